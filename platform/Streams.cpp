@@ -1,0 +1,258 @@
+#include "platform/Streams.h"
+#include "platform/Endian.h"
+#include <QFile>
+#include <algorithm>
+#include <cstring>
+
+namespace glint {
+
+namespace {
+[[noreturn]] void ReadError() { throw EReadError(QStringLiteral("Stream read error")); }
+[[noreturn]] void WriteError() { throw EWriteError(QStringLiteral("Stream write error")); }
+
+int64_t SeekIn(int64_t pos, int64_t size, int64_t offset, TSeekOrigin origin) {
+    int64_t base = origin == TSeekOrigin::soBeginning ? 0 : origin == TSeekOrigin::soCurrent ? pos : size;
+    int64_t result = base + offset;
+    return result < 0 ? 0 : result;
+}
+} // namespace
+
+int64_t TStream::Size() {
+    int64_t pos = Seek(0, TSeekOrigin::soCurrent);
+    int64_t size = Seek(0, TSeekOrigin::soEnd);
+    Seek(pos, TSeekOrigin::soBeginning);
+    return size;
+}
+
+void TStream::SetSize(int64_t) { throw EStreamError(QStringLiteral("Stream cannot change its size")); }
+
+int64_t TStream::Remaining() {
+    int64_t left = Size() - Position();
+    return left > 0 ? left : 0;
+}
+
+void TStream::ReadBuffer(void* buffer, int64_t count) {
+    if (count < 0 || (count > 0 && Read(buffer, count) != count)) ReadError();
+}
+
+void TStream::WriteBuffer(const void* buffer, int64_t count) {
+    if (count < 0 || (count > 0 && Write(buffer, count) != count)) WriteError();
+}
+
+int64_t TStream::CopyFrom(TStream& source, int64_t count) {
+    if (count == 0) {
+        source.SetPosition(0);
+        count = source.Size();
+    }
+    if (count < 0) ReadError();
+    constexpr int64_t chunk = 64 * 1024;
+    QByteArray buffer(int(std::min(count, chunk)), Qt::Uninitialized);
+    int64_t left = count;
+    while (left > 0) {
+        int64_t n = std::min(left, chunk);
+        source.ReadBuffer(buffer.data(), n);
+        WriteBuffer(buffer.constData(), n);
+        left -= n;
+    }
+    return count;
+}
+
+uint8_t TStream::ReadU8() { uint8_t b[1]; ReadBuffer(b, 1); return b[0]; }
+uint16_t TStream::ReadU16LE() { uint8_t b[2]; ReadBuffer(b, 2); return GetU16LE(b); }
+uint32_t TStream::ReadU32LE() { uint8_t b[4]; ReadBuffer(b, 4); return GetU32LE(b); }
+int64_t TStream::ReadI64LE() { uint8_t b[8]; ReadBuffer(b, 8); return int64_t(GetU64LE(b)); }
+double TStream::ReadDoubleLE() {
+    uint64_t bits = uint64_t(ReadI64LE());
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    return d;
+}
+uint16_t TStream::ReadU16BE() { uint8_t b[2]; ReadBuffer(b, 2); return GetU16BE(b); }
+uint32_t TStream::ReadU32BE() { uint8_t b[4]; ReadBuffer(b, 4); return GetU32BE(b); }
+
+QByteArray TStream::ReadBytes(int64_t n) {
+    if (n < 0 || n > Remaining()) ReadError();
+    QByteArray bytes(qsizetype(n), Qt::Uninitialized);
+    ReadBuffer(bytes.data(), n);
+    return bytes;
+}
+
+void TStream::WriteU8(uint8_t v) { WriteBuffer(&v, 1); }
+void TStream::WriteU16LE(uint16_t v) { uint8_t b[2]; PutU16LE(b, v); WriteBuffer(b, 2); }
+void TStream::WriteU32LE(uint32_t v) { uint8_t b[4]; PutU32LE(b, v); WriteBuffer(b, 4); }
+void TStream::WriteI64LE(int64_t v) {
+    WriteU32LE(uint32_t(uint64_t(v)));
+    WriteU32LE(uint32_t(uint64_t(v) >> 32));
+}
+void TStream::WriteDoubleLE(double v) {
+    uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    WriteI64LE(int64_t(bits));
+}
+void TStream::WriteU16BE(uint16_t v) { uint8_t b[2]; PutU16BE(b, v); WriteBuffer(b, 2); }
+void TStream::WriteU32BE(uint32_t v) { uint8_t b[4]; PutU32BE(b, v); WriteBuffer(b, 4); }
+
+// --- TMemoryStream ---
+
+int64_t TMemoryStream::Read(void* buffer, int64_t count) {
+    if (count <= 0 || pos_ >= data_.size()) return 0;
+    int64_t n = std::min<int64_t>(count, data_.size() - pos_);
+    std::memcpy(buffer, data_.constData() + pos_, size_t(n));
+    pos_ += n;
+    return n;
+}
+
+int64_t TMemoryStream::Write(const void* buffer, int64_t count) {
+    if (count <= 0) return 0;
+    int64_t end = pos_ + count;
+    if (end > data_.size()) {
+        if (end > data_.capacity()) data_.reserve(qsizetype(std::max<int64_t>(end, data_.capacity() * 3 / 2)));
+        data_.resize(qsizetype(end));
+    }
+    std::memcpy(data_.data() + pos_, buffer, size_t(count));
+    pos_ = end;
+    return count;
+}
+
+int64_t TMemoryStream::Seek(int64_t offset, TSeekOrigin origin) {
+    pos_ = SeekIn(pos_, data_.size(), offset, origin);
+    return pos_;
+}
+
+void TMemoryStream::SetSize(int64_t newSize) {
+    if (newSize < 0) newSize = 0;
+    qsizetype old = data_.size();
+    data_.resize(qsizetype(newSize));
+    if (newSize > old) std::memset(data_.data() + old, 0, size_t(newSize - old));
+    if (pos_ > newSize) pos_ = newSize;
+}
+
+QByteArray TMemoryStream::TakeBytes() {
+    QByteArray out = std::move(data_);
+    data_ = QByteArray();
+    pos_ = 0;
+    return out;
+}
+
+void TMemoryStream::Clear() {
+    data_.clear();
+    pos_ = 0;
+}
+
+void TMemoryStream::LoadFromStream(TStream& source) {
+    source.SetPosition(0);
+    int64_t size = source.Size();
+    QByteArray bytes(qsizetype(size), Qt::Uninitialized);
+    source.ReadBuffer(bytes.data(), size);
+    data_ = std::move(bytes);
+    pos_ = 0;
+}
+
+void TMemoryStream::SaveToStream(TStream& dest) const { dest.WriteBuffer(data_.constData(), data_.size()); }
+
+void TMemoryStream::LoadFromFile(const QString& fileName) {
+    TFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
+    LoadFromStream(file);
+}
+
+void TMemoryStream::SaveToFile(const QString& fileName) const {
+    TFileStream file(fileName, fmCreate);
+    SaveToStream(file);
+}
+
+// --- TSpanStream ---
+
+int64_t TSpanStream::Read(void* buffer, int64_t count) {
+    if (count <= 0 || pos_ >= size_) return 0;
+    int64_t n = std::min(count, size_ - pos_);
+    std::memcpy(buffer, data_ + pos_, size_t(n));
+    pos_ += n;
+    return n;
+}
+
+int64_t TSpanStream::Seek(int64_t offset, TSeekOrigin origin) {
+    pos_ = SeekIn(pos_, size_, offset, origin);
+    return pos_;
+}
+
+void TSpanStream::SetSize(int64_t) { throw EStreamError(QStringLiteral("Stream is read-only")); }
+
+// --- TFileStream ---
+
+TFileStream::TFileStream(const QString& fileName, uint16_t mode)
+    : file_(std::make_unique<QFile>(fileName)), fileName_(fileName) {
+    if (mode == fmCreate || (mode & 0xFF00) == fmCreate) {
+        if (!file_->open(QIODevice::ReadWrite | QIODevice::Truncate))
+            throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file_->errorString()));
+        return;
+    }
+    QIODevice::OpenMode qmode;
+    switch (mode & 0x3) {
+    case fmOpenWrite: qmode = QIODevice::WriteOnly | QIODevice::ExistingOnly; break;
+    case fmOpenReadWrite: qmode = QIODevice::ReadWrite | QIODevice::ExistingOnly; break;
+    default: qmode = QIODevice::ReadOnly; break;
+    }
+    if (!file_->open(qmode))
+        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file_->errorString()));
+}
+
+TFileStream::~TFileStream() = default;
+
+int64_t TFileStream::Read(void* buffer, int64_t count) {
+    if (count <= 0) return 0;
+    int64_t n = file_->read(static_cast<char*>(buffer), count);
+    return n < 0 ? 0 : n;
+}
+
+int64_t TFileStream::Write(const void* buffer, int64_t count) {
+    if (count <= 0) return 0;
+    int64_t n = file_->write(static_cast<const char*>(buffer), count);
+    return n < 0 ? 0 : n;
+}
+
+int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
+    int64_t target = SeekIn(file_->pos(), file_->size(), offset, origin);
+    if (target != file_->pos()) file_->seek(target);
+    return file_->pos();
+}
+
+int64_t TFileStream::Size() { return file_->size(); }
+
+void TFileStream::SetSize(int64_t newSize) {
+    if (!file_->resize(newSize < 0 ? 0 : newSize))
+        throw EWriteError(QStringLiteral("Stream write error"));
+}
+
+// --- TByteReader ---
+
+void TByteReader::Fail() { ReadError(); }
+
+void TByteReader::Seek(size_t pos) {
+    if (pos > size_) Fail();
+    pos_ = pos;
+}
+
+void TByteReader::Skip(size_t n) {
+    if (!Has(n)) Fail();
+    pos_ += n;
+}
+
+const uint8_t* TByteReader::Take(size_t n) {
+    if (!Has(n)) Fail();
+    const uint8_t* p = data_ + pos_;
+    pos_ += n;
+    return p;
+}
+
+TByteReader TByteReader::Sub(size_t n) {
+    const uint8_t* p = Take(n);
+    return TByteReader(p, n);
+}
+
+uint8_t TByteReader::U8() { return *Take(1); }
+uint16_t TByteReader::U16LE() { return GetU16LE(Take(2)); }
+uint32_t TByteReader::U32LE() { return GetU32LE(Take(4)); }
+uint16_t TByteReader::U16BE() { return GetU16BE(Take(2)); }
+uint32_t TByteReader::U32BE() { return GetU32BE(Take(4)); }
+
+} // namespace glint

@@ -1,0 +1,180 @@
+#pragma once
+// Byte streams in the manner of the class library: Read/Write move what they can and return the
+// count, ReadBuffer/WriteBuffer throw on a short transfer. The typed reads are checked too.
+#include "platform/Exception.h"
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <memory>
+
+class QFile;
+
+namespace glint {
+
+enum class TSeekOrigin { soBeginning, soCurrent, soEnd };
+
+class TStream {
+public:
+    virtual ~TStream() = default;
+
+    virtual int64_t Read(void* buffer, int64_t count) = 0;
+    virtual int64_t Write(const void* buffer, int64_t count) = 0;
+    virtual int64_t Seek(int64_t offset, TSeekOrigin origin) = 0;
+    virtual int64_t Size();
+    virtual void SetSize(int64_t newSize);
+
+    int64_t Position() { return Seek(0, TSeekOrigin::soCurrent); }
+    void SetPosition(int64_t pos) { Seek(pos, TSeekOrigin::soBeginning); }
+    // Bytes between the position and the end (0 when positioned past the end).
+    int64_t Remaining();
+
+    void ReadBuffer(void* buffer, int64_t count);
+    void WriteBuffer(const void* buffer, int64_t count);
+    // Copies count bytes from source's position; count 0 copies the whole source from its start.
+    int64_t CopyFrom(TStream& source, int64_t count);
+
+    // Checked reads: throw EReadError when the stream ends first.
+    uint8_t ReadU8();
+    uint16_t ReadU16LE();
+    uint32_t ReadU32LE();
+    int16_t ReadI16LE() { return int16_t(ReadU16LE()); }
+    int32_t ReadI32LE() { return int32_t(ReadU32LE()); }
+    int64_t ReadI64LE();
+    double ReadDoubleLE();
+    uint16_t ReadU16BE();
+    uint32_t ReadU32BE();
+    int16_t ReadI16BE() { return int16_t(ReadU16BE()); }
+    int32_t ReadI32BE() { return int32_t(ReadU32BE()); }
+    // Reads exactly n bytes; n is checked against Remaining() before anything is allocated.
+    QByteArray ReadBytes(int64_t n);
+
+    void WriteU8(uint8_t v);
+    void WriteU16LE(uint16_t v);
+    void WriteU32LE(uint32_t v);
+    void WriteI16LE(int16_t v) { WriteU16LE(uint16_t(v)); }
+    void WriteI32LE(int32_t v) { WriteU32LE(uint32_t(v)); }
+    void WriteI64LE(int64_t v);
+    void WriteDoubleLE(double v);
+    void WriteU16BE(uint16_t v);
+    void WriteU32BE(uint32_t v);
+    void WriteBytes(const QByteArray& bytes) { WriteBuffer(bytes.constData(), bytes.size()); }
+};
+
+// Growable stream in memory.
+class TMemoryStream : public TStream {
+public:
+    TMemoryStream() = default;
+    explicit TMemoryStream(QByteArray data) : data_(std::move(data)) {}
+
+    int64_t Read(void* buffer, int64_t count) override;
+    int64_t Write(const void* buffer, int64_t count) override;
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+    int64_t Size() override { return data_.size(); }
+    void SetSize(int64_t newSize) override;
+
+    char* Memory() { return data_.data(); }
+    const char* Memory() const { return data_.constData(); }
+    const QByteArray& Bytes() const { return data_; }
+    QByteArray TakeBytes();
+    void Clear();
+    void LoadFromStream(TStream& source);
+    void SaveToStream(TStream& dest) const;
+    void LoadFromFile(const QString& fileName);
+    void SaveToFile(const QString& fileName) const;
+
+private:
+    QByteArray data_;
+    int64_t pos_ = 0;
+};
+
+// Read-only stream over bytes owned by someone else.
+class TSpanStream : public TStream {
+public:
+    TSpanStream(const void* data, int64_t size)
+        : data_(static_cast<const uint8_t*>(data)), size_(size < 0 ? 0 : size) {}
+    explicit TSpanStream(const QByteArray& bytes)
+        : TSpanStream(bytes.constData(), bytes.size()) {}
+
+    int64_t Read(void* buffer, int64_t count) override;
+    int64_t Write(const void*, int64_t) override { return 0; }
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+    int64_t Size() override { return size_; }
+    void SetSize(int64_t) override;
+    const uint8_t* Data() const { return data_; }
+
+private:
+    const uint8_t* data_;
+    int64_t size_;
+    int64_t pos_ = 0;
+};
+
+// File opening modes of the class library (the share flags have no meaning here and are ignored).
+enum : uint16_t {
+    fmOpenRead = 0x0000,
+    fmOpenWrite = 0x0001,
+    fmOpenReadWrite = 0x0002,
+    fmShareCompat = 0x0000,
+    fmShareExclusive = 0x0010,
+    fmShareDenyWrite = 0x0020,
+    fmShareDenyRead = 0x0030,
+    fmShareDenyNone = 0x0040,
+    fmCreate = 0xFF00,
+};
+
+class TFileStream : public TStream {
+public:
+    // Raises EFOpenError or EFCreateError when the file cannot be opened or created.
+    TFileStream(const QString& fileName, uint16_t mode);
+    ~TFileStream() override;
+
+    int64_t Read(void* buffer, int64_t count) override;
+    int64_t Write(const void* buffer, int64_t count) override;
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+    int64_t Size() override;
+    void SetSize(int64_t newSize) override;
+    const QString& FileName() const { return fileName_; }
+
+private:
+    std::unique_ptr<QFile> file_;
+    QString fileName_;
+};
+
+// Checked cursor over a block of bytes, for parsing outside data. Every read is checked against
+// the bytes left and throws EReadError when it would run past the end.
+class TByteReader {
+public:
+    TByteReader(const void* data, size_t size) : data_(static_cast<const uint8_t*>(data)), size_(size) {}
+    explicit TByteReader(const QByteArray& bytes)
+        : TByteReader(bytes.constData(), size_t(bytes.size())) {}
+
+    size_t Pos() const { return pos_; }
+    size_t Size() const { return size_; }
+    size_t Remaining() const { return size_ - pos_; }
+    bool Has(size_t n) const { return n <= Remaining(); }
+    const uint8_t* Data() const { return data_; }
+
+    void Seek(size_t pos);
+    void Skip(size_t n);
+    // Pointer to the next n bytes, which are consumed.
+    const uint8_t* Take(size_t n);
+    // A reader over the next n bytes, which are consumed.
+    TByteReader Sub(size_t n);
+
+    uint8_t U8();
+    uint16_t U16LE();
+    uint32_t U32LE();
+    int16_t I16LE() { return int16_t(U16LE()); }
+    int32_t I32LE() { return int32_t(U32LE()); }
+    uint16_t U16BE();
+    uint32_t U32BE();
+    int16_t I16BE() { return int16_t(U16BE()); }
+    int32_t I32BE() { return int32_t(U32BE()); }
+
+private:
+    [[noreturn]] static void Fail();
+    const uint8_t* data_;
+    size_t size_;
+    size_t pos_ = 0;
+};
+
+} // namespace glint

@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds with AddressSanitizer + UndefinedBehaviorSanitizer, runs every
+# test, then runs each fuzz target for a short bounded time on its seed corpus.
+set -euo pipefail
+cd "$(dirname "$0")"
+ROOT=$(pwd)
+
+scripts/install-deps.sh
+
+export CCACHE_BASEDIR="$ROOT"
+export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/glintmark-ccache}"
+export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
+BUILD="${GLINT_BUILD_DIR:-$ROOT/build/asan}"
+JOBS=$(nproc)
+
+cmake -S "$ROOT" -B "$BUILD" -G Ninja \
+  -DCMAKE_BUILD_TYPE=Debug \
+  -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16 \
+  -DGLINT_SANITIZE=ON -DGLINT_FUZZ=ON -DGLINT_BENCH=ON
+cmake --build "$BUILD" -j "$JOBS"
+
+export QT_QPA_PLATFORM=offscreen
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=0"
+export LSAN_OPTIONS="suppressions=$ROOT/scripts/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+
+ctest --test-dir "$BUILD" -j "$JOBS" --output-on-failure --timeout 600
+
+# Fuzzing: each target runs briefly on a scratch copy of its seeds, so the repository stays clean.
+FUZZ_SECONDS="${GLINT_FUZZ_SECONDS:-15}"
+shopt -s nullglob
+targets=("$BUILD"/fuzz/fuzz_*)
+if ((${#targets[@]})); then
+  scratch=$(mktemp -d)
+  trap 'rm -rf "$scratch"' EXIT
+  failed=0
+  run_one() {
+    local bin=$1 name=${1##*/fuzz_}
+    local corpus="$scratch/$name"
+    mkdir -p "$corpus"
+    if [[ -d "$ROOT/fuzz/corpus/$name" ]]; then cp -r "$ROOT/fuzz/corpus/$name/." "$corpus/"; fi
+    if "$bin" -max_total_time="$FUZZ_SECONDS" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=1024 \
+         -print_final_stats=0 -artifact_prefix="$scratch/$name-" "$corpus" >"$scratch/$name.log" 2>&1; then
+      echo "fuzz $name: ok"
+    else
+      echo "fuzz $name: FAILED"; tail -50 "$scratch/$name.log"; return 1
+    fi
+  }
+  export -f run_one; export scratch ROOT FUZZ_SECONDS
+  printf '%s\n' "${targets[@]}" | xargs -P "$JOBS" -I{} bash -c 'run_one "$@"' _ {} || failed=1
+  if ((failed)); then echo "fuzzing found a fault"; exit 1; fi
+  echo "fuzz: ${#targets[@]} passed, 0 failed"
+fi

@@ -1,0 +1,48 @@
+#include "platform/CodePage.h"
+#include "platform/Arith.h"
+#include <QProcess>
+#include <gtest/gtest.h>
+
+using namespace glint;
+
+namespace {
+// Debian's iconv as the independent reference of the two tables.
+QString IconvDecode(const QByteArray& bytes, const char* page) {
+    QProcess p;
+    p.start("iconv", {"-f", page, "-t", "UTF-8"});
+    p.write(bytes);
+    p.closeWriteChannel();
+    EXPECT_TRUE(p.waitForFinished(10000)) << "iconv (package libc-bin) did not run";
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+} // namespace
+
+TEST(CodePage, TablesAgreeWithIconv) {
+    struct Case { TCodePage cp; const char* name; } cases[] = {
+        {TCodePage::Cp1252, "CP1252"}, {TCodePage::Cp1251, "CP1251"}};
+    for (const auto& c : cases) {
+        QByteArray all;
+        for (int b = 1; b < 256; ++b)
+            if (CodePageChar(uint8_t(b), c.cp) != 0) all.append(char(b));
+        EXPECT_EQ(FromCodePage(all, c.cp), IconvDecode(all, c.name)) << c.name;
+        EXPECT_EQ(ToCodePage(FromCodePage(all, c.cp), c.cp), all) << c.name;
+    }
+}
+
+TEST(CodePage, EveryByteSurvivesARoundTrip) {
+    QByteArray all;
+    for (int b = 0; b < 256; ++b) all.append(char(b));
+    for (auto cp : {TCodePage::Cp1252, TCodePage::Cp1251})
+        EXPECT_EQ(ToCodePage(FromCodePage(all, cp), cp), all);
+    EXPECT_EQ(ToCp1252(QString::fromUtf8("\u0416")), QByteArray("?"));
+    EXPECT_EQ(ToCp1251(QString::fromUtf8("\u0416")), QByteArray("\xC6"));
+}
+
+TEST(Arith, RoundIsHalfToEvenAndClamps) {
+    struct { double x; int32_t r; } cases[] = {
+        {0.5, 0}, {1.5, 2}, {2.5, 2}, {-0.5, 0}, {-1.5, -2}, {2.4999, 2}, {1e20, INT32_MAX}, {-1e20, INT32_MIN}};
+    for (auto c : cases) EXPECT_EQ(Round(c.x), c.r) << c.x;
+    EXPECT_EQ(Trunc(-2.7), -2);
+    EXPECT_EQ(Div(-7, 2), -3);
+    EXPECT_EQ(Mod(-7, 2), -1);
+}

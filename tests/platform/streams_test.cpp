@@ -1,0 +1,72 @@
+#include "platform/Streams.h"
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace glint;
+
+TEST(Streams, MemoryStreamWritesReadsAndSeeks) {
+    TMemoryStream s;
+    s.WriteU16LE(0x1234);
+    s.WriteU32BE(0xA1B2C3D4);
+    s.WriteI64LE(-2);
+    EXPECT_EQ(s.Size(), 14);
+    s.SetPosition(0);
+    EXPECT_EQ(s.ReadU16LE(), 0x1234);
+    EXPECT_EQ(s.ReadU32BE(), 0xA1B2C3D4u);
+    EXPECT_EQ(s.ReadI64LE(), -2);
+    EXPECT_EQ(s.Remaining(), 0);
+    EXPECT_THROW(s.ReadU8(), EReadError);
+    // Writing past the end after a seek fills the gap with zeros.
+    s.SetSize(20);
+    EXPECT_EQ(uint8_t(s.Bytes()[19]), 0);
+}
+
+TEST(Streams, ReadBytesChecksCountBeforeAllocating) {
+    TMemoryStream s(QByteArray("abc"));
+    EXPECT_THROW(s.ReadBytes(int64_t(1) << 40), EReadError);
+    EXPECT_THROW(s.ReadBytes(-1), EReadError);
+    EXPECT_EQ(s.Position(), 0);
+    EXPECT_EQ(s.ReadBytes(3), QByteArray("abc"));
+}
+
+TEST(Streams, SpanStreamIsReadOnly) {
+    const char data[] = {1, 2, 3};
+    TSpanStream s(data, 3);
+    EXPECT_EQ(s.ReadU8(), 1);
+    EXPECT_THROW(s.WriteU8(5), EWriteError);
+    s.Seek(-10, TSeekOrigin::soCurrent);
+    EXPECT_EQ(s.Position(), 0);
+}
+
+TEST(Streams, FileStreamRoundTripAndErrors) {
+    QTemporaryDir dir;
+    QString path = dir.filePath("a.bin");
+    {
+        TFileStream f(path, fmCreate);
+        f.WriteU32LE(7);
+    }
+    TFileStream f(path, fmOpenRead);
+    EXPECT_EQ(f.Size(), 4);
+    EXPECT_EQ(f.ReadU32LE(), 7u);
+    EXPECT_THROW(TFileStream(dir.filePath("missing"), fmOpenRead), EFOpenError);
+    EXPECT_THROW(TFileStream(dir.filePath("no/such/dir/x"), fmCreate), EFCreateError);
+}
+
+TEST(Streams, CopyFromZeroCopiesWholeSource) {
+    TMemoryStream src(QByteArray("hello"));
+    src.SetPosition(3);
+    TMemoryStream dst;
+    EXPECT_EQ(dst.CopyFrom(src, 0), 5);
+    EXPECT_EQ(dst.Bytes(), QByteArray("hello"));
+}
+
+TEST(Streams, ByteReaderStopsAtTheEnd) {
+    const uint8_t data[] = {0x01, 0x02, 0x03, 0x04, 0x05};
+    TByteReader r(data, sizeof data);
+    EXPECT_EQ(r.U16BE(), 0x0102);
+    EXPECT_EQ(r.U16LE(), 0x0403);
+    EXPECT_THROW(r.U16LE(), EReadError);
+    EXPECT_EQ(r.Pos(), 4u);
+    EXPECT_THROW(r.Skip(size_t(-1)), EReadError);
+    EXPECT_THROW(r.Seek(6), EReadError);
+}
