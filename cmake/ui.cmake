@@ -14,5 +14,9 @@ set_target_properties(glintui PROPERTIES
   AUTOMOC ON
   AUTOUIC ON
   AUTOUIC_SEARCH_PATHS ${CMAKE_SOURCE_DIR}/forms)
+# Rerun moc/uic when the unit list or a form changes: Ninja's depfile alone misses units that
+# join the library later.
+set_property(TARGET glintui APPEND PROPERTY AUTOGEN_TARGET_DEPENDS
+  ${CMAKE_SOURCE_DIR}/cmake/ui_units.cmake ${GLINT_UI_SOURCES} ${GLINT_UI_FORMS})
 target_include_directories(glintui PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(glintui PUBLIC glintcore Qt6::Widgets)
