@@ -16,8 +16,8 @@ QString InternetUserAgent();
 
 struct TDownloadOptions {
     int connectTimeoutMs = 15000;
-    int totalTimeoutMs = 120000;
-    int64_t maxBytes = int64_t(256) << 20;  // counted on the bytes received
+    int totalTimeoutMs = 300000;
+    int64_t maxBytes = int64_t(128) << 20;  // counted on the bytes received
 };
 
 // False when no network interface other than loopback is up, or no transfer handle can be made.

@@ -2,8 +2,11 @@
 #include "support/LoopbackHttpServer.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <chrono>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 using namespace glint;
@@ -152,4 +155,59 @@ TEST(InternetDownload, ReadUrlOrFileTakesAddressesAndLocalFiles) {
     EXPECT_EQ(stream.Bytes(), bytes);
     EXPECT_THROW(ReadUrlOrFile(dir.filePath("missing")), EFOpenError);
     EXPECT_THROW(LoadFileToStream(stream, dir.filePath("missing")), EFOpenError);
+}
+
+TEST(InternetDownload, VerifiesTlsCertificates) {
+    QTemporaryDir dir;
+    const QString key = dir.filePath("key.pem"), cert = dir.filePath("cert.pem");
+    QProcess gen;
+    gen.start("openssl", {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                          "-nodes", "-keyout", key, "-out", cert, "-subj", "/CN=127.0.0.1", "-days", "2"});
+    ASSERT_TRUE(gen.waitForFinished(20000) && gen.exitCode() == 0)
+        << "openssl could not make a certificate (Debian package openssl)";
+
+    // A server with a self-signed certificate: the transfer must stop at verification.
+    QProcess server;
+    server.setProcessChannelMode(QProcess::MergedChannels);
+    server.start("openssl", {"s_server", "-www", "-cert", cert, "-key", key, "-accept",
+                             "127.0.0.1:0", "-naccept", "1"});
+    ASSERT_TRUE(server.waitForStarted(10000)) << "openssl is missing (Debian package openssl)";
+    QByteArray out;
+    int port = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (port == 0 && std::chrono::steady_clock::now() < until && server.waitForReadyRead(500)) {
+        out += server.readAll();
+        const qsizetype at = out.indexOf("ACCEPT 127.0.0.1:");
+        const qsizetype eol = at < 0 ? -1 : out.indexOf('\n', at);
+        if (eol > at) port = out.mid(at + 17, eol - at - 17).trimmed().toInt();
+    }
+    ASSERT_GT(port, 0) << out.toStdString();
+    TMemoryStream stream;
+    QString error;
+    EXPECT_FALSE(DownloadToStream(QStringLiteral("https://127.0.0.1:%1/").arg(port), stream,
+                                  TestOptions(), &error));
+    EXPECT_TRUE(error.contains(QLatin1String("certificate"), Qt::CaseInsensitive)) << error.toStdString();
+    EXPECT_EQ(stream.Size(), 0);
+    server.kill();
+    server.waitForFinished(5000);
+}
+
+// Run again inside a network namespace of its own, where only a loopback interface exists.
+TEST(InternetOnline, FalseWhenNoInterfaceIsUp) {
+    if (std::getenv("GLINT_IN_EMPTY_NETNS")) {
+        EXPECT_FALSE(IsOnline());
+        return;
+    }
+    const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+    QProcess child;
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert("GLINT_IN_EMPTY_NETNS", "1");
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start("unshare", {"--net", self, "--gtest_filter=InternetOnline.FalseWhenNoInterfaceIsUp"});
+    ASSERT_TRUE(child.waitForStarted(10000)) << "unshare is missing (Debian package util-linux)";
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QByteArray out = child.readAll();
+    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
 }
