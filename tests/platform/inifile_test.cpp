@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include "support/QtPrint.h"
 #include <gtest/gtest.h>
 
 using namespace glint;

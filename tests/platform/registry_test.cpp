@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include "support/QtPrint.h"
 #include <gtest/gtest.h>
 
 #include <csignal>
