@@ -1,4 +1,6 @@
 #include "foundation/afilesys.h"
+#include "foundation/astr.h"
+#include "foundation/astrrus.h"
 #include "foundation/asys.h"
 #include "platform/Streams.h"
 
@@ -294,6 +296,32 @@ bool IsReservedFileName(const QString& path)
     return IsReservedDeviceName(name);
 }
 
+QString MakeUniqueFileName(const QString& path)
+{
+    const QString folder = ExtractFilePath(path);
+    QString name = ExtractFileName(path);
+    QString ext;
+    if (const qsizetype dot = name.lastIndexOf(u'.'); dot >= 0) {
+        ext = name.mid(dot);
+        name.truncate(dot);
+    }
+    // IncrementName gives a new name every time, so this ends; the bound only guards a folder
+    // that refuses every name.
+    for (int tries = 0; tries < 1000000; ++tries, name = IncrementName(name)) {
+        if (IsReservedDeviceName(name))
+            continue;
+        const QString candidate = folder + name + ext;
+        const int fd = ::open(Native(candidate).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd >= 0) {
+            ::close(fd);
+            return candidate;
+        }
+        if (errno != EEXIST && !Exists(candidate))
+            return candidate; // cannot create here; the caller's write reports why
+    }
+    throw EFCreateError(QStringLiteral("Cannot create a unique file name for \"%1\"").arg(path));
+}
+
 QString MakeSafeFileName(const QString& text)
 {
     QString s = text;
@@ -465,6 +493,23 @@ void FindFilesByMasks(const QString& folder, const QString& masks, int64_t minSi
                       QStringList& list)
 {
     FindFiles(folder, masks, minSize, maxSize, list, true);
+}
+
+void FindFilesInFolderByMasks(const QString& folder, const QString& masks, int64_t minSize,
+                              int64_t maxSize, QStringList& list, bool recursive)
+{
+    FindFiles(folder, QStringLiteral("*.*"), minSize, maxSize, list, recursive);
+    if (masks == u"*.*")
+        return;
+    QStringList maskList;
+    SplitString(masks.toLower(), u';', maskList);
+    list.removeIf([&](const QString& path) {
+        const QString name = ExtractFileName(path).toLower();
+        for (const QString& mask : maskList)
+            if (MatchesFileMask(name, mask, false))
+                return false;
+        return true;
+    });
 }
 
 bool DeleteFolder(const QString& folder, bool deleteItself)

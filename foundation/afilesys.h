@@ -19,6 +19,10 @@ QString ExtractLastPart(const QString& text);
 int CountBackslashes(const QString& path); // the number of '/' (the folder depth)
 bool IsReservedDeviceName(const QString& name);
 bool IsReservedFileName(const QString& path);
+// The path, or the first free name made by counting up the file name (IncrementName), folder and
+// extension kept. The returned file is created (empty) in the same step, so no other process can
+// take the name in between; when the folder cannot be written the name is returned uncreated.
+QString MakeUniqueFileName(const QString& path);
 QString MakeSafeFileName(const QString& text);
 QString ExpandAppPath(const QString& stored);
 QString MakeAppRelativePath(const QString& path);
@@ -42,6 +46,10 @@ void FindFiles(const QString& folder, const QString& masks, int64_t minSize, int
                QStringList& list, bool recursive);
 void FindFilesByMasks(const QString& folder, const QString& masks, int64_t minSize, int64_t maxSize,
                       QStringList& list);
+// FindFiles of every file, then only the names matching one of the ';'-separated masks by
+// MatchesFileMask ('?' a letter, '#' a digit, '@' any character), compared in lower case.
+void FindFilesInFolderByMasks(const QString& folder, const QString& masks, int64_t minSize,
+                              int64_t maxSize, QStringList& list, bool recursive);
 // Refuses the empty path, "/", the home folder and its parents; never follows links, never
 // leaves the folder's file system, never changes the current folder.
 bool DeleteFolder(const QString& folder, bool deleteItself);

@@ -6,11 +6,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QTemporaryDir>
 #include "support/QtPrint.h"
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <thread>
+#include <vector>
 #include <unistd.h>
 
 using namespace glint;
@@ -203,6 +206,26 @@ TEST_F(FolderTree, FindFilesKeepsTheListFreeOfDuplicates)
     EXPECT_EQ(Relative(bare, root), QStringList({"a.ico", "sub/b.png"}));
 }
 
+TEST_F(FolderTree, FindFilesInFolderByMasksUsesTheMaskRules)
+{
+    MakeFile(root + "icon12.ico", 1);
+    MakeFile(root + "sub/Icon7.ICO", 1);
+    struct Case { const char* masks; bool recursive; QStringList expected; };
+    const Case cases[] = {
+        {"icon##.ico", true, {"icon12.ico"}},
+        {"icon#.ico;?.ico", true, {"a.ico", ".dotfirst/d.ico", "sub/Icon7.ICO", "sub/deeper/e.ico"}},
+        {"@con*", false, {"icon12.ico"}},
+        {"*.*", false, {".hidden.ico", "a.ico", "flink.ico", "icon12.ico", "note.txt", "ro.ICO"}},
+        {"*.png;;", true, {"sub/b.png"}},
+        {"zzz", true, {}},
+    };
+    for (const Case& c : cases) {
+        QStringList list;
+        FindFilesInFolderByMasks(root, c.masks, -1, -1, list, c.recursive);
+        EXPECT_EQ(Relative(list, root), c.expected) << c.masks;
+    }
+}
+
 TEST_F(FolderTree, DeleteFolderRemovesItAllButLeavesLinkedFoldersAlone)
 {
     ASSERT_TRUE(QFile::setPermissions(root + "sub/deeper", QFile::ReadOwner | QFile::ExeOwner));
@@ -233,6 +256,42 @@ TEST_F(FolderTree, DeleteFolderRefusesDangerousTargets)
         EXPECT_FALSE(DeleteFolder(bad, true)) << bad.toStdString();
     EXPECT_TRUE(QFileInfo::exists(home.Path() + "/keep.txt"));
     EXPECT_TRUE(QFileInfo::exists(root + "a.ico"));
+}
+
+TEST(Files, MakeUniqueFileNameTakesTheNameAtOnce)
+{
+    QTemporaryDir dir;
+    const QString d = dir.path() + "/";
+    MakeFile(d + "a.ico", 1);
+    MakeFile(d + "x9.png", 1);
+    struct Case { const char* in; const char* out; };
+    const Case cases[] = {
+        {"free.ico", "free.ico"}, {"a.ico", "a1.ico"}, {"a.ico", "a2.ico"}, {"x9.png", "x10.png"},
+        {"nul.ico", "nul1.ico"},  {"COM1", "COM10"},   {"noext", "noext"},  {"noext", "noext1"},
+    };
+    for (const Case& c : cases) {
+        const QString got = MakeUniqueFileName(d + c.in);
+        EXPECT_EQ(got, d + c.out) << c.in;
+        EXPECT_EQ(GetFileLength(got), 0) << c.in; // created, empty
+    }
+    EXPECT_EQ(GetFileLength(d + "a.ico"), 1); // existing files untouched
+    EXPECT_EQ(MakeUniqueFileName(d + "no/such/dir/f.ico"), d + "no/such/dir/f.ico");
+
+    // Many takers at once never get the same name.
+    std::vector<std::thread> threads;
+    std::vector<QStringList> got(8);
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 25; ++i)
+                got[size_t(t)] << MakeUniqueFileName(d + "race.ico");
+        });
+    for (auto& t : threads)
+        t.join();
+    QSet<QString> all;
+    for (const QStringList& l : got)
+        for (const QString& s : l)
+            all.insert(s);
+    EXPECT_EQ(all.size(), 200);
 }
 
 TEST(Files, LengthsAre64Bit)
