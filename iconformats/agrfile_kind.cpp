@@ -1,11 +1,11 @@
 // File kind detection and the module icon-group walks.
 #include "iconformats/agrfile.h"
 
+#include "foundation/FileMappingStream.h"
+#include "foundation/afilesys.h"
 #include "platform/Endian.h"
 #include "platform/Streams.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <cstring>
 #include <memory>
 
@@ -263,12 +263,12 @@ void DetectStreamKind(TStream& f, TFileKind& kind, int& subValue) {
 void DetectFileKind(const QString& path, TFileKind& kind, int& subValue) {
     kind = fkUnknown;
     subValue = 0;
-    const QFileInfo info(path);
-    if (!info.exists() || !info.isFile() || info.size() == 0) {
+    const int64_t size = GetFileLength(path);
+    if (size <= 0) {
         kind = fkEmpty;
         return;
     }
-    if (info.size() <= 4)
+    if (size <= 4)
         return;
     try {
         TFileStream f(path, fmOpenRead | fmShareDenyNone);
@@ -423,24 +423,6 @@ int Walk(const uint8_t* data, size_t size, bool& is64, bool& has) {
     return -1;
 }
 
-// A read-only view of a whole file; empty when it cannot be mapped.
-class MappedFile {
-public:
-    explicit MappedFile(const QString& path) : file_(path) {
-        if (file_.open(QIODevice::ReadOnly) && file_.size() > 0)
-            data_ = file_.map(0, file_.size());
-        if (data_)
-            size_ = size_t(file_.size());
-    }
-    const uint8_t* data() const { return data_; }
-    size_t size() const { return size_; }
-
-private:
-    QFile file_;
-    const uint8_t* data_ = nullptr;
-    size_t size_ = 0;
-};
-
 } // namespace
 
 int CountModuleIconGroups(const uint8_t* data, size_t size, bool& is64) {
@@ -456,13 +438,13 @@ bool HasModuleIconGroups(const uint8_t* data, size_t size) {
 
 int CountModuleIconGroups(const QString& path, bool& is64) {
     is64 = false;
-    const MappedFile view(path);
-    return CountModuleIconGroups(view.data(), view.size(), is64);
+    TFileMappingStream view(path);
+    return CountModuleIconGroups(view.Memory(), size_t(view.Size()), is64);
 }
 
 bool HasModuleIconGroups(const QString& path) {
-    const MappedFile view(path);
-    return HasModuleIconGroups(view.data(), view.size());
+    TFileMappingStream view(path);
+    return HasModuleIconGroups(view.Memory(), size_t(view.Size()));
 }
 
 } // namespace glint
