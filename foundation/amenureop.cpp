@@ -2,6 +2,7 @@
 
 #include "foundation/afilesys.h"
 #include "foundation/astr.h"
+#include "foundation/asys.h"
 #include "platform/IniFile.h"
 
 #include <QAction>
@@ -92,7 +93,7 @@ void TReopenFileHolder::LoadFromIni(const TCustomIniFile& ini)
         const QString entry = ini.ReadString(Section, KeyPrefix + QString::number(i), QString());
         if (entry.isEmpty())
             continue;
-        if (!HasSuffix(entry) && IsOnFixedDrive(entry) && !QFileInfo::exists(entry))
+        if (!HasSuffix(entry) && GetPathDriveType(entry) == DRIVE_FIXED && !QFileInfo::exists(entry))
             continue;
         fPaths << entry;
         fAttached << nullptr;

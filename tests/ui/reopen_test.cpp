@@ -1,4 +1,5 @@
 #include "foundation/amenureop.h"
+#include "foundation/asys.h"
 #include "platform/IniFile.h"
 #include "support/GuiApp.h"
 
@@ -150,7 +151,9 @@ TEST(ReopenMenu, NoSlotsHidesSeparator)
 
 class ReopenIni : public ::testing::Test {
 protected:
-    QTemporaryDir dir;
+    // In the build tree: missing files are only dropped from fixed disks, and the temporary
+    // folder may be a RAM disk.
+    QTemporaryDir dir{QStringLiteral(GLINT_BINARY_DIR "/reopen-XXXXXX")};
     QString IniPath() const { return dir.filePath(QStringLiteral("config.ini")); }
     QString Existing(const char* name) const
     {
@@ -164,6 +167,7 @@ protected:
 TEST_F(ReopenIni, LoadDropsMissingFilesKeepsSuffixesAndDuplicates)
 {
     ASSERT_TRUE(dir.isValid());
+    ASSERT_EQ(GetPathDriveType(dir.path()), unsigned(DRIVE_FIXED)) << "the build tree is not on a fixed disk";
     const QString a = Existing("a.ico");
     const QString b = Existing("b.cur");
     const QString missing = dir.filePath(QStringLiteral("gone.ico"));
