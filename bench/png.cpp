@@ -1,0 +1,175 @@
+// Our PNG decoder and encoder beside libpng on the same images, the same zlib level (7) and the
+// same filter (Sub on every row). Each benchmark times both in the same iterations and reports
+// the ratio ours / libpng (goal: decoding <= 1.3, encoding <= 1.5).
+#include "iconformats/pngimage.h"
+#include "platform/Streams.h"
+
+#include <benchmark/benchmark.h>
+#include <png.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <random>
+#include <vector>
+
+using namespace glint;
+
+namespace {
+
+struct Image {
+    int width, height;
+    std::vector<uint8_t> rgba;  // straight RGBA rows, top first
+};
+
+// Icon-like content: soft gradients, a few hard-edged shapes, antialiased alpha, a little noise.
+Image MakeImage(int w, int h, unsigned seed) {
+    Image img{w, h, std::vector<uint8_t>(size_t(w) * size_t(h) * 4)};
+    std::mt19937 rng(seed);
+    const double cx = w / 2.0, cy = h / 2.0, r = std::min(w, h) * 0.45;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = &img.rgba[(size_t(y) * size_t(w) + size_t(x)) * 4];
+            const double d = std::hypot(x - cx, y - cy);
+            const int noise = int(rng() % 7) - 3;
+            p[0] = uint8_t(std::clamp(int(255.0 * x / w) + noise, 0, 255));
+            p[1] = uint8_t(std::clamp(int(255.0 * y / h) + noise, 0, 255));
+            p[2] = uint8_t(((x / 8 + y / 8) & 1) ? 200 : 60);
+            p[3] = uint8_t(std::clamp(int((r - d) * 64), 0, 255));
+        }
+    return img;
+}
+
+struct MemSource {
+    const uint8_t* data;
+    size_t size, pos;
+};
+
+QByteArray LibpngEncode(const Image& img) {
+    QByteArray out;
+    png_structp p = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(p);
+    if (setjmp(png_jmpbuf(p))) {
+        png_destroy_write_struct(&p, &info);
+        return {};
+    }
+    png_set_write_fn(
+        p, &out,
+        [](png_structp pp, png_bytep data, png_size_t n) {
+            static_cast<QByteArray*>(png_get_io_ptr(pp))->append(reinterpret_cast<const char*>(data), qsizetype(n));
+        },
+        nullptr);
+    png_set_IHDR(p, info, png_uint_32(img.width), png_uint_32(img.height), 8, PNG_COLOR_TYPE_RGBA,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_compression_level(p, 7);
+    png_set_compression_strategy(p, Z_DEFAULT_STRATEGY);
+    png_set_filter(p, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+    png_write_info(p, info);
+    for (int y = 0; y < img.height; ++y)
+        png_write_row(p, const_cast<png_bytep>(&img.rgba[size_t(y) * size_t(img.width) * 4]));
+    png_write_end(p, nullptr);
+    png_destroy_write_struct(&p, &info);
+    return out;
+}
+
+void LibpngDecode(const QByteArray& file, std::vector<uint8_t>& pixels) {
+    png_structp p = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(p);
+    MemSource src{reinterpret_cast<const uint8_t*>(file.constData()), size_t(file.size()), 0};
+    if (setjmp(png_jmpbuf(p))) {
+        png_destroy_read_struct(&p, &info, nullptr);
+        return;
+    }
+    png_set_read_fn(p, &src, [](png_structp pp, png_bytep buf, png_size_t n) {
+        auto* s = static_cast<MemSource*>(png_get_io_ptr(pp));
+        if (s->pos + n > s->size) png_error(pp, "short");
+        std::memcpy(buf, s->data + s->pos, n);
+        s->pos += n;
+    });
+    png_read_info(p, info);
+    png_read_update_info(p, info);
+    const size_t rowBytes = png_get_rowbytes(p, info);
+    const png_uint_32 h = png_get_image_height(p, info);
+    pixels.resize(rowBytes * h);
+    for (png_uint_32 y = 0; y < h; ++y) png_read_row(p, &pixels[y * rowBytes], nullptr);
+    png_read_end(p, nullptr);
+    png_destroy_read_struct(&p, &info, nullptr);
+}
+
+struct Sample {
+    Image image;
+    QByteArray file;  // written by libpng at level 7 with Sub
+};
+
+const Sample& GetSample(int side) {
+    static std::map<int, Sample> samples;
+    auto it = samples.find(side);
+    if (it == samples.end()) {
+        Sample s{MakeImage(side, side, unsigned(side)), {}};
+        s.file = LibpngEncode(s.image);
+        it = samples.emplace(side, std::move(s)).first;
+    }
+    return it->second;
+}
+
+using Clock = std::chrono::steady_clock;
+
+void Report(benchmark::State& state, double ours, double ref, size_t pixels) {
+    const double n = double(state.iterations());
+    state.counters["ours_us"] = ours * 1e6 / n;
+    state.counters["libpng_us"] = ref * 1e6 / n;
+    state.counters["ratio"] = ours / ref;
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(pixels));
+}
+
+void BM_Decode(benchmark::State& state) {
+    const Sample& s = GetSample(int(state.range(0)));
+    std::vector<uint8_t> pixels;
+    double ours = 0, ref = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        {
+            TPNGImage png;
+            TSpanStream in(s.file);
+            png.LoadFromStream(in);
+            benchmark::DoNotOptimize(png.Scanline(0));
+        }
+        auto t1 = Clock::now();
+        LibpngDecode(s.file, pixels);
+        benchmark::DoNotOptimize(pixels.data());
+        auto t2 = Clock::now();
+        ours += std::chrono::duration<double>(t1 - t0).count();
+        ref += std::chrono::duration<double>(t2 - t1).count();
+    }
+    Report(state, ours, ref, s.image.rgba.size() / 4);
+}
+
+void BM_Encode(benchmark::State& state) {
+    const Sample& s = GetSample(int(state.range(0)));
+    TPNGImage png;  // holds the same pixels as the libpng input
+    TSpanStream in(s.file);
+    png.LoadFromStream(in);
+    double ours = 0, ref = 0;
+    size_t oursSize = 0, refSize = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        TMemoryStream out;
+        png.SaveToStream(out);
+        auto t1 = Clock::now();
+        QByteArray theirs = LibpngEncode(s.image);
+        auto t2 = Clock::now();
+        oursSize = size_t(out.Size());
+        refSize = size_t(theirs.size());
+        ours += std::chrono::duration<double>(t1 - t0).count();
+        ref += std::chrono::duration<double>(t2 - t1).count();
+    }
+    Report(state, ours, ref, s.image.rgba.size() / 4);
+    state.counters["size_ratio"] = double(oursSize) / double(refSize);
+}
+
+} // namespace
+
+BENCHMARK(BM_Decode)->Arg(16)->Arg(32)->Arg(48)->Arg(256)->Arg(1024)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Encode)->Arg(16)->Arg(32)->Arg(48)->Arg(256)->Arg(1024)->Unit(benchmark::kMicrosecond);

@@ -1,0 +1,77 @@
+#pragma once
+// Small window routines shared by every window: wait cursor, placing pop-ups at the mouse,
+// fitting a preview picture, starting programs and documents, help, and file-dialog filters.
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QDialog;
+class QFileDialog;
+class QLabel;
+class QMenu;
+class QWidget;
+
+namespace glint {
+
+// Runs a dialog and returns its result; empty means exec(). Tests pass their own to answer
+// the dialog without a modal loop.
+using TDialogRunner = std::function<int(QDialog&)>;
+int ExecDialog(QDialog& dialog, const TDialogRunner& runner);
+
+// The hourglass cursor around long operations; EndWait restores the normal cursor however
+// many BeginWait calls came before.
+void BeginWait();
+void EndWait();
+
+// Placing small windows at the mouse, kept 30 pixels inside the screen.
+enum class TCursorPlacement { RightOf, LeftOf, At, CenteredAt };
+// The top-left corner for a window of the given size; the 30-pixel rule of the right and bottom
+// edges wins on a screen smaller than the window.
+QPoint CursorPlacementPos(TCursorPlacement placement, QPoint mouse, QSize size, const QRect& screen);
+void PlaceRightOfCursor(QWidget* form);
+void PlaceLeftOfCursor(QWidget* form);
+void PlaceAtCursor(QWidget* control);
+void CenterAtCursor(QWidget* control);
+void PopupAtCursor(QMenu* menu);
+
+// Process start results: the caller learns whether the program ran to its end in time.
+enum class TRunStatus { Finished, Crashed, FailedToStart, TimedOut };
+struct TRunResult {
+    TRunStatus Status = TRunStatus::FailedToStart;
+    int ExitCode = -1; // valid when Finished
+    bool Ok() const { return Status == TRunStatus::Finished; }
+};
+
+// Opens a document with its desktop program, or starts a program (an executable file) with
+// the arguments in the folder (empty: the current one). False when nothing could be started.
+bool RunProgram(const QString& file, const QStringList& arguments = {}, const QString& folder = {});
+// Runs the program with the arguments (never through a shell) and waits at most timeoutMs
+// (at least 1 ms); a program still running then is killed and TimedOut returned.
+TRunResult RunAndWait(const QString& program, const QStringList& arguments, const QString& folder,
+                      int timeoutMs);
+
+// Shows the help: the HTML help file through the desktop, else "readme.txt" of the program
+// folder, else a message that there is none.
+void ShowHelpFile(const QString& helpFile, const TDialogRunner& runner = {});
+
+// File-dialog filters are written as description|mask pairs ("Icons|*.ico|Cursors|*.cur");
+// entries are counted from 1.
+QString GetFilterExtAt(const QString& filter, int n);
+QString GetFilterCaptionAt(const QString& filter, int n);
+int FindFilterIndex(const QString& filter, const QString& ext);
+// The Qt name filters of the pairs ("Icons (*.ico)").
+QStringList FilterToNameFilters(const QString& filter);
+// Gives the dialog the filter and selects entry index; the helpers below read it back.
+void SetDialogFilter(QFileDialog& dialog, const QString& filter, int index);
+int GetFilterIndex(const QFileDialog& dialog);
+QString GetFilterExt(const QFileDialog& dialog);
+QString GetFilterCaption(const QFileDialog& dialog);
+// The file name with its extension replaced by the selected entry's.
+QString ApplyFilterExt(const QString& fileName, const QString& filter, int index);
+QString ApplyFilterExt(const QFileDialog& dialog);
+
+} // namespace glint

@@ -1,0 +1,444 @@
+#include "iconformats/pngcodec.h"
+#include "platform/Arith.h"
+#include <zlib.h>
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace glint::pngcodec {
+
+namespace {
+
+struct Pass {
+    int x0, y0, dx, dy;
+};
+constexpr Pass kWhole{0, 0, 1, 1};
+constexpr Pass kAdam7[7] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                            {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+
+int PassSize(uint32_t size, int start, int step) {
+    return size > uint32_t(start) ? int((size - uint32_t(start) + uint32_t(step) - 1) / uint32_t(step)) : 0;
+}
+
+// Bytes of a filtered row of count pixels (without the filter-type byte).
+size_t RowBytes(int count, int bitsPerPixel) { return (size_t(count) * size_t(bitsPerPixel) + 7) / 8; }
+
+inline uint8_t Paeth(int a, int b, int c) {
+    int p = a + b - c;
+    int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+    if (pa <= pb && pa <= pc) return uint8_t(a);
+    return pb <= pc ? uint8_t(b) : uint8_t(c);
+}
+
+void Unfilter(uint8_t filter, uint8_t* row, const uint8_t* prior, size_t n, size_t bpp) {
+    switch (filter) {
+    case 0:
+        break;
+    case 1:
+        for (size_t i = bpp; i < n; ++i) row[i] = uint8_t(row[i] + row[i - bpp]);
+        break;
+    case 2:
+        for (size_t i = 0; i < n; ++i) row[i] = uint8_t(row[i] + prior[i]);
+        break;
+    case 3:
+        for (size_t i = 0; i < bpp && i < n; ++i) row[i] = uint8_t(row[i] + (prior[i] >> 1));
+        for (size_t i = bpp; i < n; ++i) row[i] = uint8_t(row[i] + ((row[i - bpp] + prior[i]) >> 1));
+        break;
+    case 4:
+        for (size_t i = 0; i < bpp && i < n; ++i) row[i] = uint8_t(row[i] + prior[i]);
+        for (size_t i = bpp; i < n; ++i)
+            row[i] = uint8_t(row[i] + Paeth(row[i - bpp], prior[i], prior[i - bpp]));
+        break;
+    default:
+        // A filter type outside the five is damaged data.
+        throw EPNGZLIBError(Z_DATA_ERROR);
+    }
+}
+
+// Filters raw into out with the given type.
+void Filter(uint8_t filter, const uint8_t* raw, const uint8_t* prior, uint8_t* out, size_t n, size_t bpp) {
+    switch (filter) {
+    case 0:
+        std::memcpy(out, raw, n);
+        break;
+    case 1:
+        for (size_t i = 0; i < bpp && i < n; ++i) out[i] = raw[i];
+        for (size_t i = bpp; i < n; ++i) out[i] = uint8_t(raw[i] - raw[i - bpp]);
+        break;
+    case 2:
+        for (size_t i = 0; i < n; ++i) out[i] = uint8_t(raw[i] - prior[i]);
+        break;
+    case 3:
+        for (size_t i = 0; i < bpp && i < n; ++i) out[i] = uint8_t(raw[i] - (prior[i] >> 1));
+        for (size_t i = bpp; i < n; ++i) out[i] = uint8_t(raw[i] - ((raw[i - bpp] + prior[i]) >> 1));
+        break;
+    default:
+        for (size_t i = 0; i < bpp && i < n; ++i) out[i] = uint8_t(raw[i] - prior[i]);
+        for (size_t i = bpp; i < n; ++i)
+            out[i] = uint8_t(raw[i] - Paeth(raw[i - bpp], prior[i], prior[i - bpp]));
+        break;
+    }
+}
+
+inline void PutBit(uint8_t* row, int x, unsigned v) { row[x >> 3] |= uint8_t(v << (7 - (x & 7))); }
+inline unsigned GetBit(const uint8_t* row, int x) { return (row[x >> 3] >> (7 - (x & 7))) & 1u; }
+inline void PutNibble(uint8_t* row, int x, unsigned v) { row[x >> 1] |= uint8_t((x & 1) ? v : v << 4); }
+inline unsigned GetNibble(const uint8_t* row, int x) { return (x & 1) ? row[x >> 1] & 15u : row[x >> 1] >> 4; }
+
+// Clears the bits of the last byte that lie past count pixels, so the padding stays zero.
+void MaskTail(uint8_t* row, int count, int bits) {
+    int used = int((int64_t(count) * bits) % 8);
+    if (used) row[RowBytes(count, bits) - 1] &= uint8_t(0xFF00 >> used);
+}
+
+struct ZInflate {
+    z_stream zs{};
+    ZInflate() {
+        int ret = inflateInit(&zs);
+        if (ret != Z_OK) throw EPNGZLIBError(ret);
+    }
+    ~ZInflate() { inflateEnd(&zs); }
+};
+
+struct ZDeflate {
+    z_stream zs{};
+    ZDeflate(int level) {
+        int ret = deflateInit2(&zs, level, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY);
+        if (ret != Z_OK) throw EPNGZLIBError(ret);
+    }
+    ~ZDeflate() { deflateEnd(&zs); }
+};
+
+// Places the pixels of one unfiltered row at x = x0, x0 + dx, ... of held row y.
+void StoreRow(const ImageInfo& info, const std::array<uint8_t, 256>& g, TPngPixels& px, const uint8_t* src,
+              int count, int y, int x0, int dx) {
+    uint8_t* dst = px.Row(y);
+    uint8_t* alpha = px.AlphaRow(y);
+    const bool whole = x0 == 0 && dx == 1;
+    const bool grey = info.colorType == COLOR_GRAYSCALE;
+    switch (info.colorType) {
+    case COLOR_GRAYSCALE:
+    case COLOR_PALETTE:
+        switch (info.bitDepth) {
+        case 1:
+            if (whole) {
+                std::memcpy(dst, src, RowBytes(count, 1));
+                MaskTail(dst, count, 1);
+            } else {
+                for (int i = 0; i < count; ++i) PutBit(dst, x0 + i * dx, GetBit(src, i));
+            }
+            break;
+        case 2:
+            for (int i = 0; i < count; ++i) {
+                unsigned s = (src[i >> 2] >> (6 - 2 * (i & 3))) & 3u;
+                PutNibble(dst, x0 + i * dx, grey ? 5 * s : s);
+            }
+            break;
+        case 4:
+            if (whole) {
+                std::memcpy(dst, src, RowBytes(count, 4));
+                MaskTail(dst, count, 4);
+            } else {
+                for (int i = 0; i < count; ++i) PutNibble(dst, x0 + i * dx, GetNibble(src, i));
+            }
+            break;
+        case 8:
+            if (whole)
+                std::memcpy(dst, src, size_t(count));
+            else
+                for (int i = 0; i < count; ++i) dst[x0 + i * dx] = src[i];
+            break;
+        case 16:
+            for (int i = 0; i < count; ++i) dst[x0 + i * dx] = src[2 * i];
+            break;
+        }
+        break;
+    case COLOR_RGB: {
+        const int step = info.bitDepth == 16 ? 6 : 3, c = info.bitDepth == 16 ? 2 : 1;
+        for (int i = 0; i < count; ++i) {
+            const uint8_t* s = src + size_t(i) * step;
+            uint8_t* d = dst + size_t(x0 + i * dx) * 3;
+            d[0] = g[s[2 * c]];
+            d[1] = g[s[c]];
+            d[2] = g[s[0]];
+        }
+        break;
+    }
+    case COLOR_GRAYSCALEALPHA: {
+        const int c = info.bitDepth == 16 ? 2 : 1;
+        for (int i = 0; i < count; ++i) {
+            const uint8_t* s = src + size_t(i) * 2 * c;
+            dst[x0 + i * dx] = s[0];
+            alpha[x0 + i * dx] = s[c];
+        }
+        break;
+    }
+    case COLOR_RGBALPHA: {
+        const int c = info.bitDepth == 16 ? 2 : 1;
+        for (int i = 0; i < count; ++i) {
+            const uint8_t* s = src + size_t(i) * 4 * c;
+            const int x = x0 + i * dx;
+            uint8_t* d = dst + size_t(x) * 3;
+            d[0] = g[s[2 * c]];
+            d[1] = g[s[c]];
+            d[2] = g[s[0]];
+            alpha[x] = s[3 * c];
+        }
+        break;
+    }
+    }
+}
+
+// Builds the PNG sample layout of the pixels at x = x0, x0 + dx, ... of held row y.
+void LoadRow(const ImageInfo& info, const std::array<uint8_t, 256>& inv, const TPngPixels& px, uint8_t* out,
+             int count, int y, int x0, int dx) {
+    const uint8_t* src = px.Row(y);
+    const uint8_t* alpha = px.AlphaRow(y);
+    const bool whole = x0 == 0 && dx == 1;
+    switch (info.colorType) {
+    case COLOR_GRAYSCALE:
+    case COLOR_PALETTE:
+        switch (info.bitDepth) {
+        case 1:
+            if (whole) {
+                std::memcpy(out, src, RowBytes(count, 1));
+            } else {
+                std::memset(out, 0, RowBytes(count, 1));
+                for (int i = 0; i < count; ++i) PutBit(out, i, GetBit(src, x0 + i * dx));
+            }
+            MaskTail(out, count, 1);
+            break;
+        case 4:
+            if (whole) {
+                std::memcpy(out, src, RowBytes(count, 4));
+            } else {
+                std::memset(out, 0, RowBytes(count, 4));
+                for (int i = 0; i < count; ++i) PutNibble(out, i, GetNibble(src, x0 + i * dx));
+            }
+            MaskTail(out, count, 4);
+            break;
+        case 8:
+            if (whole)
+                std::memcpy(out, src, size_t(count));
+            else
+                for (int i = 0; i < count; ++i) out[i] = src[x0 + i * dx];
+            break;
+        case 16:
+            for (int i = 0; i < count; ++i) {
+                out[2 * i] = src[x0 + i * dx];
+                out[2 * i + 1] = 0;
+            }
+            break;
+        }
+        break;
+    case COLOR_RGB:
+    case COLOR_RGBALPHA: {
+        const int c = info.bitDepth == 16 ? 2 : 1;
+        const int ch = info.colorType == COLOR_RGB ? 3 : 4;
+        if (c == 2) std::memset(out, 0, size_t(count) * size_t(ch) * 2);
+        for (int i = 0; i < count; ++i) {
+            const int x = x0 + i * dx;
+            const uint8_t* s = src + size_t(x) * 3;
+            uint8_t* d = out + size_t(i) * size_t(ch * c);
+            d[0] = inv[s[2]];
+            d[c] = inv[s[1]];
+            d[2 * c] = inv[s[0]];
+            if (ch == 4) d[3 * c] = alpha[x];
+        }
+        break;
+    }
+    case COLOR_GRAYSCALEALPHA: {
+        const int c = info.bitDepth == 16 ? 2 : 1;
+        if (c == 2) std::memset(out, 0, size_t(count) * 4);
+        for (int i = 0; i < count; ++i) {
+            const int x = x0 + i * dx;
+            out[size_t(i) * 2 * c] = src[x];
+            out[size_t(i) * 2 * c + c] = alpha[x];
+        }
+        break;
+    }
+    }
+}
+
+int SingleFilter(TFilters filters) {
+    for (int f = 0; f < 5; ++f)
+        if (filters == (1 << f)) return f;
+    return -1;
+}
+
+} // namespace
+
+bool ValidDepth(uint8_t colorType, uint8_t bitDepth) {
+    switch (colorType) {
+    case COLOR_GRAYSCALE:
+        return bitDepth == 1 || bitDepth == 2 || bitDepth == 4 || bitDepth == 8 || bitDepth == 16;
+    case COLOR_PALETTE:
+        return bitDepth == 1 || bitDepth == 2 || bitDepth == 4 || bitDepth == 8;
+    case COLOR_RGB:
+    case COLOR_GRAYSCALEALPHA:
+    case COLOR_RGBALPHA:
+        return bitDepth == 8 || bitDepth == 16;
+    default:
+        return false;
+    }
+}
+
+int HeldBits(uint8_t colorType, uint8_t bitDepth) {
+    if (colorType == COLOR_RGB || colorType == COLOR_RGBALPHA) return 24;
+    if (colorType == COLOR_GRAYSCALEALPHA) return 8;
+    switch (bitDepth) {
+    case 1: return 1;
+    case 2:
+    case 4: return 4;
+    default: return 8;
+    }
+}
+
+bool HasAlphaPlane(uint8_t colorType) {
+    return colorType == COLOR_GRAYSCALEALPHA || colorType == COLOR_RGBALPHA;
+}
+
+int Channels(uint8_t colorType) {
+    switch (colorType) {
+    case COLOR_RGB: return 3;
+    case COLOR_GRAYSCALEALPHA: return 2;
+    case COLOR_RGBALPHA: return 4;
+    default: return 1;
+    }
+}
+
+void BuildGreyRamp(TPngPixels& pixels, const std::array<uint8_t, 256>& gamma) {
+    if (pixels.bitsPerPixel > 8) return;
+    const int n = 1 << pixels.bitsPerPixel;
+    for (int i = 0; i < n; ++i) {
+        const uint8_t v = gamma[size_t(Round(i * 255.0 / (n - 1)))];
+        pixels.colorTable[size_t(i)] = uint32_t(v) | uint32_t(v) << 8 | uint32_t(v) << 16;
+    }
+}
+
+void DecodeImage(const ImageInfo& info, const std::array<uint8_t, 256>& gamma, TPngPixels& pixels,
+                 const InputFn& next) {
+    const int bits = Channels(info.colorType) * info.bitDepth;
+    const size_t bpp = size_t(std::max(1, bits / 8));
+    const size_t maxRow = RowBytes(int(info.width), bits);
+    std::vector<uint8_t> cur(maxRow + 1), prev(maxRow + 1);
+    ZInflate z;
+
+    // Fills exactly n bytes. The inflater is asked for output before new input is fetched, as it
+    // may still hold output of data it has already consumed.
+    bool ended = false;
+    auto fill = [&](uint8_t* buf, size_t n) {
+        z.zs.next_out = buf;
+        z.zs.avail_out = uInt(n);
+        while (z.zs.avail_out > 0) {
+            if (ended) throw EPNGZLIBError(Z_STREAM_END);  // the stream ended before the image
+            int ret = inflate(&z.zs, Z_NO_FLUSH);
+            if (ret == Z_STREAM_END) {
+                ended = true;
+            } else if (ret == Z_OK || ret == Z_BUF_ERROR) {
+                if (z.zs.avail_out > 0 && z.zs.avail_in == 0) {
+                    const uint8_t* data = nullptr;
+                    size_t size = 0;
+                    next(data, size);
+                    z.zs.next_in = const_cast<Bytef*>(data);
+                    z.zs.avail_in = uInt(size);
+                } else if (ret == Z_BUF_ERROR) {
+                    throw EPNGZLIBError(ret);
+                }
+            } else {
+                throw EPNGZLIBError(ret);
+            }
+        }
+    };
+
+    const int passes = info.interlace ? 7 : 1;
+    for (int p = 0; p < passes; ++p) {
+        const Pass& pass = info.interlace ? kAdam7[p] : kWhole;
+        const int pw = PassSize(info.width, pass.x0, pass.dx);
+        const int ph = PassSize(info.height, pass.y0, pass.dy);
+        if (pw == 0 || ph == 0) continue;
+        const size_t n = RowBytes(pw, bits);
+        std::fill(prev.begin(), prev.begin() + ptrdiff_t(n + 1), 0);
+        for (int r = 0; r < ph; ++r) {
+            fill(cur.data(), n + 1);
+            Unfilter(cur[0], cur.data() + 1, prev.data() + 1, n, bpp);
+            StoreRow(info, gamma, pixels, cur.data() + 1, pw, pass.y0 + r * pass.dy, pass.x0, pass.dx);
+            std::swap(cur, prev);
+        }
+    }
+}
+
+void EncodeImage(const ImageInfo& infoIn, const std::array<uint8_t, 256>& inverseGamma, const TPngPixels& pixels,
+                 TFilters filters, int level, size_t bufferSize, const OutputFn& out) {
+    ImageInfo info = infoIn;
+    if (info.bitDepth == 2) info.bitDepth = 4;  // 2-bit samples are held at 4 bits
+    const int bits = Channels(info.colorType) * info.bitDepth;
+    const size_t bpp = size_t(std::max(1, bits / 8));
+    const size_t maxRow = RowBytes(int(info.width), bits);
+    const int single = SingleFilter(filters & 0x1F);
+    std::vector<uint8_t> raw(maxRow), prev(maxRow), best(maxRow + 1), trial(maxRow + 1);
+    std::vector<uint8_t> buffer(std::max<size_t>(bufferSize, 1));
+    ZDeflate z(level);
+    z.zs.next_out = buffer.data();
+    z.zs.avail_out = uInt(buffer.size());
+
+    auto drain = [&](int flush) {
+        for (;;) {
+            int ret = deflate(&z.zs, flush);
+            if (ret != Z_OK && ret != Z_STREAM_END && ret != Z_BUF_ERROR) throw EPNGZLIBError(ret);
+            if (z.zs.avail_out == 0) {
+                out(buffer.data(), buffer.size(), false);
+                z.zs.next_out = buffer.data();
+                z.zs.avail_out = uInt(buffer.size());
+                continue;
+            }
+            if (flush == Z_FINISH ? ret == Z_STREAM_END : z.zs.avail_in == 0) break;
+        }
+    };
+
+    const int passes = info.interlace ? 7 : 1;
+    for (int p = 0; p < passes; ++p) {
+        const Pass& pass = info.interlace ? kAdam7[p] : kWhole;
+        const int pw = PassSize(info.width, pass.x0, pass.dx);
+        const int ph = PassSize(info.height, pass.y0, pass.dy);
+        if (pw == 0 || ph == 0) continue;
+        const size_t n = RowBytes(pw, bits);
+        std::fill(prev.begin(), prev.begin() + ptrdiff_t(n), 0);
+        for (int r = 0; r < ph; ++r) {
+            LoadRow(info, inverseGamma, pixels, raw.data(), pw, pass.y0 + r * pass.dy, pass.x0, pass.dx);
+            if (single >= 0) {
+                best[0] = uint8_t(single);
+                Filter(uint8_t(single), raw.data(), prev.data(), best.data() + 1, n, bpp);
+            } else {
+                // Several filters allowed: the usual heuristic, least sum of absolute differences.
+                uint64_t bestSum = UINT64_MAX;
+                for (int f = 0; f < 5; ++f) {
+                    if (!(filters & (1 << f))) continue;
+                    trial[0] = uint8_t(f);
+                    Filter(uint8_t(f), raw.data(), prev.data(), trial.data() + 1, n, bpp);
+                    uint64_t sum = 0;
+                    for (size_t i = 1; i <= n; ++i) sum += uint64_t(std::abs(int(int8_t(trial[i]))));
+                    if (sum < bestSum) {
+                        bestSum = sum;
+                        std::swap(best, trial);
+                    }
+                }
+                if (bestSum == UINT64_MAX) {  // empty set: no filter
+                    best[0] = 0;
+                    std::memcpy(best.data() + 1, raw.data(), n);
+                }
+            }
+            z.zs.next_in = best.data();
+            z.zs.avail_in = uInt(n + 1);
+            drain(Z_NO_FLUSH);
+            std::swap(raw, prev);
+        }
+    }
+    z.zs.next_in = nullptr;
+    z.zs.avail_in = 0;
+    drain(Z_FINISH);
+    out(buffer.data(), buffer.size() - z.zs.avail_out, true);
+}
+
+} // namespace glint::pngcodec

@@ -1,0 +1,41 @@
+#pragma once
+// The image-data half of the PNG codec: inflating, unfiltering and de-interlacing into the held
+// pixel layout, and the way back. The chunk layer (pngimage) feeds it and writes its output.
+#include "iconformats/pngimage.h"
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+namespace glint::pngcodec {
+
+struct ImageInfo {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint8_t bitDepth = 0;
+    uint8_t colorType = 0;
+    uint8_t interlace = 0;
+};
+
+// True for the bit depth / colour type pairs the format allows.
+bool ValidDepth(uint8_t colorType, uint8_t bitDepth);
+// Bits per held pixel: 1, 4, 8 or 24.
+int HeldBits(uint8_t colorType, uint8_t bitDepth);
+bool HasAlphaPlane(uint8_t colorType);
+int Channels(uint8_t colorType);
+
+// The grey ramp of a grey image: entry i of 2^bits is gamma(round(i x 255 / (2^bits - 1))).
+void BuildGreyRamp(TPngPixels& pixels, const std::array<uint8_t, 256>& gamma);
+
+// Hands out the next block of compressed data; raises when the data ends before the image does.
+using InputFn = std::function<void(const uint8_t*& data, size_t& size)>;
+// Decodes exactly the rows of the image and stops; the inflater never writes past a row.
+void DecodeImage(const ImageInfo& info, const std::array<uint8_t, 256>& gamma, TPngPixels& pixels,
+                 const InputFn& next);
+
+// Receives the deflate output: full buffers of bufferSize bytes, then once the rest (final).
+using OutputFn = std::function<void(const uint8_t* data, size_t size, bool final)>;
+void EncodeImage(const ImageInfo& info, const std::array<uint8_t, 256>& inverseGamma,
+                 const TPngPixels& pixels, TFilters filters, int level, size_t bufferSize,
+                 const OutputFn& out);
+
+} // namespace glint::pngcodec

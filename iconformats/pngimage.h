@@ -1,0 +1,312 @@
+#pragma once
+// The PNG picture class: a PNG stream kept as its list of chunks, the pixels decoded into a
+// device-independent layout (1, 4, 8 or 24 bits per pixel, rows bottom-up and padded to 4 bytes)
+// plus a separate alpha plane for the colour types with alpha.
+#include "platform/Exception.h"
+#include "platform/Streams.h"
+#include "platform/TGraphic.h"
+#include <QByteArray>
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace glint {
+
+// Errors. Every class carries its own fixed text.
+#define GLINT_PNG_EXCEPTION(Name)                                 \
+    class Name : public Exception {                               \
+    public:                                                       \
+        Name();                                                   \
+    }
+
+class EPngError : public Exception {
+public:
+    using Exception::Exception;
+};
+GLINT_PNG_EXCEPTION(EPNGOutMemory);
+GLINT_PNG_EXCEPTION(EPNGInvalidFileHeader);
+GLINT_PNG_EXCEPTION(EPNGIHDRNotFirst);
+GLINT_PNG_EXCEPTION(EPngInvalidCRC);
+GLINT_PNG_EXCEPTION(EPngInvalidIHDR);
+GLINT_PNG_EXCEPTION(EPNGSizeExceeds);
+GLINT_PNG_EXCEPTION(EPNGUnknownCompression);
+GLINT_PNG_EXCEPTION(EPNGUnknownInterlace);
+GLINT_PNG_EXCEPTION(EPNGUnknownCriticalChunk);
+GLINT_PNG_EXCEPTION(EPNGInvalidPalette);
+GLINT_PNG_EXCEPTION(EPNGMissingMultipleIDAT);
+GLINT_PNG_EXCEPTION(EPNGNoImageData);
+#undef GLINT_PNG_EXCEPTION
+
+class EPNGZLIBError : public Exception {
+public:
+    // The message ends with the text of the zlib status.
+    explicit EPNGZLIBError(int zlibStatus);
+    int Status() const { return status_; }
+
+private:
+    int status_;
+};
+
+// Colour types of the header.
+enum : uint8_t {
+    COLOR_GRAYSCALE = 0,
+    COLOR_RGB = 2,
+    COLOR_PALETTE = 3,
+    COLOR_GRAYSCALEALPHA = 4,
+    COLOR_RGBALPHA = 6,
+};
+
+// Filter types, as bits of a filter set.
+enum : uint8_t {
+    pfNone = 1 << 0,
+    pfSub = 1 << 1,
+    pfUp = 1 << 2,
+    pfAverage = 1 << 3,
+    pfPaeth = 1 << 4,
+};
+using TFilters = uint8_t;
+
+// Sides above this are refused, as is a pixel count above MaxPngPixels.
+inline constexpr uint32_t MaxPngSide = 65535;
+inline constexpr int64_t MaxPngPixels = int64_t(1) << 27;
+
+class TPNGImage;
+
+// Decoded pixels as the window system draws them: rows bottom-up padded to 4 bytes, colour
+// table in colour-table order (blue in byte 0); the alpha plane has the top row first.
+struct TPngPixels {
+    int width = 0;
+    int height = 0;
+    int bitsPerPixel = 0;  // 1, 4, 8 or 24
+    int rowBytes = 0;
+    std::vector<uint8_t> bits;
+    std::vector<uint8_t> alpha;  // width * height bytes, or empty
+    std::array<uint32_t, 256> colorTable{};
+
+    void Create(int w, int h, int bpp, bool withAlpha);
+    void Clear() { *this = TPngPixels(); }
+    uint8_t* Row(int y) { return bits.data() + size_t(height - 1 - y) * size_t(rowBytes); }
+    const uint8_t* Row(int y) const { return bits.data() + size_t(height - 1 - y) * size_t(rowBytes); }
+    uint8_t* AlphaRow(int y) { return alpha.empty() ? nullptr : alpha.data() + size_t(y) * size_t(width); }
+    const uint8_t* AlphaRow(int y) const {
+        return alpha.empty() ? nullptr : alpha.data() + size_t(y) * size_t(width);
+    }
+};
+
+// A chunk of any name; names without a class of their own keep their data unchanged.
+class TChunk {
+public:
+    explicit TChunk(TPNGImage& owner);
+    virtual ~TChunk();
+    TChunk(const TChunk&) = delete;
+    TChunk& operator=(const TChunk&) = delete;
+
+    // The name of the chunk class ("" for the plain class, which takes the name it is read with).
+    static QByteArray ClassChunkName() { return {}; }
+    const QByteArray& Name() const { return name_; }
+    void SetName(const QByteArray& name) { name_ = name; }
+    const QByteArray& Data() const { return data_; }
+    QByteArray& Data() { return data_; }
+    TPNGImage& Owner() const { return *owner_; }
+
+    // Copies another chunk of the same class; raises EPngError for another class.
+    virtual void Assign(const TChunk& source);
+    // Reads the data and the CRC that follow the chunk's name and decodes them.
+    virtual void LoadFromStream(TStream& stream, const QByteArray& name, uint32_t size);
+    // Writes length, name, data and CRC.
+    virtual void SaveToStream(TStream& stream);
+
+protected:
+    // Reads size bytes of data and the CRC, and checks it.
+    void ReadCheckedData(TStream& stream, uint32_t size);
+    void WriteChunk(TStream& stream, const QByteArray& data) const;
+    void CheckSameClass(const TChunk& source) const;
+
+    QByteArray name_;
+    QByteArray data_;
+    TPNGImage* owner_;
+};
+
+class TChunkIHDR : public TChunk {
+public:
+    explicit TChunkIHDR(TPNGImage& owner);
+    static QByteArray ClassChunkName() { return QByteArrayLiteral("IHDR"); }
+    void Assign(const TChunk& source) override;
+    void LoadFromStream(TStream& stream, const QByteArray& name, uint32_t size) override;
+    void SaveToStream(TStream& stream) override;
+
+    uint32_t Width = 0;
+    uint32_t Height = 0;
+    uint8_t BitDepth = 0;
+    uint8_t ColorType = 0;
+    uint8_t CompressionMethod = 0;
+    uint8_t FilterMethod = 0;
+    uint8_t InterlaceMethod = 0;
+
+    TPngPixels& Pixels() { return pixels_; }
+    const TPngPixels& Pixels() const { return pixels_; }
+    // Makes the held storage for the current fields, cleared to zero.
+    void PrepareImageData();
+
+private:
+    TPngPixels pixels_;
+};
+
+class TChunkPLTE : public TChunk {
+public:
+    explicit TChunkPLTE(TPNGImage& owner);
+    static QByteArray ClassChunkName() { return QByteArrayLiteral("PLTE"); }
+    void Assign(const TChunk& source) override;
+    void LoadFromStream(TStream& stream, const QByteArray& name, uint32_t size) override;
+    void SaveToStream(TStream& stream) override;
+
+    int Count() const { return count_; }
+    void SetCount(int count) { count_ = count; }
+    // Colour-table entry (blue in byte 0); raises EPngError beyond the count.
+    uint32_t Item(int index) const;
+
+private:
+    int count_ = 0;
+};
+
+class TChunktRNS : public TChunk {
+public:
+    explicit TChunktRNS(TPNGImage& owner);
+    static QByteArray ClassChunkName() { return QByteArrayLiteral("tRNS"); }
+    void Assign(const TChunk& source) override;
+    void LoadFromStream(TStream& stream, const QByteArray& name, uint32_t size) override;
+    void SaveToStream(TStream& stream) override;
+
+    std::array<uint8_t, 256> PaletteAlpha;
+    int Count = 0;
+};
+
+class TChunkgAMA : public TChunk {
+public:
+    explicit TChunkgAMA(TPNGImage& owner);
+    static QByteArray ClassChunkName() { return QByteArrayLiteral("gAMA"); }
+    void Assign(const TChunk& source) override;
+    void LoadFromStream(TStream& stream, const QByteArray& name, uint32_t size) override;
+    void SaveToStream(TStream& stream) override;
+
+    uint32_t Gamma = 1;
+};
+
+class TChunktIME : public TChunk {
+public:
+    explicit TChunktIME(TPNGImage& owner);
+    static QByteArray ClassChunkName() { return QByteArrayLiteral("tIME"); }
+    void Assign(const TChunk& source) override;
+    void LoadFromStream(TStream& stream, const QByteArray& name, uint32_t size) override;
+    void SaveToStream(TStream& stream) override;
+
+    uint16_t Year = 0;
+    uint8_t Month = 0, Day = 0, Hour = 0, Minute = 0, Second = 0;
+};
+
+class TChunktEXt : public TChunk {
+public:
+    explicit TChunktEXt(TPNGImage& owner);
+    static QByteArray ClassChunkName() { return QByteArrayLiteral("tEXt"); }
+    void Assign(const TChunk& source) override;
+    void LoadFromStream(TStream& stream, const QByteArray& name, uint32_t size) override;
+    void SaveToStream(TStream& stream) override;
+
+    // Latin-1 bytes, as stored.
+    QByteArray Keyword;
+    QByteArray Text;
+};
+
+class TChunkIDAT : public TChunk {
+public:
+    explicit TChunkIDAT(TPNGImage& owner);
+    static QByteArray ClassChunkName() { return QByteArrayLiteral("IDAT"); }
+    // Decodes this and every following IDAT chunk the image data runs through.
+    void LoadFromStream(TStream& stream, const QByteArray& name, uint32_t size) override;
+    // Encodes the header's pixels into as many IDAT chunks as the output needs.
+    void SaveToStream(TStream& stream) override;
+};
+
+class TChunkIEND : public TChunk {
+public:
+    explicit TChunkIEND(TPNGImage& owner);
+    static QByteArray ClassChunkName() { return QByteArrayLiteral("IEND"); }
+    void SaveToStream(TStream& stream) override;
+};
+
+// The chunks of an image in file order; it owns them.
+class TPNGList {
+public:
+    int Count() const { return int(items_.size()); }
+    // nullptr for an index outside the list.
+    TChunk* Item(int index) const {
+        return index >= 0 && index < Count() ? items_[size_t(index)].get() : nullptr;
+    }
+    TChunk* Add(std::unique_ptr<TChunk> chunk);
+    void Clear() { items_.clear(); }
+    // The first chunk of class T, or nullptr.
+    template <typename T>
+    T* ItemFromClass() const {
+        for (const auto& c : items_)
+            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        return nullptr;
+    }
+
+private:
+    std::vector<std::unique_ptr<TChunk>> items_;
+};
+
+class TPNGImage : public TGraphic {
+public:
+    TPNGImage();
+    ~TPNGImage() override;
+
+    QString ClassName() const override { return QStringLiteral("TPNGImage"); }
+    bool Empty() const override { return chunks_.Count() == 0; }
+    int Width() const override;
+    int Height() const override;
+    // Resizing is refused: an image is made by reading or by assigning a bitmap.
+    void SetWidth(int width) override;
+    void SetHeight(int height) override;
+
+    void LoadFromStream(TStream& stream) override;
+    void SaveToStream(TStream& stream) override;
+    void Assign(const TGraphic& source) override;
+    void AssignTo(TPNGImage& dest) const;
+
+    TPNGList& Chunks() { return chunks_; }
+    const TPNGList& Chunks() const { return chunks_; }
+    // The first chunk when it is a header, else nullptr.
+    TChunkIHDR* Header() const;
+
+    // Rows of the decoded image, top row 0; nullptr outside the image or without a header.
+    uint8_t* Scanline(int y);
+    // Row y of the alpha plane; nullptr for images without one.
+    uint8_t* AlphaScanline(int y);
+
+    bool HasAlpha() const;
+
+    // Settings of the writer.
+    TFilters Filters = pfSub;
+    uint8_t CompressionLevel = 7;
+    uint32_t MaxIdatSize = 65535;
+    uint8_t InterlaceMethod = 0;
+
+    std::array<uint8_t, 256> GammaTable;
+    std::array<uint8_t, 256> InverseGamma;
+    void InitializeGamma();
+    // Builds both tables from a gAMA value (gamma x 100,000); 0 leaves them as they are.
+    void BuildGammaTables(uint32_t gamma);
+
+private:
+    void ClearChunks();
+
+    TPNGList chunks_;
+};
+
+// The chunk class registered for a name; a plain TChunk for any other name.
+std::unique_ptr<TChunk> CreatePngChunk(TPNGImage& owner, const QByteArray& name);
+
+} // namespace glint

@@ -1,0 +1,320 @@
+#include "platform/ColorMatch.h"
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+namespace glint {
+
+namespace {
+
+inline int Dist2(uint32_t a, uint32_t b) {
+    int db = int(a & 0xFF) - int(b & 0xFF);
+    int dg = int((a >> 8) & 0xFF) - int((b >> 8) & 0xFF);
+    int dr = int((a >> 16) & 0xFF) - int((b >> 16) & 0xFF);
+    return db * db + dg * dg + dr * dr;
+}
+
+constexpr size_t kCacheSize = 4096;
+
+inline size_t CacheSlot(uint32_t key) { return ((key * 0x9E3779B1u) >> 20) & (kCacheSize - 1); }
+
+} // namespace
+
+int NearestColorIndex(std::span<const uint32_t> table, uint32_t bgr) {
+    int best = -1, bestDist = INT_MAX;
+    for (size_t i = 0; i < table.size(); ++i) {
+        int d = Dist2(table[i], bgr);
+        if (d < bestDist) {
+            bestDist = d;
+            best = int(i);
+            if (d == 0) break;
+        }
+    }
+    return best;
+}
+
+// Candidate lists per cube of 8 x 8 x 8 colours, built when first needed. An entry is a candidate
+// when its least distance to the cube is no more than the smallest greatest distance of any entry:
+// every colour of the cube has its nearest entries, ties included, among the candidates.
+struct TPaletteMatcher::TGrid {
+    std::vector<uint32_t> table;
+    std::vector<uint32_t> cells = std::vector<uint32_t>(32768, 0xFFFFFFFF); // start << 9 | count
+    std::vector<uint8_t> candidates;
+
+    std::pair<const uint8_t*, int> Cell(uint32_t bgr) {
+        const int r = int((bgr >> 16) & 0xF8), g = int((bgr >> 8) & 0xF8), b = int(bgr & 0xF8);
+        uint32_t& cell = cells[size_t((r << 7) | (g << 2) | (b >> 3))];
+        if (cell == 0xFFFFFFFF) {
+            auto span = [](int c, int lo, int& dmin, int& dmax) {
+                const int hi = lo + 7;
+                dmin = c < lo ? lo - c : (c > hi ? c - hi : 0);
+                dmax = std::max(std::abs(c - lo), std::abs(c - hi));
+            };
+            std::vector<int> mins(table.size());
+            int threshold = INT_MAX;
+            for (size_t i = 0; i < table.size(); ++i) {
+                int n0, x0, n1, x1, n2, x2;
+                span(int(table[i] & 0xFF), b, n0, x0);
+                span(int((table[i] >> 8) & 0xFF), g, n1, x1);
+                span(int((table[i] >> 16) & 0xFF), r, n2, x2);
+                mins[i] = n0 * n0 + n1 * n1 + n2 * n2;
+                threshold = std::min(threshold, x0 * x0 + x1 * x1 + x2 * x2);
+            }
+            const size_t start = candidates.size();
+            for (size_t i = 0; i < table.size(); ++i)
+                if (mins[i] <= threshold) candidates.push_back(uint8_t(i));
+            cell = uint32_t(start << 9) | uint32_t(candidates.size() - start);
+        }
+        return {candidates.data() + (cell >> 9), int(cell & 0x1FF)};
+    }
+};
+
+namespace {
+// The last grid made, kept for the next matcher of the same table (conversions of many images to
+// one palette are the common case). Single-threaded use per thread.
+thread_local std::shared_ptr<TPaletteMatcher::TGrid> lastGrid;
+} // namespace
+
+TPaletteMatcher::TPaletteMatcher(std::span<const uint32_t> table) : table_(table.begin(), table.end()) {
+    if (table_.size() > 256) table_.resize(256);
+    for (auto& e : table_) e &= 0xFFFFFF;
+}
+
+TPaletteMatcher::~TPaletteMatcher() = default;
+
+int TPaletteMatcher::Exact(uint32_t bgr) const {
+    bgr &= 0xFFFFFF;
+    for (size_t i = 0; i < table_.size(); ++i)
+        if (table_[i] == bgr) return int(i);
+    return -1;
+}
+
+int TPaletteMatcher::Search(uint32_t bgr) {
+    if (!grid_ && ++misses_ > 32) {
+        if (lastGrid && lastGrid->table == table_) {
+            grid_ = lastGrid;
+        } else {
+            grid_ = std::make_shared<TGrid>();
+            grid_->table = table_;
+            lastGrid = grid_;
+        }
+    }
+    if (!grid_) return NearestColorIndex(table_, bgr);
+    auto [list, count] = grid_->Cell(bgr);
+    int best = 0, bestDist = INT_MAX;
+    for (int k = 0; k < count; ++k) {
+        const int d = Dist2(table_[list[k]], bgr);
+        if (d < bestDist) {
+            bestDist = d;
+            best = list[k];
+        }
+    }
+    return best;
+}
+
+int TPaletteMatcher::Nearest(uint32_t bgr) {
+    bgr &= 0xFFFFFF;
+    if (table_.size() <= 16) return table_.empty() ? 0 : NearestColorIndex(table_, bgr);
+    if (cache_.empty()) cache_.resize(kCacheSize);
+    Slot& slot = cache_[CacheSlot(bgr)];
+    if (slot.key != bgr) {
+        slot.key = bgr;
+        slot.index = Search(bgr);
+    }
+    return slot.index;
+}
+
+TColorWriter::TColorWriter(const TBitmap& bitmap, TMonoRule monoRule)
+    : format_(bitmap.PixelFormat()), monoRule_(monoRule),
+      matcher_(IsPaletteFormat(bitmap.PixelFormat()) ? bitmap.ColorTable() : std::span<const uint32_t>{}) {}
+
+uint32_t TColorWriter::StoredFromBGR(uint32_t bgr) {
+    bgr &= 0xFFFFFF;
+    switch (format_) {
+    case pf1bit:
+        if (monoRule_ == TMonoRule::ExactOnly) {
+            int i = matcher_.Exact(bgr);
+            return i < 0 ? 0 : uint32_t(i);
+        }
+        [[fallthrough]];
+    case pf4bit:
+    case pf8bit: return uint32_t(matcher_.Nearest(bgr));
+    case pf15bit: return BGRToWord555(bgr);
+    case pf16bit: return BGRToWord565(bgr);
+    default: return bgr;
+    }
+}
+
+uint32_t GetStored(const uint8_t* row, int x, TPixelFormat format) {
+    switch (format) {
+    case pf1bit: return (row[x >> 3] >> (7 - (x & 7))) & 1;
+    case pf4bit: return (x & 1) ? row[x >> 1] & 0x0F : row[x >> 1] >> 4;
+    case pf8bit: return row[x];
+    case pf15bit:
+    case pf16bit: return uint32_t(row[2 * x]) | uint32_t(row[2 * x + 1]) << 8;
+    case pf24bit: {
+        const uint8_t* p = row + 3 * x;
+        return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+    }
+    case pf32bit:
+    case pfDevice: {
+        uint32_t v;
+        std::memcpy(&v, row + 4 * x, 4);
+        return v;
+    }
+    default: return 0;
+    }
+}
+
+void PutStored(uint8_t* row, int x, TPixelFormat format, uint32_t value) {
+    switch (format) {
+    case pf1bit: {
+        uint8_t bit = uint8_t(0x80 >> (x & 7));
+        if (value & 1) row[x >> 3] |= bit;
+        else row[x >> 3] &= uint8_t(~bit);
+        break;
+    }
+    case pf4bit: {
+        uint8_t& b = row[x >> 1];
+        b = (x & 1) ? uint8_t((b & 0xF0) | (value & 0x0F)) : uint8_t((b & 0x0F) | ((value & 0x0F) << 4));
+        break;
+    }
+    case pf8bit: row[x] = uint8_t(value); break;
+    case pf15bit:
+    case pf16bit:
+        row[2 * x] = uint8_t(value);
+        row[2 * x + 1] = uint8_t(value >> 8);
+        break;
+    case pf24bit: {
+        uint8_t* p = row + 3 * x;
+        p[0] = uint8_t(value);
+        p[1] = uint8_t(value >> 8);
+        p[2] = uint8_t(value >> 16);
+        break;
+    }
+    case pf32bit:
+    case pfDevice: std::memcpy(row + 4 * x, &value, 4); break;
+    default: break;
+    }
+}
+
+uint32_t StoredToBGRA(uint32_t stored, TPixelFormat format, std::span<const uint32_t> table) {
+    switch (format) {
+    case pf1bit:
+    case pf4bit:
+    case pf8bit: return stored < table.size() ? table[stored] & 0xFFFFFF : 0;
+    case pf15bit: return Word555ToBGR(uint16_t(stored));
+    case pf16bit: return Word565ToBGR(uint16_t(stored));
+    default: return stored;
+    }
+}
+
+TColor ReadColor(const TBitmap& bitmap, int x, int y) {
+    if (x < 0 || y < 0 || x >= bitmap.Width() || y >= bitmap.Height()) return ClrInvalid;
+    TPixelFormat f = bitmap.PixelFormat();
+    return SwapRB(StoredToBGRA(GetStored(bitmap.ScanLine(y), x, f), f, bitmap.ColorTable()) & 0xFFFFFF);
+}
+
+void WriteColor(TBitmap& bitmap, int x, int y, TColor color, TMonoRule monoRule) {
+    if (x < 0 || y < 0 || x >= bitmap.Width() || y >= bitmap.Height()) return;
+    TColorWriter writer(bitmap, monoRule);
+    PutStored(bitmap.ScanLine(y), x, bitmap.PixelFormat(), writer.StoredFromColor(color));
+}
+
+void ReadRowBGRA(const TBitmap& bitmap, int y, uint32_t* out) {
+    const uint8_t* row = bitmap.ScanLine(y);
+    const int w = bitmap.Width();
+    const auto table = bitmap.ColorTable();
+    auto entry = [&](uint32_t i) { return i < table.size() ? table[i] & 0xFFFFFF : 0u; };
+    switch (bitmap.PixelFormat()) {
+    case pf1bit:
+        for (int x = 0; x < w; ++x) out[x] = entry((row[x >> 3] >> (7 - (x & 7))) & 1);
+        break;
+    case pf4bit:
+        for (int x = 0; x < w; ++x) out[x] = entry((x & 1) ? row[x >> 1] & 0x0F : row[x >> 1] >> 4);
+        break;
+    case pf8bit: {
+        uint32_t lut[256];
+        for (uint32_t i = 0; i < 256; ++i) lut[i] = entry(i);
+        for (int x = 0; x < w; ++x) out[x] = lut[row[x]];
+        break;
+    }
+    case pf15bit:
+        for (int x = 0; x < w; ++x) out[x] = Word555ToBGR(uint16_t(row[2 * x] | row[2 * x + 1] << 8));
+        break;
+    case pf16bit:
+        for (int x = 0; x < w; ++x) out[x] = Word565ToBGR(uint16_t(row[2 * x] | row[2 * x + 1] << 8));
+        break;
+    case pf24bit:
+        for (int x = 0; x < w; ++x, row += 3) out[x] = uint32_t(row[0]) | uint32_t(row[1]) << 8 | uint32_t(row[2]) << 16;
+        break;
+    case pf32bit:
+    case pfDevice: std::memcpy(out, row, size_t(w) * 4); break;
+    default: std::fill(out, out + w, 0u); break;
+    }
+}
+
+void WriteRowBGRA(TBitmap& bitmap, int y, const uint32_t* in, TColorWriter& writer, bool keepAlpha) {
+    uint8_t* row = bitmap.ScanLine(y);
+    const int w = bitmap.Width();
+    switch (bitmap.PixelFormat()) {
+    case pf1bit: {
+        std::memset(row, 0, size_t(bitmap.RowBytes()));
+        for (int x = 0; x < w; ++x)
+            if (writer.StoredFromBGR(in[x]) & 1) row[x >> 3] |= uint8_t(0x80 >> (x & 7));
+        break;
+    }
+    case pf4bit: {
+        std::memset(row, 0, size_t(bitmap.RowBytes()));
+        for (int x = 0; x < w; ++x) row[x >> 1] |= uint8_t((writer.StoredFromBGR(in[x]) & 0x0F) << ((x & 1) ? 0 : 4));
+        break;
+    }
+    case pf8bit: {
+        uint32_t last = ~0u;
+        uint8_t lastIndex = 0;
+        for (int x = 0; x < w; ++x) {
+            uint32_t v = in[x] & 0xFFFFFF;
+            if (v != last) {
+                last = v;
+                lastIndex = uint8_t(writer.StoredFromBGR(v));
+            }
+            row[x] = lastIndex;
+        }
+        break;
+    }
+    case pf15bit:
+        for (int x = 0; x < w; ++x) {
+            uint16_t v = BGRToWord555(in[x]);
+            row[2 * x] = uint8_t(v);
+            row[2 * x + 1] = uint8_t(v >> 8);
+        }
+        break;
+    case pf16bit:
+        for (int x = 0; x < w; ++x) {
+            uint16_t v = BGRToWord565(in[x]);
+            row[2 * x] = uint8_t(v);
+            row[2 * x + 1] = uint8_t(v >> 8);
+        }
+        break;
+    case pf24bit:
+        for (int x = 0; x < w; ++x, row += 3) {
+            row[0] = uint8_t(in[x]);
+            row[1] = uint8_t(in[x] >> 8);
+            row[2] = uint8_t(in[x] >> 16);
+        }
+        break;
+    case pf32bit:
+    case pfDevice:
+        if (keepAlpha) std::memcpy(row, in, size_t(w) * 4);
+        else
+            for (int x = 0; x < w; ++x) {
+                uint32_t v = in[x] & 0xFFFFFF;
+                std::memcpy(row + 4 * x, &v, 4);
+            }
+        break;
+    default: break;
+    }
+}
+
+} // namespace glint

@@ -1,0 +1,15 @@
+#pragma once
+// The bridge between bitmaps and QImage, for showing, the clipboard, text and vector rendering.
+// 1 bit <-> Mono, 4 and 8 bits -> Indexed8, 15 bits <-> RGB555, 16 bits <-> RGB16,
+// 24 bits <-> BGR888, 32 bits <-> ARGB32 (straight alpha), device -> RGB32.
+#include "platform/TBitmap.h"
+#include <QImage>
+
+namespace glint {
+
+QImage BitmapToQImage(const TBitmap& bitmap);
+// Indexed8 becomes 8 bits, RGB888 24 bits, RGB32 32 bits with alpha 255; any other format goes
+// through ARGB32 into 32 bits. A null image gives an empty bitmap.
+void QImageToBitmap(const QImage& image, TBitmap& bitmap);
+
+} // namespace glint

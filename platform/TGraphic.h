@@ -1,0 +1,63 @@
+#pragma once
+// The abstract picture class and the picture registry: each picture class registers the file
+// extensions it reads, with a description for the file dialogs' type lists and a factory.
+#include "platform/Exception.h"
+#include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace glint {
+
+class TStream;
+
+class TGraphic {
+public:
+    virtual ~TGraphic() = default;
+
+    // Name of the concrete class, used in the messages of refused assignments.
+    virtual QString ClassName() const = 0;
+
+    virtual bool Empty() const = 0;
+    virtual int Width() const = 0;
+    virtual int Height() const = 0;
+    virtual void SetWidth(int width) = 0;
+    virtual void SetHeight(int height) = 0;
+
+    virtual void LoadFromStream(TStream& stream) = 0;
+    virtual void SaveToStream(TStream& stream) = 0;
+    // Files go through the stream operations; saving replaces the target only once the whole
+    // picture was written.
+    virtual void LoadFromFile(const QString& fileName);
+    virtual void SaveToFile(const QString& fileName);
+
+    // Becomes a copy of source; the base refuses with EConvertError.
+    virtual void Assign(const TGraphic& source);
+
+protected:
+    [[noreturn]] void RefuseAssign(const QString& sourceClass) const;
+};
+
+using TGraphicFactory = std::function<std::unique_ptr<TGraphic>()>;
+
+struct TPictureFormat {
+    QString extension;    // without the dot, compared case-insensitively
+    QString description;
+    TGraphicFactory factory;
+};
+
+// The process-wide picture registry.
+class TPicture {
+public:
+    // A later registration of the same extension replaces the earlier one.
+    static void RegisterFileFormat(const QString& extension, const QString& description,
+                                   TGraphicFactory factory);
+    static void UnregisterFileFormat(const QString& extension);
+    // nullptr when no class reads the extension (given with or without the dot).
+    static const TPictureFormat* FindFileFormat(const QString& extension);
+    static std::vector<TPictureFormat> FileFormats();
+    // A new empty picture of the class registered for the extension, or nullptr.
+    static std::unique_ptr<TGraphic> CreateGraphic(const QString& extension);
+};
+
+} // namespace glint

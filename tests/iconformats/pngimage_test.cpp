@@ -1,0 +1,730 @@
+// The PNG codec against libpng and Qt on the PNG suite, its refusal of damaged data, and the
+// layout of what it writes.
+#include "iconformats/pngimage.h"
+#include "iconformats/pnglang.h"
+#include "platform/Endian.h"
+#include "platform/Streams.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <png.h>
+#include <zlib.h>
+
+#include <csetjmp>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace glint;
+
+namespace {
+
+const QString kSuite = QStringLiteral(GLINT_TEST_DATA "/pngsuite");
+
+QByteArray ReadFile(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) ADD_FAILURE() << "cannot open " << path.toStdString();
+    return f.readAll();
+}
+
+QStringList SuiteFiles(bool corrupt) {
+    QStringList out;
+    for (const QString& n : QDir(kSuite).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name))
+        if (n.startsWith(QLatin1Char('x')) == corrupt) out << n;
+    return out;
+}
+
+void LoadBytes(TPNGImage& png, const QByteArray& bytes) {
+    TSpanStream s(bytes);
+    png.LoadFromStream(s);
+}
+
+QByteArray SaveBytes(TPNGImage& png) {
+    TMemoryStream m;
+    png.SaveToStream(m);
+    return m.Bytes();
+}
+
+// ---- building PNG streams by hand
+
+uint32_t Crc(const QByteArray& nameAndData) {
+    return uint32_t(crc32(0, reinterpret_cast<const Bytef*>(nameAndData.constData()), uInt(nameAndData.size())));
+}
+
+QByteArray BE32(uint32_t v) {
+    QByteArray b(4, '\0');
+    PutU32BE(reinterpret_cast<uint8_t*>(b.data()), v);
+    return b;
+}
+
+QByteArray Chunk(const char* name, const QByteArray& data) {
+    QByteArray body = QByteArray(name, 4) + data;
+    return BE32(uint32_t(data.size())) + body + BE32(Crc(body));
+}
+
+QByteArray Ihdr(uint32_t w, uint32_t h, int depth, int colorType, int interlace = 0, int compression = 0,
+                int filter = 0) {
+    QByteArray d = BE32(w) + BE32(h);
+    d += char(depth);
+    d += char(colorType);
+    d += char(compression);
+    d += char(filter);
+    d += char(interlace);
+    return Chunk("IHDR", d);
+}
+
+QByteArray Png(const std::vector<QByteArray>& chunks) {
+    QByteArray out("\x89PNG\r\n\x1a\n", 8);
+    for (const QByteArray& c : chunks) out += c;
+    return out;
+}
+
+QByteArray Deflate(const QByteArray& raw, int level = 6) {
+    uLongf n = compressBound(uLong(raw.size()));
+    QByteArray out(qsizetype(n), '\0');
+    compress2(reinterpret_cast<Bytef*>(out.data()), &n, reinterpret_cast<const Bytef*>(raw.constData()),
+              uLong(raw.size()), level);
+    out.resize(qsizetype(n));
+    return out;
+}
+
+
+// A grey 8-bit image of w x h with filter None rows.
+QByteArray GreyRows(int w, int h, uint8_t seed = 0) {
+    QByteArray raw;
+    for (int y = 0; y < h; ++y) {
+        raw += char(0);
+        for (int x = 0; x < w; ++x) raw += char(uint8_t(seed + x * 7 + y * 13));
+    }
+    return raw;
+}
+
+struct ChunkInfo {
+    QByteArray name;
+    QByteArray data;
+};
+
+std::vector<ChunkInfo> ParseChunks(const QByteArray& file) {
+    std::vector<ChunkInfo> out;
+    qsizetype pos = 8;
+    while (pos + 12 <= file.size()) {
+        const uint32_t len = GetU32BE(reinterpret_cast<const uint8_t*>(file.constData() + pos));
+        out.push_back({file.mid(pos + 4, 4), file.mid(pos + 8, qsizetype(len))});
+        pos += 12 + qsizetype(len);
+    }
+    return out;
+}
+
+// ---- pixels as RGBA bytes
+
+struct Rgba {
+    int width = 0, height = 0;
+    std::vector<uint8_t> px;
+};
+
+// Our held image expanded to RGBA: colour table for 1/4/8 bits, tRNS for palettes, alpha plane.
+Rgba Expand(TPNGImage& png) {
+    Rgba out;
+    TChunkIHDR* h = png.Header();
+    if (!h) return out;
+    const TPngPixels& p = h->Pixels();
+    out.width = p.width;
+    out.height = p.height;
+    out.px.resize(size_t(p.width) * size_t(p.height) * 4);
+    const TChunktRNS* trns = h->ColorType == COLOR_PALETTE ? png.Chunks().ItemFromClass<TChunktRNS>() : nullptr;
+    for (int y = 0; y < p.height; ++y) {
+        const uint8_t* row = p.Row(y);
+        const uint8_t* alpha = p.AlphaRow(y);
+        for (int x = 0; x < p.width; ++x) {
+            uint8_t* d = &out.px[(size_t(y) * size_t(p.width) + size_t(x)) * 4];
+            uint8_t a = alpha ? alpha[x] : 255;
+            if (p.bitsPerPixel == 24) {
+                d[0] = row[3 * x + 2];
+                d[1] = row[3 * x + 1];
+                d[2] = row[3 * x];
+            } else {
+                int index = p.bitsPerPixel == 8   ? row[x]
+                            : p.bitsPerPixel == 4 ? (x & 1 ? row[x >> 1] & 15 : row[x >> 1] >> 4)
+                                                  : (row[x >> 3] >> (7 - (x & 7))) & 1;
+                const uint32_t c = p.colorTable[size_t(index)];
+                d[0] = uint8_t(c >> 16);
+                d[1] = uint8_t(c >> 8);
+                d[2] = uint8_t(c);
+                if (trns) a = trns->PaletteAlpha[size_t(index)];
+            }
+            d[3] = a;
+        }
+    }
+    return out;
+}
+
+void ApplyGamma(Rgba& img, const std::array<uint8_t, 256>& g) {
+    for (size_t i = 0; i < img.px.size(); ++i)
+        if (i % 4 != 3) img.px[i] = g[img.px[i]];
+}
+
+void ExpectSamePixels(const Rgba& ours, const Rgba& ref, const std::string& what) {
+    ASSERT_EQ(ours.width, ref.width) << what;
+    ASSERT_EQ(ours.height, ref.height) << what;
+    for (size_t i = 0; i < ours.px.size(); ++i) {
+        if (ours.px[i] != ref.px[i]) {
+            const size_t pixel = i / 4;
+            ADD_FAILURE() << what << ": first difference at x " << pixel % size_t(ours.width) << " y "
+                          << pixel / size_t(ours.width) << " channel " << i % 4 << ": ours " << int(ours.px[i])
+                          << ", reference " << int(ref.px[i]);
+            return;
+        }
+    }
+}
+
+// libpng, reduced the way we hold images: 16-bit samples keep the high byte, low depths widen,
+// palettes expand with their tRNS; a tRNS of a grey or RGB image gives no transparency.
+struct LibpngOut {
+    bool ok = false;
+    std::string error;
+    Rgba img;
+    int bitDepth = 0, colorType = 0, interlace = 0;
+    std::vector<std::vector<uint8_t>> rawRows;  // untransformed rows, when asked for
+};
+
+struct MemSource {
+    const uint8_t* data;
+    size_t size, pos;
+};
+
+LibpngOut LibpngDecode(const QByteArray& file, bool raw = false) {
+    LibpngOut out;
+    png_structp p = png_create_read_struct(
+        PNG_LIBPNG_VER_STRING, &out,
+        [](png_structp pp, png_const_charp msg) {
+            static_cast<LibpngOut*>(png_get_error_ptr(pp))->error = msg;
+            png_longjmp(pp, 1);
+        },
+        [](png_structp, png_const_charp) {});
+    png_infop info = png_create_info_struct(p);
+    MemSource src{reinterpret_cast<const uint8_t*>(file.constData()), size_t(file.size()), 0};
+    png_set_read_fn(p, &src, [](png_structp pp, png_bytep buf, png_size_t n) {
+        auto* s = static_cast<MemSource*>(png_get_io_ptr(pp));
+        if (s->pos + n > s->size) png_error(pp, "read past the end");
+        std::memcpy(buf, s->data + s->pos, n);
+        s->pos += n;
+    });
+    std::vector<std::vector<uint8_t>> rows;
+    std::vector<png_bytep> ptrs;
+    if (setjmp(png_jmpbuf(p))) {
+        png_destroy_read_struct(&p, &info, nullptr);
+        out.ok = false;
+        return out;
+    }
+    png_read_info(p, info);
+    const int ct = png_get_color_type(p, info), depth = png_get_bit_depth(p, info);
+    out.bitDepth = depth;
+    out.colorType = ct;
+    out.interlace = png_get_interlace_type(p, info);
+    if (!raw) {
+        if (ct == PNG_COLOR_TYPE_PALETTE) {
+            png_set_palette_to_rgb(p);
+            if (png_get_valid(p, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(p);
+        }
+        if (ct == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(p);
+        if (depth == 16) png_set_strip_16(p);
+        if (ct == PNG_COLOR_TYPE_GRAY || ct == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(p);
+        if (!(ct & PNG_COLOR_MASK_ALPHA)) png_set_filler(p, 0xFF, PNG_FILLER_AFTER);
+    }
+    png_set_interlace_handling(p);
+    png_read_update_info(p, info);
+    const png_uint_32 w = png_get_image_width(p, info), h = png_get_image_height(p, info);
+    const size_t rowBytes = png_get_rowbytes(p, info);
+    rows.assign(h, std::vector<uint8_t>(rowBytes));
+    for (auto& r : rows) ptrs.push_back(r.data());
+    png_read_image(p, ptrs.data());
+    png_read_end(p, nullptr);
+    png_destroy_read_struct(&p, &info, nullptr);
+    out.ok = true;
+    out.img.width = int(w);
+    out.img.height = int(h);
+    if (raw) {
+        out.rawRows = rows;
+        return out;
+    }
+    for (auto& r : rows) {
+        // Palette images with tRNS expand to RGBA; every other one got a filler.
+        if (rowBytes == size_t(w) * 4)
+            out.img.px.insert(out.img.px.end(), r.begin(), r.end());
+        else
+            ADD_FAILURE() << "unexpected libpng row size " << rowBytes;
+    }
+    return out;
+}
+
+// Qt's reading of a PNG, high byte of every 16-bit channel, then through our gamma table.
+Rgba QtDecode(const QByteArray& file, const std::array<uint8_t, 256>& gamma) {
+    QImage img = QImage::fromData(file, "PNG");
+    Rgba out;
+    if (img.isNull()) return out;
+    img = img.convertToFormat(QImage::Format_RGBA64);
+    out.width = img.width();
+    out.height = img.height();
+    for (int y = 0; y < img.height(); ++y) {
+        const auto* line = reinterpret_cast<const uint16_t*>(img.constScanLine(y));
+        for (int x = 0; x < img.width() * 4; ++x) {
+            const uint8_t v = uint8_t(line[x] >> 8);
+            out.px.push_back(x % 4 == 3 ? v : gamma[v]);
+        }
+    }
+    return out;
+}
+
+bool PngfixAccepts(const QByteArray& file, std::string& report) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.png"));
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(file);
+    f.close();
+    QProcess proc;
+    proc.start(QStringLiteral("pngfix"), {QStringLiteral("--errors"), QStringLiteral("--warnings"), path});
+    if (!proc.waitForFinished(30000)) {
+        report = "pngfix did not run: install the Debian package libpng-tools";
+        return false;
+    }
+    report = (proc.readAllStandardOutput() + proc.readAllStandardError()).toStdString();
+    return proc.exitStatus() == QProcess::NormalExit && proc.exitCode() == 0 &&
+           report.find(" ERR ") == std::string::npos;
+}
+
+using ErrorCheck = std::function<bool(const std::exception&)>;
+template <typename E>
+ErrorCheck Is() {
+    return [](const std::exception& e) { return dynamic_cast<const E*>(&e) != nullptr; };
+}
+
+// Loads bytes expecting a failure that check accepts; returns the message.
+std::string ExpectLoadFails(const QByteArray& bytes, const ErrorCheck& check, const std::string& what) {
+    TPNGImage png;
+    try {
+        LoadBytes(png, bytes);
+    } catch (const std::exception& e) {
+        EXPECT_TRUE(check(e)) << what << ": wrong error: " << e.what();
+        return e.what();
+    }
+    ADD_FAILURE() << what << ": loaded without an error";
+    return {};
+}
+
+} // namespace
+
+// ---- the suite
+
+TEST(PngSuite, EveryValidImageDecodesLikeLibpng) {
+    const QStringList files = SuiteFiles(false);
+    ASSERT_GT(files.size(), 150);
+    for (const QString& name : files) {
+        SCOPED_TRACE(name.toStdString());
+        const QByteArray bytes = ReadFile(kSuite + QLatin1Char('/') + name);
+        TPNGImage png;
+        ASSERT_NO_THROW(LoadBytes(png, bytes));
+        LibpngOut ref = LibpngDecode(bytes);
+        ASSERT_TRUE(ref.ok) << ref.error;
+        ApplyGamma(ref.img, png.GammaTable);
+        ExpectSamePixels(Expand(png), ref.img, name.toStdString());
+        EXPECT_EQ(png.InterlaceMethod, ref.interlace);
+    }
+}
+
+TEST(PngSuite, EveryCorruptImageRaisesItsError) {
+    struct Case {
+        const char* file;
+        ErrorCheck check;
+    };
+    const Case cases[] = {
+        {"xc1n0g08.png", Is<EPngInvalidIHDR>()},        // colour type 1
+        {"xc9n2c08.png", Is<EPngInvalidIHDR>()},        // colour type 9
+        {"xcrn0g04.png", Is<EPNGInvalidFileHeader>()},  // signature with added CR
+        {"xcsn0g01.png", Is<EPngInvalidCRC>()},         // IDAT CRC
+        {"xd0n2c08.png", Is<EPngInvalidIHDR>()},        // bit depth 0
+        {"xd3n2c08.png", Is<EPngInvalidIHDR>()},        // bit depth 3
+        {"xd9n2c08.png", Is<EPngInvalidIHDR>()},        // bit depth 99
+        {"xdtn0g01.png", Is<EPNGNoImageData>()},        // no IDAT
+        {"xhdn0g08.png", Is<EPngInvalidCRC>()},         // IHDR CRC
+        {"xlfn0g04.png", Is<EPNGInvalidFileHeader>()},  // signature with added LF
+        {"xs1n0g01.png", Is<EPNGInvalidFileHeader>()},
+        {"xs2n0g01.png", Is<EPNGInvalidFileHeader>()},
+        {"xs4n0g01.png", Is<EPNGInvalidFileHeader>()},
+        {"xs7n0g01.png", Is<EPNGInvalidFileHeader>()},
+    };
+    QStringList covered;
+    for (const Case& c : cases) {
+        ExpectLoadFails(ReadFile(kSuite + QLatin1Char('/') + QLatin1String(c.file)), c.check, c.file);
+        covered << QLatin1String(c.file);
+    }
+    EXPECT_EQ(covered, SuiteFiles(true)) << "every corrupt file of the suite has its case";
+}
+
+TEST(PngSuite, RoundTripsKeepPixelsChunksAndInterlace) {
+    for (const QString& name : SuiteFiles(false)) {
+        SCOPED_TRACE(name.toStdString());
+        const QByteArray bytes = ReadFile(kSuite + QLatin1Char('/') + name);
+        TPNGImage first;
+        LoadBytes(first, bytes);
+        const Rgba before = Expand(first);
+        const uint8_t colorType = first.Header()->ColorType;
+        const QByteArray written = SaveBytes(first);
+
+        TPNGImage second;
+        ASSERT_NO_THROW(LoadBytes(second, written));
+        ExpectSamePixels(Expand(second), before, "reloaded");
+        EXPECT_EQ(second.InterlaceMethod, first.InterlaceMethod);
+        EXPECT_EQ(second.Header()->Pixels().bits, first.Header()->Pixels().bits);
+        EXPECT_EQ(second.Header()->Pixels().alpha, first.Header()->Pixels().alpha);
+
+        // Chunks come back in order (cHRM dropped, IDAT runs collapsed); unknown ones byte for byte.
+        auto sequence = [](const QByteArray& file) {
+            std::vector<ChunkInfo> out;
+            for (ChunkInfo& c : ParseChunks(file)) {
+                if (c.name == "cHRM" || (c.name == "IDAT" && !out.empty() && out.back().name == "IDAT")) continue;
+                out.push_back(c);
+            }
+            return out;
+        };
+        const auto in = sequence(bytes), out = sequence(written);
+        ASSERT_EQ(in.size(), out.size());
+        for (size_t i = 0; i < in.size(); ++i) {
+            EXPECT_EQ(in[i].name, out[i].name);
+            // Re-encoded: the header (2-bit depth), the palette (through the gamma tables), the data.
+            if (in[i].name == "IHDR" || in[i].name == "PLTE" || in[i].name == "IDAT") continue;
+            EXPECT_EQ(in[i].data, out[i].data) << in[i].name.toStdString();
+        }
+
+        std::string report;
+        EXPECT_TRUE(PngfixAccepts(written, report)) << report;
+        // Qt makes the tRNS colour of grey and RGB images transparent, which we do not.
+        if (!((colorType == 0 || colorType == 2) && bytes.contains("tRNS")))
+            ExpectSamePixels(before, QtDecode(written, second.GammaTable), "Qt");
+
+        // Without gamma and away from the widened depths the samples come back unchanged.
+        if (!first.Chunks().ItemFromClass<TChunkgAMA>() && bytes.indexOf("gAMA") < 0) {
+            LibpngOut in = LibpngDecode(bytes, true), out = LibpngDecode(written, true);
+            ASSERT_TRUE(in.ok && out.ok);
+            if (in.bitDepth != 2 && in.bitDepth != 16) EXPECT_TRUE(in.rawRows == out.rawRows) << "samples changed";
+        }
+    }
+}
+
+TEST(PngSuite, SixteenBitAndTwoBitImagesAreWrittenAtTheirHeldDepth) {
+    struct Case {
+        const char* file;
+        int writtenDepth;
+    };
+    const Case cases[] = {{"basn2c16.png", 16}, {"basn0g16.png", 16}, {"basn6a16.png", 16},
+                          {"basn0g02.png", 4},  {"basn3p02.png", 4},  {"basi3p02.png", 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QByteArray original = ReadFile(kSuite + QLatin1Char('/') + QLatin1String(c.file));
+        TPNGImage png;
+        LoadBytes(png, original);
+        const QByteArray written = SaveBytes(png);
+        EXPECT_EQ(png.Header()->BitDepth, c.writtenDepth);
+        LibpngOut in = LibpngDecode(original, true), out = LibpngDecode(written, true);
+        ASSERT_TRUE(in.ok && out.ok) << out.error;
+        EXPECT_EQ(out.bitDepth, c.writtenDepth);
+        EXPECT_EQ(out.colorType, in.colorType);
+        for (size_t y = 0; y < in.rawRows.size(); ++y) {
+            const auto &a = in.rawRows[y], &b = out.rawRows[y];
+            if (c.writtenDepth == 16) {
+                // High bytes kept, low bytes zero.
+                ASSERT_EQ(a.size(), b.size());
+                // (Colour samples pass the gamma tables on the way.)
+                for (size_t i = 0; i < a.size(); ++i) {
+                    const uint8_t high = in.colorType == 0 || (in.colorType == 6 && i % 8 >= 6)
+                                             ? a[i]
+                                             : png.InverseGamma[png.GammaTable[a[i]]];
+                    ASSERT_EQ(b[i], i % 2 ? 0 : high) << "row " << y << " byte " << i;
+                }
+            } else {
+                // Each 2-bit sample s comes back as a 4-bit sample: the index, or 5 x s for grey.
+                const int width = in.img.width;
+                for (int x = 0; x < width; ++x) {
+                    const int s = (a[size_t(x >> 2)] >> (6 - 2 * (x & 3))) & 3;
+                    const int t = (b[size_t(x >> 1)] >> (x & 1 ? 0 : 4)) & 15;
+                    ASSERT_EQ(t, in.colorType == 0 ? 5 * s : s) << "x " << x << " y " << y;
+                }
+            }
+        }
+    }
+}
+
+// ---- damaged and hostile data
+
+TEST(PngDecode, DamagedStreamsRaiseTheirErrors) {
+    const QByteArray rows = GreyRows(4, 4);
+    const QByteArray idat = Chunk("IDAT", Deflate(rows));
+    const QByteArray iend = Chunk("IEND", {});
+    QByteArray shortLength = Png({Ihdr(4, 4, 8, 0), idat, iend});
+    shortLength.chop(20);  // IDAT length now runs past the end
+    QByteArray idatBadCrc = Png({Ihdr(4, 4, 8, 0), idat, iend});
+    idatBadCrc[8 + 25 + 10] = char(idatBadCrc[8 + 25 + 10] ^ 1);
+    QByteArray badFilter = rows;
+    badFilter[5] = char(5);
+    QByteArray garbage = Deflate(rows);
+    garbage[2] = char(0xFF);
+    garbage[3] = char(0xFF);
+
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        ErrorCheck check;
+    };
+    const Case cases[] = {
+        {"empty", QByteArray(), Is<EPNGInvalidFileHeader>()},
+        {"first chunk not IHDR", Png({Chunk("gAMA", BE32(45455)), Ihdr(4, 4, 8, 0), idat, iend}),
+         Is<EPNGIHDRNotFirst>()},
+        {"chunk length past the end", shortLength, Is<EPNGInvalidFileHeader>()},
+        {"huge chunk length", Png({Ihdr(4, 4, 8, 0)}) + BE32(0xFFFFFFF0u) + "IDAT", Is<EPNGInvalidFileHeader>()},
+        {"IDAT CRC", idatBadCrc, Is<EPngInvalidCRC>()},
+        {"IHDR 12 bytes", Png({Chunk("IHDR", BE32(4) + BE32(4) + QByteArray("\x08\0\0\0", 4)), idat, iend}),
+         Is<EPngInvalidIHDR>()},
+        {"width 0", Png({Ihdr(0, 4, 8, 0), idat, iend}), Is<EPngInvalidIHDR>()},
+        {"height 0", Png({Ihdr(4, 0, 8, 0), idat, iend}), Is<EPngInvalidIHDR>()},
+        {"width 65536", Png({Ihdr(65536, 1, 8, 0), idat, iend}), Is<EPNGSizeExceeds>()},
+        {"65535 x 65535", Png({Ihdr(65535, 65535, 8, 6), idat, iend}), Is<EPNGSizeExceeds>()},
+        {"16-bit palette", Png({Ihdr(4, 4, 16, 3), idat, iend}), Is<EPngInvalidIHDR>()},
+        {"4-bit RGB", Png({Ihdr(4, 4, 4, 2), idat, iend}), Is<EPngInvalidIHDR>()},
+        {"compression 1", Png({Ihdr(4, 4, 8, 0, 0, 1), idat, iend}), Is<EPNGUnknownCompression>()},
+        {"interlace 2", Png({Ihdr(4, 4, 8, 0, 2), idat, iend}), Is<EPNGUnknownInterlace>()},
+        {"filter method 1", Png({Ihdr(4, 4, 8, 0, 0, 0, 1), idat, iend}), Is<EPngInvalidIHDR>()},
+        {"second IHDR", Png({Ihdr(4, 4, 8, 0), Ihdr(4, 4, 8, 0), idat, iend}), Is<EPngInvalidIHDR>()},
+        {"unknown critical chunk", Png({Ihdr(4, 4, 8, 0), Chunk("ABCD", "x"), idat, iend}),
+         Is<EPNGUnknownCriticalChunk>()},
+        {"PLTE of 7 bytes", Png({Ihdr(4, 4, 8, 3), Chunk("PLTE", QByteArray(7, 'a')), idat, iend}),
+         Is<EPNGInvalidPalette>()},
+        {"PLTE of 257 entries", Png({Ihdr(4, 4, 8, 3), Chunk("PLTE", QByteArray(771, 'a')), idat, iend}),
+         Is<EPNGInvalidPalette>()},
+        {"no IDAT", Png({Ihdr(4, 4, 8, 0), iend}), Is<EPNGNoImageData>()},
+        {"data runs into another chunk",
+         Png({Ihdr(4, 4, 8, 0), Chunk("IDAT", Deflate(rows).left(6)), Chunk("tEXt", "a\0b"), iend}),
+         Is<EPNGMissingMultipleIDAT>()},
+        {"row filter 5", Png({Ihdr(4, 4, 8, 0), Chunk("IDAT", Deflate(badFilter)), iend}), Is<EPNGZLIBError>()},
+        {"invalid deflate data", Png({Ihdr(4, 4, 8, 0), Chunk("IDAT", garbage), iend}), Is<EPNGZLIBError>()},
+        {"stream ends before the image", Png({Ihdr(4, 4, 8, 0), Chunk("IDAT", Deflate(rows.left(10))), iend}),
+         Is<EPNGZLIBError>()},
+    };
+    for (const Case& c : cases) ExpectLoadFails(c.bytes, c.check, c.what);
+
+    // The zlib status is named in the message.
+    const std::string early = ExpectLoadFails(cases[23].bytes, Is<EPNGZLIBError>(), "early end");
+    EXPECT_NE(early.find("Description: stream end (1)"), std::string::npos) << early;
+    const std::string filter = ExpectLoadFails(cases[21].bytes, Is<EPNGZLIBError>(), "filter");
+    EXPECT_NE(filter.find("Description: data error (-3)"), std::string::npos) << filter;
+}
+
+TEST(PngDecode, ImageDataSplitOverChunksDecodesAsOneStream) {
+    const QByteArray rows = GreyRows(5, 3);
+    const QByteArray z = Deflate(rows);
+    std::vector<QByteArray> chunks{Ihdr(5, 3, 8, 0)};
+    for (qsizetype i = 0; i < z.size(); ++i) chunks.push_back(Chunk("IDAT", z.mid(i, 1)));
+    chunks.push_back(Chunk("IDAT", {}));  // an extra empty one after the data
+    chunks.push_back(Chunk("IEND", {}));
+    TPNGImage png;
+    ASSERT_NO_THROW(LoadBytes(png, Png(chunks)));
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x) EXPECT_EQ(png.Scanline(y)[x], uint8_t(x * 7 + y * 13));
+
+    // A CRC error in a chunk the data continues through.
+    QByteArray damaged = Png(chunks);
+    const qsizetype third = 8 + 25 + 2 * 13;
+    damaged[third + 8] = char(damaged[third + 8] ^ 0x40);
+    ExpectLoadFails(damaged, Is<EPngInvalidCRC>(), "CRC in a continuation chunk");
+}
+
+TEST(PngDecode, OutputIsBoundedByTheImage) {
+    // 1 x 1 image whose deflate stream would inflate to 64 MB: only the one row is inflated,
+    // the rest is read through for the CRC only.
+    QByteArray rows = GreyRows(1, 1, 42);
+    rows += QByteArray(64 << 20, '\0');
+    const QByteArray bomb = Png({Ihdr(1, 1, 8, 0), Chunk("IDAT", Deflate(rows, 9)), Chunk("IEND", {})});
+    ASSERT_LT(bomb.size(), 200000);
+    TPNGImage png;
+    ASSERT_NO_THROW(LoadBytes(png, bomb));
+    EXPECT_EQ(png.Scanline(0)[0], 42);
+}
+
+TEST(PngDecode, PaletteEdgesStayInsideTheTable) {
+    // Two palette entries, indices 0, 1 and 200; a tRNS of 300 bytes is clamped to 256 entries.
+    QByteArray raw("\0\x00\x01\xC8", 4);
+    QByteArray trns(300, char(7));
+    const QByteArray bytes = Png({Ihdr(3, 1, 8, 3), Chunk("PLTE", QByteArray("\x10\x20\x30\x40\x50\x60", 6)),
+                                  Chunk("tRNS", trns), Chunk("IDAT", Deflate(raw)), Chunk("IEND", {})});
+    TPNGImage png;
+    ASSERT_NO_THROW(LoadBytes(png, bytes));
+    EXPECT_EQ(png.Scanline(0)[2], 200);
+    const TPngPixels& p = png.Header()->Pixels();
+    EXPECT_EQ(p.colorTable[0], 0x102030u);
+    EXPECT_EQ(p.colorTable[200], 0u);
+    auto* t = png.Chunks().ItemFromClass<TChunktRNS>();
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->Count, 256);
+    EXPECT_TRUE(png.HasAlpha());
+    EXPECT_THROW(png.Chunks().ItemFromClass<TChunkPLTE>()->Item(2), EPngError);
+
+    const std::vector<ChunkInfo> written = ParseChunks(SaveBytes(png));
+    ASSERT_EQ(written[2].name, "tRNS");
+    EXPECT_EQ(written[2].data, QByteArray(256, char(7)));
+}
+
+TEST(PngDecode, GammaTablesFollowTheGammaValue) {
+    struct Case {
+        uint32_t gamma;
+        int in, out;
+    };
+    // 255 x (i / 255)^(1 / (g / 100,000 x 2.2)), rounded.
+    const Case cases[] = {{100000, 128, 186}, {100000, 1, 21}, {45455, 128, 128},
+                          {250000, 128, 225}, {100000, 0, 0},  {250000, 255, 255}};
+    for (const Case& c : cases) {
+        TPNGImage png;
+        png.BuildGammaTables(c.gamma);
+        EXPECT_EQ(png.GammaTable[size_t(c.in)], c.out) << c.gamma << " " << c.in;
+        EXPECT_EQ(png.GammaTable[png.InverseGamma[size_t(c.out)]], c.out);
+    }
+}
+
+// ---- writing
+
+TEST(PngEncode, ImageDataIsSubFilteredLevel7InChunksOf65535) {
+    // 300 x 300 RGB noise compresses to far more than one IDAT chunk.
+    std::mt19937 rng(12345);
+    QByteArray raw;
+    for (int y = 0; y < 300; ++y) {
+        raw += char(0);
+        for (int x = 0; x < 900; ++x) raw += char(rng() & 0xFF);
+    }
+    TPNGImage png;
+    LoadBytes(png, Png({Ihdr(300, 300, 8, 2), Chunk("IDAT", Deflate(raw)), Chunk("IEND", {})}));
+    const QByteArray written = SaveBytes(png);
+
+    QByteArray stream;
+    std::vector<qsizetype> sizes;
+    for (const ChunkInfo& c : ParseChunks(written)) {
+        if (c.name != "IDAT") continue;
+        sizes.push_back(c.data.size());
+        stream += c.data;
+    }
+    ASSERT_GE(sizes.size(), 5u);
+    for (size_t i = 0; i + 1 < sizes.size(); ++i) EXPECT_EQ(sizes[i], 65535);
+    EXPECT_GT(sizes.back(), 0);
+    EXPECT_LT(sizes.back(), 65535);
+
+    // The same bytes as deflate level 7 over Sub-filtered rows.
+    QByteArray filtered;
+    for (int y = 0; y < 300; ++y) {
+        const char* row = raw.constData() + y * 901 + 1;
+        filtered += char(1);
+        for (int i = 0; i < 900; ++i) filtered += char(uint8_t(row[i] - (i >= 3 ? row[i - 3] : 0)));
+    }
+    EXPECT_TRUE(stream == Deflate(filtered, 7)) << "IDAT stream differs from the level-7 deflate of Sub rows";
+}
+
+TEST(PngEncode, InterlacedImagesAreWrittenInterlaced) {
+    TPNGImage png;
+    LoadBytes(png, ReadFile(kSuite + QStringLiteral("/basi6a08.png")));
+    const QByteArray written = SaveBytes(png);
+    LibpngOut out = LibpngDecode(written);
+    ASSERT_TRUE(out.ok) << out.error;
+    EXPECT_EQ(out.interlace, 1);
+    ApplyGamma(out.img, png.GammaTable);
+    ExpectSamePixels(Expand(png), out.img, "interlaced");
+}
+
+TEST(PngImage, CopiesWriteTheSameBytes) {
+    for (const char* file : {"g03n3p04.png", "basi0g02.png", "ct1n0g04.png", "cm7n0g04.png", "tbbn3p08.png"}) {
+        SCOPED_TRACE(file);
+        TPNGImage source;
+        LoadBytes(source, ReadFile(kSuite + QLatin1Char('/') + QLatin1String(file)));
+        TPNGImage copy;
+        copy.Assign(source);
+        EXPECT_EQ(SaveBytes(copy), SaveBytes(source));
+    }
+}
+
+TEST(PngImage, RefusalsAndEmptyState) {
+    TPNGImage png;
+    EXPECT_TRUE(png.Empty());
+    EXPECT_EQ(png.Width(), 0);
+    EXPECT_EQ(png.Scanline(0), nullptr);
+    EXPECT_THROW(png.SetWidth(10), EPngError);
+    EXPECT_THROW(png.SetHeight(10), EPngError);
+
+    TChunkIHDR header(png);
+    TChunkIEND end(png);
+    EXPECT_THROW(end.Assign(header), EPngError);
+
+    // A failed read keeps what was read before the failure.
+    QByteArray bytes = Png({Ihdr(2, 2, 8, 0), Chunk("tEXt", "k\0v"), Chunk("ABCD", {})});
+    EXPECT_THROW(LoadBytes(png, bytes), EPNGUnknownCriticalChunk);
+    EXPECT_EQ(png.Chunks().Count(), 2);
+    EXPECT_EQ(png.Width(), 2);
+}
+
+TEST(PngImage, MessagesAreExact) {
+    struct Case {
+        Exception e;
+        const char* text;
+    };
+    const Case cases[] = {
+        {EPNGInvalidFileHeader(),
+         "The file being readed is not a valid \"Portable Network Graphics\" image because it contains an invalid "
+         "header. This file may be corruped, try obtaining it again."},
+        {EPNGIHDRNotFirst(),
+         "This \"Portable Network Graphics\" image is not supported or it might be invalid.\r\n(IHDR chunk is not "
+         "the first)"},
+        {EPngInvalidCRC(),
+         "This \"Portable Network Graphics\" image is not valid because it contains invalid pieces of data (crc "
+         "error)"},
+        {EPngInvalidIHDR(),
+         "The \"Portable Network Graphics\" image could not be loaded because one of its main piece of data (ihdr) "
+         "might be corrupted"},
+        {EPNGSizeExceeds(),
+         "This \"Portable Network Graphics\" image is not supported because either it's width or height exceeds "
+         "the maximum size, which is 65535 pixels length."},
+        {EPNGUnknownCompression(),
+         "This \"Portable Network Graphics\" image is encoded with an unknown compression scheme which could not "
+         "be decoded."},
+        {EPNGUnknownInterlace(),
+         "This \"Portable Network Graphics\" image uses an unknown interlace scheme which could not be decoded."},
+        {EPNGUnknownCriticalChunk(),
+         "This \"Portable Network Graphics\" image contains an unknown critical part which could not be decoded."},
+        {EPNGInvalidPalette(), "The \"Portable Network Graphics\" image contains an invalid palette."},
+        {EPNGMissingMultipleIDAT(),
+         "This \"Portable Network Graphics\" image is invalid because it has missing image parts."},
+        {EPNGZLIBError(-3),
+         "Could not decompress the image because it contains invalid compressed data.\r\n Description: data error "
+         "(-3)"},
+        {EPNGZLIBError(0),
+         "Could not decompress the image because it contains invalid compressed data.\r\n Description: (0)"},
+        {EPNGNoImageData(), "This \"Portable Network Graphics\" image contains no data."},
+        {EPNGOutMemory(),
+         "Some operation could not be performed because the system is out of resources. Close some windows and "
+         "try again."},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.e.Message(), QString::fromLatin1(c.text));
+    const char* statuses[][2] = {{"-1", "file error (-1)"},         {"-2", "stream error (-2)"},
+                                 {"-4", "insufficient memory (-4)"}, {"-5", "buffer error (-5)"},
+                                 {"-6", "incompatible version (-6)"}, {"1", "stream end (1)"},
+                                 {"2", "need dictionary (2)"}};
+    for (auto& s : statuses) EXPECT_STREQ(pnglang::ZLibStatusText(std::atoi(s[0])), s[1]);
+}
+
+TEST(PngImage, RegisteredWithThePictureRegistry) {
+    const TPictureFormat* f = TPicture::FindFileFormat(QStringLiteral("png"));
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->description, QStringLiteral("Portable Network Graphics"));
+    std::unique_ptr<TGraphic> g = TPicture::CreateGraphic(QStringLiteral(".PNG"));
+    ASSERT_NE(dynamic_cast<TPNGImage*>(g.get()), nullptr);
+    EXPECT_TRUE(g->Empty());
+}

@@ -1,0 +1,292 @@
+#include "platform/ColorMatch.h"
+#include "platform/DefaultPalettes.h"
+#include "platform/Exception.h"
+#include "platform/TBitmap.h"
+#include <gtest/gtest.h>
+#include <random>
+
+using namespace glint;
+
+namespace {
+
+const TPixelFormat kFormats[] = {pfDevice, pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit};
+
+// Fills every pixel with a reproducible stored value valid for the format.
+void FillStored(TBitmap& b, uint32_t seed) {
+    std::mt19937 rng(seed);
+    const TPixelFormat f = b.PixelFormat();
+    for (int y = 0; y < b.Height(); ++y)
+        for (int x = 0; x < b.Width(); ++x) {
+            uint32_t v = rng();
+            if (IsPaletteFormat(f)) v %= uint32_t(b.PaletteSize());
+            else if (f == pf15bit) v &= 0x7FFF;
+            else if (f == pf16bit) v &= 0xFFFF;
+            else if (f == pf24bit) v &= 0xFFFFFF;
+            PutStored(b.ScanLine(y), x, f, v);
+        }
+}
+
+} // namespace
+
+TEST(TBitmap, RowsAreBottomUpAndPaddedToFourBytes) {
+    struct Case {
+        TPixelFormat format;
+        int width;
+        int rowBytes;
+    };
+    const Case cases[] = {{pf1bit, 1, 4},   {pf1bit, 33, 8},  {pf4bit, 9, 8},   {pf8bit, 5, 8},
+                          {pf15bit, 3, 8},  {pf16bit, 2, 4},  {pf24bit, 3, 12}, {pf24bit, 4, 12},
+                          {pf32bit, 3, 12}, {pfDevice, 1, 4}};
+    for (const auto& c : cases) {
+        TBitmap b(c.width, 3, c.format);
+        SCOPED_TRACE(int(c.format));
+        EXPECT_EQ(b.RowBytes(), c.rowBytes);
+        EXPECT_EQ(b.BitsSize(), size_t(3 * c.rowBytes));
+        EXPECT_EQ(b.ScanLine(2), b.Bits());
+        EXPECT_EQ(b.ScanLine(0), b.Bits() + 2 * c.rowBytes);
+        EXPECT_THROW(b.ScanLine(3), EInvalidGraphic);
+        EXPECT_THROW(b.ScanLine(-1), EInvalidGraphic);
+    }
+}
+
+TEST(TBitmap, PackedPixelsFollowTheBitOrder) {
+    TBitmap mono(10, 1, pf1bit);
+    PutStored(mono.ScanLine(0), 0, pf1bit, 1);
+    PutStored(mono.ScanLine(0), 9, pf1bit, 1);
+    EXPECT_EQ(mono.ScanLine(0)[0], 0x80);
+    EXPECT_EQ(mono.ScanLine(0)[1], 0x40);
+    TBitmap nib(3, 1, pf4bit);
+    PutStored(nib.ScanLine(0), 0, pf4bit, 0xA);
+    PutStored(nib.ScanLine(0), 1, pf4bit, 0x5);
+    PutStored(nib.ScanLine(0), 2, pf4bit, 0xC);
+    EXPECT_EQ(nib.ScanLine(0)[0], 0xA5);
+    EXPECT_EQ(nib.ScanLine(0)[1], 0xC0);
+    TBitmap w(1, 1, pf16bit);
+    WriteColor(w, 0, 0, clRed);
+    EXPECT_EQ(GetStored(w.ScanLine(0), 0, pf16bit), 0xF800u);
+    TBitmap h(1, 1, pf15bit);
+    WriteColor(h, 0, 0, clLime);
+    EXPECT_EQ(GetStored(h.ScanLine(0), 0, pf15bit), 0x03E0u);
+    TBitmap t(1, 1, pf24bit);
+    WriteColor(t, 0, 0, 0x332211); // red 0x11, green 0x22, blue 0x33
+    EXPECT_EQ(t.ScanLine(0)[0], 0x33);
+    EXPECT_EQ(t.ScanLine(0)[2], 0x11);
+}
+
+TEST(TBitmap, PalettedFormatsStartWithTheStandardPalette) {
+    EXPECT_EQ(TBitmap(1, 1, pf1bit).PaletteColors(), (std::vector<TColor>{clBlack, clWhite}));
+    TBitmap b4(1, 1, pf4bit);
+    ASSERT_EQ(b4.PaletteSize(), 16);
+    EXPECT_EQ(b4.PaletteColor(1), clMaroon);
+    EXPECT_EQ(b4.PaletteColor(8), clSilver);
+    TBitmap b8(1, 1, pf8bit);
+    ASSERT_EQ(b8.PaletteSize(), 256);
+    EXPECT_EQ(b8.PaletteColor(7), clSilver);
+    EXPECT_EQ(b8.PaletteColor(40), TColor(62));
+    EXPECT_EQ(b8.PaletteColor(255), TColor(255 | 180 << 8 | 205 << 16));
+    EXPECT_EQ(TBitmap(1, 1, pf24bit).PaletteSize(), 0);
+}
+
+TEST(TBitmap, ResizingKeepsTheTopLeftOverlapAndZeroesTheRest) {
+    for (TPixelFormat f : kFormats) {
+        SCOPED_TRACE(int(f));
+        TBitmap b(13, 7, f);
+        FillStored(b, 7);
+        auto before = b.Clone();
+        for (auto [w, h] : {std::pair{9, 4}, std::pair{21, 11}, std::pair{13, 2}, std::pair{0, 5}, std::pair{5, 5}}) {
+            auto work = before->Clone();
+            work->SetSize(w, h);
+            ASSERT_EQ(work->Width(), w);
+            ASSERT_EQ(work->Height(), h);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    uint32_t want = (x < 13 && y < 7) ? GetStored(before->ScanLine(y), x, f) : 0;
+                    ASSERT_EQ(GetStored(work->ScanLine(y), x, f), want) << w << "x" << h << " at " << x << "," << y;
+                }
+        }
+    }
+}
+
+TEST(TBitmap, SizeLimitsRaiseInsteadOfAllocating) {
+    TBitmap b(2, 2, pf24bit);
+    EXPECT_THROW(b.SetSize(-1, 2), EInvalidGraphic);
+    EXPECT_THROW(b.SetSize(TBitmap::MaxSide + 1, 1), EInvalidGraphic);
+    EXPECT_THROW(b.SetSize(60000, 60000), EOutOfResources);
+    EXPECT_EQ(b.Width(), 2); // unchanged after a refused change
+    EXPECT_EQ(b.BitsSize(), 16u);
+    EXPECT_THROW(b.SetPixelFormat(pfCustom), EInvalidGraphic);
+}
+
+TEST(TBitmap, CloneAndAssignCopyEverything) {
+    TBitmap b(5, 3, pf4bit);
+    b.SetPaletteColors(std::vector<TColor>{clRed, clBlue, clLime});
+    FillStored(b, 3);
+    auto c = b.Clone();
+    EXPECT_EQ(c->PixelFormat(), pf4bit);
+    EXPECT_EQ(c->PaletteColors(), b.PaletteColors());
+    EXPECT_EQ(std::vector<uint8_t>(c->Bits(), c->Bits() + c->BitsSize()),
+              std::vector<uint8_t>(b.Bits(), b.Bits() + b.BitsSize()));
+    PutStored(c->ScanLine(0), 0, pf4bit, 2);
+    PutStored(b.ScanLine(0), 0, pf4bit, 1);
+    EXPECT_NE(GetStored(c->ScanLine(0), 0, pf4bit), GetStored(b.ScanLine(0), 0, pf4bit));
+}
+
+// Reading widens 5 and 6 bits by replication; writing truncates.
+TEST(ColorMatch, HighColorRounding) {
+    struct Case {
+        TPixelFormat format;
+        TColor in;
+        TColor out;
+    };
+    const Case cases[] = {
+        {pf15bit, 0xFFFFFF, 0xFFFFFF}, {pf15bit, 0x000007, 0x000000}, {pf15bit, 0x000084, 0x000084},
+        {pf15bit, 0x000087, 0x000084}, {pf15bit, 0x0008F8, 0x0008FF}, {pf16bit, 0x000400, 0x000400},
+        {pf16bit, 0x008300, 0x008200}, {pf16bit, 0x00FC00, 0x00FF00}, {pf16bit, 0x7B0000, 0x7B0000},
+        {pf16bit, 0x040404, 0x000400},
+    };
+    for (const auto& c : cases) {
+        TBitmap b(1, 1, c.format);
+        WriteColor(b, 0, 0, c.in);
+        EXPECT_EQ(ReadColor(b, 0, 0), c.out) << std::hex << c.in;
+    }
+}
+
+TEST(ColorMatch, NearestEntryLowestIndexOnTies) {
+    TBitmap b(1, 1, pf8bit);
+    b.SetPaletteColors(std::vector<TColor>{0x000010, 0x000000, 0x000002, 0x000000, 0xFFFFFF});
+    struct Case {
+        TColor color;
+        uint32_t index;
+    };
+    const Case cases[] = {{0x000001, 1}, {0x000000, 1}, {0x000002, 2}, {0x000009, 0}, {0x000006, 2},
+                          {0xF0F0F0, 4}, {0x7F7F7F, 0}};
+    for (const auto& c : cases) {
+        WriteColor(b, 0, 0, c.color);
+        EXPECT_EQ(b.ScanLine(0)[0], c.index) << std::hex << c.color;
+    }
+}
+
+TEST(ColorMatch, TheTwoMonoRules) {
+    TBitmap m(1, 1, pf1bit);
+    struct Case {
+        TColor color;
+        uint32_t nearest;
+        uint32_t exact;
+    };
+    const Case cases[] = {{clWhite, 1, 1}, {0xFEFFFF, 1, 0}, {0x7F7F7F, 0, 0},
+                          {0x808080, 1, 0}, {clBlack, 0, 0}, {clWindow, 1, 1}};
+    for (const auto& c : cases) {
+        WriteColor(m, 0, 0, c.color, TMonoRule::Nearest);
+        EXPECT_EQ(GetStored(m.ScanLine(0), 0, pf1bit), c.nearest) << std::hex << c.color;
+        WriteColor(m, 0, 0, c.color, TMonoRule::ExactOnly);
+        EXPECT_EQ(GetStored(m.ScanLine(0), 0, pf1bit), c.exact) << std::hex << c.color;
+    }
+}
+
+TEST(ColorMatch, FastSearchAgreesWithFullSearch) {
+    std::mt19937 rng(11);
+    for (int round = 0; round < 20; ++round) {
+        std::vector<uint32_t> table(size_t(17 + rng() % 240));
+        for (auto& e : table) e = rng() & (round % 2 ? 0xE0E0E0 : 0xFFFFFF); // coarse tables give ties
+        TPaletteMatcher m(table);
+        for (int i = 0; i < 3000; ++i) {
+            uint32_t c = rng() & 0xFFFFFF;
+            ASSERT_EQ(m.Nearest(c), NearestColorIndex(table, c)) << round << " " << std::hex << c;
+        }
+    }
+}
+
+TEST(ColorMatch, ReadsOutsideAndPastThePalette) {
+    TBitmap b(2, 2, pf8bit);
+    b.SetPaletteColors(std::vector<TColor>{clRed, clBlue});
+    b.ScanLine(0)[1] = 200; // index past the palette reads black
+    EXPECT_EQ(ReadColor(b, 0, 0), clRed);
+    EXPECT_EQ(ReadColor(b, 1, 0), clBlack);
+    EXPECT_EQ(ReadColor(b, 2, 0), ClrInvalid);
+    EXPECT_EQ(ReadColor(b, 0, -1), ClrInvalid);
+    WriteColor(b, -1, 0, clBlue); // ignored
+    TBitmap t(1, 1, pf32bit);
+    PutStored(t.ScanLine(0), 0, pf32bit, 0x80112233);
+    EXPECT_EQ(ReadColor(t, 0, 0), TColor(0x332211)); // alpha dropped
+    WriteColor(t, 0, 0, clRed);
+    EXPECT_EQ(GetStored(t.ScanLine(0), 0, pf32bit), 0x00FF0000u); // alpha 0, as drawing leaves it
+}
+
+// Every format to every other and back: colours that the intermediate format can hold survive
+// exactly; the others follow the matching rules.
+TEST(TBitmap, FormatConversionsRoundTrip) {
+    std::vector<TColor> custom16;
+    for (int i = 0; i < 16; ++i) custom16.push_back(TColor(i * 0x0F1D07 & 0xFFFFFF));
+    std::mt19937 rng(5);
+    for (TPixelFormat via : kFormats) {
+        for (bool customPalette : {false, true}) {
+            if (customPalette && via != pf4bit && via != pf8bit) continue;
+            SCOPED_TRACE(testing::Message() << "via " << int(via) << (customPalette ? " custom" : ""));
+            // Colours the intermediate format holds exactly.
+            std::vector<TColor> holdable;
+            if (via == pf1bit) holdable = {clBlack, clWhite};
+            else if (customPalette) holdable = custom16;
+            else if (via == pf4bit) for (auto c : PalRGB_DEFAULT16) holdable.push_back(TColor(c.r | c.g << 8 | c.b << 16));
+            else if (via == pf8bit) for (auto c : PalRGB_DEFAULT256) holdable.push_back(TColor(c.r | c.g << 8 | c.b << 16));
+            else if (via == pf15bit) for (int i = 0; i < 64; ++i) holdable.push_back(SwapRB(Word555ToBGR(uint16_t(rng()))));
+            else if (via == pf16bit) for (int i = 0; i < 64; ++i) holdable.push_back(SwapRB(Word565ToBGR(uint16_t(rng()))));
+            else for (int i = 0; i < 64; ++i) holdable.push_back(rng() & 0xFFFFFF);
+
+            for (TPixelFormat start : {pf24bit, pf32bit, pf8bit}) {
+                TBitmap b(9, 5, start);
+                if (start == pf8bit) b.SetPaletteColors(std::vector<TColor>(holdable.begin(), holdable.begin() + std::min<size_t>(holdable.size(), 256)));
+                std::vector<TColor> expect;
+                for (int y = 0; y < 5; ++y)
+                    for (int x = 0; x < 9; ++x) {
+                        TColor c = holdable[rng() % std::min<size_t>(holdable.size(), 256)];
+                        WriteColor(b, x, y, c);
+                        expect.push_back(c);
+                    }
+                if (customPalette) b.SetPaletteColors(custom16);
+                b.SetPixelFormat(via);
+                ASSERT_EQ(b.PixelFormat(), via);
+                if (customPalette) EXPECT_EQ(b.PaletteColors(), custom16);
+                b.SetPixelFormat(start);
+                size_t i = 0;
+                for (int y = 0; y < 5; ++y)
+                    for (int x = 0; x < 9; ++x, ++i)
+                        ASSERT_EQ(ReadColor(b, x, y), expect[i]) << "start " << int(start) << " at " << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST(TBitmap, ConversionMatchesNearestAndDropsAlpha) {
+    TBitmap b(4, 1, pf32bit);
+    const uint32_t px[] = {0xFF0000FE, 0x80FFFFFF, 0x00808080, 0x12345678};
+    for (int x = 0; x < 4; ++x) PutStored(b.ScanLine(0), x, pf32bit, px[x]);
+    auto mono = b.Clone();
+    mono->SetPixelFormat(pf1bit);
+    EXPECT_EQ(mono->ScanLine(0)[0], 0x60); // white, grey 128 (nearer white) set
+    auto b24 = b.Clone();
+    b24->SetPixelFormat(pf24bit);
+    b24->SetPixelFormat(pf32bit);
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(GetStored(b24->ScanLine(0), x, pf32bit), px[x] & 0xFFFFFF);
+    auto dev = b.Clone();
+    dev->SetPixelFormat(pfDevice);
+    dev->SetPixelFormat(pf8bit);
+    EXPECT_EQ(ReadColor(*dev, 0, 0), TColor(0xFF0000)); // blue 254 -> nearest standard colour blue
+    EXPECT_EQ(dev->ScanLine(0)[1], 15); // the first white entry
+}
+
+TEST(TBitmap, PalettedTargetKeepsAFittingPalette) {
+    TBitmap b(2, 1, pf24bit);
+    const std::vector<TColor> four = {clRed, clLime, clBlue, clWhite};
+    b.SetPaletteColors(four);
+    WriteColor(b, 0, 0, 0x0000F0);
+    WriteColor(b, 1, 0, 0xF0F0F0);
+    b.SetPixelFormat(pf4bit);
+    EXPECT_EQ(b.PaletteColors(), four);
+    EXPECT_EQ(b.ScanLine(0)[0], 0x03);
+    b.SetPixelFormat(pf1bit); // four entries do not fit: black and white
+    EXPECT_EQ(b.PaletteColors(), (std::vector<TColor>{clBlack, clWhite}));
+    EXPECT_EQ(b.ScanLine(0)[0], 0x40);
+    TBitmap e;
+    e.SetPixelFormat(pf8bit); // an empty bitmap still gets its palette
+    EXPECT_EQ(e.PaletteSize(), 256);
+}
