@@ -10,7 +10,9 @@ using namespace glint;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 3) return 0;
-    const uint32_t original = data[0] | (data[1] << 8) | (data[2] << 16);
+    // Sizes up to 256 KiB: decoders read zero bits past the stored bytes, so any size can be
+    // reached, and the fuzzer's time is better spent on the tables than on long outputs.
+    const uint32_t original = data[0] | (data[1] << 8) | ((data[2] & 3) << 16);
     std::vector<uint8_t> file(kCompressHeaderSize + size - 3);
     std::memcpy(file.data(), kCompressSignature, 5);
     std::memcpy(file.data() + 5, "IDD", 3);
