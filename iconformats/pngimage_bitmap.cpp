@@ -1,10 +1,12 @@
 // TPNGImage and bitmaps: encoding a bitmap, decoding into one, and the colour-plus-mask form the
 // icon model works with.
 #include "foundation/alist.h"
+#include "graphics/agrutil.h"
 #include "iconformats/pngcodec.h"
 #include "iconformats/pngimage.h"
 #include "iconformats/pnglang.h"
 #include "platform/ColorMatch.h"
+#include "platform/TCanvas.h"
 #include "platform/TBitmap.h"
 #include <algorithm>
 #include <cstring>
@@ -56,10 +58,9 @@ struct MaskWriter {
     void Put(int x, int y, bool transparent) {
         if (mask) PutStored(mask->ScanLine(y), x, format, transparent ? white : black);
     }
-    void Fill(bool transparent) {
-        if (!mask) return;
-        for (int y = 0; y < mask->Height(); ++y)
-            for (int x = 0; x < mask->Width(); ++x) Put(x, y, transparent);
+    // All opaque.
+    void FillBlack() {
+        if (mask) FillBitmap(*mask, clBlack);
     }
 };
 
@@ -102,7 +103,8 @@ void TPNGImage::Assign(const TBitmap& source) {
     InitializeGamma();
     InterlaceMethod = 0;
     const int w = source.Width(), h = source.Height();
-    const int bpp = source.BitsPerPixel();
+    // A device bitmap's fourth byte carries no meaning: it is written as RGB.
+    const int bpp = source.PixelFormat() == pfDevice ? 24 : source.BitsPerPixel();
 
     auto header = std::make_unique<TChunkIHDR>(*this);
     header->Width = uint32_t(w);
@@ -131,7 +133,9 @@ void TPNGImage::Assign(const TBitmap& source) {
         for (int y = 0; y < h; ++y) {
             const uint8_t* src = source.ScanLine(y);
             uint8_t* dst = px.Row(y);
-            if (bpp < 16 || bpp == 24) {
+            if (source.PixelFormat() == pfDevice) {
+                for (int x = 0; x < w; ++x) std::memcpy(dst + 3 * x, src + 4 * x, 3);
+            } else if (bpp < 16 || bpp == 24) {
                 std::memcpy(dst, src, size_t(std::min(px.rowBytes, source.RowBytes())));
             } else if (bpp == 32) {
                 uint8_t* alpha = px.AlphaRow(y);
@@ -319,7 +323,57 @@ void TPNGImage::AssignToBitmapMask(TBitmap* bitmap, TBitmap* mask, int threshold
             }
         }
     } else {
-        m.Fill(false);
+        m.FillBlack();
+    }
+}
+
+void TPNGImage::Draw(TCanvas& canvas, const TRect& rect) const {
+    TChunkIHDR* h = Header();
+    if (!h) return;
+    if (!HasAlpha()) {
+        TBitmap held;
+        AssignTo(held);
+        canvas.StretchDraw(rect, held);
+        return;
+    }
+    TBitmap& target = canvas.Bitmap();
+    const TPngPixels& px = h->Pixels();
+    const TChunktRNS* trns = h->ColorType == COLOR_PALETTE ? chunks_.ItemFromClass<TChunktRNS>() : nullptr;
+    const int left = std::max(rect.Left, 0), top = std::max(rect.Top, 0);
+    const int right = int(std::min<int64_t>(target.Width(), int64_t(rect.Left) + px.width));
+    const int bottom = int(std::min<int64_t>(target.Height(), int64_t(rect.Top) + px.height));
+    if (left >= right || top >= bottom) return;
+
+    const TPixelFormat format = target.PixelFormat();
+    const bool direct32 = format == pf32bit || format == pfDevice;
+    TColorWriter writer(target);
+    std::vector<uint32_t> line(static_cast<size_t>(target.Width()));
+    for (int y = top; y < bottom; ++y) {
+        ReadRowBGRA(target, y, line.data());
+        uint8_t* row = target.ScanLine(y);
+        const uint8_t* src = px.Row(y - rect.Top);
+        const uint8_t* alpha = px.AlphaRow(y - rect.Top);
+        for (int x = left; x < right; ++x) {
+            const int sx = x - rect.Left;
+            uint32_t s;
+            int a;
+            if (px.bitsPerPixel == 24) {
+                s = uint32_t(src[3 * sx]) | uint32_t(src[3 * sx + 1]) << 8 | uint32_t(src[3 * sx + 2]) << 16;
+                a = alpha[sx];
+            } else {
+                const int index = HeldIndex(src, sx, px.bitsPerPixel);
+                s = px.colorTable[size_t(index)];
+                a = alpha ? alpha[sx] : trns ? trns->PaletteAlpha[size_t(index)] : 255;
+            }
+            const uint32_t d = line[size_t(x)];
+            uint32_t out = 0;
+            for (int shift = 0; shift < 24; shift += 8) {
+                const uint32_t sc = (s >> shift) & 0xFF, dc = (d >> shift) & 0xFF;
+                out |= ((uint32_t(a) * sc + uint32_t(255 - a) * dc + 255) / 256) << shift;
+            }
+            // A 32-bit canvas keeps its own fourth byte, as a copy of the area back would.
+            PutStored(row, x, format, direct32 ? (d & 0xFF000000u) | out : writer.StoredFromBGR(out));
+        }
     }
 }
 
