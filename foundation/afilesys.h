@@ -1,0 +1,63 @@
+#pragma once
+// Path texts and file-system routines on POSIX paths: '/' separates folders, folder results end
+// with '/', "absolute" means starting with '/'. Walks and searches never follow directory links.
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+namespace glint {
+
+// Path texts.
+QString AddBackslash(const QString& path);    // appends '/' unless empty or already ending in '/'
+QString AppendBackslash(const QString& path); // the same
+QString RemoveBackslash(const QString& path); // drops trailing '/' except on the root "/"
+QString RemoveTrailingSeparator(const QString& path); // drops one trailing '/' or '\'
+QString GetLowerExt(const QString& path);
+QString EnsureExt(const QString& name, const QString& ext);
+QString SetDefaultExt(const QString& name, const QString& ext);
+QString ExtractLastPart(const QString& text);
+int CountBackslashes(const QString& path); // the number of '/' (the folder depth)
+bool IsReservedDeviceName(const QString& name);
+bool IsReservedFileName(const QString& path);
+// The path, or the first free name made by counting up the file name (IncrementName), folder and
+// extension kept. The returned file is created (empty) in the same step, so no other process can
+// take the name in between; when the folder cannot be written the name is returned uncreated.
+QString MakeUniqueFileName(const QString& path);
+QString MakeSafeFileName(const QString& text);
+QString ExpandAppPath(const QString& stored);
+QString MakeAppRelativePath(const QString& path);
+// There are no short names on POSIX: the path itself.
+QString GetLongFileName(const QString& path);
+
+// Folder part with its trailing '/', file name, folder without trailing '/' (root stays "/").
+QString ExtractFilePath(const QString& path);
+QString ExtractFileName(const QString& path);
+QString ExtractFileDir(const QString& path);
+
+// Files and folders.
+int64_t GetFileLength(const QString& path); // -1 when there is no regular file
+// Raises Exception when a file stands where a folder is to be created.
+void CheckDirNameFree(const QString& path);
+QString FindExistingFolder(const QString& path);
+void ListSubfolders(QStringList& list, const QString& folder);
+void ListFolderTree(QStringList& list, const QString& folder);
+// Size limits: a negative limit is no limit.
+void FindFiles(const QString& folder, const QString& masks, int64_t minSize, int64_t maxSize,
+               QStringList& list, bool recursive);
+void FindFilesByMasks(const QString& folder, const QString& masks, int64_t minSize, int64_t maxSize,
+                      QStringList& list);
+// FindFiles of every file, then only the names matching one of the ';'-separated masks by
+// MatchesFileMask ('?' a letter, '#' a digit, '@' any character), compared in lower case.
+void FindFilesInFolderByMasks(const QString& folder, const QString& masks, int64_t minSize,
+                              int64_t maxSize, QStringList& list, bool recursive);
+// Refuses the empty path, "/", the home folder and its parents; never follows links, never
+// leaves the folder's file system, never changes the current folder.
+bool DeleteFolder(const QString& folder, bool deleteItself);
+// Writes a temporary file beside the target and renames it over the target only when every
+// source was copied; a source that cannot be opened raises EFOpenError and leaves the target.
+bool ConcatenateFiles(const QStringList& list, const QString& target);
+
+// Windows wildcard of file searches ('*', '?', "*.*" for all), without case.
+bool MatchesSearchMask(const QString& name, const QString& mask);
+
+} // namespace glint

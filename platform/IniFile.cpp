@@ -1,0 +1,414 @@
+#include "platform/IniFile.h"
+#include "platform/CodePage.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSet>
+
+#include <cctype>
+
+namespace glint {
+
+namespace {
+
+bool SameName(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+bool IsBlank(QChar c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\f' || c == u'\v'; }
+
+QString TrimBlanks(QStringView s)
+{
+    qsizetype a = 0, b = s.size();
+    while (a < b && IsBlank(s[a])) ++a;
+    while (b > a && IsBlank(s[b - 1])) --b;
+    return s.mid(a, b - a).toString();
+}
+
+bool HasLineBreak(const QString& s)
+{
+    return s.contains(u'\n') || s.contains(u'\r');
+}
+
+// Strict UTF-8 check; anything else is read as Windows-1252, as hand-written ini files are.
+bool IsUtf8(const QByteArray& bytes)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n;) {
+        unsigned c = p[i];
+        if (c < 0x80) { ++i; continue; }
+        int len;
+        unsigned min;
+        if ((c & 0xE0) == 0xC0) { len = 2; min = 0x80; c &= 0x1F; }
+        else if ((c & 0xF0) == 0xE0) { len = 3; min = 0x800; c &= 0x0F; }
+        else if ((c & 0xF8) == 0xF0) { len = 4; min = 0x10000; c &= 0x07; }
+        else return false;
+        if (n - i < len) return false;
+        for (int k = 1; k < len; ++k) {
+            if ((p[i + k] & 0xC0) != 0x80) return false;
+            c = (c << 6) | (p[i + k] & 0x3F);
+        }
+        if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
+        i += len;
+    }
+    return true;
+}
+
+bool FitsCp1252(const QString& s)
+{
+    for (QChar c : s)
+        if (c.unicode() >= 0x80 && CodePageByte(c.unicode(), TCodePage::Cp1252) < 0)
+            return false;
+    return true;
+}
+
+} // namespace
+
+TCustomIniFile::TCustomIniFile(QString fileName) : fileName_(std::move(fileName))
+{
+    Load();
+}
+
+TCustomIniFile::~TCustomIniFile() = default;
+
+void TCustomIniFile::Load()
+{
+    lines_.clear();
+    bom_.clear();
+    utf8_ = true;
+    tooLarge_ = false;
+    QFile file(fileName_);
+    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+        return;
+    if (file.size() > MaxFileSize) {
+        tooLarge_ = true;
+        return;
+    }
+    LoadFromBytes(file.read(MaxFileSize + 1));
+}
+
+void TCustomIniFile::LoadFromBytes(const QByteArray& input)
+{
+    lines_.clear();
+    bom_.clear();
+    tooLarge_ = input.size() > MaxFileSize;
+    if (tooLarge_)
+        return;
+    QByteArray bytes = input;
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        bom_ = bytes.left(3);
+        bytes.remove(0, 3);
+    }
+    utf8_ = !bom_.isEmpty() || IsUtf8(bytes);
+    qsizetype pos = 0;
+    while (pos < bytes.size()) {
+        qsizetype nl = bytes.indexOf('\n', pos);
+        Line line;
+        if (nl < 0) {
+            line.text = bytes.mid(pos);
+            pos = bytes.size();
+        } else {
+            qsizetype end = nl;
+            if (end > pos && bytes[end - 1] == '\r') {
+                --end;
+                line.eol = "\r\n";
+            } else {
+                line.eol = "\n";
+            }
+            line.text = bytes.mid(pos, end - pos);
+            pos = nl + 1;
+        }
+        Parse(line);
+        lines_.push_back(std::move(line));
+    }
+}
+
+QByteArray TCustomIniFile::ToBytes() const
+{
+    QByteArray out = bom_;
+    for (const Line& line : lines_) {
+        out += line.text;
+        out += line.eol;
+    }
+    return out;
+}
+
+QString TCustomIniFile::Decode(const QByteArray& bytes) const
+{
+    return utf8_ ? QString::fromUtf8(bytes) : FromCp1252(bytes);
+}
+
+QByteArray TCustomIniFile::Encode(const QString& text)
+{
+    if (!utf8_ && !FitsCp1252(text)) {
+        // The new text needs more than the 8-bit page holds: move the whole file to UTF-8.
+        for (Line& line : lines_)
+            line.text = FromCp1252(line.text).toUtf8();
+        utf8_ = true;
+    }
+    return utf8_ ? text.toUtf8() : ToCp1252(text);
+}
+
+void TCustomIniFile::Parse(Line& line) const
+{
+    line.kind = Kind::Other;
+    line.name.clear();
+    line.valueStart = 0;
+    const QString s = Decode(line.text);
+    qsizetype i = 0;
+    while (i < s.size() && IsBlank(s[i])) ++i;
+    if (i >= s.size() || s[i] == u';')
+        return;
+    if (s[i] == u'[') {
+        qsizetype close = s.indexOf(u']', i + 1);
+        line.kind = Kind::Section;
+        line.name = TrimBlanks(QStringView(s).mid(i + 1, (close < 0 ? s.size() : close) - i - 1));
+        return;
+    }
+    qsizetype eq = s.indexOf(u'=', i);
+    if (eq < 0)
+        return;
+    QString key = TrimBlanks(QStringView(s).mid(i, eq - i));
+    if (key.isEmpty())
+        return;
+    line.kind = Kind::Key;
+    line.name = key;
+    qsizetype v = eq + 1;
+    while (v < s.size() && IsBlank(s[v])) ++v;
+    line.valueStart = int(v);
+}
+
+QByteArray TCustomIniFile::DefaultEol() const
+{
+    for (const Line& line : lines_)
+        if (!line.eol.isEmpty())
+            return line.eol;
+    return "\r\n";
+}
+
+int TCustomIniFile::FindKey(const QString& section, const QString& ident) const
+{
+    const QString sec = TrimBlanks(section), key = TrimBlanks(ident);
+    bool in = false;
+    for (size_t i = 0; i < lines_.size(); ++i) {
+        const Line& line = lines_[i];
+        if (line.kind == Kind::Section)
+            in = SameName(line.name, sec);
+        else if (in && line.kind == Kind::Key && SameName(line.name, key))
+            return int(i);
+    }
+    return -1;
+}
+
+QString TCustomIniFile::ReadString(const QString& section, const QString& ident, const QString& def) const
+{
+    const int i = FindKey(section, ident);
+    if (i < 0)
+        return def;
+    const Line& line = lines_[size_t(i)];
+    return TrimBlanks(QStringView(Decode(line.text)).mid(line.valueStart));
+}
+
+void TCustomIniFile::WriteString(const QString& section, const QString& ident, const QString& value)
+{
+    const QString sec = TrimBlanks(section), key = TrimBlanks(ident);
+    if (sec.isEmpty() || HasLineBreak(sec) || sec.contains(u']'))
+        throw EIniFileException(QStringLiteral("Invalid section name \"%1\"").arg(section));
+    if (key.isEmpty() || HasLineBreak(key) || key.contains(u'=') || key.startsWith(u'[') || key.startsWith(u';'))
+        throw EIniFileException(QStringLiteral("Invalid key name \"%1\"").arg(ident));
+    if (HasLineBreak(value))
+        throw EIniFileException(QStringLiteral("Invalid value for \"%1\": line breaks are not allowed").arg(key));
+    if (tooLarge_)
+        throw EIniFileException(QStringLiteral("Unable to write to %1").arg(fileName_));
+
+    const int found = FindKey(sec, key);
+    if (found >= 0) {
+        Line& line = lines_[size_t(found)];
+        const QString old = Decode(line.text);
+        // Keep the key as the file spells it and the layout before the value.
+        const QString prefix = old.left(line.valueStart);
+        line.text = Encode(prefix + value);
+        Parse(line);
+        Changed();
+        return;
+    }
+
+    const QByteArray eol = DefaultEol();
+    auto makeLine = [&](const QString& text) {
+        Line line;
+        line.text = Encode(text);
+        line.eol = eol;
+        Parse(line);
+        return line;
+    };
+    // Insert after the last non-blank line of the first section of that name.
+    int header = -1;
+    for (size_t i = 0; i < lines_.size(); ++i)
+        if (lines_[i].kind == Kind::Section && SameName(lines_[i].name, sec)) {
+            header = int(i);
+            break;
+        }
+    Line keyLine = makeLine(key + u'=' + value);
+    if (header >= 0) {
+        size_t end = size_t(header) + 1;
+        while (end < lines_.size() && lines_[end].kind != Kind::Section) ++end;
+        while (end > size_t(header) + 1 && TrimBlanks(Decode(lines_[end - 1].text)).isEmpty()) --end;
+        if (lines_[end - 1].eol.isEmpty())
+            lines_[end - 1].eol = eol;
+        lines_.insert(lines_.begin() + qsizetype(end), std::move(keyLine));
+    } else {
+        if (!lines_.empty() && lines_.back().eol.isEmpty())
+            lines_.back().eol = eol;
+        lines_.push_back(makeLine(u'[' + sec + u']'));
+        lines_.push_back(std::move(keyLine));
+    }
+    Changed();
+}
+
+int TCustomIniFile::ReadInteger(const QString& section, const QString& ident, int def) const
+{
+    const QString s = ReadString(section, ident, QString());
+    if (s.isEmpty())
+        return def;
+    bool ok = false, hex = false;
+    qlonglong v = 0;
+    QStringView t(s);
+    bool neg = false;
+    if (t.startsWith(u'-') || t.startsWith(u'+')) {
+        neg = t[0] == u'-';
+        t = t.mid(1);
+    }
+    if (t.startsWith(u'$')) {
+        hex = true;
+        t = t.mid(1);
+    } else if (t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
+        hex = true;
+        t = t.mid(2);
+    }
+    // toLongLong would accept blanks and signs inside; allow digits only.
+    for (QChar c : t)
+        if (!(c.isDigit() || (hex && isxdigit(c.unicode()))) || c.unicode() > 0x7F)
+            return def;
+    if (t.isEmpty() || t.size() > 16)
+        return def;
+    v = t.toLongLong(&ok, hex ? 16 : 10);
+    if (!ok)
+        return def;
+    if (neg)
+        v = -v;
+    if (hex && !neg && v <= 0xFFFFFFFFLL)
+        return int32_t(uint32_t(v));
+    if (v < INT32_MIN || v > INT32_MAX)
+        return def;
+    return int(v);
+}
+
+void TCustomIniFile::WriteInteger(const QString& section, const QString& ident, int value)
+{
+    WriteString(section, ident, QString::number(value));
+}
+
+bool TCustomIniFile::ReadBool(const QString& section, const QString& ident, bool def) const
+{
+    return ReadInteger(section, ident, def ? 1 : 0) != 0;
+}
+
+void TCustomIniFile::WriteBool(const QString& section, const QString& ident, bool value)
+{
+    WriteString(section, ident, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+bool TCustomIniFile::SectionExists(const QString& section) const
+{
+    const QString sec = TrimBlanks(section);
+    for (const Line& line : lines_)
+        if (line.kind == Kind::Section && SameName(line.name, sec))
+            return true;
+    return false;
+}
+
+bool TCustomIniFile::ValueExists(const QString& section, const QString& ident) const
+{
+    return FindKey(section, ident) >= 0;
+}
+
+void TCustomIniFile::ReadSection(const QString& section, QStringList& keys) const
+{
+    keys.clear();
+    const QString sec = TrimBlanks(section);
+    QSet<QString> seen;
+    bool in = false;
+    for (const Line& line : lines_) {
+        if (line.kind == Kind::Section)
+            in = SameName(line.name, sec);
+        else if (in && line.kind == Kind::Key && !seen.contains(line.name.toLower())) {
+            seen.insert(line.name.toLower());
+            keys.append(line.name);
+        }
+    }
+}
+
+void TCustomIniFile::ReadSections(QStringList& sections) const
+{
+    sections.clear();
+    QSet<QString> seen;
+    for (const Line& line : lines_)
+        if (line.kind == Kind::Section && !seen.contains(line.name.toLower())) {
+            seen.insert(line.name.toLower());
+            sections.append(line.name);
+        }
+}
+
+void TCustomIniFile::ReadSectionValues(const QString& section, QStringList& out) const
+{
+    out.clear();
+    QStringList keys;
+    ReadSection(section, keys);
+    for (const QString& key : keys)
+        out.append(key + u'=' + ReadString(section, key, QString()));
+}
+
+void TCustomIniFile::EraseSection(const QString& section)
+{
+    const QString sec = TrimBlanks(section);
+    bool in = false, changed = false;
+    std::vector<Line> kept;
+    kept.reserve(lines_.size());
+    for (Line& line : lines_) {
+        if (line.kind == Kind::Section)
+            in = SameName(line.name, sec);
+        if (in)
+            changed = true;
+        else
+            kept.push_back(std::move(line));
+    }
+    lines_ = std::move(kept);
+    if (changed)
+        Changed();
+}
+
+void TCustomIniFile::DeleteKey(const QString& section, const QString& ident)
+{
+    bool changed = false;
+    for (int i; (i = FindKey(section, ident)) >= 0;) {
+        lines_.erase(lines_.begin() + i);
+        changed = true;
+    }
+    if (changed)
+        Changed();
+}
+
+void TCustomIniFile::UpdateFile()
+{
+    if (tooLarge_)
+        throw EIniFileException(QStringLiteral("Unable to write to %1").arg(fileName_));
+    QSaveFile file(fileName_);
+    const QByteArray bytes = ToBytes();
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw EIniFileException(QStringLiteral("Unable to write to %1").arg(fileName_));
+}
+
+} // namespace glint

@@ -1,0 +1,92 @@
+#include "graphics/agrutil.h"
+#include "graphics/asmooth.h"
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace glint;
+
+TEST(Blend, OverRules) {
+    struct Case {
+        uint32_t source, target, over, keep;
+    };
+    const uint32_t w = BlendTable()[128 * 256 + 128];
+    const uint32_t mixed = (0x40 * w + 0xC0 * (255 - w)) / 255;
+    const Case cases[] = {
+        {0xFF123456, 0x80ABCDEF, 0xFF123456, 0x80123456}, // opaque source
+        {0x00123456, 0x00ABCDEF, 0x00123456, 0x00123456}, // both transparent: the source's bytes
+        {0x80123456, 0x00ABCDEF, 0x80123456, 0x00123456}, // transparent target
+        {0x00123456, 0x01ABCDEF, 0x01ABCDEF, 0x01ABCDEF}, // transparent source
+        {0x00123456, 0xFFABCDEF, 0xFFABCDEF, 0xFFABCDEF},
+        {0x80000000, 0xFF0000FF, 0xFF00007F, 0xFF00007F}, // opaque target: 255 - 128 in blue
+        {0x80404040, 0x80C0C0C0, 0xC0000000 | mixed * 0x010101, 0x80000000 | mixed * 0x010101},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(BlendPixelOver(c.source, c.target), c.over) << std::hex << c.source << " " << c.target;
+        EXPECT_EQ(BlendPixelOverKeepAlpha(c.source, c.target), c.keep) << std::hex << c.source << " " << c.target;
+    }
+    EXPECT_EQ(BlendPixelOverKeepAlpha(0xFF112233, 0x28FFFFFF), 0x28112233u);
+}
+
+TEST(Blend, AlphaMixes) {
+    EXPECT_EQ(BlendPixelOnColor(0x00FFFFFF, 0x332211), 0xFF112233u);
+    EXPECT_EQ(BlendPixelOnColor(0xFF010203, 0x332211), 0xFF010203u);
+    EXPECT_EQ(BlendPixelOnColor(0x80FF0000, 0x000000), 0xFF800000u); // 0 + 255*128/255 - 0
+    EXPECT_EQ(BlendColorOverRGB(0xFF0000FF, 0x00000000), 0x00FF0000u); // red colour onto a pixel
+    EXPECT_EQ(BlendColorOverRGB(0x000000FF, 0x00123456), 0x00123456u);
+    EXPECT_EQ(BlendRGBOver(0x80FF0000, 0x0000FF00), 0x00807F00u); // green: 255 + 0 - 128
+    EXPECT_EQ(BlendRGBOver(0xFFAABBCC, 0x11223344), 0x00AABBCCu);
+}
+
+TEST(Blend, ContrastAndAverage) {
+    EXPECT_EQ(GetContrastColor(0x808080), clWhite);
+    EXPECT_EQ(GetContrastColor(clBlack), clWhite);
+    EXPECT_EQ(GetContrastColor(TColor(100 | 200 << 8 | 30 << 16)), TColor(255 | 55 << 8 | 225 << 16));
+    EXPECT_EQ(GetContrastColor(clWindow), clBlack);
+    EXPECT_EQ(AverageColors(clWhite, clBlack), 0x7F7F7Fu);
+    EXPECT_EQ(AverageColors(0x10203, 0x30405), 0x20304u);
+}
+
+TEST(BlendTable, RuleAndSpotValues) {
+    const auto& t = ComputedBlendTable();
+    EXPECT_EQ(t[0], 0);                // both transparent
+    EXPECT_EQ(t[128 * 256 + 128], 170); // 255 * 128 / 191.75
+    EXPECT_EQ(t[255 * 256 + 255], 255);
+    EXPECT_EQ(t[200 * 256 + 100], 115); // 25500 / 221.57
+    EXPECT_EQ(t[0 * 256 + 77], 255);   // over nothing the source is all
+    EXPECT_EQ(t[77 * 256 + 0], 0);
+    EXPECT_EQ(t[1 * 256 + 254], 255);
+    for (int da = 1; da < 255; ++da)
+        for (int sa = 2; sa < 255; ++sa) ASSERT_GE(t[size_t(da * 256 + sa)], t[size_t(da * 256 + sa - 1)]);
+}
+
+TEST(BlendTable, BuildMadeTheFileAndLoadingChecksIt) {
+    const QString built = QString(GLINT_BINARY_DIR) + "/data/blend.dat";
+    QFile f(built);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << "the build did not make " << built.toStdString();
+    const QByteArray bytes = f.readAll();
+    ASSERT_EQ(bytes.size(), BlendTableSize);
+    EXPECT_EQ(0, std::memcmp(bytes.constData(), ComputedBlendTable().data(), BlendTableSize));
+
+    QTemporaryDir dir;
+    const QString shortFile = dir.filePath("short.dat");
+    QFile s(shortFile);
+    ASSERT_TRUE(s.open(QIODevice::WriteOnly));
+    s.write(QByteArray(1000, '\x07'));
+    s.close();
+    EXPECT_FALSE(LoadBlendTable(shortFile));
+    EXPECT_FALSE(LoadBlendTable(dir.filePath("missing.dat")));
+    EXPECT_EQ(BlendTable()[128 * 256 + 128], 170); // still the computed weights
+    EXPECT_EQ(BlendPixelOver(0x80404040, 0x80C0C0C0), BlendPixelOver(0x80404040, 0x80C0C0C0));
+
+    // A full-size file is taken as it is.
+    const QString custom = dir.filePath("custom.dat");
+    QFile c(custom);
+    ASSERT_TRUE(c.open(QIODevice::WriteOnly));
+    c.write(QByteArray(BlendTableSize, '\xFF'));
+    c.close();
+    EXPECT_TRUE(LoadBlendTable(custom));
+    EXPECT_EQ(BlendPixelOver(0x80404040, 0x80C0C0C0), 0xC0404040u); // weight 255: all source
+    EXPECT_TRUE(LoadBlendTable(built));
+    EXPECT_EQ(BlendTable()[128 * 256 + 128], 170);
+}
