@@ -64,4 +64,8 @@ void CollectThickArcPoints(const TListPoint& three, const TRect& clip, TListPoin
 void CollectThickEllipsePoints(TPoint corner1, TPoint corner2, const TRect& clip, TListPoint& points,
                                TListByte& coverage, double width, bool antiAliased, bool filled);
 
+// Paints the stroke of CollectThickLinePoints into a 24-bit bitmap (others are left alone): the
+// colour (pixel order: blue, green, red, alpha) and its alpha fade with the coverage.
+void DrawThickLine(TBitmap& bitmap, TPoint start, TPoint end, double width, uint32_t color, bool antiAliased);
+
 } // namespace glint

@@ -1,9 +1,11 @@
 // The anti-aliased stroke collectors: each pixel near the stroke gets a coverage from its distance
 // to the stroke's centre line.
 #include "foundation/geo2d.h"
+#include "graphics/agrutil.h"
 #include "graphics/agrutil_collect.h"
 #include "graphics/agrutil_outline.h"
 #include "platform/Arith.h"
+#include "platform/TBitmap.h"
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -359,6 +361,26 @@ void CollectThickEllipsePoints(TPoint corner1, TPoint corner2, const TRect& clip
             }
     }
     if (!antiAliased) stroke.HardEdges();
+}
+
+void DrawThickLine(TBitmap& bitmap, TPoint start, TPoint end, double width, uint32_t color, bool antiAliased) {
+    if (bitmap.PixelFormat() != pf24bit || bitmap.Empty()) return;
+    TListPoint points;
+    TListByte coverage;
+    CollectThickLinePoints(start, end, TRect{0, 0, bitmap.Width(), bitmap.Height()}, points, coverage, width,
+                           antiAliased);
+    for (int32_t i = 0; i < points.Count(); ++i) {
+        const TPoint p = points.Data()[i];
+        const uint32_t f = coverage.Data()[i];
+        uint32_t scaled = 0;
+        for (int b = 0; b < 4; ++b) scaled |= (((color >> (8 * b)) & 0xFF) * f / 255) << (8 * b);
+        uint8_t* px = bitmap.ScanLine(p.Y) + 3 * p.X;
+        // The colour is in pixel order like the bitmap, so the bytes are mixed pairwise.
+        const uint32_t mixed = BlendRGBOver(scaled, uint32_t(px[0]) | uint32_t(px[1]) << 8 | uint32_t(px[2]) << 16);
+        px[0] = uint8_t(mixed);
+        px[1] = uint8_t(mixed >> 8);
+        px[2] = uint8_t(mixed >> 16);
+    }
 }
 
 } // namespace glint

@@ -2,6 +2,8 @@
 #include "graphics/agrutil_collect.h"
 #include "collect_support.h"
 #include "platform/Arith.h"
+#include "platform/TBitmap.h"
+#include <array>
 #include <gtest/gtest.h>
 #include <cmath>
 #include <functional>
@@ -289,6 +291,29 @@ TEST(ThickCollectors, FarAwayStrokesCostOnlyTheClip) {
     EXPECT_GT(p.Count(), 120);
     CollectThickEllipsePoints({-2000000000, -2000000000}, {2000000000, 2000000000}, clip, p, c, 3, true, true);
     EXPECT_EQ(p.Count(), 1600); // the clip lies deep inside
+}
+
+} // namespace
+
+namespace {
+
+TEST(DrawThickLine, PaintsTheStrokeInPixelOrder) {
+    TBitmap b(12, 8, pf24bit);
+    for (int y = 0; y < 8; ++y) std::fill_n(b.ScanLine(y), 36, uint8_t(255));
+    // Opaque pure red in pixel order (blue, green, red, alpha).
+    DrawThickLine(b, {2, 3}, {9, 3}, 1, 0xFFFF0000u, true);
+    const uint8_t* row = b.ScanLine(3);
+    EXPECT_EQ((std::array<int, 3>{row[15], row[16], row[17]}), (std::array<int, 3>{0, 0, 255})); // x = 5, full coverage
+    // An end pixel at half coverage: colour and alpha both halved, then mixed over white.
+    const int half = 255 * 127 / 255, a = half;
+    const int blue = 255 + 0 * a / 255 - 255 * a / 255, red = 255 + half * a / 255 - 255 * a / 255;
+    EXPECT_EQ((std::array<int, 3>{row[6], row[7], row[8]}), (std::array<int, 3>{blue, blue, red}));
+    EXPECT_EQ(b.ScanLine(2)[15], 255); // untouched row
+
+    TBitmap paletted(12, 8, pf8bit);
+    DrawThickLine(paletted, {2, 3}, {9, 3}, 3, 0xFFFF0000u, true);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 12; ++x) EXPECT_EQ(paletted.ScanLine(y)[x], 0);
 }
 
 } // namespace
