@@ -27,7 +27,15 @@ QByteArray ReadProcFile(const char* path)
     QFile f(QString::fromLatin1(path));
     if (!f.open(QIODevice::ReadOnly))
         return {};
-    return f.read(16 * 1024 * 1024); // proc files report size 0; read what is there
+    // Files of /proc report size 0: read in pieces, up to a bound.
+    QByteArray out;
+    while (out.size() < 16 * 1024 * 1024) {
+        const QByteArray piece = f.read(64 * 1024);
+        if (piece.isEmpty())
+            break;
+        out += piece;
+    }
+    return out;
 }
 
 QString Unescape(const QByteArray& field)

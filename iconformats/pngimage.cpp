@@ -441,6 +441,11 @@ TChunk* TPNGList::Add(std::unique_ptr<TChunk> chunk) {
     return items_.back().get();
 }
 
+TChunk* TPNGList::Insert(int index, std::unique_ptr<TChunk> chunk) {
+    index = std::clamp(index, 0, Count());
+    return items_.insert(items_.begin() + index, std::move(chunk))->get();
+}
+
 // ---- the picture
 
 TPNGImage::TPNGImage() { InitializeGamma(); }

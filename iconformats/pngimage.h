@@ -73,6 +73,8 @@ inline constexpr uint32_t MaxPngSide = 65535;
 inline constexpr int64_t MaxPngPixels = int64_t(1) << 27;
 
 class TPNGImage;
+class TBitmap;
+class TListLongint;
 
 // Decoded pixels as the window system draws them: rows bottom-up padded to 4 bytes, colour
 // table in colour-table order (blue in byte 0); the alpha plane has the top row first.
@@ -245,6 +247,8 @@ public:
         return index >= 0 && index < Count() ? items_[size_t(index)].get() : nullptr;
     }
     TChunk* Add(std::unique_ptr<TChunk> chunk);
+    // Inserts before index (clamped to the list).
+    TChunk* Insert(int index, std::unique_ptr<TChunk> chunk);
     void Clear() { items_.clear(); }
     // The first chunk of class T, or nullptr.
     template <typename T>
@@ -262,6 +266,9 @@ class TPNGImage : public TGraphic {
 public:
     TPNGImage();
     ~TPNGImage() override;
+    // Chunks point back at their image: copies go through Assign.
+    TPNGImage(const TPNGImage&) = delete;
+    TPNGImage& operator=(const TPNGImage&) = delete;
 
     QString ClassName() const override { return QStringLiteral("TPNGImage"); }
     bool Empty() const override { return chunks_.Count() == 0; }
@@ -275,6 +282,21 @@ public:
     void SaveToStream(TStream& stream) override;
     void Assign(const TGraphic& source) override;
     void AssignTo(TPNGImage& dest) const;
+    // Encodes a bitmap: fewer than 16 bits per pixel as a palette image, 32 bits as RGB with
+    // alpha (straight, the fourth byte of every pixel), any other as RGB.
+    void Assign(const TBitmap& source);
+    // Decodes into a bitmap of the held depth; images with alpha become 32-bit with straight
+    // alpha. Refused (EConvertError) without a header.
+    void AssignTo(TBitmap& dest) const;
+
+    // Decodes into a colour bitmap and, when mask is given, a mask of the same size in its own
+    // pixel format: white where alpha < threshold (transparent), black elsewhere.
+    void AssignToBitmapMask(TBitmap* bitmap, TBitmap* mask, int threshold) const;
+    // 256 colour values for grey-with-alpha and palette images (the held table), else none.
+    void GetPaletteColors(TListLongint& colors) const;
+    // As Assign for a bitmap of fewer than 16 bits per pixel, with palette index `index` fully
+    // transparent through a tRNS chunk.
+    void AssignWithTransparentIndex(const TBitmap& source, int index);
 
     TPNGList& Chunks() { return chunks_; }
     const TPNGList& Chunks() const { return chunks_; }
@@ -308,5 +330,17 @@ private:
 
 // The chunk class registered for a name; a plain TChunk for any other name.
 std::unique_ptr<TChunk> CreatePngChunk(TPNGImage& owner, const QByteArray& name);
+
+// Files and clipboard.
+
+// Writes a bitmap as a PNG file (encoded as TPNGImage::Assign does); errors propagate.
+void SavePngFile(const TBitmap& bitmap, const QString& fileName);
+// Reads a PNG file into a bitmap; images with alpha arrive as 32-bit bitmaps with their alpha.
+void LoadPngFile(TBitmap& bitmap, const QString& fileName);
+// The clipboard format (MIME type) that holds PNG data, found by content whatever its name;
+// empty when there is none. The format found last is remembered and asked first next time.
+QString FindPngClipboardFormat();
+// True when PNG data was found on the clipboard and loaded into png; damaged data gives false.
+bool LoadPngFromClipboard(TPNGImage& png);
 
 } // namespace glint

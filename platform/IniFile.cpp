@@ -87,7 +87,7 @@ void TCustomIniFile::Load()
         tooLarge_ = true;
         return;
     }
-    LoadFromBytes(file.read(MaxFileSize + 1));
+    LoadFromBytes(file.read(file.size())); // the size is known and bounded; read() sizes its buffer by it
 }
 
 void TCustomIniFile::LoadFromBytes(const QByteArray& input)
@@ -344,8 +344,8 @@ void TCustomIniFile::ReadSection(const QString& section, QStringList& keys) cons
     for (const Line& line : lines_) {
         if (line.kind == Kind::Section)
             in = SameName(line.name, sec);
-        else if (in && line.kind == Kind::Key && !seen.contains(line.name.toLower())) {
-            seen.insert(line.name.toLower());
+        else if (in && line.kind == Kind::Key && !seen.contains(line.name.toCaseFolded())) {
+            seen.insert(line.name.toCaseFolded());
             keys.append(line.name);
         }
     }
@@ -356,19 +356,27 @@ void TCustomIniFile::ReadSections(QStringList& sections) const
     sections.clear();
     QSet<QString> seen;
     for (const Line& line : lines_)
-        if (line.kind == Kind::Section && !seen.contains(line.name.toLower())) {
-            seen.insert(line.name.toLower());
+        if (line.kind == Kind::Section && !seen.contains(line.name.toCaseFolded())) {
+            seen.insert(line.name.toCaseFolded());
             sections.append(line.name);
         }
 }
 
 void TCustomIniFile::ReadSectionValues(const QString& section, QStringList& out) const
 {
+    // One pass: a key's first occurrence gives its value, as a lookup would.
     out.clear();
-    QStringList keys;
-    ReadSection(section, keys);
-    for (const QString& key : keys)
-        out.append(key + u'=' + ReadString(section, key, QString()));
+    const QString sec = TrimBlanks(section);
+    QSet<QString> seen;
+    bool in = false;
+    for (const Line& line : lines_) {
+        if (line.kind == Kind::Section)
+            in = SameName(line.name, sec);
+        else if (in && line.kind == Kind::Key && !seen.contains(line.name.toCaseFolded())) {
+            seen.insert(line.name.toCaseFolded());
+            out.append(line.name + u'=' + TrimBlanks(QStringView(Decode(line.text)).mid(line.valueStart)));
+        }
+    }
 }
 
 void TCustomIniFile::EraseSection(const QString& section)
@@ -392,12 +400,15 @@ void TCustomIniFile::EraseSection(const QString& section)
 
 void TCustomIniFile::DeleteKey(const QString& section, const QString& ident)
 {
-    bool changed = false;
-    for (int i; (i = FindKey(section, ident)) >= 0;) {
-        lines_.erase(lines_.begin() + i);
-        changed = true;
-    }
-    if (changed)
+    const QString sec = TrimBlanks(section), key = TrimBlanks(ident);
+    bool in = false;
+    const size_t before = lines_.size();
+    std::erase_if(lines_, [&](const Line& line) {
+        if (line.kind == Kind::Section)
+            in = SameName(line.name, sec);
+        return in && line.kind == Kind::Key && SameName(line.name, key);
+    });
+    if (lines_.size() != before)
         Changed();
 }
 

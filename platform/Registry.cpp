@@ -5,10 +5,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QLockFile>
+#include <QElapsedTimer>
 #include <QSaveFile>
 #include <QSet>
 #include <vector>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace glint {
 
@@ -74,7 +79,7 @@ public:
             return true;
         if (!file.open(QIODevice::ReadOnly) || file.size() > TRegistry::MaxStoreSize)
             return false;
-        Parse(QString::fromUtf8(file.read(TRegistry::MaxStoreSize + 1)));
+        Parse(QString::fromUtf8(file.read(file.size())));
         return true;
     }
 
@@ -85,8 +90,10 @@ public:
         for (qsizetype n = 0; n < lines.size(); ++n) {
             QString line = lines[n].trimmed();
             // Long binary values continue on the next line after a trailing backslash.
-            while (line.endsWith(u'\\') && n + 1 < lines.size() && !line.startsWith(u'"') && !line.startsWith(u'@'))
-                line = line.chopped(1) + lines[++n].trimmed();
+            while (line.endsWith(u'\\') && n + 1 < lines.size()) {
+                line.chop(1);
+                line += lines[++n].trimmed();
+            }
             if (line.isEmpty() || line.startsWith(u';'))
                 continue;
             if (line.startsWith(u'[')) {
@@ -171,7 +178,7 @@ public:
 
     Key* Find(const QString& name)
     {
-        auto it = index_.constFind(name.toLower());
+        auto it = index_.constFind(name.toCaseFolded());
         return it == index_.constEnd() ? nullptr : &keys[*it];
     }
 
@@ -179,7 +186,7 @@ public:
     {
         if (Key* k = Find(name))
             return *k;
-        index_.insert(name.toLower(), keys.size());
+        index_.insert(name.toCaseFolded(), keys.size());
         keys.push_back(Key{name, {}});
         return keys.back();
     }
@@ -189,20 +196,20 @@ public:
     {
         if (Find(name))
             return true;
-        const QString prefix = name.toLower() + u'\\';
+        const QString prefix = name + u'\\';
         for (const Key& k : keys)
-            if (k.name.toLower().startsWith(prefix))
+            if (k.name.startsWith(prefix, Qt::CaseInsensitive))
                 return true;
         return false;
     }
 
     bool RemoveTree(const QString& name)
     {
-        const QString lower = name.toLower(), prefix = lower + u'\\';
+        const QString prefix = name + u'\\';
         const size_t before = keys.size();
         std::erase_if(keys, [&](const Key& k) {
-            const QString l = k.name.toLower();
-            return l == lower || l.startsWith(prefix);
+            return k.name.compare(name, Qt::CaseInsensitive) == 0 ||
+                   k.name.startsWith(prefix, Qt::CaseInsensitive);
         });
         Reindex();
         return keys.size() != before;
@@ -229,7 +236,7 @@ private:
     {
         index_.clear();
         for (size_t i = 0; i < keys.size(); ++i)
-            index_.insert(keys[i].name.toLower(), i);
+            index_.insert(keys[i].name.toCaseFolded(), i);
     }
 
     QHash<QString, size_t> index_;
@@ -248,14 +255,40 @@ Store LoadStore(const QString& file)
     return store;
 }
 
+// The store's lock: an flock on a side file, which the system drops when its holder dies, so a
+// crashed writer never leaves the store locked.
+class StoreLock {
+public:
+    explicit StoreLock(const QString& storeFile)
+    {
+        const QByteArray path = QFile::encodeName(storeFile + QStringLiteral(".lock"));
+        fd_ = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd_ < 0)
+            throw ERegistryException(QStringLiteral("Cannot lock the key store %1").arg(storeFile));
+        QElapsedTimer timer;
+        timer.start();
+        while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+            if ((errno != EWOULDBLOCK && errno != EINTR) || timer.elapsed() > 10000) {
+                ::close(fd_);
+                throw ERegistryException(QStringLiteral("The key store %1 is locked").arg(storeFile));
+            }
+            ::usleep(2000);
+        }
+    }
+    ~StoreLock() { ::close(fd_); }
+    StoreLock(const StoreLock&) = delete;
+    StoreLock& operator=(const StoreLock&) = delete;
+
+private:
+    int fd_ = -1;
+};
+
 // Read, change and write the store under the store's lock.
 template <typename F>
 bool ChangeStore(const QString& file, F&& change)
 {
     QDir().mkpath(QFileInfo(file).absolutePath());
-    QLockFile lock(file + QStringLiteral(".lock"));
-    if (!lock.tryLock(10000))
-        throw ERegistryException(QStringLiteral("The key store %1 is locked").arg(file));
+    StoreLock lock(file);
     Store store = LoadStore(file);
     if (!change(store))
         return false;
@@ -371,15 +404,15 @@ void TRegistry::GetKeyNames(QStringList& names) const
 {
     names.clear();
     const QString full = FullKey(currentPath_);
-    const QString prefix = full.toLower() + u'\\';
+    const QString prefix = full + u'\\';
     QSet<QString> seen;
     Store store = LoadStore(storeFile_);
     for (const Key& k : store.keys) {
-        if (!k.name.toLower().startsWith(prefix))
+        if (!k.name.startsWith(prefix, Qt::CaseInsensitive))
             continue;
         const QString child = k.name.mid(prefix.size()).section(u'\\', 0, 0);
-        if (!seen.contains(child.toLower())) {
-            seen.insert(child.toLower());
+        if (!seen.contains(child.toCaseFolded())) {
+            seen.insert(child.toCaseFolded());
             names.append(child);
         }
     }

@@ -125,6 +125,7 @@ TEST(PathTexts, ProgramRelativePaths)
     EXPECT_EQ(ExpandAppPath("buttons.png"), app + "buttons.png");
     EXPECT_EQ(ExpandAppPath("/opt/x.png"), "/opt/x.png");
     EXPECT_EQ(ExpandAppPath("sub/x.png"), "sub/x.png");
+    EXPECT_EQ(ExpandAppPath(":/opt/x.png"), "/opt/x.png"); // the old "program's drive" form
     EXPECT_EQ(MakeAppRelativePath(app + "buttons.png"), "buttons.png");
     EXPECT_EQ(MakeAppRelativePath(app + "sub/buttons.png"), app + "sub/buttons.png");
     EXPECT_EQ(ExpandAppPath(MakeAppRelativePath(app + "b.png")), app + "b.png");
@@ -169,6 +170,20 @@ TEST_F(FolderTree, FolderTreeSkipsLinksAndDeepDotFolders)
     list = QStringList{"kept"};
     ListSubfolders(list, RemoveBackslash(root));
     EXPECT_EQ(Relative(list, root), QStringList({"kept", "", "sub/"}));
+}
+
+TEST(Folders, WholeDiskWalksLeaveKernelTreesOut)
+{
+    QStringList list;
+    ListSubfolders(list, "/");
+    ASSERT_FALSE(list.isEmpty());
+    EXPECT_EQ(list.first(), "/");
+    EXPECT_TRUE(list.contains("/usr/"));
+    for (const char* tree : {"/proc/", "/sys/", "/dev/", "/run/"})
+        EXPECT_FALSE(list.contains(tree)) << tree;
+    // Asked for directly, such a tree is walked.
+    ListFolderTree(list, "/proc/self/fdinfo");
+    EXPECT_EQ(list, QStringList({"/proc/self/fdinfo/"}));
 }
 
 TEST_F(FolderTree, FindFilesBySizeAndMask)

@@ -130,6 +130,11 @@ TEST_F(RegistryTest, DamagedStoreLinesAreSkipped)
     EXPECT_EQ(names, QStringList({"ok", "bin"}));
     EXPECT_EQ(reg.GetDataType("bin"), TRegDataType::rdBinary);
     EXPECT_THROW(reg.ReadString("bin"), ERegistryException);
+    // The continued binary value is kept whole when the store is written again.
+    reg.WriteString("new", "x");
+    QFile back(store);
+    ASSERT_TRUE(back.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(back.readAll().contains("\"bin\"=hex:01,02,03\n"));
 }
 
 TEST(RegistryStore, DefaultStoreLivesInThePerUserFolder)

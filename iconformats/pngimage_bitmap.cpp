@@ -1,0 +1,337 @@
+// TPNGImage and bitmaps: encoding a bitmap, decoding into one, and the colour-plus-mask form the
+// icon model works with.
+#include "foundation/alist.h"
+#include "iconformats/pngcodec.h"
+#include "iconformats/pngimage.h"
+#include "iconformats/pnglang.h"
+#include "platform/ColorMatch.h"
+#include "platform/TBitmap.h"
+#include <algorithm>
+#include <cstring>
+
+namespace glint {
+
+namespace {
+
+int HeldIndex(const uint8_t* row, int x, int bits) {
+    switch (bits) {
+    case 1: return (row[x >> 3] >> (7 - (x & 7))) & 1;
+    case 4: return (x & 1) ? row[x >> 1] & 15 : row[x >> 1] >> 4;
+    default: return row[x];
+    }
+}
+
+TPixelFormat FormatOfHeld(int bits) {
+    switch (bits) {
+    case 1: return pf1bit;
+    case 4: return pf4bit;
+    case 8: return pf8bit;
+    default: return pf24bit;
+    }
+}
+
+[[noreturn]] void RefuseToBitmap() {
+    throw EConvertError(QStringLiteral("Cannot assign a TPNGImage to a TBitmap"));
+}
+
+// Makes bitmap an empty bitmap of the format without converting what it held; the palette stays.
+void Reformat(TBitmap& bitmap, TPixelFormat format, int width, int height) {
+    bitmap.SetSize(0, 0);
+    bitmap.SetPixelFormat(format);
+    bitmap.SetSize(width, height);
+}
+
+struct MaskWriter {
+    TBitmap* mask;
+    TPixelFormat format = pfDevice;
+    uint32_t white = 0, black = 0;
+    MaskWriter(TBitmap* m, int width, int height) : mask(m) {
+        if (!mask) return;
+        mask->SetSize(width, height);
+        format = mask->PixelFormat();
+        TColorWriter writer(*mask);
+        white = writer.StoredFromColor(clWhite);
+        black = writer.StoredFromColor(clBlack);
+    }
+    void Put(int x, int y, bool transparent) {
+        if (mask) PutStored(mask->ScanLine(y), x, format, transparent ? white : black);
+    }
+    void Fill(bool transparent) {
+        if (!mask) return;
+        for (int y = 0; y < mask->Height(); ++y)
+            for (int x = 0; x < mask->Width(); ++x) Put(x, y, transparent);
+    }
+};
+
+// A palette of at most 255 colours holding black (index 0) and white (index 1) for an 8-bit
+// bitmap whose own 256 colours leave no room for black; colours beyond the room take the
+// nearest entry.
+void ReduceKeepingBlackAndWhite(TBitmap& bitmap) {
+    const auto old = std::vector<uint32_t>(bitmap.ColorTable().begin(), bitmap.ColorTable().end());
+    std::vector<uint32_t> table{0x000000, 0xFFFFFF};
+    std::vector<int> map(256, -1);
+    std::vector<bool> used(256, false);
+    for (int y = 0; y < bitmap.Height(); ++y) {
+        const uint8_t* row = bitmap.ScanLine(y);
+        for (int x = 0; x < bitmap.Width(); ++x) used[row[x]] = true;
+    }
+    for (size_t i = 0; i < old.size(); ++i) {
+        if (!used[i]) continue;
+        const uint32_t c = old[i] & 0xFFFFFF;
+        auto it = std::find(table.begin(), table.end(), c);
+        if (it != table.end()) {
+            map[i] = int(it - table.begin());
+        } else if (table.size() < 255) {
+            map[i] = int(table.size());
+            table.push_back(c);
+        }
+    }
+    for (size_t i = 0; i < old.size(); ++i)
+        if (used[i] && map[i] < 0) map[i] = NearestColorIndex(table, old[i] & 0xFFFFFF);
+    for (int y = 0; y < bitmap.Height(); ++y) {
+        uint8_t* row = bitmap.ScanLine(y);
+        for (int x = 0; x < bitmap.Width(); ++x) row[x] = uint8_t(std::max(map[row[x]], 0));
+    }
+    bitmap.SetColorTable(table);
+}
+
+} // namespace
+
+void TPNGImage::Assign(const TBitmap& source) {
+    chunks_.Clear();
+    InitializeGamma();
+    InterlaceMethod = 0;
+    const int w = source.Width(), h = source.Height();
+    const int bpp = source.BitsPerPixel();
+
+    auto header = std::make_unique<TChunkIHDR>(*this);
+    header->Width = uint32_t(w);
+    header->Height = uint32_t(h);
+    if (bpp < 16) {
+        header->BitDepth = uint8_t(bpp);
+        header->ColorType = COLOR_PALETTE;
+    } else {
+        header->BitDepth = 8;
+        header->ColorType = bpp == 32 ? COLOR_RGBALPHA : COLOR_RGB;
+    }
+    header->PrepareImageData();
+    TPngPixels& px = header->Pixels();
+    chunks_.Add(std::move(header));
+
+    if (bpp < 16) {
+        const auto table = source.ColorTable();
+        for (int i = 0; i < (1 << bpp); ++i)
+            px.colorTable[size_t(i)] = size_t(i) < table.size() ? table[size_t(i)] & 0xFFFFFF : 0;
+        auto plte = std::make_unique<TChunkPLTE>(*this);
+        plte->SetCount(1 << bpp);
+        chunks_.Add(std::move(plte));
+    }
+    if (w > 0 && h > 0) {
+        std::vector<uint32_t> line(static_cast<size_t>(w));
+        for (int y = 0; y < h; ++y) {
+            const uint8_t* src = source.ScanLine(y);
+            uint8_t* dst = px.Row(y);
+            if (bpp < 16 || bpp == 24) {
+                std::memcpy(dst, src, size_t(std::min(px.rowBytes, source.RowBytes())));
+            } else if (bpp == 32) {
+                uint8_t* alpha = px.AlphaRow(y);
+                for (int x = 0; x < w; ++x) {
+                    std::memcpy(dst + 3 * x, src + 4 * x, 3);
+                    alpha[x] = src[4 * x + 3];
+                }
+            } else {
+                ReadRowBGRA(source, y, line.data());
+                for (int x = 0; x < w; ++x) {
+                    dst[3 * x] = uint8_t(line[size_t(x)]);
+                    dst[3 * x + 1] = uint8_t(line[size_t(x)] >> 8);
+                    dst[3 * x + 2] = uint8_t(line[size_t(x)] >> 16);
+                }
+            }
+        }
+    }
+    chunks_.Add(std::make_unique<TChunkIDAT>(*this));
+    chunks_.Add(std::make_unique<TChunkIEND>(*this));
+}
+
+void TPNGImage::AssignWithTransparentIndex(const TBitmap& source, int index) {
+    Assign(source);
+    TChunkIHDR* h = Header();
+    if (!h || h->ColorType != COLOR_PALETTE || index < 0 || index >= (1 << h->BitDepth)) return;
+    auto trns = std::make_unique<TChunktRNS>(*this);
+    for (int i = 0; i < index; ++i) trns->PaletteAlpha[size_t(i)] = 255;
+    trns->PaletteAlpha[size_t(index)] = 0;
+    trns->Count = index + 1;
+    // Between PLTE and IDAT, where the format wants it.
+    chunks_.Insert(2, std::move(trns));
+}
+
+void TPNGImage::AssignTo(TBitmap& dest) const {
+    TChunkIHDR* h = Header();
+    if (!h) RefuseToBitmap();
+    const TPngPixels& px = h->Pixels();
+    const int w = px.width, hgt = px.height;
+
+    if (pngcodec::HasAlphaPlane(h->ColorType)) {
+        Reformat(dest, pf32bit, w, hgt);
+        for (int y = 0; y < hgt; ++y) {
+            const uint8_t* src = px.Row(y);
+            const uint8_t* alpha = px.AlphaRow(y);
+            uint8_t* d = dest.ScanLine(y);
+            for (int x = 0; x < w; ++x, d += 4) {
+                if (px.bitsPerPixel == 24) {
+                    std::memcpy(d, src + 3 * x, 3);
+                } else {
+                    const uint32_t c = px.colorTable[src[x]];
+                    d[0] = uint8_t(c);
+                    d[1] = uint8_t(c >> 8);
+                    d[2] = uint8_t(c >> 16);
+                }
+                d[3] = alpha[x];
+            }
+        }
+        return;
+    }
+
+    const TPixelFormat format = FormatOfHeld(px.bitsPerPixel);
+    if (format == pf1bit) dest.Clear();  // starts from the black-and-white table
+    Reformat(dest, format, w, hgt);
+    if (format != pf24bit) {
+        size_t count = size_t(1) << px.bitsPerPixel;
+        if (h->ColorType == COLOR_PALETTE)
+            if (const auto* plte = chunks_.ItemFromClass<TChunkPLTE>()) count = size_t(plte->Count());
+        dest.SetColorTable(std::span<const uint32_t>(px.colorTable.data(), count));
+    }
+    const TChunktRNS* trns = h->ColorType == COLOR_PALETTE ? chunks_.ItemFromClass<TChunktRNS>() : nullptr;
+    for (int y = 0; y < hgt; ++y) {
+        uint8_t* d = dest.ScanLine(y);
+        std::memcpy(d, px.Row(y), size_t(std::min(px.rowBytes, dest.RowBytes())));
+        if (trns && format == pf8bit)
+            for (int x = 0; x < w; ++x)
+                if (trns->PaletteAlpha[d[x]] < 80) d[x] = 0;
+    }
+}
+
+void TPNGImage::AssignToBitmapMask(TBitmap* bitmap, TBitmap* mask, int threshold) const {
+    if (!bitmap) return;
+    TChunkIHDR* h = Header();
+    if (!h) RefuseToBitmap();
+    const TPngPixels& px = h->Pixels();
+    const int w = px.width, hgt = px.height;
+
+    if (h->ColorType == COLOR_GRAYSCALEALPHA) {
+        MaskWriter m(mask, w, hgt);
+        Reformat(*bitmap, pf8bit, w, hgt);
+        std::vector<uint32_t> greys(256);
+        for (uint32_t i = 0; i < 256; ++i) greys[i] = i | i << 8 | i << 16;
+        bitmap->SetColorTable(greys);
+        for (int y = 0; y < hgt; ++y) {
+            const uint8_t* src = px.Row(y);
+            const uint8_t* alpha = px.AlphaRow(y);
+            uint8_t* d = bitmap->ScanLine(y);
+            for (int x = 0; x < w; ++x) {
+                const bool transparent = alpha[x] < threshold;
+                d[x] = transparent ? 0 : uint8_t(px.colorTable[src[x]]);
+                m.Put(x, y, transparent);
+            }
+        }
+        return;
+    }
+
+    if (h->ColorType == COLOR_PALETTE) {
+        MaskWriter m(mask, w, hgt);
+        const auto* plte = chunks_.ItemFromClass<TChunkPLTE>();
+        const auto* trns = chunks_.ItemFromClass<TChunktRNS>();
+        auto alphaOf = [&](int index) { return trns ? int(trns->PaletteAlpha[size_t(index)]) : 255; };
+
+        bool partial = false;
+        for (int y = 0; y < hgt && !partial; ++y) {
+            const uint8_t* src = px.Row(y);
+            for (int x = 0; x < w && !partial; ++x) {
+                const int a = alphaOf(HeldIndex(src, x, px.bitsPerPixel));
+                partial = a > 0 && a < 255;
+            }
+        }
+        if (partial) {
+            Reformat(*bitmap, pf32bit, w, hgt);
+            for (int y = 0; y < hgt; ++y) {
+                const uint8_t* src = px.Row(y);
+                uint8_t* d = bitmap->ScanLine(y);
+                for (int x = 0; x < w; ++x, d += 4) {
+                    const int index = HeldIndex(src, x, px.bitsPerPixel);
+                    if (!plte) throw EPngError(QString::fromLatin1(pnglang::EPNGUnknownPalEntryText));
+                    const uint32_t c = plte->Item(index);
+                    const int a = alphaOf(index);
+                    d[0] = uint8_t(c);
+                    d[1] = uint8_t(c >> 8);
+                    d[2] = uint8_t(c >> 16);
+                    d[3] = uint8_t(a);
+                    m.Put(x, y, a < threshold);
+                }
+            }
+            return;
+        }
+
+        Reformat(*bitmap, pf8bit, w, hgt);
+        int black = -1;
+        if (plte) {
+            bitmap->SetColorTable(px.colorTable);
+            for (int i = 0; i < 256 && black < 0; ++i)
+                if ((px.colorTable[size_t(i)] & 0xFFFFFF) == 0) black = i;
+        }
+        bool anyTransparent = false;
+        for (int y = 0; y < hgt; ++y) {
+            const uint8_t* src = px.Row(y);
+            uint8_t* d = bitmap->ScanLine(y);
+            for (int x = 0; x < w; ++x) {
+                const int index = HeldIndex(src, x, px.bitsPerPixel);
+                const bool transparent = alphaOf(index) < threshold;
+                anyTransparent |= transparent;
+                d[x] = uint8_t(transparent && black >= 0 ? black : index);
+                m.Put(x, y, transparent);
+            }
+        }
+        if (anyTransparent && black < 0) {
+            // No black entry for the transparent pixels: make room for one.
+            ReduceKeepingBlackAndWhite(*bitmap);
+            if (mask) {
+                TColorWriter writer(*mask);
+                const uint32_t white = writer.StoredFromColor(clWhite);
+                for (int y = 0; y < hgt; ++y) {
+                    const uint8_t* mrow = mask->ScanLine(y);
+                    uint8_t* d = bitmap->ScanLine(y);
+                    for (int x = 0; x < w; ++x)
+                        if (GetStored(mrow, x, mask->PixelFormat()) == white) d[x] = 0;
+                }
+            }
+        }
+        return;
+    }
+
+    AssignTo(*bitmap);
+    MaskWriter m(mask, w, hgt);
+    if (bitmap->PixelFormat() == pf32bit) {
+        for (int y = 0; y < hgt; ++y) {
+            uint8_t* d = bitmap->ScanLine(y);
+            for (int x = 0; x < w; ++x, d += 4) {
+                const bool transparent = d[3] == 0;
+                if (transparent) std::memset(d, 0, 4);
+                m.Put(x, y, transparent);
+            }
+        }
+    } else {
+        m.Fill(false);
+    }
+}
+
+void TPNGImage::GetPaletteColors(TListLongint& colors) const {
+    colors.Clear();
+    TChunkIHDR* h = Header();
+    if (!h) return;
+    if (h->ColorType == COLOR_GRAYSCALEALPHA) {
+        for (int32_t i = 0; i < 256; ++i) colors.Add(i | i << 8 | i << 16);
+    } else if (h->ColorType == COLOR_PALETTE && chunks_.ItemFromClass<TChunkPLTE>()) {
+        for (uint32_t c : h->Pixels().colorTable) colors.Add(int32_t(SwapRB(c & 0xFFFFFF)));
+    }
+}
+
+} // namespace glint
