@@ -2,6 +2,7 @@
 #include "platform/Arith.h"
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <memory>
 
 namespace glint {
@@ -25,14 +26,18 @@ std::unique_ptr<TBlendTable>& Loaded() {
 
 } // namespace
 
+namespace detail {
+const TBlendTable* activeBlendTable = nullptr;
+
+const TBlendTable& FirstBlendTable() {
+    if (!LoadBlendTable(DefaultBlendTableFile())) activeBlendTable = &ComputedBlendTable();
+    return *activeBlendTable;
+}
+} // namespace detail
+
 const TBlendTable& ComputedBlendTable() {
     static const std::unique_ptr<TBlendTable> table = MakeComputed();
     return *table;
-}
-
-const TBlendTable& BlendTable() {
-    const auto& loaded = Loaded();
-    return loaded ? *loaded : ComputedBlendTable();
 }
 
 bool LoadBlendTable(const QString& fileName) {
@@ -41,11 +46,14 @@ bool LoadBlendTable(const QString& fileName) {
     auto table = std::make_unique<TBlendTable>();
     if (file.read(reinterpret_cast<char*>(table->data()), BlendTableSize) != BlendTableSize) return false;
     Loaded() = std::move(table);
+    detail::activeBlendTable = Loaded().get();
     return true;
 }
 
 QString DefaultBlendTableFile() {
-    const QString dir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString(".");
+    const QString dir = QCoreApplication::instance()
+                            ? QCoreApplication::applicationDirPath()
+                            : QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section(u'/', 0, -2);
     return dir + QStringLiteral("/data/blend.dat");
 }
 

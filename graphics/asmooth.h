@@ -14,15 +14,24 @@ using TBlendTable = std::array<uint8_t, BlendTableSize>;
 // The table by the rule above.
 const TBlendTable& ComputedBlendTable();
 
-// The program-wide table. Until LoadBlendTable has read a file it is the computed one.
-const TBlendTable& BlendTable();
+namespace detail {
+extern const TBlendTable* activeBlendTable;
+const TBlendTable& FirstBlendTable();
+} // namespace detail
+
+// The program-wide table. On first use the file beside the program is read (LoadBlendTable);
+// without a usable file it is the computed table.
+inline const TBlendTable& BlendTable() {
+    return detail::activeBlendTable ? *detail::activeBlendTable : detail::FirstBlendTable();
+}
 
 // Reads the table from a file ("data/blend.dat" beside the program, made at build time). A file
 // that is missing, unreadable or not exactly BlendTableSize bytes long leaves the computed table
 // in place; returns whether the file was used.
 bool LoadBlendTable(const QString& fileName);
 
-// The file name of the table beside the program: <program folder>/data/blend.dat.
+// The file name of the table beside the program: <program folder>/data/blend.dat (the folder of
+// the running executable when there is no application object yet).
 QString DefaultBlendTableFile();
 
 } // namespace glint

@@ -3,7 +3,10 @@
 #include "platform/DefaultPalettes.h"
 #include "platform/Exception.h"
 #include <algorithm>
+#include <bit>
 #include <cstring>
+
+static_assert(std::endian::native == std::endian::little, "pixel words are read little-endian");
 
 namespace glint {
 
@@ -56,7 +59,7 @@ TBitmap::TBitmap(int width, int height, TPixelFormat format) {
 
 TBitmap::~TBitmap() = default;
 
-void TBitmap::Reallocate(int width, int height, TPixelFormat format) {
+void TBitmap::Reallocate(int width, int height, TPixelFormat format, bool clear) {
     if (width < 0 || height < 0 || width > MaxSide || height > MaxSide)
         throw EInvalidGraphic(QStringLiteral("Invalid bitmap size %1 x %2").arg(width).arg(height));
     const int stride = DibRowBytes(width, StorageBits(format));
@@ -67,7 +70,9 @@ void TBitmap::Reallocate(int width, int height, TPixelFormat format) {
         pixels_.clear();
         pixels_.shrink_to_fit();
     } else {
-        pixels_.assign(size_t(bytes), 0);
+        pixels_.clear();
+        pixels_.resize(size_t(bytes));
+        if (clear) std::memset(pixels_.data(), 0, pixels_.size());
     }
     width_ = width;
     height_ = height;
@@ -81,7 +86,7 @@ void TBitmap::SetSize(int width, int height) {
         Reallocate(width, height, format_);
         return;
     }
-    std::vector<uint8_t> old = std::move(pixels_);
+    auto old = std::move(pixels_);
     const int oldW = width_, oldH = height_, oldStride = stride_;
     try {
         Reallocate(width, height, format_);
@@ -182,6 +187,7 @@ void TBitmap::SetPixelFormat(TPixelFormat format) {
 
     // The palette the target will have: the current one when it fits, else the standard one.
     std::vector<uint32_t> table = palette_;
+    const TPixelFormat from = format_;
     if (IsPaletteFormat(format) && (table.empty() || table.size() > PaletteCapacity(format))) {
         auto def = DefaultColorTable(format);
         table.assign(def.begin(), def.end());
@@ -197,32 +203,83 @@ void TBitmap::SetPixelFormat(TPixelFormat format) {
     TBitmap target;
     target.format_ = format;
     target.palette_ = table;
-    target.Reallocate(width_, height_, format);
+    target.Reallocate(width_, height_, format, false);
 
-    const bool samePalette = IsPaletteFormat(format_) && IsPaletteFormat(format) && table == palette_;
-    const bool wide = (format_ == pf32bit || format_ == pfDevice) && (format == pf32bit || format == pfDevice);
+    const bool samePalette = IsPaletteFormat(from) && IsPaletteFormat(format) && table == palette_;
+    const bool wide = (from == pf32bit || from == pfDevice) && (format == pf32bit || format == pfDevice);
+    const int w = width_;
     if (wide) {
-        target.pixels_ = pixels_;
+        std::memcpy(target.pixels_.data(), pixels_.data(), pixels_.size());
+    } else if ((from == pf32bit || from == pfDevice) && format == pf24bit) {
+        for (int y = 0; y < height_; ++y) {
+            const uint8_t* s = ScanLine(y);
+            uint8_t* d = target.ScanLine(y);
+            int x = 0;
+            for (; x + 4 <= w; x += 4, s += 16, d += 12) { // four pixels as three words
+                uint32_t p[4], o[3];
+                std::memcpy(p, s, 16);
+                o[0] = (p[0] & 0xFFFFFF) | p[1] << 24;
+                o[1] = ((p[1] >> 8) & 0xFFFF) | p[2] << 16;
+                o[2] = ((p[2] >> 16) & 0xFF) | p[3] << 8;
+                std::memcpy(d, o, 12);
+            }
+            for (; x < w; ++x, s += 4, d += 3) std::memcpy(d, s, 3);
+        }
+    } else if (from == pf24bit && (format == pf32bit || format == pfDevice)) {
+        for (int y = 0; y < height_; ++y) {
+            const uint8_t* s = ScanLine(y);
+            uint8_t* d = target.ScanLine(y);
+            int x = 0;
+            for (; x + 4 <= w; x += 4, s += 12, d += 16) { // three words as four pixels
+                uint32_t i[3], p[4];
+                std::memcpy(i, s, 12);
+                p[0] = i[0] & 0xFFFFFF;
+                p[1] = (i[0] >> 24) | (i[1] & 0xFFFF) << 8;
+                p[2] = (i[1] >> 16) | (i[2] & 0xFF) << 16;
+                p[3] = i[2] >> 8;
+                std::memcpy(d, p, 16);
+            }
+            for (; x < w; ++x, s += 3, d += 4) {
+                const uint32_t v = uint32_t(s[0]) | uint32_t(s[1]) << 8 | uint32_t(s[2]) << 16;
+                std::memcpy(d, &v, 4);
+            }
+        }
+    } else if (from == pf8bit && (format == pf32bit || format == pfDevice)) {
+        uint32_t lut[256];
+        for (uint32_t i = 0; i < 256; ++i) lut[i] = i < palette_.size() ? palette_[i] & 0xFFFFFF : 0;
+        for (int y = 0; y < height_; ++y) {
+            const uint8_t* s = ScanLine(y);
+            auto* d = reinterpret_cast<uint32_t*>(target.ScanLine(y));
+            for (int x = 0; x < w; ++x) d[x] = lut[s[x]];
+        }
     } else if (samePalette) {
         // Indices move unchanged; one that points past the palette is matched like any colour.
         TColorWriter writer(target);
+        std::memset(target.pixels_.data(), 0, target.pixels_.size());
         for (int y = 0; y < height_; ++y) {
             const uint8_t* src = ScanLine(y);
             uint8_t* dst = target.ScanLine(y);
-            for (int x = 0; x < width_; ++x) {
-                uint32_t index = GetStored(src, x, format_);
+            for (int x = 0; x < w; ++x) {
+                uint32_t index = GetStored(src, x, from);
                 if (index >= table.size()) index = writer.StoredFromBGR(0);
                 PutStored(dst, x, format, index);
             }
         }
     } else {
         TColorWriter writer(target);
-        std::vector<uint32_t> row(static_cast<size_t>(width_));
+        std::vector<uint32_t> row(static_cast<size_t>(w));
         for (int y = 0; y < height_; ++y) {
             ReadRowBGRA(*this, y, row.data());
             WriteRowBGRA(target, y, row.data(), writer);
         }
     }
+    // Row padding is always zero.
+    const size_t used = size_t((int64_t(w) * StorageBits(format) + 7) / 8);
+    if (used < size_t(target.stride_))
+        for (int y = 0; y < height_; ++y) {
+            uint8_t* d = target.ScanLine(y);
+            std::memset(d + used, 0, size_t(target.stride_) - used);
+        }
     pixels_ = std::move(target.pixels_);
     palette_ = std::move(target.palette_);
     stride_ = target.stride_;

@@ -21,13 +21,37 @@
 #include "platform/Colors.h"
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace glint {
 
 class TStream;
 class TCanvas;
+
+namespace detail {
+// Pixel blocks are sized without clearing where every byte is written next anyway.
+template <typename T>
+struct TUninitAllocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = TUninitAllocator<U>;
+    };
+    TUninitAllocator() = default;
+    template <typename U>
+    TUninitAllocator(const TUninitAllocator<U>&) {}
+    template <typename U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+} // namespace detail
 
 enum TPixelFormat : int {
     pfDevice,
@@ -111,13 +135,14 @@ public:
     TCanvas& Canvas();
 
 private:
-    void Reallocate(int width, int height, TPixelFormat format);
+    // New block of the size; cleared unless the caller writes every byte itself.
+    void Reallocate(int width, int height, TPixelFormat format, bool clear = true);
 
     int width_ = 0;
     int height_ = 0;
     int stride_ = 0;
     TPixelFormat format_ = pfDevice;
-    std::vector<uint8_t> pixels_;
+    std::vector<uint8_t, detail::TUninitAllocator<uint8_t>> pixels_;
     std::vector<uint32_t> palette_;
     std::shared_ptr<TCanvas> canvas_;
 };

@@ -1,6 +1,7 @@
 #include "graphics/agrutil.h"
 #include "graphics/asmooth.h"
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -89,4 +90,9 @@ TEST(BlendTable, BuildMadeTheFileAndLoadingChecksIt) {
     EXPECT_EQ(BlendPixelOver(0x80404040, 0x80C0C0C0), 0xC0404040u); // weight 255: all source
     EXPECT_TRUE(LoadBlendTable(built));
     EXPECT_EQ(BlendTable()[128 * 256 + 128], 170);
+}
+
+TEST(BlendTable, FileBesideTheProgram) {
+    const QString exe = QFileInfo("/proc/self/exe").canonicalFilePath();
+    EXPECT_EQ(DefaultBlendTableFile(), QFileInfo(exe).absolutePath() + "/data/blend.dat");
 }
