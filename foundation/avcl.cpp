@@ -1,5 +1,7 @@
 #include "foundation/avcl.h"
 
+#include "foundation/ageometry.h"
+
 #include <QApplication>
 #include <QCursor>
 #include <QDesktopServices>
@@ -119,6 +121,24 @@ void PopupAtCursor(QMenu* menu)
 {
     if (menu)
         menu->popup(QCursor::pos());
+}
+
+TImageFit FitImageRect(const TRect& client, int width, int height, int margin)
+{
+    TRect area = client;
+    InflateRectBy(area, -margin, -margin);
+    if (width > RectWidth(area) || height > RectHeight(area))
+        return {FitAspectRect(area, width, height), true};
+    return {CenterSizeInRect(area, width, height), false};
+}
+
+void FitImageInControl(QLabel* image, QWidget* control, int width, int height, int margin)
+{
+    if (!image || !control)
+        return;
+    const TImageFit fit = FitImageRect(FromQRect(control->contentsRect()), width, height, margin);
+    image->setScaledContents(fit.Stretch);
+    image->setGeometry(ToQRect(fit.Rect));
 }
 
 bool RunProgram(const QString& file, const QStringList& arguments, const QString& folder)

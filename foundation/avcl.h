@@ -1,6 +1,8 @@
 #pragma once
 // Small window routines shared by every window: wait cursor, placing pop-ups at the mouse,
 // fitting a preview picture, starting programs and documents, help, and file-dialog filters.
+#include "foundation/atypes.h"
+
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -37,6 +39,17 @@ void PlaceLeftOfCursor(QWidget* form);
 void PlaceAtCursor(QWidget* control);
 void CenterAtCursor(QWidget* control);
 void PopupAtCursor(QMenu* menu);
+
+// Fitting a preview picture of width x height into a control's client area shrunk by the margin:
+// a picture larger than the area is stretched into the largest rectangle of its aspect,
+// a smaller one is centred at its own size.
+struct TImageFit {
+    TRect Rect;
+    bool Stretch;
+};
+TImageFit FitImageRect(const TRect& client, int width, int height, int margin);
+// The image control (a child of the control) gets that place and stretch mode.
+void FitImageInControl(QLabel* image, QWidget* control, int width, int height, int margin);
 
 // Process start results: the caller learns whether the program ran to its end in time.
 enum class TRunStatus { Finished, Crashed, FailedToStart, TimedOut };

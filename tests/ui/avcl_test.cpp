@@ -6,6 +6,7 @@
 #include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -61,6 +62,37 @@ TEST(CursorPlacementOnScreen, CenterAtCursorMovesTheWidget)
         GTEST_SKIP() << "this platform plugin cannot move the mouse";
     CenterAtCursor(&w);
     EXPECT_EQ(w.pos(), QPoint(30, 30));
+}
+
+TEST(FitImage, SmallCentredLargeStretched)
+{
+    const TRect client{0, 0, 100, 100};
+    struct Case {
+        int w, h;
+        TRect rect;
+        bool stretch;
+    };
+    for (const Case& c : {Case{32, 32, {34, 34, 66, 66}, false}, Case{200, 100, {4, 27, 96, 73}, true},
+                          Case{92, 92, {4, 4, 96, 96}, false}, Case{93, 10, {4, 45, 96, 55}, true},
+                          Case{10, 200, {48, 4, 52, 96}, true}}) {
+        const TImageFit fit = FitImageRect(client, c.w, c.h, 4);
+        EXPECT_EQ(fit.Rect, c.rect) << c.w << 'x' << c.h;
+        EXPECT_EQ(fit.Stretch, c.stretch) << c.w << 'x' << c.h;
+    }
+}
+
+TEST(FitImage, MovesTheImageControl)
+{
+    test::EnsureGuiApp();
+    QWidget panel;
+    panel.resize(100, 100);
+    auto* image = new QLabel(&panel);
+    FitImageInControl(image, &panel, 200, 100, 4);
+    EXPECT_EQ(image->geometry(), QRect(4, 27, 92, 46));
+    EXPECT_TRUE(image->hasScaledContents());
+    FitImageInControl(image, &panel, 32, 32, 4);
+    EXPECT_EQ(image->geometry(), QRect(34, 34, 32, 32));
+    EXPECT_FALSE(image->hasScaledContents());
 }
 
 TEST(WaitCursor, EndWaitRestoresAfterNestedBegins)
