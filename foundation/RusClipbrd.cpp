@@ -1,11 +1,16 @@
 #include "foundation/RusClipbrd.h"
 
+#include "platform/Streams.h"
+#include "platform/TBitmapQt.h"
+#include "platform/TGraphic.h"
+
 #include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QMimeData>
+#include <QMimeDatabase>
 
 namespace glint {
 
@@ -199,6 +204,41 @@ void TRusClipboard::AssignTo(QImage& image) const
     if (found.isNull())
         throw EInvalidGraphic(QStringLiteral("Invalid clipboard format"));
     image = std::move(found);
+}
+
+void TRusClipboard::Assign(const TBitmap& bitmap)
+{
+    SetImage(BitmapToQImage(bitmap));
+}
+
+void TRusClipboard::AssignTo(TBitmap& bitmap) const
+{
+    QImage image;
+    AssignTo(image);
+    QImageToBitmap(image, bitmap);
+}
+
+void TRusClipboard::AssignTo(std::unique_ptr<TGraphic>& picture) const
+{
+    const QMimeData* data = Current();
+    if (data) {
+        const QMimeDatabase db;
+        for (const QString& mime : data->formats()) {
+            const QMimeType type = db.mimeTypeForName(mime);
+            if (!type.isValid())
+                continue;
+            for (const QString& suffix : type.suffixes()) {
+                std::unique_ptr<TGraphic> graphic = TPicture::CreateGraphic(suffix);
+                if (!graphic)
+                    continue;
+                TMemoryStream stream(data->data(mime));
+                graphic->LoadFromStream(stream);
+                picture = std::move(graphic);
+                return;
+            }
+        }
+    }
+    throw EInvalidGraphic(QStringLiteral("Invalid clipboard format"));
 }
 
 TRusClipboard& RusClipboard()

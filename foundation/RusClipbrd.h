@@ -15,6 +15,9 @@ class QMimeData;
 
 namespace glint {
 
+class TBitmap;
+class TGraphic;
+
 GLINT_DECLARE_EXCEPTION(EClipboardError, Exception);
 
 // MIME types of images on the clipboard.
@@ -56,6 +59,7 @@ public:
     // image/png (what other programs read) and application/x-qt-image (what Qt reads).
     void SetImage(const QImage& image);
     void Assign(const QImage& image) { SetImage(image); }
+    void Assign(const TBitmap& bitmap);
 
     // Readers look at the system clipboard as it stands (the committed content).
     QStringList Formats() const;
@@ -67,6 +71,11 @@ public:
     bool HasImage() const;
     // Fills the image; "Invalid clipboard format" when the clipboard holds no readable image.
     void AssignTo(QImage& image) const;
+    void AssignTo(TBitmap& bitmap) const;
+    // A new picture of the registered class for the first clipboard format, in the clipboard's
+    // order, whose MIME type names an extension of the picture registry, read from that data;
+    // "Invalid clipboard format" when no format has a class. The reader's errors pass through.
+    void AssignTo(std::unique_ptr<TGraphic>& picture) const;
 
 private:
     const QMimeData* Current() const;

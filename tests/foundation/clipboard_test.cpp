@@ -1,4 +1,8 @@
 #include "foundation/RusClipbrd.h"
+#include "platform/Streams.h"
+#include "platform/TBitmap.h"
+#include "platform/TBitmapQt.h"
+#include "platform/TGraphic.h"
 #include "support/GuiApp.h"
 
 #include <QBuffer>
@@ -123,6 +127,60 @@ TEST_F(ClipboardTest, NoImageRaisesInvalidClipboardFormat)
     clip.SetFormat(QStringLiteral("image/png"), QByteArray("\x89PNG\r\n\x1a\nbroken", 14));
     EXPECT_TRUE(clip.GetImage().isNull());
     EXPECT_THROW(clip.AssignTo(image), EInvalidGraphic);
+}
+
+// A picture class that keeps the bytes it was read from.
+class TBytesGraphic : public TGraphic {
+public:
+    QByteArray bytes;
+    QString ClassName() const override { return QStringLiteral("TBytesGraphic"); }
+    bool Empty() const override { return bytes.isEmpty(); }
+    int Width() const override { return 0; }
+    int Height() const override { return 0; }
+    void SetWidth(int) override {}
+    void SetHeight(int) override {}
+    void LoadFromStream(TStream& stream) override
+    {
+        bytes.resize(stream.Size() - stream.Position());
+        stream.ReadBuffer(bytes.data(), bytes.size());
+    }
+    void SaveToStream(TStream& stream) override { stream.WriteBuffer(bytes.constData(), bytes.size()); }
+};
+
+TEST_F(ClipboardTest, PictureFromFirstRegisteredFormat)
+{
+    TPicture::RegisterFileFormat(QStringLiteral("webp"), QStringLiteral("test"),
+                                 [] { return std::make_unique<TBytesGraphic>(); });
+    TRusClipboard& clip = RusClipboard();
+    std::unique_ptr<TGraphic> picture;
+
+    clip.Open();
+    clip.SetText(QStringLiteral("text first"));
+    clip.SetFormat(RegisterClipboardFormat(QStringLiteral("private")), "p");
+    clip.Close();
+    EXPECT_THROW(clip.AssignTo(picture), EInvalidGraphic);
+    EXPECT_EQ(picture, nullptr);
+
+    clip.Open();
+    clip.SetText(QStringLiteral("text first"));
+    clip.SetFormat(QStringLiteral("image/webp"), "webp bytes");
+    clip.SetImage(TestImage()); // image/png after it
+    clip.Close();
+    clip.AssignTo(picture);
+    auto* graphic = dynamic_cast<TBytesGraphic*>(picture.get());
+    ASSERT_NE(graphic, nullptr);
+    EXPECT_EQ(graphic->bytes, QByteArray("webp bytes"));
+    TPicture::UnregisterFileFormat(QStringLiteral("webp"));
+}
+
+TEST_F(ClipboardTest, BitmapRoundTrip)
+{
+    TBitmap bitmap;
+    QImageToBitmap(TestImage(), bitmap);
+    RusClipboard().Assign(bitmap);
+    TBitmap back;
+    RusClipboard().AssignTo(back);
+    EXPECT_EQ(BitmapToQImage(back).convertToFormat(QImage::Format_ARGB32), TestImage());
 }
 
 TEST(ClipboardImageDecode, RefusesHugeDeclaredSize)
