@@ -1,6 +1,7 @@
 // TPNGImage and bitmaps: encoding a bitmap, decoding into one, and the colour-plus-mask form the
 // icon model works with.
 #include "foundation/alist.h"
+#include "graphics/agrutil.h"
 #include "iconformats/pngcodec.h"
 #include "iconformats/pngimage.h"
 #include "iconformats/pnglang.h"
@@ -56,10 +57,9 @@ struct MaskWriter {
     void Put(int x, int y, bool transparent) {
         if (mask) PutStored(mask->ScanLine(y), x, format, transparent ? white : black);
     }
-    void Fill(bool transparent) {
-        if (!mask) return;
-        for (int y = 0; y < mask->Height(); ++y)
-            for (int x = 0; x < mask->Width(); ++x) Put(x, y, transparent);
+    // All opaque.
+    void FillBlack() {
+        if (mask) FillBitmap(*mask, clBlack);
     }
 };
 
@@ -102,7 +102,8 @@ void TPNGImage::Assign(const TBitmap& source) {
     InitializeGamma();
     InterlaceMethod = 0;
     const int w = source.Width(), h = source.Height();
-    const int bpp = source.BitsPerPixel();
+    // A device bitmap's fourth byte carries no meaning: it is written as RGB.
+    const int bpp = source.PixelFormat() == pfDevice ? 24 : source.BitsPerPixel();
 
     auto header = std::make_unique<TChunkIHDR>(*this);
     header->Width = uint32_t(w);
@@ -131,7 +132,9 @@ void TPNGImage::Assign(const TBitmap& source) {
         for (int y = 0; y < h; ++y) {
             const uint8_t* src = source.ScanLine(y);
             uint8_t* dst = px.Row(y);
-            if (bpp < 16 || bpp == 24) {
+            if (source.PixelFormat() == pfDevice) {
+                for (int x = 0; x < w; ++x) std::memcpy(dst + 3 * x, src + 4 * x, 3);
+            } else if (bpp < 16 || bpp == 24) {
                 std::memcpy(dst, src, size_t(std::min(px.rowBytes, source.RowBytes())));
             } else if (bpp == 32) {
                 uint8_t* alpha = px.AlphaRow(y);
@@ -319,7 +322,7 @@ void TPNGImage::AssignToBitmapMask(TBitmap* bitmap, TBitmap* mask, int threshold
             }
         }
     } else {
-        m.Fill(false);
+        m.FillBlack();
     }
 }
 

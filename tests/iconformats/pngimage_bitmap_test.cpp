@@ -87,8 +87,8 @@ TEST(PngBitmap, EveryBitmapFormatRoundTripsExactly) {
         TPixelFormat format;
         int colorType, bitDepth;
     };
-    const Case cases[] = {{pf1bit, 3, 1},  {pf4bit, 3, 4},  {pf8bit, 3, 8}, {pf15bit, 2, 8},
-                          {pf16bit, 2, 8}, {pf24bit, 2, 8}, {pf32bit, 6, 8}};
+    const Case cases[] = {{pf1bit, 3, 1},  {pf4bit, 3, 4},  {pf8bit, 3, 8},  {pf15bit, 2, 8},
+                          {pf16bit, 2, 8}, {pf24bit, 2, 8}, {pf32bit, 6, 8}, {pfDevice, 2, 8}};
     for (const Case& c : cases) {
         for (auto [w, h] : {std::pair{1, 1}, std::pair{7, 3}, std::pair{33, 17}}) {
             SCOPED_TRACE(testing::Message() << "format " << c.format << " " << w << "x" << h);
@@ -110,7 +110,9 @@ TEST(PngBitmap, EveryBitmapFormatRoundTripsExactly) {
             LoadBytes(back, file);
             TBitmap out;
             back.AssignTo(out);
-            const TPixelFormat expected = c.format == pf15bit || c.format == pf16bit ? pf24bit : c.format;
+            const TPixelFormat expected = c.format == pf15bit || c.format == pf16bit || c.format == pfDevice
+                                              ? pf24bit
+                                              : c.format;
             ASSERT_EQ(out.PixelFormat(), expected);
             EXPECT_EQ(Pixels(out), Pixels(*src));
             if (IsPaletteFormat(c.format)) {
