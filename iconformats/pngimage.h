@@ -74,7 +74,9 @@ inline constexpr int64_t MaxPngPixels = int64_t(1) << 27;
 
 class TPNGImage;
 class TBitmap;
+class TCanvas;
 class TListLongint;
+struct TRect;
 
 // Decoded pixels as the window system draws them: rows bottom-up padded to 4 bytes, colour
 // table in colour-table order (blue in byte 0); the alpha plane has the top row first.
@@ -288,6 +290,10 @@ public:
     // Decodes into a bitmap of the held depth; images with alpha become 32-bit with straight
     // alpha. Refused (EConvertError) without a header.
     void AssignTo(TBitmap& dest) const;
+
+    // Without transparency the image is stretched onto rect; with it, it is blended at its own
+    // size at rect's top-left corner: (a x image + (255 - a) x canvas + 255) / 256 per channel.
+    void Draw(TCanvas& canvas, const TRect& rect) const;
 
     // Decodes into a colour bitmap and, when mask is given, a mask of the same size in its own
     // pixel format: white where alpha < threshold (transparent), black elsewhere.

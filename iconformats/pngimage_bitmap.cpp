@@ -6,6 +6,7 @@
 #include "iconformats/pngimage.h"
 #include "iconformats/pnglang.h"
 #include "platform/ColorMatch.h"
+#include "platform/TCanvas.h"
 #include "platform/TBitmap.h"
 #include <algorithm>
 #include <cstring>
@@ -323,6 +324,56 @@ void TPNGImage::AssignToBitmapMask(TBitmap* bitmap, TBitmap* mask, int threshold
         }
     } else {
         m.FillBlack();
+    }
+}
+
+void TPNGImage::Draw(TCanvas& canvas, const TRect& rect) const {
+    TChunkIHDR* h = Header();
+    if (!h) return;
+    if (!HasAlpha()) {
+        TBitmap held;
+        AssignTo(held);
+        canvas.StretchDraw(rect, held);
+        return;
+    }
+    TBitmap& target = canvas.Bitmap();
+    const TPngPixels& px = h->Pixels();
+    const TChunktRNS* trns = h->ColorType == COLOR_PALETTE ? chunks_.ItemFromClass<TChunktRNS>() : nullptr;
+    const int left = std::max(rect.Left, 0), top = std::max(rect.Top, 0);
+    const int right = int(std::min<int64_t>(target.Width(), int64_t(rect.Left) + px.width));
+    const int bottom = int(std::min<int64_t>(target.Height(), int64_t(rect.Top) + px.height));
+    if (left >= right || top >= bottom) return;
+
+    const TPixelFormat format = target.PixelFormat();
+    const bool direct32 = format == pf32bit || format == pfDevice;
+    TColorWriter writer(target);
+    std::vector<uint32_t> line(static_cast<size_t>(target.Width()));
+    for (int y = top; y < bottom; ++y) {
+        ReadRowBGRA(target, y, line.data());
+        uint8_t* row = target.ScanLine(y);
+        const uint8_t* src = px.Row(y - rect.Top);
+        const uint8_t* alpha = px.AlphaRow(y - rect.Top);
+        for (int x = left; x < right; ++x) {
+            const int sx = x - rect.Left;
+            uint32_t s;
+            int a;
+            if (px.bitsPerPixel == 24) {
+                s = uint32_t(src[3 * sx]) | uint32_t(src[3 * sx + 1]) << 8 | uint32_t(src[3 * sx + 2]) << 16;
+                a = alpha[sx];
+            } else {
+                const int index = HeldIndex(src, sx, px.bitsPerPixel);
+                s = px.colorTable[size_t(index)];
+                a = alpha ? alpha[sx] : trns ? trns->PaletteAlpha[size_t(index)] : 255;
+            }
+            const uint32_t d = line[size_t(x)];
+            uint32_t out = 0;
+            for (int shift = 0; shift < 24; shift += 8) {
+                const uint32_t sc = (s >> shift) & 0xFF, dc = (d >> shift) & 0xFF;
+                out |= ((uint32_t(a) * sc + uint32_t(255 - a) * dc + 255) / 256) << shift;
+            }
+            // A 32-bit canvas keeps its own fourth byte, as a copy of the area back would.
+            PutStored(row, x, format, direct32 ? (d & 0xFF000000u) | out : writer.StoredFromBGR(out));
+        }
     }
 }
 

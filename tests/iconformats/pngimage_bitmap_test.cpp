@@ -5,6 +5,7 @@
 #include "iconformats/pngtestutil.h"
 #include "platform/ColorMatch.h"
 #include "platform/TBitmap.h"
+#include "platform/TCanvas.h"
 #include "support/GuiApp.h"
 
 #include <QClipboard>
@@ -432,4 +433,36 @@ TEST_F(PngClipboardTest, DamagedPngGivesFalseQuietly) {
     Put({{QStringLiteral("image/png"), png}});
     TPNGImage image;
     EXPECT_FALSE(LoadPngFromClipboard(image));
+}
+
+TEST(PngBitmap, DrawBlendsAtOwnSizeOrStretchesWithoutAlpha) {
+    // RGBA 2 x 1: (R 200, G 100, B 0, a 128) and (0, 0, 255, 0).
+    QByteArray raw("\0", 1);
+    raw += QByteArray("\xc8\x64\x00\x80\x00\x00\xff\x00", 8);
+    auto rgba = FromChunks({Ihdr(2, 1, 8, 6), Chunk("IDAT", Deflate(raw)), Chunk("IEND", {})});
+    for (TPixelFormat f : {pf24bit, pf32bit}) {
+        SCOPED_TRACE(int(f));
+        TBitmap canvas(4, 3, f);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 4; ++x) PutStored(canvas.ScanLine(y), x, f, 0x7F102030);  // R 0x10 G 0x20 B 0x30
+        rgba->Draw(canvas.Canvas(), TRect{1, 1, 4, 3});
+        const uint32_t blended = ((128 * 200 + 127 * 0x10 + 255) / 256) << 16 |
+                                 ((128 * 100 + 127 * 0x20 + 255) / 256) << 8 | ((128 * 0 + 127 * 0x30 + 255) / 256);
+        const uint32_t keep = f == pf32bit ? 0x7F000000u : 0u;
+        EXPECT_EQ(GetStored(canvas.ScanLine(1), 1, f), keep | blended);
+        EXPECT_EQ(GetStored(canvas.ScanLine(1), 2, f), keep | 0x102030u) << "alpha 0 leaves the canvas";
+        EXPECT_EQ(GetStored(canvas.ScanLine(1), 3, f), keep | 0x102030u) << "own size, not the rectangle's";
+        EXPECT_EQ(GetStored(canvas.ScanLine(2), 1, f), keep | 0x102030u);
+    }
+
+    // Without transparency: stretched over the whole rectangle.
+    auto rgb = FromChunks({Ihdr(2, 1, 8, 2), Chunk("IDAT", Deflate(QByteArray("\0\xff\x00\x00\x00\x00\xff", 7))),
+                           Chunk("IEND", {})});
+    TBitmap canvas(4, 2, pf24bit);
+    rgb->Draw(canvas.Canvas(), TRect{0, 0, 4, 2});
+    EXPECT_EQ(Pixels(canvas), (std::vector<uint32_t>{0xFFFF0000, 0xFFFF0000, 0xFF0000FF, 0xFF0000FF, 0xFFFF0000,
+                                                     0xFFFF0000, 0xFF0000FF, 0xFF0000FF}));
+
+    TPNGImage empty;
+    empty.Draw(canvas.Canvas(), TRect{0, 0, 4, 2});  // nothing to draw
 }
