@@ -7,6 +7,7 @@
 #include <QSet>
 
 #include <cctype>
+#include <sys/stat.h>
 
 namespace glint {
 
@@ -74,12 +75,29 @@ TCustomIniFile::TCustomIniFile(QString fileName) : fileName_(std::move(fileName)
 
 TCustomIniFile::~TCustomIniFile() = default;
 
-void TCustomIniFile::Load()
+QByteArray TCustomIniFile::FileStamp() const
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(fileName_).constData(), &st) != 0)
+        return {};
+    const int64_t parts[] = {int64_t(st.st_dev), int64_t(st.st_ino), int64_t(st.st_size),
+                             int64_t(st.st_mtim.tv_sec), int64_t(st.st_mtim.tv_nsec)};
+    return QByteArray(reinterpret_cast<const char*>(parts), sizeof parts);
+}
+
+void TCustomIniFile::Sync() const
+{
+    if (followFile_ && FileStamp() != stamp_)
+        Load();
+}
+
+void TCustomIniFile::Load() const
 {
     lines_.clear();
     bom_.clear();
     utf8_ = true;
     tooLarge_ = false;
+    stamp_ = FileStamp();
     QFile file(fileName_);
     if (!file.exists() || !file.open(QIODevice::ReadOnly))
         return;
@@ -87,10 +105,16 @@ void TCustomIniFile::Load()
         tooLarge_ = true;
         return;
     }
-    LoadFromBytes(file.read(file.size())); // the size is known and bounded; read() sizes its buffer by it
+    LoadBytes(file.read(file.size())); // the size is known and bounded; read() sizes its buffer by it
 }
 
 void TCustomIniFile::LoadFromBytes(const QByteArray& input)
+{
+    LoadBytes(input);
+    stamp_ = FileStamp();
+}
+
+void TCustomIniFile::LoadBytes(const QByteArray& input) const
 {
     lines_.clear();
     bom_.clear();
@@ -205,6 +229,7 @@ int TCustomIniFile::FindKey(const QString& section, const QString& ident) const
 
 QString TCustomIniFile::ReadString(const QString& section, const QString& ident, const QString& def) const
 {
+    Sync();
     const int i = FindKey(section, ident);
     if (i < 0)
         return def;
@@ -214,6 +239,7 @@ QString TCustomIniFile::ReadString(const QString& section, const QString& ident,
 
 void TCustomIniFile::WriteString(const QString& section, const QString& ident, const QString& value)
 {
+    Sync();
     const QString sec = TrimBlanks(section), key = TrimBlanks(ident);
     if (sec.isEmpty() || HasLineBreak(sec) || sec.contains(u']'))
         throw EIniFileException(QStringLiteral("Invalid section name \"%1\"").arg(section));
@@ -323,6 +349,7 @@ void TCustomIniFile::WriteBool(const QString& section, const QString& ident, boo
 
 bool TCustomIniFile::SectionExists(const QString& section) const
 {
+    Sync();
     const QString sec = TrimBlanks(section);
     for (const Line& line : lines_)
         if (line.kind == Kind::Section && SameName(line.name, sec))
@@ -332,11 +359,13 @@ bool TCustomIniFile::SectionExists(const QString& section) const
 
 bool TCustomIniFile::ValueExists(const QString& section, const QString& ident) const
 {
+    Sync();
     return FindKey(section, ident) >= 0;
 }
 
 void TCustomIniFile::ReadSection(const QString& section, QStringList& keys) const
 {
+    Sync();
     keys.clear();
     const QString sec = TrimBlanks(section);
     QSet<QString> seen;
@@ -353,6 +382,7 @@ void TCustomIniFile::ReadSection(const QString& section, QStringList& keys) cons
 
 void TCustomIniFile::ReadSections(QStringList& sections) const
 {
+    Sync();
     sections.clear();
     QSet<QString> seen;
     for (const Line& line : lines_)
@@ -364,6 +394,7 @@ void TCustomIniFile::ReadSections(QStringList& sections) const
 
 void TCustomIniFile::ReadSectionValues(const QString& section, QStringList& out) const
 {
+    Sync();
     // One pass: a key's first occurrence gives its value, as a lookup would.
     out.clear();
     const QString sec = TrimBlanks(section);
@@ -381,6 +412,7 @@ void TCustomIniFile::ReadSectionValues(const QString& section, QStringList& out)
 
 void TCustomIniFile::EraseSection(const QString& section)
 {
+    Sync();
     const QString sec = TrimBlanks(section);
     bool in = false, changed = false;
     std::vector<Line> kept;
@@ -400,6 +432,7 @@ void TCustomIniFile::EraseSection(const QString& section)
 
 void TCustomIniFile::DeleteKey(const QString& section, const QString& ident)
 {
+    Sync();
     const QString sec = TrimBlanks(section), key = TrimBlanks(ident);
     bool in = false;
     const size_t before = lines_.size();
@@ -420,6 +453,7 @@ void TCustomIniFile::UpdateFile()
     const QByteArray bytes = ToBytes();
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         throw EIniFileException(QStringLiteral("Unable to write to %1").arg(fileName_));
+    stamp_ = FileStamp();
 }
 
 } // namespace glint

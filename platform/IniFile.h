@@ -52,6 +52,9 @@ public:
 protected:
     // Called after every change; TIniFile saves here.
     virtual void Changed() {}
+    // Re-read the file before each operation when it changed on disk (another object or program
+    // wrote it), so that write-through objects on one file never undo each other's changes.
+    void SetFollowFile(bool on) { followFile_ = on; }
 
 private:
     enum class Kind : uint8_t { Other, Section, Key };
@@ -63,7 +66,10 @@ private:
         int valueStart = 0; // Key: index in the decoded text where the value begins
     };
 
-    void Load();
+    void Load() const;
+    void LoadBytes(const QByteArray& bytes) const;
+    void Sync() const;
+    QByteArray FileStamp() const;
     void Parse(Line& line) const;
     QString Decode(const QByteArray& bytes) const;
     QByteArray Encode(const QString& text);
@@ -71,16 +77,18 @@ private:
     QByteArray DefaultEol() const;
 
     QString fileName_;
-    std::vector<Line> lines_;
-    QByteArray bom_;
-    bool utf8_ = true;
-    bool tooLarge_ = false;
+    mutable std::vector<Line> lines_;
+    mutable QByteArray bom_;
+    mutable bool utf8_ = true;
+    mutable bool tooLarge_ = false;
+    mutable QByteArray stamp_;
+    bool followFile_ = false;
 };
 
-// Every change is written to the file at once.
+// Every change is written to the file at once, and every operation sees the file as it is now.
 class TIniFile : public TCustomIniFile {
 public:
-    using TCustomIniFile::TCustomIniFile;
+    explicit TIniFile(QString fileName) : TCustomIniFile(std::move(fileName)) { SetFollowFile(true); }
 
 protected:
     void Changed() override { UpdateFile(); }

@@ -135,6 +135,26 @@ TEST_F(IniFileTest, NewFileAndUnixLineEnds)
     EXPECT_EQ(ReadAll(file), QByteArray("[S]\nA=1\nB=2\n"));
 }
 
+TEST_F(IniFileTest, WriteThroughObjectsSeeEachOther)
+{
+    TIniFile a(file), b(file);
+    a.WriteString("S", "A", "1");
+    b.WriteString("S", "B", "2"); // b reads a's change before writing
+    a.WriteString("T", "C", "3");
+    EXPECT_EQ(ReadAll(file), QByteArray("[S]\r\nA=1\r\nB=2\r\n[T]\r\nC=3\r\n"));
+    EXPECT_EQ(b.ReadString("t", "c", ""), "3");
+
+    // Another program rewrites the file: the next read sees it.
+    WriteAll(file, "[S]\nA=changed\n");
+    EXPECT_EQ(a.ReadString("S", "A", ""), "changed");
+    EXPECT_FALSE(a.ValueExists("S", "B"));
+
+    // A TMemIniFile keeps its own picture until it saves.
+    TMemIniFile m(file);
+    a.WriteString("S", "A", "again");
+    EXPECT_EQ(m.ReadString("S", "A", ""), "changed");
+}
+
 TEST_F(IniFileTest, ReadIntegerAndBool)
 {
     TMemIniFile ini(file);
