@@ -74,8 +74,7 @@ void Fallback(TBitmap& b, TPixelFormat format, int w, int h, TColor background) 
     if (!SaneSize(w, h)) return;
     b.SetSize(w, h);
     const TColor fill = background == ColorNone ? 0 : ColorToRGB(background) & 0xFFFFFF;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) WriteColor(b, x, y, fill);
+    FillBitmap(b, format == pf32bit ? ColorToPixel(fill) : fill);
 }
 
 bool DecodeColour(const TIconLayout& L, const QByteArray& data, TBitmap& out) {
