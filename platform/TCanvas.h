@@ -38,6 +38,7 @@ struct TSize {
 
 struct TPen {
     TColor Color = clBlack;
+    // Pens wider than 1024 pixels draw 1024 wide.
     int Width = 1;
     TPenStyle Style = psSolid;
 };

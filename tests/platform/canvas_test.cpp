@@ -543,3 +543,35 @@ TEST(Canvas, TextIsDrawnInsideItsExtentAlikeOnEveryPaletteDepth) {
     EXPECT_EQ(b->Canvas().Pixel(e1.cx - 1, 0), clYellow);
     EXPECT_EQ(b->Canvas().Pixel(e1.cx, 0), clWhite);
 }
+
+TEST(Canvas, ExtremeCoordinatesAreClippedCheaply) {
+    // Shapes, lines and copies far larger than the image touch only the image's pixels, without
+    // overflow or a walk over their whole extent.
+    const int lo = INT32_MIN + 2, hi = INT32_MAX - 2;
+    auto b = WhiteBitmap(32, 32, pf8bit);
+    TCanvas& c = b->Canvas();
+    c.Brush.Color = clBlue;
+    c.Ellipse(lo, lo, hi, hi);
+    EXPECT_EQ(c.Pixel(16, 16), clBlue);
+    c.RoundRect(lo, lo, hi, hi, hi, hi);
+    c.Rectangle(lo, lo, hi, hi);
+    const TPoint tri[] = {{lo, lo}, {hi, 0}, {0, hi}};
+    c.Polygon(tri);
+    c.MoveTo(lo, lo);
+    c.LineTo(hi, hi);
+    const TPoint curve[] = {{lo, 0}, {0, lo}, {hi, 0}, {0, hi}};
+    c.PolyBezier(curve);
+    c.Pen.Width = INT32_MAX;
+    c.MoveTo(0, 0);
+    c.LineTo(5, 5);
+    c.Ellipse(0, 0, 10, 10);
+    TBitmap src(4, 4, pf24bit);
+    c.StretchDraw({lo, lo, hi, hi}, src);
+    EXPECT_EQ(c.Pixel(16, 16), clBlack);
+    c.CopyRect({0, 0, 32, 32}, src, {lo, lo, hi, hi});
+    c.StretchHalftone({0, 0, 32, 32}, src, {-1000000, -1000000, 1000000, 1000000});
+    c.StretchHalftone({lo, lo, hi, hi}, src, {0, 0, 4, 4});
+    glint::test::EnsureGuiApp();
+    c.TextOut(hi, hi, "far away");
+    c.TextOut(-100000, 10, QString(2000, QChar('W')));
+}
