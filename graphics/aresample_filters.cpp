@@ -223,6 +223,7 @@ TPlane StretchColorAndAlpha(const TPlane& src, int tw, int th, int filter) {
                 int32_t b = 0, g = 0, r = 0, a = 0, sum = 0, plain = 0;
                 for (int k = con.Start[x]; k < con.Start[x + 1]; ++k) {
                     const uint8_t* p = in + size_t(con.Pixel[k]) * 4;
+                    if (p[3] == 0) continue; // adds nothing to any sum
                     const int32_t w0 = con.Weight[k];
                     const int32_t w = w0 * p[3] / 255;
                     plain += w0 * p[3];
@@ -251,6 +252,7 @@ TPlane StretchColorAndAlpha(const TPlane& src, int tw, int th, int filter) {
             const int32_t w0 = con.Weight[k];
             int32_t* a = acc.data();
             for (int x = 0; x < tw; ++x, in += WC, a += WC) {
+                if ((in[3] | in[4]) == 0) continue;
                 const int32_t w = w0 * in[3] / 255;
                 a[0] += w * in[0];
                 a[1] += w * in[1];
