@@ -393,6 +393,18 @@ void ResampleColorAndAlpha(const TBitmap& source, TBitmap& target, int filter, b
     if (alwaysClearWhite || !inverted) ClearTransparentWhite(target);
 }
 
+// The 32-bit routines read four bytes a pixel: any other source is taken as an opaque 32-bit copy.
+const TBitmap& As32(const TBitmap& source, TBitmap& copy) {
+    if (source.PixelFormat() == pf32bit || source.Empty()) return source;
+    copy.Assign(source);
+    copy.SetPixelFormat(pf32bit);
+    for (int y = 0; y < copy.Height(); ++y) {
+        uint8_t* row = copy.ScanLine(y);
+        for (int x = 0; x < copy.Width(); ++x) row[size_t(x) * 4 + 3] = 255;
+    }
+    return copy;
+}
+
 void MakeBlank32(TBitmap& bitmap, int w, int h) {
     bitmap.SetPixelFormat(pf32bit);
     bitmap.SetSize(0, 0);
@@ -457,7 +469,9 @@ void ClearTransparentWhite(TBitmap& image) {
     }
 }
 
-void ResampleBitmap32Direct(const TBitmap& source, TBitmap& target, int filter) {
+void ResampleBitmap32Direct(const TBitmap& sourceIn, TBitmap& target, int filter) {
+    TBitmap opaque;
+    const TBitmap& source = As32(sourceIn, opaque);
     const int sw = source.Width(), sh = source.Height(), tw = target.Width(), th = target.Height();
     if (target.PixelFormat() != pf32bit) target.SetPixelFormat(pf32bit);
     if (sw == 0 || sh == 0 || tw == 0 || th == 0) return;
@@ -472,7 +486,9 @@ void ResampleBitmap32Direct(const TBitmap& source, TBitmap& target, int filter) 
     ResampleColorAndAlpha(source, target, filter, true);
 }
 
-void ResampleBitmap32(const TBitmap& source, TBitmap& target, int filter) {
+void ResampleBitmap32(const TBitmap& sourceIn, TBitmap& target, int filter) {
+    TBitmap opaque;
+    const TBitmap& source = As32(sourceIn, opaque);
     const int sw = source.Width(), sh = source.Height(), tw = target.Width(), th = target.Height();
     if (sw == tw && sh == th) {
         target.Assign(source);
