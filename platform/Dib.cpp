@@ -1,7 +1,9 @@
 #include "platform/Dib.h"
 #include "platform/Endian.h"
 #include "platform/Exception.h"
+#include "platform/ColorMatch.h"
 #include "platform/Streams.h"
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -21,7 +23,9 @@ struct TDibLayout {
     uint64_t tableBytes = 0;  // the colour table as stored
     std::vector<uint32_t> table;
     uint64_t rowBytes = 0;
-    uint64_t pixelBytes = 0;
+    uint64_t pixelBytes = 0;   // uncompressed: the rows as stored
+    uint32_t compression = BI_RGB;
+    uint32_t sizeImage = 0;
 };
 
 TDibLayout ParseLayout(const uint8_t* data, size_t size) {
@@ -51,9 +55,13 @@ TDibLayout ParseLayout(const uint8_t* data, size_t size) {
         if (headerSize == 40) L.headerBytes += 12;
         if (L.headerBytes > size) Invalid();
         for (int i = 0; i < 3; ++i) masks[i] = GetU32LE(data + 40 + 4 * i);
+    } else if (h.biCompression == BI_RLE8 || h.biCompression == BI_RLE4) {
+        if (h.biBitCount != (h.biCompression == BI_RLE8 ? 8 : 4) || h.biHeight < 0) Invalid();
     } else if (h.biCompression != BI_RGB) {
         Invalid();
     }
+    L.compression = h.biCompression;
+    L.sizeImage = h.biSizeImage;
 
     const bool fields = h.biCompression == BI_BITFIELDS;
     auto masksAre = [&](uint32_t r, uint32_t g, uint32_t b) { return masks[0] == r && masks[1] == g && masks[2] == b; };
@@ -98,15 +106,58 @@ TDibLayout ParseLayout(const uint8_t* data, size_t size) {
     L.rowBytes = uint64_t(DibRowBytes(L.width, h.biBitCount));
     L.pixelBytes = L.rowBytes * uint64_t(L.height);
     if (L.pixelBytes > uint64_t(TBitmap::MaxBlockBytes)) Invalid();
+    if (L.compression == BI_RLE8 || L.compression == BI_RLE4) L.pixelBytes = 0; // known only while decoding
     return L;
 }
 
-void Fill(const TDibLayout& L, const uint8_t* bits, TBitmap& bitmap) {
+bool IsRle(const TDibLayout& L) { return L.compression == BI_RLE8 || L.compression == BI_RLE4; }
+
+// Run-length rows (bottom row first) into the cleared bitmap; pixels the data does not reach stay 0.
+// Runs past the right edge are cut; the data ends at its end-of-bitmap mark or its last byte.
+void DecodeRle(const uint8_t* src, size_t n, bool four, TBitmap& bitmap) {
+    const int w = bitmap.Width(), h = bitmap.Height();
+    const TPixelFormat f = bitmap.PixelFormat();
+    int x = 0, y = 0; // y counts rows from the bottom
+    auto put = [&](int value) {
+        if (x < w) PutStored(bitmap.ScanLine(h - 1 - y), x, f, uint32_t(value));
+        if (x <= w) ++x;
+    };
+    size_t pos = 0;
+    while (pos + 2 <= n && y < h) {
+        const int count = src[pos], value = src[pos + 1];
+        pos += 2;
+        if (count > 0) {
+            for (int k = 0; k < count && x <= w; ++k) put(four ? ((k & 1) ? value & 0x0F : value >> 4) : value);
+        } else if (value == 0) {
+            x = 0;
+            ++y;
+        } else if (value == 1) {
+            break;
+        } else if (value == 2) {
+            if (pos + 2 > n) break;
+            x = std::min(x + src[pos], w);
+            y += src[pos + 1];
+            pos += 2;
+        } else {
+            const size_t bytes = four ? size_t(value + 1) / 2 : size_t(value);
+            if (pos + bytes > n) break;
+            for (int k = 0; k < value && x <= w; ++k)
+                put(four ? ((k & 1) ? src[pos + size_t(k / 2)] & 0x0F : src[pos + size_t(k / 2)] >> 4) : src[pos + size_t(k)]);
+            pos += (bytes + 1) & ~size_t(1); // absolute runs are padded to 16 bits
+        }
+    }
+}
+
+void Fill(const TDibLayout& L, const uint8_t* bits, size_t size, TBitmap& bitmap) {
     bitmap.Clear();
     bitmap.SetPixelFormat(L.format);
     bitmap.SetColorTable(L.table);
     bitmap.SetSize(L.width, L.height);
     if (bitmap.Empty()) return;
+    if (IsRle(L)) {
+        DecodeRle(bits, size, L.compression == BI_RLE4, bitmap);
+        return;
+    }
     const int bitsPerPixel = StorageBits(L.format);
     const size_t used = size_t((int64_t(L.width) * bitsPerPixel + 7) / 8);
     const int rest = int((int64_t(L.width) * bitsPerPixel) % 8);
@@ -167,7 +218,9 @@ void ReadDib(const uint8_t* data, size_t size, TBitmap& bitmap) {
     const TDibLayout L = ParseLayout(data, size);
     const uint64_t offset = L.headerBytes + L.tableBytes;
     if (offset > size || L.pixelBytes > size - offset) Invalid();
-    Fill(L, data + offset, bitmap);
+    uint64_t length = IsRle(L) ? size - offset : L.pixelBytes;
+    if (IsRle(L) && L.sizeImage) length = std::min<uint64_t>(length, L.sizeImage);
+    Fill(L, data + offset, size_t(length), bitmap);
 }
 
 QByteArray WriteDib(const TBitmap& bitmap) {
@@ -209,10 +262,15 @@ void ReadBitmapFile(TStream& stream, TBitmap& bitmap) {
     uint64_t bitsAt = BitmapFileHeaderSize + L.headerBytes + (L.format <= pf8bit ? L.tableBytes : 0);
     if (offBits >= bitsAt) bitsAt = offBits;
     if (bitsAt > uint64_t(available) || L.pixelBytes > uint64_t(available) - bitsAt) Invalid();
+    uint64_t length = L.pixelBytes;
+    if (IsRle(L)) {
+        length = uint64_t(available) - bitsAt;
+        if (L.sizeImage) length = std::min<uint64_t>(length, L.sizeImage);
+    }
     stream.SetPosition(start + int64_t(bitsAt));
-    std::vector<uint8_t> bits(size_t(L.pixelBytes));
+    std::vector<uint8_t> bits(static_cast<size_t>(length));
     stream.ReadBuffer(bits.data(), int64_t(bits.size()));
-    Fill(L, bits.data(), bitmap);
+    Fill(L, bits.data(), bits.size(), bitmap);
 }
 
 void WriteBitmapFile(TStream& stream, const TBitmap& bitmap) {

@@ -2,9 +2,10 @@
 // Device-independent bitmap data: the information header, the colour table and the pixel rows,
 // alone (a packed DIB, as inside icons and on the clipboard) or behind a 14-byte file header (a
 // bitmap file). Read: information headers of 40 bytes and their longer versions (52 to 124) and
-// the 12-byte core header; uncompressed 1, 4, 8, 16 (5-5-5), 24 and 32 bits, and bit fields of
-// 5-5-5, 5-6-5 and 8-8-8 at 16 and 32 bits; bottom-up and top-down rows. Written: a 40-byte header,
-// uncompressed except 16-bit images (bit fields 5-6-5); 15-bit images as plain 16 bits.
+// the 12-byte core header; uncompressed 1, 4, 8, 16 (5-5-5), 24 and 32 bits, run-length 4 and 8
+// bits, and bit fields of 5-5-5, 5-6-5 and 8-8-8 at 16 and 32 bits; bottom-up and top-down rows.
+// Written: a 40-byte header, uncompressed except 16-bit images (bit fields 5-6-5); 15-bit images
+// as plain 16 bits.
 #include "platform/TBitmap.h"
 #include <QByteArray>
 #include <cstdint>

@@ -116,6 +116,52 @@ TEST(Dib, ImageMagickReadsOurFiles) {
     }
 }
 
+// Files written by ImageMagick read to the pixels ImageMagick itself sees.
+TEST(Dib, WeReadImageMagickFiles) {
+    const QString tool = QStandardPaths::findExecutable("convert-im6.q16");
+    ASSERT_FALSE(tool.isEmpty()) << "convert-im6.q16 is missing: install the Debian package imagemagick";
+    QTemporaryDir dir;
+    struct Case {
+        QStringList args;
+        const char* output;
+        int bits;
+        TPixelFormat format;
+    };
+    const QStringList grad = {"rose:"}; // ImageMagick's built-in 70 x 46 picture
+    const Case cases[] = {
+        {grad + QStringList{"-type", "bilevel"}, "BMP3", 1, pf1bit},
+        {grad + QStringList{"-colors", "9"}, "BMP3", 4, pf4bit},
+        {grad + QStringList{"-colors", "100"}, "BMP3", 8, pf8bit},
+        {grad + QStringList{"-type", "truecolor"}, "BMP3", 24, pf24bit},
+        {grad + QStringList{"-type", "truecolor"}, "BMP2", 24, pf24bit}, // core header
+        {{"-size", "6x40", "gradient:rgba(255,0,0,0.2)-blue", "-rotate", "90"}, "BMP", 32, pf32bit},
+        {grad + QStringList{"-alpha", "set", "-channel", "A", "-evaluate", "set", "60%"}, "BMP", 32, pf32bit},
+        {grad + QStringList{"-define", "bmp:subtype=RGB565"}, "BMP", 16, pf16bit},
+        {grad + QStringList{"-define", "bmp:subtype=RGB555"}, "BMP", 16, pf15bit},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const QString file = dir.filePath(QString("im%1.bmp").arg(n++));
+        QProcess p;
+        p.start(tool, c.args + QStringList{QString(c.output) + ":" + file});
+        ASSERT_TRUE(p.waitForFinished(30000) && p.exitCode() == 0) << p.readAllStandardError().toStdString();
+        TBitmap b;
+        ASSERT_NO_THROW(b.LoadFromFile(file));
+        EXPECT_EQ(b.PixelFormat(), c.format);
+        const QByteArray rgba = ImageMagickRGBA(file);
+        const int w = b.Width(), h = b.Height();
+        ASSERT_EQ(rgba.size(), w * h * 4);
+        ASSERT_GT(w * h, 200);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const auto* px = reinterpret_cast<const uint8_t*>(rgba.constData()) + 4 * (y * w + x);
+                ASSERT_EQ(ReadColor(b, x, y), TColor(px[0] | px[1] << 8 | px[2] << 16)) << x << "," << y;
+                if (c.format == pf32bit) ASSERT_EQ(b.ScanLine(y)[4 * x + 3], px[3]);
+            }
+    }
+}
+
 TEST(Dib, ReadsTopDownCoreAndBitFieldVariants) {
     // 2 x 2 top-down 24-bit: top row red, blue; bottom row white, black.
     QByteArray dib(40 + 16, '\0');
@@ -160,6 +206,43 @@ TEST(Dib, ReadsTopDownCoreAndBitFieldVariants) {
     EXPECT_EQ(ReadColor(b, 0, 0), clRed);
 }
 
+// Run-length data: encoded and absolute runs, a delta, end of line, runs past the right edge and
+// data that stops early.
+TEST(Dib, RunLengthRows) {
+    auto dib = [](int bits, int w, int h, const std::vector<uint8_t>& data) {
+        TBitmapInfoHeader hd;
+        hd.biWidth = w;
+        hd.biHeight = h;
+        hd.biBitCount = uint16_t(bits);
+        hd.biCompression = bits == 8 ? BI_RLE8 : BI_RLE4;
+        hd.biClrUsed = 16;
+        QByteArray d(40 + 64, '\0');
+        EncodeBitmapInfoHeader(hd, reinterpret_cast<uint8_t*>(d.data()));
+        return d + QByteArray(reinterpret_cast<const char*>(data.data()), qsizetype(data.size()));
+    };
+    auto indices = [](const TBitmap& b, int y) {
+        std::string s;
+        for (int x = 0; x < b.Width(); ++x) s += "0123456789ABCDEF"[GetStored(b.ScanLine(y), x, b.PixelFormat())];
+        return s;
+    };
+    TBitmap b;
+    // Bottom row: 3 x 5, absolute 7 8 9 (padded), end of line; next row: delta (2, 0), run of 9
+    // cut at the edge, end of bitmap; the top row is not reached.
+    ReadDib(dib(8, 6, 3, {3, 5, 0, 3, 7, 8, 9, 0, 0, 0, 0, 2, 2, 0, 9, 1, 0, 1, 4, 4}), b);
+    EXPECT_EQ(indices(b, 2), "555789");
+    EXPECT_EQ(indices(b, 1), "001111");
+    EXPECT_EQ(indices(b, 0), "000000");
+    // 4 bits: a run alternates the two nibbles; an absolute run of 5 takes 3 bytes plus a pad.
+    ReadDib(dib(4, 8, 2, {5, 0x12, 0, 0, 0, 5, 0xAB, 0xCD, 0xE0, 0, 2, 0x33}), b);
+    EXPECT_EQ(indices(b, 1), "12121000");
+    EXPECT_EQ(indices(b, 0), "ABCDE330");
+    // Data cut inside an absolute run or a delta: what was decoded stays.
+    ReadDib(dib(8, 4, 1, {2, 6, 0, 4, 1}), b);
+    EXPECT_EQ(indices(b, 0), "6600");
+    ReadDib(dib(8, 4, 1, {1, 6, 0, 2, 200}), b);
+    EXPECT_EQ(indices(b, 0), "6000");
+}
+
 TEST(Dib, DamagedDataIsRefused) {
     const QByteArray good = WriteDib(*Sample(pf8bit, 4, 4));
     auto patched = [&](int offset, uint32_t value) {
@@ -182,7 +265,17 @@ TEST(Dib, DamagedDataIsRefused) {
         {"most negative height", patched(8, 0x80000000)},
         {"huge colour count", patched(32, 0xFFFFFFFF)},
         {"bit count 2", patched(14, 2)},
-        {"run-length", patched(16, BI_RLE8)},
+        {"run-length at 24 bits", [&] {
+             QByteArray d = WriteDib(*Sample(pf24bit, 4, 4));
+             PutU32LE(reinterpret_cast<uint8_t*>(d.data()) + 16, BI_RLE8);
+             return d;
+         }()},
+        {"run-length top-down", [&] {
+             QByteArray d = patched(16, BI_RLE8);
+             PutU32LE(reinterpret_cast<uint8_t*>(d.data()) + 8, uint32_t(-4));
+             return d;
+         }()},
+        {"run-length 4 at 8 bits", patched(16, BI_RLE4)},
         {"odd masks", [&] {
              QByteArray d = WriteDib(*Sample(pf16bit, 4, 4));
              PutU32LE(reinterpret_cast<uint8_t*>(d.data()) + 40, 0x0F00);
