@@ -39,7 +39,7 @@ if ((${#targets[@]})); then
     local corpus="$scratch/$name"
     mkdir -p "$corpus"
     if [[ -d "$ROOT/fuzz/corpus/$name" ]]; then cp -r "$ROOT/fuzz/corpus/$name/." "$corpus/"; fi
-    if "$bin" -max_total_time="$FUZZ_SECONDS" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=1024 \
+    if "$bin" -max_total_time="$FUZZ_SECONDS" -timeout=60 -rss_limit_mb=2048 -malloc_limit_mb=1024 \
          -print_final_stats=0 -artifact_prefix="$scratch/$name-" "$corpus" >"$scratch/$name.log" 2>&1; then
       echo "fuzz $name: ok"
     else

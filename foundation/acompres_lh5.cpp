@@ -584,7 +584,11 @@ public:
             int curLen = THRESHOLD - 1, curDist = 0;
             if (lookahead >= THRESHOLD) {
                 int cand = Insert(pos_);
-                if (prevLen < kLazyLimit) FindMatch(cand, std::min(lookahead, MAXMATCH), curLen, curDist);
+                if (prevLen < kLazyLimit) {
+                    // With a good match in hand, a shorter look for a better one will do.
+                    const int chain = prevLen >= kGoodLength ? kMaxChain / 4 : kMaxChain;
+                    FindMatch(cand, std::min(lookahead, MAXMATCH), chain, curLen, curDist);
+                }
             }
             if (prevLen >= THRESHOLD && curLen <= prevLen) {
                 huf_.Output(unsigned(prevLen + 256 - THRESHOLD), unsigned(prevDist - 1));
@@ -611,7 +615,8 @@ private:
     static constexpr int kHashSize = 1 << kHashBits;
     static constexpr int kNil = -1;
     static constexpr int kBufLen = 2 * DICSIZ + MAXMATCH + 1;
-    static constexpr int kMaxChain = 256;
+    static constexpr int kMaxChain = 128;
+    static constexpr int kGoodLength = 32;
     static constexpr int kLazyLimit = 128; // a match this long is taken without looking further
 
     static int Hash(const uint8_t* p) {
@@ -649,9 +654,8 @@ private:
         return cand;
     }
 
-    void FindMatch(int cand, int maxLen, int& bestLen, int& bestDist) {
+    void FindMatch(int cand, int maxLen, int chain, int& bestLen, int& bestDist) {
         const uint8_t* cur = &buf_[size_t(pos_)];
-        int chain = kMaxChain;
         const int limit = pos_ - (DICSIZ - 1);
         while (cand != kNil && cand >= limit && chain-- > 0) {
             const uint8_t* m = &buf_[size_t(cand)];

@@ -148,7 +148,12 @@ void DecodeRle(const uint8_t* src, size_t n, bool four, TBitmap& bitmap) {
     }
 }
 
+// Run-length data can describe a huge image in a few bytes; no real file packs more than this many
+// pixels into one byte, so a claim beyond it is refused before the image is made.
+constexpr uint64_t kMaxRlePixelsPerByte = 32768;
+
 void Fill(const TDibLayout& L, const uint8_t* bits, size_t size, TBitmap& bitmap) {
+    if (IsRle(L) && uint64_t(L.width) * uint64_t(L.height) > (uint64_t(size) + 1) * kMaxRlePixelsPerByte) Invalid();
     bitmap.Clear();
     bitmap.SetPixelFormat(L.format);
     bitmap.SetColorTable(L.table);

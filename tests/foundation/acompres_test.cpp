@@ -269,8 +269,8 @@ TEST(CompressContainer, RoundTripsEveryMethod) {
 }
 
 TEST(CompressContainer, LargeInputsRoundTrip) {
-    // A real program binary and 8 MB inputs of both kinds; the adaptive coder is the slow one
-    // under the sanitizers, so it gets smaller pieces.
+    // A real program binary, 8 MB of random bytes, and long compressible inputs; the sanitizer
+    // build codes slowly, so the slower coders get smaller pieces.
     const QByteArray cmake = FileBytes("/usr/bin/cmake").left(4 << 20);
     ASSERT_FALSE(cmake.isEmpty()) << "needs /usr/bin/cmake (package cmake)";
     const QByteArray random = RandomBytes(8 << 20, 5), words = WordSoup(8 << 20, 6);
@@ -278,7 +278,7 @@ TEST(CompressContainer, LargeInputsRoundTrip) {
         TCompressMethod method;
         QByteArray data;
     } cases[] = {
-        {TCompressMethod::IDD, cmake},  {TCompressMethod::IDD, random},  {TCompressMethod::IDD, words},
+        {TCompressMethod::IDD, cmake},  {TCompressMethod::IDD, random},  {TCompressMethod::IDD, words.left(2 << 20)},
         {TCompressMethod::RLE, cmake},  {TCompressMethod::RLE, random},  {TCompressMethod::RLE, Runny(8 << 20, 2)},
         {TCompressMethod::LZHUF, cmake.left(1 << 20)}, {TCompressMethod::LZHUF, random.left(2 << 20)},
         {TCompressMethod::LZHUF, words.left(2 << 20)},

@@ -51,9 +51,10 @@ TEST(Dib, EveryFormatSurvivesAFileRoundTrip) {
         SCOPED_TRACE(int(f));
         auto b = Sample(f);
         TMemoryStream s;
+        s.WriteBytes("xyz"); // a bitmap inside a larger stream
         b->SaveToStream(s);
         s.WriteU32LE(0xDEADBEEF); // the reader stops behind the pixels
-        s.SetPosition(0);
+        s.SetPosition(3);
         TBitmap back;
         back.LoadFromStream(s);
         EXPECT_EQ(s.Position(), s.Size() - 4);
@@ -241,6 +242,8 @@ TEST(Dib, RunLengthRows) {
     EXPECT_EQ(indices(b, 0), "6600");
     ReadDib(dib(8, 4, 1, {1, 6, 0, 2, 200}), b);
     EXPECT_EQ(indices(b, 0), "6000");
+    // A few bytes may not claim a giant image.
+    EXPECT_THROW(ReadDib(dib(8, 60000, 60000, {0, 1}), b), EInvalidGraphic);
 }
 
 TEST(Dib, DamagedDataIsRefused) {

@@ -200,8 +200,9 @@ TEST(RunAndWait, ExitCodesFolderAndStartFailure)
     for (const Case& c : cases) {
         const TRunResult r = RunAndWait(c.program, c.args, c.folder, 10000);
         EXPECT_EQ(r.Status, c.status) << c.program.toStdString() << ' ' << c.args.join(' ').toStdString();
-        if (c.status == TRunStatus::Finished)
+        if (c.status == TRunStatus::Finished) {
             EXPECT_EQ(r.ExitCode, c.exitCode) << c.program.toStdString();
+        }
     }
 }
 
@@ -232,8 +233,9 @@ TEST(ShowHelp, OpensHtmlThroughTheDesktopElseSaysThereIsNone)
         ++boxes;
         auto* box = qobject_cast<QMessageBox*>(&dialog);
         EXPECT_NE(box, nullptr);
-        if (box)
+        if (box) {
             EXPECT_EQ(box->text(), QStringLiteral("Help is not implemented"));
+        }
         return int(QMessageBox::Ok);
     };
     ShowHelpFile(help, runner);
