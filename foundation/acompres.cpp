@@ -98,9 +98,9 @@ void TMCompress::StoreRaw(TStream& dest, TStream& source, int64_t headerPos) {
     if (size >= 5 && source.Read(head, 5) == 5 && HasSignature(head)) {
         uint32_t sum = 0;
         source.SetPosition(0);
-        uint8_t buf[kPieceSize];
+        uint8_t buf[kChunkSize];
         for (int64_t left = size; left > 0;) {
-            int n = int(std::min<int64_t>(left, kPieceSize));
+            int n = int(std::min<int64_t>(left, kChunkSize));
             source.ReadBuffer(buf, n);
             for (int i = 0; i < n; ++i) sum += buf[i];
             left -= n;

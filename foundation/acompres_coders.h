@@ -7,15 +7,15 @@
 
 namespace glint::acompres {
 
-inline constexpr int kPieceSize = 8192;
+inline constexpr int kChunkSize = 8192;
 
 // Derives the scrambling value from the lock key.
 uint32_t ScrambleValue(int32_t key);
 // Percentage of part in whole, as the container computes its ratios.
 int32_t Percent(int64_t part, int64_t whole);
 
-// Input of a coder: reads `size` bytes from the source in pieces, sums them into the checksum
-// as they lie in the stream, unscrambles them when asked, and reports progress per piece.
+// Input of a coder: reads `size` bytes from the source in chunks, sums them into the checksum
+// as they lie in the stream, unscrambles them when asked, and reports progress per chunk.
 class TCoderInput {
 public:
     TCoderInput(TStream& source, int64_t size, const TMCompress::TProgressEvent* progress,
@@ -43,7 +43,7 @@ private:
     uint32_t checksum_ = 0;
     int pos_ = 0;
     int len_ = 0;
-    uint8_t buf_[kPieceSize];
+    uint8_t buf_[kChunkSize];
 };
 
 // Output of a coder: buffers bytes, scrambles them when asked, sums them into the checksum as
@@ -54,7 +54,7 @@ public:
 
     void PutByte(uint8_t b) {
         if (count_ >= limit_) Overflow();
-        if (pos_ == kPieceSize) Flush();
+        if (pos_ == kChunkSize) Flush();
         buf_[pos_++] = b;
         ++count_;
     }
@@ -74,7 +74,7 @@ private:
     uint32_t checksum_ = 0;
     int64_t count_ = 0;
     int pos_ = 0;
-    uint8_t buf_[kPieceSize];
+    uint8_t buf_[kChunkSize];
 };
 
 void RleEncode(TCoderInput& in, TCoderOutput& out);

@@ -35,7 +35,7 @@ TCoderInput::TCoderInput(TStream& source, int64_t size, const TMCompress::TProgr
 
 int TCoderInput::Refill() {
     if (read_ >= size_) return -1;
-    int n = int(std::min<int64_t>(kPieceSize, size_ - read_));
+    int n = int(std::min<int64_t>(kChunkSize, size_ - read_));
     source_.ReadBuffer(buf_, n);
     read_ += n;
     uint32_t sum = 0;
@@ -83,8 +83,8 @@ void TCoderOutput::PutBytes(const uint8_t* data, int64_t n) {
         Overflow();
     }
     while (n > 0) {
-        if (pos_ == kPieceSize) Flush();
-        int take = int(std::min<int64_t>(n, kPieceSize - pos_));
+        if (pos_ == kChunkSize) Flush();
+        int take = int(std::min<int64_t>(n, kChunkSize - pos_));
         std::memcpy(buf_ + pos_, data, size_t(take));
         pos_ += take;
         count_ += take;
@@ -94,6 +94,8 @@ void TCoderOutput::PutBytes(const uint8_t* data, int64_t n) {
 }
 
 int64_t MaxExpandedSize(TCompressMethod method, int64_t storedSize) {
+    // Beyond any size the header can state anyway; also keeps the products below from overflowing.
+    if (storedSize > (int64_t(1) << 32)) return INT64_MAX;
     switch (method) {
     case TCompressMethod::NON:
         return storedSize;

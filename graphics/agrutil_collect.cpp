@@ -14,8 +14,46 @@ namespace {
 
 // Appends p when inside the clip and not held yet.
 void AddNew(TPoint p, const TBox& clip, TListPoint& points, TPointIndex& index) {
-    if (clip.Holds(p) && index.Insert(p, points.Count())) points.Add(p);
+    if (clip.Holds(p) && index.Insert(p, points.Count())) Push(points, p);
 }
+
+// The points one call adds to a list that may hold points already: the candidates are gathered
+// first, each once in the order of its first appearance, then the list is read once to find the
+// ones it holds. Each call so costs one pass over the list, however long the stroke has grown.
+class TCandidates {
+public:
+    // Records q (once); returns its candidate number.
+    int32_t Add(TPoint q) {
+        const int32_t n = int32_t(points_.size());
+        if (!index_.Insert(q, n)) return index_.Find(q);
+        points_.push_back(q);
+        return n;
+    }
+    const std::vector<TPoint>& Points() const { return points_; }
+
+    // For each candidate, the first index at which the list holds it, or -1.
+    std::vector<int32_t> Held(const TListPoint& list) const {
+        std::vector<int32_t> held(points_.size(), -1);
+        if (points_.empty()) return held;
+        const TPoint* p = list.Data();
+        for (int32_t i = 0; i < list.Count(); ++i) {
+            const int32_t c = index_.Find(p[i]);
+            if (c >= 0 && held[size_t(c)] < 0) held[size_t(c)] = i;
+        }
+        return held;
+    }
+
+    // Appends the candidates that the list does not hold, in order.
+    void AppendNew(TListPoint& list) const {
+        const std::vector<int32_t> held = Held(list);
+        for (size_t k = 0; k < points_.size(); ++k)
+            if (held[k] < 0) Push(list, points_[k]);
+    }
+
+private:
+    TPointIndex index_;
+    std::vector<TPoint> points_;
+};
 
 // The integer line of BresenhamPoints, calling visit(x, y) for the points whose major coordinate
 // lies in lo..hi, in walking order. The walk starts at the first of them directly (the count of
@@ -88,12 +126,18 @@ std::array<TPoint, 4> CurvePoints(const TListPoint& control) {
 void BresenhamPoints(TPoint start, TPoint end, TListPoint& points) {
     const int64_t span = std::max(std::abs(int64_t(end.X) - start.X), std::abs(int64_t(end.Y) - start.Y)) + 1;
     if (points.Count() + span > MaxListSize) ListCountError(int32_t(std::min<int64_t>(points.Count() + span, INT32_MAX)));
-    WalkLine(start, end, 0, 0, false, [&](int64_t x, int64_t y) { points.Add(TPoint{int32_t(x), int32_t(y)}); });
+    WalkLine(start, end, 0, 0, false, [&](int64_t x, int64_t y) { Push(points, TPoint{int32_t(x), int32_t(y)}); });
 }
 
 void CollectLinePoints(TPoint start, TPoint end, const TRect& clip, TListPoint& points) {
-    TPointIndex index(points);
-    CollectLine(start, end, TBox::Of(clip), points, index);
+    const TBox box = TBox::Of(clip);
+    const bool alongY = MajorIsY(start, end);
+    TCandidates candidates;
+    WalkLine(start, end, alongY ? box.Top : box.Left, (alongY ? box.Bottom : box.Right) - 1, true,
+             [&](int64_t x, int64_t y) {
+                 if (box.Holds(x, y)) candidates.Add(TPoint{int32_t(x), int32_t(y)});
+             });
+    candidates.AppendNew(points);
 }
 
 void CollectSprayPoints(TPoint centre, int32_t radius, const TRect& clip, TListPoint& points,
@@ -104,16 +148,17 @@ void CollectSprayPoints(TPoint centre, int32_t radius, const TRect& clip, TListP
         return std::uniform_int_distribution<int32_t>(0, n - 1)(DefaultRandom());
     };
     const TBox box = TBox::Of(clip);
-    TPointIndex index(points);
+    TCandidates candidates;
     const int64_t r = radius, rounds = r * r / 8 + 1;
     static constexpr int Signs[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
     for (int64_t round = 0; round < rounds; ++round) {
         for (const auto& s : Signs) {
             const int64_t a = draw(radius), b = draw(radius);
             const int64_t x = centre.X + s[0] * a, y = centre.Y + s[1] * b;
-            if (box.Holds(x, y) && a * a + b * b < r * r) AddNew(TPoint{int32_t(x), int32_t(y)}, box, points, index);
+            if (box.Holds(x, y) && a * a + b * b < r * r) candidates.Add(TPoint{int32_t(x), int32_t(y)});
         }
     }
+    candidates.AppendNew(points);
 }
 
 void CollectBrushLinePoints(const TListPoint& brush, TPoint start, TPoint end, const TRect& clip,
@@ -128,12 +173,13 @@ void CollectBrushLinePoints(const TListPoint& brush, TPoint start, TPoint end, c
         yhi = std::max<int64_t>(yhi, offsets[i].Y);
     }
     const TBox box = TBox::Of(clip);
-    TPointIndex index(points);
+    TCandidates candidates;
     for (const TPoint& p : LinePointsNear(start, end, box, xlo, xhi, ylo, yhi))
         for (int32_t i = 0; i < brush.Count(); ++i) {
             const int64_t x = int64_t(p.X) + offsets[i].X, y = int64_t(p.Y) + offsets[i].Y;
-            if (box.Holds(x, y)) AddNew(TPoint{int32_t(x), int32_t(y)}, box, points, index);
+            if (box.Holds(x, y)) candidates.Add(TPoint{int32_t(x), int32_t(y)});
         }
+    candidates.AppendNew(points);
 }
 
 void CollectSoftBrushLinePoints(const TListByte& brush, TPoint start, TPoint end, const TRect& clip,
@@ -143,7 +189,8 @@ void CollectSoftBrushLinePoints(const TListByte& brush, TPoint start, TPoint end
     const uint8_t* w = brush.Data();
     const int64_t half = s / 2;
     const TBox box = TBox::Of(clip);
-    TPointIndex index(points);
+    TCandidates candidates;
+    std::vector<uint8_t> highest; // per candidate
     for (const TPoint& p : LinePointsNear(start, end, box, -half, s - 1 - half, -half, s - 1 - half))
         for (int32_t f = 0; f < s; ++f)
             for (int32_t c = 0; c < s; ++c) {
@@ -153,16 +200,20 @@ void CollectSoftBrushLinePoints(const TListByte& brush, TPoint start, TPoint end
                 if (weight == 0) continue;
                 const int64_t x = p.X + c - half, y = p.Y + f - half;
                 if (!box.Holds(x, y)) continue;
-                const TPoint q{int32_t(x), int32_t(y)};
-                const int32_t held = index.Find(q);
-                if (held < 0) {
-                    index.Insert(q, points.Count());
-                    points.Add(q);
-                    weights.Add(weight);
-                } else if (held < weights.Count() && weights.Data()[held] < weight) {
-                    weights.Data()[held] = weight;
-                }
+                const size_t k = size_t(candidates.Add(TPoint{int32_t(x), int32_t(y)}));
+                if (k == highest.size()) highest.push_back(weight);
+                else highest[k] = std::max(highest[k], weight);
             }
+    // Held pixels keep the larger weight; new ones come in order with their highest weight.
+    const std::vector<int32_t> held = candidates.Held(points);
+    for (size_t k = 0; k < held.size(); ++k) {
+        if (held[k] < 0) {
+            Push(points, candidates.Points()[k]);
+            Push(weights, highest[k]);
+        } else if (held[k] < weights.Count() && weights.Data()[held[k]] < highest[k]) {
+            weights.Data()[held[k]] = highest[k];
+        }
+    }
 }
 
 void CollectBezierPoints(const TListPoint& control, const TRect& clip, TListPoint& points, TBitmap*) {
@@ -202,8 +253,8 @@ void CollectBezierPoints(const TListPoint& control, const TRect& clip, TListPoin
     // Bottom row first, left to right, each pixel once.
     std::sort(pixels.begin(), pixels.end(), [](TPoint a, TPoint b) { return a.Y != b.Y ? a.Y > b.Y : a.X < b.X; });
     pixels.erase(std::unique(pixels.begin(), pixels.end()), pixels.end());
-    for (const TPoint& p : pixels) points.Add(p);
-    if (box.Holds(P[3])) points.Add(P[3]);
+    for (const TPoint& p : pixels) Push(points, p);
+    if (box.Holds(P[3])) Push(points, P[3]);
 }
 
 void CollectArcPoints(const TListPoint& three, const TRect& clip, TListPoint& points) {

@@ -32,19 +32,18 @@ public:
     // Appends a pixel that is not held yet.
     void Append(int64_t x, int64_t y, uint8_t c) {
         index_.Insert(TPoint{int32_t(x), int32_t(y)}, points_.Count());
-        points_.Add(TPoint{int32_t(x), int32_t(y)});
-        coverage_.Add(c);
+        Push(points_, TPoint{int32_t(x), int32_t(y)});
+        Push(coverage_, c);
     }
     void AppendInside(int64_t x, int64_t y, uint8_t c) {
         if (clip_.Holds(x, y)) Append(x, y, c);
     }
     void Set(int32_t i, uint8_t c) { coverage_.Data()[i] = c; }
     uint8_t Get(int32_t i) const { return coverage_.Data()[i]; }
-    // New pixels are appended; held ones keep the larger coverage.
-    void Raise(int64_t x, int64_t y, uint8_t c) {
-        const int32_t i = Find(x, y);
-        if (i < 0) Append(x, y, c);
-        else if (Get(i) < c) Set(i, c);
+    // A pixel of a box scan, which meets each pixel once: appended without indexing.
+    void AppendScanned(int64_t x, int64_t y, uint8_t c) {
+        Push(points_, TPoint{int32_t(x), int32_t(y)});
+        Push(coverage_, c);
     }
 
     // Hard edges: entries below 80 go, the rest become fully covered.
@@ -253,7 +252,7 @@ void CollectThickCurvePoints(const TListPoint& control, const TRect& clip, TList
                 const double d = outline.Distance(x, y);
                 if (!(d < width)) continue;
                 const int cv = Profile(d, reach);
-                if (cv >= 1) stroke.Raise(x, y, uint8_t(cv));
+                if (cv >= 1) stroke.AppendScanned(x, y, uint8_t(cv));
             }
     }
     if (!antiAliased) stroke.HardEdges();
@@ -303,7 +302,7 @@ void CollectThickArcPoints(const TListPoint& three, const TRect& clip, TListPoin
                 const double d = outline.Distance(x, y);
                 if (!(d < width)) continue;
                 const int cv = Profile(d, reach);
-                if (cv >= 1) stroke.Raise(x, y, uint8_t(cv));
+                if (cv >= 1) stroke.AppendScanned(x, y, uint8_t(cv));
             }
     }
     if (!antiAliased) stroke.HardEdges();
@@ -333,13 +332,13 @@ void CollectThickEllipsePoints(TPoint corner1, TPoint corner2, const TRect& clip
     }
     auto paint = [&](int64_t x, int64_t y, double signedDistance) {
         if (filled && signedDistance < 0) {
-            stroke.Raise(x, y, 255);
+            stroke.AppendScanned(x, y, 255);
             return;
         }
         const double d = std::abs(signedDistance);
         if (!(d < width)) return;
         const int cv = Profile(d, reach);
-        if (cv >= 1) stroke.Raise(x, y, uint8_t(cv));
+        if (cv >= 1) stroke.AppendScanned(x, y, uint8_t(cv));
     };
     if (rx == ry) {
         for (int64_t x = s.x0; x <= s.x1; ++x)

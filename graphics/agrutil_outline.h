@@ -20,6 +20,15 @@ struct TBox {
     TBox Inflated(int64_t d) const { return {Left - d, Top - d, Right + d, Bottom + d}; }
 };
 
+// Appends to a value list, doubling its capacity when full: the lists' own growth step is fixed,
+// which makes a long run of appends cost time with the square of its length.
+template <typename List, typename T>
+void Push(List& list, const T& value) {
+    if (list.Count() == list.Capacity())
+        list.SetCapacity(int32_t(std::min<int64_t>(MaxListSize, std::max<int64_t>(64, int64_t(list.Capacity()) * 2))));
+    list.Add(value);
+}
+
 // Positions of the points of a list, for "is it held yet" in constant time. Holds the first
 // index of each position, as a scan of the list from the front would find it.
 class TPointIndex {

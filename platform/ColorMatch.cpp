@@ -218,8 +218,30 @@ TColor ReadColor(const TBitmap& bitmap, int x, int y) {
 
 void WriteColor(TBitmap& bitmap, int x, int y, TColor color, TMonoRule monoRule) {
     if (x < 0 || y < 0 || x >= bitmap.Width() || y >= bitmap.Height()) return;
-    TColorWriter writer(bitmap, monoRule);
-    PutStored(bitmap.ScanLine(y), x, bitmap.PixelFormat(), writer.StoredFromColor(color));
+    // One pixel: a plain search, without the set-up of a TColorWriter.
+    const TPixelFormat f = bitmap.PixelFormat();
+    const uint32_t bgr = SwapRB(ColorToRGB(color));
+    uint32_t stored;
+    if (IsPaletteFormat(f)) {
+        const auto table = bitmap.ColorTable();
+        if (f == pf1bit && monoRule == TMonoRule::ExactOnly) {
+            stored = 0;
+            for (size_t i = 0; i < table.size(); ++i)
+                if ((table[i] & 0xFFFFFF) == bgr) {
+                    stored = uint32_t(i);
+                    break;
+                }
+        } else {
+            stored = uint32_t(std::max(NearestColorIndex(table, bgr), 0));
+        }
+    } else if (f == pf15bit) {
+        stored = BGRToWord555(bgr);
+    } else if (f == pf16bit) {
+        stored = BGRToWord565(bgr);
+    } else {
+        stored = bgr;
+    }
+    PutStored(bitmap.ScanLine(y), x, f, stored);
 }
 
 void ReadRowBGRA(const TBitmap& bitmap, int y, uint32_t* out) {

@@ -1,0 +1,42 @@
+#pragma once
+// Mask pixels are read and written as colours, whatever the mask's format: white (0xFFFFFF) is
+// transparent, black opaque. Shared by the mask, palette and replacement routines.
+#include "platform/ColorMatch.h"
+#include "platform/TBitmap.h"
+
+namespace glint {
+
+inline bool SameSize(const TBitmap& a, const TBitmap& b) { return a.Width() == b.Width() && a.Height() == b.Height(); }
+inline bool Is32(const TBitmap& b) { return b.PixelFormat() == pf32bit; }
+
+// False outside the mask.
+inline bool MaskWhite(const TBitmap& mask, int x, int y) { return ReadColor(mask, x, y) == 0xFFFFFF; }
+inline bool MaskBlack(const TBitmap& mask, int x, int y) { return ReadColor(mask, x, y) == 0; }
+
+// Writes white or black as the format's nearest stored value (what a set-pixel call stores).
+class TMaskWriter {
+public:
+    explicit TMaskWriter(TBitmap& mask) : mask_(mask), format_(mask.PixelFormat()) {
+        TColorWriter writer(mask, TMonoRule::Nearest);
+        white_ = writer.StoredFromColor(0xFFFFFF);
+        black_ = writer.StoredFromColor(0);
+    }
+    void Set(int x, int y, bool white) {
+        if (x < 0 || y < 0 || x >= mask_.Width() || y >= mask_.Height()) return;
+        PutStored(mask_.ScanLine(y), x, format_, white ? white_ : black_);
+    }
+    void Fill(bool white) {
+        for (int y = 0; y < mask_.Height(); ++y)
+            for (int x = 0; x < mask_.Width(); ++x) Set(x, y, white);
+    }
+
+private:
+    TBitmap& mask_;
+    TPixelFormat format_;
+    uint32_t white_ = 0, black_ = 0;
+};
+
+inline uint32_t Pixel32(const TBitmap& b, int x, int y) { return GetStored(b.ScanLine(y), x, pf32bit); }
+inline void SetPixel32Raw(TBitmap& b, int x, int y, uint32_t v) { PutStored(b.ScanLine(y), x, pf32bit, v); }
+
+} // namespace glint
