@@ -1,6 +1,7 @@
 // Drop shadow, negative, gradient fills, tone and alpha effects.
 #include "graphics/agrutil_effects.h"
 #include "graphics/agrutil.h"
+#include "graphics/agrutil_masks.h"
 #include "platform/Arith.h"
 #include "platform/ColorMatch.h"
 #include "platform/Exception.h"
@@ -82,32 +83,9 @@ void MapPalette(TBitmap& b, F&& f) {
 
 inline bool MaskWhite(const TBitmap* mask, int x, int y) { return mask && ReadColor(*mask, x, y) == 0xFFFFFF; }
 
-// The mask follows the image's alpha: white where alpha is 0, black elsewhere.
+// The mask follows the work image's alpha.
 void SyncMask(const TBitmap& image, TBitmap* mask) {
-    if (!mask || image.PixelFormat() != pf32bit) return;
-    const int w = std::min(image.Width(), mask->Width()), h = std::min(image.Height(), mask->Height());
-    TColorWriter writer(*mask);
-    const uint32_t white = writer.StoredFromBGR(0xFFFFFF), black = writer.StoredFromBGR(0);
-    const TPixelFormat f = mask->PixelFormat();
-    for (int y = 0; y < h; ++y) {
-        const uint32_t* s = Row32(image, y);
-        uint8_t* m = mask->ScanLine(y);
-        for (int x = 0; x < w; ++x) {
-            uint32_t v = (s[x] >> 24) == 0 ? white : black;
-            if (StorageBits(f) == 32) v |= 0xFF000000u & GetStored(m, x, f);
-            PutStored(m, x, f, v);
-        }
-    }
-}
-
-// Image pixels under white mask pixels become black.
-void BlackenUnderMask(TBitmap& image, const TBitmap& mask) {
-    const int w = std::min(image.Width(), mask.Width()), h = std::min(image.Height(), mask.Height());
-    TColorWriter writer(image);
-    const uint32_t black = writer.StoredFromBGR(0);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            if (MaskWhite(&mask, x, y)) PutStored(image.ScanLine(y), x, image.PixelFormat(), black);
+    if (mask) SyncMaskWithImage(image, *mask);
 }
 
 // The work image of the alpha effects; false when there is nothing to work on.
@@ -466,7 +444,7 @@ void MakeDisabledGray(TBitmap& bitmap, TColor except) {
 
 void MakeDisabledImage(TBitmap& bitmap, TBitmap* mask, TColor except) {
     MakeDisabledGray(bitmap, except);
-    if (mask && bitmap.PixelFormat() != pf32bit) BlackenUnderMask(bitmap, *mask);
+    if (mask && bitmap.PixelFormat() != pf32bit) ApplyMaskToImage(bitmap, *mask, false);
 }
 
 // ---- Alpha ----

@@ -142,14 +142,6 @@ void RotateBitmap32(const TBitmap& sourceIn, TBitmap& target, uint32_t fill, dou
     const int W = source.Width(), H = source.Height();
     const double s = std::sin(angle * std::numbers::pi / 180), c = std::cos(angle * std::numbers::pi / 180);
 
-    // The target always takes the source's size, so that every read below stays inside.
-    if (&target != &sourceIn) {
-        target.SetPixelFormat(pf32bit);
-        target.SetSize(W, H);
-    } else {
-        target.SetPixelFormat(pf32bit);
-    }
-    if (W == 0 || H == 0) return;
     // Rotating in place reads from a copy.
     std::unique_ptr<TBitmap> self;
     const TBitmap* from = &source;
@@ -157,6 +149,10 @@ void RotateBitmap32(const TBitmap& sourceIn, TBitmap& target, uint32_t fill, dou
         self = source.Clone();
         from = self.get();
     }
+    // The target always takes the source's size, so that every read below stays inside.
+    target.SetPixelFormat(pf32bit);
+    target.SetSize(W, H);
+    if (W == 0 || H == 0) return;
 
     const int cx = W / 2, cy = H / 2;
     int tx0 = W / 2, ty0 = H / 2;
