@@ -380,7 +380,8 @@ void RenderMaskedOnColor(const TBitmap& image, const TBitmap& mask, TBitmap& tar
             // (background AND mask) XOR image, on colours.
             const uint32_t m = MaskWhite(mask, x, y) ? 0xFFFFFF : 0;
             const uint32_t v = (bg & m) ^ BGR(row[size_t(x)]);
-            PutStored(trow, x, f, (f == pf32bit || f == pfDevice) ? v : writer.StoredFromBGR(v));
+            // A 32-bit target keeps the image's alpha byte, as the XOR of the image leaves it.
+            PutStored(trow, x, f, (f == pf32bit || f == pfDevice) ? v | (row[size_t(x)] & 0xFF000000u) : writer.StoredFromBGR(v));
         }
     }
 }

@@ -112,8 +112,16 @@ bool EllipseRow(int64_t l, int64_t t, int64_t r, int64_t b, int64_t y, int& xl, 
     const int64_t w = r - l, h = b - t;
     if (w <= 0 || h <= 0 || y < t || y >= b) return false;
     const int64_t dy = 2 * y + 1 - (t + b);
-    const unsigned __int128 q = static_cast<unsigned __int128>(w * w) * static_cast<unsigned __int128>(h * h - dy * dy);
-    int64_t m = int64_t(ISqrt(uint64_t(q / static_cast<unsigned __int128>(h * h))));
+    using U128 = unsigned __int128;
+    int64_t m;
+    if (w < (int64_t(1) << 31) && h < (int64_t(1) << 31)) {
+        // Exact: m = floor(sqrt(W^2 (H^2 - dy^2) / H^2)).
+        const U128 q = U128(uint64_t(w) * uint64_t(w)) * U128(uint64_t(h) * uint64_t(h) - uint64_t(dy * dy));
+        m = int64_t(ISqrt(uint64_t(q / U128(uint64_t(h) * uint64_t(h)))));
+    } else {
+        const long double v = static_cast<long double>(dy) / h;
+        m = int64_t(std::floor(w * std::sqrt(std::max<long double>(0, 1 - v * v))));
+    }
     // dx = 2x + 1 - (l + r) has the parity of l + r + 1.
     const int64_t parity = (l + r + 1) & 1;
     if ((m & 1) != parity) --m;
@@ -166,18 +174,23 @@ void LinePixels(int64_t x0, int64_t y0, int64_t x1, int64_t y1, int64_t lo, int6
     }
 }
 
-// Offsets of a round pen tip of the given width (the inscribed ellipse of its box).
-std::vector<TPoint> PenTip(int width) {
-    std::vector<TPoint> tip;
-    if (width <= 1) {
-        tip.push_back({0, 0});
-        return tip;
-    }
+// Pens wider than this draw this wide: a wider tip would cost far more than any image here
+// can show.
+constexpr int kMaxPenWidth = 1024;
+
+// A round pen tip of the given width (the inscribed ellipse of its box), as one span of x
+// offsets per row offset.
+struct TTipRow {
+    int dy, xl, xr;
+};
+
+std::vector<TTipRow> PenTip(int width) {
+    width = std::clamp(width, 1, kMaxPenWidth);
+    std::vector<TTipRow> tip;
     const int lo = -(width - 1) / 2;
     for (int y = lo; y < lo + width; ++y) {
         int xl, xr;
-        if (EllipseRow(lo, lo, lo + width, lo + width, y, xl, xr))
-            for (int x = xl; x <= xr; ++x) tip.push_back({x, y});
+        if (EllipseRow(lo, lo, lo + width, lo + width, y, xl, xr)) tip.push_back({y, xl, xr});
     }
     return tip;
 }
@@ -253,15 +266,15 @@ void TCanvas::LineTo(int x, int y) {
     PenPos = {x, y};
     if (Pen.Style == psClear || bitmap_.Empty()) return;
     TInk ink(bitmap_, Pen.Color);
-    const std::vector<TPoint> tip = PenTip(Pen.Width);
+    const std::vector<TTipRow> tip = PenTip(Pen.Width);
     int reach = 0;
-    for (const TPoint& p : tip) reach = std::max({reach, std::abs(p.X), std::abs(p.Y)});
+    for (const TTipRow& r : tip) reach = std::max({reach, std::abs(r.dy), std::abs(r.xl), std::abs(r.xr)});
     const int W = bitmap_.Width(), H = bitmap_.Height();
     const bool xMajor = std::llabs(int64_t(x) - from.X) >= std::llabs(int64_t(y) - from.Y);
     const int64_t lo = -reach, hi = (xMajor ? W : H) + reach;
     LinePixels(from.X, from.Y, x, y, lo, hi, [&](int64_t px, int64_t py) {
         if (px < -reach || py < -reach || px >= W + reach || py >= H + reach) return;
-        for (const TPoint& p : tip) ink.Put(int(px + p.X), int(py + p.Y));
+        for (const TTipRow& r : tip) ink.Span(int(py + r.dy), int(px + r.xl), int(px + r.xr + 1));
     });
 }
 
@@ -297,21 +310,20 @@ void TCanvas::Polygon(std::span<const TPoint> points) {
                     continue;
                 }
                 if (y < std::min(ay, by) || y > std::max(ay, by)) continue;
-                // x on the edge at row y, as a fraction num / den (den > 0).
-                int64_t num = ax * (by - ay) + (y - ay) * (bx - ax), den = by - ay;
+                // x on the edge at row y, as a fraction num / den (den > 0); the products of
+                // 32-bit coordinate differences need more than 64 bits.
+                __int128 num = __int128(ax) * (by - ay) + __int128(y - ay) * (bx - ax);
+                int64_t den = by - ay;
                 if (den < 0) {
                     num = -num;
                     den = -den;
                 }
-                if (num % den == 0) border.push_back({num / den, num / den});
-                // Parity counts an edge for rows in [min y, max y).
-                if (y >= std::min(ay, by) && y < std::max(ay, by)) {
-                    // Inside pixels x satisfy x >= crossing on the left side: keep the exact
-                    // fraction as floor and ceil.
-                    const int64_t fl = num >= 0 ? num / den : -((-num + den - 1) / den);
-                    const int64_t ce = (num % den == 0) ? fl : fl + 1;
-                    crossings.push_back(fl * 2 + (ce != fl ? 1 : 0));
-                }
+                const bool exact = num % den == 0;
+                const int64_t fl = int64_t(num >= 0 ? num / den : -((-num + den - 1) / den));
+                if (exact) border.push_back({fl, fl});
+                // Parity counts an edge for rows in [min y, max y); the doubled floor, plus
+                // one when the crossing lies strictly between two pixel centres.
+                if (y >= std::min(ay, by) && y < std::max(ay, by)) crossings.push_back(fl * 2 + (exact ? 0 : 1));
             }
             std::sort(crossings.begin(), crossings.end());
             for (size_t k = 0; k + 1 < crossings.size(); k += 2) {
@@ -340,7 +352,7 @@ void TCanvas::Polygon(std::span<const TPoint> points) {
 
 void TCanvas::Rectangle(int left, int top, int right, int bottom) {
     NormalizeRect(left, top, right, bottom);
-    const int w = std::max(Pen.Width, 1) - 1;
+    const int w = std::clamp(Pen.Width, 1, kMaxPenWidth) - 1;
     auto outer = [=](int y, int& xl, int& xr) {
         if (y < top || y >= bottom) return false;
         xl = left;
@@ -348,17 +360,18 @@ void TCanvas::Rectangle(int left, int top, int right, int bottom) {
         return xl <= xr;
     };
     auto inner = [=](int y, int& xl, int& xr) {
-        if (y < top + w || y >= bottom - w) return false;
+        if (int64_t(y) < int64_t(top) + w || int64_t(y) >= int64_t(bottom) - w) return false;
+        if (int64_t(left) + w > int64_t(right) - 1 - w) return false;
         xl = left + w;
         xr = right - 1 - w;
-        return xl <= xr;
+        return true;
     };
     PaintShape(bitmap_, Pen, Brush, top, bottom, outer, inner);
 }
 
 void TCanvas::Ellipse(int left, int top, int right, int bottom) {
     NormalizeRect(left, top, right, bottom);
-    const int w = std::max(Pen.Width, 1) - 1;
+    const int w = std::clamp(Pen.Width, 1, kMaxPenWidth) - 1;
     auto outer = [=](int y, int& xl, int& xr) { return EllipseRow(left, top, right, bottom, y, xl, xr); };
     auto inner = [=](int y, int& xl, int& xr) {
         return EllipseRow(int64_t(left) + w, int64_t(top) + w, int64_t(right) - w, int64_t(bottom) - w, y, xl, xr);
@@ -370,7 +383,7 @@ void TCanvas::RoundRect(int left, int top, int right, int bottom, int cornerW, i
     NormalizeRect(left, top, right, bottom);
     const int64_t cw = std::clamp<int64_t>(std::abs(int64_t(cornerW)), 0, int64_t(right) - left);
     const int64_t ch = std::clamp<int64_t>(std::abs(int64_t(cornerH)), 0, int64_t(bottom) - top);
-    const int w = std::max(Pen.Width, 1) - 1;
+    const int w = std::clamp(Pen.Width, 1, kMaxPenWidth) - 1;
     auto outer = [=](int y, int& xl, int& xr) { return RoundRectRow(left, top, right, bottom, cw, ch, y, xl, xr); };
     auto inner = [=](int y, int& xl, int& xr) {
         return RoundRectRow(int64_t(left) + w, int64_t(top) + w, int64_t(right) - w, int64_t(bottom) - w,
@@ -440,7 +453,7 @@ private:
 
 // Source index for target step i of n when n target pixels show m source pixels (nearest,
 // sampling at pixel centres).
-inline int64_t NearestIndex(int64_t i, int64_t n, int64_t m) { return (2 * i + 1) * m / (2 * n); }
+inline int64_t NearestIndex(int64_t i, int64_t n, int64_t m) { return int64_t(__int128(2 * i + 1) * m / (2 * n)); }
 
 void StretchCopy(TBitmap& target, const TRect& dest, const TBitmap& sourceIn, const TRect& src, TCopyMode mode) {
     if (target.Empty() || sourceIn.Empty()) return;
@@ -538,8 +551,8 @@ void TCanvas::StretchHalftone(const TRect& dest, const TBitmap& sourceIn, const 
     const int64_t x0 = std::max<int64_t>(dest.Left, 0), x1 = std::min<int64_t>(dest.Right, bitmap_.Width());
     const int64_t y0 = std::max<int64_t>(dest.Top, 0), y1 = std::min<int64_t>(dest.Bottom, bitmap_.Height());
     auto range = [](int64_t i, int64_t n, int64_t m, int64_t& a, int64_t& b) {
-        a = i * m / n;
-        b = std::max((i + 1) * m / n, a + 1);
+        a = int64_t(__int128(i) * m / n);
+        b = std::max(int64_t(__int128(i + 1) * m / n), a + 1);
     };
     for (int64_t y = y0; y < y1; ++y) {
         int64_t ya, yb;
@@ -550,11 +563,11 @@ void TCanvas::StretchHalftone(const TRect& dest, const TBitmap& sourceIn, const 
             range(x - dest.Left, dw, sw, xa, xb);
             uint64_t sum[4] = {0, 0, 0, 0};
             uint64_t count = 0;
-            for (int64_t sy = src.Top + ya; sy < src.Top + yb; ++sy) {
-                if (sy < 0 || sy >= source->Height()) continue;
+            const int64_t sy0 = std::max<int64_t>(src.Top + ya, 0), sy1 = std::min<int64_t>(src.Top + yb, source->Height());
+            const int64_t sx0 = std::max<int64_t>(src.Left + xa, 0), sx1 = std::min<int64_t>(src.Left + xb, source->Width());
+            for (int64_t sy = sy0; sy < sy1; ++sy) {
                 const uint8_t* srow = source->ScanLine(int(sy));
-                for (int64_t sx = src.Left + xa; sx < src.Left + xb; ++sx) {
-                    if (sx < 0 || sx >= source->Width()) continue;
+                for (int64_t sx = sx0; sx < sx1; ++sx) {
                     const uint32_t v = StoredToBGRA(GetStored(srow, int(sx), sf), sf, table);
                     for (int c = 0; c < 4; ++c) sum[c] += (v >> (8 * c)) & 0xFF;
                     ++count;
@@ -612,35 +625,37 @@ void TCanvas::TextOut(int x, int y, const QString& text) {
     const QFont qfont = MakeQFont(Font);
     QFontMetrics metrics(qfont);
     const int w = metrics.horizontalAdvance(text), h = metrics.height();
-    PenPos = {x + w, y};
+    PenPos = {int(std::min<int64_t>(int64_t(x) + w, INT32_MAX)), y};
     if (w <= 0 || h <= 0 || bitmap_.Empty()) return;
     if (Brush.Style != bsClear) {
         TInk ink(bitmap_, Brush.Color);
-        for (int yy = std::max(y, 0); yy < std::min(y + h, bitmap_.Height()); ++yy) ink.Span(yy, x, x + w);
+        const int right = int(std::min<int64_t>(int64_t(x) + w, bitmap_.Width()));
+        const int bottom = int(std::min<int64_t>(int64_t(y) + h, bitmap_.Height()));
+        for (int yy = std::max(y, 0); yy < bottom; ++yy) ink.Span(yy, x, right);
     }
-    // Coverage mask: the text in white on black.
-    QImage mask(w, h, QImage::Format_Grayscale8);
+    // Coverage mask of the visible part: the text in white on black.
+    const int vx0 = std::max(x, 0), vx1 = int(std::min<int64_t>(int64_t(x) + w, bitmap_.Width()));
+    const int vy0 = std::max(y, 0), vy1 = int(std::min<int64_t>(int64_t(y) + h, bitmap_.Height()));
+    if (vx0 >= vx1 || vy0 >= vy1) return;
+    QImage mask(vx1 - vx0, vy1 - vy0, QImage::Format_Grayscale8);
     mask.fill(0);
     {
         QPainter painter(&mask);
         painter.setFont(qfont);
         painter.setPen(Qt::white);
-        painter.drawText(0, metrics.ascent(), text);
+        painter.drawText(x - vx0, y - vy0 + metrics.ascent(), text);
     }
     const TPixelFormat tf = bitmap_.PixelFormat();
     const bool blend = tf == pf24bit || tf == pf32bit || tf == pfDevice;
     TColorWriter writer(bitmap_);
     const uint32_t color = SwapRB(ColorToRGB(Font.Color)) & 0xFFFFFF;
     const uint32_t stored = writer.StoredFromBGR(color);
-    for (int my = 0; my < h; ++my) {
-        const int ty = y + my;
-        if (ty < 0 || ty >= bitmap_.Height()) continue;
-        const uchar* mrow = mask.constScanLine(my);
+    for (int ty = vy0; ty < vy1; ++ty) {
+        const uchar* mrow = mask.constScanLine(ty - vy0);
         uint8_t* trow = bitmap_.ScanLine(ty);
-        for (int mx = 0; mx < w; ++mx) {
-            const int tx = x + mx;
-            const int c = mrow[mx];
-            if (c == 0 || tx < 0 || tx >= bitmap_.Width()) continue;
+        for (int tx = vx0; tx < vx1; ++tx) {
+            const int c = mrow[tx - vx0];
+            if (c == 0) continue;
             if (!blend) {
                 if (c >= 128) PutStored(trow, tx, tf, stored);
                 continue;

@@ -7,7 +7,7 @@
 // Conventions:
 // - Rectangles are half-open: Right and Bottom lie outside. Rectangle, Ellipse and RoundRect
 //   stay inside their box, a wide pen growing inwards; the shapes are mirror-symmetric in
-//   their box.
+//   their box. With a clear pen the brush fills the whole shape.
 // - Lines (LineTo, Polyline, PolyBezier) leave out their last pixel, so that a closed figure
 //   drawn as consecutive lines sets every pixel once.
 // - Polygon vertices are pixel centres: the fill covers the pixels whose centre lies inside the
@@ -38,6 +38,7 @@ struct TSize {
 
 struct TPen {
     TColor Color = clBlack;
+    // Pens wider than 1024 pixels draw 1024 wide.
     int Width = 1;
     TPenStyle Style = psSolid;
 };

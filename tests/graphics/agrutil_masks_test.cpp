@@ -218,6 +218,14 @@ TEST(Masks, RenderMaskedOnColorWorksOnColoursOnEveryDepth) {
         EXPECT_EQ(ReadColor(out, 2, 0), clBlack) << int(f);
         EXPECT_EQ(ReadColor(out, 3, 0), clRed) << int(f);
     }
+    // A 32-bit image keeps its alpha bytes.
+    auto a = Row32({0x80FF0000, 0x40000000});
+    auto am = NewBitmap(pf1bit, 2, 1, clBlack);
+    WriteColor(*am, 1, 0, clWhite);
+    TBitmap aout;
+    RenderMaskedOnColor(*a, *am, aout, clLime);
+    EXPECT_EQ(P32(aout, 0), 0x80FF0000u);
+    EXPECT_EQ(P32(aout, 1), 0x4000FF00u);
     // 1-bit images draw on white for any background other than black.
     auto mono = NewBitmap(pf1bit, 3, 1, clBlack);
     WriteColor(*mono, 1, 0, clWhite);

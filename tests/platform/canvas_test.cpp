@@ -363,20 +363,6 @@ TEST(Canvas, PenAndPixelColourRulesOnOneBit) {
     EXPECT_EQ(GetStored(t.ScanLine(0), 2, pf32bit), 0xFFFFFFFFu);
 }
 
-namespace {
-
-// An 8-bit bitmap whose palette is the grey ramp (index i is grey i), so stored values and
-// colours are easy to tell apart.
-std::unique_ptr<TBitmap> GreyRamp8(int w, int h) {
-    auto b = std::make_unique<TBitmap>(w, h, pf8bit);
-    std::vector<TColor> pal(256);
-    for (int i = 0; i < 256; ++i) pal[size_t(i)] = TColor(i * 0x010101);
-    b->SetPaletteColors(pal);
-    return b;
-}
-
-} // namespace
-
 TEST(Canvas, CopyModesActOnStoredValues) {
     using Op = std::function<uint32_t(uint32_t, uint32_t)>;
     const struct {
@@ -389,23 +375,57 @@ TEST(Canvas, CopyModesActOnStoredValues) {
     std::uniform_int_distribution<int> byte(0, 255);
     // Targets: grey 8-bit (index = grey), 24-bit, 32-bit; sources 24-bit greys and 32-bit pixels.
     for (const auto& m : modes) {
-        // 8-bit target, 24-bit grey source: stored source = its grey level.
-        auto t8 = GreyRamp8(16, 4);
-        TBitmap s24(16, 4, pf24bit);
-        std::vector<uint32_t> before8, grey;
-        for (int y = 0; y < 4; ++y)
-            for (int x = 0; x < 16; ++x) {
-                const int g = byte(rng), v = byte(rng);
-                PutStored(s24.ScanLine(y), x, pf24bit, uint32_t(g) * 0x010101u);
-                PutStored(t8->ScanLine(y), x, pf8bit, uint32_t(v));
-                grey.push_back(uint32_t(g));
-                before8.push_back(uint32_t(v));
-            }
-        t8->Canvas().CopyMode = m.mode;
-        t8->Canvas().CopyRect({0, 0, 16, 4}, s24, {0, 0, 16, 4});
-        for (int y = 0, i = 0; y < 4; ++y)
-            for (int x = 0; x < 16; ++x, ++i)
-                ASSERT_EQ(GetStored(t8->ScanLine(y), x, pf8bit), m.op(before8[size_t(i)], grey[size_t(i)]));
+        // Paletted targets with grey ramps (entry k is grey level k * step), 24-bit grey
+        // sources: the source's stored value in the target is its level number k.
+        for (TPixelFormat f : {pf1bit, pf4bit, pf8bit}) {
+            const int n = 1 << StorageBits(f), step = 255 / (n - 1);
+            TBitmap t(16, 4, f);
+            std::vector<TColor> ramp;
+            for (int k = 0; k < n; ++k) ramp.push_back(TColor(k * step) * 0x010101u);
+            t.SetPaletteColors(ramp);
+            TBitmap s24(16, 4, pf24bit);
+            std::vector<uint32_t> before, level;
+            std::uniform_int_distribution<int> pick(0, n - 1);
+            for (int y = 0; y < 4; ++y)
+                for (int x = 0; x < 16; ++x) {
+                    const int k = pick(rng), v = pick(rng);
+                    PutStored(s24.ScanLine(y), x, pf24bit, uint32_t(k * step) * 0x010101u);
+                    PutStored(t.ScanLine(y), x, f, uint32_t(v));
+                    level.push_back(uint32_t(k));
+                    before.push_back(uint32_t(v));
+                }
+            t.Canvas().CopyMode = m.mode;
+            t.Canvas().CopyRect({0, 0, 16, 4}, s24, {0, 0, 16, 4});
+            for (int y = 0, i = 0; y < 4; ++y)
+                for (int x = 0; x < 16; ++x, ++i)
+                    ASSERT_EQ(GetStored(t.ScanLine(y), x, f), m.op(before[size_t(i)], level[size_t(i)]) & uint32_t(n - 1))
+                        << "format " << int(f);
+        }
+        // Direct targets: the source colour's word or bytes.
+        const struct {
+            TPixelFormat f;
+            std::function<uint32_t(uint32_t)> stored;
+            uint32_t mask;
+        } direct[] = {{pf15bit, [](uint32_t bgr) { return uint32_t(BGRToWord555(bgr)); }, 0xFFFF},
+                      {pf16bit, [](uint32_t bgr) { return uint32_t(BGRToWord565(bgr)); }, 0xFFFF},
+                      {pf24bit, [](uint32_t bgr) { return bgr; }, 0xFFFFFF}};
+        for (const auto& d : direct) {
+            TBitmap t(8, 2, d.f), s24(8, 2, pf24bit);
+            std::vector<uint32_t> before, src;
+            for (int y = 0; y < 2; ++y)
+                for (int x = 0; x < 8; ++x) {
+                    const uint32_t v = uint32_t(rng()) & d.mask, c = uint32_t(rng()) & 0xFFFFFF;
+                    PutStored(t.ScanLine(y), x, d.f, v);
+                    PutStored(s24.ScanLine(y), x, pf24bit, c);
+                    before.push_back(v), src.push_back(c);
+                }
+            t.Canvas().CopyMode = m.mode;
+            t.Canvas().CopyRect({0, 0, 8, 2}, s24, {0, 0, 8, 2});
+            for (int y = 0, i = 0; y < 2; ++y)
+                for (int x = 0; x < 8; ++x, ++i)
+                    ASSERT_EQ(GetStored(t.ScanLine(y), x, d.f), m.op(before[size_t(i)], d.stored(src[size_t(i)])))
+                        << "format " << int(d.f);
+        }
 
         // 32-bit target: a 32-bit source keeps its alpha byte, a 24-bit one brings alpha 0.
         TBitmap t32(8, 2, pf32bit), s32(8, 2, pf32bit), s24b(8, 2, pf24bit);
@@ -542,4 +562,36 @@ TEST(Canvas, TextIsDrawnInsideItsExtentAlikeOnEveryPaletteDepth) {
     b->Canvas().TextOut(0, 0, "Hg");
     EXPECT_EQ(b->Canvas().Pixel(e1.cx - 1, 0), clYellow);
     EXPECT_EQ(b->Canvas().Pixel(e1.cx, 0), clWhite);
+}
+
+TEST(Canvas, ExtremeCoordinatesAreClippedCheaply) {
+    // Shapes, lines and copies far larger than the image touch only the image's pixels, without
+    // overflow or a walk over their whole extent.
+    const int lo = INT32_MIN + 2, hi = INT32_MAX - 2;
+    auto b = WhiteBitmap(32, 32, pf8bit);
+    TCanvas& c = b->Canvas();
+    c.Brush.Color = clBlue;
+    c.Ellipse(lo, lo, hi, hi);
+    EXPECT_EQ(c.Pixel(16, 16), clBlue);
+    c.RoundRect(lo, lo, hi, hi, hi, hi);
+    c.Rectangle(lo, lo, hi, hi);
+    const TPoint tri[] = {{lo, lo}, {hi, 0}, {0, hi}};
+    c.Polygon(tri);
+    c.MoveTo(lo, lo);
+    c.LineTo(hi, hi);
+    const TPoint curve[] = {{lo, 0}, {0, lo}, {hi, 0}, {0, hi}};
+    c.PolyBezier(curve);
+    c.Pen.Width = INT32_MAX;
+    c.MoveTo(0, 0);
+    c.LineTo(5, 5);
+    c.Ellipse(0, 0, 10, 10);
+    TBitmap src(4, 4, pf24bit);
+    c.StretchDraw({lo, lo, hi, hi}, src);
+    EXPECT_EQ(c.Pixel(16, 16), clBlack);
+    c.CopyRect({0, 0, 32, 32}, src, {lo, lo, hi, hi});
+    c.StretchHalftone({0, 0, 32, 32}, src, {-1000000, -1000000, 1000000, 1000000});
+    c.StretchHalftone({lo, lo, hi, hi}, src, {0, 0, 4, 4});
+    glint::test::EnsureGuiApp();
+    c.TextOut(hi, hi, "far away");
+    c.TextOut(-100000, 10, QString(2000, QChar('W')));
 }

@@ -1,0 +1,57 @@
+// Icon images made from directory entries and their data, then rendered, compared and packed:
+// damaged data gives an error or an image without data, never a crash.
+#include "iconformats/AdvancedIcon.h"
+#include "iconformats/subIcon.h"
+#include "platform/Streams.h"
+#include "platform/TBitmap.h"
+
+using namespace glint;
+
+namespace {
+void Exercise(TSubIcon& image) {
+    // Large images are real work, not faults: only small ones are drawn and packed.
+    if (int64_t(image.GetWidth()) * image.GetHeight() > 128 * 128) return;
+    TBitmap flat, colour, mask;
+    image.Render(&flat, &colour, 0x00FF00, &mask);
+    (void)image.GetDescription();
+    (void)image.IsSameImage(image);
+    TSubIcon packed;
+    image.PackPNG(packed);
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // An icon directory: 6-byte header, entries, data at their offsets.
+    try {
+        TSpanStream stream(data, int64_t(size));
+        if (size >= 6) {
+            stream.SetPosition(6);
+            auto image = TSubIcon::CreateFromEntry(stream);
+            Exercise(*image);
+        }
+    } catch (const Exception&) {
+    }
+    // The bytes as the data of one image.
+    try {
+        TSpanStream stream(data, int64_t(size));
+        auto image = TSubIcon::CreateFromStream(stream);
+        Exercise(*image);
+    } catch (const Exception&) {
+    }
+    // The bytes as an image record and as bitmap streams.
+    try {
+        TSpanStream stream(data, int64_t(size));
+        TSubIcon image;
+        image.ReadFromStream(stream);
+        Exercise(image);
+    } catch (const Exception&) {
+    }
+    try {
+        TSpanStream stream(data, int64_t(size));
+        TAdvancedIcon icon;
+        icon.Images().AddBitmapStreams(stream, nullptr, 0, int64_t(size));
+        Exercise(*icon.Images().Get(0));
+    } catch (const Exception&) {
+    }
+    return 0;
+}

@@ -1,0 +1,442 @@
+// The icon and its image list: insertion, transfer, building images from bitmaps, sorting, the
+// choice of the best image and loading from resource modules.
+#include "iconformats/AdvancedIcon.h"
+#include "graphics/agrutil.h"
+#include "iconformats/aIconTools.h"
+#include "iconformats/unitResourceDetails.h"
+#include "platform/ColorMatch.h"
+#include "platform/Dib.h"
+#include "platform/Endian.h"
+#include "platform/PropertyStream.h"
+#include "platform/TBitmap.h"
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace glint {
+
+namespace {
+
+[[noreturn]] void InvalidBitmap() { throw EInvalidGraphic(QStringLiteral("Bitmap image is not valid")); }
+
+// White in a mask bitmap of any format: the colour nearer to white than to black.
+bool WhiteInMask(const TBitmap& mask, int x, int y) {
+    const TColor c = ReadColor(mask, x, y);
+    const int r = c & 255, g = (c >> 8) & 255, b = (c >> 16) & 255;
+    return r * r + g * g + b * b > (255 - r) * (255 - r) + (255 - g) * (255 - g) + (255 - b) * (255 - b);
+}
+
+// The mask as a 1-bit black-and-white bitmap of the given size (pixels outside it are black).
+void NormalisedMask(const TBitmap& mask, int width, int height, TBitmap& out) {
+    out.Clear();
+    out.SetPixelFormat(pf1bit);
+    out.SetColorTable(DefaultColorTable(pf1bit));
+    out.SetSize(width, height);
+    const int w = std::min(width, mask.Width()), h = std::min(height, mask.Height());
+    const bool plain = mask.PixelFormat() == pf1bit && mask.PaletteSize() == 2 &&
+                       (mask.ColorTable()[0] & 0xFFFFFF) == 0 && (mask.ColorTable()[1] & 0xFFFFFF) == 0xFFFFFF;
+    for (int y = 0; y < h; ++y) {
+        uint8_t* d = out.ScanLine(y);
+        const uint8_t* s = mask.ScanLine(y);
+        for (int x = 0; x < w; ++x) {
+            const bool white = plain ? GetStored(s, x, pf1bit) != 0 : WhiteInMask(mask, x, y);
+            if (white) PutStored(d, x, pf1bit, 1);
+        }
+    }
+}
+
+// The mask of a 32-bit bitmap: white where alpha <= threshold.
+void MaskFromAlpha(const TBitmap& image, int threshold, TBitmap& out) {
+    out.Clear();
+    out.SetPixelFormat(pf1bit);
+    out.SetColorTable(DefaultColorTable(pf1bit));
+    out.SetSize(image.Width(), image.Height());
+    for (int y = 0; y < image.Height(); ++y) {
+        const uint8_t* s = image.ScanLine(y);
+        uint8_t* d = out.ScanLine(y);
+        for (int x = 0; x < image.Width(); ++x)
+            if (s[4 * x + 3] <= threshold) PutStored(d, x, pf1bit, 1);
+    }
+}
+
+int CompareInts(int a, int b) { return a < b ? -1 : (a > b ? 1 : 0); }
+
+double Ratio(double a, double b) {
+    if (a == 0 || b == 0) return 0;
+    return a > b ? a / b : b / a;
+}
+
+} // namespace
+
+// ---- TSubIconList ----
+
+TSubIconList::TSubIconList() = default;
+TSubIconList::~TSubIconList() = default;
+
+void TSubIconList::SetCapacity(int n) {
+    capacity_ = std::clamp(n, Count(), MaxCount);
+    items_.reserve(size_t(capacity_));
+}
+
+int TSubIconList::Add(std::unique_ptr<TSubIcon> image) {
+    if (Count() >= MaxCount) throw EListError(QStringLiteral("Too many images: an icon holds at most 65535"));
+    items_.push_back(std::move(image));
+    capacity_ = std::max(capacity_, Count());
+    return Count();
+}
+
+void TSubIconList::Insert(int index, std::unique_ptr<TSubIcon> image) {
+    if (index < 0 || index >= Count()) {
+        Add(std::move(image));
+        return;
+    }
+    if (Count() >= MaxCount) throw EListError(QStringLiteral("Too many images: an icon holds at most 65535"));
+    items_.insert(items_.begin() + index, std::move(image));
+    capacity_ = std::max(capacity_, Count());
+}
+
+std::unique_ptr<TSubIcon> TSubIconList::DeleteAt(int index, bool free) {
+    if (index < 0 || index >= Count()) return nullptr;
+    std::unique_ptr<TSubIcon> image = std::move(items_[size_t(index)]);
+    items_.erase(items_.begin() + index);
+    if (free) image.reset();
+    return image;
+}
+
+void TSubIconList::Move(int from, int to) {
+    if (from < 0 || from >= Count() || to < 0 || to >= Count() || from == to) return;
+    std::unique_ptr<TSubIcon> image = std::move(items_[size_t(from)]);
+    items_.erase(items_.begin() + from);
+    items_.insert(items_.begin() + to, std::move(image));
+}
+
+void TSubIconList::Exchange(int i, int j) {
+    if (i < 0 || j < 0 || i >= Count() || j >= Count()) return;
+    std::swap(items_[size_t(i)], items_[size_t(j)]);
+}
+
+void TSubIconList::TakeFrom(TAdvancedIcon* icon, int i) {
+    if (!icon || i < 0 || i >= icon->Images().Count()) return;
+    Add(icon->Images().DeleteAt(i, false));
+}
+
+std::unique_ptr<TSubIcon> TSubIconList::PutFrom(TAdvancedIcon& icon, int i, int j) {
+    if (i < 0 || i >= icon.Images().Count() || j < 0 || j >= Count()) return nullptr;
+    std::unique_ptr<TSubIcon> image = icon.Images().DeleteAt(i, false);
+    std::swap(items_[size_t(j)], image);
+    return image;
+}
+
+void TSubIconList::TakeAllFrom(TAdvancedIcon& icon) {
+    if (&icon.Images() == this) return;
+    while (icon.Images().Count() > 0) Add(icon.Images().DeleteAt(0, false));
+    icon.Images().Clear();
+}
+
+void TSubIconList::Clear() {
+    items_.clear();
+    items_.shrink_to_fit();
+    capacity_ = 0;
+}
+
+void TSubIconList::AddBitmap(const TBitmap& colourIn, const TBitmap* maskIn, int threshold) {
+    const TBitmap* colour = &colourIn;
+    TBitmap converted, madeMask;
+    const TBitmap* mask = maskIn && maskIn->Width() > 0 ? maskIn : nullptr;
+    if (colour->PixelFormat() == pf32bit && !maskIn) {
+        MaskFromAlpha(*colour, threshold, madeMask);
+        mask = &madeMask;
+    }
+    const TPixelFormat f = colour->PixelFormat();
+    if (f == pfDevice || f == pf15bit || f == pf16bit || f == pfCustom || colour->Width() == 0) {
+        converted.Assign(*colour);
+        if (converted.Width() == 0) {
+            converted.Clear();
+            converted.SetPixelFormat(pf24bit);
+            converted.SetSize(1, 1);
+        } else {
+            converted.SetPixelFormat(pf24bit);
+        }
+        colour = &converted;
+        if (mask == &madeMask && madeMask.Width() == 0) madeMask.SetSize(1, 1);
+    }
+    AddBitmapKeepDepth(*colour, mask, uint8_t(threshold));
+}
+
+void TSubIconList::AddBitmapKeepDepth(const TBitmap& colour, const TBitmap* mask, uint8_t fill) {
+    TMemoryStream bitmapStream;
+    WriteBitmapFile(bitmapStream, colour);
+    std::unique_ptr<TMemoryStream> maskStream;
+    if (mask && mask->Width() > 0) {
+        TBitmap normal;
+        NormalisedMask(*mask, colour.Width(), colour.Height(), normal);
+        maskStream = std::make_unique<TMemoryStream>();
+        WriteBitmapFile(*maskStream, normal);
+        maskStream->SetPosition(maskStream->Size() > 13 ? GetU32LE(reinterpret_cast<const uint8_t*>(maskStream->Memory()) + 10) : 0);
+    }
+    bitmapStream.SetPosition(BitmapFileHeaderSize);
+    AddBitmapStreams(bitmapStream, maskStream.get(), fill, bitmapStream.Size() - BitmapFileHeaderSize);
+}
+
+void TSubIconList::AddBitmapStreams(TStream& bitmapStream, TStream* maskStream, uint8_t fill, int64_t size) {
+    if (Count() >= MaxCount) throw EListError(QStringLiteral("Too many images: an icon holds at most 65535"));
+    const int64_t available = std::clamp<int64_t>(size, 0, bitmapStream.Remaining());
+    const QByteArray dib = bitmapStream.ReadBytes(available);
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(dib.constData());
+    const TDibHeaderInfo info = ParseDibHeader(p, size_t(dib.size()));
+    if (info.header.biPlanes != 1) InvalidBitmap();
+    if (info.AbsHeight() == 0 || info.Width() == 0) InvalidBitmap();
+
+    // Every compression and row order becomes plain bottom-up rows; missing rows are zero.
+    TBitmap bitmap;
+    DecodeDibPixels(info, p + info.bitsOffset, size_t(dib.size()) - size_t(info.bitsOffset), bitmap, true);
+    if (bitmap.PixelFormat() == pf16bit) bitmap.SetPixelFormat(pf24bit); // 5-6-5 has no plain form
+    const TPixelFormat f = bitmap.PixelFormat();
+    const int bits = f == pf15bit ? 16 : StorageBits(f);
+    const int width = bitmap.Width(), height = bitmap.Height();
+
+    const int colours = IsPaletteFormat(f) ? std::max(info.colorsUsed, 1) : 0;
+    const uint32_t colourSize = uint32_t(bitmap.BitsSize());
+    const uint32_t maskSize = uint32_t(DibRowBytes(width, 1)) * uint32_t(height);
+
+    TBitmapInfoHeader h;
+    h.biWidth = width;
+    h.biHeight = height * 2;
+    h.biPlanes = 1;
+    h.biBitCount = uint16_t(bits);
+    h.biCompression = BI_RGB;
+    h.biSizeImage = colourSize + maskSize;
+    h.biXPelsPerMeter = info.header.biXPelsPerMeter;
+    h.biYPelsPerMeter = info.header.biYPelsPerMeter;
+    h.biClrUsed = colours && colours < (1 << bits) ? uint32_t(colours) : 0;
+    h.biClrImportant = info.header.biClrImportant <= h.biClrUsed ? info.header.biClrImportant : 0;
+
+    QByteArray data(qsizetype(BitmapInfoHeaderSize) + colours * 4 + qsizetype(colourSize) + qsizetype(maskSize), '\0');
+    uint8_t* d = reinterpret_cast<uint8_t*>(data.data());
+    EncodeBitmapInfoHeader(h, d);
+    d += BitmapInfoHeaderSize;
+    const auto table = bitmap.ColorTable();
+    for (int i = 0; i < colours; ++i, d += 4) PutU32LE(d, i < int(table.size()) ? table[size_t(i)] & 0xFFFFFF : 0);
+    if (colourSize) std::memcpy(d, bitmap.Bits(), colourSize);
+    d += colourSize;
+    if (maskStream) {
+        const int64_t got = maskStream->Read(d, std::min<int64_t>(maskSize, maskStream->Remaining()));
+        (void)got; // a short mask stays zero: opaque
+    } else {
+        std::memset(d, fill, maskSize);
+    }
+
+    TIconDirEntry entry;
+    entry.bWidth = uint8_t(width);
+    entry.bHeight = uint8_t(height);
+    entry.bColorCount = bits == 1 ? 2 : (bits == 4 ? 16 : 0);
+    entry.wPlanes = 1;
+    entry.wBitCount = uint16_t(bits);
+    entry.dwBytesInRes = uint32_t(data.size());
+    TSpanStream dataStream(data);
+    Add(TSubIcon::CreateFromEntryData(dataStream, entry));
+}
+
+void TSubIconList::ReplaceBitmap(const TBitmap& colour, const TBitmap* mask, int index, int threshold) {
+    AddBitmap(colour, mask, threshold);
+    if (index < 0 || index >= Count()) return;
+    const bool packed = Get(index)->Packed;
+    if (Count() > 1 && index != Count() - 1) {
+        items_[size_t(index)] = std::move(items_.back());
+        items_.pop_back();
+    }
+    if (packed) Get(index)->PackPNG(*Get(index));
+}
+
+template <typename Less>
+void TSubIconList::SortBy(Less less) {
+    std::stable_sort(items_.begin(), items_.end(),
+                     [&](const std::unique_ptr<TSubIcon>& a, const std::unique_ptr<TSubIcon>& b) { return less(*a, *b); });
+}
+
+void TSubIconList::SortBySize() {
+    SortBy([](const TSubIcon& a, const TSubIcon& b) {
+        const int c = CompareInts(a.GetWidth(), b.GetWidth());
+        return c != 0 ? c < 0 : a.Entry().wBitCount < b.Entry().wBitCount;
+    });
+}
+
+void TSubIconList::SortByDepth() {
+    SortBy([](const TSubIcon& a, const TSubIcon& b) {
+        const int c = CompareInts(a.Entry().wBitCount, b.Entry().wBitCount);
+        return c != 0 ? c < 0 : a.GetWidth() < b.GetWidth();
+    });
+}
+
+void TSubIconList::SortForIcns() {
+    SortBy([](const TSubIcon& a, const TSubIcon& b) {
+        const int c = CompareInts(a.GetBitsPerPixel(), b.GetBitsPerPixel());
+        if (c != 0) return c > 0;
+        const int wa = a.GetWidth() - (a.GetIcns2xFlag() ? 1 : 0);
+        const int wb = b.GetWidth() - (b.GetIcns2xFlag() ? 1 : 0);
+        return wa > wb;
+    });
+}
+
+void TSubIconList::Reverse() { std::reverse(items_.begin(), items_.end()); }
+
+int TSubIconList::IndexOfBest(int W, int H, int D) const {
+    if (Count() < 2) return 0;
+    auto side = [](int v, int want) -> int {
+        if (want == 0) return 0;
+        if (double(v - want) / want < -0.125) return 4096;
+        return std::abs(v - want);
+    };
+    auto sizeDist = [&](const TSubIcon& i) { return side(i.GetWidth(), W) + side(i.GetHeight(), H); };
+    auto depthDist = [&](const TSubIcon& i) {
+        const int bpp = i.GetBitsPerPixel();
+        if (D == 0) return 0;
+        return std::abs(bpp - D) + (D == 16 && bpp < 8 ? 8 : 0);
+    };
+    int best = 0;
+    int bestSize = sizeDist(*Get(0)), bestDepth = depthDist(*Get(0));
+    for (int k = 1; k < Count(); ++k) {
+        const int s = sizeDist(*Get(k)), d = depthDist(*Get(k));
+        if (s < bestSize || (s == bestSize && d < bestDepth)) {
+            best = k;
+            bestSize = s;
+            bestDepth = d;
+        }
+    }
+    return best;
+}
+
+int TSubIconList::IndexOfBestByRatio(int W, int H, int D) const {
+    if (Count() < 2) return 0;
+    auto sizeScore = [&](const TSubIcon& i) { return Ratio(W + H, i.GetWidth() + i.GetHeight()); };
+    auto depthScore = [&](const TSubIcon& i) {
+        const int bpp = i.GetBitsPerPixel();
+        double s = D != 0 ? Ratio(D, bpp) : 0;
+        if (D == 16 && bpp < 8) s += 1;
+        return s;
+    };
+    int best = 0;
+    double bestSize = sizeScore(*Get(0)), bestDepth = depthScore(*Get(0));
+    for (int k = 1; k < Count(); ++k) {
+        const double s = sizeScore(*Get(k)), d = depthScore(*Get(k));
+        if (s < bestSize || (s == bestSize && d < bestDepth)) {
+            best = k;
+            bestSize = s;
+            bestDepth = d;
+        }
+    }
+    return best;
+}
+
+int TSubIconList::IndexOfImage(int width, int height, int depth) const {
+    for (int k = 0; k < Count(); ++k) {
+        const TSubIcon& i = *Get(k);
+        if (i.GetWidth() == width && i.GetHeight() == height && i.GetBitsPerPixel() == depth) return k;
+    }
+    return -1;
+}
+
+int TSubIconList::CountOfSize(int width, int height) const {
+    int n = 0;
+    for (const auto& i : items_)
+        if (i->GetWidth() == width && i->GetHeight() == height) ++n;
+    return n;
+}
+
+// ---- TAdvancedIcon ----
+
+TAdvancedIcon::TAdvancedIcon() : images_(std::make_unique<TSubIconList>()) {}
+TAdvancedIcon::~TAdvancedIcon() = default;
+
+bool TAdvancedIcon::IsCursor() const { return dynamic_cast<const TAdvancedCursor*>(this) != nullptr; }
+
+void TAdvancedIcon::Assign(const TPersistent* source) {
+    if (auto* icon = dynamic_cast<const TAdvancedIcon*>(source)) {
+        if (icon == this) return;
+        images_->Clear();
+        images_->SetCapacity(icon->Images().Count());
+        for (const auto& image : icon->Images()) images_->Add(image->CreateCopy());
+        return;
+    }
+    TPersistent::Assign(source);
+}
+
+TSubIcon* TAdvancedIcon::GetBestImage(int width, int height, int depth) const {
+    if (images_->Count() == 0) return nullptr;
+    if (images_->Count() == 1) return images_->Get(0);
+    return images_->Get(images_->IndexOfBest(width, height, depth));
+}
+
+TSubIcon* TAdvancedIcon::FindExactImage(int width, int height, int depth) const {
+    const int k = images_->IndexOfImage(width, height, depth);
+    return k < 0 ? nullptr : images_->Get(k);
+}
+
+TSubIcon* TAdvancedIcon::FindImage(int width, int height, int depth) const {
+    if (TSubIcon* exact = FindExactImage(width, height, depth)) return exact;
+    if (depth < 8 || depth > 24) return nullptr;
+    TSubIcon* found = nullptr;
+    for (const auto& i : *images_) {
+        const int bpp = i->GetBitsPerPixel();
+        if (i->GetWidth() == width && i->GetHeight() == height && bpp >= 8 && bpp <= 24) found = i.get();
+    }
+    return found;
+}
+
+bool TAdvancedIcon::IsSameAs(const TAdvancedIcon& other) const {
+    if (images_->Count() != other.images_->Count()) return false;
+    for (int k = 0; k < images_->Count(); ++k)
+        if (!images_->Get(k)->IsSameImage(*other.images_->Get(k))) return false;
+    return true;
+}
+
+void TAdvancedIcon::GetMaxSize(int& width, int& height, int& depth) const {
+    width = height = depth = 0;
+    for (const auto& i : *images_) {
+        width = std::max(width, i->GetWidth());
+        height = std::max(height, i->GetHeight());
+        depth = std::max(depth, i->GetBitsPerPixel());
+    }
+}
+
+bool TAdvancedIcon::LoadFromModule(const TResourceModule& module, const QString& name) {
+    TResourceDetails* group = module.FindResource(QStringLiteral("14"), name);
+    if (!group) return false;
+    TSpanStream stream(group->Data().Memory(), group->Data().Size());
+    if (stream.Size() < 6) return false;
+    const uint16_t reserved = stream.ReadU16LE(), type = stream.ReadU16LE(), count = stream.ReadU16LE();
+    if (reserved != 0 || (type != 1 && type != 2)) return false;
+    for (int k = 0; k < count && stream.Remaining() >= 14; ++k) {
+        const int64_t next = stream.Position() + 14;
+        try {
+            auto image = TSubIcon::CreateFromModule<TResourceIconImage>(stream, module);
+            if (image->HasData()) images_->Add(std::move(image));
+        } catch (const EListError&) {
+            throw;
+        } catch (const Exception&) {
+            // A damaged image is left out.
+        }
+        stream.SetPosition(next);
+    }
+    return true;
+}
+
+void TAdvancedIcon::WriteComponentData(TWriter& writer) const {
+    writer.WriteInteger(images_->Count());
+    for (const auto& i : *images_) i->WriteComponentData(writer.Stream());
+}
+
+void TAdvancedIcon::ReadComponentData(TReader& reader) {
+    images_->Clear();
+    const int32_t count = reader.ReadInteger();
+    // Every record takes at least one byte.
+    if (count < 0 || count > reader.Remaining() || count > TSubIconList::MaxCount)
+        throw EReadError(QStringLiteral("Invalid image count"));
+    for (int k = 0; k < count; ++k) {
+        auto image = std::make_unique<TFileIconImage>();
+        image->ReadComponentData(reader.Stream());
+        images_->Add(std::move(image));
+    }
+}
+
+} // namespace glint

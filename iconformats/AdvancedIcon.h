@@ -1,0 +1,136 @@
+#pragma once
+// An icon or cursor in memory: an ordered list of images. The list owns its images; they move
+// between icons only through the transfer operations. File reading and writing, and the
+// clipboard, are further operations of TAdvancedIcon implemented in their own source files.
+#include "iconformats/subIcon.h"
+#include "platform/Persistent.h"
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace glint {
+
+class TAdvancedIcon;
+class TBitmap;
+class TResourceModule;
+class TReader;
+class TWriter;
+
+class TSubIconList {
+public:
+    // The count is 16-bit: a 65,536th image is refused.
+    static constexpr int MaxCount = 65535;
+
+    TSubIconList();
+    ~TSubIconList();
+    TSubIconList(const TSubIconList&) = delete;
+    TSubIconList& operator=(const TSubIconList&) = delete;
+
+    int Count() const { return int(items_.size()); }
+    int Capacity() const { return capacity_; }
+    // Capacity = the larger of n and the count.
+    void SetCapacity(int n);
+    // Appends; returns the new count. Raises EListError when the list is full.
+    int Add(std::unique_ptr<TSubIcon> image);
+    // Before index when index < count, else appended.
+    void Insert(int index, std::unique_ptr<TSubIcon> image);
+    void Delete(int index) { DeleteAt(index, true); }
+    // An index at or past the count is ignored. Without freeing, the caller receives the image.
+    std::unique_ptr<TSubIcon> DeleteAt(int index, bool free);
+    void Move(int from, int to);
+    void Exchange(int i, int j);
+    // Nothing when icon is null or has no image i; else image i moves here, appended.
+    void TakeFrom(TAdvancedIcon* icon, int i);
+    // Image i of icon replaces slot j here; the image that was in slot j is returned to the caller.
+    std::unique_ptr<TSubIcon> PutFrom(TAdvancedIcon& icon, int i, int j);
+    // Every image of icon is appended here, in order; icon is left empty.
+    void TakeAllFrom(TAdvancedIcon& icon);
+    // Callers keep index below Count().
+    TSubIcon* Get(int index) const { return items_[size_t(index)].get(); }
+    TSubIcon* operator[](int index) const { return Get(index); }
+    void Clear();
+
+    // Appends one image built from a colour bitmap and an optional mask (white = transparent).
+    // Without a mask argument a 32-bit bitmap's mask is made from its alpha (alpha <= threshold
+    // is transparent). 15- and 16-bit, device and empty bitmaps are drawn into 24 bits first.
+    void AddBitmap(const TBitmap& colour, const TBitmap* mask, int threshold = 0);
+    // Appends one image built from a bitmap file's information part at bitmapStream's position
+    // (size bytes) and the mask rows at maskStream's position, or rows of the fill byte. Any
+    // compression is decoded to plain rows; short pixel or mask data is padded with zeros.
+    void AddBitmapStreams(TStream& bitmapStream, TStream* maskStream, uint8_t fill, int64_t size);
+    // Image index is replaced by one built as by AddBitmap; a packed image stays packed.
+    void ReplaceBitmap(const TBitmap& colour, const TBitmap* mask, int index, int threshold = 0);
+    // As AddBitmap, but the colour bitmap is taken in its own format (15-bit images stay 16-bit
+    // icon images); without a mask every mask byte is fill.
+    void AddBitmapKeepDepth(const TBitmap& colour, const TBitmap* mask, uint8_t fill = 0);
+
+    void SortBySize();
+    void SortByDepth();
+    void SortForIcns();
+    void Reverse();
+
+    int IndexOfBest(int width, int height, int depth) const;
+    int IndexOfBestByRatio(int width, int height, int depth) const;
+    int IndexOfImage(int width, int height, int depth) const;
+    int CountOfSize(int width, int height) const;
+
+    // Iteration over the images.
+    auto begin() const { return items_.begin(); }
+    auto end() const { return items_.end(); }
+
+private:
+    template <typename Less>
+    void SortBy(Less less);
+
+    std::vector<std::unique_ptr<TSubIcon>> items_;
+    int capacity_ = 0;
+};
+
+class TAdvancedIcon : public TPersistent {
+public:
+    TAdvancedIcon();
+    ~TAdvancedIcon() override;
+    TAdvancedIcon(const TAdvancedIcon&) = delete;
+    TAdvancedIcon& operator=(const TAdvancedIcon&) = delete;
+
+    QString ClassName() const override { return QStringLiteral("TAdvancedIcon"); }
+    // A new empty icon of the same class.
+    virtual std::unique_ptr<TAdvancedIcon> CreateNew() const { return std::make_unique<TAdvancedIcon>(); }
+    bool IsCursor() const;
+
+    TSubIconList& Images() { return *images_; }
+    const TSubIconList& Images() const { return *images_; }
+    // Marks a selected library item.
+    bool Selected = false;
+
+    // From another icon: a copy of each image (the class of each image kept).
+    void Assign(const TPersistent* source) override;
+
+    TSubIcon* GetBestImage(int width, int height, int depth) const;
+    TSubIcon* FindExactImage(int width, int height, int depth) const;
+    // Exact match, else for depths 8 to 24 the last image of that size whose depth is 8 to 24.
+    TSubIcon* FindImage(int width, int height, int depth) const;
+    bool IsSameAs(const TAdvancedIcon& other) const;
+    void GetMaxSize(int& width, int& height, int& depth) const;
+
+    // The icon group `name` (type "14") of a resource module: its images that have data are
+    // appended. False when the group is missing or its header is not an icon or cursor directory.
+    bool LoadFromModule(const TResourceModule& module, const QString& name);
+
+    // Component-stream form: the count as a streamed integer, then each image's component data.
+    void WriteComponentData(TWriter& writer) const;
+    void ReadComponentData(TReader& reader);
+
+private:
+    std::unique_ptr<TSubIconList> images_;
+};
+
+// A cursor: an icon whose class says so.
+class TAdvancedCursor : public TAdvancedIcon {
+public:
+    QString ClassName() const override { return QStringLiteral("TAdvancedCursor"); }
+    std::unique_ptr<TAdvancedIcon> CreateNew() const override { return std::make_unique<TAdvancedCursor>(); }
+};
+
+} // namespace glint

@@ -1,0 +1,450 @@
+// The icon image: its data, loading, checks, texts, comparisons and stream forms.
+#include "iconformats/subIcon.h"
+#include "graphics/agrutil.h"
+#include "iconformats/aIconTools.h"
+#include "iconformats/unitResourceDetails.h"
+#include "platform/ColorMatch.h"
+#include "platform/Endian.h"
+#include "platform/TBitmap.h"
+#include <cstring>
+
+namespace glint {
+
+QString SInverted = QStringLiteral("Inverted");
+QString STransparent = QStringLiteral("Transparent");
+QString SInvalidResourceSize = QStringLiteral("Invalid resource size");
+QString SInvalidImage = QStringLiteral("Invalid image");
+QString SPacked = QStringLiteral("packed");
+
+namespace {
+
+[[noreturn]] void InvalidImage() { throw EIconImageError(SInvalidImage); }
+
+const uint8_t* Bytes(const QByteArray& a) { return reinterpret_cast<const uint8_t*>(a.constData()); }
+
+const char* ShortDepthText(int bits) {
+    switch (bits) {
+    case 1: return "2";
+    case 4: return "16";
+    case 8: return "256";
+    case 16: return "65k";
+    case 24: return "16M";
+    case 32: return "32bpp";
+    default: return "";
+    }
+}
+
+const char* LongDepthText(int bits) {
+    switch (bits) {
+    case 1: return "2 colors";
+    case 4: return "16 colors";
+    case 8: return "256 colors";
+    case 16: return "65k colors";
+    case 24: return "True Color";
+    case 32: return "32 bpp";
+    default: return "";
+    }
+}
+
+// Reads exactly n bytes or reports false; n is checked against what the stream holds first.
+bool TryReadBytes(TStream& stream, int64_t n, QByteArray& out) {
+    if (n < 0 || n > stream.Remaining()) return false;
+    out = stream.ReadBytes(n);
+    return true;
+}
+
+} // namespace
+
+TIconDirEntry TIconDirEntry::Decode(const uint8_t* p) {
+    TIconDirEntry e;
+    e.bWidth = p[0];
+    e.bHeight = p[1];
+    e.bColorCount = p[2];
+    e.bReserved = p[3];
+    e.wPlanes = GetU16LE(p + 4);
+    e.wBitCount = GetU16LE(p + 6);
+    e.dwBytesInRes = GetU32LE(p + 8);
+    return e;
+}
+
+void TIconDirEntry::Encode(uint8_t* p) const {
+    p[0] = bWidth;
+    p[1] = bHeight;
+    p[2] = bColorCount;
+    p[3] = bReserved;
+    PutU16LE(p + 4, wPlanes);
+    PutU16LE(p + 6, wBitCount);
+    PutU32LE(p + 8, dwBytesInRes);
+}
+
+TSubIcon::TSubIcon() = default;
+TSubIcon::~TSubIcon() = default;
+
+std::unique_ptr<TSubIcon> TSubIcon::CreateCopy() const {
+    std::unique_ptr<TSubIcon> copy = NewSameClass();
+    copy->entry_ = entry_;
+    copy->data_ = data_;
+    copy->HotSpotX = HotSpotX;
+    copy->HotSpotY = HotSpotY;
+    copy->CheckImage();
+    copy->Packed = Packed;
+    return copy;
+}
+
+void TSubIcon::ResetData() {
+    data_.clear();
+    entry_.dwBytesInRes = 0;
+    depth_ = 0;
+}
+
+void TSubIcon::SetData(QByteArray data) {
+    data_ = std::move(data);
+    entry_.dwBytesInRes = uint32_t(data_.size());
+    depth_ = 0;
+}
+
+void TSubIcon::SetEntry(const TIconDirEntry& entry) {
+    entry_ = entry;
+    entry_.dwBytesInRes = uint32_t(data_.size());
+    depth_ = 0;
+}
+
+void TSubIcon::LoadWholeStream(TStream& stream) {
+    ResetData();
+    stream.SetPosition(0);
+    SetData(stream.ReadBytes(stream.Size()));
+    CheckImage();
+}
+
+void TSubIcon::LoadFromEntryAt(TStream& stream, int64_t base) {
+    TIconDirHeader icon;
+    LoadCursorFromEntryAt(stream, icon, base);
+}
+
+void TSubIcon::LoadCursorFromEntryAt(TStream& stream, const TIconDirHeader& header, int64_t base) {
+    ResetData();
+    uint8_t raw[16];
+    if (stream.Read(raw, 16) != 16) InvalidImage();
+    const int64_t behind = stream.Position();
+    entry_ = TIconDirEntry::Decode(raw);
+    const int64_t offset = base + int64_t(GetU32LE(raw + 12));
+    const int64_t size = stream.Size();
+    if (base < 0 || offset > size || int64_t(entry_.dwBytesInRes) > size - offset) InvalidImage();
+    stream.SetPosition(offset);
+    data_ = stream.ReadBytes(entry_.dwBytesInRes);
+    stream.SetPosition(behind);
+    if (header.idType == 2) {
+        HotSpotX = int16_t(entry_.wPlanes);
+        HotSpotY = int16_t(entry_.wBitCount);
+    }
+    CheckImage();
+}
+
+void TSubIcon::LoadFromEntryData(TStream& stream, const TIconDirEntry& entry) {
+    ResetData();
+    entry_ = entry;
+    QByteArray bytes;
+    if (!TryReadBytes(stream, entry.dwBytesInRes, bytes)) {
+        entry_.dwBytesInRes = 0;
+        InvalidImage();
+    }
+    data_ = std::move(bytes);
+    CheckImage();
+}
+
+void TSubIcon::LoadFromModule(TStream& group, const TResourceModule& module) {
+    ResetData();
+    uint8_t raw[14];
+    group.ReadBuffer(raw, 14);
+    entry_ = TIconDirEntry::Decode(raw);
+    const int number = GetU16LE(raw + 12);
+    TResourceDetails* res = module.FindResource(QStringLiteral("3"), QString::number(number));
+    if (!res) {
+        entry_.dwBytesInRes = 0;
+        return;
+    }
+    SetData(res->Data().Bytes());
+    CheckImage();
+}
+
+void TSubIcon::LoadDataFromStream(TStream& stream, bool withHotSpot) {
+    ResetData();
+    try {
+        if (withHotSpot) {
+            HotSpotX = stream.ReadI16LE();
+            HotSpotY = stream.ReadI16LE();
+        }
+        SetData(stream.ReadBytes(stream.Remaining()));
+    } catch (const EStreamError&) {
+        ResetData();
+    }
+    CheckImage();
+}
+
+void TSubIcon::LoadOldIcon(TStream& stream) {
+    ResetData();
+    entry_ = TIconDirEntry();
+    try {
+        stream.SetPosition(10);
+        const uint32_t count = stream.ReadU32LE();
+        stream.SetPosition(18);
+        QByteArray bytes;
+        if (TryReadBytes(stream, count, bytes)) SetData(std::move(bytes));
+    } catch (const EStreamError&) {
+        ResetData();
+    }
+    CheckImage();
+}
+
+void TSubIcon::SaveDataToStream(TStream& stream) const {
+    if (!HasData()) return;
+    stream.WriteI16LE(HotSpotX);
+    stream.WriteI16LE(HotSpotY);
+    stream.WriteBytes(data_);
+}
+
+void TSubIcon::WriteData(TStream& stream) const {
+    if (HasData()) stream.WriteBytes(data_);
+}
+
+int TSubIcon::HeaderWord(int offset) const {
+    return data_.size() >= offset + 2 ? GetU16LE(Bytes(data_) + offset) : 0;
+}
+
+void TSubIcon::CheckImage() {
+    if (!HasData()) return;
+    if (IsPNG()) {
+        UnpackPNG(*this);
+        Packed = true;
+        return;
+    }
+    Packed = false;
+    if (data_.size() < BitmapInfoHeaderSize) InvalidImage();
+    const uint8_t* p = Bytes(data_);
+    entry_.wPlanes = GetU16LE(p + 12);
+    entry_.wBitCount = GetU16LE(p + 14);
+    const uint32_t depth = uint32_t(entry_.wPlanes) * entry_.wBitCount;
+    entry_.bColorCount = depth <= 7 ? uint8_t(1u << depth) : 0;
+    uint32_t w = GetU32LE(p + 4);
+    const uint32_t storedHeight = GetU32LE(p + 8);
+    uint32_t h = storedHeight >> 1;
+    if (w == 0) w = h;
+    else if (int32_t(storedHeight) < 2) h = w;
+    entry_.bWidth = w > 255 ? 0 : uint8_t(w);
+    entry_.bHeight = h > 255 ? 0 : uint8_t(h);
+    if (depth > 32 || w > uint32_t(MaxSide) || h > uint32_t(MaxSide)) InvalidImage();
+    depth_ = int(depth);
+}
+
+bool TSubIcon::IsPNG() const {
+    return data_.size() > 8 && std::memcmp(data_.constData(), PngSignature, 8) == 0;
+}
+
+int TSubIcon::GetWidth() const {
+    if (!HasData()) return 0;
+    if (IsPNG()) return int(std::min<uint32_t>(GetPngWidth(Bytes(data_), data_.size()), INT32_MAX));
+    return data_.size() >= 8 ? GetI32LE(Bytes(data_) + 4) : 0;
+}
+
+int TSubIcon::GetHeight() const {
+    if (!HasData()) return 0;
+    if (IsPNG()) return int(std::min<uint32_t>(GetPngHeight(Bytes(data_), data_.size()), INT32_MAX));
+    return data_.size() >= 12 ? GetI32LE(Bytes(data_) + 8) / 2 : 0;
+}
+
+int TSubIcon::GetBitsPerPixel() const {
+    if (!HasData()) return 0;
+    if (IsPNG()) return GetPngBitsPerPixel(Bytes(data_), data_.size());
+    if (depth_ == 0) depth_ = HeaderWord(12) * HeaderWord(14);
+    return depth_;
+}
+
+int64_t TSubIcon::GetPixelBits() const {
+    if (!HasData() || IsPNG() || data_.size() < BitmapInfoHeaderSize) return -1;
+    const TBitmapInfoHeader h = DecodeBitmapInfoHeader(Bytes(data_));
+    return int64_t(GetDibHeaderSize(h));
+}
+
+bool TSubIcon::GetBitsSize(int64_t& offset, int64_t& size) const {
+    offset = GetPixelBits();
+    size = 0;
+    if (offset < 0) return false;
+    const TBitmapInfoHeader h = DecodeBitmapInfoHeader(Bytes(data_));
+    const int64_t rows = h.biHeight / 2;
+    const int64_t want = rows > 0 ? int64_t(DibRowBytes(std::max(h.biWidth, 0), GetBitsPerPixel())) * rows : 0;
+    offset = std::min<int64_t>(offset, data_.size());
+    size = std::clamp<int64_t>(want, 0, data_.size() - offset);
+    return true;
+}
+
+void TSubIcon::GetSizeAndDepthText(QString* sizeText, QString* depthText) const {
+    if (sizeText) *sizeText = QStringLiteral("%1x%2").arg(GetWidth()).arg(GetHeight());
+    if (depthText) *depthText = QString::fromLatin1(ShortDepthText(GetBitsPerPixel()));
+}
+
+QString TSubIcon::GetShortDescription() const {
+    return QStringLiteral("%1x%2x%3").arg(GetWidth()).arg(GetHeight()).arg(QString::fromLatin1(ShortDepthText(GetBitsPerPixel())));
+}
+
+QString TSubIcon::GetDescription() const {
+    QString text = QStringLiteral("%1x%2, %3").arg(GetWidth()).arg(GetHeight()).arg(QString::fromLatin1(LongDepthText(GetBitsPerPixel())));
+    if (Packed) text += QStringLiteral(", ") + SPacked;
+    return text;
+}
+
+void TSubIcon::SetIcnsFlag(bool on) {
+    HotSpotX = on ? IcnsImageMark : 0;
+    if (HotSpotY != Icns2xMark) HotSpotY = 0;
+}
+
+void TSubIcon::SetIcns2xFlag(bool on) {
+    if (on) {
+        HotSpotX = IcnsImageMark;
+        HotSpotY = Icns2xMark;
+    } else {
+        HotSpotY = 0;
+    }
+}
+
+void TSubIcon::MoveImageTo(TSubIcon& target) {
+    if (&target == this) return;
+    target.entry_ = entry_;
+    target.data_ = std::move(data_);
+    target.HotSpotX = HotSpotX;
+    target.HotSpotY = HotSpotY;
+    target.depth_ = 0;
+    ResetData();
+}
+
+void TSubIcon::FreeData() { ResetData(); }
+
+void TSubIcon::AssignTo(TSubIcon& target) const {
+    if (&target == this) return;
+    target.entry_ = entry_;
+    target.data_ = data_;
+    target.HotSpotX = HotSpotX;
+    target.HotSpotY = HotSpotY;
+    target.Packed = Packed;
+    target.depth_ = 0;
+}
+
+bool SameSubIcons(const TSubIcon& a, const TSubIcon& b) { return a.Entry() == b.Entry() && a.Data() == b.Data(); }
+
+bool TSubIcon::IsSameImage(const TSubIcon& other) const {
+    if (!HasData() && !other.HasData()) return true;
+    if (!HasData()) return false;
+    if (GetWidth() != other.GetWidth() || GetHeight() != other.GetHeight() ||
+        entry_.bColorCount != other.entry_.bColorCount)
+        return false;
+    const int w = GetWidth(), h = GetHeight();
+    if (GetBitsPerPixel() == 32 && w && h && other.GetWidth() && other.GetHeight() && !IsPNG() && !other.IsPNG()) {
+        int64_t o1, s1, o2, s2;
+        GetBitsSize(o1, s1);
+        other.GetBitsSize(o2, s2);
+        if (s1 != s2) return false;
+        if (s1 <= 3) return true;
+        const uint8_t* p = Bytes(data_) + o1;
+        const uint8_t* q = Bytes(other.data_) + o2;
+        // A fully transparent pixel counts as 0, whatever colour it carries.
+        for (int64_t i = 0; i + 4 <= s1; i += 4) {
+            const uint32_t a = p[i + 3] ? GetU32LE(p + i) : 0;
+            const uint32_t b = q[i + 3] ? GetU32LE(q + i) : 0;
+            if (a != b) return false;
+        }
+        return true;
+    }
+    if (!w || !h) return true;
+    TBitmap c1, m1, c2, m2;
+    Render(nullptr, &c1, 0, &m1);
+    other.Render(nullptr, &c2, 0, &m2);
+    auto sameColours = [](const TBitmap& a, const TBitmap& b) {
+        if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
+        for (int y = 0; y < a.Height(); ++y)
+            for (int x = 0; x < a.Width(); ++x)
+                if (ReadColor(a, x, y) != ReadColor(b, x, y)) return false;
+        return true;
+    };
+    return sameColours(c1, c2) && sameColours(m1, m2);
+}
+
+void TSubIcon::WriteToStream(TStream& stream) const {
+    if (Packed && HasData() && !IsPNG()) {
+        TSubIcon packed;
+        PackPNG(packed);
+        packed.WriteToStream(stream);
+        return;
+    }
+    if (!HasData()) {
+        stream.WriteU8(0);
+        return;
+    }
+    uint8_t raw[TIconDirEntry::Size];
+    entry_.Encode(raw);
+    stream.WriteU8(12);
+    stream.WriteBuffer(raw, sizeof raw);
+    stream.WriteBytes(data_);
+}
+
+void TSubIcon::ReadFromStream(TStream& stream) {
+    ResetData();
+    try {
+        if (stream.ReadU8() == 0) return;
+        uint8_t raw[TIconDirEntry::Size];
+        stream.ReadBuffer(raw, sizeof raw);
+        entry_ = TIconDirEntry::Decode(raw);
+        QByteArray bytes;
+        if (!TryReadBytes(stream, entry_.dwBytesInRes, bytes)) {
+            entry_.dwBytesInRes = 0;
+            return;
+        }
+        data_ = std::move(bytes);
+    } catch (const EStreamError&) {
+        ResetData();
+        return;
+    }
+    if (IsPNG()) Packed = true;
+}
+
+void TSubIcon::SkipSubIconRecord(TStream& stream) {
+    if (stream.ReadU8() == 0) return;
+    uint8_t raw[TIconDirEntry::Size];
+    stream.ReadBuffer(raw, sizeof raw);
+    const int64_t n = TIconDirEntry::Decode(raw).dwBytesInRes;
+    stream.SetPosition(std::min(stream.Position() + n, stream.Size()));
+}
+
+void TSubIcon::WriteComponentData(TStream& stream) const {
+    if (!HasData()) {
+        stream.WriteU8(0);
+        return;
+    }
+    uint8_t raw[TIconDirEntry::Size];
+    entry_.Encode(raw);
+    stream.WriteU8(12);
+    stream.WriteBuffer(raw, sizeof raw);
+    stream.WriteI16LE(HotSpotX);
+    stream.WriteI16LE(HotSpotY);
+    stream.WriteBytes(data_);
+}
+
+void TSubIcon::ReadComponentData(TStream& stream) {
+    ResetData();
+    try {
+        if (stream.ReadU8() == 0) return;
+        uint8_t raw[TIconDirEntry::Size];
+        stream.ReadBuffer(raw, sizeof raw);
+        entry_ = TIconDirEntry::Decode(raw);
+        HotSpotX = stream.ReadI16LE();
+        HotSpotY = stream.ReadI16LE();
+        QByteArray bytes;
+        if (!TryReadBytes(stream, entry_.dwBytesInRes, bytes)) {
+            entry_.dwBytesInRes = 0;
+            return;
+        }
+        data_ = std::move(bytes);
+    } catch (const EStreamError&) {
+        ResetData();
+    }
+}
+
+} // namespace glint

@@ -1,0 +1,269 @@
+#pragma once
+// One image of an icon or cursor, held exactly as an icon file stores it (a device-independent
+// bitmap followed by its AND mask, or a whole PNG file), with its 12-byte directory entry; and
+// its decoding into bitmaps, its PNG packing and its drawing.
+#include "platform/Colors.h"
+#include "platform/Exception.h"
+#include "platform/Streams.h"
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <memory>
+
+namespace glint {
+
+class TBitmap;
+class TCanvas;
+class TPNGImage;
+class TResourceModule;
+class THiResIcon;
+class TFileIconImage;
+
+// "Invalid image", "Invalid resource size".
+GLINT_DECLARE_EXCEPTION(EIconImageError, Exception);
+
+// The first 12 bytes of an icon file's 16-byte directory entry.
+struct TIconDirEntry {
+    uint8_t bWidth = 0;      // 0 for 256 pixels or more
+    uint8_t bHeight = 0;
+    uint8_t bColorCount = 0; // 2^depth up to 7 bits, else 0
+    uint8_t bReserved = 0;
+    uint16_t wPlanes = 0;    // cursor files: hot spot x
+    uint16_t wBitCount = 0;  // cursor files: hot spot y
+    uint32_t dwBytesInRes = 0;
+
+    static constexpr int Size = 12;
+    static TIconDirEntry Decode(const uint8_t* p);
+    void Encode(uint8_t* p) const;
+    friend bool operator==(const TIconDirEntry&, const TIconDirEntry&) = default;
+};
+
+// The 6-byte header of an icon directory: reserved 0, type 1 (icon) or 2 (cursor), count.
+struct TIconDirHeader {
+    uint16_t idReserved = 0;
+    uint16_t idType = 1;
+    uint16_t idCount = 0;
+};
+
+// Marks in the hot-spot pair of icon images meant for Mac icon elements.
+inline constexpr int16_t IcnsImageMark = -1001;
+inline constexpr int16_t Icns2xMark = -1002;
+
+// The image texts; replaceable for translations.
+extern QString SInverted;
+extern QString STransparent;
+extern QString SInvalidResourceSize;
+extern QString SInvalidImage;
+extern QString SPacked;
+
+inline constexpr uint8_t PngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+
+class TSubIcon {
+public:
+    // Sides above this are refused by CheckImage.
+    static constexpr int MaxSide = 5999;
+
+    TSubIcon();
+    virtual ~TSubIcon();
+    TSubIcon(const TSubIcon&) = delete;
+    TSubIcon& operator=(const TSubIcon&) = delete;
+
+    virtual QString ClassName() const { return QStringLiteral("TSubIcon"); }
+
+    // ---- Creation: a new image of class T filled by the matching Load operation ----
+    // A copy of the same class: entry, data and hot spot, checked, then the source's packed flag.
+    std::unique_ptr<TSubIcon> CreateCopy() const;
+    template <typename T = TFileIconImage>
+    static std::unique_ptr<T> CreateFromStream(TStream& stream) { return Made<T>([&](T& i) { i.LoadWholeStream(stream); }); }
+    template <typename T = TFileIconImage>
+    static std::unique_ptr<T> CreateFromEntry(TStream& stream) { return Made<T>([&](T& i) { i.LoadFromEntryAt(stream, 0); }); }
+    template <typename T = TFileIconImage>
+    static std::unique_ptr<T> CreateFromEntryAt(TStream& stream, int64_t base) {
+        return Made<T>([&](T& i) { i.LoadFromEntryAt(stream, base); });
+    }
+    template <typename T = TFileIconImage>
+    static std::unique_ptr<T> CreateCursorFromEntry(TStream& stream, const TIconDirHeader& header) {
+        return Made<T>([&](T& i) { i.LoadCursorFromEntryAt(stream, header, 0); });
+    }
+    template <typename T = TFileIconImage>
+    static std::unique_ptr<T> CreateCursorFromEntryAt(TStream& stream, const TIconDirHeader& header, int64_t base) {
+        return Made<T>([&](T& i) { i.LoadCursorFromEntryAt(stream, header, base); });
+    }
+    template <typename T = TFileIconImage>
+    static std::unique_ptr<T> CreateFromEntryData(TStream& stream, const TIconDirEntry& entry) {
+        return Made<T>([&](T& i) { i.LoadFromEntryData(stream, entry); });
+    }
+    // An image of an icon group held in a resource module; without data when the icon
+    // resource is missing.
+    template <typename T = TFileIconImage>
+    static std::unique_ptr<T> CreateFromModule(TStream& group, const TResourceModule& module) {
+        return Made<T>([&](T& i) { i.LoadFromModule(group, module); });
+    }
+
+    // ---- Loading (old data dropped first; each runs CheckImage) ----
+    // The whole stream is the data.
+    void LoadWholeStream(TStream& stream);
+    // A 16-byte directory entry at the position (12 entry bytes, 32-bit offset counted from base);
+    // the data is read at the offset and the position put back behind the entry. An offset or size
+    // outside the stream raises "Invalid image".
+    void LoadFromEntryAt(TStream& stream, int64_t base);
+    // As LoadFromEntryAt; a cursor directory (type 2) gives the hot spot from planes and bit count.
+    void LoadCursorFromEntryAt(TStream& stream, const TIconDirHeader& header, int64_t base);
+    // Byte-count bytes at the position are the data; a short stream raises "Invalid image".
+    void LoadFromEntryData(TStream& stream, const TIconDirEntry& entry);
+    // The 14-byte group entry (12 entry bytes, 16-bit resource number) at the group stream's
+    // position; the icon resource (type "3", the number as decimal text) is the data.
+    void LoadFromModule(TStream& group, const TResourceModule& module);
+    // The rest of the stream; with the flag the first 4 bytes are the hot spot. A short stream
+    // leaves the image without data.
+    void LoadDataFromStream(TStream& stream, bool withHotSpot);
+    // The old single-image icon layout: byte count at offset 10, data from offset 18.
+    void LoadOldIcon(TStream& stream);
+    // Hot spot (4 bytes) then the data; nothing without data.
+    void SaveDataToStream(TStream& stream) const;
+    // The data block alone; nothing without data.
+    void WriteData(TStream& stream) const;
+
+    // Rebuilds the entry from the bitmap header, or unpacks PNG data in place and sets the packed
+    // flag. Raises "Invalid image" for data too short for a header, a depth above 32 bits or a side
+    // above MaxSide.
+    void CheckImage();
+
+    // ---- Data ----
+    bool HasData() const { return !data_.isEmpty(); }
+    const QByteArray& Data() const { return data_; }
+    // The data and its byte count; the depth cache is reset. No check runs.
+    void SetData(QByteArray data);
+    const TIconDirEntry& Entry() const { return entry_; }
+    // The entry as given; its byte count is kept equal to the data's size by SetData.
+    void SetEntry(const TIconDirEntry& entry);
+    // The undo history the canvas keeps with the image (owned).
+    TMemoryStream* UndoHistory() const { return undo_.get(); }
+    void SetUndoHistory(std::unique_ptr<TMemoryStream> history) { undo_ = std::move(history); }
+
+    // Cursor hot spot, or the Mac marks of icon images.
+    int16_t HotSpotX = 0;
+    int16_t HotSpotY = 0;
+    // To be stored PNG-compressed.
+    bool Packed = false;
+
+    // ---- Queries ----
+    int GetWidth() const;
+    int GetHeight() const;
+    // Callers ask only images with data; 0 without.
+    int GetBitsPerPixel() const;
+    bool IsPNG() const;
+    // Offset of the colour rows in the data (behind header and colour table); -1 without data.
+    int64_t GetPixelBits() const;
+    // Offset and size of the colour rows, clipped to the data; false without data.
+    bool GetBitsSize(int64_t& offset, int64_t& size) const;
+    QString GetShortDescription() const;
+    QString GetDescription() const;
+    void GetSizeAndDepthText(QString* sizeText, QString* depthText) const;
+    bool GetIcnsFlag() const { return HotSpotX == IcnsImageMark; }
+    bool GetIcns2xFlag() const { return HotSpotY == Icns2xMark; }
+    void SetIcnsFlag(bool on);
+    void SetIcns2xFlag(bool on);
+
+    // ---- Changing ----
+    // The target takes entry, data and hot spot (not the packed flag); this image is left empty.
+    void MoveImageTo(TSubIcon& target);
+    void FreeData();
+    // A bitmap of the depth's format and the image's size with the image drawn at (0, 0) over
+    // black (32-bit images: their pixels with alpha).
+    void AssignTo(TBitmap& bitmap) const;
+    // A deep copy: entry, data, hot spot and packed flag.
+    void AssignTo(TSubIcon& target) const;
+    // An icon picture of the image rendered at 32 bits.
+    std::unique_ptr<THiResIcon> CreateHiResIcon() const;
+    // Draws the image at its own size (as DrawSubIcon with the background ColorNone).
+    void Draw(TCanvas& canvas, int x, int y) const;
+
+    // The pictures are equal: see the .cpp. Neither image is changed.
+    bool IsSameImage(const TSubIcon& other) const;
+
+    // ---- Stream forms ----
+    // Image record: byte 12, entry, data; or byte 0 for an image without data. A packed image
+    // whose data is bitmap data is packed first.
+    void WriteToStream(TStream& stream) const;
+    // Reads a record; a short stream leaves the image without data. No check runs.
+    void ReadFromStream(TStream& stream);
+    static void SkipSubIconRecord(TStream& stream);
+    // Component data: byte 12, entry, hot spot (4 bytes), data; or byte 0.
+    void WriteComponentData(TStream& stream) const;
+    void ReadComponentData(TStream& stream);
+
+    // ---- Rendering and PNG packing ----
+    // Decodes into any of: the picture flattened over background, the colour rows as stored
+    // (32-bit with alpha), and the AND mask as a 1-bit bitmap (white = transparent or inverting).
+    void Render(TBitmap* flattened, TBitmap* colour, TColor background, TBitmap* mask) const;
+    void RenderFlat(TBitmap& bitmap, TColor background) const { Render(&bitmap, nullptr, background, nullptr); }
+    // The image as a PNG picture. 1- and 4-bit images keep their palette and indices.
+    void AssignToPNG(TPNGImage& png) const;
+    // Makes target (this image or another) hold this image as PNG data, flagged packed.
+    void PackPNG(TSubIcon& target) const;
+    // Makes target (this image or another) hold this image's PNG data as bitmap data of the
+    // entry's bit count; the packed flag is cleared.
+    void UnpackPNG(TSubIcon& target) const;
+
+protected:
+    // The class of a copy.
+    virtual std::unique_ptr<TSubIcon> NewSameClass() const { return std::make_unique<TSubIcon>(); }
+
+private:
+    template <typename T, typename F>
+    static std::unique_ptr<T> Made(F&& load) {
+        auto image = std::make_unique<T>();
+        load(*image);
+        return image;
+    }
+    void ResetData();
+    int HeaderWord(int offset) const;
+
+    mutable int depth_ = 0;
+    TIconDirEntry entry_;
+    QByteArray data_;
+    std::unique_ptr<TMemoryStream> undo_;
+};
+
+// Subclasses only record where an image came from.
+template <typename Self, typename Base>
+class TSubIconKind : public Base {
+public:
+    QString ClassName() const override { return QString::fromLatin1(Self::Name); }
+
+protected:
+    std::unique_ptr<TSubIcon> NewSameClass() const override { return std::make_unique<Self>(); }
+};
+
+class TFileIconImage : public TSubIconKind<TFileIconImage, TSubIcon> {
+public:
+    static constexpr const char* Name = "TFileIconImage";
+};
+class TResourceIconImage : public TSubIconKind<TResourceIconImage, TSubIcon> {
+public:
+    static constexpr const char* Name = "TResourceIconImage";
+};
+class TSubCursor : public TSubIconKind<TSubCursor, TSubIcon> {
+public:
+    static constexpr const char* Name = "TSubCursor";
+};
+class TFileCursorImage : public TSubIconKind<TFileCursorImage, TSubCursor> {
+public:
+    static constexpr const char* Name = "TFileCursorImage";
+};
+class TResourceCursorImage : public TSubIconKind<TResourceCursorImage, TSubCursor> {
+public:
+    static constexpr const char* Name = "TResourceCursorImage";
+};
+
+// Same entry and byte-for-byte the same data.
+bool SameSubIcons(const TSubIcon& a, const TSubIcon& b);
+
+// Draws the image at its own size: 32-bit images composited with their alpha (over background
+// when it is not ColorNone); others with the AND mask then the colour XORed, so transparent
+// pixels keep the target and inverting pixels invert it.
+void DrawSubIcon(TCanvas& canvas, int x, int y, TColor background, const TSubIcon& image);
+void DrawSubIconOnBitmap(const TSubIcon* image, TBitmap* bitmap, int x, int y);
+
+} // namespace glint

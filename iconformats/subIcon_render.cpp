@@ -1,0 +1,590 @@
+// Icon images into bitmaps and back: decoding into colour, mask and flattened bitmaps, the
+// AND/XOR drawing of the window system done on our own pixels, and PNG packing and unpacking.
+#include "foundation/atypes.h"
+#include "graphics/agrutil.h"
+#include "iconformats/AdvancedIcon.h"
+#include "iconformats/aIconTools.h"
+#include "iconformats/pngimage.h"
+#include "iconformats/subIcon.h"
+#include "platform/ColorMatch.h"
+#include "platform/Endian.h"
+#include "platform/TBitmap.h"
+#include "platform/TCanvas.h"
+#include <algorithm>
+#include <cstring>
+
+namespace glint {
+
+namespace {
+
+const uint8_t* Bytes(const QByteArray& a) { return reinterpret_cast<const uint8_t*>(a.constData()); }
+
+// Where the parts of bitmap icon data lie.
+struct TIconLayout {
+    TDibHeaderInfo info;
+    int width = 0;
+    int height = 0; // half the stored height
+    int depth = 0;
+    uint64_t colourAt = 0, colourSize = 0, maskAt = 0, maskSize = 0;
+};
+
+// False when the header cannot be read; width or height may then still be 0.
+bool ParseIconLayout(const QByteArray& data, TIconLayout& L) {
+    if (data.size() < BitmapInfoHeaderSize) return false;
+    const uint8_t* p = Bytes(data);
+    L.width = GetI32LE(p + 4);
+    L.height = GetI32LE(p + 8) / 2;
+    L.depth = GetU16LE(p + 12) * GetU16LE(p + 14);
+    if (L.width <= 0 || L.height <= 0) return false;
+    try {
+        L.info = ParseDibHeader(p, size_t(data.size()));
+    } catch (const Exception&) {
+        return false;
+    }
+    const auto comp = L.info.header.biCompression;
+    if (comp != BI_RGB && comp != BI_BITFIELDS) return false;
+    L.colourAt = L.info.bitsOffset;
+    L.colourSize = L.info.PlainRowsSize(L.height);
+    L.maskAt = L.colourAt + L.colourSize;
+    L.maskSize = uint64_t(DibRowBytes(L.width, 1)) * uint64_t(L.height);
+    return true;
+}
+
+bool SaneSize(int w, int h) { return w > 0 && h > 0 && w <= TBitmap::MaxSide && h <= TBitmap::MaxSide && int64_t(w) * h <= MaxDibPixels; }
+
+TPixelFormat FormatOfDepth(int depth) {
+    const TPixelFormat f = BitsToPixelFormat(depth);
+    return f == pfDevice || f == pf15bit ? (depth == 16 ? pf15bit : pf24bit) : f;
+}
+
+void MakeMono(TBitmap& b) {
+    b.Clear();
+    b.SetPixelFormat(pf1bit);
+    b.SetColorTable(DefaultColorTable(pf1bit));
+}
+
+// A bitmap of the format and size filled with the colour (the stand-in for data that could not
+// be decoded).
+void Fallback(TBitmap& b, TPixelFormat format, int w, int h, TColor background) {
+    if (format == pf1bit) MakeMono(b);
+    else {
+        b.Clear();
+        b.SetPixelFormat(format);
+    }
+    if (!SaneSize(w, h)) return;
+    b.SetSize(w, h);
+    const TColor fill = background == ColorNone ? 0 : ColorToRGB(background) & 0xFFFFFF;
+    FillBitmap(b, format == pf32bit ? ColorToPixel(fill) : fill);
+}
+
+bool DecodeColour(const TIconLayout& L, const QByteArray& data, TBitmap& out) {
+    if (L.colourAt > uint64_t(data.size()) || L.colourSize > uint64_t(data.size()) - L.colourAt) return false;
+    try {
+        DecodeDibPixels(L.info, Bytes(data) + L.colourAt, size_t(L.colourSize), out, false, L.height);
+    } catch (const Exception&) {
+        return false;
+    }
+    return true;
+}
+
+bool DecodeMask(const TIconLayout& L, const QByteArray& data, TBitmap& out) {
+    if (L.maskAt > uint64_t(data.size()) || L.maskSize > uint64_t(data.size()) - L.maskAt) return false;
+    if (!SaneSize(L.width, L.height)) return false;
+    MakeMono(out);
+    out.SetSize(L.width, L.height);
+    std::memcpy(out.Bits(), Bytes(data) + L.maskAt, size_t(L.maskSize));
+    const int rest = L.width % 8;
+    if (rest)
+        for (int y = 0; y < L.height; ++y) {
+            uint8_t* row = out.ScanLine(y);
+            row[L.width / 8] &= uint8_t(0xFF00 >> rest);
+        }
+    return true;
+}
+
+bool MaskSet(const TBitmap& mask, int x, int y) { return GetStored(mask.ScanLine(y), x, pf1bit) != 0; }
+
+// The nearest colour the bitmap's format can hold.
+TColor NearestHeld(const TBitmap& b, TColor color) {
+    TColorWriter writer(b);
+    const uint32_t stored = writer.StoredFromColor(color);
+    return SwapRB(StoredToBGRA(stored, b.PixelFormat(), b.ColorTable()) & 0xFFFFFF);
+}
+
+// Colour and mask as one 32-bit image: transparent pixels 0, inverting ones 0x00FFFFFF.
+void ImageMaskTo32(const TBitmap& colour, const TBitmap& mask, TBitmap& out) {
+    out.Clear();
+    out.SetPixelFormat(pf32bit);
+    out.SetSize(colour.Width(), colour.Height());
+    for (int y = 0; y < colour.Height(); ++y)
+        for (int x = 0; x < colour.Width(); ++x) {
+            const TColor c = ReadColor(colour, x, y);
+            uint32_t v;
+            if (MaskSet(mask, x, y)) v = c == clWhite ? InvertedPixel32 : 0;
+            else v = SwapRB(c) | 0xFF000000u;
+            SetPixel32(out, x, y, v);
+        }
+}
+
+bool AnyMaskSet(const TBitmap& mask) {
+    for (int y = 0; y < mask.Height(); ++y)
+        for (int x = 0; x < mask.Width(); ++x)
+            if (MaskSet(mask, x, y)) return true;
+    return false;
+}
+
+bool HasPartialAlphaLocal(const TBitmap& b) {
+    if (b.PixelFormat() != pf32bit) return false;
+    for (int y = 0; y < b.Height(); ++y) {
+        const uint8_t* row = b.ScanLine(y);
+        for (int x = 0; x < b.Width(); ++x)
+            if (row[4 * x + 3] != 0 && row[4 * x + 3] != 255) return true;
+    }
+    return false;
+}
+
+// An 8-bit palette index that no pixel uses; when all 256 are used, the two nearest entries are
+// merged (the rarer one's pixels take the other) and the freed index is returned.
+int FreeIndexFor8Bit(TBitmap& b) {
+    std::vector<int> count(256, 0);
+    for (int y = 0; y < b.Height(); ++y) {
+        const uint8_t* row = b.ScanLine(y);
+        for (int x = 0; x < b.Width(); ++x) ++count[row[x]];
+    }
+    for (int i = 0; i < 256; ++i)
+        if (!count[size_t(i)]) return i;
+    std::vector<uint32_t> table(b.ColorTable().begin(), b.ColorTable().end());
+    table.resize(256, 0);
+    int bi = 0, bj = 1;
+    int64_t best = INT64_MAX;
+    for (int i = 0; i < 256; ++i)
+        for (int j = i + 1; j < 256; ++j) {
+            const uint32_t a = table[size_t(i)], c = table[size_t(j)];
+            int64_t d = 0;
+            for (int k = 0; k < 3; ++k) {
+                const int64_t e = int64_t((a >> (8 * k)) & 255) - int64_t((c >> (8 * k)) & 255);
+                d += e * e;
+            }
+            if (d < best) {
+                best = d;
+                bi = i;
+                bj = j;
+            }
+        }
+    const int freed = count[size_t(bi)] > count[size_t(bj)] ? bj : bi;
+    const int kept = freed == bi ? bj : bi;
+    for (int y = 0; y < b.Height(); ++y) {
+        uint8_t* row = b.ScanLine(y);
+        for (int x = 0; x < b.Width(); ++x)
+            if (row[x] == freed) row[x] = uint8_t(kept);
+    }
+    return freed;
+}
+
+// Palette index of a held pixel row of the PNG's decoded pixels.
+int HeldIndex(const uint8_t* row, int x, int bits) {
+    switch (bits) {
+    case 1: return (row[x >> 3] >> (7 - (x & 7))) & 1;
+    case 4: return (x & 1) ? row[x >> 1] & 15 : row[x >> 1] >> 4;
+    default: return row[x];
+    }
+}
+
+// The colour bitmap of a palette PNG at depth B (1, 4 or 8) keeping the PNG's indices. Opaque
+// pixels keep their index; a transparent pixel of index N + i (N = 2^B, as our packer writes
+// them) becomes index i; other transparent pixels take a black entry. False when an opaque pixel's
+// index does not fit the depth.
+bool IndexedFromPng(const TPNGImage& png, int B, TBitmap& out) {
+    const TChunkIHDR* h = png.Header();
+    if (!h || h->ColorType != COLOR_PALETTE) return false;
+    const TPngPixels& px = h->Pixels();
+    if (px.bitsPerPixel > 8) return false;
+    const auto* plte = png.Chunks().ItemFromClass<TChunkPLTE>();
+    const auto* trns = png.Chunks().ItemFromClass<TChunktRNS>();
+    const int count = plte ? plte->Count() : (1 << px.bitsPerPixel);
+    const int N = 1 << B;
+    auto alphaOf = [&](int j) { return trns && j < trns->Count ? int(trns->PaletteAlpha[size_t(j)]) : 255; };
+    auto colourOf = [&](int j) { return px.colorTable[size_t(j)] & 0xFFFFFF; };
+
+    std::vector<uint32_t> table(size_t(B == 8 ? std::max(count, 1) : N), 0);
+    for (size_t i = 0; i < table.size() && int(i) < 256; ++i) table[i] = colourOf(int(i));
+
+    // Indices used by opaque and by transparent pixels.
+    std::vector<char> opaqueUse(256, 0), transUse(256, 0);
+    for (int y = 0; y < px.height; ++y) {
+        const uint8_t* row = px.Row(y);
+        for (int x = 0; x < px.width; ++x) {
+            const int j = HeldIndex(row, x, px.bitsPerPixel);
+            if (alphaOf(j) < 80) transUse[size_t(j)] = 1;
+            else if (j >= N) return false;
+            else opaqueUse[size_t(j)] = 1;
+        }
+    }
+    int black = -1;
+    for (size_t i = 0; i < table.size() && black < 0; ++i)
+        if (table[i] == 0 && alphaOf(int(i)) >= 80) black = int(i);
+    for (size_t i = 0; i < table.size() && black < 0; ++i)
+        if (table[i] == 0) black = int(i);
+    for (size_t i = 0; i < table.size() && black < 0; ++i)
+        if (!opaqueUse[i]) {
+            table[i] = 0;
+            black = int(i);
+        }
+    if (black < 0) black = NearestColorIndex(table, 0);
+
+    out.Clear();
+    out.SetPixelFormat(B == 1 ? pf1bit : (B == 4 ? pf4bit : pf8bit));
+    out.SetColorTable(table);
+    out.SetSize(px.width, px.height);
+    const TPixelFormat f = out.PixelFormat();
+    for (int y = 0; y < px.height; ++y) {
+        const uint8_t* row = px.Row(y);
+        uint8_t* d = out.ScanLine(y);
+        for (int x = 0; x < px.width; ++x) {
+            const int j = HeldIndex(row, x, px.bitsPerPixel);
+            int index = j;
+            if (alphaOf(j) < 80) {
+                const bool ours = B < 8 && j >= N && j < 2 * N && colourOf(j) == colourOf(j - N);
+                index = ours ? j - N : black;
+            }
+            PutStored(d, x, f, uint32_t(index));
+        }
+    }
+    return true;
+}
+
+// The source's colours with an exact palette of at most 2^B entries (black and white first at
+// 8 bits); false when they do not fit.
+bool ExactPalette(const TBitmap& source, int B, TBitmap& out) {
+    const size_t N = size_t(1) << B;
+    std::vector<uint32_t> list;
+    if (B == 8) list = {0x000000, 0xFFFFFF};
+    std::vector<uint8_t> indices(size_t(source.Width()) * size_t(source.Height()));
+    std::vector<uint32_t> row(size_t(source.Width()));
+    uint32_t last = 0xFFFFFFFF;
+    size_t lastIndex = 0;
+    for (int y = 0; y < source.Height(); ++y) {
+        ReadRowBGRA(source, y, row.data());
+        for (int x = 0; x < source.Width(); ++x) {
+            const uint32_t c = row[size_t(x)] & 0xFFFFFF;
+            if (c != last) {
+                auto it = std::find(list.begin(), list.end(), c);
+                if (it == list.end()) {
+                    if (list.size() >= N) return false;
+                    list.push_back(c);
+                    it = list.end() - 1;
+                }
+                last = c;
+                lastIndex = size_t(it - list.begin());
+            }
+            indices[size_t(y) * size_t(source.Width()) + size_t(x)] = uint8_t(lastIndex);
+        }
+    }
+    list.resize(N, 0);
+    out.Clear();
+    out.SetPixelFormat(B == 1 ? pf1bit : (B == 4 ? pf4bit : pf8bit));
+    out.SetColorTable(list);
+    out.SetSize(source.Width(), source.Height());
+    for (int y = 0; y < source.Height(); ++y) {
+        uint8_t* d = out.ScanLine(y);
+        for (int x = 0; x < source.Width(); ++x)
+            PutStored(d, x, out.PixelFormat(), indices[size_t(y) * size_t(source.Width()) + size_t(x)]);
+    }
+    return true;
+}
+
+// AND then XOR of a colour and mask pair onto a bitmap at (x, y), in colours: mask black gives
+// the colour, mask white the target XOR the colour. A 32-bit target keeps its alpha under
+// transparent and inverting pixels and gets 255 under opaque ones.
+void AndXorOnto(const TBitmap& colour, const TBitmap& mask, TBitmap& target, int x0, int y0) {
+    const bool wide = target.PixelFormat() == pf32bit;
+    TColorWriter writer(target);
+    for (int y = 0; y < colour.Height(); ++y) {
+        const int ty = y0 + y;
+        if (ty < 0 || ty >= target.Height()) continue;
+        uint8_t* trow = target.ScanLine(ty);
+        for (int x = 0; x < colour.Width(); ++x) {
+            const int tx = x0 + x;
+            if (tx < 0 || tx >= target.Width()) continue;
+            const uint32_t c = SwapRB(ReadColor(colour, x, y));
+            const bool transparent = y < mask.Height() && x < mask.Width() && MaskSet(mask, x, y);
+            if (wide) {
+                uint8_t* p = trow + 4 * tx;
+                const uint32_t d = GetU32LE(p);
+                PutU32LE(p, transparent ? (d ^ c) : (c | 0xFF000000u));
+            } else if (transparent) {
+                if (c) {
+                    const uint32_t d = StoredToBGRA(GetStored(trow, tx, target.PixelFormat()), target.PixelFormat(),
+                                                    target.ColorTable());
+                    PutStored(trow, tx, target.PixelFormat(), writer.StoredFromBGR((d ^ c) & 0xFFFFFF));
+                }
+            } else {
+                PutStored(trow, tx, target.PixelFormat(), writer.StoredFromBGR(c));
+            }
+        }
+    }
+}
+
+// A 32-bit image composited over the target at (x, y).
+void BlendOnto(const TBitmap& image, TBitmap& target, int x0, int y0) {
+    const bool wide = target.PixelFormat() == pf32bit;
+    for (int y = 0; y < image.Height(); ++y) {
+        const int ty = y0 + y;
+        if (ty < 0 || ty >= target.Height()) continue;
+        for (int x = 0; x < image.Width(); ++x) {
+            const int tx = x0 + x;
+            if (tx < 0 || tx >= target.Width()) continue;
+            const uint32_t s = GetPixel32(image, x, y);
+            if (wide) {
+                SetPixel32(target, tx, ty, BlendPixelOver(s, GetPixel32(target, tx, ty)));
+            } else {
+                const uint32_t under = SwapRB(ReadColor(target, tx, ty)) | 0xFF000000u;
+                WriteColor(target, tx, ty, SwapRB(BlendPixelOver(s, under) & 0xFFFFFF));
+            }
+        }
+    }
+}
+
+void Underlay(TBitmap& image, TColor background) {
+    const uint32_t under = ColorToOpaquePixel(ColorToRGB(background) & 0xFFFFFF);
+    for (int y = 0; y < image.Height(); ++y)
+        for (int x = 0; x < image.Width(); ++x) SetPixel32(image, x, y, BlendPixelOver(GetPixel32(image, x, y), under));
+}
+
+} // namespace
+
+void TSubIcon::Render(TBitmap* flattened, TBitmap* colour, TColor background, TBitmap* mask) const {
+    if (!HasData()) {
+        for (TBitmap* b : {flattened, colour, mask})
+            if (b) b->SetSize(0, 0);
+        return;
+    }
+    if (IsPNG()) {
+        TSubIcon unpacked;
+        UnpackPNG(unpacked);
+        unpacked.Render(flattened, colour, background, mask);
+        return;
+    }
+    if (!flattened && !colour && !mask) return;
+
+    TIconLayout L;
+    const bool parsed = ParseIconLayout(data_, L);
+    if (L.width <= 0 || L.height <= 0) {
+        for (TBitmap* b : {flattened, colour}) {
+            if (!b) continue;
+            b->Clear();
+            b->SetPixelFormat(pf24bit);
+        }
+        if (mask) MakeMono(*mask);
+        return;
+    }
+    const TPixelFormat depthFormat = FormatOfDepth(L.depth);
+    auto colourOrFallback = [&](TBitmap& b) {
+        if (!parsed || !DecodeColour(L, data_, b)) Fallback(b, depthFormat, L.width, L.height, background);
+    };
+    auto maskOrFallback = [&](TBitmap& b) {
+        if (!parsed || !DecodeMask(L, data_, b)) Fallback(b, pf1bit, L.width, L.height, background);
+    };
+
+    if (colour) colourOrFallback(*colour);
+    if (flattened) {
+        colourOrFallback(*flattened);
+        if (flattened->PixelFormat() == pf32bit) {
+            if (background != ColorNone) Underlay(*flattened, background);
+        } else {
+            const TColor bg = background == ColorNone ? 0 : ColorToRGB(background) & 0xFFFFFF;
+            const TColor fill = L.depth == 1 && bg != 0 ? clWhite : NearestHeld(*flattened, bg);
+            TBitmap m;
+            maskOrFallback(m);
+            const int w = std::min(flattened->Width(), m.Width()), h = std::min(flattened->Height(), m.Height());
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    if (!MaskSet(m, x, y)) continue;
+                    const bool inverting = ReadColor(*flattened, x, y) == clWhite;
+                    WriteColor(*flattened, x, y, inverting ? fill ^ 0xFFFFFF : fill);
+                }
+        }
+    }
+    if (mask) maskOrFallback(*mask);
+}
+
+void TSubIcon::AssignTo(TBitmap& bitmap) const {
+    if (GetBitsPerPixel() == 32 || (IsPNG() && HasData())) {
+        TBitmap colour, mask;
+        Render(nullptr, &colour, 0, &mask);
+        if (colour.PixelFormat() == pf32bit) {
+            bitmap.Assign(colour);
+            return;
+        }
+    }
+    const int w = GetWidth(), h = GetHeight();
+    bitmap.Clear();
+    if (!HasData() || !SaneSize(w, h)) return;
+    bitmap.SetPixelFormat(FormatOfDepth(GetBitsPerPixel()));
+    bitmap.SetSize(w, h);
+    DrawSubIconOnBitmap(this, &bitmap, 0, 0);
+}
+
+std::unique_ptr<THiResIcon> TSubIcon::CreateHiResIcon() const {
+    auto image = std::make_unique<TBitmap>();
+    TBitmap colour, mask;
+    Render(nullptr, &colour, 0, &mask);
+    if (colour.PixelFormat() == pf32bit) image->Assign(colour);
+    else ImageMaskTo32(colour, mask, *image);
+    return std::make_unique<THiResIcon>(std::move(image));
+}
+
+void TSubIcon::Draw(TCanvas& canvas, int x, int y) const { DrawSubIcon(canvas, x, y, ColorNone, *this); }
+
+void DrawSubIconOnBitmap(const TSubIcon* image, TBitmap* bitmap, int x, int y) {
+    if (!image || !bitmap || !image->HasData()) return;
+    TBitmap colour, mask;
+    image->Render(nullptr, &colour, ColorNone, &mask);
+    if (colour.PixelFormat() == pf32bit) BlendOnto(colour, *bitmap, x, y);
+    else AndXorOnto(colour, mask, *bitmap, x, y);
+}
+
+void DrawSubIcon(TCanvas& canvas, int x, int y, TColor background, const TSubIcon& image) {
+    if (!image.HasData()) return;
+    TBitmap colour, mask;
+    image.Render(nullptr, &colour, ColorNone, &mask);
+    if (colour.PixelFormat() == pf32bit) {
+        if (background != ColorNone) Underlay(colour, background);
+        BlendOnto(colour, canvas.Bitmap(), x, y);
+    } else {
+        AndXorOnto(colour, mask, canvas.Bitmap(), x, y);
+    }
+}
+
+// ---- PNG packing ----
+
+void TSubIcon::AssignToPNG(TPNGImage& png) const {
+    if (IsPNG()) {
+        TSubIcon unpacked;
+        UnpackPNG(unpacked);
+        unpacked.AssignToPNG(png);
+        return;
+    }
+    TBitmap colour, mask;
+    Render(nullptr, &colour, 0, &mask);
+    if (colour.PixelFormat() == pf32bit || !AnyMaskSet(mask)) {
+        png.Assign(colour);
+        return;
+    }
+    const TPixelFormat f = colour.PixelFormat();
+    if (f == pf8bit) {
+        const int index = FreeIndexFor8Bit(colour);
+        std::vector<uint32_t> table(colour.ColorTable().begin(), colour.ColorTable().end());
+        if (table.size() <= size_t(index)) table.resize(size_t(index) + 1, 0);
+        colour.SetColorTable(table);
+        for (int y = 0; y < colour.Height(); ++y) {
+            uint8_t* row = colour.ScanLine(y);
+            for (int x = 0; x < colour.Width(); ++x)
+                if (MaskSet(mask, x, y)) row[x] = uint8_t(index);
+        }
+        png.AssignWithTransparentIndex(colour, index);
+        return;
+    }
+    if (f == pf1bit || f == pf4bit) {
+        // Own palette and indices kept: transparent pixels take index N + their index, a copy of
+        // the palette made fully transparent, so inverting pixels survive too.
+        const int N = f == pf1bit ? 2 : 16;
+        std::vector<uint32_t> table(colour.ColorTable().begin(), colour.ColorTable().end());
+        table.resize(size_t(N), 0);
+        std::vector<uint32_t> doubled(table);
+        doubled.insert(doubled.end(), table.begin(), table.end());
+        TBitmap b8;
+        b8.SetPixelFormat(pf8bit);
+        b8.SetColorTable(doubled);
+        b8.SetSize(colour.Width(), colour.Height());
+        for (int y = 0; y < colour.Height(); ++y) {
+            const uint8_t* src = colour.ScanLine(y);
+            uint8_t* d = b8.ScanLine(y);
+            for (int x = 0; x < colour.Width(); ++x)
+                d[x] = uint8_t(GetStored(src, x, f) + (MaskSet(mask, x, y) ? uint32_t(N) : 0));
+        }
+        png.Assign(b8);
+        auto trns = std::make_unique<TChunktRNS>(png);
+        for (int i = 0; i < 2 * N; ++i) trns->PaletteAlpha[size_t(i)] = i < N ? 255 : 0;
+        trns->Count = 2 * N;
+        png.Chunks().Insert(2, std::move(trns));
+        return;
+    }
+    TBitmap b32;
+    ImageMaskTo32(colour, mask, b32);
+    png.Assign(b32);
+}
+
+void TSubIcon::PackPNG(TSubIcon& target) const {
+    if (IsPNG() && &target == this) {
+        target.Packed = true;
+        return;
+    }
+    QByteArray bytes;
+    if (HasData()) {
+        TPNGImage png;
+        AssignToPNG(png);
+        TMemoryStream stream;
+        png.SaveToStream(stream);
+        bytes = stream.TakeBytes();
+    }
+    if (&target != this) {
+        target.entry_ = entry_;
+        target.HotSpotX = HotSpotX;
+        target.HotSpotY = HotSpotY;
+        target.depth_ = 0;
+    }
+    target.SetData(std::move(bytes));
+    target.Packed = true;
+}
+
+void TSubIcon::UnpackPNG(TSubIcon& target) const {
+    TPNGImage png;
+    {
+        TSpanStream stream(data_);
+        png.LoadFromStream(stream);
+    }
+    const int B = entry_.wBitCount;
+    const TIconDirEntry myEntry = entry_;
+    const int16_t hx = HotSpotX, hy = HotSpotY;
+
+    TBitmap colour, masked, mask;
+    png.AssignTo(colour);
+    MakeMono(mask);
+    png.AssignToBitmapMask(&masked, &mask, 80);
+
+    bool keepDepth = false;
+    if (B == 1 || B == 4) {
+        if (!IndexedFromPng(png, B, colour) && !ExactPalette(masked, B, colour)) {
+            colour.Assign(masked);
+            colour.SetPixelFormat(B == 1 ? pf1bit : pf4bit);
+        }
+    } else if (B == 8) {
+        if (!IndexedFromPng(png, 8, colour) && colour.PixelFormat() != pf8bit && !ExactPalette(masked, 8, colour)) {
+            colour.Assign(masked);
+            colour.SetPixelFormat(pf8bit);
+        }
+    } else if ((B == 24 || B == 16) && colour.PixelFormat() == pf32bit && !HasPartialAlphaLocal(colour)) {
+        colour.SetPixelFormat(B == 24 ? pf24bit : pf15bit);
+        keepDepth = B == 16;
+    } else if (B == 16 && colour.PixelFormat() == pf24bit) {
+        colour.SetPixelFormat(pf15bit);
+        keepDepth = true;
+    }
+
+    TAdvancedIcon temp;
+    if (keepDepth) temp.Images().AddBitmapKeepDepth(colour, &mask);
+    else temp.Images().AddBitmap(colour, &mask, 0);
+    const TSubIcon& made = *temp.Images().Get(0);
+    if (&target != this) {
+        target.entry_ = myEntry;
+        target.HotSpotX = hx;
+        target.HotSpotY = hy;
+    }
+    target.entry_ = made.entry_;
+    target.data_ = made.data_;
+    target.depth_ = 0;
+    target.Packed = false;
+}
+
+} // namespace glint

@@ -1,0 +1,334 @@
+// Icon image decoding against Pillow's ICO reader, the AND/XOR drawing, and PNG pack/unpack
+// round trips.
+#include "graphics/agrutil.h"
+#include "iconformats/AdvancedIcon.h"
+#include "iconformats/pngimage.h"
+#include "iconformats/subIcon.h"
+#include "platform/ColorMatch.h"
+#include "platform/TBitmap.h"
+#include "support/Oracle.h"
+#include "tests/iconformats/icontestutil.h"
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace glint {
+namespace {
+
+using test::TIconSpec;
+
+// Deterministic noise.
+uint32_t Noise(int x, int y, int salt) {
+    uint32_t v = uint32_t(x) * 73856093u ^ uint32_t(y) * 19349663u ^ uint32_t(salt) * 83492791u;
+    v ^= v >> 13;
+    v *= 0x5bd1e995;
+    return v ^ (v >> 15);
+}
+
+std::vector<uint32_t> NoisePalette(int n, int salt) {
+    std::vector<uint32_t> p;
+    for (int i = 0; i < n; ++i) p.push_back(Noise(i, 0, salt) & 0xFFFFFF);
+    return p;
+}
+
+// Sample images of each depth: odd widths for row padding, masked and inverting pixels, and at
+// 32 bits alpha of every kind with the mask where alpha is 0.
+std::vector<std::pair<const char*, TIconSpec>> Samples() {
+    std::vector<std::pair<const char*, TIconSpec>> out;
+    auto maskedEvery = [](int k) { return [k](int x, int y) { return (x + 2 * y) % k == 0; }; };
+    {
+        TIconSpec s{13, 7, 1, {0x000000, 0xFFFFFF}, [](int x, int y) { return uint32_t((x * y + x) & 1); }, maskedEvery(3)};
+        out.push_back({"1bit", s});
+    }
+    {
+        TIconSpec s{13, 7, 1, {0x0000C0, 0x20E020}, [](int x, int y) { return uint32_t((x ^ y) & 1); }, maskedEvery(4)};
+        out.push_back({"1bit-custom", s});
+    }
+    {
+        auto pal = NoisePalette(16, 4);
+        pal[0] = 0x000000;
+        pal[15] = 0xFFFFFF;
+        TIconSpec s{11, 9, 4, pal, [](int x, int y) { return Noise(x, y, 1) % 16; }, maskedEvery(3)};
+        out.push_back({"4bit", s});
+    }
+    {
+        auto pal = NoisePalette(256, 8);
+        pal[0] = 0x000000;
+        pal[255] = 0xFFFFFF;
+        TIconSpec s{10, 6, 8, pal, [](int x, int y) { return Noise(x, y, 2) % 256; }, maskedEvery(5)};
+        out.push_back({"8bit", s});
+    }
+    {
+        TIconSpec s{9, 5, 16, {}, [](int x, int y) { return Noise(x, y, 3) & 0x7FFF; }, maskedEvery(4)};
+        out.push_back({"16bit", s});
+    }
+    {
+        TIconSpec s{7, 6, 24, {}, [](int x, int y) { return Noise(x, y, 5) & 0xFFFFFF; }, maskedEvery(3)};
+        out.push_back({"24bit", s});
+    }
+    {
+        auto px = [](int x, int y) {
+            const uint32_t a = (x + y) % 4 == 0 ? 0 : ((x + y) % 4 == 1 ? 255 : Noise(x, y, 6) & 0xFF);
+            return a ? (Noise(x, y, 7) & 0xFFFFFF) | a << 24 : 0;
+        };
+        TIconSpec s{8, 8, 32, {}, px, [px](int x, int y) { return (px(x, y) >> 24) == 0; }};
+        out.push_back({"32bit", s});
+    }
+    return out;
+}
+
+// A sample's inverting pixels: masked pixels whose colour is white, and everything else masked
+// black, as a real icon has them.
+TIconSpec WithIconColours(TIconSpec s) {
+    if (s.bits == 32) return s;
+    auto pixel = s.pixel;
+    auto masked = s.masked;
+    const int bits = s.bits;
+    auto palette = s.palette;
+    auto whiteOf = [bits, palette]() -> uint32_t {
+        if (bits == 16) return 0x7FFF;
+        if (bits == 24) return 0xFFFFFF;
+        for (size_t i = 0; i < palette.size(); ++i)
+            if ((palette[i] & 0xFFFFFF) == 0xFFFFFF) return uint32_t(i);
+        return 1;
+    };
+    auto blackOf = [bits, palette]() -> uint32_t {
+        if (bits > 8) return 0;
+        for (size_t i = 0; i < palette.size(); ++i)
+            if ((palette[i] & 0xFFFFFF) == 0) return uint32_t(i);
+        return 0;
+    };
+    const uint32_t white = whiteOf(), black = blackOf();
+    s.pixel = [=](int x, int y) { return masked(x, y) ? ((x % 3 == 0) ? white : black) : pixel(x, y); };
+    return s;
+}
+
+// RGBA bytes of our rendering: colour as decoded, alpha from the mask (32-bit: its own alpha).
+QByteArray OurRgba(const TSubIcon& image) {
+    TBitmap colour, mask;
+    image.Render(nullptr, &colour, 0, &mask);
+    QByteArray out;
+    for (int y = 0; y < colour.Height(); ++y)
+        for (int x = 0; x < colour.Width(); ++x) {
+            if (colour.PixelFormat() == pf32bit) {
+                const uint32_t v = GetPixel32(colour, x, y);
+                out += char(v >> 16);
+                out += char(v >> 8);
+                out += char(v);
+                out += char(v >> 24);
+            } else {
+                const TColor c = ReadColor(colour, x, y);
+                out += char(c);
+                out += char(c >> 8);
+                out += char(c >> 16);
+                out += char(ReadColor(mask, x, y) == clWhite ? 0 : 255);
+            }
+        }
+    return out;
+}
+
+QByteArray Quantised(QByteArray rgba, int bits) {
+    if (bits == 16)
+        for (qsizetype i = 0; i < rgba.size(); ++i)
+            if (i % 4 != 3) rgba[i] = char(uint8_t(rgba[i]) & 0xF8);
+    return rgba;
+}
+
+QByteArray PillowRgba(const QByteArray& ico, QTemporaryDir& dir, const char* name) {
+    const QString path = dir.filePath(QString::fromLatin1(name) + ".ico");
+    test::WriteWholeFile(path, ico);
+    const QString script = QStringLiteral(
+        "import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1]); im.load()\n"
+        "sys.stdout.write(im.convert('RGBA').tobytes().hex())\n");
+    QByteArray out;
+    if (!test::RunOracle(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, path}, "python3-pil", &out))
+        return {};
+    return QByteArray::fromHex(out.trimmed());
+}
+
+TEST(SubIconRender, DecodesLikePillowAtEveryDepth) {
+    QTemporaryDir dir;
+    for (const auto& [name, spec0] : Samples()) {
+        SCOPED_TRACE(name);
+        const TIconSpec spec = WithIconColours(spec0);
+        const QByteArray dib = test::BuildIconDib(spec);
+        const QByteArray expected =
+            PillowRgba(test::BuildIco({dib}, {{spec.width, spec.height}}, {spec.bits}), dir, name);
+        ASSERT_EQ(expected.size(), spec.width * spec.height * 4);
+        TMemoryStream stream(dib);
+        auto image = TSubIcon::CreateFromStream(stream);
+        EXPECT_EQ(image->GetWidth(), spec.width);
+        EXPECT_EQ(image->GetBitsPerPixel(), spec.bits);
+        // Pillow widens 5-bit channels by v * 255 / 31, the window system by bit replication:
+        // 16-bit pixels agree in their top five bits.
+        EXPECT_EQ(Quantised(OurRgba(*image), spec.bits).toHex(), Quantised(expected, spec.bits).toHex());
+    }
+}
+
+TEST(SubIconRender, AndXorDrawingKeepsTransparentAndInvertsInverting) {
+    QTemporaryDir dir;
+    for (const auto& [name, spec0] : Samples()) {
+        SCOPED_TRACE(name);
+        const TIconSpec spec = WithIconColours(spec0);
+        const QByteArray dib = test::BuildIconDib(spec);
+        const QByteArray rgba = PillowRgba(test::BuildIco({dib}, {{spec.width, spec.height}}, {spec.bits}), dir, name);
+        ASSERT_EQ(rgba.size(), spec.width * spec.height * 4);
+        TMemoryStream stream(dib);
+        auto image = TSubIcon::CreateFromStream(stream);
+
+        // Drawn at (2, 1) on a patterned 24-bit background.
+        TBitmap target(spec.width + 4, spec.height + 3, pf24bit);
+        auto bg = [](int x, int y) { return TColor(Noise(x, y, 99) & 0xFFFFFF); };
+        for (int y = 0; y < target.Height(); ++y)
+            for (int x = 0; x < target.Width(); ++x) WriteColor(target, x, y, bg(x, y));
+        DrawSubIconOnBitmap(image.get(), &target, 2, 1);
+        for (int y = 0; y < target.Height(); ++y)
+            for (int x = 0; x < target.Width(); ++x) {
+                const int ix = x - 2, iy = y - 1;
+                TColor want = bg(x, y);
+                if (ix >= 0 && iy >= 0 && ix < spec.width && iy < spec.height) {
+                    const uint8_t* p = reinterpret_cast<const uint8_t*>(rgba.constData()) + 4 * (iy * spec.width + ix);
+                    const TColor c = TColor(p[0]) | TColor(p[1]) << 8 | TColor(p[2]) << 16;
+                    if (spec.bits == 32) {
+                        if (p[3] == 255) want = c;
+                        else if (p[3] != 0) continue; // blended: checked elsewhere
+                    } else {
+                        want = p[3] == 255 ? c : (want ^ c);
+                    }
+                }
+                const TColor got = ReadColor(target, x, y);
+                const TColor keep = spec.bits == 16 ? 0xF8F8F8 : 0xFFFFFF;
+                ASSERT_EQ(got & keep, want & keep) << x << "," << y;
+            }
+    }
+}
+
+TEST(SubIconRender, FlattenedFillsTransparentWithBackgroundAndInvertsInverting) {
+    // 4-bit, default palette: pixel 0 opaque red, 1 transparent (black), 2 inverting (white).
+    std::vector<uint32_t> pal(DefaultColorTable(pf4bit).begin(), DefaultColorTable(pf4bit).end());
+    TIconSpec s{3, 1, 4, pal, [](int x, int) { return x == 0 ? 9u : (x == 1 ? 0u : 15u); },
+                [](int x, int) { return x > 0; }};
+    TMemoryStream stream(test::BuildIconDib(s));
+    auto image = TSubIcon::CreateFromStream(stream);
+    TBitmap flat;
+    image->RenderFlat(flat, 0x00FF00);
+    EXPECT_EQ(ReadColor(flat, 0, 0), 0x0000FFu);
+    EXPECT_EQ(ReadColor(flat, 1, 0), 0x00FF00u);
+    EXPECT_EQ(ReadColor(flat, 2, 0), 0xFF00FFu);
+
+    // 1-bit over any non-black background: white in the transparent pixels.
+    TIconSpec m{2, 1, 1, {0x000000, 0xFFFFFF}, [](int, int) { return 0u; }, [](int x, int) { return x == 1; }};
+    TMemoryStream ms(test::BuildIconDib(m));
+    auto mono = TSubIcon::CreateFromStream(ms);
+    mono->RenderFlat(flat, 0x123456);
+    EXPECT_EQ(ReadColor(flat, 0, 0), 0u);
+    EXPECT_EQ(ReadColor(flat, 1, 0), 0xFFFFFFu);
+}
+
+TEST(SubIconRender, WithoutDataEveryBitmapIsEmpty) {
+    TSubIcon empty;
+    TBitmap a(3, 3, pf24bit), b(3, 3, pf24bit), c(3, 3, pf1bit);
+    empty.Render(&a, &b, 0, &c);
+    EXPECT_TRUE(a.Empty() && b.Empty() && c.Empty());
+}
+
+// Pack into another image and unpack back: the same data, byte for byte.
+TEST(SubIconPng, PackUnpackRoundTripsExactly) {
+    for (const auto& [name, spec0] : Samples()) {
+        SCOPED_TRACE(name);
+        TIconSpec spec = WithIconColours(spec0);
+        if (spec.bits <= 8) {
+            // Inverting pixels do not survive a palette PNG at 8 bits; at 1 and 4 bits they do.
+            if (spec.bits == 8) {
+                auto masked = spec.masked;
+                auto pixel = spec.pixel;
+                spec.pixel = [=](int x, int y) { return masked(x, y) ? 0u : pixel(x, y); };
+            }
+        }
+        TMemoryStream stream(test::BuildIconDib(spec));
+        auto original = TSubIcon::CreateFromStream(stream);
+        original->HotSpotX = 3;
+        original->HotSpotY = 4;
+        TSubIcon packed;
+        original->PackPNG(packed);
+        ASSERT_TRUE(packed.IsPNG());
+        EXPECT_TRUE(packed.Packed);
+        EXPECT_EQ(packed.Entry().wBitCount, spec.bits);
+
+        TSubIcon back;
+        packed.UnpackPNG(back);
+        EXPECT_FALSE(back.Packed);
+        EXPECT_EQ(back.HotSpotX, 3);
+        EXPECT_EQ(back.HotSpotY, 4);
+        EXPECT_EQ(back.GetBitsPerPixel(), spec.bits);
+        EXPECT_EQ(back.Data().toHex(), original->Data().toHex());
+    }
+}
+
+TEST(SubIconPng, PackedFourBitImageKeepsItsPaletteForOtherReaders) {
+    auto pal = NoisePalette(16, 42);
+    TIconSpec s{5, 4, 4, pal, [](int x, int y) { return uint32_t(x + 5 * y) % 16; }, [](int x, int) { return x == 4; }};
+    TMemoryStream stream(test::BuildIconDib(s));
+    auto image = TSubIcon::CreateFromStream(stream);
+    TPNGImage png;
+    image->AssignToPNG(png);
+    TBitmap colour, mask;
+    mask.SetPixelFormat(pf1bit);
+    png.AssignToBitmapMask(&colour, &mask, 80);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) EXPECT_EQ(SwapRB(ReadColor(colour, x, y)), pal[(x + 5 * y) % 16]);
+}
+
+TEST(SubIconPng, PackingRulesOfTheFormat) {
+    // 24-bit with an all-black mask: a PNG without alpha; with a transparent pixel: RGBA.
+    TIconSpec s{4, 4, 24, {}, [](int x, int y) { return Noise(x, y, 1) & 0xFFFFFF; }, [](int, int) { return false; }};
+    TMemoryStream a(test::BuildIconDib(s));
+    auto opaque = TSubIcon::CreateFromStream(a);
+    TPNGImage png;
+    opaque->AssignToPNG(png);
+    EXPECT_EQ(png.Header()->ColorType, COLOR_RGB);
+    s.masked = [](int x, int y) { return x == 0 && y == 0; };
+    s.pixel = [](int x, int y) { return x == 0 && y == 0 ? 0u : 0x102030u; };
+    TMemoryStream b(test::BuildIconDib(s));
+    auto holed = TSubIcon::CreateFromStream(b);
+    holed->AssignToPNG(png);
+    EXPECT_EQ(png.Header()->ColorType, COLOR_RGBALPHA);
+    EXPECT_EQ(png.AlphaScanline(0)[0], 0);
+    EXPECT_EQ(png.AlphaScanline(0)[1], 255);
+
+    // Packing a PNG image into itself only sets the flag.
+    TSubIcon p;
+    holed->PackPNG(p);
+    p.Packed = false;
+    const QByteArray before = p.Data();
+    p.PackPNG(p);
+    EXPECT_TRUE(p.Packed);
+    EXPECT_EQ(p.Data(), before);
+}
+
+TEST(SubIconPng, CheckImageUnpacksPngDataAndFlagsIt) {
+    TIconSpec s{20, 20, 32, {}, [](int x, int) { return x < 10 ? 0xFF112233u : 0u; }, [](int x, int) { return x >= 10; }};
+    TMemoryStream a(test::BuildIconDib(s));
+    auto image = TSubIcon::CreateFromStream(a);
+    TSubIcon packed;
+    image->PackPNG(packed);
+    // As read from an icon file: bitmap in memory, flagged packed.
+    TMemoryStream pngStream(packed.Data());
+    auto loaded = TSubIcon::CreateFromStream(pngStream);
+    EXPECT_FALSE(loaded->IsPNG());
+    EXPECT_TRUE(loaded->Packed);
+    EXPECT_EQ(loaded->GetBitsPerPixel(), 32);
+    EXPECT_EQ(loaded->GetDescription(), QStringLiteral("20x20, 32 bpp, packed"));
+    // As read from an image record: stays PNG and answers from its header chunk.
+    TMemoryStream record;
+    packed.WriteToStream(record);
+    record.SetPosition(0);
+    TSubIcon fromRecord;
+    fromRecord.ReadFromStream(record);
+    EXPECT_TRUE(fromRecord.IsPNG());
+    EXPECT_TRUE(fromRecord.Packed);
+    EXPECT_EQ(fromRecord.GetWidth(), 20);
+    EXPECT_EQ(fromRecord.GetBitsPerPixel(), 32);
+}
+
+} // namespace
+} // namespace glint
