@@ -1,0 +1,494 @@
+// Reconstruction kernels and the two-pass separable stretch that every filtered resize runs on.
+#include "graphics/aresample.h"
+
+#include "graphics/aresample_private.h"
+#include "graphics/agrutil.h"
+#include "platform/Arith.h"
+#include "platform/TCanvas.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace glint {
+
+namespace {
+
+constexpr double Pi = 3.14159265358979323846;
+
+double TriangleKernel(double x) {
+    x = std::fabs(x);
+    return x < 1 ? 1 - x : 0;
+}
+double HermiteKernel(double x) {
+    x = std::fabs(x);
+    return x < 1 ? (2 * x - 3) * x * x + 1 : 0;
+}
+double BellKernel(double x) {
+    x = std::fabs(x);
+    if (x < 0.5) return 0.75 - x * x;
+    if (x < 1.5) return 0.5 * (x - 1.5) * (x - 1.5);
+    return 0;
+}
+double BSplineKernel(double x) {
+    x = std::fabs(x);
+    if (x < 1) return x * x * x / 2 - x * x + 2.0 / 3.0;
+    if (x < 2) return (2 - x) * (2 - x) * (2 - x) / 6;
+    return 0;
+}
+double Sinc(double t) {
+    if (t == 0) return 1;
+    t *= Pi;
+    return std::sin(t) / t;
+}
+double Lanczos3Kernel(double x) {
+    x = std::fabs(x);
+    if (x < 3) return Sinc(x) * Sinc(x / 3);
+    return 0;
+}
+double MitchellKernel(double x) {
+    x = std::fabs(x);
+    const double x2 = x * x;
+    if (x < 1) return (7 * x * x2 - 12 * x2 + 16.0 / 3.0) / 6;
+    if (x < 2) return (-7.0 / 3.0 * x * x2 + 12 * x2 - 20 * x + 32.0 / 3.0) / 6;
+    return 0;
+}
+double NearestKernel(double x) { return x > -0.5 && x <= 0.5 ? 1 : 0; }
+double LinearKernel(double x) {
+    if (x >= -1 && x < 0) return 1 + x;
+    if (x >= 0 && x < 1) return 1 - x;
+    return 0;
+}
+
+} // namespace
+
+const std::array<TResampleFilterEntry, 8> ResampleFilters = {{
+    {TriangleKernel, 1.0},
+    {HermiteKernel, 1.0},
+    {BellKernel, 1.5},
+    {BSplineKernel, 2.0},
+    {Lanczos3Kernel, 3.0},
+    {MitchellKernel, 2.0},
+    {NearestKernel, 1.0},
+    {LinearKernel, 1.0},
+}};
+
+namespace resample_detail {
+
+TContributors BuildContributors(int n, int m, int filter) {
+    const TResampleFilterEntry& f = ResampleFilters[size_t(std::clamp(filter, 1, 8) - 1)];
+    const double scale = (n == 1 || m == 1) ? double(m) / n : double(m - 1) / (n - 1);
+    TContributors c;
+    c.Start.reserve(size_t(m) + 1);
+    c.Start.push_back(0);
+    const bool minify = scale < 1;
+    const double width = minify ? f.Support / scale : f.Support;
+    for (int i = 0; i < m; ++i) {
+        const double center = i / scale;
+        const int lo = int(std::floor(center - width)), hi = int(std::ceil(center + width));
+        int sum = 0;
+        for (int j = lo; j <= hi; ++j) {
+            const int w = minify ? Round(f.Kernel((center - j) * scale) * 256 * scale) : Round(f.Kernel(center - j) * 256);
+            if (w == 0) continue;
+            int k = j < 0 ? -j : (j >= n ? 2 * n - j - 1 : j);
+            k = std::clamp(k, 0, n - 1);
+            c.Pixel.push_back(k);
+            c.Weight.push_back(w);
+            sum += w;
+        }
+        c.Sum.push_back(sum);
+        c.Start.push_back(int(c.Pixel.size()));
+    }
+    return c;
+}
+
+// A channel from its weighted sum. A zero weight sum has nothing to divide by: the sum is taken
+// as a fraction of 256, and a negative one must give 0, not wrap round to white.
+uint8_t ResampleChannel(int64_t sum, int64_t weights) {
+    int64_t v = weights != 0 ? sum / weights : (sum >> 8);
+    return uint8_t(std::clamp<int64_t>(v, 0, 255));
+}
+
+TPlane StretchPlane(const TPlane& src, int tw, int th, int filter) {
+    const int C = src.Channels, sw = src.Width, sh = src.Height;
+    // Horizontal pass: sw x sh -> tw x sh.
+    TPlane work{tw, sh, C, std::vector<uint8_t>(size_t(tw) * sh * C)};
+    {
+        const TContributors con = BuildContributors(sw, tw, filter);
+        for (int y = 0; y < sh; ++y) {
+            const uint8_t* in = src.Row(y);
+            uint8_t* out = work.Row(y);
+            for (int x = 0; x < tw; ++x) {
+                int32_t acc[4] = {0, 0, 0, 0};
+                for (int k = con.Start[x]; k < con.Start[x + 1]; ++k) {
+                    const uint8_t* p = in + size_t(con.Pixel[k]) * C;
+                    const int32_t w = con.Weight[k];
+                    for (int ch = 0; ch < C; ++ch) acc[ch] += w * p[ch];
+                }
+                for (int ch = 0; ch < C; ++ch) out[size_t(x) * C + ch] = ResampleChannel(acc[ch], con.Sum[x]);
+            }
+        }
+    }
+    // Vertical pass: tw x sh -> tw x th, accumulated a whole row at a time.
+    TPlane dst{tw, th, C, std::vector<uint8_t>(size_t(tw) * th * C)};
+    const TContributors con = BuildContributors(sh, th, filter);
+    std::vector<int32_t> acc(size_t(tw) * C);
+    for (int y = 0; y < th; ++y) {
+        std::fill(acc.begin(), acc.end(), 0);
+        for (int k = con.Start[y]; k < con.Start[y + 1]; ++k) {
+            const uint8_t* in = work.Row(con.Pixel[k]);
+            const int32_t w = con.Weight[k];
+            const size_t n = size_t(tw) * C;
+            for (size_t i = 0; i < n; ++i) acc[i] += w * in[i];
+        }
+        uint8_t* out = dst.Row(y);
+        const int32_t sum = con.Sum[y];
+        const size_t n = size_t(tw) * C;
+        if (sum > 0)
+            for (size_t i = 0; i < n; ++i) out[i] = uint8_t(std::clamp(acc[i] / sum, 0, 255));
+        else
+            for (size_t i = 0; i < n; ++i) out[i] = ResampleChannel(acc[i], sum);
+    }
+    return dst;
+}
+
+// Colours weighted by alpha: channel 3 of the plane is the alpha. Each pair's weight becomes
+// weight * alpha div 255 for the sample it reads; the alpha itself is averaged the same way.
+TPlane StretchPlaneByAlpha(const TPlane& src, int tw, int th, int filter) {
+    const int sw = src.Width, sh = src.Height;
+    TPlane work{tw, sh, 4, std::vector<uint8_t>(size_t(tw) * sh * 4)};
+    {
+        const TContributors con = BuildContributors(sw, tw, filter);
+        for (int y = 0; y < sh; ++y) {
+            const uint8_t* in = src.Row(y);
+            uint8_t* out = work.Row(y);
+            for (int x = 0; x < tw; ++x) {
+                int32_t acc[4] = {0, 0, 0, 0}, sum = 0;
+                for (int k = con.Start[x]; k < con.Start[x + 1]; ++k) {
+                    const uint8_t* p = in + size_t(con.Pixel[k]) * 4;
+                    const int32_t w = con.Weight[k] * p[3] / 255;
+                    sum += w;
+                    acc[0] += w * p[0];
+                    acc[1] += w * p[1];
+                    acc[2] += w * p[2];
+                    acc[3] += w * p[3];
+                }
+                for (int ch = 0; ch < 4; ++ch) out[size_t(x) * 4 + ch] = ResampleChannel(acc[ch], sum);
+            }
+        }
+    }
+    TPlane dst{tw, th, 4, std::vector<uint8_t>(size_t(tw) * th * 4)};
+    const TContributors con = BuildContributors(sh, th, filter);
+    std::vector<int32_t> acc(size_t(tw) * 4);
+    std::vector<int32_t> sums(static_cast<size_t>(tw));
+    for (int y = 0; y < th; ++y) {
+        std::fill(acc.begin(), acc.end(), 0);
+        std::fill(sums.begin(), sums.end(), 0);
+        for (int k = con.Start[y]; k < con.Start[y + 1]; ++k) {
+            const uint8_t* in = work.Row(con.Pixel[k]);
+            const int32_t w0 = con.Weight[k];
+            for (int x = 0; x < tw; ++x) {
+                const uint8_t* p = in + size_t(x) * 4;
+                const int32_t w = w0 * p[3] / 255;
+                sums[x] += w;
+                int32_t* a = &acc[size_t(x) * 4];
+                a[0] += w * p[0];
+                a[1] += w * p[1];
+                a[2] += w * p[2];
+                a[3] += w * p[3];
+            }
+        }
+        uint8_t* out = dst.Row(y);
+        for (int x = 0; x < tw; ++x)
+            for (int ch = 0; ch < 4; ++ch) out[size_t(x) * 4 + ch] = ResampleChannel(acc[size_t(x) * 4 + ch], sums[x]);
+    }
+    return dst;
+}
+
+void PlainStretch(const TBitmap& source, TBitmap& target) {
+    if (source.Empty() || target.Empty()) return;
+    target.Canvas().StretchDraw(TRect{0, 0, target.Width(), target.Height()}, source);
+}
+
+void CopyRawRect(const TBitmap& source, TBitmap& target, int sx, int sy, int w, int h, int tx, int ty) {
+    const int bpp = source.BitsPerPixel() / 8;
+    for (int y = 0; y < h; ++y) {
+        const int yy = ty + y, ys = sy + y;
+        if (yy < 0 || yy >= target.Height() || ys < 0 || ys >= source.Height()) continue;
+        const uint8_t* in = source.ScanLine(ys);
+        uint8_t* out = target.ScanLine(yy);
+        for (int x = 0; x < w; ++x) {
+            const int xx = tx + x, xs = sx + x;
+            if (xx < 0 || xx >= target.Width() || xs < 0 || xs >= source.Width()) continue;
+            std::memcpy(out + size_t(xx) * bpp, in + size_t(xs) * bpp, size_t(bpp));
+        }
+    }
+}
+
+bool MeanBorderAlphaOf(const TBitmap& bitmap, uint8_t& left, uint8_t& top, uint8_t& right, uint8_t& bottom) {
+    const int w = bitmap.Width(), h = bitmap.Height();
+    if (bitmap.PixelFormat() != pf32bit || w < 4 || h < 4 || w / h > 40 || h / w > 40) return false;
+    const int d = w / 32 + 1;
+    const int dc = std::min(d, w), dr = std::min(d, h);
+    int64_t l = 0, r = 0, t = 0, b = 0;
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* row = bitmap.ScanLine(y);
+        for (int i = 0; i < dc; ++i) {
+            l += row[size_t(i) * 4 + 3];
+            r += row[size_t(w - 1 - i) * 4 + 3];
+        }
+    }
+    for (int i = 0; i < dr; ++i) {
+        const uint8_t* rt = bitmap.ScanLine(i);
+        const uint8_t* rb = bitmap.ScanLine(h - 1 - i);
+        for (int x = 0; x < w; ++x) {
+            t += rt[size_t(x) * 4 + 3];
+            b += rb[size_t(x) * 4 + 3];
+        }
+    }
+    left = uint8_t(l / (int64_t(d) * h));
+    right = uint8_t(r / (int64_t(d) * h));
+    top = uint8_t(t / (int64_t(d) * w));
+    bottom = uint8_t(b / (int64_t(d) * w));
+    return true;
+}
+
+} // namespace resample_detail
+
+using namespace resample_detail;
+
+namespace {
+
+TPlane PlaneFromBitmap(const TBitmap& bitmap, int channels, int offset) {
+    const int w = bitmap.Width(), h = bitmap.Height(), bpp = bitmap.BitsPerPixel() / 8;
+    TPlane p{w, h, channels, std::vector<uint8_t>(size_t(w) * h * channels)};
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* in = bitmap.ScanLine(y) + offset;
+        uint8_t* out = p.Row(y);
+        if (bpp == channels) {
+            std::memcpy(out, in, size_t(w) * channels);
+            continue;
+        }
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < channels; ++c) out[size_t(x) * channels + c] = in[size_t(x) * bpp + c];
+    }
+    return p;
+}
+
+// Fills the colour image and alpha plane of a 32-bit source into one 4-channel plane.
+TPlane ColorAlphaPlane(const TBitmap& color, const TBitmap& alpha) {
+    const int w = color.Width(), h = color.Height();
+    TPlane p{w, h, 4, std::vector<uint8_t>(size_t(w) * h * 4)};
+    const bool haveAlpha = alpha.Width() >= w && alpha.Height() >= h && alpha.PixelFormat() == pf24bit;
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* c = color.ScanLine(y);
+        const uint8_t* a = haveAlpha ? alpha.ScanLine(y) : nullptr;
+        uint8_t* out = p.Row(y);
+        for (int x = 0; x < w; ++x) {
+            out[size_t(x) * 4] = c[size_t(x) * 3];
+            out[size_t(x) * 4 + 1] = c[size_t(x) * 3 + 1];
+            out[size_t(x) * 4 + 2] = c[size_t(x) * 3 + 2];
+            out[size_t(x) * 4 + 3] = a ? a[size_t(x) * 3] : 255;
+        }
+    }
+    return p;
+}
+
+// Steps shared by the filtered 32-bit resizes: colour image and alpha plane made from the source,
+// colours weighted by alpha, the alpha itself stretched plainly.
+void ResampleColorAndAlpha(const TBitmap& source, TBitmap& target, int filter, bool alwaysClearWhite) {
+    const int w = source.Width(), h = source.Height();
+    TPlane rgba{w, h, 4, std::vector<uint8_t>(size_t(w) * h * 4)};
+    TPlane alpha{w, h, 1, std::vector<uint8_t>(size_t(w) * h)};
+    bool inverted = false;
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* in = source.ScanLine(y);
+        uint8_t* out = rgba.Row(y);
+        uint8_t* a = alpha.Row(y);
+        for (int x = 0; x < w; ++x) {
+            const uint8_t* p = in + size_t(x) * 4;
+            uint8_t* q = out + size_t(x) * 4;
+            if (p[3] == 0) {
+                if (p[0] == 255 && p[1] == 255 && p[2] == 255) inverted = true;
+                q[0] = q[1] = q[2] = 0;
+            } else {
+                q[0] = p[0];
+                q[1] = p[1];
+                q[2] = p[2];
+            }
+            q[3] = p[3];
+            a[x] = p[3];
+        }
+    }
+    const int tw = target.Width(), th = target.Height();
+    if (target.PixelFormat() != pf32bit) target.SetPixelFormat(pf32bit);
+    const TPlane colors = StretchPlaneByAlpha(rgba, tw, th, filter);
+    const TPlane alphas = StretchPlane(alpha, tw, th, filter);
+    for (int y = 0; y < th; ++y) {
+        const uint8_t* c = colors.Row(y);
+        const uint8_t* a = alphas.Row(y);
+        uint8_t* out = target.ScanLine(y);
+        for (int x = 0; x < tw; ++x) {
+            out[size_t(x) * 4] = c[size_t(x) * 4];
+            out[size_t(x) * 4 + 1] = c[size_t(x) * 4 + 1];
+            out[size_t(x) * 4 + 2] = c[size_t(x) * 4 + 2];
+            out[size_t(x) * 4 + 3] = a[x];
+        }
+    }
+    if (alwaysClearWhite || !inverted) ClearTransparentWhite(target);
+}
+
+void MakeBlank32(TBitmap& bitmap, int w, int h) {
+    bitmap.SetPixelFormat(pf32bit);
+    bitmap.SetSize(0, 0);
+    bitmap.SetSize(w, h);
+}
+
+} // namespace
+
+void StretchBitmap24Filtered(const TBitmap& source, TBitmap& target, int filter) {
+    const int sw = source.Width(), sh = source.Height(), tw = target.Width(), th = target.Height();
+    if (source.PixelFormat() != pf24bit || sw == 0 || sh == 0 || tw == 0 || th == 0) return;
+    if (target.PixelFormat() != pf24bit) target.SetPixelFormat(pf24bit);
+    if ((sw <= 1 && sh <= 1) || filter == 0) {
+        PlainStretch(source, target);
+        return;
+    }
+    if (sw == tw && sh == th) {
+        target.Assign(source);
+        return;
+    }
+    const TPlane out = StretchPlane(PlaneFromBitmap(source, 3, 0), tw, th, filter);
+    for (int y = 0; y < th; ++y) std::memcpy(target.ScanLine(y), out.Row(y), size_t(tw) * 3);
+}
+
+void StretchColorByAlphaFiltered(const TBitmap& color, const TBitmap& alpha, TBitmap& target, int filter) {
+    const int sw = color.Width(), sh = color.Height(), tw = target.Width(), th = target.Height();
+    if (color.PixelFormat() != pf24bit || sw == 0 || sh == 0 || tw == 0 || th == 0) return;
+    if (target.PixelFormat() != pf32bit) target.SetPixelFormat(pf32bit);
+    if (sw <= 1 && sh <= 1) {
+        PlainStretch(color, target);
+        for (int y = 0; y < th; ++y) {
+            uint8_t* row = target.ScanLine(y);
+            for (int x = 0; x < tw; ++x) row[size_t(x) * 4 + 3] = 255;
+        }
+        return;
+    }
+    const TPlane out = StretchPlaneByAlpha(ColorAlphaPlane(color, alpha), tw, th, filter);
+    for (int y = 0; y < th; ++y) std::memcpy(target.ScanLine(y), out.Row(y), size_t(tw) * 4);
+}
+
+void StretchAlphaFiltered(const TBitmap& alpha, TBitmap& target, int filter) {
+    if (alpha.PixelFormat() != pf24bit || alpha.Empty()) return;
+    if (target.PixelFormat() != pf32bit) target.SetPixelFormat(pf32bit);
+    const int tw = target.Width(), th = target.Height();
+    if (tw == 0 || th == 0) return;
+    const TPlane out = StretchPlane(PlaneFromBitmap(alpha, 1, 0), tw, th, filter);
+    for (int y = 0; y < th; ++y) {
+        uint8_t* row = target.ScanLine(y);
+        const uint8_t* a = out.Row(y);
+        for (int x = 0; x < tw; ++x) row[size_t(x) * 4 + 3] = a[x];
+    }
+}
+
+void ClearTransparentWhite(TBitmap& image) {
+    if (image.PixelFormat() != pf32bit) return;
+    for (int y = 0; y < image.Height(); ++y) {
+        auto* row = reinterpret_cast<uint8_t*>(image.ScanLine(y));
+        for (int x = 0; x < image.Width(); ++x) {
+            uint8_t* p = row + size_t(x) * 4;
+            if (p[0] == 255 && p[1] == 255 && p[2] == 255 && p[3] == 0) p[0] = p[1] = p[2] = 0;
+        }
+    }
+}
+
+void ResampleBitmap32Direct(const TBitmap& source, TBitmap& target, int filter) {
+    const int sw = source.Width(), sh = source.Height(), tw = target.Width(), th = target.Height();
+    if (target.PixelFormat() != pf32bit) target.SetPixelFormat(pf32bit);
+    if (sw == 0 || sh == 0 || tw == 0 || th == 0) return;
+    if ((sw < 2 && sh < 2) || filter == 0) {
+        PlainStretch(source, target);
+        return;
+    }
+    if (sw == tw && sh == th) {
+        target.Assign(source);
+        return;
+    }
+    ResampleColorAndAlpha(source, target, filter, true);
+}
+
+void ResampleBitmap32(const TBitmap& source, TBitmap& target, int filter) {
+    const int sw = source.Width(), sh = source.Height(), tw = target.Width(), th = target.Height();
+    if (sw == tw && sh == th) {
+        target.Assign(source);
+        return;
+    }
+    if (sw == 0 || sh == 0) {
+        MakeBlank32(target, tw, th);
+        return;
+    }
+    if (tw == 0 || th == 0) return;
+    if (target.PixelFormat() != pf32bit) target.SetPixelFormat(pf32bit);
+    if (sw == 1 && tw == 1) {
+        TBitmap wide(2, sh, pf32bit);
+        for (int y = 0; y < sh; ++y) {
+            const uint8_t* in = source.ScanLine(y);
+            uint8_t* out = wide.ScanLine(y);
+            std::memcpy(out, in, 4);
+            std::memcpy(out + 4, in, 4);
+        }
+        target.SetWidth(2);
+        ResampleBitmap32(wide, target, filter);
+        target.SetWidth(1);
+        return;
+    }
+    if (sh == 1 && th == 1) {
+        TBitmap tall(sw, 2, pf32bit);
+        std::memcpy(tall.ScanLine(0), source.ScanLine(0), size_t(sw) * 4);
+        std::memcpy(tall.ScanLine(1), source.ScanLine(0), size_t(sw) * 4);
+        target.SetHeight(2);
+        ResampleBitmap32(tall, target, filter);
+        target.SetHeight(1);
+        return;
+    }
+    if (tw == 1) {
+        if (sh != th) {
+            TBitmap mid(sw, th, pf32bit);
+            ResampleBitmap32(source, mid, filter);
+            ResampleBitmap32(mid, target, filter);
+        } else {
+            PlainStretch(source, target);
+        }
+        return;
+    }
+    if (th == 1) {
+        if (sw != tw) {
+            TBitmap mid(tw, sh, pf32bit);
+            ResampleBitmap32(source, mid, filter);
+            ResampleBitmap32(mid, target, filter);
+        } else {
+            PlainStretch(source, target);
+        }
+        return;
+    }
+    if (filter == 0) {
+        PlainStretch(source, target);
+        return;
+    }
+    uint8_t l = 0, t = 0, r = 0, b = 0;
+    if (tw >= 4 && th >= 4 && MeanBorderAlphaOf(source, l, t, r, b) && (l | t | r | b) != 0 && l <= 230 &&
+        t <= 230 && r <= 230 && b <= 230) {
+        // A soft edge would be pulled toward the mirrored inside; a transparent margin keeps it soft.
+        TBitmap padded(sw + 60, sh + 60, pf32bit);
+        CopyRawRect(source, padded, 0, 0, sw, sh, 30, 30);
+        const int mx = Round(tw * 30.0 / sw), my = Round(th * 30.0 / sh);
+        TBitmap work(tw + 2 * mx, th + 2 * my, pf32bit);
+        ResampleColorAndAlpha(padded, work, filter, false);
+        CopyRawRect(work, target, mx, my, tw, th, 0, 0);
+        return;
+    }
+    ResampleColorAndAlpha(source, target, filter, false);
+}
+
+} // namespace glint

@@ -1,0 +1,36 @@
+#pragma once
+// Shared inside the resampling unit only.
+#include "platform/TBitmap.h"
+#include <cstdint>
+#include <vector>
+
+namespace glint::resample_detail {
+
+// Interleaved 8-bit samples, rows from the top.
+struct TPlane {
+    int Width = 0, Height = 0, Channels = 0;
+    std::vector<uint8_t> Data;
+    uint8_t* Row(int y) { return Data.data() + size_t(y) * Width * Channels; }
+    const uint8_t* Row(int y) const { return Data.data() + size_t(y) * Width * Channels; }
+};
+
+// Contributor lists of one pass, flat: target sample i reads pairs Start[i] .. Start[i + 1] - 1.
+struct TContributors {
+    std::vector<int> Start;
+    std::vector<int> Pixel;
+    std::vector<int32_t> Weight;
+    std::vector<int32_t> Sum;
+};
+
+// One output channel from its weighted sum and the sum of the weights, 0..255.
+uint8_t ResampleChannel(int64_t sum, int64_t weights);
+TContributors BuildContributors(int n, int m, int filter);
+TPlane StretchPlane(const TPlane& source, int width, int height, int filter);
+TPlane StretchPlaneByAlpha(const TPlane& source, int width, int height, int filter);
+// Nearest-pixel stretch of the whole source over the whole target, all bytes copied.
+void PlainStretch(const TBitmap& source, TBitmap& target);
+// Raw pixels of a rectangle (same format on both sides), clipped to both images.
+void CopyRawRect(const TBitmap& source, TBitmap& target, int sx, int sy, int w, int h, int tx, int ty);
+bool MeanBorderAlphaOf(const TBitmap& bitmap, uint8_t& left, uint8_t& top, uint8_t& right, uint8_t& bottom);
+
+} // namespace glint::resample_detail
