@@ -18,6 +18,8 @@ class TPNGImage;
 class TResourceModule;
 class THiResIcon;
 class TFileIconImage;
+class TAdvancedIcon;
+class TBitmapFix32;
 
 // "Invalid image", "Invalid resource size".
 GLINT_DECLARE_EXCEPTION(EIconImageError, Exception);
@@ -265,5 +267,12 @@ bool SameSubIcons(const TSubIcon& a, const TSubIcon& b);
 // pixels keep the target and inverting pixels invert it.
 void DrawSubIcon(TCanvas& canvas, int x, int y, TColor background, const TSubIcon& image);
 void DrawSubIconOnBitmap(const TSubIcon* image, TBitmap* bitmap, int x, int y);
+// A 32-bit image flattened over the background and stretched onto (x, y, width, height); other
+// images are not drawn.
+void StretchDrawSubIcon(TCanvas& canvas, int x, int y, TColor background, const TSubIcon& image, int width, int height);
+// The picture becomes the icon's best image for the size and depth, drawn over the background
+// at its own size (an empty bitmap when the icon has no image).
+void DrawBestImageToPicture(TBitmapFix32& picture, const TAdvancedIcon& icon, int width, int height, int depth,
+                            TColor background);
 
 } // namespace glint
