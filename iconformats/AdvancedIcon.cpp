@@ -389,7 +389,15 @@ void TAdvancedIcon::GetMaxSize(int& width, int& height, int& depth) const {
 }
 
 bool TAdvancedIcon::LoadFromModule(const TResourceModule& module, const QString& name) {
-    TResourceDetails* group = module.FindResource(QStringLiteral("14"), name);
+    return LoadGroup(module, name, false);
+}
+
+bool TAdvancedIcon::LoadCursorFromModule(const TResourceModule& module, const QString& name) {
+    return LoadGroup(module, name, true);
+}
+
+bool TAdvancedIcon::LoadGroup(const TResourceModule& module, const QString& name, bool cursors) {
+    TResourceDetails* group = module.FindResource(cursors ? QStringLiteral("12") : QStringLiteral("14"), name);
     if (!group) return false;
     TSpanStream stream(group->Data().Memory(), group->Data().Size());
     if (stream.Size() < 6) return false;
@@ -397,14 +405,19 @@ bool TAdvancedIcon::LoadFromModule(const TResourceModule& module, const QString&
     if (reserved != 0 || (type != 1 && type != 2)) return false;
     for (int k = 0; k < count && stream.Remaining() >= 14; ++k) {
         const int64_t next = stream.Position() + 14;
+        std::unique_ptr<TSubIcon> image;
         try {
-            auto image = TSubIcon::CreateFromModule<TResourceIconImage>(stream, module);
-            if (image->HasData()) images_->Add(std::move(image));
+            if (cursors) image = TSubIcon::CreateCursorFromModule<TResourceCursorImage>(stream, module);
+            else image = TSubIcon::CreateFromModule<TResourceIconImage>(stream, module);
+        } catch (const EIconImageError& e) {
+            if (e.Message() == SInvalidResourceSize) throw;
+            // A damaged image is left out.
         } catch (const EListError&) {
             throw;
         } catch (const Exception&) {
             // A damaged image is left out.
         }
+        if (image && image->HasData()) images_->Add(std::move(image));
         stream.SetPosition(next);
     }
     return true;
