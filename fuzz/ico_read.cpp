@@ -1,5 +1,6 @@
 // Icon and cursor streams from files, the clipboard and projects, and animated cursors whose
 // frames are searched for icon streams. Input: the bytes of one such stream or file.
+#include "iconformats/AdvancedIcon.h"
 #include "iconformats/IconStream.h"
 #include "platform/Streams.h"
 #include <cstdint>
@@ -7,21 +8,71 @@
 
 using namespace glint;
 
+namespace {
+
+// Reading may raise (a damaged image passes its error on); it must not crash, and what was read
+// must be writable again.
+template <typename Read>
+void Try(Read read, bool cursor) {
+    TAdvancedIcon icon;
+    try {
+        read(icon);
+    } catch (const std::exception&) {
+    }
+    if (icon.Images().Count() == 0)
+        return;
+    TMemoryStream out;
+    try {
+        if (cursor)
+            icon.SaveCursorToStream(out);
+        else
+            icon.SaveToStream(out);
+    } catch (const std::exception&) {
+        return;
+    }
+    TAdvancedIcon again;
+    out.SetPosition(0);
+    try {
+        if (cursor)
+            again.LoadCursorFromStream(out);
+        else
+            again.LoadFromStream(out);
+    } catch (const std::exception&) {
+        return;
+    }
+    if (again.Images().Count() != icon.Images().Count())
+        abort();
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     TSpanStream s(data, int64_t(size));
     TIconDirHeader h;
-    if (ReadIconDirHeader(s, h) && h.IsValid()) {
-        for (const TIconDirItem& item : ReadIconDirItems(s, 0, h.count)) {
+    if (ReadIconDirHeader(s, h) && IsValidIconDir(h)) {
+        for (const TIconDirItem& item : ReadIconDirItems(s, 0, h.idCount)) {
             if (item.ByteCount() <= 40 || uint64_t(item.offset) + item.ByteCount() > size)
                 abort();
         }
     }
-    IsOldIconLayout(s, 0);
+    Try([&](TAdvancedIcon& icon) { TSpanStream in(bytes); icon.LoadFromStream(in); }, false);
+    Try([&](TAdvancedIcon& icon) { TSpanStream in(bytes); icon.LoadCursorFromStream(in); }, true);
+    // The same data behind a prefix, as inside a project or a clipboard block.
+    const QByteArray inside = QByteArray(7, 'p') + bytes;
+    Try([&](TAdvancedIcon& icon) { TSpanStream in(inside); in.SetPosition(7); icon.LoadFromStreamAt(in); }, false);
+
     int found = 0;
     ScanAniIconStreams(bytes, [&](int64_t pos) {
         if (pos < 0 || uint64_t(pos) + 6 > size)
             abort();
+        TSpanStream in(bytes);
+        in.SetPosition(pos);
+        TAdvancedIcon frame;
+        try {
+            frame.LoadFromStreamAt(in);
+        } catch (const std::exception&) {
+        }
         return ++found < 100;
     });
     return 0;

@@ -122,7 +122,51 @@ public:
     void WriteComponentData(TWriter& writer) const;
     void ReadComponentData(TReader& reader);
 
+
+    // ---- Icon and cursor files and streams (AdvancedIcon_files.cpp) ----
+    // Offsets inside a directory count from the stream's start (LoadFromStream,
+    // LoadCursorFromStream) or from the directory's own position (the ...At variants). Every
+    // reader skips entries whose data lies inside the directory, past the end or is 40 bytes or
+    // less, and stops at the first entry pointing back into the directory or past the end.
+    // Clears first; true when at least one image was read. Damaged images are skipped; an
+    // invalid directory falls back to the old single-image layout.
+    bool LoadFromFile(const QString& path);
+    // Clears first; true when at least one image was read. Errors of an image pass on.
+    bool LoadFromStream(TStream& stream);
+    // Appends; true when the directory is valid.
+    bool LoadFromStreamAt(TStream& stream);
+    // Clear first (the ...At variant appends); true when the directory is valid. Type-2
+    // directories give each image its hot spot.
+    bool LoadFromCursorFile(const QString& path);
+    bool LoadCursorFromStream(TStream& stream);
+    bool LoadCursorFromStreamAt(TStream& stream);
+    // The frame icons of an animated-cursor file, appended to list as new icons or, without a
+    // list, to this icon; stops when the count of icons (or images) reaches maximum (when >= 1).
+    // True when the count grew. Files above 2,000,000 bytes give false.
+    bool LoadFromAniFile(const QString& path, int maximum,
+                         std::vector<std::unique_ptr<TAdvancedIcon>>* list = nullptr);
+    // The 6-byte directory at the position: the count, or -1 when it is not valid. The capacity
+    // is set for the entries the stream can hold.
+    int ReadDirectory(TStream& stream);
+    bool ReadCursorDirectory(TStream& stream, TIconDirHeader& header);
+
+    // ICO stream at the stream's position; images flagged packed are written as PNG (the icon is
+    // not changed). Nothing for an icon without images.
+    void SaveToStream(TStream& stream) const;
+    // Raises "No images in icon" when empty.
+    void SaveToFile(const QString& path) const;
+    // CUR stream: the hot spot in place of planes and bit count; images as held.
+    void SaveCursorToStream(TStream& stream) const;
+    // Raises "No images in cursor" when empty.
+    void SaveToCursorFile(const QString& path) const;
+    // Every image gets the hot spot (x in the low half, y in the high half).
+    void SaveToCursorFileWithHotSpot(const QString& path, uint32_t hotSpot) const;
+    // Resource-script text of the ICO or CUR stream.
+    void SaveToRCFile(const QString& path, const QString& name) const;
+    void SaveToCursorRCFile(const QString& path, const QString& name) const;
+
 private:
+    bool ReadIconStream(TStream& stream, int64_t base, bool cursor, bool skipDamaged);
     std::unique_ptr<TSubIconList> images_;
 };
 

@@ -15,28 +15,30 @@ bool ReadIconDirHeader(TStream& stream, TIconDirHeader& header) {
     uint8_t b[6];
     if (stream.Read(b, 6) != 6)
         return false;
-    header.reserved = GetU16LE(b);
-    header.type = GetU16LE(b + 2);
-    header.count = GetU16LE(b + 4);
+    header.idReserved = GetU16LE(b);
+    header.idType = GetU16LE(b + 2);
+    header.idCount = GetU16LE(b + 4);
     return true;
 }
 
-std::vector<TIconDirItem> ReadIconDirItems(TStream& stream, int64_t base, uint16_t count) {
+std::vector<TIconDirItem> ReadIconDirItems(TStream& stream, int64_t dirPos, int64_t base,
+                                           uint16_t count) {
     std::vector<TIconDirItem> items;
-    const int64_t dataSize = stream.Size() - base; // bytes from the directory's start
+    const int64_t size = stream.Size();
     for (int i = 0; i < count; ++i) {
-        const int64_t entryPos = 6 + int64_t(i) * 16;
-        stream.Seek(base + entryPos, TSeekOrigin::soBeginning);
+        const int64_t entryPos = dirPos + 6 + int64_t(i) * 16;
+        stream.Seek(entryPos, TSeekOrigin::soBeginning);
         uint8_t b[16];
         if (stream.Read(b, 16) != 16)
             break;
         TIconDirItem item;
         std::memcpy(item.entry.data(), b, 12);
         item.offset = GetU32LE(b + 12);
-        if (int64_t(item.offset) < entryPos + 16 || int64_t(item.offset) >= dataSize)
+        const int64_t at = base + int64_t(item.offset);
+        if (at < entryPos + 16 || at >= size)
             break;
         const int64_t bytes = item.ByteCount();
-        if (bytes <= 40 || bytes > dataSize - int64_t(item.offset))
+        if (bytes <= 40 || bytes > size - at)
             continue;
         items.push_back(item);
     }

@@ -2,6 +2,8 @@
 // The byte layout of icon and cursor streams, apart from the icon model: the 6-byte directory,
 // its 16-byte entries, the writer, the resource-script text form and the search for icon
 // streams inside animated-cursor files. TAdvancedIcon's file operations are built on these.
+#include "iconformats/subIcon.h"
+
 #include <QByteArray>
 #include <QString>
 #include <array>
@@ -11,14 +13,10 @@
 
 namespace glint {
 
-class TStream;
-
-struct TIconDirHeader {
-    uint16_t reserved = 0;
-    uint16_t type = 0; // 1 icon, 2 cursor
-    uint16_t count = 0;
-    bool IsValid() const { return reserved == 0 && (type == 1 || type == 2); }
-};
+// A directory is valid when reserved is 0 and the type 1 (icon) or 2 (cursor).
+inline bool IsValidIconDir(const TIconDirHeader& h) {
+    return h.idReserved == 0 && (h.idType == 1 || h.idType == 2);
+}
 
 // One 16-byte directory entry: the 12 entry bytes and the data offset, which counts from the
 // directory's start.
@@ -29,14 +27,19 @@ struct TIconDirItem {
 };
 
 // Reads the 6-byte header at the stream's position. False when it cannot be read; the caller
-// checks IsValid().
+// checks IsValidIconDir.
 bool ReadIconDirHeader(TStream& stream, TIconDirHeader& header);
 
-// Reads the count entries that follow a directory header found at base (the stream stands just
-// behind the header). Reading stops at an entry that cannot be read or whose offset points back
-// into the directory (before the end of that entry) or at or past the end of the data; entries
-// whose data is 40 bytes or less, or runs past the end, are left out.
-std::vector<TIconDirItem> ReadIconDirItems(TStream& stream, int64_t base, uint16_t count);
+// Reads the count entries of a directory whose header starts at dirPos; data offsets count from
+// base (for streams that hold only the icon both are 0). Reading stops at an entry that cannot be
+// read or whose data would start inside the directory (before the end of that entry) or at or
+// past the end of the stream; entries whose data is 40 bytes or less, or runs past the end, are
+// left out.
+std::vector<TIconDirItem> ReadIconDirItems(TStream& stream, int64_t dirPos, int64_t base,
+                                           uint16_t count);
+inline std::vector<TIconDirItem> ReadIconDirItems(TStream& stream, int64_t base, uint16_t count) {
+    return ReadIconDirItems(stream, base, base, count);
+}
 
 // True when the stream holds the old single-image layout: 1 at offset 0 and a 40-byte bitmap
 // header at offset 18 (offsets from base).

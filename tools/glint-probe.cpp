@@ -1,7 +1,11 @@
 // glint-probe [-o FOLDER] FILE...
 // Prints the kind of each file as the program detects it and, for the kinds the core reads,
-// one line per decoded image; with -o each image is also written there as a 32-bit PNG.
+// one line per decoded image (index, size, depth, packed, hot spot); with -o each image is also
+// written there as a 32-bit PNG through our PNG writer.
+#include "iconformats/AdvancedIcon.h"
 #include "iconformats/agrfile.h"
+#include "iconformats/pngimage.h"
+#include "platform/TBitmap.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -43,6 +47,64 @@ const char* KindName(TFileKind kind) {
     return "?";
 }
 
+// The image as a straight-alpha 32-bit bitmap: 32-bit images with their alpha, other depths
+// opaque except where the AND mask is set.
+void ToRgba(const TSubIcon& image, TBitmap& out) {
+    TBitmap mask;
+    image.Render(nullptr, &out, 0, &mask);
+    if (out.PixelFormat() == pf32bit)
+        return;
+    out.SetPixelFormat(pf32bit);
+    for (int y = 0; y < out.Height(); ++y) {
+        uint8_t* p = out.ScanLine(y);
+        const uint8_t* m = y < mask.Height() ? mask.ScanLine(y) : nullptr;
+        for (int x = 0; x < out.Width(); ++x) {
+            const bool transparent =
+                m && x < mask.Width() && mask.PaletteColor((m[x >> 3] >> (7 - (x & 7))) & 1) != 0;
+            p[4 * x + 3] = transparent ? 0 : 255;
+        }
+    }
+}
+
+void ListImages(const TAdvancedIcon& icon, const QString& path, const QString& outDir,
+                const QString& prefix) {
+    for (int i = 0; i < icon.Images().Count(); ++i) {
+        const TSubIcon& im = *icon.Images()[i];
+        std::printf("  %simage %d: %dx%d, %d bpp%s, hot spot %d,%d\n", qPrintable(prefix), i,
+                    im.GetWidth(), im.GetHeight(), im.GetBitsPerPixel(),
+                    im.Packed ? ", packed" : "", im.HotSpotX, im.HotSpotY);
+        if (outDir.isEmpty())
+            continue;
+        TBitmap rgba;
+        ToRgba(im, rgba);
+        const QString name = QString("%1/%2-%3%4.png")
+                                 .arg(outDir, QFileInfo(path).fileName(), prefix)
+                                 .arg(i);
+        SavePngFile(rgba, name);
+    }
+}
+
+// Reads the file with the readers the core has for its kind; false when it has none.
+bool ProbeImages(const QString& path, TFileKind kind, int sub, const QString& outDir) {
+    if (kind == fkIcon) {
+        TAdvancedIcon icon;
+        const bool ok = sub == 2 ? icon.LoadFromCursorFile(path) : icon.LoadFromFile(path);
+        if (!ok)
+            std::printf("  no images read\n");
+        ListImages(icon, path, outDir, QString());
+        return true;
+    }
+    if (kind == fkAnimatedCursor) {
+        std::vector<std::unique_ptr<TAdvancedIcon>> frames;
+        TAdvancedIcon unused;
+        unused.LoadFromAniFile(path, 0, &frames);
+        for (size_t f = 0; f < frames.size(); ++f)
+            ListImages(*frames[f], path, outDir, QString("frame%1-").arg(f));
+        return true;
+    }
+    return false;
+}
+
 int Usage() {
     std::fprintf(stderr, "usage: glint-probe [-o FOLDER] FILE...\n");
     return 2;
@@ -77,6 +139,12 @@ int main(int argc, char** argv) {
         }
         if (kind == fkEmpty || kind == fkCannotOpen)
             status = 1;
+        try {
+            ProbeImages(path, kind, sub, outDir);
+        } catch (const std::exception& e) {
+            std::printf("  error: %s\n", e.what());
+            status = 1;
+        }
     }
     return status;
 }

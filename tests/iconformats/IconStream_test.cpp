@@ -54,8 +54,8 @@ TEST(IconStream, WriterCountsOffsetsFromItsStart) {
         s.SetPosition(prefix);
         TIconDirHeader h;
         ASSERT_TRUE(ReadIconDirHeader(s, h));
-        ASSERT_TRUE(h.IsValid());
-        const auto items = ReadIconDirItems(s, prefix, h.count);
+        ASSERT_TRUE(IsValidIconDir(h));
+        const auto items = ReadIconDirItems(s, prefix, h.idCount);
         ASSERT_EQ(items.size(), 2u);
         EXPECT_EQ(items[1].offset, 138u);
         EXPECT_EQ(items[1].ByteCount(), 300u);
@@ -89,7 +89,7 @@ TEST(IconStream, DirectoryEntryChecks) {
             s.SetPosition(prefix);
             TIconDirHeader h;
             ASSERT_TRUE(ReadIconDirHeader(s, h));
-            const auto items = ReadIconDirItems(s, prefix, h.count);
+            const auto items = ReadIconDirItems(s, prefix, h.idCount);
             std::vector<int> kept;
             for (const auto& it : items)
                 kept.push_back(it.entry[0] - 16);
@@ -102,7 +102,7 @@ TEST(IconStream, DirectoryEntryChecks) {
     TMemoryStream s(cut);
     TIconDirHeader h;
     ReadIconDirHeader(s, h);
-    EXPECT_EQ(ReadIconDirItems(s, 0, h.count).size(), 1u);
+    EXPECT_EQ(ReadIconDirItems(s, 0, h.idCount).size(), 1u);
 }
 
 TEST(IconStream, HeaderValidity) {
@@ -120,7 +120,7 @@ TEST(IconStream, HeaderValidity) {
         TMemoryStream s(c.bytes);
         TIconDirHeader h;
         EXPECT_EQ(ReadIconDirHeader(s, h), c.readable);
-        EXPECT_EQ(c.readable && h.IsValid(), c.valid);
+        EXPECT_EQ(c.readable && IsValidIconDir(h), c.valid);
     }
 }
 

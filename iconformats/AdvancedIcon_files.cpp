@@ -1,0 +1,249 @@
+// Icon and cursor files and streams, the old single-image layout, resource scripts and the frame
+// icons of animated cursors.
+#include "iconformats/AdvancedIcon.h"
+
+#include "foundation/afilesys.h"
+#include "iconformats/IconStream.h"
+#include "platform/Endian.h"
+#include "platform/Streams.h"
+
+#include <QFile>
+#include <algorithm>
+
+namespace glint {
+
+namespace {
+
+// The list never needs more slots than the stream has entries for.
+int CapacityFor(TStream& stream, uint16_t count) {
+    const int64_t room = std::max<int64_t>(0, stream.Size() - stream.Position()) / 16;
+    return int(std::min<int64_t>(count, room));
+}
+
+TIconDirEntry EntryOf(const TIconDirItem& item) { return TIconDirEntry::Decode(item.entry.data()); }
+
+// In a cursor directory planes and bit count hold the hot spot; an image decoded from PNG data
+// would otherwise take the hot spot's y for its bit count.
+TIconDirEntry WithoutHotSpot(TIconDirEntry entry) {
+    entry.wPlanes = 1;
+    entry.wBitCount = 0;
+    return entry;
+}
+
+template <typename Image>
+std::unique_ptr<TSubIcon> ReadImage(TStream& stream, int64_t at, const TIconDirEntry& entry) {
+    stream.Seek(at, TSeekOrigin::soBeginning);
+    return TSubIcon::CreateFromEntryData<Image>(stream, entry);
+}
+
+} // namespace
+
+// ---- reading ---------------------------------------------------------------------------------
+
+int TAdvancedIcon::ReadDirectory(TStream& stream) {
+    TIconDirHeader header;
+    if (!ReadCursorDirectory(stream, header))
+        return -1;
+    return header.idCount;
+}
+
+bool TAdvancedIcon::ReadCursorDirectory(TStream& stream, TIconDirHeader& header) {
+    if (!ReadIconDirHeader(stream, header) || !IsValidIconDir(header))
+        return false;
+    Images().SetCapacity(Images().Count() + CapacityFor(stream, header.idCount));
+    return true;
+}
+
+// Entries are checked the same way for files, streams and streams inside other data: the data
+// must lie behind its entry, inside the stream, and be more than a bitmap header long.
+bool TAdvancedIcon::ReadIconStream(TStream& stream, int64_t base, bool cursor, bool skipDamaged) {
+    const int64_t dirPos = stream.Position();
+    TIconDirHeader header;
+    if (!ReadCursorDirectory(stream, header))
+        return false;
+    for (const TIconDirItem& item : ReadIconDirItems(stream, dirPos, base, header.idCount)) {
+        TIconDirEntry entry = EntryOf(item);
+        const bool hotSpot = header.idType == 2;
+        if (hotSpot)
+            entry = WithoutHotSpot(entry);
+        const int64_t at = base + item.offset;
+        std::unique_ptr<TSubIcon> image;
+        if (skipDamaged) {
+            try {
+                image = cursor ? ReadImage<TFileCursorImage>(stream, at, entry)
+                               : ReadImage<TFileIconImage>(stream, at, entry);
+            } catch (const std::exception&) {
+                continue;
+            }
+        } else {
+            image = cursor ? ReadImage<TFileCursorImage>(stream, at, entry)
+                           : ReadImage<TFileIconImage>(stream, at, entry);
+        }
+        if (!image->HasData())
+            continue;
+        if (cursor && hotSpot) {
+            image->HotSpotX = int16_t(GetU16LE(item.entry.data() + 4));
+            image->HotSpotY = int16_t(GetU16LE(item.entry.data() + 6));
+        }
+        Images().Add(std::move(image));
+    }
+    return true;
+}
+
+bool TAdvancedIcon::LoadFromFile(const QString& path) {
+    Images().Clear();
+    TFileStream file(path, fmOpenRead | fmShareDenyWrite);
+    if (ReadIconStream(file, 0, false, true))
+        return Images().Count() > 0;
+    if (!IsOldIconLayout(file, 0))
+        return false;
+    auto image = std::make_unique<TFileIconImage>();
+    try {
+        file.Seek(0, TSeekOrigin::soBeginning);
+        image->LoadOldIcon(file);
+    } catch (const std::exception&) {
+        return false;
+    }
+    if (!image->HasData())
+        return false;
+    Images().Add(std::move(image));
+    return true;
+}
+
+bool TAdvancedIcon::LoadFromStream(TStream& stream) {
+    Images().Clear();
+    ReadIconStream(stream, 0, false, false);
+    return Images().Count() > 0;
+}
+
+bool TAdvancedIcon::LoadFromStreamAt(TStream& stream) {
+    return ReadIconStream(stream, stream.Position(), false, false);
+}
+
+bool TAdvancedIcon::LoadFromCursorFile(const QString& path) {
+    Images().Clear();
+    TFileStream file(path, fmOpenRead | fmShareDenyWrite);
+    return ReadIconStream(file, 0, true, false);
+}
+
+bool TAdvancedIcon::LoadCursorFromStream(TStream& stream) {
+    Images().Clear();
+    return ReadIconStream(stream, 0, true, false);
+}
+
+bool TAdvancedIcon::LoadCursorFromStreamAt(TStream& stream) {
+    return ReadIconStream(stream, stream.Position(), true, false);
+}
+
+bool TAdvancedIcon::LoadFromAniFile(const QString& path, int maximum,
+                                    std::vector<std::unique_ptr<TAdvancedIcon>>* list) {
+    auto count = [&] { return list ? int(list->size()) : Images().Count(); };
+    const int before = count();
+    const int64_t size = GetFileLength(path);
+    if (size < 12 || size > kMaxAniScanSize)
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.read(size);
+    if (bytes.size() != size)
+        return false;
+    TSpanStream stream(bytes);
+    ScanAniIconStreams(bytes, [&](int64_t pos) {
+        stream.Seek(pos, TSeekOrigin::soBeginning);
+        if (list) {
+            auto icon = std::make_unique<TAdvancedIcon>();
+            icon->LoadFromStreamAt(stream);
+            list->push_back(std::move(icon));
+        } else {
+            LoadFromStreamAt(stream);
+        }
+        return !(maximum >= 1 && count() >= maximum);
+    });
+    return count() > before;
+}
+
+// ---- writing ---------------------------------------------------------------------------------
+
+namespace {
+
+TIconStreamImage StreamImage(const TSubIcon& image) {
+    TIconStreamImage out;
+    image.Entry().Encode(out.entry.data());
+    out.data = image.Data();
+    return out;
+}
+
+void SaveStreamToFile(const QString& path, TMemoryStream& stream) {
+    if (stream.Size() > 0)
+        SaveBytesToFile(path, stream.Bytes());
+}
+
+} // namespace
+
+void TAdvancedIcon::SaveToStream(TStream& stream) const {
+    std::vector<TIconStreamImage> images;
+    for (const auto& image : Images()) {
+        if (image->Packed && !image->IsPNG()) {
+            // Packed for the file only; the icon keeps its bitmap data.
+            TFileIconImage packed;
+            image->PackPNG(packed);
+            images.push_back(StreamImage(packed));
+        } else {
+            images.push_back(StreamImage(*image));
+        }
+    }
+    WriteIconStream(stream, 1, images);
+}
+
+void TAdvancedIcon::SaveCursorToStream(TStream& stream) const {
+    std::vector<TIconStreamImage> images;
+    for (const auto& image : Images()) {
+        TIconStreamImage out = StreamImage(*image);
+        PutU16LE(out.entry.data() + 4, uint16_t(image->HotSpotX));
+        PutU16LE(out.entry.data() + 6, uint16_t(image->HotSpotY));
+        images.push_back(std::move(out));
+    }
+    WriteIconStream(stream, 2, images);
+}
+
+void TAdvancedIcon::SaveToFile(const QString& path) const {
+    if (Images().Count() == 0)
+        throw Exception(QStringLiteral("No images in icon"));
+    TMemoryStream stream;
+    SaveToStream(stream);
+    SaveStreamToFile(path, stream);
+}
+
+void TAdvancedIcon::SaveToCursorFile(const QString& path) const {
+    if (Images().Count() == 0)
+        throw Exception(QStringLiteral("No images in cursor"));
+    TMemoryStream stream;
+    SaveCursorToStream(stream);
+    SaveStreamToFile(path, stream);
+}
+
+void TAdvancedIcon::SaveToCursorFileWithHotSpot(const QString& path, uint32_t hotSpot) const {
+    TAdvancedCursor cursor;
+    cursor.Assign(this);
+    for (const auto& image : cursor.Images()) {
+        image->HotSpotX = int16_t(hotSpot & 0xFFFF);
+        image->HotSpotY = int16_t(hotSpot >> 16);
+    }
+    cursor.SaveToCursorFile(path);
+}
+
+void TAdvancedIcon::SaveToRCFile(const QString& path, const QString& name) const {
+    TMemoryStream stream;
+    SaveToStream(stream);
+    SaveBytesToFile(path, ResourceScriptText(name, "ICON", QStringLiteral("ICON1"), stream.Bytes()));
+}
+
+void TAdvancedIcon::SaveToCursorRCFile(const QString& path, const QString& name) const {
+    TMemoryStream stream;
+    SaveCursorToStream(stream);
+    SaveBytesToFile(path,
+                    ResourceScriptText(name, "CURSOR", QStringLiteral("CURSOR1"), stream.Bytes()));
+}
+
+} // namespace glint
