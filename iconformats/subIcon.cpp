@@ -255,7 +255,8 @@ int TSubIcon::GetHeight() const {
 int TSubIcon::GetBitsPerPixel() const {
     if (!HasData()) return 0;
     if (IsPNG()) return GetPngBitsPerPixel(Bytes(data_), data_.size());
-    if (depth_ == 0) depth_ = HeaderWord(12) * HeaderWord(14);
+    // Planes times bits, both from the file: the product can pass the range of int.
+    if (depth_ == 0) depth_ = int(std::min<uint32_t>(uint32_t(HeaderWord(12)) * uint32_t(HeaderWord(14)), 0xFFFF));
     return depth_;
 }
 
