@@ -491,4 +491,92 @@ void ResampleBitmap32(const TBitmap& source, TBitmap& target, int filter) {
     ResampleColorAndAlpha(source, target, filter, false);
 }
 
+// ---- filtered drawing onto a back buffer ----
+
+uint8_t ResampleFilter = 6;
+
+namespace {
+
+inline uint8_t Mix(int s, int t, int a) { return uint8_t(t + (s * a) / 255 - (t * a) / 255); }
+
+// The 32-bit source flattened onto a colour value into a 24-bit image of its size.
+void FlattenOnColor(const TBitmap& source, TBitmap& target, TColor color) {
+    const TColor rgb = ColorToRGB(color);
+    const int cr = int(rgb & 0xFF), cg = int((rgb >> 8) & 0xFF), cb = int((rgb >> 16) & 0xFF);
+    target.SetPixelFormat(pf24bit);
+    target.SetSize(source.Width(), source.Height());
+    for (int y = 0; y < source.Height(); ++y) {
+        const uint8_t* in = source.ScanLine(y);
+        uint8_t* out = target.ScanLine(y);
+        for (int x = 0; x < source.Width(); ++x) {
+            const uint8_t* p = in + size_t(x) * 4;
+            out[size_t(x) * 3] = Mix(p[0], cb, p[3]);
+            out[size_t(x) * 3 + 1] = Mix(p[1], cg, p[3]);
+            out[size_t(x) * 3 + 2] = Mix(p[2], cr, p[3]);
+        }
+    }
+}
+
+// Composites a 32-bit image of width x height over the back buffer's rectangle at (x, y).
+void BlendOverBuffer(const TBitmap& image, TBitmap& dc, int x, int y) {
+    const int w = image.Width(), h = image.Height();
+    TBitmap under(w, h, pf24bit);
+    under.Canvas().CopyRect(TRect{0, 0, w, h}, dc, TRect{x, y, x + w, y + h});
+    for (int row = 0; row < h; ++row) {
+        const uint8_t* in = image.ScanLine(row);
+        uint8_t* out = under.ScanLine(row);
+        for (int col = 0; col < w; ++col) {
+            const uint8_t* p = in + size_t(col) * 4;
+            uint8_t* q = out + size_t(col) * 3;
+            for (int k = 0; k < 3; ++k) q[k] = Mix(p[k], q[k], p[3]);
+        }
+    }
+    dc.Canvas().Draw(x, y, under);
+}
+
+void PutOnBuffer(const TBitmap& flat, TBitmap& dc, int x, int y, int width, int height, int filter) {
+    if (flat.Width() == width && flat.Height() == height) {
+        dc.Canvas().Draw(x, y, flat);
+        return;
+    }
+    TBitmap sized(width, height, pf24bit);
+    StretchBitmap24Filtered(flat, sized, filter);
+    dc.Canvas().Draw(x, y, sized);
+}
+
+} // namespace
+
+void DrawBitmap32ToDCFiltered(const TBitmap& image, TBitmap& dc, int x, int y, int width, int height,
+                              TColor background, int filter) {
+    if (image.PixelFormat() != pf32bit || image.Empty() || width <= 0 || height <= 0) return;
+    if (background == ColorNone) {
+        TBitmap stretched(width, height, pf32bit);
+        PlainStretch(image, stretched);
+        BlendOverBuffer(stretched, dc, x, y);
+        return;
+    }
+    TBitmap flat;
+    FlattenOnColor(image, flat, background);
+    PutOnBuffer(flat, dc, x, y, width, height, filter);
+}
+
+void DrawBitmapToDCFiltered(const TBitmap& image, TBitmap& dc, int x, int y, int width, int height, int filter,
+                            TColor background) {
+    if (image.Empty() || width <= 0 || height <= 0) return;
+    if (image.PixelFormat() == pf24bit) {
+        PutOnBuffer(image, dc, x, y, width, height, filter);
+        return;
+    }
+    if (image.PixelFormat() != pf32bit) return;
+    if (background == ColorNone) {
+        TBitmap sized(width, height, pf32bit);
+        ResampleBitmap32Direct(image, sized, filter);
+        BlendOverBuffer(sized, dc, x, y);
+        return;
+    }
+    TBitmap flat;
+    FlattenOnColor(image, flat, background);
+    PutOnBuffer(flat, dc, x, y, width, height, filter);
+}
+
 } // namespace glint

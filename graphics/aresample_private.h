@@ -33,4 +33,9 @@ void PlainStretch(const TBitmap& source, TBitmap& target);
 void CopyRawRect(const TBitmap& source, TBitmap& target, int sx, int sy, int w, int h, int tx, int ty);
 bool MeanBorderAlphaOf(const TBitmap& bitmap, uint8_t& left, uint8_t& top, uint8_t& right, uint8_t& bottom);
 
+// The grey-scale effect: 8-bit palettes made grey, other formats' pixels (B + G + R) div 3.
+void GreyEffect(TBitmap& bitmap);
+// Colours matched to the target's format; on a 1-bit target only exact white stays white.
+void PlainDraw(const TBitmap& source, TBitmap& target, int x0, int y0);
+
 } // namespace glint::resample_detail

@@ -255,8 +255,7 @@ int TSubIcon::GetHeight() const {
 int TSubIcon::GetBitsPerPixel() const {
     if (!HasData()) return 0;
     if (IsPNG()) return GetPngBitsPerPixel(Bytes(data_), data_.size());
-    // Planes times bits, both from the file: the product can pass the range of int.
-    if (depth_ == 0) depth_ = int(std::min<uint32_t>(uint32_t(HeaderWord(12)) * uint32_t(HeaderWord(14)), 0xFFFF));
+    if (depth_ == 0) depth_ = int(std::min<uint32_t>(uint32_t(HeaderWord(12)) * uint32_t(HeaderWord(14)), INT32_MAX));
     return depth_;
 }
 

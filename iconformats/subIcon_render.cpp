@@ -34,8 +34,7 @@ bool ParseIconLayout(const QByteArray& data, TIconLayout& L) {
     const uint8_t* p = Bytes(data);
     L.width = GetI32LE(p + 4);
     L.height = GetI32LE(p + 8) / 2;
-    // Planes times bits, both from the file: the product can pass the range of int.
-    L.depth = int(std::min<uint32_t>(uint32_t(GetU16LE(p + 12)) * GetU16LE(p + 14), 0xFFFF));
+    L.depth = int(std::min<uint32_t>(uint32_t(GetU16LE(p + 12)) * GetU16LE(p + 14), 255));
     if (L.width <= 0 || L.height <= 0) return false;
     try {
         L.info = ParseDibHeader(p, size_t(data.size()));

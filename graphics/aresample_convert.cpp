@@ -1,0 +1,416 @@
+// ConvertImage: every change of size, depth and palette mode of an image and its mask, as a
+// dispatch over source format, target format, palette mode and filter.
+#include "graphics/aresample.h"
+
+#include "graphics/aresample_private.h"
+#include "graphics/agrutil.h"
+#include "graphics/agrutil_masks.h"
+#include "graphics/agrutil_palette.h"
+#include "platform/Arith.h"
+#include "platform/ColorMatch.h"
+#include "platform/DefaultPalettes.h"
+#include "platform/TCanvas.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+namespace glint {
+
+using namespace resample_detail;
+
+namespace resample_detail {
+
+void GreyEffect(TBitmap& bitmap) {
+    const TPixelFormat f = bitmap.PixelFormat();
+    if (bitmap.Width() == 0 || f == pf1bit) return;
+    if (f == pf8bit) {
+        auto copy = bitmap.Clone();
+        std::vector<uint32_t> greys(256);
+        for (uint32_t i = 0; i < 256; ++i) greys[i] = i * 0x010101;
+        bitmap.SetColorTable(greys);
+        bitmap.Canvas().Draw(0, 0, *copy);
+        return;
+    }
+    if (f == pf24bit || f == pf32bit) {
+        const int bpp = f == pf32bit ? 4 : 3;
+        for (int y = 0; y < bitmap.Height(); ++y) {
+            uint8_t* row = bitmap.ScanLine(y);
+            for (int x = 0; x < bitmap.Width(); ++x) {
+                uint8_t* p = row + size_t(x) * bpp;
+                p[0] = p[1] = p[2] = uint8_t((p[0] + p[1] + p[2]) / 3);
+            }
+        }
+        return;
+    }
+    TBitmap copy;
+    copy.Assign(bitmap);
+    copy.SetPixelFormat(pf24bit);
+    GreyEffect(copy);
+    bitmap.Canvas().Draw(0, 0, copy);
+}
+
+// A plain draw: the source's colours matched to the target's format. On a 1-bit target only
+// exact white stays white.
+void PlainDraw(const TBitmap& source, TBitmap& target, int x0, int y0) {
+    if (target.PixelFormat() != pf1bit) {
+        target.Canvas().Draw(x0, y0, source);
+        return;
+    }
+    TColorWriter writer(target, TMonoRule::ExactOnly);
+    std::vector<uint32_t> row(size_t(source.Width()));
+    for (int y = 0; y < source.Height(); ++y) {
+        const int ty = y0 + y;
+        if (ty < 0 || ty >= target.Height()) continue;
+        ReadRowBGRA(source, y, row.data());
+        for (int x = 0; x < source.Width(); ++x) {
+            const int tx = x0 + x;
+            if (tx < 0 || tx >= target.Width()) continue;
+            PutStored(target.ScanLine(ty), tx, pf1bit, writer.StoredFromBGR(row[size_t(x)] & 0xFFFFFF));
+        }
+    }
+}
+
+} // namespace resample_detail
+
+namespace {
+
+void SetupTarget(TBitmap& target, TPixelFormat format, int w, int h) {
+    target.Clear();
+    if (format == pf1bit) {
+        MakeMonoBitmap(&target);
+        target.SetSize(w, h);
+        FillBitmap(target, clBlack);
+        return;
+    }
+    target.SetPixelFormat(format == pfCustom ? pf24bit : format);
+    target.SetSize(w, h);
+    if (format == pf4bit) target.SetColorTable(DefaultColorTable(pf4bit));
+}
+
+void CopyMaskOrOpaque(const TBitmap* sourceMask, TBitmap* targetMask, int w, int h) {
+    if (!targetMask) return;
+    if (sourceMask && !sourceMask->Empty()) {
+        targetMask->Assign(*sourceMask);
+        return;
+    }
+    MakeMonoBitmap(targetMask);
+    targetMask->SetSize(w, h);
+    FillBitmap(*targetMask, clBlack);
+}
+
+std::vector<uint32_t> PaletteColors(const TListLongint* palette) {
+    std::vector<uint32_t> v;
+    if (palette)
+        for (int i = 0; i < palette->Count(); ++i) v.push_back(uint32_t(palette->GetItem(i)) & 0xFFFFFF);
+    return v;
+}
+
+void SetColors(TBitmap& bitmap, const std::vector<uint32_t>& colors) {
+    std::vector<uint32_t> table;
+    for (uint32_t c : colors) table.push_back(SwapRB(c));
+    bitmap.SetColorTable(table);
+}
+
+struct TConvert {
+    const TBitmap& source;
+    const TBitmap* sourceMask;
+    TBitmap& target;
+    TBitmap* targetMask;
+    TPixelFormat F;
+    int W, H, mode, threshold;
+    bool keepAspect;
+    int filter;
+    const TListLongint* palette;
+    bool keepInverted;
+
+    bool HasPalette() const { return palette && palette->Count() > 0; }
+    int MaxColors() const { return HasPalette() ? std::min(palette->Count(), 256) : 256; }
+
+    // 8-bit target from a 24- or 32-bit image by the palette mode.
+    void Reduce8(const TBitmap& image, bool ditherToGivenPalette) {
+        if (mode == 1) {
+            ReduceColorsToPalette(image, target, true, false, palette, nullptr, MaxColors(), 0, threshold);
+        } else if (mode == 0) {
+            ConvertToGray8(image, target, threshold);
+        } else if (ditherToGivenPalette && HasPalette()) {
+            SetupTarget(target, pf8bit, image.Width(), image.Height());
+            SetColors(target, PaletteColors(palette));
+            target.Canvas().StretchHalftone(TRect{0, 0, W, H}, image, TRect{0, 0, image.Width(), image.Height()});
+        } else {
+            ReduceTo256Colors(image, target, true, 2, false);
+        }
+    }
+
+    void NoChange() {
+        if (F == pf1bit) MakeMonoBitmap(&target);
+        if (target.PixelFormat() == pf8bit && HasPalette()) {
+            target.SetSize(W, H);
+            SetColors(target, PaletteColors(palette));
+            if (mode == 2) {
+                target.Canvas().StretchHalftone(TRect{0, 0, W, H}, source, TRect{0, 0, W, H});
+            } else {
+                PlainDraw(source, target, 0, 0);
+                if (mode == 0) GreyEffect(target);
+            }
+        } else if (F == pf8bit && mode == 0) {
+            SetupTarget(target, pf8bit, W, H);
+            std::vector<uint32_t> greys(256);
+            for (uint32_t i = 0; i < 256; ++i) greys[i] = i * 0x010101;
+            target.SetColorTable(greys);
+            PlainDraw(source, target, 0, 0);
+        } else {
+            target.Assign(source);
+        }
+        CopyMaskOrOpaque(sourceMask, targetMask, W, H);
+    }
+
+    TRect Placement(bool& whole) const {
+        const int SW = source.Width(), SH = source.Height();
+        TRect r{0, 0, W, H};
+        if (keepAspect && SW > 0 && SH > 0) {
+            const double scale = std::min(double(W) / SW, double(H) / SH);
+            const double pw = SW * scale, ph = SH * scale;
+            const double l = (W - pw) / 2, t = (H - ph) / 2;
+            r = TRect{Round(l), Round(t), Round(l + pw), Round(t + ph)};
+            if (r.Bottom <= r.Top) r.Bottom = r.Top + 1;
+            if (r.Right <= r.Left) r.Right = r.Left + 1;
+        }
+        whole = r == TRect{0, 0, W, H};
+        return r;
+    }
+
+    // The source joined with its mask into 32 bits, resized to the placement and placed on a
+    // transparent W x H image when the placement is not whole.
+    std::unique_ptr<TBitmap> Resized32(const TRect& place, bool whole) {
+        TBitmap joined;
+        ImageMaskToBitmap32(source, sourceMask, joined);
+        const int pw = place.Right - place.Left, ph = place.Bottom - place.Top;
+        auto sized = std::make_unique<TBitmap>(pw, ph, pf32bit);
+        if (filter != 0) ResampleBitmap32(joined, *sized, filter);
+        else PlainStretch(joined, *sized);
+        if (whole) return sized;
+        auto placed = std::make_unique<TBitmap>(W, H, pf32bit);
+        CopyRawRect(*sized, *placed, 0, 0, pw, ph, place.Left, place.Top);
+        return placed;
+    }
+
+    void Resize() {
+        bool whole = true;
+        const TRect place = Placement(whole);
+        const TPixelFormat SF = source.PixelFormat();
+        if (targetMask) {
+            MakeMonoBitmap(targetMask);
+            targetMask->SetSize(W, H);
+        }
+        SetupTarget(target, F, W, H);
+        if (F == pf8bit && SF == pf8bit) target.SetColorTable(source.ColorTable());
+        if (!whole) {
+            if (F != pf32bit) FillBitmap(target, clBlack);
+            if (targetMask) FillBitmap(*targetMask, clWhite);
+        }
+        const int pw = place.Right - place.Left, ph = place.Bottom - place.Top;
+        if (F == pf32bit) {
+            if (whole) {
+                if (filter != 0) ResampleBitmap32(source, target, filter);
+                else PlainStretch(source, target);
+            } else {
+                TBitmap sized(pw, ph, pf32bit);
+                if (filter != 0) ResampleBitmap32(source, sized, filter);
+                else PlainStretch(source, sized);
+                CopyRawRect(sized, target, 0, 0, pw, ph, place.Left, place.Top);
+            }
+            if (targetMask) MakeMaskFromAlpha(target, *targetMask, threshold);
+            return;
+        }
+        const std::unique_ptr<TBitmap> img = Resized32(place, whole);
+        if (F == pf24bit) {
+            SplitBitmap32ToImageMask(*img, target, targetMask, keepInverted, threshold);
+            return;
+        }
+        if (filter != 0 && F == pf8bit) {
+            Reduce8(*img, false);
+            SplitBitmap32ToImageMaskAny(*img, target, targetMask, keepInverted, threshold);
+            return;
+        }
+        if (filter != 0) {
+            TBitmap rgb;
+            SplitBitmap32ToImageMask(*img, rgb, targetMask, keepInverted, threshold);
+            PlainDraw(rgb, target, 0, 0);
+            return;
+        }
+        PlainDraw(*img, target, 0, 0);
+        if (targetMask) MakeMaskFromAlpha(*img, *targetMask, threshold);
+    }
+
+    void ChangeFormat() {
+        const TPixelFormat SF = source.PixelFormat();
+        SetupTarget(target, F, W, H);
+        switch (F) {
+        case pf1bit:
+        case pf4bit: {
+            TBitmap rgb;
+            const TBitmap* from = &source;
+            if (SF == pf32bit) {
+                SplitBitmap32ToImageMask(source, rgb, targetMask, keepInverted, threshold);
+                from = &rgb;
+            } else {
+                CopyMaskOrOpaque(sourceMask, targetMask, W, H);
+            }
+            if (mode == 2) {
+                if (F == pf1bit) target.Canvas().StretchHalftone(TRect{0, 0, W, H}, *from, TRect{0, 0, W, H});
+                else DitherTo16Colors(*from, target);
+            } else if (F == pf4bit && mode == 0) {
+                TBitmap grey;
+                grey.Assign(*from);
+                GreyEffect(grey);
+                PlainDraw(grey, target, 0, 0);
+            } else {
+                PlainDraw(*from, target, 0, 0);
+            }
+            return;
+        }
+        case pf8bit:
+            if (SF == pf32bit || SF == pf24bit) {
+                Reduce8(source, true);
+                if (SF == pf32bit) {
+                    if (targetMask) {
+                        MakeMonoBitmap(targetMask);
+                        targetMask->SetSize(W, H);
+                    }
+                    SplitBitmap32ToImageMaskAny(source, target, targetMask, keepInverted, threshold);
+                } else {
+                    CopyMaskOrOpaque(sourceMask, targetMask, W, H);
+                }
+                if (mode == 2) EnsureBlackWhiteForMask(target, targetMask);
+            } else if (SF == pf1bit || SF == pf4bit) {
+                TListLongint colors;
+                for (TColor c : source.PaletteColors()) colors.Add(int32_t(c));
+                FitPaletteToBitmap(target, colors, true);
+                PlainDraw(source, target, 0, 0);
+                CopyMaskOrOpaque(sourceMask, targetMask, W, H);
+            } else {
+                TBitmap rgb;
+                rgb.Assign(source);
+                if (SF != pfCustom) rgb.SetPixelFormat(pf24bit);
+                if (mode == 1) ReduceColorsToPalette(rgb, target, true, false, palette, nullptr, MaxColors(), 0, threshold);
+                else if (mode == 0) ConvertToGray8(rgb, target, threshold);
+                else ReduceTo256Colors(rgb, target, true, 2, false);
+                CopyMaskOrOpaque(sourceMask, targetMask, W, H);
+                if (mode == 2) EnsureBlackWhiteForMask(target, targetMask);
+            }
+            return;
+        case pf24bit:
+            if (SF == pf32bit) {
+                SplitBitmap32ToImageMask(source, target, targetMask, keepInverted, threshold);
+            } else {
+                PlainDraw(source, target, 0, 0);
+                CopyMaskOrOpaque(sourceMask, targetMask, W, H);
+            }
+            return;
+        case pf32bit:
+            ImageMaskToBitmap32(source, sourceMask, target);
+            CopyMaskOrOpaque(sourceMask, targetMask, W, H);
+            return;
+        default:
+            PlainDraw(source, target, 0, 0);
+            CopyMaskOrOpaque(sourceMask, targetMask, W, H);
+            return;
+        }
+    }
+
+    void Run() {
+        const int SW = source.Width(), SH = source.Height();
+        const TPixelFormat SF = source.PixelFormat();
+        if (targetMask) MakeMonoBitmap(targetMask);
+        const bool sizeChanges = W != SW || H != SH;
+        if (!sizeChanges && F == SF) {
+            NoChange();
+        } else if (F == SF) {
+            Resize();
+        } else if (!sizeChanges) {
+            ChangeFormat();
+        } else {
+            const int bitsF = PixelFormatBits(F), bitsS = PixelFormatBits(SF);
+            bool resizeFirst;
+            if (filter != 0) resizeFirst = F != pf32bit && (bitsF <= bitsS || bitsS > 8);
+            else resizeFirst = (bitsF <= 8 && bitsF < bitsS) || int64_t(W) * H > int64_t(SW) * SH;
+            TBitmap tempImage, tempMask;
+            TBitmap* tm = &tempMask;
+            if (resizeFirst) {
+                ConvertImage(source, sourceMask, tempImage, tm, SF, W, H, mode, threshold, keepAspect, filter, palette,
+                             keepInverted);
+            } else {
+                ConvertImage(source, sourceMask, tempImage, tm, F, SW, SH, mode, threshold, keepAspect, filter, palette,
+                             keepInverted);
+            }
+            ConvertImage(tempImage, tm, target, targetMask, F, W, H, mode, threshold, keepAspect, filter, palette,
+                         keepInverted);
+        }
+        if (PixelFormatBits(F) > 8 && mode == 0) GreyEffect(target);
+    }
+};
+
+} // namespace
+
+void ConvertImage(const TBitmap& sourceIn, const TBitmap* sourceMaskIn, TBitmap& target, TBitmap* targetMask,
+                  TPixelFormat format, int width, int height, int paletteMode, int threshold, bool keepAspect,
+                  int filter, const TListLongint* palette, bool keepInverted) {
+    // A caller may convert an image into itself: work from copies then.
+    std::unique_ptr<TBitmap> sourceCopy, maskCopy;
+    const TBitmap* source = &sourceIn;
+    const TBitmap* sourceMask = sourceMaskIn;
+    if (&sourceIn == &target || &sourceIn == targetMask) {
+        sourceCopy = sourceIn.Clone();
+        source = sourceCopy.get();
+    }
+    if (sourceMaskIn && (sourceMaskIn == &target || sourceMaskIn == targetMask)) {
+        maskCopy = sourceMaskIn->Clone();
+        sourceMask = maskCopy.get();
+    }
+    if (sourceMask && sourceMask->Empty()) sourceMask = nullptr;
+    width = std::max(width, 0);
+    height = std::max(height, 0);
+    TConvert{*source, sourceMask, target, targetMask, format, width, height, paletteMode, threshold, keepAspect,
+             std::clamp(filter, 0, 8), palette, keepInverted}
+        .Run();
+}
+
+void ScaleImageIntoRect(const TBitmap& source, const TBitmap* sourceMask, TBitmap& target, TBitmap* targetMask,
+                        const TRect& rect, int paletteMode, int threshold, int filter) {
+    const int rw = rect.Right - rect.Left, rh = rect.Bottom - rect.Top;
+    if (rw <= 0 || rh <= 0 || source.Empty()) return;
+    if (sourceMask && sourceMask->Empty()) sourceMask = nullptr;
+    const auto place = [&](const TBitmap& image) {
+        if (target.PixelFormat() == pf32bit && image.PixelFormat() == pf32bit)
+            CopyRawRect(image, target, 0, 0, image.Width(), image.Height(), rect.Left, rect.Top);
+        else
+            PlainDraw(image, target, rect.Left, rect.Top);
+    };
+    if (source.Width() == rw && source.Height() == rh) {
+        place(source);
+        if (targetMask && sourceMask) PlainDraw(*sourceMask, *targetMask, rect.Left, rect.Top);
+        return;
+    }
+    if (filter != 0) {
+        TBitmap image, mask;
+        ConvertImage(source, sourceMask, image, &mask, target.PixelFormat(), rw, rh, paletteMode, threshold, false,
+                     filter, nullptr, false);
+        place(image);
+        if (targetMask) PlainDraw(mask, *targetMask, rect.Left, rect.Top);
+        return;
+    }
+    TBitmap joined;
+    ImageMaskToBitmap32(source, sourceMask, joined);
+    TBitmap stretched(rw, rh, pf32bit);
+    PlainStretch(joined, stretched);
+    if (target.PixelFormat() == pf32bit) target.Canvas().Draw(rect.Left, rect.Top, stretched);
+    else PlainDraw(stretched, target, rect.Left, rect.Top);
+    if (targetMask) {
+        TBitmap mask;
+        MakeMaskFromAlpha(stretched, mask, threshold);
+        PlainDraw(mask, *targetMask, rect.Left, rect.Top);
+    }
+}
+
+} // namespace glint

@@ -1,0 +1,251 @@
+#include "graphics/aresample.h"
+#include "graphics/agrutil.h"
+#include "platform/ColorMatch.h"
+#include "platform/TCanvas.h"
+#include "resample_support.h"
+
+#include <gtest/gtest.h>
+#include <set>
+
+using namespace glint;
+using namespace glint::testing_resample;
+
+namespace {
+
+bool MaskWhite(const TBitmap& mask, int x, int y) { return (ReadColor(mask, x, y) & 0xFFFFFF) == 0xFFFFFF; }
+
+std::set<uint32_t> UsedColors(const TBitmap& b) {
+    std::set<uint32_t> s;
+    for (int y = 0; y < b.Height(); ++y)
+        for (int x = 0; x < b.Width(); ++x) s.insert(ReadColor(b, x, y));
+    return s;
+}
+
+TListLongint ListOf(std::initializer_list<uint32_t> colors) {
+    TListLongint l;
+    for (uint32_t c : colors) l.Add(int32_t(c));
+    return l;
+}
+
+} // namespace
+
+// Every depth, size, palette mode and filter on real icons.
+TEST(ConvertImage, IconMatrix) {
+    const TPixelFormat formats[] = {pf1bit, pf4bit, pf8bit, pf24bit, pf32bit};
+    const int budgets[] = {2, 16, 256, 1 << 24, 1 << 24};
+    for (const char* name : IconNames) {
+        auto icon = LoadIcon(name);
+        ASSERT_EQ(icon->Width(), 256) << name;
+        for (int size : {16, 32, 48})
+            for (int filter = 0; filter <= 8; ++filter) {
+                // The mask always follows the resized 32-bit image's alpha < 80.
+                TBitmap ref, refMask;
+                ConvertImage(*icon, nullptr, ref, &refMask, pf32bit, size, size, 1, 80, false, filter, nullptr, false);
+                ASSERT_EQ(ref.Width(), size);
+                for (size_t fi = 0; fi < 5; ++fi)
+                    for (int mode = 0; mode <= 2; ++mode) {
+                        const TPixelFormat f = formats[fi];
+                        TBitmap target, mask;
+                        ConvertImage(*icon, nullptr, target, &mask, f, size, size, mode, 80, false, filter, nullptr, false);
+                        SCOPED_TRACE(testing::Message() << name << " " << size << "px format " << int(f) << " mode "
+                                                        << mode << " filter " << filter);
+                        ASSERT_EQ(target.PixelFormat(), f);
+                        ASSERT_EQ(target.Width(), size);
+                        ASSERT_EQ(target.Height(), size);
+                        ASSERT_EQ(mask.Width(), size);
+                        ASSERT_EQ(mask.Height(), size);
+                        ASSERT_EQ(mask.PixelFormat(), pf1bit);
+                        const auto used = UsedColors(target);
+                        EXPECT_LE(int(used.size()), budgets[fi]);
+                        if (f == pf8bit) EXPECT_LE(target.PaletteSize(), 256);
+                        if (f == pf8bit && mode == 1) {
+                            EXPECT_EQ(target.PaletteColor(0), 0x000000u);
+                            EXPECT_EQ(target.PaletteColor(1), 0xFFFFFFu);
+                        }
+                        if (mode == 0 && f != pf1bit)
+                            for (uint32_t c : used)
+                                EXPECT_TRUE((c & 0xFF) == ((c >> 8) & 0xFF) && (c & 0xFF) == ((c >> 16) & 0xFF))
+                                    << std::hex << c;
+                        int maskDiff = 0, visibleTransparent = 0;
+                        for (int y = 0; y < size; ++y)
+                            for (int x = 0; x < size; ++x) {
+                                const bool transparent = (Px32(ref, x, y) >> 24) < 80;
+                                maskDiff += MaskWhite(mask, x, y) != transparent;
+                                // Masked pixels are black in the image (no inverted markers here).
+                                if (transparent && f != pf32bit) visibleTransparent += ReadColor(target, x, y) != 0;
+                            }
+                        EXPECT_EQ(maskDiff, 0);
+                        EXPECT_EQ(visibleTransparent, 0);
+                    }
+            }
+    }
+}
+
+TEST(ConvertImage, KeepAspectBandsAreTransparent) {
+    auto icon = LoadIcon(IconNames[0]);
+    ASSERT_EQ(icon->Width(), 256);
+    // A 256 x 128 picture: the lower half of the icon.
+    TBitmap wide(256, 128, pf32bit);
+    for (int y = 0; y < 128; ++y) std::memcpy(wide.ScanLine(y), icon->ScanLine(y + 128), 256 * 4);
+    for (TPixelFormat f : {pf4bit, pf8bit, pf24bit, pf32bit})
+        for (int filter : {0, 5, 6}) {
+            TBitmap target, mask;
+            ConvertImage(wide, nullptr, target, &mask, f, 32, 32, 1, 80, true, filter, nullptr, false);
+            SCOPED_TRACE(testing::Message() << "format " << int(f) << " filter " << filter);
+            ASSERT_EQ(target.Width(), 32);
+            for (int x = 0; x < 32; ++x) {
+                for (int y : {0, 7, 24, 31}) {
+                    EXPECT_TRUE(MaskWhite(mask, x, y)) << x << "," << y;
+                    if (f == pf32bit) EXPECT_EQ(Px32(target, x, y), 0u);
+                    else EXPECT_EQ(ReadColor(target, x, y), 0u);
+                }
+            }
+            // The placed image itself: opaque rows of the trash can body.
+            int opaque = 0;
+            for (int y = 8; y < 24; ++y)
+                for (int x = 0; x < 32; ++x) opaque += !MaskWhite(mask, x, y);
+            EXPECT_GT(opaque, 100);
+        }
+}
+
+TEST(ConvertImage, SameSizeAndFormat) {
+    TBitmap source(5, 4, pf24bit);
+    FillBitmap(source, 0x336699);
+    TBitmap target, mask;
+    ConvertImage(source, nullptr, target, &mask, pf24bit, 5, 4, 1, 80, false, 6, nullptr, false);
+    EXPECT_EQ(PixelHash(target), PixelHash(source));
+    ASSERT_EQ(mask.Width(), 5);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 5; ++x) EXPECT_FALSE(MaskWhite(mask, x, y));
+    // Converting an image into itself works from a copy.
+    ConvertImage(target, nullptr, target, &mask, pf24bit, 10, 8, 1, 80, false, 6, nullptr, false);
+    EXPECT_EQ(target.Width(), 10);
+    EXPECT_EQ(ReadColor(target, 9, 7), 0x336699u);
+}
+
+TEST(ConvertImage, PlainConversionToOneBitKeepsOnlyPureWhite) {
+    TBitmap source(4, 1, pf24bit);
+    const uint32_t colors[4] = {0xFFFFFF, 0xFEFFFF, 0xC0C0C0, 0x000000};
+    for (int x = 0; x < 4; ++x) WriteColor(source, x, 0, colors[x]);
+    TBitmap target;
+    ConvertImage(source, nullptr, target, nullptr, pf1bit, 4, 1, 1, 80, false, 0, nullptr, false);
+    ASSERT_EQ(target.PixelFormat(), pf1bit);
+    EXPECT_EQ(ReadColor(target, 0, 0), 0xFFFFFFu);
+    for (int x = 1; x < 4; ++x) EXPECT_EQ(ReadColor(target, x, 0), 0u) << x;
+}
+
+TEST(ConvertImage, ModeZeroMakesGrey) {
+    TBitmap source(3, 3, pf24bit);
+    FillBitmap(source, 0x0080FF);
+    for (TPixelFormat f : {pf24bit, pf32bit, pf8bit}) {
+        TBitmap target;
+        ConvertImage(source, nullptr, target, nullptr, f, 6, 6, 0, 80, false, 6, nullptr, false);
+        const uint32_t g = (0xFF + 0x80) / 3;
+        EXPECT_EQ(ReadColor(target, 2, 2), g * 0x010101u) << int(f);
+    }
+}
+
+TEST(ConvertImage, CutModePaletteAndTransparentBlack) {
+    TBitmap source(4, 4, pf32bit);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) SetPx32(source, x, y, x < 2 ? 0xFF2040C0 : 0x10FF00FF);
+    TBitmap target, mask;
+    ConvertImage(source, nullptr, target, &mask, pf8bit, 4, 4, 1, 80, false, 0, nullptr, false);
+    ASSERT_EQ(target.PixelFormat(), pf8bit);
+    EXPECT_EQ(target.PaletteColor(0), 0u);
+    EXPECT_EQ(target.PaletteColor(1), 0xFFFFFFu);
+    EXPECT_EQ(ReadColor(target, 0, 0), 0xC04020u);
+    EXPECT_EQ(target.ScanLine(3)[3], 0);
+    EXPECT_TRUE(MaskWhite(mask, 3, 3));
+    EXPECT_FALSE(MaskWhite(mask, 0, 3));
+    // A given palette is the start palette and the budget.
+    const TListLongint palette = ListOf({0x00FF00, 0x0000FF, 0xFFFFFF, 0x000000});
+    ConvertImage(source, nullptr, target, &mask, pf8bit, 8, 8, 1, 80, false, 6, &palette, false);
+    EXPECT_EQ(target.PaletteSize(), 4);
+    EXPECT_EQ(target.PaletteColor(0), 0u);
+    EXPECT_EQ(target.PaletteColor(1), 0xFFFFFFu);
+}
+
+TEST(ConvertImage, InvertedMarkersKeptOnRequest) {
+    TBitmap source(2, 1, pf32bit);
+    SetPx32(source, 0, 0, 0x00FFFFFF);
+    SetPx32(source, 1, 0, 0xFF102030);
+    for (bool keep : {false, true}) {
+        TBitmap target, mask;
+        ConvertImage(source, nullptr, target, &mask, pf24bit, 2, 1, 1, 80, false, 0, nullptr, keep);
+        EXPECT_EQ(ReadColor(target, 0, 0), keep ? 0xFFFFFFu : 0u);
+        EXPECT_TRUE(MaskWhite(mask, 0, 0));
+        EXPECT_EQ(ReadColor(target, 1, 0), 0x302010u);
+    }
+}
+
+TEST(ConvertImage, MaskedPalettedSourceUpToTrueColour) {
+    // A 4-bit image with a mask, enlarged into 32 bits: transparent where the mask is white.
+    TBitmap source(4, 4, pf4bit), mask;
+    source.SetColorTable(DefaultColorTable(pf4bit));
+    FillBitmap(source, 0x0000FF);
+    MakeMonoBitmap(&mask);
+    mask.SetSize(4, 4);
+    FillBitmap(mask, clBlack);
+    for (int y = 0; y < 4; ++y) WriteColor(mask, 3, y, clWhite);
+    TBitmap target, targetMask;
+    ConvertImage(source, &mask, target, &targetMask, pf32bit, 8, 8, 1, 80, false, 6, nullptr, false);
+    EXPECT_EQ(Px32(target, 0, 0), 0xFFFF0000u);
+    EXPECT_LT(Px32(target, 7, 4) >> 24, 80u); // Mitchell blurs a little across the edge
+    EXPECT_TRUE(MaskWhite(targetMask, 7, 4));
+    EXPECT_FALSE(MaskWhite(targetMask, 0, 4));
+}
+
+TEST(ScaleImageIntoRect, FilteredAndPlain) {
+    TBitmap source(4, 4, pf32bit);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) SetPx32(source, x, y, 0xFF00FF00);
+    for (int filter : {0, 6}) {
+        TBitmap target(20, 20, pf24bit), mask;
+        FillBitmap(target, 0xFFFFFF);
+        MakeMonoBitmap(&mask);
+        mask.SetSize(20, 20);
+        FillBitmap(mask, clWhite);
+        ScaleImageIntoRect(source, nullptr, target, &mask, TRect{5, 5, 13, 13}, 1, 80, filter);
+        EXPECT_EQ(ReadColor(target, 4, 4), 0xFFFFFFu);
+        EXPECT_EQ(ReadColor(target, 5, 5), 0x00FF00u) << filter;
+        EXPECT_EQ(ReadColor(target, 12, 12), 0x00FF00u) << filter;
+        EXPECT_EQ(ReadColor(target, 13, 13), 0xFFFFFFu);
+        EXPECT_FALSE(MaskWhite(mask, 8, 8));
+        EXPECT_TRUE(MaskWhite(mask, 13, 8));
+    }
+}
+
+TEST(DrawToBuffer, FilteredDrawing) {
+    auto icon = LoadIcon(IconNames[0]);
+    ASSERT_EQ(icon->Width(), 256);
+    // At its own size over a colour: exactly the flattened image.
+    TBitmap dc(300, 300, pf24bit);
+    FillBitmap(dc, 0x00FF00);
+    DrawBitmap32ToDCFiltered(*icon, dc, 10, 20, 256, 256, 0x804020, ResampleFilter);
+    for (auto [x, y] : {std::pair{0, 0}, std::pair{128, 128}, std::pair{255, 100}}) {
+        const uint32_t p = Px32(*icon, x, y);
+        const int a = int(p >> 24);
+        const auto mix = [a](int s, int t) { return uint32_t(t + s * a / 255 - t * a / 255); };
+        const uint32_t expected = mix(int(p >> 16) & 255, 0x20) | mix(int(p >> 8) & 255, 0x40) << 8 | mix(int(p) & 255, 0x80) << 16;
+        EXPECT_EQ(ReadColor(dc, 10 + x, 20 + y), expected) << x << "," << y;
+    }
+    EXPECT_EQ(ReadColor(dc, 9, 19), 0x00FF00u);
+    // Over the buffer: fully transparent pixels leave it as it was.
+    TBitmap clear(8, 8, pf32bit);
+    FillBitmap(dc, 0x123456);
+    DrawBitmapToDCFiltered(clear, dc, 0, 0, 30, 30, 6, ColorNone);
+    DrawBitmap32ToDCFiltered(clear, dc, 0, 0, 30, 30, ColorNone, 6);
+    for (int y = 0; y < 30; y += 7)
+        for (int x = 0; x < 30; x += 7) EXPECT_EQ(ReadColor(dc, x, y), 0x123456u);
+    // Filter 0 on 24 bits is the plain stretch.
+    TBitmap rgb;
+    rgb.Assign(*icon);
+    rgb.SetPixelFormat(pf24bit);
+    TBitmap plain(40, 40, pf24bit);
+    plain.Canvas().StretchDraw(TRect{0, 0, 40, 40}, rgb);
+    DrawBitmapToDCFiltered(rgb, dc, 0, 0, 40, 40, 0, ColorNone);
+    for (int y = 0; y < 40; y += 3)
+        for (int x = 0; x < 40; x += 3) EXPECT_EQ(ReadColor(dc, x, y), ReadColor(plain, x, y));
+    EXPECT_EQ(ResampleFilter, 6);
+}
