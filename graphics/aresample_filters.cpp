@@ -206,6 +206,72 @@ TPlane StretchPlaneByAlpha(const TPlane& src, int tw, int th, int filter) {
     return dst;
 }
 
+// ResampleColorAndAlpha's two stretches in one: B, G, R weighted by alpha (channel 3 of the
+// source) and the alpha itself with plain weights, from one pair of contributor lists. The
+// result holds the weighted B, G, R and the plainly stretched alpha.
+TPlane StretchColorAndAlpha(const TPlane& src, int tw, int th, int filter) {
+    const int sw = src.Width, sh = src.Height;
+    // Work samples: B, G, R and the alpha-weighted alpha (the vertical weights), plain alpha.
+    constexpr int WC = 5;
+    std::vector<uint8_t> work(size_t(tw) * sh * WC);
+    {
+        const TContributors con = BuildContributors(sw, tw, filter);
+        for (int y = 0; y < sh; ++y) {
+            const uint8_t* in = src.Row(y);
+            uint8_t* out = work.data() + size_t(y) * tw * WC;
+            for (int x = 0; x < tw; ++x) {
+                int32_t b = 0, g = 0, r = 0, a = 0, sum = 0, plain = 0;
+                for (int k = con.Start[x]; k < con.Start[x + 1]; ++k) {
+                    const uint8_t* p = in + size_t(con.Pixel[k]) * 4;
+                    const int32_t w0 = con.Weight[k];
+                    const int32_t w = w0 * p[3] / 255;
+                    plain += w0 * p[3];
+                    sum += w;
+                    b += w * p[0];
+                    g += w * p[1];
+                    r += w * p[2];
+                    a += w * p[3];
+                }
+                uint8_t* q = out + size_t(x) * WC;
+                q[0] = Channel32(b, sum);
+                q[1] = Channel32(g, sum);
+                q[2] = Channel32(r, sum);
+                q[3] = Channel32(a, sum);
+                q[4] = Channel32(plain, con.Sum[x]);
+            }
+        }
+    }
+    TPlane dst{tw, th, 4, std::vector<uint8_t>(size_t(tw) * th * 4)};
+    const TContributors con = BuildContributors(sh, th, filter);
+    std::vector<int32_t> acc(size_t(tw) * WC);
+    for (int y = 0; y < th; ++y) {
+        std::fill(acc.begin(), acc.end(), 0);
+        for (int k = con.Start[y]; k < con.Start[y + 1]; ++k) {
+            const uint8_t* in = work.data() + size_t(con.Pixel[k]) * tw * WC;
+            const int32_t w0 = con.Weight[k];
+            int32_t* a = acc.data();
+            for (int x = 0; x < tw; ++x, in += WC, a += WC) {
+                const int32_t w = w0 * in[3] / 255;
+                a[0] += w * in[0];
+                a[1] += w * in[1];
+                a[2] += w * in[2];
+                a[3] += w;
+                a[4] += w0 * in[4];
+            }
+        }
+        uint8_t* out = dst.Row(y);
+        const int32_t plainSum = con.Sum[y];
+        const int32_t* a = acc.data();
+        for (int x = 0; x < tw; ++x, a += WC, out += 4) {
+            out[0] = Channel32(a[0], a[3]);
+            out[1] = Channel32(a[1], a[3]);
+            out[2] = Channel32(a[2], a[3]);
+            out[3] = Channel32(a[4], plainSum);
+        }
+    }
+    return dst;
+}
+
 void PlainStretch(const TBitmap& source, TBitmap& target) {
     if (source.Empty() || target.Empty()) return;
     target.Canvas().StretchDraw(TRect{0, 0, target.Width(), target.Height()}, source);
@@ -300,12 +366,10 @@ TPlane ColorAlphaPlane(const TBitmap& color, const TBitmap& alpha) {
 void ResampleColorAndAlpha(const TBitmap& source, TBitmap& target, int filter, bool alwaysClearWhite) {
     const int w = source.Width(), h = source.Height();
     TPlane rgba{w, h, 4, std::vector<uint8_t>(size_t(w) * h * 4)};
-    TPlane alpha{w, h, 1, std::vector<uint8_t>(size_t(w) * h)};
     bool inverted = false;
     for (int y = 0; y < h; ++y) {
         const uint8_t* in = source.ScanLine(y);
         uint8_t* out = rgba.Row(y);
-        uint8_t* a = alpha.Row(y);
         for (int x = 0; x < w; ++x) {
             const uint8_t* p = in + size_t(x) * 4;
             uint8_t* q = out + size_t(x) * 4;
@@ -318,24 +382,12 @@ void ResampleColorAndAlpha(const TBitmap& source, TBitmap& target, int filter, b
                 q[2] = p[2];
             }
             q[3] = p[3];
-            a[x] = p[3];
         }
     }
     const int tw = target.Width(), th = target.Height();
     if (target.PixelFormat() != pf32bit) target.SetPixelFormat(pf32bit);
-    const TPlane colors = StretchPlaneByAlpha(rgba, tw, th, filter);
-    const TPlane alphas = StretchPlane(alpha, tw, th, filter);
-    for (int y = 0; y < th; ++y) {
-        const uint8_t* c = colors.Row(y);
-        const uint8_t* a = alphas.Row(y);
-        uint8_t* out = target.ScanLine(y);
-        for (int x = 0; x < tw; ++x) {
-            out[size_t(x) * 4] = c[size_t(x) * 4];
-            out[size_t(x) * 4 + 1] = c[size_t(x) * 4 + 1];
-            out[size_t(x) * 4 + 2] = c[size_t(x) * 4 + 2];
-            out[size_t(x) * 4 + 3] = a[x];
-        }
-    }
+    const TPlane out = StretchColorAndAlpha(rgba, tw, th, filter);
+    for (int y = 0; y < th; ++y) std::memcpy(target.ScanLine(y), out.Row(y), size_t(tw) * 4);
     if (alwaysClearWhite || !inverted) ClearTransparentWhite(target);
 }
 

@@ -24,9 +24,14 @@ struct TContributors {
 
 // One output channel from its weighted sum and the sum of the weights, 0..255.
 uint8_t ResampleChannel(int64_t sum, int64_t weights);
+inline uint8_t Channel32(int32_t sum, int32_t weights) {
+    const int32_t v = weights != 0 ? sum / weights : (sum >> 8);
+    return uint8_t(v < 0 ? 0 : (v > 255 ? 255 : v));
+}
 TContributors BuildContributors(int n, int m, int filter);
 TPlane StretchPlane(const TPlane& source, int width, int height, int filter);
 TPlane StretchPlaneByAlpha(const TPlane& source, int width, int height, int filter);
+TPlane StretchColorAndAlpha(const TPlane& source, int width, int height, int filter);
 // Nearest-pixel stretch of the whole source over the whole target, all bytes copied.
 void PlainStretch(const TBitmap& source, TBitmap& target);
 // Raw pixels of a rectangle (same format on both sides), clipped to both images.

@@ -4,6 +4,7 @@
 
 #include "graphics/aresample_private.h"
 #include "graphics/agrutil.h"
+#include "graphics/agrutil_palette.h"
 #include "platform/ColorMatch.h"
 #include "platform/DefaultPalettes.h"
 
@@ -383,41 +384,6 @@ void DitherTo16Colors(const TBitmap& source, TBitmap& target) {
 // ---------------------------------------------------------------------------------------------
 namespace {
 
-// The colours of the image when there are at most 256 (black and white first when reserved).
-bool ReduceExact(const TBitmap& source, TBitmap& target, bool reserveBlackWhite) {
-    const int w = source.Width(), h = source.Height();
-    TColorSet colors;
-    if (reserveBlackWhite) {
-        colors.Add(0x000000);
-        colors.Add(0xFFFFFF);
-    }
-    TBitmap result(w, h, pf8bit);
-    std::unordered_map<uint32_t, uint8_t> index;
-    TRowReader reader(source);
-    for (int y = 0; y < h; ++y) {
-        const uint32_t* row = reader.Row(y);
-        uint8_t* out = result.ScanLine(y);
-        for (int x = 0; x < w; ++x) {
-            const uint32_t c = row[x] & 0xFFFFFF;
-            auto it = index.find(c);
-            if (it == index.end()) {
-                if (!colors.Contains(c)) {
-                    if (colors.Size() >= 256) return false;
-                    colors.Add(c);
-                }
-                const auto& l = colors.List();
-                it = index.emplace(c, uint8_t(std::find(l.begin(), l.end(), c) - l.begin())).first;
-            }
-            out[x] = it->second;
-        }
-    }
-    std::vector<uint32_t> table(colors.List());
-    table.resize(256, 0);
-    result.SetColorTable(table); // pixel order already
-    target.Assign(result);
-    return true;
-}
-
 struct TCell {
     uint32_t n = 0;
     uint64_t r = 0, g = 0, b = 0, s2 = 0;
@@ -562,8 +528,13 @@ void QuantizeColors(const TBitmap& source, TBitmap& target, int colors, int mode
 }
 
 void ReduceTo256Colors(const TBitmap& source, TBitmap& target, bool reserveBlackWhite, int mode, bool exactFlag) {
-    (void)exactFlag; // the exact attempt has no variants here
-    if (mode != 0 && ReduceExact(source, target, reserveBlackWhite)) return;
+    if (mode != 0) {
+        TBitmap exact;
+        if (ConvertToExactPalette(source, exact, reserveBlackWhite, exactFlag)) {
+            target.Assign(exact);
+            return;
+        }
+    }
     const int count = reserveBlackWhite && mode != 0 ? 254 : 256;
     TBitmap result;
     QuantizeColors(source, result, count, mode);

@@ -2,6 +2,7 @@
 // choice of the best image and loading from resource modules.
 #include "iconformats/AdvancedIcon.h"
 #include "graphics/agrutil.h"
+#include "graphics/agrutil_masks.h"
 #include "iconformats/aIconTools.h"
 #include "iconformats/unitResourceDetails.h"
 #include "platform/ColorMatch.h"
@@ -42,20 +43,6 @@ void NormalisedMask(const TBitmap& mask, int width, int height, TBitmap& out) {
             const bool white = plain ? GetStored(s, x, pf1bit) != 0 : WhiteInMask(mask, x, y);
             if (white) PutStored(d, x, pf1bit, 1);
         }
-    }
-}
-
-// The mask of a 32-bit bitmap: white where alpha <= threshold.
-void MaskFromAlpha(const TBitmap& image, int threshold, TBitmap& out) {
-    out.Clear();
-    out.SetPixelFormat(pf1bit);
-    out.SetColorTable(DefaultColorTable(pf1bit));
-    out.SetSize(image.Width(), image.Height());
-    for (int y = 0; y < image.Height(); ++y) {
-        const uint8_t* s = image.ScanLine(y);
-        uint8_t* d = out.ScanLine(y);
-        for (int x = 0; x < image.Width(); ++x)
-            if (s[4 * x + 3] <= threshold) PutStored(d, x, pf1bit, 1);
     }
 }
 
@@ -144,7 +131,9 @@ void TSubIconList::AddBitmap(const TBitmap& colourIn, const TBitmap* maskIn, int
     TBitmap converted, madeMask;
     const TBitmap* mask = maskIn && maskIn->Width() > 0 ? maskIn : nullptr;
     if (colour->PixelFormat() == pf32bit && !maskIn) {
-        MaskFromAlpha(*colour, threshold, madeMask);
+        madeMask.SetPixelFormat(pf1bit);
+        madeMask.SetColorTable(DefaultColorTable(pf1bit));
+        MakeMaskFromAlpha32(*colour, madeMask, threshold, false);
         mask = &madeMask;
     }
     const TPixelFormat f = colour->PixelFormat();
@@ -400,7 +389,15 @@ void TAdvancedIcon::GetMaxSize(int& width, int& height, int& depth) const {
 }
 
 bool TAdvancedIcon::LoadFromModule(const TResourceModule& module, const QString& name) {
-    TResourceDetails* group = module.FindResource(QStringLiteral("14"), name);
+    return LoadGroup(module, name, false);
+}
+
+bool TAdvancedIcon::LoadCursorFromModule(const TResourceModule& module, const QString& name) {
+    return LoadGroup(module, name, true);
+}
+
+bool TAdvancedIcon::LoadGroup(const TResourceModule& module, const QString& name, bool cursors) {
+    TResourceDetails* group = module.FindResource(cursors ? QStringLiteral("12") : QStringLiteral("14"), name);
     if (!group) return false;
     TSpanStream stream(group->Data().Memory(), group->Data().Size());
     if (stream.Size() < 6) return false;
@@ -408,14 +405,19 @@ bool TAdvancedIcon::LoadFromModule(const TResourceModule& module, const QString&
     if (reserved != 0 || (type != 1 && type != 2)) return false;
     for (int k = 0; k < count && stream.Remaining() >= 14; ++k) {
         const int64_t next = stream.Position() + 14;
+        std::unique_ptr<TSubIcon> image;
         try {
-            auto image = TSubIcon::CreateFromModule<TResourceIconImage>(stream, module);
-            if (image->HasData()) images_->Add(std::move(image));
+            if (cursors) image = TSubIcon::CreateCursorFromModule<TResourceCursorImage>(stream, module);
+            else image = TSubIcon::CreateFromModule<TResourceIconImage>(stream, module);
+        } catch (const EIconImageError& e) {
+            if (e.Message() == SInvalidResourceSize) throw;
+            // A damaged image is left out.
         } catch (const EListError&) {
             throw;
         } catch (const Exception&) {
             // A damaged image is left out.
         }
+        if (image && image->HasData()) images_->Add(std::move(image));
         stream.SetPosition(next);
     }
     return true;

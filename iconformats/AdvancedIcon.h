@@ -117,6 +117,10 @@ public:
     // The icon group `name` (type "14") of a resource module: its images that have data are
     // appended. False when the group is missing or its header is not an icon or cursor directory.
     bool LoadFromModule(const TResourceModule& module, const QString& name);
+    // The same for the cursor group `name` (type "12") and its cursor resources (type "1"), hot
+    // spots included; a cursor resource of another size than its entry raises
+    // "Invalid resource size".
+    bool LoadCursorFromModule(const TResourceModule& module, const QString& name);
 
     // Component-stream form: the count as a streamed integer, then each image's component data.
     void WriteComponentData(TWriter& writer) const;
@@ -167,6 +171,7 @@ public:
 
 private:
     bool ReadIconStream(TStream& stream, int64_t base, bool cursor, bool skipDamaged);
+    bool LoadGroup(const TResourceModule& module, const QString& name, bool cursors);
     std::unique_ptr<TSubIconList> images_;
 };
 

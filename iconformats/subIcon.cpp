@@ -167,6 +167,28 @@ void TSubIcon::LoadFromModule(TStream& group, const TResourceModule& module) {
     CheckImage();
 }
 
+void TSubIcon::LoadCursorFromModule(TStream& group, const TResourceModule& module) {
+    ResetData();
+    uint8_t raw[14];
+    group.ReadBuffer(raw, 14);
+    entry_ = TIconDirEntry::Decode(raw);
+    const int number = GetU16LE(raw + 12);
+    TResourceDetails* res = module.FindResource(QStringLiteral("1"), QString::number(number));
+    if (!res) {
+        entry_.dwBytesInRes = 0;
+        return;
+    }
+    const QByteArray& bytes = res->Data().Bytes();
+    if (bytes.size() != qsizetype(entry_.dwBytesInRes) || bytes.size() < 4) {
+        entry_.dwBytesInRes = 0;
+        throw EIconImageError(SInvalidResourceSize);
+    }
+    HotSpotX = GetI16LE(reinterpret_cast<const uint8_t*>(bytes.constData()));
+    HotSpotY = GetI16LE(reinterpret_cast<const uint8_t*>(bytes.constData()) + 2);
+    SetData(bytes.mid(4));
+    CheckImage();
+}
+
 void TSubIcon::LoadDataFromStream(TStream& stream, bool withHotSpot) {
     ResetData();
     try {

@@ -18,6 +18,9 @@ class TPNGImage;
 class TResourceModule;
 class THiResIcon;
 class TFileIconImage;
+class TAdvancedIcon;
+class TBitmapFix32;
+class TResourceCursorImage;
 
 // "Invalid image", "Invalid resource size".
 GLINT_DECLARE_EXCEPTION(EIconImageError, Exception);
@@ -100,6 +103,11 @@ public:
         return Made<T>([&](T& i) { i.LoadFromModule(group, module); });
     }
 
+    template <typename T = TResourceCursorImage>
+    static std::unique_ptr<T> CreateCursorFromModule(TStream& group, const TResourceModule& module) {
+        return Made<T>([&](T& i) { i.LoadCursorFromModule(group, module); });
+    }
+
     // ---- Loading (old data dropped first; each runs CheckImage) ----
     // The whole stream is the data.
     void LoadWholeStream(TStream& stream);
@@ -114,6 +122,10 @@ public:
     // The 14-byte group entry (12 entry bytes, 16-bit resource number) at the group stream's
     // position; the icon resource (type "3", the number as decimal text) is the data.
     void LoadFromModule(TStream& group, const TResourceModule& module);
+    // The 14-byte group entry of a cursor group; the cursor resource (type "1") must be as long as
+    // the entry's byte count ("Invalid resource size"); its first 4 bytes are the hot spot, the
+    // rest the data. A missing resource leaves the image without data.
+    void LoadCursorFromModule(TStream& group, const TResourceModule& module);
     // The rest of the stream; with the flag the first 4 bytes are the hot spot. A short stream
     // leaves the image without data.
     void LoadDataFromStream(TStream& stream, bool withHotSpot);
@@ -265,5 +277,12 @@ bool SameSubIcons(const TSubIcon& a, const TSubIcon& b);
 // pixels keep the target and inverting pixels invert it.
 void DrawSubIcon(TCanvas& canvas, int x, int y, TColor background, const TSubIcon& image);
 void DrawSubIconOnBitmap(const TSubIcon* image, TBitmap* bitmap, int x, int y);
+// A 32-bit image flattened over the background and stretched onto (x, y, width, height); other
+// images are not drawn.
+void StretchDrawSubIcon(TCanvas& canvas, int x, int y, TColor background, const TSubIcon& image, int width, int height);
+// The picture becomes the icon's best image for the size and depth, drawn over the background
+// at its own size (an empty bitmap when the icon has no image).
+void DrawBestImageToPicture(TBitmapFix32& picture, const TAdvancedIcon& icon, int width, int height, int depth,
+                            TColor background);
 
 } // namespace glint

@@ -2,6 +2,7 @@
 // AND/XOR drawing of the window system done on our own pixels, and PNG packing and unpacking.
 #include "foundation/atypes.h"
 #include "graphics/agrutil.h"
+#include "graphics/agrutil_masks.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/aIconTools.h"
 #include "iconformats/pngimage.h"
@@ -109,21 +110,6 @@ TColor NearestHeld(const TBitmap& b, TColor color) {
     TColorWriter writer(b);
     const uint32_t stored = writer.StoredFromColor(color);
     return SwapRB(StoredToBGRA(stored, b.PixelFormat(), b.ColorTable()) & 0xFFFFFF);
-}
-
-// Colour and mask as one 32-bit image: transparent pixels 0, inverting ones 0x00FFFFFF.
-void ImageMaskTo32(const TBitmap& colour, const TBitmap& mask, TBitmap& out) {
-    out.Clear();
-    out.SetPixelFormat(pf32bit);
-    out.SetSize(colour.Width(), colour.Height());
-    for (int y = 0; y < colour.Height(); ++y)
-        for (int x = 0; x < colour.Width(); ++x) {
-            const TColor c = ReadColor(colour, x, y);
-            uint32_t v;
-            if (MaskSet(mask, x, y)) v = c == clWhite ? InvertedPixel32 : 0;
-            else v = SwapRB(c) | 0xFF000000u;
-            SetPixel32(out, x, y, v);
-        }
 }
 
 bool AnyMaskSet(const TBitmap& mask) {
@@ -430,7 +416,7 @@ std::unique_ptr<THiResIcon> TSubIcon::CreateHiResIcon() const {
     TBitmap colour, mask;
     Render(nullptr, &colour, 0, &mask);
     if (colour.PixelFormat() == pf32bit) image->Assign(colour);
-    else ImageMaskTo32(colour, mask, *image);
+    else ImageMaskToBitmap32(colour, &mask, *image);
     return std::make_unique<THiResIcon>(std::move(image));
 }
 
@@ -511,7 +497,7 @@ void TSubIcon::AssignToPNG(TPNGImage& png) const {
         return;
     }
     TBitmap b32;
-    ImageMaskTo32(colour, mask, b32);
+    ImageMaskToBitmap32(colour, &mask, b32);
     png.Assign(b32);
 }
 
@@ -585,6 +571,32 @@ void TSubIcon::UnpackPNG(TSubIcon& target) const {
     target.data_ = made.data_;
     target.depth_ = 0;
     target.Packed = false;
+}
+
+void StretchDrawSubIcon(TCanvas& canvas, int x, int y, TColor background, const TSubIcon& image, int width, int height) {
+    TBitmap colour;
+    image.Render(nullptr, &colour, 0, nullptr);
+    if (colour.PixelFormat() != pf32bit || colour.Empty()) return;
+    Underlay(colour, background == ColorNone ? 0 : background);
+    TBitmap flat;
+    flat.Assign(colour);
+    flat.SetPixelFormat(pf24bit);
+    canvas.StretchDraw(TRect{x, y, x + width, y + height}, flat);
+}
+
+void DrawBestImageToPicture(TBitmapFix32& picture, const TAdvancedIcon& icon, int width, int height, int depth,
+                            TColor background) {
+    const TSubIcon* image = icon.GetBestImage(width, height, depth);
+    TBitmap& out = picture.Bitmap();
+    out.Clear();
+    out.SetPixelFormat(pf24bit);
+    if (!image || !image->HasData()) return;
+    const int w = image->GetWidth(), h = image->GetHeight();
+    if (!SaneSize(w, h)) return;
+    out.SetSize(w, h);
+    FillBitmap(out, background == ColorNone ? 0 : ColorToRGB(background) & 0xFFFFFF);
+    TCanvas canvas(out);
+    DrawSubIcon(canvas, 0, 0, background, *image);
 }
 
 } // namespace glint

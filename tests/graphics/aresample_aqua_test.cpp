@@ -122,3 +122,30 @@ TEST(Aqua, TwentyFourBitImageWithMask) {
     EXPECT_EQ(ReadColor(mask, 16, 16), 0u);
     EXPECT_NE(ReadColor(image, 16, 8), 0x806040u); // the highlight
 }
+
+// The effect on a real icon at the dialog's usual settings (GLINT_RESAMPLE_DUMP writes it out to
+// look at): the shape keeps its alpha, the upper middle gets lighter, the edges darker.
+TEST(Aqua, RealIcon) {
+    auto icon = LoadIcon(IconNames[2]);
+    ASSERT_EQ(icon->Width(), 256);
+    TBitmap image;
+    image.Assign(*icon);
+    ApplyAquaEffect(image, nullptr, 70, 80, 50, 40, clWhite);
+    const QString dump = qEnvironmentVariable("GLINT_RESAMPLE_DUMP");
+    if (!dump.isEmpty()) BitmapToQImage(image).save(dump + "/aqua.png");
+    const TRect b = FindAquaBounds(*icon);
+    int alphaChanged = 0;
+    long lighter = 0, darker = 0;
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x) {
+            const uint32_t p = Px32(*icon, x, y), q = Px32(image, x, y);
+            alphaChanged += (p >> 24) != (q >> 24);
+            if ((p >> 24) < 255) continue;
+            const int d = int((q >> 8) & 0xFF) - int((p >> 8) & 0xFF);
+            if (y < b.Top + (b.Bottom - b.Top) / 3 && x > b.Left + 40 && x < b.Right - 40) lighter += d > 0;
+            if (d < 0) ++darker;
+        }
+    EXPECT_EQ(alphaChanged, 0);
+    EXPECT_GT(lighter, 500);
+    EXPECT_GT(darker, 500);
+}

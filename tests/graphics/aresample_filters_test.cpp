@@ -277,3 +277,30 @@ TEST(ResampleFilters, GoldenIconReductions) {
         EXPECT_EQ(PixelHash(target).toStdString(), c.hash) << c.icon << " filter " << c.filter;
     }
 }
+
+// The 32-bit resize runs both stretches in one pass; it must equal the two public routines.
+TEST(ResampleFilters, FusedPassEqualsColourAndAlphaRoutines) {
+    auto icon = LoadIcon(IconNames[1]);
+    ASSERT_EQ(icon->Width(), 256);
+    // Colour image (black where alpha is 0) and alpha plane, as the resize makes them.
+    TBitmap color(256, 256, pf24bit), alpha(256, 256, pf24bit);
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x) {
+            const uint32_t p = Px32(*icon, x, y);
+            uint8_t* c = color.ScanLine(y) + x * 3;
+            c[0] = p >> 24 ? uint8_t(p) : 0;
+            c[1] = p >> 24 ? uint8_t(p >> 8) : 0;
+            c[2] = p >> 24 ? uint8_t(p >> 16) : 0;
+            std::memset(alpha.ScanLine(y) + x * 3, int(p >> 24), 3);
+        }
+    for (int filter : {1, 5, 6}) {
+        for (auto [w, h] : {std::pair{48, 40}, std::pair{300, 290}}) {
+            TBitmap separate(w, h, pf32bit), fused(w, h, pf32bit);
+            StretchColorByAlphaFiltered(color, alpha, separate, filter);
+            StretchAlphaFiltered(alpha, separate, filter);
+            ResampleBitmap32Direct(*icon, fused, filter);
+            ClearTransparentWhite(separate);
+            EXPECT_EQ(PixelHash(fused), PixelHash(separate)) << filter << " " << w;
+        }
+    }
+}

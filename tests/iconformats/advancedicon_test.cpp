@@ -387,3 +387,39 @@ TEST(AdvancedIcon, LoadFromModuleTakesTheImagesThatHaveData) {
 
 } // namespace
 } // namespace glint
+
+namespace glint {
+namespace {
+
+TEST(AdvancedIcon, LoadCursorFromModuleTakesHotSpots) {
+    TMemoryModule module;
+    const QByteArray img = test::BuildIconDib(TIconSpec{8, 8, 1, {0, 0xFFFFFF}, [](int, int) { return 0u; }, nullptr});
+    module.Add("1", "4", QByteArray::fromHex("03000500") + img);
+    module.Add("1", "5", QByteArray::fromHex("0100") + img); // shorter than its entry says
+    auto entry = [&](int size, int id) {
+        QByteArray e(14, '\0');
+        uint8_t* p = reinterpret_cast<uint8_t*>(e.data());
+        PutU32LE(p + 8, uint32_t(size));
+        PutU16LE(p + 12, uint16_t(id));
+        return e;
+    };
+    module.Add("12", "ARROW", QByteArray::fromHex("000002000100") + entry(int(img.size()) + 4, 4));
+    module.Add("12", "BAD", QByteArray::fromHex("000002000100") + entry(int(img.size()) + 4, 5));
+    TAdvancedCursor cursor;
+    EXPECT_TRUE(cursor.LoadCursorFromModule(module, "ARROW"));
+    ASSERT_EQ(cursor.Images().Count(), 1);
+    EXPECT_EQ(cursor.Images()[0]->HotSpotX, 3);
+    EXPECT_EQ(cursor.Images()[0]->HotSpotY, 5);
+    EXPECT_EQ(cursor.Images()[0]->Data(), img);
+    EXPECT_EQ(cursor.Images()[0]->ClassName(), QStringLiteral("TResourceCursorImage"));
+    EXPECT_TRUE(cursor.IsCursor());
+    try {
+        cursor.LoadCursorFromModule(module, "BAD");
+        ADD_FAILURE();
+    } catch (const EIconImageError& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Invalid resource size"));
+    }
+}
+
+} // namespace
+} // namespace glint

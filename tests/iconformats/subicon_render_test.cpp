@@ -2,6 +2,8 @@
 // round trips.
 #include "graphics/agrutil.h"
 #include "iconformats/AdvancedIcon.h"
+#include "iconformats/aIconTools.h"
+#include "platform/TCanvas.h"
 #include "iconformats/pngimage.h"
 #include "iconformats/subIcon.h"
 #include "platform/ColorMatch.h"
@@ -328,6 +330,46 @@ TEST(SubIconPng, CheckImageUnpacksPngDataAndFlagsIt) {
     EXPECT_TRUE(fromRecord.Packed);
     EXPECT_EQ(fromRecord.GetWidth(), 20);
     EXPECT_EQ(fromRecord.GetBitsPerPixel(), 32);
+}
+
+} // namespace
+} // namespace glint
+
+namespace glint {
+namespace {
+
+TEST(SubIconDraw, StretchAndBestImageToPicture) {
+    // 2 x 1 at 32 bits: transparent, opaque blue; stretched to 4 x 2 over red.
+    TIconSpec s{2, 1, 32, {}, [](int x, int) { return x == 0 ? 0u : 0xFF0000FFu; }, [](int x, int) { return x == 0; }};
+    TMemoryStream a(test::BuildIconDib(s));
+    auto image = TSubIcon::CreateFromStream(a);
+    TBitmap target(6, 3, pf24bit);
+    TCanvas& canvas = target.Canvas();
+    StretchDrawSubIcon(canvas, 1, 1, clRed, *image, 4, 2);
+    EXPECT_EQ(ReadColor(target, 0, 0), clBlack);
+    EXPECT_EQ(ReadColor(target, 1, 1), clRed);
+    EXPECT_EQ(ReadColor(target, 2, 2), clRed);
+    EXPECT_EQ(ReadColor(target, 3, 1), clBlue);
+    EXPECT_EQ(ReadColor(target, 4, 2), clBlue);
+    EXPECT_EQ(ReadColor(target, 5, 1), clBlack);
+
+    // The best image of an icon, over the background.
+    TAdvancedIcon icon;
+    TIconSpec small{16, 16, 4, std::vector<uint32_t>(DefaultColorTable(pf4bit).begin(), DefaultColorTable(pf4bit).end()),
+                    [](int x, int) { return x == 0 ? 0u : 12u; }, [](int x, int) { return x == 0; }};
+    TMemoryStream b(test::BuildIconDib(small));
+    icon.Images().Add(TSubIcon::CreateFromStream(b));
+    TMemoryStream c(test::BuildIconDib(s));
+    icon.Images().Add(TSubIcon::CreateFromStream(c));
+    TBitmapFix32 picture;
+    DrawBestImageToPicture(picture, icon, 16, 16, 4, clLime);
+    ASSERT_EQ(picture.Width(), 16);
+    EXPECT_EQ(ReadColor(picture.Bitmap(), 0, 5), clLime);
+    EXPECT_EQ(ReadColor(picture.Bitmap(), 1, 5), SwapRB(DefaultColorTable(pf4bit)[12]));
+    DrawBestImageToPicture(picture, icon, 2, 1, 32, clLime);
+    ASSERT_EQ(picture.Width(), 2);
+    EXPECT_EQ(ReadColor(picture.Bitmap(), 0, 0), clLime);
+    EXPECT_EQ(ReadColor(picture.Bitmap(), 1, 0), clBlue);
 }
 
 } // namespace
