@@ -31,6 +31,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     } catch (const Exception&) {
     }
+    // A 12-byte entry followed by its data.
+    try {
+        if (size >= 12) {
+            TSpanStream stream(data, int64_t(size));
+            const TIconDirEntry entry = TIconDirEntry::Decode(data);
+            stream.SetPosition(12);
+            auto image = TSubIcon::CreateFromEntryData(stream, entry);
+            Exercise(*image);
+        }
+    } catch (const Exception&) {
+    }
     // The bytes as the data of one image.
     try {
         TSpanStream stream(data, int64_t(size));

@@ -29,14 +29,18 @@ TListLongint ListOf(std::initializer_list<uint32_t> colors) {
 
 } // namespace
 
-// Every depth, size, palette mode and filter on real icons.
-TEST(ConvertImage, IconMatrix) {
+// Every depth, size, palette mode and filter on real icons; one case per icon and size.
+class ConvertIcon : public testing::TestWithParam<std::tuple<int, int>> {};
+
+TEST_P(ConvertIcon, EveryDepthModeAndFilter) {
     const TPixelFormat formats[] = {pf1bit, pf4bit, pf8bit, pf24bit, pf32bit};
     const int budgets[] = {2, 16, 256, 1 << 24, 1 << 24};
-    for (const char* name : IconNames) {
+    const char* name = IconNames[std::get<0>(GetParam())];
+    const int size = std::get<1>(GetParam());
+    {
         auto icon = LoadIcon(name);
         ASSERT_EQ(icon->Width(), 256) << name;
-        for (int size : {16, 32, 48})
+        {
             for (int filter = 0; filter <= 8; ++filter) {
                 // The mask always follows the resized 32-bit image's alpha < 80.
                 TBitmap ref, refMask;
@@ -78,8 +82,11 @@ TEST(ConvertImage, IconMatrix) {
                         EXPECT_EQ(visibleTransparent, 0);
                     }
             }
+        }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Icons, ConvertIcon, testing::Combine(testing::Values(0, 1, 2), testing::Values(16, 32, 48)));
 
 TEST(ConvertImage, KeepAspectBandsAreTransparent) {
     auto icon = LoadIcon(IconNames[0]);
@@ -248,4 +255,28 @@ TEST(DrawToBuffer, FilteredDrawing) {
     for (int y = 0; y < 40; y += 3)
         for (int x = 0; x < 40; x += 3) EXPECT_EQ(ReadColor(dc, x, y), ReadColor(plain, x, y));
     EXPECT_EQ(ResampleFilter, 6);
+}
+
+// Size and format together: into 32 bits with a filter the format goes first, so the resize
+// works on true colours; into 8 bits the image is reduced after resizing.
+TEST(ConvertImage, StepOrderOfSizeAndFormat) {
+    TBitmap source(4, 4, pf8bit);
+    std::vector<uint32_t> table(256, 0);
+    table[1] = 0xFFFFFF;
+    source.SetColorTable(table);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) source.ScanLine(y)[x] = uint8_t((x + y) & 1);
+    TBitmap target;
+    ConvertImage(source, nullptr, target, nullptr, pf32bit, 16, 16, 1, 80, false, 1, nullptr, false);
+    ASSERT_EQ(target.PixelFormat(), pf32bit);
+    EXPECT_GT(UsedColors(target).size(), 2u); // greys between black and white
+    auto icon = LoadIcon(IconNames[2]);
+    ASSERT_EQ(icon->Width(), 256);
+    TBitmap small, mask;
+    ConvertImage(*icon, nullptr, small, &mask, pf8bit, 24, 24, 1, 80, false, 0, nullptr, false);
+    TBitmap direct, directMask;
+    TBitmap stretched(24, 24, pf32bit);
+    stretched.Canvas().StretchDraw(TRect{0, 0, 24, 24}, *icon);
+    ReduceColorsToPalette(stretched, direct, true, false, nullptr, nullptr, 256, 0, 80);
+    EXPECT_EQ(small.PaletteColors(), direct.PaletteColors());
 }
