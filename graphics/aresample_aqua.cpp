@@ -67,6 +67,7 @@ TRect FindAquaBounds(const TBitmap& image) {
 }
 
 void FrameRect32(TBitmap& image, const TRect& rect, uint32_t pixel) {
+    if (image.PixelFormat() != pf32bit) return;
     const int l = std::min(rect.Left, rect.Right), r = std::max(rect.Left, rect.Right);
     const int t = std::min(rect.Top, rect.Bottom), b = std::max(rect.Top, rect.Bottom);
     if (r <= l || b <= t) return;

@@ -371,6 +371,15 @@ void ConvertImage(const TBitmap& sourceIn, const TBitmap* sourceMaskIn, TBitmap&
     if (sourceMask && sourceMask->Empty()) sourceMask = nullptr;
     width = std::max(width, 0);
     height = std::max(height, 0);
+    if (width == 0 || height == 0) {
+        // Nothing to place: an empty image and mask of the wanted format.
+        SetupTarget(target, format, width, height);
+        if (targetMask) {
+            MakeMonoBitmap(targetMask);
+            targetMask->SetSize(width, height);
+        }
+        return;
+    }
     TConvert{*source, sourceMask, target, targetMask, format, width, height, paletteMode, threshold, keepAspect,
              std::clamp(filter, 0, 8), palette, keepInverted}
         .Run();

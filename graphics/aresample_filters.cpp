@@ -223,6 +223,7 @@ TPlane StretchColorAndAlpha(const TPlane& src, int tw, int th, int filter) {
                 int32_t b = 0, g = 0, r = 0, a = 0, sum = 0, plain = 0;
                 for (int k = con.Start[x]; k < con.Start[x + 1]; ++k) {
                     const uint8_t* p = in + size_t(con.Pixel[k]) * 4;
+                    if (p[3] == 0) continue; // adds nothing to any sum
                     const int32_t w0 = con.Weight[k];
                     const int32_t w = w0 * p[3] / 255;
                     plain += w0 * p[3];
@@ -251,6 +252,7 @@ TPlane StretchColorAndAlpha(const TPlane& src, int tw, int th, int filter) {
             const int32_t w0 = con.Weight[k];
             int32_t* a = acc.data();
             for (int x = 0; x < tw; ++x, in += WC, a += WC) {
+                if ((in[3] | in[4]) == 0) continue;
                 const int32_t w = w0 * in[3] / 255;
                 a[0] += w * in[0];
                 a[1] += w * in[1];
@@ -391,6 +393,18 @@ void ResampleColorAndAlpha(const TBitmap& source, TBitmap& target, int filter, b
     if (alwaysClearWhite || !inverted) ClearTransparentWhite(target);
 }
 
+// The 32-bit routines read four bytes a pixel: any other source is taken as an opaque 32-bit copy.
+const TBitmap& As32(const TBitmap& source, TBitmap& copy) {
+    if (source.PixelFormat() == pf32bit || source.Empty()) return source;
+    copy.Assign(source);
+    copy.SetPixelFormat(pf32bit);
+    for (int y = 0; y < copy.Height(); ++y) {
+        uint8_t* row = copy.ScanLine(y);
+        for (int x = 0; x < copy.Width(); ++x) row[size_t(x) * 4 + 3] = 255;
+    }
+    return copy;
+}
+
 void MakeBlank32(TBitmap& bitmap, int w, int h) {
     bitmap.SetPixelFormat(pf32bit);
     bitmap.SetSize(0, 0);
@@ -455,7 +469,9 @@ void ClearTransparentWhite(TBitmap& image) {
     }
 }
 
-void ResampleBitmap32Direct(const TBitmap& source, TBitmap& target, int filter) {
+void ResampleBitmap32Direct(const TBitmap& sourceIn, TBitmap& target, int filter) {
+    TBitmap opaque;
+    const TBitmap& source = As32(sourceIn, opaque);
     const int sw = source.Width(), sh = source.Height(), tw = target.Width(), th = target.Height();
     if (target.PixelFormat() != pf32bit) target.SetPixelFormat(pf32bit);
     if (sw == 0 || sh == 0 || tw == 0 || th == 0) return;
@@ -470,7 +486,9 @@ void ResampleBitmap32Direct(const TBitmap& source, TBitmap& target, int filter) 
     ResampleColorAndAlpha(source, target, filter, true);
 }
 
-void ResampleBitmap32(const TBitmap& source, TBitmap& target, int filter) {
+void ResampleBitmap32(const TBitmap& sourceIn, TBitmap& target, int filter) {
+    TBitmap opaque;
+    const TBitmap& source = As32(sourceIn, opaque);
     const int sw = source.Width(), sh = source.Height(), tw = target.Width(), th = target.Height();
     if (sw == tw && sh == th) {
         target.Assign(source);

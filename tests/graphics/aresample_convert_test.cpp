@@ -280,3 +280,39 @@ TEST(ConvertImage, StepOrderOfSizeAndFormat) {
     ReduceColorsToPalette(stretched, direct, true, false, nullptr, nullptr, 256, 0, 80);
     EXPECT_EQ(small.PaletteColors(), direct.PaletteColors());
 }
+
+// Degenerate sizes and formats give an empty or blank result, never a fault.
+TEST(ConvertImage, DegenerateInputs) {
+    struct Case {
+        int sw, sh;
+        TPixelFormat sf;
+        int w, h;
+        TPixelFormat f;
+    };
+    const Case cases[] = {
+        {0, 0, pf32bit, 16, 16, pf8bit}, {0, 0, pf24bit, 4, 4, pf32bit}, {5, 5, pf24bit, 0, 0, pf8bit},
+        {5, 5, pf32bit, 0, 7, pf32bit},  {1, 1, pf32bit, 9, 1, pf4bit},  {7, 1, pf8bit, 1, 7, pf1bit},
+        {3, 2, pf15bit, 6, 4, pf16bit},  {3, 2, pf16bit, 3, 2, pf8bit},  {2, 2, pfDevice, 5, 5, pf24bit},
+        {4, 4, pf32bit, -3, 5, pf24bit},
+    };
+    for (const Case& c : cases)
+        for (int filter : {0, 5})
+            for (int mode = 0; mode <= 2; ++mode) {
+                SCOPED_TRACE(testing::Message() << c.sw << "x" << c.sh << " f" << int(c.sf) << " -> " << c.w << "x" << c.h
+                                                << " f" << int(c.f) << " filter " << filter << " mode " << mode);
+                TBitmap source(c.sw, c.sh, c.sf), target, mask;
+                EXPECT_NO_THROW(
+                    ConvertImage(source, nullptr, target, &mask, c.f, c.w, c.h, mode, 80, true, filter, nullptr, false));
+                EXPECT_EQ(target.Width(), std::max(c.w, 0)) << c.sw << "x" << c.sh << " -> " << c.w << "x" << c.h;
+                EXPECT_EQ(target.Height(), c.w > 0 ? std::max(c.h, 0) : target.Height());
+            }
+    // The 32-bit resizes take other formats as opaque images.
+    TBitmap rgb(6, 6, pf24bit), out(3, 3, pf32bit);
+    FillBitmap(rgb, 0x204080);
+    ResampleBitmap32(rgb, out, 6);
+    EXPECT_EQ(Px32(out, 1, 1), 0xFF804020u);
+    TBitmap small(3, 3, pf24bit);
+    FrameRect32(small, TRect{0, 0, 3, 3}, 0xFFFFFFFF);
+    FillEllipse32(small, TRect{0, 0, 3, 3}, 0xFFFFFFFF);
+    EXPECT_EQ(ReadColor(small, 0, 0), 0u);
+}
