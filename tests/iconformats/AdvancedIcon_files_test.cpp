@@ -519,3 +519,33 @@ TEST_F(IcoReaderChecks, AnimatedCursorFrames) {
 }
 
 } // namespace
+
+namespace {
+
+// The probe tool lists each image and writes it as a 32-bit PNG (through our PNG writer) that
+// equals icotool's extraction.
+TEST_F(IcoInterop, ProbeDumpsImages) {
+    const QString probe = QString(GLINT_BINARY_DIR) + "/tools/glint-probe";
+    ASSERT_TRUE(QFile::exists(probe)) << "build the glint-probe tool first";
+    QTemporaryDir out;
+    QByteArray listing;
+    ASSERT_TRUE(RunOracle(probe, {"-o", out.path(), Path("icotool.ico"), Path("icotool.cur")},
+                          "(built here)", &listing));
+    const QString text = QString::fromLatin1(listing);
+    EXPECT_TRUE(text.contains("icotool.ico: kind 1 (icon) sub 1")) << text.toStdString();
+    EXPECT_TRUE(text.contains("image 5: 256x256, 32 bpp, packed, hot spot 0,0")) << text.toStdString();
+    EXPECT_TRUE(text.contains("icotool.cur: kind 1 (icon) sub 2")) << text.toStdString();
+    EXPECT_TRUE(text.contains("image 1: 24x24, 32 bpp, hot spot 3,5")) << text.toStdString();
+    for (int i = 0; i < 6; ++i) {
+        const QImage dumped(out.path() + QString("/icotool.ico-%1.png").arg(i));
+        ASSERT_FALSE(dumped.isNull()) << i;
+        EXPECT_TRUE(dumped.hasAlphaChannel()) << i;
+        QString where;
+        EXPECT_EQ(CountRgbaDifferences(dumped, IcotoolImage(Path("icotool.ico"), i, dir_->path()),
+                                       &where),
+                  0)
+            << i << " " << where.toStdString();
+    }
+}
+
+} // namespace
