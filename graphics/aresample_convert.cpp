@@ -144,7 +144,9 @@ struct TConvert {
 
     void NoChange() {
         if (F == pf1bit) MakeMonoBitmap(&target);
-        if (target.PixelFormat() == pf8bit && HasPalette()) {
+        // Only an 8-bit result can take the palette (a stale 8-bit target of another wanted format
+        // would otherwise come back 8-bit).
+        if (F == pf8bit && target.PixelFormat() == pf8bit && HasPalette()) {
             target.SetSize(W, H);
             SetColors(target, PaletteColors(palette));
             if (mode == 2) {

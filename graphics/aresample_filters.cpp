@@ -209,6 +209,8 @@ TPlane StretchPlaneByAlpha(const TPlane& src, int tw, int th, int filter) {
 // ResampleColorAndAlpha's two stretches in one: B, G, R weighted by alpha (channel 3 of the
 // source) and the alpha itself with plain weights, from one pair of contributor lists. The
 // result holds the weighted B, G, R and the plainly stretched alpha.
+using TLanes = int32_t __attribute__((vector_size(16)));
+
 TPlane StretchColorAndAlpha(const TPlane& src, int tw, int th, int filter) {
     const int sw = src.Width, sh = src.Height;
     // Work samples: B, G, R and the alpha-weighted alpha (the vertical weights), plain alpha.
@@ -220,55 +222,56 @@ TPlane StretchColorAndAlpha(const TPlane& src, int tw, int th, int filter) {
             const uint8_t* in = src.Row(y);
             uint8_t* out = work.data() + size_t(y) * tw * WC;
             for (int x = 0; x < tw; ++x) {
-                int32_t b = 0, g = 0, r = 0, a = 0, sum = 0, plain = 0;
+                // B, G, R, A side by side: one multiply-add per contributor for all four.
+                TLanes acc = {0, 0, 0, 0};
+                int32_t sum = 0, plain = 0;
+                const int* pix = con.Pixel.data();
+                const int32_t* wt = con.Weight.data();
                 for (int k = con.Start[x]; k < con.Start[x + 1]; ++k) {
-                    const uint8_t* p = in + size_t(con.Pixel[k]) * 4;
-                    if (p[3] == 0) continue; // adds nothing to any sum
-                    const int32_t w0 = con.Weight[k];
-                    const int32_t w = w0 * p[3] / 255;
-                    plain += w0 * p[3];
+                    const uint8_t* p = in + size_t(pix[k]) * 4;
+                    const int32_t alpha = p[3];
+                    if (alpha == 0) continue; // adds nothing to any sum
+                    const int32_t w0 = wt[k];
+                    const int32_t w = w0 * alpha / 255;
+                    plain += w0 * alpha;
                     sum += w;
-                    b += w * p[0];
-                    g += w * p[1];
-                    r += w * p[2];
-                    a += w * p[3];
+                    acc += w * TLanes{p[0], p[1], p[2], alpha};
                 }
                 uint8_t* q = out + size_t(x) * WC;
-                q[0] = Channel32(b, sum);
-                q[1] = Channel32(g, sum);
-                q[2] = Channel32(r, sum);
-                q[3] = Channel32(a, sum);
+                q[0] = Channel32(acc[0], sum);
+                q[1] = Channel32(acc[1], sum);
+                q[2] = Channel32(acc[2], sum);
+                q[3] = Channel32(acc[3], sum);
                 q[4] = Channel32(plain, con.Sum[x]);
             }
         }
     }
     TPlane dst{tw, th, 4, std::vector<uint8_t>(size_t(tw) * th * 4)};
     const TContributors con = BuildContributors(sh, th, filter);
-    std::vector<int32_t> acc(size_t(tw) * WC);
+    // Per target column: B, G, R and the weight sum side by side, and the plain alpha sum.
+    std::vector<TLanes> acc(static_cast<size_t>(tw));
+    std::vector<int32_t> plain(static_cast<size_t>(tw));
     for (int y = 0; y < th; ++y) {
-        std::fill(acc.begin(), acc.end(), 0);
+        std::fill(acc.begin(), acc.end(), TLanes{0, 0, 0, 0});
+        std::fill(plain.begin(), plain.end(), 0);
         for (int k = con.Start[y]; k < con.Start[y + 1]; ++k) {
             const uint8_t* in = work.data() + size_t(con.Pixel[k]) * tw * WC;
             const int32_t w0 = con.Weight[k];
-            int32_t* a = acc.data();
-            for (int x = 0; x < tw; ++x, in += WC, a += WC) {
+            for (int x = 0; x < tw; ++x, in += WC) {
                 if ((in[3] | in[4]) == 0) continue;
                 const int32_t w = w0 * in[3] / 255;
-                a[0] += w * in[0];
-                a[1] += w * in[1];
-                a[2] += w * in[2];
-                a[3] += w;
-                a[4] += w0 * in[4];
+                acc[size_t(x)] += w * TLanes{in[0], in[1], in[2], 1};
+                plain[size_t(x)] += w0 * in[4];
             }
         }
         uint8_t* out = dst.Row(y);
         const int32_t plainSum = con.Sum[y];
-        const int32_t* a = acc.data();
-        for (int x = 0; x < tw; ++x, a += WC, out += 4) {
+        for (int x = 0; x < tw; ++x, out += 4) {
+            const TLanes& a = acc[size_t(x)];
             out[0] = Channel32(a[0], a[3]);
             out[1] = Channel32(a[1], a[3]);
             out[2] = Channel32(a[2], a[3]);
-            out[3] = Channel32(a[4], plainSum);
+            out[3] = Channel32(plain[size_t(x)], plainSum);
         }
     }
     return dst;

@@ -316,3 +316,25 @@ TEST(ConvertImage, DegenerateInputs) {
     FillEllipse32(small, TRect{0, 0, 3, 3}, 0xFFFFFFFF);
     EXPECT_EQ(ReadColor(small, 0, 0), 0u);
 }
+
+// Same size and format with a palette: an 8-bit target takes the palette; a target of another
+// wanted format is not held to it.
+TEST(ConvertImage, SameSizeOntoGivenPalette) {
+    TBitmap source(4, 1, pf8bit);
+    source.SetColorTable(DefaultColorTable(pf8bit));
+    for (int x = 0; x < 4; ++x) source.ScanLine(0)[x] = uint8_t(x * 40 + 9);
+    const TListLongint palette = ListOf({0x000000, 0xFFFFFF, 0x0000FF});
+    TBitmap target(1, 1, pf8bit), mask;
+    ConvertImage(source, nullptr, target, &mask, pf8bit, 4, 1, 1, 80, false, 0, &palette, false);
+    ASSERT_EQ(target.PixelFormat(), pf8bit);
+    EXPECT_EQ(target.PaletteSize(), 3);
+    for (int x = 0; x < 4; ++x) {
+        const uint32_t c = ReadColor(target, x, 0);
+        EXPECT_TRUE(c == 0 || c == 0xFFFFFF || c == 0x0000FF) << std::hex << c;
+    }
+    TBitmap rgb(4, 1, pf24bit), stale(2, 2, pf8bit);
+    FillBitmap(rgb, 0x123456);
+    ConvertImage(rgb, nullptr, stale, nullptr, pf24bit, 4, 1, 1, 80, false, 0, &palette, false);
+    EXPECT_EQ(stale.PixelFormat(), pf24bit);
+    EXPECT_EQ(ReadColor(stale, 3, 0), 0x123456u);
+}
