@@ -1,0 +1,30 @@
+#pragma once
+// A vector picture read from SVG data and drawn by Qt's SVG renderer.
+#include "graphics/agrutil_composite.h"
+#include <QByteArray>
+#include <QString>
+#include <memory>
+
+class QSvgRenderer;
+
+namespace glint {
+
+class TSvgPicture : public TVectorPicture {
+public:
+    // Raises EInvalidGraphic("Invalid SVG picture") for data the renderer cannot read.
+    explicit TSvgPicture(const QByteArray& data);
+    ~TSvgPicture() override;
+    static std::unique_ptr<TSvgPicture> FromFile(const QString& fileName);
+
+    // The document's own size (width and height attributes, else its view box), in pixels.
+    int Width() const override { return width_; }
+    int Height() const override { return height_; }
+    // Anti-aliased drawing into any bitmap format through a 32-bit image.
+    void Draw(TBitmap& target, const TRect& rect) const override;
+
+private:
+    std::unique_ptr<QSvgRenderer> renderer_;
+    int width_ = 0, height_ = 0;
+};
+
+} // namespace glint
