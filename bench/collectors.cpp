@@ -28,28 +28,17 @@ void BM_ReferencePerPixel(benchmark::State& state) {
     Report(state, double(side) * side);
 }
 
-void BM_FilledCircle(benchmark::State& state) {
+// A filled ellipse side wide and side * num / den high.
+void BM_FilledEllipse(benchmark::State& state, int num, int den) {
     const int side = int(state.range(0));
     const TRect clip{0, 0, side + 8, side + 8};
     TListPoint points;
     TListByte coverage;
     for (auto _ : state) {
-        CollectThickEllipsePoints({2, 2}, {2 + side, 2 + side}, clip, points, coverage, 1, true, true);
+        CollectThickEllipsePoints({2, 2}, {2 + side, 2 + side * num / den}, clip, points, coverage, 1, true, true);
         benchmark::DoNotOptimize(points.Data());
     }
-    Report(state, double(side) * side);
-}
-
-void BM_FilledEllipse(benchmark::State& state) {
-    const int side = int(state.range(0));
-    const TRect clip{0, 0, side + 8, side + 8};
-    TListPoint points;
-    TListByte coverage;
-    for (auto _ : state) {
-        CollectThickEllipsePoints({2, 2}, {2 + side, 2 + side * 3 / 4}, clip, points, coverage, 1, true, true);
-        benchmark::DoNotOptimize(points.Data());
-    }
-    Report(state, double(side) * side * 3 / 4);
+    Report(state, double(side) * side * num / den);
 }
 
 // An S curve about 1000 pixels long, 7 pixels wide.
@@ -80,7 +69,7 @@ void BM_LinePoints(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_ReferencePerPixel)->Arg(256)->Arg(512)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FilledCircle)->Arg(256)->Arg(512)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FilledEllipse)->Arg(256)->Arg(512)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FilledEllipse, circle, 1, 1)->Arg(256)->Arg(512)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FilledEllipse, oval, 3, 4)->Arg(256)->Arg(512)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Curve7px)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LinePoints)->Unit(benchmark::kMillisecond);

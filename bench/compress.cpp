@@ -1,7 +1,7 @@
 // Speed of the container's coders, and our -lh5- expansion against libarchive's on the same
 // stream (wrapped in a one-entry LHA archive for libarchive).
 #include "foundation/acompres.h"
-#include "platform/Endian.h"
+#include "tests/support/LhaArchive.h"
 #include <QFile>
 #include <QRandomGenerator>
 #include <archive.h>
@@ -62,35 +62,10 @@ void BM_Expand(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * Sample().size());
 }
 
-uint16_t Crc16(const QByteArray& data) {
-    uint16_t crc = 0;
-    for (char ch : data) {
-        crc ^= uint8_t(ch);
-        for (int i = 0; i < 8; ++i) crc = (crc & 1) ? uint16_t((crc >> 1) ^ 0xA001) : uint16_t(crc >> 1);
-    }
-    return crc;
-}
-
 // Our stream (the container minus its header) in a level-0 LHA archive.
 const QByteArray& LhaArchive() {
-    static const QByteArray archive = [] {
-        const QByteArray stream = Compressed(TCompressMethod::IDD).mid(kCompressHeaderSize);
-        const QByteArray& original = Sample();
-        QByteArray h("-lh5-");
-        uint8_t n[4];
-        PutU32LE(n, uint32_t(stream.size()));
-        h += QByteArray(reinterpret_cast<char*>(n), 4);
-        PutU32LE(n, uint32_t(original.size()));
-        h += QByteArray(reinterpret_cast<char*>(n), 4);
-        h += QByteArray("\x00\x60\x8c\x5a\x20\x00", 6);
-        h += char(8);
-        h += "data.bin";
-        PutU16LE(n, Crc16(original));
-        h += QByteArray(reinterpret_cast<char*>(n), 2);
-        uint8_t sum = 0;
-        for (char ch : h) sum = uint8_t(sum + uint8_t(ch));
-        return QByteArray(1, char(h.size())) + char(sum) + h + stream + char(0);
-    }();
+    static const QByteArray archive = test::LhaArchive(
+        "data.bin", Compressed(TCompressMethod::IDD).mid(kCompressHeaderSize), Sample());
     return archive;
 }
 

@@ -1,6 +1,7 @@
 #include "foundation/acompres.h"
 #include "foundation/acompres_coders.h"
 #include "platform/Endian.h"
+#include "support/LhaArchive.h"
 #include "support/Raises.h"
 #include "support/Oracle.h"
 #include <QDir>
@@ -527,42 +528,6 @@ TEST(CompressFiles, CancelledCompressionKeepsTheOldFile) {
 
 // --- an independent reader of -lh5- ---
 
-namespace {
-uint16_t Crc16(const QByteArray& data) {
-    uint16_t crc = 0;
-    for (char ch : data) {
-        crc ^= uint8_t(ch);
-        for (int i = 0; i < 8; ++i) crc = (crc & 1) ? uint16_t((crc >> 1) ^ 0xA001) : uint16_t(crc >> 1);
-    }
-    return crc;
-}
-
-// A one-entry LHA archive with a level-0 header around raw -lh5- data.
-QByteArray LhaArchive(const QByteArray& name, const QByteArray& packed, const QByteArray& original) {
-    QByteArray h;
-    uint8_t n[4];
-    h += "-lh5-";
-    PutU32LE(n, uint32_t(packed.size()));
-    h += QByteArray(reinterpret_cast<char*>(n), 4);
-    PutU32LE(n, uint32_t(original.size()));
-    h += QByteArray(reinterpret_cast<char*>(n), 4);
-    h += QByteArray("\x00\x60\x8c\x5a", 4); // DOS time and date
-    h += char(0x20);                        // attribute
-    h += char(0);                           // header level
-    h += char(name.size());
-    h += name;
-    PutU16LE(n, Crc16(original));
-    h += QByteArray(reinterpret_cast<char*>(n), 2);
-    QByteArray out;
-    out += char(h.size());
-    out += char(ByteSum(h) & 0xFF);
-    out += h;
-    out += packed;
-    out += char(0);
-    return out;
-}
-} // namespace
-
 TEST(CompressLh5, BsdtarExtractsOurOutput) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -574,7 +539,7 @@ TEST(CompressLh5, BsdtarExtractsOurOutput) {
     for (const QByteArray& data : inputs) {
         SCOPED_TRACE(i);
         const QString file = dir.filePath(QStringLiteral("t%1.lzh").arg(i++));
-        test::WriteWholeFile(file, LhaArchive("data.bin", Encode(TCompressMethod::IDD, data), data));
+        test::WriteWholeFile(file, test::LhaArchive("data.bin", Encode(TCompressMethod::IDD, data), data));
         QProcess p;
         p.start("bsdtar", {"-xOf", file});
         ASSERT_TRUE(p.waitForStarted(10000)) << "bsdtar is missing: install the Debian package libarchive-tools";

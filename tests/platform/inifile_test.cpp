@@ -1,4 +1,5 @@
 #include "platform/IniFile.h"
+#include "support/Oracle.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,13 +39,6 @@ QByteArray ReadAll(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
-void WriteAll(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
 class IniFileTest : public ::testing::Test {
 protected:
     QTemporaryDir dir;
@@ -53,7 +47,7 @@ protected:
 
 TEST_F(IniFileTest, HandWrittenFileRoundTripsByteForByte)
 {
-    WriteAll(file, kWindowsIni);
+    test::WriteWholeFile(file, kWindowsIni);
     TMemIniFile ini(file);
     EXPECT_EQ(ini.ToBytes(), kWindowsIni);
     ini.UpdateFile();
@@ -62,7 +56,7 @@ TEST_F(IniFileTest, HandWrittenFileRoundTripsByteForByte)
 
 TEST_F(IniFileTest, ReadsFollowWindowsRules)
 {
-    WriteAll(file, kWindowsIni);
+    test::WriteWholeFile(file, kWindowsIni);
     TIniFile ini(file);
     struct Case { const char* section; const char* key; const char* expected; };
     const Case cases[] = {
@@ -97,7 +91,7 @@ TEST_F(IniFileTest, ReadsFollowWindowsRules)
 
 TEST_F(IniFileTest, EditsChangeOnlyTheirLines)
 {
-    WriteAll(file, kWindowsIni);
+    test::WriteWholeFile(file, kWindowsIni);
     TIniFile ini(file);
     ini.WriteString("cfg", "recentcount", "10");     // keeps the file's spelling and indent
     ini.WriteString("Display", "Zoom", "2");         // new key goes before the blank line
@@ -129,7 +123,7 @@ TEST_F(IniFileTest, NewFileAndUnixLineEnds)
     }
     EXPECT_EQ(ReadAll(file), QByteArray("[Cfg]\r\nKey=v\r\nFlag=1\r\n"));
 
-    WriteAll(file, "[S]\nA=1\n");
+    test::WriteWholeFile(file, "[S]\nA=1\n");
     TIniFile unix(file);
     unix.WriteString("S", "B", "2");
     EXPECT_EQ(ReadAll(file), QByteArray("[S]\nA=1\nB=2\n"));
@@ -145,7 +139,7 @@ TEST_F(IniFileTest, WriteThroughObjectsSeeEachOther)
     EXPECT_EQ(b.ReadString("t", "c", ""), "3");
 
     // Another program rewrites the file: the next read sees it.
-    WriteAll(file, "[S]\nA=changed\n");
+    test::WriteWholeFile(file, "[S]\nA=changed\n");
     EXPECT_EQ(a.ReadString("S", "A", ""), "changed");
     EXPECT_FALSE(a.ValueExists("S", "B"));
 
@@ -188,7 +182,7 @@ TEST_F(IniFileTest, RefusesTextsThatWouldBreakTheFile)
 
 TEST_F(IniFileTest, EightBitFilesStayEightBitUntilTheyCannot)
 {
-    WriteAll(file, "[S]\r\nName=Caf\xE9\r\n");
+    test::WriteWholeFile(file, "[S]\r\nName=Caf\xE9\r\n");
     TIniFile ini(file);
     EXPECT_EQ(ini.ReadString("S", "Name", ""), QString::fromUtf8("Café"));
     ini.WriteString("S", "Other", QString::fromUtf8("Noël"));

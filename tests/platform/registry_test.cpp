@@ -1,5 +1,6 @@
 #include "platform/Registry.h"
 #include "platform/UserFolder.h"
+#include "support/Oracle.h"
 #include "support/TempHome.h"
 
 #include <QDir>
@@ -16,12 +17,6 @@
 using namespace glint;
 
 namespace {
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 class RegistryTest : public ::testing::Test {
 protected:
@@ -50,7 +45,7 @@ TEST_F(RegistryTest, ValuesRoundTripThroughTheStoreFile)
     EXPECT_THROW(other.ReadInteger("Missing"), ERegistryException);
     EXPECT_THROW(other.WriteString("x", "y"), ERegistryException); // opened read-only
 
-    const QByteArray text = ReadAll(store);
+    const QByteArray text = test::ReadWholeFile(store);
     EXPECT_TRUE(text.startsWith("REGEDIT4\n"));
     EXPECT_TRUE(text.contains("[HKEY_LOCAL_MACHINE\\Software\\Glint\\Test]\n"));
     EXPECT_TRUE(text.contains("\"Count\"=dword:fffffffe\n"));
