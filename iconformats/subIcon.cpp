@@ -385,13 +385,7 @@ bool TSubIcon::IsSameImage(const TSubIcon& other) const {
     return sameColours(c1, c2) && sameColours(m1, m2);
 }
 
-void TSubIcon::WriteToStream(TStream& stream) const {
-    if (Packed && HasData() && !IsPNG()) {
-        TSubIcon packed;
-        PackPNG(packed);
-        packed.WriteToStream(stream);
-        return;
-    }
+void TSubIcon::WriteRecord(TStream& stream, bool withHotSpot) const {
     if (!HasData()) {
         stream.WriteU8(0);
         return;
@@ -400,16 +394,24 @@ void TSubIcon::WriteToStream(TStream& stream) const {
     entry_.Encode(raw);
     stream.WriteU8(12);
     stream.WriteBuffer(raw, sizeof raw);
+    if (withHotSpot) {
+        stream.WriteI16LE(HotSpotX);
+        stream.WriteI16LE(HotSpotY);
+    }
     stream.WriteBytes(data_);
 }
 
-void TSubIcon::ReadFromStream(TStream& stream) {
+void TSubIcon::ReadRecord(TStream& stream, bool withHotSpot) {
     ResetData();
     try {
         if (stream.ReadU8() == 0) return;
         uint8_t raw[TIconDirEntry::Size];
         stream.ReadBuffer(raw, sizeof raw);
         entry_ = TIconDirEntry::Decode(raw);
+        if (withHotSpot) {
+            HotSpotX = stream.ReadI16LE();
+            HotSpotY = stream.ReadI16LE();
+        }
         QByteArray bytes;
         if (!TryReadBytes(stream, entry_.dwBytesInRes, bytes)) {
             entry_.dwBytesInRes = 0;
@@ -418,9 +420,22 @@ void TSubIcon::ReadFromStream(TStream& stream) {
         data_ = std::move(bytes);
     } catch (const EStreamError&) {
         ResetData();
+    }
+}
+
+void TSubIcon::WriteToStream(TStream& stream) const {
+    if (Packed && HasData() && !IsPNG()) {
+        TSubIcon packed;
+        PackPNG(packed);
+        packed.WriteToStream(stream);
         return;
     }
-    if (IsPNG()) Packed = true;
+    WriteRecord(stream, false);
+}
+
+void TSubIcon::ReadFromStream(TStream& stream) {
+    ReadRecord(stream, false);
+    if (IsPNG()) Packed = true; // nothing read leaves no data, so this needs no other guard
 }
 
 void TSubIcon::SkipSubIconRecord(TStream& stream) {
@@ -431,38 +446,8 @@ void TSubIcon::SkipSubIconRecord(TStream& stream) {
     stream.SetPosition(std::min(stream.Position() + n, stream.Size()));
 }
 
-void TSubIcon::WriteComponentData(TStream& stream) const {
-    if (!HasData()) {
-        stream.WriteU8(0);
-        return;
-    }
-    uint8_t raw[TIconDirEntry::Size];
-    entry_.Encode(raw);
-    stream.WriteU8(12);
-    stream.WriteBuffer(raw, sizeof raw);
-    stream.WriteI16LE(HotSpotX);
-    stream.WriteI16LE(HotSpotY);
-    stream.WriteBytes(data_);
-}
+void TSubIcon::WriteComponentData(TStream& stream) const { WriteRecord(stream, true); }
 
-void TSubIcon::ReadComponentData(TStream& stream) {
-    ResetData();
-    try {
-        if (stream.ReadU8() == 0) return;
-        uint8_t raw[TIconDirEntry::Size];
-        stream.ReadBuffer(raw, sizeof raw);
-        entry_ = TIconDirEntry::Decode(raw);
-        HotSpotX = stream.ReadI16LE();
-        HotSpotY = stream.ReadI16LE();
-        QByteArray bytes;
-        if (!TryReadBytes(stream, entry_.dwBytesInRes, bytes)) {
-            entry_.dwBytesInRes = 0;
-            return;
-        }
-        data_ = std::move(bytes);
-    } catch (const EStreamError&) {
-        ResetData();
-    }
-}
+void TSubIcon::ReadComponentData(TStream& stream) { ReadRecord(stream, true); }
 
 } // namespace glint

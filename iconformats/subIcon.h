@@ -235,6 +235,10 @@ private:
     // (null, with no size, when the module lacks it).
     const TResourceDetails* ReadGroupEntry(TStream& group, const TResourceModule& module, const QString& type);
     int HeaderWord(int offset) const;
+    // The stream record: a 0 byte for no image, else 12, the entry, the hot spot when asked
+    // for, and the data. A damaged record reads as no image.
+    void WriteRecord(TStream& stream, bool withHotSpot) const;
+    void ReadRecord(TStream& stream, bool withHotSpot);
 
     mutable int depth_ = 0;
     TIconDirEntry entry_;
