@@ -5,6 +5,7 @@
 #include "foundation/geo2d.h"
 #include "graphics/agrutil.h"
 #include "graphics/agrutil_collect.h"
+#include "graphics/agrutil_composite.h"
 #include "graphics/agrutil_masks.h"
 #include "platform/Arith.h"
 #include "platform/ColorMatch.h"
@@ -216,8 +217,7 @@ void ApplyAquaEffect(TBitmap& image, TBitmap* mask, int highlightIntensity, int 
     const TRect spot{x0, y0, x0 + hw, y0 + hh};
     FillEllipse32(layer, spot, light);
     FadeAlphaDownward(layer, spot);
-    for (int y = 0; y < W.Height(); ++y)
-        for (int x = 0; x < W.Width(); ++x) Put(W, x, y, BlendPixelOverKeepAlpha(Get(layer, x, y), Get(W, x, y)));
+    DrawBitmap32OverKeepAlpha(layer, W);
 
     PaintRadialGlow(W, lightColor, reflectionIntensity * 0.4 / 100, std::min(R - L, B - T) / 2.0,
                     Round(B - (B - T) * 0.3), (R + L) / 2);

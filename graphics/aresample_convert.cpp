@@ -4,6 +4,7 @@
 
 #include "graphics/aresample_private.h"
 #include "graphics/agrutil.h"
+#include "graphics/agrutil_effects.h"
 #include "graphics/agrutil_masks.h"
 #include "graphics/agrutil_palette.h"
 #include "platform/Arith.h"
@@ -20,35 +21,6 @@ namespace glint {
 using namespace resample_detail;
 
 namespace resample_detail {
-
-void GreyEffect(TBitmap& bitmap) {
-    const TPixelFormat f = bitmap.PixelFormat();
-    if (bitmap.Width() == 0 || f == pf1bit) return;
-    if (f == pf8bit) {
-        auto copy = bitmap.Clone();
-        std::vector<uint32_t> greys(256);
-        for (uint32_t i = 0; i < 256; ++i) greys[i] = i * 0x010101;
-        bitmap.SetColorTable(greys);
-        bitmap.Canvas().Draw(0, 0, *copy);
-        return;
-    }
-    if (f == pf24bit || f == pf32bit) {
-        const int bpp = f == pf32bit ? 4 : 3;
-        for (int y = 0; y < bitmap.Height(); ++y) {
-            uint8_t* row = bitmap.ScanLine(y);
-            for (int x = 0; x < bitmap.Width(); ++x) {
-                uint8_t* p = row + size_t(x) * bpp;
-                p[0] = p[1] = p[2] = uint8_t((p[0] + p[1] + p[2]) / 3);
-            }
-        }
-        return;
-    }
-    TBitmap copy;
-    copy.Assign(bitmap);
-    copy.SetPixelFormat(pf24bit);
-    GreyEffect(copy);
-    bitmap.Canvas().Draw(0, 0, copy);
-}
 
 // A plain draw: the source's colours matched to the target's format. On a 1-bit target only
 // exact white stays white.
@@ -153,7 +125,7 @@ struct TConvert {
                 target.Canvas().StretchHalftone(TRect{0, 0, W, H}, source, TRect{0, 0, W, H});
             } else {
                 PlainDraw(source, target, 0, 0);
-                if (mode == 0) GreyEffect(target);
+                if (mode == 0) GrayscaleBitmap(target);
             }
         } else if (F == pf8bit && mode == 0) {
             SetupTarget(target, pf8bit, W, H);
@@ -265,7 +237,7 @@ struct TConvert {
             } else if (F == pf4bit && mode == 0) {
                 TBitmap grey;
                 grey.Assign(*from);
-                GreyEffect(grey);
+                GrayscaleBitmap(grey);
                 PlainDraw(grey, target, 0, 0);
             } else {
                 PlainDraw(*from, target, 0, 0);
@@ -349,7 +321,7 @@ struct TConvert {
             ConvertImage(tempImage, tm, target, targetMask, F, W, H, mode, threshold, keepAspect, filter, palette,
                          keepInverted);
         }
-        if (PixelFormatBits(F) > 8 && mode == 0) GreyEffect(target);
+        if (PixelFormatBits(F) > 8 && mode == 0) GrayscaleBitmap(target);
     }
 };
 

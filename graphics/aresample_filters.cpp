@@ -3,6 +3,7 @@
 
 #include "graphics/aresample_private.h"
 #include "graphics/agrutil.h"
+#include "graphics/agrutil_composite.h"
 #include "platform/Arith.h"
 #include "platform/TCanvas.h"
 
@@ -297,34 +298,6 @@ void CopyRawRect(const TBitmap& source, TBitmap& target, int sx, int sy, int w, 
     }
 }
 
-bool MeanBorderAlphaOf(const TBitmap& bitmap, uint8_t& left, uint8_t& top, uint8_t& right, uint8_t& bottom) {
-    const int w = bitmap.Width(), h = bitmap.Height();
-    if (bitmap.PixelFormat() != pf32bit || w < 4 || h < 4 || w / h > 40 || h / w > 40) return false;
-    const int d = w / 32 + 1;
-    const int dc = std::min(d, w), dr = std::min(d, h);
-    int64_t l = 0, r = 0, t = 0, b = 0;
-    for (int y = 0; y < h; ++y) {
-        const uint8_t* row = bitmap.ScanLine(y);
-        for (int i = 0; i < dc; ++i) {
-            l += row[size_t(i) * 4 + 3];
-            r += row[size_t(w - 1 - i) * 4 + 3];
-        }
-    }
-    for (int i = 0; i < dr; ++i) {
-        const uint8_t* rt = bitmap.ScanLine(i);
-        const uint8_t* rb = bitmap.ScanLine(h - 1 - i);
-        for (int x = 0; x < w; ++x) {
-            t += rt[size_t(x) * 4 + 3];
-            b += rb[size_t(x) * 4 + 3];
-        }
-    }
-    left = uint8_t(l / (int64_t(d) * h));
-    right = uint8_t(r / (int64_t(d) * h));
-    top = uint8_t(t / (int64_t(d) * w));
-    bottom = uint8_t(b / (int64_t(d) * w));
-    return true;
-}
-
 } // namespace resample_detail
 
 using namespace resample_detail;
@@ -550,7 +523,7 @@ void ResampleBitmap32(const TBitmap& sourceIn, TBitmap& target, int filter) {
         return;
     }
     uint8_t l = 0, t = 0, r = 0, b = 0;
-    if (tw >= 4 && th >= 4 && MeanBorderAlphaOf(source, l, t, r, b) && (l | t | r | b) != 0 && l <= 230 &&
+    if (tw >= 4 && th >= 4 && MeanBorderAlpha(source, l, t, r, b) && (l | t | r | b) != 0 && l <= 230 &&
         t <= 230 && r <= 230 && b <= 230) {
         // A soft edge would be pulled toward the mirrored inside; a transparent margin keeps it soft.
         TBitmap padded(sw + 60, sh + 60, pf32bit);
@@ -570,24 +543,11 @@ uint8_t ResampleFilter = 6;
 
 namespace {
 
-inline uint8_t Mix(int s, int t, int a) { return uint8_t(t + (s * a) / 255 - (t * a) / 255); }
-
-// The 32-bit source flattened onto a colour value into a 24-bit image of its size.
+// The 32-bit source flattened onto a colour into a 24-bit image of its size.
 void FlattenOnColor(const TBitmap& source, TBitmap& target, TColor color) {
-    const TColor rgb = ColorToRGB(color);
-    const int cr = int(rgb & 0xFF), cg = int((rgb >> 8) & 0xFF), cb = int((rgb >> 16) & 0xFF);
     target.SetPixelFormat(pf24bit);
     target.SetSize(source.Width(), source.Height());
-    for (int y = 0; y < source.Height(); ++y) {
-        const uint8_t* in = source.ScanLine(y);
-        uint8_t* out = target.ScanLine(y);
-        for (int x = 0; x < source.Width(); ++x) {
-            const uint8_t* p = in + size_t(x) * 4;
-            out[size_t(x) * 3] = Mix(p[0], cb, p[3]);
-            out[size_t(x) * 3 + 1] = Mix(p[1], cg, p[3]);
-            out[size_t(x) * 3 + 2] = Mix(p[2], cr, p[3]);
-        }
-    }
+    DrawBitmap32OnColor(source, target, color);
 }
 
 // Composites a 32-bit image of width x height over the back buffer's rectangle at (x, y).
@@ -595,15 +555,7 @@ void BlendOverBuffer(const TBitmap& image, TBitmap& dc, int x, int y) {
     const int w = image.Width(), h = image.Height();
     TBitmap under(w, h, pf24bit);
     under.Canvas().CopyRect(TRect{0, 0, w, h}, dc, TRect{x, y, x + w, y + h});
-    for (int row = 0; row < h; ++row) {
-        const uint8_t* in = image.ScanLine(row);
-        uint8_t* out = under.ScanLine(row);
-        for (int col = 0; col < w; ++col) {
-            const uint8_t* p = in + size_t(col) * 4;
-            uint8_t* q = out + size_t(col) * 3;
-            for (int k = 0; k < 3; ++k) q[k] = Mix(p[k], q[k], p[3]);
-        }
-    }
+    DrawBitmap32Over(image, under);
     dc.Canvas().Draw(x, y, under);
 }
 

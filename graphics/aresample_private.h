@@ -36,10 +36,7 @@ TPlane StretchColorAndAlpha(const TPlane& source, int width, int height, int fil
 void PlainStretch(const TBitmap& source, TBitmap& target);
 // Raw pixels of a rectangle (same format on both sides), clipped to both images.
 void CopyRawRect(const TBitmap& source, TBitmap& target, int sx, int sy, int w, int h, int tx, int ty);
-bool MeanBorderAlphaOf(const TBitmap& bitmap, uint8_t& left, uint8_t& top, uint8_t& right, uint8_t& bottom);
 
-// The grey-scale effect: 8-bit palettes made grey, other formats' pixels (B + G + R) div 3.
-void GreyEffect(TBitmap& bitmap);
 // Colours matched to the target's format; on a 1-bit target only exact white stays white.
 void PlainDraw(const TBitmap& source, TBitmap& target, int x0, int y0);
 
