@@ -147,6 +147,23 @@ private:
         }
     }
 
+    // Reads one code of n symbols: the first tableBits bits index table directly, longer codes
+    // go on down the tree one bit at a time. A walk that ends on no symbol means a damaged table.
+    unsigned DecodeCode(const uint16_t* table, int tableBits, const uint8_t* lens, int n) {
+        const unsigned bits = Peek16();
+        unsigned c = table[bits >> (16 - tableBits)];
+        if (c >= unsigned(n)) {
+            unsigned mask = 1u << (15 - tableBits);
+            do {
+                c = (bits & mask) ? right_[c] : left_[c];
+                mask >>= 1;
+            } while (c >= unsigned(n) && mask != 0);
+            if (c >= unsigned(n)) BadTable();
+        }
+        Skip(lens[c]);
+        return c;
+    }
+
     void ReadPtLen(int nn, int nbit, int iSpecial) {
         int n = int(GetBits(nbit));
         if (n == 0) {
@@ -193,17 +210,7 @@ private:
         if (n > NC) BadTable();
         int i = 0;
         while (i < n) {
-            unsigned bits = Peek16();
-            unsigned c = ptTable_[bits >> 8];
-            if (c >= unsigned(NT)) {
-                unsigned mask = 1u << 7;
-                do {
-                    c = (bits & mask) ? right_[c] : left_[c];
-                    mask >>= 1;
-                } while (c >= unsigned(NT) && mask != 0);
-                if (c >= unsigned(NT)) BadTable();
-            }
-            Skip(ptLen_[c]);
+            const unsigned c = DecodeCode(ptTable_, 8, ptLen_, NT);
             if (c <= 2) {
                 int zeros;
                 if (c == 0) zeros = 1;
@@ -228,32 +235,11 @@ private:
             ReadPtLen(NP, PBIT, -1);
         }
         blockSize_--;
-        unsigned bits = Peek16();
-        unsigned j = cTable_[bits >> 4];
-        if (j >= unsigned(NC)) {
-            unsigned mask = 1u << 3;
-            do {
-                j = (bits & mask) ? right_[j] : left_[j];
-                mask >>= 1;
-            } while (j >= unsigned(NC) && mask != 0);
-            if (j >= unsigned(NC)) BadTable();
-        }
-        Skip(cLen_[j]);
-        return j;
+        return DecodeCode(cTable_, 12, cLen_, NC);
     }
 
     unsigned DecodeP() {
-        unsigned bits = Peek16();
-        unsigned j = ptTable_[bits >> 8];
-        if (j >= unsigned(NP)) {
-            unsigned mask = 1u << 7;
-            do {
-                j = (bits & mask) ? right_[j] : left_[j];
-                mask >>= 1;
-            } while (j >= unsigned(NP) && mask != 0);
-            if (j >= unsigned(NP)) BadTable();
-        }
-        Skip(ptLen_[j]);
+        unsigned j = DecodeCode(ptTable_, 8, ptLen_, NP);
         if (j != 0) j = (1u << (j - 1)) + GetBits(int(j - 1));
         return j;
     }

@@ -152,32 +152,28 @@ void TSubIcon::LoadFromEntryData(TStream& stream, const TIconDirEntry& entry) {
     CheckImage();
 }
 
-void TSubIcon::LoadFromModule(TStream& group, const TResourceModule& module) {
+const TResourceDetails* TSubIcon::ReadGroupEntry(TStream& group, const TResourceModule& module,
+                                                 const QString& type) {
     ResetData();
     uint8_t raw[14];
     group.ReadBuffer(raw, 14);
     entry_ = TIconDirEntry::Decode(raw);
     const int number = GetU16LE(raw + 12);
-    TResourceDetails* res = module.FindResource(QStringLiteral("3"), QString::number(number));
-    if (!res) {
-        entry_.dwBytesInRes = 0;
-        return;
-    }
+    const TResourceDetails* res = module.FindResource(type, QString::number(number));
+    if (!res) entry_.dwBytesInRes = 0;
+    return res;
+}
+
+void TSubIcon::LoadFromModule(TStream& group, const TResourceModule& module) {
+    const TResourceDetails* res = ReadGroupEntry(group, module, QStringLiteral("3"));
+    if (!res) return;
     SetData(res->Data().Bytes());
     CheckImage();
 }
 
 void TSubIcon::LoadCursorFromModule(TStream& group, const TResourceModule& module) {
-    ResetData();
-    uint8_t raw[14];
-    group.ReadBuffer(raw, 14);
-    entry_ = TIconDirEntry::Decode(raw);
-    const int number = GetU16LE(raw + 12);
-    TResourceDetails* res = module.FindResource(QStringLiteral("1"), QString::number(number));
-    if (!res) {
-        entry_.dwBytesInRes = 0;
-        return;
-    }
+    const TResourceDetails* res = ReadGroupEntry(group, module, QStringLiteral("1"));
+    if (!res) return;
     const QByteArray& bytes = res->Data().Bytes();
     if (bytes.size() != qsizetype(entry_.dwBytesInRes) || bytes.size() < 4) {
         entry_.dwBytesInRes = 0;

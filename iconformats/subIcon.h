@@ -15,6 +15,7 @@ namespace glint {
 class TBitmap;
 class TCanvas;
 class TPNGImage;
+class TResourceDetails;
 class TResourceModule;
 class THiResIcon;
 class TFileIconImage;
@@ -231,6 +232,9 @@ private:
         return image;
     }
     void ResetData();
+    // Starts a load from a group entry: the entry, and its image resource of the given type
+    // (null, with no size, when the module lacks it).
+    const TResourceDetails* ReadGroupEntry(TStream& group, const TResourceModule& module, const QString& type);
     int HeaderWord(int offset) const;
 
     mutable int depth_ = 0;

@@ -363,11 +363,10 @@ bool TCustomIniFile::ValueExists(const QString& section, const QString& ident) c
     return FindKey(section, ident) >= 0;
 }
 
-void TCustomIniFile::ReadSection(const QString& section, QStringList& keys) const
+std::vector<const TCustomIniFile::Line*> TCustomIniFile::SectionKeys(const QString& section) const
 {
-    Sync();
-    keys.clear();
     const QString sec = TrimBlanks(section);
+    std::vector<const Line*> keys;
     QSet<QString> seen;
     bool in = false;
     for (const Line& line : lines_) {
@@ -375,9 +374,18 @@ void TCustomIniFile::ReadSection(const QString& section, QStringList& keys) cons
             in = SameName(line.name, sec);
         else if (in && line.kind == Kind::Key && !seen.contains(line.name.toCaseFolded())) {
             seen.insert(line.name.toCaseFolded());
-            keys.append(line.name);
+            keys.push_back(&line);
         }
     }
+    return keys;
+}
+
+void TCustomIniFile::ReadSection(const QString& section, QStringList& keys) const
+{
+    Sync();
+    keys.clear();
+    for (const Line* line : SectionKeys(section))
+        keys.append(line->name);
 }
 
 void TCustomIniFile::ReadSections(QStringList& sections) const
@@ -397,17 +405,8 @@ void TCustomIniFile::ReadSectionValues(const QString& section, QStringList& out)
     Sync();
     // One pass: a key's first occurrence gives its value, as a lookup would.
     out.clear();
-    const QString sec = TrimBlanks(section);
-    QSet<QString> seen;
-    bool in = false;
-    for (const Line& line : lines_) {
-        if (line.kind == Kind::Section)
-            in = SameName(line.name, sec);
-        else if (in && line.kind == Kind::Key && !seen.contains(line.name.toCaseFolded())) {
-            seen.insert(line.name.toCaseFolded());
-            out.append(line.name + u'=' + TrimBlanks(QStringView(Decode(line.text)).mid(line.valueStart)));
-        }
-    }
+    for (const Line* line : SectionKeys(section))
+        out.append(line->name + u'=' + TrimBlanks(QStringView(Decode(line->text)).mid(line->valueStart)));
 }
 
 void TCustomIniFile::EraseSection(const QString& section)

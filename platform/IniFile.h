@@ -74,6 +74,8 @@ private:
     QString Decode(const QByteArray& bytes) const;
     QByteArray Encode(const QString& text);
     int FindKey(const QString& section, const QString& ident) const;
+    // The first line of each key in the section, in file order.
+    std::vector<const Line*> SectionKeys(const QString& section) const;
     QByteArray DefaultEol() const;
 
     QString fileName_;

@@ -1,6 +1,8 @@
 #include "foundation/acompres.h"
 #include "foundation/acompres_coders.h"
 #include "platform/Endian.h"
+#include "support/Raises.h"
+#include "support/Oracle.h"
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -12,6 +14,7 @@
 
 using namespace glint;
 using namespace glint::acompres;
+using glint::test::MessageOf;
 
 namespace {
 
@@ -92,12 +95,6 @@ QByteArray Runny(qsizetype n, quint32 seed) {
     return b;
 }
 
-QByteArray FileBytes(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return QByteArray();
-    return f.readAll();
-}
-
 QByteArray Header(const char* id, uint32_t original, uint8_t multi, uint32_t checksum, uint32_t lock) {
     QByteArray h(kCompressSignature, 5);
     h += QByteArray(id, 3);
@@ -119,18 +116,6 @@ uint32_t ByteSum(const QByteArray& b, qsizetype from = 0) {
 }
 
 bool HasHeader(const QByteArray& b) { return b.startsWith(QByteArray(kCompressSignature, 5)); }
-
-template <class E>
-QString MessageOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const E& e) {
-        return e.Message();
-    } catch (const std::exception& e) {
-        return QStringLiteral("other exception: ") + QString::fromUtf8(e.what());
-    }
-    return QStringLiteral("no exception");
-}
 
 const TCompressMethod kCoders[] = {TCompressMethod::RLE, TCompressMethod::LZHUF, TCompressMethod::IDD};
 
@@ -252,8 +237,8 @@ TEST(CompressContainer, RoundTripsEveryMethod) {
         {"runs 300k", Runny(300000, 3), true, true},
         {"random 1M", RandomBytes(1 << 20, 11), false, false},
         {"words 1M", WordSoup(1 << 20, 12), true, false},
-        {"/usr/bin/ls", FileBytes("/usr/bin/ls"), true, true},
-        {"GPL-3 text", FileBytes("/usr/share/common-licenses/GPL-3"), true, true},
+        {"/usr/bin/ls", test::ReadWholeFile("/usr/bin/ls"), true, true},
+        {"GPL-3 text", test::ReadWholeFile("/usr/share/common-licenses/GPL-3"), true, true},
     };
     for (TCompressMethod m : kCoders) {
         for (const Case& c : cases) {
@@ -271,7 +256,7 @@ TEST(CompressContainer, RoundTripsEveryMethod) {
 TEST(CompressContainer, LargeInputsRoundTrip) {
     // A real program binary, 8 MB of random bytes, and long compressible inputs; the sanitizer
     // build codes slowly, so the slower coders get smaller pieces.
-    const QByteArray cmake = FileBytes("/usr/bin/cmake").left(4 << 20);
+    const QByteArray cmake = test::ReadWholeFile("/usr/bin/cmake").left(4 << 20);
     ASSERT_FALSE(cmake.isEmpty()) << "needs /usr/bin/cmake (package cmake)";
     const QByteArray random = RandomBytes(8 << 20, 5), words = WordSoup(8 << 20, 6);
     struct Case {
@@ -523,11 +508,7 @@ TEST(CompressFiles, RoundTripAndErrors) {
 TEST(CompressFiles, CancelledCompressionKeepsTheOldFile) {
     QTemporaryDir dir;
     const QString path = dir.filePath("old.dat");
-    {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("old contents");
-    }
+    test::WriteWholeFile(path, "old contents");
     // A source that fails halfway stands for any error while compressing.
     class TFailingStream : public TMemoryStream {
     public:
@@ -540,7 +521,7 @@ TEST(CompressFiles, CancelledCompressionKeepsTheOldFile) {
     const TCodingResult r = CompressStreamToFile(src, 5, path);
     EXPECT_TRUE(r.Failed());
     EXPECT_EQ(r.ErrorMessage(), "Stream read error");
-    EXPECT_EQ(FileBytes(path), "old contents");
+    EXPECT_EQ(test::ReadWholeFile(path), "old contents");
     EXPECT_FALSE(IsCompressedFile(path));
 }
 
@@ -588,15 +569,12 @@ TEST(CompressLh5, BsdtarExtractsOurOutput) {
     // The container codes only sources of 149 bytes and more; libarchive refuses streams of
     // fewer than 8 bytes, which such sources never give.
     const QByteArray inputs[] = {WordSoup(149, 30), WordSoup(100000, 31), RandomBytes(70000, 2), QByteArray(3 << 20, '\0'),
-                                 Runny(500000, 3), FileBytes("/usr/bin/ls")};
+                                 Runny(500000, 3), test::ReadWholeFile("/usr/bin/ls")};
     int i = 0;
     for (const QByteArray& data : inputs) {
         SCOPED_TRACE(i);
         const QString file = dir.filePath(QStringLiteral("t%1.lzh").arg(i++));
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(LhaArchive("data.bin", Encode(TCompressMethod::IDD, data), data));
-        f.close();
+        test::WriteWholeFile(file, LhaArchive("data.bin", Encode(TCompressMethod::IDD, data), data));
         QProcess p;
         p.start("bsdtar", {"-xOf", file});
         ASSERT_TRUE(p.waitForStarted(10000)) << "bsdtar is missing: install the Debian package libarchive-tools";

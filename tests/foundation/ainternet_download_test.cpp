@@ -1,5 +1,6 @@
 #include "foundation/ainternet.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/Oracle.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -106,10 +107,7 @@ TEST(InternetDownload, IdentifiesItselfWithItsOwnAgent) {
 TEST(InternetDownload, RefusesOtherSchemesWithoutTouchingThem) {
     QTemporaryDir dir;
     const QString path = dir.filePath("secret.txt");
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("secret");
-    f.close();
+    test::WriteWholeFile(path, "secret");
     for (const QString& url : {QStringLiteral("file://") + path, QStringLiteral("gopher://127.0.0.1/"),
                                QStringLiteral("no address at all")}) {
         SCOPED_TRACE(url.toStdString());
@@ -145,10 +143,7 @@ TEST(InternetDownload, ReadUrlOrFileTakesAddressesAndLocalFiles) {
     QTemporaryDir dir;
     const QString path = dir.filePath("local.bin");
     const QByteArray bytes("a\0b\0\xff\r\n", 7);
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-    f.close();
+    test::WriteWholeFile(path, bytes);
     EXPECT_EQ(ReadUrlOrFile(path), bytes);
     TMemoryStream stream;
     LoadFileToStream(stream, path);

@@ -1,4 +1,5 @@
 #include "foundation/ainternet.h"
+#include "support/Oracle.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -172,12 +173,9 @@ TEST(HtmlLinks, ScanResolvesLinksByMode) {
 TEST(HtmlLinks, ScanReadsThePageFileLineByLine) {
     QTemporaryDir dir;
     const QString path = dir.filePath("page.htm");
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     // CRLF and CR line ends, tabs, indented attributes, an 8-bit (not UTF-8) name.
-    f.write("<html>\r\n<a\r\n\thref=\"one.ico\">1</a>\r<a\n"
-            "  href=\"caf\xe9.ico\">2</a>\n\n<a href=\"two\nstill.ico\">3</a>\n");
-    f.close();
+    test::WriteWholeFile(path, "<html>\r\n<a\r\n\thref=\"one.ico\">1</a>\r<a\n"
+                               "  href=\"caf\xe9.ico\">2</a>\n\n<a href=\"two\nstill.ico\">3</a>\n");
     QStringList list;
     ScanHtmlLinks(path, QStringLiteral("http://www.site.com/p/"), 0, false, false, false, list);
     EXPECT_EQ(Std(list), (std::vector<std::string>{"http://www.site.com/p/one.ico",

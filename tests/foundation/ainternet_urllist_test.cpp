@@ -1,6 +1,7 @@
 #include "foundation/ainternet_urllist.h"
 #include "foundation/acompres.h"
 #include "platform/Endian.h"
+#include "support/Oracle.h"
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -14,12 +15,6 @@ QByteArray Payload(const QString& path) {
     const TCodingResult r = ExpandFileToStream(path, kUrlListLockKey, out);
     EXPECT_TRUE(r.Succeeded()) << r.ErrorMessage().toStdString();
     return out.Bytes();
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
 }
 
 void WritePayload(const QString& path, const QByteArray& payload) {
@@ -106,7 +101,7 @@ TEST(UrlList, UnreadableFilesGiveOneAndEmptyLists) {
     const QString truncated = dir.filePath("truncated.dat");
     WritePayload(truncated, QByteArray("\x00\x05\x03" "abc", 6) + QByteArray(200, '\xfe'));
     const QString foreign = dir.filePath("foreign.dat");
-    WriteFile(foreign, QByteArray("\x00\x09", 2)); // raw bytes: count 9 of nothing
+    test::WriteWholeFile(foreign, QByteArray("\x00\x09", 2)); // raw bytes: count 9 of nothing
     const QString damaged = dir.filePath("damaged.dat");
     {
         const QStringList list = {"http://www.example.com/icons/"};
@@ -171,7 +166,7 @@ TEST(UrlList, IsUrlListFileChecksSizeAndSignature) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = dir.filePath(c.name);
-        WriteFile(path, c.bytes);
+        test::WriteWholeFile(path, c.bytes);
         EXPECT_EQ(IsUrlListFile(path), c.expected);
     }
     EXPECT_FALSE(IsUrlListFile(dir.filePath("missing")));

@@ -1,5 +1,6 @@
 #include "foundation/alist.h"
 #include "support/AllocWatch.h"
+#include "support/Raises.h"
 #include <QLocale>
 #include <gtest/gtest.h>
 #include <functional>
@@ -10,20 +11,7 @@ using namespace glint;
 
 namespace {
 
-// The message of the exception of type E that f raises; fails when f raises nothing or another kind.
-template <typename E>
-QString MessageOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const E& e) {
-        return e.Message();
-    } catch (const std::exception& e) {
-        ADD_FAILURE() << "other exception: " << e.what();
-        return {};
-    }
-    ADD_FAILURE() << "nothing raised";
-    return {};
-}
+using test::MessageOf;
 
 template <typename L, typename T>
 L MakeList(std::initializer_list<T> items) {

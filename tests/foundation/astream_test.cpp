@@ -1,6 +1,7 @@
 #include "foundation/acrc.h"
 #include "foundation/astream.h"
 #include "support/AllocWatch.h"
+#include "support/Raises.h"
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <functional>
@@ -8,19 +9,6 @@
 using namespace glint;
 
 namespace {
-
-QString ReadErrorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const EReadError& e) {
-        return e.Message();
-    } catch (const std::exception& e) {
-        ADD_FAILURE() << "other exception: " << e.what();
-        return {};
-    }
-    ADD_FAILURE() << "nothing raised";
-    return {};
-}
 
 QByteArray Hex(const char* text) { return QByteArray::fromHex(text); }
 
@@ -111,7 +99,7 @@ TEST(CompactStream, DamagedStreamsRaiseAndAllocateNothingLarge) {
         TSpanStream stream(bytes);
         QStringList list{"kept"};
         test::AllocWatch watch;
-        QString message = ReadErrorOf([&] {
+        QString message = test::MessageOf<EReadError>([&] {
             switch (*c.reader) {
             case 'I': ReadCompactInt(stream); break;
             case 'S': ReadCompactString(stream); break;

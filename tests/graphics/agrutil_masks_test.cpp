@@ -5,6 +5,7 @@
 #include "platform/ColorMatch.h"
 #include "platform/TBitmapQt.h"
 #include "platform/TCanvas.h"
+#include "support/Row32.h"
 #include <QImage>
 #include <gtest/gtest.h>
 #include <functional>
@@ -14,14 +15,8 @@ using namespace glint;
 
 namespace {
 
-std::unique_ptr<TBitmap> Row32(std::initializer_list<uint32_t> pixels) {
-    auto b = std::make_unique<TBitmap>(int(pixels.size()), 1, pf32bit);
-    int x = 0;
-    for (uint32_t p : pixels) PutStored(b->ScanLine(0), x++, pf32bit, p);
-    return b;
-}
-
-uint32_t P32(const TBitmap& b, int x, int y = 0) { return GetStored(b.ScanLine(y), x, pf32bit); }
+using test::P32;
+using test::Row32;
 bool White(const TBitmap& m, int x, int y = 0) { return ReadColor(m, x, y) == clWhite; }
 
 std::unique_ptr<TBitmap> LoadIcon(const char* name) {

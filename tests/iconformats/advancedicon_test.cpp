@@ -8,6 +8,7 @@
 #include "platform/Endian.h"
 #include "platform/TBitmap.h"
 #include "tests/iconformats/icontestutil.h"
+#include "tests/iconformats/memory_module.h"
 #include <QStringList>
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@ namespace glint {
 namespace {
 
 using test::TIconSpec;
+using test::TMemoryModule;
 
 struct Img {
     int w, h, bits;
@@ -337,26 +339,6 @@ TEST(SubIconList, AddBitmapStreamsBitFieldsShortDataColoursAndMask) {
     }
 }
 
-// A resource module held in memory, enough for loading icon groups.
-class TMemoryModule : public TResourceModule {
-public:
-    int GetResourceCount() const override { return int(items.size()); }
-    TResourceDetails* GetResourceDetails(int index) const override { return items[size_t(index)].get(); }
-    int AddResource(std::unique_ptr<TResourceDetails> d) override {
-        items.push_back(std::move(d));
-        return int(items.size()) - 1;
-    }
-    int IndexOfResource(const TResourceDetails* d) const override {
-        for (size_t i = 0; i < items.size(); ++i)
-            if (items[i].get() == d) return int(i);
-        return -1;
-    }
-    void Add(const QString& type, const QString& name, const QByteArray& data) {
-        AddResource(TResourceDetails::CreateResourceDetails(this, 1033, name, type, data.size(),
-                                                            reinterpret_cast<const uint8_t*>(data.constData())));
-    }
-    std::vector<std::unique_ptr<TResourceDetails>> items;
-};
 
 TEST(AdvancedIcon, LoadFromModuleTakesTheImagesThatHaveData) {
     TMemoryModule module;

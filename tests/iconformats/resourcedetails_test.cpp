@@ -1,5 +1,6 @@
 // Resource containers: the class registry and factory, lookups, names, sorting and dirty flags.
 #include "iconformats/unitResourceDetails.h"
+#include "tests/iconformats/memory_module.h"
 #include <QTemporaryDir>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -7,32 +8,7 @@
 namespace glint {
 namespace {
 
-class TListModule : public TResourceModule {
-public:
-    int GetResourceCount() const override { return int(items.size()); }
-    TResourceDetails* GetResourceDetails(int index) const override { return items[size_t(index)].get(); }
-    int AddResource(std::unique_ptr<TResourceDetails> d) override {
-        items.push_back(std::move(d));
-        return int(items.size()) - 1;
-    }
-    void InsertResource(int index, std::unique_ptr<TResourceDetails> d) override {
-        items.insert(items.begin() + std::clamp(index, 0, int(items.size())), std::move(d));
-    }
-    int IndexOfResource(const TResourceDetails* d) const override {
-        for (size_t i = 0; i < items.size(); ++i)
-            if (items[i].get() == d) return int(i);
-        return -1;
-    }
-    void SaveToStream(TStream& stream) override { stream.WriteU8(uint8_t(items.size())); }
-    TResourceDetails* Add(const QString& type, const QString& name, const QByteArray& data = {}) {
-        auto d = TResourceDetails::CreateResourceDetails(this, 1033, name, type, data.size(),
-                                                         reinterpret_cast<const uint8_t*>(data.constData()));
-        TResourceDetails* raw = d.get();
-        AddResource(std::move(d));
-        return raw;
-    }
-    std::vector<std::unique_ptr<TResourceDetails>> items;
-};
+using test::TMemoryModule;
 
 // A DIB class: serves "DIB" and recognises bitmap files by their first bytes.
 class TDibLike : public TResourceDetails {
@@ -81,7 +57,7 @@ struct Registered {
 
 TEST(ResourceDetails, FactoryPicksTheFittingClass) {
     Registered r;
-    TListModule m;
+    TMemoryModule m;
     struct Case {
         const char* type;
         QByteArray data;
@@ -115,12 +91,12 @@ TEST(ResourceDetails, UnregisterRemovesEveryOccurrence) {
     {
         Registered r;
     }
-    TListModule m;
+    TMemoryModule m;
     EXPECT_EQ(dynamic_cast<TDibLike*>(m.Add("DIB", "1", "BM")), nullptr);
 }
 
 TEST(ResourceDetails, NamesLookupsAndOrder) {
-    TListModule m;
+    TMemoryModule m;
     EXPECT_EQ(m.GetUniqueResourceName("3"), QStringLiteral("1"));
     m.Add("3", "1");
     m.Add("3", "7");
@@ -138,7 +114,7 @@ TEST(ResourceDetails, NamesLookupsAndOrder) {
     EXPECT_EQ(ResourceNameToInt("1a"), -1);
     EXPECT_THROW(ResourceNameToInt("99999999999"), EConvertError);
 
-    TListModule s;
+    TMemoryModule s;
     for (const char* t : {"14", "3", "DIB"}) s.Add(t, "1");
     for (const char* n : {"b", "A", "10", "9"}) s.Add("3", n);
     std::vector<TResourceDetails*> order;
@@ -150,7 +126,7 @@ TEST(ResourceDetails, NamesLookupsAndOrder) {
 }
 
 TEST(ResourceDetails, SavingToAFileClearsDirtyFlagsAndStreamsDoNot) {
-    TListModule m;
+    TMemoryModule m;
     m.Add("3", "1")->SetResourceName("2");
     m.Dirty = true;
     TMemoryStream s;
@@ -161,7 +137,7 @@ TEST(ResourceDetails, SavingToAFileClearsDirtyFlagsAndStreamsDoNot) {
     EXPECT_FALSE(m.items[0]->Dirty);
     EXPECT_FALSE(m.Dirty);
 
-    TListModule plain;
+    TMemoryModule plain;
     TMemoryStream t;
     try {
         plain.LoadFromStream(t);
