@@ -21,6 +21,7 @@ class THiResIcon;
 class TFileIconImage;
 class TAdvancedIcon;
 class TBitmapFix32;
+class TGraphic;
 class TResourceCursorImage;
 
 // "Invalid image", "Invalid resource size".
@@ -288,6 +289,12 @@ void DrawSubIconOnBitmap(const TSubIcon* image, TBitmap* bitmap, int x, int y);
 // A 32-bit image flattened over the background and stretched onto (x, y, width, height); other
 // images are not drawn.
 void StretchDrawSubIcon(TCanvas& canvas, int x, int y, TColor background, const TSubIcon& image, int width, int height);
+// The flat tile look: the picture's opaque pixels (alpha 4 and more mark the rows) in a grey
+// vertical gradient with a black shadow above, drawn over target as a square two pixels wider
+// than the picture with its top-left corner at (x, y). Meant for square 32-bit pictures; a
+// graphic that cannot become a bitmap raises EConvertError.
+void DrawSubIconTileStyle(const TSubIcon& image, TBitmap& target, int x, int y);
+void DrawGraphicTileStyle(const TGraphic& graphic, TBitmap& target, int x, int y);
 // The picture becomes the icon's best image for the size and depth, drawn over the background
 // at its own size (an empty bitmap when the icon has no image).
 void DrawBestImageToPicture(TBitmapFix32& picture, const TAdvancedIcon& icon, int width, int height, int depth,
