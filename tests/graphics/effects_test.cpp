@@ -18,21 +18,6 @@ std::unique_ptr<TBitmap> Filled(TPixelFormat f, int w, int h, uint32_t stored) {
 
 uint32_t Alpha(const TBitmap& b, int x, int y) { return Stored(b, x, y) >> 24; }
 
-// The picture of the golden images: an asymmetric shape with colour ramps and partial alpha.
-std::unique_ptr<TBitmap> Figure32() {
-    auto b = std::make_unique<TBitmap>(32, 32, pf32bit);
-    for (int y = 0; y < 32; ++y)
-        for (int x = 0; x < 32; ++x) {
-            uint32_t v = 0;
-            const bool stem = x >= 6 && x < 12 && y >= 4 && y < 28;
-            const bool top = y >= 4 && y < 10 && x >= 6 && x < 26;
-            const bool mid = y >= 14 && y < 19 && x >= 6 && x < 20;
-            if (stem || top || mid) v = 0xFF000000u | uint32_t(x * 8) << 16 | uint32_t(y * 8) << 8 | 0x40;
-            else if (x >= 22 && y >= 22) v = 0x80000000u | 0x0000C000;
-            PutStored(b->ScanLine(y), x, pf32bit, v);
-        }
-    return b;
-}
 
 } // namespace
 

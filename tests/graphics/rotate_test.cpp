@@ -24,21 +24,6 @@ const Op FV = [](TBitmap& b) { FlipBitmapVertical(b); };
 const Op FH = [](TBitmap& b) { FlipBitmapHorizontal(b); };
 const Op T = [](TBitmap& b) { TransposeBitmap(b); };
 
-// A 32x32 picture with an asymmetric shape, colour ramps and partial alpha.
-std::unique_ptr<TBitmap> Figure32() {
-    auto b = std::make_unique<TBitmap>(32, 32, pf32bit);
-    for (int y = 0; y < 32; ++y)
-        for (int x = 0; x < 32; ++x) {
-            uint32_t v = 0;
-            const bool stem = x >= 6 && x < 12 && y >= 4 && y < 28;
-            const bool top = y >= 4 && y < 10 && x >= 6 && x < 26;
-            const bool mid = y >= 14 && y < 19 && x >= 6 && x < 20;
-            if (stem || top || mid) v = 0xFF000000u | uint32_t(x * 8) << 16 | uint32_t(y * 8) << 8 | 0x40;
-            else if (x >= 22 && y >= 22) v = 0x80000000u | 0x0000C000; // translucent green square
-            PutStored(b->ScanLine(y), x, pf32bit, v);
-        }
-    return b;
-}
 
 } // namespace
 
