@@ -4,7 +4,6 @@
 #include "platform/Exception.h"
 #include "platform/Streams.h"
 
-#include <QSaveFile>
 #include <cstring>
 
 namespace glint {
@@ -169,14 +168,6 @@ bool ScanAniIconStreams(const QByteArray& file, const std::function<bool(int64_t
         pos = std::min<int64_t>(at + 8 + chunk, size);
     }
     return true;
-}
-
-void SaveBytesToFile(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, file.errorString()));
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        throw EWriteError(QStringLiteral("Stream write error"));
 }
 
 } // namespace glint

@@ -66,7 +66,4 @@ bool ScanAniIconStreams(const QByteArray& file, const std::function<bool(int64_t
 
 constexpr int64_t kMaxAniScanSize = 2000000;
 
-// Writes bytes to a file through a temporary file that replaces the target only when complete.
-void SaveBytesToFile(const QString& path, const QByteArray& bytes);
-
 } // namespace glint

@@ -123,8 +123,9 @@ void TResourceModule::SaveToStream(TStream&) { throw Exception(QStringLiteral("M
 void TResourceModule::LoadFromStream(TStream&) { throw Exception(QStringLiteral("Module doesn't support streaming")); }
 
 void TResourceModule::SaveToFile(const QString& path) {
-    TFileStream stream(path, fmCreate);
+    TMemoryStream stream;
     SaveToStream(stream);
+    stream.SaveToFile(path);
     ClearDirty();
 }
 

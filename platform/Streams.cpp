@@ -1,6 +1,7 @@
 #include "platform/Streams.h"
 #include "platform/Endian.h"
 #include <QFile>
+#include <QSaveFile>
 #include <algorithm>
 #include <cstring>
 
@@ -155,9 +156,14 @@ void TMemoryStream::LoadFromFile(const QString& fileName) {
     LoadFromStream(file);
 }
 
-void TMemoryStream::SaveToFile(const QString& fileName) const {
-    TFileStream file(fileName, fmCreate);
-    SaveToStream(file);
+void TMemoryStream::SaveToFile(const QString& fileName) const { SaveBytesToFile(fileName, data_); }
+
+void SaveBytesToFile(const QString& fileName, const QByteArray& bytes) {
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        throw EWriteError(QStringLiteral("Stream write error"));
 }
 
 // --- TSpanStream ---

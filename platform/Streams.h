@@ -139,6 +139,10 @@ private:
     QString fileName_;
 };
 
+// Writes bytes to a file through a temporary file in the same folder that replaces the target
+// only when complete, so a failed save never destroys the old file.
+void SaveBytesToFile(const QString& fileName, const QByteArray& bytes);
+
 // Checked cursor over a block of bytes, for parsing outside data. Every read is checked against
 // the bytes left and throws EReadError when it would run past the end.
 class TByteReader {

@@ -1,6 +1,5 @@
 #include "platform/TGraphic.h"
 #include "platform/Streams.h"
-#include <QSaveFile>
 
 namespace glint {
 
@@ -12,11 +11,7 @@ void TGraphic::LoadFromFile(const QString& fileName) {
 void TGraphic::SaveToFile(const QString& fileName) {
     TMemoryStream buffer;
     SaveToStream(buffer);
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
-    if (file.write(buffer.Bytes()) != buffer.Bytes().size() || !file.commit())
-        throw EWriteError(QStringLiteral("Stream write error"));
+    buffer.SaveToFile(fileName);
 }
 
 void TGraphic::Assign(const TGraphic& source) { RefuseAssign(source.ClassName()); }

@@ -1,4 +1,5 @@
 #include "platform/Streams.h"
+#include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -69,4 +70,18 @@ TEST(Streams, ByteReaderStopsAtTheEnd) {
     EXPECT_EQ(r.Pos(), 4u);
     EXPECT_THROW(r.Skip(size_t(-1)), EReadError);
     EXPECT_THROW(r.Seek(6), EReadError);
+}
+
+TEST(Streams, SaveToFileReplacesTheTargetWhole) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("out.bin");
+    TMemoryStream first(QByteArray("a longer first content"));
+    first.SaveToFile(path);
+    TMemoryStream second(QByteArray("short"));
+    second.SaveToFile(path);
+    TMemoryStream back;
+    back.LoadFromFile(path);
+    EXPECT_EQ(back.Bytes(), QByteArray("short"));
+    EXPECT_THROW(second.SaveToFile(dir.filePath("no/such/folder/x")), EFCreateError);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"out.bin"}); // no temporary left behind
 }
