@@ -11,7 +11,7 @@ export CCACHE_BASEDIR="$ROOT"
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/glintmark-ccache}"
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
 BUILD="${GLINT_BUILD_DIR:-$ROOT/build/asan}"
-JOBS=$(nproc)
+JOBS="${GLINT_JOBS:-$(nproc)}"
 
 cmake -S "$ROOT" -B "$BUILD" -G Ninja \
   -DCMAKE_BUILD_TYPE=Debug \
