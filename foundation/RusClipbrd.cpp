@@ -106,10 +106,9 @@ void TRusClipboard::Close()
 
 void TRusClipboard::Clear()
 {
-    Open();
+    const TClipboardOpen open(*this);
     fPending = std::make_unique<QMimeData>();
     fEmptied = true;
-    Close();
 }
 
 void TRusClipboard::Adding()
@@ -122,29 +121,26 @@ void TRusClipboard::Adding()
 
 void TRusClipboard::SetFormat(const QString& mime, const QByteArray& data)
 {
-    Open();
+    const TClipboardOpen open(*this);
     Adding();
     fPending->setData(mime, data);
-    Close();
 }
 
 void TRusClipboard::SetText(const QString& text)
 {
-    Open();
+    const TClipboardOpen open(*this);
     Adding();
     fPending->setText(text);
-    Close();
 }
 
 void TRusClipboard::SetImage(const QImage& image)
 {
-    Open();
+    const TClipboardOpen open(*this);
     Adding();
     const QByteArray png = EncodePng(image);
     if (!png.isEmpty())
         fPending->setData(QString::fromLatin1(ClipboardPngMime), png);
     fPending->setImageData(image);
-    Close();
 }
 
 const QMimeData* TRusClipboard::Current() const
