@@ -9,7 +9,7 @@
 
 namespace glint::test {
 
-struct TIconSpec {
+struct THandMadeIcon {
     int width = 0;
     int height = 0;
     int bits = 0;
@@ -21,7 +21,7 @@ struct TIconSpec {
 inline int RowBytesOf(int width, int bits) { return ((width * bits + 31) / 32) * 4; }
 
 // Rows bottom-up; y in the callbacks counts from the top.
-inline QByteArray BuildIconDib(const TIconSpec& s) {
+inline QByteArray BuildIconDib(const THandMadeIcon& s) {
     const int colourRow = RowBytesOf(s.width, s.bits), maskRow = RowBytesOf(s.width, 1);
     const int colours = int(s.palette.size());
     QByteArray data(40 + colours * 4 + colourRow * s.height + maskRow * s.height, '\0');
