@@ -258,7 +258,8 @@ void TGradient::Reverse() {
     const int32_t last = Positions.GetItem(Positions.Count() - 1);
     Colors.Reverse();
     Positions.Reverse();
-    for (int32_t i = 0; i < Positions.Count(); ++i) Positions.SetItem(i, last - Positions.GetItem(i));
+    for (int32_t i = 0; i < Positions.Count(); ++i)
+        Positions.SetItem(i, int32_t(std::clamp<int64_t>(int64_t(last) - Positions.GetItem(i), INT32_MIN, INT32_MAX)));
 }
 
 void TGradient::RotateBy(double degrees) {
