@@ -249,43 +249,36 @@ struct TLongintItems {
     static bool Less(int32_t a, int32_t b) { return a < b; }
 };
 
-struct TPointItems {
+// Points are stored in properties as X then Y, each by the filer's routine for its type.
+template <typename P, auto Read, auto Write>
+struct TXYItems {
+    static void ReadItems(TReader& reader, P* items, int32_t count) {
+        for (int32_t i = 0; i < count; ++i) {
+            items[i].X = (reader.*Read)();
+            items[i].Y = (reader.*Read)();
+        }
+    }
+    static void WriteItems(TWriter& writer, const P* items, int32_t count) {
+        for (int32_t i = 0; i < count; ++i) {
+            (writer.*Write)(items[i].X);
+            (writer.*Write)(items[i].Y);
+        }
+    }
+};
+
+struct TPointItems : TXYItems<TPoint, &TReader::ReadInteger, &TWriter::WriteInteger> {
     static constexpr const char* Name = "TListPoint";
     static constexpr const char* Property = "Points";
     static constexpr int64_t PropertyMinBytes = 4;
-    static void ReadItems(TReader& reader, TPoint* items, int32_t count) {
-        for (int32_t i = 0; i < count; ++i) {
-            items[i].X = reader.ReadInteger();
-            items[i].Y = reader.ReadInteger();
-        }
-    }
-    static void WriteItems(TWriter& writer, const TPoint* items, int32_t count) {
-        for (int32_t i = 0; i < count; ++i) {
-            writer.WriteInteger(items[i].X);
-            writer.WriteInteger(items[i].Y);
-        }
-    }
     static TPoint FromText(const QString& line) { return StrToPoint(line); }
     static QString ToText(const TPoint& p) { return PointToStr(p); }
     static bool Less(const TPoint& a, const TPoint& b) { return a.X < b.X || (a.X == b.X && a.Y < b.Y); }
 };
 
-struct TPoint2dItems {
+struct TPoint2dItems : TXYItems<TPoint2d, &TReader::ReadFloat, &TWriter::WriteFloat> {
     static constexpr const char* Name = "TListPoint2d";
     static constexpr const char* Property = "Point2ds";
     static constexpr int64_t PropertyMinBytes = 4;
-    static void ReadItems(TReader& reader, TPoint2d* items, int32_t count) {
-        for (int32_t i = 0; i < count; ++i) {
-            items[i].X = reader.ReadFloat();
-            items[i].Y = reader.ReadFloat();
-        }
-    }
-    static void WriteItems(TWriter& writer, const TPoint2d* items, int32_t count) {
-        for (int32_t i = 0; i < count; ++i) {
-            writer.WriteFloat(items[i].X);
-            writer.WriteFloat(items[i].Y);
-        }
-    }
     static TPoint2d FromText(const QString& line) { return StrToPoint2d(line); }
     static QString ToText(const TPoint2d& p) { return Point2dToStr(p); }
 };
