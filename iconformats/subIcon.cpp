@@ -152,6 +152,23 @@ void TSubIcon::LoadFromEntryData(TStream& stream, const TIconDirEntry& entry) {
     CheckImage();
 }
 
+void TSubIcon::LoadFromEntryPng(const TIconDirEntry& entry, QByteArray data, const TPNGImage& png) {
+    ResetData();
+    entry_ = entry;
+    SetData(std::move(data));
+    if (!IsPNG()) InvalidImage();
+    CheckPngSides(data_);
+    UnpackPNG(png, *this);
+    Packed = true;
+}
+
+void TSubIcon::CheckPngSides(const QByteArray& data) {
+    if (data.size() <= 8 || std::memcmp(data.constData(), PngSignature, 8) != 0) return;
+    if (GetPngWidth(Bytes(data), data.size()) > uint32_t(MaxSide) ||
+        GetPngHeight(Bytes(data), data.size()) > uint32_t(MaxSide))
+        InvalidImage();
+}
+
 const TResourceDetails* TSubIcon::ReadGroupEntry(TStream& group, const TResourceModule& module,
                                                  const QString& type) {
     ResetData();

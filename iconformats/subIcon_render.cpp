@@ -525,11 +525,14 @@ void TSubIcon::PackPNG(TSubIcon& target) const {
 }
 
 void TSubIcon::UnpackPNG(TSubIcon& target) const {
+    CheckPngSides(data_);
     TPNGImage png;
-    {
-        TSpanStream stream(data_);
-        png.LoadFromStream(stream);
-    }
+    TSpanStream stream(data_);
+    png.LoadFromStream(stream);
+    UnpackPNG(png, target);
+}
+
+void TSubIcon::UnpackPNG(const TPNGImage& png, TSubIcon& target) const {
     const int B = entry_.wBitCount;
     const TIconDirEntry myEntry = entry_;
     const int16_t hx = HotSpotX, hy = HotSpotY;
