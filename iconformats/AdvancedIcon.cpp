@@ -186,7 +186,7 @@ std::unique_ptr<TSubIcon> EncodeIconImage(const TBitmap& bitmap, const TIconImag
 
     QByteArray data(qsizetype(BitmapInfoHeaderSize) + colours * 4 + qsizetype(colourSize) + qsizetype(maskSize),
                     Qt::Uninitialized);
-    uint8_t* d = reinterpret_cast<uint8_t*>(data.data());
+    uint8_t* d = MutableBytesOf(data);
     EncodeBitmapInfoHeader(h, d);
     d += BitmapInfoHeaderSize;
     const auto table = bitmap.ColorTable();
@@ -246,7 +246,7 @@ void TSubIconList::AddBitmapStreams(TStream& bitmapStream, TStream* maskStream, 
     if (Count() >= MaxCount) throw EListError(QStringLiteral("Too many images: an icon holds at most 65535"));
     const int64_t available = std::clamp<int64_t>(size, 0, bitmapStream.Remaining());
     const QByteArray dib = bitmapStream.ReadBytes(available);
-    const uint8_t* p = reinterpret_cast<const uint8_t*>(dib.constData());
+    const uint8_t* p = BytesOf(dib);
     const TDibHeaderInfo info = ParseDibHeader(p, size_t(dib.size()));
     if (info.header.biPlanes != 1) InvalidBitmap();
     if (info.AbsHeight() == 0 || info.Width() == 0) InvalidBitmap();

@@ -43,7 +43,7 @@ void ReadBmpFile(TStream& stream, TBitmap& bitmap) {
     const int64_t probe = std::min<int64_t>(available, BitmapFileHeaderSize + 124 + 12 + 256 * 4);
     QByteArray head(qsizetype(probe), '\0');
     stream.ReadBuffer(head.data(), probe);
-    const uint8_t* p = reinterpret_cast<const uint8_t*>(head.constData());
+    const uint8_t* p = BytesOf(head);
     if (p[0] != 'B' || p[1] != 'M') Invalid();
     const uint32_t offBits = GetU32LE(p + 10);
     const TDibHeaderInfo info = ParseDibHeader(p + BitmapFileHeaderSize, size_t(probe - BitmapFileHeaderSize));
@@ -66,7 +66,7 @@ void ReadBmpFile(TStream& stream, TBitmap& bitmap) {
     }
     stream.SetPosition(start + int64_t(bitsAt));
     const QByteArray bits = stream.ReadBytes(int64_t(toRead));
-    DecodeDibPixels(info, reinterpret_cast<const uint8_t*>(bits.constData()), size_t(bits.size()), bitmap);
+    DecodeDibPixels(info, BytesOf(bits), size_t(bits.size()), bitmap);
     MakeOpaqueIfNoAlphaLocal(bitmap);
 }
 

@@ -118,7 +118,7 @@ TChunkIHDR::TChunkIHDR(TPNGImage& owner) : TChunkWithFields(owner) { name_ = Cla
 void TChunkIHDR::LoadFromStream(TStream& stream, const QByteArray& name, uint32_t size) {
     TChunk::LoadFromStream(stream, name, size);
     if (data_.size() < 13) throw EPngInvalidIHDR();
-    const auto* d = reinterpret_cast<const uint8_t*>(data_.constData());
+    const auto* d = BytesOf(data_);
     Width = GetU32BE(d);
     Height = GetU32BE(d + 4);
     BitDepth = d[8];
@@ -151,7 +151,7 @@ void TChunkIHDR::SaveToStream(TStream& stream) {
     }
     InterlaceMethod = Owner().InterlaceMethod;
     QByteArray d(13, '\0');
-    auto* p = reinterpret_cast<uint8_t*>(d.data());
+    auto* p = MutableBytesOf(d);
     PutU32BE(p, Width);
     PutU32BE(p + 4, Height);
     p[8] = BitDepth;
@@ -185,7 +185,7 @@ void TChunkPLTE::LoadFromStream(TStream& stream, const QByteArray& name, uint32_
     TChunkIHDR* h = Owner().Header();
     if (!h) return;
     const auto& g = Owner().GammaTable;
-    const auto* d = reinterpret_cast<const uint8_t*>(data_.constData());
+    const auto* d = BytesOf(data_);
     for (int i = 0; i < count_; ++i) {
         const uint8_t* e = d + 3 * i;
         h->Pixels().colorTable[size_t(i)] = uint32_t(g[e[2]]) | uint32_t(g[e[1]]) << 8 | uint32_t(g[e[0]]) << 16;
@@ -226,7 +226,7 @@ void TChunktRNS::LoadFromStream(TStream& stream, const QByteArray& name, uint32_
         const int samples = h->ColorType == COLOR_RGB ? 3 : 1;
         HasColorKey = data_.size() >= 2 * samples;
         for (int i = 0; i < samples && HasColorKey; ++i)
-            ColorKey[size_t(i)] = GetU16BE(reinterpret_cast<const uint8_t*>(data_.constData()) + 2 * i);
+            ColorKey[size_t(i)] = GetU16BE(BytesOf(data_) + 2 * i);
     }
 }
 
@@ -238,7 +238,7 @@ void TChunktRNS::SaveToStream(TStream& stream) {
         // The key as the image data is written; unchanged for data written at its stored depth.
         const int samples = h && h->ColorType == COLOR_RGB ? 3 : 1;
         QByteArray key(2 * samples, '\0');
-        for (int i = 0; i < samples; ++i) PutU16BE(reinterpret_cast<uint8_t*>(key.data()) + 2 * i, ColorKey[size_t(i)]);
+        for (int i = 0; i < samples; ++i) PutU16BE(MutableBytesOf(key) + 2 * i, ColorKey[size_t(i)]);
         data_.replace(0, key.size(), key);
     }
     WriteChunk(stream, data_);
@@ -251,13 +251,13 @@ TChunkgAMA::TChunkgAMA(TPNGImage& owner) : TChunkWithFields(owner) { name_ = Cla
 void TChunkgAMA::LoadFromStream(TStream& stream, const QByteArray& name, uint32_t size) {
     TChunk::LoadFromStream(stream, name, size);
     if (data_.size() < 4) return;  // nothing to go by: the tables stay as they are
-    Gamma = GetU32BE(reinterpret_cast<const uint8_t*>(data_.constData()));
+    Gamma = GetU32BE(BytesOf(data_));
     Owner().BuildGammaTables(Gamma);
 }
 
 void TChunkgAMA::SaveToStream(TStream& stream) {
     QByteArray d(4, '\0');
-    PutU32BE(reinterpret_cast<uint8_t*>(d.data()), Gamma);
+    PutU32BE(MutableBytesOf(d), Gamma);
     data_ = d;
     WriteChunk(stream, d);
 }
@@ -269,7 +269,7 @@ TChunktIME::TChunktIME(TPNGImage& owner) : TChunkWithFields(owner) { name_ = Cla
 void TChunktIME::LoadFromStream(TStream& stream, const QByteArray& name, uint32_t size) {
     TChunk::LoadFromStream(stream, name, size);
     if (data_.size() != 7) return;
-    const auto* d = reinterpret_cast<const uint8_t*>(data_.constData());
+    const auto* d = BytesOf(data_);
     Year = GetU16BE(d);
     Month = d[2];
     Day = d[3];
@@ -280,7 +280,7 @@ void TChunktIME::LoadFromStream(TStream& stream, const QByteArray& name, uint32_
 
 void TChunktIME::SaveToStream(TStream& stream) {
     QByteArray d(7, '\0');
-    auto* p = reinterpret_cast<uint8_t*>(d.data());
+    auto* p = MutableBytesOf(d);
     PutU16BE(p, Year);
     p[2] = Month;
     p[3] = Day;

@@ -316,7 +316,7 @@ QByteArray WriteDib(const TBitmap& bitmap) {
     const size_t tableBytes = paletted ? size_t(bitmap.PaletteSize()) * 4 : 0;
     const size_t maskBytes = h.biCompression == BI_BITFIELDS ? 12 : 0;
     QByteArray out(qsizetype(BitmapInfoHeaderSize + maskBytes + tableBytes + bitmap.BitsSize()), '\0');
-    uint8_t* p = reinterpret_cast<uint8_t*>(out.data());
+    uint8_t* p = MutableBytesOf(out);
     EncodeBitmapInfoHeader(h, p);
     p += BitmapInfoHeaderSize;
     if (maskBytes) {
@@ -341,7 +341,7 @@ void ReadBitmapFile(TStream& stream, TBitmap& bitmap) {
     const int64_t probe = std::min<int64_t>(available, BitmapFileHeaderSize + 124 + 12 + 256 * 4);
     QByteArray head(qsizetype(probe), '\0');
     stream.ReadBuffer(head.data(), probe);
-    const uint8_t* p = reinterpret_cast<const uint8_t*>(head.constData());
+    const uint8_t* p = BytesOf(head);
     if (probe < BitmapFileHeaderSize || p[0] != 'B' || p[1] != 'M') Invalid();
     const uint32_t offBits = GetU32LE(p + 10);
     const TDibHeaderInfo info = ParseDibHeader(p + BitmapFileHeaderSize, size_t(probe - BitmapFileHeaderSize));

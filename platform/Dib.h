@@ -7,6 +7,7 @@
 // Written: a 40-byte header, uncompressed except 16-bit images (bit fields 5-6-5); 15-bit images
 // as plain 16 bits.
 #include "platform/TBitmap.h"
+#include "platform/Endian.h"
 #include <QByteArray>
 #include <array>
 #include <cstdint>
@@ -86,7 +87,7 @@ TBitmapInfoHeader MakeBitmapInfoHeader(const TBitmap& bitmap);
 // that is damaged, truncated or of a kind listed above as not read.
 void ReadDib(const uint8_t* data, size_t size, TBitmap& bitmap);
 inline void ReadDib(const QByteArray& dib, TBitmap& bitmap) {
-    ReadDib(reinterpret_cast<const uint8_t*>(dib.constData()), size_t(dib.size()), bitmap);
+    ReadDib(BytesOf(dib), size_t(dib.size()), bitmap);
 }
 QByteArray WriteDib(const TBitmap& bitmap);
 
