@@ -137,7 +137,7 @@ bool TextToColor(const QString& text, uint32_t& color, bool& inverted) {
         const uint32_t argb = s.mid(1).toUInt(nullptr, 16);
         alpha = int(argb >> 24);
         rgb = SwapRedBlue(argb & 0xFFFFFF);
-    } else if (s[0] == u'#' || s[0] == u'$' || s[0].isDigit()) {
+    } else if (!s.isEmpty() && (s[0] == u'#' || s[0] == u'$' || s[0].isDigit())) {
         try {
             rgb = ColorToRGB(StrToColorEx(s));
         } catch (const EConvertError&) {

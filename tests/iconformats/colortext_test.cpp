@@ -134,6 +134,7 @@ TEST(ColorText, TextToColorNotations) {
         {"50%r=1 g=2 b=3 a=4", true, 0x80030201}, // the percentage decides
         {"12345%red", false, 0},              // a "%" further on is no percentage
         {"%50red", false, 0},
+        {"50%", false, 0},                    // nothing left after the percentage
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
