@@ -46,6 +46,7 @@ QByteArray RunPumping(const QString& program, const QStringList& args, bool* ok)
 
 TEST(IconClipboardX11, OtherProgramsReadAndOfferImages) {
     if (!Have("xvfb-run", "xvfb") || !Have("xclip", "xclip")) return;
+    test::EnsureGuiApp(); // names this program
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     QProcess child;
