@@ -124,8 +124,8 @@ std::unique_ptr<TBitmap> PictureElement(const uint8_t* p, size_t size) {
         TPNGImage png;
         png.LoadFromStream(in);
         const TChunkIHDR* h = png.Header();
-        // Grey with alpha keeps its alpha as a 32-bit picture.
-        if (h && h->ColorType == COLOR_GRAYSCALEALPHA)
+        // Colour types with an alpha channel (grey with alpha too) become 32-bit pictures.
+        if (h && (h->ColorType == COLOR_GRAYSCALEALPHA || h->ColorType == COLOR_RGBALPHA))
             png.AssignTo(*bitmap);
         else
             png.AssignToBitmapMask(bitmap.get(), nullptr, 0);
