@@ -1,17 +1,22 @@
 // glint-probe [-o FOLDER] FILE...
 // Prints the kind of each file as the program detects it and, for the kinds the core reads,
-// one line per decoded image (index, size, depth, packed, hot spot); with -o each image is also
-// written there as a 32-bit PNG through our PNG writer. Palette files and pictures with a
-// palette also list their colour count and first colours; with -o the open-palette dialog's
-// preview of the palette is written as NAME-palette.png. Layered projects add each image's layer
-// stack, one line per layer; with -o each layer's bitmap and the rendered stack are written too.
+// one line per decoded image (index, size, depth, packed, hot spot; for Mac icons the element
+// and the Mac marks); files of no detected kind go through the picture class registered for
+// their extension. With -o each image is also written there as a 32-bit PNG through our PNG
+// writer. Palette files and pictures with a palette also list their colour count and first
+// colours; with -o the open-palette dialog's preview of the palette is written as
+// NAME-palette.png. Layered projects add each image's layer stack, one line per layer; with -o
+// each layer's bitmap and the rendered stack are written too.
 #include "foundation/afilesys.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/apalfiles.h"
 #include "iconformats/agrfile.h"
 #include "graphics/agrutil.h"
 #include "iconformats/iconproject.h"
+#include "iconformats/aIconTools.h"
+#include "iconformats/macwinicon.h"
 #include "iconformats/pngimage.h"
+#include "platform/TGraphic.h"
 #include "platform/TBitmap.h"
 
 #include <QCoreApplication>
@@ -73,13 +78,19 @@ void ToRgba(const TSubIcon& image, TBitmap& out) {
     }
 }
 
+// types: the Mac icon element of each image, when the images came from one.
 void ListImages(const TAdvancedIcon& icon, const QString& path, const QString& outDir,
-                const QString& prefix) {
+                const QString& prefix, const QStringList* types = nullptr) {
     for (int i = 0; i < icon.Images().Count(); ++i) {
         const TSubIcon& im = *icon.Images()[i];
-        std::printf("  %simage %d: %dx%d, %d bpp%s, hot spot %d,%d\n", qPrintable(prefix), i,
+        QString mac;
+        if (types)
+            mac = QString(", element %1%2%3")
+                      .arg(types->value(i), im.GetIcnsFlag() ? ", Mac" : "",
+                           im.GetIcns2xFlag() ? ", double resolution" : "");
+        std::printf("  %simage %d: %dx%d, %d bpp%s, hot spot %d,%d%s\n", qPrintable(prefix), i,
                     im.GetWidth(), im.GetHeight(), im.GetBitsPerPixel(),
-                    im.Packed ? ", packed" : "", im.HotSpotX, im.HotSpotY);
+                    im.Packed ? ", packed" : "", im.HotSpotX, im.HotSpotY, qPrintable(mac));
         if (outDir.isEmpty())
             continue;
         TBitmap rgba;
@@ -120,6 +131,29 @@ bool ProbeImages(const QString& path, TFileKind kind, int sub, const QString& ou
         if (!ok)
             std::printf("  no images read\n");
         ListImages(icon, path, outDir, QString());
+        return true;
+    }
+    if (kind == fkMacIcon) {
+        TAdvancedIcon icon;
+        QStringList types;
+        ImportIcnsFile(path, icon, &types);
+        if (icon.Images().Count() == 0)
+            std::printf("  no images read\n");
+        ListImages(icon, path, outDir, QString(), &types);
+        return true;
+    }
+    if (kind == fkUnknown) {
+        std::unique_ptr<TGraphic> picture = TPicture::CreateGraphic(QFileInfo(path).suffix());
+        if (!picture)
+            return false;
+        picture->LoadFromFile(path);
+        auto* bitmap = dynamic_cast<TBitmapFix32*>(picture.get());
+        std::printf("  picture %s: %dx%d", qPrintable(picture->ClassName()), picture->Width(), picture->Height());
+        if (bitmap)
+            std::printf(", %d bpp", bitmap->Bitmap().BitsPerPixel());
+        std::printf("\n");
+        if (bitmap && !outDir.isEmpty())
+            SavePngFile(bitmap->Bitmap(), QString("%1/%2.png").arg(outDir, QFileInfo(path).fileName()));
         return true;
     }
     if (kind == fkAnimatedCursor) {
