@@ -28,6 +28,14 @@ QByteArray Slice(const uint8_t* data, size_t from, size_t count) {
     return QByteArray(reinterpret_cast<const char*>(data + from), qsizetype(count));
 }
 
+// Alignments a writable image can have: powers of two, the file's at most 64 KB, the
+// sections' not below the file's. Anything else would make the writer pad by gigabytes.
+void CheckAlignments(uint32_t sa, uint32_t fa) {
+    auto power = [](uint32_t v) { return v != 0 && (v & (v - 1)) == 0; };
+    if (!power(fa) || !power(sa) || fa > 0x10000 || sa < fa)
+        throw EPEException(QStringLiteral("Invalid Windows Image"));
+}
+
 } // namespace
 
 // ---- TImageSection ------------------------------------------------------------------------
@@ -147,7 +155,7 @@ uint32_t TPEModule::ImageChecksum(const QByteArray& image, size_t checksumOffset
 
 QByteArray TPEModule::LayoutImage() {
     const uint32_t sa = U32(optional_, 32), fa = U32(optional_, 36);
-    if (sa == 0 || fa == 0) throw EPEException(QStringLiteral("Invalid Windows Image"));
+    CheckAlignments(sa, fa);
     const int count = int(sections_.size());
     const uint16_t optSize = uint16_t(optional_.size());
     const uint32_t peOffset = 64 + uint32_t(stub_.size());
@@ -224,9 +232,10 @@ QByteArray TPEModule::ReplaceSectionInPlace(int index, const QByteArray& data) {
     if (h.Directory(4).first != 0 || h.Directory(4).second != 0)
         throw EPEException(QStringLiteral("The module is signed: saving changed resources would break its signature"));
     const TPESectionHeader& sec = h.sections.at(size_t(index));
-    const uint32_t fa = h.fileAlignment ? h.fileAlignment : 1, sa = h.sectionAlignment ? h.sectionAlignment : 1;
+    const uint32_t fa = h.fileAlignment, sa = h.sectionAlignment;
+    CheckAlignments(sa, fa);
     const size_t tableEnd = h.sectionTable + h.sections.size() * TPESectionHeader::Size;
-    if (sec.rawPointer < tableEnd || sec.rawPointer > source_.size())
+    if (sec.rawPointer < tableEnd || uint64_t(sec.rawPointer) + sec.rawSize > uint64_t(source_.size()))
         throw EPEException(QStringLiteral("The resource section has no place in the file"));
     const uint64_t length = uint64_t(data.size());
     const uint64_t newRaw = RoundUp(length, fa);

@@ -419,3 +419,26 @@ TEST(PeModules, ChecksumMatchesPefileOnOddLengths) {
         EXPECT_EQ(int64_t(TPEModule::ImageChecksum(b, pe + 24 + 64)), Pefile(path)["checksum"].toInteger()) << extra;
     }
 }
+
+TEST(PeModules, ProbeListsEachGroupWithItsOwnImages) {
+    const QString probe = QString(GLINT_BINARY_DIR) + "/tools/glint-probe";
+    ASSERT_TRUE(QFile::exists(probe)) << "build the glint-probe tool first";
+    const PeFixtures& f = PeFixtures::Get();
+    for (const char* file : {"m64.dll", "app32.exe"}) {
+        QTemporaryDir out;
+        QByteArray listing;
+        ASSERT_TRUE(RunOracle(probe, {"-o", out.path(), f.Path(file)}, "(built here)", &listing));
+        const QString text = QString::fromLatin1(listing);
+        // The group "1" in two languages: each language with its own images.
+        const int german = text.indexOf("icon group 1, language 1031\n");
+        const int english = text.indexOf("icon group 1, language 1033\n");
+        ASSERT_GE(german, 0) << text.toStdString();
+        ASSERT_GE(english, 0) << text.toStdString();
+        EXPECT_NE(text.indexOf("icon-1-1031-image 0: 16x16, 1 bpp", german), -1) << text.toStdString();
+        EXPECT_EQ(text.indexOf("icon-1-1031-image 1:"), -1) << text.toStdString();
+        EXPECT_NE(text.indexOf("icon-1-1033-image 5: 256x256, 32 bpp, packed"), -1) << text.toStdString();
+        EXPECT_NE(text.indexOf("cursor group ARROW, language 1033\n"), -1) << text.toStdString();
+        EXPECT_NE(text.indexOf("hot spot 3,5"), -1) << text.toStdString();
+        EXPECT_EQ(QDir(out.path()).entryList({"*.png"}).size(), 1 + 1 + 6 + 2 + 2) << text.toStdString();
+    }
+}
