@@ -15,6 +15,7 @@
 #include "iconformats/iconproject.h"
 #include "iconformats/aIconTools.h"
 #include "iconformats/macwinicon.h"
+#include "iconformats/peloader.h"
 #include "iconformats/pngimage.h"
 #include "platform/TGraphic.h"
 #include "platform/TBitmap.h"
@@ -154,6 +155,31 @@ bool ProbeImages(const QString& path, TFileKind kind, int sub, const QString& ou
         std::printf("\n");
         if (bitmap && !outDir.isEmpty())
             SavePngFile(bitmap->Bitmap(), QString("%1/%2.png").arg(outDir, QFileInfo(path).fileName()));
+        return true;
+    }
+    if (kind == fkModule && sub == 2) {
+        // Every icon and cursor group as the loader stand-in reads it (PE32 and PE32+).
+        TLoadedResourceModule module;
+        if (!module.LoadFromPath(path)) {
+            std::printf("  not read: %s\n", qPrintable(module.LastError));
+            return true;
+        }
+        for (int i = 0; i < module.GetResourceCount(); ++i) {
+            const TResourceDetails& d = *module.GetResourceDetails(i);
+            const bool cursors = d.ResourceType() == QLatin1String("12");
+            if (!cursors && d.ResourceType() != QLatin1String("14"))
+                continue;
+            std::printf("  %s group %s, language %d\n", cursors ? "cursor" : "icon", qPrintable(d.ResourceName()),
+                        d.ResourceLanguage);
+            TAdvancedIcon icon;
+            try {
+                icon.LoadFromGroupItem(module, d);
+            } catch (const Exception& e) {
+                std::printf("  error: %s\n", qPrintable(e.Message()));
+            }
+            ListImages(icon, path, outDir,
+                       QString("%1-%2-%3-").arg(cursors ? "cursor" : "icon", d.ResourceName()).arg(d.ResourceLanguage));
+        }
         return true;
     }
     if (kind == fkAnimatedCursor) {
