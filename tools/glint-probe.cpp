@@ -1,10 +1,14 @@
 // glint-probe [-o FOLDER] FILE...
 // Prints the kind of each file as the program detects it and, for the kinds the core reads,
-// one line per decoded image (index, size, depth, packed, hot spot); with -o each image is also
-// written there as a 32-bit PNG through our PNG writer.
+// one line per decoded image (index, size, depth, packed, hot spot); pictures read by a bitmap
+// picture class of the registry show their size and depth (a PSD its mode and layers). With -o
+// each image and layer is also written there as a 32-bit PNG through our PNG writer.
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/agrfile.h"
+#include "iconformats/WBMPIMAGE.h"
+#include "iconformats/pcximage.h"
 #include "iconformats/pngimage.h"
+#include "iconformats/psdimage.h"
 #include "platform/TBitmap.h"
 
 #include <QCoreApplication>
@@ -105,6 +109,47 @@ bool ProbeImages(const QString& path, TFileKind kind, int sub, const QString& ou
     return false;
 }
 
+void SaveRgba(const TBitmap& image, const QString& name) {
+    if (image.Empty()) return;
+    TBitmap rgba;
+    rgba.Assign(image);
+    if (rgba.PixelFormat() != pf32bit) {
+        rgba.SetPixelFormat(pf32bit);
+        for (int y = 0; y < rgba.Height(); ++y)
+            for (int x = 0; x < rgba.Width(); ++x) rgba.ScanLine(y)[4 * x + 3] = 255;
+    }
+    SavePngFile(rgba, name);
+}
+
+// Pictures of the registry's bitmap classes, chosen by extension.
+bool ProbePicture(const QString& path, const QString& outDir) {
+    std::unique_ptr<TGraphic> graphic = TPicture::CreateGraphic(QFileInfo(path).suffix());
+    auto* picture = dynamic_cast<TBitmapGraphic*>(graphic.get());
+    if (!picture) return false;
+    picture->LoadFromFile(path);
+    const TBitmap& image = picture->Bitmap();
+    std::printf("  %s: %dx%d, %d bpp\n", qPrintable(picture->ClassName()), image.Width(), image.Height(),
+                image.BitsPerPixel());
+    const QString base = outDir.isEmpty() ? QString() : outDir + "/" + QFileInfo(path).fileName();
+    if (!base.isEmpty()) SaveRgba(image, base + ".png");
+    if (auto* psd = dynamic_cast<TPSDImage*>(picture)) {
+        std::printf("  mode %d, depth %d, channels %d, %d layers\n", psd->Header.Mode, psd->Header.Depth,
+                    psd->Header.Channels, psd->LayerCount());
+        for (int i = 0; i < psd->LayerCount(); ++i) {
+            const TPSDLayer& l = *psd->Layers[size_t(i)];
+            QStringList ids;
+            for (int c = 0; c < l.ChannelIds.Count(); ++c) ids << QString::number(l.ChannelIds.GetItem(c));
+            std::printf("  layer %d: left %d top %d right %d bottom %d, channels %s\n", i, l.Left, l.Top, l.Right,
+                        l.Bottom, qPrintable(ids.join(',')));
+            if (base.isEmpty()) continue;
+            TBitmap layer;
+            psd->GetLayerBitmap(i, layer);
+            SaveRgba(layer, QString("%1-layer%2.png").arg(base).arg(i));
+        }
+    }
+    return true;
+}
+
 int Usage() {
     std::fprintf(stderr, "usage: glint-probe [-o FOLDER] FILE...\n");
     return 2;
@@ -140,7 +185,7 @@ int main(int argc, char** argv) {
         if (kind == fkEmpty || kind == fkCannotOpen)
             status = 1;
         try {
-            ProbeImages(path, kind, sub, outDir);
+            if (!ProbeImages(path, kind, sub, outDir)) ProbePicture(path, outDir);
         } catch (const std::exception& e) {
             std::printf("  error: %s\n", e.what());
             status = 1;
