@@ -89,26 +89,40 @@ void LabToBgr(uint8_t lByte, uint8_t aByte, uint8_t bByte, uint8_t* bgr) {
 } // namespace
 
 int64_t TPackbitsRLE::Decode(const uint8_t* source, int64_t count, uint8_t* dest, int64_t destSize) const {
-    int64_t written = 0;
-    while (count > 0 && written < destSize) {
-        const int h = int8_t(*source++);
-        --count;
+    if (count <= 0 || destSize <= 0) return 0;
+    const uint8_t* s = source;
+    const uint8_t* const end = source + count;
+    uint8_t* d = dest;
+    uint8_t* const dend = dest + destSize;
+    while (s < end && d < dend) {
+        const int h = int8_t(*s++);
+        const size_t avail = size_t(end - s), room = size_t(dend - d);
         if (h >= 0) {
-            const int64_t n = std::min<int64_t>({h + 1, count, destSize - written});
-            std::memcpy(dest + written, source, size_t(n));
-            written += n;
-            source += std::min<int64_t>(h + 1, count);
-            count -= std::min<int64_t>(h + 1, count);
+            const size_t n = size_t(h) + 1;
+            // Short runs, the common case, copy a fixed 16 bytes when both sides have them;
+            // the bytes past the run are overwritten by what follows.
+            if (n <= 16 && avail >= 16 && room >= 16) {
+                std::memcpy(d, s, 16);
+                d += n;
+                s += n;
+            } else {
+                const size_t m = std::min({n, avail, room});
+                std::memcpy(d, s, m);
+                d += m;
+                s += std::min(n, avail);
+            }
         } else if (h != -128) {
-            if (count == 0) break;
-            const int64_t n = std::min<int64_t>(1 - h, destSize - written);
-            std::memset(dest + written, *source, size_t(n));
-            written += n;
-            ++source;
-            --count;
+            if (avail == 0) break;
+            const size_t n = size_t(1 - h);
+            const uint8_t v = *s++;
+            if (n <= 16 && room >= 16)
+                std::memset(d, v, 16);
+            else
+                std::memset(d, v, std::min(n, room));
+            d += std::min(n, room);
         }
     }
-    return written;
+    return d - dest;
 }
 
 void TPSDLayer::Clear() {
@@ -236,6 +250,36 @@ void TPSDImage::ReadComposite(TStream& stream) {
 
     const int planes = mode == mdRGB ? (Header.Channels >= 4 ? 4 : 3) : ChannelsNeeded(mode);
     const int64_t planeBytes = int64_t(cols) * rows * bps;
+    if (mode == mdRGB) {
+        // Each plane goes straight into its byte of the pixels, a row at a time.
+        QByteArray data;
+        const uint8_t* src = nullptr;
+        if (packed) {
+            const int64_t sum = SumCounts(counts, 0, counts.size());
+            Need(stream, sum);
+            data = stream.ReadBytes(sum);
+            src = reinterpret_cast<const uint8_t*>(data.constData());
+        } else {
+            Need(stream, planeBytes * planes);
+        }
+        const int step = planes == 4 ? 4 : 3;
+        static constexpr int offsets[] = {2, 1, 0, 3};
+        std::vector<uint8_t> row(static_cast<size_t>(int64_t(cols) * bps));
+        for (int c = 0; c < planes; ++c)
+            for (int y = 0; y < rows; ++y) {
+                if (packed) {
+                    const int64_t n = counts[size_t(c) * rows + y];
+                    const int64_t got = rle.Decode(src, n, row.data(), int64_t(row.size()));
+                    std::fill(row.begin() + got, row.end(), 0);
+                    src += n;
+                } else {
+                    stream.ReadBuffer(row.data(), int64_t(row.size()));
+                }
+                uint8_t* dst = bitmap_->ScanLine(y) + offsets[c];
+                for (int x = 0; x < cols; ++x) dst[x * step] = row[size_t(x) * bps];
+            }
+        return;
+    }
     std::vector<uint8_t> buffer;
     if (packed) {
         const int64_t sum = SumCounts(counts, 0, counts.size());
