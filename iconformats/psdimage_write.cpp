@@ -208,6 +208,7 @@ void TPSDImage::SaveToStream(TStream& stream) {
     WriteLayers(stream);
 
     stream.WriteU16BE(0);
+    if (image->Empty()) return;  // a side of 0 has no rows to write
     if (indexed) {
         for (int y = 0; y < h; ++y) stream.WriteBuffer(image->ScanLine(y), w);
         return;

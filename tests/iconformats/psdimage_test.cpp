@@ -362,6 +362,16 @@ TEST(PsdReader, RectanglesAndChannelsOutOfRange) {
     }
 }
 
+TEST(PsdWriter, DocumentWithoutColumnsWritesNoRows) {
+    TPSDImage psd;
+    Load(psd, Psd().Header(3, 5, 0, 8, 3).U32(0).U32(0).U32(0).U16(0).bytes);
+    const QByteArray bytes = Save(psd);
+    TPSDImage again;
+    Load(again, bytes);
+    EXPECT_EQ(again.Header.Rows, 5u);
+    EXPECT_EQ(again.Header.Columns, 0u);
+}
+
 TEST(PackBits, StopsAtTheEndOfSourceAndDestination) {
     struct Case {
         const char* source;
