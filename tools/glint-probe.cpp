@@ -2,11 +2,12 @@
 // Prints the kind of each file as the program detects it and, for the kinds the core reads,
 // one line per decoded image (index, size, depth, packed, hot spot; for Mac icons the element
 // and the Mac marks); files of no detected kind go through the picture class registered for
-// their extension. With -o each image is also written there as a 32-bit PNG through our PNG
-// writer. Palette files and pictures with a palette also list their colour count and first
-// colours; with -o the open-palette dialog's preview of the palette is written as
-// NAME-palette.png. Layered projects add each image's layer stack, one line per layer; with -o
-// each layer's bitmap and the rendered stack are written too.
+// their extension (a PSD also shows its mode and layers). With -o each image and layer is also
+// written there as a 32-bit PNG through our PNG writer. Palette files and pictures with a
+// palette also list their colour count and first colours; with -o the open-palette dialog's
+// preview of the palette is written as NAME-palette.png. Layered projects add each image's
+// layer stack, one line per layer; with -o each layer's bitmap and the rendered stack are
+// written too.
 #include "foundation/afilesys.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/apalfiles.h"
@@ -16,7 +17,10 @@
 #include "iconformats/aIconTools.h"
 #include "iconformats/macwinicon.h"
 #include "iconformats/peloader.h"
+#include "iconformats/WBMPIMAGE.h"
+#include "iconformats/pcximage.h"
 #include "iconformats/pngimage.h"
+#include "iconformats/psdimage.h"
 #include "platform/TGraphic.h"
 #include "platform/TBitmap.h"
 
@@ -143,20 +147,6 @@ bool ProbeImages(const QString& path, TFileKind kind, int sub, const QString& ou
         ListImages(icon, path, outDir, QString(), &types);
         return true;
     }
-    if (kind == fkUnknown) {
-        std::unique_ptr<TGraphic> picture = TPicture::CreateGraphic(QFileInfo(path).suffix());
-        if (!picture)
-            return false;
-        picture->LoadFromFile(path);
-        auto* bitmap = dynamic_cast<TBitmapFix32*>(picture.get());
-        std::printf("  picture %s: %dx%d", qPrintable(picture->ClassName()), picture->Width(), picture->Height());
-        if (bitmap)
-            std::printf(", %d bpp", bitmap->Bitmap().BitsPerPixel());
-        std::printf("\n");
-        if (bitmap && !outDir.isEmpty())
-            SavePngFile(bitmap->Bitmap(), QString("%1/%2.png").arg(outDir, QFileInfo(path).fileName()));
-        return true;
-    }
     if (kind == fkModule && sub == 2) {
         // Every icon and cursor group as the loader stand-in reads it (PE32 and PE32+).
         TLoadedResourceModule module;
@@ -229,6 +219,58 @@ void ProbePalette(const QString& path, TFileKind kind, const QString& outDir) {
         SavePngFile(preview, QString("%1/%2-palette.png").arg(outDir, QFileInfo(path).fileName()));
 }
 
+void SaveRgba(const TBitmap& image, const QString& name) {
+    if (image.Empty()) return;
+    TBitmap rgba;
+    rgba.Assign(image);
+    if (rgba.PixelFormat() != pf32bit) {
+        rgba.SetPixelFormat(pf32bit);
+        for (int y = 0; y < rgba.Height(); ++y)
+            for (int x = 0; x < rgba.Width(); ++x) rgba.ScanLine(y)[4 * x + 3] = 255;
+    }
+    SavePngFile(rgba, name);
+}
+
+// Pictures of the registry's bitmap classes, chosen by extension.
+bool ProbePicture(const QString& path, const QString& outDir) {
+    std::unique_ptr<TGraphic> graphic = TPicture::CreateGraphic(QFileInfo(path).suffix());
+    if (!graphic) return false;
+    auto* picture = dynamic_cast<TBitmapGraphic*>(graphic.get());
+    if (!picture) {
+        graphic->LoadFromFile(path);
+        auto* bitmap = dynamic_cast<TBitmapFix32*>(graphic.get());
+        std::printf("  picture %s: %dx%d", qPrintable(graphic->ClassName()), graphic->Width(), graphic->Height());
+        if (bitmap)
+            std::printf(", %d bpp", bitmap->Bitmap().BitsPerPixel());
+        std::printf("\n");
+        if (bitmap && !outDir.isEmpty())
+            SavePngFile(bitmap->Bitmap(), QString("%1/%2.png").arg(outDir, QFileInfo(path).fileName()));
+        return true;
+    }
+    picture->LoadFromFile(path);
+    const TBitmap& image = picture->Bitmap();
+    std::printf("  %s: %dx%d, %d bpp\n", qPrintable(picture->ClassName()), image.Width(), image.Height(),
+                image.BitsPerPixel());
+    const QString base = outDir.isEmpty() ? QString() : outDir + "/" + QFileInfo(path).fileName();
+    if (!base.isEmpty()) SaveRgba(image, base + ".png");
+    if (auto* psd = dynamic_cast<TPSDImage*>(picture)) {
+        std::printf("  mode %d, depth %d, channels %d, %d layers\n", psd->Header.Mode, psd->Header.Depth,
+                    psd->Header.Channels, psd->LayerCount());
+        for (int i = 0; i < psd->LayerCount(); ++i) {
+            const TPSDLayer& l = *psd->Layers[size_t(i)];
+            QStringList ids;
+            for (int c = 0; c < l.ChannelIds.Count(); ++c) ids << QString::number(l.ChannelIds.GetItem(c));
+            std::printf("  layer %d: left %d top %d right %d bottom %d, channels %s\n", i, l.Left, l.Top, l.Right,
+                        l.Bottom, qPrintable(ids.join(',')));
+            if (base.isEmpty()) continue;
+            TBitmap layer;
+            psd->GetLayerBitmap(i, layer);
+            SaveRgba(layer, QString("%1-layer%2.png").arg(base).arg(i));
+        }
+    }
+    return true;
+}
+
 int Usage() {
     std::fprintf(stderr, "usage: glint-probe [-o FOLDER] FILE...\n");
     return 2;
@@ -264,7 +306,8 @@ int main(int argc, char** argv) {
         if (kind == fkEmpty || kind == fkCannotOpen)
             status = 1;
         try {
-            ProbeImages(path, kind, sub, outDir);
+            if (!ProbeImages(path, kind, sub, outDir))
+                ProbePicture(path, outDir);
             ProbePalette(path, kind, outDir);
         } catch (const std::exception& e) {
             std::printf("  error: %s\n", e.what());
