@@ -56,6 +56,8 @@ public:
     explicit TfmMain(QWidget* parent = nullptr);
     ~TfmMain() override;
 
+    // The files named on the command line, opened on the first activation.
+    QStringList CommandLine;
     // Answers the windows the main window asks (the colour-depth notice); tests set it.
     TDialogRunner DialogRunner;
 

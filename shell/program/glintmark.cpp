@@ -17,6 +17,7 @@ int main(int argc, char** argv)
     app.setApplicationName(QStringLiteral("Glintmark"));
     auto* main = new glint::TfmMain;
     main->setAttribute(Qt::WA_DeleteOnClose);
+    main->CommandLine = arguments;
     main->show();
     return app.exec();
 }
