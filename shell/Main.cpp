@@ -479,8 +479,6 @@ void TfmMain::RemoveDocumentTab(TfmChildAbstract* document)
                 ui->pc->removeTab(i);
     }
     ui->pnClient->removeWidget(document);
-    if (ActiveChild == document)
-        ActiveChild = nullptr;
     SetActiveChild(nullptr);
     {
         const QSignalBlocker block(ui->pc);
