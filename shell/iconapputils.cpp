@@ -91,36 +91,55 @@ int BrushShapeSide(const TBrushShape& shape)
     return side * side == size ? int(side) : 0;
 }
 
-void LoadBrushShapes(const QByteArray& file, std::vector<TBrushShape>& list)
+bool ReadShapeFile(const QByteArray& file, TShapeFileInfo& info, std::vector<TBrushShape>* shapes)
 {
+    info = TShapeFileInfo();
     if (file.size() <= 9)
-        return;
+        return false;
     TSpanStream stream(file);
     char magic[4];
-    QString kind;
     try {
         stream.ReadBuffer(magic, 4);
-        kind = ReadCompactString(stream);
+        if (std::memcmp(magic, "SHPS", 4) != 0)
+            return false;
+        info.Kind = ReadCompactString(stream);
     } catch (const Exception&) {
-        return;
+        return false;
     }
-    if (std::memcmp(magic, "SHPS", 4) != 0 || kind != QLatin1String("BRUSH"))
-        return;
-    list.clear();
     auto left = [&] { return stream.Size() - stream.Position(); };
-    if (left() < 4)
-        return;
-    const uint32_t count = ReadU32(stream);
-    for (uint32_t i = 0; i < count && left() >= 4; ++i) {
+    if (left() < 4) {
+        info.Truncated = true;
+        return true;
+    }
+    info.DeclaredCount = ReadU32(stream);
+    for (uint32_t i = 0; i < info.DeclaredCount; ++i) {
+        if (left() < 4) {
+            info.Truncated = true;
+            break;
+        }
         const uint32_t size = ReadU32(stream);
-        if (size > uint64_t(left()))
-            return; // a cut or lying file: keep the shapes read whole
+        if (size > uint64_t(left())) {
+            info.Truncated = true; // a cut or lying file: keep the shapes read whole
+            break;
+        }
         TBrushShape shape(qsizetype(size), Qt::Uninitialized);
         if (size > 0)
             stream.ReadBuffer(shape.data(), size);
-        if (BrushShapeSide(shape) > 0)
-            list.push_back(std::move(shape));
+        const int side = BrushShapeSide(shape);
+        info.Entries.push_back({size, side});
+        if (side > 0 && shapes)
+            shapes->push_back(std::move(shape));
     }
+    return true;
+}
+
+void LoadBrushShapes(const QByteArray& file, std::vector<TBrushShape>& list)
+{
+    TShapeFileInfo info;
+    std::vector<TBrushShape> shapes;
+    if (!ReadShapeFile(file, info, &shapes) || info.Kind != QLatin1String("BRUSH"))
+        return;
+    list = std::move(shapes);
 }
 
 void LoadBrushShapes(const QString& path, std::vector<TBrushShape>& list)

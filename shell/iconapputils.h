@@ -8,6 +8,7 @@
 #include <QSize>
 #include <QString>
 
+#include <cstdint>
 #include <vector>
 
 namespace glint {
@@ -41,6 +42,22 @@ void ColorToDisplayText(uint32_t color, bool inverted, int format, QString& text
 
 // One brush shape: n x n opacities, row by row from the top.
 using TBrushShape = QByteArray;
+
+// What a "SHPS" shape file holds: its kind, the count it claims, and each size read with its side
+// (0: no square number, skipped). Truncated when the file ends before the count is reached.
+struct TShapeFileInfo {
+    QString Kind;
+    uint32_t DeclaredCount = 0;
+    struct Entry {
+        uint32_t Size;
+        int Side;
+    };
+    std::vector<Entry> Entries;
+    bool Truncated = false;
+};
+// False when the file is no shape file (short, or without the magic). The square shapes go to
+// shapes when given. Counts and sizes are checked against the bytes that remain.
+bool ReadShapeFile(const QByteArray& file, TShapeFileInfo& info, std::vector<TBrushShape>* shapes);
 
 // Reads a "SHPS" file of kind "BRUSH". A missing, short or foreign file leaves the list as it
 // was; otherwise the list holds the shapes read. Counts and sizes are checked against the bytes

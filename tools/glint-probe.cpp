@@ -1,14 +1,17 @@
 // glint-probe [-o FOLDER] FILE...
 // Prints the kind of each file as the program detects it and, for the kinds the core reads,
 // one line per decoded image (index, size, depth, packed, hot spot); with -o each image is also
-// written there as a 32-bit PNG through our PNG writer.
+// written there as a 32-bit PNG through our PNG writer. Shape files ("SHPS") list their kind,
+// count and each shape's size and side, naming the ones a reader skips.
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/agrfile.h"
 #include "iconformats/pngimage.h"
 #include "platform/TBitmap.h"
+#include "shell/iconapputils.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 #include <cstdio>
@@ -105,6 +108,29 @@ bool ProbeImages(const QString& path, TFileKind kind, int sub, const QString& ou
     return false;
 }
 
+// True when the file is a shape file; prints what it holds.
+bool ProbeShapes(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly) || f.peek(4) != "SHPS")
+        return false;
+    TShapeFileInfo info;
+    if (!ReadShapeFile(f.read(16 * 1024 * 1024), info, nullptr)) {
+        std::printf("  shape file: unreadable header\n");
+        return true;
+    }
+    std::printf("  shape file: kind %s, count %u\n", qPrintable(info.Kind), info.DeclaredCount);
+    for (size_t i = 0; i < info.Entries.size(); ++i) {
+        const auto& e = info.Entries[i];
+        if (e.Side > 0)
+            std::printf("  #%zu: size %u, side %d\n", i, e.Size, e.Side);
+        else
+            std::printf("  #%zu: size %u, skipped (no square)\n", i, e.Size);
+    }
+    if (info.Truncated)
+        std::printf("  ends after %zu of %u shapes\n", info.Entries.size(), info.DeclaredCount);
+    return true;
+}
+
 int Usage() {
     std::fprintf(stderr, "usage: glint-probe [-o FOLDER] FILE...\n");
     return 2;
@@ -140,6 +166,8 @@ int main(int argc, char** argv) {
         if (kind == fkEmpty || kind == fkCannotOpen)
             status = 1;
         try {
+            if (ProbeShapes(path))
+                continue;
             ProbeImages(path, kind, sub, outDir);
         } catch (const std::exception& e) {
             std::printf("  error: %s\n", e.what());
