@@ -277,7 +277,8 @@ TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui:
     ui->setupUi(this);
     BuildActions();
     BuildStatusBar();
-    QApplication::setApplicationDisplayName(kProductName);
+    // The display name stays unset: the platform would append it to every window's title.
+    QApplication::setApplicationName(kProductName);
     QApplication::setApplicationVersion(QStringLiteral("2019.1"));
     setWindowTitle(kProductName);
     CreateWindowMenuItems();

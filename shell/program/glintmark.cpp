@@ -14,7 +14,8 @@ int main(int argc, char** argv)
     if (glint::HandleUninstallSwitch(arguments))
         return 0;
     glint::TGlintApplication app(argc, argv);
-    app.setApplicationName(QStringLiteral("Glintmark"));
+    // Qt's own options (-platform, ...) are gone from the arguments now.
+    arguments = app.arguments().mid(1);
     auto* main = new glint::TfmMain;
     main->setAttribute(Qt::WA_DeleteOnClose);
     main->CommandLine = arguments;
