@@ -156,3 +156,38 @@ TEST(Placement, WrittenOnlyWhileSaving)
 
 } // namespace
 } // namespace glint
+
+#include "iconformats/module_builder.h"
+#include "support/Oracle.h"
+
+#include <QTemporaryDir>
+
+namespace glint {
+namespace {
+
+TEST(CursorLibraries, WritableUnlessAModuleWithIcons)
+{
+    QTemporaryDir dir;
+    auto file = [&](const char* name, const QByteArray& bytes) {
+        const QString path = dir.filePath(QLatin1String(name));
+        test::WriteWholeFile(path, bytes);
+        return path;
+    };
+    struct Case {
+        QString path;
+        bool writable;
+    };
+    const Case cases[] = {
+        {dir.filePath(QStringLiteral("new.cl")), true},
+        {file("tiny.cl", QByteArray("MZ\0\0", 4)), true},
+        {file("cursors16.cl", test::MakeNeModule(0, -1)), true},
+        {file("icons16.cl", test::MakeNeModule(2, 2)), false},
+        {file("any32.dll", test::MakePeModule(false, {})), false},
+        {file("icons32.dll", test::MakePeModule(false, {1})), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsWritableCursorLibrary(c.path), c.writable) << c.path.toStdString();
+}
+
+} // namespace
+} // namespace glint

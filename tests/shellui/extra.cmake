@@ -9,3 +9,4 @@ add_test(NAME shell_xvfb_start
          COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/shellui/xvfb_start.py $<TARGET_FILE:glintmark>)
 set_tests_properties(shell_xvfb_start PROPERTIES LABELS shellui TIMEOUT 400
                      ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+add_dependencies(${target} glint-shot)

@@ -386,3 +386,51 @@ TEST(Program, ShellIconSizeDefaults)
 
 } // namespace
 } // namespace glint
+
+#include <QImage>
+#include <QMenuBar>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+namespace glint {
+namespace {
+
+TEST(Screenshots, GlintShotWritesTheMainWindowAndEveryTopMenu)
+{
+    test::EnsureGuiApp();
+    QStringList menus;
+    {
+        test::TempHome home;
+        TfmMain window;
+        for (QAction* top : window.findChild<QMenuBar*>()->actions())
+            if (top->menu() && top->menu()->objectName() != QLatin1String("mnHidden"))
+                menus << top->menu()->objectName();
+    }
+    ASSERT_EQ(menus.size(), 9);
+    QTemporaryDir out;
+    QStringList args{QStringLiteral("-o"), out.path()};
+    for (const QString& m : menus)
+        args << QStringLiteral("--menu") << m;
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(GLINT_BINARY_DIR "/tools/glint-shot"), args);
+    ASSERT_TRUE(p.waitForFinished(120000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    const QStringList files = QDir(out.path()).entryList({QStringLiteral("*.png")});
+    auto shot = [&](const QString& pattern) {
+        const QStringList hits = files.filter(QRegularExpression(pattern));
+        return hits.isEmpty() ? QImage() : QImage(out.filePath(hits.first()));
+    };
+    const QImage start = shot(QStringLiteral("^00-start-.*-fmMain\\.png$"));
+    EXPECT_EQ(start.size(), QSize(900, 640));
+    for (const QString& m : menus) {
+        const QImage menu = shot(QStringLiteral("-%1-\\d+-%1\\.png$").arg(m));
+        EXPECT_FALSE(menu.isNull()) << m.toStdString();
+        EXPECT_GT(menu.height(), 20) << m.toStdString();
+    }
+}
+
+} // namespace
+} // namespace glint
