@@ -78,6 +78,16 @@ QString GetInetListCacheFileName()
     return GetSettingsFolder() + QStringLiteral("data/inet.dta");
 }
 
+QString ReadCopyrightText()
+{
+    return ReadExeIniString(kCfg, QStringLiteral("Copyright"), QString());
+}
+
+void WriteCopyrightText(const QString& text)
+{
+    WriteExeIniString(kCfg, QStringLiteral("Copyright"), text);
+}
+
 QString ColorToSettingText(TColor color)
 {
     QString name;

@@ -125,6 +125,11 @@ void ResetConfigFileName();
 QString GetInetListFileName();
 QString GetInetListCacheFileName();
 
+// The line the portfolio image export writes under the images: key "Copyright" of section "Cfg"
+// in the ini file named like the program.
+QString ReadCopyrightText();
+void WriteCopyrightText(const QString& text);
+
 // Every general key of "Display", "Cfg", "Color", "Last" and "Hotkeys"/"ModifiedHotkeys", with its
 // default for a missing key and its read rules. Window placement, recent files and hot keys are
 // read by the main window beside these.

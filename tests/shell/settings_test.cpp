@@ -1,5 +1,6 @@
 #include "shell/Settings.h"
 
+#include "foundation/aregistry.h"
 #include "foundation/asys.h"
 #include "platform/IniFile.h"
 #include "support/Oracle.h"
@@ -181,6 +182,23 @@ TEST(Settings, WithoutAPerUserFolderTheProgramFolderServes)
     ResetConfigFileName();
     EXPECT_EQ(GetConfigFileName(), GetAppDir() + QStringLiteral("config.ini"));
     ResetConfigFileName();
+}
+
+} // namespace
+} // namespace glint
+
+namespace glint {
+namespace {
+
+TEST(Settings, CopyrightLineLivesInTheProgramsOwnIniFile)
+{
+    test::TempHome home;
+    EXPECT_TRUE(ReadCopyrightText().isEmpty());
+    WriteCopyrightText(QStringLiteral("(c) Brightvale"));
+    EXPECT_EQ(ReadCopyrightText(), QStringLiteral("(c) Brightvale"));
+    TMemIniFile ini(GetExeIniFileName());
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Cfg"), QStringLiteral("Copyright"), QString()),
+              QStringLiteral("(c) Brightvale"));
 }
 
 } // namespace
