@@ -6,4 +6,5 @@ set(GLINT_EDIT_UNITS
   shell/sinter.cpp
   shell/Childwin_rules.cpp
   shell/iconapputils.cpp
+  shell/aimagebutton_model.cpp
 )

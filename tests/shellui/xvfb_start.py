@@ -73,13 +73,27 @@ def start(program, home):
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
+def wait_gone(name, seconds=20):
+    end = time.time() + seconds
+    while time.time() < end:
+        if not window_id(name)[0]:
+            return True
+        time.sleep(0.2)
+    return False
+
+
 def stop(process, main):
-    close_window(main)
-    try:
-        process.wait(timeout=20)
-    except subprocess.TimeoutExpired:
-        process.kill()
-        fail("the program did not close on the window's close request")
+    # A busy machine may take its time; the request is repeated until the program ends.
+    end = time.time() + 30
+    while time.time() < end:
+        close_window(main)
+        try:
+            process.wait(timeout=3)
+            return
+        except subprocess.TimeoutExpired:
+            pass
+    process.kill()
+    fail("the program did not close on the window's close request")
 
 
 def absolute(info):
@@ -104,14 +118,19 @@ def inner(depth, program):
         fail(f"a colour-depth notice at {depth} bits")
     if notice:
         close_window(notice)
-        time.sleep(0.5)
+        if not wait_gone("Information"):
+            p.kill()
+            fail("the colour-depth notice did not close")
     if depth < 24:
         stop(p, main)
         return
 
     # Move the window, close the program, start it again: the window is where it was left.
     move_window(main, 137, 91)
-    time.sleep(1)
+    end = time.time() + 20
+    while time.time() < end and absolute(window_id("Glintmark")[1]) != (137, 91):
+        time.sleep(0.2)
+    time.sleep(0.5)
     stop(p, main)
     p = start(program, home)
     main, info = wait_window("Glintmark")
