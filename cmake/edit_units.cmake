@@ -6,5 +6,7 @@ set(GLINT_EDIT_UNITS
   shell/sinter.cpp
   shell/Childwin_rules.cpp
   shell/iconapputils.cpp
+  shell/iconapputils_color.cpp
+  shell/StatusBarLayout.cpp
   shell/aimagebutton_model.cpp
 )
