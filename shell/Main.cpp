@@ -4,6 +4,7 @@
 #include "shell/AppException.h"
 #include "shell/Main_state.h"
 #include "shell/Settings.h"
+#include "shell/StatusBarLayout.h"
 #include "shell/sinter.h"
 
 #include "ui_fmMain.h"
@@ -11,6 +12,7 @@
 #include <QAbstractEventDispatcher>
 #include <QActionGroup>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QLabel>
 #include <QSignalBlocker>
 #include <QStackedWidget>
@@ -28,8 +30,19 @@ TfmMain* fmMain = nullptr;
 
 namespace {
 
-// Status bar panels: 0 shows the hints, 5 is drawn by the glyph painter.
-constexpr std::array<int, 7> kPanelWidths{300, 30, 76, 70, 60, 4, 20};
+// The status bar's colour-format items, by the value they store.
+const char* const kColorFormats[][2] = {
+    {"pmColorFormatHexRGBOrName", "Hex RGB Value or Color Name"},
+    {"pmColorFormatHexRGBAndName", "Hex RGB Value and Color Name"},
+    {"pmColorFormatHexRGB", "Hex RGB Value"},
+    {"pmColorFormatHexARGB", "Hex ARGB Value"},
+    {"pmColorFormatHexBGR", "Hex BGR Value"},
+    {"pmColorFormatDecimal", "Decimal Value"},
+    {"pmColorFormatDecimalRGB", "Decimal RGB Value"},
+    {"pmColorFormatDecimalRGBA", "Decimal RGBA Value"},
+    {"pmColorFormatDecimalCMYK", "Decimal CMYK Value"},
+    {"pmColorFormatDecimalHSL", "Decimal HSL Value"},
+};
 
 } // namespace
 
@@ -129,15 +142,56 @@ void TfmMain::BuildStatusBar()
         label->setObjectName(QStringLiteral("sBarPanel%1").arg(i));
         label->setFrameShape(QFrame::Panel);
         label->setFrameShadow(QFrame::Sunken);
+        label->setFixedWidth(kStatusPanelWidths[i]);
         panels_[i] = label;
         if (i == 0) {
-            label->setMinimumWidth(kPanelWidths[i]);
+            // The hint panel never sets the window's minimum width.
+            label->setMinimumWidth(0);
             ui->sBar->addWidget(label, 1);
         } else {
-            label->setFixedWidth(kPanelWidths[i]);
             ui->sBar->addPermanentWidget(label);
         }
     }
+    ui->sBar->installEventFilter(this);
+
+    // The colour format of the editors' colour texts, chosen on the status bar.
+    auto* pmsb = new QMenu(this);
+    pmsb->setObjectName(QStringLiteral("pmsb"));
+    QMenu* formats = pmsb->addMenu(QStringLiteral("Color Format"));
+    auto* group = new QActionGroup(this);
+    for (int i = 0; i < int(std::size(kColorFormats)); ++i) {
+        QAction* item = formats->addAction(QLatin1String(kColorFormats[i][1]));
+        item->setObjectName(QLatin1String(kColorFormats[i][0]));
+        item->setCheckable(true);
+        group->addAction(item);
+        connect(item, &QAction::triggered, this, Guard([i] { Settings.ColorFormatType = i; }));
+    }
+    connect(formats, &QMenu::aboutToShow, this, [formats] {
+        const QList<QAction*> items = formats->actions();
+        for (int i = 0; i < int(items.size()); ++i)
+            items[i]->setChecked(i == Settings.ColorFormatType);
+    });
+    ui->sBar->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ui->sBar, &QWidget::customContextMenuRequested, this,
+            Guard([pmsb] { pmsb->popup(QCursor::pos()); }));
+}
+
+bool TfmMain::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == ui->sBar && e->type() == QEvent::Resize)
+        sBarResize();
+    return QMainWindow::eventFilter(watched, e);
+}
+
+void TfmMain::sBarResize()
+{
+    std::array<int, 7> widths{};
+    for (size_t i = 0; i < panels_.size(); ++i)
+        widths[i] = panels_[i]->width();
+    const std::array<int, 7> sized = ResizeStatusPanels(ui->sBar->width(), widths);
+    panels_[0]->setMaximumWidth(sized[0]);
+    panels_[1]->setFixedWidth(sized[1]);
+    RequestStatusRefresh();
 }
 
 void TfmMain::CreateWindowMenuItems()
@@ -147,7 +201,7 @@ void TfmMain::CreateWindowMenuItems()
         auto* item = new QAction(this);
         item->setCheckable(true);
         ui->mnWindow->insertAction(before, item);
-        connect(item, &QAction::triggered, this, Guard([this, item] {
+        connect(item, &QAction::triggered, this, Guard([item] {
                     auto document = item->data().value<QPointer<TfmChildAbstract>>();
                     if (document && !document->IsDying())
                         document->ShowActive();

@@ -108,6 +108,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -115,6 +116,7 @@ private:
     void BuildActions();
     void BindCommands();
     void BuildStatusBar();
+    void sBarResize();
     void CreateWindowMenuItems();
     void AssignKeypadShortcuts();
     void ExtendStatusGlyphSpacer();

@@ -57,7 +57,7 @@ void WatchModal(const QString& label)
 {
     auto* timer = new QTimer;
     timer->setInterval(50);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, label] {
+    QObject::connect(timer, &QTimer::timeout, timer, [label] {
         QWidget* modal = QApplication::activeModalWidget();
         if (!modal)
             return;
