@@ -7,7 +7,8 @@
 // palette also list their colour count and first colours; with -o the open-palette dialog's
 // preview of the palette is written as NAME-palette.png. Layered projects add each image's
 // layer stack, one line per layer; with -o each layer's bitmap and the rendered stack are
-// written too.
+// written too. Shape files ("SHPS") list their kind, count and each shape's size and side,
+// naming the ones a reader skips.
 #include "foundation/afilesys.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/apalfiles.h"
@@ -23,9 +24,11 @@
 #include "iconformats/psdimage.h"
 #include "platform/TGraphic.h"
 #include "platform/TBitmap.h"
+#include "shell/iconapputils.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 #include <cstdio>
@@ -190,6 +193,29 @@ bool ProbeImages(const QString& path, TFileKind kind, int sub, const QString& ou
     return false;
 }
 
+// True when the file is a shape file; prints what it holds.
+bool ProbeShapes(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly) || f.peek(4) != "SHPS")
+        return false;
+    TShapeFileInfo info;
+    if (!ReadShapeFile(f.read(16 * 1024 * 1024), info, nullptr)) {
+        std::printf("  shape file: unreadable header\n");
+        return true;
+    }
+    std::printf("  shape file: kind %s, count %u\n", qPrintable(info.Kind), info.DeclaredCount);
+    for (size_t i = 0; i < info.Entries.size(); ++i) {
+        const auto& e = info.Entries[i];
+        if (e.Side > 0)
+            std::printf("  #%zu: size %u, side %d\n", i, e.Size, e.Side);
+        else
+            std::printf("  #%zu: size %u, skipped (no square)\n", i, e.Size);
+    }
+    if (info.Truncated)
+        std::printf("  ends after %zu of %u shapes\n", info.Entries.size(), info.DeclaredCount);
+    return true;
+}
+
 // The palette as the palette panel would load it; quiet for files that hold none.
 void ProbePalette(const QString& path, TFileKind kind, const QString& outDir) {
     const QString ext = GetLowerExt(path);
@@ -306,6 +332,8 @@ int main(int argc, char** argv) {
         if (kind == fkEmpty || kind == fkCannotOpen)
             status = 1;
         try {
+            if (ProbeShapes(path))
+                continue;
             if (!ProbeImages(path, kind, sub, outDir))
                 ProbePicture(path, outDir);
             ProbePalette(path, kind, outDir);
