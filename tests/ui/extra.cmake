@@ -1,4 +1,3 @@
-glint_test_uses_widgets(${target})
-find_package(Qt6 REQUIRED COMPONENTS Test)
-target_link_libraries(${target} PRIVATE Qt6::Test)
+find_package(Qt6 REQUIRED COMPONENTS Test Widgets)
+target_link_libraries(${target} PRIVATE Qt6::Test Qt6::Widgets)
 set_target_properties(${target} PROPERTIES AUTOMOC ON)
