@@ -10,6 +10,7 @@
 #include "iconformats/unitPEFile.h"
 #include "platform/Endian.h"
 #include "platform/TBitmap.h"
+#include <QFile>
 #include <QFileInfo>
 
 namespace glint {
@@ -20,9 +21,10 @@ const uint8_t* Data(const QByteArray& b) { return reinterpret_cast<const uint8_t
 
 // The file's bytes; a missing or unreadable file raises the open error.
 QByteArray ReadLibraryFile(const QString& path) {
-    TFileMappingStream file(path);
-    if (!file.Opened()) throw EFOpenError(QStringLiteral("Cannot open file \"%1\"").arg(path));
-    return QByteArray(reinterpret_cast<const char*>(file.Memory()), qsizetype(file.Size()));
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || file.size() > TFileMappingStream::MaxFileSize || !file.open(QIODevice::ReadOnly))
+        throw EFOpenError(QStringLiteral("Cannot open file \"%1\"").arg(path));
+    return file.readAll();
 }
 
 int CountGroups(const QByteArray& bytes, bool& useLoader) {

@@ -246,3 +246,20 @@ TEST(IconLibraryReaders, RawScanRegroupsImagesOfUnreadableModules) {
     EXPECT_EQ(Shapes(appended.GetIcon(1)), Shape({{16, 4}, {32, 8}}));
     EXPECT_EQ(Shapes(appended.GetIcon(2)), Shape({{32, 8}}));
 }
+
+TEST(IconLibraryReaders, ProbeListsLibraryItems) {
+    const QString probe = QString(GLINT_BINARY_DIR) + "/tools/glint-probe";
+    ASSERT_TRUE(QFile::exists(probe)) << "build the glint-probe tool first";
+    QTemporaryDir dir;
+    const QString icl = dir.path() + "/lib.icl";
+    WriteWholeFile(icl, MakeNeLibrary({{Dib(16, 4, 1), Dib(32, 8, 2)}, {{1, 2}}, {"ICL", "only"}, 4}));
+    const QString packed = dir.path() + "/packed.exe";
+    WriteWholeFile(packed, MakePeModule(false, {1}) + QByteArray(600, 'Z') + Dib(16, 4, 1) + QByteArray(600, 'Z'));
+    QByteArray listing;
+    ASSERT_TRUE(RunOracle(probe, {"-o", dir.path() + "/out", icl, packed}, "(built here)", &listing));
+    const QString text = QString::fromLatin1(listing);
+    EXPECT_NE(text.indexOf("library: 1 icons\n  item 0: only\n  item0-image 0: 16x16, 4 bpp"), -1) << text.toStdString();
+    EXPECT_NE(text.indexOf("item0-image 1: 32x32, 8 bpp"), -1) << text.toStdString();
+    EXPECT_NE(text.indexOf("library: 1 icons (32-bit module)\n  item 0: Icon 1 (raw scan)"), -1) << text.toStdString();
+    EXPECT_EQ(QDir(dir.path() + "/out").entryList({"*.png"}).size(), 3);
+}
