@@ -6,6 +6,7 @@
 #include "foundation/FileMappingStream.h"
 #include "foundation/afilesys.h"
 #include "platform/Endian.h"
+#include "platform/Exception.h"
 #include "platform/Streams.h"
 
 #include <algorithm>
@@ -279,7 +280,7 @@ void DetectFileKind(const QString& path, TFileKind& kind, int& subValue) {
     } catch (const EFOpenError&) {
         kind = fkCannotOpen;
         subValue = 0;
-    } catch (const std::exception&) {
+    } catch (const Exception&) {
         // Detection never raises; a read failure midway leaves what was found so far.
     }
 }
