@@ -11,6 +11,7 @@
 // naming the ones a reader skips.
 #include "foundation/afilesys.h"
 #include "iconformats/AdvancedIcon.h"
+#include "iconformats/IconLibrary.h"
 #include "iconformats/apalfiles.h"
 #include "iconformats/agrfile.h"
 #include "graphics/agrutil.h"
@@ -149,6 +150,17 @@ bool ProbeImages(const QString& path, TFileKind kind, int sub, const QString& ou
             std::printf("  no images read\n");
         ListImages(icon, path, outDir, QString(), &types);
         return true;
+    }
+    if (kind == fkModule) {
+        // Each item as the library windows open the file.
+        TIconLibrary library;
+        library.LoadFromFile(path);
+        std::printf("  library: %d icons%s\n", library.GetCount(), library.Is32Bit ? " (32-bit module)" : "");
+        for (int i = 0; i < library.GetCount(); ++i) {
+            const bool scanned = library.RawScanFirst >= 0 && i >= library.RawScanFirst;
+            std::printf("  item %d: %s%s\n", i, qPrintable(library.Icons.Name(i)), scanned ? " (raw scan)" : "");
+            if (library.GetIcon(i)) ListImages(*library.GetIcon(i), path, outDir, QString("item%1-").arg(i));
+        }
     }
     if (kind == fkModule && sub == 2) {
         // Every icon and cursor group as the loader stand-in reads it (PE32 and PE32+).
