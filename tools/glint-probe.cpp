@@ -3,9 +3,12 @@
 // one line per decoded image (index, size, depth, packed, hot spot); with -o each image is also
 // written there as a 32-bit PNG through our PNG writer. Palette files and pictures with a
 // palette also list their colour count and first colours; with -o the open-palette dialog's
-// preview of the palette is written as NAME-palette.png.
+// preview of the palette is written as NAME-palette.png. GIF files list one line per composed
+// frame (size, depth, delay) and whether they are animated; with -o each frame is written as
+// NAME-frameN.png with its mask as alpha.
 #include "foundation/afilesys.h"
 #include "iconformats/AdvancedIcon.h"
+#include "iconformats/aGifFramer.h"
 #include "iconformats/apalfiles.h"
 #include "iconformats/agrfile.h"
 #include "iconformats/pngimage.h"
@@ -104,6 +107,31 @@ bool ProbeImages(const QString& path, TFileKind kind, int sub, const QString& ou
         unused.LoadFromAniFile(path, 0, &frames);
         for (size_t f = 0; f < frames.size(); ++f)
             ListImages(*frames[f], path, outDir, QString("frame%1-").arg(f));
+        return true;
+    }
+    if (kind == fkGif) {
+        std::printf("  animated: %s\n", IsAnimatedGif(path) ? "yes" : "no");
+        TGIFImage gif;
+        gif.LoadFromFile(path);
+        TFrameList frames;
+        if (!ComposeGifFrames(&gif, &frames))
+            std::printf("  frames could not be composed\n");
+        for (size_t f = 0; f < frames.size(); ++f) {
+            const TFrameItem& item = *frames[f];
+            std::printf("  frame %zu: %dx%d, %d bpp, delay %d\n", f, item.Bitmap->Width(), item.Bitmap->Height(),
+                        item.Bitmap->BitsPerPixel(), item.Delay);
+            if (outDir.isEmpty())
+                continue;
+            TBitmap rgba;
+            rgba.Assign(*item.Bitmap);
+            rgba.SetPixelFormat(pf32bit);
+            for (int y = 0; y < rgba.Height(); ++y) {
+                uint8_t* p = rgba.ScanLine(y);
+                const uint8_t* m = item.Mask->ScanLine(y);
+                for (int x = 0; x < rgba.Width(); ++x) p[4 * x + 3] = uint8_t(255 - m[x]);
+            }
+            SavePngFile(rgba, QString("%1/%2-frame%3.png").arg(outDir, QFileInfo(path).fileName()).arg(f));
+        }
         return true;
     }
     return false;
