@@ -98,8 +98,8 @@ TEST_F(GifFramer, ComposesLikeImageMagick) {
              return ImageMagick({"-dispose", "background", "-delay", "10", b, "-page", "+2+2", a, "-page", "+6+5", bb,
                                  "-page", "+1+7", c, out});
          }, 4, 24},
-        {"ImageMagick local maps with transparency", [&](const QString& out) {
-             return ImageMagick({"-dispose", "none", b, "-dispose", "previous", "-page", "+3+3", o, "-dispose",
+        {"ImageMagick local maps, transparency, interlaced rows", [&](const QString& out) {
+             return ImageMagick({"-interlace", "GIF", "-dispose", "none", b, "-dispose", "previous", "-page", "+3+3", o, "-dispose",
                                  "background", "-page", "+6+4", o, "-page", "+0+0", a, out});
          }, 4, 24},
         // No global map, no graphic control extensions, a comment between the two images.
