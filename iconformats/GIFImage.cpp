@@ -54,7 +54,7 @@ void TGIFSubImage::Assign(const TBitmap& bitmap) {
     const TPixelFormat format = bitmap.PixelFormat();
     if (format != pf1bit && format != pf4bit && format != pf8bit) {
         TBitmap reduced;
-        ReduceTo256Colors(bitmap, reduced, false, 1, true);
+        ReduceTo256Colors(bitmap, reduced, false, 1, false);
         Assign(reduced);
         return;
     }
@@ -118,21 +118,6 @@ void TGIFSubImage::AssignWithMask(const TBitmap& bitmap, const TBitmap& mask) {
     }
     gce->Transparent = true;
     gce->TransparentColorIndex = index;
-}
-
-void TGIFSubImage::Draw(TBitmap& target, bool transparent, int transparentIndex) const {
-    const int x0 = std::max(0, Left), x1 = std::min(target.Width(), Left + width_);
-    const int y0 = std::max(0, Top), y1 = std::min(target.Height(), Top + height_);
-    for (int y = y0; y < y1; ++y) {
-        const uint8_t* src = Row(y - Top) - Left;
-        uint8_t* dst = target.ScanLine(y);
-        if (!transparent) {
-            std::memcpy(dst + x0, src + x0, size_t(x1 - x0));
-            continue;
-        }
-        for (int x = x0; x < x1; ++x)
-            if (src[x] != transparentIndex) dst[x] = src[x];
-    }
 }
 
 // ---- the picture ----

@@ -104,9 +104,6 @@ public:
     // entry; when the opaque pixels use all 256, the least-used index is freed and its pixels take
     // their nearest remaining colour.
     void AssignWithMask(const TBitmap& bitmap, const TBitmap& mask);
-    // Writes the frame's indices at its position into an 8-bit target, clipped; with transparent
-    // set, pixels of transparentIndex leave the target as it was.
-    void Draw(TBitmap& target, bool transparent, int transparentIndex) const;
 
 private:
     int width_ = 0;
