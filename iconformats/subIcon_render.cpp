@@ -174,6 +174,56 @@ int HeldIndex(const uint8_t* row, int x, int bits) {
     }
 }
 
+// The common case of a PNG with alpha that stays 32 bits: the icon data written straight from
+// the decoded pixels, colour rows as TPNGImage::AssignTo gives them and mask rows as
+// TPNGImage::AssignToBitmapMask marks them. False for every other case.
+bool UnpackAlphaPng(const TPNGImage& png, int B, QByteArray& data) {
+    const TChunkIHDR* header = png.Header();
+    if (!header || B == 1 || B == 4 || B == 8) return false;
+    const TPngPixels& px = header->Pixels();
+    if (px.alpha.empty() || !SaneSize(px.width, px.height)) return false;
+    // 16 and 24 bits keep their depth unless some alpha is partial.
+    if ((B == 16 || B == 24) && std::all_of(px.alpha.begin(), px.alpha.end(), [](uint8_t a) { return a == 0 || a == 255; }))
+        return false;
+    const int w = px.width, h = px.height;
+    const int threshold = header->ColorType == COLOR_GRAYSCALEALPHA ? 80 : 1;
+    const size_t colourRow = size_t(w) * 4, maskRow = size_t(DibRowBytes(w, 1));
+    const size_t colourSize = colourRow * size_t(h), maskSize = maskRow * size_t(h);
+    data = QByteArray(qsizetype(BitmapInfoHeaderSize + colourSize + maskSize), Qt::Uninitialized);
+    uint8_t* d = MutableBytesOf(data);
+    TBitmapInfoHeader info;
+    info.biWidth = w;
+    info.biHeight = 2 * h;
+    info.biBitCount = 32;
+    info.biSizeImage = uint32_t(colourSize + maskSize);
+    EncodeBitmapInfoHeader(info, d);
+    uint8_t* colour = d + BitmapInfoHeaderSize;
+    uint8_t* mask = colour + colourSize;
+    std::memset(mask, 0, maskSize);
+    for (int y = 0; y < h; ++y) {
+        const size_t stored = size_t(h - 1 - y);  // rows bottom-up
+        uint8_t* c = colour + stored * colourRow;
+        uint8_t* m = mask + stored * maskRow;
+        const uint8_t* src = px.Row(y);
+        const uint8_t* alpha = px.AlphaRow(y);
+        for (int x = 0; x < w; ++x, c += 4) {
+            if (px.bitsPerPixel == 24) {
+                c[0] = src[3 * x];
+                c[1] = src[3 * x + 1];
+                c[2] = src[3 * x + 2];
+            } else {
+                const uint32_t e = px.colorTable[size_t(HeldIndex(src, x, px.bitsPerPixel))];
+                c[0] = uint8_t(e);
+                c[1] = uint8_t(e >> 8);
+                c[2] = uint8_t(e >> 16);
+            }
+            c[3] = alpha[x];
+            if (alpha[x] < threshold) m[x >> 3] |= uint8_t(0x80 >> (x & 7));
+        }
+    }
+    return true;
+}
+
 // The colour bitmap of a palette PNG at depth B (1, 4 or 8) keeping the PNG's indices. Opaque
 // pixels keep their index; a transparent pixel of index N + i (N = 2^B, as our packer writes
 // them) becomes index i; other transparent pixels take a black entry. False when an opaque pixel's
@@ -534,6 +584,21 @@ void TSubIcon::UnpackPNG(const TPNGImage& png, TSubIcon& target) const {
     const int B = entry_.wBitCount;
     const TIconDirEntry myEntry = entry_;
     const int16_t hx = HotSpotX, hy = HotSpotY;
+
+    QByteArray direct;
+    if (UnpackAlphaPng(png, B, direct)) {
+        if (&target != this) {
+            target.HotSpotX = hx;
+            target.HotSpotY = hy;
+        }
+        const int w = png.Width(), h = png.Height();
+        target.entry_ = TIconDirEntry{uint8_t(w > 255 ? 0 : w), uint8_t(h > 255 ? 0 : h), 0, 0, 1, 32,
+                                      uint32_t(direct.size())};
+        target.data_ = std::move(direct);
+        target.depth_ = 0;
+        target.Packed = false;
+        return;
+    }
 
     TBitmap colour, masked, mask;
     png.AssignTo(colour);
