@@ -174,39 +174,36 @@ int HeldIndex(const uint8_t* row, int x, int bits) {
     }
 }
 
-// The common case of a PNG with alpha that stays 32 bits: the icon data written straight from
-// the decoded pixels, colour rows as TPNGImage::AssignTo gives them and mask rows as
-// TPNGImage::AssignToBitmapMask marks them. False for every other case.
-bool UnpackAlphaPng(const TPNGImage& png, int B, QByteArray& data) {
-    const TChunkIHDR* header = png.Header();
-    if (!header || B == 1 || B == 4 || B == 8) return false;
-    const TPngPixels& px = header->Pixels();
-    if (px.alpha.empty() || !SaneSize(px.width, px.height)) return false;
-    // 16 and 24 bits keep their depth unless some alpha is partial.
-    if ((B == 16 || B == 24) && std::all_of(px.alpha.begin(), px.alpha.end(), [](uint8_t a) { return a == 0 || a == 255; }))
-        return false;
-    const int w = px.width, h = px.height;
-    const int threshold = header->ColorType == COLOR_GRAYSCALEALPHA ? 80 : 1;
-    const size_t colourRow = size_t(w) * 4, maskRow = size_t(DibRowBytes(w, 1));
-    const size_t colourSize = colourRow * size_t(h), maskSize = maskRow * size_t(h);
-    data = QByteArray(qsizetype(BitmapInfoHeaderSize + colourSize + maskSize), Qt::Uninitialized);
-    uint8_t* d = MutableBytesOf(data);
-    TBitmapInfoHeader info;
-    info.biWidth = w;
-    info.biHeight = 2 * h;
-    info.biBitCount = 32;
-    info.biSizeImage = uint32_t(colourSize + maskSize);
-    EncodeBitmapInfoHeader(info, d);
-    uint8_t* colour = d + BitmapInfoHeaderSize;
-    uint8_t* mask = colour + colourSize;
-    std::memset(mask, 0, maskSize);
-    for (int y = 0; y < h; ++y) {
-        const size_t stored = size_t(h - 1 - y);  // rows bottom-up
-        uint8_t* c = colour + stored * colourRow;
-        uint8_t* m = mask + stored * maskRow;
-        const uint8_t* src = px.Row(y);
-        const uint8_t* alpha = px.AlphaRow(y);
-        for (int x = 0; x < w; ++x, c += 4) {
+// Icon data of a 32-bit image with its mask, written row by row from decoded PNG pixels: colour
+// rows as TPNGImage::AssignTo gives them, mask rows as TPNGImage::AssignToBitmapMask marks them
+// (alpha below 80 for grey with alpha, alpha 0 otherwise).
+class TAlphaIconWriter {
+public:
+    TAlphaIconWriter(int width, int height, uint8_t colorType, QByteArray& data)
+        : w_(width), h_(height), threshold_(colorType == COLOR_GRAYSCALEALPHA ? 80 : 1),
+          colourRow_(size_t(width) * 4), maskRow_(size_t(DibRowBytes(width, 1))) {
+        const size_t colourSize = colourRow_ * size_t(h_), maskSize = maskRow_ * size_t(h_);
+        data = QByteArray(qsizetype(BitmapInfoHeaderSize + colourSize + maskSize), Qt::Uninitialized);
+        uint8_t* d = MutableBytesOf(data);
+        TBitmapInfoHeader info;
+        info.biWidth = w_;
+        info.biHeight = 2 * h_;
+        info.biBitCount = 32;
+        info.biSizeImage = uint32_t(colourSize + maskSize);
+        EncodeBitmapInfoHeader(info, d);
+        colour_ = d + BitmapInfoHeaderSize;
+        mask_ = colour_ + colourSize;
+        std::memset(mask_, 0, maskSize);
+    }
+
+    // Row y (from the top) of the image from row `from` of the pixels.
+    void Row(const TPngPixels& px, int from, int y) {
+        const size_t stored = size_t(h_ - 1 - y);  // rows bottom-up
+        uint8_t* c = colour_ + stored * colourRow_;
+        uint8_t* m = mask_ + stored * maskRow_;
+        const uint8_t* src = px.Row(from);
+        const uint8_t* alpha = px.AlphaRow(from);
+        for (int x = 0; x < w_; ++x, c += 4) {
             if (px.bitsPerPixel == 24) {
                 c[0] = src[3 * x];
                 c[1] = src[3 * x + 1];
@@ -218,10 +215,57 @@ bool UnpackAlphaPng(const TPNGImage& png, int B, QByteArray& data) {
                 c[2] = uint8_t(e >> 16);
             }
             c[3] = alpha[x];
-            if (alpha[x] < threshold) m[x >> 3] |= uint8_t(0x80 >> (x & 7));
+            if (alpha[x] < threshold_) m[x >> 3] |= uint8_t(0x80 >> (x & 7));
         }
     }
+
+private:
+    int w_, h_, threshold_;
+    size_t colourRow_, maskRow_;
+    uint8_t* colour_ = nullptr;
+    uint8_t* mask_ = nullptr;
+};
+
+// Whether PNG pixels with alpha become a 32-bit image for the entry's bit count B: 16 and 24
+// bits keep their depth unless some alpha is partial.
+bool StaysAlpha32(int B, const std::vector<uint8_t>* alpha) {
+    if (B == 1 || B == 4 || B == 8) return false;
+    if (B != 16 && B != 24) return true;
+    return alpha && !std::all_of(alpha->begin(), alpha->end(), [](uint8_t a) { return a == 0 || a == 255; });
+}
+
+// The common case of a decoded PNG with alpha that stays 32 bits; false for every other case.
+bool UnpackAlphaPng(const TPNGImage& png, int B, QByteArray& data) {
+    const TChunkIHDR* header = png.Header();
+    if (!header) return false;
+    const TPngPixels& px = header->Pixels();
+    if (px.alpha.empty() || !SaneSize(px.width, px.height) || !StaysAlpha32(B, &px.alpha)) return false;
+    TAlphaIconWriter writer(px.width, px.height, header->ColorType, data);
+    for (int y = 0; y < px.height; ++y) writer.Row(px, y, y);
     return true;
+}
+
+// PNG data with alpha samples, not interlaced, decoded row by row straight into 32-bit icon
+// data: no whole-image pixel block. False (nothing decoded) for data of another kind.
+bool StreamAlphaPng(const QByteArray& bytes, int B, QByteArray& data) {
+    // The header sits at a fixed place: width, height, depth, colour type, ..., interlace.
+    if (bytes.size() < 33 || std::memcmp(bytes.constData() + 12, "IHDR", 4) != 0) return false;
+    const uint8_t* ihdr = BytesOf(bytes) + 16;
+    const uint32_t w = GetU32BE(ihdr), h = GetU32BE(ihdr + 4);
+    const uint8_t colorType = ihdr[9], interlace = ihdr[12];
+    if ((colorType != COLOR_RGBALPHA && colorType != COLOR_GRAYSCALEALPHA) || interlace != 0) return false;
+    if (w == 0 || h == 0 || !SaneSize(int(std::min<uint32_t>(w, INT32_MAX)), int(std::min<uint32_t>(h, INT32_MAX))) ||
+        !StaysAlpha32(B, nullptr))
+        return false;
+    TPNGImage png;
+    std::unique_ptr<TAlphaIconWriter> writer;
+    png.RowReceiver = [&](const TPngPixels& row, int y) {
+        if (!writer) writer = std::make_unique<TAlphaIconWriter>(int(w), int(h), colorType, data);
+        writer->Row(row, 0, y);
+    };
+    TSpanStream stream(bytes);
+    png.LoadFromStream(stream);
+    return writer != nullptr;
 }
 
 // The colour bitmap of a palette PNG at depth B (1, 4 or 8) keeping the PNG's indices. Opaque
@@ -574,10 +618,29 @@ void TSubIcon::PackPNG(TSubIcon& target) const {
 
 void TSubIcon::UnpackPNG(TSubIcon& target) const {
     CheckPngSides(data_);
+    QByteArray direct;
+    if (StreamAlphaPng(data_, entry_.wBitCount, direct)) {
+        TakeUnpacked32(std::move(direct), target);
+        return;
+    }
     TPNGImage png;
     TSpanStream stream(data_);
     png.LoadFromStream(stream);
     UnpackPNG(png, target);
+}
+
+void TSubIcon::TakeUnpacked32(QByteArray data, TSubIcon& target) const {
+    if (&target != this) {
+        target.HotSpotX = HotSpotX;
+        target.HotSpotY = HotSpotY;
+    }
+    const TBitmapInfoHeader h = DecodeBitmapInfoHeader(BytesOf(data));
+    const int w = h.biWidth, hgt = h.biHeight / 2;
+    target.entry_ = TIconDirEntry{uint8_t(w > 255 ? 0 : w), uint8_t(hgt > 255 ? 0 : hgt), 0, 0, 1, 32,
+                                  uint32_t(data.size())};
+    target.data_ = std::move(data);
+    target.depth_ = 0;
+    target.Packed = false;
 }
 
 void TSubIcon::UnpackPNG(const TPNGImage& png, TSubIcon& target) const {
@@ -587,16 +650,7 @@ void TSubIcon::UnpackPNG(const TPNGImage& png, TSubIcon& target) const {
 
     QByteArray direct;
     if (UnpackAlphaPng(png, B, direct)) {
-        if (&target != this) {
-            target.HotSpotX = hx;
-            target.HotSpotY = hy;
-        }
-        const int w = png.Width(), h = png.Height();
-        target.entry_ = TIconDirEntry{uint8_t(w > 255 ? 0 : w), uint8_t(h > 255 ? 0 : h), 0, 0, 1, 32,
-                                      uint32_t(direct.size())};
-        target.data_ = std::move(direct);
-        target.depth_ = 0;
-        target.Packed = false;
+        TakeUnpacked32(std::move(direct), target);
         return;
     }
 
