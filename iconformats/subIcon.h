@@ -309,4 +309,23 @@ void DrawGraphicTileStyle(const TGraphic& graphic, TBitmap& target, int x, int y
 void DrawBestImageToPicture(TBitmapFix32& picture, const TAdvancedIcon& icon, int width, int height, int depth,
                             TColor background);
 
+// ---- Colour texts ----
+// "Transparent", "Inverted", the colour's name without "cl" ("Red"), else "#rrggbb".
+QString ColorToText(TColor c);
+// As ColorToText for the special codes and alpha 255; otherwise "#aarrggbb".
+QString ColorAlphaToText(TColor c, uint8_t alpha);
+// "Transparent", "Inverted", or the code as a signed decimal number (what StringToColor reads).
+QString ColorValueToText(TColor c);
+// "Transparent", "Inverted", the name without "cl", or an empty text.
+QString ColorToIdentText(TColor c);
+// Parses a colour a user typed or pasted: names, "#rrggbb", "#aarrggbb", "$bbggrr", numbers,
+// "r= g= b= [a=]", "c= m= y= k=", "h= s= l=" (0..240), each optionally led by an opacity
+// percentage ("50%red"). The result has red in byte 0 and the alpha in byte 3. False for a text
+// that names no colour; never raises.
+bool TextToColor(const QString& text, uint32_t& color, bool& inverted);
+// The clipboard holds a short text (under 24 characters) that parses as a colour.
+bool ClipboardHasColor();
+// The decimal digits right after "<letter>=" in text; empty when that pair is absent.
+QString GetKeyDigits(const QString& text, QChar letter);
+
 } // namespace glint

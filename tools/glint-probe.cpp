@@ -1,8 +1,12 @@
 // glint-probe [-o FOLDER] FILE...
 // Prints the kind of each file as the program detects it and, for the kinds the core reads,
 // one line per decoded image (index, size, depth, packed, hot spot); with -o each image is also
-// written there as a 32-bit PNG through our PNG writer.
+// written there as a 32-bit PNG through our PNG writer. Palette files and pictures with a
+// palette also list their colour count and first colours; with -o the open-palette dialog's
+// preview of the palette is written as NAME-palette.png.
+#include "foundation/afilesys.h"
 #include "iconformats/AdvancedIcon.h"
+#include "iconformats/apalfiles.h"
 #include "iconformats/agrfile.h"
 #include "iconformats/pngimage.h"
 #include "platform/TBitmap.h"
@@ -105,6 +109,35 @@ bool ProbeImages(const QString& path, TFileKind kind, int sub, const QString& ou
     return false;
 }
 
+// The palette as the palette panel would load it; quiet for files that hold none.
+void ProbePalette(const QString& path, TFileKind kind, const QString& outDir) {
+    const QString ext = GetLowerExt(path);
+    const bool paletteFile = kind == fkRiffPalette || ext == "act" || ext == "pal" || ext == "rc";
+    TListLongint list;
+    try {
+        if (!LoadPaletteFromFile(path, list)) {
+            if (paletteFile) std::printf("  palette: none read\n");
+            return;
+        }
+    } catch (const std::exception& e) {
+        if (paletteFile) std::printf("  palette error: %s\n", e.what());
+        return;
+    }
+    std::printf("  palette: %d colours", list.Count());
+    for (int i = 0; i < list.Count() && i < 8; ++i) {
+        const uint32_t c = uint32_t(list.GetItem(i));
+        std::printf(" #%02X%02X%02X", c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+    }
+    std::printf("%s\n", list.Count() > 8 ? " ..." : "");
+    if (outDir.isEmpty())
+        return;
+    TBitmap preview;
+    int count = 0;
+    PreviewPaletteFile(path, kind, preview, count);
+    if (count > 0)
+        SavePngFile(preview, QString("%1/%2-palette.png").arg(outDir, QFileInfo(path).fileName()));
+}
+
 int Usage() {
     std::fprintf(stderr, "usage: glint-probe [-o FOLDER] FILE...\n");
     return 2;
@@ -141,6 +174,7 @@ int main(int argc, char** argv) {
             status = 1;
         try {
             ProbeImages(path, kind, sub, outDir);
+            ProbePalette(path, kind, outDir);
         } catch (const std::exception& e) {
             std::printf("  error: %s\n", e.what());
             status = 1;
