@@ -3,11 +3,14 @@
 // one line per decoded image (index, size, depth, packed, hot spot); with -o each image is also
 // written there as a 32-bit PNG through our PNG writer. Palette files and pictures with a
 // palette also list their colour count and first colours; with -o the open-palette dialog's
-// preview of the palette is written as NAME-palette.png.
+// preview of the palette is written as NAME-palette.png. Layered projects add each image's layer
+// stack, one line per layer; with -o each layer's bitmap and the rendered stack are written too.
 #include "foundation/afilesys.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/apalfiles.h"
 #include "iconformats/agrfile.h"
+#include "graphics/agrutil.h"
+#include "iconformats/iconproject.h"
 #include "iconformats/pngimage.h"
 #include "platform/TBitmap.h"
 
@@ -88,6 +91,27 @@ void ListImages(const TAdvancedIcon& icon, const QString& path, const QString& o
     }
 }
 
+void ListLayers(const TIconProject& project, const QString& path, const QString& outDir) {
+    for (int i = 0; i < project.StackCount(); ++i) {
+        const TIconLayersList& stack = project.Stack(i);
+        std::printf("  image %d: layers %d\n", i, stack.Count());
+        for (int j = 0; j < stack.Count(); ++j) {
+            const TIconLayer& l = *stack.GetLayer(j);
+            std::printf("    layer %d: \"%s\", %dx%d%s, transparency %d, shadow opacity %d size %d shift %d,%d%s\n",
+                        j, qPrintable(l.Name), l.Bitmap().Width(), l.Bitmap().Height(), l.Hidden ? ", hidden" : "",
+                        l.Transparency, l.ShadowOpacity, l.ShadowSize, l.ShadowShiftX, l.ShadowShiftY,
+                        l.PictureLayer ? ", picture" : "");
+            if (!outDir.isEmpty() && !l.Bitmap().Empty())
+                SavePngFile(l.Bitmap(), QString("%1/%2-stack%3-layer%4.png").arg(outDir, QFileInfo(path).fileName()).arg(i).arg(j));
+        }
+        if (outDir.isEmpty() || stack.Count() == 0) continue;
+        TBitmap rendered;
+        stack.Render(rendered, ColorNone);
+        if (!rendered.Empty())
+            SavePngFile(rendered, QString("%1/%2-stack%3.png").arg(outDir, QFileInfo(path).fileName()).arg(i));
+    }
+}
+
 // Reads the file with the readers the core has for its kind; false when it has none.
 bool ProbeImages(const QString& path, TFileKind kind, int sub, const QString& outDir) {
     if (kind == fkIcon) {
@@ -104,6 +128,13 @@ bool ProbeImages(const QString& path, TFileKind kind, int sub, const QString& ou
         unused.LoadFromAniFile(path, 0, &frames);
         for (size_t f = 0; f < frames.size(); ++f)
             ListImages(*frames[f], path, outDir, QString("frame%1-").arg(f));
+        return true;
+    }
+    if (kind == fkProject) {
+        TIconProject project;
+        project.LoadFromFile(path);
+        ListImages(project.Icon(), path, outDir, QString());
+        ListLayers(project, path, outDir);
         return true;
     }
     return false;
