@@ -8,7 +8,11 @@
 #include "iconformats/subIcon.h"
 #include "platform/ColorMatch.h"
 #include "platform/TBitmap.h"
+#include "support/AllocWatch.h"
 #include "support/Oracle.h"
+#include "icon_rgba.h"
+#include "platform/Endian.h"
+#include <zlib.h>
 #include "tests/iconformats/icontestutil.h"
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -330,6 +334,76 @@ TEST(SubIconPng, CheckImageUnpacksPngDataAndFlagsIt) {
     EXPECT_TRUE(fromRecord.Packed);
     EXPECT_EQ(fromRecord.GetWidth(), 20);
     EXPECT_EQ(fromRecord.GetBitsPerPixel(), 32);
+}
+
+TEST(SubIconPng, AlphaPngUnpacksIntoOneImageSizedBlock) {
+    // 256 x 256 with alpha: RGBA, and grey with alpha (whose mask marks alpha below 80).
+    TBitmap rgba(256, 256, pf32bit);
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x) {
+            uint8_t* p = rgba.ScanLine(y) + 4 * x;
+            p[0] = uint8_t(x);
+            p[1] = uint8_t(y);
+            p[2] = uint8_t((x + y) / 2);
+            p[3] = uint8_t(x < 16 ? 0 : y);
+        }
+    TPNGImage rgbaPng;
+    rgbaPng.Assign(rgba);
+    TMemoryStream rgbaBytes;
+    rgbaPng.SaveToStream(rgbaBytes);
+    QByteArray greyRows;
+    for (int y = 0; y < 256; ++y) {  // grey x, alpha y, as Sub-filtered rows
+        greyRows += char(1);
+        for (int x = 0; x < 256; ++x) {
+            greyRows += char(x == 0 ? 0 : 1);
+            greyRows += char(x == 0 ? y : 0);
+        }
+    }
+    QByteArray grey = QByteArray("\x89PNG\r\n\x1a\n", 8);
+    auto chunk = [&](const char* name, const QByteArray& data) {
+        QByteArray body = QByteArray(name, 4) + data;
+        QByteArray out(4, '\0');
+        PutU32BE(MutableBytesOf(out), uint32_t(data.size()));
+        QByteArray crc(4, '\0');
+        PutU32BE(MutableBytesOf(crc), uint32_t(crc32(0, BytesOf(body), uInt(body.size()))));
+        grey += out + body + crc;
+    };
+    QByteArray ihdr(13, '\0');
+    PutU32BE(MutableBytesOf(ihdr), 256);
+    PutU32BE(MutableBytesOf(ihdr) + 4, 256);
+    ihdr[8] = 8;
+    ihdr[9] = 4;
+    chunk("IHDR", ihdr);
+    chunk("IDAT", qCompress(greyRows).mid(4));
+    chunk("IEND", {});
+
+    for (const QByteArray& bytes : {rgbaBytes.Bytes(), grey}) {
+        ASSERT_LT(bytes.size(), 65536) << "the fixture's data must be smaller than one byte a pixel";
+        TMemoryStream in(bytes);
+        TSubIcon streamed;
+        {
+            test::AllocWatch watch(256 * 256);  // blocks of one byte a pixel or more
+            streamed.LoadWholeStream(in);
+            EXPECT_LE(watch.Count(), 2u);
+        }
+        const QImage expected = QImage::fromData(bytes).convertToFormat(QImage::Format_ARGB32);
+        EXPECT_EQ(test::CountRgbaDifferences(test::RgbaOf(streamed), expected), 0);
+        TBitmap colour, mask;
+        streamed.Render(nullptr, &colour, 0, &mask);
+        const bool greyAlpha = bytes == grey;
+        EXPECT_EQ(ReadColor(mask, 100, 79), greyAlpha ? clWhite : clBlack) << "alpha 79";
+        EXPECT_EQ(ReadColor(mask, 100, 80), clBlack) << "alpha 80";
+        EXPECT_EQ(ReadColor(mask, greyAlpha ? 100 : 5, 0), clWhite) << "alpha 0";
+
+        // Decoded whole (as entries sharing their data are), the same icon data.
+        TPNGImage whole;
+        TSpanStream again(bytes);
+        whole.LoadFromStream(again);
+        TSubIcon shared;
+        shared.LoadFromEntryPng(TIconDirEntry{}, bytes, whole);
+        EXPECT_EQ(shared.Data(), streamed.Data());
+        EXPECT_EQ(shared.Entry(), streamed.Entry());
+    }
 }
 
 } // namespace
