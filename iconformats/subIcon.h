@@ -121,6 +121,11 @@ public:
     void LoadCursorFromEntryAt(TStream& stream, const TIconDirHeader& header, int64_t base);
     // Byte-count bytes at the position are the data; a short stream raises "Invalid image".
     void LoadFromEntryData(TStream& stream, const TIconDirEntry& entry);
+    // As LoadFromEntryData for PNG data already decoded into png (entries may share their data).
+    void LoadFromEntryPng(const TIconDirEntry& entry, QByteArray data, const TPNGImage& png);
+    // Raises "Invalid image" for PNG data whose header claims a side above MaxSide, so such data
+    // is refused before it is decoded.
+    static void CheckPngSides(const QByteArray& data);
     // The 14-byte group entry (12 entry bytes, 16-bit resource number) at the group stream's
     // position; the icon resource (type "3", the number as decimal text) is the data.
     void LoadFromModule(TStream& group, const TResourceModule& module);
@@ -219,6 +224,8 @@ public:
     // Makes target (this image or another) hold this image's PNG data as bitmap data of the
     // entry's bit count; the packed flag is cleared.
     void UnpackPNG(TSubIcon& target) const;
+    // As UnpackPNG with this image's data already decoded into png.
+    void UnpackPNG(const TPNGImage& png, TSubIcon& target) const;
 
 protected:
     // The class of a copy.
