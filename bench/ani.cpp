@@ -2,6 +2,7 @@
 // within 1.2x of that at 50), beside reading the same frames as separate cursor streams with
 // LoadCursorFromStream in the same run (goal: within 1.3x).
 #include "iconformats/animatedcursor.h"
+#include "platform/TBitmap.h"
 #include "platform/Streams.h"
 #include <benchmark/benchmark.h>
 
