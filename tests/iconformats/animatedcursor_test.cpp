@@ -10,10 +10,7 @@
 namespace glint {
 namespace {
 
-std::unique_ptr<TSubIcon> Image(int w, uint32_t value = 0) {
-    TMemoryStream s(test::BuildIconDib(test::TIconSpec{w, w, 24, {}, [value](int, int) { return value; }, nullptr}));
-    return TSubIcon::CreateFromStream<TFileCursorImage>(s);
-}
+std::unique_ptr<TSubIcon> Image(int w, uint32_t value = 0) { return test::SolidImage(w, w, 24, value); }
 
 std::unique_ptr<TAdvancedIcon> Frame(int w, int16_t hx = 0, int16_t hy = 0) {
     auto frame = std::make_unique<TAdvancedCursor>();

@@ -9,10 +9,7 @@
 namespace glint {
 namespace {
 
-std::unique_ptr<TSubIcon> Frame(int w, uint32_t value) {
-    TMemoryStream s(test::BuildIconDib(test::TIconSpec{w, w, 24, {}, [value](int, int) { return value; }, nullptr}));
-    return TSubIcon::CreateFromStream(s);
-}
+std::unique_ptr<TSubIcon> Frame(int w, uint32_t value) { return test::SolidImage(w, w, 24, value); }
 
 std::vector<int32_t> RatesOf(const TAniProject& p) {
     std::vector<int32_t> r;
