@@ -5,6 +5,7 @@
 #include "platform/Streams.h"
 #include "support/AllocWatch.h"
 #include "tests/iconformats/icontestutil.h"
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace glint {
@@ -288,6 +289,43 @@ TEST(AniProjectCursor, ConversionsBothWays) {
     EXPECT_EQ(Items(appended.Rates), (std::vector<int32_t>{8, 8, 8, 4, 5}));
     EXPECT_EQ(appended.Icon().Images()[3]->GetWidth(), 3);
     EXPECT_EQ(appended.StackCount(), 5);
+}
+
+TEST(AniProjectCursor, CopiesAndFiles) {
+    auto cursor = Cursor(3);
+    cursor->Title = QStringLiteral("T");
+    cursor->Sequence.SetItem(2, 0);
+    TAnimatedCursor copy;
+    cursor->AssignTo(copy);
+    ASSERT_EQ(copy.GetFrameCount(), 3);
+    EXPECT_NE(copy.GetFrame(0), cursor->GetFrame(0)); // deep copies
+    EXPECT_TRUE(SameSubIcons(*copy.GetFrameImage(1), *cursor->GetFrameImage(1)));
+    EXPECT_EQ(copy.Frames.Name(2), QStringLiteral("f3"));
+    EXPECT_EQ(Items(copy.Sequence), Items(cursor->Sequence));
+    EXPECT_EQ(Items(copy.Rates), Items(cursor->Rates));
+    EXPECT_EQ(copy.Title, QStringLiteral("T"));
+    TAniProject notACursor;
+    EXPECT_THROW(cursor->AssignTo(notACursor.Icon()), EConvertError);
+
+    TAniProject project;
+    project.AddImage(Image(2));
+    project.AddImage(Image(3));
+    project.Rates.SetItem(1, 20);
+    project.Artist = QStringLiteral("A");
+    QTemporaryDir dir;
+    project.SaveToAniFile(dir.filePath("p.ani"));
+    TAnimatedCursor read;
+    read.LoadFromFile(dir.filePath("p.ani"));
+    EXPECT_EQ(read.GetFrameCount(), 2);
+    EXPECT_EQ(Items(read.Rates), (std::vector<int32_t>{10, 20}));
+    EXPECT_EQ(read.Artist, QStringLiteral("A"));
+
+    TIconList frames;
+    TListLongint steps;
+    steps.Add(7);
+    project.BuildFrames(frames, steps);
+    EXPECT_EQ(frames.Count(), 2);
+    EXPECT_EQ(Items(steps), (std::vector<int32_t>{0, 1}));
 }
 
 } // namespace
