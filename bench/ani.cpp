@@ -75,12 +75,15 @@ void BM_SeparateCursorStreams(benchmark::State& state) {
         streams.push_back(s.Bytes());
     }
     for (auto _ : state) {
+        // Kept, as the animated cursor keeps its frames.
+        std::vector<std::unique_ptr<TAdvancedCursor>> loaded;
         for (const QByteArray& bytes : streams) {
-            TAdvancedCursor frame;
+            auto frame = std::make_unique<TAdvancedCursor>();
             TSpanStream s(bytes);
-            frame.LoadCursorFromStream(s);
-            benchmark::DoNotOptimize(frame.Images().Count());
+            frame->LoadCursorFromStream(s);
+            loaded.push_back(std::move(frame));
         }
+        benchmark::DoNotOptimize(loaded.data());
     }
     PerFrame(state, frames);
 }

@@ -235,7 +235,11 @@ void TIconLayersList::Composite(TBitmap& target, const TRect& rect, std::optiona
         layer.UpdateEffects();
         const TBitmap& source = layer.GetEffectiveBitmap();
         if (first) {
-            FillBitmap32(target, 0);
+            // Cleared only where the copy leaves something uncovered.
+            const bool covers = rect.Left >= 0 && rect.Top >= 0 && source.Width() >= rect.Right &&
+                                source.Height() >= rect.Bottom && rect.Right - rect.Left >= target.Width() &&
+                                rect.Bottom - rect.Top >= target.Height();
+            if (!covers) FillBitmap32(target, 0);
             CopyRect32(source, target, rect, 0, 0);
         } else {
             DrawBitmap32RectOver32(source, target, rect, 0, 0);
