@@ -3,6 +3,7 @@
 #include "platform/TBitmap.h"
 #include "platform/TBitmapQt.h"
 #include "platform/TGraphic.h"
+#include "support/ClipboardFixture.h"
 #include "support/GuiApp.h"
 
 #include <QBuffer>
@@ -17,20 +18,7 @@
 namespace glint {
 namespace {
 
-class ClipboardTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        test::EnsureGuiApp();
-        QGuiApplication::clipboard()->clear();
-    }
-    void TearDown() override
-    {
-        // A failed test must not leave the shared object inside a transaction.
-        while (RusClipboard().OpenCount() > 0)
-            RusClipboard().Close();
-    }
-};
+using ClipboardTest = test::ClipboardFixture;
 
 QImage TestImage()
 {

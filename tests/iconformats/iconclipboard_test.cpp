@@ -7,6 +7,7 @@
 #include "platform/TBitmap.h"
 #include "platform/TBitmapQt.h"
 #include "support/GuiApp.h"
+#include "support/ClipboardFixture.h"
 #include "support/Oracle.h"
 #include "tests/iconformats/icontestutil.h"
 
@@ -59,15 +60,8 @@ QByteArray PngOf(const QImage& image) {
     return bytes;
 }
 
-class IconClipboard : public ::testing::Test {
+class IconClipboard : public test::ClipboardFixture {
 protected:
-    void SetUp() override {
-        test::EnsureGuiApp();
-        QGuiApplication::clipboard()->clear();
-    }
-    void TearDown() override {
-        while (RusClipboard().OpenCount() > 0) RusClipboard().Close();
-    }
     // Replaces the clipboard with exactly these formats.
     static void Offer(const std::vector<std::pair<QString, QByteArray>>& formats, const QImage* image = nullptr) {
         auto* data = new QMimeData;
