@@ -12,6 +12,8 @@ namespace glint {
 
 class TFiler;
 
+GLINT_DECLARE_EXCEPTION(EICLReadError, Exception);
+
 // Program-wide: whether a library may hold two icons of one name (a setting of the shell).
 extern bool AllowNonUniqueIconNames;
 
@@ -76,6 +78,18 @@ public:
     // Names without icons.
     bool LoadNamesOnly(const QString& path);
     bool LoadNamesOnlyFromBytes(const QString& path, const QByteArray& bytes);
+    // ---- writing library files (IconLibrary_writers.cpp) ----
+    // The 16-bit form (NE): names checked, at most 32767 icons and 32767 images. Files are
+    // replaced only once complete.
+    void SaveToFile16(const QString& path);
+    // The same bytes without the name check.
+    void SaveToStream16(TStream& stream);
+    // The 32-bit form (a resource-only PE image); duplicate names are refused even when
+    // AllowNonUniqueIconNames is set (the module would keep only one of them).
+    bool Write32BitFile(const QString& path);
+    void SaveToFile32(const QString& path) { Write32BitFile(path); }
+    QByteArray Encode32() const;
+
     // A 32-bit module: through the loader stand-in (each icon-group name once) or through the
     // resource module (each icon-group item with its own directory).
     bool Read32(const QByteArray& bytes, bool useLoader);
@@ -99,6 +113,17 @@ public:
     // The first icon the raw scan added (-1: none of them came from the scan).
     int RawScanFirst = -1;
     TIconList Icons;
+};
+
+// The 16-bit library form of the list.
+class T16BitWriter {
+public:
+    explicit T16BitWriter(const TIconLibrary& library) : library_(library) {}
+    QByteArray Bytes() const;
+    void Write(const QString& path) const;
+
+private:
+    const TIconLibrary& library_;
 };
 
 // True when the bytes are a 16-bit (NE) or 32-bit (PE) module; is32 for PE.
