@@ -1,6 +1,6 @@
 // Writing icon libraries: 16- and 32-bit forms read back by our readers, wrestool and pefile.
 #include "iconformats/IconLibrary.h"
-#include "icontestutil.h"
+#include "iconlist_testutil.h"
 #include "pe_fixtures.h"
 #include "platform/Endian.h"
 #include <QStringList>
@@ -10,37 +10,6 @@ using namespace glint;
 using namespace glint::test;
 
 namespace {
-
-QByteArray Dib(int side, int bits, int seed) {
-    TIconSpec s{side, side, bits, {}, [=](int x, int y) { return uint32_t((x * 5 + y + seed) % (bits <= 8 ? 1 << bits : 251)) * (bits > 8 ? 0x01020304u : 1u); },
-                [=](int x, int y) { return (x * y + seed) % 7 == 0; }};
-    if (bits <= 8)
-        for (int i = 0; i < (1 << bits); ++i) s.palette.push_back(uint32_t(i * 0x00050301u) & 0xFFFFFF);
-    return BuildIconDib(s);
-}
-
-std::unique_ptr<TAdvancedIcon> Icon(const std::vector<std::tuple<int, int, int>>& images) {
-    std::vector<QByteArray> dibs;
-    std::vector<std::pair<int, int>> sizes;
-    std::vector<int> bits;
-    for (auto [side, depth, seed] : images) {
-        dibs.push_back(Dib(side, depth, seed));
-        sizes.emplace_back(side % 256, side % 256);
-        bits.push_back(depth);
-    }
-    auto icon = std::make_unique<TAdvancedIcon>();
-    if (!dibs.empty()) {
-        TMemoryStream s(BuildIco(dibs, sizes, bits));
-        icon->LoadFromStream(s);
-    }
-    return icon;
-}
-
-QStringList Names(const TIconList& list) {
-    QStringList out;
-    for (int i = 0; i < list.Count(); ++i) out << list.Name(i);
-    return out;
-}
 
 void ExpectSameIcons(const TIconList& a, const TIconList& b) {
     ASSERT_EQ(a.Count(), b.Count());
@@ -58,23 +27,23 @@ QByteArray Save16(TIconLibrary& library) {
 TEST(IconLibraryWriters, SixteenBitRoundTrips) {
     const QString n256(256, QChar(u'é')), n300 = QString(300, 'x');
     TIconLibrary library;
-    library.Icons.AddIcon("first", Icon({{16, 4, 1}, {32, 8, 2}}));
-    library.Icons.AddIcon("empty", Icon({}));
-    library.Icons.AddIcon(n256, Icon({{24, 1, 3}}));
-    library.Icons.AddIcon(n300, Icon({{16, 24, 4}}));
-    library.Icons.AddIcon("last", Icon({{32, 32, 5}}));
+    library.Icons.AddIcon("first", IconOf({{16, 4, 1}, {32, 8, 2}}));
+    library.Icons.AddIcon("empty", IconOf({}));
+    library.Icons.AddIcon(n256, IconOf({{24, 1, 3}}));
+    library.Icons.AddIcon(n300, IconOf({{16, 24, 4}}));
+    library.Icons.AddIcon("last", IconOf({{32, 32, 5}}));
     const QByteArray bytes = Save16(library);
     EXPECT_EQ(GetU16LE(reinterpret_cast<const uint8_t*>(bytes.constData()) + 192), 0); // small: shift 0
     T16BitReader reader("/x/lib.icl", bytes);
     ASSERT_TRUE(reader.ReadIcons()) << reader.LastError.toStdString();
     // Long names are cut at 255 bytes; the names after them stay.
-    EXPECT_EQ(Names(reader.Names), QStringList({"first", "empty", n256.left(255), n300.left(255), "last"}));
+    EXPECT_EQ(NamesOf(reader.Names), QStringList({"first", "empty", n256.left(255), n300.left(255), "last"}));
     ExpectSameIcons(reader.Names, library.Icons);
 
     // Larger images need a shift; every resource starts at a unit boundary.
     TIconLibrary big;
-    big.Icons.AddIcon("a", Icon({{256, 32, 1}}));
-    big.Icons.AddIcon("b", Icon({{48, 4, 2}, {128, 32, 3}}));
+    big.Icons.AddIcon("a", IconOf({{256, 32, 1}}));
+    big.Icons.AddIcon("b", IconOf({{48, 4, 2}, {128, 32, 3}}));
     const QByteArray large = Save16(big);
     const auto* p = reinterpret_cast<const uint8_t*>(large.constData());
     const int shift = GetU16LE(p + 192);
@@ -119,9 +88,9 @@ TEST(IconLibraryWriters, ShiftGrowsWhenPaddingPushesOffsetsPastTheUnits) {
     };
     const int64_t limit = int64_t(0xFFFF) * 4;
     for (int i = 0; unpadded() < limit - 2000; ++i)
-        library.Icons.AddIcon(QString("i%1").arg(i), Icon({{16, 4, i}, {16, 4, i + 1}}));
+        library.Icons.AddIcon(QString("i%1").arg(i), IconOf({{16, 4, i}, {16, 4, i + 1}}));
     // Icons without images and long names (19 + length bytes each) bring it just under.
-    for (int k = 0; unpadded() + 19 + 255 < limit - 60; ++k) library.Icons.AddIcon(QString(255, QChar('a' + k % 26)), Icon({}));
+    for (int k = 0; unpadded() + 19 + 255 < limit - 60; ++k) library.Icons.AddIcon(QString(255, QChar('a' + k % 26)), IconOf({}));
     const int64_t t = unpadded();
     ASSERT_LT(t, limit);
     ASSERT_GT(t, limit - 400);
@@ -145,8 +114,8 @@ TEST(IconLibraryWriters, CountsAndDuplicatesAreRefused) {
     EXPECT_EQ(out.Size(), 0);
 
     TIconLibrary twins;
-    twins.Icons.AddIcon("same", Icon({{16, 4, 1}}));
-    twins.Icons.AddIcon("same", Icon({{32, 4, 2}}));
+    twins.Icons.AddIcon("same", IconOf({{16, 4, 1}}));
+    twins.Icons.AddIcon("same", IconOf({{32, 4, 2}}));
     QTemporaryDir dir;
     AllowNonUniqueIconNames = true;
     // The 16-bit form keeps both; the 32-bit form would lose one and refuses.
@@ -160,10 +129,10 @@ TEST(IconLibraryWriters, CountsAndDuplicatesAreRefused) {
 
 TEST(IconLibraryWriters, ThirtyTwoBitLibraries) {
     TIconLibrary library;
-    library.Icons.AddIcon("Folder", Icon({{16, 4, 1}, {32, 32, 2}}));
-    library.Icons.AddIcon("nothing", Icon({}));
-    library.Icons.AddIcon("7", Icon({{48, 8, 3}}));
-    library.Icons.AddIcon("Zip", Icon({{256, 32, 4}}));
+    library.Icons.AddIcon("Folder", IconOf({{16, 4, 1}, {32, 32, 2}}));
+    library.Icons.AddIcon("nothing", IconOf({}));
+    library.Icons.AddIcon("7", IconOf({{48, 8, 3}}));
+    library.Icons.AddIcon("Zip", IconOf({{256, 32, 4}}));
     QTemporaryDir dir;
     const QString path = dir.path() + "/lib.dll";
     ASSERT_TRUE(library.Write32BitFile(path));
@@ -187,16 +156,14 @@ TEST(IconLibraryWriters, ThirtyTwoBitLibraries) {
     const QJsonObject pe = Pefile(path);
     EXPECT_EQ(pe["stored"].toInteger(), pe["checksum"].toInteger());
     // The 256-pixel image as icotool sees the group wrestool rebuilds.
-    QByteArray ico, list;
-    RunOracle("wrestool", {"-x", "-t", "14", "-n", "+Zip", path}, "icoutils", &ico);
-    WriteWholeFile(dir.path() + "/zip.ico", ico);
-    RunOracle("icotool", {"-l", dir.path() + "/zip.ico"}, "icoutils", &list);
+    QByteArray list;
+    GroupIco(path, "Zip", 0, dir.path(), &list);
     EXPECT_NE(list.indexOf("--width=256 --height=256 --bit-depth=32"), -1) << list.constData();
 
     // Read back: groups with text names in library order, numbered ones after them.
     TIconLibrary back;
     ASSERT_TRUE(back.LoadFromFile(path));
-    EXPECT_EQ(Names(back.Icons), QStringList({"Folder", "Zip", "7"}));
+    EXPECT_EQ(NamesOf(back.Icons), QStringList({"Folder", "Zip", "7"}));
     EXPECT_TRUE(back.GetIcon(0)->IsSameAs(*library.GetIcon(0)));
     EXPECT_TRUE(back.GetIcon(1)->IsSameAs(*library.GetIcon(3)));
     EXPECT_TRUE(back.GetIcon(2)->IsSameAs(*library.GetIcon(2)));
