@@ -115,15 +115,18 @@ public:
     TIconList Icons;
 };
 
-// The 16-bit library form of the list.
+// The 16-bit library form of a list of icons or, with cursors, of cursors (types 1 and 12,
+// hot spots before the image data).
 class T16BitWriter {
 public:
-    explicit T16BitWriter(const TIconLibrary& library) : library_(library) {}
+    explicit T16BitWriter(const TIconList& icons, bool cursors = false) : icons_(icons), cursors_(cursors) {}
+    explicit T16BitWriter(const TIconLibrary& library) : T16BitWriter(library.Icons) {}
     QByteArray Bytes() const;
     void Write(const QString& path) const;
 
 private:
-    const TIconLibrary& library_;
+    const TIconList& icons_;
+    bool cursors_;
 };
 
 // True when the bytes are a 16-bit (NE) or 32-bit (PE) module; is32 for PE.
@@ -160,13 +163,15 @@ public:
 // in LastError.
 class T16BitReader : public TICLReader {
 public:
-    using TICLReader::TICLReader;
+    T16BitReader(const QString& path, QByteArray bytes, bool cursors = false)
+        : TICLReader(path, std::move(bytes)), cursors_(cursors) {}
     bool ReadIcons() override { return Read(true); }
     bool ReadNamesOnly() override { return Read(false); }
     QString LastError;
 
 private:
     bool Read(bool withIcons);
+    bool cursors_;
 };
 
 // Appends the icon images found anywhere in the bytes, regrouped by the group directories found

@@ -28,10 +28,10 @@ QByteArray NamesTable(const TIconList& icons) {
     return names;
 }
 
-void CheckCounts(const TIconLibrary& library) {
+void CheckCounts(const TIconList& icons) {
     int images = 0;
-    for (int i = 0; i < library.GetCount(); ++i) images += library.GetIcon(i) ? library.GetIcon(i)->Images().Count() : 0;
-    if (library.GetCount() > kMaxCount || images > kMaxCount)
+    for (int i = 0; i < icons.Count(); ++i) images += icons.GetIcon(i) ? icons.GetIcon(i)->Images().Count() : 0;
+    if (icons.Count() > kMaxCount || images > kMaxCount)
         throw EICLReadError(QStringLiteral("Iconlibraries with more than 32767 are not possible"));
 }
 
@@ -40,8 +40,8 @@ void Put16(QByteArray& b, qsizetype at, uint16_t v) { PutU16LE(reinterpret_cast<
 } // namespace
 
 QByteArray T16BitWriter::Bytes() const {
-    CheckCounts(library_);
-    const TIconList& icons = library_.Icons;
+    CheckCounts(icons_);
+    const TIconList& icons = icons_;
     QByteArray out(192, '\0');
     Put16(out, 0, 0x5A4D);
     Put16(out, 60, 128);
@@ -60,15 +60,24 @@ QByteArray T16BitWriter::Bytes() const {
         const TAdvancedIcon* icon = icons.GetIcon(i);
         const int count = icon ? icon->Images().Count() : 0;
         QByteArray dir(6 + 14 * count, '\0');
-        Put16(dir, 2, 1);
+        Put16(dir, 2, cursors_ ? 2 : 1);
         Put16(dir, 4, uint16_t(count));
         for (int k = 0; k < count; ++k) {
             const TSubIcon& image = *icon->Images()[k];
             TIconDirEntry e = image.Entry();
-            e.dwBytesInRes = uint32_t(image.Data().size());
+            // A cursor resource is its hot spot, then the image.
+            QByteArray data;
+            if (cursors_) {
+                TMemoryStream s;
+                image.SaveDataToStream(s);
+                data = s.Bytes();
+            } else {
+                data = image.Data();
+            }
+            e.dwBytesInRes = uint32_t(data.size());
             e.Encode(reinterpret_cast<uint8_t*>(dir.data()) + 6 + 14 * k);
             Put16(dir, 6 + 14 * k + 12, uint16_t(++number));
-            images.push_back(image.Data());
+            images.push_back(data);
         }
         groups.push_back(dir);
     }
@@ -76,11 +85,11 @@ QByteArray T16BitWriter::Bytes() const {
     // The resource table.
     const int table = int(out.size());
     out += QByteArray(2 + 8 + 12 * int(groups.size()) + 8 + 12 * int(images.size()) + 2, '\0');
-    Put16(out, table + 2, 0x800E);
+    Put16(out, table + 2, cursors_ ? 0x800C : 0x800E);
     Put16(out, table + 4, uint16_t(groups.size()));
     const int groupEntries = table + 10;
     const int imageRecord = groupEntries + 12 * int(groups.size());
-    Put16(out, imageRecord, 0x8003);
+    Put16(out, imageRecord, cursors_ ? 0x8001 : 0x8003);
     Put16(out, imageRecord + 2, uint16_t(images.size()));
     const int imageEntries = imageRecord + 8;
     Put16(out, 128 + 38, uint16_t(out.size() - 128));
