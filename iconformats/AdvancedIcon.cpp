@@ -39,10 +39,14 @@ void NormalisedMask(const TBitmap& mask, int width, int height, TBitmap& out) {
     for (int y = 0; y < h; ++y) {
         uint8_t* d = out.ScanLine(y);
         const uint8_t* s = mask.ScanLine(y);
-        for (int x = 0; x < w; ++x) {
-            const bool white = plain ? GetStored(s, x, pf1bit) != 0 : WhiteInMask(mask, x, y);
-            if (white) PutStored(d, x, pf1bit, 1);
+        if (plain) {
+            // Whole bytes as they are; the bits past the width stay clear.
+            std::memcpy(d, s, size_t(w / 8));
+            if (w % 8) d[w / 8] = uint8_t(s[w / 8] & (0xFF00 >> (w % 8)));
+            continue;
         }
+        for (int x = 0; x < w; ++x)
+            if (WhiteInMask(mask, x, y)) PutStored(d, x, pf1bit, 1);
     }
 }
 
