@@ -23,13 +23,7 @@ bool T32BitReaderC::ReadIcons() {
     return true;
 }
 
-bool T32BitReaderC::ReadNamesOnly() {
-    Names.Clear();
-    TLoadedResourceModule module;
-    if (!module.LoadFromBytes(bytes_)) return false;
-    for (const QString& name : module.NamesOfType(QStringLiteral("12"))) Names.InsertIcon(Names.Count(), name, nullptr);
-    return true;
-}
+bool T32BitReaderC::ReadNamesOnly() { return ReadGroupNames(QStringLiteral("12")); }
 
 TCursorLibrary::~TCursorLibrary() {
     while (Cursors.Count() > 0) Cursors.Delete(Cursors.Count() - 1);

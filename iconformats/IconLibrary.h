@@ -148,6 +148,9 @@ public:
     TIconList Names;
 
 protected:
+    // The names of the module's groups of the type (each once, in directory order), without
+    // icons; false when the bytes are not a PE module.
+    bool ReadGroupNames(const QString& type);
     QByteArray bytes_;
 };
 

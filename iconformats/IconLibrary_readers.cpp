@@ -47,13 +47,15 @@ bool ProbeModuleFile(const QString& path, bool& is32) { return ProbeModuleBytes(
 
 // ---- 32-bit modules -------------------------------------------------------------------------
 
-bool T32BitReader::ReadNamesOnly() {
+bool TICLReader::ReadGroupNames(const QString& type) {
     Names.Clear();
     TLoadedResourceModule module;
     if (!module.LoadFromBytes(bytes_)) return false;
-    for (const QString& name : module.NamesOfType(QStringLiteral("14"))) Names.InsertIcon(Names.Count(), name, nullptr);
+    for (const QString& name : module.NamesOfType(type)) Names.InsertIcon(Names.Count(), name, nullptr);
     return true;
 }
+
+bool T32BitReader::ReadNamesOnly() { return ReadGroupNames(QStringLiteral("14")); }
 
 bool T32BitReader::ReadIcons() {
     Names.Clear();

@@ -39,16 +39,22 @@ void FillOurs(TIconLibrary& library) {
     library.Icons.AddIcon("two", IconOf({{32, 32, 3}}));
 }
 
+// Our two-icon library written in the 32-bit (wide) or 16-bit form into the folder.
+QString WriteOurs(const QTemporaryDir& dir, bool wide, TIconLibrary& written) {
+    FillOurs(written);
+    const QString path = dir.path() + (wide ? "/lib.dll" : "/lib.icl");
+    if (wide) written.Write32BitFile(path);
+    else written.SaveToFile16(path);
+    return path;
+}
+
 } // namespace
 
 TEST(IconResUpdate, PixelEditsArePatchedInPlace) {
     QTemporaryDir dir;
     for (bool wide : {false, true}) {
         TIconLibrary written;
-        FillOurs(written);
-        const QString path = dir.path() + (wide ? "/lib.dll" : "/lib.icl");
-        if (wide) written.Write32BitFile(path);
-        else written.SaveToFile16(path);
+        const QString path = WriteOurs(dir, wide, written);
         const QByteArray before = ReadWholeFile(path);
         TIconLibrary library;
         ASSERT_TRUE(library.LoadFromFile(path));
@@ -83,10 +89,7 @@ TEST(IconResUpdate, NewSizesRebuildThirtyTwoBitLibrariesAndAreRefusedInSixteenBi
     QTemporaryDir dir;
     for (bool wide : {false, true}) {
         TIconLibrary written;
-        FillOurs(written);
-        const QString path = dir.path() + (wide ? "/lib.dll" : "/lib.icl");
-        if (wide) written.Write32BitFile(path);
-        else written.SaveToFile16(path);
+        const QString path = WriteOurs(dir, wide, written);
         const QString sha = Sha256(ReadWholeFile(path));
         TIconLibrary library;
         ASSERT_TRUE(library.LoadFromFile(path));
@@ -200,9 +203,7 @@ TEST(IconResUpdate, FindOccurrences) {
 TEST(IconResUpdate, ErrorsKeepTheirCause) {
     QTemporaryDir dir;
     TIconLibrary written;
-    FillOurs(written);
-    const QString path = dir.path() + "/lib.dll";
-    written.Write32BitFile(path);
+    const QString path = WriteOurs(dir, true, written);
     // The group "one" names an image resource that does not exist.
     TPEResourceModule module;
     module.LoadFromBytes(ReadWholeFile(path));
