@@ -14,6 +14,7 @@
 // animation projects add title, artist, rate unit and the rates.
 #include "foundation/afilesys.h"
 #include "iconformats/AdvancedIcon.h"
+#include "iconformats/CursorLibrary.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/aGifFramer.h"
 #include "iconformats/animatedcursor.h"
@@ -166,6 +167,14 @@ bool ProbeImages(const QString& path, TFileKind kind, int sub, const QString& ou
             const bool scanned = library.RawScanFirst >= 0 && i >= library.RawScanFirst;
             std::printf("  item %d: %s%s\n", i, qPrintable(library.Icons.Name(i)), scanned ? " (raw scan)" : "");
             if (library.GetIcon(i)) ListImages(*library.GetIcon(i), path, outDir, QString("item%1-").arg(i));
+        }
+        TCursorLibrary cursors;
+        if (cursors.LoadFromFile(path) && cursors.GetCount() > 0) {
+            std::printf("  cursor library: %d cursors\n", cursors.GetCount());
+            for (int i = 0; i < cursors.GetCount(); ++i) {
+                std::printf("  cursor %d: %s\n", i, qPrintable(cursors.Cursors.Name(i)));
+                ListImages(*cursors.GetCursor(i), path, outDir, QString("cursoritem%1-").arg(i));
+            }
         }
         if (sub != 2)
             return true;
