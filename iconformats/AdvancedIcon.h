@@ -14,6 +14,7 @@ namespace glint {
 class TAdvancedIcon;
 class TBitmap;
 class TResourceModule;
+class TResourceDetails;
 class TReader;
 class TRusClipboard;
 class TWriter;
@@ -123,6 +124,10 @@ public:
     // "Invalid resource size".
     bool LoadCursorFromModule(const TResourceModule& module, const QString& name);
 
+    // The same for one group item of the module (an icon group "14" or a cursor group "12"): a
+    // group held in several languages loads each item's own directory.
+    bool LoadFromGroupItem(const TResourceModule& module, const TResourceDetails& group);
+
     // Component-stream form: the count as a streamed integer, then each image's component data.
     void WriteComponentData(TWriter& writer) const;
     void ReadComponentData(TReader& reader);
@@ -185,6 +190,7 @@ public:
 private:
     bool ReadIconStream(TStream& stream, int64_t base, bool cursor, bool skipDamaged);
     bool LoadGroup(const TResourceModule& module, const QString& name, bool cursors);
+    bool LoadGroupItem(const TResourceModule& module, const TResourceDetails& group, bool cursors);
     std::unique_ptr<TSubIconList> images_;
 };
 
