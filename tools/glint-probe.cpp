@@ -8,10 +8,14 @@
 // preview of the palette is written as NAME-palette.png. Layered projects add each image's
 // layer stack, one line per layer; with -o each layer's bitmap and the rendered stack are
 // written too. Shape files ("SHPS") list their kind, count and each shape's size and side,
-// naming the ones a reader skips. Animated cursors list title, artist, header and steps before
-// their frames; animation projects add title, artist, rate unit and the rates.
+// naming the ones a reader skips. GIF files list one line per composed frame (size, depth,
+// delay) and whether they are animated; with -o each frame is written as NAME-frameN.png with
+// its mask as alpha. Animated cursors list title, artist, header and steps before their frames;
+// animation projects add title, artist, rate unit and the rates.
 #include "foundation/afilesys.h"
 #include "iconformats/AdvancedIcon.h"
+#include "iconformats/IconLibrary.h"
+#include "iconformats/aGifFramer.h"
 #include "iconformats/animatedcursor.h"
 #include "iconformats/aniproject.h"
 #include "iconformats/apalfiles.h"
@@ -153,6 +157,19 @@ bool ProbeImages(const QString& path, TFileKind kind, int sub, const QString& ou
         ListImages(icon, path, outDir, QString(), &types);
         return true;
     }
+    if (kind == fkModule) {
+        // Each item as the library windows open the file.
+        TIconLibrary library;
+        library.LoadFromFile(path);
+        std::printf("  library: %d icons%s\n", library.GetCount(), library.Is32Bit ? " (32-bit module)" : "");
+        for (int i = 0; i < library.GetCount(); ++i) {
+            const bool scanned = library.RawScanFirst >= 0 && i >= library.RawScanFirst;
+            std::printf("  item %d: %s%s\n", i, qPrintable(library.Icons.Name(i)), scanned ? " (raw scan)" : "");
+            if (library.GetIcon(i)) ListImages(*library.GetIcon(i), path, outDir, QString("item%1-").arg(i));
+        }
+        if (sub != 2)
+            return true;
+    }
     if (kind == fkModule && sub == 2) {
         // Every icon and cursor group as the loader stand-in reads it (PE32 and PE32+).
         TLoadedResourceModule module;
@@ -203,6 +220,31 @@ bool ProbeImages(const QString& path, TFileKind kind, int sub, const QString& ou
         }
         ListImages(project->Icon(), path, outDir, QString());
         ListLayers(*project, path, outDir);
+        return true;
+    }
+    if (kind == fkGif) {
+        std::printf("  animated: %s\n", IsAnimatedGif(path) ? "yes" : "no");
+        TGIFImage gif;
+        gif.LoadFromFile(path);
+        TFrameList frames;
+        if (!ComposeGifFrames(&gif, &frames))
+            std::printf("  frames could not be composed\n");
+        for (size_t f = 0; f < frames.size(); ++f) {
+            const TFrameItem& item = *frames[f];
+            std::printf("  frame %zu: %dx%d, %d bpp, delay %d\n", f, item.Bitmap->Width(), item.Bitmap->Height(),
+                        item.Bitmap->BitsPerPixel(), item.Delay);
+            if (outDir.isEmpty())
+                continue;
+            TBitmap rgba;
+            rgba.Assign(*item.Bitmap);
+            rgba.SetPixelFormat(pf32bit);
+            for (int y = 0; y < rgba.Height(); ++y) {
+                uint8_t* p = rgba.ScanLine(y);
+                const uint8_t* m = item.Mask->ScanLine(y);
+                for (int x = 0; x < rgba.Width(); ++x) p[4 * x + 3] = uint8_t(255 - m[x]);
+            }
+            SavePngFile(rgba, QString("%1/%2-frame%3.png").arg(outDir, QFileInfo(path).fileName()).arg(f));
+        }
         return true;
     }
     return false;

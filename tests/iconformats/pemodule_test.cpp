@@ -439,6 +439,9 @@ TEST(PeModules, ProbeListsEachGroupWithItsOwnImages) {
         EXPECT_NE(text.indexOf("icon-1-1033-image 5: 256x256, 32 bpp, packed"), -1) << text.toStdString();
         EXPECT_NE(text.indexOf("cursor group ARROW, language 1033\n"), -1) << text.toStdString();
         EXPECT_NE(text.indexOf("hot spot 3,5"), -1) << text.toStdString();
-        EXPECT_EQ(QDir(out.path()).entryList({"*.png"}).size(), 1 + 1 + 6 + 2 + 2) << text.toStdString();
+        // The groups' images, then those of the library items (the loader stand-in of the 64-bit
+        // module reads each name once).
+        const int library = QString(file) == "m64.dll" ? 1 + 1 : 1 + 1 + 6;
+        EXPECT_EQ(QDir(out.path()).entryList({"*.png"}).size(), 1 + 1 + 6 + 2 + 2 + library) << text.toStdString();
     }
 }
