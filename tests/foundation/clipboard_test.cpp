@@ -86,6 +86,22 @@ TEST_F(ClipboardTest, NestedOpensCommitOnceAtOutermostClose)
     EXPECT_EQ(clip.GetText(), QStringLiteral("inner"));
 }
 
+TEST_F(ClipboardTest, ScopedOpenClosesAndCommitsWhenLeftByAnException)
+{
+    TRusClipboard& clip = RusClipboard();
+    clip.SetText(QStringLiteral("before"));
+    EXPECT_THROW(
+        {
+            const TClipboardOpen open(clip);
+            clip.SetText(QStringLiteral("written"));
+            EXPECT_EQ(clip.OpenCount(), 1);
+            throw EClipboardError(QStringLiteral("interrupted"));
+        },
+        EClipboardError);
+    EXPECT_EQ(clip.OpenCount(), 0);
+    EXPECT_EQ(clip.GetText(), QStringLiteral("written"));
+}
+
 TEST_F(ClipboardTest, KeptContentJoinsTheNewFormats)
 {
     TRusClipboard& clip = RusClipboard();

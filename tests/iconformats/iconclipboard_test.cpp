@@ -23,7 +23,7 @@
 namespace glint {
 namespace {
 
-using test::TIconSpec;
+using test::THandMadeIcon;
 
 std::unique_ptr<TSubIcon> DepthImage(int bits, int w = 13, int h = 11) {
     std::vector<uint32_t> palette;
@@ -41,7 +41,7 @@ std::unique_ptr<TSubIcon> DepthImage(int bits, int w = 13, int h = 11) {
     const auto masked = [bits, &pixel](int x, int y) {
         return bits == 32 ? (pixel(x, y) >> 24) == 0 : (x + 2 * y) % 5 == 0;
     };
-    TMemoryStream s(test::BuildIconDib(TIconSpec{w, h, bits, palette, pixel, masked}));
+    TMemoryStream s(test::BuildIconDib(THandMadeIcon{w, h, bits, palette, pixel, masked}));
     return TSubIcon::CreateFromStream(s);
 }
 

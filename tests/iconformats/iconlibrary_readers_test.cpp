@@ -17,7 +17,7 @@ using namespace glint::test;
 namespace {
 
 QByteArray Dib(int side, int bits, int seed) {
-    TIconSpec s{side, side, bits, {}, [=](int x, int y) { return uint32_t((x * 7 + y * 3 + seed) % (bits <= 8 ? 1 << bits : 251)) * (bits > 8 ? 0x010101u : 1u); },
+    THandMadeIcon s{side, side, bits, {}, [=](int x, int y) { return uint32_t((x * 7 + y * 3 + seed) % (bits <= 8 ? 1 << bits : 251)) * (bits > 8 ? 0x010101u : 1u); },
                 [=](int x, int y) { return (x + y + seed) % 5 == 0; }};
     if (bits <= 8)
         for (int i = 0; i < (1 << bits); ++i) s.palette.push_back(uint32_t(i * 0x01030507u) & 0xFFFFFF);

@@ -15,7 +15,7 @@ std::unique_ptr<TAdvancedIcon> MakeIcon(const std::vector<std::pair<int, int>>& 
     std::vector<std::pair<int, int>> sizes;
     std::vector<int> bits;
     for (auto [side, depth] : images) {
-        TIconSpec s{side, side, depth, {}, [](int x, int y) { return uint32_t((x + y) & 1); }, {}};
+        THandMadeIcon s{side, side, depth, {}, [](int x, int y) { return uint32_t((x + y) & 1); }, {}};
         if (depth <= 8) s.palette = {0x000000, 0xFFFFFF};
         dibs.push_back(BuildIconDib(s));
         sizes.emplace_back(side, side);

@@ -392,10 +392,9 @@ class PngClipboardTest : public test::ClipboardFixture {
 protected:
     static void Put(const std::vector<std::pair<QString, QByteArray>>& formats) {
         TRusClipboard& clip = RusClipboard();
-        clip.Open();
+        const TClipboardOpen open(clip);
         clip.Clear();
         for (const auto& [mime, data] : formats) clip.SetFormat(mime, data);
-        clip.Close();
     }
 };
 } // namespace
