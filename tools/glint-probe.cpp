@@ -9,6 +9,7 @@
 #include "iconformats/pcximage.h"
 #include "iconformats/pngimage.h"
 #include "iconformats/psdimage.h"
+#include "iconformats/xpmimage.h"
 #include "platform/TBitmap.h"
 
 #include <QCoreApplication>
@@ -132,6 +133,10 @@ bool ProbePicture(const QString& path, const QString& outDir) {
                 image.BitsPerPixel());
     const QString base = outDir.isEmpty() ? QString() : outDir + "/" + QFileInfo(path).fileName();
     if (!base.isEmpty()) SaveRgba(image, base + ".png");
+    if (auto* xbm = dynamic_cast<TXBMImage*>(picture)) {
+        std::printf("  hot spot %d,%d, %s\n", xbm->HotSpotX, xbm->HotSpotY, xbm->Mask ? "mask" : "no mask");
+        if (xbm->Mask && !base.isEmpty()) SaveRgba(*xbm->Mask, base + "-mask.png");
+    }
     if (auto* psd = dynamic_cast<TPSDImage*>(picture)) {
         std::printf("  mode %d, depth %d, channels %d, %d layers\n", psd->Header.Mode, psd->Header.Depth,
                     psd->Header.Channels, psd->LayerCount());
