@@ -9,6 +9,7 @@
 #include "iconformats/pcximage.h"
 #include "iconformats/pngimage.h"
 #include "iconformats/psdimage.h"
+#include "iconformats/tgaimageen.h"
 #include "iconformats/xpmimage.h"
 #include "platform/TBitmap.h"
 
@@ -126,10 +127,13 @@ void SaveRgba(const TBitmap& image, const QString& name) {
 bool ProbePicture(const QString& path, const QString& outDir) {
     std::unique_ptr<TGraphic> graphic = TPicture::CreateGraphic(QFileInfo(path).suffix());
     auto* picture = dynamic_cast<TBitmapGraphic*>(graphic.get());
-    if (!picture) return false;
-    picture->LoadFromFile(path);
-    const TBitmap& image = picture->Bitmap();
-    std::printf("  %s: %dx%d, %d bpp\n", qPrintable(picture->ClassName()), image.Width(), image.Height(),
+    auto* png = dynamic_cast<TPNGImage*>(graphic.get());  // pictures kept as PNG images (TGA)
+    if (!picture && !png) return false;
+    graphic->LoadFromFile(path);
+    TBitmap decoded;
+    if (png) png->AssignTo(decoded);
+    const TBitmap& image = picture ? picture->Bitmap() : decoded;
+    std::printf("  %s: %dx%d, %d bpp\n", qPrintable(graphic->ClassName()), image.Width(), image.Height(),
                 image.BitsPerPixel());
     const QString base = outDir.isEmpty() ? QString() : outDir + "/" + QFileInfo(path).fileName();
     if (!base.isEmpty()) SaveRgba(image, base + ".png");
