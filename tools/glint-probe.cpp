@@ -127,7 +127,7 @@ void SaveRgba(const TBitmap& image, const QString& name) {
 bool ProbePicture(const QString& path, const QString& outDir) {
     std::unique_ptr<TGraphic> graphic = TPicture::CreateGraphic(QFileInfo(path).suffix());
     auto* picture = dynamic_cast<TBitmapGraphic*>(graphic.get());
-    auto* png = dynamic_cast<TPNGImage*>(graphic.get());  // pictures kept as PNG images (TGA)
+    auto* png = dynamic_cast<TTGAImage*>(graphic.get());  // kept as a PNG image
     if (!picture && !png) return false;
     graphic->LoadFromFile(path);
     TBitmap decoded;
