@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QStringList>
 #include <cstdio>
+#include <typeinfo>
 
 using namespace glint;
 
@@ -111,6 +112,11 @@ bool ProbeImages(const QString& path, TFileKind kind, int sub, const QString& ou
     return false;
 }
 
+// The picture classes shown by extension register themselves from their own units; naming them
+// here links those units in.
+const std::type_info* const kPictureClasses[] = {&typeid(TPSDImage), &typeid(TPCXImage), &typeid(TWapBitmap),
+                                                 &typeid(TXPMImage), &typeid(TXBMImage), &typeid(TTGAImage)};
+
 void SaveRgba(const TBitmap& image, const QString& name) {
     if (image.Empty()) return;
     TBitmap rgba;
@@ -168,6 +174,7 @@ int Usage() {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    (void)kPictureClasses;
     QStringList args = app.arguments().mid(1);
     QString outDir;
     if (args.size() >= 2 && args[0] == "-o") {
