@@ -59,9 +59,10 @@ int WarningHandler(TIFF*, void*, const char*, const char*, va_list) { return 1; 
     throw ETIFFError(f.error.isEmpty() ? QStringLiteral("Invalid TIFF image") : f.error);
 }
 
-// The pixels of an 8-bit contiguous image in strips, samples as stored; false when the image is
-// laid out otherwise.
-bool ReadStrips8(TIFF* tif, MemoryFile& f, uint32_t w, uint32_t h, int spp, std::vector<uint8_t>& out) {
+// Hands each row of an 8-bit contiguous image in strips to sink (row, samples as stored); false
+// when the image is laid out otherwise.
+template <typename Sink>
+bool ReadStrips8(TIFF* tif, MemoryFile& f, uint32_t w, uint32_t h, int spp, Sink sink) {
     uint16_t planar = PLANARCONFIG_CONTIG;
     TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
     if (TIFFIsTiled(tif) || planar != PLANARCONFIG_CONTIG) return false;
@@ -69,15 +70,14 @@ bool ReadStrips8(TIFF* tif, MemoryFile& f, uint32_t w, uint32_t h, int spp, std:
     TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
     if (rowsPerStrip == 0) return false;
     const size_t rowBytes = size_t(w) * size_t(spp);
-    out.assign(rowBytes * h, 0);
-    std::vector<uint8_t> strip(size_t(TIFFStripSize(tif)));
+    std::vector<uint8_t> strip(size_t(std::max<tmsize_t>(TIFFStripSize(tif), 0)));
     for (tstrip_t s = 0; s < TIFFNumberOfStrips(tif); ++s) {
         const uint64_t firstRow = uint64_t(s) * rowsPerStrip;
         if (firstRow >= h) break;
         const tmsize_t n = TIFFReadEncodedStrip(tif, s, strip.data(), tmsize_t(strip.size()));
         if (n < 0) Fail(f);
         const size_t rows = std::min<size_t>(size_t(n) / rowBytes, size_t(h - firstRow));
-        std::memcpy(out.data() + firstRow * rowBytes, strip.data(), rows * rowBytes);
+        for (size_t r = 0; r < rows; ++r) sink(int(firstRow + r), strip.data() + r * rowBytes);
     }
     return true;
 }
@@ -85,8 +85,21 @@ bool ReadStrips8(TIFF* tif, MemoryFile& f, uint32_t w, uint32_t h, int spp, std:
 } // namespace
 
 void TTIFFImage::LoadFromStream(TStream& stream) {
-    const QByteArray bytes = stream.ReadBytes(stream.Remaining());
-    MemoryFile f{reinterpret_cast<const uint8_t*>(bytes.constData()), toff_t(bytes.size()), 0, {}};
+    // Streams in memory are read in place.
+    QByteArray bytes;
+    const uint8_t* data = nullptr;
+    const int64_t size = stream.Remaining();
+    if (auto* memory = dynamic_cast<TMemoryStream*>(&stream))
+        data = reinterpret_cast<const uint8_t*>(memory->Memory()) + memory->Position();
+    else if (auto* span = dynamic_cast<TSpanStream*>(&stream))
+        data = span->Data() + span->Position();
+    if (data) {
+        stream.Seek(size, TSeekOrigin::soCurrent);
+    } else {
+        bytes = stream.ReadBytes(size);
+        data = reinterpret_cast<const uint8_t*>(bytes.constData());
+    }
+    MemoryFile f{data, toff_t(size), 0, {}};
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
     TIFFOpenOptionsSetMaxSingleMemAlloc(options, tmsize_t(MaxPngPixels) * 4);
     TIFFOpenOptionsSetErrorHandlerExtR(options, ErrorHandler, &f);
@@ -118,28 +131,46 @@ void TTIFFImage::LoadFromStream(TStream& stream) {
     const bool unassociated = alpha && extra && extra[0] == EXTRASAMPLE_UNASSALPHA;
     const int W = int(w), H = int(h);
 
-    // Straight alpha is read as stored where the layout allows; libtiff's RGBA reading would
-    // premultiply it.
-    std::vector<uint8_t> samples;
-    if (unassociated && bps == 8 && ReadStrips8(tif, f, w, h, spp, samples)) {
-        TBitmap image(W, H, pf32bit);
-        for (int y = 0; y < H; ++y) {
+    // 8-bit grey and RGB are read as stored where the layout allows: faster, and straight alpha
+    // stays straight (libtiff's RGBA reading would premultiply it).
+    const bool rgb8 = photometric == PHOTOMETRIC_RGB && (spp == 3 || (spp == 4 && alpha));
+    const bool grey8 = grey && (spp == 1 || (spp == 2 && alpha));
+    if (bps == 8 && (rgb8 || grey8) && (!alpha || unassociated)) {
+        TBitmap image(W, H, alpha ? pf32bit : grey8 ? pf8bit : pf24bit);
+        if (grey8 && !alpha) {
+            std::vector<TColor> ramp(256);
+            for (int i = 0; i < 256; ++i) ramp[size_t(i)] = TColor(i) * 0x010101;
+            image.SetPaletteColors(ramp);
+        }
+        const bool inverted = photometric == PHOTOMETRIC_MINISWHITE;
+        const auto sink = [&](int y, const uint8_t* p) {
             uint8_t* dst = image.ScanLine(y);
-            const uint8_t* p = samples.data() + size_t(y) * w * spp;
-            for (int x = 0; x < W; ++x, p += spp, dst += 4) {
-                if (grey) {
-                    dst[0] = dst[1] = dst[2] = photometric == PHOTOMETRIC_MINISWHITE ? uint8_t(255 - p[0]) : p[0];
-                    dst[3] = p[1];
-                } else {
+            if (rgb8 && !alpha) {
+                for (int x = 0; x < W; ++x, p += 3, dst += 3) {
+                    dst[0] = p[2];
+                    dst[1] = p[1];
+                    dst[2] = p[0];
+                }
+            } else if (rgb8) {
+                for (int x = 0; x < W; ++x, p += 4, dst += 4) {
                     dst[0] = p[2];
                     dst[1] = p[1];
                     dst[2] = p[0];
                     dst[3] = p[3];
                 }
+            } else if (!alpha) {
+                for (int x = 0; x < W; ++x) dst[x] = inverted ? uint8_t(255 - p[x]) : p[x];
+            } else {
+                for (int x = 0; x < W; ++x, p += 2, dst += 4) {
+                    dst[0] = dst[1] = dst[2] = inverted ? uint8_t(255 - p[0]) : p[0];
+                    dst[3] = p[1];
+                }
             }
+        };
+        if (ReadStrips8(tif, f, w, h, spp, sink)) {
+            bitmap_->Swap(image);
+            return;
         }
-        bitmap_->Swap(image);
-        return;
     }
 
     std::vector<uint32_t> raster(size_t(w) * h);

@@ -1,0 +1,32 @@
+// Loading a 4000 x 3000 RGB TIFF (uncompressed and LZW) with ours, beside Pillow and ImageMagick
+// in the same run. Counters give ours / peer; goal: no slower than the faster peer.
+#include "iconformats/tiffimageen.h"
+#include "peers.h"
+#include "platform/Streams.h"
+
+#include <chrono>
+
+using namespace glint;
+
+namespace {
+
+void LoadTiff(benchmark::State& state, const char* compression) {
+    const QString file = bench::BigPicture(QString("big-%1.tif").arg(compression), {"-compress", compression});
+    TMemoryStream bytes;
+    bytes.LoadFromFile(file);
+    double best = 1e9;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        bytes.SetPosition(0);
+        TTIFFImage tiff;
+        tiff.LoadFromStream(bytes);
+        benchmark::DoNotOptimize(tiff.Bitmap().Bits());
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    bench::ReportPeers(state, file, best);
+}
+
+} // namespace
+
+BENCHMARK_CAPTURE(LoadTiff, uncompressed, "None")->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(LoadTiff, lzw, "LZW")->Unit(benchmark::kMillisecond)->Iterations(5);
