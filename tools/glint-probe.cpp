@@ -22,7 +22,9 @@
 #include "iconformats/pcximage.h"
 #include "iconformats/pngimage.h"
 #include "iconformats/psdimage.h"
+#include "iconformats/imagebridge.h"
 #include "iconformats/tgaimageen.h"
+#include "iconformats/tiffimageen.h"
 #include "iconformats/xpmimage.h"
 #include "platform/TGraphic.h"
 #include "platform/TBitmap.h"
@@ -199,7 +201,8 @@ bool ProbeImages(const QString& path, TFileKind kind, int sub, const QString& ou
 // The picture classes shown by extension register themselves from their own units; naming them
 // here links those units in.
 const std::type_info* const kPictureClasses[] = {&typeid(TPSDImage), &typeid(TPCXImage), &typeid(TWapBitmap),
-                                                 &typeid(TXPMImage), &typeid(TXBMImage), &typeid(TTGAImage)};
+                                                 &typeid(TXPMImage), &typeid(TXBMImage), &typeid(TTGAImage),
+                                                 &typeid(TTIFFImage), &typeid(TJPEGImageFixCMYK)};
 
 // True when the file is a shape file; prints what it holds.
 bool ProbeShapes(const QString& path) {
