@@ -1,12 +1,14 @@
 #pragma once
 // Peers that the picture readers are measured against in the same run: Pillow, with its load
 // timed inside its own process, and ImageMagick's `convert FILE null:`, timed as a whole.
+#include "platform/Streams.h"
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <chrono>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <map>
@@ -71,6 +73,22 @@ inline void ReportPeers(benchmark::State& state, const QString& file, double our
     state.counters["convert_ms"] = convert * 1000;
     if (pillow > 0) state.counters["ours/pillow"] = ours / pillow;
     if (convert > 0) state.counters["ours/convert"] = ours / convert;
+}
+
+// Times load (which reads the whole file from a memory stream) in the benchmark's iterations and
+// reports the best against the peers.
+template <typename Load>
+void TimeAgainstPeers(benchmark::State& state, const QString& file, Load load) {
+    TMemoryStream bytes;
+    bytes.LoadFromFile(file);
+    double best = 1e9;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        bytes.SetPosition(0);
+        load(bytes);
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    ReportPeers(state, file, best);
 }
 
 } // namespace glint::bench

@@ -2,9 +2,6 @@
 // in the same run. Counters give ours / peer; goal: no slower than the faster peer.
 #include "iconformats/tiffimageen.h"
 #include "peers.h"
-#include "platform/Streams.h"
-
-#include <chrono>
 
 using namespace glint;
 
@@ -12,18 +9,11 @@ namespace {
 
 void LoadTiff(benchmark::State& state, const char* compression) {
     const QString file = bench::BigPicture(QString("big-%1.tif").arg(compression), {"-compress", compression});
-    TMemoryStream bytes;
-    bytes.LoadFromFile(file);
-    double best = 1e9;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        bytes.SetPosition(0);
+    bench::TimeAgainstPeers(state, file, [](TStream& bytes) {
         TTIFFImage tiff;
         tiff.LoadFromStream(bytes);
         benchmark::DoNotOptimize(tiff.Bitmap().Bits());
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    bench::ReportPeers(state, file, best);
+    });
 }
 
 } // namespace

@@ -124,7 +124,7 @@ void TIconLayer::ReadFromStream(TStream& stream) {
     if (stream.ReadU8() != 0) InvalidStream();
     stream.ReadU8(); // bits per pixel: always 32
     const int32_t w = stream.ReadI32LE(), h = stream.ReadI32LE();
-    if (w < 0 || h < 0 || int64_t(w) * h * 4 > stream.Remaining()) InvalidStream();
+    if (w < 0 || h < 0 || int64_t(w) * h > stream.Remaining() / 4) InvalidStream();
     Setup32(*bitmap_, w, h);
     if (int64_t(w) * h > 0) stream.ReadBuffer(bitmap_->Bits(), int64_t(w) * h * 4);
     Transparency = stream.ReadU8();
