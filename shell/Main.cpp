@@ -1,7 +1,9 @@
 #include "shell/Main.h"
 
 #include "foundation/amenureop.h"
+#include "foundation/asys.h"
 #include "shell/AppException.h"
+#include "shell/about.h"
 #include "shell/Main_state.h"
 #include "shell/Settings.h"
 #include "shell/StatusBarLayout.h"
@@ -260,6 +262,8 @@ void TfmMain::BindCommands()
         on(Action(command), [this, command] { CreateDocument(command); });
     }
     on(ui->aFileExit, [this] { close(); });
+    on(ui->aHelpAbout, [] { ShowAbout(); });
+    on(ui->aHelpContents, [] { ShowHelpFile(GetAppDir() + QStringLiteral("help.html")); });
     auto closeActive = [this] {
         if (ActiveChild)
             ActiveChild->CloseDocument();

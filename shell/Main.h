@@ -60,6 +60,10 @@ public:
     QStringList CommandLine;
     // Answers the windows the main window asks (the colour-depth notice); tests set it.
     TDialogRunner DialogRunner;
+    // Answers the welcome window (tests).
+    TDialogRunner WelcomeRunner;
+    // Carries out a welcome window's code by triggering the commands by name.
+    void CarryOutWelcomeCode(const QString& code);
 
     QPointer<TfmChildAbstract> ActiveChild;
     TCanvasView* ActiveBox = nullptr;

@@ -9,11 +9,11 @@
 #include <QAbstractButton>
 #include <QImage>
 #include <QList>
+#include <QMenu>
 #include <QPointer>
 
 #include <memory>
 
-class QMenu;
 class QTimer;
 
 namespace glint {
