@@ -12,24 +12,6 @@
 
 namespace glint {
 
-namespace {
-
-// A strip of square pictures as tall as the strip; an unreadable file gives no pictures, and the
-// rows then show their labels only.
-void LoadPictureStrip(const QString& file, TGlyphList& list)
-{
-    QImage strip(file);
-    list = TGlyphList();
-    if (strip.isNull() || strip.height() == 0)
-        return;
-    strip = strip.convertToFormat(QImage::Format_ARGB32);
-    const int side = strip.height();
-    list.Width = list.Height = side;
-    for (int x = 0; x + side <= strip.width(); x += side)
-        list.Cells << strip.copy(x, 0, side, side);
-}
-
-} // namespace
 
 TfmWelcome::TfmWelcome(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::fmWelcome>())
 {
@@ -37,8 +19,11 @@ TfmWelcome::TfmWelcome(QWidget* parent) : QDialog(parent), ui(std::make_unique<U
     setWindowFlags((windowFlags() | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) &
                    ~Qt::WindowContextHelpButtonHint);
     setWindowTitle(windowTitle() + kProductName);
-    LoadPictureStrip(GetAppDir() + QStringLiteral("data/welcome.png"), il);
-    ilactive = il;
+    // Without a readable picture strip the rows show their labels only.
+    const QString strip = GetAppDir() + QStringLiteral("data/welcome.png");
+    LoadImageStrip(strip, il, nullptr, 0x232323);
+    LoadHotImageStrip(strip, ilactive, 0x232323, GetAppDir() + QStringLiteral("data/blue-bg-64.ico"));
+    HotImageList = ilactive.Count() > 0 ? &ilactive : nullptr;
 
     const struct {
         QToolButton* button;
@@ -73,7 +58,11 @@ TfmWelcome::TfmWelcome(QWidget* parent) : QDialog(parent), ui(std::make_unique<U
     ApplyLanguageToForm(this);
 }
 
-TfmWelcome::~TfmWelcome() = default;
+TfmWelcome::~TfmWelcome()
+{
+    if (HotImageList == &ilactive)
+        HotImageList = nullptr;
+}
 
 void TfmWelcome::ShowNextTimePicture()
 {
