@@ -85,6 +85,7 @@ void TfmMain::FormActivate()
     if (!activated_) {
         activated_ = true;
         LoadSettings();
+        LoadToolbarImages(false);
         AssignKeypadShortcuts();
         ApplyBarChecks();
         ExtendStatusGlyphSpacer();
@@ -103,6 +104,8 @@ void TfmMain::FormActivate()
         if (Settings.WarnNotTrueColorMode && ScreenBitsPerPixel < 24)
             AskInformation(MsgText(msgTrueColorWarning), Settings.WarnNotTrueColorMode, DialogRunner);
         ui->mnHidden->setTitle(QString());
+        ApplyMenuImages();
+        HotImageList = ilActive.Count() > 0 ? &ilActive : nullptr;
         if (Settings.Welcome && opened == 0)
             welcomeCode = ShowWelcome(WelcomeRunner);
     }

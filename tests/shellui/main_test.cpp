@@ -462,3 +462,48 @@ TEST(Screenshots, GlintShotWritesTheMainWindowAndEveryTopMenu)
 
 } // namespace
 } // namespace glint
+
+#include "shell/aimagebutton.h"
+
+namespace glint {
+namespace {
+
+TEST_F(MainWindow, StatusGlyphsShowForACanvasOnly)
+{
+    main->resize(900, 640);
+    main->show();
+    main->FormActivate();
+    // The strips lie beside the program, not beside the test.
+    main->ilmenu = TGlyphList();
+    main->ilmenu.Width = main->ilmenu.Height = 16;
+    ASSERT_TRUE(LoadImageStrip(QStringLiteral(GLINT_BINARY_DIR "/menu.png"), main->ilmenu, nullptr, 0x232323));
+    Add(TDocumentKind::Icon, QStringLiteral("icon"));
+    main->UpdateUIOnIdle();
+    QLabel* colour = main->StatusGlyph(0);
+    ASSERT_TRUE(colour->isVisible());
+    EXPECT_EQ(colour->x() - main->StatusPanel(0)->x(),
+              main->StatusPanel(0)->width() + main->StatusPanel(1)->width() + 2);
+    EXPECT_EQ(main->StatusGlyph(1)->x() - colour->x(), main->StatusPanel(2)->width());
+    Add(TDocumentKind::IconLibrary, QStringLiteral("lib"));
+    main->UpdateUIOnIdle();
+    EXPECT_FALSE(colour->isVisible());
+}
+
+TEST_F(MainWindow, ToolbarButtonsRunTheirCommands)
+{
+    int made = 0;
+    DocumentMakers.NewIcon = [&] {
+        ++made;
+        return new TRecordingDocument(TDocumentKind::Icon, QStringLiteral("x"), &log);
+    };
+    main->show();
+    main->UpdateUIOnIdle();
+    auto* button = main->findChild<TImageButton*>(QStringLiteral("tbaFileNewIcon"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->ImageIndex, MainActionGlyph(QStringLiteral("aFileNewIcon")));
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(made, 1);
+}
+
+} // namespace
+} // namespace glint
