@@ -10,4 +10,5 @@ set(GLINT_EDIT_UNITS
   shell/StatusBarLayout.cpp
   shell/aimagebutton_model.cpp
   shell/glyphlist.cpp
+  shell/dmu_filter.cpp
 )
