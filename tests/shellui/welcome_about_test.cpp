@@ -67,7 +67,8 @@ TEST(Welcome, NextTimeTogglesAndEscOrCloseGiveNoCode)
 TEST(About, CaptionVersionAndHiddenLinks)
 {
     test::EnsureGuiApp();
-    SetMsgText(2, QStringLiteral("Info"));
+    // A language file's second message is the window's first word.
+    LoadMessagesFromLines({QStringLiteral("[Messages]"), QStringLiteral("1=Keine"), QStringLiteral("2=Info")});
     TfmAbout form;
     ResetMessageTexts();
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Info Brightvale Glintmark"));
