@@ -382,11 +382,13 @@ void WriteExtension(GifFileType* gif, const TGIFExtension& extension) {
 
 void TGIFImage::SaveToStream(TStream& stream) {
     int width = width_, height = height_;
+    bool outside = false;
     for (const auto& image : images_) {
+        outside |= image->Left < 0 || image->Top < 0;
         width = std::max(width, image->Left + image->Width());
         height = std::max(height, image->Top + image->Height());
     }
-    if (width > 65535 || height > 65535) throw EGIFError(QStringLiteral("GIF image: a frame lies outside the screen"));
+    if (outside || width > 65535 || height > 65535) throw EGIFError(QStringLiteral("GIF image: a frame lies outside the screen"));
     const TGIFColorMap& globalColors = !GlobalColorMap.empty() || images_.empty() ? GlobalColorMap
                                                                                    : images_.front()->ColorMap;
     const TGifMap global(globalColors);
