@@ -25,9 +25,15 @@ public:
         if (x < 0 || y < 0 || x >= mask_.Width() || y >= mask_.Height()) return;
         PutStored(mask_.ScanLine(y), x, format_, white ? white_ : black_);
     }
+    // The stored values of white and black, for writers that walk rows themselves.
+    uint32_t Stored(bool white) const { return white ? white_ : black_; }
+    TPixelFormat Format() const { return format_; }
     void Fill(bool white) {
-        for (int y = 0; y < mask_.Height(); ++y)
-            for (int x = 0; x < mask_.Width(); ++x) Set(x, y, white);
+        const uint32_t v = white ? white_ : black_;
+        for (int y = 0; y < mask_.Height(); ++y) {
+            uint8_t* row = mask_.ScanLine(y);
+            for (int x = 0; x < mask_.Width(); ++x) PutStored(row, x, format_, v);
+        }
     }
 
 private:

@@ -287,9 +287,14 @@ void MakeMaskFromAlpha32(const TBitmap& image, TBitmap& mask, int threshold, boo
         SizeMaskLike(mask, image);
         mw.Fill(false);
     }
-    for (int y = 0; y < image.Height(); ++y)
-        for (int x = 0; x < image.Width(); ++x)
-            if (int(Alpha(Pixel32(image, x, y))) <= threshold) mw.Set(x, y, true);
+    const int w = std::min(image.Width(), mask.Width()), h = std::min(image.Height(), mask.Height());
+    const uint32_t white = mw.Stored(true);
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* row = image.ScanLine(y);
+        uint8_t* m = mask.ScanLine(y);
+        for (int x = 0; x < w; ++x)
+            if (int(row[4 * x + 3]) <= threshold) PutStored(m, x, mw.Format(), white);
+    }
 }
 
 void SyncMaskWithImage(const TBitmap& image, TBitmap& mask) {
@@ -397,9 +402,11 @@ void MakeOpaqueIfNoAlpha(TBitmap& image) {
 
 void ZeroTransparentPixels32(TBitmap& image) {
     if (!Is32(image)) return;
-    for (int y = 0; y < image.Height(); ++y)
-        for (int x = 0; x < image.Width(); ++x)
-            if (Alpha(Pixel32(image, x, y)) == 0) SetPixel32Raw(image, x, y, 0);
+    for (int y = 0; y < image.Height(); ++y) {
+        uint8_t* p = image.ScanLine(y);
+        for (int x = 0; x < image.Width(); ++x, p += 4)
+            if (p[3] == 0) std::memset(p, 0, 4);
+    }
 }
 
 bool HasPartialAlpha(const TBitmap& image) {

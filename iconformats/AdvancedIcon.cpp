@@ -39,10 +39,14 @@ void NormalisedMask(const TBitmap& mask, int width, int height, TBitmap& out) {
     for (int y = 0; y < h; ++y) {
         uint8_t* d = out.ScanLine(y);
         const uint8_t* s = mask.ScanLine(y);
-        for (int x = 0; x < w; ++x) {
-            const bool white = plain ? GetStored(s, x, pf1bit) != 0 : WhiteInMask(mask, x, y);
-            if (white) PutStored(d, x, pf1bit, 1);
+        if (plain) {
+            // Whole bytes as they are; the bits past the width stay clear.
+            std::memcpy(d, s, size_t(w / 8));
+            if (w % 8) d[w / 8] = uint8_t(s[w / 8] & (0xFF00 >> (w % 8)));
+            continue;
         }
+        for (int x = 0; x < w; ++x)
+            if (WhiteInMask(mask, x, y)) PutStored(d, x, pf1bit, 1);
     }
 }
 
@@ -444,7 +448,15 @@ bool TAdvancedIcon::LoadCursorFromModule(const TResourceModule& module, const QS
 bool TAdvancedIcon::LoadGroup(const TResourceModule& module, const QString& name, bool cursors) {
     TResourceDetails* group = module.FindResource(cursors ? QStringLiteral("12") : QStringLiteral("14"), name);
     if (!group) return false;
-    TSpanStream stream(group->Data().Memory(), group->Data().Size());
+    return LoadGroupItem(module, *group, cursors);
+}
+
+bool TAdvancedIcon::LoadFromGroupItem(const TResourceModule& module, const TResourceDetails& group) {
+    return LoadGroupItem(module, group, group.ResourceType() == QLatin1String("12"));
+}
+
+bool TAdvancedIcon::LoadGroupItem(const TResourceModule& module, const TResourceDetails& group, bool cursors) {
+    TSpanStream stream(group.Data().Memory(), group.Data().Bytes().size());
     if (stream.Size() < 6) return false;
     const uint16_t reserved = stream.ReadU16LE(), type = stream.ReadU16LE(), count = stream.ReadU16LE();
     if (reserved != 0 || (type != 1 && type != 2)) return false;

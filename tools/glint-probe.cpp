@@ -1,21 +1,38 @@
 // glint-probe [-o FOLDER] FILE...
 // Prints the kind of each file as the program detects it and, for the kinds the core reads,
-// one line per decoded image (index, size, depth, packed, hot spot); with -o each image is also
+// one line per decoded image (index, size, depth, packed, hot spot; for Mac icons the element
+// and the Mac marks); files of no detected kind go through the picture class registered for
+// their extension (a PSD also shows its mode and layers). With -o each image and layer is also
 // written there as a 32-bit PNG through our PNG writer. Palette files and pictures with a
 // palette also list their colour count and first colours; with -o the open-palette dialog's
-// preview of the palette is written as NAME-palette.png. GIF files list one line per composed
-// frame (size, depth, delay) and whether they are animated; with -o each frame is written as
-// NAME-frameN.png with its mask as alpha.
+// preview of the palette is written as NAME-palette.png. Layered projects add each image's
+// layer stack, one line per layer; with -o each layer's bitmap and the rendered stack are
+// written too. Shape files ("SHPS") list their kind, count and each shape's size and side,
+// naming the ones a reader skips. GIF files list one line per composed frame (size, depth,
+// delay) and whether they are animated; with -o each frame is written as NAME-frameN.png with
+// its mask as alpha.
 #include "foundation/afilesys.h"
 #include "iconformats/AdvancedIcon.h"
+#include "iconformats/IconLibrary.h"
 #include "iconformats/aGifFramer.h"
 #include "iconformats/apalfiles.h"
 #include "iconformats/agrfile.h"
+#include "graphics/agrutil.h"
+#include "iconformats/iconproject.h"
+#include "iconformats/aIconTools.h"
+#include "iconformats/macwinicon.h"
+#include "iconformats/peloader.h"
+#include "iconformats/WBMPIMAGE.h"
+#include "iconformats/pcximage.h"
 #include "iconformats/pngimage.h"
+#include "iconformats/psdimage.h"
+#include "platform/TGraphic.h"
 #include "platform/TBitmap.h"
+#include "shell/iconapputils.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 #include <cstdio>
@@ -73,13 +90,19 @@ void ToRgba(const TSubIcon& image, TBitmap& out) {
     }
 }
 
+// types: the Mac icon element of each image, when the images came from one.
 void ListImages(const TAdvancedIcon& icon, const QString& path, const QString& outDir,
-                const QString& prefix) {
+                const QString& prefix, const QStringList* types = nullptr) {
     for (int i = 0; i < icon.Images().Count(); ++i) {
         const TSubIcon& im = *icon.Images()[i];
-        std::printf("  %simage %d: %dx%d, %d bpp%s, hot spot %d,%d\n", qPrintable(prefix), i,
+        QString mac;
+        if (types)
+            mac = QString(", element %1%2%3")
+                      .arg(types->value(i), im.GetIcnsFlag() ? ", Mac" : "",
+                           im.GetIcns2xFlag() ? ", double resolution" : "");
+        std::printf("  %simage %d: %dx%d, %d bpp%s, hot spot %d,%d%s\n", qPrintable(prefix), i,
                     im.GetWidth(), im.GetHeight(), im.GetBitsPerPixel(),
-                    im.Packed ? ", packed" : "", im.HotSpotX, im.HotSpotY);
+                    im.Packed ? ", packed" : "", im.HotSpotX, im.HotSpotY, qPrintable(mac));
         if (outDir.isEmpty())
             continue;
         TBitmap rgba;
@@ -88,6 +111,27 @@ void ListImages(const TAdvancedIcon& icon, const QString& path, const QString& o
                                  .arg(outDir, QFileInfo(path).fileName(), prefix)
                                  .arg(i);
         SavePngFile(rgba, name);
+    }
+}
+
+void ListLayers(const TIconProject& project, const QString& path, const QString& outDir) {
+    for (int i = 0; i < project.StackCount(); ++i) {
+        const TIconLayersList& stack = project.Stack(i);
+        std::printf("  image %d: layers %d\n", i, stack.Count());
+        for (int j = 0; j < stack.Count(); ++j) {
+            const TIconLayer& l = *stack.GetLayer(j);
+            std::printf("    layer %d: \"%s\", %dx%d%s, transparency %d, shadow opacity %d size %d shift %d,%d%s\n",
+                        j, qPrintable(l.Name), l.Bitmap().Width(), l.Bitmap().Height(), l.Hidden ? ", hidden" : "",
+                        l.Transparency, l.ShadowOpacity, l.ShadowSize, l.ShadowShiftX, l.ShadowShiftY,
+                        l.PictureLayer ? ", picture" : "");
+            if (!outDir.isEmpty() && !l.Bitmap().Empty())
+                SavePngFile(l.Bitmap(), QString("%1/%2-stack%3-layer%4.png").arg(outDir, QFileInfo(path).fileName()).arg(i).arg(j));
+        }
+        if (outDir.isEmpty() || stack.Count() == 0) continue;
+        TBitmap rendered;
+        stack.Render(rendered, ColorNone);
+        if (!rendered.Empty())
+            SavePngFile(rendered, QString("%1/%2-stack%3.png").arg(outDir, QFileInfo(path).fileName()).arg(i));
     }
 }
 
@@ -101,12 +145,66 @@ bool ProbeImages(const QString& path, TFileKind kind, int sub, const QString& ou
         ListImages(icon, path, outDir, QString());
         return true;
     }
+    if (kind == fkMacIcon) {
+        TAdvancedIcon icon;
+        QStringList types;
+        ImportIcnsFile(path, icon, &types);
+        if (icon.Images().Count() == 0)
+            std::printf("  no images read\n");
+        ListImages(icon, path, outDir, QString(), &types);
+        return true;
+    }
+    if (kind == fkModule) {
+        // Each item as the library windows open the file.
+        TIconLibrary library;
+        library.LoadFromFile(path);
+        std::printf("  library: %d icons%s\n", library.GetCount(), library.Is32Bit ? " (32-bit module)" : "");
+        for (int i = 0; i < library.GetCount(); ++i) {
+            const bool scanned = library.RawScanFirst >= 0 && i >= library.RawScanFirst;
+            std::printf("  item %d: %s%s\n", i, qPrintable(library.Icons.Name(i)), scanned ? " (raw scan)" : "");
+            if (library.GetIcon(i)) ListImages(*library.GetIcon(i), path, outDir, QString("item%1-").arg(i));
+        }
+        if (sub != 2)
+            return true;
+    }
+    if (kind == fkModule && sub == 2) {
+        // Every icon and cursor group as the loader stand-in reads it (PE32 and PE32+).
+        TLoadedResourceModule module;
+        if (!module.LoadFromPath(path)) {
+            std::printf("  not read: %s\n", qPrintable(module.LastError));
+            return true;
+        }
+        for (int i = 0; i < module.GetResourceCount(); ++i) {
+            const TResourceDetails& d = *module.GetResourceDetails(i);
+            const bool cursors = d.ResourceType() == QLatin1String("12");
+            if (!cursors && d.ResourceType() != QLatin1String("14"))
+                continue;
+            std::printf("  %s group %s, language %d\n", cursors ? "cursor" : "icon", qPrintable(d.ResourceName()),
+                        d.ResourceLanguage);
+            TAdvancedIcon icon;
+            try {
+                icon.LoadFromGroupItem(module, d);
+            } catch (const Exception& e) {
+                std::printf("  error: %s\n", qPrintable(e.Message()));
+            }
+            ListImages(icon, path, outDir,
+                       QString("%1-%2-%3-").arg(cursors ? "cursor" : "icon", d.ResourceName()).arg(d.ResourceLanguage));
+        }
+        return true;
+    }
     if (kind == fkAnimatedCursor) {
         std::vector<std::unique_ptr<TAdvancedIcon>> frames;
         TAdvancedIcon unused;
         unused.LoadFromAniFile(path, 0, &frames);
         for (size_t f = 0; f < frames.size(); ++f)
             ListImages(*frames[f], path, outDir, QString("frame%1-").arg(f));
+        return true;
+    }
+    if (kind == fkProject) {
+        TIconProject project;
+        project.LoadFromFile(path);
+        ListImages(project.Icon(), path, outDir, QString());
+        ListLayers(project, path, outDir);
         return true;
     }
     if (kind == fkGif) {
@@ -137,6 +235,29 @@ bool ProbeImages(const QString& path, TFileKind kind, int sub, const QString& ou
     return false;
 }
 
+// True when the file is a shape file; prints what it holds.
+bool ProbeShapes(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly) || f.peek(4) != "SHPS")
+        return false;
+    TShapeFileInfo info;
+    if (!ReadShapeFile(f.read(16 * 1024 * 1024), info, nullptr)) {
+        std::printf("  shape file: unreadable header\n");
+        return true;
+    }
+    std::printf("  shape file: kind %s, count %u\n", qPrintable(info.Kind), info.DeclaredCount);
+    for (size_t i = 0; i < info.Entries.size(); ++i) {
+        const auto& e = info.Entries[i];
+        if (e.Side > 0)
+            std::printf("  #%zu: size %u, side %d\n", i, e.Size, e.Side);
+        else
+            std::printf("  #%zu: size %u, skipped (no square)\n", i, e.Size);
+    }
+    if (info.Truncated)
+        std::printf("  ends after %zu of %u shapes\n", info.Entries.size(), info.DeclaredCount);
+    return true;
+}
+
 // The palette as the palette panel would load it; quiet for files that hold none.
 void ProbePalette(const QString& path, TFileKind kind, const QString& outDir) {
     const QString ext = GetLowerExt(path);
@@ -164,6 +285,58 @@ void ProbePalette(const QString& path, TFileKind kind, const QString& outDir) {
     PreviewPaletteFile(path, kind, preview, count);
     if (count > 0)
         SavePngFile(preview, QString("%1/%2-palette.png").arg(outDir, QFileInfo(path).fileName()));
+}
+
+void SaveRgba(const TBitmap& image, const QString& name) {
+    if (image.Empty()) return;
+    TBitmap rgba;
+    rgba.Assign(image);
+    if (rgba.PixelFormat() != pf32bit) {
+        rgba.SetPixelFormat(pf32bit);
+        for (int y = 0; y < rgba.Height(); ++y)
+            for (int x = 0; x < rgba.Width(); ++x) rgba.ScanLine(y)[4 * x + 3] = 255;
+    }
+    SavePngFile(rgba, name);
+}
+
+// Pictures of the registry's bitmap classes, chosen by extension.
+bool ProbePicture(const QString& path, const QString& outDir) {
+    std::unique_ptr<TGraphic> graphic = TPicture::CreateGraphic(QFileInfo(path).suffix());
+    if (!graphic) return false;
+    auto* picture = dynamic_cast<TBitmapGraphic*>(graphic.get());
+    if (!picture) {
+        graphic->LoadFromFile(path);
+        auto* bitmap = dynamic_cast<TBitmapFix32*>(graphic.get());
+        std::printf("  picture %s: %dx%d", qPrintable(graphic->ClassName()), graphic->Width(), graphic->Height());
+        if (bitmap)
+            std::printf(", %d bpp", bitmap->Bitmap().BitsPerPixel());
+        std::printf("\n");
+        if (bitmap && !outDir.isEmpty())
+            SavePngFile(bitmap->Bitmap(), QString("%1/%2.png").arg(outDir, QFileInfo(path).fileName()));
+        return true;
+    }
+    picture->LoadFromFile(path);
+    const TBitmap& image = picture->Bitmap();
+    std::printf("  %s: %dx%d, %d bpp\n", qPrintable(picture->ClassName()), image.Width(), image.Height(),
+                image.BitsPerPixel());
+    const QString base = outDir.isEmpty() ? QString() : outDir + "/" + QFileInfo(path).fileName();
+    if (!base.isEmpty()) SaveRgba(image, base + ".png");
+    if (auto* psd = dynamic_cast<TPSDImage*>(picture)) {
+        std::printf("  mode %d, depth %d, channels %d, %d layers\n", psd->Header.Mode, psd->Header.Depth,
+                    psd->Header.Channels, psd->LayerCount());
+        for (int i = 0; i < psd->LayerCount(); ++i) {
+            const TPSDLayer& l = *psd->Layers[size_t(i)];
+            QStringList ids;
+            for (int c = 0; c < l.ChannelIds.Count(); ++c) ids << QString::number(l.ChannelIds.GetItem(c));
+            std::printf("  layer %d: left %d top %d right %d bottom %d, channels %s\n", i, l.Left, l.Top, l.Right,
+                        l.Bottom, qPrintable(ids.join(',')));
+            if (base.isEmpty()) continue;
+            TBitmap layer;
+            psd->GetLayerBitmap(i, layer);
+            SaveRgba(layer, QString("%1-layer%2.png").arg(base).arg(i));
+        }
+    }
+    return true;
 }
 
 int Usage() {
@@ -201,7 +374,10 @@ int main(int argc, char** argv) {
         if (kind == fkEmpty || kind == fkCannotOpen)
             status = 1;
         try {
-            ProbeImages(path, kind, sub, outDir);
+            if (ProbeShapes(path))
+                continue;
+            if (!ProbeImages(path, kind, sub, outDir))
+                ProbePicture(path, outDir);
             ProbePalette(path, kind, outDir);
         } catch (const std::exception& e) {
             std::printf("  error: %s\n", e.what());

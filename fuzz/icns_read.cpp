@@ -1,0 +1,22 @@
+// Mac icon files (ICNS containers, resource forks, AppleDouble files) read into an icon; what was
+// read is written as ICNS and must read again.
+#include "iconformats/AdvancedIcon.h"
+#include "iconformats/macwinicon.h"
+#include "large_picture.h"
+
+using namespace glint;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (DeclaresLargePicture(data, size, uint64_t(1) << 20)) return 0;
+    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    TAdvancedIcon icon;
+    try {
+        ImportIcnsData(bytes, icon);
+    } catch (const Exception&) {
+        return 0;
+    }
+    if (icon.Images().Count() == 0) return 0;
+    TAdvancedIcon again;
+    ImportIcnsData(ExportIcnsData(icon), again);  // our own output must always read
+    return 0;
+}
