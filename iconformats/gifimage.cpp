@@ -266,7 +266,6 @@ void TGIFImage::LoadFromBytes(const QByteArray& bytes) {
     d.gif = DGifOpen(&input, ReadFn, &error);
     if (!d.gif) Fail("Not a GIF picture", error);
     GifFileType* gif = d.gif;
-    if (int64_t(gif->SWidth) * gif->SHeight > MaxFramePixels) Fail("GIF picture too large");
     ScreenWidth = gif->SWidth;
     ScreenHeight = gif->SHeight;
     BackgroundIndex = gif->SBackGroundColor;
@@ -331,6 +330,8 @@ QByteArray TGIFImage::SaveToBytes() const {
         width = std::max(width, f->Left + f->Width);
         height = std::max(height, f->Top + f->Height);
     }
+    width = std::min(width, 65535);
+    height = std::min(height, 65535);
     auto maxIndex = [](const TGifFrame& f) {
         return f.Pixels.empty() ? 0 : int(*std::max_element(f.Pixels.begin(), f.Pixels.end()));
     };
@@ -347,6 +348,8 @@ QByteArray TGIFImage::SaveToBytes() const {
     if (EGifPutScreenDesc(gif, width, height, 8, BackgroundIndex, global.get()) != GIF_OK)
         Fail("GIF writing failed", gif->Error);
     for (const auto& f : frames_) {
+        // A frame without pixels has no image data to code: it is not written.
+        if (f->Width <= 0 || f->Height <= 0) continue;
         for (const TGifExtension& e : f->Extensions) WriteExtension(gif, e);
         MapPtr local;
         if (f->LocalMap.Count() > 0) local.reset(MakeMap(f->LocalMap, maxIndex(*f) + 1));

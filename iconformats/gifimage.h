@@ -77,7 +77,7 @@ public:
     // Reads a whole GIF from the position; raises EGifError for damaged data.
     void LoadFromStream(TStream& stream) override;
     void LoadFromBytes(const QByteArray& bytes);
-    // Writes GIF89a; the logical screen grows to hold every frame.
+    // Writes GIF89a; the logical screen grows to hold every frame. Frames of no pixels are left out.
     void SaveToStream(TStream& stream) override;
     QByteArray SaveToBytes() const;
 
