@@ -2,15 +2,17 @@
 // Prints the kind of each file as the program detects it and, for the kinds the core reads,
 // one line per decoded image (index, size, depth, packed, hot spot; for Mac icons the element
 // and the Mac marks); files of no detected kind go through the picture class registered for
-// their extension. With -o each image is also written there as a 32-bit PNG through our PNG
-// writer. Palette files and pictures with a palette also list their colour count and first
+// their extension; GIF files give one line per composed frame. With -o each image (GIF frames
+// with their mask as alpha) is also written there as a 32-bit PNG through our PNG writer. Palette files and pictures with a palette also list their colour count and first
 // colours; with -o the open-palette dialog's preview of the palette is written as
 // NAME-palette.png.
 #include "foundation/afilesys.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/apalfiles.h"
 #include "iconformats/agrfile.h"
+#include "iconformats/aGifFramer.h"
 #include "iconformats/aIconTools.h"
+#include "iconformats/gifimage.h"
 #include "iconformats/macwinicon.h"
 #include "iconformats/pngimage.h"
 #include "platform/TGraphic.h"
@@ -107,6 +109,33 @@ bool ProbeImages(const QString& path, TFileKind kind, int sub, const QString& ou
         if (!ok)
             std::printf("  no images read\n");
         ListImages(icon, path, outDir, QString());
+        return true;
+    }
+    if (kind == fkGif) {
+        TGIFImage gif;
+        gif.LoadFromFile(path);
+        std::vector<TFrameItem> items;
+        const bool composed = ComposeGifFrames(&gif, &items);
+        std::printf("  %s GIF, %d frames read, %zu composed%s\n", IsAnimatedGif(path) ? "animated" : "still",
+                    gif.FrameCount(), items.size(), composed ? "" : " (composition failed)");
+        for (size_t i = 0; i < items.size(); ++i) {
+            const TBitmap& b = *items[i].Bitmap;
+            std::printf("  frame %zu: %dx%d, %d bpp, delay %d\n", i, b.Width(), b.Height(), b.BitsPerPixel(),
+                        items[i].Delay);
+            if (outDir.isEmpty())
+                continue;
+            // The frame with its mask as alpha.
+            TBitmap rgba;
+            rgba.Assign(b);
+            rgba.SetPixelFormat(pf32bit);
+            for (int y = 0; y < rgba.Height(); ++y) {
+                uint8_t* p = rgba.ScanLine(y);
+                const uint8_t* m = items[i].Mask->ScanLine(y);
+                for (int x = 0; x < rgba.Width(); ++x)
+                    p[4 * x + 3] = m[x] == 255 ? 0 : 255;
+            }
+            SavePngFile(rgba, QString("%1/%2-frame%3.png").arg(outDir, QFileInfo(path).fileName()).arg(i));
+        }
         return true;
     }
     if (kind == fkMacIcon) {

@@ -114,6 +114,15 @@ TEST_F(GifFrames, LocalColourMapsComposeInTrueColour) {
     ComposeAndCompare("local.gif", pf24bit);
 }
 
+TEST_F(GifFrames, InterlacedRowsLandInPlace) {
+    Convert({"-size", "9x13", "gradient:red-blue", "-interlace", "GIF", "@inter.gif"});
+    TGIFImage gif;
+    gif.LoadFromBytes(ReadWholeFile(Path("inter.gif")));
+    ASSERT_EQ(gif.FrameCount(), 1);
+    ASSERT_TRUE(gif.Frame(0).Interlaced) << "ImageMagick no longer interlaces";
+    ComposeAndCompare("inter.gif", pf8bit);
+}
+
 // gifbuild: no global map, frames without a graphic control extension (delay 30, no
 // transparency), a comment after one image.
 TEST_F(GifFrames, GifbuildDescriptionsCompose) {
