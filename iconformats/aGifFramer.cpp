@@ -32,6 +32,13 @@ std::unique_ptr<TBitmap> GreyMask(int w, int h) {
     return mask;
 }
 
+// The state before a frame is kept only for GIFs that restore it.
+bool RestoresPrevious(const TGIFImage& gif) {
+    for (int i = 0; i < gif.FrameCount(); ++i)
+        if (const TGifExtension* g = gif.Frame(i).GraphicControl(); g && g->Disposal == 3) return true;
+    return false;
+}
+
 // Every item holds the whole screen: many frames of a large screen stop at the picture cap.
 bool RoomForAnother(const std::vector<TFrameItem>& list, int w, int h) {
     return int64_t(list.size() + 1) * w * h <= TGIFImage::MaxTotalPixels;
@@ -54,7 +61,7 @@ bool ComposeIndexed(const TGIFImage& gif, std::vector<TFrameItem>& list) {
     FillRect8(canvas, 0, 0, W, H, background);
     bool transparent = false;
     int transparentIndex = 0;
-    std::unique_ptr<TBitmap> previous = canvas.Clone();
+    std::unique_ptr<TBitmap> previous = RestoresPrevious(gif) ? canvas.Clone() : nullptr;
     for (int i = 0; i < gif.FrameCount(); ++i) {
         const TGifFrame& f = gif.Frame(i);
         const TGifExtension* gce = f.GraphicControl();
@@ -84,9 +91,9 @@ bool ComposeIndexed(const TGIFImage& gif, std::vector<TFrameItem>& list) {
         if (disposal == 2)
             FillRect8(canvas, f.Left, f.Top, f.Left + f.Width, f.Top + f.Height,
                       uint8_t(transparent ? transparentIndex : background));
-        else if (disposal == 3)
+        else if (disposal == 3 && previous)
             canvas.Assign(*previous);
-        previous->Assign(canvas);
+        if (previous) previous->Assign(canvas);
     }
     return true;
 }
@@ -104,7 +111,7 @@ bool ComposeTrueColour(const TGIFImage& gif, std::vector<TFrameItem>& list) {
     }
     FillRect32(canvas, 0, 0, W, H, background);
     bool transparent = false;
-    std::unique_ptr<TBitmap> previous = canvas.Clone();
+    std::unique_ptr<TBitmap> previous = RestoresPrevious(gif) ? canvas.Clone() : nullptr;
     for (int i = 0; i < gif.FrameCount(); ++i) {
         const TGifFrame& f = gif.Frame(i);
         const TGifExtension* gce = f.GraphicControl();
@@ -133,9 +140,9 @@ bool ComposeTrueColour(const TGIFImage& gif, std::vector<TFrameItem>& list) {
         const int disposal = gce ? gce->Disposal : 0;
         if (disposal == 2)
             FillRect32(canvas, f.Left, f.Top, f.Left + f.Width, f.Top + f.Height, transparent ? 0 : background);
-        else if (disposal == 3)
+        else if (disposal == 3 && previous)
             canvas.Assign(*previous);
-        previous->Assign(canvas);
+        if (previous) previous->Assign(canvas);
     }
     return true;
 }
