@@ -9,6 +9,7 @@
 #include "platform/TBitmap.h"
 
 #include <QTemporaryDir>
+#include <cstring>
 #include <gtest/gtest.h>
 
 using namespace glint;
@@ -247,6 +248,37 @@ TEST_F(GifFrames, AnimatedOrStill) {
     WriteWholeFile(Path("junk.gif"), "GIF89a but nothing else");
     EXPECT_THROW(IsAnimatedGif(Path("junk.gif")), EGifError);
     EXPECT_THROW(IsAnimatedGif(Path("missing.gif")), EFOpenError);
+}
+
+// Every index in use by opaque pixels: the least-used one is freed for transparency, its
+// pixels taking the nearest other colour; no opaque pixel turns transparent.
+TEST_F(GifFrames, AFullPaletteFreesItsLeastUsedIndexForTransparency) {
+    TBitmap full(16, 17, pf8bit);
+    std::vector<TColor> colours(256);
+    for (int i = 0; i < 256; ++i) colours[size_t(i)] = TColor(i * 0x010203 & 0xFFFFFF);
+    full.SetPaletteColors(colours);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) full.ScanLine(y)[x] = uint8_t(y * 16 + x);
+    std::memset(full.ScanLine(16), 7, 16);
+    TBitmap mask(16, 17, pf1bit);
+    mask.ScanLine(16)[0] = 0xC0;
+    TGIFImage gif;
+    gif.ScreenWidth = 16;
+    gif.ScreenHeight = 17;
+    gif.Frame(gif.AddFrame()).AssignWithMask(full, mask);
+    WriteWholeFile(Path("full.gif"), gif.SaveToBytes());
+    QByteArray rgba;
+    ASSERT_TRUE(RunOracle("convert-im6.q16", {Path("full.gif"), "-depth", "8", "rgba:-"}, kIm, &rgba));
+    ASSERT_EQ(rgba.size(), 16 * 17 * 4);
+    const auto* p = reinterpret_cast<const uint8_t*>(rgba.constData());
+    for (int i = 0; i < 16 * 17; ++i) {
+        const bool clear = i == 256 || i == 257;
+        ASSERT_EQ(p[4 * i + 3], clear ? 0 : 255) << "pixel " << i;
+        if (clear) continue;
+        // Index 0 (black) is among the least used and goes; its pixel takes index 1's colour.
+        const TColor want = colours[size_t(i < 256 ? (i == 0 ? 1 : i) : 7)];
+        ASSERT_EQ(TColor(p[4 * i] | p[4 * i + 1] << 8 | p[4 * i + 2] << 16), want) << "pixel " << i;
+    }
 }
 
 // A frame's declared size is refused before its lines are read.
