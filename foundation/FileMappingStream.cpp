@@ -1,4 +1,5 @@
 #include "foundation/FileMappingStream.h"
+#include "platform/Endian.h"
 
 #include <QFile>
 
@@ -79,7 +80,7 @@ void TFileMappingStream::SetSize(int64_t newSize)
 
 const uint8_t* TFileMappingStream::Memory() const
 {
-    return data_.isEmpty() ? nullptr : reinterpret_cast<const uint8_t*>(data_.constData());
+    return data_.isEmpty() ? nullptr : BytesOf(data_);
 }
 
 } // namespace glint

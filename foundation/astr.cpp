@@ -1,5 +1,6 @@
 #include "foundation/astr.h"
 #include "platform/Exception.h"
+#include "platform/Endian.h"
 #include <QLocale>
 #include <cmath>
 
@@ -97,7 +98,7 @@ QString BytesToHex(const uint8_t* block, qsizetype length, QChar separator) {
 }
 
 QString BytesToHex(const QByteArray& bytes, QChar separator) {
-    return BytesToHex(reinterpret_cast<const uint8_t*>(bytes.constData()), bytes.size(), separator);
+    return BytesToHex(BytesOf(bytes), bytes.size(), separator);
 }
 
 int HexToBytes(const QString& text, void* buffer, int maxIndex, QChar separator) {
@@ -316,7 +317,7 @@ QString KeepDigits(const QString& text) {
 }
 
 QString Utf8ToWide(const QByteArray& text) {
-    const auto* s = reinterpret_cast<const uint8_t*>(text.constData());
+    const auto* s = BytesOf(text);
     const qsizetype n = text.size();
     QString out;
     out.reserve(n);

@@ -2,6 +2,7 @@
 #include "graphics/agrutil_composite.h"
 #include "graphics/agrutil.h"
 #include "platform/ColorMatch.h"
+#include "platform/Endian.h"
 #include "platform/Exception.h"
 #include "platform/TCanvas.h"
 #include <algorithm>
@@ -13,12 +14,6 @@ namespace glint {
 
 namespace {
 
-inline uint32_t Load32(const uint8_t* p) {
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-inline void Store32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
 inline int Byte(uint32_t v, int i) { return int((v >> (8 * i)) & 0xFF); }
 inline int Mix(int s, int t, int a) { return t + (s * a) / 255 - (t * a) / 255; }
 

@@ -2,6 +2,7 @@
 #include "graphics/agrutil_rotate.h"
 #include "platform/Arith.h"
 #include "platform/ColorMatch.h"
+#include "platform/Endian.h"
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -12,12 +13,6 @@ namespace glint {
 
 namespace {
 
-inline uint32_t Load32(const uint8_t* p) {
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-inline void Store32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
 
 // Reverses the pixels of one row of stored values of size bytes each.
 void ReverseBytesGroups(uint8_t* row, int width, int size) {

@@ -156,39 +156,23 @@ void TSubIconList::AddBitmap(const TBitmap& colourIn, const TBitmap* maskIn, int
     AddBitmapKeepDepth(*colour, mask, uint8_t(threshold));
 }
 
-void TSubIconList::AddBitmapKeepDepth(const TBitmap& colour, const TBitmap* mask, uint8_t fill) {
-    TMemoryStream bitmapStream;
-    WriteBitmapFile(bitmapStream, colour);
-    std::unique_ptr<TMemoryStream> maskStream;
-    if (mask && mask->Width() > 0) {
-        TBitmap normal;
-        NormalisedMask(*mask, colour.Width(), colour.Height(), normal);
-        maskStream = std::make_unique<TMemoryStream>();
-        WriteBitmapFile(*maskStream, normal);
-        maskStream->SetPosition(maskStream->Size() > 13 ? GetU32LE(reinterpret_cast<const uint8_t*>(maskStream->Memory()) + 10) : 0);
-    }
-    bitmapStream.SetPosition(BitmapFileHeaderSize);
-    AddBitmapStreams(bitmapStream, maskStream.get(), fill, bitmapStream.Size() - BitmapFileHeaderSize);
-}
+namespace {
 
-void TSubIconList::AddBitmapStreams(TStream& bitmapStream, TStream* maskStream, uint8_t fill, int64_t size) {
-    if (Count() >= MaxCount) throw EListError(QStringLiteral("Too many images: an icon holds at most 65535"));
-    const int64_t available = std::clamp<int64_t>(size, 0, bitmapStream.Remaining());
-    const QByteArray dib = bitmapStream.ReadBytes(available);
-    const uint8_t* p = reinterpret_cast<const uint8_t*>(dib.constData());
-    const TDibHeaderInfo info = ParseDibHeader(p, size_t(dib.size()));
-    if (info.header.biPlanes != 1) InvalidBitmap();
-    if (info.AbsHeight() == 0 || info.Width() == 0) InvalidBitmap();
+// What an icon image's header keeps from where its bitmap came from.
+struct TIconImageHeader {
+    int colours = 0; // colour-table entries written (palette formats)
+    int32_t xPelsPerMeter = 0, yPelsPerMeter = 0;
+    uint32_t clrImportant = 0;
+};
 
-    // Every compression and row order becomes plain bottom-up rows; missing rows are zero.
-    TBitmap bitmap;
-    DecodeDibPixels(info, p + info.bitsOffset, size_t(dib.size()) - size_t(info.bitsOffset), bitmap, true);
-    if (bitmap.PixelFormat() == pf16bit) bitmap.SetPixelFormat(pf24bit); // 5-6-5 has no plain form
+// Icon image data (header, table, colour rows, mask rows) of a bitmap in one of the formats an
+// icon stores (1, 4, 8, 15, 24 or 32 bits); mask(rows, size) writes the mask rows.
+template <typename MaskFn>
+std::unique_ptr<TSubIcon> EncodeIconImage(const TBitmap& bitmap, const TIconImageHeader& from, MaskFn mask) {
     const TPixelFormat f = bitmap.PixelFormat();
     const int bits = f == pf15bit ? 16 : StorageBits(f);
     const int width = bitmap.Width(), height = bitmap.Height();
-
-    const int colours = IsPaletteFormat(f) ? std::max(info.colorsUsed, 1) : 0;
+    const int colours = IsPaletteFormat(f) ? std::max(from.colours, 1) : 0;
     const uint32_t colourSize = uint32_t(bitmap.BitsSize());
     const uint32_t maskSize = uint32_t(DibRowBytes(width, 1)) * uint32_t(height);
 
@@ -199,25 +183,28 @@ void TSubIconList::AddBitmapStreams(TStream& bitmapStream, TStream* maskStream, 
     h.biBitCount = uint16_t(bits);
     h.biCompression = BI_RGB;
     h.biSizeImage = colourSize + maskSize;
-    h.biXPelsPerMeter = info.header.biXPelsPerMeter;
-    h.biYPelsPerMeter = info.header.biYPelsPerMeter;
+    h.biXPelsPerMeter = from.xPelsPerMeter;
+    h.biYPelsPerMeter = from.yPelsPerMeter;
     h.biClrUsed = colours && colours < (1 << bits) ? uint32_t(colours) : 0;
-    h.biClrImportant = info.header.biClrImportant <= h.biClrUsed ? info.header.biClrImportant : 0;
+    h.biClrImportant = from.clrImportant <= h.biClrUsed ? from.clrImportant : 0;
 
-    QByteArray data(qsizetype(BitmapInfoHeaderSize) + colours * 4 + qsizetype(colourSize) + qsizetype(maskSize), '\0');
-    uint8_t* d = reinterpret_cast<uint8_t*>(data.data());
+    QByteArray data(qsizetype(BitmapInfoHeaderSize) + colours * 4 + qsizetype(colourSize) + qsizetype(maskSize),
+                    Qt::Uninitialized);
+    uint8_t* d = MutableBytesOf(data);
     EncodeBitmapInfoHeader(h, d);
     d += BitmapInfoHeaderSize;
     const auto table = bitmap.ColorTable();
     for (int i = 0; i < colours; ++i, d += 4) PutU32LE(d, i < int(table.size()) ? table[size_t(i)] & 0xFFFFFF : 0);
     if (colourSize) std::memcpy(d, bitmap.Bits(), colourSize);
-    d += colourSize;
-    if (maskStream) {
-        const int64_t got = maskStream->Read(d, std::min<int64_t>(maskSize, maskStream->Remaining()));
-        (void)got; // a short mask stays zero: opaque
-    } else {
-        std::memset(d, fill, maskSize);
+    // Bits past the width and row padding are stored as zero, whatever the bitmap holds there.
+    const size_t used = (size_t(width) * size_t(bits) + 7) / 8, rowBytes = size_t(bitmap.RowBytes());
+    const int rest = int((int64_t(width) * bits) % 8);
+    for (int y = 0; y < height && colourSize; ++y) {
+        uint8_t* row = d + size_t(y) * rowBytes;
+        if (rest) row[used - 1] &= uint8_t(0xFF00 >> rest);
+        std::memset(row + used, 0, rowBytes - used);
     }
+    mask(d + colourSize, maskSize);
 
     TIconDirEntry entry;
     entry.bWidth = uint8_t(width);
@@ -227,7 +214,65 @@ void TSubIconList::AddBitmapStreams(TStream& bitmapStream, TStream* maskStream, 
     entry.wBitCount = uint16_t(bits);
     entry.dwBytesInRes = uint32_t(data.size());
     TSpanStream dataStream(data);
-    Add(TSubIcon::CreateFromEntryData(dataStream, entry));
+    return TSubIcon::CreateFromEntryData(dataStream, entry);
+}
+
+} // namespace
+
+void TSubIconList::AddBitmapKeepDepth(const TBitmap& colourIn, const TBitmap* mask, uint8_t fill) {
+    if (Count() >= MaxCount) throw EListError(QStringLiteral("Too many images: an icon holds at most 65535"));
+    if (colourIn.Width() == 0 || colourIn.Height() == 0) InvalidBitmap();
+    // The rows of a bitmap are laid out as an icon stores them (a device bitmap as 32 bits); 5-6-5
+    // has no plain icon form.
+    const TBitmap* colour = &colourIn;
+    TBitmap converted;
+    const TPixelFormat f = colourIn.PixelFormat();
+    if (f == pf16bit) {
+        converted.Assign(colourIn);
+        converted.SetPixelFormat(pf24bit);
+        colour = &converted;
+    }
+    TIconImageHeader from;
+    if (IsPaletteFormat(colour->PixelFormat())) {
+        const int capacity = 1 << StorageBits(colour->PixelFormat());
+        const int size = colour->PaletteSize();
+        from.colours = size > 0 && size < capacity ? size : capacity;
+    }
+    TBitmap normal;
+    if (mask && mask->Width() > 0) NormalisedMask(*mask, colour->Width(), colour->Height(), normal);
+    Add(EncodeIconImage(*colour, from, [&](uint8_t* rows, uint32_t size) {
+        if (normal.Width() > 0) std::memcpy(rows, normal.Bits(), size);
+        else std::memset(rows, fill, size);
+    }));
+}
+
+void TSubIconList::AddBitmapStreams(TStream& bitmapStream, TStream* maskStream, uint8_t fill, int64_t size) {
+    if (Count() >= MaxCount) throw EListError(QStringLiteral("Too many images: an icon holds at most 65535"));
+    const int64_t available = std::clamp<int64_t>(size, 0, bitmapStream.Remaining());
+    const QByteArray dib = bitmapStream.ReadBytes(available);
+    const uint8_t* p = BytesOf(dib);
+    const TDibHeaderInfo info = ParseDibHeader(p, size_t(dib.size()));
+    if (info.header.biPlanes != 1) InvalidBitmap();
+    if (info.AbsHeight() == 0 || info.Width() == 0) InvalidBitmap();
+
+    // Every compression and row order becomes plain bottom-up rows; missing rows are zero.
+    TBitmap bitmap;
+    DecodeDibPixels(info, p + info.bitsOffset, size_t(dib.size()) - size_t(info.bitsOffset), bitmap, true);
+    if (bitmap.PixelFormat() == pf16bit) bitmap.SetPixelFormat(pf24bit); // 5-6-5 has no plain form
+    TIconImageHeader from;
+    from.colours = info.colorsUsed;
+    from.xPelsPerMeter = info.header.biXPelsPerMeter;
+    from.yPelsPerMeter = info.header.biYPelsPerMeter;
+    from.clrImportant = info.header.biClrImportant;
+    Add(EncodeIconImage(bitmap, from, [&](uint8_t* rows, uint32_t maskSize) {
+        if (!maskStream) {
+            std::memset(rows, fill, maskSize);
+            return;
+        }
+        // A short mask stays zero: opaque.
+        const int64_t got = maskStream->Read(rows, std::min<int64_t>(maskSize, maskStream->Remaining()));
+        std::memset(rows + got, 0, maskSize - size_t(got));
+    }));
 }
 
 void TSubIconList::ReplaceBitmap(const TBitmap& colour, const TBitmap* mask, int index, int threshold) {

@@ -140,7 +140,8 @@ public:
     // Appends; true when the directory is valid.
     bool LoadFromStreamAt(TStream& stream);
     // Clear first (the ...At variant appends); true when the directory is valid. Type-2
-    // directories give each image its hot spot.
+    // directories give each image its hot spot. A cursor file whose valid directory yields no
+    // image raises "No images in cursor".
     bool LoadFromCursorFile(const QString& path);
     bool LoadCursorFromStream(TStream& stream);
     bool LoadCursorFromStreamAt(TStream& stream);

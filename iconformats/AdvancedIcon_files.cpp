@@ -4,11 +4,15 @@
 
 #include "foundation/afilesys.h"
 #include "iconformats/IconStream.h"
+#include "iconformats/pngimage.h"
 #include "platform/Endian.h"
 #include "platform/Streams.h"
 
 #include <QFile>
 #include <algorithm>
+#include <cstring>
+#include <exception>
+#include <map>
 
 namespace glint {
 
@@ -30,10 +34,43 @@ TIconDirEntry WithoutHotSpot(TIconDirEntry entry) {
     return entry;
 }
 
+// PNG data decoded for one entry, kept for the other entries pointing at the same bytes: a file
+// may point many entries at one large image.
+struct TSharedPng {
+    std::shared_ptr<const TPNGImage> png;
+    std::exception_ptr error;
+};
+using TSharedPngs = std::map<std::pair<int64_t, uint32_t>, TSharedPng>;
+
+bool StartsAsPng(TStream& stream, const TIconDirEntry& entry) {
+    uint8_t head[8];
+    if (entry.dwBytesInRes <= 8 || stream.Read(head, 8) != 8) return false;
+    stream.Seek(-8, TSeekOrigin::soCurrent);
+    return std::memcmp(head, PngSignature, 8) == 0;
+}
+
 template <typename Image>
-std::unique_ptr<TSubIcon> ReadImage(TStream& stream, int64_t at, const TIconDirEntry& entry) {
+std::unique_ptr<TSubIcon> ReadImage(TStream& stream, int64_t at, const TIconDirEntry& entry, TSharedPngs& shared) {
     stream.Seek(at, TSeekOrigin::soBeginning);
-    return TSubIcon::CreateFromEntryData<Image>(stream, entry);
+    if (!StartsAsPng(stream, entry) || int64_t(entry.dwBytesInRes) > stream.Remaining())
+        return TSubIcon::CreateFromEntryData<Image>(stream, entry);
+    QByteArray data = stream.ReadBytes(entry.dwBytesInRes);
+    TSubIcon::CheckPngSides(data);
+    TSharedPng& decoded = shared[{at, entry.dwBytesInRes}];
+    if (!decoded.png && !decoded.error) {
+        try {
+            auto png = std::make_shared<TPNGImage>();
+            TSpanStream in(data);
+            png->LoadFromStream(in);
+            decoded.png = std::move(png);
+        } catch (...) {
+            decoded.error = std::current_exception();
+        }
+    }
+    if (decoded.error) std::rethrow_exception(decoded.error);
+    auto image = std::make_unique<Image>();
+    image->LoadFromEntryPng(entry, std::move(data), *decoded.png);
+    return image;
 }
 
 } // namespace
@@ -61,6 +98,7 @@ bool TAdvancedIcon::ReadIconStream(TStream& stream, int64_t base, bool cursor, b
     TIconDirHeader header;
     if (!ReadCursorDirectory(stream, header))
         return false;
+    TSharedPngs shared;
     for (const TIconDirItem& item : ReadIconDirItems(stream, dirPos, base, header.idCount)) {
         TIconDirEntry entry = EntryOf(item);
         const bool hotSpot = header.idType == 2;
@@ -70,14 +108,14 @@ bool TAdvancedIcon::ReadIconStream(TStream& stream, int64_t base, bool cursor, b
         std::unique_ptr<TSubIcon> image;
         if (skipDamaged) {
             try {
-                image = cursor ? ReadImage<TFileCursorImage>(stream, at, entry)
-                               : ReadImage<TFileIconImage>(stream, at, entry);
-            } catch (const std::exception&) {
+                image = cursor ? ReadImage<TFileCursorImage>(stream, at, entry, shared)
+                               : ReadImage<TFileIconImage>(stream, at, entry, shared);
+            } catch (const Exception&) {
                 continue;
             }
         } else {
-            image = cursor ? ReadImage<TFileCursorImage>(stream, at, entry)
-                           : ReadImage<TFileIconImage>(stream, at, entry);
+            image = cursor ? ReadImage<TFileCursorImage>(stream, at, entry, shared)
+                           : ReadImage<TFileIconImage>(stream, at, entry, shared);
         }
         if (!image->HasData())
             continue;
@@ -101,7 +139,7 @@ bool TAdvancedIcon::LoadFromFile(const QString& path) {
     try {
         file.Seek(0, TSeekOrigin::soBeginning);
         image->LoadOldIcon(file);
-    } catch (const std::exception&) {
+    } catch (const Exception&) {
         return false;
     }
     if (!image->HasData())
@@ -123,7 +161,12 @@ bool TAdvancedIcon::LoadFromStreamAt(TStream& stream) {
 bool TAdvancedIcon::LoadFromCursorFile(const QString& path) {
     Images().Clear();
     TFileStream file(path, fmOpenRead | fmShareDenyWrite);
-    return ReadIconStream(file, 0, true, false);
+    if (!ReadIconStream(file, 0, true, false))
+        return false;
+    // A valid directory none of whose entries could be read is a damaged file, not an empty one.
+    if (Images().Count() == 0)
+        throw Exception(QStringLiteral("No images in cursor"));
+    return true;
 }
 
 bool TAdvancedIcon::LoadCursorFromStream(TStream& stream) {

@@ -58,7 +58,7 @@ void WriteIconStream(TStream& stream, uint16_t type, const std::vector<TIconStre
     const int64_t start = stream.Position();
     const size_t n = images.size();
     QByteArray dir(int(6 + 16 * n), '\0');
-    uint8_t* d = reinterpret_cast<uint8_t*>(dir.data());
+    uint8_t* d = MutableBytesOf(dir);
     PutU16LE(d + 2, type);
     PutU16LE(d + 4, uint16_t(n));
     uint32_t offset = uint32_t(dir.size());
@@ -135,7 +135,7 @@ bool ScanAniIconStreams(const QByteArray& file, const std::function<bool(int64_t
     const int64_t size = file.size();
     if (size < 12 || size > kMaxAniScanSize || std::memcmp(file.constData(), "RIFF", 4) != 0)
         return false;
-    const uint8_t* p = reinterpret_cast<const uint8_t*>(file.constData());
+    const uint8_t* p = BytesOf(file);
     if (int64_t(GetU32LE(p + 4)) > size)
         return false;
     int64_t pos;

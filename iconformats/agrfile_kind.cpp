@@ -1,11 +1,14 @@
 // File kind detection and the module icon-group walks.
 #include "iconformats/agrfile.h"
+#include "iconformats/peimage.h"
 
 #include "foundation/FileMappingStream.h"
 #include "foundation/afilesys.h"
 #include "platform/Endian.h"
+#include "platform/Exception.h"
 #include "platform/Streams.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -276,7 +279,7 @@ void DetectFileKind(const QString& path, TFileKind& kind, int& subValue) {
     } catch (const EFOpenError&) {
         kind = fkCannotOpen;
         subValue = 0;
-    } catch (const std::exception&) {
+    } catch (const Exception&) {
         // Detection never raises; a read failure midway leaves what was found so far.
     }
 }
@@ -285,7 +288,6 @@ void DetectFileKind(const QString& path, TFileKind& kind, int& subValue) {
 
 namespace {
 
-constexpr int64_t kWalkBudget = 1 << 20; // directory entries visited, at most
 
 struct Mod {
     const uint8_t* p;
@@ -327,84 +329,20 @@ int WalkNe(const Mod& m, size_t ne, bool& has) {
     }
 }
 
-// Entries of one resource directory at off: their number, and the position of the first.
-bool ResDir(const Mod& m, size_t off, size_t& first, size_t& count) {
-    if (!m.has(off, 16))
-        return false;
-    count = size_t(m.u16(off + 12)) + m.u16(off + 14);
-    first = off + 16;
-    if (!m.has(first, count * 8))
-        return false;
-    return true;
-}
-
-int WalkPe(const Mod& m, size_t pe, bool& is64, bool& has) {
-    if (!m.has(pe, 24))
-        return -1;
-    const size_t sections = m.u16(pe + 6);
-    const size_t optSize = m.u16(pe + 20);
-    const size_t opt = pe + 24;
-    if (!m.has(opt, optSize) || optSize < 2)
-        return -1;
-    const uint16_t magic = m.u16(opt);
-    size_t dirs, dirCount;
-    if (magic == 0x20B) {
-        is64 = true;
-        dirs = 112;
-        dirCount = 108;
-    } else if (magic == 0x10B || magic == 0x107) {
-        dirs = 96;
-        dirCount = 92;
-    } else {
+// Icon groups of a PE image: one per icon-group item of its resource tree.
+int WalkPe(const uint8_t* data, size_t size, bool& is64, bool& has) {
+    try {
+        const TPEResourceView view = ReadPEResources(data, size);
+        is64 = view.headers.is64;
+        if (!view.tree.hasRoot) return -1;
+        has = std::find(view.tree.rootTypes.begin(), view.tree.rootTypes.end(), QStringLiteral("14")) !=
+              view.tree.rootTypes.end();
+        int64_t total = 0;
+        for (const TPEResourceLeaf& leaf : view.tree.leaves) total += leaf.type == QLatin1String("14") ? 1 : 0;
+        return total > INT32_MAX ? INT32_MAX : int(total);
+    } catch (const EPEException&) {
         return -1;
     }
-    if (optSize < dirs + 3 * 8 || m.u32(opt + dirCount) < 3)
-        return -1;
-    const uint32_t rva = m.u32(opt + dirs + 16);
-    if (rva == 0)
-        return -1;
-    size_t table = 0;
-    bool found = false;
-    const size_t secTable = opt + optSize;
-    for (size_t i = 0; i < sections; ++i) {
-        const size_t s = secTable + i * 40;
-        if (!m.has(s, 40))
-            break;
-        if (m.u32(s + 12) == rva) {
-            table = m.u32(s + 20);
-            found = true;
-            break;
-        }
-    }
-    if (!found || !m.has(table, 16))
-        return -1;
-
-    int64_t budget = kWalkBudget;
-    int64_t total = 0;
-    size_t first, count;
-    if (!ResDir(m, table, first, count))
-        return 0;
-    for (size_t i = 0; i < count && budget > 0; ++i, --budget) {
-        const size_t e = first + i * 8;
-        if (m.u32(e) != 14)
-            continue;
-        has = true;
-        const uint32_t sub = m.u32(e + 4);
-        if (!(sub & 0x80000000u))
-            continue;
-        size_t first2, count2;
-        if (!ResDir(m, table + (sub & 0x7FFFFFFFu), first2, count2))
-            continue;
-        for (size_t j = 0; j < count2 && budget > 0; ++j, --budget) {
-            const uint32_t lang = m.u32(first2 + j * 8 + 4);
-            if (!(lang & 0x80000000u))
-                continue;
-            size_t first3, count3;
-            if (ResDir(m, table + (lang & 0x7FFFFFFFu), first3, count3))
-                total += int64_t(count3);
-        }
-    }
-    return total > INT32_MAX ? INT32_MAX : int(total);
 }
 
 int Walk(const uint8_t* data, size_t size, bool& is64, bool& has) {
@@ -419,7 +357,7 @@ int Walk(const uint8_t* data, size_t size, bool& is64, bool& has) {
     if (data[hdr] == 'N' && data[hdr + 1] == 'E')
         return WalkNe(m, hdr, has);
     if (std::memcmp(data + hdr, "PE\0\0", 4) == 0)
-        return WalkPe(m, hdr, is64, has);
+        return WalkPe(data, size, is64, has);
     return -1;
 }
 

@@ -110,6 +110,72 @@ struct ZDeflate {
     ~ZDeflate() { deflateEnd(&zs); }
 };
 
+// One sample of a packed row of samples at depth 1, 2, 4, 8 or 16 bits.
+unsigned GetSample(const uint8_t* row, size_t index, int depth) {
+    switch (depth) {
+    case 1: return (row[index >> 3] >> (7 - (index & 7))) & 1u;
+    case 2: return (row[index >> 2] >> (6 - 2 * (index & 3))) & 3u;
+    case 4: return (row[index >> 1] >> (4 - 4 * (index & 1))) & 15u;
+    case 8: return row[index];
+    default: return unsigned(row[2 * index]) << 8 | row[2 * index + 1];
+    }
+}
+
+void PutSample(uint8_t* row, size_t index, int depth, unsigned v) {
+    if (depth >= 8) {
+        if (depth == 16) {
+            row[2 * index] = uint8_t(v >> 8);
+            row[2 * index + 1] = uint8_t(v);
+        } else {
+            row[index] = uint8_t(v);
+        }
+        return;
+    }
+    const size_t perByte = size_t(8 / depth);
+    const int shift = int(8 - depth * (index % perByte + 1));
+    const unsigned mask = ((1u << depth) - 1) << shift;
+    uint8_t& b = row[index / perByte];
+    b = uint8_t((b & ~mask) | ((v << shift) & mask));
+}
+
+size_t KeySamples(const ImageInfo& info) { return info.colorType == COLOR_RGB ? 3 : 1; }
+
+bool SamplesAreKey(const ImageInfo& info, const uint8_t* row, int i) {
+    const size_t n = KeySamples(info);
+    for (size_t k = 0; k < n; ++k)
+        if (GetSample(row, size_t(i) * n + k, info.bitDepth) != info.colorKey[k]) return false;
+    return true;
+}
+
+// Alpha of a colour-keyed row: 0 where every sample equals the key at the stored depth.
+void StoreKeyAlpha(const ImageInfo& info, const uint8_t* src, int count, uint8_t* alpha, int x0, int dx) {
+    for (int i = 0; i < count; ++i) alpha[x0 + i * dx] = SamplesAreKey(info, src, i) ? 0 : 255;
+}
+
+// The way back: transparent pixels are written as the key itself, and an opaque pixel whose
+// samples would read back as the key gets a neighbouring last sample that decodes the same where
+// the depth (16 bits hold the high byte only) or the gamma table allows.
+void KeyRow(const ImageInfo& info, const std::array<uint8_t, 256>& gamma, const TPngPixels& px, uint8_t* out,
+            int count, int y, int x0, int dx) {
+    const uint8_t* alpha = px.AlphaRow(y);
+    if (!alpha) return;
+    const size_t n = KeySamples(info);
+    const int depth = info.bitDepth;
+    for (int i = 0; i < count; ++i) {
+        if (alpha[x0 + i * dx] == 0) {
+            for (size_t k = 0; k < n; ++k) PutSample(out, size_t(i) * n + k, depth, info.colorKey[k]);
+            continue;
+        }
+        if (!SamplesAreKey(info, out, i)) continue;
+        const unsigned key = info.colorKey[n - 1];
+        unsigned moved = key ^ 1u;
+        // The table rises monotonically: samples decoding like the key lie right beside it.
+        if (depth == 8 && key > 0 && gamma[key - 1] == gamma[key]) moved = key - 1;
+        else if (depth == 8 && key < 255 && gamma[key + 1] == gamma[key]) moved = key + 1;
+        PutSample(out, size_t(i) * n + n - 1, depth, moved);
+    }
+}
+
 // Places the pixels of one unfiltered row at x = x0, x0 + dx, ... of held row y.
 void StoreRow(const ImageInfo& info, const std::array<uint8_t, 256>& g, TPngPixels& px, const uint8_t* src,
               int count, int y, int x0, int dx) {
@@ -188,6 +254,7 @@ void StoreRow(const ImageInfo& info, const std::array<uint8_t, 256>& g, TPngPixe
         break;
     }
     }
+    if (info.hasColorKey && alpha) StoreKeyAlpha(info, src, count, alpha, x0, dx);
 }
 
 // Builds the PNG sample layout of the pixels at x = x0, x0 + dx, ... of held row y.
@@ -308,6 +375,18 @@ int Channels(uint8_t colorType) {
     }
 }
 
+uint64_t FilteredSize(const ImageInfo& info) {
+    const int bits = Channels(info.colorType) * info.bitDepth;
+    uint64_t total = 0;
+    for (int p = 0; p < (info.interlace ? 7 : 1); ++p) {
+        const Pass& pass = info.interlace ? kAdam7[p] : kWhole;
+        const int pw = PassSize(info.width, pass.x0, pass.dx);
+        const int ph = PassSize(info.height, pass.y0, pass.dy);
+        if (pw > 0 && ph > 0) total += uint64_t(ph) * (RowBytes(pw, bits) + 1);
+    }
+    return total;
+}
+
 void BuildGreyRamp(TPngPixels& pixels, const std::array<uint8_t, 256>& gamma) {
     if (pixels.bitsPerPixel > 8) return;
     const int n = 1 << pixels.bitsPerPixel;
@@ -369,8 +448,8 @@ void DecodeImage(const ImageInfo& info, const std::array<uint8_t, 256>& gamma, T
     }
 }
 
-void EncodeImage(const ImageInfo& infoIn, const std::array<uint8_t, 256>& inverseGamma, const TPngPixels& pixels,
-                 TFilters filters, int level, size_t bufferSize, const OutputFn& out) {
+void EncodeImage(const ImageInfo& infoIn, const std::array<uint8_t, 256>& gamma,
+                 const std::array<uint8_t, 256>& inverseGamma, const TPngPixels& pixels, TFilters filters, int level, size_t bufferSize, const OutputFn& out) {
     ImageInfo info = infoIn;
     if (info.bitDepth == 2) info.bitDepth = 4;  // 2-bit samples are held at 4 bits
     const int bits = Channels(info.colorType) * info.bitDepth;
@@ -407,6 +486,8 @@ void EncodeImage(const ImageInfo& infoIn, const std::array<uint8_t, 256>& invers
         std::fill(prev.begin(), prev.begin() + ptrdiff_t(n), 0);
         for (int r = 0; r < ph; ++r) {
             LoadRow(info, inverseGamma, pixels, raw.data(), pw, pass.y0 + r * pass.dy, pass.x0, pass.dx);
+            if (info.hasColorKey)
+                KeyRow(info, gamma, pixels, raw.data(), pw, pass.y0 + r * pass.dy, pass.x0, pass.dx);
             if (single >= 0) {
                 best[0] = uint8_t(single);
                 Filter(uint8_t(single), raw.data(), prev.data(), best.data() + 1, n, bpp);

@@ -14,6 +14,10 @@ struct ImageInfo {
     uint8_t bitDepth = 0;
     uint8_t colorType = 0;
     uint8_t interlace = 0;
+    // Grey and RGB images: samples equal to the key (at the stored depth) are fully transparent,
+    // the others opaque, in an alpha plane the pixels must have.
+    bool hasColorKey = false;
+    std::array<uint16_t, 3> colorKey{};
 };
 
 // True for the bit depth / colour type pairs the format allows.
@@ -21,7 +25,16 @@ bool ValidDepth(uint8_t colorType, uint8_t bitDepth);
 // Bits per held pixel: 1, 4, 8 or 24.
 int HeldBits(uint8_t colorType, uint8_t bitDepth);
 bool HasAlphaPlane(uint8_t colorType);
+// True when decoding fills an alpha plane: alpha in the data or a colour key.
+inline bool NeedsAlphaPlane(const ImageInfo& info) {
+    return HasAlphaPlane(info.colorType) || info.hasColorKey;
+}
 int Channels(uint8_t colorType);
+
+// Most bytes deflate yields per byte of compressed data.
+inline constexpr uint64_t MaxDeflateRatio = 1032;
+// Bytes of the filtered rows of every pass, filter-type bytes included: what the data must yield.
+uint64_t FilteredSize(const ImageInfo& info);
 
 // The grey ramp of a grey image: entry i of 2^bits is gamma(round(i x 255 / (2^bits - 1))).
 void BuildGreyRamp(TPngPixels& pixels, const std::array<uint8_t, 256>& gamma);
@@ -34,8 +47,8 @@ void DecodeImage(const ImageInfo& info, const std::array<uint8_t, 256>& gamma, T
 
 // Receives the deflate output: full buffers of bufferSize bytes, then once the rest (final).
 using OutputFn = std::function<void(const uint8_t* data, size_t size, bool final)>;
-void EncodeImage(const ImageInfo& info, const std::array<uint8_t, 256>& inverseGamma,
-                 const TPngPixels& pixels, TFilters filters, int level, size_t bufferSize,
+void EncodeImage(const ImageInfo& info, const std::array<uint8_t, 256>& gamma,
+                 const std::array<uint8_t, 256>& inverseGamma, const TPngPixels& pixels, TFilters filters, int level, size_t bufferSize,
                  const OutputFn& out);
 
 } // namespace glint::pngcodec

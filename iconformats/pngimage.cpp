@@ -64,7 +64,9 @@ EPNGZLIBError::EPNGZLIBError(int zlibStatus)
 // ---- held pixels
 
 void TPngPixels::Create(int w, int h, int bpp, bool withAlpha) {
+    const auto table = colorTable;
     Clear();
+    colorTable = table;
     width = w;
     height = h;
     bitsPerPixel = bpp;
@@ -111,25 +113,12 @@ void TChunk::SaveToStream(TStream& stream) { WriteChunk(stream, data_); }
 
 // IHDR
 
-TChunkIHDR::TChunkIHDR(TPNGImage& owner) : TChunk(owner) { name_ = ClassChunkName(); }
-
-void TChunkIHDR::Assign(const TChunk& source) {
-    TChunk::Assign(source);
-    const auto& s = static_cast<const TChunkIHDR&>(source);
-    Width = s.Width;
-    Height = s.Height;
-    BitDepth = s.BitDepth;
-    ColorType = s.ColorType;
-    CompressionMethod = s.CompressionMethod;
-    FilterMethod = s.FilterMethod;
-    InterlaceMethod = s.InterlaceMethod;
-    pixels_ = s.pixels_;
-}
+TChunkIHDR::TChunkIHDR(TPNGImage& owner) : TChunkWithFields(owner) { name_ = ClassChunkName(); }
 
 void TChunkIHDR::LoadFromStream(TStream& stream, const QByteArray& name, uint32_t size) {
     TChunk::LoadFromStream(stream, name, size);
     if (data_.size() < 13) throw EPngInvalidIHDR();
-    const auto* d = reinterpret_cast<const uint8_t*>(data_.constData());
+    const auto* d = BytesOf(data_);
     Width = GetU32BE(d);
     Height = GetU32BE(d + 4);
     BitDepth = d[8];
@@ -144,19 +133,25 @@ void TChunkIHDR::LoadFromStream(TStream& stream, const QByteArray& name, uint32_
     if (FilterMethod != 0 || !pngcodec::ValidDepth(ColorType, BitDepth)) throw EPngInvalidIHDR();
     if (int64_t(Width) * int64_t(Height) > MaxPngPixels) throw EPNGSizeExceeds();
     Owner().InterlaceMethod = InterlaceMethod;
-    PrepareImageData();
+    // The pixel block waits for the image data: a header alone may claim far more than the file
+    // can fill.
+    pixels.Clear();
 }
 
 void TChunkIHDR::PrepareImageData() {
-    pixels_.Create(int(Width), int(Height), pngcodec::HeldBits(ColorType, BitDepth),
+    pixels.Create(int(Width), int(Height), pngcodec::HeldBits(ColorType, BitDepth),
                    pngcodec::HasAlphaPlane(ColorType));
 }
 
 void TChunkIHDR::SaveToStream(TStream& stream) {
-    if (BitDepth == 2) BitDepth = 4;  // the pixels are held at 4 bits
+    if (BitDepth == 2) {
+        BitDepth = 4;  // the pixels are held at 4 bits, grey samples as 5 x s
+        auto* trns = Owner().Chunks().ItemFromClass<TChunktRNS>();
+        if (trns && trns->HasColorKey && ColorType == COLOR_GRAYSCALE) trns->ColorKey[0] = uint16_t(trns->ColorKey[0] * 5);
+    }
     InterlaceMethod = Owner().InterlaceMethod;
     QByteArray d(13, '\0');
-    auto* p = reinterpret_cast<uint8_t*>(d.data());
+    auto* p = MutableBytesOf(d);
     PutU32BE(p, Width);
     PutU32BE(p + 4, Height);
     p[8] = BitDepth;
@@ -190,7 +185,7 @@ void TChunkPLTE::LoadFromStream(TStream& stream, const QByteArray& name, uint32_
     TChunkIHDR* h = Owner().Header();
     if (!h) return;
     const auto& g = Owner().GammaTable;
-    const auto* d = reinterpret_cast<const uint8_t*>(data_.constData());
+    const auto* d = BytesOf(data_);
     for (int i = 0; i < count_; ++i) {
         const uint8_t* e = d + 3 * i;
         h->Pixels().colorTable[size_t(i)] = uint32_t(g[e[2]]) | uint32_t(g[e[1]]) << 8 | uint32_t(g[e[0]]) << 16;
@@ -213,16 +208,9 @@ void TChunkPLTE::SaveToStream(TStream& stream) {
 
 // tRNS
 
-TChunktRNS::TChunktRNS(TPNGImage& owner) : TChunk(owner) {
+TChunktRNS::TChunktRNS(TPNGImage& owner) : TChunkWithFields(owner) {
     name_ = ClassChunkName();
     PaletteAlpha.fill(255);
-}
-
-void TChunktRNS::Assign(const TChunk& source) {
-    TChunk::Assign(source);
-    const auto& s = static_cast<const TChunktRNS&>(source);
-    PaletteAlpha = s.PaletteAlpha;
-    Count = s.Count;
 }
 
 void TChunktRNS::LoadFromStream(TStream& stream, const QByteArray& name, uint32_t size) {
@@ -233,58 +221,55 @@ void TChunktRNS::LoadFromStream(TStream& stream, const QByteArray& name, uint32_
         Count = int(std::min<qsizetype>(data_.size(), 256));
         PaletteAlpha.fill(255);
         std::memcpy(PaletteAlpha.data(), data_.constData(), size_t(Count));
+    } else if (h && (h->ColorType == COLOR_GRAYSCALE || h->ColorType == COLOR_RGB)) {
+        // Too short a chunk marks nothing transparent.
+        const int samples = h->ColorType == COLOR_RGB ? 3 : 1;
+        HasColorKey = data_.size() >= 2 * samples;
+        for (int i = 0; i < samples && HasColorKey; ++i)
+            ColorKey[size_t(i)] = GetU16BE(BytesOf(data_) + 2 * i);
     }
 }
 
 void TChunktRNS::SaveToStream(TStream& stream) {
     TChunkIHDR* h = Owner().Header();
-    if (h && h->ColorType == COLOR_PALETTE)
+    if (h && h->ColorType == COLOR_PALETTE) {
         data_ = QByteArray(reinterpret_cast<const char*>(PaletteAlpha.data()), std::clamp(Count, 0, 256));
+    } else if (HasColorKey) {
+        // The key as the image data is written; unchanged for data written at its stored depth.
+        const int samples = h && h->ColorType == COLOR_RGB ? 3 : 1;
+        QByteArray key(2 * samples, '\0');
+        for (int i = 0; i < samples; ++i) PutU16BE(MutableBytesOf(key) + 2 * i, ColorKey[size_t(i)]);
+        data_.replace(0, key.size(), key);
+    }
     WriteChunk(stream, data_);
 }
 
 // gAMA
 
-TChunkgAMA::TChunkgAMA(TPNGImage& owner) : TChunk(owner) { name_ = ClassChunkName(); }
-
-void TChunkgAMA::Assign(const TChunk& source) {
-    TChunk::Assign(source);
-    Gamma = static_cast<const TChunkgAMA&>(source).Gamma;
-}
+TChunkgAMA::TChunkgAMA(TPNGImage& owner) : TChunkWithFields(owner) { name_ = ClassChunkName(); }
 
 void TChunkgAMA::LoadFromStream(TStream& stream, const QByteArray& name, uint32_t size) {
     TChunk::LoadFromStream(stream, name, size);
     if (data_.size() < 4) return;  // nothing to go by: the tables stay as they are
-    Gamma = GetU32BE(reinterpret_cast<const uint8_t*>(data_.constData()));
+    Gamma = GetU32BE(BytesOf(data_));
     Owner().BuildGammaTables(Gamma);
 }
 
 void TChunkgAMA::SaveToStream(TStream& stream) {
     QByteArray d(4, '\0');
-    PutU32BE(reinterpret_cast<uint8_t*>(d.data()), Gamma);
+    PutU32BE(MutableBytesOf(d), Gamma);
     data_ = d;
     WriteChunk(stream, d);
 }
 
 // tIME
 
-TChunktIME::TChunktIME(TPNGImage& owner) : TChunk(owner) { name_ = ClassChunkName(); }
-
-void TChunktIME::Assign(const TChunk& source) {
-    TChunk::Assign(source);
-    const auto& s = static_cast<const TChunktIME&>(source);
-    Year = s.Year;
-    Month = s.Month;
-    Day = s.Day;
-    Hour = s.Hour;
-    Minute = s.Minute;
-    Second = s.Second;
-}
+TChunktIME::TChunktIME(TPNGImage& owner) : TChunkWithFields(owner) { name_ = ClassChunkName(); }
 
 void TChunktIME::LoadFromStream(TStream& stream, const QByteArray& name, uint32_t size) {
     TChunk::LoadFromStream(stream, name, size);
     if (data_.size() != 7) return;
-    const auto* d = reinterpret_cast<const uint8_t*>(data_.constData());
+    const auto* d = BytesOf(data_);
     Year = GetU16BE(d);
     Month = d[2];
     Day = d[3];
@@ -295,7 +280,7 @@ void TChunktIME::LoadFromStream(TStream& stream, const QByteArray& name, uint32_
 
 void TChunktIME::SaveToStream(TStream& stream) {
     QByteArray d(7, '\0');
-    auto* p = reinterpret_cast<uint8_t*>(d.data());
+    auto* p = MutableBytesOf(d);
     PutU16BE(p, Year);
     p[2] = Month;
     p[3] = Day;
@@ -308,14 +293,7 @@ void TChunktIME::SaveToStream(TStream& stream) {
 
 // tEXt
 
-TChunktEXt::TChunktEXt(TPNGImage& owner) : TChunk(owner) { name_ = ClassChunkName(); }
-
-void TChunktEXt::Assign(const TChunk& source) {
-    TChunk::Assign(source);
-    const auto& s = static_cast<const TChunktEXt&>(source);
-    Keyword = s.Keyword;
-    Text = s.Text;
-}
+TChunktEXt::TChunktEXt(TPNGImage& owner) : TChunkWithFields(owner) { name_ = ClassChunkName(); }
 
 void TChunktEXt::LoadFromStream(TStream& stream, const QByteArray& name, uint32_t size) {
     TChunk::LoadFromStream(stream, name, size);
@@ -344,6 +322,18 @@ void TChunkIDAT::LoadFromStream(TStream& stream, const QByteArray& name, uint32_
     data_.clear();
     TChunkIHDR* h = Owner().Header();
     if (!h) throw EPNGIHDRNotFirst();
+    pngcodec::ImageInfo info{h->Width, h->Height, h->BitDepth, h->ColorType, h->InterlaceMethod};
+    if (const auto* trns = Owner().Chunks().ItemFromClass<TChunktRNS>(); trns && trns->HasColorKey) {
+        info.hasColorKey = true;
+        info.colorKey = trns->ColorKey;
+    }
+    // Deflate yields at most about 1032 bytes per byte it reads: data that cannot fill the image
+    // ends before it does, so the block is not made for it.
+    const uint64_t compressed = uint64_t(size) + uint64_t(std::max<int64_t>(stream.Remaining(), 0));
+    if (pngcodec::FilteredSize(info) > compressed * pngcodec::MaxDeflateRatio + pngcodec::MaxDeflateRatio)
+        throw EPNGZLIBError(Z_STREAM_END);
+    h->Pixels().Create(int(h->Width), int(h->Height), pngcodec::HeldBits(h->ColorType, h->BitDepth),
+                       pngcodec::NeedsAlphaPlane(info));
     if (h->ColorType == COLOR_GRAYSCALE || h->ColorType == COLOR_GRAYSCALEALPHA)
         pngcodec::BuildGreyRamp(h->Pixels(), Owner().GammaTable);
 
@@ -374,7 +364,6 @@ void TChunkIDAT::LoadFromStream(TStream& stream, const QByteArray& name, uint32_
     };
 
     // Whatever follows the image inside the last chunk is not inflated.
-    pngcodec::ImageInfo info{h->Width, h->Height, h->BitDepth, h->ColorType, h->InterlaceMethod};
     pngcodec::DecodeImage(info, Owner().GammaTable, h->Pixels(), next);
 }
 
@@ -388,7 +377,11 @@ void TChunkIDAT::SaveToStream(TStream& stream) {
         ++written;
     };
     pngcodec::ImageInfo info{h->Width, h->Height, h->BitDepth, h->ColorType, Owner().InterlaceMethod};
-    pngcodec::EncodeImage(info, Owner().InverseGamma, h->Pixels(), Owner().Filters, Owner().CompressionLevel,
+    if (const auto* trns = Owner().Chunks().ItemFromClass<TChunktRNS>(); trns && trns->HasColorKey) {
+        info.hasColorKey = true;
+        info.colorKey = trns->ColorKey;
+    }
+    pngcodec::EncodeImage(info, Owner().GammaTable, Owner().InverseGamma, h->Pixels(), Owner().Filters, Owner().CompressionLevel,
                           std::max<uint32_t>(Owner().MaxIdatSize, 1), out);
 }
 
@@ -500,7 +493,7 @@ uint8_t* TPNGImage::AlphaScanline(int y) {
 bool TPNGImage::HasAlpha() const {
     TChunkIHDR* h = Header();
     if (!h) return false;
-    if (h->ColorType == COLOR_GRAYSCALEALPHA || h->ColorType == COLOR_RGBALPHA) return true;
+    if (pngcodec::HasAlphaPlane(h->ColorType) || !h->Pixels().alpha.empty()) return true;  // or a colour key
     if (h->ColorType == COLOR_PALETTE) {
         if (auto* t = chunks_.ItemFromClass<TChunktRNS>())
             return std::any_of(t->PaletteAlpha.begin(), t->PaletteAlpha.end(), [](uint8_t a) { return a != 255; });

@@ -133,14 +133,18 @@ protected:
     TPNGImage* owner_;
 };
 
-class TChunkIHDR : public TChunk {
+// A chunk class whose decoded fields sit in a plain struct: copies take the struct whole.
+template <typename Self, typename Fields>
+class TChunkWithFields : public TChunk, public Fields {
 public:
-    explicit TChunkIHDR(TPNGImage& owner);
-    static QByteArray ClassChunkName() { return QByteArrayLiteral("IHDR"); }
-    void Assign(const TChunk& source) override;
-    void LoadFromStream(TStream& stream, const QByteArray& name, uint32_t size) override;
-    void SaveToStream(TStream& stream) override;
+    using TChunk::TChunk;
+    void Assign(const TChunk& source) override {
+        TChunk::Assign(source);
+        static_cast<Fields&>(*this) = static_cast<const Fields&>(static_cast<const Self&>(source));
+    }
+};
 
+struct TChunkIHDRFields {
     uint32_t Width = 0;
     uint32_t Height = 0;
     uint8_t BitDepth = 0;
@@ -148,14 +152,20 @@ public:
     uint8_t CompressionMethod = 0;
     uint8_t FilterMethod = 0;
     uint8_t InterlaceMethod = 0;
+    TPngPixels pixels;
+};
 
-    TPngPixels& Pixels() { return pixels_; }
-    const TPngPixels& Pixels() const { return pixels_; }
+class TChunkIHDR : public TChunkWithFields<TChunkIHDR, TChunkIHDRFields> {
+public:
+    explicit TChunkIHDR(TPNGImage& owner);
+    static QByteArray ClassChunkName() { return QByteArrayLiteral("IHDR"); }
+    void LoadFromStream(TStream& stream, const QByteArray& name, uint32_t size) override;
+    void SaveToStream(TStream& stream) override;
+
+    TPngPixels& Pixels() { return pixels; }
+    const TPngPixels& Pixels() const { return pixels; }
     // Makes the held storage for the current fields, cleared to zero.
     void PrepareImageData();
-
-private:
-    TPngPixels pixels_;
 };
 
 class TChunkPLTE : public TChunk {
@@ -175,52 +185,60 @@ private:
     int count_ = 0;
 };
 
-class TChunktRNS : public TChunk {
+struct TChunktRNSFields {
+    // Palette images: the alpha of each index.
+    std::array<uint8_t, 256> PaletteAlpha;
+    int Count = 0;
+    // Grey and RGB images: the one fully transparent colour, as stored (grey in [0]).
+    bool HasColorKey = false;
+    std::array<uint16_t, 3> ColorKey{};
+};
+
+class TChunktRNS : public TChunkWithFields<TChunktRNS, TChunktRNSFields> {
 public:
     explicit TChunktRNS(TPNGImage& owner);
     static QByteArray ClassChunkName() { return QByteArrayLiteral("tRNS"); }
-    void Assign(const TChunk& source) override;
     void LoadFromStream(TStream& stream, const QByteArray& name, uint32_t size) override;
     void SaveToStream(TStream& stream) override;
-
-    std::array<uint8_t, 256> PaletteAlpha;
-    int Count = 0;
 };
 
-class TChunkgAMA : public TChunk {
-public:
-    explicit TChunkgAMA(TPNGImage& owner);
-    static QByteArray ClassChunkName() { return QByteArrayLiteral("gAMA"); }
-    void Assign(const TChunk& source) override;
-    void LoadFromStream(TStream& stream, const QByteArray& name, uint32_t size) override;
-    void SaveToStream(TStream& stream) override;
-
+struct TChunkgAMAFields {
     uint32_t Gamma = 1;
 };
 
-class TChunktIME : public TChunk {
+class TChunkgAMA : public TChunkWithFields<TChunkgAMA, TChunkgAMAFields> {
 public:
-    explicit TChunktIME(TPNGImage& owner);
-    static QByteArray ClassChunkName() { return QByteArrayLiteral("tIME"); }
-    void Assign(const TChunk& source) override;
+    explicit TChunkgAMA(TPNGImage& owner);
+    static QByteArray ClassChunkName() { return QByteArrayLiteral("gAMA"); }
     void LoadFromStream(TStream& stream, const QByteArray& name, uint32_t size) override;
     void SaveToStream(TStream& stream) override;
+};
 
+struct TChunktIMEFields {
     uint16_t Year = 0;
     uint8_t Month = 0, Day = 0, Hour = 0, Minute = 0, Second = 0;
 };
 
-class TChunktEXt : public TChunk {
+class TChunktIME : public TChunkWithFields<TChunktIME, TChunktIMEFields> {
 public:
-    explicit TChunktEXt(TPNGImage& owner);
-    static QByteArray ClassChunkName() { return QByteArrayLiteral("tEXt"); }
-    void Assign(const TChunk& source) override;
+    explicit TChunktIME(TPNGImage& owner);
+    static QByteArray ClassChunkName() { return QByteArrayLiteral("tIME"); }
     void LoadFromStream(TStream& stream, const QByteArray& name, uint32_t size) override;
     void SaveToStream(TStream& stream) override;
+};
 
+struct TChunktEXtFields {
     // Latin-1 bytes, as stored.
     QByteArray Keyword;
     QByteArray Text;
+};
+
+class TChunktEXt : public TChunkWithFields<TChunktEXt, TChunktEXtFields> {
+public:
+    explicit TChunktEXt(TPNGImage& owner);
+    static QByteArray ClassChunkName() { return QByteArrayLiteral("tEXt"); }
+    void LoadFromStream(TStream& stream, const QByteArray& name, uint32_t size) override;
+    void SaveToStream(TStream& stream) override;
 };
 
 class TChunkIDAT : public TChunk {

@@ -175,7 +175,7 @@ void TPNGImage::AssignTo(TBitmap& dest) const {
     const TPngPixels& px = h->Pixels();
     const int w = px.width, hgt = px.height;
 
-    if (pngcodec::HasAlphaPlane(h->ColorType)) {
+    if (!px.alpha.empty()) {  // alpha samples, or a colour key of a grey or RGB image
         Reformat(dest, pf32bit, w, hgt);
         for (int y = 0; y < hgt; ++y) {
             const uint8_t* src = px.Row(y);
@@ -185,7 +185,7 @@ void TPNGImage::AssignTo(TBitmap& dest) const {
                 if (px.bitsPerPixel == 24) {
                     std::memcpy(d, src + 3 * x, 3);
                 } else {
-                    const uint32_t c = px.colorTable[src[x]];
+                    const uint32_t c = px.colorTable[size_t(HeldIndex(src, x, px.bitsPerPixel))];
                     d[0] = uint8_t(c);
                     d[1] = uint8_t(c >> 8);
                     d[2] = uint8_t(c >> 16);

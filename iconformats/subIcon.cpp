@@ -20,8 +20,6 @@ namespace {
 
 [[noreturn]] void InvalidImage() { throw EIconImageError(SInvalidImage); }
 
-const uint8_t* Bytes(const QByteArray& a) { return reinterpret_cast<const uint8_t*>(a.constData()); }
-
 const char* ShortDepthText(int bits) {
     switch (bits) {
     case 1: return "2";
@@ -152,6 +150,23 @@ void TSubIcon::LoadFromEntryData(TStream& stream, const TIconDirEntry& entry) {
     CheckImage();
 }
 
+void TSubIcon::LoadFromEntryPng(const TIconDirEntry& entry, QByteArray data, const TPNGImage& png) {
+    ResetData();
+    entry_ = entry;
+    SetData(std::move(data));
+    if (!IsPNG()) InvalidImage();
+    CheckPngSides(data_);
+    UnpackPNG(png, *this);
+    Packed = true;
+}
+
+void TSubIcon::CheckPngSides(const QByteArray& data) {
+    if (data.size() <= 8 || std::memcmp(data.constData(), PngSignature, 8) != 0) return;
+    if (GetPngWidth(BytesOf(data), data.size()) > uint32_t(MaxSide) ||
+        GetPngHeight(BytesOf(data), data.size()) > uint32_t(MaxSide))
+        InvalidImage();
+}
+
 const TResourceDetails* TSubIcon::ReadGroupEntry(TStream& group, const TResourceModule& module,
                                                  const QString& type) {
     ResetData();
@@ -179,8 +194,8 @@ void TSubIcon::LoadCursorFromModule(TStream& group, const TResourceModule& modul
         entry_.dwBytesInRes = 0;
         throw EIconImageError(SInvalidResourceSize);
     }
-    HotSpotX = GetI16LE(reinterpret_cast<const uint8_t*>(bytes.constData()));
-    HotSpotY = GetI16LE(reinterpret_cast<const uint8_t*>(bytes.constData()) + 2);
+    HotSpotX = GetI16LE(BytesOf(bytes));
+    HotSpotY = GetI16LE(BytesOf(bytes) + 2);
     SetData(bytes.mid(4));
     CheckImage();
 }
@@ -226,7 +241,7 @@ void TSubIcon::WriteData(TStream& stream) const {
 }
 
 int TSubIcon::HeaderWord(int offset) const {
-    return data_.size() >= offset + 2 ? GetU16LE(Bytes(data_) + offset) : 0;
+    return data_.size() >= offset + 2 ? GetU16LE(BytesOf(data_) + offset) : 0;
 }
 
 void TSubIcon::CheckImage() {
@@ -238,7 +253,7 @@ void TSubIcon::CheckImage() {
     }
     Packed = false;
     if (data_.size() < BitmapInfoHeaderSize) InvalidImage();
-    const uint8_t* p = Bytes(data_);
+    const uint8_t* p = BytesOf(data_);
     entry_.wPlanes = GetU16LE(p + 12);
     entry_.wBitCount = GetU16LE(p + 14);
     const uint32_t depth = uint32_t(entry_.wPlanes) * entry_.wBitCount;
@@ -260,26 +275,26 @@ bool TSubIcon::IsPNG() const {
 
 int TSubIcon::GetWidth() const {
     if (!HasData()) return 0;
-    if (IsPNG()) return int(std::min<uint32_t>(GetPngWidth(Bytes(data_), data_.size()), INT32_MAX));
-    return data_.size() >= 8 ? GetI32LE(Bytes(data_) + 4) : 0;
+    if (IsPNG()) return int(std::min<uint32_t>(GetPngWidth(BytesOf(data_), data_.size()), INT32_MAX));
+    return data_.size() >= 8 ? GetI32LE(BytesOf(data_) + 4) : 0;
 }
 
 int TSubIcon::GetHeight() const {
     if (!HasData()) return 0;
-    if (IsPNG()) return int(std::min<uint32_t>(GetPngHeight(Bytes(data_), data_.size()), INT32_MAX));
-    return data_.size() >= 12 ? GetI32LE(Bytes(data_) + 8) / 2 : 0;
+    if (IsPNG()) return int(std::min<uint32_t>(GetPngHeight(BytesOf(data_), data_.size()), INT32_MAX));
+    return data_.size() >= 12 ? GetI32LE(BytesOf(data_) + 8) / 2 : 0;
 }
 
 int TSubIcon::GetBitsPerPixel() const {
     if (!HasData()) return 0;
-    if (IsPNG()) return GetPngBitsPerPixel(Bytes(data_), data_.size());
+    if (IsPNG()) return GetPngBitsPerPixel(BytesOf(data_), data_.size());
     if (depth_ == 0) depth_ = int(std::min<uint32_t>(uint32_t(HeaderWord(12)) * uint32_t(HeaderWord(14)), INT32_MAX));
     return depth_;
 }
 
 int64_t TSubIcon::GetPixelBits() const {
     if (!HasData() || IsPNG() || data_.size() < BitmapInfoHeaderSize) return -1;
-    const TBitmapInfoHeader h = DecodeBitmapInfoHeader(Bytes(data_));
+    const TBitmapInfoHeader h = DecodeBitmapInfoHeader(BytesOf(data_));
     return int64_t(GetDibHeaderSize(h));
 }
 
@@ -287,7 +302,7 @@ bool TSubIcon::GetBitsSize(int64_t& offset, int64_t& size) const {
     offset = GetPixelBits();
     size = 0;
     if (offset < 0) return false;
-    const TBitmapInfoHeader h = DecodeBitmapInfoHeader(Bytes(data_));
+    const TBitmapInfoHeader h = DecodeBitmapInfoHeader(BytesOf(data_));
     const int64_t rows = h.biHeight / 2;
     const int64_t want = rows > 0 ? int64_t(DibRowBytes(std::max(h.biWidth, 0), GetBitsPerPixel())) * rows : 0;
     offset = std::min<int64_t>(offset, data_.size());
@@ -361,8 +376,8 @@ bool TSubIcon::IsSameImage(const TSubIcon& other) const {
         other.GetBitsSize(o2, s2);
         if (s1 != s2) return false;
         if (s1 <= 3) return true;
-        const uint8_t* p = Bytes(data_) + o1;
-        const uint8_t* q = Bytes(other.data_) + o2;
+        const uint8_t* p = BytesOf(data_) + o1;
+        const uint8_t* q = BytesOf(other.data_) + o2;
         // A fully transparent pixel counts as 0, whatever colour it carries.
         for (int64_t i = 0; i + 4 <= s1; i += 4) {
             const uint32_t a = p[i + 3] ? GetU32LE(p + i) : 0;

@@ -121,6 +121,11 @@ public:
     void LoadCursorFromEntryAt(TStream& stream, const TIconDirHeader& header, int64_t base);
     // Byte-count bytes at the position are the data; a short stream raises "Invalid image".
     void LoadFromEntryData(TStream& stream, const TIconDirEntry& entry);
+    // As LoadFromEntryData for PNG data already decoded into png (entries may share their data).
+    void LoadFromEntryPng(const TIconDirEntry& entry, QByteArray data, const TPNGImage& png);
+    // Raises "Invalid image" for PNG data whose header claims a side above MaxSide, so such data
+    // is refused before it is decoded.
+    static void CheckPngSides(const QByteArray& data);
     // The 14-byte group entry (12 entry bytes, 16-bit resource number) at the group stream's
     // position; the icon resource (type "3", the number as decimal text) is the data.
     void LoadFromModule(TStream& group, const TResourceModule& module);
@@ -219,6 +224,8 @@ public:
     // Makes target (this image or another) hold this image's PNG data as bitmap data of the
     // entry's bit count; the packed flag is cleared.
     void UnpackPNG(TSubIcon& target) const;
+    // As UnpackPNG with this image's data already decoded into png.
+    void UnpackPNG(const TPNGImage& png, TSubIcon& target) const;
 
 protected:
     // The class of a copy.
@@ -299,5 +306,24 @@ void DrawGraphicTileStyle(const TGraphic& graphic, TBitmap& target, int x, int y
 // at its own size (an empty bitmap when the icon has no image).
 void DrawBestImageToPicture(TBitmapFix32& picture, const TAdvancedIcon& icon, int width, int height, int depth,
                             TColor background);
+
+// ---- Colour texts ----
+// "Transparent", "Inverted", the colour's name without "cl" ("Red"), else "#rrggbb".
+QString ColorToText(TColor c);
+// As ColorToText for the special codes and alpha 255; otherwise "#aarrggbb".
+QString ColorAlphaToText(TColor c, uint8_t alpha);
+// "Transparent", "Inverted", or the code as a signed decimal number (what StringToColor reads).
+QString ColorValueToText(TColor c);
+// "Transparent", "Inverted", the name without "cl", or an empty text.
+QString ColorToIdentText(TColor c);
+// Parses a colour a user typed or pasted: names, "#rrggbb", "#aarrggbb", "$bbggrr", numbers,
+// "r= g= b= [a=]", "c= m= y= k=", "h= s= l=" (0..240), each optionally led by an opacity
+// percentage ("50%red"). The result has red in byte 0 and the alpha in byte 3. False for a text
+// that names no colour; never raises.
+bool TextToColor(const QString& text, uint32_t& color, bool& inverted);
+// The clipboard holds a short text (under 24 characters) that parses as a colour.
+bool ClipboardHasColor();
+// The decimal digits right after "<letter>=" in text; empty when that pair is absent.
+QString GetKeyDigits(const QString& text, QChar letter);
 
 } // namespace glint

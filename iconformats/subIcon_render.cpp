@@ -18,8 +18,6 @@ namespace glint {
 
 namespace {
 
-const uint8_t* Bytes(const QByteArray& a) { return reinterpret_cast<const uint8_t*>(a.constData()); }
-
 // Where the parts of bitmap icon data lie.
 struct TIconLayout {
     TDibHeaderInfo info;
@@ -32,7 +30,7 @@ struct TIconLayout {
 // False when the header cannot be read; width or height may then still be 0.
 bool ParseIconLayout(const QByteArray& data, TIconLayout& L) {
     if (data.size() < BitmapInfoHeaderSize) return false;
-    const uint8_t* p = Bytes(data);
+    const uint8_t* p = BytesOf(data);
     L.width = GetI32LE(p + 4);
     L.height = GetI32LE(p + 8) / 2;
     L.depth = int(std::min<uint32_t>(uint32_t(GetU16LE(p + 12)) * GetU16LE(p + 14), 255));
@@ -81,7 +79,7 @@ void Fallback(TBitmap& b, TPixelFormat format, int w, int h, TColor background) 
 bool DecodeColour(const TIconLayout& L, const QByteArray& data, TBitmap& out) {
     if (L.colourAt > uint64_t(data.size()) || L.colourSize > uint64_t(data.size()) - L.colourAt) return false;
     try {
-        DecodeDibPixels(L.info, Bytes(data) + L.colourAt, size_t(L.colourSize), out, false, L.height);
+        DecodeDibPixels(L.info, BytesOf(data) + L.colourAt, size_t(L.colourSize), out, false, L.height);
     } catch (const Exception&) {
         return false;
     }
@@ -93,7 +91,7 @@ bool DecodeMask(const TIconLayout& L, const QByteArray& data, TBitmap& out) {
     if (!SaneSize(L.width, L.height)) return false;
     MakeMono(out);
     out.SetSize(L.width, L.height);
-    std::memcpy(out.Bits(), Bytes(data) + L.maskAt, size_t(L.maskSize));
+    std::memcpy(out.Bits(), BytesOf(data) + L.maskAt, size_t(L.maskSize));
     const int rest = L.width % 8;
     if (rest)
         for (int y = 0; y < L.height; ++y) {
@@ -525,11 +523,14 @@ void TSubIcon::PackPNG(TSubIcon& target) const {
 }
 
 void TSubIcon::UnpackPNG(TSubIcon& target) const {
+    CheckPngSides(data_);
     TPNGImage png;
-    {
-        TSpanStream stream(data_);
-        png.LoadFromStream(stream);
-    }
+    TSpanStream stream(data_);
+    png.LoadFromStream(stream);
+    UnpackPNG(png, target);
+}
+
+void TSubIcon::UnpackPNG(const TPNGImage& png, TSubIcon& target) const {
     const int B = entry_.wBitCount;
     const TIconDirEntry myEntry = entry_;
     const int16_t hx = HotSpotX, hy = HotSpotY;

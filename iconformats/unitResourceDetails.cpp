@@ -62,7 +62,7 @@ std::unique_ptr<TResourceDetails> TResourceDetails::CreateResourceDetails(TResou
                 item = cls->Create(owner, language, name, type, size, data);
                 break;
             }
-    } catch (const std::exception&) {
+    } catch (const Exception&) {
         item.reset();
     }
     if (!item) try {
@@ -71,7 +71,7 @@ std::unique_ptr<TResourceDetails> TResourceDetails::CreateResourceDetails(TResou
                     item = cls->Create(owner, language, name, type, size, data);
                     break;
                 }
-        } catch (const std::exception&) {
+        } catch (const Exception&) {
             item.reset();
         }
     if (!item) item = std::make_unique<TResourceDetails>(owner, language, name, type, size, data);

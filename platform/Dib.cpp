@@ -4,6 +4,7 @@
 #include "platform/ColorMatch.h"
 #include "platform/Streams.h"
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -13,104 +14,58 @@ namespace {
 
 [[noreturn]] void Invalid() { throw EInvalidGraphic(QStringLiteral("Bitmap image is not valid")); }
 
-// What the headers say, checked; the pixel rows are not looked at yet.
-struct TDibLayout {
-    TPixelFormat format = pfDevice;
-    int width = 0;
-    int height = 0;
-    bool topDown = false;
-    uint64_t headerBytes = 0; // header plus the masks that follow a 40-byte header
-    uint64_t tableBytes = 0;  // the colour table as stored
-    std::vector<uint32_t> table;
-    uint64_t rowBytes = 0;
-    uint64_t pixelBytes = 0;   // uncompressed: the rows as stored
-    uint32_t compression = BI_RGB;
-    uint32_t sizeImage = 0;
+bool ValidHeaderSize(uint32_t s) { return s == 12 || s == 40 || s == 52 || s == 56 || s == 108 || s == 124; }
+
+// One channel of a bit-field layout, widened to 8 bits.
+struct TChannel {
+    uint32_t mask = 0;
+    int shift = 0;
+    uint32_t max = 0;
+    explicit TChannel(uint32_t m) : mask(m) {
+        if (!m) return;
+        shift = std::countr_zero(m);
+        max = m >> shift;
+    }
+    uint8_t Get(uint32_t v) const {
+        if (!mask) return 0;
+        const uint32_t x = (v & mask) >> shift;
+        return uint8_t(uint64_t(x) * 255 / max);
+    }
 };
 
-TDibLayout ParseLayout(const uint8_t* data, size_t size) {
-    TDibLayout L;
-    if (size < 4) Invalid();
-    const uint32_t headerSize = GetU32LE(data);
-    TBitmapInfoHeader h;
-    int entrySize = 4;
-    if (headerSize == 12) {
-        if (size < 12) Invalid();
-        h.biSize = 12;
-        h.biWidth = GetU16LE(data + 4);
-        h.biHeight = GetU16LE(data + 6);
-        h.biPlanes = GetU16LE(data + 8);
-        h.biBitCount = GetU16LE(data + 10);
-        entrySize = 3;
-    } else if (headerSize == 40 || headerSize == 52 || headerSize == 56 || headerSize == 108 || headerSize == 124) {
-        if (size < headerSize) Invalid();
-        h = DecodeBitmapInfoHeader(data);
-    } else {
-        Invalid();
-    }
-    L.headerBytes = headerSize;
+TPixelFormat PaletteFormatOf(int bits) { return bits == 1 ? pf1bit : (bits == 8 ? pf8bit : pf4bit); }
 
-    uint32_t masks[3] = {0, 0, 0};
-    if (h.biCompression == BI_BITFIELDS) {
-        if (headerSize == 40) L.headerBytes += 12;
-        if (L.headerBytes > size) Invalid();
-        for (int i = 0; i < 3; ++i) masks[i] = GetU32LE(data + 40 + 4 * i);
-    } else if (h.biCompression == BI_RLE8 || h.biCompression == BI_RLE4) {
-        if (h.biBitCount != (h.biCompression == BI_RLE8 ? 8 : 4) || h.biHeight < 0) Invalid();
-    } else if (h.biCompression != BI_RGB) {
-        Invalid();
-    }
-    L.compression = h.biCompression;
-    L.sizeImage = h.biSizeImage;
-
-    const bool fields = h.biCompression == BI_BITFIELDS;
-    auto masksAre = [&](uint32_t r, uint32_t g, uint32_t b) { return masks[0] == r && masks[1] == g && masks[2] == b; };
+// The format a header decodes into.
+TPixelFormat TargetFormat(const TDibHeaderInfo& info, bool& copyRows) {
+    const auto& h = info.header;
+    copyRows = false;
     switch (h.biBitCount) {
-    case 1: L.format = pf1bit; break;
-    case 4: L.format = pf4bit; break;
-    case 8: L.format = pf8bit; break;
+    case 1:
+    case 4:
+    case 8:
+        copyRows = h.biCompression == BI_RGB;
+        return PaletteFormatOf(h.biBitCount);
+    case 2: return pf4bit;
     case 16:
-        if (!fields || masksAre(0x7C00, 0x03E0, 0x001F)) L.format = pf15bit;
-        else if (masksAre(0xF800, 0x07E0, 0x001F)) L.format = pf16bit;
-        else Invalid();
-        break;
-    case 24: L.format = pf24bit; break;
-    case 32:
-        if (!fields || masksAre(0xFF0000, 0x00FF00, 0x0000FF)) L.format = pf32bit;
-        else Invalid();
-        break;
-    default: Invalid();
+        if (!info.hasMasks || (info.masks[0] == 0x7C00 && info.masks[1] == 0x03E0 && info.masks[2] == 0x001F)) {
+            copyRows = true;
+            return pf15bit;
+        }
+        if (info.masks[0] == 0xF800 && info.masks[1] == 0x07E0 && info.masks[2] == 0x001F) {
+            copyRows = true;
+            return pf16bit;
+        }
+        return info.masks[3] ? pf32bit : pf24bit;
+    case 24: copyRows = true; return pf24bit;
+    default: // 32
+        if (!info.hasMasks || (info.masks[0] == 0xFF0000 && info.masks[1] == 0xFF00 && info.masks[2] == 0xFF &&
+                               (info.masks[3] == 0 || info.masks[3] == 0xFF000000))) {
+            copyRows = true;
+            return pf32bit;
+        }
+        return info.masks[3] ? pf32bit : pf24bit;
     }
-    if (fields && h.biBitCount != 16 && h.biBitCount != 32) Invalid();
-
-    if (h.biWidth < 0 || h.biWidth > TBitmap::MaxSide) Invalid();
-    if (h.biHeight < -TBitmap::MaxSide || h.biHeight > TBitmap::MaxSide) Invalid();
-    L.width = h.biWidth;
-    L.topDown = h.biHeight < 0;
-    L.height = L.topDown ? -h.biHeight : h.biHeight;
-
-    if (h.biBitCount <= 8) {
-        const uint64_t capacity = uint64_t(1) << h.biBitCount;
-        const uint64_t stored = h.biClrUsed ? h.biClrUsed : capacity;
-        L.tableBytes = stored * uint64_t(entrySize);
-        if (L.headerBytes + L.tableBytes > size && stored <= capacity) Invalid();
-        const uint64_t used = std::min(stored, capacity);
-        if (L.headerBytes + used * entrySize > size) Invalid();
-        L.table.resize(size_t(used));
-        const uint8_t* p = data + L.headerBytes;
-        for (uint64_t i = 0; i < used; ++i, p += entrySize)
-            L.table[size_t(i)] = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
-    } else {
-        L.tableBytes = uint64_t(h.biClrUsed) * 4;
-    }
-    L.rowBytes = uint64_t(DibRowBytes(L.width, h.biBitCount));
-    L.pixelBytes = L.rowBytes * uint64_t(L.height);
-    if (L.pixelBytes > uint64_t(TBitmap::MaxBlockBytes)) Invalid();
-    if (L.compression == BI_RLE8 || L.compression == BI_RLE4) L.pixelBytes = 0; // known only while decoding
-    return L;
 }
-
-bool IsRle(const TDibLayout& L) { return L.compression == BI_RLE8 || L.compression == BI_RLE4; }
 
 // Run-length rows (bottom row first) into the cleared bitmap; pixels the data does not reach stay 0.
 // Runs past the right edge are cut; the data ends at its end-of-bitmap mark or its last byte.
@@ -152,30 +107,155 @@ void DecodeRle(const uint8_t* src, size_t n, bool four, TBitmap& bitmap) {
 // pixels into one byte, so a claim beyond it is refused before the image is made.
 constexpr uint64_t kMaxRlePixelsPerByte = 32768;
 
-void Fill(const TDibLayout& L, const uint8_t* bits, size_t size, TBitmap& bitmap) {
-    if (IsRle(L) && uint64_t(L.width) * uint64_t(L.height) > (uint64_t(size) + 1) * kMaxRlePixelsPerByte) Invalid();
-    bitmap.Clear();
-    bitmap.SetPixelFormat(L.format);
-    bitmap.SetColorTable(L.table);
-    bitmap.SetSize(L.width, L.height);
-    if (bitmap.Empty()) return;
-    if (IsRle(L)) {
-        DecodeRle(bits, size, L.compression == BI_RLE4, bitmap);
-        return;
-    }
-    const int bitsPerPixel = StorageBits(L.format);
-    const size_t used = size_t((int64_t(L.width) * bitsPerPixel + 7) / 8);
-    const int rest = int((int64_t(L.width) * bitsPerPixel) % 8);
-    for (int i = 0; i < L.height; ++i) {
-        // Stored row i is the top row i in a top-down DIB, the bottom row i otherwise.
-        uint8_t* dst = bitmap.ScanLine(L.topDown ? i : L.height - 1 - i);
-        std::memcpy(dst, bits + size_t(i) * L.rowBytes, used);
-        if (rest) dst[used - 1] &= uint8_t(0xFF00 >> rest);
-        std::memset(dst + used, 0, size_t(bitmap.RowBytes()) - used);
-    }
+// The platform's reader knows fewer layouts than the parser: 2-bit rows, bit fields other than
+// 5-5-5, 5-6-5 and 8-8-8, and more colours than the depth holds are refused.
+void CheckPlatformLayout(const TDibHeaderInfo& info) {
+    const auto& h = info.header;
+    bool copyRows = false;
+    TargetFormat(info, copyRows);
+    if (h.biBitCount == 2 || (info.hasMasks && !copyRows)) Invalid();
+    if (!info.core && h.biBitCount <= 8 && h.biClrUsed > (1u << h.biBitCount)) Invalid();
+}
+
+bool IsRle(const TDibHeaderInfo& info) {
+    return info.header.biCompression == BI_RLE8 || info.header.biCompression == BI_RLE4;
 }
 
 } // namespace
+
+uint64_t TDibHeaderInfo::PlainRowsSize(int rows) const {
+    return uint64_t(DibRowBytes(header.biWidth, header.biBitCount)) * uint64_t(rows < 0 ? 0 : rows);
+}
+
+TDibHeaderInfo ParseDibHeader(const uint8_t* data, size_t size) {
+    TDibHeaderInfo info;
+    if (size < 4) Invalid();
+    info.headerSize = GetU32LE(data);
+    if (!ValidHeaderSize(info.headerSize) || size < info.headerSize) Invalid();
+    auto& h = info.header;
+    int entrySize = 4;
+    if (info.headerSize == 12) {
+        info.core = true;
+        h.biSize = 40;
+        h.biWidth = GetU16LE(data + 4);
+        h.biHeight = GetU16LE(data + 6);  // core sides are unsigned: never top-down
+        h.biPlanes = GetU16LE(data + 8);
+        h.biBitCount = GetU16LE(data + 10);
+        entrySize = 3;
+    } else {
+        h = DecodeBitmapInfoHeader(data);
+    }
+    const int bits = h.biBitCount;
+    if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) Invalid();
+    switch (h.biCompression) {
+    case BI_RGB: break;
+    case BI_RLE8: if (bits != 8 || h.biHeight < 0) Invalid(); break;
+    case BI_RLE4: if (bits != 4 || h.biHeight < 0) Invalid(); break;
+    case BI_BITFIELDS: if (bits != 16 && bits != 32) Invalid(); break;
+    default: Invalid();
+    }
+    if (h.biWidth < 0 || h.biWidth > TBitmap::MaxSide || h.biHeight == INT32_MIN) Invalid();
+    const int height = info.AbsHeight();
+    if (height > TBitmap::MaxSide || int64_t(h.biWidth) * height > MaxDibPixels) Invalid();
+
+    uint64_t at = info.headerSize;
+    if (h.biCompression == BI_BITFIELDS) {
+        info.hasMasks = true;
+        if (info.headerSize == 40) {
+            if (size < 52) Invalid();
+            info.masksBytes = 12;
+            at += 12;
+        }
+        for (int i = 0; i < 3; ++i) info.masks[size_t(i)] = GetU32LE(data + 40 + 4 * i);
+        if (info.headerSize >= 56) info.masks[3] = GetU32LE(data + 52);
+        if (!info.masks[0] && !info.masks[1] && !info.masks[2]) Invalid();
+    }
+    uint64_t stored = h.biClrUsed;
+    if (bits <= 8) {
+        const uint64_t capacity = uint64_t(1) << bits;
+        if (info.core || stored == 0 || stored > capacity) stored = capacity;
+        info.colorsUsed = int(stored);
+    } else if (stored > 256) {
+        Invalid();
+    }
+    info.tableBytes = stored * uint64_t(entrySize);
+    if (at + info.tableBytes > size) Invalid();
+    if (bits <= 8) {
+        info.table.resize(size_t(stored));
+        const uint8_t* p = data + at;
+        for (size_t i = 0; i < info.table.size(); ++i, p += entrySize)
+            info.table[i] = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+    }
+    info.bitsOffset = at + info.tableBytes;
+    return info;
+}
+
+void DecodeDibPixels(const TDibHeaderInfo& info, const uint8_t* bits, size_t size, TBitmap& bitmap, bool padShort,
+                     int rows) {
+    const auto& h = info.header;
+    const int width = h.biWidth;
+    const int height = rows < 0 ? info.AbsHeight() : rows;
+    if (int64_t(width) * height > MaxDibPixels) Invalid();
+    const bool rle = h.biCompression == BI_RLE4 || h.biCompression == BI_RLE8;
+    if (rle && uint64_t(width) * uint64_t(height) > (uint64_t(size) + 1) * kMaxRlePixelsPerByte) Invalid();
+    bool copyRows = false;
+    const TPixelFormat format = TargetFormat(info, copyRows);
+
+    bitmap.Clear();
+    bitmap.SetPixelFormat(format);
+    if (IsPaletteFormat(format)) {
+        if (info.table.empty()) bitmap.SetColorTable(std::vector<uint32_t>{0});
+        else bitmap.SetColorTable(info.table);
+    }
+    bitmap.SetSize(width, height);
+    if (bitmap.Empty()) return;
+
+    if (h.biCompression == BI_RLE4 || h.biCompression == BI_RLE8) {
+        DecodeRle(bits, size, h.biCompression == BI_RLE4, bitmap);
+        return;
+    }
+
+    const uint64_t rowBytes = uint64_t(DibRowBytes(width, h.biBitCount));
+    if (!padShort && rowBytes * uint64_t(height) > size) Invalid();
+    const bool topDown = info.TopDown();
+    const size_t used = size_t((int64_t(width) * StorageBits(format) + 7) / 8);
+    const TChannel r(info.masks[0]), g(info.masks[1]), b(info.masks[2]), a(info.masks[3]);
+    for (int i = 0; i < height; ++i) {
+        uint8_t* dst = bitmap.ScanLine(topDown ? i : height - 1 - i);
+        const uint64_t at = uint64_t(i) * rowBytes;
+        if (at + rowBytes > size) {
+            // Short data: what is there, then zeros.
+            std::memset(dst, 0, size_t(bitmap.RowBytes()));
+            if (at >= size || !copyRows) continue;
+            std::memcpy(dst, bits + at, std::min<size_t>(used, size - size_t(at)));
+            continue;
+        }
+        const uint8_t* src = bits + at;
+        if (copyRows) {
+            std::memcpy(dst, src, used);
+            const int rest = int((int64_t(width) * StorageBits(format)) % 8);
+            if (rest) dst[used - 1] &= uint8_t(0xFF00 >> rest);
+            std::memset(dst + used, 0, size_t(bitmap.RowBytes()) - used);
+        } else if (h.biBitCount == 2) {
+            for (int x = 0; x < width; ++x) PutStored(dst, x, pf4bit, (src[x >> 2] >> (6 - 2 * (x & 3))) & 3);
+        } else {
+            // Bit fields of another layout.
+            for (int x = 0; x < width; ++x) {
+                const uint32_t v = h.biBitCount == 16 ? GetU16LE(src + 2 * x) : GetU32LE(src + 4 * x);
+                if (format == pf32bit) {
+                    dst[4 * x] = b.Get(v);
+                    dst[4 * x + 1] = g.Get(v);
+                    dst[4 * x + 2] = r.Get(v);
+                    dst[4 * x + 3] = a.Get(v);
+                } else {
+                    dst[3 * x] = b.Get(v);
+                    dst[3 * x + 1] = g.Get(v);
+                    dst[3 * x + 2] = r.Get(v);
+                }
+            }
+        }
+    }
+}
 
 TBitmapInfoHeader DecodeBitmapInfoHeader(const uint8_t* p) {
     TBitmapInfoHeader h;
@@ -220,12 +300,14 @@ TBitmapInfoHeader MakeBitmapInfoHeader(const TBitmap& bitmap) {
 }
 
 void ReadDib(const uint8_t* data, size_t size, TBitmap& bitmap) {
-    const TDibLayout L = ParseLayout(data, size);
-    const uint64_t offset = L.headerBytes + L.tableBytes;
-    if (offset > size || L.pixelBytes > size - offset) Invalid();
-    uint64_t length = IsRle(L) ? size - offset : L.pixelBytes;
-    if (IsRle(L) && L.sizeImage) length = std::min<uint64_t>(length, L.sizeImage);
-    Fill(L, data + offset, size_t(length), bitmap);
+    const TDibHeaderInfo info = ParseDibHeader(data, size);
+    CheckPlatformLayout(info);
+    const uint64_t offset = info.bitsOffset;
+    const uint64_t pixelBytes = IsRle(info) ? 0 : info.PlainRowsSize(info.AbsHeight());
+    if (offset > size || pixelBytes > size - offset) Invalid();
+    uint64_t length = IsRle(info) ? size - offset : pixelBytes;
+    if (IsRle(info) && info.header.biSizeImage) length = std::min<uint64_t>(length, info.header.biSizeImage);
+    DecodeDibPixels(info, data + offset, size_t(length), bitmap);
 }
 
 QByteArray WriteDib(const TBitmap& bitmap) {
@@ -234,7 +316,7 @@ QByteArray WriteDib(const TBitmap& bitmap) {
     const size_t tableBytes = paletted ? size_t(bitmap.PaletteSize()) * 4 : 0;
     const size_t maskBytes = h.biCompression == BI_BITFIELDS ? 12 : 0;
     QByteArray out(qsizetype(BitmapInfoHeaderSize + maskBytes + tableBytes + bitmap.BitsSize()), '\0');
-    uint8_t* p = reinterpret_cast<uint8_t*>(out.data());
+    uint8_t* p = MutableBytesOf(out);
     EncodeBitmapInfoHeader(h, p);
     p += BitmapInfoHeaderSize;
     if (maskBytes) {
@@ -259,23 +341,27 @@ void ReadBitmapFile(TStream& stream, TBitmap& bitmap) {
     const int64_t probe = std::min<int64_t>(available, BitmapFileHeaderSize + 124 + 12 + 256 * 4);
     QByteArray head(qsizetype(probe), '\0');
     stream.ReadBuffer(head.data(), probe);
-    const uint8_t* p = reinterpret_cast<const uint8_t*>(head.constData());
+    const uint8_t* p = BytesOf(head);
     if (probe < BitmapFileHeaderSize || p[0] != 'B' || p[1] != 'M') Invalid();
     const uint32_t offBits = GetU32LE(p + 10);
-    const TDibLayout L = ParseLayout(p + BitmapFileHeaderSize, size_t(probe - BitmapFileHeaderSize));
+    const TDibHeaderInfo info = ParseDibHeader(p + BitmapFileHeaderSize, size_t(probe - BitmapFileHeaderSize));
+    CheckPlatformLayout(info);
 
-    uint64_t bitsAt = BitmapFileHeaderSize + L.headerBytes + (L.format <= pf8bit ? L.tableBytes : 0);
+    // A table in front of rows of more than 8 bits is not looked for: the offset finds the rows.
+    uint64_t bitsAt = BitmapFileHeaderSize +
+                      (info.header.biBitCount <= 8 ? info.bitsOffset : info.headerSize + info.masksBytes);
     if (offBits >= bitsAt) bitsAt = offBits;
-    if (bitsAt > uint64_t(available) || L.pixelBytes > uint64_t(available) - bitsAt) Invalid();
-    uint64_t length = L.pixelBytes;
-    if (IsRle(L)) {
+    const uint64_t pixelBytes = IsRle(info) ? 0 : info.PlainRowsSize(info.AbsHeight());
+    if (bitsAt > uint64_t(available) || pixelBytes > uint64_t(available) - bitsAt) Invalid();
+    uint64_t length = pixelBytes;
+    if (IsRle(info)) {
         length = uint64_t(available) - bitsAt;
-        if (L.sizeImage) length = std::min<uint64_t>(length, L.sizeImage);
+        if (info.header.biSizeImage) length = std::min<uint64_t>(length, info.header.biSizeImage);
     }
     stream.SetPosition(start + int64_t(bitsAt));
     std::vector<uint8_t> bits(static_cast<size_t>(length));
     stream.ReadBuffer(bits.data(), int64_t(bits.size()));
-    Fill(L, bits.data(), bits.size(), bitmap);
+    DecodeDibPixels(info, bits.data(), bits.size(), bitmap);
 }
 
 void WriteBitmapFile(TStream& stream, const TBitmap& bitmap) {

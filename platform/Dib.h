@@ -7,8 +7,11 @@
 // Written: a 40-byte header, uncompressed except 16-bit images (bit fields 5-6-5); 15-bit images
 // as plain 16 bits.
 #include "platform/TBitmap.h"
+#include "platform/Endian.h"
 #include <QByteArray>
+#include <array>
 #include <cstdint>
+#include <vector>
 
 namespace glint {
 
@@ -34,6 +37,45 @@ struct TBitmapInfoHeader {
     uint32_t biClrImportant = 0;
 };
 
+// The one reader of bitmap headers and pixel rows: the platform's bitmap reader below and the
+// bitmap-file reader of the icon tools are both built on it.
+
+// Largest pixel count the reader makes a bitmap of.
+inline constexpr int64_t MaxDibPixels = int64_t(1) << 26;
+
+// A checked information header of any version, normalised to the 40-byte fields.
+struct TDibHeaderInfo {
+    uint32_t headerSize = 0;  // as stored: 12 (core), 40, 52, 56, 108 or 124
+    bool core = false;
+    TBitmapInfoHeader header; // core headers widened; biClrUsed as stored
+    std::array<uint32_t, 4> masks{}; // red, green, blue, alpha (bit fields only)
+    bool hasMasks = false;
+    uint64_t masksBytes = 0;  // the three masks behind a 40-byte header
+    int colorsUsed = 0;       // colour-table entries read: capped at 2^bits for 1 to 8 bits
+    std::vector<uint32_t> table; // colour-table order (blue in byte 0)
+    uint64_t tableBytes = 0;  // the colour table as it lies in the data
+    uint64_t bitsOffset = 0;  // header, masks and table: where the rows of a packed DIB begin
+
+    int Width() const { return header.biWidth; }
+    int AbsHeight() const { return header.biHeight < 0 ? -header.biHeight : header.biHeight; }
+    bool TopDown() const { return header.biHeight < 0; }
+    // Bytes of the uncompressed rows (each padded to 32 bits) for `rows` rows.
+    uint64_t PlainRowsSize(int rows) const;
+};
+
+// Raises EInvalidGraphic ("Bitmap image is not valid") for a header that is short, of an unknown
+// version or compression, of an unknown depth, or describes an oversized image.
+TDibHeaderInfo ParseDibHeader(const uint8_t* data, size_t size);
+
+// Decodes `rows` rows (default: the header's height) of pixel data of any compression into
+// bitmap: 1, 4 and 8 bits as paletted bitmaps (2 bits widened to 4), 16 bits as 15-bit or 16-bit
+// bitmaps for the standard layouts, 24 bits as 24-bit, 32 bits as 32-bit with the fourth byte as
+// alpha; other bit-field layouts become 24 bits (32 with an alpha mask). Short uncompressed data
+// is an error unless padShort is set, when the missing rows are zero; RLE data that ends early
+// leaves the rest zero.
+void DecodeDibPixels(const TDibHeaderInfo& info, const uint8_t* bits, size_t size, TBitmap& bitmap,
+                     bool padShort = false, int rows = -1);
+
 // The 40 bytes of a header; reading needs 40 bytes at p.
 TBitmapInfoHeader DecodeBitmapInfoHeader(const uint8_t* p);
 void EncodeBitmapInfoHeader(const TBitmapInfoHeader& h, uint8_t* p);
@@ -45,7 +87,7 @@ TBitmapInfoHeader MakeBitmapInfoHeader(const TBitmap& bitmap);
 // that is damaged, truncated or of a kind listed above as not read.
 void ReadDib(const uint8_t* data, size_t size, TBitmap& bitmap);
 inline void ReadDib(const QByteArray& dib, TBitmap& bitmap) {
-    ReadDib(reinterpret_cast<const uint8_t*>(dib.constData()), size_t(dib.size()), bitmap);
+    ReadDib(BytesOf(dib), size_t(dib.size()), bitmap);
 }
 QByteArray WriteDib(const TBitmap& bitmap);
 

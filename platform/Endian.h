@@ -29,4 +29,22 @@ inline void PutU32BE(uint8_t* p, uint32_t v) {
     p[0] = uint8_t(v >> 24); p[1] = uint8_t(v >> 16); p[2] = uint8_t(v >> 8); p[3] = uint8_t(v);
 }
 
+// Native-order 32-bit values, as the pixels of 32-bit rows are held.
+inline uint32_t Load32(const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+inline void Store32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
+
+// The bytes of a byte array (QByteArray and the like) as unsigned bytes.
+template <typename Bytes>
+inline const uint8_t* BytesOf(const Bytes& bytes) {
+    return reinterpret_cast<const uint8_t*>(bytes.constData());
+}
+template <typename Bytes>
+inline uint8_t* MutableBytesOf(Bytes& bytes) {
+    return reinterpret_cast<uint8_t*>(bytes.data());
+}
+
 } // namespace glint

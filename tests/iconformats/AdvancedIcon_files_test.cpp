@@ -4,7 +4,11 @@
 #include "iconformats/IconStream.h"
 #include "icon_rgba.h"
 #include "module_builder.h"
+#include "pngtestutil.h"
+#include "support/AllocWatch.h"
 #include "support/Oracle.h"
+#include "graphics/agrutil.h"
+#include "platform/ColorMatch.h"
 
 #include "platform/Endian.h"
 #include "platform/Streams.h"
@@ -441,6 +445,92 @@ TEST_F(IcoReaderChecks, InvalidDirectoriesAndEmptyIcons) {
     empty.SaveToStream(s);
     empty.SaveCursorToStream(s);
     EXPECT_EQ(s.Size(), 0);
+}
+
+// An icon or cursor directory of `count` entries all pointing at the one data block.
+QByteArray SharedDataIcon(const QByteArray& data, int count, uint16_t type = 1, uint16_t bitCount = 32) {
+    QByteArray f(6 + 16 * count, '\0');
+    Put16(f, 2, type);
+    Put16(f, 4, uint16_t(count));
+    for (int i = 0; i < count; ++i) {
+        Put16(f, 6 + 16 * i + 4, 1);
+        Put16(f, 6 + 16 * i + 6, bitCount);
+        Put32(f, 6 + 16 * i + 8, uint32_t(data.size()));
+        Put32(f, 6 + 16 * i + 12, uint32_t(f.size()));
+    }
+    return f + data;
+}
+
+TEST_F(IcoReaderChecks, HugePngClaimsAreRefusedCheaply) {
+    const QByteArray png = pngtest::HugeClaimPng();
+    for (int count : {1, 20}) {
+        const QByteArray file = SharedDataIcon(png, count);
+        QTemporaryDir tmp;
+        WriteWholeFile(tmp.path() + "/huge.ico", file);
+        AllocWatch watch;
+        TAdvancedIcon icon;
+        EXPECT_FALSE(icon.LoadFromFile(tmp.path() + "/huge.ico")) << count;
+        TSpanStream s(file);
+        TAdvancedIcon fromStream;
+        EXPECT_THROW(fromStream.LoadFromStream(s), EIconImageError) << count;
+        EXPECT_LT(watch.Largest(), size_t(16) << 20) << count;
+    }
+}
+
+TEST_F(IcoReaderChecks, EntriesSharingPngDataEachGetTheImage) {
+    const QByteArray png = ReadWholeFile(Path("big.png"));
+    const QByteArray file = SharedDataIcon(png, 3);
+    TSpanStream s(file);
+    TAdvancedIcon icon;
+    ASSERT_TRUE(icon.LoadFromStream(s));
+    ASSERT_EQ(icon.Images().Count(), 3);
+    const QImage expected = QImage::fromData(png).convertToFormat(QImage::Format_ARGB32);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(icon.Images()[i]->Packed);
+        EXPECT_EQ(CountRgbaDifferences(RgbaOf(*icon.Images()[i]), expected), 0) << i;
+    }
+}
+
+TEST_F(IcoReaderChecks, GreyPngWithColourKeyIsTransparent) {
+    // 256 x 256, 1-bit grey, every sample 0 and the tRNS key 0: nothing is drawn.
+    QByteArray rows;
+    for (int y = 0; y < 256; ++y) rows += QByteArray(1 + 32, '\0');
+    const QByteArray png = pngtest::Png({pngtest::Ihdr(256, 256, 1, 0), pngtest::Chunk("tRNS", QByteArray(2, '\0')),
+                                        pngtest::Chunk("IDAT", pngtest::Deflate(rows)), pngtest::Chunk("IEND", {})});
+    const QByteArray file = SharedDataIcon(png, 1, 1, 0);
+    TSpanStream s(file);
+    TAdvancedIcon icon;
+    ASSERT_TRUE(icon.LoadFromStream(s));
+    ASSERT_EQ(icon.Images().Count(), 1);
+    const QImage rgba = RgbaOf(*icon.Images()[0]);
+    ASSERT_EQ(rgba.size(), QSize(256, 256));
+    int opaque = 0;
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x) opaque += qAlpha(rgba.pixel(x, y)) != 0;
+    EXPECT_EQ(opaque, 0);
+
+    TBitmap flat;
+    flat.SetPixelFormat(pf24bit);
+    flat.SetSize(256, 256);
+    FillBitmap(flat, 0x00FF00);
+    DrawSubIconOnBitmap(icon.Images()[0], &flat, 0, 0);
+    EXPECT_EQ(ReadColor(flat, 128, 128), TColor(0x00FF00)) << "the background shows through";
+}
+
+TEST_F(IcoReaderChecks, CursorFileWithoutReadableImagesSaysSo) {
+    // A valid cursor directory whose one entry is too short to be an image.
+    QByteArray file = SharedDataIcon(QByteArray(20, 'x'), 1, 2);
+    QTemporaryDir tmp;
+    WriteWholeFile(tmp.path() + "/empty.cur", file);
+    TAdvancedIcon cursor;
+    try {
+        cursor.LoadFromCursorFile(tmp.path() + "/empty.cur");
+        ADD_FAILURE() << "no error";
+    } catch (const Exception& e) {
+        EXPECT_STREQ(e.what(), "No images in cursor");
+    }
+    WriteWholeFile(tmp.path() + "/bad.cur", QByteArray("\0\0\5\0\1\0", 6));
+    EXPECT_FALSE(cursor.LoadFromCursorFile(tmp.path() + "/bad.cur")) << "not a directory: no error";
 }
 
 TEST_F(IcoReaderChecks, ResourceScripts) {

@@ -328,6 +328,9 @@ TEST(ModuleIconGroups, SharedDirectoriesAreBounded) {
     Put32(r, langDir + 16, 0x409);
     Put32(r, langDir + 20, 0);
     pe.append(r);
+    const int section = 64 + 24 + 224; // the one section holds the whole table
+    Put32(pe, section + 8, uint32_t(r.size()));
+    Put32(pe, section + 16, uint32_t(r.size()));
     bool is64;
     const int count = CountModuleIconGroups(reinterpret_cast<const uint8_t*>(pe.constData()),
                                             size_t(pe.size()), is64);

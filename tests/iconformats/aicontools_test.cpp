@@ -140,6 +140,28 @@ TEST(BmpReader, CoreHeaderTopDownAndDamage) {
     }
 }
 
+TEST(BmpReader, CoreHeaderSidesAreUnsigned) {
+    // 1 x 32770, 24 bits: a height with the top bit of 16 set is tall, not top-down. The first
+    // stored row is the bottom one.
+    const int height = 0x8002;
+    QByteArray dib = QByteArray::fromHex("0c000000" "0100" "0280" "0100" "1800");
+    QByteArray rows(4 * height, '\0');
+    rows[2] = char(0xFF);
+    dib += rows;
+    auto check = [&](const TBitmap& b, const char* reader) {
+        ASSERT_EQ(b.Height(), height) << reader;
+        EXPECT_EQ(ReadColor(b, 0, height - 1), clRed) << reader;
+        EXPECT_EQ(ReadColor(b, 0, 0), clBlack) << reader;
+    };
+    TBitmap b;
+    ReadDib(dib, b);
+    check(b, "platform");
+    QByteArray file = QByteArray::fromHex("424d" "00000000" "00000000" "1a000000") + dib;
+    TMemoryStream s(file);
+    ReadBmpFile(s, b);
+    check(b, "icon tools");
+}
+
 TEST(HiResIcon, ReportsTheRealSize) {
     THiResIcon none;
     EXPECT_EQ(none.Width(), 32);

@@ -122,6 +122,8 @@ inline QByteArray MakePeModule(bool pe64, const std::vector<int>& languagesPerGr
         Put32(r, groupDir + 16 + g * 8 + 4, 0x80000000u | uint32_t(langDir));
     }
     r.resize(dataEntry + 16, '\0');
+    Put32(b, sec + 8, uint32_t(r.size()));  // virtual size
+    Put32(b, sec + 16, uint32_t(r.size())); // size of raw data
     b.append(r);
     return b;
 }

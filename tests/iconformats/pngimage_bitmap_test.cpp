@@ -344,7 +344,7 @@ TEST(PngBitmap, PaletteColorsAndHasAlpha) {
                               Chunk("IDAT", Deflate(QByteArray(2, '\0'))), iend}),
          256, true},
         {"grey tRNS", Png({Ihdr(1, 1, 8, 0), Chunk("tRNS", QByteArray(2, '\0')), Chunk("IDAT", Deflate(QByteArray(2, '\0'))), iend}),
-         0, false},
+         0, true},
         {"rgba", Png({Ihdr(1, 1, 8, 6), Chunk("IDAT", Deflate(QByteArray(5, '\0'))), iend}), 0, true},
     };
     for (const Case& c : cases) {

@@ -5,6 +5,7 @@
 #include "iconformats/pnglang.h"
 #include "platform/Endian.h"
 #include "platform/Streams.h"
+#include "support/AllocWatch.h"
 
 #include <QDir>
 #include <QFile>
@@ -222,7 +223,8 @@ TEST(PngSuite, RoundTripsKeepPixelsChunksAndInterlace) {
 
         std::string report;
         EXPECT_TRUE(PngfixAccepts(written, report)) << report;
-        // Qt makes the tRNS colour of grey and RGB images transparent, which we do not.
+        // Qt clears the colour of keyed pixels and misses the key of 16-bit images; libpng is
+        // the reference for those (above).
         if (!((colorType == 0 || colorType == 2) && bytes.contains("tRNS")))
             ExpectSamePixels(before, QtDecode(written, second.GammaTable), "Qt");
 
@@ -368,9 +370,30 @@ TEST(PngDecode, OutputIsBoundedByTheImage) {
     rows += QByteArray(64 << 20, '\0');
     const QByteArray bomb = Png({Ihdr(1, 1, 8, 0), Chunk("IDAT", Deflate(rows, 9)), Chunk("IEND", {})});
     ASSERT_LT(bomb.size(), 200000);
+    rows.clear();
+    rows.squeeze();
     TPNGImage png;
+    test::AllocWatch watch;
     ASSERT_NO_THROW(LoadBytes(png, bomb));
+    EXPECT_LT(watch.Largest(), size_t(1) << 20);
     EXPECT_EQ(png.Scanline(0)[0], 42);
+}
+
+TEST(PngDecode, HeaderClaimingMoreThanTheDataCanYieldAllocatesLittle) {
+    const QByteArray tiny = HugeClaimPng();
+    ASSERT_LT(tiny.size(), 80);
+    TPNGImage png;
+    test::AllocWatch watch;
+    ExpectLoadFails(tiny, Is<EPNGZLIBError>(), "11585 x 11585 from a few bytes");
+    EXPECT_LT(watch.Largest(), size_t(16) << 20);
+
+    // The bound follows deflate's best ratio: data of the most compressible kind still loads.
+    const int side = 3000;
+    QByteArray zeros(qsizetype(side) * (side + 1), '\0');
+    const QByteArray dense = Png({Ihdr(side, side, 8, 0), Chunk("IDAT", Deflate(zeros, 9)), Chunk("IEND", {})});
+    ASSERT_GT(zeros.size() / dense.size(), 900) << "the fixture must come close to the limit";
+    ASSERT_NO_THROW(LoadBytes(png, dense));
+    EXPECT_EQ(png.Scanline(side - 1)[side - 1], 0);
 }
 
 TEST(PngDecode, PaletteEdgesStayInsideTheTable) {

@@ -89,6 +89,11 @@ inline QByteArray Deflate(const QByteArray& raw, int level = 6) {
 }
 
 
+// 11585 x 11585 RGBA (just under the pixel cap) over a few bytes of image data.
+inline QByteArray HugeClaimPng() {
+    return Png({Ihdr(11585, 11585, 8, 6), Chunk("IDAT", Deflate(QByteArray(64, '\0'), 9)), Chunk("IEND", {})});
+}
+
 // A grey 8-bit image of w x h with filter None rows.
 inline QByteArray GreyRows(int w, int h, uint8_t seed = 0) {
     QByteArray raw;
@@ -123,7 +128,7 @@ struct Rgba {
 };
 
 // libpng, reduced the way we hold images: 16-bit samples keep the high byte, low depths widen,
-// palettes expand with their tRNS; a tRNS of a grey or RGB image gives no transparency.
+// every tRNS becomes alpha (a grey or RGB one compared at the stored depth).
 struct LibpngOut {
     bool ok = false;
     std::string error;
@@ -167,10 +172,8 @@ inline LibpngOut LibpngDecode(const QByteArray& file, bool raw = false) {
     out.colorType = ct;
     out.interlace = png_get_interlace_type(p, info);
     if (!raw) {
-        if (ct == PNG_COLOR_TYPE_PALETTE) {
-            png_set_palette_to_rgb(p);
-            if (png_get_valid(p, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(p);
-        }
+        if (ct == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(p);
+        if (png_get_valid(p, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(p);
         if (ct == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(p);
         if (depth == 16) png_set_strip_16(p);
         if (ct == PNG_COLOR_TYPE_GRAY || ct == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(p);
@@ -193,7 +196,7 @@ inline LibpngOut LibpngDecode(const QByteArray& file, bool raw = false) {
         return out;
     }
     for (auto& r : rows) {
-        // Palette images with tRNS expand to RGBA; every other one got a filler.
+        // Images with alpha or tRNS expand to RGBA; every other one got a filler.
         if (rowBytes == size_t(w) * 4)
             out.img.px.insert(out.img.px.end(), r.begin(), r.end());
         else

@@ -1,0 +1,175 @@
+// Bitmap files read with the shared header parser, keeping what the platform reader drops: the
+// alpha of 32-bit files, 2-bit rows and bit fields of any layout.
+#include "iconformats/aIconTools.h"
+#include "graphics/agrutil.h"
+#include "platform/ColorMatch.h"
+#include "platform/Endian.h"
+#include "platform/Exception.h"
+#include "platform/Streams.h"
+#include "platform/TCanvas.h"
+#include <algorithm>
+#include <cstring>
+
+namespace glint {
+
+namespace {
+
+[[noreturn]] void Invalid() { throw EInvalidGraphic(QStringLiteral("Bitmap image is not valid")); }
+
+void MakeOpaqueIfNoAlphaLocal(TBitmap& bitmap) {
+    if (bitmap.PixelFormat() != pf32bit || bitmap.Empty()) return;
+    for (int y = 0; y < bitmap.Height(); ++y) {
+        const uint8_t* row = bitmap.ScanLine(y);
+        for (int x = 0; x < bitmap.Width(); ++x)
+            if (row[4 * x + 3]) return;
+    }
+    for (int y = 0; y < bitmap.Height(); ++y) {
+        uint8_t* row = bitmap.ScanLine(y);
+        for (int x = 0; x < bitmap.Width(); ++x) row[4 * x + 3] = 255;
+    }
+}
+
+} // namespace
+
+void ReadBmpDib(const uint8_t* data, size_t size, TBitmap& bitmap, bool padShort) {
+    const TDibHeaderInfo info = ParseDibHeader(data, size);
+    DecodeDibPixels(info, data + info.bitsOffset, size - size_t(info.bitsOffset), bitmap, padShort);
+}
+
+void ReadBmpFile(TStream& stream, TBitmap& bitmap) {
+    const int64_t start = stream.Position();
+    const int64_t available = stream.Remaining();
+    if (available < BitmapFileHeaderSize + 12) Invalid();
+    const int64_t probe = std::min<int64_t>(available, BitmapFileHeaderSize + 124 + 12 + 256 * 4);
+    QByteArray head(qsizetype(probe), '\0');
+    stream.ReadBuffer(head.data(), probe);
+    const uint8_t* p = BytesOf(head);
+    if (p[0] != 'B' || p[1] != 'M') Invalid();
+    const uint32_t offBits = GetU32LE(p + 10);
+    const TDibHeaderInfo info = ParseDibHeader(p + BitmapFileHeaderSize, size_t(probe - BitmapFileHeaderSize));
+
+    uint64_t bitsAt = BitmapFileHeaderSize + info.bitsOffset;
+    if (offBits > bitsAt) bitsAt = offBits;
+    if (bitsAt > uint64_t(available)) Invalid();
+    const uint64_t left = uint64_t(available) - bitsAt;
+    const bool compressed = info.header.biCompression == BI_RLE4 || info.header.biCompression == BI_RLE8;
+    const uint64_t computed = info.PlainRowsSize(info.AbsHeight());
+    uint64_t declared = info.header.biSizeImage;
+    uint64_t toRead;
+    if (compressed) {
+        toRead = declared && declared <= left ? declared : left;
+    } else {
+        if (computed > left) Invalid();
+        // Surplus bytes after the rows are passed over up to the declared image size.
+        toRead = computed;
+        if (declared > computed) toRead = std::min(declared, left);
+    }
+    stream.SetPosition(start + int64_t(bitsAt));
+    const QByteArray bits = stream.ReadBytes(int64_t(toRead));
+    DecodeDibPixels(info, BytesOf(bits), size_t(bits.size()), bitmap);
+    MakeOpaqueIfNoAlphaLocal(bitmap);
+}
+
+void WriteBmpFile(TStream& stream, const TBitmap& bitmap) {
+    if (bitmap.PixelFormat() != pf32bit) {
+        WriteBitmapFile(stream, bitmap);
+        return;
+    }
+    const uint32_t w = uint32_t(bitmap.Width()), h = uint32_t(bitmap.Height());
+    uint8_t head[54] = {'B', 'M'};
+    PutU32LE(head + 2, w * h * 4 + 54);
+    PutU32LE(head + 10, 54);
+    PutU32LE(head + 14, 40);
+    PutU32LE(head + 18, w);
+    PutU32LE(head + 22, h);
+    PutU16LE(head + 26, 1);
+    PutU16LE(head + 28, 32);
+    PutU32LE(head + 34, w * h * 4);
+    stream.WriteBuffer(head, 54);
+    if (bitmap.BitsSize()) stream.WriteBuffer(bitmap.Bits(), int64_t(bitmap.BitsSize()));
+}
+
+// ---- TBitmapFix32 ----
+
+TBitmapFix32::TBitmapFix32() : bitmap_(std::make_unique<TBitmap>()) {}
+TBitmapFix32::~TBitmapFix32() = default;
+
+void TBitmapFix32::LoadFromStream(TStream& stream) { ReadBmpFile(stream, *bitmap_); }
+void TBitmapFix32::SaveToStream(TStream& stream) { WriteBmpFile(stream, *bitmap_); }
+
+void TBitmapFix32::Assign(const TGraphic& source) {
+    if (auto* other = dynamic_cast<const TBitmapFix32*>(&source)) {
+        if (other != this) bitmap_->Assign(*other->bitmap_);
+        return;
+    }
+    TGraphic::Assign(source);
+}
+
+// ---- THiResIcon ----
+
+THiResIcon::THiResIcon() = default;
+THiResIcon::THiResIcon(std::unique_ptr<TBitmap> image) { SetImage(std::move(image)); }
+THiResIcon::~THiResIcon() = default;
+
+void THiResIcon::SetImage(std::unique_ptr<TBitmap> image) {
+    image_ = std::move(image);
+    Changed();
+}
+
+void THiResIcon::UpdateSize() const {
+    if (!stale_) return;
+    stale_ = false;
+    if (!image_) return;
+    width_ = image_->Width();
+    height_ = image_->Height();
+}
+
+int THiResIcon::Width() const {
+    UpdateSize();
+    return width_;
+}
+
+int THiResIcon::Height() const {
+    UpdateSize();
+    return height_;
+}
+
+void THiResIcon::SetWidth(int) { throw EInvalidGraphic(QStringLiteral("Cannot change the size of an icon")); }
+void THiResIcon::SetHeight(int) { throw EInvalidGraphic(QStringLiteral("Cannot change the size of an icon")); }
+void THiResIcon::LoadFromStream(TStream&) { throw EInvalidOperation(QStringLiteral("Icon pictures are not read alone")); }
+void THiResIcon::SaveToStream(TStream&) { throw EInvalidOperation(QStringLiteral("Icon pictures are not written alone")); }
+
+void THiResIcon::Draw(TCanvas& canvas, const TRect& rect) const {
+    UpdateSize();
+    if (!image_ || image_->Empty()) return;
+    TBitmap& target = canvas.Bitmap();
+    const int w = std::min(width_, image_->Width()), h = std::min(height_, image_->Height());
+    const bool alpha = image_->PixelFormat() == pf32bit;
+    for (int y = 0; y < h; ++y) {
+        const int ty = rect.Top + y;
+        if (ty < 0 || ty >= target.Height()) continue;
+        for (int x = 0; x < w; ++x) {
+            const int tx = rect.Left + x;
+            if (tx < 0 || tx >= target.Width()) continue;
+            const uint32_t src = alpha ? GetPixel32(*image_, x, y) : (SwapRB(ReadColor(*image_, x, y)) | 0xFF000000u);
+            if (target.PixelFormat() == pf32bit) {
+                SetPixel32(target, tx, ty, BlendPixelOver(src, GetPixel32(target, tx, ty)));
+            } else {
+                const uint32_t under = SwapRB(ReadColor(target, tx, ty)) | 0xFF000000u;
+                WriteColor(target, tx, ty, SwapRB(BlendPixelOver(src, under) & 0xFFFFFF));
+            }
+        }
+    }
+}
+
+namespace {
+struct BmpRegistration {
+    BmpRegistration() {
+        TPicture::RegisterFileFormat(QStringLiteral("BMP"), QStringLiteral("Bitmap"),
+                                     [] { return std::make_unique<TBitmapFix32>(); });
+    }
+    ~BmpRegistration() { TPicture::UnregisterFileFormat(QStringLiteral("BMP")); }
+} bmpRegistration;
+} // namespace
+
+} // namespace glint
