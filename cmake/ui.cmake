@@ -1,11 +1,35 @@
-# glintui: the windowed layers and the window units of the lower layers (GLINT_UI_UNITS).
+# The windowed layers: glintedit (their widget-free halves, GLINT_EDIT_UNITS), glintui (widgets and
+# forms, plus the window units of the lower layers, GLINT_UI_UNITS) and the program glintmark.
 find_package(Qt6 REQUIRED COMPONENTS Widgets)
+
+set(GLINT_WINDOW_FOLDERS shell canvas editors libraries wincustom)
+set(GLINT_EDIT_UNITS "")
+include(${CMAKE_SOURCE_DIR}/cmake/edit_units.cmake)
+
+set(GLINT_EDIT_SOURCES "")
+foreach(unit ${GLINT_EDIT_UNITS})
+  if(EXISTS ${CMAKE_SOURCE_DIR}/${unit})
+    list(APPEND GLINT_EDIT_SOURCES ${CMAKE_SOURCE_DIR}/${unit})
+  endif()
+endforeach()
+add_library(glintedit STATIC ${GLINT_EDIT_SOURCES})
+target_include_directories(glintedit PUBLIC ${CMAKE_SOURCE_DIR})
+target_link_libraries(glintedit PUBLIC glintcore)
 
 set(GLINT_UI_SOURCES "")
 foreach(unit ${GLINT_UI_UNITS})
   if(EXISTS ${CMAKE_SOURCE_DIR}/${unit})
     list(APPEND GLINT_UI_SOURCES ${CMAKE_SOURCE_DIR}/${unit})
   endif()
+endforeach()
+foreach(folder ${GLINT_WINDOW_FOLDERS})
+  file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
+  foreach(file ${_src})
+    list(FIND GLINT_EDIT_SOURCES ${file} _at)
+    if(_at EQUAL -1)
+      list(APPEND GLINT_UI_SOURCES ${file})
+    endif()
+  endforeach()
 endforeach()
 file(GLOB GLINT_UI_FORMS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/forms/*.ui)
 
@@ -17,6 +41,16 @@ set_target_properties(glintui PROPERTIES
 # Rerun moc/uic when the unit list or a form changes: Ninja's depfile alone misses units that
 # join the library later.
 set_property(TARGET glintui APPEND PROPERTY AUTOGEN_TARGET_DEPENDS
-  ${CMAKE_SOURCE_DIR}/cmake/ui_units.cmake ${GLINT_UI_SOURCES} ${GLINT_UI_FORMS})
+  ${CMAKE_SOURCE_DIR}/cmake/ui_units.cmake ${CMAKE_SOURCE_DIR}/cmake/edit_units.cmake
+  ${GLINT_UI_SOURCES} ${GLINT_UI_FORMS})
 target_include_directories(glintui PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(glintui PUBLIC glintcore Qt6::Widgets)
+target_link_libraries(glintui PUBLIC glintedit Qt6::Widgets)
+# The Qt widget headers are most of every window unit's compile time: parse them once.
+target_precompile_headers(glintui PRIVATE
+  <QAction> <QApplication> <QDialog> <QLabel> <QMainWindow> <QMenu> <QMenuBar> <QPushButton>
+  <QStatusBar> <QString> <QStringList> <QWidget>)
+
+# The program: start-up alone, in the build tree's top folder beside data/.
+add_executable(glintmark ${CMAKE_SOURCE_DIR}/shell/program/glintmark.cpp)
+target_link_libraries(glintmark PRIVATE glintui)
+set_target_properties(glintmark PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})

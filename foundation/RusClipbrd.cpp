@@ -38,6 +38,23 @@ QByteArray EncodePng(const QImage& image)
     return bytes;
 }
 
+// A copy of every format of source. Qt keeps its own image as a value, not as bytes.
+std::unique_ptr<QMimeData> CopyOfMimeData(const QMimeData* source)
+{
+    auto copy = std::make_unique<QMimeData>();
+    if (!source)
+        return copy;
+    const QString qtImage = QString::fromLatin1(ClipboardQtImageMime);
+    for (const QString& format : source->formats()) {
+        if (format == qtImage)
+            continue;
+        copy->setData(format, source->data(format));
+    }
+    if (source->hasImage())
+        copy->setImageData(source->imageData());
+    return copy;
+}
+
 } // namespace
 
 QString RegisterClipboardFormat(const QString& name)
@@ -79,6 +96,7 @@ void TRusClipboard::Open()
         if (!SystemClipboard())
             throw EClipboardError(QStringLiteral("Cannot open clipboard"));
         fEmptied = false;
+        fKeep = false;
         fPending.reset();
     }
     ++fOpenCount;
@@ -98,6 +116,7 @@ void TRusClipboard::Close()
     std::unique_ptr<QMimeData> data = std::move(fPending);
     const bool emptied = fEmptied;
     fEmptied = false;
+    fKeep = false;
     if (!emptied)
         return;
     if (QClipboard* clipboard = SystemClipboard())
@@ -115,9 +134,15 @@ void TRusClipboard::Clear()
 void TRusClipboard::Adding()
 {
     if (fOpenCount > 0 && !fEmptied) {
-        fPending = std::make_unique<QMimeData>();
+        fPending = fKeep ? CopyOfMimeData(Current()) : std::make_unique<QMimeData>();
         fEmptied = true;
     }
+}
+
+void TRusClipboard::KeepContent()
+{
+    if (fOpenCount > 0 && !fEmptied)
+        fKeep = true;
 }
 
 void TRusClipboard::SetFormat(const QString& mime, const QByteArray& data)

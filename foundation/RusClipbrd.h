@@ -52,6 +52,9 @@ public:
     void Clear();
     // Starts the new content once per transaction; the writers below call it.
     void Adding();
+    // Inside a transaction: its writes join the clipboard's present formats instead of
+    // replacing them, unless it empties the clipboard (Clear).
+    void KeepContent();
 
     // Writers: each opens and closes around itself, so they work alone or inside a transaction.
     void SetFormat(const QString& mime, const QByteArray& data);
@@ -82,6 +85,7 @@ private:
 
     int fOpenCount = 0;
     bool fEmptied = false;
+    bool fKeep = false;
     std::unique_ptr<QMimeData> fPending;
 };
 

@@ -448,7 +448,15 @@ bool TAdvancedIcon::LoadCursorFromModule(const TResourceModule& module, const QS
 bool TAdvancedIcon::LoadGroup(const TResourceModule& module, const QString& name, bool cursors) {
     TResourceDetails* group = module.FindResource(cursors ? QStringLiteral("12") : QStringLiteral("14"), name);
     if (!group) return false;
-    TSpanStream stream(group->Data().Memory(), group->Data().Size());
+    return LoadGroupItem(module, *group, cursors);
+}
+
+bool TAdvancedIcon::LoadFromGroupItem(const TResourceModule& module, const TResourceDetails& group) {
+    return LoadGroupItem(module, group, group.ResourceType() == QLatin1String("12"));
+}
+
+bool TAdvancedIcon::LoadGroupItem(const TResourceModule& module, const TResourceDetails& group, bool cursors) {
+    TSpanStream stream(group.Data().Memory(), group.Data().Bytes().size());
     if (stream.Size() < 6) return false;
     const uint16_t reserved = stream.ReadU16LE(), type = stream.ReadU16LE(), count = stream.ReadU16LE();
     if (reserved != 0 || (type != 1 && type != 2)) return false;

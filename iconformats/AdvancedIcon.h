@@ -14,7 +14,9 @@ namespace glint {
 class TAdvancedIcon;
 class TBitmap;
 class TResourceModule;
+class TResourceDetails;
 class TReader;
+class TRusClipboard;
 class TWriter;
 
 class TSubIconList {
@@ -122,6 +124,10 @@ public:
     // "Invalid resource size".
     bool LoadCursorFromModule(const TResourceModule& module, const QString& name);
 
+    // The same for one group item of the module (an icon group "14" or a cursor group "12"): a
+    // group held in several languages loads each item's own directory.
+    bool LoadFromGroupItem(const TResourceModule& module, const TResourceDetails& group);
+
     // Component-stream form: the count as a streamed integer, then each image's component data.
     void WriteComponentData(TWriter& writer) const;
     void ReadComponentData(TReader& reader);
@@ -170,11 +176,40 @@ public:
     void SaveToRCFile(const QString& path, const QString& name) const;
     void SaveToCursorRCFile(const QString& path, const QString& name) const;
 
+    // ---- Clipboard (AdvancedIcon_clipboard.cpp) ----
+    // With the private icon format present the images are replaced by the icon it holds (the
+    // ICO reader's errors pass on); true when that format was there.
+    bool LoadFromIconClipboard();
+    // Paste: the private icon format, else PNG data (mask at alpha 80), else any image, else SVG
+    // data at its own size, becomes the icon's images. Only the private format's reader raises;
+    // with nothing usable the icon is left as it was.
+    void LoadFromClipboard();
+    // From the clipboard object: a paste.
+    void Assign(const TRusClipboard&) { LoadFromClipboard(); }
+
 private:
     bool ReadIconStream(TStream& stream, int64_t base, bool cursor, bool skipDamaged);
     bool LoadGroup(const TResourceModule& module, const QString& name, bool cursors);
+    bool LoadGroupItem(const TResourceModule& module, const TResourceDetails& group, bool cursors);
     std::unique_ptr<TSubIconList> images_;
 };
+
+// ---- The icon on the clipboard ----
+// The MIME type of the private format: an ICO stream as TAdvancedIcon::SaveToStream writes it.
+const QString& IconClipboardFormat();
+// The icon held by a block of the private format (the whole block is read; it may be longer
+// than the stream). The ICO reader's errors pass on.
+void LoadIconFromClipboardBlock(TAdvancedIcon& icon, const QByteArray& block);
+// One image from the colour bitmap and mask under the private format, and display as the plain
+// bitmap other programs read; the clipboard is emptied first.
+void CopyBitmapToClipboardAsIcon(const TBitmap& display, const TBitmap& colour, const TBitmap* mask);
+// A copy of image under the private format, and image flattened over background as the plain
+// bitmap; without clearFirst the clipboard's other formats stay.
+void CopySubIconToClipboard(const TSubIcon& image, TColor background, bool clearFirst);
+// Pastes one image into any of flattened (over background), colour and mask (white =
+// transparent): the private format's first image, else PNG data (mask at alpha 80), else any
+// image with an opaque mask. False when nothing was pasted.
+bool PasteImageAndMask(TBitmap* flattened, TBitmap* colour, TBitmap* mask, TColor background);
 
 // A cursor: an icon whose class says so.
 class TAdvancedCursor : public TAdvancedIcon {

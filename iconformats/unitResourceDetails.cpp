@@ -78,36 +78,55 @@ std::unique_ptr<TResourceDetails> TResourceDetails::CreateResourceDetails(TResou
     return item;
 }
 
-std::unique_ptr<TResourceDetails> TResourceDetails::CreateNewFree(const TResourceDetailsClass& cls, int language,
-                                                                  const QString& name) {
+namespace {
+
+std::unique_ptr<TResourceDetails> MakeBlank(const TResourceDetailsClass& cls, TResourceModule* owner, int language,
+                                            const QString& name) {
     std::unique_ptr<TResourceDetails> item = cls.Make();
     item->ResourceLanguage = language;
-    item->name_ = name;
-    item->type_ = cls.GetBaseType();
+    item->SetResourceName(name);
+    item->Dirty = false;
+    item->SetOwner(owner);
     item->NameIsText = false;
+    return item;
+}
+
+} // namespace
+
+std::unique_ptr<TResourceDetails> TResourceDetails::CreateNewFree(const TResourceDetailsClass& cls, int language,
+                                                                  const QString& name) {
+    std::unique_ptr<TResourceDetails> item = MakeBlank(cls, nullptr, language, name);
+    item->type_ = cls.GetBaseType();
     item->data_ = std::make_unique<TMemoryStream>();
     item->InitNew();
     return item;
 }
 
+// The item joins its module before InitNew runs: a new group adds its default image to it.
 TResourceDetails* TResourceDetails::CreateNew(const TResourceDetailsClass& cls, TResourceModule* owner, int language,
                                               const QString& name) {
-    std::unique_ptr<TResourceDetails> item = CreateNewFree(cls, language, name);
     if (!owner) throw EInvalidOperation(QStringLiteral("A new resource needs its module"));
+    std::unique_ptr<TResourceDetails> item = MakeBlank(cls, owner, language, name);
+    item->type_ = cls.GetBaseType();
+    item->data_ = std::make_unique<TMemoryStream>();
     TResourceDetails* raw = item.get();
-    item->owner_ = owner;
-    return owner->AddResource(std::move(item)) < 0 ? nullptr : raw;
+    if (owner->AddResource(std::move(item)) < 0) return nullptr;
+    raw->InitNew();
+    return raw;
 }
 
 TResourceDetails* TResourceDetails::CreateNewAt(const TResourceDetailsClass& cls, TResourceModule* owner,
                                                 int language, const QString& name, int index) {
-    std::unique_ptr<TResourceDetails> item = CreateNewFree(cls, language, name);
     if (!owner) throw EInvalidOperation(QStringLiteral("A new resource needs its module"));
+    std::unique_ptr<TResourceDetails> item = MakeBlank(cls, owner, language, name);
+    item->type_ = cls.GetBaseType();
+    item->data_ = std::make_unique<TMemoryStream>();
     TResourceDetails* raw = item.get();
-    item->owner_ = owner;
     const int before = owner->GetResourceCount();
     owner->InsertResource(index, std::move(item));
-    return owner->GetResourceCount() > before ? raw : nullptr;
+    if (owner->GetResourceCount() <= before) return nullptr;
+    raw->InitNew();
+    return raw;
 }
 
 void TResourceModule::DeleteResource(int index) {

@@ -10,6 +10,12 @@
 namespace glint {
 
 class TStream;
+class TGraphic;
+
+enum TProgressStage { psStarting, psRunning, psEnding };
+// Reports the course of a long load: the stage, the percentage done and a text for the status line.
+using TProgressEvent =
+    std::function<void(TGraphic& sender, TProgressStage stage, int percentDone, const QString& message)>;
 
 class TGraphic {
 public:
@@ -34,8 +40,13 @@ public:
     // Becomes a copy of source; the base refuses with EConvertError.
     virtual void Assign(const TGraphic& source);
 
+    TProgressEvent OnProgress;
+
 protected:
     [[noreturn]] void RefuseAssign(const QString& sourceClass) const;
+    void Progress(TProgressStage stage, int percentDone, const QString& message = QString()) {
+        if (OnProgress) OnProgress(*this, stage, percentDone, message);
+    }
 };
 
 using TGraphicFactory = std::function<std::unique_ptr<TGraphic>()>;

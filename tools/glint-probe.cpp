@@ -2,24 +2,35 @@
 // Prints the kind of each file as the program detects it and, for the kinds the core reads,
 // one line per decoded image (index, size, depth, packed, hot spot; for Mac icons the element
 // and the Mac marks); files of no detected kind go through the picture class registered for
-// their extension; GIF files give one line per composed frame. With -o each image (GIF frames
-// with their mask as alpha) is also written there as a 32-bit PNG through our PNG writer. Palette files and pictures with a palette also list their colour count and first
-// colours; with -o the open-palette dialog's preview of the palette is written as
-// NAME-palette.png.
+// their extension (a PSD also shows its mode and layers); GIF files give one line per composed
+// frame. With -o each image and layer (GIF frames with their mask as alpha) is also written there
+// as a 32-bit PNG through our PNG writer. Palette files and pictures with a palette also list
+// their colour count and first colours; with -o the open-palette dialog's preview of the palette
+// is written as NAME-palette.png. Layered projects add each image's layer stack, one line per
+// layer; with -o each layer's bitmap and the rendered stack are written too. Shape files ("SHPS")
+// list their kind, count and each shape's size and side, naming the ones a reader skips.
 #include "foundation/afilesys.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/apalfiles.h"
 #include "iconformats/agrfile.h"
+#include "graphics/agrutil.h"
 #include "iconformats/aGifFramer.h"
+#include "iconformats/iconproject.h"
 #include "iconformats/aIconTools.h"
 #include "iconformats/gifimage.h"
 #include "iconformats/macwinicon.h"
+#include "iconformats/peloader.h"
+#include "iconformats/WBMPIMAGE.h"
+#include "iconformats/pcximage.h"
 #include "iconformats/pngimage.h"
+#include "iconformats/psdimage.h"
 #include "platform/TGraphic.h"
 #include "platform/TBitmap.h"
+#include "shell/iconapputils.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 #include <cstdio>
@@ -101,6 +112,27 @@ void ListImages(const TAdvancedIcon& icon, const QString& path, const QString& o
     }
 }
 
+void ListLayers(const TIconProject& project, const QString& path, const QString& outDir) {
+    for (int i = 0; i < project.StackCount(); ++i) {
+        const TIconLayersList& stack = project.Stack(i);
+        std::printf("  image %d: layers %d\n", i, stack.Count());
+        for (int j = 0; j < stack.Count(); ++j) {
+            const TIconLayer& l = *stack.GetLayer(j);
+            std::printf("    layer %d: \"%s\", %dx%d%s, transparency %d, shadow opacity %d size %d shift %d,%d%s\n",
+                        j, qPrintable(l.Name), l.Bitmap().Width(), l.Bitmap().Height(), l.Hidden ? ", hidden" : "",
+                        l.Transparency, l.ShadowOpacity, l.ShadowSize, l.ShadowShiftX, l.ShadowShiftY,
+                        l.PictureLayer ? ", picture" : "");
+            if (!outDir.isEmpty() && !l.Bitmap().Empty())
+                SavePngFile(l.Bitmap(), QString("%1/%2-stack%3-layer%4.png").arg(outDir, QFileInfo(path).fileName()).arg(i).arg(j));
+        }
+        if (outDir.isEmpty() || stack.Count() == 0) continue;
+        TBitmap rendered;
+        stack.Render(rendered, ColorNone);
+        if (!rendered.Empty())
+            SavePngFile(rendered, QString("%1/%2-stack%3.png").arg(outDir, QFileInfo(path).fileName()).arg(i));
+    }
+}
+
 // Reads the file with the readers the core has for its kind; false when it has none.
 bool ProbeImages(const QString& path, TFileKind kind, int sub, const QString& outDir) {
     if (kind == fkIcon) {
@@ -147,18 +179,29 @@ bool ProbeImages(const QString& path, TFileKind kind, int sub, const QString& ou
         ListImages(icon, path, outDir, QString(), &types);
         return true;
     }
-    if (kind == fkUnknown) {
-        std::unique_ptr<TGraphic> picture = TPicture::CreateGraphic(QFileInfo(path).suffix());
-        if (!picture)
-            return false;
-        picture->LoadFromFile(path);
-        auto* bitmap = dynamic_cast<TBitmapFix32*>(picture.get());
-        std::printf("  picture %s: %dx%d", qPrintable(picture->ClassName()), picture->Width(), picture->Height());
-        if (bitmap)
-            std::printf(", %d bpp", bitmap->Bitmap().BitsPerPixel());
-        std::printf("\n");
-        if (bitmap && !outDir.isEmpty())
-            SavePngFile(bitmap->Bitmap(), QString("%1/%2.png").arg(outDir, QFileInfo(path).fileName()));
+    if (kind == fkModule && sub == 2) {
+        // Every icon and cursor group as the loader stand-in reads it (PE32 and PE32+).
+        TLoadedResourceModule module;
+        if (!module.LoadFromPath(path)) {
+            std::printf("  not read: %s\n", qPrintable(module.LastError));
+            return true;
+        }
+        for (int i = 0; i < module.GetResourceCount(); ++i) {
+            const TResourceDetails& d = *module.GetResourceDetails(i);
+            const bool cursors = d.ResourceType() == QLatin1String("12");
+            if (!cursors && d.ResourceType() != QLatin1String("14"))
+                continue;
+            std::printf("  %s group %s, language %d\n", cursors ? "cursor" : "icon", qPrintable(d.ResourceName()),
+                        d.ResourceLanguage);
+            TAdvancedIcon icon;
+            try {
+                icon.LoadFromGroupItem(module, d);
+            } catch (const Exception& e) {
+                std::printf("  error: %s\n", qPrintable(e.Message()));
+            }
+            ListImages(icon, path, outDir,
+                       QString("%1-%2-%3-").arg(cursors ? "cursor" : "icon", d.ResourceName()).arg(d.ResourceLanguage));
+        }
         return true;
     }
     if (kind == fkAnimatedCursor) {
@@ -169,7 +212,37 @@ bool ProbeImages(const QString& path, TFileKind kind, int sub, const QString& ou
             ListImages(*frames[f], path, outDir, QString("frame%1-").arg(f));
         return true;
     }
+    if (kind == fkProject) {
+        TIconProject project;
+        project.LoadFromFile(path);
+        ListImages(project.Icon(), path, outDir, QString());
+        ListLayers(project, path, outDir);
+        return true;
+    }
     return false;
+}
+
+// True when the file is a shape file; prints what it holds.
+bool ProbeShapes(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly) || f.peek(4) != "SHPS")
+        return false;
+    TShapeFileInfo info;
+    if (!ReadShapeFile(f.read(16 * 1024 * 1024), info, nullptr)) {
+        std::printf("  shape file: unreadable header\n");
+        return true;
+    }
+    std::printf("  shape file: kind %s, count %u\n", qPrintable(info.Kind), info.DeclaredCount);
+    for (size_t i = 0; i < info.Entries.size(); ++i) {
+        const auto& e = info.Entries[i];
+        if (e.Side > 0)
+            std::printf("  #%zu: size %u, side %d\n", i, e.Size, e.Side);
+        else
+            std::printf("  #%zu: size %u, skipped (no square)\n", i, e.Size);
+    }
+    if (info.Truncated)
+        std::printf("  ends after %zu of %u shapes\n", info.Entries.size(), info.DeclaredCount);
+    return true;
 }
 
 // The palette as the palette panel would load it; quiet for files that hold none.
@@ -199,6 +272,58 @@ void ProbePalette(const QString& path, TFileKind kind, const QString& outDir) {
     PreviewPaletteFile(path, kind, preview, count);
     if (count > 0)
         SavePngFile(preview, QString("%1/%2-palette.png").arg(outDir, QFileInfo(path).fileName()));
+}
+
+void SaveRgba(const TBitmap& image, const QString& name) {
+    if (image.Empty()) return;
+    TBitmap rgba;
+    rgba.Assign(image);
+    if (rgba.PixelFormat() != pf32bit) {
+        rgba.SetPixelFormat(pf32bit);
+        for (int y = 0; y < rgba.Height(); ++y)
+            for (int x = 0; x < rgba.Width(); ++x) rgba.ScanLine(y)[4 * x + 3] = 255;
+    }
+    SavePngFile(rgba, name);
+}
+
+// Pictures of the registry's bitmap classes, chosen by extension.
+bool ProbePicture(const QString& path, const QString& outDir) {
+    std::unique_ptr<TGraphic> graphic = TPicture::CreateGraphic(QFileInfo(path).suffix());
+    if (!graphic) return false;
+    auto* picture = dynamic_cast<TBitmapGraphic*>(graphic.get());
+    if (!picture) {
+        graphic->LoadFromFile(path);
+        auto* bitmap = dynamic_cast<TBitmapFix32*>(graphic.get());
+        std::printf("  picture %s: %dx%d", qPrintable(graphic->ClassName()), graphic->Width(), graphic->Height());
+        if (bitmap)
+            std::printf(", %d bpp", bitmap->Bitmap().BitsPerPixel());
+        std::printf("\n");
+        if (bitmap && !outDir.isEmpty())
+            SavePngFile(bitmap->Bitmap(), QString("%1/%2.png").arg(outDir, QFileInfo(path).fileName()));
+        return true;
+    }
+    picture->LoadFromFile(path);
+    const TBitmap& image = picture->Bitmap();
+    std::printf("  %s: %dx%d, %d bpp\n", qPrintable(picture->ClassName()), image.Width(), image.Height(),
+                image.BitsPerPixel());
+    const QString base = outDir.isEmpty() ? QString() : outDir + "/" + QFileInfo(path).fileName();
+    if (!base.isEmpty()) SaveRgba(image, base + ".png");
+    if (auto* psd = dynamic_cast<TPSDImage*>(picture)) {
+        std::printf("  mode %d, depth %d, channels %d, %d layers\n", psd->Header.Mode, psd->Header.Depth,
+                    psd->Header.Channels, psd->LayerCount());
+        for (int i = 0; i < psd->LayerCount(); ++i) {
+            const TPSDLayer& l = *psd->Layers[size_t(i)];
+            QStringList ids;
+            for (int c = 0; c < l.ChannelIds.Count(); ++c) ids << QString::number(l.ChannelIds.GetItem(c));
+            std::printf("  layer %d: left %d top %d right %d bottom %d, channels %s\n", i, l.Left, l.Top, l.Right,
+                        l.Bottom, qPrintable(ids.join(',')));
+            if (base.isEmpty()) continue;
+            TBitmap layer;
+            psd->GetLayerBitmap(i, layer);
+            SaveRgba(layer, QString("%1-layer%2.png").arg(base).arg(i));
+        }
+    }
+    return true;
 }
 
 int Usage() {
@@ -236,7 +361,10 @@ int main(int argc, char** argv) {
         if (kind == fkEmpty || kind == fkCannotOpen)
             status = 1;
         try {
-            ProbeImages(path, kind, sub, outDir);
+            if (ProbeShapes(path))
+                continue;
+            if (!ProbeImages(path, kind, sub, outDir))
+                ProbePicture(path, outDir);
             ProbePalette(path, kind, outDir);
         } catch (const std::exception& e) {
             std::printf("  error: %s\n", e.what());

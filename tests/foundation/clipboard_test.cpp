@@ -98,6 +98,46 @@ TEST_F(ClipboardTest, NestedOpensCommitOnceAtOutermostClose)
     EXPECT_EQ(clip.GetText(), QStringLiteral("inner"));
 }
 
+TEST_F(ClipboardTest, KeptContentJoinsTheNewFormats)
+{
+    TRusClipboard& clip = RusClipboard();
+    const QString item = RegisterClipboardFormat(QStringLiteral("item"));
+    clip.Open();
+    clip.SetText(QStringLiteral("kept text"));
+    clip.SetFormat(item, "item bytes");
+    clip.Close();
+
+    clip.Open();
+    clip.KeepContent();
+    clip.SetImage(TestImage());
+    clip.Close();
+    EXPECT_EQ(clip.GetText(), QStringLiteral("kept text"));
+    EXPECT_EQ(clip.GetFormat(item), QByteArray("item bytes"));
+    EXPECT_EQ(clip.GetImage().convertToFormat(QImage::Format_ARGB32), TestImage());
+
+    // Adding text to a kept image keeps the image as Qt holds it.
+    clip.Open();
+    clip.KeepContent();
+    clip.SetText(QStringLiteral("new text"));
+    clip.Close();
+    EXPECT_EQ(clip.GetText(), QStringLiteral("new text"));
+    EXPECT_TRUE(QGuiApplication::clipboard()->mimeData()->hasImage());
+    EXPECT_EQ(clip.GetFormat(item), QByteArray("item bytes"));
+
+    // Emptying inside the transaction wins over keeping.
+    clip.Open();
+    clip.KeepContent();
+    clip.Clear();
+    clip.SetText(QStringLiteral("alone"));
+    clip.Close();
+    EXPECT_FALSE(clip.HasFormat(item));
+    EXPECT_FALSE(clip.HasImage());
+
+    // The next transaction replaces again unless asked.
+    clip.SetFormat(item, "x");
+    EXPECT_TRUE(clip.GetText().isEmpty());
+}
+
 TEST_F(ClipboardTest, TransactionWithoutWritesLeavesClipboardAlone)
 {
     TRusClipboard& clip = RusClipboard();

@@ -1,0 +1,66 @@
+#pragma once
+// The undo and redo history: a bounded list of whole-state snapshots. What a snapshot holds is
+// up to a subclass (SaveState / RestoreState).
+#include "platform/Streams.h"
+#include <QString>
+#include <memory>
+#include <vector>
+
+namespace glint {
+
+class TUndoList {
+public:
+    static constexpr int DefaultCapacity = 32;
+
+    TUndoList() = default;
+    virtual ~TUndoList() = default;
+    TUndoList(const TUndoList&) = delete;
+    TUndoList& operator=(const TUndoList&) = delete;
+
+    void Clear();
+    bool CanUndo() const;
+    bool CanRedo() const;
+    // Records the present state; drops the redo tail and, at capacity, the oldest snapshot.
+    void Push(const QString& caption, int value1 = 0, int value2 = 0);
+    void Undo();
+    void Redo();
+
+    // The history: position, position, top, position, change counter, count, then each
+    // snapshot's size and bytes (little-endian 32-bit values). Captions are not kept.
+    void SaveToStream(TStream& stream) const;
+    // Without data (null or empty stream) only the snapshots are dropped.
+    void LoadFromStream(TStream* stream);
+
+    int Position() const { return position_; }
+    int Top() const { return top_; }
+    int Capacity() const { return capacity_; }
+    int ChangeCounter() const { return changes_; }
+    int Count() const { return int(snapshots_.size()); }
+    const QString& Caption(int i) const { return snapshots_[size_t(i)].caption; }
+    const QByteArray& Snapshot(int i) const { return snapshots_[size_t(i)].stream->Bytes(); }
+    bool Undoing() const { return undoing_; }
+    bool Redoing() const { return redoing_; }
+
+protected:
+    // Writes the present state into the empty stream.
+    virtual void SaveState(TMemoryStream& stream, int value1, int value2) = 0;
+    // Reads a state back; the stream stands at its start.
+    virtual void RestoreState(TMemoryStream& stream) = 0;
+
+private:
+    struct TSnapshot {
+        QString caption;
+        std::unique_ptr<TMemoryStream> stream;
+    };
+    void Restore(int index, bool& flag);
+
+    int position_ = 0;
+    int top_ = 0;
+    int capacity_ = DefaultCapacity;
+    std::vector<TSnapshot> snapshots_;
+    bool undoing_ = false;
+    bool redoing_ = false;
+    int changes_ = 0;
+};
+
+} // namespace glint

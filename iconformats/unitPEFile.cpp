@@ -1,0 +1,587 @@
+#include "iconformats/unitPEFile.h"
+#include "iconformats/unitResourceGraphics.h"
+#include "foundation/FileMappingStream.h"
+#include "platform/Endian.h"
+#include <QDateTime>
+#include <algorithm>
+#include <cstring>
+#include <random>
+
+namespace glint {
+
+namespace {
+
+constexpr int kDataDirectories = 96; // offset of the data directories in a PE32 optional header
+constexpr int kChecksumField = 64;   // within the optional header
+
+uint32_t RoundUp(uint64_t value, uint32_t alignment) {
+    if (alignment == 0) return uint32_t(value);
+    return uint32_t((value + alignment - 1) / alignment * alignment);
+}
+
+uint32_t U32(const QByteArray& b, int offset) { return GetU32LE(reinterpret_cast<const uint8_t*>(b.constData()) + offset); }
+uint16_t U16(const QByteArray& b, int offset) { return GetU16LE(reinterpret_cast<const uint8_t*>(b.constData()) + offset); }
+void Put32(QByteArray& b, int offset, uint32_t v) { PutU32LE(reinterpret_cast<uint8_t*>(b.data()) + offset, v); }
+void Put16(QByteArray& b, int offset, uint16_t v) { PutU16LE(reinterpret_cast<uint8_t*>(b.data()) + offset, v); }
+
+QByteArray Slice(const uint8_t* data, size_t from, size_t count) {
+    return QByteArray(reinterpret_cast<const char*>(data + from), qsizetype(count));
+}
+
+// Alignments a writable image can have: powers of two, the file's at most 64 KB, the
+// sections' not below the file's. Anything else would make the writer pad by gigabytes.
+void CheckAlignments(uint32_t sa, uint32_t fa) {
+    auto power = [](uint32_t v) { return v != 0 && (v & (v - 1)) == 0; };
+    if (!power(fa) || !power(sa) || fa > 0x10000 || sa < fa)
+        throw EPEException(QStringLiteral("Invalid Windows Image"));
+}
+
+} // namespace
+
+// ---- TImageSection ------------------------------------------------------------------------
+
+uint32_t TImageSection::Field(int offset) const { return U32(Header, offset); }
+void TImageSection::SetField(int offset, uint32_t value) { Put32(Header, offset, value); }
+
+// ---- TPEModule ----------------------------------------------------------------------------
+
+TPEModule::~TPEModule() = default;
+
+void TPEModule::Decode(const uint8_t* data, size_t size) {
+    sections_.clear();
+    const TPEHeaders h = ReadPEHeaders(data, size);
+    if (h.magic != 0x10B) throw EPEException(QStringLiteral("Invalid Windows Image"));
+    if (h.optSize < kDataDirectories) throw EPEException(QStringLiteral("Invalid Windows Image"));
+    dosHeader_ = Slice(data, 0, 64);
+    stub_ = h.peOffset > 64 ? Slice(data, 64, h.peOffset - 64) : QByteArray();
+    coff_ = Slice(data, h.coffOffset, 20);
+    optional_ = Slice(data, h.optOffset, h.optSize);
+    const size_t tableEnd = h.sectionTable + h.sections.size() * TPESectionHeader::Size;
+    headerGap_.clear();
+    trailing_.clear();
+    if (!h.sections.empty()) {
+        const size_t first = h.sections.front().rawPointer;
+        if (first > tableEnd && first <= size) headerGap_ = Slice(data, tableEnd, first - tableEnd);
+        const uint64_t end = uint64_t(h.sections.back().rawPointer) + h.sections.back().rawSize;
+        if (end < size) trailing_ = Slice(data, size_t(end), size - size_t(end));
+    }
+    for (size_t i = 0; i < h.sections.size(); ++i) {
+        const TPESectionHeader& s = h.sections[i];
+        auto section = std::make_unique<TImageSection>(this);
+        section->Header = Slice(data, h.sectionTable + i * TPESectionHeader::Size, TPESectionHeader::Size);
+        // Every section is read now: a later save writes them all back.
+        if (s.characteristics & 0x80) {
+            section->UninitialisedTail = s.virtualSize;
+        } else if (s.rawSize < s.virtualSize) {
+            section->Data.WriteBuffer(data + s.rawPointer, s.rawHeld);
+            section->UninitialisedTail = s.virtualSize - s.rawSize;
+        } else {
+            const uint32_t wanted = s.virtualSize < 32 ? s.rawSize : s.virtualSize;
+            section->Data.WriteBuffer(data + s.rawPointer, std::min(wanted, s.rawHeld));
+        }
+        section->Data.SetPosition(0);
+        sections_.push_back(std::move(section));
+    }
+    source_ = Slice(data, 0, size);
+}
+
+void TPEModule::LoadFromBytes(const QByteArray& bytes) {
+    Decode(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()));
+}
+
+void TPEModule::LoadFromStream(TStream& stream) {
+    stream.SetPosition(0);
+    LoadFromBytes(stream.ReadBytes(stream.Size()));
+}
+
+void TPEModule::LoadFromFile(const QString& path) {
+    LastError.clear();
+    TFileMappingStream file(path);
+    if (!file.Opened()) {
+        LastError = QStringLiteral("Cannot open file \"%1\"").arg(path);
+        return;
+    }
+    try {
+        Decode(file.Memory(), size_t(file.Size()));
+    } catch (const std::exception& e) {
+        LastError = QString::fromUtf8(e.what());
+    }
+}
+
+void TPEModule::SaveToStream(TStream& stream) { stream.WriteBytes(Encode()); }
+
+void TPEModule::SaveToFile(const QString& path) { SaveBytesToFile(path, Encode()); }
+
+int TPEModule::GetDataDirectoryCount() const {
+    if (optional_.size() < kDataDirectories) return 0;
+    const uint32_t declared = U32(optional_, kDataDirectories - 4);
+    return int(std::min<uint32_t>(declared, uint32_t(optional_.size() - kDataDirectories) / 8));
+}
+
+std::pair<uint32_t, uint32_t> TPEModule::GetDataDirectory(int index) const {
+    if (index < 0 || index >= GetDataDirectoryCount())
+        throw EListError(QStringLiteral("Index exceeds data dictionary count"));
+    return {U32(optional_, kDataDirectories + 8 * index), U32(optional_, kDataDirectories + 8 * index + 4)};
+}
+
+void TPEModule::SetDataDirectory(int index, uint32_t address, uint32_t size) {
+    GetDataDirectory(index);
+    Put32(optional_, kDataDirectories + 8 * index, address);
+    Put32(optional_, kDataDirectories + 8 * index + 4, size);
+}
+
+int TPEModule::FindDirectorySection(int directory) const {
+    if (directory < 0 || directory >= GetDataDirectoryCount()) return -1;
+    const uint32_t address = GetDataDirectory(directory).first;
+    for (size_t i = 0; i < sections_.size(); ++i)
+        if (sections_[i]->VirtualAddress() == address) return int(i);
+    return -1;
+}
+
+QByteArray TPEModule::Encode() { return LayoutImage(); }
+
+uint32_t TPEModule::ImageChecksum(const QByteArray& image, size_t checksumOffset) {
+    const auto* p = reinterpret_cast<const uint8_t*>(image.constData());
+    const size_t n = size_t(image.size());
+    uint64_t sum = 0;
+    for (size_t i = 0; i < n; i += 2) {
+        if (i >= checksumOffset && i < checksumOffset + 4) continue;
+        sum += i + 1 < n ? GetU16LE(p + i) : p[i];
+        sum = (sum & 0xFFFF) + (sum >> 16);
+    }
+    sum = (sum & 0xFFFF) + (sum >> 16);
+    return uint32_t(sum + n);
+}
+
+QByteArray TPEModule::LayoutImage() {
+    const uint32_t sa = U32(optional_, 32), fa = U32(optional_, 36);
+    CheckAlignments(sa, fa);
+    const int count = int(sections_.size());
+    const uint16_t optSize = uint16_t(optional_.size());
+    const uint32_t peOffset = 64 + uint32_t(stub_.size());
+    Put32(dosHeader_, 60, peOffset);
+    Put16(coff_, 2, uint16_t(count));
+    Put16(coff_, 16, optSize);
+    const uint32_t h = peOffset + 4 + 20 + optSize + 40 * uint32_t(count);
+    Put32(optional_, 60, RoundUp(h, fa));
+    Put32(optional_, kChecksumField, 0);
+    uint64_t imageSize = RoundUp(h, sa);
+    uint32_t baseOfCode = count <= 1 ? sa : 0xFFFFFFFFu;
+    uint64_t filePos = RoundUp(uint64_t(headerGap_.size()) + h, fa);
+    uint64_t address = sa;
+    uint64_t code = 0, initialised = 0, uninitialised = 0;
+    for (auto& s : sections_) {
+        const uint64_t length = uint64_t(s->Data.Size());
+        const uint64_t virtualSize = length + s->UninitialisedTail;
+        if (filePos > UINT32_MAX || address > UINT32_MAX || virtualSize > UINT32_MAX)
+            throw EPEException(QStringLiteral("The image is too large"));
+        s->SetField(20, uint32_t(filePos));
+        s->SetField(12, uint32_t(address));
+        s->SetField(8, uint32_t(virtualSize));
+        s->SetField(16, RoundUp(length, fa));
+        const uint64_t v = RoundUp(virtualSize, fa);
+        const uint32_t c = s->Characteristics();
+        if (c & 0x20000000u) {
+            code += v;
+            baseOfCode = std::min(baseOfCode, uint32_t(address));
+        } else if (c & 0x40u) {
+            initialised += v;
+        } else if (c & 0x80u) {
+            uninitialised += v;
+        }
+        filePos += s->RawSize();
+        address += RoundUp(virtualSize, sa);
+        imageSize += RoundUp(virtualSize, sa);
+    }
+    Put32(optional_, 4, uint32_t(code));
+    Put32(optional_, 8, uint32_t(initialised));
+    Put32(optional_, 12, uint32_t(uninitialised));
+    uint32_t baseOfData;
+    if (count > 1) {
+        baseOfData = baseOfCode + RoundUp(uint64_t(optSize) + 24 + code, sa);
+    } else {
+        baseOfCode = baseOfData = sa;
+    }
+    Put32(optional_, 20, baseOfCode);
+    Put32(optional_, 24, baseOfData);
+    Put32(optional_, 56, uint32_t(imageSize));
+
+    QByteArray out;
+    out += dosHeader_;
+    out += stub_;
+    out += QByteArray("PE\0\0", 4);
+    out += coff_;
+    const int checksumAt = int(out.size()) + kChecksumField;
+    out += optional_;
+    for (const auto& s : sections_) out += s->Header;
+    out += headerGap_;
+    for (const auto& s : sections_) {
+        if (out.size() < qsizetype(s->RawPointer())) out.resize(s->RawPointer(), '\0');
+        out += s->Data.Bytes();
+        const qsizetype end = qsizetype(s->RawPointer()) + qsizetype(s->RawSize());
+        if (out.size() < end) out.resize(end, '\0');
+    }
+    out += trailing_;
+    Put32(out, checksumAt, ImageChecksum(out, size_t(checksumAt)));
+    return out;
+}
+
+QByteArray TPEModule::ReplaceSectionInPlace(int index, const QByteArray& data) {
+    const auto* src = reinterpret_cast<const uint8_t*>(source_.constData());
+    const TPEHeaders h = ReadPEHeaders(src, size_t(source_.size()));
+    if (h.Directory(4).first != 0 || h.Directory(4).second != 0)
+        throw EPEException(QStringLiteral("The module is signed: saving changed resources would break its signature"));
+    const TPESectionHeader& sec = h.sections.at(size_t(index));
+    const uint32_t fa = h.fileAlignment, sa = h.sectionAlignment;
+    CheckAlignments(sa, fa);
+    const size_t tableEnd = h.sectionTable + h.sections.size() * TPESectionHeader::Size;
+    if (sec.rawPointer < tableEnd || uint64_t(sec.rawPointer) + sec.rawSize > uint64_t(source_.size()))
+        throw EPEException(QStringLiteral("The resource section has no place in the file"));
+    const uint64_t length = uint64_t(data.size());
+    const uint64_t newRaw = RoundUp(length, fa);
+    const uint64_t oldEnd = uint64_t(sec.rawPointer) + sec.rawSize;
+    bool followedInFile = oldEnd < uint64_t(source_.size()) || (h.symbolPointer != 0 && h.symbolPointer >= sec.rawPointer);
+    uint64_t nextAddress = UINT64_MAX;
+    for (size_t i = 0; i < h.sections.size(); ++i) {
+        if (int(i) == index) continue;
+        const TPESectionHeader& o = h.sections[i];
+        if (o.virtualAddress > sec.virtualAddress) nextAddress = std::min<uint64_t>(nextAddress, o.virtualAddress);
+        if (o.rawSize > 0 && o.rawPointer >= sec.rawPointer) followedInFile = true;
+    }
+    const bool grows = newRaw > sec.rawSize;
+    if ((grows && (followedInFile || nextAddress != UINT64_MAX)) ||
+        uint64_t(sec.virtualAddress) + RoundUp(length, sa) > nextAddress)
+        throw EPEException(QStringLiteral("The resources no longer fit in the module's resource section"));
+    const uint64_t raw = grows ? newRaw : sec.rawSize;
+    if (uint64_t(sec.rawPointer) + raw > UINT32_MAX) throw EPEException(QStringLiteral("The image is too large"));
+
+    QByteArray out = source_;
+    if (out.size() < qsizetype(sec.rawPointer + raw)) out.resize(qsizetype(sec.rawPointer + raw), '\0');
+    std::memcpy(out.data() + sec.rawPointer, data.constData(), size_t(data.size()));
+    std::fill(out.begin() + qsizetype(sec.rawPointer + length), out.begin() + qsizetype(sec.rawPointer + raw), '\0');
+    const int header = int(h.sectionTable) + index * TPESectionHeader::Size;
+    Put32(out, header + 8, uint32_t(length));
+    Put32(out, header + 16, uint32_t(raw));
+    Put32(out, int(h.DirectoryOffset(2)) + 4, uint32_t(length));
+    uint64_t imageSize = RoundUp(h.sectionTable, sa);
+    for (size_t i = 0; i < h.sections.size(); ++i) {
+        const TPESectionHeader& o = h.sections[i];
+        const uint64_t extent = int(i) == index ? length : (o.virtualSize ? o.virtualSize : o.rawSize);
+        imageSize = std::max<uint64_t>(imageSize, RoundUp(uint64_t(o.virtualAddress) + extent, sa));
+    }
+    Put32(out, int(h.optOffset) + 56, uint32_t(imageSize));
+    const int checksumAt = int(h.optOffset) + kChecksumField;
+    Put32(out, checksumAt, ImageChecksum(out, size_t(checksumAt)));
+    return out;
+}
+
+// ---- TPEResourceModule --------------------------------------------------------------------
+
+TPEResourceModule::~TPEResourceModule() = default;
+
+void TPEResourceModule::DeleteResource(int index) {
+    TResourceDetails* item = GetResourceDetails(index);
+    TResourceModule::DeleteResource(index);
+    // BeforeDelete may have deleted other items: look the item up again.
+    const int now = IndexOfResource(item);
+    if (now >= 0) items_.erase(items_.begin() + now);
+}
+
+void TPEResourceModule::InsertResource(int index, std::unique_ptr<TResourceDetails> details) {
+    details->SetOwner(this);
+    items_.insert(items_.begin() + std::clamp(index, 0, int(items_.size())), std::move(details));
+}
+
+int TPEResourceModule::AddResource(std::unique_ptr<TResourceDetails> details) {
+    details->SetOwner(this);
+    items_.push_back(std::move(details));
+    return int(items_.size()) - 1;
+}
+
+int TPEResourceModule::IndexOfResource(const TResourceDetails* details) const {
+    for (size_t i = 0; i < items_.size(); ++i)
+        if (items_[i].get() == details) return int(i);
+    return -1;
+}
+
+bool TPEResourceModule::MoveResource(int from, int to) {
+    if (from < 0 || from >= int(items_.size()) || to < 0 || to >= int(items_.size())) return false;
+    auto item = std::move(items_[size_t(from)]);
+    items_.erase(items_.begin() + from);
+    items_.insert(items_.begin() + to, std::move(item));
+    return true;
+}
+
+void TPEResourceModule::SortResources() {
+    std::sort(items_.begin(), items_.end(),
+              [](const auto& a, const auto& b) { return CompareResourceDetails(*a, *b) < 0; });
+}
+
+TImageSection* TPEResourceModule::GetResourceSection() const {
+    const int index = FindDirectorySection(2);
+    return index < 0 ? nullptr : sections_[size_t(index)].get();
+}
+
+void TPEResourceModule::Decode(const uint8_t* data, size_t size) {
+    RegisterResourceGraphics();
+    TPEModule::Decode(data, size);
+    TImageSection* section = GetResourceSection();
+    if (!section) return;
+    const QByteArray& block = section->Data.Bytes();
+    const auto* base = reinterpret_cast<const uint8_t*>(block.constData());
+    const TPEResourceTree tree = ReadPEResourceTree(base, size_t(block.size()));
+    rootTimeStamp_ = tree.rootTimeStamp;
+    rootMajor_ = tree.rootMajor;
+    rootMinor_ = tree.rootMinor;
+    const uint32_t address = section->VirtualAddress();
+    for (const TPEResourceLeaf& leaf : tree.leaves) {
+        if (leaf.languageIsText)
+            throw EPEException(QStringLiteral("Unsupported non-integer language ID in resource"));
+        if (!leaf.hasEntry) continue;
+        const uint8_t* at = nullptr;
+        uint64_t length = 0;
+        if (leaf.dataRva >= address && leaf.dataRva - address < uint64_t(block.size())) {
+            const uint64_t offset = leaf.dataRva - address;
+            at = base + offset;
+            length = std::min<uint64_t>(leaf.size, uint64_t(block.size()) - offset);
+        } else {
+            // Data held by another section: cut to what that section holds as well.
+            for (const auto& s : sections_) {
+                const uint32_t va = s->VirtualAddress();
+                if (va <= leaf.dataRva && uint64_t(va) + s->RawSize() > leaf.dataRva) {
+                    const uint64_t offset = leaf.dataRva - va;
+                    if (offset >= uint64_t(s->Data.Size())) break;
+                    at = reinterpret_cast<const uint8_t*>(s->Data.Memory()) + offset;
+                    length = std::min<uint64_t>(leaf.size, uint64_t(s->Data.Size()) - offset);
+                    break;
+                }
+            }
+            if (!at) continue;
+        }
+        auto item = TResourceDetails::CreateResourceDetails(this, int32_t(leaf.language), leaf.name, leaf.type,
+                                                            int64_t(length), at);
+        item->NameIsText = leaf.nameIsText;
+        item->CodePage = leaf.codePage;
+        item->Characteristics = int32_t(leaf.characteristics);
+        item->DataVersion = int32_t((uint32_t(leaf.majorVersion) << 16) | leaf.minorVersion);
+        items_.push_back(std::move(item));
+    }
+}
+
+namespace {
+
+// A key of the encoded tree is an identifier when it is a canonical decimal number that fits.
+bool CanonicalId(const QString& key, uint32_t& value) {
+    if (key.isEmpty() || key.size() > 5) return false;
+    for (QChar c : key)
+        if (c < u'0' || c > u'9') return false;
+    bool ok = false;
+    const uint v = key.toUInt(&ok);
+    if (!ok || v > 65535 || QString::number(v) != key) return false;
+    value = v;
+    return true;
+}
+
+struct Node {
+    struct Entry {
+        QString key;
+        bool isId = false;
+        uint32_t id = 0;
+        std::unique_ptr<Node> child;
+        const TResourceDetails* item = nullptr; // leaves
+        uint32_t codePage = 0;
+    };
+    std::vector<Entry> entries;
+
+    Entry& Find(const QString& key, bool isId, uint32_t id) {
+        for (Entry& e : entries)
+            if (e.key == key) return e;
+        entries.push_back({key, isId, id, nullptr, nullptr, 0});
+        return entries.back();
+    }
+    // Named entries first, then identifiers, each group in tree order.
+    std::vector<Entry*> Ordered() {
+        std::vector<Entry*> out;
+        for (Entry& e : entries)
+            if (!e.isId) out.push_back(&e);
+        for (Entry& e : entries)
+            if (e.isId) out.push_back(&e);
+        return out;
+    }
+    int NamedCount() const {
+        return int(std::count_if(entries.begin(), entries.end(), [](const Entry& e) { return !e.isId; }));
+    }
+};
+
+struct Sizes {
+    uint32_t tables = 0, leaves = 0, names = 0;
+    void Add(const Node& node) {
+        tables += 16 + 8 * uint32_t(node.entries.size());
+        for (const Node::Entry& e : node.entries) {
+            if (!e.isId) names += 2 + 2 * uint32_t(e.key.size());
+            if (e.child) Add(*e.child);
+            else ++leaves;
+        }
+    }
+};
+
+class Writer {
+public:
+    Writer(uint32_t tables, uint32_t leaves, uint32_t names, uint32_t address, uint32_t stamp, uint16_t major,
+           uint16_t minor)
+        : tablesSize_(tables), leavesSize_(16 * leaves), address_(address), stamp_(stamp), major_(major),
+          minor_(minor), dataStart_(RoundUp(uint64_t(tables) + 16 * leaves + names, 16)) {
+        tables_.resize(tables, '\0');
+        entries_.resize(qsizetype(16) * leaves, '\0');
+    }
+
+    void WriteTable(Node& node, uint32_t at) {
+        Put32(tables_, int(at) + 4, stamp_);
+        Put16(tables_, int(at) + 8, major_);
+        Put16(tables_, int(at) + 10, minor_);
+        const int named = node.NamedCount();
+        Put16(tables_, int(at) + 12, uint16_t(named));
+        Put16(tables_, int(at) + 14, uint16_t(int(node.entries.size()) - named));
+        uint32_t pos = at + 16;
+        for (Node::Entry* e : node.Ordered()) {
+            uint32_t first = e->id;
+            if (!e->isId) {
+                first = 0x80000000u | (tablesSize_ + leavesSize_ + uint32_t(names_.size()));
+                QByteArray name(2 + 2 * e->key.size(), '\0');
+                Put16(name, 0, uint16_t(e->key.size()));
+                for (qsizetype k = 0; k < e->key.size(); ++k) Put16(name, int(2 + 2 * k), e->key[k].unicode());
+                names_ += name;
+            }
+            Put32(tables_, int(pos), first);
+            if (e->child) {
+                const uint32_t childAt = nextTable_;
+                nextTable_ += 16 + 8 * uint32_t(e->child->entries.size());
+                Put32(tables_, int(pos) + 4, 0x80000000u | childAt);
+                WriteTable(*e->child, childAt);
+            } else {
+                const int entry = 16 * leafCount_++;
+                Put32(tables_, int(pos) + 4, tablesSize_ + uint32_t(entry));
+                const QByteArray& bytes = e->item->Data().Bytes();
+                Put32(entries_, entry, address_ + dataStart_ + uint32_t(data_.size()));
+                Put32(entries_, entry + 4, uint32_t(bytes.size()));
+                Put32(entries_, entry + 8, e->codePage);
+                data_ += bytes;
+                data_.resize(RoundUp(uint64_t(data_.size()), 4), '\0');
+            }
+            pos += 8;
+        }
+    }
+
+    QByteArray Result(Node& root) {
+        nextTable_ = 16 + 8 * uint32_t(root.entries.size());
+        WriteTable(root, 0);
+        QByteArray out = tables_ + entries_ + names_;
+        out.resize(dataStart_, '\0');
+        return out + data_;
+    }
+
+private:
+    uint32_t tablesSize_, leavesSize_, address_, stamp_;
+    uint16_t major_, minor_;
+    uint32_t dataStart_;
+    uint32_t nextTable_ = 0;
+    int leafCount_ = 0;
+    QByteArray tables_, entries_, names_, data_;
+};
+
+} // namespace
+
+QByteArray TPEResourceModule::EncodeResources(uint32_t sectionAddress) const {
+    Node root;
+    for (const auto& item : items_) {
+        uint32_t id = 0;
+        const bool typeId = CanonicalId(item->ResourceType(), id);
+        Node::Entry& type = root.Find(item->ResourceType(), typeId, id);
+        if (!type.child) type.child = std::make_unique<Node>();
+        const bool nameId = !item->NameIsText && CanonicalId(item->ResourceName(), id);
+        Node::Entry& name = type.child->Find(item->ResourceName(), nameId, nameId ? id : 0);
+        if (!name.child) name.child = std::make_unique<Node>();
+        const uint32_t language = uint32_t(item->ResourceLanguage) & 0x7FFFFFFFu;
+        const QString key = QString::number(language);
+        const bool fresh = std::none_of(name.child->entries.begin(), name.child->entries.end(),
+                                        [&](const Node::Entry& e) { return e.key == key; });
+        Node::Entry& leaf = name.child->Find(key, true, language);
+        if (fresh) leaf.codePage = item->CodePage;
+        leaf.item = item.get();
+    }
+    Sizes sizes;
+    sizes.Add(root);
+    Writer writer(sizes.tables, sizes.leaves, sizes.names, sectionAddress, rootTimeStamp_, rootMajor_, rootMinor_);
+    return writer.Result(root);
+}
+
+QByteArray TPEResourceModule::Encode() {
+    TImageSection* section = GetResourceSection();
+    if (!section) throw EPEException(QStringLiteral("The module has no resource section"));
+    if (sections_.size() != 1) return ReplaceSectionInPlace(FindDirectorySection(2), EncodeResources(section->VirtualAddress()));
+    // A resource-only image gets a fresh layout, which puts its one section at the section
+    // alignment: the resources are encoded for that address.
+    const uint32_t address = U32(optional_, 32);
+    section->Data.Clear();
+    section->Data.WriteBytes(EncodeResources(address));
+    section->UninitialisedTail = 0;
+    LayoutImage();
+    SetDataDirectory(2, address, section->RawSize());
+    return LayoutImage();
+}
+
+void TPEResourceModule::InitEmptyImage(const QString& sectionName) {
+    items_.clear();
+    sections_.clear();
+    headerGap_.clear();
+    trailing_.clear();
+    source_.clear();
+    dosHeader_ = QByteArray(64, '\0');
+    const uint16_t dos[] = {0x5A4D, 0x90, 3, 0, 4, 0, 0xFFFF, 0, 0xB8, 0, 0x40};
+    for (int i = 0; i < 11; ++i) Put16(dosHeader_, 2 * i, dos[i]);
+    Put32(dosHeader_, 60, 0xB8);
+    stub_ = QByteArray::fromHex("eb2f9000") + QByteArray("This program cannot be run in DOS mode ") +
+            QByteArray::fromHex("00b8014ccd21be0400b4092e8a0484c074ef33dbb30f33c941cd104633dbb403cd1042b402cd10ebe0badf00d1");
+    std::mt19937 random(Seed ? *Seed : uint32_t(QDateTime::currentMSecsSinceEpoch()));
+    for (int i = 0; i < 48; ++i) stub_ += char(random() & 0xFF);
+    stub_ += QByteArray(24, '\0');
+    coff_ = QByteArray(20, '\0');
+    Put16(coff_, 0, 0x14C);
+    Put16(coff_, 2, 1);
+    Put16(coff_, 16, 224);
+    Put16(coff_, 18, 0x10F);
+    optional_ = QByteArray(224, '\0');
+    Put16(optional_, 0, 0x10B);
+    optional_[2] = 1; // linker version 1.0
+    Put32(optional_, 20, 0x200);
+    Put32(optional_, 24, 0x200);
+    Put32(optional_, 28, 0x0EA00000);
+    Put32(optional_, 32, 0x200);
+    Put32(optional_, 36, 0x200);
+    Put16(optional_, 40, 4);
+    Put16(optional_, 48, 4);
+    Put32(optional_, 56, 0x2000);
+    Put32(optional_, 60, 0x200);
+    Put16(optional_, 68, 2);
+    Put16(optional_, 70, 0x540);
+    Put32(optional_, 72, 0x40000);
+    Put32(optional_, 76, 0x1000);
+    Put32(optional_, 80, 0x100000);
+    Put32(optional_, 84, 0x1000);
+    Put32(optional_, 92, 16);
+    Put32(optional_, kDataDirectories + 16, 0x200);
+    Put32(optional_, kDataDirectories + 20, 16);
+    auto section = std::make_unique<TImageSection>(this);
+    const QByteArray name = sectionName.left(8).toLatin1();
+    section->Header.replace(0, name.size(), name);
+    section->SetField(12, 0x200);
+    section->SetField(16, 16);
+    section->SetField(20, 0x200);
+    section->SetField(36, 0x40000040);
+    section->Data.WriteBytes(QByteArray(16, '\0'));
+    sections_.push_back(std::move(section));
+    rootTimeStamp_ = 0;
+    rootMajor_ = rootMinor_ = 0;
+}
+
+} // namespace glint

@@ -1,0 +1,126 @@
+#pragma once
+// Windows PE32 images in memory (TPEModule) and their resources as a list of items
+// (TPEResourceModule). A module whose one section holds its resources is written with a fresh
+// layout; any other keeps every byte except the resource section, which is replaced where it
+// stands, and saving refuses what it cannot write without damage (signed modules, resources that
+// outgrow a section something follows).
+#include "iconformats/peimage.h"
+#include "iconformats/unitResourceDetails.h"
+#include <QByteArray>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace glint {
+
+class TPEModule;
+
+class TImageSection {
+public:
+    explicit TImageSection(TPEModule* owner) : owner_(owner) {}
+    // The 40-byte section header.
+    QByteArray Header = QByteArray(TPESectionHeader::Size, '\0');
+    TMemoryStream Data;
+    // Bytes by which the virtual size exceeds the data held.
+    uint32_t UninitialisedTail = 0;
+
+    QByteArray Name() const { return Header.left(8); }
+    uint32_t VirtualSize() const { return Field(8); }
+    uint32_t VirtualAddress() const { return Field(12); }
+    uint32_t RawSize() const { return Field(16); }
+    uint32_t RawPointer() const { return Field(20); }
+    uint32_t Characteristics() const { return Field(36); }
+    uint32_t Field(int offset) const;
+    void SetField(int offset, uint32_t value);
+    TPEModule* Owner() const { return owner_; }
+
+private:
+    TPEModule* owner_;
+};
+
+class TPEModule : public TResourceModule {
+public:
+    TPEModule() = default;
+    ~TPEModule() override;
+
+    int GetResourceCount() const override { return 0; }
+    TResourceDetails* GetResourceDetails(int) const override { return nullptr; }
+    int IndexOfResource(const TResourceDetails*) const override { return -1; }
+
+    // Encodes, then writes the image from position 0 of the stream.
+    void SaveToStream(TStream& stream) override;
+    // Decodes the whole stream; errors pass to the caller.
+    void LoadFromStream(TStream& stream) override;
+    // Writes through a temporary file; dirty flags stay as they are.
+    void SaveToFile(const QString& path) override;
+    // Decodes the file; errors are kept in LastError (an unreadable file changes nothing).
+    void LoadFromFile(const QString& path) override;
+    void LoadFromBytes(const QByteArray& bytes);
+
+    virtual void Decode(const uint8_t* data, size_t size);
+    // The bytes of the image as it will be written.
+    virtual QByteArray Encode();
+
+    std::pair<uint32_t, uint32_t> GetDataDirectory(int index) const;
+    int GetDataDirectoryCount() const;
+    int GetImageSectionCount() const { return int(sections_.size()); }
+    TImageSection* GetImageSection(int index) const { return sections_.at(size_t(index)).get(); }
+    int FindDirectorySection(int directory) const;
+
+    // The decoding error LoadFromFile swallowed, empty after a clean load.
+    QString LastError;
+
+    // Carry-folded 16-bit sum of the image's words, the checksum field left out, plus its length.
+    static uint32_t ImageChecksum(const QByteArray& image, size_t checksumOffset);
+
+protected:
+    void SetDataDirectory(int index, uint32_t address, uint32_t size);
+    // The whole image with a fresh layout (resource-only images).
+    QByteArray LayoutImage();
+    // The image as decoded with the section at index given new data in place.
+    QByteArray ReplaceSectionInPlace(int index, const QByteArray& data);
+
+    QByteArray dosHeader_;
+    QByteArray stub_;
+    QByteArray coff_;
+    QByteArray optional_;
+    std::vector<std::unique_ptr<TImageSection>> sections_;
+    QByteArray headerGap_;
+    QByteArray trailing_;
+    // The image as decoded, for saves that keep everything but the resources.
+    QByteArray source_;
+};
+
+class TPEResourceModule : public TPEModule {
+public:
+    ~TPEResourceModule() override;
+
+    int GetResourceCount() const override { return int(items_.size()); }
+    TResourceDetails* GetResourceDetails(int index) const override { return items_.at(size_t(index)).get(); }
+    void DeleteResource(int index) override;
+    void InsertResource(int index, std::unique_ptr<TResourceDetails> details) override;
+    int AddResource(std::unique_ptr<TResourceDetails> details) override;
+    int IndexOfResource(const TResourceDetails* details) const override;
+    bool MoveResource(int from, int to) override;
+    void SortResources() override;
+
+    void Decode(const uint8_t* data, size_t size) override;
+    QByteArray Encode() override;
+
+    TImageSection* GetResourceSection() const;
+    // A resource-only image with one empty section of the name (its first 8 characters). The 48
+    // random stub bytes come from Seed when set, else from the clock.
+    void InitEmptyImage(const QString& sectionName);
+    std::optional<uint32_t> Seed;
+
+    // The resource section's bytes for the items, at the section's address.
+    QByteArray EncodeResources(uint32_t sectionAddress) const;
+
+private:
+    std::vector<std::unique_ptr<TResourceDetails>> items_;
+    uint32_t rootTimeStamp_ = 0;
+    uint16_t rootMajor_ = 0, rootMinor_ = 0;
+};
+
+} // namespace glint

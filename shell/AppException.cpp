@@ -1,0 +1,70 @@
+#include "shell/AppException.h"
+
+#include "shell/sinter.h"
+
+#include <QGuiApplication>
+#include <QMessageBox>
+
+#include <exception>
+
+namespace glint {
+
+namespace {
+
+TExceptionHandler gHandler;
+bool gInHandler = false;
+
+void ShowStandard(const QString& message)
+{
+    QMessageBox box(QMessageBox::Critical, QApplication::applicationName(), message,
+                    QMessageBox::Ok, QApplication::activeWindow());
+    box.exec();
+}
+
+} // namespace
+
+void SetExceptionHandler(TExceptionHandler handler)
+{
+    gHandler = std::move(handler);
+}
+
+void HandleCurrentException()
+{
+    QString message;
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        message = QString::fromUtf8(e.what());
+    } catch (...) {
+        message = MsgText(msgError);
+    }
+    // A failure while the handler itself runs must not recurse into another message box.
+    if (gInHandler)
+        return;
+    gInHandler = true;
+    try {
+        QGuiApplication::restoreOverrideCursor();
+        while (QGuiApplication::overrideCursor())
+            QGuiApplication::restoreOverrideCursor();
+        if (gHandler)
+            gHandler(message);
+        else
+            ShowStandard(message);
+    } catch (...) {
+    }
+    gInHandler = false;
+}
+
+TGlintApplication::TGlintApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool TGlintApplication::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        HandleCurrentException();
+        return false;
+    }
+}
+
+} // namespace glint

@@ -1,0 +1,42 @@
+#pragma once
+// The program's one error handler. No exception crosses Qt's event loop: event handlers run
+// inside the application's notify override, and every slot is wrapped by Guard; both hand the
+// message to the handler, which shows it (tests install their own).
+#include <QApplication>
+#include <QString>
+
+#include <functional>
+#include <type_traits>
+
+namespace glint {
+
+using TExceptionHandler = std::function<void(const QString& message)>;
+// An empty handler restores the standard one: a message box with the exception's message.
+void SetExceptionHandler(TExceptionHandler handler);
+// Called from a catch block: hands the exception being handled to the handler.
+void HandleCurrentException();
+
+// Wraps a slot so that an exception it raises reaches the handler; arguments the slot does not
+// take are dropped (a triggered(bool) may run a slot without arguments).
+template <class F>
+auto Guard(F f)
+{
+    return [f = std::move(f)](auto&&... args) mutable {
+        try {
+            if constexpr (std::is_invocable_v<F&, decltype(args)...>)
+                f(std::forward<decltype(args)>(args)...);
+            else
+                f();
+        } catch (...) {
+            HandleCurrentException();
+        }
+    };
+}
+
+class TGlintApplication : public QApplication {
+public:
+    TGlintApplication(int& argc, char** argv);
+    bool notify(QObject* receiver, QEvent* event) override;
+};
+
+} // namespace glint

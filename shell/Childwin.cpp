@@ -1,0 +1,103 @@
+#include "shell/Childwin.h"
+
+#include "shell/Main.h"
+
+#include <QApplication>
+#include <QStackedWidget>
+
+namespace glint {
+
+TDocumentMakers DocumentMakers;
+
+TfmChildAbstract::TfmChildAbstract() : QWidget(nullptr)
+{
+    setAutoFillBackground(true);
+    if (fmMain)
+        fmMain->AddDocumentTab(this);
+}
+
+TfmChildAbstract::~TfmChildAbstract()
+{
+    dying_ = true;
+    if (fmMain)
+        fmMain->RemoveDocumentTab(this);
+}
+
+void TfmChildAbstract::Open(const QString& fileName, int, int& result, int)
+{
+    FileName = fileName;
+    result = 0;
+}
+
+bool TfmChildAbstract::RunCloseQuery()
+{
+    CloseAllowed = CloseQuery();
+    return CloseAllowed;
+}
+
+bool TfmChildAbstract::CloseDocument()
+{
+    if (dying_ || !RunCloseQuery())
+        return false;
+    dying_ = true;
+    hide();
+    deleteLater();
+    return true;
+}
+
+void TfmChildAbstract::ShowAndActivate()
+{
+    ShowActive();
+    if (fmMain)
+        fmMain->RequestStatusRefresh();
+}
+
+void TfmChildAbstract::ShowActive()
+{
+    show();
+    if (auto* stack = qobject_cast<QStackedWidget*>(parentWidget()))
+        stack->setCurrentWidget(this);
+    Activate();
+}
+
+void TfmChildAbstract::Activate()
+{
+    if (!fmMain || dying_)
+        return;
+    TfmChildAbstract* before = fmMain->ActiveChild;
+    fmMain->SetActiveChild(this);
+    if (before && before != this && !before->IsDying())
+        before->hide();
+    // An editor entered takes the colours of the editor left; after a library, A is white.
+    if (IsEditorKind(Kind()) && KeptColors.A != clNone)
+        if (TCanvasView* view = CanvasView())
+            view->SetColors(KeptColors.A, KeptColors.B, KeptColors.AlphaA, KeptColors.AlphaB);
+}
+
+void TfmChildAbstract::SetCaption(const QString& text)
+{
+    caption_ = ShortenCaption(text);
+    setWindowTitle(caption_);
+    if (fmMain)
+        fmMain->UpdateTabCaption(this);
+}
+
+void TfmChildAbstract::MakeUniqueCaption()
+{
+    QString name;
+    DefaultName(name);
+    QStringList captions;
+    if (fmMain)
+        for (int i = 0; i < fmMain->GetDocumentCount(); ++i)
+            if (TfmChildAbstract* d = fmMain->GetDocument(i); d && d != this)
+                captions << d->Caption();
+    SetCaption(UniqueCaption(name, captions));
+}
+
+void TfmChildAbstract::Cut()
+{
+    Copy();
+    Erase();
+}
+
+} // namespace glint

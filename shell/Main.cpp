@@ -1,0 +1,550 @@
+#include "shell/Main.h"
+
+#include "foundation/amenureop.h"
+#include "shell/AppException.h"
+#include "shell/Main_state.h"
+#include "shell/Settings.h"
+#include "shell/StatusBarLayout.h"
+#include "shell/sinter.h"
+
+#include "ui_fmMain.h"
+
+#include <QAbstractEventDispatcher>
+#include <QActionGroup>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QLabel>
+#include <QSignalBlocker>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QWindow>
+
+#include <map>
+
+namespace glint {
+
+QPointer<TfmChildAbstract> ActiveIconForm, ActiveCursorForm, ActiveAniForm, ActiveEditorForm,
+    ActiveLibForm, ActiveCursorLibForm;
+TKeptColors KeptColors;
+TfmMain* fmMain = nullptr;
+
+namespace {
+
+// The status bar's colour-format items, by the value they store.
+const char* const kColorFormats[][2] = {
+    {"pmColorFormatHexRGBOrName", "Hex RGB Value or Color Name"},
+    {"pmColorFormatHexRGBAndName", "Hex RGB Value and Color Name"},
+    {"pmColorFormatHexRGB", "Hex RGB Value"},
+    {"pmColorFormatHexARGB", "Hex ARGB Value"},
+    {"pmColorFormatHexBGR", "Hex BGR Value"},
+    {"pmColorFormatDecimal", "Decimal Value"},
+    {"pmColorFormatDecimalRGB", "Decimal RGB Value"},
+    {"pmColorFormatDecimalRGBA", "Decimal RGBA Value"},
+    {"pmColorFormatDecimalCMYK", "Decimal CMYK Value"},
+    {"pmColorFormatDecimalHSL", "Decimal HSL Value"},
+};
+
+} // namespace
+
+TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::fmMain>())
+{
+    fmMain = this;
+    ui->setupUi(this);
+    BuildActions();
+    BuildStatusBar();
+    // The display name stays unset: the platform would append it to every window's title.
+    QApplication::setApplicationName(kProductName);
+    QApplication::setApplicationVersion(QStringLiteral("2019.1"));
+    setWindowTitle(kProductName);
+    CreateWindowMenuItems();
+    ui->mnProgramHomePage->setText(kProductName + QLatin1Char(' ') + ui->mnProgramHomePage->text());
+    if (!IsGlobalStateReady())
+        InitGlobalState();
+    BindCommands();
+    ConnectIdle();
+    // The status glyphs are drawn again whenever the main window becomes the active one.
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* window) {
+        if (window && window == windowHandle())
+            RequestStatusRefresh();
+    });
+    ui->pc->setDocumentMode(true);
+    ui->pc->setExpanding(false);
+    ui->pc->setVisible(false);
+    ui->btCloseFile->setEnabled(false);
+    UpdateMenusForChild();
+}
+
+TfmMain::~TfmMain()
+{
+    // Documents still open go first, each removing its tab while the window is whole.
+    for (int i = GetDocumentCount() - 1; i >= 0; --i)
+        delete GetDocument(i);
+    if (fmMain == this)
+        fmMain = nullptr;
+    ReleaseGlobalState();
+}
+
+void TfmMain::BuildActions()
+{
+    std::map<QMenu*, QActionGroup*> groups;
+    for (const TActionDef& def : MainActionTable()) {
+        QAction* action = findChild<QAction*>(QLatin1String(def.Name));
+        if (!action)
+            continue;
+        if (def.Flags & afSeparator) {
+            action->setSeparator(true);
+            continue;
+        }
+        const QString hint = QString::fromUtf16(def.Hint);
+        action->setText(QString::fromUtf16(def.Caption));
+        if (*def.Shortcut)
+            action->setShortcut(QKeySequence(QLatin1String(def.Shortcut), QKeySequence::PortableText));
+        if (!hint.isEmpty()) {
+            QString shortHint, longHint;
+            SplitCaptionHint(hint, shortHint, longHint);
+            action->setToolTip(shortHint.isEmpty() ? longHint : shortHint);
+            action->setStatusTip(longHint);
+        }
+        if (def.Flags & (afCheckable | afRadio))
+            action->setCheckable(true);
+        if (def.Flags & afChecked)
+            action->setChecked(true);
+        if (def.Flags & afHidden)
+            action->setVisible(false);
+        if (def.Flags & afRadio) {
+            QMenu* menu = nullptr;
+            for (QObject* o : action->associatedObjects())
+                if ((menu = qobject_cast<QMenu*>(o)))
+                    break;
+            QActionGroup*& group = groups[menu];
+            if (!group)
+                group = new QActionGroup(this);
+            group->addAction(action);
+        }
+        // Every command lives on the window, so that hidden items' shortcuts fire too.
+        addAction(action);
+    }
+    ui->mnHidden->menuAction()->setVisible(false);
+    // The recent files follow the File menu's last separator.
+    ui->mnFileReopenBreak->setProperty("tag", 2);
+    for (int i = 0; i < TReopenFileHolder::MaxEntries; ++i) {
+        auto* slot = new QAction(this);
+        slot->setProperty("tag", 1);
+        slot->setVisible(false);
+        ui->mnFile->addAction(slot);
+    }
+}
+
+void TfmMain::BuildStatusBar()
+{
+    for (size_t i = 0; i < panels_.size(); ++i) {
+        auto* label = new QLabel(ui->sBar);
+        label->setObjectName(QStringLiteral("sBarPanel%1").arg(i));
+        label->setFrameShape(QFrame::Panel);
+        label->setFrameShadow(QFrame::Sunken);
+        label->setFixedWidth(kStatusPanelWidths[i]);
+        panels_[i] = label;
+        if (i == 0) {
+            // The hint panel never sets the window's minimum width.
+            label->setMinimumWidth(0);
+            ui->sBar->addWidget(label, 1);
+        } else {
+            ui->sBar->addPermanentWidget(label);
+        }
+    }
+    ui->sBar->installEventFilter(this);
+
+    // The colour format of the editors' colour texts, chosen on the status bar.
+    auto* pmsb = new QMenu(this);
+    pmsb->setObjectName(QStringLiteral("pmsb"));
+    QMenu* formats = pmsb->addMenu(QStringLiteral("Color Format"));
+    auto* group = new QActionGroup(this);
+    for (int i = 0; i < int(std::size(kColorFormats)); ++i) {
+        QAction* item = formats->addAction(QLatin1String(kColorFormats[i][1]));
+        item->setObjectName(QLatin1String(kColorFormats[i][0]));
+        item->setCheckable(true);
+        group->addAction(item);
+        connect(item, &QAction::triggered, this, Guard([i] { Settings.ColorFormatType = i; }));
+    }
+    connect(formats, &QMenu::aboutToShow, this, [formats] {
+        const QList<QAction*> items = formats->actions();
+        for (int i = 0; i < int(items.size()); ++i)
+            items[i]->setChecked(i == Settings.ColorFormatType);
+    });
+    ui->sBar->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ui->sBar, &QWidget::customContextMenuRequested, this,
+            Guard([pmsb] { pmsb->popup(QCursor::pos()); }));
+}
+
+bool TfmMain::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == ui->sBar && e->type() == QEvent::Resize)
+        sBarResize();
+    return QMainWindow::eventFilter(watched, e);
+}
+
+void TfmMain::sBarResize()
+{
+    std::array<int, 7> widths{};
+    for (size_t i = 0; i < panels_.size(); ++i)
+        widths[i] = panels_[i]->width();
+    const std::array<int, 7> sized = ResizeStatusPanels(ui->sBar->width(), widths);
+    panels_[0]->setMaximumWidth(sized[0]);
+    panels_[1]->setFixedWidth(sized[1]);
+    RequestStatusRefresh();
+}
+
+void TfmMain::CreateWindowMenuItems()
+{
+    QAction* before = ui->aWindowAll;
+    for (size_t i = 0; i < windowItems_.size(); ++i) {
+        auto* item = new QAction(this);
+        item->setCheckable(true);
+        ui->mnWindow->insertAction(before, item);
+        connect(item, &QAction::triggered, this, Guard([item] {
+                    auto document = item->data().value<QPointer<TfmChildAbstract>>();
+                    if (document && !document->IsDying())
+                        document->ShowActive();
+                }));
+        windowItems_[i] = item;
+    }
+    connect(ui->mnWindow, &QMenu::aboutToShow, this, Guard([this] { FillWindowMenu(); }));
+}
+
+QAction* TfmMain::Action(const QString& name) const
+{
+    return findChild<QAction*>(name);
+}
+
+QMenu* TfmMain::Menu(const QString& name) const
+{
+    return findChild<QMenu*>(name);
+}
+
+bool TfmMain::CreateDocument(const QString& command)
+{
+    std::function<TfmChildAbstract*()> maker;
+    bool numbered = false;
+    if (command == QLatin1String("aFileNewIcon")) {
+        maker = DocumentMakers.NewIcon;
+    } else if (command == QLatin1String("aFileNewCursor")) {
+        maker = DocumentMakers.NewCursor;
+    } else if (command == QLatin1String("aFileNewAni")) {
+        maker = DocumentMakers.NewAnimation;
+    } else if (command == QLatin1String("aFileNewIL")) {
+        maker = DocumentMakers.NewImageListWindow;
+    } else if (command == QLatin1String("aFileNewIconLib")) {
+        maker = DocumentMakers.ForKind(TDocumentKind::IconLibrary);
+        numbered = true;
+    } else if (command == QLatin1String("aFileNewCursorLib")) {
+        maker = DocumentMakers.ForKind(TDocumentKind::CursorLibrary);
+        numbered = true;
+    }
+    if (!maker)
+        return false;
+    TfmChildAbstract* document = maker();
+    if (!document)
+        return false;
+    if (numbered)
+        document->MakeUniqueCaption();
+    document->ShowAndActivate();
+    return true;
+}
+
+void TfmMain::BindCommands()
+{
+    auto on = [this](QAction* action, auto slot) { connect(action, &QAction::triggered, this, Guard(slot)); };
+    for (const char* name : {"aFileNewIcon", "aFileNewCursor", "aFileNewAni", "aFileNewIL",
+                             "aFileNewIconLib", "aFileNewCursorLib"}) {
+        const QString command = QLatin1String(name);
+        on(Action(command), [this, command] { CreateDocument(command); });
+    }
+    on(ui->aFileExit, [this] { close(); });
+    auto closeActive = [this] {
+        if (ActiveChild)
+            ActiveChild->CloseDocument();
+    };
+    on(ui->aFileClose, closeActive);
+    connect(ui->btCloseFile, &QToolButton::clicked, this, Guard(closeActive));
+    on(ui->aWindowNext, [this] { SelectNextTab(); });
+    on(ui->mnHiddenNextWindow, [this] { SelectNextTab(); });
+    on(ui->aWindowPrev, [this] { SelectPreviousTab(); });
+    on(ui->mnHiddenPreviousWindow, [this] { SelectPreviousTab(); });
+    on(ui->mnHiddenTerminate, [this] {
+        if (ActiveChild)
+            ActiveChild->RequestStop();
+    });
+    on(ui->mnDisplayStandardToolbar, [this] { ui->pnBar->setVisible(ui->mnDisplayStandardToolbar->isChecked()); });
+    on(ui->mnDisplayWinBar, [this] { ui->pnWin->setVisible(ui->mnDisplayWinBar->isChecked()); });
+    on(ui->mnDisplayStatusbar, [this] { ui->sBar->setVisible(ui->mnDisplayStatusbar->isChecked()); });
+    connect(ui->pc, &QTabBar::currentChanged, this, Guard([this] { pcChange(); }));
+}
+
+// Document hosting -------------------------------------------------------------------------
+
+void TfmMain::AddDocumentTab(TfmChildAbstract* document)
+{
+    ui->pnClient->addWidget(document);
+    const QSignalBlocker block(ui->pc);
+    const int index = ui->pc->addTab(TabCaptionText(document->Caption()));
+    ui->pc->setTabData(index, QVariant::fromValue(QPointer<TfmChildAbstract>(document)));
+    ui->pc->setCurrentIndex(index);
+    ui->pc->setVisible(true);
+}
+
+void TfmMain::RemoveDocumentTab(TfmChildAbstract* document)
+{
+    {
+        const QSignalBlocker block(ui->pc);
+        for (int i = ui->pc->count() - 1; i >= 0; --i)
+            if (GetDocument(i) == document || GetDocument(i) == nullptr)
+                ui->pc->removeTab(i);
+    }
+    ui->pnClient->removeWidget(document);
+    SetActiveChild(nullptr);
+    {
+        const QSignalBlocker block(ui->pc);
+        if (ui->pc->count() == 0) {
+            ui->pc->setCurrentIndex(-1);
+        } else {
+            const int back = document->ReturnWindow ? FindTabOfChild(document->ReturnWindow) : -1;
+            ui->pc->setCurrentIndex(back >= 0 ? back : 0);
+        }
+    }
+    pcChange();
+}
+
+int TfmMain::FindTabOfChild(const TfmChildAbstract* document) const
+{
+    if (!document)
+        return -1;
+    const int current = ui->pc->currentIndex();
+    if (current >= 0 && GetDocument(current) == document)
+        return current;
+    for (int i = 0; i < ui->pc->count(); ++i)
+        if (GetDocument(i) == document)
+            return i;
+    return -1;
+}
+
+int TfmMain::GetDocumentCount() const
+{
+    return ui->pc->count();
+}
+
+TfmChildAbstract* TfmMain::GetDocument(int index) const
+{
+    if (index < 0 || index >= ui->pc->count())
+        return nullptr;
+    return ui->pc->tabData(index).value<QPointer<TfmChildAbstract>>();
+}
+
+void TfmMain::UpdateTabCaption(TfmChildAbstract* document)
+{
+    const int tab = FindTabOfChild(document);
+    if (tab >= 0)
+        ui->pc->setTabText(tab, TabCaptionText(document->Caption()));
+    if (document && document == ActiveChild)
+        setWindowTitle(MainCaptionText(document->Caption(), true));
+}
+
+void TfmMain::SetActiveChild(TfmChildAbstract* document)
+{
+    TLeavingColors leaving;
+    if (ActiveChild && !ActiveChild->IsDying() && IsEditorKind(ActiveChild->Kind())) {
+        if (TCanvasView* view = ActiveChild->CanvasView()) {
+            leaving.IsEditor = true;
+            leaving.A = view->ColorA();
+            leaving.B = view->ColorB();
+            leaving.AlphaA = view->AlphaA();
+            leaving.AlphaB = view->AlphaB();
+            leaving.Image32 = view->CurrentImageIs32Bit();
+        }
+    }
+    HandOverColors(leaving, KeptColors);
+
+    if (document != ActiveChild) {
+        ActiveChild = document;
+        ActiveIconForm = ActiveCursorForm = ActiveAniForm = ActiveEditorForm = nullptr;
+        ActiveLibForm = ActiveCursorLibForm = nullptr;
+        if (document) {
+            switch (document->Kind()) {
+            case TDocumentKind::Icon: ActiveIconForm = document; break;
+            case TDocumentKind::Cursor: ActiveCursorForm = document; break;
+            case TDocumentKind::Animation: ActiveAniForm = document; break;
+            case TDocumentKind::IconLibrary: ActiveLibForm = document; break;
+            case TDocumentKind::CursorLibrary: ActiveCursorLibForm = document; break;
+            }
+            if (IsEditorKind(document->Kind()))
+                ActiveEditorForm = document;
+        }
+        UpdateMenusForChild();
+    }
+    const int tab = FindTabOfChild(document);
+    if (tab >= 0 && tab != ui->pc->currentIndex()) {
+        const QSignalBlocker block(ui->pc);
+        ui->pc->setCurrentIndex(tab);
+    }
+}
+
+void TfmMain::pcChange()
+{
+    TfmChildAbstract* old = ActiveChild;
+    TfmChildAbstract* next = GetDocument(ui->pc->currentIndex());
+    if (next && next->IsDying())
+        next = nullptr;
+    if (next != old) {
+        if (next)
+            next->ShowActive();
+        if (old && old != next)
+            old->hide();
+    }
+    RequestStatusRefresh();
+}
+
+void TfmMain::UpdateMenusForChild()
+{
+    TfmChildAbstract* child = ActiveChild;
+    setWindowTitle(MainCaptionText(child ? child->Caption() : QString(), child != nullptr));
+    const bool lib = ActiveLibForm || ActiveCursorLibForm;
+    const bool icon = ActiveIconForm, cur = ActiveCursorForm, ani = ActiveAniForm, ed = ActiveEditorForm;
+    auto set = [](QAction* a, bool enabled, bool visible) {
+        a->setEnabled(enabled);
+        a->setVisible(visible);
+    };
+    set(ui->mnLib->menuAction(), lib, lib);
+    set(ui->mnCursor->menuAction(), cur || ani, cur || ani);
+    set(ui->aFileSaveIconAs, lib, lib);
+    ui->mnEditInvertSelection->setVisible(lib);
+    for (QAction* a : {ui->mnApplyselection, ui->aDisplayZoomOut, ui->aDisplayZoomIn,
+                       ui->aDisplayAutoZoom, ui->aDisplayGridP, ui->mnViewZoomFactor->menuAction()})
+        a->setVisible(icon || cur);
+    for (QAction* a : {ui->aDisplayGrid, ui->aDisplayLargeGrid, ui->mnSetCustomGridSize})
+        a->setVisible(ed);
+    ui->mnViewIcons->menuAction()->setVisible(lib);
+    set(ui->mnTools->menuAction(), ed, ed);
+    set(ui->mnEffects->menuAction(), child != nullptr, child != nullptr);
+
+    ActiveBox = nullptr;
+    if (child && (icon || cur || ani))
+        ActiveBox = child->CanvasView();
+    UpdateStatusBar();
+}
+
+void TfmMain::UpdateStatusBar()
+{
+    auto setText = [this](int i, const QString& text) {
+        if (panels_[size_t(i)]->text() != text)
+            panels_[size_t(i)]->setText(text);
+    };
+    if (ActiveBox) {
+        setText(1, QString());
+        setText(4, StatusGlyphSpacer + QString::number(ActiveBox->ZoomFactor()) + QStringLiteral(":1"));
+        setText(2, QString());
+        setText(3, StatusGlyphSpacer + ActiveBox->GetSizeText());
+        setText(5, QString());
+    } else if (ActiveLibForm) {
+        for (int i = 3; i < int(panels_.size()); ++i)
+            setText(i, QString());
+    } else {
+        for (int i = 1; i < int(panels_.size()); ++i)
+            setText(i, QString());
+    }
+}
+
+TfmMain* TfmMain::RequestStatusRefresh()
+{
+    statusRefresh_ = true;
+    return this;
+}
+
+void TfmMain::FillWindowMenu()
+{
+    const int count = GetDocumentCount();
+    const int last = WindowMenuLastItem(count);
+    for (int i = 0; i < int(windowItems_.size()); ++i) {
+        QAction* item = windowItems_[size_t(i)];
+        if (i <= last) {
+            TfmChildAbstract* document = GetDocument(i);
+            item->setText(WindowMenuCaption(i, document ? document->Caption() : QString()));
+            item->setData(QVariant::fromValue(QPointer<TfmChildAbstract>(document)));
+            item->setChecked(document && document == ActiveChild);
+            item->setVisible(true);
+        } else {
+            item->setVisible(false);
+            item->setData(QVariant());
+        }
+    }
+    const bool all = WindowMenuShowsAll(count);
+    ui->aWindowAll->setVisible(all);
+    ui->aWindowAll->setEnabled(all);
+}
+
+void TfmMain::SelectPreviousTab()
+{
+    const int next = CycleTab(ui->pc->currentIndex(), GetDocumentCount(), false);
+    if (next < 0)
+        return;
+    {
+        const QSignalBlocker block(ui->pc);
+        ui->pc->setCurrentIndex(next);
+    }
+    pcChange();
+}
+
+void TfmMain::SelectNextTab()
+{
+    const int next = CycleTab(ui->pc->currentIndex(), GetDocumentCount(), true);
+    if (next < 0)
+        return;
+    {
+        const QSignalBlocker block(ui->pc);
+        ui->pc->setCurrentIndex(next);
+    }
+    pcChange();
+}
+
+// Idle ----------------------------------------------------------------------------------------
+
+void TfmMain::ConnectIdle()
+{
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    if (!dispatcher)
+        return;
+    // One pass each time the loop is about to wait, and no more until something woke it: the
+    // pass itself changes only what differs, so a quiet program really sleeps.
+    connect(dispatcher, &QAbstractEventDispatcher::awake, this, [this] { idleRan_ = false; });
+    connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, Guard([this] {
+                if (idleRan_)
+                    return;
+                idleRan_ = true;
+                UpdateUIOnIdle();
+            }));
+}
+
+void TfmMain::UpdateUIOnIdle()
+{
+    TfmChildAbstract* child = ActiveChild;
+    if (child && !child->IsDying() && child->isVisible() && child->isEnabled())
+        child->UpdateControls();
+    const bool active = ActiveChild != nullptr;
+    ui->btCloseFile->setEnabled(active);
+    if (ui->pc->isVisible() != active)
+        ui->pc->setVisible(active);
+    ui->aFileClose->setEnabled(active);
+    const bool several = GetDocumentCount() > 1;
+    ui->aWindowNext->setEnabled(several);
+    ui->aWindowPrev->setEnabled(several);
+    ui->aFileNewIcon->setEnabled(bool(DocumentMakers.NewIcon));
+    ui->aFileNewCursor->setEnabled(bool(DocumentMakers.NewCursor));
+    ui->aFileNewAni->setEnabled(bool(DocumentMakers.NewAnimation));
+    ui->aFileNewIL->setEnabled(bool(DocumentMakers.NewImageListWindow));
+    ui->aFileNewIconLib->setEnabled(bool(DocumentMakers.ForKind(TDocumentKind::IconLibrary)));
+    ui->aFileNewCursorLib->setEnabled(bool(DocumentMakers.ForKind(TDocumentKind::CursorLibrary)));
+    if (statusRefresh_) {
+        statusRefresh_ = false;
+        UpdateStatusBar();
+    }
+}
+
+} // namespace glint

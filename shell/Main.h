@@ -1,0 +1,136 @@
+#pragma once
+// The main window: the menus and actions of every command, the tab strip over the documents,
+// the status bar, start-up and shut-down.
+#include "foundation/avcl.h"
+#include "shell/Childwin.h"
+#include "shell/Childwin_rules.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <array>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QMenu;
+
+namespace Ui {
+class fmMain;
+}
+
+namespace glint {
+
+class TCustomIniFile;
+
+// The active document by kind: each holds it when it is of that kind, else nothing.
+extern QPointer<TfmChildAbstract> ActiveIconForm, ActiveCursorForm, ActiveAniForm, ActiveEditorForm,
+    ActiveLibForm, ActiveCursorLibForm;
+// The drawing colours handed from the editor left to the editor entered.
+extern TKeptColors KeptColors;
+
+class TfmMain;
+extern TfmMain* fmMain;
+
+// One action or menu command of the main window.
+enum TActionFlag : uint8_t {
+    afCheckable = 1,
+    afChecked = 2,
+    afRadio = 4,     // one exclusive group per menu
+    afHidden = 8,    // not shown; its shortcut still works
+    afSeparator = 16 // a named separator
+};
+struct TActionDef {
+    const char* Name;
+    const char16_t* Caption;
+    const char* Shortcut; // portable text, "Ctrl+N"
+    const char16_t* Hint; // "Short|Long"
+    uint8_t Flags;
+};
+// Every command of the main window, in menu order.
+const std::vector<TActionDef>& MainActionTable();
+
+class TfmMain : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TfmMain(QWidget* parent = nullptr);
+    ~TfmMain() override;
+
+    // The files named on the command line, opened on the first activation.
+    QStringList CommandLine;
+    // Answers the windows the main window asks (the colour-depth notice); tests set it.
+    TDialogRunner DialogRunner;
+
+    QPointer<TfmChildAbstract> ActiveChild;
+    TCanvasView* ActiveBox = nullptr;
+
+    // Any action or menu item by its name; none for an unknown name.
+    QAction* Action(const QString& name) const;
+    QMenu* Menu(const QString& name) const;
+    QLabel* StatusPanel(int index) const { return panels_[size_t(index)]; }
+    QAction* WindowMenuItem(int index) const { return windowItems_[size_t(index)]; }
+
+    // Document hosting.
+    void AddDocumentTab(TfmChildAbstract* document);
+    void RemoveDocumentTab(TfmChildAbstract* document);
+    int FindTabOfChild(const TfmChildAbstract* document) const;
+    int GetDocumentCount() const;
+    TfmChildAbstract* GetDocument(int index) const;
+    void UpdateTabCaption(TfmChildAbstract* document);
+    void SetActiveChild(TfmChildAbstract* document);
+    void pcChange();
+    void UpdateMenusForChild();
+    void UpdateStatusBar();
+    TfmMain* RequestStatusRefresh();
+    bool StatusRefreshRequested() const { return statusRefresh_; }
+    void FillWindowMenu();
+    void SelectPreviousTab();
+    void SelectNextTab();
+
+    // Start-up and shut-down.
+    void FormActivate();
+    bool FirstActivationDone() const { return activated_; }
+    // Asks every document, from the last tab to the first; false at the first refusal.
+    bool CloseQuery();
+    void LoadSettings();
+    void SaveSettings();
+    void ApplyHotkeys(const TCustomIniFile& ini);
+    void SaveHotkeys(TCustomIniFile& ini) const;
+    // The menu items the hot-key walk covers: named items with a command, hidden ones too.
+    QList<QAction*> HotkeyItems() const;
+
+    // The idle pass: enabled, checked and visible states from the active document.
+    void UpdateUIOnIdle();
+
+    // Makes a document of the command (File > New ...); false when its maker is missing or the
+    // user cancelled.
+    bool CreateDocument(const QString& command);
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildActions();
+    void BindCommands();
+    void BuildStatusBar();
+    void sBarResize();
+    void CreateWindowMenuItems();
+    void AssignKeypadShortcuts();
+    void ExtendStatusGlyphSpacer();
+    void ApplyBarChecks();
+    void ConnectIdle();
+
+    std::unique_ptr<Ui::fmMain> ui;
+    std::array<QLabel*, 7> panels_{};
+    std::array<QAction*, 9> windowItems_{};
+    bool statusRefresh_ = false;
+    bool activated_ = false;
+    bool activationQueued_ = false;
+    bool idleRan_ = false;
+    bool saveWinSize_ = true;
+};
+
+} // namespace glint

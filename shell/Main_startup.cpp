@@ -1,0 +1,215 @@
+// The main window's first activation, its settings and its shut-down.
+#include "shell/Main.h"
+
+#include "foundation/amenureop.h"
+#include "platform/IniFile.h"
+#include "shell/AppException.h"
+#include "shell/Hotkeys.h"
+#include "shell/Main_state.h"
+#include "shell/Settings.h"
+#include "shell/confirm.h"
+#include "shell/iconapputils.h"
+#include "shell/sinter.h"
+#include "shell/sinter_ui.h"
+
+#include "ui_fmMain.h"
+
+#include <QCloseEvent>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenuBar>
+#include <QScreen>
+#include <QTimer>
+
+namespace glint {
+
+namespace {
+
+const QString kCfgSection = QStringLiteral("Cfg");
+const QString kHotkeysSection = QStringLiteral("Hotkeys");
+
+} // namespace
+
+bool TfmMain::event(QEvent* e)
+{
+    const bool result = QMainWindow::event(e);
+    if (e->type() == QEvent::WindowActivate)
+        FormActivate();
+    return result;
+}
+
+void TfmMain::showEvent(QShowEvent* e)
+{
+    QMainWindow::showEvent(e);
+    // Platforms without window activation (offscreen) still get their first activation.
+    if (!activated_ && !activationQueued_) {
+        activationQueued_ = true;
+        QTimer::singleShot(0, this, Guard([this] { FormActivate(); }));
+    }
+}
+
+void TfmMain::AssignKeypadShortcuts()
+{
+    auto keypad = [](Qt::Key key, Qt::KeyboardModifiers mods = {}) {
+        return QKeySequence(QKeyCombination(mods | Qt::KeypadModifier, key));
+    };
+    ui->aDisplayZoomIn->setShortcut(keypad(Qt::Key_Plus));
+    ui->aDisplayZoomOut->setShortcut(keypad(Qt::Key_Minus));
+    ui->aDisplayAutoZoom->setShortcut(keypad(Qt::Key_Asterisk));
+    ui->mnHiddenZoomIn->setShortcut(keypad(Qt::Key_Plus, Qt::ControlModifier));
+    ui->mnHiddenZoomOut->setShortcut(keypad(Qt::Key_Minus, Qt::ControlModifier));
+    ui->mnScale1->setShortcut(keypad(Qt::Key_Slash));
+}
+
+void TfmMain::ExtendStatusGlyphSpacer()
+{
+    // The toolbar glyphs are 30 pixels wide.
+    const QFontMetrics metrics(ui->sBar->font());
+    while (metrics.horizontalAdvance(StatusGlyphSpacer) < 30)
+        StatusGlyphSpacer += QLatin1Char(' ');
+}
+
+void TfmMain::ApplyBarChecks()
+{
+    ui->aDisplayGrid->setChecked(Settings.Grid);
+    ui->pnBar->setVisible(ui->mnDisplayStandardToolbar->isChecked());
+    ui->pnWin->setVisible(ui->mnDisplayWinBar->isChecked());
+    ui->sBar->setVisible(ui->mnDisplayStatusbar->isChecked());
+}
+
+void TfmMain::FormActivate()
+{
+    if (!activated_) {
+        activated_ = true;
+        LoadSettings();
+        AssignKeypadShortcuts();
+        ApplyBarChecks();
+        ExtendStatusGlyphSpacer();
+        if (!Language.isEmpty())
+            SetLanguage(Language);
+        RecentFiles->SetMenuItem(ui->mnFile);
+        RecentFiles->RebuildMenu();
+        const int opened = 0;
+        if (opened == 0 && !Settings.Welcome) {
+            static const char* const kStartup[] = {nullptr, "aFileNewIcon", "aFileNewIconLib",
+                                                   "aFileNewIL", "aFileNewCursor", "aFileNewAni"};
+            if (Settings.CreateAtStartup >= 1 && Settings.CreateAtStartup <= 5)
+                CreateDocument(QLatin1String(kStartup[Settings.CreateAtStartup]));
+        }
+        UpdateMenusForChild();
+        if (Settings.WarnNotTrueColorMode && ScreenBitsPerPixel < 24)
+            AskInformation(MsgText(msgTrueColorWarning), Settings.WarnNotTrueColorMode, DialogRunner);
+        ui->mnHidden->setTitle(QString());
+    }
+}
+
+bool TfmMain::CloseQuery()
+{
+    for (int i = GetDocumentCount() - 1; i >= 0; --i) {
+        TfmChildAbstract* document = GetDocument(i);
+        if (document && !document->IsDying() && !document->RunCloseQuery())
+            return false;
+    }
+    return true;
+}
+
+void TfmMain::closeEvent(QCloseEvent* e)
+{
+    bool canClose = false;
+    try {
+        canClose = CloseQuery();
+        if (canClose)
+            SaveSettings();
+    } catch (...) {
+        HandleCurrentException();
+    }
+    if (canClose)
+        e->accept();
+    else
+        e->ignore();
+}
+
+void TfmMain::LoadSettings()
+{
+    TMemIniFile ini(GetConfigFileName());
+    RecentFiles->LoadFromIni(ini);
+    ReadGeneralSettings(ini, Settings);
+    ui->mnDisplayStandardToolbar->setChecked(Settings.StandardToolBar);
+    ui->mnDisplayLocalToolBar->setChecked(Settings.LocalToolBar);
+    ui->mnDisplayStatusbar->setChecked(Settings.StatusBar);
+    ui->mnDisplayWinBar->setChecked(Settings.WinBar);
+    ui->aDisplayGrid->setChecked(Settings.Grid);
+    ui->aDisplayGridP->setChecked(Settings.GridP);
+    ui->aDisplayLargeGrid->setChecked(Settings.GridL);
+
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const QSize screenSize = screen ? screen->availableGeometry().size() : QSize(1024, 768);
+    const TWindowPlacement placement = ReadWindowPlacement(ini, kCfgSection, true, geometry(), screenSize);
+    saveWinSize_ = placement.SaveWinSize;
+    if (placement.Maximized) {
+        setWindowState(windowState() | Qt::WindowMaximized);
+    } else if (placement.SaveWinSize) {
+        resize(placement.Geometry.size());
+        if (placement.Positioned)
+            move(placement.Geometry.topLeft());
+    }
+    if (Settings.ModifiedHotkeys)
+        ApplyHotkeys(ini);
+}
+
+void TfmMain::SaveSettings()
+{
+    Settings.StandardToolBar = ui->mnDisplayStandardToolbar->isChecked();
+    Settings.LocalToolBar = ui->mnDisplayLocalToolBar->isChecked();
+    Settings.StatusBar = ui->mnDisplayStatusbar->isChecked();
+    Settings.WinBar = ui->mnDisplayWinBar->isChecked();
+    TMemIniFile ini(GetConfigFileName());
+    if (RecentFiles)
+        RecentFiles->SaveToIni(ini);
+    WriteGeneralSettings(ini, Settings);
+    const bool maximized = windowState() & Qt::WindowMaximized;
+    // The frame's top-left is where the window manager puts the window back.
+    QRect placement = geometry();
+    placement.moveTopLeft(frameGeometry().topLeft());
+    WriteWindowPlacement(ini, kCfgSection, saveWinSize_, maximized, placement);
+    if (Settings.ModifiedHotkeys)
+        SaveHotkeys(ini);
+    ini.UpdateFile();
+}
+
+QList<QAction*> TfmMain::HotkeyItems() const
+{
+    QList<QAction*> items;
+    std::function<void(const QMenu*)> walk = [&](const QMenu* menu) {
+        for (QAction* action : menu->actions()) {
+            if (QMenu* sub = action->menu()) {
+                walk(sub);
+                continue;
+            }
+            if (action->isSeparator() || action->objectName().isEmpty())
+                continue;
+            items << action;
+        }
+    };
+    for (QAction* top : ui->MainMenu->actions())
+        if (QMenu* menu = top->menu())
+            walk(menu);
+    return items;
+}
+
+void TfmMain::ApplyHotkeys(const TCustomIniFile& ini)
+{
+    for (QAction* action : HotkeyItems()) {
+        const int code = ini.ReadInteger(kHotkeysSection, action->objectName(), 0);
+        action->setShortcut(ShortCutToKeySequence(uint16_t(code)));
+    }
+}
+
+void TfmMain::SaveHotkeys(TCustomIniFile& ini) const
+{
+    for (QAction* action : HotkeyItems())
+        ini.WriteInteger(kHotkeysSection, action->objectName(), KeySequenceToShortCut(action->shortcut()));
+}
+
+} // namespace glint

@@ -1,0 +1,24 @@
+// The program: start-up alone.
+#include "shell/AppException.h"
+#include "shell/Main.h"
+#include "shell/Main_state.h"
+
+#include <QStringList>
+
+int main(int argc, char** argv)
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    // Before anything else: no window, no settings.
+    if (glint::HandleUninstallSwitch(arguments))
+        return 0;
+    glint::TGlintApplication app(argc, argv);
+    // Qt's own options (-platform, ...) are gone from the arguments now.
+    arguments = app.arguments().mid(1);
+    auto* main = new glint::TfmMain;
+    main->setAttribute(Qt::WA_DeleteOnClose);
+    main->CommandLine = arguments;
+    main->show();
+    return app.exec();
+}

@@ -1,0 +1,142 @@
+// The snapshot undo list: its state machine and its history stream.
+#include "iconformats/aundo.h"
+#include "platform/Endian.h"
+#include <gtest/gtest.h>
+
+namespace glint {
+namespace {
+
+// The edited state is one number; each snapshot holds it as 4 bytes.
+class TNumberUndo : public TUndoList {
+public:
+    int value = 0;
+    std::vector<char> restoredBy; // 'u' or 'r' per restore
+
+    // An edit as the editors make it: snapshot first, then the change.
+    void Edit(int to) {
+        Push(QStringLiteral("edit %1").arg(to));
+        value = to;
+    }
+
+protected:
+    void SaveState(TMemoryStream& stream, int, int) override { stream.WriteI32LE(value); }
+    void RestoreState(TMemoryStream& stream) override {
+        value = stream.ReadI32LE();
+        restoredBy.push_back(Undoing() ? 'u' : Redoing() ? 'r' : '?');
+    }
+};
+
+// Runs a script: a digit edits to that value, 'u' undoes, 'r' redoes.
+void RunScript(TNumberUndo& list, const char* script) {
+    for (const char* p = script; *p; ++p) {
+        if (*p == 'u') list.Undo();
+        else if (*p == 'r') list.Redo();
+        else list.Edit(*p - '0');
+    }
+}
+
+TEST(UndoList, Sequences) {
+    struct Case {
+        const char* script;
+        int value, count, position, top, counter;
+        bool canUndo, canRedo;
+    };
+    const Case cases[] = {
+        {"", 0, 0, 0, 0, 0, false, false},
+        {"u", 0, 0, 0, 0, 0, false, false},
+        {"12", 2, 2, 2, 2, 2, true, false},
+        // The present state is kept as "*" so that redo can come back.
+        {"12u", 1, 3, 1, 2, 1, true, true},
+        {"12ur", 2, 3, 2, 2, 2, true, false},
+        {"12urr", 2, 3, 2, 2, 2, true, false},
+        {"12uu", 0, 3, 0, 2, 0, false, true},
+        {"12uur", 1, 3, 1, 2, 1, true, true},
+        // A push after undos drops everything from the position on.
+        {"12uu5", 5, 1, 1, 1, 1, true, false},
+        {"12u5", 5, 2, 2, 2, 2, true, false},
+        {"123uu", 1, 4, 1, 3, 1, true, true},
+        {"123uurr", 3, 4, 3, 3, 3, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        TNumberUndo list;
+        RunScript(list, c.script);
+        EXPECT_EQ(list.value, c.value);
+        EXPECT_EQ(list.Count(), c.count);
+        EXPECT_EQ(list.Position(), c.position);
+        EXPECT_EQ(list.Top(), c.top);
+        EXPECT_EQ(list.ChangeCounter(), c.counter);
+        EXPECT_EQ(list.CanUndo(), c.canUndo);
+        EXPECT_EQ(list.CanRedo(), c.canRedo);
+    }
+}
+
+TEST(UndoList, StarSnapshotAndRestoreFlags) {
+    TNumberUndo list;
+    RunScript(list, "12ur");
+    EXPECT_EQ(list.Caption(0), QStringLiteral("edit 1"));
+    EXPECT_EQ(list.Caption(2), QStringLiteral("*"));
+    EXPECT_EQ(list.restoredBy, (std::vector<char>{'u', 'r'}));
+    EXPECT_FALSE(list.Undoing());
+    EXPECT_FALSE(list.Redoing());
+}
+
+TEST(UndoList, CapacityDropsTheOldest) {
+    TNumberUndo list;
+    for (int i = 1; i <= 33; ++i) list.Edit(i);
+    EXPECT_EQ(list.Count(), 32);
+    EXPECT_EQ(GetU32LE(reinterpret_cast<const uint8_t*>(list.Snapshot(0).constData())), 1u); // the 0 state is gone
+    // Undo at capacity still comes back to the state before the last edit, and redo to the last.
+    list.Undo();
+    EXPECT_EQ(list.value, 32);
+    EXPECT_EQ(list.Count(), 32);
+    list.Redo();
+    EXPECT_EQ(list.value, 33);
+    while (list.CanUndo()) list.Undo();
+    EXPECT_EQ(list.value, 2);
+}
+
+TEST(UndoList, HistoryStream) {
+    TNumberUndo list;
+    RunScript(list, "12u");
+    TMemoryStream stream;
+    stream.WriteBytes("old content");
+    list.SaveToStream(stream);
+    const uint8_t expected[] = {
+        1, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, // position, position, top, position
+        1, 0, 0, 0, 3, 0, 0, 0,                         // counter, count
+        4, 0, 0, 0, 0, 0, 0, 0,                         // the state before edit 1
+        4, 0, 0, 0, 1, 0, 0, 0, 4, 0, 0, 0, 2, 0, 0, 0,
+    };
+    EXPECT_EQ(stream.Bytes(), QByteArray(reinterpret_cast<const char*>(expected), sizeof expected));
+
+    TNumberUndo other;
+    RunScript(other, "9");
+    other.LoadFromStream(&stream);
+    EXPECT_EQ(other.Position(), 1);
+    EXPECT_EQ(other.Top(), 2);
+    EXPECT_EQ(other.ChangeCounter(), 1);
+    ASSERT_EQ(other.Count(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(other.Snapshot(i), list.Snapshot(i));
+        EXPECT_TRUE(other.Caption(i).isEmpty());
+    }
+    other.Redo();
+    EXPECT_EQ(other.value, 2);
+
+    // No data: the snapshots go, the counters stay.
+    TMemoryStream empty;
+    other.LoadFromStream(&empty);
+    EXPECT_EQ(other.Count(), 0);
+    EXPECT_EQ(other.Position(), 2);
+    EXPECT_EQ(other.ChangeCounter(), 2);
+    other.LoadFromStream(nullptr);
+    EXPECT_EQ(other.Position(), 2);
+
+    // A damaged history is refused, not indexed past its snapshots.
+    TMemoryStream bad(QByteArray("\x05\0\0\0\x05\0\0\0\x05\0\0\0\x05\0\0\0\0\0\0\0\x01\0\0\0", 24));
+    EXPECT_THROW(other.LoadFromStream(&bad), EReadError);
+}
+
+} // namespace
+} // namespace glint

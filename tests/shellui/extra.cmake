@@ -1,0 +1,12 @@
+find_package(Qt6 REQUIRED COMPONENTS Test Widgets)
+target_link_libraries(${target} PRIVATE Qt6::Test Qt6::Widgets)
+set_target_properties(${target} PROPERTIES AUTOMOC ON)
+# The window tests reach the controls through the generated form headers.
+target_include_directories(${target} PRIVATE ${CMAKE_BINARY_DIR}/glintui_autogen/include)
+add_dependencies(${target} glintmark)
+# The built program on an X server: the colour-depth notice and the window coming back in place.
+add_test(NAME shell_xvfb_start
+         COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/shellui/xvfb_start.py $<TARGET_FILE:glintmark>)
+set_tests_properties(shell_xvfb_start PROPERTIES LABELS shellui TIMEOUT 400
+                     ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+add_dependencies(${target} glint-shot)

@@ -1,0 +1,436 @@
+#include "recording.h"
+
+#include "shell/AppException.h"
+#include "shell/Hotkeys.h"
+#include "shell/Main.h"
+#include "shell/Main_state.h"
+#include "shell/Settings.h"
+#include "shell/sinter.h"
+#include "platform/IniFile.h"
+#include "support/GuiApp.h"
+#include "support/Oracle.h"
+#include "support/TempHome.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QProcess>
+#include <QTabBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace glint {
+namespace {
+
+using test::TRecordingDocument;
+
+class MainWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        test::EnsureGuiApp();
+        home_ = std::make_unique<test::TempHome>();
+        ResetConfigFileName();
+        Settings = TGeneralSettings();
+        KeptColors = TKeptColors();
+        DocumentMakers = TDocumentMakers();
+        SetExceptionHandler([this](const QString& m) { errors << m; });
+        main = std::make_unique<TfmMain>();
+    }
+    void TearDown() override
+    {
+        main.reset();
+        DocumentMakers = TDocumentMakers();
+        SetExceptionHandler({});
+        ResetConfigFileName();
+        home_.reset();
+    }
+
+    TRecordingDocument* Add(TDocumentKind kind, const QString& label)
+    {
+        auto* d = new TRecordingDocument(kind, label, &log);
+        d->ShowAndActivate();
+        return d;
+    }
+    QTabBar* Tabs() const { return main->findChild<QTabBar*>(QStringLiteral("pc")); }
+    TfmChildAbstract* Current() const { return main->GetDocument(Tabs()->currentIndex()); }
+    void WriteConfig(const QByteArray& text)
+    {
+        test::WriteWholeFile(GetConfigFileName(), text);
+    }
+
+    std::unique_ptr<test::TempHome> home_;
+    std::unique_ptr<TfmMain> main;
+    QStringList log;
+    QStringList errors;
+};
+
+TEST_F(MainWindow, CloseAsksFromTheLastTabAndStopsAtTheFirstRefusal)
+{
+    Add(TDocumentKind::Icon, QStringLiteral("first"));
+    Add(TDocumentKind::IconLibrary, QStringLiteral("middle"))->AllowClose = false;
+    Add(TDocumentKind::Cursor, QStringLiteral("last"));
+    main->show();
+    EXPECT_FALSE(main->close());
+    EXPECT_EQ(log, (QStringList{QStringLiteral("last:close"), QStringLiteral("middle:close")}));
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_FALSE(QFile::exists(GetConfigFileName())); // nothing written
+}
+
+TEST_F(MainWindow, CloseWritesTheSettingsWhenEveryDocumentAgrees)
+{
+    Add(TDocumentKind::Icon, QStringLiteral("a"));
+    main->show();
+    QTest::qWait(1);
+    EXPECT_TRUE(main->close());
+    TMemIniFile ini(GetConfigFileName());
+    EXPECT_TRUE(ini.ValueExists(QStringLiteral("Display"), QStringLiteral("StandardToolBar")));
+    EXPECT_TRUE(ini.ValueExists(QStringLiteral("Cfg"), QStringLiteral("WinWidth")));
+}
+
+TEST_F(MainWindow, DestroyingReturnsToTheReturnWindowElseTheFirstTab)
+{
+    auto* lib = Add(TDocumentKind::IconLibrary, QStringLiteral("lib"));
+    Add(TDocumentKind::Icon, QStringLiteral("between"));
+    auto* editor = Add(TDocumentKind::Icon, QStringLiteral("item"));
+    editor->ReturnWindow = lib;
+    delete editor;
+    EXPECT_EQ(main->ActiveChild, lib);
+    EXPECT_EQ(Current(), lib);
+    EXPECT_FALSE(lib->isHidden());
+
+    auto* editor2 = Add(TDocumentKind::Icon, QStringLiteral("item2"));
+    editor2->ReturnWindow = lib;
+    delete lib;
+    delete editor2;
+    EXPECT_EQ(Current(), main->GetDocument(0));
+    EXPECT_EQ(main->ActiveChild, main->GetDocument(0));
+    EXPECT_EQ(main->ActiveChild->objectName(), QStringLiteral("between"));
+    EXPECT_EQ(ActiveIconForm, main->ActiveChild);
+    EXPECT_EQ(ActiveLibForm, nullptr);
+}
+
+TEST_F(MainWindow, DestroyingTheLastDocumentLeavesNothingActive)
+{
+    auto* d = Add(TDocumentKind::Cursor, QStringLiteral("only"));
+    EXPECT_EQ(main->windowTitle(), QStringLiteral("Glintmark - only"));
+    delete d;
+    EXPECT_EQ(main->GetDocumentCount(), 0);
+    EXPECT_EQ(Tabs()->currentIndex(), -1);
+    EXPECT_EQ(main->ActiveChild, nullptr);
+    EXPECT_EQ(ActiveCursorForm, nullptr);
+    EXPECT_EQ(ActiveEditorForm, nullptr);
+    EXPECT_EQ(main->windowTitle(), QStringLiteral("Glintmark"));
+}
+
+TEST_F(MainWindow, PointersByKindAndMenusFollowTheActiveDocument)
+{
+    auto* ani = Add(TDocumentKind::Animation, QStringLiteral("ani"));
+    EXPECT_EQ(ActiveAniForm, ani);
+    EXPECT_EQ(ActiveEditorForm, ani);
+    EXPECT_TRUE(main->Menu(QStringLiteral("mnCursor"))->menuAction()->isVisible());
+    EXPECT_FALSE(main->Menu(QStringLiteral("mnLib"))->menuAction()->isVisible());
+    EXPECT_EQ(main->ActiveBox, ani->CanvasView());
+    auto* lib = Add(TDocumentKind::CursorLibrary, QStringLiteral("clib"));
+    EXPECT_EQ(ActiveCursorLibForm, lib);
+    EXPECT_EQ(ActiveAniForm, nullptr);
+    EXPECT_EQ(ActiveEditorForm, nullptr);
+    EXPECT_EQ(main->ActiveBox, nullptr);
+    EXPECT_TRUE(main->Menu(QStringLiteral("mnLib"))->menuAction()->isVisible());
+    EXPECT_FALSE(main->Menu(QStringLiteral("mnTools"))->menuAction()->isVisible());
+    EXPECT_TRUE(ani->isHidden());
+    EXPECT_FALSE(lib->isHidden());
+}
+
+TEST_F(MainWindow, ColoursTravelBetweenEditorsAndLibrariesMakeAWhite)
+{
+    auto* first = Add(TDocumentKind::Icon, QStringLiteral("first"));
+    first->Canvas.SetColors(0x112233, 0x445566, 70, 80);
+    first->Canvas.Is32 = true;
+    auto* second = Add(TDocumentKind::Cursor, QStringLiteral("second"));
+    EXPECT_EQ(second->Canvas.A, 0x112233u);
+    EXPECT_EQ(second->Canvas.B, 0x445566u);
+    EXPECT_EQ(second->Canvas.AA, 70);
+    EXPECT_EQ(second->Canvas.AB, 80);
+
+    second->Canvas.SetColors(0x010203, 0x040506, 1, 2); // a 24-bit image: alphas stay
+    Add(TDocumentKind::IconLibrary, QStringLiteral("lib"));
+    first->ShowActive();
+    EXPECT_EQ(first->Canvas.A, 0xFFFFFFu);
+    EXPECT_EQ(first->Canvas.B, 0x040506u);
+    EXPECT_EQ(first->Canvas.AA, 70);
+    EXPECT_EQ(first->Canvas.AB, 80);
+}
+
+TEST_F(MainWindow, TabsShowAmpersandsAndCycle)
+{
+    auto* a = Add(TDocumentKind::Icon, QStringLiteral("R&D"));
+    EXPECT_EQ(Tabs()->tabText(0), QStringLiteral("R&&D"));
+    Add(TDocumentKind::Icon, QStringLiteral("b"));
+    auto* c = Add(TDocumentKind::Icon, QStringLiteral("c"));
+    main->Action(QStringLiteral("aWindowNext"))->trigger();
+    EXPECT_EQ(main->ActiveChild, a);
+    main->Action(QStringLiteral("aWindowPrev"))->trigger();
+    EXPECT_EQ(main->ActiveChild, c);
+    EXPECT_FALSE(c->isHidden());
+    EXPECT_TRUE(a->isHidden());
+}
+
+TEST_F(MainWindow, OpenFilesMenuListsNineAndAllFilesFromNine)
+{
+    QList<TRecordingDocument*> docs;
+    for (int i = 0; i < 10; ++i)
+        docs << Add(TDocumentKind::Icon, QStringLiteral("doc%1").arg(i));
+    auto visibleItems = [this] {
+        int n = 0;
+        for (int i = 0; i < 9; ++i)
+            n += main->WindowMenuItem(i)->isVisible();
+        return n;
+    };
+    QAction* all = main->Action(QStringLiteral("aWindowAll"));
+    main->FillWindowMenu();
+    EXPECT_EQ(visibleItems(), 9);
+    EXPECT_TRUE(all->isVisible());
+    EXPECT_EQ(main->WindowMenuItem(8)->text(), QStringLiteral("&9. doc8"));
+    delete docs.takeLast();
+    main->FillWindowMenu();
+    EXPECT_EQ(visibleItems(), 9);
+    EXPECT_TRUE(all->isVisible());
+    delete docs.takeLast();
+    main->FillWindowMenu();
+    EXPECT_EQ(visibleItems(), 8);
+    EXPECT_FALSE(all->isVisible());
+    EXPECT_EQ(main->ActiveChild, docs[0]);
+    EXPECT_TRUE(main->WindowMenuItem(0)->isChecked()); // the active one
+    EXPECT_FALSE(main->WindowMenuItem(7)->isChecked());
+    main->WindowMenuItem(2)->trigger();
+    EXPECT_EQ(main->ActiveChild, docs[2]);
+}
+
+TEST_F(MainWindow, FirstActivationRunsOnceAndMakesTheStartupDocument)
+{
+    int made = 0;
+    DocumentMakers.ForKind(TDocumentKind::IconLibrary) = [&] {
+        ++made;
+        return new TRecordingDocument(TDocumentKind::IconLibrary, QString(), &log);
+    };
+    WriteConfig("[Cfg]\nWelcome=0\nCreateAtStartup=2\n");
+    main->FormActivate();
+    main->FormActivate();
+    EXPECT_EQ(made, 1);
+    ASSERT_EQ(main->GetDocumentCount(), 1);
+    EXPECT_EQ(main->ActiveChild, ActiveLibForm);
+    EXPECT_EQ(main->ActiveChild->Caption(), QStringLiteral("New Icon Library 1"));
+}
+
+TEST_F(MainWindow, WelcomeOnSuppressesTheStartupDocument)
+{
+    int made = 0;
+    DocumentMakers.NewIcon = [&] {
+        ++made;
+        return new TRecordingDocument(TDocumentKind::Icon, QStringLiteral("x"), &log);
+    };
+    main->FormActivate(); // defaults: Welcome on, CreateAtStartup 1
+    EXPECT_EQ(made, 0);
+}
+
+TEST_F(MainWindow, CommandsWithoutTheirMakerAreDisabled)
+{
+    DocumentMakers.NewCursor = [&] { return new TRecordingDocument(TDocumentKind::Cursor, QStringLiteral("c"), &log); };
+    main->UpdateUIOnIdle();
+    EXPECT_FALSE(main->Action(QStringLiteral("aFileNewIcon"))->isEnabled());
+    EXPECT_TRUE(main->Action(QStringLiteral("aFileNewCursor"))->isEnabled());
+    EXPECT_FALSE(main->Action(QStringLiteral("aFileClose"))->isEnabled());
+    main->Action(QStringLiteral("aFileNewCursor"))->trigger();
+    EXPECT_EQ(main->GetDocumentCount(), 1);
+    main->UpdateUIOnIdle();
+    EXPECT_TRUE(main->Action(QStringLiteral("aFileClose"))->isEnabled());
+    EXPECT_FALSE(main->Action(QStringLiteral("aWindowNext"))->isEnabled());
+}
+
+TEST_F(MainWindow, ScreenBelowTrueColourAsksOnceUntilSilenced)
+{
+    struct Case {
+        int depth;
+        bool tick;
+        int shown;
+        bool warnAfter;
+    };
+    const Case cases[] = {{16, false, 1, true}, {16, true, 1, false}, {24, false, 0, true}};
+    for (const Case& c : cases) {
+        main.reset();
+        main = std::make_unique<TfmMain>();
+        Settings = TGeneralSettings();
+        ScreenBitsPerPixel = c.depth;
+        int shown = 0;
+        QString caption;
+        main->DialogRunner = [&](QDialog& d) {
+            ++shown;
+            caption = d.windowTitle();
+            if (c.tick)
+                d.findChild<QAbstractButton*>(QStringLiteral("cbFuture"))->setChecked(true);
+            return int(QDialog::Accepted);
+        };
+        main->FormActivate();
+        EXPECT_EQ(shown, c.shown) << c.depth;
+        if (c.shown)
+            EXPECT_EQ(caption, QStringLiteral("Information"));
+        EXPECT_EQ(Settings.WarnNotTrueColorMode, c.warnAfter) << c.depth << c.tick;
+    }
+}
+
+TEST_F(MainWindow, EveryShortcutSurvivesTheStoredCode)
+{
+    int checked = 0;
+    for (QAction* item : main->HotkeyItems()) {
+        if (item->shortcut().isEmpty())
+            continue;
+        const uint16_t code = KeySequenceToShortCut(item->shortcut());
+        EXPECT_NE(code, 0) << item->objectName().toStdString();
+        EXPECT_EQ(ShortCutToKeySequence(code), item->shortcut()) << item->objectName().toStdString();
+        ++checked;
+    }
+    EXPECT_GT(checked, 0);
+    main->FormActivate(); // adds the keypad keys
+    const uint16_t zoomIn = KeySequenceToShortCut(main->Action(QStringLiteral("aDisplayZoomIn"))->shortcut());
+    EXPECT_EQ(zoomIn, 0x6B);
+}
+
+TEST_F(MainWindow, StoredHotkeysReplaceAndRemoveShortcuts)
+{
+    WriteConfig("[Hotkeys]\nModifiedHotkeys=1\naFileOpen=24655\n"); // Ctrl+Shift+O
+    main->FormActivate();
+    EXPECT_EQ(main->Action(QStringLiteral("aFileOpen"))->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+    // A hidden item without its key loses its shortcut.
+    EXPECT_TRUE(main->Action(QStringLiteral("mnHiddenTerminate"))->shortcut().isEmpty());
+    EXPECT_TRUE(main->Action(QStringLiteral("aFileNewIcon"))->shortcut().isEmpty());
+    main->Action(QStringLiteral("aEditCopy"))->setShortcut(QKeySequence(Qt::Key_F9));
+    main->SaveSettings();
+    TMemIniFile ini(GetConfigFileName());
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("Hotkeys"), QStringLiteral("aEditCopy"), -1), 0x78);
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("Hotkeys"), QStringLiteral("mnHiddenTerminate"), -1), 0);
+}
+
+TEST_F(MainWindow, BarsAndPlacementComeBackFromTheSettings)
+{
+    WriteConfig("[Display]\nStatusBar=0\nWinBar=0\n[Cfg]\nWinWidth=640\nWinHeight=480\nWinLeft=40\nWinTop=30\n");
+    main->FormActivate();
+    EXPECT_FALSE(main->findChild<QWidget*>(QStringLiteral("sBar"))->isVisibleTo(main.get()));
+    EXPECT_FALSE(main->findChild<QWidget*>(QStringLiteral("pnWin"))->isVisibleTo(main.get()));
+    EXPECT_TRUE(main->findChild<QWidget*>(QStringLiteral("pnBar"))->isVisibleTo(main.get()));
+    EXPECT_EQ(main->size(), QSize(640, 480));
+    EXPECT_EQ(main->pos(), QPoint(40, 30));
+}
+
+TEST_F(MainWindow, ExceptionsOfSlotsReachTheOneHandler)
+{
+    QAction probe;
+    QObject::connect(&probe, &QAction::triggered, main.get(), Guard([] { throw Exception(QStringLiteral("boom")); }));
+    probe.trigger();
+    EXPECT_EQ(errors, QStringList{QStringLiteral("boom")});
+}
+
+TEST_F(MainWindow, StatusPanelsFollowTheDocumentKind)
+{
+    auto* icon = Add(TDocumentKind::Icon, QStringLiteral("icon"));
+    icon->Canvas.Zoom = 8;
+    main->UpdateStatusBar();
+    EXPECT_EQ(main->StatusPanel(4)->text(), StatusGlyphSpacer + QStringLiteral("8:1"));
+    EXPECT_EQ(main->StatusPanel(3)->text(), StatusGlyphSpacer + QStringLiteral("32x32"));
+    auto* lib = Add(TDocumentKind::IconLibrary, QStringLiteral("lib"));
+    main->StatusPanel(1)->setText(QStringLiteral("Icons 3"));
+    main->StatusPanel(2)->setText(QStringLiteral("Selected 1"));
+    main->UpdateStatusBar();
+    EXPECT_EQ(main->StatusPanel(1)->text(), QStringLiteral("Icons 3"));
+    EXPECT_TRUE(main->StatusPanel(4)->text().isEmpty());
+    Add(TDocumentKind::CursorLibrary, QStringLiteral("clib"));
+    EXPECT_TRUE(main->StatusPanel(1)->text().isEmpty());
+    EXPECT_TRUE(main->StatusPanel(2)->text().isEmpty());
+    Q_UNUSED(lib);
+}
+
+TEST(Program, UninstallSwitchEndsWithoutTouchingTheSettings)
+{
+    test::TempHome home;
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.ConfigHome());
+        env.insert(QStringLiteral("HOME"), home.Path());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(GLINT_BINARY_DIR "/glintmark"), {QStringLiteral("-uninstall")});
+        ASSERT_TRUE(p.waitForFinished(20000));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 0);
+        EXPECT_TRUE(QDir(home.ConfigHome()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    }
+    EXPECT_TRUE(HandleUninstallSwitch({QStringLiteral("-uninstall")}));
+    EXPECT_FALSE(HandleUninstallSwitch({QStringLiteral("-Uninstall")}));
+    EXPECT_FALSE(HandleUninstallSwitch({QStringLiteral("-uninstall"), QStringLiteral("a.ico")}));
+}
+
+TEST(Program, ShellIconSizeDefaults)
+{
+    EXPECT_EQ(ShellIconSizeFromText(QString()), 32);
+    EXPECT_EQ(ShellIconSizeFromText(QStringLiteral("48")), 48);
+    EXPECT_EQ(ShellIconSizeFromText(QStringLiteral("big")), 32);
+}
+
+} // namespace
+} // namespace glint
+
+#include <QImage>
+#include <QMenuBar>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+namespace glint {
+namespace {
+
+TEST(Screenshots, GlintShotWritesTheMainWindowAndEveryTopMenu)
+{
+    test::EnsureGuiApp();
+    QStringList menus;
+    {
+        test::TempHome home;
+        TfmMain window;
+        for (QAction* top : window.findChild<QMenuBar*>()->actions())
+            if (top->menu() && top->menu()->objectName() != QLatin1String("mnHidden"))
+                menus << top->menu()->objectName();
+    }
+    ASSERT_EQ(menus.size(), 9);
+    QTemporaryDir out;
+    QStringList args{QStringLiteral("-o"), out.path()};
+    for (const QString& m : menus)
+        args << QStringLiteral("--menu") << m;
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(GLINT_BINARY_DIR "/tools/glint-shot"), args);
+    ASSERT_TRUE(p.waitForFinished(120000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    const QStringList files = QDir(out.path()).entryList({QStringLiteral("*.png")});
+    auto shot = [&](const QString& pattern) {
+        const QStringList hits = files.filter(QRegularExpression(pattern));
+        return hits.isEmpty() ? QImage() : QImage(out.filePath(hits.first()));
+    };
+    const QImage start = shot(QStringLiteral("^00-start-.*-fmMain\\.png$"));
+    EXPECT_EQ(start.size(), QSize(900, 640));
+    for (const QString& m : menus) {
+        const QImage menu = shot(QStringLiteral("-%1-\\d+-%1\\.png$").arg(m));
+        EXPECT_FALSE(menu.isNull()) << m.toStdString();
+        EXPECT_GT(menu.height(), 20) << m.toStdString();
+    }
+}
+
+} // namespace
+} // namespace glint

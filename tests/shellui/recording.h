@@ -1,0 +1,90 @@
+#pragma once
+// Documents that record what the main window asks of them, for tests of the shell alone.
+#include "shell/Childwin.h"
+
+#include <QStringList>
+
+namespace glint::test {
+
+class TTestCanvas : public TCanvasView {
+public:
+    TColor A = 0, B = 0;
+    uint8_t AA = 255, AB = 255;
+    bool Is32 = false;
+    int Zoom = 4;
+    TColor ColorA() const override { return A; }
+    TColor ColorB() const override { return B; }
+    uint8_t AlphaA() const override { return AA; }
+    uint8_t AlphaB() const override { return AB; }
+    void SetColors(TColor a, TColor b, uint8_t alphaA, uint8_t alphaB) override
+    {
+        A = a;
+        B = b;
+        AA = alphaA;
+        AB = alphaB;
+    }
+    bool CurrentImageIs32Bit() const override { return Is32; }
+    int ZoomFactor() const override { return Zoom; }
+    QString GetSizeText() const override { return QStringLiteral("32x32"); }
+};
+
+class TRecordingDocument : public TfmChildAbstract {
+public:
+    TRecordingDocument(TDocumentKind kind, QString label, QStringList* log)
+        : kind_(kind), label_(std::move(label)), log_(log)
+    {
+        setObjectName(label_);
+        SetCaption(label_);
+    }
+
+    bool AllowClose = true;
+    TTestCanvas Canvas;
+
+    TDocumentKind Kind() const override { return kind_; }
+    TCanvasView* CanvasView() override { return IsEditorKind(kind_) ? &Canvas : nullptr; }
+    bool CloseQuery() override
+    {
+        Log(QStringLiteral("close"));
+        return AllowClose;
+    }
+    void DefaultName(QString& name) override
+    {
+        static const char* const names[] = {"New Icon", "New Cursor", "New Animation", "New Icon Library",
+                                            "New Cursor Library"};
+        name = QLatin1String(names[int(kind_)]);
+    }
+    bool Save() override { return Log(QStringLiteral("Save")), true; }
+    void SaveAs() override { Log(QStringLiteral("SaveAs")); }
+    void Erase() override { Log(QStringLiteral("Erase")); }
+    void Copy() override { Log(QStringLiteral("Copy")); }
+    void Paste() override { Log(QStringLiteral("Paste")); }
+    bool CanCopy() override { return true; }
+    bool CanCrop() override { return false; }
+    bool CanPaste() override { return true; }
+    bool CanErase() override { return true; }
+    void SelectAll() override { Log(QStringLiteral("SelectAll")); }
+    bool CanSelectAll() override { return true; }
+    void UpdateControls() override { ++Updates; }
+    void ExportIcons() override {}
+    void ExportImage() override {}
+    void ExportSingleImage() override {}
+    void ExportPortfolioImage(TBitmap&) override {}
+    void ExportImagesToFolder(bool, bool, bool, bool) override {}
+    void ExportForDevelopmentTools(bool) override {}
+    void Properties() override {}
+
+    int Updates = 0;
+
+private:
+    void Log(const QString& what)
+    {
+        if (log_)
+            *log_ << label_ + QLatin1Char(':') + what;
+    }
+
+    TDocumentKind kind_;
+    QString label_;
+    QStringList* log_;
+};
+
+} // namespace glint::test

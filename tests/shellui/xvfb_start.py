@@ -1,0 +1,170 @@
+#!/usr/bin/env python3
+"""The program on a real X server (Xvfb): the colour-depth notice shows below 24 bits and not at
+24, and a window moved by the user is back in place at the next start.
+Usage: xvfb_start.py GLINTMARK"""
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import time
+
+
+def fail(message):
+    print("FAIL:", message)
+    sys.exit(1)
+
+
+def need(tool, package):
+    if subprocess.run(["sh", "-c", "command -v " + tool], capture_output=True).returncode != 0:
+        fail(f"{tool} is missing: install the Debian package {package}")
+
+
+def window_id(name):
+    # The program's own top-level window of that title (Qt's 1 x 1 leader window shares the
+    # main window's name but has no class).
+    tree = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True).stdout
+    for line in tree.splitlines():
+        m = re.match(r'\s*(0x[0-9a-f]+) "(.*)": \("glintmark" "Glintmark"\)', line)
+        if m and m.group(2) == name:
+            wid = m.group(1)
+            info = subprocess.run(["xwininfo", "-id", wid], capture_output=True, text=True).stdout
+            return int(wid, 16), info
+    return None, ""
+
+
+def wait_window(name, seconds=20):
+    end = time.time() + seconds
+    while time.time() < end:
+        wid, info = window_id(name)
+        if wid:
+            return wid, info
+        time.sleep(0.2)
+    return None, ""
+
+
+def close_window(wid):
+    # What a window manager's close button sends.
+    from Xlib import X, display, protocol
+    d = display.Display()
+    w = d.create_resource_object("window", wid)
+    protocols = d.intern_atom("WM_PROTOCOLS")
+    delete = d.intern_atom("WM_DELETE_WINDOW")
+    w.send_event(protocol.event.ClientMessage(window=w, client_type=protocols,
+                                              data=(32, [delete, X.CurrentTime, 0, 0, 0])),
+                 event_mask=0)
+    d.flush()
+    d.close()
+
+
+def move_window(wid, x, y):
+    # What a user's drag ends in: the window configured to its new place.
+    from Xlib import display
+    d = display.Display()
+    d.create_resource_object("window", wid).configure(x=x, y=y)
+    d.sync()
+    d.close()
+
+
+def start(program, home):
+    env = dict(os.environ, XDG_CONFIG_HOME=home, HOME=home, QT_QPA_PLATFORM="xcb")
+    env.pop("QT_QPA_PLATFORM_PLUGIN_PATH", None)
+    return subprocess.Popen([program, "-platform", "xcb"], env=env,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def wait_gone(name, seconds=20):
+    end = time.time() + seconds
+    while time.time() < end:
+        if not window_id(name)[0]:
+            return True
+        time.sleep(0.2)
+    return False
+
+
+def stop(process, main):
+    # A busy machine may take its time; the request is repeated until the program ends.
+    end = time.time() + 30
+    while time.time() < end:
+        close_window(main)
+        try:
+            process.wait(timeout=3)
+            return
+        except subprocess.TimeoutExpired:
+            pass
+    process.kill()
+    fail("the program did not close on the window's close request")
+
+
+def absolute(info):
+    x = int(re.search(r"Absolute upper-left X:\s+(-?\d+)", info).group(1))
+    y = int(re.search(r"Absolute upper-left Y:\s+(-?\d+)", info).group(1))
+    return x, y
+
+
+def inner(depth, program):
+    home = tempfile.mkdtemp()
+    p = start(program, home)
+    main, _ = wait_window("Glintmark")
+    if not main:
+        p.kill()
+        fail("no main window appeared")
+    notice, _ = wait_window("Information", 8 if depth < 24 else 3)
+    if depth < 24 and not notice:
+        p.kill()
+        fail(f"no colour-depth notice at {depth} bits")
+    if depth >= 24 and notice:
+        p.kill()
+        fail(f"a colour-depth notice at {depth} bits")
+    if notice:
+        close_window(notice)
+        if not wait_gone("Information"):
+            p.kill()
+            fail("the colour-depth notice did not close")
+    if depth < 24:
+        stop(p, main)
+        return
+
+    # Move the window, close the program, start it again: the window is where it was left.
+    move_window(main, 137, 91)
+    end = time.time() + 20
+    while time.time() < end and absolute(window_id("Glintmark")[1]) != (137, 91):
+        time.sleep(0.2)
+    time.sleep(0.5)
+    stop(p, main)
+    p = start(program, home)
+    main, info = wait_window("Glintmark")
+    if not main:
+        p.kill()
+        fail("no main window at the second start")
+    time.sleep(1)
+    _, info = window_id("Glintmark")
+    where = absolute(info)
+    stop(p, main)
+    if where != (137, 91):
+        fail(f"the window came back at {where}, not at (137, 91)")
+
+
+def main():
+    if len(sys.argv) == 4 and sys.argv[1] == "--inner":
+        inner(int(sys.argv[2]), sys.argv[3])
+        return
+    program = sys.argv[1]
+    need("xvfb-run", "xvfb")
+    need("xwininfo", "x11-utils")
+    try:
+        import Xlib  # noqa: F401
+    except ImportError:
+        fail("python3 cannot import Xlib: install the Debian package python3-xlib")
+    for depth in (16, 24):
+        r = subprocess.run(["xvfb-run", "-a", "-s", f"-screen 0 1024x768x{depth}",
+                            sys.executable, __file__, "--inner", str(depth), program],
+                           capture_output=True, text=True, timeout=180)
+        sys.stdout.write(r.stdout)
+        if r.returncode != 0:
+            sys.stderr.write(r.stderr)
+            fail(f"the run at {depth} bits failed")
+    print("ok")
+
+
+main()

@@ -1,0 +1,153 @@
+// Screenshots of the program: starts it offscreen with fresh settings, runs the steps of the
+// command line in order and writes a PNG of every visible top-level window after each step.
+//   glint-shot -o DIR [FILE...] [--action NAME] [--menu NAME] ...
+// A modal window that a step opens is shot, then cancelled.
+#include "shell/AppException.h"
+#include "shell/Main.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QDir>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+struct TStep {
+    QString Kind; // "action", "menu"
+    QString Name;
+};
+
+QString gOut;
+int gShot = 0;
+
+void Settle()
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+void ShootAll(const QString& label)
+{
+    int window = 0;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible())
+            continue;
+        QString name = w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
+                                                 : w->objectName();
+        const QString file = QStringLiteral("%1/%2-%3-%4-%5.png")
+                                 .arg(gOut)
+                                 .arg(gShot, 2, 10, QLatin1Char('0'))
+                                 .arg(label)
+                                 .arg(window++)
+                                 .arg(name);
+        if (w->grab().save(file))
+            std::printf("%s\n", qPrintable(file));
+        else
+            std::fprintf(stderr, "glint-shot: cannot write %s\n", qPrintable(file));
+    }
+    ++gShot;
+}
+
+// While a step runs, a modal window it opens is shot and then cancelled.
+void WatchModal(const QString& label)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(50);
+    QObject::connect(timer, &QTimer::timeout, timer, [label] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        Settle();
+        ShootAll(label + QStringLiteral("-modal"));
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+    });
+    timer->start();
+    QTimer::singleShot(3000, timer, &QObject::deleteLater);
+}
+
+int Usage()
+{
+    std::fprintf(stderr, "usage: glint-shot -o DIR [FILE...] [--action NAME] [--menu NAME] ...\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir home;
+    if (!home.isValid())
+        return 1;
+    qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
+    qputenv("HOME", home.path().toLocal8Bit());
+
+    QStringList files;
+    std::vector<TStep> steps;
+    for (int i = 1; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        if (arg == QLatin1String("-o") && i + 1 < argc)
+            gOut = QString::fromLocal8Bit(argv[++i]);
+        else if ((arg == QLatin1String("--action") || arg == QLatin1String("--menu")) && i + 1 < argc)
+            steps.push_back({arg.mid(2), QString::fromLocal8Bit(argv[++i])});
+        else if (arg.startsWith(QLatin1String("-")))
+            return Usage();
+        else
+            files << QDir::current().absoluteFilePath(arg);
+    }
+    if (gOut.isEmpty())
+        return Usage();
+    QDir().mkpath(gOut);
+
+    glint::TGlintApplication app(argc, argv);
+    app.setApplicationName(QStringLiteral("Glintmark"));
+    glint::SetExceptionHandler([](const QString& message) {
+        std::fprintf(stderr, "glint-shot: error: %s\n", qPrintable(message));
+    });
+    auto* main = new glint::TfmMain;
+    main->CommandLine = files;
+    main->resize(900, 640);
+    WatchModal(QStringLiteral("start"));
+    main->show();
+    Settle();
+    ShootAll(QStringLiteral("start"));
+
+    int status = 0;
+    for (const TStep& step : steps) {
+        if (step.Kind == QLatin1String("action")) {
+            QAction* action = main->Action(step.Name);
+            if (!action) {
+                std::fprintf(stderr, "glint-shot: no action %s\n", qPrintable(step.Name));
+                status = 1;
+                continue;
+            }
+            WatchModal(step.Name);
+            action->trigger();
+            Settle();
+            ShootAll(step.Name);
+        } else {
+            QMenu* menu = main->Menu(step.Name);
+            if (!menu) {
+                std::fprintf(stderr, "glint-shot: no menu %s\n", qPrintable(step.Name));
+                status = 1;
+                continue;
+            }
+            menu->popup(main->mapToGlobal(QPoint(10, 30)));
+            Settle();
+            ShootAll(step.Name);
+            menu->hide();
+            Settle();
+        }
+    }
+    main->close();
+    Settle();
+    delete main;
+    return status;
+}
