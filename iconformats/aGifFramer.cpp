@@ -16,14 +16,6 @@ void FillRect8(TBitmap& b, int x0, int y0, int x1, int y1, uint8_t v) {
     for (int y = y0; y < y1; ++y) std::memset(b.ScanLine(y) + x0, v, size_t(std::max(0, x1 - x0)));
 }
 
-void FillRect32(TBitmap& b, int x0, int y0, int x1, int y1, uint32_t v) {
-    x0 = std::max(x0, 0), y0 = std::max(y0, 0), x1 = std::min(x1, b.Width()), y1 = std::min(y1, b.Height());
-    for (int y = y0; y < y1; ++y) {
-        uint8_t* row = b.ScanLine(y);
-        for (int x = x0; x < x1; ++x) std::memcpy(row + 4 * x, &v, 4);
-    }
-}
-
 std::unique_ptr<TBitmap> GreyMask(int w, int h) {
     auto mask = std::make_unique<TBitmap>(w, h, pf8bit);
     std::vector<TColor> greys(256);
@@ -98,51 +90,54 @@ bool ComposeIndexed(const TGIFImage& gif, std::vector<TFrameItem>& list) {
     return true;
 }
 
-// Frames with colour maps of their own: composed in 32 bits, each frame through its own map;
-// transparency is the composed alpha.
+// Frames with colour maps of their own: composed in true colour, each frame through its own map;
+// the mask holds the composed transparency.
 bool ComposeTrueColour(const TGIFImage& gif, std::vector<TFrameItem>& list) {
     const int W = gif.ScreenWidth, H = gif.ScreenHeight;
-    TBitmap canvas(W, H, pf32bit);
     const TGifColorMap& global = gif.GlobalMap;
-    uint32_t background = 0;
-    if (gif.BackgroundIndex < global.Count()) {
-        const TColor c = global.Colors[size_t(gif.BackgroundIndex)];
-        background = 0xFF000000u | (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF);
-    }
-    FillRect32(canvas, 0, 0, W, H, background);
+    // The background colour (B, G, R) when the global map has it; transparent otherwise.
+    const bool opaqueBackground = gif.BackgroundIndex < global.Count();
+    const TColor bg = opaqueBackground ? global.Colors[size_t(gif.BackgroundIndex)] : 0;
+    const uint8_t background[3] = {uint8_t(bg >> 16), uint8_t(bg >> 8), uint8_t(bg)};
+    TBitmap canvas(W, H, pf24bit);
+    auto mask = GreyMask(W, H);
+    auto clear = [&](int x0, int y0, int x1, int y1, bool transparent) {
+        FillRect8(*mask, x0, y0, x1, y1, transparent || !opaqueBackground ? 255 : 0);
+        x0 = std::max(x0, 0), y0 = std::max(y0, 0), x1 = std::min(x1, W), y1 = std::min(y1, H);
+        const uint8_t black[3] = {0, 0, 0};
+        for (int y = y0; y < y1; ++y) {
+            uint8_t* row = canvas.ScanLine(y);
+            for (int x = x0; x < x1; ++x) std::memcpy(row + 3 * x, transparent ? black : background, 3);
+        }
+    };
+    clear(0, 0, W, H, false);
     bool transparent = false;
-    std::unique_ptr<TBitmap> previous = RestoresPrevious(gif) ? canvas.Clone() : nullptr;
+    const bool restores = RestoresPrevious(gif);
+    std::unique_ptr<TBitmap> previous = restores ? canvas.Clone() : nullptr;
+    std::unique_ptr<TBitmap> previousMask = restores ? mask->Clone() : nullptr;
     for (int i = 0; i < gif.FrameCount(); ++i) {
         const TGifFrame& f = gif.Frame(i);
         const TGifExtension* gce = f.GraphicControl();
         if (gce) {
             transparent = gce->Transparent;
-            if (i == 0 && transparent) FillRect32(canvas, 0, 0, W, H, 0);
+            if (i == 0 && transparent) clear(0, 0, W, H, true);
         }
         if (f.Width == 0 || f.Height == 0) continue;
         if (f.LocalMap.Count() == 0 && global.Count() == 0) return false;
-        gif.DrawFrame(i, canvas);
+        gif.DrawFrame(i, canvas, mask.get());
         if (!RoomForAnother(list, W, H)) return false;
-        TFrameItem item;
-        item.Bitmap = std::make_unique<TBitmap>(W, H, pf24bit);
-        item.Mask = GreyMask(W, H);
-        for (int y = 0; y < H; ++y) {
-            const uint8_t* c = canvas.ScanLine(y);
-            uint8_t* b = item.Bitmap->ScanLine(y);
-            uint8_t* m = item.Mask->ScanLine(y);
-            for (int x = 0; x < W; ++x) {
-                std::memcpy(b + 3 * x, c + 4 * x, 3);
-                m[x] = c[4 * x + 3] == 0 ? 255 : 0;
-            }
-        }
-        item.Delay = gce ? gce->Delay : 30;
-        list.push_back(std::move(item));
+        list.push_back({canvas.Clone(), mask->Clone(), gce ? gce->Delay : 30});
         const int disposal = gce ? gce->Disposal : 0;
-        if (disposal == 2)
-            FillRect32(canvas, f.Left, f.Top, f.Left + f.Width, f.Top + f.Height, transparent ? 0 : background);
-        else if (disposal == 3 && previous)
+        if (disposal == 2) {
+            clear(f.Left, f.Top, f.Left + f.Width, f.Top + f.Height, transparent);
+        } else if (disposal == 3 && previous) {
             canvas.Assign(*previous);
-        if (previous) previous->Assign(canvas);
+            mask->Assign(*previousMask);
+        }
+        if (previous) {
+            previous->Assign(canvas);
+            previousMask->Assign(*mask);
+        }
     }
     return true;
 }

@@ -371,22 +371,30 @@ void TGIFImage::SaveToStream(TStream& stream) {
     stream.WriteBuffer(bytes.constData(), bytes.size());
 }
 
-void TGIFImage::DrawFrame(int i, TBitmap& target) const {
+void TGIFImage::DrawFrame(int i, TBitmap& target, TBitmap* mask) const {
     const TGifFrame& f = Frame(i);
     const TGifColorMap& map = f.LocalMap.Count() > 0 ? f.LocalMap : GlobalMap;
+    std::array<uint8_t, 256 * 3> bgr{};  // missing entries draw black
+    for (int c = 0; c < map.Count() && c < 256; ++c) {
+        const TColor v = map.Colors[size_t(c)];
+        bgr[size_t(3 * c)] = uint8_t(v >> 16), bgr[size_t(3 * c + 1)] = uint8_t(v >> 8), bgr[size_t(3 * c + 2)] = uint8_t(v);
+    }
     const TGifExtension* gce = f.GraphicControl();
     const int transparent = gce && gce->Transparent ? gce->TransparentIndex : -1;
+    const int step = target.PixelFormat() == pf32bit ? 4 : 3;
     const int x0 = std::max(0, f.Left), x1 = std::min(target.Width(), f.Left + f.Width);
     const int y0 = std::max(0, f.Top), y1 = std::min(target.Height(), f.Top + f.Height);
     for (int y = y0; y < y1; ++y) {
         uint8_t* row = target.ScanLine(y);
+        uint8_t* m = mask ? mask->ScanLine(y) : nullptr;
         const uint8_t* src = f.Pixels.data() + size_t(y - f.Top) * size_t(f.Width);
         for (int x = x0; x < x1; ++x) {
             const int index = src[x - f.Left];
             if (index == transparent) continue;
-            const TColor c = index < map.Count() ? map.Colors[size_t(index)] : 0;
-            uint8_t* p = row + 4 * x;
-            p[0] = uint8_t(c >> 16), p[1] = uint8_t(c >> 8), p[2] = uint8_t(c), p[3] = 255;
+            uint8_t* p = row + step * x;
+            std::memcpy(p, &bgr[size_t(3 * index)], 3);
+            if (step == 4) p[3] = 255;
+            if (m) m[x] = 0;
         }
     }
 }

@@ -88,9 +88,10 @@ public:
     // Appends a new empty frame; returns its index.
     int AddFrame();
 
-    // Draws frame i onto a 32-bit bitmap of the screen's size at the frame's position, through
-    // its colour map (local, else global); pixels of its transparent index are left untouched.
-    void DrawFrame(int i, TBitmap& target) const;
+    // Draws frame i onto a 24- or 32-bit bitmap (32-bit pixels get alpha 255) at the frame's
+    // position, through its colour map (local, else global); pixels of its transparent index are
+    // left untouched. A mask (8-bit, the target's size) gets 0 where a pixel was drawn.
+    void DrawFrame(int i, TBitmap& target, TBitmap* mask = nullptr) const;
 
     int ScreenWidth = 0, ScreenHeight = 0;
     int BackgroundIndex = 0;
