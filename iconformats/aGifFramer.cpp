@@ -12,8 +12,9 @@ namespace glint {
 namespace {
 
 void FillRect8(TBitmap& b, int x0, int y0, int x1, int y1, uint8_t v) {
-    x0 = std::max(x0, 0), y0 = std::max(y0, 0), x1 = std::min(x1, b.Width()), y1 = std::min(y1, b.Height());
-    for (int y = y0; y < y1; ++y) std::memset(b.ScanLine(y) + x0, v, size_t(std::max(0, x1 - x0)));
+    x0 = std::clamp(x0, 0, b.Width()), x1 = std::clamp(x1, x0, b.Width());
+    y0 = std::max(y0, 0), y1 = std::min(y1, b.Height());
+    for (int y = y0; y < y1; ++y) std::memset(b.ScanLine(y) + x0, v, size_t(x1 - x0));
 }
 
 std::unique_ptr<TBitmap> GreyMask(int w, int h) {
