@@ -1,167 +1,185 @@
-// Composing GIF frames as a viewer shows them.
 #include "iconformats/aGifFramer.h"
-#include "iconformats/gifimage.h"
 #include "platform/Streams.h"
-#include "platform/TBitmap.h"
-
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace glint {
 
 namespace {
 
-void FillRect8(TBitmap& b, int x0, int y0, int x1, int y1, uint8_t v) {
-    x0 = std::clamp(x0, 0, b.Width()), x1 = std::clamp(x1, x0, b.Width());
-    y0 = std::max(y0, 0), y1 = std::min(y1, b.Height());
-    for (int y = y0; y < y1; ++y) std::memset(b.ScanLine(y) + x0, v, size_t(x1 - x0));
+struct TFrameState {
+    bool transparent = false;
+    int transparentIndex = 0;
+};
+
+// The visible part of a frame on the screen.
+struct TClip {
+    int x0, y0, x1, y1;
+    TClip(int left, int top, int right, int bottom) : x0(left), y0(top), x1(right), y1(bottom) {}
+    TClip(const TGIFSubImage& f, int w, int h)
+        : x0(std::max(0, f.Left)), y0(std::max(0, f.Top)), x1(std::min(w, f.Left + f.Width())),
+          y1(std::min(h, f.Top + f.Height())) {}
+};
+
+void CountComposed(int64_t& total, const TGIFImage& gif) {
+    total += int64_t(gif.Width()) * gif.Height();
+    if (total > MaxGifTotalPixels) throw EGIFError(QStringLiteral("GIF image: too many composed pixels"));
 }
 
-std::unique_ptr<TBitmap> GreyMask(int w, int h) {
-    auto mask = std::make_unique<TBitmap>(w, h, pf8bit);
-    std::vector<TColor> greys(256);
-    for (int i = 0; i < 256; ++i) greys[size_t(i)] = TColor(i) * 0x010101u;
-    mask->SetPaletteColors(greys);
-    return mask;
-}
-
-// The state before a frame is kept only for GIFs that restore it.
-bool RestoresPrevious(const TGIFImage& gif) {
-    for (int i = 0; i < gif.FrameCount(); ++i)
-        if (const TGifExtension* g = gif.Frame(i).GraphicControl(); g && g->Disposal == 3) return true;
+bool UsesRestorePrevious(const TGIFImage& gif) {
+    for (int i = 0; i < gif.ImageCount(); ++i)
+        if (const auto* gce = gif.Images(i).GraphicControl(); gce && gce->Disposal == 3) return true;
     return false;
 }
 
-// Every item holds the whole screen: many frames of a large screen stop at the picture cap.
-bool RoomForAnother(const std::vector<TFrameItem>& list, int w, int h) {
-    return int64_t(list.size() + 1) * w * h <= TGIFImage::MaxTotalPixels;
-}
-
-void SetPalette(TBitmap& b, const TGifColorMap& map) {
-    std::vector<TColor> colours = map.Colors;
-    if (colours.empty()) colours.push_back(0);
-    b.SetPaletteColors(colours);
-}
-
-// Frames that all use the global colour map: composed on 8-bit indices with the carried
-// transparency.
-bool ComposeIndexed(const TGIFImage& gif, std::vector<TFrameItem>& list) {
-    const int W = gif.ScreenWidth, H = gif.ScreenHeight;
-    TBitmap canvas(W, H, pf8bit);
-    SetPalette(canvas, gif.GlobalMap);
-    auto mask = GreyMask(W, H);
-    const uint8_t background = gif.GlobalMap.Count() > 0 ? uint8_t(gif.BackgroundIndex) : 0;
-    FillRect8(canvas, 0, 0, W, H, background);
-    bool transparent = false;
-    int transparentIndex = 0;
-    std::unique_ptr<TBitmap> previous = RestoresPrevious(gif) ? canvas.Clone() : nullptr;
-    for (int i = 0; i < gif.FrameCount(); ++i) {
-        const TGifFrame& f = gif.Frame(i);
-        const TGifExtension* gce = f.GraphicControl();
-        if (gce) {
-            transparent = gce->Transparent;
-            transparentIndex = gce->TransparentIndex;
-            if (i == 0 && transparent) FillRect8(canvas, 0, 0, W, H, uint8_t(transparentIndex));
-        }
-        if (f.Width == 0 || f.Height == 0) continue;
-        const int own = gce && gce->Transparent ? gce->TransparentIndex : -1;
-        for (int y = std::max(0, f.Top); y < std::min(H, f.Top + f.Height); ++y) {
-            uint8_t* row = canvas.ScanLine(y);
-            const uint8_t* src = f.Pixels.data() + size_t(y - f.Top) * size_t(f.Width);
-            for (int x = std::max(0, f.Left); x < std::min(W, f.Left + f.Width); ++x)
-                if (src[x - f.Left] != own) row[x] = src[x - f.Left];
-        }
-        // The mask shows the transparency in force now; none in force, none masked.
-        for (int y = 0; y < H; ++y) {
-            const uint8_t* c = canvas.ScanLine(y);
-            uint8_t* m = mask->ScanLine(y);
-            for (int x = 0; x < W; ++x) m[x] = transparent && c[x] == transparentIndex ? 255 : 0;
-        }
-        if (!RoomForAnother(list, W, H)) return false;
-        list.push_back({canvas.Clone(), mask->Clone(), gce ? gce->Delay : 30});
-        // Disposal clears the frame's own rectangle only.
-        const int disposal = gce ? gce->Disposal : 0;
-        if (disposal == 2)
-            FillRect8(canvas, f.Left, f.Top, f.Left + f.Width, f.Top + f.Height,
-                      uint8_t(transparent ? transparentIndex : background));
-        else if (disposal == 3 && previous)
-            canvas.Assign(*previous);
-        if (previous) previous->Assign(canvas);
+// Canvas pixels: global-map indices when every frame uses the global map, else 32-bit colours
+// (blue in byte 0, alpha 255) with each frame drawn through its own map. Transparency is a plane
+// of its own, so a pixel drawn opaque stays opaque whatever index a later frame calls transparent.
+struct TIndexPixels {
+    using Pixel = uint8_t;
+    const TGIFImage& gif;
+    Pixel Background() const { return uint8_t(gif.GlobalColorMap.empty() ? 0 : gif.BackgroundColorIndex); }
+    Pixel TransparentFill(int index) const { return uint8_t(index); }
+    void Lookup(const TGIFSubImage&, std::array<Pixel, 256>& table) const {
+        for (int k = 0; k < 256; ++k) table[size_t(k)] = uint8_t(k);
     }
-    return true;
-}
+    std::unique_ptr<TBitmap> Frame(const std::vector<Pixel>& canvas, const std::vector<uint8_t>&) const {
+        const int w = gif.Width();
+        auto bitmap = std::make_unique<TBitmap>(w, gif.Height(), pf8bit);
+        bitmap->SetPaletteColors(gif.GlobalColorMap);
+        for (int y = 0; y < gif.Height(); ++y)
+            std::memcpy(bitmap->ScanLine(y), canvas.data() + size_t(y) * size_t(w), size_t(w));
+        return bitmap;
+    }
+};
 
-// Frames with colour maps of their own: composed in true colour, each frame through its own map;
-// the mask holds the composed transparency.
-bool ComposeTrueColour(const TGIFImage& gif, std::vector<TFrameItem>& list) {
-    const int W = gif.ScreenWidth, H = gif.ScreenHeight;
-    const TGifColorMap& global = gif.GlobalMap;
-    // The background colour (B, G, R) when the global map has it; transparent otherwise.
-    const bool opaqueBackground = gif.BackgroundIndex < global.Count();
-    const TColor bg = opaqueBackground ? global.Colors[size_t(gif.BackgroundIndex)] : 0;
-    const uint8_t background[3] = {uint8_t(bg >> 16), uint8_t(bg >> 8), uint8_t(bg)};
-    TBitmap canvas(W, H, pf24bit);
-    auto mask = GreyMask(W, H);
-    auto clear = [&](int x0, int y0, int x1, int y1, bool transparent) {
-        FillRect8(*mask, x0, y0, x1, y1, transparent || !opaqueBackground ? 255 : 0);
-        x0 = std::max(x0, 0), y0 = std::max(y0, 0), x1 = std::min(x1, W), y1 = std::min(y1, H);
-        const uint8_t black[3] = {0, 0, 0};
-        for (int y = y0; y < y1; ++y) {
-            uint8_t* row = canvas.ScanLine(y);
-            for (int x = x0; x < x1; ++x) std::memcpy(row + 3 * x, transparent ? black : background, 3);
+struct TColourPixels {
+    using Pixel = uint32_t;
+    const TGIFImage& gif;
+    static Pixel Entry(const TGIFColorMap& map, int index) {
+        if (map.empty()) return uint32_t(index) * 0x010101u;  // no map at all: grey levels
+        if (size_t(index) >= map.size()) return 0;
+        const TColor c = map[size_t(index)];
+        return (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF);
+    }
+    Pixel Background() const {
+        return gif.GlobalColorMap.empty() ? 0 : Entry(gif.GlobalColorMap, gif.BackgroundColorIndex);
+    }
+    Pixel TransparentFill(int) const { return 0; }
+    void Lookup(const TGIFSubImage& frame, std::array<Pixel, 256>& table) const {
+        const TGIFColorMap& map = frame.ColorMap.empty() ? gif.GlobalColorMap : frame.ColorMap;
+        for (int k = 0; k < 256; ++k) table[size_t(k)] = Entry(map, k);
+    }
+    std::unique_ptr<TBitmap> Frame(const std::vector<Pixel>& canvas, const std::vector<uint8_t>& mask) const {
+        const int w = gif.Width();
+        auto bitmap = std::make_unique<TBitmap>(w, gif.Height(), pf24bit);
+        for (int y = 0; y < gif.Height(); ++y) {
+            const size_t row = size_t(y) * size_t(w);
+            uint8_t* rgb = bitmap->ScanLine(y);
+            for (int x = 0; x < w; ++x) {
+                const uint32_t p = mask[row + size_t(x)] ? 0 : canvas[row + size_t(x)];
+                rgb[3 * x] = uint8_t(p);
+                rgb[3 * x + 1] = uint8_t(p >> 8);
+                rgb[3 * x + 2] = uint8_t(p >> 16);
+            }
+        }
+        return bitmap;
+    }
+};
+
+template <typename Pixels>
+void Compose(const Pixels& pixels, TFrameList& list) {
+    using Pixel = typename Pixels::Pixel;
+    const TGIFImage& gif = pixels.gif;
+    const int w = gif.Width(), h = gif.Height();
+    const size_t area = size_t(w) * size_t(h);
+    const Pixel background = pixels.Background();
+    std::vector<Pixel> canvas(area, background), previous;
+    std::vector<uint8_t> mask(area, 0), previousMask;
+    const bool keepPrevious = UsesRestorePrevious(gif);
+    if (keepPrevious) previous = canvas, previousMask = mask;
+    // Fills the part of the canvas a frame covers with the background or with transparency.
+    auto fill = [&](const TClip& c, bool transparent, int transparentIndex) {
+        const Pixel value = transparent ? pixels.TransparentFill(transparentIndex) : background;
+        for (int y = c.y0; y < c.y1; ++y) {
+            const size_t row = size_t(y) * size_t(w);
+            for (int x = c.x0; x < c.x1; ++x) canvas[row + size_t(x)] = value, mask[row + size_t(x)] = transparent ? 255 : 0;
         }
     };
-    clear(0, 0, W, H, false);
-    bool transparent = false;
-    const bool restores = RestoresPrevious(gif);
-    std::unique_ptr<TBitmap> previous = restores ? canvas.Clone() : nullptr;
-    std::unique_ptr<TBitmap> previousMask = restores ? mask->Clone() : nullptr;
-    for (int i = 0; i < gif.FrameCount(); ++i) {
-        const TGifFrame& f = gif.Frame(i);
-        const TGifExtension* gce = f.GraphicControl();
+    TFrameState state;
+    int64_t total = 0;
+    std::array<Pixel, 256> lookup;
+    for (int i = 0; i < gif.ImageCount(); ++i) {
+        const TGIFSubImage& frame = gif.Images(i);
+        const TGIFGraphicControlExtension* gce = frame.GraphicControl();
         if (gce) {
-            transparent = gce->Transparent;
-            if (i == 0 && transparent) clear(0, 0, W, H, true);
+            state.transparent = gce->Transparent;
+            state.transparentIndex = gce->TransparentColorIndex;
+            if (i == 0 && state.transparent) fill(TClip(0, 0, w, h), true, state.transparentIndex);
         }
-        if (f.Width == 0 || f.Height == 0) continue;
-        if (f.LocalMap.Count() == 0 && global.Count() == 0) return false;
-        gif.DrawFrame(i, canvas, mask.get());
-        if (!RoomForAnother(list, W, H)) return false;
-        list.push_back({canvas.Clone(), mask->Clone(), gce ? gce->Delay : 30});
+        if (frame.Width() == 0 || frame.Height() == 0) continue;
+        CountComposed(total, gif);
+        pixels.Lookup(frame, lookup);
+        const TClip c(frame, w, h);
+        for (int y = c.y0; y < c.y1; ++y) {
+            const uint8_t* src = frame.Row(y - frame.Top) - frame.Left;
+            const size_t row = size_t(y) * size_t(w);
+            for (int x = c.x0; x < c.x1; ++x)
+                if (!state.transparent || src[x] != state.transparentIndex)
+                    canvas[row + size_t(x)] = lookup[src[x]], mask[row + size_t(x)] = 0;
+        }
+
+        auto item = std::make_unique<TFrameItem>();
+        item->Bitmap = pixels.Frame(canvas, mask);
+        item->Mask = std::make_unique<TBitmap>(w, h, pf8bit);
+        for (int y = 0; y < h; ++y) std::memcpy(item->Mask->ScanLine(y), mask.data() + size_t(y) * size_t(w), size_t(w));
+        item->Delay = gce ? gce->Delay : 30;
+        list.push_back(std::move(item));
+
+        // Restoring to the background clears only the frame's own rectangle.
         const int disposal = gce ? gce->Disposal : 0;
-        if (disposal == 2) {
-            clear(f.Left, f.Top, f.Left + f.Width, f.Top + f.Height, transparent);
-        } else if (disposal == 3 && previous) {
-            canvas.Assign(*previous);
-            mask->Assign(*previousMask);
-        }
-        if (previous) {
-            previous->Assign(canvas);
-            previousMask->Assign(*mask);
-        }
+        if (disposal == 2) fill(c, state.transparent, state.transparentIndex);
+        else if (disposal == 3) canvas = previous, mask = previousMask;
+        if (keepPrevious) previous = canvas, previousMask = mask;
     }
-    return true;
 }
 
 } // namespace
 
-bool ComposeGifFrames(const TGIFImage* gif, std::vector<TFrameItem>* list) {
-    if (!gif || !list || gif->FrameCount() == 0 || gif->ScreenWidth <= 0 || gif->ScreenHeight <= 0) return false;
-    if (int64_t(gif->ScreenWidth) * gif->ScreenHeight > TGIFImage::MaxFramePixels) return false;
-    bool localMaps = false;
-    for (int i = 0; i < gif->FrameCount(); ++i) localMaps |= gif->Frame(i).LocalMap.Count() > 0;
+bool ComposeGifFrames(const TGIFImage* picture, TFrameList* list) {
+    if (!picture || !list) return false;
     try {
-        if (localMaps) return ComposeTrueColour(*gif, *list);
-        if (!gif->HasGlobalMap || gif->GlobalMap.Count() == 0) return false;
-        return ComposeIndexed(*gif, *list);
-    } catch (const std::exception&) {
+        if (picture->ImageCount() == 0 || picture->Width() <= 0 || picture->Height() <= 0) return false;
+        bool ownMaps = picture->GlobalColorMap.empty();
+        for (int i = 0; i < picture->ImageCount() && !ownMaps; ++i) ownMaps = !picture->Images(i).ColorMap.empty();
+        if (ownMaps) Compose(TColourPixels{*picture}, *list);
+        else Compose(TIndexPixels{*picture}, *list);
+        return true;
+    } catch (...) {
         return false;
     }
 }
 
 bool IsAnimatedGif(const QString& fileName) {
     TFileStream file(fileName, fmOpenRead | fmShareDenyNone);
-    return GifHasMoreThanOneBlock(file.ReadBytes(file.Size()));
+    ReadGifHeader(file);
+    // The next block introducer, stray zero bytes skipped; 0 at the end of the file.
+    auto next = [&file]() -> uint8_t {
+        uint8_t b = 0;
+        while (file.Read(&b, 1) == 1)
+            if (b != 0) return b;
+        return 0;
+    };
+    uint8_t b = next();
+    while (b == 0x21) {  // the first frame's extensions
+        SkipGifBlock(file, b);
+        b = next();
+    }
+    if (b == 0 || b == 0x3B) return false;
+    SkipGifBlock(file, b);
+    b = next();
+    return b == 0x21 || b == 0x2C;
 }
 
 } // namespace glint
