@@ -123,9 +123,9 @@ void TResModule::LoadFromStream(TStream& stream) {
     while (offset + 8 < total) {
         const uint32_t dataSize = U32At(data + offset);
         const uint32_t headerSize = U32At(data + offset + 4);
-        // An entry that does not fit ends the reading; a header below its fields would also never
-        // move on.
-        if (headerSize < 8 + 8 + FixedFields || uint64_t(offset) + headerSize + dataSize > total) break;
+        // An entry that does not fit ends the reading; a header below its fields (two empty texts
+        // at least) would also never move on.
+        if (headerSize < 8 + 4 + FixedFields || uint64_t(offset) + headerSize + dataSize > total) break;
         const size_t headerEnd = offset + headerSize;
         size_t pos = offset + 8;
         QString type, name;
