@@ -7,6 +7,8 @@
 #include "res_builder.h"
 #include "support/Oracle.h"
 #include "support/Raises.h"
+#include <QDir>
+#include <QFile>
 #include <QPoint>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -233,6 +235,23 @@ TEST(DcrFiles, OpenedAsAnIconTheImagesAreAppended) {
     library.Icons.AddIcon("KEPT", IconOf({{16, 4, 9}}));
     LoadDcrFileToIconLibrary(path, library);
     EXPECT_EQ(NamesOf(library.Icons), (QStringList{"KEPT", "A", "B"}));
+}
+
+TEST(DcrFiles, ProbeListsEntriesAndImportedIcons) {
+    const QString probe = QString(GLINT_BINARY_DIR) + "/tools/glint-probe";
+    ASSERT_TRUE(QFile::exists(probe)) << "build the glint-probe tool first";
+    QTemporaryDir dir;
+    const QString res = dir.path() + "/a.res", dcr = dir.path() + "/b.dcr";
+    WriteWholeFile(res, ResFile({ResEntry("3", "1", SeededDib(16, 4, 1)), ResEntry("14", "MAIN", GroupDir({1}), 1031)}));
+    WriteWholeFile(dcr, Dcr16("TBUTTON", BitmapInfo(8, 2, 8, 0, 16, Rows8)) + QByteArray(40, '\0'));
+    QByteArray listing;
+    ASSERT_TRUE(RunOracle(probe, {"-o", dir.path() + "/out", res, dcr}, "(built here)", &listing));
+    const QString text = QString::fromLatin1(listing);
+    EXPECT_NE(text.indexOf("  entry 1: type 14, name MAIN, language 1031, size 20\n  import: 1 icons\n  item 0: MAIN\n"
+                           "  item0-image 0: 16x16, 4 bpp"), -1) << text.toStdString();
+    EXPECT_NE(text.indexOf("  entry 0: type 2, name TBUTTON, size 1080\n  import: 1 icons\n  item 0: TBUTTON\n"
+                           "  item0-image 0: 8x2, 8 bpp"), -1) << text.toStdString();
+    EXPECT_EQ(QDir(dir.path() + "/out").entryList({"*.png"}).size(), 2);
 }
 
 } // namespace
