@@ -21,7 +21,7 @@ constexpr int MinDcrFileSize = 76;
 void LoadDcrFileToIconLibrary(const QString& fileName, TIconLibrary& library);
 // The same over a stream standing for the file, from its start.
 void LoadDcrStreamToIconLibrary(TStream& stream, TIconLibrary& library);
-// The cursors of a 32-bit file; never raises.
+// The cursors of a 32-bit file; nothing the file holds raises (a file that cannot be opened does).
 void LoadDcrFileToCursorLibrary(const QString& fileName, TCursorLibrary& library);
 void LoadDcrStreamToCursorLibrary(TStream& stream, TCursorLibrary& library);
 // Every image of every icon the file gives is appended to the icon's images.
