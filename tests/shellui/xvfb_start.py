@@ -104,6 +104,11 @@ def absolute(info):
 
 def inner(depth, program):
     home = tempfile.mkdtemp()
+    # No welcome window: only the colour-depth notice may stand in front of the main window.
+    folder = os.path.join(home, "Brightvale", "Glintmark")
+    os.makedirs(folder)
+    with open(os.path.join(folder, "config.ini"), "w") as f:
+        f.write("[Cfg]\nWelcome=0\nCreateAtStartup=0\n")
     p = start(program, home)
     main, _ = wait_window("Glintmark")
     if not main:
