@@ -11,9 +11,11 @@
 // naming the ones a reader skips. GIF files list one line per composed frame (size, depth,
 // delay) and whether they are animated; with -o each frame is written as NAME-frameN.png with
 // its mask as alpha. Animated cursors list title, artist, header and steps before their frames;
-// animation projects add title, artist, rate unit and the rates.
+// animation projects add title, artist, rate unit and the rates. RES and DCR files list their
+// entries (type, name, language, size) and the icons the import makes of them, with names.
 #include "foundation/afilesys.h"
 #include "iconformats/AdvancedIcon.h"
+#include "iconformats/ComponentResourceImport.h"
 #include "iconformats/CursorLibrary.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/aGifFramer.h"
@@ -33,6 +35,7 @@
 #include "iconformats/imagebridge.h"
 #include "iconformats/tgaimageen.h"
 #include "iconformats/tiffimageen.h"
+#include "iconformats/unitResFile.h"
 #include "iconformats/xpmimage.h"
 #include "platform/TGraphic.h"
 #include "platform/TBitmap.h"
@@ -206,6 +209,35 @@ bool ProbeImages(const QString& path, TFileKind kind, int sub, const QString& ou
             }
             ListImages(icon, path, outDir,
                        QString("%1-%2-%3-").arg(cursors ? "cursor" : "icon", d.ResourceName()).arg(d.ResourceLanguage));
+        }
+        return true;
+    }
+    if (kind == fkRes32 || kind == fkRes16) {
+        if (kind == fkRes32) {
+            TResModule module;
+            module.LoadFromFile(path);
+            for (int i = 0; i < module.GetResourceCount(); ++i) {
+                const TResourceDetails& d = *module.GetResourceDetails(i);
+                std::printf("  entry %d: type %s, name %s, language %d, size %lld\n", i, qPrintable(d.ResourceType()),
+                            qPrintable(d.ResourceName()), d.ResourceLanguage,
+                            static_cast<long long>(d.Data().Bytes().size()));
+            }
+        } else {
+            TFileStream file(path, fmOpenRead | fmShareDenyNone);
+            TMemoryStream copy;
+            ReadDcr16Bitmap(file, copy);
+            copy.SetPosition(3);
+            QByteArray name;
+            for (char c; copy.Remaining() > 0 && (c = char(copy.ReadU8())) != 0;) name.append(c);
+            copy.ReadU16LE();
+            std::printf("  entry 0: type 2, name %s, size %u\n", name.constData(), copy.ReadU32LE());
+        }
+        TIconLibrary library;
+        LoadDcrFileToIconLibrary(path, library);
+        std::printf("  import: %d icons\n", library.GetCount());
+        for (int i = 0; i < library.GetCount(); ++i) {
+            std::printf("  item %d: %s\n", i, qPrintable(library.Icons.Name(i)));
+            ListImages(*library.GetIcon(i), path, outDir, QString("item%1-").arg(i));
         }
         return true;
     }
