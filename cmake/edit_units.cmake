@@ -9,4 +9,8 @@ set(GLINT_EDIT_UNITS
   shell/iconapputils_color.cpp
   shell/StatusBarLayout.cpp
   shell/aimagebutton_model.cpp
+  canvas/icobox.cpp
+  canvas/icobox_undo.cpp
+  canvas/icobox_colors.cpp
+  canvas/icobox_shapes.cpp
 )
