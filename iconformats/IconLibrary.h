@@ -12,6 +12,8 @@ namespace glint {
 
 class TFiler;
 
+GLINT_DECLARE_EXCEPTION(EICLReadError, Exception);
+
 // Program-wide: whether a library may hold two icons of one name (a setting of the shell).
 extern bool AllowNonUniqueIconNames;
 
@@ -76,6 +78,18 @@ public:
     // Names without icons.
     bool LoadNamesOnly(const QString& path);
     bool LoadNamesOnlyFromBytes(const QString& path, const QByteArray& bytes);
+    // ---- writing library files (IconLibrary_writers.cpp) ----
+    // The 16-bit form (NE): names checked, at most 32767 icons and 32767 images. Files are
+    // replaced only once complete.
+    void SaveToFile16(const QString& path);
+    // The same bytes without the name check.
+    void SaveToStream16(TStream& stream);
+    // The 32-bit form (a resource-only PE image); duplicate names are refused even when
+    // AllowNonUniqueIconNames is set (the module would keep only one of them).
+    bool Write32BitFile(const QString& path);
+    void SaveToFile32(const QString& path) { Write32BitFile(path); }
+    QByteArray Encode32() const;
+
     // A 32-bit module: through the loader stand-in (each icon-group name once) or through the
     // resource module (each icon-group item with its own directory).
     bool Read32(const QByteArray& bytes, bool useLoader);
@@ -101,6 +115,20 @@ public:
     TIconList Icons;
 };
 
+// The 16-bit library form of a list of icons or, with cursors, of cursors (types 1 and 12,
+// hot spots before the image data).
+class T16BitWriter {
+public:
+    explicit T16BitWriter(const TIconList& icons, bool cursors = false) : icons_(icons), cursors_(cursors) {}
+    explicit T16BitWriter(const TIconLibrary& library) : T16BitWriter(library.Icons) {}
+    QByteArray Bytes() const;
+    void Write(const QString& path) const;
+
+private:
+    const TIconList& icons_;
+    bool cursors_;
+};
+
 // True when the bytes are a 16-bit (NE) or 32-bit (PE) module; is32 for PE.
 bool ProbeModuleBytes(const QByteArray& bytes, bool& is32);
 // The same for a file, which must exist (EFOpenError otherwise).
@@ -120,6 +148,9 @@ public:
     TIconList Names;
 
 protected:
+    // The names of the module's groups of the type (each once, in directory order), without
+    // icons; false when the bytes are not a PE module.
+    bool ReadGroupNames(const QString& type);
     QByteArray bytes_;
 };
 
@@ -135,13 +166,15 @@ public:
 // in LastError.
 class T16BitReader : public TICLReader {
 public:
-    using TICLReader::TICLReader;
+    T16BitReader(const QString& path, QByteArray bytes, bool cursors = false)
+        : TICLReader(path, std::move(bytes)), cursors_(cursors) {}
     bool ReadIcons() override { return Read(true); }
     bool ReadNamesOnly() override { return Read(false); }
     QString LastError;
 
 private:
     bool Read(bool withIcons);
+    bool cursors_;
 };
 
 // Appends the icon images found anywhere in the bytes, regrouped by the group directories found

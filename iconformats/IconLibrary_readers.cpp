@@ -47,13 +47,15 @@ bool ProbeModuleFile(const QString& path, bool& is32) { return ProbeModuleBytes(
 
 // ---- 32-bit modules -------------------------------------------------------------------------
 
-bool T32BitReader::ReadNamesOnly() {
+bool TICLReader::ReadGroupNames(const QString& type) {
     Names.Clear();
     TLoadedResourceModule module;
     if (!module.LoadFromBytes(bytes_)) return false;
-    for (const QString& name : module.NamesOfType(QStringLiteral("14"))) Names.InsertIcon(Names.Count(), name, nullptr);
+    for (const QString& name : module.NamesOfType(type)) Names.InsertIcon(Names.Count(), name, nullptr);
     return true;
 }
+
+bool T32BitReader::ReadNamesOnly() { return ReadGroupNames(QStringLiteral("14")); }
 
 bool T32BitReader::ReadIcons() {
     Names.Clear();
@@ -99,14 +101,16 @@ bool TIconLibrary::Read32(const QByteArray& bytes, bool useLoader) {
 
 // ---- 16-bit libraries -----------------------------------------------------------------------
 
+// Cursor libraries differ in their types (1 and 12, taken only exactly), their directories (type
+// 2) and their images (hot spot first); cursors without images are dropped.
 bool T16BitReader::Read(bool withIcons) {
     Names.Clear();
     LastError.clear();
     const QString base = QFileInfo(FileName).completeBaseName();
     try {
         const TNEResourceTable table = ReadNEResourceTable(Data(bytes_), size_t(bytes_.size()));
-        const TNETypeRecord* icons = table.Type(3);
-        const TNETypeRecord* groups = table.Type(14);
+        const TNETypeRecord* icons = cursors_ ? table.TypeExact(0x8001) : table.Type(3);
+        const TNETypeRecord* groups = cursors_ ? table.TypeExact(0x800C) : table.Type(14);
         if (!icons || !groups) throw ENEError(QStringLiteral("ResourceTable has an Error"));
         QStringList names = table.names;
         if (!names.isEmpty() && names.first() == QLatin1String("ICL")) names.removeFirst();
@@ -114,7 +118,9 @@ bool T16BitReader::Read(bool withIcons) {
         const bool named = names.size() == count;
         for (int g = 0; g < count; ++g) {
             const QString name = named ? names[g] : QStringLiteral("%1 %2").arg(base).arg(g + 1, 3, 10, QLatin1Char('0'));
-            auto icon = std::make_unique<TAdvancedIcon>();
+            std::unique_ptr<TAdvancedIcon> icon;
+            if (cursors_) icon = std::make_unique<TAdvancedCursor>();
+            else icon = std::make_unique<TAdvancedIcon>();
             if (withIcons) {
                 // An error inside one group ends that group's images.
                 try {
@@ -122,7 +128,10 @@ bool T16BitReader::Read(bool withIcons) {
                     if (!table.Block(groups->entries[size_t(g)], size_t(bytes_.size()), start, length))
                         throw ENEError(QStringLiteral("ResourceTable has an Error"));
                     TSpanStream group(Data(bytes_) + start, int64_t(length));
-                    const int images = icon->ReadDirectory(group);
+                    int images = 0;
+                    TIconDirHeader header;
+                    if (cursors_) images = icon->ReadCursorDirectory(group, header) ? header.idCount : 0;
+                    else images = icon->ReadDirectory(group);
                     for (int k = 0; k < images && group.Remaining() >= 14; ++k) {
                         const QByteArray entry = group.ReadBytes(14);
                         const uint16_t id = GetU16LE(Data(entry) + 12) ^ 0x8000;
@@ -137,13 +146,29 @@ bool T16BitReader::Read(bool withIcons) {
                         if (!table.Block(*resource, size_t(bytes_.size()), at, size))
                             throw ENEError(QStringLiteral("ResourceTable has an Error"));
                         TIconDirEntry e = TIconDirEntry::Decode(Data(entry));
-                        e.dwBytesInRes = uint32_t(size);
-                        TSpanStream block(Data(bytes_) + at, int64_t(size));
-                        icon->Images().Add(TSubIcon::CreateFromEntryData<TFileIconImage>(block, e));
+                        if (cursors_) {
+                            // The hot spot, then at most what the block holds.
+                            if (size < 4) throw ENEError(QStringLiteral("ResourceTable has an Error"));
+                            const uint8_t* block = Data(bytes_) + at;
+                            const uint32_t wanted = e.dwBytesInRes >= 4 ? e.dwBytesInRes - 4 : 0;
+                            e.dwBytesInRes = uint32_t(std::min<uint64_t>(wanted, size - 4));
+                            TSpanStream data(block + 4, int64_t(size - 4));
+                            auto image = TSubIcon::CreateFromEntryData<TFileCursorImage>(data, e);
+                            image->HotSpotX = GetI16LE(block);
+                            image->HotSpotY = GetI16LE(block + 2);
+                            // An image without data is nothing to show or keep.
+                            if (image->HasData()) icon->Images().Add(std::move(image));
+                        } else {
+                            e.dwBytesInRes = uint32_t(size);
+                            TSpanStream block(Data(bytes_) + at, int64_t(size));
+                            auto image = TSubIcon::CreateFromEntryData<TFileIconImage>(block, e);
+                            if (image->HasData()) icon->Images().Add(std::move(image));
+                        }
                     }
                 } catch (const Exception& e) {
                     LastError = e.Message();
                 }
+                if (cursors_ && icon->Images().Count() == 0) continue;
             }
             if (withIcons) Names.AddIcon(name, std::move(icon));
             else Names.InsertIcon(Names.Count(), name, nullptr);

@@ -10,6 +10,12 @@ const TNETypeRecord* TNEResourceTable::Type(uint8_t number) const {
     return nullptr;
 }
 
+const TNETypeRecord* TNEResourceTable::TypeExact(uint16_t type) const {
+    for (const TNETypeRecord& t : types)
+        if (t.type == type) return &t;
+    return nullptr;
+}
+
 bool TNEResourceTable::Block(const TNEResource& r, size_t fileSize, uint64_t& start, uint64_t& count) const {
     // Shifts beyond 31 bits address nothing a file can hold.
     if (shift > 31) return false;

@@ -34,6 +34,8 @@ struct TNEResourceTable {
 
     // The records of a numbered type (low byte), or nullptr.
     const TNETypeRecord* Type(uint8_t number) const;
+    // The records of exactly this type identifier, or nullptr.
+    const TNETypeRecord* TypeExact(uint16_t type) const;
     // Whether the resource's block lies inside a file of the size; start and count in bytes.
     bool Block(const TNEResource& r, size_t fileSize, uint64_t& start, uint64_t& count) const;
 };

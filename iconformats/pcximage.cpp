@@ -110,14 +110,23 @@ void TPCXImage::LoadFromStream(TStream& stream) {
     const int64_t rowNeeds = (int64_t(p.Width) * bits + 7) / 8;
     if (bytesPerLine < rowNeeds) InvalidHeader();
 
-    auto image = std::make_unique<TBitmap>(p.Width, p.Height, format);
     const int64_t dataStart = start + 128;
     int64_t dataEnd = stream.Size();
+    // A run of two bytes yields at most 63: a header claiming far more rows than its data can fill
+    // would cost a huge block and its clearing for a tiny file. Cut-off files within that bound
+    // still load, their missing rows left zero.
+    const int64_t maxYield = std::max<int64_t>(0, dataEnd - dataStart) * 32 + int64_t(planes) * bytesPerLine;
+    if (int64_t(planes) * bytesPerLine * p.Height > maxYield) InvalidHeader();
+
+    auto image = std::make_unique<TBitmap>(p.Width, p.Height, format);
     if (IsPaletteFormat(format)) {
         if (version == 3 && format != pf1bit) {
             image->SetPaletteColors(DefaultPalette16);
         } else if (format == pf1bit) {
-            image->SetPaletteColors(GreyPalette(2));
+            // Writers such as netpbm put the two colours in the header's map, white first when
+            // the picture starts with white; a map of two equal entries is no palette.
+            const std::vector<TColor> map = TriplesPalette(h + 16, 2);
+            image->SetPaletteColors(map[0] != map[1] ? map : GreyPalette(2));
         } else if (format == pf4bit) {
             image->SetPaletteColors(paletteType == 2 ? GreyPalette(16) : TriplesPalette(h + 16, 16));
         } else {

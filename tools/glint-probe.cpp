@@ -10,11 +10,15 @@
 // written too. Shape files ("SHPS") list their kind, count and each shape's size and side,
 // naming the ones a reader skips. GIF files list one line per composed frame (size, depth,
 // delay) and whether they are animated; with -o each frame is written as NAME-frameN.png with
-// its mask as alpha.
+// its mask as alpha. Animated cursors list title, artist, header and steps before their frames;
+// animation projects add title, artist, rate unit and the rates.
 #include "foundation/afilesys.h"
 #include "iconformats/AdvancedIcon.h"
+#include "iconformats/CursorLibrary.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/aGifFramer.h"
+#include "iconformats/animatedcursor.h"
+#include "iconformats/aniproject.h"
 #include "iconformats/apalfiles.h"
 #include "iconformats/agrfile.h"
 #include "graphics/agrutil.h"
@@ -26,6 +30,10 @@
 #include "iconformats/pcximage.h"
 #include "iconformats/pngimage.h"
 #include "iconformats/psdimage.h"
+#include "iconformats/imagebridge.h"
+#include "iconformats/tgaimageen.h"
+#include "iconformats/tiffimageen.h"
+#include "iconformats/xpmimage.h"
 #include "platform/TGraphic.h"
 #include "platform/TBitmap.h"
 #include "shell/iconapputils.h"
@@ -36,6 +44,7 @@
 #include <QFileInfo>
 #include <QStringList>
 #include <cstdio>
+#include <typeinfo>
 
 using namespace glint;
 
@@ -164,6 +173,14 @@ bool ProbeImages(const QString& path, TFileKind kind, int sub, const QString& ou
             std::printf("  item %d: %s%s\n", i, qPrintable(library.Icons.Name(i)), scanned ? " (raw scan)" : "");
             if (library.GetIcon(i)) ListImages(*library.GetIcon(i), path, outDir, QString("item%1-").arg(i));
         }
+        TCursorLibrary cursors;
+        if (cursors.LoadFromFile(path) && cursors.GetCount() > 0) {
+            std::printf("  cursor library: %d cursors\n", cursors.GetCount());
+            for (int i = 0; i < cursors.GetCount(); ++i) {
+                std::printf("  cursor %d: %s\n", i, qPrintable(cursors.Cursors.Name(i)));
+                ListImages(*cursors.GetCursor(i), path, outDir, QString("cursoritem%1-").arg(i));
+            }
+        }
         if (sub != 2)
             return true;
     }
@@ -193,18 +210,30 @@ bool ProbeImages(const QString& path, TFileKind kind, int sub, const QString& ou
         return true;
     }
     if (kind == fkAnimatedCursor) {
-        std::vector<std::unique_ptr<TAdvancedIcon>> frames;
-        TAdvancedIcon unused;
-        unused.LoadFromAniFile(path, 0, &frames);
-        for (size_t f = 0; f < frames.size(); ++f)
-            ListImages(*frames[f], path, outDir, QString("frame%1-").arg(f));
+        TAnimatedCursor cursor;
+        cursor.LoadFromFile(path);
+        const TAniHeader& h = cursor.Header;
+        std::printf("  title \"%s\", artist \"%s\"\n", qPrintable(cursor.Title), qPrintable(cursor.Artist));
+        std::printf("  header: frames %u, steps %u, %ux%u, %u bpp, planes %u, rate %u, flags %u\n", h.nFrames,
+                    h.nSteps, h.iWidth, h.iHeight, h.iBitCount, h.nPlanes, h.iDispRate, h.bfAttributes);
+        for (int i = 0; i < cursor.Sequence.Count(); ++i)
+            std::printf("  step %d: frame %d, rate %d\n", i, cursor.Sequence.GetItem(i), cursor.Rates.GetItem(i));
+        for (int f = 0; f < cursor.GetFrameCount(); ++f)
+            ListImages(*cursor.GetFrame(f), path, outDir, QString("frame%1-").arg(f));
         return true;
     }
     if (kind == fkProject) {
-        TIconProject project;
-        project.LoadFromFile(path);
-        ListImages(project.Icon(), path, outDir, QString());
-        ListLayers(project, path, outDir);
+        std::unique_ptr<TIconProject> project =
+            sub == 4 ? std::make_unique<TAniProject>() : std::make_unique<TIconProject>();
+        project->LoadFromFile(path);
+        if (auto* ani = dynamic_cast<TAniProject*>(project.get())) {
+            std::printf("  title \"%s\", artist \"%s\", rate unit %d, rates", qPrintable(ani->Title),
+                        qPrintable(ani->Artist), ani->RateUnit);
+            for (int i = 0; i < ani->Rates.Count(); ++i) std::printf(" %d", ani->Rates.GetItem(i));
+            std::printf("\n");
+        }
+        ListImages(project->Icon(), path, outDir, QString());
+        ListLayers(*project, path, outDir);
         return true;
     }
     if (kind == fkGif) {
@@ -234,6 +263,12 @@ bool ProbeImages(const QString& path, TFileKind kind, int sub, const QString& ou
     }
     return false;
 }
+
+// The picture classes shown by extension register themselves from their own units; naming them
+// here links those units in.
+const std::type_info* const kPictureClasses[] = {&typeid(TPSDImage), &typeid(TPCXImage), &typeid(TWapBitmap),
+                                                 &typeid(TXPMImage), &typeid(TXBMImage), &typeid(TTGAImage),
+                                                 &typeid(TTIFFImage), &typeid(TJPEGImageFixCMYK)};
 
 // True when the file is a shape file; prints what it holds.
 bool ProbeShapes(const QString& path) {
@@ -307,12 +342,15 @@ bool ProbePicture(const QString& path, const QString& outDir) {
     if (!picture) {
         graphic->LoadFromFile(path);
         auto* bitmap = dynamic_cast<TBitmapFix32*>(graphic.get());
+        TBitmap decoded;
+        if (auto* tga = dynamic_cast<TTGAImage*>(graphic.get())) tga->AssignTo(decoded);  // kept as a PNG image
+        const TBitmap* shown = bitmap ? &bitmap->Bitmap() : decoded.Empty() ? nullptr : &decoded;
         std::printf("  picture %s: %dx%d", qPrintable(graphic->ClassName()), graphic->Width(), graphic->Height());
-        if (bitmap)
-            std::printf(", %d bpp", bitmap->Bitmap().BitsPerPixel());
+        if (shown)
+            std::printf(", %d bpp", shown->BitsPerPixel());
         std::printf("\n");
-        if (bitmap && !outDir.isEmpty())
-            SavePngFile(bitmap->Bitmap(), QString("%1/%2.png").arg(outDir, QFileInfo(path).fileName()));
+        if (shown && !outDir.isEmpty())
+            SaveRgba(*shown, QString("%1/%2.png").arg(outDir, QFileInfo(path).fileName()));
         return true;
     }
     picture->LoadFromFile(path);
@@ -321,6 +359,10 @@ bool ProbePicture(const QString& path, const QString& outDir) {
                 image.BitsPerPixel());
     const QString base = outDir.isEmpty() ? QString() : outDir + "/" + QFileInfo(path).fileName();
     if (!base.isEmpty()) SaveRgba(image, base + ".png");
+    if (auto* xbm = dynamic_cast<TXBMImage*>(picture)) {
+        std::printf("  hot spot %d,%d, %s\n", xbm->HotSpotX, xbm->HotSpotY, xbm->Mask ? "mask" : "no mask");
+        if (xbm->Mask && !base.isEmpty()) SaveRgba(*xbm->Mask, base + "-mask.png");
+    }
     if (auto* psd = dynamic_cast<TPSDImage*>(picture)) {
         std::printf("  mode %d, depth %d, channels %d, %d layers\n", psd->Header.Mode, psd->Header.Depth,
                     psd->Header.Channels, psd->LayerCount());
@@ -348,6 +390,7 @@ int Usage() {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    (void)kPictureClasses;
     QStringList args = app.arguments().mid(1);
     QString outDir;
     if (args.size() >= 2 && args[0] == "-o") {

@@ -3,7 +3,7 @@
 #include "icon_rgba.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/pngimage.h"
-#include "icontestutil.h"
+#include "iconlist_testutil.h"
 #include "module_builder.h"
 #include "pe_fixtures.h"
 #include "platform/Endian.h"
@@ -15,20 +15,6 @@ using namespace glint;
 using namespace glint::test;
 
 namespace {
-
-QByteArray Dib(int side, int bits, int seed) {
-    TIconSpec s{side, side, bits, {}, [=](int x, int y) { return uint32_t((x * 7 + y * 3 + seed) % (bits <= 8 ? 1 << bits : 251)) * (bits > 8 ? 0x010101u : 1u); },
-                [=](int x, int y) { return (x + y + seed) % 5 == 0; }};
-    if (bits <= 8)
-        for (int i = 0; i < (1 << bits); ++i) s.palette.push_back(uint32_t(i * 0x01030507u) & 0xFFFFFF);
-    return BuildIconDib(s);
-}
-
-QStringList Names(const TIconList& list) {
-    QStringList out;
-    for (int i = 0; i < list.Count(); ++i) out << list.Name(i);
-    return out;
-}
 
 // The images of an icon as (side, depth) pairs.
 std::vector<std::pair<int, int>> Shapes(const TAdvancedIcon* icon) {
@@ -43,7 +29,7 @@ using Shape = std::vector<std::pair<int, int>>;
 } // namespace
 
 TEST(IconLibraryReaders, SixteenBitLibraries) {
-    const std::vector<QByteArray> images = {Dib(16, 4, 1), Dib(32, 8, 2), Dib(32, 1, 3)};
+    const std::vector<QByteArray> images = {SeededDib(16, 4, 1), SeededDib(32, 8, 2), SeededDib(32, 1, 3)};
     struct Case {
         const char* what;
         NeLibrarySpec spec;
@@ -67,7 +53,7 @@ TEST(IconLibraryReaders, SixteenBitLibraries) {
         if (c.cut) bytes.truncate(c.cut);
         T16BitReader reader("/some/where/shell.icl", bytes);
         ASSERT_TRUE(reader.ReadIcons()) << c.what << " " << reader.LastError.toStdString();
-        EXPECT_EQ(Names(reader.Names), c.names) << c.what;
+        EXPECT_EQ(NamesOf(reader.Names), c.names) << c.what;
         ASSERT_EQ(reader.Names.Count(), int(c.shapes.size())) << c.what;
         for (int g = 0; g < reader.Names.Count(); ++g) EXPECT_EQ(Shapes(reader.Names.GetIcon(g)), c.shapes[size_t(g)]) << c.what << " " << g;
         // The pixels are the source images'.
@@ -78,7 +64,7 @@ TEST(IconLibraryReaders, SixteenBitLibraries) {
         EXPECT_EQ(CountRgbaDifferences(RgbaOf(first), RgbaOf(*source.Images()[0])), 0) << c.what;
         T16BitReader names("/x/shell.icl", bytes);
         ASSERT_TRUE(names.ReadNamesOnly());
-        EXPECT_EQ(Names(names.Names), c.names);
+        EXPECT_EQ(NamesOf(names.Names), c.names);
         EXPECT_EQ(names.Names.GetIcon(0), nullptr);
     }
     // An image block running past the end of the file ends its group; the first stays whole.
@@ -111,7 +97,7 @@ TEST(IconLibraryReaders, SixteenBitLibraries) {
 
 TEST(IconLibraryReaders, WrestoolReadsTheHandBuiltLibrariesAlike) {
     QTemporaryDir dir;
-    const std::vector<QByteArray> images = {Dib(16, 4, 1), Dib(32, 8, 2)};
+    const std::vector<QByteArray> images = {SeededDib(16, 4, 1), SeededDib(32, 8, 2)};
     for (int shift : {0, 4, 9}) {
         const QString path = dir.path() + QString("/s%1.icl").arg(shift);
         WriteWholeFile(path, MakeNeLibrary({images, {{1, 2}, {2}}, {"ICL", "a", "b"}, shift}));
@@ -150,7 +136,7 @@ TEST(IconLibraryReaders, ModulesOpenAsLibraries) {
         EXPECT_TRUE(library.IsModule);
         EXPECT_EQ(library.Is32Bit, true);
         EXPECT_EQ(library.RawScanFirst, -1);
-        QStringList names = Names(library.Icons);
+        QStringList names = NamesOf(library.Icons);
         std::sort(names.begin(), names.end());
         QStringList expected = c.names;
         std::sort(expected.begin(), expected.end());
@@ -165,13 +151,9 @@ TEST(IconLibraryReaders, ModulesOpenAsLibraries) {
             int language = 1033;
             if (name == "1" && QString(c.file) != "m64.dll") language = i == library.Icons.IndexOfName("1") ? 1031 : 1033;
             if (name == "1" && QString(c.file) == "m64.dll") language = 1031;
-            QByteArray ico;
-            RunOracle("wrestool", {"-x", "-t", "14", "-n", name[0].isDigit() ? name : "+" + name, "-L",
-                                   QString::number(language), f.Path(c.file)}, "icoutils", &ico);
-            const QString icoPath = scratch.path() + "/g.ico";
-            WriteWholeFile(icoPath, ico);
             QByteArray list;
-            RunOracle("icotool", {"-l", icoPath}, "icoutils", &list);
+            GroupIco(f.Path(c.file), name, language, scratch.path(), &list);
+            const QString icoPath = scratch.path() + "/group.ico";
             ASSERT_EQ(QString::fromLatin1(list).count("--icon"), icon.Images().Count()) << c.file << " " << name.toStdString();
             for (int k = 0; k < icon.Images().Count(); ++k) {
                 const QString png = scratch.path() + QString("/i%1.png").arg(k);
@@ -209,7 +191,7 @@ TEST(IconLibraryReaders, RawScanRegroupsImagesOfUnreadableModules) {
     // two images of one group directory, a broken PNG and a PNG.
     QByteArray file = MakePeModule(false, {1});
     QByteArray junk(700, '\x5A');
-    const QByteArray a = Dib(16, 4, 1), b = Dib(32, 8, 2);
+    const QByteArray a = SeededDib(16, 4, 1), b = SeededDib(32, 8, 2);
     TBitmap rgba(24, 24, pf32bit);
     rgba.Canvas().Brush.Color = clRed;
     rgba.Canvas().FillRect({0, 0, 24, 24});
@@ -234,7 +216,7 @@ TEST(IconLibraryReaders, RawScanRegroupsImagesOfUnreadableModules) {
     TIconLibrary library;
     ASSERT_TRUE(library.LoadFromBytes("/x/packed.exe", file));
     EXPECT_EQ(library.RawScanFirst, 0);
-    EXPECT_EQ(Names(library.Icons), QStringList({"Icon 1", "Icon 2"}));
+    EXPECT_EQ(NamesOf(library.Icons), QStringList({"Icon 1", "Icon 2"}));
     EXPECT_EQ(Shapes(library.GetIcon(0)), Shape({{16, 4}, {32, 8}}));
     EXPECT_EQ(Shapes(library.GetIcon(1)), Shape({{24, 32}}));
 
@@ -242,7 +224,7 @@ TEST(IconLibraryReaders, RawScanRegroupsImagesOfUnreadableModules) {
     TIconLibrary appended;
     appended.Icons.AddIcon("kept", std::make_unique<TAdvancedIcon>());
     ScanRawFile(appended, QByteArray(600, '\0') + b + junk + a + junk + b + junk + dir + junk);
-    EXPECT_EQ(Names(appended.Icons), QStringList({"kept", "Icon 2", "Icon 3"}));
+    EXPECT_EQ(NamesOf(appended.Icons), QStringList({"kept", "Icon 2", "Icon 3"}));
     EXPECT_EQ(Shapes(appended.GetIcon(1)), Shape({{16, 4}, {32, 8}}));
     EXPECT_EQ(Shapes(appended.GetIcon(2)), Shape({{32, 8}}));
 }
@@ -252,9 +234,9 @@ TEST(IconLibraryReaders, ProbeListsLibraryItems) {
     ASSERT_TRUE(QFile::exists(probe)) << "build the glint-probe tool first";
     QTemporaryDir dir;
     const QString icl = dir.path() + "/lib.icl";
-    WriteWholeFile(icl, MakeNeLibrary({{Dib(16, 4, 1), Dib(32, 8, 2)}, {{1, 2}}, {"ICL", "only"}, 4}));
+    WriteWholeFile(icl, MakeNeLibrary({{SeededDib(16, 4, 1), SeededDib(32, 8, 2)}, {{1, 2}}, {"ICL", "only"}, 4}));
     const QString packed = dir.path() + "/packed.exe";
-    WriteWholeFile(packed, MakePeModule(false, {1}) + QByteArray(600, 'Z') + Dib(16, 4, 1) + QByteArray(600, 'Z'));
+    WriteWholeFile(packed, MakePeModule(false, {1}) + QByteArray(600, 'Z') + SeededDib(16, 4, 1) + QByteArray(600, 'Z'));
     QByteArray listing;
     ASSERT_TRUE(RunOracle(probe, {"-o", dir.path() + "/out", icl, packed}, "(built here)", &listing));
     const QString text = QString::fromLatin1(listing);

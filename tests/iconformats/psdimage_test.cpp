@@ -362,6 +362,21 @@ TEST(PsdReader, RectanglesAndChannelsOutOfRange) {
     }
 }
 
+TEST(PsdReader, LayerAsWideAndTallAsItsBoundsAllowIsRefusedWithoutOverflow) {
+    // Sides of 2^32 - 1 each: their product does not fit in 64 bits, and the two data bytes cannot
+    // hold a row.
+    Psd f;
+    f.Header(3, 1, 2, 8, 3).U32(0).U32(0);
+    Psd section;
+    section.U32(2 + 40).U16(1);
+    section.U32(uint32_t(INT_MIN)).U32(uint32_t(INT_MIN)).U32(INT_MAX).U32(INT_MAX).U16(1).U16(0).U32(0);
+    section.Raw("8BIMnorm").U8(255).U8(0).U8(0).U8(0).U32(0);
+    section.U16(0).Raw(QByteArray::fromHex("0102"));
+    f.U32(section.bytes.size()).Raw(section.bytes);
+    TPSDImage psd;
+    EXPECT_EQ(test::MessageOf<Exception>([&] { Load(psd, f.bytes); }), "Stream read error");
+}
+
 TEST(PsdWriter, DocumentWithoutColumnsWritesNoRows) {
     TPSDImage psd;
     Load(psd, Psd().Header(3, 5, 0, 8, 3).U32(0).U32(0).U32(0).U16(0).bytes);
