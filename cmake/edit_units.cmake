@@ -9,6 +9,8 @@ set(GLINT_EDIT_UNITS
   shell/iconapputils_color.cpp
   shell/StatusBarLayout.cpp
   shell/aimagebutton_model.cpp
+  shell/glyphlist.cpp
+  shell/dmu_filter.cpp
   canvas/icobox.cpp
   canvas/icobox_undo.cpp
   canvas/icobox_colors.cpp

@@ -2,7 +2,6 @@
 #include "graphics/agrutil.h"
 #include "iconformats/pngimage.h"
 #include "platform/Streams.h"
-#include "platform/TCanvas.h"
 #include <cstring>
 
 namespace glint {
@@ -34,11 +33,6 @@ void PutMultiByte(QByteArray& out, uint32_t value) {
     out.append(groups[0]);
 }
 
-bool IsBlackWhite(const TBitmap& bitmap) {
-    return bitmap.PixelFormat() == pf1bit && bitmap.PaletteSize() >= 2 && bitmap.PaletteColor(0) == 0 &&
-           bitmap.PaletteColor(1) == 0xFFFFFF;
-}
-
 } // namespace
 
 TWapBitmap::TWapBitmap() { MakeMonoBitmap(bitmap_.get()); bitmap_->SetSize(0, 0); }
@@ -59,14 +53,8 @@ void TWapBitmap::LoadFromStream(TStream& stream) {
 }
 
 QByteArray EncodeWbmp(const TBitmap& bitmap) {
-    const TBitmap* source = &bitmap;
     std::unique_ptr<TBitmap> copy;
-    if (!IsBlackWhite(bitmap)) {
-        copy = NewMonoBitmap();
-        copy->SetSize(bitmap.Width(), bitmap.Height());
-        copy->Canvas().Draw(0, 0, bitmap);
-        source = copy.get();
-    }
+    const TBitmap* source = &BlackWhiteBitmap(bitmap, copy);
     QByteArray out(2, '\0');
     PutMultiByte(out, uint32_t(source->Width()));
     PutMultiByte(out, uint32_t(source->Height()));

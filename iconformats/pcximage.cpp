@@ -123,7 +123,10 @@ void TPCXImage::LoadFromStream(TStream& stream) {
         if (version == 3 && format != pf1bit) {
             image->SetPaletteColors(DefaultPalette16);
         } else if (format == pf1bit) {
-            image->SetPaletteColors(GreyPalette(2));
+            // Writers such as netpbm put the two colours in the header's map, white first when
+            // the picture starts with white; a map of two equal entries is no palette.
+            const std::vector<TColor> map = TriplesPalette(h + 16, 2);
+            image->SetPaletteColors(map[0] != map[1] ? map : GreyPalette(2));
         } else if (format == pf4bit) {
             image->SetPaletteColors(paletteType == 2 ? GreyPalette(16) : TriplesPalette(h + 16, 16));
         } else {

@@ -1,4 +1,5 @@
 #include "platform/TBitmapGraphic.h"
+#include "platform/TCanvas.h"
 
 namespace glint {
 
@@ -11,6 +12,17 @@ void TBitmapGraphic::Assign(const TGraphic& source) {
         return;
     }
     TGraphic::Assign(source);
+}
+
+const TBitmap& BlackWhiteBitmap(const TBitmap& bitmap, std::unique_ptr<TBitmap>& holder) {
+    if (bitmap.PixelFormat() == pf1bit && bitmap.PaletteSize() >= 2 && bitmap.PaletteColor(0) == 0 &&
+        bitmap.PaletteColor(1) == 0xFFFFFF)
+        return bitmap;
+    holder = std::make_unique<TBitmap>(bitmap.Width(), bitmap.Height(), pf1bit);
+    const TColor blackWhite[] = {0x000000, 0xFFFFFF};
+    holder->SetPaletteColors(blackWhite);
+    holder->Canvas().Draw(0, 0, bitmap);
+    return *holder;
 }
 
 } // namespace glint

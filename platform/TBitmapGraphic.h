@@ -29,4 +29,8 @@ protected:
     std::unique_ptr<TBitmap> bitmap_;
 };
 
+// bitmap itself when it is 1-bit with black at entry 0 and white at entry 1, the formats of
+// black-and-white files; otherwise a copy drawn onto such a bitmap, kept in holder.
+const TBitmap& BlackWhiteBitmap(const TBitmap& bitmap, std::unique_ptr<TBitmap>& holder);
+
 } // namespace glint

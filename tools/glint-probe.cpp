@@ -31,6 +31,10 @@
 #include "iconformats/pcximage.h"
 #include "iconformats/pngimage.h"
 #include "iconformats/psdimage.h"
+#include "iconformats/imagebridge.h"
+#include "iconformats/tgaimageen.h"
+#include "iconformats/tiffimageen.h"
+#include "iconformats/xpmimage.h"
 #include "platform/TGraphic.h"
 #include "platform/TBitmap.h"
 #include "shell/iconapputils.h"
@@ -41,6 +45,7 @@
 #include <QFileInfo>
 #include <QStringList>
 #include <cstdio>
+#include <typeinfo>
 
 using namespace glint;
 
@@ -260,6 +265,12 @@ bool ProbeImages(const QString& path, TFileKind kind, int sub, const QString& ou
     return false;
 }
 
+// The picture classes shown by extension register themselves from their own units; naming them
+// here links those units in.
+const std::type_info* const kPictureClasses[] = {&typeid(TPSDImage), &typeid(TPCXImage), &typeid(TWapBitmap),
+                                                 &typeid(TXPMImage), &typeid(TXBMImage), &typeid(TTGAImage),
+                                                 &typeid(TTIFFImage), &typeid(TJPEGImageFixCMYK)};
+
 // Writes w x h coverage bytes as a grey PNG.
 void SaveCoveragePng(const char* bytes, int w, int h, const QString& name) {
     TBitmap grey(w, h, pf32bit);
@@ -366,12 +377,15 @@ bool ProbePicture(const QString& path, const QString& outDir) {
     if (!picture) {
         graphic->LoadFromFile(path);
         auto* bitmap = dynamic_cast<TBitmapFix32*>(graphic.get());
+        TBitmap decoded;
+        if (auto* tga = dynamic_cast<TTGAImage*>(graphic.get())) tga->AssignTo(decoded);  // kept as a PNG image
+        const TBitmap* shown = bitmap ? &bitmap->Bitmap() : decoded.Empty() ? nullptr : &decoded;
         std::printf("  picture %s: %dx%d", qPrintable(graphic->ClassName()), graphic->Width(), graphic->Height());
-        if (bitmap)
-            std::printf(", %d bpp", bitmap->Bitmap().BitsPerPixel());
+        if (shown)
+            std::printf(", %d bpp", shown->BitsPerPixel());
         std::printf("\n");
-        if (bitmap && !outDir.isEmpty())
-            SavePngFile(bitmap->Bitmap(), QString("%1/%2.png").arg(outDir, QFileInfo(path).fileName()));
+        if (shown && !outDir.isEmpty())
+            SaveRgba(*shown, QString("%1/%2.png").arg(outDir, QFileInfo(path).fileName()));
         return true;
     }
     picture->LoadFromFile(path);
@@ -380,6 +394,10 @@ bool ProbePicture(const QString& path, const QString& outDir) {
                 image.BitsPerPixel());
     const QString base = outDir.isEmpty() ? QString() : outDir + "/" + QFileInfo(path).fileName();
     if (!base.isEmpty()) SaveRgba(image, base + ".png");
+    if (auto* xbm = dynamic_cast<TXBMImage*>(picture)) {
+        std::printf("  hot spot %d,%d, %s\n", xbm->HotSpotX, xbm->HotSpotY, xbm->Mask ? "mask" : "no mask");
+        if (xbm->Mask && !base.isEmpty()) SaveRgba(*xbm->Mask, base + "-mask.png");
+    }
     if (auto* psd = dynamic_cast<TPSDImage*>(picture)) {
         std::printf("  mode %d, depth %d, channels %d, %d layers\n", psd->Header.Mode, psd->Header.Depth,
                     psd->Header.Channels, psd->LayerCount());
@@ -407,6 +425,7 @@ int Usage() {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    (void)kPictureClasses;
     QStringList args = app.arguments().mid(1);
     QString outDir;
     if (args.size() >= 2 && args[0] == "-o") {

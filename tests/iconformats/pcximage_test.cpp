@@ -97,6 +97,24 @@ TEST(PcxReader, ReadsWhatNetpbmAndImageMagickWrite) {
     }
 }
 
+TEST(PcxReader, OneBitPicturesTakeTheHeaderColours) {
+    QTemporaryDir dir;
+    // netpbm writes an all-white picture with white at entry 0 of the header's map.
+    const QString pbm = dir.filePath("white.pbm");
+    ASSERT_TRUE(test::RunOracle(kIm, {"-size", "9x2", "xc:white", pbm}, kImPackage));
+    QByteArray bytes;
+    ASSERT_TRUE(test::RunOracle("ppmtopcx", {pbm}, "netpbm", &bytes));
+    TPCXImage pcx;
+    Load(pcx, bytes);
+    EXPECT_EQ(pictest::Rgb(pcx.Bitmap()).toHex(), pictest::ImPixels(pbm, "rgb").toHex());
+    // A header map of two equal entries is no palette: black and white.
+    QByteArray blank = Header(8, 1, 1, 1, 2, 0);
+    blank.replace(16, 6, QByteArray(6, '\0'));
+    Load(pcx, blank + QByteArray::fromHex("0f00"));
+    EXPECT_EQ(ReadColor(pcx.Bitmap(), 0, 0), 0u);
+    EXPECT_EQ(ReadColor(pcx.Bitmap(), 7, 0), 0xFFFFFFu);
+}
+
 TEST(PcxReader, PalettesAndShortData) {
     // 8 bits with the trailing marker: its palette, and the 769 bytes kept out of the pixels.
     QByteArray tail(769, '\0');

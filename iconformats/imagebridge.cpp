@@ -1,0 +1,114 @@
+#include "iconformats/imagebridge.h"
+#include "iconformats/aIconTools.h"
+#include "iconformats/pngimage.h"
+#include "iconformats/psdimage.h"
+#include "iconformats/tiffimageen.h"
+#include "platform/Streams.h"
+#include "platform/TBitmapQt.h"
+#include <QBuffer>
+#include <QFileInfo>
+#include <QImageReader>
+
+namespace glint {
+
+namespace {
+
+// Qt's readers allocate no more than this (MB) for one image.
+constexpr int QtAllocationLimitMB = 512;
+
+void MakeDeepEnough(TBitmap& bitmap) {
+    if (bitmap.PixelFormat() != pf24bit && bitmap.PixelFormat() != pf32bit) bitmap.SetPixelFormat(pf24bit);
+}
+
+// The image of a picture of ours, or false when it is of no bitmap kind.
+bool TakeImage(TGraphic& graphic, TBitmap& bitmap) {
+    if (auto* picture = dynamic_cast<TBitmapGraphic*>(&graphic)) {
+        bitmap.Assign(picture->Bitmap());
+        return true;
+    }
+    if (auto* png = dynamic_cast<TPNGImage*>(&graphic)) {
+        png->AssignTo(bitmap);
+        return true;
+    }
+    if (auto* bmp = dynamic_cast<TBitmapFix32*>(&graphic)) {
+        bitmap.Assign(bmp->Bitmap());
+        return true;
+    }
+    return false;
+}
+
+// Our picture class for the content's signature, or nullptr.
+std::unique_ptr<TGraphic> ClassForContent(const QByteArray& head) {
+    if (head.startsWith("\xFF\xD8")) return std::make_unique<TJPEGImage>();
+    if (head.startsWith("\x89PNG")) return std::make_unique<TPNGImage>();
+    if (head.startsWith("8BPS")) return std::make_unique<TPSDImage>();
+    if (head.startsWith("II*") || head.startsWith("MM\0*")) return std::make_unique<TTIFFImage>();
+    if (head.startsWith("BM")) return std::make_unique<TBitmapFix32>();
+    return nullptr;
+}
+
+void LoadWithQt(QIODevice& device, TBitmap& bitmap) {
+    QImageReader reader(&device);
+    reader.setAllocationLimit(QtAllocationLimitMB);
+    const QImage image = reader.read();
+    if (image.isNull()) throw EImageLoadError(QStringLiteral("Unknown picture format"));
+    QImageToBitmap(image, bitmap);
+}
+
+} // namespace
+
+void LoadImageFileToBitmap(const QString& fileName, TBitmapFix32& picture) {
+    TBitmap& bitmap = picture.Bitmap();
+    std::unique_ptr<TGraphic> graphic = TPicture::CreateGraphic(QFileInfo(fileName).suffix());
+    TBitmap image;
+    if (graphic) {
+        graphic->LoadFromFile(fileName);
+        if (!TakeImage(*graphic, image)) graphic.reset();
+    }
+    if (!graphic) {
+        TFileStream stream(fileName, fmOpenRead | fmShareDenyWrite);
+        LoadImageStreamToBitmap(stream, image);
+    }
+    MakeDeepEnough(image);
+    bitmap.Swap(image);
+}
+
+void LoadImageStreamToBitmap(TStream& stream, TBitmap& bitmap) {
+    const int64_t start = stream.Position();
+    const QByteArray head = stream.ReadBytes(std::min<int64_t>(8, stream.Remaining()));
+    stream.SetPosition(start);
+    TBitmap image;
+    if (std::unique_ptr<TGraphic> graphic = ClassForContent(head)) {
+        graphic->LoadFromStream(stream);
+        TakeImage(*graphic, image);
+    } else {
+        QByteArray bytes = stream.ReadBytes(stream.Remaining());
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        LoadWithQt(buffer, image);
+    }
+    MakeDeepEnough(image);
+    bitmap.Swap(image);
+}
+
+void TJPEGImageFixCMYK::LoadFromStream(TStream& stream) {
+    TBitmap image;
+    LoadImageStreamToBitmap(stream, image);
+    Assign(image);
+}
+
+namespace {
+struct JpegRegistration {
+    JpegRegistration() {
+        for (const char* ext : {"JPG", "JPEG"})
+            TPicture::RegisterFileFormat(QString::fromLatin1(ext), QStringLiteral("JPEG Image File"),
+                                         [] { return std::make_unique<TJPEGImageFixCMYK>(); });
+    }
+    ~JpegRegistration() {
+        TPicture::UnregisterFileFormat(QStringLiteral("JPG"));
+        TPicture::UnregisterFileFormat(QStringLiteral("JPEG"));
+    }
+} jpegRegistration;
+} // namespace
+
+} // namespace glint

@@ -1,0 +1,392 @@
+// TIFF reading through libtiff, from memory, with an allocation limit; errors are collected by
+// the handlers and raised once libtiff has returned. The writer is our own.
+#include "iconformats/tiffimageen.h"
+#include "iconformats/pngimage.h"
+#include "platform/ColorMatch.h"
+#include "platform/Endian.h"
+#include "platform/Streams.h"
+#include <QHash>
+#include <cstdarg>
+#include <cstring>
+#include <tiffio.h>
+#include <vector>
+
+namespace glint {
+
+namespace {
+
+struct MemoryFile {
+    const uint8_t* data;
+    toff_t size;
+    toff_t pos = 0;
+    QString error;
+};
+
+tsize_t ReadProc(thandle_t h, tdata_t buffer, tsize_t n) {
+    auto* f = static_cast<MemoryFile*>(h);
+    if (n <= 0 || f->pos >= f->size) return 0;
+    const toff_t m = std::min<toff_t>(toff_t(n), f->size - f->pos);
+    std::memcpy(buffer, f->data + f->pos, size_t(m));
+    f->pos += m;
+    return tsize_t(m);
+}
+tsize_t WriteProc(thandle_t, tdata_t, tsize_t) { return 0; }
+toff_t SeekProc(thandle_t h, toff_t offset, int whence) {
+    auto* f = static_cast<MemoryFile*>(h);
+    const int64_t base = whence == SEEK_CUR ? int64_t(f->pos) : whence == SEEK_END ? int64_t(f->size) : 0;
+    const int64_t to = base + int64_t(offset);
+    if (to < 0) return toff_t(-1);
+    f->pos = toff_t(to);
+    return f->pos;
+}
+int CloseProc(thandle_t) { return 0; }
+toff_t SizeProc(thandle_t h) { return static_cast<MemoryFile*>(h)->size; }
+int MapProc(thandle_t, tdata_t*, toff_t*) { return 0; }
+void UnmapProc(thandle_t, tdata_t, toff_t) {}
+
+int ErrorHandler(TIFF*, void* user, const char* module, const char* fmt, va_list ap) {
+    auto* f = static_cast<MemoryFile*>(user);
+    if (f->error.isEmpty()) {
+        char text[512];
+        std::vsnprintf(text, sizeof text, fmt, ap);
+        f->error = QString::fromLocal8Bit(text);
+    }
+    return 1;
+}
+int WarningHandler(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+
+[[noreturn]] void Fail(const MemoryFile& f) {
+    throw ETIFFError(f.error.isEmpty() ? QStringLiteral("Invalid TIFF image") : f.error);
+}
+
+// Hands each row of an 8-bit contiguous image in strips to sink (row, samples as stored); false
+// when the image is laid out otherwise.
+template <typename Sink>
+bool ReadStrips8(TIFF* tif, MemoryFile& f, uint32_t w, uint32_t h, int spp, Sink sink) {
+    uint16_t planar = PLANARCONFIG_CONTIG;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+    if (TIFFIsTiled(tif) || planar != PLANARCONFIG_CONTIG) return false;
+    uint32_t rowsPerStrip = h;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    if (rowsPerStrip == 0) return false;
+    const size_t rowBytes = size_t(w) * size_t(spp);
+    std::vector<uint8_t> strip(size_t(std::max<tmsize_t>(TIFFStripSize(tif), 0)));
+    for (tstrip_t s = 0; s < TIFFNumberOfStrips(tif); ++s) {
+        const uint64_t firstRow = uint64_t(s) * rowsPerStrip;
+        if (firstRow >= h) break;
+        const tmsize_t n = TIFFReadEncodedStrip(tif, s, strip.data(), tmsize_t(strip.size()));
+        if (n < 0) Fail(f);
+        const size_t rows = std::min<size_t>(size_t(n) / rowBytes, size_t(h - firstRow));
+        for (size_t r = 0; r < rows; ++r) sink(int(firstRow + r), strip.data() + r * rowBytes);
+    }
+    return true;
+}
+
+} // namespace
+
+void TTIFFImage::LoadFromStream(TStream& stream) {
+    // Streams in memory are read in place.
+    QByteArray bytes;
+    const uint8_t* data = nullptr;
+    const int64_t size = stream.Remaining();
+    if (auto* memory = dynamic_cast<TMemoryStream*>(&stream))
+        data = reinterpret_cast<const uint8_t*>(memory->Memory()) + memory->Position();
+    else if (auto* span = dynamic_cast<TSpanStream*>(&stream))
+        data = span->Data() + span->Position();
+    if (data) {
+        stream.Seek(size, TSeekOrigin::soCurrent);
+    } else {
+        bytes = stream.ReadBytes(size);
+        data = reinterpret_cast<const uint8_t*>(bytes.constData());
+    }
+    MemoryFile f{data, toff_t(size), 0, {}};
+    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options, tmsize_t(MaxPngPixels) * 4);
+    TIFFOpenOptionsSetErrorHandlerExtR(options, ErrorHandler, &f);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, WarningHandler, &f);
+    TIFF* tif = TIFFClientOpenExt("memory", "rm", &f, ReadProc, WriteProc, SeekProc, CloseProc, SizeProc, MapProc,
+                                  UnmapProc, options);
+    TIFFOpenOptionsFree(options);
+    if (!tif) Fail(f);
+    struct Closer {
+        TIFF* t;
+        ~Closer() { TIFFClose(t); }
+    } closer{tif};
+
+    uint32_t w = 0, h = 0;
+    uint16_t bps = 1, spp = 1, photometric = PHOTOMETRIC_MINISBLACK, extraCount = 0;
+    uint16_t* extra = nullptr;
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bps);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &spp);
+    TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extra);
+    if (w == 0 || h == 0) Fail(f);
+    if (w > uint32_t(TBitmap::MaxSide) || h > uint32_t(TBitmap::MaxSide) || int64_t(w) * h > MaxPngPixels)
+        throw ETIFFError(QStringLiteral("Image is too large"));
+
+    const bool grey = photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE;
+    const bool alpha = extraCount > 0 && ((grey && spp >= 2) || (photometric == PHOTOMETRIC_RGB && spp >= 4));
+    const bool unassociated = alpha && extra && extra[0] == EXTRASAMPLE_UNASSALPHA;
+    const int W = int(w), H = int(h);
+
+    // 8-bit grey and RGB are read as stored where the layout allows: faster, and straight alpha
+    // stays straight (libtiff's RGBA reading would premultiply it).
+    const bool rgb8 = photometric == PHOTOMETRIC_RGB && (spp == 3 || (spp == 4 && alpha));
+    const bool grey8 = grey && (spp == 1 || (spp == 2 && alpha));
+    if (bps == 8 && (rgb8 || grey8) && (!alpha || unassociated)) {
+        TBitmap image(W, H, alpha ? pf32bit : grey8 ? pf8bit : pf24bit);
+        if (grey8 && !alpha) {
+            std::vector<TColor> ramp(256);
+            for (int i = 0; i < 256; ++i) ramp[size_t(i)] = TColor(i) * 0x010101;
+            image.SetPaletteColors(ramp);
+        }
+        const bool inverted = photometric == PHOTOMETRIC_MINISWHITE;
+        const auto sink = [&](int y, const uint8_t* p) {
+            uint8_t* dst = image.ScanLine(y);
+            if (rgb8 && !alpha) {
+                for (int x = 0; x < W; ++x, p += 3, dst += 3) {
+                    dst[0] = p[2];
+                    dst[1] = p[1];
+                    dst[2] = p[0];
+                }
+            } else if (rgb8) {
+                for (int x = 0; x < W; ++x, p += 4, dst += 4) {
+                    dst[0] = p[2];
+                    dst[1] = p[1];
+                    dst[2] = p[0];
+                    dst[3] = p[3];
+                }
+            } else if (!alpha) {
+                for (int x = 0; x < W; ++x) dst[x] = inverted ? uint8_t(255 - p[x]) : p[x];
+            } else {
+                for (int x = 0; x < W; ++x, p += 2, dst += 4) {
+                    dst[0] = dst[1] = dst[2] = inverted ? uint8_t(255 - p[0]) : p[0];
+                    dst[3] = p[1];
+                }
+            }
+        };
+        if (ReadStrips8(tif, f, w, h, spp, sink)) {
+            bitmap_->Swap(image);
+            return;
+        }
+    }
+
+    std::vector<uint32_t> raster(size_t(w) * h);
+    if (!TIFFReadRGBAImageOriented(tif, w, h, raster.data(), ORIENTATION_TOPLEFT, 0)) Fail(f);
+    const auto at = [&](int x, int y) { return raster[size_t(y) * w + size_t(x)]; };
+
+    if (spp == 1 && bps == 1 && grey) {
+        TBitmap image(W, H, pf1bit);
+        const TColor blackWhite[] = {0x000000, 0xFFFFFF};
+        image.SetPaletteColors(blackWhite);
+        for (int y = 0; y < H; ++y) {
+            uint8_t* dst = image.ScanLine(y);
+            for (int x = 0; x < W; ++x)
+                if (TIFFGetR(at(x, y)) >= 128) dst[x >> 3] |= uint8_t(0x80 >> (x & 7));
+        }
+        bitmap_->Swap(image);
+    } else if (photometric == PHOTOMETRIC_PALETTE && spp == 1 && bps <= 8) {
+        uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
+        if (!TIFFGetField(tif, TIFFTAG_COLORMAP, &red, &green, &blue)) Fail(f);
+        const int entries = 1 << bps;
+        std::vector<TColor> colors(static_cast<size_t>(entries));
+        QHash<uint32_t, int> indexOf;
+        for (int i = entries - 1; i >= 0; --i) {
+            colors[size_t(i)] = TColor(red[i] >> 8) | TColor(green[i] >> 8) << 8 | TColor(blue[i] >> 8) << 16;
+            indexOf.insert(colors[size_t(i)], i);  // the lowest index of a colour wins
+        }
+        TBitmap image(W, H, bps <= 4 ? pf4bit : pf8bit);
+        image.SetPaletteColors(colors);
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const uint32_t p = at(x, y);
+                PutStored(image.ScanLine(y), x, image.PixelFormat(),
+                          uint32_t(indexOf.value(TColor(TIFFGetR(p)) | TColor(TIFFGetG(p)) << 8 | TColor(TIFFGetB(p)) << 16)));
+            }
+        bitmap_->Swap(image);
+    } else if (grey && !alpha) {
+        TBitmap image(W, H, pf8bit);
+        std::vector<TColor> ramp(256);
+        for (int i = 0; i < 256; ++i) ramp[size_t(i)] = TColor(i) * 0x010101;
+        image.SetPaletteColors(ramp);
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) image.ScanLine(y)[x] = uint8_t(TIFFGetR(at(x, y)));
+        bitmap_->Swap(image);
+    } else {
+        TBitmap image(W, H, alpha ? pf32bit : pf24bit);
+        const int step = alpha ? 4 : 3;
+        for (int y = 0; y < H; ++y) {
+            uint8_t* dst = image.ScanLine(y);
+            for (int x = 0; x < W; ++x, dst += step) {
+                const uint32_t p = at(x, y);
+                int r = TIFFGetR(p), g = TIFFGetG(p), b = TIFFGetB(p);
+                const int a = TIFFGetA(p);
+                if (unassociated && a > 0 && a < 255) {  // libtiff premultiplied it
+                    r = std::min(255, (r * 255 + a / 2) / a);
+                    g = std::min(255, (g * 255 + a / 2) / a);
+                    b = std::min(255, (b * 255 + a / 2) / a);
+                }
+                dst[0] = uint8_t(b);
+                dst[1] = uint8_t(g);
+                dst[2] = uint8_t(r);
+                if (alpha) dst[3] = uint8_t(a);
+            }
+        }
+        bitmap_->Swap(image);
+    }
+}
+
+void TTIFFImage::SaveToStream(TStream& stream) { WriteBitmapTiff(stream, *bitmap_); }
+
+// ---- writer ----
+
+namespace {
+
+enum : uint16_t { tSHORT = 3, tLONG = 4, tRATIONAL = 5, tASCII = 2 };
+
+struct Entry {
+    uint16_t tag, type;
+    uint32_t count, value;
+};
+
+const char kSoftware[] = "Glintmark";
+
+void Put16(QByteArray& out, uint16_t v) { uint8_t b[2]; PutU16LE(b, v); out.append(reinterpret_cast<char*>(b), 2); }
+void Put32(QByteArray& out, uint32_t v) { uint8_t b[4]; PutU32LE(b, v); out.append(reinterpret_cast<char*>(b), 4); }
+// TIFF wants every block at an even offset.
+void PadEven(QByteArray& out) { if (out.size() % 2) out.append('\0'); }
+
+} // namespace
+
+void WriteBitmapTiff(TStream& stream, const TBitmap& bitmap) {
+    if (bitmap.Empty()) return;
+    std::unique_ptr<TBitmap> copy;
+    const TBitmap* image = &bitmap;
+    TPixelFormat format = bitmap.PixelFormat();
+    if (format != pf1bit && format != pf4bit && format != pf8bit && format != pf24bit && format != pf32bit) {
+        copy = bitmap.Clone();
+        copy->SetPixelFormat(pf24bit);
+        image = copy.get();
+        format = pf24bit;
+    }
+    const int w = image->Width(), h = image->Height();
+    const int depth = format == pf1bit ? 1 : format == pf4bit ? 4 : format == pf8bit ? 8 : 24;
+    const int rowBytes = depth == 24 ? w * 3 : (w * depth + 7) / 8;
+
+    QByteArray out("II");
+    Put16(out, 42);
+    Put32(out, 8);  // patched below
+    uint32_t colorMapAt = 0, bitsAt = 0;
+    if (depth == 4 || depth == 8) {
+        colorMapAt = uint32_t(out.size());
+        const int entries = 1 << depth;
+        const std::vector<TColor> colors = image->PaletteColors();
+        for (int c = 0; c < 3; ++c)
+            for (int i = 0; i < entries; ++i)
+                // x 257, so that 255 is full intensity (x 256 reads back as 254 in scaling readers).
+                Put16(out, uint16_t((i < int(colors.size()) ? (colors[size_t(i)] >> (8 * c)) & 0xFF : 0) * 257));
+    }
+    QByteArray rows;
+    rows.reserve(qsizetype(rowBytes) * h);
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* src = image->ScanLine(y);
+        if (depth == 24) {
+            const int step = format == pf32bit ? 4 : 3;
+            for (int x = 0; x < w; ++x) {
+                rows += char(src[x * step + 2]);
+                rows += char(src[x * step + 1]);
+                rows += char(src[x * step]);
+            }
+        } else {
+            rows.append(reinterpret_cast<const char*>(src), rowBytes);
+        }
+    }
+    uint32_t rowsAt = 0;
+    if (depth == 1) {
+        rowsAt = uint32_t(out.size());
+        out += rows;
+        PadEven(out);
+    }
+    const uint32_t xResAt = uint32_t(out.size());
+    Put32(out, 877);
+    Put32(out, 10);
+    const uint32_t yResAt = uint32_t(out.size());
+    Put32(out, 877);
+    Put32(out, 10);
+    if (depth == 24) {
+        bitsAt = uint32_t(out.size());
+        Put16(out, 8);
+        Put16(out, 8);
+        Put16(out, 8);
+    }
+    const uint32_t softwareAt = uint32_t(out.size());
+    out.append(kSoftware, sizeof kSoftware);  // with its terminating zero
+    PadEven(out);
+    if (depth != 1) {
+        rowsAt = uint32_t(out.size());
+        out += rows;
+        PadEven(out);
+    }
+    // 1-bit images are written with their bits as they are: white at entry 0 means white is zero.
+    const bool whiteIsZero = depth == 1 && image->PaletteSize() >= 1 && image->PaletteColor(0) == 0xFFFFFF;
+    std::vector<Entry> entries = {
+        {254, tLONG, 1, 0},
+        {256, tSHORT, 1, uint32_t(w)},
+        {257, tSHORT, 1, uint32_t(h)},
+        {258, tSHORT, depth == 24 ? 3u : 1u, depth == 24 ? bitsAt : uint32_t(depth)},
+        {259, tSHORT, 1, 1},
+        {262, tSHORT, 1, depth == 1 ? (whiteIsZero ? 0u : 1u) : depth == 24 ? 2u : 3u},
+        {273, tLONG, 1, rowsAt},
+        {277, tSHORT, 1, depth == 24 ? 3u : 1u},
+        {278, tLONG, 1, uint32_t(h)},
+        {279, tLONG, 1, uint32_t(rows.size())},
+        {282, tRATIONAL, 1, xResAt},
+        {283, tRATIONAL, 1, yResAt},
+    };
+    if (depth == 24) entries.push_back({284, tSHORT, 1, 1});
+    entries.push_back({296, tSHORT, 1, 2});
+    entries.push_back({305, tASCII, uint32_t(sizeof kSoftware), softwareAt});
+    if (depth == 4 || depth == 8) entries.push_back({320, tSHORT, uint32_t(3 * (1 << depth)), colorMapAt});
+
+    const uint32_t ifdAt = uint32_t(out.size());
+    Put16(out, uint16_t(entries.size()));
+    for (const Entry& e : entries) {
+        Put16(out, e.tag);
+        Put16(out, e.type);
+        Put32(out, e.count);
+        // A single SHORT sits in the first two bytes of the value field.
+        if (e.type == tSHORT && e.count == 1) {
+            Put16(out, uint16_t(e.value));
+            Put16(out, 0);
+        } else {
+            Put32(out, e.value);
+        }
+    }
+    Put32(out, 0);
+    PutU32LE(reinterpret_cast<uint8_t*>(out.data()) + 4, ifdAt);
+    stream.WriteBytes(out);
+}
+
+void SaveBitmapAsTiff(const QString& fileName, const TBitmap& bitmap) {
+    TMemoryStream out;
+    WriteBitmapTiff(out, bitmap);
+    SaveBytesToFile(fileName, out.Bytes());
+}
+
+namespace {
+struct TiffRegistration {
+    TiffRegistration() {
+        for (const char* ext : {"TIFF", "TIF"})
+            TPicture::RegisterFileFormat(QString::fromLatin1(ext), QStringLiteral("TIFF Image"),
+                                         [] { return std::make_unique<TTIFFImage>(); });
+    }
+    ~TiffRegistration() {
+        TPicture::UnregisterFileFormat(QStringLiteral("TIFF"));
+        TPicture::UnregisterFileFormat(QStringLiteral("TIF"));
+    }
+} tiffRegistration;
+} // namespace
+
+} // namespace glint

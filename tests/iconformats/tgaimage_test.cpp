@@ -1,0 +1,157 @@
+// TGA files: ImageMagick's and Pillow's read as ImageMagick reads them, and ours read by both.
+#include "iconformats/tgaimageen.h"
+#include "graphics/agrutil.h"
+#include "iconformats/aIconTools.h"
+#include "picturetestutil.h"
+#include "platform/Streams.h"
+#include "support/Raises.h"
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace glint {
+namespace {
+
+using pictest::Rgba;
+
+const char* const kIm = "convert-im6.q16";
+const char* const kImPackage = "imagemagick-6.q16";
+
+// ImageMagick keeps TGA rows in file order and records the origin; -auto-orient applies it.
+QByteArray ImTga(const QString& file) {
+    QByteArray out;
+    test::RunOracle(kIm, {file, "-auto-orient", "-depth", "8", "rgba:-"}, kImPackage, &out);
+    return out;
+}
+
+TEST(TgaReader, ReadsWhatImageMagickAndPillowWrite) {
+    QTemporaryDir dir;
+    const QString png = dir.filePath("a.png");
+    ASSERT_TRUE(test::RunOracle(kIm, {"rose:", "-resize", "7x5!", "-alpha", "set", "-channel", "A", "-fx", "i/7",
+                                      "+channel", "PNG32:" + png},
+                                kImPackage));
+    struct Case {
+        const char* name;
+        bool pillow;
+        QStringList args;  // ImageMagick options, or the Pillow mode and save arguments
+        int type;
+    } cases[] = {
+        {"rgb", false, {"-alpha", "off"}, 2},
+        {"rgb-rle", false, {"-alpha", "off", "-compress", "RLE"}, 10},
+        {"mapped", false, {"-alpha", "off", "-type", "Palette"}, 1},
+        {"mapped-rle", false, {"-alpha", "off", "-type", "Palette", "-compress", "RLE"}, 9},
+        {"grey", false, {"-alpha", "off", "-type", "Grayscale"}, 3},
+        {"grey-rle", false, {"-alpha", "off", "-type", "Grayscale", "-compress", "RLE"}, 11},
+        {"top-left", false, {"-alpha", "off", "-orient", "TopLeft"}, 2},
+        {"rgba", false, {}, 2},
+        {"pil-rgba-top", true, {"RGBA", "orientation=1"}, 2},
+        {"pil-rgba-rle", true, {"RGBA", "compression='tga_rle'"}, 10},
+        {"pil-mapped", true, {"P", "orientation=1"}, 1},
+        {"pil-grey-rle", true, {"L", "compression='tga_rle'"}, 11},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = dir.filePath(QString::fromLatin1(c.name) + ".tga");
+        if (c.pillow) {
+            ASSERT_TRUE(test::RunOracle(
+                "/usr/bin/python3",
+                {"-c", QString("import sys; from PIL import Image; Image.open(sys.argv[1]).convert('RGBA').convert('%1')"
+                               ".save(sys.argv[2], %2)")
+                           .arg(c.args[0], c.args[1]),
+                 png, file},
+                "python3-pil"));
+        } else {
+            ASSERT_TRUE(test::RunOracle(kIm, QStringList{png} + c.args + QStringList{file}, kImPackage));
+        }
+        const QByteArray bytes = test::ReadWholeFile(file);
+        ASSERT_EQ(int(uint8_t(bytes[2])), c.type);
+        TBitmap ours;
+        DecodeTga(bytes, ours);
+        ASSERT_EQ(ours.Width(), 7);
+        ASSERT_EQ(ours.Height(), 5);
+        EXPECT_EQ(Rgba(ours).toHex(), ImTga(file).toHex());
+    }
+}
+
+TEST(TgaWriter, ImageMagickAndPillowReadOurFiles) {
+    QTemporaryDir dir;
+    // A 4-bit image: 8-bit colour-mapped.
+    TBitmap four(5, 3, pf4bit);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x) WriteColor(four, x, y, four.PaletteColor((x + 4 * y) % 16));
+    // A 32-bit image: 8 alpha bits.
+    auto rgba = NewBitmap32(6, 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 6; ++x) SetPixel32(*rgba, x, y, uint32_t(40 * x + 10) << 24 | uint32_t(x * 40) << 16 | uint32_t(y * 60) << 8 | 0x33);
+    auto rgb = NewBitmap(pf24bit, 3, 2, 0x336699);
+    struct Case { const char* name; const TBitmap* image; int type, depth; } cases[] = {
+        {"four", &four, 1, 8}, {"rgba", rgba.get(), 2, 32}, {"rgb", rgb.get(), 2, 24}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = dir.filePath(QString::fromLatin1(c.name) + ".tga");
+        SaveBitmapAsTga(*c.image, file);
+        const QByteArray bytes = test::ReadWholeFile(file);
+        EXPECT_EQ(int(uint8_t(bytes[0])), 0);  // no identification text
+        EXPECT_EQ(int(uint8_t(bytes[2])), c.type);
+        EXPECT_EQ(int(uint8_t(bytes[16])), c.depth);
+        if (c.depth == 32) EXPECT_EQ(int(uint8_t(bytes[17]) & 15), 8);
+        EXPECT_EQ(ImTga(file).toHex(), Rgba(*c.image).toHex());
+        EXPECT_EQ(pictest::PillowRgba(file).toHex(), Rgba(*c.image).toHex());
+    }
+}
+
+TEST(TgaImage, SavesTheCurrentImage) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("a.tga");
+    SaveBitmapAsTga(*NewBitmap(pf24bit, 4, 4, 0x0000FF), file);
+    TTGAImage tga;
+    tga.LoadFromFile(file);
+    tga.Assign(*NewBitmap(pf24bit, 2, 3, 0x00FF00));
+    TMemoryStream out;
+    tga.SaveToStream(out);
+    TBitmap back;
+    DecodeTga(out.Bytes(), back);
+    EXPECT_EQ(back.Width(), 2);
+    EXPECT_EQ(ReadColor(back, 1, 2), 0x00FF00u);
+    // A picture never loaded writes what it was given, and the file routines agree.
+    TBitmap bitmap, mask;
+    LoadTgaToBitmap32(file, 80, bitmap, mask);
+    EXPECT_EQ(ReadColor(bitmap, 3, 3), 0x0000FFu);
+    TBitmapFix32 picture;
+    LoadTgaToBitmapFix32(picture, file);
+    EXPECT_EQ(ReadColor(picture.Bitmap(), 0, 0), 0x0000FFu);
+}
+
+TEST(TgaReader, AlphaAndDamagedFiles) {
+    // 32 bits whose alpha is 0 everywhere count as opaque.
+    QByteArray header(18, '\0');
+    header[2] = 2;
+    header[12] = 2;
+    header[14] = 1;
+    header[16] = 32;
+    header[17] = 8;
+    TBitmap b;
+    DecodeTga(header + QByteArray::fromHex("1122330044556600"), b);
+    EXPECT_EQ(b.PixelFormat(), pf24bit);
+    EXPECT_EQ(ReadColor(b, 1, 0), 0x445566u);
+    // Runs past the image and data short of it.
+    QByteArray rle = header;
+    rle[2] = 10;
+    DecodeTga(rle + QByteArray::fromHex("ff11223380"), b);
+    EXPECT_EQ(GetPixel32(b, 1, 0), 0x80332211u);
+    DecodeTga(rle + QByteArray::fromHex("0111"), b);
+    EXPECT_EQ(ReadColor(b, 1, 0), 0u);
+    QByteArray big = header;
+    big[12] = char(0xFF);
+    big[13] = char(0xFF);
+    big[14] = char(0xFF);
+    big[15] = char(0xFF);
+    for (const QByteArray& bad : {QByteArray(10, '\0'), big, QByteArray(header).replace(2, 1, "\x05")}) {
+        EXPECT_EQ(test::MessageOf<ETGAError>([&] { DecodeTga(bad, b); }), "Invalid TGA image");
+    }
+    const TPictureFormat* f = TPicture::FindFileFormat("tga");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->description, "TGA Image");
+}
+
+} // namespace
+} // namespace glint
