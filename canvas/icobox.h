@@ -168,6 +168,29 @@ public:
     bool LockAlpha = false;
     bool LockRGB = false;
 
+    // ---- Tool pixel painting ----
+    // The tools' working lists: every pixel of the stroke once, its coverage bytes (empty for
+    // strokes without coverage), and the stroke's control points.
+    TListPoint StrokePixels;
+    TListByte StrokeCoverage;
+    TListPoint ControlPoints;
+    // Color painted over old (32-bit pixels, alpha in the top byte) at coverage 0..255, or -1 for
+    // full coverage without a coverage byte; then Paint Over and the locks.
+    uint32_t ComposeToolPixel(int coverage, uint32_t color, uint32_t old) const;
+    // Paints StrokePixels (with StrokeCoverage) into target and its mask; the pattern origin is
+    // originRect's top-left. The alphas count on 32-bit targets only.
+    void PaintStrokePixels(TBitmap& target, TBitmap* targetMask, const TRect& originRect, const TRect& gradientRect,
+                           TColor drawColor, TColor otherColor, uint8_t drawAlpha, uint8_t otherAlpha, int phase);
+    // Paints an 8-bit coverage bitmap: its pixel (j, i) lands on (offsetX + j, offsetY + i). rect
+    // (right and bottom inclusive, in the coverage's coordinates) is the part painted and the
+    // gradient rectangle; a top of -1 stands for the box of the non-zero coverage.
+    void PaintCoverageBitmap(TBitmap& coverage, TBitmap& target, TBitmap* targetMask, int offsetX, int offsetY,
+                             TRect rect, TColor drawColor, TColor otherColor, uint8_t drawAlpha, uint8_t otherAlpha,
+                             int phaseX, int phaseY);
+    // The one pixel at rect's top-left (a shape of one pixel); coverage (0, 0) becomes full.
+    void PaintSinglePixel(TBitmap& coverage, TBitmap& target, TBitmap* targetMask, const TRect& rect,
+                          TColor drawColor, uint8_t drawAlpha, int phase);
+
     // ---- Notifications ----
     std::function<void()> OnChanged;
     std::function<void()> OnChangeColorA;
@@ -183,6 +206,9 @@ private:
     void SetFromARGB(TColor& stored, uint8_t& alpha, uint32_t value, bool repaintNow,
                      const std::function<void()>& event);
     uint32_t Color32(TColor color, uint8_t alpha) const;
+    // Sets the gradient up for a tool when it is on and the two colours allow it.
+    bool SetupToolGradient(const TRect& rect, TColor draw, uint8_t drawAlpha, TColor other, uint8_t otherAlpha,
+                           bool deep);
     void Repaint();
     void HideFrame();
     // After a snapshot came back: the view and the document follow it.

@@ -15,4 +15,5 @@ set(GLINT_EDIT_UNITS
   canvas/icobox_undo.cpp
   canvas/icobox_colors.cpp
   canvas/icobox_shapes.cpp
+  canvas/icobox_paint.cpp
 )
