@@ -1,6 +1,7 @@
 #include "iconformats/icontransparency.h"
 #include "foundation/acrc.h"
 #include "graphics/agrutil.h"
+#include "graphics/agrutil_composite.h"
 #include "graphics/aresample.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/subIcon.h"
@@ -184,6 +185,24 @@ std::unique_ptr<TBitmap> CreateBitmapForIconEntry(const TIconDirEntry& entry) {
     auto bitmap = std::make_unique<TBitmap>(entry.bWidth, entry.bHeight, BitsToPixelFormat(entry.wBitCount));
     bitmap->Canvas().Brush.Color = clBlack;
     return bitmap;
+}
+
+void DrawSubIcon32OnColor(TBitmap& dc, int x, int y, int filter, TBitmap& work, uint32_t color, const TSubIcon& image,
+                          int height, int width) {
+    TBitmap raw;
+    image.Render(nullptr, &raw, 0, nullptr);
+    if (raw.PixelFormat() != pf32bit || raw.Empty()) return;
+    work.SetPixelFormat(pf24bit);
+    work.SetSize(raw.Width(), raw.Height());
+    DrawPixelsOnColor(reinterpret_cast<const uint32_t*>(raw.Bits()), raw.Width(), raw.Height(), work,
+                      ColorToRGB(color));
+    if (filter == 0 || (width == raw.Width() && height == raw.Height())) {
+        dc.Canvas().StretchDraw(TRect{x, y, x + width, y + height}, work);
+        return;
+    }
+    TBitmap scaled(width, height, pf24bit);
+    StretchBitmap24Filtered(work, scaled, filter);
+    dc.Canvas().Draw(x, y, scaled);
 }
 
 } // namespace glint

@@ -9,6 +9,7 @@ namespace glint {
 
 class TAdvancedIcon;
 class TBitmap;
+class TSubIcon;
 struct TIconDirEntry;
 
 // False when some image (PNG images aside) holds wrong colours under its transparent pixels.
@@ -20,5 +21,9 @@ uint32_t IconDuplicateHash(TBitmap& work, TBitmap& work24, const TAdvancedIcon& 
 // Square images by depth 4, 8, 32, each from the largest down; true when the order changed.
 bool SortIconImagesByDepthTable(TAdvancedIcon& icon);
 std::unique_ptr<TBitmap> CreateBitmapForIconEntry(const TIconDirEntry& entry);
+// The image's stored 32-bit pixels drawn onto the colour in work, then into dc at (x, y) as
+// width x height: a plain stretch for filter 0 or the image's own size, else resampled.
+void DrawSubIcon32OnColor(TBitmap& dc, int x, int y, int filter, TBitmap& work, uint32_t color, const TSubIcon& image,
+                          int height, int width);
 
 } // namespace glint

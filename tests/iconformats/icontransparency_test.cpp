@@ -128,5 +128,24 @@ TEST(IconEntryBitmap, OneBitEntryIsBlack) {
     EXPECT_EQ(CreateBitmapForIconEntry(entry)->PixelFormat(), pf8bit);
 }
 
+TEST(DrawOnColor, PlainAndFilteredStretch) {
+    TAdvancedIcon icon;
+    auto b = NewBitmap32(2, 2);
+    SetPixel32(*b, 0, 0, 0xFF0000FFu);  // opaque blue
+    SetPixel32(*b, 1, 0, 0x000000FFu);  // transparent
+    SetPixel32(*b, 0, 1, 0xFF0000FFu);
+    SetPixel32(*b, 1, 1, 0xFF0000FFu);
+    icon.Images().AddBitmapKeepDepth(*b, nullptr);
+    TBitmap dc(6, 6, pf24bit), work;
+    DrawSubIcon32OnColor(dc, 1, 1, 0, work, 0x00FF00, *icon.Images()[0], 4, 4);  // filter 0: plain stretch
+    EXPECT_EQ(ReadColor(dc, 1, 1), 0xFF0000u);
+    EXPECT_EQ(ReadColor(dc, 4, 1), 0x00FF00u);  // the transparent pixel shows the colour
+    EXPECT_EQ(ReadColor(dc, 0, 0), 0u);         // outside the rectangle
+    TBitmap filtered(6, 6, pf24bit);
+    DrawSubIcon32OnColor(filtered, 1, 1, 1, work, 0x00FF00, *icon.Images()[0], 4, 4);
+    EXPECT_EQ(ReadColor(filtered, 1, 4), 0xFF0000u);  // a corner of the blue part
+    EXPECT_NE(ReadColor(filtered, 3, 2), ReadColor(dc, 3, 2));  // the triangle filter blends
+}
+
 } // namespace
 } // namespace glint
