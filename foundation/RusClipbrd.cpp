@@ -125,10 +125,9 @@ void TRusClipboard::Close()
 
 void TRusClipboard::Clear()
 {
-    Open();
+    const TClipboardOpen open(*this);
     fPending = std::make_unique<QMimeData>();
     fEmptied = true;
-    Close();
 }
 
 void TRusClipboard::Adding()
@@ -147,29 +146,26 @@ void TRusClipboard::KeepContent()
 
 void TRusClipboard::SetFormat(const QString& mime, const QByteArray& data)
 {
-    Open();
+    const TClipboardOpen open(*this);
     Adding();
     fPending->setData(mime, data);
-    Close();
 }
 
 void TRusClipboard::SetText(const QString& text)
 {
-    Open();
+    const TClipboardOpen open(*this);
     Adding();
     fPending->setText(text);
-    Close();
 }
 
 void TRusClipboard::SetImage(const QImage& image)
 {
-    Open();
+    const TClipboardOpen open(*this);
     Adding();
     const QByteArray png = EncodePng(image);
     if (!png.isEmpty())
         fPending->setData(QString::fromLatin1(ClipboardPngMime), png);
     fPending->setImageData(image);
-    Close();
 }
 
 const QMimeData* TRusClipboard::Current() const

@@ -92,4 +92,19 @@ private:
 // The program-wide instance, made on first use.
 TRusClipboard& RusClipboard();
 
+// Holds the clipboard open for a scope and closes it on every way out, an exception included.
+class TClipboardOpen {
+public:
+    explicit TClipboardOpen(TRusClipboard& clipboard = RusClipboard(), int attempts = 1) : fClipboard(clipboard)
+    {
+        fClipboard.OpenRetry(attempts);
+    }
+    ~TClipboardOpen() { fClipboard.Close(); }
+    TClipboardOpen(const TClipboardOpen&) = delete;
+    TClipboardOpen& operator=(const TClipboardOpen&) = delete;
+
+private:
+    TRusClipboard& fClipboard;
+};
+
 } // namespace glint

@@ -177,8 +177,6 @@ QString NextRun(const QString& text, qsizetype& pos, const QString& set) {
     return text.mid(start, pos - start);
 }
 
-bool PointLess(const TPoint& a, const TPoint& b) { return a.X < b.X || (a.X == b.X && a.Y < b.Y); }
-
 } // namespace
 
 // ---- TListCustom -------------------------------------------------------------------------------
@@ -223,48 +221,160 @@ void TListCustom::Reverse() {
     for (int32_t i = 0; i <= (count_ - 1) / 2; ++i) Exchange(i, count_ - 1 - i);
 }
 
-// ---- TListByte ---------------------------------------------------------------------------------
+// ---- The per-item forms of the four lists ------------------------------------------------------
 
-void TListByte::Assign(const TPersistent* source) {
-    if (auto* list = dynamic_cast<const TListByte*>(source))
-        CopyFrom(*list);
+struct TByteItems {
+    static constexpr const char* Name = "TListByte";
+    static constexpr const char* Property = "Bytes";
+    static constexpr int64_t PropertyMinBytes = 1;
+    static void ReadItems(TReader& reader, uint8_t* items, int32_t count) { reader.Read(items, count); }
+    static void WriteItems(TWriter& writer, const uint8_t* items, int32_t count) { writer.Write(items, count); }
+    static uint8_t FromText(const QString& line) { return uint8_t(ParseInt(line)); }
+    static QString ToText(uint8_t value) { return QString::number(value); }
+    static bool Less(uint8_t a, uint8_t b) { return a < b; }
+};
+
+struct TLongintItems {
+    static constexpr const char* Name = "TListLongint";
+    static constexpr const char* Property = "Longs";
+    static constexpr int64_t PropertyMinBytes = 2;
+    static void ReadItems(TReader& reader, int32_t* items, int32_t count) {
+        for (int32_t i = 0; i < count; ++i) items[i] = reader.ReadInteger();
+    }
+    static void WriteItems(TWriter& writer, const int32_t* items, int32_t count) {
+        for (int32_t i = 0; i < count; ++i) writer.WriteInteger(items[i]);
+    }
+    static int32_t FromText(const QString& line) { return ParseInt(line); }
+    static QString ToText(int32_t value) { return QString::number(value); }
+    static bool Less(int32_t a, int32_t b) { return a < b; }
+};
+
+// Points are stored in properties as X then Y, each by the filer's routine for its type.
+template <typename P, auto Read, auto Write>
+struct TXYItems {
+    static void ReadItems(TReader& reader, P* items, int32_t count) {
+        for (int32_t i = 0; i < count; ++i) {
+            items[i].X = (reader.*Read)();
+            items[i].Y = (reader.*Read)();
+        }
+    }
+    static void WriteItems(TWriter& writer, const P* items, int32_t count) {
+        for (int32_t i = 0; i < count; ++i) {
+            (writer.*Write)(items[i].X);
+            (writer.*Write)(items[i].Y);
+        }
+    }
+};
+
+struct TPointItems : TXYItems<TPoint, &TReader::ReadInteger, &TWriter::WriteInteger> {
+    static constexpr const char* Name = "TListPoint";
+    static constexpr const char* Property = "Points";
+    static constexpr int64_t PropertyMinBytes = 4;
+    static TPoint FromText(const QString& line) { return StrToPoint(line); }
+    static QString ToText(const TPoint& p) { return PointToStr(p); }
+    static bool Less(const TPoint& a, const TPoint& b) { return a.X < b.X || (a.X == b.X && a.Y < b.Y); }
+};
+
+struct TPoint2dItems : TXYItems<TPoint2d, &TReader::ReadFloat, &TWriter::WriteFloat> {
+    static constexpr const char* Name = "TListPoint2d";
+    static constexpr const char* Property = "Point2ds";
+    static constexpr int64_t PropertyMinBytes = 4;
+    static TPoint2d FromText(const QString& line) { return StrToPoint2d(line); }
+    static QString ToText(const TPoint2d& p) { return Point2dToStr(p); }
+};
+
+// ---- TValueList --------------------------------------------------------------------------------
+
+template <typename T, typename Kind>
+QString TValueList<T, Kind>::ClassName() const {
+    return QString::fromLatin1(Kind::Name);
+}
+
+template <typename T, typename Kind>
+void TValueList<T, Kind>::Assign(const TPersistent* source) {
+    std::vector<T> converted;
+    if (auto* list = dynamic_cast<const TValueList*>(source))
+        this->CopyFrom(*list);
+    else if (ConvertFrom(source, converted))
+        this->ReplaceItems(converted.data(), int32_t(converted.size()));
     else
         TPersistent::Assign(source);
 }
 
-void TListByte::AssignTo(TPersistent& dest) const {
-    if (auto* list = dynamic_cast<TListByte*>(&dest))
+template <typename T, typename Kind>
+void TValueList<T, Kind>::AssignTo(TPersistent& dest) const {
+    if (auto* list = dynamic_cast<TValueList*>(&dest))
         list->CopyFrom(*this);
-    else
+    else if (!ConvertTo(dest))
         TPersistent::AssignTo(dest);
 }
 
-void TListByte::AppendFrom(const TPersistent* source) {
-    if (auto* list = dynamic_cast<const TListByte*>(source))
-        AppendItems(list->Data(), list->Count());
+template <typename T, typename Kind>
+void TValueList<T, Kind>::AppendFrom(const TPersistent* source) {
+    std::vector<T> converted;
+    if (auto* list = dynamic_cast<const TValueList*>(source))
+        this->AppendItems(list->Data(), list->Count());
+    else if (ConvertFrom(source, converted))
+        this->AppendItems(converted.data(), int32_t(converted.size()));
     else
-        AppendError(source);
+        this->AppendError(source);
 }
 
-void TListByte::DefineProperties(TFiler& filer) {
+template <typename T, typename Kind>
+void TValueList<T, Kind>::DefineProperties(TFiler& filer) {
     filer.DefineProperty(
-        QStringLiteral("Bytes"),
+        QString::fromLatin1(Kind::Property),
         [this](TReader& reader) {
-            int32_t count = ReadPropertyCount(reader, 1);
-            std::vector<uint8_t> items(static_cast<size_t>(count));
-            reader.Read(items.data(), count);
-            ReplaceItems(items.data(), count);
+            int32_t count = ReadPropertyCount(reader, Kind::PropertyMinBytes);
+            std::vector<T> items(static_cast<size_t>(count));
+            Kind::ReadItems(reader, items.data(), count);
+            this->ReplaceItems(items.data(), count);
         },
         [this](TWriter& writer) {
-            writer.WriteInteger(count_);
-            writer.Write(Data(), count_);
+            writer.WriteInteger(this->count_);
+            Kind::WriteItems(writer, this->Data(), this->count_);
         },
-        count_ > 0);
+        this->count_ > 0);
 }
 
-void TListByte::Sort(int32_t lo, int32_t hi) {
-    QuickSort(lo, hi, nullptr, [](uint8_t a, uint8_t b) { return a < b; });
+template <typename T, typename Kind>
+void TValueList<T, Kind>::Sort(int32_t lo, int32_t hi) {
+    if constexpr (requires(const T& a) { Kind::Less(a, a); })
+        this->QuickSort(lo, hi, nullptr, Kind::Less);
+    else
+        TListCustom::Sort(lo, hi);
 }
+
+template <typename T, typename Kind>
+void TValueList<T, Kind>::LoadFromStream(TStream& stream) {
+    int32_t count = ReadCount32(stream);
+    std::vector<T> items = ReadBlock<T>(stream, count);
+    this->ReplaceItems(items.data(), count);
+}
+
+template <typename T, typename Kind>
+void TValueList<T, Kind>::SaveToStream(TStream& stream) const {
+    stream.WriteI32LE(this->count_);
+    stream.WriteBuffer(this->Data(), int64_t(this->count_) * int64_t(sizeof(T)));
+}
+
+template <typename T, typename Kind>
+void TValueList<T, Kind>::AddLines(const QStringList& lines) {
+    for (const QString& line : lines) this->Add(Kind::FromText(line));
+}
+
+template <typename T, typename Kind>
+void TValueList<T, Kind>::SaveLines(QStringList& lines) const {
+    lines.reserve(lines.size() + this->count_);
+    for (int32_t i = 0; i < this->count_; ++i) lines.append(Kind::ToText(this->Data()[i]));
+}
+
+template class TValueList<uint8_t, TByteItems>;
+template class TValueList<int32_t, TLongintItems>;
+template class TValueList<TPoint, TPointItems>;
+template class TValueList<TPoint2d, TPoint2dItems>;
+
+// ---- TListByte ---------------------------------------------------------------------------------
 
 void TListByte::LoadFromStream(TStream& stream) {
     uint8_t mark;
@@ -288,70 +398,10 @@ void TListByte::SaveToStream(TStream& stream) const {
     stream.WriteBuffer(Data(), count_);
 }
 
-void TListByte::AddLines(const QStringList& lines) {
-    for (const QString& line : lines) Add(uint8_t(ParseInt(line)));
-}
-
-void TListByte::SaveLines(QStringList& lines) const {
-    for (int32_t i = 0; i < count_; ++i) lines.append(QString::number(Data()[i]));
-}
-
 // ---- TListLongint ------------------------------------------------------------------------------
 
-void TListLongint::Assign(const TPersistent* source) {
-    if (auto* list = dynamic_cast<const TListLongint*>(source))
-        CopyFrom(*list);
-    else
-        TPersistent::Assign(source);
-}
-
-void TListLongint::AssignTo(TPersistent& dest) const {
-    if (auto* list = dynamic_cast<TListLongint*>(&dest))
-        list->CopyFrom(*this);
-    else
-        TPersistent::AssignTo(dest);
-}
-
-void TListLongint::AppendFrom(const TPersistent* source) {
-    if (auto* list = dynamic_cast<const TListLongint*>(source))
-        AppendItems(list->Data(), list->Count());
-    else
-        AppendError(source);
-}
-
-void TListLongint::DefineProperties(TFiler& filer) {
-    filer.DefineProperty(
-        QStringLiteral("Longs"),
-        [this](TReader& reader) {
-            int32_t count = ReadPropertyCount(reader, 2);
-            std::vector<int32_t> items(static_cast<size_t>(count));
-            for (auto& item : items) item = reader.ReadInteger();
-            ReplaceItems(items.data(), count);
-        },
-        [this](TWriter& writer) {
-            writer.WriteInteger(count_);
-            for (int32_t i = 0; i < count_; ++i) writer.WriteInteger(Data()[i]);
-        },
-        count_ > 0);
-}
-
-void TListLongint::Sort(int32_t lo, int32_t hi) {
-    QuickSort(lo, hi, nullptr, [](int32_t a, int32_t b) { return a < b; });
-}
-
 void TListLongint::SortWith(int32_t lo, int32_t hi, TListCustom& other) {
-    QuickSort(lo, hi, &other, [](int32_t a, int32_t b) { return a < b; });
-}
-
-void TListLongint::LoadFromStream(TStream& stream) {
-    int32_t count = ReadCount32(stream);
-    std::vector<int32_t> items = ReadBlock<int32_t>(stream, count);
-    ReplaceItems(items.data(), count);
-}
-
-void TListLongint::SaveToStream(TStream& stream) const {
-    stream.WriteI32LE(count_);
-    stream.WriteBuffer(Data(), int64_t(count_) * 4);
+    QuickSort(lo, hi, &other, TLongintItems::Less);
 }
 
 void TListLongint::Fill(int32_t value) { std::fill(Data(), Data() + count_, value); }
@@ -374,181 +424,48 @@ bool TListLongint::IsSubsetOf(const TListLongint& other) const {
     return true;
 }
 
-void TListLongint::AddLines(const QStringList& lines) {
-    for (const QString& line : lines) Add(ParseInt(line));
-}
-
-void TListLongint::SaveLines(QStringList& lines) const {
-    lines.reserve(lines.size() + count_);
-    for (int32_t i = 0; i < count_; ++i) lines.append(QString::number(Data()[i]));
-}
-
 // ---- TListPoint --------------------------------------------------------------------------------
 
-void TListPoint::Assign(const TPersistent* source) {
-    if (source == this) return;
-    if (auto* list = dynamic_cast<const TListPoint*>(source)) {
-        CopyFrom(*list);
-    } else if (auto* longs = dynamic_cast<const TListLongint*>(source)) {
-        int32_t n = longs->Count() / 2;
-        SetCount(n);
-        for (int32_t i = 0; i < n; ++i) Data()[i] = TPoint{longs->Data()[2 * i], longs->Data()[2 * i + 1]};
-    } else {
-        TPersistent::Assign(source);
+bool TListPoint::ConvertFrom(const TPersistent* source, std::vector<TPoint>& items) const {
+    auto* longs = dynamic_cast<const TListLongint*>(source);
+    if (!longs) return false;
+    items.resize(size_t(longs->Count() / 2));
+    for (size_t i = 0; i < items.size(); ++i) items[i] = TPoint{longs->Data()[2 * i], longs->Data()[2 * i + 1]};
+    return true;
+}
+
+bool TListPoint::ConvertTo(TPersistent& dest) const {
+    auto* longs = dynamic_cast<TListLongint*>(&dest);
+    if (!longs) return false;
+    longs->SetCount(int32_t(std::min<int64_t>(int64_t(count_) * 2, INT32_MAX)));
+    for (int32_t i = 0; i < count_; ++i) {
+        longs->Data()[2 * i] = Data()[i].X;
+        longs->Data()[2 * i + 1] = Data()[i].Y;
     }
-}
-
-void TListPoint::AssignTo(TPersistent& dest) const {
-    if (auto* list = dynamic_cast<TListPoint*>(&dest)) {
-        list->Assign(this);
-    } else if (auto* longs = dynamic_cast<TListLongint*>(&dest)) {
-        longs->SetCount(int32_t(std::min<int64_t>(int64_t(count_) * 2, INT32_MAX)));
-        for (int32_t i = 0; i < count_; ++i) {
-            longs->Data()[2 * i] = Data()[i].X;
-            longs->Data()[2 * i + 1] = Data()[i].Y;
-        }
-    } else {
-        TPersistent::AssignTo(dest);
-    }
-}
-
-void TListPoint::AppendFrom(const TPersistent* source) {
-    if (auto* list = dynamic_cast<const TListPoint*>(source)) {
-        AppendItems(list->Data(), list->Count());
-    } else if (auto* longs = dynamic_cast<const TListLongint*>(source)) {
-        std::vector<TPoint> points(size_t(longs->Count() / 2));
-        for (size_t i = 0; i < points.size(); ++i)
-            points[i] = TPoint{longs->Data()[2 * i], longs->Data()[2 * i + 1]};
-        AppendItems(points.data(), int32_t(points.size()));
-    } else {
-        AppendError(source);
-    }
-}
-
-void TListPoint::DefineProperties(TFiler& filer) {
-    filer.DefineProperty(
-        QStringLiteral("Points"),
-        [this](TReader& reader) {
-            int32_t count = ReadPropertyCount(reader, 4);
-            std::vector<TPoint> items(static_cast<size_t>(count));
-            for (auto& item : items) {
-                item.X = reader.ReadInteger();
-                item.Y = reader.ReadInteger();
-            }
-            ReplaceItems(items.data(), count);
-        },
-        [this](TWriter& writer) {
-            writer.WriteInteger(count_);
-            for (int32_t i = 0; i < count_; ++i) {
-                writer.WriteInteger(Data()[i].X);
-                writer.WriteInteger(Data()[i].Y);
-            }
-        },
-        count_ > 0);
-}
-
-void TListPoint::Sort(int32_t lo, int32_t hi) { QuickSort(lo, hi, nullptr, PointLess); }
-
-void TListPoint::LoadFromStream(TStream& stream) {
-    int32_t count = ReadCount32(stream);
-    std::vector<TPoint> items = ReadBlock<TPoint>(stream, count);
-    ReplaceItems(items.data(), count);
-}
-
-void TListPoint::SaveToStream(TStream& stream) const {
-    stream.WriteI32LE(count_);
-    stream.WriteBuffer(Data(), int64_t(count_) * int64_t(sizeof(TPoint)));
+    return true;
 }
 
 bool TListPoint::IsEqual(const TListPoint& other) const {
     return count_ == other.count_ && std::equal(Data(), Data() + count_, other.Data());
 }
 
-void TListPoint::AddLines(const QStringList& lines) {
-    for (const QString& line : lines) Add(StrToPoint(line));
-}
-
-void TListPoint::SaveLines(QStringList& lines) const {
-    for (int32_t i = 0; i < count_; ++i) lines.append(PointToStr(Data()[i]));
-}
-
 // ---- TListPoint2d ------------------------------------------------------------------------------
 
-void TListPoint2d::Assign(const TPersistent* source) {
-    if (auto* list = dynamic_cast<const TListPoint2d*>(source)) {
-        CopyFrom(*list);
-    } else if (auto* points = dynamic_cast<const TListPoint*>(source)) {
-        SetCount(points->Count());
-        for (int32_t i = 0; i < count_; ++i)
-            Data()[i] = TPoint2d{double(points->Data()[i].X), double(points->Data()[i].Y)};
-    } else {
-        TPersistent::Assign(source);
-    }
+bool TListPoint2d::ConvertFrom(const TPersistent* source, std::vector<TPoint2d>& items) const {
+    auto* points = dynamic_cast<const TListPoint*>(source);
+    if (!points) return false;
+    items.resize(size_t(points->Count()));
+    for (size_t i = 0; i < items.size(); ++i)
+        items[i] = TPoint2d{double(points->Data()[i].X), double(points->Data()[i].Y)};
+    return true;
 }
 
-void TListPoint2d::AssignTo(TPersistent& dest) const {
-    if (auto* list = dynamic_cast<TListPoint2d*>(&dest)) {
-        list->CopyFrom(*this);
-    } else if (auto* points = dynamic_cast<TListPoint*>(&dest)) {
-        points->SetCount(count_);
-        for (int32_t i = 0; i < count_; ++i) points->Data()[i] = RoundPoint2d(Data()[i]);
-    } else {
-        TPersistent::AssignTo(dest);
-    }
-}
-
-void TListPoint2d::AppendFrom(const TPersistent* source) {
-    if (auto* list = dynamic_cast<const TListPoint2d*>(source)) {
-        AppendItems(list->Data(), list->Count());
-    } else if (auto* points = dynamic_cast<const TListPoint*>(source)) {
-        std::vector<TPoint2d> converted(size_t(points->Count()));
-        for (size_t i = 0; i < converted.size(); ++i)
-            converted[i] = TPoint2d{double(points->Data()[i].X), double(points->Data()[i].Y)};
-        AppendItems(converted.data(), int32_t(converted.size()));
-    } else {
-        AppendError(source);
-    }
-}
-
-void TListPoint2d::DefineProperties(TFiler& filer) {
-    filer.DefineProperty(
-        QStringLiteral("Point2ds"),
-        [this](TReader& reader) {
-            int32_t count = ReadPropertyCount(reader, 4);
-            std::vector<TPoint2d> items(static_cast<size_t>(count));
-            for (auto& item : items) {
-                item.X = reader.ReadFloat();
-                item.Y = reader.ReadFloat();
-            }
-            ReplaceItems(items.data(), count);
-        },
-        [this](TWriter& writer) {
-            writer.WriteInteger(count_);
-            for (int32_t i = 0; i < count_; ++i) {
-                writer.WriteFloat(Data()[i].X);
-                writer.WriteFloat(Data()[i].Y);
-            }
-        },
-        count_ > 0);
-}
-
-void TListPoint2d::LoadFromStream(TStream& stream) {
-    int32_t count = ReadCount32(stream);
-    std::vector<TPoint2d> items = ReadBlock<TPoint2d>(stream, count);
-    ReplaceItems(items.data(), count);
-}
-
-void TListPoint2d::SaveToStream(TStream& stream) const {
-    stream.WriteI32LE(count_);
-    stream.WriteBuffer(Data(), int64_t(count_) * int64_t(sizeof(TPoint2d)));
-}
-
-void TListPoint2d::AddLines(const QStringList& lines) {
-    for (const QString& line : lines) Add(StrToPoint2d(line));
-}
-
-void TListPoint2d::SaveLines(QStringList& lines) const {
-    for (int32_t i = 0; i < count_; ++i) lines.append(Point2dToStr(Data()[i]));
+bool TListPoint2d::ConvertTo(TPersistent& dest) const {
+    auto* points = dynamic_cast<TListPoint*>(&dest);
+    if (!points) return false;
+    points->SetCount(count_);
+    for (int32_t i = 0; i < count_; ++i) points->Data()[i] = RoundPoint2d(Data()[i]);
+    return true;
 }
 
 // ---- Point texts -------------------------------------------------------------------------------

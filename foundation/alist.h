@@ -240,9 +240,13 @@ private:
     std::unique_ptr<T[]> items_;
 };
 
-class TListByte : public TListOf<uint8_t> {
+// The overrides the four lists share. Kind (defined beside the implementation) names the class and
+// gives the per-item forms: text, component-stream property, and the order of Sort when the items
+// have one.
+template <typename T, typename Kind>
+class TValueList : public TListOf<T> {
 public:
-    QString ClassName() const override { return QStringLiteral("TListByte"); }
+    QString ClassName() const override;
 
     using TListCustom::Assign;
     using TListCustom::AssignTo;
@@ -253,32 +257,37 @@ public:
     void DefineProperties(TFiler& filer) override;
 
     void Sort(int32_t lo, int32_t hi) override;
-    // Count byte 0 (empty), 1..250 (the count), or 251 and the count as 32 bits; then the bytes.
+    // The count as 32 bits, then the items as they lie in memory.
     void LoadFromStream(TStream& stream) override;
     void SaveToStream(TStream& stream) const override;
 
 protected:
+    // The items of a list of another kind that converts into this one (Assign, AppendFrom);
+    // false when source is no such list.
+    virtual bool ConvertFrom(const TPersistent* source, std::vector<T>& items) const { return false; }
+    // Fills a list of another kind from this one (AssignTo); false when dest is no such list.
+    virtual bool ConvertTo(TPersistent& dest) const { return false; }
+
     void AddLines(const QStringList& lines) override;
     void SaveLines(QStringList& lines) const override;
 };
 
-class TListLongint : public TListOf<int32_t> {
+struct TByteItems;
+struct TLongintItems;
+struct TPointItems;
+struct TPoint2dItems;
+
+class TListByte : public TValueList<uint8_t, TByteItems> {
 public:
-    QString ClassName() const override { return QStringLiteral("TListLongint"); }
-
-    using TListCustom::Assign;
-    using TListCustom::AssignTo;
-    using TListCustom::AppendFrom;
-    void Assign(const TPersistent* source) override;
-    void AssignTo(TPersistent& dest) const override;
-    void AppendFrom(const TPersistent* source) override;
-    void DefineProperties(TFiler& filer) override;
-
-    void Sort(int32_t lo, int32_t hi) override;
-    // Sorts like Sort and makes every exchange in other too (any list with at least hi + 1 items).
-    void SortWith(int32_t lo, int32_t hi, TListCustom& other);
+    // Count byte 0 (empty), 1..250 (the count), or 251 and the count as 32 bits; then the bytes.
     void LoadFromStream(TStream& stream) override;
     void SaveToStream(TStream& stream) const override;
+};
+
+class TListLongint : public TValueList<int32_t, TLongintItems> {
+public:
+    // Sorts like Sort and makes every exchange in other too (any list with at least hi + 1 items).
+    void SortWith(int32_t lo, int32_t hi, TListCustom& other);
 
     void Insert(int32_t i, int32_t value) { InsertItem(i, value); }
     int32_t IndexOf(int32_t value) const { return IndexOfItem(value); }
@@ -287,29 +296,11 @@ public:
     void AddMissing(const TListLongint& other);
     int32_t MinValue() const;
     bool IsSubsetOf(const TListLongint& other) const;
-
-protected:
-    void AddLines(const QStringList& lines) override;
-    void SaveLines(QStringList& lines) const override;
 };
 
-class TListPoint : public TListOf<TPoint> {
+// Sorted by X, then by Y. Converts from and to a TListLongint of X, Y pairs.
+class TListPoint : public TValueList<TPoint, TPointItems> {
 public:
-    QString ClassName() const override { return QStringLiteral("TListPoint"); }
-
-    using TListCustom::Assign;
-    using TListCustom::AssignTo;
-    using TListCustom::AppendFrom;
-    void Assign(const TPersistent* source) override;
-    void AssignTo(TPersistent& dest) const override;
-    void AppendFrom(const TPersistent* source) override;
-    void DefineProperties(TFiler& filer) override;
-
-    // By X, then by Y.
-    void Sort(int32_t lo, int32_t hi) override;
-    void LoadFromStream(TStream& stream) override;
-    void SaveToStream(TStream& stream) const override;
-
     int32_t AddXY(int32_t x, int32_t y) { return Add(TPoint{x, y}); }
     void Insert(int32_t i, const TPoint& p) { InsertItem(i, p); }
     int32_t IndexOf(const TPoint& p) const { return IndexOfItem(p); }
@@ -318,29 +309,21 @@ public:
     bool IsEqual(const TListPoint& other) const;
 
 protected:
-    void AddLines(const QStringList& lines) override;
-    void SaveLines(QStringList& lines) const override;
+    bool ConvertFrom(const TPersistent* source, std::vector<TPoint>& items) const override;
+    bool ConvertTo(TPersistent& dest) const override;
 };
 
-class TListPoint2d : public TListOf<TPoint2d> {
-public:
-    QString ClassName() const override { return QStringLiteral("TListPoint2d"); }
-
-    using TListCustom::Assign;
-    using TListCustom::AssignTo;
-    using TListCustom::AppendFrom;
-    void Assign(const TPersistent* source) override;
-    void AssignTo(TPersistent& dest) const override;
-    void AppendFrom(const TPersistent* source) override;
-    void DefineProperties(TFiler& filer) override;
-
-    void LoadFromStream(TStream& stream) override;
-    void SaveToStream(TStream& stream) const override;
-
+// Without an order. Converts from a TListPoint, and to one by rounding.
+class TListPoint2d : public TValueList<TPoint2d, TPoint2dItems> {
 protected:
-    void AddLines(const QStringList& lines) override;
-    void SaveLines(QStringList& lines) const override;
+    bool ConvertFrom(const TPersistent* source, std::vector<TPoint2d>& items) const override;
+    bool ConvertTo(TPersistent& dest) const override;
 };
+
+extern template class TValueList<uint8_t, TByteItems>;
+extern template class TValueList<int32_t, TLongintItems>;
+extern template class TValueList<TPoint, TPointItems>;
+extern template class TValueList<TPoint2d, TPoint2dItems>;
 
 // "12;-7".
 QString PointToStr(const TPoint& p);

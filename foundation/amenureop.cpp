@@ -56,6 +56,10 @@ TReopenFileHolder::TReopenFileHolder() : fContext(std::make_unique<QObject>()) {
 
 TReopenFileHolder::~TReopenFileHolder() = default;
 
+void TReopenFileHolder::SetMenuItem(QMenu* menu) { fMenuItem = menu; }
+
+QMenu* TReopenFileHolder::MenuItem() const { return fMenuItem; }
+
 void TReopenFileHolder::AddFile(const QString& path)
 {
     if (path.isEmpty())

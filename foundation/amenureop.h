@@ -2,6 +2,7 @@
 // The recent-files list at the end of the File menu: at most ten entries, newest first, kept in
 // the "Shell" section of the settings file as "Reopen1" .. "Reopen10".
 #include <QList>
+#include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -11,7 +12,6 @@
 
 class QAction;
 class QMenu;
-class QObject;
 
 namespace glint {
 
@@ -28,8 +28,8 @@ public:
 
     // The menu whose actions hold the slots: actions with the dynamic property "tag" 1 are the
     // slots, the one with tag 2 the separator in front of them.
-    void SetMenuItem(QMenu* menu) { fMenuItem = menu; }
-    QMenu* MenuItem() const { return fMenuItem; }
+    void SetMenuItem(QMenu* menu);
+    QMenu* MenuItem() const;
     // Called with the clicked slot; FindItemPath gives its entry.
     std::function<void(QAction*)> OnClick;
 

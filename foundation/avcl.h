@@ -1,13 +1,8 @@
 #pragma once
 // Small window routines shared by every window: wait cursor, placing pop-ups at the mouse,
-// fitting a preview picture, starting programs and documents, help, and file-dialog filters.
-#include "foundation/atypes.h"
-
-#include <QPoint>
-#include <QRect>
-#include <QSize>
-#include <QString>
-#include <QStringList>
+// fitting a preview picture into a control, help, and file dialogs. The halves that need no
+// widget are in avclcore.h.
+#include "foundation/avclcore.h"
 
 #include <functional>
 
@@ -29,62 +24,26 @@ int ExecDialog(QDialog& dialog, const TDialogRunner& runner);
 void BeginWait();
 void EndWait();
 
-// Placing small windows at the mouse, kept 30 pixels inside the screen.
-enum class TCursorPlacement { RightOf, LeftOf, At, CenteredAt };
-// The top-left corner for a window of the given size; the 30-pixel rule of the right and bottom
-// edges wins on a screen smaller than the window.
-QPoint CursorPlacementPos(TCursorPlacement placement, QPoint mouse, QSize size, const QRect& screen);
+// Moves a window to the mouse as CursorPlacementPos says.
 void PlaceRightOfCursor(QWidget* form);
 void PlaceLeftOfCursor(QWidget* form);
 void PlaceAtCursor(QWidget* control);
 void CenterAtCursor(QWidget* control);
 void PopupAtCursor(QMenu* menu);
 
-// Fitting a preview picture of width x height into a control's client area shrunk by the margin:
-// a picture larger than the area is stretched into the largest rectangle of its aspect,
-// a smaller one is centred at its own size.
-struct TImageFit {
-    TRect Rect;
-    bool Stretch;
-};
-TImageFit FitImageRect(const TRect& client, int width, int height, int margin);
-// The image control (a child of the control) gets that place and stretch mode.
+// The image control (a child of the control) gets the place and stretch mode of FitImageRect.
 void FitImageInControl(QLabel* image, QWidget* control, int width, int height, int margin);
-
-// Process start results: the caller learns whether the program ran to its end in time.
-enum class TRunStatus { Finished, Crashed, FailedToStart, TimedOut };
-struct TRunResult {
-    TRunStatus Status = TRunStatus::FailedToStart;
-    int ExitCode = -1; // valid when Finished
-    bool Ok() const { return Status == TRunStatus::Finished; }
-};
-
-// Opens a document with its desktop program, or starts a program (an executable file) with
-// the arguments in the folder (empty: the current one). False when nothing could be started.
-bool RunProgram(const QString& file, const QStringList& arguments = {}, const QString& folder = {});
-// Runs the program with the arguments (never through a shell) and waits at most timeoutMs
-// (at least 1 ms); a program still running then is killed and TimedOut returned.
-TRunResult RunAndWait(const QString& program, const QStringList& arguments, const QString& folder,
-                      int timeoutMs);
 
 // Shows the help: the HTML help file through the desktop, else "readme.txt" of the program
 // folder, else a message that there is none.
 void ShowHelpFile(const QString& helpFile, const TDialogRunner& runner = {});
 
-// File-dialog filters are written as description|mask pairs ("Icons|*.ico|Cursors|*.cur");
-// entries are counted from 1.
-QString GetFilterExtAt(const QString& filter, int n);
-QString GetFilterCaptionAt(const QString& filter, int n);
-int FindFilterIndex(const QString& filter, const QString& ext);
-// The Qt name filters of the pairs ("Icons (*.ico)").
-QStringList FilterToNameFilters(const QString& filter);
 // Gives the dialog the filter and selects entry index; the helpers below read it back.
 void SetDialogFilter(QFileDialog& dialog, const QString& filter, int index);
 int GetFilterIndex(const QFileDialog& dialog);
 QString GetFilterExt(const QFileDialog& dialog);
 QString GetFilterCaption(const QFileDialog& dialog);
 // The file name with its extension replaced by the selected entry's.
-QString ApplyFilterExt(const QString& fileName, const QString& filter, int index);
 QString ApplyFilterExt(const QFileDialog& dialog);
 
 } // namespace glint

@@ -1,6 +1,8 @@
 // Layered icon project files: load, render every image and every layer stack, save, and load
-// the saved stream again with the same number of images.
+// the saved stream again with the same number of images; then the same input as an animated
+// cursor project, which must come out with one rate per image.
 #include "graphics/agrutil.h"
+#include "iconformats/aniproject.h"
 #include "iconformats/iconproject.h"
 #include "platform/Streams.h"
 #include "platform/TBitmap.h"
@@ -16,7 +18,29 @@ bool Small(int64_t w, int64_t h) { return w * h <= (int64_t(1) << 18); }
 
 } // namespace
 
+void AsAnimation(const uint8_t* data, size_t size) {
+    TAniProject project;
+    try {
+        TSpanStream in(data, int64_t(size));
+        project.LoadFromStream(in);
+    } catch (const std::exception&) {
+        return;
+    }
+    if (project.Rates.Count() != project.Icon().Images().Count()) abort();
+    TMemoryStream saved;
+    try {
+        project.SaveToStream(saved);
+    } catch (const std::exception&) {
+        return;
+    }
+    TAniProject again;
+    saved.SetPosition(0);
+    again.LoadFromStream(saved);
+    if (again.Rates.Count() != project.Rates.Count()) abort();
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    AsAnimation(data, size);
     TIconProject project;
     try {
         TSpanStream in(data, int64_t(size));

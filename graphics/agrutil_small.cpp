@@ -117,15 +117,8 @@ namespace {
 template <typename Read>
 auto WithClipboard(Read read) {
     TRusClipboard& clipboard = RusClipboard();
-    clipboard.OpenRetry(5);
-    try {
-        auto result = read(clipboard);
-        clipboard.Close();
-        return result;
-    } catch (...) {
-        clipboard.Close();
-        throw;
-    }
+    const TClipboardOpen open(clipboard, 5);
+    return read(clipboard);
 }
 
 } // namespace

@@ -219,62 +219,66 @@ TPlane StretchColorAndAlpha(const TPlane& src, int tw, int th, int filter) {
     std::vector<uint8_t> work(size_t(tw) * sh * WC);
     {
         const TContributors con = BuildContributors(sw, tw, filter);
-        for (int y = 0; y < sh; ++y) {
-            const uint8_t* in = src.Row(y);
-            uint8_t* out = work.data() + size_t(y) * tw * WC;
-            for (int x = 0; x < tw; ++x) {
-                // B, G, R, A side by side: one multiply-add per contributor for all four.
-                TLanes acc = {0, 0, 0, 0};
-                int32_t sum = 0, plain = 0;
-                const int* pix = con.Pixel.data();
-                const int32_t* wt = con.Weight.data();
-                for (int k = con.Start[x]; k < con.Start[x + 1]; ++k) {
-                    const uint8_t* p = in + size_t(pix[k]) * 4;
-                    const int32_t alpha = p[3];
-                    if (alpha == 0) continue; // adds nothing to any sum
-                    const int32_t w0 = wt[k];
-                    const int32_t w = w0 * alpha / 255;
-                    plain += w0 * alpha;
-                    sum += w;
-                    acc += w * TLanes{p[0], p[1], p[2], alpha};
+        ForRowBands(sh, int64_t(sh) * int64_t(con.Pixel.size()), [&](int firstRow, int endRow) {
+            for (int y = firstRow; y < endRow; ++y) {
+                const uint8_t* in = src.Row(y);
+                uint8_t* out = work.data() + size_t(y) * tw * WC;
+                for (int x = 0; x < tw; ++x) {
+                    // B, G, R, A side by side: one multiply-add per contributor for all four.
+                    TLanes acc = {0, 0, 0, 0};
+                    int32_t sum = 0, plain = 0;
+                    const int* pix = con.Pixel.data();
+                    const int32_t* wt = con.Weight.data();
+                    for (int k = con.Start[x]; k < con.Start[x + 1]; ++k) {
+                        const uint8_t* p = in + size_t(pix[k]) * 4;
+                        const int32_t alpha = p[3];
+                        if (alpha == 0) continue; // adds nothing to any sum
+                        const int32_t w0 = wt[k];
+                        const int32_t w = w0 * alpha / 255;
+                        plain += w0 * alpha;
+                        sum += w;
+                        acc += w * TLanes{p[0], p[1], p[2], alpha};
+                    }
+                    uint8_t* q = out + size_t(x) * WC;
+                    q[0] = Channel32(acc[0], sum);
+                    q[1] = Channel32(acc[1], sum);
+                    q[2] = Channel32(acc[2], sum);
+                    q[3] = Channel32(acc[3], sum);
+                    q[4] = Channel32(plain, con.Sum[x]);
                 }
-                uint8_t* q = out + size_t(x) * WC;
-                q[0] = Channel32(acc[0], sum);
-                q[1] = Channel32(acc[1], sum);
-                q[2] = Channel32(acc[2], sum);
-                q[3] = Channel32(acc[3], sum);
-                q[4] = Channel32(plain, con.Sum[x]);
             }
-        }
+        });
     }
     TPlane dst{tw, th, 4, std::vector<uint8_t>(size_t(tw) * th * 4)};
     const TContributors con = BuildContributors(sh, th, filter);
-    // Per target column: B, G, R and the weight sum side by side, and the plain alpha sum.
-    std::vector<TLanes> acc(static_cast<size_t>(tw));
-    std::vector<int32_t> plain(static_cast<size_t>(tw));
-    for (int y = 0; y < th; ++y) {
-        std::fill(acc.begin(), acc.end(), TLanes{0, 0, 0, 0});
-        std::fill(plain.begin(), plain.end(), 0);
-        for (int k = con.Start[y]; k < con.Start[y + 1]; ++k) {
-            const uint8_t* in = work.data() + size_t(con.Pixel[k]) * tw * WC;
-            const int32_t w0 = con.Weight[k];
-            for (int x = 0; x < tw; ++x, in += WC) {
-                if ((in[3] | in[4]) == 0) continue;
-                const int32_t w = w0 * in[3] / 255;
-                acc[size_t(x)] += w * TLanes{in[0], in[1], in[2], 1};
-                plain[size_t(x)] += w0 * in[4];
+    ForRowBands(th, int64_t(tw) * int64_t(con.Pixel.size()), [&](int firstRow, int endRow) {
+        // Per target column: B, G, R and the weight sum side by side, and the plain alpha sum.
+        std::vector<TLanes> acc(static_cast<size_t>(tw));
+        std::vector<int32_t> plain(static_cast<size_t>(tw));
+        for (int y = firstRow; y < endRow; ++y) {
+            std::fill(acc.begin(), acc.end(), TLanes{0, 0, 0, 0});
+            std::fill(plain.begin(), plain.end(), 0);
+            for (int k = con.Start[y]; k < con.Start[y + 1]; ++k) {
+                const uint8_t* in = work.data() + size_t(con.Pixel[k]) * tw * WC;
+                const int32_t w0 = con.Weight[k];
+                for (int x = 0; x < tw; ++x, in += WC) {
+                    if ((in[3] | in[4]) == 0) continue;
+                    const int32_t w = w0 * in[3] / 255;
+                    acc[size_t(x)] += w * TLanes{in[0], in[1], in[2], 1};
+                    plain[size_t(x)] += w0 * in[4];
+                }
+            }
+            uint8_t* out = dst.Row(y);
+            const int32_t plainSum = con.Sum[y];
+            for (int x = 0; x < tw; ++x, out += 4) {
+                const TLanes& a = acc[size_t(x)];
+                out[0] = Channel32(a[0], a[3]);
+                out[1] = Channel32(a[1], a[3]);
+                out[2] = Channel32(a[2], a[3]);
+                out[3] = Channel32(plain[size_t(x)], plainSum);
             }
         }
-        uint8_t* out = dst.Row(y);
-        const int32_t plainSum = con.Sum[y];
-        for (int x = 0; x < tw; ++x, out += 4) {
-            const TLanes& a = acc[size_t(x)];
-            out[0] = Channel32(a[0], a[3]);
-            out[1] = Channel32(a[1], a[3]);
-            out[2] = Channel32(a[2], a[3]);
-            out[3] = Channel32(plain[size_t(x)], plainSum);
-        }
-    }
+    });
     return dst;
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 // Shared inside the resampling unit only.
 #include "platform/TBitmap.h"
+#include <algorithm>
 #include <cstdint>
+#include <future>
+#include <thread>
 #include <vector>
 
 namespace glint::resample_detail {
@@ -21,6 +24,27 @@ struct TContributors {
     std::vector<int32_t> Weight;
     std::vector<int32_t> Sum;
 };
+
+// Runs band(begin, end) over the rows [0, rows) split into bands on several threads when the
+// work (multiply-adds) is large enough to pay for them. Each band writes only its own rows, so the
+// result is the same as one call over all rows.
+template <typename Band>
+void ForRowBands(int rows, int64_t work, const Band& band) {
+    constexpr int64_t kWorkPerBand = int64_t(1) << 20;
+    const int64_t cores = std::max<int64_t>(1, std::thread::hardware_concurrency());
+    const int bands = int(std::min<int64_t>({cores, int64_t(rows), work / kWorkPerBand}));
+    if (bands <= 1) {
+        band(0, rows);
+        return;
+    }
+    std::vector<std::future<void>> others;
+    for (int b = 1; b < bands; ++b)
+        others.push_back(std::async(std::launch::async, [&band, rows, bands, b] {
+            band(int(int64_t(rows) * b / bands), int(int64_t(rows) * (b + 1) / bands));
+        }));
+    band(0, int(rows / bands));
+    for (auto& f : others) f.get();  // rethrows what a band raised
+}
 
 // One output channel from its weighted sum and the sum of the weights, 0..255.
 uint8_t ResampleChannel(int64_t sum, int64_t weights);

@@ -124,11 +124,201 @@ private:
 
 } // namespace
 
+namespace {
+
+// What the caller asks of the palette of ReduceColorsToPalette.
+struct TPaletteRequest {
+    bool ReserveBlackWhite;
+    bool AddStandard16;
+    std::vector<uint32_t> Start;
+    std::vector<uint32_t> Fixed;
+    size_t MaxColors;
+    int MinLength;
+};
+
+// The pixels of an image that count for its palette (a 32-bit pixel with alpha below the
+// threshold does not), read as colour values, top row first.
+class TCountedPixels {
+public:
+    TCountedPixels(const TBitmap& source, int threshold)
+        : reader_(source), w_(source.Width()), h_(source.Height()),
+          is32_(source.PixelFormat() == pf32bit), threshold_(threshold) {}
+
+    bool Counted(uint32_t px) const { return !is32_ || int(px >> 24) >= threshold_; }
+    bool Is32() const { return is32_; }
+    int Width() const { return w_; }
+    int Height() const { return h_; }
+    // Pixel-order values (with alpha) of row y.
+    const uint32_t* Row(int y) { return reader_.Row(y); }
+
+    // Visits the colour of every counted pixel until visit returns false.
+    template <typename Visit>
+    void Scan(Visit&& visit) {
+        for (int y = 0; y < h_; ++y) {
+            const uint32_t* row = reader_.Row(y);
+            for (int x = 0; x < w_; ++x)
+                if (Counted(row[x]) && !visit(ToColor(row[x]))) return;
+        }
+    }
+
+private:
+    TRowReader reader_;
+    int w_, h_;
+    bool is32_;
+    int threshold_;
+};
+
+// The start palette with the standard 16 colours or black and white added.
+TColorSet SeedPalette(const TPaletteRequest& request) {
+    TColorSet palette(request.Start);
+    if (request.AddStandard16) {
+        for (uint32_t c : Standard16()) palette.Add(c);
+    } else if (request.ReserveBlackWhite) {
+        palette.Add(Black);
+        palette.Add(White);
+    }
+    palette.Truncate(request.MaxColors);
+    return palette;
+}
+
+// The image's colours when they fit the budget, else the colours cut to 7, 6 or 5 bits a
+// channel, the first that fits, filled up from the finer list. False when none fits.
+bool AddImageColors(TCountedPixels& pixels, TColorSet& palette, size_t maxC) {
+    TColorSet L7(palette.List()), L6(palette.List()), L5(palette.List());
+    pixels.Scan([&](uint32_t c) {
+        if (palette.Size() <= maxC) palette.Add(c);
+        if (L7.Size() <= maxC) L7.Add(c & 0xFEFEFE);
+        if (L6.Size() <= maxC) L6.Add(c & 0xFCFCFC);
+        L5.Add(c & 0xF8F8F8);
+        return L5.Size() <= maxC;
+    });
+    if (palette.Size() <= maxC) return true;
+    TColorSet* lists[4] = {&palette, &L7, &L6, &L5};
+    for (int i = 1; i <= 3; ++i) {
+        if (lists[i]->Size() > maxC) continue;
+        TColorSet chosen(lists[i]->List());
+        for (uint32_t c : lists[i - 1]->List()) {
+            if (chosen.Size() >= maxC) break;
+            chosen.Add(c);
+        }
+        chosen.Truncate(maxC);
+        palette = chosen;
+        return true;
+    }
+    return false;
+}
+
+// Too many colours even at 5 bits: the most frequent cells of a 33-level histogram, coarse
+// grid first, then any image colours while room is left.
+void AddHistogramColors(TCountedPixels& pixels, TColorSet& palette, size_t maxC) {
+    std::vector<uint8_t> histogram(33 * 33 * 33, 0);
+    pixels.Scan([&](uint32_t c) {
+        const int r = int((c & 0xFF) + 4) >> 3, g = int(((c >> 8) & 0xFF) + 4) >> 3,
+                  b = int(((c >> 16) & 0xFF) + 4) >> 3;
+        uint8_t& cell = histogram[size_t((r * 33 + g) * 33 + b)];
+        if (cell < 255) ++cell;
+        return true;
+    });
+    const auto channel = [](int index) { return index == 32 ? 255u : uint32_t(index * 8); };
+    for (int s : {8, 4, 2, 1}) {
+        if (palette.Size() >= maxC) break;
+        int T = 255;
+        while (T > 0 && palette.Size() < maxC) {
+            int next = 0;
+            for (int r = 0; r <= 32 && palette.Size() < maxC; r += s)
+                for (int g = 0; g <= 32 && palette.Size() < maxC; g += s)
+                    for (int b = 0; b <= 32 && palette.Size() < maxC; b += s) {
+                        uint8_t& cell = histogram[size_t((r * 33 + g) * 33 + b)];
+                        if (cell >= T) {
+                            cell = 0;
+                            palette.Add(channel(r) | channel(g) << 8 | channel(b) << 16);
+                        } else if (cell > next) {
+                            next = cell;
+                        }
+                    }
+            T = next;
+        }
+    }
+    if (palette.Size() < maxC)
+        pixels.Scan([&](uint32_t c) {
+            palette.Add(c);
+            return palette.Size() < maxC;
+        });
+    if (pixels.Is32() && palette.Size() == 0) palette.Add(Black);
+}
+
+// Fixed colours at their own indexes, the minimum length padded with black, and black and
+// white moved to entries 0 and 1 when they are reserved.
+std::vector<uint32_t> ArrangePalette(std::vector<uint32_t> pal, const TPaletteRequest& request) {
+    for (size_t i = 0; i < request.Fixed.size(); ++i) {
+        const uint32_t fixed = request.Fixed[i];
+        const auto it = std::find(pal.begin(), pal.end(), fixed);
+        if (it != pal.end()) {
+            pal.erase(it);
+        } else if (pal.size() >= request.MaxColors) {
+            continue;
+        }
+        if (pal.size() > i) pal.insert(pal.begin() + std::ptrdiff_t(i), fixed);
+        else pal.push_back(fixed);
+    }
+    while (int(pal.size()) < request.MinLength) pal.push_back(Black);
+    if (request.ReserveBlackWhite) {
+        auto b = std::find(pal.begin(), pal.end(), Black);
+        if (b != pal.end() && b != pal.begin()) std::iter_swap(b, pal.begin());
+        if (pal.size() > 1) {
+            auto wt = std::find(pal.begin() + 1, pal.end(), White);
+            if (wt != pal.end() && wt != pal.begin() + 1) std::iter_swap(wt, pal.begin() + 1);
+        }
+    }
+    return pal;
+}
+
+// The palette, as colour values, of an image that has at least one pixel.
+std::vector<uint32_t> BuildImagePalette(TCountedPixels& pixels, const TPaletteRequest& request) {
+    const size_t maxC = request.MaxColors;
+    TColorSet palette = SeedPalette(request);
+    if (palette.Size() < maxC) {
+        const uint32_t first = pixels.Row(pixels.Height() - 1)[0];
+        if (pixels.Counted(first)) palette.Add(ToColor(first));
+        const size_t seeded = palette.Size();
+        if (!AddImageColors(pixels, palette, maxC)) {
+            std::vector<uint32_t> keep(palette.List().begin(), palette.List().begin() + std::ptrdiff_t(seeded));
+            palette = TColorSet(keep);
+            AddHistogramColors(pixels, palette, maxC);
+        }
+    }
+    palette.Truncate(maxC);
+    return ArrangePalette(palette.List(), request);
+}
+
+// Every counted pixel becomes the index of its nearest palette entry, the others black's
+// (entry 0 when there is no black).
+void MapToPalette(TCountedPixels& pixels, const std::vector<uint32_t>& pal, TBitmap& result) {
+    SetPaletteFromColors(result, pal);
+    std::vector<uint32_t> table(result.ColorTable().begin(), result.ColorTable().end());
+    TPaletteMatcher matcher(table);
+    const auto blackIt = std::find(pal.begin(), pal.end(), Black);
+    const uint8_t blackIndex = blackIt == pal.end() ? 0 : uint8_t(blackIt - pal.begin());
+    for (int y = 0; y < pixels.Height(); ++y) {
+        const uint32_t* row = pixels.Row(y);
+        uint8_t* out = result.ScanLine(y);
+        for (int x = 0; x < pixels.Width(); ++x) {
+            if (!pixels.Counted(row[x])) {
+                out[x] = blackIndex;
+                continue;
+            }
+            const int i = matcher.Nearest(row[x] & 0xFFFFFF);
+            out[x] = uint8_t(std::max(i, 0));
+        }
+    }
+}
+
+} // namespace
+
 // ---------------------------------------------------------------------------------------------
 void ReduceColorsToPalette(const TBitmap& sourceIn, TBitmap& target, bool reserveBlackWhite, bool addStandard16,
                            const TListLongint* startPalette, const TListLongint* fixedColors, int maxColors,
                            int minLength, int threshold) {
-    const size_t maxC = size_t(std::clamp(maxColors, 0, 256));
     // 15/16-bit and custom images are read through a 24-bit copy; the caller's image stays as it is.
     std::unique_ptr<TBitmap> copy;
     const TBitmap* src = &sourceIn;
@@ -138,146 +328,14 @@ void ReduceColorsToPalette(const TBitmap& sourceIn, TBitmap& target, bool reserv
         if (sf != pfCustom) copy->SetPixelFormat(pf24bit);
         src = copy.get();
     }
-    const TBitmap& source = *src;
-    const int w = source.Width(), h = source.Height();
-    const bool is32 = source.PixelFormat() == pf32bit;
-    const auto counted = [&](uint32_t px) { return !is32 || int(px >> 24) >= threshold; };
-
-    std::unique_ptr<TBitmap> result = std::make_unique<TBitmap>(w, h, pf8bit);
-    if (w == 0 || h == 0) {
-        target.Assign(*result);
-        return;
+    TBitmap result(src->Width(), src->Height(), pf8bit);
+    if (src->Width() > 0 && src->Height() > 0) {
+        const TPaletteRequest request{reserveBlackWhite, addStandard16, ToVector(startPalette),
+                                      ToVector(fixedColors), size_t(std::clamp(maxColors, 0, 256)), minLength};
+        TCountedPixels pixels(*src, threshold);
+        MapToPalette(pixels, BuildImagePalette(pixels, request), result);
     }
-
-    TColorSet P(ToVector(startPalette));
-    if (addStandard16) {
-        for (uint32_t c : Standard16()) P.Add(c);
-    } else if (reserveBlackWhite) {
-        P.Add(Black);
-        P.Add(White);
-    }
-    P.Truncate(maxC);
-
-    // All pixel colours of the counted pixels, top row first, as colour values.
-    TRowReader reader(source);
-    const auto scan = [&](auto&& visit) {
-        for (int y = 0; y < h; ++y) {
-            const uint32_t* row = reader.Row(y);
-            for (int x = 0; x < w; ++x)
-                if (counted(row[x]) && !visit(ToColor(row[x]))) return;
-        }
-    };
-
-    if (P.Size() < maxC) {
-        {
-            const uint32_t first = reader.Row(h - 1)[0];
-            if (counted(first)) P.Add(ToColor(first));
-        }
-        const size_t K = P.Size();
-        TColorSet L7(P.List()), L6(P.List()), L5(P.List());
-        scan([&](uint32_t c) {
-            if (P.Size() <= maxC) P.Add(c);
-            if (L7.Size() <= maxC) L7.Add(c & 0xFEFEFE);
-            if (L6.Size() <= maxC) L6.Add(c & 0xFCFCFC);
-            L5.Add(c & 0xF8F8F8);
-            return L5.Size() <= maxC;
-        });
-        if (P.Size() > maxC) {
-            TColorSet* lists[4] = {&P, &L7, &L6, &L5};
-            for (int i = 1; i <= 3; ++i) {
-                if (lists[i]->Size() > maxC) continue;
-                // Filled up with the finer list's colours it lacks, then cut to the budget.
-                TColorSet chosen(lists[i]->List());
-                for (uint32_t c : lists[i - 1]->List()) {
-                    if (chosen.Size() >= maxC) break;
-                    chosen.Add(c);
-                }
-                chosen.Truncate(maxC);
-                P = chosen;
-                break;
-            }
-        }
-        if (P.Size() > maxC) {
-            std::vector<uint32_t> keep(P.List().begin(), P.List().begin() + std::ptrdiff_t(K));
-            P = TColorSet(keep);
-            std::vector<uint8_t> histogram(33 * 33 * 33, 0);
-            scan([&](uint32_t c) {
-                const int r = int((c & 0xFF) + 4) >> 3, g = int(((c >> 8) & 0xFF) + 4) >> 3,
-                          b = int(((c >> 16) & 0xFF) + 4) >> 3;
-                uint8_t& cell = histogram[size_t((r * 33 + g) * 33 + b)];
-                if (cell < 255) ++cell;
-                return true;
-            });
-            const auto channel = [](int index) { return index == 32 ? 255u : uint32_t(index * 8); };
-            for (int s : {8, 4, 2, 1}) {
-                if (P.Size() >= maxC) break;
-                int T = 255;
-                while (T > 0 && P.Size() < maxC) {
-                    int next = 0;
-                    for (int r = 0; r <= 32 && P.Size() < maxC; r += s)
-                        for (int g = 0; g <= 32 && P.Size() < maxC; g += s)
-                            for (int b = 0; b <= 32 && P.Size() < maxC; b += s) {
-                                uint8_t& cell = histogram[size_t((r * 33 + g) * 33 + b)];
-                                if (cell >= T) {
-                                    cell = 0;
-                                    P.Add(channel(r) | channel(g) << 8 | channel(b) << 16);
-                                } else if (cell > next) {
-                                    next = cell;
-                                }
-                            }
-                    T = next;
-                }
-            }
-            if (P.Size() < maxC)
-                scan([&](uint32_t c) {
-                    P.Add(c);
-                    return P.Size() < maxC;
-                });
-            if (is32 && P.Size() == 0) P.Add(Black);
-        }
-    }
-    P.Truncate(maxC);
-
-    std::vector<uint32_t> pal = P.List();
-    const std::vector<uint32_t> fixed = ToVector(fixedColors);
-    for (size_t i = 0; i < fixed.size(); ++i) {
-        const auto it = std::find(pal.begin(), pal.end(), fixed[i]);
-        if (it != pal.end()) {
-            pal.erase(it);
-        } else if (pal.size() >= maxC) {
-            continue;
-        }
-        if (pal.size() > i) pal.insert(pal.begin() + std::ptrdiff_t(i), fixed[i]);
-        else pal.push_back(fixed[i]);
-    }
-    while (int(pal.size()) < minLength) pal.push_back(Black);
-    if (reserveBlackWhite) {
-        auto b = std::find(pal.begin(), pal.end(), Black);
-        if (b != pal.end() && b != pal.begin()) std::iter_swap(b, pal.begin());
-        if (pal.size() > 1) {
-            auto wt = std::find(pal.begin() + 1, pal.end(), White);
-            if (wt != pal.end() && wt != pal.begin() + 1) std::iter_swap(wt, pal.begin() + 1);
-        }
-    }
-
-    SetPaletteFromColors(*result, pal);
-    std::vector<uint32_t> table(result->ColorTable().begin(), result->ColorTable().end());
-    TPaletteMatcher matcher(table);
-    const auto blackIt = std::find(pal.begin(), pal.end(), Black);
-    const uint8_t blackIndex = blackIt == pal.end() ? 0 : uint8_t(blackIt - pal.begin());
-    for (int y = 0; y < h; ++y) {
-        const uint32_t* row = reader.Row(y);
-        uint8_t* out = result->ScanLine(y);
-        for (int x = 0; x < w; ++x) {
-            if (!counted(row[x])) {
-                out[x] = blackIndex;
-                continue;
-            }
-            const int i = matcher.Nearest(row[x] & 0xFFFFFF);
-            out[x] = uint8_t(std::max(i, 0));
-        }
-    }
-    target.Assign(*result);
+    target.Assign(result);
 }
 
 // ---------------------------------------------------------------------------------------------

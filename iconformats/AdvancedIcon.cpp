@@ -286,6 +286,17 @@ void TSubIconList::ReplaceBitmap(const TBitmap& colour, const TBitmap* mask, int
     if (packed) Get(index)->PackPNG(*Get(index));
 }
 
+void ReplaceImagePicture(TSubIcon& image, const TBitmap& colour, const TBitmap* mask, int threshold) {
+    TSubIconList list;
+    list.AddBitmap(colour, mask, threshold);
+    const int16_t hx = image.HotSpotX, hy = image.HotSpotY;
+    const bool packed = image.Packed;
+    list[0]->MoveImageTo(image);
+    image.HotSpotX = hx;
+    image.HotSpotY = hy;
+    image.Packed = packed;
+}
+
 template <typename Less>
 void TSubIconList::SortBy(Less less) {
     std::stable_sort(items_.begin(), items_.end(),

@@ -89,6 +89,10 @@ private:
     int capacity_ = 0;
 };
 
+// The image takes the picture made from colour and mask as TSubIconList::AddBitmap makes it;
+// its hot spot and packed flag stay.
+void ReplaceImagePicture(TSubIcon& image, const TBitmap& colour, const TBitmap* mask, int threshold = 0);
+
 class TAdvancedIcon : public TPersistent {
 public:
     TAdvancedIcon();

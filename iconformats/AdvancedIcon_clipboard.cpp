@@ -23,19 +23,13 @@ void CopyIconAndBitmap(const TAdvancedIcon& icon, const TBitmap& plain, bool cle
     TMemoryStream stream;
     icon.SaveToStream(stream);
     TRusClipboard& clipboard = RusClipboard();
-    clipboard.Open();
-    try {
-        if (clearFirst)
-            clipboard.Clear();
-        else
-            clipboard.KeepContent();
-        clipboard.Assign(plain);
-        clipboard.SetFormat(IconClipboardFormat(), stream.Bytes());
-    } catch (...) {
-        clipboard.Close();
-        throw;
-    }
-    clipboard.Close();
+    const TClipboardOpen open(clipboard);
+    if (clearFirst)
+        clipboard.Clear();
+    else
+        clipboard.KeepContent();
+    clipboard.Assign(plain);
+    clipboard.SetFormat(IconClipboardFormat(), stream.Bytes());
 }
 
 bool ReadPrivateIcon(TAdvancedIcon& icon) {

@@ -42,6 +42,16 @@ struct TSharedPng {
 };
 using TSharedPngs = std::map<std::pair<int64_t, uint32_t>, TSharedPng>;
 
+// Slots for the data blocks that more than one entry points at; other blocks decode on their own.
+TSharedPngs SharedBlocks(const std::vector<TIconDirItem>& items, int64_t base) {
+    std::map<std::pair<int64_t, uint32_t>, int> uses;
+    for (const TIconDirItem& item : items) ++uses[{base + item.offset, item.ByteCount()}];
+    TSharedPngs shared;
+    for (const auto& [key, count] : uses)
+        if (count > 1) shared[key];
+    return shared;
+}
+
 bool StartsAsPng(TStream& stream, const TIconDirEntry& entry) {
     uint8_t head[8];
     if (entry.dwBytesInRes <= 8 || stream.Read(head, 8) != 8) return false;
@@ -52,11 +62,12 @@ bool StartsAsPng(TStream& stream, const TIconDirEntry& entry) {
 template <typename Image>
 std::unique_ptr<TSubIcon> ReadImage(TStream& stream, int64_t at, const TIconDirEntry& entry, TSharedPngs& shared) {
     stream.Seek(at, TSeekOrigin::soBeginning);
-    if (!StartsAsPng(stream, entry) || int64_t(entry.dwBytesInRes) > stream.Remaining())
+    const auto slot = shared.find({at, entry.dwBytesInRes});
+    if (slot == shared.end() || !StartsAsPng(stream, entry) || int64_t(entry.dwBytesInRes) > stream.Remaining())
         return TSubIcon::CreateFromEntryData<Image>(stream, entry);
     QByteArray data = stream.ReadBytes(entry.dwBytesInRes);
     TSubIcon::CheckPngSides(data);
-    TSharedPng& decoded = shared[{at, entry.dwBytesInRes}];
+    TSharedPng& decoded = slot->second;
     if (!decoded.png && !decoded.error) {
         try {
             auto png = std::make_shared<TPNGImage>();
@@ -98,8 +109,9 @@ bool TAdvancedIcon::ReadIconStream(TStream& stream, int64_t base, bool cursor, b
     TIconDirHeader header;
     if (!ReadCursorDirectory(stream, header))
         return false;
-    TSharedPngs shared;
-    for (const TIconDirItem& item : ReadIconDirItems(stream, dirPos, base, header.idCount)) {
+    const std::vector<TIconDirItem> items = ReadIconDirItems(stream, dirPos, base, header.idCount);
+    TSharedPngs shared = SharedBlocks(items, base);
+    for (const TIconDirItem& item : items) {
         TIconDirEntry entry = EntryOf(item);
         const bool hotSpot = header.idType == 2;
         if (hotSpot)

@@ -12,6 +12,8 @@ namespace glint {
 
 class TFiler;
 
+GLINT_DECLARE_EXCEPTION(EICLReadError, Exception);
+
 // Program-wide: whether a library may hold two icons of one name (a setting of the shell).
 extern bool AllowNonUniqueIconNames;
 
@@ -64,6 +66,34 @@ void SortIconList(TIconList& list, int kind);
 
 class TIconLibrary {
 public:
+    // ---- reading library files (IconLibrary_readers.cpp) ----
+    // The path's file, or bytes standing for it: a 32-bit (PE) or 16-bit (NE) module; a module
+    // whose icon groups cannot be read is scanned for raw icon images. Files that are not
+    // modules open nothing. A missing file raises EFOpenError.
+    bool LoadFromFile(const QString& path);
+    bool LoadFromBytes(const QString& path, const QByteArray& bytes);
+    // Adds the file's icons; true when icons were added. The file name becomes the path.
+    bool AppendFromFile(const QString& path);
+    bool AppendFromBytes(const QString& path, const QByteArray& bytes);
+    // Names without icons.
+    bool LoadNamesOnly(const QString& path);
+    bool LoadNamesOnlyFromBytes(const QString& path, const QByteArray& bytes);
+    // ---- writing library files (IconLibrary_writers.cpp) ----
+    // The 16-bit form (NE): names checked, at most 32767 icons and 32767 images. Files are
+    // replaced only once complete.
+    void SaveToFile16(const QString& path);
+    // The same bytes without the name check.
+    void SaveToStream16(TStream& stream);
+    // The 32-bit form (a resource-only PE image); duplicate names are refused even when
+    // AllowNonUniqueIconNames is set (the module would keep only one of them).
+    bool Write32BitFile(const QString& path);
+    void SaveToFile32(const QString& path) { Write32BitFile(path); }
+    QByteArray Encode32() const;
+
+    // A 32-bit module: through the loader stand-in (each icon-group name once) or through the
+    // resource module (each icon-group item with its own directory).
+    bool Read32(const QByteArray& bytes, bool useLoader);
+
     TIconLibrary() = default;
     virtual ~TIconLibrary();
     TIconLibrary(const TIconLibrary&) = delete;
@@ -80,8 +110,81 @@ public:
     bool IsModule = false;
     bool Is32Bit = false;
     int IconCount = 0;
+    // The first icon the raw scan added (-1: none of them came from the scan).
+    int RawScanFirst = -1;
     TIconList Icons;
 };
+
+// The 16-bit library form of a list of icons or, with cursors, of cursors (types 1 and 12,
+// hot spots before the image data).
+class T16BitWriter {
+public:
+    explicit T16BitWriter(const TIconList& icons, bool cursors = false) : icons_(icons), cursors_(cursors) {}
+    explicit T16BitWriter(const TIconLibrary& library) : T16BitWriter(library.Icons) {}
+    QByteArray Bytes() const;
+    void Write(const QString& path) const;
+
+private:
+    const TIconList& icons_;
+    bool cursors_;
+};
+
+// True when the bytes are a 16-bit (NE) or 32-bit (PE) module; is32 for PE.
+bool ProbeModuleBytes(const QByteArray& bytes, bool& is32);
+// The same for a file, which must exist (EFOpenError otherwise).
+bool ProbeModuleFile(const QString& path, bool& is32);
+
+// A library file's reader: names with the icons they carry.
+class TICLReader {
+public:
+    TICLReader(const QString& path, QByteArray bytes) : FileName(path), bytes_(std::move(bytes)) {}
+    virtual ~TICLReader() = default;
+    virtual bool ReadIcons() = 0;
+    virtual bool ReadNamesOnly() = 0;
+    // The icons now belong to someone else.
+    void DetachObjects() { Names.DetachIcons(); }
+
+    QString FileName;
+    TIconList Names;
+
+protected:
+    // The names of the module's groups of the type (each once, in directory order), without
+    // icons; false when the bytes are not a PE module.
+    bool ReadGroupNames(const QString& type);
+    QByteArray bytes_;
+};
+
+// 32-bit modules through the loader stand-in: icon groups by name, in directory order.
+class T32BitReader : public TICLReader {
+public:
+    using TICLReader::TICLReader;
+    bool ReadIcons() override;
+    bool ReadNamesOnly() override;
+};
+
+// 16-bit libraries and modules (NE). Errors end the reading (false, empty list); the reason stays
+// in LastError.
+class T16BitReader : public TICLReader {
+public:
+    T16BitReader(const QString& path, QByteArray bytes, bool cursors = false)
+        : TICLReader(path, std::move(bytes)), cursors_(cursors) {}
+    bool ReadIcons() override { return Read(true); }
+    bool ReadNamesOnly() override { return Read(false); }
+    QString LastError;
+
+private:
+    bool Read(bool withIcons);
+    bool cursors_;
+};
+
+// Appends the icon images found anywhere in the bytes, regrouped by the group directories found
+// there, as icons named "Icon n".
+void ScanRawFile(TIconLibrary& library, const QByteArray& bytes);
+void ScanRawFile(TIconLibrary& library, const QString& path);
+// The index of the first icon of the name (exact) in a library file's names, or -1.
+int IndexOfIconInLibraryFile(const QString& path, const QString& name);
+// A copy of the best image (size x size, depth) of icon index of a library file, or nullptr.
+std::unique_ptr<TSubIcon> ExtractIconFromLibraryFile(const QString& path, int index, int size, int depth);
 
 // Carries an icon list through component streams as the property "ICONS".
 class TIconListHolder : public TPersistent {

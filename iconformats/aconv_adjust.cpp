@@ -89,14 +89,7 @@ void RebuildSubIcon(TSubIcon& image, Change change) {
     TBitmap colour, mask;
     image.Render(nullptr, &colour, 0, &mask);
     change(colour, mask);
-    TSubIconList list;
-    list.AddBitmap(colour, &mask);
-    const int16_t hx = image.HotSpotX, hy = image.HotSpotY;
-    const bool packed = image.Packed;
-    list[0]->MoveImageTo(image);
-    image.HotSpotX = hx;
-    image.HotSpotY = hy;
-    image.Packed = packed;
+    ReplaceImagePicture(image, colour, &mask);
 }
 
 bool IsSpecial(TColor c) { return c == ColorTransparent || c == ColorInverted; }

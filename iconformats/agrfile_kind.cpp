@@ -1,5 +1,6 @@
 // File kind detection and the module icon-group walks.
 #include "iconformats/agrfile.h"
+#include "iconformats/neimage.h"
 #include "iconformats/peimage.h"
 
 #include "foundation/FileMappingStream.h"
@@ -297,35 +298,15 @@ struct Mod {
     uint32_t u32(size_t off) const { return GetU32LE(p + off); }
 };
 
-// NE resource table: the alignment shift, then type records each followed by its name records.
-int WalkNe(const Mod& m, size_t ne, bool& has) {
-    if (!m.has(ne, 64))
+// Icon groups of an NE module: the entries of its icon-group type record.
+int WalkNe(const uint8_t* data, size_t size, bool& has) {
+    try {
+        const TNEResourceTable table = ReadNEResourceTable(data, size);
+        const TNETypeRecord* groups = table.Type(14);
+        has = groups != nullptr;
+        return groups ? int(groups->entries.size()) : 0;
+    } catch (const ENEError&) {
         return -1;
-    const size_t rsrc = m.u16(ne + 36), resident = m.u16(ne + 38);
-    if (rsrc == resident) // no resource table between them
-        return -1;
-    size_t pos = ne + rsrc;
-    if (!m.has(pos, 2))
-        return -1;
-    pos += 2;
-    for (;;) {
-        if (!m.has(pos, 2))
-            return 0;
-        const uint16_t type = m.u16(pos);
-        if (type == 0)
-            return 0;
-        if (!m.has(pos, 8))
-            return 0;
-        const uint16_t count = m.u16(pos + 2);
-        if (type == 0x800E) {
-            has = true;
-            return count;
-        }
-        pos += 8;
-        const size_t names = size_t(count) * 12;
-        if (!m.has(pos, names))
-            return 0;
-        pos += names;
     }
 }
 
@@ -355,7 +336,7 @@ int Walk(const uint8_t* data, size_t size, bool& is64, bool& has) {
     if (!m.has(hdr, 4))
         return -1;
     if (data[hdr] == 'N' && data[hdr + 1] == 'E')
-        return WalkNe(m, hdr, has);
+        return WalkNe(data, size, has);
     if (std::memcmp(data + hdr, "PE\0\0", 4) == 0)
         return WalkPe(data, size, is64, has);
     return -1;

@@ -5,6 +5,7 @@
 #include "graphics/agrutil_palette.h"
 #include "graphics/apalconst.h"
 #include "iconformats/AdvancedIcon.h"
+#include "iconformats/GIFImage.h"
 #include "iconformats/aIconTools.h"
 #include "iconformats/pngimage.h"
 #include "iconformats/subIcon.h"
@@ -74,6 +75,11 @@ void ReadImagePalette(const QString& path, TFileKind kind, TListLongint& list) {
         else icon.LoadFromAniFile(path, 0);
         // An icon without images (an animated cursor whose frames hold none) has no palette.
         if (const TSubIcon* best = icon.GetBestImage(0, 0, 8)) best->Render(&colour, nullptr, 0, nullptr);
+    } else if (kind == fkGif) {
+        TGIFImage gif;
+        gif.LoadFromFile(path);
+        const TGIFColorMap& map = !gif.GlobalColorMap.empty() || gif.Empty() ? gif.GlobalColorMap : gif.Images(0).ColorMap;
+        for (TColor c : map) list.Add(int32_t(c));
     } else if (kind == fkPng) {
         TPNGImage png;
         png.LoadFromFile(path);
@@ -173,6 +179,19 @@ void SavePaletteAsPng(const QString& path, const TListLongint& list) {
     TPNGImage png;
     png.Assign(bitmap);
     png.SaveToFile(path);
+}
+
+void SavePaletteAsGif(const QString& path, const TListLongint& list) {
+    TBitmap bitmap;
+    PaletteToSwatchBitmap(list, bitmap);
+    TGIFImage gif;
+    auto frame = std::make_unique<TGIFSubImage>();
+    frame->Assign(bitmap);
+    gif.SetWidth(bitmap.Width());
+    gif.SetHeight(bitmap.Height());
+    gif.GlobalColorMap = frame->ColorMap;
+    gif.Add(std::move(frame));
+    gif.SaveToFile(path);
 }
 
 } // namespace glint

@@ -1,8 +1,8 @@
 #pragma once
 // Palettes out of files of every kind: palette files by extension and content, and the palettes
-// of icons, cursors, animated cursors and PNG pictures; palettes by name with the standard 256
-// colours as the fall-back; the open-palette dialog's preview; swatch pictures saved as BMP and
-// PNG. The palette file formats themselves are in graphics/apalutil.h.
+// of icons, cursors, animated cursors, GIF and PNG pictures; palettes by name with the standard
+// 256 colours as the fall-back; the open-palette dialog's preview; swatch pictures saved as BMP,
+// PNG and GIF. The palette file formats themselves are in graphics/apalutil.h.
 #include "graphics/apalutil.h"
 #include "iconformats/agrfile.h"
 
@@ -15,7 +15,8 @@ bool LoadPaletteFile(const QString& path, TListLongint& list);
 // Icons, cursors, animated cursors, GIF and PNG pictures by ReadImagePalette, other files by
 // LoadPaletteFile. True when the list holds colours.
 bool LoadPaletteFromFile(const QString& path, TListLongint& list);
-// The palette of a picture: the held palette of a PNG, else of the best 8-bit image of an icon
+// The palette of a picture: the global colour map of a GIF (else its first frame's map), the held
+// palette of a PNG, else of the best 8-bit image of an icon
 // or animated cursor, else the colours the image uses (up to 256). An icon without images
 // leaves the list empty.
 void ReadImagePalette(const QString& path, TFileKind kind, TListLongint& list);
@@ -34,5 +35,7 @@ std::unique_ptr<TBitmap> NewBitmapWithPaletteFile(TPixelFormat format, const QSt
 void PreviewPaletteFile(const QString& path, TFileKind kind, TBitmap& picture, int& count);
 void SavePaletteAsBmp(const QString& path, const TListLongint& list);
 void SavePaletteAsPng(const QString& path, const TListLongint& list);
+// The swatch picture as a GIF whose global map holds the swatch palette's 256 entries.
+void SavePaletteAsGif(const QString& path, const TListLongint& list);
 
 } // namespace glint

@@ -27,19 +27,6 @@ void Setup32(TBitmap& b, int width, int height) {
     FillBitmap32(b, 0);
 }
 
-// The target image takes the picture of a 32-bit bitmap; what the image says about its use
-// (hot spot, packing) stays.
-void BitmapIntoImage(const TBitmap& bitmap, TSubIcon& target) {
-    TSubIconList list;
-    list.AddBitmap(bitmap, nullptr, 0);
-    const int16_t hx = target.HotSpotX, hy = target.HotSpotY;
-    const bool packed = target.Packed;
-    list[0]->MoveImageTo(target);
-    target.HotSpotX = hx;
-    target.HotSpotY = hy;
-    target.Packed = packed;
-}
-
 } // namespace
 
 // ---- TIconLayer ----------------------------------------------------------------------------
@@ -80,7 +67,7 @@ void TIconLayer::Assign(const TIconLayer& source) {
 
 void TIconLayer::AssignTo(TSubIcon& target) {
     UpdateEffects();
-    BitmapIntoImage(GetEffectiveBitmap(), target);
+    ReplaceImagePicture(target, GetEffectiveBitmap(), nullptr);
 }
 
 void TIconLayer::UpdateEffects() {
@@ -124,7 +111,7 @@ void TIconLayer::ReadFromStream(TStream& stream) {
     if (stream.ReadU8() != 0) InvalidStream();
     stream.ReadU8(); // bits per pixel: always 32
     const int32_t w = stream.ReadI32LE(), h = stream.ReadI32LE();
-    if (w < 0 || h < 0 || int64_t(w) * h > stream.Remaining() / 4) InvalidStream();
+    if (w < 0 || h < 0 || int64_t(w) * h > stream.Remaining() / 4) InvalidStream();  // no overflow for any sides
     Setup32(*bitmap_, w, h);
     if (int64_t(w) * h > 0) stream.ReadBuffer(bitmap_->Bits(), int64_t(w) * h * 4);
     Transparency = stream.ReadU8();
@@ -189,7 +176,7 @@ void TIconLayersList::Assign(const TIconLayersList& source) {
 void TIconLayersList::AssignTo(TSubIcon& target) const {
     TBitmap bitmap;
     Render(bitmap, ColorNone);
-    BitmapIntoImage(bitmap, target);
+    ReplaceImagePicture(target, bitmap, nullptr);
 }
 
 void TIconLayersList::Insert(int index, std::unique_ptr<TIconLayer> layer) {
@@ -248,7 +235,11 @@ void TIconLayersList::Composite(TBitmap& target, const TRect& rect, std::optiona
         layer.UpdateEffects();
         const TBitmap& source = layer.GetEffectiveBitmap();
         if (first) {
-            FillBitmap32(target, 0);
+            // Cleared only where the copy leaves something uncovered.
+            const bool covers = rect.Left >= 0 && rect.Top >= 0 && source.Width() >= rect.Right &&
+                                source.Height() >= rect.Bottom && rect.Right - rect.Left >= target.Width() &&
+                                rect.Bottom - rect.Top >= target.Height();
+            if (!covers) FillBitmap32(target, 0);
             CopyRect32(source, target, rect, 0, 0);
         } else {
             DrawBitmap32RectOver32(source, target, rect, 0, 0);

@@ -110,9 +110,15 @@ void TPCXImage::LoadFromStream(TStream& stream) {
     const int64_t rowNeeds = (int64_t(p.Width) * bits + 7) / 8;
     if (bytesPerLine < rowNeeds) InvalidHeader();
 
-    auto image = std::make_unique<TBitmap>(p.Width, p.Height, format);
     const int64_t dataStart = start + 128;
     int64_t dataEnd = stream.Size();
+    // A run of two bytes yields at most 63: a header claiming far more rows than its data can fill
+    // would cost a huge block and its clearing for a tiny file. Cut-off files within that bound
+    // still load, their missing rows left zero.
+    const int64_t maxYield = std::max<int64_t>(0, dataEnd - dataStart) * 32 + int64_t(planes) * bytesPerLine;
+    if (int64_t(planes) * bytesPerLine * p.Height > maxYield) InvalidHeader();
+
+    auto image = std::make_unique<TBitmap>(p.Width, p.Height, format);
     if (IsPaletteFormat(format)) {
         if (version == 3 && format != pf1bit) {
             image->SetPaletteColors(DefaultPalette16);

@@ -172,16 +172,17 @@ TPEResourceTree ReadPEResourceTree(const uint8_t* block, size_t size) {
     return tree;
 }
 
-QByteArray TPEResourceView::LeafData(const uint8_t* image, size_t size, const TPEResourceLeaf& leaf) const {
-    if (!leaf.hasEntry) return {};
+bool TPEResourceView::LeafSpan(const uint8_t* image, const TPEResourceLeaf& leaf, const uint8_t*& at,
+                               size_t& length) const {
+    if (!leaf.hasEntry) return false;
     const int s = headers.SectionOfRva(leaf.dataRva);
-    if (s < 0) return {};
+    if (s < 0) return false;
     const TPESectionHeader& sec = headers.sections[size_t(s)];
     const uint64_t inSection = leaf.dataRva - sec.virtualAddress;
-    if (inSection >= sec.rawHeld) return {};
-    const uint64_t n = std::min<uint64_t>(leaf.size, sec.rawHeld - inSection);
-    (void)size;
-    return QByteArray(reinterpret_cast<const char*>(image + sec.rawPointer + inSection), qsizetype(n));
+    if (inSection >= sec.rawHeld) return false;
+    at = image + sec.rawPointer + inSection;
+    length = size_t(std::min<uint64_t>(leaf.size, sec.rawHeld - inSection));
+    return true;
 }
 
 TPEResourceView ReadPEResources(const uint8_t* data, size_t size) {

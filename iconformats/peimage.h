@@ -95,9 +95,9 @@ struct TPEResourceView {
     int resourceSection = -1;  // the section holding the resource directory's address
     uint32_t resourceRva = 0;  // the resource directory's address
     TPEResourceTree tree;
-    // The bytes of a leaf's data, translated through the section holding its address and cut to
-    // what the file holds; empty when no section holds it.
-    QByteArray LeafData(const uint8_t* image, size_t size, const TPEResourceLeaf& leaf) const;
+    // Where a leaf's data lies in the image, translated through the section holding its address
+    // and cut to what the file holds; false when no section holds it.
+    bool LeafSpan(const uint8_t* image, const TPEResourceLeaf& leaf, const uint8_t*& at, size_t& length) const;
 };
 
 // Headers and resource tree of an image; raises like ReadPEHeaders. An image without resources

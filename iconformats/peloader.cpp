@@ -20,11 +20,11 @@ bool TLoadedResourceModule::LoadFromBytes(const QByteArray& bytes) {
         Is64 = view.headers.is64;
         for (const TPEResourceLeaf& leaf : view.tree.leaves) {
             if (leaf.languageIsText || !leaf.hasEntry) continue;
-            const QByteArray payload = view.LeafData(data, size, leaf);
-            if (payload.isEmpty() && leaf.size != 0) continue;
-            auto item = TResourceDetails::CreateResourceDetails(
-                this, int32_t(leaf.language), leaf.name, leaf.type, payload.size(),
-                reinterpret_cast<const uint8_t*>(payload.constData()));
+            const uint8_t* at = nullptr;
+            size_t length = 0;
+            if (!view.LeafSpan(data, leaf, at, length) && leaf.size != 0) continue;
+            auto item = TResourceDetails::CreateResourceDetails(this, int32_t(leaf.language), leaf.name, leaf.type,
+                                                                int64_t(length), at);
             item->NameIsText = leaf.nameIsText;
             item->CodePage = leaf.codePage;
             items_.push_back(std::move(item));

@@ -41,9 +41,13 @@ void BuildGreyRamp(TPngPixels& pixels, const std::array<uint8_t, 256>& gamma);
 
 // Hands out the next block of compressed data; raises when the data ends before the image does.
 using InputFn = std::function<void(const uint8_t*& data, size_t& size)>;
-// Decodes exactly the rows of the image and stops; the inflater never writes past a row.
+// Told that row y is complete.
+using RowFn = std::function<void(int y)>;
+// Decodes exactly the rows of the image and stops; the inflater never writes past a row. With
+// rowDone (non-interlaced images only) pixels holds one row: each row is stored as row 0 and
+// handed over before the next one.
 void DecodeImage(const ImageInfo& info, const std::array<uint8_t, 256>& gamma, TPngPixels& pixels,
-                 const InputFn& next);
+                 const InputFn& next, const RowFn& rowDone = {});
 
 // Receives the deflate output: full buffers of bufferSize bytes, then once the rest (final).
 using OutputFn = std::function<void(const uint8_t* data, size_t size, bool final)>;

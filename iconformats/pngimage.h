@@ -9,6 +9,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -339,6 +340,10 @@ public:
     uint8_t CompressionLevel = 7;
     uint32_t MaxIdatSize = 65535;
     uint8_t InterlaceMethod = 0;
+
+    // When set before loading, the rows of a non-interlaced image are handed over one by one in a
+    // pixel block of one row (its row 0) and not kept: Pixels() then holds only the last row.
+    std::function<void(const TPngPixels& row, int y)> RowReceiver;
 
     std::array<uint8_t, 256> GammaTable;
     std::array<uint8_t, 256> InverseGamma;

@@ -40,15 +40,11 @@ QString FindPngClipboardFormat() {
         if (head.size() >= 16 && StartsWithSignature(head)) return remembered;
     }
     for (const QString& format : clipboard.Formats()) {
-        clipboard.OpenRetry(4);
         QByteArray data;
-        try {
+        {
+            const TClipboardOpen open(clipboard, 4);
             data = clipboard.GetFormat(format);
-        } catch (...) {
-            clipboard.Close();
-            throw;
         }
-        clipboard.Close();
         if (data.size() > 16 && StartsWithSignature(data)) {
             remembered = format;
             return format;

@@ -174,6 +174,100 @@ int HeldIndex(const uint8_t* row, int x, int bits) {
     }
 }
 
+// Icon data of a 32-bit image with its mask, written row by row from decoded PNG pixels: colour
+// rows as TPNGImage::AssignTo gives them, mask rows as TPNGImage::AssignToBitmapMask marks them
+// (alpha below 80 for grey with alpha, alpha 0 otherwise).
+class TAlphaIconWriter {
+public:
+    TAlphaIconWriter(int width, int height, uint8_t colorType, QByteArray& data)
+        : w_(width), h_(height), threshold_(colorType == COLOR_GRAYSCALEALPHA ? 80 : 1),
+          colourRow_(size_t(width) * 4), maskRow_(size_t(DibRowBytes(width, 1))) {
+        const size_t colourSize = colourRow_ * size_t(h_), maskSize = maskRow_ * size_t(h_);
+        data = QByteArray(qsizetype(BitmapInfoHeaderSize + colourSize + maskSize), Qt::Uninitialized);
+        uint8_t* d = MutableBytesOf(data);
+        TBitmapInfoHeader info;
+        info.biWidth = w_;
+        info.biHeight = 2 * h_;
+        info.biBitCount = 32;
+        info.biSizeImage = uint32_t(colourSize + maskSize);
+        EncodeBitmapInfoHeader(info, d);
+        colour_ = d + BitmapInfoHeaderSize;
+        mask_ = colour_ + colourSize;
+        std::memset(mask_, 0, maskSize);
+    }
+
+    // Row y (from the top) of the image from row `from` of the pixels.
+    void Row(const TPngPixels& px, int from, int y) {
+        const size_t stored = size_t(h_ - 1 - y);  // rows bottom-up
+        uint8_t* c = colour_ + stored * colourRow_;
+        uint8_t* m = mask_ + stored * maskRow_;
+        const uint8_t* src = px.Row(from);
+        const uint8_t* alpha = px.AlphaRow(from);
+        for (int x = 0; x < w_; ++x, c += 4) {
+            if (px.bitsPerPixel == 24) {
+                c[0] = src[3 * x];
+                c[1] = src[3 * x + 1];
+                c[2] = src[3 * x + 2];
+            } else {
+                const uint32_t e = px.colorTable[size_t(HeldIndex(src, x, px.bitsPerPixel))];
+                c[0] = uint8_t(e);
+                c[1] = uint8_t(e >> 8);
+                c[2] = uint8_t(e >> 16);
+            }
+            c[3] = alpha[x];
+            if (alpha[x] < threshold_) m[x >> 3] |= uint8_t(0x80 >> (x & 7));
+        }
+    }
+
+private:
+    int w_, h_, threshold_;
+    size_t colourRow_, maskRow_;
+    uint8_t* colour_ = nullptr;
+    uint8_t* mask_ = nullptr;
+};
+
+// Whether PNG pixels with alpha become a 32-bit image for the entry's bit count B: 16 and 24
+// bits keep their depth unless some alpha is partial.
+bool StaysAlpha32(int B, const std::vector<uint8_t>* alpha) {
+    if (B == 1 || B == 4 || B == 8) return false;
+    if (B != 16 && B != 24) return true;
+    return alpha && !std::all_of(alpha->begin(), alpha->end(), [](uint8_t a) { return a == 0 || a == 255; });
+}
+
+// The common case of a decoded PNG with alpha that stays 32 bits; false for every other case.
+bool UnpackAlphaPng(const TPNGImage& png, int B, QByteArray& data) {
+    const TChunkIHDR* header = png.Header();
+    if (!header) return false;
+    const TPngPixels& px = header->Pixels();
+    if (px.alpha.empty() || !SaneSize(px.width, px.height) || !StaysAlpha32(B, &px.alpha)) return false;
+    TAlphaIconWriter writer(px.width, px.height, header->ColorType, data);
+    for (int y = 0; y < px.height; ++y) writer.Row(px, y, y);
+    return true;
+}
+
+// PNG data with alpha samples, not interlaced, decoded row by row straight into 32-bit icon
+// data: no whole-image pixel block. False (nothing decoded) for data of another kind.
+bool StreamAlphaPng(const QByteArray& bytes, int B, QByteArray& data) {
+    // The header sits at a fixed place: width, height, depth, colour type, ..., interlace.
+    if (bytes.size() < 33 || std::memcmp(bytes.constData() + 12, "IHDR", 4) != 0) return false;
+    const uint8_t* ihdr = BytesOf(bytes) + 16;
+    const uint32_t w = GetU32BE(ihdr), h = GetU32BE(ihdr + 4);
+    const uint8_t colorType = ihdr[9], interlace = ihdr[12];
+    if ((colorType != COLOR_RGBALPHA && colorType != COLOR_GRAYSCALEALPHA) || interlace != 0) return false;
+    if (w == 0 || h == 0 || !SaneSize(int(std::min<uint32_t>(w, INT32_MAX)), int(std::min<uint32_t>(h, INT32_MAX))) ||
+        !StaysAlpha32(B, nullptr))
+        return false;
+    TPNGImage png;
+    std::unique_ptr<TAlphaIconWriter> writer;
+    png.RowReceiver = [&](const TPngPixels& row, int y) {
+        if (!writer) writer = std::make_unique<TAlphaIconWriter>(int(w), int(h), colorType, data);
+        writer->Row(row, 0, y);
+    };
+    TSpanStream stream(bytes);
+    png.LoadFromStream(stream);
+    return writer != nullptr;
+}
+
 // The colour bitmap of a palette PNG at depth B (1, 4 or 8) keeping the PNG's indices. Opaque
 // pixels keep their index; a transparent pixel of index N + i (N = 2^B, as our packer writes
 // them) becomes index i; other transparent pixels take a black entry. False when an opaque pixel's
@@ -524,16 +618,41 @@ void TSubIcon::PackPNG(TSubIcon& target) const {
 
 void TSubIcon::UnpackPNG(TSubIcon& target) const {
     CheckPngSides(data_);
+    QByteArray direct;
+    if (StreamAlphaPng(data_, entry_.wBitCount, direct)) {
+        TakeUnpacked32(std::move(direct), target);
+        return;
+    }
     TPNGImage png;
     TSpanStream stream(data_);
     png.LoadFromStream(stream);
     UnpackPNG(png, target);
 }
 
+void TSubIcon::TakeUnpacked32(QByteArray data, TSubIcon& target) const {
+    if (&target != this) {
+        target.HotSpotX = HotSpotX;
+        target.HotSpotY = HotSpotY;
+    }
+    const TBitmapInfoHeader h = DecodeBitmapInfoHeader(BytesOf(data));
+    const int w = h.biWidth, hgt = h.biHeight / 2;
+    target.entry_ = TIconDirEntry{uint8_t(w > 255 ? 0 : w), uint8_t(hgt > 255 ? 0 : hgt), 0, 0, 1, 32,
+                                  uint32_t(data.size())};
+    target.data_ = std::move(data);
+    target.depth_ = 0;
+    target.Packed = false;
+}
+
 void TSubIcon::UnpackPNG(const TPNGImage& png, TSubIcon& target) const {
     const int B = entry_.wBitCount;
     const TIconDirEntry myEntry = entry_;
     const int16_t hx = HotSpotX, hy = HotSpotY;
+
+    QByteArray direct;
+    if (UnpackAlphaPng(png, B, direct)) {
+        TakeUnpacked32(std::move(direct), target);
+        return;
+    }
 
     TBitmap colour, masked, mask;
     png.AssignTo(colour);

@@ -82,11 +82,14 @@ void TPEModule::Decode(const uint8_t* data, size_t size) {
         section->Data.SetPosition(0);
         sections_.push_back(std::move(section));
     }
-    source_ = Slice(data, 0, size);
+    // Bytes handed over by LoadFromBytes are shared, not copied.
+    if (data != reinterpret_cast<const uint8_t*>(source_.constData()) || size_t(source_.size()) != size)
+        source_ = Slice(data, 0, size);
 }
 
 void TPEModule::LoadFromBytes(const QByteArray& bytes) {
-    Decode(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()));
+    source_ = bytes;
+    Decode(reinterpret_cast<const uint8_t*>(source_.constData()), size_t(source_.size()));
 }
 
 void TPEModule::LoadFromStream(TStream& stream) {

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 namespace glint {
 
@@ -37,14 +38,26 @@ int NearestColorIndex(std::span<const uint32_t> table, uint32_t bgr) {
 // Candidate lists per cube of 8 x 8 x 8 colours, built when first needed. An entry is a candidate
 // when its least distance to the cube is no more than the smallest greatest distance of any entry:
 // every colour of the cube has its nearest entries, ties included, among the candidates.
+// The answers found so far are kept per cube, so each colour is searched once per table.
 struct TPaletteMatcher::TGrid {
     std::vector<uint32_t> table;
     std::vector<uint32_t> cells = std::vector<uint32_t>(32768, 0xFFFFFFFF); // start << 9 | count
     std::vector<uint8_t> candidates;
+    struct TAnswers {
+        uint64_t known[8] = {};
+        uint8_t index[512];
+    };
+    std::vector<std::unique_ptr<TAnswers>> answers = std::vector<std::unique_ptr<TAnswers>>(32768);
+
+    static size_t CellOf(uint32_t bgr) {
+        return size_t((((bgr >> 16) & 0xF8) << 7) | (((bgr >> 8) & 0xF8) << 2) | ((bgr & 0xF8) >> 3));
+    }
+    // Place of a colour inside its cube.
+    static size_t PlaceOf(uint32_t bgr) { return size_t(((bgr >> 16) & 7) << 6 | ((bgr >> 8) & 7) << 3 | (bgr & 7)); }
 
     std::pair<const uint8_t*, int> Cell(uint32_t bgr) {
         const int r = int((bgr >> 16) & 0xF8), g = int((bgr >> 8) & 0xF8), b = int(bgr & 0xF8);
-        uint32_t& cell = cells[size_t((r << 7) | (g << 2) | (b >> 3))];
+        uint32_t& cell = cells[CellOf(bgr)];
         if (cell == 0xFFFFFFFF) {
             auto span = [](int c, int lo, int& dmin, int& dmax) {
                 const int hi = lo + 7;
@@ -101,6 +114,11 @@ int TPaletteMatcher::Search(uint32_t bgr) {
         }
     }
     if (!grid_) return NearestColorIndex(table_, bgr);
+    auto& answers = grid_->answers[TGrid::CellOf(bgr)];
+    if (!answers) answers = std::make_unique<TGrid::TAnswers>();
+    const size_t place = TGrid::PlaceOf(bgr);
+    const uint64_t bit = uint64_t(1) << (place & 63);
+    if (answers->known[place >> 6] & bit) return answers->index[place];
     auto [list, count] = grid_->Cell(bgr);
     int best = 0, bestDist = INT_MAX;
     for (int k = 0; k < count; ++k) {
@@ -110,12 +128,15 @@ int TPaletteMatcher::Search(uint32_t bgr) {
             best = list[k];
         }
     }
+    answers->known[place >> 6] |= bit;
+    answers->index[place] = uint8_t(best);
     return best;
 }
 
 int TPaletteMatcher::Nearest(uint32_t bgr) {
     bgr &= 0xFFFFFF;
     if (table_.size() <= 16) return table_.empty() ? 0 : NearestColorIndex(table_, bgr);
+    if (grid_) return Search(bgr);  // the cubes keep every answer
     if (cache_.empty()) cache_.resize(kCacheSize);
     Slot& slot = cache_[CacheSlot(bgr)];
     if (slot.key != bgr) {

@@ -15,9 +15,9 @@
 // - A pattern brush repeats its bitmap from the image's point (0, 0).
 // - Writes into a 32-bit image by pens, brushes and text store alpha 0. Copies from a 32-bit or
 //   device image into a 32-bit one keep the source's four bytes.
-#include "foundation/atypes.h"
 #include "platform/Colors.h"
 #include "platform/TBitmap.h"
+#include "platform/Types.h"
 #include <QString>
 #include <memory>
 #include <span>
@@ -30,11 +30,6 @@ enum TBrushStyle : int { bsSolid, bsClear };
 // Raster operations of copies: the source converted to the target's stored values (palette
 // index, 16-bit word, bytes) and then combined bit by bit with what the target holds.
 enum TCopyMode : int { cmSrcCopy, cmSrcAnd, cmSrcInvert };
-
-struct TSize {
-    int cx = 0, cy = 0;
-    friend bool operator==(const TSize&, const TSize&) = default;
-};
 
 struct TPen {
     TColor Color = clBlack;

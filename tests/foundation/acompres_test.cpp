@@ -209,6 +209,13 @@ TEST(CompressLh5, IncompleteOrOversizedTablesAreRefused) {
         {"character count above table", "0000000000000001 00011 001 001 000 00 111111111"},
         // count 1; single code-length symbol 0, single character symbol 510 of 510.
         {"single character out of range", "0000000000000001 00000 00000 000000000 111111110"},
+        // Over-full codes, more code space than there is: three codes of length 1 in each table.
+        // count 1; code-length entries 1, 1, 1 and no zeros after the third.
+        {"over-full code-length code", "0000000000000001 00011 001 001 001 00"},
+        // count 1; single code-length symbol 3 (length 1, read with no bits); three characters.
+        {"over-full character code", "0000000000000001 00000 00011 000000011"},
+        // count 1; single code-length symbol 0, single character 0; position entries 1, 1, 1.
+        {"over-full position code", "0000000000000001 00000 00000 000000000 000000000 0011 001 001 001"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -218,6 +225,55 @@ TEST(CompressLh5, IncompleteOrOversizedTablesAreRefused) {
         // Locked containers report the same damage as a wrong key (lock 1: locked, not scrambled).
         QByteArray locked = Header("IDD", 100, 0, ByteSum(stream), 1) + stream;
         EXPECT_EQ(MessageOf<EInvalidKey>([&] { Expand(locked, 77); }), "File locked -- valid key required");
+    }
+}
+
+// LZHUF starts from a tree whose node 314 + k has the children 2k and 2k + 1 (leaves 0..313 are
+// the symbols, 626 the root, a right child sends 1), and from a window of spaces. Worked out from
+// that by hand:
+// - 'A' (65): the path 65, 346, 487, 557, 592, 610, 619, 623, 625 sent root first, 111001101;
+// - 0xFF: 255, 441, 534, 581, 604, 616, 622, 625, i.e. 10001011;
+// - three spaces match the window at distance 1: symbol 256 (a length of 3) is
+//   256, 442, 535, 581, 604, 616, 622, 625 = 10001100, then position 0: code 000 and 000000.
+TEST(CompressLzhuf, GoldenBytes) {
+    struct Case {
+        const char* name;
+        QByteArray in;
+        QByteArray out;
+    } cases[] = {
+        {"one literal at depth 9", "A", QByteArray("\xE6\x80", 2)},
+        {"one literal at depth 8", "\xFF", QByteArray("\x8B", 1)},
+        {"match into the initial window", "   ", QByteArray("\x8C\x00\x00", 3)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray coded = Encode(TCompressMethod::LZHUF, c.in);
+        EXPECT_EQ(coded.toHex(' '), c.out.toHex(' '));
+        EXPECT_EQ(Decode(TCompressMethod::LZHUF, c.out, c.in.size()), c.in);
+    }
+}
+
+// The key 0x5A3C96E0 mixes (xor 0x5A3C96E1, then <<13, >>17, <<5, >>11) to 0x000420A5, whose bytes
+// scramble in the order 3, 0, 1, 2: 00 A5 20 04.
+constexpr int32_t kWorkedKey = 0x5A3C96E0;
+const uint8_t kWorkedKeyBytes[4] = {0x00, 0xA5, 0x20, 0x04};
+
+TEST(CompressContainer, KeyScramblingGoldenBytes) {
+    // A container made by hand: three spaces coded as above (8C 00 00), scrambled to 8C A5 20;
+    // the checksum is the stored bytes' sum 0x151 plus the key.
+    const QByteArray stored("\x8C\xA5\x20", 3);
+    const QByteArray file = Header("$8^", 3, 0, 0x151u + uint32_t(kWorkedKey), 2) + stored;
+    EXPECT_EQ(Expand(file, kWorkedKey), QByteArray("   "));
+
+    // Our writer: the stored bytes are the unlocked container's, XORed with that sequence.
+    const QByteArray data = WordSoup(3000, 9);
+    const QByteArray plain = Compress(data, TCompressMethod::LZHUF);
+    const QByteArray locked = Compress(data, TCompressMethod::LZHUF, kWorkedKey);
+    ASSERT_TRUE(HasHeader(plain));
+    ASSERT_EQ(locked.size(), plain.size());
+    for (qsizetype i = kCompressHeaderSize; i < plain.size(); ++i) {
+        const int k = int(i - kCompressHeaderSize);
+        ASSERT_EQ(uint8_t(locked[i]), uint8_t(plain[i]) ^ kWorkedKeyBytes[k & 3]) << "stored byte " << k;
     }
 }
 

@@ -1,7 +1,6 @@
 #include "foundation/afilesys.h"
 #include "foundation/asys.h"
 #include "platform/Exception.h"
-#include "support/TempHome.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,7 +10,9 @@
 #include "support/QtPrint.h"
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <vector>
 #include <unistd.h>
@@ -264,13 +265,52 @@ TEST_F(FolderTree, DeleteFolderRefusesDangerousTargets)
     EXPECT_FALSE(DeleteFolder(root + "a.ico", true));
     EXPECT_TRUE(QFileInfo::exists(root + "a.ico"));
 
-    test::TempHome home;
-    MakeFile(home.Path() + "/keep.txt", 1);
-    for (const QString& bad : {QString(), QStringLiteral("  "), QStringLiteral("/"), home.Path(),
-                               home.Path() + "/", home.Path() + "/config/..", ExtractFileDir(home.Path())})
+    // The home folder and its parent, both inside a temporary folder of ours, so that a fault here
+    // costs nothing but that folder.
+    const QString home = dir.filePath("parent/home");
+    MakeFile(home + "/keep.txt", 1);
+    MakeFile(home + "/config/x", 1);
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", home.toUtf8());
+    for (const QString& bad : {QString(), QStringLiteral("  "), home, home + "/", home + "/config/..",
+                               ExtractFileDir(home), ExtractFileDir(home) + "/../parent"})
         EXPECT_FALSE(DeleteFolder(bad, true)) << bad.toStdString();
-    EXPECT_TRUE(QFileInfo::exists(home.Path() + "/keep.txt"));
+    qputenv("HOME", oldHome);
+    EXPECT_TRUE(QFileInfo::exists(home + "/keep.txt"));
     EXPECT_TRUE(QFileInfo::exists(root + "a.ico"));
+}
+
+// The root is refused for itself, not only as a parent of the home folder: a child process
+// without a home folder asks to delete "/" inside a private root made of a temporary folder, so
+// that a fault empties that folder and never the machine.
+TEST(DeleteFolderRoot, RootIsRefusedWithoutAHomeFolder)
+{
+    QTemporaryDir jail;
+    ASSERT_TRUE(jail.isValid());
+    MakeFile(jail.filePath("keep.txt"), 3);
+    MakeFile(jail.filePath("sub/keep.ico"), 3);
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Nothing below may reach the real root: leave at once when the private root cannot be had.
+        if (::geteuid() != 0 && ::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+            ::_exit(77);
+        if (::chroot(jail.path().toUtf8().constData()) != 0 || ::chdir("/") != 0)
+            ::_exit(77);
+        ::unsetenv("HOME"); // and no password file in there: no home folder at all
+        const bool deletedContents = DeleteFolder(QStringLiteral("/"), false);
+        const bool deletedItself = DeleteFolder(QStringLiteral("/"), true);
+        ::_exit(deletedContents || deletedItself ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77)
+        GTEST_SKIP() << "no private root can be made here (needs root or user namespaces)";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "DeleteFolder(\"/\") was not refused";
+    EXPECT_TRUE(QFileInfo::exists(jail.filePath("keep.txt")));
+    EXPECT_TRUE(QFileInfo::exists(jail.filePath("sub/keep.ico")));
 }
 
 TEST(Files, MakeUniqueFileNameTakesTheNameAtOnce)

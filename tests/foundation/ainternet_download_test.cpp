@@ -68,7 +68,8 @@ TEST(InternetDownload, RepliesDecideSuccessAndContent) {
         {"oversize announced", Reply(200, std::string(2 << 20, 'x')), false, "", "limit"},
         {"oversize streamed", chunkless, false, "", "limit"},
         {"slow", slow, false, "", "timed out"},
-        {"redirect to file", Redirect("file:///etc/passwd"), false, "", "http"},
+        // Refused for its scheme, not merely left unfollowed ("HTTP status 302").
+        {"redirect to file", Redirect("file:///etc/passwd"), false, "", "Only http, https and ftp addresses"},
         {"redirect to http", Redirect("/target"), true, "arrived", ""},
     };
     for (const DownloadCase& c : cases) {
@@ -126,11 +127,17 @@ TEST(InternetDownload, ClosedPortFailsQuickly) {
         LoopbackHttpServer server;  // take a free port, then let it go
         port = server.Port();
     }
+    // Long time-outs: a refused connection must be reported at once, not waited out.
+    TDownloadOptions options = TestOptions();
+    options.connectTimeoutMs = 20000;
+    options.totalTimeoutMs = 30000;
     TMemoryStream stream;
     QString error;
-    EXPECT_FALSE(DownloadToStream(QStringLiteral("http://127.0.0.1:%1/").arg(port), stream,
-                                  TestOptions(), &error));
-    EXPECT_FALSE(error.isEmpty());
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_FALSE(DownloadToStream(QStringLiteral("http://127.0.0.1:%1/").arg(port), stream, options, &error));
+    const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_LT(seconds, 5.0);
+    EXPECT_TRUE(error.startsWith(QLatin1String("The download failed"))) << error.toStdString();
 }
 
 TEST(InternetDownload, ReadUrlOrFileTakesAddressesAndLocalFiles) {

@@ -3,6 +3,7 @@
 #include "platform/TBitmap.h"
 #include "platform/TBitmapQt.h"
 #include "platform/TGraphic.h"
+#include "support/ClipboardFixture.h"
 #include "support/GuiApp.h"
 
 #include <QBuffer>
@@ -17,20 +18,7 @@
 namespace glint {
 namespace {
 
-class ClipboardTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        test::EnsureGuiApp();
-        QGuiApplication::clipboard()->clear();
-    }
-    void TearDown() override
-    {
-        // A failed test must not leave the shared object inside a transaction.
-        while (RusClipboard().OpenCount() > 0)
-            RusClipboard().Close();
-    }
-};
+using ClipboardTest = test::ClipboardFixture;
 
 QImage TestImage()
 {
@@ -96,6 +84,22 @@ TEST_F(ClipboardTest, NestedOpensCommitOnceAtOutermostClose)
     clip.Close();
     EXPECT_EQ(clip.OpenCount(), 0);
     EXPECT_EQ(clip.GetText(), QStringLiteral("inner"));
+}
+
+TEST_F(ClipboardTest, ScopedOpenClosesAndCommitsWhenLeftByAnException)
+{
+    TRusClipboard& clip = RusClipboard();
+    clip.SetText(QStringLiteral("before"));
+    EXPECT_THROW(
+        {
+            const TClipboardOpen open(clip);
+            clip.SetText(QStringLiteral("written"));
+            EXPECT_EQ(clip.OpenCount(), 1);
+            throw EClipboardError(QStringLiteral("interrupted"));
+        },
+        EClipboardError);
+    EXPECT_EQ(clip.OpenCount(), 0);
+    EXPECT_EQ(clip.GetText(), QStringLiteral("written"));
 }
 
 TEST_F(ClipboardTest, KeptContentJoinsTheNewFormats)

@@ -293,18 +293,24 @@ TEST(ConvertImage, DegenerateInputs) {
         {0, 0, pf32bit, 16, 16, pf8bit}, {0, 0, pf24bit, 4, 4, pf32bit}, {5, 5, pf24bit, 0, 0, pf8bit},
         {5, 5, pf32bit, 0, 7, pf32bit},  {1, 1, pf32bit, 9, 1, pf4bit},  {7, 1, pf8bit, 1, 7, pf1bit},
         {3, 2, pf15bit, 6, 4, pf16bit},  {3, 2, pf16bit, 3, 2, pf8bit},  {2, 2, pfDevice, 5, 5, pf24bit},
-        {4, 4, pf32bit, -3, 5, pf24bit},
+        {4, 4, pf32bit, -3, 5, pf24bit}, {5, 5, pf24bit, 6, 0, pf8bit},  {4, 4, pf32bit, 5, -2, pf4bit},
     };
     for (const Case& c : cases)
         for (int filter : {0, 5})
             for (int mode = 0; mode <= 2; ++mode) {
                 SCOPED_TRACE(testing::Message() << c.sw << "x" << c.sh << " f" << int(c.sf) << " -> " << c.w << "x" << c.h
                                                 << " f" << int(c.f) << " filter " << filter << " mode " << mode);
-                TBitmap source(c.sw, c.sh, c.sf), target, mask;
+                // Targets that hold something beforehand, so that a path leaving them alone shows.
+                TBitmap source(c.sw, c.sh, c.sf), target(2, 3, pf24bit), mask(3, 2, pf8bit);
                 EXPECT_NO_THROW(
                     ConvertImage(source, nullptr, target, &mask, c.f, c.w, c.h, mode, 80, true, filter, nullptr, false));
-                EXPECT_EQ(target.Width(), std::max(c.w, 0)) << c.sw << "x" << c.sh << " -> " << c.w << "x" << c.h;
-                EXPECT_EQ(target.Height(), c.w > 0 ? std::max(c.h, 0) : target.Height());
+                // A negative side counts as 0; image and mask always take the wanted size.
+                EXPECT_EQ(target.Width(), std::max(c.w, 0));
+                EXPECT_EQ(target.Height(), std::max(c.h, 0));
+                EXPECT_EQ(target.PixelFormat(), c.f);
+                EXPECT_EQ(mask.Width(), std::max(c.w, 0));
+                EXPECT_EQ(mask.Height(), std::max(c.h, 0));
+                EXPECT_EQ(mask.PixelFormat(), pf1bit);
             }
     // The 32-bit resizes take other formats as opaque images.
     TBitmap rgb(6, 6, pf24bit), out(3, 3, pf32bit);

@@ -294,7 +294,8 @@ TEST(ResampleFilters, FusedPassEqualsColourAndAlphaRoutines) {
             std::memset(alpha.ScanLine(y) + x * 3, int(p >> 24), 3);
         }
     for (int filter : {1, 5, 6}) {
-        for (auto [w, h] : {std::pair{48, 40}, std::pair{300, 290}}) {
+        // The largest size is split into row bands on several threads; the others run as one.
+        for (auto [w, h] : {std::pair{48, 40}, std::pair{300, 290}, std::pair{1000, 900}}) {
             TBitmap separate(w, h, pf32bit), fused(w, h, pf32bit);
             StretchColorByAlphaFiltered(color, alpha, separate, filter);
             StretchAlphaFiltered(alpha, separate, filter);

@@ -77,8 +77,11 @@ TEST(BlendTable, BuildMadeTheFileAndLoadingChecksIt) {
     s.close();
     EXPECT_FALSE(LoadBlendTable(shortFile));
     EXPECT_FALSE(LoadBlendTable(dir.filePath("missing.dat")));
-    EXPECT_EQ(BlendTable()[128 * 256 + 128], 170); // still the computed weights
-    EXPECT_EQ(BlendPixelOver(0x80404040, 0x80C0C0C0), BlendPixelOver(0x80404040, 0x80C0C0C0));
+    // Still the computed weights, also at the start of the table, which the short file covers:
+    // weight 170 gives (0x40 * 170 + 0xC0 * 85) / 255 = 0x6A; weight 253 for alpha 128 over 2.
+    EXPECT_EQ(BlendTable()[128 * 256 + 128], 170);
+    EXPECT_EQ(BlendPixelOver(0x80404040, 0x80C0C0C0), 0xC06A6A6Au);
+    EXPECT_EQ(BlendPixelOver(0x80FFFFFF, 0x02000000), 0x81FDFDFDu);
 
     // A full-size file is taken as it is.
     const QString custom = dir.filePath("custom.dat");

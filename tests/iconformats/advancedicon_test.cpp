@@ -15,7 +15,7 @@
 namespace glint {
 namespace {
 
-using test::TIconSpec;
+using test::THandMadeIcon;
 using test::TMemoryModule;
 
 struct Img {
@@ -27,7 +27,7 @@ std::unique_ptr<TSubIcon> Make(const Img& i) {
     std::vector<uint32_t> pal;
     if (i.bits <= 8)
         for (int k = 0; k < (1 << i.bits); ++k) pal.push_back(uint32_t(k));
-    TMemoryStream s(test::BuildIconDib(TIconSpec{i.w, i.h, i.bits, pal, [](int, int) { return 0u; }, nullptr}));
+    TMemoryStream s(test::BuildIconDib(THandMadeIcon{i.w, i.h, i.bits, pal, [](int, int) { return 0u; }, nullptr}));
     auto image = TSubIcon::CreateFromStream(s);
     if (i.x2) image->SetIcns2xFlag(true);
     return image;
@@ -342,8 +342,8 @@ TEST(SubIconList, AddBitmapStreamsBitFieldsShortDataColoursAndMask) {
 
 TEST(AdvancedIcon, LoadFromModuleTakesTheImagesThatHaveData) {
     TMemoryModule module;
-    const QByteArray i1 = test::BuildIconDib(TIconSpec{16, 16, 4, Grey(16), [](int, int) { return 3u; }, nullptr});
-    const QByteArray i2 = test::BuildIconDib(TIconSpec{32, 32, 24, {}, [](int, int) { return 0x123456u; }, nullptr});
+    const QByteArray i1 = test::BuildIconDib(THandMadeIcon{16, 16, 4, Grey(16), [](int, int) { return 3u; }, nullptr});
+    const QByteArray i2 = test::BuildIconDib(THandMadeIcon{32, 32, 24, {}, [](int, int) { return 0x123456u; }, nullptr});
     module.Add("3", "1", i1);
     module.Add("3", "2", i2);
     QByteArray group = QByteArray::fromHex("000001000300");
@@ -375,7 +375,7 @@ namespace {
 
 TEST(AdvancedIcon, LoadCursorFromModuleTakesHotSpots) {
     TMemoryModule module;
-    const QByteArray img = test::BuildIconDib(TIconSpec{8, 8, 1, {0, 0xFFFFFF}, [](int, int) { return 0u; }, nullptr});
+    const QByteArray img = test::BuildIconDib(THandMadeIcon{8, 8, 1, {0, 0xFFFFFF}, [](int, int) { return 0u; }, nullptr});
     module.Add("1", "4", QByteArray::fromHex("03000500") + img);
     module.Add("1", "5", QByteArray::fromHex("0100") + img); // shorter than its entry says
     auto entry = [&](int size, int id) {

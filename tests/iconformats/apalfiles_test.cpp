@@ -2,13 +2,16 @@
 #include "graphics/apalconst.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/apalfiles.h"
+#include "iconformats/giftestutil.h"
 #include "platform/ColorMatch.h"
 #include "platform/Exception.h"
 #include "platform/TBitmap.h"
 #include "support/Oracle.h"
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <functional>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -91,6 +94,26 @@ Picture ReadByImageMagick(const QString& path) {
         p.pixels.push_back(uint32_t(c[0] | c[1] << 8 | c[2] << 16));
     }
     return p;
+}
+
+// The entries gifsicle lists for the first colour table whose heading contains `heading`.
+std::vector<uint32_t> GifsicleTable(const QString& info, const QString& heading) {
+    const qsizetype start = info.indexOf(heading);
+    if (start < 0) return {};
+    std::map<int, uint32_t> entries;
+    const QStringList lines = info.mid(start).split(u'\n').mid(1);
+    static const QRegularExpression entry(QStringLiteral("(\\d+): #([0-9A-Fa-f]{6})"));
+    for (const QString& line : lines) {
+        if (!line.trimmed().startsWith(u'|')) break;
+        for (auto m = entry.globalMatch(line); m.hasNext();) {
+            const auto hit = m.next();
+            const uint32_t rgb = hit.captured(2).toUInt(nullptr, 16);
+            entries[hit.captured(1).toInt()] = (rgb >> 16) | (rgb & 0xFF00) | (rgb & 0xFF) << 16;
+        }
+    }
+    std::vector<uint32_t> out;
+    for (const auto& [index, colour] : entries) out.push_back(colour);
+    return out;
 }
 
 class PaletteFiles : public ::testing::Test {
@@ -303,6 +326,32 @@ TEST_F(PaletteFiles, PalettesOfPicturesMadeByOtherTools) {
     }
 }
 
+// A GIF's global colour map as gifsicle lists it, else the first frame's own map.
+TEST_F(PaletteFiles, PalettesOfGifPictures) {
+    const QString png = Path("in.png"), gif = Path("in.gif");
+    ASSERT_TRUE(ImageMagick({"-size", "16x16", "gradient:#FF8000-#0040C0", "-fill", "#00FF80", "-draw", "point 3,3",
+                             png}));
+    ASSERT_TRUE(ImageMagick({png, "-colors", "12", gif}));
+    const std::vector<uint32_t> global = GifsicleTable(GifsicleInfo(gif), "global color table");
+    ASSERT_GE(global.size(), 12u);
+    TListLongint list;
+    ASSERT_TRUE(LoadPaletteFromFile(gif, list));
+    EXPECT_EQ(Items(list), global);
+
+    ASSERT_TRUE(Gifbuild("screen width 2\nscreen height 1\nscreen colors 2\n"
+                         "image\nimage map\n\trgb 10 20 30 is a\n\trgb 200 100 0 is b\nend\nimage bits 2 by 1\nab\n",
+                         Path("local.gif")));
+    const std::vector<uint32_t> local = GifsicleTable(GifsicleInfo(Path("local.gif")), "local color table");
+    ASSERT_EQ(local, (std::vector<uint32_t>{0x1E140A, 0x0064C8}));
+    TListLongint fromLocal;
+    ASSERT_TRUE(LoadPaletteFromFile(Path("local.gif"), fromLocal));
+    EXPECT_EQ(Items(fromLocal), local);
+    int count = 0;
+    TBitmap preview;
+    PreviewPaletteFile(Path("local.gif"), fkGif, preview, count);
+    EXPECT_EQ(count, 2);
+}
+
 TEST_F(PaletteFiles, SwatchGeometry) {
     TBitmap b;
     PaletteSwatchPicture(ListOf(Ramp(20)), b, 152, 194);
@@ -351,7 +400,11 @@ TEST_F(PaletteFiles, SwatchPicturesReadByImageMagick) {
     const TListLongint list = ListOf(colours);
     SavePaletteAsBmp(Path("s.bmp"), list);
     SavePaletteAsPng(Path("s.png"), list);
-    for (const QString& file : {Path("s.bmp"), Path("s.png")}) {
+    SavePaletteAsGif(Path("s.gif"), list);
+    const std::vector<uint32_t> map = GifsicleTable(GifsicleInfo(Path("s.gif")), "global color table [256]");
+    ASSERT_EQ(map.size(), 256u);
+    EXPECT_EQ(std::vector<uint32_t>(map.begin(), map.begin() + 20), colours);
+    for (const QString& file : {Path("s.bmp"), Path("s.png"), Path("s.gif")}) {
         const Picture p = ReadByImageMagick(file);
         ASSERT_EQ(p.width, 192) << file.toStdString();
         ASSERT_EQ(p.height, 24) << file.toStdString();

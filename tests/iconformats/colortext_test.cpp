@@ -3,6 +3,7 @@
 #include "graphics/agrutil.h"
 #include "iconformats/subIcon.h"
 #include "support/GuiApp.h"
+#include "support/ClipboardFixture.h"
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
@@ -186,12 +187,8 @@ TEST(ColorText, RoundTrips) {
     }
 }
 
-class ClipboardColor : public ::testing::Test {
+class ClipboardColor : public test::ClipboardFixture {
 protected:
-    void SetUp() override {
-        test::EnsureGuiApp();
-        QGuiApplication::clipboard()->clear();
-    }
     static void Put(const QString& text) { QGuiApplication::clipboard()->setText(text); }
 };
 

@@ -7,6 +7,7 @@
 #include "platform/TBitmap.h"
 #include "platform/TBitmapQt.h"
 #include "support/GuiApp.h"
+#include "support/ClipboardFixture.h"
 #include "support/Oracle.h"
 #include "tests/iconformats/icontestutil.h"
 
@@ -22,7 +23,7 @@
 namespace glint {
 namespace {
 
-using test::TIconSpec;
+using test::THandMadeIcon;
 
 std::unique_ptr<TSubIcon> DepthImage(int bits, int w = 13, int h = 11) {
     std::vector<uint32_t> palette;
@@ -40,7 +41,7 @@ std::unique_ptr<TSubIcon> DepthImage(int bits, int w = 13, int h = 11) {
     const auto masked = [bits, &pixel](int x, int y) {
         return bits == 32 ? (pixel(x, y) >> 24) == 0 : (x + 2 * y) % 5 == 0;
     };
-    TMemoryStream s(test::BuildIconDib(TIconSpec{w, h, bits, palette, pixel, masked}));
+    TMemoryStream s(test::BuildIconDib(THandMadeIcon{w, h, bits, palette, pixel, masked}));
     return TSubIcon::CreateFromStream(s);
 }
 
@@ -59,15 +60,8 @@ QByteArray PngOf(const QImage& image) {
     return bytes;
 }
 
-class IconClipboard : public ::testing::Test {
+class IconClipboard : public test::ClipboardFixture {
 protected:
-    void SetUp() override {
-        test::EnsureGuiApp();
-        QGuiApplication::clipboard()->clear();
-    }
-    void TearDown() override {
-        while (RusClipboard().OpenCount() > 0) RusClipboard().Close();
-    }
     // Replaces the clipboard with exactly these formats.
     static void Offer(const std::vector<std::pair<QString, QByteArray>>& formats, const QImage* image = nullptr) {
         auto* data = new QMimeData;

@@ -65,7 +65,7 @@ TEST(IconClipboardX11, OtherProgramsReadAndOfferImages) {
 TEST(IconClipboardX11, DISABLED_XclipReadsOurCopy) {
     test::EnsureGuiApp();
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
-    test::TIconSpec spec{9, 7, 32, {},
+    test::THandMadeIcon spec{9, 7, 32, {},
                          [](int x, int y) { return uint32_t(x * 25 | (y * 30) << 8 | 0x80 << 16 | (x * 28) << 24); },
                          nullptr};
     TMemoryStream s(test::BuildIconDib(spec));

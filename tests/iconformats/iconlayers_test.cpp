@@ -30,13 +30,7 @@ std::unique_ptr<TIconLayersList> Stack(Layers... topFirst) {
 }
 
 std::unique_ptr<TSubIcon> Image(int w, int h, int bits, uint32_t value, bool (*masked)(int, int) = nullptr) {
-    std::vector<uint32_t> pal;
-    if (bits <= 8)
-        for (int i = 0; i < (1 << bits); ++i) pal.push_back(uint32_t(i * 0x050709) & 0xFFFFFF);
-    TMemoryStream s(test::BuildIconDib(
-        test::TIconSpec{w, h, bits, pal, [value](int, int) { return value; },
-                        masked ? std::function<bool(int, int)>(masked) : std::function<bool(int, int)>()}));
-    return TSubIcon::CreateFromStream(s);
+    return test::SolidImage(w, h, bits, value, masked ? std::function<bool(int, int)>(masked) : nullptr);
 }
 
 QByteArray RecordOf(TIconLayer& layer) {

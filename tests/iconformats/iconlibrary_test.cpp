@@ -1,6 +1,6 @@
 #include "iconformats/IconLibrary.h"
 #include "platform/PropertyStream.h"
-#include "icontestutil.h"
+#include "iconlist_testutil.h"
 #include <QStringList>
 #include <gtest/gtest.h>
 
@@ -8,30 +8,6 @@ using namespace glint;
 using namespace glint::test;
 
 namespace {
-
-// An icon with one plain image per (side, bits) pair.
-std::unique_ptr<TAdvancedIcon> MakeIcon(const std::vector<std::pair<int, int>>& images) {
-    std::vector<QByteArray> dibs;
-    std::vector<std::pair<int, int>> sizes;
-    std::vector<int> bits;
-    for (auto [side, depth] : images) {
-        TIconSpec s{side, side, depth, {}, [](int x, int y) { return uint32_t((x + y) & 1); }, {}};
-        if (depth <= 8) s.palette = {0x000000, 0xFFFFFF};
-        dibs.push_back(BuildIconDib(s));
-        sizes.emplace_back(side, side);
-        bits.push_back(depth);
-    }
-    TMemoryStream ico(BuildIco(dibs, sizes, bits));
-    auto icon = std::make_unique<TAdvancedIcon>();
-    icon->LoadFromStream(ico);
-    return icon;
-}
-
-QStringList Names(const TIconList& list) {
-    QStringList names;
-    for (int i = 0; i < list.Count(); ++i) names << list.Name(i);
-    return names;
-}
 
 TIconList ListOf(const QStringList& names) {
     TIconList list;
@@ -47,7 +23,7 @@ TEST(IconList, EmptyNamesCountFromTheListSizeSoADeletionCanRepeatOne) {
     EXPECT_EQ(list.Name(4), "Icon 5");
     list.Delete(0);
     list.AddIcon(QString(), std::make_unique<TAdvancedIcon>());
-    EXPECT_EQ(Names(list), QStringList({"b", "c", "d", "Icon 5", "Icon 5"}));
+    EXPECT_EQ(NamesOf(list), QStringList({"b", "c", "d", "Icon 5", "Icon 5"}));
     list.AddIcon("none", nullptr);
     EXPECT_EQ(list.Count(), 5);
 }
@@ -63,7 +39,7 @@ TEST(IconList, MoveIconLeavesTheEntryAtTheTarget) {
         TIconList list = ListOf({"0", "1", "2", "3", "4", "5", "6", "7"});
         TAdvancedIcon* moved = list.GetIcon(c.from);
         list.MoveIcon(c.from, c.to);
-        EXPECT_EQ(Names(list), c.expected) << c.from << "->" << c.to;
+        EXPECT_EQ(NamesOf(list), c.expected) << c.from << "->" << c.to;
         EXPECT_EQ(list.GetIcon(c.to), moved);
     }
 }
@@ -73,12 +49,12 @@ TEST(IconList, TransfersHandTheIconOver) {
     TIconList b = ListOf({"p"});
     TAdvancedIcon* y = a.GetIcon(1);
     a.MoveIconTo(1, b);
-    EXPECT_EQ(Names(a), QStringList({"x", "z"}));
-    EXPECT_EQ(Names(b), QStringList({"p", "y"}));
+    EXPECT_EQ(NamesOf(a), QStringList({"x", "z"}));
+    EXPECT_EQ(NamesOf(b), QStringList({"p", "y"}));
     EXPECT_EQ(b.GetIcon(1), y);
     TAdvancedIcon* z = a.GetIcon(1);
     TIconList::MoveIconToIndex(a, 1, 0, b);
-    EXPECT_EQ(Names(b), QStringList({"z", "p", "y"}));
+    EXPECT_EQ(NamesOf(b), QStringList({"z", "p", "y"}));
     EXPECT_EQ(b.GetIcon(0), z);
     auto icons = b.DetachIcons();
     EXPECT_EQ(icons.size(), 3u);
@@ -101,21 +77,21 @@ TEST(IconList, SortsByNameAndByTheNumberInTheName) {
     for (const Case& c : cases) {
         TIconList list = ListOf(c.names);
         SortIconList(list, c.kind);
-        EXPECT_EQ(Names(list), c.expected) << c.kind << " " << c.names.join(",").toStdString();
+        EXPECT_EQ(NamesOf(list), c.expected) << c.kind << " " << c.names.join(",").toStdString();
     }
 }
 
 TEST(IconList, SortsByImageCountSizeAndDepth) {
     TIconList list;
-    list.AddIcon("two32", MakeIcon({{32, 1}, {32, 4}}));
-    list.AddIcon("one48", MakeIcon({{48, 1}}));
-    list.AddIcon("one32", MakeIcon({{16, 8}, {32, 1}, {16, 4}}));
+    list.AddIcon("two32", IconOf({{32, 1, 0}, {32, 4, 0}}));
+    list.AddIcon("one48", IconOf({{48, 1, 0}}));
+    list.AddIcon("one32", IconOf({{16, 8, 0}, {32, 1, 0}, {16, 4, 0}}));
     SortIconList(list, 4);
-    EXPECT_EQ(Names(list), QStringList({"one48", "two32", "one32"}));
+    EXPECT_EQ(NamesOf(list), QStringList({"one48", "two32", "one32"}));
     SortIconList(list, 5);
-    EXPECT_EQ(Names(list), QStringList({"one32", "two32", "one48"}));
+    EXPECT_EQ(NamesOf(list), QStringList({"one32", "two32", "one48"}));
     SortIconList(list, 6);
-    EXPECT_EQ(Names(list), QStringList({"one48", "two32", "one32"}));
+    EXPECT_EQ(NamesOf(list), QStringList({"one48", "two32", "one32"}));
 }
 
 TEST(IconLibrary, CheckUniqueNamesFindsExactDuplicatesOnly) {
@@ -149,8 +125,8 @@ TEST(IconLibrary, CheckUniqueNamesFindsExactDuplicatesOnly) {
 
 TEST(IconListHolder, IconsRoundTripThroughAComponentStream) {
     TIconListHolder out;
-    out.IconList.AddIcon("first", MakeIcon({{16, 4}, {32, 1}}));
-    out.IconList.AddIcon("zweite Größe", MakeIcon({{48, 8}}));
+    out.IconList.AddIcon("first", IconOf({{16, 4, 0}, {32, 1, 0}}));
+    out.IconList.AddIcon("zweite Größe", IconOf({{48, 8, 0}}));
     TMemoryStream stream;
     TWriter(stream).WriteProperties(out);
 
@@ -158,7 +134,7 @@ TEST(IconListHolder, IconsRoundTripThroughAComponentStream) {
     in.IconList.AddIcon("old", std::make_unique<TAdvancedIcon>());
     stream.SetPosition(0);
     TReader(stream).ReadProperties(in);
-    ASSERT_EQ(Names(in.IconList), QStringList({"first", "zweite Größe"}));
+    ASSERT_EQ(NamesOf(in.IconList), QStringList({"first", "zweite Größe"}));
     EXPECT_TRUE(in.IconList.GetIcon(0)->IsSameAs(*out.IconList.GetIcon(0)));
     EXPECT_TRUE(in.IconList.GetIcon(1)->IsSameAs(*out.IconList.GetIcon(1)));
     EXPECT_EQ(stream.Position(), stream.Size());
@@ -172,7 +148,7 @@ TEST(IconListHolder, IconsRoundTripThroughAComponentStream) {
 
 TEST(IconListHolder, DamagedDataRaisesAStreamError) {
     TIconListHolder out;
-    out.IconList.AddIcon("first", MakeIcon({{16, 4}}));
+    out.IconList.AddIcon("first", IconOf({{16, 4, 0}}));
     TMemoryStream stream;
     TWriter(stream).WriteProperties(out);
     const QByteArray whole = stream.Bytes();

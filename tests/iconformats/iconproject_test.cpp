@@ -10,13 +10,7 @@
 namespace glint {
 namespace {
 
-std::unique_ptr<TSubIcon> Image(int w, int h, int bits, uint32_t value) {
-    std::vector<uint32_t> pal;
-    if (bits <= 8)
-        for (int i = 0; i < (1 << bits); ++i) pal.push_back(uint32_t(i * 0x030507) & 0xFFFFFF);
-    TMemoryStream s(test::BuildIconDib(test::TIconSpec{w, h, bits, pal, [value](int, int) { return value; }, nullptr}));
-    return TSubIcon::CreateFromStream(s);
-}
+std::unique_ptr<TSubIcon> Image(int w, int h, int bits, uint32_t value) { return test::SolidImage(w, h, bits, value); }
 
 QByteArray Saved(TIconProject& project) {
     TMemoryStream s;

@@ -1,15 +1,18 @@
 #pragma once
 // Hand-built icon image data (information header, colour table, colour rows, AND mask) and ICO
 // files holding them, for the icon model tests.
+#include "iconformats/subIcon.h"
 #include "platform/Endian.h"
+#include "platform/Streams.h"
 #include <QByteArray>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace glint::test {
 
-struct TIconSpec {
+struct THandMadeIcon {
     int width = 0;
     int height = 0;
     int bits = 0;
@@ -21,7 +24,7 @@ struct TIconSpec {
 inline int RowBytesOf(int width, int bits) { return ((width * bits + 31) / 32) * 4; }
 
 // Rows bottom-up; y in the callbacks counts from the top.
-inline QByteArray BuildIconDib(const TIconSpec& s) {
+inline QByteArray BuildIconDib(const THandMadeIcon& s) {
     const int colourRow = RowBytesOf(s.width, s.bits), maskRow = RowBytesOf(s.width, 1);
     const int colours = int(s.palette.size());
     QByteArray data(40 + colours * 4 + colourRow * s.height + maskRow * s.height, '\0');
@@ -57,6 +60,17 @@ inline QByteArray BuildIconDib(const TIconSpec& s) {
         }
     }
     return data;
+}
+
+// A w x h image of the depth, every pixel the stored value, AND-mask bits where masked says;
+// palette entry i holds i * 0x050709 (blue in byte 0).
+inline std::unique_ptr<TSubIcon> SolidImage(int w, int h, int bits, uint32_t value,
+                                            std::function<bool(int, int)> masked = nullptr) {
+    std::vector<uint32_t> palette;
+    if (bits <= 8)
+        for (int i = 0; i < (1 << bits); ++i) palette.push_back(uint32_t(i * 0x050709) & 0xFFFFFF);
+    TMemoryStream s(BuildIconDib(THandMadeIcon{w, h, bits, palette, [value](int, int) { return value; }, std::move(masked)}));
+    return TSubIcon::CreateFromStream(s);
 }
 
 // An ICO file with the given images (data as stored).

@@ -129,3 +129,94 @@ inline QByteArray MakePeModule(bool pe64, const std::vector<int>& languagesPerGr
 }
 
 } // namespace glint::test
+
+namespace glint::test {
+
+// A 16-bit icon library: icon images (type 3) and groups (type 14) with real data, laid out at
+// the alignment shift, then the names table. Group g lists the images given for it; an image
+// number absent from the icon table makes a dangling reference.
+struct NeLibrarySpec {
+    std::vector<QByteArray> images;             // icon image data, numbered 1, 2, ...
+    std::vector<std::vector<int>> groups;       // per group: image numbers
+    std::vector<QByteArray> names;              // the names table after the type list
+    int shift = 4;
+};
+
+inline QByteArray MakeNeLibrary(const NeLibrarySpec& s) {
+    QByteArray b = MzStub();
+    Put32(b, 60, 0x80);
+    b.resize(0x80, '\0');
+    const int ne = 0x80;
+    b.resize(ne + 64, '\0');
+    b[ne] = 'N';
+    b[ne + 1] = 'E';
+    const int rsrc = 64;
+    Put16(b, ne + 36, rsrc);
+    // The resource table: shift, two type records, the end, the names.
+    QByteArray t;
+    Put16(t, 0, uint16_t(s.shift));
+    int pos = 2;
+    const int iconRecord = pos;
+    Put16(t, pos, 0x8003);
+    Put16(t, pos + 2, uint16_t(s.images.size()));
+    pos += 8 + 12 * int(s.images.size());
+    const int groupRecord = pos;
+    Put16(t, pos, 0x800E);
+    Put16(t, pos + 2, uint16_t(s.groups.size()));
+    pos += 8 + 12 * int(s.groups.size());
+    Put16(t, pos, 0);
+    pos += 2;
+    t.resize(pos, '\0');
+    for (const QByteArray& n : s.names) {
+        t += char(n.size());
+        t += n;
+    }
+    t += '\0';
+    b += t;
+    Put16(b, ne + 38, uint16_t(b.size() - ne)); // resident names: a module name, then the end
+    b += "\x03ICL";
+    b += QByteArray(3, '\0');
+    const int unit = 1 << s.shift;
+    auto place = [&](const QByteArray& data, int entry) {
+        b.resize((b.size() + unit - 1) / unit * unit, '\0');
+        Put16(b, ne + rsrc + entry, uint16_t(b.size() / unit));
+        Put16(b, ne + rsrc + entry + 2, uint16_t((data.size() + unit - 1) / unit));
+        Put16(b, ne + rsrc + entry + 4, 0x1C30);
+        b += data;
+    };
+    for (size_t i = 0; i < s.images.size(); ++i) {
+        const int entry = iconRecord + 8 + 12 * int(i);
+        place(s.images[i], entry);
+        Put16(b, ne + rsrc + entry + 6, uint16_t(0x8000 | (i + 1)));
+    }
+    for (size_t g = 0; g < s.groups.size(); ++g) {
+        QByteArray dir;
+        Put16(dir, 0, 0);
+        Put16(dir, 2, 1);
+        Put16(dir, 4, uint16_t(s.groups[g].size()));
+        for (size_t k = 0; k < s.groups[g].size(); ++k) {
+            const int number = s.groups[g][k];
+            const int at = 6 + 14 * int(k);
+            dir.resize(at + 14, '\0');
+            if (number >= 1 && number <= int(s.images.size())) {
+                const QByteArray& img = s.images[size_t(number - 1)];
+                const auto* h = reinterpret_cast<const uint8_t*>(img.constData());
+                const int w = int(h[4] | (h[5] << 8)), bits = h[14];
+                dir[at] = char(w >= 256 ? 0 : w);
+                dir[at + 1] = char(w >= 256 ? 0 : w);
+                dir[at + 2] = char(bits < 8 ? 1 << bits : 0);
+                Put16(dir, at + 4, 1);
+                Put16(dir, at + 6, uint16_t(bits));
+                Put32(dir, at + 8, uint32_t(img.size()));
+            }
+            Put16(dir, at + 12, uint16_t(number));
+        }
+        const int entry = groupRecord + 8 + 12 * int(g);
+        place(dir, entry);
+        Put16(b, ne + rsrc + entry + 6, uint16_t(0x8000 | (g + 1)));
+    }
+    b.resize((b.size() + unit - 1) / unit * unit, '\0');
+    return b;
+}
+
+} // namespace glint::test

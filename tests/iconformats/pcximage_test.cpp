@@ -4,6 +4,7 @@
 #include "picturetestutil.h"
 #include "platform/Endian.h"
 #include "platform/Streams.h"
+#include "support/AllocWatch.h"
 #include "support/Raises.h"
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -178,6 +179,21 @@ TEST(PcxReader, DamagedHeaders) {
         TPCXImage pcx;
         EXPECT_EQ(test::MessageOf<Exception>([&] { Load(pcx, bytes); }), "Invalid file header");
     }
+}
+
+TEST(PcxReader, HeaderClaimingMoreThanItsDataCanYieldIsRefusedCheaply) {
+    // 8000 x 8000 pixels from ten bytes of data: refused before the pixel block exists.
+    const QByteArray bomb = Header(8000, 8000, 8, 3, 8000) + QByteArray::fromHex("ff00ff00ff00ff00ff00");
+    test::AllocWatch watch;
+    TPCXImage pcx;
+    EXPECT_EQ(test::MessageOf<Exception>([&] { Load(pcx, bomb); }), "Invalid file header");
+    EXPECT_LT(watch.Largest(), size_t(1) << 20);
+    // Data that runs out after a third of the rows still loads, the rest left black.
+    QByteArray rows;
+    for (int y = 0; y < 2; ++y) rows += QByteArray::fromHex("c580");
+    Load(pcx, Header(5, 6, 8, 1, 5, 1, 5, 2) + rows);
+    EXPECT_EQ(ReadColor(pcx.Bitmap(), 4, 1), 0x808080u);
+    EXPECT_EQ(ReadColor(pcx.Bitmap(), 4, 5), 0u);
 }
 
 TEST(PcxReader, ReportsProgress) {

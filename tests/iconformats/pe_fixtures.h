@@ -121,4 +121,18 @@ inline QByteArray WrestoolRaw(const QString& path, const QString& type, const QS
     return out;
 }
 
+// The ICO file wrestool rebuilds from the icon group of the name (and language, when given),
+// written into folder, and icotool's listing of it.
+inline QByteArray GroupIco(const QString& module, const QString& name, int language, const QString& folder,
+                           QByteArray* listing = nullptr) {
+    QStringList args{"-x", "-t", "14", "-n", name.at(0).isDigit() ? name : "+" + name};
+    if (language) args << "-L" << QString::number(language);
+    QByteArray ico;
+    RunOracle("wrestool", args << module, "icoutils", &ico);
+    const QString path = folder + "/group.ico";
+    WriteWholeFile(path, ico);
+    if (listing) RunOracle("icotool", {"-l", path}, "icoutils", listing);
+    return ico;
+}
+
 } // namespace glint::test

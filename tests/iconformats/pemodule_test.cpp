@@ -190,12 +190,9 @@ TEST(PeModules, AResourceOnlyImageIsWrittenWithTheFreshLayout) {
     ExpectSameItems(OurItems(back), PefileItems(theirs), out);
     const QByteArray ico = ReadAll(f.Path("a.ico"));
     // wrestool rebuilds the ICO file from the group: same images as the source.
-    QByteArray extracted;
-    RunOracle("wrestool", {"-x", "-t", "14", "-n", "+MAIN", out}, "icoutils", &extracted);
     QTemporaryDir scratch;
-    WriteWholeFile(scratch.path() + "/x.ico", extracted);
     QByteArray listedOurs, listedSource;
-    RunOracle("icotool", {"-l", scratch.path() + "/x.ico"}, "icoutils", &listedOurs);
+    GroupIco(out, "MAIN", 0, scratch.path(), &listedOurs);
     RunOracle("icotool", {"-l", f.Path("a.ico")}, "icoutils", &listedSource);
     EXPECT_EQ(listedOurs, listedSource);
     EXPECT_NE(listedOurs.indexOf("--width=256 --height=256 --bit-depth=32"), -1);
@@ -349,10 +346,8 @@ TEST(PeModules, SavingInPlaceKeepsEverySectionButTheResources) {
     EXPECT_NE(a[".rsrc"], b[".rsrc"]);
     EXPECT_GT(QFileInfo(exe).size(), QFileInfo(f.Path("app32.exe")).size());
     // wrestool rebuilds the new icon.
-    QByteArray extracted, listed;
-    RunOracle("wrestool", {"-x", "-t", "14", "-n", "+APPICON", exe}, "icoutils", &extracted);
-    WriteWholeFile(scratch.path() + "/x.ico", extracted);
-    RunOracle("icotool", {"-l", scratch.path() + "/x.ico"}, "icoutils", &listed);
+    QByteArray listed;
+    GroupIco(exe, "APPICON", 0, scratch.path(), &listed);
     EXPECT_NE(listed.indexOf("--width=128 --height=128"), -1) << listed.constData();
     // Every other item is still there.
     TPEResourceModule back;
@@ -439,6 +434,11 @@ TEST(PeModules, ProbeListsEachGroupWithItsOwnImages) {
         EXPECT_NE(text.indexOf("icon-1-1033-image 5: 256x256, 32 bpp, packed"), -1) << text.toStdString();
         EXPECT_NE(text.indexOf("cursor group ARROW, language 1033\n"), -1) << text.toStdString();
         EXPECT_NE(text.indexOf("hot spot 3,5"), -1) << text.toStdString();
-        EXPECT_EQ(QDir(out.path()).entryList({"*.png"}).size(), 1 + 1 + 6 + 2 + 2) << text.toStdString();
+        // The groups' images, those of the library items (the loader stand-in of the 64-bit
+        // module reads each name once) and those of the two cursors of the cursor library.
+        const int library = QString(file) == "m64.dll" ? 1 + 1 : 1 + 1 + 6;
+        EXPECT_EQ(QDir(out.path()).entryList({"*.png"}).size(), 1 + 1 + 6 + 2 + 2 + library + 2 + 2)
+            << text.toStdString();
+        EXPECT_NE(text.indexOf("cursor library: 2 cursors"), -1) << text.toStdString();
     }
 }

@@ -6,6 +6,7 @@
 #include "platform/ColorMatch.h"
 #include "platform/TBitmap.h"
 #include "platform/TCanvas.h"
+#include "support/ClipboardFixture.h"
 #include "support/GuiApp.h"
 
 #include <QClipboard>
@@ -387,21 +388,13 @@ TEST(PngBitmap, TransparentIndexGoesThroughTrns) {
 // ---- clipboard
 
 namespace {
-class PngClipboardTest : public ::testing::Test {
+class PngClipboardTest : public test::ClipboardFixture {
 protected:
-    void SetUp() override {
-        test::EnsureGuiApp();
-        QGuiApplication::clipboard()->clear();
-    }
-    void TearDown() override {
-        while (RusClipboard().OpenCount() > 0) RusClipboard().Close();
-    }
     static void Put(const std::vector<std::pair<QString, QByteArray>>& formats) {
         TRusClipboard& clip = RusClipboard();
-        clip.Open();
+        const TClipboardOpen open(clip);
         clip.Clear();
         for (const auto& [mime, data] : formats) clip.SetFormat(mime, data);
-        clip.Close();
     }
 };
 } // namespace

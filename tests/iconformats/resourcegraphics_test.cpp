@@ -126,8 +126,8 @@ TEST(ResourceGraphics, EntriesOfPackedAndLargeImages) {
     m.InitEmptyImage(".rsrc");
     TIconGroupResourceDetails* group = NewGroup(m, "G");
     struct Case { QByteArray data; int width, height, bits, colours; TPixelFormat format; };
-    TIconSpec big{256, 256, 8, std::vector<uint32_t>(256, 0), [](int, int) { return 0u; }, {}};
-    TIconSpec small{16, 16, 4, std::vector<uint32_t>(5, 0), [](int, int) { return 0u; }, {}};
+    THandMadeIcon big{256, 256, 8, std::vector<uint32_t>(256, 0), [](int, int) { return 0u; }, {}};
+    THandMadeIcon small{16, 16, 4, std::vector<uint32_t>(5, 0), [](int, int) { return 0u; }, {}};
     const Case cases[] = {
         {PngOf(256), 256, 256, 32, 0, pf32bit},
         {PngOf(48), 48, 48, 32, 0, pf32bit},
@@ -152,7 +152,7 @@ TEST(ResourceGraphics, EntriesOfPackedAndLargeImages) {
     }
     // Formats icons cannot have.
     TIconResourceDetails* odd = NewIcon(m, "99");
-    TIconSpec two{8, 8, 4, {0}, [](int, int) { return 0u; }, {}};
+    THandMadeIcon two{8, 8, 4, {0}, [](int, int) { return 0u; }, {}};
     QByteArray data = BuildIconDib(two);
     PutU16LE(reinterpret_cast<uint8_t*>(data.data()) + 14, 2);
     TMemoryStream s(data);
@@ -202,7 +202,7 @@ TEST(ResourceGraphics, IconPicturesRoundTrip) {
     TPEResourceModule m;
     m.InitEmptyImage(".rsrc");
     TIconResourceDetails* icon = NewIcon(m, "1");
-    TIconSpec s{16, 16, 4, {0x000000, 0x0000FF, 0xFFFFFF}, [](int x, int y) { return uint32_t((x + y) % 3); },
+    THandMadeIcon s{16, 16, 4, {0x000000, 0x0000FF, 0xFFFFFF}, [](int x, int y) { return uint32_t((x + y) % 3); },
                 [](int x, int) { return x < 2; }};
     TMemoryStream data(BuildIconDib(s));
     icon->ChangeData(data);

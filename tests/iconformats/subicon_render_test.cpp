@@ -8,7 +8,11 @@
 #include "iconformats/subIcon.h"
 #include "platform/ColorMatch.h"
 #include "platform/TBitmap.h"
+#include "support/AllocWatch.h"
 #include "support/Oracle.h"
+#include "icon_rgba.h"
+#include "platform/Endian.h"
+#include <zlib.h>
 #include "tests/iconformats/icontestutil.h"
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -16,7 +20,7 @@
 namespace glint {
 namespace {
 
-using test::TIconSpec;
+using test::THandMadeIcon;
 
 // Deterministic noise.
 uint32_t Noise(int x, int y, int salt) {
@@ -34,37 +38,37 @@ std::vector<uint32_t> NoisePalette(int n, int salt) {
 
 // Sample images of each depth: odd widths for row padding, masked and inverting pixels, and at
 // 32 bits alpha of every kind with the mask where alpha is 0.
-std::vector<std::pair<const char*, TIconSpec>> Samples() {
-    std::vector<std::pair<const char*, TIconSpec>> out;
+std::vector<std::pair<const char*, THandMadeIcon>> Samples() {
+    std::vector<std::pair<const char*, THandMadeIcon>> out;
     auto maskedEvery = [](int k) { return [k](int x, int y) { return (x + 2 * y) % k == 0; }; };
     {
-        TIconSpec s{13, 7, 1, {0x000000, 0xFFFFFF}, [](int x, int y) { return uint32_t((x * y + x) & 1); }, maskedEvery(3)};
+        THandMadeIcon s{13, 7, 1, {0x000000, 0xFFFFFF}, [](int x, int y) { return uint32_t((x * y + x) & 1); }, maskedEvery(3)};
         out.push_back({"1bit", s});
     }
     {
-        TIconSpec s{13, 7, 1, {0x0000C0, 0x20E020}, [](int x, int y) { return uint32_t((x ^ y) & 1); }, maskedEvery(4)};
+        THandMadeIcon s{13, 7, 1, {0x0000C0, 0x20E020}, [](int x, int y) { return uint32_t((x ^ y) & 1); }, maskedEvery(4)};
         out.push_back({"1bit-custom", s});
     }
     {
         auto pal = NoisePalette(16, 4);
         pal[0] = 0x000000;
         pal[15] = 0xFFFFFF;
-        TIconSpec s{11, 9, 4, pal, [](int x, int y) { return Noise(x, y, 1) % 16; }, maskedEvery(3)};
+        THandMadeIcon s{11, 9, 4, pal, [](int x, int y) { return Noise(x, y, 1) % 16; }, maskedEvery(3)};
         out.push_back({"4bit", s});
     }
     {
         auto pal = NoisePalette(256, 8);
         pal[0] = 0x000000;
         pal[255] = 0xFFFFFF;
-        TIconSpec s{10, 6, 8, pal, [](int x, int y) { return Noise(x, y, 2) % 256; }, maskedEvery(5)};
+        THandMadeIcon s{10, 6, 8, pal, [](int x, int y) { return Noise(x, y, 2) % 256; }, maskedEvery(5)};
         out.push_back({"8bit", s});
     }
     {
-        TIconSpec s{9, 5, 16, {}, [](int x, int y) { return Noise(x, y, 3) & 0x7FFF; }, maskedEvery(4)};
+        THandMadeIcon s{9, 5, 16, {}, [](int x, int y) { return Noise(x, y, 3) & 0x7FFF; }, maskedEvery(4)};
         out.push_back({"16bit", s});
     }
     {
-        TIconSpec s{7, 6, 24, {}, [](int x, int y) { return Noise(x, y, 5) & 0xFFFFFF; }, maskedEvery(3)};
+        THandMadeIcon s{7, 6, 24, {}, [](int x, int y) { return Noise(x, y, 5) & 0xFFFFFF; }, maskedEvery(3)};
         out.push_back({"24bit", s});
     }
     {
@@ -72,7 +76,7 @@ std::vector<std::pair<const char*, TIconSpec>> Samples() {
             const uint32_t a = (x + y) % 4 == 0 ? 0 : ((x + y) % 4 == 1 ? 255 : Noise(x, y, 6) & 0xFF);
             return a ? (Noise(x, y, 7) & 0xFFFFFF) | a << 24 : 0;
         };
-        TIconSpec s{8, 8, 32, {}, px, [px](int x, int y) { return (px(x, y) >> 24) == 0; }};
+        THandMadeIcon s{8, 8, 32, {}, px, [px](int x, int y) { return (px(x, y) >> 24) == 0; }};
         out.push_back({"32bit", s});
     }
     return out;
@@ -80,7 +84,7 @@ std::vector<std::pair<const char*, TIconSpec>> Samples() {
 
 // A sample's inverting pixels: masked pixels whose colour is white, and everything else masked
 // black, as a real icon has them.
-TIconSpec WithIconColours(TIconSpec s) {
+THandMadeIcon WithIconColours(THandMadeIcon s) {
     if (s.bits == 32) return s;
     auto pixel = s.pixel;
     auto masked = s.masked;
@@ -149,36 +153,36 @@ QByteArray PillowRgba(const QByteArray& ico, QTemporaryDir& dir, const char* nam
 
 TEST(SubIconRender, DecodesLikePillowAtEveryDepth) {
     QTemporaryDir dir;
-    for (const auto& [name, spec0] : Samples()) {
+    for (const auto& [name, made0] : Samples()) {
         SCOPED_TRACE(name);
-        const TIconSpec spec = WithIconColours(spec0);
-        const QByteArray dib = test::BuildIconDib(spec);
+        const THandMadeIcon made = WithIconColours(made0);
+        const QByteArray dib = test::BuildIconDib(made);
         const QByteArray expected =
-            PillowRgba(test::BuildIco({dib}, {{spec.width, spec.height}}, {spec.bits}), dir, name);
-        ASSERT_EQ(expected.size(), spec.width * spec.height * 4);
+            PillowRgba(test::BuildIco({dib}, {{made.width, made.height}}, {made.bits}), dir, name);
+        ASSERT_EQ(expected.size(), made.width * made.height * 4);
         TMemoryStream stream(dib);
         auto image = TSubIcon::CreateFromStream(stream);
-        EXPECT_EQ(image->GetWidth(), spec.width);
-        EXPECT_EQ(image->GetBitsPerPixel(), spec.bits);
+        EXPECT_EQ(image->GetWidth(), made.width);
+        EXPECT_EQ(image->GetBitsPerPixel(), made.bits);
         // Pillow widens 5-bit channels by v * 255 / 31, the window system by bit replication:
         // 16-bit pixels agree in their top five bits.
-        EXPECT_EQ(Quantised(OurRgba(*image), spec.bits).toHex(), Quantised(expected, spec.bits).toHex());
+        EXPECT_EQ(Quantised(OurRgba(*image), made.bits).toHex(), Quantised(expected, made.bits).toHex());
     }
 }
 
 TEST(SubIconRender, AndXorDrawingKeepsTransparentAndInvertsInverting) {
     QTemporaryDir dir;
-    for (const auto& [name, spec0] : Samples()) {
+    for (const auto& [name, made0] : Samples()) {
         SCOPED_TRACE(name);
-        const TIconSpec spec = WithIconColours(spec0);
-        const QByteArray dib = test::BuildIconDib(spec);
-        const QByteArray rgba = PillowRgba(test::BuildIco({dib}, {{spec.width, spec.height}}, {spec.bits}), dir, name);
-        ASSERT_EQ(rgba.size(), spec.width * spec.height * 4);
+        const THandMadeIcon made = WithIconColours(made0);
+        const QByteArray dib = test::BuildIconDib(made);
+        const QByteArray rgba = PillowRgba(test::BuildIco({dib}, {{made.width, made.height}}, {made.bits}), dir, name);
+        ASSERT_EQ(rgba.size(), made.width * made.height * 4);
         TMemoryStream stream(dib);
         auto image = TSubIcon::CreateFromStream(stream);
 
         // Drawn at (2, 1) on a patterned 24-bit background.
-        TBitmap target(spec.width + 4, spec.height + 3, pf24bit);
+        TBitmap target(made.width + 4, made.height + 3, pf24bit);
         auto bg = [](int x, int y) { return TColor(Noise(x, y, 99) & 0xFFFFFF); };
         for (int y = 0; y < target.Height(); ++y)
             for (int x = 0; x < target.Width(); ++x) WriteColor(target, x, y, bg(x, y));
@@ -187,10 +191,10 @@ TEST(SubIconRender, AndXorDrawingKeepsTransparentAndInvertsInverting) {
             for (int x = 0; x < target.Width(); ++x) {
                 const int ix = x - 2, iy = y - 1;
                 TColor want = bg(x, y);
-                if (ix >= 0 && iy >= 0 && ix < spec.width && iy < spec.height) {
-                    const uint8_t* p = reinterpret_cast<const uint8_t*>(rgba.constData()) + 4 * (iy * spec.width + ix);
+                if (ix >= 0 && iy >= 0 && ix < made.width && iy < made.height) {
+                    const uint8_t* p = reinterpret_cast<const uint8_t*>(rgba.constData()) + 4 * (iy * made.width + ix);
                     const TColor c = TColor(p[0]) | TColor(p[1]) << 8 | TColor(p[2]) << 16;
-                    if (spec.bits == 32) {
+                    if (made.bits == 32) {
                         if (p[3] == 255) want = c;
                         else if (p[3] != 0) continue; // blended: checked elsewhere
                     } else {
@@ -198,7 +202,7 @@ TEST(SubIconRender, AndXorDrawingKeepsTransparentAndInvertsInverting) {
                     }
                 }
                 const TColor got = ReadColor(target, x, y);
-                const TColor keep = spec.bits == 16 ? 0xF8F8F8 : 0xFFFFFF;
+                const TColor keep = made.bits == 16 ? 0xF8F8F8 : 0xFFFFFF;
                 ASSERT_EQ(got & keep, want & keep) << x << "," << y;
             }
     }
@@ -207,7 +211,7 @@ TEST(SubIconRender, AndXorDrawingKeepsTransparentAndInvertsInverting) {
 TEST(SubIconRender, FlattenedFillsTransparentWithBackgroundAndInvertsInverting) {
     // 4-bit, default palette: pixel 0 opaque red, 1 transparent (black), 2 inverting (white).
     std::vector<uint32_t> pal(DefaultColorTable(pf4bit).begin(), DefaultColorTable(pf4bit).end());
-    TIconSpec s{3, 1, 4, pal, [](int x, int) { return x == 0 ? 9u : (x == 1 ? 0u : 15u); },
+    THandMadeIcon s{3, 1, 4, pal, [](int x, int) { return x == 0 ? 9u : (x == 1 ? 0u : 15u); },
                 [](int x, int) { return x > 0; }};
     TMemoryStream stream(test::BuildIconDib(s));
     auto image = TSubIcon::CreateFromStream(stream);
@@ -218,7 +222,7 @@ TEST(SubIconRender, FlattenedFillsTransparentWithBackgroundAndInvertsInverting) 
     EXPECT_EQ(ReadColor(flat, 2, 0), 0xFF00FFu);
 
     // 1-bit over any non-black background: white in the transparent pixels.
-    TIconSpec m{2, 1, 1, {0x000000, 0xFFFFFF}, [](int, int) { return 0u; }, [](int x, int) { return x == 1; }};
+    THandMadeIcon m{2, 1, 1, {0x000000, 0xFFFFFF}, [](int, int) { return 0u; }, [](int x, int) { return x == 1; }};
     TMemoryStream ms(test::BuildIconDib(m));
     auto mono = TSubIcon::CreateFromStream(ms);
     mono->RenderFlat(flat, 0x123456);
@@ -235,18 +239,18 @@ TEST(SubIconRender, WithoutDataEveryBitmapIsEmpty) {
 
 // Pack into another image and unpack back: the same data, byte for byte.
 TEST(SubIconPng, PackUnpackRoundTripsExactly) {
-    for (const auto& [name, spec0] : Samples()) {
+    for (const auto& [name, made0] : Samples()) {
         SCOPED_TRACE(name);
-        TIconSpec spec = WithIconColours(spec0);
-        if (spec.bits <= 8) {
+        THandMadeIcon made = WithIconColours(made0);
+        if (made.bits <= 8) {
             // Inverting pixels do not survive a palette PNG at 8 bits; at 1 and 4 bits they do.
-            if (spec.bits == 8) {
-                auto masked = spec.masked;
-                auto pixel = spec.pixel;
-                spec.pixel = [=](int x, int y) { return masked(x, y) ? 0u : pixel(x, y); };
+            if (made.bits == 8) {
+                auto masked = made.masked;
+                auto pixel = made.pixel;
+                made.pixel = [=](int x, int y) { return masked(x, y) ? 0u : pixel(x, y); };
             }
         }
-        TMemoryStream stream(test::BuildIconDib(spec));
+        TMemoryStream stream(test::BuildIconDib(made));
         auto original = TSubIcon::CreateFromStream(stream);
         original->HotSpotX = 3;
         original->HotSpotY = 4;
@@ -254,21 +258,21 @@ TEST(SubIconPng, PackUnpackRoundTripsExactly) {
         original->PackPNG(packed);
         ASSERT_TRUE(packed.IsPNG());
         EXPECT_TRUE(packed.Packed);
-        EXPECT_EQ(packed.Entry().wBitCount, spec.bits);
+        EXPECT_EQ(packed.Entry().wBitCount, made.bits);
 
         TSubIcon back;
         packed.UnpackPNG(back);
         EXPECT_FALSE(back.Packed);
         EXPECT_EQ(back.HotSpotX, 3);
         EXPECT_EQ(back.HotSpotY, 4);
-        EXPECT_EQ(back.GetBitsPerPixel(), spec.bits);
+        EXPECT_EQ(back.GetBitsPerPixel(), made.bits);
         EXPECT_EQ(back.Data().toHex(), original->Data().toHex());
     }
 }
 
 TEST(SubIconPng, PackedFourBitImageKeepsItsPaletteForOtherReaders) {
     auto pal = NoisePalette(16, 42);
-    TIconSpec s{5, 4, 4, pal, [](int x, int y) { return uint32_t(x + 5 * y) % 16; }, [](int x, int) { return x == 4; }};
+    THandMadeIcon s{5, 4, 4, pal, [](int x, int y) { return uint32_t(x + 5 * y) % 16; }, [](int x, int) { return x == 4; }};
     TMemoryStream stream(test::BuildIconDib(s));
     auto image = TSubIcon::CreateFromStream(stream);
     TPNGImage png;
@@ -282,7 +286,7 @@ TEST(SubIconPng, PackedFourBitImageKeepsItsPaletteForOtherReaders) {
 
 TEST(SubIconPng, PackingRulesOfTheFormat) {
     // 24-bit with an all-black mask: a PNG without alpha; with a transparent pixel: RGBA.
-    TIconSpec s{4, 4, 24, {}, [](int x, int y) { return Noise(x, y, 1) & 0xFFFFFF; }, [](int, int) { return false; }};
+    THandMadeIcon s{4, 4, 24, {}, [](int x, int y) { return Noise(x, y, 1) & 0xFFFFFF; }, [](int, int) { return false; }};
     TMemoryStream a(test::BuildIconDib(s));
     auto opaque = TSubIcon::CreateFromStream(a);
     TPNGImage png;
@@ -308,7 +312,7 @@ TEST(SubIconPng, PackingRulesOfTheFormat) {
 }
 
 TEST(SubIconPng, CheckImageUnpacksPngDataAndFlagsIt) {
-    TIconSpec s{20, 20, 32, {}, [](int x, int) { return x < 10 ? 0xFF112233u : 0u; }, [](int x, int) { return x >= 10; }};
+    THandMadeIcon s{20, 20, 32, {}, [](int x, int) { return x < 10 ? 0xFF112233u : 0u; }, [](int x, int) { return x >= 10; }};
     TMemoryStream a(test::BuildIconDib(s));
     auto image = TSubIcon::CreateFromStream(a);
     TSubIcon packed;
@@ -332,6 +336,76 @@ TEST(SubIconPng, CheckImageUnpacksPngDataAndFlagsIt) {
     EXPECT_EQ(fromRecord.GetBitsPerPixel(), 32);
 }
 
+TEST(SubIconPng, AlphaPngUnpacksIntoOneImageSizedBlock) {
+    // 256 x 256 with alpha: RGBA, and grey with alpha (whose mask marks alpha below 80).
+    TBitmap rgba(256, 256, pf32bit);
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x) {
+            uint8_t* p = rgba.ScanLine(y) + 4 * x;
+            p[0] = uint8_t(x);
+            p[1] = uint8_t(y);
+            p[2] = uint8_t((x + y) / 2);
+            p[3] = uint8_t(x < 16 ? 0 : y);
+        }
+    TPNGImage rgbaPng;
+    rgbaPng.Assign(rgba);
+    TMemoryStream rgbaBytes;
+    rgbaPng.SaveToStream(rgbaBytes);
+    QByteArray greyRows;
+    for (int y = 0; y < 256; ++y) {  // grey x, alpha y, as Sub-filtered rows
+        greyRows += char(1);
+        for (int x = 0; x < 256; ++x) {
+            greyRows += char(x == 0 ? 0 : 1);
+            greyRows += char(x == 0 ? y : 0);
+        }
+    }
+    QByteArray grey = QByteArray("\x89PNG\r\n\x1a\n", 8);
+    auto chunk = [&](const char* name, const QByteArray& data) {
+        QByteArray body = QByteArray(name, 4) + data;
+        QByteArray out(4, '\0');
+        PutU32BE(MutableBytesOf(out), uint32_t(data.size()));
+        QByteArray crc(4, '\0');
+        PutU32BE(MutableBytesOf(crc), uint32_t(crc32(0, BytesOf(body), uInt(body.size()))));
+        grey += out + body + crc;
+    };
+    QByteArray ihdr(13, '\0');
+    PutU32BE(MutableBytesOf(ihdr), 256);
+    PutU32BE(MutableBytesOf(ihdr) + 4, 256);
+    ihdr[8] = 8;
+    ihdr[9] = 4;
+    chunk("IHDR", ihdr);
+    chunk("IDAT", qCompress(greyRows).mid(4));
+    chunk("IEND", {});
+
+    for (const QByteArray& bytes : {rgbaBytes.Bytes(), grey}) {
+        ASSERT_LT(bytes.size(), 65536) << "the fixture's data must be smaller than one byte a pixel";
+        TMemoryStream in(bytes);
+        TSubIcon streamed;
+        {
+            test::AllocWatch watch(256 * 256);  // blocks of one byte a pixel or more
+            streamed.LoadWholeStream(in);
+            EXPECT_LE(watch.Count(), 2u);
+        }
+        const QImage expected = QImage::fromData(bytes).convertToFormat(QImage::Format_ARGB32);
+        EXPECT_EQ(test::CountRgbaDifferences(test::RgbaOf(streamed), expected), 0);
+        TBitmap colour, mask;
+        streamed.Render(nullptr, &colour, 0, &mask);
+        const bool greyAlpha = bytes == grey;
+        EXPECT_EQ(ReadColor(mask, 100, 79), greyAlpha ? clWhite : clBlack) << "alpha 79";
+        EXPECT_EQ(ReadColor(mask, 100, 80), clBlack) << "alpha 80";
+        EXPECT_EQ(ReadColor(mask, greyAlpha ? 100 : 5, 0), clWhite) << "alpha 0";
+
+        // Decoded whole (as entries sharing their data are), the same icon data.
+        TPNGImage whole;
+        TSpanStream again(bytes);
+        whole.LoadFromStream(again);
+        TSubIcon shared;
+        shared.LoadFromEntryPng(TIconDirEntry{}, bytes, whole);
+        EXPECT_EQ(shared.Data(), streamed.Data());
+        EXPECT_EQ(shared.Entry(), streamed.Entry());
+    }
+}
+
 } // namespace
 } // namespace glint
 
@@ -340,7 +414,7 @@ namespace {
 
 TEST(SubIconDraw, StretchAndBestImageToPicture) {
     // 2 x 1 at 32 bits: transparent, opaque blue; stretched to 4 x 2 over red.
-    TIconSpec s{2, 1, 32, {}, [](int x, int) { return x == 0 ? 0u : 0xFF0000FFu; }, [](int x, int) { return x == 0; }};
+    THandMadeIcon s{2, 1, 32, {}, [](int x, int) { return x == 0 ? 0u : 0xFF0000FFu; }, [](int x, int) { return x == 0; }};
     TMemoryStream a(test::BuildIconDib(s));
     auto image = TSubIcon::CreateFromStream(a);
     TBitmap target(6, 3, pf24bit);
@@ -355,7 +429,7 @@ TEST(SubIconDraw, StretchAndBestImageToPicture) {
 
     // The best image of an icon, over the background.
     TAdvancedIcon icon;
-    TIconSpec small{16, 16, 4, std::vector<uint32_t>(DefaultColorTable(pf4bit).begin(), DefaultColorTable(pf4bit).end()),
+    THandMadeIcon small{16, 16, 4, std::vector<uint32_t>(DefaultColorTable(pf4bit).begin(), DefaultColorTable(pf4bit).end()),
                     [](int x, int) { return x == 0 ? 0u : 12u; }, [](int x, int) { return x == 0; }};
     TMemoryStream b(test::BuildIconDib(small));
     icon.Images().Add(TSubIcon::CreateFromStream(b));

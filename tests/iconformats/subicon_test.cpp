@@ -10,13 +10,13 @@
 namespace glint {
 namespace {
 
-using test::TIconSpec;
+using test::THandMadeIcon;
 
 QByteArray PlainImage(int w, int h, int bits, uint32_t value = 0) {
     std::vector<uint32_t> pal;
     if (bits <= 8)
         for (int i = 0; i < (1 << bits); ++i) pal.push_back(uint32_t(i * 0x010101));
-    return test::BuildIconDib(TIconSpec{w, h, bits, pal, [value](int, int) { return value; }, nullptr});
+    return test::BuildIconDib(THandMadeIcon{w, h, bits, pal, [value](int, int) { return value; }, nullptr});
 }
 
 std::unique_ptr<TSubIcon> Image(int w, int h, int bits, uint32_t value = 0) {
@@ -175,11 +175,11 @@ TEST(SubIcon, MacMarks) {
 
 TEST(SubIcon, IsSameImageComparesWithoutChangingEitherImage) {
     // Two 32-bit images differing only in the colour of fully transparent pixels.
-    auto spec = [](uint32_t hidden) {
-        return TIconSpec{4, 4, 32, {}, [hidden](int x, int) { return x == 0 ? hidden : 0xFF102030u; },
+    auto made = [](uint32_t hidden) {
+        return THandMadeIcon{4, 4, 32, {}, [hidden](int x, int) { return x == 0 ? hidden : 0xFF102030u; },
                          [](int x, int) { return x == 0; }};
     };
-    TMemoryStream s1(test::BuildIconDib(spec(0x00FFFFFF))), s2(test::BuildIconDib(spec(0x00123456)));
+    TMemoryStream s1(test::BuildIconDib(made(0x00FFFFFF))), s2(test::BuildIconDib(made(0x00123456)));
     auto a = TSubIcon::CreateFromStream(s1), b = TSubIcon::CreateFromStream(s2);
     const QByteArray da = a->Data(), db = b->Data();
     EXPECT_TRUE(a->IsSameImage(*b));
@@ -189,8 +189,8 @@ TEST(SubIcon, IsSameImageComparesWithoutChangingEitherImage) {
     EXPECT_FALSE(a->IsSameImage(*c));
 
     // Other depths compare decoded pixels and masks: the same picture with different palettes.
-    TIconSpec p1{3, 2, 4, {0x000000, 0x0000FF}, [](int x, int) { return uint32_t(x & 1); }, nullptr};
-    TIconSpec p2{3, 2, 4, {0x0000FF, 0x000000}, [](int x, int) { return uint32_t(~x & 1); }, nullptr};
+    THandMadeIcon p1{3, 2, 4, {0x000000, 0x0000FF}, [](int x, int) { return uint32_t(x & 1); }, nullptr};
+    THandMadeIcon p2{3, 2, 4, {0x0000FF, 0x000000}, [](int x, int) { return uint32_t(~x & 1); }, nullptr};
     TMemoryStream q1(test::BuildIconDib(p1)), q2(test::BuildIconDib(p2));
     auto e = TSubIcon::CreateFromStream(q1), f = TSubIcon::CreateFromStream(q2);
     EXPECT_TRUE(e->IsSameImage(*f));

@@ -16,7 +16,7 @@ bool InShape(int x, int y) { return x >= 4 && x <= 11 && y >= 4 && y <= 11 && !(
 uint32_t ShapePixel(int x, int y) { return InShape(x, y) ? 0xFF000000u | uint32_t(x * 0x1F0B03 + y * 0x0307D1) : 0u; }
 
 std::unique_ptr<TFileIconImage> ShapeIcon() {
-    test::TIconSpec s{Side, Side, 32, {}, ShapePixel, [](int x, int y) { return !InShape(x, y); }};
+    test::THandMadeIcon s{Side, Side, 32, {}, ShapePixel, [](int x, int y) { return !InShape(x, y); }};
     TMemoryStream stream(test::BuildIconDib(s));
     return TSubIcon::CreateFromStream(stream);
 }

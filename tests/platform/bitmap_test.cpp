@@ -189,10 +189,16 @@ TEST(ColorMatch, FastSearchAgreesWithFullSearch) {
         std::vector<uint32_t> table(size_t(17 + rng() % 240));
         for (auto& e : table) e = rng() & (round % 2 ? 0xE0E0E0 : 0xFFFFFF); // coarse tables give ties
         TPaletteMatcher m(table);
+        std::vector<uint32_t> asked;
         for (int i = 0; i < 3000; ++i) {
-            uint32_t c = rng() & 0xFFFFFF;
-            ASSERT_EQ(m.Nearest(c), NearestColorIndex(table, c)) << round << " " << std::hex << c;
+            // Neighbours inside one cube of the search's grid share its remembered answers.
+            const uint32_t c = rng() & 0xFFFFFF;
+            for (uint32_t near : {c, c ^ 0x000001u, c ^ 0x000600u, c ^ 0x050000u}) {
+                ASSERT_EQ(m.Nearest(near), NearestColorIndex(table, near)) << round << " " << std::hex << near;
+                asked.push_back(near);
+            }
         }
+        for (uint32_t c : asked) ASSERT_EQ(m.Nearest(c), NearestColorIndex(table, c)) << "asked again " << std::hex << c;
     }
 }
 

@@ -210,15 +210,30 @@ TEST_F(IniFileTest, FailedSaveRaises)
 
 TEST_F(IniFileTest, OversizedFileIsNeitherReadNorOverwritten)
 {
+    // A readable key first, then a comment line that takes the file one byte over the limit:
+    // read, the key would answer.
+    const QByteArray head = "[S]\r\nA=stored\r\n;";
+    QByteArray content = head + QByteArray(TCustomIniFile::MaxFileSize + 1 - head.size() - 2, 'x') + "\r\n";
+    ASSERT_EQ(content.size(), TCustomIniFile::MaxFileSize + 1);
     {
         QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        ASSERT_TRUE(f.resize(TCustomIniFile::MaxFileSize + 1));
+        ASSERT_EQ(f.write(content), content.size());
     }
     TIniFile ini(file);
     EXPECT_EQ(ini.ReadString("S", "A", "d"), "d");
     EXPECT_THROW(ini.WriteString("S", "A", "1"), EIniFileException);
-    EXPECT_EQ(QFileInfo(file).size(), TCustomIniFile::MaxFileSize + 1);
+    EXPECT_TRUE(ReadAll(file) == content);
+
+    // The same lines one byte shorter are read.
+    content.remove(head.size(), 1);
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(f.write(content), content.size());
+    }
+    TIniFile fits(file);
+    EXPECT_EQ(fits.ReadString("S", "A", "d"), "stored");
 }
 
 } // namespace

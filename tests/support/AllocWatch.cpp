@@ -15,9 +15,12 @@
 namespace {
 std::atomic<int> watching{0};
 std::atomic<size_t> largest{0};
+std::atomic<size_t> countFrom{SIZE_MAX};
+std::atomic<size_t> counted{0};
 
 void Note(size_t size) {
     if (watching.load(std::memory_order_relaxed) == 0) return;
+    if (size >= countFrom.load(std::memory_order_relaxed)) counted.fetch_add(1, std::memory_order_relaxed);
     size_t seen = largest.load(std::memory_order_relaxed);
     while (size > seen && !largest.compare_exchange_weak(seen, size, std::memory_order_relaxed)) {}
 }
@@ -44,13 +47,17 @@ void operator delete(void* p, size_t) noexcept { std::free(p); }
 
 namespace glint::test {
 
-AllocWatch::AllocWatch() {
+AllocWatch::AllocWatch(size_t from) {
     largest.store(0);
+    countFrom.store(from);
+    counted.store(0);
     watching.fetch_add(1);
 }
 
 AllocWatch::~AllocWatch() { watching.fetch_sub(1); }
 
 size_t AllocWatch::Largest() const { return largest.load(); }
+
+size_t AllocWatch::Count() const { return counted.load(); }
 
 } // namespace glint::test

@@ -1,12 +1,18 @@
 #include "support/GuiApp.h"
 
+#ifdef GLINT_TEST_WIDGETS
 #include <QApplication>
+using TestApp = QApplication;
+#else
+#include <QGuiApplication>
+using TestApp = QGuiApplication;
+#endif
 
 namespace glint::test {
 
-QApplication& EnsureGuiApp()
+QGuiApplication& EnsureGuiApp()
 {
-    static QApplication* app = [] {
+    static QGuiApplication* app = [] {
         // Tests never need a real display; ctest sets this too.
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -14,7 +20,7 @@ QApplication& EnsureGuiApp()
         static char name[] = "glint-tests";
         static char* argv[] = {name, nullptr};
         // Never destroyed: tearing Qt down among other static destructors is not worth the risk.
-        return new QApplication(argc, argv);
+        return new TestApp(argc, argv);
     }();
     return *app;
 }

@@ -1,0 +1,95 @@
+// ANI load and save per frame at 50 and 400 frames of 32 x 32 (goal: the time per frame at 400
+// within 1.2x of that at 50), beside reading the same frames as separate cursor streams with
+// LoadCursorFromStream in the same run (goal: within 1.3x).
+#include "iconformats/animatedcursor.h"
+#include "platform/TBitmap.h"
+#include "platform/Streams.h"
+#include <benchmark/benchmark.h>
+
+using namespace glint;
+
+namespace {
+
+std::unique_ptr<TAdvancedIcon> Frame(int k) {
+    TBitmap colour(32, 32, pf32bit);
+    for (int y = 0; y < 32; ++y) {
+        uint8_t* row = colour.ScanLine(y);
+        for (int x = 0; x < 32; ++x) {
+            row[4 * x] = uint8_t(x * 8 + k);
+            row[4 * x + 1] = uint8_t(y * 8);
+            row[4 * x + 2] = uint8_t(k * 3);
+            row[4 * x + 3] = uint8_t((x + y + k) % 3 ? 255 : 0);
+        }
+    }
+    auto frame = std::make_unique<TAdvancedCursor>();
+    frame->Images().AddBitmap(colour, nullptr, 0);
+    frame->Images()[0]->HotSpotX = 3;
+    return frame;
+}
+
+QByteArray AniOf(int frames) {
+    TAnimatedCursor cursor;
+    for (int k = 0; k < frames; ++k) cursor.AddFrame(Frame(k), QString());
+    TMemoryStream s;
+    cursor.SaveToStream(s);
+    return s.Bytes();
+}
+
+void PerFrame(benchmark::State& state, int frames) {
+    state.counters["us/frame"] = benchmark::Counter(double(frames) / 1e6,
+                                                    benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_AniLoad(benchmark::State& state) {
+    const int frames = int(state.range(0));
+    const QByteArray file = AniOf(frames);
+    for (auto _ : state) {
+        TAnimatedCursor cursor;
+        TSpanStream s(file);
+        cursor.LoadFromStream(s);
+        benchmark::DoNotOptimize(cursor.GetFrameCount());
+    }
+    PerFrame(state, frames);
+}
+
+void BM_AniSave(benchmark::State& state) {
+    const int frames = int(state.range(0));
+    const QByteArray file = AniOf(frames);
+    TAnimatedCursor cursor;
+    TSpanStream in(file);
+    cursor.LoadFromStream(in);
+    for (auto _ : state) {
+        TMemoryStream s;
+        cursor.SaveToStream(s);
+        benchmark::DoNotOptimize(s.Size());
+    }
+    PerFrame(state, frames);
+}
+
+void BM_SeparateCursorStreams(benchmark::State& state) {
+    const int frames = int(state.range(0));
+    std::vector<QByteArray> streams;
+    for (int k = 0; k < frames; ++k) {
+        TMemoryStream s;
+        Frame(k)->SaveCursorToStream(s);
+        streams.push_back(s.Bytes());
+    }
+    for (auto _ : state) {
+        // Kept, as the animated cursor keeps its frames.
+        std::vector<std::unique_ptr<TAdvancedCursor>> loaded;
+        for (const QByteArray& bytes : streams) {
+            auto frame = std::make_unique<TAdvancedCursor>();
+            TSpanStream s(bytes);
+            frame->LoadCursorFromStream(s);
+            loaded.push_back(std::move(frame));
+        }
+        benchmark::DoNotOptimize(loaded.data());
+    }
+    PerFrame(state, frames);
+}
+
+} // namespace
+
+BENCHMARK(BM_AniLoad)->Arg(50)->Arg(400);
+BENCHMARK(BM_AniSave)->Arg(50)->Arg(400);
+BENCHMARK(BM_SeparateCursorStreams)->Arg(50)->Arg(400);

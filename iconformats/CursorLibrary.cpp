@@ -1,0 +1,65 @@
+#include "iconformats/CursorLibrary.h"
+#include "iconformats/peloader.h"
+#include "platform/Streams.h"
+#include <QFile>
+#include <QFileInfo>
+
+namespace glint {
+
+bool T32BitReaderC::ReadIcons() {
+    Names.Clear();
+    TLoadedResourceModule module;
+    if (!module.LoadFromBytes(bytes_)) return false;
+    for (const QString& name : module.NamesOfType(QStringLiteral("12"))) {
+        auto cursor = std::make_unique<TAdvancedCursor>();
+        try {
+            cursor->LoadCursorFromModule(module, name);
+        } catch (const Exception&) {
+            // "Invalid resource size" and the like end this group only.
+            continue;
+        }
+        if (cursor->Images().Count() > 0) Names.AddIcon(name, std::move(cursor));
+    }
+    return true;
+}
+
+bool T32BitReaderC::ReadNamesOnly() { return ReadGroupNames(QStringLiteral("12")); }
+
+TCursorLibrary::~TCursorLibrary() {
+    while (Cursors.Count() > 0) Cursors.Delete(Cursors.Count() - 1);
+}
+
+bool TCursorLibrary::Read(const QString& path, const QByteArray& bytes, bool append) {
+    FileName = path;
+    if (!append) Cursors.Clear();
+    IsModule = ProbeModuleBytes(bytes, Is32Bit);
+    if (!IsModule) return false;
+    std::unique_ptr<TICLReader> reader;
+    if (Is32Bit) reader = std::make_unique<T32BitReaderC>(path, bytes);
+    else reader = std::make_unique<T16BitReaderC>(path, bytes);
+    if (!reader->ReadIcons()) return false;
+    while (reader->Names.Count() > 0) reader->Names.MoveIconTo(0, Cursors);
+    return true;
+}
+
+namespace {
+
+QByteArray ReadCursorFile(const QString& path) {
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+        throw EFOpenError(QStringLiteral("Cannot open file \"%1\"").arg(path));
+    return file.readAll();
+}
+
+} // namespace
+
+bool TCursorLibrary::LoadFromBytes(const QString& path, const QByteArray& bytes) { return Read(path, bytes, false); }
+bool TCursorLibrary::AppendFromBytes(const QString& path, const QByteArray& bytes) { return Read(path, bytes, true); }
+bool TCursorLibrary::LoadFromFile(const QString& path) { return LoadFromBytes(path, ReadCursorFile(path)); }
+bool TCursorLibrary::AppendFromFile(const QString& path) { return AppendFromBytes(path, ReadCursorFile(path)); }
+
+QByteArray TCursorLibrary::Bytes16() const { return T16BitWriterC(Cursors).Bytes(); }
+
+void TCursorLibrary::SaveToFile16(const QString& path) { SaveBytesToFile(path, Bytes16()); }
+
+} // namespace glint

@@ -1,0 +1,433 @@
+// Reading icon libraries: 32-bit modules, 16-bit libraries and modules, and the raw scan of
+// files whose icon groups cannot be read.
+#include "foundation/FileMappingStream.h"
+#include "iconformats/IconLibrary.h"
+#include "iconformats/agrfile.h"
+#include "iconformats/neimage.h"
+#include "iconformats/peloader.h"
+#include "iconformats/pngimage.h"
+#include "iconformats/subIcon.h"
+#include "iconformats/unitPEFile.h"
+#include "platform/Endian.h"
+#include "platform/TBitmap.h"
+#include <QFile>
+#include <QFileInfo>
+
+namespace glint {
+
+namespace {
+
+const uint8_t* Data(const QByteArray& b) { return reinterpret_cast<const uint8_t*>(b.constData()); }
+
+// The file's bytes; a missing or unreadable file raises the open error.
+QByteArray ReadLibraryFile(const QString& path) {
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || file.size() > TFileMappingStream::MaxFileSize || !file.open(QIODevice::ReadOnly))
+        throw EFOpenError(QStringLiteral("Cannot open file \"%1\"").arg(path));
+    return file.readAll();
+}
+
+int CountGroups(const QByteArray& bytes, bool& useLoader) {
+    return CountModuleIconGroups(Data(bytes), size_t(bytes.size()), useLoader);
+}
+
+} // namespace
+
+bool ProbeModuleBytes(const QByteArray& bytes, bool& is32) {
+    is32 = false;
+    if (bytes.size() < 64 || GetU16LE(Data(bytes)) != 0x5A4D) return false;
+    const size_t at = GetU16LE(Data(bytes) + 60);
+    if (at + 2 > size_t(bytes.size())) return false;
+    const uint16_t sig = GetU16LE(Data(bytes) + at);
+    is32 = sig == 0x4550;
+    return sig == 0x4550 || sig == 0x454E;
+}
+
+bool ProbeModuleFile(const QString& path, bool& is32) { return ProbeModuleBytes(ReadLibraryFile(path), is32); }
+
+// ---- 32-bit modules -------------------------------------------------------------------------
+
+bool TICLReader::ReadGroupNames(const QString& type) {
+    Names.Clear();
+    TLoadedResourceModule module;
+    if (!module.LoadFromBytes(bytes_)) return false;
+    for (const QString& name : module.NamesOfType(type)) Names.InsertIcon(Names.Count(), name, nullptr);
+    return true;
+}
+
+bool T32BitReader::ReadNamesOnly() { return ReadGroupNames(QStringLiteral("14")); }
+
+bool T32BitReader::ReadIcons() {
+    Names.Clear();
+    TLoadedResourceModule module;
+    if (!module.LoadFromBytes(bytes_)) return false;
+    for (const QString& name : module.NamesOfType(QStringLiteral("14"))) {
+        auto icon = std::make_unique<TAdvancedIcon>();
+        try {
+            icon->LoadFromModule(module, name);
+        } catch (const Exception&) {
+            // The icon keeps what it read.
+        }
+        Names.AddIcon(name, std::move(icon));
+    }
+    return Names.Count() > 0;
+}
+
+bool TIconLibrary::Read32(const QByteArray& bytes, bool useLoader) {
+    if (useLoader) {
+        T32BitReader reader(FileName, bytes);
+        if (!reader.ReadIcons()) return false;
+        while (reader.Names.Count() > 0) reader.Names.MoveIconTo(0, Icons);
+        return true;
+    }
+    TPEResourceModule module;
+    try {
+        module.LoadFromBytes(bytes);
+    } catch (const Exception&) {
+        // Decoding errors leave what was read.
+    }
+    for (int i = 0; i < module.GetResourceCount(); ++i) {
+        const TResourceDetails& item = *module.GetResourceDetails(i);
+        if (item.ResourceType().compare(QLatin1String("14"), Qt::CaseInsensitive) != 0) continue;
+        auto icon = std::make_unique<TAdvancedIcon>();
+        try {
+            icon->LoadFromGroupItem(module, item);
+        } catch (const Exception&) {
+        }
+        Icons.AddIcon(item.ResourceName(), std::move(icon));
+    }
+    return true;
+}
+
+// ---- 16-bit libraries -----------------------------------------------------------------------
+
+// Cursor libraries differ in their types (1 and 12, taken only exactly), their directories (type
+// 2) and their images (hot spot first); cursors without images are dropped.
+bool T16BitReader::Read(bool withIcons) {
+    Names.Clear();
+    LastError.clear();
+    const QString base = QFileInfo(FileName).completeBaseName();
+    try {
+        const TNEResourceTable table = ReadNEResourceTable(Data(bytes_), size_t(bytes_.size()));
+        const TNETypeRecord* icons = cursors_ ? table.TypeExact(0x8001) : table.Type(3);
+        const TNETypeRecord* groups = cursors_ ? table.TypeExact(0x800C) : table.Type(14);
+        if (!icons || !groups) throw ENEError(QStringLiteral("ResourceTable has an Error"));
+        QStringList names = table.names;
+        if (!names.isEmpty() && names.first() == QLatin1String("ICL")) names.removeFirst();
+        const int count = int(groups->entries.size());
+        const bool named = names.size() == count;
+        for (int g = 0; g < count; ++g) {
+            const QString name = named ? names[g] : QStringLiteral("%1 %2").arg(base).arg(g + 1, 3, 10, QLatin1Char('0'));
+            std::unique_ptr<TAdvancedIcon> icon;
+            if (cursors_) icon = std::make_unique<TAdvancedCursor>();
+            else icon = std::make_unique<TAdvancedIcon>();
+            if (withIcons) {
+                // An error inside one group ends that group's images.
+                try {
+                    uint64_t start, length;
+                    if (!table.Block(groups->entries[size_t(g)], size_t(bytes_.size()), start, length))
+                        throw ENEError(QStringLiteral("ResourceTable has an Error"));
+                    TSpanStream group(Data(bytes_) + start, int64_t(length));
+                    int images = 0;
+                    TIconDirHeader header;
+                    if (cursors_) images = icon->ReadCursorDirectory(group, header) ? header.idCount : 0;
+                    else images = icon->ReadDirectory(group);
+                    for (int k = 0; k < images && group.Remaining() >= 14; ++k) {
+                        const QByteArray entry = group.ReadBytes(14);
+                        const uint16_t id = GetU16LE(Data(entry) + 12) ^ 0x8000;
+                        const TNEResource* resource = nullptr;
+                        for (const TNEResource& r : icons->entries)
+                            if (r.id == id) {
+                                resource = &r;
+                                break;
+                            }
+                        if (!resource) throw ENEError(QStringLiteral("Icon Resource Not Found"));
+                        uint64_t at, size;
+                        if (!table.Block(*resource, size_t(bytes_.size()), at, size))
+                            throw ENEError(QStringLiteral("ResourceTable has an Error"));
+                        TIconDirEntry e = TIconDirEntry::Decode(Data(entry));
+                        if (cursors_) {
+                            // The hot spot, then at most what the block holds.
+                            if (size < 4) throw ENEError(QStringLiteral("ResourceTable has an Error"));
+                            const uint8_t* block = Data(bytes_) + at;
+                            const uint32_t wanted = e.dwBytesInRes >= 4 ? e.dwBytesInRes - 4 : 0;
+                            e.dwBytesInRes = uint32_t(std::min<uint64_t>(wanted, size - 4));
+                            TSpanStream data(block + 4, int64_t(size - 4));
+                            auto image = TSubIcon::CreateFromEntryData<TFileCursorImage>(data, e);
+                            image->HotSpotX = GetI16LE(block);
+                            image->HotSpotY = GetI16LE(block + 2);
+                            // An image without data is nothing to show or keep.
+                            if (image->HasData()) icon->Images().Add(std::move(image));
+                        } else {
+                            e.dwBytesInRes = uint32_t(size);
+                            TSpanStream block(Data(bytes_) + at, int64_t(size));
+                            auto image = TSubIcon::CreateFromEntryData<TFileIconImage>(block, e);
+                            if (image->HasData()) icon->Images().Add(std::move(image));
+                        }
+                    }
+                } catch (const Exception& e) {
+                    LastError = e.Message();
+                }
+                if (cursors_ && icon->Images().Count() == 0) continue;
+            }
+            if (withIcons) Names.AddIcon(name, std::move(icon));
+            else Names.InsertIcon(Names.Count(), name, nullptr);
+        }
+    } catch (const Exception& e) {
+        LastError = e.Message();
+        Names.Clear();
+        return false;
+    }
+    return true;
+}
+
+// ---- the raw scan ---------------------------------------------------------------------------
+
+namespace {
+
+constexpr int64_t kRegroupBudget = int64_t(1) << 24; // icon-to-entry comparisons, at most
+
+int RowBytes(int w, int b) { return ((w * b + 31) / 32) * 4; }
+
+bool IsScanSide(int w) {
+    static constexpr int sides[] = {16, 18, 20, 22, 24, 28, 30, 32, 40, 48, 50, 64, 80, 96, 128, 256, 512, 768};
+    return std::find(std::begin(sides), std::end(sides), w) != std::end(sides);
+}
+bool IsScanDepth(int b) { return b == 1 || b == 4 || b == 8 || b == 24 || b == 32; }
+
+struct GroupEntry {
+    uint8_t width, height;
+    uint16_t bits;
+    int directory;
+};
+
+bool Matches(const TAdvancedIcon* icon, const GroupEntry& e) {
+    if (!icon || icon->Images().Count() == 0) return false;
+    const TSubIcon& image = *icon->Images()[0];
+    return uint8_t(image.GetWidth()) == e.width && uint8_t(image.GetHeight()) == e.height &&
+           image.GetBitsPerPixel() == e.bits;
+}
+
+} // namespace
+
+void ScanRawFile(TIconLibrary& library, const QString& path) { ScanRawFile(library, ReadLibraryFile(path)); }
+
+void ScanRawFile(TIconLibrary& library, const QByteArray& bytes) {
+    TIconList& list = library.Icons;
+    library.RawScanFirst = list.Count();
+    const uint8_t* d = Data(bytes);
+    const int64_t size = bytes.size();
+    const int first = list.Count();
+
+    // First pass: information headers and PNG pictures.
+    for (int64_t p = 0; p < size - 500;) {
+        if (GetU32LE(d + p) == 40) {
+            const int32_t w = GetI32LE(d + p + 4), h = GetI32LE(d + p + 8);
+            const uint16_t planes = GetU16LE(d + p + 12), b = GetU16LE(d + p + 14);
+            const uint32_t compression = GetU32LE(d + p + 16), imageSize = GetU32LE(d + p + 20);
+            const uint32_t used = GetU32LE(d + p + 32), important = GetU32LE(d + p + 36);
+            if (IsScanSide(w) && h == 2 * w && planes == 1 && IsScanDepth(b) && compression == 0 &&
+                int64_t(imageSize) < size - p && used >= important) {
+                TIconDirEntry e;
+                e.bWidth = e.bHeight = w > 255 ? 0 : uint8_t(w);
+                e.bColorCount = uint8_t(used & 0xFF);
+                e.wPlanes = 1;
+                e.wBitCount = b;
+                const int64_t count = int64_t(RowBytes(w, b)) * w + int64_t(RowBytes(w, 1)) * w + 40 +
+                                      (b <= 8 ? 4 * (int64_t(1) << b) : 0);
+                e.dwBytesInRes = uint32_t(count);
+                try {
+                    TSpanStream at(d + p, size - p);
+                    auto icon = std::make_unique<TAdvancedIcon>();
+                    icon->Images().Add(TSubIcon::CreateFromEntryData<TFileIconImage>(at, e));
+                    list.AddIcon(QString(), std::move(icon));
+                } catch (const Exception&) {
+                }
+                p += count;
+                continue;
+            }
+        }
+        if (std::memcmp(d + p, PngSignature, 8) == 0) {
+            TSpanStream at(d + p, size - p);
+            try {
+                TPNGImage png;
+                png.LoadFromStream(at);
+                TBitmap colour, mask;
+                png.AssignToBitmapMask(&colour, &mask, 80);
+                auto icon = std::make_unique<TAdvancedIcon>();
+                icon->Images().AddBitmap(colour, &mask, 80);
+                list.AddIcon(QString(), std::move(icon));
+                p += std::max<int64_t>(at.Position(), 1);
+            } catch (const Exception&) {
+                // A PNG that cannot be read is skipped; the scan goes on at the next byte.
+                ++p;
+            }
+            continue;
+        }
+        ++p;
+    }
+
+    // Second pass: icon-group directories.
+    std::vector<GroupEntry> entries;
+    int directories = 0;
+    for (int64_t pos = 64; pos < size - 14;) {
+        if (pos & 1) --pos;
+        const uint16_t count = GetU16LE(d + pos + 4);
+        if (GetU16LE(d + pos) != 0 || GetU16LE(d + pos + 2) != 1 || count < 1 || count > 99 ||
+            pos + 6 + 14 * int64_t(count) > size) {
+            pos += 2;
+            continue;
+        }
+        std::vector<GroupEntry> found;
+        for (int k = 0; k < count; ++k) {
+            const uint8_t* e = d + pos + 6 + 14 * k;
+            const uint32_t bytesInRes = GetU32LE(e + 8);
+            const bool ok = (e[1] != 0 || e[0] == 0) && (e[2] == 0 || e[2] == 1 || e[2] == 2 || e[2] == 16) &&
+                            e[3] == 0 && GetU16LE(e + 4) == 1 && IsScanDepth(GetU16LE(e + 6)) && bytesInRes > 2 &&
+                            bytesInRes < 2000000;
+            if (!ok) break;
+            found.push_back({e[0], e[1], GetU16LE(e + 6), directories});
+        }
+        if (int(found.size()) != count) {
+            pos += 2;
+            continue;
+        }
+        entries.insert(entries.end(), found.begin(), found.end());
+        ++directories;
+        pos += 6 + 14 * int64_t(count);
+    }
+    if (entries.empty() || list.Count() <= first) return;
+
+    // Regrouping: the entries laid along the icons from the start that matches most.
+    const int last = list.Count();
+    int best = first, bestMatches = -1;
+    int64_t budget = kRegroupBudget;
+    for (int t = first; t < last && budget > 0; ++t) {
+        int k = 0;
+        while (t + k < last && k < int(entries.size()) && budget-- > 0 && Matches(list.GetIcon(t + k), entries[size_t(k)]))
+            ++k;
+        if (k > bestMatches) {
+            bestMatches = k;
+            best = t;
+        }
+    }
+    std::vector<TAdvancedIcon*> groups;
+    std::vector<bool> emptied(size_t(last), false);
+    bool moved = false;
+    TAdvancedIcon* current = nullptr;
+    for (int i = 0; best + i < last && i < int(entries.size()); ++i) {
+        TAdvancedIcon* icon = list.GetIcon(best + i);
+        if (!Matches(icon, entries[size_t(i)])) break;
+        if (i > 0 && current && entries[size_t(i)].directory == entries[size_t(i - 1)].directory) {
+            current->Images().Add(icon->Images().DeleteAt(0, false));
+            emptied[size_t(best + i)] = true;
+            moved = true;
+        } else {
+            current = icon;
+            groups.push_back(icon);
+        }
+    }
+    for (int i = last - 1; i >= first; --i)
+        if (emptied[size_t(i)]) list.Delete(i);
+    if (best != first)
+        for (size_t j = 0; j < groups.size(); ++j)
+            for (int i = first; i < list.Count(); ++i)
+                if (list.GetIcon(i) == groups[j]) {
+                    list.MoveIcon(i, first + int(j));
+                    break;
+                }
+    if (moved)
+        for (int i = first; i < list.Count(); ++i) list.SetName(i, QStringLiteral("Icon %1").arg(i + 1));
+}
+
+// ---- opening ------------------------------------------------------------------------------
+
+bool TIconLibrary::LoadFromFile(const QString& path) { return LoadFromBytes(path, ReadLibraryFile(path)); }
+bool TIconLibrary::AppendFromFile(const QString& path) { return AppendFromBytes(path, ReadLibraryFile(path)); }
+bool TIconLibrary::LoadNamesOnly(const QString& path) { return LoadNamesOnlyFromBytes(path, ReadLibraryFile(path)); }
+
+bool TIconLibrary::LoadFromBytes(const QString& path, const QByteArray& bytes) {
+    FileName = path;
+    Icons.Clear();
+    RawScanFirst = -1;
+    bool result = false;
+    IsModule = ProbeModuleBytes(bytes, Is32Bit);
+    if (!IsModule) return false;
+    IconCount = 0;
+    if (!HasModuleIconGroups(Data(bytes), size_t(bytes.size()))) return false;
+    bool useLoader = false;
+    IconCount = CountGroups(bytes, useLoader);
+    if (IconCount == 0) return false;
+    if (Is32Bit) {
+        result = Read32(bytes, useLoader);
+    } else {
+        T16BitReader reader(path, bytes);
+        if (reader.ReadIcons()) {
+            while (reader.Names.Count() > 0) reader.Names.MoveIconTo(0, Icons);
+            result = true;
+        }
+    }
+    if (Icons.Count() == 0) {
+        ScanRawFile(*this, bytes);
+        result = result || Icons.Count() > 0;
+    }
+    return result;
+}
+
+bool TIconLibrary::AppendFromBytes(const QString& path, const QByteArray& bytes) {
+    FileName = path;
+    IsModule = ProbeModuleBytes(bytes, Is32Bit);
+    bool useLoader = false;
+    IconCount = CountGroups(bytes, useLoader);
+    const int before = Icons.Count();
+    if (!IsModule || IconCount == 0) return false;
+    if (Is32Bit) {
+        if (Icons.Count() > 0) {
+            TIconLibrary temporary;
+            temporary.FileName = path;
+            temporary.Read32(bytes, useLoader);
+            while (temporary.Icons.Count() > 0) temporary.Icons.MoveIconTo(0, Icons);
+        } else {
+            Read32(bytes, useLoader);
+        }
+    } else {
+        T16BitReader reader(path, bytes);
+        if (reader.ReadIcons())
+            while (reader.Names.Count() > 0) reader.Names.MoveIconTo(0, Icons);
+    }
+    if (Icons.Count() == before) ScanRawFile(*this, bytes);
+    return Icons.Count() > before;
+}
+
+bool TIconLibrary::LoadNamesOnlyFromBytes(const QString& path, const QByteArray& bytes) {
+    FileName = path;
+    Icons.Clear();
+    bool useLoader = false;
+    IconCount = CountGroups(bytes, useLoader);
+    IsModule = ProbeModuleBytes(bytes, Is32Bit);
+    if (!IsModule) return false;
+    std::unique_ptr<TICLReader> reader;
+    if (Is32Bit) reader = std::make_unique<T32BitReader>(path, bytes);
+    else reader = std::make_unique<T16BitReader>(path, bytes);
+    if (!reader->ReadNamesOnly()) return false;
+    for (int i = 0; i < reader->Names.Count(); ++i) Icons.InsertIcon(Icons.Count(), reader->Names.Name(i), nullptr);
+    return true;
+}
+
+int IndexOfIconInLibraryFile(const QString& path, const QString& name) {
+    TIconLibrary library;
+    library.LoadNamesOnly(path);
+    for (int i = 0; i < library.Icons.Count(); ++i)
+        if (library.Icons.Name(i) == name) return i;
+    return -1;
+}
+
+std::unique_ptr<TSubIcon> ExtractIconFromLibraryFile(const QString& path, int index, int size, int depth) {
+    TIconLibrary library;
+    library.LoadFromFile(path);
+    if (index < 0 || index >= library.GetCount() || !library.GetIcon(index)) return nullptr;
+    const TSubIcon* best = library.GetIcon(index)->GetBestImage(size, size, depth);
+    return best ? best->CreateCopy() : nullptr;
+}
+
+} // namespace glint

@@ -1,0 +1,185 @@
+// Writing icon libraries: the 16-bit form byte by byte, the 32-bit form through the PE resource
+// module.
+#include "iconformats/IconLibrary.h"
+#include "iconformats/subIcon.h"
+#include "iconformats/unitPEFile.h"
+#include "iconformats/unitResourceGraphics.h"
+#include "platform/CodePage.h"
+#include "platform/Endian.h"
+
+namespace glint {
+
+namespace {
+
+constexpr int kMaxCount = 32767;
+
+// A name as stored: its Windows-1252 bytes, at most 255 so that the length byte holds the count
+// (a length of 0 would end the names table).
+QByteArray StoredName(const QString& name) { return ToCp1252(name).left(255); }
+
+QByteArray NamesTable(const TIconList& icons) {
+    QByteArray names("\x03ICL", 4);
+    for (int i = 0; i < icons.Count(); ++i) {
+        const QByteArray n = StoredName(icons.Name(i));
+        names += char(n.size());
+        names += n;
+    }
+    names += '\0';
+    return names;
+}
+
+void CheckCounts(const TIconList& icons) {
+    int images = 0;
+    for (int i = 0; i < icons.Count(); ++i) images += icons.GetIcon(i) ? icons.GetIcon(i)->Images().Count() : 0;
+    if (icons.Count() > kMaxCount || images > kMaxCount)
+        throw EICLReadError(QStringLiteral("Iconlibraries with more than 32767 are not possible"));
+}
+
+void Put16(QByteArray& b, qsizetype at, uint16_t v) { PutU16LE(reinterpret_cast<uint8_t*>(b.data()) + at, v); }
+
+} // namespace
+
+QByteArray T16BitWriter::Bytes() const {
+    CheckCounts(icons_);
+    const TIconList& icons = icons_;
+    QByteArray out(192, '\0');
+    Put16(out, 0, 0x5A4D);
+    Put16(out, 60, 128);
+    Put16(out, 126, 0x4D49);
+    Put16(out, 128, 0x454E);
+    Put16(out, 128 + 34, 64);
+    Put16(out, 128 + 36, 64);
+    Put16(out, 128 + 54, 2);
+    out[191] = 3;
+
+    // Resources in file order: the groups, then every image; their blocks' sizes.
+    std::vector<QByteArray> groups;
+    std::vector<QByteArray> images;
+    int number = 0;
+    for (int i = 0; i < icons.Count(); ++i) {
+        const TAdvancedIcon* icon = icons.GetIcon(i);
+        const int count = icon ? icon->Images().Count() : 0;
+        QByteArray dir(6 + 14 * count, '\0');
+        Put16(dir, 2, cursors_ ? 2 : 1);
+        Put16(dir, 4, uint16_t(count));
+        for (int k = 0; k < count; ++k) {
+            const TSubIcon& image = *icon->Images()[k];
+            TIconDirEntry e = image.Entry();
+            // A cursor resource is its hot spot, then the image.
+            QByteArray data;
+            if (cursors_) {
+                TMemoryStream s;
+                image.SaveDataToStream(s);
+                data = s.Bytes();
+            } else {
+                data = image.Data();
+            }
+            e.dwBytesInRes = uint32_t(data.size());
+            e.Encode(reinterpret_cast<uint8_t*>(dir.data()) + 6 + 14 * k);
+            Put16(dir, 6 + 14 * k + 12, uint16_t(++number));
+            images.push_back(data);
+        }
+        groups.push_back(dir);
+    }
+
+    // The resource table.
+    const int table = int(out.size());
+    out += QByteArray(2 + 8 + 12 * int(groups.size()) + 8 + 12 * int(images.size()) + 2, '\0');
+    Put16(out, table + 2, cursors_ ? 0x800C : 0x800E);
+    Put16(out, table + 4, uint16_t(groups.size()));
+    const int groupEntries = table + 10;
+    const int imageRecord = groupEntries + 12 * int(groups.size());
+    Put16(out, imageRecord, cursors_ ? 0x8001 : 0x8003);
+    Put16(out, imageRecord + 2, uint16_t(images.size()));
+    const int imageEntries = imageRecord + 8;
+    Put16(out, 128 + 38, uint16_t(out.size() - 128));
+    out += NamesTable(icons);
+
+    // The shift: the smallest whose units reach every padded offset and length. Padding can
+    // push later offsets up, so each candidate is laid out in full.
+    std::vector<const QByteArray*> blocks;
+    for (const QByteArray& g : groups) blocks.push_back(&g);
+    for (const QByteArray& i : images) blocks.push_back(&i);
+    int64_t total = out.size();
+    for (const QByteArray* b : blocks) total += b->size();
+    int shift = 0;
+    while ((int64_t(0xFFFF) << shift) < total) ++shift;
+    for (;; ++shift) {
+        if (shift > 15) throw EICLReadError(QStringLiteral("The library is too large for the 16-bit form"));
+        const int64_t unit = int64_t(1) << shift;
+        int64_t pos = (out.size() + unit - 1) / unit * unit;
+        bool fits = true;
+        for (const QByteArray* b : blocks) {
+            const int64_t padded = (b->size() + unit - 1) / unit * unit;
+            if (pos / unit > 0xFFFF || padded / unit > 0xFFFF) fits = false;
+            pos += padded;
+        }
+        if (fits) break;
+    }
+    Put16(out, table, uint16_t(shift));
+    const int64_t unit = int64_t(1) << shift;
+    auto pad = [&] { out.resize(qsizetype((out.size() + unit - 1) / unit * unit), '\0'); };
+    pad();
+    for (size_t k = 0; k < blocks.size(); ++k) {
+        const bool group = k < groups.size();
+        const int entry = group ? groupEntries + 12 * int(k) : imageEntries + 12 * int(k - groups.size());
+        const int id = group ? int(k) + 1 : int(k - groups.size()) + 1;
+        const int64_t start = out.size();
+        out += *blocks[k];
+        pad();
+        Put16(out, entry, uint16_t(start / unit));
+        Put16(out, entry + 2, uint16_t((out.size() - start) / unit));
+        Put16(out, entry + 4, 0x1C30);
+        Put16(out, entry + 6, uint16_t(0x8000 | id));
+    }
+    out += QByteArray(2, '\0');
+    return out;
+}
+
+void T16BitWriter::Write(const QString& path) const { SaveBytesToFile(path, Bytes()); }
+
+void TIconLibrary::SaveToFile16(const QString& path) {
+    CheckUniqueNames();
+    T16BitWriter(*this).Write(path);
+}
+
+void TIconLibrary::SaveToStream16(TStream& stream) { stream.WriteBytes(T16BitWriter(*this).Bytes()); }
+
+QByteArray TIconLibrary::Encode32() const {
+    // Two groups of one name would leave one of them in the module: refused whatever the setting.
+    const QString duplicate = CheckUniqueNames();
+    if (!duplicate.isEmpty()) throw Exception(duplicate);
+    TPEResourceModule module;
+    module.InitEmptyImage(QStringLiteral(".rsrc"));
+    for (int i = 0; i < Icons.Count(); ++i) {
+        const TAdvancedIcon* icon = Icons.GetIcon(i);
+        if (!icon) continue;
+        TIconGroupResourceDetails* group = nullptr;
+        for (const auto& image : icon->Images()) {
+            auto* item = static_cast<TIconResourceDetails*>(TResourceDetails::CreateNew(
+                ResourceDetailsClassOf<TIconResourceDetails>(), &module, 1033, module.GetUniqueResourceName("3")));
+            TMemoryStream data(image->Data());
+            item->ChangeData(data);
+            if (!group) {
+                group = static_cast<TIconGroupResourceDetails*>(TResourceDetails::CreateNew(
+                    ResourceDetailsClassOf<TIconGroupResourceDetails>(), &module, 1033, Icons.Name(i)));
+                TIconCursorResourceDetails* made = group->GetImage(0);
+                group->AddImage(*item);
+                if (made) module.DeleteResource(module.IndexOfResource(made));
+            } else {
+                group->AddImage(*item);
+            }
+        }
+    }
+    const QByteArray names = NamesTable(Icons);
+    module.AddResource(TResourceDetails::CreateResourceDetails(&module, 1033, "1", "301", names.size(),
+                                                               reinterpret_cast<const uint8_t*>(names.constData())));
+    return module.Encode();
+}
+
+bool TIconLibrary::Write32BitFile(const QString& path) {
+    SaveBytesToFile(path, Encode32());
+    return true;
+}
+
+} // namespace glint

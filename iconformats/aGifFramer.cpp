@@ -1,0 +1,185 @@
+#include "iconformats/aGifFramer.h"
+#include "platform/Streams.h"
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace glint {
+
+namespace {
+
+struct TFrameState {
+    bool transparent = false;
+    int transparentIndex = 0;
+};
+
+// The visible part of a frame on the screen.
+struct TClip {
+    int x0, y0, x1, y1;
+    TClip(int left, int top, int right, int bottom) : x0(left), y0(top), x1(right), y1(bottom) {}
+    TClip(const TGIFSubImage& f, int w, int h)
+        : x0(std::max(0, f.Left)), y0(std::max(0, f.Top)), x1(std::min(w, f.Left + f.Width())),
+          y1(std::min(h, f.Top + f.Height())) {}
+};
+
+void CountComposed(int64_t& total, const TGIFImage& gif) {
+    total += int64_t(gif.Width()) * gif.Height();
+    if (total > MaxGifTotalPixels) throw EGIFError(QStringLiteral("GIF image: too many composed pixels"));
+}
+
+bool UsesRestorePrevious(const TGIFImage& gif) {
+    for (int i = 0; i < gif.ImageCount(); ++i)
+        if (const auto* gce = gif.Images(i).GraphicControl(); gce && gce->Disposal == 3) return true;
+    return false;
+}
+
+// Canvas pixels: global-map indices when every frame uses the global map, else 32-bit colours
+// (blue in byte 0, alpha 255) with each frame drawn through its own map. Transparency is a plane
+// of its own, so a pixel drawn opaque stays opaque whatever index a later frame calls transparent.
+struct TIndexPixels {
+    using Pixel = uint8_t;
+    const TGIFImage& gif;
+    Pixel Background() const { return uint8_t(gif.GlobalColorMap.empty() ? 0 : gif.BackgroundColorIndex); }
+    Pixel TransparentFill(int index) const { return uint8_t(index); }
+    void Lookup(const TGIFSubImage&, std::array<Pixel, 256>& table) const {
+        for (int k = 0; k < 256; ++k) table[size_t(k)] = uint8_t(k);
+    }
+    std::unique_ptr<TBitmap> Frame(const std::vector<Pixel>& canvas, const std::vector<uint8_t>&) const {
+        const int w = gif.Width();
+        auto bitmap = std::make_unique<TBitmap>(w, gif.Height(), pf8bit);
+        bitmap->SetPaletteColors(gif.GlobalColorMap);
+        for (int y = 0; y < gif.Height(); ++y)
+            std::memcpy(bitmap->ScanLine(y), canvas.data() + size_t(y) * size_t(w), size_t(w));
+        return bitmap;
+    }
+};
+
+struct TColourPixels {
+    using Pixel = uint32_t;
+    const TGIFImage& gif;
+    static Pixel Entry(const TGIFColorMap& map, int index) {
+        if (map.empty()) return uint32_t(index) * 0x010101u;  // no map at all: grey levels
+        if (size_t(index) >= map.size()) return 0;
+        const TColor c = map[size_t(index)];
+        return (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF);
+    }
+    Pixel Background() const {
+        return gif.GlobalColorMap.empty() ? 0 : Entry(gif.GlobalColorMap, gif.BackgroundColorIndex);
+    }
+    Pixel TransparentFill(int) const { return 0; }
+    void Lookup(const TGIFSubImage& frame, std::array<Pixel, 256>& table) const {
+        const TGIFColorMap& map = frame.ColorMap.empty() ? gif.GlobalColorMap : frame.ColorMap;
+        for (int k = 0; k < 256; ++k) table[size_t(k)] = Entry(map, k);
+    }
+    std::unique_ptr<TBitmap> Frame(const std::vector<Pixel>& canvas, const std::vector<uint8_t>& mask) const {
+        const int w = gif.Width();
+        auto bitmap = std::make_unique<TBitmap>(w, gif.Height(), pf24bit);
+        for (int y = 0; y < gif.Height(); ++y) {
+            const size_t row = size_t(y) * size_t(w);
+            uint8_t* rgb = bitmap->ScanLine(y);
+            for (int x = 0; x < w; ++x) {
+                const uint32_t p = mask[row + size_t(x)] ? 0 : canvas[row + size_t(x)];
+                rgb[3 * x] = uint8_t(p);
+                rgb[3 * x + 1] = uint8_t(p >> 8);
+                rgb[3 * x + 2] = uint8_t(p >> 16);
+            }
+        }
+        return bitmap;
+    }
+};
+
+template <typename Pixels>
+void Compose(const Pixels& pixels, TFrameList& list) {
+    using Pixel = typename Pixels::Pixel;
+    const TGIFImage& gif = pixels.gif;
+    const int w = gif.Width(), h = gif.Height();
+    const size_t area = size_t(w) * size_t(h);
+    const Pixel background = pixels.Background();
+    std::vector<Pixel> canvas(area, background), previous;
+    std::vector<uint8_t> mask(area, 0), previousMask;
+    const bool keepPrevious = UsesRestorePrevious(gif);
+    if (keepPrevious) previous = canvas, previousMask = mask;
+    // Fills the part of the canvas a frame covers with the background or with transparency.
+    auto fill = [&](const TClip& c, bool transparent, int transparentIndex) {
+        const Pixel value = transparent ? pixels.TransparentFill(transparentIndex) : background;
+        for (int y = c.y0; y < c.y1; ++y) {
+            const size_t row = size_t(y) * size_t(w);
+            for (int x = c.x0; x < c.x1; ++x) canvas[row + size_t(x)] = value, mask[row + size_t(x)] = transparent ? 255 : 0;
+        }
+    };
+    TFrameState state;
+    int64_t total = 0;
+    std::array<Pixel, 256> lookup;
+    for (int i = 0; i < gif.ImageCount(); ++i) {
+        const TGIFSubImage& frame = gif.Images(i);
+        const TGIFGraphicControlExtension* gce = frame.GraphicControl();
+        if (gce) {
+            state.transparent = gce->Transparent;
+            state.transparentIndex = gce->TransparentColorIndex;
+            if (i == 0 && state.transparent) fill(TClip(0, 0, w, h), true, state.transparentIndex);
+        }
+        if (frame.Width() == 0 || frame.Height() == 0) continue;
+        CountComposed(total, gif);
+        pixels.Lookup(frame, lookup);
+        const TClip c(frame, w, h);
+        for (int y = c.y0; y < c.y1; ++y) {
+            const uint8_t* src = frame.Row(y - frame.Top) - frame.Left;
+            const size_t row = size_t(y) * size_t(w);
+            for (int x = c.x0; x < c.x1; ++x)
+                if (!state.transparent || src[x] != state.transparentIndex)
+                    canvas[row + size_t(x)] = lookup[src[x]], mask[row + size_t(x)] = 0;
+        }
+
+        auto item = std::make_unique<TFrameItem>();
+        item->Bitmap = pixels.Frame(canvas, mask);
+        item->Mask = std::make_unique<TBitmap>(w, h, pf8bit);
+        for (int y = 0; y < h; ++y) std::memcpy(item->Mask->ScanLine(y), mask.data() + size_t(y) * size_t(w), size_t(w));
+        item->Delay = gce ? gce->Delay : 30;
+        list.push_back(std::move(item));
+
+        // Restoring to the background clears only the frame's own rectangle.
+        const int disposal = gce ? gce->Disposal : 0;
+        if (disposal == 2) fill(c, state.transparent, state.transparentIndex);
+        else if (disposal == 3) canvas = previous, mask = previousMask;
+        if (keepPrevious) previous = canvas, previousMask = mask;
+    }
+}
+
+} // namespace
+
+bool ComposeGifFrames(const TGIFImage* picture, TFrameList* list) {
+    if (!picture || !list) return false;
+    try {
+        if (picture->ImageCount() == 0 || picture->Width() <= 0 || picture->Height() <= 0) return false;
+        bool ownMaps = picture->GlobalColorMap.empty();
+        for (int i = 0; i < picture->ImageCount() && !ownMaps; ++i) ownMaps = !picture->Images(i).ColorMap.empty();
+        if (ownMaps) Compose(TColourPixels{*picture}, *list);
+        else Compose(TIndexPixels{*picture}, *list);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool IsAnimatedGif(const QString& fileName) {
+    TFileStream file(fileName, fmOpenRead | fmShareDenyNone);
+    ReadGifHeader(file);
+    // The next block introducer, stray zero bytes skipped; 0 at the end of the file.
+    auto next = [&file]() -> uint8_t {
+        uint8_t b = 0;
+        while (file.Read(&b, 1) == 1)
+            if (b != 0) return b;
+        return 0;
+    };
+    uint8_t b = next();
+    while (b == 0x21) {  // the first frame's extensions
+        SkipGifBlock(file, b);
+        b = next();
+    }
+    if (b == 0 || b == 0x3B) return false;
+    SkipGifBlock(file, b);
+    b = next();
+    return b == 0x21 || b == 0x2C;
+}
+
+} // namespace glint

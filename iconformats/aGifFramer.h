@@ -1,0 +1,34 @@
+#pragma once
+// Animated GIFs as complete frames: each frame as the screen shows it at that moment of the
+// animation, with a mask of its transparent pixels and its delay; and whether a GIF file is
+// animated at all.
+#include "iconformats/GIFImage.h"
+#include "platform/TBitmap.h"
+#include <QString>
+#include <memory>
+#include <vector>
+
+namespace glint {
+
+struct TFrameItem {
+    // The whole logical screen after the frame was drawn: 8-bit with the global colour map, or
+    // 24-bit when any frame has a colour map of its own (or the GIF has no global one).
+    std::unique_ptr<TBitmap> Bitmap;
+    // 8-bit, the screen's size: 255 where the composed pixel is transparent, else 0.
+    std::unique_ptr<TBitmap> Mask;
+    // Hundredths of a second; 30 for a frame without a graphic control extension.
+    int32_t Delay = 30;
+};
+
+using TFrameList = std::vector<std::unique_ptr<TFrameItem>>;
+
+// Appends one item per frame of non-zero size and returns true; false when the picture or the list
+// is missing, the picture has no frames or no logical screen, or composing fails (items appended
+// before the failure stay). The composed frames together may hold at most MaxGifTotalPixels.
+bool ComposeGifFrames(const TGIFImage* picture, TFrameList* list);
+
+// True when the GIF file holds another block after its first frame (extensions and image). Errors
+// of opening the file and of data that is no GIF reach the caller.
+bool IsAnimatedGif(const QString& fileName);
+
+} // namespace glint

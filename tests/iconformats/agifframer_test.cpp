@@ -1,0 +1,184 @@
+#include "iconformats/aGifFramer.h"
+#include "iconformats/giftestutil.h"
+#include "platform/ColorMatch.h"
+#include "platform/Exception.h"
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <functional>
+
+using namespace glint;
+using namespace glint::test;
+
+namespace {
+
+class GifFramer : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString Path(const QString& name) const { return dir.filePath(name); }
+
+    // Small source frames made by ImageMagick.
+    void MakeSources() {
+        ASSERT_TRUE(ImageMagick({"-size", "12x10", "gradient:lime-navy", "-colors", "8", Path("big.gif")}));
+        ASSERT_TRUE(ImageMagick({"-size", "4x3", "xc:red", Path("a.gif")}));
+        ASSERT_TRUE(ImageMagick({"-size", "3x3", "xc:blue", "-fill", "yellow", "-draw", "point 1,1", Path("b.gif")}));
+        ASSERT_TRUE(ImageMagick({"-size", "5x2", "xc:white", Path("c.gif")}));
+        // Green with a magenta cross that gifsicle makes transparent.
+        ASSERT_TRUE(ImageMagick({"-size", "5x5", "xc:green", "-fill", "magenta", "-draw", "line 2,0 2,4", "-draw",
+                                 "line 0,2 4,2", Path("t.gif")}));
+        // A frame with transparent corners, drawn by ImageMagick.
+        ASSERT_TRUE(ImageMagick({"-size", "5x5", "xc:none", "-fill", "orange", "-draw", "rectangle 1,1 3,3",
+                                 Path("o.gif")}));
+    }
+};
+
+// ImageMagick's coalesced frames against ours: equal on every pixel it shows opaque; where it
+// shows transparency ours is masked, or (in a GIF without a transparent index) holds the
+// background colour.
+void ExpectComposedLikeImageMagick(const QString& path, int expectedFrames, int expectedBits) {
+    SCOPED_TRACE(path.toStdString());
+    TGIFImage gif;
+    gif.LoadFromFile(path);
+    TFrameList frames;
+    ASSERT_TRUE(ComposeGifFrames(&gif, &frames));
+    ASSERT_EQ(int(frames.size()), expectedFrames);
+    bool hasTransparentIndex = false;
+    for (int i = 0; i < gif.ImageCount(); ++i)
+        if (const auto* gce = gif.Images(i).GraphicControl()) hasTransparentIndex |= gce->Transparent;
+    const TColor background = size_t(gif.BackgroundColorIndex) < gif.GlobalColorMap.size()
+                                  ? gif.GlobalColorMap[size_t(gif.BackgroundColorIndex)]
+                                  : clBlack;
+    const std::vector<QByteArray> theirs = CoalescedFrames(path, gif.Width(), gif.Height());
+    ASSERT_EQ(theirs.size(), frames.size());
+    for (size_t f = 0; f < frames.size(); ++f) {
+        const TBitmap& bitmap = *frames[f]->Bitmap;
+        const TBitmap& mask = *frames[f]->Mask;
+        EXPECT_EQ(bitmap.BitsPerPixel(), expectedBits);
+        int wrong = 0;
+        for (int y = 0; y < gif.Height(); ++y)
+            for (int x = 0; x < gif.Width(); ++x) {
+                const auto* p = reinterpret_cast<const uint8_t*>(theirs[f].constData()) + 4 * (y * gif.Width() + x);
+                const TColor ours = ReadColor(bitmap, x, y);
+                const bool masked = mask.ScanLine(y)[x] == 255;
+                const bool ok = p[3] == 255 ? !masked && ours == (TColor(p[0]) | TColor(p[1]) << 8 | TColor(p[2]) << 16)
+                                            : masked || (!hasTransparentIndex && ours == background);
+                if (!ok && wrong++ == 0)
+                    ADD_FAILURE() << "frame " << f << " pixel " << x << "," << y << ": ours " << std::hex << ours
+                                  << (masked ? " masked" : "") << ", ImageMagick " << int(p[0]) << " " << int(p[1])
+                                  << " " << int(p[2]) << " alpha " << int(p[3]);
+            }
+        EXPECT_EQ(wrong, 0) << "frame " << f;
+    }
+}
+
+TEST_F(GifFramer, ComposesLikeImageMagick) {
+    MakeSources();
+    const QString b = Path("big.gif"), a = Path("a.gif"), bb = Path("b.gif"), c = Path("c.gif"), t = Path("t.gif"),
+                  o = Path("o.gif");
+    struct Case {
+        const char* name;
+        std::function<bool(const QString& out)> make;
+        int frames;
+        int bits;
+    };
+    const Case cases[] = {
+        // One global map: small frames restoring their own rectangle, one restoring the previous state.
+        {"gifsicle disposals", [&](const QString& out) {
+             return Gifsicle({"--loopcount=forever", "--delay", "20", "-D", "none", b, "-D", "background", "-p", "2,2", a,
+                              "-D", "previous", "--delay", "7", "-p", "6,5", bb, "-D", "none", "-p", "1,7", c, "-o", out});
+         }, 4, 8},
+        // A transparent colour that the frames below show through, then cleared to transparency.
+        {"gifsicle transparency", [&](const QString& out) {
+             // (Every frame gets a graphic control extension: ImageMagick would carry the disposal of
+             // the frame before into one without.)
+             return Gifsicle({"--delay", "3", "-D", "none", b, "-t", "#FF00FF", "-D", "background", "-p", "3,3", t,
+                              "--no-transparent", "-D", "none", "-p", "0,0", a, "-p", "7,1", c, "-o", out});
+         }, 4, 8},
+        // ImageMagick gives frames their own colour maps.
+        {"ImageMagick local maps", [&](const QString& out) {
+             return ImageMagick({"-dispose", "background", "-delay", "10", b, "-page", "+2+2", a, "-page", "+6+5", bb,
+                                 "-page", "+1+7", c, out});
+         }, 4, 24},
+        {"ImageMagick local maps, transparency, interlaced rows", [&](const QString& out) {
+             return ImageMagick({"-interlace", "GIF", "-dispose", "none", b, "-dispose", "previous", "-page", "+3+3", o, "-dispose",
+                                 "background", "-page", "+6+4", o, "-page", "+0+0", a, out});
+         }, 4, 24},
+        // No global map, no graphic control extensions, a comment between the two images.
+        {"gifbuild without global map", [&](const QString& out) {
+             return Gifbuild("screen width 8\nscreen height 6\nscreen colors 2\n"
+                             "image\nimage left 0\nimage top 0\nimage map\n\trgb 255 0 0 is r\n\trgb 0 0 255 is b\nend\n"
+                             "image bits 8 by 6\nrrrrbbbb\nrrrrbbbb\nrrbbbbbb\nbbbbrrrr\nbbbbrrrr\nbbbbrrrr\n"
+                             "comment\nhello\nend\n"
+                             "image\nimage left 2\nimage top 1\nimage map\n\trgb 0 255 0 is g\n\trgb 255 255 0 is y\nend\n"
+                             "image bits 3 by 2\ngyg\nygy\n",
+                             out);
+         }, 2, 24},
+    };
+    for (const Case& test : cases) {
+        const QString out = Path(QString::fromLatin1(test.name).replace(' ', '_') + ".gif");
+        ASSERT_TRUE(test.make(out)) << test.name;
+        ExpectComposedLikeImageMagick(out, test.frames, test.bits);
+    }
+}
+
+// A frame without a graphic control extension keeps the transparency of the frame before it and
+// waits 30 hundredths; pixels drawn opaque stay opaque when a later frame calls their index
+// transparent.
+TEST_F(GifFramer, CarriesTransparencyToFramesWithoutExtension) {
+    const QString path = Path("carry.gif");
+    ASSERT_TRUE(Gifbuild("screen width 4\nscreen height 1\nscreen background 3\n"
+                         "screen map\n\trgb 0 0 0 is a\n\trgb 255 0 0 is b\n\trgb 0 255 0 is c\n\trgb 0 0 255 is d\nend\n"
+                         "image\nimage bits 4 by 1\nabcd\n"
+                         "graphics control\n\tdisposal mode 1\n\tdelay 5\n\ttransparent index 1\nend\n"
+                         "image\nimage bits 4 by 1\nbbbb\n"
+                         "image\nimage bits 4 by 1\nbcbc\n",
+                         path));
+    TGIFImage gif;
+    gif.LoadFromFile(path);
+    TFrameList frames;
+    ASSERT_TRUE(ComposeGifFrames(&gif, &frames));
+    ASSERT_EQ(frames.size(), 3u);
+    const int delays[] = {30, 5, 30};
+    const uint8_t indices[][4] = {{0, 1, 2, 3}, {0, 1, 2, 3}, {0, 2, 2, 2}};
+    for (size_t f = 0; f < 3; ++f) {
+        EXPECT_EQ(frames[f]->Delay, delays[f]) << f;
+        EXPECT_EQ(frames[f]->Bitmap->BitsPerPixel(), 8);
+        for (int x = 0; x < 4; ++x) {
+            EXPECT_EQ(frames[f]->Bitmap->ScanLine(0)[x], indices[f][x]) << f << "," << x;
+            EXPECT_EQ(frames[f]->Mask->ScanLine(0)[x], 0) << f << "," << x;
+        }
+    }
+}
+
+TEST_F(GifFramer, RefusesWhatCannotBeComposed) {
+    TFrameList frames;
+    TGIFImage empty;
+    EXPECT_FALSE(ComposeGifFrames(nullptr, &frames));
+    EXPECT_FALSE(ComposeGifFrames(&empty, nullptr));
+    EXPECT_FALSE(ComposeGifFrames(&empty, &frames));
+    EXPECT_TRUE(frames.empty());
+}
+
+TEST_F(GifFramer, TellsAnimatedGifs) {
+    MakeSources();
+    ASSERT_TRUE(Gifsicle({"--delay", "5", Path("a.gif"), "-o", Path("still-gce.gif")}));
+    ASSERT_TRUE(Gifsicle({Path("a.gif"), Path("c.gif"), "-o", Path("two.gif")}));
+    ASSERT_TRUE(Gifbuild("screen width 2\nscreen height 1\nscreen map\n\trgb 0 0 0 is a\n\trgb 9 9 9 is b\nend\n"
+                         "image\nimage bits 2 by 1\nab\ncomment\nlater\nend\n",
+                         Path("comment-after.gif")));
+    // A still picture cut before its trailer, and one with stray zero bytes before the trailer.
+    const QByteArray still = ReadWholeFile(Path("a.gif"));
+    WriteWholeFile(Path("no-trailer.gif"), still.left(still.size() - 1));
+    WriteWholeFile(Path("zeros.gif"), still.left(still.size() - 1) + QByteArray(3, '\0') + ';');
+    const struct {
+        const char* file;
+        bool animated;
+    } cases[] = {{"a.gif", false},          {"still-gce.gif", false}, {"two.gif", true},
+                 {"comment-after.gif", true}, {"no-trailer.gif", false}, {"zeros.gif", false}};
+    for (const auto& c : cases) EXPECT_EQ(IsAnimatedGif(Path(c.file)), c.animated) << c.file;
+
+    WriteWholeFile(Path("not.gif"), "PNG and more");
+    EXPECT_THROW(IsAnimatedGif(Path("not.gif")), EGIFError);
+    EXPECT_THROW(IsAnimatedGif(Path("missing.gif")), EFOpenError);
+}
+
+} // namespace

@@ -1,0 +1,118 @@
+// Cursor libraries: the 16-bit form written and read back (and by wrestool), 32-bit modules
+// through the loader stand-in.
+#include "iconformats/CursorLibrary.h"
+#include "iconformats/unitPEFile.h"
+#include "iconformats/unitResourceGraphics.h"
+#include "iconlist_testutil.h"
+#include "pe_fixtures.h"
+#include "platform/Endian.h"
+#include <gtest/gtest.h>
+
+using namespace glint;
+using namespace glint::test;
+
+namespace {
+
+std::unique_ptr<TAdvancedIcon> CursorFromFile(const QString& path) {
+    auto cursor = std::make_unique<TAdvancedCursor>();
+    EXPECT_TRUE(cursor->LoadFromCursorFile(path));
+    return cursor;
+}
+
+std::vector<std::pair<int, int>> HotSpots(const TAdvancedIcon& cursor) {
+    std::vector<std::pair<int, int>> out;
+    for (const auto& image : cursor.Images()) out.emplace_back(image->HotSpotX, image->HotSpotY);
+    return out;
+}
+
+} // namespace
+
+TEST(CursorLibrary, SixteenBitRoundTrip) {
+    const PeFixtures& f = PeFixtures::Get();
+    TCursorLibrary library;
+    library.Cursors.AddIcon("arrow", CursorFromFile(f.Path("c.cur")));
+    auto other = std::make_unique<TAdvancedCursor>();
+    TMemoryStream ico(BuildIco({SeededDib(32, 4, 7)}, {{32, 32}}, {4}));
+    other->LoadFromStream(ico);
+    other->Images()[0]->HotSpotX = 9;
+    other->Images()[0]->HotSpotY = 30;
+    library.Cursors.AddIcon("hand", std::move(other));
+    library.Cursors.AddIcon("same", CursorFromFile(f.Path("c.cur")));
+    library.Cursors.AddIcon("same", CursorFromFile(f.Path("c.cur")));
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/cursors.icl";
+    library.SaveToFile16(path);
+
+    TCursorLibrary back;
+    ASSERT_TRUE(back.LoadFromFile(path));
+    EXPECT_FALSE(back.Is32Bit);
+    ASSERT_EQ(NamesOf(back.Cursors), QStringList({"arrow", "hand", "same", "same"}));
+    for (int i = 0; i < back.GetCount(); ++i) {
+        EXPECT_EQ(HotSpots(*back.GetCursor(i)), HotSpots(*library.GetCursor(i))) << i;
+        ASSERT_EQ(back.GetCursor(i)->Images().Count(), library.GetCursor(i)->Images().Count());
+        for (int k = 0; k < back.GetCursor(i)->Images().Count(); ++k)
+            EXPECT_EQ(back.GetCursor(i)->Images()[k]->Data(), library.GetCursor(i)->Images()[k]->Data()) << i << k;
+    }
+    EXPECT_EQ(HotSpots(*back.GetCursor(1)), (std::vector<std::pair<int, int>>{{9, 30}}));
+
+    // wrestool: cursor groups (12) and cursors (1), each cursor its hot spot then its image.
+    QByteArray listing;
+    RunOracle("wrestool", {"-l", path}, "icoutils", &listing);
+    EXPECT_EQ(QString::fromLatin1(listing).count("--type=12 "), 4) << listing.constData();
+    EXPECT_EQ(QString::fromLatin1(listing).count("--type=1 "), 7) << listing.constData();
+    QByteArray raw;
+    RunOracle("wrestool", {"-x", "--raw", "-t", "1", "-n", "3", path}, "icoutils", &raw);
+    EXPECT_EQ(raw.left(4), QByteArray::fromHex("09001e00"));
+    EXPECT_EQ(raw.mid(4, library.GetCursor(1)->Images()[0]->Data().size()), library.GetCursor(1)->Images()[0]->Data());
+
+    // An icon library holds no cursors: the reading reports false.
+    TIconLibrary icons;
+    icons.Icons.AddIcon("i", IconOf({{16, 4, 1}}));
+    TMemoryStream icl;
+    icons.SaveToStream16(icl);
+    TCursorLibrary none;
+    EXPECT_FALSE(none.LoadFromBytes("/x/icons.icl", icl.Bytes()));
+    EXPECT_EQ(none.GetCount(), 0);
+}
+
+TEST(CursorLibrary, ThirtyTwoBitModules) {
+    const PeFixtures& f = PeFixtures::Get();
+    for (const char* file : {"m32.dll", "m64.dll"}) {
+        TCursorLibrary library;
+        ASSERT_TRUE(library.LoadFromFile(f.Path(file))) << file;
+        EXPECT_TRUE(library.Is32Bit);
+        QStringList names = NamesOf(library.Cursors);
+        names.sort();
+        EXPECT_EQ(names, QStringList({"7", "ARROW"})) << file;
+        for (int i = 0; i < library.GetCount(); ++i)
+            EXPECT_EQ(HotSpots(*library.GetCursor(i)), (std::vector<std::pair<int, int>>{{3, 5}, {3, 5}})) << file;
+    }
+    // A group whose entry size differs from its cursor resource ends that group only.
+    TPEResourceModule module;
+    module.InitEmptyImage(".rsrc");
+    for (const char* name : {"GOOD", "BAD"})
+        TResourceDetails::CreateNew(ResourceDetailsClassOf<TCursorGroupResourceDetails>(), &module, 1033, name);
+    TResourceDetails* bad = module.FindResource("12", "BAD");
+    TMemoryStream dir(bad->Data().Bytes());
+    PutU32LE(reinterpret_cast<uint8_t*>(dir.Memory()) + 6 + 8, 12345);
+    bad->ChangeData(dir);
+    TCursorLibrary library;
+    ASSERT_TRUE(library.LoadFromBytes("/x/cursors.dll", module.Encode()));
+    EXPECT_EQ(NamesOf(library.Cursors), QStringList({"GOOD"}));
+    EXPECT_EQ(HotSpots(*library.GetCursor(0)), (std::vector<std::pair<int, int>>{{16, 16}}));
+    // Appending keeps what was there.
+    EXPECT_TRUE(library.AppendFromFile(f.Path("m32.dll")));
+    EXPECT_EQ(library.GetCount(), 3);
+    EXPECT_EQ(library.FileName, f.Path("m32.dll"));
+}
+
+TEST(CursorLibrary, CountLimit) {
+    TCursorLibrary many;
+    for (int i = 0; i < 32768; ++i) many.Cursors.AddIcon("c", std::make_unique<TAdvancedCursor>());
+    try {
+        many.Bytes16();
+        ADD_FAILURE();
+    } catch (const EICLReadError& e) {
+        EXPECT_EQ(e.Message(), "Iconlibraries with more than 32767 are not possible");
+    }
+}

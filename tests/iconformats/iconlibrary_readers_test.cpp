@@ -1,0 +1,247 @@
+// Reading icon libraries: hand-built 16-bit libraries (checked by wrestool too), the mingw-built
+// modules of the PE tests, and the raw scan of files whose groups cannot be read.
+#include "icon_rgba.h"
+#include "iconformats/IconLibrary.h"
+#include "iconformats/pngimage.h"
+#include "iconlist_testutil.h"
+#include "module_builder.h"
+#include "pe_fixtures.h"
+#include "platform/Endian.h"
+#include "platform/TCanvas.h"
+#include <QStringList>
+#include <gtest/gtest.h>
+
+using namespace glint;
+using namespace glint::test;
+
+namespace {
+
+// The images of an icon as (side, depth) pairs.
+std::vector<std::pair<int, int>> Shapes(const TAdvancedIcon* icon) {
+    std::vector<std::pair<int, int>> out;
+    if (icon)
+        for (const auto& i : icon->Images()) out.emplace_back(i->GetWidth(), i->GetBitsPerPixel());
+    return out;
+}
+
+using Shape = std::vector<std::pair<int, int>>;
+
+} // namespace
+
+TEST(IconLibraryReaders, SixteenBitLibraries) {
+    const std::vector<QByteArray> images = {SeededDib(16, 4, 1), SeededDib(32, 8, 2), SeededDib(32, 1, 3)};
+    struct Case {
+        const char* what;
+        NeLibrarySpec spec;
+        int cut;  // bytes kept, 0 for all
+        QStringList names;
+        std::vector<Shape> shapes;
+    };
+    const Case cases[] = {
+        {"named, shift 4", {images, {{1, 2}, {3}}, {"ICL", "alpha", "beta"}, 4}, 0,
+         {"alpha", "beta"}, {{{16, 4}, {32, 8}}, {{32, 1}}}},
+        {"named, shift 0", {images, {{1, 2}, {3}}, {"ICL", "alpha", "beta"}, 0}, 0,
+         {"alpha", "beta"}, {{{16, 4}, {32, 8}}, {{32, 1}}}},
+        // Names without "ICL" first: one name more than groups, so default names.
+        {"module names", {images, {{1, 2}, {3}}, {"SHELL", "alpha", "beta"}, 4}, 0,
+         {"shell 001", "shell 002"}, {{{16, 4}, {32, 8}}, {{32, 1}}}},
+        // A group naming a missing icon keeps the images before it.
+        {"dangling", {images, {{1, 9, 2}, {3}}, {"ICL", "a", "b"}, 4}, 0, {"a", "b"}, {{{16, 4}}, {{32, 1}}}},
+    };
+    for (const Case& c : cases) {
+        QByteArray bytes = MakeNeLibrary(c.spec);
+        if (c.cut) bytes.truncate(c.cut);
+        T16BitReader reader("/some/where/shell.icl", bytes);
+        ASSERT_TRUE(reader.ReadIcons()) << c.what << " " << reader.LastError.toStdString();
+        EXPECT_EQ(NamesOf(reader.Names), c.names) << c.what;
+        ASSERT_EQ(reader.Names.Count(), int(c.shapes.size())) << c.what;
+        for (int g = 0; g < reader.Names.Count(); ++g) EXPECT_EQ(Shapes(reader.Names.GetIcon(g)), c.shapes[size_t(g)]) << c.what << " " << g;
+        // The pixels are the source images'.
+        const TSubIcon& first = *reader.Names.GetIcon(0)->Images()[0];
+        TMemoryStream ico(BuildIco({images[0]}, {{16, 16}}, {4}));
+        TAdvancedIcon source;
+        source.LoadFromStream(ico);
+        EXPECT_EQ(CountRgbaDifferences(RgbaOf(first), RgbaOf(*source.Images()[0])), 0) << c.what;
+        T16BitReader names("/x/shell.icl", bytes);
+        ASSERT_TRUE(names.ReadNamesOnly());
+        EXPECT_EQ(NamesOf(names.Names), c.names);
+        EXPECT_EQ(names.Names.GetIcon(0), nullptr);
+    }
+    // An image block running past the end of the file ends its group; the first stays whole.
+    const QByteArray whole = MakeNeLibrary({images, {{1}, {2, 3}}, {"ICL", "a", "b"}, 4});
+    QByteArray past = whole;
+    Put16(past, 0x80 + 64 + 2 + 8 + 12 * 2 + 2, 0x7000); // the third image's length, in units
+    T16BitReader cut("/x/lib.icl", past);
+    ASSERT_TRUE(cut.ReadIcons()) << cut.LastError.toStdString();
+    EXPECT_EQ(Shapes(cut.Names.GetIcon(0)), Shape({{16, 4}}));
+    EXPECT_EQ(Shapes(cut.Names.GetIcon(1)), Shape({{32, 8}}));
+    // Damaged headers: the reader's own messages, kept inside it.
+    struct Bad { const char* message; std::function<void(QByteArray&)> damage; };
+    const Bad bad[] = {
+        {"Not a valid ICL File", [](QByteArray& b) { b[0] = 'X'; }},
+        {"Invalid Windows 16 Offset", [](QByteArray& b) { Put16(b, 60, 20); }},
+        {"Invalid Windows 16 Header", [](QByteArray& b) { b[0x80] = 'X'; }},
+        {"No Resources in file", [](QByteArray& b) { Put16(b, 0x80 + 36, 0); }},
+        {"Names Table not found", [](QByteArray& b) { Put16(b, 0x80 + 38, 0); }},
+        {"ResourceTable has an Error", [](QByteArray& b) { Put16(b, 0x80 + 64 + 2, 0x8005); }},
+    };
+    for (const Bad& c : bad) {
+        QByteArray b = whole;
+        c.damage(b);
+        T16BitReader reader("/x/lib.icl", b);
+        EXPECT_FALSE(reader.ReadIcons()) << c.message;
+        EXPECT_EQ(reader.LastError, c.message);
+        EXPECT_EQ(reader.Names.Count(), 0);
+    }
+}
+
+TEST(IconLibraryReaders, WrestoolReadsTheHandBuiltLibrariesAlike) {
+    QTemporaryDir dir;
+    const std::vector<QByteArray> images = {SeededDib(16, 4, 1), SeededDib(32, 8, 2)};
+    for (int shift : {0, 4, 9}) {
+        const QString path = dir.path() + QString("/s%1.icl").arg(shift);
+        WriteWholeFile(path, MakeNeLibrary({images, {{1, 2}, {2}}, {"ICL", "a", "b"}, shift}));
+        QByteArray listing;
+        RunOracle("wrestool", {"-l", path}, "icoutils", &listing);
+        EXPECT_EQ(QString::fromLatin1(listing).count("--type=3 "), 2) << listing.constData();
+        EXPECT_EQ(QString::fromLatin1(listing).count("--type=14 "), 2) << listing.constData();
+        for (int i = 0; i < 2; ++i) {
+            QByteArray raw;
+            RunOracle("wrestool", {"-x", "--raw", "-t", "3", "-n", QString::number(i + 1), path}, "icoutils", &raw);
+            // The block is padded to the alignment unit.
+            EXPECT_EQ(raw.left(images[size_t(i)].size()), images[size_t(i)]) << shift;
+        }
+        TIconLibrary library;
+        ASSERT_TRUE(library.LoadFromFile(path));
+        EXPECT_FALSE(library.Is32Bit);
+        EXPECT_EQ(library.IconCount, 2);
+        EXPECT_EQ(Shapes(library.GetIcon(0)), Shape({{16, 4}, {32, 8}}));
+    }
+}
+
+TEST(IconLibraryReaders, ModulesOpenAsLibraries) {
+    const PeFixtures& f = PeFixtures::Get();
+    QTemporaryDir scratch;
+    struct Case { const char* file; QStringList names; };
+    const Case cases[] = {
+        // Each icon-group item, both languages of "1" with their own images.
+        {"m32.dll", {"APPICON", "1", "1"}},
+        {"app32.exe", {"APPICON", "1", "1"}},
+        // Through the loader stand-in: each name once.
+        {"m64.dll", {"APPICON", "1"}},
+    };
+    for (const Case& c : cases) {
+        TIconLibrary library;
+        ASSERT_TRUE(library.LoadFromFile(f.Path(c.file))) << c.file;
+        EXPECT_TRUE(library.IsModule);
+        EXPECT_EQ(library.Is32Bit, true);
+        EXPECT_EQ(library.RawScanFirst, -1);
+        QStringList names = NamesOf(library.Icons);
+        std::sort(names.begin(), names.end());
+        QStringList expected = c.names;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(names, expected) << c.file;
+        // Every icon equals what icotool extracts from wrestool's icon file of that group.
+        QByteArray listing;
+        RunOracle("wrestool", {"-l", "-t", "14", f.Path(c.file)}, "icoutils", &listing);
+        for (int i = 0; i < library.GetCount(); ++i) {
+            const TAdvancedIcon& icon = *library.GetIcon(i);
+            const QString name = library.Icons.Name(i);
+            // Languages in the order the module lists them.
+            int language = 1033;
+            if (name == "1" && QString(c.file) != "m64.dll") language = i == library.Icons.IndexOfName("1") ? 1031 : 1033;
+            if (name == "1" && QString(c.file) == "m64.dll") language = 1031;
+            QByteArray list;
+            GroupIco(f.Path(c.file), name, language, scratch.path(), &list);
+            const QString icoPath = scratch.path() + "/group.ico";
+            ASSERT_EQ(QString::fromLatin1(list).count("--icon"), icon.Images().Count()) << c.file << " " << name.toStdString();
+            for (int k = 0; k < icon.Images().Count(); ++k) {
+                const QString png = scratch.path() + QString("/i%1.png").arg(k);
+                RunOracle("icotool", {"-x", "-i", QString::number(k + 1), "-o", png, icoPath}, "icoutils");
+                QString where;
+                EXPECT_EQ(CountRgbaDifferences(RgbaOf(*icon.Images()[k]), QImage(png), &where), 0)
+                    << c.file << " " << name.toStdString() << " image " << k << " " << where.toStdString();
+            }
+        }
+    }
+    // Names only, and the two look-ups over them.
+    TIconLibrary names;
+    ASSERT_TRUE(names.LoadNamesOnly(f.Path("m64.dll")));
+    EXPECT_EQ(names.IconCount, 3);
+    EXPECT_EQ(IndexOfIconInLibraryFile(f.Path("m64.dll"), "1"), names.Icons.IndexOfName("1"));
+    EXPECT_EQ(IndexOfIconInLibraryFile(f.Path("m64.dll"), "appicon"), -1);
+    auto best = ExtractIconFromLibraryFile(f.Path("m32.dll"), 0, 32, 32);
+    ASSERT_NE(best, nullptr);
+    EXPECT_EQ(ExtractIconFromLibraryFile(f.Path("m32.dll"), 3, 32, 32), nullptr);
+    // Appending: icons added after the present ones, and the library takes the file's name.
+    TIconLibrary both;
+    ASSERT_TRUE(both.LoadFromFile(f.Path("m64.dll")));
+    EXPECT_TRUE(both.AppendFromFile(f.Path("m32.dll")));
+    EXPECT_EQ(both.GetCount(), 5);
+    EXPECT_EQ(both.FileName, f.Path("m32.dll"));
+    // Not a module: nothing, not even a scan.
+    TIconLibrary none;
+    EXPECT_FALSE(none.LoadFromFile(f.Path("a.ico")));
+    EXPECT_EQ(none.GetCount(), 0);
+    EXPECT_THROW(none.LoadFromFile(scratch.path() + "/missing.dll"), EFOpenError);
+}
+
+TEST(IconLibraryReaders, RawScanRegroupsImagesOfUnreadableModules) {
+    // A module whose icon group cannot be read (its data lies nowhere), followed by junk holding
+    // two images of one group directory, a broken PNG and a PNG.
+    QByteArray file = MakePeModule(false, {1});
+    QByteArray junk(700, '\x5A');
+    const QByteArray a = SeededDib(16, 4, 1), b = SeededDib(32, 8, 2);
+    TBitmap rgba(24, 24, pf32bit);
+    rgba.Canvas().Brush.Color = clRed;
+    rgba.Canvas().FillRect({0, 0, 24, 24});
+    TPNGImage png;
+    png.Assign(rgba);
+    TMemoryStream pngBytes;
+    png.SaveToStream(pngBytes);
+    QByteArray broken = pngBytes.Bytes().left(40);
+    broken[20] = char(0xFF);
+    QByteArray dir = QByteArray::fromHex("000001000200");
+    for (const auto& [img, side, bits] : {std::tuple{a, 16, 4}, std::tuple{b, 32, 8}}) {
+        QByteArray e(14, '\0');
+        e[0] = char(side);
+        e[1] = char(side);
+        e[2] = char(bits == 4 ? 16 : 0);
+        Put16(e, 4, 1);
+        Put16(e, 6, uint16_t(bits));
+        Put32(e, 8, uint32_t(img.size()));
+        dir += e;
+    }
+    file += junk + a + junk + b + junk + broken + junk + pngBytes.Bytes() + junk + dir + junk;
+    TIconLibrary library;
+    ASSERT_TRUE(library.LoadFromBytes("/x/packed.exe", file));
+    EXPECT_EQ(library.RawScanFirst, 0);
+    EXPECT_EQ(NamesOf(library.Icons), QStringList({"Icon 1", "Icon 2"}));
+    EXPECT_EQ(Shapes(library.GetIcon(0)), Shape({{16, 4}, {32, 8}}));
+    EXPECT_EQ(Shapes(library.GetIcon(1)), Shape({{24, 32}}));
+
+    // Icons already in the list stay first; the scan's own start is found by matching.
+    TIconLibrary appended;
+    appended.Icons.AddIcon("kept", std::make_unique<TAdvancedIcon>());
+    ScanRawFile(appended, QByteArray(600, '\0') + b + junk + a + junk + b + junk + dir + junk);
+    EXPECT_EQ(NamesOf(appended.Icons), QStringList({"kept", "Icon 2", "Icon 3"}));
+    EXPECT_EQ(Shapes(appended.GetIcon(1)), Shape({{16, 4}, {32, 8}}));
+    EXPECT_EQ(Shapes(appended.GetIcon(2)), Shape({{32, 8}}));
+}
+
+TEST(IconLibraryReaders, ProbeListsLibraryItems) {
+    const QString probe = QString(GLINT_BINARY_DIR) + "/tools/glint-probe";
+    ASSERT_TRUE(QFile::exists(probe)) << "build the glint-probe tool first";
+    QTemporaryDir dir;
+    const QString icl = dir.path() + "/lib.icl";
+    WriteWholeFile(icl, MakeNeLibrary({{SeededDib(16, 4, 1), SeededDib(32, 8, 2)}, {{1, 2}}, {"ICL", "only"}, 4}));
+    const QString packed = dir.path() + "/packed.exe";
+    WriteWholeFile(packed, MakePeModule(false, {1}) + QByteArray(600, 'Z') + SeededDib(16, 4, 1) + QByteArray(600, 'Z'));
+    QByteArray listing;
+    ASSERT_TRUE(RunOracle(probe, {"-o", dir.path() + "/out", icl, packed}, "(built here)", &listing));
+    const QString text = QString::fromLatin1(listing);
+    EXPECT_NE(text.indexOf("library: 1 icons\n  item 0: only\n  item0-image 0: 16x16, 4 bpp"), -1) << text.toStdString();
+    EXPECT_NE(text.indexOf("item0-image 1: 32x32, 8 bpp"), -1) << text.toStdString();
+    EXPECT_NE(text.indexOf("library: 1 icons (32-bit module)\n  item 0: Icon 1 (raw scan)"), -1) << text.toStdString();
+    EXPECT_EQ(QDir(dir.path() + "/out").entryList({"*.png"}).size(), 3);
+}

@@ -1,0 +1,224 @@
+// Saving edited libraries back into their files: in-place patches, rebuilds and refusals.
+#include "iconformats/iconresupdate.h"
+#include "iconformats/unitPEFile.h"
+#include "iconlist_testutil.h"
+#include "module_builder.h"
+#include "pe_fixtures.h"
+#include "platform/Endian.h"
+#include <QDir>
+#include <gtest/gtest.h>
+
+using namespace glint;
+using namespace glint::test;
+
+namespace {
+
+// Flips a run of colour bytes of the image, keeping its size.
+void EditPixels(TSubIcon& image) {
+    QByteArray data = image.Data();
+    for (int k = 60; k < 70 && k < data.size(); ++k) data[k] = char(~data[k]);
+    image.SetData(data);
+}
+
+std::vector<qsizetype> Differences(const QByteArray& a, const QByteArray& b) {
+    std::vector<qsizetype> out;
+    for (qsizetype i = 0; i < std::min(a.size(), b.size()); ++i)
+        if (a[i] != b[i]) out.push_back(i);
+    return out;
+}
+
+QString Copy(const QString& from, const QTemporaryDir& dir) {
+    const QString to = dir.path() + "/" + QFileInfo(from).fileName();
+    QFile::copy(from, to);
+    QFile(to).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    return to;
+}
+
+void FillOurs(TIconLibrary& library) {
+    library.Icons.AddIcon("one", IconOf({{16, 4, 1}, {32, 8, 2}}));
+    library.Icons.AddIcon("two", IconOf({{32, 32, 3}}));
+}
+
+// Our two-icon library written in the 32-bit (wide) or 16-bit form into the folder.
+QString WriteOurs(const QTemporaryDir& dir, bool wide, TIconLibrary& written) {
+    FillOurs(written);
+    const QString path = dir.path() + (wide ? "/lib.dll" : "/lib.icl");
+    if (wide) written.Write32BitFile(path);
+    else written.SaveToFile16(path);
+    return path;
+}
+
+} // namespace
+
+TEST(IconResUpdate, PixelEditsArePatchedInPlace) {
+    QTemporaryDir dir;
+    for (bool wide : {false, true}) {
+        TIconLibrary written;
+        const QString path = WriteOurs(dir, wide, written);
+        const QByteArray before = ReadWholeFile(path);
+        TIconLibrary library;
+        ASSERT_TRUE(library.LoadFromFile(path));
+        EditPixels(*library.GetIcon(0)->Images()[1]);
+        EXPECT_EQ(UpdateIconLibraryFile(path, library), QString());
+        const QByteArray after = ReadWholeFile(path);
+        ASSERT_EQ(after.size(), before.size());
+        // Only that image's bytes changed (and a PE image's checksum).
+        const QByteArray old = written.GetIcon(0)->Images()[1]->Data();
+        const qsizetype at = before.indexOf(old);
+        const qsizetype checksum = GetU32LE(reinterpret_cast<const uint8_t*>(before.constData()) + 60) + 24 + 64;
+        int outside = 0, inImage = 0;
+        for (qsizetype i : Differences(before, after)) {
+            const bool image = i >= at && i < at + old.size();
+            inImage += image;
+            outside += !image && !(wide && i >= checksum && i < checksum + 4);
+        }
+        EXPECT_GT(inImage, 0);
+        EXPECT_EQ(outside, 0);
+        if (wide) {
+            const QJsonObject pe = Pefile(path);
+            EXPECT_EQ(pe["stored"].toInteger(), pe["checksum"].toInteger());
+        }
+        TIconLibrary back;
+        ASSERT_TRUE(back.LoadFromFile(path));
+        EXPECT_TRUE(back.GetIcon(0)->IsSameAs(*library.GetIcon(0)));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), wide ? 2 : 1);
+    }
+}
+
+TEST(IconResUpdate, NewSizesRebuildThirtyTwoBitLibrariesAndAreRefusedInSixteenBitOnes) {
+    QTemporaryDir dir;
+    for (bool wide : {false, true}) {
+        TIconLibrary written;
+        const QString path = WriteOurs(dir, wide, written);
+        const QString sha = Sha256(ReadWholeFile(path));
+        TIconLibrary library;
+        ASSERT_TRUE(library.LoadFromFile(path));
+        // The 32-pixel image becomes a 48-pixel one.
+        auto bigger = IconOf({{48, 8, 9}});
+        library.GetIcon(0)->Images().Delete(1);
+        library.GetIcon(0)->Images().Add(bigger->Images().DeleteAt(0, false));
+        const QString message = UpdateIconLibraryFile(path, library);
+        if (!wide) {
+            EXPECT_EQ(message, "Icon 0, subicon 1: data sizes in source file and library are different");
+            EXPECT_EQ(Sha256(ReadWholeFile(path)), sha);
+            continue;
+        }
+        EXPECT_EQ(message, QString());
+        QByteArray listing;
+        GroupIco(path, "one", 0, dir.path(), &listing);
+        EXPECT_NE(listing.indexOf("--width=48 --height=48 --bit-depth=8"), -1) << listing.constData();
+        TIconLibrary back;
+        ASSERT_TRUE(back.LoadFromFile(path));
+        EXPECT_EQ(NamesOf(back.Icons), QStringList({"one", "two"}));
+        EXPECT_TRUE(back.GetIcon(0)->IsSameAs(*library.GetIcon(0)));
+        EXPECT_TRUE(back.GetIcon(1)->IsSameAs(*library.GetIcon(1)));
+    }
+}
+
+TEST(IconResUpdate, IdenticalIconsPatchTheRightOccurrence) {
+    QTemporaryDir dir;
+    TIconLibrary written;
+    written.Icons.AddIcon("a", IconOf({{16, 4, 5}}));
+    written.Icons.AddIcon("b", IconOf({{16, 4, 5}}));
+    const QString path = dir.path() + "/twins.icl";
+    written.SaveToFile16(path);
+    for (int edited : {1, 0}) {
+        TIconLibrary library;
+        ASSERT_TRUE(library.LoadFromFile(path));
+        TIconLibrary before;
+        before.LoadFromFile(path);
+        EditPixels(*library.GetIcon(edited)->Images()[0]);
+        EXPECT_EQ(UpdateIconLibraryFile(path, library), QString());
+        TIconLibrary back;
+        ASSERT_TRUE(back.LoadFromFile(path));
+        EXPECT_TRUE(back.GetIcon(edited)->IsSameAs(*library.GetIcon(edited))) << edited;
+        EXPECT_TRUE(back.GetIcon(1 - edited)->IsSameAs(*before.GetIcon(1 - edited))) << edited;
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);
+}
+
+TEST(IconResUpdate, PackedImagesAndRefusals) {
+    const PeFixtures& f = PeFixtures::Get();
+    QTemporaryDir dir;
+    // A 16-bit library holding a PNG image: its edit cannot be patched and is reported.
+    QByteArray png = ReadWholeFile(f.Path("a.ico"));
+    const uint8_t* e = reinterpret_cast<const uint8_t*>(png.constData()) + 6 + 16 * 5;
+    png = png.mid(GetU32LE(e + 12), GetU32LE(e + 8));
+    const QString icl = dir.path() + "/packed.icl";
+    WriteWholeFile(icl, MakeNeLibrary({{SeededDib(16, 4, 1), png}, {{1, 2}}, {"ICL", "p"}, 4}));
+    struct Case { QString path; std::function<void(TIconLibrary&)> edit; QString message; };
+    auto editLast = [](TIconLibrary& l) { EditPixels(*l.GetIcon(l.GetCount() - 1)->Images()[l.GetIcon(l.GetCount() - 1)->Images().Count() - 1]); };
+    auto growFirst = [](TIconLibrary& l) {
+        l.GetIcon(0)->Images().Delete(0);
+        l.GetIcon(0)->Images().Add(IconOf({{64, 32, 2}})->Images().DeleteAt(0, false));
+    };
+    const Case cases[] = {
+        {icl, editLast, "Icon 0, subicon 1: the old image data were not found in the file"},
+        {Copy(f.Path("signed32.exe"), dir), editLast, "The file is signed: saving icons into it would break its signature"},
+        {Copy(f.Path("m64.dll"), dir), growFirst,
+         "Icon 0, subicon 0: data sizes in source file and library are different\n"
+         "A 64-bit module can take only images of unchanged size"},
+        // Resources before .reloc: the rebuilt section would not fit.
+        {Copy(f.Path("m32.dll"), dir), growFirst,
+         "Icon 0, subicon 0: data sizes in source file and library are different\n"
+         "The resources no longer fit in the module's resource section"},
+        {Copy(f.Path("app32.exe"), dir), [](TIconLibrary& l) { l.Icons.Delete(0); },
+         "Icon amounts in source file and library are different\n"
+         "Icon amounts in source file and library are different"},
+        {f.Path("a.ico"), editLast, "Not icon library file"},
+    };
+    for (const Case& c : cases) {
+        const QString sha = Sha256(ReadWholeFile(c.path));
+        TIconLibrary library;
+        library.LoadFromFile(c.path);
+        if (library.GetCount() > 0) c.edit(library);
+        EXPECT_EQ(UpdateIconLibraryFile(c.path, library), c.message) << c.path.toStdString();
+        EXPECT_EQ(Sha256(ReadWholeFile(c.path)), sha) << c.path.toStdString();
+    }
+    // The packed image of a 32-bit module whose resources come last: rebuilt.
+    const QString exe = Copy(f.Path("app32.exe"), dir);
+    TIconLibrary library;
+    ASSERT_TRUE(library.LoadFromFile(exe));
+    const int big = library.Icons.IndexOfName("1") + 1; // the 1033 group, holding the PNG
+    ASSERT_EQ(library.GetIcon(big)->Images().Count(), 6);
+    EditPixels(*library.GetIcon(big)->Images()[5]);
+    EXPECT_EQ(UpdateIconLibraryFile(exe, library), QString());
+    TIconLibrary back;
+    ASSERT_TRUE(back.LoadFromFile(exe));
+    EXPECT_TRUE(back.GetIcon(big)->IsSameAs(*library.GetIcon(big)));
+    const QJsonObject pe = Pefile(exe);
+    EXPECT_EQ(pe["stored"].toInteger(), pe["checksum"].toInteger());
+}
+
+TEST(IconResUpdate, FindOccurrences) {
+    int count = 0;
+    EXPECT_EQ(FindFirstOccurrence("ab", "xxabyyabab", count), 2);
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(FindNextOccurrence("ab", "xxabyyabab", 3), 6);
+    EXPECT_EQ(FindNextOccurrence("ab", "xxabyyabab", 9), -1);
+    EXPECT_EQ(FindFirstOccurrence("zz", "xxabyyabab", count), -1);
+    EXPECT_EQ(count, 0);
+}
+
+TEST(IconResUpdate, ErrorsKeepTheirCause) {
+    QTemporaryDir dir;
+    TIconLibrary written;
+    const QString path = WriteOurs(dir, true, written);
+    // The group "one" names an image resource that does not exist.
+    TPEResourceModule module;
+    module.LoadFromBytes(ReadWholeFile(path));
+    TResourceDetails* group = module.FindResource("14", "one");
+    ASSERT_NE(group, nullptr);
+    TMemoryStream dirData(group->Data().Bytes());
+    PutU16LE(reinterpret_cast<uint8_t*>(dirData.Memory()) + 6 + 14 + 12, 999);
+    group->ChangeData(dirData);
+    module.SaveToFile(path);
+    const QString sha = Sha256(ReadWholeFile(path));
+    TIconLibrary library;
+    ASSERT_TRUE(library.LoadFromFile(path));
+    ASSERT_EQ(library.GetIcon(0)->Images().Count(), 1);
+    library.GetIcon(0)->Images().Add(IconOf({{24, 8, 1}})->Images().DeleteAt(0, false));
+    EXPECT_EQ(UpdateIconLibraryFile(path, library),
+              "Exe-protector is possible used by file creator (Icon 0, subicon 1: the image resource is missing)");
+    EXPECT_EQ(Sha256(ReadWholeFile(path)), sha);
+}
