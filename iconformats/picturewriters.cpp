@@ -1,7 +1,10 @@
 #include "iconformats/picturewriters.h"
 #include "graphics/agrutil.h"
 #include "graphics/agrutil_palette.h"
+#include "graphics/agrutil_masks.h"
+#include "graphics/aresample.h"
 #include "iconformats/AdvancedIcon.h"
+#include "iconformats/aniimage.h"
 #include "iconformats/imagebridge.h"
 #include "iconformats/pngimage.h"
 #include "iconformats/psdimage.h"
@@ -49,6 +52,55 @@ void SaveGraphicAsJpeg(const TGraphic& picture, int quality, const QString& file
     } catch (const std::exception&) {
         SaveJpegOnce(image, 70, fileName);
     }
+}
+
+void SaveBitmapAsGif(const TBitmap& bitmap, const QString& fileName) {
+    TGIFImage gif;
+    const TPixelFormat format = bitmap.PixelFormat();
+    if (IsPaletteFormat(format)) {
+        AddGifFrame(bitmap, gif);
+    } else {
+        TBitmap reduced;
+        ConvertImage(bitmap, nullptr, reduced, nullptr, pf8bit, bitmap.Width(), bitmap.Height(), 1, 80, true, 0,
+                     nullptr, false);
+        AddGifFrame(reduced, gif);
+    }
+    gif.SaveToFile(fileName);
+}
+
+void SaveBitmapAsGifWithMask(const TBitmap& bitmap, const TBitmap* mask, const QString& fileName) {
+    if (!mask) return SaveBitmapAsGif(bitmap, fileName);
+    TGIFImage gif;
+    AddGifFrameWithMask(bitmap, *mask, gif);
+    gif.SaveToFile(fileName);
+}
+
+void SubIconToGif(const TSubIcon& image, int threshold, TGIFImage& gif) {
+    TBitmap colour, mask;
+    image.Render(nullptr, &colour, 0, &mask);
+    const TPixelFormat rendered = colour.PixelFormat();
+    if (rendered == pf32bit) SplitBitmap32ByAlpha(colour, colour, mask, false, threshold);
+    else if (!IsPaletteFormat(rendered) && rendered != pf24bit) colour.SetPixelFormat(pf24bit);
+    const bool masked = HasWhite(mask);
+    const TPixelFormat format = colour.PixelFormat();
+    auto frame = std::make_unique<TGIFSubImage>();
+    if (format == pf8bit && masked) {
+        // The freed slot holds no opaque pixel, so the frame takes it as its transparent index.
+        TBitmap copy;
+        copy.Assign(colour);
+        int slot = -1;
+        ReservePaletteSlotForMask(copy, mask, slot, ColorNone);
+        frame->AssignWithMask(copy, mask);
+    } else if (IsPaletteFormat(format)) {
+        if (masked) frame->AssignWithMask(colour, mask);
+        else frame->Assign(colour);
+    } else {
+        TBitmap reduced;
+        ReduceColorsToPalette(colour, reduced, true, false, nullptr, nullptr, masked ? 255 : 256, 0, threshold);
+        if (masked) frame->AssignWithMask(reduced, mask);
+        else frame->Assign(reduced);
+    }
+    gif.Add(std::move(frame));
 }
 
 void SaveBitmapAsPng(const TBitmap& bitmap, const QString& fileName) {

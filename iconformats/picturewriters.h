@@ -1,5 +1,5 @@
 #pragma once
-// Icon images and bitmaps written as ordinary picture files (JPEG, PNG, PSD, XPM, XBM), and the
+// Icon images and bitmaps written as ordinary picture files (JPEG, GIF, PNG, PSD, XPM, XBM), and the
 // flattening of images for formats without transparency. Every file is saved atomically.
 #include "platform/Colors.h"
 #include <QString>
@@ -10,6 +10,7 @@ namespace glint {
 
 class TAdvancedIcon;
 class TBitmap;
+class TGIFImage;
 class TGraphic;
 class TSubIcon;
 
@@ -18,6 +19,17 @@ class TSubIcon;
 void SaveGraphicAsJpeg(const TGraphic& picture, int quality, const QString& fileName);
 // Called with the quality before each JPEG save attempt; tests make an attempt fail through it.
 extern std::function<void(int quality)> OnJpegSaveAttempt;
+
+// A GIF without transparency: paletted bitmaps keep their colours, deeper ones are reduced to
+// 256 colours.
+void SaveBitmapAsGif(const TBitmap& bitmap, const QString& fileName);
+// The mask's white pixels transparent (nullptr: none). A full 256-colour image some entry of
+// which is rarer than the transparent pixels is requantised to 255 colours first.
+void SaveBitmapAsGifWithMask(const TBitmap& bitmap, const TBitmap* mask, const QString& fileName);
+// Appends the image as a frame: pixels with alpha at or below the threshold, or under the mask,
+// become transparent; deeper images are reduced to at most 255 colours (256 without
+// transparency). The caller saves the picture or adds further frames.
+void SubIconToGif(const TSubIcon& image, int threshold, TGIFImage& gif);
 
 void SaveBitmapAsPng(const TBitmap& bitmap, const QString& fileName);
 // The best image for 255 x 255 over white as the composite, every image a layer at 0, 0.
