@@ -9,4 +9,6 @@ set(GLINT_EDIT_UNITS
   shell/iconapputils_color.cpp
   shell/StatusBarLayout.cpp
   shell/aimagebutton_model.cpp
+  shell/glyphlist.cpp
+  shell/dmu_filter.cpp
 )

@@ -342,8 +342,9 @@ void TAnimatedCursor::ReadChunks(TStream& stream, int64_t end) {
 }
 
 void TAnimatedCursor::LoadFromFile(const QString& path) {
-    TMemoryStream stream;
-    stream.LoadFromFile(path);
+    // No animated cursor is longer than its largest RIFF: bytes beyond are never read.
+    TFileStream file(path, fmOpenRead | fmShareDenyWrite);
+    TMemoryStream stream(file.ReadBytes(std::min<int64_t>(file.Size(), int64_t(MaxRiffSize) + 8)));
     LoadFromStream(stream);
 }
 

@@ -389,10 +389,11 @@ void TPSDImage::ReadLayers(TStream& stream) {
             for (int c = 0; c < layer->ChannelCount; ++c) {
                 const int64_t start = stream.Position();
                 auto image = std::make_unique<TMemoryStream>();
-                if (w * h != 0) {
+                if (w != 0 && h != 0) {
                     const bool packed = stream.ReadU16BE() == 1;
                     const int64_t rowBytes = (w * Header.Depth + 7) / 8;
-                    const bool keep = keepable && w * h <= MaxPngPixels && w * h <= budget;
+                    // Sides come from 32-bit bounds: their product may not fit, so divide.
+                    const bool keep = keepable && h <= MaxPngPixels && w <= MaxPngPixels / h && w * h <= budget;
                     if (keep) {
                         budget -= w * h;
                         image->SetSize(w * h);
@@ -419,7 +420,7 @@ void TPSDImage::ReadLayers(TStream& stream) {
                             Skip(stream, sum);
                         }
                     } else {
-                        Need(stream, rowBytes * h);
+                        if (rowBytes > stream.Remaining() / h) ReadError();
                         if (keep && bps == 1) {
                             stream.ReadBuffer(out, w * h);
                         } else if (keep) {

@@ -116,8 +116,20 @@ void TPSDImage::WriteLayers(TStream& stream) const {
         stream.WriteU32BE(0);
         return;
     }
+    // Channels the reader skipped are written as w x h zeros: a layer read with huge bounds must
+    // not turn into gigabytes here, and the section's 32-bit lengths must hold the total.
+    constexpr int64_t MaxLayerBytes = int64_t(1) << 28;
+    int64_t total = 0;
+    for (const auto& layer : Layers) {
+        const int64_t w = layer->Width(), h = layer->Height();
+        const int channels = std::min<int>(layer->ChannelCount, layer->ChannelIds.Count());
+        if (h != 0 && w > MaxLayerBytes / h) throw EPSDError(QStringLiteral("Image is too large"));
+        total += (w * h + 2) * channels;
+        if (total > MaxLayerBytes) throw EPSDError(QStringLiteral("Image is too large"));
+    }
     // From the layer-info length field to the end of the section.
     QByteArray info(4, '\0');
+    info.reserve(qsizetype(total + 4096));
     PutI16(info, int16_t(Layers.size()));
     for (const auto& layer : Layers) {
         const int channels = std::min<int>(layer->ChannelCount, layer->ChannelIds.Count());

@@ -1,7 +1,9 @@
 #include "shell/Main.h"
 
 #include "foundation/amenureop.h"
+#include "foundation/asys.h"
 #include "shell/AppException.h"
+#include "shell/about.h"
 #include "shell/Main_state.h"
 #include "shell/Settings.h"
 #include "shell/StatusBarLayout.h"
@@ -60,6 +62,7 @@ TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui:
     ui->mnProgramHomePage->setText(kProductName + QLatin1Char(' ') + ui->mnProgramHomePage->text());
     if (!IsGlobalStateReady())
         InitGlobalState();
+    BuildToolbar();
     BindCommands();
     ConnectIdle();
     // The status glyphs are drawn again whenever the main window becomes the active one.
@@ -260,6 +263,8 @@ void TfmMain::BindCommands()
         on(Action(command), [this, command] { CreateDocument(command); });
     }
     on(ui->aFileExit, [this] { close(); });
+    on(ui->aHelpAbout, [] { ShowAbout(); });
+    on(ui->aHelpContents, [] { ShowHelpFile(GetAppDir() + QStringLiteral("help.html")); });
     auto closeActive = [this] {
         if (ActiveChild)
             ActiveChild->CloseDocument();
@@ -443,6 +448,7 @@ void TfmMain::UpdateStatusBar()
         setText(2, QString());
         setText(3, StatusGlyphSpacer + ActiveBox->GetSizeText());
         setText(5, QString());
+        RepaintStatusGlyphs();
     } else if (ActiveLibForm) {
         for (int i = 3; i < int(panels_.size()); ++i)
             setText(i, QString());
@@ -450,6 +456,8 @@ void TfmMain::UpdateStatusBar()
         for (int i = 1; i < int(panels_.size()); ++i)
             setText(i, QString());
     }
+    if (!ActiveBox)
+        RepaintStatusGlyphs();
 }
 
 TfmMain* TfmMain::RequestStatusRefresh()
@@ -542,8 +550,8 @@ void TfmMain::UpdateUIOnIdle()
     ui->aFileNewIconLib->setEnabled(bool(DocumentMakers.ForKind(TDocumentKind::IconLibrary)));
     ui->aFileNewCursorLib->setEnabled(bool(DocumentMakers.ForKind(TDocumentKind::CursorLibrary)));
     if (statusRefresh_) {
-        statusRefresh_ = false;
         UpdateStatusBar();
+        RepaintStatusGlyphs();
     }
 }
 

@@ -4,6 +4,7 @@
 #include "foundation/avcl.h"
 #include "shell/Childwin.h"
 #include "shell/Childwin_rules.h"
+#include "shell/glyphlist.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -49,6 +50,10 @@ struct TActionDef {
 };
 // Every command of the main window, in menu order.
 const std::vector<TActionDef>& MainActionTable();
+// The glyph cell of a command; -1 for one without a glyph.
+int MainActionGlyph(const QString& name);
+// Glyph cells of the status bar: colour, size and zoom.
+constexpr int kGlyphStatusColor = 113, kGlyphStatusSize = 112, kGlyphStatusZoom = 8;
 
 class TfmMain : public QMainWindow {
     Q_OBJECT
@@ -60,6 +65,10 @@ public:
     QStringList CommandLine;
     // Answers the windows the main window asks (the colour-depth notice); tests set it.
     TDialogRunner DialogRunner;
+    // Answers the welcome window (tests).
+    TDialogRunner WelcomeRunner;
+    // Carries out a welcome window's code by triggering the commands by name.
+    void CarryOutWelcomeCode(const QString& code);
 
     QPointer<TfmChildAbstract> ActiveChild;
     TCanvasView* ActiveBox = nullptr;
@@ -99,6 +108,17 @@ public:
     // The menu items the hot-key walk covers: named items with a command, hidden ones too.
     QList<QAction*> HotkeyItems() const;
 
+    // The glyph lists every toolbar, menu and image button draws from: toolbar glyphs, their
+    // disabled and hot renderings, and the menu glyphs (also the status glyphs).
+    TGlyphList il, ild, ilActive, ilmenu;
+    // Loads the strips beside the program (a custom toolbar strip when set); with repaint every
+    // control is drawn again.
+    void LoadToolbarImages(bool repaint);
+    // The three status glyphs over panels 2 to 4, only while a canvas is active.
+    void RepaintStatusGlyphs();
+    void PaintStatusIcons(bool sizeChanged);
+    QLabel* StatusGlyph(int index) const { return statusGlyphs_[size_t(index)]; }
+
     // The idle pass: enabled, checked and visible states from the active document.
     void UpdateUIOnIdle();
 
@@ -122,10 +142,13 @@ private:
     void ExtendStatusGlyphSpacer();
     void ApplyBarChecks();
     void ConnectIdle();
+    void BuildToolbar();
+    void ApplyMenuImages();
 
     std::unique_ptr<Ui::fmMain> ui;
     std::array<QLabel*, 7> panels_{};
     std::array<QAction*, 9> windowItems_{};
+    std::array<QLabel*, 3> statusGlyphs_{};
     bool statusRefresh_ = false;
     bool activated_ = false;
     bool activationQueued_ = false;

@@ -11,6 +11,7 @@
 #include "shell/iconapputils.h"
 #include "shell/sinter.h"
 #include "shell/sinter_ui.h"
+#include "shell/welcome.h"
 
 #include "ui_fmMain.h"
 
@@ -80,9 +81,11 @@ void TfmMain::ApplyBarChecks()
 
 void TfmMain::FormActivate()
 {
+    QString welcomeCode;
     if (!activated_) {
         activated_ = true;
         LoadSettings();
+        LoadToolbarImages(false);
         AssignKeypadShortcuts();
         ApplyBarChecks();
         ExtendStatusGlyphSpacer();
@@ -101,7 +104,39 @@ void TfmMain::FormActivate()
         if (Settings.WarnNotTrueColorMode && ScreenBitsPerPixel < 24)
             AskInformation(MsgText(msgTrueColorWarning), Settings.WarnNotTrueColorMode, DialogRunner);
         ui->mnHidden->setTitle(QString());
+        ApplyMenuImages();
+        HotImageList = ilActive.Count() > 0 ? &ilActive : nullptr;
+        if (Settings.Welcome && opened == 0)
+            welcomeCode = ShowWelcome(WelcomeRunner);
     }
+    CarryOutWelcomeCode(welcomeCode);
+}
+
+void TfmMain::CarryOutWelcomeCode(const QString& code)
+{
+    auto trigger = [this](const char* name) {
+        if (QAction* action = Action(QLatin1String(name)))
+            action->trigger();
+    };
+    // Searches start in a new icon library.
+    auto inNewLibrary = [&](const char* search) {
+        if (CreateDocument(QStringLiteral("aFileNewIconLib")))
+            trigger(search);
+    };
+    if (code == QLatin1String("O"))
+        trigger("aFileOpen");
+    else if (code == QLatin1String("F"))
+        inNewLibrary("aLibScanFolder");
+    else if (code == QLatin1String("C"))
+        inNewLibrary("aLibScanComputer");
+    else if (code == QLatin1String("NI"))
+        trigger("aFileNewIcon");
+    else if (code == QLatin1String("CI"))
+        trigger("aFileMakeIcon");
+    else if (code == QLatin1String("D"))
+        inNewLibrary("aLibFindInet");
+    else if (code == QLatin1String("H"))
+        trigger("aHelpContents");
 }
 
 bool TfmMain::CloseQuery()

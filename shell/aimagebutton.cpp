@@ -39,20 +39,6 @@ private:
 
 } // namespace
 
-QImage TGlyphList::DisabledLook(const QImage& cell)
-{
-    QImage out = cell.convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < out.height(); ++y) {
-        auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
-        for (int x = 0; x < out.width(); ++x) {
-            const QRgb c = row[x];
-            const int grey = 28 + (qBlue(c) + qGreen(c) + qRed(c)) / 12;
-            row[x] = qRgba(grey, grey, grey, qAlpha(c));
-        }
-    }
-    return out;
-}
-
 TImageButton::TImageButton(QWidget* parent) : QAbstractButton(parent)
 {
     resize(23, 22);

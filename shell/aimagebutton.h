@@ -5,31 +5,19 @@
 // TImageButtonModel's; this widget feeds it events and paints.
 #include "platform/Colors.h"
 #include "shell/aimagebutton_model.h"
+#include "shell/glyphlist.h"
 
 #include <QAbstractButton>
 #include <QImage>
 #include <QList>
+#include <QMenu>
 #include <QPointer>
 
 #include <memory>
 
-class QMenu;
 class QTimer;
 
 namespace glint {
-
-// Glyphs of one size, indexed from 0, with their disabled rendering.
-class TGlyphList {
-public:
-    int Width = 0;
-    int Height = 0;
-    QList<QImage> Cells; // 32-bit, premultiplied or not
-
-    int Count() const { return int(Cells.size()); }
-    bool Holds(int index) const { return index >= 0 && index < Count(); }
-    // The list's own disabled look: grey = 28 + (B + G + R) div 12, alpha kept.
-    static QImage DisabledLook(const QImage& cell);
-};
 
 // The lists the buttons draw disabled and pressed glyphs from; set by the main window.
 extern TGlyphList* DisabledImageList;

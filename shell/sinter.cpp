@@ -317,14 +317,14 @@ QString FormatText(const QString& pattern, std::initializer_list<TFormatArg> arg
             out += c;
             continue;
         }
-        const QChar spec = pattern[i + 1];
-        if (spec == QLatin1Char('%')) {
+        const QChar kind = pattern[i + 1];
+        if (kind == QLatin1Char('%')) {
             out += QLatin1Char('%');
             ++i;
             continue;
         }
-        const bool wantsText = spec == QLatin1Char('s');
-        const bool wantsNumber = spec == QLatin1Char('d');
+        const bool wantsText = kind == QLatin1Char('s');
+        const bool wantsNumber = kind == QLatin1Char('d');
         if ((wantsText || wantsNumber) && next != args.end()) {
             if (wantsText && std::holds_alternative<QString>(*next)) {
                 out += std::get<QString>(*next++);

@@ -1,2 +1,8 @@
-# The screenshot tool runs the real main window.
+# The screenshot tool runs the real main window, so it lives beside the program (and its data
+# files); tools/glint-shot forwards to it.
 target_link_libraries(glint-shot PRIVATE glintui)
+set_target_properties(glint-shot PROPERTIES RUNTIME_OUTPUT_NAME glint-shot-program
+                                            RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/glint-shot
+     CONTENT "#!/bin/sh\nexec \"$<TARGET_FILE:glint-shot>\" \"$@\"\n"
+     FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)

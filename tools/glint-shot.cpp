@@ -52,24 +52,31 @@ void ShootAll(const QString& label)
     ++gShot;
 }
 
-// While a step runs, a modal window it opens is shot and then cancelled.
+// While a step runs, a modal window it opens is shot and then cancelled; the shots carry the
+// name of the step running.
+QString gStep;
+
 void WatchModal(const QString& label)
 {
-    auto* timer = new QTimer;
-    timer->setInterval(50);
-    QObject::connect(timer, &QTimer::timeout, timer, [label] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal)
-            return;
-        Settle();
-        ShootAll(label + QStringLiteral("-modal"));
-        if (auto* dialog = qobject_cast<QDialog*>(modal))
-            dialog->reject();
-        else
-            modal->close();
-    });
-    timer->start();
-    QTimer::singleShot(3000, timer, &QObject::deleteLater);
+    gStep = label;
+    static QTimer* timer = [] {
+        auto* t = new QTimer;
+        t->setInterval(50);
+        QObject::connect(t, &QTimer::timeout, t, [] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal)
+                return;
+            Settle();
+            ShootAll(gStep + QStringLiteral("-modal"));
+            if (auto* dialog = qobject_cast<QDialog*>(modal))
+                dialog->reject();
+            else
+                modal->close();
+        });
+        t->start();
+        return t;
+    }();
+    Q_UNUSED(timer);
 }
 
 int Usage()

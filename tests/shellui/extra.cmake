@@ -10,3 +10,4 @@ add_test(NAME shell_xvfb_start
 set_tests_properties(shell_xvfb_start PROPERTIES LABELS shellui TIMEOUT 400
                      ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
 add_dependencies(${target} glint-shot)
+add_dependencies(${target} glyph_data)

@@ -72,3 +72,108 @@ TEST(ImageButtonWidget, GlyphTintAndMissingIndex)
 
 } // namespace
 } // namespace glint
+
+#include "support/Oracle.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace glint {
+namespace {
+
+// One glyph: a blue square with a white cross on a transparent ground.
+TGlyphList GoldenGlyphs()
+{
+    TGlyphList list;
+    list.Width = list.Height = 16;
+    QImage cell(16, 16, QImage::Format_ARGB32);
+    cell.fill(0);
+    for (int y = 2; y < 14; ++y)
+        for (int x = 2; x < 14; ++x)
+            cell.setPixel(x, y, (x == y || x == 15 - y) ? qRgb(255, 255, 255) : qRgb(40, 90, 220));
+    list.Cells = {cell};
+    return list;
+}
+
+// Renders of a button in each state, compared with pinned images (checked once by eye). A
+// missing image is written and the test fails, so a new golden is never taken silently.
+TEST(ImageButtonWidget, StatesMatchTheirGoldenImages)
+{
+    test::EnsureGuiApp();
+    TGlyphList glyphs = GoldenGlyphs();
+    TGlyphList grey;
+    grey.Width = grey.Height = 16;
+    grey.Cells = {TGlyphList::DisabledLook(glyphs.Cells[0])};
+    DisabledImageList = &grey;
+    QMenu menu;
+    struct Case {
+        const char* name;
+        std::function<void(TImageButton&)> set;
+    };
+    const Case cases[] = {
+        {"up", [](TImageButton&) {}},
+        {"hot", [](TImageButton& b) { b.Model.Hot = true; }},
+        {"down", [](TImageButton& b) { b.Model.State = TibState::Down; }},
+        {"exclusive", [](TImageButton& b) {
+             b.SetGroupIndex(1);
+             b.SetDown(true);
+         }},
+        {"disabled", [](TImageButton& b) { b.setEnabled(false); }},
+        {"dropdown", [&](TImageButton& b) { b.SetDropDownMenu(&menu); }},
+        {"colored", [](TImageButton& b) {
+             b.SetDrawStyle(ibdsColored);
+             b.Color = 0x00C0FF;
+             b.SetImageIndex(-1);
+         }},
+    };
+    const QString folder = QStringLiteral(GLINT_TEST_DATA "/imagebutton");
+    QDir().mkpath(folder);
+    for (const Case& c : cases) {
+        TImageButton button;
+        button.resize(23, 22);
+        button.SetImages(&glyphs);
+        button.SetImageIndex(0);
+        c.set(button);
+        const QImage image = button.Render().convertToFormat(QImage::Format_RGB32);
+        const QString golden = folder + QLatin1Char('/') + QLatin1String(c.name) + QStringLiteral(".png");
+        if (!QFile::exists(golden)) {
+            image.save(golden);
+            ADD_FAILURE() << "wrote the missing golden image " << golden.toStdString();
+            continue;
+        }
+        EXPECT_EQ(image, QImage(golden).convertToFormat(QImage::Format_RGB32)) << c.name;
+    }
+    DisabledImageList = nullptr;
+}
+
+TEST(ImageButtonWidget, DisabledListOnlyWithTheSameGlyphWidth)
+{
+    test::EnsureGuiApp();
+    TGlyphList glyphs = GoldenGlyphs();
+    TGlyphList wide;
+    wide.Width = wide.Height = 18;
+    QImage red(18, 18, QImage::Format_ARGB32);
+    red.fill(qRgb(255, 0, 0));
+    wide.Cells = {red};
+    TGlyphList same;
+    same.Width = same.Height = 16;
+    QImage green(16, 16, QImage::Format_ARGB32);
+    green.fill(qRgb(0, 255, 0));
+    same.Cells = {green};
+    TImageButton button;
+    button.resize(23, 22);
+    button.SetImages(&glyphs);
+    button.SetImageIndex(0);
+    button.setEnabled(false);
+    const QPoint inside(23 / 2 - 4, 22 / 2 - 3);
+    DisabledImageList = &wide;
+    const QColor withWide = QColor(button.Render().pixel(inside));
+    DisabledImageList = &same;
+    const QColor withSame = QColor(button.Render().pixel(inside));
+    DisabledImageList = nullptr;
+    EXPECT_NE(withWide, QColor(255, 0, 0)); // the list's own grey look instead
+    EXPECT_EQ(withSame, QColor(0, 255, 0));
+}
+
+} // namespace
+} // namespace glint

@@ -42,7 +42,17 @@ protected:
         KeptColors = TKeptColors();
         DocumentMakers = TDocumentMakers();
         SetExceptionHandler([this](const QString& m) { errors << m; });
+        NewMain();
+    }
+    // The welcome window of a first start is answered with Esc unless a test says otherwise.
+    void NewMain()
+    {
+        main.reset();
         main = std::make_unique<TfmMain>();
+        main->WelcomeRunner = [this](QDialog&) {
+            ++welcomes;
+            return int(QDialog::Rejected);
+        };
     }
     void TearDown() override
     {
@@ -70,6 +80,7 @@ protected:
     std::unique_ptr<TfmMain> main;
     QStringList log;
     QStringList errors;
+    int welcomes = 0;
 };
 
 TEST_F(MainWindow, CloseAsksFromTheLastTabAndStopsAtTheFirstRefusal)
@@ -238,7 +249,25 @@ TEST_F(MainWindow, WelcomeOnSuppressesTheStartupDocument)
         return new TRecordingDocument(TDocumentKind::Icon, QStringLiteral("x"), &log);
     };
     main->FormActivate(); // defaults: Welcome on, CreateAtStartup 1
+    EXPECT_EQ(welcomes, 1);
     EXPECT_EQ(made, 0);
+}
+
+TEST_F(MainWindow, TheWelcomeCodeTriggersItsCommand)
+{
+    int made = 0;
+    DocumentMakers.NewIcon = [&] {
+        ++made;
+        return new TRecordingDocument(TDocumentKind::Icon, QStringLiteral("x"), &log);
+    };
+    main->WelcomeRunner = [](QDialog& d) {
+        d.findChild<QAbstractButton*>(QStringLiteral("btNewIcon"))->click();
+        return d.result();
+    };
+    main->FormActivate();
+    EXPECT_EQ(made, 1);
+    main->FormActivate(); // a later activation shows nothing and makes nothing
+    EXPECT_EQ(made, 1);
 }
 
 TEST_F(MainWindow, CommandsWithoutTheirMakerAreDisabled)
@@ -265,8 +294,7 @@ TEST_F(MainWindow, ScreenBelowTrueColourAsksOnceUntilSilenced)
     };
     const Case cases[] = {{16, false, 1, true}, {16, true, 1, false}, {24, false, 0, true}};
     for (const Case& c : cases) {
-        main.reset();
-        main = std::make_unique<TfmMain>();
+        NewMain();
         Settings = TGeneralSettings();
         ScreenBitsPerPixel = c.depth;
         int shown = 0;
@@ -430,6 +458,51 @@ TEST(Screenshots, GlintShotWritesTheMainWindowAndEveryTopMenu)
         EXPECT_FALSE(menu.isNull()) << m.toStdString();
         EXPECT_GT(menu.height(), 20) << m.toStdString();
     }
+}
+
+} // namespace
+} // namespace glint
+
+#include "shell/aimagebutton.h"
+
+namespace glint {
+namespace {
+
+TEST_F(MainWindow, StatusGlyphsShowForACanvasOnly)
+{
+    main->resize(900, 640);
+    main->show();
+    main->FormActivate();
+    // The strips lie beside the program, not beside the test.
+    main->ilmenu = TGlyphList();
+    main->ilmenu.Width = main->ilmenu.Height = 16;
+    ASSERT_TRUE(LoadImageStrip(QStringLiteral(GLINT_BINARY_DIR "/menu.png"), main->ilmenu, nullptr, 0x232323));
+    Add(TDocumentKind::Icon, QStringLiteral("icon"));
+    main->UpdateUIOnIdle();
+    QLabel* colour = main->StatusGlyph(0);
+    ASSERT_TRUE(colour->isVisible());
+    EXPECT_EQ(colour->x() - main->StatusPanel(0)->x(),
+              main->StatusPanel(0)->width() + main->StatusPanel(1)->width() + 2);
+    EXPECT_EQ(main->StatusGlyph(1)->x() - colour->x(), main->StatusPanel(2)->width());
+    Add(TDocumentKind::IconLibrary, QStringLiteral("lib"));
+    main->UpdateUIOnIdle();
+    EXPECT_FALSE(colour->isVisible());
+}
+
+TEST_F(MainWindow, ToolbarButtonsRunTheirCommands)
+{
+    int made = 0;
+    DocumentMakers.NewIcon = [&] {
+        ++made;
+        return new TRecordingDocument(TDocumentKind::Icon, QStringLiteral("x"), &log);
+    };
+    main->show();
+    main->UpdateUIOnIdle();
+    auto* button = main->findChild<TImageButton*>(QStringLiteral("tbaFileNewIcon"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->ImageIndex, MainActionGlyph(QStringLiteral("aFileNewIcon")));
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(made, 1);
 }
 
 } // namespace

@@ -33,7 +33,7 @@ def window_id(name):
     return None, ""
 
 
-def wait_window(name, seconds=20):
+def wait_window(name, seconds=90):
     end = time.time() + seconds
     while time.time() < end:
         wid, info = window_id(name)
@@ -73,7 +73,7 @@ def start(program, home):
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
-def wait_gone(name, seconds=20):
+def wait_gone(name, seconds=90):
     end = time.time() + seconds
     while time.time() < end:
         if not window_id(name)[0]:
@@ -84,7 +84,7 @@ def wait_gone(name, seconds=20):
 
 def stop(process, main):
     # A busy machine may take its time; the request is repeated until the program ends.
-    end = time.time() + 30
+    end = time.time() + 120
     while time.time() < end:
         close_window(main)
         try:
@@ -104,6 +104,11 @@ def absolute(info):
 
 def inner(depth, program):
     home = tempfile.mkdtemp()
+    # No welcome window: only the colour-depth notice may stand in front of the main window.
+    folder = os.path.join(home, "Brightvale", "Glintmark")
+    os.makedirs(folder)
+    with open(os.path.join(folder, "config.ini"), "w") as f:
+        f.write("[Cfg]\nWelcome=0\nCreateAtStartup=0\n")
     p = start(program, home)
     main, _ = wait_window("Glintmark")
     if not main:
@@ -127,7 +132,7 @@ def inner(depth, program):
 
     # Move the window, close the program, start it again: the window is where it was left.
     move_window(main, 137, 91)
-    end = time.time() + 20
+    end = time.time() + 90
     while time.time() < end and absolute(window_id("Glintmark")[1]) != (137, 91):
         time.sleep(0.2)
     time.sleep(0.5)

@@ -1,0 +1,122 @@
+#include "shell/glyphlist.h"
+
+#include "iconformats/AdvancedIcon.h"
+#include "platform/TBitmap.h"
+#include "support/Oracle.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace glint {
+namespace {
+
+// Two 4 x 4 cells: the first magenta around a red 2 x 2 centre, the second all blue.
+QImage Strip24()
+{
+    QImage s(8, 4, QImage::Format_RGB888);
+    s.fill(QColor(255, 0, 255));
+    for (int y = 1; y < 3; ++y)
+        for (int x = 1; x < 3; ++x)
+            s.setPixelColor(x, y, QColor(255, 0, 0));
+    for (int y = 0; y < 4; ++y)
+        for (int x = 4; x < 8; ++x)
+            s.setPixelColor(x, y, QColor(0, 0, 255));
+    return s;
+}
+
+TEST(GlyphStrips, A24BitStripKeepsMagentaTransparentInBothLists)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("strip.bmp"));
+    ASSERT_TRUE(Strip24().save(path));
+    TGlyphList list, grey;
+    list.Width = list.Height = 4;
+    grey.Width = grey.Height = 4;
+    ASSERT_TRUE(LoadImageStrip(path, list, &grey, 0x232323));
+    ASSERT_EQ(list.Count(), 2);
+    ASSERT_EQ(grey.Count(), 2);
+    EXPECT_EQ(qAlpha(list.Cells[0].pixel(0, 0)), 0);
+    EXPECT_EQ(qAlpha(grey.Cells[0].pixel(0, 0)), 0);
+    EXPECT_EQ(list.Cells[0].pixel(1, 1), qRgb(255, 0, 0));
+    // grey = 28 + (B + G + R) div 12: red 28 + 21, blue likewise.
+    EXPECT_EQ(grey.Cells[0].pixel(1, 1), qRgb(49, 49, 49));
+    EXPECT_EQ(grey.Cells[1].pixel(0, 0), qRgb(49, 49, 49));
+}
+
+TEST(GlyphStrips, GreyFormulaOnKnownPixels)
+{
+    QImage s(3, 1, QImage::Format_ARGB32);
+    s.setPixel(0, 0, qRgba(255, 255, 255, 255));
+    s.setPixel(1, 0, qRgba(0, 0, 0, 128));
+    s.setPixel(2, 0, kStripKey);
+    const QImage g = MakeGrayGlyphs(s);
+    EXPECT_EQ(g.pixel(0, 0), qRgba(91, 91, 91, 255));
+    EXPECT_EQ(g.pixel(1, 0), qRgba(28, 28, 28, 128));
+    EXPECT_EQ(g.pixel(2, 0), kStripKey);
+}
+
+TEST(GlyphStrips, AlphaStripsAreComposedOntoTheBackground)
+{
+    QTemporaryDir dir;
+    QImage s(2, 2, QImage::Format_ARGB32);
+    s.fill(0);
+    s.setPixel(1, 1, qRgba(255, 255, 255, 255));
+    s.setPixel(0, 1, qRgba(255, 255, 255, 0x80));
+    const QString path = dir.filePath(QStringLiteral("alpha.png"));
+    ASSERT_TRUE(s.save(path));
+    TGlyphList list;
+    ASSERT_TRUE(LoadImageStrip(path, list, nullptr, 0x000000));
+    ASSERT_EQ(list.Count(), 1);
+    EXPECT_EQ(qAlpha(list.Cells[0].pixel(0, 0)), 0);
+    EXPECT_EQ(list.Cells[0].pixel(1, 1), qRgb(255, 255, 255));
+    EXPECT_EQ(list.Cells[0].pixel(0, 1), qRgb(128, 128, 128));
+}
+
+TEST(GlyphStrips, MissingOrBrokenStripsGiveEmptyLists)
+{
+    QTemporaryDir dir;
+    TGlyphList list;
+    EXPECT_FALSE(LoadImageStrip(dir.filePath(QStringLiteral("none.png")), list, nullptr, 0));
+    const QString broken = dir.filePath(QStringLiteral("broken.png"));
+    test::WriteWholeFile(broken, "\x89PNG not really");
+    EXPECT_FALSE(LoadImageStrip(broken, list, nullptr, 0));
+    TGlyphList hot;
+    LoadHotImageStrip(broken, hot, 0, dir.filePath(QStringLiteral("none.ico")));
+    EXPECT_EQ(hot.Count(), 0); // no division by a zero cell size, no list
+    const QString strip = dir.filePath(QStringLiteral("strip.bmp"));
+    ASSERT_TRUE(Strip24().save(strip));
+    LoadHotImageStrip(strip, hot, 0, dir.filePath(QStringLiteral("none.ico")));
+    EXPECT_EQ(hot.Count(), 0); // no picture of the cell size
+}
+
+TEST(GlyphStrips, HotCellsAreThePictureInTheGlyphsShape)
+{
+    QTemporaryDir dir;
+    const QString strip = dir.filePath(QStringLiteral("strip.png"));
+    QImage s(8, 4, QImage::Format_ARGB32);
+    s.fill(0);
+    s.setPixel(1, 1, qRgba(255, 0, 0, 255));
+    s.setPixel(6, 2, qRgba(0, 255, 0, 255));
+    ASSERT_TRUE(s.save(strip));
+    // A 4 x 4 32-bit picture of pure blue.
+    TBitmap blue(4, 4, pf32bit);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) {
+            uint8_t* p = blue.ScanLine(y) + 4 * x;
+            p[0] = 255, p[1] = 0, p[2] = 0, p[3] = 255;
+        }
+    TAdvancedIcon icon;
+    icon.Images().AddBitmap(blue, nullptr);
+    const QString ico = dir.filePath(QStringLiteral("blue.ico"));
+    icon.SaveToFile(ico);
+    TGlyphList hot;
+    LoadHotImageStrip(strip, hot, 0x232323, ico);
+    ASSERT_EQ(hot.Count(), 2);
+    EXPECT_EQ(hot.Cells[0].pixel(1, 1), qRgb(0, 0, 255));
+    EXPECT_EQ(hot.Cells[1].pixel(2, 2), qRgb(0, 0, 255));
+    EXPECT_EQ(qAlpha(hot.Cells[0].pixel(0, 0)), 0);
+}
+
+} // namespace
+} // namespace glint
