@@ -2,6 +2,7 @@
 // frames are searched for icon streams. Input: the bytes of one such stream or file.
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/IconStream.h"
+#include "iconformats/icontransparency.h"
 #include "platform/Streams.h"
 #include <cstdint>
 #include <cstdlib>
@@ -21,6 +22,11 @@ void Try(Read read, bool cursor) {
     }
     if (icon.Images().Count() == 0)
         return;
+    // Every opened icon passes the transparency check, and may be repaired.
+    try {
+        if (!HasValidTransparency(icon)) FixTransparency(icon);
+    } catch (const std::exception&) {
+    }
     TMemoryStream out;
     try {
         if (cursor)

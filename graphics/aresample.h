@@ -49,6 +49,12 @@ void ConvertImage(const TBitmap& source, const TBitmap* sourceMask, TBitmap& tar
                   TPixelFormat format, int width, int height, int paletteMode, int threshold, bool keepAspect,
                   int filter, const TListLongint* palette, bool keepInverted);
 
+// ConvertImage for an image without a mask; 32-bit sources split with inverted pixels kept.
+// Both size and format changing go through a temporary image, resized first when the area grows
+// or when the format change would lose depth the resize still needs.
+void ResampleBitmapToFormat(const TBitmap& source, TBitmap& target, TPixelFormat format, const TListLongint* palette,
+                            bool smooth, bool keepAspect, int threshold, int paletteMode, int height, int width);
+
 // ---- filtered drawing onto a back buffer ----
 // Display filter of the stretched previews.
 extern uint8_t ResampleFilter;

@@ -84,6 +84,20 @@ void SetColors(TBitmap& bitmap, const std::vector<uint32_t>& colors) {
     bitmap.SetColorTable(table);
 }
 
+// Where an SW x SH image lands in W x H: centred and fitted with keepAspect, else the whole.
+TRect PlacementRect(int SW, int SH, int W, int H, bool keepAspect) {
+    TRect r{0, 0, W, H};
+    if (keepAspect && SW > 0 && SH > 0) {
+        const double scale = std::min(double(W) / SW, double(H) / SH);
+        const double pw = SW * scale, ph = SH * scale;
+        const double l = (W - pw) / 2, t = (H - ph) / 2;
+        r = TRect{Round(l), Round(t), Round(l + pw), Round(t + ph)};
+        if (r.Bottom <= r.Top) r.Bottom = r.Top + 1;
+        if (r.Right <= r.Left) r.Right = r.Left + 1;
+    }
+    return r;
+}
+
 struct TConvert {
     const TBitmap& source;
     const TBitmap* sourceMask;
@@ -140,16 +154,7 @@ struct TConvert {
     }
 
     TRect Placement(bool& whole) const {
-        const int SW = source.Width(), SH = source.Height();
-        TRect r{0, 0, W, H};
-        if (keepAspect && SW > 0 && SH > 0) {
-            const double scale = std::min(double(W) / SW, double(H) / SH);
-            const double pw = SW * scale, ph = SH * scale;
-            const double l = (W - pw) / 2, t = (H - ph) / 2;
-            r = TRect{Round(l), Round(t), Round(l + pw), Round(t + ph)};
-            if (r.Bottom <= r.Top) r.Bottom = r.Top + 1;
-            if (r.Right <= r.Left) r.Right = r.Left + 1;
-        }
+        const TRect r = PlacementRect(source.Width(), source.Height(), W, H, keepAspect);
         whole = r == TRect{0, 0, W, H};
         return r;
     }
@@ -393,6 +398,101 @@ void ScaleImageIntoRect(const TBitmap& source, const TBitmap* sourceMask, TBitma
         TBitmap mask;
         MakeMaskFromAlpha(stretched, mask, threshold);
         PlainDraw(mask, *targetMask, rect.Left, rect.Top);
+    }
+}
+
+namespace {
+
+// 8-bit target from a 24- or 32-bit image by the palette mode, black and white kept.
+void ReduceByMode(const TBitmap& image, TBitmap& target, const TListLongint* palette, int mode, int threshold) {
+    if (mode == 1) ReduceColorsToPalette(image, target, true, false, palette, nullptr, 256, 0, threshold);
+    else if (mode == 2) ReduceTo256Colors(image, target, true, 2, false);
+    else ConvertToGray8(image, target, threshold);
+}
+
+void ResizeInFormat(const TBitmap& source, TBitmap& target, bool keepAspect, int width, int height) {
+    const TPixelFormat format = source.PixelFormat();
+    const TRect place = PlacementRect(source.Width(), source.Height(), width, height, keepAspect);
+    SetupTarget(target, format, width, height);
+    if (IsPaletteFormat(format)) target.SetColorTable(source.ColorTable());
+    if (place == TRect{0, 0, width, height}) {
+        PlainStretch(source, target);
+        return;
+    }
+    FillBitmap(target, clBlack);
+    const int pw = place.Right - place.Left, ph = place.Bottom - place.Top;
+    TBitmap sized;
+    SetupTarget(sized, format, pw, ph);
+    if (IsPaletteFormat(format)) sized.SetColorTable(source.ColorTable());
+    PlainStretch(source, sized);
+    CopyRawRect(sized, target, 0, 0, pw, ph, place.Left, place.Top);
+}
+
+void ChangeFormatOnly(const TBitmap& source, TBitmap& target, TPixelFormat format, const TListLongint* palette,
+                      int threshold, int mode) {
+    const TPixelFormat SF = source.PixelFormat();
+    const int W = source.Width(), H = source.Height();
+    if (format == pf32bit) {
+        ImageMaskToBitmap32(source, nullptr, target);
+        return;
+    }
+    if (format == pf24bit && SF == pf32bit) {
+        SplitBitmap32ToImageMask(source, target, nullptr, true, threshold);
+        return;
+    }
+    if (format == pf8bit) {
+        if (SF == pf32bit || SF == pf24bit) {
+            ReduceByMode(source, target, palette, mode, threshold);
+            if (SF == pf32bit) SplitBitmap32ToImageMaskAny(source, target, nullptr, true, threshold);
+        } else if (SF == pf1bit || SF == pf4bit) {
+            SetupTarget(target, pf8bit, W, H);
+            TListLongint colors;
+            for (TColor c : source.PaletteColors()) colors.Add(int32_t(c));
+            FitPaletteToBitmap(target, colors, true);
+            PlainDraw(source, target, 0, 0);
+        } else {
+            TBitmap rgb;
+            rgb.Assign(source);
+            rgb.SetPixelFormat(pf24bit);
+            ReduceByMode(rgb, target, palette, mode, threshold);
+        }
+        if (mode == 2) EnsureBlackWhiteForMask(target, nullptr);
+        return;
+    }
+    SetupTarget(target, format, W, H);
+    if ((format == pf1bit || format == pf4bit) && SF == pf32bit) {
+        TBitmap rgb;
+        SplitBitmap32ToImageMask(source, rgb, nullptr, true, threshold);
+        PlainDraw(rgb, target, 0, 0);
+        return;
+    }
+    PlainDraw(source, target, 0, 0);
+}
+
+} // namespace
+
+void ResampleBitmapToFormat(const TBitmap& source, TBitmap& target, TPixelFormat format, const TListLongint* palette,
+                            bool smooth, bool keepAspect, int threshold, int paletteMode, int height, int width) {
+    const int SW = source.Width(), SH = source.Height();
+    const TPixelFormat SF = source.PixelFormat();
+    const bool sizeChanges = width != SW || height != SH;
+    if (!sizeChanges && format == SF) {
+        if (format == pf1bit) MakeMonoBitmap(&target);
+        target.Assign(source);
+    } else if (format == SF) {
+        ResizeInFormat(source, target, keepAspect, width, height);
+    } else if (!sizeChanges) {
+        ChangeFormatOnly(source, target, format, palette, threshold, paletteMode);
+    } else {
+        const int bitsF = PixelFormatBits(format), bitsS = PixelFormatBits(SF);
+        const auto deep = [](TPixelFormat f) { return f == pf24bit || f == pf32bit; };
+        bool resizeFirst = int64_t(width) * height > int64_t(SW) * SH;
+        if (!resizeFirst && smooth) resizeFirst = !((deep(format) && deep(SF)) || (bitsF > 8 && bitsF < bitsS));
+        else if (!resizeFirst) resizeFirst = !(bitsF > 8 || bitsF >= bitsS);
+        TBitmap temp;
+        if (resizeFirst) ResampleBitmapToFormat(source, temp, SF, palette, smooth, keepAspect, threshold, paletteMode, height, width);
+        else ResampleBitmapToFormat(source, temp, format, palette, smooth, keepAspect, threshold, paletteMode, SH, SW);
+        ResampleBitmapToFormat(temp, target, format, palette, smooth, keepAspect, threshold, paletteMode, height, width);
     }
 }
 

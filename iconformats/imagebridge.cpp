@@ -20,23 +20,6 @@ void MakeDeepEnough(TBitmap& bitmap) {
     if (bitmap.PixelFormat() != pf24bit && bitmap.PixelFormat() != pf32bit) bitmap.SetPixelFormat(pf24bit);
 }
 
-// The image of a picture of ours, or false when it is of no bitmap kind.
-bool TakeImage(TGraphic& graphic, TBitmap& bitmap) {
-    if (auto* picture = dynamic_cast<TBitmapGraphic*>(&graphic)) {
-        bitmap.Assign(picture->Bitmap());
-        return true;
-    }
-    if (auto* png = dynamic_cast<TPNGImage*>(&graphic)) {
-        png->AssignTo(bitmap);
-        return true;
-    }
-    if (auto* bmp = dynamic_cast<TBitmapFix32*>(&graphic)) {
-        bitmap.Assign(bmp->Bitmap());
-        return true;
-    }
-    return false;
-}
-
 // Our picture class for the content's signature, or nullptr.
 std::unique_ptr<TGraphic> ClassForContent(const QByteArray& head) {
     if (head.startsWith("\xFF\xD8")) return std::make_unique<TJPEGImage>();
@@ -57,13 +40,29 @@ void LoadWithQt(QIODevice& device, TBitmap& bitmap) {
 
 } // namespace
 
+bool GraphicToBitmap(const TGraphic& graphic, TBitmap& bitmap) {
+    if (auto* picture = dynamic_cast<const TBitmapGraphic*>(&graphic)) {
+        bitmap.Assign(picture->Bitmap());
+        return true;
+    }
+    if (auto* png = dynamic_cast<const TPNGImage*>(&graphic)) {
+        png->AssignTo(bitmap);
+        return true;
+    }
+    if (auto* bmp = dynamic_cast<const TBitmapFix32*>(&graphic)) {
+        bitmap.Assign(bmp->Bitmap());
+        return true;
+    }
+    return false;
+}
+
 void LoadImageFileToBitmap(const QString& fileName, TBitmapFix32& picture) {
     TBitmap& bitmap = picture.Bitmap();
     std::unique_ptr<TGraphic> graphic = TPicture::CreateGraphic(QFileInfo(fileName).suffix());
     TBitmap image;
     if (graphic) {
         graphic->LoadFromFile(fileName);
-        if (!TakeImage(*graphic, image)) graphic.reset();
+        if (!GraphicToBitmap(*graphic, image)) graphic.reset();
     }
     if (!graphic) {
         TFileStream stream(fileName, fmOpenRead | fmShareDenyWrite);
@@ -80,7 +79,7 @@ void LoadImageStreamToBitmap(TStream& stream, TBitmap& bitmap) {
     TBitmap image;
     if (std::unique_ptr<TGraphic> graphic = ClassForContent(head)) {
         graphic->LoadFromStream(stream);
-        TakeImage(*graphic, image);
+        GraphicToBitmap(*graphic, image);
     } else {
         QByteArray bytes = stream.ReadBytes(stream.Remaining());
         QBuffer buffer(&bytes);

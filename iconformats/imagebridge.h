@@ -12,6 +12,9 @@ class TStream;
 // "Unknown picture format".
 GLINT_DECLARE_EXCEPTION(EImageLoadError, Exception);
 
+// The image of one of our bitmap-holding pictures (bitmap pictures, PNG, BMP); false for others.
+bool GraphicToBitmap(const TGraphic& graphic, TBitmap& bitmap);
+
 // Results that are neither 24- nor 32-bit are made 24-bit.
 void LoadImageFileToBitmap(const QString& fileName, TBitmapFix32& picture);
 void LoadImageStreamToBitmap(TStream& stream, TBitmap& bitmap);

@@ -1,0 +1,178 @@
+#include "iconformats/picturewriters.h"
+#include "graphics/agrutil.h"
+#include "graphics/agrutil_palette.h"
+#include "graphics/agrutil_masks.h"
+#include "graphics/aresample.h"
+#include "iconformats/AdvancedIcon.h"
+#include "iconformats/aniimage.h"
+#include "iconformats/imagebridge.h"
+#include "iconformats/pngimage.h"
+#include "iconformats/psdimage.h"
+#include "iconformats/subIcon.h"
+#include "iconformats/xpmimage.h"
+#include "platform/ColorMatch.h"
+#include "platform/JpegImage.h"
+#include <QFileInfo>
+
+namespace glint {
+
+std::function<void(int quality)> OnJpegSaveAttempt;
+
+namespace {
+
+void SaveJpegOnce(const TBitmap& image, int quality, const QString& fileName) {
+    if (OnJpegSaveAttempt) OnJpegSaveAttempt(quality);
+    TJPEGImage jpeg;
+    jpeg.CompressionQuality = quality;
+    jpeg.Assign(image);
+    jpeg.SaveToFile(fileName);
+}
+
+const TSubIcon* ChosenImage(const TAdvancedIcon& icon, int index) {
+    if (index < 0) return icon.GetBestImage(255, 255, 0);
+    return index < icon.Images().Count() ? icon.Images()[index] : nullptr;
+}
+
+[[noreturn]] void NoImage() { throw EInvalidGraphic(QStringLiteral("The icon holds no such image")); }
+
+bool HasWhite(const TBitmap& mask) {
+    for (int y = 0; y < mask.Height(); ++y)
+        for (int x = 0; x < mask.Width(); ++x)
+            if (ReadColor(mask, x, y) != 0) return true;
+    return false;
+}
+
+} // namespace
+
+void SaveGraphicAsJpeg(const TGraphic& picture, int quality, const QString& fileName) {
+    TBitmap image;
+    if (!GraphicToBitmap(picture, image)) throw EConvertError(QStringLiteral("Cannot assign a %1 to a TJPEGImage").arg(picture.ClassName()));
+    try {
+        SaveJpegOnce(image, quality, fileName);
+    } catch (const std::exception&) {
+        SaveJpegOnce(image, 70, fileName);
+    }
+}
+
+void SaveBitmapAsGif(const TBitmap& bitmap, const QString& fileName) {
+    TGIFImage gif;
+    const TPixelFormat format = bitmap.PixelFormat();
+    if (IsPaletteFormat(format)) {
+        AddGifFrame(bitmap, gif);
+    } else {
+        TBitmap reduced;
+        ConvertImage(bitmap, nullptr, reduced, nullptr, pf8bit, bitmap.Width(), bitmap.Height(), 1, 80, true, 0,
+                     nullptr, false);
+        AddGifFrame(reduced, gif);
+    }
+    gif.SaveToFile(fileName);
+}
+
+void SaveBitmapAsGifWithMask(const TBitmap& bitmap, const TBitmap* mask, const QString& fileName) {
+    if (!mask) return SaveBitmapAsGif(bitmap, fileName);
+    TGIFImage gif;
+    AddGifFrameWithMask(bitmap, *mask, gif);
+    gif.SaveToFile(fileName);
+}
+
+void SubIconToGif(const TSubIcon& image, int threshold, TGIFImage& gif) {
+    TBitmap colour, mask;
+    image.Render(nullptr, &colour, 0, &mask);
+    const TPixelFormat rendered = colour.PixelFormat();
+    if (rendered == pf32bit) SplitBitmap32ByAlpha(colour, colour, mask, false, threshold);
+    else if (!IsPaletteFormat(rendered) && rendered != pf24bit) colour.SetPixelFormat(pf24bit);
+    const bool masked = HasWhite(mask);
+    const TPixelFormat format = colour.PixelFormat();
+    auto frame = std::make_unique<TGIFSubImage>();
+    if (format == pf8bit && masked) {
+        // The freed slot holds no opaque pixel, so the frame takes it as its transparent index.
+        TBitmap copy;
+        copy.Assign(colour);
+        int slot = -1;
+        ReservePaletteSlotForMask(copy, mask, slot, ColorNone);
+        frame->AssignWithMask(copy, mask);
+    } else if (IsPaletteFormat(format)) {
+        if (masked) frame->AssignWithMask(colour, mask);
+        else frame->Assign(colour);
+    } else {
+        TBitmap reduced;
+        ReduceColorsToPalette(colour, reduced, true, false, nullptr, nullptr, masked ? 255 : 256, 0, threshold);
+        if (masked) frame->AssignWithMask(reduced, mask);
+        else frame->Assign(reduced);
+    }
+    gif.Add(std::move(frame));
+}
+
+void SaveBitmapAsPng(const TBitmap& bitmap, const QString& fileName) {
+    TPNGImage png;
+    png.Assign(bitmap);
+    png.SaveToFile(fileName);
+}
+
+void SaveIconAsPsd(const TAdvancedIcon& icon, const QString& fileName) {
+    const TSubIcon* best = ChosenImage(icon, -1);
+    if (!best) NoImage();
+    TBitmap composite;
+    best->Render(&composite, nullptr, 0xFFFFFF, nullptr);
+    if (composite.PixelFormat() != pf24bit && composite.PixelFormat() != pf32bit) composite.SetPixelFormat(pf24bit);
+    TPSDImage psd;
+    psd.Assign(composite);
+    for (int i = 0; i < icon.Images().Count(); ++i) {
+        TBitmap colour, mask;
+        icon.Images()[i]->Render(nullptr, &colour, 0, &mask);
+        psd.AddLayer(colour, &mask, 0, 0);
+    }
+    psd.SaveToFile(fileName);
+}
+
+void SaveIconAsXpm(const TAdvancedIcon& icon, int index, int threshold, const QString& fileName) {
+    const TSubIcon* image = ChosenImage(icon, index);
+    if (!image) NoImage();
+    TBitmap colour, mask;
+    image->Render(nullptr, &colour, 0, &mask);
+    TXPMImage xpm;
+    xpm.ImageName = QFileInfo(fileName).completeBaseName();
+    xpm.SetBitmapAndMask(colour, &mask, threshold);
+    xpm.SaveToFile(fileName);
+}
+
+void SaveIconAsXbm(const TAdvancedIcon& icon, int index, int32_t hotSpot, const QString& fileName) {
+    const TSubIcon* image = ChosenImage(icon, index);
+    if (!image) NoImage();
+    TXBMImage xbm;
+    xbm.ImageName = QFileInfo(fileName).completeBaseName();
+    xbm.Assign(*image);
+    const int16_t x = int16_t(hotSpot & 0xFFFF), y = int16_t(uint32_t(hotSpot) >> 16);
+    xbm.HotSpotX = x >= 0 ? x : -1;
+    xbm.HotSpotY = x >= 0 ? y : -1;
+    xbm.SaveToFile(fileName);
+}
+
+void RenderSubIconOnColor(const TSubIcon& image, TBitmap& target, TColor color) {
+    TBitmap mask;
+    image.Render(nullptr, &target, 0, &mask);
+    const bool mapsToItself =
+        !IsPaletteFormat(target.PixelFormat()) ||
+        target.PaletteColor(NearestColorIndex(target.ColorTable(), SwapRB(color))) == color;
+    if (color == ColorNone || mapsToItself || !HasWhite(mask)) {
+        image.Render(&target, nullptr, color == ColorNone ? 0 : color, nullptr);
+        return;
+    }
+    ApplyMaskAsPaletteColor(target, mask, color);
+}
+
+void FlattenBitmap32(const TBitmap& image, TBitmap& target, TColor color, TColor key) {
+    const int c[3] = {int((color >> 16) & 0xFF), int((color >> 8) & 0xFF), int(color & 0xFF)};  // B, G, R
+    const uint8_t k[3] = {uint8_t(key >> 16), uint8_t(key >> 8), uint8_t(key)};
+    for (int y = 0; y < image.Height(); ++y) {
+        const uint8_t* src = image.ScanLine(y);
+        uint8_t* dst = target.ScanLine(y);
+        for (int x = 0; x < image.Width(); ++x, src += 4, dst += 3) {
+            const int a = src[3];
+            for (int i = 0; i < 3; ++i)
+                dst[i] = a == 0 ? k[i] : uint8_t(c[i] + (a * src[i]) / 255 - (a * c[i]) / 255);
+        }
+    }
+}
+
+} // namespace glint

@@ -1,0 +1,156 @@
+// Icon images written as pictures: the JPEG retry, PSD, XPM and XBM read back by outside tools,
+// and the flattening rules.
+#include "iconformats/picturewriters.h"
+#include "graphics/agrutil.h"
+#include "iconformats/AdvancedIcon.h"
+#include "iconformats/subIcon.h"
+#include "picturetestutil.h"
+#include "platform/JpegImage.h"
+#include "platform/TBitmapGraphic.h"
+#include "support/Raises.h"
+#include "support/Row32.h"
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace glint {
+namespace {
+
+const char* const kIm = "convert-im6.q16";
+const char* const kImPackage = "imagemagick-6.q16";
+
+class TPlainPicture : public TBitmapGraphic {
+public:
+    QString ClassName() const override { return QStringLiteral("TPlainPicture"); }
+    void LoadFromStream(TStream&) override {}
+    void SaveToStream(TStream&) override {}
+};
+
+// A 16 x 16 32-bit image with a transparent corner and a half-transparent band, and an 8 x 8
+// 8-bit image with a mask.
+void MakeIcon(TAdvancedIcon& icon) {
+    auto big = NewBitmap32(16, 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            SetPixel32(*big, x, y, (x < 4 && y < 4 ? 0u : y < 8 ? 0xFF000000u : 0x80000000u) | uint32_t(x * 16) << 16 | uint32_t(y * 16) << 8 | 0x40);
+    icon.Images().AddBitmap(*big, nullptr);
+    auto small = NewBitmap(pf8bit, 8, 8, 0x0000FF);
+    auto mask = NewBitmap(pf1bit, 8, 8, 0);
+    WriteColor(*mask, 0, 0, 0xFFFFFF);
+    icon.Images().AddBitmap(*small, mask.get());
+}
+
+TEST(PictureWriters, JpegIsRetriedOnceAtSeventy) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("a.jpg");
+    TPlainPicture picture;
+    picture.Assign(*NewBitmap(pf24bit, 8, 8, 0x336699));
+    std::vector<int> attempts;
+    OnJpegSaveAttempt = [&](int quality) {
+        attempts.push_back(quality);
+        if (attempts.size() == 1) throw EWriteError(QStringLiteral("injected"));
+    };
+    SaveGraphicAsJpeg(picture, 100, file);
+    EXPECT_EQ(attempts, (std::vector<int>{100, 70}));
+    const QByteArray first = test::ReadWholeFile(file);
+    EXPECT_TRUE(first.startsWith("\xFF\xD8"));
+    // A second failure reaches the caller and leaves the old file as it was.
+    attempts.clear();
+    OnJpegSaveAttempt = [&](int quality) {
+        attempts.push_back(quality);
+        throw EWriteError(QStringLiteral("injected"));
+    };
+    EXPECT_EQ(test::MessageOf<EWriteError>([&] { SaveGraphicAsJpeg(picture, 100, file); }), "injected");
+    OnJpegSaveAttempt = nullptr;
+    EXPECT_EQ(attempts, (std::vector<int>{100, 70}));
+    EXPECT_EQ(test::ReadWholeFile(file), first);
+}
+
+TEST(PictureWriters, PsdHasTheBestImageOnWhiteAndALayerPerImage) {
+    QTemporaryDir dir;
+    TAdvancedIcon icon;
+    MakeIcon(icon);
+    const QString file = dir.filePath("icon.psd");
+    SaveIconAsPsd(icon, file);
+    TBitmap composite;
+    icon.Images()[0]->Render(&composite, nullptr, 0xFFFFFF, nullptr);
+    EXPECT_EQ(pictest::PillowRgba(file).toHex(), pictest::Rgba(composite).toHex());
+    EXPECT_EQ(pictest::ImPixels(file + "[0]", "rgb").toHex(), pictest::Rgb(composite).toHex());
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        TBitmap colour, mask;
+        icon.Images()[i]->Render(nullptr, &colour, 0, &mask);
+        QByteArray expected;
+        ASSERT_TRUE(test::RunOracle(kIm,
+                                    {"-size", "16x16", "xc:none", QString("%1[%2]").arg(file).arg(i + 1), "-background",
+                                     "none", "-flatten", "-depth", "8", "-crop",
+                                     QString("%1x%2+0+0").arg(colour.Width()).arg(colour.Height()), "rgba:-"},
+                                    kImPackage, &expected));
+        for (int y = 0; y < colour.Height(); ++y)
+            for (int x = 0; x < colour.Width(); ++x) {
+                const uint8_t* p = reinterpret_cast<const uint8_t*>(expected.constData()) + 4 * (y * colour.Width() + x);
+                const bool clear = colour.PixelFormat() == pf32bit ? (GetPixel32(colour, x, y) >> 24) == 0
+                                                                   : ReadColor(mask, x, y) != 0;
+                if (clear) {
+                    EXPECT_EQ(p[3], 0);
+                } else {
+                    const TColor c = ReadColor(colour, x, y);
+                    EXPECT_EQ(TColor(p[0]) | TColor(p[1]) << 8 | TColor(p[2]) << 16, c) << x << "," << y;
+                }
+            }
+    }
+}
+
+TEST(PictureWriters, XpmAndXbmOfOneImage) {
+    QTemporaryDir dir;
+    TAdvancedIcon icon;
+    MakeIcon(icon);
+    const QString xpm = dir.filePath("My Icon.xpm");
+    SaveIconAsXpm(icon, 0, 80, xpm);
+    QImage qt(xpm);
+    ASSERT_FALSE(qt.isNull());
+    EXPECT_EQ(qAlpha(qt.pixel(0, 0)), 0);
+    EXPECT_EQ(qt.pixel(5, 5), qRgba(5 * 16, 5 * 16, 0x40, 255));
+    EXPECT_EQ(qt.pixel(5, 12), qRgba(5 * 16, 12 * 16, 0x40, 255));  // alpha 128 is above 80: opaque
+    EXPECT_TRUE(test::ReadWholeFile(xpm).contains("my_icon_xpm[]"));
+
+    const QString xbm = dir.filePath("cursor.xbm");
+    SaveIconAsXbm(icon, 1, int32_t(uint32_t(5) << 16 | 3), xbm);
+    EXPECT_TRUE(test::ReadWholeFile(xbm).contains("#define cursor_x_hot 3\n#define cursor_y_hot 5"));
+    EXPECT_TRUE(QFile::exists(xbm + ".mask"));
+    SaveIconAsXbm(icon, 1, int32_t(uint32_t(5) << 16 | 0xFFFF), xbm);
+    EXPECT_FALSE(test::ReadWholeFile(xbm).contains("_hot"));
+    QByteArray pbm;
+    ASSERT_TRUE(test::RunOracle("xbmtopbm", {xbm}, "netpbm", &pbm));
+}
+
+TEST(PictureWriters, FlatteningRules) {
+    // FlattenBitmap32: alpha 255 the pixel, 0 the key, 128 the integer formula.
+    auto image = test::Row32({0xFF102030u, 0x00102030u, 0x80FF0000u});
+    TBitmap target(3, 1, pf24bit);
+    FlattenBitmap32(*image, target, 0xFF0000, 0xFF00FF);  // over blue
+    EXPECT_EQ(ReadColor(target, 0, 0), 0x302010u);
+    EXPECT_EQ(ReadColor(target, 1, 0), 0xFF00FFu);
+    // red: 0 + 128 x 255 div 255 - 0 = 128; blue: 255 + 0 - 128 x 255 div 255 = 127; green 0.
+    EXPECT_EQ(ReadColor(target, 2, 0), 0x7F0080u);
+
+    // RenderSubIconOnColor: a paletted target lacking the colour takes it as a palette entry.
+    TAdvancedIcon icon;
+    auto eight = NewBitmap(pf8bit, 4, 1, 0x000000);
+    std::vector<TColor> palette(256, 0);
+    palette[1] = 0xFFFFFF;
+    eight->SetPaletteColors(palette);
+    auto mask = NewBitmap(pf1bit, 4, 1, 0);
+    WriteColor(*mask, 2, 0, 0xFFFFFF);
+    icon.Images().AddBitmap(*eight, mask.get());
+    TBitmap out;
+    RenderSubIconOnColor(*icon.Images()[0], out, 0x00FF00);
+    EXPECT_EQ(ReadColor(out, 2, 0), 0x00FF00u);
+    EXPECT_EQ(ReadColor(out, 1, 0), 0u);
+    RenderSubIconOnColor(*icon.Images()[0], out, 0xFFFFFF);  // in the palette: flattened
+    EXPECT_EQ(ReadColor(out, 2, 0), 0xFFFFFFu);
+}
+
+} // namespace
+} // namespace glint
