@@ -11,6 +11,7 @@
 #include "support/Row32.h"
 #include <QFile>
 #include <QImage>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -123,6 +124,33 @@ TEST(PictureWriters, XpmAndXbmOfOneImage) {
     EXPECT_FALSE(test::ReadWholeFile(xbm).contains("_hot"));
     QByteArray pbm;
     ASSERT_TRUE(test::RunOracle("xbmtopbm", {xbm}, "netpbm", &pbm));
+}
+
+TEST(PictureWriters, PngPassesPngfixAndQtReadsTheSamePixels) {
+    auto image = NewBitmap32(16, 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            SetPixel32(*image, x, y, uint32_t((x * 17) & 0xFF) << 24 | uint32_t(x * 16) << 16 | uint32_t(y * 16) << 8 | 0x40);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.png"));
+    SaveBitmapAsPng(*image, path);
+    QProcess proc;
+    proc.start(QStringLiteral("pngfix"), {QStringLiteral("--errors"), QStringLiteral("--warnings"), path});
+    ASSERT_TRUE(proc.waitForFinished(30000)) << "pngfix did not run: install the Debian package libpng-tools";
+    const QByteArray report = proc.readAllStandardOutput() + proc.readAllStandardError();
+    EXPECT_EQ(proc.exitCode(), 0) << report.constData();
+    EXPECT_FALSE(report.contains(" ERR ")) << report.constData();
+    const QImage qt = QImage(path).convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(qt.size(), QSize(16, 16));
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const uint32_t ours = GetPixel32(*image, x, y);
+            if ((ours >> 24) == 0) {
+                EXPECT_EQ(qAlpha(qt.pixel(x, y)), 0);
+                continue;
+            }
+            EXPECT_EQ(uint32_t(qt.pixel(x, y)), ours) << x << "," << y;
+        }
 }
 
 TEST(PictureWriters, FlatteningRules) {
