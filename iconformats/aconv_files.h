@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QSize>
 #include <QString>
+#include "platform/Types.h"
 
 namespace glint {
 
@@ -49,5 +50,31 @@ bool ConvertVectorFileToBitmap(const QString& sourceFile, TBitmap& image, TBitma
 void SetInkscapeTimeout(int milliseconds);
 void ResetInkscapeSearch();
 int InkscapeSearchCount();
+
+} // namespace glint
+
+namespace glint {
+
+class TAniProject;
+
+// ---- GIF, PSD and resized imports (aconv_files.cpp) ----
+// The GIF's first frame as an 8-bit image, transparent pixels black and masked.
+void AddGifImage(TAdvancedIcon& icon, const QString& fileName, bool allowLarge, int& width, int& height);
+// With one layer that layer (or the composite when it is empty); with several the composite and
+// then every non-empty layer. Appended without a mask (32-bit ones keep their alpha).
+void AddPsdImage(TAdvancedIcon& icon, const QString& fileName, bool allowLarge, int& width, int& height);
+// Every composed frame as an 8-bit image with its mask; nothing when the frames cannot be composed.
+void AddAnimatedGifFrames(const QString& fileName, TAdvancedIcon& icon);
+// The frames added at the end of the project, each at round(delay x 0.6) jiffies (a delay below 1 counting as 10).
+void LoadAnimatedGifToAniProject(const QString& fileName, TAniProject& project);
+int GifDelayToRate(int delay);
+// The largest rectangle of the picture's proportions centred in width x height (keep aspect),
+// else the whole of it.
+TRect PicturePlacement(int pictureWidth, int pictureHeight, int width, int height, bool keepAspect);
+// The picture resampled with the filter (1..8) into its placement on a transparent width x
+// height image, split at the threshold into image and mask. Vector files and data URIs as in
+// LoadImageFileToIcon, xbm not resized.
+void LoadImageFileToIconResized(TAdvancedIcon& icon, const QString& fileName, int width, int height, bool keepAspect,
+                                int threshold, int filter);
 
 } // namespace glint
