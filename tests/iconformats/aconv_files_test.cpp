@@ -196,3 +196,43 @@ TEST(SvgRendering, OversizedPictureRaisesInsteadOfAllocating) {
 
 } // namespace
 } // namespace glint
+
+namespace glint {
+namespace {
+
+// Every format of the picture registry, written by ImageMagick (or Inkscape for metafiles, and
+// our own project writer for ICPR, which have their own tests) and read through the dispatcher.
+TEST(PictureDispatcher, EveryRegisteredFormatGivesOneImageOfItsSize) {
+    QTemporaryDir dir;
+    const QString source = dir.filePath("source.png");
+    ASSERT_TRUE(test::RunOracle(kIm, {"-size", "8x6", "gradient:red-blue", "PNG24:" + source}, kImPackage));
+    const QStringList elsewhere = {"ICPR", "WMF", "EMF"};
+    for (const TPictureFormat& format : TPicture::FileFormats()) {
+        const QString ext = format.extension.toUpper();
+        SCOPED_TRACE(ext.toStdString());
+        if (elsewhere.contains(ext)) continue;
+        const QString file = dir.filePath("picture." + ext.toLower());
+        QStringList args = {source};
+        if (ext == "XBM" || ext == "WBMP") args << "-monochrome";
+        if (ext == "CUR") {
+            ASSERT_TRUE(test::RunOracle("icotool", {"-c", "--cursor", "-o", file, source}, "icoutils"));
+        } else {
+            const QString prefix = ext == "PDD" ? "PSD:" : ext == "JPE" || ext == "JFIF" ? "JPEG:" : "";
+            ASSERT_TRUE(test::RunOracle(kIm, args << prefix + file, kImPackage));
+        }
+        TAdvancedIcon icon;
+        int w = 0, h = 0;
+        try {
+            LoadImageFileToIcon(icon, file, false, w, h);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << e.what();
+            continue;
+        }
+        ASSERT_EQ(icon.Images().Count(), 1);
+        EXPECT_EQ(icon.Images()[0]->GetWidth(), 8);
+        EXPECT_EQ(icon.Images()[0]->GetHeight(), 6);
+    }
+}
+
+} // namespace
+} // namespace glint
