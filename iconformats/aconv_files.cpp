@@ -376,6 +376,14 @@ void FrameImage(const TFrameItem& frame, TBitmap& image, TBitmap& mask) {
     ReduceTo256Colors(colour, image, false, 1, false);
 }
 
+void AppendFrames(const TFrameList& frames, TAdvancedIcon& icon) {
+    for (const auto& frame : frames) {
+        TBitmap image, mask;
+        FrameImage(*frame, image, mask);
+        icon.Images().AddBitmap(image, &mask);
+    }
+}
+
 } // namespace
 
 // A delay below 1 counts as 10 hundredths.
@@ -394,22 +402,12 @@ void AddGifImage(TAdvancedIcon& icon, const QString& fileName, bool allowLarge, 
     icon.Images().AddBitmap(image, &mask);
 }
 
-void AddAnimatedGifFrames(const QString& fileName, TAdvancedIcon& icon) {
-    for (const auto& frame : GifFrames(fileName)) {
-        TBitmap image, mask;
-        FrameImage(*frame, image, mask);
-        icon.Images().AddBitmap(image, &mask);
-    }
-}
+void AddAnimatedGifFrames(const QString& fileName, TAdvancedIcon& icon) { AppendFrames(GifFrames(fileName), icon); }
 
 void LoadAnimatedGifToAniProject(const QString& fileName, TAniProject& project) {
     const TFrameList frames = GifFrames(fileName);
     TAdvancedIcon frameIcon;
-    for (const auto& frame : frames) {
-        TBitmap image, mask;
-        FrameImage(*frame, image, mask);
-        frameIcon.Images().AddBitmap(image, &mask);
-    }
+    AppendFrames(frames, frameIcon);
     project.EnsureRates();
     const int start = project.Icon().Images().Count();
     project.InsertFramesFrom(start, frameIcon);
