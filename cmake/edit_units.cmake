@@ -11,4 +11,9 @@ set(GLINT_EDIT_UNITS
   shell/aimagebutton_model.cpp
   shell/glyphlist.cpp
   shell/dmu_filter.cpp
+  canvas/icobox.cpp
+  canvas/icobox_undo.cpp
+  canvas/icobox_colors.cpp
+  canvas/icobox_shapes.cpp
+  canvas/icobox_paint.cpp
 )

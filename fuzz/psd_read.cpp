@@ -22,7 +22,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         psd.GetLayerBitmap(i, layer);
     }
     TMemoryStream out;
-    psd.SaveToStream(out);
+    try {
+        psd.SaveToStream(out);
+    } catch (const Exception&) {
+        return 0;  // layers too large to write back
+    }
     out.SetPosition(0);
     TPSDImage again;
     again.LoadFromStream(out);

@@ -8,9 +8,14 @@
 #include "platform/TCanvas.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace glint {
 
@@ -78,6 +83,16 @@ const std::array<TResampleFilterEntry, 8> ResampleFilters = {{
 namespace resample_detail {
 
 TContributors BuildContributors(int n, int m, int filter) {
+    // Resizes repeat sizes (each pass of a resize, the images of an icon, repeated previews) and
+    // the kernels cost sines: the lists of the last few sizes are kept, per thread.
+    struct TKept {
+        int n = 0, m = 0, filter = 0;
+        TContributors lists;
+    };
+    thread_local std::array<TKept, 4> kept;
+    thread_local size_t nextKept = 0;
+    for (const TKept& k : kept)
+        if (k.n == n && k.m == m && k.filter == filter && !k.lists.Start.empty()) return k.lists;
     const TResampleFilterEntry& f = ResampleFilters[size_t(std::clamp(filter, 1, 8) - 1)];
     const double scale = (n == 1 || m == 1) ? double(m) / n : double(m - 1) / (n - 1);
     TContributors c;
@@ -101,6 +116,8 @@ TContributors BuildContributors(int n, int m, int filter) {
         c.Sum.push_back(sum);
         c.Start.push_back(int(c.Pixel.size()));
     }
+    kept[nextKept] = TKept{n, m, filter, c};
+    nextKept = (nextKept + 1) % kept.size();
     return c;
 }
 
@@ -212,39 +229,138 @@ TPlane StretchPlaneByAlpha(const TPlane& src, int tw, int th, int filter) {
 // result holds the weighted B, G, R and the plainly stretched alpha.
 using TLanes = int32_t __attribute__((vector_size(16)));
 
+namespace {
+
+// Two weights in one word, the first in the low 16 bits. Every weight fits: kernels stay within
+// -1 .. 1 and weights are kernel * 256 * min(scale, 1), rounded.
+int32_t PairWeights(int32_t w0, int32_t w1) { return int32_t(uint32_t(uint16_t(w0)) | (uint32_t(uint16_t(w1)) << 16)); }
+
+// acc + w0 * a + w1 * b lane by lane over the four bytes of a and b, the weights paired as above.
+inline TLanes MulAddPair(TLanes acc, uint32_t a, uint32_t b, int32_t pair) {
+#if defined(__SSE2__)
+    const __m128i v = _mm_unpacklo_epi8(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(a)), _mm_cvtsi32_si128(int32_t(b))),
+                                        _mm_setzero_si128()); // a0 b0 a1 b1 a2 b2 a3 b3, 16 bits each
+    return acc + TLanes(_mm_madd_epi16(v, _mm_set1_epi32(pair)));
+#else
+    const int32_t w0 = int16_t(uint32_t(pair) & 0xFFFF), w1 = int16_t(uint32_t(pair) >> 16);
+    for (int c = 0; c < 4; ++c) acc[c] += w0 * int32_t((a >> (8 * c)) & 0xFF) + w1 * int32_t((b >> (8 * c)) & 0xFF);
+    return acc;
+#endif
+}
+
+inline uint32_t Load32(const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+// The horizontal contributors in pairs (an odd one paired with a zero weight), with what the
+// spans of opaque or transparent samples need.
+struct TPairedTaps {
+    std::vector<int> Start;       // pairs of target sample i: Start[i] .. Start[i + 1] - 1
+    std::vector<int> Pixel;       // two per pair
+    std::vector<int32_t> Weights; // PairWeights
+    std::vector<int> Lo, Hi;      // the source samples target sample i reads lie in Lo .. Hi
+    std::vector<TChannelDivider> Divide; // by the list's weight sum
+};
+
+TPairedTaps PairTaps(const TContributors& con) {
+    const int m = int(con.Sum.size());
+    TPairedTaps t;
+    t.Start.reserve(size_t(m) + 1);
+    t.Start.push_back(0);
+    for (int i = 0; i < m; ++i) {
+        int lo = INT_MAX, hi = -1;
+        for (int k = con.Start[i]; k < con.Start[i + 1]; k += 2) {
+            const bool two = k + 1 < con.Start[i + 1];
+            const int p0 = con.Pixel[k], p1 = two ? con.Pixel[k + 1] : p0;
+            t.Pixel.push_back(p0);
+            t.Pixel.push_back(p1);
+            t.Weights.push_back(PairWeights(con.Weight[k], two ? con.Weight[k + 1] : 0));
+            lo = std::min({lo, p0, p1});
+            hi = std::max({hi, p0, p1});
+        }
+        if (hi < lo) lo = 0, hi = -1;
+        t.Lo.push_back(lo);
+        t.Hi.push_back(hi);
+        t.Divide.emplace_back(con.Sum[i]);
+        t.Start.push_back(int(t.Weights.size()));
+    }
+    return t;
+}
+
+// B, G, R, A sums of target sample x over opaque samples: every weight is the plain one.
+TLanes OpaqueTapSums(const TPairedTaps& t, const uint8_t* in, int x) {
+    TLanes acc = {0, 0, 0, 0};
+    for (int p = t.Start[x]; p < t.Start[x + 1]; ++p)
+        acc = MulAddPair(acc, Load32(in + size_t(t.Pixel[2 * p]) * 4), Load32(in + size_t(t.Pixel[2 * p + 1]) * 4),
+                         t.Weights[p]);
+    return acc;
+}
+
+// Sums of target sample x over samples of any alpha: B, G, R and alpha weighted by weight * alpha
+// div 255, the sum of those weights, and the plain weights times alpha.
+TLanes AlphaTapSums(const TPairedTaps& t, const uint8_t* in, int x, int32_t& weights, int32_t& plain) {
+    TLanes acc = {0, 0, 0, 0};
+    int32_t wsum = 0, psum = 0;
+    for (int p = t.Start[x]; p < t.Start[x + 1]; ++p) {
+        const uint32_t a = Load32(in + size_t(t.Pixel[2 * p]) * 4), b = Load32(in + size_t(t.Pixel[2 * p + 1]) * 4);
+        const int32_t pa = int32_t(int16_t(uint32_t(t.Weights[p]) & 0xFFFF)) * int32_t(a >> 24);
+        const int32_t pb = int32_t(int16_t(uint32_t(t.Weights[p]) >> 16)) * int32_t(b >> 24);
+        const int32_t wa = pa / 255, wb = pb / 255;
+        psum += pa + pb;
+        wsum += wa + wb;
+        acc = MulAddPair(acc, a, b, PairWeights(wa, wb));
+    }
+    weights = wsum;
+    plain = psum;
+    return acc;
+}
+
+} // namespace
+
 TPlane StretchColorAndAlpha(const TPlane& src, int tw, int th, int filter) {
     const int sw = src.Width, sh = src.Height;
-    // Work samples: B, G, R and the alpha-weighted alpha (the vertical weights), plain alpha.
-    constexpr int WC = 5;
-    std::vector<uint8_t> work(size_t(tw) * sh * WC);
+    // Work rows: B, G, R and the alpha-weighted alpha (the vertical weights) of each sample, then
+    // the plainly weighted alpha of each sample.
+    const size_t rowBytes = size_t(tw) * 5;
+    std::vector<uint8_t> work(rowBytes * size_t(sh));
     {
         const TContributors con = BuildContributors(sw, tw, filter);
+        const TPairedTaps taps = PairTaps(con);
         ForRowBands(sh, int64_t(sh) * int64_t(con.Pixel.size()), [&](int firstRow, int endRow) {
+            // Of the row's first i samples: notOpaque[i] have alpha below 255, visible[i] above 0.
+            std::vector<int> notOpaque(size_t(sw) + 1), visible(size_t(sw) + 1);
             for (int y = firstRow; y < endRow; ++y) {
                 const uint8_t* in = src.Row(y);
-                uint8_t* out = work.data() + size_t(y) * tw * WC;
+                uint8_t* out = work.data() + size_t(y) * rowBytes;
+                uint8_t* outPlain = out + size_t(tw) * 4;
+                for (int i = 0; i < sw; ++i) {
+                    const uint8_t alpha = in[size_t(i) * 4 + 3];
+                    notOpaque[size_t(i) + 1] = notOpaque[size_t(i)] + (alpha != 255);
+                    visible[size_t(i) + 1] = visible[size_t(i)] + (alpha != 0);
+                }
                 for (int x = 0; x < tw; ++x) {
-                    // B, G, R, A side by side: one multiply-add per contributor for all four.
-                    TLanes acc = {0, 0, 0, 0};
-                    int32_t sum = 0, plain = 0;
-                    const int* pix = con.Pixel.data();
-                    const int32_t* wt = con.Weight.data();
-                    for (int k = con.Start[x]; k < con.Start[x + 1]; ++k) {
-                        const uint8_t* p = in + size_t(pix[k]) * 4;
-                        const int32_t alpha = p[3];
-                        if (alpha == 0) continue; // adds nothing to any sum
-                        const int32_t w0 = wt[k];
-                        const int32_t w = w0 * alpha / 255;
-                        plain += w0 * alpha;
-                        sum += w;
-                        acc += w * TLanes{p[0], p[1], p[2], alpha};
+                    uint8_t* q = out + size_t(x) * 4;
+                    const size_t lo = size_t(taps.Lo[x]), end = size_t(taps.Hi[x] + 1);
+                    const TChannelDivider& divide = taps.Divide[size_t(x)];
+                    if (visible[end] == visible[lo]) { // every sum is 0
+                        std::memset(q, 0, 4);
+                        outPlain[x] = 0;
+                    } else if (notOpaque[end] == notOpaque[lo]) {
+                        // Plain weights: their sum is the list's own, alpha 255 (or 0 without weights).
+                        const TLanes acc = OpaqueTapSums(taps, in, x);
+                        q[0] = divide(acc[0]);
+                        q[1] = divide(acc[1]);
+                        q[2] = divide(acc[2]);
+                        q[3] = outPlain[x] = con.Sum[x] != 0 ? 255 : 0;
+                    } else {
+                        int32_t weights, plain;
+                        const TLanes acc = AlphaTapSums(taps, in, x, weights, plain);
+                        for (int c = 0; c < 4; ++c)
+                            q[c] = weights == con.Sum[x] ? divide(acc[c]) : Channel32(acc[c], weights);
+                        outPlain[x] = divide(plain);
                     }
-                    uint8_t* q = out + size_t(x) * WC;
-                    q[0] = Channel32(acc[0], sum);
-                    q[1] = Channel32(acc[1], sum);
-                    q[2] = Channel32(acc[2], sum);
-                    q[3] = Channel32(acc[3], sum);
-                    q[4] = Channel32(plain, con.Sum[x]);
                 }
             }
         });
@@ -258,24 +374,40 @@ TPlane StretchColorAndAlpha(const TPlane& src, int tw, int th, int filter) {
         for (int y = firstRow; y < endRow; ++y) {
             std::fill(acc.begin(), acc.end(), TLanes{0, 0, 0, 0});
             std::fill(plain.begin(), plain.end(), 0);
-            for (int k = con.Start[y]; k < con.Start[y + 1]; ++k) {
-                const uint8_t* in = work.data() + size_t(con.Pixel[k]) * tw * WC;
-                const int32_t w0 = con.Weight[k];
-                for (int x = 0; x < tw; ++x, in += WC) {
-                    if ((in[3] | in[4]) == 0) continue;
-                    const int32_t w = w0 * in[3] / 255;
-                    acc[size_t(x)] += w * TLanes{in[0], in[1], in[2], 1};
-                    plain[size_t(x)] += w0 * in[4];
+            // Two source rows at a time; an odd last one is paired with itself at weight 0.
+            for (int k = con.Start[y]; k < con.Start[y + 1]; k += 2) {
+                const bool two = k + 1 < con.Start[y + 1];
+                const uint8_t* in0 = work.data() + size_t(con.Pixel[k]) * rowBytes;
+                const uint8_t* in1 = two ? work.data() + size_t(con.Pixel[k + 1]) * rowBytes : in0;
+                const uint8_t* plain0 = in0 + size_t(tw) * 4;
+                const uint8_t* plain1 = in1 + size_t(tw) * 4;
+                const int32_t w0 = con.Weight[k], w1 = two ? con.Weight[k + 1] : 0;
+                const int32_t both = PairWeights(w0, w1);
+                for (int x = 0; x < tw; ++x) {
+                    const uint32_t a = Load32(in0 + size_t(x) * 4), b = Load32(in1 + size_t(x) * 4);
+                    const uint32_t a3 = a >> 24, b3 = b >> 24;
+                    // Lane 3 sums the weights themselves: byte 3 becomes 1.
+                    const uint32_t a1 = (a & 0xFFFFFF) | 0x1000000, b1 = (b & 0xFFFFFF) | 0x1000000;
+                    const int32_t pair = (a3 & b3) == 255 ? both : PairWeights(w0 * int32_t(a3) / 255, w1 * int32_t(b3) / 255);
+                    acc[size_t(x)] = MulAddPair(acc[size_t(x)], a1, b1, pair);
+                    plain[size_t(x)] += w0 * plain0[x] + w1 * plain1[x];
                 }
             }
             uint8_t* out = dst.Row(y);
             const int32_t plainSum = con.Sum[y];
+            const TChannelDivider divide(plainSum);
             for (int x = 0; x < tw; ++x, out += 4) {
                 const TLanes& a = acc[size_t(x)];
-                out[0] = Channel32(a[0], a[3]);
-                out[1] = Channel32(a[1], a[3]);
-                out[2] = Channel32(a[2], a[3]);
-                out[3] = Channel32(plain[size_t(x)], plainSum);
+                if (a[3] == plainSum) { // the same divisor as the alpha
+                    out[0] = divide(a[0]);
+                    out[1] = divide(a[1]);
+                    out[2] = divide(a[2]);
+                } else {
+                    out[0] = Channel32(a[0], a[3]);
+                    out[1] = Channel32(a[1], a[3]);
+                    out[2] = Channel32(a[2], a[3]);
+                }
+                out[3] = divide(plain[size_t(x)]);
             }
         }
     });
@@ -289,16 +421,14 @@ void PlainStretch(const TBitmap& source, TBitmap& target) {
 
 void CopyRawRect(const TBitmap& source, TBitmap& target, int sx, int sy, int w, int h, int tx, int ty) {
     const int bpp = source.BitsPerPixel() / 8;
+    // Clip the span to both images once: the columns kept are the same on every row.
+    const int x0 = std::max({0, -sx, -tx}), x1 = std::min({w, source.Width() - sx, target.Width() - tx});
+    if (x1 <= x0) return;
     for (int y = 0; y < h; ++y) {
         const int yy = ty + y, ys = sy + y;
         if (yy < 0 || yy >= target.Height() || ys < 0 || ys >= source.Height()) continue;
-        const uint8_t* in = source.ScanLine(ys);
-        uint8_t* out = target.ScanLine(yy);
-        for (int x = 0; x < w; ++x) {
-            const int xx = tx + x, xs = sx + x;
-            if (xx < 0 || xx >= target.Width() || xs < 0 || xs >= source.Width()) continue;
-            std::memcpy(out + size_t(xx) * bpp, in + size_t(xs) * bpp, size_t(bpp));
-        }
+        std::memcpy(target.ScanLine(yy) + size_t(tx + x0) * bpp, source.ScanLine(ys) + size_t(sx + x0) * bpp,
+                    size_t(x1 - x0) * bpp);
     }
 }
 
@@ -352,19 +482,15 @@ void ResampleColorAndAlpha(const TBitmap& source, TBitmap& target, int filter, b
     for (int y = 0; y < h; ++y) {
         const uint8_t* in = source.ScanLine(y);
         uint8_t* out = rgba.Row(y);
+        bool white = false;
         for (int x = 0; x < w; ++x) {
-            const uint8_t* p = in + size_t(x) * 4;
-            uint8_t* q = out + size_t(x) * 4;
-            if (p[3] == 0) {
-                if (p[0] == 255 && p[1] == 255 && p[2] == 255) inverted = true;
-                q[0] = q[1] = q[2] = 0;
-            } else {
-                q[0] = p[0];
-                q[1] = p[1];
-                q[2] = p[2];
-            }
-            q[3] = p[3];
+            uint32_t v;
+            std::memcpy(&v, in + size_t(x) * 4, 4);
+            white |= v == 0x00FFFFFF;
+            v = (v >> 24) == 0 ? 0 : v; // transparent pixels lose their colour
+            std::memcpy(out + size_t(x) * 4, &v, 4);
         }
+        inverted = inverted || white;
     }
     const int tw = target.Width(), th = target.Height();
     if (target.PixelFormat() != pf32bit) target.SetPixelFormat(pf32bit);

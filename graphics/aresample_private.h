@@ -52,6 +52,29 @@ inline uint8_t Channel32(int32_t sum, int32_t weights) {
     const int32_t v = weights != 0 ? sum / weights : (sum >> 8);
     return uint8_t(v < 0 ? 0 : (v > 255 ? 255 : v));
 }
+// Channel32 for one fixed divisor, by multiply and shift where the divisor is positive: exact for
+// every int32 sum (round-down division by a constant, Granlund and Montgomery).
+class TChannelDivider {
+public:
+    explicit TChannelDivider(int32_t weights = 0) : Weights(weights) {
+        if (weights <= 0) return;
+        int bits = 0;
+        while ((int64_t(1) << bits) < weights) ++bits;
+        Shift = 31 + bits;
+        Magic = (uint64_t(1) << Shift) / uint64_t(weights) + 1;
+    }
+    uint8_t operator()(int32_t sum) const {
+        if (Weights <= 0) return Channel32(sum, Weights);
+        if (sum <= 0) return 0;
+        const uint64_t q = (uint64_t(sum) * Magic) >> Shift;
+        return uint8_t(q > 255 ? 255 : q);
+    }
+
+private:
+    int32_t Weights;
+    int Shift = 0;
+    uint64_t Magic = 0;
+};
 TContributors BuildContributors(int n, int m, int filter);
 TPlane StretchPlane(const TPlane& source, int width, int height, int filter);
 TPlane StretchPlaneByAlpha(const TPlane& source, int width, int height, int filter);

@@ -382,11 +382,13 @@ void WriteExtension(GifFileType* gif, const TGIFExtension& extension) {
 
 void TGIFImage::SaveToStream(TStream& stream) {
     int width = width_, height = height_;
+    bool outside = false;
     for (const auto& image : images_) {
+        outside |= image->Left < 0 || image->Top < 0;
         width = std::max(width, image->Left + image->Width());
         height = std::max(height, image->Top + image->Height());
     }
-    if (width > 65535 || height > 65535) throw EGIFError(QStringLiteral("GIF image: a frame lies outside the screen"));
+    if (outside || width > 65535 || height > 65535) throw EGIFError(QStringLiteral("GIF image: a frame lies outside the screen"));
     const TGIFColorMap& globalColors = !GlobalColorMap.empty() || images_.empty() ? GlobalColorMap
                                                                                    : images_.front()->ColorMap;
     const TGifMap global(globalColors);
@@ -403,6 +405,11 @@ void TGIFImage::SaveToStream(TStream& stream) {
         for (int i = 0; i < image->ExtensionCount(); ++i) WriteExtension(gif, image->Extension(i));
         const TGifMap local(image->ColorMap == globalColors ? TGIFColorMap() : image->ColorMap);
         if (!local.map && !global.map) throw EGIFError(QStringLiteral("GIF image: a frame has no colour map"));
+        // giflib drops the previous frame's map copy unfreed when a frame comes without one.
+        if (!local.map && gif->Image.ColorMap) {
+            GifFreeMapObject(gif->Image.ColorMap);
+            gif->Image.ColorMap = nullptr;
+        }
         Check(gif, EGifPutImageDesc(gif, image->Left, image->Top, image->Width(), image->Height(), false, local.map));
         for (int y = 0; y < image->Height(); ++y) Check(gif, EGifPutLine(gif, image->Row(y), image->Width()));
     }

@@ -33,8 +33,8 @@ bool UsesRestorePrevious(const TGIFImage& gif) {
     return false;
 }
 
-// Canvas pixels: global-map indices when every frame uses the global map, else 32-bit colours
-// (blue in byte 0, alpha 255) with each frame drawn through its own map. Transparency is a plane
+// Canvas pixels: global-map indices when every frame uses the global map, else colours (blue in
+// byte 0) with each frame drawn through its own map. Transparency is a plane
 // of its own, so a pixel drawn opaque stays opaque whatever index a later frame calls transparent.
 struct TIndexPixels {
     using Pixel = uint8_t;

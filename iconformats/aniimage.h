@@ -1,11 +1,13 @@
 #pragma once
-// Frames of animated GIF pictures made from bitmaps with and without a transparency mask, and a
-// frame's picture replaced while its timing stays.
+// Animated cursors shown as animated GIF pictures: frames made from bitmaps with and without a
+// transparency mask, a frame's picture replaced while its timing stays, the GIF of an animated
+// cursor or of an animation project, and the picture class registered for "ANI".
 #include "iconformats/GIFImage.h"
 
 namespace glint {
 
 class TBitmap;
+class TStream;
 
 // The frame's first graphic control extension, or nullptr.
 TGIFGraphicControlExtension* FindGraphicControlExtension(const TGIFSubImage& frame);
@@ -18,5 +20,28 @@ int AddGifFrame(const TBitmap& bitmap, TGIFImage& gif);
 // Puts the picture into the frame; a frame with a graphic control extension keeps its delay and
 // disposal and loses its transparency.
 void CopyGifFrameWithTiming(const TBitmap& picture, TGIFSubImage& frame);
+
+class TAnimatedCursor;
+class TAniProject;
+
+// An animated cursor as an animated GIF: one frame per step over the background colour
+// (ColorNone: transparent frames), looping for ever. Saving writes GIF.
+class TAniCursorImage : public TGIFImage {
+public:
+    TAniCursorImage();
+    QString ClassName() const override { return QStringLiteral("TAniCursorImage"); }
+    void LoadFromStream(TStream& stream) override;
+    void SaveToStream(TStream& stream) override;
+
+    int FrameCount = 0;  // frames of the last cursor read
+    int BitDepth = 0;    // of the first image of frame 0; 0 without frames
+    const TColor Background;
+};
+
+// One frame per step of the cursor's sequence (a step whose frame has no image adds none), the
+// rates in jiffies as hundredths, the title and artist as comments of the first frame.
+void AnimatedCursorToGif(const TAnimatedCursor& cursor, TGIFImage& gif, TColor background);
+// The same over the project's images and rates (rates kept as they are unless the unit is 60).
+void BuildAniPreviewGif(const TAniProject& project, TGIFImage& gif, TColor background);
 
 } // namespace glint

@@ -22,6 +22,13 @@ void TUndoList::Push(const QString& caption, int value1, int value2) {
     ++changes_;
 }
 
+void TUndoList::DropNewest() {
+    if (snapshots_.empty() || position_ != Count()) return;
+    snapshots_.pop_back();
+    position_ = top_ = Count();
+    --changes_;
+}
+
 void TUndoList::Restore(int index, bool& flag) {
     TMemoryStream& stream = *snapshots_[size_t(index)].stream;
     stream.SetPosition(0);

@@ -46,6 +46,8 @@ protected:
     virtual void SaveState(TMemoryStream& stream, int value1, int value2) = 0;
     // Reads a state back; the stream stands at its start.
     virtual void RestoreState(TMemoryStream& stream) = 0;
+    // Forgets the snapshot just pushed, as if Push had not run (a step that failed half-way).
+    void DropNewest();
 
 private:
     struct TSnapshot {

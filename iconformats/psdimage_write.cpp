@@ -1,5 +1,6 @@
 // Writing Photoshop documents, and the layers as bitmaps.
 #include "graphics/agrutil_masks.h"
+#include "iconformats/pngimage.h"
 #include "iconformats/psdimage.h"
 #include "platform/Endian.h"
 #include <algorithm>
@@ -22,6 +23,8 @@ void PutI16(QByteArray& out, int16_t v) {
 
 // The channel image of layer with identifier id that holds all its pixels, or nullptr.
 const uint8_t* FindChannel(const TPSDLayer& layer, int id) {
+    // Kept channels are never larger than a picture; larger sides would overflow the product.
+    if (layer.Height() != 0 && layer.Width() > MaxPngPixels / layer.Height()) return nullptr;
     const int64_t size = layer.Width() * layer.Height();
     const int n = std::min<int>(layer.ChannelIds.Count(), int(layer.ChannelImages.size()));
     for (int c = 0; c < n; ++c)
@@ -53,9 +56,10 @@ void TPSDImage::GetLayerBitmap(int index, TBitmap& bitmap) const {
     // Only the part of the layer inside the document is drawn.
     const int64_t x0 = std::max<int64_t>(0, -int64_t(layer.Left));
     const int64_t x1 = std::min<int64_t>(w, int64_t(bitmap.Width()) - layer.Left);
-    for (int64_t y = 0; y < h; ++y) {
+    const int64_t y0 = std::max<int64_t>(0, -int64_t(layer.Top));
+    const int64_t y1 = std::min<int64_t>(h, int64_t(bitmap.Height()) - layer.Top);
+    for (int64_t y = y0; y < y1; ++y) {
         const int64_t ty = layer.Top + y;
-        if (ty < 0 || ty >= bitmap.Height()) continue;
         uint8_t* dst = bitmap.ScanLine(int(ty));
         const int64_t o = y * w;
         for (int64_t x = x0; x < x1; ++x) {
@@ -116,8 +120,20 @@ void TPSDImage::WriteLayers(TStream& stream) const {
         stream.WriteU32BE(0);
         return;
     }
+    // Channels the reader skipped are written as w x h zeros: a layer read with huge bounds must
+    // not turn into gigabytes here, and the section's 32-bit lengths must hold the total.
+    constexpr int64_t MaxLayerBytes = int64_t(1) << 28;
+    int64_t total = 0;
+    for (const auto& layer : Layers) {
+        const int64_t w = layer->Width(), h = layer->Height();
+        const int channels = std::min<int>(layer->ChannelCount, layer->ChannelIds.Count());
+        if (h != 0 && w > MaxLayerBytes / h) throw EPSDError(QStringLiteral("Image is too large"));
+        total += (w * h + 2) * channels;
+        if (total > MaxLayerBytes) throw EPSDError(QStringLiteral("Image is too large"));
+    }
     // From the layer-info length field to the end of the section.
     QByteArray info(4, '\0');
+    info.reserve(qsizetype(total + 4096));
     PutI16(info, int16_t(Layers.size()));
     for (const auto& layer : Layers) {
         const int channels = std::min<int>(layer->ChannelCount, layer->ChannelIds.Count());

@@ -146,6 +146,27 @@ int TPaletteMatcher::Nearest(uint32_t bgr) {
     return slot.index;
 }
 
+void TPaletteMatcher::NearestRow(const uint8_t* bgra, uint8_t* out, int n) {
+    uint32_t last = ~0u;
+    uint8_t lastIndex = 0;
+    for (int x = 0; x < n; ++x) {
+        uint32_t v;
+        std::memcpy(&v, bgra + size_t(x) * 4, 4);
+        v &= 0xFFFFFF;
+        if (v != last) {
+            last = v;
+            // Answers already in the grid are read here without the calls around them.
+            const TGrid::TAnswers* known = grid_ ? grid_->answers[TGrid::CellOf(v)].get() : nullptr;
+            const size_t place = TGrid::PlaceOf(v);
+            if (known && (known->known[place >> 6] >> (place & 63) & 1))
+                lastIndex = known->index[place];
+            else
+                lastIndex = uint8_t(Nearest(v));
+        }
+        out[x] = lastIndex;
+    }
+}
+
 TColorWriter::TColorWriter(const TBitmap& bitmap, TMonoRule monoRule)
     : format_(bitmap.PixelFormat()), monoRule_(monoRule),
       matcher_(IsPaletteFormat(bitmap.PixelFormat()) ? bitmap.ColorTable() : std::span<const uint32_t>{}) {}

@@ -41,6 +41,8 @@ public:
     explicit TPaletteMatcher(std::span<const uint32_t> table);
     ~TPaletteMatcher();
     int Nearest(uint32_t bgr);
+    // Nearest entries of n pixels of a 32-bit row (alpha ignored), as Nearest gives them.
+    void NearestRow(const uint8_t* bgra, uint8_t* out, int n);
     // Exact entry (lowest index) or -1.
     int Exact(uint32_t bgr) const;
 

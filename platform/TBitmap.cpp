@@ -252,6 +252,9 @@ void TBitmap::SetPixelFormat(TPixelFormat format) {
             auto* d = reinterpret_cast<uint32_t*>(target.ScanLine(y));
             for (int x = 0; x < w; ++x) d[x] = lut[s[x]];
         }
+    } else if ((from == pf32bit || from == pfDevice) && format == pf8bit) {
+        TPaletteMatcher matcher(table);
+        for (int y = 0; y < height_; ++y) matcher.NearestRow(ScanLine(y), target.ScanLine(y), w);
     } else if (samePalette) {
         // Indices move unchanged; one that points past the palette is matched like any colour.
         TColorWriter writer(target);

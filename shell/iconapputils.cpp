@@ -91,44 +91,59 @@ int BrushShapeSide(const TBrushShape& shape)
     return side * side == size ? int(side) : 0;
 }
 
-bool ReadShapeFile(const QByteArray& file, TShapeFileInfo& info, std::vector<TBrushShape>* shapes)
+TShapeRead ReadShapeContainer(const QByteArray& file, QString& kind, int32_t& count,
+                              std::vector<QByteArray>& entries)
 {
-    info = TShapeFileInfo();
+    kind.clear();
+    count = 0;
+    entries.clear();
     if (file.size() <= 9)
-        return false;
+        return TShapeRead::NoShapeFile;
     TSpanStream stream(file);
     char magic[4];
     try {
         stream.ReadBuffer(magic, 4);
         if (std::memcmp(magic, "SHPS", 4) != 0)
-            return false;
-        info.Kind = ReadCompactString(stream);
+            return TShapeRead::NoShapeFile;
+        kind = ReadCompactString(stream);
     } catch (const Exception&) {
-        return false;
+        return TShapeRead::NoShapeFile;
     }
     auto left = [&] { return stream.Size() - stream.Position(); };
-    if (left() < 4) {
-        info.Truncated = true;
-        return true;
-    }
-    info.DeclaredCount = ReadU32(stream);
-    for (uint32_t i = 0; i < info.DeclaredCount; ++i) {
-        if (left() < 4) {
-            info.Truncated = true;
-            break;
-        }
-        const uint32_t size = ReadU32(stream);
-        if (size > uint64_t(left())) {
-            info.Truncated = true; // a cut or lying file: keep the shapes read whole
-            break;
-        }
-        TBrushShape shape(qsizetype(size), Qt::Uninitialized);
+    if (left() < 4)
+        return TShapeRead::Damaged;
+    count = int32_t(ReadU32(stream));
+    if (count < 0)
+        return TShapeRead::Damaged;
+    for (int32_t i = 0; i < count; ++i) {
+        if (left() < 4)
+            return TShapeRead::Damaged;
+        const int32_t size = int32_t(ReadU32(stream));
+        if (size < 0 || size > left())
+            return TShapeRead::Damaged;
+        QByteArray entry(qsizetype(size), Qt::Uninitialized);
         if (size > 0)
-            stream.ReadBuffer(shape.data(), size);
-        const int side = BrushShapeSide(shape);
-        info.Entries.push_back({size, side});
+            stream.ReadBuffer(entry.data(), size);
+        entries.push_back(std::move(entry));
+    }
+    return TShapeRead::Complete;
+}
+
+bool ReadShapeFile(const QByteArray& file, TShapeFileInfo& info, std::vector<TBrushShape>* shapes)
+{
+    info = TShapeFileInfo();
+    int32_t count = 0;
+    std::vector<QByteArray> entries;
+    const TShapeRead read = ReadShapeContainer(file, info.Kind, count, entries);
+    if (read == TShapeRead::NoShapeFile)
+        return false;
+    info.DeclaredCount = uint32_t(count);
+    info.Truncated = read == TShapeRead::Damaged; // a cut or lying file: keep the shapes read whole
+    for (QByteArray& entry : entries) {
+        const int side = BrushShapeSide(entry);
+        info.Entries.push_back({uint32_t(entry.size()), side});
         if (side > 0 && shapes)
-            shapes->push_back(std::move(shape));
+            shapes->push_back(std::move(entry));
     }
     return true;
 }

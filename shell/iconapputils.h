@@ -55,6 +55,13 @@ struct TShapeFileInfo {
     std::vector<Entry> Entries;
     bool Truncated = false;
 };
+enum class TShapeRead { NoShapeFile, Complete, Damaged };
+// The "SHPS" container of shape files: its kind, the count it claims and the entries read whole,
+// in file order (a size-0 entry as an empty array). NoShapeFile for a file of 9 bytes or less,
+// without the magic or without a kind; Damaged when the file ends early or a count or size is
+// negative or claims more bytes than remain. Nothing is reserved from the count.
+TShapeRead ReadShapeContainer(const QByteArray& file, QString& kind, int32_t& count,
+                              std::vector<QByteArray>& entries);
 // False when the file is no shape file (short, or without the magic). The square shapes go to
 // shapes when given. Counts and sizes are checked against the bytes that remain.
 bool ReadShapeFile(const QByteArray& file, TShapeFileInfo& info, std::vector<TBrushShape>* shapes);

@@ -7,13 +7,16 @@
 // palette also list their colour count and first colours; with -o the open-palette dialog's
 // preview of the palette is written as NAME-palette.png. Layered projects add each image's
 // layer stack, one line per layer; with -o each layer's bitmap and the rendered stack are
-// written too. Shape files ("SHPS") list their kind, count and each shape's size and side,
-// naming the ones a reader skips. GIF files list one line per composed frame (size, depth,
+// written too. Shape files ("SHPS") list their kind, count and each entry (circles: size,
+// outline or filled, fill flag; brushes: size and side, naming the ones a reader skips); with -o
+// each entry is written as a grey PNG. GIF files list one line per composed frame (size, depth,
 // delay) and whether they are animated; with -o each frame is written as NAME-frameN.png with
 // its mask as alpha. Animated cursors list title, artist, header and steps before their frames;
-// animation projects add title, artist, rate unit and the rates.
+// animation projects add title, artist, rate unit and the rates. RES and DCR files list their
+// entries (type, name, language, size) and the icons the import makes of them, with names.
 #include "foundation/afilesys.h"
 #include "iconformats/AdvancedIcon.h"
+#include "iconformats/ComponentResourceImport.h"
 #include "iconformats/CursorLibrary.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/aGifFramer.h"
@@ -33,6 +36,7 @@
 #include "iconformats/imagebridge.h"
 #include "iconformats/tgaimageen.h"
 #include "iconformats/tiffimageen.h"
+#include "iconformats/unitResFile.h"
 #include "iconformats/xpmimage.h"
 #include "platform/TGraphic.h"
 #include "platform/TBitmap.h"
@@ -209,6 +213,35 @@ bool ProbeImages(const QString& path, TFileKind kind, int sub, const QString& ou
         }
         return true;
     }
+    if (kind == fkRes32 || kind == fkRes16) {
+        if (kind == fkRes32) {
+            TResModule module;
+            module.LoadFromFile(path);
+            for (int i = 0; i < module.GetResourceCount(); ++i) {
+                const TResourceDetails& d = *module.GetResourceDetails(i);
+                std::printf("  entry %d: type %s, name %s, language %d, size %lld\n", i, qPrintable(d.ResourceType()),
+                            qPrintable(d.ResourceName()), d.ResourceLanguage,
+                            static_cast<long long>(d.Data().Bytes().size()));
+            }
+        } else {
+            TFileStream file(path, fmOpenRead | fmShareDenyNone);
+            TMemoryStream copy;
+            ReadDcr16Bitmap(file, copy);
+            copy.SetPosition(3);
+            QByteArray name;
+            for (char c; copy.Remaining() > 0 && (c = char(copy.ReadU8())) != 0;) name.append(c);
+            copy.ReadU16LE();
+            std::printf("  entry 0: type 2, name %s, size %u\n", name.constData(), copy.ReadU32LE());
+        }
+        TIconLibrary library;
+        LoadDcrFileToIconLibrary(path, library);
+        std::printf("  import: %d icons\n", library.GetCount());
+        for (int i = 0; i < library.GetCount(); ++i) {
+            std::printf("  item %d: %s\n", i, qPrintable(library.Icons.Name(i)));
+            ListImages(*library.GetIcon(i), path, outDir, QString("item%1-").arg(i));
+        }
+        return true;
+    }
     if (kind == fkAnimatedCursor) {
         TAnimatedCursor cursor;
         cursor.LoadFromFile(path);
@@ -270,26 +303,60 @@ const std::type_info* const kPictureClasses[] = {&typeid(TPSDImage), &typeid(TPC
                                                  &typeid(TXPMImage), &typeid(TXBMImage), &typeid(TTGAImage),
                                                  &typeid(TTIFFImage), &typeid(TJPEGImageFixCMYK)};
 
-// True when the file is a shape file; prints what it holds.
-bool ProbeShapes(const QString& path) {
+// Writes w x h coverage bytes as a grey PNG.
+void SaveCoveragePng(const char* bytes, int w, int h, const QString& name) {
+    TBitmap grey(w, h, pf32bit);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint32_t v = uint8_t(bytes[y * w + x]);
+            SetPixel32(grey, x, y, 0xFF000000u | v << 16 | v << 8 | v);
+        }
+    SavePngFile(grey, name);
+}
+
+// True when the file is a shape file; prints what it holds. Circle entries show their size,
+// kind and fill flag; brushes their size and side, naming the ones a reader skips. With -o each
+// entry is written as a grey PNG.
+bool ProbeShapes(const QString& path, const QString& outDir) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly) || f.peek(4) != "SHPS")
         return false;
-    TShapeFileInfo info;
-    if (!ReadShapeFile(f.read(16 * 1024 * 1024), info, nullptr)) {
+    QString kind;
+    int32_t count = 0;
+    std::vector<QByteArray> entries;
+    const TShapeRead read = ReadShapeContainer(f.read(16 * 1024 * 1024), kind, count, entries);
+    if (read == TShapeRead::NoShapeFile) {
         std::printf("  shape file: unreadable header\n");
         return true;
     }
-    std::printf("  shape file: kind %s, count %u\n", qPrintable(info.Kind), info.DeclaredCount);
-    for (size_t i = 0; i < info.Entries.size(); ++i) {
-        const auto& e = info.Entries[i];
-        if (e.Side > 0)
-            std::printf("  #%zu: size %u, side %d\n", i, e.Size, e.Side);
+    std::printf("  shape file: kind %s, count %d\n", qPrintable(kind), count);
+    const bool circles = kind == QLatin1String("CIRCLE");
+    const QString base = QString("%1/%2").arg(outDir, QFileInfo(path).fileName());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const QByteArray& e = entries[i];
+        if (circles) {
+            if (e.size() < 4) {
+                std::printf("  #%zu: size %lld, too short\n", i, (long long)e.size());
+                continue;
+            }
+            const int w = uint8_t(e[0]), h = uint8_t(e[1]);
+            const bool whole = e.size() >= 4 + qsizetype(w) * h;
+            std::printf("  #%zu: %dx%d, %s, fill flag %d%s\n", i, w, h, uint8_t(e[2]) == 255 ? "filled" : "outline",
+                        uint8_t(e[3]), whole ? "" : ", too short");
+            if (!outDir.isEmpty() && whole && w > 0 && h > 0)
+                SaveCoveragePng(e.constData() + 4, w, h, QString("%1-%2.png").arg(base).arg(i));
+            continue;
+        }
+        const int side = BrushShapeSide(e);
+        if (side > 0)
+            std::printf("  #%zu: size %lld, side %d\n", i, (long long)e.size(), side);
         else
-            std::printf("  #%zu: size %u, skipped (no square)\n", i, e.Size);
+            std::printf("  #%zu: size %lld, skipped (no square)\n", i, (long long)e.size());
+        if (!outDir.isEmpty() && side > 0)
+            SaveCoveragePng(e.constData(), side, side, QString("%1-%2.png").arg(base).arg(i));
     }
-    if (info.Truncated)
-        std::printf("  ends after %zu of %u shapes\n", info.Entries.size(), info.DeclaredCount);
+    if (read == TShapeRead::Damaged)
+        std::printf("  ends after %zu of %d shapes\n", entries.size(), count);
     return true;
 }
 
@@ -417,7 +484,7 @@ int main(int argc, char** argv) {
         if (kind == fkEmpty || kind == fkCannotOpen)
             status = 1;
         try {
-            if (ProbeShapes(path))
+            if (ProbeShapes(path, outDir))
                 continue;
             if (!ProbeImages(path, kind, sub, outDir))
                 ProbePicture(path, outDir);

@@ -4,7 +4,9 @@
 #include "resample_support.h"
 
 #include <QDir>
+#include <climits>
 #include <cmath>
+#include <cstring>
 #include <gtest/gtest.h>
 
 using namespace glint;
@@ -278,30 +280,72 @@ TEST(ResampleFilters, GoldenIconReductions) {
     }
 }
 
-// The 32-bit resize runs both stretches in one pass; it must equal the two public routines.
+// The 32-bit resize runs both stretches in one pass (with a shortcut for spans of opaque samples);
+// it must equal the two public routines.
 TEST(ResampleFilters, FusedPassEqualsColourAndAlphaRoutines) {
     auto icon = LoadIcon(IconNames[1]);
     ASSERT_EQ(icon->Width(), 256);
-    // Colour image (black where alpha is 0) and alpha plane, as the resize makes them.
-    TBitmap color(256, 256, pf24bit), alpha(256, 256, pf24bit);
-    for (int y = 0; y < 256; ++y)
-        for (int x = 0; x < 256; ++x) {
-            const uint32_t p = Px32(*icon, x, y);
-            uint8_t* c = color.ScanLine(y) + x * 3;
-            c[0] = p >> 24 ? uint8_t(p) : 0;
-            c[1] = p >> 24 ? uint8_t(p >> 8) : 0;
-            c[2] = p >> 24 ? uint8_t(p >> 16) : 0;
-            std::memset(alpha.ScanLine(y) + x * 3, int(p >> 24), 3);
+    // A picture-like source: opaque noise, rows and columns of mixed alpha, transparent holes.
+    TBitmap mixed(211, 317, pf32bit);
+    uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+    for (int y = 0; y < mixed.Height(); ++y)
+        for (int x = 0; x < mixed.Width(); ++x) {
+            uint32_t alpha = 255;
+            if (y % 37 == 5 || (x > 150 && x < 170)) alpha = next() & 0xFF;
+            if ((x / 40 + y / 50) % 7 == 3) alpha = 0;
+            const uint32_t rgb = (x / 25) % 3 == 0 ? (next() & 1 ? 0xFFFFFF : 0) : next() & 0xFFFFFF;
+            SetPx32(mixed, x, y, alpha << 24 | rgb);
         }
-    for (int filter : {1, 5, 6}) {
-        // The largest size is split into row bands on several threads; the others run as one.
-        for (auto [w, h] : {std::pair{48, 40}, std::pair{300, 290}, std::pair{1000, 900}}) {
-            TBitmap separate(w, h, pf32bit), fused(w, h, pf32bit);
-            StretchColorByAlphaFiltered(color, alpha, separate, filter);
-            StretchAlphaFiltered(alpha, separate, filter);
-            ResampleBitmap32Direct(*icon, fused, filter);
-            ClearTransparentWhite(separate);
-            EXPECT_EQ(PixelHash(fused), PixelHash(separate)) << filter << " " << w;
-        }
+    struct Source {
+        const TBitmap* image;
+        std::vector<std::pair<int, int>> sizes;
+    };
+    // The largest size is split into row bands on several threads; the others run as one.
+    const Source sources[] = {
+        {icon.get(), {{48, 40}, {300, 290}, {1000, 900}}},
+        {&mixed, {{64, 100}, {16, 33}, {210, 316}, {250, 400}}},
+    };
+    for (const Source& source : sources) {
+        const TBitmap& image = *source.image;
+        const int sw = image.Width(), sh = image.Height();
+        // Colour image (black where alpha is 0) and alpha plane, as the resize makes them.
+        TBitmap color(sw, sh, pf24bit), alpha(sw, sh, pf24bit);
+        for (int y = 0; y < sh; ++y)
+            for (int x = 0; x < sw; ++x) {
+                const uint32_t p = Px32(image, x, y);
+                uint8_t* c = color.ScanLine(y) + x * 3;
+                c[0] = p >> 24 ? uint8_t(p) : 0;
+                c[1] = p >> 24 ? uint8_t(p >> 8) : 0;
+                c[2] = p >> 24 ? uint8_t(p >> 16) : 0;
+                std::memset(alpha.ScanLine(y) + x * 3, int(p >> 24), 3);
+            }
+        for (int filter : {1, 5, 6})
+            for (auto [w, h] : source.sizes) {
+                TBitmap separate(w, h, pf32bit), fused(w, h, pf32bit);
+                StretchColorByAlphaFiltered(color, alpha, separate, filter);
+                StretchAlphaFiltered(alpha, separate, filter);
+                ResampleBitmap32Direct(image, fused, filter);
+                ClearTransparentWhite(separate);
+                EXPECT_EQ(PixelHash(fused), PixelHash(separate)) << sw << " " << filter << " " << w << "x" << h;
+            }
+    }
+}
+
+// The divider by multiply and shift against plain division, at the edges of its range.
+TEST(ResampleFilters, ChannelDividerMatchesDivision) {
+    const int32_t divisors[] = {-256, -1, 0, 1, 2, 3, 7, 255, 256, 257, 1000, 65535, 1 << 20, 123456789, INT32_MAX};
+    std::vector<int32_t> sums = {INT32_MIN + 1, -65280, -256, -1, 0, 1, 2, 254, 255, 256, 65279, 65280, 65281, INT32_MAX};
+    uint32_t seed = 99;
+    for (int i = 0; i < 2000; ++i)
+        sums.push_back(std::max(INT32_MIN + 1, int32_t(seed = seed * 1664525u + 1013904223u) >> (i % 24)));
+    for (int32_t d : divisors) {
+        const resample_detail::TChannelDivider divide(d);
+        for (int32_t s : sums) ASSERT_EQ(divide(s), resample_detail::Channel32(s, d)) << s << " / " << d;
+        // Right at the multiples, where a reciprocal rounded the wrong way fails first.
+        for (int64_t k : {1, 2, 254, 255, 256})
+            for (int64_t m : {d * k - 1, d * k, d * k + 1})
+                if (d > 0 && m <= INT32_MAX)
+                    ASSERT_EQ(divide(int32_t(m)), resample_detail::Channel32(int32_t(m), d)) << m << " / " << d;
     }
 }

@@ -73,11 +73,15 @@ TEST(GifImage, WritesFramesAndExtensionsOthersRead) {
     f1->Top = 1;
     f1->GraphicControl()->Delay = 5;
     gif.Add(std::move(f1));
+    // Back to the global map after a frame with its own.
+    auto f2 = std::make_unique<TGIFSubImage>();
+    f2->Assign(first);
+    gif.Add(std::move(f2));
     const QString path = dir.filePath("ours.gif");
     gif.SaveToFile(path);
 
     const QString info = GifsicleInfo(path);
-    for (const char* expected : {"2 images", "logical screen 5x4", "loop forever", "disposal background delay 0.17s",
+    for (const char* expected : {"3 images", "logical screen 5x4", "loop forever", "disposal background delay 0.17s",
                                  "comment Title: Spinner", "comment Artist: Me", "#1 3x2 at 2,1 transparent 16",
                                  "delay 0.05s"})
         EXPECT_TRUE(info.contains(QLatin1String(expected))) << expected << "\n" << info.toStdString();
@@ -94,7 +98,8 @@ TEST(GifImage, WritesFramesAndExtensionsOthersRead) {
 
     TGIFImage back;
     back.LoadFromFile(path);
-    ASSERT_EQ(back.ImageCount(), 2);
+    ASSERT_EQ(back.ImageCount(), 3);
+    EXPECT_TRUE(back.Images(2).ColorMap.empty());
     EXPECT_EQ(back.Images(0).ExtensionCount(), 4);
     EXPECT_EQ(back.Images(0).Extension(0).Kind(), TGIFExtensionKind::Loop);
     EXPECT_EQ(static_cast<TGIFCommentExtension&>(back.Images(0).Extension(3)).Text, QStringList{"Artist: Me"});

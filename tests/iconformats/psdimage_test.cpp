@@ -5,6 +5,7 @@
 #include "picturetestutil.h"
 #include "platform/Endian.h"
 #include "platform/Streams.h"
+#include "support/AllocWatch.h"
 #include "support/Raises.h"
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -375,6 +376,27 @@ TEST(PsdReader, LayerAsWideAndTallAsItsBoundsAllowIsRefusedWithoutOverflow) {
     f.U32(section.bytes.size()).Raw(section.bytes);
     TPSDImage psd;
     EXPECT_EQ(test::MessageOf<Exception>([&] { Load(psd, f.bytes); }), "Stream read error");
+}
+
+TEST(PsdWriter, LayerTooLargeToKeepIsRefusedInsteadOfWrittenAsZeros) {
+    // 20000 x 20000 with empty PackBits rows: read (its pixels not kept), but writing it back would
+    // take 400 MB of zeros.
+    Psd f;
+    f.Header(3, 1, 2, 8, 3).U32(0).U32(0);
+    Psd section;
+    section.U32(2 + 40).U16(1);
+    section.U32(0).U32(0).U32(20000).U32(20000).U16(1).U16(0).U32(0);
+    section.Raw("8BIMnorm").U8(255).U8(0).U8(0).U8(0).U32(0);
+    section.U16(1).Raw(QByteArray(2 * 20000, '\0'));
+    f.U32(section.bytes.size()).Raw(section.bytes);
+    f.U16(0).Raw(QByteArray::fromHex("102030405060"));
+    TPSDImage psd;
+    Load(psd, f.bytes);
+    ASSERT_EQ(psd.LayerCount(), 1);
+    test::AllocWatch watch;
+    TMemoryStream out;
+    EXPECT_EQ(test::MessageOf<Exception>([&] { psd.SaveToStream(out); }), "Image is too large");
+    EXPECT_LT(watch.Largest(), size_t(1) << 20);
 }
 
 TEST(PsdWriter, DocumentWithoutColumnsWritesNoRows) {

@@ -2,6 +2,7 @@
 #include "platform/DefaultPalettes.h"
 #include "platform/Exception.h"
 #include "platform/TBitmap.h"
+#include <cstring>
 #include <gtest/gtest.h>
 #include <random>
 
@@ -200,6 +201,40 @@ TEST(ColorMatch, FastSearchAgreesWithFullSearch) {
         }
         for (uint32_t c : asked) ASSERT_EQ(m.Nearest(c), NearestColorIndex(table, c)) << "asked again " << std::hex << c;
     }
+}
+
+// Whole 32-bit images to 8 bits: every pixel the full search's answer, whatever its alpha byte,
+// also when the same colours come again and their answers are remembered.
+TEST(ColorMatch, ConversionTo8BitsAgreesWithFullSearch) {
+    std::mt19937 rng(5);
+    TBitmap source(300, 70, pf32bit);
+    for (int y = 0; y < source.Height(); ++y)
+        for (int x = 0; x < source.Width(); ++x) {
+            // Runs of one colour, gradients and noise, with alpha bytes that must not matter.
+            const uint32_t rgb = y < 20 ? uint32_t(x / 7) * 0x030507u : (y < 45 ? (x * 0x010203u + y) : rng());
+            const uint32_t v = (rgb & 0xFFFFFF) | (rng() & 0xFF000000);
+            std::memcpy(source.ScanLine(y) + x * 4, &v, 4);
+        }
+    std::vector<TColor> custom(200);
+    for (auto& c : custom) c = TColor(rng() & 0xF0F0F0);
+    const std::vector<std::vector<TColor>> palettes = {{}, {clRed, clBlue, clWhite}, custom};
+    for (const auto& palette : palettes)
+        for (int pass = 0; pass < 2; ++pass) {
+            TBitmap target;
+            target.Assign(source);
+            if (!palette.empty()) target.SetPaletteColors(palette); // else the standard palette
+            target.SetPixelFormat(pf8bit);
+            ASSERT_EQ(target.ColorTable().size(), palette.empty() ? 256 : palette.size());
+            const auto table = target.ColorTable();
+            std::vector<uint32_t> entries(table.begin(), table.end());
+            for (int y = 0; y < source.Height(); ++y)
+                for (int x = 0; x < source.Width(); ++x) {
+                    uint32_t v;
+                    std::memcpy(&v, source.ScanLine(y) + x * 4, 4);
+                    ASSERT_EQ(target.ScanLine(y)[x], NearestColorIndex(entries, v & 0xFFFFFF))
+                        << pass << " at " << x << "," << y;
+                }
+        }
 }
 
 TEST(ColorMatch, ReadsOutsideAndPastThePalette) {

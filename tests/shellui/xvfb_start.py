@@ -73,12 +73,15 @@ def start(program, home):
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
-def wait_gone(name, seconds=90):
+def close_and_wait_gone(name, wid, seconds=90):
+    # A request sent before a busy program listens is lost: repeat it until the window goes.
     end = time.time() + seconds
     while time.time() < end:
-        if not window_id(name)[0]:
-            return True
-        time.sleep(0.2)
+        close_window(wid)
+        for _ in range(10):
+            if not window_id(name)[0]:
+                return True
+            time.sleep(0.3)
     return False
 
 
@@ -122,8 +125,7 @@ def inner(depth, program):
         p.kill()
         fail(f"a colour-depth notice at {depth} bits")
     if notice:
-        close_window(notice)
-        if not wait_gone("Information"):
+        if not close_and_wait_gone("Information", notice):
             p.kill()
             fail("the colour-depth notice did not close")
     if depth < 24:

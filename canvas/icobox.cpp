@@ -1,0 +1,337 @@
+// The canvas model: binding to an image or a layer list, the view buffer, the module routines.
+#include "canvas/icobox.h"
+
+#include "graphics/agrutil.h"
+#include "graphics/agrutil_composite.h"
+#include "graphics/agrutil_masks.h"
+#include "iconformats/AdvancedIcon.h"
+#include "iconformats/iconproject.h"
+#include "iconformats/subIcon.h"
+#include "platform/ColorMatch.h"
+
+#include <algorithm>
+
+namespace glint {
+
+bool RepaintPending = false;
+
+TibDrawBox::TibDrawBox()
+{
+    MakeMonoBitmap(&SelectionMask);
+    RebuildView();
+}
+
+TibDrawBox::~TibDrawBox() = default;
+
+TBitmap* TibDrawBox::CurrentImage() const
+{
+    if (layers_) {
+        if (currentLayer_ >= 0 && currentLayer_ < layers_->Count())
+            return &layers_->GetLayer(currentLayer_)->Bitmap();
+        return nullptr;
+    }
+    return image_.get();
+}
+
+void TibDrawBox::SetSubIcon(TSubIcon* subIcon)
+{
+    if (subIcon && subIcon == subIcon_) {
+        CommitSelection();
+        undo_.Clear();
+        ChangeCount = 0;
+    } else {
+        if (subIcon_) {
+            if (!subIcon_->UndoHistory())
+                subIcon_->SetUndoHistory(std::make_unique<TMemoryStream>());
+            undo_.SaveToStream(*subIcon_->UndoHistory());
+            // Committed after the history was stored, so the commit's own step is not in it.
+            CommitSelection();
+        }
+        subIcon_ = subIcon;
+        TMemoryStream* history = subIcon ? subIcon->UndoHistory() : nullptr;
+        if (history && history->Size() > 0) {
+            try {
+                undo_.LoadFromStream(history);
+                ChangeCount = undo_.ChangeCounter();
+            } catch (const Exception&) {
+                // A damaged history loses the undo steps, not the image.
+                undo_.Clear();
+                ChangeCount = 0;
+            }
+        } else {
+            undo_.Clear();
+            ChangeCount = 0;
+        }
+    }
+    ReloadSubIcon();
+}
+
+void TibDrawBox::ReloadSubIcon()
+{
+    if (subIcon_) {
+        image_ = std::make_unique<TBitmap>();
+        if (!mask_)
+            mask_ = NewMonoBitmap();
+        subIcon_->Render(nullptr, image_.get(), ColorNone, mask_.get());
+        SelectionImage.Assign(*image_);
+    } else {
+        image_.reset();
+        mask_.reset();
+    }
+    RebuildView();
+}
+
+void TibDrawBox::ComposeView()
+{
+    const TBitmap* current = CurrentImage();
+    if (!current || current->Empty()) {
+        SetupBitmap32Filled(ViewBuffer, current ? current->Width() : 32, current ? current->Height() : 32,
+                            ColorToOpaquePixel(TransparencyColor));
+        if (!current) {
+            ImageRect = {0, 0, 32, 32};
+            return;
+        }
+    } else if (layers_) {
+        ViewBuffer.SetSize(0, 0);
+        ViewBuffer.SetPixelFormat(pf32bit);
+        ViewBuffer.SetSize(current->Width(), current->Height());
+        layers_->Render(ViewBuffer, TransparencyColor);
+    } else if (current->PixelFormat() == pf32bit) {
+        ViewBuffer.SetSize(0, 0);
+        ViewBuffer.SetPixelFormat(pf32bit);
+        ViewBuffer.SetSize(current->Width(), current->Height());
+        DrawBitmap32OnColor(*current, ViewBuffer, TransparencyColor);
+    } else {
+        // The icon rule on colours: the background, AND the mask, XOR the image.
+        TBitmap rgb;
+        rgb.Assign(*current);
+        rgb.SetPixelFormat(pf24bit);
+        if (mask_ && mask_->Width() == rgb.Width() && mask_->Height() == rgb.Height()) {
+            RenderMaskedOnColor(rgb, *mask_, ViewBuffer, TransparencyColor);
+        } else {
+            ViewBuffer.Assign(rgb);
+        }
+    }
+    if (ViewBuffer.PixelFormat() != pf32bit)
+        ViewBuffer.SetPixelFormat(pf32bit);
+    ImageRect = {0, 0, ViewBuffer.Width(), ViewBuffer.Height()};
+}
+
+void TibDrawBox::HideFrame()
+{
+    FrameActive = false;
+    FrameVisible = false;
+}
+
+void TibDrawBox::RebuildView()
+{
+    ComposeView();
+    HideFrame();
+    ViewDirty = true;
+    if (OnLayout)
+        OnLayout();
+}
+
+void TibDrawBox::ImageChanged()
+{
+    ComposeView();
+    const TBitmap* current = CurrentImage();
+    if (current && current->PixelFormat() == pf8bit && SelectionImage.PixelFormat() == pf8bit)
+        SelectionImage.SetColorTable(current->ColorTable());
+    InkMask.reset();
+    ViewDirty = true;
+    if (OnLayout)
+        OnLayout();
+    StoreSubIcon();
+    if (OnChanged)
+        OnChanged();
+}
+
+void TibDrawBox::StoreSubIcon()
+{
+    if (layers_ || !subIcon_ || !image_)
+        return;
+    TSubIconList temp;
+    temp.AddBitmap(*image_, mask_.get(), 0);
+    TSubIcon* made = temp.Get(0);
+    made->HotSpotX = subIcon_->HotSpotX;
+    made->HotSpotY = subIcon_->HotSpotY;
+    made->MoveImageTo(*subIcon_);
+}
+
+void TibDrawBox::SetLayers(TIconLayersList* list, TSubIcon* subIcon)
+{
+    undo_.Clear();
+    ChangeCount = 0;
+    currentLayer_ = 0;
+    if (list) {
+        CommitSelection();
+        if (list->Count() == 0 && subIcon)
+            list->Assign(*subIcon);
+        layers_ = list;
+        SelectionImage.SetPixelFormat(pf32bit);
+        UpdateView();
+    } else {
+        if (layers_ && subIcon)
+            layers_->AssignTo(*subIcon);
+        layers_ = nullptr;
+        // The history is already empty, so no stored history is kept for the image.
+        subIcon_ = nullptr;
+        SetSubIcon(subIcon);
+        layerHidden_ = false;
+    }
+}
+
+bool TibDrawBox::SetCurrentLayer(int index)
+{
+    if (layers_ && index != currentLayer_) {
+        index = std::min(index, layers_->Count() - 1);
+        if (index >= 0) {
+            CommitSelection();
+            currentLayer_ = index;
+        }
+    }
+    layerHidden_ = layers_ && currentLayer_ >= 0 && currentLayer_ < layers_->Count() &&
+                   layers_->GetLayer(currentLayer_)->Hidden;
+    return layerHidden_;
+}
+
+void TibDrawBox::ComposeLayers(TBitmap& bitmap, TColor background) const
+{
+    if (layers_)
+        layers_->Render(bitmap, background);
+}
+
+void TibDrawBox::UpdateView()
+{
+    SetCurrentLayer(currentLayer_);
+    RebuildView();
+    Repaint();
+}
+
+void TibDrawBox::ImageResized()
+{
+    const TBitmap* current = CurrentImage();
+    if (current) {
+        SelectionImage.Assign(*current);
+        if (mask_)
+            SelectionMask.Assign(*mask_);
+    }
+    ImageChanged();
+    RebuildView();
+}
+
+void TibDrawBox::Repaint()
+{
+    if (OnRepaint)
+        OnRepaint();
+}
+
+// ---- Module routines ----
+
+void SplitSpecialColor(TColor code, TColor& color, TColor& mask)
+{
+    if (code == ColorTransparent) {
+        color = 0;
+        mask = 0xFFFFFF;
+    } else if (code == ColorInverted) {
+        color = 0xFFFFFF;
+        mask = 0xFFFFFF;
+    } else {
+        color = code;
+        mask = 0;
+    }
+}
+
+TSplitColor SplitSpecialColorAlpha(TColor code, uint8_t alpha)
+{
+    if (code == ColorTransparent)
+        return {0, 0xFFFFFF, 0};
+    if (code == ColorInverted)
+        return {0xFFFFFF, 0xFFFFFF, 0xFFFFFFFFu};
+    const uint32_t pixel = ((code & 0xFF) << 16) | (code & 0xFF00) | ((code >> 16) & 0xFF) | uint32_t(alpha) << 24;
+    return {code, alpha != 0 ? 0u : 0xFFFFFFu, pixel};
+}
+
+void SplitColorPair(TColor c1, uint8_t a1, TColor c2, uint8_t a2, bool gradient, TSplitColor& s1, TSplitColor& s2)
+{
+    s1 = SplitSpecialColorAlpha(c1, a1);
+    s2 = SplitSpecialColorAlpha(c2, a2);
+    if (!gradient)
+        return;
+    const auto special = [](TColor c) { return c == ColorTransparent || c == ColorInverted; };
+    // A transparent end fades the other colour out instead of fading through black.
+    if (c1 == ColorTransparent && !special(c2))
+        s1 = {c2, 0, s2.Pixel & 0xFFFFFF};
+    else if (c2 == ColorTransparent && !special(c1))
+        s2 = {c1, 0, s1.Pixel & 0xFFFFFF};
+}
+
+TRect PointsBounds(const TListPoint& points)
+{
+    if (points.Count() == 0)
+        return {0, 0, 0, 0};
+    TPoint p = points.GetItem(0);
+    TRect r{p.X, p.Y, p.X, p.Y};
+    for (int32_t i = 1; i < points.Count(); ++i) {
+        p = points.GetItem(i);
+        r.Left = std::min(r.Left, p.X);
+        r.Top = std::min(r.Top, p.Y);
+        r.Right = std::max(r.Right, p.X);
+        r.Bottom = std::max(r.Bottom, p.Y);
+    }
+    return r;
+}
+
+bool PixelPatternAllows(int pattern, int x, int y, int dx, int dy, int phase)
+{
+    const auto odd = [](int v) { return (v & 1) != 0; };
+    switch (pattern) {
+    case 1: return !odd(dx + dy);
+    case 2: return odd(x + y + phase);
+    case 3: return !odd(x + y + phase);
+    case 4: return !odd(dy);
+    case 5: return !odd(dx);
+    default: return true;
+    }
+}
+
+TRect SquareRect(const TRect& rect)
+{
+    TRect r = rect;
+    const int w = r.Right - r.Left, h = r.Bottom - r.Top;
+    const int side = std::max(std::abs(w), std::abs(h));
+    if (std::abs(w) < side)
+        r.Right = r.Left + (w < 0 ? -side : side);
+    else if (std::abs(h) < side)
+        r.Bottom = r.Top + (h < 0 ? -side : side);
+    return r;
+}
+
+TColor MixColor(TColor code, TColor base, int c)
+{
+    if (code == ColorTransparent)
+        return base;
+    if (code == ColorInverted)
+        return ~base & 0xFFFFFF;
+    TColor result = 0;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const int colour = int((code >> shift) & 0xFF), b = int((base >> shift) & 0xFF);
+        const int v = b + c * colour / 255 - c * b / 255;
+        result |= TColor(v & 0xFF) << shift;
+    }
+    return result;
+}
+
+TColor MaskedColorAt(const TBitmap& image, const TBitmap& mask, int x, int y)
+{
+    if (x < 0 || y < 0 || x >= image.Width() || y >= image.Height())
+        return ColorNone;
+    const TColor colour = ReadColor(image, x, y);
+    const bool white = x < mask.Width() && y < mask.Height() && (ReadColor(mask, x, y) & 0xFFFFFF) != 0;
+    if (!white)
+        return colour;
+    return (colour & 0xFFFFFF) == 0xFFFFFF ? ColorInverted : ColorTransparent;
+}
+
+} // namespace glint

@@ -1,0 +1,258 @@
+#pragma once
+// The pixel-editing canvas without its widget: the image it is bound to (one image of an icon in
+// its own depth plus a 1-bit mask, or one 32-bit layer of a layer list), the snapshot undo
+// history with its change count, the two drawing colours, the view buffer and the tool settings.
+// The widget wraps it, paints ViewBuffer and answers the notifications.
+//
+// Every change of pixels is one edit step: PushUndo(name), change CurrentImage() / Mask() in
+// place, ImageChanged(). Edit() runs the three and puts the snapshot back when the change throws.
+#include "foundation/alist.h"
+#include "iconformats/aundo.h"
+#include "iconformats/agradutil.h"
+#include "platform/Colors.h"
+#include "platform/TBitmap.h"
+#include "platform/Types.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace glint {
+
+class TSubIcon;
+class TIconLayersList;
+class TibDrawBox;
+
+// The alpha below which a 32-bit pixel counts as transparent when a mask is made from alpha.
+inline constexpr int MaskAlphaThreshold = 80;
+
+// Set when a colour change of a drag over the palette postponed its repaint.
+extern bool RepaintPending;
+
+// "Layer is hidden. Make it visible to modify."
+extern QString SLayerIsHidden;
+
+// The snapshot history of a canvas: a snapshot holds Image and Mask as bitmap files, or the
+// layer list and the current layer, as the canvas's mode is when it is taken.
+class TIconUndoList : public TUndoList {
+public:
+    explicit TIconUndoList(TibDrawBox& box) : box_(box) {}
+    // Puts the newest snapshot back and forgets it (an edit step that failed half-way).
+    void RevertLast();
+
+protected:
+    void SaveState(TMemoryStream& stream, int value1, int value2) override;
+    void RestoreState(TMemoryStream& stream) override;
+
+private:
+    TibDrawBox& box_;
+};
+
+// Mouse buttons and modifier keys saved at a press.
+enum TShiftFlag : unsigned {
+    ssShift = 1,
+    ssAlt = 2,
+    ssCtrl = 4,
+    ssLeft = 8,
+    ssRight = 16,
+    ssMiddle = 32,
+};
+using TShiftState = unsigned;
+
+struct TButtonColors {
+    TColor Paint, Other;
+};
+struct TButtonAlphas {
+    TColor Paint, Other;
+    uint8_t PaintAlpha, OtherAlpha;
+};
+struct TButtonColors32 {
+    TColor Paint, Other;
+    uint32_t Paint32, Other32; // colour with alpha in the top byte; 0 for a special colour
+};
+
+class TibDrawBox {
+public:
+    TibDrawBox();
+    virtual ~TibDrawBox();
+    TibDrawBox(const TibDrawBox&) = delete;
+    TibDrawBox& operator=(const TibDrawBox&) = delete;
+
+    // ---- Binding ----
+    TSubIcon* SubIcon() const { return subIcon_; }
+    TBitmap* Image() const { return image_.get(); }
+    TBitmap* Mask() const { return mask_.get(); }
+    TIconLayersList* Layers() const { return layers_; }
+    int CurrentLayer() const { return currentLayer_; }
+    bool LayerHidden() const { return layerHidden_; }
+    bool HasLayers() const { return layers_ != nullptr; }
+    // The current layer's bitmap in layer mode, else Image; null when nothing is bound.
+    TBitmap* CurrentImage() const;
+
+    void SetSubIcon(TSubIcon* subIcon);
+    void ReloadSubIcon();
+    void ImageChanged();
+    void StoreSubIcon();
+    void SetLayers(TIconLayersList* list, TSubIcon* subIcon);
+    bool SetCurrentLayer(int index);
+    void ComposeLayers(TBitmap& bitmap, TColor background) const;
+    void UpdateView();
+    void ImageResized();
+    // Recomposes ViewBuffer from the bound image (a blank 32 x 32 without one).
+    void RebuildView();
+
+    // ---- Floating selection (filled in by the selection code) ----
+    virtual void CommitSelection() {}
+    TBitmap SelectionImage;
+    TBitmap SelectionMask;
+    TRect SourceRect{0, 0, 0, 0};
+    TRect DestRect{0, 0, 0, 0};
+    bool FrameActive = false;
+    bool FrameVisible = false;
+    std::unique_ptr<TBitmap> InkMask;
+
+    // ---- Undo ----
+    TIconUndoList& UndoList() { return undo_; }
+    int ChangeCount = 0;
+    void PushUndo(const QString& name);
+    void Undo();
+    void Redo();
+    bool GetModified() const;
+    void ClearModified();
+    // One edit step: PushUndo(name), change(), ImageChanged(). When change throws, the snapshot
+    // is put back, the step forgotten and the exception passed on.
+    void Edit(const QString& name, const std::function<void()>& change);
+
+    // ---- Colours ----
+    TColor ColorA() const { return colorA_; }
+    TColor ColorB() const { return colorB_; }
+    uint8_t AlphaA() const { return alphaA_; }
+    uint8_t AlphaB() const { return alphaB_; }
+    void SetColorA(TColor color) { SetColor(colorA_, alphaA_, color, OnChangeColorA); }
+    void SetColorB(TColor color) { SetColor(colorB_, alphaB_, color, OnChangeColorB); }
+    void SetAlphaA(uint8_t alpha) { SetAlpha(alphaA_, alpha, OnChangeColorA); }
+    void SetAlphaB(uint8_t alpha) { SetAlpha(alphaB_, alpha, OnChangeColorB); }
+    void SetColorAFromARGB(uint32_t value, bool repaintNow) { SetFromARGB(colorA_, alphaA_, value, repaintNow, OnChangeColorA); }
+    void SetColorBFromARGB(uint32_t value, bool repaintNow) { SetFromARGB(colorB_, alphaB_, value, repaintNow, OnChangeColorB); }
+    void FlushPendingRepaint();
+    uint32_t GetColorA32() const { return Color32(colorA_, alphaA_); }
+    uint32_t GetColorB32() const { return Color32(colorB_, alphaB_); }
+    void GetColorAPixel(uint32_t& pixel, bool& inverted) const;
+    void GetColorBPixel(uint32_t& pixel, bool& inverted) const;
+    TButtonColors ButtonColors(TShiftState shift) const;
+    TButtonAlphas ButtonColorsAlpha(TShiftState shift) const;
+    TButtonColors32 ButtonColors32(TShiftState shift) const;
+
+    // ---- View ----
+    TBitmap ViewBuffer;
+    TRect ImageRect{0, 0, 32, 32};
+    TColor TransparencyColor = clWhite;
+    TColor TransparencyColor2 = clSilver;
+    int TransparencyStyle = 0;
+    bool ViewDirty = true;
+
+    // ---- Tool settings ----
+    int Mode = 0;
+    bool AntiAlias = true;
+    double LineWidth = 1.0;
+    bool PaintOver = false;
+    uint8_t PixelPattern = 0;
+    int SpraySize = 0;
+    TGradient Gradient;
+    bool UseGradient = false;
+    QByteArray BrushShape;
+    QByteArray SoftBrush;
+    bool LockAlpha = false;
+    bool LockRGB = false;
+
+    // ---- Tool pixel painting ----
+    // The tools' working lists: every pixel of the stroke once, its coverage bytes (empty for
+    // strokes without coverage), and the stroke's control points.
+    TListPoint StrokePixels;
+    TListByte StrokeCoverage;
+    TListPoint ControlPoints;
+    // Color painted over old (32-bit pixels, alpha in the top byte) at coverage 0..255, or -1 for
+    // full coverage without a coverage byte; then Paint Over and the locks.
+    uint32_t ComposeToolPixel(int coverage, uint32_t color, uint32_t old) const;
+    // Paints StrokePixels (with StrokeCoverage) into target and its mask; the pattern origin is
+    // originRect's top-left. The alphas count on 32-bit targets only.
+    void PaintStrokePixels(TBitmap& target, TBitmap* targetMask, const TRect& originRect, const TRect& gradientRect,
+                           TColor drawColor, TColor otherColor, uint8_t drawAlpha, uint8_t otherAlpha, int phase);
+    // Paints an 8-bit coverage bitmap: its pixel (j, i) lands on (offsetX + j, offsetY + i). rect
+    // (right and bottom inclusive, in the coverage's coordinates) is the part painted and the
+    // gradient rectangle; a top of -1 stands for the box of the non-zero coverage.
+    void PaintCoverageBitmap(TBitmap& coverage, TBitmap& target, TBitmap* targetMask, int offsetX, int offsetY,
+                             TRect rect, TColor drawColor, TColor otherColor, uint8_t drawAlpha, uint8_t otherAlpha,
+                             int phaseX, int phaseY);
+    // The one pixel at rect's top-left (a shape of one pixel); coverage (0, 0) becomes full.
+    void PaintSinglePixel(TBitmap& coverage, TBitmap& target, TBitmap* targetMask, const TRect& rect,
+                          TColor drawColor, uint8_t drawAlpha, int phase);
+
+    // ---- Notifications ----
+    std::function<void()> OnChanged;
+    std::function<void()> OnChangeColorA;
+    std::function<void()> OnChangeColorB;
+    // The widget repaints (and, for OnLayout, lays the view out again keeping its scroll ranges).
+    std::function<void()> OnRepaint;
+    std::function<void()> OnLayout;
+
+private:
+    friend class TIconUndoList;
+    void SetColor(TColor& stored, uint8_t& alpha, TColor color, const std::function<void()>& event);
+    void SetAlpha(uint8_t& stored, uint8_t alpha, const std::function<void()>& event);
+    void SetFromARGB(TColor& stored, uint8_t& alpha, uint32_t value, bool repaintNow,
+                     const std::function<void()>& event);
+    uint32_t Color32(TColor color, uint8_t alpha) const;
+    // Sets the gradient up for a tool when it is on and the two colours allow it.
+    bool SetupToolGradient(const TRect& rect, TColor draw, uint8_t drawAlpha, TColor other, uint8_t otherAlpha,
+                           bool deep);
+    void Repaint();
+    void HideFrame();
+    // After a snapshot came back: the view and the document follow it.
+    void RefreshAfterRestore();
+    void ComposeView();
+
+    TSubIcon* subIcon_ = nullptr;
+    std::unique_ptr<TBitmap> image_;
+    std::unique_ptr<TBitmap> mask_;
+    TIconLayersList* layers_ = nullptr;
+    int currentLayer_ = 0;
+    bool layerHidden_ = false;
+    TIconUndoList undo_{*this};
+
+    TColor colorA_ = clBlack;
+    TColor colorB_ = 0x20000001;
+    uint8_t alphaA_ = 255;
+    uint8_t alphaB_ = 0;
+};
+
+// ---- Module routines of the tools ----
+struct TSplitColor {
+    TColor Color;   // the colour drawn into a masked image
+    TColor Mask;    // 0 (black, opaque) or 0xFFFFFF (white)
+    uint32_t Pixel; // the 32-bit pixel (blue in byte 0, alpha in byte 3)
+};
+// ColorTransparent: black and white; ColorInverted: white and white; others: itself and black.
+void SplitSpecialColor(TColor code, TColor& color, TColor& mask);
+TSplitColor SplitSpecialColorAlpha(TColor code, uint8_t alpha);
+// With gradient on, a transparent end takes the other (ordinary) end's RGB with alpha 0, mask 0.
+void SplitColorPair(TColor c1, uint8_t a1, TColor c2, uint8_t a2, bool gradient, TSplitColor& s1, TSplitColor& s2);
+// Right and bottom inclusive; (0, 0, 0, 0) for an empty list.
+TRect PointsBounds(const TListPoint& points);
+bool PixelPatternAllows(int pattern, int x, int y, int dx, int dy, int phase);
+TRect SquareRect(const TRect& rect);
+TColor MixColor(TColor code, TColor base, int c);
+// ColorNone outside; where the mask is white ColorInverted for a white pixel else ColorTransparent.
+TColor MaskedColorAt(const TBitmap& image, const TBitmap& mask, int x, int y);
+
+// ---- Shape files ----
+// The circle shapes read from the file; null until read, or after a damaged file.
+std::vector<QByteArray>* CircleShapes();
+// Reads the "CIRCLE" shape file at path into CircleShapes (see the .cpp for the rules).
+void ReadShapeFile(const QString& path);
+void FreeCircleShapes();
+
+} // namespace glint

@@ -1,0 +1,116 @@
+// The two drawing colours of the canvas and their encoded forms for the tools.
+#include "canvas/icobox.h"
+
+#include "graphics/agrutil.h"
+
+namespace glint {
+
+namespace {
+
+bool IsSpecial(TColor c) { return c == ColorTransparent || c == ColorInverted; }
+
+// An ordinary colour with its alpha in the top byte, red still in the low byte; 0 for a special one.
+uint32_t WithAlpha(TColor c, uint8_t alpha) { return IsSpecial(c) ? 0 : (c & 0xFFFFFF) | uint32_t(alpha) << 24; }
+
+bool RightButton(TShiftState shift) { return (shift & ssRight) != 0; }
+
+} // namespace
+
+void TibDrawBox::SetColor(TColor& stored, uint8_t& alpha, TColor color, const std::function<void()>& event)
+{
+    color = ColorToRGB(color);
+    if (color == stored)
+        return;
+    stored = color;
+    if (IsSpecial(color))
+        alpha = 0;
+    else if (alpha == 0)
+        alpha = 255;
+    if (event)
+        event();
+    if (FrameActive)
+        Repaint();
+}
+
+void TibDrawBox::SetAlpha(uint8_t& stored, uint8_t alpha, const std::function<void()>& event)
+{
+    if (alpha == stored)
+        return;
+    stored = alpha;
+    if (event)
+        event();
+    if (FrameActive)
+        Repaint();
+}
+
+void TibDrawBox::SetFromARGB(TColor& stored, uint8_t& alpha, uint32_t value, bool repaintNow,
+                             const std::function<void()>& event)
+{
+    TColor color = value & 0xFFFFFF;
+    uint8_t newAlpha = alpha;
+    const TBitmap* current = CurrentImage();
+    if (current && current->PixelFormat() == pf32bit)
+        newAlpha = uint8_t(value >> 24);
+    else if ((value >> 24) == 0)
+        color = value == InvertedPixel32 ? ColorInverted : ColorTransparent;
+    if (color == stored && newAlpha == alpha)
+        return;
+    stored = color;
+    alpha = newAlpha;
+    if (event)
+        event();
+    if (FrameActive) {
+        if (repaintNow)
+            Repaint();
+        else
+            RepaintPending = true;
+    }
+}
+
+void TibDrawBox::FlushPendingRepaint()
+{
+    if (!RepaintPending)
+        return;
+    RepaintPending = false;
+    Repaint();
+}
+
+uint32_t TibDrawBox::Color32(TColor color, uint8_t alpha) const
+{
+    if (IsSpecial(color))
+        return 0;
+    const TBitmap* current = CurrentImage();
+    const bool deep = current && current->PixelFormat() == pf32bit;
+    return (color & 0xFFFFFF) | uint32_t(deep ? alpha : 255) << 24;
+}
+
+void TibDrawBox::GetColorAPixel(uint32_t& pixel, bool& inverted) const
+{
+    inverted = colorA_ == ColorInverted;
+    pixel = GetColorA32();
+}
+
+void TibDrawBox::GetColorBPixel(uint32_t& pixel, bool& inverted) const
+{
+    inverted = colorB_ == ColorInverted;
+    pixel = GetColorB32();
+}
+
+TButtonColors TibDrawBox::ButtonColors(TShiftState shift) const
+{
+    return RightButton(shift) ? TButtonColors{colorB_, colorA_} : TButtonColors{colorA_, colorB_};
+}
+
+TButtonAlphas TibDrawBox::ButtonColorsAlpha(TShiftState shift) const
+{
+    return RightButton(shift) ? TButtonAlphas{colorB_, colorA_, alphaB_, alphaA_}
+                              : TButtonAlphas{colorA_, colorB_, alphaA_, alphaB_};
+}
+
+TButtonColors32 TibDrawBox::ButtonColors32(TShiftState shift) const
+{
+    const TButtonAlphas c = ButtonColorsAlpha(shift);
+    return {c.Paint, c.Other, WithAlpha(c.Paint, c.PaintAlpha), WithAlpha(c.Other, c.OtherAlpha)};
+}
+
+} // namespace glint

@@ -1,0 +1,182 @@
+// Tool pixel painting: how a tool's collected pixels (a point list or a coverage bitmap) are
+// thinned by the pixel pattern, coloured (drawing colour or gradient), combined with what is there
+// and stored: as 32-bit pixels with straight alpha, or as colour plus mask bit below 32 bits.
+#include "canvas/icobox.h"
+
+#include "graphics/agrutil.h"
+#include "platform/ColorMatch.h"
+
+namespace glint {
+
+namespace {
+
+bool IsSpecial(TColor c) { return c == ColorTransparent || c == ColorInverted; }
+
+bool Chequerboard(int pattern) { return pattern == 2 || pattern == 3; }
+
+void WriteMaskBit(TBitmap* mask, int x, int y, bool white)
+{
+    if (mask && x < mask->Width() && y < mask->Height())
+        WriteColor(*mask, x, y, white ? clWhite : clBlack);
+}
+
+bool Inside(const TBitmap& b, int x, int y) { return x >= 0 && y >= 0 && x < b.Width() && y < b.Height(); }
+
+} // namespace
+
+uint32_t TibDrawBox::ComposeToolPixel(int coverage, uint32_t color, uint32_t old) const
+{
+    uint32_t result;
+    if ((color >> 24) > 0 || UseGradient) {
+        result = coverage < 0 ? color : (color & 0xFFFFFF) | uint32_t(coverage * int(color >> 24) / 255) << 24;
+        if (PaintOver)
+            result = BlendPixelOver(result, old);
+    } else if (coverage >= 0) {
+        // A transparent colour erases in proportion to its coverage.
+        result = (old & 0xFFFFFF) | uint32_t(int(old >> 24) * (255 - coverage) / 255) << 24;
+    } else {
+        result = color;
+    }
+    if (LockRGB)
+        return (old >> 24) == 0 ? old : (result & 0xFF000000u) | (old & 0xFFFFFF);
+    if (LockAlpha)
+        return (old & 0xFF000000u) | (result & 0xFFFFFF);
+    return result;
+}
+
+bool TibDrawBox::SetupToolGradient(const TRect& rect, TColor draw, uint8_t drawAlpha, TColor other,
+                                   uint8_t otherAlpha, bool deep)
+{
+    if (!UseGradient || Gradient.GradientKind == 0)
+        return false;
+    if (deep ? (draw == ColorInverted || other == ColorInverted) : (IsSpecial(draw) || IsSpecial(other)))
+        return false;
+    TSplitColor s1, s2;
+    SplitColorPair(draw, drawAlpha, other, otherAlpha, true, s1, s2);
+    if (Gradient.Colors.Count() < 2)
+        Gradient.Colors.SetCount(2);
+    const auto stop = [deep](const TSplitColor& s) {
+        return int32_t((s.Color & 0xFFFFFF) | (deep ? s.Pixel & 0xFF000000u : 0xFF000000u));
+    };
+    Gradient.Colors.SetItem(0, stop(s1));
+    Gradient.Colors.SetItem(1, stop(s2));
+    Gradient.Rect = rect;
+    Gradient.Prepare();
+    return true;
+}
+
+void TibDrawBox::PaintStrokePixels(TBitmap& target, TBitmap* targetMask, const TRect& originRect,
+                                   const TRect& gradientRect, TColor drawColor, TColor otherColor,
+                                   uint8_t drawAlpha, uint8_t otherAlpha, int phase)
+{
+    const bool deep = target.PixelFormat() == pf32bit;
+    const bool gradient = SetupToolGradient(gradientRect, drawColor, drawAlpha, otherColor, otherAlpha, deep);
+    const TSplitColor split = SplitSpecialColorAlpha(drawColor, drawAlpha);
+    TColor colour, maskBit;
+    SplitSpecialColor(drawColor, colour, maskBit);
+    const bool withCoverage = StrokeCoverage.Count() > 0;
+    for (int32_t i = 0; i < StrokePixels.Count(); ++i) {
+        const TPoint p = StrokePixels.GetItem(i);
+        if (!Inside(target, p.X, p.Y) ||
+            !PixelPatternAllows(PixelPattern, p.X, p.Y, p.X - originRect.Left, p.Y - originRect.Top, phase))
+            continue;
+        if (deep) {
+            const uint32_t c = gradient ? SwapRedBlueKeepAlpha(Gradient.ColorAt(p.X, p.Y)) : split.Pixel;
+            const int coverage = withCoverage && i < StrokeCoverage.Count() ? StrokeCoverage.GetItem(i) : -1;
+            const uint32_t result = ComposeToolPixel(coverage, c, GetPixel32(target, p.X, p.Y));
+            SetPixel32(target, p.X, p.Y, result);
+            WriteMaskBit(targetMask, p.X, p.Y, result == 0);
+        } else {
+            WriteColor(target, p.X, p.Y, gradient ? Gradient.ColorAt(p.X, p.Y) & 0xFFFFFF : colour);
+            WriteMaskBit(targetMask, p.X, p.Y, maskBit != 0);
+        }
+    }
+}
+
+void TibDrawBox::PaintCoverageBitmap(TBitmap& coverage, TBitmap& target, TBitmap* targetMask, int offsetX,
+                                     int offsetY, TRect rect, TColor drawColor, TColor otherColor,
+                                     uint8_t drawAlpha, uint8_t otherAlpha, int phaseX, int phaseY)
+{
+    if (rect.Top == -1) {
+        bool any = false;
+        for (int i = 0; i < coverage.Height(); ++i) {
+            const uint8_t* row = coverage.ScanLine(i);
+            for (int j = 0; j < coverage.Width(); ++j)
+                if (row[j]) {
+                    rect = any ? TRect{std::min(rect.Left, j), rect.Top, std::max(rect.Right, j), i}
+                               : TRect{j, i, j, i};
+                    any = true;
+                }
+        }
+        if (!any)
+            return;
+    }
+    const TPixelFormat format = target.PixelFormat();
+    const bool deep = format == pf32bit;
+    const bool gradient = SetupToolGradient(rect, drawColor, drawAlpha, otherColor, otherAlpha, deep);
+    const TSplitColor split = SplitSpecialColorAlpha(drawColor, drawAlpha);
+    TColor colour, maskBit;
+    SplitSpecialColor(drawColor, colour, maskBit);
+    const TBitmap* current = CurrentImage();
+    const int top = std::max(rect.Top, 0), bottom = std::min(rect.Bottom, coverage.Height() - 1);
+    const int left = std::max(rect.Left, 0), right = std::min(rect.Right, coverage.Width() - 1);
+    for (int i = top; i <= bottom; ++i) {
+        uint8_t* row = coverage.ScanLine(i);
+        for (int j = left; j <= right; ++j) {
+            if (!row[j])
+                continue;
+            const int x = offsetX + j, y = offsetY + i;
+            const bool allowed = Chequerboard(PixelPattern)
+                                     ? PixelPatternAllows(PixelPattern, x, y, 0, 0, phaseX + phaseY)
+                                     : PixelPatternAllows(PixelPattern, x, y, j, i, 0);
+            if (deep) {
+                if (!allowed || !Inside(target, x, y))
+                    continue; // refused pixels keep their coverage here
+                const uint32_t c = gradient ? SwapRedBlueKeepAlpha(Gradient.ColorAt(j, i)) : split.Pixel;
+                const uint32_t old = Mode != 0 && current ? GetPixel32(*current, x + phaseX, y + phaseY) : 0;
+                const uint32_t result = ComposeToolPixel(row[j], c, old);
+                SetPixel32(target, x, y, result);
+                WriteMaskBit(targetMask, x, y, result == 0);
+                continue;
+            }
+            if (!allowed) {
+                row[j] = 0;
+                continue;
+            }
+            if (!Inside(target, x, y))
+                continue;
+            WriteColor(target, x, y, gradient ? Gradient.ColorAt(j, i) & 0xFFFFFF : colour);
+            WriteMaskBit(targetMask, x, y, maskBit != 0);
+        }
+    }
+}
+
+void TibDrawBox::PaintSinglePixel(TBitmap& coverage, TBitmap& target, TBitmap* targetMask, const TRect& rect,
+                                  TColor drawColor, uint8_t drawAlpha, int phase)
+{
+    const int x = rect.Left, y = rect.Top;
+    if (!coverage.Empty())
+        coverage.ScanLine(0)[0] = 255;
+    if (!Inside(target, x, y))
+        return;
+    if (Chequerboard(PixelPattern) && !PixelPatternAllows(PixelPattern, x, y, 0, 0, phase))
+        return;
+    if (target.PixelFormat() == pf32bit) {
+        const uint32_t pixel = SplitSpecialColorAlpha(drawColor, drawAlpha).Pixel;
+        const uint32_t old = GetPixel32(target, x, y);
+        uint32_t result = pixel;
+        if (LockRGB)
+            result = old != 0 ? (pixel & 0xFF000000u) | (old & 0xFFFFFF) : 0;
+        else if (LockAlpha)
+            result = old != 0 ? (old & 0xFF000000u) | (pixel & 0xFFFFFF) : 0;
+        SetPixel32(target, x, y, result);
+        WriteMaskBit(targetMask, x, y, result == 0);
+    } else {
+        TColor colour, maskBit;
+        SplitSpecialColor(drawColor, colour, maskBit);
+        WriteColor(target, x, y, colour);
+        WriteMaskBit(targetMask, x, y, maskBit != 0);
+    }
+}
+
+} // namespace glint

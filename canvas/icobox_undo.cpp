@@ -1,0 +1,158 @@
+// The canvas's snapshot history, its change count and the edit step.
+#include "canvas/icobox.h"
+
+#include "iconformats/iconproject.h"
+
+namespace glint {
+
+QString SLayerIsHidden = QStringLiteral("Layer is hidden. Make it visible to modify.");
+
+namespace {
+
+// A bitmap file behind a length that is patched once the file is written.
+void WriteSized(TMemoryStream& stream, const TBitmap& bitmap)
+{
+    const int64_t at = stream.Position();
+    stream.WriteI32LE(0);
+    bitmap.SaveToStream(stream);
+    const int64_t end = stream.Position();
+    stream.SetPosition(at);
+    stream.WriteI32LE(int32_t(end - at - 4));
+    stream.SetPosition(end);
+}
+
+} // namespace
+
+void TIconUndoList::SaveState(TMemoryStream& stream, int, int)
+{
+    if (box_.layers_) {
+        stream.WriteI32LE(0);
+        box_.layers_->SaveToStream(stream);
+        stream.WriteI32LE(box_.currentLayer_);
+        return;
+    }
+    if (box_.image_) {
+        WriteSized(stream, *box_.image_);
+    } else {
+        stream.WriteI32LE(0);
+    }
+    if (box_.mask_)
+        WriteSized(stream, *box_.mask_);
+    else
+        stream.WriteI32LE(0);
+}
+
+void TIconUndoList::RestoreState(TMemoryStream& stream)
+{
+    const int32_t first = stream.ReadI32LE();
+    if (box_.layers_) {
+        box_.layers_->LoadFromStream(stream);
+        box_.currentLayer_ = stream.ReadI32LE();
+        return;
+    }
+    if (first > 0) {
+        auto image = std::make_unique<TBitmap>();
+        image->LoadFromStream(stream);
+        box_.image_ = std::move(image);
+    }
+    if (stream.ReadI32LE() > 0) {
+        auto mask = std::make_unique<TBitmap>();
+        mask->LoadFromStream(stream);
+        box_.mask_ = std::move(mask);
+    }
+}
+
+void TIconUndoList::RevertLast()
+{
+    if (Count() == 0)
+        return;
+    TMemoryStream copy;
+    copy.WriteBytes(Snapshot(Count() - 1));
+    copy.SetPosition(0);
+    RestoreState(copy);
+    DropNewest();
+}
+
+void TibDrawBox::PushUndo(const QString& name)
+{
+    if (layerHidden_ && name != QLatin1String("New layer") && name != QLatin1String("Duplicate image") &&
+        name != QLatin1String("Delete image"))
+        throw Exception(SLayerIsHidden);
+    undo_.Push(name);
+    ++ChangeCount;
+}
+
+void TibDrawBox::RefreshAfterRestore()
+{
+    const TBitmap* current = CurrentImage();
+    if (current && current->Width() == ViewBuffer.Width() && current->Height() == ViewBuffer.Height()) {
+        ImageChanged();
+    } else {
+        StoreSubIcon();
+        if (layers_)
+            RebuildView();
+        else
+            ReloadSubIcon();
+    }
+    current = CurrentImage();
+    if (current) {
+        if (SelectionImage.PixelFormat() != current->PixelFormat())
+            SelectionImage.SetPixelFormat(current->PixelFormat());
+        if (current->PixelFormat() == pf8bit) {
+            const auto a = current->ColorTable(), b = SelectionImage.ColorTable();
+            if (!std::equal(a.begin(), a.end(), b.begin(), b.end()))
+                SelectionImage.SetColorTable(a);
+        }
+    }
+}
+
+void TibDrawBox::Undo()
+{
+    if (undo_.CanUndo()) {
+        CommitSelection();
+        undo_.Undo();
+        RefreshAfterRestore();
+        --ChangeCount;
+    }
+    HideFrame();
+    Repaint();
+}
+
+void TibDrawBox::Redo()
+{
+    if (undo_.CanRedo()) {
+        CommitSelection();
+        undo_.Redo();
+        RefreshAfterRestore();
+        ++ChangeCount;
+    }
+    HideFrame();
+    Repaint();
+}
+
+bool TibDrawBox::GetModified() const
+{
+    return ChangeCount != 0 || (FrameActive && !(SourceRect == DestRect));
+}
+
+void TibDrawBox::ClearModified()
+{
+    ChangeCount = 0;
+    FrameActive = false;
+}
+
+void TibDrawBox::Edit(const QString& name, const std::function<void()>& change)
+{
+    PushUndo(name);
+    try {
+        change();
+    } catch (...) {
+        undo_.RevertLast();
+        --ChangeCount;
+        RefreshAfterRestore();
+        throw;
+    }
+    ImageChanged();
+}
+
+} // namespace glint

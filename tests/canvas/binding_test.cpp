@@ -1,0 +1,421 @@
+// Binding the canvas to real icon images: edits made through the canvas land in the document's
+// image in its own depth, palette and hot-spot pair, and an icon saved from it reads back, through
+// icoutils and Pillow, as the canvas's pixels.
+#include "canvas/icobox.h"
+
+#include "graphics/agrutil.h"
+#include "iconformats/AdvancedIcon.h"
+#include "iconformats/iconproject.h"
+#include "iconformats/subIcon.h"
+#include "platform/ColorMatch.h"
+#include "support/Oracle.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace glint {
+namespace {
+
+QString Fixture(const char* name) { return QStringLiteral(GLINT_TEST_DATA "/canvas/") + QLatin1String(name); }
+
+// The canvas's picture as straight RGBA (red in byte 0): the mask's white pixels read as alpha 0.
+std::vector<uint32_t> CanvasRGBA(const TibDrawBox& box)
+{
+    const TBitmap& image = *box.Image();
+    std::vector<uint32_t> out;
+    for (int y = 0; y < image.Height(); ++y)
+        for (int x = 0; x < image.Width(); ++x) {
+            if (image.PixelFormat() == pf32bit) {
+                const uint32_t p = GetStored(image.ScanLine(y), x, pf32bit);
+                out.push_back(SwapRB(p & 0xFFFFFF) | (p & 0xFF000000u));
+            } else if ((ReadColor(*box.Mask(), x, y) & 0xFFFFFF) != 0) {
+                out.push_back(0);
+            } else {
+                out.push_back((ReadColor(image, x, y) & 0xFFFFFF) | 0xFF000000u);
+            }
+        }
+    return out;
+}
+
+// Pillow's reading of a PNG as RGBA, transparent pixels as 0.
+std::vector<uint32_t> PillowRGBA(const QString& png)
+{
+    QByteArray out;
+    const QString script = QStringLiteral(
+        "import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1]).convert('RGBA')\n"
+        "for r, g, b, a in im.getdata():\n    print(0 if a == 0 else (a << 24) | (b << 16) | (g << 8) | r)\n");
+    if (!test::RunOracle(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, png}, "python3-pil", &out))
+        return {};
+    std::vector<uint32_t> result;
+    for (const QByteArray& line : out.split('\n'))
+        if (!line.isEmpty())
+            result.push_back(uint32_t(line.toLongLong()));
+    return result;
+}
+
+// Paints three pixels through the canvas in the image's own terms: a colour the image can hold
+// exactly, a transparent pixel and (below 32 bits) an inverted one.
+void PaintThroughCanvas(TibDrawBox& box)
+{
+    box.Edit(QStringLiteral("Pen"), [&] {
+        TBitmap& image = *box.CurrentImage();
+        switch (image.PixelFormat()) {
+        case pf32bit:
+            PutStored(image.ScanLine(0), 0, pf32bit, 0x80123456u);
+            PutStored(image.ScanLine(0), 1, pf32bit, 0);
+            break;
+        case pf24bit:
+            WriteColor(image, 0, 0, 0x123456);
+            break;
+        default: // a palette entry, so the colour is stored exactly
+            WriteColor(image, 0, 0, image.PaletteColor(image.PaletteSize() - 1));
+            break;
+        }
+        if (image.PixelFormat() != pf32bit) {
+            WriteColor(*box.Mask(), 0, 0, clBlack);
+            WriteColor(*box.Mask(), 1, 0, clWhite);
+            WriteColor(image, 1, 0, clBlack);
+            WriteColor(*box.Mask(), 2, 0, clWhite);
+            WriteColor(image, 2, 0, clWhite);
+        }
+    });
+}
+
+struct BindingCase {
+    const char* file;
+    int bits, width, height;
+    int16_t hotX, hotY; // as read, or as set for the Mac marks
+    bool markMac;
+};
+
+class CanvasBinding : public testing::TestWithParam<BindingCase> {};
+
+TEST_P(CanvasBinding, EditsLandInTheDocumentAndReadBackThroughOtherTools)
+{
+    const BindingCase& c = GetParam();
+    TAdvancedIcon icon;
+    if (QLatin1String(c.file).endsWith(QLatin1String(".cur")))
+        ASSERT_TRUE(icon.LoadFromCursorFile(Fixture(c.file)));
+    else
+        ASSERT_TRUE(icon.LoadFromFile(Fixture(c.file)));
+    TSubIcon& image = *icon.Images().Get(0);
+    if (c.markMac) {
+        image.HotSpotX = IcnsImageMark;
+        image.HotSpotY = Icns2xMark;
+    }
+    image.Packed = true;
+    const std::vector<TColor> palette = [&] {
+        TBitmap colour;
+        image.Render(nullptr, &colour, ColorNone, nullptr);
+        return colour.PaletteColors();
+    }();
+
+    TibDrawBox box;
+    int changes = 0;
+    box.OnChanged = [&] { ++changes; };
+    box.SetSubIcon(&image);
+    ASSERT_EQ(box.Image()->Width(), c.width);
+    PaintThroughCanvas(box);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(box.ChangeCount, 1);
+
+    // The document's image holds the canvas's pixels in its own depth and palette.
+    EXPECT_EQ(image.GetBitsPerPixel(), c.bits);
+    EXPECT_EQ(image.GetWidth(), c.width);
+    EXPECT_EQ(image.GetHeight(), c.height);
+    EXPECT_EQ(image.HotSpotX, c.hotX);
+    EXPECT_EQ(image.HotSpotY, c.hotY);
+    EXPECT_TRUE(image.Packed);
+    TBitmap colour, mask;
+    image.Render(nullptr, &colour, ColorNone, &mask);
+    if (c.bits <= 8)
+        EXPECT_EQ(colour.PaletteColors(), palette);
+    TibDrawBox reread;
+    reread.SetSubIcon(&image);
+    EXPECT_EQ(CanvasRGBA(reread), CanvasRGBA(box));
+
+    // Saved by our writer, extracted by icotool, read by Pillow.
+    QTemporaryDir dir;
+    const QString ico = dir.filePath(QStringLiteral("edited.ico"));
+    image.Packed = false; // icotool extracts bitmap images; packed ones are PNG already
+    icon.SaveToFile(ico);
+    ASSERT_TRUE(test::RunOracle(QStringLiteral("icotool"), {QStringLiteral("-x"), QStringLiteral("-o"), dir.path(), ico},
+                                "icoutils"));
+    const QStringList pngs = QDir(dir.path()).entryList({QStringLiteral("*.png")});
+    ASSERT_EQ(pngs.size(), 1);
+    std::vector<uint32_t> expected = CanvasRGBA(box);
+    EXPECT_EQ(PillowRGBA(dir.filePath(pngs[0])), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, CanvasBinding,
+                         testing::Values(BindingCase{"folder-music-16-1bit.ico", 1, 16, 16, 0, 0, false},
+                                         BindingCase{"folder-music-16-4bit.ico", 4, 16, 16, 0, 0, false},
+                                         BindingCase{"folder-32-8bit.ico", 8, 32, 32, 0, 0, false},
+                                         BindingCase{"edit-copy-24-24bit.ico", 24, 24, 24, IcnsImageMark, Icns2xMark, true},
+                                         BindingCase{"folder-32-32bit.ico", 32, 32, 32, 0, 0, false},
+                                         BindingCase{"folder-48x32-32bit.ico", 32, 48, 32, 0, 0, false},
+                                         BindingCase{"folder-music-16-hotspot.cur", 32, 16, 16, 5, 7, false}));
+
+// An icon of two 16 x 16 32-bit images, each filled with its own colour.
+struct TwoImages {
+    TAdvancedIcon icon;
+    TwoImages()
+    {
+        for (uint32_t fill : {0xFF0000FFu, 0xFF00FF00u}) {
+            TBitmap b;
+            SetupBitmap32Filled(b, 16, 16, fill);
+            icon.Images().AddBitmap(b, nullptr, 0);
+        }
+    }
+    TSubIcon* A() { return icon.Images().Get(0); }
+    TSubIcon* B() { return icon.Images().Get(1); }
+};
+
+void PaintPixel(TibDrawBox& box, int x, uint32_t value)
+{
+    box.Edit(QStringLiteral("Pen"), [&] { PutStored(box.CurrentImage()->ScanLine(0), x, pf32bit, value); });
+}
+
+uint32_t PixelOf(const TibDrawBox& box, int x) { return GetStored(box.CurrentImage()->ScanLine(0), x, pf32bit); }
+
+TEST(CanvasHistory, EachImageKeepsItsOwnHistoryAndCounter)
+{
+    TwoImages icon;
+    TibDrawBox box;
+    box.SetSubIcon(icon.A());
+    PaintPixel(box, 0, 0xFF111111u);
+    PaintPixel(box, 1, 0xFF222222u);
+    box.Undo(); // A: counter 1, one step to redo
+    box.SetSubIcon(icon.B());
+    EXPECT_EQ(box.ChangeCount, 0);
+    EXPECT_FALSE(box.UndoList().CanUndo());
+    PaintPixel(box, 0, 0xFF333333u);
+    box.ClearModified();
+    box.SetSubIcon(icon.A());
+    EXPECT_EQ(box.ChangeCount, 1);
+    EXPECT_EQ(PixelOf(box, 0), 0xFF111111u);
+    EXPECT_EQ(PixelOf(box, 1), 0xFF0000FFu);
+    box.Redo();
+    EXPECT_EQ(PixelOf(box, 1), 0xFF222222u);
+    EXPECT_EQ(box.ChangeCount, 2);
+    box.Undo();
+    box.Undo();
+    EXPECT_EQ(PixelOf(box, 0), 0xFF0000FFu);
+    EXPECT_EQ(box.ChangeCount, 0);
+    // B's counter is its history's own, whatever ClearModified did to the canvas's count.
+    box.SetSubIcon(icon.B());
+    EXPECT_EQ(box.ChangeCount, 1);
+    EXPECT_TRUE(box.UndoList().CanUndo());
+    // Binding the same image again starts afresh.
+    box.SetSubIcon(icon.B());
+    EXPECT_EQ(box.ChangeCount, 0);
+    EXPECT_FALSE(box.UndoList().CanUndo());
+    EXPECT_EQ(PixelOf(box, 0), 0xFF333333u);
+}
+
+TEST(CanvasHistory, PushUndoRedoCount)
+{
+    TwoImages icon;
+    TibDrawBox box;
+    box.SetSubIcon(icon.A());
+    std::vector<int> counts;
+    box.PushUndo(QStringLiteral("A"));
+    counts.push_back(box.ChangeCount);
+    box.PushUndo(QStringLiteral("B"));
+    counts.push_back(box.ChangeCount);
+    box.Undo();
+    counts.push_back(box.ChangeCount);
+    EXPECT_TRUE(box.GetModified());
+    box.Redo();
+    counts.push_back(box.ChangeCount);
+    EXPECT_EQ(counts, (std::vector<int>{1, 2, 1, 2}));
+    box.Undo();
+    box.Undo();
+    EXPECT_EQ(box.ChangeCount, 0);
+    EXPECT_FALSE(box.GetModified());
+    // A floating selection moved away from where it was lifted counts as a change.
+    box.FrameActive = true;
+    box.SourceRect = box.DestRect = {0, 0, 4, 4};
+    EXPECT_FALSE(box.GetModified());
+    box.DestRect = {1, 0, 5, 4};
+    EXPECT_TRUE(box.GetModified());
+}
+
+TEST(CanvasHistory, SnapshotLayoutOfAnImage)
+{
+    TwoImages icon;
+    TibDrawBox box;
+    box.SetSubIcon(icon.A());
+    box.PushUndo(QStringLiteral("A"));
+    const QByteArray s = box.UndoList().Snapshot(0);
+    TMemoryStream image, mask;
+    box.Image()->SaveToStream(image);
+    box.Mask()->SaveToStream(mask);
+    QByteArray expected;
+    const auto putLength = [&](qsizetype n) {
+        for (int i = 0; i < 4; ++i)
+            expected += char((n >> (8 * i)) & 0xFF);
+    };
+    putLength(image.Size());
+    expected += image.Bytes();
+    putLength(mask.Size());
+    expected += mask.Bytes();
+    EXPECT_EQ(s, expected);
+}
+
+TEST(CanvasHistory, UndoOfACropRestoresTheSize)
+{
+    TwoImages icon;
+    TibDrawBox box;
+    box.SetSubIcon(icon.A());
+    box.Edit(QStringLiteral("Crop"), [&] {
+        box.Image()->SetSize(8, 4);
+        box.Mask()->SetSize(8, 4);
+    });
+    box.ImageResized();
+    EXPECT_EQ(icon.A()->GetWidth(), 8);
+    EXPECT_EQ(box.ViewBuffer.Width(), 8);
+    box.Undo();
+    EXPECT_EQ(box.Image()->Width(), 16);
+    EXPECT_EQ(box.Image()->Height(), 16);
+    EXPECT_EQ(box.ViewBuffer.Width(), 16);
+    EXPECT_EQ(icon.A()->GetWidth(), 16);
+    EXPECT_EQ(icon.A()->GetHeight(), 16);
+    box.Redo();
+    EXPECT_EQ(icon.A()->GetWidth(), 8);
+}
+
+TEST(CanvasHistory, AFailedEditPutsThePixelsBack)
+{
+    TwoImages icon;
+    TibDrawBox box;
+    box.SetSubIcon(icon.A());
+    EXPECT_THROW(box.Edit(QStringLiteral("Pen"),
+                          [&] {
+                              PutStored(box.Image()->ScanLine(0), 0, pf32bit, 0xFF999999u);
+                              throw Exception(QStringLiteral("half-way"));
+                          }),
+                 Exception);
+    EXPECT_EQ(PixelOf(box, 0), 0xFF0000FFu);
+    EXPECT_EQ(box.ChangeCount, 0);
+    EXPECT_FALSE(box.UndoList().CanUndo());
+    TBitmap colour;
+    icon.A()->Render(nullptr, &colour, ColorNone, nullptr);
+    EXPECT_EQ(GetStored(colour.ScanLine(0), 0, pf32bit), 0xFF0000FFu);
+}
+
+// A layer list of three 4 x 4 layers; layer 1 hidden.
+struct ThreeLayers {
+    TwoImages icon;
+    TIconLayersList list;
+    ThreeLayers()
+    {
+        list.Assign(*icon.A());
+        list.AddLayerFrom(*icon.B());
+        list.AddLayerFrom(*icon.A());
+        list.GetLayer(1)->Hidden = true;
+    }
+};
+
+TEST(CanvasLayers, SetCurrentLayerClampsAndKeepsOnNegative)
+{
+    ThreeLayers l;
+    TibDrawBox box;
+    box.SetLayers(&l.list, l.icon.A());
+    struct Case {
+        int index, current;
+        bool hidden;
+    };
+    const Case cases[] = {{1, 1, true}, {7, 2, false}, {-1, 2, false}, {0, 0, false}, {-1, 0, false}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(box.SetCurrentLayer(c.index), c.hidden) << c.index;
+        EXPECT_EQ(box.CurrentLayer(), c.current) << c.index;
+    }
+}
+
+TEST(CanvasLayers, AHiddenLayerRefusesEditsButNotTheThreeExemptSteps)
+{
+    ThreeLayers l;
+    TibDrawBox box;
+    box.SetLayers(&l.list, l.icon.A());
+    ASSERT_TRUE(box.SetCurrentLayer(1));
+    struct Case {
+        const char* name;
+        bool refused;
+    };
+    const Case cases[] = {{"New layer", false},  {"Duplicate image", false}, {"Delete image", false},
+                          {"Area", true},        {"new layer", true},        {"Delete image ", true}};
+    for (const Case& c : cases) {
+        const int before = box.UndoList().Count();
+        if (c.refused) {
+            try {
+                box.PushUndo(QLatin1String(c.name));
+                ADD_FAILURE() << c.name << " was recorded";
+            } catch (const Exception& e) {
+                EXPECT_EQ(e.Message(), QStringLiteral("Layer is hidden. Make it visible to modify."));
+            }
+            EXPECT_EQ(box.UndoList().Count(), before) << c.name;
+        } else {
+            box.PushUndo(QLatin1String(c.name));
+            EXPECT_EQ(box.UndoList().Count(), before + 1) << c.name;
+        }
+    }
+}
+
+TEST(CanvasLayers, RoundTripWritesTheFlattenedLayersAndStartsAfresh)
+{
+    ThreeLayers l;
+    TibDrawBox box;
+    box.SetSubIcon(l.icon.A());
+    PaintPixel(box, 3, 0xFF444444u); // a step in single-image mode
+    box.SetLayers(&l.list, l.icon.A());
+    EXPECT_TRUE(box.HasLayers());
+    EXPECT_EQ(box.ChangeCount, 0);
+    EXPECT_FALSE(box.UndoList().CanUndo());
+    // Layer 0 is the top layer: what it holds is what the flattened image shows.
+    box.Edit(QStringLiteral("Pen"), [&] { PutStored(box.CurrentImage()->ScanLine(0), 0, pf32bit, 0xFF555555u); });
+    const QByteArray snapshot = box.UndoList().Snapshot(0);
+    EXPECT_EQ(snapshot.left(4), QByteArray(4, 0)); // the layer layout starts with 0
+    box.SetLayers(nullptr, l.icon.A());
+    EXPECT_FALSE(box.HasLayers());
+    EXPECT_EQ(box.ChangeCount, 0);
+    EXPECT_FALSE(box.UndoList().CanUndo());
+    EXPECT_EQ(PixelOf(box, 0), 0xFF555555u);
+    TBitmap colour;
+    l.icon.A()->Render(nullptr, &colour, ColorNone, nullptr);
+    EXPECT_EQ(GetStored(colour.ScanLine(0), 0, pf32bit), 0xFF555555u);
+}
+
+TEST(CanvasLayers, UndoInLayerModeRestoresTheLayers)
+{
+    ThreeLayers l;
+    TibDrawBox box;
+    box.SetLayers(&l.list, l.icon.A());
+    box.SetCurrentLayer(2);
+    box.Edit(QStringLiteral("Pen"), [&] { PutStored(box.CurrentImage()->ScanLine(0), 0, pf32bit, 0xFF666666u); });
+    box.Undo();
+    EXPECT_EQ(box.CurrentLayer(), 2);
+    EXPECT_EQ(GetStored(l.list.GetLayer(2)->Bitmap().ScanLine(0), 0, pf32bit), 0xFF0000FFu);
+    box.Redo();
+    EXPECT_EQ(GetStored(l.list.GetLayer(2)->Bitmap().ScanLine(0), 0, pf32bit), 0xFF666666u);
+}
+
+TEST(CanvasView, ViewBufferShowsMaskedPixelsOverTheTransparencyColour)
+{
+    TAdvancedIcon icon;
+    ASSERT_TRUE(icon.LoadFromFile(Fixture("edit-copy-24-24bit.ico")));
+    TibDrawBox box;
+    box.TransparencyColor = 0x00336699;
+    box.SetSubIcon(icon.Images().Get(0));
+    PaintThroughCanvas(box);
+    // (1, 0) transparent: the background; (2, 0) inverted: its complement; (0, 0) the image.
+    EXPECT_EQ(GetStored(box.ViewBuffer.ScanLine(0), 1, pf32bit) & 0xFFFFFF, 0x00996633u);
+    EXPECT_EQ(GetStored(box.ViewBuffer.ScanLine(0), 2, pf32bit) & 0xFFFFFF, ~0x00996633u & 0xFFFFFF);
+    EXPECT_EQ(SwapRB(GetStored(box.ViewBuffer.ScanLine(0), 0, pf32bit) & 0xFFFFFF),
+              ReadColor(*box.Image(), 0, 0) & 0xFFFFFF);
+}
+
+} // namespace
+} // namespace glint

@@ -1,0 +1,1 @@
+add_dependencies(${target} shape_data glint-probe)

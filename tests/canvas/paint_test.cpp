@@ -1,0 +1,245 @@
+// How the tools' pixels are combined and stored: the compose rule with coverage, Paint Over and
+// the locks; the pixel patterns of strokes and coverage bitmaps; masked targets; the gradient.
+#include "canvas/icobox.h"
+
+#include "graphics/agrutil.h"
+#include "graphics/agrutil_collect.h"
+#include "iconformats/AdvancedIcon.h"
+#include "platform/ColorMatch.h"
+
+#include <gtest/gtest.h>
+
+namespace glint {
+namespace {
+
+TEST(ToolPixels, ComposeToolPixel)
+{
+    enum Lock { None, RGB, Alpha };
+    struct Case {
+        int coverage; // -1: none
+        uint32_t color, old;
+        bool paintOver, gradient;
+        Lock lock;
+        uint32_t result;
+    };
+    const uint32_t old = 0x80112233u;
+    const Case cases[] = {
+        {-1, 0xFF445566u, old, false, false, None, 0xFF445566u},
+        {128, 0xFF445566u, old, false, false, None, 0x80445566u}, // replaced at partial alpha, not mixed
+        {0, 0xFF445566u, old, false, false, None, 0x00445566u},
+        {255, 0x80445566u, old, false, false, None, 0x80445566u},
+        {128, 0x80445566u, old, false, false, None, 0x40445566u}, // 128 * 128 / 255 = 64
+        {-1, 0x00445566u, old, false, false, None, 0x00445566u},  // transparent without coverage replaces
+        {128, 0x00445566u, old, false, false, None, 0x3F112233u}, // erases by coverage: 128 * 127 / 255
+        {255, 0x00445566u, old, false, false, None, 0x00112233u},
+        {0, 0x00445566u, old, false, false, None, old},
+        {128, 0x00445566u, old, false, true, None, 0x00445566u},  // a gradient end is a colour
+        {-1, 0x80445566u, 0xFF112233u, true, false, None, BlendPixelOver(0x80445566u, 0xFF112233u)},
+        {128, 0xFF445566u, 0xFF112233u, true, false, None, BlendPixelOver(0x80445566u, 0xFF112233u)},
+        {-1, 0xFF445566u, 0x00112233u, false, false, RGB, 0x00112233u},
+        {-1, 0xFF445566u, old, false, false, RGB, 0xFF112233u},
+        {128, 0xFF445566u, old, false, false, RGB, 0x80112233u},
+        {-1, 0xFF445566u, old, false, false, Alpha, 0x80445566u},
+        {-1, 0xFF445566u, 0x00000000u, false, false, Alpha, 0x00445566u},
+    };
+    TibDrawBox box;
+    for (const Case& c : cases) {
+        box.PaintOver = c.paintOver;
+        box.UseGradient = c.gradient;
+        box.LockRGB = c.lock == RGB;
+        box.LockAlpha = c.lock == Alpha;
+        EXPECT_EQ(box.ComposeToolPixel(c.coverage, c.color, c.old), c.result)
+            << std::hex << c.coverage << " " << c.color << " " << c.old << " over " << c.paintOver << " lock " << c.lock;
+    }
+    EXPECT_NE(BlendPixelOver(0x80445566u, 0xFF112233u), 0x80445566u); // the Paint Over rows mix
+}
+
+std::vector<TPoint> PaintedPixels(const TBitmap& b, uint32_t background)
+{
+    std::vector<TPoint> out;
+    for (int y = 0; y < b.Height(); ++y)
+        for (int x = 0; x < b.Width(); ++x)
+            if (GetPixel32(b, x, y) != background)
+                out.push_back({x, y});
+    return out;
+}
+
+TEST(ToolPixels, StrokePatternsFollowTheirOrigin)
+{
+    struct Case {
+        int pattern, phase;
+        TRect origin;
+        std::vector<TPoint> painted; // of the 4 x 2 block
+    };
+    const Case cases[] = {
+        {0, 0, {0, 0, 0, 0}, {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {0, 1}, {1, 1}, {2, 1}, {3, 1}}},
+        {2, 0, {0, 0, 0, 0}, {{1, 0}, {3, 0}, {0, 1}, {2, 1}}},             // x + y odd
+        {3, 0, {0, 0, 0, 0}, {{0, 0}, {2, 0}, {1, 1}, {3, 1}}},             // x + y even
+        {3, 1, {0, 0, 0, 0}, {{1, 0}, {3, 0}, {0, 1}, {2, 1}}},             // the phase shifts it
+        {1, 0, {1, 0, 0, 0}, {{1, 0}, {3, 0}, {0, 1}, {2, 1}}},             // chequer from the origin
+        {4, 0, {0, 1, 0, 0}, {{0, 1}, {1, 1}, {2, 1}, {3, 1}}},             // rows from the origin
+        {5, 0, {1, 0, 0, 0}, {{1, 0}, {3, 0}, {1, 1}, {3, 1}}},             // columns from the origin
+    };
+    for (const Case& c : cases) {
+        TibDrawBox box;
+        box.PixelPattern = uint8_t(c.pattern);
+        box.StrokePixels.Clear();
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 4; ++x)
+                box.StrokePixels.AddXY(x, y);
+        TBitmap target(4, 2, pf32bit);
+        box.PaintStrokePixels(target, nullptr, c.origin, c.origin, 0x0000FF, ColorTransparent, 255, 0, c.phase);
+        std::vector<TPoint> painted = PaintedPixels(target, 0);
+        EXPECT_EQ(painted, c.painted) << "pattern " << c.pattern;
+        EXPECT_EQ(GetPixel32(target, painted[0].X, painted[0].Y), 0xFFFF0000u); // red as a pixel
+    }
+}
+
+TEST(ToolPixels, MaskedTargetsTakeTheColourAndItsMaskBit)
+{
+    struct Case {
+        TColor color;
+        TColor pixel; // read back as a colour
+        bool maskWhite;
+    };
+    const Case cases[] = {
+        {ColorTransparent, clBlack, true},
+        {ColorInverted, clWhite, true},
+        {clRed, clRed, false},
+        {0x0000F0, clRed, false}, // the nearest entry of the 16-colour palette
+    };
+    for (const Case& c : cases) {
+        TibDrawBox box;
+        TBitmap target(2, 1, pf4bit), mask(2, 1, pf1bit);
+        mask.SetPaletteColors(std::vector<TColor>{clBlack, clWhite});
+        WriteColor(target, 0, 0, clGray);
+        WriteColor(mask, 0, 0, c.maskWhite ? clBlack : clWhite);
+        box.StrokePixels.AddXY(0, 0);
+        box.PaintStrokePixels(target, &mask, {0, 0, 0, 0}, {0, 0, 0, 0}, c.color, clBlack, 255, 255, 0);
+        EXPECT_EQ(ReadColor(target, 0, 0) & 0xFFFFFF, c.pixel) << std::hex << c.color;
+        EXPECT_EQ((ReadColor(mask, 0, 0) & 0xFFFFFF) != 0, c.maskWhite) << std::hex << c.color;
+        EXPECT_EQ(ReadColor(target, 1, 0) & 0xFFFFFF, clBlack); // untouched
+    }
+    // 32-bit: the mask bit is white exactly when the result is 0; inverted is opaque white.
+    TibDrawBox box;
+    TBitmap target(2, 1, pf32bit), mask(2, 1, pf1bit);
+    box.StrokePixels.AddXY(0, 0);
+    box.PaintStrokePixels(target, &mask, {0, 0, 0, 0}, {0, 0, 0, 0}, ColorInverted, clBlack, 0, 255, 0);
+    EXPECT_EQ(GetPixel32(target, 0, 0), 0xFFFFFFFFu);
+    EXPECT_EQ(ReadColor(mask, 0, 0) & 0xFFFFFF, 0u);
+    box.PaintStrokePixels(target, &mask, {0, 0, 0, 0}, {0, 0, 0, 0}, ColorTransparent, clBlack, 0, 255, 0);
+    EXPECT_EQ(GetPixel32(target, 0, 0), 0u);
+    EXPECT_EQ(ReadColor(mask, 0, 0) & 0xFFFFFF, 0xFFFFFFu);
+}
+
+TEST(ToolPixels, GradientWithATransparentEndFadesWithoutDarkening)
+{
+    TibDrawBox box;
+    box.UseGradient = true;
+    box.Gradient.GradientKind = TGradient::gkLinear;
+    TBitmap target(16, 1, pf32bit);
+    for (int x = 0; x < 16; ++x)
+        box.StrokePixels.AddXY(x, 0);
+    box.PaintStrokePixels(target, nullptr, {0, 0, 15, 0}, {0, 0, 16, 1}, clRed, ColorTransparent, 255, 0, 0);
+    // The alpha runs from the drawing colour's to the transparent end's; the colour stays red.
+    uint32_t most = 0, least = 255;
+    for (int x = 0; x < 16; ++x) {
+        EXPECT_EQ(GetPixel32(target, x, 0) & 0xFFFFFF, 0xFF0000u) << x;
+        most = std::max(most, GetPixel32(target, x, 0) >> 24);
+        least = std::min(least, GetPixel32(target, x, 0) >> 24);
+    }
+    EXPECT_EQ(most, 255u);
+    EXPECT_LT(least, 40u);
+    // Below 32 bits a special end turns the gradient off.
+    TBitmap flat(16, 1, pf24bit);
+    box.PaintStrokePixels(flat, nullptr, {0, 0, 15, 0}, {0, 0, 15, 0}, clRed, ColorTransparent, 255, 0, 0);
+    EXPECT_EQ(ReadColor(flat, 15, 0) & 0xFFFFFF, clRed);
+}
+
+TEST(ToolPixels, CoverageBitmapBoxPatternsAndOld)
+{
+    auto coverage = NewGrayBitmap8();
+    coverage->SetSize(4, 4);
+    TibDrawBox box;
+    TBitmap target(6, 6, pf32bit);
+    // No ink: nothing painted.
+    box.PaintCoverageBitmap(*coverage, target, nullptr, 1, 1, {0, -1, 0, 0}, clRed, clBlack, 255, 255, 0, 0);
+    EXPECT_TRUE(PaintedPixels(target, 0).empty());
+
+    for (int y = 1; y <= 2; ++y)
+        for (int x = 1; x <= 2; ++x)
+            coverage->ScanLine(y)[x] = 255;
+    coverage->ScanLine(1)[1] = 128;
+    box.PixelPattern = 3; // x + y + phases even
+    box.PaintCoverageBitmap(*coverage, target, nullptr, 1, 1, {0, -1, 0, 0}, clRed, clBlack, 255, 255, 0, 0);
+    EXPECT_EQ(PaintedPixels(target, 0), (std::vector<TPoint>{{2, 2}, {3, 3}}));
+    EXPECT_EQ(GetPixel32(target, 2, 2), 0x80FF0000u); // coverage 128, replaced
+    EXPECT_EQ(coverage->ScanLine(1)[2], 255);           // 32-bit keeps refused coverage
+
+    // 24-bit: refused pixels lose their coverage, the rest take the colour whole.
+    TBitmap flat(6, 6, pf24bit);
+    box.PaintCoverageBitmap(*coverage, flat, nullptr, 1, 1, {0, -1, 0, 0}, clRed, clBlack, 255, 255, 0, 0);
+    EXPECT_EQ(ReadColor(flat, 2, 2) & 0xFFFFFF, clRed);
+    EXPECT_EQ(ReadColor(flat, 3, 2) & 0xFFFFFF, clBlack);
+    EXPECT_EQ(coverage->ScanLine(1)[2], 0);
+    EXPECT_EQ(coverage->ScanLine(1)[1], 128);
+
+}
+
+// A preview buffer is painted with the image's own pixel below each preview pixel as the old
+// pixel (at the phase offset) while a tool is active; the text tool (mode 0) paints over nothing.
+TEST(ToolPixels, CoverageOldPixelComesFromTheImage)
+{
+    TAdvancedIcon icon;
+    TBitmap blue;
+    SetupBitmap32Filled(blue, 6, 6, 0xFF0000FFu);
+    icon.Images().AddBitmap(blue, nullptr, 0);
+    auto coverage = NewGrayBitmap8();
+    coverage->SetSize(1, 1);
+    coverage->ScanLine(0)[0] = 255;
+    for (int mode : {1, 0}) {
+        TibDrawBox box;
+        box.SetSubIcon(icon.Images().Get(0));
+        box.Mode = mode;
+        box.PaintOver = true;
+        TBitmap preview(1, 1, pf32bit);
+        box.PaintCoverageBitmap(*coverage, preview, nullptr, 0, 0, {0, 0, 0, 0}, clRed, clBlack, 128, 255, 2, 3);
+        EXPECT_EQ(GetPixel32(preview, 0, 0), mode ? BlendPixelOver(0x80FF0000u, 0xFF0000FFu) : 0x80FF0000u) << mode;
+    }
+}
+
+TEST(ToolPixels, SinglePixel)
+{
+    struct Case {
+        int pattern, phase;
+        bool lockRGB, lockAlpha;
+        uint32_t old, result;
+    };
+    const Case cases[] = {
+        {0, 0, false, false, 0x80112233u, 0xC8FF0000u},
+        {1, 0, false, false, 0x80112233u, 0xC8FF0000u}, // only the chequerboards are tested
+        {2, 0, false, false, 0x80112233u, 0x80112233u}, // (1, 1): x + y even is refused
+        {2, 1, false, false, 0x80112233u, 0xC8FF0000u},
+        {0, 0, true, false, 0x80112233u, 0xC8112233u},
+        {0, 0, true, false, 0u, 0u},
+        {0, 0, false, true, 0x80112233u, 0x80FF0000u},
+        {0, 0, false, true, 0u, 0u},
+    };
+    for (const Case& c : cases) {
+        TibDrawBox box;
+        box.PixelPattern = uint8_t(c.pattern);
+        box.LockRGB = c.lockRGB;
+        box.LockAlpha = c.lockAlpha;
+        auto coverage = NewGrayBitmap8();
+        coverage->SetSize(1, 1);
+        TBitmap target(3, 3, pf32bit), mask(3, 3, pf1bit);
+        SetPixel32(target, 1, 1, c.old);
+        box.PaintSinglePixel(*coverage, target, &mask, {1, 1, 2, 2}, clRed, 200, c.phase);
+        EXPECT_EQ(GetPixel32(target, 1, 1), c.result) << c.pattern << " " << c.lockRGB << c.lockAlpha;
+        EXPECT_EQ((ReadColor(mask, 1, 1) & 0xFFFFFF) != 0, c.result == 0);
+        EXPECT_EQ(coverage->ScanLine(0)[0], 255);
+    }
+}
+
+} // namespace
+} // namespace glint
