@@ -201,12 +201,12 @@ namespace glint {
 namespace {
 
 // Every format of the picture registry, written by ImageMagick (or Inkscape for metafiles, and
-// our own project writer for ICPR, which have their own tests) and read through the dispatcher.
+// our own writers for ICPR and ANI, which have their own tests) and read through the dispatcher.
 TEST(PictureDispatcher, EveryRegisteredFormatGivesOneImageOfItsSize) {
     QTemporaryDir dir;
     const QString source = dir.filePath("source.png");
     ASSERT_TRUE(test::RunOracle(kIm, {"-size", "8x6", "gradient:red-blue", "PNG24:" + source}, kImPackage));
-    const QStringList elsewhere = {"ICPR", "WMF", "EMF"};
+    const QStringList elsewhere = {"ICPR", "ANI", "WMF", "EMF"};
     for (const TPictureFormat& format : TPicture::FileFormats()) {
         const QString ext = format.extension.toUpper();
         SCOPED_TRACE(ext.toStdString());
