@@ -1,0 +1,499 @@
+// Picture files into icon images and SVG drawing.
+#include "iconformats/aconv_files.h"
+#include "iconformats/AdvancedIcon.h"
+#include "iconformats/GIFImage.h"
+#include "iconformats/aGifFramer.h"
+#include "iconformats/aniproject.h"
+#include "iconformats/psdimage.h"
+#include "graphics/agrutil_masks.h"
+#include "graphics/aresample.h"
+#include "iconformats/aIconTools.h"
+#include "iconformats/WBMPIMAGE.h"
+#include "iconformats/imagebridge.h"
+#include "iconformats/macwinicon.h"
+#include "iconformats/pngimage.h"
+#include "iconformats/xpmimage.h"
+#include "platform/Exception.h"
+#include "platform/JpegImage.h"
+#include "platform/Streams.h"
+#include "platform/TBitmapQt.h"
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <QSvgRenderer>
+#include <QRegularExpression>
+#include <QXmlStreamReader>
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <limits>
+
+namespace glint {
+
+namespace {
+
+bool IsLarge(int width, int height) { return width > LargePictureSide || height > LargePictureSide; }
+
+QByteArray ReadWholeFile(const QString& fileName) {
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) throw EFOpenError(QStringLiteral("Cannot open file \"%1\"").arg(fileName));
+    return file.readAll();
+}
+
+// A 1-bit mask of the size, all black (opaque).
+void MakeOpaqueMask(TBitmap& mask, int width, int height) {
+    mask.SetPixelFormat(pf1bit);
+    mask.SetSize(width, height);
+    for (int y = 0; y < height; ++y) std::fill_n(mask.ScanLine(y), (width + 7) / 8, uint8_t(0));
+}
+
+// What drawing a straight-alpha picture on black and on white gives: the colour as drawn on
+// black, in 24 bits, and a mask where the two drawings differ (alpha below 255).
+void CaptureOnBlackAndWhite(const TBitmap& picture, TBitmap& image, TBitmap& mask) {
+    const int w = picture.Width(), h = picture.Height();
+    image.SetPixelFormat(pf24bit);
+    image.SetSize(w, h);
+    MakeOpaqueMask(mask, w, h);
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* s = picture.ScanLine(y);
+        uint8_t* d = image.ScanLine(y);
+        uint8_t* m = mask.ScanLine(y);
+        for (int x = 0; x < w; ++x, s += 4, d += 3) {
+            const int a = s[3];
+            if (a == 255) {
+                d[0] = s[0], d[1] = s[1], d[2] = s[2];
+            } else {
+                d[0] = d[1] = d[2] = 0;
+                m[x >> 3] |= uint8_t(0x80 >> (x & 7));
+            }
+        }
+    }
+}
+
+// The loaded picture's pixels: 32-bit with straight alpha, or an opaque format.
+void PictureImage(TGraphic& graphic, const QString& fileName, TBitmap& picture) {
+    if (auto* bitmapPicture = dynamic_cast<TBitmapGraphic*>(&graphic)) {
+        picture.Assign(bitmapPicture->Bitmap());
+    } else if (auto* png = dynamic_cast<TPNGImage*>(&graphic)) {
+        png->AssignTo(picture);
+    } else if (auto* fix = dynamic_cast<TBitmapFix32*>(&graphic)) {
+        picture.Assign(fix->Bitmap());
+    } else {
+        // GIF, icons and the like: their drawing as the picture bridge makes it.
+        TBitmapFix32 loaded;
+        LoadImageFileToBitmap(fileName, loaded);
+        picture.Assign(loaded.Bitmap());
+    }
+}
+
+void AppendVectorFile(TAdvancedIcon& icon, const QString& fileName) {
+    TBitmap image, mask;
+    try {
+        if (ConvertVectorFileToBitmap(fileName, image, mask, PictureAlphaThreshold)) {
+            icon.Images().AddBitmap(image, &mask);
+            return;
+        }
+    } catch (const Exception&) {
+        // Inkscape's output could not be read: our own drawing follows.
+    }
+    try {
+        RenderSvgToBitmap(fileName, 0, 0, image);
+    } catch (const Exception&) {
+        return;
+    }
+    icon.Images().AddBitmap(image, nullptr);
+}
+
+void AppendRegisteredPicture(TAdvancedIcon& icon, const QString& fileName, const QString& ext, bool allowLarge,
+                             int& width, int& height) {
+    std::unique_ptr<TGraphic> graphic = TPicture::CreateGraphic(ext);
+    if (!graphic) throw EInvalidGraphic(QStringLiteral("Unknown file format"));
+    graphic->LoadFromFile(fileName);
+    width = graphic->Width();
+    height = graphic->Height();
+    if (IsLarge(width, height) && !allowLarge) return;
+    auto* bitmapPicture = dynamic_cast<TBitmapGraphic*>(graphic.get());
+    if (bitmapPicture && !dynamic_cast<TJPEGImage*>(graphic.get())) {
+        icon.Images().AddBitmap(bitmapPicture->Bitmap(), nullptr);
+        return;
+    }
+    TBitmap picture;
+    PictureImage(*graphic, fileName, picture);
+    TBitmap image, mask;
+    if (picture.PixelFormat() == pf32bit) {
+        CaptureOnBlackAndWhite(picture, image, mask);
+    } else {
+        image.Assign(picture);
+        if (image.PixelFormat() != pf24bit) image.SetPixelFormat(pf24bit);
+        MakeOpaqueMask(mask, image.Width(), image.Height());
+    }
+    icon.Images().AddBitmap(image, &mask);
+}
+
+} // namespace
+
+void LoadImageFileToIcon(TAdvancedIcon& icon, const QString& fileName, bool allowLarge, int& width, int& height) {
+    const QString ext = QFileInfo(fileName).suffix().toLower();
+    if (ext == QLatin1String("wbmp")) {
+        TWapBitmap picture;
+        picture.LoadFromFile(fileName);
+        width = picture.Width();
+        height = picture.Height();
+        if (!IsLarge(width, height) || allowLarge) icon.Images().AddBitmap(picture.Bitmap(), nullptr);
+    } else if (ext == QLatin1String("xpm")) {
+        TXPMImage picture;
+        picture.LoadFromFile(fileName);
+        width = picture.Width();
+        height = picture.Height();
+        if (IsLarge(width, height) && !allowLarge) return;
+        TBitmap image, mask;
+        picture.GetBitmapAndMask(image, mask);
+        icon.Images().AddBitmap(image, &mask);
+    } else if (ext == QLatin1String("xbm")) {
+        TXBMImage picture;
+        picture.LoadFromFile(fileName);
+        width = picture.Width();
+        height = picture.Height();
+        picture.AddToIcon(icon);
+    } else if (ext == QLatin1String("rsrc") || ext == QLatin1String("icns")) {
+        TAdvancedIcon temporary;
+        ImportIcnsFile(fileName, temporary);
+        icon.Images().TakeAllFrom(temporary);
+    } else if (ext == QLatin1String("b64")) {
+        TAdvancedIcon temporary;
+        LoadDataUriToIcon(fileName, DataUriAlphaThreshold, temporary);
+        icon.Images().TakeAllFrom(temporary);
+    } else if (ext == QLatin1String("ai") || ext == QLatin1String("pdf") || ext == QLatin1String("svg")) {
+        AppendVectorFile(icon, fileName);
+    } else {
+        AppendRegisteredPicture(icon, fileName, ext, allowLarge, width, height);
+    }
+}
+
+void LoadPngToBitmapAndMask(const QString& fileName, int threshold, TBitmap& image, TBitmap& mask) {
+    TPNGImage png;
+    png.LoadFromFile(fileName);
+    png.AssignToBitmapMask(&image, &mask, threshold);
+}
+
+QByteArray DecodeDataUri(const QByteArray& text) {
+    QList<QByteArray> lines;
+    for (const QByteArray& raw : text.split('\n')) {
+        QByteArray line = raw.trimmed();
+        if (line.isEmpty()) continue;
+        line.replace(' ', QByteArray()).replace('\t', QByteArray());
+        QByteArray unescaped;
+        unescaped.reserve(line.size());
+        for (qsizetype i = 0; i < line.size(); ++i) {
+            if (line[i] == '%' && i + 2 < line.size()) {
+                const char a = line[i + 1], b = line[i + 2];
+                if (!std::isxdigit(uchar(a)) || !std::isxdigit(uchar(b)))
+                    throw EConvertError(QStringLiteral("'%%1' is not a valid hexadecimal value")
+                                            .arg(QString::fromLatin1(line.mid(i + 1, 2))));
+                unescaped.append(char(line.mid(i + 1, 2).toInt(nullptr, 16)));
+                i += 2;
+            } else {
+                unescaped.append(line[i]);
+            }
+        }
+        lines.append(unescaped);
+    }
+    if (lines.isEmpty()) return {};
+    QByteArray& first = lines.first();
+    const qsizetype base64 = first.indexOf("base64"), image = first.indexOf("image/"), png = first.indexOf("png");
+    if (base64 < 0 || image < 0 || png < 0) return {};
+    const qsizetype comma = first.indexOf(',', base64);
+    if (comma < 0 || image >= base64 || png <= image) return {};
+    first = first.mid(comma + 1).trimmed();
+    return QByteArray::fromBase64(lines.join('\n'));
+}
+
+void LoadDataUriToIcon(const QString& fileName, int threshold, TAdvancedIcon& icon) {
+    const QByteArray bytes = DecodeDataUri(ReadWholeFile(fileName));
+    if (bytes.size() <= 4) return;
+    TPNGImage png;
+    TMemoryStream stream(bytes);
+    png.LoadFromStream(stream);
+    TBitmap image, mask;
+    png.AssignToBitmapMask(&image, &mask, threshold);
+    icon.Images().AddBitmap(image, &mask);
+}
+
+// ---- SVG ----
+
+namespace {
+
+struct TSvgRoot {
+    bool hasViewBox = false;
+    QRectF viewBox;
+    double width = 0, height = 0;  // 0 when the attribute is missing or holds no number
+};
+
+// The leading number of a length ("12.5mm" -> 12.5), 0 without one.
+double LeadingNumber(QStringView text) {
+    text = text.trimmed();
+    qsizetype n = 0;
+    bool digits = false, point = false;
+    while (n < text.size()) {
+        const QChar c = text[n];
+        if (c.isDigit()) digits = true;
+        else if (c == u'.' && !point) point = true;
+        else break;
+        ++n;
+    }
+    if (!digits) return 0;
+    const double value = text.left(n).toDouble();
+    return std::isfinite(value) ? value : 0;
+}
+
+TSvgRoot ReadSvgRoot(const QByteArray& data) {
+    TSvgRoot root;
+    QXmlStreamReader xml(data);
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement) continue;
+        const QXmlStreamAttributes attributes = xml.attributes();
+        const QStringList box =
+            attributes.value(QLatin1String("viewBox")).toString().split(QRegularExpression(QStringLiteral("[\\s,]+")),
+                                                                       Qt::SkipEmptyParts);
+        if (box.size() == 4) {
+            bool ok[4];
+            const double v[4] = {box[0].toDouble(&ok[0]), box[1].toDouble(&ok[1]), box[2].toDouble(&ok[2]),
+                                 box[3].toDouble(&ok[3])};
+            if (ok[0] && ok[1] && ok[2] && ok[3] && v[2] > 0 && v[3] > 0 && std::isfinite(v[0] + v[1] + v[2] + v[3])) {
+                root.hasViewBox = true;
+                root.viewBox = QRectF(v[0], v[1], v[2], v[3]);
+            }
+        }
+        root.width = LeadingNumber(attributes.value(QLatin1String("width")));
+        root.height = LeadingNumber(attributes.value(QLatin1String("height")));
+        break;
+    }
+    return root;
+}
+
+// The leading number of the first attribute text name="..." anywhere in the file.
+double AttributeFallback(const QByteArray& data, const char* name) {
+    const QByteArray key = QByteArray(name) + "=\"";
+    const qsizetype at = data.indexOf(key);
+    if (at < 0) return 0;
+    const qsizetype start = at + key.size(), end = data.indexOf('"', start);
+    if (end < 0) return 0;
+    return LeadingNumber(QString::fromLatin1(data.mid(start, end - start)));
+}
+
+struct TSvgLayout {
+    QRectF rect;
+    double pixelWidth = 1, pixelHeight = 1;
+};
+
+TSvgLayout LayOut(const QByteArray& data, const TSvgRoot& root, int width, int height) {
+    TSvgLayout layout;
+    double left = width > 0 ? 0 : root.viewBox.left(), w = width > 0 ? width : root.viewBox.width();
+    double top = height > 0 ? 0 : root.viewBox.top(), h = height > 0 ? height : root.viewBox.height();
+    if (w == 0) w = root.width;
+    if (h == 0) h = root.height;
+    double pw = std::round(w), ph = std::round(h);
+    if (pw == 0) pw = std::round(AttributeFallback(data, "width"));
+    if (ph == 0) ph = std::round(AttributeFallback(data, "height"));
+    layout.pixelWidth = pw > 0 ? pw : 1;
+    layout.pixelHeight = ph > 0 ? ph : 1;
+    layout.rect = QRectF(left, top, w, h);
+    return layout;
+}
+
+} // namespace
+
+QSize SvgRenderSize(const QByteArray& data, int width, int height) {
+    const TSvgLayout layout = LayOut(data, ReadSvgRoot(data), width, height);
+    const double cap = double(std::numeric_limits<int>::max());
+    return QSize(int(std::min(layout.pixelWidth, cap)), int(std::min(layout.pixelHeight, cap)));
+}
+
+void RenderSvgToBitmap(const QString& fileName, int width, int height, TBitmap& bitmap) {
+    const QByteArray data = ReadWholeFile(fileName);
+    const TSvgRoot root = ReadSvgRoot(data);
+    const TSvgLayout layout = LayOut(data, root, width, height);
+    if (layout.pixelWidth > TBitmap::MaxSide || layout.pixelHeight > TBitmap::MaxSide ||
+        layout.pixelWidth * layout.pixelHeight * 4 > double(TBitmap::MaxBlockBytes))
+        throw EInvalidGraphic(QStringLiteral("SVG picture too large (%1 x %2)")
+                                  .arg(layout.pixelWidth, 0, 'f', 0)
+                                  .arg(layout.pixelHeight, 0, 'f', 0));
+    QSvgRenderer renderer;
+    if (!renderer.load(data) || !renderer.isValid()) throw EInvalidGraphic(QStringLiteral("Invalid SVG picture"));
+    const int w = int(layout.pixelWidth), h = int(layout.pixelHeight);
+    // Without a view box of its own, the drawing's user space maps 1:1 from the origin.
+    if (!root.hasViewBox && root.width > 0 && root.height > 0)
+        renderer.setViewBox(QRectF(0, 0, root.width, root.height));
+    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull()) throw EOutOfResources(QStringLiteral("Out of memory drawing an SVG picture"));
+    image.fill(0);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        renderer.render(&painter, QRectF(0, 0, w, h));
+    }
+    TBitmap result;
+    QImageToBitmap(image.convertToFormat(QImage::Format_ARGB32), result);
+    result.SetPixelFormat(pf32bit);
+    bitmap.Assign(result);
+}
+
+// ---- GIF, PSD and resized imports ----
+
+namespace {
+
+// Composed frames of the GIF file; empty when they cannot be composed.
+TFrameList GifFrames(const QString& fileName) {
+    TFrameList frames;
+    try {
+        TGIFImage gif;
+        gif.LoadFromFile(fileName);
+        if (!ComposeGifFrames(&gif, &frames)) frames.clear();
+    } catch (const Exception&) {
+        frames.clear();
+    }
+    return frames;
+}
+
+// The frame as an 8-bit image, its transparent pixels black, and a 1-bit mask.
+void FrameImage(const TFrameItem& frame, TBitmap& image, TBitmap& mask) {
+    const int w = frame.Bitmap->Width(), h = frame.Bitmap->Height();
+    MakeOpaqueMask(mask, w, h);
+    TBitmap colour;
+    colour.Assign(*frame.Bitmap);
+    colour.SetPixelFormat(pf24bit);
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* m = frame.Mask->ScanLine(y);
+        uint8_t* c = colour.ScanLine(y);
+        uint8_t* out = mask.ScanLine(y);
+        for (int x = 0; x < w; ++x)
+            if (m[x]) {
+                c[3 * x] = c[3 * x + 1] = c[3 * x + 2] = 0;
+                out[x >> 3] |= uint8_t(0x80 >> (x & 7));
+            }
+    }
+    ReduceTo256Colors(colour, image, false, 1, false);
+}
+
+void AppendFrames(const TFrameList& frames, TAdvancedIcon& icon) {
+    for (const auto& frame : frames) {
+        TBitmap image, mask;
+        FrameImage(*frame, image, mask);
+        icon.Images().AddBitmap(image, &mask);
+    }
+}
+
+} // namespace
+
+// A delay below 1 counts as 10 hundredths.
+int GifDelayToRate(int delay) { return int(std::lround((delay < 1 ? 10 : delay) * 0.6)); }
+
+void AddGifImage(TAdvancedIcon& icon, const QString& fileName, bool allowLarge, int& width, int& height) {
+    TGIFImage gif;
+    gif.LoadFromFile(fileName);
+    width = gif.Width();
+    height = gif.Height();
+    if (IsLarge(width, height) && !allowLarge) return;
+    const TFrameList frames = GifFrames(fileName);
+    if (frames.empty()) throw EInvalidGraphic(QStringLiteral("Invalid GIF picture"));
+    TBitmap image, mask;
+    FrameImage(*frames.front(), image, mask);
+    icon.Images().AddBitmap(image, &mask);
+}
+
+void AddAnimatedGifFrames(const QString& fileName, TAdvancedIcon& icon) { AppendFrames(GifFrames(fileName), icon); }
+
+void LoadAnimatedGifToAniProject(const QString& fileName, TAniProject& project) {
+    const TFrameList frames = GifFrames(fileName);
+    TAdvancedIcon frameIcon;
+    AppendFrames(frames, frameIcon);
+    project.EnsureRates();
+    const int start = project.Icon().Images().Count();
+    project.InsertFramesFrom(start, frameIcon);
+    project.EnsureRates();
+    for (int i = 0; i < int(frames.size()) && start + i < project.Rates.Count(); ++i)
+        project.Rates.SetItem(start + i, GifDelayToRate(frames[size_t(i)]->Delay));
+}
+
+void AddPsdImage(TAdvancedIcon& icon, const QString& fileName, bool allowLarge, int& width, int& height) {
+    TPSDImage psd;
+    psd.LoadFromFile(fileName);
+    width = psd.Width();
+    height = psd.Height();
+    if (IsLarge(width, height) && !allowLarge) return;
+    std::vector<std::unique_ptr<TBitmap>> layers;
+    for (int i = 0; i < psd.LayerCount(); ++i) {
+        auto layer = std::make_unique<TBitmap>();
+        psd.GetLayerBitmap(i, *layer);
+        if (!layer->Empty()) layers.push_back(std::move(layer));
+    }
+    if (psd.LayerCount() != 1 || layers.empty()) icon.Images().AddBitmap(psd.Bitmap(), nullptr);
+    for (const auto& layer : layers) icon.Images().AddBitmap(*layer, nullptr);
+}
+
+TRect PicturePlacement(int pictureWidth, int pictureHeight, int width, int height, bool keepAspect) {
+    if (!keepAspect || pictureWidth <= 0 || pictureHeight <= 0) return {0, 0, width, height};
+    const double scale = std::min(double(width) / pictureWidth, double(height) / pictureHeight);
+    const int w = std::max(1, int(std::lround(pictureWidth * scale)));
+    const int h = std::max(1, int(std::lround(pictureHeight * scale)));
+    const int left = int(std::lround((width - w) / 2.0)), top = int(std::lround((height - h) / 2.0));
+    return {left, top, left + w, top + h};
+}
+
+void LoadImageFileToIconResized(TAdvancedIcon& icon, const QString& fileName, int width, int height, bool keepAspect,
+                                int threshold, int filter) {
+    if (width < 1 || height < 1 || width > TBitmap::MaxSide || height > TBitmap::MaxSide)
+        throw EInvalidGraphic(QStringLiteral("Invalid image size %1 x %2").arg(width).arg(height));
+    const QString ext = QFileInfo(fileName).suffix().toLower();
+    if (ext == QLatin1String("xbm") || ext == QLatin1String("b64") || ext == QLatin1String("rsrc") ||
+        ext == QLatin1String("icns") || ext == QLatin1String("ai") || ext == QLatin1String("pdf") ||
+        ext == QLatin1String("svg")) {
+        int w = 0, h = 0;
+        LoadImageFileToIcon(icon, fileName, true, w, h);
+        return;
+    }
+    // Straight-alpha pixels of the picture.
+    TBitmap picture;
+    if (ext == QLatin1String("gif")) {
+        const TFrameList frames = GifFrames(fileName);
+        if (frames.empty()) throw EInvalidGraphic(QStringLiteral("Invalid GIF picture"));
+        TBitmap image, mask;
+        FrameImage(*frames.front(), image, mask);
+        ImageMaskToBitmap32(image, &mask, picture);
+    } else {
+        std::unique_ptr<TGraphic> graphic = TPicture::CreateGraphic(ext);
+        if (!graphic) throw EInvalidGraphic(QStringLiteral("Unknown file format"));
+        graphic->LoadFromFile(fileName);
+        if (auto* xpm = dynamic_cast<TXPMImage*>(graphic.get())) {
+            TBitmap image, mask;
+            xpm->GetBitmapAndMask(image, mask);
+            ImageMaskToBitmap32(image, &mask, picture);
+        } else {
+            PictureImage(*graphic, fileName, picture);
+        }
+    }
+    if (picture.PixelFormat() != pf32bit) {
+        picture.SetPixelFormat(pf32bit);
+        for (int y = 0; y < picture.Height(); ++y) {
+            uint8_t* p = picture.ScanLine(y);
+            for (int x = 0; x < picture.Width(); ++x) p[4 * x + 3] = 255;
+        }
+    }
+    const TRect place = PicturePlacement(picture.Width(), picture.Height(), width, height, keepAspect);
+    TBitmap scaled;
+    scaled.SetPixelFormat(pf32bit);
+    scaled.SetSize(place.Right - place.Left, place.Bottom - place.Top);
+    ResampleBitmap32(picture, scaled, std::clamp(filter, 1, 8));
+    TBitmap canvas;
+    canvas.SetPixelFormat(pf32bit);
+    canvas.SetSize(width, height);
+    for (int y = 0; y < height; ++y) std::fill_n(canvas.ScanLine(y), size_t(width) * 4, uint8_t(0));
+    for (int y = 0; y < scaled.Height(); ++y)
+        std::copy_n(scaled.ScanLine(y), size_t(scaled.Width()) * 4, canvas.ScanLine(place.Top + y) + 4 * place.Left);
+    TBitmap image, mask;
+    SplitBitmap32ToImageMask(canvas, image, &mask, false, threshold);
+    icon.Images().AddBitmap(image, &mask);
+}
+
+} // namespace glint

@@ -1,0 +1,80 @@
+#pragma once
+// Picture files into icon images: the dispatcher by extension, PNG data URIs, SVG drawing at the
+// document's own size and the bridge that has Inkscape export vector files as PNG.
+#include <QByteArray>
+#include <QSize>
+#include <QString>
+#include "platform/Types.h"
+
+namespace glint {
+
+class TAdvancedIcon;
+class TBitmap;
+
+// A side above this makes a picture large; large pictures are added only when allowed.
+constexpr int LargePictureSide = 256;
+constexpr int PictureAlphaThreshold = 80;
+constexpr int DataUriAlphaThreshold = 96;
+
+// Appends the images of a picture file, chosen by its extension. width and height receive the
+// picture's size when the format reports one (not for icns, rsrc, b64 and vector files). A large
+// picture that is not allowed adds nothing and is no error. Errors of the readers propagate.
+void LoadImageFileToIcon(TAdvancedIcon& icon, const QString& fileName, bool allowLarge, int& width, int& height);
+
+// The PNG file as image and mask (white = transparent) at the alpha threshold.
+void LoadPngToBitmapAndMask(const QString& fileName, int threshold, TBitmap& image, TBitmap& mask);
+
+// A text file holding a PNG as a data URI, possibly split over lines and percent-escaped.
+// Text that does not match adds nothing; "%" before non-hex digits raises EConvertError.
+void LoadDataUriToIcon(const QString& fileName, int threshold, TAdvancedIcon& icon);
+// The PNG bytes of such a text, or empty.
+QByteArray DecodeDataUri(const QByteArray& text);
+
+// Draws the SVG file into a 32-bit bitmap; width or height 0 takes the drawing's own size. The
+// whole view box is painted into the bitmap. Raises EInvalidGraphic for unreadable files and
+// for sizes beyond a bitmap's limits.
+void RenderSvgToBitmap(const QString& fileName, int width, int height, TBitmap& bitmap);
+// The pixel size RenderSvgToBitmap gives the document (both sides at least 1; not capped).
+QSize SvgRenderSize(const QByteArray& data, int width, int height);
+
+// ---- Inkscape ----
+// The Inkscape program of this machine (empty when none); remembered for the run.
+QString FindInkscape();
+// The accepted path named by a stored command text ("%1" placeholders, quotes and ",0" dropped).
+QString InkscapeCommandPath(const QString& command);
+// True when Inkscape wrote the PNG file. The wait ends after timeoutMs, the process is killed.
+bool RunInkscapeExport(const QString& sourceFile, const QString& pngFile);
+// Image and mask of the vector file as exported by Inkscape; false when that failed.
+bool ConvertVectorFileToBitmap(const QString& sourceFile, TBitmap& image, TBitmap& mask, int threshold);
+// The export time limit (about a minute) and the search state, for tests.
+void SetInkscapeTimeout(int milliseconds);
+void ResetInkscapeSearch();
+int InkscapeSearchCount();
+
+} // namespace glint
+
+namespace glint {
+
+class TAniProject;
+
+// ---- GIF, PSD and resized imports (aconv_files.cpp) ----
+// The GIF's first frame as an 8-bit image, transparent pixels black and masked.
+void AddGifImage(TAdvancedIcon& icon, const QString& fileName, bool allowLarge, int& width, int& height);
+// With one layer that layer (or the composite when it is empty); with several the composite and
+// then every non-empty layer. Appended without a mask (32-bit ones keep their alpha).
+void AddPsdImage(TAdvancedIcon& icon, const QString& fileName, bool allowLarge, int& width, int& height);
+// Every composed frame as an 8-bit image with its mask; nothing when the frames cannot be composed.
+void AddAnimatedGifFrames(const QString& fileName, TAdvancedIcon& icon);
+// The frames added at the end of the project, each at round(delay x 0.6) jiffies (a delay below 1 counting as 10).
+void LoadAnimatedGifToAniProject(const QString& fileName, TAniProject& project);
+int GifDelayToRate(int delay);
+// The largest rectangle of the picture's proportions centred in width x height (keep aspect),
+// else the whole of it.
+TRect PicturePlacement(int pictureWidth, int pictureHeight, int width, int height, bool keepAspect);
+// The picture resampled with the filter (1..8) into its placement on a transparent width x
+// height image, split at the threshold into image and mask. Vector files and data URIs as in
+// LoadImageFileToIcon, xbm not resized.
+void LoadImageFileToIconResized(TAdvancedIcon& icon, const QString& fileName, int width, int height, bool keepAspect,
+                                int threshold, int filter);
+
+} // namespace glint

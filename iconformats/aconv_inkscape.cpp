@@ -1,0 +1,171 @@
+// Vector files (SVG, AI, PDF) exported as PNG by Inkscape, run as a separate process.
+#include "iconformats/aconv_files.h"
+#include "iconformats/pngimage.h"
+#include "platform/Exception.h"
+#include "platform/Streams.h"
+#include "platform/TBitmapGraphic.h"
+#include "platform/TBitmapQt.h"
+#include <QImage>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+namespace glint {
+
+namespace {
+
+QString inkscapePath;
+bool searched = false;
+int searchCount = 0;
+int timeoutMs = 60000;
+
+bool Accepted(const QString& path) {
+    if (path.isEmpty()) return false;
+    const QFileInfo info(path);
+    const QString name = info.fileName().toLower();
+    return (name == QLatin1String("inkscape") || name == QLatin1String("inkscape.exe")) && info.isFile() &&
+           info.isExecutable();
+}
+
+// Major version from "Inkscape 1.2.2 (...)"; -1 when it cannot be told.
+int InkscapeMajorVersion(const QString& program) {
+    QProcess process;
+    process.start(program, {QStringLiteral("--version")});
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished(1000);
+        return -1;
+    }
+    const QRegularExpressionMatch match =
+        QRegularExpression(QStringLiteral("Inkscape\\s+(\\d+)\\.")).match(QString::fromUtf8(process.readAll()));
+    return match.hasMatch() ? match.captured(1).toInt() : -1;
+}
+
+} // namespace
+
+void SetInkscapeTimeout(int milliseconds) { timeoutMs = milliseconds; }
+void ResetInkscapeSearch() {
+    inkscapePath.clear();
+    searched = false;
+    searchCount = 0;
+}
+int InkscapeSearchCount() { return searchCount; }
+
+QString InkscapeCommandPath(const QString& command) {
+    QString text = command;
+    text.replace(QLatin1String("\"%1\""), QString()).replace(QLatin1String("%1"), QString());
+    text.remove(u'"').remove(QLatin1String(",0"));
+    text = text.trimmed();
+    return Accepted(text) ? text : QString();
+}
+
+QString FindInkscape() {
+    searched = false;
+    if (Accepted(inkscapePath)) return inkscapePath;
+    ++searchCount;
+    inkscapePath.clear();
+    const QString candidates[] = {QStandardPaths::findExecutable(QStringLiteral("inkscape")),
+                                  QStringLiteral("/usr/bin/inkscape"), QStringLiteral("/usr/local/bin/inkscape")};
+    for (const QString& candidate : candidates) {
+        if (Accepted(candidate)) {
+            inkscapePath = candidate;
+            break;
+        }
+    }
+    return inkscapePath;
+}
+
+bool RunInkscapeExport(const QString& sourceFile, const QString& pngFile) {
+    const QFileInfo source(sourceFile);
+    if (!source.isFile()) return false;
+    if (inkscapePath.isEmpty() && !searched) FindInkscape();
+    bool made = false;
+    if (!inkscapePath.isEmpty() && !QFileInfo::exists(pngFile)) {
+        // An absolute path: a name starting with "-" is then no option.
+        const QString input = source.absoluteFilePath();
+        const QStringList arguments =
+            InkscapeMajorVersion(inkscapePath) == 0
+                ? QStringList{QStringLiteral("-f"), input, QStringLiteral("-e"), pngFile}
+                : QStringList{QStringLiteral("--export-type=png"), QStringLiteral("--export-filename=") + pngFile, input};
+        QProcess process;
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(inkscapePath, arguments);
+        if (process.waitForStarted(timeoutMs) && process.waitForFinished(timeoutMs)) {
+            made = QFileInfo(pngFile).isFile() && QFileInfo(pngFile).size() > 0;
+        } else if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+    }
+    searched = true;
+    return made;
+}
+
+bool ConvertVectorFileToBitmap(const QString& sourceFile, TBitmap& image, TBitmap& mask, int threshold) {
+    // A private folder: nothing planted in the shared temporary folder is followed or removed.
+    QTemporaryDir folder;
+    if (!folder.isValid()) return false;
+    const QString pngFile = folder.filePath(QFileInfo(sourceFile).completeBaseName() + QStringLiteral(".png"));
+    if (!RunInkscapeExport(sourceFile, pngFile)) return false;
+    TPNGImage png;
+    png.LoadFromFile(pngFile);
+    png.AssignToBitmapMask(&image, &mask, threshold);
+    return true;
+}
+
+namespace {
+
+// Windows metafiles have no reader here: Inkscape exports them, and without it they are of an
+// unknown format as any file no class reads.
+class TInkscapeMetafile : public TBitmapGraphic {
+public:
+    explicit TInkscapeMetafile(QString extension) : extension_(std::move(extension)) {}
+    QString ClassName() const override { return QStringLiteral("TInkscapeMetafile"); }
+
+    void LoadFromFile(const QString& fileName) override {
+        QTemporaryDir folder;
+        if (!folder.isValid()) throw EFCreateError(QStringLiteral("Cannot create a temporary folder"));
+        const QString pngFile = folder.filePath(QStringLiteral("picture.png"));
+        if (!RunInkscapeExport(fileName, pngFile)) throw EInvalidGraphic(QStringLiteral("Unknown file format"));
+        TPNGImage png;
+        png.LoadFromFile(pngFile);
+        TBitmap image;
+        png.AssignTo(image);
+        image.SetPixelFormat(pf32bit);
+        bitmap_->Assign(image);
+    }
+    void LoadFromStream(TStream& stream) override {
+        QTemporaryDir folder;
+        if (!folder.isValid()) throw EFCreateError(QStringLiteral("Cannot create a temporary folder"));
+        const QString source = folder.filePath(QStringLiteral("picture.") + extension_.toLower());
+        {
+            TFileStream out(source, fmCreate);
+            out.CopyFrom(stream, stream.Remaining());
+        }
+        LoadFromFile(source);
+    }
+    void SaveToStream(TStream&) override { throw EInvalidGraphic(QStringLiteral("Metafiles cannot be saved")); }
+
+private:
+    QString extension_;
+};
+
+struct MetafileRegistration {
+    MetafileRegistration() {
+        TPicture::RegisterFileFormat(QStringLiteral("WMF"), QStringLiteral("Windows Metafile"),
+                                     [] { return std::make_unique<TInkscapeMetafile>(QStringLiteral("wmf")); });
+        TPicture::RegisterFileFormat(QStringLiteral("EMF"), QStringLiteral("Enhanced Metafile"),
+                                     [] { return std::make_unique<TInkscapeMetafile>(QStringLiteral("emf")); });
+    }
+    ~MetafileRegistration() {
+        TPicture::UnregisterFileFormat(QStringLiteral("WMF"));
+        TPicture::UnregisterFileFormat(QStringLiteral("EMF"));
+    }
+} metafileRegistration;
+
+} // namespace
+
+} // namespace glint
