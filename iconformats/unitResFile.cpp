@@ -75,7 +75,9 @@ void PutNameField(QByteArray& b, const QString& text) {
     } catch (const EConvertError&) {
         // Beyond 32 bits: written as text.
     }
-    if (number >= 0 && number <= 0xFFFF) {
+    // Only the plain decimal form becomes a number: "00" or "007" would come back as "0" or "7"
+    // (and a "00" without data as the file's empty entry).
+    if (number >= 0 && number <= 0xFFFF && text == QString::number(number)) {
         PutU16(b, 0xFFFF);
         PutU16(b, uint16_t(number));
         return;

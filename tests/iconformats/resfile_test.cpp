@@ -142,6 +142,43 @@ TEST(ResFile, EmptyEntryIsKeptOnlyWhenTheFileHadOne) {
     EXPECT_EQ(TResModule().Encode(), EmptyResEntry());
 }
 
+// An RCDATA entry whose name is stored as text, whatever its characters.
+QByteArray TextNamedEntry(const QString& name, const QByteArray& data) {
+    QByteArray h;
+    Put16(h, 0xFFFF);
+    Put16(h, 10);
+    for (QChar c : name) Put16(h, c.unicode());
+    Put16(h, 0);
+    while (h.size() % 4) h.append('\0');
+    Put32(h, 0);
+    Put16(h, 0x30);
+    Put16(h, 1033);
+    Put32(h, 0);
+    Put32(h, 0);
+    QByteArray e;
+    Put32(e, uint32_t(data.size()));
+    Put32(e, uint32_t(h.size() + 8));
+    e += h + data;
+    while (e.size() % 4) e.append('\0');
+    return e;
+}
+
+TEST(ResFile, TextNamesOfDigitsThatAreNoPlainNumberStayText) {
+    // Written as numbers, "007" would come back as "7", and "00" without data as the empty entry.
+    TResModule module;
+    TMemoryStream s(EmptyResEntry() + TextNamedEntry("007", "xy") + TextNamedEntry("00", {}) +
+                    TextNamedEntry("12", "z"));
+    module.LoadFromStream(s);
+    ASSERT_EQ(module.GetResourceCount(), 3);
+    TResModule again;
+    TMemoryStream back(module.Encode());
+    again.LoadFromStream(back);
+    ASSERT_EQ(again.GetResourceCount(), 3);
+    const char* names[] = {"007", "00", "12"};
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(again.GetResourceDetails(i)->ResourceName(), names[i]);
+    EXPECT_EQ(again.GetResourceDetails(0)->Data().Bytes(), "xy");
+}
+
 TEST(ResFile, DamagedEntryEndsTheReadingKeepingTheEntriesBefore) {
     const QByteArray good = EmptyResEntry() + ResEntry("10", "A", "data");
     QByteArray zeroSizes = good;
