@@ -28,6 +28,10 @@ ctest --test-dir "$BUILD" -j "$JOBS" --output-on-failure --timeout 600
 
 # Fuzzing: each target runs briefly on a scratch copy of its seeds, so the repository stays clean.
 FUZZ_SECONDS="${GLINT_FUZZ_SECONDS:-15}"
+# A fixed seed and run count make the stage repeatable: a slower machine runs a prefix of the same
+# inputs. Deeper fuzzing: GLINT_FUZZ_SEED=0 (random) and more seconds and runs.
+FUZZ_SEED="${GLINT_FUZZ_SEED:-1}"
+FUZZ_RUNS="${GLINT_FUZZ_RUNS:-20000}"
 shopt -s nullglob
 targets=("$BUILD"/fuzz/fuzz_*)
 if ((${#targets[@]})); then
@@ -39,14 +43,14 @@ if ((${#targets[@]})); then
     local corpus="$scratch/$name"
     mkdir -p "$corpus"
     if [[ -d "$ROOT/fuzz/corpus/$name" ]]; then cp -r "$ROOT/fuzz/corpus/$name/." "$corpus/"; fi
-    if "$bin" -max_total_time="$FUZZ_SECONDS" -timeout=60 -rss_limit_mb=2048 -malloc_limit_mb=1024 \
+    if "$bin" -seed="$FUZZ_SEED" -runs="$FUZZ_RUNS" -max_total_time="$FUZZ_SECONDS" -timeout=60 -rss_limit_mb=2048 -malloc_limit_mb=1024 \
          -print_final_stats=0 -artifact_prefix="$scratch/$name-" "$corpus" >"$scratch/$name.log" 2>&1; then
       echo "fuzz $name: ok"
     else
       echo "fuzz $name: FAILED"; tail -50 "$scratch/$name.log"; return 1
     fi
   }
-  export -f run_one; export scratch ROOT FUZZ_SECONDS
+  export -f run_one; export scratch ROOT FUZZ_SECONDS FUZZ_SEED FUZZ_RUNS
   printf '%s\n' "${targets[@]}" | xargs -P "$JOBS" -I{} bash -c 'run_one "$@"' _ {} || failed=1
   if ((failed)); then echo "fuzzing found a fault"; exit 1; fi
   echo "fuzz: ${#targets[@]} passed, 0 failed"
