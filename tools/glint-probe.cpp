@@ -14,12 +14,15 @@
 // its mask as alpha. Animated cursors list title, artist, header and steps before their frames;
 // animation projects add title, artist, rate unit and the rates. RES and DCR files list their
 // entries (type, name, language, size) and the icons the import makes of them, with names.
+// Files the picture import takes (vector files, data URIs and every registered format) also list
+// the images that import adds with large pictures allowed; -o writes them as NAME-import-N.png.
 #include "foundation/afilesys.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/ComponentResourceImport.h"
 #include "iconformats/CursorLibrary.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/aGifFramer.h"
+#include "iconformats/aconv_files.h"
 #include "iconformats/animatedcursor.h"
 #include "iconformats/aniproject.h"
 #include "iconformats/apalfiles.h"
@@ -448,6 +451,24 @@ bool ProbePicture(const QString& path, const QString& outDir) {
     return true;
 }
 
+// The images the picture import adds, for the files it takes.
+void ProbeImport(const QString& path, const QString& outDir) {
+    const QString ext = QFileInfo(path).suffix().toLower();
+    const QStringList own = {"svg", "ai", "pdf", "b64", "rsrc", "icns", "xbm", "xpm", "wbmp"};
+    if (!own.contains(ext) && !TPicture::FindFileFormat(ext)) return;
+    try {
+        TAdvancedIcon icon;
+        int w = -1, h = -1;
+        LoadImageFileToIcon(icon, path, true, w, h);
+        std::printf("  import: %d images", icon.Images().Count());
+        if (w >= 0) std::printf(", picture %dx%d", w, h);
+        std::printf("\n");
+        ListImages(icon, path, outDir, QStringLiteral("import-"));
+    } catch (const std::exception& e) {
+        std::printf("  import error: %s\n", e.what());
+    }
+}
+
 int Usage() {
     std::fprintf(stderr, "usage: glint-probe [-o FOLDER] FILE...\n");
     return 2;
@@ -489,6 +510,7 @@ int main(int argc, char** argv) {
             if (!ProbeImages(path, kind, sub, outDir))
                 ProbePicture(path, outDir);
             ProbePalette(path, kind, outDir);
+            ProbeImport(path, outDir);
         } catch (const std::exception& e) {
             std::printf("  error: %s\n", e.what());
             status = 1;
