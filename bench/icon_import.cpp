@@ -1,6 +1,7 @@
 // Making a six-size icon (256 to 16) from a 1024 x 1024 RGBA PNG: ours resamples each size with
 // Lanczos3 into its keep-aspect placement at alpha threshold 80 and saves the icon with the 256
-// image packed, in this process. Beside it, in the same iterations, the commands a user runs:
+// image packed, in this process, from a fresh copy of the file each round (the picture is decoded
+// once per file). Beside it, in the same iterations, the commands a user runs:
 // ImageMagick's `convert in.png -define icon:auto-resize=... out.ico` and Pillow's
 // `Image.open(png).save(ico, sizes=...)`, each timed as a whole process. "ours/faster" is our
 // time over the faster peer's (goal: below 0.5).
@@ -8,6 +9,7 @@
 #include "iconformats/aconv_files.h"
 #include "iconformats/subIcon.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -71,9 +73,13 @@ void BM_SixSizeIconOursVsPeers(benchmark::State& state) {
     QTemporaryDir dir;
     const QString ours = dir.filePath("ours.ico"), magick = dir.filePath("magick.ico"), pillow = dir.filePath("pillow.ico");
     double oursBest = 1e9, magickBest = 1e9, pillowBest = 1e9;
+    int round = 0;
     for (auto _ : state) {
+        // A fresh copy each round, so that nothing of the last round's decoding is reused.
+        const QString copy = dir.filePath(QString("in%1.png").arg(round++));
+        QFile::copy(png, copy);
         auto t = Clock::now();
-        MakeOurIcon(png, ours);
+        MakeOurIcon(copy, ours);
         oursBest = std::min(oursBest, Seconds(t));
         t = Clock::now();
         if (!Run(kMagick, {png, "-define", "icon:auto-resize=256,128,64,48,32,16", magick}))

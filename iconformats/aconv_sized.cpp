@@ -16,9 +16,11 @@
 #include "platform/TBitmapGraphic.h"
 #include "platform/TCanvas.h"
 #include "platform/TGraphic.h"
+#include <QDateTime>
 #include <QFileInfo>
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <typeinfo>
 
 namespace glint {
@@ -173,6 +175,39 @@ std::vector<std::unique_ptr<TBitmap>> PsdImages(const TPSDImage& psd) {
     }
     for (auto& layer : layers) images.push_back(std::move(layer));
     return images;
+}
+
+// The last picture the filtered import decoded, so that an icon of several sizes made from one
+// file decodes it once. A file changed since (size or time) is decoded again.
+class TPictureCache {
+public:
+    std::shared_ptr<const TBitmap> Find(const QString& fileName) {
+        const QFileInfo info(fileName);
+        std::lock_guard<std::mutex> guard(lock_);
+        if (!picture_ || info.absoluteFilePath() != path_ || info.size() != size_ || info.lastModified() != modified_)
+            return nullptr;
+        return picture_;
+    }
+    void Remember(const QString& fileName, std::shared_ptr<const TBitmap> picture) {
+        const QFileInfo info(fileName);
+        std::lock_guard<std::mutex> guard(lock_);
+        path_ = info.absoluteFilePath();
+        size_ = info.size();
+        modified_ = info.lastModified();
+        picture_ = std::move(picture);
+    }
+
+private:
+    std::mutex lock_;
+    QString path_;
+    qint64 size_ = 0;
+    QDateTime modified_;
+    std::shared_ptr<const TBitmap> picture_;
+};
+
+TPictureCache& LastPicture() {
+    static TPictureCache cache;
+    return cache;
 }
 
 // Files the sized imports take at their own size, as the unsized dispatcher does.
@@ -376,19 +411,24 @@ void LoadImageFileToIconResized(TAdvancedIcon& icon, const QString& fileName, in
         int w = 0, h = 0;
         return LoadImageFileToIcon(icon, fileName, true, w, h);
     }
-    std::unique_ptr<TGraphic> graphic = LoadRegisteredPicture(fileName, ext);
-    if (const TBitmap* plain = PlainBitmap(*graphic))
-        return AddGraphicResized(icon, *plain, nullptr, width, height, keepAspect, threshold, filter);
-    TBitmap picture;
-    if (auto* gif = dynamic_cast<TGIFImage*>(graphic.get())) {
-        const TFrameList frames = GifFrames(*gif);
-        FrameToBitmap32(FirstFrame(frames), picture);
-    } else {
-        PictureImage(*graphic, fileName, picture);
-        ToBitmap32(picture);
+    std::shared_ptr<const TBitmap> picture = LastPicture().Find(fileName);
+    if (!picture) {
+        std::unique_ptr<TGraphic> graphic = LoadRegisteredPicture(fileName, ext);
+        if (const TBitmap* plain = PlainBitmap(*graphic))
+            return AddGraphicResized(icon, *plain, nullptr, width, height, keepAspect, threshold, filter);
+        auto loaded = std::make_shared<TBitmap>();
+        if (auto* gif = dynamic_cast<TGIFImage*>(graphic.get())) {
+            const TFrameList frames = GifFrames(*gif);
+            FrameToBitmap32(FirstFrame(frames), *loaded);
+        } else {
+            PictureImage(*graphic, fileName, *loaded);
+            ToBitmap32(*loaded);
+        }
+        LastPicture().Remember(fileName, loaded);
+        picture = loaded;
     }
     TBitmap canvas, image, mask;
-    ResampleIntoPlacement(picture, width, height, keepAspect, filter, canvas);
+    ResampleIntoPlacement(*picture, width, height, keepAspect, filter, canvas);
     SplitBitmap32ToImageMask(canvas, image, &mask, false, threshold);
     icon.Images().AddBitmap(image, &mask);
 }
