@@ -16,4 +16,7 @@ set(GLINT_EDIT_UNITS
   canvas/icobox_colors.cpp
   canvas/icobox_shapes.cpp
   canvas/icobox_paint.cpp
+  canvas/icobox_view.cpp
+  canvas/icobox_render.cpp
+  canvas/actrl_frame.cpp
 )
