@@ -11,6 +11,7 @@ set(GLINT_EDIT_UNITS
   shell/aimagebutton_model.cpp
   shell/glyphlist.cpp
   shell/dmu_filter.cpp
+  shell/iconorder.cpp
   canvas/icobox.cpp
   canvas/icobox_undo.cpp
   canvas/icobox_colors.cpp
