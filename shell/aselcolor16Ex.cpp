@@ -387,6 +387,7 @@ bool AskColor(TColor& color, TColor defaultColor, const TDialogRunner& runner)
     form.ui->cbSysColors->clear();
     for (const auto& entry : SystemColorEntries)
         form.ui->cbSysColors->addItem(QString::fromLatin1(entry.Text), QVariant::fromValue<uint>(entry.Code));
+    form.ui->cbSysColors->setCurrentIndex(-1);
     form.SelectValue(color);
     // Shown again by the first tick with the mouse outside.
     form.ui->lbTrack->hide();

@@ -1,9 +1,10 @@
 // Screenshots of the program: starts it offscreen with fresh settings, runs the steps of the
 // command line in order and writes a PNG of every visible top-level window after each step.
-//   glint-shot -o DIR [FILE...] [--action NAME] [--menu NAME] ...
+//   glint-shot -o DIR [FILE...] [--action NAME] [--menu NAME] [--dialog NAME] ...
 // A modal window that a step opens is shot, then cancelled.
 #include "shell/AppException.h"
 #include "shell/Main.h"
+#include "tools/shot/dialogs.h"
 
 #include <QAction>
 #include <QDialog>
@@ -17,7 +18,7 @@
 namespace {
 
 struct TStep {
-    QString Kind; // "action", "menu"
+    QString Kind; // "action", "menu", "dialog"
     QString Name;
 };
 
@@ -81,7 +82,8 @@ void WatchModal(const QString& label)
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: glint-shot -o DIR [FILE...] [--action NAME] [--menu NAME] ...\n");
+    std::fprintf(stderr, "usage: glint-shot -o DIR [FILE...] [--action NAME] [--menu NAME] [--dialog NAME] ...\n"
+                         "dialogs: %s\n", qPrintable(glint::shot::DialogNames().join(QLatin1Char(' '))));
     return 2;
 }
 
@@ -102,7 +104,8 @@ int main(int argc, char** argv)
         const QString arg = QString::fromLocal8Bit(argv[i]);
         if (arg == QLatin1String("-o") && i + 1 < argc)
             gOut = QString::fromLocal8Bit(argv[++i]);
-        else if ((arg == QLatin1String("--action") || arg == QLatin1String("--menu")) && i + 1 < argc)
+        else if ((arg == QLatin1String("--action") || arg == QLatin1String("--menu") || arg == QLatin1String("--dialog")) &&
+                 i + 1 < argc)
             steps.push_back({arg.mid(2), QString::fromLocal8Bit(argv[++i])});
         else if (arg.startsWith(QLatin1String("-")))
             return Usage();
@@ -139,6 +142,17 @@ int main(int argc, char** argv)
             action->trigger();
             Settle();
             ShootAll(step.Name);
+        } else if (step.Kind == QLatin1String("dialog")) {
+            WatchModal(step.Name);
+            if (!glint::shot::RunDialog(step.Name, main)) {
+                std::fprintf(stderr, "glint-shot: no dialog %s\n", qPrintable(step.Name));
+                status = 1;
+                continue;
+            }
+            Settle();
+            ShootAll(step.Name);
+            glint::shot::CloseOpenPickers();
+            Settle();
         } else {
             QMenu* menu = main->Menu(step.Name);
             if (!menu) {
