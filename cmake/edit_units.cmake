@@ -12,6 +12,7 @@ set(GLINT_EDIT_UNITS
   shell/glyphlist.cpp
   shell/dmu_filter.cpp
   shell/iconorder.cpp
+  shell/aregfileext.cpp
   canvas/icobox.cpp
   canvas/icobox_undo.cpp
   canvas/icobox_colors.cpp
