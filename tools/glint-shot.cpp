@@ -1,11 +1,12 @@
 // Screenshots of the program: starts it offscreen with fresh settings, runs the steps of the
 // command line in order and writes a PNG of every visible top-level window after each step.
-//   glint-shot -o DIR [FILE...] [--action NAME] [--menu NAME] ...
+//   glint-shot -o DIR [FILE...] [--action NAME] [--menu NAME] [--dialog NAME] ...
 // A modal window that a step opens is shot, then cancelled. With --canvas FILE it shows one canvas
 // instead of the main window (tools/shot/canvas_host.cpp).
 #include "shell/AppException.h"
 #include "shell/Main.h"
 #include "tools/shot/canvas_host.h"
+#include "tools/shot/dialogs.h"
 
 #include <QAction>
 #include <QDialog>
@@ -19,7 +20,7 @@
 namespace {
 
 struct TStep {
-    QString Kind; // "action", "menu"
+    QString Kind; // "action", "menu", "dialog"
     QString Name;
 };
 
@@ -83,7 +84,8 @@ void WatchModal(const QString& label)
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: glint-shot -o DIR [FILE...] [--action NAME] [--menu NAME] ...\n%s",
+    std::fprintf(stderr, "usage: glint-shot -o DIR [FILE...] [--action NAME] [--menu NAME] [--dialog NAME] ...\n"
+                         "dialogs: %s\n%s", qPrintable(glint::shot::DialogNames().join(QLatin1Char(' '))),
                  glint::shot::CanvasHostUsage());
     return 2;
 }
@@ -111,7 +113,8 @@ int main(int argc, char** argv)
             canvasFile = QDir::current().absoluteFilePath(QString::fromLocal8Bit(argv[++i]));
         else if (arg == QLatin1String("-o") && i + 1 < argc)
             gOut = QString::fromLocal8Bit(argv[++i]);
-        else if ((arg == QLatin1String("--action") || arg == QLatin1String("--menu")) && i + 1 < argc)
+        else if ((arg == QLatin1String("--action") || arg == QLatin1String("--menu") || arg == QLatin1String("--dialog")) &&
+                 i + 1 < argc)
             steps.push_back({arg.mid(2), QString::fromLocal8Bit(argv[++i])});
         else if (arg.startsWith(QLatin1String("-")))
             return Usage();
@@ -150,6 +153,17 @@ int main(int argc, char** argv)
             action->trigger();
             Settle();
             ShootAll(step.Name);
+        } else if (step.Kind == QLatin1String("dialog")) {
+            WatchModal(step.Name);
+            if (!glint::shot::RunDialog(step.Name, main)) {
+                std::fprintf(stderr, "glint-shot: no dialog %s\n", qPrintable(step.Name));
+                status = 1;
+                continue;
+            }
+            Settle();
+            ShootAll(step.Name);
+            glint::shot::CloseOpenPickers();
+            Settle();
         } else {
             QMenu* menu = main->Menu(step.Name);
             if (!menu) {
