@@ -163,8 +163,8 @@ public:
     int SpraySize = 0;
     TGradient Gradient;
     bool UseGradient = false;
-    QByteArray BrushShape;
-    QByteArray SoftBrush;
+    TListPoint BrushShape; // pixel offsets from the brush centre
+    TListByte SoftBrush;   // a square of coverage bytes, row by row (32-bit images, empty BrushShape)
     bool LockAlpha = false;
     bool LockRGB = false;
 
@@ -190,6 +190,10 @@ public:
     // The one pixel at rect's top-left (a shape of one pixel); coverage (0, 0) becomes full.
     void PaintSinglePixel(TBitmap& coverage, TBitmap& target, TBitmap* targetMask, const TRect& rect,
                           TColor drawColor, uint8_t drawAlpha, int phase);
+    // Sets the gradient up for a tool when it is on and the two colours allow it (deep: a 32-bit
+    // target, whose stops carry the alphas).
+    bool SetupToolGradient(const TRect& rect, TColor draw, uint8_t drawAlpha, TColor other, uint8_t otherAlpha,
+                           bool deep);
 
     // ---- Notifications ----
     std::function<void()> OnChanged;
@@ -206,9 +210,6 @@ private:
     void SetFromARGB(TColor& stored, uint8_t& alpha, uint32_t value, bool repaintNow,
                      const std::function<void()>& event);
     uint32_t Color32(TColor color, uint8_t alpha) const;
-    // Sets the gradient up for a tool when it is on and the two colours allow it.
-    bool SetupToolGradient(const TRect& rect, TColor draw, uint8_t drawAlpha, TColor other, uint8_t otherAlpha,
-                           bool deep);
     void Repaint();
     void HideFrame();
     // After a snapshot came back: the view and the document follow it.

@@ -16,4 +16,9 @@ set(GLINT_EDIT_UNITS
   canvas/icobox_colors.cpp
   canvas/icobox_shapes.cpp
   canvas/icobox_paint.cpp
+  canvas/icotools.cpp
+  canvas/icotools_freehand.cpp
+  canvas/icotools_flood.cpp
+  canvas/icotools_shapes.cpp
+  canvas/icoreplay.cpp
 )
