@@ -4,7 +4,9 @@
 // - the previews of a 1000-move drag of a 5 x 5 brush vs collecting the same moves' pixels alone
 //   (goal: within 1.3x; the duplicate test must not grow with the stroke);
 // - the flood fill of a winding region of a 1024 x 1024 image vs a queue of 4-neighbours on a byte
-//   plane with the same match and write (goal: within 1.2x); the undo snapshot is timed apart.
+//   plane with the same match and write (goal: within 1.2x); the undo snapshot is timed apart;
+// - the previews of a 100-move drag of a smooth 3-pixel ellipse growing to 256 x 256 vs collecting
+//   the same boxes' pixels alone (goal: within 1.3x).
 #include "canvas/icotools.h"
 #include "graphics/agrutil.h"
 #include "iconformats/AdvancedIcon.h"
@@ -214,5 +216,38 @@ void BM_FloodFillUndoSnapshot(benchmark::State& state)
     }
 }
 BENCHMARK(BM_FloodFillUndoSnapshot)->Unit(benchmark::kMillisecond);
+
+void BM_SmoothEllipsePreviews(benchmark::State& state)
+{
+    TBitmap start;
+    Bound b(Filled(start, 256, 0));
+    b.box.AntiAlias = true;
+    b.box.LineWidth = 3;
+    TCanvasTools tools(b.box);
+    tools.SetMode(12);
+    for (auto _ : state) {
+        tools.ClearStroke();
+        for (int i = 1; i <= 100; ++i)
+            tools.EllipsePreview({0, 0}, {i * 255 / 100, i * 255 / 100});
+        benchmark::DoNotOptimize(b.box.StrokePixels.Count());
+    }
+}
+BENCHMARK(BM_SmoothEllipsePreviews)->Unit(benchmark::kMillisecond);
+
+void BM_SmoothEllipseReferenceCollect(benchmark::State& state)
+{
+    const TRect clip{0, 0, 256, 256};
+    for (auto _ : state) {
+        int64_t total = 0;
+        for (int i = 1; i <= 100; ++i) {
+            TListPoint points;
+            TListByte coverage;
+            CollectThickEllipsePoints({0, 0}, {i * 255 / 100, i * 255 / 100}, clip, points, coverage, 3, true, false);
+            total += points.Count();
+        }
+        benchmark::DoNotOptimize(total);
+    }
+}
+BENCHMARK(BM_SmoothEllipseReferenceCollect)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "foundation/alist.h"
 #include "iconformats/aundo.h"
 #include "iconformats/agradutil.h"
+#include "platform/ColorMatch.h"
 #include "platform/Colors.h"
 #include "platform/TBitmap.h"
 #include "platform/Types.h"
@@ -231,6 +232,22 @@ private:
 };
 
 // ---- Module routines of the tools ----
+// Writes black or white bits into a mask (any format) with the colours matched once, not per pixel.
+// Points outside the mask, and a null mask, are passed over.
+class TMaskBits {
+public:
+    explicit TMaskBits(TBitmap* mask);
+    void Put(int x, int y, bool white)
+    {
+        if (mask_ && x >= 0 && y >= 0 && x < mask_->Width() && y < mask_->Height())
+            PutStored(mask_->ScanLine(y), x, mask_->PixelFormat(), white ? white_ : black_);
+    }
+
+private:
+    TBitmap* mask_;
+    uint32_t black_ = 0, white_ = 0;
+};
+
 struct TSplitColor {
     TColor Color;   // the colour drawn into a masked image
     TColor Mask;    // 0 (black, opaque) or 0xFFFFFF (white)

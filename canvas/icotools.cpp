@@ -37,7 +37,7 @@ public:
             host_.HoverCell(p);
         }
     }
-    void Up(TPoint p) override
+    void Up(TPoint p, TShiftState) override
     {
         host_.Held = false;
         host_.CommitStroke();
@@ -72,7 +72,7 @@ public:
         host_.Box.ControlPoints.SetItem(1, p);
         host_.StrokePreview();
     }
-    void Up(TPoint p) override
+    void Up(TPoint p, TShiftState) override
     {
         host_.Held = false;
         host_.CommitSpray();
@@ -99,7 +99,7 @@ public:
             host_.ReplaceHover(p, live);
         }
     }
-    void Up(TPoint p) override
+    void Up(TPoint p, TShiftState) override
     {
         host_.Held = false;
         host_.CommitReplace();
@@ -123,7 +123,7 @@ public:
         host_.RememberHover(p);
     }
     void Move(TPoint p, TShiftState) override { host_.HoverCell(p); }
-    void Up(TPoint) override {}
+    void Up(TPoint, TShiftState) override {}
 };
 
 } // namespace
@@ -178,16 +178,15 @@ void MergeFootprint(TListPoint& stroke, TListByte& strokeCoverage, TPointIndex& 
     for (int32_t i = 0; i < points.Count(); ++i) {
         const TPoint p = points.GetItem(i);
         const uint8_t c = merge ? coverage.GetItem(i) : 255;
-        const int32_t at = index.Find(p);
-        if (at >= 0) {
-            if (!merge || strokeCoverage.GetItem(at) >= c)
-                continue;
-            strokeCoverage.SetItem(at, c);
-        } else {
-            index.Insert(p, stroke.Count());
+        if (index.Insert(p, stroke.Count())) {
             Push(stroke, p);
             if (merge)
                 Push(strokeCoverage, c);
+        } else {
+            const int32_t at = index.Find(p);
+            if (!merge || strokeCoverage.GetItem(at) >= c)
+                continue;
+            strokeCoverage.SetItem(at, c);
         }
         if (shown)
             Push(*shown, p);
@@ -259,11 +258,11 @@ void TCanvasTools::MouseMove(TPoint pixel, TShiftState shift)
     tool_->Move(pixel, shift);
 }
 
-void TCanvasTools::MouseUp(TPoint pixel, TShiftState)
+void TCanvasTools::MouseUp(TPoint pixel, TShiftState shift)
 {
     if (Box.LayerHidden() || !tool_ || !Held)
         return;
-    tool_->Up(pixel);
+    tool_->Up(pixel, shift);
 }
 
 // ---- Working lists ----

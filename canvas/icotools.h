@@ -34,13 +34,20 @@ public:
     // A move with the button held (host.Held) or without.
     virtual void Move(TPoint pixel, TShiftState live) = 0;
     // Only called while the button is held.
-    virtual void Up(TPoint pixel) = 0;
+    virtual void Up(TPoint pixel, TShiftState live) = 0;
     // Removes what the tool shows under the mouse while no button is held.
     virtual void EndHover();
 
 protected:
     TCanvasTools& host_;
 };
+
+// Fills an 8-bit bitmap of the wanted size from the circle shape list: the last record of exactly
+// that size and kind; for a filled shape without one, an outline record that allows it, filled from
+// the centre. False when nothing fits (or no list is loaded).
+bool CircleShapeFromList(TBitmap& bitmap, bool filled);
+// Makes the bitmap 32-bit black with the alpha of a filled anti-aliased ellipse touching its edges.
+bool MakeCircleMask(TBitmap& bitmap);
 
 // The screen cursor slot of a tool mode (0: the standard arrow).
 int ToolCursorSlot(int mode);
@@ -107,6 +114,26 @@ public:
     void BrushHover(TPoint pixel);
     void ReplaceHover(TPoint pixel, TShiftState live);
 
+    // ---- Shape tools ----
+    // The rubber band of the rectangle shapes in image pixels, right and bottom exclusive.
+    TRect RubberBand{0, 0, 0, 0};
+    void CommitLine(TPoint start, TPoint end, TShiftState shift);          // "Line"
+    void CommitSmoothEllipse(TPoint start, TPoint end, TShiftState shift); // "Line"
+    void CommitCurve(TShiftState shift);                                   // "Curve"
+    void CommitArc(TShiftState shift);                                     // "Arc"
+    void CommitShape(TRect rect, bool leftButton);                         // "Draw"
+    // The previews of the stroke shapes: the cells that changed are shown and restored.
+    void LinePreview(TPoint start, TPoint pixel);
+    void EllipsePreview(TPoint start, TPoint pixel);
+    void CurvePreview();
+    void ArcPreview();
+    // The rectangle shapes' preview: the shape painted as the commit would paint it into
+    // SelectionImage and SelectionMask (the clipped rectangle's size); InkMask keeps its coverage,
+    // so the view draws the buffers where InkMask is not 0. False when nothing is left after clipping.
+    bool ShapePreview(TRect rect, TRect* clipped = nullptr);
+    // Whether mode 12 draws the anti-aliased ellipse as a stroke.
+    bool SmoothEllipseMode() const;
+
     // StrokePixels := points (with coverage), its index rebuilt.
     void SetStroke(const TListPoint& points, const TListByte& coverage);
     // Empties the working lists.
@@ -141,6 +168,16 @@ private:
     TRect sprayBox_{0, 0, 0, 0};
 
     void PreviewBatch(TListPoint& points, TListByte& coverage, bool spray);
+    enum class TStrokeShape { Line, Ellipse, Curve, Arc };
+    // Collects a stroke shape's pixels as its commit does; false when the shape has no plain form
+    // and needs none (the ellipse without coverage).
+    void CollectShape(TStrokeShape shape, TPoint start, TPoint end, TListPoint& points, TListByte& coverage) const;
+    void CommitStrokeShape(TStrokeShape shape, TPoint start, TPoint end, TShiftState shift, const QString& name);
+    void StrokeShapePreview(TStrokeShape shape, TPoint start, TPoint end);
+    // Steps shared by the shape commit and its preview: renders or paints the shape of rect
+    // (clipped to clip) with the colours, into target at clip's offset less targetOffset.
+    void DrawShape(const TRect& rect, const TRect& clip, TBitmap& target, TBitmap* targetMask, TPoint targetOffset,
+                   const TButtonAlphas& colours, int phaseX, int phaseY);
     // Whether a pixel takes the other colour (orOther: or shows it already).
     bool ReplaceShows(TPoint p, bool orOther = true) const;
     void PaintReplace();

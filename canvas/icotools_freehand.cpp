@@ -17,12 +17,6 @@ TRect Union(const TRect& a, const TRect& b)
     return {std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right), std::max(a.Bottom, b.Bottom)};
 }
 
-void SetMaskBit(TBitmap* mask, int x, int y, bool white)
-{
-    if (mask && x < mask->Width() && y < mask->Height())
-        WriteColor(*mask, x, y, white ? clWhite : clBlack);
-}
-
 } // namespace
 
 void TCanvasTools::StrokePreview()
@@ -72,7 +66,9 @@ void TCanvasTools::PreviewBatch(TListPoint& points, TListByte& coverage, bool sp
     }
     TListPoint shown;
     TListByte shownCoverage;
-    MergeFootprint(Box.StrokePixels, Box.StrokeCoverage, strokeIndex_, points, coverage, &shown, &shownCoverage);
+    const bool showing = bool(OnShowCells);
+    MergeFootprint(Box.StrokePixels, Box.StrokeCoverage, strokeIndex_, points, coverage, showing ? &shown : nullptr,
+                   showing ? &shownCoverage : nullptr);
     ShowCells(shown, &shownCoverage);
 }
 
@@ -141,7 +137,7 @@ void TCanvasTools::ReplacePreview()
 void TCanvasTools::PaintReplace()
 {
     TBitmap& image = *Box.CurrentImage();
-    TBitmap* mask = TargetMask();
+    TMaskBits mask(TargetMask());
     const bool deep = image.PixelFormat() == pf32bit;
     const TButtonAlphas c = Box.ButtonColorsAlpha(SavedShift);
     const uint32_t other32 = SplitSpecialColorAlpha(c.Other, c.OtherAlpha).Pixel;
@@ -158,10 +154,10 @@ void TCanvasTools::PaintReplace()
             continue;
         if (deep) {
             SetPixel32(image, p.X, p.Y, other32);
-            SetMaskBit(mask, p.X, p.Y, other32 == 0);
+            mask.Put(p.X, p.Y, other32 == 0);
         } else {
             WriteColor(image, p.X, p.Y, otherColour);
-            SetMaskBit(mask, p.X, p.Y, otherMask != 0);
+            mask.Put(p.X, p.Y, otherMask != 0);
         }
     }
 }

@@ -20,5 +20,6 @@ set(GLINT_EDIT_UNITS
   canvas/icotools_freehand.cpp
   canvas/icotools_flood.cpp
   canvas/icotools_shapes.cpp
+  canvas/icotools_shapeink.cpp
   canvas/icoreplay.cpp
 )
