@@ -82,7 +82,8 @@ void TibDrawBox::PaintStrokePixels(TBitmap& target, TBitmap* targetMask, const T
     for (int32_t i = 0; i < StrokePixels.Count(); ++i) {
         const TPoint p = StrokePixels.GetItem(i);
         if (!Inside(target, p.X, p.Y) ||
-            !PixelPatternAllows(PixelPattern, p.X, p.Y, p.X - originRect.Left, p.Y - originRect.Top, phase))
+            (PixelPattern != 0 &&
+             !PixelPatternAllows(PixelPattern, p.X, p.Y, p.X - originRect.Left, p.Y - originRect.Top, phase)))
             continue;
         if (deep) {
             const uint32_t c = gradient ? SwapRedBlueKeepAlpha(Gradient.ColorAt(p.X, p.Y)) : split.Pixel;
@@ -125,22 +126,36 @@ void TibDrawBox::PaintCoverageBitmap(TBitmap& coverage, TBitmap& target, TBitmap
     TMaskBits mask(targetMask);
     const int top = std::max(rect.Top, 0), bottom = std::min(rect.Bottom, coverage.Height() - 1);
     const int left = std::max(rect.Left, 0), right = std::min(rect.Right, coverage.Width() - 1);
+    // Old pixels are read straight from 32-bit rows; another depth goes through GetPixel32.
+    const bool readOld = Mode != 0 && current;
+    const bool currentDeep = readOld && current->PixelFormat() == pf32bit;
     for (int i = top; i <= bottom; ++i) {
         uint8_t* row = coverage.ScanLine(i);
+        const int y = offsetY + i;
+        const bool rowInside = y >= 0 && y < target.Height();
+        uint32_t* targetRow = deep && rowInside ? reinterpret_cast<uint32_t*>(target.ScanLine(y)) : nullptr;
+        const int oldY = y + phaseY;
+        const uint32_t* oldRow = currentDeep && oldY >= 0 && oldY < current->Height()
+                                     ? reinterpret_cast<const uint32_t*>(current->ScanLine(oldY)) : nullptr;
         for (int j = left; j <= right; ++j) {
             if (!row[j])
                 continue;
-            const int x = offsetX + j, y = offsetY + i;
-            const bool allowed = Chequerboard(PixelPattern)
-                                     ? PixelPatternAllows(PixelPattern, x, y, 0, 0, phaseX + phaseY)
-                                     : PixelPatternAllows(PixelPattern, x, y, j, i, 0);
+            const int x = offsetX + j;
+            const bool allowed = PixelPattern == 0 ||
+                                 (Chequerboard(PixelPattern) ? PixelPatternAllows(PixelPattern, x, y, 0, 0, phaseX + phaseY)
+                                                             : PixelPatternAllows(PixelPattern, x, y, j, i, 0));
             if (deep) {
-                if (!allowed || !Inside(target, x, y))
+                if (!allowed || !targetRow || x < 0 || x >= target.Width())
                     continue; // refused pixels keep their coverage here
                 const uint32_t c = gradient ? SwapRedBlueKeepAlpha(Gradient.ColorAt(j, i)) : split.Pixel;
-                const uint32_t old = Mode != 0 && current ? GetPixel32(*current, x + phaseX, y + phaseY) : 0;
+                const int oldX = x + phaseX;
+                uint32_t old = 0;
+                if (currentDeep)
+                    old = oldRow && oldX >= 0 && oldX < current->Width() ? oldRow[oldX] : 0;
+                else if (readOld)
+                    old = GetPixel32(*current, oldX, oldY);
                 const uint32_t result = ComposeToolPixel(row[j], c, old);
-                reinterpret_cast<uint32_t*>(target.ScanLine(y))[x] = result;
+                targetRow[x] = result;
                 mask.Put(x, y, result == 0);
                 continue;
             }
@@ -148,7 +163,7 @@ void TibDrawBox::PaintCoverageBitmap(TBitmap& coverage, TBitmap& target, TBitmap
                 row[j] = 0;
                 continue;
             }
-            if (!Inside(target, x, y))
+            if (!rowInside || x < 0 || x >= target.Width())
                 continue;
             WriteColor(target, x, y, gradient ? Gradient.ColorAt(j, i) & 0xFFFFFF : colour);
             mask.Put(x, y, maskBit != 0);

@@ -169,7 +169,33 @@ void FilterByPixelPattern(int pattern, TListPoint& points, TListByte* coverage, 
         coverage->SetCount(kept);
 }
 
-void MergeFootprint(TListPoint& stroke, TListByte& strokeCoverage, TPointIndex& index, const TListPoint& points,
+void TStrokeSet::Reset(int width, int height, bool keepPositions)
+{
+    width_ = std::max(width, 0);
+    height_ = std::max(height, 0);
+    keep_ = keepPositions;
+    bits_.assign((size_t(width_) * size_t(height_) + 63) / 64, 0);
+    positions_ = TPointIndex();
+}
+
+bool TStrokeSet::Insert(TPoint p, int32_t index)
+{
+    if (!Inside(p))
+        return positions_.Insert(p, index);
+    const size_t bit = size_t(p.Y) * size_t(width_) + size_t(p.X);
+    uint64_t& word = bits_[bit / 64];
+    const uint64_t mask = uint64_t(1) << (bit % 64);
+    if (word & mask)
+        return false;
+    word |= mask;
+    if (keep_)
+        positions_.Insert(p, index);
+    return true;
+}
+
+int32_t TStrokeSet::Find(TPoint p) const { return keep_ || !Inside(p) ? positions_.Find(p) : -1; }
+
+void MergeFootprint(TListPoint& stroke, TListByte& strokeCoverage, TStrokeSet& held, const TListPoint& points,
                     const TListByte& coverage, TListPoint* shown, TListByte* shownCoverage)
 {
     // Coverage is merged only while the stroke's list runs beside its points.
@@ -178,13 +204,13 @@ void MergeFootprint(TListPoint& stroke, TListByte& strokeCoverage, TPointIndex& 
     for (int32_t i = 0; i < points.Count(); ++i) {
         const TPoint p = points.GetItem(i);
         const uint8_t c = merge ? coverage.GetItem(i) : 255;
-        if (index.Insert(p, stroke.Count())) {
+        if (held.Insert(p, stroke.Count())) {
             Push(stroke, p);
             if (merge)
                 Push(strokeCoverage, c);
         } else {
-            const int32_t at = index.Find(p);
-            if (!merge || strokeCoverage.GetItem(at) >= c)
+            const int32_t at = merge ? held.Find(p) : -1;
+            if (at < 0 || strokeCoverage.GetItem(at) >= c)
                 continue;
             strokeCoverage.SetItem(at, c);
         }
@@ -214,9 +240,16 @@ void TCanvasTools::SetMode(int mode)
         Box.ControlPoints.Clear();
         CurveStage = 0;
         break;
+    case 12:
+    case 13:
+        if (!CircleShapeFile.isEmpty())
+            ReadShapeFile(CircleShapeFile);
+        break;
     default:
         break;
     }
+    if (mode != 0)
+        Box.CommitSelection();
     Held = false;
     if (mode == toolMode_ && tool_)
         return;
@@ -269,7 +302,8 @@ void TCanvasTools::MouseUp(TPoint pixel, TShiftState shift)
 
 void TCanvasTools::StartStroke(TPoint pixel)
 {
-    ClearStroke();
+    // The soft brush merges coverage, which needs the pixels' positions.
+    ClearStroke(Box.Mode == 5 && Deep() && Box.BrushShape.Count() == 0 && Box.SoftBrush.Count() > 0);
     Box.ControlPoints.Clear();
     for (int i = 0; i < 3; ++i)
         Box.ControlPoints.Add(pixel);
@@ -286,16 +320,16 @@ void TCanvasTools::ShiftControlPoints(TPoint pixel)
 
 void TCanvasTools::SetStroke(const TListPoint& points, const TListByte& coverage)
 {
-    Box.StrokePixels = points;
-    Box.StrokeCoverage = coverage;
-    strokeIndex_ = TPointIndex(Box.StrokePixels);
+    ClearStroke(coverage.Count() > 0);
+    MergeFootprint(Box.StrokePixels, Box.StrokeCoverage, strokeSet_, points, coverage, nullptr, nullptr);
 }
 
-void TCanvasTools::ClearStroke()
+void TCanvasTools::ClearStroke(bool keepPositions)
 {
     Box.StrokePixels.Clear();
     Box.StrokeCoverage.Clear();
-    strokeIndex_ = TPointIndex();
+    const TBitmap* image = Box.CurrentImage();
+    strokeSet_.Reset(image ? image->Width() : 0, image ? image->Height() : 0, keepPositions);
 }
 
 TRect TCanvasTools::WholeImage() const
@@ -362,6 +396,8 @@ void TCanvasTools::RestoreCells(const TListPoint& cells)
 
 void TCanvasTools::RestoreOldFootprint(const TListPoint& footprint)
 {
+    if (!OnRestoreCells)
+        return;
     const TPointIndex now(footprint);
     TListPoint gone;
     for (int32_t i = 0; i < Box.StrokePixels.Count(); ++i)

@@ -57,11 +57,31 @@ int SprayRadius(int spraySize);
 // Removes the points (and their coverage bytes, when coverage is not null and as long) that the
 // pattern refuses, dx and dy measured from origin.
 void FilterByPixelPattern(int pattern, TListPoint& points, TListByte* coverage, TPoint origin, int phase);
-// Adds new points to a stroke whose positions index holds: a point the stroke holds already keeps
-// the higher of its two coverages (when both lists carry coverage) and is dropped otherwise; a new
-// point is appended with its coverage. Every appended or raised point goes to shown / shownCoverage
-// (either may be null).
-void MergeFootprint(TListPoint& stroke, TListByte& strokeCoverage, TPointIndex& index, const TListPoint& points,
+// Which pixels a stroke holds: a bit per image pixel (small enough to stay in the cache however long
+// the stroke grows), and, for strokes that merge coverage, each pixel's position in the stroke.
+class TStrokeSet {
+public:
+    // Empties the set for an image of the given size.
+    void Reset(int width, int height, bool keepPositions);
+    // Records p at index unless it is held; returns whether it was new.
+    bool Insert(TPoint p, int32_t index);
+    // The position of a held point; -1 when it is not held or positions are not kept.
+    int32_t Find(TPoint p) const;
+    bool KeepsPositions() const { return keep_; }
+
+private:
+    bool Inside(TPoint p) const { return p.X >= 0 && p.Y >= 0 && p.X < width_ && p.Y < height_; }
+    int width_ = 0, height_ = 0;
+    bool keep_ = false;
+    std::vector<uint64_t> bits_;
+    TPointIndex positions_; // every position when kept, and points outside the image
+};
+
+// Adds new points to a stroke that held records: a point the stroke holds already keeps the higher
+// of its two coverages (when both lists carry coverage and held keeps positions) and is dropped
+// otherwise; a new point is appended with its coverage. Every appended or raised point goes to
+// shown / shownCoverage (either may be null).
+void MergeFootprint(TListPoint& stroke, TListByte& strokeCoverage, TStrokeSet& held, const TListPoint& points,
                     const TListByte& coverage, TListPoint* shown, TListByte* shownCoverage);
 
 // Makes coverage an 8-bit grey bitmap of the image's size holding 255 on the region of pixels equal
@@ -94,6 +114,8 @@ public:
     int CurveStage = 0;
     // The Airbrush's random source; a randomly seeded one when empty.
     TRandomInt Random;
+    // The circle shape file the ellipse tools read when they are chosen (none when empty).
+    QString CircleShapeFile;
 
     // ---- What the window draws ----
     std::function<void(const std::vector<TPreviewCell>&)> OnShowCells;
@@ -136,8 +158,8 @@ public:
 
     // StrokePixels := points (with coverage), its index rebuilt.
     void SetStroke(const TListPoint& points, const TListByte& coverage);
-    // Empties the working lists.
-    void ClearStroke();
+    // Empties the working lists; keepPositions for a stroke whose coverage is merged.
+    void ClearStroke(bool keepPositions = false);
 
     // The whole image, right and bottom inclusive.
     TRect WholeImage() const;
@@ -157,7 +179,7 @@ public:
     void RestoreOldFootprint(const TListPoint& footprint);
 
 private:
-    TPointIndex strokeIndex_;
+    TStrokeSet strokeSet_;
     std::unique_ptr<TCanvasTool> tool_;
     int toolMode_ = -1;
     // State of CellValue.

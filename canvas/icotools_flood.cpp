@@ -13,21 +13,11 @@ namespace {
 
 constexpr uint8_t Candidate = 128, Filled = 255;
 
-// Marks every pixel equal to the seed pixel with Candidate.
+// Marks every pixel equal to the seed pixel with Candidate: the colour (not the index: two palette
+// entries may hold one colour) and the mask bit.
 void MarkMatches(const TBitmap& image, const TBitmap* mask, TPoint seed, TBitmap& plane)
 {
     const int w = image.Width(), h = image.Height();
-    if (image.PixelFormat() == pf32bit) {
-        const uint32_t want = GetStored(image.ScanLine(seed.Y), seed.X, pf32bit);
-        for (int y = 0; y < h; ++y) {
-            const uint32_t* row = reinterpret_cast<const uint32_t*>(image.ScanLine(y));
-            uint8_t* out = plane.ScanLine(y);
-            for (int x = 0; x < w; ++x)
-                out[x] = row[x] == want ? Candidate : 0;
-        }
-        return;
-    }
-    // Below 32 bits: the colour (not the index: two entries may hold one colour) and the mask bit.
     std::vector<uint32_t> colours(static_cast<size_t>(w)), bits(static_cast<size_t>(w), 0);
     ReadRowBGRA(image, seed.Y, colours.data());
     const uint32_t wantColour = colours[size_t(seed.X)] & 0xFFFFFF;
@@ -48,6 +38,40 @@ void MarkMatches(const TBitmap& image, const TBitmap* mask, TPoint seed, TBitmap
     }
 }
 
+// Fills with Filled the 4-connected region of pixels that matches(x, y) accepts around the seed,
+// run by run from a stack of seeds (no recursion); matches must refuse Filled pixels. Returns the
+// region's box.
+template <typename Matches>
+TRect ScanlineFill(std::vector<uint8_t*>& rows, int w, int h, TPoint seed, const Matches& matches)
+{
+    TRect box{seed.X, seed.Y, seed.X, seed.Y};
+    std::vector<TPoint> stack{seed};
+    const auto pushRuns = [&](int y, int left, int right) {
+        for (int x = left; x <= right; ++x)
+            if (matches(x, y) && (x == left || !matches(x - 1, y)))
+                stack.push_back({x, y});
+    };
+    while (!stack.empty()) {
+        const TPoint p = stack.back();
+        stack.pop_back();
+        if (!matches(p.X, p.Y))
+            continue;
+        int left = p.X, right = p.X;
+        while (left > 0 && matches(left - 1, p.Y))
+            --left;
+        while (right + 1 < w && matches(right + 1, p.Y))
+            ++right;
+        uint8_t* row = rows[size_t(p.Y)];
+        std::fill(row + left, row + right + 1, Filled);
+        box = {std::min(box.Left, left), std::min(box.Top, p.Y), std::max(box.Right, right), std::max(box.Bottom, p.Y)};
+        if (p.Y > 0)
+            pushRuns(p.Y - 1, left, right);
+        if (p.Y + 1 < h)
+            pushRuns(p.Y + 1, left, right);
+    }
+    return box;
+}
+
 } // namespace
 
 TRect FloodRegion(const TBitmap& image, const TBitmap* mask, TPoint seed, TBitmap& coverage)
@@ -56,43 +80,28 @@ TRect FloodRegion(const TBitmap& image, const TBitmap* mask, TPoint seed, TBitma
     if (coverage.PixelFormat() != pf8bit)
         coverage.SetPixelFormat(pf8bit);
     coverage.SetSize(w, h);
-    MarkMatches(image, mask, seed, coverage);
     std::vector<uint8_t*> rows(static_cast<size_t>(h));
     for (int y = 0; y < h; ++y)
         rows[size_t(y)] = coverage.ScanLine(y);
 
-    TRect box{seed.X, seed.Y, seed.X, seed.Y};
-    // Each entry is a pixel of a run still to be filled; a run is filled whole when popped.
-    std::vector<TPoint> stack{seed};
-    const auto pushRuns = [&](int y, int left, int right) {
-        const uint8_t* row = rows[size_t(y)];
-        for (int x = left; x <= right; ++x)
-            if (row[x] == Candidate && (x == left || row[x - 1] != Candidate))
-                stack.push_back({x, y});
-    };
-    while (!stack.empty()) {
-        const TPoint p = stack.back();
-        stack.pop_back();
-        uint8_t* row = rows[size_t(p.Y)];
-        if (row[p.X] != Candidate)
-            continue;
-        int left = p.X, right = p.X;
-        while (left > 0 && row[left - 1] == Candidate)
-            --left;
-        while (right + 1 < w && row[right + 1] == Candidate)
-            ++right;
-        std::fill(row + left, row + right + 1, Filled);
-        box = {std::min(box.Left, left), std::min(box.Top, p.Y), std::max(box.Right, right), std::max(box.Bottom, p.Y)};
-        if (p.Y > 0)
-            pushRuns(p.Y - 1, left, right);
-        if (p.Y + 1 < h)
-            pushRuns(p.Y + 1, left, right);
+    if (image.PixelFormat() == pf32bit) {
+        // The 32-bit value is compared where the fill reaches, so only the region and its border
+        // are read.
+        for (uint8_t* row : rows)
+            std::fill_n(row, w, uint8_t(0));
+        std::vector<const uint32_t*> pixels(static_cast<size_t>(h));
+        for (int y = 0; y < h; ++y)
+            pixels[size_t(y)] = reinterpret_cast<const uint32_t*>(image.ScanLine(y));
+        const uint32_t want = pixels[size_t(seed.Y)][seed.X];
+        return ScanlineFill(rows, w, h, seed, [&](int x, int y) {
+            return rows[size_t(y)][x] == 0 && pixels[size_t(y)][x] == want;
+        });
     }
-    for (int y = 0; y < h; ++y) {
-        uint8_t* row = rows[size_t(y)];
+    MarkMatches(image, mask, seed, coverage);
+    const TRect box = ScanlineFill(rows, w, h, seed, [&](int x, int y) { return rows[size_t(y)][x] == Candidate; });
+    for (uint8_t* row : rows)
         for (int x = 0; x < w; ++x)
             row[x] = row[x] == Filled ? Filled : 0;
-    }
     return box;
 }
 

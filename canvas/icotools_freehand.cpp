@@ -67,7 +67,7 @@ void TCanvasTools::PreviewBatch(TListPoint& points, TListByte& coverage, bool sp
     TListPoint shown;
     TListByte shownCoverage;
     const bool showing = bool(OnShowCells);
-    MergeFootprint(Box.StrokePixels, Box.StrokeCoverage, strokeIndex_, points, coverage, showing ? &shown : nullptr,
+    MergeFootprint(Box.StrokePixels, Box.StrokeCoverage, strokeSet_, points, coverage, showing ? &shown : nullptr,
                    showing ? &shownCoverage : nullptr);
     ShowCells(shown, &shownCoverage);
 }
@@ -122,7 +122,7 @@ void TCanvasTools::ReplacePreview()
     CollectBrushLinePoints(Box.BrushShape, cp.GetItem(1), cp.GetItem(2), Box.ImageRect, batch);
     FilterByPixelPattern(Box.PixelPattern, batch, nullptr, cp.GetItem(0), 0);
     TListPoint shown;
-    MergeFootprint(Box.StrokePixels, Box.StrokeCoverage, strokeIndex_, batch, {}, &shown, nullptr);
+    MergeFootprint(Box.StrokePixels, Box.StrokeCoverage, strokeSet_, batch, {}, &shown, nullptr);
     if (!OnShowCells)
         return;
     const TButtonAlphas c = Box.ButtonColorsAlpha(SavedShift);

@@ -82,6 +82,7 @@ int main(int argc, char** argv)
         TibDrawBox box;
         box.SetSubIcon(icon.Images().Get(index));
         TCanvasTools tools(box);
+        tools.CircleShapeFile = QCoreApplication::applicationDirPath() + QStringLiteral("/../data/circles.shp");
         PlayToolScript(tools, QString::fromUtf8(scriptFile.readAll()));
         box.StoreSubIcon();
         if (!QDir().mkpath(outDir)) {

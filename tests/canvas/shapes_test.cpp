@@ -201,12 +201,15 @@ TEST_F(ShapeFileReading, CircleShapesFromTheList)
 
 TEST_F(ShapeFileReading, EllipseToolsDrawTheRecordOfTheirSize)
 {
-    ReadShapeFile(Write(ShapeFile("CIRCLE", 2, {Record(Cross, false), Record(Ring, false)})));
+    // Choosing an ellipse tool reads the file.
+    const QString file = Write(ShapeFile("CIRCLE", 2, {Record(Cross, false), Record(Ring, false)}));
     for (const char* script : {"mode 12\ndown 1 1\nup 5 5", "mode 13\ndown 1 1\nup 5 5"}) {
         SCOPED_TRACE(script);
         TBitmap image;
         SetupBitmap32Filled(image, 7, 7, 0);
         ToolCanvas canvas(image);
+        FreeCircleShapes();
+        canvas.tools->CircleShapeFile = file;
         canvas.box.AntiAlias = false;
         canvas.box.SetColorA(0x0000FF);
         canvas.Play(script);

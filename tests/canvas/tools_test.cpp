@@ -349,14 +349,17 @@ TEST(FreehandTools, FootprintsMergeAndPatternsFilter)
     stroke.AddXY(1, 0);
     coverage.Add(100);
     coverage.Add(200);
-    TPointIndex index(stroke);
+    TStrokeSet held;
+    held.Reset(4, 4, true);
+    held.Insert({0, 0}, 0);
+    held.Insert({1, 0}, 1);
     TListPoint more, shown;
     TListByte moreCoverage, shownCoverage;
     for (auto [x, c] : {std::pair{0, 150}, std::pair{1, 50}, std::pair{2, 30}}) {
         more.AddXY(x, 0);
         moreCoverage.Add(uint8_t(c));
     }
-    MergeFootprint(stroke, coverage, index, more, moreCoverage, &shown, &shownCoverage);
+    MergeFootprint(stroke, coverage, held, more, moreCoverage, &shown, &shownCoverage);
     EXPECT_EQ(stroke.Count(), 3);
     EXPECT_EQ((std::vector<int>{coverage.GetItem(0), coverage.GetItem(1), coverage.GetItem(2)}),
               (std::vector<int>{150, 200, 30}));
@@ -368,11 +371,15 @@ TEST(FreehandTools, FootprintsMergeAndPatternsFilter)
     TListPoint plain, none;
     TListByte noCoverage;
     plain.AddXY(5, 5);
-    TPointIndex plainIndex(plain);
+    TStrokeSet plainHeld;
+    plainHeld.Reset(8, 8, false);
+    plainHeld.Insert({5, 5}, 0);
     none.AddXY(5, 5);
     none.AddXY(6, 5);
-    MergeFootprint(plain, noCoverage, plainIndex, none, {}, nullptr, nullptr);
-    EXPECT_EQ(plain.Count(), 2);
+    none.AddXY(-1, 5); // outside the image: still held once
+    none.AddXY(-1, 5);
+    MergeFootprint(plain, noCoverage, plainHeld, none, {}, nullptr, nullptr);
+    EXPECT_EQ(plain.Count(), 3);
     EXPECT_EQ(noCoverage.Count(), 0);
 
     // The coverage bytes stay beside their points.
