@@ -16,4 +16,5 @@ set(GLINT_EDIT_UNITS
   canvas/icobox_colors.cpp
   canvas/icobox_shapes.cpp
   canvas/icobox_paint.cpp
+  canvas/palview_layout.cpp
 )
