@@ -118,6 +118,7 @@ TOpenPalDialog::TOpenPalDialog(QWidget* owner) : QFileDialog(owner)
     PaintBox = new QLabel(PaintPanel);
     PaintBox->setObjectName(QStringLiteral("PaintBox"));
     PaintBox->installEventFilter(this);
+    PaintPanel->installEventFilter(this);
     PicturePanel->setFixedWidth(190);
 
     if (auto* grid = qobject_cast<QGridLayout*>(layout()))
@@ -332,6 +333,9 @@ bool TOpenPalDialog::eventFilter(QObject* watched, QEvent* event)
         Guard([this] { ShowFullPreview(); })();
         return true;
     }
+    // The pane gets its size when the dialog is laid out: the image follows.
+    if (watched == PaintPanel && event->type() == QEvent::Resize && !picture_.Empty())
+        LayoutImage();
     return QFileDialog::eventFilter(watched, event);
 }
 
