@@ -103,6 +103,20 @@ TEST_F(PalDialog, PreviewByKindOfFile)
     }
 }
 
+// The pane follows the dialog's own selection, not only direct calls.
+TEST_F(PalDialog, ChoosingAFileInTheDialogUpdatesThePane)
+{
+    Write(QStringLiteral("mine.pal"), "JASC-PAL\r\n0100\r\n2\r\n255 0 0\r\n0 255 0\r\n");
+    TOpenPalDialog dialog;
+    dialog.setDirectory(dir.path());
+    dialog.show();
+    dialog.selectFile(QStringLiteral("mine.pal"));
+    for (int i = 0; i < 100 && dialog.PictureLabel->text() != QLatin1String("2 colors"); ++i)
+        QTest::qWait(20);
+    EXPECT_EQ(dialog.PictureLabel->text(), QStringLiteral("2 colors"));
+    EXPECT_EQ(dialog.PreviewFile(), dir.filePath(QStringLiteral("mine.pal")));
+}
+
 TEST_F(PalDialog, LargePicturesAreResampledOnlyWithAFilter)
 {
     QImage big(400, 300, QImage::Format_RGB32);
