@@ -16,7 +16,9 @@
 #include "shell/Childwin.h"
 #include "shell/Settings.h"
 
+#include <QAbstractItemView>
 #include <QDialog>
+#include <QItemSelectionModel>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
@@ -126,6 +128,16 @@ TOpenPalDialog::TOpenPalDialog(QWidget* owner) : QFileDialog(owner)
 
     connect(PreviewButton, &QToolButton::clicked, this, Guard([this] { ShowFullPreview(); }));
     connect(this, &QFileDialog::currentChanged, this, [this](const QString& path) { UpdatePreview(path); });
+    // A file selected without moving the current item (by name, by program) counts too.
+    for (QAbstractItemView* view : findChildren<QAbstractItemView*>()) {
+        if (!view->selectionModel())
+            continue;
+        connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+            const QStringList files = selectedFiles();
+            if (!files.isEmpty() && files.first() != file_ && QFileInfo(files.first()).isFile())
+                UpdatePreview(files.first());
+        });
+    }
 }
 
 TOpenPalDialog::~TOpenPalDialog() = default;

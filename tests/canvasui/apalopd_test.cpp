@@ -5,6 +5,7 @@
 #include "platform/Streams.h"
 #include "shell/Childwin.h"
 #include "shell/Settings.h"
+#include "canvasui/scratchfiles.h"
 #include "support/GuiApp.h"
 
 #include <QDialog>
@@ -30,14 +31,7 @@ protected:
         keptFilter = Settings.ResampleFilter;
     }
     void TearDown() override { Settings.ResampleFilter = keptFilter; }
-    QString Write(const QString& name, const QByteArray& bytes)
-    {
-        const QString path = dir.filePath(name);
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-        return path;
-    }
+    QString Write(const QString& name, const QByteArray& bytes) { return test::WriteScratchFile(dir, name, bytes); }
     QString Bmp(const QString& name, TPixelFormat format, int w, int h)
     {
         TBitmap b(w, h, format);
@@ -110,9 +104,11 @@ TEST_F(PalDialog, ChoosingAFileInTheDialogUpdatesThePane)
     TOpenPalDialog dialog;
     dialog.setDirectory(dir.path());
     dialog.show();
-    dialog.selectFile(QStringLiteral("mine.pal"));
-    for (int i = 0; i < 100 && dialog.PictureLabel->text() != QLatin1String("2 colors"); ++i)
+    // The folder's listing arrives in the background: ask again until the file is there.
+    for (int i = 0; i < 250 && dialog.PictureLabel->text() != QLatin1String("2 colors"); ++i) {
+        dialog.selectFile(QStringLiteral("mine.pal"));
         QTest::qWait(20);
+    }
     EXPECT_EQ(dialog.PictureLabel->text(), QStringLiteral("2 colors"));
     EXPECT_EQ(dialog.PreviewFile(), dir.filePath(QStringLiteral("mine.pal")));
 }

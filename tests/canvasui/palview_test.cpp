@@ -6,6 +6,7 @@
 #include "platform/TCanvas.h"
 #include "shell/AppException.h"
 #include "shell/glyphlist.h"
+#include "canvasui/scratchfiles.h"
 #include "support/GuiApp.h"
 
 #include <QDir>
@@ -240,14 +241,7 @@ TEST_F(PalPanel, HitTestOverThePaintedCells)
 
 class PalFiles : public PalPanel {
 protected:
-    QString Write(const QString& name, const QByteArray& bytes)
-    {
-        const QString path = dir.filePath(name);
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-        return path;
-    }
+    QString Write(const QString& name, const QByteArray& bytes) { return test::WriteScratchFile(dir, name, bytes); }
     QByteArray Read(const QString& name)
     {
         QFile f(dir.filePath(name));
@@ -370,6 +364,8 @@ protected:
                        Qt::NoModifier);
         QApplication::sendEvent(&panel, &up);
     }
+    // The panel is a member: the application must exist before it.
+    bool appReady = (test::EnsureGuiApp(), true);
     TBitmap argb{8, 8, pf32bit};
     TPalPanel panel;
 };
