@@ -30,4 +30,5 @@ set(GLINT_EDIT_UNITS
   canvas/icobox_view.cpp
   canvas/icobox_render.cpp
   canvas/actrl_frame.cpp
+  canvas/palview_layout.cpp
 )
