@@ -255,6 +255,24 @@ inline uint32_t Load32(const uint8_t* p) {
     return v;
 }
 
+// Channel32 of the first n sums by one divisor. Where 0 < weights < 2^15 and every |sum| < 2^24,
+// four at once in single precision: exact there, as a quotient below 256 lies at least 1/weights
+// from the next integer, far beyond the rounding error, and an exact quotient stays exact.
+inline void Channels32(const TLanes& sums, int32_t weights, uint8_t* out, int n) {
+#if defined(__SSE2__)
+    constexpr int32_t kSumLimit = 1 << 24;
+    if (weights > 0 && weights < 32768 && std::max({std::abs(sums[0]), std::abs(sums[1]), std::abs(sums[2]), std::abs(sums[3])}) < kSumLimit) {
+        const __m128i v = _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(__m128i(sums)), _mm_set1_ps(float(weights))));
+        const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(v, v), v); // clamped to 0 .. 255
+        uint8_t four[16];
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(four), bytes);
+        std::memcpy(out, four, size_t(n));
+        return;
+    }
+#endif
+    for (int c = 0; c < n; ++c) out[c] = Channel32(sums[c], weights);
+}
+
 // The horizontal contributors in pairs (an odd one paired with a zero weight), with what the
 // spans of opaque or transparent samples need.
 struct TPairedTaps {
@@ -392,21 +410,35 @@ struct TDenseRow {
         }
         classes.Reset(n);
         const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi32(255);
+        __m128i* pair = Pair.data();
+        int16_t* alphas = Alpha.data();
+        uint64_t* notOpaque = classes.NotOpaque.data();
+        uint64_t* visible = classes.Visible.data();
+        uint64_t notOpaqueBits = 0, visibleBits = 0; // of the word being filled
         int i = 0;
         for (; i + 5 <= n; i += 4) { // samples i .. i + 4 read
             const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + size_t(i) * 4));
             const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + size_t(i) * 4 + 4));
             const __m128i lo = _mm_unpacklo_epi8(a, b), hi = _mm_unpackhi_epi8(a, b);
-            Pair[size_t(i)] = _mm_unpacklo_epi8(lo, zero);
-            Pair[size_t(i) + 1] = _mm_unpackhi_epi8(lo, zero);
-            Pair[size_t(i) + 2] = _mm_unpacklo_epi8(hi, zero);
-            Pair[size_t(i) + 3] = _mm_unpackhi_epi8(hi, zero);
+            pair[i] = _mm_unpacklo_epi8(lo, zero);
+            pair[i + 1] = _mm_unpackhi_epi8(lo, zero);
+            pair[i + 2] = _mm_unpacklo_epi8(hi, zero);
+            pair[i + 3] = _mm_unpackhi_epi8(hi, zero);
             const __m128i alpha = _mm_srli_epi32(a, 24);
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(Alpha.data() + i), _mm_packs_epi32(alpha, alpha));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(alphas + i), _mm_packs_epi32(alpha, alpha));
             const auto clear = uint64_t(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(alpha, zero))));
             const auto opaque = uint64_t(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(alpha, full))));
-            classes.NotOpaque[size_t(i) >> 6] |= (~opaque & 15) << (i & 63);
-            classes.Visible[size_t(i) >> 6] |= (~clear & 15) << (i & 63);
+            notOpaqueBits |= (~opaque & 15) << (i & 63);
+            visibleBits |= (~clear & 15) << (i & 63);
+            if ((i & 63) == 60) {
+                notOpaque[i >> 6] = notOpaqueBits;
+                visible[i >> 6] = visibleBits;
+                notOpaqueBits = visibleBits = 0;
+            }
+        }
+        if (i & 63) {
+            notOpaque[i >> 6] = notOpaqueBits;
+            visible[i >> 6] = visibleBits;
         }
         for (; i < n; ++i) {
             const uint32_t a = Load32(in + size_t(i) * 4), b = i + 1 < n ? Load32(in + size_t(i + 1) * 4) : 0;
@@ -444,8 +476,8 @@ TLanes DenseAlphaSums(const TDenseTaps& d, const TDenseRow& row, int lo, int x, 
     const __m128i* pair = row.Pair.data() + lo;
     const int16_t* alpha = row.Alpha.data() + lo;
     for (int g = 0; g < d.Groups[size_t(x)]; ++g, pair += 8, alpha += 8) {
-        const __m128i w = LoadWeights(d, d.First[size_t(x)] + g);
         const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(alpha));
+        const __m128i w = LoadWeights(d, d.First[size_t(x)] + g);
         const __m128i sign = _mm_srai_epi16(w, 15);
         const __m128i product = _mm_mullo_epi16(_mm_sub_epi16(_mm_xor_si128(w, sign), sign), a);
         const __m128i q = _mm_srli_epi16(_mm_mulhi_epu16(product, _mm_set1_epi16(int16_t(0x8081))), 7);
@@ -562,9 +594,7 @@ TPlane StretchColorAndAlpha(const TPaddedRows& src, int tw, int th, int filter) 
 #else
                         const TLanes acc = OpaqueTapSums(taps, in, x);
 #endif
-                        q[0] = divide(acc[0]);
-                        q[1] = divide(acc[1]);
-                        q[2] = divide(acc[2]);
+                        Channels32(acc, con.Sum[x], q, 3);
                         q[3] = outPlain[x] = con.Sum[x] != 0 ? 255 : 0;
                     } else {
                         int32_t weights, plain;
@@ -574,8 +604,7 @@ TPlane StretchColorAndAlpha(const TPaddedRows& src, int tw, int th, int filter) 
 #else
                         const TLanes acc = AlphaTapSums(taps, in, x, weights, plain);
 #endif
-                        for (int c = 0; c < 4; ++c)
-                            q[c] = weights == con.Sum[x] ? divide(acc[c]) : Channel32(acc[c], weights);
+                        Channels32(acc, weights, q, 4);
                         outPlain[x] = divide(plain);
                     }
                 }
@@ -620,15 +649,7 @@ TPlane StretchColorAndAlpha(const TPaddedRows& src, int tw, int th, int filter) 
             const TChannelDivider divide(plainSum);
             for (int x = 0; x < tw; ++x, out += 4) {
                 const TLanes& a = acc[size_t(x)];
-                if (a[3] == plainSum) { // the same divisor as the alpha
-                    out[0] = divide(a[0]);
-                    out[1] = divide(a[1]);
-                    out[2] = divide(a[2]);
-                } else {
-                    out[0] = Channel32(a[0], a[3]);
-                    out[1] = Channel32(a[1], a[3]);
-                    out[2] = Channel32(a[2], a[3]);
-                }
+                Channels32(a, a[3], out, 3);
                 out[3] = divide(plain[size_t(x)]);
             }
         }
@@ -702,9 +723,9 @@ void ResampleColorAndAlpha(const TBitmap& source, TBitmap& target, int filter, b
     bool inverted = false;
     for (int y = 0; y < h && !inverted; ++y) {
         const uint8_t* in = source.ScanLine(y);
-        bool white = false;
+        int white = 0;
         for (int x = 0; x < w; ++x) white |= resample_detail::Load32(in + size_t(x) * 4) == 0x00FFFFFF;
-        inverted = white;
+        inverted = white != 0;
     }
     const int tw = target.Width(), th = target.Height();
     if (target.PixelFormat() != pf32bit) target.SetPixelFormat(pf32bit);

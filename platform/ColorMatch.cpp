@@ -44,15 +44,15 @@ struct TPaletteMatcher::TGrid {
     std::vector<uint32_t> table;
     std::vector<uint32_t> cells = std::vector<uint32_t>(32768, 0xFFFFFFFF); // start << 9 | count
     std::vector<uint8_t> candidates;
-    // Per cube: kUnknown before its candidates are known, the answer (0..255) of a cube with
-    // one answer, else kBlock + its block number.
-    static constexpr uint16_t kUnknown = 0xFFFF, kBlock = 256;
+    // Per cube: the answer (0..255) of a cube with one answer, else kBlock + its block number.
+    // Block 0 stays empty: cubes not seen yet point at it.
+    static constexpr uint16_t kBlock = 256, kUnknown = kBlock;
     std::vector<uint16_t> state = std::vector<uint16_t>(32768, kUnknown);
     // 512 answers a block, kNotYet where not searched yet. 255 is also an answer, told apart by
     // the known bits.
     static constexpr uint8_t kNotYet = 0xFF;
-    std::vector<uint8_t> answers;
-    std::vector<uint64_t> known; // 8 words a block
+    std::vector<uint8_t> answers = std::vector<uint8_t>(512, kNotYet);
+    std::vector<uint64_t> known = std::vector<uint64_t>(8, 0); // 8 words a block
 
     static size_t CellOf(uint32_t bgr) {
         return size_t((((bgr >> 16) & 0xF8) << 7) | (((bgr >> 8) & 0xF8) << 2) | ((bgr & 0xF8) >> 3));
@@ -144,14 +144,6 @@ struct TPaletteMatcher::TGrid {
         return best;
     }
 
-    // A remembered answer, or -1.
-    int Remembered(uint32_t bgr) const {
-        const uint16_t s = state[CellOf(bgr)];
-        if (s < kBlock) return s;
-        if (s == kUnknown) return -1;
-        const uint8_t a = answers[size_t(s - kBlock) * 512 + PlaceOf(bgr)];
-        return a != kNotYet ? a : -1;
-    }
 };
 
 namespace {
@@ -204,19 +196,40 @@ int TPaletteMatcher::Nearest(uint32_t bgr) {
 }
 
 void TPaletteMatcher::NearestRow(const uint8_t* bgra, uint8_t* out, int n) {
-    uint32_t last = ~0u;
-    uint8_t lastIndex = 0;
-    for (int x = 0; x < n; ++x) {
+    int x = 0;
+    if (!grid_)
+        for (uint32_t last = ~0u; x < n && !grid_; ++x) {
+            uint32_t v;
+            std::memcpy(&v, bgra + size_t(x) * 4, 4);
+            v &= 0xFFFFFF;
+            out[x] = uint8_t(v == last && x > 0 ? out[x - 1] : Nearest(v));
+            last = v;
+        }
+    if (!grid_) return;
+    // Remembered answers are read here without branches: a cube with one answer gives it, any
+    // other the byte of its block (the empty block for a cube not seen yet).
+    const TGrid& grid = *grid_;
+    const uint16_t* state = grid.state.data();
+    const uint8_t* answers = grid.answers.data();
+    for (uint32_t last = ~0u; x < n; ++x) {
         uint32_t v;
         std::memcpy(&v, bgra + size_t(x) * 4, 4);
         v &= 0xFFFFFF;
-        if (v != last) {
-            last = v;
-            // Answers already in the grid are read here without the calls around them.
-            const int known = grid_ ? grid_->Remembered(v) : -1;
-            lastIndex = uint8_t(known >= 0 ? known : Nearest(v));
+        if (v == last) { // a run of one colour
+            out[x] = out[x - 1];
+            continue;
         }
-        out[x] = lastIndex;
+        last = v;
+        const uint16_t cube = state[TGrid::CellOf(v)];
+        const size_t at = cube >= TGrid::kBlock ? size_t(cube - TGrid::kBlock) * 512 + TGrid::PlaceOf(v) : 0;
+        const uint8_t a = answers[at];
+        uint8_t index = cube < TGrid::kBlock ? uint8_t(cube) : a;
+        if (index == TGrid::kNotYet && cube >= TGrid::kBlock) [[unlikely]] {
+            index = uint8_t(grid_->Answer(v));
+            state = grid.state.data(); // the blocks may have moved
+            answers = grid.answers.data();
+        }
+        out[x] = index;
     }
 }
 
