@@ -261,7 +261,8 @@ inline uint32_t Load32(const uint8_t* p) {
 inline void Channels32(const TLanes& sums, int32_t weights, uint8_t* out, int n) {
 #if defined(__SSE2__)
     constexpr int32_t kSumLimit = 1 << 24;
-    if (weights > 0 && weights < 32768 && std::max({std::abs(sums[0]), std::abs(sums[1]), std::abs(sums[2]), std::abs(sums[3])}) < kSumLimit) {
+    const int32_t largest = std::max({std::abs(sums[0]), std::abs(sums[1]), std::abs(sums[2]), std::abs(sums[3])});
+    if (weights > 0 && weights < 32768 && largest < kSumLimit) {
         const __m128i v = _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(__m128i(sums)), _mm_set1_ps(float(weights))));
         const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(v, v), v); // clamped to 0 .. 255
         uint8_t four[16];
