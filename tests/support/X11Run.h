@@ -1,0 +1,15 @@
+#pragma once
+// Helpers of the tests that meet other programs on a real X server.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace glint::test {
+
+// True when the program is on the PATH; otherwise the test fails naming the Debian package.
+bool HaveProgram(const char* program, const char* package);
+// Runs the program while our event loop keeps answering the X server's selection requests;
+// its standard output. ok tells whether it ran and ended with 0 (a failure is reported).
+QByteArray RunPumping(const QString& program, const QStringList& args, bool* ok);
+
+} // namespace glint::test
