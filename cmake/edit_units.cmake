@@ -18,4 +18,7 @@ set(GLINT_EDIT_UNITS
   canvas/icobox_colors.cpp
   canvas/icobox_shapes.cpp
   canvas/icobox_paint.cpp
+  libraries/aZipMemoFile.cpp
+  libraries/iconcollection.cpp
+  libraries/aextract.cpp
 )
