@@ -186,12 +186,11 @@ void TfmConfiguration::BuildHotkeyTree(const QList<QAction*>& topMenus)
             if (text.isEmpty() || NameOf(action).isEmpty())
                 continue;
             auto* node = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(ui->tvMenu);
-            const uint16_t code = KeySequenceToShortCut(action->shortcut());
             node->setData(0, Qt::UserRole, int(HotkeyItems.size()));
             HotkeyItems << action;
             HotkeyNodes << node;
-            HotkeyValues << code;
-            node->setText(0, code ? text + QStringLiteral("  ") + ShortcutText(code) : text);
+            HotkeyValues << KeySequenceToShortCut(action->shortcut());
+            ShowNodeText(int(HotkeyItems.size()) - 1);
             if (QMenu* menu = action->menu())
                 walk(menu->actions(), node);
         }
@@ -199,6 +198,13 @@ void TfmConfiguration::BuildHotkeyTree(const QList<QAction*>& topMenus)
     walk(topMenus, nullptr);
     if (ui->tvMenu->topLevelItemCount() > 0)
         ui->tvMenu->setCurrentItem(ui->tvMenu->topLevelItem(0));
+}
+
+void TfmConfiguration::ShowNodeText(int index)
+{
+    const QString text = Caption(HotkeyItems[index]);
+    const uint16_t code = HotkeyValues[index];
+    HotkeyNodes[index]->setText(0, code ? text + QStringLiteral("  ") + ShortcutText(code) : text);
 }
 
 int TfmConfiguration::CurrentHotkey() const
@@ -240,8 +246,7 @@ void TfmConfiguration::SetClick()
         }
     }
     HotkeyValues[i] = code;
-    const QString text = Caption(HotkeyItems[i]);
-    HotkeyNodes[i]->setText(0, code ? text + QStringLiteral("  ") + ShortcutText(code) : text);
+    ShowNodeText(i);
 }
 
 void TfmConfiguration::ResetClick()
@@ -410,8 +415,7 @@ void TfmConfiguration::DefaultClick()
     Settings.NewIconPal = defaults.NewIconPal;
     for (int i = 0; i < HotkeyItems.size(); ++i) {
         HotkeyValues[i] = DefaultHotkey(i);
-        const QString text = Caption(HotkeyItems[i]);
-        HotkeyNodes[i]->setText(0, HotkeyValues[i] ? text + QStringLiteral("  ") + ShortcutText(HotkeyValues[i]) : text);
+        ShowNodeText(i);
     }
     update();
 }

@@ -49,6 +49,8 @@ public:
 
     void BuildHotkeyTree(const QList<QAction*>& topMenus);
     int CurrentHotkey() const;
+    // The node's caption, two blanks and its pending shortcut.
+    void ShowNodeText(int index);
     // "File / Open...": the captions from the top down, without "&".
     QString MenuPath(int index) const;
     uint16_t DefaultHotkey(int index) const;

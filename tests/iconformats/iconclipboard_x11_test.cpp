@@ -25,23 +25,10 @@ namespace {
 
 using test::RunPumping;
 
-
 TEST(IconClipboardX11, OtherProgramsReadAndOfferImages) {
     if (!test::HaveProgram("xvfb-run", "xvfb") || !test::HaveProgram("xclip", "xclip")) return;
     test::EnsureGuiApp(); // names this program
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    QProcess child;
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QStringLiteral("xvfb-run"),
-                {QStringLiteral("-a"), QCoreApplication::applicationFilePath(),
-                 QStringLiteral("--gtest_also_run_disabled_tests"),
-                 QStringLiteral("--gtest_filter=IconClipboardX11.DISABLED_*")});
-    ASSERT_TRUE(child.waitForFinished(120000));
-    const QByteArray out = child.readAll();
-    EXPECT_EQ(child.exitCode(), 0) << out.constData();
-    EXPECT_TRUE(out.contains("[  PASSED  ] 2 tests")) << out.constData();
+    test::RunDisabledCasesUnderXvfb("IconClipboardX11", 2);
 }
 
 TEST(IconClipboardX11, DISABLED_XclipReadsOurCopy) {

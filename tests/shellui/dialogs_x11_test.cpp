@@ -61,19 +61,7 @@ TEST(DialogsX11, UnderXvfb)
         !test::HaveProgram("convert-im6.q16", "imagemagick"))
         return;
     test::EnsureGuiApp();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    QProcess child;
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QStringLiteral("xvfb-run"),
-                {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1024x768x24"),
-                 QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_also_run_disabled_tests"),
-                 QStringLiteral("--gtest_filter=DialogsX11.DISABLED_*")});
-    ASSERT_TRUE(child.waitForFinished(180000));
-    const QByteArray out = child.readAll();
-    EXPECT_EQ(child.exitCode(), 0) << out.constData();
-    EXPECT_TRUE(out.contains("[  PASSED  ] 2 tests")) << out.constData();
+    test::RunDisabledCasesUnderXvfb("DialogsX11", 2);
 }
 
 TEST(DialogsX11, DISABLED_CopiedImageJoinsTheTextOnTheClipboard)

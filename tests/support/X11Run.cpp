@@ -35,4 +35,21 @@ QByteArray RunPumping(const QString& program, const QStringList& args, bool* ok)
     return process.readAllStandardOutput();
 }
 
+void RunDisabledCasesUnderXvfb(const char* suite, int count)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QStringLiteral("xvfb-run"),
+                {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1024x768x24"),
+                 QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_also_run_disabled_tests"),
+                 QStringLiteral("--gtest_filter=%1.DISABLED_*").arg(QLatin1String(suite))});
+    ASSERT_TRUE(child.waitForFinished(180000));
+    const QByteArray out = child.readAll();
+    EXPECT_EQ(child.exitCode(), 0) << out.constData();
+    EXPECT_TRUE(out.contains("[  PASSED  ] " + QByteArray::number(count) + " test")) << out.constData();
+}
+
 } // namespace glint::test
