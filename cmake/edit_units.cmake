@@ -21,4 +21,7 @@ set(GLINT_EDIT_UNITS
   libraries/aZipMemoFile.cpp
   libraries/iconcollection.cpp
   libraries/aextract.cpp
+  canvas/icobox_view.cpp
+  canvas/icobox_render.cpp
+  canvas/actrl_frame.cpp
 )

@@ -1,9 +1,11 @@
 // Screenshots of the program: starts it offscreen with fresh settings, runs the steps of the
 // command line in order and writes a PNG of every visible top-level window after each step.
 //   glint-shot -o DIR [FILE...] [--action NAME] [--menu NAME] [--dialog NAME] ...
-// A modal window that a step opens is shot, then cancelled.
+// A modal window that a step opens is shot, then cancelled. With --canvas FILE it shows one canvas
+// instead of the main window (tools/shot/canvas_host.cpp).
 #include "shell/AppException.h"
 #include "shell/Main.h"
+#include "tools/shot/canvas_host.h"
 #include "tools/shot/dialogs.h"
 
 #include <QAction>
@@ -83,7 +85,8 @@ void WatchModal(const QString& label)
 int Usage()
 {
     std::fprintf(stderr, "usage: glint-shot -o DIR [FILE...] [--action NAME] [--menu NAME] [--dialog NAME] ...\n"
-                         "dialogs: %s\n", qPrintable(glint::shot::DialogNames().join(QLatin1Char(' '))));
+                         "dialogs: %s\n%s", qPrintable(glint::shot::DialogNames().join(QLatin1Char(' '))),
+                 glint::shot::CanvasHostUsage());
     return 2;
 }
 
@@ -100,9 +103,15 @@ int main(int argc, char** argv)
 
     QStringList files;
     std::vector<TStep> steps;
+    QString canvasFile;
+    QStringList canvasOptions;
     for (int i = 1; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
-        if (arg == QLatin1String("-o") && i + 1 < argc)
+        if (!canvasFile.isEmpty() && arg != QLatin1String("-o"))
+            canvasOptions << arg;
+        else if (arg == QLatin1String("--canvas") && i + 1 < argc)
+            canvasFile = QDir::current().absoluteFilePath(QString::fromLocal8Bit(argv[++i]));
+        else if (arg == QLatin1String("-o") && i + 1 < argc)
             gOut = QString::fromLocal8Bit(argv[++i]);
         else if ((arg == QLatin1String("--action") || arg == QLatin1String("--menu") || arg == QLatin1String("--dialog")) &&
                  i + 1 < argc)
@@ -121,6 +130,8 @@ int main(int argc, char** argv)
     glint::SetExceptionHandler([](const QString& message) {
         std::fprintf(stderr, "glint-shot: error: %s\n", qPrintable(message));
     });
+    if (!canvasFile.isEmpty())
+        return glint::shot::RunCanvasHost(gOut, canvasFile, canvasOptions);
     auto* main = new glint::TfmMain;
     main->CommandLine = files;
     main->resize(900, 640);
