@@ -19,4 +19,8 @@ set(GLINT_EDIT_UNITS
   canvas/icobox_view.cpp
   canvas/icobox_render.cpp
   canvas/actrl_frame.cpp
+  canvas/icobox_selection.cpp
+  canvas/icobox_operations.cpp
+  canvas/icobox_clipboard.cpp
+  canvas/icobox_mouse.cpp
 )
