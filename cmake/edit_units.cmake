@@ -23,4 +23,7 @@ set(GLINT_EDIT_UNITS
   canvas/icobox_operations.cpp
   canvas/icobox_clipboard.cpp
   canvas/icobox_mouse.cpp
+  libraries/aZipMemoFile.cpp
+  libraries/iconcollection.cpp
+  libraries/aextract.cpp
 )
