@@ -255,6 +255,9 @@ public:
     TRect ClientToImageRect(const TRect& r) const;
 
     void RebuildBackBuffer();
+    // Draws a moved floating selection over a copy of the back buffer: the area it left in
+    // colour B and its pixels where it lies now, at the zoom, over the transparency pattern.
+    void DrawFloatingSelection(QImage& out) const;
     bool PixelGridVisible() const;
     // Redraws the pixel grid over the cells of an image rectangle only (the overlays' repaint).
     void DrawPixelGridCells(const TRect& cells);
@@ -372,6 +375,8 @@ private:
     void DrawImageFrame();
     void DrawLargeGrid();
     void DrawPerspectiveGrid();
+    // The pixel grid's lines over the cells of an image rectangle, into an image of the client's size.
+    void DrawPixelGridInto(QImage& out, const TRect& area) const;
     bool autoScale_ = true;
     bool layoutRunning_ = false;
 

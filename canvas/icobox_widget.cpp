@@ -167,8 +167,16 @@ void TibDrawBoxWidget::paintEvent(QPaintEvent* event)
         box_->RebuildBackBuffer();
     QPainter painter(viewport());
     const QRect r = event->rect();
-    if (!box_->BackBuffer.isNull())
-        painter.drawImage(r.topLeft(), box_->BackBuffer, r);
+    if (box_->BackBuffer.isNull())
+        return;
+    if (box_->FrameActive && !(box_->DestRect == box_->SourceRect)) {
+        // The back buffer stays clean; the floating selection goes over a copy.
+        QImage view = box_->BackBuffer;
+        box_->DrawFloatingSelection(view);
+        painter.drawImage(r.topLeft(), view, r);
+        return;
+    }
+    painter.drawImage(r.topLeft(), box_->BackBuffer, r);
 }
 
 void TibDrawBoxWidget::resizeEvent(QResizeEvent*)
