@@ -202,6 +202,9 @@ void TibDrawBox::ComposeLayers(TBitmap& bitmap, TColor background) const
 
 void TibDrawBox::UpdateView()
 {
+    // The options, the background settings and layer visibility come here: a moved or pasted
+    // selection is written rather than dropped by the rebuild.
+    CommitSelection();
     SetCurrentLayer(currentLayer_);
     RebuildView();
     Repaint();
@@ -217,6 +220,9 @@ void TibDrawBox::ImageResized()
     }
     ImageChanged();
     RebuildView();
+    // The automatic zoom and the scroll ranges follow the new size.
+    ApplyAutoScale();
+    UpdateLayout(nullptr, true);
 }
 
 void TibDrawBox::Repaint()

@@ -31,4 +31,8 @@ set(GLINT_EDIT_UNITS
   canvas/icobox_render.cpp
   canvas/actrl_frame.cpp
   canvas/palview_layout.cpp
+  canvas/icobox_selection.cpp
+  canvas/icobox_operations.cpp
+  canvas/icobox_clipboard.cpp
+  canvas/icobox_mouse.cpp
 )
