@@ -52,7 +52,6 @@ void WatchEnterAndEsc(QDialog* dialog, std::initializer_list<QSpinBox*> boxes)
     }
 }
 
-
 int NumberBoxValue(const QSpinBox* box)
 {
     int value;
