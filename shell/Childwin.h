@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <functional>
 
+class QFileDialog;
+
 namespace glint {
 
 class TBitmap;
@@ -119,6 +121,9 @@ struct TDocumentMakers {
     std::function<TfmChildAbstract*()> NewCursor;
     std::function<TfmChildAbstract*()> NewAnimation;
     std::function<TfmChildAbstract*()> NewImageListWindow;
+    // The palette file dialogs of the canvas; the data module makes its one pair through them.
+    std::function<QFileDialog*(QWidget* owner)> OpenPaletteDialog;
+    std::function<QFileDialog*(QWidget* owner)> SavePaletteDialog;
 
     std::function<TfmChildAbstract*()>& ForKind(TDocumentKind kind) { return Window[size_t(kind)]; }
 };

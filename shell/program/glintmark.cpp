@@ -1,7 +1,9 @@
 // The program: start-up alone.
+#include "canvas/apalopd.h"
 #include "shell/AppException.h"
 #include "shell/Main.h"
 #include "shell/Main_state.h"
+#include "shell/gridmenu.h"
 
 #include <QStringList>
 
@@ -16,9 +18,11 @@ int main(int argc, char** argv)
     glint::TGlintApplication app(argc, argv);
     // Qt's own options (-platform, ...) are gone from the arguments now.
     arguments = app.arguments().mid(1);
+    glint::RegisterPaletteDialogs();
     auto* main = new glint::TfmMain;
     main->setAttribute(Qt::WA_DeleteOnClose);
     main->CommandLine = arguments;
+    glint::CreateGridMenu();
     main->show();
     return app.exec();
 }
