@@ -7,6 +7,7 @@ set(GLINT_EDIT_UNITS
   shell/Childwin_rules.cpp
   shell/iconapputils.cpp
   shell/iconapputils_color.cpp
+  shell/iconapputils_draw.cpp
   shell/StatusBarLayout.cpp
   shell/aimagebutton_model.cpp
   shell/glyphlist.cpp
