@@ -1,9 +1,11 @@
 // Screenshots of the program: starts it offscreen with fresh settings, runs the steps of the
 // command line in order and writes a PNG of every visible top-level window after each step.
-//   glint-shot -o DIR [FILE...] [--action NAME] [--menu NAME] ...
+//   glint-shot -o DIR [FILE...] [--action NAME] [--menu NAME] [--test-image ICON] ...
 // A modal window that a step opens is shot, then cancelled.
 #include "shell/AppException.h"
 #include "shell/Main.h"
+#include "shell/utesticon.h"
+#include "iconformats/AdvancedIcon.h"
 
 #include <QAction>
 #include <QDialog>
@@ -17,7 +19,7 @@
 namespace {
 
 struct TStep {
-    QString Kind; // "action", "menu"
+    QString Kind; // "action", "menu", "test-image" (Name: an icon file)
     QString Name;
 };
 
@@ -81,7 +83,7 @@ void WatchModal(const QString& label)
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: glint-shot -o DIR [FILE...] [--action NAME] [--menu NAME] ...\n");
+    std::fprintf(stderr, "usage: glint-shot -o DIR [FILE...] [--action NAME] [--menu NAME] [--test-image ICON] ...\n");
     return 2;
 }
 
@@ -104,6 +106,8 @@ int main(int argc, char** argv)
             gOut = QString::fromLocal8Bit(argv[++i]);
         else if ((arg == QLatin1String("--action") || arg == QLatin1String("--menu")) && i + 1 < argc)
             steps.push_back({arg.mid(2), QString::fromLocal8Bit(argv[++i])});
+        else if (arg == QLatin1String("--test-image") && i + 1 < argc)
+            steps.push_back({arg.mid(2), QDir::current().absoluteFilePath(QString::fromLocal8Bit(argv[++i]))});
         else if (arg.startsWith(QLatin1String("-")))
             return Usage();
         else
@@ -128,7 +132,17 @@ int main(int argc, char** argv)
 
     int status = 0;
     for (const TStep& step : steps) {
-        if (step.Kind == QLatin1String("action")) {
+        if (step.Kind == QLatin1String("test-image")) {
+            glint::TAdvancedIcon icon;
+            if (!icon.LoadFromFile(step.Name) || icon.Images().Count() == 0) {
+                std::fprintf(stderr, "glint-shot: cannot read %s\n", qPrintable(step.Name));
+                status = 1;
+                continue;
+            }
+            WatchModal(QStringLiteral("test-image"));
+            glint::ShowTestIcon(icon);
+            Settle();
+        } else if (step.Kind == QLatin1String("action")) {
             QAction* action = main->Action(step.Name);
             if (!action) {
                 std::fprintf(stderr, "glint-shot: no action %s\n", qPrintable(step.Name));
