@@ -9,6 +9,7 @@ set(GLINT_EDIT_UNITS
   shell/iconapputils_color.cpp
   shell/iconapputils_draw.cpp
   shell/utesticon_model.cpp
+  shell/uiconprops_model.cpp
   shell/StatusBarLayout.cpp
   shell/aimagebutton_model.cpp
   shell/glyphlist.cpp
