@@ -1,15 +1,17 @@
 // Screenshots of the program: starts it offscreen with fresh settings, runs the steps of the
 // command line in order and writes a PNG of every visible top-level window after each step.
-//   glint-shot -o DIR [FILE...] [--action NAME] [--menu NAME] [--test-image ICON] ...
+//   glint-shot -o DIR [FILE...] [--action NAME] [--menu NAME] [--test-image ICON] [--properties ICON] ...
 // A modal window that a step opens is shot, then cancelled.
 #include "shell/AppException.h"
 #include "shell/Main.h"
+#include "shell/uiconprops.h"
 #include "shell/utesticon.h"
 #include "iconformats/AdvancedIcon.h"
 
 #include <QAction>
 #include <QDialog>
 #include <QDir>
+#include <QFileInfo>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -19,7 +21,7 @@
 namespace {
 
 struct TStep {
-    QString Kind; // "action", "menu", "test-image" (Name: an icon file)
+    QString Kind; // "action", "menu", "test-image" or "properties" (Name: an icon file)
     QString Name;
 };
 
@@ -83,7 +85,7 @@ void WatchModal(const QString& label)
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: glint-shot -o DIR [FILE...] [--action NAME] [--menu NAME] [--test-image ICON] ...\n");
+    std::fprintf(stderr, "usage: glint-shot -o DIR [FILE...] [--action NAME] [--menu NAME] [--test-image ICON] [--properties ICON] ...\n");
     return 2;
 }
 
@@ -106,7 +108,7 @@ int main(int argc, char** argv)
             gOut = QString::fromLocal8Bit(argv[++i]);
         else if ((arg == QLatin1String("--action") || arg == QLatin1String("--menu")) && i + 1 < argc)
             steps.push_back({arg.mid(2), QString::fromLocal8Bit(argv[++i])});
-        else if (arg == QLatin1String("--test-image") && i + 1 < argc)
+        else if ((arg == QLatin1String("--test-image") || arg == QLatin1String("--properties")) && i + 1 < argc)
             steps.push_back({arg.mid(2), QDir::current().absoluteFilePath(QString::fromLocal8Bit(argv[++i]))});
         else if (arg.startsWith(QLatin1String("-")))
             return Usage();
@@ -132,15 +134,20 @@ int main(int argc, char** argv)
 
     int status = 0;
     for (const TStep& step : steps) {
-        if (step.Kind == QLatin1String("test-image")) {
+        if (step.Kind == QLatin1String("test-image") || step.Kind == QLatin1String("properties")) {
             glint::TAdvancedIcon icon;
             if (!icon.LoadFromFile(step.Name) || icon.Images().Count() == 0) {
                 std::fprintf(stderr, "glint-shot: cannot read %s\n", qPrintable(step.Name));
                 status = 1;
                 continue;
             }
-            WatchModal(QStringLiteral("test-image"));
-            glint::ShowTestIcon(icon);
+            WatchModal(step.Kind);
+            if (step.Kind == QLatin1String("test-image")) {
+                glint::ShowTestIcon(icon);
+            } else {
+                QString name = QFileInfo(step.Name).completeBaseName();
+                glint::ShowIconProperties(icon, step.Name, 0, false, true, name);
+            }
             Settle();
         } else if (step.Kind == QLatin1String("action")) {
             QAction* action = main->Action(step.Name);
