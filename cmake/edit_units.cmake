@@ -10,6 +10,7 @@ set(GLINT_EDIT_UNITS
   shell/iconapputils_draw.cpp
   shell/utesticon_model.cpp
   shell/uiconprops_model.cpp
+  shell/impimg_model.cpp
   shell/StatusBarLayout.cpp
   shell/aimagebutton_model.cpp
   shell/glyphlist.cpp
