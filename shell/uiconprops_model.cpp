@@ -4,13 +4,12 @@
 #include "graphics/agrutil.h"
 #include "graphics/agrutil_composite.h"
 #include "iconformats/AdvancedIcon.h"
-#include "iconformats/IconLibrary.h"
+#include "iconformats/agrfile.h"
 #include "iconformats/subIcon.h"
 #include "platform/Streams.h"
 #include "platform/TBitmap.h"
 #include "shell/iconapputils.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -25,24 +24,15 @@ int CountSourceIcons(const QString& path)
 {
     if (GetFileLength(path) < 0)
         return -1;
-    try {
-        bool is32 = false;
-        if (ProbeModuleFile(path, is32)) {
-            TIconLibrary library;
-            library.LoadNamesOnly(path);
-            return library.GetCount();
-        }
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return 0;
-        const QByteArray head = file.read(6);
-        if (head.size() == 6 && head[0] == 0 && head[1] == 0 && (head[2] == 1 || head[2] == 2) && head[3] == 0 &&
-            (head[4] != 0 || head[5] != 0))
-            return 1;
-    } catch (...) {
-        // A damaged module counts as holding no icons.
+    TFileKind kind = fkUnknown;
+    int sub = 0;
+    DetectFileKind(path, kind, sub);
+    if (kind == fkModule) {
+        bool is64 = false;
+        return std::max(CountModuleIconGroups(path, is64), 0);
     }
-    return 0;
+    // An icon or cursor file (the old single-image layout too).
+    return kind == fkIcon ? 1 : 0;
 }
 
 TIconFacts GetIconFacts(const TAdvancedIcon& icon, const QString& source)

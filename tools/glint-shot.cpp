@@ -1,9 +1,11 @@
 // Screenshots of the program: starts it offscreen with fresh settings, runs the steps of the
 // command line in order and writes a PNG of every visible top-level window after each step.
-//   glint-shot -o DIR [FILE...] [--action NAME] [--menu NAME] [--test-image ICON] [--properties ICON] ...
+//   glint-shot -o DIR [FILE...] [--action NAME] [--menu NAME] [--test-image ICON] [--properties ICON] [--import PICTURE] ...
 // A modal window that a step opens is shot, then cancelled.
 #include "shell/AppException.h"
 #include "shell/Main.h"
+#include "graphics/agrutil.h"
+#include "shell/impimg.h"
 #include "shell/uiconprops.h"
 #include "shell/utesticon.h"
 #include "iconformats/AdvancedIcon.h"
@@ -21,7 +23,7 @@
 namespace {
 
 struct TStep {
-    QString Kind; // "action", "menu", "test-image" or "properties" (Name: an icon file)
+    QString Kind; // "action", "menu"; "test-image", "properties" (Name: an icon file), "import" (a picture)
     QString Name;
 };
 
@@ -85,7 +87,7 @@ void WatchModal(const QString& label)
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: glint-shot -o DIR [FILE...] [--action NAME] [--menu NAME] [--test-image ICON] [--properties ICON] ...\n");
+    std::fprintf(stderr, "usage: glint-shot -o DIR [FILE...] [--action NAME] [--menu NAME] [--test-image ICON] [--properties ICON] [--import PICTURE] ...\n");
     return 2;
 }
 
@@ -108,7 +110,8 @@ int main(int argc, char** argv)
             gOut = QString::fromLocal8Bit(argv[++i]);
         else if ((arg == QLatin1String("--action") || arg == QLatin1String("--menu")) && i + 1 < argc)
             steps.push_back({arg.mid(2), QString::fromLocal8Bit(argv[++i])});
-        else if ((arg == QLatin1String("--test-image") || arg == QLatin1String("--properties")) && i + 1 < argc)
+        else if ((arg == QLatin1String("--test-image") || arg == QLatin1String("--properties") ||
+                  arg == QLatin1String("--import")) && i + 1 < argc)
             steps.push_back({arg.mid(2), QDir::current().absoluteFilePath(QString::fromLocal8Bit(argv[++i]))});
         else if (arg.startsWith(QLatin1String("-")))
             return Usage();
@@ -134,7 +137,14 @@ int main(int argc, char** argv)
 
     int status = 0;
     for (const TStep& step : steps) {
-        if (step.Kind == QLatin1String("test-image") || step.Kind == QLatin1String("properties")) {
+        if (step.Kind == QLatin1String("import")) {
+            WatchModal(step.Kind);
+            glint::TBitmap colour(1, 1, glint::pf24bit), mask;
+            glint::TColor transparent;
+            bool stretch, hasMask;
+            glint::AskImportImage(step.Name, colour, mask, 32, 32, transparent, glint::ColorNone, stretch, hasMask);
+            Settle();
+        } else if (step.Kind == QLatin1String("test-image") || step.Kind == QLatin1String("properties")) {
             glint::TAdvancedIcon icon;
             if (!icon.LoadFromFile(step.Name) || icon.Images().Count() == 0) {
                 std::fprintf(stderr, "glint-shot: cannot read %s\n", qPrintable(step.Name));
