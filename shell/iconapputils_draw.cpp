@@ -162,6 +162,25 @@ void DrawIconPicture(TBitmap& dc, const TSubIcon& image, int x, int y, int w, in
         MaskXorStretch(dc, TRect{x, y, x + w, y + h}, colour, &mask);
 }
 
+// An image below 32 bits flattened onto the colour at its own size; false for an empty image.
+bool FlatOnColor(const TSubIcon& image, TColor background, TBitmap& flat)
+{
+    TBitmap colour, mask;
+    image.Render(nullptr, &colour, ColorNone, &mask);
+    if (colour.Empty())
+        return false;
+    FlattenMasked(colour, &mask, background, flat);
+    return true;
+}
+
+// A 24-bit bitmap resampled to w x h with the display filter (0 stretches) and copied to (x, y).
+void DrawResized24(TBitmap& dc, const TBitmap& flat, int x, int y, int w, int h)
+{
+    TBitmap sized(w, h, pf24bit);
+    StretchBitmap24Filtered(flat, sized, ResampleFilter);
+    dc.Canvas().Draw(x, y, sized);
+}
+
 void UnpackInPlace(TSubIcon& image)
 {
     if (!image.HasData() || !image.IsPNG())
@@ -350,14 +369,9 @@ void DrawSubIconOnColor(TBitmap& dc, int x, int y, int w, int h, TSubIcon& image
         DrawSubIcon32OnColor(dc, x, y, ResampleFilter, work, background, image, h, w);
         return;
     }
-    TBitmap colour, mask, flat;
-    image.Render(nullptr, &colour, ColorNone, &mask);
-    if (colour.Empty())
-        return;
-    FlattenMasked(colour, &mask, background, flat);
-    TBitmap sized(w, h, pf24bit);
-    StretchBitmap24Filtered(flat, sized, ResampleFilter);
-    dc.Canvas().Draw(x, y, sized);
+    TBitmap flat;
+    if (FlatOnColor(image, background, flat))
+        DrawResized24(dc, flat, x, y, w, h);
 }
 
 void DrawSubIconFitted(TBitmap& dc, int x, int y, int w, int h, TSubIcon& image, TColor background,
@@ -385,20 +399,15 @@ void DrawSubIconFitted(TBitmap& dc, int x, int y, int w, int h, TSubIcon& image,
         DrawSubIcon32OnColor(dc, r.Left, r.Top, larger ? ResampleFilter : 0, work, background, image, rh, rw);
         return;
     }
-    TBitmap colour, mask, flat;
-    image.Render(nullptr, &colour, ColorNone, &mask);
-    if (colour.Empty())
+    TBitmap flat;
+    if (!FlatOnColor(image, background, flat))
         return;
-    FlattenMasked(colour, &mask, background, flat);
-    if (larger && ResampleFilter != 0) {
-        TBitmap sized(rw, rh, pf24bit);
-        StretchBitmap24Filtered(flat, sized, ResampleFilter);
-        dc.Canvas().Draw(r.Left, r.Top, sized);
-    } else if (k == 1 && !larger) {
+    if (larger && ResampleFilter != 0)
+        DrawResized24(dc, flat, r.Left, r.Top, rw, rh);
+    else if (k == 1 && !larger)
         dc.Canvas().Draw(r.Left, r.Top, flat);
-    } else {
+    else
         dc.Canvas().StretchDraw(r, flat);
-    }
 }
 
 void DrawSubIconPreview(TBitmap& dc, int x, int y, int w, int h, TSubIcon& image, TColor background,

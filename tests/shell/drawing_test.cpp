@@ -390,6 +390,7 @@ TEST(DrawingRows, ImageListRowShrinksTo36)
 
 TEST(DrawingRows, ImageListRowTexts)
 {
+    test::EnsureGuiApp();
     FilterScope f(6);
     TIconProject project;
     TAdvancedIcon& icon = project.Icon();
