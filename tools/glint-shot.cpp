@@ -1,19 +1,16 @@
 // Screenshots of the program: starts it offscreen with fresh settings, runs the steps of the
 // command line in order and writes a PNG of every visible top-level window after each step.
-//   glint-shot -o DIR [FILE...] [--action NAME] [--menu NAME] [--test-image ICON] [--properties ICON] [--import PICTURE] ...
-// A modal window that a step opens is shot, then cancelled.
+//   glint-shot -o DIR [FILE...] [--action NAME] [--menu NAME] [--dialog NAME] ...
+// A modal window that a step opens is shot, then cancelled. With --canvas FILE it shows one canvas
+// instead of the main window (tools/shot/canvas_host.cpp).
 #include "shell/AppException.h"
 #include "shell/Main.h"
-#include "graphics/agrutil.h"
-#include "shell/impimg.h"
-#include "shell/uiconprops.h"
-#include "shell/utesticon.h"
-#include "iconformats/AdvancedIcon.h"
+#include "tools/shot/canvas_host.h"
+#include "tools/shot/dialogs.h"
 
 #include <QAction>
 #include <QDialog>
 #include <QDir>
-#include <QFileInfo>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -23,7 +20,7 @@
 namespace {
 
 struct TStep {
-    QString Kind; // "action", "menu"; "test-image", "properties" (Name: an icon file), "import" (a picture)
+    QString Kind; // "action", "menu", "dialog"
     QString Name;
 };
 
@@ -87,7 +84,9 @@ void WatchModal(const QString& label)
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: glint-shot -o DIR [FILE...] [--action NAME] [--menu NAME] [--test-image ICON] [--properties ICON] [--import PICTURE] ...\n");
+    std::fprintf(stderr, "usage: glint-shot -o DIR [FILE...] [--action NAME] [--menu NAME] [--dialog NAME] ...\n"
+                         "dialogs: %s\n%s", qPrintable(glint::shot::DialogNames().join(QLatin1Char(' '))),
+                 glint::shot::CanvasHostUsage());
     return 2;
 }
 
@@ -104,15 +103,19 @@ int main(int argc, char** argv)
 
     QStringList files;
     std::vector<TStep> steps;
+    QString canvasFile;
+    QStringList canvasOptions;
     for (int i = 1; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
-        if (arg == QLatin1String("-o") && i + 1 < argc)
+        if (!canvasFile.isEmpty() && arg != QLatin1String("-o"))
+            canvasOptions << arg;
+        else if (arg == QLatin1String("--canvas") && i + 1 < argc)
+            canvasFile = QDir::current().absoluteFilePath(QString::fromLocal8Bit(argv[++i]));
+        else if (arg == QLatin1String("-o") && i + 1 < argc)
             gOut = QString::fromLocal8Bit(argv[++i]);
-        else if ((arg == QLatin1String("--action") || arg == QLatin1String("--menu")) && i + 1 < argc)
+        else if ((arg == QLatin1String("--action") || arg == QLatin1String("--menu") || arg == QLatin1String("--dialog")) &&
+                 i + 1 < argc)
             steps.push_back({arg.mid(2), QString::fromLocal8Bit(argv[++i])});
-        else if ((arg == QLatin1String("--test-image") || arg == QLatin1String("--properties") ||
-                  arg == QLatin1String("--import")) && i + 1 < argc)
-            steps.push_back({arg.mid(2), QDir::current().absoluteFilePath(QString::fromLocal8Bit(argv[++i]))});
         else if (arg.startsWith(QLatin1String("-")))
             return Usage();
         else
@@ -127,6 +130,8 @@ int main(int argc, char** argv)
     glint::SetExceptionHandler([](const QString& message) {
         std::fprintf(stderr, "glint-shot: error: %s\n", qPrintable(message));
     });
+    if (!canvasFile.isEmpty())
+        return glint::shot::RunCanvasHost(gOut, canvasFile, canvasOptions);
     auto* main = new glint::TfmMain;
     main->CommandLine = files;
     main->resize(900, 640);
@@ -137,29 +142,7 @@ int main(int argc, char** argv)
 
     int status = 0;
     for (const TStep& step : steps) {
-        if (step.Kind == QLatin1String("import")) {
-            WatchModal(step.Kind);
-            glint::TBitmap colour(1, 1, glint::pf24bit), mask;
-            glint::TColor transparent;
-            bool stretch, hasMask;
-            glint::AskImportImage(step.Name, colour, mask, 32, 32, transparent, glint::ColorNone, stretch, hasMask);
-            Settle();
-        } else if (step.Kind == QLatin1String("test-image") || step.Kind == QLatin1String("properties")) {
-            glint::TAdvancedIcon icon;
-            if (!icon.LoadFromFile(step.Name) || icon.Images().Count() == 0) {
-                std::fprintf(stderr, "glint-shot: cannot read %s\n", qPrintable(step.Name));
-                status = 1;
-                continue;
-            }
-            WatchModal(step.Kind);
-            if (step.Kind == QLatin1String("test-image")) {
-                glint::ShowTestIcon(icon);
-            } else {
-                QString name = QFileInfo(step.Name).completeBaseName();
-                glint::ShowIconProperties(icon, step.Name, 0, false, true, name);
-            }
-            Settle();
-        } else if (step.Kind == QLatin1String("action")) {
+        if (step.Kind == QLatin1String("action")) {
             QAction* action = main->Action(step.Name);
             if (!action) {
                 std::fprintf(stderr, "glint-shot: no action %s\n", qPrintable(step.Name));
@@ -170,6 +153,17 @@ int main(int argc, char** argv)
             action->trigger();
             Settle();
             ShootAll(step.Name);
+        } else if (step.Kind == QLatin1String("dialog")) {
+            WatchModal(step.Name);
+            if (!glint::shot::RunDialog(step.Name, main)) {
+                std::fprintf(stderr, "glint-shot: no dialog %s\n", qPrintable(step.Name));
+                status = 1;
+                continue;
+            }
+            Settle();
+            ShootAll(step.Name);
+            glint::shot::CloseOpenPickers();
+            Settle();
         } else {
             QMenu* menu = main->Menu(step.Name);
             if (!menu) {

@@ -1,0 +1,142 @@
+// The shared small dialogs that glint-shot opens by routine name (--dialog NAME). Each runs as
+// the program runs it; glint-shot shoots the window it opens and cancels it.
+#include "tools/shot/dialogs.h"
+
+#include "graphics/agrutil.h"
+#include "platform/TBitmapQt.h"
+#include "shell/abrowsedir.h"
+#include "shell/aselcolor16Ex.h"
+#include "shell/confirm.h"
+#include "shell/gridmenu.h"
+#include "shell/linewidthmenu.h"
+#include "shell/smalldialogs.h"
+#include "shell/uPatternBG.h"
+#include "shell/uselTrack.h"
+#include "iconformats/AdvancedIcon.h"
+#include "shell/impimg.h"
+#include "shell/uiconprops.h"
+#include "shell/utesticon.h"
+
+#include <QDir>
+#include <QPainter>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <map>
+
+namespace glint::shot {
+
+namespace {
+
+// Eight sample glyphs for the grid picker: dots of growing size.
+TGlyphList SampleGlyphs()
+{
+    TGlyphList list;
+    list.Width = list.Height = 16;
+    for (int i = 0; i < 8; ++i) {
+        QImage cell(16, 16, QImage::Format_ARGB32);
+        cell.fill(Qt::transparent);
+        QPainter p(&cell);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setBrush(Qt::black);
+        p.setPen(Qt::NoPen);
+        const double r = 1 + i;
+        p.drawEllipse(QPointF(8, 8), r, r);
+        list.Cells << cell;
+    }
+    return list;
+}
+
+// A sample icon for the image windows: 48 and 32 pixels, a soft blue disc with a dark ring.
+std::unique_ptr<TAdvancedIcon> SampleIcon()
+{
+    auto icon = std::make_unique<TAdvancedIcon>();
+    for (int side : {48, 32}) {
+        QImage image(side, side, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setBrush(QColor(70, 130, 220));
+        p.setPen(QPen(QColor(20, 40, 90), side / 16.0));
+        p.drawEllipse(QRectF(2, 2, side - 4, side - 4));
+        p.end();
+        TBitmap b;
+        QImageToBitmap(image, b);
+        icon->Images().AddBitmap(b, nullptr);
+    }
+    return icon;
+}
+
+const std::map<QString, std::function<void(QWidget*)>>& Table()
+{
+    static const std::map<QString, std::function<void(QWidget*)>> table = {
+        {QStringLiteral("AskColor"), [](QWidget*) { TColor c = 0x336699; AskColor(c, clWhite); }},
+        {QStringLiteral("AskColor16"), [](QWidget*) { TColor c = clTeal; AskColor16(c); }},
+        {QStringLiteral("AskBackgroundStyle"), [](QWidget*) {
+             int pattern = bgChess;
+             TColor a = 0xC0C0C0, b = 0x808080;
+             AskBackgroundStyle(pattern, a, b, 4, 0x111111, 0x444444, 0x333333);
+         }},
+        {QStringLiteral("SelectFromList"), [](QWidget*) {
+             SelectFromList(QStringLiteral("Window selection"), QString(),
+                            {QStringLiteral("Icon1"), QStringLiteral("Cursor1"), QStringLiteral("Library1")}, 0);
+         }},
+        {QStringLiteral("AskCursorHotSpot"), [](QWidget*) { uint32_t h = MakeHotSpot(5, 7); AskCursorHotSpot(h); }},
+        {QStringLiteral("AskPasteFormat"), [](QWidget*) { bool m; int r = 0; AskPasteFormat(m, r); }},
+        {QStringLiteral("BrowseForFolder"), [](QWidget*) { QString f = QDir::homePath(); BrowseForFolder(f, QStringLiteral("Select folder"), 1); }},
+        {QStringLiteral("AskTrackValue"), [](QWidget*) { int v = 128; AskTrackValue(QStringLiteral("Opacity"), QString(), 0, 255, v); }},
+        {QStringLiteral("AskCustomSize"), [](QWidget*) { int w = 20, h = 20; AskCustomSize(w, h); }},
+        {QStringLiteral("AskCustomGridSize"), [](QWidget*) { int w = 8, h = 8; AskCustomGridSize(w, h); }},
+        {QStringLiteral("AskConfirmation"), [](QWidget*) { bool again = true; AskConfirmation(QStringLiteral("Continue?"), again); }},
+        {QStringLiteral("ShowTestIcon"), [](QWidget*) { ShowTestIcon(*SampleIcon()); }},
+        {QStringLiteral("ShowIconProperties"), [](QWidget*) {
+             QString name = QStringLiteral("Sample");
+             ShowIconProperties(*SampleIcon(), QStringLiteral("/nonexistent/sample.icl"), 3, false, true, name);
+         }},
+        {QStringLiteral("AskImportImage"), [](QWidget*) {
+             QTemporaryDir dir;
+             const QString file = dir.filePath(QStringLiteral("sample.png"));
+             TBitmap picture;
+             SampleIcon()->Images().Get(0)->AssignTo(picture);
+             BitmapToQImage(picture).save(file);
+             TBitmap colour(1, 1, pf24bit), mask;
+             TColor transparent;
+             bool stretch, hasMask;
+             AskImportImage(file, colour, mask, 32, 32, transparent, ColorNone, stretch, hasMask);
+         }},
+        {QStringLiteral("ShowLineWidthMenu"), [](QWidget* main) { ShowLineWidthMenu(main, 2.5, {}); }},
+        {QStringLiteral("ShowGridMenu"), [](QWidget* main) {
+             const TGlyphList glyphs = SampleGlyphs();
+             ShowGridMenu(main, 2, &glyphs, 4, {});
+         }},
+    };
+    return table;
+}
+
+} // namespace
+
+QStringList DialogNames()
+{
+    QStringList names;
+    for (const auto& entry : Table())
+        names << entry.first;
+    return names;
+}
+
+bool RunDialog(const QString& name, QWidget* main)
+{
+    const auto it = Table().find(name);
+    if (it == Table().end())
+        return false;
+    it->second(main);
+    return true;
+}
+
+void CloseOpenPickers()
+{
+    if (fmGridMenu && fmGridMenu->isVisible())
+        fmGridMenu->reject();
+}
+
+} // namespace glint::shot
