@@ -1,6 +1,7 @@
 #pragma once
 // Small services of the windows: where the main window goes at start, how a colour reads in the
 // status bar, the brush shapes of the paint brush, and whether a cursor library may be rewritten.
+#include "iconformats/scratch.h"
 #include "platform/Colors.h"
 
 #include <QByteArray>
@@ -105,9 +106,6 @@ struct TLiveImage {
     const TBitmap* Mask = nullptr;
     const TIconLayersList* Layers = nullptr;
 };
-
-// The program-wide scratch bitmap the patterned draws go through; nothing stays in it.
-TBitmap& SharedScratchBitmap();
 
 void DrawSubIconStretched(const TLiveImage* box, TBitmap& canvas, int x, int y, int w, int h,
                           const TSubIcon& image, int style, TColor color1, TColor color2,

@@ -241,12 +241,6 @@ void TextAt(TCanvas& c, int x, int y, const QString& text)
 
 } // namespace
 
-TBitmap& SharedScratchBitmap()
-{
-    static TBitmap scratch;
-    return scratch;
-}
-
 void DrawSubIconStretched(const TLiveImage* box, TBitmap& canvas, int x, int y, int w, int h,
                           const TSubIcon& image, int style, TColor color1, TColor color2,
                           TBitmap& scratch)
