@@ -464,27 +464,23 @@ void DrawImageListItem(const TIconProject& project, int index, TListRow& row, co
     int w = image.GetWidth(), h = image.GetHeight();
     const bool is32 = image.GetBitsPerPixel() == 32;
     if (image.HasData() && w > 0 && h > 0) {
+        int x;
+        bool stretched = is32 && smooth32;
         if (w <= roomW && h <= roomH) {
-            const int x = (textLeft - w) / 2 + item.Left, y = C - h / 2;
-            if (is32 && smooth32)
-                DrawSubIconStretchedInRect(box, target, x, y, w, h, thumb, image, style, color1, color2,
-                                           SharedScratchBitmap());
-            else if (style != 0)
-                DrawIconHandleInRect(target, image, x, y, w, h, thumb, style, color1, color2);
-            else
-                DrawIconPicture(target, image, x, y, w, h);
+            x = (textLeft - w) / 2 + item.Left;
         } else {
-            const bool big = w > 126 || h > 126;
+            stretched = stretched || w > 126 || h > 126;
             ScaleIntoRoom(w, h, roomW, roomH);
-            const int x = textLeft / 2 - w / 2, y = C - h / 2;
-            if (big || (is32 && smooth32))
-                DrawSubIconStretchedInRect(box, target, x, y, w, h, thumb, image, style, color1, color2,
-                                           SharedScratchBitmap());
-            else if (style != 0)
-                DrawIconHandleInRect(target, image, x, y, w, h, thumb, style, color1, color2);
-            else
-                DrawIconPicture(target, image, x, y, w, h);
+            x = textLeft / 2 - w / 2;
         }
+        const int y = C - h / 2;
+        if (stretched)
+            DrawSubIconStretchedInRect(box, target, x, y, w, h, thumb, image, style, color1, color2,
+                                       SharedScratchBitmap());
+        else if (style != 0)
+            DrawIconHandleInRect(target, image, x, y, w, h, thumb, style, color1, color2);
+        else
+            DrawIconPicture(target, image, x, y, w, h);
     }
 
     QString line1, line2;
