@@ -12,6 +12,7 @@ namespace glint {
 namespace {
 
 TExceptionHandler gHandler;
+TMessageHandler gMessageHandler;
 bool gInHandler = false;
 
 void ShowStandard(const QString& message)
@@ -26,6 +27,22 @@ void ShowStandard(const QString& message)
 void SetExceptionHandler(TExceptionHandler handler)
 {
     gHandler = std::move(handler);
+}
+
+void SetMessageHandler(TMessageHandler handler)
+{
+    gMessageHandler = std::move(handler);
+}
+
+void ShowMessage(const QString& text)
+{
+    if (gMessageHandler) {
+        gMessageHandler(text);
+        return;
+    }
+    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), text, QMessageBox::Ok,
+                    QApplication::activeWindow());
+    box.exec();
 }
 
 void HandleCurrentException()

@@ -7,10 +7,13 @@
 #include "shell/abrowsedir.h"
 #include "shell/aselcolor16Ex.h"
 #include "shell/confirm.h"
+#include "shell/edfiletypes.h"
+#include "shell/fileass.h"
 #include "shell/gridmenu.h"
 #include "shell/linewidthmenu.h"
 #include "shell/smalldialogs.h"
 #include "shell/uPatternBG.h"
+#include "shell/ucfg.h"
 #include "shell/uselTrack.h"
 #include "iconformats/AdvancedIcon.h"
 #include "shell/impimg.h"
@@ -106,6 +109,15 @@ const std::map<QString, std::function<void(QWidget*)>>& Table()
              AskImportImage(file, colour, mask, 32, 32, transparent, ColorNone, stretch, hasMask);
          }},
         {QStringLiteral("ShowLineWidthMenu"), [](QWidget* main) { ShowLineWidthMenu(main, 2.5, {}); }},
+        {QStringLiteral("ShowFileAssociations"), [](QWidget*) { ShowFileAssociations(); }},
+        {QStringLiteral("EditFileMasks"), [](QWidget*) { QString m = QStringLiteral("*.ico;*.cur;*.ani"); EditFileMasks(m, u';', m); }},
+        {QStringLiteral("ShowOptions0"), [](QWidget*) { ShowOptions(0); }},
+        {QStringLiteral("ShowOptions1"), [](QWidget*) { ShowOptions(1); }},
+        {QStringLiteral("ShowOptions2"), [](QWidget*) { ShowOptions(2); }},
+        {QStringLiteral("ShowOptions3"), [](QWidget*) { ShowOptions(3); }},
+        {QStringLiteral("ShowOptions4"), [](QWidget*) { ShowOptions(4); }},
+        {QStringLiteral("ShowOptions5"), [](QWidget*) { ShowOptions(5); }},
+        {QStringLiteral("ShowOptions6"), [](QWidget*) { ShowOptions(6); }},
         {QStringLiteral("ShowGridMenu"), [](QWidget* main) {
              const TGlyphList glyphs = SampleGlyphs();
              ShowGridMenu(main, 2, &glyphs, 4, {});
