@@ -7,6 +7,10 @@ set(GLINT_EDIT_UNITS
   shell/Childwin_rules.cpp
   shell/iconapputils.cpp
   shell/iconapputils_color.cpp
+  shell/iconapputils_draw.cpp
+  shell/utesticon_model.cpp
+  shell/uiconprops_model.cpp
+  shell/impimg_model.cpp
   shell/StatusBarLayout.cpp
   shell/aimagebutton_model.cpp
   shell/glyphlist.cpp

@@ -38,6 +38,41 @@ public:
     virtual QString GetSizeText() const = 0;
 };
 
+class TSubIcon;
+
+// The image operations of an editor (icon, cursor or animation): what the image, frame and
+// cursor commands of the main window call. In layer view the image list lists layers.
+class TEditorImages {
+public:
+    virtual ~TEditorImages() = default;
+    virtual int ImageListCount() const = 0;
+    virtual bool LayerView() const = 0;
+    virtual void NewImage(int kind) = 0;
+    virtual void DeleteImage() = 0;
+    virtual void ConvertImageFormat() = 0;
+    virtual bool CanNext() const = 0;
+    virtual bool CanPrev() const = 0;
+    virtual void NextImage() = 0;
+    virtual void PrevImage() = 0;
+    virtual void DuplicateImage() = 0;
+    virtual void AddImageFromFile() = 0;
+    virtual void CanvasSize() = 0;
+    virtual void LayerProperties() = 0;
+    // An empty file name captures the screen.
+    virtual void ImportImage(const QString& fileName) = 0;
+    // Kinds 1 size, 2 depth, 4 Windows XP, 5 Windows Vista (icons and cursors).
+    virtual void SortImages(int kind) = 0;
+    virtual void ReverseImages() = 0;
+    // Writes a floating selection into the image and, in layer view, the layers into it.
+    virtual void CommitEdits() = 0;
+    virtual TSubIcon* CurrentImage() = 0;
+    // Cursor and animation editors.
+    virtual void SetFrameTime() {}
+    virtual void ChangeFrameTime(int delta) {}
+    virtual void HotSpotDialog() {}
+    virtual void TestCursor() {}
+};
+
 class TfmChildAbstract : public QWidget {
     Q_OBJECT
 public:
@@ -49,6 +84,8 @@ public:
     virtual TDocumentKind Kind() const = 0;
     // Editors lend their canvas; others have none.
     virtual TCanvasView* CanvasView() { return nullptr; }
+    // Editors lend their image operations; others have none.
+    virtual TEditorImages* EditorImages() { return nullptr; }
 
     bool StopRequested = false;
     QString FileName;

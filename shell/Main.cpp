@@ -287,6 +287,7 @@ void TfmMain::BindCommands()
     on(ui->mnDisplayWinBar, [this] { ui->pnWin->setVisible(ui->mnDisplayWinBar->isChecked()); });
     on(ui->mnDisplayStatusbar, [this] { ui->sBar->setVisible(ui->mnDisplayStatusbar->isChecked()); });
     connect(ui->pc, &QTabBar::currentChanged, this, Guard([this] { pcChange(); }));
+    BindImageCommands();
 }
 
 void TfmMain::RunOptions()
@@ -567,6 +568,7 @@ void TfmMain::UpdateUIOnIdle()
     ui->aFileNewIL->setEnabled(bool(DocumentMakers.NewImageListWindow));
     ui->aFileNewIconLib->setEnabled(bool(DocumentMakers.ForKind(TDocumentKind::IconLibrary)));
     ui->aFileNewCursorLib->setEnabled(bool(DocumentMakers.ForKind(TDocumentKind::CursorLibrary)));
+    UpdateImageCommands();
     if (statusRefresh_) {
         UpdateStatusBar();
         RepaintStatusGlyphs();

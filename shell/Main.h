@@ -124,6 +124,8 @@ public:
 
     // The idle pass: enabled, checked and visible states from the active document.
     void UpdateUIOnIdle();
+    // The image, frame and cursor commands: their states from the active editor.
+    void UpdateImageCommands();
 
     // Makes a document of the command (File > New ...); false when its maker is missing or the
     // user cancelled.
@@ -138,6 +140,7 @@ protected:
 private:
     void BuildActions();
     void BindCommands();
+    void BindImageCommands();
     // View > Options: the dialog, then the toolbar, documents and menu glyphs follow it.
     void RunOptions();
     void BuildStatusBar();
