@@ -11,6 +11,8 @@ set(GLINT_EDIT_UNITS
   shell/aimagebutton_model.cpp
   shell/glyphlist.cpp
   shell/dmu_filter.cpp
+  shell/dmu_save.cpp
+  shell/icodlg_preview.cpp
   canvas/icobox.cpp
   canvas/icobox_undo.cpp
   canvas/icobox_colors.cpp

@@ -12,6 +12,7 @@ namespace glint {
 namespace {
 
 TExceptionHandler gHandler;
+std::function<void()> gPrelude;
 bool gInHandler = false;
 
 void ShowStandard(const QString& message)
@@ -26,6 +27,11 @@ void ShowStandard(const QString& message)
 void SetExceptionHandler(TExceptionHandler handler)
 {
     gHandler = std::move(handler);
+}
+
+void SetExceptionPrelude(std::function<void()> prelude)
+{
+    gPrelude = std::move(prelude);
 }
 
 void HandleCurrentException()
@@ -46,6 +52,8 @@ void HandleCurrentException()
         QGuiApplication::restoreOverrideCursor();
         while (QGuiApplication::overrideCursor())
             QGuiApplication::restoreOverrideCursor();
+        if (gPrelude)
+            gPrelude();
         if (gHandler)
             gHandler(message);
         else

@@ -6,6 +6,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <array>
@@ -14,7 +15,9 @@
 
 namespace glint {
 
+class TAdvancedIcon;
 class TBitmap;
+class TSubIcon;
 class TfmMain;
 
 enum class TDocumentKind : int { Icon, Cursor, Animation, IconLibrary, CursorLibrary };
@@ -85,6 +88,27 @@ public:
     virtual bool CanRedo() { return false; }
     virtual void Properties() = 0;
 
+    // Operations of some kinds only; the others keep these defaults.
+    // Libraries: the number of items.
+    virtual int LibraryItemCount() { return 0; }
+    // Icon libraries: a picture strip (an import suffix of the path stripped) as an image list.
+    virtual void OpenImageList(const QString& path) {}
+    // Editors: the cells of a picture strip added as images; true when images were added.
+    virtual bool ImportImageList(const QString& fileName) { return false; }
+    // Libraries: folders scanned silently and files added, messages appended to errors.
+    virtual void AddDroppedFiles(const QStringList& paths, QStringList& errors) {}
+    // Libraries: ends a running scan; harmless when none runs.
+    virtual void FinishScan() {}
+    // Libraries: copies the selected items of the source library in.
+    virtual void AddSelectedItemsFrom(TfmChildAbstract* source) {}
+    // Libraries: adds DraggedSubIcon as a new item.
+    virtual void AddDraggedImage() {}
+    // Editors: add the images of DraggedIcon, or a copy of DraggedSubIcon; each clears it.
+    virtual void DropIcon() {}
+    virtual void DropSubIcon() {}
+    // Libraries: the item of the grid's current cell, or none.
+    virtual TAdvancedIcon* CurrentItem() { return nullptr; }
+
     // The window's own close question (save changes?); the answer is kept in CloseAllowed.
     virtual bool CloseQuery() { return true; }
     bool RunCloseQuery();
@@ -123,5 +147,10 @@ struct TDocumentMakers {
     std::function<TfmChildAbstract*()>& ForKind(TDocumentKind kind) { return Window[size_t(kind)]; }
 };
 extern TDocumentMakers DocumentMakers;
+
+// The image dragged out of an editor's image list, and the library item dropped on an editor's
+// tab; the receiving operation takes and clears them.
+extern TSubIcon* DraggedSubIcon;
+extern TAdvancedIcon* DraggedIcon;
 
 } // namespace glint

@@ -4,6 +4,7 @@
 #include "foundation/asys.h"
 #include "shell/AppException.h"
 #include "shell/about.h"
+#include "shell/dmu.h"
 #include "shell/Main_state.h"
 #include "shell/Settings.h"
 #include "shell/StatusBarLayout.h"
@@ -64,6 +65,7 @@ TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui:
         InitGlobalState();
     BuildToolbar();
     BindCommands();
+    BindOpenCommands();
     ConnectIdle();
     // The status glyphs are drawn again whenever the main window becomes the active one.
     connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* window) {
@@ -75,6 +77,7 @@ TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui:
     ui->pc->setVisible(false);
     ui->btCloseFile->setEnabled(false);
     UpdateMenusForChild();
+    new Tdm(this);
 }
 
 TfmMain::~TfmMain()
@@ -82,6 +85,8 @@ TfmMain::~TfmMain()
     // Documents still open go first, each removing its tab while the window is whole.
     for (int i = GetDocumentCount() - 1; i >= 0; --i)
         delete GetDocument(i);
+    delete dm;
+    SetExceptionPrelude({});
     if (fmMain == this)
         fmMain = nullptr;
     ReleaseGlobalState();
@@ -183,6 +188,9 @@ bool TfmMain::eventFilter(QObject* watched, QEvent* e)
 {
     if (watched == ui->sBar && e->type() == QEvent::Resize)
         sBarResize();
+    if (watched == ui->pc && (e->type() == QEvent::DragEnter || e->type() == QEvent::DragMove ||
+                              e->type() == QEvent::Drop) && TabDragEvent(e))
+        return true;
     return QMainWindow::eventFilter(watched, e);
 }
 
@@ -275,10 +283,6 @@ void TfmMain::BindCommands()
     on(ui->mnHiddenNextWindow, [this] { SelectNextTab(); });
     on(ui->aWindowPrev, [this] { SelectPreviousTab(); });
     on(ui->mnHiddenPreviousWindow, [this] { SelectPreviousTab(); });
-    on(ui->mnHiddenTerminate, [this] {
-        if (ActiveChild)
-            ActiveChild->RequestStop();
-    });
     on(ui->mnDisplayStandardToolbar, [this] { ui->pnBar->setVisible(ui->mnDisplayStandardToolbar->isChecked()); });
     on(ui->mnDisplayWinBar, [this] { ui->pnWin->setVisible(ui->mnDisplayWinBar->isChecked()); });
     on(ui->mnDisplayStatusbar, [this] { ui->sBar->setVisible(ui->mnDisplayStatusbar->isChecked()); });

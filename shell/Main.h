@@ -13,6 +13,9 @@
 #include <memory>
 
 class QAction;
+class QDragEnterEvent;
+class QDropEvent;
+class QUrl;
 class QLabel;
 class QMenu;
 
@@ -32,6 +35,16 @@ extern TKeptColors KeptColors;
 
 class TfmMain;
 extern TfmMain* fmMain;
+
+// Cleared by File > Open before its batch: the New Image Size question keeps its answer for the
+// remaining files of one batch.
+extern bool KeepNewImageSizeAnswer;
+
+// Drags between documents carry this MIME type; its data names the kind of the source.
+enum class TDragSource { None, IconLibraryGrid, CursorLibraryGrid, EditorImageList };
+QString DocumentDragMimeType();
+QByteArray DocumentDragData(TDragSource source);
+TDragSource DocumentDragSource(const QByteArray& data);
 
 // One action or menu command of the main window.
 enum TActionFlag : uint8_t {
@@ -126,8 +139,34 @@ public:
     // user cancelled.
     bool CreateDocument(const QString& command);
 
+    // Opening documents: the window of the file (none when the user cancelled inside the
+    // open); raises with the message on failure.
+    TfmChildAbstract* OpenDocument(const QString& path);
+    TfmChildAbstract* OpenCursorLibrary(const QString& path);
+    // Opens the files of CommandLine; returns how many were opened.
+    int OpenCommandLine();
+    void OpenRecent(QAction* item);
+    void OpenRecentEntry(const QString& entry);
+    void aFileOpenExecute();
+    // One message in a box captioned "Error", several in the error list.
+    void ShowErrors(const QStringList& messages);
+
+    // Files dropped on the window: up to three files open as documents, more (or a folder) go
+    // into a new icon library. Only local files count.
+    void DropFiles(const QStringList& paths);
+    void DropUrls(const QList<QUrl>& urls);
+    // Drops on the document tabs: whether the tab accepts the source, and the drop itself.
+    bool TabAcceptsDrop(int tab, TDragSource source, TfmChildAbstract* sourceWindow) const;
+    void TabDrop(int tab, TDragSource source, TfmChildAbstract* sourceWindow);
+    // The document a drag started from (set by the document when it starts the drag).
+    QPointer<TfmChildAbstract> DragSourceWindow;
+    // Esc: the active document's long operation stops.
+    void mnHiddenTerminateClick();
+
 protected:
     bool event(QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -144,6 +183,9 @@ private:
     void ConnectIdle();
     void BuildToolbar();
     void ApplyMenuImages();
+    void BindOpenCommands();
+    bool TabDragEvent(QEvent* event);
+    TfmChildAbstract* ShowOpened(TfmChildAbstract* window, int result, const QString& path, bool keepOnEmpty);
 
     std::unique_ptr<Ui::fmMain> ui;
     std::array<QLabel*, 7> panels_{};
