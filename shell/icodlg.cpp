@@ -81,7 +81,8 @@ void TIcoDrawGrid::SetItems(TPreviewItems* items)
     items_ = items;
     pictures_.assign(size_t(ItemCount()), QImage());
     fetched_.assign(size_t(ItemCount()), false);
-    row_ = col_ = 0;
+    // Row 0 becomes current; the column stays, even past a shorter file's last item.
+    row_ = 0;
     verticalScrollBar()->setValue(0);
     UpdateScrollBar();
     viewport()->update();
@@ -138,7 +139,7 @@ void TIcoDrawGrid::paintEvent(QPaintEvent*)
     if (!Selectable)
         painter.fillRect(viewport()->rect(), palette().color(QPalette::Base));
     const int top = verticalScrollBar()->value();
-    const int rows = viewport()->height() / CellSize + 1;
+    const int rows = (viewport()->height() + CellSize - 1) / CellSize;
     for (int r = top; r < top + rows && r < RowCount(); ++r)
         for (int c = 0; c < cols_; ++c) {
             const int index = r * cols_ + c;

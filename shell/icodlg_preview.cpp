@@ -141,9 +141,13 @@ bool LoadPicture(const QString& path, TFilePreview& preview, TColor panel)
         bool loaded = false;
         if (graphic) {
             graphic->LoadFromFile(path);
+            // Bitmap pictures (the BMP class among them) tell their depth.
             if (auto* b = dynamic_cast<TBitmapGraphic*>(graphic.get())) {
                 bitmapPicture = true;
                 bits = b->Bitmap().BitsPerPixel();
+            } else if (auto* f = dynamic_cast<TBitmapFix32*>(graphic.get())) {
+                bitmapPicture = true;
+                bits = f->Bitmap().BitsPerPixel();
             }
             loaded = GraphicToBitmap(*graphic, *picture) && !picture->Empty();
         }
