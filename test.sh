@@ -47,10 +47,14 @@ if ((${#targets[@]})); then
          -print_final_stats=0 -artifact_prefix="$scratch/$name-" "$corpus" >"$scratch/$name.log" 2>&1; then
       echo "fuzz $name: ok"
     else
-      echo "fuzz $name: FAILED"; tail -50 "$scratch/$name.log"; return 1
+      echo "fuzz $name: FAILED"; tail -50 "$scratch/$name.log"
+      # Keep the input that failed: the scratch folder goes when the script ends.
+      mkdir -p "$BUILD/fuzz-artifacts" && cp "$scratch/$name-"* "$BUILD/fuzz-artifacts/" 2>/dev/null &&
+        echo "failing input kept in $BUILD/fuzz-artifacts"
+      return 1
     fi
   }
-  export -f run_one; export scratch ROOT FUZZ_SECONDS FUZZ_SEED FUZZ_RUNS
+  export -f run_one; export scratch ROOT BUILD FUZZ_SECONDS FUZZ_SEED FUZZ_RUNS
   printf '%s\n' "${targets[@]}" | xargs -P "$JOBS" -I{} bash -c 'run_one "$@"' _ {} || failed=1
   if ((failed)); then echo "fuzzing found a fault"; exit 1; fi
   echo "fuzz: ${#targets[@]} passed, 0 failed"
