@@ -349,6 +349,15 @@ void TOpenIcoDialog::showEvent(QShowEvent* event)
 {
     TFileDialogBase::showEvent(event);
     QToolTip::hideText();
+    // The file the dialog opens with is previewed at once, as a selection change would.
+    if (!preselect_ && !FileName.isEmpty() && QFileInfo(FileName).isFile() && preview_.Label == MsgText(108) &&
+        !preview_.Picture && !preview_.Items) {
+        try {
+            PreviewFile(QFileInfo(FileName).absoluteFilePath());
+        } catch (...) {
+            HandleCurrentException();
+        }
+    }
 }
 
 bool TOpenIcoDialog::Execute()

@@ -13,7 +13,8 @@
 // delay) and whether they are animated; with -o each frame is written as NAME-frameN.png with
 // its mask as alpha. Animated cursors list title, artist, header and steps before their frames;
 // animation projects add title, artist, rate unit and the rates. RES and DCR files list their
-// entries (type, name, language, size) and the icons the import makes of them, with names.
+// entries (type, name, language, size) and the icons the import makes of them, with names. Icon
+// collections list one line per item (index, name, image count) with its image lines.
 #include "foundation/afilesys.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/ComponentResourceImport.h"
@@ -38,6 +39,7 @@
 #include "iconformats/tiffimageen.h"
 #include "iconformats/unitResFile.h"
 #include "iconformats/xpmimage.h"
+#include "shell/icodlg_preview.h"
 #include "platform/TGraphic.h"
 #include "platform/TBitmap.h"
 #include "shell/iconapputils.h"
@@ -148,8 +150,28 @@ void ListLayers(const TIconProject& project, const QString& path, const QString&
     }
 }
 
+// Icon collections item by item, as the file dialogs' grid reads them.
+void ProbeCollection(const QString& path, const QString& outDir) {
+    TCollectionReader reader(std::make_unique<TFileStream>(path, fmOpenRead | fmShareDenyNone));
+    std::printf("  collection: %d items\n", reader.Count());
+    for (int i = 0; i < reader.Count(); ++i) {
+        QString name;
+        TAdvancedIcon icon;
+        if (!reader.ReadItem(i, name, icon)) {
+            std::printf("  ends before item %d\n", i);
+            break;
+        }
+        std::printf("  item %d: \"%s\", images %d\n", i, qPrintable(name), icon.Images().Count());
+        ListImages(icon, path, outDir, QString("item%1-").arg(i));
+    }
+}
+
 // Reads the file with the readers the core has for its kind; false when it has none.
 bool ProbeImages(const QString& path, TFileKind kind, int sub, const QString& outDir) {
+    if (kind == fkIconCollection) {
+        ProbeCollection(path, outDir);
+        return true;
+    }
     if (kind == fkIcon) {
         TAdvancedIcon icon;
         const bool ok = sub == 2 ? icon.LoadFromCursorFile(path) : icon.LoadFromFile(path);

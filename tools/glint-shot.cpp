@@ -1,9 +1,11 @@
 // Screenshots of the program: starts it offscreen with fresh settings, runs the steps of the
 // command line in order and writes a PNG of every visible top-level window after each step.
-//   glint-shot -o DIR [FILE...] [--action NAME] [--menu NAME] ...
-// A modal window that a step opens is shot, then cancelled.
+//   glint-shot -o DIR [FILE...] [--action NAME] [--menu NAME] [--open-file FILE] ...
+// A modal window that a step opens is shot, then cancelled. --open-file makes FILE the file the
+// File > Open dialog starts from (and previews).
 #include "shell/AppException.h"
 #include "shell/Main.h"
+#include "shell/dmu.h"
 
 #include <QAction>
 #include <QDialog>
@@ -81,7 +83,7 @@ void WatchModal(const QString& label)
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: glint-shot -o DIR [FILE...] [--action NAME] [--menu NAME] ...\n");
+    std::fprintf(stderr, "usage: glint-shot -o DIR [FILE...] [--action NAME] [--menu NAME] [--open-file FILE] ...\n");
     return 2;
 }
 
@@ -104,6 +106,8 @@ int main(int argc, char** argv)
             gOut = QString::fromLocal8Bit(argv[++i]);
         else if ((arg == QLatin1String("--action") || arg == QLatin1String("--menu")) && i + 1 < argc)
             steps.push_back({arg.mid(2), QString::fromLocal8Bit(argv[++i])});
+        else if (arg == QLatin1String("--open-file") && i + 1 < argc)
+            steps.push_back({arg.mid(2), QDir::current().absoluteFilePath(QString::fromLocal8Bit(argv[++i]))});
         else if (arg.startsWith(QLatin1String("-")))
             return Usage();
         else
@@ -128,6 +132,11 @@ int main(int argc, char** argv)
 
     int status = 0;
     for (const TStep& step : steps) {
+        if (step.Kind == QLatin1String("open-file")) {
+            if (glint::dm)
+                glint::dm->OpenIconDialog->FileName = step.Name;
+            continue;
+        }
         if (step.Kind == QLatin1String("action")) {
             QAction* action = main->Action(step.Name);
             if (!action) {
