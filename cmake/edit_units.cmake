@@ -13,6 +13,7 @@ set(GLINT_EDIT_UNITS
   shell/dmu_filter.cpp
   shell/dmu_save.cpp
   shell/icodlg_preview.cpp
+  shell/commandstate.cpp
   canvas/icobox.cpp
   canvas/icobox_undo.cpp
   canvas/icobox_colors.cpp

@@ -16,6 +16,7 @@
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QDialog>
 #include <QLabel>
 #include <QSignalBlocker>
 #include <QStackedWidget>
@@ -66,6 +67,9 @@ TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui:
     BuildToolbar();
     BindCommands();
     BindOpenCommands();
+    BindEditCommands();
+    BindLibraryCommands();
+    BindEffectCommands();
     ConnectIdle();
     // The status glyphs are drawn again whenever the main window becomes the active one.
     connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* window) {
@@ -544,9 +548,7 @@ void TfmMain::UpdateUIOnIdle()
     if (ui->pc->isVisible() != active)
         ui->pc->setVisible(active);
     ui->aFileClose->setEnabled(active);
-    const bool several = GetDocumentCount() > 1;
-    ui->aWindowNext->setEnabled(several);
-    ui->aWindowPrev->setEnabled(several);
+    UpdateEditCommands();
     ui->aFileNewIcon->setEnabled(bool(DocumentMakers.NewIcon));
     ui->aFileNewCursor->setEnabled(bool(DocumentMakers.NewCursor));
     ui->aFileNewAni->setEnabled(bool(DocumentMakers.NewAnimation));

@@ -4,6 +4,7 @@
 #include "foundation/avcl.h"
 #include "shell/Childwin.h"
 #include "shell/Childwin_rules.h"
+#include "shell/commandstate.h"
 #include "shell/glyphlist.h"
 
 #include <QMainWindow>
@@ -13,6 +14,7 @@
 #include <memory>
 
 class QAction;
+class QDialog;
 class QDragEnterEvent;
 class QDropEvent;
 class QUrl;
@@ -160,6 +162,14 @@ public:
     void TabDrop(int tab, TDragSource source, TfmChildAbstract* sourceWindow);
     // The document a drag started from (set by the document when it starts the drag).
     QPointer<TfmChildAbstract> DragSourceWindow;
+    // The snapshot of the active document the command states are computed from.
+    TDocumentSnapshot Snapshot() const;
+    // The find dialog of the libraries: modeless, its Tag telling what to search (0 names,
+    // 1 source names); the main window is disabled while it shows.
+    QDialog* FindDialog() const { return fd_.get(); }
+    void ShowFindDialog(int tag);
+    void fdFind();
+    void fdClose();
     // Esc: the active document's long operation stops.
     void mnHiddenTerminateClick();
 
@@ -184,10 +194,16 @@ private:
     void BuildToolbar();
     void ApplyMenuImages();
     void BindOpenCommands();
+    void BindEditCommands();
+    void BindLibraryCommands();
+    void BindEffectCommands();
+    void UpdateEditCommands();
+    void ApplyCommandStates(const std::vector<TCommandState>& states);
     bool TabDragEvent(QEvent* event);
     TfmChildAbstract* ShowOpened(TfmChildAbstract* window, int result, const QString& path, bool keepOnEmpty);
 
     std::unique_ptr<Ui::fmMain> ui;
+    std::unique_ptr<QDialog> fd_;
     std::array<QLabel*, 7> panels_{};
     std::array<QAction*, 9> windowItems_{};
     std::array<QLabel*, 3> statusGlyphs_{};

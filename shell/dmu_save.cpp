@@ -43,20 +43,24 @@ public:
             work_->Assign(icon);
         } else if (image) {
             work_->Images().Add(std::unique_ptr<TSubIcon>(const_cast<TSubIcon*>(image)));
-            lent_ = true;
+            lent_ = image;
         }
     }
     ~TWorkIcon()
     {
-        if (lent_)
-            (void)work_->Images().DeleteAt(0, false).release();
+        TSubIconList& images = work_->Images();
+        for (int i = 0; lent_ && i < images.Count(); ++i)
+            if (images.Get(i) == lent_) {
+                (void)images.DeleteAt(i, false).release();
+                break;
+            }
     }
     TAdvancedIcon& operator*() const { return *work_; }
     TAdvancedIcon* operator->() const { return work_.get(); }
 
 private:
     std::unique_ptr<TAdvancedIcon> work_;
-    bool lent_ = false;
+    const TSubIcon* lent_ = nullptr;
 };
 
 const TSubIcon& ChosenImage(const TAdvancedIcon* icon, const TSubIcon* image)
