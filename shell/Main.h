@@ -200,6 +200,8 @@ private:
     void UpdateEditCommands();
     void ApplyCommandStates(const std::vector<TCommandState>& states);
     bool TabDragEvent(QEvent* event);
+    // Raises when the file is missing; the document already holding it, made the active tab.
+    TfmChildAbstract* ShowIfOpen(const QString& path);
     TfmChildAbstract* ShowOpened(TfmChildAbstract* window, int result, const QString& path, bool keepOnEmpty);
 
     std::unique_ptr<Ui::fmMain> ui;

@@ -115,7 +115,7 @@ TfmChildAbstract* TfmMain::ShowOpened(TfmChildAbstract* window, int result, cons
     return window;
 }
 
-TfmChildAbstract* TfmMain::OpenDocument(const QString& path)
+TfmChildAbstract* TfmMain::ShowIfOpen(const QString& path)
 {
     if (!QFileInfo(path).isFile())
         Raise(kMsgFileNotFound, path);
@@ -132,6 +132,13 @@ TfmChildAbstract* TfmMain::OpenDocument(const QString& path)
             return document;
         }
     }
+    return nullptr;
+}
+
+TfmChildAbstract* TfmMain::OpenDocument(const QString& path)
+{
+    if (TfmChildAbstract* open = ShowIfOpen(path))
+        return open;
 
     TFileKind detected = fkUnknown;
     int sub = 0;
@@ -217,21 +224,8 @@ TfmChildAbstract* TfmMain::OpenDocument(const QString& path)
 
 TfmChildAbstract* TfmMain::OpenCursorLibrary(const QString& path)
 {
-    if (!QFileInfo(path).isFile())
-        Raise(kMsgFileNotFound, path);
-    const QString wanted = CleanAbsolute(path);
-    for (int i = 0; i < GetDocumentCount(); ++i) {
-        TfmChildAbstract* document = GetDocument(i);
-        if (document && !document->IsDying() && !document->FileName.isEmpty() &&
-            CleanAbsolute(document->FileName) == wanted) {
-            {
-                const QSignalBlocker block(ui->pc);
-                ui->pc->setCurrentIndex(i);
-            }
-            pcChange();
-            return document;
-        }
-    }
+    if (TfmChildAbstract* open = ShowIfOpen(path))
+        return open;
     TFileKind kind = fkUnknown;
     int sub = 0;
     DetectFileKind(path, kind, sub);

@@ -7,19 +7,23 @@ namespace glint {
 namespace {
 // The three wordings of Erase: caption and hint positions of the message texts.
 constexpr int kMsgDelete = 3, kMsgErase = 5, kMsgClearImage = 7;
+
+TCommandState* AddState(std::vector<TCommandState>& states, const char* name, bool enabled)
+{
+    TCommandState state;
+    state.Name = QLatin1String(name);
+    state.Enabled = enabled;
+    states.push_back(state);
+    return &states.back();
+}
 } // namespace
 
 std::vector<TCommandState> EditCommandStates(const TDocumentSnapshot& s)
 {
     const bool doc = s.Kind != TActiveKind::None;
     std::vector<TCommandState> states;
-    auto add = [&](const char* name, bool enabled) {
-        TCommandState state;
-        state.Name = QLatin1String(name);
-        state.Enabled = enabled;
-        states.push_back(state);
-        return &states.back();
-    };
+    states.reserve(32);
+    auto add = [&](const char* name, bool enabled) { return AddState(states, name, enabled); };
     add("aEditUndo", doc && s.CanUndo);
     add("mnHiddenUndo", doc && s.CanUndo);
     add("aEditRedo", doc && s.CanRedo);
@@ -52,13 +56,8 @@ std::vector<TCommandState> LibraryCommandStates(const TDocumentSnapshot& s)
     const bool lib = s.Library();
     const bool iconLib = s.Kind == TActiveKind::IconLibrary;
     std::vector<TCommandState> states;
-    auto add = [&](const char* name, bool enabled) {
-        TCommandState state;
-        state.Name = QLatin1String(name);
-        state.Enabled = enabled;
-        states.push_back(state);
-        return &states.back();
-    };
+    states.reserve(32);
+    auto add = [&](const char* name, bool enabled) { return AddState(states, name, enabled); };
     for (const char* always : {"aLibScanFolder", "aLibScanComputer", "aLibNewIcon", "mnLibLocatebyName",
                                "mnLibLocateBySource"})
         add(always, true);

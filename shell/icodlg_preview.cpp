@@ -2,6 +2,7 @@
 
 #include "foundation/afilesys.h"
 #include "foundation/astream.h"
+#include "graphics/agrutil.h"
 #include "graphics/agrutil_composite.h"
 #include "graphics/aresample.h"
 #include "iconformats/AdvancedIcon.h"
@@ -33,10 +34,15 @@ constexpr int kMsgIcons = 110;
 constexpr int kMsgCursors = 111;
 constexpr int kCell = 32;
 
+// A damaged image gives a null picture: the grid and the sheet show the rest.
 QImage SubIconToImage(const TSubIcon& image)
 {
     TBitmap colour, mask;
-    image.Render(nullptr, &colour, 0, &mask);
+    try {
+        image.Render(nullptr, &colour, 0, &mask);
+    } catch (...) {
+        return {};
+    }
     if (colour.Empty())
         return {};
     QImage out = BitmapToQImage(colour).convertToFormat(QImage::Format_ARGB32);
@@ -113,20 +119,6 @@ QString DepthWord(TPixelFormat format)
 {
     static const char* const names[] = {"Device", "2", "16", "256", "15bpp", "16k", "16M", "32bpp", "Custom"};
     return QLatin1String(names[std::clamp(int(format), 0, 8)]);
-}
-
-TPixelFormat FormatOfBits(int bits)
-{
-    switch (bits) {
-    case 1: return pf1bit;
-    case 4: return pf4bit;
-    case 8: return pf8bit;
-    case 15: return pf15bit;
-    case 16: return pf16bit;
-    case 24: return pf24bit;
-    case 32: return pf32bit;
-    default: return pfDevice;
-    }
 }
 
 // Loads a picture file through the registry; false when nothing usable was read.
@@ -344,7 +336,7 @@ QString PictureDescription(const QString& extension, int width, int height, int 
 {
     const QString ext = extension.toLower();
     QString word = QStringLiteral("Picture");
-    QString depth = bitmapPicture ? QLatin1Char('x') + DepthWord(FormatOfBits(bitsPerPixel)) : QString();
+    QString depth = bitmapPicture ? QLatin1Char('x') + DepthWord(BitsToPixelFormat(bitsPerPixel)) : QString();
     if (ext == u"wmf" || ext == u"emf")
         word = QStringLiteral("WMF");
     else if (ext == u"icpr")
@@ -511,7 +503,11 @@ void BuildImageSheet(const TAdvancedIcon& icon, TColor background, TBitmap& shee
         const TSubIcon& s = *icon.Images().Get(i);
         const int x = sideBySide ? at : (widest - s.GetWidth()) / 2;
         const int y = sideBySide ? (tallest - s.GetHeight()) / 2 : at;
-        DrawSubIcon(canvas, x, y, background, s);
+        try {
+            DrawSubIcon(canvas, x, y, background, s);
+        } catch (...) {
+            // A damaged image leaves its place empty; the others are drawn.
+        }
         at += (sideBySide ? s.GetWidth() : s.GetHeight()) + 2;
     }
 }

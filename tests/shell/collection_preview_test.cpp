@@ -111,6 +111,32 @@ TEST(CollectionReader, HostileHeadersAndCounts)
     }
 }
 
+TEST(CollectionReader, DamagedPngImageGivesAnEmptyCell)
+{
+    // An image record whose data claims to be PNG but is not.
+    TMemoryStream record;
+    record.WriteU8(12);
+    const QByteArray data = QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(40, '\x7f');
+    record.WriteBytes(QByteArray("\x10\x10\x00\x00\x01\x00\x20\x00", 8));
+    record.WriteU32LE(uint32_t(data.size()));
+    record.WriteBytes(data);
+    TMemoryStream s;
+    s.WriteBytes("ICC0");
+    s.WriteI32LE(1);
+    s.WriteBytes("ICON");
+    s.WriteI32LE(1);
+    WriteCompactString(s, QStringLiteral("bad"));
+    s.WriteI32LE(1);
+    s.WriteBytes(record.Bytes());
+    s.WriteI32LE(0);
+    s.WriteI32LE(0);
+    auto reader = Reader(s.Bytes());
+    ASSERT_EQ(reader->Count(), 1);
+    QImage picture;
+    EXPECT_NO_THROW(picture = reader->Fetch(0));
+    EXPECT_TRUE(picture.isNull());
+}
+
 TEST(FilePreview, PictureDescriptions)
 {
     struct Row {
