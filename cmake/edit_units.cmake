@@ -14,9 +14,17 @@ set(GLINT_EDIT_UNITS
   shell/dmu_save.cpp
   shell/icodlg_preview.cpp
   shell/commandstate.cpp
+  shell/iconorder.cpp
+  shell/aregfileext.cpp
   canvas/icobox.cpp
   canvas/icobox_undo.cpp
   canvas/icobox_colors.cpp
   canvas/icobox_shapes.cpp
   canvas/icobox_paint.cpp
+  libraries/aZipMemoFile.cpp
+  libraries/iconcollection.cpp
+  libraries/aextract.cpp
+  canvas/icobox_view.cpp
+  canvas/icobox_render.cpp
+  canvas/actrl_frame.cpp
 )

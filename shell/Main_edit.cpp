@@ -4,6 +4,8 @@
 
 #include "shell/AppException.h"
 #include "shell/commandstate.h"
+#include "shell/sinter.h"
+#include "shell/smalldialogs.h"
 
 #include "ui_fmMain.h"
 
@@ -110,6 +112,15 @@ void TfmMain::BindEditCommands()
     on(ui->mnApplyselection, [this] {
         if (ActiveBox && ActiveBox->SelectionActive())
             ActiveBox->CommitSelection();
+    });
+    // All windows: the captions in tab order, the chosen document shown.
+    on(ui->aWindowAll, [this] {
+        QStringList captions;
+        for (int i = 0; i < GetDocumentCount(); ++i)
+            captions << (GetDocument(i) ? GetDocument(i)->Caption() : QString());
+        const int chosen = SelectFromList(MsgText(msgWindowSelection), QString(), captions, 0, DialogRunner);
+        if (TfmChildAbstract* document = GetDocument(chosen); document && !document->IsDying())
+            document->ShowActive();
     });
     // The Edit menu shows Apply Selection as the canvas stands when it drops down.
     connect(ui->mnEdit, &QMenu::aboutToShow, this, Guard([this] {

@@ -11,6 +11,8 @@
 #include "shell/AppException.h"
 #include "shell/Main_state.h"
 #include "shell/dmu.h"
+#include "shell/gridmenu.h"
+#include "shell/linewidthmenu.h"
 #include "shell/sinter.h"
 
 #include "ui_fmMain.h"
@@ -497,6 +499,12 @@ void TfmMain::mnHiddenTerminateClick()
 {
     if (ActiveChild)
         ActiveChild->RequestStop();
+    // An open drop-down picker closes as cancelled.
+    for (QDialog* picker : {static_cast<QDialog*>(fmGridMenu), static_cast<QDialog*>(fmLineWidthMenu)})
+        if (picker && picker->isVisible()) {
+            picker->setResult(QDialog::Rejected);
+            picker->reject();
+        }
 }
 
 void TfmMain::BindOpenCommands()

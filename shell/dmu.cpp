@@ -2,7 +2,9 @@
 
 #include "foundation/asys.h"
 #include "shell/Settings.h"
+#include "shell/dmu_save.h"
 #include "shell/iconapputils.h"
+#include "shell/smalldialogs.h"
 
 #include <QColorDialog>
 #include <QWidget>
@@ -112,6 +114,8 @@ Tdm::Tdm(QWidget* owner) : QObject(owner)
     PatternBitmap.SetPixelFormat(pf24bit);
     PatternBitmap.SetSize(8, 8);
     LoadBrushShapes(GetAppDir() + QStringLiteral("data/brushes.shp"), Brushes);
+    // Cursor saves ask the hot spot in the hot-spot dialog.
+    AskHotSpotQuestion = [this](uint32_t& hotSpot) { return AskCursorHotSpot(hotSpot, HotSpotRunner); };
 }
 
 Tdm::~Tdm()
@@ -119,6 +123,7 @@ Tdm::~Tdm()
     for (TFileDialogBase* dialog : dialogs_)
         delete dialog;
     delete cd;
+    AskHotSpotQuestion = {};
     if (dm == this)
         dm = nullptr;
 }

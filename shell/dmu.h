@@ -44,6 +44,8 @@ public:
     TBitmap PatternBitmap;
     std::vector<QByteArray> Brushes;
 
+    // Answers the hot-spot question of cursor saves (tests).
+    TDialogRunner HotSpotRunner;
     // The open dialogs' current files go back into the settings' "Last" keys.
     void SaveSettings(TGeneralSettings& settings) const;
 

@@ -1,11 +1,14 @@
 // Screenshots of the program: starts it offscreen with fresh settings, runs the steps of the
 // command line in order and writes a PNG of every visible top-level window after each step.
-//   glint-shot -o DIR [FILE...] [--action NAME] [--menu NAME] [--open-file FILE] ...
-// A modal window that a step opens is shot, then cancelled. --open-file makes FILE the file the
+//   glint-shot -o DIR [FILE...] [--action NAME] [--menu NAME] [--dialog NAME] [--open-file FILE] ...
+// A modal window that a step opens is shot, then cancelled. With --canvas FILE it shows one canvas
+// instead of the main window (tools/shot/canvas_host.cpp). --open-file makes FILE the file the
 // File > Open dialog starts from (and previews).
 #include "shell/AppException.h"
 #include "shell/Main.h"
 #include "shell/dmu.h"
+#include "tools/shot/canvas_host.h"
+#include "tools/shot/dialogs.h"
 
 #include <QAction>
 #include <QDialog>
@@ -19,7 +22,7 @@
 namespace {
 
 struct TStep {
-    QString Kind; // "action", "menu"
+    QString Kind; // "action", "menu", "dialog"
     QString Name;
 };
 
@@ -83,7 +86,9 @@ void WatchModal(const QString& label)
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: glint-shot -o DIR [FILE...] [--action NAME] [--menu NAME] [--open-file FILE] ...\n");
+    std::fprintf(stderr, "usage: glint-shot -o DIR [FILE...] [--action NAME] [--menu NAME] [--dialog NAME] [--open-file FILE] ...\n"
+                         "dialogs: %s\n%s", qPrintable(glint::shot::DialogNames().join(QLatin1Char(' '))),
+                 glint::shot::CanvasHostUsage());
     return 2;
 }
 
@@ -100,11 +105,18 @@ int main(int argc, char** argv)
 
     QStringList files;
     std::vector<TStep> steps;
+    QString canvasFile;
+    QStringList canvasOptions;
     for (int i = 1; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
-        if (arg == QLatin1String("-o") && i + 1 < argc)
+        if (!canvasFile.isEmpty() && arg != QLatin1String("-o"))
+            canvasOptions << arg;
+        else if (arg == QLatin1String("--canvas") && i + 1 < argc)
+            canvasFile = QDir::current().absoluteFilePath(QString::fromLocal8Bit(argv[++i]));
+        else if (arg == QLatin1String("-o") && i + 1 < argc)
             gOut = QString::fromLocal8Bit(argv[++i]);
-        else if ((arg == QLatin1String("--action") || arg == QLatin1String("--menu")) && i + 1 < argc)
+        else if ((arg == QLatin1String("--action") || arg == QLatin1String("--menu") || arg == QLatin1String("--dialog")) &&
+                 i + 1 < argc)
             steps.push_back({arg.mid(2), QString::fromLocal8Bit(argv[++i])});
         else if (arg == QLatin1String("--open-file") && i + 1 < argc)
             steps.push_back({arg.mid(2), QDir::current().absoluteFilePath(QString::fromLocal8Bit(argv[++i]))});
@@ -122,6 +134,8 @@ int main(int argc, char** argv)
     glint::SetExceptionHandler([](const QString& message) {
         std::fprintf(stderr, "glint-shot: error: %s\n", qPrintable(message));
     });
+    if (!canvasFile.isEmpty())
+        return glint::shot::RunCanvasHost(gOut, canvasFile, canvasOptions);
     auto* main = new glint::TfmMain;
     main->CommandLine = files;
     main->resize(900, 640);
@@ -148,6 +162,17 @@ int main(int argc, char** argv)
             action->trigger();
             Settle();
             ShootAll(step.Name);
+        } else if (step.Kind == QLatin1String("dialog")) {
+            WatchModal(step.Name);
+            if (!glint::shot::RunDialog(step.Name, main)) {
+                std::fprintf(stderr, "glint-shot: no dialog %s\n", qPrintable(step.Name));
+                status = 1;
+                continue;
+            }
+            Settle();
+            ShootAll(step.Name);
+            glint::shot::CloseOpenPickers();
+            Settle();
         } else {
             QMenu* menu = main->Menu(step.Name);
             if (!menu) {

@@ -14,6 +14,7 @@
 #include <QClipboard>
 #include <QDialog>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QTest>
 
@@ -487,6 +488,29 @@ TEST_F(EditRouting, EffectsGoToTheEditorElseTheLibrary)
             EXPECT_EQ(log.join(QLatin1Char(';')), expected);
         }
     }
+}
+
+TEST_F(EditRouting, AllWindowsListsTheCaptionsAndShowsTheChoice)
+{
+    auto* a = Open(TDocumentKind::Icon);
+    Open(TDocumentKind::Cursor);
+    Open(TDocumentKind::IconLibrary);
+    QStringList listed;
+    QString title;
+    main->DialogRunner = [&](QDialog& d) {
+        title = d.windowTitle();
+        auto* list = d.findChild<QListWidget*>();
+        for (int i = 0; list && i < list->count(); ++i)
+            listed << list->item(i)->text();
+        if (list)
+            list->setCurrentRow(0);
+        return int(QDialog::Accepted);
+    };
+    main->Action(QStringLiteral("aWindowAll"))->setEnabled(true);
+    main->Action(QStringLiteral("aWindowAll"))->trigger();
+    EXPECT_EQ(title, QStringLiteral("Window selection"));
+    EXPECT_EQ(listed, (QStringList{QStringLiteral("icon"), QStringLiteral("cursor"), QStringLiteral("lib")}));
+    EXPECT_EQ(main->ActiveChild, a);
 }
 
 } // namespace

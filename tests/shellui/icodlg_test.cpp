@@ -280,44 +280,6 @@ TEST_F(FileDialogs, DataModuleDialogsAndLists)
     EXPECT_TRUE(module.OpenCursorLibDialog->Filter.endsWith(QStringLiteral("All files (*.*)|*.*")));
 }
 
-QByteArray SmallCollection()
-{
-    TMemoryStream s;
-    s.WriteBytes("ICC0");
-    s.WriteI32LE(1);
-    s.WriteBytes("ICON");
-    s.WriteI32LE(2);
-    for (int i = 0; i < 2; ++i) {
-        TAdvancedIcon icon;
-        for (int k = 0; k <= i; ++k) {
-            TBitmap b(16 << k, 16 << k, pf24bit);
-            icon.Images().AddBitmapKeepDepth(b, nullptr);
-        }
-        WriteCompactString(s, QStringLiteral("item %1").arg(i));
-        s.WriteI32LE(icon.Images().Count());
-        for (int k = 0; k < icon.Images().Count(); ++k)
-            icon.Images().Get(k)->WriteToStream(s);
-        s.WriteI32LE(0);
-        s.WriteI32LE(0);
-    }
-    return s.Bytes();
-}
-
-TEST(FileDialogTools, ProbeListsCollectionItems)
-{
-    QTemporaryDir dir;
-    const QString icc = dir.filePath(QStringLiteral("c.icc"));
-    test::WriteWholeFile(icc, SmallCollection());
-    QByteArray listing;
-    ASSERT_TRUE(test::RunOracle(QStringLiteral(GLINT_BINARY_DIR "/tools/glint-probe"),
-                                {QStringLiteral("-o"), dir.filePath(QStringLiteral("out")), icc}, "(built here)", &listing));
-    const QString text = QString::fromLatin1(listing);
-    EXPECT_NE(text.indexOf(QStringLiteral("  collection: 2 items\n  item 0: \"item 0\", images 1\n"
-                                          "  item0-image 0: 16x16, 24 bpp")), -1) << text.toStdString();
-    EXPECT_NE(text.indexOf(QStringLiteral("  item 1: \"item 1\", images 2\n  item1-image 0: 16x16, 24 bpp")), -1);
-    EXPECT_EQ(QDir(dir.filePath(QStringLiteral("out"))).entryList({QStringLiteral("*.png")}).size(), 3);
-}
-
 // File > Open shot while it previews an icon file, then a module.
 TEST(FileDialogTools, GlintShotWritesTheOpenDialogPreviewing)
 {

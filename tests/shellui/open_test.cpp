@@ -10,6 +10,9 @@
 #include "shell/Main.h"
 #include "shell/Settings.h"
 #include "shell/dmu.h"
+#include "shell/dmu_save.h"
+#include "shell/gridmenu.h"
+#include "platform/TBitmap.h"
 #include "support/GuiApp.h"
 #include "support/Oracle.h"
 #include "support/TempHome.h"
@@ -406,6 +409,32 @@ TEST_F(Opening, EscStopsTheActiveDocumentAndErrorsEndScans)
     }
     EXPECT_EQ(log, QStringList{QStringLiteral("lib:finishscan")});
     EXPECT_EQ(errors.value(0), QStringLiteral("boom"));
+
+    // Esc with the image-grid picker open closes it with Cancel.
+    if (!fmGridMenu)
+        CreateGridMenu();
+    fmGridMenu->show();
+    fmGridMenu->setResult(QDialog::Accepted);
+    main->mnHiddenTerminateClick();
+    EXPECT_FALSE(fmGridMenu->isVisible());
+    EXPECT_EQ(fmGridMenu->result(), int(QDialog::Rejected));
+}
+
+// Cursor saves ask the hot spot in the hot-spot dialog of the data module.
+TEST_F(Opening, CursorSaveAsksTheHotSpotDialog)
+{
+    TAdvancedIcon icon;
+    TBitmap b(16, 16, pf24bit);
+    icon.Images().AddBitmapKeepDepth(b, nullptr);
+    int asked = 0;
+    dm->HotSpotRunner = [&](QDialog&) {
+        ++asked;
+        return int(QDialog::Rejected);
+    };
+    QString name = P("asked");
+    SaveIconAsFormat(&icon, nullptr, QStringLiteral("cur"), {}, true, name);
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(name.isEmpty());
 }
 
 TEST_F(Opening, FileOpenCollectsMessages)
