@@ -13,6 +13,7 @@ namespace {
 
 TExceptionHandler gHandler;
 std::function<void()> gPrelude;
+TMessageHandler gMessageHandler;
 bool gInHandler = false;
 
 void ShowStandard(const QString& message)
@@ -32,6 +33,22 @@ void SetExceptionHandler(TExceptionHandler handler)
 void SetExceptionPrelude(std::function<void()> prelude)
 {
     gPrelude = std::move(prelude);
+}
+
+void SetMessageHandler(TMessageHandler handler)
+{
+    gMessageHandler = std::move(handler);
+}
+
+void ShowMessage(const QString& text)
+{
+    if (gMessageHandler) {
+        gMessageHandler(text);
+        return;
+    }
+    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), text, QMessageBox::Ok,
+                    QApplication::activeWindow());
+    box.exec();
 }
 
 void HandleCurrentException()

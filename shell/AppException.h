@@ -18,6 +18,12 @@ void SetExceptionPrelude(std::function<void()> prelude);
 // Called from a catch block: hands the exception being handled to the handler.
 void HandleCurrentException();
 
+// The program's plain message (information, no question): a message box with the program's
+// name, or the handler tests install. An empty handler restores the message box.
+using TMessageHandler = std::function<void(const QString& text)>;
+void SetMessageHandler(TMessageHandler handler);
+void ShowMessage(const QString& text);
+
 // Wraps a slot so that an exception it raises reaches the handler; arguments the slot does not
 // take are dropped (a triggered(bool) may run a slot without arguments).
 template <class F>

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <functional>
 
+class QFileDialog;
+
 namespace glint {
 
 class TAdvancedIcon;
@@ -186,6 +188,9 @@ public:
     virtual bool CanUndo() { return false; }
     virtual bool CanRedo() { return false; }
     virtual void Properties() = 0;
+    // The display settings changed (Options): canvas and preview colours, transparency style;
+    // editors refresh their views, libraries repaint their grids.
+    virtual void ApplyDisplaySettings() {}
 
     // Operations of some kinds only; the others keep these defaults.
     // Libraries: the number of items.
@@ -246,6 +251,9 @@ struct TDocumentMakers {
     std::function<TfmChildAbstract*()> NewCursor;
     std::function<TfmChildAbstract*()> NewAnimation;
     std::function<TfmChildAbstract*()> NewImageListWindow;
+    // The palette file dialogs of the canvas; the data module makes its one pair through them.
+    std::function<QFileDialog*(QWidget* owner)> OpenPaletteDialog;
+    std::function<QFileDialog*(QWidget* owner)> SavePaletteDialog;
 
     std::function<TfmChildAbstract*()>& ForKind(TDocumentKind kind) { return Window[size_t(kind)]; }
 };

@@ -1,4 +1,5 @@
 // The program: start-up alone.
+#include "canvas/apalopd.h"
 #include "shell/AppException.h"
 #include "shell/Main.h"
 #include "shell/Main_state.h"
@@ -17,6 +18,7 @@ int main(int argc, char** argv)
     glint::TGlintApplication app(argc, argv);
     // Qt's own options (-platform, ...) are gone from the arguments now.
     arguments = app.arguments().mid(1);
+    glint::RegisterPaletteDialogs();
     auto* main = new glint::TfmMain;
     main->setAttribute(Qt::WA_DeleteOnClose);
     main->CommandLine = arguments;

@@ -1,0 +1,79 @@
+#pragma once
+// The open and save dialogs of palette files: Qt's own (non-native) file dialog with a preview
+// pane beside its views. The pane shows the palette of the selected file as swatches with its
+// colour count, or another picture itself with its kind and size; a button opens it at full size.
+#include "foundation/avcl.h"
+#include "iconformats/agrfile.h"
+#include "platform/TBitmap.h"
+
+#include <QFileDialog>
+
+class QFrame;
+class QLabel;
+class QToolButton;
+
+namespace glint {
+
+class TOpenPalDialog : public QFileDialog {
+    Q_OBJECT
+public:
+    explicit TOpenPalDialog(QWidget* owner = nullptr);
+    ~TOpenPalDialog() override;
+
+    // Runs the dialog; afterwards the preview is cleared and InitialDir emptied. True when a
+    // file was chosen.
+    virtual bool Execute(const TDialogRunner& runner = {});
+    QString FileName() const;
+
+    QString InitialDir;
+
+    // The pane (object names as the language files know them).
+    QFrame* PicturePanel = nullptr;
+    QLabel* PictureLabel = nullptr;
+    QToolButton* PreviewButton = nullptr;
+    QFrame* PaintPanel = nullptr;
+    QLabel* PaintBox = nullptr;
+
+    // The preview of the selected file, as a selection change makes it; never raises.
+    void UpdatePreview(const QString& fileName);
+    // The full-size preview window "PreviewForm", modal.
+    void ShowFullPreview(const TDialogRunner& runner = {});
+
+    // What the pane shows now: the picture (empty without a preview), the file and its kind.
+    const TBitmap& Picture() const { return picture_; }
+    QString PreviewFile() const { return file_; }
+    TFileKind PreviewKind() const { return kind_; }
+    int ColorCount() const { return colorCount_; }
+    // The panel colour that pictures with alpha are flattened on.
+    TColor PanelColor() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void ClearPreview();
+    void LayoutImage();
+    bool PreviewPicture(const QString& fileName);
+
+    TBitmap picture_;
+    QString file_;
+    TFileKind kind_ = fkUnknown;
+    int subKind_ = 0;
+    int colorCount_ = 0;
+    bool metafile_ = false;
+};
+
+class TSavePalDialog : public TOpenPalDialog {
+    Q_OBJECT
+public:
+    explicit TSavePalDialog(QWidget* owner = nullptr);
+};
+
+// The description of a picture of the pane: kind, size and depth ("BMP 32x32x256").
+QString PalPictureKindText(const QString& className);
+QString PalDepthName(TPixelFormat format);
+
+// Puts the two dialogs into the shell's maker table, where the data module takes its pair.
+void RegisterPaletteDialogs();
+
+} // namespace glint
