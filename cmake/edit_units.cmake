@@ -15,6 +15,9 @@ set(GLINT_EDIT_UNITS
   shell/aimagebutton_model.cpp
   shell/glyphlist.cpp
   shell/dmu_filter.cpp
+  shell/dmu_save.cpp
+  shell/icodlg_preview.cpp
+  shell/commandstate.cpp
   shell/iconorder.cpp
   shell/aregfileext.cpp
   canvas/icobox.cpp
