@@ -184,7 +184,7 @@ public:
     virtual TCanvasView* CanvasView() { return nullptr; }
     // Libraries lend their library operations; others have none.
     virtual TLibraryView* LibraryView() { return nullptr; }
-    // Editors lend their image operations; others have none.
+    // Editors lend their effects and transformations; others have none.
     virtual TEditorView* EditorView() { return nullptr; }
     // Editors lend their image, frame and cursor operations; others have none.
     virtual TEditorImages* EditorImages() { return nullptr; }
