@@ -3,9 +3,13 @@
 //   glint-shot -o DIR [FILE...] [--action NAME] [--menu NAME] [--select FILE] [--dialog NAME] ...
 // A modal window that a step opens is shot, then cancelled. --dialog shows a window of its own
 // (OpenPalette, SavePalette and PalettePreview with the file of --select; PalPanel: palette
-// panels of 1-, 4-, 8-, 24- and 32-bit images).
+// panels of 1-, 4-, 8-, 24- and 32-bit images; Rotate, CanvasSize, LayerProps, NewLayer).
 #include "canvas/apalopd.h"
 #include "canvas/palview.h"
+#include "canvas/uLayerProps.h"
+#include "canvas/uRotate.h"
+#include "canvas/ucanvassize.h"
+#include "iconformats/iconproject.h"
 #include "shell/AppException.h"
 #include "shell/Main.h"
 
@@ -106,6 +110,43 @@ void ShowPaletteDialog(glint::TOpenPalDialog& dialog)
     Settle();
 }
 
+// The geometry and layer questions, shot while they run; a sample picture for the previews.
+void ShootEffectDialog(const QString& name)
+{
+    using namespace glint;
+    const TDialogRunner shoot = [&](QDialog& form) {
+        form.show();
+        Settle();
+        ShootAll(name);
+        return int(QDialog::Rejected);
+    };
+    TBitmap sample(48, 48, pf32bit);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 48; ++x)
+            reinterpret_cast<uint32_t*>(sample.ScanLine(y))[x] =
+                (x / 8 + y / 8) % 2 ? 0xFF2060E0u : (x > 4 && y > 4 && x < 44 && y < 44 ? 0xFFF0C020u : 0u);
+    if (name == QLatin1String("Rotate")) {
+        double angle = 0;
+        bool smooth = false;
+        ExecuteRotate(&sample, nullptr, 0, angle, smooth, shoot);
+    } else if (name == QLatin1String("CanvasSize")) {
+        int w = 32, h = 32, dx = 0, dy = 0, mode = 0;
+        QChar hc = u'C', vc = u'T';
+        ExecuteCanvasSize(w, h, hc, vc, dx, dy, mode, shoot);
+    } else if (name == QLatin1String("LayerProps")) {
+        TIconLayer layer;
+        layer.Name = QStringLiteral("Layer 1");
+        layer.ShadowOpacity = 191;
+        layer.ShadowShiftX = layer.ShadowShiftY = 141;
+        layer.ShadowSize = 2;
+        ExecuteLayerProps(layer, shoot);
+    } else {
+        QString layerName = QStringLiteral("Layer 2");
+        bool dup = true;
+        ExecuteNewLayer(layerName, dup, shoot);
+    }
+}
+
 // A row of panels over images of every depth, the editors' set-up.
 void ShowPalPanels(glint::TfmMain& main, const QString& label)
 {
@@ -197,6 +238,9 @@ int main(int argc, char** argv)
                         return int(QDialog::Rejected);
                     });
                 }
+            } else if (step.Name == QLatin1String("Rotate") || step.Name == QLatin1String("CanvasSize") ||
+                       step.Name == QLatin1String("LayerProps") || step.Name == QLatin1String("NewLayer")) {
+                ShootEffectDialog(step.Name);
             } else if (step.Name == QLatin1String("SavePalette")) {
                 glint::TSavePalDialog dialog(main);
                 ShowPaletteDialog(dialog);
