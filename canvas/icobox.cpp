@@ -128,8 +128,8 @@ void TibDrawBox::RebuildView()
     ComposeView();
     HideFrame();
     ViewDirty = true;
-    if (OnLayout)
-        OnLayout();
+    ApplyAutoScale();
+    UpdateLayout(nullptr, false);
 }
 
 void TibDrawBox::ImageChanged()
@@ -139,9 +139,7 @@ void TibDrawBox::ImageChanged()
     if (current && current->PixelFormat() == pf8bit && SelectionImage.PixelFormat() == pf8bit)
         SelectionImage.SetColorTable(current->ColorTable());
     InkMask.reset();
-    ViewDirty = true;
-    if (OnLayout)
-        OnLayout();
+    UpdateLayout(nullptr, false);
     StoreSubIcon();
     if (OnChanged)
         OnChanged();

@@ -14,6 +14,7 @@
 #include "platform/Types.h"
 
 #include <QByteArray>
+#include <QImage>
 #include <QString>
 
 #include <functional>
@@ -147,12 +148,80 @@ public:
     TButtonColors32 ButtonColors32(TShiftState shift) const;
 
     // ---- View ----
+    // What the image looks like over TransparencyColor, at the image's size.
     TBitmap ViewBuffer;
     TRect ImageRect{0, 0, 32, 32};
     TColor TransparencyColor = clWhite;
     TColor TransparencyColor2 = clSilver;
     int TransparencyStyle = 0;
     bool ViewDirty = true;
+    // The zoomed view in client pixels (RGB32, client size), rebuilt only while ViewDirty.
+    QImage BackBuffer;
+    static constexpr int Margin = 2;
+    int Scale = 1;
+    int OriginX = 0, OriginY = 0;
+    // Scroll positions and ranges (the scrollable extent) of the two scroll bars.
+    int ScrollX = 0, ScrollY = 0;
+    int RangeX = 0, RangeY = 0;
+    bool ShowGrid = false;
+    bool PerspectiveGrid = false;
+    bool LargeGrid = false;
+    int LargeGridWidth = 8, LargeGridHeight = 8;
+    // Dotted one-pixel lines handed over by the host (grey and silver); remade longer when needed.
+    TBitmap* GridPatternV = nullptr;
+    TBitmap* GridPatternH = nullptr;
+    TColor ColorGrid = clGray;
+    // The workspace around the image.
+    TColor Color = clAppWorkSpace;
+
+    bool AutoScale() const { return autoScale_; }
+    void SetAutoScale(bool value);
+    void SetScale(int scale) { SetScaleKeeping(scale, false); }
+    void ZoomIn() { SetScaleKeeping(Scale + 1, true); }
+    void ZoomOut() { SetScaleKeeping(Scale - 1, true); }
+    void SetShowGrid(bool value);
+    void SetPerspectiveGrid(bool value);
+    void SetLargeGrid(bool value);
+    void SetTransparencyStyle(int value);
+    // Neither repaints: the editors call UpdateView afterwards.
+    void SetTransparencyColor(TColor color) { TransparencyColor = ColorToRGB(color); }
+    void SetTransparencyColor2(TColor color) { TransparencyColor2 = color; }
+    void ApplyAutoScale();
+    // point: the image pixel to keep under the control's centre, or null.
+    void UpdateLayout(const TPoint* point, bool withRanges);
+    // The client area took a new size / the scroll bars moved.
+    void Resize(int width, int height);
+    void Scrolled(int x, int y);
+
+    // Image pixel under a client point (floor division: left of or above the image is negative)
+    // and the client top-left of an image pixel's cell.
+    TPoint ClientToImage(int x, int y) const;
+    TPoint ImageToClient(int x, int y) const;
+    TRect ImageToClientRect(const TRect& r) const;
+    TRect ClientToImageRect(const TRect& r) const;
+
+    void RebuildBackBuffer();
+    bool PixelGridVisible() const;
+    // Redraws the pixel grid over the cells of an image rectangle only (the overlays' repaint).
+    void DrawPixelGridCells(const TRect& cells);
+
+    // Status texts and the colour under a client point.
+    QString GetPositionText() const;
+    QString GetSizeText() const;
+    bool PixelAt(int x, int y, TShiftState shift, uint32_t& pixel, bool& inverted) const;
+
+    // ---- Mouse state ----
+    bool ButtonHeld = false;
+    TPoint DownPoint{0, 0};
+    TPoint DownPixel{0, 0};
+    TShiftState DownShift = 0;
+    TPoint CurrentPixel{-1, -1}; // none until the mouse comes
+    bool MouseOverImage = false;
+    // The frame of the floating selection in client pixels (the cells of DestRect).
+    TRect FrameClientRect() const;
+    // Whole cells for a rectangle the frame was dragged to: edges on the nearest cell lines, at
+    // least one cell; with keepSize the size in cells stays (a move).
+    TRect SnapFrameRect(const TRect& clientRect, bool keepSize) const;
 
     // ---- Tool settings ----
     int Mode = 0;
@@ -195,9 +264,12 @@ public:
     std::function<void()> OnChanged;
     std::function<void()> OnChangeColorA;
     std::function<void()> OnChangeColorB;
-    // The widget repaints (and, for OnLayout, lays the view out again keeping its scroll ranges).
+    // The widget repaints; after a layout it also re-places the frame and the cursor.
     std::function<void()> OnRepaint;
     std::function<void()> OnLayout;
+    std::function<void()> OnChangeScale;
+    // The scroll ranges or positions changed: the widget's scroll bars follow.
+    std::function<void()> OnScrollBars;
 
 private:
     friend class TIconUndoList;
@@ -214,6 +286,16 @@ private:
     // After a snapshot came back: the view and the document follow it.
     void RefreshAfterRestore();
     void ComposeView();
+    void SetScaleKeeping(int scale, bool keepCentre);
+    void SetScrollPos(int x, int y);
+    void RemakeGridPatterns();
+    // Back buffer parts.
+    void DrawImageCells(const TRect& cells);
+    void DrawImageFrame();
+    void DrawLargeGrid();
+    void DrawPerspectiveGrid();
+    bool autoScale_ = true;
+    bool layoutRunning_ = false;
 
     TSubIcon* subIcon_ = nullptr;
     std::unique_ptr<TBitmap> image_;

@@ -1,5 +1,7 @@
 #include "canvas/palview.h"
 
+#include "canvas/actrl.h"
+
 #include "foundation/afilesys.h"
 #include "graphics/agrutil.h"
 #include "graphics/agrutil_palette.h"
@@ -19,24 +21,6 @@ namespace glint {
 std::array<uint8_t, 60>& CustomColors()
 {
     return Settings.PalAdd;
-}
-
-TShiftState ShiftStateOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons)
-{
-    TShiftState s = 0;
-    if (modifiers & Qt::ShiftModifier)
-        s |= ssShift;
-    if (modifiers & Qt::AltModifier)
-        s |= ssAlt;
-    if (modifiers & Qt::ControlModifier)
-        s |= ssCtrl;
-    if (buttons & Qt::LeftButton)
-        s |= ssLeft;
-    if (buttons & Qt::RightButton)
-        s |= ssRight;
-    if (buttons & Qt::MiddleButton)
-        s |= ssMiddle;
-    return s;
 }
 
 TPalPanel::TPalPanel(QWidget* parent) : QWidget(parent)

@@ -128,7 +128,4 @@ private:
     void PaintChannelBars(TBitmap& target, const TPalLayout& layout);
 };
 
-// The modifier keys and held buttons of a Qt mouse event as a shift state.
-TShiftState ShiftStateOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons);
-
 } // namespace glint

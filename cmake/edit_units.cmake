@@ -11,10 +11,18 @@ set(GLINT_EDIT_UNITS
   shell/aimagebutton_model.cpp
   shell/glyphlist.cpp
   shell/dmu_filter.cpp
+  shell/iconorder.cpp
+  shell/aregfileext.cpp
   canvas/icobox.cpp
   canvas/icobox_undo.cpp
   canvas/icobox_colors.cpp
   canvas/icobox_shapes.cpp
   canvas/icobox_paint.cpp
   canvas/palview_layout.cpp
+  libraries/aZipMemoFile.cpp
+  libraries/iconcollection.cpp
+  libraries/aextract.cpp
+  canvas/icobox_view.cpp
+  canvas/icobox_render.cpp
+  canvas/actrl_frame.cpp
 )

@@ -1,12 +1,8 @@
 // Picture files into icon images and SVG drawing.
 #include "iconformats/aconv_files.h"
+#include "iconformats/aconv_files_private.h"
 #include "iconformats/AdvancedIcon.h"
-#include "iconformats/GIFImage.h"
-#include "iconformats/aGifFramer.h"
-#include "iconformats/aniproject.h"
-#include "iconformats/psdimage.h"
 #include "graphics/agrutil_masks.h"
-#include "graphics/aresample.h"
 #include "iconformats/aIconTools.h"
 #include "iconformats/WBMPIMAGE.h"
 #include "iconformats/imagebridge.h"
@@ -31,7 +27,7 @@
 
 namespace glint {
 
-namespace {
+namespace aconv_detail {
 
 bool IsLarge(int width, int height) { return width > LargePictureSide || height > LargePictureSide; }
 
@@ -104,6 +100,12 @@ void AppendVectorFile(TAdvancedIcon& icon, const QString& fileName) {
     }
     icon.Images().AddBitmap(image, nullptr);
 }
+
+} // namespace aconv_detail
+
+using namespace aconv_detail;
+
+namespace {
 
 void AppendRegisteredPicture(TAdvancedIcon& icon, const QString& fileName, const QString& ext, bool allowLarge,
                              int& width, int& height) {
@@ -337,163 +339,6 @@ void RenderSvgToBitmap(const QString& fileName, int width, int height, TBitmap& 
     QImageToBitmap(image.convertToFormat(QImage::Format_ARGB32), result);
     result.SetPixelFormat(pf32bit);
     bitmap.Assign(result);
-}
-
-// ---- GIF, PSD and resized imports ----
-
-namespace {
-
-// Composed frames of the GIF file; empty when they cannot be composed.
-TFrameList GifFrames(const QString& fileName) {
-    TFrameList frames;
-    try {
-        TGIFImage gif;
-        gif.LoadFromFile(fileName);
-        if (!ComposeGifFrames(&gif, &frames)) frames.clear();
-    } catch (const Exception&) {
-        frames.clear();
-    }
-    return frames;
-}
-
-// The frame as an 8-bit image, its transparent pixels black, and a 1-bit mask.
-void FrameImage(const TFrameItem& frame, TBitmap& image, TBitmap& mask) {
-    const int w = frame.Bitmap->Width(), h = frame.Bitmap->Height();
-    MakeOpaqueMask(mask, w, h);
-    TBitmap colour;
-    colour.Assign(*frame.Bitmap);
-    colour.SetPixelFormat(pf24bit);
-    for (int y = 0; y < h; ++y) {
-        const uint8_t* m = frame.Mask->ScanLine(y);
-        uint8_t* c = colour.ScanLine(y);
-        uint8_t* out = mask.ScanLine(y);
-        for (int x = 0; x < w; ++x)
-            if (m[x]) {
-                c[3 * x] = c[3 * x + 1] = c[3 * x + 2] = 0;
-                out[x >> 3] |= uint8_t(0x80 >> (x & 7));
-            }
-    }
-    ReduceTo256Colors(colour, image, false, 1, false);
-}
-
-void AppendFrames(const TFrameList& frames, TAdvancedIcon& icon) {
-    for (const auto& frame : frames) {
-        TBitmap image, mask;
-        FrameImage(*frame, image, mask);
-        icon.Images().AddBitmap(image, &mask);
-    }
-}
-
-} // namespace
-
-// A delay below 1 counts as 10 hundredths.
-int GifDelayToRate(int delay) { return int(std::lround((delay < 1 ? 10 : delay) * 0.6)); }
-
-void AddGifImage(TAdvancedIcon& icon, const QString& fileName, bool allowLarge, int& width, int& height) {
-    TGIFImage gif;
-    gif.LoadFromFile(fileName);
-    width = gif.Width();
-    height = gif.Height();
-    if (IsLarge(width, height) && !allowLarge) return;
-    const TFrameList frames = GifFrames(fileName);
-    if (frames.empty()) throw EInvalidGraphic(QStringLiteral("Invalid GIF picture"));
-    TBitmap image, mask;
-    FrameImage(*frames.front(), image, mask);
-    icon.Images().AddBitmap(image, &mask);
-}
-
-void AddAnimatedGifFrames(const QString& fileName, TAdvancedIcon& icon) { AppendFrames(GifFrames(fileName), icon); }
-
-void LoadAnimatedGifToAniProject(const QString& fileName, TAniProject& project) {
-    const TFrameList frames = GifFrames(fileName);
-    TAdvancedIcon frameIcon;
-    AppendFrames(frames, frameIcon);
-    project.EnsureRates();
-    const int start = project.Icon().Images().Count();
-    project.InsertFramesFrom(start, frameIcon);
-    project.EnsureRates();
-    for (int i = 0; i < int(frames.size()) && start + i < project.Rates.Count(); ++i)
-        project.Rates.SetItem(start + i, GifDelayToRate(frames[size_t(i)]->Delay));
-}
-
-void AddPsdImage(TAdvancedIcon& icon, const QString& fileName, bool allowLarge, int& width, int& height) {
-    TPSDImage psd;
-    psd.LoadFromFile(fileName);
-    width = psd.Width();
-    height = psd.Height();
-    if (IsLarge(width, height) && !allowLarge) return;
-    std::vector<std::unique_ptr<TBitmap>> layers;
-    for (int i = 0; i < psd.LayerCount(); ++i) {
-        auto layer = std::make_unique<TBitmap>();
-        psd.GetLayerBitmap(i, *layer);
-        if (!layer->Empty()) layers.push_back(std::move(layer));
-    }
-    if (psd.LayerCount() != 1 || layers.empty()) icon.Images().AddBitmap(psd.Bitmap(), nullptr);
-    for (const auto& layer : layers) icon.Images().AddBitmap(*layer, nullptr);
-}
-
-TRect PicturePlacement(int pictureWidth, int pictureHeight, int width, int height, bool keepAspect) {
-    if (!keepAspect || pictureWidth <= 0 || pictureHeight <= 0) return {0, 0, width, height};
-    const double scale = std::min(double(width) / pictureWidth, double(height) / pictureHeight);
-    const int w = std::max(1, int(std::lround(pictureWidth * scale)));
-    const int h = std::max(1, int(std::lround(pictureHeight * scale)));
-    const int left = int(std::lround((width - w) / 2.0)), top = int(std::lround((height - h) / 2.0));
-    return {left, top, left + w, top + h};
-}
-
-void LoadImageFileToIconResized(TAdvancedIcon& icon, const QString& fileName, int width, int height, bool keepAspect,
-                                int threshold, int filter) {
-    if (width < 1 || height < 1 || width > TBitmap::MaxSide || height > TBitmap::MaxSide)
-        throw EInvalidGraphic(QStringLiteral("Invalid image size %1 x %2").arg(width).arg(height));
-    const QString ext = QFileInfo(fileName).suffix().toLower();
-    if (ext == QLatin1String("xbm") || ext == QLatin1String("b64") || ext == QLatin1String("rsrc") ||
-        ext == QLatin1String("icns") || ext == QLatin1String("ai") || ext == QLatin1String("pdf") ||
-        ext == QLatin1String("svg")) {
-        int w = 0, h = 0;
-        LoadImageFileToIcon(icon, fileName, true, w, h);
-        return;
-    }
-    // Straight-alpha pixels of the picture.
-    TBitmap picture;
-    if (ext == QLatin1String("gif")) {
-        const TFrameList frames = GifFrames(fileName);
-        if (frames.empty()) throw EInvalidGraphic(QStringLiteral("Invalid GIF picture"));
-        TBitmap image, mask;
-        FrameImage(*frames.front(), image, mask);
-        ImageMaskToBitmap32(image, &mask, picture);
-    } else {
-        std::unique_ptr<TGraphic> graphic = TPicture::CreateGraphic(ext);
-        if (!graphic) throw EInvalidGraphic(QStringLiteral("Unknown file format"));
-        graphic->LoadFromFile(fileName);
-        if (auto* xpm = dynamic_cast<TXPMImage*>(graphic.get())) {
-            TBitmap image, mask;
-            xpm->GetBitmapAndMask(image, mask);
-            ImageMaskToBitmap32(image, &mask, picture);
-        } else {
-            PictureImage(*graphic, fileName, picture);
-        }
-    }
-    if (picture.PixelFormat() != pf32bit) {
-        picture.SetPixelFormat(pf32bit);
-        for (int y = 0; y < picture.Height(); ++y) {
-            uint8_t* p = picture.ScanLine(y);
-            for (int x = 0; x < picture.Width(); ++x) p[4 * x + 3] = 255;
-        }
-    }
-    const TRect place = PicturePlacement(picture.Width(), picture.Height(), width, height, keepAspect);
-    TBitmap scaled;
-    scaled.SetPixelFormat(pf32bit);
-    scaled.SetSize(place.Right - place.Left, place.Bottom - place.Top);
-    ResampleBitmap32(picture, scaled, std::clamp(filter, 1, 8));
-    TBitmap canvas;
-    canvas.SetPixelFormat(pf32bit);
-    canvas.SetSize(width, height);
-    for (int y = 0; y < height; ++y) std::fill_n(canvas.ScanLine(y), size_t(width) * 4, uint8_t(0));
-    for (int y = 0; y < scaled.Height(); ++y)
-        std::copy_n(scaled.ScanLine(y), size_t(scaled.Width()) * 4, canvas.ScanLine(place.Top + y) + 4 * place.Left);
-    TBitmap image, mask;
-    SplitBitmap32ToImageMask(canvas, image, &mask, false, threshold);
-    icon.Images().AddBitmap(image, &mask);
 }
 
 } // namespace glint

@@ -56,13 +56,30 @@ int InkscapeSearchCount();
 namespace glint {
 
 class TAniProject;
+class TGIFImage;
 
-// ---- GIF, PSD and resized imports (aconv_files.cpp) ----
+// ---- GIF, PSD and sized imports (aconv_sized.cpp) ----
+// Sized imports take the requested width x height, keep aspect placing the picture centred with
+// transparent margins. Filter 0..8 as ConvertImage; 0 hands the filtered imports to their
+// unfiltered twins. A requested size beyond a bitmap's limits raises EInvalidGraphic.
+
 // The GIF's first frame as an 8-bit image, transparent pixels black and masked.
 void AddGifImage(TAdvancedIcon& icon, const QString& fileName, bool allowLarge, int& width, int& height);
+void AddGifPicture(TAdvancedIcon& icon, const TGIFImage& gif);
+void AddGifImageSized(TAdvancedIcon& icon, const QString& fileName, int width, int height, bool keepAspect);
+// Resampled, reduced to 8 bits and masked at the threshold.
+void AddGifImageResized(TAdvancedIcon& icon, const QString& fileName, int width, int height, bool keepAspect,
+                        int threshold, int filter);
+// The GIF's first frame on black as a 24-bit image of its size; with a mask, its transparent pixels.
+void LoadGifToBitmap(const QString& fileName, TBitmap& image, TBitmap* mask);
 // With one layer that layer (or the composite when it is empty); with several the composite and
 // then every non-empty layer. Appended without a mask (32-bit ones keep their alpha).
 void AddPsdImage(TAdvancedIcon& icon, const QString& fileName, bool allowLarge, int& width, int& height);
+// Each image stretched into its placement on white, in its own pixel format.
+void AddPsdImageSized(TAdvancedIcon& icon, const QString& fileName, int width, int height, bool keepAspect);
+// Each image converted with a mask at the threshold.
+void AddPsdImageResized(TAdvancedIcon& icon, const QString& fileName, int width, int height, bool keepAspect,
+                        int threshold, int filter);
 // Every composed frame as an 8-bit image with its mask; nothing when the frames cannot be composed.
 void AddAnimatedGifFrames(const QString& fileName, TAdvancedIcon& icon);
 // The frames added at the end of the project, each at round(delay x 0.6) jiffies (a delay below 1 counting as 10).
@@ -71,9 +88,17 @@ int GifDelayToRate(int delay);
 // The largest rectangle of the picture's proportions centred in width x height (keep aspect),
 // else the whole of it.
 TRect PicturePlacement(int pictureWidth, int pictureHeight, int width, int height, bool keepAspect);
-// The picture resampled with the filter (1..8) into its placement on a transparent width x
-// height image, split at the threshold into image and mask. Vector files and data URIs as in
-// LoadImageFileToIcon, xbm not resized.
+// The image and mask as they are when of the requested size, else converted in their own pixel
+// format (threshold 80, no filter for AddBitmapSized).
+void AddBitmapSized(TAdvancedIcon& icon, const TBitmap& bitmap, const TBitmap* mask, int width, int height,
+                    bool keepAspect);
+void AddGraphicResized(TAdvancedIcon& icon, const TBitmap& bitmap, const TBitmap* mask, int width, int height,
+                       bool keepAspect, int threshold, int filter);
+// The picture stretched into its placement, transparency as drawn on black and on white. wbmp and
+// xpm keep their pixel format; xbm, data URIs, Mac icons and vector files are added at their own size.
+void LoadImageFileToIconSized(TAdvancedIcon& icon, const QString& fileName, int width, int height, bool keepAspect);
+// The picture resampled with the filter into its placement on a transparent width x height image,
+// split at the threshold into image and mask.
 void LoadImageFileToIconResized(TAdvancedIcon& icon, const QString& fileName, int width, int height, bool keepAspect,
                                 int threshold, int filter);
 

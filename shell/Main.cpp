@@ -4,6 +4,7 @@
 #include "foundation/asys.h"
 #include "shell/AppException.h"
 #include "shell/about.h"
+#include "shell/fileass.h"
 #include "shell/Main_state.h"
 #include "shell/Settings.h"
 #include "shell/StatusBarLayout.h"
@@ -264,6 +265,7 @@ void TfmMain::BindCommands()
     }
     on(ui->aFileExit, [this] { close(); });
     on(ui->aHelpAbout, [] { ShowAbout(); });
+    on(ui->mnFileAss, [this] { ShowFileAssociations(DialogRunner); });
     on(ui->aHelpContents, [] { ShowHelpFile(GetAppDir() + QStringLiteral("help.html")); });
     auto closeActive = [this] {
         if (ActiveChild)

@@ -14,12 +14,20 @@
 // its mask as alpha. Animated cursors list title, artist, header and steps before their frames;
 // animation projects add title, artist, rate unit and the rates. RES and DCR files list their
 // entries (type, name, language, size) and the icons the import makes of them, with names.
+// Files the picture import takes (vector files, data URIs and every registered format) also list
+// the images that import adds with large pictures allowed; -o writes them as NAME-import-N.png.
+// Icon collections list their items (name, source, images); zip, rar and apk archives their entry
+// counts and the files extraction keeps, each of which is then probed (with -o into a folder
+// named after the archive and the entry).
 #include "foundation/afilesys.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/ComponentResourceImport.h"
 #include "iconformats/CursorLibrary.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/aGifFramer.h"
+#include "iconformats/aconv_files.h"
+#include "libraries/aextract.h"
+#include "libraries/iconcollection.h"
 #include "iconformats/animatedcursor.h"
 #include "iconformats/aniproject.h"
 #include "iconformats/apalfiles.h"
@@ -448,9 +456,92 @@ bool ProbePicture(const QString& path, const QString& outDir) {
     return true;
 }
 
+// The images the picture import adds, for the files it takes.
+void ProbeImport(const QString& path, const QString& outDir) {
+    const QString ext = QFileInfo(path).suffix().toLower();
+    const QStringList own = {"svg", "ai", "pdf", "b64", "rsrc", "icns", "xbm", "xpm", "wbmp"};
+    if (!own.contains(ext) && !TPicture::FindFileFormat(ext)) return;
+    try {
+        TAdvancedIcon icon;
+        int w = -1, h = -1;
+        LoadImageFileToIcon(icon, path, true, w, h);
+        std::printf("  import: %d images", icon.Images().Count());
+        if (w >= 0) std::printf(", picture %dx%d", w, h);
+        std::printf("\n");
+        ListImages(icon, path, outDir, QStringLiteral("import-"));
+    } catch (const std::exception& e) {
+        std::printf("  import error: %s\n", e.what());
+    }
+}
+
+// Icon collections: each item with its name, source and images.
+bool ProbeCollection(const QString& path, TFileKind kind, const QString& outDir) {
+    if (kind != fkIconCollection) return false;
+    TIconList items;
+    TLibrarySources sources;
+    OpenIconCollection(path, items, sources);
+    std::printf("  collection: %d items, %d source files\n", items.Count(), int(sources.SourceFiles.size()));
+    for (int i = 0; i < int(sources.SourceFiles.size()); ++i)
+        std::printf("  source %d: %s\n", i, qPrintable(sources.SourceFiles[i]));
+    for (int i = 0; i < items.Count(); ++i) {
+        std::printf("  item %d: \"%s\", source %d, index %d\n", i, qPrintable(items.Name(i)),
+                    sources.SourceOfItem[size_t(i)], sources.IndexInSource[size_t(i)]);
+        ListImages(*items.GetIcon(i), path, outDir, QString("item%1-").arg(i));
+    }
+    return true;
+}
+
+int ProbeFile(const QString& path, const QString& outDir, int depth);
+
+// Zip, rar and apk archives: their entries, the files extraction keeps, and each of those probed
+// in turn (nested archives as far as extraction goes).
+bool ProbeArchive(const QString& path, TFileKind kind, const QString& outDir, int depth) {
+    if (kind != fkZip && kind != fkRar) return false;
+    const QString masks = QStringLiteral("*.ico;*.cur;*.ani;*.icl;*.icc;*.icpr;*.png;*.icns;*.dll;*.exe");
+    std::printf("  archive: %d entries, %d matching\n", CountArchiveEntries(path, QStringLiteral("*"), int(kind)),
+                CountArchiveEntries(path, masks, int(kind)));
+    QStringList kept;
+    ExtractArchiveToTemp(path, masks, int(kind), kept, depth);
+    std::printf("  kept %d files\n", int(kept.size()));
+    for (const QString& file : kept) {
+        const QString shown = QDir(GetZipTempFolder(depth)).relativeFilePath(file);
+        std::printf("  entry %s\n", qPrintable(shown));
+        // Outputs are named after the entry's path, so that equal names in two folders stay apart.
+        const QString inner = outDir.isEmpty() ? QString() : outDir + "/" + QFileInfo(path).fileName() + "-" + QString(shown).replace('/', '_');
+        if (!inner.isEmpty()) QDir().mkpath(inner);
+        ProbeFile(file, inner, depth + 1);
+    }
+    return true;
+}
+
 int Usage() {
     std::fprintf(stderr, "usage: glint-probe [-o FOLDER] FILE...\n");
     return 2;
+}
+
+int ProbeFile(const QString& path, const QString& outDir, int depth) {
+    TFileKind kind;
+    int sub;
+    DetectFileKind(path, kind, sub);
+    std::printf("%s: kind %d (%s) sub %d\n", qPrintable(path), int(kind), KindName(kind), sub);
+    if (kind == fkModule) {
+        bool is64 = false;
+        const int groups = CountModuleIconGroups(path, is64);
+        std::printf("  icon groups %d%s\n", groups, is64 ? " (64-bit)" : "");
+    }
+    int status = kind == fkEmpty || kind == fkCannotOpen ? 1 : 0;
+    try {
+        if (ProbeShapes(path, outDir) || ProbeCollection(path, kind, outDir) || ProbeArchive(path, kind, outDir, depth))
+            return status;
+        if (!ProbeImages(path, kind, sub, outDir))
+            ProbePicture(path, outDir);
+        ProbePalette(path, kind, outDir);
+        ProbeImport(path, outDir);
+    } catch (const std::exception& e) {
+        std::printf("  error: %s\n", e.what());
+        status = 1;
+    }
+    return status;
 }
 
 } // namespace
@@ -471,28 +562,7 @@ int main(int argc, char** argv) {
     if (args.isEmpty())
         return Usage();
     int status = 0;
-    for (const QString& path : args) {
-        TFileKind kind;
-        int sub;
-        DetectFileKind(path, kind, sub);
-        std::printf("%s: kind %d (%s) sub %d\n", qPrintable(path), int(kind), KindName(kind), sub);
-        if (kind == fkModule) {
-            bool is64 = false;
-            const int groups = CountModuleIconGroups(path, is64);
-            std::printf("  icon groups %d%s\n", groups, is64 ? " (64-bit)" : "");
-        }
-        if (kind == fkEmpty || kind == fkCannotOpen)
-            status = 1;
-        try {
-            if (ProbeShapes(path, outDir))
-                continue;
-            if (!ProbeImages(path, kind, sub, outDir))
-                ProbePicture(path, outDir);
-            ProbePalette(path, kind, outDir);
-        } catch (const std::exception& e) {
-            std::printf("  error: %s\n", e.what());
-            status = 1;
-        }
-    }
+    for (const QString& path : args) status |= ProbeFile(path, outDir, 0);
+    ClearArchiveTempFolders(0);
     return status;
 }

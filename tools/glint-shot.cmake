@@ -6,3 +6,6 @@ set_target_properties(glint-shot PROPERTIES RUNTIME_OUTPUT_NAME glint-shot-progr
 file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/glint-shot
      CONTENT "#!/bin/sh\nexec \"$<TARGET_FILE:glint-shot>\" \"$@\"\n"
      FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+target_sources(glint-shot PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/shot/canvas_host.cpp)
+target_sources(glint-shot PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/shot/dialogs.cpp)
+target_sources(glint-shot PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/shot/canvas_dialogs.cpp)

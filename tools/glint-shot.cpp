@@ -1,22 +1,16 @@
 // Screenshots of the program: starts it offscreen with fresh settings, runs the steps of the
 // command line in order and writes a PNG of every visible top-level window after each step.
-//   glint-shot -o DIR [FILE...] [--action NAME] [--menu NAME] [--select FILE] [--dialog NAME] ...
-// A modal window that a step opens is shot, then cancelled. --dialog shows a window of its own
-// (OpenPalette, SavePalette and PalettePreview with the file of --select; PalPanel: palette
-// panels of 1-, 4-, 8-, 24- and 32-bit images; Rotate, CanvasSize, LayerProps, NewLayer).
-#include "canvas/apalopd.h"
-#include "canvas/palview.h"
-#include "canvas/uLayerProps.h"
-#include "canvas/uRotate.h"
-#include "canvas/ucanvassize.h"
-#include "iconformats/iconproject.h"
+//   glint-shot -o DIR [FILE...] [--action NAME] [--menu NAME] [--dialog NAME] ...
+// A modal window that a step opens is shot, then cancelled. With --canvas FILE it shows one canvas
+// instead of the main window (tools/shot/canvas_host.cpp).
 #include "shell/AppException.h"
 #include "shell/Main.h"
+#include "tools/shot/canvas_host.h"
+#include "tools/shot/dialogs.h"
 
 #include <QAction>
 #include <QDialog>
 #include <QDir>
-#include <QFileInfo>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -26,7 +20,7 @@
 namespace {
 
 struct TStep {
-    QString Kind; // "action", "menu", "select", "dialog"
+    QString Kind; // "action", "menu", "dialog"
     QString Name;
 };
 
@@ -90,88 +84,10 @@ void WatchModal(const QString& label)
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: glint-shot -o DIR [FILE...] [--action NAME] [--menu NAME] [--select FILE] "
-                         "[--dialog NAME] ...\n");
+    std::fprintf(stderr, "usage: glint-shot -o DIR [FILE...] [--action NAME] [--menu NAME] [--dialog NAME] ...\n"
+                         "dialogs: %s\n%s", qPrintable(glint::shot::DialogNames().join(QLatin1Char(' '))),
+                 glint::shot::CanvasHostUsage());
     return 2;
-}
-
-QString gSelected;
-
-void ShowPaletteDialog(glint::TOpenPalDialog& dialog)
-{
-    dialog.resize(900, 480);
-    if (!gSelected.isEmpty()) {
-        dialog.setDirectory(QFileInfo(gSelected).absolutePath());
-        dialog.selectFile(QFileInfo(gSelected).fileName());
-        Settle();
-        dialog.UpdatePreview(gSelected);
-    }
-    dialog.show();
-    Settle();
-}
-
-// The geometry and layer questions, shot while they run; a sample picture for the previews.
-void ShootEffectDialog(const QString& name)
-{
-    using namespace glint;
-    const TDialogRunner shoot = [&](QDialog& form) {
-        form.show();
-        Settle();
-        ShootAll(name);
-        return int(QDialog::Rejected);
-    };
-    TBitmap sample(48, 48, pf32bit);
-    for (int y = 0; y < 48; ++y)
-        for (int x = 0; x < 48; ++x)
-            reinterpret_cast<uint32_t*>(sample.ScanLine(y))[x] =
-                (x / 8 + y / 8) % 2 ? 0xFF2060E0u : (x > 4 && y > 4 && x < 44 && y < 44 ? 0xFFF0C020u : 0u);
-    if (name == QLatin1String("Rotate")) {
-        double angle = 0;
-        bool smooth = false;
-        ExecuteRotate(&sample, nullptr, 0, angle, smooth, shoot);
-    } else if (name == QLatin1String("CanvasSize")) {
-        int w = 32, h = 32, dx = 0, dy = 0, mode = 0;
-        QChar hc = u'C', vc = u'T';
-        ExecuteCanvasSize(w, h, hc, vc, dx, dy, mode, shoot);
-    } else if (name == QLatin1String("LayerProps")) {
-        TIconLayer layer;
-        layer.Name = QStringLiteral("Layer 1");
-        layer.ShadowOpacity = 191;
-        layer.ShadowShiftX = layer.ShadowShiftY = 141;
-        layer.ShadowSize = 2;
-        ExecuteLayerProps(layer, shoot);
-    } else {
-        QString layerName = QStringLiteral("Layer 2");
-        bool dup = true;
-        ExecuteNewLayer(layerName, dup, shoot);
-    }
-}
-
-// A row of panels over images of every depth, the editors' set-up.
-void ShowPalPanels(glint::TfmMain& main, const QString& label)
-{
-    using namespace glint;
-    QWidget window;
-    window.setObjectName(QStringLiteral("PalPanels"));
-    window.resize(5 * 90 + 10, 420);
-    std::vector<std::unique_ptr<TBitmap>> images;
-    const TPixelFormat formats[] = {pf1bit, pf4bit, pf8bit, pf24bit, pf32bit};
-    for (int i = 0; i < 5; ++i) {
-        images.push_back(std::make_unique<TBitmap>(16, 16, formats[i]));
-        auto* panel = new TPalPanel(&window);
-        panel->move(5 + 90 * i, 5);
-        panel->resize(81, 400);
-        panel->ForceBlackWhite = panel->FitToFormat = panel->TrueColorView = true;
-        panel->ShowSpecialCells = panel->LargeCells = panel->WhiteMarkers = true;
-        panel->Images = &main.ilmenu;
-        panel->TransparentImageIndex = 109;
-        panel->InvertedImageIndex = 111;
-        panel->CurrentColor = panel->ReferenceColor = 0xC02080E0u;
-        panel->SetImage(images.back().get(), nullptr);
-    }
-    window.show();
-    Settle();
-    ShootAll(label);
 }
 
 } // namespace
@@ -187,12 +103,17 @@ int main(int argc, char** argv)
 
     QStringList files;
     std::vector<TStep> steps;
+    QString canvasFile;
+    QStringList canvasOptions;
     for (int i = 1; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
-        if (arg == QLatin1String("-o") && i + 1 < argc)
+        if (!canvasFile.isEmpty() && arg != QLatin1String("-o"))
+            canvasOptions << arg;
+        else if (arg == QLatin1String("--canvas") && i + 1 < argc)
+            canvasFile = QDir::current().absoluteFilePath(QString::fromLocal8Bit(argv[++i]));
+        else if (arg == QLatin1String("-o") && i + 1 < argc)
             gOut = QString::fromLocal8Bit(argv[++i]);
-        else if ((arg == QLatin1String("--action") || arg == QLatin1String("--menu") ||
-                  arg == QLatin1String("--select") || arg == QLatin1String("--dialog")) &&
+        else if ((arg == QLatin1String("--action") || arg == QLatin1String("--menu") || arg == QLatin1String("--dialog")) &&
                  i + 1 < argc)
             steps.push_back({arg.mid(2), QString::fromLocal8Bit(argv[++i])});
         else if (arg.startsWith(QLatin1String("-")))
@@ -209,7 +130,8 @@ int main(int argc, char** argv)
     glint::SetExceptionHandler([](const QString& message) {
         std::fprintf(stderr, "glint-shot: error: %s\n", qPrintable(message));
     });
-    glint::RegisterPaletteDialogs();
+    if (!canvasFile.isEmpty())
+        return glint::shot::RunCanvasHost(gOut, canvasFile, canvasOptions);
     auto* main = new glint::TfmMain;
     main->CommandLine = files;
     main->resize(900, 640);
@@ -220,36 +142,7 @@ int main(int argc, char** argv)
 
     int status = 0;
     for (const TStep& step : steps) {
-        if (step.Kind == QLatin1String("select")) {
-            gSelected = QDir::current().absoluteFilePath(step.Name);
-        } else if (step.Kind == QLatin1String("dialog")) {
-            if (step.Name == QLatin1String("PalPanel")) {
-                ShowPalPanels(*main, step.Name);
-            } else if (step.Name == QLatin1String("OpenPalette") || step.Name == QLatin1String("PalettePreview")) {
-                glint::TOpenPalDialog dialog(main);
-                ShowPaletteDialog(dialog);
-                if (step.Name == QLatin1String("OpenPalette")) {
-                    ShootAll(step.Name);
-                } else {
-                    dialog.ShowFullPreview([&](QDialog& form) {
-                        form.show();
-                        Settle();
-                        ShootAll(step.Name);
-                        return int(QDialog::Rejected);
-                    });
-                }
-            } else if (step.Name == QLatin1String("Rotate") || step.Name == QLatin1String("CanvasSize") ||
-                       step.Name == QLatin1String("LayerProps") || step.Name == QLatin1String("NewLayer")) {
-                ShootEffectDialog(step.Name);
-            } else if (step.Name == QLatin1String("SavePalette")) {
-                glint::TSavePalDialog dialog(main);
-                ShowPaletteDialog(dialog);
-                ShootAll(step.Name);
-            } else {
-                std::fprintf(stderr, "glint-shot: no dialog %s\n", qPrintable(step.Name));
-                status = 1;
-            }
-        } else if (step.Kind == QLatin1String("action")) {
+        if (step.Kind == QLatin1String("action")) {
             QAction* action = main->Action(step.Name);
             if (!action) {
                 std::fprintf(stderr, "glint-shot: no action %s\n", qPrintable(step.Name));
@@ -260,6 +153,17 @@ int main(int argc, char** argv)
             action->trigger();
             Settle();
             ShootAll(step.Name);
+        } else if (step.Kind == QLatin1String("dialog")) {
+            WatchModal(step.Name);
+            if (!glint::shot::RunDialog(step.Name, main)) {
+                std::fprintf(stderr, "glint-shot: no dialog %s\n", qPrintable(step.Name));
+                status = 1;
+                continue;
+            }
+            Settle();
+            ShootAll(step.Name);
+            glint::shot::CloseOpenPickers();
+            Settle();
         } else {
             QMenu* menu = main->Menu(step.Name);
             if (!menu) {

@@ -3,6 +3,7 @@
 #include "shell/AppException.h"
 #include "shell/Main.h"
 #include "shell/Main_state.h"
+#include "shell/gridmenu.h"
 
 #include <QStringList>
 
@@ -21,6 +22,7 @@ int main(int argc, char** argv)
     auto* main = new glint::TfmMain;
     main->setAttribute(Qt::WA_DeleteOnClose);
     main->CommandLine = arguments;
+    glint::CreateGridMenu();
     main->show();
     return app.exec();
 }

@@ -11,3 +11,4 @@ set_tests_properties(shell_xvfb_start PROPERTIES LABELS shellui TIMEOUT 400
                      ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
 add_dependencies(${target} glint-shot)
 add_dependencies(${target} glyph_data)
+add_dependencies(${target} hotkey_data)

@@ -1,0 +1,125 @@
+// The canvas view: rebuilding the back buffer of a 256 x 256 32-bit image (with partial alpha)
+// and handing it to a 1600 x 1000 screen image, at zoom 16 with the pixel grid (solid colour and
+// checkerboard under transparent pixels) and at zoom 32; next to Qt enlarging the same image
+// into a 1600 x 1000 image with QPainter::drawImage in the same run.
+// Goal: the solid style with the grid within 1.5x of Qt's enlargement, the checkerboard within 2x.
+#include "canvas/icobox.h"
+#include "graphics/agrutil.h"
+#include "iconformats/AdvancedIcon.h"
+#include "iconformats/subIcon.h"
+#include "platform/TBitmapQt.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+
+#include <benchmark/benchmark.h>
+
+using namespace glint;
+
+namespace {
+
+constexpr int Side = 256, ClientW = 1600, ClientH = 1000;
+
+// Colours that change every pixel and alphas from 0 to 255.
+void Fill(TBitmap& b)
+{
+    for (int y = 0; y < b.Height(); ++y) {
+        uint8_t* row = b.ScanLine(y);
+        for (int x = 0; x < b.Width(); ++x) {
+            row[4 * x] = uint8_t(x * 5);
+            row[4 * x + 1] = uint8_t(y * 3);
+            row[4 * x + 2] = uint8_t(x + y);
+            row[4 * x + 3] = uint8_t((x * 7 + y) & 0xFF);
+        }
+    }
+}
+
+void EnsureApp()
+{
+    static int argc = 1;
+    static char name[] = "bench";
+    static char* argv[] = {name, nullptr};
+    if (!QGuiApplication::instance()) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        new QGuiApplication(argc, argv);
+    }
+}
+
+struct View {
+    TAdvancedIcon icon;
+    TibDrawBox box;
+    QImage screen{ClientW, ClientH, QImage::Format_RGB32};
+    View(int zoom, int style, bool grid)
+    {
+        EnsureApp();
+        TBitmap b(Side, Side, pf32bit);
+        Fill(b);
+        icon.Images().AddBitmap(b, nullptr, 0);
+        box.SetSubIcon(icon.Images().Get(0));
+        box.Resize(ClientW, ClientH);
+        box.SetTransparencyStyle(style);
+        box.SetShowGrid(grid);
+        box.SetScale(zoom);
+        box.Scrolled((box.RangeX - ClientW) / 2, (box.RangeY - ClientH) / 2);
+    }
+    void Frame()
+    {
+        box.ViewDirty = true;
+        box.RebuildBackBuffer();
+        QPainter painter(&screen);
+        painter.drawImage(0, 0, box.BackBuffer);
+    }
+};
+
+void BM_ViewSolidGrid16(benchmark::State& state)
+{
+    View v(16, 0, true);
+    for (auto _ : state)
+        v.Frame();
+}
+BENCHMARK(BM_ViewSolidGrid16);
+
+void BM_ViewChessGrid16(benchmark::State& state)
+{
+    View v(16, 1, true);
+    for (auto _ : state)
+        v.Frame();
+}
+BENCHMARK(BM_ViewChessGrid16);
+
+void BM_ViewSolid32(benchmark::State& state)
+{
+    View v(32, 0, false);
+    for (auto _ : state)
+        v.Frame();
+}
+BENCHMARK(BM_ViewSolid32);
+
+void BM_ViewChessGrid32(benchmark::State& state)
+{
+    View v(32, 1, true);
+    for (auto _ : state)
+        v.Frame();
+}
+BENCHMARK(BM_ViewChessGrid32);
+
+// Qt's own enlargement of the same image, placed as the view places it.
+void QtEnlarge(benchmark::State& state, int zoom)
+{
+    View v(zoom, 0, false);
+    const QImage image = BitmapToQImage(*v.box.Image()).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const TRect r = v.box.ImageToClientRect(v.box.ImageRect);
+    QImage target(ClientW, ClientH, QImage::Format_RGB32);
+    for (auto _ : state) {
+        QPainter painter(&target);
+        painter.drawImage(QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top), image);
+    }
+}
+
+void BM_QtReference16(benchmark::State& state) { QtEnlarge(state, 16); }
+BENCHMARK(BM_QtReference16);
+
+void BM_QtReference32(benchmark::State& state) { QtEnlarge(state, 32); }
+BENCHMARK(BM_QtReference32);
+
+} // namespace

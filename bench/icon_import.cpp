@@ -1,0 +1,101 @@
+// Making a six-size icon (256 to 16) from a 1024 x 1024 RGBA PNG: ours resamples each size with
+// Lanczos3 into its keep-aspect placement at alpha threshold 80 and saves the icon with the 256
+// image packed, in this process, from a fresh copy of the file each round (the picture is decoded
+// once per file). Beside it, in the same iterations, the commands a user runs:
+// ImageMagick's `convert in.png -define icon:auto-resize=... out.ico` and Pillow's
+// `Image.open(png).save(ico, sizes=...)`, each timed as a whole process. "ours/faster" is our
+// time over the faster peer's (goal: below 0.5).
+#include "iconformats/AdvancedIcon.h"
+#include "iconformats/aconv_files.h"
+#include "iconformats/subIcon.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+using namespace glint;
+
+namespace {
+
+constexpr const char* kMagick = "convert-im6.q16";
+constexpr int kSizes[] = {256, 128, 64, 48, 32, 16};
+constexpr int kLanczos3 = 5;
+
+bool Run(const QString& program, const QStringList& args) {
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        std::fprintf(stderr, "%s failed: %s\n", qPrintable(program), p.readAllStandardError().constData());
+        return false;
+    }
+    return true;
+}
+
+// An icon-like picture: a soft-edged disc over gradients, with a noisy texture.
+const QString& SourcePng() {
+    static QTemporaryDir dir;
+    static const QString path = [] {
+        const QString png = dir.filePath("in.png");
+        if (!Run(kMagick, {"-size", "1024x1024", "gradient:#ff2000-#0030ff", "(", "-size", "1024x1024", "xc:none",
+                           "-fill", "#40c060", "-draw", "circle 512,512 512,60", "-blur", "0x8", ")", "-composite",
+                           "-attenuate", "0.2", "+noise", "Uniform", "-alpha", "set", "-channel", "A", "-fx",
+                           "i<100||j<100 ? 0 : 1", "+channel", "PNG32:" + png}))
+            return QString();
+        return png;
+    }();
+    return path;
+}
+
+void MakeOurIcon(const QString& png, const QString& ico) {
+    TAdvancedIcon icon;
+    for (int side : kSizes)
+        LoadImageFileToIconResized(icon, png, side, side, true, PictureAlphaThreshold, kLanczos3);
+    icon.Images()[0]->Packed = true;
+    icon.SaveToFile(ico);
+}
+
+const char* kPillowScript = "import sys\nfrom PIL import Image\n"
+                            "Image.open(sys.argv[1]).save(sys.argv[2], sizes=[(s, s) for s in (256, 128, 64, 48, 32, 16)])";
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+
+void BM_SixSizeIconOursVsPeers(benchmark::State& state) {
+    const QString& png = SourcePng();
+    if (png.isEmpty()) return state.SkipWithError("the source picture was not made (imagemagick-6.q16)");
+    QTemporaryDir dir;
+    const QString ours = dir.filePath("ours.ico"), magick = dir.filePath("magick.ico"), pillow = dir.filePath("pillow.ico");
+    double oursBest = 1e9, magickBest = 1e9, pillowBest = 1e9;
+    int round = 0;
+    for (auto _ : state) {
+        // A fresh copy each round, so that nothing of the last round's decoding is reused.
+        const QString copy = dir.filePath(QString("in%1.png").arg(round++));
+        QFile::copy(png, copy);
+        auto t = Clock::now();
+        MakeOurIcon(copy, ours);
+        oursBest = std::min(oursBest, Seconds(t));
+        t = Clock::now();
+        if (!Run(kMagick, {png, "-define", "icon:auto-resize=256,128,64,48,32,16", magick}))
+            return state.SkipWithError("convert failed (imagemagick-6.q16)");
+        magickBest = std::min(magickBest, Seconds(t));
+        t = Clock::now();
+        if (!Run("/usr/bin/python3", {"-c", kPillowScript, png, pillow}))
+            return state.SkipWithError("Pillow failed (python3-pil)");
+        pillowBest = std::min(pillowBest, Seconds(t));
+    }
+    state.counters["ours_ms"] = oursBest * 1000;
+    state.counters["convert_ms"] = magickBest * 1000;
+    state.counters["pillow_ms"] = pillowBest * 1000;
+    state.counters["ours/faster"] = oursBest / std::min(magickBest, pillowBest);
+    state.counters["ours_bytes"] = double(QFileInfo(ours).size());
+}
+BENCHMARK(BM_SixSizeIconOursVsPeers)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace

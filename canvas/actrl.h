@@ -1,0 +1,51 @@
+#pragma once
+// The rectangle frame control for other windows (the import-image dialog's selection derives
+// from it), and what it shares with the canvas's own frame: painting a TSpotFrame and the cursor
+// slots as Qt cursors.
+#include "canvas/actrl_frame.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QMouseEvent;
+class QPainter;
+
+namespace glint {
+
+// The buttons and keys of a mouse event as a shift state.
+TShiftState ShiftStateOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons);
+TShiftState ShiftStateOf(const QMouseEvent& event);
+// The Qt cursor of a cursor slot (slots without a cursor of their own show the arrow).
+Qt::CursorShape CursorShapeOf(int slot);
+// Paints the frame over its client rectangle (0, 0, Width, Height) as its paint table says.
+void PaintSpotFrame(QPainter& painter, const TSpotFrame& frame);
+
+class TActiveSpot : public QWidget {
+public:
+    explicit TActiveSpot(QWidget* parent = nullptr);
+
+    TSpotFrame& Spot() { return spot_; }
+    const TSpotFrame& Spot() const { return spot_; }
+    // In the parent's client pixels; the widget follows the frame's bounds.
+    void SetBounds(int left, int top, int width, int height);
+    void SetActive(bool value);
+    bool Active() const { return spot_.Active; }
+    void SetwDrag(int value);
+    void SetBorderStyle(TASBorderStyle value);
+    void SetFillColor(TColor value);
+
+    // The owner's handlers, called after the frame's own handling.
+    std::function<void(QMouseEvent&)> OnMouseDown, OnMouseMove, OnMouseUp;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    TSpotFrame spot_{false};
+};
+
+} // namespace glint

@@ -1,0 +1,416 @@
+// The canvas's back buffer: the zoomed image over the transparency pattern, the raised frame
+// around it and the three grids, drawn straight into the RGB32 rows of the client-sized buffer.
+//
+// Only the visible cells are drawn. Each image row is turned into one entry per visible cell (a
+// colour, the pattern kept, the pattern inverted or XORed, or a colour blended over the pattern)
+// and then written row by row: a cell row without pattern is built once and copied.
+#include "canvas/icobox.h"
+
+#include "foundation/ageometry.h"
+#include "graphics/agrutil.h"
+#include "iconformats/iconproject.h"
+#include "platform/Arith.h"
+#include "platform/ColorMatch.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace glint {
+
+namespace {
+
+int FloorDiv(int a, int b)
+{
+    const int q = a / b;
+    return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
+}
+int CeilDiv(int a, int b) { return -FloorDiv(-a, b); }
+int FloorMod(int a, int b) { return a - FloorDiv(a, b) * b; }
+
+// A colour value (red in byte 0) as an opaque RGB32 pixel.
+uint32_t Opaque(TColor c) { return SwapRB(ColorToRGB(c) & 0xFFFFFF) | 0xFF000000u; }
+
+bool IsPatternStyle(int style) { return (style >= 1 && style <= 6) || style == 10; }
+
+// The pattern under transparent pixels: Rows()[(y - anchorY) mod period] is row y of the client,
+// anchored at the image's top-left on screen and measured in screen pixels.
+class TPattern {
+public:
+    TPattern(int style, TColor c1, TColor c2, int width, int anchorX)
+        : c1_(Opaque(c1)), c2_(Opaque(c2))
+    {
+        int cell = 0, stripe = 0;
+        bool falling = false, swap = false;
+        switch (style) {
+        case 1: cell = 8; break;
+        case 2: cell = 4; swap = true; break;
+        case 10: cell = 8; swap = true; break;
+        case 3: stripe = 2; break;
+        case 4: stripe = 2; falling = true; break;
+        case 5: stripe = 3; break;
+        case 6: stripe = 3; falling = true; break;
+        default: period_ = 1; rows_.assign(size_t(std::max(width, 0)), c1_); return;
+        }
+        const uint32_t first = swap ? c2_ : c1_, second = swap ? c1_ : c2_;
+        period_ = cell ? 2 * cell : 2 * stripe;
+        rows_.resize(size_t(period_) * size_t(std::max(width, 0)));
+        for (int py = 0; py < period_; ++py) {
+            uint32_t* row = rows_.data() + size_t(py) * size_t(width);
+            for (int x = 0; x < width; ++x) {
+                const int dx = x - anchorX;
+                bool odd;
+                if (cell)
+                    odd = ((FloorDiv(dx, cell) ^ FloorDiv(py, cell)) & 1) != 0;
+                else
+                    odd = (FloorDiv(falling ? dx - py : dx + py, stripe) & 1) != 0;
+                row[x] = odd ? second : first;
+            }
+        }
+        width_ = width;
+    }
+    const uint32_t* Row(int y, int anchorY) const
+    {
+        return rows_.data() + size_t(FloorMod(y - anchorY, period_)) * size_t(width_);
+    }
+    uint32_t C1() const { return c1_; }
+    uint32_t C2() const { return c2_; }
+
+private:
+    uint32_t c1_, c2_;
+    int period_ = 1;
+    int width_ = 0;
+    std::vector<uint32_t> rows_;
+};
+
+enum class TCellKind : uint8_t { Fill, Keep, Invert, Xor, Blend };
+struct TCell {
+    TCellKind Kind;
+    uint32_t Value;       // Fill: the pixel; Xor: the bits; Blend: the straight-alpha pixel
+    uint32_t OverC1 = 0;  // Blend: the result over each of the pattern's two colours
+    uint32_t OverC2 = 0;
+};
+
+TCell BlendCell(uint32_t pixel, const TPattern& pattern)
+{
+    const unsigned a = pixel >> 24;
+    if (a == 0)
+        return {TCellKind::Keep, 0};
+    if (a == 255)
+        return {TCellKind::Fill, pixel};
+    return {TCellKind::Blend, pixel, BlendPixelOver(pixel, pattern.C1()) | 0xFF000000u,
+            BlendPixelOver(pixel, pattern.C2()) | 0xFF000000u};
+}
+
+// Sets pixel i of a line (in client coordinates) when it lies in the image.
+class TLinePainter {
+public:
+    explicit TLinePainter(QImage& image) : image_(image), w_(image.width()), h_(image.height()) {}
+    void Put(int x, int y, uint32_t value)
+    {
+        if (x >= 0 && y >= 0 && x < w_ && y < h_)
+            reinterpret_cast<uint32_t*>(image_.scanLine(y))[x] = value;
+    }
+    // Bresenham from (x0, y0) to (x1, y1), the end pixel left out; a dotted pen alternates the
+    // two colours pixel by pixel from the start.
+    void Line(int x0, int y0, int x1, int y1, uint32_t colour, uint32_t gap, bool dotted)
+    {
+        const int64_t dx = std::abs(int64_t(x1) - x0), dy = -std::abs(int64_t(y1) - y0);
+        const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+        int64_t err = dx + dy;
+        int64_t x = x0, y = y0;
+        for (int64_t i = 0; !(x == x1 && y == y1); ++i) {
+            if (x >= 0 && y >= 0 && x < w_ && y < h_)
+                Put(int(x), int(y), dotted && (i & 1) ? gap : colour);
+            const int64_t e2 = 2 * err;
+            if (e2 >= dy) {
+                err += dy;
+                x += sx;
+            }
+            if (e2 <= dx) {
+                err += dx;
+                y += sy;
+            }
+        }
+    }
+
+private:
+    QImage& image_;
+    int w_, h_;
+};
+
+// A dotted line pattern bitmap as pixels, one per pixel along it.
+std::vector<uint32_t> PatternPixels(const TBitmap& bitmap, bool vertical)
+{
+    const int n = vertical ? bitmap.Height() : bitmap.Width();
+    std::vector<uint32_t> out(size_t(std::max(n, 0)));
+    if (bitmap.Empty())
+        return {};
+    for (int i = 0; i < n; ++i)
+        out[size_t(i)] = Opaque(vertical ? ReadColor(bitmap, 0, i) : ReadColor(bitmap, i, 0));
+    return out;
+}
+
+} // namespace
+
+bool TibDrawBox::PixelGridVisible() const
+{
+    return ShowGrid && (Scale >= 4 || (Scale >= 3 && !GridPatternH));
+}
+
+void TibDrawBox::RebuildBackBuffer()
+{
+    ViewDirty = false;
+    if ((!CurrentImage() && !layers_) || ViewBuffer.Empty() || BackBuffer.isNull())
+        return;
+    const int cw = BackBuffer.width(), ch = BackBuffer.height();
+    const int s = std::max(1, Scale);
+    const int w = ImageRect.Right - ImageRect.Left, h = ImageRect.Bottom - ImageRect.Top;
+    const TPoint o = ImageToClient(0, 0);
+    // Whole cells left of or above the client, or right of or below the buffer, are cut off.
+    const TRect cells{std::clamp(FloorDiv(-o.X, s), 0, w), std::clamp(FloorDiv(-o.Y, s), 0, h),
+                      std::clamp(CeilDiv(cw - o.X, s), 0, w), std::clamp(CeilDiv(ch - o.Y, s), 0, h)};
+    const bool visible = cells.Left < cells.Right && cells.Top < cells.Bottom;
+    const TRect dest = ImageToClientRect(cells);
+    if (!visible || dest.Left > 2 || dest.Top > 2 || dest.Right < cw - 3 || dest.Bottom < ch - 3)
+        BackBuffer.fill(Opaque(Color));
+    if (visible)
+        DrawImageCells(cells);
+    DrawImageFrame();
+    if (PixelGridVisible())
+        DrawPixelGridCells(ImageRect);
+    if (PerspectiveGrid)
+        DrawPerspectiveGrid();
+    if (LargeGrid)
+        DrawLargeGrid();
+}
+
+void TibDrawBox::DrawImageCells(const TRect& cells)
+{
+    const int cw = BackBuffer.width(), ch = BackBuffer.height();
+    const int s = std::max(1, Scale);
+    const TPoint o = ImageToClient(0, 0);
+    const int style = TransparencyStyle;
+    // A style outside the table shows as style 0, not over what the buffer held before.
+    const bool patterned = IsPatternStyle(style);
+    const TPattern pattern(patterned ? style : 0, TransparencyColor, TransparencyColor2, patterned ? cw : 0, o.X);
+    const TBitmap* current = CurrentImage();
+    const bool deep = layers_ || current->PixelFormat() == pf32bit;
+
+    // What the cells show: the view buffer (over c1) without a pattern; over a pattern the
+    // image's own pixels, or the layers composed without background.
+    if (layers_) {
+        SetupBitmap32Filled(ViewBuffer, current->Width(), current->Height(), 0);
+        layers_->Render(ViewBuffer, patterned ? ColorNone : TransparencyColor);
+    }
+    const bool masked = !deep && mask_ && mask_->Width() == current->Width() && mask_->Height() == current->Height();
+    // Up to zoom 16 a masked image is the mask stretched with AND, then the image with XOR; from
+    // 17 cell by cell, where a transparent pixel of another colour than black leaves the pattern.
+    const bool xorRule = s <= 16;
+
+    std::vector<TCell> row(size_t(cells.Right - cells.Left));
+    std::vector<uint32_t> line(size_t(std::max(cw, 0)));
+    for (int y = cells.Top; y < cells.Bottom; ++y) {
+        if (!patterned) {
+            const uint8_t* v = ViewBuffer.ScanLine(y);
+            for (int x = cells.Left; x < cells.Right; ++x)
+                row[size_t(x - cells.Left)] = {TCellKind::Fill, GetStored(v, x, pf32bit) | 0xFF000000u};
+        } else if (deep) {
+            const uint8_t* v = (layers_ ? ViewBuffer : *current).ScanLine(y);
+            for (int x = cells.Left; x < cells.Right; ++x)
+                row[size_t(x - cells.Left)] = BlendCell(GetStored(v, x, pf32bit), pattern);
+        } else {
+            for (int x = cells.Left; x < cells.Right; ++x) {
+                const TColor c = ReadColor(*current, x, y) & 0xFFFFFF;
+                TCell& cell = row[size_t(x - cells.Left)];
+                if (!masked || (ReadColor(*mask_, x, y) & 0xFFFFFF) == 0)
+                    cell = {TCellKind::Fill, SwapRB(c) | 0xFF000000u};
+                else if (c == 0xFFFFFF)
+                    cell = {TCellKind::Invert, 0xFFFFFF};
+                else if (c == 0 || !xorRule)
+                    cell = {TCellKind::Keep, 0};
+                else
+                    cell = {TCellKind::Xor, SwapRB(c)};
+            }
+        }
+        const int top = std::max(0, o.Y + y * s), bottom = std::min(ch, o.Y + (y + 1) * s);
+        for (int ty = top; ty < bottom; ++ty) {
+            uint32_t* out = reinterpret_cast<uint32_t*>(BackBuffer.scanLine(ty));
+            const uint32_t* pat = patterned ? pattern.Row(ty, o.Y) : nullptr;
+            if (!patterned && ty > top) {
+                // Every row of a cell row without pattern is the same.
+                const int left = std::max(0, o.X + cells.Left * s), right = std::min(cw, o.X + cells.Right * s);
+                std::memcpy(out + left, BackBuffer.scanLine(top) + size_t(left) * 4, size_t(right - left) * 4);
+                continue;
+            }
+            for (int x = cells.Left; x < cells.Right; ++x) {
+                const int left = std::max(0, o.X + x * s), right = std::min(cw, o.X + (x + 1) * s);
+                const TCell& cell = row[size_t(x - cells.Left)];
+                uint32_t* p = out + left;
+                const int n = right - left;
+                switch (cell.Kind) {
+                case TCellKind::Fill:
+                    std::fill_n(p, n, cell.Value);
+                    break;
+                case TCellKind::Keep:
+                    std::memcpy(p, pat + left, size_t(n) * 4);
+                    break;
+                case TCellKind::Invert:
+                case TCellKind::Xor:
+                    for (int i = 0; i < n; ++i)
+                        p[i] = pat[left + i] ^ cell.Value;
+                    break;
+                case TCellKind::Blend:
+                    for (int i = 0; i < n; ++i)
+                        p[i] = pat[left + i] == pattern.C1() ? cell.OverC1 : cell.OverC2;
+                    break;
+                }
+            }
+        }
+    }
+}
+
+void TibDrawBox::DrawImageFrame()
+{
+    const int w = ImageRect.Right - ImageRect.Left, h = ImageRect.Bottom - ImageRect.Top;
+    const TPoint o = ImageToClient(0, 0);
+    const TColor face = GetSysColor(15), shadow = GetSysColor(16), highlight = GetSysColor(20);
+    const uint32_t light =
+        Opaque(ColorToRGB(Color) == 0xFFFFFF && highlight == 0xFFFFFF ? AverageColors(face, 0xFFFFFF) : highlight);
+    const uint32_t dark = Opaque(shadow), frame = Opaque(GetSysColor(6));
+    TLinePainter paint(BackBuffer);
+    // Two raised rings around the zoomed image: top and left light, bottom and right dark.
+    TRect r{o.X - 2, o.Y - 2, o.X + w * Scale + 2, o.Y + h * Scale + 2};
+    for (int ring = 0; ring < 2; ++ring) {
+        paint.Line(r.Left, r.Bottom - 1, r.Left, r.Top, light, light, false);
+        paint.Line(r.Left, r.Top, r.Right - 1, r.Top, light, light, false);
+        paint.Line(r.Right - 1, r.Top, r.Right - 1, r.Bottom - 1, dark, dark, false);
+        paint.Line(r.Right - 1, r.Bottom - 1, r.Left - 1, r.Bottom - 1, dark, dark, false);
+        r = {r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1};
+    }
+    // The window-frame line outside the bottom and right edges.
+    const int right = o.X + w * Scale + 2, bottom = o.Y + h * Scale + 2;
+    paint.Line(o.X - 2, bottom, right + 1, bottom, frame, frame, false);
+    paint.Line(right, o.Y - 2, right, bottom, frame, frame, false);
+}
+
+void TibDrawBox::DrawPixelGridCells(const TRect& area)
+{
+    if (BackBuffer.isNull())
+        return;
+    const TRect cells = ClipRectToBounds(area, ImageRect);
+    if (cells.Left >= cells.Right || cells.Top >= cells.Bottom)
+        return;
+    const int s = Scale;
+    const TPoint o = ImageToClient(0, 0);
+    const int cw = BackBuffer.width(), ch = BackBuffer.height();
+    uint8_t* bits = BackBuffer.bits();
+    const qsizetype stride = BackBuffer.bytesPerLine();
+    const auto row = [&](int y) { return reinterpret_cast<uint32_t*>(bits + y * stride); };
+    const bool dotted = GridPatternV && GridPatternH;
+    const std::vector<uint32_t> v = dotted ? PatternPixels(*GridPatternV, true) : std::vector<uint32_t>{};
+    const std::vector<uint32_t> hz = dotted ? PatternPixels(*GridPatternH, false) : std::vector<uint32_t>{};
+    const uint32_t solid = Opaque(ColorGrid);
+    // Line i takes its pattern from pixel 1 - (i mod 2), so neighbouring lines' dots alternate.
+    const auto dot = [](const std::vector<uint32_t>& p, int k, int i) {
+        const int at = k + 1 - (i & 1);
+        if (at < int(p.size()))
+            return p[size_t(at)];
+        return (at & 1) ? Opaque(0xC0C0C0) : Opaque(0x808080);
+    };
+    // The lines run over the cells and the corner they share with the next line, as far as the
+    // whole grid draws them: the last row and column of pixels below and right of the image stay.
+    const int w = ImageRect.Right - ImageRect.Left, h = ImageRect.Bottom - ImageRect.Top;
+    const int y0 = std::max(0, o.Y + cells.Top * s);
+    const int y1 = std::min(ch, o.Y + std::min(cells.Bottom * s + 1, h * s));
+    const int i0 = std::max(cells.Left, CeilDiv(-o.X, s)), i1 = std::min(cells.Right, FloorDiv(cw - 1 - o.X, s));
+    for (int y = y0; y < y1; ++y) {
+        uint32_t* out = row(y);
+        for (int i = i0; i <= i1; ++i)
+            out[o.X + i * s] = dotted ? dot(v, y - o.Y, i) : solid;
+    }
+    const int x0 = std::max(0, o.X + cells.Left * s);
+    const int x1 = std::min(cw, o.X + std::min(cells.Right * s + 1, w * s));
+    for (int j = cells.Top; j <= cells.Bottom; ++j) {
+        const int y = o.Y + j * s;
+        if (y < 0 || y >= ch)
+            continue;
+        uint32_t* out = row(y);
+        if (!dotted)
+            std::fill(out + x0, out + std::max(x0, x1), solid);
+        else
+            for (int x = x0; x < x1; ++x)
+                out[x] = dot(hz, x - o.X, j);
+    }
+}
+
+namespace {
+// The large and perspective grids turn dotted, with the gaps in the contrast colour, when they
+// would be dense.
+bool DenseGrid(int w, int h, int scale) { return int64_t(w) * h * scale > 4096 || int64_t(scale) * (w + h) > 192; }
+} // namespace
+
+void TibDrawBox::DrawLargeGrid()
+{
+    const int w = ImageRect.Right - ImageRect.Left, h = ImageRect.Bottom - ImageRect.Top;
+    // A spacing below 1 draws no lines (a damaged setting must not loop).
+    const int sx = LargeGridWidth, sy = LargeGridHeight;
+    if (w <= 0 || h <= 0 || (sx <= 0 && sy <= 0))
+        return;
+    const TPoint o = ImageToClient(0, 0);
+    const bool dotted = DenseGrid(w, h, Scale);
+    const uint32_t colour = Opaque(ColorGrid), gap = Opaque(GetContrastColor(ColorGrid));
+    TLinePainter paint(BackBuffer);
+    if (sx > 0)
+        for (int k = 0; k <= w / sx; ++k) {
+            const int x = o.X + k * sx * Scale;
+            paint.Line(x, o.Y, x, o.Y + h * Scale, colour, gap, dotted);
+        }
+    if (sy > 0)
+        for (int k = 0; k <= h / sy; ++k) {
+            const int y = o.Y + k * sy * Scale;
+            paint.Line(o.X, y, o.X + w * Scale, y, colour, gap, dotted);
+        }
+}
+
+void TibDrawBox::DrawPerspectiveGrid()
+{
+    const int w = ImageRect.Right - ImageRect.Left, h = ImageRect.Bottom - ImageRect.Top;
+    if (w <= 0 || h <= 0 || w / h > 4)
+        return;
+    const int s = Scale;
+    const TPoint o = ImageToClient(0, 0);
+    const int right = o.X + w * s, bottom = o.Y + h * s;
+    const bool dotted = DenseGrid(w, h, s);
+    const uint32_t colour = Opaque(ColorGrid), gap = Opaque(GetContrastColor(ColorGrid));
+    TLinePainter paint(BackBuffer);
+
+    // The vanishing point (g, f) lies far right, slightly above the image.
+    const double f = Round(-0.066 * h), g = Round(4.4 * h);
+    const double a0 = std::atan(-0.015), a1 = std::atan(0.3135294117647059);
+    const int n = h * s < 32 ? Round(h * s / 4.0) : 8;
+    if (n > 0) {
+        const double step = (a1 - a0) / n;
+        for (int i = 1; i <= n; ++i) {
+            const double t = std::tan(a0 + i * step);
+            int yl = o.Y + Round((g * t + f) * s);
+            const int yr = o.Y + Round((f + (g - w) * t) * s);
+            int xl = o.X;
+            if (yl > bottom) {
+                yl = bottom;
+                xl = o.X + Round((g - (h - f) / t) * s);
+                if (xl > right)
+                    continue;
+            }
+            paint.Line(xl, yl, right, yr, colour, gap, dotted);
+        }
+    }
+    const int m = w * s <= 32 ? Round(w * s / 8.0) : 8;
+    for (int j = 1; j <= m - 1; ++j) {
+        const int x = o.X + Round(double(j) * w * s / m);
+        paint.Line(x, o.Y, x, bottom, colour, gap, dotted);
+    }
+}
+
+} // namespace glint

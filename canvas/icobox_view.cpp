@@ -1,0 +1,314 @@
+// The canvas view's geometry: zoom, the placement of the zoomed image in the scrollable area,
+// client <-> image coordinates, the status texts and the colour under a point.
+#include "canvas/icobox.h"
+
+#include "foundation/ageometry.h"
+#include "graphics/agrutil.h"
+#include "iconformats/iconproject.h"
+#include "platform/Arith.h"
+#include "platform/ColorMatch.h"
+
+#include <algorithm>
+
+namespace glint {
+
+namespace {
+
+int FloorDiv(int a, int b)
+{
+    const int q = a / b;
+    return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
+}
+
+int ImageWidth(const TRect& r) { return r.Right - r.Left; }
+int ImageHeight(const TRect& r) { return r.Bottom - r.Top; }
+
+} // namespace
+
+// ---- Coordinates ----
+
+TPoint TibDrawBox::ClientToImage(int x, int y) const
+{
+    const int s = std::max(1, Scale);
+    return {FloorDiv(x + ScrollX - OriginX, s), FloorDiv(y + ScrollY - OriginY, s)};
+}
+
+TPoint TibDrawBox::ImageToClient(int x, int y) const
+{
+    return {-ScrollX + OriginX + x * Scale, -ScrollY + OriginY + y * Scale};
+}
+
+TRect TibDrawBox::ImageToClientRect(const TRect& r) const
+{
+    const TPoint a = ImageToClient(r.Left, r.Top), b = ImageToClient(r.Right, r.Bottom);
+    return {a.X, a.Y, b.X, b.Y};
+}
+
+TRect TibDrawBox::ClientToImageRect(const TRect& r) const
+{
+    const TPoint a = ClientToImage(r.Left, r.Top), b = ClientToImage(r.Right, r.Bottom);
+    return {a.X, a.Y, b.X, b.Y};
+}
+
+// ---- Zoom and layout ----
+
+void TibDrawBox::SetScaleKeeping(int scale, bool keepCentre)
+{
+    TPoint centre{0, 0};
+    if (keepCentre)
+        centre = ClientToImage(BackBuffer.width() / 2, BackBuffer.height() / 2);
+    if (scale != Scale) {
+        Scale = scale;
+        if (OnChangeScale)
+            OnChangeScale();
+    }
+    autoScale_ = false;
+    UpdateLayout(keepCentre ? &centre : nullptr, true);
+}
+
+void TibDrawBox::SetAutoScale(bool value)
+{
+    if (value == autoScale_)
+        return;
+    autoScale_ = value;
+    ApplyAutoScale();
+    UpdateLayout(nullptr, true);
+}
+
+void TibDrawBox::ApplyAutoScale()
+{
+    if (!autoScale_ || ViewBuffer.Empty())
+        return;
+    const int w = ImageWidth(ImageRect), h = ImageHeight(ImageRect);
+    if (w <= 0 || h <= 0)
+        return;
+    const int ex = std::max(ImageRect.Right, BackBuffer.width());
+    const int ey = std::max(ImageRect.Bottom, BackBuffer.height());
+    const int scale = std::max(1, std::min((ex - 2 * Margin) / w, (ey - 2 * Margin) / h));
+    if (scale != Scale) {
+        Scale = scale;
+        if (OnChangeScale)
+            OnChangeScale();
+    }
+}
+
+void TibDrawBox::SetScrollPos(int x, int y)
+{
+    ScrollX = std::clamp(x, 0, std::max(0, RangeX - BackBuffer.width()));
+    ScrollY = std::clamp(y, 0, std::max(0, RangeY - BackBuffer.height()));
+}
+
+void TibDrawBox::UpdateLayout(const TPoint* point, bool withRanges)
+{
+    layoutRunning_ = true;
+    const int w = ImageWidth(ImageRect), h = ImageHeight(ImageRect);
+    if (withRanges) {
+        RangeX = w * Scale + 2 * Margin + 1;
+        RangeY = h * Scale + 2 * Margin + 1;
+        SetScrollPos(ScrollX, ScrollY);
+        // Setting the bars can resize the client (a bar appears); the running mark keeps that
+        // size message from starting a layout of its own.
+        if (OnScrollBars)
+            OnScrollBars();
+    }
+    if (point && point->X > 0 && point->Y > 0) {
+        const int cw = BackBuffer.width(), ch = BackBuffer.height();
+        int x = ScrollX, y = ScrollY;
+        // The origins as they stood before this layout.
+        if (w * Scale > Round(1.3 * cw))
+            x = OriginX + Scale * point->X - cw / 2;
+        if (h * Scale > Round(1.3 * ch))
+            y = OriginY + Scale * point->Y - ch / 2;
+        SetScrollPos(x, y);
+        if (OnScrollBars)
+            OnScrollBars();
+    }
+    if (CurrentImage() || layers_) {
+        const int ex = std::max({w, BackBuffer.width(), RangeX});
+        const int ey = std::max({h, BackBuffer.height(), RangeY});
+        OriginX = (ex - w * Scale) / 2;
+        OriginY = (ey - h * Scale) / 2;
+    }
+    RemakeGridPatterns();
+    layoutRunning_ = false;
+    ViewDirty = true;
+    MouseOverImage = PtInRectXY(CurrentPixel.X, CurrentPixel.Y, ImageRect);
+    // The widget moves a visible frame to DestRect's new place and sets the cursor.
+    if (OnLayout)
+        OnLayout();
+    Repaint();
+}
+
+void TibDrawBox::RemakeGridPatterns()
+{
+    if (!GridPatternV || !GridPatternH)
+        return;
+    // One pixel longer than the zoomed side: every other line starts one pixel into its pattern.
+    const int h = ImageHeight(ImageRect) * Scale + 1, w = ImageWidth(ImageRect) * Scale + 1;
+    if (GridPatternV->Height() < h)
+        MakeDotPattern(*GridPatternV, 1, h, 0x808080, 0xC0C0C0);
+    if (GridPatternH->Width() < w)
+        MakeDotPattern(*GridPatternH, w, 1, 0x808080, 0xC0C0C0);
+}
+
+void TibDrawBox::Resize(int width, int height)
+{
+    width = std::max(0, width);
+    height = std::max(0, height);
+    if (BackBuffer.width() != width || BackBuffer.height() != height)
+        BackBuffer = QImage(width, height, QImage::Format_RGB32);
+    ViewDirty = true;
+    ApplyAutoScale();
+    if (!layoutRunning_)
+        UpdateLayout(nullptr, true);
+}
+
+void TibDrawBox::Scrolled(int x, int y)
+{
+    ScrollX = x;
+    ScrollY = y;
+    ViewDirty = true;
+    if (OnLayout)
+        OnLayout();
+    Repaint();
+}
+
+// ---- Setters that repaint ----
+
+namespace {
+template <typename T>
+bool Store(T& field, T value)
+{
+    if (field == value)
+        return false;
+    field = value;
+    return true;
+}
+} // namespace
+
+void TibDrawBox::SetShowGrid(bool value)
+{
+    if (Store(ShowGrid, value)) {
+        ViewDirty = true;
+        Repaint();
+    }
+}
+
+void TibDrawBox::SetPerspectiveGrid(bool value)
+{
+    if (Store(PerspectiveGrid, value)) {
+        ViewDirty = true;
+        Repaint();
+    }
+}
+
+void TibDrawBox::SetLargeGrid(bool value)
+{
+    if (Store(LargeGrid, value)) {
+        ViewDirty = true;
+        Repaint();
+    }
+}
+
+void TibDrawBox::SetTransparencyStyle(int value)
+{
+    if (Store(TransparencyStyle, value)) {
+        ViewDirty = true;
+        Repaint();
+    }
+}
+
+// ---- The selection frame's place ----
+
+TRect TibDrawBox::FrameClientRect() const
+{
+    TRect cells = DestRect;
+    cells.Right = std::max(cells.Right, cells.Left + 1);
+    cells.Bottom = std::max(cells.Bottom, cells.Top + 1);
+    return ImageToClientRect(cells);
+}
+
+TRect TibDrawBox::SnapFrameRect(const TRect& r, bool keepSize) const
+{
+    const int s = std::max(1, Scale);
+    const TPoint o = ImageToClient(0, 0);
+    const auto cell = [s](int d) { return FloorDiv(d + s / 2, s); };
+    TRect c;
+    c.Left = cell(r.Left - o.X);
+    c.Top = cell(r.Top - o.Y);
+    if (keepSize) {
+        c.Right = c.Left + std::max(1, cell(r.Right - r.Left));
+        c.Bottom = c.Top + std::max(1, cell(r.Bottom - r.Top));
+    } else {
+        c.Right = std::max(c.Left + 1, cell(r.Right - o.X));
+        c.Bottom = std::max(c.Top + 1, cell(r.Bottom - o.Y));
+    }
+    return ImageToClientRect(c);
+}
+
+// ---- Status texts ----
+
+namespace {
+bool ShapeMode(int mode) { return mode >= 10 && mode <= 16; }
+} // namespace
+
+QString TibDrawBox::GetPositionText() const
+{
+    const auto text = [](int x, int y) { return QStringLiteral("%1,%2").arg(x).arg(y); };
+    if (Mode == 0 && ButtonHeld && FrameVisible)
+        return text(DestRect.Left, DestRect.Top);
+    if (ShapeMode(Mode) && ButtonHeld)
+        return text(DownPixel.X, DownPixel.Y);
+    if (MouseOverImage)
+        return text(CurrentPixel.X, CurrentPixel.Y);
+    return QStringLiteral(" ");
+}
+
+QString TibDrawBox::GetSizeText() const
+{
+    int w = 0, h = 0;
+    if (ShapeMode(Mode) && ButtonHeld) {
+        const TBitmap* current = CurrentImage();
+        if (Mode == 12 && AntiAlias && current && current->PixelFormat() == pf32bit) {
+            w = std::abs(CurrentPixel.X - DownPixel.X) + 1;
+            h = std::abs(CurrentPixel.Y - DownPixel.Y) + 1;
+        } else {
+            w = std::abs(SourceRect.Right - SourceRect.Left);
+            h = std::abs(SourceRect.Bottom - SourceRect.Top);
+        }
+    } else if (FrameVisible) {
+        w = DestRect.Right - DestRect.Left;
+        h = DestRect.Bottom - DestRect.Top;
+    }
+    if (w == 0 || h == 0)
+        return QStringLiteral(" ");
+    return QStringLiteral("%1x%2").arg(w).arg(h);
+}
+
+bool TibDrawBox::PixelAt(int x, int y, TShiftState shift, uint32_t& pixel, bool& inverted) const
+{
+    pixel = 0;
+    inverted = false;
+    const TBitmap* current = CurrentImage();
+    const TPoint p = ClientToImage(x, y);
+    if (!current || p.X < 0 || p.Y < 0 || p.X >= current->Width() || p.Y >= current->Height())
+        return false;
+    if (current->PixelFormat() == pf32bit) {
+        const TBitmap& source = layers_ && (shift & ssCtrl) ? *current : ViewBuffer;
+        if (p.X >= source.Width() || p.Y >= source.Height())
+            return false;
+        const uint32_t v = GetStored(source.ScanLine(p.Y), p.X, pf32bit);
+        pixel = SwapRB(v & 0xFFFFFF) | (v & 0xFF000000u);
+        return true;
+    }
+    const bool masked = mask_ && p.X < mask_->Width() && p.Y < mask_->Height() &&
+                        (ReadColor(*mask_, p.X, p.Y) & 0xFFFFFF) != 0;
+    const TColor colour = ReadColor(*current, p.X, p.Y) & 0xFFFFFF;
+    if (masked)
+        inverted = colour == 0xFFFFFF;
+    else
+        pixel = colour | 0xFF000000u;
+    return true;
+}
+
+} // namespace glint

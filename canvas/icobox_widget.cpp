@@ -1,0 +1,276 @@
+// The canvas widget and its selection frame control.
+#include "canvas/icobox_widget.h"
+
+#include "foundation/ageometry.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+
+#include <algorithm>
+
+namespace glint {
+
+// ---- TibInternalHotSpot ----
+
+TibInternalHotSpot::TibInternalHotSpot(TibDrawBoxWidget& canvas) : QWidget(canvas.viewport()), canvas_(canvas)
+{
+    setMouseTracking(true);
+    spot_.BorderStyle = asbsDot;
+    SetBounds(0, 0, 20, 20);
+    hide();
+}
+
+void TibInternalHotSpot::SetBounds(int left, int top, int width, int height)
+{
+    spot_.SetBounds(left, top, width, height);
+    setGeometry(spot_.Left, spot_.Top, spot_.Width, spot_.Height);
+    update();
+}
+
+void TibInternalHotSpot::SetActive(bool value)
+{
+    canvas_.Box().FrameActive = value;
+    if (value == spot_.Active)
+        return;
+    spot_.Active = value;
+    spot_.Grip = -1;
+    spot_.Pressed = false;
+    setCursor(canvas_.CanvasCursor());
+    // The minimum size of an active frame.
+    SetBounds(spot_.Left, spot_.Top, spot_.Width, spot_.Height);
+}
+
+void TibInternalHotSpot::SetwDrag(int value)
+{
+    if (value == spot_.wDrag)
+        return;
+    spot_.SetwDrag(value);
+    update();
+}
+
+void TibInternalHotSpot::SetBorderStyle(TASBorderStyle value)
+{
+    if (value == spot_.BorderStyle)
+        return;
+    spot_.BorderStyle = value;
+    update();
+}
+
+void TibInternalHotSpot::SetFillColor(TColor value)
+{
+    if (value == spot_.FillColor)
+        return;
+    spot_.FillColor = value;
+    update();
+}
+
+void TibInternalHotSpot::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    PaintSpotFrame(painter, spot_);
+}
+
+void TibInternalHotSpot::mousePressEvent(QMouseEvent* event)
+{
+    const QPoint at = event->position().toPoint();
+    const TShiftState shift = ShiftStateOf(*event);
+    const TSpotFrame::TPress press = spot_.Press(shift, at.x(), at.y(), FromQPoint(event->globalPosition().toPoint()));
+    const QPoint there = ToCanvas(at);
+    switch (press) {
+    case TSpotFrame::TPress::Grip:
+        if (spot_.Moving)
+            setCursor(CursorShapeOf(crMoveAll));
+        update();
+        break;
+    case TSpotFrame::TPress::CtrlMove:
+        setCursor(Qt::ArrowCursor);
+        // The canvas then treats the selection as copied rather than moved.
+        canvas_.CanvasMouseDown(event->button(), shift, there.x(), there.y());
+        update();
+        break;
+    case TSpotFrame::TPress::PassOn:
+        canvas_.CanvasMouseDown(event->button(), shift, there.x(), there.y());
+        break;
+    case TSpotFrame::TPress::None:
+        break;
+    }
+}
+
+void TibInternalHotSpot::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPoint at = event->position().toPoint();
+    const TShiftState shift = ShiftStateOf(*event);
+    if (!spot_.Active) {
+        const QPoint there = ToCanvas(at);
+        canvas_.CanvasMouseMove(shift, there.x(), there.y());
+        return;
+    }
+    if ((event->buttons() & Qt::LeftButton) && spot_.Pressed) {
+        TRect r = spot_.DragRect(FromQPoint(event->globalPosition().toPoint()), (shift & ssShift) != 0);
+        TSpotFrame normal(true);
+        normal.SetBounds(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
+        r = canvas_.SnapFrame(normal.BoundsRect(), spot_.Grip < 0);
+        SetBounds(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
+        canvas_.FrameMoved();
+        return;
+    }
+    if (event->buttons() == Qt::NoButton) {
+        setCursor(CursorShapeOf(spot_.HoverCursor(at.x(), at.y(), (shift & ssCtrl) != 0)));
+        const QPoint there = ToCanvas(at);
+        canvas_.CanvasMouseMove(shift, there.x(), there.y());
+    }
+}
+
+void TibInternalHotSpot::mouseReleaseEvent(QMouseEvent* event)
+{
+    const bool passOn = spot_.Release();
+    if (spot_.Active)
+        update();
+    if (passOn) {
+        setCursor(canvas_.CanvasCursor());
+        const QPoint there = ToCanvas(event->position().toPoint());
+        canvas_.CanvasMouseUp(event->button(), ShiftStateOf(*event), there.x(), there.y());
+    }
+}
+
+// ---- TibDrawBoxWidget ----
+
+TibDrawBoxWidget::TibDrawBoxWidget(QWidget* parent)
+    : QAbstractScrollArea(parent), box_(std::make_unique<TibDrawBox>())
+{
+    viewport()->setMouseTracking(true);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    viewport()->setAttribute(Qt::WA_NoSystemBackground);
+    frame_ = new TibInternalHotSpot(*this);
+    box_->OnRepaint = [this] {
+        SyncFrame();
+        viewport()->update();
+    };
+    box_->OnLayout = [this] { SyncFrame(); };
+    box_->OnScrollBars = [this] { SyncScrollBars(); };
+    resize(185, 41);
+}
+
+TibDrawBoxWidget::~TibDrawBoxWidget()
+{
+    box_->OnRepaint = nullptr;
+    box_->OnLayout = nullptr;
+    box_->OnScrollBars = nullptr;
+}
+
+void TibDrawBoxWidget::SyncScrollBars()
+{
+    syncing_ = true;
+    QScrollBar* h = horizontalScrollBar();
+    QScrollBar* v = verticalScrollBar();
+    // Setting a range can show or hide a bar and so resize the viewport (handled by the model's
+    // running-layout mark).
+    h->setRange(0, std::max(0, box_->RangeX - viewport()->width()));
+    h->setPageStep(std::max(1, viewport()->width()));
+    h->setSingleStep(std::max(1, box_->Scale));
+    v->setRange(0, std::max(0, box_->RangeY - viewport()->height()));
+    v->setPageStep(std::max(1, viewport()->height()));
+    v->setSingleStep(std::max(1, box_->Scale));
+    h->setValue(box_->ScrollX);
+    v->setValue(box_->ScrollY);
+    box_->ScrollX = h->value();
+    box_->ScrollY = v->value();
+    syncing_ = false;
+}
+
+void TibDrawBoxWidget::SyncFrame()
+{
+    const TibDrawBox& box = *box_;
+    if (frame_->Active() != box.FrameActive)
+        frame_->SetActive(box.FrameActive);
+    if (box.FrameVisible) {
+        const TRect r = box.FrameClientRect();
+        const TSpotFrame& spot = frame_->Spot();
+        if (spot.Left != r.Left || spot.Top != r.Top || spot.Width != r.Right - r.Left ||
+            spot.Height != r.Bottom - r.Top)
+            frame_->SetBounds(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
+    }
+    frame_->setVisible(box.FrameVisible);
+}
+
+void TibDrawBoxWidget::FrameMoved()
+{
+    const TSpotFrame& spot = frame_->Spot();
+    box_->DestRect = box_->ClientToImageRect(spot.BoundsRect());
+    CanvasMouseMove(0, spot.Left, spot.Top);
+    viewport()->update();
+}
+
+void TibDrawBoxWidget::paintEvent(QPaintEvent* event)
+{
+    if (box_->ViewDirty)
+        box_->RebuildBackBuffer();
+    QPainter painter(viewport());
+    const QRect r = event->rect();
+    if (!box_->BackBuffer.isNull())
+        painter.drawImage(r.topLeft(), box_->BackBuffer, r);
+}
+
+void TibDrawBoxWidget::resizeEvent(QResizeEvent*)
+{
+    box_->Resize(viewport()->width(), viewport()->height());
+}
+
+void TibDrawBoxWidget::scrollContentsBy(int, int)
+{
+    if (syncing_)
+        return;
+    box_->Scrolled(horizontalScrollBar()->value(), verticalScrollBar()->value());
+}
+
+void TibDrawBoxWidget::CanvasMouseDown(Qt::MouseButton button, TShiftState shift, int x, int y)
+{
+    TibDrawBox& box = *box_;
+    box.DownShift = shift;
+    box.DownPoint = {x, y};
+    box.DownPixel = box.ClientToImage(x, y);
+    if (box.LayerHidden())
+        return;
+    if (OnMouseDown)
+        OnMouseDown(button, shift, x, y);
+}
+
+void TibDrawBoxWidget::CanvasMouseMove(TShiftState shift, int x, int y)
+{
+    TibDrawBox& box = *box_;
+    box.CurrentPixel = box.ClientToImage(x, y);
+    box.MouseOverImage = PtInRectXY(box.CurrentPixel.X, box.CurrentPixel.Y, box.ImageRect);
+    if (box.LayerHidden())
+        return;
+    if (OnMouseMove)
+        OnMouseMove(shift, x, y);
+}
+
+void TibDrawBoxWidget::CanvasMouseUp(Qt::MouseButton button, TShiftState shift, int x, int y)
+{
+    if (box_->LayerHidden())
+        return;
+    if (OnMouseUp)
+        OnMouseUp(button, shift, x, y);
+}
+
+void TibDrawBoxWidget::mousePressEvent(QMouseEvent* event)
+{
+    const QPoint at = event->position().toPoint();
+    CanvasMouseDown(event->button(), ShiftStateOf(*event), at.x(), at.y());
+}
+
+void TibDrawBoxWidget::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPoint at = event->position().toPoint();
+    CanvasMouseMove(ShiftStateOf(*event), at.x(), at.y());
+}
+
+void TibDrawBoxWidget::mouseReleaseEvent(QMouseEvent* event)
+{
+    const QPoint at = event->position().toPoint();
+    CanvasMouseUp(event->button(), ShiftStateOf(*event), at.x(), at.y());
+}
+
+} // namespace glint

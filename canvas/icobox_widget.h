@@ -1,0 +1,87 @@
+#pragma once
+// The canvas as a widget: a scroll area whose viewport shows the model's back buffer, with the
+// selection frame as a child control. The model (TibDrawBox) does the layout and the drawing;
+// the widget hands it sizes, scroll positions and mouse events and follows its notifications.
+#include "canvas/actrl.h"
+#include "canvas/icobox.h"
+
+#include <QAbstractScrollArea>
+
+#include <functional>
+#include <memory>
+
+namespace glint {
+
+class TibDrawBoxWidget;
+
+// The frame of the floating selection and the rubber band: a child of the canvas's viewport.
+// What it does not handle it passes on to the canvas, in the canvas's client pixels; a drag asks
+// the canvas to snap the rectangle to whole image pixels.
+class TibInternalHotSpot : public QWidget {
+public:
+    explicit TibInternalHotSpot(TibDrawBoxWidget& canvas);
+
+    TSpotFrame& Spot() { return spot_; }
+    const TSpotFrame& Spot() const { return spot_; }
+    // In the canvas's client pixels; the widget follows the frame's bounds.
+    void SetBounds(int left, int top, int width, int height);
+    void SetActive(bool value);
+    bool Active() const { return spot_.Active; }
+    void SetwDrag(int value);
+    void SetBorderStyle(TASBorderStyle value);
+    void SetFillColor(TColor value);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    QPoint ToCanvas(const QPoint& p) const { return p + QPoint(spot_.Left, spot_.Top); }
+    TibDrawBoxWidget& canvas_;
+    TSpotFrame spot_{true};
+};
+
+class TibDrawBoxWidget : public QAbstractScrollArea {
+public:
+    explicit TibDrawBoxWidget(QWidget* parent = nullptr);
+    ~TibDrawBoxWidget() override;
+
+    TibDrawBox& Box() { return *box_; }
+    const TibDrawBox& Box() const { return *box_; }
+    TibInternalHotSpot& Frame() { return *frame_; }
+
+    // The canvas's own mouse handling, in viewport client pixels (the frame hands on to these).
+    void CanvasMouseDown(Qt::MouseButton button, TShiftState shift, int x, int y);
+    void CanvasMouseMove(TShiftState shift, int x, int y);
+    void CanvasMouseUp(Qt::MouseButton button, TShiftState shift, int x, int y);
+    // The frame is being dragged: whole cells for its rectangle (normalised, client pixels).
+    TRect SnapFrame(const TRect& rect, bool keepSize) const { return box_->SnapFrameRect(rect, keepSize); }
+    // The frame took new bounds: DestRect follows and the canvas sees a move with no buttons.
+    void FrameMoved();
+    // The canvas's cursor (the frame takes it when it stops handling the mouse).
+    QCursor CanvasCursor() const { return viewport()->cursor(); }
+
+    // Fired after the canvas's own handling of its mouse events.
+    std::function<void(Qt::MouseButton, TShiftState, int, int)> OnMouseDown, OnMouseUp;
+    std::function<void(TShiftState, int, int)> OnMouseMove;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void SyncScrollBars();
+    void SyncFrame();
+
+    std::unique_ptr<TibDrawBox> box_;
+    TibInternalHotSpot* frame_;
+    bool syncing_ = false;
+};
+
+} // namespace glint

@@ -1,0 +1,27 @@
+#pragma once
+// Shared by the picture-file importers only.
+#include <QByteArray>
+#include <QString>
+
+namespace glint {
+
+class TAdvancedIcon;
+class TBitmap;
+class TGraphic;
+
+namespace aconv_detail {
+
+bool IsLarge(int width, int height);
+QByteArray ReadWholeFile(const QString& fileName);
+// A 1-bit mask of the size, all black (opaque).
+void MakeOpaqueMask(TBitmap& mask, int width, int height);
+// What drawing a straight-alpha 32-bit picture on black and on white gives: the colour as drawn
+// on black, in 24 bits, and a mask where the two drawings differ (alpha below 255).
+void CaptureOnBlackAndWhite(const TBitmap& picture, TBitmap& image, TBitmap& mask);
+// The loaded picture's pixels: 32-bit with straight alpha, or an opaque format.
+void PictureImage(TGraphic& graphic, const QString& fileName, TBitmap& picture);
+// The vector file through Inkscape, else our SVG drawing; nothing when both fail.
+void AppendVectorFile(TAdvancedIcon& icon, const QString& fileName);
+
+} // namespace aconv_detail
+} // namespace glint

@@ -1,0 +1,436 @@
+// GIF, PSD and animated-GIF imports, and picture files imported at a chosen size.
+#include "iconformats/AdvancedIcon.h"
+#include "iconformats/GIFImage.h"
+#include "iconformats/WBMPIMAGE.h"
+#include "iconformats/aIconTools.h"
+#include "iconformats/aGifFramer.h"
+#include "iconformats/aconv_files.h"
+#include "iconformats/aconv_files_private.h"
+#include "iconformats/aniproject.h"
+#include "iconformats/psdimage.h"
+#include "iconformats/xpmimage.h"
+#include "graphics/agrutil_masks.h"
+#include "graphics/agrutil_palette.h"
+#include "graphics/aresample.h"
+#include "platform/Exception.h"
+#include "platform/TBitmapGraphic.h"
+#include "platform/TCanvas.h"
+#include "platform/TGraphic.h"
+#include <QDateTime>
+#include <QFileInfo>
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+#include <typeinfo>
+
+namespace glint {
+
+using namespace aconv_detail;
+
+namespace {
+
+bool IsExt(const QString& ext, std::initializer_list<const char*> names) {
+    return std::any_of(names.begin(), names.end(), [&](const char* n) { return ext == QLatin1String(n); });
+}
+
+void CheckRequestedSize(int width, int height) {
+    if (width < 1 || height < 1 || width > TBitmap::MaxSide || height > TBitmap::MaxSide ||
+        int64_t(width) * height * 4 > TBitmap::MaxBlockBytes)
+        throw EInvalidGraphic(QStringLiteral("Invalid image size %1 x %2").arg(width).arg(height));
+}
+
+// Composed frames of the GIF; empty when they cannot be composed.
+TFrameList GifFrames(const TGIFImage& gif) {
+    TFrameList frames;
+    try {
+        if (!ComposeGifFrames(&gif, &frames)) frames.clear();
+    } catch (const Exception&) {
+        frames.clear();
+    }
+    return frames;
+}
+
+TFrameList GifFrames(const QString& fileName) {
+    try {
+        TGIFImage gif;
+        gif.LoadFromFile(fileName);
+        return GifFrames(gif);
+    } catch (const Exception&) {
+        return {};
+    }
+}
+
+const TFrameItem& FirstFrame(const TFrameList& frames) {
+    if (frames.empty()) throw EInvalidGraphic(QStringLiteral("Invalid GIF picture"));
+    return *frames.front();
+}
+
+// The frame's 1-bit mask (white = transparent).
+void FrameMask(const TFrameItem& frame, TBitmap& mask) {
+    const int w = frame.Mask->Width(), h = frame.Mask->Height();
+    MakeOpaqueMask(mask, w, h);
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* m = frame.Mask->ScanLine(y);
+        uint8_t* out = mask.ScanLine(y);
+        for (int x = 0; x < w; ++x)
+            if (m[x]) out[x >> 3] |= uint8_t(0x80 >> (x & 7));
+    }
+}
+
+// The frame with straight alpha: transparent pixels 0, the rest opaque.
+void FrameToBitmap32(const TFrameItem& frame, TBitmap& picture) {
+    picture.Assign(*frame.Bitmap);
+    picture.SetPixelFormat(pf32bit);
+    for (int y = 0; y < picture.Height(); ++y) {
+        const uint8_t* m = frame.Mask->ScanLine(y);
+        uint32_t* p = reinterpret_cast<uint32_t*>(picture.ScanLine(y));
+        for (int x = 0; x < picture.Width(); ++x) p[x] = m[x] ? 0u : (p[x] | 0xFF000000u);
+    }
+}
+
+// The frame as an 8-bit image, its transparent pixels black, and a 1-bit mask.
+void FrameImage(const TFrameItem& frame, TBitmap& image, TBitmap& mask) {
+    TBitmap picture, colour;
+    FrameToBitmap32(frame, picture);
+    CaptureOnBlackAndWhite(picture, colour, mask);
+    ReduceTo256Colors(colour, image, false, 1, false);
+}
+
+void AppendFrames(const TFrameList& frames, TAdvancedIcon& icon) {
+    for (const auto& frame : frames) {
+        TBitmap image, mask;
+        FrameImage(*frame, image, mask);
+        icon.Images().AddBitmap(image, &mask);
+    }
+}
+
+// A transparent 32-bit width x height image.
+void TransparentCanvas(TBitmap& canvas, int width, int height) {
+    canvas.SetPixelFormat(pf32bit);
+    canvas.SetSize(width, height);
+    for (int y = 0; y < height; ++y) std::fill_n(canvas.ScanLine(y), size_t(width) * 4, uint8_t(0));
+}
+
+// The straight-alpha picture stretched (nearest) into its placement on a transparent canvas,
+// then captured as on black and white: 24-bit image and mask, the margins transparent.
+void StretchAndCapture(const TBitmap& picture, int width, int height, bool keepAspect, TBitmap& image, TBitmap& mask) {
+    TBitmap canvas;
+    TransparentCanvas(canvas, width, height);
+    TCanvas(canvas).StretchDraw(PicturePlacement(picture.Width(), picture.Height(), width, height, keepAspect), picture);
+    CaptureOnBlackAndWhite(canvas, image, mask);
+}
+
+// The straight-alpha picture resampled with the filter (1..8) into its placement on a
+// transparent width x height 32-bit image.
+void ResampleIntoPlacement(const TBitmap& picture, int width, int height, bool keepAspect, int filter, TBitmap& canvas) {
+    const TRect place = PicturePlacement(picture.Width(), picture.Height(), width, height, keepAspect);
+    TBitmap scaled;
+    scaled.SetPixelFormat(pf32bit);
+    scaled.SetSize(place.Right - place.Left, place.Bottom - place.Top);
+    ResampleBitmap32(picture, scaled, filter);
+    TransparentCanvas(canvas, width, height);
+    for (int y = 0; y < scaled.Height(); ++y)
+        std::copy_n(scaled.ScanLine(y), size_t(scaled.Width()) * 4, canvas.ScanLine(place.Top + y) + 4 * place.Left);
+}
+
+// Any picture's pixels as straight-alpha 32 bits (opaque formats fully opaque).
+void ToBitmap32(TBitmap& picture) {
+    if (picture.PixelFormat() == pf32bit) return;
+    picture.SetPixelFormat(pf32bit);
+    for (int y = 0; y < picture.Height(); ++y) {
+        uint8_t* p = picture.ScanLine(y);
+        for (int x = 0; x < picture.Width(); ++x) p[4 * x + 3] = 255;
+    }
+}
+
+// The picture of a registered format, loaded from the file.
+std::unique_ptr<TGraphic> LoadRegisteredPicture(const QString& fileName, const QString& ext) {
+    std::unique_ptr<TGraphic> graphic = TPicture::CreateGraphic(ext);
+    if (!graphic) throw EInvalidGraphic(QStringLiteral("Unknown file format"));
+    graphic->LoadFromFile(fileName);
+    return graphic;
+}
+
+// A plain bitmap: the bitmap picture itself, or a BMP file without an alpha channel.
+const TBitmap* PlainBitmap(TGraphic& graphic) {
+    if (typeid(graphic) == typeid(TBitmapGraphic)) return &static_cast<TBitmapGraphic&>(graphic).Bitmap();
+    if (auto* bmp = dynamic_cast<TBitmapFix32*>(&graphic); bmp && bmp->Bitmap().PixelFormat() != pf32bit)
+        return &bmp->Bitmap();
+    return nullptr;
+}
+
+// The images a PSD file gives: with one layer that layer (or the composite when it is empty);
+// with several the composite and then every non-empty layer.
+std::vector<std::unique_ptr<TBitmap>> PsdImages(const TPSDImage& psd) {
+    std::vector<std::unique_ptr<TBitmap>> layers;
+    for (int i = 0; i < psd.LayerCount(); ++i) {
+        auto layer = std::make_unique<TBitmap>();
+        psd.GetLayerBitmap(i, *layer);
+        if (!layer->Empty()) layers.push_back(std::move(layer));
+    }
+    std::vector<std::unique_ptr<TBitmap>> images;
+    if (psd.LayerCount() != 1 || layers.empty()) {
+        images.push_back(std::make_unique<TBitmap>());
+        images.back()->Assign(psd.Bitmap());
+    }
+    for (auto& layer : layers) images.push_back(std::move(layer));
+    return images;
+}
+
+// The last picture the filtered import decoded, so that an icon of several sizes made from one
+// file decodes it once. A file changed since (size or time) is decoded again.
+class TPictureCache {
+public:
+    std::shared_ptr<const TBitmap> Find(const QString& fileName) {
+        const QFileInfo info(fileName);
+        std::lock_guard<std::mutex> guard(lock_);
+        if (!picture_ || info.absoluteFilePath() != path_ || info.size() != size_ || info.lastModified() != modified_)
+            return nullptr;
+        return picture_;
+    }
+    void Remember(const QString& fileName, std::shared_ptr<const TBitmap> picture) {
+        const QFileInfo info(fileName);
+        std::lock_guard<std::mutex> guard(lock_);
+        path_ = info.absoluteFilePath();
+        size_ = info.size();
+        modified_ = info.lastModified();
+        picture_ = std::move(picture);
+    }
+
+private:
+    std::mutex lock_;
+    QString path_;
+    qint64 size_ = 0;
+    QDateTime modified_;
+    std::shared_ptr<const TBitmap> picture_;
+};
+
+TPictureCache& LastPicture() {
+    static TPictureCache cache;
+    return cache;
+}
+
+// Files the sized imports take at their own size, as the unsized dispatcher does.
+bool ImportedUnsized(const QString& ext) { return IsExt(ext, {"xbm", "b64", "rsrc", "icns", "ai", "pdf", "svg"}); }
+
+} // namespace
+
+// A delay below 1 counts as 10 hundredths.
+int GifDelayToRate(int delay) { return int(std::lround((delay < 1 ? 10 : delay) * 0.6)); }
+
+void AddGifPicture(TAdvancedIcon& icon, const TGIFImage& gif) {
+    const TFrameList frames = GifFrames(gif);
+    const TFrameItem& frame = FirstFrame(frames);
+    TBitmap image, mask;
+    FrameMask(frame, mask);
+    if (frame.Bitmap->PixelFormat() == pf8bit) {
+        // The GIF's own palette, unused entries black so that masked pixels find black.
+        image.Assign(*frame.Bitmap);
+        ClearUnusedPaletteEntries(image, true);
+    } else {
+        TBitmap picture, colour;
+        FrameToBitmap32(frame, picture);
+        CaptureOnBlackAndWhite(picture, colour, mask);
+        ReduceTo256Colors(colour, image, true, 1, false);
+    }
+    ApplyMaskToImage(image, mask, false);
+    icon.Images().AddBitmap(image, &mask);
+}
+
+void AddGifImage(TAdvancedIcon& icon, const QString& fileName, bool allowLarge, int& width, int& height) {
+    TGIFImage gif;
+    gif.LoadFromFile(fileName);
+    width = gif.Width();
+    height = gif.Height();
+    if (IsLarge(width, height) && !allowLarge) return;
+    AddGifPicture(icon, gif);
+}
+
+void AddGifImageSized(TAdvancedIcon& icon, const QString& fileName, int width, int height, bool keepAspect) {
+    CheckRequestedSize(width, height);
+    TGIFImage gif;
+    gif.LoadFromFile(fileName);
+    if (gif.Width() == width && gif.Height() == height) return AddGifPicture(icon, gif);
+    const TFrameList frames = GifFrames(gif);
+    TBitmap picture, colour, image, mask;
+    FrameToBitmap32(FirstFrame(frames), picture);
+    StretchAndCapture(picture, width, height, keepAspect, colour, mask);
+    ReduceTo256Colors(colour, image, true, 1, false);
+    ApplyMaskToImage(image, mask, false);
+    icon.Images().AddBitmap(image, &mask);
+}
+
+void AddGifImageResized(TAdvancedIcon& icon, const QString& fileName, int width, int height, bool keepAspect,
+                        int threshold, int filter) {
+    if (filter == 0) return AddGifImageSized(icon, fileName, width, height, keepAspect);
+    CheckRequestedSize(width, height);
+    TGIFImage gif;
+    gif.LoadFromFile(fileName);
+    if (gif.Width() == width && gif.Height() == height) return AddGifPicture(icon, gif);
+    const TFrameList frames = GifFrames(gif);
+    TBitmap picture, canvas, image, mask;
+    FrameToBitmap32(FirstFrame(frames), picture);
+    ResampleIntoPlacement(picture, width, height, keepAspect, std::clamp(filter, 1, 8), canvas);
+    ReduceTo256Colors(canvas, image, true, 1, false);
+    MakeOpaqueMask(mask, width, height);
+    SplitBitmap32ToImageMaskAny(canvas, image, &mask, true, threshold);
+    icon.Images().AddBitmap(image, &mask);
+}
+
+void LoadGifToBitmap(const QString& fileName, TBitmap& image, TBitmap* mask) {
+    const TFrameList frames = GifFrames(fileName);
+    TBitmap picture, difference;
+    FrameToBitmap32(FirstFrame(frames), picture);
+    CaptureOnBlackAndWhite(picture, image, mask ? *mask : difference);
+}
+
+void AddAnimatedGifFrames(const QString& fileName, TAdvancedIcon& icon) { AppendFrames(GifFrames(fileName), icon); }
+
+void LoadAnimatedGifToAniProject(const QString& fileName, TAniProject& project) {
+    const TFrameList frames = GifFrames(fileName);
+    TAdvancedIcon frameIcon;
+    AppendFrames(frames, frameIcon);
+    project.EnsureRates();
+    const int start = project.Icon().Images().Count();
+    project.InsertFramesFrom(start, frameIcon);
+    project.EnsureRates();
+    for (int i = 0; i < int(frames.size()) && start + i < project.Rates.Count(); ++i)
+        project.Rates.SetItem(start + i, GifDelayToRate(frames[size_t(i)]->Delay));
+}
+
+void AddPsdImage(TAdvancedIcon& icon, const QString& fileName, bool allowLarge, int& width, int& height) {
+    TPSDImage psd;
+    psd.LoadFromFile(fileName);
+    width = psd.Width();
+    height = psd.Height();
+    if (IsLarge(width, height) && !allowLarge) return;
+    for (const auto& image : PsdImages(psd)) icon.Images().AddBitmap(*image, nullptr);
+}
+
+void AddPsdImageSized(TAdvancedIcon& icon, const QString& fileName, int width, int height, bool keepAspect) {
+    CheckRequestedSize(width, height);
+    TPSDImage psd;
+    psd.LoadFromFile(fileName);
+    for (const auto& picture : PsdImages(psd)) {
+        const TBitmap& image = *picture;
+        TBitmap sized;
+        sized.Assign(image);
+        sized.SetSize(width, height);
+        TCanvas canvas(sized);
+        canvas.Brush.Color = clWhite;
+        canvas.FillRect({0, 0, width, height});
+        canvas.StretchDraw(PicturePlacement(image.Width(), image.Height(), width, height, keepAspect), image);
+        icon.Images().AddBitmap(sized, nullptr);
+    }
+}
+
+void AddPsdImageResized(TAdvancedIcon& icon, const QString& fileName, int width, int height, bool keepAspect,
+                        int threshold, int filter) {
+    if (filter == 0) return AddPsdImageSized(icon, fileName, width, height, keepAspect);
+    CheckRequestedSize(width, height);
+    TPSDImage psd;
+    psd.LoadFromFile(fileName);
+    for (const auto& picture : PsdImages(psd)) {
+        const TBitmap& image = *picture;
+        TBitmap sized, mask;
+        ConvertImage(image, nullptr, sized, &mask, image.PixelFormat(), width, height, 1, threshold, keepAspect, filter,
+                     nullptr, false);
+        icon.Images().AddBitmap(sized, &mask);
+    }
+}
+
+TRect PicturePlacement(int pictureWidth, int pictureHeight, int width, int height, bool keepAspect) {
+    if (!keepAspect || pictureWidth <= 0 || pictureHeight <= 0) return {0, 0, width, height};
+    const double scale = std::min(double(width) / pictureWidth, double(height) / pictureHeight);
+    const int w = std::max(1, int(std::lround(pictureWidth * scale)));
+    const int h = std::max(1, int(std::lround(pictureHeight * scale)));
+    const int left = int(std::lround((width - w) / 2.0)), top = int(std::lround((height - h) / 2.0));
+    return {left, top, left + w, top + h};
+}
+
+void AddBitmapSized(TAdvancedIcon& icon, const TBitmap& bitmap, const TBitmap* mask, int width, int height,
+                    bool keepAspect) {
+    AddGraphicResized(icon, bitmap, mask, width, height, keepAspect, PictureAlphaThreshold, 0);
+}
+
+void AddGraphicResized(TAdvancedIcon& icon, const TBitmap& bitmap, const TBitmap* mask, int width, int height,
+                       bool keepAspect, int threshold, int filter) {
+    if (bitmap.Width() == width && bitmap.Height() == height) return icon.Images().AddBitmap(bitmap, mask);
+    CheckRequestedSize(width, height);
+    TBitmap sized, sizedMask;
+    ConvertImage(bitmap, mask, sized, &sizedMask, bitmap.PixelFormat(), width, height, 1, threshold, keepAspect, filter,
+                 nullptr, false);
+    icon.Images().AddBitmap(sized, &sizedMask);
+}
+
+void LoadImageFileToIconSized(TAdvancedIcon& icon, const QString& fileName, int width, int height, bool keepAspect) {
+    CheckRequestedSize(width, height);
+    const QString ext = QFileInfo(fileName).suffix().toLower();
+    if (ext == QLatin1String("wbmp")) {
+        TWapBitmap picture;
+        picture.LoadFromFile(fileName);
+        AddBitmapSized(icon, picture.Bitmap(), nullptr, width, height, keepAspect);
+    } else if (ext == QLatin1String("xpm")) {
+        TXPMImage picture;
+        picture.LoadFromFile(fileName);
+        TBitmap image, mask;
+        picture.GetBitmapAndMask(image, mask);
+        AddBitmapSized(icon, image, &mask, width, height, keepAspect);
+    } else if (ImportedUnsized(ext)) {
+        int w = 0, h = 0;
+        LoadImageFileToIcon(icon, fileName, true, w, h);
+    } else {
+        std::unique_ptr<TGraphic> graphic = LoadRegisteredPicture(fileName, ext);
+        TBitmap picture, image, mask;
+        PictureImage(*graphic, fileName, picture);
+        ToBitmap32(picture);
+        StretchAndCapture(picture, width, height, keepAspect, image, mask);
+        icon.Images().AddBitmap(image, &mask);
+    }
+}
+
+void LoadImageFileToIconResized(TAdvancedIcon& icon, const QString& fileName, int width, int height, bool keepAspect,
+                                int threshold, int filter) {
+    if (filter == 0) return LoadImageFileToIconSized(icon, fileName, width, height, keepAspect);
+    CheckRequestedSize(width, height);
+    filter = std::clamp(filter, 1, 8);
+    const QString ext = QFileInfo(fileName).suffix().toLower();
+    if (ext == QLatin1String("wbmp")) {
+        TWapBitmap picture;
+        picture.LoadFromFile(fileName);
+        return AddGraphicResized(icon, picture.Bitmap(), nullptr, width, height, keepAspect, threshold, filter);
+    }
+    if (ext == QLatin1String("xpm")) {
+        TXPMImage picture;
+        picture.LoadFromFile(fileName);
+        TBitmap image, mask;
+        picture.GetBitmapAndMask(image, mask);
+        return AddGraphicResized(icon, image, &mask, width, height, keepAspect, threshold, filter);
+    }
+    if (ImportedUnsized(ext)) {
+        int w = 0, h = 0;
+        return LoadImageFileToIcon(icon, fileName, true, w, h);
+    }
+    std::shared_ptr<const TBitmap> picture = LastPicture().Find(fileName);
+    if (!picture) {
+        std::unique_ptr<TGraphic> graphic = LoadRegisteredPicture(fileName, ext);
+        if (const TBitmap* plain = PlainBitmap(*graphic))
+            return AddGraphicResized(icon, *plain, nullptr, width, height, keepAspect, threshold, filter);
+        auto loaded = std::make_shared<TBitmap>();
+        if (auto* gif = dynamic_cast<TGIFImage*>(graphic.get())) {
+            const TFrameList frames = GifFrames(*gif);
+            FrameToBitmap32(FirstFrame(frames), *loaded);
+        } else {
+            PictureImage(*graphic, fileName, *loaded);
+            ToBitmap32(*loaded);
+        }
+        LastPicture().Remember(fileName, loaded);
+        picture = loaded;
+    }
+    TBitmap canvas, image, mask;
+    ResampleIntoPlacement(*picture, width, height, keepAspect, filter, canvas);
+    SplitBitmap32ToImageMask(canvas, image, &mask, false, threshold);
+    icon.Images().AddBitmap(image, &mask);
+}
+
+} // namespace glint

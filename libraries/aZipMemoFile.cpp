@@ -1,0 +1,269 @@
+// The in-memory zip archive: deflate through zlib, records laid out as the zip format has them.
+#include "libraries/aZipMemoFile.h"
+#include "platform/Streams.h"
+#include <QFile>
+#include <zlib.h>
+#include <algorithm>
+
+namespace glint {
+
+namespace {
+
+constexpr uint32_t LocalSignature = 0x04034B50;
+constexpr uint32_t CentralSignature = 0x02014B50;
+constexpr uint32_t EndSignature = 0x06054B50;
+constexpr uint16_t Utf8NameFlag = 0x0800;
+constexpr uint16_t EncryptedFlag = 0x0001;
+constexpr uint16_t DataDescriptorFlag = 0x0008;
+
+void DosDateTime(const QDateTime& when, uint16_t& date, uint16_t& time) {
+    const QDate d = when.date();
+    const QTime t = when.time();
+    const int year = std::clamp(d.year(), 1980, 2107);
+    date = uint16_t(((year - 1980) << 9) | (d.month() << 5) | d.day());
+    time = uint16_t((t.hour() << 11) | (t.minute() << 5) | (t.second() / 2));
+}
+
+// Bytes 4 to 29 of a local record, also held by the central record.
+void WriteShared(TStream& s, const TZipLocalFile& r) {
+    s.WriteU16LE(r.VersionNeeded);
+    s.WriteU16LE(r.Flags);
+    s.WriteU16LE(r.Method);
+    s.WriteU16LE(r.Time);
+    s.WriteU16LE(r.Date);
+    s.WriteU32LE(r.Crc32);
+    s.WriteU32LE(r.CompressedSize);
+    s.WriteU32LE(r.UncompressedSize);
+    s.WriteU16LE(uint16_t(r.Name.size()));
+    s.WriteU16LE(uint16_t(r.Extra.size()));
+}
+
+// The shared fields; returns the name and extra lengths.
+void ReadShared(TStream& s, TZipLocalFile& r, uint16_t& nameLength, uint16_t& extraLength) {
+    r.VersionNeeded = s.ReadU16LE();
+    r.Flags = s.ReadU16LE();
+    r.Method = s.ReadU16LE();
+    r.Time = s.ReadU16LE();
+    r.Date = s.ReadU16LE();
+    r.Crc32 = s.ReadU32LE();
+    r.CompressedSize = s.ReadU32LE();
+    r.UncompressedSize = s.ReadU32LE();
+    nameLength = s.ReadU16LE();
+    extraLength = s.ReadU16LE();
+}
+
+void WriteBytes(TStream& s, const QByteArray& bytes) { s.WriteBuffer(bytes.constData(), bytes.size()); }
+
+TZipFileHeader CentralFor(const TZipLocalFile& local, uint32_t externalAttributes) {
+    TZipFileHeader central;
+    central.Local = local;
+    central.Local.Data.clear();
+    central.ExternalAttributes = externalAttributes;
+    return central;
+}
+
+// Raw deflate of data at zlib's default level.
+QByteArray Deflate(const QByteArray& data) {
+    z_stream z{};
+    if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw EOutOfResources(QStringLiteral("Out of memory"));
+    QByteArray out(qsizetype(deflateBound(&z, uLong(data.size()))), Qt::Uninitialized);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
+    z.avail_in = uInt(data.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = uInt(out.size());
+    const int rc = deflate(&z, Z_FINISH);
+    out.resize(qsizetype(z.total_out));
+    deflateEnd(&z);
+    if (rc != Z_STREAM_END) throw EWriteError(QStringLiteral("Compression error"));
+    return out;
+}
+
+// Inflates raw deflate data up to size bytes; fewer when the data end or are damaged.
+QByteArray Inflate(const QByteArray& data, int64_t size) {
+    QByteArray out;
+    z_stream z{};
+    if (inflateInit2(&z, -MAX_WBITS) != Z_OK) throw EOutOfResources(QStringLiteral("Out of memory"));
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
+    z.avail_in = uInt(data.size());
+    constexpr int64_t Chunk = 1 << 16;
+    while (out.size() < size) {
+        const qsizetype done = out.size();
+        // Grows with the output, so a false declared size allocates nothing beyond the data.
+        out.resize(qsizetype(std::min<int64_t>(size, int64_t(done) + std::max<int64_t>(Chunk, done))));
+        z.next_out = reinterpret_cast<Bytef*>(out.data() + done);
+        z.avail_out = uInt(out.size() - done);
+        const int rc = inflate(&z, Z_NO_FLUSH);
+        out.resize(qsizetype(z.total_out));
+        if (rc != Z_OK) break;
+        if (out.size() == done && z.avail_in == 0) break;
+    }
+    inflateEnd(&z);
+    return out;
+}
+
+} // namespace
+
+uint32_t ZipCrc32(const QByteArray& data) {
+    return uint32_t(crc32(0, reinterpret_cast<const Bytef*>(data.constData()), uInt(data.size())));
+}
+
+void TZipMemoFile::CheckIndex(int index) const {
+    if (index < 0 || index >= GetCount()) throw EListError(QStringLiteral("Index out of range."));
+}
+
+int TZipMemoFile::AddEntry(const QString& name, uint32_t externalAttributes) {
+    TZipLocalFile local;
+    local.Name = name.toUtf8();
+    if (local.Name.size() > 0xFFFF) throw EListError(QStringLiteral("Entry name too long"));
+    if (std::any_of(local.Name.begin(), local.Name.end(), [](char c) { return uchar(c) >= 0x80; })) {
+        local.Flags = Utf8NameFlag;
+        // Tools that translate the names of archives made on FAT hosts from the OEM code page
+        // read the name from Info-ZIP's Unicode path field instead.
+        TMemoryStream extra;
+        extra.WriteU16LE(0x7075);
+        extra.WriteU16LE(uint16_t(5 + local.Name.size()));
+        extra.WriteU8(1);
+        extra.WriteU32LE(ZipCrc32(local.Name));
+        WriteBytes(extra, local.Name);
+        if (extra.Size() <= 0xFFFF) local.Extra = extra.Bytes();
+    }
+    DosDateTime(QDateTime::currentDateTime(), local.Date, local.Time);
+    central_.push_back(CentralFor(local, externalAttributes));
+    local_.push_back(std::move(local));
+    return GetCount() - 1;
+}
+
+void TZipMemoFile::SetEntryData(int index, const QByteArray& data) {
+    CheckIndex(index);
+    if (data.size() > MaxEntrySize) throw EWriteError(QStringLiteral("Entry too large"));
+    TZipLocalFile& local = local_[size_t(index)];
+    local.Data = Deflate(data);
+    DosDateTime(QDateTime::currentDateTime(), local.Date, local.Time);
+    local.Crc32 = ZipCrc32(data);
+    local.CompressedSize = uint32_t(local.Data.size());
+    local.UncompressedSize = uint32_t(data.size());
+    central_[size_t(index)] = CentralFor(local, central_[size_t(index)].ExternalAttributes);
+}
+
+void TZipMemoFile::SetEntryDate(int index, const QDateTime& dateTime) {
+    CheckIndex(index);
+    TZipLocalFile& local = local_[size_t(index)];
+    DosDateTime(dateTime, local.Date, local.Time);
+    central_[size_t(index)].Local.Date = local.Date;
+    central_[size_t(index)].Local.Time = local.Time;
+}
+
+QString TZipMemoFile::EntryName(int index) const {
+    CheckIndex(index);
+    const TZipLocalFile& local = local_[size_t(index)];
+    return local.Flags & Utf8NameFlag ? QString::fromUtf8(local.Name) : QString::fromLatin1(local.Name);
+}
+
+QByteArray TZipMemoFile::ReadEntry(int index) const {
+    CheckIndex(index);
+    const TZipLocalFile& local = local_[size_t(index)];
+    QByteArray data = Inflate(local.Data, std::min<int64_t>(local.UncompressedSize, MaxEntrySize));
+    if (data.size() != qsizetype(local.UncompressedSize)) data.clear();
+    if (ZipCrc32(data) != local.Crc32)
+        throw EZipFileCRCError(QStringLiteral("CRC Error in \"%1\".").arg(EntryName(index)));
+    return data;
+}
+
+void TZipMemoFile::SaveToStream(TStream& s) const {
+    std::vector<uint32_t> offsets;
+    const int64_t start = s.Position();
+    for (const TZipLocalFile& local : local_) {
+        offsets.push_back(uint32_t(s.Position() - start));
+        s.WriteU32LE(LocalSignature);
+        WriteShared(s, local);
+        WriteBytes(s, local.Name);
+        WriteBytes(s, local.Extra);
+        WriteBytes(s, local.Data);
+    }
+    const int64_t directory = s.Position() - start;
+    for (size_t i = 0; i < central_.size(); ++i) {
+        const TZipFileHeader& c = central_[i];
+        s.WriteU32LE(CentralSignature);
+        s.WriteU16LE(c.VersionMadeBy);
+        WriteShared(s, c.Local);
+        s.WriteU16LE(uint16_t(c.Comment.size()));
+        s.WriteU16LE(c.DiskNumberStart);
+        s.WriteU16LE(c.InternalAttributes);
+        s.WriteU32LE(c.ExternalAttributes);
+        s.WriteU32LE(offsets[i]);
+        WriteBytes(s, c.Local.Name);
+        WriteBytes(s, c.Local.Extra);
+        WriteBytes(s, c.Comment);
+    }
+    const int64_t directorySize = s.Position() - start - directory;
+    s.WriteU32LE(EndSignature);
+    s.WriteU16LE(0);
+    s.WriteU16LE(0);
+    s.WriteU16LE(uint16_t(local_.size()));
+    s.WriteU16LE(uint16_t(local_.size()));
+    s.WriteU32LE(uint32_t(directorySize));
+    s.WriteU32LE(uint32_t(directory));
+    s.WriteU16LE(uint16_t(Comment.size()));
+    WriteBytes(s, Comment);
+}
+
+void TZipMemoFile::SaveToFile(const QString& path) const {
+    TMemoryStream bytes;
+    SaveToStream(bytes);
+    SaveBytesToFile(path, bytes.Bytes());
+}
+
+void TZipMemoFile::LoadFromFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()));
+    TMemoryStream bytes(file.readAll());
+    LoadFromStream(bytes);
+}
+
+void TZipMemoFile::LoadFromStream(TStream& s) {
+    local_.clear();
+    central_.clear();
+    Comment.clear();
+    const auto nextWord = [&s]() -> uint32_t { return s.Remaining() >= 4 ? s.ReadU32LE() : 0; };
+    uint32_t word = nextWord();
+    while (word != LocalSignature && s.Remaining() >= 4) word = s.ReadU32LE();
+    while (word == LocalSignature) {
+        TZipLocalFile local;
+        uint16_t nameLength = 0, extraLength = 0;
+        ReadShared(s, local, nameLength, extraLength);
+        if (local.Flags & (EncryptedFlag | DataDescriptorFlag))
+            throw EReadError(QStringLiteral("Unsupported zip entry: encrypted or with a data descriptor"));
+        if (local.UncompressedSize > MaxEntrySize) throw EReadError(QStringLiteral("Zip entry too large"));
+        local.Name = s.ReadBytes(nameLength);
+        local.Extra = s.ReadBytes(extraLength);
+        local.Data = s.ReadBytes(local.CompressedSize);
+        central_.push_back(CentralFor(local, 0));
+        local_.push_back(std::move(local));
+        word = nextWord();
+    }
+    // Central records beyond the local ones are read past and dropped.
+    for (size_t i = 0; word == CentralSignature; ++i) {
+        TZipFileHeader c;
+        c.VersionMadeBy = s.ReadU16LE();
+        uint16_t nameLength = 0, extraLength = 0;
+        ReadShared(s, c.Local, nameLength, extraLength);
+        const uint16_t commentLength = s.ReadU16LE();
+        c.DiskNumberStart = s.ReadU16LE();
+        c.InternalAttributes = s.ReadU16LE();
+        c.ExternalAttributes = s.ReadU32LE();
+        c.Offset = s.ReadU32LE();
+        c.Local.Name = s.ReadBytes(nameLength);
+        c.Local.Extra = s.ReadBytes(extraLength);
+        c.Comment = s.ReadBytes(commentLength);
+        if (i < central_.size()) central_[i] = std::move(c);
+        word = nextWord();
+    }
+    if (word == EndSignature && s.Remaining() >= 18) {
+        s.ReadBytes(16);
+        Comment = s.ReadBytes(std::min<int64_t>(s.ReadU16LE(), s.Remaining()));
+    }
+}
+
+} // namespace glint

@@ -1,0 +1,63 @@
+#pragma once
+// Archive extraction for the library windows: counting matching entries of zip and rar archives
+// (apk packages are zips), unpacking into temporary folders of their nesting depth with nested
+// archives unpacked in place, split archives joined, and the one-entry zip of the zip export.
+//
+// Entries are written only as regular files and folders inside the target folder: absolute names,
+// ".." parts, links and paths through links are refused. Nesting stops at depth 10 (deeper
+// archives stay files) and one top-level extraction writes at most ArchiveLimits() bytes and
+// entries; an entry that would pass a cap is not written.
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+namespace glint {
+
+class TStream;
+
+struct TArchiveLimits {
+    int64_t MaxBytes = int64_t(2) << 30;
+    int64_t MaxEntries = 100000;
+};
+// The caps of every extraction; tests lower them.
+TArchiveLimits& ArchiveLimits();
+constexpr int MaxArchiveDepth = 10;
+
+// "tmpzips", "tmpzipsN" and "tmpzips_cmb" in the private temporary folder, without trailing '/'.
+QString GetZipTempFolder(int depth);
+QString GetCombinedTempFolder();
+
+// Entries whose file name matches one of the ';'-separated masks (each match counts); "*" or
+// "*.*" count every entry. Kind 0 is detected; a zip (17) counts its directory and errors give
+// the count so far; every other kind is read as a rar, whose errors raise Exception.
+int CountArchiveEntries(const QString& archive, const QString& masks, int kind);
+int CountZipEntries(const QString& archive, const QString& masks);
+int CountRarEntries(const QString& archive, const QString& masks);
+
+// Unpacks into the folder of the depth (emptied first) and lists the files written, sorted; true
+// when the list is not empty.
+bool ExtractArchiveToTemp(const QString& archive, const QString& masks, int kind, QStringList& list, int depth);
+// Unpacks into folder; nested zip and rar archives become folders of their own name holding their
+// content. A zip's list is the files of its directory that were written (all of them, whatever
+// the masks); a rar's the files under folder that match the masks. Kind 0 is detected.
+bool ExtractArchiveTree(const QString& archive, const QString& masks, const QString& folder, QStringList* list,
+                        int kind);
+// The zip's entries into folder; names receives every stored name, nested those of zip and rar
+// files. Errors are swallowed.
+void ExtractZipArchive(const QString& archive, const QString& folder, QStringList& nested, QStringList& names);
+// The rar's entries matching the masks into folder; errors raise Exception.
+void ExtractRarArchive(const QString& archive, const QString& folder, const QString& masks);
+// Removes the folders of depth n and deeper, up to the first missing one; n = 0 also the
+// combined folder.
+void ClearArchiveTempFolders(int n);
+
+// ext empty: name's own lower-case extension.
+bool IsFirstVolume(const QString& name, QString ext = QString());
+// The volumes of the split archive that begins with first, in order, into target.
+bool JoinVolumes(const QString& first, const QString& target);
+
+// A zip holding the stream's bytes as entryName and, with a text, "Readme.txt". The old file is
+// replaced only by a complete archive; false (the old file kept) when it could not be written.
+bool SaveStreamAsZip(TStream& stream, const QString& entryName, const QString& zipFile, const QString& readmeText);
+
+} // namespace glint

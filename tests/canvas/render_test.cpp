@@ -1,0 +1,347 @@
+// The canvas's back buffer: golden buffers of every depth, style and zoom (checked by eye once and
+// pinned as PNG files), the zoomed image of style 0 against Qt's own enlargement, the patterns
+// and compositing against the bitmap library's routines, and the grids' special cases.
+//
+// GLINT_UPDATE_GOLDEN=1 rewrites the golden files instead of comparing.
+#include "view_support.h"
+
+#include "foundation/ageometry.h"
+#include "graphics/agrutil.h"
+#include "graphics/agrutil_composite.h"
+#include "iconformats/iconproject.h"
+#include "platform/ColorMatch.h"
+#include "platform/TBitmapQt.h"
+#include "platform/TCanvas.h"
+
+#include <QDir>
+#include <QPainter>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace glint {
+namespace {
+
+using test::BoundCanvas;
+
+constexpr int kClientW = 160, kClientH = 120;
+
+const char* const kFixtures[] = {"view-1bit.ico", "view-4bit.ico", "view-8bit.ico", "view-24bit.ico",
+                                 "view-32bit.ico"};
+
+// The host's dotted lines, as the main window makes them.
+struct DotLines {
+    TBitmap v, h;
+    DotLines()
+    {
+        MakeDotPattern(v, 1, 40, 0x808080, 0xC0C0C0);
+        MakeDotPattern(h, 40, 1, 0x808080, 0xC0C0C0);
+    }
+};
+
+// One view set-up per zoom: which grids are on, and where the view is scrolled to (the right
+// columns of the fixtures show what must be exact).
+void SetUpView(TibDrawBox& box, int style, int zoom, DotLines& lines)
+{
+    box.SetTransparencyColor(0xFFFFFF);
+    box.SetTransparencyColor2(0xC0C0C0);
+    box.Color = 0x808000;
+    box.ColorGrid = 0x404040;
+    box.Resize(kClientW, kClientH);
+    box.SetTransparencyStyle(style);
+    box.UpdateView();
+    box.SetScale(zoom);
+    switch (zoom) {
+    case 1: // every grid asked for; the pixel grid stays hidden at this zoom
+        box.SetShowGrid(true);
+        box.SetLargeGrid(true);
+        box.SetPerspectiveGrid(true);
+        break;
+    case 4: // the dotted pixel grid
+        box.GridPatternV = &lines.v;
+        box.GridPatternH = &lines.h;
+        box.SetShowGrid(true);
+        box.UpdateView();
+        break;
+    case 16: // dense large and perspective grids turn dotted
+        box.SetLargeGrid(true);
+        box.SetPerspectiveGrid(true);
+        break;
+    default: // all three, the pixel grid in solid lines
+        box.SetShowGrid(true);
+        box.SetLargeGrid(true);
+        box.SetPerspectiveGrid(true);
+        break;
+    }
+    box.Scrolled(std::max(0, box.RangeX - kClientW), 0);
+}
+
+QImage Rebuilt(TibDrawBox& box)
+{
+    box.RebuildBackBuffer();
+    return box.BackBuffer.copy();
+}
+
+QString GoldenPath(const QString& name) { return QStringLiteral(GLINT_TEST_DATA "/canvas/golden/") + name; }
+
+void ExpectGolden(const QImage& actual, const QString& name)
+{
+    const QString path = GoldenPath(name);
+    if (qEnvironmentVariableIntValue("GLINT_UPDATE_GOLDEN") == 1) {
+        QDir().mkpath(QFileInfo(path).path());
+        ASSERT_TRUE(actual.save(path));
+        return;
+    }
+    QImage golden(path);
+    ASSERT_FALSE(golden.isNull()) << "missing golden " << path.toStdString();
+    golden = golden.convertToFormat(QImage::Format_RGB32);
+    if (golden != actual) {
+        const QString failed = QDir::temp().filePath(QStringLiteral("failed-") + name);
+        actual.save(failed);
+        ADD_FAILURE() << name.toStdString() << " differs from its golden; the buffer is in " << failed.toStdString();
+    }
+}
+
+class CanvasGolden : public testing::TestWithParam<std::tuple<const char*, int, int>> {};
+
+TEST_P(CanvasGolden, BackBufferMatchesItsGolden)
+{
+    const auto [file, style, zoom] = GetParam();
+    BoundCanvas b(QString::fromLatin1(file));
+    DotLines lines;
+    SetUpView(b.box, style, zoom, lines);
+    ExpectGolden(Rebuilt(b.box), QStringLiteral("%1-s%2-z%3.png").arg(QString::fromLatin1(file).section(u'.', 0, 0)).arg(style).arg(zoom));
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, CanvasGolden,
+                         testing::Combine(testing::ValuesIn(kFixtures), testing::Values(0, 1, 3, 10),
+                                          testing::Values(1, 4, 16, 17)));
+
+// Layer mode: the 32-bit fixture under a half-transparent red layer with a hole.
+struct Layered {
+    BoundCanvas b{QStringLiteral("view-32bit.ico")};
+    TIconLayersList list;
+    Layered()
+    {
+        list.Assign(*b.icon.Images().Get(0));
+        TBitmap top;
+        SetupBitmap32Filled(top, 20, 16, 0x80FF0000u);
+        FillRect32(top, 0, TRect{4, 4, 12, 12});
+        TAdvancedIcon extra;
+        extra.Images().AddBitmap(top, nullptr, 0);
+        list.AddLayerFrom(*extra.Images().Get(0));
+        b.box.SetLayers(&list, b.icon.Images().Get(0));
+    }
+    ~Layered() { b.box.SetLayers(nullptr, b.icon.Images().Get(0)); }
+};
+
+TEST(CanvasGoldenLayers, LayersOverPatternAndSolid)
+{
+    for (int style : {0, 1})
+        for (int zoom : {4, 17}) {
+            DotLines lines; // outlives the canvas that points at it
+            Layered l;
+            SetUpView(l.b.box, style, zoom, lines);
+            ExpectGolden(Rebuilt(l.b.box), QStringLiteral("layers-s%1-z%2.png").arg(style).arg(zoom));
+        }
+}
+
+// The destination rectangle of the visible image in client pixels.
+QRect VisibleImage(const TibDrawBox& box)
+{
+    const TRect r = box.ImageToClientRect(box.ImageRect);
+    return QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top).intersected(QRect(0, 0, kClientW, kClientH));
+}
+
+// ViewBuffer as an opaque QImage, row by row.
+QImage ViewBufferImage(const TibDrawBox& box)
+{
+    const TBitmap& v = box.ViewBuffer;
+    QImage out(v.Width(), v.Height(), QImage::Format_RGB32);
+    for (int y = 0; y < v.Height(); ++y)
+        for (int x = 0; x < v.Width(); ++x)
+            reinterpret_cast<uint32_t*>(out.scanLine(y))[x] = GetStored(v.ScanLine(y), x, pf32bit) | 0xFF000000u;
+    return out;
+}
+
+TEST(CanvasStyleZero, TheZoomedImageEqualsQtsOwnEnlargement)
+{
+    for (const char* file : kFixtures)
+        for (int zoom : {1, 3, 4, 16, 17, 40}) {
+            BoundCanvas b(QString::fromLatin1(file));
+            b.box.Resize(kClientW, kClientH);
+            b.box.SetScale(zoom);
+            b.box.Scrolled(std::max(0, b.box.RangeX - kClientW) / 2, std::max(0, b.box.RangeY - kClientH) / 3);
+            const QImage ours = Rebuilt(b.box);
+            QImage qt(kClientW, kClientH, QImage::Format_RGB32);
+            qt.fill(Qt::black);
+            {
+                QPainter painter(&qt);
+                painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+                painter.drawImage(ToQRect(b.box.ImageToClientRect(b.box.ImageRect)), ViewBufferImage(b.box));
+            }
+            const QRect r = VisibleImage(b.box);
+            ASSERT_FALSE(r.isEmpty());
+            EXPECT_EQ(ours.copy(r), qt.copy(r)) << file << " zoom " << zoom;
+        }
+}
+
+// The patterns and the compositing over them equal the bitmap library's routines run on a bitmap
+// of the zoomed image's size: FillPatternRect anchored at its corner, then for 32 bits
+// bmpAlphaStretchEnlarge, for masked depths the mask stretched with AND and the image with XOR.
+TEST(CanvasPatterns, CompositingMatchesTheBitmapRoutines)
+{
+    for (const char* file : kFixtures)
+        for (int style : {1, 2, 10, 3})
+            for (int zoom : {1, 4, 16}) {
+                BoundCanvas b(QString::fromLatin1(file));
+                TibDrawBox& box = b.box;
+                box.SetTransparencyColor(0x2040F0);
+                box.SetTransparencyColor2(0xE0E0E0);
+                box.Resize(kClientW, kClientH);
+                box.SetTransparencyStyle(style);
+                box.SetScale(zoom);
+                box.Scrolled(std::max(0, box.RangeX - kClientW) / 2, std::max(0, box.RangeY - kClientH) / 2);
+                const QImage ours = Rebuilt(box);
+
+                const TBitmap& image = *box.CurrentImage();
+                const TRect whole{0, 0, image.Width(), image.Height()};
+                const TRect zoomed{0, 0, image.Width() * zoom, image.Height() * zoom};
+                TBitmap expected(zoomed.Right, zoomed.Bottom, pf32bit);
+                FillPatternRect(expected, zoomed, style, 0x2040F0, 0xE0E0E0, 0, 0);
+                if (image.PixelFormat() == pf32bit) {
+                    bmpAlphaStretchEnlarge(image, expected, whole, zoomed);
+                } else {
+                    expected.Canvas().CopyMode = cmSrcAnd;
+                    expected.Canvas().CopyRect(zoomed, *box.Mask(), whole);
+                    expected.Canvas().CopyMode = cmSrcInvert;
+                    expected.Canvas().CopyRect(zoomed, image, whole);
+                }
+                const TPoint o = box.ImageToClient(0, 0);
+                const QRect r = VisibleImage(box);
+                for (int y = r.top(); y <= r.bottom(); ++y)
+                    for (int x = r.left(); x <= r.right(); ++x) {
+                        const uint32_t want = GetStored(expected.ScanLine(y - o.Y), x - o.X, pf32bit) & 0xFFFFFF;
+                        const uint32_t got = reinterpret_cast<const uint32_t*>(ours.scanLine(y))[x] & 0xFFFFFF;
+                        if (want != got) {
+                            ADD_FAILURE() << file << " style " << style << " zoom " << zoom << " at " << x << ","
+                                          << y << ": " << std::hex << got << " want " << want;
+                            return;
+                        }
+                    }
+            }
+}
+
+// From zoom 17 the cells are drawn one by one: a transparent pixel whose colour is neither black
+// nor white leaves the pattern, where up to 16 it XORs it.
+TEST(CanvasPatterns, ATransparentColouredPixelXorsUpToSixteenOnly)
+{
+    for (int zoom : {16, 17}) {
+        BoundCanvas b(QStringLiteral("view-24bit.ico"));
+        TibDrawBox& box = b.box;
+        box.SetTransparencyColor(0xFFFFFF);
+        box.SetTransparencyColor2(0xFFFFFF);
+        box.Resize(kClientW, kClientH);
+        box.SetTransparencyStyle(1);
+        box.SetScale(zoom);
+        box.Scrolled(box.RangeX - kClientW, 0);
+        const QImage ours = Rebuilt(box);
+        const TPoint c = box.ImageToClient(18, 2); // mask white, colour red
+        const QRgb got = ours.pixel(c.X + 3, c.Y + 3);
+        EXPECT_EQ(got & 0xFFFFFF, zoom <= 16 ? 0x00FFFFu : 0xFFFFFFu) << zoom; // white XOR red = cyan
+        const TPoint inv = box.ImageToClient(17, 2);
+        EXPECT_EQ(ours.pixel(inv.X + 3, inv.Y + 3) & 0xFFFFFF, 0u) << zoom; // inverted white
+    }
+}
+
+TEST(CanvasGrid, APartialRedrawDrawsTheSameLinesOverItsCellsOnly)
+{
+    for (bool patterns : {false, true}) {
+        BoundCanvas b(QStringLiteral("view-8bit.ico"));
+        DotLines lines;
+        TibDrawBox& box = b.box;
+        box.Resize(kClientW, kClientH);
+        if (patterns) {
+            box.GridPatternV = &lines.v;
+            box.GridPatternH = &lines.h;
+        }
+        box.SetScale(7);
+        box.SetShowGrid(true);
+        const QImage full = Rebuilt(box);
+        box.SetShowGrid(false);
+        QImage partial = Rebuilt(box);
+        const QImage bare = partial;
+        const TRect cells{3, 2, 9, 6};
+        box.DrawPixelGridCells(cells);
+        partial = box.BackBuffer.copy();
+        const TRect area = box.ImageToClientRect(cells);
+        for (int y = 0; y < kClientH; ++y)
+            for (int x = 0; x < kClientW; ++x) {
+                const bool inside = x >= area.Left && x <= area.Right && y >= area.Top && y <= area.Bottom;
+                const QRgb want = inside ? full.pixel(x, y) : bare.pixel(x, y);
+                if (partial.pixel(x, y) != want) {
+                    ADD_FAILURE() << "patterns " << patterns << " at " << x << "," << y;
+                    return;
+                }
+            }
+        EXPECT_NE(full, bare);
+    }
+}
+
+TEST(CanvasGrid, AOnePixelImageWithThePerspectiveGridDrawsNoLines)
+{
+    TAdvancedIcon icon;
+    TBitmap one;
+    SetupBitmap32Filled(one, 1, 1, 0xFF123456u);
+    icon.Images().AddBitmap(one, nullptr, 0);
+    TibDrawBox box;
+    box.SetSubIcon(icon.Images().Get(0));
+    box.Resize(40, 40);
+    box.SetScale(1);
+    const QImage plain = Rebuilt(box);
+    box.SetPerspectiveGrid(true);
+    EXPECT_EQ(Rebuilt(box), plain);
+    // A wide image (W div H above 4) gets no perspective grid either.
+    TAdvancedIcon wide;
+    TBitmap w;
+    SetupBitmap32Filled(w, 20, 4, 0xFF123456u);
+    wide.Images().AddBitmap(w, nullptr, 0);
+    box.SetSubIcon(wide.Images().Get(0));
+    box.SetPerspectiveGrid(false);
+    const QImage widePlain = Rebuilt(box);
+    box.SetPerspectiveGrid(true);
+    EXPECT_EQ(Rebuilt(box), widePlain);
+}
+
+TEST(CanvasBackground, TheWorkspaceIsFilledUnlessTheImageReachesEveryEdge)
+{
+    BoundCanvas b(QStringLiteral("view-24bit.ico"));
+    TibDrawBox& box = b.box;
+    box.Color = 0x0000FF;
+    box.Resize(kClientW, kClientH);
+    box.SetScale(2);
+    QImage small = Rebuilt(box);
+    EXPECT_EQ(small.pixel(0, 0) & 0xFFFFFF, 0xFF0000u); // red as RGB32
+    // A zoomed image that covers the client: nothing of what the buffer held before remains.
+    box.SetScale(20);
+    box.Scrolled(40, 40);
+    box.BackBuffer.fill(0xFF00FF00u);
+    const QImage covered = Rebuilt(box);
+    for (int y = 0; y < kClientH; ++y)
+        for (int x = 0; x < kClientW; ++x)
+            ASSERT_NE(covered.pixel(x, y) & 0xFFFFFF, 0x00FF00u) << x << "," << y;
+}
+
+TEST(CanvasStyles, AStyleOutsideTheTableShowsAsSolid)
+{
+    BoundCanvas b(QStringLiteral("view-4bit.ico"));
+    b.box.Resize(kClientW, kClientH);
+    b.box.SetScale(4);
+    const QImage solid = Rebuilt(b.box);
+    b.box.BackBuffer.fill(0xFF00FF00u);
+    b.box.SetTransparencyStyle(7);
+    EXPECT_EQ(Rebuilt(b.box), solid);
+}
+
+} // namespace
+} // namespace glint

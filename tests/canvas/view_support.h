@@ -1,0 +1,32 @@
+#pragma once
+// A canvas bound to an image of an icon fixture, with a client size.
+#include "canvas/icobox.h"
+
+#include "iconformats/AdvancedIcon.h"
+#include "iconformats/subIcon.h"
+
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace glint::test {
+
+inline QString CanvasFixture(const QString& name) { return QStringLiteral(GLINT_TEST_DATA "/canvas/") + name; }
+
+struct BoundCanvas {
+    TAdvancedIcon icon;
+    std::unique_ptr<TibDrawBox> owned;
+    TibDrawBox& box;
+
+    explicit BoundCanvas(const QString& fixture, TibDrawBox* external = nullptr)
+        : owned(external ? nullptr : std::make_unique<TibDrawBox>()), box(external ? *external : *owned)
+    {
+        EXPECT_TRUE(icon.LoadFromFile(CanvasFixture(fixture))) << fixture.toStdString();
+        if (icon.Images().Count() > 0)
+            box.SetSubIcon(icon.Images().Get(0));
+    }
+};
+
+} // namespace glint::test

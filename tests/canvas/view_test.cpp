@@ -1,0 +1,240 @@
+// The canvas view's geometry: automatic zoom and centring, the zoom that keeps the centre pixel,
+// client <-> image coordinates, the pixel grid's threshold, the status texts and PixelAt.
+#include "view_support.h"
+
+#include "graphics/agrutil.h"
+#include "iconformats/iconproject.h"
+#include "platform/ColorMatch.h"
+
+#include <gtest/gtest.h>
+
+namespace glint {
+namespace {
+
+using test::BoundCanvas;
+
+// An icon of one w x h 32-bit image filled with a colour.
+struct PlainImage {
+    TAdvancedIcon icon;
+    TibDrawBox box;
+    PlainImage(int w, int h, uint32_t fill = 0xFF336699u)
+    {
+        TBitmap b;
+        SetupBitmap32Filled(b, w, h, fill);
+        icon.Images().AddBitmap(b, nullptr, 0);
+        box.SetSubIcon(icon.Images().Get(0));
+    }
+};
+
+TEST(CanvasLayout, AutomaticZoomFitsAndCentres)
+{
+    PlainImage p(16, 16);
+    int changes = 0;
+    p.box.OnChangeScale = [&] { ++changes; };
+    p.box.Resize(400, 300);
+    EXPECT_EQ(p.box.Scale, 18); // min(396 div 16, 296 div 16)
+    EXPECT_EQ(changes, 1);
+    // Centred: the image's middle lies at the client's middle.
+    EXPECT_EQ(p.box.ImageToClient(0, 0), (TPoint{56, 6}));
+    EXPECT_EQ(p.box.ImageToClient(8, 8), (TPoint{200, 150}));
+    EXPECT_EQ(p.box.RangeX, 16 * 18 + 5);
+
+    // Turning automatic zoom off and zooming keeps the scale the user chose.
+    p.box.SetScale(3);
+    EXPECT_FALSE(p.box.AutoScale());
+    p.box.Resize(800, 600);
+    EXPECT_EQ(p.box.Scale, 3);
+    p.box.SetAutoScale(true);
+    EXPECT_EQ(p.box.Scale, 37); // min(796 div 16, 596 div 16)
+}
+
+TEST(CanvasLayout, ALargeImageStartsAfterTheMargin)
+{
+    PlainImage p(64, 64);
+    p.box.Resize(100, 80);
+    p.box.SetScale(4);
+    EXPECT_EQ(p.box.RangeX, 64 * 4 + 2 * TibDrawBox::Margin + 1);
+    EXPECT_EQ(p.box.ImageToClient(0, 0), (TPoint{2, 2}));
+    p.box.Scrolled(30, 7);
+    EXPECT_EQ(p.box.ImageToClient(0, 0), (TPoint{-28, -5}));
+    // Scroll positions stay within the range.
+    p.box.SetScale(1);
+    EXPECT_EQ(p.box.ScrollX, 0);
+    EXPECT_EQ(p.box.ScrollY, 0);
+}
+
+// ZoomIn keeps the pixel under the client's centre only along a side whose zoomed length passes
+// 1.3 times the client's; along the other side the scroll position stays.
+TEST(CanvasLayout, ZoomInKeepsTheCentrePixelOnlyPastOnePointThreeTimesTheWidth)
+{
+    struct Case {
+        int from;
+        bool keepX, keepY;
+    };
+    // 64 x 64 in 400 x 300: 1.3 x 400 = 520, 1.3 x 300 = 390.
+    for (const Case c : {Case{7, false, true}, Case{8, true, true}, Case{5, false, false}}) {
+        PlainImage p(64, 64);
+        p.box.Resize(400, 300);
+        p.box.SetScale(c.from);
+        p.box.Scrolled(std::min(20, p.box.RangeX - 400 > 0 ? p.box.RangeX - 400 : 0),
+                       std::min(37, std::max(0, p.box.RangeY - 300)));
+        const int scrollX = p.box.ScrollX, scrollY = p.box.ScrollY;
+        const TPoint centre = p.box.ClientToImage(200, 150);
+        p.box.ZoomIn();
+        ASSERT_EQ(p.box.Scale, c.from + 1);
+        const TPoint after = p.box.ClientToImage(200, 150);
+        SCOPED_TRACE(c.from);
+        if (c.keepX)
+            EXPECT_EQ(after.X, centre.X);
+        else
+            EXPECT_EQ(p.box.ScrollX, std::min(scrollX, std::max(0, p.box.RangeX - 400)));
+        if (c.keepY)
+            EXPECT_EQ(after.Y, centre.Y);
+        else
+            EXPECT_EQ(p.box.ScrollY, std::min(scrollY, std::max(0, p.box.RangeY - 300)));
+    }
+}
+
+TEST(CanvasCoordinates, PointsLeftOfAndAboveTheImageGiveNegativePixels)
+{
+    PlainImage p(16, 16);
+    p.box.Resize(100, 100);
+    p.box.SetScale(4); // image at 18..82
+    ASSERT_EQ(p.box.ImageToClient(0, 0), (TPoint{18, 18}));
+    struct Case {
+        int client, pixel;
+    };
+    for (const Case c : {Case{18, 0}, Case{21, 0}, Case{22, 1}, Case{17, -1}, Case{14, -1}, Case{13, -2},
+                         Case{0, -5}, Case{82, 16}}) {
+        EXPECT_EQ(p.box.ClientToImage(c.client, 50).X, c.pixel) << c.client;
+        EXPECT_EQ(p.box.ClientToImage(50, c.client).Y, c.pixel) << c.client;
+    }
+    EXPECT_EQ(p.box.ClientToImageRect(TRect{13, 14, 22, 26}), (TRect{-2, -1, 1, 2}));
+}
+
+TEST(CanvasGrid, ThePixelGridShowsFromZoomFourWithPatternsAndThreeWithout)
+{
+    PlainImage p(8, 8);
+    TBitmap v, h;
+    MakeDotPattern(v, 1, 10, 0x808080, 0xC0C0C0);
+    MakeDotPattern(h, 10, 1, 0x808080, 0xC0C0C0);
+    struct Case {
+        int scale;
+        bool patterns, grid, visible;
+    };
+    for (const Case c : {Case{3, false, true, true}, Case{2, false, true, false}, Case{3, true, true, false},
+                         Case{4, true, true, true}, Case{4, false, false, false}}) {
+        p.box.GridPatternV = c.patterns ? &v : nullptr;
+        p.box.GridPatternH = c.patterns ? &h : nullptr;
+        p.box.SetShowGrid(c.grid);
+        p.box.SetScale(c.scale);
+        EXPECT_EQ(p.box.PixelGridVisible(), c.visible) << c.scale << c.patterns;
+    }
+    // The patterns grow to the zoomed sides (plus the pixel odd lines start into them).
+    p.box.GridPatternV = &v;
+    p.box.GridPatternH = &h;
+    p.box.SetScale(9);
+    EXPECT_GE(v.Height(), 8 * 9 + 1);
+    EXPECT_GE(h.Width(), 8 * 9 + 1);
+}
+
+TEST(CanvasStatus, PositionAndSizeTexts)
+{
+    PlainImage p(16, 16);
+    EXPECT_EQ(p.box.GetPositionText(), QStringLiteral(" "));
+    EXPECT_EQ(p.box.GetSizeText(), QStringLiteral(" "));
+    p.box.MouseOverImage = true;
+    p.box.CurrentPixel = {3, 9};
+    EXPECT_EQ(p.box.GetPositionText(), QStringLiteral("3,9"));
+    p.box.FrameVisible = true;
+    p.box.DestRect = {2, 3, 7, 5};
+    EXPECT_EQ(p.box.GetSizeText(), QStringLiteral("5x2"));
+    p.box.ButtonHeld = true; // a rubber band in mode 0 shows where the selection starts
+    EXPECT_EQ(p.box.GetPositionText(), QStringLiteral("2,3"));
+    p.box.DestRect = {2, 3, 2, 5};
+    EXPECT_EQ(p.box.GetSizeText(), QStringLiteral(" "));
+    // A shape being dragged: the press pixel, and the anti-aliased ellipse's extent on 32 bits.
+    p.box.Mode = 12;
+    p.box.DownPixel = {1, 2};
+    p.box.CurrentPixel = {4, 0};
+    EXPECT_EQ(p.box.GetPositionText(), QStringLiteral("1,2"));
+    EXPECT_EQ(p.box.GetSizeText(), QStringLiteral("4x3"));
+    p.box.Mode = 10;
+    p.box.SourceRect = {1, 2, 5, 8};
+    EXPECT_EQ(p.box.GetSizeText(), QStringLiteral("4x6"));
+}
+
+// Column 16 of the view fixtures is transparent, 17 inverted; below 32 bits, that is.
+struct PixelCase {
+    const char* file;
+    bool masked;
+};
+
+class CanvasPixelAt : public testing::TestWithParam<PixelCase> {};
+
+TEST_P(CanvasPixelAt, ReadsTheImageUnderAClientPoint)
+{
+    BoundCanvas b(QString::fromLatin1(GetParam().file));
+    TibDrawBox& box = b.box;
+    box.Resize(200, 200);
+    box.SetScale(5);
+    const auto at = [&](int x, int y) {
+        const TPoint c = box.ImageToClient(x, y);
+        return TPoint{c.X + 2, c.Y + 4};
+    };
+    uint32_t pixel = 1;
+    bool inverted = true;
+    const TPoint outside = box.ImageToClient(-1, 0);
+    EXPECT_FALSE(box.PixelAt(outside.X, outside.Y, 0, pixel, inverted));
+    EXPECT_EQ(pixel, 0u);
+    EXPECT_FALSE(inverted);
+
+    const TBitmap& image = *box.CurrentImage();
+    TPoint p = at(3, 5);
+    ASSERT_TRUE(box.PixelAt(p.X, p.Y, 0, pixel, inverted));
+    if (GetParam().masked) {
+        EXPECT_EQ(pixel, (ReadColor(image, 3, 5) & 0xFFFFFF) | 0xFF000000u);
+        p = at(17, 2);
+        ASSERT_TRUE(box.PixelAt(p.X, p.Y, 0, pixel, inverted));
+        EXPECT_EQ(pixel, 0u);
+        EXPECT_TRUE(inverted);
+        p = at(16, 2);
+        ASSERT_TRUE(box.PixelAt(p.X, p.Y, 0, pixel, inverted));
+        EXPECT_EQ(pixel, 0u);
+        EXPECT_FALSE(inverted);
+    } else {
+        // From the view buffer: the image flattened on the transparency colour.
+        const uint32_t v = GetStored(box.ViewBuffer.ScanLine(5), 3, pf32bit);
+        EXPECT_EQ(pixel, SwapRB(v & 0xFFFFFF) | (v & 0xFF000000u));
+        EXPECT_FALSE(inverted);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, CanvasPixelAt,
+                         testing::Values(PixelCase{"view-1bit.ico", true}, PixelCase{"view-4bit.ico", true},
+                                         PixelCase{"view-8bit.ico", true}, PixelCase{"view-24bit.ico", true},
+                                         PixelCase{"view-32bit.ico", false}));
+
+TEST(CanvasPixelAt, CtrlTakesTheCurrentLayerInLayerMode)
+{
+    BoundCanvas b(QStringLiteral("view-32bit.ico"));
+    TIconLayersList list;
+    TibDrawBox& box = b.box;
+    box.SetLayers(&list, b.icon.Images().Get(0));
+    box.Resize(200, 200);
+    box.SetScale(4);
+    // Column 17: red at alpha 64.
+    const TPoint c = box.ImageToClient(17, 3);
+    uint32_t pixel = 0;
+    bool inverted = false;
+    ASSERT_TRUE(box.PixelAt(c.X, c.Y, ssCtrl, pixel, inverted));
+    EXPECT_EQ(pixel, 0x400000FFu);
+    ASSERT_TRUE(box.PixelAt(c.X, c.Y, 0, pixel, inverted));
+    const uint32_t v = GetStored(box.ViewBuffer.ScanLine(3), 17, pf32bit);
+    EXPECT_EQ(pixel, SwapRB(v & 0xFFFFFF) | (v & 0xFF000000u));
+    EXPECT_NE(pixel, 0x400000FFu); // composed over the transparency colour
+    box.SetLayers(nullptr, b.icon.Images().Get(0));
+}
+
+} // namespace
+} // namespace glint

@@ -1,0 +1,202 @@
+// The clipboard copy and the colour pick on a real X server: the parent test runs this program's
+// disabled cases again under xvfb-run with Qt's xcb platform, where xclip reads what we copy and
+// ImageMagick reads the screen we pick from.
+#include "foundation/RusClipbrd.h"
+#include "iconformats/AdvancedIcon.h"
+#include "iconformats/subIcon.h"
+#include "platform/TBitmap.h"
+#include "platform/TBitmapQt.h"
+#include "shell/aselcolor16Ex.h"
+#include "shell/iconorder.h"
+#include "support/GuiApp.h"
+#include "support/Oracle.h"
+
+#include "ui_fmSelectColor16Ex.h"
+
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace glint {
+namespace {
+
+bool Have(const char* program, const char* package)
+{
+    if (!QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty())
+        return true;
+    ADD_FAILURE() << program << " is missing: install the Debian package " << package;
+    return false;
+}
+
+// Runs program while our event loop keeps answering the X server's requests.
+QByteArray RunPumping(const QString& program, const QStringList& args, bool* ok, const QByteArray& input = {})
+{
+    QProcess process;
+    process.start(program, args);
+    if (!input.isEmpty()) {
+        process.write(input);
+        process.closeWriteChannel();
+    }
+    QElapsedTimer timer;
+    timer.start();
+    while (!process.waitForFinished(10)) {
+        QCoreApplication::processEvents();
+        if (timer.elapsed() > 20000 || process.state() == QProcess::NotRunning)
+            break;
+    }
+    *ok = process.state() == QProcess::NotRunning && process.exitStatus() == QProcess::NormalExit &&
+          process.exitCode() == 0;
+    if (!*ok)
+        ADD_FAILURE() << program.toStdString() << " failed: " << process.readAllStandardError().toStdString();
+    return process.readAllStandardOutput();
+}
+
+void Pump(int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// "#RRGGBB" of every pixel ImageMagick lists in its text form, in its order.
+QStringList TxtColours(const QByteArray& txt)
+{
+    QStringList out;
+    static const QRegularExpression hex(QStringLiteral("#([0-9A-Fa-f]{6})"));
+    for (const QByteArray& line : txt.split('\n')) {
+        if (line.startsWith('#'))
+            continue;
+        const auto m = hex.match(QString::fromLatin1(line));
+        if (m.hasMatch())
+            out << m.captured(1).toUpper();
+    }
+    return out;
+}
+
+TEST(DialogsX11, UnderXvfb)
+{
+    if (!Have("xvfb-run", "xvfb") || !Have("xclip", "xclip") || !Have("xdotool", "xdotool") ||
+        !Have("import-im6.q16", "imagemagick") || !Have("convert-im6.q16", "imagemagick"))
+        return;
+    test::EnsureGuiApp();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QStringLiteral("xvfb-run"),
+                {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1024x768x24"),
+                 QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_also_run_disabled_tests"),
+                 QStringLiteral("--gtest_filter=DialogsX11.DISABLED_*")});
+    ASSERT_TRUE(child.waitForFinished(180000));
+    const QByteArray out = child.readAll();
+    EXPECT_EQ(child.exitCode(), 0) << out.constData();
+    EXPECT_TRUE(out.contains("[  PASSED  ] 2 tests")) << out.constData();
+}
+
+TEST(DialogsX11, DISABLED_CopiedImageJoinsTheTextOnTheClipboard)
+{
+    test::EnsureGuiApp();
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    QGuiApplication::clipboard()->setText(QStringLiteral("text from before"));
+    Pump(50);
+
+    // A 32-bit image with half-transparent pixels, flattened over yellow.
+    TBitmap colour(4, 3, pf32bit);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x)
+            reinterpret_cast<uint32_t*>(colour.ScanLine(y))[x] =
+                uint32_t(x * 60) << 24 | uint32_t(y * 100) << 16 | 0x40u << 8 | uint32_t(x * 70);
+    TAdvancedIcon icon;
+    icon.Images().AddBitmap(colour, nullptr, 0);
+    CopyImageToClipboard(*icon.Images()[0], clYellow);
+
+    bool ok = false;
+    const QByteArray targets = RunPumping(QStringLiteral("xclip"), {"-selection", "clipboard", "-t", "TARGETS", "-o"}, &ok);
+    ASSERT_TRUE(ok);
+    EXPECT_TRUE(targets.contains("image/png")) << targets.constData();
+    EXPECT_TRUE(targets.contains(IconClipboardFormat().toLatin1())) << targets.constData();
+    const QByteArray text = RunPumping(QStringLiteral("xclip"), {"-selection", "clipboard", "-o"}, &ok);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(text, QByteArray("text from before"));
+
+    const QByteArray png = RunPumping(QStringLiteral("xclip"), {"-selection", "clipboard", "-t", "image/png", "-o"}, &ok);
+    ASSERT_TRUE(ok);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("copy.png"));
+    test::WriteWholeFile(file, png);
+    QByteArray txt;
+    ASSERT_TRUE(test::RunOracle(QStringLiteral("convert-im6.q16"), {file, QStringLiteral("-depth"), QStringLiteral("8"), QStringLiteral("txt:-")}, "imagemagick", &txt));
+    QStringList expected;
+    TBitmap flat;
+    icon.Images()[0]->RenderFlat(flat, clYellow);
+    const QImage want = BitmapToQImage(flat);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x)
+            expected << QStringLiteral("%1").arg(want.pixel(x, y) & 0xFFFFFF, 6, 16, QLatin1Char('0')).toUpper();
+    EXPECT_EQ(TxtColours(txt), expected) << txt.constData();
+    // Column 0 is fully transparent: the background shows.
+    EXPECT_EQ(TxtColours(txt).value(0), QStringLiteral("FFFF00"));
+    EXPECT_EQ(TxtColours(txt).value(8), QStringLiteral("FFFF00"));
+}
+
+TEST(DialogsX11, DISABLED_ClickOutsideTheChooserPicksTheScreenPixel)
+{
+    test::EnsureGuiApp();
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    QWidget target;
+    target.setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    target.setAutoFillBackground(true);
+    QPalette palette = target.palette();
+    palette.setColor(QPalette::Window, QColor(0x33, 0x66, 0xCC));
+    target.setPalette(palette);
+    target.setGeometry(600, 400, 200, 150);
+    target.show();
+    Pump(300);
+
+    TfmSelectColor16Ex& chooser = SelectColorWindow();
+    ASSERT_TRUE(chooser.CanPick);
+    TColor color = clWhite;
+    QByteArray txt;
+    const QPoint spot(700, 470);
+    TColor beforeClick = 0;
+    const bool ok = AskColor(color, clNone, [&](QDialog& d) {
+        d.move(20, 20);
+        d.show();
+        Pump(300);
+        bool ran = false;
+        RunPumping(QStringLiteral("xdotool"), {"mousemove", QString::number(spot.x()), QString::number(spot.y())}, &ran);
+        Pump(400); // ticks see the mouse outside and take hold of it
+        beforeClick = chooser.SelectedColor();
+        RunPumping(QStringLiteral("xdotool"), {"click", "1"}, &ran);
+        Pump(400);
+        test::RunOracle(QStringLiteral("import-im6.q16"),
+                        {"-window", "root", "-crop", QStringLiteral("1x1+%1+%2").arg(spot.x()).arg(spot.y()), "-depth", "8", "txt:-"},
+                        "imagemagick", &txt);
+        return int(QDialog::Accepted);
+    });
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(beforeClick, clWhite); // moving alone picks nothing
+    const QStringList screen = TxtColours(txt);
+    ASSERT_EQ(screen.size(), 1) << txt.constData();
+    const TColor rgb = color;
+    EXPECT_EQ(QStringLiteral("%1%2%3")
+                  .arg(rgb & 0xFF, 2, 16, QLatin1Char('0'))
+                  .arg((rgb >> 8) & 0xFF, 2, 16, QLatin1Char('0'))
+                  .arg((rgb >> 16) & 0xFF, 2, 16, QLatin1Char('0'))
+                  .toUpper(),
+              screen.first());
+    EXPECT_EQ(screen.first(), QStringLiteral("3366CC"));
+}
+
+} // namespace
+} // namespace glint

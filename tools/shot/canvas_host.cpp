@@ -1,0 +1,132 @@
+// The screenshot tool's canvas host.
+#include "tools/shot/canvas_host.h"
+
+#include "canvas/icobox_widget.h"
+#include "graphics/agrutil.h"
+#include "iconformats/AdvancedIcon.h"
+#include "iconformats/subIcon.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QVBoxLayout>
+
+#include <cstdio>
+
+namespace glint::shot {
+
+const char* CanvasHostUsage()
+{
+    return "       glint-shot -o DIR --canvas FILE [--image N] [--zoom N[,N...]] [--size WxH] [--pattern N]\n"
+           "                  [--grid] [--large-grid] [--perspective] [--frame LEFT,TOP,RIGHT,BOTTOM]\n";
+}
+
+namespace {
+
+void Settle()
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+bool ParseInts(const QString& text, QChar separator, QList<int>& out)
+{
+    out.clear();
+    for (const QString& part : text.split(separator)) {
+        bool ok = false;
+        out << part.toInt(&ok);
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int RunCanvasHost(const QString& outFolder, const QString& file, const QStringList& options)
+{
+    int image = 0, style = 0;
+    QList<int> zooms{1}, size{480, 360}, frame;
+    bool grid = false, largeGrid = false, perspective = false;
+    for (int i = 0; i < options.size(); ++i) {
+        const QString& o = options[i];
+        const bool hasValue = i + 1 < options.size();
+        bool ok = true;
+        if (o == QLatin1String("--grid"))
+            grid = true;
+        else if (o == QLatin1String("--large-grid"))
+            largeGrid = true;
+        else if (o == QLatin1String("--perspective"))
+            perspective = true;
+        else if (o == QLatin1String("--image") && hasValue)
+            image = options[++i].toInt(&ok);
+        else if (o == QLatin1String("--pattern") && hasValue)
+            style = options[++i].toInt(&ok);
+        else if (o == QLatin1String("--zoom") && hasValue)
+            ok = ParseInts(options[++i], u',', zooms);
+        else if (o == QLatin1String("--size") && hasValue)
+            ok = ParseInts(options[++i], u'x', size) && size.size() == 2;
+        else if (o == QLatin1String("--frame") && hasValue)
+            ok = ParseInts(options[++i], u',', frame) && frame.size() == 4;
+        else
+            ok = false;
+        if (!ok) {
+            std::fprintf(stderr, "glint-shot: bad canvas option %s\n", qPrintable(o));
+            return 2;
+        }
+    }
+
+    TAdvancedIcon icon;
+    bool loaded = false;
+    try {
+        loaded = icon.LoadFromFile(file) || icon.LoadFromCursorFile(file);
+    } catch (const Exception& e) {
+        std::fprintf(stderr, "glint-shot: %s\n", qPrintable(e.Message()));
+    }
+    if (!loaded || image < 0 || image >= icon.Images().Count()) {
+        std::fprintf(stderr, "glint-shot: no image %d in %s\n", image, qPrintable(file));
+        return 1;
+    }
+
+    QWidget window;
+    window.setObjectName(QStringLiteral("canvas"));
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* canvas = new TibDrawBoxWidget(&window);
+    layout->addWidget(canvas);
+    window.resize(size[0], size[1]);
+    TibDrawBox& box = canvas->Box();
+    // The dotted lines the main window hands to every canvas.
+    TBitmap dotsV, dotsH;
+    MakeDotPattern(dotsV, 1, 2048, 0x808080, 0xC0C0C0);
+    MakeDotPattern(dotsH, 2048, 1, 0x808080, 0xC0C0C0);
+    box.GridPatternV = &dotsV;
+    box.GridPatternH = &dotsH;
+    box.SetSubIcon(icon.Images().Get(image));
+    box.SetTransparencyStyle(style);
+    box.SetShowGrid(grid);
+    box.SetLargeGrid(largeGrid);
+    box.SetPerspectiveGrid(perspective);
+    window.show();
+    Settle();
+    if (frame.size() == 4) {
+        box.DestRect = box.SourceRect = TRect{frame[0], frame[1], frame[2], frame[3]};
+        box.FrameVisible = box.FrameActive = true;
+    }
+    const QString base = QFileInfo(file).completeBaseName();
+    int status = 0;
+    for (int zoom : zooms) {
+        box.SetScale(std::clamp(zoom, 1, 64));
+        Settle();
+        const QString path = QStringLiteral("%1/canvas-%2-z%3.png").arg(outFolder, base).arg(zoom);
+        if (window.grab().save(path)) {
+            std::printf("%s\n", qPrintable(path));
+        } else {
+            std::fprintf(stderr, "glint-shot: cannot write %s\n", qPrintable(path));
+            status = 1;
+        }
+    }
+    box.GridPatternV = box.GridPatternH = nullptr;
+    return status;
+}
+
+} // namespace glint::shot
