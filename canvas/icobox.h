@@ -9,6 +9,7 @@
 #include "foundation/alist.h"
 #include "iconformats/aundo.h"
 #include "iconformats/agradutil.h"
+#include "platform/ColorMatch.h"
 #include "platform/Colors.h"
 #include "platform/TBitmap.h"
 #include "platform/Types.h"
@@ -232,8 +233,8 @@ public:
     int SpraySize = 0;
     TGradient Gradient;
     bool UseGradient = false;
-    QByteArray BrushShape;
-    QByteArray SoftBrush;
+    TListPoint BrushShape; // pixel offsets from the brush centre
+    TListByte SoftBrush;   // a square of coverage bytes, row by row (32-bit images, empty BrushShape)
     bool LockAlpha = false;
     bool LockRGB = false;
 
@@ -259,6 +260,10 @@ public:
     // The one pixel at rect's top-left (a shape of one pixel); coverage (0, 0) becomes full.
     void PaintSinglePixel(TBitmap& coverage, TBitmap& target, TBitmap* targetMask, const TRect& rect,
                           TColor drawColor, uint8_t drawAlpha, int phase);
+    // Sets the gradient up for a tool when it is on and the two colours allow it (deep: a 32-bit
+    // target, whose stops carry the alphas).
+    bool SetupToolGradient(const TRect& rect, TColor draw, uint8_t drawAlpha, TColor other, uint8_t otherAlpha,
+                           bool deep);
 
     // ---- Notifications ----
     std::function<void()> OnChanged;
@@ -278,9 +283,6 @@ private:
     void SetFromARGB(TColor& stored, uint8_t& alpha, uint32_t value, bool repaintNow,
                      const std::function<void()>& event);
     uint32_t Color32(TColor color, uint8_t alpha) const;
-    // Sets the gradient up for a tool when it is on and the two colours allow it.
-    bool SetupToolGradient(const TRect& rect, TColor draw, uint8_t drawAlpha, TColor other, uint8_t otherAlpha,
-                           bool deep);
     void Repaint();
     void HideFrame();
     // After a snapshot came back: the view and the document follow it.
@@ -312,6 +314,22 @@ private:
 };
 
 // ---- Module routines of the tools ----
+// Writes black or white bits into a mask (any format) with the colours matched once, not per pixel.
+// Points outside the mask, and a null mask, are passed over.
+class TMaskBits {
+public:
+    explicit TMaskBits(TBitmap* mask);
+    void Put(int x, int y, bool white)
+    {
+        if (mask_ && x >= 0 && y >= 0 && x < mask_->Width() && y < mask_->Height())
+            PutStored(mask_->ScanLine(y), x, mask_->PixelFormat(), white ? white_ : black_);
+    }
+
+private:
+    TBitmap* mask_;
+    uint32_t black_ = 0, white_ = 0;
+};
+
 struct TSplitColor {
     TColor Color;   // the colour drawn into a masked image
     TColor Mask;    // 0 (black, opaque) or 0xFFFFFF (white)

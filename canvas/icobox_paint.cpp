@@ -14,15 +14,18 @@ bool IsSpecial(TColor c) { return c == ColorTransparent || c == ColorInverted; }
 
 bool Chequerboard(int pattern) { return pattern == 2 || pattern == 3; }
 
-void WriteMaskBit(TBitmap* mask, int x, int y, bool white)
-{
-    if (mask && x < mask->Width() && y < mask->Height())
-        WriteColor(*mask, x, y, white ? clWhite : clBlack);
-}
-
 bool Inside(const TBitmap& b, int x, int y) { return x >= 0 && y >= 0 && x < b.Width() && y < b.Height(); }
 
 } // namespace
+
+TMaskBits::TMaskBits(TBitmap* mask) : mask_(mask)
+{
+    if (mask_) {
+        TColorWriter writer(*mask_);
+        black_ = writer.StoredFromColor(clBlack);
+        white_ = writer.StoredFromColor(clWhite);
+    }
+}
 
 uint32_t TibDrawBox::ComposeToolPixel(int coverage, uint32_t color, uint32_t old) const
 {
@@ -75,20 +78,22 @@ void TibDrawBox::PaintStrokePixels(TBitmap& target, TBitmap* targetMask, const T
     TColor colour, maskBit;
     SplitSpecialColor(drawColor, colour, maskBit);
     const bool withCoverage = StrokeCoverage.Count() > 0;
+    TMaskBits mask(targetMask);
     for (int32_t i = 0; i < StrokePixels.Count(); ++i) {
         const TPoint p = StrokePixels.GetItem(i);
         if (!Inside(target, p.X, p.Y) ||
-            !PixelPatternAllows(PixelPattern, p.X, p.Y, p.X - originRect.Left, p.Y - originRect.Top, phase))
+            (PixelPattern != 0 &&
+             !PixelPatternAllows(PixelPattern, p.X, p.Y, p.X - originRect.Left, p.Y - originRect.Top, phase)))
             continue;
         if (deep) {
             const uint32_t c = gradient ? SwapRedBlueKeepAlpha(Gradient.ColorAt(p.X, p.Y)) : split.Pixel;
             const int coverage = withCoverage && i < StrokeCoverage.Count() ? StrokeCoverage.GetItem(i) : -1;
-            const uint32_t result = ComposeToolPixel(coverage, c, GetPixel32(target, p.X, p.Y));
-            SetPixel32(target, p.X, p.Y, result);
-            WriteMaskBit(targetMask, p.X, p.Y, result == 0);
+            uint32_t& pixel = reinterpret_cast<uint32_t*>(target.ScanLine(p.Y))[p.X];
+            pixel = ComposeToolPixel(coverage, c, pixel);
+            mask.Put(p.X, p.Y, pixel == 0);
         } else {
             WriteColor(target, p.X, p.Y, gradient ? Gradient.ColorAt(p.X, p.Y) & 0xFFFFFF : colour);
-            WriteMaskBit(targetMask, p.X, p.Y, maskBit != 0);
+            mask.Put(p.X, p.Y, maskBit != 0);
         }
     }
 }
@@ -118,35 +123,50 @@ void TibDrawBox::PaintCoverageBitmap(TBitmap& coverage, TBitmap& target, TBitmap
     TColor colour, maskBit;
     SplitSpecialColor(drawColor, colour, maskBit);
     const TBitmap* current = CurrentImage();
+    TMaskBits mask(targetMask);
     const int top = std::max(rect.Top, 0), bottom = std::min(rect.Bottom, coverage.Height() - 1);
     const int left = std::max(rect.Left, 0), right = std::min(rect.Right, coverage.Width() - 1);
+    // Old pixels are read straight from 32-bit rows; another depth goes through GetPixel32.
+    const bool readOld = Mode != 0 && current;
+    const bool currentDeep = readOld && current->PixelFormat() == pf32bit;
     for (int i = top; i <= bottom; ++i) {
         uint8_t* row = coverage.ScanLine(i);
+        const int y = offsetY + i;
+        const bool rowInside = y >= 0 && y < target.Height();
+        uint32_t* targetRow = deep && rowInside ? reinterpret_cast<uint32_t*>(target.ScanLine(y)) : nullptr;
+        const int oldY = y + phaseY;
+        const uint32_t* oldRow = currentDeep && oldY >= 0 && oldY < current->Height()
+                                     ? reinterpret_cast<const uint32_t*>(current->ScanLine(oldY)) : nullptr;
         for (int j = left; j <= right; ++j) {
             if (!row[j])
                 continue;
-            const int x = offsetX + j, y = offsetY + i;
-            const bool allowed = Chequerboard(PixelPattern)
-                                     ? PixelPatternAllows(PixelPattern, x, y, 0, 0, phaseX + phaseY)
-                                     : PixelPatternAllows(PixelPattern, x, y, j, i, 0);
+            const int x = offsetX + j;
+            const bool allowed = PixelPattern == 0 ||
+                                 (Chequerboard(PixelPattern) ? PixelPatternAllows(PixelPattern, x, y, 0, 0, phaseX + phaseY)
+                                                             : PixelPatternAllows(PixelPattern, x, y, j, i, 0));
             if (deep) {
-                if (!allowed || !Inside(target, x, y))
+                if (!allowed || !targetRow || x < 0 || x >= target.Width())
                     continue; // refused pixels keep their coverage here
                 const uint32_t c = gradient ? SwapRedBlueKeepAlpha(Gradient.ColorAt(j, i)) : split.Pixel;
-                const uint32_t old = Mode != 0 && current ? GetPixel32(*current, x + phaseX, y + phaseY) : 0;
+                const int oldX = x + phaseX;
+                uint32_t old = 0;
+                if (currentDeep)
+                    old = oldRow && oldX >= 0 && oldX < current->Width() ? oldRow[oldX] : 0;
+                else if (readOld)
+                    old = GetPixel32(*current, oldX, oldY);
                 const uint32_t result = ComposeToolPixel(row[j], c, old);
-                SetPixel32(target, x, y, result);
-                WriteMaskBit(targetMask, x, y, result == 0);
+                targetRow[x] = result;
+                mask.Put(x, y, result == 0);
                 continue;
             }
             if (!allowed) {
                 row[j] = 0;
                 continue;
             }
-            if (!Inside(target, x, y))
+            if (!rowInside || x < 0 || x >= target.Width())
                 continue;
             WriteColor(target, x, y, gradient ? Gradient.ColorAt(j, i) & 0xFFFFFF : colour);
-            WriteMaskBit(targetMask, x, y, maskBit != 0);
+            mask.Put(x, y, maskBit != 0);
         }
     }
 }
@@ -170,12 +190,12 @@ void TibDrawBox::PaintSinglePixel(TBitmap& coverage, TBitmap& target, TBitmap* t
         else if (LockAlpha)
             result = old != 0 ? (old & 0xFF000000u) | (pixel & 0xFFFFFF) : 0;
         SetPixel32(target, x, y, result);
-        WriteMaskBit(targetMask, x, y, result == 0);
+        TMaskBits(targetMask).Put(x, y, result == 0);
     } else {
         TColor colour, maskBit;
         SplitSpecialColor(drawColor, colour, maskBit);
         WriteColor(target, x, y, colour);
-        WriteMaskBit(targetMask, x, y, maskBit != 0);
+        TMaskBits(targetMask).Put(x, y, maskBit != 0);
     }
 }
 

@@ -18,11 +18,17 @@ set(GLINT_EDIT_UNITS
   canvas/icobox_colors.cpp
   canvas/icobox_shapes.cpp
   canvas/icobox_paint.cpp
-  canvas/palview_layout.cpp
+  canvas/icotools.cpp
+  canvas/icotools_freehand.cpp
+  canvas/icotools_flood.cpp
+  canvas/icotools_shapes.cpp
+  canvas/icotools_shapeink.cpp
+  canvas/icoreplay.cpp
   libraries/aZipMemoFile.cpp
   libraries/iconcollection.cpp
   libraries/aextract.cpp
   canvas/icobox_view.cpp
   canvas/icobox_render.cpp
   canvas/actrl_frame.cpp
+  canvas/palview_layout.cpp
 )

@@ -86,6 +86,9 @@ public:
     virtual bool CanUndo() { return false; }
     virtual bool CanRedo() { return false; }
     virtual void Properties() = 0;
+    // The display settings changed (Options): canvas and preview colours, transparency style;
+    // editors refresh their views, libraries repaint their grids.
+    virtual void ApplyDisplaySettings() {}
 
     // The window's own close question (save changes?); the answer is kept in CloseAllowed.
     virtual bool CloseQuery() { return true; }

@@ -5,6 +5,7 @@
 #include "shell/AppException.h"
 #include "shell/about.h"
 #include "shell/fileass.h"
+#include "shell/ucfg.h"
 #include "shell/Main_state.h"
 #include "shell/Settings.h"
 #include "shell/StatusBarLayout.h"
@@ -266,6 +267,7 @@ void TfmMain::BindCommands()
     on(ui->aFileExit, [this] { close(); });
     on(ui->aHelpAbout, [] { ShowAbout(); });
     on(ui->mnFileAss, [this] { ShowFileAssociations(DialogRunner); });
+    on(ui->mnOptions, [this] { RunOptions(); });
     on(ui->aHelpContents, [] { ShowHelpFile(GetAppDir() + QStringLiteral("help.html")); });
     auto closeActive = [this] {
         if (ActiveChild)
@@ -285,6 +287,20 @@ void TfmMain::BindCommands()
     on(ui->mnDisplayWinBar, [this] { ui->pnWin->setVisible(ui->mnDisplayWinBar->isChecked()); });
     on(ui->mnDisplayStatusbar, [this] { ui->sBar->setVisible(ui->mnDisplayStatusbar->isChecked()); });
     connect(ui->pc, &QTabBar::currentChanged, this, Guard([this] { pcChange(); }));
+}
+
+void TfmMain::RunOptions()
+{
+    const bool custom = Settings.CustomToolbar;
+    const QString file = Settings.FileCustomToolbar;
+    if (!ShowOptions(0, DialogRunner))
+        return;
+    if (custom != Settings.CustomToolbar || file != Settings.FileCustomToolbar)
+        LoadToolbarImages(true);
+    for (int i = 0; i < GetDocumentCount(); ++i)
+        if (TfmChildAbstract* document = GetDocument(i))
+            document->ApplyDisplaySettings();
+    ApplyMenuImages();
 }
 
 // Document hosting -------------------------------------------------------------------------

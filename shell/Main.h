@@ -103,6 +103,9 @@ public:
     bool CloseQuery();
     void LoadSettings();
     void SaveSettings();
+    // "Save window size and position" of the Options dialog.
+    bool SaveWinSizeOn() const { return saveWinSize_; }
+    void SetSaveWinSize(bool on) { saveWinSize_ = on; }
     void ApplyHotkeys(const TCustomIniFile& ini);
     void SaveHotkeys(TCustomIniFile& ini) const;
     // The menu items the hot-key walk covers: named items with a command, hidden ones too.
@@ -135,6 +138,8 @@ protected:
 private:
     void BuildActions();
     void BindCommands();
+    // View > Options: the dialog, then the toolbar, documents and menu glyphs follow it.
+    void RunOptions();
     void BuildStatusBar();
     void sBarResize();
     void CreateWindowMenuItems();

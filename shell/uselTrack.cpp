@@ -41,7 +41,9 @@ private:
     QDialog* dialog_;
 };
 
-void WatchKeys(QDialog* dialog, std::initializer_list<QSpinBox*> boxes)
+} // namespace
+
+void WatchEnterAndEsc(QDialog* dialog, std::initializer_list<QSpinBox*> boxes)
 {
     auto* keys = new TEnterKeys(dialog);
     for (QSpinBox* box : boxes) {
@@ -50,7 +52,6 @@ void WatchKeys(QDialog* dialog, std::initializer_list<QSpinBox*> boxes)
     }
 }
 
-} // namespace
 
 int NumberBoxValue(const QSpinBox* box)
 {
@@ -86,7 +87,7 @@ TfmCustomSize::TfmCustomSize(QWidget* parent) : QDialog(parent), ui(std::make_un
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     connect(ui->btOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(ui->btCancel, &QPushButton::clicked, this, &QDialog::reject);
-    WatchKeys(this, {ui->edW, ui->edH});
+    WatchEnterAndEsc(this, {ui->edW, ui->edH});
     ui->edW->setFocus();
     ApplyLanguageToForm(this);
 }

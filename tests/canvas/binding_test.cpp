@@ -8,6 +8,7 @@
 #include "iconformats/iconproject.h"
 #include "iconformats/subIcon.h"
 #include "platform/ColorMatch.h"
+#include "canvas/CanvasSupport.h"
 #include "support/Oracle.h"
 
 #include <QDir>
@@ -17,43 +18,6 @@
 
 namespace glint {
 namespace {
-
-QString Fixture(const char* name) { return QStringLiteral(GLINT_TEST_DATA "/canvas/") + QLatin1String(name); }
-
-// The canvas's picture as straight RGBA (red in byte 0): the mask's white pixels read as alpha 0.
-std::vector<uint32_t> CanvasRGBA(const TibDrawBox& box)
-{
-    const TBitmap& image = *box.Image();
-    std::vector<uint32_t> out;
-    for (int y = 0; y < image.Height(); ++y)
-        for (int x = 0; x < image.Width(); ++x) {
-            if (image.PixelFormat() == pf32bit) {
-                const uint32_t p = GetStored(image.ScanLine(y), x, pf32bit);
-                out.push_back(SwapRB(p & 0xFFFFFF) | (p & 0xFF000000u));
-            } else if ((ReadColor(*box.Mask(), x, y) & 0xFFFFFF) != 0) {
-                out.push_back(0);
-            } else {
-                out.push_back((ReadColor(image, x, y) & 0xFFFFFF) | 0xFF000000u);
-            }
-        }
-    return out;
-}
-
-// Pillow's reading of a PNG as RGBA, transparent pixels as 0.
-std::vector<uint32_t> PillowRGBA(const QString& png)
-{
-    QByteArray out;
-    const QString script = QStringLiteral(
-        "import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1]).convert('RGBA')\n"
-        "for r, g, b, a in im.getdata():\n    print(0 if a == 0 else (a << 24) | (b << 16) | (g << 8) | r)\n");
-    if (!test::RunOracle(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, png}, "python3-pil", &out))
-        return {};
-    std::vector<uint32_t> result;
-    for (const QByteArray& line : out.split('\n'))
-        if (!line.isEmpty())
-            result.push_back(uint32_t(line.toLongLong()));
-    return result;
-}
 
 // Paints three pixels through the canvas in the image's own terms: a colour the image can hold
 // exactly, a transparent pixel and (below 32 bits) an inverted one.
@@ -137,16 +101,8 @@ TEST_P(CanvasBinding, EditsLandInTheDocumentAndReadBackThroughOtherTools)
     EXPECT_EQ(CanvasRGBA(reread), CanvasRGBA(box));
 
     // Saved by our writer, extracted by icotool, read by Pillow.
-    QTemporaryDir dir;
-    const QString ico = dir.filePath(QStringLiteral("edited.ico"));
     image.Packed = false; // icotool extracts bitmap images; packed ones are PNG already
-    icon.SaveToFile(ico);
-    ASSERT_TRUE(test::RunOracle(QStringLiteral("icotool"), {QStringLiteral("-x"), QStringLiteral("-o"), dir.path(), ico},
-                                "icoutils"));
-    const QStringList pngs = QDir(dir.path()).entryList({QStringLiteral("*.png")});
-    ASSERT_EQ(pngs.size(), 1);
-    std::vector<uint32_t> expected = CanvasRGBA(box);
-    EXPECT_EQ(PillowRGBA(dir.filePath(pngs[0])), expected);
+    EXPECT_EQ(IcotoolPillowRGBA(icon), CanvasRGBA(box));
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, CanvasBinding,

@@ -1,1 +1,1 @@
-add_dependencies(${target} shape_data glint-probe)
+add_dependencies(${target} shape_data glint-probe glint-replay)

@@ -1,5 +1,6 @@
 // The circle-shape file: what a reading keeps, ignores and throws away, and the generated files.
 #include "canvas/icobox.h"
+#include "ToolCanvas.h"
 
 #include "foundation/astream.h"
 #include "platform/Streams.h"
@@ -125,6 +126,102 @@ TEST_F(ShapeFileReading, SizeZeroEntriesDoNotCountAndAFreedListIsReadAgain)
     ASSERT_EQ(CircleShapes()->size(), 2u);
     EXPECT_EQ(uint8_t((*CircleShapes())[0][0]), 2);
     EXPECT_EQ(uint8_t((*CircleShapes())[1][0]), 4);
+}
+
+// A circle record from rows of '#' (255) and '.' (0).
+QByteArray Record(const std::vector<std::string>& rows, bool filled, uint8_t flag = 0)
+{
+    QByteArray e;
+    e += char(rows[0].size());
+    e += char(rows.size());
+    e += char(filled ? 255 : 0);
+    e += char(flag);
+    for (const std::string& row : rows)
+        for (char c : row)
+            e += char(c == '#' ? 255 : 0);
+    return e;
+}
+
+std::vector<std::string> Rows(const TBitmap& b)
+{
+    std::vector<std::string> rows;
+    for (int y = 0; y < b.Height(); ++y) {
+        std::string row;
+        for (int x = 0; x < b.Width(); ++x)
+            row += b.ScanLine(y)[x] == 255 ? '#' : b.ScanLine(y)[x] == 0 ? '.' : '?';
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+const std::vector<std::string> Ring = {".###.", "#...#", "#...#", "#...#", ".###."};
+const std::vector<std::string> Cross = {"#...#", ".#.#.", "..#..", ".#.#.", "#...#"};
+
+TEST_F(ShapeFileReading, CircleShapesFromTheList)
+{
+    QByteArray shortRecord = Record({"###", "#.#", "###"}, false);
+    shortRecord.chop(3);
+    ReadShapeFile(Write(ShapeFile("CIRCLE", 7, {Record(Ring, false), Record(Cross, false), Record({"#"}, true),
+                                                Record({"####", "#..#", "#..#", "####"}, false, 255), shortRecord,
+                                                Record({"##", "##"}, true), Record({"#.", ".#"}, true)})));
+    ASSERT_NE(CircleShapes(), nullptr);
+    struct Case {
+        int w, h;
+        bool filled, found;
+        std::vector<std::string> rows; // when found
+    };
+    const Case cases[] = {
+        {5, 5, false, true, Cross},                                             // the last match wins
+        {5, 5, true, true, {"#...#", ".#.#.", "..#..", ".#.#.", "#...#"}},     // an outline whose centre is ink
+        {1, 1, true, true, {"#"}},
+        {1, 1, false, false, {}},
+        {4, 4, true, false, {}},   // its outline may not be filled
+        {3, 3, false, false, {}},  // too short for its size
+        {2, 2, true, true, {"#.", ".#"}},
+        {257, 257, true, false, {}}, // not the 1 x 1 record
+        {256, 1, true, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " filled " << c.filled);
+        auto b = NewGrayBitmap8();
+        b->SetSize(c.w, c.h);
+        EXPECT_EQ(CircleShapeFromList(*b, c.filled), c.found);
+        if (c.found)
+            EXPECT_EQ(Rows(*b), c.rows);
+    }
+    // An outline record is filled from its centre when no filled one exists.
+    ReadShapeFile(Write(ShapeFile("CIRCLE", 1, {Record(Ring, false)})));
+    auto b = NewGrayBitmap8();
+    b->SetSize(5, 5);
+    EXPECT_TRUE(CircleShapeFromList(*b, true));
+    EXPECT_EQ(Rows(*b), (std::vector<std::string>{".###.", "#####", "#####", "#####", ".###."}));
+    FreeCircleShapes();
+    EXPECT_FALSE(CircleShapeFromList(*b, true));
+}
+
+TEST_F(ShapeFileReading, EllipseToolsDrawTheRecordOfTheirSize)
+{
+    // Choosing an ellipse tool reads the file.
+    const QString file = Write(ShapeFile("CIRCLE", 2, {Record(Cross, false), Record(Ring, false)}));
+    for (const char* script : {"mode 12\ndown 1 1\nup 5 5", "mode 13\ndown 1 1\nup 5 5"}) {
+        SCOPED_TRACE(script);
+        TBitmap image;
+        SetupBitmap32Filled(image, 7, 7, 0);
+        ToolCanvas canvas(image);
+        FreeCircleShapes();
+        canvas.tools->CircleShapeFile = file;
+        canvas.box.AntiAlias = false;
+        canvas.box.SetColorA(0x0000FF);
+        canvas.Play(script);
+        std::vector<std::string> rows;
+        for (int y = 1; y <= 5; ++y) {
+            std::string row;
+            for (int x = 1; x <= 5; ++x)
+                row += GetPixel32(canvas.Image(), x, y) == 0xFFFF0000u ? '#' : '.';
+            rows.push_back(row);
+        }
+        EXPECT_EQ(rows, script[6] == '2' ? Ring : (std::vector<std::string>{".###.", "#####", "#####", "#####", ".###."}));
+    }
 }
 
 // The generated files: every circle of side 1 to 64 in both kinds, symmetric, and the filled one

@@ -7,10 +7,13 @@
 #include "shell/abrowsedir.h"
 #include "shell/aselcolor16Ex.h"
 #include "shell/confirm.h"
+#include "shell/edfiletypes.h"
+#include "shell/fileass.h"
 #include "shell/gridmenu.h"
 #include "shell/linewidthmenu.h"
 #include "shell/smalldialogs.h"
 #include "shell/uPatternBG.h"
+#include "shell/ucfg.h"
 #include "shell/uselTrack.h"
 
 #include <QDir>
@@ -66,6 +69,15 @@ const std::map<QString, std::function<void(QWidget*)>>& Table()
         {QStringLiteral("AskCustomGridSize"), [](QWidget*) { int w = 8, h = 8; AskCustomGridSize(w, h); }},
         {QStringLiteral("AskConfirmation"), [](QWidget*) { bool again = true; AskConfirmation(QStringLiteral("Continue?"), again); }},
         {QStringLiteral("ShowLineWidthMenu"), [](QWidget* main) { ShowLineWidthMenu(main, 2.5, {}); }},
+        {QStringLiteral("ShowFileAssociations"), [](QWidget*) { ShowFileAssociations(); }},
+        {QStringLiteral("EditFileMasks"), [](QWidget*) { QString m = QStringLiteral("*.ico;*.cur;*.ani"); EditFileMasks(m, u';', m); }},
+        {QStringLiteral("ShowOptions0"), [](QWidget*) { ShowOptions(0); }},
+        {QStringLiteral("ShowOptions1"), [](QWidget*) { ShowOptions(1); }},
+        {QStringLiteral("ShowOptions2"), [](QWidget*) { ShowOptions(2); }},
+        {QStringLiteral("ShowOptions3"), [](QWidget*) { ShowOptions(3); }},
+        {QStringLiteral("ShowOptions4"), [](QWidget*) { ShowOptions(4); }},
+        {QStringLiteral("ShowOptions5"), [](QWidget*) { ShowOptions(5); }},
+        {QStringLiteral("ShowOptions6"), [](QWidget*) { ShowOptions(6); }},
         {QStringLiteral("ShowGridMenu"), [](QWidget* main) {
              const TGlyphList glyphs = SampleGlyphs();
              ShowGridMenu(main, 2, &glyphs, 4, {});

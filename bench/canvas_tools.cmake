@@ -1,0 +1,2 @@
+# The canvas tools live in glintedit.
+target_link_libraries(${target} PRIVATE glintedit)

@@ -1,0 +1,444 @@
+// The tool host: mode switch and mouse dispatch in image pixels, the tool classes of the freehand
+// modes and the flood fill, the hover cells and the preview cells the window draws.
+#include "canvas/icotools.h"
+
+#include "graphics/agrutil.h"
+#include "platform/ColorMatch.h"
+
+namespace glint {
+
+namespace {
+
+constexpr TPoint NoPoint{-1000, -1000};
+
+bool InImage(const TBitmap* image, TPoint p)
+{
+    return image && p.X >= 0 && p.Y >= 0 && p.X < image->Width() && p.Y < image->Height();
+}
+
+// Pencil (mode 4) and Paint Brush (mode 5).
+class TFreehandTool : public TCanvasTool {
+public:
+    TFreehandTool(TCanvasTools& host, bool brush) : TCanvasTool(host), brush_(brush) {}
+    void Down(TPoint p) override
+    {
+        host_.Held = true;
+        host_.StartStroke(p);
+        host_.StrokePreview();
+    }
+    void Move(TPoint p, TShiftState) override
+    {
+        if (host_.Held) {
+            host_.ShiftControlPoints(p);
+            host_.StrokePreview();
+        } else if (brush_) {
+            host_.BrushHover(p);
+        } else {
+            host_.HoverCell(p);
+        }
+    }
+    void Up(TPoint p, TShiftState) override
+    {
+        host_.Held = false;
+        host_.CommitStroke();
+        host_.RememberHover(p);
+    }
+    void EndHover() override
+    {
+        if (brush_ && !host_.Held)
+            host_.BrushHover(NoPoint);
+        else
+            TCanvasTool::EndHover();
+    }
+
+private:
+    bool brush_;
+};
+
+class TAirbrushTool : public TCanvasTool {
+public:
+    using TCanvasTool::TCanvasTool;
+    void Down(TPoint p) override
+    {
+        host_.Held = true;
+        host_.StartStroke(p);
+        host_.Box.ControlPoints.SetItem(2, TPoint{SprayRadius(host_.Box.SpraySize), p.Y});
+        host_.StrokePreview();
+    }
+    void Move(TPoint p, TShiftState) override
+    {
+        if (!host_.Held)
+            return;
+        host_.Box.ControlPoints.SetItem(1, p);
+        host_.StrokePreview();
+    }
+    void Up(TPoint p, TShiftState) override
+    {
+        host_.Held = false;
+        host_.CommitSpray();
+        host_.RememberHover(p);
+    }
+};
+
+// Color Replacer (mode 2) and Eraser (mode 18, Shift always set).
+class TReplaceTool : public TCanvasTool {
+public:
+    using TCanvasTool::TCanvasTool;
+    void Down(TPoint p) override
+    {
+        host_.Held = true;
+        host_.StartStroke(p);
+        host_.ReplacePreview();
+    }
+    void Move(TPoint p, TShiftState live) override
+    {
+        if (host_.Held) {
+            host_.ShiftControlPoints(p);
+            host_.ReplacePreview();
+        } else {
+            host_.ReplaceHover(p, live);
+        }
+    }
+    void Up(TPoint p, TShiftState) override
+    {
+        host_.Held = false;
+        host_.CommitReplace();
+        host_.RememberHover(p);
+    }
+    void EndHover() override
+    {
+        if (!host_.Held)
+            host_.ReplaceHover(NoPoint, host_.SavedShift);
+        else
+            TCanvasTool::EndHover();
+    }
+};
+
+class TFloodTool : public TCanvasTool {
+public:
+    using TCanvasTool::TCanvasTool;
+    void Down(TPoint p) override
+    {
+        host_.FloodFill(p, host_.SavedShift);
+        host_.RememberHover(p);
+    }
+    void Move(TPoint p, TShiftState) override { host_.HoverCell(p); }
+    void Up(TPoint, TShiftState) override {}
+};
+
+} // namespace
+
+std::unique_ptr<TCanvasTool> MakeShapeTool(TCanvasTools& host, int mode);
+
+void TCanvasTool::EndHover()
+{
+    if (host_.HasHover)
+        host_.HoverCell({-1, -1});
+}
+
+int ToolCursorSlot(int mode)
+{
+    static constexpr int Slots[] = {-28, -29, -33, -42, -30, -31, -32, 0,   -38, -39,
+                                    -34, -35, -36, -37, -43, -44, -41, -40, -33, -36};
+    return mode >= 0 && mode < int(std::size(Slots)) ? Slots[mode] : 0;
+}
+
+int SprayRadius(int spraySize)
+{
+    static constexpr int Radii[] = {4, 6, 8, 12};
+    return Radii[std::clamp(spraySize, 0, 3)];
+}
+
+void FilterByPixelPattern(int pattern, TListPoint& points, TListByte* coverage, TPoint origin, int phase)
+{
+    if (pattern == 0)
+        return;
+    const bool withCoverage = coverage && coverage->Count() >= points.Count();
+    TPoint* p = points.Data();
+    int32_t kept = 0;
+    for (int32_t i = 0; i < points.Count(); ++i) {
+        if (!PixelPatternAllows(pattern, p[i].X, p[i].Y, p[i].X - origin.X, p[i].Y - origin.Y, phase))
+            continue;
+        p[kept] = p[i];
+        if (withCoverage)
+            coverage->Data()[kept] = coverage->Data()[i];
+        ++kept;
+    }
+    points.SetCount(kept);
+    if (withCoverage)
+        coverage->SetCount(kept);
+}
+
+void TStrokeSet::Reset(int width, int height, bool keepPositions)
+{
+    width_ = std::max(width, 0);
+    height_ = std::max(height, 0);
+    keep_ = keepPositions;
+    bits_.assign((size_t(width_) * size_t(height_) + 63) / 64, 0);
+    positions_ = TPointIndex();
+}
+
+bool TStrokeSet::Insert(TPoint p, int32_t index)
+{
+    if (!Inside(p))
+        return positions_.Insert(p, index);
+    const size_t bit = size_t(p.Y) * size_t(width_) + size_t(p.X);
+    uint64_t& word = bits_[bit / 64];
+    const uint64_t mask = uint64_t(1) << (bit % 64);
+    if (word & mask)
+        return false;
+    word |= mask;
+    if (keep_)
+        positions_.Insert(p, index);
+    return true;
+}
+
+int32_t TStrokeSet::Find(TPoint p) const { return keep_ || !Inside(p) ? positions_.Find(p) : -1; }
+
+void MergeFootprint(TListPoint& stroke, TListByte& strokeCoverage, TStrokeSet& held, const TListPoint& points,
+                    const TListByte& coverage, TListPoint* shown, TListByte* shownCoverage)
+{
+    // Coverage is merged only while the stroke's list runs beside its points.
+    const bool merge = coverage.Count() >= points.Count() && coverage.Count() > 0 &&
+                       strokeCoverage.Count() >= stroke.Count();
+    for (int32_t i = 0; i < points.Count(); ++i) {
+        const TPoint p = points.GetItem(i);
+        const uint8_t c = merge ? coverage.GetItem(i) : 255;
+        if (held.Insert(p, stroke.Count())) {
+            Push(stroke, p);
+            if (merge)
+                Push(strokeCoverage, c);
+        } else {
+            const int32_t at = merge ? held.Find(p) : -1;
+            if (at < 0 || strokeCoverage.GetItem(at) >= c)
+                continue;
+            strokeCoverage.SetItem(at, c);
+        }
+        if (shown)
+            Push(*shown, p);
+        if (shownCoverage && merge)
+            Push(*shownCoverage, c);
+    }
+}
+
+TCanvasTools::TCanvasTools(TibDrawBox& box) : Box(box) { SetMode(box.Mode); }
+
+TCanvasTools::~TCanvasTools() = default;
+
+void TCanvasTools::SetMode(int mode)
+{
+    if (tool_)
+        tool_->EndHover();
+    switch (mode) {
+    case 8:
+    case 19:
+        HasHover = false;
+        Box.ControlPoints.Clear();
+        CurveStage = 0;
+        break;
+    case 9:
+        Box.ControlPoints.Clear();
+        CurveStage = 0;
+        break;
+    case 12:
+    case 13:
+        if (!CircleShapeFile.isEmpty())
+            ReadShapeFile(CircleShapeFile);
+        break;
+    default:
+        break;
+    }
+    if (mode != 0)
+        Box.CommitSelection();
+    Held = false;
+    if (mode == toolMode_ && tool_)
+        return;
+    Box.Mode = mode;
+    toolMode_ = mode;
+    switch (mode) {
+    case 2:
+    case 18:
+        tool_ = std::make_unique<TReplaceTool>(*this);
+        break;
+    case 3:
+        tool_ = std::make_unique<TAirbrushTool>(*this);
+        break;
+    case 4:
+    case 5:
+        tool_ = std::make_unique<TFreehandTool>(*this, mode == 5);
+        break;
+    case 6:
+        tool_ = std::make_unique<TFloodTool>(*this);
+        break;
+    default:
+        tool_ = MakeShapeTool(*this, mode);
+        break;
+    }
+}
+
+void TCanvasTools::MouseDown(TPoint pixel, TShiftState shift)
+{
+    SavedShift = Box.Mode == 18 ? shift | ssShift : shift;
+    if (Box.LayerHidden() || !tool_)
+        return;
+    tool_->Down(pixel);
+}
+
+void TCanvasTools::MouseMove(TPoint pixel, TShiftState shift)
+{
+    if (Box.LayerHidden() || !tool_)
+        return;
+    tool_->Move(pixel, shift);
+}
+
+void TCanvasTools::MouseUp(TPoint pixel, TShiftState shift)
+{
+    if (Box.LayerHidden() || !tool_ || !Held)
+        return;
+    tool_->Up(pixel, shift);
+}
+
+// ---- Working lists ----
+
+void TCanvasTools::StartStroke(TPoint pixel)
+{
+    // The soft brush merges coverage, which needs the pixels' positions.
+    ClearStroke(Box.Mode == 5 && Deep() && Box.BrushShape.Count() == 0 && Box.SoftBrush.Count() > 0);
+    Box.ControlPoints.Clear();
+    for (int i = 0; i < 3; ++i)
+        Box.ControlPoints.Add(pixel);
+    HasHover = false;
+    strokeGradient_ = false;
+    sprayBoxed_ = false;
+}
+
+void TCanvasTools::ShiftControlPoints(TPoint pixel)
+{
+    Box.ControlPoints.SetItem(1, Box.ControlPoints.GetItem(2));
+    Box.ControlPoints.SetItem(2, pixel);
+}
+
+void TCanvasTools::SetStroke(const TListPoint& points, const TListByte& coverage)
+{
+    ClearStroke(coverage.Count() > 0);
+    MergeFootprint(Box.StrokePixels, Box.StrokeCoverage, strokeSet_, points, coverage, nullptr, nullptr);
+}
+
+void TCanvasTools::ClearStroke(bool keepPositions)
+{
+    Box.StrokePixels.Clear();
+    Box.StrokeCoverage.Clear();
+    const TBitmap* image = Box.CurrentImage();
+    strokeSet_.Reset(image ? image->Width() : 0, image ? image->Height() : 0, keepPositions);
+}
+
+TRect TCanvasTools::WholeImage() const
+{
+    const TBitmap* image = Box.CurrentImage();
+    return image ? TRect{0, 0, image->Width() - 1, image->Height() - 1} : TRect{0, 0, -1, -1};
+}
+
+TBitmap* TCanvasTools::TargetMask() const { return Box.HasLayers() ? nullptr : Box.Mask(); }
+
+bool TCanvasTools::Deep() const
+{
+    const TBitmap* image = Box.CurrentImage();
+    return image && image->PixelFormat() == pf32bit;
+}
+
+// ---- Cells ----
+
+void TCanvasTools::PrepareCells(bool gradient, const TRect& rect)
+{
+    cellColors_ = Box.ButtonColorsAlpha(SavedShift);
+    cellGradient_ = gradient && Box.SetupToolGradient(rect, cellColors_.Paint, cellColors_.PaintAlpha,
+                                                      cellColors_.Other, cellColors_.OtherAlpha, Deep());
+    const TBitmap* image = Box.CurrentImage();
+    if (cellGradient_ && image && image->PixelFormat() <= pf8bit && image->PaletteSize() > 0)
+        Box.Gradient.MatchPalette(*image);
+}
+
+uint32_t TCanvasTools::CellValue(TPoint p, int coverage) const
+{
+    if (Deep()) {
+        const uint32_t c = cellGradient_ ? SwapRedBlueKeepAlpha(Box.Gradient.ColorAt(p.X, p.Y))
+                                         : SplitSpecialColorAlpha(cellColors_.Paint, cellColors_.PaintAlpha).Pixel;
+        return Box.ComposeToolPixel(coverage, c, GetPixel32(*Box.CurrentImage(), p.X, p.Y));
+    }
+    return cellGradient_ ? Box.Gradient.ColorAt(p.X, p.Y) & 0xFFFFFF : cellColors_.Paint;
+}
+
+void TCanvasTools::ShowCells(const TListPoint& points, const TListByte* coverage)
+{
+    if (!OnShowCells || points.Count() == 0)
+        return;
+    const bool withCoverage = coverage && coverage->Count() >= points.Count();
+    std::vector<TPreviewCell> cells;
+    cells.reserve(size_t(points.Count()));
+    for (int32_t i = 0; i < points.Count(); ++i) {
+        const TPoint p = points.GetItem(i);
+        cells.push_back({p, CellValue(p, withCoverage ? coverage->GetItem(i) : -1)});
+    }
+    OnShowCells(cells);
+}
+
+void TCanvasTools::ShowCellValues(const std::vector<TPreviewCell>& cells)
+{
+    if (OnShowCells && !cells.empty())
+        OnShowCells(cells);
+}
+
+void TCanvasTools::RestoreCells(const TListPoint& cells)
+{
+    if (OnRestoreCells && cells.Count() > 0)
+        OnRestoreCells(cells);
+}
+
+void TCanvasTools::RestoreOldFootprint(const TListPoint& footprint)
+{
+    if (!OnRestoreCells)
+        return;
+    const TPointIndex now(footprint);
+    TListPoint gone;
+    for (int32_t i = 0; i < Box.StrokePixels.Count(); ++i)
+        if (now.Find(Box.StrokePixels.GetItem(i)) < 0)
+            Push(gone, Box.StrokePixels.GetItem(i));
+    RestoreCells(gone);
+}
+
+// ---- Hover ----
+
+void TCanvasTools::RememberHover(TPoint pixel)
+{
+    HasHover = true;
+    HoverPoint = pixel;
+    HoverColor = Box.ButtonColors(SavedShift).Paint;
+}
+
+void TCanvasTools::HoverCell(TPoint pixel)
+{
+    const TBitmap* image = Box.CurrentImage();
+    // Only the chequerboards hide a single cell.
+    const bool shown = PixelPatternAllows(Box.PixelPattern, pixel.X, pixel.Y, 0, 0, 0);
+    TColor colour = ColorNone;
+    if (shown) {
+        PrepareCells(Box.Mode == 4, WholeImage());
+        colour = cellGradient_ ? TColor(Box.Gradient.ColorAt(pixel.X, pixel.Y)) : cellColors_.Paint;
+    }
+    const bool changed = !HasHover || pixel != HoverPoint || colour != HoverColor;
+    if (changed && ((HasHover && InImage(image, HoverPoint)) || InImage(image, pixel))) {
+        TListPoint old;
+        if (HasHover && InImage(image, HoverPoint))
+            old.Add(HoverPoint);
+        if (!shown && InImage(image, pixel))
+            old.Add(pixel);
+        RestoreCells(old);
+        if (shown && InImage(image, pixel))
+            ShowCellValues({{pixel, CellValue(pixel, -1)}});
+    }
+    HasHover = true;
+    HoverPoint = pixel;
+    HoverColor = colour;
+}
+
+} // namespace glint

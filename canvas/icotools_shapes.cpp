@@ -1,0 +1,379 @@
+// The shape tools: the line, curve, arc and anti-aliased ellipse are collected as strokes and
+// previewed cell by cell; the rectangle shapes (rectangles, ellipses, rounded rectangles, the 3-D
+// frame) follow a rubber band and are rendered into the coverage work bitmap, then painted.
+#include "canvas/icotools.h"
+
+#include "foundation/ageometry.h"
+
+namespace glint {
+
+namespace {
+
+// The rubber band from press pixel p to pixel q: both pixels included, square with Shift (from
+// the press pixel toward q), clipped to the image.
+TRect RubberBandOf(TPoint p, TPoint q, bool square, const TRect& image)
+{
+    TRect r;
+    if (square) {
+        const int side = std::max(std::abs(q.X - p.X), std::abs(q.Y - p.Y)) + 1;
+        r.Left = q.X >= p.X ? p.X : p.X - side + 1;
+        r.Top = q.Y >= p.Y ? p.Y : p.Y - side + 1;
+        r.Right = r.Left + side;
+        r.Bottom = r.Top + side;
+    } else {
+        r = {std::min(p.X, q.X), std::min(p.Y, q.Y), std::max(p.X, q.X) + 1, std::max(p.Y, q.Y) + 1};
+    }
+    return ClipRectToBounds(r, image);
+}
+
+// Line (mode 8).
+class TLineTool : public TCanvasTool {
+public:
+    using TCanvasTool::TCanvasTool;
+    void Down(TPoint p) override
+    {
+        host_.Held = true;
+        if (host_.SavedShift & ssRight)
+            host_.HoverCell(p);
+        host_.HasHover = false;
+        host_.ClearStroke();
+        start_ = p;
+    }
+    void Move(TPoint p, TShiftState) override
+    {
+        if (host_.Held)
+            host_.LinePreview(start_, p);
+        else
+            host_.HoverCell(p);
+    }
+    void Up(TPoint p, TShiftState) override
+    {
+        host_.Held = false;
+        host_.CommitLine(start_, p, host_.SavedShift);
+        host_.RememberHover(p);
+    }
+
+private:
+    TPoint start_{0, 0};
+};
+
+// Curve (mode 9): a drag for the chord, then two clicks for the control points.
+class TCurveTool : public TCanvasTool {
+public:
+    using TCanvasTool::TCanvasTool;
+    void Down(TPoint p) override
+    {
+        host_.Held = true;
+        if (host_.CurveStage != 0)
+            return;
+        if (host_.SavedShift & ssRight)
+            host_.HoverCell(p);
+        host_.HasHover = false;
+        host_.ClearStroke();
+        TListPoint& cp = host_.Box.ControlPoints;
+        cp.Clear();
+        cp.Add(p);
+        cp.Add(p);
+        host_.CurveStage = 1;
+    }
+    void Move(TPoint p, TShiftState) override
+    {
+        TListPoint& cp = host_.Box.ControlPoints;
+        if (!host_.Held || host_.CurveStage == 0) {
+            host_.HoverCell(p);
+            return;
+        }
+        if (host_.CurveStage == 1 && cp.Count() >= 2)
+            cp.SetItem(1, p);
+        else if (host_.CurveStage == 2 && cp.Count() >= 4)
+            cp.SetItem(1, p), cp.SetItem(2, p);
+        else if (host_.CurveStage == 3 && cp.Count() >= 4)
+            cp.SetItem(2, p);
+        host_.CurvePreview();
+    }
+    void Up(TPoint p, TShiftState) override
+    {
+        TListPoint& cp = host_.Box.ControlPoints;
+        switch (host_.CurveStage) {
+        case 1:
+            cp.Insert(1, p);
+            cp.Insert(1, p);
+            host_.CurveStage = 2;
+            break;
+        case 2:
+            cp.SetItem(2, p);
+            host_.CurveStage = 3;
+            break;
+        default:
+            host_.Held = false;
+            host_.CommitCurve(host_.SavedShift);
+            cp.Clear();
+            host_.CurveStage = 0;
+            host_.RememberHover(p);
+            break;
+        }
+    }
+};
+
+// Arc (mode 19): a drag from start to end, then a click for a point on the arc; a click alone is
+// committed at once.
+class TArcTool : public TCanvasTool {
+public:
+    using TCanvasTool::TCanvasTool;
+    void Down(TPoint p) override
+    {
+        host_.Held = true;
+        if (host_.CurveStage != 0)
+            return;
+        if (host_.SavedShift & ssRight)
+            host_.HoverCell(p);
+        host_.HasHover = false;
+        host_.ClearStroke();
+        TListPoint& cp = host_.Box.ControlPoints;
+        cp.Clear();
+        for (int i = 0; i < 3; ++i)
+            cp.Add(p);
+        host_.CurveStage = 1;
+    }
+    void Move(TPoint p, TShiftState) override
+    {
+        TListPoint& cp = host_.Box.ControlPoints;
+        if (!host_.Held || host_.CurveStage == 0 || cp.Count() < 3) {
+            host_.HoverCell(p);
+            return;
+        }
+        cp.SetItem(host_.CurveStage == 1 ? 2 : 1, p);
+        host_.ArcPreview();
+    }
+    void Up(TPoint p, TShiftState) override
+    {
+        TListPoint& cp = host_.Box.ControlPoints;
+        if (host_.CurveStage == 1 && cp.Count() >= 3 && cp.GetItem(2) != cp.GetItem(0)) {
+            cp.SetItem(2, p);
+            host_.CurveStage = 2;
+            return;
+        }
+        host_.Held = false;
+        host_.CommitArc(host_.SavedShift);
+        cp.Clear();
+        host_.CurveStage = 0;
+        host_.RememberHover(p);
+    }
+};
+
+// Modes 10 to 16: the rubber band, or the anti-aliased ellipse as a stroke.
+class TRectShapeTool : public TCanvasTool {
+public:
+    using TCanvasTool::TCanvasTool;
+    void Down(TPoint p) override
+    {
+        host_.Held = true;
+        start_ = p;
+        if (!host_.SmoothEllipseMode()) {
+            host_.RubberBand = RubberBandOf(p, p, false, host_.Box.ImageRect);
+            host_.ShapePreview(host_.RubberBand);
+        }
+        if (host_.SavedShift & ssRight)
+            host_.HoverCell(p);
+        host_.HasHover = false;
+        host_.ClearStroke();
+    }
+    void Move(TPoint p, TShiftState live) override
+    {
+        if (!host_.Held) {
+            host_.HoverCell(p);
+        } else if (host_.SmoothEllipseMode()) {
+            host_.EllipsePreview(start_, (live & ssShift) ? SquareEndPoint(start_, p) : p);
+        } else {
+            host_.RubberBand = RubberBandOf(start_, p, live & ssShift, host_.Box.ImageRect);
+            host_.ShapePreview(host_.RubberBand);
+        }
+    }
+    void Up(TPoint p, TShiftState live) override
+    {
+        host_.Held = false;
+        if (host_.SmoothEllipseMode()) {
+            host_.CommitSmoothEllipse(start_, (live & ssShift) ? SquareEndPoint(start_, p) : p, host_.SavedShift);
+        } else {
+            const TRect band = RubberBandOf(start_, p, live & ssShift, host_.Box.ImageRect);
+            host_.RubberBand = {0, 0, 0, 0};
+            host_.CommitShape(band, !(host_.SavedShift & ssRight));
+        }
+        host_.RememberHover(p);
+    }
+
+private:
+    TPoint start_{0, 0};
+};
+
+} // namespace
+
+std::unique_ptr<TCanvasTool> MakeShapeTool(TCanvasTools& host, int mode)
+{
+    switch (mode) {
+    case 8:
+        return std::make_unique<TLineTool>(host);
+    case 9:
+        return std::make_unique<TCurveTool>(host);
+    case 19:
+        return std::make_unique<TArcTool>(host);
+    default:
+        if (mode >= 10 && mode <= 16)
+            return std::make_unique<TRectShapeTool>(host);
+        return nullptr;
+    }
+}
+
+bool TCanvasTools::SmoothEllipseMode() const { return Box.Mode == 12 && Deep() && Box.AntiAlias; }
+
+// ---- Strokes of the line, curve, arc and smooth ellipse ----
+
+void TCanvasTools::CollectShape(TStrokeShape shape, TPoint start, TPoint end, TListPoint& points,
+                                TListByte& coverage) const
+{
+    const bool smooth = Deep() && Box.AntiAlias;
+    const double width = Box.LineWidth;
+    const bool thick = smooth || width != 1.0;
+    const TRect clip = Box.ImageRect;
+    const TListPoint& cp = Box.ControlPoints;
+    switch (shape) {
+    case TStrokeShape::Line:
+        if (thick)
+            CollectThickLinePoints(start, end, clip, points, coverage, width, smooth);
+        else
+            CollectLinePoints(start, end, clip, points);
+        break;
+    case TStrokeShape::Ellipse:
+        if (thick)
+            CollectThickEllipsePoints(start, end, clip, points, coverage, width, smooth, false);
+        break;
+    case TStrokeShape::Curve:
+        if (thick)
+            CollectThickCurvePoints(cp, clip, points, coverage, width, smooth);
+        else
+            CollectBezierPoints(cp, clip, points);
+        break;
+    case TStrokeShape::Arc:
+        if (thick)
+            CollectThickArcPoints(cp, clip, points, coverage, width, smooth);
+        else
+            CollectArcPoints(cp, clip, points);
+        break;
+    }
+}
+
+void TCanvasTools::CommitStrokeShape(TStrokeShape shape, TPoint start, TPoint end, TShiftState shift,
+                                     const QString& name)
+{
+    ClearStroke();
+    TListPoint points;
+    TListByte coverage;
+    if (Box.CurrentImage())
+        CollectShape(shape, start, end, points, coverage);
+    if (points.Count() > 0) {
+        SetStroke(points, coverage);
+        const TRect bounds = PointsBounds(points);
+        const TButtonAlphas c = Box.ButtonColorsAlpha(shift);
+        Box.Edit(name, [&] {
+            Box.PaintStrokePixels(*Box.CurrentImage(), TargetMask(), bounds, (shift & ssShift) ? WholeImage() : bounds,
+                                  c.Paint, c.Other, c.PaintAlpha, c.OtherAlpha, 0);
+        });
+    }
+    ClearStroke();
+}
+
+void TCanvasTools::CommitLine(TPoint start, TPoint end, TShiftState shift)
+{
+    CommitStrokeShape(TStrokeShape::Line, start, end, shift, QStringLiteral("Line"));
+}
+
+void TCanvasTools::CommitSmoothEllipse(TPoint start, TPoint end, TShiftState shift)
+{
+    CommitStrokeShape(TStrokeShape::Ellipse, start, end, shift, QStringLiteral("Line"));
+}
+
+void TCanvasTools::CommitCurve(TShiftState shift)
+{
+    CommitStrokeShape(TStrokeShape::Curve, {}, {}, shift, QStringLiteral("Curve"));
+}
+
+void TCanvasTools::CommitArc(TShiftState shift) { CommitStrokeShape(TStrokeShape::Arc, {}, {}, shift, QStringLiteral("Arc")); }
+
+void TCanvasTools::StrokeShapePreview(TStrokeShape shape, TPoint start, TPoint end)
+{
+    TListPoint points;
+    TListByte coverage;
+    if (Box.CurrentImage())
+        CollectShape(shape, start, end, points, coverage);
+    // The commit measures the pattern from the box of the unfiltered pixels.
+    const TRect bounds = PointsBounds(points);
+    FilterByPixelPattern(Box.PixelPattern, points, &coverage, {bounds.Left, bounds.Top}, 0);
+    if (points.IsEqual(Box.StrokePixels))
+        return;
+    RestoreOldFootprint(points);
+    PrepareCells(true, (SavedShift & ssShift) ? WholeImage() : bounds);
+    ShowCells(points, &coverage);
+    SetStroke(points, {});
+}
+
+void TCanvasTools::LinePreview(TPoint start, TPoint pixel) { StrokeShapePreview(TStrokeShape::Line, start, pixel); }
+
+void TCanvasTools::EllipsePreview(TPoint start, TPoint pixel)
+{
+    StrokeShapePreview(TStrokeShape::Ellipse, start, pixel);
+}
+
+void TCanvasTools::CurvePreview() { StrokeShapePreview(TStrokeShape::Curve, {}, {}); }
+
+void TCanvasTools::ArcPreview() { StrokeShapePreview(TStrokeShape::Arc, {}, {}); }
+
+// ---- Rectangle shapes ----
+
+void TCanvasTools::CommitShape(TRect rect, bool leftButton)
+{
+    TBitmap* image = Box.CurrentImage();
+    if (!image)
+        return;
+    if (rect.Right == rect.Left)
+        rect.Right = rect.Left + 1;
+    if (rect.Bottom == rect.Top)
+        rect.Bottom = rect.Top + 1;
+    const TRect clip = ClipRectToBounds(rect, {0, 0, image->Width(), image->Height()});
+    if (clip.Right <= clip.Left || clip.Bottom <= clip.Top)
+        return;
+    const TButtonAlphas c = Box.ButtonColorsAlpha(leftButton ? ssLeft : ssRight);
+    Box.Edit(QStringLiteral("Draw"), [&] { DrawShape(rect, clip, *image, TargetMask(), {0, 0}, c, 0, 0); });
+    Box.InkMask.reset();
+}
+
+bool TCanvasTools::ShapePreview(TRect rect, TRect* clipped)
+{
+    const TBitmap* image = Box.CurrentImage();
+    if (!image)
+        return false;
+    if (rect.Right == rect.Left)
+        rect.Right = rect.Left + 1;
+    if (rect.Bottom == rect.Top)
+        rect.Bottom = rect.Top + 1;
+    const TRect clip = ClipRectToBounds(rect, {0, 0, image->Width(), image->Height()});
+    if (clipped)
+        *clipped = clip;
+    if (clip.Right <= clip.Left || clip.Bottom <= clip.Top)
+        return false;
+    // The preview buffers take the image's format, so the same painting paths run.
+    TBitmap& target = Box.SelectionImage;
+    target.SetPixelFormat(image->PixelFormat());
+    if (image->PaletteSize() > 0)
+        target.SetColorTable(image->ColorTable());
+    target.SetSize(clip.Right - clip.Left, clip.Bottom - clip.Top);
+    Box.SelectionMask.SetPixelFormat(pf1bit);
+    Box.SelectionMask.SetSize(target.Width(), target.Height());
+    for (TBitmap* b : {&target, &Box.SelectionMask})
+        for (int y = 0; y < b->Height(); ++y)
+            std::fill_n(b->ScanLine(y), b->RowBytes(), uint8_t(0));
+    const TButtonAlphas c = Box.ButtonColorsAlpha((SavedShift & ssLeft) ? ssLeft : ssRight);
+    DrawShape(rect, clip, target, &Box.SelectionMask, {clip.Left, clip.Top}, c, clip.Left, clip.Top);
+    return true;
+}
+
+} // namespace glint

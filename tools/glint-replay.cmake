@@ -1,0 +1,2 @@
+# The replay plays scripts through the canvas tools.
+target_link_libraries(glint-replay PRIVATE glintedit)
