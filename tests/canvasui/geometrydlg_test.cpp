@@ -9,6 +9,7 @@
 #include "platform/IniFile.h"
 #include "shell/Settings.h"
 #include "shell/aimagebutton.h"
+#include "canvasui/settingsfixture.h"
 #include "support/GuiApp.h"
 #include "ui_fmCanvasSize.h"
 #include "ui_fmLayerProps.h"
@@ -43,23 +44,7 @@ TEST(ShadowModel, ShiftWrapAndDial)
 }
 
 // Settings go to a private settings file for each test.
-class GeometryDialog : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        test::EnsureGuiApp();
-        ASSERT_TRUE(home.isValid());
-        qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
-        ResetConfigFileName();
-    }
-    void TearDown() override { ResetConfigFileName(); }
-    QByteArray ConfigBytes()
-    {
-        QFile f(GetConfigFileName());
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-    QTemporaryDir home;
-};
+using GeometryDialog = test::PrivateSettings;
 
 TEST_F(GeometryDialog, RotateAngleResetsAndSmoothFollowsTheDepth)
 {

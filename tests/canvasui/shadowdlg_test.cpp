@@ -4,6 +4,7 @@
 #include "graphics/agrutil_effects.h"
 #include "platform/IniFile.h"
 #include "shell/Settings.h"
+#include "canvasui/settingsfixture.h"
 #include "support/GuiApp.h"
 #include "ui_fmAqua.h"
 #include "ui_fmDropShadow.h"
@@ -19,23 +20,7 @@
 namespace glint {
 namespace {
 
-class ShadowDialogs : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        test::EnsureGuiApp();
-        ASSERT_TRUE(home.isValid());
-        qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
-        ResetConfigFileName();
-    }
-    void TearDown() override { ResetConfigFileName(); }
-    QByteArray ConfigBytes()
-    {
-        QFile f(GetConfigFileName());
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-    QTemporaryDir home;
-};
+using ShadowDialogs = test::PrivateSettings;
 
 TEST_F(ShadowDialogs, AquaOpensWithItsDefaultsAndStoresTheConfirmedValues)
 {
