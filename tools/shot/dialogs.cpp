@@ -1,6 +1,7 @@
 // The shared small dialogs that glint-shot opens by routine name (--dialog NAME). Each runs as
 // the program runs it; glint-shot shoots the window it opens and cancels it.
 #include "tools/shot/dialogs.h"
+#include "tools/shot/canvas_dialogs.h"
 
 #include "graphics/agrutil.h"
 #include "platform/TBitmapQt.h"
@@ -73,7 +74,8 @@ std::unique_ptr<TAdvancedIcon> SampleIcon()
 
 const std::map<QString, std::function<void(QWidget*)>>& Table()
 {
-    static const std::map<QString, std::function<void(QWidget*)>> table = {
+    static const std::map<QString, std::function<void(QWidget*)>> table = [] {
+        std::map<QString, std::function<void(QWidget*)>> t = {
         {QStringLiteral("AskColor"), [](QWidget*) { TColor c = 0x336699; AskColor(c, clWhite); }},
         {QStringLiteral("AskColor16"), [](QWidget*) { TColor c = clTeal; AskColor16(c); }},
         {QStringLiteral("AskBackgroundStyle"), [](QWidget*) {
@@ -122,7 +124,10 @@ const std::map<QString, std::function<void(QWidget*)>>& Table()
              const TGlyphList glyphs = SampleGlyphs();
              ShowGridMenu(main, 2, &glyphs, 4, {});
          }},
-    };
+        };
+        AddCanvasDialogs(t);
+        return t;
+    }();
     return table;
 }
 
