@@ -4,6 +4,7 @@
 // A modal window that a step opens is shot, then cancelled. With --canvas FILE it shows one canvas
 // instead of the main window (tools/shot/canvas_host.cpp). --open-file makes FILE the file the
 // File > Open dialog starts from (and previews).
+#include "canvas/apalopd.h"
 #include "shell/AppException.h"
 #include "shell/Main.h"
 #include "shell/dmu.h"
@@ -136,6 +137,8 @@ int main(int argc, char** argv)
     });
     if (!canvasFile.isEmpty())
         return glint::shot::RunCanvasHost(gOut, canvasFile, canvasOptions);
+    // As the program does at start: the palette dialogs come from the canvas.
+    glint::RegisterPaletteDialogs();
     auto* main = new glint::TfmMain;
     main->CommandLine = files;
     main->resize(900, 640);
