@@ -8,6 +8,7 @@
 #include "shell/confirm.h"
 #include "shell/gridmenu.h"
 #include "shell/linewidthmenu.h"
+#include "shell/newimage.h"
 #include "shell/smalldialogs.h"
 #include "shell/uPatternBG.h"
 #include "shell/uselTrack.h"
@@ -63,6 +64,16 @@ const std::map<QString, std::function<void(QWidget*)>>& Table()
         {QStringLiteral("AskCustomSize"), [](QWidget*) { int w = 20, h = 20; AskCustomSize(w, h); }},
         {QStringLiteral("AskCustomGridSize"), [](QWidget*) { int w = 8, h = 8; AskCustomGridSize(w, h); }},
         {QStringLiteral("AskConfirmation"), [](QWidget*) { bool again = true; AskConfirmation(QStringLiteral("Continue?"), again); }},
+        {QStringLiteral("NewImage"), [](QWidget*) {
+             TfmNewImage& f = NewImageForm();
+             f.CenterOnMainForm();
+             f.exec();
+         }},
+        {QStringLiteral("AskNewImageSize"), [](QWidget*) {
+             int w = 100, h = 80, filter = 0;
+             bool proportions = true, all = false;
+             AskNewImageSize(QString(), w, h, proportions, all, filter);
+         }},
         {QStringLiteral("ShowLineWidthMenu"), [](QWidget* main) { ShowLineWidthMenu(main, 2.5, {}); }},
         {QStringLiteral("ShowGridMenu"), [](QWidget* main) {
              const TGlyphList glyphs = SampleGlyphs();
