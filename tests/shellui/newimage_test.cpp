@@ -177,7 +177,7 @@ TEST_F(NewImageFixture, PackedSmallImagesAskAndARefusalKeepsTheDialogOpen)
         Settings.ConfirmPackedIcons = true;
         TfmNewImage& f = NewImageForm();
         bool asked = false;
-        f.ConfirmRunner = [&](QDialog& d) {
+        f.ConfirmRunner = [&](QDialog&) {
             asked = true;
             return int(c.answer ? QDialog::Accepted : QDialog::Rejected);
         };
@@ -256,10 +256,14 @@ TEST_F(NewImageFixture, PaletteHintShowsTheShortenedName)
     EXPECT_EQ(f.btPal->toolTip(), QStringLiteral("Open a palette (Default)"));
     QTest::mouseClick(f.btPal, Qt::LeftButton);
     EXPECT_EQ(f.NewImagePalette, longName);
-    const QString hint = f.btPal->toolTip();
-    EXPECT_TRUE(hint.startsWith(QStringLiteral("Open a palette ("))) << hint.toStdString();
-    EXPECT_TRUE(hint.endsWith(QStringLiteral(".pal)"))) << hint.toStdString();
-    EXPECT_EQ(hint.size(), QStringLiteral("Open a palette (").size() + 40 + 1) << hint.toStdString();
+    EXPECT_EQ(f.btPal->toolTip(),
+              QStringLiteral("Open a palette (/home/user/palettes...") + QString(16, 'x') + QStringLiteral(".pal)"));
+    f.PaletteChooser = [&](bool, const QString&, QString& name) {
+        name.clear();
+        return true;
+    };
+    QTest::mouseClick(f.btPal, Qt::LeftButton);
+    EXPECT_EQ(f.btPal->toolTip(), QStringLiteral("Open a palette (Default)"));
     f.hide();
 }
 
