@@ -637,7 +637,7 @@ TfmNewImageSize::TfmNewImageSize(QWidget* parent) : QDialog(parent)
     source->addWidget(lbsourcesize);
     source->addStretch();
     grid->addLayout(source, 0, 0, 1, 2);
-    grid->addWidget(rgSize, 1, 0, 6, 1);
+    grid->addWidget(rgSize, 1, 0, 7, 1);
     grid->addWidget(cbSquare, 1, 1);
     grid->addWidget(edWidth, 2, 1);
     grid->addWidget(edHeight, 3, 1);
@@ -649,7 +649,8 @@ TfmNewImageSize::TfmNewImageSize(QWidget* parent) : QDialog(parent)
     buttons->addStretch();
     buttons->addWidget(btOk);
     buttons->addWidget(btCancel);
-    grid->addLayout(buttons, 7, 0, 1, 2);
+    grid->setRowStretch(7, 1);
+    grid->addLayout(buttons, 8, 0, 1, 2);
 
     auto* keys = new TEnterEsc(this);
     keys->Watch(edWidth);
