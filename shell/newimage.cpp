@@ -10,6 +10,7 @@
 #include "shell/Settings.h"
 #include "shell/confirm.h"
 #include "shell/sinter_ui.h"
+#include "shell/uPalette.h"
 #include "shell/uselTrack.h"
 
 #include <QApplication>
@@ -35,7 +36,6 @@ namespace glint {
 TfmNewImage* fmNewImage = nullptr;
 bool KeepNewImageSizeAnswer = false;
 bool NewIconPacked = false;
-TExecutePalette ExecutePaletteHook = nullptr;
 
 namespace {
 
@@ -424,8 +424,8 @@ void TfmNewImage::ChoosePalette()
     bool ok = false;
     if (PaletteChooser)
         ok = PaletteChooser(isNew, windowTitle(), name);
-    else if (ExecutePaletteHook)
-        ok = ExecutePaletteHook(isNew, windowTitle(), name, {});
+    else
+        ok = ExecutePalette(isNew, windowTitle(), name);
     if (!ok)
         return;
     (isNew ? NewImagePalette : ConvertPalette) = name;

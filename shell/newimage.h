@@ -27,11 +27,6 @@ class TSubIcon;
 inline constexpr int rfLanczos3 = 5;
 inline constexpr int rfMitchell = 6;
 
-// The palette window, set at start-up by the unit that has it: new-image flag, caller's caption,
-// palette name in and out; true on OK.
-using TExecutePalette = bool (*)(bool newImage, const QString& callerCaption, QString& paletteName,
-                                 const TDialogRunner& runner);
-extern TExecutePalette ExecutePaletteHook;
 // The packed flag of File > New Icon, set by "Set as default".
 extern bool NewIconPacked;
 

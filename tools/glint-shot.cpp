@@ -180,6 +180,7 @@ int main(int argc, char** argv)
     if (!canvasFile.isEmpty())
         return glint::shot::RunCanvasHost(gOut, canvasFile, canvasOptions);
     glint::RegisterPaletteDialogs();
+    glint::RegisterPalettePanel();
     auto* main = new glint::TfmMain;
     main->CommandLine = files;
     main->resize(900, 640);

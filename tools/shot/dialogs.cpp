@@ -9,6 +9,7 @@
 #include "shell/gridmenu.h"
 #include "shell/linewidthmenu.h"
 #include "shell/newimage.h"
+#include "shell/uPalette.h"
 #include "shell/smalldialogs.h"
 #include "shell/uPatternBG.h"
 #include "shell/uselTrack.h"
@@ -74,6 +75,7 @@ const std::map<QString, std::function<void(QWidget*)>>& Table()
              bool proportions = true, all = false;
              AskNewImageSize(QString(), w, h, proportions, all, filter);
          }},
+        {QStringLiteral("ExecutePalette"), [](QWidget*) { QString name = QStringLiteral("Web"); ExecutePalette(true, QStringLiteral("New Image"), name); }},
         {QStringLiteral("ShowLineWidthMenu"), [](QWidget* main) { ShowLineWidthMenu(main, 2.5, {}); }},
         {QStringLiteral("ShowGridMenu"), [](QWidget* main) {
              const TGlyphList glyphs = SampleGlyphs();
