@@ -9,6 +9,7 @@
 #include "shell/RadioGroup.h"
 #include "shell/Settings.h"
 #include "shell/confirm.h"
+#include "shell/dialogparts.h"
 #include "shell/sinter_ui.h"
 #include "shell/uPalette.h"
 #include "shell/uselTrack.h"
@@ -46,67 +47,6 @@ const QString kCfg = QStringLiteral("Cfg");
 const QStringList FilterNames{"None", "Triangle", "Hermite", "Bell", "BSpline",
                               "Lanczos3", "Mitchell", "Nearest", "Linear", "Auto"};
 
-// Enter in a number box confirms the dialog, Esc cancels it.
-class TEnterEsc : public QObject {
-public:
-    explicit TEnterEsc(QDialog* dialog) : QObject(dialog), dialog_(dialog) {}
-    void Watch(QSpinBox* box)
-    {
-        box->installEventFilter(this);
-        box->findChild<QLineEdit*>()->installEventFilter(this);
-    }
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent*>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                dialog_->accept();
-                return true;
-            }
-            if (key == Qt::Key_Escape) {
-                dialog_->reject();
-                return true;
-            }
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    QDialog* dialog_;
-};
-
-QSpinBox* NumberBox(QWidget* parent, const char* name, int max)
-{
-    auto* box = new QSpinBox(parent);
-    box->setObjectName(QString::fromLatin1(name));
-    box->setRange(1, max);
-    return box;
-}
-
-QCheckBox* Check(QWidget* parent, const char* name, const QString& text)
-{
-    auto* box = new QCheckBox(text, parent);
-    box->setObjectName(QString::fromLatin1(name));
-    return box;
-}
-
-QPushButton* Button(QWidget* parent, const char* name, const QString& text)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    return b;
-}
-
-TRadioGroup* Group(QWidget* parent, const char* name, const QString& title, const QStringList& items)
-{
-    auto* g = new TRadioGroup(parent);
-    g->setObjectName(QString::fromLatin1(name));
-    g->setTitle(title);
-    g->AddItems(items);
-    return g;
-}
-
 QComboBox* FilterBox(QWidget* parent)
 {
     auto* box = new QComboBox(parent);
@@ -118,16 +58,6 @@ QComboBox* FilterBox(QWidget* parent)
 void SetFilterIndex(QComboBox* box, int index)
 {
     box->setCurrentIndex(index >= 0 && index < box->count() ? index : box->count() - 1);
-}
-
-// The square box copies one number box into the other.
-void CopySquare(QSpinBox* from, QSpinBox* to, bool& copying)
-{
-    if (copying)
-        return;
-    copying = true;
-    to->setValue(from->value());
-    copying = false;
 }
 
 const int PresetSides[] = {16, 24, 32, 48, 64, 128, 256};
@@ -159,33 +89,33 @@ TfmNewImage::TfmNewImage(QWidget* parent) : QDialog(parent)
     pc->addTab(tsWin, QStringLiteral("Windows and Web"));
     pc->addTab(tsiOS, QStringLiteral("iOS: iPhone, iPad, iPod"));
 
-    rgSize = Group(tsWin, "rgSize", QStringLiteral("Size"),
+    rgSize = NamedGroup(tsWin, "rgSize", QStringLiteral("Size"),
                    {"&16 x 16", "&24 x 24", "&32 x 32", "&48 x 48", "&64 x 64", "12&8 x 128", "2&56 x 256", "&Custom"});
-    cbSquare = Check(tsWin, "cbSquare", QStringLiteral("&Square"));
+    cbSquare = NamedCheck(tsWin, "cbSquare", QStringLiteral("&Square"));
     cbSquare->setChecked(true);
-    edWidth = NumberBox(tsWin, "edWidth", 3000);
-    edHeight = NumberBox(tsWin, "edHeight", 3000);
-    rgColors = Group(tsWin, "rgColors", QStringLiteral("Colors"),
+    edWidth = NamedNumberBox(tsWin, "edWidth", 1, 3000);
+    edHeight = NamedNumberBox(tsWin, "edHeight", 1, 3000);
+    rgColors = NamedGroup(tsWin, "rgColors", QStringLiteral("Colors"),
                      {"Monochrome (1 bit)", "16 colors (4 bits)", "256 colors (8 bits)", "True Color (24 bits)",
                       "True Color + Alpha (32 bits)"});
-    btPal = Button(tsWin, "btPal", QStringLiteral("..."));
+    btPal = NamedButton(tsWin, "btPal", QStringLiteral("..."));
     btPal->setToolTip(QStringLiteral("Open a palette (Default)"));
     btPal->setMaximumWidth(28);
-    cbPack = Check(tsWin, "cbPack", QStringLiteral("Packed (for Windows Vista)"));
-    cbFuture = Check(tsWin, "cbFuture", QStringLiteral("&Do not prompt in the future"));
+    cbPack = NamedCheck(tsWin, "cbPack", QStringLiteral("Packed (for Windows Vista)"));
+    cbFuture = NamedCheck(tsWin, "cbFuture", QStringLiteral("&Do not prompt in the future"));
     cbFuture->setVisible(false);
     lbResample = new QLabel(QStringLiteral("&Resample filter"), tsWin);
     lbResample->setObjectName(QStringLiteral("lbResample"));
     cbResample = FilterBox(tsWin);
     lbResample->setBuddy(cbResample);
-    cbUseCurrent = Check(tsWin, "cbUseCurrent", QStringLiteral("&Use current image"));
+    cbUseCurrent = NamedCheck(tsWin, "cbUseCurrent", QStringLiteral("&Use current image"));
     cbUseCurrent->setChecked(true);
-    rgConvMode = Group(tsWin, "rgConvMode", QStringLiteral("Conversion mode"), {"Cut", "Dither"});
+    rgConvMode = NamedGroup(tsWin, "rgConvMode", QStringLiteral("Conversion mode"), {"Cut", "Dither"});
     rgConvMode->setToolTip(QStringLiteral("Mode of converting True color image to 256-indexed"));
-    cbStoreBest = Check(tsWin, "cbStoreBest", QStringLiteral("Store the most suitable format"));
+    cbStoreBest = NamedCheck(tsWin, "cbStoreBest", QStringLiteral("Store the most suitable format"));
     cbStoreBest->setEnabled(false);
     cbStoreBest->setVisible(false);
-    cbGrayScale = Check(tsWin, "cbGrayScale", QStringLiteral("Gray Scale"));
+    cbGrayScale = NamedCheck(tsWin, "cbGrayScale", QStringLiteral("Gray Scale"));
 
     auto* sizeBox = new QGridLayout;
     sizeBox->addWidget(rgSize, 0, 0, 1, 2);
@@ -236,10 +166,10 @@ TfmNewImage::TfmNewImage(QWidget* parent) : QDialog(parent)
     rg30ios->setChecked(true);
     ios->setRowStretch(row, 1);
 
-    btOk = Button(this, "btOk", QStringLiteral("OK"));
+    btOk = NamedButton(this, "btOk", QStringLiteral("OK"));
     btOk->setDefault(true);
-    btCancel = Button(this, "btCancel", QStringLiteral("Cancel"));
-    btSetDef = Button(this, "btSetDef", QStringLiteral("Set as default"));
+    btCancel = NamedButton(this, "btCancel", QStringLiteral("Cancel"));
+    btSetDef = NamedButton(this, "btSetDef", QStringLiteral("Set as default"));
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(btSetDef);
     buttons->addStretch();
@@ -406,16 +336,7 @@ void TfmNewImage::ColorRule()
     btPal->setEnabled(pal);
 }
 
-void TfmNewImage::UpdatePaletteHint()
-{
-    const QString name = GetPaletteName();
-    if (name.isEmpty()) {
-        btPal->setToolTip(designHint_);
-        return;
-    }
-    const int open = designHint_.indexOf(QLatin1Char('('));
-    btPal->setToolTip(designHint_.left(open + 1) + ShortenMiddle(name, 40) + QLatin1Char(')'));
-}
+void TfmNewImage::UpdatePaletteHint() { btPal->setToolTip(PaletteHint(designHint_, GetPaletteName())); }
 
 void TfmNewImage::ChoosePalette()
 {
@@ -614,21 +535,21 @@ TfmNewImageSize::TfmNewImageSize(QWidget* parent) : QDialog(parent)
     Label1->setObjectName(QStringLiteral("Label1"));
     lbsourcesize = new QLabel(this);
     lbsourcesize->setObjectName(QStringLiteral("lbsourcesize"));
-    rgSize = Group(this, "rgSize", QStringLiteral("New image size"),
+    rgSize = NamedGroup(this, "rgSize", QStringLiteral("New image size"),
                    {"&As source", "&16 x 16", "&24 x 24", "&32 x 32", "&48 x 48", "&64 x 64", "12&8 x 128",
                     "2&56 x 256", "&Custom"});
-    cbSquare = Check(this, "cbSquare", QStringLiteral("&Square"));
-    edWidth = NumberBox(this, "edWidth", 5000);
-    edHeight = NumberBox(this, "edHeight", 5000);
-    cbProportions = Check(this, "cbProportions", QStringLiteral("Constrain &proportions"));
+    cbSquare = NamedCheck(this, "cbSquare", QStringLiteral("&Square"));
+    edWidth = NamedNumberBox(this, "edWidth", 1, 5000);
+    edHeight = NamedNumberBox(this, "edHeight", 1, 5000);
+    cbProportions = NamedCheck(this, "cbProportions", QStringLiteral("Constrain &proportions"));
     lbResample = new QLabel(QStringLiteral("&Resample filter"), this);
     lbResample->setObjectName(QStringLiteral("lbResample"));
     cbResample = FilterBox(this);
     lbResample->setBuddy(cbResample);
-    btAll = Button(this, "btAll", QStringLiteral("All"));
-    btOk = Button(this, "btOk", QStringLiteral("OK"));
+    btAll = NamedButton(this, "btAll", QStringLiteral("All"));
+    btOk = NamedButton(this, "btOk", QStringLiteral("OK"));
     btOk->setDefault(true);
-    btCancel = Button(this, "btCancel", QStringLiteral("Cancel"));
+    btCancel = NamedButton(this, "btCancel", QStringLiteral("Cancel"));
 
     auto* grid = new QGridLayout(this);
     auto* source = new QHBoxLayout;

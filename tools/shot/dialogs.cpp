@@ -10,6 +10,7 @@
 #include "shell/linewidthmenu.h"
 #include "shell/newimage.h"
 #include "shell/uPalette.h"
+#include "shell/unewIL.h"
 #include "shell/smalldialogs.h"
 #include "shell/uPatternBG.h"
 #include "shell/uselTrack.h"
@@ -76,6 +77,10 @@ const std::map<QString, std::function<void(QWidget*)>>& Table()
              AskNewImageSize(QString(), w, h, proportions, all, filter);
          }},
         {QStringLiteral("ExecutePalette"), [](QWidget*) { QString name = QStringLiteral("Web"); ExecutePalette(true, QStringLiteral("New Image"), name); }},
+        {QStringLiteral("EditImageListProperties"), [](QWidget*) {
+             TImageListInfo info{16, 24, 8, QString(), 'V'};
+             EditImageListProperties(info);
+         }},
         {QStringLiteral("ShowLineWidthMenu"), [](QWidget* main) { ShowLineWidthMenu(main, 2.5, {}); }},
         {QStringLiteral("ShowGridMenu"), [](QWidget* main) {
              const TGlyphList glyphs = SampleGlyphs();
