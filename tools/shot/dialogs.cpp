@@ -10,6 +10,7 @@
 #include "shell/linewidthmenu.h"
 #include "shell/newimage.h"
 #include "shell/uPalette.h"
+#include "shell/uimportil.h"
 #include "shell/unewIL.h"
 #include "shell/smalldialogs.h"
 #include "shell/uPatternBG.h"
@@ -80,6 +81,10 @@ const std::map<QString, std::function<void(QWidget*)>>& Table()
         {QStringLiteral("EditImageListProperties"), [](QWidget*) {
              TImageListInfo info{16, 24, 8, QString(), 'V'};
              EditImageListProperties(info);
+         }},
+        {QStringLiteral("ExecuteImportImageList"), [](QWidget*) {
+             int w = 0, h = 0;
+             ExecuteImportImageList(QString(), 256, 32, pf32bit, w, h);
          }},
         {QStringLiteral("ShowLineWidthMenu"), [](QWidget* main) { ShowLineWidthMenu(main, 2.5, {}); }},
         {QStringLiteral("ShowGridMenu"), [](QWidget* main) {
