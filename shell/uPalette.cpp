@@ -6,6 +6,7 @@
 #include "shell/AppException.h"
 #include "shell/Childwin.h"
 #include "shell/Settings.h"
+#include "shell/dialogparts.h"
 #include "shell/sinter_ui.h"
 
 #include <QApplication>
@@ -35,14 +36,6 @@ QLabel* Label(QWidget* parent, const char* name, const QString& text)
     auto* l = new QLabel(text, parent);
     l->setObjectName(QString::fromLatin1(name));
     return l;
-}
-
-QPushButton* Button(QWidget* parent, const char* name, const QString& text)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    return b;
 }
 
 bool IsAdaptive(const QString& name) { return name == QLatin1String("Adaptive"); }
@@ -79,15 +72,15 @@ TfmPalette::TfmPalette(QWidget* parent) : QDialog(parent)
     lbFile = Label(this, "lbFile", QStringLiteral("File"));
     edFile = new QLineEdit(this);
     edFile->setObjectName(QStringLiteral("edFile"));
-    btLoad = Button(this, "btLoad", QStringLiteral("Load..."));
-    btSave = Button(this, "btSave", QStringLiteral("Save..."));
+    btLoad = NamedButton(this, "btLoad", QStringLiteral("Load..."));
+    btSave = NamedButton(this, "btSave", QStringLiteral("Save..."));
     lbColorInfo = Label(this, "lbColorInfo", QStringLiteral("Color info"));
     edColorInfo = new QLineEdit(this);
     edColorInfo->setObjectName(QStringLiteral("edColorInfo"));
     edColorInfo->setReadOnly(true);
-    btOk = Button(this, "btOk", QStringLiteral("OK"));
+    btOk = NamedButton(this, "btOk", QStringLiteral("OK"));
     btOk->setDefault(true);
-    btCancel = Button(this, "btCancel", QStringLiteral("Cancel"));
+    btCancel = NamedButton(this, "btCancel", QStringLiteral("Cancel"));
     pm = new QMenu(this);
     pm->setObjectName(QStringLiteral("pm"));
     QAction* add = pm->addAction(QStringLiteral("Add Color..."));

@@ -1,6 +1,7 @@
 #include "shell/uselTrack.h"
 
 #include "foundation/astr.h"
+#include "shell/dialogparts.h"
 #include "shell/sinter_ui.h"
 
 #include "ui_fmCustomSize.h"
@@ -17,37 +18,11 @@ namespace glint {
 
 namespace {
 
-// Enter in a number box closes the window with OK, Esc with Cancel.
-class TEnterKeys : public QObject {
-public:
-    explicit TEnterKeys(QDialog* dialog) : QObject(dialog), dialog_(dialog) {}
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent*>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                dialog_->accept();
-                return true;
-            }
-            if (key == Qt::Key_Escape) {
-                dialog_->reject();
-                return true;
-            }
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    QDialog* dialog_;
-};
-
 void WatchKeys(QDialog* dialog, std::initializer_list<QSpinBox*> boxes)
 {
-    auto* keys = new TEnterKeys(dialog);
-    for (QSpinBox* box : boxes) {
-        box->installEventFilter(keys);
-        box->findChild<QLineEdit*>()->installEventFilter(keys);
-    }
+    auto* keys = new TEnterEsc(dialog);
+    for (QSpinBox* box : boxes)
+        keys->Watch(box);
 }
 
 } // namespace
