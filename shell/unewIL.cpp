@@ -119,6 +119,7 @@ TfmNewIL::TfmNewIL(QWidget* parent) : QDialog(parent)
     });
 
     ApplyLanguageToForm(this);
+    designHint_ = btPal->toolTip(); // before the stored defaults run the colour rule
     const TIniFile ini(GetConfigFileName());
     rgSize->SetItemIndex(ini.ReadInteger(kNewIL, QStringLiteral("Size"), 0));
     cbSquare->setChecked(ini.ReadBool(kNewIL, QStringLiteral("Square"), true));
@@ -126,7 +127,6 @@ TfmNewIL::TfmNewIL(QWidget* parent) : QDialog(parent)
     edHeight->setValue(ini.ReadInteger(kNewIL, QStringLiteral("Height"), 16));
     rgColors->SetItemIndex(ini.ReadInteger(kNewIL, QStringLiteral("BPP"), 3));
     rgArrange->SetItemIndex(ini.ReadInteger(kNewIL, QStringLiteral("Arrange"), 0));
-    designHint_ = btPal->toolTip();
 }
 
 TfmNewIL::~TfmNewIL() = default;
