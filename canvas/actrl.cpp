@@ -107,33 +107,32 @@ void PaintSpotFrame(QPainter& painter, const TSpotFrame& frame)
     }
 }
 
-// ---- TActiveSpot ----
+// ---- TSpotWidget ----
 
-TActiveSpot::TActiveSpot(QWidget* parent) : QWidget(parent)
+TSpotWidget::TSpotWidget(bool canvasFrame, QWidget* parent) : QWidget(parent), spot_(canvasFrame)
 {
     setMouseTracking(true);
     SetBounds(0, 0, 20, 20);
 }
 
-void TActiveSpot::SetBounds(int left, int top, int width, int height)
+void TSpotWidget::SetBounds(int left, int top, int width, int height)
 {
     spot_.SetBounds(left, top, width, height);
     setGeometry(spot_.Left, spot_.Top, spot_.Width, spot_.Height);
     update();
 }
 
-void TActiveSpot::SetActive(bool value)
+bool TSpotWidget::StoreActive(bool value)
 {
     if (value == spot_.Active)
-        return;
+        return false;
     spot_.Active = value;
     spot_.Grip = -1;
     spot_.Pressed = false;
-    setCursor(Qt::ArrowCursor);
-    update();
+    return true;
 }
 
-void TActiveSpot::SetwDrag(int value)
+void TSpotWidget::SetwDrag(int value)
 {
     if (value == spot_.wDrag)
         return;
@@ -141,7 +140,7 @@ void TActiveSpot::SetwDrag(int value)
     update();
 }
 
-void TActiveSpot::SetBorderStyle(TASBorderStyle value)
+void TSpotWidget::SetBorderStyle(TASBorderStyle value)
 {
     if (value == spot_.BorderStyle)
         return;
@@ -149,7 +148,7 @@ void TActiveSpot::SetBorderStyle(TASBorderStyle value)
     update();
 }
 
-void TActiveSpot::SetFillColor(TColor value)
+void TSpotWidget::SetFillColor(TColor value)
 {
     if (value == spot_.FillColor)
         return;
@@ -157,10 +156,22 @@ void TActiveSpot::SetFillColor(TColor value)
     update();
 }
 
-void TActiveSpot::paintEvent(QPaintEvent*)
+void TSpotWidget::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     PaintSpotFrame(painter, spot_);
+}
+
+// ---- TActiveSpot ----
+
+TActiveSpot::TActiveSpot(QWidget* parent) : TSpotWidget(false, parent) {}
+
+void TActiveSpot::SetActive(bool value)
+{
+    if (!StoreActive(value))
+        return;
+    setCursor(Qt::ArrowCursor);
+    update();
 }
 
 void TActiveSpot::mousePressEvent(QMouseEvent* event)

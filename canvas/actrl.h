@@ -21,31 +21,41 @@ Qt::CursorShape CursorShapeOf(int slot);
 // Paints the frame over its client rectangle (0, 0, Width, Height) as its paint table says.
 void PaintSpotFrame(QPainter& painter, const TSpotFrame& frame);
 
-class TActiveSpot : public QWidget {
+// A frame as a child control: its widget follows the frame's bounds and paints it.
+class TSpotWidget : public QWidget {
 public:
-    explicit TActiveSpot(QWidget* parent = nullptr);
+    TSpotWidget(bool canvasFrame, QWidget* parent);
 
     TSpotFrame& Spot() { return spot_; }
     const TSpotFrame& Spot() const { return spot_; }
-    // In the parent's client pixels; the widget follows the frame's bounds.
+    // In the parent's client pixels.
     void SetBounds(int left, int top, int width, int height);
-    void SetActive(bool value);
     bool Active() const { return spot_.Active; }
     void SetwDrag(int value);
     void SetBorderStyle(TASBorderStyle value);
     void SetFillColor(TColor value);
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    // Stores the state; no grip is held afterwards. False when it was already so.
+    bool StoreActive(bool value);
+
+    TSpotFrame spot_;
+};
+
+class TActiveSpot : public TSpotWidget {
+public:
+    explicit TActiveSpot(QWidget* parent = nullptr);
+
+    void SetActive(bool value);
+
     // The owner's handlers, called after the frame's own handling.
     std::function<void(QMouseEvent&)> OnMouseDown, OnMouseMove, OnMouseUp;
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
-
-private:
-    TSpotFrame spot_{false};
 };
 
 } // namespace glint

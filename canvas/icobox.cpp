@@ -8,6 +8,7 @@
 #include "iconformats/iconproject.h"
 #include "iconformats/subIcon.h"
 #include "platform/ColorMatch.h"
+#include "shell/iconapputils.h"
 
 #include <algorithm>
 
@@ -22,6 +23,11 @@ TibDrawBox::TibDrawBox()
 }
 
 TibDrawBox::~TibDrawBox() = default;
+
+TLiveImage LiveImageOf(const TibDrawBox& box)
+{
+    return TLiveImage{box.SubIcon(), box.CurrentImage(), box.HasLayers() ? nullptr : box.Mask(), box.Layers()};
+}
 
 TBitmap* TibDrawBox::CurrentImage() const
 {
@@ -202,6 +208,9 @@ void TibDrawBox::ComposeLayers(TBitmap& bitmap, TColor background) const
 
 void TibDrawBox::UpdateView()
 {
+    // The options, the background settings and layer visibility come here: a moved or pasted
+    // selection is written rather than dropped by the rebuild.
+    CommitSelection();
     SetCurrentLayer(currentLayer_);
     RebuildView();
     Repaint();
@@ -217,6 +226,9 @@ void TibDrawBox::ImageResized()
     }
     ImageChanged();
     RebuildView();
+    // The automatic zoom and the scroll ranges follow the new size.
+    ApplyAutoScale();
+    UpdateLayout(nullptr, true);
 }
 
 void TibDrawBox::Repaint()

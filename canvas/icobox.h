@@ -37,6 +37,10 @@ extern bool RepaintPending;
 // "Layer is hidden. Make it visible to modify."
 extern QString SLayerIsHidden;
 
+// Set when a commit rebuilt the palette of an 8-bit image; the editors refresh their palette
+// panel and clear it.
+extern bool PaletteChanged;
+
 // The snapshot history of a canvas: a snapshot holds Image and Mask as bitmap files, or the
 // layer list and the current layer, as the canvas's mode is when it is taken.
 class TIconUndoList : public TUndoList {
@@ -63,6 +67,8 @@ enum TShiftFlag : unsigned {
     ssMiddle = 32,
 };
 using TShiftState = unsigned;
+
+enum TMouseButton { mbLeft, mbRight, mbMiddle };
 
 struct TButtonColors {
     TColor Paint, Other;
@@ -106,8 +112,56 @@ public:
     // Recomposes ViewBuffer from the bound image (a blank 32 x 32 without one).
     void RebuildView();
 
-    // ---- Floating selection (filled in by the selection code) ----
-    virtual void CommitSelection() {}
+    // ---- Floating selection ----
+    // Floating while the frame is active; moved while DestRect differs from SourceRect. New
+    // content (pasted, or changed in place) has no source in the image: its SourceRect lies
+    // right of the image and NewContent is set, so a commit vacates nothing.
+    // Writes a moved selection into the image as one step ("Area"); the frame is hidden and
+    // deactivated in every case.
+    virtual void CommitSelection();
+    // SelectionImage and SelectionMask become copies of SourceRect's area.
+    void LiftSelection();
+    // What the host put into SelectionImage / SelectionMask becomes a floating selection shown at
+    // width x height, adapted to the image's depth.
+    void PasteImage(int width, int height);
+    void SelectAll();
+    // Fills the selection's source (or the whole image) with colour B and drops the selection.
+    void Erase();
+    // The arrow keys: the floating selection moves by whole pixels; without one the image rolls.
+    void MoveSelection(int dx, int dy);
+    // After the selection buffers changed in place: new content, the frame over DestRect.
+    void FitSelectionFrame();
+    // The selection at its shown size.
+    void GetSelectionBitmaps(TBitmap& image, TBitmap& mask) const;
+    // The clipboard: a floating selection is written before a paste takes the buffers.
+    void PasteFromClipboard();
+    // The clipboard's vector picture at a size (0: the clipboard bitmap's, else its own).
+    void PasteMetafile(int width, int height);
+    // The selection at its shown size over the background of its depth's setting.
+    void CopyToClipboard();
+    void SetImageTransparency(bool value);
+    void SetBlendImages(bool value);
+    void SetLockAlpha(bool value);
+    void SetLockRGB(bool value);
+    void SetResampleFilter(int filter);
+    // ---- Image operations: one step each, on the floating selection or the image ----
+    void FlipHorizontal();
+    void FlipVertical();
+    void Roll(int dx, int dy);
+    void Negative(bool red, bool green, bool blue);
+    // 90, 180 or 270 degrees; other angles change nothing.
+    void Rotate(int angle);
+    void DropShadow(int size, int shiftX, TColor color, int opacity, int shiftY);
+    void Smooth();
+    void Grayscale();
+    // The outline in colour A (with alpha A on 32-bit images).
+    void Stroke();
+
+    bool ImageTransparency = false;
+    bool BlendImages = false;
+    uint8_t SelectionFilter = 0;
+    bool CopyOnMove = false;
+    bool NewContent = false;
     TBitmap SelectionImage;
     TBitmap SelectionMask;
     TRect SourceRect{0, 0, 0, 0};
@@ -202,6 +256,9 @@ public:
     TRect ClientToImageRect(const TRect& r) const;
 
     void RebuildBackBuffer();
+    // Draws a moved floating selection over a copy of the back buffer: the area it left in
+    // colour B and its pixels where it lies now, at the zoom, over the transparency pattern.
+    void DrawFloatingSelection(QImage& out) const;
     bool PixelGridVisible() const;
     // Redraws the pixel grid over the cells of an image rectangle only (the overlays' repaint).
     void DrawPixelGridCells(const TRect& cells);
@@ -210,6 +267,19 @@ public:
     QString GetPositionText() const;
     QString GetSizeText() const;
     bool PixelAt(int x, int y, TShiftState shift, uint32_t& pixel, bool& inverted) const;
+
+    // ---- The mouse (client pixels) ----
+    // False when the current layer is hidden: nothing happened and no event is due.
+    bool MouseDown(TMouseButton button, TShiftState shift, int x, int y);
+    bool MouseMove(TShiftState shift, int x, int y);
+    bool MouseUp(TMouseButton button, TShiftState shift, int x, int y);
+    // The image cells between two client points, clipped to the image; a right or bottom edge
+    // inside a cell takes it in (unless the points are one); square: made square first.
+    TRect RubberBand(TPoint p, TPoint q, bool square) const;
+    // Colour A (or B) from an image pixel, then back to the previous mode; nothing outside.
+    void PickColor(TPoint pixel, bool colorA, TShiftState shift);
+    void SetHotSpotAt(TPoint pixel);
+    std::function<void()> OnHotSpotChanged;
 
     // ---- Mouse state ----
     bool ButtonHeld = false;
@@ -226,6 +296,10 @@ public:
 
     // ---- Tool settings ----
     int Mode = 0;
+    int PreviousMode = 0;
+    // Ends the old mode (a floating selection is committed, the frame hidden) and takes the new.
+    void SetMode(int mode);
+    std::function<void()> OnChangeMode;
     bool AntiAlias = true;
     double LineWidth = 1.0;
     bool PaintOver = false;
@@ -288,6 +362,13 @@ private:
     // After a snapshot came back: the view and the document follow it.
     void RefreshAfterRestore();
     void ComposeView();
+    void Operate(const QString& name, const std::function<void(TBitmap& image, TBitmap* mask)>& work);
+    void CommitToImage32(const TRect& source, const TRect& dest);
+    void CommitToMaskedImage(const TRect& source, const TRect& dest);
+    // (0, 0, w, h) moved right by the image's width: the source of new content.
+    TRect NewContentRect(int width, int height) const;
+    void ShowFrame();
+    void MarkViewDirty();
     void SetScaleKeeping(int scale, bool keepCentre);
     void SetScrollPos(int x, int y);
     void RemakeGridPatterns();
@@ -296,6 +377,8 @@ private:
     void DrawImageFrame();
     void DrawLargeGrid();
     void DrawPerspectiveGrid();
+    // The pixel grid's lines over the cells of an image rectangle, into an image of the client's size.
+    void DrawPixelGridInto(QImage& out, const TRect& area) const;
     bool autoScale_ = true;
     bool layoutRunning_ = false;
 
@@ -354,5 +437,10 @@ std::vector<QByteArray>* CircleShapes();
 // Reads the "CIRCLE" shape file at path into CircleShapes (see the .cpp for the rules).
 void ReadShapeFile(const QString& path);
 void FreeCircleShapes();
+
+struct TLiveImage;
+// What the drawing routines of the lists and previews take of a canvas: the image it edits and
+// its live pixels.
+TLiveImage LiveImageOf(const TibDrawBox& box);
 
 } // namespace glint

@@ -51,7 +51,11 @@ public:
         case 4: stripe = 2; falling = true; break;
         case 5: stripe = 3; break;
         case 6: stripe = 3; falling = true; break;
-        default: period_ = 1; rows_.assign(size_t(std::max(width, 0)), c1_); return;
+        default:
+            period_ = 1;
+            width_ = std::max(width, 0);
+            rows_.assign(size_t(width_), c1_);
+            return;
         }
         const uint32_t first = swap ? c2_ : c1_, second = swap ? c1_ : c2_;
         period_ = cell ? 2 * cell : 2 * stripe;
@@ -74,6 +78,7 @@ public:
     {
         return rows_.data() + size_t(FloorMod(y - anchorY, period_)) * size_t(width_);
     }
+    int Period() const { return period_; }
     uint32_t C1() const { return c1_; }
     uint32_t C2() const { return c2_; }
 
@@ -152,102 +157,49 @@ std::vector<uint32_t> PatternPixels(const TBitmap& bitmap, bool vertical)
     return out;
 }
 
-} // namespace
-
-bool TibDrawBox::PixelGridVisible() const
+// Cell (x, y) of a bitmap, masked: a colour, the pattern kept, inverted or XORed by a colour.
+// xorRule: a transparent pixel of another colour than black or white XORs the pattern (the
+// mask stretched with AND, then the image with XOR) instead of leaving it.
+TCell MaskedCell(const TBitmap& image, const TBitmap* mask, int x, int y, bool xorRule)
 {
-    return ShowGrid && (Scale >= 4 || (Scale >= 3 && !GridPatternH));
+    const TColor c = ReadColor(image, x, y) & 0xFFFFFF;
+    if (!mask || (ReadColor(*mask, x, y) & 0xFFFFFF) == 0)
+        return {TCellKind::Fill, SwapRB(c) | 0xFF000000u};
+    if (c == 0xFFFFFF)
+        return {TCellKind::Invert, 0xFFFFFF};
+    if (c == 0 || !xorRule)
+        return {TCellKind::Keep, 0};
+    return {TCellKind::Xor, SwapRB(c)};
 }
 
-void TibDrawBox::RebuildBackBuffer()
+// Writes the cells of a source rectangle whose cell (0, 0) lies at client point origin, each
+// scale x scale, clipped to the image out; the pattern is anchored at anchorY.
+template <typename CellAt>
+void PaintCells(QImage& out, const TPattern& pattern, int scale, TPoint origin, int anchorY, const TRect& cells,
+                CellAt cellAt)
 {
-    ViewDirty = false;
-    if ((!CurrentImage() && !layers_) || ViewBuffer.Empty() || BackBuffer.isNull())
-        return;
-    const int cw = BackBuffer.width(), ch = BackBuffer.height();
-    const int s = std::max(1, Scale);
-    const int w = ImageRect.Right - ImageRect.Left, h = ImageRect.Bottom - ImageRect.Top;
-    const TPoint o = ImageToClient(0, 0);
-    // Whole cells left of or above the client, or right of or below the buffer, are cut off.
-    const TRect cells{std::clamp(FloorDiv(-o.X, s), 0, w), std::clamp(FloorDiv(-o.Y, s), 0, h),
-                      std::clamp(CeilDiv(cw - o.X, s), 0, w), std::clamp(CeilDiv(ch - o.Y, s), 0, h)};
-    const bool visible = cells.Left < cells.Right && cells.Top < cells.Bottom;
-    const TRect dest = ImageToClientRect(cells);
-    if (!visible || dest.Left > 2 || dest.Top > 2 || dest.Right < cw - 3 || dest.Bottom < ch - 3)
-        BackBuffer.fill(Opaque(Color));
-    if (visible)
-        DrawImageCells(cells);
-    DrawImageFrame();
-    if (PixelGridVisible())
-        DrawPixelGridCells(ImageRect);
-    if (PerspectiveGrid)
-        DrawPerspectiveGrid();
-    if (LargeGrid)
-        DrawLargeGrid();
-}
-
-void TibDrawBox::DrawImageCells(const TRect& cells)
-{
-    const int cw = BackBuffer.width(), ch = BackBuffer.height();
-    const int s = std::max(1, Scale);
-    const TPoint o = ImageToClient(0, 0);
-    const int style = TransparencyStyle;
-    // A style outside the table shows as style 0, not over what the buffer held before.
-    const bool patterned = IsPatternStyle(style);
-    const TPattern pattern(patterned ? style : 0, TransparencyColor, TransparencyColor2, patterned ? cw : 0, o.X);
-    const TBitmap* current = CurrentImage();
-    const bool deep = layers_ || current->PixelFormat() == pf32bit;
-
-    // What the cells show: the view buffer (over c1) without a pattern; over a pattern the
-    // image's own pixels, or the layers composed without background.
-    if (layers_) {
-        SetupBitmap32Filled(ViewBuffer, current->Width(), current->Height(), 0);
-        layers_->Render(ViewBuffer, patterned ? ColorNone : TransparencyColor);
-    }
-    const bool masked = !deep && mask_ && mask_->Width() == current->Width() && mask_->Height() == current->Height();
-    // Up to zoom 16 a masked image is the mask stretched with AND, then the image with XOR; from
-    // 17 cell by cell, where a transparent pixel of another colour than black leaves the pattern.
-    const bool xorRule = s <= 16;
-
-    std::vector<TCell> row(size_t(cells.Right - cells.Left));
-    std::vector<uint32_t> line(size_t(std::max(cw, 0)));
+    const int cw = out.width(), ch = out.height(), s = scale;
+    std::vector<TCell> row(size_t(std::max(0, cells.Right - cells.Left)));
     for (int y = cells.Top; y < cells.Bottom; ++y) {
-        if (!patterned) {
-            const uint8_t* v = ViewBuffer.ScanLine(y);
-            for (int x = cells.Left; x < cells.Right; ++x)
-                row[size_t(x - cells.Left)] = {TCellKind::Fill, GetStored(v, x, pf32bit) | 0xFF000000u};
-        } else if (deep) {
-            const uint8_t* v = (layers_ ? ViewBuffer : *current).ScanLine(y);
-            for (int x = cells.Left; x < cells.Right; ++x)
-                row[size_t(x - cells.Left)] = BlendCell(GetStored(v, x, pf32bit), pattern);
-        } else {
-            for (int x = cells.Left; x < cells.Right; ++x) {
-                const TColor c = ReadColor(*current, x, y) & 0xFFFFFF;
-                TCell& cell = row[size_t(x - cells.Left)];
-                if (!masked || (ReadColor(*mask_, x, y) & 0xFFFFFF) == 0)
-                    cell = {TCellKind::Fill, SwapRB(c) | 0xFF000000u};
-                else if (c == 0xFFFFFF)
-                    cell = {TCellKind::Invert, 0xFFFFFF};
-                else if (c == 0 || !xorRule)
-                    cell = {TCellKind::Keep, 0};
-                else
-                    cell = {TCellKind::Xor, SwapRB(c)};
-            }
-        }
-        const int top = std::max(0, o.Y + y * s), bottom = std::min(ch, o.Y + (y + 1) * s);
+        for (int x = cells.Left; x < cells.Right; ++x)
+            row[size_t(x - cells.Left)] = cellAt(x, y);
+        const int top = std::max(0, origin.Y + y * s), bottom = std::min(ch, origin.Y + (y + 1) * s);
+        const int rowLeft = std::max(0, origin.X + cells.Left * s), rowRight = std::min(cw, origin.X + cells.Right * s);
         for (int ty = top; ty < bottom; ++ty) {
-            uint32_t* out = reinterpret_cast<uint32_t*>(BackBuffer.scanLine(ty));
-            const uint32_t* pat = patterned ? pattern.Row(ty, o.Y) : nullptr;
-            if (!patterned && ty > top) {
-                // Every row of a cell row without pattern is the same.
-                const int left = std::max(0, o.X + cells.Left * s), right = std::min(cw, o.X + cells.Right * s);
-                std::memcpy(out + left, BackBuffer.scanLine(top) + size_t(left) * 4, size_t(right - left) * 4);
+            uint32_t* out32 = reinterpret_cast<uint32_t*>(out.scanLine(ty));
+            if (pattern.Period() == 1 && ty > top) {
+                // Without a pattern every row of a cell row is the same.
+                if (rowRight > rowLeft)
+                    std::memcpy(out32 + rowLeft, out.constScanLine(top) + size_t(rowLeft) * 4, size_t(rowRight - rowLeft) * 4);
                 continue;
             }
+            const uint32_t* pat = pattern.Row(ty, anchorY);
             for (int x = cells.Left; x < cells.Right; ++x) {
-                const int left = std::max(0, o.X + x * s), right = std::min(cw, o.X + (x + 1) * s);
+                const int left = std::max(0, origin.X + x * s), right = std::min(cw, origin.X + (x + 1) * s);
+                if (right <= left)
+                    continue;
                 const TCell& cell = row[size_t(x - cells.Left)];
-                uint32_t* p = out + left;
+                uint32_t* p = out32 + left;
                 const int n = right - left;
                 switch (cell.Kind) {
                 case TCellKind::Fill:
@@ -268,6 +220,125 @@ void TibDrawBox::DrawImageCells(const TRect& cells)
                 }
             }
         }
+    }
+}
+
+// The visible cells of a w x h source whose cell (0, 0) lies at client point origin.
+TRect VisibleCells(TPoint origin, int w, int h, int s, int cw, int ch)
+{
+    return {std::clamp(FloorDiv(-origin.X, s), 0, w), std::clamp(FloorDiv(-origin.Y, s), 0, h),
+            std::clamp(CeilDiv(cw - origin.X, s), 0, w), std::clamp(CeilDiv(ch - origin.Y, s), 0, h)};
+}
+
+} // namespace
+
+bool TibDrawBox::PixelGridVisible() const
+{
+    return ShowGrid && (Scale >= 4 || (Scale >= 3 && !GridPatternH));
+}
+
+void TibDrawBox::RebuildBackBuffer()
+{
+    ViewDirty = false;
+    if ((!CurrentImage() && !layers_) || ViewBuffer.Empty() || BackBuffer.isNull())
+        return;
+    const int cw = BackBuffer.width(), ch = BackBuffer.height();
+    const int s = std::max(1, Scale);
+    const int w = ImageRect.Right - ImageRect.Left, h = ImageRect.Bottom - ImageRect.Top;
+    const TPoint o = ImageToClient(0, 0);
+    // Whole cells left of or above the client, or right of or below the buffer, are cut off.
+    const TRect cells = VisibleCells(o, w, h, s, cw, ch);
+    const bool visible = cells.Left < cells.Right && cells.Top < cells.Bottom;
+    const TRect dest = ImageToClientRect(cells);
+    if (!visible || dest.Left > 2 || dest.Top > 2 || dest.Right < cw - 3 || dest.Bottom < ch - 3)
+        BackBuffer.fill(Opaque(Color));
+    if (visible)
+        DrawImageCells(cells);
+    DrawImageFrame();
+    if (PixelGridVisible())
+        DrawPixelGridCells(ImageRect);
+    if (PerspectiveGrid)
+        DrawPerspectiveGrid();
+    if (LargeGrid)
+        DrawLargeGrid();
+}
+
+void TibDrawBox::DrawImageCells(const TRect& cells)
+{
+    const int s = std::max(1, Scale);
+    const TPoint o = ImageToClient(0, 0);
+    const int style = TransparencyStyle;
+    // A style outside the table shows as style 0, not over what the buffer held before.
+    const bool patterned = IsPatternStyle(style);
+    const TPattern pattern(patterned ? style : 0, TransparencyColor, TransparencyColor2, BackBuffer.width(), o.X);
+    const TBitmap* current = CurrentImage();
+    const bool deep = layers_ || current->PixelFormat() == pf32bit;
+
+    // What the cells show: the view buffer (over c1) without a pattern; over a pattern the
+    // image's own pixels, or the layers composed without background.
+    if (layers_) {
+        SetupBitmap32Filled(ViewBuffer, current->Width(), current->Height(), 0);
+        layers_->Render(ViewBuffer, patterned ? ColorNone : TransparencyColor);
+    }
+    const TBitmap* mask =
+        !deep && mask_ && mask_->Width() == current->Width() && mask_->Height() == current->Height() ? mask_.get() : nullptr;
+    // Up to zoom 16 a masked image is the mask stretched with AND, then the image with XOR; from
+    // 17 cell by cell, where a transparent pixel of another colour than black leaves the pattern.
+    const bool xorRule = s <= 16;
+    const TBitmap& pixels = layers_ ? ViewBuffer : *current;
+    PaintCells(BackBuffer, pattern, s, o, o.Y, cells, [&](int x, int y) -> TCell {
+        if (!patterned)
+            return {TCellKind::Fill, GetStored(ViewBuffer.ScanLine(y), x, pf32bit) | 0xFF000000u};
+        if (deep)
+            return BlendCell(GetStored(pixels.ScanLine(y), x, pf32bit), pattern);
+        return MaskedCell(*current, mask, x, y, xorRule);
+    });
+}
+
+void TibDrawBox::DrawFloatingSelection(QImage& out) const
+{
+    const TBitmap* current = CurrentImage();
+    if (!FrameActive || DestRect == SourceRect || !current || out.isNull())
+        return;
+    const int s = std::max(1, Scale);
+    const TPoint o = ImageToClient(0, 0);
+    const int style = TransparencyStyle;
+    const bool patterned = IsPatternStyle(style);
+    const TPattern pattern(patterned ? style : 0, TransparencyColor, TransparencyColor2, out.width(), o.X);
+    const bool deep = layers_ || current->PixelFormat() == pf32bit;
+    const bool xorRule = !patterned || s <= 16;
+    // The area the selection was lifted from shows colour B, as the commit will leave it.
+    if (!CopyOnMove && !NewContent) {
+        const TRect vacated = ClipRectToBounds(SourceRect, ImageRect);
+        const TSplitColor b = SplitSpecialColorAlpha(colorB_, alphaB_);
+        TColor colour, maskValue;
+        SplitSpecialColor(colorB_, colour, maskValue);
+        const TCell cell = deep ? BlendCell(b.Pixel, pattern)
+                                : colorB_ == ColorTransparent ? TCell{TCellKind::Keep, 0}
+                                : colorB_ == ColorInverted    ? TCell{TCellKind::Invert, 0xFFFFFF}
+                                                              : TCell{TCellKind::Fill, Opaque(colour)};
+        if (vacated.Left < vacated.Right && vacated.Top < vacated.Bottom)
+            PaintCells(out, pattern, s, o, o.Y, vacated, [&](int, int) { return cell; });
+    }
+    // The selection at its shown size, where it lies now (inside the image or not).
+    TBitmap image, mask;
+    GetSelectionBitmaps(image, mask);
+    if (image.Empty())
+        return;
+    const TPoint at = ImageToClient(DestRect.Left, DestRect.Top);
+    const TRect cells = VisibleCells(at, image.Width(), image.Height(), s, out.width(), out.height());
+    const bool masked = !deep && mask.Width() == image.Width() && mask.Height() == image.Height();
+    PaintCells(out, pattern, s, at, o.Y, cells, [&](int x, int y) -> TCell {
+        if (image.PixelFormat() == pf32bit) {
+            const uint32_t v = GetStored(image.ScanLine(y), x, pf32bit);
+            return patterned ? BlendCell(v, pattern)
+                             : TCell{TCellKind::Fill, BlendPixelOver(v, pattern.C1()) | 0xFF000000u};
+        }
+        return MaskedCell(image, masked ? &mask : nullptr, x, y, xorRule);
+    });
+    if (PixelGridVisible()) {
+        DrawPixelGridInto(out, SourceRect);
+        DrawPixelGridInto(out, DestRect);
     }
 }
 
@@ -297,16 +368,21 @@ void TibDrawBox::DrawImageFrame()
 
 void TibDrawBox::DrawPixelGridCells(const TRect& area)
 {
-    if (BackBuffer.isNull())
+    DrawPixelGridInto(BackBuffer, area);
+}
+
+void TibDrawBox::DrawPixelGridInto(QImage& out, const TRect& area) const
+{
+    if (out.isNull())
         return;
     const TRect cells = ClipRectToBounds(area, ImageRect);
     if (cells.Left >= cells.Right || cells.Top >= cells.Bottom)
         return;
     const int s = Scale;
     const TPoint o = ImageToClient(0, 0);
-    const int cw = BackBuffer.width(), ch = BackBuffer.height();
-    uint8_t* bits = BackBuffer.bits();
-    const qsizetype stride = BackBuffer.bytesPerLine();
+    const int cw = out.width(), ch = out.height();
+    uint8_t* bits = out.bits();
+    const qsizetype stride = out.bytesPerLine();
     const auto row = [&](int y) { return reinterpret_cast<uint32_t*>(bits + y * stride); };
     const bool dotted = GridPatternV && GridPatternH;
     const std::vector<uint32_t> v = dotted ? PatternPixels(*GridPatternV, true) : std::vector<uint32_t>{};

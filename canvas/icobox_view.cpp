@@ -186,36 +186,34 @@ bool Store(T& field, T value)
 }
 } // namespace
 
+void TibDrawBox::MarkViewDirty()
+{
+    ViewDirty = true;
+    Repaint();
+}
+
 void TibDrawBox::SetShowGrid(bool value)
 {
-    if (Store(ShowGrid, value)) {
-        ViewDirty = true;
-        Repaint();
-    }
+    if (Store(ShowGrid, value))
+        MarkViewDirty();
 }
 
 void TibDrawBox::SetPerspectiveGrid(bool value)
 {
-    if (Store(PerspectiveGrid, value)) {
-        ViewDirty = true;
-        Repaint();
-    }
+    if (Store(PerspectiveGrid, value))
+        MarkViewDirty();
 }
 
 void TibDrawBox::SetLargeGrid(bool value)
 {
-    if (Store(LargeGrid, value)) {
-        ViewDirty = true;
-        Repaint();
-    }
+    if (Store(LargeGrid, value))
+        MarkViewDirty();
 }
 
 void TibDrawBox::SetTransparencyStyle(int value)
 {
-    if (Store(TransparencyStyle, value)) {
-        ViewDirty = true;
-        Repaint();
-    }
+    if (Store(TransparencyStyle, value))
+        MarkViewDirty();
 }
 
 // ---- The selection frame's place ----

@@ -13,62 +13,21 @@ namespace glint {
 
 // ---- TibInternalHotSpot ----
 
-TibInternalHotSpot::TibInternalHotSpot(TibDrawBoxWidget& canvas) : QWidget(canvas.viewport()), canvas_(canvas)
+TibInternalHotSpot::TibInternalHotSpot(TibDrawBoxWidget& canvas)
+    : TSpotWidget(true, canvas.viewport()), canvas_(canvas)
 {
-    setMouseTracking(true);
     spot_.BorderStyle = asbsDot;
-    SetBounds(0, 0, 20, 20);
     hide();
-}
-
-void TibInternalHotSpot::SetBounds(int left, int top, int width, int height)
-{
-    spot_.SetBounds(left, top, width, height);
-    setGeometry(spot_.Left, spot_.Top, spot_.Width, spot_.Height);
-    update();
 }
 
 void TibInternalHotSpot::SetActive(bool value)
 {
     canvas_.Box().FrameActive = value;
-    if (value == spot_.Active)
+    if (!StoreActive(value))
         return;
-    spot_.Active = value;
-    spot_.Grip = -1;
-    spot_.Pressed = false;
     setCursor(canvas_.CanvasCursor());
-    // The minimum size of an active frame.
+    // An active frame is at least 2 x 2.
     SetBounds(spot_.Left, spot_.Top, spot_.Width, spot_.Height);
-}
-
-void TibInternalHotSpot::SetwDrag(int value)
-{
-    if (value == spot_.wDrag)
-        return;
-    spot_.SetwDrag(value);
-    update();
-}
-
-void TibInternalHotSpot::SetBorderStyle(TASBorderStyle value)
-{
-    if (value == spot_.BorderStyle)
-        return;
-    spot_.BorderStyle = value;
-    update();
-}
-
-void TibInternalHotSpot::SetFillColor(TColor value)
-{
-    if (value == spot_.FillColor)
-        return;
-    spot_.FillColor = value;
-    update();
-}
-
-void TibInternalHotSpot::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    PaintSpotFrame(painter, spot_);
 }
 
 void TibInternalHotSpot::mousePressEvent(QMouseEvent* event)
@@ -208,8 +167,16 @@ void TibDrawBoxWidget::paintEvent(QPaintEvent* event)
         box_->RebuildBackBuffer();
     QPainter painter(viewport());
     const QRect r = event->rect();
-    if (!box_->BackBuffer.isNull())
-        painter.drawImage(r.topLeft(), box_->BackBuffer, r);
+    if (box_->BackBuffer.isNull())
+        return;
+    if (box_->FrameActive && !(box_->DestRect == box_->SourceRect)) {
+        // The back buffer stays clean; the floating selection goes over a copy.
+        QImage view = box_->BackBuffer;
+        box_->DrawFloatingSelection(view);
+        painter.drawImage(r.topLeft(), view, r);
+        return;
+    }
+    painter.drawImage(r.topLeft(), box_->BackBuffer, r);
 }
 
 void TibDrawBoxWidget::resizeEvent(QResizeEvent*)
@@ -224,34 +191,28 @@ void TibDrawBoxWidget::scrollContentsBy(int, int)
     box_->Scrolled(horizontalScrollBar()->value(), verticalScrollBar()->value());
 }
 
+namespace {
+TMouseButton ButtonOf(Qt::MouseButton button)
+{
+    return button == Qt::RightButton ? mbRight : button == Qt::MiddleButton ? mbMiddle : mbLeft;
+}
+} // namespace
+
 void TibDrawBoxWidget::CanvasMouseDown(Qt::MouseButton button, TShiftState shift, int x, int y)
 {
-    TibDrawBox& box = *box_;
-    box.DownShift = shift;
-    box.DownPoint = {x, y};
-    box.DownPixel = box.ClientToImage(x, y);
-    if (box.LayerHidden())
-        return;
-    if (OnMouseDown)
+    if (box_->MouseDown(ButtonOf(button), shift, x, y) && OnMouseDown)
         OnMouseDown(button, shift, x, y);
 }
 
 void TibDrawBoxWidget::CanvasMouseMove(TShiftState shift, int x, int y)
 {
-    TibDrawBox& box = *box_;
-    box.CurrentPixel = box.ClientToImage(x, y);
-    box.MouseOverImage = PtInRectXY(box.CurrentPixel.X, box.CurrentPixel.Y, box.ImageRect);
-    if (box.LayerHidden())
-        return;
-    if (OnMouseMove)
+    if (box_->MouseMove(shift, x, y) && OnMouseMove)
         OnMouseMove(shift, x, y);
 }
 
 void TibDrawBoxWidget::CanvasMouseUp(Qt::MouseButton button, TShiftState shift, int x, int y)
 {
-    if (box_->LayerHidden())
-        return;
-    if (OnMouseUp)
+    if (box_->MouseUp(ButtonOf(button), shift, x, y) && OnMouseUp)
         OnMouseUp(button, shift, x, y);
 }
 

@@ -17,22 +17,14 @@ class TibDrawBoxWidget;
 // The frame of the floating selection and the rubber band: a child of the canvas's viewport.
 // What it does not handle it passes on to the canvas, in the canvas's client pixels; a drag asks
 // the canvas to snap the rectangle to whole image pixels.
-class TibInternalHotSpot : public QWidget {
+class TibInternalHotSpot : public TSpotWidget {
 public:
     explicit TibInternalHotSpot(TibDrawBoxWidget& canvas);
 
-    TSpotFrame& Spot() { return spot_; }
-    const TSpotFrame& Spot() const { return spot_; }
-    // In the canvas's client pixels; the widget follows the frame's bounds.
-    void SetBounds(int left, int top, int width, int height);
+    // Also the canvas's own state of the frame.
     void SetActive(bool value);
-    bool Active() const { return spot_.Active; }
-    void SetwDrag(int value);
-    void SetBorderStyle(TASBorderStyle value);
-    void SetFillColor(TColor value);
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -40,7 +32,6 @@ protected:
 private:
     QPoint ToCanvas(const QPoint& p) const { return p + QPoint(spot_.Left, spot_.Top); }
     TibDrawBoxWidget& canvas_;
-    TSpotFrame spot_{true};
 };
 
 class TibDrawBoxWidget : public QAbstractScrollArea {

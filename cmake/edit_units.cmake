@@ -7,10 +7,17 @@ set(GLINT_EDIT_UNITS
   shell/Childwin_rules.cpp
   shell/iconapputils.cpp
   shell/iconapputils_color.cpp
+  shell/iconapputils_draw.cpp
+  shell/utesticon_model.cpp
+  shell/uiconprops_model.cpp
+  shell/impimg_model.cpp
   shell/StatusBarLayout.cpp
   shell/aimagebutton_model.cpp
   shell/glyphlist.cpp
   shell/dmu_filter.cpp
+  shell/dmu_save.cpp
+  shell/icodlg_preview.cpp
+  shell/commandstate.cpp
   shell/iconorder.cpp
   shell/aregfileext.cpp
   canvas/icobox.cpp
@@ -31,4 +38,8 @@ set(GLINT_EDIT_UNITS
   canvas/icobox_render.cpp
   canvas/actrl_frame.cpp
   canvas/palview_layout.cpp
+  canvas/icobox_selection.cpp
+  canvas/icobox_operations.cpp
+  canvas/icobox_clipboard.cpp
+  canvas/icobox_mouse.cpp
 )

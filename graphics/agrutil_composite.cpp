@@ -322,18 +322,22 @@ bool MeanBorderAlpha(const TBitmap& bitmap, uint8_t& left, uint8_t& top, uint8_t
     const int d = w / 32 + 1;
     // Strips never reach past the image (a wide, low image may have fewer rows than d).
     const int dc = std::min(d, w), dr = std::min(d, h);
-    auto alpha = [&](int x, int y) { return int64_t(bitmap.ScanLine(y)[size_t(x) * 4 + 3]); };
+    auto alpha = [](const uint8_t* row, int x) { return int64_t(row[size_t(x) * 4 + 3]); };
     int64_t l = 0, r = 0, t = 0, b = 0;
-    for (int y = 0; y < h; ++y)
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* row = bitmap.ScanLine(y);
         for (int i = 0; i < dc; ++i) {
-            l += alpha(i, y);
-            r += alpha(w - 1 - i, y);
+            l += alpha(row, i);
+            r += alpha(row, w - 1 - i);
         }
-    for (int j = 0; j < dr; ++j)
+    }
+    for (int j = 0; j < dr; ++j) {
+        const uint8_t *first = bitmap.ScanLine(j), *last = bitmap.ScanLine(h - 1 - j);
         for (int x = 0; x < w; ++x) {
-            t += alpha(x, j);
-            b += alpha(x, h - 1 - j);
+            t += alpha(first, x);
+            b += alpha(last, x);
         }
+    }
     left = uint8_t(l / (int64_t(dc) * h));
     right = uint8_t(r / (int64_t(dc) * h));
     top = uint8_t(t / (int64_t(dr) * w));

@@ -3,6 +3,7 @@
 // transparent, black opaque. Shared by the mask, palette and replacement routines.
 #include "platform/ColorMatch.h"
 #include "platform/TBitmap.h"
+#include <cstring>
 
 namespace glint {
 
@@ -30,9 +31,18 @@ public:
     TPixelFormat Format() const { return format_; }
     void Fill(bool white) {
         const uint32_t v = white ? white_ : black_;
+        const int w = mask_.Width();
         for (int y = 0; y < mask_.Height(); ++y) {
             uint8_t* row = mask_.ScanLine(y);
-            for (int x = 0; x < mask_.Width(); ++x) PutStored(row, x, format_, v);
+            if (format_ == pf1bit) { // whole bytes at once; the padding bits keep their value
+                std::memset(row, (v & 1) ? 0xFF : 0, size_t(w / 8));
+                if (const int rest = w % 8) {
+                    const uint8_t used = uint8_t(0xFF00 >> rest);
+                    row[w / 8] = uint8_t((row[w / 8] & ~used) | ((v & 1) ? used : 0));
+                }
+                continue;
+            }
+            for (int x = 0; x < w; ++x) PutStored(row, x, format_, v);
         }
     }
 

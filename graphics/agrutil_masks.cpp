@@ -292,6 +292,17 @@ void MakeMaskFromAlpha32(const TBitmap& image, TBitmap& mask, int threshold, boo
     for (int y = 0; y < h; ++y) {
         const uint8_t* row = image.ScanLine(y);
         uint8_t* m = mask.ScanLine(y);
+        if (mw.Format() == pf1bit) {
+            // Eight pixels to a byte: the bits of the pixels at or under the threshold take white.
+            for (int x0 = 0; x0 < w; x0 += 8) {
+                const int n = std::min(8, w - x0);
+                uint8_t bits = 0;
+                for (int k = 0; k < n; ++k) bits |= uint8_t((int(row[4 * (x0 + k) + 3]) <= threshold) << (7 - k));
+                uint8_t& b = m[x0 / 8];
+                b = (white & 1) ? uint8_t(b | bits) : uint8_t(b & ~bits);
+            }
+            continue;
+        }
         for (int x = 0; x < w; ++x)
             if (int(row[4 * x + 3]) <= threshold) PutStored(m, x, mw.Format(), white);
     }
@@ -402,10 +413,15 @@ void MakeOpaqueIfNoAlpha(TBitmap& image) {
 
 void ZeroTransparentPixels32(TBitmap& image) {
     if (!Is32(image)) return;
+    const int w = image.Width();
     for (int y = 0; y < image.Height(); ++y) {
         uint8_t* p = image.ScanLine(y);
-        for (int x = 0; x < image.Width(); ++x, p += 4)
-            if (p[3] == 0) std::memset(p, 0, 4);
+        for (int x = 0; x < w; ++x, p += 4) { // branch-free, so the loop vectorises
+            uint32_t v;
+            std::memcpy(&v, p, 4);
+            v = (v >> 24) != 0 ? v : 0;
+            std::memcpy(p, &v, 4);
+        }
     }
 }
 

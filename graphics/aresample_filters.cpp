@@ -11,6 +11,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -254,6 +255,25 @@ inline uint32_t Load32(const uint8_t* p) {
     return v;
 }
 
+// Channel32 of the first n sums by one divisor. Where 0 < weights < 2^15 and every |sum| < 2^24,
+// four at once in single precision: exact there, as a quotient below 256 lies at least 1/weights
+// from the next integer, far beyond the rounding error, and an exact quotient stays exact.
+inline void Channels32(const TLanes& sums, int32_t weights, uint8_t* out, int n) {
+#if defined(__SSE2__)
+    constexpr int32_t kSumLimit = 1 << 24;
+    const int32_t largest = std::max({std::abs(sums[0]), std::abs(sums[1]), std::abs(sums[2]), std::abs(sums[3])});
+    if (weights > 0 && weights < 32768 && largest < kSumLimit) {
+        const __m128i v = _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(__m128i(sums)), _mm_set1_ps(float(weights))));
+        const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(v, v), v); // clamped to 0 .. 255
+        uint8_t four[16];
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(four), bytes);
+        std::memcpy(out, four, size_t(n));
+        return;
+    }
+#endif
+    for (int c = 0; c < n; ++c) out[c] = Channel32(sums[c], weights);
+}
+
 // The horizontal contributors in pairs (an odd one paired with a zero weight), with what the
 // spans of opaque or transparent samples need.
 struct TPairedTaps {
@@ -317,48 +337,275 @@ TLanes AlphaTapSums(const TPairedTaps& t, const uint8_t* in, int x, int32_t& wei
     return acc;
 }
 
+// The horizontal contributors of each target sample as one run of source samples Lo, Lo + 1, ...
+// with a weight for each (0 where the list has none), in groups of eight: eight taps go through
+// four multiply-adds of two neighbouring samples. Lists that read a sample twice (mirrored at the
+// edges) keep the paired form: their per-tap rounding cannot be merged into one weight.
+struct TDenseTaps {
+    std::vector<int> First;     // first group of target sample i, or -1 for the paired form
+    std::vector<int> Groups;    // its group count
+    std::vector<int16_t> Weight; // eight a group
+};
+
+TDenseTaps DenseTaps(const TContributors& con, const TPairedTaps& t) {
+    const int m = int(con.Sum.size());
+    TDenseTaps d;
+    d.First.assign(size_t(m), -1);
+    d.Groups.assign(size_t(m), 0);
+#if defined(__SSE2__)
+    std::vector<uint8_t> seen;
+    for (int i = 0; i < m; ++i) {
+        const int lo = t.Lo[size_t(i)], span = t.Hi[size_t(i)] - lo + 1;
+        if (span <= 0) continue;
+        seen.assign(size_t(span), 0);
+        bool twice = false;
+        for (int k = con.Start[i]; k < con.Start[i + 1]; ++k) twice |= seen[size_t(con.Pixel[k] - lo)]++ != 0;
+        if (twice) continue;
+        const int groups = (span + 7) / 8;
+        d.First[size_t(i)] = int(d.Weight.size() / 8);
+        d.Groups[size_t(i)] = groups;
+        const size_t base = d.Weight.size();
+        d.Weight.resize(base + size_t(groups) * 8, 0);
+        for (int k = con.Start[i]; k < con.Start[i + 1]; ++k) d.Weight[base + size_t(con.Pixel[k] - lo)] = int16_t(con.Weight[k]);
+    }
+#endif
+    return d;
+}
+
+// Which samples of a row are not opaque and which are visible, a bit each: a target sample's
+// span is classed by a word or two.
+struct TRowAlpha {
+    std::vector<uint64_t> NotOpaque, Visible;
+    void Reset(int n) {
+        NotOpaque.assign(size_t(n + 63) / 64, 0);
+        Visible.assign(size_t(n + 63) / 64, 0);
+    }
+    void Set(int i, uint32_t alpha) {
+        NotOpaque[size_t(i) >> 6] |= uint64_t(alpha != 255) << (i & 63);
+        Visible[size_t(i) >> 6] |= uint64_t(alpha != 0) << (i & 63);
+    }
+    // Whether a bit of lo .. hi is set (none for an empty span).
+    static bool Any(const std::vector<uint64_t>& bits, int lo, int hi) {
+        if (hi < lo) return false;
+        const size_t w0 = size_t(lo) >> 6, w1 = size_t(hi) >> 6;
+        const uint64_t first = ~uint64_t(0) << (lo & 63), last = ~uint64_t(0) >> (63 - (hi & 63));
+        if (w0 == w1) return (bits[w0] & first & last) != 0;
+        if (bits[w0] & first) return true;
+        for (size_t w = w0 + 1; w < w1; ++w)
+            if (bits[w]) return true;
+        return (bits[w1] & last) != 0;
+    }
+};
+
+#if defined(__SSE2__)
+// One row's samples prepared for the dense taps: Pair[i] holds samples i and i + 1 as 16-bit
+// lanes B B G G R R A A (a zero sample past the end), Alpha[i] the alpha of sample i. Both run
+// eight past the row with zeros, where the last groups' zero weights read.
+struct TDenseRow {
+    std::vector<__m128i> Pair;
+    std::vector<int16_t> Alpha;
+    void Load(const uint8_t* in, int n, TRowAlpha& classes) {
+        if (Pair.size() != size_t(n) + 8) {
+            Pair.assign(size_t(n) + 8, _mm_setzero_si128());
+            Alpha.assign(size_t(n) + 8, 0);
+        }
+        classes.Reset(n);
+        const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi32(255);
+        __m128i* pair = Pair.data();
+        int16_t* alphas = Alpha.data();
+        uint64_t* notOpaque = classes.NotOpaque.data();
+        uint64_t* visible = classes.Visible.data();
+        uint64_t notOpaqueBits = 0, visibleBits = 0; // of the word being filled
+        int i = 0;
+        for (; i + 5 <= n; i += 4) { // samples i .. i + 4 read
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + size_t(i) * 4));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + size_t(i) * 4 + 4));
+            const __m128i lo = _mm_unpacklo_epi8(a, b), hi = _mm_unpackhi_epi8(a, b);
+            pair[i] = _mm_unpacklo_epi8(lo, zero);
+            pair[i + 1] = _mm_unpackhi_epi8(lo, zero);
+            pair[i + 2] = _mm_unpacklo_epi8(hi, zero);
+            pair[i + 3] = _mm_unpackhi_epi8(hi, zero);
+            const __m128i alpha = _mm_srli_epi32(a, 24);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(alphas + i), _mm_packs_epi32(alpha, alpha));
+            const auto clear = uint64_t(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(alpha, zero))));
+            const auto opaque = uint64_t(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(alpha, full))));
+            notOpaqueBits |= (~opaque & 15) << (i & 63);
+            visibleBits |= (~clear & 15) << (i & 63);
+            if ((i & 63) == 60) {
+                notOpaque[i >> 6] = notOpaqueBits;
+                visible[i >> 6] = visibleBits;
+                notOpaqueBits = visibleBits = 0;
+            }
+        }
+        if (i & 63) {
+            notOpaque[i >> 6] = notOpaqueBits;
+            visible[i >> 6] = visibleBits;
+        }
+        for (; i < n; ++i) {
+            const uint32_t a = Load32(in + size_t(i) * 4), b = i + 1 < n ? Load32(in + size_t(i + 1) * 4) : 0;
+            Pair[size_t(i)] = _mm_unpacklo_epi8(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(a)), _mm_cvtsi32_si128(int32_t(b))), zero);
+            Alpha[size_t(i)] = int16_t(a >> 24);
+            classes.Set(i, a >> 24);
+        }
+    }
+};
+
+inline __m128i LoadWeights(const TDenseTaps& d, int group) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(d.Weight.data() + size_t(group) * 8));
+}
+
+// Four pairs of a group of eight taps: weights w (16-bit lanes) against samples lo .. lo + 7.
+inline __m128i MulAddGroup(__m128i acc, const __m128i* pair, __m128i w) {
+    acc = _mm_add_epi32(acc, _mm_madd_epi16(pair[0], _mm_shuffle_epi32(w, 0x00)));
+    acc = _mm_add_epi32(acc, _mm_madd_epi16(pair[2], _mm_shuffle_epi32(w, 0x55)));
+    acc = _mm_add_epi32(acc, _mm_madd_epi16(pair[4], _mm_shuffle_epi32(w, 0xAA)));
+    return _mm_add_epi32(acc, _mm_madd_epi16(pair[6], _mm_shuffle_epi32(w, 0xFF)));
+}
+
+// OpaqueTapSums over the dense taps.
+TLanes DenseOpaqueSums(const TDenseTaps& d, const TDenseRow& row, int lo, int x) {
+    __m128i acc = _mm_setzero_si128();
+    const __m128i* pair = row.Pair.data() + lo;
+    for (int g = 0; g < d.Groups[size_t(x)]; ++g, pair += 8) acc = MulAddGroup(acc, pair, LoadWeights(d, d.First[size_t(x)] + g));
+    return TLanes(acc);
+}
+
+// AlphaTapSums over the dense taps: each weight w becomes w * alpha / 255 (rounded toward zero,
+// |w| * alpha < 65536), eight at a time.
+TLanes DenseAlphaSums(const TDenseTaps& d, const TDenseRow& row, int lo, int x, int32_t& weights, int32_t& plain) {
+    __m128i acc = _mm_setzero_si128(), wsum = _mm_setzero_si128(), psum = _mm_setzero_si128();
+    const __m128i* pair = row.Pair.data() + lo;
+    const int16_t* alpha = row.Alpha.data() + lo;
+    for (int g = 0; g < d.Groups[size_t(x)]; ++g, pair += 8, alpha += 8) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(alpha));
+        const __m128i w = LoadWeights(d, d.First[size_t(x)] + g);
+        const __m128i sign = _mm_srai_epi16(w, 15);
+        const __m128i product = _mm_mullo_epi16(_mm_sub_epi16(_mm_xor_si128(w, sign), sign), a);
+        const __m128i q = _mm_srli_epi16(_mm_mulhi_epu16(product, _mm_set1_epi16(int16_t(0x8081))), 7);
+        const __m128i wa = _mm_sub_epi16(_mm_xor_si128(q, sign), sign);
+        psum = _mm_add_epi32(psum, _mm_madd_epi16(w, a));
+        wsum = _mm_add_epi16(wsum, wa); // exact: the sums stay far inside 16 bits
+        acc = MulAddGroup(acc, pair, wa);
+    }
+    const TLanes p = TLanes(psum), s = TLanes(_mm_madd_epi16(wsum, _mm_set1_epi16(1)));
+    plain = p[0] + p[1] + p[2] + p[3];
+    weights = s[0] + s[1] + s[2] + s[3];
+    return TLanes(acc);
+}
+
+// The vertical pass's sums (see StretchColorAndAlpha) of the four columns x .. x + 3 of target
+// row y, the weights of the four columns' samples worked out side by side.
+void VerticalSums4(const TContributors& con, int y, const uint8_t* work, size_t rowBytes, int tw, int x, TLanes* acc,
+                   int32_t* plain) {
+    const __m128i zero = _mm_setzero_si128(), colour = _mm_set1_epi32(0x00FFFFFF), one = _mm_set1_epi32(0x01000000);
+    __m128i s0 = zero, s1 = zero, s2 = zero, s3 = zero, p = zero;
+    for (int k = con.Start[y]; k < con.Start[y + 1]; k += 2) {
+        const bool two = k + 1 < con.Start[y + 1];
+        const uint8_t* in0 = work + size_t(con.Pixel[k]) * rowBytes;
+        const uint8_t* in1 = two ? work + size_t(con.Pixel[k + 1]) * rowBytes : in0;
+        const __m128i w = _mm_set1_epi32(PairWeights(con.Weight[k], two ? con.Weight[k + 1] : 0));
+        const __m128i ra = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in0 + size_t(x) * 4));
+        const __m128i rb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in1 + size_t(x) * 4));
+        // Per column, the two weights times alpha div 255, rounded toward zero (exact for an
+        // alpha of 255).
+        const __m128i alpha = _mm_or_si128(_mm_srli_epi32(ra, 24), _mm_slli_epi32(_mm_srli_epi32(rb, 24), 16));
+        const __m128i sign = _mm_srai_epi16(w, 15);
+        const __m128i product = _mm_mullo_epi16(_mm_sub_epi16(_mm_xor_si128(w, sign), sign), alpha);
+        const __m128i q = _mm_srli_epi16(_mm_mulhi_epu16(product, _mm_set1_epi16(int16_t(0x8081))), 7);
+        const __m128i wa = _mm_sub_epi16(_mm_xor_si128(q, sign), sign);
+        // Lane 3 sums the weights themselves: byte 3 becomes 1.
+        const __m128i ca = _mm_or_si128(_mm_and_si128(ra, colour), one), cb = _mm_or_si128(_mm_and_si128(rb, colour), one);
+        const __m128i lo = _mm_unpacklo_epi8(ca, cb), hi = _mm_unpackhi_epi8(ca, cb);
+        s0 = _mm_add_epi32(s0, _mm_madd_epi16(_mm_unpacklo_epi8(lo, zero), _mm_shuffle_epi32(wa, 0x00)));
+        s1 = _mm_add_epi32(s1, _mm_madd_epi16(_mm_unpackhi_epi8(lo, zero), _mm_shuffle_epi32(wa, 0x55)));
+        s2 = _mm_add_epi32(s2, _mm_madd_epi16(_mm_unpacklo_epi8(hi, zero), _mm_shuffle_epi32(wa, 0xAA)));
+        s3 = _mm_add_epi32(s3, _mm_madd_epi16(_mm_unpackhi_epi8(hi, zero), _mm_shuffle_epi32(wa, 0xFF)));
+        const __m128i pa = _mm_cvtsi32_si128(int32_t(Load32(in0 + size_t(tw) * 4 + size_t(x))));
+        const __m128i pb = _mm_cvtsi32_si128(int32_t(Load32(in1 + size_t(tw) * 4 + size_t(x))));
+        p = _mm_add_epi32(p, _mm_madd_epi16(_mm_unpacklo_epi8(_mm_unpacklo_epi8(pa, pb), zero), w));
+    }
+    acc[0] = TLanes(s0);
+    acc[1] = TLanes(s1);
+    acc[2] = TLanes(s2);
+    acc[3] = TLanes(s3);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(plain), p);
+}
+#endif
+
 } // namespace
 
-TPlane StretchColorAndAlpha(const TPlane& src, int tw, int th, int filter) {
-    const int sw = src.Width, sh = src.Height;
+const uint8_t* TPaddedRows::Row(int y, std::vector<uint8_t>& scratch) const {
+    const int sy = y - Pad;
+    if (sy < 0 || sy >= Bitmap.Height()) return nullptr;
+    const uint8_t* row = Bitmap.ScanLine(sy);
+    if (Pad == 0) return row;
+    const size_t margin = size_t(Pad) * 4, inner = size_t(Bitmap.Width()) * 4;
+    scratch.resize(inner + 2 * margin);
+    std::memset(scratch.data(), 0, margin);
+    std::memcpy(scratch.data() + margin, row, inner);
+    std::memset(scratch.data() + margin + inner, 0, margin);
+    return scratch.data();
+}
+
+TPlane StretchColorAndAlpha(const TPaddedRows& src, int tw, int th, int filter) {
+    const int sw = src.Width(), sh = src.Height();
     // Work rows: B, G, R and the alpha-weighted alpha (the vertical weights) of each sample, then
-    // the plainly weighted alpha of each sample.
+    // the plainly weighted alpha of each sample. Every byte is written below.
     const size_t rowBytes = size_t(tw) * 5;
-    std::vector<uint8_t> work(rowBytes * size_t(sh));
+    const std::unique_ptr<uint8_t[]> workBytes(new uint8_t[rowBytes * size_t(sh)]);
+    uint8_t* const work = workBytes.get();
     {
         const TContributors con = BuildContributors(sw, tw, filter);
         const TPairedTaps taps = PairTaps(con);
+        const TDenseTaps dense = DenseTaps(con, taps);
         ForRowBands(sh, int64_t(sh) * int64_t(con.Pixel.size()), [&](int firstRow, int endRow) {
-            // Of the row's first i samples: notOpaque[i] have alpha below 255, visible[i] above 0.
-            std::vector<int> notOpaque(size_t(sw) + 1), visible(size_t(sw) + 1);
+            TRowAlpha classes;
+#if defined(__SSE2__)
+            TDenseRow denseRow;
+#endif
+            std::vector<uint8_t> scratch;
             for (int y = firstRow; y < endRow; ++y) {
-                const uint8_t* in = src.Row(y);
-                uint8_t* out = work.data() + size_t(y) * rowBytes;
+                const uint8_t* in = src.Row(y, scratch);
+                uint8_t* out = work + size_t(y) * rowBytes;
                 uint8_t* outPlain = out + size_t(tw) * 4;
-                for (int i = 0; i < sw; ++i) {
-                    const uint8_t alpha = in[size_t(i) * 4 + 3];
-                    notOpaque[size_t(i) + 1] = notOpaque[size_t(i)] + (alpha != 255);
-                    visible[size_t(i) + 1] = visible[size_t(i)] + (alpha != 0);
+                if (!in) { // a margin row: every sum is 0
+                    std::memset(out, 0, rowBytes);
+                    continue;
                 }
+#if defined(__SSE2__)
+                denseRow.Load(in, sw, classes);
+#else
+                classes.Reset(sw);
+                for (int i = 0; i < sw; ++i) classes.Set(i, in[size_t(i) * 4 + 3]);
+#endif
                 for (int x = 0; x < tw; ++x) {
                     uint8_t* q = out + size_t(x) * 4;
-                    const size_t lo = size_t(taps.Lo[x]), end = size_t(taps.Hi[x] + 1);
+                    const int lo = taps.Lo[x], hi = taps.Hi[x];
                     const TChannelDivider& divide = taps.Divide[size_t(x)];
-                    if (visible[end] == visible[lo]) { // every sum is 0
+#if defined(__SSE2__)
+                    const bool isDense = dense.First[size_t(x)] >= 0;
+#endif
+                    if (!TRowAlpha::Any(classes.Visible, lo, hi)) { // every sum is 0
                         std::memset(q, 0, 4);
                         outPlain[x] = 0;
-                    } else if (notOpaque[end] == notOpaque[lo]) {
+                    } else if (!TRowAlpha::Any(classes.NotOpaque, lo, hi)) {
                         // Plain weights: their sum is the list's own, alpha 255 (or 0 without weights).
+#if defined(__SSE2__)
+                        const TLanes acc = isDense ? DenseOpaqueSums(dense, denseRow, lo, x) : OpaqueTapSums(taps, in, x);
+#else
                         const TLanes acc = OpaqueTapSums(taps, in, x);
-                        q[0] = divide(acc[0]);
-                        q[1] = divide(acc[1]);
-                        q[2] = divide(acc[2]);
+#endif
+                        Channels32(acc, con.Sum[x], q, 3);
                         q[3] = outPlain[x] = con.Sum[x] != 0 ? 255 : 0;
                     } else {
                         int32_t weights, plain;
+#if defined(__SSE2__)
+                        const TLanes acc = isDense ? DenseAlphaSums(dense, denseRow, lo, x, weights, plain)
+                                                   : AlphaTapSums(taps, in, x, weights, plain);
+#else
                         const TLanes acc = AlphaTapSums(taps, in, x, weights, plain);
-                        for (int c = 0; c < 4; ++c)
-                            q[c] = weights == con.Sum[x] ? divide(acc[c]) : Channel32(acc[c], weights);
+#endif
+                        Channels32(acc, weights, q, 4);
                         outPlain[x] = divide(plain);
                     }
                 }
@@ -374,16 +621,21 @@ TPlane StretchColorAndAlpha(const TPlane& src, int tw, int th, int filter) {
         for (int y = firstRow; y < endRow; ++y) {
             std::fill(acc.begin(), acc.end(), TLanes{0, 0, 0, 0});
             std::fill(plain.begin(), plain.end(), 0);
+            int done = 0; // columns summed four at a time
+#if defined(__SSE2__)
+            for (; done + 4 <= tw; done += 4)
+                VerticalSums4(con, y, work, rowBytes, tw, done, &acc[size_t(done)], &plain[size_t(done)]);
+#endif
             // Two source rows at a time; an odd last one is paired with itself at weight 0.
-            for (int k = con.Start[y]; k < con.Start[y + 1]; k += 2) {
+            for (int k = con.Start[y]; k < con.Start[y + 1] && done < tw; k += 2) {
                 const bool two = k + 1 < con.Start[y + 1];
-                const uint8_t* in0 = work.data() + size_t(con.Pixel[k]) * rowBytes;
-                const uint8_t* in1 = two ? work.data() + size_t(con.Pixel[k + 1]) * rowBytes : in0;
+                const uint8_t* in0 = work + size_t(con.Pixel[k]) * rowBytes;
+                const uint8_t* in1 = two ? work + size_t(con.Pixel[k + 1]) * rowBytes : in0;
                 const uint8_t* plain0 = in0 + size_t(tw) * 4;
                 const uint8_t* plain1 = in1 + size_t(tw) * 4;
                 const int32_t w0 = con.Weight[k], w1 = two ? con.Weight[k + 1] : 0;
                 const int32_t both = PairWeights(w0, w1);
-                for (int x = 0; x < tw; ++x) {
+                for (int x = done; x < tw; ++x) {
                     const uint32_t a = Load32(in0 + size_t(x) * 4), b = Load32(in1 + size_t(x) * 4);
                     const uint32_t a3 = a >> 24, b3 = b >> 24;
                     // Lane 3 sums the weights themselves: byte 3 becomes 1.
@@ -398,15 +650,7 @@ TPlane StretchColorAndAlpha(const TPlane& src, int tw, int th, int filter) {
             const TChannelDivider divide(plainSum);
             for (int x = 0; x < tw; ++x, out += 4) {
                 const TLanes& a = acc[size_t(x)];
-                if (a[3] == plainSum) { // the same divisor as the alpha
-                    out[0] = divide(a[0]);
-                    out[1] = divide(a[1]);
-                    out[2] = divide(a[2]);
-                } else {
-                    out[0] = Channel32(a[0], a[3]);
-                    out[1] = Channel32(a[1], a[3]);
-                    out[2] = Channel32(a[2], a[3]);
-                }
+                Channels32(a, a[3], out, 3);
                 out[3] = divide(plain[size_t(x)]);
             }
         }
@@ -473,28 +717,20 @@ TPlane ColorAlphaPlane(const TBitmap& color, const TBitmap& alpha) {
     return p;
 }
 
-// Steps shared by the filtered 32-bit resizes: colour image and alpha plane made from the source,
-// colours weighted by alpha, the alpha itself stretched plainly.
-void ResampleColorAndAlpha(const TBitmap& source, TBitmap& target, int filter, bool alwaysClearWhite) {
+// Steps shared by the filtered 32-bit resizes: colours weighted by alpha, the alpha itself
+// stretched plainly; the source seen with a transparent margin of pad pixels.
+void ResampleColorAndAlpha(const TBitmap& source, TBitmap& target, int filter, bool alwaysClearWhite, int pad = 0) {
     const int w = source.Width(), h = source.Height();
-    TPlane rgba{w, h, 4, std::vector<uint8_t>(size_t(w) * h * 4)};
     bool inverted = false;
-    for (int y = 0; y < h; ++y) {
+    for (int y = 0; y < h && !inverted; ++y) {
         const uint8_t* in = source.ScanLine(y);
-        uint8_t* out = rgba.Row(y);
-        bool white = false;
-        for (int x = 0; x < w; ++x) {
-            uint32_t v;
-            std::memcpy(&v, in + size_t(x) * 4, 4);
-            white |= v == 0x00FFFFFF;
-            v = (v >> 24) == 0 ? 0 : v; // transparent pixels lose their colour
-            std::memcpy(out + size_t(x) * 4, &v, 4);
-        }
-        inverted = inverted || white;
+        int white = 0;
+        for (int x = 0; x < w; ++x) white |= resample_detail::Load32(in + size_t(x) * 4) == 0x00FFFFFF;
+        inverted = white != 0;
     }
     const int tw = target.Width(), th = target.Height();
     if (target.PixelFormat() != pf32bit) target.SetPixelFormat(pf32bit);
-    const TPlane out = StretchColorAndAlpha(rgba, tw, th, filter);
+    const TPlane out = StretchColorAndAlpha(TPaddedRows{source, pad}, tw, th, filter);
     for (int y = 0; y < th; ++y) std::memcpy(target.ScanLine(y), out.Row(y), size_t(tw) * 4);
     if (alwaysClearWhite || !inverted) ClearTransparentWhite(target);
 }
@@ -656,11 +892,9 @@ void ResampleBitmap32(const TBitmap& sourceIn, TBitmap& target, int filter) {
     if (tw >= 4 && th >= 4 && MeanBorderAlpha(source, l, t, r, b) && (l | t | r | b) != 0 && l <= 230 &&
         t <= 230 && r <= 230 && b <= 230) {
         // A soft edge would be pulled toward the mirrored inside; a transparent margin keeps it soft.
-        TBitmap padded(sw + 60, sh + 60, pf32bit);
-        CopyRawRect(source, padded, 0, 0, sw, sh, 30, 30);
         const int mx = Round(tw * 30.0 / sw), my = Round(th * 30.0 / sh);
         TBitmap work(tw + 2 * mx, th + 2 * my, pf32bit);
-        ResampleColorAndAlpha(padded, work, filter, false);
+        ResampleColorAndAlpha(source, work, filter, false, 30);
         CopyRawRect(work, target, mx, my, tw, th, 0, 0);
         return;
     }

@@ -78,7 +78,18 @@ private:
 TContributors BuildContributors(int n, int m, int filter);
 TPlane StretchPlane(const TPlane& source, int width, int height, int filter);
 TPlane StretchPlaneByAlpha(const TPlane& source, int width, int height, int filter);
-TPlane StretchColorAndAlpha(const TPlane& source, int width, int height, int filter);
+// A 32-bit bitmap's rows, top first, seen with a transparent margin of Pad pixels all round.
+struct TPaddedRows {
+    const TBitmap& Bitmap;
+    int Pad = 0;
+    int Width() const { return Bitmap.Width() + 2 * Pad; }
+    int Height() const { return Bitmap.Height() + 2 * Pad; }
+    // Row y: nullptr for a row of the margin; with a margin, the row is put together in scratch.
+    const uint8_t* Row(int y, std::vector<uint8_t>& scratch) const;
+};
+// Colours weighted by alpha and the alpha stretched plainly, in one; the colour of a transparent
+// pixel never counts.
+TPlane StretchColorAndAlpha(const TPaddedRows& source, int width, int height, int filter);
 // Nearest-pixel stretch of the whole source over the whole target, all bytes copied.
 void PlainStretch(const TBitmap& source, TBitmap& target);
 // Raw pixels of a rectangle (same format on both sides), clipped to both images.

@@ -2,6 +2,8 @@
 #include "iconformats/aconv_files.h"
 #include "iconformats/aconv_files_private.h"
 #include "iconformats/AdvancedIcon.h"
+#include "foundation/astream.h"
+#include "graphics/agrutil.h"
 #include "graphics/agrutil_masks.h"
 #include "iconformats/aIconTools.h"
 #include "iconformats/WBMPIMAGE.h"
@@ -107,8 +109,28 @@ using namespace aconv_detail;
 
 namespace {
 
+// The size in a PNG file's header; false when the file does not start as a PNG.
+bool PeekPngSize(const QString& fileName, int& width, int& height) {
+    const QByteArray head = ReadFileHead(fileName, 33);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(head.constData());
+    const uint32_t w = GetPngWidth(bytes, head.size()), h = GetPngHeight(bytes, head.size());
+    if (w == 0 || h == 0) return false;
+    width = int(std::min<uint32_t>(w, std::numeric_limits<int>::max()));
+    height = int(std::min<uint32_t>(h, std::numeric_limits<int>::max()));
+    return true;
+}
+
 void AppendRegisteredPicture(TAdvancedIcon& icon, const QString& fileName, const QString& ext, bool allowLarge,
                              int& width, int& height) {
+    // A large PNG that is refused is not decoded: its header tells the size.
+    if (!allowLarge && ext == QLatin1String("png")) {
+        int w = 0, h = 0;
+        if (PeekPngSize(fileName, w, h) && IsLarge(w, h)) {
+            width = w;
+            height = h;
+            return;
+        }
+    }
     std::unique_ptr<TGraphic> graphic = TPicture::CreateGraphic(ext);
     if (!graphic) throw EInvalidGraphic(QStringLiteral("Unknown file format"));
     graphic->LoadFromFile(fileName);

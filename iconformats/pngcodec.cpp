@@ -6,6 +6,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace glint::pngcodec {
 
 namespace {
@@ -31,7 +35,41 @@ inline uint8_t Paeth(int a, int b, int c) {
     return pb <= pc ? uint8_t(b) : uint8_t(c);
 }
 
+#if defined(__SSE2__)
+// The Paeth filter over four-byte pixels, the four channels side by side in 16-bit lanes: the
+// same predictor and tie order as Paeth above, one pixel a step instead of one byte.
+void UnfilterPaeth4(uint8_t* row, const uint8_t* prior, size_t n) {
+    const __m128i zero = _mm_setzero_si128();
+    auto abs16 = [&](__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(zero, v)); };
+    __m128i a = zero, c = zero;
+    for (size_t i = 0; i + 4 <= n; i += 4) {
+        uint32_t bv, xv;
+        std::memcpy(&bv, prior + i, 4);
+        std::memcpy(&xv, row + i, 4);
+        const __m128i b = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(bv)), zero);
+        const __m128i x = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(xv)), zero);
+        const __m128i da = _mm_sub_epi16(b, c), db = _mm_sub_epi16(a, c); // p - a, p - b
+        const __m128i pa = abs16(da), pb = abs16(db), pc = abs16(_mm_add_epi16(da, db));
+        // a where pa <= pb and pa <= pc; else b where pb <= pc; else c.
+        const __m128i notA = _mm_or_si128(_mm_cmpgt_epi16(pa, pb), _mm_cmpgt_epi16(pa, pc));
+        const __m128i notB = _mm_cmpgt_epi16(pb, pc);
+        const __m128i bOrC = _mm_or_si128(_mm_andnot_si128(notB, b), _mm_and_si128(notB, c));
+        const __m128i pred = _mm_or_si128(_mm_andnot_si128(notA, a), _mm_and_si128(notA, bOrC));
+        a = _mm_and_si128(_mm_add_epi16(x, pred), _mm_set1_epi16(0xFF));
+        c = b;
+        const uint32_t out = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(a, a)));
+        std::memcpy(row + i, &out, 4);
+    }
+}
+#endif
+
 void Unfilter(uint8_t filter, uint8_t* row, const uint8_t* prior, size_t n, size_t bpp) {
+#if defined(__SSE2__)
+    if (filter == 4 && bpp == 4 && n % 4 == 0) {
+        UnfilterPaeth4(row, prior, n);
+        return;
+    }
+#endif
     switch (filter) {
     case 0:
         break;

@@ -181,15 +181,19 @@ void TPNGImage::AssignTo(TBitmap& dest) const {
             const uint8_t* src = px.Row(y);
             const uint8_t* alpha = px.AlphaRow(y);
             uint8_t* d = dest.ScanLine(y);
-            for (int x = 0; x < w; ++x, d += 4) {
-                if (px.bitsPerPixel == 24) {
-                    std::memcpy(d, src + 3 * x, 3);
-                } else {
-                    const uint32_t c = px.colorTable[size_t(HeldIndex(src, x, px.bitsPerPixel))];
-                    d[0] = uint8_t(c);
-                    d[1] = uint8_t(c >> 8);
-                    d[2] = uint8_t(c >> 16);
+            if (px.bitsPerPixel == 24) { // one word a pixel, so the loop vectorises
+                for (int x = 0; x < w; ++x, d += 4) {
+                    const uint8_t* s = src + 3 * x;
+                    const uint32_t v = uint32_t(s[0]) | uint32_t(s[1]) << 8 | uint32_t(s[2]) << 16 | uint32_t(alpha[x]) << 24;
+                    std::memcpy(d, &v, 4);
                 }
+                continue;
+            }
+            for (int x = 0; x < w; ++x, d += 4) {
+                const uint32_t c = px.colorTable[size_t(HeldIndex(src, x, px.bitsPerPixel))];
+                d[0] = uint8_t(c);
+                d[1] = uint8_t(c >> 8);
+                d[2] = uint8_t(c >> 16);
                 d[3] = alpha[x];
             }
         }

@@ -177,15 +177,20 @@ void OpenIconCollection(const QString& fileName, TIconList& items, TLibrarySourc
         sources.IndexInSource.push_back(item.indexInSource);
         items.AddIcon(item.name, std::move(item.icon));
     };
+    // Indexes the file's own list does not hold (none at all when the file ends early).
+    const auto dropUnknownSources = [&sources] {
+        for (size_t i = 0; i < sources.SourceOfItem.size(); ++i)
+            if (sources.SourceOfItem[i] >= sources.SourceFiles.size())
+                sources.SourceOfItem[i] = sources.IndexInSource[i] = -1;
+    };
     try {
         ReadCollection(s, fileName, add, &sources.SourceFiles);
     } catch (...) {
         sources.SourceFiles.clear();
+        dropUnknownSources();
         throw;
     }
-    // Indexes the file's own list does not hold.
-    for (size_t i = 0; i < sources.SourceOfItem.size(); ++i)
-        if (sources.SourceOfItem[i] >= sources.SourceFiles.size()) sources.SourceOfItem[i] = sources.IndexInSource[i] = -1;
+    dropUnknownSources();
 }
 
 void ImportIconCollection(const QString& fileName, TIconList& items, TLibrarySources& sources,

@@ -38,22 +38,40 @@ int NearestColorIndex(std::span<const uint32_t> table, uint32_t bgr) {
 // Candidate lists per cube of 8 x 8 x 8 colours, built when first needed. An entry is a candidate
 // when its least distance to the cube is no more than the smallest greatest distance of any entry:
 // every colour of the cube has its nearest entries, ties included, among the candidates.
-// The answers found so far are kept per cube, so each colour is searched once per table.
+// A cube whose colours all have one answer keeps just that answer; the others get a block of
+// answers, filled in as colours are asked, so each colour is searched once per table.
 struct TPaletteMatcher::TGrid {
     std::vector<uint32_t> table;
     std::vector<uint32_t> cells = std::vector<uint32_t>(32768, 0xFFFFFFFF); // start << 9 | count
     std::vector<uint8_t> candidates;
-    struct TAnswers {
-        uint64_t known[8] = {};
-        uint8_t index[512];
-    };
-    std::vector<std::unique_ptr<TAnswers>> answers = std::vector<std::unique_ptr<TAnswers>>(32768);
+    // Per cube: the answer (0..255) of a cube with one answer, else kBlock + its block number.
+    // Block 0 stays empty: cubes not seen yet point at it.
+    static constexpr uint16_t kBlock = 256, kUnknown = kBlock;
+    std::vector<uint16_t> state = std::vector<uint16_t>(32768, kUnknown);
+    // 512 answers a block, kNotYet where not searched yet. 255 is also an answer, told apart by
+    // the known bits.
+    static constexpr uint8_t kNotYet = 0xFF;
+    std::vector<uint8_t> answers = std::vector<uint8_t>(512, kNotYet);
+    std::vector<uint64_t> known = std::vector<uint64_t>(8, 0); // 8 words a block
 
     static size_t CellOf(uint32_t bgr) {
         return size_t((((bgr >> 16) & 0xF8) << 7) | (((bgr >> 8) & 0xF8) << 2) | ((bgr & 0xF8) >> 3));
     }
     // Place of a colour inside its cube.
     static size_t PlaceOf(uint32_t bgr) { return size_t(((bgr >> 16) & 7) << 6 | ((bgr >> 8) & 7) << 3 | (bgr & 7)); }
+
+    // Nearest of a cube's candidates (listed by rising index: the lowest wins ties).
+    int NearestOf(const uint8_t* list, int count, uint32_t bgr) const {
+        int best = 0, bestDist = INT_MAX;
+        for (int k = 0; k < count; ++k) {
+            const int d = Dist2(table[list[k]], bgr);
+            if (d < bestDist) {
+                bestDist = d;
+                best = list[k];
+            }
+        }
+        return best;
+    }
 
     std::pair<const uint8_t*, int> Cell(uint32_t bgr) {
         const int r = int((bgr >> 16) & 0xF8), g = int((bgr >> 8) & 0xF8), b = int(bgr & 0xF8);
@@ -81,6 +99,51 @@ struct TPaletteMatcher::TGrid {
         }
         return {candidates.data() + (cell >> 9), int(cell & 0x1FF)};
     }
+
+    // The cube's one answer, or -1 when its colours have several. The difference of two squared
+    // distances is linear in the colour, so an entry nearer than another (or as near, with the
+    // lower index) at all eight corners is so everywhere in the cube.
+    int OneAnswer(uint32_t bgr, const uint8_t* list, int count) const {
+        const uint32_t lo = bgr & 0xF8F8F8;
+        uint32_t corners[8];
+        for (uint32_t k = 0; k < 8; ++k) corners[k] = lo | (k & 1 ? 7u : 0u) | (k & 2 ? 0x700u : 0u) | (k & 4 ? 0x70000u : 0u);
+        const int w = NearestOf(list, count, lo);
+        for (int j = 0; j < count; ++j) {
+            if (list[j] == w) continue;
+            for (uint32_t c : corners) {
+                const int dw = Dist2(table[size_t(w)], c), dj = Dist2(table[list[j]], c);
+                if (list[j] < w ? dj <= dw : dj < dw) return -1;
+            }
+        }
+        return w;
+    }
+
+    // The answer for a colour whose cube has no remembered answer for it yet.
+    int Answer(uint32_t bgr) {
+        const size_t cell = CellOf(bgr);
+        if (state[cell] == kUnknown) {
+            auto [list, count] = Cell(bgr);
+            const int one = OneAnswer(bgr, list, count);
+            if (one >= 0) {
+                state[cell] = uint16_t(one);
+            } else {
+                state[cell] = uint16_t(kBlock + answers.size() / 512);
+                answers.resize(answers.size() + 512, kNotYet);
+                known.resize(known.size() + 8, 0);
+            }
+        }
+        if (state[cell] < kBlock) return state[cell];
+        const size_t block = size_t(state[cell] - kBlock), place = PlaceOf(bgr);
+        uint64_t& bits = known[block * 8 + (place >> 6)];
+        const uint64_t bit = uint64_t(1) << (place & 63);
+        if (bits & bit) return answers[block * 512 + place];
+        auto [list, count] = Cell(bgr);
+        const int best = NearestOf(list, count, bgr);
+        bits |= bit;
+        answers[block * 512 + place] = uint8_t(best);
+        return best;
+    }
+
 };
 
 namespace {
@@ -104,33 +167,19 @@ int TPaletteMatcher::Exact(uint32_t bgr) const {
 }
 
 int TPaletteMatcher::Search(uint32_t bgr) {
-    if (!grid_ && ++misses_ > 32) {
+    if (!grid_) {
+        // The grid of the same table, made before, serves at once; a new one is made only after
+        // a few full searches, so a handful of colours cost no grid.
         if (lastGrid && lastGrid->table == table_) {
             grid_ = lastGrid;
-        } else {
+        } else if (++misses_ > 32) {
             grid_ = std::make_shared<TGrid>();
             grid_->table = table_;
             lastGrid = grid_;
         }
     }
     if (!grid_) return NearestColorIndex(table_, bgr);
-    auto& answers = grid_->answers[TGrid::CellOf(bgr)];
-    if (!answers) answers = std::make_unique<TGrid::TAnswers>();
-    const size_t place = TGrid::PlaceOf(bgr);
-    const uint64_t bit = uint64_t(1) << (place & 63);
-    if (answers->known[place >> 6] & bit) return answers->index[place];
-    auto [list, count] = grid_->Cell(bgr);
-    int best = 0, bestDist = INT_MAX;
-    for (int k = 0; k < count; ++k) {
-        const int d = Dist2(table_[list[k]], bgr);
-        if (d < bestDist) {
-            bestDist = d;
-            best = list[k];
-        }
-    }
-    answers->known[place >> 6] |= bit;
-    answers->index[place] = uint8_t(best);
-    return best;
+    return grid_->Answer(bgr);
 }
 
 int TPaletteMatcher::Nearest(uint32_t bgr) {
@@ -147,23 +196,40 @@ int TPaletteMatcher::Nearest(uint32_t bgr) {
 }
 
 void TPaletteMatcher::NearestRow(const uint8_t* bgra, uint8_t* out, int n) {
-    uint32_t last = ~0u;
-    uint8_t lastIndex = 0;
-    for (int x = 0; x < n; ++x) {
+    int x = 0;
+    if (!grid_)
+        for (uint32_t last = ~0u; x < n && !grid_; ++x) {
+            uint32_t v;
+            std::memcpy(&v, bgra + size_t(x) * 4, 4);
+            v &= 0xFFFFFF;
+            out[x] = uint8_t(v == last && x > 0 ? out[x - 1] : Nearest(v));
+            last = v;
+        }
+    if (!grid_) return;
+    // Remembered answers are read here without branches: a cube with one answer gives it, any
+    // other the byte of its block (the empty block for a cube not seen yet).
+    const TGrid& grid = *grid_;
+    const uint16_t* state = grid.state.data();
+    const uint8_t* answers = grid.answers.data();
+    for (uint32_t last = ~0u; x < n; ++x) {
         uint32_t v;
         std::memcpy(&v, bgra + size_t(x) * 4, 4);
         v &= 0xFFFFFF;
-        if (v != last) {
-            last = v;
-            // Answers already in the grid are read here without the calls around them.
-            const TGrid::TAnswers* known = grid_ ? grid_->answers[TGrid::CellOf(v)].get() : nullptr;
-            const size_t place = TGrid::PlaceOf(v);
-            if (known && (known->known[place >> 6] >> (place & 63) & 1))
-                lastIndex = known->index[place];
-            else
-                lastIndex = uint8_t(Nearest(v));
+        if (v == last) { // a run of one colour
+            out[x] = out[x - 1];
+            continue;
         }
-        out[x] = lastIndex;
+        last = v;
+        const uint16_t cube = state[TGrid::CellOf(v)];
+        const size_t at = cube >= TGrid::kBlock ? size_t(cube - TGrid::kBlock) * 512 + TGrid::PlaceOf(v) : 0;
+        const uint8_t a = answers[at];
+        uint8_t index = cube < TGrid::kBlock ? uint8_t(cube) : a;
+        if (index == TGrid::kNotYet && cube >= TGrid::kBlock) [[unlikely]] {
+            index = uint8_t(grid_->Answer(v));
+            state = grid.state.data(); // the blocks may have moved
+            answers = grid.answers.data();
+        }
+        out[x] = index;
     }
 }
 

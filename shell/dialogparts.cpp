@@ -12,30 +12,6 @@
 
 namespace glint {
 
-TEnterEsc::TEnterEsc(QDialog* dialog) : QObject(dialog), dialog_(dialog) {}
-
-void TEnterEsc::Watch(QSpinBox* box)
-{
-    box->installEventFilter(this);
-    box->findChild<QLineEdit*>()->installEventFilter(this);
-}
-
-bool TEnterEsc::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            dialog_->accept();
-            return true;
-        }
-        if (key == Qt::Key_Escape) {
-            dialog_->reject();
-            return true;
-        }
-    }
-    return QObject::eventFilter(watched, event);
-}
-
 QSpinBox* NamedNumberBox(QWidget* parent, const char* name, int min, int max)
 {
     auto* box = new QSpinBox(parent);

@@ -13,17 +13,6 @@ namespace glint {
 
 class TRadioGroup;
 
-// Enter in a watched number box closes the dialog with OK, Esc with Cancel.
-class TEnterEsc : public QObject {
-public:
-    explicit TEnterEsc(QDialog* dialog);
-    void Watch(QSpinBox* box);
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    QDialog* dialog_;
-};
-
 QSpinBox* NamedNumberBox(QWidget* parent, const char* name, int min, int max);
 QCheckBox* NamedCheck(QWidget* parent, const char* name, const QString& text);
 // Never the default button by focus alone.

@@ -35,7 +35,6 @@
 namespace glint {
 
 TfmNewImage* fmNewImage = nullptr;
-bool KeepNewImageSizeAnswer = false;
 bool NewIconPacked = false;
 
 namespace {
@@ -179,9 +178,7 @@ TfmNewImage::TfmNewImage(QWidget* parent) : QDialog(parent)
     main->addWidget(pc);
     main->addLayout(buttons);
 
-    auto* keys = new TEnterEsc(this);
-    keys->Watch(edWidth);
-    keys->Watch(edHeight);
+    WatchEnterAndEsc(this, {edWidth, edHeight});
 
     connect(btOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -573,9 +570,7 @@ TfmNewImageSize::TfmNewImageSize(QWidget* parent) : QDialog(parent)
     grid->setRowStretch(7, 1);
     grid->addLayout(buttons, 8, 0, 1, 2);
 
-    auto* keys = new TEnterEsc(this);
-    keys->Watch(edWidth);
-    keys->Watch(edHeight);
+    WatchEnterAndEsc(this, {edWidth, edHeight});
     connect(btOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(btAll, &QPushButton::clicked, this, [this] {

@@ -154,7 +154,7 @@ private:
     bool copying_ = false;
 };
 
-// Cleared by the import commands before each batch; an "All" answer sets it.
+// Cleared by the import commands before each batch (defined with them); an "All" answer sets it.
 extern bool KeepNewImageSizeAnswer;
 // Forgets the remembered "All" answer (tests).
 void ResetNewImageSizeAnswer();

@@ -13,32 +13,10 @@
 #include "ui_fmSetCursorHotSpot.h"
 
 #include <QApplication>
-#include <QKeyEvent>
-#include <QLineEdit>
 
 namespace glint {
 
 namespace {
-
-// Enter in a spin edit closes the dialog with OK.
-class TEnterIsOk : public QObject {
-public:
-    explicit TEnterIsOk(QDialog* dialog) : QObject(dialog), dialog_(dialog) {}
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent*>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                dialog_->accept();
-                return true;
-            }
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    QDialog* dialog_;
-};
 
 void NoHelpButton(QDialog* dialog) { dialog->setWindowFlags(dialog->windowFlags() & ~Qt::WindowContextHelpButtonHint); }
 
@@ -52,11 +30,7 @@ TfmSetCursorHotSpot::TfmSetCursorHotSpot(QWidget* parent)
 {
     ui->setupUi(this);
     NoHelpButton(this);
-    auto* enter = new TEnterIsOk(this);
-    for (QSpinBox* box : {ui->edX, ui->edY}) {
-        box->installEventFilter(enter);
-        box->findChild<QLineEdit*>()->installEventFilter(enter);
-    }
+    WatchEnterAndEsc(this, {ui->edX, ui->edY});
     connect(ui->btOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(ui->btCancel, &QPushButton::clicked, this, &QDialog::reject);
     ui->edX->setFocus();

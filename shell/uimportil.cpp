@@ -3,6 +3,7 @@
 #include "graphics/agrutil.h"
 #include "shell/dialogparts.h"
 #include "shell/sinter_ui.h"
+#include "shell/uselTrack.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -100,9 +101,7 @@ TfmImportIl::TfmImportIl(QWidget* parent) : QDialog(parent)
     buttons->addWidget(btCancel);
     grid->addLayout(buttons, 3, 0, 1, 2);
 
-    auto* keys = new TEnterEsc(this);
-    keys->Watch(edWidth);
-    keys->Watch(edHeight);
+    WatchEnterAndEsc(this, {edWidth, edHeight});
     connect(btOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(edWidth, &QSpinBox::valueChanged, this, [this] {

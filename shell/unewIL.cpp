@@ -9,6 +9,7 @@
 #include "shell/Settings.h"
 #include "shell/dialogparts.h"
 #include "shell/sinter_ui.h"
+#include "shell/uselTrack.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -94,9 +95,7 @@ TfmNewIL::TfmNewIL(QWidget* parent) : QDialog(parent)
     buttons->addWidget(btCancel);
     grid->addLayout(buttons, 4, 0, 1, 3);
 
-    auto* keys = new TEnterEsc(this);
-    keys->Watch(edWidth);
-    keys->Watch(edHeight);
+    WatchEnterAndEsc(this, {edWidth, edHeight});
     connect(btOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(btSetDef, &QPushButton::clicked, this, Guard([this] { btSetDefClick(); }));

@@ -1,7 +1,6 @@
 #include "shell/uselTrack.h"
 
 #include "foundation/astr.h"
-#include "shell/dialogparts.h"
 #include "shell/sinter_ui.h"
 
 #include "ui_fmCustomSize.h"
@@ -18,14 +17,40 @@ namespace glint {
 
 namespace {
 
-void WatchKeys(QDialog* dialog, std::initializer_list<QSpinBox*> boxes)
-{
-    auto* keys = new TEnterEsc(dialog);
-    for (QSpinBox* box : boxes)
-        keys->Watch(box);
-}
+// Enter in a number box closes the window with OK, Esc with Cancel.
+class TEnterKeys : public QObject {
+public:
+    explicit TEnterKeys(QDialog* dialog) : QObject(dialog), dialog_(dialog) {}
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                dialog_->accept();
+                return true;
+            }
+            if (key == Qt::Key_Escape) {
+                dialog_->reject();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QDialog* dialog_;
+};
 
 } // namespace
+
+void WatchEnterAndEsc(QDialog* dialog, std::initializer_list<QSpinBox*> boxes)
+{
+    auto* keys = new TEnterKeys(dialog);
+    for (QSpinBox* box : boxes) {
+        box->installEventFilter(keys);
+        box->findChild<QLineEdit*>()->installEventFilter(keys);
+    }
+}
 
 int NumberBoxValue(const QSpinBox* box)
 {
@@ -61,7 +86,7 @@ TfmCustomSize::TfmCustomSize(QWidget* parent) : QDialog(parent), ui(std::make_un
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     connect(ui->btOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(ui->btCancel, &QPushButton::clicked, this, &QDialog::reject);
-    WatchKeys(this, {ui->edW, ui->edH});
+    WatchEnterAndEsc(this, {ui->edW, ui->edH});
     ui->edW->setFocus();
     ApplyLanguageToForm(this);
 }

@@ -5,6 +5,7 @@
 
 #include <QDialog>
 
+#include <initializer_list>
 #include <memory>
 
 class QSpinBox;
@@ -35,6 +36,9 @@ public:
 
     void done(int result) override;
 };
+
+// Enter in any of the number boxes closes the dialog with OK, Esc with Cancel.
+void WatchEnterAndEsc(QDialog* dialog, std::initializer_list<QSpinBox*> boxes);
 
 // A number box reads its text as a whole number, or as its minimum when the text is not one.
 int NumberBoxValue(const QSpinBox* box);

@@ -343,5 +343,50 @@ TEST(CanvasStyles, AStyleOutsideTheTableShowsAsSolid)
     EXPECT_EQ(Rebuilt(b.box), solid);
 }
 
+// A moved selection is drawn over a copy of the back buffer: colour B where it was lifted from
+// (unless copied), its pixels where it lies now; the back buffer itself stays as it was.
+TEST(CanvasOverlay, AMovedSelectionShowsWhereItLiesAndWhatItLeaves)
+{
+    for (bool copy : {false, true}) {
+        BoundCanvas b(QStringLiteral("view-24bit.ico"));
+        TibDrawBox& box = b.box;
+        box.SetTransparencyColor(0x00FFFF);
+        box.Resize(kClientW, kClientH);
+        box.SetScale(4);
+        box.SetColorB(ColorTransparent);
+        box.SourceRect = {2, 3, 4, 4}; // two opaque pixels
+        box.LiftSelection();
+        box.DestRect = {10, 8, 12, 9};
+        box.CopyOnMove = copy;
+        box.FrameVisible = box.FrameActive = true;
+        const QImage before = Rebuilt(box);
+        QImage view = box.BackBuffer;
+        box.DrawFloatingSelection(view);
+        EXPECT_EQ(box.BackBuffer, before);
+        const auto shown = [&](const QImage& img, int x, int y) {
+            const TPoint c = box.ImageToClient(x, y);
+            return img.pixel(c.X + 1, c.Y + 1) & 0xFFFFFF;
+        };
+        const uint32_t lifted = SwapRB(ReadColor(*box.Image(), 2, 3));
+        EXPECT_EQ(shown(view, 10, 8), lifted) << copy;
+        EXPECT_EQ(shown(view, 2, 3), copy ? lifted : 0xFFFF00u) << copy; // c1 (yellow) where it left
+        EXPECT_EQ(shown(view, 0, 0), shown(before, 0, 0));
+    }
+    // Inverted pixels of a selection invert the background where they now lie.
+    BoundCanvas b(QStringLiteral("view-24bit.ico"));
+    b.box.SetTransparencyColor(0x00FFFF);
+    b.box.Resize(kClientW, kClientH);
+    b.box.SetScale(4);
+    b.box.SourceRect = {17, 0, 18, 1};
+    b.box.LiftSelection();
+    b.box.CopyOnMove = true;
+    b.box.DestRect = {5, 5, 6, 6};
+    b.box.FrameActive = true;
+    QImage view = Rebuilt(b.box);
+    b.box.DrawFloatingSelection(view);
+    const TPoint c = b.box.ImageToClient(5, 5);
+    EXPECT_EQ(view.pixel(c.X + 1, c.Y + 1) & 0xFFFFFF, 0x0000FFu); // yellow inverted: blue
+}
+
 } // namespace
 } // namespace glint

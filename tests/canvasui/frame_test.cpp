@@ -3,7 +3,7 @@
 // canvas, and its paint table.
 #include "canvas/actrl.h"
 #include "canvas/icobox_widget.h"
-#include "canvas/view_support.h"
+#include "host.h"
 
 #include "graphics/agrutil.h"
 #include "support/GuiApp.h"
@@ -18,6 +18,8 @@
 
 namespace glint {
 namespace {
+
+using test::Host;
 
 TRect Bounds(const TSpotFrame& s) { return {s.Left, s.Top, s.Width, s.Height}; }
 
@@ -59,47 +61,6 @@ TEST(SpotFrame, BoundsGripsAndContrast)
         EXPECT_EQ(hot.ContrastColor(), c.contrast) << std::hex << c.colour;
     }
 }
-
-// A canvas of a 64 x 64 image at zoom 1 (its frame snaps to whole pixels, which are client
-// pixels here) and a general frame beside it.
-struct Host {
-    struct App {
-        App() { test::EnsureGuiApp(); }
-    } app; // before any widget
-    QWidget window;
-    TibDrawBoxWidget* canvas;
-    TActiveSpot* spot;
-    TAdvancedIcon icon;
-    std::vector<std::pair<TShiftState, QPoint>> downs, moves, ups;
-
-    explicit Host(int zoom = 1)
-    {
-        window.resize(420, 260);
-        canvas = new TibDrawBoxWidget(&window);
-        canvas->setGeometry(0, 0, 200, 200);
-        spot = new TActiveSpot(&window);
-        TBitmap b;
-        SetupBitmap32Filled(b, 64, 64, 0xFF204080u);
-        icon.Images().AddBitmap(b, nullptr, 0);
-        canvas->Box().SetSubIcon(icon.Images().Get(0));
-        canvas->OnMouseDown = [this](Qt::MouseButton, TShiftState s, int x, int y) { downs.push_back({s, {x, y}}); };
-        canvas->OnMouseMove = [this](TShiftState s, int x, int y) { moves.push_back({s, {x, y}}); };
-        canvas->OnMouseUp = [this](Qt::MouseButton, TShiftState s, int x, int y) { ups.push_back({s, {x, y}}); };
-        window.show();
-        canvas->Box().SetScale(zoom);
-        QCoreApplication::processEvents();
-    }
-    // Shows the canvas's frame over image cells, active.
-    TibInternalHotSpot& Frame(const TRect& cells)
-    {
-        TibDrawBox& box = canvas->Box();
-        box.DestRect = box.SourceRect = cells;
-        box.FrameVisible = true;
-        box.FrameActive = true;
-        box.UpdateLayout(nullptr, false);
-        return canvas->Frame();
-    }
-};
 
 void Drag(QWidget* w, QPoint from, QPoint to, Qt::KeyboardModifiers keys = {})
 {

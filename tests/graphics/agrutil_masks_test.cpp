@@ -8,6 +8,7 @@
 #include "support/Row32.h"
 #include <QImage>
 #include <gtest/gtest.h>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -85,6 +86,35 @@ TEST(Masks, ThresholdRules) {
         EXPECT_EQ(r.probe(0x80123456), r.at128) << r.name;
         EXPECT_EQ(r.probe(0x81123456), r.at129) << r.name;
     }
+}
+
+// Whole rows: every pixel of a width that ends inside a byte, on masks that store white as 1, as 0
+// (white first in the table) and as an 8-bit index; kept white pixels stay white.
+TEST(Masks, MakeMaskFromAlpha32WholeRows) {
+    const int w = 13, h = 3;
+    TBitmap image(w, h, pf32bit);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint32_t v = uint32_t((x * 37 + y * 91) % 256) << 24 | 0x123456;
+            std::memcpy(image.ScanLine(y) + x * 4, &v, 4);
+        }
+    auto alphaAt = [&](int x, int y) { return int(image.ScanLine(y)[x * 4 + 3]); };
+    const std::vector<TColor> whiteFirst = {clWhite, clBlack};
+    for (int kind = 0; kind < 3; ++kind)
+        for (bool keep : {false, true}) {
+            auto mask = NewMonoBitmap();
+            if (kind == 1) mask->SetPaletteColors(whiteFirst);
+            if (kind == 2) mask->SetPixelFormat(pf8bit);
+            mask->SetSize(w, h);
+            // Before: white on the diagonal stripes, black elsewhere.
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) WriteColor(*mask, x, y, (x + y) % 3 == 0 ? clWhite : clBlack);
+            MakeMaskFromAlpha32(image, *mask, 100, keep);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    EXPECT_EQ(White(*mask, x, y), alphaAt(x, y) <= 100 || (keep && (x + y) % 3 == 0))
+                        << kind << " " << keep << " " << x << "," << y;
+        }
 }
 
 TEST(Masks, InvertedPixelsAndJoin) {

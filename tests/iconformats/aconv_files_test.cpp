@@ -58,6 +58,26 @@ TEST(PictureDispatcher, LargePicturesAreRefusedWithTheirSizeUnlessAllowed) {
     }
 }
 
+// A refused large PNG is judged by its header alone: damaged pixel data raise only when the
+// picture is to be added.
+TEST(PictureDispatcher, RefusedLargePngIsNotDecoded) {
+    QTemporaryDir dir;
+    const QString good = dir.filePath("good.png");
+    ASSERT_TRUE(test::RunOracle(kIm, {"-size", "300x200", "xc:red", "PNG24:" + good}, kImPackage));
+    QByteArray bytes = test::ReadWholeFile(good);
+    const qsizetype idat = bytes.indexOf("IDAT");
+    ASSERT_GT(idat, 0);
+    for (qsizetype i = idat + 4; i < idat + 24 && i < bytes.size(); ++i) bytes[i] = char(0xA5);
+    const QString damaged = WriteText(dir, "damaged.png", bytes);
+    TAdvancedIcon icon;
+    int w = 0, h = 0;
+    LoadImageFileToIcon(icon, damaged, false, w, h);
+    EXPECT_EQ(w, 300);
+    EXPECT_EQ(h, 200);
+    EXPECT_EQ(icon.Images().Count(), 0);
+    EXPECT_THROW(LoadImageFileToIcon(icon, damaged, true, w, h), Exception);
+}
+
 TEST(PictureDispatcher, PartlyTransparentPixelsBecomeBlackAndMasked) {
     QTemporaryDir dir;
     // Opaque red, half-transparent green, fully transparent blue.

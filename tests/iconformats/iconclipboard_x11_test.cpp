@@ -6,6 +6,7 @@
 #include "platform/TBitmap.h"
 #include "platform/TBitmapQt.h"
 #include "support/GuiApp.h"
+#include "support/X11Run.h"
 #include "tests/iconformats/icontestutil.h"
 
 #include <QClipboard>
@@ -22,44 +23,12 @@
 namespace glint {
 namespace {
 
-bool Have(const char* program, const char* package) {
-    if (!QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty()) return true;
-    ADD_FAILURE() << program << " is missing: install the Debian package " << package;
-    return false;
-}
-
-// Runs program while our event loop keeps answering the X server's selection requests.
-QByteArray RunPumping(const QString& program, const QStringList& args, bool* ok) {
-    QProcess process;
-    process.start(program, args);
-    QElapsedTimer timer;
-    timer.start();
-    while (!process.waitForFinished(10)) {
-        QCoreApplication::processEvents();
-        if (timer.elapsed() > 20000 || process.state() == QProcess::NotRunning) break;
-    }
-    *ok = process.state() == QProcess::NotRunning && process.exitStatus() == QProcess::NormalExit &&
-          process.exitCode() == 0;
-    if (!*ok) ADD_FAILURE() << program.toStdString() << " failed: " << process.readAllStandardError().toStdString();
-    return process.readAllStandardOutput();
-}
+using test::RunPumping;
 
 TEST(IconClipboardX11, OtherProgramsReadAndOfferImages) {
-    if (!Have("xvfb-run", "xvfb") || !Have("xclip", "xclip")) return;
+    if (!test::HaveProgram("xvfb-run", "xvfb") || !test::HaveProgram("xclip", "xclip")) return;
     test::EnsureGuiApp(); // names this program
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    QProcess child;
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QStringLiteral("xvfb-run"),
-                {QStringLiteral("-a"), QCoreApplication::applicationFilePath(),
-                 QStringLiteral("--gtest_also_run_disabled_tests"),
-                 QStringLiteral("--gtest_filter=IconClipboardX11.DISABLED_*")});
-    ASSERT_TRUE(child.waitForFinished(120000));
-    const QByteArray out = child.readAll();
-    EXPECT_EQ(child.exitCode(), 0) << out.constData();
-    EXPECT_TRUE(out.contains("[  PASSED  ] 2 tests")) << out.constData();
+    test::RunDisabledCasesUnderXvfb("IconClipboardX11", 2);
 }
 
 TEST(IconClipboardX11, DISABLED_XclipReadsOurCopy) {

@@ -158,7 +158,7 @@ TEST(IconCollection, HostileFilesGiveMinusOnePairsOrTheErrorWithoutLargeAllocati
         {"huge image count", Header(1) + QByteArray(1, '\1') + "x" + Le32(0x7FFFFFFF) + Le32(0) + Le32(0), true, 0, {}},
         {"source beyond the list", Header(2) + Item("a", 0, 4) + Item("b", 1, 2) + Sources({"/s.dll"}), false, 2, {0, -1}},
         {"no SRSF", Header(1) + Item("a", 0, 4), false, 1, {-1}},
-        {"cut inside an image", Header(2) + itemWithImage + itemWithImage.left(40), true, 1, {0}},
+        {"cut inside an image", Header(2) + itemWithImage + itemWithImage.left(40), true, 1, {-1}},
         {"wrong version", "ICC0" + Le32(2) + "ICON" + Le32(0), true, 0, {}},
     };
     for (const auto& c : cases) {

@@ -1,6 +1,7 @@
 #include "shell/iconorder.h"
 
 #include "foundation/RusClipbrd.h"
+#include "graphics/agrutil.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/subIcon.h"
 #include "platform/TBitmap.h"
@@ -21,17 +22,6 @@ namespace glint {
 namespace {
 
 using TShape = std::tuple<int, int, int>;
-
-TPixelFormat FormatOf(int depth)
-{
-    switch (depth) {
-    case 1: return pf1bit;
-    case 4: return pf4bit;
-    case 8: return pf8bit;
-    case 24: return pf24bit;
-    default: return pf32bit;
-    }
-}
 
 std::vector<TShape> Shapes(const TAdvancedIcon& icon)
 {
@@ -68,7 +58,7 @@ TEST(ImageOrder, SortByDepthCases)
     for (const Case& c : cases) {
         TAdvancedIcon icon;
         for (const auto& [w, h, d] : c.in) {
-            TBitmap b(w, h, FormatOf(d));
+            TBitmap b(w, h, BitsToPixelFormat(d));
             icon.Images().AddBitmapKeepDepth(b, nullptr);
         }
         ASSERT_EQ(Shapes(icon), c.in) << c.name; // the fixture holds what it says

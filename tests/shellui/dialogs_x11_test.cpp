@@ -9,6 +9,7 @@
 #include "shell/aselcolor16Ex.h"
 #include "shell/iconorder.h"
 #include "support/GuiApp.h"
+#include "support/X11Run.h"
 #include "support/Oracle.h"
 
 #include "ui_fmSelectColor16Ex.h"
@@ -19,7 +20,6 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -28,36 +28,8 @@
 namespace glint {
 namespace {
 
-bool Have(const char* program, const char* package)
-{
-    if (!QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty())
-        return true;
-    ADD_FAILURE() << program << " is missing: install the Debian package " << package;
-    return false;
-}
+using test::RunPumping;
 
-// Runs program while our event loop keeps answering the X server's requests.
-QByteArray RunPumping(const QString& program, const QStringList& args, bool* ok, const QByteArray& input = {})
-{
-    QProcess process;
-    process.start(program, args);
-    if (!input.isEmpty()) {
-        process.write(input);
-        process.closeWriteChannel();
-    }
-    QElapsedTimer timer;
-    timer.start();
-    while (!process.waitForFinished(10)) {
-        QCoreApplication::processEvents();
-        if (timer.elapsed() > 20000 || process.state() == QProcess::NotRunning)
-            break;
-    }
-    *ok = process.state() == QProcess::NotRunning && process.exitStatus() == QProcess::NormalExit &&
-          process.exitCode() == 0;
-    if (!*ok)
-        ADD_FAILURE() << program.toStdString() << " failed: " << process.readAllStandardError().toStdString();
-    return process.readAllStandardOutput();
-}
 
 void Pump(int ms)
 {
@@ -84,23 +56,12 @@ QStringList TxtColours(const QByteArray& txt)
 
 TEST(DialogsX11, UnderXvfb)
 {
-    if (!Have("xvfb-run", "xvfb") || !Have("xclip", "xclip") || !Have("xdotool", "xdotool") ||
-        !Have("import-im6.q16", "imagemagick") || !Have("convert-im6.q16", "imagemagick"))
+    if (!test::HaveProgram("xvfb-run", "xvfb") || !test::HaveProgram("xclip", "xclip") ||
+        !test::HaveProgram("xdotool", "xdotool") || !test::HaveProgram("import-im6.q16", "imagemagick") ||
+        !test::HaveProgram("convert-im6.q16", "imagemagick"))
         return;
     test::EnsureGuiApp();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    QProcess child;
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QStringLiteral("xvfb-run"),
-                {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1024x768x24"),
-                 QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_also_run_disabled_tests"),
-                 QStringLiteral("--gtest_filter=DialogsX11.DISABLED_*")});
-    ASSERT_TRUE(child.waitForFinished(180000));
-    const QByteArray out = child.readAll();
-    EXPECT_EQ(child.exitCode(), 0) << out.constData();
-    EXPECT_TRUE(out.contains("[  PASSED  ] 2 tests")) << out.constData();
+    test::RunDisabledCasesUnderXvfb("DialogsX11", 2);
 }
 
 TEST(DialogsX11, DISABLED_CopiedImageJoinsTheTextOnTheClipboard)

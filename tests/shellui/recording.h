@@ -57,6 +57,7 @@ public:
     void SaveAs() override { Log(QStringLiteral("SaveAs")); }
     void Erase() override { Log(QStringLiteral("Erase")); }
     void Copy() override { Log(QStringLiteral("Copy")); }
+    void ApplyDisplaySettings() override { Log(QStringLiteral("ApplyDisplaySettings")); }
     void Paste() override { Log(QStringLiteral("Paste")); }
     bool CanCopy() override { return true; }
     bool CanCrop() override { return false; }

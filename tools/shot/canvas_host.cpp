@@ -17,7 +17,7 @@ namespace glint::shot {
 const char* CanvasHostUsage()
 {
     return "       glint-shot -o DIR --canvas FILE [--image N] [--zoom N[,N...]] [--size WxH] [--pattern N]\n"
-           "                  [--grid] [--large-grid] [--perspective] [--frame LEFT,TOP,RIGHT,BOTTOM]\n";
+           "                  [--grid] [--large-grid] [--perspective] [--frame LEFT,TOP,RIGHT,BOTTOM [--move DX,DY]]\n";
 }
 
 namespace {
@@ -45,7 +45,7 @@ bool ParseInts(const QString& text, QChar separator, QList<int>& out)
 int RunCanvasHost(const QString& outFolder, const QString& file, const QStringList& options)
 {
     int image = 0, style = 0;
-    QList<int> zooms{1}, size{480, 360}, frame;
+    QList<int> zooms{1}, size{480, 360}, frame, move;
     bool grid = false, largeGrid = false, perspective = false;
     for (int i = 0; i < options.size(); ++i) {
         const QString& o = options[i];
@@ -67,6 +67,8 @@ int RunCanvasHost(const QString& outFolder, const QString& file, const QStringLi
             ok = ParseInts(options[++i], u'x', size) && size.size() == 2;
         else if (o == QLatin1String("--frame") && hasValue)
             ok = ParseInts(options[++i], u',', frame) && frame.size() == 4;
+        else if (o == QLatin1String("--move") && hasValue)
+            ok = ParseInts(options[++i], u',', move) && move.size() == 2;
         else
             ok = false;
         if (!ok) {
@@ -111,6 +113,12 @@ int RunCanvasHost(const QString& outFolder, const QString& file, const QStringLi
     if (frame.size() == 4) {
         box.DestRect = box.SourceRect = TRect{frame[0], frame[1], frame[2], frame[3]};
         box.FrameVisible = box.FrameActive = true;
+        if (move.size() == 2) {
+            // A floating selection: the frame's pixels lifted and moved.
+            box.LiftSelection();
+            box.DestRect = TRect{frame[0] + move[0], frame[1] + move[1], frame[2] + move[0], frame[3] + move[1]};
+        }
+        box.UpdateLayout(nullptr, false);
     }
     const QString base = QFileInfo(file).completeBaseName();
     int status = 0;

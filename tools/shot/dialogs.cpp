@@ -3,9 +3,12 @@
 #include "tools/shot/dialogs.h"
 
 #include "graphics/agrutil.h"
+#include "platform/TBitmapQt.h"
 #include "shell/abrowsedir.h"
 #include "shell/aselcolor16Ex.h"
 #include "shell/confirm.h"
+#include "shell/edfiletypes.h"
+#include "shell/fileass.h"
 #include "shell/gridmenu.h"
 #include "shell/linewidthmenu.h"
 #include "shell/newimage.h"
@@ -14,11 +17,17 @@
 #include "shell/unewIL.h"
 #include "shell/smalldialogs.h"
 #include "shell/uPatternBG.h"
+#include "shell/ucfg.h"
 #include "shell/uselTrack.h"
+#include "iconformats/AdvancedIcon.h"
+#include "shell/impimg.h"
+#include "shell/uiconprops.h"
+#include "shell/utesticon.h"
 
 #include <QDir>
 #include <QPainter>
 #include <QPushButton>
+#include <QTemporaryDir>
 
 #include <functional>
 #include <map>
@@ -44,6 +53,26 @@ TGlyphList SampleGlyphs()
         list.Cells << cell;
     }
     return list;
+}
+
+// A sample icon for the image windows: 48 and 32 pixels, a soft blue disc with a dark ring.
+std::unique_ptr<TAdvancedIcon> SampleIcon()
+{
+    auto icon = std::make_unique<TAdvancedIcon>();
+    for (int side : {48, 32}) {
+        QImage image(side, side, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setBrush(QColor(70, 130, 220));
+        p.setPen(QPen(QColor(20, 40, 90), side / 16.0));
+        p.drawEllipse(QRectF(2, 2, side - 4, side - 4));
+        p.end();
+        TBitmap b;
+        QImageToBitmap(image, b);
+        icon->Images().AddBitmap(b, nullptr);
+    }
+    return icon;
 }
 
 const std::map<QString, std::function<void(QWidget*)>>& Table()
@@ -86,7 +115,32 @@ const std::map<QString, std::function<void(QWidget*)>>& Table()
              int w = 0, h = 0;
              ExecuteImportImageList(QString(), 256, 32, pf32bit, w, h);
          }},
+        {QStringLiteral("ShowTestIcon"), [](QWidget*) { ShowTestIcon(*SampleIcon()); }},
+        {QStringLiteral("ShowIconProperties"), [](QWidget*) {
+             QString name = QStringLiteral("Sample");
+             ShowIconProperties(*SampleIcon(), QStringLiteral("/nonexistent/sample.icl"), 3, false, true, name);
+         }},
+        {QStringLiteral("AskImportImage"), [](QWidget*) {
+             QTemporaryDir dir;
+             const QString file = dir.filePath(QStringLiteral("sample.png"));
+             TBitmap picture;
+             SampleIcon()->Images().Get(0)->AssignTo(picture);
+             BitmapToQImage(picture).save(file);
+             TBitmap colour(1, 1, pf24bit), mask;
+             TColor transparent;
+             bool stretch, hasMask;
+             AskImportImage(file, colour, mask, 32, 32, transparent, ColorNone, stretch, hasMask);
+         }},
         {QStringLiteral("ShowLineWidthMenu"), [](QWidget* main) { ShowLineWidthMenu(main, 2.5, {}); }},
+        {QStringLiteral("ShowFileAssociations"), [](QWidget*) { ShowFileAssociations(); }},
+        {QStringLiteral("EditFileMasks"), [](QWidget*) { QString m = QStringLiteral("*.ico;*.cur;*.ani"); EditFileMasks(m, u';', m); }},
+        {QStringLiteral("ShowOptions0"), [](QWidget*) { ShowOptions(0); }},
+        {QStringLiteral("ShowOptions1"), [](QWidget*) { ShowOptions(1); }},
+        {QStringLiteral("ShowOptions2"), [](QWidget*) { ShowOptions(2); }},
+        {QStringLiteral("ShowOptions3"), [](QWidget*) { ShowOptions(3); }},
+        {QStringLiteral("ShowOptions4"), [](QWidget*) { ShowOptions(4); }},
+        {QStringLiteral("ShowOptions5"), [](QWidget*) { ShowOptions(5); }},
+        {QStringLiteral("ShowOptions6"), [](QWidget*) { ShowOptions(6); }},
         {QStringLiteral("ShowGridMenu"), [](QWidget* main) {
              const TGlyphList glyphs = SampleGlyphs();
              ShowGridMenu(main, 2, &glyphs, 4, {});

@@ -1,0 +1,406 @@
+// The floating selection: lifting, committing with the "Image Transparency" and "Blend Images"
+// rules and the palette of 8-bit images, pasting with the adaptation of depths, select-all,
+// erase, the switches; and the mode switch that commits it.
+#include "canvas/icobox.h"
+
+#include "foundation/ageometry.h"
+#include "graphics/agrutil.h"
+#include "graphics/agrutil_masks.h"
+#include "graphics/agrutil_palette.h"
+#include "graphics/aresample.h"
+#include "iconformats/iconproject.h"
+#include "platform/ColorMatch.h"
+#include "platform/TCanvas.h"
+
+#include <algorithm>
+
+namespace glint {
+
+bool PaletteChanged = false;
+
+namespace {
+
+bool MaskWhite(const TBitmap& mask, int x, int y) { return (ReadColor(mask, x, y) & 0xFFFFFF) != 0; }
+
+// Copies pixel (x, y) of from into to: stored values when the formats agree, else by colour.
+void TakeBack(const TBitmap& from, TBitmap& to, int x, int y)
+{
+    if (from.PixelFormat() == to.PixelFormat())
+        PutStored(to.ScanLine(y), x, to.PixelFormat(), GetStored(from.ScanLine(y), x, from.PixelFormat()));
+    else
+        WriteColor(to, x, y, ReadColor(from, x, y));
+}
+
+// Target becomes a w x h bitmap of the source's format and palette.
+void PrepareLike(const TBitmap& source, TBitmap& target, int w, int h)
+{
+    target.SetSize(0, 0);
+    target.SetPixelFormat(source.PixelFormat());
+    if (IsPaletteFormat(source.PixelFormat()))
+        target.SetColorTable(source.ColorTable());
+    target.SetSize(w, h);
+}
+
+// Copies the area of source at (left, top) into target, which takes its size.
+void CopyArea(const TBitmap& source, const TRect& area, TBitmap& target)
+{
+    const int w = std::max(0, area.Right - area.Left), h = std::max(0, area.Bottom - area.Top);
+    PrepareLike(source, target, w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int sx = area.Left + x, sy = area.Top + y;
+            if (sx >= 0 && sy >= 0 && sx < source.Width() && sy < source.Height())
+                PutStored(target.ScanLine(y), x, source.PixelFormat(), GetStored(source.ScanLine(sy), sx, source.PixelFormat()));
+        }
+}
+
+void StretchCopy(const TBitmap& source, TBitmap& target, int w, int h)
+{
+    PrepareLike(source, target, w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int sx = int(int64_t(x) * source.Width() / w), sy = int(int64_t(y) * source.Height() / h);
+            PutStored(target.ScanLine(y), x, source.PixelFormat(), GetStored(source.ScanLine(sy), sx, source.PixelFormat()));
+        }
+}
+
+} // namespace
+
+TRect TibDrawBox::NewContentRect(int width, int height) const
+{
+    const int shift = CurrentImage() ? CurrentImage()->Width() : 0;
+    return {shift, 0, shift + width, height};
+}
+
+void TibDrawBox::ShowFrame()
+{
+    FrameVisible = true;
+    FrameActive = true;
+    Repaint();
+}
+
+void TibDrawBox::SetMode(int mode)
+{
+    if (mode == 0)
+        CopyOnMove = false;
+    // Every change commits a moved selection, the selector chosen again included: a hidden
+    // frame would otherwise leave the moved pixels to be dropped by the next press.
+    CommitSelection();
+    HideFrame();
+    if (mode != Mode) {
+        PreviousMode = Mode;
+        Mode = mode;
+        if (OnChangeMode)
+            OnChangeMode();
+    }
+    Repaint();
+}
+
+void TibDrawBox::LiftSelection()
+{
+    const TBitmap* current = CurrentImage();
+    if (!current)
+        return;
+    CopyArea(*current, SourceRect, SelectionImage);
+    if (mask_ && !layers_)
+        CopyArea(*mask_, SourceRect, SelectionMask);
+    else
+        SetupBitmapFilled(SelectionMask, SelectionImage.Width(), SelectionImage.Height(), pf1bit, clBlack);
+    NewContent = false;
+}
+
+void TibDrawBox::CommitSelection()
+{
+    const bool shown = FrameVisible || FrameActive;
+    TBitmap* current = CurrentImage();
+    if (current && FrameActive && !(DestRect == SourceRect)) {
+        PushUndo(QStringLiteral("Area"));
+        const TRect source = NewContent ? TRect{0, 0, 0, 0} : SourceRect;
+        if (current->PixelFormat() == pf32bit)
+            CommitToImage32(source, DestRect);
+        else
+            CommitToMaskedImage(source, DestRect);
+        InkMask.reset();
+        ImageChanged();
+    }
+    HideFrame();
+    NewContent = false;
+    if (shown)
+        Repaint();
+}
+
+void TibDrawBox::CommitToImage32(const TRect& source, const TRect& dest)
+{
+    TBitmap& image = *CurrentImage();
+    TBitmap* mask = !layers_ && mask_ && mask_->Width() == image.Width() && mask_->Height() == image.Height()
+                        ? mask_.get() : nullptr;
+    const TSplitColor b = SplitSpecialColorAlpha(colorB_, alphaB_);
+    if (!CopyOnMove && source.Right > source.Left && source.Bottom > source.Top) {
+        FillRect32(image, b.Pixel, source);
+        if (mask)
+            FillBitmapRect(*mask, b.Mask, source);
+    }
+    const bool rules = ImageTransparency || BlendImages;
+    TBitmap keptImage, keptMask;
+    if (rules) {
+        keptImage.Assign(image);
+        if (mask)
+            keptMask.Assign(*mask);
+    }
+    ScaleImageIntoRect(SelectionImage, &SelectionMask, image, mask, dest, 1, MaskAlphaThreshold, SelectionFilter);
+    if (!rules)
+        return;
+    const TRect area = ClipRectToBounds(dest, TRect{0, 0, image.Width(), image.Height()});
+    const TBitmap* ink = InkMask.get();
+    for (int y = area.Top; y < area.Bottom; ++y)
+        for (int x = area.Left; x < area.Right; ++x) {
+            const uint32_t pasted = GetStored(image.ScanLine(y), x, pf32bit);
+            const uint32_t kept = GetStored(keptImage.ScanLine(y), x, pf32bit);
+            const int ix = x - dest.Left, iy = y - dest.Top;
+            const bool inked = ink && ix < ink->Width() && iy < ink->Height() && GetStored(ink->ScanLine(iy), ix, ink->PixelFormat()) != 0;
+            bool takeBack = false, blend = false;
+            if (ink) {
+                takeBack = !inked;
+                blend = inked && BlendImages;
+            } else if (BlendImages) {
+                blend = true;
+            } else if (colorB_ == ColorTransparent) {
+                takeBack = (pasted >> 24) == 0;
+            } else {
+                takeBack = pasted == b.Pixel;
+            }
+            if (takeBack) {
+                PutStored(image.ScanLine(y), x, pf32bit, kept);
+                if (mask)
+                    TakeBack(keptMask, *mask, x, y);
+            } else if (blend) {
+                const uint32_t v = BlendPixelOver(pasted, kept);
+                PutStored(image.ScanLine(y), x, pf32bit, v);
+                if (mask)
+                    WriteColor(*mask, x, y, v == 0 ? clWhite : clBlack);
+            }
+        }
+}
+
+void TibDrawBox::CommitToMaskedImage(const TRect& source, const TRect& dest)
+{
+    TBitmap& image = *image_;
+    TBitmap& mask = *mask_;
+    TColor bColour, bMask;
+    SplitSpecialColor(colorB_, bColour, bMask);
+    if (!CopyOnMove && source.Right > source.Left && source.Bottom > source.Top) {
+        FillBitmapRect(image, bColour, source);
+        FillBitmapRect(mask, bMask, source);
+    }
+    const bool rules = ImageTransparency || BlendImages;
+    TBitmap keptImage, keptMask;
+    if (rules) {
+        keptImage.Assign(image);
+        keptMask.Assign(mask);
+    }
+    const TPixelFormat format = image.PixelFormat();
+    TListLongint palette;
+    const bool ownPalette = format == pf8bit && !LockRGB;
+    if (ownPalette) {
+        for (TColor c : image.PaletteColors())
+            palette.Add(int32_t(c));
+        if (SelectionImage.PixelFormat() == pf32bit && BlendImages) {
+            // Blended in 32 bits, then reduced back with the old palette to start from.
+            TBitmap deep;
+            ImageMaskToBitmap32(image, &mask, deep);
+            image.Assign(deep);
+            CommitToImage32(TRect{0, 0, 0, 0}, dest);
+        } else {
+            TListLongint colours;
+            if (!CollectBitmapColorsMax(SelectionImage, colours, 256) || !colours.IsSubsetOf(palette))
+                image.SetPixelFormat(pf24bit);
+        }
+    }
+    if (image.PixelFormat() != pf32bit) {
+        ScaleImageIntoRect(SelectionImage, &SelectionMask, image, &mask, dest, 1, MaskAlphaThreshold, SelectionFilter);
+        if (rules) {
+            const TRect area = ClipRectToBounds(dest, TRect{0, 0, image.Width(), image.Height()});
+            const TBitmap* ink = InkMask.get();
+            const TColor b = ColorToRGB(bColour) & 0xFFFFFF;
+            for (int y = area.Top; y < area.Bottom; ++y)
+                for (int x = area.Left; x < area.Right; ++x) {
+                    const TColor c = ReadColor(image, x, y) & 0xFFFFFF;
+                    const bool white = MaskWhite(mask, x, y);
+                    bool takeBack;
+                    if (ink) {
+                        const int ix = x - dest.Left, iy = y - dest.Top;
+                        const bool inked = ix < ink->Width() && iy < ink->Height() &&
+                                           GetStored(ink->ScanLine(iy), ix, ink->PixelFormat()) != 0;
+                        takeBack = !inked || (BlendImages && white && c != 0xFFFFFF);
+                    } else if (colorB_ == ColorTransparent) {
+                        takeBack = white && c != 0xFFFFFF;
+                    } else if (BlendImages) {
+                        takeBack = white;
+                    } else if (colorB_ == ColorInverted) {
+                        takeBack = white && c == 0xFFFFFF;
+                    } else {
+                        takeBack = c == b;
+                    }
+                    if (takeBack) {
+                        TakeBack(keptImage, image, x, y);
+                        TakeBack(keptMask, mask, x, y);
+                    }
+                }
+        }
+    }
+    InkMask.reset();
+    if (image.PixelFormat() != format) {
+        TBitmap reduced;
+        ReduceColorsToPalette(image, reduced, false, false, &palette, nullptr, 256, 0, MaskAlphaThreshold);
+        image.Assign(reduced);
+        if (image.PixelFormat() != pf8bit)
+            image.SetPixelFormat(pf8bit);
+        PaletteChanged = true;
+    }
+}
+
+void TibDrawBox::PasteImage(int width, int height)
+{
+    TBitmap* current = CurrentImage();
+    if (width <= 0 || height <= 0 || !current)
+        return;
+    PushUndo(QStringLiteral("Paste"));
+    if (Mode != 0)
+        SetMode(0);
+    if (current->PixelFormat() != pf32bit) {
+        if (SelectionImage.PixelFormat() == pf1bit && current->PixelFormat() != pf1bit)
+            SelectionImage.SetPixelFormat(pf4bit);
+        if (SelectionImage.PixelFormat() == pf32bit) {
+            MakeOpaqueIfNoAlpha(SelectionImage);
+            if (!(current->PixelFormat() == pf8bit && !LockRGB)) {
+                TBitmap colour;
+                SplitBitmap32ToImageMask(SelectionImage, colour, &SelectionMask, true, MaskAlphaThreshold);
+                SelectionImage.Assign(colour);
+            }
+        }
+    } else if (SelectionImage.PixelFormat() != pf32bit) {
+        TBitmap deep;
+        ImageMaskToBitmap32(SelectionImage, SelectionMask.Empty() ? nullptr : &SelectionMask, deep);
+        SelectionImage.Assign(deep);
+    }
+    if (SelectionMask.Width() != SelectionImage.Width() || SelectionMask.Height() != SelectionImage.Height())
+        SetupBitmapFilled(SelectionMask, SelectionImage.Width(), SelectionImage.Height(), pf1bit, clBlack);
+    SourceRect = NewContentRect(SelectionImage.Width(), SelectionImage.Height());
+    NewContent = true;
+    // Shown at the visible top-left.
+    const TPoint topLeft = ClientToImage(0, 0);
+    DestRect = {0, 0, width, height};
+    if (topLeft.X > 0 && topLeft.Y > 0)
+        OffsetRectBy(DestRect, topLeft.X, topLeft.Y);
+    if (!SelectionImage.Empty())
+        ShowFrame();
+}
+
+void TibDrawBox::SelectAll()
+{
+    SetMode(0);
+    CommitSelection();
+    SourceRect = ImageRect;
+    LiftSelection();
+    DestRect = SourceRect;
+    ShowFrame();
+}
+
+void TibDrawBox::Erase()
+{
+    TBitmap* current = CurrentImage();
+    if (!current)
+        return;
+    PushUndo(QStringLiteral("Erase"));
+    const TRect area = FrameActive && !NewContent ? SourceRect : TRect{0, 0, current->Width(), current->Height()};
+    if (!FrameActive || !NewContent) {
+        if (current->PixelFormat() == pf32bit) {
+            const TSplitColor b = SplitSpecialColorAlpha(colorB_, alphaB_);
+            FillRect32(*current, b.Pixel, area);
+            if (!layers_ && mask_)
+                FillBitmapRect(*mask_, b.Mask, area);
+        } else {
+            TColor colour, maskValue;
+            SplitSpecialColor(colorB_, colour, maskValue);
+            FillBitmapRect(*current, colour, area);
+            if (mask_)
+                FillBitmapRect(*mask_, maskValue, area);
+        }
+    }
+    HideFrame();
+    NewContent = false;
+    ImageChanged();
+}
+
+void TibDrawBox::MoveSelection(int dx, int dy)
+{
+    if (!FrameActive) {
+        Roll(dx, dy);
+        return;
+    }
+    OffsetRectBy(DestRect, dx, dy);
+    if (OnLayout)
+        OnLayout();
+    Repaint();
+}
+
+void TibDrawBox::FitSelectionFrame()
+{
+    SourceRect = NewContentRect(SelectionImage.Width(), SelectionImage.Height());
+    NewContent = true;
+    if (FrameVisible && OnLayout)
+        OnLayout();
+    Repaint();
+}
+
+void TibDrawBox::GetSelectionBitmaps(TBitmap& image, TBitmap& mask) const
+{
+    const int w = DestRect.Right - DestRect.Left, h = DestRect.Bottom - DestRect.Top;
+    if (w == SelectionImage.Width() && h == SelectionImage.Height()) {
+        image.Assign(SelectionImage);
+        mask.Assign(SelectionMask);
+    } else if (w > 0 && h > 0) {
+        StretchCopy(SelectionImage, image, w, h);
+        StretchCopy(SelectionMask, mask, w, h);
+    }
+}
+
+namespace {
+// One of two switches that exclude each other; true when it changed.
+bool SetExclusive(bool& field, bool& other, bool value)
+{
+    if (field == value)
+        return false;
+    field = value;
+    if (value)
+        other = false;
+    return true;
+}
+} // namespace
+
+void TibDrawBox::SetImageTransparency(bool value)
+{
+    if (SetExclusive(ImageTransparency, BlendImages, value) && FrameVisible)
+        Repaint();
+}
+
+void TibDrawBox::SetBlendImages(bool value)
+{
+    if (SetExclusive(BlendImages, ImageTransparency, value) && FrameVisible)
+        Repaint();
+}
+
+void TibDrawBox::SetLockAlpha(bool value) { SetExclusive(LockAlpha, LockRGB, value); }
+
+void TibDrawBox::SetLockRGB(bool value) { SetExclusive(LockRGB, LockAlpha, value); }
+
+void TibDrawBox::SetResampleFilter(int filter)
+{
+    if (filter == SelectionFilter)
+        return;
+    SelectionFilter = uint8_t(filter);
+    if (FrameVisible)
+        Repaint();
+}
+
+} // namespace glint

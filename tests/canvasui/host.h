@@ -1,0 +1,58 @@
+#pragma once
+// A window with a canvas of a 64 x 64 image and a general frame beside it, recording what the
+// canvas's mouse events hand on.
+#include "canvas/actrl.h"
+#include "canvas/icobox_widget.h"
+
+#include "graphics/agrutil.h"
+#include "iconformats/AdvancedIcon.h"
+#include "support/GuiApp.h"
+
+#include <QCoreApplication>
+
+#include <utility>
+#include <vector>
+
+namespace glint::test {
+
+// At zoom 1 the canvas's frame snaps to whole pixels, which are client pixels there.
+struct Host {
+    struct App {
+        App() { EnsureGuiApp(); }
+    } app; // before any widget
+    QWidget window;
+    TibDrawBoxWidget* canvas;
+    TActiveSpot* spot;
+    TAdvancedIcon icon;
+    std::vector<std::pair<TShiftState, QPoint>> downs, moves, ups;
+
+    explicit Host(int zoom = 1)
+    {
+        window.resize(420, 260);
+        canvas = new TibDrawBoxWidget(&window);
+        canvas->setGeometry(0, 0, 200, 200);
+        spot = new TActiveSpot(&window);
+        TBitmap b;
+        SetupBitmap32Filled(b, 64, 64, 0xFF204080u);
+        icon.Images().AddBitmap(b, nullptr, 0);
+        canvas->Box().SetSubIcon(icon.Images().Get(0));
+        canvas->OnMouseDown = [this](Qt::MouseButton, TShiftState s, int x, int y) { downs.push_back({s, {x, y}}); };
+        canvas->OnMouseMove = [this](TShiftState s, int x, int y) { moves.push_back({s, {x, y}}); };
+        canvas->OnMouseUp = [this](Qt::MouseButton, TShiftState s, int x, int y) { ups.push_back({s, {x, y}}); };
+        window.show();
+        canvas->Box().SetScale(zoom);
+        QCoreApplication::processEvents();
+    }
+    // Shows the canvas's frame over image cells, active.
+    TibInternalHotSpot& Frame(const TRect& cells)
+    {
+        TibDrawBox& box = canvas->Box();
+        box.DestRect = box.SourceRect = cells;
+        box.FrameVisible = true;
+        box.FrameActive = true;
+        box.UpdateLayout(nullptr, false);
+        return canvas->Frame();
+    }
+};
+
+} // namespace glint::test

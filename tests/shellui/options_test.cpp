@@ -1,0 +1,305 @@
+#include "foundation/asys.h"
+#include "platform/IniFile.h"
+#include "shell/AppException.h"
+#include "shell/Hotkeys.h"
+#include "shell/Main.h"
+#include "shell/RadioGroup.h"
+#include "shell/Settings.h"
+#include "shell/aimagebutton.h"
+#include "shell/confirm.h"
+#include "shell/ucfg.h"
+#include "support/GuiApp.h"
+#include "support/Oracle.h"
+#include "support/TempHome.h"
+
+#include "recording.h"
+
+#include "ui_fmConfiguration.h"
+#include "ui_fmConfirm.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QKeySequenceEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace glint {
+namespace {
+
+TfmConfiguration& Form(QDialog& d) { return static_cast<TfmConfiguration&>(d); }
+
+class OptionsDialog : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        test::EnsureGuiApp();
+        home_ = std::make_unique<test::TempHome>();
+        ResetConfigFileName();
+        Settings = TGeneralSettings();
+        SetExceptionHandler([this](const QString& m) { errors << m; });
+        main = std::make_unique<TfmMain>();
+    }
+    void TearDown() override
+    {
+        main.reset();
+        SetExceptionHandler({});
+        ResetConfigFileName();
+        home_.reset();
+        Settings = TGeneralSettings();
+    }
+    int Find(TfmConfiguration& f, const char* name)
+    {
+        for (int i = 0; i < f.HotkeyItems.size(); ++i)
+            if (f.HotkeyItems[i]->objectName() == QLatin1String(name))
+                return i;
+        ADD_FAILURE() << "no item " << name;
+        return 0;
+    }
+    void Select(TfmConfiguration& f, const char* name) { f.ui->tvMenu->setCurrentItem(f.HotkeyNodes[Find(f, name)]); }
+
+    std::unique_ptr<test::TempHome> home_;
+    std::unique_ptr<TfmMain> main;
+    QStringList errors;
+};
+
+TEST_F(OptionsDialog, OkWritesEveryControlAndOpeningAgainShowsIt)
+{
+    ASSERT_TRUE(ShowOptions(0, [](QDialog& d) {
+        auto& f = Form(d);
+        f.ui->cbiif->setChecked(false);
+        f.ui->cbEIACL->setChecked(false);
+        f.ui->rgCreateAtStartup->SetItemIndex(4);
+        f.Transparency = 0x010203;
+        f.WorkSpace = 0x0A0B0C;
+        f.ListBGStyle = 2;
+        f.ui->rgSourceFolder->SetItemIndex(1);
+        f.ui->cbConfirmUPF->setChecked(false);
+        f.ui->btExport8bpp->Color = 0x00FF00;
+        f.ui->edILHarvestLimit->setValue(900);
+        f.ui->cbXPMCharType->setCurrentIndex(1);
+        f.ui->cbSortSubIcons->setChecked(false);
+        f.ui->edScanMask->setText(QStringLiteral("  *.ico;*.cur "));
+        f.ui->rgPasteImageAs->SetItemIndex(2);
+        f.ui->cbResample->setCurrentIndex(3);
+        f.ui->cbShowMMI->setChecked(false);
+        f.ui->cbSaveWinSize->setChecked(false);
+        f.ui->cbCustomToolbar->setChecked(true);
+        return int(QDialog::Accepted);
+    }));
+    TGeneralSettings read;
+    const TIniFile ini(GetConfigFileName());
+    ReadGeneralSettings(ini, read);
+    EXPECT_FALSE(read.ChooseInitalImageFormat);
+    EXPECT_FALSE(read.EditIconAfterCreateInLibrary);
+    EXPECT_EQ(read.CreateAtStartup, 4);
+    EXPECT_EQ(read.Transparency, 0x010203u);
+    EXPECT_EQ(read.WorkSpace, 0x0A0B0Cu);
+    EXPECT_EQ(read.ListBGStyle, 2);
+    EXPECT_EQ(read.OpenFolderDialogStyle, 2);
+    EXPECT_FALSE(read.ConfirmUPF);
+    EXPECT_EQ(read.Back8bpp, 0x00FF00u);
+    EXPECT_EQ(read.ILHarvestLimit, 900);
+    EXPECT_EQ(read.xpmchartype, QStringLiteral("static unsigned"));
+    EXPECT_FALSE(read.SortSubIcons);
+    EXPECT_EQ(read.IconMask, QStringLiteral("*.ico;*.cur"));
+    EXPECT_EQ(read.PasteImageAs, 2);
+    EXPECT_EQ(read.ResampleFilter, 3);
+    EXPECT_FALSE(read.ShowMMI);
+    EXPECT_TRUE(read.CustomToolbar);
+    EXPECT_FALSE(ini.ReadBool(QStringLiteral("Cfg"), QStringLiteral("SaveWinSize"), true));
+
+    ShowOptions(3, [](QDialog& d) {
+        auto& f = Form(d);
+        EXPECT_EQ(f.ui->PageControl->currentIndex(), 3);
+        EXPECT_FALSE(f.ui->cbiif->isChecked());
+        EXPECT_EQ(f.ui->rgCreateAtStartup->ItemIndex(), 4);
+        EXPECT_EQ(f.ui->rgSourceFolder->ItemIndex(), 1);
+        EXPECT_EQ(f.ui->edILHarvestLimit->value(), 900);
+        EXPECT_EQ(f.ui->cbXPMCharType->currentText(), QStringLiteral("static unsigned"));
+        EXPECT_EQ(f.ui->rgPasteImageAs->ItemIndex(), 2);
+        EXPECT_EQ(f.ui->cbResample->currentIndex(), 3);
+        EXPECT_FALSE(f.ui->cbSaveWinSize->isChecked());
+        EXPECT_EQ(f.WorkSpace, 0x0A0B0Cu);
+        return int(QDialog::Rejected);
+    });
+}
+
+TEST_F(OptionsDialog, TwoItemsWithOneShortcutAskOnceNamingBoth)
+{
+    QStringList questions;
+    ASSERT_TRUE(ShowOptions(3, [&](QDialog& d) {
+        auto& f = Form(d);
+        f.QuestionRunner = [&](QDialog& q) {
+            questions << static_cast<TfmConfirm&>(q).ui->lb->text();
+            return int(QDialog::Accepted);
+        };
+        for (const char* name : {"aFileNewCursor", "aFileNewAni"}) {
+            Select(f, name);
+            f.ui->hk->setKeySequence(QKeySequence(QStringLiteral("Ctrl+K")));
+            f.ui->btSetHotkey->click();
+        }
+        f.ui->btOk->click();
+        return d.result();
+    }));
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_EQ(questions[0], QStringLiteral("Commands \"File / New Cursor...\" and \"File / New Animation...\" has one "
+                                           "hotkey: Ctrl+K. Continue?"));
+    EXPECT_EQ(main->Action(QStringLiteral("aFileNewCursor"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+K")));
+    EXPECT_EQ(main->Action(QStringLiteral("aFileNewAni"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+K")));
+    EXPECT_TRUE(Settings.ModifiedHotkeys);
+
+    // Refusing keeps the dialog open and applies nothing.
+    const QKeySequence closeKeys = main->Action(QStringLiteral("aFileClose"))->shortcut();
+    bool closed = true;
+    ShowOptions(3, [&](QDialog& d) {
+        auto& f = Form(d);
+        f.QuestionRunner = [](QDialog&) { return int(QDialog::Rejected); };
+        Select(f, "aFileClose");
+        f.ui->hk->setKeySequence(QKeySequence(QStringLiteral("Ctrl+K")));
+        f.ui->btSetHotkey->click(); // the menu's own Ctrl+K: refused, nothing changes
+        f.ui->btOk->click();
+        closed = d.result() == QDialog::Accepted;
+        return int(QDialog::Rejected);
+    });
+    EXPECT_FALSE(closed);
+    EXPECT_EQ(main->Action(QStringLiteral("aFileClose"))->shortcut(), closeKeys);
+}
+
+TEST_F(OptionsDialog, SetNamesTheItemThatHasTheShortcutByItsPath)
+{
+    QString question;
+    ShowOptions(3, [&](QDialog& d) {
+        auto& f = Form(d);
+        f.QuestionRunner = [&](QDialog& q) {
+            question = static_cast<TfmConfirm&>(q).ui->lb->text();
+            EXPECT_FALSE(static_cast<TfmConfirm&>(q).ui->cbFuture->isVisibleTo(&q));
+            return int(QDialog::Rejected);
+        };
+        Select(f, "aFileSave");
+        EXPECT_EQ(f.ui->lbMenu->text(), QStringLiteral("Command: File / Save"));
+        const uint16_t before = f.HotkeyValues[Find(f, "aFileSave")];
+        f.ui->hk->setKeySequence(QKeySequence(QStringLiteral("Ctrl+O")));
+        f.ui->btSetHotkey->click();
+        EXPECT_EQ(f.HotkeyValues[Find(f, "aFileSave")], before); // refused
+        return int(QDialog::Rejected);
+    });
+    EXPECT_EQ(question, QStringLiteral("Ctrl+O hotkey is already used with \n\"File / Open...\".\nContinue?"));
+}
+
+TEST_F(OptionsDialog, DefaultThenCancelResetsOnlyTheNewIconProposal)
+{
+    Settings.NewIconW = 48;
+    Settings.NewIconH = 16;
+    Settings.NewIconBPP = 8;
+    Settings.NewIconPal = QStringLiteral("x.pal");
+    Settings.ILHarvestLimit = 700;
+    EXPECT_FALSE(ShowOptions(0, [](QDialog& d) {
+        auto& f = Form(d);
+        f.ui->btDefault->click();
+        EXPECT_EQ(f.ui->edILHarvestLimit->value(), 1600);
+        EXPECT_EQ(f.ui->rgCreateAtStartup->ItemIndex(), 1);
+        EXPECT_EQ(f.ui->cbResample->currentIndex(), 6);
+        EXPECT_EQ(f.ui->cbXPMCharType->currentText(), QStringLiteral("static const unsigned"));
+        return int(QDialog::Rejected);
+    }));
+    EXPECT_EQ(Settings.ILHarvestLimit, 700);
+    EXPECT_EQ(Settings.NewIconW, 32);
+    EXPECT_EQ(Settings.NewIconH, 32);
+    EXPECT_EQ(Settings.NewIconBPP, 24);
+    EXPECT_EQ(Settings.NewIconPal, QString());
+}
+
+TEST_F(OptionsDialog, WithoutADefaultsFileResetClearsAndEveryShortcutCounts)
+{
+    ShowOptions(3, [this](QDialog& d) {
+        auto& f = Form(d);
+        f.HotkeysDefFile = QStringLiteral("/nonexistent/hotkeys.def");
+        Select(f, "aFileOpen");
+        EXPECT_NE(f.HotkeyValues[Find(f, "aFileOpen")], 0);
+        f.ui->btResetHotkey->click();
+        EXPECT_EQ(f.HotkeyValues[Find(f, "aFileOpen")], 0);
+        f.ui->btOk->click();
+        return d.result();
+    });
+    EXPECT_EQ(main->Action(QStringLiteral("aFileOpen"))->shortcut(), QKeySequence());
+    EXPECT_TRUE(Settings.ModifiedHotkeys); // other items still have their shortcuts
+
+    // With the build's defaults file nothing differs after Default and OK.
+    ShowOptions(3, [](QDialog& d) {
+        Form(d).HotkeysDefFile = QStringLiteral(GLINT_BINARY_DIR "/data/hotkeys.def");
+        Form(d).ui->btDefault->click();
+        Form(d).ui->btOk->click();
+        return d.result();
+    });
+    EXPECT_FALSE(Settings.ModifiedHotkeys);
+    EXPECT_EQ(main->Action(QStringLiteral("aFileOpen"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
+}
+
+TEST_F(OptionsDialog, ToolbarFileInTheProgramFolderIsStoredBare)
+{
+    const QString inside = GetAppDir() + QStringLiteral("options-test-toolbar.png");
+    test::WriteWholeFile(inside, "not read here");
+    ShowOptions(6, [&](QDialog& d) {
+        auto& f = Form(d);
+        f.QuestionRunner = [&](QDialog& q) {
+            static_cast<QFileDialog&>(q).selectFile(inside);
+            return int(QDialog::Accepted);
+        };
+        f.ui->btOpenToolBar->click();
+        return int(QDialog::Accepted);
+    });
+    QFile::remove(inside);
+    EXPECT_EQ(Settings.FileCustomToolbar, QStringLiteral("options-test-toolbar.png"));
+}
+
+TEST_F(OptionsDialog, NoFolderStyleOpensTheDialogsPageFirst)
+{
+    Settings.OpenFolderDialogStyle = 0;
+    int page = -1, selected = 5;
+    EXPECT_FALSE(CheckFolderDialogStyle([&](QDialog& d) {
+        page = Form(d).ui->PageControl->currentIndex();
+        selected = Form(d).ui->rgSourceFolder->ItemIndex();
+        return int(QDialog::Rejected);
+    }));
+    EXPECT_EQ(page, 2);
+    EXPECT_EQ(selected, -1);
+    EXPECT_TRUE(CheckFolderDialogStyle([](QDialog& d) {
+        Form(d).ui->rgSourceFolder->SetItemIndex(0);
+        return int(QDialog::Accepted);
+    }));
+    EXPECT_EQ(Settings.OpenFolderDialogStyle, 1);
+    EXPECT_TRUE(CheckFolderDialogStyle([](QDialog&) {
+        ADD_FAILURE() << "asked although a style is set";
+        return int(QDialog::Rejected);
+    }));
+}
+
+TEST_F(OptionsDialog, OptionsCommandHandsTheSettingsOn)
+{
+    QStringList log;
+    auto* document = new test::TRecordingDocument(TDocumentKind::Icon, QStringLiteral("one"), &log);
+    document->ShowAndActivate();
+    main->DialogRunner = [](QDialog& d) {
+        Form(d).ui->cbShowMMI->setChecked(false);
+        return int(QDialog::Accepted);
+    };
+    main->Action(QStringLiteral("mnOptions"))->trigger();
+    EXPECT_TRUE(log.contains(QStringLiteral("one:ApplyDisplaySettings"))) << log.join(u',').toStdString();
+    EXPECT_FALSE(main->Action(QStringLiteral("aFileOpen"))->isIconVisibleInMenu());
+    // Cancel hands nothing on.
+    log.clear();
+    main->DialogRunner = [](QDialog&) { return int(QDialog::Rejected); };
+    main->Action(QStringLiteral("mnOptions"))->trigger();
+    EXPECT_TRUE(log.isEmpty());
+}
+
+} // namespace
+} // namespace glint

@@ -1,0 +1,55 @@
+#include "support/X11Run.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+namespace glint::test {
+
+bool HaveProgram(const char* program, const char* package)
+{
+    if (!QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty())
+        return true;
+    ADD_FAILURE() << program << " is missing: install the Debian package " << package;
+    return false;
+}
+
+QByteArray RunPumping(const QString& program, const QStringList& args, bool* ok)
+{
+    QProcess process;
+    process.start(program, args);
+    QElapsedTimer timer;
+    timer.start();
+    while (!process.waitForFinished(10)) {
+        QCoreApplication::processEvents();
+        if (timer.elapsed() > 20000 || process.state() == QProcess::NotRunning)
+            break;
+    }
+    *ok = process.state() == QProcess::NotRunning && process.exitStatus() == QProcess::NormalExit &&
+          process.exitCode() == 0;
+    if (!*ok)
+        ADD_FAILURE() << program.toStdString() << " failed: " << process.readAllStandardError().toStdString();
+    return process.readAllStandardOutput();
+}
+
+void RunDisabledCasesUnderXvfb(const char* suite, int count)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QStringLiteral("xvfb-run"),
+                {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1024x768x24"),
+                 QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_also_run_disabled_tests"),
+                 QStringLiteral("--gtest_filter=%1.DISABLED_*").arg(QLatin1String(suite))});
+    ASSERT_TRUE(child.waitForFinished(180000));
+    const QByteArray out = child.readAll();
+    EXPECT_EQ(child.exitCode(), 0) << out.constData();
+    EXPECT_TRUE(out.contains("[  PASSED  ] " + QByteArray::number(count) + " test")) << out.constData();
+}
+
+} // namespace glint::test

@@ -1,0 +1,19 @@
+#pragma once
+// Helpers of the tests that meet other programs on a real X server.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace glint::test {
+
+// True when the program is on the PATH; otherwise the test fails naming the Debian package.
+bool HaveProgram(const char* program, const char* package);
+// Runs the program while our event loop keeps answering the X server's selection requests;
+// its standard output. ok tells whether it ran and ended with 0 (a failure is reported).
+QByteArray RunPumping(const QString& program, const QStringList& args, bool* ok);
+
+// Runs this test program's disabled cases of the suite again under xvfb-run with Qt's xcb
+// platform (a 24-bit screen) and expects count of them to pass.
+void RunDisabledCasesUnderXvfb(const char* suite, int count);
+
+} // namespace glint::test
