@@ -12,12 +12,14 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class QFileDialog;
 
 namespace glint {
 
 class TAdvancedIcon;
+class TPaletteViewIntf;
 class TBitmap;
 class TSubIcon;
 class TfmMain;
@@ -291,6 +293,8 @@ struct TDocumentMakers {
     // The palette file dialogs of the canvas; the data module makes its one pair through them.
     std::function<QFileDialog*(QWidget* owner)> OpenPaletteDialog;
     std::function<QFileDialog*(QWidget* owner)> SavePaletteDialog;
+    // The canvas's palette panel for the palette window.
+    std::function<std::unique_ptr<TPaletteViewIntf>(QWidget* parent)> PalettePanel;
 
     std::function<TfmChildAbstract*()>& ForKind(TDocumentKind kind) { return Window[size_t(kind)]; }
 };

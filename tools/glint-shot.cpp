@@ -139,6 +139,7 @@ int main(int argc, char** argv)
         return glint::shot::RunCanvasHost(gOut, canvasFile, canvasOptions);
     // As the program does at start: the palette dialogs come from the canvas.
     glint::RegisterPaletteDialogs();
+    glint::RegisterPalettePanel();
     auto* main = new glint::TfmMain;
     main->CommandLine = files;
     main->resize(900, 640);
