@@ -130,15 +130,18 @@ Tdm::Tdm(QWidget* owner) : QObject(owner)
         return written;
     };
     // The import window's transparent colour comes from the shared colour dialog.
-    ImportColorDialog = [this](TColor& color) {
-        const TColor rgb = ColorToRGB(color);
-        cd->setCurrentColor(QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF));
-        if (cd->exec() != QDialog::Accepted)
-            return false;
-        const QColor q = cd->currentColor();
-        color = TColor(q.red() | q.green() << 8 | q.blue() << 16);
-        return true;
-    };
+    ImportColorDialog = [this](TColor& color) { return PickColor(color); };
+}
+
+bool Tdm::PickColor(TColor& color)
+{
+    const TColor rgb = ColorToRGB(color);
+    cd->setCurrentColor(QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF));
+    if (cd->exec() != QDialog::Accepted)
+        return false;
+    const QColor q = cd->currentColor();
+    color = TColor(q.red() | q.green() << 8 | q.blue() << 16);
+    return true;
 }
 
 Tdm::~Tdm()

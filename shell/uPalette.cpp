@@ -1,5 +1,7 @@
 #include "shell/uPalette.h"
 
+#include "shell/dmu.h"
+
 #include "foundation/asys.h"
 #include "iconformats/apalfiles.h"
 #include "platform/Exception.h"
@@ -228,6 +230,8 @@ bool TfmPalette::AskColor(TColor& color)
 {
     if (ColorChooser)
         return ColorChooser(color);
+    if (dm)
+        return dm->PickColor(color);
     const QColor chosen = QColorDialog::getColor(QColor(int(color & 0xFF), int(color >> 8 & 0xFF), int(color >> 16 & 0xFF)), this);
     if (!chosen.isValid())
         return false;

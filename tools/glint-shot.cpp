@@ -5,6 +5,7 @@
 // instead of the main window (tools/shot/canvas_host.cpp). --open-file makes FILE the file the
 // File > Open dialog starts from (and previews).
 #include "canvas/apalopd.h"
+#include "canvas/palview.h"
 #include "shell/AppException.h"
 #include "shell/Main.h"
 #include "shell/dmu.h"
@@ -137,7 +138,7 @@ int main(int argc, char** argv)
     });
     if (!canvasFile.isEmpty())
         return glint::shot::RunCanvasHost(gOut, canvasFile, canvasOptions);
-    // As the program does at start: the palette dialogs come from the canvas.
+    // As the program does at start: the palette dialogs and panel come from the canvas.
     glint::RegisterPaletteDialogs();
     glint::RegisterPalettePanel();
     auto* main = new glint::TfmMain;
