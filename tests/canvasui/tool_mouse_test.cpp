@@ -41,6 +41,9 @@ TEST(CanvasToolMouse, APencilDragWritesExactlyItsStrokeAsOneStep)
     QTest::mouseEvent(QTest::MouseMove, view, Qt::NoButton, {}, At(box, 9, 5));
     QTest::mouseEvent(QTest::MouseMove, view, Qt::NoButton, {}, At(box, 9, 8));
     EXPECT_EQ(Pixel(box, 5, 5), Ground) << "the image is written only at the release";
+    const auto shown = [&](int x, int y) { return box.BackBuffer.pixel(At(box, x, y)) & 0xFFFFFFu; };
+    EXPECT_EQ(shown(7, 5), 0xFF0000u) << "the preview shows the stroke";
+    EXPECT_EQ(shown(7, 6), 0x204080u);
     QTest::mouseRelease(view, Qt::LeftButton, {}, At(box, 9, 8));
 
     std::set<std::pair<int, int>> stroke;
@@ -53,6 +56,15 @@ TEST(CanvasToolMouse, APencilDragWritesExactlyItsStrokeAsOneStep)
             ASSERT_EQ(Pixel(box, x, y), stroke.count({x, y}) ? 0xFFFF0000u : Ground) << x << "," << y;
     EXPECT_EQ(box.UndoList().Count(), 1);
     EXPECT_FALSE(h.canvas->Tools().Held);
+    // Without a button the pencil shows the cell under the mouse and puts it back when it leaves.
+    QTest::mouseMove(view, At(box, 20, 20));
+    box.RebuildBackBuffer();
+    QTest::mouseMove(view, At(box, 21, 20));
+    EXPECT_EQ(shown(21, 20), 0xFF0000u);
+    QTest::mouseMove(view, At(box, 23, 20));
+    EXPECT_EQ(shown(21, 20), 0x204080u);
+    EXPECT_EQ(shown(23, 20), 0xFF0000u);
+    EXPECT_EQ(Pixel(box, 23, 20), Ground);
     box.Undo();
     for (int x = 5; x <= 9; ++x)
         EXPECT_EQ(Pixel(box, x, 5), Ground);
