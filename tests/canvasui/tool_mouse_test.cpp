@@ -185,6 +185,7 @@ TEST(CanvasToolMouse, ScriptsThroughTheMouseGiveTheHeadlessPixels)
 
 TEST(CanvasToolMouse, EachToolShowsItsOwnCursorOverTheImageOnly)
 {
+    Host h(2); // the application comes first
     // The selector's and the text tool's slots have no image; every drawing mode has one of its own
     // kind (the eraser shares the replacer's, the arc the ellipse's).
     for (int mode : {0, 7, 20})
@@ -197,7 +198,6 @@ TEST(CanvasToolMouse, EachToolShowsItsOwnCursorOverTheImageOnly)
     EXPECT_EQ(ToolCursor(18).pixmap().toImage(), ToolCursor(2).pixmap().toImage());
     EXPECT_NE(ToolCursor(4).pixmap().toImage(), ToolCursor(5).pixmap().toImage());
 
-    Host h(2);
     TibDrawBox& box = h.canvas->Box();
     QWidget* view = h.canvas->viewport();
     box.SetMode(6);
