@@ -27,6 +27,8 @@ namespace glint {
 class TSubIcon;
 class TIconLayersList;
 class TibDrawBox;
+class TCanvasTools;
+struct TPreviewCell;
 
 // The alpha below which a 32-bit pixel counts as transparent when a mask is made from alpha.
 inline constexpr int MaskAlphaThreshold = 80;
@@ -152,6 +154,8 @@ public:
     // 90, 180 or 270 degrees; other angles change nothing.
     void Rotate(int angle);
     void DropShadow(int size, int shiftX, TColor color, int opacity, int shiftY);
+    // The image's alpha becomes a filled anti-aliased circle (32-bit images).
+    void CircleShape();
     void Smooth();
     void Grayscale();
     // The outline in colour A (with alpha A on 32-bit images).
@@ -280,6 +284,17 @@ public:
     void PickColor(TPoint pixel, bool colorA, TShiftState shift);
     void SetHotSpotAt(TPoint pixel);
     std::function<void()> OnHotSpotChanged;
+    // The drawing tools the mouse drives in modes 2-16, 18 and 19 (null: those modes do nothing).
+    void AttachTools(TCanvasTools* tools) { tools_ = tools; }
+    TCanvasTools* Tools() const { return tools_; }
+    // Whether the mode is one of the drawing tools'.
+    static bool IsToolMode(int mode) { return mode >= 2 && mode <= 19 && mode != 7 && mode != 17; }
+    // A drawing tool keeps the mouse between presses (right-button drags, the curve and arc stages).
+    bool WantsCapture() const;
+    // Cells of a drawing tool's preview shown again as the view shows the image.
+    void RedrawCells(const TListPoint& cells);
+    // A drawing tool's preview cells drawn over the back buffer (until the next rebuild).
+    void DrawPreviewCells(const std::vector<TPreviewCell>& cells);
 
     // ---- Mouse state ----
     bool ButtonHeld = false;
@@ -386,6 +401,7 @@ private:
     std::unique_ptr<TBitmap> image_;
     std::unique_ptr<TBitmap> mask_;
     TIconLayersList* layers_ = nullptr;
+    TCanvasTools* tools_ = nullptr;
     int currentLayer_ = 0;
     bool layerHidden_ = false;
     TIconUndoList undo_{*this};

@@ -1,6 +1,7 @@
-// The mouse on the canvas in the modes that need no drawing tool: the selector's rubber band,
-// the colour picker and the hot spot. Points are client pixels of the canvas.
+// The mouse on the canvas: the selector's rubber band, the colour picker and the hot spot here,
+// the drawing modes handed to the tools in image pixels. Points are client pixels of the canvas.
 #include "canvas/icobox.h"
+#include "canvas/icotools.h"
 
 #include "foundation/ageometry.h"
 #include "graphics/agrutil.h"
@@ -47,6 +48,14 @@ bool TibDrawBox::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
     DownPixel = ClientToImage(x, y);
     if (layerHidden_)
         return false;
+    if (tools_ && IsToolMode(Mode)) {
+        if (button == mbMiddle)
+            return true;
+        // The pressed button counts even when the event's button state lacks it.
+        tools_->MouseDown(DownPixel, shift | (button == mbRight ? ssRight : ssLeft));
+        ButtonHeld = tools_->Held;
+        return true;
+    }
     if (Mode == ModeSelector && button == mbLeft) {
         const TRect frame = FrameClientRect();
         if (FrameVisible && PtInRectXY(x, y, frame)) {
@@ -71,6 +80,10 @@ bool TibDrawBox::MouseMove(TShiftState shift, int x, int y)
     MouseOverImage = PtInRectXY(CurrentPixel.X, CurrentPixel.Y, ImageRect);
     if (layerHidden_)
         return false;
+    if (tools_ && IsToolMode(Mode)) {
+        tools_->MouseMove(CurrentPixel, shift);
+        return true;
+    }
     if (Mode == ModeSelector && FrameVisible && ButtonHeld) {
         const TRect r = RubberBand(DownPoint, {x, y}, (shift & ssShift) != 0);
         if (!(r == SourceRect)) {
@@ -88,6 +101,12 @@ bool TibDrawBox::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
     const TPoint pixel = ClientToImage(x, y);
     if (layerHidden_)
         return false;
+    if (tools_ && IsToolMode(Mode)) {
+        if (button != mbMiddle)
+            tools_->MouseUp(pixel, shift);
+        ButtonHeld = tools_->Held;
+        return true;
+    }
     if (ButtonHeld) {
         ButtonHeld = false;
         if (Mode == ModeSelector) {
@@ -108,6 +127,12 @@ bool TibDrawBox::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
         SetHotSpotAt(pixel);
     }
     return true;
+}
+
+bool TibDrawBox::WantsCapture() const
+{
+    // Held stays set between the clicks of the curve and arc stages.
+    return tools_ && IsToolMode(Mode) && tools_->Held;
 }
 
 void TibDrawBox::PickColor(TPoint pixel, bool colorA, TShiftState shift)

@@ -1,6 +1,7 @@
 // Whole-image and whole-selection operations: one undo step each, on the floating selection
 // while there is one, else on the edited image.
 #include "canvas/icobox.h"
+#include "canvas/icotools.h"
 
 #include "graphics/agrutil.h"
 #include "graphics/agrutil_effects.h"
@@ -119,6 +120,23 @@ void TibDrawBox::Smooth()
 {
     Operate(QStringLiteral("Smooth"), [](TBitmap& image, TBitmap* mask) {
         SmoothBitmap(image, mask);
+        MaskFromAlpha(image, mask);
+    });
+}
+
+void TibDrawBox::CircleShape()
+{
+    Operate(QStringLiteral("CircleShape"), [](TBitmap& image, TBitmap* mask) {
+        if (image.PixelFormat() != pf32bit)
+            return;
+        TBitmap circle;
+        SetupBitmap32Filled(circle, image.Width(), image.Height(), 0);
+        if (!MakeCircleMask(circle))
+            return;
+        TBitmap copy;
+        copy.Assign(image);
+        // The circle's alpha replaces the pixel's; fully transparent black pixels stay so.
+        MergeColorAndAlpha32(copy, circle, true, image);
         MaskFromAlpha(image, mask);
     });
 }

@@ -2,6 +2,7 @@
 // rules and the palette of 8-bit images, pasting with the adaptation of depths, select-all,
 // erase, the switches; and the mode switch that commits it.
 #include "canvas/icobox.h"
+#include "canvas/icotools.h"
 
 #include "foundation/ageometry.h"
 #include "graphics/agrutil.h"
@@ -87,6 +88,13 @@ void TibDrawBox::SetMode(int mode)
     // frame would otherwise leave the moved pixels to be dropped by the next press.
     CommitSelection();
     HideFrame();
+    const int old = Mode;
+    // The tools end their hover and preview, prepare the new mode and drop a held press.
+    if (tools_) {
+        tools_->SetMode(mode);
+        ButtonHeld = false;
+    }
+    Mode = old;
     if (mode != Mode) {
         PreviousMode = Mode;
         Mode = mode;

@@ -1,15 +1,39 @@
 // The canvas widget and its selection frame control.
 #include "canvas/icobox_widget.h"
 
+#include "canvas/icotools.h"
+
 #include "foundation/ageometry.h"
 
+#include <QCursor>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QScrollBar>
 
 #include <algorithm>
+#include <utility>
 
 namespace glint {
+
+QCursor ToolCursor(int mode)
+{
+    // The screen cursor slots of the tool modes and the images registered for them. The
+    // selector's slot (-28) has no image, as the move slots of the frame have none.
+    static const std::pair<int, const char*> Images[] = {
+        {-29, "colorpick"}, {-33, "colorreplace"}, {-42, "spray"},     {-30, "pen"},        {-31, "brush"},
+        {-32, "flood"},     {-38, "line"},         {-39, "curve"},     {-34, "rect"},       {-35, "rectf"},
+        {-36, "ellipse"},   {-37, "ellipsef"},     {-43, "roundrect"}, {-44, "roundrectf"}, {-41, "button"},
+        {-40, "crosschess"}};
+    const int slot = ToolCursorSlot(mode);
+    for (const auto& [s, name] : Images)
+        if (s == slot) {
+            const QPixmap image(QStringLiteral(":/cursors/%1.png").arg(QLatin1String(name)));
+            if (!image.isNull())
+                return QCursor(image, 7, 7);
+        }
+    return QCursor(Qt::ArrowCursor);
+}
 
 // ---- TibInternalHotSpot ----
 
@@ -102,8 +126,14 @@ TibDrawBoxWidget::TibDrawBoxWidget(QWidget* parent)
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setAttribute(Qt::WA_NoSystemBackground);
     frame_ = new TibInternalHotSpot(*this);
+    tools_ = std::make_unique<TCanvasTools>(*box_);
+    box_->AttachTools(tools_.get());
+    tools_->OnShowCells = [this](const std::vector<TPreviewCell>& cells) { box_->DrawPreviewCells(cells); };
+    tools_->OnRestoreCells = [this](const TListPoint& cells) { box_->RedrawCells(cells); };
     box_->OnRepaint = [this] {
         SyncFrame();
+        SyncCapture();
+        SyncCursor();
         viewport()->update();
     };
     box_->OnLayout = [this] { SyncFrame(); };
@@ -116,6 +146,30 @@ TibDrawBoxWidget::~TibDrawBoxWidget()
     box_->OnRepaint = nullptr;
     box_->OnLayout = nullptr;
     box_->OnScrollBars = nullptr;
+    box_->AttachTools(nullptr);
+    if (captured_)
+        viewport()->releaseMouse();
+}
+
+void TibDrawBoxWidget::SyncCursor()
+{
+    const int mode = box_->MouseOverImage || box_->ButtonHeld ? int(box_->Mode) : -1;
+    if (mode == cursorMode_)
+        return;
+    cursorMode_ = mode;
+    viewport()->setCursor(mode < 0 ? QCursor(Qt::ArrowCursor) : ToolCursor(mode));
+}
+
+void TibDrawBoxWidget::SyncCapture()
+{
+    const bool want = box_->WantsCapture() && viewport()->isVisible();
+    if (want == captured_)
+        return;
+    captured_ = want;
+    if (want)
+        viewport()->grabMouse();
+    else
+        viewport()->releaseMouse();
 }
 
 void TibDrawBoxWidget::SyncScrollBars()
@@ -200,19 +254,27 @@ TMouseButton ButtonOf(Qt::MouseButton button)
 
 void TibDrawBoxWidget::CanvasMouseDown(Qt::MouseButton button, TShiftState shift, int x, int y)
 {
-    if (box_->MouseDown(ButtonOf(button), shift, x, y) && OnMouseDown)
+    const bool handled = box_->MouseDown(ButtonOf(button), shift, x, y);
+    SyncCapture();
+    SyncCursor();
+    if (handled && OnMouseDown)
         OnMouseDown(button, shift, x, y);
 }
 
 void TibDrawBoxWidget::CanvasMouseMove(TShiftState shift, int x, int y)
 {
-    if (box_->MouseMove(shift, x, y) && OnMouseMove)
+    const bool handled = box_->MouseMove(shift, x, y);
+    SyncCursor();
+    if (handled && OnMouseMove)
         OnMouseMove(shift, x, y);
 }
 
 void TibDrawBoxWidget::CanvasMouseUp(Qt::MouseButton button, TShiftState shift, int x, int y)
 {
-    if (box_->MouseUp(ButtonOf(button), shift, x, y) && OnMouseUp)
+    const bool handled = box_->MouseUp(ButtonOf(button), shift, x, y);
+    SyncCapture();
+    SyncCursor();
+    if (handled && OnMouseUp)
         OnMouseUp(button, shift, x, y);
 }
 

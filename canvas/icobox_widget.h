@@ -13,6 +13,11 @@
 namespace glint {
 
 class TibDrawBoxWidget;
+class TCanvasTools;
+
+// The mouse cursor of a tool mode over the image: our own images; the standard arrow for the
+// modes without one (the selector's, the text tool's and numbers outside the table).
+QCursor ToolCursor(int mode);
 
 // The frame of the floating selection and the rubber band: a child of the canvas's viewport.
 // What it does not handle it passes on to the canvas, in the canvas's client pixels; a drag asks
@@ -42,6 +47,10 @@ public:
     TibDrawBox& Box() { return *box_; }
     const TibDrawBox& Box() const { return *box_; }
     TibInternalHotSpot& Frame() { return *frame_; }
+    // The drawing tools the canvas's mouse drives.
+    TCanvasTools& Tools() { return *tools_; }
+    // Whether the canvas keeps the mouse for a drawing tool (between the curve's clicks, say).
+    bool HoldsMouse() const { return captured_; }
 
     // The canvas's own mouse handling, in viewport client pixels (the frame hands on to these).
     void CanvasMouseDown(Qt::MouseButton button, TShiftState shift, int x, int y);
@@ -69,8 +78,15 @@ protected:
 private:
     void SyncScrollBars();
     void SyncFrame();
+    // A drawing tool that keeps the mouse between presses holds it; otherwise it is let go.
+    void SyncCapture();
+    // The mode's cursor while the mouse is over the image or a button is held, else the arrow.
+    void SyncCursor();
 
     std::unique_ptr<TibDrawBox> box_;
+    std::unique_ptr<TCanvasTools> tools_;
+    bool captured_ = false;
+    int cursorMode_ = -1; // the mode whose cursor is shown; -1 the arrow
     TibInternalHotSpot* frame_;
     bool syncing_ = false;
 };

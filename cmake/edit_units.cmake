@@ -42,4 +42,5 @@ set(GLINT_EDIT_UNITS
   canvas/icobox_operations.cpp
   canvas/icobox_clipboard.cpp
   canvas/icobox_mouse.cpp
+  canvas/icobox_toolcells.cpp
 )

@@ -45,6 +45,10 @@ set_property(TARGET glintui APPEND PROPERTY AUTOGEN_TARGET_DEPENDS
   ${GLINT_UI_SOURCES} ${GLINT_UI_FORMS})
 target_include_directories(glintui PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(glintui PUBLIC glintedit Qt6::Widgets)
+# The canvas's tool cursors (drawn by canvas/cursors/make_cursors.py).
+file(GLOB GLINT_CURSORS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/canvas/cursors/*.png)
+qt_add_resources(glintui "canvas_cursors" PREFIX "/cursors" BASE ${CMAKE_SOURCE_DIR}/canvas/cursors
+  FILES ${GLINT_CURSORS})
 # The Qt widget headers are most of every window unit's compile time: parse them once.
 target_precompile_headers(glintui PRIVATE
   <QAction> <QApplication> <QDialog> <QLabel> <QMainWindow> <QMenu> <QMenuBar> <QPushButton>
