@@ -291,6 +291,8 @@ struct TDocumentMakers {
     // The palette file dialogs of the canvas; the data module makes its one pair through them.
     std::function<QFileDialog*(QWidget* owner)> OpenPaletteDialog;
     std::function<QFileDialog*(QWidget* owner)> SavePaletteDialog;
+    // The Windows icon tool, run modally while the main window is hidden.
+    std::function<void(QWidget* mainWindow)> CustomizeWindowsIcons;
 
     std::function<TfmChildAbstract*()>& ForKind(TDocumentKind kind) { return Window[size_t(kind)]; }
 };

@@ -569,6 +569,7 @@ void TfmMain::UpdateUIOnIdle()
     ui->aFileClose->setEnabled(active);
     UpdateEditCommands();
     ui->aFileNewIcon->setEnabled(bool(DocumentMakers.NewIcon));
+    ui->mnCustomizeWin->setEnabled(bool(DocumentMakers.CustomizeWindowsIcons));
     ui->aFileNewCursor->setEnabled(bool(DocumentMakers.NewCursor));
     ui->aFileNewAni->setEnabled(bool(DocumentMakers.NewAnimation));
     ui->aFileNewIL->setEnabled(bool(DocumentMakers.NewImageListWindow));

@@ -142,6 +142,7 @@ public:
 
     QString ReadValue(HKEY root, const QString& key, const QString& name);
     TRegistry& Registry() { return reg_; }
+    TWinServices& Services() { return services_; }
 
 private:
     QString ClassKey(const TCustomIconRow& row) const;

@@ -4,6 +4,7 @@
 #include "shell/Main.h"
 #include "shell/Main_state.h"
 #include "shell/gridmenu.h"
+#include "wincustom/ucicons.h"
 
 #include <QStringList>
 
@@ -19,6 +20,7 @@ int main(int argc, char** argv)
     // Qt's own options (-platform, ...) are gone from the arguments now.
     arguments = app.arguments().mid(1);
     glint::RegisterPaletteDialogs();
+    glint::RegisterCustomizeWindowsIcons();
     auto* main = new glint::TfmMain;
     main->setAttribute(Qt::WA_DeleteOnClose);
     main->CommandLine = arguments;
