@@ -280,6 +280,11 @@ void TfmMain::BindCommands()
     on(ui->aHelpAbout, [] { ShowAbout(); });
     on(ui->mnFileAss, [this] { ShowFileAssociations(DialogRunner); });
     on(ui->mnOptions, [this] { RunOptions(); });
+    on(ui->mnCustomizeWin, [this] {
+        mnHiddenTerminateClick();
+        if (DocumentMakers.CustomizeWindowsIcons)
+            DocumentMakers.CustomizeWindowsIcons(this);
+    });
     on(ui->aHelpContents, [] { ShowHelpFile(GetAppDir() + QStringLiteral("help.html")); });
     auto closeActive = [this] {
         if (ActiveChild)

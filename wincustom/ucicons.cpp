@@ -36,6 +36,11 @@ QIcon ListPicture(const TAdvancedIcon* icon) {
     }
     return QIcon(QPixmap::fromImage(BitmapToQImage(picture)));
 }
+// Under the icon filter a name without extension gets ".ico".
+QString SaveAsTarget(const QString& typed, bool iconFilter) {
+    if (iconFilter && !typed.isEmpty() && QFileInfo(typed).suffix().isEmpty()) return typed + QStringLiteral(".ico");
+    return typed;
+}
 } // namespace
 
 TfmCIcons::TfmCIcons(TWinServices& services, const QString& storeFile, const QString& configFile, QWidget* parent)
@@ -234,8 +239,12 @@ void TfmCIcons::pmSaveIconAsClick() {
     if (!saveDialog_) {
         saveDialog_ = new TSaveIcoDialog(this);
         saveDialog_->Filter = QStringLiteral("Icons (*.ico)|*.ico|All files (*.*)|*.*");
-        // Asks before an existing file of any kind is replaced.
-        saveDialog_->CanClose = [](TFileDialogBase& dialog) { return ConfirmOverwrite(dialog); };
+        // Asks before an existing file of any kind is replaced: exactly the name written below.
+        saveDialog_->CanClose = [](TFileDialogBase& dialog) {
+            const bool icons = dialog.nameFilters().indexOf(dialog.selectedNameFilter()) <= 0;
+            const QString name = SaveAsTarget(dialog.selectedFiles().value(0), icons);
+            return name.isEmpty() || !QFileInfo::exists(name) || (OverwriteQuestion && OverwriteQuestion(name));
+        };
     }
     saveDialog_->FilterIndex = 1;
     TCustomIconFileInfo* item = SelectedItem();
@@ -244,8 +253,7 @@ void TfmCIcons::pmSaveIconAsClick() {
     saveDialog_->FileName = folder + item->Caption + QStringLiteral(".ico");
     saveDialog_->Runner = SaveRunner;
     if (!saveDialog_->Execute()) return;
-    QString name = saveDialog_->FileName;
-    if (saveDialog_->FilterIndex == 1 && QFileInfo(name).suffix().isEmpty()) name += QStringLiteral(".ico");
+    const QString name = SaveAsTarget(saveDialog_->FileName, saveDialog_->FilterIndex == 1);
     std::unique_ptr<TAdvancedIcon> icon = model_->LoadStartIcon(*item);
     if (!icon) {
         ShowMessage(kInvalidIcon);

@@ -462,8 +462,7 @@ TEST_F(WinCustom, ColorizeWaitsForApplyAndKeepsSizesAndDepths) {
     m->Apply();
     EXPECT_TRUE(services.log.contains(QStringLiteral("broadcast")));
     EXPECT_FALSE(m->ForceCacheRebuild);
-    EXPECT_EQ(Read(HKEY_LOCAL_MACHINE, kShellIcons, QStringLiteral("3")), target + QStringLiteral(",0"));
-    Q_UNUSED(storeBefore);
+    EXPECT_EQ(ReadWholeFile(store), storeBefore);
 }
 
 TEST_F(WinCustom, ColorizeRefusesAnUnreadableLocation) {

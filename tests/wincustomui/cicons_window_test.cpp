@@ -3,11 +3,13 @@
 #include "support/GuiApp.h"
 #include "support/Oracle.h"
 #include "support/TempHome.h"
+#include "shell/icodlg.h"
 #include "wincustom/ucicons.h"
 
 #include "ui_fmCIcons.h"
 
 #include <QDir>
+#include <QImage>
 #include <QFile>
 #include <QListWidget>
 #include <QPushButton>
@@ -148,6 +150,52 @@ TEST_F(CIconsWindow, FailedApplyKeepsTheWindowOpen) {
     EXPECT_TRUE(w.isVisible());
     EXPECT_TRUE(w.Form()->btApply->isEnabled());
     EXPECT_EQ(w.SelectedItem()->NewLocation, QStringLiteral("/icons/floppy.ico,5"));
+}
+
+TEST_F(CIconsWindow, SaveAsAsksBeforeReplacingAnyFile) {
+    const QString dir = home.Path();
+    QImage picture(32, 32, QImage::Format_ARGB32);
+    picture.fill(0xFF3366CC);
+    picture.save(dir + QStringLiteral("/src.png"));
+    ASSERT_TRUE(RunOracle(QStringLiteral("icotool"),
+                          {QStringLiteral("-c"), QStringLiteral("-o"), dir + QStringLiteral("/src.ico"), dir + QStringLiteral("/src.png")},
+                          "icoutils"));
+    const QString target = dir + QStringLiteral("/picture.png");
+    WriteWholeFile(target, "my picture");
+    TfmCIcons w(services, store, config);
+    SelectDrive(w);
+    w.SelectIcon = [&](QString& file, int& index) {
+        file = dir + QStringLiteral("/src.ico");
+        index = 0;
+        return true;
+    };
+    QTest::mouseClick(w.Form()->btChangeIcon, Qt::LeftButton);
+    w.SaveRunner = [&](QDialog& d) {
+        auto& dialog = static_cast<TFileDialogBase&>(d);
+        dialog.selectNameFilter(QStringLiteral("All files (*.*)"));
+        dialog.selectFile(target);
+        d.accept(); // through the dialog's close check
+        return d.result();
+    };
+    bool answer = false;
+    int asked = 0;
+    const auto standardQuestion = OverwriteQuestion;
+    OverwriteQuestion = [&](const QString&) {
+        ++asked;
+        return answer;
+    };
+    QTest::mouseClick(w.Form()->btSaveIconAs, Qt::LeftButton);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(ReadWholeFile(target), QByteArray("my picture"));
+    answer = true;
+    QTest::mouseClick(w.Form()->btSaveIconAs, Qt::LeftButton);
+    EXPECT_EQ(asked, 2);
+    // An icon file whatever the name, with the source's images.
+    QByteArray listing;
+    ASSERT_TRUE(RunOracle(QStringLiteral("icotool"), {QStringLiteral("-l"), target}, "icoutils", &listing));
+    EXPECT_TRUE(listing.contains("--width=32 --height=32")) << listing.constData();
+    OverwriteQuestion = standardQuestion;
+    EXPECT_TRUE(errors.isEmpty());
 }
 
 TEST_F(CIconsWindow, MainWindowIsHiddenAndDisabledMeanwhile) {
