@@ -43,4 +43,6 @@ set(GLINT_EDIT_UNITS
   canvas/icobox_clipboard.cpp
   canvas/icobox_mouse.cpp
   canvas/icobox_toolcells.cpp
+  wincustom/cicons_model.cpp
+  wincustom/cicons_apply.cpp
 )

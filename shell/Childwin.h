@@ -295,6 +295,8 @@ struct TDocumentMakers {
     std::function<QFileDialog*(QWidget* owner)> SavePaletteDialog;
     // The canvas's palette panel for the palette window.
     std::function<std::unique_ptr<TPaletteViewIntf>(QWidget* parent)> PalettePanel;
+    // The Windows icon tool, run modally while the main window is hidden.
+    std::function<void(QWidget* mainWindow)> CustomizeWindowsIcons;
 
     std::function<TfmChildAbstract*()>& ForKind(TDocumentKind kind) { return Window[size_t(kind)]; }
 };

@@ -280,6 +280,11 @@ void TfmMain::BindCommands()
     on(ui->aHelpAbout, [] { ShowAbout(); });
     on(ui->mnFileAss, [this] { ShowFileAssociations(DialogRunner); });
     on(ui->mnOptions, [this] { RunOptions(); });
+    on(ui->mnCustomizeWin, [this] {
+        mnHiddenTerminateClick();
+        if (DocumentMakers.CustomizeWindowsIcons)
+            DocumentMakers.CustomizeWindowsIcons(this);
+    });
     on(ui->aHelpContents, [] { ShowHelpFile(GetAppDir() + QStringLiteral("help.html")); });
     auto closeActive = [this] {
         if (ActiveChild)
@@ -569,6 +574,7 @@ void TfmMain::UpdateUIOnIdle()
     ui->aFileClose->setEnabled(active);
     UpdateEditCommands();
     ui->aFileNewIcon->setEnabled(bool(DocumentMakers.NewIcon));
+    ui->mnCustomizeWin->setEnabled(bool(DocumentMakers.CustomizeWindowsIcons));
     ui->aFileNewCursor->setEnabled(bool(DocumentMakers.NewCursor));
     ui->aFileNewAni->setEnabled(bool(DocumentMakers.NewAnimation));
     ui->aFileNewIL->setEnabled(bool(DocumentMakers.NewImageListWindow));

@@ -18,7 +18,9 @@
 // the images that import adds with large pictures allowed; -o writes them as NAME-import-N.png.
 // Icon collections list their items (name, source, images); zip, rar and apk archives their entry
 // counts and the files extraction keeps, each of which is then probed (with -o into a folder
-// named after the archive and the entry).
+// named after the archive and the entry). --location "FILE,INDEX" lists (and with -o writes) the
+// images the Windows icon tool picks for an icon location.
+#include "wincustom/cicons_model.h"
 #include "foundation/afilesys.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/ComponentResourceImport.h"
@@ -514,8 +516,22 @@ bool ProbeArchive(const QString& path, TFileKind kind, const QString& outDir, in
     return true;
 }
 
+// An icon location as the Windows icon tool reads it from the key store.
+int ProbeLocation(const QString& text, const QString& outDir) {
+    TWinServices services;
+    const TIconLocation at = ParseIconLocation(text, services);
+    std::printf("%s: file %s index %d\n", qPrintable(text), qPrintable(at.File), at.Index);
+    auto icon = ExtractIconFromFile(at.File, at.Index);
+    if (!icon) {
+        std::printf("  no icon\n");
+        return 1;
+    }
+    ListImages(*icon, QStringLiteral("location"), outDir, QString());
+    return 0;
+}
+
 int Usage() {
-    std::fprintf(stderr, "usage: glint-probe [-o FOLDER] FILE...\n");
+    std::fprintf(stderr, "usage: glint-probe [-o FOLDER] FILE...\n       glint-probe [-o FOLDER] --location \"FILE,INDEX\"\n");
     return 2;
 }
 
@@ -561,6 +577,7 @@ int main(int argc, char** argv) {
     }
     if (args.isEmpty())
         return Usage();
+    if (args.size() == 2 && args[0] == "--location") return ProbeLocation(args[1], outDir);
     int status = 0;
     for (const QString& path : args) status |= ProbeFile(path, outDir, 0);
     ClearArchiveTempFolders(0);

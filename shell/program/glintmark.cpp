@@ -5,6 +5,7 @@
 #include "shell/Main.h"
 #include "shell/Main_state.h"
 #include "shell/gridmenu.h"
+#include "wincustom/ucicons.h"
 
 #include <QStringList>
 
@@ -21,6 +22,7 @@ int main(int argc, char** argv)
     arguments = app.arguments().mid(1);
     glint::RegisterPaletteDialogs();
     glint::RegisterPalettePanel();
+    glint::RegisterCustomizeWindowsIcons();
     auto* main = new glint::TfmMain;
     main->setAttribute(Qt::WA_DeleteOnClose);
     main->CommandLine = arguments;

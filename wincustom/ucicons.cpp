@@ -1,0 +1,309 @@
+// The Customize Windows Icons window over its model.
+#include "wincustom/ucicons.h"
+
+#include "foundation/asys.h"
+#include "graphics/agrutil.h"
+#include "iconformats/AdvancedIcon.h"
+#include "iconformats/subIcon.h"
+#include "platform/TBitmap.h"
+#include "platform/TBitmapQt.h"
+#include "platform/TCanvas.h"
+#include "shell/AppException.h"
+#include "shell/Childwin.h"
+#include "shell/Settings.h"
+#include "shell/aselcolor16Ex.h"
+#include "shell/icodlg.h"
+#include "ui_fmCIcons.h"
+
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QMenu>
+
+namespace glint {
+
+namespace {
+const QString kInvalidIcon = QStringLiteral("Invalid icon. Can not save");
+
+// The best 32 x 32 image drawn on the list's white, as the system's image lists show it.
+QIcon ListPicture(const TAdvancedIcon* icon) {
+    TBitmap picture(32, 32, pf24bit);
+    picture.Canvas().Brush.Color = clWhite;
+    picture.Canvas().FillRect({0, 0, 32, 32});
+    if (icon) {
+        if (const TSubIcon* image = icon->GetBestImage(32, 32, 32))
+            image->Draw(picture.Canvas(), (32 - image->GetWidth()) / 2, (32 - image->GetHeight()) / 2);
+    }
+    return QIcon(QPixmap::fromImage(BitmapToQImage(picture)));
+}
+// Under the icon filter a name without extension gets ".ico".
+QString SaveAsTarget(const QString& typed, bool iconFilter) {
+    if (iconFilter && !typed.isEmpty() && QFileInfo(typed).suffix().isEmpty()) return typed + QStringLiteral(".ico");
+    return typed;
+}
+} // namespace
+
+TfmCIcons::TfmCIcons(TWinServices& services, const QString& storeFile, const QString& configFile, QWidget* parent)
+    : QDialog(parent), ui_(std::make_unique<Ui::fmCIcons>()),
+      model_(std::make_unique<TCustomIconsModel>(services, storeFile)) {
+    ui_->setupUi(this);
+    model_->ReadShellSettings();
+    ReadSettingsTab();
+    ui_->pc->setTabVisible(ui_->pc->indexOf(ui_->tsStartMenu), !model_->IsWindowsXP());
+    LoadIconTable();
+    model_->CountStart(configFile.isEmpty() ? GetConfigFileName() : configFile);
+    ui_->pc->setCurrentWidget(ui_->tsDesktop);
+    pcChange();
+
+    auto on = [this](QPushButton* button, auto slot) { connect(button, &QPushButton::clicked, this, Guard(slot)); };
+    on(ui_->btChangeIcon, [this] { btChangeIconClick(); });
+    on(ui_->btDefaultIcon, [this] { btDefaultIconClick(); });
+    on(ui_->btRestoreAllIcons, [this] { btRestoreAllIconsClick(); });
+    on(ui_->btColorizeIcon, [this] { pmColorizeIconClick(); });
+    on(ui_->btSaveIconAs, [this] { pmSaveIconAsClick(); });
+    on(ui_->btApply, [this] { btApplyClick(); });
+    on(ui_->btCancel, [this] { reject(); });
+    on(ui_->btHelp, [] { ShowHelpFile(GetAppDir() + QStringLiteral("help.html")); });
+    on(ui_->btOk, [this] {
+        // An error of Apply keeps the window open with the change pending.
+        if (ui_->btApply->isEnabled()) btApplyClick();
+        accept();
+    });
+    connect(ui_->pc, &QTabWidget::currentChanged, this, Guard([this] { pcChange(); }));
+    for (QListWidget* list : {ui_->lvDeskTop, ui_->lvStartMenu, ui_->lvDrives, ui_->lvMiscIcons}) {
+        connect(list, &QListWidget::itemActivated, this, Guard([this] { btChangeIconClick(); }));
+        connect(list, &QWidget::customContextMenuRequested, this, [this, list](const QPoint& at) {
+            QMenu menu(this);
+            const bool any = SelectedItem() != nullptr;
+            auto add = [&](const QString& text, std::function<void()> slot) {
+                menu.addAction(text, this, Guard(std::move(slot)))->setEnabled(any);
+            };
+            add(QStringLiteral("Change..."), [this] { btChangeIconClick(); });
+            add(QStringLiteral("Default"), [this] { btDefaultIconClick(); });
+            add(QStringLiteral("Save Icon as..."), [this] { pmSaveIconAsClick(); });
+            add(QStringLiteral("Colorize..."), [this] { pmColorizeIconClick(); });
+            menu.exec(list->viewport()->mapToGlobal(at));
+        });
+    }
+    const int sizes[] = {16, 24, 32, 48, 64, 72};
+    QRadioButton* sizeButtons[] = {ui_->rbSize16, ui_->rbSize24, ui_->rbSize32, ui_->rbSize48, ui_->rbSize64, ui_->rbSize72};
+    for (int i = 0; i < 6; ++i)
+        connect(sizeButtons[i], &QRadioButton::clicked, this, [this, size = sizes[i]] {
+            model_->EditedState.IconSize = size;
+            SetChanged();
+        });
+    const int depths[] = {4, 16, 24};
+    QRadioButton* depthButtons[] = {ui_->rbColors4, ui_->rbColors16, ui_->rbColors24};
+    for (int i = 0; i < 3; ++i)
+        connect(depthButtons[i], &QRadioButton::clicked, this, [this, depth = depths[i]] {
+            model_->EditedState.IconBpp = depth;
+            SetChanged();
+        });
+    connect(ui_->edIconSpaceH, &QSpinBox::valueChanged, this, [this](int v) {
+        model_->EditedState.SpaceH = v;
+        SetChanged();
+    });
+    connect(ui_->edIconSpaceV, &QSpinBox::valueChanged, this, [this](int v) {
+        model_->EditedState.SpaceV = v;
+        SetChanged();
+    });
+    connect(ui_->cbShortcut, &QCheckBox::clicked, this, [this](bool on) {
+        model_->EditedState.ShortcutOverlay = on;
+        SetChanged();
+    });
+    SelectIcon = [this](QString& file, int& index) {
+        TOpenIcoDialog dialog(this);
+        dialog.FileName = file;
+        if (!dialog.ExecuteSelectIcon(index)) return false;
+        file = dialog.FileName;
+        index = dialog.IconIndex;
+        return true;
+    };
+}
+
+TfmCIcons::~TfmCIcons() = default;
+
+void TfmCIcons::ReadSettingsTab() {
+    // Filling the tab is no edit.
+    filling_ = true;
+    const TCustomIconState& s = model_->AppliedState;
+    const QSignalBlocker b1(ui_->edIconSpaceH), b2(ui_->edIconSpaceV);
+    for (auto* group : {ui_->rgSize, ui_->rgColors})
+        for (QRadioButton* button : group->findChildren<QRadioButton*>()) {
+            button->setAutoExclusive(false);
+            button->setChecked(false);
+            button->setAutoExclusive(true);
+        }
+    if (auto* b = ui_->rgSize->findChild<QRadioButton*>(QStringLiteral("rbSize%1").arg(s.IconSize))) b->setChecked(true);
+    if (auto* b = ui_->rgColors->findChild<QRadioButton*>(QStringLiteral("rbColors%1").arg(s.IconBpp))) b->setChecked(true);
+    ui_->edIconSpaceH->setValue(s.SpaceH);
+    ui_->edIconSpaceV->setValue(s.SpaceV);
+    ui_->cbShortcut->setChecked(s.ShortcutOverlay);
+    filling_ = false;
+}
+
+void TfmCIcons::SetChanged() {
+    if (filling_) return;
+    model_->IconsChanged = true;
+    ui_->btApply->setEnabled(true);
+}
+
+QListWidget* TfmCIcons::ListOfTab(const char* tab) const {
+    const QString t = QLatin1String(tab);
+    if (t == QLatin1String("D")) return ui_->lvDeskTop;
+    if (t == QLatin1String("M")) return ui_->lvMiscIcons;
+    if (t == QLatin1String("Dr")) return ui_->lvDrives;
+    return ui_->lvStartMenu;
+}
+
+void TfmCIcons::LoadIconTable() {
+    for (QListWidget* list : {ui_->lvDeskTop, ui_->lvStartMenu, ui_->lvDrives, ui_->lvMiscIcons}) list->clear();
+    model_->LoadIconTable();
+    for (const auto& item : model_->IconItems) {
+        auto* entry = new QListWidgetItem(ListPicture(model_->DisplayIcon(*item).get()), item->Caption,
+                                          ListOfTab(item->Row->Tab));
+        entry->setData(Qt::UserRole, QVariant::fromValue(quintptr(item.get())));
+    }
+    for (QListWidget* list : {ui_->lvDeskTop, ui_->lvStartMenu, ui_->lvDrives, ui_->lvMiscIcons})
+        if (list->count() > 0) list->setCurrentRow(0);
+}
+
+QListWidget* TfmCIcons::CurrentListView() const {
+    QWidget* page = ui_->pc->currentWidget();
+    return page ? page->findChild<QListWidget*>() : nullptr;
+}
+
+TCustomIconFileInfo* TfmCIcons::SelectedItem() const {
+    QListWidget* list = CurrentListView();
+    QListWidgetItem* entry = list ? list->currentItem() : nullptr;
+    return entry ? reinterpret_cast<TCustomIconFileInfo*>(entry->data(Qt::UserRole).value<quintptr>()) : nullptr;
+}
+
+void TfmCIcons::ShowItemIcon(TCustomIconFileInfo& item) {
+    for (QListWidget* list : {ui_->lvDeskTop, ui_->lvStartMenu, ui_->lvDrives, ui_->lvMiscIcons})
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->data(Qt::UserRole).value<quintptr>() == quintptr(&item))
+                list->item(i)->setIcon(ListPicture(model_->DisplayIcon(item).get()));
+}
+
+void TfmCIcons::pcChange() {
+    ui_->pnIconCommands->setVisible(CurrentListView() != nullptr);
+}
+
+void TfmCIcons::btChangeIconClick() {
+    TCustomIconFileInfo* item = SelectedItem();
+    if (!item) return;
+    const TIconLocation at = ParseIconLocation(model_->StartLocation(*item), model_->Services());
+    QString file = at.File;
+    int index = at.Index;
+    if (!SelectIcon || !SelectIcon(file, index)) return;
+    model_->ChangeIcon(*item, file, index);
+    ui_->btApply->setEnabled(true);
+    ShowItemIcon(*item);
+}
+
+void TfmCIcons::btDefaultIconClick() {
+    TCustomIconFileInfo* item = SelectedItem();
+    if (!item) return;
+    model_->DefaultIcon(*item);
+    ui_->btApply->setEnabled(true);
+    ShowItemIcon(*item);
+}
+
+void TfmCIcons::btRestoreAllIconsClick() {
+    QListWidget* list = CurrentListView();
+    if (!list) return;
+    for (int i = 0; i < list->count(); ++i) {
+        auto* item = reinterpret_cast<TCustomIconFileInfo*>(list->item(i)->data(Qt::UserRole).value<quintptr>());
+        model_->DefaultIcon(*item);
+        ShowItemIcon(*item);
+    }
+    if (list->count() > 0) ui_->btApply->setEnabled(true);
+}
+
+void TfmCIcons::pmColorizeIconClick() {
+    TCustomIconFileInfo* item = SelectedItem();
+    if (!item) return;
+    TColor color = ColorizeColor;
+    if (!AskColor(color, ColorNone, ColorRunner)) return;
+    ColorizeColor = color & 0xFFFFFF;
+    if (!model_->ColorizeItem(*item, ColorizeColor)) {
+        ShowMessage(kInvalidIcon);
+        return;
+    }
+    ui_->btApply->setEnabled(true);
+    ShowItemIcon(*item);
+}
+
+void TfmCIcons::pmSaveIconAsClick() {
+    if (!saveDialog_) {
+        saveDialog_ = new TSaveIcoDialog(this);
+        saveDialog_->Filter = QStringLiteral("Icons (*.ico)|*.ico|All files (*.*)|*.*");
+        // Asks before an existing file of any kind is replaced: exactly the name written below.
+        saveDialog_->CanClose = [](TFileDialogBase& dialog) {
+            const bool icons = dialog.nameFilters().indexOf(dialog.selectedNameFilter()) <= 0;
+            const QString name = SaveAsTarget(dialog.selectedFiles().value(0), icons);
+            return name.isEmpty() || !QFileInfo::exists(name) || (OverwriteQuestion && OverwriteQuestion(name));
+        };
+    }
+    saveDialog_->FilterIndex = 1;
+    TCustomIconFileInfo* item = SelectedItem();
+    if (!item) return;
+    const QString folder = saveDialog_->FileName.isEmpty() ? QString() : QFileInfo(saveDialog_->FileName).path() + u'/';
+    saveDialog_->FileName = folder + item->Caption + QStringLiteral(".ico");
+    saveDialog_->Runner = SaveRunner;
+    if (!saveDialog_->Execute()) return;
+    const QString name = SaveAsTarget(saveDialog_->FileName, saveDialog_->FilterIndex == 1);
+    std::unique_ptr<TAdvancedIcon> icon = model_->LoadStartIcon(*item);
+    if (!icon) {
+        ShowMessage(kInvalidIcon);
+        return;
+    }
+    icon->SaveToFile(name);
+}
+
+void TfmCIcons::btApplyClick() {
+    model_->Apply();
+    ui_->btApply->setEnabled(false);
+    // Restarting is never offered where the services cannot restart.
+}
+
+void TfmCIcons::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_F1) {
+        ShowHelpFile(GetAppDir() + QStringLiteral("help.html"));
+        return;
+    }
+    if (event->key() == Qt::Key_F5) {
+        // Drops every pending icon change.
+        LoadIconTable();
+        pcChange();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void ShowCustomizeWindowsIcons(QWidget* mainWindow, const std::function<void(TfmCIcons&)>& runner) {
+    TWinServices services;
+    TfmCIcons window(services);
+    if (mainWindow) {
+        mainWindow->hide();
+        mainWindow->setEnabled(false);
+    }
+    struct Restore {
+        QWidget* w;
+        ~Restore() {
+            if (w) {
+                w->setEnabled(true);
+                w->show();
+            }
+        }
+    } restore{mainWindow};
+    if (runner) runner(window);
+    else window.exec();
+}
+
+void RegisterCustomizeWindowsIcons() {
+    DocumentMakers.CustomizeWindowsIcons = [](QWidget* mainWindow) { ShowCustomizeWindowsIcons(mainWindow); };
+}
+
+} // namespace glint

@@ -1,0 +1,71 @@
+#pragma once
+// The Customize Windows Icons window: shows the icon table's items and the shell settings, and
+// hands its commands to the model, which writes nothing before Apply.
+#include "foundation/avcl.h"
+#include "wincustom/cicons_model.h"
+
+#include <QDialog>
+#include <functional>
+#include <memory>
+
+class QListWidget;
+namespace Ui {
+class fmCIcons;
+}
+
+namespace glint {
+
+class TSaveIcoDialog;
+
+class TfmCIcons : public QDialog {
+    Q_OBJECT
+public:
+    // storeFile empty: the per-user key store; configFile empty: the settings file.
+    explicit TfmCIcons(TWinServices& services, const QString& storeFile = {}, const QString& configFile = {},
+                       QWidget* parent = nullptr);
+    ~TfmCIcons() override;
+
+    TCustomIconsModel& Model() { return *model_; }
+    Ui::fmCIcons* Form() { return ui_.get(); }
+    // The list of the active tab, or none.
+    QListWidget* CurrentListView() const;
+    TCustomIconFileInfo* SelectedItem() const;
+
+    void LoadIconTable();
+    void btChangeIconClick();
+    void btDefaultIconClick();
+    void btRestoreAllIconsClick();
+    void pmColorizeIconClick();
+    void pmSaveIconAsClick();
+    void btApplyClick();
+
+    // Answer the modal questions in tests: the icon picker (file and index in, the choice out),
+    // the colour dialog and the save dialog.
+    std::function<bool(QString& file, int& index)> SelectIcon;
+    TDialogRunner ColorRunner;
+    TDialogRunner SaveRunner;
+    TColor ColorizeColor = 0xFF0000;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QListWidget* ListOfTab(const char* tab) const;
+    void ShowItemIcon(TCustomIconFileInfo& item);
+    void ReadSettingsTab();
+    void SetChanged();
+    void pcChange();
+
+    std::unique_ptr<Ui::fmCIcons> ui_;
+    std::unique_ptr<TCustomIconsModel> model_;
+    TSaveIcoDialog* saveDialog_ = nullptr;
+    bool filling_ = false;
+};
+
+// The main window's command: hides and disables the owner while the window runs. Tests pass a
+// runner that drives the window instead of its modal loop.
+void ShowCustomizeWindowsIcons(QWidget* mainWindow, const std::function<void(TfmCIcons&)>& runner = {});
+// Puts the command into the maker table at start-up.
+void RegisterCustomizeWindowsIcons();
+
+} // namespace glint
