@@ -35,4 +35,6 @@ set(GLINT_EDIT_UNITS
   canvas/icobox_operations.cpp
   canvas/icobox_clipboard.cpp
   canvas/icobox_mouse.cpp
+  editors/uIcon_layout.cpp
+  editors/uIcon_save.cpp
 )

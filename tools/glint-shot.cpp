@@ -6,6 +6,7 @@
 // panels of 1-, 4-, 8-, 24- and 32-bit images; the rest from tools/shot/dialogs.cpp). With
 // --canvas FILE it shows one canvas instead of the main window (tools/shot/canvas_host.cpp).
 #include "canvas/apalopd.h"
+#include "editors/uIcon.h"
 #include "canvas/palview.h"
 #include "shell/AppException.h"
 #include "shell/Main.h"
@@ -180,6 +181,7 @@ int main(int argc, char** argv)
     if (!canvasFile.isEmpty())
         return glint::shot::RunCanvasHost(gOut, canvasFile, canvasOptions);
     glint::RegisterPaletteDialogs();
+    glint::RegisterEditors();
     auto* main = new glint::TfmMain;
     main->CommandLine = files;
     main->resize(900, 640);

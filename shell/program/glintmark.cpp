@@ -1,5 +1,6 @@
 // The program: start-up alone.
 #include "canvas/apalopd.h"
+#include "editors/uIcon.h"
 #include "shell/AppException.h"
 #include "shell/Main.h"
 #include "shell/Main_state.h"
@@ -19,6 +20,7 @@ int main(int argc, char** argv)
     // Qt's own options (-platform, ...) are gone from the arguments now.
     arguments = app.arguments().mid(1);
     glint::RegisterPaletteDialogs();
+    glint::RegisterEditors();
     auto* main = new glint::TfmMain;
     main->setAttribute(Qt::WA_DeleteOnClose);
     main->CommandLine = arguments;

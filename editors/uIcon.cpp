@@ -1,0 +1,326 @@
+// The editor window: the image list, the canvas with its tools, the palette panel, open and save.
+#include "editors/uIcon.h"
+#include "editors/uIcon_layout.h"
+
+#include "canvas/icobox_widget.h"
+#include "canvas/icotools.h"
+#include "canvas/palview.h"
+#include "iconformats/AdvancedIcon.h"
+#include "iconformats/animatedcursor.h"
+#include "iconformats/subIcon.h"
+#include "platform/TBitmap.h"
+#include "platform/Exception.h"
+
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+namespace glint {
+
+namespace {
+
+const TEditorKindInfo kKinds[] = {
+    {TDocumentKind::Icon, "Icon", "ico", false, true},
+    {TDocumentKind::Cursor, "Cursor", "cur", true, false},
+    {TDocumentKind::Animation, "Animated Cursor", "ani", true, false},
+};
+
+constexpr int kPencilMode = 4;
+constexpr int kDefaultRate = 10;
+
+TImageSize SizeOf(const TSubIcon& image)
+{
+    return {image.GetWidth(), image.GetHeight(), image.GetBitsPerPixel(), image.Packed};
+}
+
+} // namespace
+
+const TEditorKindInfo& EditorKindInfo(TDocumentKind kind)
+{
+    for (const TEditorKindInfo& info : kKinds)
+        if (info.Kind == kind)
+            return info;
+    return kKinds[0];
+}
+
+TfmIconOrAni::TfmIconOrAni(TDocumentKind kind) : info_(EditorKindInfo(kind))
+{
+    if (info_.HasHotSpot)
+        icon_ = std::make_unique<TAdvancedCursor>();
+    else
+        icon_ = std::make_unique<TAdvancedIcon>();
+    setObjectName(QStringLiteral("fmIcon"));
+    auto* row = new QHBoxLayout(this);
+    auto* left = new QVBoxLayout;
+    lbIcon_ = new QListWidget(this);
+    lbIcon_->setObjectName(QStringLiteral("lbIcon"));
+    lbIcon_->setIconSize(QSize(32, 32));
+    PalPanel = new TPalPanel(this);
+    PalPanel->setObjectName(QStringLiteral("PalPanel"));
+    left->addWidget(lbIcon_, 1);
+    left->addWidget(PalPanel);
+    row->addLayout(left);
+    canvas_ = new TibDrawBoxWidget(this);
+    canvas_->setObjectName(QStringLiteral("ibDrawBox"));
+    row->addWidget(canvas_, 1);
+    tools_ = std::make_unique<TCanvasTools>(canvas_->Box());
+    tools_->SetMode(kPencilMode);
+
+    // Drawing modes are handed to the tool host; the canvas handles the selector, the picker and
+    // the hot spot itself.
+    auto toolMode = [this] {
+        const int mode = canvas_->Box().Mode;
+        return tools_->Tool() != nullptr && mode != 0 && mode != 1 && mode != 17;
+    };
+    canvas_->OnMouseDown = [this, toolMode](Qt::MouseButton button, TShiftState shift, int x, int y) {
+        if (toolMode())
+            tools_->MouseDown(canvas_->Box().ClientToImage(x, y), shift | (button == Qt::LeftButton ? ssLeft : 0));
+    };
+    canvas_->OnMouseMove = [this, toolMode](TShiftState shift, int x, int y) {
+        if (toolMode())
+            tools_->MouseMove(canvas_->Box().ClientToImage(x, y), shift);
+    };
+    canvas_->OnMouseUp = [this, toolMode](Qt::MouseButton, TShiftState shift, int x, int y) {
+        if (toolMode())
+            tools_->MouseUp(canvas_->Box().ClientToImage(x, y), shift);
+    };
+    connect(lbIcon_, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (row >= 0 && row != current_)
+            ShowSubIcon(row);
+    });
+    QString name;
+    DefaultName(name);
+    SetCaption(name);
+}
+
+TfmIconOrAni::~TfmIconOrAni()
+{
+    // The canvas points into the document: let go before the document goes.
+    tools_.reset();
+    canvas_->Box().SetSubIcon(nullptr);
+}
+
+void TfmIconOrAni::DefaultName(QString& name)
+{
+    name = QString::fromLatin1(info_.DefaultName);
+}
+
+bool TfmIconOrAni::GetModified()
+{
+    return Modified || changedBefore_ || canvas_->Box().GetModified();
+}
+
+void TfmIconOrAni::SetModified(bool value)
+{
+    Modified = value;
+    if (!value) {
+        changedBefore_ = false;
+        canvas_->Box().ClearModified();
+    }
+}
+
+void TfmIconOrAni::FillImageList()
+{
+    QSignalBlocker block(lbIcon_);
+    lbIcon_->clear();
+    for (const auto& image : icon_->Images())
+        lbIcon_->addItem(ImageRowText(SizeOf(*image)));
+    if (current_ >= 0 && current_ < lbIcon_->count())
+        lbIcon_->setCurrentRow(current_);
+}
+
+void TfmIconOrAni::ShowSubIcon(int index)
+{
+    if (index < 0 || index >= icon_->Images().Count())
+        return;
+    TibDrawBox& box = canvas_->Box();
+    if (current_ >= 0) {
+        // The modified state of the image left is carried into the document's flag.
+        changedBefore_ = changedBefore_ || box.GetModified();
+        CommitEdits();
+    }
+    current_ = index;
+    box.SetSubIcon(icon_->Images().Get(index));
+    PalPanel->SetImage(box.Image(), nullptr);
+    {
+        QSignalBlocker block(lbIcon_);
+        lbIcon_->setCurrentRow(index);
+    }
+    canvas_->viewport()->update();
+}
+
+void TfmIconOrAni::CommitEdits()
+{
+    TibDrawBox& box = canvas_->Box();
+    TSubIcon* image = box.SubIcon();
+    if (!image)
+        return;
+    box.CommitSelection();
+    const bool packed = image->Packed;
+    box.StoreSubIcon();
+    image->Packed = packed;
+}
+
+void TfmIconOrAni::Open(const QString& fileName, int kind, int& result, int subKind)
+{
+    result = 2;
+    bool read = false;
+    switch (info_.Kind) {
+    case TDocumentKind::Cursor:
+        read = icon_->LoadFromCursorFile(fileName);
+        break;
+    case TDocumentKind::Animation: {
+        TAnimatedCursor ani;
+        ani.LoadFromFile(fileName);
+        icon_->Images().Clear();
+        Rates.clear();
+        for (int i = 0; i < ani.Sequence.Count() && i < 255; ++i) {
+            TSubIcon* step = ani.GetStepImage(i);
+            if (!step)
+                continue;
+            icon_->Images().Add(step->CreateCopy());
+            Rates.push_back(i < ani.Rates.Count() ? ani.Rates.GetItem(i) : kDefaultRate);
+        }
+        // The texts belong to the document: Save writes them back.
+        Title = ani.Title;
+        Artist = ani.Artist;
+        read = icon_->Images().Count() > 0;
+        break;
+    }
+    default:
+        read = icon_->LoadFromFile(fileName);
+        break;
+    }
+    if (!read || icon_->Images().Count() == 0)
+        throw Exception(QStringLiteral("Can't found image in file: %1").arg(fileName));
+    FileName = fileName;
+    SetCaption(QFileInfo(fileName).fileName());
+    current_ = -1;
+    FillImageList();
+    ShowSubIcon(0);
+    SetModified(false);
+    result = 0;
+}
+
+void TfmIconOrAni::WriteFile(const QString& path)
+{
+    CommitEdits();
+    switch (info_.Kind) {
+    case TDocumentKind::Cursor:
+        icon_->SaveToCursorFile(path);
+        break;
+    case TDocumentKind::Animation: {
+        TAnimatedCursor ani;
+        for (const auto& image : icon_->Images())
+            ani.AddFrameImage(image->CreateCopy());
+        ani.Rates.Clear();
+        for (int i = 0; i < icon_->Images().Count(); ++i)
+            ani.Rates.Add(i < int(Rates.size()) ? Rates[size_t(i)] : kDefaultRate);
+        ani.Title = Title;
+        ani.Artist = Artist;
+        ani.UpdateHeader();
+        ani.SaveToFile(path);
+        break;
+    }
+    default:
+        icon_->SaveToFile(path);
+        break;
+    }
+}
+
+bool TfmIconOrAni::Save()
+{
+    if (FileName.isEmpty()) {
+        SaveAs();
+        return !FileName.isEmpty() && !GetModified();
+    }
+    WriteFile(FileName);
+    SetModified(false);
+    return true;
+}
+
+void TfmIconOrAni::SaveAs()
+{
+    QString proposal = FileName;
+    if (proposal.isEmpty())
+        proposal = Caption() + QLatin1Char('.') + QString::fromLatin1(info_.Extension);
+    const QString chosen = AskSaveName ? AskSaveName(proposal) : QString();
+    if (chosen.isEmpty())
+        return;
+    WriteFile(chosen);
+    FileName = chosen;
+    SetCaption(QFileInfo(chosen).fileName());
+    SetModified(false);
+}
+
+void TfmIconOrAni::Erase() { canvas_->Box().Erase(); }
+void TfmIconOrAni::Copy() { canvas_->Box().CopyToClipboard(); }
+void TfmIconOrAni::Paste() { canvas_->Box().PasteFromClipboard(); }
+void TfmIconOrAni::SelectAll() { canvas_->Box().SelectAll(); }
+
+void TfmIconOrAni::Undo()
+{
+    canvas_->Box().Undo();
+    PalPanel->Changed();
+}
+
+void TfmIconOrAni::Redo()
+{
+    canvas_->Box().Redo();
+    PalPanel->Changed();
+}
+
+bool TfmIconOrAni::CanUndo() { return canvas_->Box().UndoList().CanUndo(); }
+bool TfmIconOrAni::CanRedo() { return canvas_->Box().UndoList().CanRedo(); }
+
+void TfmIconOrAni::NextImage()
+{
+    ShowSubIcon(NextRow(current_, icon_->Images().Count()));
+}
+
+void TfmIconOrAni::PrevImage()
+{
+    ShowSubIcon(PrevRow(current_, icon_->Images().Count()));
+}
+
+bool TfmIconOrAni::CanNext() { return icon_->Images().Count() > 1; }
+bool TfmIconOrAni::CanPrev() { return icon_->Images().Count() > 1; }
+
+bool TfmIconOrAni::CloseQuery()
+{
+    return true;
+}
+
+TColor TfmIconOrAni::ColorA() const { return canvas_->Box().ColorA(); }
+TColor TfmIconOrAni::ColorB() const { return canvas_->Box().ColorB(); }
+uint8_t TfmIconOrAni::AlphaA() const { return canvas_->Box().AlphaA(); }
+uint8_t TfmIconOrAni::AlphaB() const { return canvas_->Box().AlphaB(); }
+
+void TfmIconOrAni::SetColors(TColor a, TColor b, uint8_t alphaA, uint8_t alphaB)
+{
+    TibDrawBox& box = canvas_->Box();
+    box.SetColorA(a);
+    box.SetColorB(b);
+    box.SetAlphaA(alphaA);
+    box.SetAlphaB(alphaB);
+}
+
+bool TfmIconOrAni::CurrentImageIs32Bit() const
+{
+    const TBitmap* image = canvas_->Box().Image();
+    return image && image->PixelFormat() == pf32bit;
+}
+
+int TfmIconOrAni::ZoomFactor() const { return canvas_->Box().Scale; }
+QString TfmIconOrAni::GetSizeText() const { return canvas_->Box().GetSizeText(); }
+
+void RegisterEditors()
+{
+    DocumentMakers.ForKind(TDocumentKind::Icon) = [] { return new TfmIcon; };
+    DocumentMakers.ForKind(TDocumentKind::Cursor) = [] { return new TfmCursor; };
+    DocumentMakers.ForKind(TDocumentKind::Animation) = [] { return new TfmAni; };
+}
+
+} // namespace glint
