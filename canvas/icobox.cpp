@@ -8,6 +8,7 @@
 #include "iconformats/iconproject.h"
 #include "iconformats/subIcon.h"
 #include "platform/ColorMatch.h"
+#include "shell/iconapputils.h"
 
 #include <algorithm>
 
@@ -22,6 +23,11 @@ TibDrawBox::TibDrawBox()
 }
 
 TibDrawBox::~TibDrawBox() = default;
+
+TLiveImage LiveImageOf(const TibDrawBox& box)
+{
+    return TLiveImage{box.SubIcon(), box.CurrentImage(), box.HasLayers() ? nullptr : box.Mask(), box.Layers()};
+}
 
 TBitmap* TibDrawBox::CurrentImage() const
 {

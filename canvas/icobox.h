@@ -438,4 +438,9 @@ std::vector<QByteArray>* CircleShapes();
 void ReadShapeFile(const QString& path);
 void FreeCircleShapes();
 
+struct TLiveImage;
+// What the drawing routines of the lists and previews take of a canvas: the image it edits and
+// its live pixels.
+TLiveImage LiveImageOf(const TibDrawBox& box);
+
 } // namespace glint

@@ -7,10 +7,17 @@ set(GLINT_EDIT_UNITS
   shell/Childwin_rules.cpp
   shell/iconapputils.cpp
   shell/iconapputils_color.cpp
+  shell/iconapputils_draw.cpp
+  shell/utesticon_model.cpp
+  shell/uiconprops_model.cpp
+  shell/impimg_model.cpp
   shell/StatusBarLayout.cpp
   shell/aimagebutton_model.cpp
   shell/glyphlist.cpp
   shell/dmu_filter.cpp
+  shell/dmu_save.cpp
+  shell/icodlg_preview.cpp
+  shell/commandstate.cpp
   shell/iconorder.cpp
   shell/aregfileext.cpp
   canvas/icobox.cpp

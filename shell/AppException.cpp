@@ -12,6 +12,7 @@ namespace glint {
 namespace {
 
 TExceptionHandler gHandler;
+std::function<void()> gPrelude;
 TMessageHandler gMessageHandler;
 bool gInHandler = false;
 
@@ -27,6 +28,11 @@ void ShowStandard(const QString& message)
 void SetExceptionHandler(TExceptionHandler handler)
 {
     gHandler = std::move(handler);
+}
+
+void SetExceptionPrelude(std::function<void()> prelude)
+{
+    gPrelude = std::move(prelude);
 }
 
 void SetMessageHandler(TMessageHandler handler)
@@ -63,6 +69,8 @@ void HandleCurrentException()
         QGuiApplication::restoreOverrideCursor();
         while (QGuiApplication::overrideCursor())
             QGuiApplication::restoreOverrideCursor();
+        if (gPrelude)
+            gPrelude();
         if (gHandler)
             gHandler(message);
         else

@@ -13,6 +13,8 @@ namespace glint {
 using TExceptionHandler = std::function<void(const QString& message)>;
 // An empty handler restores the standard one: a message box with the exception's message.
 void SetExceptionHandler(TExceptionHandler handler);
+// Runs before every message the handler shows (the main window ends running library scans).
+void SetExceptionPrelude(std::function<void()> prelude);
 // Called from a catch block: hands the exception being handled to the handler.
 void HandleCurrentException();
 

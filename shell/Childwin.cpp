@@ -8,6 +8,8 @@
 namespace glint {
 
 TDocumentMakers DocumentMakers;
+TSubIcon* DraggedSubIcon = nullptr;
+TAdvancedIcon* DraggedIcon = nullptr;
 
 TfmChildAbstract::TfmChildAbstract() : QWidget(nullptr)
 {

@@ -6,6 +6,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <array>
@@ -16,7 +17,9 @@ class QFileDialog;
 
 namespace glint {
 
+class TAdvancedIcon;
 class TBitmap;
+class TSubIcon;
 class TfmMain;
 
 enum class TDocumentKind : int { Icon, Cursor, Animation, IconLibrary, CursorLibrary };
@@ -36,6 +39,136 @@ public:
     virtual bool CurrentImageIs32Bit() const = 0;
     virtual int ZoomFactor() const = 0;
     virtual QString GetSizeText() const = 0;
+    // The floating selection: whether one is there, and writing it into the image.
+    virtual bool SelectionActive() const { return false; }
+    virtual void CommitSelection() {}
+    // Transformations of the selection or image.
+    virtual void FlipHorizontal() {}
+    virtual void FlipVertical() {}
+    virtual void Roll(int dx, int dy) {}
+};
+
+// The image operations every editor offers (icon, cursor and animation editors alike); each runs
+// its own dialog where it has one and pushes its own undo step.
+class TEditorView {
+public:
+    virtual ~TEditorView() = default;
+    // 270 (right), 180 or 90 (left).
+    virtual void Rotate(int angle) = 0;
+    // Rotation by any angle, with its dialog.
+    virtual void RotateCanvas() = 0;
+    virtual void DropShadow() = 0;
+    virtual void SmoothSharp() = 0;
+    virtual void HueSaturation() = 0;
+    virtual void BrightnessContrast() = 0;
+    virtual void Aqua() = 0;
+    virtual void Opacity() = 0;
+    virtual void InvertOpacity() = 0;
+    virtual void Colorize() = 0;
+    virtual void Monochrome() = 0;
+    virtual void Grayscale() = 0;
+    virtual void Negative() = 0;
+    virtual void ReplaceColor() = 0;
+    virtual void Stroke() = 0;
+    virtual void RoundCorners() = 0;
+    virtual void Hot() = 0;
+    virtual void DisabledImage() = 0;
+    virtual void CircleShape() = 0;
+    virtual void ClearMask() = 0;
+    virtual void MergeWithBackgroundColor() = 0;
+};
+
+// What the Library menu asks of a library window (icon or cursor library alike); the library
+// windows implement it. Icon-library-only operations do nothing in a cursor library.
+class TLibraryView {
+public:
+    virtual ~TLibraryView() = default;
+    // Grid values: the selected items and whether the current cell holds a selected item.
+    virtual int SelectedCount() const = 0;
+    virtual bool HasCurrentItem() const = 0;
+    virtual void ScanFolder() = 0;
+    virtual void ScanComputer() = 0;
+    virtual void FindAssociatedIcons() {}
+    virtual void FindOnInternet() {}
+    virtual void ScanInternetAddress() {}
+    virtual void NewItem() = 0;
+    virtual void EditItem() = 0;
+    virtual void RenameItems() = 0;
+    virtual void DuplicateItem() = 0;
+    virtual void ConvertItems() = 0;
+    virtual void ChangeCanvasSize() = 0;
+    virtual void ShowItemProperties() = 0;
+    virtual void DeleteDuplicates() = 0;
+    virtual void CorrectNames(bool all) = 0;
+    virtual void CombineItems() = 0;
+    virtual void SplitItems() = 0;
+    virtual void SortItems(int kind) = 0;
+    // Open the main window's find dialog with Tag 0 (names) or 1 (source names).
+    virtual void LocateByName() = 0;
+    virtual void LocateBySource() = 0;
+    // The search step of the find dialog.
+    virtual void FindNext(const QString& text, int tag) = 0;
+
+    // The same changes to every image of the selected items. ApplyDropShadow is the icon
+    // libraries' alone.
+    virtual void RotateItems(int angle) = 0;
+    virtual void RotateItemsArbitrary() = 0;
+    // 72 (H) horizontally, 86 (V) vertically.
+    virtual void FlipItems(int direction) = 0;
+    virtual void RollItems(int dx, int dy) = 0;
+    virtual void ApplyDropShadow() {}
+    virtual void ApplySmoothSharpen() = 0;
+    virtual void ApplyHueSaturation() = 0;
+    virtual void ApplyBrightnessContrast() = 0;
+    virtual void ApplyAqua() = 0;
+    virtual void ApplyOpacity() = 0;
+    virtual void ApplyInvertOpacity() = 0;
+    virtual void ApplyColorize() = 0;
+    virtual void ApplyMonochrome() = 0;
+    virtual void ApplyGrayscale() = 0;
+    virtual void ApplyNegative() = 0;
+    virtual void ApplyReplaceColor() = 0;
+    virtual void ApplyStroke() = 0;
+    virtual void ApplyRoundCorners() = 0;
+    virtual void ApplyHotEffect() = 0;
+    virtual void ApplyDisabledEffect() = 0;
+    virtual void ApplyCircleShape() = 0;
+    virtual void MergeWithBackgroundColor() = 0;
+};
+
+class TSubIcon;
+
+// The image operations of an editor (icon, cursor or animation): what the image, frame and
+// cursor commands of the main window call. In layer view the image list lists layers.
+class TEditorImages {
+public:
+    virtual ~TEditorImages() = default;
+    virtual int ImageListCount() const = 0;
+    virtual bool LayerView() const = 0;
+    virtual void NewImage(int kind) = 0;
+    virtual void DeleteImage() = 0;
+    virtual void ConvertImageFormat() = 0;
+    virtual bool CanNext() const = 0;
+    virtual bool CanPrev() const = 0;
+    virtual void NextImage() = 0;
+    virtual void PrevImage() = 0;
+    virtual void DuplicateImage() = 0;
+    virtual void AddImageFromFile() = 0;
+    virtual void CanvasSize() = 0;
+    virtual void LayerProperties() = 0;
+    // An empty file name captures the screen.
+    virtual void ImportImage(const QString& fileName) = 0;
+    // Kinds 1 size, 2 depth, 4 Windows XP, 5 Windows Vista (icons and cursors).
+    virtual void SortImages(int kind) = 0;
+    virtual void ReverseImages() = 0;
+    // Writes a floating selection into the image and, in layer view, the layers into it.
+    virtual void CommitEdits() = 0;
+    virtual TSubIcon* CurrentImage() = 0;
+    // Cursor and animation editors.
+    virtual void SetFrameTime() {}
+    virtual void ChangeFrameTime(int delta) {}
+    virtual void HotSpotDialog() {}
+    virtual void TestCursor() {}
 };
 
 class TfmChildAbstract : public QWidget {
@@ -49,6 +182,12 @@ public:
     virtual TDocumentKind Kind() const = 0;
     // Editors lend their canvas; others have none.
     virtual TCanvasView* CanvasView() { return nullptr; }
+    // Libraries lend their library operations; others have none.
+    virtual TLibraryView* LibraryView() { return nullptr; }
+    // Editors lend their image operations; others have none.
+    virtual TEditorView* EditorView() { return nullptr; }
+    // Editors lend their image, frame and cursor operations; others have none.
+    virtual TEditorImages* EditorImages() { return nullptr; }
 
     bool StopRequested = false;
     QString FileName;
@@ -89,6 +228,31 @@ public:
     // The display settings changed (Options): canvas and preview colours, transparency style;
     // editors refresh their views, libraries repaint their grids.
     virtual void ApplyDisplaySettings() {}
+
+    // Operations of some kinds only; the others keep these defaults.
+    // Libraries: the number of items.
+    virtual int LibraryItemCount() { return 0; }
+    // Icon libraries: a picture strip (an import suffix of the path stripped) as an image list.
+    virtual void OpenImageList(const QString& path) {}
+    // Editors: the cells of a picture strip added as images; true when images were added.
+    virtual bool ImportImageList(const QString& fileName) { return false; }
+    // Libraries: folders scanned silently and files added, messages appended to errors.
+    virtual void AddDroppedFiles(const QStringList& paths, QStringList& errors) {}
+    // Libraries: ends a running scan; harmless when none runs.
+    virtual void FinishScan() {}
+    // Libraries: copies the selected items of the source library in.
+    virtual void AddSelectedItemsFrom(TfmChildAbstract* source) {}
+    // Libraries: adds DraggedSubIcon as a new item.
+    virtual void AddDraggedImage() {}
+    // Editors: add the images of DraggedIcon, or a copy of DraggedSubIcon; each clears it.
+    virtual void DropIcon() {}
+    virtual void DropSubIcon() {}
+    // Libraries: the item of the grid's current cell, or none.
+    virtual TAdvancedIcon* CurrentItem() { return nullptr; }
+    // Editors: crop to the selection (nothing in an animation editor).
+    virtual void Crop() {}
+    // Libraries: the selection inverted.
+    virtual void InvertSelection() {}
 
     // The window's own close question (save changes?); the answer is kept in CloseAllowed.
     virtual bool CloseQuery() { return true; }
@@ -131,5 +295,10 @@ struct TDocumentMakers {
     std::function<TfmChildAbstract*()>& ForKind(TDocumentKind kind) { return Window[size_t(kind)]; }
 };
 extern TDocumentMakers DocumentMakers;
+
+// The image dragged out of an editor's image list, and the library item dropped on an editor's
+// tab; the receiving operation takes and clears them.
+extern TSubIcon* DraggedSubIcon;
+extern TAdvancedIcon* DraggedIcon;
 
 } // namespace glint

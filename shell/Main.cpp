@@ -4,6 +4,7 @@
 #include "foundation/asys.h"
 #include "shell/AppException.h"
 #include "shell/about.h"
+#include "shell/dmu.h"
 #include "shell/fileass.h"
 #include "shell/ucfg.h"
 #include "shell/Main_state.h"
@@ -17,6 +18,7 @@
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QDialog>
 #include <QLabel>
 #include <QSignalBlocker>
 #include <QStackedWidget>
@@ -66,6 +68,10 @@ TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui:
         InitGlobalState();
     BuildToolbar();
     BindCommands();
+    BindOpenCommands();
+    BindEditCommands();
+    BindLibraryCommands();
+    BindEffectCommands();
     ConnectIdle();
     // The status glyphs are drawn again whenever the main window becomes the active one.
     connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* window) {
@@ -77,6 +83,7 @@ TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui:
     ui->pc->setVisible(false);
     ui->btCloseFile->setEnabled(false);
     UpdateMenusForChild();
+    new Tdm(this);
 }
 
 TfmMain::~TfmMain()
@@ -84,6 +91,8 @@ TfmMain::~TfmMain()
     // Documents still open go first, each removing its tab while the window is whole.
     for (int i = GetDocumentCount() - 1; i >= 0; --i)
         delete GetDocument(i);
+    delete dm;
+    SetExceptionPrelude({});
     if (fmMain == this)
         fmMain = nullptr;
     ReleaseGlobalState();
@@ -185,6 +194,9 @@ bool TfmMain::eventFilter(QObject* watched, QEvent* e)
 {
     if (watched == ui->sBar && e->type() == QEvent::Resize)
         sBarResize();
+    if (watched == ui->pc && (e->type() == QEvent::DragEnter || e->type() == QEvent::DragMove ||
+                              e->type() == QEvent::Drop) && TabDragEvent(e))
+        return true;
     return QMainWindow::eventFilter(watched, e);
 }
 
@@ -279,14 +291,11 @@ void TfmMain::BindCommands()
     on(ui->mnHiddenNextWindow, [this] { SelectNextTab(); });
     on(ui->aWindowPrev, [this] { SelectPreviousTab(); });
     on(ui->mnHiddenPreviousWindow, [this] { SelectPreviousTab(); });
-    on(ui->mnHiddenTerminate, [this] {
-        if (ActiveChild)
-            ActiveChild->RequestStop();
-    });
     on(ui->mnDisplayStandardToolbar, [this] { ui->pnBar->setVisible(ui->mnDisplayStandardToolbar->isChecked()); });
     on(ui->mnDisplayWinBar, [this] { ui->pnWin->setVisible(ui->mnDisplayWinBar->isChecked()); });
     on(ui->mnDisplayStatusbar, [this] { ui->sBar->setVisible(ui->mnDisplayStatusbar->isChecked()); });
     connect(ui->pc, &QTabBar::currentChanged, this, Guard([this] { pcChange(); }));
+    BindImageCommands();
 }
 
 void TfmMain::RunOptions()
@@ -558,15 +567,14 @@ void TfmMain::UpdateUIOnIdle()
     if (ui->pc->isVisible() != active)
         ui->pc->setVisible(active);
     ui->aFileClose->setEnabled(active);
-    const bool several = GetDocumentCount() > 1;
-    ui->aWindowNext->setEnabled(several);
-    ui->aWindowPrev->setEnabled(several);
+    UpdateEditCommands();
     ui->aFileNewIcon->setEnabled(bool(DocumentMakers.NewIcon));
     ui->aFileNewCursor->setEnabled(bool(DocumentMakers.NewCursor));
     ui->aFileNewAni->setEnabled(bool(DocumentMakers.NewAnimation));
     ui->aFileNewIL->setEnabled(bool(DocumentMakers.NewImageListWindow));
     ui->aFileNewIconLib->setEnabled(bool(DocumentMakers.ForKind(TDocumentKind::IconLibrary)));
     ui->aFileNewCursorLib->setEnabled(bool(DocumentMakers.ForKind(TDocumentKind::CursorLibrary)));
+    UpdateImageCommands();
     if (statusRefresh_) {
         UpdateStatusBar();
         RepaintStatusGlyphs();

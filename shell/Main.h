@@ -4,6 +4,7 @@
 #include "foundation/avcl.h"
 #include "shell/Childwin.h"
 #include "shell/Childwin_rules.h"
+#include "shell/commandstate.h"
 #include "shell/glyphlist.h"
 
 #include <QMainWindow>
@@ -13,6 +14,10 @@
 #include <memory>
 
 class QAction;
+class QDialog;
+class QDragEnterEvent;
+class QDropEvent;
+class QUrl;
 class QLabel;
 class QMenu;
 
@@ -32,6 +37,16 @@ extern TKeptColors KeptColors;
 
 class TfmMain;
 extern TfmMain* fmMain;
+
+// Cleared by File > Open before its batch: the New Image Size question keeps its answer for the
+// remaining files of one batch.
+extern bool KeepNewImageSizeAnswer;
+
+// Drags between documents carry this MIME type; its data names the kind of the source.
+enum class TDragSource { None, IconLibraryGrid, CursorLibraryGrid, EditorImageList };
+QString DocumentDragMimeType();
+QByteArray DocumentDragData(TDragSource source);
+TDragSource DocumentDragSource(const QByteArray& data);
 
 // One action or menu command of the main window.
 enum TActionFlag : uint8_t {
@@ -124,13 +139,49 @@ public:
 
     // The idle pass: enabled, checked and visible states from the active document.
     void UpdateUIOnIdle();
+    // The image, frame and cursor commands: their states from the active editor.
+    void UpdateImageCommands();
 
     // Makes a document of the command (File > New ...); false when its maker is missing or the
     // user cancelled.
     bool CreateDocument(const QString& command);
 
+    // Opening documents: the window of the file (none when the user cancelled inside the
+    // open); raises with the message on failure.
+    TfmChildAbstract* OpenDocument(const QString& path);
+    TfmChildAbstract* OpenCursorLibrary(const QString& path);
+    // Opens the files of CommandLine; returns how many were opened.
+    int OpenCommandLine();
+    void OpenRecent(QAction* item);
+    void OpenRecentEntry(const QString& entry);
+    void aFileOpenExecute();
+    // One message in a box captioned "Error", several in the error list.
+    void ShowErrors(const QStringList& messages);
+
+    // Files dropped on the window: up to three files open as documents, more (or a folder) go
+    // into a new icon library. Only local files count.
+    void DropFiles(const QStringList& paths);
+    void DropUrls(const QList<QUrl>& urls);
+    // Drops on the document tabs: whether the tab accepts the source, and the drop itself.
+    bool TabAcceptsDrop(int tab, TDragSource source, TfmChildAbstract* sourceWindow) const;
+    void TabDrop(int tab, TDragSource source, TfmChildAbstract* sourceWindow);
+    // The document a drag started from (set by the document when it starts the drag).
+    QPointer<TfmChildAbstract> DragSourceWindow;
+    // The snapshot of the active document the command states are computed from.
+    TDocumentSnapshot Snapshot() const;
+    // The find dialog of the libraries: modeless, its Tag telling what to search (0 names,
+    // 1 source names); the main window is disabled while it shows.
+    QDialog* FindDialog() const { return fd_.get(); }
+    void ShowFindDialog(int tag);
+    void fdFind();
+    void fdClose();
+    // Esc: the active document's long operation stops.
+    void mnHiddenTerminateClick();
+
 protected:
     bool event(QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -138,6 +189,7 @@ protected:
 private:
     void BuildActions();
     void BindCommands();
+    void BindImageCommands();
     // View > Options: the dialog, then the toolbar, documents and menu glyphs follow it.
     void RunOptions();
     void BuildStatusBar();
@@ -149,8 +201,19 @@ private:
     void ConnectIdle();
     void BuildToolbar();
     void ApplyMenuImages();
+    void BindOpenCommands();
+    void BindEditCommands();
+    void BindLibraryCommands();
+    void BindEffectCommands();
+    void UpdateEditCommands();
+    void ApplyCommandStates(const std::vector<TCommandState>& states);
+    bool TabDragEvent(QEvent* event);
+    // Raises when the file is missing; the document already holding it, made the active tab.
+    TfmChildAbstract* ShowIfOpen(const QString& path);
+    TfmChildAbstract* ShowOpened(TfmChildAbstract* window, int result, const QString& path, bool keepOnEmpty);
 
     std::unique_ptr<Ui::fmMain> ui;
+    std::unique_ptr<QDialog> fd_;
     std::array<QLabel*, 7> panels_{};
     std::array<QAction*, 9> windowItems_{};
     std::array<QLabel*, 3> statusGlyphs_{};

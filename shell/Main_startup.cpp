@@ -8,6 +8,7 @@
 #include "shell/Main_state.h"
 #include "shell/Settings.h"
 #include "shell/confirm.h"
+#include "shell/dmu.h"
 #include "shell/iconapputils.h"
 #include "shell/sinter.h"
 #include "shell/sinter_ui.h"
@@ -93,7 +94,7 @@ void TfmMain::FormActivate()
             SetLanguage(Language);
         RecentFiles->SetMenuItem(ui->mnFile);
         RecentFiles->RebuildMenu();
-        const int opened = 0;
+        const int opened = OpenCommandLine();
         if (opened == 0 && !Settings.Welcome) {
             static const char* const kStartup[] = {nullptr, "aFileNewIcon", "aFileNewIconLib",
                                                    "aFileNewIL", "aFileNewCursor", "aFileNewAni"};
@@ -202,6 +203,8 @@ void TfmMain::SaveSettings()
     TMemIniFile ini(GetConfigFileName());
     if (RecentFiles)
         RecentFiles->SaveToIni(ini);
+    if (dm)
+        dm->SaveSettings(Settings);
     WriteGeneralSettings(ini, Settings);
     const bool maximized = windowState() & Qt::WindowMaximized;
     // The frame's top-left is where the window manager puts the window back.

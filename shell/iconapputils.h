@@ -1,6 +1,7 @@
 #pragma once
 // Small services of the windows: where the main window goes at start, how a colour reads in the
 // status bar, the brush shapes of the paint brush, and whether a cursor library may be rewritten.
+#include "iconformats/scratch.h"
 #include "platform/Colors.h"
 
 #include <QByteArray>
@@ -14,7 +15,14 @@
 namespace glint {
 
 class TBitmap;
+class TCanvas;
 class TCustomIniFile;
+class TGlyphList;
+class TIconLayersList;
+class TIconProject;
+class TAdvancedIcon;
+class TSubIcon;
+struct TRect;
 
 // Window placement keys of a section: "SaveWinSize", "WinHeight" (-1: maximized), "WinWidth",
 // "WinLeft" and "WinTop" (-100000: not stored).
@@ -83,5 +91,69 @@ void DrawBrushShape(TBitmap& bitmap, const TBrushShape& shape);
 // True for a missing or tiny file and for a file that holds no icons in a module; false for a
 // 32-bit module or a file with icon groups.
 bool IsWritableCursorLibrary(const QString& path);
+
+// ---- Drawing icon images outside the canvas ----
+// Targets are bitmaps (a list row paints into a bitmap its view shows). Every routine that
+// changes an image's size honours the display filter ResampleFilter: 0 stretches plainly.
+// Images below 32 bits are drawn by their AND mask: the target is ANDed with the mask, then
+// XORed with the colours, so inverting pixels invert what lies beneath.
+
+// What a canvas lends these routines: the image it edits and its live pixels (the current
+// layer in layer view, else the edited image with its mask kept apart).
+struct TLiveImage {
+    const TSubIcon* Edited = nullptr;
+    const TBitmap* Image = nullptr;
+    const TBitmap* Mask = nullptr;
+    const TIconLayersList* Layers = nullptr;
+};
+
+void DrawSubIconStretched(const TLiveImage* box, TBitmap& canvas, int x, int y, int w, int h,
+                          const TSubIcon& image, int style, TColor color1, TColor color2,
+                          TBitmap& scratch);
+// As DrawSubIconStretched with the pattern over the whole item rectangle, lined up with the
+// canvas's origin so that it continues from row to row.
+void DrawSubIconStretchedInRect(const TLiveImage* box, TBitmap& canvas, int x, int y, int w, int h,
+                                const TRect& item, const TSubIcon& image, int style,
+                                TColor color1, TColor color2, TBitmap& scratch);
+// The image's icon picture (which stands for its system icon handle) at w x h over the pattern
+// of the item rectangle.
+void DrawIconHandleInRect(TBitmap& canvas, const TSubIcon& image, int x, int y, int w, int h,
+                          const TRect& item, int style, TColor color1, TColor color2);
+// Mask and colours stretched to w x h with AND and XOR, without alpha blending.
+void StretchDrawSubIconMasked(TBitmap& dc, int x, int y, int w, int h, const TSubIcon& image);
+// An image held as PNG is unpacked in place first and keeps its packed flag.
+void DrawSubIconOnColor(TBitmap& dc, int x, int y, int w, int h, TSubIcon& image, TColor background);
+void DrawSubIconFitted(TBitmap& dc, int x, int y, int w, int h, TSubIcon& image, TColor background,
+                       bool fit, bool enlarge);
+// Square 32-bit images of side 20, 30, 40 or 60 in the flat tile look, others fitted.
+void DrawSubIconPreview(TBitmap& dc, int x, int y, int w, int h, TSubIcon& image, TColor background,
+                        bool fit, bool enlarge);
+// Splits a 32-bit source at the threshold into the target's colours and mask, sized to the target.
+void AlphaToMaskedBitmap(const TBitmap& source, TBitmap& target, TBitmap& targetMask, int threshold);
+
+// A list row: where it paints, the list's brush (the selection colour on a selected row) and
+// the row's list text.
+struct TListRow {
+    TCanvas& Canvas;
+    TColor Brush;
+    QString Text;
+    bool Selected = false;
+};
+// Left edge of the text (text left + 1) and the Y of the second line ((top + bottom) div 2 + 2).
+void CalcItemTextPos(const TRect& item, int textLeft, TRect& textRect, int& y);
+void DrawImageListItem(const TIconProject& project, int index, TListRow& row, const TRect& item,
+                       const TLiveImage* box, int textLeft, int lineHeight, TColor color1,
+                       TColor color2, int style, bool smooth32);
+void DrawLayerListItem(int index, TListRow& row, const TRect& item, const TLiveImage& box,
+                       int textLeft, int lineHeight, TColor color1, TColor color2, int style,
+                       const TGlyphList* glyphs, int visibleGlyph, int hiddenGlyph);
+// An effect dialog's preview: picture (its bitmap) filled with the pattern, then the source
+// composited by alpha, or drawn with its mask (AND) and XOR. Nothing for an empty picture.
+void DrawPictureOnPattern(TBitmap* picture, const TBitmap& source, const TBitmap* mask, int style,
+                          TColor color1, TColor color2);
+void DrawMaskedBitmap(TBitmap& canvas, const TBitmap& bitmap, const TBitmap* mask, int x, int y,
+                      TColor background);
+// The 32-bit images (all images when there is none) side by side on opaque white.
+void DrawPortfolioImage(const TAdvancedIcon& icon, TBitmap& target);
 
 } // namespace glint

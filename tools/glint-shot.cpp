@@ -1,15 +1,17 @@
 // Screenshots of the program: starts it offscreen with fresh settings, runs the steps of the
 // command line in order and writes a PNG of every visible top-level window after each step.
-//   glint-shot -o DIR [FILE...] [--action NAME] [--menu NAME] [--select FILE] [--dialog NAME] ...
+//   glint-shot -o DIR [FILE...] [--action NAME] [--menu NAME] [--select FILE] [--dialog NAME] [--open-file FILE] ...
 // A modal window that a step opens is shot, then cancelled. --dialog shows a window of its own
 // (OpenPalette, SavePalette and PalettePreview with the file of --select; PalPanel: palette
 // panels of 1-, 4-, 8-, 24- and 32-bit images; the rest from tools/shot/dialogs.cpp). With
 // --canvas FILE it shows one canvas instead of the main window (tools/shot/canvas_host.cpp).
+// --open-file makes FILE the file the File > Open dialog starts from (and previews).
 #include "canvas/apalopd.h"
 #include "editors/uIcon.h"
 #include "canvas/palview.h"
 #include "shell/AppException.h"
 #include "shell/Main.h"
+#include "shell/dmu.h"
 #include "tools/shot/canvas_host.h"
 #include "tools/shot/dialogs.h"
 
@@ -89,7 +91,7 @@ void WatchModal(const QString& label)
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: glint-shot -o DIR [FILE...] [--action NAME] [--menu NAME] [--select FILE] [--dialog NAME] ...\n"
+    std::fprintf(stderr, "usage: glint-shot -o DIR [FILE...] [--action NAME] [--menu NAME] [--select FILE] [--dialog NAME] [--open-file FILE] ...\n"
                          "dialogs: %s\n%s", qPrintable(glint::shot::DialogNames().join(QLatin1Char(' '))),
                  glint::shot::CanvasHostUsage());
     return 2;
@@ -164,6 +166,8 @@ int main(int argc, char** argv)
                   arg == QLatin1String("--select") || arg == QLatin1String("--dialog")) &&
                  i + 1 < argc)
             steps.push_back({arg.mid(2), QString::fromLocal8Bit(argv[++i])});
+        else if (arg == QLatin1String("--open-file") && i + 1 < argc)
+            steps.push_back({arg.mid(2), QDir::current().absoluteFilePath(QString::fromLocal8Bit(argv[++i]))});
         else if (arg.startsWith(QLatin1String("-")))
             return Usage();
         else
@@ -192,6 +196,11 @@ int main(int argc, char** argv)
 
     int status = 0;
     for (const TStep& step : steps) {
+        if (step.Kind == QLatin1String("open-file")) {
+            if (glint::dm)
+                glint::dm->OpenIconDialog->FileName = step.Name;
+            continue;
+        }
         if (step.Kind == QLatin1String("action")) {
             QAction* action = main->Action(step.Name);
             if (!action) {

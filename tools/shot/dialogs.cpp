@@ -3,6 +3,7 @@
 #include "tools/shot/dialogs.h"
 
 #include "graphics/agrutil.h"
+#include "platform/TBitmapQt.h"
 #include "shell/abrowsedir.h"
 #include "shell/aselcolor16Ex.h"
 #include "shell/confirm.h"
@@ -14,10 +15,15 @@
 #include "shell/uPatternBG.h"
 #include "shell/ucfg.h"
 #include "shell/uselTrack.h"
+#include "iconformats/AdvancedIcon.h"
+#include "shell/impimg.h"
+#include "shell/uiconprops.h"
+#include "shell/utesticon.h"
 
 #include <QDir>
 #include <QPainter>
 #include <QPushButton>
+#include <QTemporaryDir>
 
 #include <functional>
 #include <map>
@@ -45,6 +51,26 @@ TGlyphList SampleGlyphs()
     return list;
 }
 
+// A sample icon for the image windows: 48 and 32 pixels, a soft blue disc with a dark ring.
+std::unique_ptr<TAdvancedIcon> SampleIcon()
+{
+    auto icon = std::make_unique<TAdvancedIcon>();
+    for (int side : {48, 32}) {
+        QImage image(side, side, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setBrush(QColor(70, 130, 220));
+        p.setPen(QPen(QColor(20, 40, 90), side / 16.0));
+        p.drawEllipse(QRectF(2, 2, side - 4, side - 4));
+        p.end();
+        TBitmap b;
+        QImageToBitmap(image, b);
+        icon->Images().AddBitmap(b, nullptr);
+    }
+    return icon;
+}
+
 const std::map<QString, std::function<void(QWidget*)>>& Table()
 {
     static const std::map<QString, std::function<void(QWidget*)>> table = {
@@ -66,6 +92,22 @@ const std::map<QString, std::function<void(QWidget*)>>& Table()
         {QStringLiteral("AskCustomSize"), [](QWidget*) { int w = 20, h = 20; AskCustomSize(w, h); }},
         {QStringLiteral("AskCustomGridSize"), [](QWidget*) { int w = 8, h = 8; AskCustomGridSize(w, h); }},
         {QStringLiteral("AskConfirmation"), [](QWidget*) { bool again = true; AskConfirmation(QStringLiteral("Continue?"), again); }},
+        {QStringLiteral("ShowTestIcon"), [](QWidget*) { ShowTestIcon(*SampleIcon()); }},
+        {QStringLiteral("ShowIconProperties"), [](QWidget*) {
+             QString name = QStringLiteral("Sample");
+             ShowIconProperties(*SampleIcon(), QStringLiteral("/nonexistent/sample.icl"), 3, false, true, name);
+         }},
+        {QStringLiteral("AskImportImage"), [](QWidget*) {
+             QTemporaryDir dir;
+             const QString file = dir.filePath(QStringLiteral("sample.png"));
+             TBitmap picture;
+             SampleIcon()->Images().Get(0)->AssignTo(picture);
+             BitmapToQImage(picture).save(file);
+             TBitmap colour(1, 1, pf24bit), mask;
+             TColor transparent;
+             bool stretch, hasMask;
+             AskImportImage(file, colour, mask, 32, 32, transparent, ColorNone, stretch, hasMask);
+         }},
         {QStringLiteral("ShowLineWidthMenu"), [](QWidget* main) { ShowLineWidthMenu(main, 2.5, {}); }},
         {QStringLiteral("ShowFileAssociations"), [](QWidget*) { ShowFileAssociations(); }},
         {QStringLiteral("EditFileMasks"), [](QWidget*) { QString m = QStringLiteral("*.ico;*.cur;*.ani"); EditFileMasks(m, u';', m); }},

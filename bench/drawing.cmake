@@ -1,0 +1,2 @@
+# The drawing routines live in glintedit.
+target_link_libraries(${target} PRIVATE glintedit)

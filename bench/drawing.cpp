@@ -1,0 +1,67 @@
+// The thumbnail of an image-list row: a 256 x 256 32-bit image over the chessboard into 36 x 36
+// with the Mitchell filter, next to QPainter drawing the same picture smoothly into the same
+// rectangle over the same chessboard, in the same run. Goal: within 2x of the reference.
+#include "graphics/agrutil.h"
+#include "graphics/aresample.h"
+#include "iconformats/AdvancedIcon.h"
+#include "iconformats/subIcon.h"
+#include "platform/TBitmapQt.h"
+#include "shell/iconapputils.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <benchmark/benchmark.h>
+
+using namespace glint;
+
+namespace {
+
+constexpr int Side = 256;
+const TRect Thumb{0, 0, 59, 40};
+
+std::unique_ptr<TBitmap> Picture()
+{
+    auto b = std::make_unique<TBitmap>(Side, Side, pf32bit);
+    for (int y = 0; y < Side; ++y)
+        for (int x = 0; x < Side; ++x) {
+            const uint32_t a = (x < 20 || y < 20) ? 0 : 255 - uint32_t(x * y % 200);
+            SetPixel32(*b, x, y, a << 24 | uint32_t(x) << 16 | uint32_t(y) << 8 | uint32_t((x + y) & 0xFF));
+        }
+    return b;
+}
+
+void BM_RowThumbnail(benchmark::State& state)
+{
+    ResampleFilter = 6;
+    TAdvancedIcon icon;
+    icon.Images().AddBitmap(*Picture(), nullptr);
+    const TSubIcon& image = *icon.Images().Get(0);
+    TBitmap row(120, 40, pf24bit);
+    for (auto _ : state) {
+        DrawSubIconStretchedInRect(nullptr, row, 12, 2, 36, 36, Thumb, image, bgChess, clWhite, clSilver,
+                                   SharedScratchBitmap());
+        benchmark::DoNotOptimize(row.Bits());
+    }
+}
+BENCHMARK(BM_RowThumbnail);
+
+void BM_QPainterThumbnail(benchmark::State& state)
+{
+    const QImage picture = BitmapToQImage(*Picture());
+    QImage row(120, 40, QImage::Format_RGB32);
+    TBitmap chess(59, 40, pf24bit);
+    FillPatternRect(chess, Thumb, bgChess, clWhite, clSilver, 0, 0);
+    const QImage board = BitmapToQImage(chess);
+    for (auto _ : state) {
+        QPainter p(&row);
+        p.drawImage(0, 0, board);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(QRect(12, 2, 36, 36), picture);
+        p.end();
+        benchmark::DoNotOptimize(row.bits());
+    }
+}
+BENCHMARK(BM_QPainterThumbnail);
+
+} // namespace

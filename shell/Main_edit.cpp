@@ -1,0 +1,132 @@
+// The Edit and Window commands: each reaches the active document through its operations, and
+// does nothing while its target is missing.
+#include "shell/Main.h"
+
+#include "shell/AppException.h"
+#include "shell/commandstate.h"
+#include "shell/sinter.h"
+#include "shell/smalldialogs.h"
+
+#include "ui_fmMain.h"
+
+namespace glint {
+
+TDocumentSnapshot TfmMain::Snapshot() const
+{
+    TDocumentSnapshot s;
+    s.DocumentCount = GetDocumentCount();
+    TfmChildAbstract* child = ActiveChild;
+    if (!child || child->IsDying())
+        return s;
+    static const TActiveKind kinds[] = {TActiveKind::Icon, TActiveKind::Cursor, TActiveKind::Animation,
+                                        TActiveKind::IconLibrary, TActiveKind::CursorLibrary};
+    s.Kind = kinds[int(child->Kind())];
+    s.CanUndo = child->CanUndo();
+    s.CanRedo = child->CanRedo();
+    s.CanCopy = child->CanCopy();
+    s.CanPaste = child->CanPaste();
+    s.CanErase = child->CanErase();
+    s.CanCrop = child->CanCrop();
+    s.CanSelectAll = child->CanSelectAll();
+    if (ActiveBox)
+        s.Selection = ActiveBox->SelectionActive();
+    if (s.Library()) {
+        s.LibraryItems = child->LibraryItemCount();
+        if (const TLibraryView* lib = child->LibraryView()) {
+            s.SelectedItems = lib->SelectedCount();
+            s.CurrentItem = lib->HasCurrentItem();
+        }
+    }
+    return s;
+}
+
+void TfmMain::UpdateEditCommands()
+{
+    const TDocumentSnapshot snapshot = Snapshot();
+    ApplyCommandStates(EditCommandStates(snapshot));
+    ApplyCommandStates(LibraryCommandStates(snapshot));
+}
+
+void TfmMain::ApplyCommandStates(const std::vector<TCommandState>& states)
+{
+    for (const TCommandState& state : states) {
+        QAction* action = Action(state.Name);
+        if (!action) {
+            QMenu* menu = Menu(state.Name);
+            action = menu ? menu->menuAction() : nullptr;
+        }
+        if (!action)
+            continue;
+        if (action->isEnabled() != state.Enabled)
+            action->setEnabled(state.Enabled);
+        if (state.SetsVisible && action->isVisible() != state.Visible)
+            action->setVisible(state.Visible);
+        if (!state.Caption.isEmpty() && action->text() != state.Caption) {
+            action->setText(state.Caption);
+            const int bar = int(state.Hint.indexOf(QLatin1Char('|')));
+            action->setToolTip(bar < 0 ? state.Hint : state.Hint.left(bar));
+            action->setStatusTip(bar < 0 ? state.Hint : state.Hint.mid(bar + 1));
+        }
+    }
+}
+
+void TfmMain::BindEditCommands()
+{
+    auto on = [this](QAction* action, auto slot) { connect(action, &QAction::triggered, this, Guard(slot)); };
+    // Rule 1: the active document's operation, only when its query allows it.
+    auto document = [this](bool (TfmChildAbstract::*query)(), void (TfmChildAbstract::*run)()) {
+        return [this, query, run] {
+            TfmChildAbstract* child = ActiveChild;
+            if (child && !child->IsDying() && (!query || (child->*query)()))
+                (child->*run)();
+        };
+    };
+    for (QAction* a : {ui->aEditUndo, ui->mnHiddenUndo})
+        on(a, document(&TfmChildAbstract::CanUndo, &TfmChildAbstract::Undo));
+    on(ui->aEditRedo, document(&TfmChildAbstract::CanRedo, &TfmChildAbstract::Redo));
+    on(ui->aEditCut, document(&TfmChildAbstract::CanCopy, &TfmChildAbstract::Cut));
+    for (QAction* a : {ui->aEditCopy, ui->mnHiddenCopy})
+        on(a, document(&TfmChildAbstract::CanCopy, &TfmChildAbstract::Copy));
+    for (QAction* a : {ui->aEditPaste, ui->mnHiddenPaste})
+        on(a, document(&TfmChildAbstract::CanPaste, &TfmChildAbstract::Paste));
+    on(ui->aEditErase, document(&TfmChildAbstract::CanErase, &TfmChildAbstract::Erase));
+    on(ui->aEditSelectAll, [this] {
+        TfmChildAbstract* child = ActiveChild;
+        if (!child || child->IsDying() || !child->CanSelectAll())
+            return;
+        child->SelectAll();
+        UpdateStatusBar();
+    });
+    // Rule 2: editors only.
+    on(ui->aEditCrop, [this] {
+        TfmChildAbstract* editor = ActiveEditorForm;
+        if (editor && editor->CanCrop())
+            editor->Crop();
+    });
+    // Rule 4: the icon library, else the cursor library.
+    on(ui->mnEditInvertSelection, [] {
+        if (TfmChildAbstract* lib = ActiveLibForm ? ActiveLibForm.data() : ActiveCursorLibForm.data())
+            lib->InvertSelection();
+    });
+    // Rule 5: the canvas.
+    on(ui->mnApplyselection, [this] {
+        if (ActiveBox && ActiveBox->SelectionActive())
+            ActiveBox->CommitSelection();
+    });
+    // All windows: the captions in tab order, the chosen document shown.
+    on(ui->aWindowAll, [this] {
+        QStringList captions;
+        for (int i = 0; i < GetDocumentCount(); ++i)
+            captions << (GetDocument(i) ? GetDocument(i)->Caption() : QString());
+        const int chosen = SelectFromList(MsgText(msgWindowSelection), QString(), captions, 0, DialogRunner);
+        if (TfmChildAbstract* document = GetDocument(chosen); document && !document->IsDying())
+            document->ShowActive();
+    });
+    // The Edit menu shows Apply Selection as the canvas stands when it drops down.
+    connect(ui->mnEdit, &QMenu::aboutToShow, this, Guard([this] {
+                if (ActiveBox)
+                    ui->mnApplyselection->setEnabled(ActiveBox->SelectionActive());
+            }));
+}
+
+} // namespace glint

@@ -1,0 +1,132 @@
+// The Library menu: every command reaches the active icon library, else the active cursor
+// library, through its library operations; and the find dialog the locate commands open.
+#include "shell/Main.h"
+
+#include "shell/AppException.h"
+
+#include "ui_fmMain.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace glint {
+
+namespace {
+
+TLibraryView* ActiveLibrary()
+{
+    TfmChildAbstract* lib = ActiveLibForm ? ActiveLibForm.data() : ActiveCursorLibForm.data();
+    return lib && !lib->IsDying() ? lib->LibraryView() : nullptr;
+}
+
+// Icon libraries only: a cursor library does nothing.
+TLibraryView* ActiveIconLibrary()
+{
+    TfmChildAbstract* lib = ActiveLibForm;
+    return lib && !lib->IsDying() ? lib->LibraryView() : nullptr;
+}
+
+} // namespace
+
+void TfmMain::BindLibraryCommands()
+{
+    auto on = [this](QAction* action, auto slot) { connect(action, &QAction::triggered, this, Guard(slot)); };
+    auto lib = [](void (TLibraryView::*run)()) {
+        return [run] {
+            if (TLibraryView* l = ActiveLibrary())
+                (l->*run)();
+        };
+    };
+    auto iconLib = [](void (TLibraryView::*run)()) {
+        return [run] {
+            if (TLibraryView* l = ActiveIconLibrary())
+                (l->*run)();
+        };
+    };
+    on(ui->aLibScanFolder, lib(&TLibraryView::ScanFolder));
+    on(ui->aLibScanComputer, lib(&TLibraryView::ScanComputer));
+    on(ui->mnLibAddAssotiated, iconLib(&TLibraryView::FindAssociatedIcons));
+    on(ui->aLibFindInet, iconLib(&TLibraryView::FindOnInternet));
+    on(ui->alibDownload, iconLib(&TLibraryView::ScanInternetAddress));
+    on(ui->aLibNewIcon, lib(&TLibraryView::NewItem));
+    on(ui->aLibEditIcon, lib(&TLibraryView::EditItem));
+    on(ui->aLibRename, lib(&TLibraryView::RenameItems));
+    on(ui->aLibCreateCopy, lib(&TLibraryView::DuplicateItem));
+    on(ui->aLibConvert, lib(&TLibraryView::ConvertItems));
+    on(ui->aLibCanvasSize, lib(&TLibraryView::ChangeCanvasSize));
+    on(ui->mnLibIconProps, lib(&TLibraryView::ShowItemProperties));
+    on(ui->mnLibDeleteDups, lib(&TLibraryView::DeleteDuplicates));
+    on(ui->mnLibCorrectNames, [] {
+        if (TLibraryView* l = ActiveLibrary())
+            l->CorrectNames(true);
+    });
+    on(ui->mnLibCombineIcons, lib(&TLibraryView::CombineItems));
+    on(ui->mnLibSplitIcon, lib(&TLibraryView::SplitItems));
+    on(ui->mnLibLocatebyName, lib(&TLibraryView::LocateByName));
+    on(ui->mnLibLocateBySource, lib(&TLibraryView::LocateBySource));
+    const std::pair<QAction*, int> sorts[] = {{ui->mnLibSortName, 2},   {ui->mnLibSortNameAsNumber, 3},
+                                              {ui->mnLibSortCount, 4},  {ui->mnLibSortSize, 5},
+                                              {ui->mnLibSortColors, 6}, {ui->mnLibSortSource, 7},
+                                              {ui->mnLibSortBack, 1}};
+    for (const auto& [item, kind] : sorts)
+        on(item, [kind = kind] {
+            if (TLibraryView* l = ActiveLibrary())
+                l->SortItems(kind);
+        });
+}
+
+void TfmMain::ShowFindDialog(int tag)
+{
+    if (!fd_) {
+        // No parent: it stays usable while the main window is disabled.
+        fd_ = std::make_unique<QDialog>();
+        fd_->setObjectName(QStringLiteral("fd"));
+        fd_->setWindowTitle(QStringLiteral("Find"));
+        fd_->setModal(false);
+        auto* row = new QHBoxLayout(fd_.get());
+        auto* label = new QLabel(QStringLiteral("Fi&nd what:"), fd_.get());
+        auto* text = new QLineEdit(fd_.get());
+        text->setObjectName(QStringLiteral("FindText"));
+        label->setBuddy(text);
+        auto* next = new QPushButton(QStringLiteral("&Find Next"), fd_.get());
+        next->setObjectName(QStringLiteral("FindNext"));
+        next->setDefault(true);
+        auto* cancel = new QPushButton(QStringLiteral("Cancel"), fd_.get());
+        row->addWidget(label);
+        row->addWidget(text, 1);
+        row->addWidget(next);
+        row->addWidget(cancel);
+        connect(next, &QPushButton::clicked, this, Guard([this] { fdFind(); }));
+        connect(cancel, &QPushButton::clicked, fd_.get(), &QDialog::reject);
+        connect(fd_.get(), &QDialog::finished, this, Guard([this] { fdClose(); }));
+    }
+    fd_->setProperty("Tag", tag);
+    setEnabled(false);
+    fd_->show();
+    fd_->raise();
+}
+
+void TfmMain::fdFind()
+{
+    if (!fd_)
+        return;
+    TLibraryView* l = ActiveLibrary();
+    if (!l) {
+        fd_->close();
+        fdClose();
+        return;
+    }
+    const auto* text = fd_->findChild<QLineEdit*>(QStringLiteral("FindText"));
+    l->FindNext(text ? text->text() : QString(), fd_->property("Tag").toInt());
+}
+
+void TfmMain::fdClose()
+{
+    // Whether or not a library is still there.
+    setEnabled(true);
+}
+
+} // namespace glint

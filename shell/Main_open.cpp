@@ -1,0 +1,534 @@
+// Every road by which a file becomes a document: File > Open, the command line, the recent
+// files, drops on the window and on the document tabs; and the stop key.
+#include "shell/Main.h"
+
+#include "foundation/aerrList.h"
+#include "foundation/afilesys.h"
+#include "foundation/amenureop.h"
+#include "iconformats/aGifFramer.h"
+#include "iconformats/agrfile.h"
+#include "platform/Exception.h"
+#include "shell/AppException.h"
+#include "shell/Main_state.h"
+#include "shell/dmu.h"
+#include "shell/gridmenu.h"
+#include "shell/linewidthmenu.h"
+#include "shell/sinter.h"
+
+#include "ui_fmMain.h"
+
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QSignalBlocker>
+#include <QUrl>
+
+namespace glint {
+
+bool KeepNewImageSizeAnswer = false;
+
+namespace {
+
+constexpr int kMsgFileNotFound = 11;
+constexpr int kMsgUnknownFileFormat = 12;
+constexpr int kAnimatedGif = 24;
+
+[[noreturn]] void Raise(int message, const QString& path)
+{
+    throw Exception(MsgText(message) + QStringLiteral(": ") + path);
+}
+
+// The same file under "./a.ico" and "/home/u/a.ico" is one document.
+QString CleanAbsolute(const QString& path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+TfmChildAbstract* MakeWindow(TDocumentKind kind)
+{
+    auto& maker = DocumentMakers.ForKind(kind);
+    return maker ? maker() : nullptr;
+}
+
+// Which save dialog a kind's document starts from.
+void PresetSaveDialog(TFileDialogBase* dialog, const QString& path)
+{
+    if (dialog && dialog->FileName.isEmpty())
+        dialog->FileName = path;
+}
+
+// Runs the open of a new window; on any exception the window goes and the exception passes on.
+void OpenIn(TfmChildAbstract* window, const QString& path, int kind, int sub, int& result)
+{
+    try {
+        window->Open(path, kind, result, sub);
+    } catch (...) {
+        delete window;
+        throw;
+    }
+}
+
+const char16_t* const kSuffixCursor = u" /Import as cursor";
+const char16_t* const kSuffixIcon = u" /Import as icon";
+const char16_t* const kSuffixLibrary = u" /Import as library";
+const char16_t* const kSuffixImageList = u" /Import as imagelist";
+const char16_t* const kSuffixAni = u" /Import as ani";
+
+} // namespace
+
+QString DocumentDragMimeType()
+{
+    return QStringLiteral("application/x-glintmark-document-drag");
+}
+
+QByteArray DocumentDragData(TDragSource source)
+{
+    switch (source) {
+    case TDragSource::IconLibraryGrid: return "icon-library-grid";
+    case TDragSource::CursorLibraryGrid: return "cursor-library-grid";
+    case TDragSource::EditorImageList: return "editor-image-list";
+    default: return {};
+    }
+}
+
+TDragSource DocumentDragSource(const QByteArray& data)
+{
+    for (TDragSource s : {TDragSource::IconLibraryGrid, TDragSource::CursorLibraryGrid, TDragSource::EditorImageList})
+        if (data == DocumentDragData(s))
+            return s;
+    return TDragSource::None;
+}
+
+TfmChildAbstract* TfmMain::ShowOpened(TfmChildAbstract* window, int result, const QString& path, bool keepOnEmpty)
+{
+    if (result == 1) {
+        delete window;
+        window = nullptr;
+    } else if (result == 2 && !keepOnEmpty) {
+        delete window;
+        Raise(kMsgUnknownFileFormat, path);
+    } else {
+        window->ShowAndActivate();
+    }
+    RequestStatusRefresh();
+    return window;
+}
+
+TfmChildAbstract* TfmMain::ShowIfOpen(const QString& path)
+{
+    if (!QFileInfo(path).isFile())
+        Raise(kMsgFileNotFound, path);
+    const QString wanted = CleanAbsolute(path);
+    for (int i = 0; i < GetDocumentCount(); ++i) {
+        TfmChildAbstract* document = GetDocument(i);
+        if (document && !document->IsDying() && !document->FileName.isEmpty() &&
+            CleanAbsolute(document->FileName) == wanted) {
+            {
+                const QSignalBlocker block(ui->pc);
+                ui->pc->setCurrentIndex(i);
+            }
+            pcChange();
+            return document;
+        }
+    }
+    return nullptr;
+}
+
+TfmChildAbstract* TfmMain::OpenDocument(const QString& path)
+{
+    if (TfmChildAbstract* open = ShowIfOpen(path))
+        return open;
+
+    TFileKind detected = fkUnknown;
+    int sub = 0;
+    DetectFileKind(path, detected, sub);
+    int kind = detected;
+    if (detected == fkGif && IsAnimatedGif(path))
+        kind = kAnimatedGif;
+
+    TDocumentKind windowKind = TDocumentKind::Icon;
+    TFileDialogBase* preset = dm ? dm->SaveIconDialog : nullptr;
+    switch (kind) {
+    case fkUnknown:
+        preset = nullptr;
+        break;
+    case fkIcon:
+        windowKind = sub == 2 ? TDocumentKind::Cursor : TDocumentKind::Icon;
+        break;
+    case fkModule: {
+        // A module without icon groups may be a cursor library; without cursors it is freed and
+        // the file opens as an icon library after all.
+        TfmChildAbstract* window = nullptr;
+        int result = 0;
+        bool is64 = false;
+        if (CountModuleIconGroups(path, is64) <= 0) {
+            if ((window = MakeWindow(TDocumentKind::CursorLibrary))) {
+                OpenIn(window, path, kind, sub, result);
+                if (window->LibraryItemCount() == 0) {
+                    delete window;
+                    window = nullptr;
+                    result = 0;
+                }
+            }
+        }
+        if (!window) {
+            window = MakeWindow(TDocumentKind::IconLibrary);
+            if (!window)
+                Raise(kMsgUnknownFileFormat, path);
+            OpenIn(window, path, kind, sub, result);
+        }
+        if (dm)
+            PresetSaveDialog(dm->sdLib, path);
+        return ShowOpened(window, result, path, true);
+    }
+    case fkAnimatedCursor:
+    case kAnimatedGif:
+        windowKind = TDocumentKind::Animation;
+        preset = dm ? dm->SaveAnimationDialog : nullptr;
+        break;
+    case fkJpeg:
+    case fkBmp:
+    case fkGif:
+    case fkPng:
+    case fkPsd:
+    case fkTga:
+    case fkTiff:
+    case fkMacIcon:
+    case fkCmykJpeg:
+        break;
+    case fkIconCollection:
+    case fkZip:
+    case fkRar:
+    case fkRes32:
+    case fkRes16:
+        windowKind = TDocumentKind::IconLibrary;
+        preset = dm ? dm->sdLib : nullptr;
+        break;
+    case fkProject:
+        windowKind = sub == 4 ? TDocumentKind::Animation : sub == 1 ? TDocumentKind::Cursor : TDocumentKind::Icon;
+        break;
+    default:
+        Raise(kMsgUnknownFileFormat, path);
+    }
+    TfmChildAbstract* window = MakeWindow(windowKind);
+    if (!window)
+        Raise(kMsgUnknownFileFormat, path);
+    int result = 0;
+    OpenIn(window, path, kind, sub, result);
+    PresetSaveDialog(preset, path);
+    // A cursor editor or a library that read nothing stays open as an empty document.
+    const bool keepOnEmpty = windowKind == TDocumentKind::Cursor || IsLibraryKind(windowKind);
+    return ShowOpened(window, result, path, keepOnEmpty);
+}
+
+TfmChildAbstract* TfmMain::OpenCursorLibrary(const QString& path)
+{
+    if (TfmChildAbstract* open = ShowIfOpen(path))
+        return open;
+    TFileKind kind = fkUnknown;
+    int sub = 0;
+    DetectFileKind(path, kind, sub);
+    TfmChildAbstract* window = MakeWindow(TDocumentKind::CursorLibrary);
+    if (!window)
+        Raise(kMsgUnknownFileFormat, path);
+    int result = 0;
+    OpenIn(window, path, kind, sub, result);
+    if (dm)
+        PresetSaveDialog(dm->SaveIconDialog, path);
+    return ShowOpened(window, result, path, true);
+}
+
+void TfmMain::ShowErrors(const QStringList& messages)
+{
+    if (messages.isEmpty())
+        return;
+    if (messages.size() == 1) {
+        QMessageBox box(QMessageBox::Critical, MsgText(msgError), messages.front(), QMessageBox::Ok, this);
+        box.setObjectName(QStringLiteral("ErrorBox"));
+        ExecDialog(box, DialogRunner);
+    } else {
+        ShowErrorList(messages, DialogRunner);
+    }
+}
+
+void TfmMain::aFileOpenExecute()
+{
+    KeepNewImageSizeAnswer = false;
+    if (!dm)
+        return;
+    TOpenIcoDialog& dialog = *dm->OpenIconDialog;
+    dialog.Filter = FileOpenFilter();
+    if (!dialog.Execute())
+        return;
+    QStringList messages;
+    for (const QString& file : dialog.Files) {
+        try {
+            OpenDocument(file);
+        } catch (const Exception& e) {
+            messages << e.Message();
+        }
+    }
+    ShowErrors(messages);
+}
+
+int TfmMain::OpenCommandLine()
+{
+    int opened = 0;
+    QStringList messages;
+    QString last;
+    // The joined line only helps a path with blanks that came in pieces: when every argument
+    // names a file, the pieces are the files.
+    bool someMissing = false;
+    for (const QString& argument : CommandLine)
+        someMissing = someMissing || !QFileInfo(argument).isFile();
+    for (int j = someMissing ? 0 : 1; j <= CommandLine.size(); ++j) {
+        QString candidate = j == 0 ? CommandLine.join(QLatin1Char(' ')) : CommandLine[j - 1];
+        if (candidate.trimmed().isEmpty())
+            continue;
+        if (!candidate.contains(QLatin1Char('/')))
+            candidate = AddBackslash(QDir::currentPath()) + candidate;
+        candidate = GetLongFileName(candidate);
+        last = candidate;
+        bool ok = false;
+        try {
+            ok = OpenDocument(candidate) != nullptr;
+        } catch (const Exception& e) {
+            if (j > 0)
+                messages << e.Message();
+        }
+        if (ok)
+            ++opened;
+        if (j == 0 && ok)
+            break;
+    }
+    if (!messages.isEmpty())
+        ShowErrorList(messages, DialogRunner);
+    if (!last.isEmpty() && dm) {
+        dm->OpenIconDialog->FileName = ExtractFileName(last);
+        const QString folder = ExtractFilePath(last);
+        if (QFileInfo(folder).isDir())
+            dm->OpenIconDialog->InitialDir = folder;
+    }
+    return opened;
+}
+
+void TfmMain::OpenRecent(QAction* item)
+{
+    if (RecentFiles)
+        OpenRecentEntry(RecentFiles->FindItemPath(item));
+}
+
+void TfmMain::OpenRecentEntry(const QString& entry)
+{
+    if (entry.isEmpty())
+        return;
+    // The suffix ends the entry: " /Import as icon" may also stand inside a folder name.
+    auto endsWith = [&](const char16_t* suffix) { return entry.endsWith(QString::fromUtf16(suffix)); };
+    auto strip = [&](const char16_t* suffix) { return entry.left(entry.size() - QString::fromUtf16(suffix).size()); };
+    QPointer<TfmChildAbstract> before = ActiveChild;
+    auto imported = [&](TDocumentKind kind, auto&& run) {
+        TfmChildAbstract* window = MakeWindow(kind);
+        if (!window)
+            return;
+        window->SetModified(false);
+        bool ok = false;
+        try {
+            ok = run(window);
+        } catch (...) {
+            delete window;
+            if (before)
+                before->ShowActive();
+            throw;
+        }
+        if (!ok) {
+            delete window;
+            if (before)
+                before->ShowActive();
+            return;
+        }
+        window->ShowAndActivate();
+    };
+    auto asImageList = [&](const QString& path) {
+        TFileKind kind = fkUnknown;
+        int sub = 0;
+        DetectFileKind(path, kind, sub);
+        if (kind != fkBmp && kind != fkPng && kind != fkTga) {
+            OpenDocument(path);
+            return;
+        }
+        imported(TDocumentKind::IconLibrary, [&](TfmChildAbstract* w) {
+            w->OpenImageList(path);
+            return w->LibraryItemCount() > 0;
+        });
+    };
+    auto editorImport = [&](TDocumentKind kind) {
+        imported(kind, [&](TfmChildAbstract* w) { return w->ImportImageList(entry); });
+    };
+    if (endsWith(kSuffixCursor))
+        editorImport(TDocumentKind::Cursor);
+    else if (endsWith(kSuffixIcon))
+        editorImport(TDocumentKind::Icon);
+    else if (endsWith(kSuffixLibrary))
+        asImageList(strip(kSuffixLibrary));
+    else if (endsWith(kSuffixImageList))
+        asImageList(strip(kSuffixImageList));
+    else if (endsWith(kSuffixAni))
+        editorImport(TDocumentKind::Animation);
+    else
+        OpenDocument(entry);
+}
+
+// ---- Drops ----------------------------------------------------------------------------------
+
+void TfmMain::DropFiles(const QStringList& paths)
+{
+    if (paths.isEmpty())
+        return;
+    const bool folder = std::any_of(paths.begin(), paths.end(), [](const QString& p) { return QFileInfo(p).isDir(); });
+    if (paths.size() <= 3 && !folder) {
+        // A failure ends the drop and reaches the error handler.
+        for (const QString& path : paths)
+            OpenDocument(path);
+        return;
+    }
+    if (!CreateDocument(QStringLiteral("aFileNewIconLib")))
+        return;
+    QStringList errors;
+    if (ActiveLibForm)
+        ActiveLibForm->AddDroppedFiles(paths, errors);
+    else if (ActiveCursorLibForm)
+        ActiveCursorLibForm->AddDroppedFiles(paths, errors);
+    ShowErrors(errors);
+}
+
+void TfmMain::DropUrls(const QList<QUrl>& urls)
+{
+    QStringList paths;
+    for (const QUrl& url : urls)
+        if (url.isLocalFile())
+            paths << url.toLocalFile();
+    DropFiles(paths);
+}
+
+void TfmMain::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void TfmMain::dropEvent(QDropEvent* event)
+{
+    if (!event->mimeData()->hasUrls())
+        return;
+    event->acceptProposedAction();
+    const QList<QUrl> urls = event->mimeData()->urls();
+    try {
+        DropUrls(urls);
+    } catch (...) {
+        HandleCurrentException();
+    }
+}
+
+bool TfmMain::TabAcceptsDrop(int tab, TDragSource source, TfmChildAbstract* sourceWindow) const
+{
+    TfmChildAbstract* target = GetDocument(tab);
+    if (!target || target->IsDying() || source == TDragSource::None)
+        return false;
+    if (IsLibraryKind(target->Kind()))
+        return true;
+    if (source == TDragSource::EditorImageList)
+        return true;
+    return sourceWindow && sourceWindow->CurrentItem() != nullptr;
+}
+
+void TfmMain::TabDrop(int tab, TDragSource source, TfmChildAbstract* sourceWindow)
+{
+    TfmChildAbstract* target = GetDocument(tab);
+    if (!target || target->IsDying())
+        return;
+    const TDocumentKind kind = target->Kind();
+    if (IsLibraryKind(kind)) {
+        if (source == TDragSource::EditorImageList)
+            target->AddDraggedImage();
+        else if (sourceWindow)
+            target->AddSelectedItemsFrom(sourceWindow);
+        return;
+    }
+    if (source == TDragSource::EditorImageList) {
+        target->DropSubIcon();
+        return;
+    }
+    // Cursor and animation editors take cursors only.
+    if (source == TDragSource::IconLibraryGrid && kind != TDocumentKind::Icon)
+        return;
+    if (!sourceWindow || !sourceWindow->CurrentItem())
+        return;
+    DraggedIcon = sourceWindow->CurrentItem();
+    target->DropIcon();
+    DraggedIcon = nullptr;
+}
+
+bool TfmMain::TabDragEvent(QEvent* e)
+{
+    auto* drag = static_cast<QDropEvent*>(e);
+    const QMimeData* data = drag->mimeData();
+    if (!data || !data->hasFormat(DocumentDragMimeType()))
+        return false;
+    const TDragSource source = DocumentDragSource(data->data(DocumentDragMimeType()));
+    const int tab = ui->pc->tabAt(drag->position().toPoint());
+    if (e->type() == QEvent::Drop) {
+        drag->acceptProposedAction();
+        try {
+            TabDrop(tab, source, DragSourceWindow);
+        } catch (...) {
+            HandleCurrentException();
+        }
+        return true;
+    }
+    if (TabAcceptsDrop(tab, source, DragSourceWindow))
+        drag->acceptProposedAction();
+    else
+        drag->ignore();
+    return true;
+}
+
+void TfmMain::mnHiddenTerminateClick()
+{
+    if (ActiveChild)
+        ActiveChild->RequestStop();
+    // An open drop-down picker closes as cancelled.
+    for (QDialog* picker : {static_cast<QDialog*>(fmGridMenu), static_cast<QDialog*>(fmLineWidthMenu)})
+        if (picker && picker->isVisible()) {
+            picker->setResult(QDialog::Rejected);
+            picker->reject();
+        }
+}
+
+void TfmMain::BindOpenCommands()
+{
+    setAcceptDrops(true);
+    ui->pc->setAcceptDrops(true);
+    ui->pc->installEventFilter(this);
+    connect(ui->aFileOpen, &QAction::triggered, this, Guard([this] { aFileOpenExecute(); }));
+    connect(ui->mnHiddenTerminate, &QAction::triggered, this, Guard([this] { mnHiddenTerminateClick(); }));
+    if (RecentFiles)
+        RecentFiles->OnClick = [this](QAction* item) {
+            try {
+                OpenRecent(item);
+            } catch (...) {
+                HandleCurrentException();
+            }
+        };
+    // A failure shown by the handler first ends a running library scan.
+    SetExceptionPrelude([] {
+        if (ActiveLibForm)
+            ActiveLibForm->FinishScan();
+        if (ActiveCursorLibForm)
+            ActiveCursorLibForm->FinishScan();
+    });
+}
+
+} // namespace glint

@@ -1,0 +1,48 @@
+#pragma once
+// The state of the main window's commands computed from a snapshot of the active document:
+// counts and flags only, never a walk over a library's items, so the idle pass stays cheap
+// however large the document. The window applies what these routines return.
+#include <QString>
+
+#include <vector>
+
+namespace glint {
+
+enum class TActiveKind { None, Icon, Cursor, Animation, IconLibrary, CursorLibrary };
+
+struct TDocumentSnapshot {
+    TActiveKind Kind = TActiveKind::None;
+    int DocumentCount = 0;
+    // The document's queries.
+    bool CanUndo = false, CanRedo = false, CanCopy = false, CanPaste = false, CanErase = false;
+    bool CanCrop = false, CanSelectAll = false;
+    // Editors: a floating selection on the canvas.
+    bool Selection = false;
+    // Libraries: the number of items, the selected ones, and whether the current cell holds a
+    // selected item.
+    int LibraryItems = 0;
+    int SelectedItems = 0;
+    bool CurrentItem = false;
+
+    bool Editor() const { return Kind == TActiveKind::Icon || Kind == TActiveKind::Cursor || Kind == TActiveKind::Animation; }
+    bool Library() const { return Kind == TActiveKind::IconLibrary || Kind == TActiveKind::CursorLibrary; }
+};
+
+struct TCommandState {
+    QString Name;
+    bool Enabled = true;
+    bool Visible = true;
+    // Set when the command takes a new caption and hint; empty leaves the wording as it was.
+    QString Caption;
+    QString Hint;
+    // Whether Visible is decided here (otherwise left as it was).
+    bool SetsVisible = false;
+};
+
+// The Edit and Window commands: enabled states, Crop's visibility and the wording of Erase.
+std::vector<TCommandState> EditCommandStates(const TDocumentSnapshot& s);
+// The Library menu: by item, selection and current-item counts; the icon-library-only commands
+// are shown for icon libraries only.
+std::vector<TCommandState> LibraryCommandStates(const TDocumentSnapshot& s);
+
+} // namespace glint

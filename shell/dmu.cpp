@@ -1,0 +1,138 @@
+#include "shell/dmu.h"
+
+#include "foundation/asys.h"
+#include "shell/Settings.h"
+#include "shell/dmu_save.h"
+#include "shell/iconapputils.h"
+#include "shell/smalldialogs.h"
+
+#include <QColorDialog>
+#include <QWidget>
+
+namespace glint {
+
+Tdm* dm = nullptr;
+
+QString IconSaveFilter()
+{
+    return QStringLiteral(
+        "PNG Image (*.png)|*.png|Icon (*.ico)|*.ico|Windows Bitmap (*.bmp)|*.bmp|JPEG Image (*.jpg)|*.jpg|"
+        "RC Resource Script (*.rc)|*.rc|Cursor (*.cur)|*.cur|GIF Image (*.gif)|*.gif|Mac Icon (*.icns)|*.icns|"
+        "Photoshop Image (*.psd)|*.psd|Targa Image (*.tga)|*.tga|WAP Bitmap (*.wbmp)|*.wbmp|"
+        "X Pixmap (*.xpm)|*.xpm|X Bitmap (*.xbm)|*.xbm|Icon Project (*.icpr)|*.icpr");
+}
+
+QString OpenImageFilter()
+{
+    return QStringLiteral(
+        "All (*.png;*.ico;*.gif;*.bmp;*.jpg;*.psd;*.cur;*.ani)|*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf;*.ani;*.cur;*.gif;"
+        "*.png;*.wbmp;*.psd;*.pdd;*.xpm;*.xbm;*.icpr;*.tga;*.tif;*.tiff;*.icns;*rsrc;*.dcr;*.res|"
+        "Icons (*.png;*.ico)|*.ico;*.png|Windows icons (*.ico)|*.ico|Cursors (*.cur;*.ani)|*.cur;*.ani|"
+        "Images (*.bmp;*.gif;*.jpg;*.psd;*.wmf...)|*.jpg;*.jpeg;*.bmp;*.emf;*.wmf;*.gif;*.png;*.wbmp;*.psd;*.pdd;*.xpm;"
+        "*.xbm;*.tga;*.tif;*.tiff;*.icns;*rsrc|"
+        "Windows bitmaps (*.bmp)|*.bmp|GIF images (*.gif)|*.gif|JPEG images (*.jpg;*.jpeg)|*.jpg;*.jpeg|"
+        "Photoshop images (*.psd;*.pdd)|*.psd;*.pdd|PNG images (*.png)|*.png|Metafiles (*.wmf;*.emf)|*.wmf;*.emf|"
+        "Targa images (*.tga)|*.tga|TIFF images (*.tif;*.tiff)|*.tif;*.tiff|WAP bitmaps (*.wbmp)|*.wbmp|"
+        "X pixmaps and bitmaps(*.xpm;*.xbm)|*.xpm;*.xbm|Mac icons (*.icns;*.rsrc)|*.icns;*.rsrc;icon*.*|"
+        "Component resources (*.dcr;*.res)|*.dcr;*.res|Icon projects (*.icpr)|*.icpr|All files(*.*)|*.*");
+}
+
+QString AnimationSaveFilter()
+{
+    return QStringLiteral("Animated Cursor (*.ani)|*.ani|Animated GIF (*.gif)|*.gif|Image List (*.bmp)|*.bmp|"
+                          "Image List (*.png)|*.png|Image List (*.tga)|*.tga|Icon Project (*.icpr)|*.icpr");
+}
+
+QString LibrarySaveFilter()
+{
+    return QStringLiteral("Icon Collection (*.icc)|*.icc|32-bit Icon Library (*.icl)|*.icl|"
+                          "16-bit Icon Library (*.icl)|*.icl|Image List (*.bmp)|*.bmp|Image List (*.png)|*.png|"
+                          "Image List (*.tga)|*.tga|Zip Archive (*.zip)|*.zip");
+}
+
+QString CursorLibrarySaveFilter()
+{
+    return QStringLiteral("Cursor Library (*.cl)|*.cl|Icon collection (*.icc)|*.icc");
+}
+
+QString FileOpenFilter()
+{
+    return QStringLiteral(
+        "Icon files (*.png;*.ico;*.icl;*.nil;*.exe;*.dll;*.cpl;*.ocx;*.vbx)|*.png;*.exe;*.dll;*.ico;*.cpl;*.icl;*.nil;"
+        "*.ocx;*.vbx;*.il;*.icc;*.icpr;*.icns;*rsrc;*.res;*.dcr|"
+        "Libraries (*.icl;*.icc;*.dll;*.exe;*.cpl;*.ocx;*.vbx)|*.exe;*.dll;*.cpl;*.icl;*.nil;*.ocx;*.vbx;*.il;*.res;"
+        "*.dcr;*.icc|"
+        "Icons (*.png;*.ico;*.icns)|*.png;*.ico;*.icns|Cursors (*.cur;*.ani)|*.cur;*.ani|"
+        "Images (*.bmp;*.jpeg;*.png;*.psd;*.wbmp;*.gif;*.xpm)|*.jpg;*.jpeg;*.bmp;*.png;*.wbmp;*.psd;*.pdd;*.gif;*.xpm;"
+        "*.xbm;*.wmf;*.emf;*.tga;*.tif;*.tiff|"
+        "Windows bitmaps (*.bmp)|*.bmp|GIF images (*.gif)|*.gif|JPEG images (*.jpg)|*.jpg;*.jpeg|"
+        "Photoshop images (*.psd;*.pdd)|*.psd;*.pdd|PNG images (*.png)|*.png|Targa images (*.tga)|*.tga|"
+        "TIFF images (*.tif;*.tiff)|*.tif;*.tiff|Metafiles (*.wmf;*.emf)|*.wmf;*.emf|WAP bitmaps (*.wbmp)|*.wbmp|"
+        "X pixmaps and bitmaps (*.xpm;*.xbm)|*.xpm;*.xbm|Icon projects (*.icpr)|*.icpr|"
+        "Mac icons (*.icns;*.rsrc)|*.icns;*.rsrc;icon*.*|Component resources (*.dcr;*.res)|*.dcr;*.res|"
+        "Zip and Rar archives (*.zip;*.rar)|*.zip;*.rar|All files(*.*)|*.*");
+}
+
+Tdm::Tdm(QWidget* owner) : QObject(owner)
+{
+    dm = this;
+    cd = new QColorDialog(owner);
+    cd->setObjectName(QStringLiteral("cd"));
+    cd->setOption(QColorDialog::DontUseNativeDialog, true);
+
+    auto named = [this](auto* dialog, const char* name, const QString& filter) {
+        dialog->setObjectName(QLatin1String(name));
+        dialog->Filter = filter;
+        dialogs_.push_back(dialog);
+        return dialog;
+    };
+    sdLib = named(new TFileDialogBase(owner, true), "sdLib", LibrarySaveFilter());
+    sdlibc = named(new TFileDialogBase(owner, true), "sdlibc", CursorLibrarySaveFilter());
+    sdLib->CanClose = sdlibc->CanClose = ConfirmOverwrite;
+    SaveBitmapDialog =
+        named(new TSaveIcoDialog(owner), "SaveBitmapDialog", QStringLiteral("Windows Bitmap (*.bmp)|*.bmp|PNG Image (*.png)|*.png"));
+    OpenImageDialog = named(new TOpenIcoDialog(owner), "OpenImageDialog", OpenImageFilter());
+    SaveIconDialog = named(new TSaveIcoDialog(owner), "SaveIconDialog", IconSaveFilter());
+    SaveIconDialog->FilterIndex = IcoFilterIndex;
+    SaveAnimationDialog = named(new TSaveCurDialog(owner), "SaveAnimationDialog", AnimationSaveFilter());
+    OpenIconDialog = named(new TOpenIcoDialog(owner), "OpenIconDialog", DefaultIconDialogFilter());
+    OpenIconDialog->MultiSelect = true;
+    OpenCursorLibDialog = named(new TOpenCurDialog(owner), "OpenCursorLibDialog", DefaultCursorDialogFilter());
+    OpenCursorLibDialog->MultiSelect = true;
+    for (TFileDialogBase* save : {static_cast<TFileDialogBase*>(SaveBitmapDialog), static_cast<TFileDialogBase*>(SaveIconDialog),
+                                  static_cast<TFileDialogBase*>(SaveAnimationDialog)})
+        save->CanClose = ConfirmOverwrite;
+    OpenIconDialog->SetGridSelectable(false);
+    OpenCursorLibDialog->SetGridSelectable(false);
+
+    const QString ini = GetConfigFileName();
+    OpenIconDialog->LoadLastFile(ini, QStringLiteral("Last"), QStringLiteral("Open"));
+    OpenCursorLibDialog->LoadLastFile(ini, QStringLiteral("Last"), QStringLiteral("CursorLibrary"));
+    OpenImageDialog->LoadLastFile(ini, QStringLiteral("Last"), QStringLiteral("opd"));
+
+    // The library grids draw their cell pattern into it.
+    PatternBitmap.SetPixelFormat(pf24bit);
+    PatternBitmap.SetSize(8, 8);
+    LoadBrushShapes(GetAppDir() + QStringLiteral("data/brushes.shp"), Brushes);
+    // Cursor saves ask the hot spot in the hot-spot dialog.
+    AskHotSpotQuestion = [this](uint32_t& hotSpot) { return AskCursorHotSpot(hotSpot, HotSpotRunner); };
+}
+
+Tdm::~Tdm()
+{
+    for (TFileDialogBase* dialog : dialogs_)
+        delete dialog;
+    delete cd;
+    AskHotSpotQuestion = {};
+    if (dm == this)
+        dm = nullptr;
+}
+
+void Tdm::SaveSettings(TGeneralSettings& settings) const
+{
+    settings.LastOpen = OpenIconDialog->FileName;
+    settings.LastCursorLibrary = OpenCursorLibDialog->FileName;
+    settings.LastOpenImage = OpenImageDialog->FileName;
+}
+
+} // namespace glint

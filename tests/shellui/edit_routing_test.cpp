@@ -1,0 +1,517 @@
+// The Edit and Window commands triggered through their actions with no document and with each
+// kind of document: the recording documents tell which operation each reached.
+#include "recording.h"
+
+#include "shell/AppException.h"
+#include "shell/Main.h"
+#include "shell/Settings.h"
+#include "shell/commandstate.h"
+#include "support/GuiApp.h"
+#include "support/TempHome.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace glint {
+namespace {
+
+using test::TRecordingDocument;
+
+class TSelectionCanvas : public test::TTestCanvas {
+public:
+    bool Selection = false;
+    QStringList* Log = nullptr;
+    bool SelectionActive() const override { return Selection; }
+    void CommitSelection() override { *Log << QStringLiteral("canvas:CommitSelection"); }
+    void FlipHorizontal() override { *Log << QStringLiteral("canvas:FlipHorizontal"); }
+    void FlipVertical() override { *Log << QStringLiteral("canvas:FlipVertical"); }
+    void Roll(int dx, int dy) override { *Log << QStringLiteral("canvas:Roll(%1,%2)").arg(dx).arg(dy); }
+};
+
+// The editor operations logged under the editor's label.
+class TLogEditor : public TEditorView {
+public:
+    QString Label;
+    QStringList* Log = nullptr;
+    void Rotate(int angle) override { L(qPrintable(QStringLiteral("Rotate(%1)").arg(angle))); }
+    void RotateCanvas() override { L("RotateCanvas"); }
+    void DropShadow() override { L("DropShadow"); }
+    void SmoothSharp() override { L("SmoothSharp"); }
+    void HueSaturation() override { L("HueSaturation"); }
+    void BrightnessContrast() override { L("BrightnessContrast"); }
+    void Aqua() override { L("Aqua"); }
+    void Opacity() override { L("Opacity"); }
+    void InvertOpacity() override { L("InvertOpacity"); }
+    void Colorize() override { L("Colorize"); }
+    void Monochrome() override { L("Monochrome"); }
+    void Grayscale() override { L("Grayscale"); }
+    void Negative() override { L("Negative"); }
+    void ReplaceColor() override { L("ReplaceColor"); }
+    void Stroke() override { L("Stroke"); }
+    void RoundCorners() override { L("RoundCorners"); }
+    void Hot() override { L("Hot"); }
+    void DisabledImage() override { L("DisabledImage"); }
+    void CircleShape() override { L("CircleShape"); }
+    void ClearMask() override { L("ClearMask"); }
+    void MergeWithBackgroundColor() override { L("MergeWithBackgroundColor"); }
+
+private:
+    void L(const char* what) { *Log << Label + QLatin1Char(':') + QLatin1String(what); }
+};
+
+// The library operations logged under the library's label.
+class TLogLibrary : public TLibraryView {
+public:
+    QString Label;
+    QStringList* Log = nullptr;
+    int Selected = 0;
+    bool Current = false;
+    int SelectedCount() const override { return Selected; }
+    bool HasCurrentItem() const override { return Current; }
+    void ScanFolder() override { L("ScanFolder"); }
+    void ScanComputer() override { L("ScanComputer"); }
+    void FindAssociatedIcons() override { L("FindAssociatedIcons"); }
+    void FindOnInternet() override { L("FindOnInternet"); }
+    void ScanInternetAddress() override { L("ScanInternetAddress"); }
+    void NewItem() override { L("NewItem"); }
+    void EditItem() override { L("EditItem"); }
+    void RenameItems() override { L("RenameItems"); }
+    void DuplicateItem() override { L("DuplicateItem"); }
+    void ConvertItems() override { L("ConvertItems"); }
+    void ChangeCanvasSize() override { L("ChangeCanvasSize"); }
+    void ShowItemProperties() override { L("ShowItemProperties"); }
+    void DeleteDuplicates() override { L("DeleteDuplicates"); }
+    void CorrectNames(bool all) override { L(all ? "CorrectNames(true)" : "CorrectNames(false)"); }
+    void CombineItems() override { L("CombineItems"); }
+    void SplitItems() override { L("SplitItems"); }
+    void SortItems(int kind) override { L(qPrintable(QStringLiteral("SortItems(%1)").arg(kind))); }
+    void LocateByName() override { L("LocateByName"); }
+    void LocateBySource() override { L("LocateBySource"); }
+    void FindNext(const QString& text, int tag) override { L(qPrintable(QStringLiteral("FindNext(%1,%2)").arg(text).arg(tag))); }
+    void RotateItems(int angle) override { L(qPrintable(QStringLiteral("RotateItems(%1)").arg(angle))); }
+    void RotateItemsArbitrary() override { L("RotateItemsArbitrary"); }
+    void FlipItems(int direction) override { L(qPrintable(QStringLiteral("FlipItems(%1)").arg(direction))); }
+    void RollItems(int dx, int dy) override { L(qPrintable(QStringLiteral("RollItems(%1,%2)").arg(dx).arg(dy))); }
+    void ApplyDropShadow() override { L("ApplyDropShadow"); }
+    void ApplySmoothSharpen() override { L("ApplySmoothSharpen"); }
+    void ApplyHueSaturation() override { L("ApplyHueSaturation"); }
+    void ApplyBrightnessContrast() override { L("ApplyBrightnessContrast"); }
+    void ApplyAqua() override { L("ApplyAqua"); }
+    void ApplyOpacity() override { L("ApplyOpacity"); }
+    void ApplyInvertOpacity() override { L("ApplyInvertOpacity"); }
+    void ApplyColorize() override { L("ApplyColorize"); }
+    void ApplyMonochrome() override { L("ApplyMonochrome"); }
+    void ApplyGrayscale() override { L("ApplyGrayscale"); }
+    void ApplyNegative() override { L("ApplyNegative"); }
+    void ApplyReplaceColor() override { L("ApplyReplaceColor"); }
+    void ApplyStroke() override { L("ApplyStroke"); }
+    void ApplyRoundCorners() override { L("ApplyRoundCorners"); }
+    void ApplyHotEffect() override { L("ApplyHotEffect"); }
+    void ApplyDisabledEffect() override { L("ApplyDisabledEffect"); }
+    void ApplyCircleShape() override { L("ApplyCircleShape"); }
+    void MergeWithBackgroundColor() override { L("MergeWithBackgroundColor"); }
+
+private:
+    void L(const char* what) { *Log << Label + QLatin1Char(':') + QLatin1String(what); }
+};
+
+// Every edit operation logged under the document's label.
+class TEditDocument : public TRecordingDocument {
+public:
+    TEditDocument(TDocumentKind kind, QStringList* log) : TRecordingDocument(kind, Label(kind), log), log_(log)
+    {
+        canvas_.Log = log;
+        library_.Label = objectName();
+        library_.Log = log;
+        editor_.Label = objectName();
+        editor_.Log = log;
+    }
+    TEditorView* EditorView() override { return IsEditorKind(Kind()) ? &editor_ : nullptr; }
+    TLogEditor editor_;
+    TLibraryView* LibraryView() override { return IsLibraryKind(Kind()) ? &library_ : nullptr; }
+    TLogLibrary library_;
+    static QString Label(TDocumentKind kind)
+    {
+        static const char* const names[] = {"icon", "cursor", "ani", "lib", "clib"};
+        return QLatin1String(names[int(kind)]);
+    }
+    TCanvasView* CanvasView() override { return IsEditorKind(Kind()) ? &canvas_ : nullptr; }
+    void Undo() override { L("Undo"); }
+    void Redo() override { L("Redo"); }
+    bool CanUndo() override { return true; }
+    bool CanRedo() override { return true; }
+    bool CanCrop() override { return true; }
+    void Crop() override { L("Crop"); }
+    void InvertSelection() override { L("InvertSelection"); }
+    int LibraryItemCount() override { return Items; }
+    // A walk over the items: the idle pass must never need one.
+    TAdvancedIcon* CurrentItem() override
+    {
+        ++Walks;
+        return nullptr;
+    }
+    int Items = 3;
+    int Walks = 0;
+    TSelectionCanvas canvas_;
+
+private:
+    void L(const char* what) { *log_ << objectName() + QLatin1Char(':') + QLatin1String(what); }
+    QStringList* log_;
+};
+
+class EditRouting : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        test::EnsureGuiApp();
+        home_ = std::make_unique<test::TempHome>();
+        ResetConfigFileName();
+        Settings = TGeneralSettings();
+        DocumentMakers = TDocumentMakers();
+        SetExceptionHandler([this](const QString& m) { errors << m; });
+        main = std::make_unique<TfmMain>();
+        main->WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
+    }
+    void TearDown() override
+    {
+        main.reset();
+        SetExceptionHandler({});
+        ResetConfigFileName();
+        home_.reset();
+    }
+    TEditDocument* Open(TDocumentKind kind)
+    {
+        auto* d = new TEditDocument(kind, &log);
+        d->ShowAndActivate();
+        return d;
+    }
+    QString Run(const char* action)
+    {
+        main->UpdateUIOnIdle();
+        log.clear();
+        main->Action(QLatin1String(action))->trigger();
+        return log.join(QLatin1Char(';'));
+    }
+    std::unique_ptr<test::TempHome> home_;
+    std::unique_ptr<TfmMain> main;
+    QStringList log, errors;
+};
+
+TEST_F(EditRouting, EachActionReachesItsOperationOrNothing)
+{
+    struct Row {
+        const char* action;
+        // Expected per kind: none, icon, cursor, ani, lib, clib ("*" stands for the label).
+        const char* reached[6];
+    } rows[] = {
+        {"aEditUndo", {"", "*:Undo", "*:Undo", "*:Undo", "*:Undo", "*:Undo"}},
+        {"mnHiddenUndo", {"", "*:Undo", "*:Undo", "*:Undo", "*:Undo", "*:Undo"}},
+        {"aEditRedo", {"", "*:Redo", "*:Redo", "*:Redo", "*:Redo", "*:Redo"}},
+        {"aEditCut", {"", "*:Copy;*:Erase", "*:Copy;*:Erase", "*:Copy;*:Erase", "*:Copy;*:Erase", "*:Copy;*:Erase"}},
+        {"aEditCopy", {"", "*:Copy", "*:Copy", "*:Copy", "*:Copy", "*:Copy"}},
+        {"mnHiddenCopy", {"", "*:Copy", "*:Copy", "*:Copy", "*:Copy", "*:Copy"}},
+        {"aEditPaste", {"", "*:Paste", "*:Paste", "*:Paste", "*:Paste", "*:Paste"}},
+        {"mnHiddenPaste", {"", "*:Paste", "*:Paste", "*:Paste", "*:Paste", "*:Paste"}},
+        {"aEditErase", {"", "*:Erase", "*:Erase", "*:Erase", "*:Erase", "*:Erase"}},
+        {"aEditSelectAll", {"", "*:SelectAll", "*:SelectAll", "*:SelectAll", "*:SelectAll", "*:SelectAll"}},
+        {"aEditCrop", {"", "*:Crop", "*:Crop", "*:Crop", "", ""}},
+        {"mnEditInvertSelection", {"", "", "", "", "*:InvertSelection", "*:InvertSelection"}},
+        {"mnApplyselection", {"", "canvas:CommitSelection", "canvas:CommitSelection", "canvas:CommitSelection", "", ""}},
+    };
+    for (int k = -1; k < kDocumentKindCount; ++k) {
+        for (int i = main->GetDocumentCount() - 1; i >= 0; --i)
+            delete main->GetDocument(i);
+        TEditDocument* doc = k < 0 ? nullptr : Open(TDocumentKind(k));
+        if (doc)
+            doc->canvas_.Selection = true;
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(row.action) + " kind " + std::to_string(k));
+            QString expected = QLatin1String(row.reached[k + 1]);
+            if (doc)
+                expected.replace(QLatin1Char('*'), doc->objectName());
+            EXPECT_EQ(Run(row.action), expected);
+        }
+    }
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(EditRouting, EraseWordingFollowsTheTarget)
+{
+    QAction* erase = main->Action(QStringLiteral("aEditErase"));
+    const QString before = erase->text();
+    main->UpdateUIOnIdle();
+    EXPECT_EQ(erase->text(), before); // no document: left as it was
+    EXPECT_FALSE(erase->isEnabled());
+    Open(TDocumentKind::IconLibrary);
+    main->UpdateUIOnIdle();
+    EXPECT_EQ(erase->text(), QStringLiteral("&Delete"));
+    EXPECT_EQ(erase->statusTip(), QStringLiteral("Deletes the selection"));
+    auto* icon = Open(TDocumentKind::Icon);
+    main->UpdateUIOnIdle();
+    EXPECT_EQ(erase->text(), QStringLiteral("Cl&ear Image"));
+    EXPECT_EQ(erase->statusTip(), QStringLiteral("Clears the image"));
+    icon->canvas_.Selection = true;
+    main->UpdateUIOnIdle();
+    EXPECT_EQ(erase->text(), QStringLiteral("&Erase"));
+    EXPECT_EQ(erase->statusTip(), QStringLiteral("Erases the selection"));
+    // Crop shows for editors only.
+    EXPECT_TRUE(main->Action(QStringLiteral("aEditCrop"))->isVisible());
+    delete icon;
+    main->UpdateUIOnIdle();
+    EXPECT_FALSE(main->Action(QStringLiteral("aEditCrop"))->isVisible());
+}
+
+TEST_F(EditRouting, IdlePassReadsCountsNotItems)
+{
+    auto* lib = Open(TDocumentKind::IconLibrary);
+    lib->Items = 100000;
+    lib->library_.Selected = 100000;
+    main->UpdateUIOnIdle();
+    EXPECT_EQ(lib->Walks, 0);
+    EXPECT_TRUE(main->Action(QStringLiteral("mnEditInvertSelection"))->isEnabled());
+    EXPECT_TRUE(main->Action(QStringLiteral("mnLibCombineIcons"))->isEnabled());
+}
+
+TEST_F(EditRouting, StatesAreComputedFromCountsAlone)
+{
+    TDocumentSnapshot s;
+    s.Kind = TActiveKind::CursorLibrary;
+    s.LibraryItems = 0;
+    s.DocumentCount = 1;
+    auto find = [](const std::vector<TCommandState>& states, const char* name) {
+        for (const TCommandState& st : states)
+            if (st.Name == QLatin1String(name))
+                return st;
+        return TCommandState();
+    };
+    auto states = EditCommandStates(s);
+    EXPECT_FALSE(find(states, "mnEditInvertSelection").Enabled);
+    EXPECT_FALSE(find(states, "aWindowNext").Enabled);
+    s.LibraryItems = 100000;
+    s.DocumentCount = 2;
+    states = EditCommandStates(s);
+    EXPECT_TRUE(find(states, "mnEditInvertSelection").Enabled);
+    EXPECT_TRUE(find(states, "aWindowNext").Enabled);
+    EXPECT_FALSE(find(states, "mnApplyselection").Enabled);
+}
+
+// Ctrl+Tab cycles the documents although a text field has the focus, and Ctrl+C there copies
+// the field's text instead of reaching the document.
+TEST_F(EditRouting, KeysWithTheFocusInATextField)
+{
+    auto* a = Open(TDocumentKind::Icon);
+    auto* b = Open(TDocumentKind::Cursor);
+    auto* c = Open(TDocumentKind::IconLibrary);
+    auto* field = new QLineEdit(c);
+    field->setText(QStringLiteral("typed"));
+    main->resize(600, 400);
+    main->show();
+    QApplication::setActiveWindow(main.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+    field->setFocus();
+    field->selectAll();
+    main->UpdateUIOnIdle();
+    log.clear();
+    QApplication::clipboard()->clear();
+    QTest::keyClick(field, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_TRUE(log.filter(QStringLiteral(":Copy")).isEmpty()) << log.join(';').toStdString();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("typed"));
+    // Without the text field the same keys reach the document.
+    field->clearFocus();
+    c->setFocus();
+    QTest::keyClick(c, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(log, QStringList{QStringLiteral("lib:Copy")});
+    field->setFocus();
+
+    EXPECT_EQ(main->ActiveChild, c);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(main->ActiveChild, a);
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : main.get(), Qt::Key_Backtab,
+                    Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(main->ActiveChild, c);
+    (void)b;
+}
+
+TEST_F(EditRouting, LibraryCommandsReachTheActiveLibrary)
+{
+    struct Row {
+        const char* action;
+        const char* lib;  // what an icon library reports ("" nothing)
+        bool cursorLibToo; // a cursor library reaches the same operation
+    } rows[] = {
+        {"aLibScanFolder", "ScanFolder", true},
+        {"aLibScanComputer", "ScanComputer", true},
+        {"mnLibAddAssotiated", "FindAssociatedIcons", false},
+        {"aLibFindInet", "FindOnInternet", false},
+        {"alibDownload", "ScanInternetAddress", false},
+        {"aLibNewIcon", "NewItem", true},
+        {"aLibEditIcon", "EditItem", true},
+        {"aLibRename", "RenameItems", true},
+        {"aLibCreateCopy", "DuplicateItem", true},
+        {"aLibConvert", "ConvertItems", true},
+        {"aLibCanvasSize", "ChangeCanvasSize", true},
+        {"mnLibIconProps", "ShowItemProperties", true},
+        {"mnLibDeleteDups", "DeleteDuplicates", true},
+        {"mnLibCorrectNames", "CorrectNames(true)", true},
+        {"mnLibCombineIcons", "CombineItems", true},
+        {"mnLibSplitIcon", "SplitItems", true},
+        {"mnLibLocatebyName", "LocateByName", true},
+        {"mnLibLocateBySource", "LocateBySource", true},
+        {"mnLibSortName", "SortItems(2)", true},
+        {"mnLibSortNameAsNumber", "SortItems(3)", true},
+        {"mnLibSortCount", "SortItems(4)", true},
+        {"mnLibSortSize", "SortItems(5)", true},
+        {"mnLibSortColors", "SortItems(6)", true},
+        {"mnLibSortSource", "SortItems(7)", true},
+        {"mnLibSortBack", "SortItems(1)", true},
+    };
+    for (int k = -1; k < kDocumentKindCount; ++k) {
+        for (int i = main->GetDocumentCount() - 1; i >= 0; --i)
+            delete main->GetDocument(i);
+        TEditDocument* doc = k < 0 ? nullptr : Open(TDocumentKind(k));
+        if (doc) {
+            doc->library_.Selected = 2;
+            doc->library_.Current = true;
+        }
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(row.action) + " kind " + std::to_string(k));
+            QString expected;
+            if (k == int(TDocumentKind::IconLibrary) || (k == int(TDocumentKind::CursorLibrary) && row.cursorLibToo))
+                expected = doc->objectName() + QLatin1Char(':') + QLatin1String(row.lib);
+            EXPECT_EQ(Run(row.action), expected);
+        }
+    }
+}
+
+TEST_F(EditRouting, LibraryStatesOfACursorLibraryWithNothingSelected)
+{
+    auto* clib = Open(TDocumentKind::CursorLibrary);
+    clib->Items = 3;
+    main->UpdateUIOnIdle();
+    for (const char* iconOnly : {"mnLibAddAssotiated", "aLibFindInet", "alibDownload"}) {
+        EXPECT_FALSE(main->Action(QLatin1String(iconOnly))->isVisible()) << iconOnly;
+        EXPECT_FALSE(main->Action(QLatin1String(iconOnly))->isEnabled()) << iconOnly;
+    }
+    for (const char* needsSelection : {"aLibRename", "aLibConvert", "aLibCanvasSize", "aLibEditIcon", "mnLibCombineIcons"})
+        EXPECT_FALSE(main->Action(QLatin1String(needsSelection))->isEnabled()) << needsSelection;
+    EXPECT_TRUE(main->Action(QStringLiteral("mnLibDeleteDups"))->isEnabled());
+    EXPECT_TRUE(main->Menu(QStringLiteral("mnLibSort"))->menuAction()->isEnabled());
+    auto* lib = Open(TDocumentKind::IconLibrary);
+    lib->library_.Selected = 1;
+    main->UpdateUIOnIdle();
+    EXPECT_TRUE(main->Action(QStringLiteral("aLibFindInet"))->isVisible());
+    EXPECT_TRUE(main->Action(QStringLiteral("aLibRename"))->isEnabled());
+    EXPECT_FALSE(main->Action(QStringLiteral("mnLibCombineIcons"))->isEnabled());
+}
+
+TEST_F(EditRouting, FindDialogEnablesTheWindowAgainAfterItsLibraryClosed)
+{
+    auto* lib = Open(TDocumentKind::IconLibrary);
+    main->ShowFindDialog(1);
+    ASSERT_NE(main->FindDialog(), nullptr);
+    EXPECT_FALSE(main->isEnabled());
+    EXPECT_TRUE(main->FindDialog()->isEnabled());
+    main->FindDialog()->findChild<QLineEdit*>(QStringLiteral("FindText"))->setText(QStringLiteral("disk"));
+    log.clear();
+    main->fdFind();
+    EXPECT_EQ(log, QStringList{QStringLiteral("lib:FindNext(disk,1)")});
+    delete lib;
+    main->fdFind(); // no library: the dialog closes
+    EXPECT_FALSE(main->FindDialog()->isVisible());
+    EXPECT_TRUE(main->isEnabled());
+}
+
+TEST_F(EditRouting, EffectsGoToTheEditorElseTheLibrary)
+{
+    struct Row {
+        const char* action;
+        const char* editor; // "*" the editor, "canvas" its canvas
+        const char* library;
+        bool cursorLibrary; // the cursor library reaches it too
+    } rows[] = {
+        {"aRotate90", "*:Rotate(270)", "RotateItems(270)", true},
+        {"aRotate180", "*:Rotate(180)", "RotateItems(180)", true},
+        {"aRotate270", "*:Rotate(90)", "RotateItems(90)", true},
+        {"mnRotateExt", "*:RotateCanvas", "RotateItemsArbitrary", true},
+        {"aFlipH", "canvas:FlipHorizontal", "FlipItems(72)", true},
+        {"aFlipV", "canvas:FlipVertical", "FlipItems(86)", true},
+        {"aRollR", "canvas:Roll(1,0)", "RollItems(1,0)", true},
+        {"aRollL", "canvas:Roll(-1,0)", "RollItems(-1,0)", true},
+        {"aRollU", "canvas:Roll(0,-1)", "RollItems(0,-1)", true},
+        {"aRollD", "canvas:Roll(0,1)", "RollItems(0,1)", true},
+        {"mnEffectsDropShadow", "*:DropShadow", "ApplyDropShadow", false},
+        {"mnEffectsSmoothSharp", "*:SmoothSharp", "ApplySmoothSharpen", true},
+        {"mnEffectsHueSaturation", "*:HueSaturation", "ApplyHueSaturation", true},
+        {"mnEffectsContrast", "*:BrightnessContrast", "ApplyBrightnessContrast", true},
+        {"mnEffectsAqua", "*:Aqua", "ApplyAqua", true},
+        {"mnEffectsOpacity", "*:Opacity", "ApplyOpacity", true},
+        {"mnEffectsInvertOpacity", "*:InvertOpacity", "ApplyInvertOpacity", true},
+        {"mnEffectsColorize", "*:Colorize", "ApplyColorize", true},
+        {"mnEffectsMonochrome", "*:Monochrome", "ApplyMonochrome", true},
+        {"mnEffectsGrayscale", "*:Grayscale", "ApplyGrayscale", true},
+        {"mnEffectsNegative", "*:Negative", "ApplyNegative", true},
+        {"mnEffectsReplaceColor", "*:ReplaceColor", "ApplyReplaceColor", true},
+        {"mnEffectsStroke", "*:Stroke", "ApplyStroke", true},
+        {"mnEffectsRoundCorners", "*:RoundCorners", "ApplyRoundCorners", true},
+        {"mnEffectsHot", "*:Hot", "ApplyHotEffect", true},
+        {"mnEffectsDisabledImage", "*:DisabledImage", "ApplyDisabledEffect", true},
+        {"mnEffectsCircleShape", "*:CircleShape", "ApplyCircleShape", true},
+        {"mnEffectsClearMask", "*:ClearMask", "", false},
+        {"mnEffectsMergeBC", "*:MergeWithBackgroundColor", "MergeWithBackgroundColor", true},
+    };
+    for (int k = -1; k < kDocumentKindCount; ++k) {
+        for (int i = main->GetDocumentCount() - 1; i >= 0; --i)
+            delete main->GetDocument(i);
+        TEditDocument* doc = k < 0 ? nullptr : Open(TDocumentKind(k));
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(row.action) + " kind " + std::to_string(k));
+            QString expected;
+            if (doc && IsEditorKind(doc->Kind()))
+                expected = QString::fromLatin1(row.editor).replace(QLatin1Char('*'), doc->objectName());
+            else if (doc && *row.library &&
+                     (doc->Kind() == TDocumentKind::IconLibrary || row.cursorLibrary))
+                expected = doc->objectName() + QLatin1Char(':') + QLatin1String(row.library);
+            main->UpdateUIOnIdle();
+            log.clear();
+            // Effects are enabled by their own rules; the routing is what counts here.
+            QAction* action = main->Action(QLatin1String(row.action));
+            action->setEnabled(true);
+            action->trigger();
+            EXPECT_EQ(log.join(QLatin1Char(';')), expected);
+        }
+    }
+}
+
+TEST_F(EditRouting, AllWindowsListsTheCaptionsAndShowsTheChoice)
+{
+    auto* a = Open(TDocumentKind::Icon);
+    Open(TDocumentKind::Cursor);
+    Open(TDocumentKind::IconLibrary);
+    QStringList listed;
+    QString title;
+    main->DialogRunner = [&](QDialog& d) {
+        title = d.windowTitle();
+        auto* list = d.findChild<QListWidget*>();
+        for (int i = 0; list && i < list->count(); ++i)
+            listed << list->item(i)->text();
+        if (list)
+            list->setCurrentRow(0);
+        return int(QDialog::Accepted);
+    };
+    main->Action(QStringLiteral("aWindowAll"))->setEnabled(true);
+    main->Action(QStringLiteral("aWindowAll"))->trigger();
+    EXPECT_EQ(title, QStringLiteral("Window selection"));
+    EXPECT_EQ(listed, (QStringList{QStringLiteral("icon"), QStringLiteral("cursor"), QStringLiteral("lib")}));
+    EXPECT_EQ(main->ActiveChild, a);
+}
+
+} // namespace
+} // namespace glint

@@ -1,0 +1,306 @@
+// The icon and cursor file dialogs: preview labels against ImageMagick, the icon choice in a
+// module built with mingw, the lazy grid, and the overwrite check of the save dialogs.
+#include "foundation/astream.h"
+#include "iconformats/AdvancedIcon.h"
+#include "platform/Streams.h"
+#include "platform/TBitmap.h"
+#include "shell/AppException.h"
+#include "shell/Settings.h"
+#include "shell/dmu.h"
+#include "shell/icodlg.h"
+#include "support/GuiApp.h"
+#include "support/Oracle.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace glint {
+namespace {
+
+class Files {
+public:
+    static const Files& Get()
+    {
+        static Files f;
+        return f;
+    }
+    QString Path(const QString& name) const { return dir_.filePath(name); }
+
+private:
+    Files()
+    {
+        const QString d = dir_.path() + QLatin1Char('/');
+        auto convert = [](const QStringList& args) { test::RunOracle(QStringLiteral("convert-im6.q16"), args, "imagemagick"); };
+        convert({"-size", "48x48", "radial-gradient:red-none", "PNG32:" + d + "i48.png"});
+        for (int s : {16, 24, 32, 64})
+            convert({"-size", QStringLiteral("%1x%1").arg(s), "xc:blue", "PNG32:" + d + QStringLiteral("i%1.png").arg(s)});
+        test::RunOracle(QStringLiteral("icotool"), {"-c", "-o", d + "one.ico", d + "i48.png"}, "icoutils");
+        test::RunOracle(QStringLiteral("icotool"),
+                        {"-c", "-o", d + "five.ico", d + "i16.png", d + "i24.png", d + "i32.png", d + "i48.png", d + "i64.png"},
+                        "icoutils");
+        convert({"-seed", "1", "-size", "32x32", "plasma:fractal", "-type", "TrueColor", "BMP3:" + d + "t24.bmp"});
+        convert({"-size", "20x10", "xc:green", d + "p.xpm"});
+        test::WriteWholeFile(d + "four.bin", "ABCD");
+        // A module whose icon resources are named 1, 3 and 5: resource 5 is the third icon.
+        for (int n : {1, 3, 5})
+            test::RunOracle(QStringLiteral("icotool"), {"-c", "-o", d + QStringLiteral("r%1.ico").arg(n), d + "i16.png"},
+                            "icoutils");
+        test::WriteWholeFile(d + "r.rc", "1 ICON \"r1.ico\"\n3 ICON \"r3.ico\"\n5 ICON \"r5.ico\"\n");
+        test::WriteWholeFile(d + "dll.c", "__declspec(dllexport) int one(void) { return 1; }\n");
+        const char* gcc = "gcc-mingw-w64-x86-64-win32";
+        test::RunOracle(QStringLiteral("x86_64-w64-mingw32-windres"), {"-I", d, d + "r.rc", "-O", "coff", "-o", d + "r.o"}, gcc);
+        test::RunOracle(QStringLiteral("x86_64-w64-mingw32-gcc"), {"-shared", d + "dll.c", d + "r.o", "-o", d + "icons.dll"}, gcc);
+    }
+    QTemporaryDir dir_;
+};
+
+QString P(const char* name)
+{
+    return Files::Get().Path(QLatin1String(name));
+}
+
+QStringList IdentifyLines(const QString& path, const char* format)
+{
+    QByteArray out;
+    EXPECT_TRUE(test::RunOracle(QStringLiteral("identify-im6.q16"), {QStringLiteral("-format"), QLatin1String(format), path},
+                                "imagemagick", &out));
+    return QString::fromLatin1(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+class FileDialogs : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        test::EnsureGuiApp();
+        Settings = TGeneralSettings();
+        SetExceptionHandler([this](const QString& m) { errors << m; });
+    }
+    void TearDown() override
+    {
+        SetExceptionHandler({});
+        OverwriteQuestion = {};
+    }
+    QStringList errors;
+};
+
+// The labels agree with what ImageMagick reads of the same files.
+TEST_F(FileDialogs, PreviewLabelsAgreeWithIdentify)
+{
+    TOpenIcoDialog dialog;
+    const QStringList one = IdentifyLines(P("one.ico"), "%w %h\n");
+    ASSERT_EQ(one.size(), 1);
+    dialog.PreviewFile(P("one.ico"));
+    EXPECT_EQ(dialog.PictureLabel->text(), QStringLiteral("ICO %1x%2x32bpp").arg(one[0].section(' ', 0, 0), one[0].section(' ', 1, 1)));
+    EXPECT_TRUE(dialog.PreviewButton->isEnabled());
+    EXPECT_FALSE(dialog.PaintBox->pixmap().isNull());
+
+    dialog.PreviewFile(P("five.ico"));
+    EXPECT_EQ(dialog.PictureLabel->text(), QStringLiteral("ICO, formats: %1").arg(IdentifyLines(P("five.ico"), "%w\n").size()));
+
+    const QStringList bmp = IdentifyLines(P("t24.bmp"), "%w %h %[type]\n");
+    ASSERT_EQ(bmp.value(0).section(' ', 2), QStringLiteral("TrueColor"));
+    dialog.PreviewFile(P("t24.bmp"));
+    EXPECT_EQ(dialog.PictureLabel->text(), QStringLiteral("Picture %1x%2x16M").arg(bmp[0].section(' ', 0, 0), bmp[0].section(' ', 1, 1)));
+
+    const QStringList xpm = IdentifyLines(P("p.xpm"), "%w %h\n");
+    dialog.PreviewFile(P("p.xpm"));
+    EXPECT_EQ(dialog.PictureLabel->text(), QStringLiteral("XPM %1x%2x16M").arg(xpm[0].section(' ', 0, 0), xpm[0].section(' ', 1, 1)));
+
+    for (const char* nothing : {"four.bin", "missing.ico"}) {
+        dialog.PreviewFile(P(nothing));
+        EXPECT_EQ(dialog.PictureLabel->text(), QStringLiteral("Picture"));
+        EXPECT_FALSE(dialog.PreviewButton->isEnabled());
+        EXPECT_TRUE(dialog.PaintBox->pixmap().isNull());
+    }
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(FileDialogs, SelectIconInAModuleByResourceNumber)
+{
+    TOpenIcoDialog dialog;
+    int runs = 0;
+    dialog.Runner = [&](QDialog&) {
+        ++runs;
+        return int(QDialog::Accepted);
+    };
+    dialog.FileName = P("icons.dll");
+    ASSERT_TRUE(dialog.ExecuteSelectIcon(-5));
+    EXPECT_EQ(dialog.IconIndex, 2);
+    // The preview of the module showed its three icons in the grid.
+    dialog.PreviewFile(P("icons.dll"));
+    EXPECT_EQ(dialog.PictureLabel->text(), QStringLiteral("Icons: 3"));
+    EXPECT_FALSE(dialog.Grid->isHidden());
+    EXPECT_FALSE(dialog.Grid->CellPicture(2).isNull());
+
+    // An icon file runs the plain dialog: no grid, index 0.
+    dialog.FileName = P("five.ico");
+    ASSERT_TRUE(dialog.ExecuteSelectIcon(-5));
+    EXPECT_EQ(dialog.IconIndex, 0);
+    EXPECT_EQ(runs, 2);
+}
+
+// Two items only: a column kept from a wider file lies past them.
+struct TTwoItems : TPreviewItems {
+    int Count() const override { return 2; }
+    QImage Fetch(int) override { return {}; }
+};
+
+TEST_F(FileDialogs, ColumnPastTheLastItemGivesMinusOne)
+{
+    TOpenIcoDialog dialog;
+    TTwoItems two;
+    bool shorter = false;
+    dialog.Runner = [&](QDialog&) {
+        dialog.PreviewFile(P("icons.dll"));
+        dialog.Grid->SetCurrent(0, 2);
+        if (shorter)
+            dialog.Grid->SetItems(&two);
+        return int(QDialog::Accepted);
+    };
+    ASSERT_TRUE(dialog.Execute());
+    EXPECT_EQ(dialog.IconIndex, 2);
+    shorter = true;
+    ASSERT_TRUE(dialog.Execute());
+    EXPECT_EQ(dialog.IconIndex, -1);
+}
+
+TEST_F(FileDialogs, GridClicksSelectOnlyWhenSelectable)
+{
+    TOpenIcoDialog dialog;
+    dialog.PreviewFile(P("icons.dll"));
+    TIcoDrawGrid& grid = *dialog.Grid;
+    grid.resize(157, 160);
+    const QPoint second(32 + 5, 5), past(3 * 32 + 5, 5);
+    dialog.SetGridSelectable(false);
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, second);
+    EXPECT_EQ(grid.Col(), 0);
+    dialog.SetGridSelectable(true);
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, second);
+    EXPECT_EQ(grid.Col(), 1);
+    // Beyond the last item nothing becomes current.
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, past);
+    EXPECT_EQ(grid.Col(), 1);
+}
+
+// A collection of 5,000 items scrolled page by page reads each item once and, being above
+// 2,000 items, keeps no picture.
+TEST_F(FileDialogs, LargeCollectionIsReadOnceWhileScrolling)
+{
+    TMemoryStream s;
+    s.WriteBytes("ICC0");
+    s.WriteI32LE(1);
+    s.WriteBytes("ICON");
+    s.WriteI32LE(5000);
+    TBitmap b(16, 16, pf24bit);
+    TAdvancedIcon holder;
+    holder.Images().AddBitmapKeepDepth(b, nullptr);
+    TMemoryStream record;
+    holder.Images().Get(0)->WriteToStream(record);
+    for (int i = 0; i < 5000; ++i) {
+        WriteCompactString(s, QStringLiteral("n%1").arg(i));
+        s.WriteI32LE(1);
+        s.WriteBytes(record.Bytes());
+        s.WriteI32LE(0);
+        s.WriteI32LE(0);
+    }
+    TCollectionReader reader(std::make_unique<TMemoryStream>(s.Bytes()));
+    TIcoDrawGrid grid;
+    grid.resize(4 * 32 + 40, 5 * 32 + 2 * grid.frameWidth());
+    grid.SetItems(&reader);
+    ASSERT_EQ(grid.RowCount(), 1250);
+    for (int top = 0; top < grid.RowCount(); top += 5) {
+        grid.verticalScrollBar()->setValue(top);
+        (void)grid.viewport()->grab();
+    }
+    EXPECT_EQ(reader.ItemsParsed(), 5000);
+    EXPECT_EQ(grid.KeptPictures(), 0);
+}
+
+TEST_F(FileDialogs, OverwriteCheckTestsThePathThatWillBeWritten)
+{
+    QTemporaryDir dir;
+    test::WriteWholeFile(dir.filePath(QStringLiteral("NAME.ICO")), "x");
+    test::WriteWholeFile(dir.filePath(QStringLiteral("plain.ico")), "x");
+    QStringList asked;
+    OverwriteQuestion = [&](const QString& path) {
+        asked << QFileInfo(path).fileName();
+        return false;
+    };
+    TSaveIcoDialog dialog;
+    dialog.Filter = IconSaveFilter();
+    dialog.FilterIndex = 2;
+    dialog.CanClose = ConfirmOverwrite;
+    struct Row {
+        const char* typed;
+        bool closes;
+        const char* asked;
+    } rows[] = {{"NAME.ICO", false, "NAME.ICO"}, {"plain", false, "plain.ico"}, {"NAME.png", true, ""}, {"new", true, ""}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.typed);
+        asked.clear();
+        bool accepted = false;
+        dialog.Runner = [&](QDialog& d) {
+            auto& fd = static_cast<QFileDialog&>(d);
+            fd.setDirectory(dir.path());
+            fd.selectFile(QLatin1String(row.typed));
+            d.accept(); // the dialog's own accept, with its close check
+            accepted = fd.result() == QDialog::Accepted;
+            return fd.result();
+        };
+        dialog.FileName.clear();
+        dialog.setResult(0);
+        dialog.Execute();
+        EXPECT_EQ(accepted, row.closes);
+        EXPECT_EQ(asked.join(QString()), QLatin1String(row.asked));
+    }
+}
+
+TEST_F(FileDialogs, DataModuleDialogsAndLists)
+{
+    QWidget owner;
+    Tdm module(&owner);
+    EXPECT_EQ(dm, &module);
+    EXPECT_EQ(module.IcoFilterIndex, 2);
+    EXPECT_EQ(module.CurFilterIndex, 6);
+    EXPECT_EQ(GetFilterExtAt(IconSaveFilter(), module.IcoFilterIndex), QStringLiteral("ico"));
+    EXPECT_EQ(GetFilterExtAt(IconSaveFilter(), module.CurFilterIndex), QStringLiteral("cur"));
+    EXPECT_EQ(IconSaveFilter().count(QLatin1Char('|')), 2 * 14 - 1);
+    EXPECT_FALSE(module.OpenIconDialog->GridSelectable());
+    EXPECT_TRUE(module.OpenIconDialog->Filter.endsWith(QStringLiteral("All files(*.*)|*.*")));
+    EXPECT_TRUE(module.OpenCursorLibDialog->Filter.endsWith(QStringLiteral("All files (*.*)|*.*")));
+}
+
+// File > Open shot while it previews an icon file, then a module.
+TEST(FileDialogTools, GlintShotWritesTheOpenDialogPreviewing)
+{
+    for (const char* file : {"five.ico", "icons.dll"}) {
+        SCOPED_TRACE(file);
+        QTemporaryDir out;
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(GLINT_BINARY_DIR "/tools/glint-shot"),
+                {QStringLiteral("-o"), out.path(), QStringLiteral("--open-file"), P(file), QStringLiteral("--action"),
+                 QStringLiteral("aFileOpen")});
+        ASSERT_TRUE(p.waitForFinished(120000));
+        ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        const QStringList shots =
+            QDir(out.path()).entryList({QStringLiteral("*aFileOpen-modal*OpenIconDialog.png")});
+        ASSERT_EQ(shots.size(), 1) << QDir(out.path()).entryList().join(' ').toStdString();
+        EXPECT_GT(QImage(out.filePath(shots[0])).width(), 300);
+    }
+}
+
+} // namespace
+} // namespace glint

@@ -1,0 +1,176 @@
+// The image, frame and cursor commands: enabled and visible states from the active editor, and
+// each command reaching the editor's image operation.
+#include "recording.h"
+
+#include "graphics/agrutil.h"
+#include "iconformats/AdvancedIcon.h"
+#include "iconformats/subIcon.h"
+#include "shell/AppException.h"
+#include "shell/Main.h"
+#include "shell/Settings.h"
+#include "shell/utesticon.h"
+#include "support/GuiApp.h"
+#include "support/TempHome.h"
+
+#include <QAction>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace glint {
+namespace {
+
+// An editor whose image list holds Count entries, current at Index.
+class TImagesEditor : public test::TRecordingDocument, public TEditorImages {
+public:
+    TImagesEditor(TDocumentKind kind, QStringList* log) : TRecordingDocument(kind, QStringLiteral("ed"), log), log_(log) {}
+    TEditorImages* EditorImages() override { return this; }
+    int Count = 1, Index = 0;
+    bool Layers = false;
+    TAdvancedIcon Icon;
+
+    int ImageListCount() const override { return Count; }
+    bool LayerView() const override { return Layers; }
+    void NewImage(int kind) override { Say(QStringLiteral("NewImage %1").arg(kind)); }
+    void DeleteImage() override { Say(QStringLiteral("DeleteImage")); }
+    void ConvertImageFormat() override { Say(QStringLiteral("Convert")); }
+    bool CanNext() const override { return Index < Count - 1; }
+    bool CanPrev() const override { return Index > 0; }
+    void NextImage() override { ++Index, Say(QStringLiteral("Next")); }
+    void PrevImage() override { --Index, Say(QStringLiteral("Prev")); }
+    void DuplicateImage() override { Say(QStringLiteral("Duplicate")); }
+    void AddImageFromFile() override { Say(QStringLiteral("AddImage")); }
+    void CanvasSize() override { Say(QStringLiteral("CanvasSize")); }
+    void LayerProperties() override { Say(QStringLiteral("LayerProps")); }
+    void ImportImage(const QString& f) override { Say(QStringLiteral("Import [%1]").arg(f)); }
+    void SortImages(int kind) override { Say(QStringLiteral("Sort %1").arg(kind)); }
+    void ReverseImages() override { Say(QStringLiteral("Reverse")); }
+    void CommitEdits() override { Say(QStringLiteral("Commit")); }
+    TSubIcon* CurrentImage() override { return Icon.Images().Count() ? Icon.Images().Get(0) : nullptr; }
+    void SetFrameTime() override { Say(QStringLiteral("FrameTime")); }
+    void ChangeFrameTime(int d) override { Say(QStringLiteral("FrameTime %1").arg(d)); }
+    void HotSpotDialog() override { Say(QStringLiteral("HotSpot")); }
+    void TestCursor() override { Say(QStringLiteral("TestCursor")); }
+
+private:
+    void Say(const QString& s) { *log_ << s; }
+    QStringList* log_;
+};
+
+class ImageCommands : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        test::EnsureGuiApp();
+        home_ = std::make_unique<test::TempHome>();
+        Settings = TGeneralSettings();
+        DocumentMakers = TDocumentMakers();
+        SetExceptionHandler([this](const QString& m) { errors << m; });
+        main = std::make_unique<TfmMain>();
+        main->WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
+    }
+    void TearDown() override
+    {
+        main.reset();
+        SetExceptionHandler({});
+        home_.reset();
+    }
+    TImagesEditor* Add(TDocumentKind kind)
+    {
+        auto* d = new TImagesEditor(kind, &log);
+        d->ShowAndActivate();
+        return d;
+    }
+    QAction* A(const char* name) { return main->Action(QLatin1String(name)); }
+    bool On(const char* name)
+    {
+        main->UpdateUIOnIdle();
+        return A(name)->isEnabled();
+    }
+
+    std::unique_ptr<test::TempHome> home_;
+    std::unique_ptr<TfmMain> main;
+    QStringList log, errors;
+};
+
+TEST_F(ImageCommands, StatesFollowTheEditor)
+{
+    main->UpdateUIOnIdle();
+    EXPECT_FALSE(A("aDrawNew")->isEnabled());
+    EXPECT_FALSE(A("aDrawNext")->isVisible());
+    EXPECT_TRUE(A("aDrawAddImage")->isEnabled());
+
+    TImagesEditor* e = Add(TDocumentKind::Icon);
+    // One image: no delete, no sorting, no reversing.
+    EXPECT_FALSE(On("aDrawDelete"));
+    EXPECT_FALSE(On("mnToolsSortFramesbySize"));
+    EXPECT_FALSE(On("mnToolsSortFramesBack"));
+    EXPECT_FALSE(On("mnCursorTest"));
+    EXPECT_FALSE(A("aAniTime")->isVisible());
+    // Layer view with two layers: delete works on layers, convert is hidden.
+    e->Layers = true;
+    e->Count = 2;
+    EXPECT_TRUE(On("aDrawDelete"));
+    EXPECT_FALSE(A("aDrawConvert")->isVisible());
+    EXPECT_FALSE(A("mnToolsCanvasSize")->isVisible());
+    EXPECT_TRUE(A("mnToolsLayerProps")->isVisible());
+    e->Layers = false;
+    EXPECT_TRUE(On("aDrawConvert"));
+    EXPECT_TRUE(A("aDrawConvert")->isVisible());
+    // F3 on the last image is disabled; Shift+F3 works through the hidden item.
+    e->Index = 1;
+    EXPECT_FALSE(On("aDrawNext"));
+    EXPECT_TRUE(On("aDrawPrev"));
+    A("mnHiddenPreviousFrame")->trigger();
+    EXPECT_EQ(e->Index, 0);
+    EXPECT_TRUE(On("aDrawNext"));
+    A("aDrawNext")->trigger();
+    EXPECT_EQ(e->Index, 1);
+
+    // An animation with several frames: reversing yes, sorting no, frame times shown.
+    auto* ani = Add(TDocumentKind::Animation);
+    ani->Count = 3;
+    EXPECT_TRUE(On("mnToolsSortFramesBack"));
+    EXPECT_FALSE(On("mnToolsSortFramesforXP"));
+    EXPECT_TRUE(On("aAniTimeInc"));
+    EXPECT_TRUE(A("aAniTimeInc")->isVisible());
+    EXPECT_TRUE(On("mnCursorTest"));
+}
+
+TEST_F(ImageCommands, CommandsReachTheEditor)
+{
+    TImagesEditor* e = Add(TDocumentKind::Cursor);
+    e->Count = 3;
+    main->UpdateUIOnIdle();
+    const char* names[] = {"aDrawNew", "aDrawDelete", "aDrawDuplicate", "aDrawAddImage", "mnToolsCaptureImage",
+                           "mnToolsSortFramesbySize", "mnToolsSortFramesbyColors", "mnToolsSortFramesforXP",
+                           "mnToolsSortFramesforVista", "mnToolsSortFramesBack", "mnCursorSetHotSpot", "mnCursorTest"};
+    for (const char* name : names)
+        A(name)->trigger();
+    EXPECT_EQ(log, (QStringList{"NewImage 0", "DeleteImage", "Duplicate", "AddImage", "Import []", "Sort 1",
+                                "Sort 2", "Sort 4", "Sort 5", "Reverse", "HotSpot", "Commit", "TestCursor"}));
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(ImageCommands, TestImageCommitsThenShowsTheCurrentImage)
+{
+    TImagesEditor* e = Add(TDocumentKind::Icon);
+    TBitmap b(16, 16, pf32bit);
+    FillBitmap32(b, 0xFFFF0000u);
+    e->Icon.Images().AddBitmap(b, nullptr);
+    main->UpdateUIOnIdle();
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        if (auto* w = qobject_cast<TfmTestIcon*>(QApplication::activeModalWidget())) {
+            shown = w->Picture().Width() == 344;
+            w->reject();
+        }
+    });
+    A("mnToolsTest")->trigger();
+    EXPECT_EQ(log, QStringList{"Commit"});
+    EXPECT_TRUE(shown);
+}
+
+} // namespace
+} // namespace glint

@@ -1,0 +1,457 @@
+// Opening documents through the main window: the kind table over generated files, the
+// already-open test, the command line, recent entries with import suffixes, drops and Esc,
+// all against recording documents.
+#include "recording.h"
+
+#include "foundation/aerrList.h"
+#include "iconformats/AdvancedIcon.h"
+#include "iconformats/aniproject.h"
+#include "shell/AppException.h"
+#include "shell/Main.h"
+#include "shell/Settings.h"
+#include "shell/dmu.h"
+#include "shell/dmu_save.h"
+#include "shell/gridmenu.h"
+#include "platform/TBitmap.h"
+#include "support/GuiApp.h"
+#include "support/Oracle.h"
+#include "support/TempHome.h"
+
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace glint {
+namespace {
+
+using test::TRecordingDocument;
+
+const char* const kKindNames[] = {"icon", "cursor", "ani", "lib", "clib"};
+
+// A document that records its open and answers it with a set result; libraries report their
+// item count, imports succeed or fail as told.
+class TOpeningDocument : public TRecordingDocument {
+public:
+    TOpeningDocument(TDocumentKind kind, QStringList* log) : TRecordingDocument(kind, kKindNames[int(kind)], log), log_(log) {}
+    void Open(const QString& fileName, int kind, int& result, int subKind) override
+    {
+        *log_ << QStringLiteral("%1:open %2 kind %3 sub %4").arg(objectName(), QFileInfo(fileName).fileName()).arg(kind).arg(subKind);
+        if (Raises)
+            throw Exception(QStringLiteral("loader says no"));
+        FileName = fileName;
+        result = Result;
+    }
+    int LibraryItemCount() override { return Items; }
+    bool ImportImageList(const QString& fileName) override
+    {
+        *log_ << objectName() + QStringLiteral(":import ") + QString(fileName).remove(Folder);
+        return ImportOk;
+    }
+    void OpenImageList(const QString& path) override
+    {
+        *log_ << objectName() + QStringLiteral(":imagelist ") + QFileInfo(path).fileName();
+    }
+    void AddDroppedFiles(const QStringList& paths, QStringList& errors) override
+    {
+        *log_ << QStringLiteral("%1:dropped %2").arg(objectName()).arg(paths.size());
+        errors << DropErrors;
+    }
+    void FinishScan() override { *log_ << objectName() + QStringLiteral(":finishscan"); }
+    void AddSelectedItemsFrom(TfmChildAbstract* source) override { *log_ << objectName() + ":itemsfrom " + source->objectName(); }
+    void AddDraggedImage() override { *log_ << objectName() + QStringLiteral(":draggedimage"); }
+    void DropIcon() override { *log_ << objectName() + QStringLiteral(":dropicon ") + (DraggedIcon ? "set" : "none"); }
+    void DropSubIcon() override { *log_ << objectName() + QStringLiteral(":dropsubicon"); }
+    TAdvancedIcon* CurrentItem() override { return HasItem ? &item_ : nullptr; }
+
+    // Set for every window the makers create next.
+    static inline int Result = 0;
+    static inline int Items = 0;
+    static inline bool ImportOk = true;
+    static inline bool Raises = false;
+    static inline QStringList DropErrors;
+    static inline QString Folder;
+    bool HasItem = false;
+
+private:
+    QStringList* log_;
+    TAdvancedIcon item_;
+};
+
+// The generated corpus: made once per run with ImageMagick, icoutils and our animation writer.
+class Corpus {
+public:
+    static const Corpus& Get()
+    {
+        static Corpus c;
+        return c;
+    }
+    QString Path(const QString& name) const { return dir_.filePath(name); }
+
+private:
+    Corpus()
+    {
+        auto convert = [](const QStringList& args) { test::RunOracle(QStringLiteral("convert-im6.q16"), args, "imagemagick"); };
+        convert({"-size", "16x16", "xc:red", "PNG32:" + Path("a.png")});
+        convert({"-size", "16x16", "xc:blue", Path("b.bmp")});
+        convert({"-size", "16x16", "xc:blue", Path("c.pcx")});
+        convert({"-size", "16x16", "xc:green", Path("one.gif")});
+        convert({"-delay", "10", "-size", "16x16", "xc:red", "xc:blue", Path("two.gif")});
+        test::RunOracle(QStringLiteral("icotool"), {"-c", "-o", Path("a.ico"), Path("a.png")}, "icoutils");
+        test::RunOracle(QStringLiteral("icotool"), {"-c", "--cursor", "-o", Path("c.cur"), Path("a.png")}, "icoutils");
+        test::WriteWholeFile(Path("junk.bin"), QByteArray(64, 'x'));
+        QFile::copy(Path("a.ico"), Path("other.ico"));
+        QFile::copy(Path("a.ico"), Path("Other.ico"));
+        QFile::copy(Path("a.ico"), Path("d.ico"));
+        // Two relative names joined by a blank: a file of that name exists too.
+        QFile::copy(Path("a.ico"), Path("a.ico b.bmp"));
+        QDir().mkpath(Path("folder"));
+    }
+    QTemporaryDir dir_;
+};
+
+class Opening : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        test::EnsureGuiApp();
+        home_ = std::make_unique<test::TempHome>();
+        ResetConfigFileName();
+        Settings = TGeneralSettings();
+        TOpeningDocument::Result = 0;
+        TOpeningDocument::Items = 0;
+        TOpeningDocument::ImportOk = true;
+        TOpeningDocument::Raises = false;
+        TOpeningDocument::DropErrors.clear();
+        TOpeningDocument::Folder = QFileInfo(P("a.ico")).path() + QLatin1Char('/');
+        DocumentMakers = TDocumentMakers();
+        for (int k = 0; k < kDocumentKindCount; ++k)
+            DocumentMakers.Window[size_t(k)] = [this, k] { return new TOpeningDocument(TDocumentKind(k), &log); };
+        SetExceptionHandler([this](const QString& m) { errors << m; });
+        main = std::make_unique<TfmMain>();
+        main->WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
+        main->DialogRunner = [this](QDialog& d) {
+            if (auto* box = qobject_cast<QMessageBox*>(&d))
+                shown << box->windowTitle() + QStringLiteral("|") + box->text();
+            else if (auto* list = dynamic_cast<TfmErrList*>(&d))
+                shown << QStringLiteral("list|") + list->Lines().join(QLatin1Char('|'));
+            else
+                shown << d.objectName();
+            return int(QDialog::Accepted);
+        };
+    }
+    void TearDown() override
+    {
+        main.reset();
+        DocumentMakers = TDocumentMakers();
+        SetExceptionHandler({});
+        ResetConfigFileName();
+        home_.reset();
+    }
+    static QString P(const QString& name) { return Corpus::Get().Path(name); }
+    QString Opened(const QString& path)
+    {
+        log.clear();
+        try {
+            TfmChildAbstract* w = main->OpenDocument(path);
+            return w ? w->objectName() : QStringLiteral("none");
+        } catch (const Exception& e) {
+            return QStringLiteral("error: ") + e.Message();
+        }
+    }
+
+    std::unique_ptr<test::TempHome> home_;
+    std::unique_ptr<TfmMain> main;
+    QStringList log, errors, shown;
+};
+
+TEST_F(Opening, KindTableOverGeneratedFiles)
+{
+    struct Row {
+        const char* file;
+        const char* window; // or the error
+        int kind, sub;
+    } rows[] = {
+        {"a.ico", "icon", 1, 1},
+        {"c.cur", "cursor", 1, 2},
+        {"a.png", "icon", 8, 0},
+        {"b.bmp", "icon", 6, 0},
+        {"one.gif", "icon", 7, 0},
+        {"two.gif", "ani", 24, 0},
+        {"junk.bin", "icon", 0, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.file);
+        EXPECT_EQ(Opened(P(row.file)), QLatin1String(row.window));
+        ASSERT_EQ(log.size(), 1);
+        EXPECT_TRUE(log[0].endsWith(QStringLiteral("kind %1 sub %2").arg(row.kind).arg(row.sub))) << log[0].toStdString();
+    }
+    EXPECT_EQ(Opened(P("c.pcx")), QStringLiteral("error: Unknown file format: ") + P("c.pcx"));
+    EXPECT_TRUE(log.isEmpty());
+    EXPECT_EQ(Opened(P("missing.ico")), QStringLiteral("error: File not found: ") + P("missing.ico"));
+    EXPECT_EQ(main->GetDocumentCount(), 7);
+    // The save dialogs start from the first file of their kind.
+    EXPECT_EQ(dm->SaveIconDialog->FileName, P("a.ico"));
+    EXPECT_EQ(dm->SaveAnimationDialog->FileName, P("two.gif"));
+}
+
+TEST_F(Opening, ResultsOfTheOpen)
+{
+    // Cancelled inside the open: the window goes without a word.
+    TOpeningDocument::Result = 1;
+    EXPECT_EQ(Opened(P("a.ico")), QStringLiteral("none"));
+    EXPECT_EQ(main->GetDocumentCount(), 0);
+    // Nothing read: icon and animation editors go with "Unknown file format"; a cursor editor stays.
+    TOpeningDocument::Result = 2;
+    EXPECT_EQ(Opened(P("a.ico")), QStringLiteral("error: Unknown file format: ") + P("a.ico"));
+    EXPECT_EQ(Opened(P("two.gif")), QStringLiteral("error: Unknown file format: ") + P("two.gif"));
+    EXPECT_EQ(main->GetDocumentCount(), 0);
+    EXPECT_EQ(Opened(P("c.cur")), QStringLiteral("cursor"));
+    EXPECT_EQ(main->GetDocumentCount(), 1);
+    // A loader's exception closes the window and passes its message on.
+    TOpeningDocument::Result = 0;
+    TOpeningDocument::Raises = true;
+    EXPECT_EQ(Opened(P("b.bmp")), QStringLiteral("error: loader says no"));
+    EXPECT_EQ(main->GetDocumentCount(), 1);
+}
+
+TEST_F(Opening, AlreadyOpenComparesCleanAbsolutePaths)
+{
+    EXPECT_EQ(Opened(P("a.ico")), QStringLiteral("icon"));
+    EXPECT_EQ(Opened(P("b.bmp")), QStringLiteral("icon"));
+    QDir::setCurrent(QFileInfo(P("a.ico")).path());
+    // The same file through a relative path only switches tabs; nothing is read.
+    EXPECT_EQ(Opened(QStringLiteral("./a.ico")), QStringLiteral("icon"));
+    EXPECT_TRUE(log.isEmpty());
+    EXPECT_EQ(main->ActiveChild->FileName, P("a.ico"));
+    EXPECT_EQ(main->GetDocumentCount(), 2);
+    // Letter case differs: another file on this file system.
+    EXPECT_EQ(Opened(P("Other.ico")), QStringLiteral("icon"));
+    EXPECT_EQ(Opened(P("other.ico")), QStringLiteral("icon"));
+    EXPECT_EQ(main->GetDocumentCount(), 4);
+}
+
+TEST_F(Opening, CommandLine)
+{
+    struct Row {
+        QStringList args;
+        int opened;
+        QStringList listed; // the error-list window, if shown
+    };
+    // "with blank.ico" passed unquoted arrives in two pieces.
+    QFile::copy(P("a.ico"), P("with blank.ico"));
+    const QString blank = P("with blank.ico");
+    const int cut = int(blank.lastIndexOf(QLatin1Char(' ')));
+    const Row rows[] = {
+        {{P("missing.ico")}, 0, {QStringLiteral("list|File not found: ") + P("missing.ico")}},
+        {{blank.left(cut), blank.mid(cut + 1)}, 1, {}},
+        // Both pieces name files: both open, the file named like the joined line does not.
+        {{QStringLiteral("a.ico"), QStringLiteral("b.bmp")}, 2, {}},
+        {{P("a.ico"), P("missing.ico")}, 1, {QStringLiteral("list|File not found: ") + P("missing.ico")}},
+    };
+    QDir::setCurrent(QFileInfo(P("a.ico")).path());
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.args.join(QLatin1Char('+')).toStdString());
+        for (int i = main->GetDocumentCount() - 1; i >= 0; --i)
+            delete main->GetDocument(i);
+        shown.clear();
+        log.clear();
+        main->CommandLine = row.args;
+        EXPECT_EQ(main->OpenCommandLine(), row.opened);
+        EXPECT_EQ(main->GetDocumentCount(), row.opened);
+        EXPECT_EQ(shown, row.listed);
+        EXPECT_TRUE(log.filter(QStringLiteral("a.ico b.bmp")).isEmpty());
+    }
+    // The open dialog starts from the last file.
+    EXPECT_EQ(dm->OpenIconDialog->FileName, QStringLiteral("missing.ico"));
+}
+
+TEST_F(Opening, RecentEntriesWithImportSuffixes)
+{
+    struct Row {
+        QString entry;
+        QString expected;
+    } rows[] = {
+        {P("b.bmp") + " /Import as imagelist", "lib:imagelist b.bmp"},
+        {P("b.bmp") + " /Import as library", "lib:imagelist b.bmp"},
+        // Not a picture strip: an ordinary open of the file without its suffix.
+        {P("a.ico") + " /Import as library", "icon:open a.ico kind 1 sub 1"},
+        {P("b.bmp") + " /Import as icon", "icon:import b.bmp /Import as icon"},
+        {P("b.bmp") + " /Import as cursor", "cursor:import b.bmp /Import as cursor"},
+        {P("b.bmp") + " /Import as ani", "ani:import b.bmp /Import as ani"},
+        // The suffix inside a folder name is no suffix: the whole entry is a path.
+        {P("folder") + " /Import as icon/x.ico", "error File not found: " + P("folder") + " /Import as icon/x.ico"},
+    };
+    TOpeningDocument::Items = 3;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.entry.toStdString());
+        log.clear();
+        try {
+            main->OpenRecentEntry(row.entry);
+        } catch (const Exception& e) {
+            log << QStringLiteral("error ") + e.Message();
+        }
+        EXPECT_EQ(log.join(QLatin1Char(';')), row.expected);
+    }
+}
+
+TEST_F(Opening, FailedImportGivesTheTabBack)
+{
+    auto* before = main->OpenDocument(P("a.ico"));
+    TOpeningDocument::ImportOk = false;
+    main->OpenRecentEntry(P("b.bmp") + " /Import as icon");
+    EXPECT_EQ(main->GetDocumentCount(), 1);
+    EXPECT_EQ(main->ActiveChild, before);
+    // An image list that ends empty is no document either.
+    TOpeningDocument::Items = 0;
+    main->OpenRecentEntry(P("b.bmp") + " /Import as imagelist");
+    EXPECT_EQ(main->GetDocumentCount(), 1);
+}
+
+TEST_F(Opening, DropsOpenUpToThreeFilesElseFillANewLibrary)
+{
+    auto urls = [](const QStringList& names) {
+        QList<QUrl> list;
+        for (const QString& n : names)
+            list << (n.startsWith(QLatin1String("http")) ? QUrl(n) : QUrl::fromLocalFile(P(n)));
+        return list;
+    };
+    main->DropUrls(urls({"a.ico", "b.bmp", "one.gif"}));
+    EXPECT_EQ(main->GetDocumentCount(), 3);
+    EXPECT_EQ(log.filter(QStringLiteral(":open")).size(), 3);
+
+    log.clear();
+    main->DropUrls(urls({"a.ico", "b.bmp", "one.gif", "d.ico"}));
+    EXPECT_EQ(log, QStringList{QStringLiteral("lib:dropped 4")});
+    EXPECT_EQ(main->ActiveChild->Caption(), QStringLiteral("New Icon Library 1"));
+
+    log.clear();
+    TOpeningDocument::DropErrors = {QStringLiteral("bad one")};
+    main->DropUrls(urls({"folder"}));
+    EXPECT_EQ(log, QStringList{QStringLiteral("lib:dropped 1")});
+    EXPECT_EQ(shown, QStringList{QStringLiteral("Error|bad one")});
+
+    // Only local files count: the web address is dropped from the list.
+    log.clear();
+    main->DropUrls(urls({"http://127.0.0.1/x.ico", "c.cur"}));
+    EXPECT_EQ(log.size(), 1);
+    EXPECT_TRUE(log.value(0).startsWith(QStringLiteral("cursor:open c.cur")));
+
+    // A failing file ends the drop; the files after it are not opened.
+    log.clear();
+    const int before = main->GetDocumentCount();
+    EXPECT_THROW(main->DropFiles({P("c.pcx"), P("other.ico")}), Exception);
+    EXPECT_EQ(main->GetDocumentCount(), before);
+}
+
+TEST_F(Opening, TabDropTables)
+{
+    auto* lib = main->OpenDocument(P("a.ico"));
+    (void)lib;
+    for (int i = main->GetDocumentCount() - 1; i >= 0; --i)
+        delete main->GetDocument(i);
+    std::array<TOpeningDocument*, 5> docs{};
+    for (int k = 0; k < kDocumentKindCount; ++k) {
+        docs[size_t(k)] = new TOpeningDocument(TDocumentKind(k), &log);
+        docs[size_t(k)]->ShowAndActivate();
+    }
+    auto* iconLib = docs[3];
+    auto* curLib = docs[4];
+    iconLib->HasItem = true;
+    struct Row {
+        int tab;
+        TDragSource source;
+        TOpeningDocument* from;
+        bool accepted;
+        const char* logged;
+    } rows[] = {
+        {3, TDragSource::EditorImageList, docs[0], true, "lib:draggedimage"},
+        {4, TDragSource::IconLibraryGrid, iconLib, true, "clib:itemsfrom lib"},
+        {0, TDragSource::IconLibraryGrid, iconLib, true, "icon:dropicon set"},
+        // Accepted by the tab strip, but a cursor editor takes no icons.
+        {1, TDragSource::IconLibraryGrid, iconLib, true, ""},
+        {2, TDragSource::EditorImageList, docs[0], true, "ani:dropsubicon"},
+        // A cursor library without a current item is refused over an editor.
+        {1, TDragSource::CursorLibraryGrid, curLib, false, ""},
+        {7, TDragSource::EditorImageList, docs[0], false, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.logged);
+        log.clear();
+        EXPECT_EQ(main->TabAcceptsDrop(row.tab, row.source, row.from), row.accepted);
+        main->TabDrop(row.tab, row.source, row.from);
+        EXPECT_EQ(log.join(QLatin1Char(';')), QLatin1String(row.logged));
+        EXPECT_EQ(DraggedIcon, nullptr);
+    }
+}
+
+TEST_F(Opening, EscStopsTheActiveDocumentAndErrorsEndScans)
+{
+    auto* a = main->OpenDocument(P("a.ico"));
+    TOpeningDocument::Items = 1;
+    main->OpenRecentEntry(P("b.bmp") + " /Import as imagelist");
+    main->mnHiddenTerminateClick();
+    EXPECT_TRUE(main->ActiveChild->StopRequested);
+    EXPECT_FALSE(a->StopRequested);
+    log.clear();
+    try {
+        throw Exception(QStringLiteral("boom"));
+    } catch (...) {
+        HandleCurrentException();
+    }
+    EXPECT_EQ(log, QStringList{QStringLiteral("lib:finishscan")});
+    EXPECT_EQ(errors.value(0), QStringLiteral("boom"));
+
+    // Esc with the image-grid picker open closes it with Cancel.
+    if (!fmGridMenu)
+        CreateGridMenu();
+    fmGridMenu->show();
+    fmGridMenu->setResult(QDialog::Accepted);
+    main->mnHiddenTerminateClick();
+    EXPECT_FALSE(fmGridMenu->isVisible());
+    EXPECT_EQ(fmGridMenu->result(), int(QDialog::Rejected));
+}
+
+// Cursor saves ask the hot spot in the hot-spot dialog of the data module.
+TEST_F(Opening, CursorSaveAsksTheHotSpotDialog)
+{
+    TAdvancedIcon icon;
+    TBitmap b(16, 16, pf24bit);
+    icon.Images().AddBitmapKeepDepth(b, nullptr);
+    int asked = 0;
+    dm->HotSpotRunner = [&](QDialog&) {
+        ++asked;
+        return int(QDialog::Rejected);
+    };
+    QString name = P("asked");
+    SaveIconAsFormat(&icon, nullptr, QStringLiteral("cur"), {}, true, name);
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(name.isEmpty());
+}
+
+TEST_F(Opening, FileOpenCollectsMessages)
+{
+    dm->OpenIconDialog->Runner = [](QDialog& d) {
+        auto& dialog = static_cast<QFileDialog&>(d);
+        dialog.setDirectory(QFileInfo(P("a.ico")).path());
+        dialog.selectFile(QStringLiteral("\"a.ico\" \"c.pcx\""));
+        return int(QDialog::Accepted);
+    };
+    KeepNewImageSizeAnswer = true;
+    main->aFileOpenExecute();
+    EXPECT_FALSE(KeepNewImageSizeAnswer);
+    EXPECT_EQ(main->GetDocumentCount(), 1);
+    EXPECT_EQ(shown, QStringList{QStringLiteral("Error|Unknown file format: ") + P("c.pcx")});
+    EXPECT_EQ(dm->OpenIconDialog->Filter.count(QLatin1Char('|')), 39);
+}
+
+} // namespace
+} // namespace glint
