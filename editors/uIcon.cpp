@@ -9,13 +9,18 @@
 #include "iconformats/animatedcursor.h"
 #include "iconformats/subIcon.h"
 #include "platform/TBitmap.h"
+#include "platform/TBitmapQt.h"
 #include "platform/Exception.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QIcon>
+#include <QPixmap>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace glint {
 
@@ -52,19 +57,20 @@ TfmIconOrAni::TfmIconOrAni(TDocumentKind kind) : info_(EditorKindInfo(kind))
     else
         icon_ = std::make_unique<TAdvancedIcon>();
     setObjectName(QStringLiteral("fmIcon"));
+    // The canvas, and right of it the palette panel beside the image list.
     auto* row = new QHBoxLayout(this);
-    auto* left = new QVBoxLayout;
-    lbIcon_ = new QListWidget(this);
-    lbIcon_->setObjectName(QStringLiteral("lbIcon"));
-    lbIcon_->setIconSize(QSize(32, 32));
-    PalPanel = new TPalPanel(this);
-    PalPanel->setObjectName(QStringLiteral("PalPanel"));
-    left->addWidget(lbIcon_, 1);
-    left->addWidget(PalPanel);
-    row->addLayout(left);
     canvas_ = new TibDrawBoxWidget(this);
     canvas_->setObjectName(QStringLiteral("ibDrawBox"));
     row->addWidget(canvas_, 1);
+    PalPanel = new TPalPanel(this);
+    PalPanel->setObjectName(QStringLiteral("PalPanel"));
+    PalPanel->setMinimumSize(PalPanel->width(), 240);
+    row->addWidget(PalPanel, 0, Qt::AlignTop);
+    lbIcon_ = new QListWidget(this);
+    lbIcon_->setObjectName(QStringLiteral("lbIcon"));
+    lbIcon_->setIconSize(QSize(48, 48));
+    lbIcon_->setStyleSheet(QStringLiteral("QListWidget { background: #232323; color: #cccccc; }"));
+    row->addWidget(lbIcon_);
     tools_ = std::make_unique<TCanvasTools>(canvas_->Box());
     tools_->SetMode(kPencilMode);
 
@@ -125,8 +131,21 @@ void TfmIconOrAni::FillImageList()
 {
     QSignalBlocker block(lbIcon_);
     lbIcon_->clear();
+    std::vector<TImageSize> sizes;
     for (const auto& image : icon_->Images())
-        lbIcon_->addItem(ImageRowText(SizeOf(*image)));
+        sizes.push_back(SizeOf(*image));
+    const TImageListMetrics metrics = MeasureImageList(sizes);
+    lbIcon_->setIconSize(QSize(metrics.ThumbColumnWidth - 6, metrics.ThumbColumnWidth - 6));
+    lbIcon_->setFixedWidth(RightPanelWidth(metrics, 0, 70, 16, info_.Kind == TDocumentKind::Icon) -
+                           (std::max(metrics.Widest, metrics.Tallest) < 128 ? 0 : PalPanel->width()));
+    for (const auto& image : icon_->Images()) {
+        TBitmap flat;
+        image->RenderFlat(flat, clWhite);
+        auto* item = new QListWidgetItem(QIcon(QPixmap::fromImage(BitmapToQImage(flat))), ImageRowText(SizeOf(*image)));
+        const int h = ImageRowHeight(image->GetHeight(), metrics.ThumbColumnWidth);
+        item->setSizeHint(QSize(0, h));
+        lbIcon_->addItem(item);
+    }
     if (current_ >= 0 && current_ < lbIcon_->count())
         lbIcon_->setCurrentRow(current_);
 }
