@@ -10,6 +10,7 @@
 #include "iconformats/subIcon.h"
 #include "platform/TBitmap.h"
 #include "platform/TBitmapQt.h"
+#include "shell/Settings.h"
 #include "platform/Exception.h"
 
 #include <QFileInfo>
@@ -335,8 +336,50 @@ bool TfmIconOrAni::CurrentImageIs32Bit() const
 int TfmIconOrAni::ZoomFactor() const { return canvas_->Box().Scale; }
 QString TfmIconOrAni::GetSizeText() const { return canvas_->Box().GetSizeText(); }
 
+void TfmIconOrAni::NewDocument()
+{
+    // A stored 0 stands for the defaults.
+    const int width = Settings.NewIconW > 0 ? Settings.NewIconW : 32;
+    const int height = Settings.NewIconH > 0 ? Settings.NewIconH : 32;
+    const int bits = Settings.NewIconBPP > 0 ? Settings.NewIconBPP : 24;
+    TPixelFormat format = pf24bit;
+    switch (bits) {
+    case 1: format = pf1bit; break;
+    case 4: format = pf4bit; break;
+    case 8: format = pf8bit; break;
+    case 32: format = pf32bit; break;
+    default: break;
+    }
+    TBitmap colour(width, height, format);
+    // The new image starts transparent: every mask bit set.
+    TBitmap mask(width, height, pf1bit);
+    for (int y = 0; y < height; ++y)
+        std::fill_n(mask.ScanLine(y), mask.RowBytes(), uint8_t(255));
+    icon_->Images().AddBitmapKeepDepth(colour, &mask, 255);
+    // Large new images of icons are stored as PNG.
+    icon_->Images().Get(0)->Packed = info_.PackBigImages && width >= 256 && height >= 256;
+    if (info_.Kind == TDocumentKind::Animation)
+        Rates.assign(1, kDefaultRate);
+    current_ = -1;
+    FillImageList();
+    ShowSubIcon(0);
+    SetModified(false);
+}
+
+TfmIconOrAni* TfmIconOrAni::MakeNew(TDocumentKind kind)
+{
+    TfmIconOrAni* window = kind == TDocumentKind::Cursor      ? static_cast<TfmIconOrAni*>(new TfmCursor)
+                           : kind == TDocumentKind::Animation ? static_cast<TfmIconOrAni*>(new TfmAni)
+                                                              : static_cast<TfmIconOrAni*>(new TfmIcon);
+    window->NewDocument();
+    return window;
+}
+
 void RegisterEditors()
 {
+    DocumentMakers.NewIcon = [] { return TfmIconOrAni::MakeNew(TDocumentKind::Icon); };
+    DocumentMakers.NewCursor = [] { return TfmIconOrAni::MakeNew(TDocumentKind::Cursor); };
+    DocumentMakers.NewAnimation = [] { return TfmIconOrAni::MakeNew(TDocumentKind::Animation); };
     DocumentMakers.ForKind(TDocumentKind::Icon) = [] { return new TfmIcon; };
     DocumentMakers.ForKind(TDocumentKind::Cursor) = [] { return new TfmCursor; };
     DocumentMakers.ForKind(TDocumentKind::Animation) = [] { return new TfmAni; };

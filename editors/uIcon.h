@@ -48,6 +48,9 @@ public:
     std::vector<int> Rates;
     QString Title, Artist;
 
+    // A window holding one new image of the size and depth of the settings.
+    static TfmIconOrAni* MakeNew(TDocumentKind kind);
+
     // Shows image index in the canvas; the edits of the image shown before are kept in it.
     void ShowSubIcon(int index);
     // Writes the canvas back into the document (the image's hot spot and packed flag stay).

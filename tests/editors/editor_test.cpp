@@ -214,6 +214,31 @@ TEST(EditorMainRoad, AnimationKeepsRatesTitleAndArtistThroughDrawAndSave)
     EXPECT_EQ(PillowPixel(frame0, 8, 1, 1), QStringLiteral("30,30,100,255"));
 }
 
+TEST(EditorMainRoad, NewIconDrawnAndSavedAs)
+{
+    test::TempHome home;
+    QTemporaryDir dir;
+    test::EnsureGuiApp();
+    RegisterEditors();
+    std::unique_ptr<TfmIconOrAni> window(static_cast<TfmIconOrAni*>(DocumentMakers.NewIcon()));
+    window->resize(900, 700);
+    window->show();
+    window->SetColors(clBlack, clWhite, 255, 255);
+    ASSERT_EQ(window->ImageList().count(), 1);
+    window->Canvas().Box().SetScale(8);
+    Stroke(window->Canvas(), 3, 9, 5);
+    const QString path = dir.filePath(QStringLiteral("new.ico"));
+    window->AskSaveName = [&](const QString& proposal) {
+        EXPECT_EQ(proposal, QStringLiteral("Icon.ico"));
+        return path;
+    };
+    ASSERT_TRUE(window->Save());
+    EXPECT_EQ(window->FileName, path);
+    EXPECT_TRUE(IcotoolList(path).contains(QStringLiteral("--width=32 --height=32 --bit-depth=24")));
+    EXPECT_EQ(PillowPixel(path, 32, 6, 5), QStringLiteral("0,0,0,255"));
+    EXPECT_EQ(PillowPixel(path, 32, 6, 20).section(QLatin1Char(','), 3), QStringLiteral("0")); // transparent
+}
+
 TEST(EditorMainRoad, AFileWithoutImagesIsRefusedWithItsMessage)
 {
     QTemporaryDir dir;
