@@ -1,5 +1,7 @@
 #include "canvas/palview.h"
 
+#include "canvas/actrl.h"
+
 #include "foundation/afilesys.h"
 #include "graphics/agrutil.h"
 #include "graphics/agrutil_palette.h"

@@ -129,4 +129,7 @@ private:
     void PaintChannelBars(TBitmap& target, const TPalLayout& layout);
 };
 
+// Puts the panel into the shell's maker table for the palette window.
+void RegisterPalettePanel();
+
 } // namespace glint

@@ -12,12 +12,14 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class QFileDialog;
 
 namespace glint {
 
 class TAdvancedIcon;
+class TPaletteViewIntf;
 class TBitmap;
 class TSubIcon;
 class TfmMain;
@@ -184,7 +186,7 @@ public:
     virtual TCanvasView* CanvasView() { return nullptr; }
     // Libraries lend their library operations; others have none.
     virtual TLibraryView* LibraryView() { return nullptr; }
-    // Editors lend their image operations; others have none.
+    // Editors lend their effects and transformations; others have none.
     virtual TEditorView* EditorView() { return nullptr; }
     // Editors lend their image, frame and cursor operations; others have none.
     virtual TEditorImages* EditorImages() { return nullptr; }
@@ -291,6 +293,8 @@ struct TDocumentMakers {
     // The palette file dialogs of the canvas; the data module makes its one pair through them.
     std::function<QFileDialog*(QWidget* owner)> OpenPaletteDialog;
     std::function<QFileDialog*(QWidget* owner)> SavePaletteDialog;
+    // The canvas's palette panel for the palette window.
+    std::function<std::unique_ptr<TPaletteViewIntf>(QWidget* parent)> PalettePanel;
 
     std::function<TfmChildAbstract*()>& ForKind(TDocumentKind kind) { return Window[size_t(kind)]; }
 };

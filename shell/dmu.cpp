@@ -1,9 +1,12 @@
 #include "shell/dmu.h"
 
 #include "foundation/asys.h"
+#include "platform/Colors.h"
 #include "shell/Settings.h"
 #include "shell/dmu_save.h"
 #include "shell/iconapputils.h"
+#include "shell/impimg.h"
+#include "shell/uiconprops.h"
 #include "shell/smalldialogs.h"
 
 #include <QColorDialog>
@@ -116,6 +119,29 @@ Tdm::Tdm(QWidget* owner) : QObject(owner)
     LoadBrushShapes(GetAppDir() + QStringLiteral("data/brushes.shp"), Brushes);
     // Cursor saves ask the hot spot in the hot-spot dialog.
     AskHotSpotQuestion = [this](uint32_t& hotSpot) { return AskCursorHotSpot(hotSpot, HotSpotRunner); };
+
+    // The properties window saves one image through the icon save dialog, by the chosen type.
+    IconPropsSaveDialog.FileName = [this] { return SaveIconDialog->FileName; };
+    IconPropsSaveDialog.SetFileName = [this](const QString& name) { SaveIconDialog->FileName = name; };
+    IconPropsSaveDialog.Execute = [this] { return SaveIconDialog->Execute(); };
+    IconPropsSaveDialog.Save = [this](TSubIcon& image, const QString& resourceName, const QString& fileName) {
+        QString written = fileName;
+        SaveIconAsFormat(nullptr, &image, SaveIconDialog->SelectedExt(), resourceName, true, written);
+        return written;
+    };
+    // The import window's transparent colour comes from the shared colour dialog.
+    ImportColorDialog = [this](TColor& color) { return PickColor(color); };
+}
+
+bool Tdm::PickColor(TColor& color)
+{
+    const TColor rgb = ColorToRGB(color);
+    cd->setCurrentColor(QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF));
+    if (cd->exec() != QDialog::Accepted)
+        return false;
+    const QColor q = cd->currentColor();
+    color = TColor(q.red() | q.green() << 8 | q.blue() << 16);
+    return true;
 }
 
 Tdm::~Tdm()
@@ -124,6 +150,8 @@ Tdm::~Tdm()
         delete dialog;
     delete cd;
     AskHotSpotQuestion = {};
+    IconPropsSaveDialog = {};
+    ImportColorDialog = {};
     if (dm == this)
         dm = nullptr;
 }

@@ -46,6 +46,8 @@ public:
 
     // Answers the hot-spot question of cursor saves (tests).
     TDialogRunner HotSpotRunner;
+    // The shared colour dialog `cd`, started at color; false on Cancel.
+    bool PickColor(TColor& color);
     // The open dialogs' current files go back into the settings' "Last" keys.
     void SaveSettings(TGeneralSettings& settings) const;
 

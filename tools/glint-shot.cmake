@@ -8,3 +8,4 @@ file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/glint-shot
      FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 target_sources(glint-shot PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/shot/canvas_host.cpp)
 target_sources(glint-shot PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/shot/dialogs.cpp)
+target_sources(glint-shot PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/shot/canvas_dialogs.cpp)

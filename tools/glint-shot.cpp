@@ -1,11 +1,9 @@
 // Screenshots of the program: starts it offscreen with fresh settings, runs the steps of the
 // command line in order and writes a PNG of every visible top-level window after each step.
-//   glint-shot -o DIR [FILE...] [--action NAME] [--menu NAME] [--select FILE] [--dialog NAME] [--open-file FILE] ...
-// A modal window that a step opens is shot, then cancelled. --dialog shows a window of its own
-// (OpenPalette, SavePalette and PalettePreview with the file of --select; PalPanel: palette
-// panels of 1-, 4-, 8-, 24- and 32-bit images; the rest from tools/shot/dialogs.cpp). With
-// --canvas FILE it shows one canvas instead of the main window (tools/shot/canvas_host.cpp).
-// --open-file makes FILE the file the File > Open dialog starts from (and previews).
+//   glint-shot -o DIR [FILE...] [--action NAME] [--menu NAME] [--dialog NAME] [--open-file FILE] ...
+// A modal window that a step opens is shot, then cancelled. With --canvas FILE it shows one canvas
+// instead of the main window (tools/shot/canvas_host.cpp). --open-file makes FILE the file the
+// File > Open dialog starts from (and previews).
 #include "canvas/apalopd.h"
 #include "editors/uIcon.h"
 #include "canvas/palview.h"
@@ -27,7 +25,7 @@
 namespace {
 
 struct TStep {
-    QString Kind; // "action", "menu", "select", "dialog"
+    QString Kind; // "action", "menu", "dialog"
     QString Name;
 };
 
@@ -91,52 +89,10 @@ void WatchModal(const QString& label)
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: glint-shot -o DIR [FILE...] [--action NAME] [--menu NAME] [--select FILE] [--dialog NAME] [--open-file FILE] ...\n"
+    std::fprintf(stderr, "usage: glint-shot -o DIR [FILE...] [--action NAME] [--menu NAME] [--dialog NAME] [--open-file FILE] ...\n"
                          "dialogs: %s\n%s", qPrintable(glint::shot::DialogNames().join(QLatin1Char(' '))),
                  glint::shot::CanvasHostUsage());
     return 2;
-}
-
-QString gSelected;
-
-void ShowPaletteDialog(glint::TOpenPalDialog& dialog)
-{
-    dialog.resize(900, 480);
-    if (!gSelected.isEmpty()) {
-        dialog.setDirectory(QFileInfo(gSelected).absolutePath());
-        dialog.selectFile(QFileInfo(gSelected).fileName());
-        Settle();
-        dialog.UpdatePreview(gSelected);
-    }
-    dialog.show();
-    Settle();
-}
-
-// A row of panels over images of every depth, the editors' set-up.
-void ShowPalPanels(glint::TfmMain& main, const QString& label)
-{
-    using namespace glint;
-    QWidget window;
-    window.setObjectName(QStringLiteral("PalPanels"));
-    window.resize(5 * 90 + 10, 420);
-    std::vector<std::unique_ptr<TBitmap>> images;
-    const TPixelFormat formats[] = {pf1bit, pf4bit, pf8bit, pf24bit, pf32bit};
-    for (int i = 0; i < 5; ++i) {
-        images.push_back(std::make_unique<TBitmap>(16, 16, formats[i]));
-        auto* panel = new TPalPanel(&window);
-        panel->move(5 + 90 * i, 5);
-        panel->resize(81, 400);
-        panel->ForceBlackWhite = panel->FitToFormat = panel->TrueColorView = true;
-        panel->ShowSpecialCells = panel->LargeCells = panel->WhiteMarkers = true;
-        panel->Images = &main.ilmenu;
-        panel->TransparentImageIndex = 109;
-        panel->InvertedImageIndex = 111;
-        panel->CurrentColor = panel->ReferenceColor = 0xC02080E0u;
-        panel->SetImage(images.back().get(), nullptr);
-    }
-    window.show();
-    Settle();
-    ShootAll(label);
 }
 
 } // namespace
@@ -162,8 +118,7 @@ int main(int argc, char** argv)
             canvasFile = QDir::current().absoluteFilePath(QString::fromLocal8Bit(argv[++i]));
         else if (arg == QLatin1String("-o") && i + 1 < argc)
             gOut = QString::fromLocal8Bit(argv[++i]);
-        else if ((arg == QLatin1String("--action") || arg == QLatin1String("--menu") ||
-                  arg == QLatin1String("--select") || arg == QLatin1String("--dialog")) &&
+        else if ((arg == QLatin1String("--action") || arg == QLatin1String("--menu") || arg == QLatin1String("--dialog")) &&
                  i + 1 < argc)
             steps.push_back({arg.mid(2), QString::fromLocal8Bit(argv[++i])});
         else if (arg == QLatin1String("--open-file") && i + 1 < argc)
@@ -184,8 +139,10 @@ int main(int argc, char** argv)
     });
     if (!canvasFile.isEmpty())
         return glint::shot::RunCanvasHost(gOut, canvasFile, canvasOptions);
+    // As the program does at start: the palette dialogs and panel come from the canvas.
     glint::RegisterPaletteDialogs();
     glint::RegisterEditors();
+    glint::RegisterPalettePanel();
     auto* main = new glint::TfmMain;
     main->CommandLine = files;
     main->resize(900, 640);
@@ -212,40 +169,17 @@ int main(int argc, char** argv)
             action->trigger();
             Settle();
             ShootAll(step.Name);
-        } else if (step.Kind == QLatin1String("select")) {
-            gSelected = QDir::current().absoluteFilePath(step.Name);
         } else if (step.Kind == QLatin1String("dialog")) {
-            if (step.Name == QLatin1String("PalPanel")) {
-                ShowPalPanels(*main, step.Name);
-            } else if (step.Name == QLatin1String("OpenPalette") || step.Name == QLatin1String("PalettePreview")) {
-                glint::TOpenPalDialog dialog(main);
-                ShowPaletteDialog(dialog);
-                if (step.Name == QLatin1String("OpenPalette")) {
-                    ShootAll(step.Name);
-                } else {
-                    dialog.ShowFullPreview([&](QDialog& form) {
-                        form.show();
-                        Settle();
-                        ShootAll(step.Name);
-                        return int(QDialog::Rejected);
-                    });
-                }
-            } else if (step.Name == QLatin1String("SavePalette")) {
-                glint::TSavePalDialog dialog(main);
-                ShowPaletteDialog(dialog);
-                ShootAll(step.Name);
-            } else {
-                WatchModal(step.Name);
-                if (!glint::shot::RunDialog(step.Name, main)) {
-                    std::fprintf(stderr, "glint-shot: no dialog %s\n", qPrintable(step.Name));
-                    status = 1;
-                    continue;
-                }
-                Settle();
-                ShootAll(step.Name);
-                glint::shot::CloseOpenPickers();
-                Settle();
+            WatchModal(step.Name);
+            if (!glint::shot::RunDialog(step.Name, main)) {
+                std::fprintf(stderr, "glint-shot: no dialog %s\n", qPrintable(step.Name));
+                status = 1;
+                continue;
             }
+            Settle();
+            ShootAll(step.Name);
+            glint::shot::CloseOpenPickers();
+            Settle();
         } else {
             QMenu* menu = main->Menu(step.Name);
             if (!menu) {

@@ -1,6 +1,7 @@
 // The program: start-up alone.
 #include "canvas/apalopd.h"
 #include "editors/uIcon.h"
+#include "canvas/palview.h"
 #include "shell/AppException.h"
 #include "shell/Main.h"
 #include "shell/Main_state.h"
@@ -21,6 +22,7 @@ int main(int argc, char** argv)
     arguments = app.arguments().mid(1);
     glint::RegisterPaletteDialogs();
     glint::RegisterEditors();
+    glint::RegisterPalettePanel();
     auto* main = new glint::TfmMain;
     main->setAttribute(Qt::WA_DeleteOnClose);
     main->CommandLine = arguments;

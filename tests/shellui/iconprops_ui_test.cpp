@@ -5,11 +5,14 @@
 #include "graphics/agrutil.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/subIcon.h"
+#include "shell/dmu.h"
+#include "shell/icodlg.h"
 #include "support/GuiApp.h"
 #include "support/Oracle.h"
 
 #include "ui_fmIconProps.h"
 
+#include <QFileDialog>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -117,6 +120,36 @@ TEST(IconPropsWindow, SaveProposesASafeNameInTheDialogsFolder)
     ASSERT_TRUE(test::RunOracle(QStringLiteral("icotool"), {QStringLiteral("-l"), dir.filePath(QStringLiteral("a____b.ico"))},
                                 "icoutils", &listing));
     EXPECT_TRUE(listing.contains("--width=48 --height=48")) << listing.constData();
+    EXPECT_EQ(listing.trimmed().count('\n'), 0);
+}
+
+// With the data module up, Save goes through its icon save dialog and writes the chosen type.
+TEST(IconPropsWindow, SaveThroughTheDataModulesDialog)
+{
+    test::EnsureGuiApp();
+    QTemporaryDir dir;
+    QWidget owner;
+    Tdm module(&owner);
+    ASSERT_TRUE(IconPropsSaveDialog.Execute) << "the data module lends its save dialog";
+    module.SaveIconDialog->Runner = [&](QDialog& d) {
+        auto& fd = static_cast<QFileDialog&>(d);
+        fd.setDirectory(dir.path());
+        fd.selectFile(QStringLiteral("picked"));
+        d.accept();
+        return fd.result();
+    };
+    TAdvancedIcon icon;
+    Fill(icon);
+    TfmIconProps form;
+    EXPECT_TRUE(form.ui->btSave->isEnabled());
+    form.ui->edName->setText(QStringLiteral("x"));
+    form.SetIcon(&icon);
+    form.ui->cbFrame->setCurrentIndex(1);
+    form.SaveImage();
+    QByteArray listing;
+    ASSERT_TRUE(test::RunOracle(QStringLiteral("icotool"), {QStringLiteral("-l"), dir.filePath(QStringLiteral("picked.ico"))},
+                                "icoutils", &listing));
+    EXPECT_TRUE(listing.contains("--width=32 --height=32")) << listing.constData();
     EXPECT_EQ(listing.trimmed().count('\n'), 0);
 }
 

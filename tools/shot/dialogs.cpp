@@ -1,6 +1,7 @@
 // The shared small dialogs that glint-shot opens by routine name (--dialog NAME). Each runs as
 // the program runs it; glint-shot shoots the window it opens and cancels it.
 #include "tools/shot/dialogs.h"
+#include "tools/shot/canvas_dialogs.h"
 
 #include "graphics/agrutil.h"
 #include "platform/TBitmapQt.h"
@@ -11,6 +12,10 @@
 #include "shell/fileass.h"
 #include "shell/gridmenu.h"
 #include "shell/linewidthmenu.h"
+#include "shell/newimage.h"
+#include "shell/uPalette.h"
+#include "shell/uimportil.h"
+#include "shell/unewIL.h"
 #include "shell/smalldialogs.h"
 #include "shell/uPatternBG.h"
 #include "shell/ucfg.h"
@@ -73,7 +78,8 @@ std::unique_ptr<TAdvancedIcon> SampleIcon()
 
 const std::map<QString, std::function<void(QWidget*)>>& Table()
 {
-    static const std::map<QString, std::function<void(QWidget*)>> table = {
+    static const std::map<QString, std::function<void(QWidget*)>> table = [] {
+        std::map<QString, std::function<void(QWidget*)>> t = {
         {QStringLiteral("AskColor"), [](QWidget*) { TColor c = 0x336699; AskColor(c, clWhite); }},
         {QStringLiteral("AskColor16"), [](QWidget*) { TColor c = clTeal; AskColor16(c); }},
         {QStringLiteral("AskBackgroundStyle"), [](QWidget*) {
@@ -92,6 +98,25 @@ const std::map<QString, std::function<void(QWidget*)>>& Table()
         {QStringLiteral("AskCustomSize"), [](QWidget*) { int w = 20, h = 20; AskCustomSize(w, h); }},
         {QStringLiteral("AskCustomGridSize"), [](QWidget*) { int w = 8, h = 8; AskCustomGridSize(w, h); }},
         {QStringLiteral("AskConfirmation"), [](QWidget*) { bool again = true; AskConfirmation(QStringLiteral("Continue?"), again); }},
+        {QStringLiteral("NewImage"), [](QWidget*) {
+             TfmNewImage& f = NewImageForm();
+             f.CenterOnMainForm();
+             f.exec();
+         }},
+        {QStringLiteral("AskNewImageSize"), [](QWidget*) {
+             int w = 100, h = 80, filter = 0;
+             bool proportions = true, all = false;
+             AskNewImageSize(QString(), w, h, proportions, all, filter);
+         }},
+        {QStringLiteral("ExecutePalette"), [](QWidget*) { QString name = QStringLiteral("Web"); ExecutePalette(true, QStringLiteral("New Image"), name); }},
+        {QStringLiteral("EditImageListProperties"), [](QWidget*) {
+             TImageListInfo info{16, 24, 8, QString(), 'V'};
+             EditImageListProperties(info);
+         }},
+        {QStringLiteral("ExecuteImportImageList"), [](QWidget*) {
+             int w = 0, h = 0;
+             ExecuteImportImageList(QString(), 256, 32, pf32bit, w, h);
+         }},
         {QStringLiteral("ShowTestIcon"), [](QWidget*) { ShowTestIcon(*SampleIcon()); }},
         {QStringLiteral("ShowIconProperties"), [](QWidget*) {
              QString name = QStringLiteral("Sample");
@@ -122,7 +147,10 @@ const std::map<QString, std::function<void(QWidget*)>>& Table()
              const TGlyphList glyphs = SampleGlyphs();
              ShowGridMenu(main, 2, &glyphs, 4, {});
          }},
-    };
+        };
+        AddCanvasDialogs(t);
+        return t;
+    }();
     return table;
 }
 

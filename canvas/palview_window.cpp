@@ -1,0 +1,64 @@
+// The palette panel as the palette window sees it, put into the shell's maker table.
+#include "canvas/palview.h"
+#include "graphics/apalconst.h"
+#include "shell/Childwin.h"
+#include "shell/uPalette.h"
+
+namespace glint {
+
+namespace {
+
+class TPalPanelView : public TPaletteViewIntf {
+public:
+    explicit TPalPanelView(QWidget* parent) : panel_(new TPalPanel(parent))
+    {
+        panel_->setObjectName(QStringLiteral("PalPanel"));
+        panel_->ForceBlackWhite = false;
+        panel_->FitToFormat = false;
+        panel_->ShowSpecialCells = true;
+        panel_->CellSize = 16;
+        panel_->SetImage(nullptr, nullptr);
+        QObject::connect(panel_, &TPalPanel::MouseDown, panel_, [this](Qt::MouseButton button, unsigned, int x, int y) {
+            if (OnMouseDown)
+                OnMouseDown(button, x, y);
+        });
+        QObject::connect(panel_, &TPalPanel::DoubleClicked, panel_, [this] {
+            if (OnDoubleClick)
+                OnDoubleClick();
+        });
+    }
+    QWidget* Widget() override { return panel_; }
+    TListLongint& Colors() override { return panel_->Colors; }
+    int SelectedIndex() const override { return panel_->SelectedIndex; }
+    void SetSelectedIndex(int index) override { panel_->SetSelectedIndex(index); }
+    int HitTest(int x, int y) override { return panel_->HitTest(x, y); }
+    void SetNamedPalette(const QString& name) override
+    {
+        if (name == QLatin1String("System")) {
+            if (panel_->LoadSystemPalette() <= 0)
+                panel_->SetPaletteFromTable(PalRGB_WINDOWS.data(), 255);
+            return;
+        }
+        if (name == QLatin1String("Windows XP")) {
+            panel_->SetPaletteFromTable(PalRGB_WINXP.data(), 46);
+            return;
+        }
+        panel_->SetStandardPalette(name);
+    }
+    void Changed() override { panel_->Changed(); }
+    void SavePaletteFile(const QString& path) override { panel_->SavePaletteFile(path, QString()); }
+
+private:
+    TPalPanel* panel_;
+};
+
+} // namespace
+
+void RegisterPalettePanel()
+{
+    DocumentMakers.PalettePanel = [](QWidget* parent) -> std::unique_ptr<TPaletteViewIntf> {
+        return std::make_unique<TPalPanelView>(parent);
+    };
+}
+
+} // namespace glint

@@ -1,0 +1,325 @@
+#include "canvas/ueffects.h"
+
+#include "canvas/ueffectbase.h"
+#include "graphics/agrutil.h"
+#include "graphics/agrutil_composite.h"
+#include "graphics/agrutil_effects.h"
+#include "graphics/imageenprocext.h"
+#include "iconformats/aconv.h"
+#include "platform/Arith.h"
+#include "platform/TBitmapQt.h"
+#include "platform/TCanvas.h"
+#include "shell/AppException.h"
+#include "shell/sinter_ui.h"
+#include "shell/uselTrack.h"
+#include "ui_fmContrast.h"
+#include "ui_fmEffectOpacity.h"
+#include "ui_fmEffectRoundCorners.h"
+#include "ui_fmHueSaturation.h"
+#include "ui_fmNegative.h"
+#include "ui_fmSmoothSharp.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QLabel>
+
+#include <algorithm>
+#include <type_traits>
+
+namespace glint {
+
+namespace {
+
+int CentreOffset(int box, int picture)
+{
+    const int d = (box - picture) / 2;
+    return d < 2 ? 0 : d;
+}
+
+TColor WindowColor(const QWidget* w)
+{
+    const QColor c = w->palette().color(QPalette::Window);
+    return TColor(c.red() | c.green() << 8 | c.blue() << 16);
+}
+
+// After setupUi: connects OK and Cancel, value pairs that repaint the preview, and runs the
+// language hook.
+template <class Form, class Ui>
+void SetUpForm(Form* form, Ui* ui, std::initializer_list<std::pair<QSpinBox*, QSlider*>> pairs)
+{
+    ApplyLanguageToForm(form);
+    for (auto [edit, bar] : pairs) {
+        BindValuePair(edit, bar);
+        if constexpr (std::is_base_of_v<TEffectDialog, Form>)
+            QObject::connect(edit, &QSpinBox::valueChanged, form, Guard([form] { form->UpdatePreview(); }));
+    }
+    QObject::connect(ui->btOk, &QPushButton::clicked, form, &QDialog::accept);
+    QObject::connect(ui->btCancel, &QPushButton::clicked, form, &QDialog::reject);
+}
+
+template <class Form>
+bool Run(Form& form, const TBitmap* source, const TBitmap* mask, const TDialogRunner& runner)
+{
+    form.Source = source;
+    form.Mask = mask && !mask->Empty() ? mask : nullptr;
+    form.UpdatePreview();
+    return ExecDialog(form, runner) == QDialog::Accepted;
+}
+
+} // namespace
+
+// ---- shared ----
+
+void TEffectDialog::InitPreview(QFrame* panel, QLabel* box)
+{
+    panel_ = panel;
+    box_ = box;
+}
+
+void TEffectDialog::CopySource(TBitmap& result, TBitmap& resultMask) const
+{
+    result.Assign(*Source);
+    if (Mask)
+        resultMask.Assign(*Mask);
+}
+
+void TEffectDialog::RenderPreview(TBitmap& out) const
+{
+    const QSize size = box_ ? box_->size() : QSize(1, 1);
+    TBitmap fresh(std::max(1, size.width()), std::max(1, size.height()), pf24bit);
+    out.Swap(fresh);
+    const TColor bg = panel_ ? WindowColor(panel_) : clWhite;
+    FillBitmap(out, bg);
+    if (!Source || Source->Empty())
+        return;
+    TBitmap result, mask;
+    MakeResult(result, mask);
+    if (result.Empty())
+        return;
+    // A 32-bit result is blended over the panel's colour, others keep it where their mask is set.
+    TBitmap flat(result.Width(), result.Height(), pf24bit);
+    if (result.PixelFormat() == pf32bit) {
+        DrawBitmap32OnColor(result, flat, bg);
+    } else {
+        flat.Canvas().Draw(0, 0, result);
+        if (mask.Width() == result.Width() && mask.Height() == result.Height())
+            for (int y = 0; y < flat.Height(); ++y)
+                for (int x = 0; x < flat.Width(); ++x)
+                    if (mask.ScanLine(y)[x / 8] & (0x80 >> (x % 8))) {
+                        uint8_t* p = flat.ScanLine(y) + 3 * x;
+                        p[0] = uint8_t(bg >> 16);
+                        p[1] = uint8_t(bg >> 8);
+                        p[2] = uint8_t(bg);
+                    }
+    }
+    out.Canvas().Draw(CentreOffset(out.Width(), flat.Width()), CentreOffset(out.Height(), flat.Height()), flat);
+}
+
+void TEffectDialog::UpdatePreview()
+{
+    if (!box_)
+        return;
+    TBitmap image;
+    RenderPreview(image);
+    box_->setPixmap(QPixmap::fromImage(BitmapToQImage(image)));
+}
+
+// ---- opacity ----
+
+TfmEffectOpacity::TfmEffectOpacity(QWidget* parent) : TEffectDialog(parent), ui(std::make_unique<Ui::fmEffectOpacity>())
+{
+    ui->setupUi(this);
+    SetUpForm(this, ui.get(), {{ui->edOpacity, ui->trOpacity}});
+    InitPreview(ui->pnpr, ui->pbPreview);
+    connect(ui->cbStoreTr, &QCheckBox::toggled, this, Guard([this] { UpdatePreview(); }));
+}
+
+TfmEffectOpacity::~TfmEffectOpacity() = default;
+
+int TfmEffectOpacity::Amount() const
+{
+    return Round(NumberBoxValue(ui->edOpacity) * 0.01 * 255);
+}
+
+void TfmEffectOpacity::MakeResult(TBitmap& result, TBitmap&) const
+{
+    if (Source->PixelFormat() == pf32bit)
+        AdjustOpacity(*Source, result, nullptr, Amount(), ui->cbStoreTr->isChecked());
+}
+
+bool ExecuteOpacity(const TBitmap* source, const TBitmap* mask, int& amount, bool& preserve,
+                    const TDialogRunner& runner)
+{
+    TfmEffectOpacity form(QApplication::activeWindow());
+    if (!Run(form, source, mask, runner))
+        return false;
+    amount = form.Amount();
+    preserve = form.ui->cbStoreTr->isChecked();
+    return true;
+}
+
+// ---- negative ----
+
+TfmNegative::TfmNegative(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::fmNegative>())
+{
+    ui->setupUi(this);
+    SetUpForm(this, ui.get(), {});
+}
+
+TfmNegative::~TfmNegative() = default;
+
+bool ExecuteNegative(bool& red, bool& green, bool& blue, const TDialogRunner& runner)
+{
+    TfmNegative form(QApplication::activeWindow());
+    if (ExecDialog(form, runner) != QDialog::Accepted)
+        return false;
+    red = form.ui->cbRed->isChecked();
+    green = form.ui->cbGreen->isChecked();
+    blue = form.ui->cbBlue->isChecked();
+    return true;
+}
+
+// ---- hue and saturation ----
+
+TfmHueSaturation::TfmHueSaturation(QWidget* parent) : TEffectDialog(parent), ui(std::make_unique<Ui::fmHueSaturation>())
+{
+    ui->setupUi(this);
+    SetUpForm(this, ui.get(),
+              {{ui->edHue, ui->trHue}, {ui->edSaturation, ui->trSaturation}, {ui->edLightness, ui->trLightness}});
+    InitPreview(ui->pnpr, ui->pbPreview);
+    connect(ui->btGrayscale, &QPushButton::clicked, this, Guard([this] { ui->edSaturation->setValue(-100); }));
+}
+
+TfmHueSaturation::~TfmHueSaturation() = default;
+
+void TfmHueSaturation::MakeResult(TBitmap& result, TBitmap& resultMask) const
+{
+    CopySource(result, resultMask);
+    AdjustHueSaturationLightness(result, Mask ? &resultMask : nullptr, NumberBoxValue(ui->edHue),
+                                 NumberBoxValue(ui->edSaturation), NumberBoxValue(ui->edLightness));
+}
+
+bool ExecuteHueSaturation(const TBitmap* source, const TBitmap* mask, int& hue, int& saturation, int& lightness,
+                          const TDialogRunner& runner)
+{
+    TfmHueSaturation form(QApplication::activeWindow());
+    if (!Run(form, source, mask, runner))
+        return false;
+    hue = NumberBoxValue(form.ui->edHue);
+    saturation = NumberBoxValue(form.ui->edSaturation);
+    lightness = NumberBoxValue(form.ui->edLightness);
+    return true;
+}
+
+// ---- smooth and sharpness ----
+
+TfmSmoothSharp::TfmSmoothSharp(QWidget* parent) : TEffectDialog(parent), ui(std::make_unique<Ui::fmSmoothSharp>())
+{
+    ui->setupUi(this);
+    SetUpForm(this, ui.get(), {{ui->edSmooth, ui->trSmooth}, {ui->edSharp, ui->trSharp}});
+    InitPreview(ui->pnpr, ui->pbPreview);
+    // Only one of the two at a time.
+    connect(ui->trSmooth, &QSlider::valueChanged, this, [this](int v) {
+        if (v != 0)
+            ui->trSharp->setValue(0);
+    });
+    connect(ui->trSharp, &QSlider::valueChanged, this, [this](int v) {
+        if (v != 0)
+            ui->trSmooth->setValue(0);
+    });
+}
+
+TfmSmoothSharp::~TfmSmoothSharp() = default;
+
+void TfmSmoothSharp::MakeResult(TBitmap& result, TBitmap& resultMask) const
+{
+    CopySource(result, resultMask);
+    SmoothSharpenBitmap(result, Mask ? &resultMask : nullptr, NumberBoxValue(ui->edSmooth),
+                        NumberBoxValue(ui->edSharp), 80);
+}
+
+bool ExecuteSmoothSharp(const TBitmap* source, const TBitmap* mask, int& smooth, int& sharp,
+                        const TDialogRunner& runner)
+{
+    TfmSmoothSharp form(QApplication::activeWindow());
+    if (!Run(form, source, mask, runner))
+        return false;
+    smooth = NumberBoxValue(form.ui->edSmooth);
+    sharp = NumberBoxValue(form.ui->edSharp);
+    return true;
+}
+
+// ---- brightness and contrast ----
+
+TfmContrast::TfmContrast(QWidget* parent) : TEffectDialog(parent), ui(std::make_unique<Ui::fmContrast>())
+{
+    ui->setupUi(this);
+    SetUpForm(this, ui.get(), {{ui->edBri, ui->trBri}, {ui->edContrast, ui->trContrast}});
+    InitPreview(ui->pnpr, ui->pbPreview);
+}
+
+TfmContrast::~TfmContrast() = default;
+
+void TfmContrast::MakeResult(TBitmap& result, TBitmap& resultMask) const
+{
+    CopySource(result, resultMask);
+    ContrastBrightnessBitmap(result, Mask ? &resultMask : nullptr, NumberBoxValue(ui->edBri),
+                             NumberBoxValue(ui->edContrast));
+}
+
+bool ExecuteContrast(const TBitmap* source, const TBitmap* mask, int& brightness, int& contrast,
+                     const TDialogRunner& runner)
+{
+    TfmContrast form(QApplication::activeWindow());
+    if (!Run(form, source, mask, runner))
+        return false;
+    brightness = NumberBoxValue(form.ui->edBri);
+    contrast = NumberBoxValue(form.ui->edContrast);
+    return true;
+}
+
+// ---- round corners ----
+
+int DefaultCornerRadius(int side)
+{
+    return Round(side / 6.4);
+}
+
+TfmEffectRoundCorners::TfmEffectRoundCorners(QWidget* parent)
+    : TEffectDialog(parent), ui(std::make_unique<Ui::fmEffectRoundCorners>())
+{
+    ui->setupUi(this);
+    SetUpForm(this, ui.get(), {{ui->edRadius, ui->trRadius}});
+    InitPreview(ui->pnpr, ui->pbPreview);
+}
+
+TfmEffectRoundCorners::~TfmEffectRoundCorners() = default;
+
+void TfmEffectRoundCorners::MakeResult(TBitmap& result, TBitmap&) const
+{
+    if (Source->PixelFormat() == pf32bit)
+        RoundCorners(*Source, result, nullptr, NumberBoxValue(ui->edRadius));
+}
+
+bool ExecuteRoundCorners(const TBitmap* source, const TBitmap* mask, int& radius, const TDialogRunner& runner)
+{
+    TfmEffectRoundCorners form(QApplication::activeWindow());
+    if (source && !source->Empty()) {
+        const int side = std::min(source->Width(), source->Height());
+        const int maximum = side / 2;
+        form.ui->edRadius->setMaximum(maximum);
+        form.ui->trRadius->setMaximum(maximum);
+        if (radius == 0)
+            radius = DefaultCornerRadius(side);
+        if (radius <= maximum)
+            form.ui->edRadius->setValue(radius);
+    } else if (radius != 0) {
+        form.ui->edRadius->setValue(radius);
+    }
+    if (!Run(form, source, mask, runner))
+        return false;
+    radius = NumberBoxValue(form.ui->edRadius);
+    return true;
+}
+
+} // namespace glint

@@ -1,0 +1,120 @@
+#pragma once
+// The effect questions: each collects the values of one effect and previews, on a copy of the
+// caller's image, what OK will do. The caller runs the same routine with the returned values.
+#include "foundation/avcl.h"
+#include "platform/TBitmap.h"
+
+#include <QDialog>
+
+#include <memory>
+
+class QFrame;
+class QLabel;
+
+namespace Ui {
+class fmEffectOpacity;
+class fmNegative;
+class fmHueSaturation;
+class fmSmoothSharp;
+class fmContrast;
+class fmEffectRoundCorners;
+} // namespace Ui
+
+namespace glint {
+
+// The shared part: the source, its mask and the preview box.
+class TEffectDialog : public QDialog {
+    Q_OBJECT
+public:
+    using QDialog::QDialog;
+
+    const TBitmap* Source = nullptr;
+    const TBitmap* Mask = nullptr;
+
+    // What OK would make of the source (empty when the effect needs a 32-bit source).
+    virtual void MakeResult(TBitmap& result, TBitmap& resultMask) const = 0;
+    // The preview box's picture: the result centred over the panel's colour.
+    void RenderPreview(TBitmap& out) const;
+    void UpdatePreview();
+
+protected:
+    void InitPreview(QFrame* panel, QLabel* box);
+    // A copy of the source and of its mask, the input of the copy-based effects.
+    void CopySource(TBitmap& result, TBitmap& resultMask) const;
+
+private:
+    QFrame* panel_ = nullptr;
+    QLabel* box_ = nullptr;
+};
+
+class TfmEffectOpacity : public TEffectDialog {
+    Q_OBJECT
+public:
+    explicit TfmEffectOpacity(QWidget* parent = nullptr);
+    ~TfmEffectOpacity() override;
+    std::unique_ptr<Ui::fmEffectOpacity> ui;
+    // -255..255 from the factor in percent.
+    int Amount() const;
+    void MakeResult(TBitmap& result, TBitmap& resultMask) const override;
+};
+
+class TfmNegative : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfmNegative(QWidget* parent = nullptr);
+    ~TfmNegative() override;
+    std::unique_ptr<Ui::fmNegative> ui;
+};
+
+class TfmHueSaturation : public TEffectDialog {
+    Q_OBJECT
+public:
+    explicit TfmHueSaturation(QWidget* parent = nullptr);
+    ~TfmHueSaturation() override;
+    std::unique_ptr<Ui::fmHueSaturation> ui;
+    void MakeResult(TBitmap& result, TBitmap& resultMask) const override;
+};
+
+class TfmSmoothSharp : public TEffectDialog {
+    Q_OBJECT
+public:
+    explicit TfmSmoothSharp(QWidget* parent = nullptr);
+    ~TfmSmoothSharp() override;
+    std::unique_ptr<Ui::fmSmoothSharp> ui;
+    void MakeResult(TBitmap& result, TBitmap& resultMask) const override;
+};
+
+class TfmContrast : public TEffectDialog {
+    Q_OBJECT
+public:
+    explicit TfmContrast(QWidget* parent = nullptr);
+    ~TfmContrast() override;
+    std::unique_ptr<Ui::fmContrast> ui;
+    void MakeResult(TBitmap& result, TBitmap& resultMask) const override;
+};
+
+class TfmEffectRoundCorners : public TEffectDialog {
+    Q_OBJECT
+public:
+    explicit TfmEffectRoundCorners(QWidget* parent = nullptr);
+    ~TfmEffectRoundCorners() override;
+    std::unique_ptr<Ui::fmEffectRoundCorners> ui;
+    void MakeResult(TBitmap& result, TBitmap& resultMask) const override;
+};
+
+// The proposed radius of a picture whose smaller side is side: side / 6.4, half to even.
+int DefaultCornerRadius(int side);
+
+bool ExecuteOpacity(const TBitmap* source, const TBitmap* mask, int& amount, bool& preserve,
+                    const TDialogRunner& runner = {});
+bool ExecuteNegative(bool& red, bool& green, bool& blue, const TDialogRunner& runner = {});
+bool ExecuteHueSaturation(const TBitmap* source, const TBitmap* mask, int& hue, int& saturation, int& lightness,
+                          const TDialogRunner& runner = {});
+bool ExecuteSmoothSharp(const TBitmap* source, const TBitmap* mask, int& smooth, int& sharp,
+                        const TDialogRunner& runner = {});
+bool ExecuteContrast(const TBitmap* source, const TBitmap* mask, int& brightness, int& contrast,
+                     const TDialogRunner& runner = {});
+// radius is in and out: an incoming 0 becomes the proposed radius before the dialog shows.
+bool ExecuteRoundCorners(const TBitmap* source, const TBitmap* mask, int& radius, const TDialogRunner& runner = {});
+
+} // namespace glint

@@ -1,0 +1,74 @@
+#pragma once
+// The layout of an image list (one strip of equal-sized images) and the dialog that edits it:
+// "New Image List" for a new list, "Image List Properties" for an existing one.
+#include "foundation/avcl.h"
+
+#include <QChar>
+#include <QDialog>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+class QCheckBox;
+class QPushButton;
+class QSpinBox;
+
+namespace glint {
+
+class TRadioGroup;
+
+struct TImageListInfo {
+    int32_t Width = 0;
+    int32_t Height = 0;
+    uint8_t BPP = 0;
+    QString PalFile; // only for 8-bit lists
+    QChar Arrange;   // 'H' a horizontal line, 'V' a vertical line, 'R' a rectangle
+};
+
+// Sides below 1 become 16, depth 0 becomes 24, the palette file goes unless 8-bit, an unknown
+// arrangement becomes 'H'.
+void NormalizeImageListInfo(TImageListInfo& info);
+
+class TfmNewIL : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfmNewIL(QWidget* parent = nullptr);
+    ~TfmNewIL() override;
+
+    TRadioGroup* rgSize;
+    QSpinBox* edWidth;
+    QSpinBox* edHeight;
+    QCheckBox* cbSquare;
+    TRadioGroup* rgColors;
+    QPushButton* btPal;
+    TRadioGroup* rgArrange;
+    QPushButton* btSetDef;
+    QPushButton* btOk;
+    QPushButton* btCancel;
+
+    TImageListInfo Info;
+    // Tests answer the palette open dialog here: true with a chosen path.
+    std::function<bool(QString& path)> PaletteChooser;
+
+    void RecordToControls();
+    void ControlsToRecord();
+    void btPalClick();
+    void btSetDefClick();
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void SizeRule();
+    void ColorRule();
+    QString designHint_;
+    QString palFile_;
+    bool copying_ = false;
+};
+
+// The properties of an existing list; "Set as default" is disabled. True on OK with info updated.
+bool EditImageListProperties(TImageListInfo& info, const TDialogRunner& runner = {});
+
+} // namespace glint

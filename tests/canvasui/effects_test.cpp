@@ -1,0 +1,185 @@
+#include "canvas/ueffects.h"
+#include "graphics/agrutil.h"
+#include "graphics/agrutil_composite.h"
+#include "graphics/agrutil_effects.h"
+#include "iconformats/aconv.h"
+#include "platform/TCanvas.h"
+#include "support/GuiApp.h"
+#include "ui_fmEffectOpacity.h"
+#include "ui_fmEffectRoundCorners.h"
+#include "ui_fmHueSaturation.h"
+#include "ui_fmNegative.h"
+#include "ui_fmSmoothSharp.h"
+
+#include <QFrame>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace glint {
+namespace {
+
+TEST(EffectDialogs, OpacityFactorToAmount)
+{
+    test::EnsureGuiApp();
+    TBitmap source(4, 4, pf32bit);
+    for (auto [factor, amount] : {std::pair{-100, -255}, std::pair{50, 128}, std::pair{100, 255}, std::pair{0, 0}}) {
+        int got = 999;
+        bool preserve = false;
+        EXPECT_TRUE(ExecuteOpacity(&source, nullptr, got, preserve, [factor = factor](QDialog& d) {
+            auto& form = static_cast<TfmEffectOpacity&>(d);
+            form.ui->trOpacity->setValue(factor); // the bar moves the box
+            EXPECT_EQ(form.ui->edOpacity->value(), factor);
+            return int(QDialog::Accepted);
+        }));
+        EXPECT_EQ(got, amount) << factor;
+        EXPECT_TRUE(preserve);
+    }
+    // Cancel leaves the caller's values.
+    int amount = 7;
+    bool preserve = false;
+    EXPECT_FALSE(ExecuteOpacity(&source, nullptr, amount, preserve, [](QDialog& d) {
+        static_cast<TfmEffectOpacity&>(d).ui->edOpacity->setValue(40);
+        return int(QDialog::Rejected);
+    }));
+    EXPECT_EQ(amount, 7);
+    EXPECT_FALSE(preserve);
+}
+
+TEST(EffectDialogs, GrayscaleAndTheExclusiveSmoothing)
+{
+    test::EnsureGuiApp();
+    TBitmap source(4, 4, pf24bit);
+    int hue = 1, sat = 1, light = 1;
+    EXPECT_TRUE(ExecuteHueSaturation(&source, nullptr, hue, sat, light, [](QDialog& d) {
+        auto& form = static_cast<TfmHueSaturation&>(d);
+        form.show();
+        QTest::mouseClick(form.ui->btGrayscale, Qt::LeftButton);
+        EXPECT_EQ(form.ui->trSaturation->value(), -100);
+        form.ui->edHue->setValue(30);
+        return int(QDialog::Accepted);
+    }));
+    EXPECT_EQ(hue, 30);
+    EXPECT_EQ(sat, -100);
+    EXPECT_EQ(light, 0);
+
+    int smooth = -1, sharp = -1;
+    EXPECT_TRUE(ExecuteSmoothSharp(&source, nullptr, smooth, sharp, [](QDialog& d) {
+        auto& form = static_cast<TfmSmoothSharp&>(d);
+        form.ui->trSmooth->setValue(3);
+        form.ui->trSharp->setValue(5);
+        EXPECT_EQ(form.ui->edSmooth->value(), 0);
+        return int(QDialog::Accepted);
+    }));
+    EXPECT_EQ(smooth, 0);
+    EXPECT_EQ(sharp, 5);
+
+    bool r = false, g = false, b = false;
+    EXPECT_TRUE(ExecuteNegative(r, g, b, [](QDialog& d) {
+        static_cast<TfmNegative&>(d).ui->cbGreen->setChecked(false);
+        return int(QDialog::Accepted);
+    }));
+    EXPECT_TRUE(r);
+    EXPECT_FALSE(g);
+    EXPECT_TRUE(b);
+}
+
+TEST(EffectDialogs, RoundCornersRangeAndProposal)
+{
+    test::EnsureGuiApp();
+    struct Case {
+        int w, h, incoming, maximum, shown, back;
+    };
+    const Case cases[] = {
+        {32, 32, 0, 16, 5, 5}, {16, 48, 0, 8, 2, 2}, {32, 32, 12, 16, 12, 12},
+        {32, 32, 20, 16, 0, 0}, // a radius beyond the maximum is ignored
+    };
+    for (const Case& c : cases) {
+        TBitmap source(c.w, c.h, pf32bit);
+        int radius = c.incoming;
+        EXPECT_TRUE(ExecuteRoundCorners(&source, nullptr, radius, [&](QDialog& d) {
+            auto& form = static_cast<TfmEffectRoundCorners&>(d);
+            EXPECT_EQ(form.ui->edRadius->maximum(), c.maximum);
+            EXPECT_EQ(form.ui->trRadius->maximum(), c.maximum);
+            EXPECT_EQ(form.ui->edRadius->value(), c.shown);
+            return int(QDialog::Accepted);
+        }));
+        EXPECT_EQ(radius, c.back) << c.w << "x" << c.h << " " << c.incoming;
+    }
+    // Cancel: the proposal has already replaced the 0.
+    TBitmap source(32, 32, pf32bit);
+    int radius = 0;
+    EXPECT_FALSE(ExecuteRoundCorners(&source, nullptr, radius, [](QDialog&) { return int(QDialog::Rejected); }));
+    EXPECT_EQ(radius, 5);
+    for (auto [side, proposed] : {std::pair{57, 9}, std::pair{72, 11}, std::pair{114, 18}, std::pair{512, 80}})
+        EXPECT_EQ(DefaultCornerRadius(side), proposed) << side;
+}
+
+TColor PanelColor(const TEffectDialog& form)
+{
+    const QColor c = form.findChild<QFrame*>(QStringLiteral("pnpr"))->palette().color(QPalette::Window);
+    return TColor(c.red() | c.green() << 8 | c.blue() << 16);
+}
+
+TColor PixelAt(const TBitmap& b, int x, int y)
+{
+    const uint8_t* p = b.ScanLine(y) + 3 * x;
+    return TColor(p[2] | p[1] << 8 | p[0] << 16);
+}
+
+// The preview shows what the caller makes from a copy with the returned values.
+TEST(EffectDialogs, PreviewIsTheCallersResult)
+{
+    test::EnsureGuiApp();
+    // 24 bits with a mask: the masked corner shows the panel.
+    TBitmap rgb(10, 8, pf24bit), mask(10, 8, pf1bit);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 10; ++x)
+            rgb.Canvas().SetPixel(x, y, TColor((x * 25) | (y * 30) << 8 | 0x400000));
+    FillBitmap(mask, clBlack);
+    mask.Canvas().SetPixel(0, 0, clWhite);
+    TfmHueSaturation hueForm;
+    hueForm.Source = &rgb;
+    hueForm.Mask = &mask;
+    hueForm.ui->pbPreview->resize(150, 150);
+    hueForm.ui->edHue->setValue(90);
+    hueForm.ui->edLightness->setValue(-20);
+    TBitmap shown;
+    hueForm.RenderPreview(shown);
+    TBitmap expected, expectedMask;
+    expected.Assign(rgb);
+    expectedMask.Assign(mask);
+    AdjustHueSaturationLightness(expected, &expectedMask, 90, 0, -20);
+    const TColor panel = PanelColor(hueForm);
+    auto masked = [&](int x, int y) { return (expectedMask.ScanLine(y)[x / 8] & (0x80 >> (x % 8))) != 0; };
+    ASSERT_TRUE(masked(0, 0));
+    EXPECT_FALSE(masked(5, 5));
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 10; ++x)
+            ASSERT_EQ(PixelAt(shown, 70 + x, 71 + y), masked(x, y) ? panel : PixelAt(expected, x, y)) << x << "," << y;
+
+    // 32 bits: the opacity result blended over the panel, unmoved when the margin is below 2.
+    TBitmap argb(138, 137, pf32bit);
+    FillBitmap32(argb, 0xC0206080);
+    TfmEffectOpacity opacityForm;
+    opacityForm.Source = &argb;
+    opacityForm.ui->pbPreview->resize(141, 140); // smaller than the minimum would not take
+    opacityForm.ui->edOpacity->setValue(-40);
+    opacityForm.RenderPreview(shown);
+    TBitmap adjusted, flat(138, 137, pf24bit);
+    AdjustOpacity(argb, adjusted, nullptr, opacityForm.Amount(), true);
+    DrawBitmap32OnColor(adjusted, flat, PanelColor(opacityForm));
+    EXPECT_EQ(PixelAt(shown, 0, 0), PixelAt(flat, 0, 0));
+    EXPECT_EQ(PixelAt(shown, 137, 136), PixelAt(flat, 137, 136));
+    EXPECT_EQ(PixelAt(shown, 139, 138), PanelColor(opacityForm)); // the panel beside it
+    EXPECT_NE(PixelAt(flat, 0, 0), PanelColor(opacityForm));
+
+    // An 8-bit source gives no opacity preview: the box shows the panel only.
+    TBitmap eight(12, 12, pf8bit);
+    opacityForm.Source = &eight;
+    opacityForm.RenderPreview(shown);
+    EXPECT_EQ(PixelAt(shown, 5, 5), PanelColor(opacityForm));
+}
+
+} // namespace
+} // namespace glint

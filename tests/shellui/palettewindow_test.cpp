@@ -1,0 +1,261 @@
+#include "canvas/palview.h"
+#include "foundation/asys.h"
+#include "iconformats/apalfiles.h"
+#include "platform/Colors.h"
+#include "shell/AppException.h"
+#include "shell/Settings.h"
+#include "shell/uPalette.h"
+#include "support/GuiApp.h"
+#include "support/TempHome.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTemporaryFile>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace glint {
+namespace {
+
+struct PaletteWindow : ::testing::Test {
+    void SetUp() override
+    {
+        test::EnsureGuiApp();
+        ResetConfigFileName();
+        RegisterPalettePanel();
+        SetExceptionHandler([this](const QString& m) { messages << m; });
+        SetMessageHandler([this](const QString& m) { messages << m; });
+    }
+    void TearDown() override
+    {
+        SetExceptionHandler({});
+        SetMessageHandler({});
+        ResetConfigFileName();
+    }
+    test::TempHome home;
+    QStringList messages;
+};
+
+TEST(PaletteColorInfo, NamesOnlyTheStandardColours)
+{
+    const std::pair<TColor, const char*> cases[] = {
+        {0x0000FF, "Red, #FF0000, R:255 G:0 B:0"},
+        {0x808000, "Teal, #008080, R:0 G:128 B:128"},
+        {0x123456, "#563412, R:86 G:52 B:18"},
+        {0xC0C0C0, "Silver, #C0C0C0, R:192 G:192 B:192"},
+        {0x000001, "#010000, R:1 G:0 B:0"},
+    };
+    for (const auto& [c, text] : cases)
+        EXPECT_EQ(ColorInfoText(c), QString::fromLatin1(text));
+}
+
+TEST_F(PaletteWindow, NewImageWithoutANameShowsTheDefaultPalette)
+{
+    QString name;
+    int entries = 0;
+    QString colors, caption, selected;
+    ASSERT_TRUE(ExecutePalette(true, QStringLiteral("New Image"), name, [&](QDialog& d) {
+        auto& f = static_cast<TfmPalette&>(d);
+        d.show();
+        entries = f.cbPal->count();
+        selected = f.cbPal->currentText();
+        colors = f.lbColors->text();
+        caption = f.windowTitle();
+        EXPECT_EQ(f.cbPal->itemText(0), QStringLiteral("Custom"));
+        QTest::mouseClick(f.btOk, Qt::LeftButton);
+        return d.result();
+    }));
+    EXPECT_EQ(entries, 12);
+    EXPECT_EQ(selected, QStringLiteral("Default"));
+    EXPECT_EQ(colors, QStringLiteral("256 colors"));
+    EXPECT_EQ(caption, QStringLiteral("New Image - Palette"));
+    EXPECT_EQ(name, QStringLiteral("Default"));
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(PaletteWindow, NamedChoicesAndAdaptive)
+{
+    struct Case {
+        bool newImage;
+        const char* in;
+        const char* selected;
+        bool panelShown;
+        const char* colors;
+        const char* out;
+    };
+    const Case cases[] = {
+        {false, "", "Adaptive", false, nullptr, "Adaptive"},
+        {false, "  web ", "Web", true, "216 colors", "Web"},
+        {true, "GRAYSCALE", "Grayscale", true, "256 colors", "Grayscale"},
+        {true, "Windows XP", "Windows XP", true, "47 colors", "Windows XP"},
+        {true, "Mac OS (16 colors)", "Mac OS (16 colors)", true, "16 colors", "Mac OS (16 colors)"},
+    };
+    for (const Case& c : cases) {
+        QString name = QString::fromLatin1(c.in);
+        QString selected, colors;
+        bool shown = false;
+        ASSERT_TRUE(ExecutePalette(c.newImage, QString(), name, [&](QDialog& d) {
+            auto& f = static_cast<TfmPalette&>(d);
+            d.show();
+            selected = f.cbPal->currentText();
+            colors = f.lbColors->text();
+            shown = f.Panel->Widget()->isVisible();
+            EXPECT_EQ(f.windowTitle(), QStringLiteral("Palette"));
+            QTest::mouseClick(f.btOk, Qt::LeftButton);
+            return d.result();
+        })) << c.in;
+        EXPECT_EQ(selected, QString::fromLatin1(c.selected)) << c.in;
+        EXPECT_EQ(shown, c.panelShown) << c.in;
+        if (c.colors)
+            EXPECT_EQ(colors, QString::fromLatin1(c.colors)) << c.in;
+        EXPECT_EQ(name, QString::fromLatin1(c.out)) << c.in;
+    }
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(PaletteWindow, FilesRelativeToTheProgramAndMissingOnes)
+{
+    // A palette file in the program's folder, named relatively.
+    const QString rel = QStringLiteral("palwin_test_%1.pal").arg(QCoreApplication::applicationPid());
+    const QString full = GetAppDir() + rel;
+    {
+        QFile f(full);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("JASC-PAL\r\n0100\r\n3\r\n255 0 0\r\n0 255 0\r\n0 0 255\r\n");
+    }
+    struct Case {
+        QString in;
+        const char* selected;
+        QString file;
+        QString out;
+        const char* message;
+    };
+    const Case cases[] = {
+        {rel, "Custom", full, full, nullptr},
+        {QStringLiteral("/no/such/file.pal"), "Default", QString(), QStringLiteral("Default"),
+         "File not found: /no/such/file.pal"},
+    };
+    for (const Case& c : cases) {
+        messages.clear();
+        QString name = c.in;
+        QString selected, file, colors;
+        ASSERT_TRUE(ExecutePalette(true, QString(), name, [&](QDialog& d) {
+            auto& f = static_cast<TfmPalette&>(d);
+            d.show();
+            selected = f.cbPal->currentText();
+            file = f.edFile->text();
+            colors = f.lbColors->text();
+            QTest::mouseClick(f.btOk, Qt::LeftButton);
+            return d.result();
+        }));
+        EXPECT_EQ(selected, QString::fromLatin1(c.selected)) << c.in.toStdString();
+        EXPECT_EQ(file, c.file) << c.in.toStdString();
+        EXPECT_EQ(name, c.out) << c.in.toStdString();
+        if (c.message)
+            EXPECT_EQ(messages, QStringList{QString::fromLatin1(c.message)});
+        else
+            EXPECT_EQ(colors, QStringLiteral("3 colors"));
+    }
+    QFile::remove(full);
+}
+
+TEST_F(PaletteWindow, DeletingAColourWritesTheCustomPaletteIntoTheSettingsFolder)
+{
+    QString name = QStringLiteral("Web");
+    QString file;
+    ASSERT_TRUE(ExecutePalette(true, QString(), name, [&](QDialog& d) {
+        auto& f = static_cast<TfmPalette&>(d);
+        d.show();
+        bool popped = false;
+        f.PopupRunner = [&](QMenu&) { popped = true; };
+        // Right click on the second cell selects it and opens the menu. Hit tests use the cells
+        // of the last paint.
+        f.Panel->Widget()->grab();
+        int x = -1, y = -1;
+        for (int py = 0; py < 194 && x < 0; ++py)
+            for (int px = 0; px < 258; ++px)
+                if (f.Panel->HitTest(px, py) == 1) {
+                    x = px, y = py;
+                    break;
+                }
+        EXPECT_GE(x, 0);
+        QTest::mouseClick(f.Panel->Widget(), Qt::RightButton, {}, QPoint(x, y));
+        EXPECT_TRUE(popped);
+        EXPECT_EQ(f.Panel->SelectedIndex(), 1);
+        EXPECT_EQ(f.edColorInfo->text(), ColorInfoText(TColor(f.Panel->Colors().GetItem(1))));
+        f.pmDelColorClick();
+        EXPECT_EQ(f.cbPal->currentText(), QStringLiteral("Custom"));
+        EXPECT_EQ(f.lbColors->text(), QStringLiteral("215 colors"));
+        file = f.edFile->text();
+        QTest::mouseClick(f.btOk, Qt::LeftButton);
+        return d.result();
+    }));
+    EXPECT_EQ(file, GetSettingsFolder() + QStringLiteral("Glintmark_Custom.pal"));
+    EXPECT_TRUE(file.startsWith(home.Path()));
+    EXPECT_EQ(name, file);
+    TListLongint list;
+    ASSERT_TRUE(LoadPaletteFile(file, list));
+    EXPECT_EQ(list.Count(), 215);
+}
+
+TEST_F(PaletteWindow, AddingRefusedAtTheFullPaletteAndModifyWrites)
+{
+    QString name = QStringLiteral("Default");
+    ASSERT_TRUE(ExecutePalette(true, QString(), name, [&](QDialog& d) {
+        auto& f = static_cast<TfmPalette&>(d);
+        d.show();
+        int asked = 0;
+        f.ColorChooser = [&](TColor& c) {
+            ++asked;
+            c = 0x123456;
+            return true;
+        };
+        f.pm->findChild<QAction*>(QStringLiteral("pmAddColor"))->trigger();
+        EXPECT_EQ(asked, 0);
+        EXPECT_EQ(messages, QStringList{QStringLiteral(
+                                "Palette contains 256 colors. You can remove any color to add a new color")});
+        f.Panel->SetSelectedIndex(0);
+        f.pmModifyColorClick();
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(f.Panel->Colors().GetItem(0), 0x123456);
+        EXPECT_EQ(f.edColorInfo->text(), QStringLiteral("#563412, R:86 G:52 B:18"));
+        f.pmDelColorClick();
+        f.pm->findChild<QAction*>(QStringLiteral("pmAddColor"))->trigger();
+        EXPECT_EQ(asked, 2);
+        EXPECT_EQ(f.Panel->Colors().Count(), 256);
+        EXPECT_EQ(f.Panel->Colors().GetItem(255), 0x123456);
+        QTest::mouseClick(f.btCancel, Qt::LeftButton);
+        return d.result();
+    }) == false);
+    TListLongint list;
+    ASSERT_TRUE(LoadPaletteFile(CustomPaletteFileName(), list));
+    EXPECT_EQ(list.Count(), 256);
+    EXPECT_EQ(name, QStringLiteral("Default")); // cancelled
+}
+
+TEST_F(PaletteWindow, OkWithAnEmptyPaletteIsRefused)
+{
+    QString name = QStringLiteral("Default");
+    bool stayed = false;
+    ASSERT_FALSE(ExecutePalette(true, QString(), name, [&](QDialog& d) {
+        auto& f = static_cast<TfmPalette&>(d);
+        d.show();
+        f.cbPal->setCurrentText(QStringLiteral("Custom"));
+        f.edFile->clear();
+        f.cbPalChange();
+        QTest::mouseClick(f.btOk, Qt::LeftButton);
+        stayed = f.isVisible();
+        QTest::mouseClick(f.btCancel, Qt::LeftButton);
+        return d.result();
+    }));
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Please select a palette from list or load it from file")});
+}
+
+} // namespace
+} // namespace glint
