@@ -45,4 +45,6 @@ set(GLINT_EDIT_UNITS
   canvas/icobox_toolcells.cpp
   wincustom/cicons_model.cpp
   wincustom/cicons_apply.cpp
+  editors/uIcon_layout.cpp
+  editors/uIcon_save.cpp
 )

@@ -5,6 +5,7 @@
 // instead of the main window (tools/shot/canvas_host.cpp). --open-file makes FILE the file the
 // File > Open dialog starts from (and previews).
 #include "canvas/apalopd.h"
+#include "editors/uIcon.h"
 #include "canvas/palview.h"
 #include "shell/AppException.h"
 #include "shell/Main.h"
@@ -140,6 +141,7 @@ int main(int argc, char** argv)
         return glint::shot::RunCanvasHost(gOut, canvasFile, canvasOptions);
     // As the program does at start: the palette dialogs and panel come from the canvas.
     glint::RegisterPaletteDialogs();
+    glint::RegisterEditors();
     glint::RegisterPalettePanel();
     auto* main = new glint::TfmMain;
     main->CommandLine = files;

@@ -1,5 +1,6 @@
 // The program: start-up alone.
 #include "canvas/apalopd.h"
+#include "editors/uIcon.h"
 #include "canvas/palview.h"
 #include "shell/AppException.h"
 #include "shell/Main.h"
@@ -21,6 +22,7 @@ int main(int argc, char** argv)
     // Qt's own options (-platform, ...) are gone from the arguments now.
     arguments = app.arguments().mid(1);
     glint::RegisterPaletteDialogs();
+    glint::RegisterEditors();
     glint::RegisterPalettePanel();
     glint::RegisterCustomizeWindowsIcons();
     auto* main = new glint::TfmMain;
