@@ -26,6 +26,16 @@ TRect RubberBandOf(TPoint p, TPoint q, bool square, const TRect& image)
     return ClipRectToBounds(r, image);
 }
 
+// A press of the stroke shapes: a right-button press first puts back the hover cell, then the
+// stroke starts empty.
+void BeginStroke(TCanvasTools& host, TPoint p)
+{
+    if (host.SavedShift & ssRight)
+        host.HoverCell(p);
+    host.HasHover = false;
+    host.ClearStroke();
+}
+
 // Line (mode 8).
 class TLineTool : public TCanvasTool {
 public:
@@ -33,10 +43,7 @@ public:
     void Down(TPoint p) override
     {
         host_.Held = true;
-        if (host_.SavedShift & ssRight)
-            host_.HoverCell(p);
-        host_.HasHover = false;
-        host_.ClearStroke();
+        BeginStroke(host_, p);
         start_ = p;
     }
     void Move(TPoint p, TShiftState) override
@@ -66,10 +73,7 @@ public:
         host_.Held = true;
         if (host_.CurveStage != 0)
             return;
-        if (host_.SavedShift & ssRight)
-            host_.HoverCell(p);
-        host_.HasHover = false;
-        host_.ClearStroke();
+        BeginStroke(host_, p);
         TListPoint& cp = host_.Box.ControlPoints;
         cp.Clear();
         cp.Add(p);
@@ -125,10 +129,7 @@ public:
         host_.Held = true;
         if (host_.CurveStage != 0)
             return;
-        if (host_.SavedShift & ssRight)
-            host_.HoverCell(p);
-        host_.HasHover = false;
-        host_.ClearStroke();
+        BeginStroke(host_, p);
         TListPoint& cp = host_.Box.ControlPoints;
         cp.Clear();
         for (int i = 0; i < 3; ++i)
@@ -173,10 +174,7 @@ public:
             host_.RubberBand = RubberBandOf(p, p, false, host_.Box.ImageRect);
             host_.ShapePreview(host_.RubberBand);
         }
-        if (host_.SavedShift & ssRight)
-            host_.HoverCell(p);
-        host_.HasHover = false;
-        host_.ClearStroke();
+        BeginStroke(host_, p);
     }
     void Move(TPoint p, TShiftState live) override
     {
