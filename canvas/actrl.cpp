@@ -2,6 +2,7 @@
 #include "canvas/actrl.h"
 
 #include "foundation/ageometry.h"
+#include "platform/TBitmapQt.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -36,8 +37,6 @@ Qt::CursorShape CursorShapeOf(int slot)
 }
 
 namespace {
-
-QColor ToQColor(TColor c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
 
 // The outline pixels of a w x h rectangle, each once, round from the top-left corner.
 std::vector<QPoint> Outline(int w, int h)

@@ -145,7 +145,7 @@ TOpenPalDialog::~TOpenPalDialog() = default;
 TColor TOpenPalDialog::PanelColor() const
 {
     const QColor c = PaintPanel->palette().color(QPalette::Window);
-    return TColor(c.red() | c.green() << 8 | c.blue() << 16);
+    return FromQColor(c);
 }
 
 QString TOpenPalDialog::FileName() const

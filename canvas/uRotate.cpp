@@ -65,7 +65,7 @@ void TfmRotate::RenderPreview(TBitmap& out) const
 {
     const QSize box = ui->pbPreview->size();
     const QColor bg = ui->pbPreview->palette().color(QPalette::Window);
-    const TColor colour = TColor(bg.red() | bg.green() << 8 | bg.blue() << 16);
+    const TColor colour = FromQColor(bg);
     TBitmap fresh(std::max(1, box.width()), std::max(1, box.height()), pf24bit);
     out.Swap(fresh);
     FillBitmap(out, colour);

@@ -39,7 +39,7 @@ int CentreOffset(int box, int picture)
 TColor WindowColor(const QWidget* w)
 {
     const QColor c = w->palette().color(QPalette::Window);
-    return TColor(c.red() | c.green() << 8 | c.blue() << 16);
+    return FromQColor(c);
 }
 
 // After setupUi: connects OK and Cancel, value pairs that repaint the preview, and runs the

@@ -1,5 +1,6 @@
 #include "shell/aimagebutton.h"
 
+#include "platform/TBitmapQt.h"
 #include "shell/AppException.h"
 
 #include <QAction>
@@ -20,11 +21,6 @@ namespace {
 // At most one image button of the program shows the hot state.
 QPointer<TImageButton> gLastHot;
 
-QColor ToQColor(TColor color)
-{
-    const TColor rgb = ColorToRGB(color);
-    return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF);
-}
 
 class TQtTimer : public TibTimer {
 public:

@@ -1,5 +1,6 @@
 #include "shell/aselcolor16Ex.h"
 
+#include "platform/TBitmapQt.h"
 #include "graphics/agrutil_small.h"
 #include "platform/ColorMatch.h"
 #include "shell/AppException.h"
@@ -56,11 +57,6 @@ bool IsNamedChoice(TColor color)
     return false;
 }
 
-QColor ToQColor(TColor color)
-{
-    const TColor rgb = ColorToRGB(color);
-    return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF);
-}
 
 // The box shows what is typed in upper case.
 class TUpperCase : public QValidator {

@@ -1,5 +1,6 @@
 #include "shell/dmu.h"
 
+#include "platform/TBitmapQt.h"
 #include "foundation/asys.h"
 #include "platform/Colors.h"
 #include "shell/Settings.h"
@@ -135,12 +136,11 @@ Tdm::Tdm(QWidget* owner) : QObject(owner)
 
 bool Tdm::PickColor(TColor& color)
 {
-    const TColor rgb = ColorToRGB(color);
-    cd->setCurrentColor(QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF));
+    cd->setCurrentColor(ToQColor(color));
     if (cd->exec() != QDialog::Accepted)
         return false;
     const QColor q = cd->currentColor();
-    color = TColor(q.red() | q.green() << 8 | q.blue() << 16);
+    color = FromQColor(q);
     return true;
 }
 

@@ -317,7 +317,7 @@ void TOpenIcoDialog::PrepareRun()
     context_.IconWidth = context_.IconHeight = 32;
     // TColor keeps red in the low byte.
     const QColor panel = PaintPanel->palette().color(QPalette::Window);
-    context_.PanelColor = TColor(panel.red() | panel.green() << 8 | panel.blue() << 16);
+    context_.PanelColor = FromQColor(panel);
     ClearPreview();
 }
 

@@ -43,11 +43,6 @@ namespace {
 constexpr int kMsgFrameOf = 72, kMsgFile = 88, kMsgClipboard = 89, kMsgScreen = 90;
 constexpr int kThreshold = 80;
 
-QColor ToQColor(TColor c)
-{
-    const TColor v = ColorToRGB(c);
-    return QColor(int(v & 0xFF), int(v >> 8 & 0xFF), int(v >> 16 & 0xFF));
-}
 
 // The clipboard's vector picture drawn at its own size onto white.
 void LoadClipboardVector(TBitmap& picture)
@@ -145,7 +140,7 @@ TfmImportImage::TfmImportImage(QWidget* parent) : QDialog(parent), ui(std::make_
                 } else {
                     const QColor q = QColorDialog::getColor(ToQColor(c), this);
                     ok = q.isValid();
-                    c = TColor(q.red() | q.green() << 8 | q.blue() << 16);
+                    c = FromQColor(q);
                 }
                 if (ok)
                     SetTransparentColor(c);

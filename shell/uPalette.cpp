@@ -1,5 +1,6 @@
 #include "shell/uPalette.h"
 
+#include "platform/TBitmapQt.h"
 #include "shell/dmu.h"
 
 #include "foundation/asys.h"
@@ -232,10 +233,10 @@ bool TfmPalette::AskColor(TColor& color)
         return ColorChooser(color);
     if (dm)
         return dm->PickColor(color);
-    const QColor chosen = QColorDialog::getColor(QColor(int(color & 0xFF), int(color >> 8 & 0xFF), int(color >> 16 & 0xFF)), this);
+    const QColor chosen = QColorDialog::getColor(ToQColor(color), this);
     if (!chosen.isValid())
         return false;
-    color = TColor(chosen.red() | chosen.green() << 8 | chosen.blue() << 16);
+    color = FromQColor(chosen);
     return true;
 }
 
