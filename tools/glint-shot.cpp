@@ -3,7 +3,9 @@
 //   glint-shot -o DIR [FILE...] [--action NAME] [--menu NAME] [--dialog NAME] [--open-file FILE] ...
 // A modal window that a step opens is shot, then cancelled. With --canvas FILE it shows one canvas
 // instead of the main window (tools/shot/canvas_host.cpp). --open-file makes FILE the file the
-// File > Open dialog starts from (and previews).
+// File > Open dialog starts from (and previews). --home DIR starts from a copy of a prepared
+// per-user folder (key store, settings, ...) instead of an empty one. A modal window with pages is
+// shot once per page.
 #include "canvas/apalopd.h"
 #include "editors/uIcon.h"
 #include "canvas/palview.h"
@@ -12,11 +14,15 @@
 #include "shell/dmu.h"
 #include "tools/shot/canvas_host.h"
 #include "tools/shot/dialogs.h"
+#include "wincustom/ucicons.h"
 
 #include <QAction>
 #include <QDialog>
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QMenu>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -76,6 +82,15 @@ void WatchModal(const QString& label)
                 return;
             Settle();
             ShootAll(gStep + QStringLiteral("-modal"));
+            if (auto* pages = modal->findChild<QTabWidget*>()) {
+                for (int i = 0; i < pages->count(); ++i) {
+                    if (i == pages->currentIndex() || !pages->isTabVisible(i))
+                        continue;
+                    pages->setCurrentIndex(i);
+                    Settle();
+                    ShootAll(gStep + QStringLiteral("-modal-") + pages->widget(i)->objectName());
+                }
+            }
             if (auto* dialog = qobject_cast<QDialog*>(modal))
                 dialog->reject();
             else
@@ -89,10 +104,27 @@ void WatchModal(const QString& label)
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: glint-shot -o DIR [FILE...] [--action NAME] [--menu NAME] [--dialog NAME] [--open-file FILE] ...\n"
+    std::fprintf(stderr, "usage: glint-shot -o DIR [--home DIR] [FILE...] [--action NAME] [--menu NAME] [--dialog NAME] [--open-file FILE] ...\n"
                          "dialogs: %s\n%s", qPrintable(glint::shot::DialogNames().join(QLatin1Char(' '))),
                  glint::shot::CanvasHostUsage());
     return 2;
+}
+
+// The prepared folder is copied, so a shot never changes it.
+bool CopyFolder(const QString& from, const QString& to)
+{
+    if (!QFileInfo(from).isDir())
+        return false;
+    QDirIterator it(from, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks,
+                    QDirIterator::Subdirectories);
+    QDir().mkpath(to);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString target = to + QLatin1Char('/') + QDir(from).relativeFilePath(path);
+        if (it.fileInfo().isDir() ? !QDir().mkpath(target) : !QFile::copy(path, target))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -118,6 +150,13 @@ int main(int argc, char** argv)
             canvasFile = QDir::current().absoluteFilePath(QString::fromLocal8Bit(argv[++i]));
         else if (arg == QLatin1String("-o") && i + 1 < argc)
             gOut = QString::fromLocal8Bit(argv[++i]);
+        else if (arg == QLatin1String("--home") && i + 1 < argc) {
+            const QString from = QString::fromLocal8Bit(argv[++i]);
+            if (!CopyFolder(from, home.path() + QStringLiteral("/Brightvale/Glintmark"))) {
+                std::fprintf(stderr, "glint-shot: cannot copy the folder %s\n", qPrintable(from));
+                return 1;
+            }
+        }
         else if ((arg == QLatin1String("--action") || arg == QLatin1String("--menu") || arg == QLatin1String("--dialog")) &&
                  i + 1 < argc)
             steps.push_back({arg.mid(2), QString::fromLocal8Bit(argv[++i])});
@@ -143,6 +182,7 @@ int main(int argc, char** argv)
     glint::RegisterPaletteDialogs();
     glint::RegisterEditors();
     glint::RegisterPalettePanel();
+    glint::RegisterCustomizeWindowsIcons();
     auto* main = new glint::TfmMain;
     main->CommandLine = files;
     main->resize(900, 640);
