@@ -5,7 +5,8 @@
 // instead of the main window (tools/shot/canvas_host.cpp). --open-file makes FILE the file the
 // File > Open dialog starts from (and previews). --home DIR starts from a copy of a prepared
 // per-user folder (key store, settings, ...) instead of an empty one. A modal window with pages is
-// shot once per page.
+// shot once per page. --set NAME=TEXT types TEXT into the edit or combo box NAME of the modal
+// windows that later steps open, followed by Enter, before they are shot.
 #include "canvas/apalopd.h"
 #include "editors/uIcon.h"
 #include "canvas/palview.h"
@@ -17,6 +18,9 @@
 #include "wincustom/ucicons.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QDialog>
 #include <QDir>
 #include <QDirIterator>
@@ -37,6 +41,7 @@ struct TStep {
 
 QString gOut;
 int gShot = 0;
+QList<QPair<QString, QString>> gFields;
 
 void Settle()
 {
@@ -66,6 +71,19 @@ void ShootAll(const QString& label)
     ++gShot;
 }
 
+void FillFields(QWidget* window)
+{
+    for (const auto& [name, text] : gFields) {
+        if (auto* combo = window->findChild<QComboBox*>(name)) {
+            combo->setCurrentText(text);
+        } else if (auto* edit = window->findChild<QLineEdit*>(name)) {
+            edit->setText(text);
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QCoreApplication::sendEvent(edit, &enter);
+        }
+    }
+}
+
 // While a step runs, a modal window it opens is shot and then cancelled; the shots carry the
 // name of the step running.
 QString gStep;
@@ -80,6 +98,7 @@ void WatchModal(const QString& label)
             QWidget* modal = QApplication::activeModalWidget();
             if (!modal)
                 return;
+            FillFields(modal);
             Settle();
             ShootAll(gStep + QStringLiteral("-modal"));
             if (auto* pages = modal->findChild<QTabWidget*>()) {
@@ -87,6 +106,8 @@ void WatchModal(const QString& label)
                     if (i == pages->currentIndex() || !pages->isTabVisible(i))
                         continue;
                     pages->setCurrentIndex(i);
+                    // A page may fill its boxes when first shown.
+                    FillFields(modal);
                     Settle();
                     ShootAll(gStep + QStringLiteral("-modal-") + pages->widget(i)->objectName());
                 }
@@ -104,7 +125,7 @@ void WatchModal(const QString& label)
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: glint-shot -o DIR [--home DIR] [FILE...] [--action NAME] [--menu NAME] [--dialog NAME] [--open-file FILE] ...\n"
+    std::fprintf(stderr, "usage: glint-shot -o DIR [--home DIR] [--set NAME=TEXT] [FILE...] [--action NAME] [--menu NAME] [--dialog NAME] [--open-file FILE] ...\n"
                          "dialogs: %s\n%s", qPrintable(glint::shot::DialogNames().join(QLatin1Char(' '))),
                  glint::shot::CanvasHostUsage());
     return 2;
@@ -150,7 +171,10 @@ int main(int argc, char** argv)
             canvasFile = QDir::current().absoluteFilePath(QString::fromLocal8Bit(argv[++i]));
         else if (arg == QLatin1String("-o") && i + 1 < argc)
             gOut = QString::fromLocal8Bit(argv[++i]);
-        else if (arg == QLatin1String("--home") && i + 1 < argc) {
+        else if (arg == QLatin1String("--set") && i + 1 < argc && QString::fromLocal8Bit(argv[i + 1]).contains(u'=')) {
+            const QString field = QString::fromLocal8Bit(argv[++i]);
+            gFields.append({field.section(u'=', 0, 0), field.section(u'=', 1)});
+        } else if (arg == QLatin1String("--home") && i + 1 < argc) {
             const QString from = QString::fromLocal8Bit(argv[++i]);
             if (!CopyFolder(from, home.path() + QStringLiteral("/Brightvale/Glintmark"))) {
                 std::fprintf(stderr, "glint-shot: cannot copy the folder %s\n", qPrintable(from));

@@ -34,8 +34,9 @@ QByteArray ReadBounded(const QString& file, qint64 limit) {
     QFile f(file);
     if (!QFileInfo(file).isFile() || !f.open(QIODevice::ReadOnly))
         throw EFOpenError(QStringLiteral("Cannot open file \"%1\"").arg(file));
-    if (f.size() > limit) throw EFOpenError(QStringLiteral("File is too large: %1").arg(file));
-    return f.read(limit);
+    const qint64 size = f.size();
+    if (size > limit) throw EFOpenError(QStringLiteral("File is too large: %1").arg(file));
+    return f.read(size);
 }
 
 // desktop.ini and Autorun.inf as Windows reads them: in its 8-bit page. A new file (or one of
