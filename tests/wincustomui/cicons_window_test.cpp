@@ -9,6 +9,7 @@
 #include "ui_fmCIcons.h"
 
 #include <QDir>
+#include <QFileDialog>
 #include "platform/IniFile.h"
 #include <QImage>
 #include <QFile>
@@ -297,6 +298,31 @@ TEST_F(CIconsWindow, FolderChoiceSurvivesActivationAndIsApplied) {
     TMemIniFile ini(folder + QStringLiteral("/desktop.ini"));
     EXPECT_EQ(ini.ReadString(QStringLiteral(".ShellClassInfo"), QStringLiteral("IconFile"), {}), icon);
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+}
+
+TEST_F(CIconsWindow, FolderBrowserRefusesShellClassFolders) {
+    const QString system = home.Path() + QStringLiteral("/bin");
+    const QString plain = home.Path() + QStringLiteral("/plain");
+    QDir().mkpath(system);
+    QDir().mkpath(plain);
+    WriteWholeFile(system + QStringLiteral("/desktop.ini"), "[.ShellClassInfo]\r\nUICLSID={1}\r\n");
+    TfmCIcons w(services, store, config);
+    w.Form()->pc->setCurrentWidget(w.Form()->tsFolders);
+    QString pick;
+    w.FolderRunner = [&](QDialog& d) {
+        auto& f = static_cast<QFileDialog&>(d);
+        f.selectFile(pick);
+        QMetaObject::invokeMethod(&f, "accept", Qt::DirectConnection);
+        return d.result();
+    };
+    pick = system;
+    QTest::mouseClick(w.Form()->btFolder, Qt::LeftButton);
+    EXPECT_EQ(errors, QStringList{QStringLiteral("It's a system folder. Customize it with other tabsheets")});
+    EXPECT_TRUE(w.Form()->edFolder->text().isEmpty());
+    pick = plain;
+    QTest::mouseClick(w.Form()->btFolder, Qt::LeftButton);
+    EXPECT_EQ(w.Form()->edFolder->text(), plain);
+    EXPECT_EQ(errors.size(), 1);
 }
 
 class CIconsFileTypes : public CIconsWindow {
