@@ -38,7 +38,7 @@ std::unique_ptr<TAdvancedIcon> MakeIcon(int seed) {
             auto* row = reinterpret_cast<uint32_t*>(bitmap.ScanLine(y));
             for (int x = 0; x < side; ++x) row[x] = 0xFF000000u | uint32_t((x * 7 + y * 13 + seed) * 2654435761u >> 8);
         }
-        icon->AddBitmap(bitmap, nullptr);
+        icon->Images().AddBitmap(bitmap, nullptr);
     }
     return icon;
 }
