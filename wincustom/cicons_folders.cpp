@@ -137,7 +137,7 @@ QString TCustomIconsModel::CheckFolder(const QString& folder) const {
 void TCustomIconsModel::CheckNotSystemFolder(const QString& folder) const {
     const QString drive = DriveRootOf(folder);
     const QString ini = (drive.isEmpty() ? WithoutSlash(folder.trimmed()) + u'/' : drive) + QStringLiteral("desktop.ini");
-    if (!QFileInfo(ini).isFile()) return;
+    if (!ini.startsWith(QLatin1Char('/')) || !QFileInfo(ini).isFile()) return;
     TShellIni file(ini);
     for (const char* key : {"UICLSID", "CLSID2", "CLSID"})
         if (file.Ini().ValueExists(kShellClassInfo, QLatin1String(key)))
@@ -160,7 +160,8 @@ TFolderIconLocation TCustomIconsModel::GetFolderIconLocation(const QString& fold
     TFolderIconLocation result;
     const QString dir = WithoutSlash(text) + u'/';
     const QString ini = dir + QStringLiteral("desktop.ini");
-    if (QFileInfo(ini).isFile()) {
+    // A relative text names no folder here (never one below the current folder).
+    if (dir.startsWith(QLatin1Char('/')) && QFileInfo(ini).isFile()) {
         TShellIni file(ini);
         QString name = ExpandShellVars(file.Ini().ReadString(kShellClassInfo, QStringLiteral("IconFile"), {}),
                                        services_.WindowsFolder());

@@ -9,6 +9,11 @@
 #include "ui_fmCIcons.h"
 
 #include <QDir>
+#include <QAction>
+#include <QTimer>
+#include "shell/Childwin.h"
+#include "shell/Main.h"
+#include "shell/Settings.h"
 #include <QFileDialog>
 #include "platform/IniFile.h"
 #include <QImage>
@@ -323,6 +328,38 @@ TEST_F(CIconsWindow, FolderBrowserRefusesShellClassFolders) {
     QTest::mouseClick(w.Form()->btFolder, Qt::LeftButton);
     EXPECT_EQ(w.Form()->edFolder->text(), plain);
     EXPECT_EQ(errors.size(), 1);
+}
+
+// The main window's menu command: the main window is hidden and disabled while the tool runs,
+// and back afterwards.
+TEST_F(CIconsWindow, MenuCommandRunsTheToolInPlaceOfTheMainWindow) {
+    ResetConfigFileName();
+    const TDocumentMakers kept = DocumentMakers;
+    RegisterCustomizeWindowsIcons();
+    {
+        TfmMain main;
+        main.WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
+        main.show();
+        QAction* command = main.Action(QStringLiteral("mnCustomizeWin"));
+        ASSERT_NE(command, nullptr);
+        ASSERT_TRUE(command->isEnabled());
+        bool seen = false, hidden = false, disabled = false;
+        QTimer::singleShot(0, [&] {
+            auto* tool = qobject_cast<TfmCIcons*>(QApplication::activeModalWidget());
+            seen = tool != nullptr;
+            hidden = !main.isVisible();
+            disabled = !main.isEnabled();
+            if (tool) QTest::mouseClick(tool->Form()->btCancel, Qt::LeftButton);
+        });
+        command->trigger();
+        EXPECT_TRUE(seen);
+        EXPECT_TRUE(hidden);
+        EXPECT_TRUE(disabled);
+        EXPECT_TRUE(main.isVisible());
+        EXPECT_TRUE(main.isEnabled());
+    }
+    DocumentMakers = kept;
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }
 
 class CIconsFileTypes : public CIconsWindow {
