@@ -79,6 +79,7 @@ TfmIconOrAni::TfmIconOrAni(TDocumentKind kind) : info_(EditorKindInfo(kind))
             ShowSubIcon(row);
     });
     ConnectPalPanel();
+    BuildToolPanel();
     QString name;
     DefaultName(name);
     SetCaption(name);

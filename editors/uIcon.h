@@ -6,16 +6,19 @@
 #include "foundation/avcl.h"
 #include "shell/Childwin.h"
 
+#include <array>
 #include <memory>
 #include <vector>
 
 class QListWidget;
+class QMenu;
 
 namespace glint {
 
 class TAdvancedIcon;
 class TCanvasTools;
 class TGradient;
+class TImageButton;
 class TPalPanel;
 class TSubIcon;
 class TibDrawBoxWidget;
@@ -175,6 +178,12 @@ public:
     void SetNamedPalette(const QString& name) override;
     // The gradient dialog (stops with alphas when asked); false on Cancel.
     std::function<bool(TGradient& gradient, bool withAlpha)> AskGradient;
+    // The tool panel (uIcon_toolpanel.cpp): the button of each canvas tool mode, if any.
+    std::array<TImageButton*, 20> ToolButtons{};
+    TImageButton* ColorButton(bool forA) const { return forA ? btColorF_ : btColorB_; }
+    QMenu* ColorPopup() const { return pmColor_; }
+    // The colour, or its glyph for the special colours and partial alphas, on a colour button.
+    void ShowColorOnButton(TImageButton* button, TColor color, uint8_t alpha);
     // Where status texts go (panel 1 of the main window's status bar); tests read it.
     std::function<void(const QString&)> OnStatusColorText;
     // The colour-replacement dialog: the old and new colours (the editor's offered in), the
@@ -199,6 +208,16 @@ private:
     void AfterEffect();
     void ShowStatusColor(const QString& text);
     void ConnectPalPanel();
+    void BuildToolPanel();
+    void ColorChanged(bool forA);
+    // The shape picker of the brush, eraser, colour replacer or airbrush button.
+    void ShapePickerDropDown(TImageButton* sender);
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    QWidget* pnTool_ = nullptr;
+    TImageButton* btColorF_ = nullptr;
+    TImageButton* btColorB_ = nullptr;
+    QMenu* pmColor_ = nullptr;
+    bool colorPopupForA_ = true;
     // The data module's colour dialog, or one answered by DialogRunner.
     bool RunColorDialog(TColor& color);
     // An image above 8 bits keeps the panel's colours from the first time it is left.
