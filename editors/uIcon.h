@@ -151,6 +151,8 @@ public:
     // The colours kept for an image above 8 bits; null when it has none.
     const TListLongint* PaletteMemoryOf(const TSubIcon* image) const;
     bool PalPanelBusy = false;
+    // Runs at the end of every palette refresh (the cursor editors show the hot spot there).
+    std::function<void()> OnPaletteRefreshed;
 
     // The drawing tools and colours (uIcon_tools.cpp).
     int BrushShapeIndex = 6;

@@ -94,18 +94,18 @@ void TfmIconOrAni::ForgetPaletteMemory(const TSubIcon* image)
 
 void TfmIconOrAni::RememberPanelColors()
 {
-    TibDrawBox& box = canvas_->Box();
-    const TSubIcon* image = box.SubIcon();
-    if (!image || DepthOf(box.CurrentImage()) <= 8 || PaletteMemoryOf(image))
-        return;
     // Entries of images the document no longer holds go first: a new image may come at the old
-    // one's address.
+    // one's address and must not inherit its colours.
     std::erase_if(paletteMemory_, [this](const TPaletteMemory& entry) {
         for (const auto& held : icon_->Images())
             if (held.get() == entry.Image)
                 return false;
         return true;
     });
+    TibDrawBox& box = canvas_->Box();
+    const TSubIcon* image = box.SubIcon();
+    if (!image || DepthOf(box.CurrentImage()) <= 8 || PaletteMemoryOf(image))
+        return;
     paletteMemory_.push_back({image, PalPanel->Colors});
 }
 
@@ -141,6 +141,8 @@ void TfmIconOrAni::RefreshPalette()
             PalPanel->SetSelectedIndex(onA);
     }
     PalPanel->update();
+    if (OnPaletteRefreshed)
+        OnPaletteRefreshed();
 }
 
 void TfmIconOrAni::RefreshAfterUndo()

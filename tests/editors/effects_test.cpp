@@ -517,5 +517,39 @@ TEST(EditorColours, PastedColourTextsSetColourAOrB)
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Transparent"));
 }
 
+TEST(EditorPalette, ColoursKeptForADeepImageLeaveWithTheImage)
+{
+    test::TempHome home;
+    QTemporaryDir dir;
+    const QDir d(dir.path());
+    QStringList pngs;
+    for (int side : {16, 24, 32}) {
+        const QString png = d.filePath(QStringLiteral("%1.png").arg(side));
+        ASSERT_TRUE(RunOracle(QStringLiteral("convert-im6.q16"),
+                              {QStringLiteral("-size"), QStringLiteral("%1x%1").arg(side), QStringLiteral("xc:#80a0c0"),
+                               QStringLiteral("PNG32:") + png},
+                              "imagemagick-6.q16"));
+        pngs << png;
+    }
+    const QString ico = d.filePath(QStringLiteral("three.ico"));
+    ASSERT_TRUE(RunOracle(QStringLiteral("icotool"), QStringList{QStringLiteral("-c"), QStringLiteral("-o"), ico} + pngs,
+                          "icoutils"));
+    EditorWindow e;
+    e.Open(ico);
+    TSubIconList& images = e.window->Icon().Images();
+    TSubIcon* first = images.Get(0);
+    TSubIcon* second = images.Get(1);
+    e.window->ShowSubIcon(1);
+    e.window->ShowSubIcon(2);
+    ASSERT_TRUE(e.window->PaletteMemoryOf(first));
+    ASSERT_TRUE(e.window->PaletteMemoryOf(second));
+    e.window->ForgetPaletteMemory(second);
+    EXPECT_FALSE(e.window->PaletteMemoryOf(second));
+    // An image taken out of the document takes its colours along.
+    std::unique_ptr<TSubIcon> removed = images.DeleteAt(0, false);
+    e.window->ShowSubIcon(0);
+    EXPECT_FALSE(e.window->PaletteMemoryOf(removed.get()));
+}
+
 } // namespace
 } // namespace glint
