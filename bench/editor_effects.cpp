@@ -16,6 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 using namespace glint;
@@ -24,12 +25,12 @@ namespace {
 
 constexpr int Frames = 50;
 
-TBitmap Frame(int side, int k)
+std::unique_ptr<TBitmap> Frame(int side, int k)
 {
-    TBitmap b(side, side, pf32bit);
+    auto b = std::make_unique<TBitmap>(side, side, pf32bit);
     for (int y = 0; y < side; ++y)
         for (int x = 0; x < side; ++x)
-            SetPixel32(b, x, y, uint32_t(255 - (x + k) % 64) << 24 | uint32_t(x * 5 + k) % 256 << 16 |
+            SetPixel32(*b, x, y, uint32_t(255 - (x + k) % 64) << 24 | uint32_t(x * 5 + k) % 256 << 16 |
                                     uint32_t(y * 3) % 256 << 8 | uint32_t(x + y) % 256);
     return b;
 }
@@ -38,7 +39,7 @@ std::unique_ptr<TAdvancedIcon> Animation(int side)
 {
     auto icon = std::make_unique<TAdvancedIcon>();
     for (int k = 0; k < Frames; ++k)
-        icon->Images().AddBitmap(Frame(side, k), nullptr, 0);
+        icon->Images().AddBitmap(*Frame(side, k), nullptr, 0);
     return icon;
 }
 
@@ -72,12 +73,12 @@ void BareRoutine(benchmark::State& state, const TRoutine& routine)
     const int side = int(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
-        std::vector<TBitmap> frames;
+        std::vector<std::unique_ptr<TBitmap>> frames;
         for (int k = 0; k < Frames; ++k)
             frames.push_back(Frame(side, k));
         state.ResumeTiming();
-        for (TBitmap& frame : frames)
-            routine(frame, nullptr);
+        for (auto& frame : frames)
+            routine(*frame, nullptr);
         benchmark::DoNotOptimize(frames.data());
     }
 }
@@ -92,7 +93,7 @@ void BM_QtGrayscale(benchmark::State& state)
     const int side = int(state.range(0));
     std::vector<QImage> frames;
     for (int k = 0; k < Frames; ++k)
-        frames.push_back(BitmapToQImage(Frame(side, k)));
+        frames.push_back(BitmapToQImage(*Frame(side, k)));
     for (auto _ : state)
         for (const QImage& frame : frames) {
             QImage grey = frame.convertToFormat(QImage::Format_Grayscale8);

@@ -6,6 +6,7 @@
 #include "canvas/icobox_widget.h"
 #include "canvas/palview.h"
 #include "graphics/agrutil.h"
+#include "iconformats/AdvancedIcon.h"
 #include "iconformats/subIcon.h"
 #include "platform/ColorMatch.h"
 #include "platform/TBitmap.h"
@@ -532,7 +533,7 @@ TEST(EditorPalette, ColoursKeptForADeepImageLeaveWithTheImage)
         pngs << png;
     }
     const QString ico = d.filePath(QStringLiteral("three.ico"));
-    ASSERT_TRUE(RunOracle(QStringLiteral("icotool"), QStringList{QStringLiteral("-c"), QStringLiteral("-o"), ico} + pngs,
+    ASSERT_TRUE(RunOracle(QStringLiteral("icotool"), QStringList{QStringLiteral("-c"), QStringLiteral("-b"), QStringLiteral("32"), QStringLiteral("-o"), ico} + pngs,
                           "icoutils"));
     EditorWindow e;
     e.Open(ico);
