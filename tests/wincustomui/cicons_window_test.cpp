@@ -411,6 +411,37 @@ TEST_F(CIconsFileTypes, ShowsChangesAndDropsPendingOnAnotherExtension) {
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }
 
+TEST_F(CIconsFileTypes, AnIconWithoutSmallImageLeavesNothingToWrite) {
+    WriteWholeFile(store, ReadWholeFile(store) + "\n[HKEY_CLASSES_ROOT\\.exe]\n@=\"exefile\"\n\n"
+                                                 "[HKEY_CLASSES_ROOT\\exefile\\DefaultIcon]\n@=\"" + icon.toUtf8() + "\"\n");
+    const QByteArray before = ReadWholeFile(store);
+    TfmCIcons w(services, store, config);
+    w.Form()->pc->setCurrentWidget(w.Form()->tsFileTypes);
+    w.Form()->cbExt->setCurrentText(QStringLiteral("txt"));
+    // Not an icon at all: no 16-pixel image.
+    w.SelectIcon = [&](QString& file, int& index) {
+        file = store;
+        index = 0;
+        return true;
+    };
+    QTest::mouseClick(w.Form()->btChangeExtIcon, Qt::LeftButton);
+    EXPECT_TRUE(w.Model().FileTypeChanged);
+    EXPECT_TRUE(w.Model().TypeIconLocation.isEmpty());
+    EXPECT_TRUE(w.Form()->edFileExtIconLocation->text().isEmpty());
+    QTest::mouseClick(w.Form()->btApply, Qt::LeftButton);
+    EXPECT_EQ(ReadWholeFile(store), before);
+    EXPECT_TRUE(errors.isEmpty());
+    // Executables keep their own icons: no change, but their default may be restored.
+    w.Form()->cbExt->setCurrentText(QStringLiteral("exe"));
+    QTest::mouseClick(w.Form()->btChangeExtIcon, Qt::LeftButton);
+    EXPECT_EQ(errors, QStringList{QStringLiteral("You are not allowed to customize icon for .exe extension")});
+    QTest::mouseClick(w.Form()->btDefaultExtIcon, Qt::LeftButton);
+    EXPECT_EQ(w.Form()->edFileExtIconLocation->text(), QStringLiteral("%1"));
+    QTest::mouseClick(w.Form()->btApply, Qt::LeftButton);
+    EXPECT_EQ(TypeIcon(QStringLiteral("exefile")), QStringLiteral("%1"));
+    EXPECT_EQ(errors.size(), 1);
+}
+
 TEST_F(CIconsFileTypes, SavesTheTypeIconInTheChosenFormat) {
     TfmCIcons w(services, store, config);
     w.Form()->pc->setCurrentWidget(w.Form()->tsFileTypes);
