@@ -262,7 +262,6 @@ void TfmIconOrAni::Erase()
 
 bool TfmIconOrAni::CanCopy() { return canvas_->Box().FrameActive; }
 void TfmIconOrAni::Copy() { canvas_->Box().CopyToClipboard(); }
-void TfmIconOrAni::Paste() { canvas_->Box().PasteFromClipboard(); }
 void TfmIconOrAni::SelectAll() { canvas_->Box().SelectAll(); }
 
 void TfmIconOrAni::Undo()

@@ -125,8 +125,10 @@ public:
     void SortImages(int kind) override;
     void ReverseImages() override;
     TSubIcon* CurrentImage() override;
-    void AddImageFromFile() override {}
-    void ImportImage(const QString&) override {}
+    // The images of files chosen in the open dialog added (as layers in layer view).
+    void AddImageFromFile() override;
+    // One picture as a floating selection: a file, the screen (empty name) or "**clp"/"**clpWMF".
+    void ImportImage(const QString& fileName) override;
     // Image commands of their own units.
     void NewImage(int) override {}
     void DeleteImage() override {}
@@ -144,7 +146,10 @@ public:
     void SaveAs() override;
     void Erase() override;
     void Copy() override;
+    // Clipboard pictures far larger than the image go through the Import Image window.
     void Paste() override;
+    // The cells of an image strip become the document's images; true when imported.
+    bool ImportImageList(const QString& fileName) override;
     bool CanCopy() override;
     bool CanCrop() override { return false; }
     bool CanPaste() override { return true; }
@@ -188,6 +193,7 @@ private:
     bool SaveFile(bool saveAs);
     bool SaveLibraryItem();
     TImportQuestions Questions();
+    void ShowMessage(const QString& text, const char* name);
     const TEditorKindInfo& info_;
     std::unique_ptr<TIconProject> project_;
     QListWidget* lbIcon_ = nullptr;

@@ -47,8 +47,8 @@ QStringList FilterExts(const QString& filter)
 TImportQuestions TfmIconOrAni::Questions()
 {
     TImportQuestions q;
-    q.AskSize = [](const QString& caption, int& width, int& height, bool& keepAspect, int& filter) {
-        return AskNewImageSize(caption, width, height, keepAspect, KeepNewImageSizeAnswer, filter);
+    q.AskSize = [this](const QString& caption, int& width, int& height, bool& keepAspect, int& filter) {
+        return AskNewImageSize(caption, width, height, keepAspect, KeepNewImageSizeAnswer, filter, DialogRunner);
     };
     q.AskRepair = [this] {
         QMessageBox box(QMessageBox::Warning, QStringLiteral("Warning"),
