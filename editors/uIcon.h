@@ -160,16 +160,21 @@ public:
     // The canvas takes the display settings (at construction and after Options).
     void ApplyDisplaySettings() override;
     void ExportIcons() override {}
-    void ExportImage() override {}
+    // The current image alone, in the format of the save dialog's entry.
+    void ExportImage() override;
+    // Layer view: the current layer as a one-image icon.
+    void ExportLayer();
     void ExportSingleImage() override {}
-    void ExportPortfolioImage(TBitmap&) override {}
+    // The images side by side (the 32-bit ones when there are any) on a 24-bit bitmap.
+    void ExportPortfolioImage(TBitmap& bitmap) override;
     void ExportImagesToFolder(bool, bool, bool, bool) override {}
     void ExportForDevelopmentTools(bool) override {}
     void Undo() override;
     void Redo() override;
     bool CanUndo() override;
     bool CanRedo() override;
-    void Properties() override {}
+    // Icon and cursor properties; a library item's name can be changed there.
+    void Properties() override;
     bool CloseQuery() override;
 
     // TCanvasView
@@ -194,6 +199,7 @@ private:
     bool SaveLibraryItem();
     TImportQuestions Questions();
     void ShowMessage(const QString& text, const char* name);
+    bool RunExportDialog(QString& fileName, QString& ext);
     const TEditorKindInfo& info_;
     std::unique_ptr<TIconProject> project_;
     QListWidget* lbIcon_ = nullptr;

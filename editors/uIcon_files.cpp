@@ -82,7 +82,7 @@ int TfmIconOrAni::ImportFileAsLayers(const QString& caption, const QString& file
 
 void TfmIconOrAni::Open(const QString& fileName, int kind, int& result, int subKind)
 {
-    result = ImportNothing;
+    result = ImportNothing; // stays when a reader raises
     result = OpenEditorFile(*project_, Type(), fileName, kind, subKind, Questions());
     SetCaption(QFileInfo(fileName).fileName());
     FileName = fileName;

@@ -6,6 +6,7 @@
 #include "canvas/icobox_widget.h"
 #include "foundation/amenureop.h"
 #include "iconformats/AdvancedIcon.h"
+#include "iconformats/IconLibrary.h"
 #include "iconformats/iconproject.h"
 #include "iconformats/subIcon.h"
 #include "platform/TBitmap.h"
@@ -17,6 +18,8 @@
 #include "support/GuiApp.h"
 #include "support/Oracle.h"
 #include "support/TempHome.h"
+#include "shell/uiconprops.h"
+#include "ui_fmIconProps.h"
 #include "ui_fmImportImage.h"
 
 #include <QApplication>
@@ -24,6 +27,7 @@
 #include <QClipboard>
 #include <QFileDialog>
 #include <QImage>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
@@ -73,6 +77,12 @@ struct Window {
                 il->done(QDialog::Accepted);
                 return int(QDialog::Accepted);
             }
+            if (auto* props = qobject_cast<TfmIconProps*>(&d)) {
+                asked << QStringLiteral("props");
+                nameEnabled = props->ui->edName->isEnabled();
+                props->ui->edName->setText(newName);
+                return int(QDialog::Accepted);
+            }
             if (auto* import = qobject_cast<TfmImportImage*>(&d)) {
                 asked << QStringLiteral("import");
                 import->ui->btSelectAll->click();
@@ -88,8 +98,11 @@ struct Window {
             return int(QDialog::Accepted);
         };
         dm->SaveIconDialog->Runner = [this](QDialog& d) {
+            auto& dialog = static_cast<QFileDialog&>(d);
             proposed << static_cast<TFileDialogBase&>(d).FileName;
-            static_cast<QFileDialog&>(d).selectFile(saveTo);
+            if (!entry.isEmpty())
+                dialog.selectNameFilter(entry);
+            dialog.selectFile(saveTo);
             return int(QDialog::Accepted);
         };
     }
@@ -101,6 +114,8 @@ struct Window {
     QString open, saveTo;
     int cell = 32;
     bool stretch = false;
+    QString entry, newName;
+    bool nameEnabled = true;
 };
 
 TEST(EditorPictures, StripAsNewIconSavedUnderAProposedNameAndReopenedFromItsRecentEntry)
@@ -192,6 +207,81 @@ TEST(EditorPictures, ALargeClipboardPictureGoesThroughTheImportWindow)
         EXPECT_TRUE(w.window->Canvas().Box().FrameActive) << c.imageSide;
         QApplication::clipboard()->clear();
     }
+}
+
+TEST(EditorPictures, TheCurrentImageIsExportedAloneWithItsHotSpot)
+{
+    QTemporaryDir dir;
+    TAdvancedIcon icon;
+    for (const int side : {16, 32, 48}) {
+        TBitmap colour(side, side, pf24bit);
+        icon.Images().AddBitmap(colour, nullptr, 0);
+        icon.Images()[icon.Images().Count() - 1]->HotSpotX = side / 4;
+        icon.Images()[icon.Images().Count() - 1]->HotSpotY = side / 2;
+    }
+    const QString cur = dir.filePath(QStringLiteral("three.cur"));
+    icon.SaveToCursorFile(cur);
+    Window w(TDocumentKind::Cursor);
+    int result = -1;
+    w.window->Open(cur, 0, result, 0);
+    ASSERT_EQ(result, 0);
+    w.window->ImageList().setCurrentRow(1);
+
+    w.entry = QStringLiteral("Cursor (*.cur) (*.cur)");
+    w.saveTo = dir.filePath(QStringLiteral("one"));
+    w.window->ExportImage();
+    QByteArray list;
+    ASSERT_TRUE(RunOracle(QStringLiteral("icotool"), {QStringLiteral("-l"), dir.filePath(QStringLiteral("one.cur"))},
+                          "icoutils", &list));
+    EXPECT_EQ(list.count("--index"), 1) << list.toStdString();
+    EXPECT_TRUE(list.contains("--width=32 --height=32")) << list.toStdString();
+    EXPECT_TRUE(list.contains("--hotspot-x=8 --hotspot-y=16")) << list.toStdString();
+
+    // The next export proposes the folder of this one with the document's name.
+    w.entry = QStringLiteral("PNG Image (*.png) (*.png)");
+    w.saveTo = dir.filePath(QStringLiteral("two"));
+    w.window->ExportImage();
+    EXPECT_EQ(w.proposed.value(1), dir.filePath(QStringLiteral("three")));
+    QByteArray formats;
+    ASSERT_TRUE(RunOracle(QStringLiteral("identify-im6.q16"),
+                          {QStringLiteral("-format"), QStringLiteral("%m %w;"), dir.filePath(QStringLiteral("two.png"))},
+                          "imagemagick-6.q16", &formats));
+    EXPECT_EQ(formats, QByteArray("PNG 32;"));
+    EXPECT_EQ(dm->IcoFilterIndex, 2) << "the save's remembered entries stay";
+    EXPECT_EQ(dm->CurFilterIndex, 6);
+}
+
+class OneItemLibrary : public TEditorLibraryLink {
+public:
+    TIconLibrary library;
+    int changes = 0;
+    TIconList& LibraryItems() override { return library.Icons; }
+    QString LibraryFileName() const override { return QStringLiteral("/x/set.icl"); }
+    QString LibraryCaption() const override { return QString(); }
+    void ItemWrittenBack() override { ++changes; }
+    TfmChildAbstract* LibraryWindow() override { return nullptr; }
+};
+
+TEST(EditorPictures, PropertiesRenameALibraryItemButNotAFile)
+{
+    OneItemLibrary lib;
+    auto item = std::make_unique<TAdvancedIcon>();
+    TBitmap colour(16, 16, pf24bit);
+    item->Images().AddBitmap(colour, nullptr, 0);
+    lib.library.Icons.AddIcon(QStringLiteral("old"), std::move(item));
+    Window w(TDocumentKind::Icon);
+    w.window->OpenFromLibrary(&lib, 0);
+    w.newName = QStringLiteral("renamed");
+    w.window->Properties();
+    EXPECT_TRUE(w.nameEnabled);
+    EXPECT_EQ(lib.library.Icons.Name(0), QStringLiteral("renamed"));
+    EXPECT_EQ(lib.changes, 1);
+    EXPECT_EQ(w.window->Caption(), QStringLiteral("renamed, library set.icl"));
+
+    Window file(TDocumentKind::Icon);
+    file.window->Properties();
+    EXPECT_EQ(file.asked, QStringList{QStringLiteral("props")});
+    EXPECT_FALSE(file.nameEnabled);
 }
 
 } // namespace
