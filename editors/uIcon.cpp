@@ -223,6 +223,10 @@ void TfmIconOrAni::CommitEdits()
     const bool packed = image->Packed;
     box.StoreSubIcon();
     image->Packed = packed;
+    // The layers are rendered into their images; each image keeps its hot spot, marks and
+    // packed flag (a fresh image would lose them).
+    if (InLayerView)
+        project_->FlattenLayers(true);
 }
 
 void TfmIconOrAni::ApplyDisplaySettings()

@@ -273,6 +273,33 @@ TEST(EditorFiles, AnImageDraggedOutCarriesItsOwnIcoBytes)
                              "--hotspot-x=3 --hotspot-y=9"));
 }
 
+TEST(EditorFiles, LayersRenderedIntoTheirImagesKeepHotSpotAndPackedFlag)
+{
+    QTemporaryDir dir;
+    Window w(TDocumentKind::Cursor);
+    w.Open(WriteIcon(dir, QStringLiteral("f.ico"), {32, 16}));
+    TSubIcon& image = *w.window->Icon().Images()[1];
+    image.HotSpotX = 5;
+    image.HotSpotY = 7;
+    image.Packed = true;
+    // A layer of another picture over image 1.
+    TAdvancedIcon other;
+    TBitmap white(16, 16, pf24bit);
+    for (int y = 0; y < 16; ++y)
+        std::fill_n(white.ScanLine(y), white.RowBytes(), uint8_t(0xFF));
+    other.Images().AddBitmap(white, nullptr, 0);
+    w.window->Project().Stack(1).AddIconLayers(other);
+    w.window->InLayerView = true;
+    w.window->CommitEdits();
+    EXPECT_EQ(image.HotSpotX, 5);
+    EXPECT_EQ(image.HotSpotY, 7);
+    EXPECT_TRUE(image.Packed);
+    TBitmap flat;
+    image.RenderFlat(flat, 0);
+    flat.SetPixelFormat(pf24bit);
+    EXPECT_EQ(flat.ScanLine(3)[0], 0xFF) << "the layer's pixels are in the image";
+}
+
 TEST(EditorFiles, SortBySizeKeepsTheShownImageSelected)
 {
     QTemporaryDir dir;
