@@ -1,7 +1,7 @@
 // Writes the styles file beside the program: a zip whose one entry is an icon collection of
 // styles. Each style holds, for the sizes 16, 24, 32, 48, 128 and 256, a shape mask and an
 // overlay for 32-bit results and the same pair for 256-colour results (hard-edged there).
-//   mkstyles STYLES-ZIP
+//   mkstyles STYLES-ZIP [SIZE...]    (other sizes than the six make small files, as fuzz seeds)
 #include "graphics/agrutil.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/IconLibrary.h"
@@ -16,13 +16,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <vector>
 #include <functional>
 
 using namespace glint;
 
 namespace {
 
-constexpr int Sizes[] = {16, 24, 32, 48, 128, 256};
+std::vector<int> Sizes = {16, 24, 32, 48, 128, 256};
 constexpr int Samples = 4;
 
 // Coverage of a shape over each pixel, 4 x 4 samples; the shape is tested in pixel units.
@@ -98,9 +100,14 @@ std::unique_ptr<TAdvancedIcon> Style(const TInside& shape, bool gloss)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: mkstyles STYLES-ZIP\n");
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: mkstyles STYLES-ZIP [SIZE...]\n");
         return 2;
+    }
+    if (argc > 2) {
+        Sizes.clear();
+        for (int i = 2; i < argc; ++i)
+            Sizes.push_back(std::clamp(std::atoi(argv[i]), 1, 256));
     }
     try {
         TIconList styles;

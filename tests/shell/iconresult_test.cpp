@@ -213,9 +213,7 @@ TEST(IconResult, StyleThumbnailStrip)
 
 TEST(IconResult, StylesFileLoading)
 {
-    StyleCollectionReader() = [](const QString& path, TIconLibrary& library) {
-        return LoadIconCollection(path, library);
-    };
+    RegisterStyleCollectionReader();
     QTemporaryDir dir;
     TIconList items;
     items.AddIcon("circle", CircleStyle({16, 48}, true));
@@ -260,7 +258,7 @@ TEST(IconResult, StylesFileOfTheBuild)
     ASSERT_TRUE(test::RunOracle("bsdtar", {"-tf", path}, "libarchive-tools", &listing));
     EXPECT_EQ(listing.trimmed().split('\n').size(), 1) << listing.toStdString();
 
-    StyleCollectionReader() = [](const QString& p, TIconLibrary& library) { return LoadIconCollection(p, library); };
+    RegisterStyleCollectionReader();
     TIconLibrary styles;
     LoadStylesLibrary(path, styles);
     StyleCollectionReader() = nullptr;
