@@ -132,6 +132,8 @@ TfmupfMain::TfmupfMain(QWidget* parent)
         InitGlobalState();
     ui->lbSource->clear();
     ui->lbError->hide();
+    for (QLabel* preview : {ui->pb16, ui->pb24, ui->pb32, ui->pb48})
+        preview->setFixedSize(52, 52);
     tmErr_ = new QTimer(this);
     tmErr_->setObjectName(QStringLiteral("tmErr"));
     tmErr_->setInterval(5000);
