@@ -66,10 +66,14 @@ TEST(AdjustingWindow, SamePathKeepsPictureAndChoicesAnotherReplaces)
     // 32-bit and 8-bit images of the six sizes.
     EXPECT_EQ(icon.Images().Count(), 12);
     ASSERT_TRUE(icon.FindExactImage(256, 256, 32));
-    // The selection was the red square only: the corner is opaque red.
-    TBitmap big;
+    // The selection was inside the red square: shrunk to 48 its corner is opaque; placed
+    // unscaled in 256 it is centred on transparency.
+    TBitmap small, big;
+    icon.FindExactImage(48, 48, 32)->Render(nullptr, &small, ColorNone, nullptr);
+    EXPECT_EQ(GetPixel32(small, 1, 1) >> 24, 255u);
     icon.FindExactImage(256, 256, 32)->Render(nullptr, &big, ColorNone, nullptr);
-    EXPECT_EQ(GetPixel32(big, 2, 2) >> 24, 255u);
+    EXPECT_EQ(GetPixel32(big, 52, 52) >> 24, 0u);
+    EXPECT_EQ(GetPixel32(big, 53, 53) >> 24, 255u);
 
     EXPECT_FALSE(ExecuteIconAdjusting(first, icon, [](QDialog& d) {
         auto& w = Window(d);
