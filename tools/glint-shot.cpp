@@ -9,6 +9,7 @@
 // windows that later steps open, followed by Enter, before they are shot.
 #include "canvas/apalopd.h"
 #include "editors/uIcon.h"
+#include "libraries/iconcollection.h"
 #include "canvas/palview.h"
 #include "shell/AppException.h"
 #include "shell/Main.h"
@@ -206,6 +207,7 @@ int main(int argc, char** argv)
     glint::RegisterPaletteDialogs();
     glint::RegisterEditors();
     glint::RegisterPalettePanel();
+    glint::RegisterStyleCollectionReader();
     glint::RegisterCustomizeWindowsIcons();
     auto* main = new glint::TfmMain;
     main->CommandLine = files;
