@@ -8,6 +8,10 @@
 
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/IconLibrary.h"
+#include "iconformats/xpmimage.h"
+#include "graphics/agrutil.h"
+#include "platform/ColorMatch.h"
+#include "support/Oracle.h"
 #include "platform/IniFile.h"
 #include "shell/AppException.h"
 #include "shell/Settings.h"
@@ -92,6 +96,43 @@ TEST(AdjustingWindow, SamePathKeepsPictureAndChoicesAnotherReplaces)
         d.close();
         return d.result();
     }));
+}
+
+TEST(AdjustingWindow, XbmMaskAndUnreadablePictures)
+{
+    test::EnsureGuiApp();
+    QTemporaryDir dir;
+    // A black 32 x 32 XBM whose left half its mask makes transparent.
+    const QString xbm = dir.filePath("m.xbm");
+    {
+        TXBMImage picture;
+        picture.Bitmap().SetSize(32, 32);
+        FillBitmap(picture.Bitmap(), clBlack);
+        picture.Mask = NewMonoBitmap();
+        picture.Mask->SetSize(32, 32);
+        FillBitmap(*picture.Mask, clBlack);
+        FillBitmapRect(*picture.Mask, clWhite, TRect{0, 0, 16, 32});
+        picture.SaveToFile(xbm);
+    }
+    const QString broken = dir.filePath("broken.png");
+    test::WriteWholeFile(broken, QByteArray(64, 'x'));
+    TAdvancedIcon icon;
+    ExecuteIconAdjusting(xbm, icon, [&](QDialog& d) {
+        auto& w = Window(d);
+        const TBitmap& p = *w.ui->img->Picture();
+        EXPECT_TRUE(w.ui->img->HasAlpha());
+        EXPECT_EQ(GetPixel32(p, 3, 3) >> 24, 0u);
+        EXPECT_EQ(GetPixel32(p, 20, 3), 0xFF000000u);
+        // A picture nobody reads: the bar says so, the picture and results stay.
+        EXPECT_FALSE(w.LoadSource(broken));
+        EXPECT_EQ(w.ui->lbError->text(), "Unknown file format: " + broken);
+        EXPECT_TRUE(w.ui->lbSource->isHidden());
+        EXPECT_EQ(w.LastSourcePath, xbm);
+        EXPECT_EQ(w.ui->img->Picture()->Width(), 32);
+        w.ClearError();
+        EXPECT_FALSE(w.ui->lbSource->isHidden());
+        return Close(d, "aFileExit");
+    });
 }
 
 TEST(AdjustingWindow, TwentyFourPixelPictureSwitches24On)
