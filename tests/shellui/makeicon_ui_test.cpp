@@ -14,14 +14,20 @@
 #include "support/Oracle.h"
 #include "platform/IniFile.h"
 #include "shell/AppException.h"
+#include "shell/Childwin.h"
+#include "shell/Main.h"
+#include "shell/dmu.h"
+#include "shell/icodlg.h"
 #include "shell/Settings.h"
 #include "support/GuiApp.h"
 #include "support/TempHome.h"
+#include "shellui/recording.h"
 
 #include "ui_fmSelectRF.h"
 #include "ui_fmUniteFilesToIcon.h"
 #include "ui_fmupfMain.h"
 
+#include <QFileDialog>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -349,6 +355,55 @@ TEST(UniteWindow, StoredSizesAndOk)
         return int(QDialog::Rejected);
     }));
     EXPECT_EQ(name, "sun");
+}
+
+TEST(MakeIconCommand, SeveralPicturesAreUnitedIntoANewEditor)
+{
+    test::EnsureGuiApp();
+    test::TempHome home;
+    ResetConfigFileName();
+    QTemporaryDir dir;
+    Png(dir, "star16.png", 16);
+    Png(dir, "star32.png", 32);
+    QStringList log;
+    QString madeFrom;
+    int images = -1;
+    DocumentMakers = TDocumentMakers();
+    DocumentMakers.IconFromImage = [&](const QString& source, const TAdvancedIcon& icon) -> TfmChildAbstract* {
+        madeFrom = source;
+        images = icon.Images().Count();
+        return new test::TRecordingDocument(TDocumentKind::Icon, QStringLiteral("made"), &log);
+    };
+    {
+        TfmMain main;
+        main.WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
+        main.DialogRunner = [](QDialog& d) {
+            auto* unite = dynamic_cast<TfmUniteFilesToIcon*>(&d);
+            EXPECT_TRUE(unite);
+            if (!unite)
+                return int(QDialog::Rejected);
+            unite->ui->btOk->click();
+            return d.result();
+        };
+        dm->OpenImageDialog->Runner = [&](QDialog& d) {
+            auto& dialog = static_cast<QFileDialog&>(d);
+            EXPECT_EQ(dialog.fileMode(), QFileDialog::ExistingFiles);
+            dialog.setDirectory(dir.path());
+            dialog.selectFile(QStringLiteral("\"star16.png\" \"star32.png\""));
+            return int(QDialog::Accepted);
+        };
+        main.findChild<QAction*>(QStringLiteral("aFileMakeIcon"))->trigger();
+        EXPECT_EQ(madeFrom, dir.filePath("star16.png"));
+        // The default rows: 16, 32 and 48 at 8 and 32 bits.
+        EXPECT_EQ(images, 6);
+        ASSERT_EQ(main.GetDocumentCount(), 1);
+        EXPECT_EQ(main.ActiveChild->FileName, QStringLiteral("star.ico"));
+        // The dialog takes back its single selection.
+        EXPECT_FALSE(dm->OpenImageDialog->MultiSelect);
+        dm->OpenImageDialog->Runner = {};
+    }
+    DocumentMakers = TDocumentMakers();
+    ResetConfigFileName();
 }
 
 } // namespace
