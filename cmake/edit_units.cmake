@@ -51,4 +51,6 @@ set(GLINT_EDIT_UNITS
   editors/uIcon_layout.cpp
   editors/uIcon_save.cpp
   editors/uIcon_pens.cpp
+  editors/uIcon_sort.cpp
+  editors/uIcon_import.cpp
 )
