@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QDialog>
 #include <QDir>
+#include <QEventLoop>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -36,6 +37,10 @@ void Settle()
 {
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    // A loop that waits lets the idle pass run (status bar, command states) as in the program.
+    QEventLoop loop;
+    QTimer::singleShot(50, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 void ShootAll(const QString& label)

@@ -14,6 +14,7 @@
 #include "shell/dmu.h"
 #include "shell/icodlg.h"
 #include "shell/impimg.h"
+#include "shell/newimage.h"
 #include "shell/uimportil.h"
 #include "support/GuiApp.h"
 #include "support/Oracle.h"
@@ -76,6 +77,10 @@ struct Window {
                 il->edHeight->setValue(cell);
                 il->done(QDialog::Accepted);
                 return int(QDialog::Accepted);
+            }
+            if (qobject_cast<TfmNewImageSize*>(&d)) {
+                asked << QStringLiteral("size");
+                return int(QDialog::Rejected);
             }
             if (auto* props = qobject_cast<TfmIconProps*>(&d)) {
                 asked << QStringLiteral("props");
@@ -167,6 +172,22 @@ TEST(EditorPictures, AFileWithoutImagesIsReportedAndTheOthersAreAdded)
     EXPECT_EQ(w.window->CurrentImage()->GetWidth(), 20);
     EXPECT_TRUE(w.window->GetModified());
     EXPECT_FALSE(dm->OpenImageDialog->MultiSelect) << "multiple selection only for this run";
+}
+
+TEST(EditorPictures, ACancelledSizeQuestionEndsTheLoopAfterThatFile)
+{
+    QTemporaryDir dir;
+    MakePng(dir, QStringLiteral("a.png"), QStringLiteral("24x24"), {"red"});
+    MakePng(dir, QStringLiteral("big.png"), QStringLiteral("300x300"), {"lime"});
+    MakePng(dir, QStringLiteral("c.png"), QStringLiteral("20x20"), {"blue"});
+    Window w(TDocumentKind::Icon);
+    w.open = QStringLiteral("\"a.png\" \"big.png\" \"c.png\"");
+    dm->OpenImageDialog->InitialDir = dir.path();
+    const int before = w.window->Icon().Images().Count();
+    w.window->AddImageFromFile();
+    EXPECT_EQ(w.asked, QStringList{QStringLiteral("size")});
+    EXPECT_EQ(w.window->Icon().Images().Count(), before + 1) << "a.png only: the loop ended after big.png";
+    EXPECT_TRUE(w.window->StopRequested);
 }
 
 TEST(EditorPictures, APictureBecomesAFloatingSelectionAtItsOwnSizeOrStretched)
