@@ -199,6 +199,8 @@ private:
     bool SaveLibraryItem();
     TImportQuestions Questions();
     void ShowMessage(const QString& text, const char* name);
+    // "Save changes in icon/cursor %s?": Yes, No or Cancel.
+    int AskSaveChanges();
     bool RunExportDialog(QString& fileName, QString& ext);
     const TEditorKindInfo& info_;
     std::unique_ptr<TIconProject> project_;
