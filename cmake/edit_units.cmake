@@ -49,4 +49,5 @@ set(GLINT_EDIT_UNITS
   editors/uIcon_save.cpp
   editors/uIcon_sort.cpp
   editors/uIcon_import.cpp
+  editors/uIcon_pens.cpp
 )

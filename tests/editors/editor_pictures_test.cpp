@@ -11,6 +11,7 @@
 #include "iconformats/subIcon.h"
 #include "platform/TBitmap.h"
 #include "shell/Main_state.h"
+#include "shell/Settings.h"
 #include "shell/dmu.h"
 #include "shell/icodlg.h"
 #include "shell/impimg.h"
@@ -57,6 +58,12 @@ QString MakePng(const QTemporaryDir& dir, const QString& name, const QString& ge
 
 struct GuiFirst {
     GuiFirst() { test::EnsureGuiApp(); }
+};
+
+// The settings file is looked up once per home: each window's home is its own.
+struct OwnConfig {
+    OwnConfig() { ResetConfigFileName(); }
+    ~OwnConfig() { ResetConfigFileName(); }
 };
 
 // A window whose questions a test answers: the open dialog picks `open`, the strip dialog takes
@@ -113,6 +120,7 @@ struct Window {
     }
     GuiFirst app;
     test::TempHome home;
+    OwnConfig config;
     Tdm module;
     std::unique_ptr<TfmIconOrAni> window;
     QStringList asked, proposed;
