@@ -1,6 +1,6 @@
 #pragma once
 // The editor windows of icons, cursors and animated cursors: one design, the per-kind
-// differences in one small table. The document is an icon model whose current image the canvas
+// differences in one small table. The document is a layered project whose current image the canvas
 // edits in place; the image list beside it picks the image.
 #include "editors/uIcon_import.h"
 #include "foundation/alist.h"
