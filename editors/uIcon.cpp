@@ -367,6 +367,17 @@ void RegisterEditors()
     DocumentMakers.NewCursor = [] { return TfmIconOrAni::MakeNew(TDocumentKind::Cursor); };
     DocumentMakers.NewAnimation = [] { return TfmIconOrAni::MakeNew(TDocumentKind::Animation); };
     DocumentMakers.ForKind(TDocumentKind::Icon) = [] { return new TfmIcon; };
+    DocumentMakers.IconFromImage = [](const QString& source, const TAdvancedIcon& icon) -> TfmChildAbstract* {
+        auto* window = new TfmIcon;
+        window->Icon().Assign(&icon);
+        const QFileInfo info(source);
+        window->FileName = info.path() + QLatin1Char('/') + info.completeBaseName();
+        window->SetCaption(info.fileName());
+        window->FillImageList();
+        window->ShowSubIcon(0);
+        window->SetModified(true);
+        return window;
+    };
     DocumentMakers.ForKind(TDocumentKind::Cursor) = [] { return new TfmCursor; };
     DocumentMakers.ForKind(TDocumentKind::Animation) = [] { return new TfmAni; };
 }

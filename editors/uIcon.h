@@ -2,8 +2,8 @@
 // The editor windows of icons, cursors and animated cursors: one design, the per-kind
 // differences in one small table. The document is a layered project whose current image the canvas
 // edits in place; the image list beside it picks the image.
-#include "editors/uIcon_import.h"
 #include "foundation/alist.h"
+#include "editors/uIcon_import.h"
 #include "foundation/avcl.h"
 #include "shell/Childwin.h"
 
@@ -12,18 +12,18 @@
 #include <vector>
 
 class QListWidget;
-class QMimeData;
 class QMenu;
+class QMimeData;
 
 namespace glint {
 
 class TAdvancedIcon;
 class TAniProject;
 class TCanvasTools;
-class TIconList;
-class TIconProject;
 class TGradient;
 class TImageButton;
+class TIconList;
+class TIconProject;
 class TPalPanel;
 class TSubIcon;
 class TibDrawBoxWidget;
@@ -63,8 +63,8 @@ public:
 
     TDocumentKind Kind() const override { return info_.Kind; }
     TCanvasView* CanvasView() override { return this; }
-    TEditorImages* EditorImages() override { return this; }
     TEditorView* EditorView() override { return this; }
+    TEditorImages* EditorImages() override { return this; }
 
     // Layer view: the list shows the current image's layers.
     bool InLayerView = false;
