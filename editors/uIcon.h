@@ -1,6 +1,6 @@
 #pragma once
 // The editor windows of icons, cursors and animated cursors: one design, the per-kind
-// differences in one small table. The document is an icon model whose current image the canvas
+// differences in one small table. The document is a layered project whose current image the canvas
 // edits in place; the image list beside it picks the image.
 #include "foundation/alist.h"
 #include "editors/uIcon_import.h"
@@ -285,6 +285,8 @@ private:
     bool SaveLibraryItem();
     TImportQuestions Questions();
     void ShowMessage(const QString& text, const char* name);
+    // "Save changes in icon/cursor %s?": Yes, No or Cancel.
+    int AskSaveChanges();
     bool RunExportDialog(QString& fileName, QString& ext);
     const TEditorKindInfo& info_;
     std::unique_ptr<TIconProject> project_;
