@@ -172,7 +172,6 @@ public:
     void PasteColorValue(bool forA);
     // TCanvasView: the tool and palette commands of the main window.
     void SelectTool(int mode) override;
-    int ToolMode() const override;
     void SetPixelPattern(int pattern) override;
     void ToggleGradientFill() override;
     void ChooseGradient() override;

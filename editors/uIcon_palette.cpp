@@ -27,6 +27,7 @@ namespace {
 
 constexpr int kGlyphTransparent = 109, kGlyphInverted = 111;
 constexpr int kColorPickMode = 1;
+constexpr int kPanelMinHeight = 240;
 
 int CountOf(const TListLongint& list, int32_t value)
 {
@@ -140,6 +141,13 @@ void TfmIconOrAni::RefreshPalette()
         if (selected == box.ColorA())
             PalPanel->SetSelectedIndex(onA);
     }
+    // The panel grows to show everything it lays out: the picker's bars under the cells.
+    const TPalLayout layout = PalPanel->Layout();
+    int bottom = layout.CellsBottom;
+    for (const TRect& r : {layout.WheelFrame, layout.LightnessRect, layout.AlphaBarRect, layout.AlphaAreaRect,
+                           layout.RedBarRect, layout.GreenBarRect, layout.BlueBarRect, layout.TransparentFrame})
+        bottom = std::max(bottom, r.Bottom);
+    PalPanel->setMinimumHeight(std::max(kPanelMinHeight, bottom + 4));
     PalPanel->update();
     if (OnPaletteRefreshed)
         OnPaletteRefreshed();
