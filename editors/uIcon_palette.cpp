@@ -74,10 +74,20 @@ void TfmIconOrAni::ConnectPalPanel()
 
 void TfmIconOrAni::ShowStatusColor(const QString& text)
 {
-    if (OnStatusColorText)
-        OnStatusColorText(text);
-    else if (fmMain && fmMain->StatusPanel(1))
-        fmMain->StatusPanel(1)->setText(text);
+    ShowStatusText(1, text);
+}
+
+bool TfmIconOrAni::ShowStatusText(int panel, const QString& text)
+{
+    if (OnStatusText) {
+        OnStatusText(panel, text);
+        return true;
+    }
+    QLabel* label = fmMain ? fmMain->StatusPanel(panel) : nullptr;
+    if (!label || label->text() == text)
+        return false;
+    label->setText(text);
+    return true;
 }
 
 const TListLongint* TfmIconOrAni::PaletteMemoryOf(const TSubIcon* image) const

@@ -238,6 +238,41 @@ void TfmIconOrAni::BuildToolPanel()
             button->SetDown(true);
     };
     box.OnChangeMode();
+    // The canvas's status texts; a hook set before stays in front.
+    auto moved = std::move(canvas_->OnMouseMove);
+    canvas_->OnMouseMove = [this, moved](TShiftState shift, int x, int y) {
+        if (moved)
+            moved(shift, x, y);
+        CanvasMouseMoved(shift, x, y);
+    };
+    auto down = std::move(canvas_->OnMouseDown);
+    canvas_->OnMouseDown = [this, down](Qt::MouseButton button, TShiftState shift, int x, int y) {
+        if (down)
+            down(button, shift, x, y);
+        ShowStatusColor(QString());
+    };
+}
+
+void TfmIconOrAni::CanvasMouseMoved(unsigned shift, int x, int y)
+{
+    const TibDrawBox& box = canvas_->Box();
+    const bool is32 = CurrentImageIs32Bit();
+    QString text;
+    if (shift & (ssLeft | ssRight)) {
+        const bool left = shift & ssLeft;
+        const TColor c = left ? box.ColorA() : box.ColorB();
+        text = is32 ? ColorAlphaToText(c, left ? box.AlphaA() : box.AlphaB()) : ColorToText(c);
+    } else {
+        uint32_t pixel = 0;
+        bool inverted = false;
+        if (box.PixelAt(x, y, shift, pixel, inverted))
+            ColorToDisplayText(pixel, inverted, Settings.ColorFormatType, text);
+    }
+    ShowStatusColor(text);
+    const bool moved = ShowStatusText(2, QLatin1Char(' ') + box.GetPositionText());
+    const bool resized = ShowStatusText(3, QLatin1Char(' ') + box.GetSizeText());
+    if ((moved || resized) && fmMain && !OnStatusText)
+        fmMain->PaintStatusIcons(resized);
 }
 
 void TfmIconOrAni::ColorChanged(bool forA)
