@@ -159,6 +159,9 @@ void TfmIconOrAni::RefreshPalette()
         bottom = std::max(bottom, r.Bottom);
     PalPanel->setMinimumHeight(std::max(kPanelMinHeight, bottom + 4));
     PalPanel->update();
+    // The buttons follow the image's depth too (an alpha counts on 32-bit images only).
+    ShowColorOnButton(ColorButton(true), box.ColorA(), box.AlphaA());
+    ShowColorOnButton(ColorButton(false), box.ColorB(), box.AlphaB());
     if (OnPaletteRefreshed)
         OnPaletteRefreshed();
 }
