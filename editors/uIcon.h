@@ -254,7 +254,6 @@ public:
     void PasteColorValue(bool forA);
     // TCanvasView: the tool and palette commands of the main window.
     void SelectTool(int mode) override;
-    int ToolMode() const override;
     void SetPixelPattern(int pattern) override;
     void ToggleGradientFill() override;
     void ChooseGradient() override;
@@ -268,8 +267,8 @@ public:
     QMenu* ColorPopup() const { return pmColor_; }
     // The colour, or its glyph for the special colours and partial alphas, on a colour button.
     void ShowColorOnButton(TImageButton* button, TColor color, uint8_t alpha);
-    // Where status texts go (panel 1 of the main window's status bar); tests read it.
-    std::function<void(const QString&)> OnStatusColorText;
+    // Where status texts go (panels 1 to 3 of the main window's status bar); tests read them.
+    std::function<void(int panel, const QString& text)> OnStatusText;
     // The colour-replacement dialog: the old and new colours (the editor's offered in), the
     // exchange switch; false on Cancel.
     std::function<bool(TColor& from, TColor& to, bool& exchange)> AskReplaceColor;
@@ -298,6 +297,10 @@ private:
     void RunEffect(const QString& name, const std::function<void(TBitmap& image, TBitmap* mask)>& work);
     void AfterEffect();
     void ShowStatusColor(const QString& text);
+    // True when the panel's text changed.
+    bool ShowStatusText(int panel, const QString& text);
+    // The canvas's mouse: the colour under it or of the button held, its place and size.
+    void CanvasMouseMoved(unsigned shift, int x, int y);
     void ConnectPalPanel();
     void BuildToolPanel();
     void ColorChanged(bool forA);

@@ -27,6 +27,7 @@ namespace {
 
 constexpr int kGlyphTransparent = 109, kGlyphInverted = 111;
 constexpr int kColorPickMode = 1;
+constexpr int kPanelMinHeight = 240;
 
 int CountOf(const TListLongint& list, int32_t value)
 {
@@ -73,10 +74,20 @@ void TfmIconOrAni::ConnectPalPanel()
 
 void TfmIconOrAni::ShowStatusColor(const QString& text)
 {
-    if (OnStatusColorText)
-        OnStatusColorText(text);
-    else if (fmMain && fmMain->StatusPanel(1))
-        fmMain->StatusPanel(1)->setText(text);
+    ShowStatusText(1, text);
+}
+
+bool TfmIconOrAni::ShowStatusText(int panel, const QString& text)
+{
+    if (OnStatusText) {
+        OnStatusText(panel, text);
+        return true;
+    }
+    QLabel* label = fmMain ? fmMain->StatusPanel(panel) : nullptr;
+    if (!label || label->text() == text)
+        return false;
+    label->setText(text);
+    return true;
 }
 
 const TListLongint* TfmIconOrAni::PaletteMemoryOf(const TSubIcon* image) const
@@ -140,7 +151,17 @@ void TfmIconOrAni::RefreshPalette()
         if (selected == box.ColorA())
             PalPanel->SetSelectedIndex(onA);
     }
+    // The panel grows to show everything it lays out: the picker's bars under the cells.
+    const TPalLayout layout = PalPanel->Layout();
+    int bottom = layout.CellsBottom;
+    for (const TRect& r : {layout.WheelFrame, layout.LightnessRect, layout.AlphaBarRect, layout.AlphaAreaRect,
+                           layout.RedBarRect, layout.GreenBarRect, layout.BlueBarRect, layout.TransparentFrame})
+        bottom = std::max(bottom, r.Bottom);
+    PalPanel->setMinimumHeight(std::max(kPanelMinHeight, bottom + 4));
     PalPanel->update();
+    // The buttons follow the image's depth too (an alpha counts on 32-bit images only).
+    ShowColorOnButton(ColorButton(true), box.ColorA(), box.AlphaA());
+    ShowColorOnButton(ColorButton(false), box.ColorB(), box.AlphaB());
     if (OnPaletteRefreshed)
         OnPaletteRefreshed();
 }

@@ -21,6 +21,10 @@
 #include <QGridLayout>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <functional>
 
 namespace glint {
 
@@ -33,7 +37,7 @@ constexpr int kGlyphTransparent = 109, kGlyphInverted = 111;
 struct TToolButton {
     const char* Name;
     int Mode;
-    int Glyph; // cell of the main window's strip, -1 none
+    int Glyph; // cell of the main window's strip, or -1 - the cell of the drawn glyphs
     const char* Hint;
 };
 
@@ -42,13 +46,14 @@ const TToolButton kToolButtons[] = {
     {"btColorReplace", 2, -1, "Color replacer"}, {"btSpray", 3, 21, "Airbrush"},
     {"btPencil", 4, 14, "Pencil"},             {"btBrush", 5, 15, "Paint brush"},
     {"btFlood", 6, 16, "Flood fill"},          {"btText", 7, 17, "Text"},
-    {"btLine", 8, 18, "Line"},                 {"btCurve", 9, -1, "Curved line"},
-    {"btRect", 10, 19, "Rectangle"},           {"btRectF", 11, -1, "Filled rectangle"},
-    {"btEllipse", 12, 20, "Ellipse"},          {"btEllipseF", 13, -1, "Filled ellipse"},
-    {"btRoundRect", 14, -1, "Rounded rectangle"}, {"btRoundRectF", 15, -1, "Filled rounded rectangle"},
+    {"btLine", 8, 18, "Line"},                 {"btCurve", 9, -2, "Curved line"},
+    {"btRect", 10, 19, "Rectangle"},           {"btRectF", 11, -3, "Filled rectangle"},
+    {"btEllipse", 12, 20, "Ellipse"},          {"btEllipseF", 13, -4, "Filled ellipse"},
+    {"btRoundRect", 14, -5, "Rounded rectangle"}, {"btRoundRectF", 15, -6, "Filled rounded rectangle"},
     {"btHotSpot", 17, 23, "Hot spot"},         {"btErase", 18, 22, "Eraser"},
-    {"btArc", 19, -1, "Arc"},
+    {"btArc", 19, -7, "Arc"},
 };
+constexpr int kDrawnWhiteTransparent = 7, kDrawnExchange = 8;
 
 // A shape drawn black on white (white counts as transparent) into a cell of side size at offset.
 QImage ShapeCell(const TListPoint& offsets, int size, int offset)
@@ -97,6 +102,37 @@ QImage SprayCell(int index)
     return cell;
 }
 
+// Glyphs of our own for the tools the main window's strip has no cell for, drawn as the tool's
+// shape in a dark grey on a transparent 24 x 24 cell.
+TGlyphList& DrawnToolGlyphs()
+{
+    static TGlyphList list;
+    if (!list.Cells.isEmpty())
+        return list;
+    list.Width = list.Height = 24;
+    const QColor ink(0x40, 0x40, 0x40), fill(0x70, 0xA0, 0xE0);
+    auto cell = [&](const std::function<void(QPainter&)>& draw) {
+        QImage image(24, 24, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(ink, 1.5));
+        draw(p);
+        p.end();
+        list.Cells << image.convertToFormat(QImage::Format_ARGB32);
+    };
+    cell([&](QPainter& p) { p.setBrush(fill); p.drawRect(4, 9, 10, 10); p.drawLine(14, 9, 20, 3); }); // 0 replacer
+    cell([&](QPainter& p) { QPainterPath path(QPointF(3, 19)); path.cubicTo(8, 0, 14, 24, 21, 5); p.drawPath(path); }); // 1 curve
+    cell([&](QPainter& p) { p.setBrush(fill); p.drawRect(4, 6, 16, 12); }); // 2 filled rectangle
+    cell([&](QPainter& p) { p.setBrush(fill); p.drawEllipse(3, 6, 18, 12); }); // 3 filled ellipse
+    cell([&](QPainter& p) { p.drawRoundedRect(4, 6, 16, 12, 4, 4); }); // 4 rounded rectangle
+    cell([&](QPainter& p) { p.setBrush(fill); p.drawRoundedRect(4, 6, 16, 12, 4, 4); }); // 5 filled rounded
+    cell([&](QPainter& p) { p.drawArc(4, 4, 16, 16, 0, 180 * 16); }); // 6 arc
+    cell([&](QPainter& p) { p.setBrush(Qt::white); p.drawRect(3, 3, 10, 10); p.setBrush(QBrush(ink, Qt::Dense5Pattern)); p.drawRect(10, 10, 10, 10); }); // 7 white and transparent
+    cell([&](QPainter& p) { p.drawLine(5, 8, 19, 8); p.drawLine(15, 4, 19, 8); p.drawLine(5, 16, 19, 16); p.drawLine(5, 16, 9, 20); }); // 8 exchange
+    return list;
+}
+
 } // namespace
 
 void TfmIconOrAni::BuildToolPanel()
@@ -117,7 +153,10 @@ void TfmIconOrAni::BuildToolPanel()
         button->setObjectName(QString::fromLatin1(tool.Name));
         button->setToolTip(QString::fromLatin1(tool.Hint));
         button->SetGroupIndex(1);
-        if (glyphs && tool.Glyph >= 0) {
+        if (tool.Glyph < 0) {
+            button->SetImages(&DrawnToolGlyphs());
+            button->SetImageIndex(-1 - tool.Glyph);
+        } else if (glyphs) {
             button->SetImages(glyphs);
             button->SetImageIndex(tool.Glyph);
         }
@@ -146,8 +185,12 @@ void TfmIconOrAni::BuildToolPanel()
     btColorB_ = colorButton("btColorB", "Color B|Background color");
     auto* bw = colorButton("btColorBW", "Select white and transparent colors");
     auto* flip = colorButton("btFlipColors", "Exchange colors");
-    bw->setFixedSize(19, 22);
-    flip->setFixedSize(19, 22);
+    bw->setFixedSize(24, 22);
+    flip->setFixedSize(24, 22);
+    bw->SetImages(&DrawnToolGlyphs());
+    bw->SetImageIndex(kDrawnWhiteTransparent);
+    flip->SetImages(&DrawnToolGlyphs());
+    flip->SetImageIndex(kDrawnExchange);
     pmColor_ = new QMenu(this);
     pmColor_->setObjectName(QStringLiteral("pmColor"));
     QAction* select = pmColor_->addAction(QStringLiteral("Select Color..."));
@@ -195,6 +238,41 @@ void TfmIconOrAni::BuildToolPanel()
             button->SetDown(true);
     };
     box.OnChangeMode();
+    // The canvas's status texts; a hook set before stays in front.
+    auto moved = std::move(canvas_->OnMouseMove);
+    canvas_->OnMouseMove = [this, moved](TShiftState shift, int x, int y) {
+        if (moved)
+            moved(shift, x, y);
+        CanvasMouseMoved(shift, x, y);
+    };
+    auto down = std::move(canvas_->OnMouseDown);
+    canvas_->OnMouseDown = [this, down](Qt::MouseButton button, TShiftState shift, int x, int y) {
+        if (down)
+            down(button, shift, x, y);
+        ShowStatusColor(QString());
+    };
+}
+
+void TfmIconOrAni::CanvasMouseMoved(unsigned shift, int x, int y)
+{
+    const TibDrawBox& box = canvas_->Box();
+    const bool is32 = CurrentImageIs32Bit();
+    QString text;
+    if (shift & (ssLeft | ssRight)) {
+        const bool left = shift & ssLeft;
+        const TColor c = left ? box.ColorA() : box.ColorB();
+        text = is32 ? ColorAlphaToText(c, left ? box.AlphaA() : box.AlphaB()) : ColorToText(c);
+    } else {
+        uint32_t pixel = 0;
+        bool inverted = false;
+        if (box.PixelAt(x, y, shift, pixel, inverted))
+            ColorToDisplayText(pixel, inverted, Settings.ColorFormatType, text);
+    }
+    ShowStatusColor(text);
+    const bool moved = ShowStatusText(2, QLatin1Char(' ') + box.GetPositionText());
+    const bool resized = ShowStatusText(3, QLatin1Char(' ') + box.GetSizeText());
+    if ((moved || resized) && fmMain && !OnStatusText)
+        fmMain->PaintStatusIcons(resized);
 }
 
 void TfmIconOrAni::ColorChanged(bool forA)

@@ -201,11 +201,6 @@ void TfmIconOrAni::SelectTool(int mode)
     }
 }
 
-int TfmIconOrAni::ToolMode() const
-{
-    return canvas_->Box().Mode;
-}
-
 void TfmIconOrAni::SetPixelPattern(int pattern)
 {
     if (pattern >= 0 && pattern <= 5)

@@ -504,7 +504,10 @@ TEST(EditorColours, PastedColourTextsSetColourAOrB)
     e.Open(MakeIcon32(QDir(dir.path())));
     TibDrawBox& box = e.Box();
     QString status;
-    e.window->OnStatusColorText = [&](const QString& text) { status = text; };
+    e.window->OnStatusText = [&](int panel, const QString& text) {
+        if (panel == 1)
+            status = text;
+    };
     QGuiApplication::clipboard()->setText(QStringLiteral("  #80FF0000 "));
     e.window->PasteColorValue(true);
     EXPECT_EQ(box.ColorA(), clRed);

@@ -7,7 +7,10 @@
 #include "graphics/agrutil.h"
 #include "iconformats/AdvancedIcon.h"
 #include "platform/TBitmap.h"
+#include "platform/ColorMatch.h"
 #include "shell/aimagebutton.h"
+#include "shell/iconapputils.h"
+#include "iconformats/subIcon.h"
 #include "shell/Settings.h"
 #include "shell/gridmenu.h"
 #include "support/GuiApp.h"
@@ -15,6 +18,8 @@
 
 #include <QCoreApplication>
 #include <QTest>
+
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -123,6 +128,38 @@ TEST(EditorToolPanel, ColourButtonsShowColourGlyphOrTint)
     below.Box().SetColorB(clLime);
     EXPECT_EQ(b->ImageIndex, -1);
     EXPECT_EQ(b->Color, clLime);
+}
+
+TEST(EditorToolPanel, CanvasMovesShowTheColourUnderTheMouseOrOfTheButtonHeld)
+{
+    test::TempHome home;
+    ToolWindow w(24);
+    std::map<int, QString> panels;
+    w.window->OnStatusText = [&](int panel, const QString& text) { panels[panel] = text; };
+    TibDrawBox& box = w.Box();
+    box.SetScale(8);
+    box.SetColorA(clRed);
+    box.SetColorB(clLime);
+    // Paint one pixel of the new (transparent) image blue, then hover it.
+    WriteColor(*box.Image(), 3, 4, clBlue);
+    WriteColor(*box.Mask(), 3, 4, clBlack);
+    box.ImageChanged();
+    const TPoint at = box.ImageToClient(3, 4);
+    QWidget* view = w.window->Canvas().viewport();
+    const QPoint p(at.X + 4, at.Y + 4);
+    QTest::mouseMove(view, p);
+    QString text;
+    ColorToDisplayText(0xFFFF0000u, false, Settings.ColorFormatType, text);
+    EXPECT_EQ(panels[1], text);
+    EXPECT_EQ(panels[2], QStringLiteral(" 3,4"));
+    EXPECT_EQ(panels[3], QLatin1Char(' ') + box.GetSizeText());
+    // Pressing empties the colour; moving with the right button held shows colour B.
+    w.window->SelectTool(0);
+    QTest::mousePress(view, Qt::RightButton, {}, p);
+    EXPECT_EQ(panels[1], QString());
+    QTest::mouseEvent(QTest::MouseMove, view, Qt::RightButton, {}, QPoint(p.x() + 8, p.y()));
+    EXPECT_EQ(panels[1], ColorToText(clLime));
+    QTest::mouseRelease(view, Qt::RightButton, {}, QPoint(p.x() + 8, p.y()));
 }
 
 } // namespace
