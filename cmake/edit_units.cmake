@@ -47,4 +47,6 @@ set(GLINT_EDIT_UNITS
   wincustom/cicons_apply.cpp
   editors/uIcon_layout.cpp
   editors/uIcon_save.cpp
+  editors/uIcon_preview.cpp
+  editors/uTestCursor_model.cpp
 )

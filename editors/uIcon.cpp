@@ -1,6 +1,7 @@
 // The editor window: the image list, the canvas with its tools, the palette panel, open and save.
 #include "editors/uIcon.h"
 #include "editors/uIcon_layout.h"
+#include "editors/uIcon_panes.h"
 
 #include "canvas/icobox_widget.h"
 #include "canvas/icotools.h"
@@ -71,7 +72,8 @@ TfmIconOrAni::TfmIconOrAni(TDocumentKind kind) : info_(EditorKindInfo(kind))
     lbIcon_->setObjectName(QStringLiteral("lbIcon"));
     lbIcon_->setIconSize(QSize(48, 48));
     lbIcon_->setStyleSheet(QStringLiteral("QListWidget { background: #232323; color: #cccccc; }"));
-    row->addWidget(lbIcon_);
+    panes_ = std::make_unique<TEditorPanes>(*this);
+    row->addWidget(panes_->BuildRightColumn(lbIcon_));
     // The canvas widget hands drawing modes to its own tools; editors start with the pencil.
     canvas_->Box().SetMode(kPencilMode);
     connect(lbIcon_, &QListWidget::currentRowChanged, this, [this](int row) {
@@ -90,6 +92,7 @@ TCanvasTools& TfmIconOrAni::Tools()
 
 TfmIconOrAni::~TfmIconOrAni()
 {
+    panes_.reset();
     // The canvas points into the document: let go before the document goes.
     canvas_->Box().SetSubIcon(nullptr);
 }
@@ -154,6 +157,8 @@ void TfmIconOrAni::ShowSubIcon(int index)
         lbIcon_->setCurrentRow(index);
     }
     canvas_->viewport()->update();
+    panes_->ShowHotSpot();
+    panes_->RefreshPreview();
 }
 
 void TfmIconOrAni::CommitEdits()
@@ -269,12 +274,14 @@ void TfmIconOrAni::Undo()
 {
     canvas_->Box().Undo();
     PalPanel->Changed();
+    panes_->RefreshPreview();
 }
 
 void TfmIconOrAni::Redo()
 {
     canvas_->Box().Redo();
     PalPanel->Changed();
+    panes_->RefreshPreview();
 }
 
 bool TfmIconOrAni::CanUndo() { return canvas_->Box().UndoList().CanUndo(); }
@@ -292,6 +299,9 @@ void TfmIconOrAni::PrevImage()
 
 bool TfmIconOrAni::CanNext() { return icon_->Images().Count() > 1; }
 bool TfmIconOrAni::CanPrev() { return icon_->Images().Count() > 1; }
+
+TEditorImages* TfmIconOrAni::EditorImages() { return panes_.get(); }
+void TfmIconOrAni::Properties() { panes_->EditProperties(); }
 
 bool TfmIconOrAni::CloseQuery()
 {

@@ -12,6 +12,7 @@ namespace glint {
 
 class TAdvancedIcon;
 class TCanvasTools;
+class TEditorPanes;
 class TPalPanel;
 class TSubIcon;
 class TibDrawBoxWidget;
@@ -91,8 +92,11 @@ public:
     void Redo() override;
     bool CanUndo() override;
     bool CanRedo() override;
-    void Properties() override {}
+    void Properties() override;
     bool CloseQuery() override;
+    // Preview pane, hot spot, frame times, cursor test and the image operations.
+    TEditorImages* EditorImages() override;
+    TEditorPanes& Panes() { return *panes_; }
 
     // TCanvasView
     TColor ColorA() const override;
@@ -115,6 +119,7 @@ private:
     TibDrawBoxWidget* canvas_ = nullptr;
     int current_ = -1;
     bool changedBefore_ = false; // edits of images no longer in the canvas
+    std::unique_ptr<TEditorPanes> panes_;
 };
 
 class TfmIcon : public TfmIconOrAni {
