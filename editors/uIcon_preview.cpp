@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace glint {
 
@@ -49,30 +50,42 @@ TPreviewLook ChoosePreviewLook(bool layerView, bool tabBar, int width, int heigh
 
 namespace {
 
-bool MaskBit(const TBitmap& mask, int x, int y)
-{
-    return (mask.ScanLine(y)[x >> 3] >> (7 - (x & 7))) & 1;
-}
-
 // The classic icon drawing onto a 24-bit target at the top-left: the target AND the mask, then
 // XOR the colour, so a masked black pixel keeps the target and a masked white one inverts it.
 void DrawAndXor(const TBitmap& image, const TBitmap* mask, TBitmap& target)
 {
-    TBitmap colour;
-    colour.Assign(image);
-    colour.SetPixelFormat(pf24bit);
+    // Palette and 24-bit images are read directly; other depths through a 24-bit copy.
+    std::unique_ptr<TBitmap> copy;
+    const TBitmap* colour = &image;
+    const TPixelFormat f = image.PixelFormat();
+    const bool paletted = f == pf1bit || f == pf4bit || f == pf8bit;
+    if (!paletted && f != pf24bit) {
+        copy = image.Clone();
+        copy->SetPixelFormat(pf24bit);
+        colour = copy.get();
+    }
+    const std::span<const uint32_t> table = image.ColorTable(); // blue in the low byte
+    const int bits = image.BitsPerPixel();
     const bool useMask = mask && mask->Width() >= image.Width() && mask->Height() >= image.Height() &&
                          mask->PixelFormat() == pf1bit;
-    const int w = std::min(colour.Width(), target.Width()), h = std::min(colour.Height(), target.Height());
+    const int w = std::min(image.Width(), target.Width()), h = std::min(image.Height(), target.Height());
     for (int y = 0; y < h; ++y) {
-        const uint8_t* s = colour.ScanLine(y);
+        const uint8_t* s = colour->ScanLine(y);
+        const uint8_t* m = useMask ? mask->ScanLine(y) : nullptr;
         uint8_t* t = target.ScanLine(y);
         for (int x = 0; x < w; ++x) {
-            const bool keep = useMask && MaskBit(*mask, x, y);
-            for (int c = 0; c < 3; ++c) {
-                uint8_t& out = t[size_t(x) * 3 + size_t(c)];
-                out = uint8_t((keep ? out : 0) ^ s[size_t(x) * 3 + size_t(c)]);
+            uint32_t bgr;
+            if (paletted) {
+                const int shift = 8 - bits - (x * bits) % 8;
+                const size_t index = (s[size_t(x) * size_t(bits) / 8] >> shift) & ((1u << bits) - 1);
+                bgr = index < table.size() ? table[index] : 0;
+            } else {
+                bgr = uint32_t(s[3 * x]) | uint32_t(s[3 * x + 1]) << 8 | uint32_t(s[3 * x + 2]) << 16;
             }
+            const bool keep = m && ((m[x >> 3] >> (7 - (x & 7))) & 1);
+            uint8_t* out = t + size_t(x) * 3;
+            for (int c = 0; c < 3; ++c)
+                out[c] = uint8_t((keep ? out[c] : 0) ^ (bgr >> (8 * c) & 0xFF));
         }
     }
 }
