@@ -302,6 +302,10 @@ bool TfmIconOrAni::CanPrev() { return icon_->Images().Count() > 1; }
 
 TEditorImages* TfmIconOrAni::EditorImages() { return panes_.get(); }
 void TfmIconOrAni::Properties() { panes_->EditProperties(); }
+bool TfmIconOrAni::CanCrop() { return panes_->CanCrop(); }
+void TfmIconOrAni::Crop() { panes_->Crop(); }
+void TfmIconOrAni::DropIcon() { panes_->DropIcon(); }
+void TfmIconOrAni::DropSubIcon() { panes_->DropSubIcon(); }
 
 bool TfmIconOrAni::CloseQuery()
 {

@@ -76,7 +76,10 @@ public:
     void Copy() override;
     void Paste() override;
     bool CanCopy() override { return true; }
-    bool CanCrop() override { return false; }
+    bool CanCrop() override;
+    void Crop() override;
+    void DropIcon() override;
+    void DropSubIcon() override;
     bool CanPaste() override { return true; }
     bool CanErase() override { return true; }
     void SelectAll() override;

@@ -22,6 +22,7 @@ namespace glint {
 
 class TAniProject;
 class TBitmap;
+class TSubIcon;
 class TfmIconOrAni;
 
 class TEditorPanes : public QObject, public TEditorImages {
@@ -86,16 +87,16 @@ public:
     // ---- TEditorImages ----
     int ImageListCount() const override;
     bool LayerView() const override;
-    void NewImage(int kind) override {}
-    void DeleteImage() override {}
-    void ConvertImageFormat() override {}
+    void NewImage(int kind) override;
+    void DeleteImage() override;
+    void ConvertImageFormat() override;
     bool CanNext() const override;
     bool CanPrev() const override;
     void NextImage() override;
     void PrevImage() override;
-    void DuplicateImage() override {}
+    void DuplicateImage() override;
     void AddImageFromFile() override {}
-    void CanvasSize() override {}
+    void CanvasSize() override;
     void LayerProperties() override {}
     void ImportImage(const QString&) override {}
     void SortImages(int) override {}
@@ -103,10 +104,27 @@ public:
     void CommitEdits() override;
     TSubIcon* CurrentImage() override;
 
+    // ---- Images (uIcon_images.cpp) ----
+    // The animation editor's new-image command: frames inserted before or after the current one.
+    void NewFrames();
+    // Copies of the dragged image, or of the dragged library item's images, appended.
+    void DropSubIcon();
+    void DropIcon();
+    bool CanCrop() const;
+    void Crop();
+    // Free rotation with its dialog: a floating selection turns alone.
+    void RotateArbitrary();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Colour A or B inverted becomes transparent when the image becomes 32-bit.
+    void KeepColorsValid(int bits);
+    // The New Image window's choice applied to a bitmap and its mask.
+    void ConvertInto(const TBitmap& source, const TBitmap* mask, TBitmap& target, TBitmap& targetMask,
+                     bool keepInverted, bool palette);
+    void AppendImages(std::vector<std::unique_ptr<TSubIcon>> images, std::unique_ptr<TSubIcon> one);
     void PlacePreview(const QImage& picture);
     void ShowPlayerFrame(int index);
     void ReplacePlayingFrame();
