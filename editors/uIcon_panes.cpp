@@ -347,6 +347,12 @@ void TEditorPanes::pmPreviewAreaFitClick()
 
 void TEditorPanes::pmPreviewAreaHideClick()
 {
+    // The main window's "&Preview Area" item hides the pane of every editor and unchecks itself.
+    if (QAction* item = fmMain ? fmMain->Action(QStringLiteral("mnViewPreviewArea")) : nullptr) {
+        if (item->isChecked())
+            item->trigger();
+        return;
+    }
     PreviewAreaShown = false;
     RefreshPreview();
 }

@@ -319,6 +319,30 @@ TEST(EditorPreview, SingleFrameShowsStill)
     EXPECT_FALSE(window->Panes().impreview->pixmap().isNull());
 }
 
+TEST(EditorPreview, PaneHeightRulesAndHiding)
+{
+    test::TempHome home;
+    QTemporaryDir dir;
+    Editor e(TDocumentKind::Animation);
+    Open(e, MakeAni(dir, "bare"));
+    const int right = e.panes().RightHeight();
+    ASSERT_GT(right - 325, e.panes().PreviewHeight());
+    EXPECT_FALSE(e.panes().ResizePreview(right - 324)); // exactly 324 left above
+    EXPECT_TRUE(e.panes().ResizePreview(right - 325));
+    EXPECT_EQ(Settings.PreviewAreaHeight, right - 325);
+    EXPECT_TRUE(e.panes().ResizePreview(10)); // shrinking, raised to the minimum
+    EXPECT_EQ(Settings.PreviewAreaHeight, 70);
+
+    ASSERT_TRUE(e.panes().Playing());
+    e.panes().pmPreviewAreaHideClick();
+    EXPECT_FALSE(e.panes().pnPreView->isVisible());
+    EXPECT_FALSE(e.panes().Playing());
+    PreviewAreaShown = true;
+    e.panes().RefreshPreview();
+    EXPECT_TRUE(e.panes().pnPreView->isVisible());
+    EXPECT_TRUE(e.panes().Playing());
+}
+
 TEST(EditorPreview, TabBarModeReplacesPaneColour)
 {
     test::TempHome home;
