@@ -87,7 +87,7 @@ std::unique_ptr<TfmIconOrAni> Window()
 void BM_ConvertAllFrames(benchmark::State& state)
 {
     auto window = Window();
-    window->Panes().Runner = [](QDialog& d) {
+    window->DialogRunner = [](QDialog& d) {
         auto& form = static_cast<TfmNewImage&>(d);
         form.pc->setCurrentWidget(form.tsWin);
         form.rgSize->SetItemIndex(2);
@@ -124,7 +124,7 @@ BENCHMARK(BM_ConvertImage_50Frames)->Unit(benchmark::kMillisecond);
 void BM_CanvasSizeAllFrames(benchmark::State& state)
 {
     auto window = Window();
-    window->Panes().Runner = [](QDialog& d) {
+    window->DialogRunner = [](QDialog& d) {
         auto& form = static_cast<TfmCanvasSize&>(d);
         form.ui->edWidth->setValue(48);
         form.ui->edHeight->setValue(48);

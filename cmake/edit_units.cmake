@@ -50,4 +50,5 @@ set(GLINT_EDIT_UNITS
   editors/uIcon_preview.cpp
   editors/uTestCursor_model.cpp
   editors/uIcon_images_model.cpp
+  editors/uIcon_pens.cpp
 )

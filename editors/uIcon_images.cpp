@@ -1,12 +1,11 @@
 // The editor's image commands: new images and frames, delete, duplicate, convert, drops from
-// other documents, canvas size, crop and free rotation.
+// other documents, canvas size and crop.
 #include "editors/uIcon_images_model.h"
 #include "editors/uIcon_panes.h"
 
 #include "canvas/icobox.h"
 #include "canvas/icobox_widget.h"
 #include "canvas/palview.h"
-#include "canvas/uRotate.h"
 #include "canvas/ucanvassize.h"
 #include "editors/uIcon.h"
 #include "editors/unewframe.h"
@@ -30,7 +29,6 @@ namespace glint {
 namespace {
 
 constexpr int kAlphaThreshold = 80;
-constexpr int kSelectorMode = 0;
 
 // The hourglass for the length of a command.
 struct TWaitCursor {
@@ -79,7 +77,7 @@ void TEditorPanes::KeepColorsValid(int bits)
     if (box.ColorB() == ColorInverted)
         box.SetColorB(ColorTransparent);
     if (editor_.PalPanel->SelectedIndex == -3) {
-        editor_.PalPanel->SelectedIndex = -2;
+        editor_.PalPanel->SetSelectedIndex(-2);
         editor_.PalPanel->update();
     }
 }
@@ -103,7 +101,7 @@ void TEditorPanes::NewImage(int)
     const bool iconEditor = editor_.Kind() == TDocumentKind::Icon;
     TfmNewImage& form = NewImageForm();
     form.cbPack->setEnabled(iconEditor);
-    if (!RunImageDialog(editor_, QStringLiteral("New Image Format"), false, Runner))
+    if (!RunImageDialog(editor_, QStringLiteral("New Image Format"), false, editor_.DialogRunner))
         return;
     TBitmap blank;
     MakeBlankImage(blank, form.ChosenWidth, form.ChosenHeight, form.ChosenDepth, form.NewImagePalette, iconEditor);
@@ -138,7 +136,7 @@ void TEditorPanes::NewFrames()
         return;
     int count = 1;
     bool before = false, useCurrent = true;
-    if (!AskNewFrames(count, before, useCurrent, Runner))
+    if (!AskNewFrames(count, before, useCurrent, editor_.DialogRunner))
         return;
     editor_.CommitEdits();
     editor_.Rates.resize(size_t(Images(editor_).Count()), TAniProject::StandardRate);
@@ -185,13 +183,14 @@ void TEditorPanes::DeleteImage()
         bool again = Settings.ConfirmDIFI;
         const bool ok = AskConfirmation(text.arg(image->GetShortDescription()) +
                                             QStringLiteral("\n\nWarning: You can't undo this operation"),
-                                        again, Runner);
+                                        again, editor_.DialogRunner);
         Settings.ConfirmDIFI = again;
         if (!ok)
             return;
     }
     const TDeleteRows rows = DeleteRows(row);
     editor_.ShowSubIcon(rows.Shown);
+    editor_.ForgetPaletteMemory(image);
     Images(editor_).Delete(row);
     if (row < int(editor_.Rates.size()))
         editor_.Rates.erase(editor_.Rates.begin() + row);
@@ -232,7 +231,7 @@ void TEditorPanes::ConvertImageFormat()
     TfmNewImage& form = NewImageForm();
     if (kind == TDocumentKind::Animation)
         form.cbPack->setEnabled(false);
-    if (!RunImageDialog(editor_, QStringLiteral("Convert Image Format"), true, Runner))
+    if (!RunImageDialog(editor_, QStringLiteral("Convert Image Format"), true, editor_.DialogRunner))
         return;
     TWaitCursor wait;
     TibDrawBox& box = editor_.Canvas().Box();
@@ -334,7 +333,7 @@ void TEditorPanes::CanvasSize()
     int width = box.CurrentImage()->Width(), height = box.CurrentImage()->Height();
     QChar h = u'C', v = u'C';
     int dx = 0, dy = 0, mode = 0;
-    if (!ExecuteCanvasSize(width, height, h, v, dx, dy, mode, Runner))
+    if (!ExecuteCanvasSize(width, height, h, v, dx, dy, mode, editor_.DialogRunner))
         return;
     const char hc = char(h.toLatin1()), vc = char(v.toLatin1());
     if (editor_.Kind() != TDocumentKind::Animation) {
@@ -385,31 +384,6 @@ void TEditorPanes::Crop()
     box.ImageResized();
     editor_.SetModified(true);
     editor_.FillImageList();
-    RefreshPreview();
-}
-
-void TEditorPanes::RotateArbitrary()
-{
-    TibDrawBox& box = editor_.Canvas().Box();
-    TBitmap* current = box.CurrentImage();
-    if (!current)
-        return;
-    const uint32_t fill = RotationBackground(box.ColorB(), box.AlphaB(), current->PixelFormat() == pf32bit);
-    box.SetMode(kSelectorMode);
-    const bool floating = box.FrameActive;
-    TBitmap* source = floating ? &box.SelectionImage : current;
-    TBitmap* mask = floating ? &box.SelectionMask : box.Mask();
-    double angle = 0;
-    bool smooth = true;
-    if (!ExecuteRotate(source, mask, fill, angle, smooth, Runner))
-        return;
-    box.Edit(QStringLiteral("Rotate"), [&] {
-        // A floating selection turns alone.
-        RotateImageBy(*source, mask, fill, angle, smooth);
-    });
-    if (floating)
-        box.FitSelectionFrame();
-    editor_.SetModified(true);
     RefreshPreview();
 }
 

@@ -10,17 +10,6 @@
 
 namespace glint {
 
-uint32_t RotationBackground(TColor colorB, uint8_t alphaB, bool image32)
-{
-    if (colorB == ColorTransparent)
-        return 0;
-    if (colorB == ColorInverted)
-        return 0x00FFFFFF;
-    const TColor rgb = ColorToRGB(colorB);
-    const uint32_t bgr = (rgb & 0xFF) << 16 | (rgb & 0xFF00) | (rgb >> 16 & 0xFF);
-    return bgr | uint32_t(image32 ? alphaB : 255) << 24;
-}
-
 TPixelFormat FormatOfBits(int bits)
 {
     switch (bits) {
@@ -67,12 +56,6 @@ void ResizeImageCanvasOf(const TBitmap& image, const TBitmap* mask, TBitmap& tar
                          int height, char horizontal, char vertical, int left, int top, int mode)
 {
     ResizeImageCanvas(image, mask, target, targetMask, width, height, horizontal, vertical, left, top, mode);
-}
-
-void RotateImageBy(TBitmap& image, TBitmap* mask, uint32_t fill, double angle, bool smooth)
-{
-    // Masks are remade from alpha below 80.
-    RotateBitmapArbitrary(image, mask, fill, 80, angle, smooth);
 }
 
 } // namespace glint

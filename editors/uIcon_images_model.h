@@ -1,7 +1,7 @@
 #pragma once
 // The rules of the image commands without widgets: which rows a delete or an insert touches,
 // where a hot spot goes when the image changes size, the drawing colours valid on a 32-bit
-// image, the rotation's background and the blank bitmap of a new image.
+// image and the blank bitmap of a new image.
 #include "graphics/agrutil.h"
 #include "platform/TBitmap.h"
 
@@ -30,10 +30,6 @@ inline int EntrySide(uint8_t stored) { return stored == 0 ? 256 : stored; }
 // Drawing colours on a 32-bit image: the inverted colour becomes the transparent one.
 inline TColor ValidOn32Bit(TColor color) { return color == ColorInverted ? ColorTransparent : color; }
 
-// The raw 32-bit background of a free rotation from colour B: transparent 0, inverted
-// 0x00FFFFFF, else B opaque, or with alpha B on a 32-bit image.
-uint32_t RotationBackground(TColor colorB, uint8_t alphaB, bool image32);
-
 // The blank bitmap for a new image: 1-bit below 2 bits; an 8-bit one with the named palette (the
 // icon editor's named palettes, the other editors' palette file when it exists), else the
 // default palette of the depth; all black (a 32-bit one fully transparent).
@@ -41,10 +37,9 @@ void MakeBlankImage(TBitmap& bitmap, int width, int height, int bits, const QStr
 TPixelFormat FormatOfBits(int bits);
 
 // The canvas of an image resized (mode 0 placed by the anchors and shifts, 1 square, 2 the
-// object's bounds), and an image turned by any angle; kept here so that the window units need
-// not see the picture library's own canvas-mode names.
+// object's bounds); kept here so that the window units need not see the picture library's own
+// canvas-mode names.
 void ResizeImageCanvasOf(const TBitmap& image, const TBitmap* mask, TBitmap& target, TBitmap* targetMask, int width,
                          int height, char horizontal, char vertical, int left, int top, int mode);
-void RotateImageBy(TBitmap& image, TBitmap* mask, uint32_t fill, double angle, bool smooth);
 
 } // namespace glint

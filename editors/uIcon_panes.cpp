@@ -82,6 +82,8 @@ TEditorPanes::TEditorPanes(TfmIconOrAni& editor) : editor_(editor), previewBitma
     chain(box.OnChanged);
     chain(box.OnRepaint);
     box.OnHotSpotChanged = [this] { HotSpotChanged(); };
+    // The label follows every palette refresh, as each new current image brings one.
+    editor_.OnPaletteRefreshed = [this] { ShowHotSpot(); };
 }
 
 TEditorPanes::~TEditorPanes()
@@ -89,7 +91,8 @@ TEditorPanes::~TEditorPanes()
     TibDrawBox& box = editor_.Canvas().Box();
     box.OnChanged = nullptr;
     box.OnHotSpotChanged = nullptr;
-    editor_.Canvas().Box().OnRepaint = nullptr;
+    box.OnRepaint = nullptr;
+    editor_.OnPaletteRefreshed = nullptr;
 }
 
 QWidget* TEditorPanes::BuildRightColumn(QListWidget* list)
@@ -327,7 +330,7 @@ void TEditorPanes::AskPreviewColor()
 {
     int pattern = Settings.PreviewBGStyle;
     TColor c1 = Settings.Preview, c2 = Settings.Preview2;
-    if (!AskBackgroundStyle(pattern, c1, c2, 0, kUsualViewColor, 0x8000000F, 0xFFFFFF, Runner))
+    if (!AskBackgroundStyle(pattern, c1, c2, 0, kUsualViewColor, 0x8000000F, 0xFFFFFF, editor_.DialogRunner))
         return;
     Settings.PreviewBGStyle = pattern;
     Settings.Preview = c1;
@@ -373,7 +376,7 @@ void TEditorPanes::HotSpotDialog()
     if (!image)
         return;
     uint32_t hotSpot = MakeHotSpot(image->HotSpotX, image->HotSpotY);
-    if (!AskCursorHotSpot(hotSpot, Runner))
+    if (!AskCursorHotSpot(hotSpot, editor_.DialogRunner))
         return;
     image->HotSpotX = int16_t(HotSpotX(hotSpot));
     image->HotSpotY = int16_t(HotSpotY(hotSpot));
@@ -412,7 +415,7 @@ void TEditorPanes::SetFrameTime()
     editor_.Rates.resize(size_t(editor_.Icon().Images().Count()), TAniProject::StandardRate);
     int time = editor_.Rates[size_t(row)];
     bool all = false;
-    if (!AskFrameTime(time, all, Runner))
+    if (!AskFrameTime(time, all, editor_.DialogRunner))
         return;
     time = std::clamp(time, MinFrameTime, MaxFrameTime);
     editor_.Rates[size_t(row)] = time;
@@ -448,7 +451,7 @@ void TEditorPanes::EditProperties()
     TAnimatedCursor cursor;
     MakeProject()->AssignTo(cursor);
     cursor.UpdateHeader();
-    if (!EditAniProperties(cursor, Runner))
+    if (!EditAniProperties(cursor, editor_.DialogRunner))
         return;
     editor_.Title = cursor.Title;
     editor_.Artist = cursor.Artist;
@@ -459,9 +462,9 @@ void TEditorPanes::TestCursor()
 {
     editor_.CommitEdits();
     if (editor_.Kind() == TDocumentKind::Animation)
-        glint::TestCursor(*MakeProject(), Runner);
+        glint::TestCursor(*MakeProject(), editor_.DialogRunner);
     else if (editor_.Kind() == TDocumentKind::Cursor)
-        glint::TestCursor(editor_.Icon(), Runner);
+        glint::TestCursor(editor_.Icon(), editor_.DialogRunner);
 }
 
 // ---- Image operations ----

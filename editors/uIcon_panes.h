@@ -3,7 +3,6 @@
 // preview pane with its animation player, the hot spot of cursor images, frame times, the cursor
 // test, and the image operations the main window's commands call.
 #include "editors/uIcon_preview.h"
-#include "foundation/avcl.h"
 #include "shell/Childwin.h"
 
 #include <QObject>
@@ -81,9 +80,6 @@ public:
     // The project the animation commands and the player work on, made from the editor.
     std::unique_ptr<TAniProject> MakeProject() const;
 
-    // Dialogs answer through this in tests.
-    TDialogRunner Runner;
-
     // ---- TEditorImages ----
     int ImageListCount() const override;
     bool LayerView() const override;
@@ -112,8 +108,6 @@ public:
     void DropIcon();
     bool CanCrop() const;
     void Crop();
-    // Free rotation with its dialog: a floating selection turns alone.
-    void RotateArbitrary();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -113,7 +113,7 @@ TEST(EditorImages, ConvertKeepsTheHotSpotInsideTheNewSize)
     Editor e(TDocumentKind::Cursor);
     e.open(cur);
     QString caption;
-    e.panes().Runner = AnswerImage(2, 2, false, &caption);
+    e.window->DialogRunner = AnswerImage(2, 2, false, &caption);
     e.panes().ConvertImageFormat();
     EXPECT_EQ(caption, QStringLiteral("Convert Image Format"));
     EXPECT_TRUE(e.window->CanUndo()); // the "Format" step
@@ -133,13 +133,13 @@ TEST(EditorImages, NewImageWithoutCurrentIsTransparentAndLast_CancelChangesNothi
     ASSERT_TRUE(RunOracle(QStringLiteral("icotool"), {QStringLiteral("-c"), QStringLiteral("-o"), ico, png}, "icoutils"));
     Editor e(TDocumentKind::Icon);
     e.open(ico);
-    e.panes().Runner = [](QDialog&) { return int(QDialog::Rejected); };
+    e.window->DialogRunner = [](QDialog&) { return int(QDialog::Rejected); };
     e.panes().NewImage(0);
     EXPECT_EQ(e.window->Icon().Images().Count(), 1);
     EXPECT_FALSE(e.window->GetModified());
 
     QString caption;
-    e.panes().Runner = AnswerImage(3, 4, false, &caption);
+    e.window->DialogRunner = AnswerImage(3, 4, false, &caption);
     e.panes().NewImage(0);
     EXPECT_EQ(caption, QStringLiteral("New Image Format"));
     ASSERT_EQ(e.window->Icon().Images().Count(), 2);
@@ -157,11 +157,11 @@ TEST(EditorImages, NewImageWithoutCurrentIsTransparentAndLast_CancelChangesNothi
     // at 32 bits it becomes transparent.
     e.window->ShowSubIcon(0);
     e.window->SetColors(clBlack, ColorInverted, 255, 255);
-    e.panes().Runner = AnswerImage(1, 3, true);
+    e.window->DialogRunner = AnswerImage(1, 3, true);
     e.panes().NewImage(0);
     EXPECT_EQ(e.window->ColorB(), ColorInverted);
     EXPECT_EQ(e.window->Canvas().Box().Image()->Width(), 24);
-    e.panes().Runner = AnswerImage(0, 4, true);
+    e.window->DialogRunner = AnswerImage(0, 4, true);
     e.panes().NewImage(0);
     EXPECT_EQ(e.window->ColorB(), ColorTransparent);
     EXPECT_EQ(e.window->Icon().Images().Count(), 4);
@@ -182,7 +182,7 @@ TEST(EditorImages, DeleteAsksWithTheShortDescriptionAndSelectsTheRowBefore)
     e.open(dir.filePath(QStringLiteral("i.ico")));
     ASSERT_EQ(e.window->Icon().Images().Count(), 4);
     QString asked;
-    e.panes().Runner = [&](QDialog& d) {
+    e.window->DialogRunner = [&](QDialog& d) {
         for (QLabel* label : d.findChildren<QLabel*>())
             asked += label->text();
         return int(QDialog::Rejected);
@@ -192,7 +192,7 @@ TEST(EditorImages, DeleteAsksWithTheShortDescriptionAndSelectsTheRowBefore)
     EXPECT_EQ(e.window->Icon().Images().Count(), 4);
     EXPECT_TRUE(asked.contains(QStringLiteral("Remove the 48x48x32bpp image from the current icon?"))) << asked.toStdString();
     EXPECT_TRUE(asked.contains(QStringLiteral("Warning: You can't undo this operation")));
-    e.panes().Runner = [](QDialog&) { return int(QDialog::Accepted); };
+    e.window->DialogRunner = [](QDialog&) { return int(QDialog::Accepted); };
     e.panes().DeleteImage();
     ASSERT_EQ(e.window->Icon().Images().Count(), 3);
     EXPECT_EQ(e.window->CurrentIndex(), 2);
@@ -227,7 +227,7 @@ TEST(EditorImages, NewFramesCopiesAfterRowTwoTakeItsTimeAndHotSpot_DuplicateKeep
     e.open(ani);
     e.window->Rates = {4, 6, 9};
     e.window->ShowSubIcon(2);
-    e.panes().Runner = [](QDialog& d) {
+    e.window->DialogRunner = [](QDialog& d) {
         auto& form = static_cast<TfmNewFrame&>(d);
         EXPECT_EQ(form.ui->edCnt->value(), 1);
         EXPECT_TRUE(form.ui->rbAfter->isChecked());
@@ -247,7 +247,7 @@ TEST(EditorImages, NewFramesCopiesAfterRowTwoTakeItsTimeAndHotSpot_DuplicateKeep
 
     // Blank frames before row 0 keep the time of the frame that stood there.
     e.window->ShowSubIcon(0);
-    e.panes().Runner = [](QDialog& d) {
+    e.window->DialogRunner = [](QDialog& d) {
         auto& form = static_cast<TfmNewFrame&>(d);
         form.ui->rbBefore->setChecked(true);
         form.ui->cbUseCurrent->setChecked(false);
@@ -279,7 +279,7 @@ TEST(EditorImages, ConvertAllFramesOfAnAnimation)
     Editor e(TDocumentKind::Animation);
     e.open(ani);
     e.window->ShowSubIcon(1);
-    e.panes().Runner = AnswerImage(0, 2, false);
+    e.window->DialogRunner = AnswerImage(0, 2, false);
     e.panes().ConvertImageFormat();
     EXPECT_FALSE(e.window->CanUndo());
     for (int i = 0; i < 3; ++i) {
@@ -306,7 +306,7 @@ TEST(EditorImages, CanvasSizeMatchesImageMagickExtent)
                           "imagemagick-6.q16"));
     Editor e(TDocumentKind::Icon);
     e.open(ico);
-    e.panes().Runner = [](QDialog& d) {
+    e.window->DialogRunner = [](QDialog& d) {
         auto& form = static_cast<TfmCanvasSize&>(d);
         form.ui->edWidth->setValue(48);
         form.ui->edHeight->setValue(48);

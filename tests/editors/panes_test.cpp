@@ -132,7 +132,7 @@ TEST(EditorHotSpot, DialogOkMarksModifiedEvenUnchanged_CancelChangesNothing_Labe
     Open(e, MakeCursor(dir, 5, 7));
     TSubIcon* image = e.panes().CurrentImage();
     int shown = 0;
-    e.panes().Runner = [&](QDialog& d) {
+    e.window->DialogRunner = [&](QDialog& d) {
         auto& form = static_cast<TfmSetCursorHotSpot&>(d);
         EXPECT_EQ(form.ui->edX->value(), 5);
         EXPECT_EQ(form.ui->edY->value(), 7);
@@ -144,14 +144,14 @@ TEST(EditorHotSpot, DialogOkMarksModifiedEvenUnchanged_CancelChangesNothing_Labe
     EXPECT_FALSE(e.window->GetModified());
     EXPECT_EQ(image->HotSpotX, 5);
 
-    e.panes().Runner = [](QDialog& d) {
+    e.window->DialogRunner = [](QDialog& d) {
         d.done(QDialog::Accepted);
         return int(QDialog::Accepted);
     };
     e.panes().HotSpotDialog();
     EXPECT_TRUE(e.window->GetModified());
 
-    e.panes().Runner = [](QDialog& d) {
+    e.window->DialogRunner = [](QDialog& d) {
         auto& form = static_cast<TfmSetCursorHotSpot&>(d);
         form.ui->edX->setValue(200);
         form.ui->edY->setValue(200);
@@ -186,7 +186,7 @@ TEST(EditorFrames, FrameTimeCommands)
     ASSERT_EQ(e.window->Rates, (std::vector<int>{5, 7, 9, 11}));
     e.window->ImageList().setCurrentRow(1);
     // Cancel: nothing changes; the dialog opens with the frame's time and the box unticked.
-    e.panes().Runner = [](QDialog& d) {
+    e.window->DialogRunner = [](QDialog& d) {
         auto& form = static_cast<TfmAskFrameTime&>(d);
         EXPECT_EQ(form.ui->edTime->value(), 7);
         EXPECT_FALSE(form.ui->cbAll->isChecked());
@@ -197,7 +197,7 @@ TEST(EditorFrames, FrameTimeCommands)
     e.panes().SetFrameTime();
     EXPECT_EQ(e.window->Rates, (std::vector<int>{5, 7, 9, 11}));
     EXPECT_FALSE(e.window->GetModified());
-    e.panes().Runner = [](QDialog& d) {
+    e.window->DialogRunner = [](QDialog& d) {
         auto& form = static_cast<TfmAskFrameTime&>(d);
         EXPECT_FALSE(form.ui->cbAll->isChecked());
         form.ui->edTime->setValue(30);
@@ -206,7 +206,7 @@ TEST(EditorFrames, FrameTimeCommands)
     e.panes().SetFrameTime();
     EXPECT_EQ(e.window->Rates, (std::vector<int>{5, 30, 9, 11}));
     EXPECT_TRUE(e.window->GetModified());
-    e.panes().Runner = [](QDialog& d) {
+    e.window->DialogRunner = [](QDialog& d) {
         auto& form = static_cast<TfmAskFrameTime&>(d);
         form.ui->edTime->setValue(998);
         form.ui->cbAll->setChecked(true);
@@ -232,7 +232,7 @@ TEST(EditorFrames, PropertiesShowTheFileAndCancelKeepsTitleAndArtist)
     QTemporaryDir dir;
     Editor e(TDocumentKind::Animation);
     Open(e, MakeAni(dir, "full"));
-    e.panes().Runner = [](QDialog& d) {
+    e.window->DialogRunner = [](QDialog& d) {
         auto& form = static_cast<TfmPropsAni&>(d);
         EXPECT_EQ(form.ui->edTitle->text(), QStringLiteral("Spinner"));
         EXPECT_EQ(form.ui->edArtist->text(), QStringLiteral("Somebody"));
@@ -245,7 +245,7 @@ TEST(EditorFrames, PropertiesShowTheFileAndCancelKeepsTitleAndArtist)
     e.window->Properties();
     EXPECT_EQ(e.window->Title, QStringLiteral("Spinner"));
     EXPECT_FALSE(e.window->GetModified());
-    e.panes().Runner = [](QDialog& d) {
+    e.window->DialogRunner = [](QDialog& d) {
         static_cast<TfmPropsAni&>(d).ui->edArtist->setText(QStringLiteral("Me"));
         return int(QDialog::Accepted);
     };
@@ -354,7 +354,7 @@ TEST(EditorPreview, TabBarModeReplacesPaneColour)
     EXPECT_EQ(Settings.Preview, 0x333333u);
     // Cancel in the colour question changes nothing.
     Settings.Preview = 0x445566;
-    e.panes().Runner = [](QDialog&) { return int(QDialog::Rejected); };
+    e.window->DialogRunner = [](QDialog&) { return int(QDialog::Rejected); };
     e.panes().AskPreviewColor();
     EXPECT_EQ(Settings.Preview, 0x445566u);
 }
@@ -366,7 +366,7 @@ TEST(CursorTest, WindowShowsTheCursorOnThePanelOnly)
     Editor e(TDocumentKind::Cursor);
     Open(e, MakeCursor(dir, 5, 7));
     int shown = 0;
-    e.panes().Runner = [&](QDialog& d) {
+    e.window->DialogRunner = [&](QDialog& d) {
         auto& form = static_cast<TfmTestCursor&>(d);
         ++shown;
         EXPECT_EQ(form.windowTitle(), QStringLiteral("Test Cursor"));
@@ -394,7 +394,7 @@ TEST(CursorTest, AnimationCyclesItsFrames_EmptyCursorGivesTheErrorAndNoWindow)
     QTemporaryDir dir;
     Editor e(TDocumentKind::Animation);
     Open(e, MakeAni(dir, "bare"));
-    e.panes().Runner = [&](QDialog& d) {
+    e.window->DialogRunner = [&](QDialog& d) {
         auto& form = static_cast<TfmTestCursor&>(d);
         EXPECT_EQ(form.Frames().size(), 3u);
         QElapsedTimer clock;

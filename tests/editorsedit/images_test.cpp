@@ -34,16 +34,11 @@ TEST(ImageCommandRules, HotSpotStaysInsideTheNewSizeAndMarksStay)
         EXPECT_EQ(ClampHotSpot(c.value, c.side), c.kept) << c.value << " " << c.side;
 }
 
-TEST(ImageCommandRules, ColoursValidOn32BitAndRotationBackground)
+TEST(ImageCommandRules, ColoursValidOn32Bit)
 {
     EXPECT_EQ(ValidOn32Bit(ColorInverted), ColorTransparent);
     EXPECT_EQ(ValidOn32Bit(ColorTransparent), ColorTransparent);
     EXPECT_EQ(ValidOn32Bit(0x123456), 0x123456u);
-    EXPECT_EQ(RotationBackground(ColorTransparent, 200, true), 0u);
-    EXPECT_EQ(RotationBackground(ColorInverted, 200, false), 0x00FFFFFFu);
-    // Colour codes are 0x00BBGGRR; raw pixels keep blue in the low byte.
-    EXPECT_EQ(RotationBackground(0x0000FF, 128, true), 0x80FF0000u);
-    EXPECT_EQ(RotationBackground(0x0000FF, 128, false), 0xFFFF0000u);
 }
 
 TEST(ImageCommandRules, BlankImagesAreBlackOrTransparent)
