@@ -8,6 +8,7 @@
 #include "editors/uIcon_panes.h"
 #include "graphics/aresample.h"
 #include "iconformats/AdvancedIcon.h"
+#include "iconformats/iconproject.h"
 #include "iconformats/subIcon.h"
 #include "platform/TBitmap.h"
 #include "shell/RadioGroup.h"
@@ -63,13 +64,11 @@ void Fill(TfmIconOrAni& window)
 {
     // The canvas lets go of the image before the images are replaced.
     window.Canvas().Box().SetSubIcon(nullptr);
-    window.Icon().Images().Clear();
-    window.Rates.clear();
+    window.Project().Clear();
     for (int i = 0; i < Frames; ++i) {
         TBitmap b;
         Frame(b, i);
-        window.Icon().Images().AddBitmap(b, nullptr, 0);
-        window.Rates.push_back(10);
+        window.Project().AddBitmap(b, nullptr, 0);
     }
     window.FillImageList();
     window.ShowSubIcon(0);

@@ -115,9 +115,9 @@ void TEditorPanes::NewImage(int)
             EnsureBlackWhiteForMask(blank, &mask);
             SyncMaskWithImage(blank, mask);
         }
-        Images(editor_).Add(ImageFrom(blank, &mask, 0));
+        editor_.Project().AddImage(ImageFrom(blank, &mask, 0));
     } else {
-        Images(editor_).Add(ImageFrom(blank, nullptr, 255));
+        editor_.Project().AddImage(ImageFrom(blank, nullptr, 255));
     }
     const int last = Images(editor_).Count() - 1;
     if (iconEditor)
@@ -131,37 +131,36 @@ void TEditorPanes::NewImage(int)
 
 void TEditorPanes::NewFrames()
 {
+    TAniProject* ani = editor_.AniProject();
     const int row = FrameRow();
-    if (row < 0)
+    if (!ani || row < 0)
         return;
     int count = 1;
     bool before = false, useCurrent = true;
     if (!AskNewFrames(count, before, useCurrent, editor_.DialogRunner))
         return;
     editor_.CommitEdits();
-    editor_.Rates.resize(size_t(Images(editor_).Count()), TAniProject::StandardRate);
+    ani->EnsureRates();
     const TSubIcon& frame = *Images(editor_).Get(row);
-    const int rate = editor_.Rates[size_t(row)];
+    const int rate = ani->Rates.GetItem(row);
+    const int16_t hx = frame.HotSpotX, hy = frame.HotSpotY;
     const TIconDirEntry& entry = frame.Entry();
     TBitmap blank;
     MakeBlankImage(blank, EntrySide(entry.bWidth), EntrySide(entry.bHeight), frame.GetBitsPerPixel(), QString(),
                    false);
+    std::unique_ptr<TSubIcon> copy = useCurrent ? frame.CreateCopy() : nullptr;
     const int at = InsertFramesRow(row, before);
     for (int i = 0; i < count; ++i) {
-        std::unique_ptr<TSubIcon> made = useCurrent ? frame.CreateCopy() : ImageFrom(blank, nullptr, 255);
-        if (useCurrent) {
-            made->HotSpotX = frame.HotSpotX;
-            made->HotSpotY = frame.HotSpotY;
-        }
-        // A blank frame takes the time of the frame that stood at its place, or the default.
-        const int time = useCurrent ? rate
-                         : at < int(editor_.Rates.size()) ? editor_.Rates[size_t(at)]
-                                                           : TAniProject::StandardRate;
-        Images(editor_).Insert(at, std::move(made));
-        editor_.Rates.insert(editor_.Rates.begin() + at, time);
+        std::unique_ptr<TSubIcon> made = useCurrent ? copy->CreateCopy() : ImageFrom(blank, nullptr, 255);
+        made->HotSpotX = useCurrent ? hx : 0;
+        made->HotSpotY = useCurrent ? hy : 0;
+        // A blank frame keeps the time the project gives it: that of the frame at its place.
+        ani->InsertImage(at, std::move(made));
+        if (useCurrent)
+            ani->Rates.SetItem(std::min(at, ani->Rates.Count() - 1), rate);
     }
     editor_.FillImageList();
-    editor_.ShowSubIcon(at);
+    editor_.ShowSubIcon(std::min(at, Images(editor_).Count() - 1));
     editor_.SetModified(true);
 }
 
@@ -191,9 +190,7 @@ void TEditorPanes::DeleteImage()
     const TDeleteRows rows = DeleteRows(row);
     editor_.ShowSubIcon(rows.Shown);
     editor_.ForgetPaletteMemory(image);
-    Images(editor_).Delete(row);
-    if (row < int(editor_.Rates.size()))
-        editor_.Rates.erase(editor_.Rates.begin() + row);
+    editor_.Project().DeleteImage(row);
     editor_.FillImageList();
     // The image shown stays in the canvas; only its row changed.
     editor_.ShowSubIcon(rows.Selected);
@@ -211,11 +208,11 @@ void TEditorPanes::DuplicateImage()
     copy->HotSpotX = image->HotSpotX;
     copy->HotSpotY = image->HotSpotY;
     copy->Packed = image->Packed;
-    Images(editor_).Insert(row + 1, std::move(copy));
-    if (editor_.Kind() == TDocumentKind::Animation) {
-        editor_.Rates.resize(size_t(Images(editor_).Count() - 1), TAniProject::StandardRate);
-        editor_.Rates.insert(editor_.Rates.begin() + row + 1, editor_.Rates[size_t(row)]);
-    }
+    TAniProject* ani = editor_.AniProject();
+    const int rate = ani && row < ani->Rates.Count() ? ani->Rates.GetItem(row) : TAniProject::StandardRate;
+    editor_.Project().InsertImage(row + 1, std::move(copy));
+    if (ani)
+        ani->Rates.SetItem(std::min(row + 1, ani->Rates.Count() - 1), rate);
     editor_.FillImageList();
     editor_.ShowSubIcon(row + 1);
     editor_.SetModified(true);
@@ -245,6 +242,7 @@ void TEditorPanes::ConvertImageFormat()
         KeepColorsValid(form.ChosenDepth);
         const int16_t hx = image->HotSpotX, hy = image->HotSpotY;
         const bool packed = image->Packed;
+        editor_.ForgetPaletteMemory(image);
         ImageFrom(target, &mask, 0)->AssignTo(*image);
         image->HotSpotX = ClampHotSpot(hx, form.ChosenWidth);
         image->HotSpotY = ClampHotSpot(hy, form.ChosenHeight);
@@ -311,12 +309,9 @@ void TEditorPanes::AppendImages(std::vector<std::unique_ptr<TSubIcon>> images, s
     if (images.empty())
         return;
     editor_.CommitEdits();
-    editor_.Rates.resize(size_t(Images(editor_).Count()), TAniProject::StandardRate);
-    for (auto& image : images) {
-        Images(editor_).Add(std::move(image));
-        if (editor_.Kind() == TDocumentKind::Animation)
-            editor_.Rates.push_back(TAniProject::StandardRate);
-    }
+    // Frames of an animation come with the project's default time.
+    for (auto& image : images)
+        editor_.Project().AddImage(std::move(image));
     editor_.SetModified(true);
     editor_.FillImageList();
     editor_.ShowSubIcon(Images(editor_).Count() - 1);

@@ -241,7 +241,7 @@ void TEditorPanes::RenderPreview()
     source.TabBar = editor_.Kind() == TDocumentKind::Icon &&
                     IsTabBarImage(PreviewMode, image->Width(), image->Height(), image->BitsPerPixel());
     TBitmap layers;
-    if (editor_.LayerView && box.HasLayers()) {
+    if (editor_.InLayerView && box.HasLayers()) {
         layers.SetPixelFormat(pf32bit);
         layers.SetSize(image->Width(), image->Height());
         box.ComposeLayers(layers, ColorNone);
@@ -257,18 +257,6 @@ void TEditorPanes::RenderPreview()
     PlacePreview(BitmapToQImage(*previewBitmap_));
 }
 
-std::unique_ptr<TAniProject> TEditorPanes::MakeProject() const
-{
-    auto project = std::make_unique<TAniProject>();
-    project->Assign(editor_.Icon());
-    project->Rates.Clear();
-    for (int i = 0; i < editor_.Icon().Images().Count(); ++i)
-        project->Rates.Add(i < int(editor_.Rates.size()) ? editor_.Rates[size_t(i)] : TAniProject::StandardRate);
-    project->Title = editor_.Title;
-    project->Artist = editor_.Artist;
-    return project;
-}
-
 void TEditorPanes::AnimatePreview()
 {
     editor_.CommitEdits();
@@ -278,7 +266,7 @@ void TEditorPanes::AnimatePreview()
         RenderPreview();
         return;
     }
-    frames_ = BuildPreviewFrames(*MakeProject(), PanelColor());
+    frames_ = BuildPreviewFrames(*editor_.AniProject(), PanelColor());
     if (frames_.empty())
         return;
     ShowPlayerFrame(std::clamp(shown_, 0, int(frames_.size()) - 1));
@@ -409,30 +397,32 @@ int TEditorPanes::FrameRow() const
 
 void TEditorPanes::SetFrameTime()
 {
+    TAniProject* ani = editor_.AniProject();
     const int row = FrameRow();
-    if (row < 0)
+    if (!ani || row < 0)
         return;
-    editor_.Rates.resize(size_t(editor_.Icon().Images().Count()), TAniProject::StandardRate);
-    int time = editor_.Rates[size_t(row)];
+    ani->EnsureRates();
+    int time = ani->Rates.GetItem(row);
     bool all = false;
     if (!AskFrameTime(time, all, editor_.DialogRunner))
         return;
     time = std::clamp(time, MinFrameTime, MaxFrameTime);
-    editor_.Rates[size_t(row)] = time;
+    ani->Rates.SetItem(row, time);
     if (all)
-        std::fill(editor_.Rates.begin(), editor_.Rates.end(), time);
+        for (int i = 0; i < ani->Rates.Count(); ++i)
+            ani->Rates.SetItem(i, time);
     editor_.SetModified(true);
     AfterFrameTimes();
 }
 
 void TEditorPanes::ChangeFrameTime(int step)
 {
+    TAniProject* ani = editor_.AniProject();
     const int row = FrameRow();
-    if (row < 0)
+    if (!ani || row < 0)
         return;
-    editor_.Rates.resize(size_t(editor_.Icon().Images().Count()), TAniProject::StandardRate);
-    int& time = editor_.Rates[size_t(row)];
-    time = SteppedFrameTime(time, step);
+    ani->EnsureRates();
+    ani->Rates.SetItem(row, SteppedFrameTime(ani->Rates.GetItem(row), step));
     editor_.SetModified(true);
     AfterFrameTimes();
 }
@@ -445,37 +435,48 @@ void TEditorPanes::AfterFrameTimes()
 
 void TEditorPanes::EditProperties()
 {
-    if (editor_.Kind() != TDocumentKind::Animation)
+    TAniProject* ani = editor_.AniProject();
+    if (!ani)
         return;
     editor_.CommitEdits();
     TAnimatedCursor cursor;
-    MakeProject()->AssignTo(cursor);
+    ani->AssignTo(cursor);
     cursor.UpdateHeader();
     if (!EditAniProperties(cursor, editor_.DialogRunner))
         return;
-    editor_.Title = cursor.Title;
-    editor_.Artist = cursor.Artist;
+    ani->Title = cursor.Title;
+    ani->Artist = cursor.Artist;
     editor_.SetModified(true);
 }
 
 void TEditorPanes::TestCursor()
 {
     editor_.CommitEdits();
-    if (editor_.Kind() == TDocumentKind::Animation)
-        glint::TestCursor(*MakeProject(), editor_.DialogRunner);
+    if (TAniProject* ani = editor_.AniProject())
+        glint::TestCursor(*ani, editor_.DialogRunner);
     else if (editor_.Kind() == TDocumentKind::Cursor)
         glint::TestCursor(editor_.Icon(), editor_.DialogRunner);
 }
 
-// ---- Image operations ----
+// ---- The editor's operations handed on ----
 
-int TEditorPanes::ImageListCount() const { return editor_.ImageList().count(); }
-bool TEditorPanes::LayerView() const { return editor_.LayerView; }
-bool TEditorPanes::CanNext() const { return editor_.CanNext(); }
-bool TEditorPanes::CanPrev() const { return editor_.CanPrev(); }
-void TEditorPanes::NextImage() { editor_.NextImage(); }
-void TEditorPanes::PrevImage() { editor_.PrevImage(); }
-void TEditorPanes::CommitEdits() { editor_.CommitEdits(); }
 TSubIcon* TEditorPanes::CurrentImage() { return editor_.Canvas().Box().SubIcon(); }
+
+void TfmIconOrAni::SetFrameTime() { panes_->SetFrameTime(); }
+void TfmIconOrAni::ChangeFrameTime(int delta) { panes_->ChangeFrameTime(delta); }
+void TfmIconOrAni::HotSpotDialog() { panes_->HotSpotDialog(); }
+void TfmIconOrAni::TestCursor() { panes_->TestCursor(); }
+void TfmIconOrAni::RefreshPreview() { panes_->RefreshPreview(); }
+void TfmIconOrAni::SetPreviewMode(int mode) { panes_->SetPreviewMode(mode); }
+void TfmIconOrAni::AskPreviewColor() { panes_->AskPreviewColor(); }
+void TfmIconOrAni::NewImage(int kind) { panes_->NewImage(kind); }
+void TfmIconOrAni::DeleteImage() { panes_->DeleteImage(); }
+void TfmIconOrAni::ConvertImageFormat() { panes_->ConvertImageFormat(); }
+void TfmIconOrAni::DuplicateImage() { panes_->DuplicateImage(); }
+void TfmIconOrAni::CanvasSize() { panes_->CanvasSize(); }
+bool TfmIconOrAni::CanCrop() { return panes_->CanCrop(); }
+void TfmIconOrAni::Crop() { panes_->Crop(); }
+void TfmIconOrAni::DropIcon() { panes_->DropIcon(); }
+void TfmIconOrAni::DropSubIcon() { panes_->DropSubIcon(); }
 
 } // namespace glint

@@ -1,7 +1,7 @@
 #pragma once
 // What an editor shows beside its list and what it does to images, frames and cursors: the
 // preview pane with its animation player, the hot spot of cursor images, frame times, the cursor
-// test, and the image operations the main window's commands call.
+// test, and the image commands the editor's image operations hand on.
 #include "editors/uIcon_preview.h"
 #include "shell/Childwin.h"
 
@@ -24,7 +24,7 @@ class TBitmap;
 class TSubIcon;
 class TfmIconOrAni;
 
-class TEditorPanes : public QObject, public TEditorImages {
+class TEditorPanes : public QObject {
     Q_OBJECT
 public:
     explicit TEditorPanes(TfmIconOrAni& editor);
@@ -42,11 +42,11 @@ public:
     int PreviewMode = 0; // icons: 0 usual, 1 tab bar
     // The picture shown when nothing plays (24-bit).
     const TBitmap& PreviewBitmap() const { return *previewBitmap_; }
-    void RefreshPreview() override;
+    void RefreshPreview();
     void RenderPreview();
     void AnimatePreview();
-    void SetPreviewMode(int mode) override;
-    void AskPreviewColor() override;
+    void SetPreviewMode(int mode);
+    void AskPreviewColor();
     void pmPreviewAreaFitClick();
     void pmPreviewAreaHideClick();
     // A new pane height under the pane's rules; false when refused.
@@ -63,44 +63,27 @@ public:
     // ---- Hot spot ----
     QToolButton* btHotSpot2 = nullptr;
     QLabel* lbHotSpot = nullptr;
-    void HotSpotDialog() override;
+    void HotSpotDialog();
     void HotSpotChanged();
     void ShowHotSpot();
 
     // ---- Frames ----
-    void SetFrameTime() override;
-    void ChangeFrameTime(int step) override;
+    void SetFrameTime();
+    void ChangeFrameTime(int step);
     void EditProperties();
     // The frame the frame commands act on.
     int FrameRow() const;
 
     // ---- Cursor test ----
-    void TestCursor() override;
+    void TestCursor();
 
-    // The project the animation commands and the player work on, made from the editor.
-    std::unique_ptr<TAniProject> MakeProject() const;
-
-    // ---- TEditorImages ----
-    int ImageListCount() const override;
-    bool LayerView() const override;
-    void NewImage(int kind) override;
-    void DeleteImage() override;
-    void ConvertImageFormat() override;
-    bool CanNext() const override;
-    bool CanPrev() const override;
-    void NextImage() override;
-    void PrevImage() override;
-    void DuplicateImage() override;
-    void AddImageFromFile() override {}
-    void CanvasSize() override;
-    void LayerProperties() override {}
-    void ImportImage(const QString&) override {}
-    void SortImages(int) override {}
-    void ReverseImages() override {}
-    void CommitEdits() override;
-    TSubIcon* CurrentImage() override;
-
-    // ---- Images (uIcon_images.cpp) ----
+    // ---- Image commands (uIcon_images.cpp) ----
+    TSubIcon* CurrentImage();
+    void NewImage(int kind);
+    void DeleteImage();
+    void ConvertImageFormat();
+    void DuplicateImage();
+    void CanvasSize();
     // The animation editor's new-image command: frames inserted before or after the current one.
     void NewFrames();
     // Copies of the dragged image, or of the dragged library item's images, appended.

@@ -8,6 +8,7 @@
 #include "canvas/icobox_widget.h"
 #include "canvas/ucanvassize.h"
 #include "iconformats/AdvancedIcon.h"
+#include "iconformats/aniproject.h"
 #include "iconformats/subIcon.h"
 #include "platform/TBitmap.h"
 #include "shell/AppException.h"
@@ -38,6 +39,24 @@ namespace glint {
 namespace {
 
 using test::RunOracle;
+
+// The animation's frame times.
+std::vector<int> RatesOf(TfmIconOrAni& window)
+{
+    std::vector<int> rates;
+    const TAniProject* ani = window.AniProject();
+    for (int i = 0; ani && i < ani->Rates.Count(); ++i)
+        rates.push_back(ani->Rates.GetItem(i));
+    return rates;
+}
+
+void SetRates(TfmIconOrAni& window, std::initializer_list<int> rates)
+{
+    TAniProject* ani = window.AniProject();
+    ani->Rates.Clear();
+    for (int r : rates)
+        ani->Rates.Add(r);
+}
 
 struct Editor {
     explicit Editor(TDocumentKind kind)
@@ -225,7 +244,7 @@ TEST(EditorImages, NewFramesCopiesAfterRowTwoTakeItsTimeAndHotSpot_DuplicateKeep
                           "python3-pil"));
     Editor e(TDocumentKind::Animation);
     e.open(ani);
-    e.window->Rates = {4, 6, 9};
+    SetRates(*e.window, {4, 6, 9});
     e.window->ShowSubIcon(2);
     e.window->DialogRunner = [](QDialog& d) {
         auto& form = static_cast<TfmNewFrame&>(d);
@@ -237,7 +256,7 @@ TEST(EditorImages, NewFramesCopiesAfterRowTwoTakeItsTimeAndHotSpot_DuplicateKeep
     };
     e.panes().NewImage(0);
     ASSERT_EQ(e.window->Icon().Images().Count(), 6);
-    EXPECT_EQ(e.window->Rates, (std::vector<int>{4, 6, 9, 9, 9, 9}));
+    EXPECT_EQ(RatesOf(*e.window), (std::vector<int>{4, 6, 9, 9, 9, 9}));
     for (int i = 3; i < 6; ++i) {
         EXPECT_EQ(e.window->Icon().Images().Get(i)->HotSpotX, 5) << i;
         EXPECT_EQ(e.window->Icon().Images().Get(i)->HotSpotY, 6) << i;
@@ -255,7 +274,7 @@ TEST(EditorImages, NewFramesCopiesAfterRowTwoTakeItsTimeAndHotSpot_DuplicateKeep
     };
     e.panes().NewImage(0);
     ASSERT_EQ(e.window->Icon().Images().Count(), 7);
-    EXPECT_EQ(e.window->Rates[0], 4);
+    EXPECT_EQ(RatesOf(*e.window)[0], 4);
     EXPECT_EQ(e.window->CurrentIndex(), 0);
     EXPECT_EQ(Pixel32(*e.window->Canvas().Box().Image(), 3, 3) >> 24, 0u); // a transparent frame
 
@@ -265,7 +284,7 @@ TEST(EditorImages, NewFramesCopiesAfterRowTwoTakeItsTimeAndHotSpot_DuplicateKeep
     ASSERT_EQ(e.window->Icon().Images().Count(), 8);
     EXPECT_EQ(e.window->CurrentIndex(), 4);
     EXPECT_EQ(e.window->Icon().Images().Get(4)->HotSpotX, 2);
-    EXPECT_EQ(e.window->Rates[4], e.window->Rates[3]);
+    EXPECT_EQ(RatesOf(*e.window)[4], RatesOf(*e.window)[3]);
 }
 
 TEST(EditorImages, ConvertAllFramesOfAnAnimation)
@@ -379,7 +398,7 @@ TEST(EditorImages, DropsAppendCopies)
     target.window->DropSubIcon();
     EXPECT_EQ(DraggedSubIcon, nullptr);
     ASSERT_EQ(target.window->Icon().Images().Count(), 1);
-    EXPECT_EQ(target.window->Rates.size(), 1u);
+    EXPECT_EQ(RatesOf(*target.window).size(), 1u);
     TAdvancedIcon item;
     ASSERT_TRUE(item.LoadFromFile(ico));
     item.Images().Add(item.Images().Get(0)->CreateCopy());
@@ -387,7 +406,7 @@ TEST(EditorImages, DropsAppendCopies)
     target.window->DropIcon();
     EXPECT_EQ(DraggedIcon, nullptr);
     EXPECT_EQ(target.window->Icon().Images().Count(), 3);
-    EXPECT_EQ(target.window->Rates, (std::vector<int>{10, 10, 10}));
+    EXPECT_EQ(RatesOf(*target.window), (std::vector<int>{10, 10, 10}));
     EXPECT_EQ(target.window->CurrentIndex(), 2);
     EXPECT_TRUE(target.window->GetModified());
 }

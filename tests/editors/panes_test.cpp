@@ -9,6 +9,7 @@
 
 #include "canvas/icobox_widget.h"
 #include "iconformats/AdvancedIcon.h"
+#include "iconformats/aniproject.h"
 #include "iconformats/subIcon.h"
 #include "platform/Exception.h"
 #include "shell/Settings.h"
@@ -36,6 +37,24 @@ namespace glint {
 namespace {
 
 using test::RunOracle;
+
+// The animation's frame times.
+std::vector<int> RatesOf(TfmIconOrAni& window)
+{
+    std::vector<int> rates;
+    const TAniProject* ani = window.AniProject();
+    for (int i = 0; ani && i < ani->Rates.Count(); ++i)
+        rates.push_back(ani->Rates.GetItem(i));
+    return rates;
+}
+
+void SetRates(TfmIconOrAni& window, std::initializer_list<int> rates)
+{
+    TAniProject* ani = window.AniProject();
+    ani->Rates.Clear();
+    for (int r : rates)
+        ani->Rates.Add(r);
+}
 
 struct Editor {
     explicit Editor(TDocumentKind kind)
@@ -183,7 +202,7 @@ TEST(EditorFrames, FrameTimeCommands)
     QTemporaryDir dir;
     Editor e(TDocumentKind::Animation);
     Open(e, MakeAni(dir, "full"));
-    ASSERT_EQ(e.window->Rates, (std::vector<int>{5, 7, 9, 11}));
+    ASSERT_EQ(RatesOf(*e.window), (std::vector<int>{5, 7, 9, 11}));
     e.window->ImageList().setCurrentRow(1);
     // Cancel: nothing changes; the dialog opens with the frame's time and the box unticked.
     e.window->DialogRunner = [](QDialog& d) {
@@ -195,7 +214,7 @@ TEST(EditorFrames, FrameTimeCommands)
         return int(QDialog::Rejected);
     };
     e.panes().SetFrameTime();
-    EXPECT_EQ(e.window->Rates, (std::vector<int>{5, 7, 9, 11}));
+    EXPECT_EQ(RatesOf(*e.window), (std::vector<int>{5, 7, 9, 11}));
     EXPECT_FALSE(e.window->GetModified());
     e.window->DialogRunner = [](QDialog& d) {
         auto& form = static_cast<TfmAskFrameTime&>(d);
@@ -204,7 +223,7 @@ TEST(EditorFrames, FrameTimeCommands)
         return int(QDialog::Accepted);
     };
     e.panes().SetFrameTime();
-    EXPECT_EQ(e.window->Rates, (std::vector<int>{5, 30, 9, 11}));
+    EXPECT_EQ(RatesOf(*e.window), (std::vector<int>{5, 30, 9, 11}));
     EXPECT_TRUE(e.window->GetModified());
     e.window->DialogRunner = [](QDialog& d) {
         auto& form = static_cast<TfmAskFrameTime&>(d);
@@ -213,16 +232,16 @@ TEST(EditorFrames, FrameTimeCommands)
         return int(QDialog::Accepted);
     };
     e.panes().SetFrameTime();
-    EXPECT_EQ(e.window->Rates, (std::vector<int>{998, 998, 998, 998}));
+    EXPECT_EQ(RatesOf(*e.window), (std::vector<int>{998, 998, 998, 998}));
     e.window->SetModified(false);
     e.panes().ChangeFrameTime(+1);
     e.panes().ChangeFrameTime(+1);
-    EXPECT_EQ(e.window->Rates, (std::vector<int>{998, 999, 998, 998}));
+    EXPECT_EQ(RatesOf(*e.window), (std::vector<int>{998, 999, 998, 998}));
     EXPECT_TRUE(e.window->GetModified());
-    e.window->Rates[1] = 1;
+    e.window->AniProject()->Rates.SetItem(1, 1);
     e.window->SetModified(false);
     e.panes().ChangeFrameTime(-1);
-    EXPECT_EQ(e.window->Rates[1], 1);
+    EXPECT_EQ(RatesOf(*e.window)[1], 1);
     EXPECT_TRUE(e.window->GetModified()); // also when nothing changed
 }
 
@@ -243,15 +262,15 @@ TEST(EditorFrames, PropertiesShowTheFileAndCancelKeepsTitleAndArtist)
         return int(QDialog::Rejected);
     };
     e.window->Properties();
-    EXPECT_EQ(e.window->Title, QStringLiteral("Spinner"));
+    EXPECT_EQ(e.window->AniProject()->Title, QStringLiteral("Spinner"));
     EXPECT_FALSE(e.window->GetModified());
     e.window->DialogRunner = [](QDialog& d) {
         static_cast<TfmPropsAni&>(d).ui->edArtist->setText(QStringLiteral("Me"));
         return int(QDialog::Accepted);
     };
     e.window->Properties();
-    EXPECT_EQ(e.window->Artist, QStringLiteral("Me"));
-    EXPECT_EQ(e.window->Title, QStringLiteral("Spinner"));
+    EXPECT_EQ(e.window->AniProject()->Artist, QStringLiteral("Me"));
+    EXPECT_EQ(e.window->AniProject()->Title, QStringLiteral("Spinner"));
     EXPECT_TRUE(e.window->GetModified());
 }
 
@@ -262,7 +281,7 @@ TEST(EditorPreview, PlayerDelaysFromRates_OneFrameIsStill_EditReplacesOnlyItsFra
     Editor e(TDocumentKind::Animation);
     Open(e, MakeAni(dir, "bare"));
     ASSERT_EQ(e.window->Icon().Images().Count(), 3);
-    e.window->Rates = {5, 10, 20};
+    SetRates(*e.window, {5, 10, 20});
     e.panes().RefreshPreview();
     ASSERT_TRUE(e.panes().Playing());
     const auto& frames = e.panes().PlayerFrames();
