@@ -52,6 +52,9 @@ set(GLINT_EDIT_UNITS
   wincustom/cicons_filetypes.cpp
   editors/uIcon_layout.cpp
   editors/uIcon_save.cpp
+  editors/uIcon_preview.cpp
+  editors/uTestCursor_model.cpp
+  editors/uIcon_images_model.cpp
   editors/uIcon_pens.cpp
   editors/uIcon_sort.cpp
   editors/uIcon_import.cpp

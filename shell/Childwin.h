@@ -180,7 +180,17 @@ public:
     virtual void ChangeFrameTime(int delta) {}
     virtual void HotSpotDialog() {}
     virtual void TestCursor() {}
+    // The preview pane: redrawn (after it was shown or hidden, or playing switched), the
+    // tab-bar look of icons (mode 1), the pane colour question.
+    virtual void RefreshPreview() {}
+    virtual void SetPreviewMode(int mode) {}
+    virtual void AskPreviewColor() {}
 };
+
+// Program-wide switches of the editors' preview panes (not stored): the main window's "Animate"
+// and "&Preview Area" items.
+inline bool AnimatePreviews = true;
+inline bool PreviewAreaShown = true;
 
 class TfmChildAbstract : public QWidget {
     Q_OBJECT
