@@ -106,6 +106,15 @@ public:
     virtual void SplitItems() = 0;
     virtual void SortItems(int kind) = 0;
     // Open the main window's find dialog with Tag 0 (names) or 1 (source names).
+    // File menu: the current item saved as a file, the masks as one picture, the items as a
+    // 16-bit module, files added as items.
+    virtual void SaveItemAs() {}
+    virtual void ExportMaskImage() {}
+    virtual void ExportAs16BitLibrary() {}
+    virtual void AddFiles() {}
+    // The image size of the grid's cells and the current item's name (printing).
+    virtual void CellImageSize(int& width, int& height) const { width = height = 32; }
+    virtual QString CurrentItemName() const { return {}; }
     virtual void LocateByName() = 0;
     virtual void LocateBySource() = 0;
     // The search step of the find dialog.
@@ -158,6 +167,8 @@ public:
     virtual void AddImageFromFile() = 0;
     virtual void CanvasSize() = 0;
     virtual void LayerProperties() = 0;
+    // The current layer written to a file.
+    virtual void ExportLayer() {}
     // An empty file name captures the screen.
     virtual void ImportImage(const QString& fileName) = 0;
     // Kinds 1 size, 2 depth, 4 Windows XP, 5 Windows Vista (icons and cursors).
@@ -232,6 +243,8 @@ public:
     virtual void ApplyDisplaySettings() {}
 
     // Operations of some kinds only; the others keep these defaults.
+    // Editors: the document is an item of a library window (saving writes it back there).
+    virtual bool EditsLibraryItem() { return false; }
     // Libraries: the number of items.
     virtual int LibraryItemCount() { return 0; }
     // Icon libraries: a picture strip (an import suffix of the path stripped) as an image list.

@@ -15,6 +15,7 @@ TDocumentSnapshot TfmMain::Snapshot() const
 {
     TDocumentSnapshot s;
     s.DocumentCount = GetDocumentCount();
+    s.CustomizeWindows = bool(DocumentMakers.CustomizeWindowsIcons);
     TfmChildAbstract* child = ActiveChild;
     if (!child || child->IsDying())
         return s;
@@ -28,6 +29,10 @@ TDocumentSnapshot TfmMain::Snapshot() const
     s.CanErase = child->CanErase();
     s.CanCrop = child->CanCrop();
     s.CanSelectAll = child->CanSelectAll();
+    s.Modified = child->GetModified();
+    s.LibraryItemEditor = child->EditsLibraryItem();
+    if (TEditorImages* images = child->EditorImages())
+        s.LayerView = images->LayerView();
     if (ActiveBox)
         s.Selection = ActiveBox->SelectionActive();
     if (s.Library()) {
@@ -45,6 +50,8 @@ void TfmMain::UpdateEditCommands()
     const TDocumentSnapshot snapshot = Snapshot();
     ApplyCommandStates(EditCommandStates(snapshot));
     ApplyCommandStates(LibraryCommandStates(snapshot));
+    const QAction* save = ui->aFileSave;
+    ApplyCommandStates(FileCommandStates(snapshot, save->toolTip() + QLatin1Char('|') + save->statusTip()));
 }
 
 void TfmMain::ApplyCommandStates(const std::vector<TCommandState>& states)
@@ -57,7 +64,7 @@ void TfmMain::ApplyCommandStates(const std::vector<TCommandState>& states)
         }
         if (!action)
             continue;
-        if (action->isEnabled() != state.Enabled)
+        if (state.SetsEnabled && action->isEnabled() != state.Enabled)
             action->setEnabled(state.Enabled);
         if (state.SetsVisible && action->isVisible() != state.Visible)
             action->setVisible(state.Visible);

@@ -82,4 +82,44 @@ std::vector<TCommandState> LibraryCommandStates(const TDocumentSnapshot& s)
     return states;
 }
 
+std::vector<TCommandState> FileCommandStates(const TDocumentSnapshot& s, const QString& currentSaveHint)
+{
+    const bool doc = s.Kind != TActiveKind::None;
+    const bool iconLib = s.Kind == TActiveKind::IconLibrary;
+    std::vector<TCommandState> states;
+    auto add = [&](const char* name, bool enabled) { return AddState(states, name, enabled); };
+    auto shown = [&](const char* name, bool visible, bool enabled) {
+        TCommandState* state = add(name, enabled);
+        state->Visible = visible;
+        state->SetsVisible = true;
+        return state;
+    };
+    TCommandState* save = add("aFileSave", doc && s.Modified);
+    save->Caption = s.Editor() && s.LibraryItemEditor ? QStringLiteral("&Update") : QStringLiteral("&Save");
+    const qsizetype bar = currentSaveHint.indexOf(u'|');
+    save->Hint = (QString(save->Caption).remove(u'&') + (bar < 0 ? QString() : currentSaveHint.mid(bar))).left(255);
+    add("aFileSaveAs", doc);
+    shown("aFileSaveIconAs", s.Library(), s.Library() && s.CurrentItem);
+    add("aFileProps", doc);
+    add("aFileClose", doc);
+    add("aFilePrint", s.Editor() || (s.Library() && s.CurrentItem));
+    add("aFileImportFiles", doc);
+    shown("mnImportImage", s.Editor(), s.Editor());
+    shown("mnExport", doc, doc);
+    shown("mnExportImage", s.Editor(), s.Editor());
+    shown("mnExportLayer", s.Editor() && s.LayerView, s.Editor() && s.LayerView);
+    TCommandState* single = shown("mnExportSingleImage", s.Library(), true);
+    single->SetsEnabled = false;
+    shown("mnExportMaskImage", iconLib, iconLib);
+    shown("mnExportIcons", s.Library(), s.Library());
+    shown("mnExport16bitdll", iconLib, iconLib);
+    shown("mnExportForDevelopmentTools", s.Library(), s.Library());
+    shown("mnExportPortfolioImage", doc, doc);
+    // No such tool and no web site here.
+    for (const char* name : {"mnIconReplacer", "aHelpHomePage", "mnProgramHomePage", "aReadyIcons", "mnFeedback"})
+        shown(name, false, false);
+    shown("mnCustomizeWin", s.CustomizeWindows, s.CustomizeWindows);
+    return states;
+}
+
 } // namespace glint

@@ -23,6 +23,13 @@ struct TDocumentSnapshot {
     int LibraryItems = 0;
     int SelectedItems = 0;
     bool CurrentItem = false;
+    // The document's modified flag; editors: layer view, and whether the editor edits an item of
+    // a library (its save writes the item back).
+    bool Modified = false;
+    bool LayerView = false;
+    bool LibraryItemEditor = false;
+    // The Windows icon tool is there to open.
+    bool CustomizeWindows = false;
 
     bool Editor() const { return Kind == TActiveKind::Icon || Kind == TActiveKind::Cursor || Kind == TActiveKind::Animation; }
     bool Library() const { return Kind == TActiveKind::IconLibrary || Kind == TActiveKind::CursorLibrary; }
@@ -37,6 +44,8 @@ struct TCommandState {
     QString Hint;
     // Whether Visible is decided here (otherwise left as it was).
     bool SetsVisible = false;
+    // Whether Enabled is decided here.
+    bool SetsEnabled = true;
 };
 
 // The Edit and Window commands: enabled states, Crop's visibility and the wording of Erase.
@@ -44,5 +53,9 @@ std::vector<TCommandState> EditCommandStates(const TDocumentSnapshot& s);
 // The Library menu: by item, selection and current-item counts; the icon-library-only commands
 // are shown for icon libraries only.
 std::vector<TCommandState> LibraryCommandStates(const TDocumentSnapshot& s);
+
+// The File menu, its Export and Import sub-menus and the commands that start other tools.
+// currentSaveHint: the save command's hint as it stands ("Short|Long").
+std::vector<TCommandState> FileCommandStates(const TDocumentSnapshot& s, const QString& currentSaveHint);
 
 } // namespace glint
