@@ -22,6 +22,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -313,7 +314,7 @@ TEST_F(ExportDialogs, PrintOptionsGridAllowedAndKeptChoices)
         EXPECT_FALSE(f.cbGrid->isChecked());
         EXPECT_FALSE(f.impreview->pixmap().isNull());
         EXPECT_EQ(f.Thumbnail.Width(), 32);
-        EXPECT_EQ(f.Thumbnail.Height(), 13);
+        EXPECT_EQ(f.Thumbnail.Height(), 12); // 32 x 40 / 100, truncated
         f.cbBPP->setChecked(true);
         return int(QDialog::Accepted);
     }));
