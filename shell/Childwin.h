@@ -48,6 +48,32 @@ public:
     virtual void FlipHorizontal() {}
     virtual void FlipVertical() {}
     virtual void Roll(int dx, int dy) {}
+    // The tool mode (0 to 19) and the drawing switches the tools paint with.
+    virtual int Mode() const { return 0; }
+    virtual void SetMode(int mode) {}
+    // Bits per pixel of the image shown.
+    virtual int ImageBits() const { return CurrentImageIs32Bit() ? 32 : 24; }
+    virtual bool ImageTransparency() const { return false; }
+    virtual void SetImageTransparency(bool on) {}
+    // Switching blend on switches image transparency off.
+    virtual bool BlendImages() const { return false; }
+    virtual void SetBlendImages(bool on) {}
+    virtual bool PaintOver() const { return false; }
+    virtual void SetPaintOver(bool on) {}
+    virtual int ResampleFilter() const { return 0; }
+    virtual void SetResampleFilter(int filter) {}
+    virtual bool AntiAlias() const { return false; }
+    virtual void SetAntiAlias(bool on) {}
+    // Each lock clears the other.
+    virtual bool LockRGB() const { return false; }
+    virtual void SetLockRGB(bool on) {}
+    virtual bool LockAlpha() const { return false; }
+    virtual void SetLockAlpha(bool on) {}
+    virtual double LineWidth() const { return 1; }
+    virtual bool GradientFill() const { return false; }
+    virtual int PixelPattern() const { return 0; }
+    // Moves the floating selection, or rolls the image without one.
+    virtual void MoveSelection(int dx, int dy) {}
 };
 
 // The image operations every editor offers (icon, cursor and animation editors alike); each runs
@@ -78,6 +104,18 @@ public:
     virtual void CircleShape() = 0;
     virtual void ClearMask() = 0;
     virtual void MergeWithBackgroundColor() = 0;
+    // The tools' shapes and options: applied after their tool was chosen (no sender).
+    virtual void SetEraserShape() {}
+    virtual void SetSpraySize() {}
+    virtual void SetBrushShape() {}
+    // The text tool: its dialog, then the text as a floating selection.
+    virtual void AddText() {}
+    virtual void ToggleGradientFill() {}
+    virtual void ChooseGradient() {}
+    // The pixel pattern of the fills (0 every pixel ... 5 every other vertical).
+    virtual void SetPixelPattern(int pattern) {}
+    // The line-width picker's callback.
+    virtual void SetLineWidth(double width) {}
 };
 
 // What the Library menu asks of a library window (icon or cursor library alike); the library

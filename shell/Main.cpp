@@ -302,6 +302,7 @@ void TfmMain::BindCommands()
     connect(ui->pc, &QTabBar::currentChanged, this, Guard([this] { pcChange(); }));
     BindImageCommands();
     BindFileCommands();
+    BindToolCommands();
 }
 
 void TfmMain::RunOptions()

@@ -220,6 +220,7 @@ private:
     void BindLibraryCommands();
     void BindEffectCommands();
     void BindFileCommands();
+    void BindToolCommands();
     void UpdateEditCommands();
     void ApplyCommandStates(const std::vector<TCommandState>& states);
     bool TabDragEvent(QEvent* event);

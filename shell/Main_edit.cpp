@@ -33,6 +33,20 @@ TDocumentSnapshot TfmMain::Snapshot() const
     s.LibraryItemEditor = child->EditsLibraryItem();
     if (TEditorImages* images = child->EditorImages())
         s.LayerView = images->LayerView();
+    if (const TCanvasView* box = ActiveBox) {
+        s.Canvas = true;
+        s.Mode = box->Mode();
+        s.ImageBits = box->ImageBits();
+        s.ImageTransparency = box->ImageTransparency();
+        s.Blend = box->BlendImages();
+        s.PaintOver = box->PaintOver();
+        s.AntiAlias = box->AntiAlias();
+        s.LockRGB = box->LockRGB();
+        s.LockAlpha = box->LockAlpha();
+        s.GradientFill = box->GradientFill();
+        s.ResampleFilter = box->ResampleFilter();
+        s.PixelPattern = box->PixelPattern();
+    }
     if (ActiveBox)
         s.Selection = ActiveBox->SelectionActive();
     if (s.Library()) {
@@ -52,6 +66,10 @@ void TfmMain::UpdateEditCommands()
     ApplyCommandStates(LibraryCommandStates(snapshot));
     const QAction* save = ui->aFileSave;
     ApplyCommandStates(FileCommandStates(snapshot, save->toolTip() + QLatin1Char('|') + save->statusTip()));
+    std::array<QString, 6> fills;
+    for (size_t i = 0; i < fills.size(); ++i)
+        fills[i] = Action(QLatin1String(PixelPatternItems()[i]))->text();
+    ApplyCommandStates(ToolCommandStates(snapshot, fills));
 }
 
 void TfmMain::ApplyCommandStates(const std::vector<TCommandState>& states)
@@ -68,6 +86,13 @@ void TfmMain::ApplyCommandStates(const std::vector<TCommandState>& states)
             action->setEnabled(state.Enabled);
         if (state.SetsVisible && action->isVisible() != state.Visible)
             action->setVisible(state.Visible);
+        if (state.Checked >= 0 && action->isChecked() != bool(state.Checked))
+            action->setChecked(state.Checked != 0);
+        if (!state.HintOnly.isEmpty()) {
+            const int bar = int(state.HintOnly.indexOf(QLatin1Char('|')));
+            action->setToolTip(bar < 0 ? state.HintOnly : state.HintOnly.left(bar));
+            action->setStatusTip(bar < 0 ? state.HintOnly : state.HintOnly.mid(bar + 1));
+        }
         if (!state.Caption.isEmpty() && action->text() != state.Caption) {
             action->setText(state.Caption);
             const int bar = int(state.Hint.indexOf(QLatin1Char('|')));

@@ -122,4 +122,66 @@ std::vector<TCommandState> FileCommandStates(const TDocumentSnapshot& s, const Q
     return states;
 }
 
+const std::array<const char*, 20>& ToolActionNames()
+{
+    static const std::array<const char*, 20> names = {
+        "aToolSelector", "aToolColorPick", "aToolColorReplace", "aToolSpray",    "aToolPencil",
+        "aToolBrush",    "aToolFlood",     "aToolText",         "aToolLine",     "aToolCurve",
+        "aToolRect",     "aToolRectF",     "aToolEllipse",      "aToolEllipseF", "aToolRoundRect",
+        "aToolRoundRectF", "",             "aToolHotSpot",      "aToolErase",    "aToolArc"};
+    return names;
+}
+
+const std::array<const char*, 6>& PixelPatternItems()
+{
+    static const std::array<const char*, 6> items = {"mnFillEveryPixel", "mnFillOtherpixel",  "mnFillEvenpixel",
+                                                     "mnFillOddpixel",   "mnFillOtherHPixel", "mnFillOtherVPixel"};
+    return items;
+}
+
+std::vector<TCommandState> ToolCommandStates(const TDocumentSnapshot& s, const std::array<QString, 6>& fillCaptions)
+{
+    constexpr int kMsgPaints = 14;
+    std::vector<TCommandState> states;
+    const bool canvas = s.Canvas;
+    const bool editor = s.Editor() && canvas;
+    const bool bits32 = canvas && s.ImageBits == 32;
+    auto add = [&](const char* name, bool enabled, int checked) {
+        TCommandState* state = AddState(states, name, enabled);
+        state->Checked = checked;
+        return state;
+    };
+    // Without a canvas the check marks stay as they were.
+    auto check = [&](bool on) { return canvas ? int(on) : -1; };
+    add("aDrawTrOn", canvas, check(s.ImageTransparency));
+    add("aDrawTrOff", canvas, check(!s.ImageTransparency && !s.Blend));
+    add("aDrawTrBlend", editor, check(s.Blend));
+    add("aDrawBlendPixels", editor && bits32, check(s.PaintOver));
+    add("aDrawSmooth", canvas, check(s.ResampleFilter != 0));
+    add("aLineWidth", canvas, -1);
+    add("aAntiAlias", bits32, check(s.AntiAlias));
+    add("aLockRGB", editor && (s.ImageBits == 8 || s.ImageBits == 32), check(s.LockRGB));
+    add("aLockAlpha", editor && bits32, check(s.LockAlpha));
+    const bool hotSpot = editor && (s.Kind == TActiveKind::Cursor || s.Kind == TActiveKind::Animation);
+    TCommandState* hot = add("aToolHotSpot", hotSpot, hotSpot ? int(s.Mode == 17) : canvas ? 0 : -1);
+    hot->Visible = hotSpot;
+    hot->SetsVisible = true;
+    const auto& tools = ToolActionNames();
+    for (int mode = 0; mode < int(tools.size()); ++mode) {
+        if (!*tools[size_t(mode)] || mode == 17)
+            continue;
+        TCommandState* tool = add(tools[size_t(mode)], true, check(s.Mode == mode));
+        tool->SetsEnabled = false;
+    }
+    add("mnGradientFill", editor, check(s.GradientFill));
+    const auto& fills = PixelPatternItems();
+    for (int i = 0; i < int(fills.size()); ++i) {
+        TCommandState* fill = add(fills[size_t(i)], editor, check(s.PixelPattern == i));
+        QString caption = fillCaptions[size_t(i)];
+        caption.remove(caption.indexOf(u'&'), caption.contains(u'&') ? 1 : 0);
+        fill->HintOnly = QStringLiteral("|") + MsgText(kMsgPaints) + u' ' + caption.toLower();
+    }
+    return states;
+}
+
 } // namespace glint

@@ -4,6 +4,7 @@
 // however large the document. The window applies what these routines return.
 #include <QString>
 
+#include <array>
 #include <vector>
 
 namespace glint {
@@ -30,6 +31,14 @@ struct TDocumentSnapshot {
     bool LibraryItemEditor = false;
     // The Windows icon tool is there to open.
     bool CustomizeWindows = false;
+    // The active editor's canvas: tool mode, image depth and drawing switches.
+    bool Canvas = false;
+    int Mode = 0;
+    int ImageBits = 24;
+    bool ImageTransparency = false, Blend = false, PaintOver = false, AntiAlias = false;
+    bool LockRGB = false, LockAlpha = false, GradientFill = false;
+    int ResampleFilter = 0;
+    int PixelPattern = 0;
 
     bool Editor() const { return Kind == TActiveKind::Icon || Kind == TActiveKind::Cursor || Kind == TActiveKind::Animation; }
     bool Library() const { return Kind == TActiveKind::IconLibrary || Kind == TActiveKind::CursorLibrary; }
@@ -46,6 +55,10 @@ struct TCommandState {
     bool SetsVisible = false;
     // Whether Enabled is decided here.
     bool SetsEnabled = true;
+    // 1 checked, 0 unchecked, -1 left as it was.
+    int Checked = -1;
+    // A new hint while the caption stays.
+    QString HintOnly;
 };
 
 // The Edit and Window commands: enabled states, Crop's visibility and the wording of Erase.
@@ -53,6 +66,15 @@ std::vector<TCommandState> EditCommandStates(const TDocumentSnapshot& s);
 // The Library menu: by item, selection and current-item counts; the icon-library-only commands
 // are shown for icon libraries only.
 std::vector<TCommandState> LibraryCommandStates(const TDocumentSnapshot& s);
+
+// The tool action of each canvas mode 0 to 19 (mode 16, the 3-D frame, has none: empty).
+const std::array<const char*, 20>& ToolActionNames();
+// The pixel-pattern items of the Color Fill menu, in the order of their patterns 0 to 5.
+const std::array<const char*, 6>& PixelPatternItems();
+// Tools and drawing options: enabled and checked states from the canvas's switches; the tool of
+// the canvas's mode checked; the Color Fill items' checks and "Paints ..." hints (captions are
+// the items' current captions, in pattern order).
+std::vector<TCommandState> ToolCommandStates(const TDocumentSnapshot& s, const std::array<QString, 6>& fillCaptions);
 
 // The File menu, its Export and Import sub-menus and the commands that start other tools.
 // currentSaveHint: the save command's hint as it stands ("Short|Long").
