@@ -74,6 +74,16 @@ public:
     virtual int PixelPattern() const { return 0; }
     // Moves the floating selection, or rolls the image without one.
     virtual void MoveSelection(int dx, int dy) {}
+    // Zoom (1 to 64) and grids; each repaints the canvas.
+    virtual void ZoomIn() {}
+    virtual void ZoomOut() {}
+    virtual void SetScale(int factor) {}
+    virtual bool AutoScale() const { return false; }
+    virtual void SetAutoScale(bool on) {}
+    virtual void SetShowGrid(bool on) {}
+    virtual bool LargeGrid() const { return false; }
+    virtual void SetLargeGrid(bool on) {}
+    virtual void SetPerspectiveGrid(bool on) {}
 };
 
 // The image operations every editor offers (icon, cursor and animation editors alike); each runs
@@ -116,6 +126,14 @@ public:
     virtual void SetPixelPattern(int pattern) {}
     // The line-width picker's callback.
     virtual void SetLineWidth(double width) {}
+    // View menu: the custom grid size dialog, the layer view, the preview pane's colour and mode
+    // (0 usual, 1 tab bar; icon editors), the animation preview rebuilt.
+    virtual void SetCustomGridSize() {}
+    virtual void ShowLayers(bool on) {}
+    virtual void ChoosePreviewColor() {}
+    virtual int PreviewMode() const { return 0; }
+    virtual void SetPreviewMode(int mode) {}
+    virtual void AnimatePreview() {}
 };
 
 // What the Library menu asks of a library window (icon or cursor library alike); the library
@@ -153,6 +171,26 @@ public:
     // The image size of the grid's cells and the current item's name (printing).
     virtual void CellImageSize(int& width, int& height) const { width = height = 32; }
     virtual QString CurrentItemName() const { return {}; }
+    // The grid's look: view size (16, 32, 48, -1 custom, -2 the system's large icons), view depth
+    // (1, 4, 16 for 256 or more colours, 32), captions, formats, exact formats, proportions,
+    // enlarging, preview style (0 usual, 1 tab bar) and background.
+    struct TGridLook {
+        int ViewSize = 32, ViewDepth = 32;
+        bool Captions = true, Formats = false, Exact = false, Proportions = true, Enlarge = false;
+        int PreviewStyle = 0;
+    };
+    virtual TGridLook GridLook() const { return {}; }
+    virtual void SetViewSize(int size) {}
+    virtual void SetViewBitDepth(int depth) {}
+    virtual void SetCaptions(bool on) {}
+    virtual void SetFormats(bool on) {}
+    virtual void SetExactFormats(bool on) {}
+    virtual void SetStoreProportions(bool on) {}
+    virtual void SetEnlargeSmall(bool on) {}
+    virtual void SetPreviewStyle(int style) {}
+    virtual void SetBackgroundColor(TColor color) {}
+    virtual void ChooseBackgroundColor() {}
+    virtual void ChooseCustomViewSize() {}
     virtual void LocateByName() = 0;
     virtual void LocateBySource() = 0;
     // The search step of the find dialog.
@@ -279,6 +317,9 @@ public:
     // The display settings changed (Options): canvas and preview colours, transparency style;
     // editors refresh their views, libraries repaint their grids.
     virtual void ApplyDisplaySettings() {}
+    // View > Controls: the local toolbar; editors: the preview pane (then the preview refreshed).
+    virtual void SetLocalToolbarVisible(bool visible) {}
+    virtual void SetPreviewAreaVisible(bool visible) {}
 
     // Operations of some kinds only; the others keep these defaults.
     // Editors: the document is an item of a library window (saving writes it back there).

@@ -303,6 +303,7 @@ void TfmMain::BindCommands()
     BindImageCommands();
     BindFileCommands();
     BindToolCommands();
+    BindViewCommands();
 }
 
 void TfmMain::RunOptions()

@@ -43,6 +43,12 @@ extern TfmMain* fmMain;
 // remaining files of one batch.
 extern bool KeepNewImageSizeAnswer;
 
+// The active editor's image operations; none without an editor.
+TEditorView* ActiveEditorView();
+
+// View > Animate: the animation editors play their preview (not stored).
+extern bool AnimateFrames;
+
 // The default printer's print size (2048 without a printer); the page drawn on a printer, scaled
 // to fit its page.
 int DefaultPrinterPrintSize();
@@ -221,6 +227,7 @@ private:
     void BindEffectCommands();
     void BindFileCommands();
     void BindToolCommands();
+    void BindViewCommands();
     void UpdateEditCommands();
     void ApplyCommandStates(const std::vector<TCommandState>& states);
     bool TabDragEvent(QEvent* event);

@@ -3,6 +3,7 @@
 #include "shell/Main.h"
 
 #include "shell/AppException.h"
+#include "shell/Settings.h"
 #include "shell/commandstate.h"
 #include "shell/sinter.h"
 #include "shell/smalldialogs.h"
@@ -15,6 +16,9 @@ TDocumentSnapshot TfmMain::Snapshot() const
 {
     TDocumentSnapshot s;
     s.DocumentCount = GetDocumentCount();
+    s.GridSetting = Settings.Grid;
+    s.GridPSetting = Settings.GridP;
+    s.AnimateFrames = AnimateFrames;
     s.CustomizeWindows = bool(DocumentMakers.CustomizeWindowsIcons);
     TfmChildAbstract* child = ActiveChild;
     if (!child || child->IsDying())
@@ -46,6 +50,23 @@ TDocumentSnapshot TfmMain::Snapshot() const
         s.GradientFill = box->GradientFill();
         s.ResampleFilter = box->ResampleFilter();
         s.PixelPattern = box->PixelPattern();
+        s.Zoom = box->ZoomFactor();
+        s.AutoScale = box->AutoScale();
+        s.LargeGrid = box->LargeGrid();
+    }
+    if (const TEditorView* editor = child->EditorView())
+        s.PreviewMode = editor->PreviewMode();
+    if (const TLibraryView* lib = child->LibraryView()) {
+        const TLibraryView::TGridLook look = lib->GridLook();
+        s.HasGridLook = true;
+        s.ViewSize = look.ViewSize;
+        s.ViewDepth = look.ViewDepth;
+        s.Captions = look.Captions;
+        s.Formats = look.Formats;
+        s.Exact = look.Exact;
+        s.Proportions = look.Proportions;
+        s.Enlarge = look.Enlarge;
+        s.PreviewStyle = look.PreviewStyle;
     }
     if (ActiveBox)
         s.Selection = ActiveBox->SelectionActive();
@@ -70,6 +91,7 @@ void TfmMain::UpdateEditCommands()
     for (size_t i = 0; i < fills.size(); ++i)
         fills[i] = Action(QLatin1String(PixelPatternItems()[i]))->text();
     ApplyCommandStates(ToolCommandStates(snapshot, fills));
+    ApplyCommandStates(ViewCommandStates(snapshot));
 }
 
 void TfmMain::ApplyCommandStates(const std::vector<TCommandState>& states)

@@ -13,15 +13,11 @@
 
 namespace glint {
 
-namespace {
-
 TEditorView* ActiveEditorView()
 {
     TfmChildAbstract* editor = ActiveEditorForm;
     return editor && !editor->IsDying() ? editor->EditorView() : nullptr;
 }
-
-} // namespace
 
 void TfmMain::BindToolCommands()
 {

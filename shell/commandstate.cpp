@@ -122,6 +122,55 @@ std::vector<TCommandState> FileCommandStates(const TDocumentSnapshot& s, const Q
     return states;
 }
 
+std::vector<TCommandState> ViewCommandStates(const TDocumentSnapshot& s)
+{
+    std::vector<TCommandState> states;
+    auto add = [&](const char* name, bool enabled, int checked) {
+        TCommandState* state = AddState(states, name, enabled);
+        state->Checked = checked;
+        return state;
+    };
+    const bool canvas = s.Canvas;
+    add("aDisplayZoomIn", canvas && s.Zoom < 64, -1);
+    add("mnHiddenZoomIn", canvas && s.Zoom < 64, -1);
+    add("aDisplayZoomOut", canvas && s.Zoom > 1, -1);
+    add("mnHiddenZoomOut", canvas && s.Zoom > 1, -1);
+    add("aDisplayAutoZoom", canvas, canvas ? int(s.AutoScale) : -1);
+    add("aDisplayGrid", canvas, s.GridSetting);
+    add("aDisplayLargeGrid", canvas, canvas ? int(s.LargeGrid) : -1);
+    add("aDisplayGridP", canvas, s.GridPSetting);
+    add("aViewLayers", s.Editor(), s.Editor() ? int(s.LayerView) : -1);
+    add("aDisplayPlay", s.Kind == TActiveKind::Animation, s.AnimateFrames);
+    const bool doc = s.Kind != TActiveKind::None;
+    add("mnPreviewPaneColor", s.Editor(), -1);
+    add("mnPreviewLibraryBGColor", s.Kind == TActiveKind::IconLibrary, -1);
+    int style = -1;
+    if (s.Kind == TActiveKind::IconLibrary)
+        style = s.PreviewStyle;
+    else if (s.Kind == TActiveKind::Icon)
+        style = s.PreviewMode;
+    add("mnPreviewUsualView", doc, style < 0 ? -1 : int(style == 0));
+    add("mnPreviewiOSTabBar", doc, style < 0 ? -1 : int(style == 1));
+    // The grid's look: every mark off without a library; no enabled rule of their own.
+    const bool lib = s.Library() && s.HasGridLook;
+    auto look = [&](const char* name, bool on) { add(name, true, lib && on)->SetsEnabled = false; };
+    look("aDisplayIcon16", s.ViewSize == 16);
+    look("aDisplayIcon32", s.ViewSize == 32);
+    look("aDisplayIcon48", s.ViewSize == 48);
+    look("aDisplayIconCustom", s.ViewSize == -1);
+    look("aDisplayIconWinSize", s.ViewSize == -2);
+    look("aDisplayIcon1bpp", s.ViewDepth == 1);
+    look("aDisplayIcon4BPP", s.ViewDepth == 4);
+    look("aDisplayIcon8BPP", s.ViewDepth == 16);
+    look("aDisplayIcon32bpp", s.ViewDepth == 32);
+    look("aDisplayIconCaptions", s.Captions);
+    look("aDisplayIconFormats", s.Formats);
+    look("aDisplayIconExact", s.Exact);
+    look("aDisplayProportionally", s.Proportions);
+    look("aDisplayEnlarge", s.Enlarge);
+    return states;
+}
+
 const std::array<const char*, 20>& ToolActionNames()
 {
     static const std::array<const char*, 20> names = {

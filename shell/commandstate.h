@@ -39,6 +39,14 @@ struct TDocumentSnapshot {
     bool LockRGB = false, LockAlpha = false, GradientFill = false;
     int ResampleFilter = 0;
     int PixelPattern = 0;
+    int Zoom = 1;
+    bool AutoScale = false, LargeGrid = false;
+    // The settings the grid items show, and the animation switch.
+    bool GridSetting = true, GridPSetting = false, AnimateFrames = true;
+    // Libraries: the grid's look; editors: the preview mode (icon editors).
+    bool HasGridLook = false;
+    int ViewSize = 32, ViewDepth = 32, PreviewStyle = 0, PreviewMode = 0;
+    bool Captions = false, Formats = false, Exact = false, Proportions = false, Enlarge = false;
 
     bool Editor() const { return Kind == TActiveKind::Icon || Kind == TActiveKind::Cursor || Kind == TActiveKind::Animation; }
     bool Library() const { return Kind == TActiveKind::IconLibrary || Kind == TActiveKind::CursorLibrary; }
@@ -75,6 +83,9 @@ const std::array<const char*, 6>& PixelPatternItems();
 // the canvas's mode checked; the Color Fill items' checks and "Paints ..." hints (captions are
 // the items' current captions, in pattern order).
 std::vector<TCommandState> ToolCommandStates(const TDocumentSnapshot& s, const std::array<QString, 6>& fillCaptions);
+
+// The View menu: zoom, grids, layers, animation, preview items and the library grid's look.
+std::vector<TCommandState> ViewCommandStates(const TDocumentSnapshot& s);
 
 // The File menu, its Export and Import sub-menus and the commands that start other tools.
 // currentSaveHint: the save command's hint as it stands ("Short|Long").
