@@ -51,6 +51,8 @@ TDocumentSnapshot TfmMain::Snapshot() const
         s.ResampleFilter = box->ResampleFilter();
         s.PixelPattern = box->PixelPattern();
         s.Zoom = box->ZoomFactor();
+        s.ColorA = box->ColorA();
+        s.ColorB = box->ColorB();
         s.AutoScale = box->AutoScale();
         s.LargeGrid = box->LargeGrid();
     }
@@ -92,6 +94,7 @@ void TfmMain::UpdateEditCommands()
         fills[i] = Action(QLatin1String(PixelPatternItems()[i]))->text();
     ApplyCommandStates(ToolCommandStates(snapshot, fills));
     ApplyCommandStates(ViewCommandStates(snapshot));
+    ApplyCommandStates(EffectCommandStates(snapshot));
 }
 
 void TfmMain::ApplyCommandStates(const std::vector<TCommandState>& states)

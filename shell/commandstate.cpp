@@ -122,6 +122,43 @@ std::vector<TCommandState> FileCommandStates(const TDocumentSnapshot& s, const Q
     return states;
 }
 
+std::vector<TCommandState> EffectCommandStates(const TDocumentSnapshot& s)
+{
+    // The colour codes of the transparent and the inverting colour.
+    constexpr uint32_t kTransparent = 0x20000001, kInverted = 0x20000002;
+    std::vector<TCommandState> states;
+    auto add = [&](const char* name, bool enabled) { AddState(states, name, enabled); };
+    static const char* const always[] = {"mnEffectsHot",        "mnRotate",           "mnFlip",
+                                         "mnRoll",              "mnEffectsGrayscale", "mnEffectsColorize",
+                                         "mnEffectsNegative",   "mnEffectsMonochrome", "mnEffectsHueSaturation",
+                                         "mnEffectsContrast",   "mnEffectsReplaceColor", "mnEffectsDisabledImage"};
+    static const char* const alpha[] = {"mnEffectsDropShadow", "mnEffectsOpacity", "mnEffectsInvertOpacity",
+                                        "mnEffectsAqua",       "mnEffectsRoundCorners", "mnEffectsCircleShape"};
+    if (!s.Canvas) {
+        const bool selected = s.Library() && s.SelectedItems > 0;
+        for (const char* name : always)
+            add(name, selected);
+        for (const char* name : alpha)
+            add(name, selected);
+        for (const char* name : {"mnEffectsSmoothSharp", "mnEffectsMergeBC", "mnEffectsStroke", "mnPal"})
+            add(name, selected);
+        add("aPalSave", false);
+        return states;
+    }
+    const bool bits32 = s.ImageBits == 32;
+    auto plain = [&](uint32_t c) { return c != kTransparent && c != kInverted; };
+    for (const char* name : always)
+        add(name, true);
+    for (const char* name : alpha)
+        add(name, bits32);
+    add("mnEffectsSmoothSharp", s.ImageBits == 24 || bits32);
+    add("mnEffectsMergeBC", bits32 || plain(s.ColorB));
+    add("mnEffectsStroke", plain(s.ColorA));
+    add("mnPal", s.ImageBits > 1);
+    add("aPalSave", true);
+    return states;
+}
+
 std::vector<TCommandState> ViewCommandStates(const TDocumentSnapshot& s)
 {
     std::vector<TCommandState> states;

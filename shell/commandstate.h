@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <array>
+#include <cstdint>
 #include <vector>
 
 namespace glint {
@@ -39,6 +40,8 @@ struct TDocumentSnapshot {
     bool LockRGB = false, LockAlpha = false, GradientFill = false;
     int ResampleFilter = 0;
     int PixelPattern = 0;
+    // The canvas's drawing colours (colour codes: ColorTransparent and ColorInverted included).
+    uint32_t ColorA = 0, ColorB = 0;
     int Zoom = 1;
     bool AutoScale = false, LargeGrid = false;
     // The settings the grid items show, and the animation switch.
@@ -83,6 +86,10 @@ const std::array<const char*, 6>& PixelPatternItems();
 // the canvas's mode checked; the Color Fill items' checks and "Paints ..." hints (captions are
 // the items' current captions, in pattern order).
 std::vector<TCommandState> ToolCommandStates(const TDocumentSnapshot& s, const std::array<QString, 6>& fillCaptions);
+
+// The Effects menu: with a canvas by the image's depth and the drawing colours; without one, by
+// the active library's selection. "Clear Mask" and "Arbitrary..." are left alone.
+std::vector<TCommandState> EffectCommandStates(const TDocumentSnapshot& s);
 
 // The View menu: zoom, grids, layers, animation, preview items and the library grid's look.
 std::vector<TCommandState> ViewCommandStates(const TDocumentSnapshot& s);

@@ -148,19 +148,8 @@ void DrawMasked(const TSubIcon& image, TBitmap& target, const TRect& r)
     });
 }
 
-void SavePicture(TBitmap& picture, const TSheetValues& v, const QString& path, const QString& base, const QString& ext)
+void WritePicture(const TBitmap& picture, const QString& path, const QString& ext)
 {
-    if (v.Backup && QFile::exists(path)) {
-        QFile::remove(base + QStringLiteral(".bak"));
-        QFile::copy(path, base + QStringLiteral(".bak"));
-    }
-    if (v.ColorFormat < 8 && picture.PixelFormat() != pf4bit) {
-        TBitmap four;
-        four.Assign(picture);
-        four.SetPixelFormat(pf4bit);
-        SavePicture(four, TSheetValues{}, path, base, ext);
-        return;
-    }
     if (ext == u"jpg") {
         TJPEGImage graphic;
         graphic.Assign(picture);
@@ -172,6 +161,22 @@ void SavePicture(TBitmap& picture, const TSheetValues& v, const QString& path, c
     } else {
         picture.SaveToFile(path);
     }
+}
+
+void SavePicture(const TBitmap& picture, const TSheetValues& v, const QString& path, const QString& base, const QString& ext)
+{
+    if (v.Backup && QFile::exists(path)) {
+        QFile::remove(base + QStringLiteral(".bak"));
+        QFile::copy(path, base + QStringLiteral(".bak"));
+    }
+    if (v.ColorFormat >= 8) {
+        WritePicture(picture, path, ext);
+        return;
+    }
+    TBitmap four;
+    four.Assign(picture);
+    four.SetPixelFormat(pf4bit);
+    WritePicture(four, path, ext);
 }
 
 } // namespace

@@ -36,11 +36,7 @@ TfmExportImagesForDev::TfmExportImagesForDev(QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("fmExportImagesForDev"));
     setWindowTitle(QStringLiteral("Export Selected Icons for Developer Tools"));
     NoHelpButton(this);
-    edDir = new QLineEdit(this);
-    edDir->setObjectName(QStringLiteral("edDir"));
-    btDestFolder = new QToolButton(this);
-    btDestFolder->setObjectName(QStringLiteral("btDestFolder"));
-    btDestFolder->setText(QStringLiteral("..."));
+    edDir = MakeFolderEdit(this, btDestFolder);
     rgFormat = NamedGroup(this, "rgFormat", QStringLiteral("Target file format"),
                           {"BMP, 8-bit", "BMP, 24-bit", "BMP, 32-bit", "PNG, 8-bit", "PNG, 24-bit", "PNG, 32-bit",
                            "GIF, 8-bit"});

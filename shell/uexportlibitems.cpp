@@ -62,6 +62,16 @@ QString ExportBrowseStart(const QString& folder)
     return {};
 }
 
+QLineEdit* MakeFolderEdit(QWidget* parent, QToolButton*& button)
+{
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(QStringLiteral("edDir"));
+    button = new QToolButton(parent);
+    button->setObjectName(QStringLiteral("btDestFolder"));
+    button->setText(QStringLiteral("..."));
+    return edit;
+}
+
 void BrowseExportFolder(QLineEdit* edit, const TDialogRunner& runner)
 {
     edit->setText(TrimFolderText(edit->text()));
@@ -88,11 +98,7 @@ TfmExportLibItems::TfmExportLibItems(QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("fmExportLibItems"));
     setWindowTitle(QStringLiteral("Export Selected Icons"));
     NoHelpButton(this);
-    edDir = new QLineEdit(this);
-    edDir->setObjectName(QStringLiteral("edDir"));
-    btDestFolder = new QToolButton(this);
-    btDestFolder->setObjectName(QStringLiteral("btDestFolder"));
-    btDestFolder->setText(QStringLiteral("..."));
+    edDir = MakeFolderEdit(this, btDestFolder);
     cbDestFormat = new QComboBox(this);
     cbDestFormat->setObjectName(QStringLiteral("cbDestFormat"));
     cbDestFormat->addItems(ExportFormatItems());

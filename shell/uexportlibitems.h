@@ -90,6 +90,8 @@ TfmOver* OverwritePrompt();
 // The folder the browser starts in: the folder or its nearest existing parent (at most 255
 // levels up), else none.
 QString ExportBrowseStart(const QString& folder);
+// The folder box `edDir` and its browse button `btDestFolder` of the export dialogs.
+QLineEdit* MakeFolderEdit(QWidget* parent, QToolButton*& button);
 // The folder button of the export dialogs: browse from the edit's folder, put the choice there.
 void BrowseExportFolder(QLineEdit* edit, const TDialogRunner& runner);
 // The folder checks of OK: required, created with its parents. Returns the trimmed folder.

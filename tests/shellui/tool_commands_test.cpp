@@ -12,6 +12,7 @@
 #include "ui_fmLineWidthMenu.h"
 
 #include <QAction>
+#include <QMenu>
 #include <QLineEdit>
 #include <QTest>
 
@@ -294,6 +295,38 @@ TEST_F(ToolCommands, ColorFillMovesAndLineWidth)
     Trigger("aLineWidth");
     EXPECT_EQ(shown, 2.5);
     EXPECT_EQ(log, QStringList{QStringLiteral("width 4")});
+}
+
+TEST_F(ToolCommands, EffectsFollowTheImageAndTheColours)
+{
+    TToolDoc* doc = Open(TDocumentKind::Icon);
+    doc->canvas_.Bits = 24;
+    main->UpdateUIOnIdle();
+    EXPECT_FALSE(A("mnEffectsDropShadow")->isEnabled());
+    EXPECT_FALSE(A("mnEffectsCircleShape")->isEnabled());
+    EXPECT_TRUE(A("mnEffectsSmoothSharp")->isEnabled());
+    EXPECT_TRUE(A("mnEffectsGrayscale")->isEnabled());
+    EXPECT_TRUE(main->Menu(QStringLiteral("mnPal"))->menuAction()->isEnabled());
+    doc->canvas_.A = 0x20000001; // transparent
+    doc->canvas_.B = 0x20000002; // inverted
+    main->UpdateUIOnIdle();
+    EXPECT_FALSE(A("mnEffectsStroke")->isEnabled());
+    EXPECT_FALSE(A("mnEffectsMergeBC")->isEnabled());
+    doc->canvas_.Bits = 32;
+    main->UpdateUIOnIdle();
+    EXPECT_TRUE(A("mnEffectsMergeBC")->isEnabled());
+    EXPECT_TRUE(A("mnEffectsDropShadow")->isEnabled());
+    doc->canvas_.Bits = 1;
+    main->UpdateUIOnIdle();
+    EXPECT_FALSE(main->Menu(QStringLiteral("mnPal"))->menuAction()->isEnabled());
+    EXPECT_FALSE(A("mnEffectsSmoothSharp")->isEnabled());
+    // A library with nothing selected: every effect off, the palette's Save too.
+    const bool clearMask = A("mnEffectsClearMask")->isEnabled();
+    Open(TDocumentKind::IconLibrary);
+    for (const char* name : {"mnEffectsHot", "mnEffectsGrayscale", "mnEffectsDropShadow", "aPalSave"})
+        EXPECT_FALSE(A(name)->isEnabled()) << name;
+    EXPECT_FALSE(main->Menu(QStringLiteral("mnRotate"))->menuAction()->isEnabled());
+    EXPECT_EQ(A("mnEffectsClearMask")->isEnabled(), clearMask);
 }
 
 } // namespace
