@@ -48,9 +48,17 @@ public:
     virtual void FlipHorizontal() {}
     virtual void FlipVertical() {}
     virtual void Roll(int dx, int dy) {}
-    // The tool mode (0 to 19) and the drawing switches the tools paint with.
-    virtual int Mode() const { return 0; }
-    virtual void SetMode(int mode) {}
+    // The drawing tools: a canvas tool mode (0 selector .. 19 arc), each tool with its own shape.
+    virtual void SelectTool(int mode) {}
+    virtual int ToolMode() const { return -1; }
+    // 0 every pixel, 1 every other, 2 even, 3 odd, 4 every other horizontal, 5 every other vertical.
+    virtual void SetPixelPattern(int pattern) {}
+    virtual void ToggleGradientFill() {}
+    virtual void ChooseGradient() {}
+    virtual void SetCustomGridSize() {}
+    // A Palette > Predefined entry by its caption ("Default", "Gray Scale", ...).
+    virtual void SetNamedPalette(const QString& name) {}
+    // The drawing switches the tools paint with.
     // Bits per pixel of the image shown.
     virtual int ImageBits() const { return CurrentImageIs32Bit() ? 32 : 24; }
     virtual bool ImageTransparency() const { return false; }
@@ -114,21 +122,10 @@ public:
     virtual void CircleShape() = 0;
     virtual void ClearMask() = 0;
     virtual void MergeWithBackgroundColor() = 0;
-    // The tools' shapes and options: applied after their tool was chosen (no sender).
-    virtual void SetEraserShape() {}
-    virtual void SetSpraySize() {}
-    virtual void SetBrushShape() {}
-    // The text tool: its dialog, then the text as a floating selection.
-    virtual void AddText() {}
-    virtual void ToggleGradientFill() {}
-    virtual void ChooseGradient() {}
-    // The pixel pattern of the fills (0 every pixel ... 5 every other vertical).
-    virtual void SetPixelPattern(int pattern) {}
     // The line-width picker's callback.
     virtual void SetLineWidth(double width) {}
-    // View menu: the custom grid size dialog, the layer view, the preview pane's colour and mode
-    // (0 usual, 1 tab bar; icon editors), the animation preview rebuilt.
-    virtual void SetCustomGridSize() {}
+    // View menu: the layer view, the preview pane's colour and mode (0 usual, 1 tab bar; icon
+    // editors), the animation preview rebuilt.
     virtual void ShowLayers(bool on) {}
     virtual void ChoosePreviewColor() {}
     virtual int PreviewMode() const { return 0; }

@@ -39,7 +39,7 @@ TDocumentSnapshot TfmMain::Snapshot() const
         s.LayerView = images->LayerView();
     if (const TCanvasView* box = ActiveBox) {
         s.Canvas = true;
-        s.Mode = box->Mode();
+        s.Mode = box->ToolMode();
         s.ImageBits = box->ImageBits();
         s.ImageTransparency = box->ImageTransparency();
         s.Blend = box->BlendImages();

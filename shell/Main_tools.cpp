@@ -1,5 +1,5 @@
-// The drawing tools and drawing options: each reaches the active editor's canvas (or the editor
-// for the tools' shapes and the text tool) and does nothing without one.
+// The Tools menu, the drawing options and the Palette menu's predefined palettes: each goes to
+// the active editor's canvas (the line width to the editor); with no editor active they do nothing.
 #include "shell/Main.h"
 
 #include "shell/AppException.h"
@@ -10,6 +10,8 @@
 #include "ui_fmMain.h"
 
 #include <QActionGroup>
+
+#include <tuple>
 
 namespace glint {
 
@@ -22,80 +24,61 @@ TEditorView* ActiveEditorView()
 void TfmMain::BindToolCommands()
 {
     auto on = [this](QAction* action, auto slot) { connect(action, &QAction::triggered, this, Guard(slot)); };
+    auto canvas = [this](auto work) {
+        return [this, work] {
+            if (ActiveBox)
+                work(*ActiveBox);
+        };
+    };
     // The canvas decides the checked tool; mode 16 has none, so the group may have none checked.
     if (QActionGroup* group = ui->aToolSelector->actionGroup())
         group->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
     const auto& tools = ToolActionNames();
-    for (int mode = 0; mode < int(tools.size()); ++mode) {
-        if (!*tools[size_t(mode)])
-            continue;
-        on(Action(QLatin1String(tools[size_t(mode)])), [this, mode] {
-            if (!ActiveBox)
-                return;
-            TEditorView* editor = ActiveEditorView();
-            if (mode == 7) { // the text tool: its dialog, the mode is only the check mark
-                if (editor)
-                    editor->AddText();
-                return;
-            }
-            ActiveBox->SetMode(mode);
-            if (!editor)
-                return;
-            if (mode == 2 || mode == 18)
-                editor->SetEraserShape();
-            else if (mode == 3)
-                editor->SetSpraySize();
-            else if (mode == 5)
-                editor->SetBrushShape();
-        });
-    }
-    on(ui->aDrawTrOn, [this] {
-        if (!ActiveBox)
-            return;
+    for (int mode = 0; mode < int(tools.size()); ++mode)
+        if (*tools[size_t(mode)])
+            on(Action(QLatin1String(tools[size_t(mode)])), canvas([mode](TCanvasView& c) { c.SelectTool(mode); }));
+    const auto& patterns = PixelPatternItems();
+    for (int pattern = 0; pattern < int(patterns.size()); ++pattern)
+        on(Action(QLatin1String(patterns[size_t(pattern)])),
+           canvas([pattern](TCanvasView& c) { c.SetPixelPattern(pattern); }));
+    on(ui->mnGradientFill, canvas([](TCanvasView& c) { c.ToggleGradientFill(); }));
+    on(ui->mnSelectGradientFill, canvas([](TCanvasView& c) { c.ChooseGradient(); }));
+    on(ui->mnSetCustomGridSize, canvas([](TCanvasView& c) { c.SetCustomGridSize(); }));
+    const std::pair<QAction*, const char*> palettes[] = {
+        {ui->mnPalDef, "Default"}, {ui->mnPalSys, "System"},         {ui->mnPalWin, "Windows"},
+        {ui->mnPalWinXP, "Windows XP"}, {ui->mnPalMac, "Mac OS"},    {ui->mnPalWeb, "Web"},
+        {ui->mnPalBlackBody, "BlackBody"}, {ui->mnPalSpectrum, "Spectrum"}, {ui->mnPalGrayScale, "Gray Scale"},
+    };
+    for (const auto& [action, name] : palettes)
+        on(action, canvas([name = QString::fromLatin1(name)](TCanvasView& c) { c.SetNamedPalette(name); }));
+
+    // Drawing options: the settings are what new editors start with.
+    on(ui->aDrawTrOn, canvas([](TCanvasView& c) {
         Settings.ImageTrans = true;
-        ActiveBox->SetImageTransparency(true);
+        c.SetImageTransparency(true);
         Settings.ATransparency = false;
-        ActiveBox->SetBlendImages(false);
-    });
-    on(ui->aDrawTrOff, [this] {
-        if (!ActiveBox)
-            return;
+        c.SetBlendImages(false);
+    }));
+    on(ui->aDrawTrOff, canvas([](TCanvasView& c) {
         Settings.ImageTrans = false;
-        ActiveBox->SetImageTransparency(false);
+        c.SetImageTransparency(false);
         Settings.ATransparency = false;
-        ActiveBox->SetBlendImages(false);
-    });
-    on(ui->aDrawTrBlend, [this] {
-        if (!ActiveBox || !ActiveEditorView())
-            return;
+        c.SetBlendImages(false);
+    }));
+    on(ui->aDrawTrBlend, canvas([](TCanvasView& c) {
         Settings.ImageTrans = false;
         Settings.ATransparency = true;
-        ActiveBox->SetBlendImages(true);
-    });
-    on(ui->aDrawBlendPixels, [this] {
-        if (ActiveBox)
-            ActiveBox->SetPaintOver(ui->aDrawBlendPixels->isChecked());
-    });
-    on(ui->aDrawSmooth, [this] {
-        if (!ActiveBox)
-            return;
-        const bool on = ui->aDrawSmooth->isChecked();
-        Settings.BoxSmoothResample = on;
-        // Always Mitchell's neighbour, whatever the resampling setting holds.
-        ActiveBox->SetResampleFilter(on ? 6 : 0);
-    });
-    on(ui->aAntiAlias, [this] {
-        if (ActiveBox)
-            ActiveBox->SetAntiAlias(ui->aAntiAlias->isChecked());
-    });
-    on(ui->aLockRGB, [this] {
-        if (ActiveBox)
-            ActiveBox->SetLockRGB(ui->aLockRGB->isChecked());
-    });
-    on(ui->aLockAlpha, [this] {
-        if (ActiveBox)
-            ActiveBox->SetLockAlpha(ui->aLockAlpha->isChecked());
-    });
+        c.SetBlendImages(true);
+    }));
+    on(ui->aDrawBlendPixels, canvas([this](TCanvasView& c) { c.SetPaintOver(ui->aDrawBlendPixels->isChecked()); }));
+    on(ui->aDrawSmooth, canvas([this](TCanvasView& c) {
+        Settings.BoxSmoothResample = ui->aDrawSmooth->isChecked();
+        // Always Mitchell's filter, whatever the resampling setting holds.
+        c.SetResampleFilter(Settings.BoxSmoothResample ? 6 : 0);
+    }));
+    on(ui->aAntiAlias, canvas([this](TCanvasView& c) { c.SetAntiAlias(ui->aAntiAlias->isChecked()); }));
+    on(ui->aLockRGB, canvas([this](TCanvasView& c) { c.SetLockRGB(ui->aLockRGB->isChecked()); }));
+    on(ui->aLockAlpha, canvas([this](TCanvasView& c) { c.SetLockAlpha(ui->aLockAlpha->isChecked()); }));
     on(ui->aLineWidth, [this] {
         CloseLineWidthMenu();
         const QPointer<TfmChildAbstract> editor = ActiveEditorForm;
@@ -106,29 +89,12 @@ void TfmMain::BindToolCommands()
                 editor->EditorView()->SetLineWidth(menu->LineWidth);
         }, DialogRunner);
     });
-    on(ui->mnGradientFill, [] {
-        if (TEditorView* e = ActiveEditorView())
-            e->ToggleGradientFill();
-    });
-    on(ui->mnSelectGradientFill, [] {
-        if (TEditorView* e = ActiveEditorView())
-            e->ChooseGradient();
-    });
-    const auto& fills = PixelPatternItems();
-    for (int pattern = 0; pattern < int(fills.size()); ++pattern)
-        on(Action(QLatin1String(fills[size_t(pattern)])), [pattern] {
-            if (TEditorView* e = ActiveEditorView())
-                e->SetPixelPattern(pattern);
-        });
     const std::pair<QAction*, std::pair<int, int>> moves[] = {{ui->mnHiddenMoveRight, {1, 0}},
                                                               {ui->mnHiddenMoveLeft, {-1, 0}},
                                                               {ui->mnHiddenMoveUp, {0, -1}},
                                                               {ui->mnHiddenMoveDown, {0, 1}}};
     for (const auto& [item, step] : moves)
-        on(item, [this, step = step] {
-            if (ActiveBox)
-                ActiveBox->MoveSelection(step.first, step.second);
-        });
+        on(item, canvas([step = step](TCanvasView& c) { c.MoveSelection(step.first, step.second); }));
 }
 
 } // namespace glint

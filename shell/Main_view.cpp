@@ -68,10 +68,6 @@ void TfmMain::BindViewCommands()
         Settings.GridP = ui->aDisplayGridP->isChecked();
         ActiveBox->SetPerspectiveGrid(Settings.GridP);
     });
-    on(ui->mnSetCustomGridSize, [] {
-        if (TEditorView* e = ActiveEditorView())
-            e->SetCustomGridSize();
-    });
     on(ui->aViewLayers, [this] {
         TfmChildAbstract* editor = ActiveEditorForm;
         if (!editor || editor->IsDying() || !editor->EditorView() || !editor->EditorImages())

@@ -5,6 +5,7 @@
 #include "shell/AppException.h"
 #include "shell/Main.h"
 #include "shell/Settings.h"
+#include "shell/commandstate.h"
 #include "shell/linewidthmenu.h"
 #include "support/GuiApp.h"
 #include "support/TempHome.h"
@@ -33,8 +34,11 @@ public:
     bool IT = false, Blend = false, Over = false, AA = false, RGB = false, Alpha = false;
     int Filter = 0;
     double Width = 2.5;
-    int Mode() const override { return CurrentMode; }
-    void SetMode(int mode) override { CurrentMode = mode; }
+    int ToolMode() const override { return CurrentMode; }
+    void SelectTool(int mode) override { CurrentMode = mode; }
+    void SetPixelPattern(int pattern) override { *Log << QStringLiteral("pattern %1").arg(pattern); }
+    void ToggleGradientFill() override { *Log << QStringLiteral("gradient"); }
+    void ChooseGradient() override { *Log << QStringLiteral("choose gradient"); }
     int ImageBits() const override { return Bits; }
     bool ImageTransparency() const override { return IT; }
     void SetImageTransparency(bool on) override { IT = on; }
@@ -93,13 +97,6 @@ public:
     void CircleShape() override {}
     void ClearMask() override {}
     void MergeWithBackgroundColor() override {}
-    void SetEraserShape() override { *Log << QStringLiteral("eraser"); }
-    void SetSpraySize() override { *Log << QStringLiteral("spray"); }
-    void SetBrushShape() override { *Log << QStringLiteral("brush"); }
-    void AddText() override { *Log << QStringLiteral("text"); }
-    void ToggleGradientFill() override { *Log << QStringLiteral("gradient"); }
-    void ChooseGradient() override { *Log << QStringLiteral("choose gradient"); }
-    void SetPixelPattern(int pattern) override { *Log << QStringLiteral("pattern %1").arg(pattern); }
     void SetLineWidth(double width) override { *Log << QStringLiteral("width %1").arg(width); }
 };
 
@@ -155,26 +152,19 @@ protected:
     QStringList log, errors;
 };
 
-TEST_F(ToolCommands, EachToolSetsItsModeAndTheEditorsShape)
+TEST_F(ToolCommands, EachToolSelectsItsMode)
 {
-    struct Row {
-        const char* action;
-        int mode;
-        const char* editor;
-    } rows[] = {
-        {"aToolSelector", 0, ""},  {"aToolColorPick", 1, ""},  {"aToolColorReplace", 2, "eraser"}, {"aToolSpray", 3, "spray"},
-        {"aToolPencil", 4, ""},    {"aToolBrush", 5, "brush"}, {"aToolFlood", 6, ""},               {"aToolLine", 8, ""},
-        {"aToolCurve", 9, ""},     {"aToolRect", 10, ""},      {"aToolRectF", 11, ""},              {"aToolEllipse", 12, ""},
-        {"aToolEllipseF", 13, ""}, {"aToolRoundRect", 14, ""}, {"aToolRoundRectF", 15, ""},         {"aToolErase", 18, "eraser"},
-        {"aToolArc", 19, ""},      {"aToolText", 19, "text"}, // the text tool keeps the mode
-    };
     TToolDoc* doc = Open(TDocumentKind::Icon);
-    for (const Row& row : rows) {
-        log.clear();
-        Trigger(row.action);
-        EXPECT_EQ(doc->canvas_.CurrentMode, row.mode) << row.action;
-        EXPECT_EQ(log.join(u';'), QLatin1String(row.editor)) << row.action;
+    const auto& names = ToolActionNames();
+    for (int mode = 0; mode < int(names.size()); ++mode) {
+        if (!*names[size_t(mode)] || mode == 17)
+            continue;
+        doc->canvas_.CurrentMode = -5;
+        Trigger(names[size_t(mode)]);
+        EXPECT_EQ(doc->canvas_.CurrentMode, mode) << names[size_t(mode)];
+        EXPECT_TRUE(A(names[size_t(mode)])->isChecked()) << names[size_t(mode)];
     }
+    EXPECT_EQ(QLatin1String(names[16]), QLatin1String(""));
     // The hot-spot tool belongs to cursors and animations.
     EXPECT_FALSE(A("aToolHotSpot")->isVisible());
     TToolDoc* cursor = Open(TDocumentKind::Cursor);
