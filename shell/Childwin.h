@@ -58,8 +58,7 @@ public:
     virtual void SetCustomGridSize() {}
     // A Palette > Predefined entry by its caption ("Default", "Gray Scale", ...).
     virtual void SetNamedPalette(const QString& name) {}
-    // The drawing switches the tools paint with.
-    // Bits per pixel of the image shown.
+    // The drawing switches the tools paint with, and the bits per pixel of the image shown.
     virtual int ImageBits() const { return CurrentImageIs32Bit() ? 32 : 24; }
     virtual bool ImageTransparency() const { return false; }
     virtual void SetImageTransparency(bool on) {}
@@ -158,7 +157,6 @@ public:
     virtual void CombineItems() = 0;
     virtual void SplitItems() = 0;
     virtual void SortItems(int kind) = 0;
-    // Open the main window's find dialog with Tag 0 (names) or 1 (source names).
     // File menu: the current item saved as a file, the masks as one picture, the items as a
     // 16-bit module, files added as items.
     virtual void SaveItemAs() {}
@@ -188,6 +186,7 @@ public:
     virtual void SetBackgroundColor(TColor color) {}
     virtual void ChooseBackgroundColor() {}
     virtual void ChooseCustomViewSize() {}
+    // Open the main window's find dialog with Tag 0 (names) or 1 (source names).
     virtual void LocateByName() = 0;
     virtual void LocateBySource() = 0;
     // The search step of the find dialog.
