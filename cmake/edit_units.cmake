@@ -23,6 +23,9 @@ set(GLINT_EDIT_UNITS
   shell/exportnames.cpp
   shell/expSingle_model.cpp
   shell/uprintoptions_model.cpp
+  shell/upfengine.cpp
+  shell/upfresult.cpp
+  shell/uunitefilestoicon_model.cpp
   canvas/icobox.cpp
   canvas/icobox_undo.cpp
   canvas/icobox_colors.cpp
@@ -51,4 +54,6 @@ set(GLINT_EDIT_UNITS
   editors/uIcon_layout.cpp
   editors/uIcon_save.cpp
   editors/uIcon_pens.cpp
+  editors/uIcon_sort.cpp
+  editors/uIcon_import.cpp
 )
