@@ -20,6 +20,9 @@ set(GLINT_EDIT_UNITS
   shell/commandstate.cpp
   shell/iconorder.cpp
   shell/aregfileext.cpp
+  shell/exportnames.cpp
+  shell/expSingle_model.cpp
+  shell/uprintoptions_model.cpp
   shell/upfengine.cpp
   shell/upfresult.cpp
   shell/uunitefilestoicon_model.cpp
