@@ -295,6 +295,76 @@ void TibDrawBox::DrawImageCells(const TRect& cells)
     });
 }
 
+void TibDrawBox::DrawShapePreview(QImage& out) const
+{
+    const TBitmap* current = CurrentImage();
+    const TBitmap& image = SelectionImage;
+    const TBitmap* ink = InkMask.get();
+    if (!ShapeShown || !current || out.isNull() || image.Empty() || !ink || ink->Width() < image.Width() ||
+        ink->Height() < image.Height())
+        return;
+    const int s = std::max(1, Scale);
+    const TPoint o = ImageToClient(0, 0);
+    const bool patterned = IsPatternStyle(TransparencyStyle);
+    const TPattern pattern(patterned ? TransparencyStyle : 0, TransparencyColor, TransparencyColor2, out.width(), o.X);
+    const bool deep = image.PixelFormat() == pf32bit;
+    const bool masked = !deep && SelectionMask.Width() == image.Width() && SelectionMask.Height() == image.Height();
+    const TRect area = ClipRectToBounds(SourceRect, ImageRect);
+    // Only the inked cells change; the others keep the present view.
+    for (int y = area.Top; y < area.Bottom; ++y) {
+        const int iy = y - SourceRect.Top;
+        for (int x = area.Left; x < area.Right; ++x) {
+            const int ix = x - SourceRect.Left;
+            if (ix >= image.Width() || iy >= image.Height() || ink->ScanLine(iy)[ix] == 0)
+                continue;
+            PaintCells(out, pattern, s, o, o.Y, TRect{x, y, x + 1, y + 1}, [&](int, int) -> TCell {
+                if (deep) {
+                    const uint32_t v = GetStored(image.ScanLine(iy), ix, pf32bit);
+                    return patterned ? BlendCell(v, pattern)
+                                     : TCell{TCellKind::Fill, BlendPixelOver(v, pattern.C1()) | 0xFF000000u};
+                }
+                return MaskedCell(image, masked ? &SelectionMask : nullptr, ix, iy, !patterned || s <= 16);
+            });
+        }
+    }
+    if (PixelGridVisible())
+        DrawPixelGridInto(out, SourceRect);
+}
+
+bool TibDrawBox::PreviewCommit(TBitmap& image, TBitmap& mask, TRect& area) const
+{
+    const TBitmap* current = CurrentImage();
+    if (!FrameActive || DestRect == SourceRect || !current || current->Empty() || (layers_ && layerHidden_))
+        return false;
+    const bool deep = current->PixelFormat() == pf32bit;
+    const bool patterned = IsPatternStyle(TransparencyStyle);
+    const bool rules = ImageTransparency || BlendImages;
+    const int dw = DestRect.Right - DestRect.Left, dh = DestRect.Bottom - DestRect.Top;
+    const int sw = SelectionImage.Width();
+    // Large selections are stretched plainly while they move; the commit always filters.
+    bool large;
+    if (patterned)
+        large = dw >= 300 || dh >= 300 || sw >= 300;
+    else if (deep || rules)
+        large = dw > 300 || dh > 300 || sw > 300;
+    else
+        large = dw >= 300 || dh >= 300;
+    const int filter = large ? 0 : SelectionFilter;
+    image.Assign(*current);
+    const bool vacates = !CopyOnMove && !NewContent;
+    const TRect source = vacates ? SourceRect : TRect{0, 0, 0, 0};
+    if (deep) {
+        if (!layers_ && mask_)
+            mask.Assign(*mask_);
+        CommitToImage32(image, !layers_ && mask_ ? &mask : nullptr, source, DestRect, filter);
+    } else {
+        mask.Assign(*mask_);
+        CommitToMaskedImage(image, mask, source, DestRect, filter, true);
+    }
+    area = ClipRectToBounds(vacates ? UnionRects(SourceRect, DestRect) : DestRect, ImageRect);
+    return area.Left < area.Right && area.Top < area.Bottom;
+}
+
 void TibDrawBox::DrawFloatingSelection(QImage& out) const
 {
     const TBitmap* current = CurrentImage();
@@ -307,39 +377,125 @@ void TibDrawBox::DrawFloatingSelection(QImage& out) const
     const TPattern pattern(patterned ? style : 0, TransparencyColor, TransparencyColor2, out.width(), o.X);
     const bool deep = layers_ || current->PixelFormat() == pf32bit;
     const bool xorRule = !patterned || s <= 16;
-    // The area the selection was lifted from shows colour B, as the commit will leave it.
-    if (!CopyOnMove && !NewContent) {
-        const TRect vacated = ClipRectToBounds(SourceRect, ImageRect);
-        const TSplitColor b = SplitSpecialColorAlpha(colorB_, alphaB_);
-        TColor colour, maskValue;
-        SplitSpecialColor(colorB_, colour, maskValue);
-        const TCell cell = deep ? BlendCell(b.Pixel, pattern)
-                                : colorB_ == ColorTransparent ? TCell{TCellKind::Keep, 0}
-                                : colorB_ == ColorInverted    ? TCell{TCellKind::Invert, 0xFFFFFF}
-                                                              : TCell{TCellKind::Fill, Opaque(colour)};
-        if (vacated.Left < vacated.Right && vacated.Top < vacated.Bottom)
-            PaintCells(out, pattern, s, o, o.Y, vacated, [&](int, int) { return cell; });
-    }
-    // The selection at its shown size, where it lies now (inside the image or not).
+    // The selection as it is where it reaches outside the image.
     TBitmap image, mask;
     GetSelectionBitmaps(image, mask);
-    if (image.Empty())
+    const bool inside = DestRect.Left >= ImageRect.Left && DestRect.Top >= ImageRect.Top &&
+                        DestRect.Right <= ImageRect.Right && DestRect.Bottom <= ImageRect.Bottom;
+    if (!image.Empty() && !inside) {
+        const TPoint at = ImageToClient(DestRect.Left, DestRect.Top);
+        const TRect cells = VisibleCells(at, image.Width(), image.Height(), s, out.width(), out.height());
+        const bool masked = !deep && mask.Width() == image.Width() && mask.Height() == image.Height();
+        PaintCells(out, pattern, s, at, o.Y, cells, [&](int x, int y) -> TCell {
+            if (image.PixelFormat() == pf32bit) {
+                const uint32_t v = GetStored(image.ScanLine(y), x, pf32bit);
+                return patterned ? BlendCell(v, pattern)
+                                 : TCell{TCellKind::Fill, BlendPixelOver(v, pattern.C1()) | 0xFF000000u};
+            }
+            return MaskedCell(image, masked ? &mask : nullptr, x, y, xorRule);
+        });
+    }
+    // Inside the image: the area the commit would change, drawn as the view will show it then.
+    TBitmap committed, committedMask;
+    TRect area;
+    if (!PreviewCommit(committed, committedMask, area))
         return;
-    const TPoint at = ImageToClient(DestRect.Left, DestRect.Top);
-    const TRect cells = VisibleCells(at, image.Width(), image.Height(), s, out.width(), out.height());
-    const bool masked = !deep && mask.Width() == image.Width() && mask.Height() == image.Height();
-    PaintCells(out, pattern, s, at, o.Y, cells, [&](int x, int y) -> TCell {
-        if (image.PixelFormat() == pf32bit) {
-            const uint32_t v = GetStored(image.ScanLine(y), x, pf32bit);
-            return patterned ? BlendCell(v, pattern)
-                             : TCell{TCellKind::Fill, BlendPixelOver(v, pattern.C1()) | 0xFF000000u};
-        }
-        return MaskedCell(image, masked ? &mask : nullptr, x, y, xorRule);
+    TBitmap composed;
+    if (layers_) {
+        ComposeLayersWith(committed, composed, patterned ? ColorNone : TransparencyColor);
+    } else if (!patterned) {
+        ComposeImageView(committed, deep ? nullptr : &committedMask, composed);
+    }
+    const bool maskFits = committedMask.Width() == committed.Width() && committedMask.Height() == committed.Height();
+    PaintCells(out, pattern, s, o, o.Y, area, [&](int x, int y) -> TCell {
+        if (!patterned)
+            return {TCellKind::Fill, GetStored(composed.ScanLine(y), x, pf32bit) | 0xFF000000u};
+        if (deep)
+            return BlendCell(GetStored((layers_ ? composed : committed).ScanLine(y), x, pf32bit), pattern);
+        return MaskedCell(committed, maskFits ? &committedMask : nullptr, x, y, xorRule);
     });
     if (PixelGridVisible()) {
         DrawPixelGridInto(out, SourceRect);
         DrawPixelGridInto(out, DestRect);
     }
+}
+
+void TibDrawBox::ComposeLayersWith(TBitmap& current, TBitmap& composed, TColor background) const
+{
+    // The current layer's bitmap lends its place to the replacement while the layers compose.
+    TBitmap* live = CurrentImage();
+    SetupBitmap32Filled(composed, live->Width(), live->Height(), 0);
+    live->Swap(current);
+    layers_->Render(composed, background);
+    live->Swap(current);
+}
+
+void TibDrawBox::SetPreviewTarget(TBitmap* target)
+{
+    previewTarget_ = target;
+    if (target) {
+        if (!PreviewBackground)
+            PreviewBackground = std::make_unique<TBitmap>();
+        if (!PreviewBase)
+            PreviewBase = std::make_unique<TBitmap>();
+    } else {
+        PreviewBackground.reset();
+        PreviewBase.reset();
+    }
+}
+
+void TibDrawBox::UpdateLivePreview()
+{
+    TBitmap* target = previewTarget_;
+    if (!target || !PreviewBase || PreviewBase->Empty())
+        return;
+    target->Assign(*PreviewBase);
+    const TBitmap& back = PreviewBackground && !PreviewBackground->Empty() ? *PreviewBackground : *PreviewBase;
+    if (target->PixelFormat() != pf24bit || back.PixelFormat() != pf24bit) {
+        if (OnPreviewChanged)
+            OnPreviewChanged();
+        return;
+    }
+    // Pixel (x, y) of the target from pixel (px, py) of a picture and its mask, over the background:
+    // 32-bit pixels blended, transparent ones the background, inverted ones its complement.
+    const auto put = [&](int x, int y, const TBitmap& picture, const TBitmap* mask, int px, int py) {
+        if (x < 0 || y < 0 || x >= target->Width() || y >= target->Height() || x >= back.Width() || y >= back.Height())
+            return;
+        const uint32_t under = GetStored(back.ScanLine(y), x, pf24bit);
+        uint32_t shown;
+        if (picture.PixelFormat() == pf32bit) {
+            shown = BlendRGBOver(GetStored(picture.ScanLine(py), px, pf32bit), under);
+        } else {
+            const uint32_t colour = SwapRB(ReadColor(picture, px, py) & 0xFFFFFF);
+            const bool clear = mask && (ReadColor(*mask, px, py) & 0xFFFFFF) != 0;
+            shown = (clear ? under : 0) ^ colour;
+        }
+        PutStored(target->ScanLine(y), x, pf24bit, shown & 0xFFFFFF);
+    };
+    TBitmap committed, committedMask;
+    TRect area;
+    if (PreviewCommit(committed, committedMask, area)) {
+        TBitmap composed;
+        if (layers_)
+            ComposeLayersWith(committed, composed, ColorNone);
+        const TBitmap& pixels = layers_ ? composed : committed;
+        const bool maskFits = committedMask.Width() == committed.Width() && committedMask.Height() == committed.Height();
+        for (int y = area.Top; y < area.Bottom; ++y)
+            for (int x = area.Left; x < area.Right; ++x)
+                put(x, y, pixels, maskFits ? &committedMask : nullptr, x, y);
+    } else if (ShapeShown && InkMask && InkMask->Width() >= SelectionImage.Width() &&
+               InkMask->Height() >= SelectionImage.Height()) {
+        // A shape: its inked pixels, from the target's first row and column on.
+        const bool maskFits = SelectionMask.Width() == SelectionImage.Width() &&
+                              SelectionMask.Height() == SelectionImage.Height();
+        for (int iy = 0; iy < SelectionImage.Height(); ++iy)
+            for (int ix = 0; ix < SelectionImage.Width(); ++ix)
+                if (InkMask->ScanLine(iy)[ix] != 0)
+                    put(SourceRect.Left + ix, SourceRect.Top + iy, SelectionImage, maskFits ? &SelectionMask : nullptr,
+                        ix, iy);
+    }
+    if (OnPreviewChanged)
+        OnPreviewChanged();
 }
 
 void TibDrawBox::DrawImageFrame()
