@@ -268,8 +268,10 @@ public:
     // Draws a moved floating selection over a copy of the back buffer: the area it left in
     // colour B and its pixels where it lies now, at the zoom, over the transparency pattern.
     void DrawFloatingSelection(QImage& out) const;
-    // A shape being dragged: the shape preview's buffers over SourceRect, where InkMask is set.
+    // A shape being dragged: the image as the shape's commit will leave it (and its mask), of
+    // which SourceRect is shown.
     bool ShapeShown = false;
+    TBitmap ShapeImage, ShapeMask;
     void DrawShapePreview(QImage& out) const;
     bool PixelGridVisible() const;
     // Redraws the pixel grid over the cells of an image rectangle only (the overlays' repaint).
@@ -405,6 +407,10 @@ private:
     bool PreviewCommit(TBitmap& image, TBitmap& mask, TRect& area) const;
     // The layers composed with current standing in for the current layer's bitmap.
     void ComposeLayersWith(TBitmap& current, TBitmap& composed, TColor background) const;
+    // An area of a changed copy of the image drawn as the view will show it, over out / into
+    // the live preview's target.
+    void DrawChangedArea(QImage& out, TBitmap& changed, const TBitmap& changedMask, const TRect& area) const;
+    void PutChangedArea(TBitmap& changed, const TBitmap& changedMask, const TRect& area) const;
     void Operate(const QString& name, const std::function<void(TBitmap& image, TBitmap* mask)>& work);
     // The commit's pixel work on a target (the image, or a copy of it for the overlay): source
     // vacated, the selection scaled into dest with filter, the see-through rules. The masked one

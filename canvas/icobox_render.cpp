@@ -298,35 +298,11 @@ void TibDrawBox::DrawImageCells(const TRect& cells)
 void TibDrawBox::DrawShapePreview(QImage& out) const
 {
     const TBitmap* current = CurrentImage();
-    const TBitmap& image = SelectionImage;
-    const TBitmap* ink = InkMask.get();
-    if (!ShapeShown || !current || out.isNull() || image.Empty() || !ink || ink->Width() < image.Width() ||
-        ink->Height() < image.Height())
+    if (!ShapeShown || !current || out.isNull() || ShapeImage.Width() != current->Width() ||
+        ShapeImage.Height() != current->Height())
         return;
-    const int s = std::max(1, Scale);
-    const TPoint o = ImageToClient(0, 0);
-    const bool patterned = IsPatternStyle(TransparencyStyle);
-    const TPattern pattern(patterned ? TransparencyStyle : 0, TransparencyColor, TransparencyColor2, out.width(), o.X);
-    const bool deep = image.PixelFormat() == pf32bit;
-    const bool masked = !deep && SelectionMask.Width() == image.Width() && SelectionMask.Height() == image.Height();
-    const TRect area = ClipRectToBounds(SourceRect, ImageRect);
-    // Only the inked cells change; the others keep the present view.
-    for (int y = area.Top; y < area.Bottom; ++y) {
-        const int iy = y - SourceRect.Top;
-        for (int x = area.Left; x < area.Right; ++x) {
-            const int ix = x - SourceRect.Left;
-            if (ix >= image.Width() || iy >= image.Height() || ink->ScanLine(iy)[ix] == 0)
-                continue;
-            PaintCells(out, pattern, s, o, o.Y, TRect{x, y, x + 1, y + 1}, [&](int, int) -> TCell {
-                if (deep) {
-                    const uint32_t v = GetStored(image.ScanLine(iy), ix, pf32bit);
-                    return patterned ? BlendCell(v, pattern)
-                                     : TCell{TCellKind::Fill, BlendPixelOver(v, pattern.C1()) | 0xFF000000u};
-                }
-                return MaskedCell(image, masked ? &SelectionMask : nullptr, ix, iy, !patterned || s <= 16);
-            });
-        }
-    }
+    TBitmap& changed = const_cast<TBitmap&>(ShapeImage);
+    DrawChangedArea(out, changed, ShapeMask, ClipRectToBounds(SourceRect, ImageRect));
     if (PixelGridVisible())
         DrawPixelGridInto(out, SourceRect);
 }
@@ -400,24 +376,36 @@ void TibDrawBox::DrawFloatingSelection(QImage& out) const
     TRect area;
     if (!PreviewCommit(committed, committedMask, area))
         return;
-    TBitmap composed;
-    if (layers_) {
-        ComposeLayersWith(committed, composed, patterned ? ColorNone : TransparencyColor);
-    } else if (!patterned) {
-        ComposeImageView(committed, deep ? nullptr : &committedMask, composed);
-    }
-    const bool maskFits = committedMask.Width() == committed.Width() && committedMask.Height() == committed.Height();
-    PaintCells(out, pattern, s, o, o.Y, area, [&](int x, int y) -> TCell {
-        if (!patterned)
-            return {TCellKind::Fill, GetStored(composed.ScanLine(y), x, pf32bit) | 0xFF000000u};
-        if (deep)
-            return BlendCell(GetStored((layers_ ? composed : committed).ScanLine(y), x, pf32bit), pattern);
-        return MaskedCell(committed, maskFits ? &committedMask : nullptr, x, y, xorRule);
-    });
+    DrawChangedArea(out, committed, committedMask, area);
     if (PixelGridVisible()) {
         DrawPixelGridInto(out, SourceRect);
         DrawPixelGridInto(out, DestRect);
     }
+}
+
+void TibDrawBox::DrawChangedArea(QImage& out, TBitmap& changed, const TBitmap& changedMask, const TRect& area) const
+{
+    if (area.Left >= area.Right || area.Top >= area.Bottom)
+        return;
+    const int s = std::max(1, Scale);
+    const TPoint o = ImageToClient(0, 0);
+    const bool patterned = IsPatternStyle(TransparencyStyle);
+    const TPattern pattern(patterned ? TransparencyStyle : 0, TransparencyColor, TransparencyColor2, out.width(), o.X);
+    const bool deep = changed.PixelFormat() == pf32bit;
+    const bool xorRule = !patterned || s <= 16;
+    TBitmap composed;
+    if (layers_)
+        ComposeLayersWith(changed, composed, patterned ? ColorNone : TransparencyColor);
+    else if (!patterned)
+        ComposeImageView(changed, deep ? nullptr : &changedMask, composed);
+    const bool maskFits = changedMask.Width() == changed.Width() && changedMask.Height() == changed.Height();
+    PaintCells(out, pattern, s, o, o.Y, area, [&](int x, int y) -> TCell {
+        if (!patterned)
+            return {TCellKind::Fill, GetStored(composed.ScanLine(y), x, pf32bit) | 0xFF000000u};
+        if (deep)
+            return BlendCell(GetStored((layers_ ? composed : changed).ScanLine(y), x, pf32bit), pattern);
+        return MaskedCell(changed, maskFits ? &changedMask : nullptr, x, y, xorRule);
+    });
 }
 
 void TibDrawBox::ComposeLayersWith(TBitmap& current, TBitmap& composed, TColor background) const
@@ -428,6 +416,37 @@ void TibDrawBox::ComposeLayersWith(TBitmap& current, TBitmap& composed, TColor b
     live->Swap(current);
     layers_->Render(composed, background);
     live->Swap(current);
+}
+
+void TibDrawBox::PutChangedArea(TBitmap& changed, const TBitmap& changedMask, const TRect& area) const
+{
+    TBitmap* target = previewTarget_;
+    const TBitmap& back = PreviewBackground && !PreviewBackground->Empty() ? *PreviewBackground : *PreviewBase;
+    if (target->PixelFormat() != pf24bit || back.PixelFormat() != pf24bit)
+        return;
+    TBitmap composed;
+    if (layers_)
+        ComposeLayersWith(changed, composed, ColorNone);
+    const TBitmap& pixels = layers_ ? composed : changed;
+    const bool deep = pixels.PixelFormat() == pf32bit;
+    const bool maskFits = changedMask.Width() == changed.Width() && changedMask.Height() == changed.Height();
+    const int right = std::min({area.Right, target->Width(), back.Width()});
+    const int bottom = std::min({area.Bottom, target->Height(), back.Height()});
+    // 32-bit pixels blended over the background, transparent ones the background, inverted ones
+    // its complement; from the target's first row and column on.
+    for (int y = std::max(area.Top, 0); y < bottom; ++y)
+        for (int x = std::max(area.Left, 0); x < right; ++x) {
+            const uint32_t under = GetStored(back.ScanLine(y), x, pf24bit);
+            uint32_t shown;
+            if (deep) {
+                shown = BlendRGBOver(GetStored(pixels.ScanLine(y), x, pf32bit), under);
+            } else {
+                const uint32_t colour = SwapRB(ReadColor(changed, x, y) & 0xFFFFFF);
+                const bool clear = maskFits && (ReadColor(changedMask, x, y) & 0xFFFFFF) != 0;
+                shown = (clear ? under : 0) ^ colour;
+            }
+            PutStored(target->ScanLine(y), x, pf24bit, shown & 0xFFFFFF);
+        }
 }
 
 void TibDrawBox::SetPreviewTarget(TBitmap* target)
@@ -447,53 +466,16 @@ void TibDrawBox::SetPreviewTarget(TBitmap* target)
 void TibDrawBox::UpdateLivePreview()
 {
     TBitmap* target = previewTarget_;
-    if (!target || !PreviewBase || PreviewBase->Empty())
+    const TBitmap* current = CurrentImage();
+    if (!target || !PreviewBase || PreviewBase->Empty() || !current)
         return;
     target->Assign(*PreviewBase);
-    const TBitmap& back = PreviewBackground && !PreviewBackground->Empty() ? *PreviewBackground : *PreviewBase;
-    if (target->PixelFormat() != pf24bit || back.PixelFormat() != pf24bit) {
-        if (OnPreviewChanged)
-            OnPreviewChanged();
-        return;
-    }
-    // Pixel (x, y) of the target from pixel (px, py) of a picture and its mask, over the background:
-    // 32-bit pixels blended, transparent ones the background, inverted ones its complement.
-    const auto put = [&](int x, int y, const TBitmap& picture, const TBitmap* mask, int px, int py) {
-        if (x < 0 || y < 0 || x >= target->Width() || y >= target->Height() || x >= back.Width() || y >= back.Height())
-            return;
-        const uint32_t under = GetStored(back.ScanLine(y), x, pf24bit);
-        uint32_t shown;
-        if (picture.PixelFormat() == pf32bit) {
-            shown = BlendRGBOver(GetStored(picture.ScanLine(py), px, pf32bit), under);
-        } else {
-            const uint32_t colour = SwapRB(ReadColor(picture, px, py) & 0xFFFFFF);
-            const bool clear = mask && (ReadColor(*mask, px, py) & 0xFFFFFF) != 0;
-            shown = (clear ? under : 0) ^ colour;
-        }
-        PutStored(target->ScanLine(y), x, pf24bit, shown & 0xFFFFFF);
-    };
     TBitmap committed, committedMask;
     TRect area;
-    if (PreviewCommit(committed, committedMask, area)) {
-        TBitmap composed;
-        if (layers_)
-            ComposeLayersWith(committed, composed, ColorNone);
-        const TBitmap& pixels = layers_ ? composed : committed;
-        const bool maskFits = committedMask.Width() == committed.Width() && committedMask.Height() == committed.Height();
-        for (int y = area.Top; y < area.Bottom; ++y)
-            for (int x = area.Left; x < area.Right; ++x)
-                put(x, y, pixels, maskFits ? &committedMask : nullptr, x, y);
-    } else if (ShapeShown && InkMask && InkMask->Width() >= SelectionImage.Width() &&
-               InkMask->Height() >= SelectionImage.Height()) {
-        // A shape: its inked pixels, from the target's first row and column on.
-        const bool maskFits = SelectionMask.Width() == SelectionImage.Width() &&
-                              SelectionMask.Height() == SelectionImage.Height();
-        for (int iy = 0; iy < SelectionImage.Height(); ++iy)
-            for (int ix = 0; ix < SelectionImage.Width(); ++ix)
-                if (InkMask->ScanLine(iy)[ix] != 0)
-                    put(SourceRect.Left + ix, SourceRect.Top + iy, SelectionImage, maskFits ? &SelectionMask : nullptr,
-                        ix, iy);
-    }
+    if (PreviewCommit(committed, committedMask, area))
+        PutChangedArea(committed, committedMask, area);
+    else if (ShapeShown && ShapeImage.Width() == current->Width() && ShapeImage.Height() == current->Height())
+        PutChangedArea(const_cast<TBitmap&>(ShapeImage), ShapeMask, ClipRectToBounds(SourceRect, ImageRect));
     if (OnPreviewChanged)
         OnPreviewChanged();
 }

@@ -373,7 +373,14 @@ bool TCanvasTools::ShapePreview(TRect rect, TRect* clipped)
             std::fill_n(b->ScanLine(y), b->RowBytes(), uint8_t(0));
     const TButtonAlphas c = Box.ButtonColorsAlpha((SavedShift & ssLeft) ? ssLeft : ssRight);
     DrawShape(rect, clip, target, &Box.SelectionMask, {clip.Left, clip.Top}, c, clip.Left, clip.Top);
-    // The view draws the buffers where the ink is, over SourceRect.
+    // What the commit will leave, for the view and the live preview: the shape drawn into a
+    // copy of the image as the commit draws it (the same coverage again).
+    Box.ShapeImage.Assign(*image);
+    if (TargetMask())
+        Box.ShapeMask.Assign(*TargetMask());
+    else
+        Box.ShapeMask.SetSize(0, 0);
+    DrawShape(rect, clip, Box.ShapeImage, TargetMask() ? &Box.ShapeMask : nullptr, {0, 0}, c, 0, 0);
     Box.SourceRect = clip;
     Box.ShapeShown = true;
     if (Box.OnRepaint)

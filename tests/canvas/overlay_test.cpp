@@ -9,6 +9,7 @@
 #include "graphics/agrutil_composite.h"
 #include "iconformats/iconproject.h"
 #include "platform/ColorMatch.h"
+#include "canvas/icotools.h"
 #include "platform/TCanvas.h"
 #include "support/GuiApp.h"
 
@@ -212,6 +213,66 @@ TEST(LivePreview, FollowsTheMovedSelection)
 
     box.SetPreviewTarget(nullptr);
     EXPECT_FALSE(box.PreviewBase);
+}
+
+// A shape being dragged shows what its commit draws, on 24 and 32 bits, over the solid colour and
+// a pattern, thinned by a pixel pattern; the live preview shows it from the first column on.
+TEST(ShapeOverlay, ShowsWhatTheShapeCommitDraws)
+{
+    for (const bool deep : {false, true})
+        for (const int style : {0, 1})
+            for (const int mode : {10, 11, 13, 14, 15, 16})
+                for (const int pattern : {0, 2}) {
+                    SCOPED_TRACE(testing::Message() << "deep " << deep << " style " << style << " mode " << mode
+                                                    << " pattern " << pattern);
+                    TAdvancedIcon icon;
+                    TBitmap image(24, 20, deep ? pf32bit : pf24bit), mask(24, 20, pf1bit);
+                    FillBitmap(mask, clBlack);
+                    for (int y = 0; y < 20; ++y)
+                        for (int x = 0; x < 24; ++x) {
+                            if (deep)
+                                PutStored(image.ScanLine(y), x, pf32bit, (x + y) % 3 ? 0xFF405060u : 0x80C08040u);
+                            else
+                                WriteColor(image, x, y, (x + y) % 3 ? 0x605040 : 0x4080C0);
+                            if (!deep && x == 20)
+                                WriteColor(mask, x, y, clWhite);
+                        }
+                    icon.Images().AddBitmap(image, deep ? nullptr : &mask);
+                    TibDrawBox box;
+                    box.SetSubIcon(icon.Images().Get(0));
+                    TCanvasTools tools(box);
+                    box.Resize(120, 90);
+                    box.SetScale(1);
+                    box.SetTransparencyColor(0x30C0A0);
+                    box.SetTransparencyStyle(style);
+                    box.UpdateView();
+                    tools.SetMode(mode);
+                    box.SetColorA(0x0000FF);
+                    box.SetAlphaA(deep ? 200 : 255);
+                    box.SetColorB(0xFF0000);
+                    box.PixelPattern = uint8_t(pattern);
+                    TBitmap target;
+                    box.SetPreviewTarget(&target);
+                    SetupBitmapFilled(*box.PreviewBackground, 24, 20, pf24bit, 0x808080);
+                    SetupBitmapFilled(*box.PreviewBase, 24, 20, pf24bit, 0x808080);
+                    tools.MouseDown({0, 3}, ssLeft);
+                    tools.MouseMove({15, 17}, ssLeft);
+                    ASSERT_TRUE(box.ShapeShown);
+                    box.RebuildBackBuffer();
+                    QImage overlay = box.BackBuffer.copy();
+                    box.DrawShapePreview(overlay);
+                    box.UpdateLivePreview();
+                    tools.MouseUp({15, 17}, ssLeft);
+                    EXPECT_FALSE(box.ShapeShown);
+                    box.RebuildBackBuffer();
+                    ExpectSameImageArea(box, overlay, box.BackBuffer, "shape");
+                    // The outline's left edge lies in column 0 of the preview.
+                    if (mode == 10 && pattern == 0)
+                        EXPECT_NE(ReadColor(target, 0, 8), 0x808080u);
+                    box.SetPreviewTarget(nullptr);
+                    if (HasFailure())
+                        return;
+                }
 }
 
 } // namespace
