@@ -313,6 +313,8 @@ bool TibDrawBox::PreviewCommit(TBitmap& image, TBitmap& mask, TRect& area) const
     if (!FrameActive || DestRect == SourceRect || !current || current->Empty() || (layers_ && layerHidden_))
         return false;
     const bool deep = current->PixelFormat() == pf32bit;
+    if (!deep && !mask_)
+        return false;
     const bool patterned = IsPatternStyle(TransparencyStyle);
     const bool rules = ImageTransparency || BlendImages;
     const int dw = DestRect.Right - DestRect.Left, dh = DestRect.Bottom - DestRect.Top;

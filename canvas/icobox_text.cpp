@@ -63,6 +63,19 @@ void TibDrawBox::InsertText(const QString& text, const TFont& font)
     const bool gradient = UseGradient && Gradient.GradientKind != 0;
     const TSplitColor a = SplitSpecialColorAlpha(colorA_, alphaA_);
     const TSplitColor b = SplitSpecialColorAlpha(colorB_, alphaB_);
+    // The selection of the text's size on colour B: 32-bit, or the image's format and palette.
+    if (deep) {
+        SelectionImage.SetPixelFormat(pf32bit);
+        SelectionImage.SetSize(tw, th);
+        FillBitmap32(SelectionImage, b.Pixel);
+    } else {
+        SetupBitmapFilled(SelectionImage, tw, th, current->PixelFormat(), b.Color);
+        if (current->PaletteSize() > 0) {
+            SelectionImage.SetColorTable(current->ColorTable());
+            FillBitmap(SelectionImage, b.Color);
+        }
+    }
+    SetupBitmapFilled(SelectionMask, tw, th, pf1bit, b.Mask);
     if (PixelPattern != 0 || gradient || deep) {
         // The coverage with the grey levels of the font smoothing: white on black at 24 bits,
         // one channel kept (an 8-bit target would keep only the pixels covered half or more).
@@ -82,28 +95,10 @@ void TibDrawBox::InsertText(const QString& text, const TFont& font)
             for (int x = 0; x < tw; ++x)
                 to[x] = from[3 * x];
         }
-        if (deep) {
-            SelectionImage.SetPixelFormat(pf32bit);
-            SelectionImage.SetSize(tw, th);
-            FillBitmap32(SelectionImage, b.Pixel);
-        } else {
-            SetupBitmapFilled(SelectionImage, tw, th, current->PixelFormat(), b.Color);
-            if (current->PaletteSize() > 0) {
-                SelectionImage.SetColorTable(current->ColorTable());
-                FillBitmap(SelectionImage, b.Color);
-            }
-        }
-        SetupBitmapFilled(SelectionMask, tw, th, pf1bit, b.Mask);
         // Mode 0: inked pixels are composed over transparency, not over colour B.
         PaintCoverageBitmap(*InkMask, SelectionImage, &SelectionMask, 0, 0, TRect{0, 0, tw - 1, th - 1}, colorA_,
                             colorB_, alphaA_, alphaB_, 0, 0);
     } else {
-        SetupBitmapFilled(SelectionImage, tw, th, current->PixelFormat(), b.Color);
-        if (current->PaletteSize() > 0) {
-            SelectionImage.SetColorTable(current->ColorTable());
-            FillBitmap(SelectionImage, b.Color);
-        }
-        SetupBitmapFilled(SelectionMask, tw, th, pf1bit, b.Mask);
         for (auto [target, colour] : {std::pair{&SelectionImage, a.Color}, std::pair{&SelectionMask, a.Mask}}) {
             TCanvas& c = target->Canvas();
             c.Font = font;

@@ -3,7 +3,7 @@
 #include "canvas/uDropShadow.h"
 #include "canvas/uRotate.h"
 #include "canvas/ueffects.h"
-#include "canvasui/golden.h"
+#include "support/Golden.h"
 #include "canvasui/settingsfixture.h"
 #include "graphics/agrutil.h"
 #include "graphics/agrutil_composite.h"

@@ -6,7 +6,7 @@
 #include "platform/TCanvas.h"
 #include "shell/AppException.h"
 #include "shell/glyphlist.h"
-#include "canvasui/golden.h"
+#include "support/Golden.h"
 #include "canvasui/scratchfiles.h"
 #include "support/GuiApp.h"
 
