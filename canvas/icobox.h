@@ -148,6 +148,9 @@ public:
     void SetLockRGB(bool value);
     void SetResampleFilter(int filter);
     // ---- Image operations: one step each, on the floating selection or the image ----
+    // The step of every such operation: PushUndo(name), selector mode, work on the floating
+    // selection (its frame fitted afterwards) or on the current image and its mask, ImageChanged.
+    void Operate(const QString& name, const std::function<void(TBitmap& image, TBitmap* mask)>& work);
     void FlipHorizontal();
     void FlipVertical();
     void Roll(int dx, int dy);
@@ -411,7 +414,6 @@ private:
     // the live preview's target.
     void DrawChangedArea(QImage& out, TBitmap& changed, const TBitmap& changedMask, const TRect& area) const;
     void PutChangedArea(TBitmap& changed, const TBitmap& changedMask, const TRect& area) const;
-    void Operate(const QString& name, const std::function<void(TBitmap& image, TBitmap* mask)>& work);
     // The commit's pixel work on a target (the image, or a copy of it for the overlay): source
     // vacated, the selection scaled into dest with filter, the see-through rules. The masked one
     // is true when it rebuilt an 8-bit palette (never for a preview, which keeps the colours).

@@ -89,7 +89,8 @@ void TfmAqua::StoreSettings() const
 }
 
 bool ExecuteAqua(const TBitmap* source, const TBitmap* mask, int& highlightIntensity, int& highlightSize,
-                 int& reflectionIntensity, int& darknessIntensity, TColor& lightColor, const TPreviewImage* preview, const TDialogRunner& runner)
+                 int& reflectionIntensity, int& darknessIntensity, TColor& lightColor, const TDialogRunner& runner,
+                 const TPreviewImage* preview)
 {
     TfmAqua form(QApplication::activeWindow());
     form.Attach(source, mask, preview);
@@ -197,7 +198,7 @@ void TfmDropShadow::StoreSettings() const
 }
 
 bool ExecuteDropShadow(const TBitmap* source, const TBitmap* mask, int& size, int& shiftX, int& shiftY, int& opacity,
-                       TColor& color, const TPreviewImage* preview, const TDialogRunner& runner)
+                       TColor& color, const TDialogRunner& runner, const TPreviewImage* preview)
 {
     TfmDropShadow form(QApplication::activeWindow());
     form.Attach(source, mask, preview);

@@ -148,7 +148,7 @@ void TfmEffectOpacity::MakeResult(TBitmap& result, TBitmap&) const
 }
 
 bool ExecuteOpacity(const TBitmap* source, const TBitmap* mask, int& amount, bool& preserve,
-                    const TPreviewImage* preview, const TDialogRunner& runner)
+                    const TDialogRunner& runner, const TPreviewImage* preview)
 {
     TfmEffectOpacity form(QApplication::activeWindow());
     if (!Run(form, source, mask, preview, runner))
@@ -200,7 +200,7 @@ void TfmHueSaturation::MakeResult(TBitmap& result, TBitmap& resultMask) const
 }
 
 bool ExecuteHueSaturation(const TBitmap* source, const TBitmap* mask, int& hue, int& saturation, int& lightness,
-                          const TPreviewImage* preview, const TDialogRunner& runner)
+                          const TDialogRunner& runner, const TPreviewImage* preview)
 {
     TfmHueSaturation form(QApplication::activeWindow());
     if (!Run(form, source, mask, preview, runner))
@@ -239,7 +239,7 @@ void TfmSmoothSharp::MakeResult(TBitmap& result, TBitmap& resultMask) const
 }
 
 bool ExecuteSmoothSharp(const TBitmap* source, const TBitmap* mask, int& smooth, int& sharp,
-                        const TPreviewImage* preview, const TDialogRunner& runner)
+                        const TDialogRunner& runner, const TPreviewImage* preview)
 {
     TfmSmoothSharp form(QApplication::activeWindow());
     if (!Run(form, source, mask, preview, runner))
@@ -268,7 +268,7 @@ void TfmContrast::MakeResult(TBitmap& result, TBitmap& resultMask) const
 }
 
 bool ExecuteContrast(const TBitmap* source, const TBitmap* mask, int& brightness, int& contrast,
-                     const TPreviewImage* preview, const TDialogRunner& runner)
+                     const TDialogRunner& runner, const TPreviewImage* preview)
 {
     TfmContrast form(QApplication::activeWindow());
     if (!Run(form, source, mask, preview, runner))
@@ -301,7 +301,8 @@ void TfmEffectRoundCorners::MakeResult(TBitmap& result, TBitmap&) const
         RoundCorners(*Source, result, nullptr, NumberBoxValue(ui->edRadius));
 }
 
-bool ExecuteRoundCorners(const TBitmap* source, const TBitmap* mask, int& radius, const TPreviewImage* preview, const TDialogRunner& runner)
+bool ExecuteRoundCorners(const TBitmap* source, const TBitmap* mask, int& radius, const TDialogRunner& runner,
+                         const TPreviewImage* preview)
 {
     TfmEffectRoundCorners form(QApplication::activeWindow());
     if (source && !source->Empty()) {

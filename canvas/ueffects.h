@@ -114,16 +114,16 @@ public:
 int DefaultCornerRadius(int side);
 
 bool ExecuteOpacity(const TBitmap* source, const TBitmap* mask, int& amount, bool& preserve,
-                    const TPreviewImage* preview = nullptr, const TDialogRunner& runner = {});
+                    const TDialogRunner& runner = {}, const TPreviewImage* preview = nullptr);
 bool ExecuteNegative(bool& red, bool& green, bool& blue, const TDialogRunner& runner = {});
 bool ExecuteHueSaturation(const TBitmap* source, const TBitmap* mask, int& hue, int& saturation, int& lightness,
-                          const TPreviewImage* preview = nullptr, const TDialogRunner& runner = {});
+                          const TDialogRunner& runner = {}, const TPreviewImage* preview = nullptr);
 bool ExecuteSmoothSharp(const TBitmap* source, const TBitmap* mask, int& smooth, int& sharp,
-                        const TPreviewImage* preview = nullptr, const TDialogRunner& runner = {});
+                        const TDialogRunner& runner = {}, const TPreviewImage* preview = nullptr);
 bool ExecuteContrast(const TBitmap* source, const TBitmap* mask, int& brightness, int& contrast,
-                     const TPreviewImage* preview = nullptr, const TDialogRunner& runner = {});
+                     const TDialogRunner& runner = {}, const TPreviewImage* preview = nullptr);
 // radius is in and out: an incoming 0 becomes the proposed radius before the dialog shows.
-bool ExecuteRoundCorners(const TBitmap* source, const TBitmap* mask, int& radius, const TPreviewImage* preview = nullptr,
-                         const TDialogRunner& runner = {});
+bool ExecuteRoundCorners(const TBitmap* source, const TBitmap* mask, int& radius, const TDialogRunner& runner = {},
+                         const TPreviewImage* preview = nullptr);
 
 } // namespace glint

@@ -205,6 +205,7 @@ private:
     void BindEditCommands();
     void BindLibraryCommands();
     void BindEffectCommands();
+    void BindToolCommands();
     void UpdateEditCommands();
     void ApplyCommandStates(const std::vector<TCommandState>& states);
     bool TabDragEvent(QEvent* event);

@@ -86,13 +86,13 @@ TEST_F(EffectPreview, CallersPictureShowsTheResultOverThePreviewBackground)
     const TPreviewImage pane{&picture, [&] { ++repaints; }};
     int amount = 0;
     bool preserve = false;
-    ASSERT_TRUE(ExecuteOpacity(&argb, nullptr, amount, preserve, &pane, [&](QDialog& d) {
+    ASSERT_TRUE(ExecuteOpacity(&argb, nullptr, amount, preserve, [&](QDialog& d) {
         auto& form = static_cast<TfmEffectOpacity&>(d);
         repaints = 0;
         form.ui->edOpacity->setValue(-60);
         EXPECT_GE(repaints, 1);
         return int(QDialog::Accepted);
-    }));
+    }, &pane));
     TBitmap result, expected(24, 20, pf24bit);
     AdjustOpacity(argb, result, nullptr, amount, preserve);
     FillPatternRect(expected, TRect{0, 0, 24, 20}, bgChess, 0x102030, 0xE0D0C0, 0, 0);
@@ -107,10 +107,10 @@ TEST_F(EffectPreview, CallersPictureShowsTheResultOverThePreviewBackground)
     Source24(rgb, mask);
     Settings.PreviewBGStyle = bgSolid;
     int hue = 0, sat = 0, light = 0;
-    ASSERT_TRUE(ExecuteHueSaturation(&rgb, &mask, hue, sat, light, &pane, [&](QDialog& d) {
+    ASSERT_TRUE(ExecuteHueSaturation(&rgb, &mask, hue, sat, light, [&](QDialog& d) {
         static_cast<TfmHueSaturation&>(d).ui->edSaturation->setValue(-70);
         return int(QDialog::Accepted);
-    }));
+    }, &pane));
     TBitmap adjusted, adjustedMask;
     adjusted.Assign(rgb);
     adjustedMask.Assign(mask);
@@ -124,10 +124,10 @@ TEST_F(EffectPreview, CallersPictureShowsTheResultOverThePreviewBackground)
     // No bitmap in the pane: nothing is drawn or repainted.
     const TPreviewImage animation{nullptr, [&] { ++repaints; }};
     repaints = 0;
-    ExecuteContrast(&argb, nullptr, hue, sat, &animation, [](QDialog& d) {
+    ExecuteContrast(&argb, nullptr, hue, sat, [](QDialog& d) {
         static_cast<TfmContrast&>(d).ui->edBri->setValue(50);
         return int(QDialog::Rejected);
-    });
+    }, &animation);
     EXPECT_EQ(repaints, 0);
 }
 

@@ -26,7 +26,7 @@ TEST(EffectDialogs, OpacityFactorToAmount)
     for (auto [factor, amount] : {std::pair{-100, -255}, std::pair{50, 128}, std::pair{100, 255}, std::pair{0, 0}}) {
         int got = 999;
         bool preserve = false;
-        EXPECT_TRUE(ExecuteOpacity(&source, nullptr, got, preserve, nullptr, [factor = factor](QDialog& d) {
+        EXPECT_TRUE(ExecuteOpacity(&source, nullptr, got, preserve, [factor = factor](QDialog& d) {
             auto& form = static_cast<TfmEffectOpacity&>(d);
             form.ui->trOpacity->setValue(factor); // the bar moves the box
             EXPECT_EQ(form.ui->edOpacity->value(), factor);
@@ -38,7 +38,7 @@ TEST(EffectDialogs, OpacityFactorToAmount)
     // Cancel leaves the caller's values.
     int amount = 7;
     bool preserve = false;
-    EXPECT_FALSE(ExecuteOpacity(&source, nullptr, amount, preserve, nullptr, [](QDialog& d) {
+    EXPECT_FALSE(ExecuteOpacity(&source, nullptr, amount, preserve, [](QDialog& d) {
         static_cast<TfmEffectOpacity&>(d).ui->edOpacity->setValue(40);
         return int(QDialog::Rejected);
     }));
@@ -55,7 +55,7 @@ TEST(EffectDialogs, TypedOpacityStaysInsideTheRange)
     for (auto [typed, amount] : {std::pair{"300", 76}, std::pair{"-", -255}, std::pair{"-40", -102}}) {
         int got = 999;
         bool preserve = false;
-        EXPECT_TRUE(ExecuteOpacity(&source, nullptr, got, preserve, nullptr, [typed = typed](QDialog& d) {
+        EXPECT_TRUE(ExecuteOpacity(&source, nullptr, got, preserve, [typed = typed](QDialog& d) {
             auto& form = static_cast<TfmEffectOpacity&>(d);
             form.show();
             form.ui->edOpacity->setFocus();
@@ -72,7 +72,7 @@ TEST(EffectDialogs, GrayscaleAndTheExclusiveSmoothing)
     test::EnsureGuiApp();
     TBitmap source(4, 4, pf24bit);
     int hue = 1, sat = 1, light = 1;
-    EXPECT_TRUE(ExecuteHueSaturation(&source, nullptr, hue, sat, light, nullptr, [](QDialog& d) {
+    EXPECT_TRUE(ExecuteHueSaturation(&source, nullptr, hue, sat, light, [](QDialog& d) {
         auto& form = static_cast<TfmHueSaturation&>(d);
         form.show();
         QTest::mouseClick(form.ui->btGrayscale, Qt::LeftButton);
@@ -85,7 +85,7 @@ TEST(EffectDialogs, GrayscaleAndTheExclusiveSmoothing)
     EXPECT_EQ(light, 0);
 
     int smooth = -1, sharp = -1;
-    EXPECT_TRUE(ExecuteSmoothSharp(&source, nullptr, smooth, sharp, nullptr, [](QDialog& d) {
+    EXPECT_TRUE(ExecuteSmoothSharp(&source, nullptr, smooth, sharp, [](QDialog& d) {
         auto& form = static_cast<TfmSmoothSharp&>(d);
         form.ui->trSmooth->setValue(3);
         form.ui->trSharp->setValue(5);
@@ -118,7 +118,7 @@ TEST(EffectDialogs, RoundCornersRangeAndProposal)
     for (const Case& c : cases) {
         TBitmap source(c.w, c.h, pf32bit);
         int radius = c.incoming;
-        EXPECT_TRUE(ExecuteRoundCorners(&source, nullptr, radius, nullptr, [&](QDialog& d) {
+        EXPECT_TRUE(ExecuteRoundCorners(&source, nullptr, radius, [&](QDialog& d) {
             auto& form = static_cast<TfmEffectRoundCorners&>(d);
             EXPECT_EQ(form.ui->edRadius->maximum(), c.maximum);
             EXPECT_EQ(form.ui->trRadius->maximum(), c.maximum);
@@ -130,7 +130,7 @@ TEST(EffectDialogs, RoundCornersRangeAndProposal)
     // Cancel: the proposal has already replaced the 0.
     TBitmap source(32, 32, pf32bit);
     int radius = 0;
-    EXPECT_FALSE(ExecuteRoundCorners(&source, nullptr, radius, nullptr, [](QDialog&) { return int(QDialog::Rejected); }));
+    EXPECT_FALSE(ExecuteRoundCorners(&source, nullptr, radius, [](QDialog&) { return int(QDialog::Rejected); }));
     EXPECT_EQ(radius, 5);
     for (auto [side, proposed] : {std::pair{57, 9}, std::pair{72, 11}, std::pair{114, 18}, std::pair{512, 80}})
         EXPECT_EQ(DefaultCornerRadius(side), proposed) << side;

@@ -28,7 +28,7 @@ TEST_F(ShadowDialogs, AquaOpensWithItsDefaultsAndStoresTheConfirmedValues)
     int hli = 0, hls = 0, ri = 0, di = 0;
     TColor light = 0;
     for (int run = 0; run < 2; ++run) {
-        EXPECT_TRUE(ExecuteAqua(&source, nullptr, hli, hls, ri, di, light, nullptr, [&](QDialog& d) {
+        EXPECT_TRUE(ExecuteAqua(&source, nullptr, hli, hls, ri, di, light, [&](QDialog& d) {
             auto& form = static_cast<TfmAqua&>(d);
             EXPECT_EQ(form.ui->edHLI->value(), 90);
             EXPECT_EQ(form.ui->edHLS->value(), 63);
@@ -59,7 +59,7 @@ TEST_F(ShadowDialogs, DropShadowShiftLabelOpacityAndSettings)
     TBitmap source(8, 8, pf32bit);
     int size = -1, dx = -1, dy = -1, opacity = -1;
     TColor colour = 1;
-    EXPECT_TRUE(ExecuteDropShadow(&source, nullptr, size, dx, dy, opacity, colour, nullptr, [](QDialog& d) {
+    EXPECT_TRUE(ExecuteDropShadow(&source, nullptr, size, dx, dy, opacity, colour, [](QDialog& d) {
         auto& form = static_cast<TfmDropShadow&>(d);
         EXPECT_EQ(form.ui->lbShift->text(), QStringLiteral("Shift: 1,1")); // 135 degrees, 2 pixels
         form.ui->trDist->setValue(4);
@@ -87,7 +87,7 @@ TEST_F(ShadowDialogs, DropShadowShiftLabelOpacityAndSettings)
 
     // The next dialog starts from the stored values; Cancel leaves the file alone.
     const QByteArray before = ConfigBytes();
-    EXPECT_FALSE(ExecuteDropShadow(&source, nullptr, size, dx, dy, opacity, colour, nullptr, [](QDialog& d) {
+    EXPECT_FALSE(ExecuteDropShadow(&source, nullptr, size, dx, dy, opacity, colour, [](QDialog& d) {
         auto& form = static_cast<TfmDropShadow&>(d);
         EXPECT_EQ(form.ui->edAngle->value(), 90);
         EXPECT_EQ(form.ui->edDist->value(), 4);
