@@ -305,6 +305,9 @@ struct TDocumentMakers {
     std::function<QFileDialog*(QWidget* owner)> SavePaletteDialog;
     // The canvas's palette panel for the palette window.
     std::function<std::unique_ptr<TPaletteViewIntf>(QWidget* parent)> PalettePanel;
+    // An icon editor holding a copy of icon made from the picture file source: file name the
+    // picture's path without its extension, caption its file name, modified.
+    std::function<TfmChildAbstract*(const QString& source, const TAdvancedIcon& icon)> IconFromImage;
     // The Windows icon tool, run modally while the main window is hidden.
     std::function<void(QWidget* mainWindow)> CustomizeWindowsIcons;
 

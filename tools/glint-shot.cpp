@@ -6,6 +6,7 @@
 // File > Open dialog starts from (and previews).
 #include "canvas/apalopd.h"
 #include "editors/uIcon.h"
+#include "libraries/iconcollection.h"
 #include "canvas/palview.h"
 #include "shell/AppException.h"
 #include "shell/Main.h"
@@ -143,6 +144,7 @@ int main(int argc, char** argv)
     glint::RegisterPaletteDialogs();
     glint::RegisterEditors();
     glint::RegisterPalettePanel();
+    glint::RegisterStyleCollectionReader();
     auto* main = new glint::TfmMain;
     main->CommandLine = files;
     main->resize(900, 640);

@@ -2,6 +2,7 @@
 #include "canvas/apalopd.h"
 #include "editors/uIcon.h"
 #include "canvas/palview.h"
+#include "libraries/iconcollection.h"
 #include "shell/AppException.h"
 #include "shell/Main.h"
 #include "shell/Main_state.h"
@@ -25,6 +26,7 @@ int main(int argc, char** argv)
     glint::RegisterEditors();
     glint::RegisterPalettePanel();
     glint::RegisterCustomizeWindowsIcons();
+    glint::RegisterStyleCollectionReader();
     auto* main = new glint::TfmMain;
     main->setAttribute(Qt::WA_DeleteOnClose);
     main->CommandLine = arguments;
