@@ -45,6 +45,7 @@ set(GLINT_EDIT_UNITS
   canvas/actrl_frame.cpp
   canvas/palview_layout.cpp
   canvas/icobox_selection.cpp
+  canvas/icobox_text.cpp
   canvas/icobox_operations.cpp
   canvas/icobox_clipboard.cpp
   canvas/icobox_mouse.cpp

@@ -14,6 +14,7 @@
 #include "shell/gridmenu.h"
 #include "shell/linewidthmenu.h"
 #include "shell/newimage.h"
+#include "shell/selgrad.h"
 #include "shell/uPalette.h"
 #include "shell/uimportil.h"
 #include "shell/unewIL.h"
@@ -103,6 +104,13 @@ const std::map<QString, std::function<void(QWidget*)>>& Table()
         {QStringLiteral("AskPasteFormat"), [](QWidget*) { bool m; int r = 0; AskPasteFormat(m, r); }},
         {QStringLiteral("BrowseForFolder"), [](QWidget*) { QString f = QDir::homePath(); BrowseForFolder(f, QStringLiteral("Select folder"), 1); }},
         {QStringLiteral("AskTrackValue"), [](QWidget*) { int v = 128; AskTrackValue(QStringLiteral("Opacity"), QString(), 0, 255, v); }},
+        {QStringLiteral("AskGradient"), [](QWidget*) {
+             TGradient g;
+             g.GradientKind = TGradient::gkRadial;
+             g.Colors.SetItem(0, int32_t(0xFF2040E0u));
+             g.Colors.SetItem(1, int32_t(0x80F0D020u));
+             AskGradient(&g, true);
+         }},
         {QStringLiteral("AskCustomSize"), [](QWidget*) { int w = 20, h = 20; AskCustomSize(w, h); }},
         {QStringLiteral("AskCustomGridSize"), [](QWidget*) { int w = 8, h = 8; AskCustomGridSize(w, h); }},
         {QStringLiteral("AskConfirmation"), [](QWidget*) { bool again = true; AskConfirmation(QStringLiteral("Continue?"), again); }},
