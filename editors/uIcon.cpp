@@ -324,6 +324,14 @@ bool TfmIconOrAni::CurrentImageIs32Bit() const
     return image && image->PixelFormat() == pf32bit;
 }
 
+int TfmIconOrAni::ImageBits() const
+{
+    const TBitmap* image = canvas_->Box().Image();
+    return image ? image->BitsPerPixel() : 24;
+}
+
+int TfmIconOrAni::ToolMode() const { return canvas_->Box().Mode; }
+
 int TfmIconOrAni::ZoomFactor() const { return canvas_->Box().Scale; }
 QString TfmIconOrAni::GetSizeText() const { return canvas_->Box().GetSizeText(); }
 

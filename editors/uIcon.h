@@ -204,6 +204,7 @@ public:
     uint8_t AlphaB() const override;
     void SetColors(TColor a, TColor b, uint8_t alphaA, uint8_t alphaB) override;
     bool CurrentImageIs32Bit() const override;
+    int ImageBits() const override;
     int ZoomFactor() const override;
     QString GetSizeText() const override;
 
@@ -267,6 +268,7 @@ public:
     void PasteColorValue(bool forA);
     // TCanvasView: the tool and palette commands of the main window.
     void SelectTool(int mode) override;
+    int ToolMode() const override;
     void SetPixelPattern(int pattern) override;
     void ToggleGradientFill() override;
     void ChooseGradient() override;
