@@ -10,6 +10,7 @@
 #include "iconformats/subIcon.h"
 #include "platform/TBitmap.h"
 #include "platform/TBitmapQt.h"
+#include "shell/AppException.h"
 #include "shell/Settings.h"
 #include "platform/Exception.h"
 
@@ -235,8 +236,50 @@ void TfmIconOrAni::WriteFile(const QString& path)
     }
 }
 
+void TfmIconOrAni::OpenFromLibrary(TfmChildAbstract* library, int index)
+{
+    TLibraryView* link = library ? library->LibraryView() : nullptr;
+    TAdvancedIcon* item = link ? link->ItemAt(index) : nullptr;
+    if (!item)
+        return;
+    LibraryItem = item;
+    icon_->Assign(item);
+    LibraryWindow = library;
+    UpdateLibraryCaption(index);
+    current_ = -1;
+    FillImageList();
+    ShowSubIcon(0);
+    SetModified(false);
+}
+
+void TfmIconOrAni::UpdateLibraryCaption(int index)
+{
+    TLibraryView* link = LibraryWindow ? LibraryWindow->LibraryView() : nullptr;
+    if (!link)
+        return;
+    LibraryItemName = link->ItemName(index);
+    SetCaption(LibraryItemName + QStringLiteral(", ") + link->LibraryCaptionPart());
+}
+
 bool TfmIconOrAni::Save()
 {
+    if (LibraryWindow) {
+        CommitEdits();
+        if (!GetModified())
+            return true;
+        TLibraryView* link = LibraryWindow->LibraryView();
+        const int index = link ? link->IndexOfItem(LibraryItem) : -1;
+        if (index < 0) {
+            // Nothing was written: the close question must not drop the edits as saved.
+            ShowMessage(info_.Kind == TDocumentKind::Cursor ? QStringLiteral("Cursor was removed from library")
+                                                            : QStringLiteral("Icon was removed from library"));
+            return false;
+        }
+        LibraryItem->Assign(icon_.get());
+        SetModified(false);
+        link->ItemWrittenBack(index);
+        return true;
+    }
     if (FileName.isEmpty()) {
         SaveAs();
         return !FileName.isEmpty() && !GetModified();

@@ -4,6 +4,8 @@
 // edits in place; the image list beside it picks the image.
 #include "shell/Childwin.h"
 
+#include <QPointer>
+
 #include <memory>
 
 class QListWidget;
@@ -103,6 +105,15 @@ public:
     bool CurrentImageIs32Bit() const override;
     int ZoomFactor() const override;
     QString GetSizeText() const override;
+
+    // An item of a library window edited here: the editor edits a copy, Save writes it back
+    // into the item while the library still holds it (found by identity, never dereferenced
+    // before that).
+    QPointer<TfmChildAbstract> LibraryWindow;
+    TAdvancedIcon* LibraryItem = nullptr;
+    QString LibraryItemName;
+    void OpenFromLibrary(TfmChildAbstract* library, int index);
+    void UpdateLibraryCaption(int index);
 
     // Save As asks through this; empty = cancelled. Tests replace it.
     std::function<QString(const QString& proposal)> AskSaveName;

@@ -102,11 +102,10 @@ TfmLibBase::TfmLibBase(TDocumentKind kind) : info_(LibraryKindInfo(kind))
         if (grid_->GetCurrentSelectedItem())
             EditItem();
     });
-    grid_->OnKeyDown = Guard([this](int key) {
-        if (key == Qt::Key_Return || key == Qt::Key_Enter)
-            if (grid_->GetCurrentSelectedItem())
-                EditItem();
-    });
+    grid_->OnKeyDown = [this](int key) {
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && grid_->GetCurrentSelectedItem())
+            Guard([this] { EditItem(); })();
+    };
     grid_->OnStatusText = [](const QString& text) { SetPanel(0, text); };
     grid_->OnDragOut = Guard([this] {
         // Onto a document tab: the drop side reads the window from the main window.
@@ -334,9 +333,8 @@ void TfmLibBase::SelectLastItem()
     UpdateStatus();
 }
 
-void TfmLibBase::showEvent(QShowEvent* event)
+void TfmLibBase::Activated()
 {
-    TfmChildAbstract::showEvent(event);
     if (!grid_->GetCurrentSelectedItem() && Items().Count() > 0) {
         Items().GetIcon(0)->Selected = true;
         grid_->SelectedCountCache = -1;

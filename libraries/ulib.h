@@ -182,8 +182,9 @@ public:
     QString LibraryCaptionPart() const override;
     void ItemWrittenBack(int index) override;
 
+    void Activated() override;
+
 protected:
-    void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:

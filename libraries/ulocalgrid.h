@@ -16,9 +16,9 @@
 
 namespace glint {
 
+class TAdvancedIcon;
 class TIconList;
-class TItemSources;
-class TSubIcon;
+struct TItemSources;
 
 // Program-wide, one per window kind: while set, grids of that kind do not re-lay out.
 extern bool GridLayoutFrozen[2];

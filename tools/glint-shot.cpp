@@ -6,6 +6,7 @@
 // File > Open dialog starts from (and previews).
 #include "canvas/apalopd.h"
 #include "editors/uIcon.h"
+#include "libraries/ulib.h"
 #include "canvas/palview.h"
 #include "shell/AppException.h"
 #include "shell/Main.h"
@@ -142,6 +143,7 @@ int main(int argc, char** argv)
     // As the program does at start: the palette dialogs and panel come from the canvas.
     glint::RegisterPaletteDialogs();
     glint::RegisterEditors();
+    glint::RegisterLibraries();
     glint::RegisterPalettePanel();
     auto* main = new glint::TfmMain;
     main->CommandLine = files;

@@ -1,6 +1,7 @@
 // The program: start-up alone.
 #include "canvas/apalopd.h"
 #include "editors/uIcon.h"
+#include "libraries/ulib.h"
 #include "canvas/palview.h"
 #include "shell/AppException.h"
 #include "shell/Main.h"
@@ -23,6 +24,7 @@ int main(int argc, char** argv)
     arguments = app.arguments().mid(1);
     glint::RegisterPaletteDialogs();
     glint::RegisterEditors();
+    glint::RegisterLibraries();
     glint::RegisterPalettePanel();
     glint::RegisterCustomizeWindowsIcons();
     auto* main = new glint::TfmMain;
