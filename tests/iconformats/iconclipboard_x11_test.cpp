@@ -1,5 +1,5 @@
 // The icon clipboard against another program on a real X server: this test program runs its
-// disabled X11 cases again under xvfb-run with Qt's xcb platform, where xclip reads what we
+// disabled X11 cases again on an Xvfb server of their own with Qt's xcb platform, where xclip reads what we
 // copy and offers what we paste.
 #include "foundation/RusClipbrd.h"
 #include "iconformats/AdvancedIcon.h"
@@ -26,7 +26,7 @@ namespace {
 using test::RunPumping;
 
 TEST(IconClipboardX11, OtherProgramsReadAndOfferImages) {
-    if (!test::HaveProgram("xvfb-run", "xvfb") || !test::HaveProgram("xclip", "xclip")) return;
+    if (!test::HaveProgram("Xvfb", "xvfb") || !test::HaveProgram("xclip", "xclip")) return;
     test::EnsureGuiApp(); // names this program
     test::RunDisabledCasesUnderXvfb("IconClipboardX11", 2);
 }

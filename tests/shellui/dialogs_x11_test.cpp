@@ -1,5 +1,5 @@
 // The clipboard copy and the colour pick on a real X server: the parent test runs this program's
-// disabled cases again under xvfb-run with Qt's xcb platform, where xclip reads what we copy and
+// disabled cases again on an Xvfb server of their own with Qt's xcb platform, where xclip reads what we copy and
 // ImageMagick reads the screen we pick from.
 #include "foundation/RusClipbrd.h"
 #include "iconformats/AdvancedIcon.h"
@@ -56,7 +56,7 @@ QStringList TxtColours(const QByteArray& txt)
 
 TEST(DialogsX11, UnderXvfb)
 {
-    if (!test::HaveProgram("xvfb-run", "xvfb") || !test::HaveProgram("xclip", "xclip") ||
+    if (!test::HaveProgram("Xvfb", "xvfb") || !test::HaveProgram("xclip", "xclip") ||
         !test::HaveProgram("xdotool", "xdotool") || !test::HaveProgram("import-im6.q16", "imagemagick") ||
         !test::HaveProgram("convert-im6.q16", "imagemagick"))
         return;

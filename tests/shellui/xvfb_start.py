@@ -44,9 +44,10 @@ def wait_window(name, seconds=90):
 
 
 def close_window(wid):
-    # What a window manager's close button sends.
+    # What a window manager's close button sends. A repeated request may find the window gone.
     from Xlib import X, display, protocol
     d = display.Display()
+    d.set_error_handler(lambda *args: None)
     w = d.create_resource_object("window", wid)
     protocols = d.intern_atom("WM_PROTOCOLS")
     delete = d.intern_atom("WM_DELETE_WINDOW")
@@ -135,7 +136,10 @@ def inner(depth, program):
     # Move the window, close the program, start it again: the window is where it was left.
     move_window(main, 137, 91)
     end = time.time() + 90
-    while time.time() < end and absolute(window_id("Glintmark")[1]) != (137, 91):
+    while time.time() < end:
+        _, info = window_id("Glintmark")
+        if info and absolute(info) == (137, 91):
+            break
         time.sleep(0.2)
     time.sleep(0.5)
     stop(p, main)
@@ -144,9 +148,16 @@ def inner(depth, program):
     if not main:
         p.kill()
         fail("no main window at the second start")
-    time.sleep(1)
-    _, info = window_id("Glintmark")
-    where = absolute(info)
+    # A loaded machine may map the window before the saved place is applied: wait for it.
+    end = time.time() + 90
+    where = None
+    while time.time() < end:
+        _, info = window_id("Glintmark")
+        if info:
+            where = absolute(info)
+            if where == (137, 91):
+                break
+        time.sleep(0.2)
     stop(p, main)
     if where != (137, 91):
         fail(f"the window came back at {where}, not at (137, 91)")
@@ -157,15 +168,15 @@ def main():
         inner(int(sys.argv[2]), sys.argv[3])
         return
     program = sys.argv[1]
-    need("xvfb-run", "xvfb")
+    need("Xvfb", "xvfb")
     need("xwininfo", "x11-utils")
     try:
         import Xlib  # noqa: F401
     except ImportError:
         fail("python3 cannot import Xlib: install the Debian package python3-xlib")
     for depth in (16, 24):
-        r = subprocess.run(["xvfb-run", "-a", "-s", f"-screen 0 1024x768x{depth}",
-                            sys.executable, __file__, "--inner", str(depth), program],
+        r = subprocess.run([sys.executable, os.path.join(os.path.dirname(__file__), "..", "support", "xvfb_run.py"),
+                            str(depth), sys.executable, __file__, "--inner", str(depth), program],
                            capture_output=True, text=True, timeout=180)
         sys.stdout.write(r.stdout)
         if r.returncode != 0:

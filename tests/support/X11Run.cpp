@@ -42,8 +42,9 @@ void RunDisabledCasesUnderXvfb(const char* suite, int count)
     QProcess child;
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QStringLiteral("xvfb-run"),
-                {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1024x768x24"),
+    // Our own runner: xvfb-run -a can hand two tests started together the same display.
+    child.start(QStringLiteral("/usr/bin/python3"),
+                {QStringLiteral(GLINT_SOURCE_DIR "/tests/support/xvfb_run.py"), QStringLiteral("24"),
                  QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_also_run_disabled_tests"),
                  QStringLiteral("--gtest_filter=%1.DISABLED_*").arg(QLatin1String(suite))});
     ASSERT_TRUE(child.waitForFinished(180000));

@@ -12,7 +12,7 @@ bool HaveProgram(const char* program, const char* package);
 // its standard output. ok tells whether it ran and ended with 0 (a failure is reported).
 QByteArray RunPumping(const QString& program, const QStringList& args, bool* ok);
 
-// Runs this test program's disabled cases of the suite again under xvfb-run with Qt's xcb
+// Runs this test program's disabled cases of the suite again on an Xvfb server of their own with Qt's xcb
 // platform (a 24-bit screen) and expects count of them to pass.
 void RunDisabledCasesUnderXvfb(const char* suite, int count);
 
