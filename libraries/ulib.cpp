@@ -291,12 +291,14 @@ TfmLibBase::TLongOperation::TLongOperation(TfmLibBase& window, bool scan) : wind
         window.BeginScan();
     else
         window.BeginLongOperation();
+    ++window.scopes_;
 }
 
 TfmLibBase::TLongOperation::~TLongOperation()
 {
     if (!window_)
         return;
+    --window_->scopes_;
     if (scan_)
         window_->EndScan();
     else
@@ -313,7 +315,7 @@ void TfmLibBase::btStopClick()
 
 void TfmLibBase::FinishScan()
 {
-    if (Busy())
+    if (Busy() && scopes_ == 0)
         EndScan();
 }
 

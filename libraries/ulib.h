@@ -76,7 +76,8 @@ public:
     void EndLongOperation();
     void BeginScan();
     void EndScan();
-    // Ends a long operation of this window on every exit from the scope that began it.
+    // Ends a long operation of this window on every exit from the scope that began it; a
+    // refused command's error does not end it early.
     class TLongOperation {
     public:
         TLongOperation(TfmLibBase& window, bool scan);
@@ -198,6 +199,8 @@ private:
     std::unique_ptr<TIconLibrary> iconLib_;
     std::unique_ptr<TCursorLibrary> cursorLib_;
     TLocalGrid* grid_ = nullptr;
+    // Operations held by a scope object: they end themselves, so the error handler leaves them.
+    int scopes_ = 0;
 };
 
 class TfmLib : public TfmLibBase {

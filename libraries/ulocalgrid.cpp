@@ -493,15 +493,6 @@ void TLocalGrid::paintEvent(QPaintEvent* event)
 
 // ---- mouse and keys ----
 
-bool TLocalGrid::viewportEvent(QEvent* event)
-{
-    if (event->type() == QEvent::ToolTip) {
-        // The hint is the name of the item under the mouse.
-        return QAbstractScrollArea::viewportEvent(event);
-    }
-    return QAbstractScrollArea::viewportEvent(event);
-}
-
 void TLocalGrid::mouseDoubleClickEvent(QMouseEvent* event)
 {
     // Double clicks are recognised from the presses themselves.

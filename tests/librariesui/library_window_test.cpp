@@ -238,6 +238,7 @@ TEST_F(LibraryWindow, BusyWindowsRefuseASecondOperationAndClosing)
          "Continuous process is running. Wait until finish or press ESC to terminate it"},
     };
     for (const Case& c : cases) {
+        c.lib->DialogRunner = [](QDialog&) { return int(QMessageBox::Cancel); };
         c.lib->ShowAndActivate();
         Idle();
         errors.clear();
