@@ -336,7 +336,8 @@ void TLocalGrid::DropImageCache()
 QImage TLocalGrid::DrawImageBox(TAdvancedIcon& item)
 {
     const int w = Geometry.ImageWidth, h = Geometry.ImageHeight;
-    TBitmap box(w, h, pf32bit);
+    // 24 bits: canvas fills leave alpha 0 in 32-bit bitmaps, and the box is opaque anyway.
+    TBitmap box(w, h, pf24bit);
     box.Canvas().Brush.Color = GridColor;
     box.Canvas().FillRect(TRect{0, 0, w, h});
     const bool resample = Settings.ResampleFilter != 0;
@@ -376,7 +377,7 @@ QImage TLocalGrid::DrawImageBox(TAdvancedIcon& item)
         draw(large + TGridGeometry::HorzMargin, (h - sh) / 2, sw, sh);
         draw(0, (h - large) / 2, large, large);
     }
-    return BitmapToQImage(box).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    return BitmapToQImage(box).convertToFormat(QImage::Format_RGB32);
 }
 
 const QImage& TLocalGrid::CellImage(int index)

@@ -170,6 +170,22 @@ TEST_F(LibraryWindow, IconLibraryShowsWhatWrestoolLists)
     EXPECT_EQ(Panel(2), QStringLiteral("1 of 4"));
     EXPECT_EQ(lib->Sources.SourceName(3), Path("lib.icl"));
     EXPECT_EQ(lib->Sources.IndexOf(3), 3);
+
+    // The image boxes show the items' pictures over the grid colour.
+    for (int i = 0; i < lib->Items().Count(); ++i)
+        lib->Items().GetIcon(i)->Selected = false;
+    TLocalGrid& grid = lib->Grid();
+    grid.InvalidateGrid();
+    const QImage shot = grid.viewport()->grab().toImage();
+    const TRect& box = grid.Geometry.ImageRect;
+    auto centre = [&](const char* name) {
+        const TPoint o = grid.Geometry.CellOrigin(lib->Items().IndexOfName(QString::fromLatin1(name)));
+        return grid.FromContent(QPoint(o.X + (box.Left + box.Right) / 2, o.Y + (box.Top + box.Bottom) / 2));
+    };
+    EXPECT_EQ(QColor(shot.pixel(centre("BETA"))), QColor(0, 255, 0));
+    EXPECT_EQ(QColor(shot.pixel(centre("DELTA"))), QColor(0x80, 0x80, 0x80));
+    // The 32 px image is not enlarged: the 48 px box keeps the grid colour around it.
+    EXPECT_EQ(QColor(shot.pixel(centre("DELTA") - QPoint(0, 24 - 1))), QColor(0x33, 0x33, 0x33));
 }
 
 TEST_F(LibraryWindow, CursorLibraryOpensInItsOwnWindow)
