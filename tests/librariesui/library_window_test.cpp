@@ -16,6 +16,8 @@
 #include "shell/AppException.h"
 #include "shell/Main.h"
 #include "shell/Settings.h"
+#include "shell/dmu.h"
+#include "shell/icodlg.h"
 #include "support/GuiApp.h"
 #include "support/Oracle.h"
 #include "support/QtPrint.h"
@@ -23,6 +25,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
@@ -467,6 +470,33 @@ TEST_F(LibraryWindow, RenameThroughTheQuestion)
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(lib->Items().Name(i), before[i] + QStringLiteral("_big"));
     EXPECT_TRUE(lib->GetModified());
+}
+
+TEST_F(LibraryWindow, SaveIconAsWritesTheImageOfTheGridsSize)
+{
+    TfmLibBase* lib = Open(QStringLiteral("lib.icl"));
+    ASSERT_TRUE(lib && dm && dm->SaveIconDialog);
+    main->Action(QStringLiteral("aDisplayIcon32"))->trigger();
+    lib->Grid().SelectOnly(lib->Items().IndexOfName(QStringLiteral("ALPHA")));
+    Settings.StoreSaveFileExt = false; // the dialog starts at its PNG entry
+    dm->SaveIconDialog->FilterIndex = 2;
+    QString proposed;
+    dm->SaveIconDialog->Runner = [&](QDialog& d) {
+        auto& fd = static_cast<QFileDialog&>(d);
+        proposed = fd.selectedFiles().value(0);
+        fd.setDirectory(dir_.path());
+        fd.selectFile(QStringLiteral("picked"));
+        d.accept();
+        return fd.result();
+    };
+    main->Action(QStringLiteral("aFileSaveIconAs"))->trigger();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(',').toStdString();
+    EXPECT_TRUE(proposed.endsWith(QStringLiteral("ALPHA"))) << proposed.toStdString();
+    QByteArray out;
+    ASSERT_TRUE(test::RunOracle(QStringLiteral("identify-im6.q16"),
+                                {QStringLiteral("-format"), QStringLiteral("%m %wx%h"), Path("picked.png")},
+                                "imagemagick-6.q16", &out));
+    EXPECT_EQ(out.trimmed(), QByteArray("PNG 32x32"));
 }
 
 } // namespace
