@@ -147,6 +147,9 @@ public:
     void SetLockRGB(bool value);
     void SetResampleFilter(int filter);
     // ---- Image operations: one step each, on the floating selection or the image ----
+    // The step of every such operation: PushUndo(name), selector mode, work on the floating
+    // selection (its frame fitted afterwards) or on the current image and its mask, ImageChanged.
+    void Operate(const QString& name, const std::function<void(TBitmap& image, TBitmap* mask)>& work);
     void FlipHorizontal();
     void FlipVertical();
     void Roll(int dx, int dy);
@@ -377,7 +380,6 @@ private:
     // After a snapshot came back: the view and the document follow it.
     void RefreshAfterRestore();
     void ComposeView();
-    void Operate(const QString& name, const std::function<void(TBitmap& image, TBitmap* mask)>& work);
     void CommitToImage32(const TRect& source, const TRect& dest);
     void CommitToMaskedImage(const TRect& source, const TRect& dest);
     // (0, 0, w, h) moved right by the image's width: the source of new content.

@@ -9,6 +9,7 @@
 #include "platform/TCanvas.h"
 #include "shell/glyphlist.h"
 
+#include <algorithm>
 #include <QPainter>
 
 namespace glint {
@@ -101,8 +102,9 @@ void PaintOverStripes(TBitmap& image, const TRect& r, uint32_t color, int alpha)
 {
     FillHatchRect(image, false, 2, clWhite, kSilver, r);
     const uint32_t pixel = SwapRedBlueKeepAlpha(WithAlpha(color, alpha));
-    for (int y = r.Top; y < r.Bottom; ++y)
-        for (int x = r.Left; x < r.Right; ++x)
+    // A panel shorter than its picker cuts the lower bars off.
+    for (int y = std::max(0, r.Top); y < std::min(image.Height(), r.Bottom); ++y)
+        for (int x = std::max(0, r.Left); x < std::min(image.Width(), r.Right); ++x)
             Put(image, x, y, BlendColorOverRGB(pixel, Get(image, x, y)));
 }
 

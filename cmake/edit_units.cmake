@@ -49,4 +49,5 @@ set(GLINT_EDIT_UNITS
   wincustom/cicons_apply.cpp
   editors/uIcon_layout.cpp
   editors/uIcon_save.cpp
+  editors/uIcon_pens.cpp
 )

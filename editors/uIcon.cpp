@@ -79,6 +79,8 @@ TfmIconOrAni::TfmIconOrAni(TDocumentKind kind) : info_(EditorKindInfo(kind))
         if (row >= 0 && row != current_)
             ShowSubIcon(row);
     });
+    ConnectPalPanel();
+    BuildToolPanel();
     QString name;
     DefaultName(name);
     SetCaption(name);
@@ -145,11 +147,12 @@ void TfmIconOrAni::ShowSubIcon(int index)
     if (current_ >= 0) {
         // The modified state of the image left is carried into the document's flag.
         changedBefore_ = changedBefore_ || box.GetModified();
+        RememberPanelColors();
         CommitEdits();
     }
     current_ = index;
     box.SetSubIcon(icon_->Images().Get(index));
-    PalPanel->SetImage(box.Image(), nullptr);
+    RefreshPalette();
     {
         QSignalBlocker block(lbIcon_);
         lbIcon_->setCurrentRow(index);
@@ -311,13 +314,13 @@ void TfmIconOrAni::SelectAll() { canvas_->Box().SelectAll(); }
 void TfmIconOrAni::Undo()
 {
     canvas_->Box().Undo();
-    PalPanel->Changed();
+    RefreshAfterUndo();
 }
 
 void TfmIconOrAni::Redo()
 {
     canvas_->Box().Redo();
-    PalPanel->Changed();
+    RefreshAfterUndo();
 }
 
 bool TfmIconOrAni::CanUndo() { return canvas_->Box().UndoList().CanUndo(); }

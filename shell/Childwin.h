@@ -48,6 +48,16 @@ public:
     virtual void FlipHorizontal() {}
     virtual void FlipVertical() {}
     virtual void Roll(int dx, int dy) {}
+    // The drawing tools: a canvas tool mode (0 selector .. 19 arc), each tool with its own shape.
+    virtual void SelectTool(int mode) {}
+    virtual int ToolMode() const { return -1; }
+    // 0 every pixel, 1 every other, 2 even, 3 odd, 4 every other horizontal, 5 every other vertical.
+    virtual void SetPixelPattern(int pattern) {}
+    virtual void ToggleGradientFill() {}
+    virtual void ChooseGradient() {}
+    virtual void SetCustomGridSize() {}
+    // A Palette > Predefined entry by its caption ("Default", "Gray Scale", ...).
+    virtual void SetNamedPalette(const QString& name) {}
 };
 
 // The image operations every editor offers (icon, cursor and animation editors alike); each runs

@@ -72,6 +72,7 @@ TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui:
     BindEditCommands();
     BindLibraryCommands();
     BindEffectCommands();
+    BindToolCommands();
     ConnectIdle();
     // The status glyphs are drawn again whenever the main window becomes the active one.
     connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* window) {

@@ -207,6 +207,7 @@ private:
     void BindEditCommands();
     void BindLibraryCommands();
     void BindEffectCommands();
+    void BindToolCommands();
     void UpdateEditCommands();
     void ApplyCommandStates(const std::vector<TCommandState>& states);
     bool TabDragEvent(QEvent* event);

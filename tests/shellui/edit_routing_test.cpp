@@ -34,6 +34,12 @@ public:
     void FlipHorizontal() override { *Log << QStringLiteral("canvas:FlipHorizontal"); }
     void FlipVertical() override { *Log << QStringLiteral("canvas:FlipVertical"); }
     void Roll(int dx, int dy) override { *Log << QStringLiteral("canvas:Roll(%1,%2)").arg(dx).arg(dy); }
+    void SelectTool(int mode) override { *Log << QStringLiteral("canvas:SelectTool(%1)").arg(mode); }
+    void SetPixelPattern(int pattern) override { *Log << QStringLiteral("canvas:SetPixelPattern(%1)").arg(pattern); }
+    void ToggleGradientFill() override { *Log << QStringLiteral("canvas:ToggleGradientFill"); }
+    void ChooseGradient() override { *Log << QStringLiteral("canvas:ChooseGradient"); }
+    void SetCustomGridSize() override { *Log << QStringLiteral("canvas:SetCustomGridSize"); }
+    void SetNamedPalette(const QString& name) override { *Log << QStringLiteral("canvas:SetNamedPalette(%1)").arg(name); }
 };
 
 // The editor operations logged under the editor's label.
@@ -486,6 +492,43 @@ TEST_F(EditRouting, EffectsGoToTheEditorElseTheLibrary)
             action->setEnabled(true);
             action->trigger();
             EXPECT_EQ(log.join(QLatin1Char(';')), expected);
+        }
+    }
+}
+
+TEST_F(EditRouting, ToolAndPaletteCommandsReachTheEditorsCanvasOnly)
+{
+    const std::pair<const char*, const char*> rows[] = {
+        {"aToolSelector", "SelectTool(0)"},      {"aToolColorPick", "SelectTool(1)"},
+        {"aToolColorReplace", "SelectTool(2)"},  {"aToolSpray", "SelectTool(3)"},
+        {"aToolPencil", "SelectTool(4)"},        {"aToolBrush", "SelectTool(5)"},
+        {"aToolFlood", "SelectTool(6)"},         {"aToolText", "SelectTool(7)"},
+        {"aToolLine", "SelectTool(8)"},          {"aToolCurve", "SelectTool(9)"},
+        {"aToolRect", "SelectTool(10)"},         {"aToolRectF", "SelectTool(11)"},
+        {"aToolEllipse", "SelectTool(12)"},      {"aToolEllipseF", "SelectTool(13)"},
+        {"aToolRoundRect", "SelectTool(14)"},    {"aToolRoundRectF", "SelectTool(15)"},
+        {"aToolHotSpot", "SelectTool(17)"},      {"aToolErase", "SelectTool(18)"},
+        {"aToolArc", "SelectTool(19)"},          {"mnFillEveryPixel", "SetPixelPattern(0)"},
+        {"mnFillOtherpixel", "SetPixelPattern(1)"}, {"mnFillEvenpixel", "SetPixelPattern(2)"},
+        {"mnFillOddpixel", "SetPixelPattern(3)"}, {"mnFillOtherHPixel", "SetPixelPattern(4)"},
+        {"mnFillOtherVPixel", "SetPixelPattern(5)"}, {"mnGradientFill", "ToggleGradientFill"},
+        {"mnSelectGradientFill", "ChooseGradient"}, {"mnSetCustomGridSize", "SetCustomGridSize"},
+        {"mnPalDef", "SetNamedPalette(Default)"}, {"mnPalGrayScale", "SetNamedPalette(Gray Scale)"},
+        {"mnPalBlackBody", "SetNamedPalette(BlackBody)"}, {"mnPalWinXP", "SetNamedPalette(Windows XP)"},
+    };
+    for (TDocumentKind kind : {TDocumentKind::Cursor, TDocumentKind::IconLibrary}) {
+        for (int i = main->GetDocumentCount() - 1; i >= 0; --i)
+            delete main->GetDocument(i);
+        Open(kind);
+        for (const auto& [action, call] : rows) {
+            SCOPED_TRACE(action);
+            main->UpdateUIOnIdle();
+            log.clear();
+            QAction* a = main->Action(QLatin1String(action));
+            a->setEnabled(true);
+            a->trigger();
+            EXPECT_EQ(log.join(QLatin1Char(';')),
+                      kind == TDocumentKind::Cursor ? QStringLiteral("canvas:") + QLatin1String(call) : QString());
         }
     }
 }

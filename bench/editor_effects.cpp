@@ -1,0 +1,110 @@
+// Effects applied frame by frame as the animation editor applies them: the frame bound to the
+// canvas, one edit step (undo snapshot, the routine, the image rebuilt into the frame), next to
+// the bare routine on copies of the same frames in the same run, with Qt's grayscale conversion
+// of the same frames as an outside reference. 50 frames of 32 x 32 and of 256 x 256; goal: the
+// command path within 1.5x of the bare routine.
+#include "canvas/icobox.h"
+#include "graphics/agrutil.h"
+#include "graphics/agrutil_effects.h"
+#include "iconformats/AdvancedIcon.h"
+#include "iconformats/aconv.h"
+#include "iconformats/subIcon.h"
+#include "platform/TBitmapQt.h"
+
+#include <QImage>
+
+#include <benchmark/benchmark.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+using namespace glint;
+
+namespace {
+
+constexpr int Frames = 50;
+
+std::unique_ptr<TBitmap> Frame(int side, int k)
+{
+    auto b = std::make_unique<TBitmap>(side, side, pf32bit);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            SetPixel32(*b, x, y, uint32_t(255 - (x + k) % 64) << 24 | uint32_t(x * 5 + k) % 256 << 16 |
+                                    uint32_t(y * 3) % 256 << 8 | uint32_t(x + y) % 256);
+    return b;
+}
+
+std::unique_ptr<TAdvancedIcon> Animation(int side)
+{
+    auto icon = std::make_unique<TAdvancedIcon>();
+    for (int k = 0; k < Frames; ++k)
+        icon->Images().AddBitmap(*Frame(side, k), nullptr, 0);
+    return icon;
+}
+
+using TRoutine = std::function<void(TBitmap& image, TBitmap* mask)>;
+
+const TRoutine Gray = [](TBitmap& image, TBitmap*) { GrayscaleBitmap(image); };
+const TRoutine HueSat = [](TBitmap& image, TBitmap* mask) { AdjustHueSaturationLightness(image, mask, 30, -20, 10); };
+
+void CommandPath(benchmark::State& state, const TRoutine& routine)
+{
+    const int side = int(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto icon = Animation(side);
+        TibDrawBox box;
+        state.ResumeTiming();
+        for (int k = 0; k < Frames; ++k) {
+            box.SetSubIcon(icon->Images().Get(k));
+            box.Operate(QStringLiteral("Effect"), routine);
+        }
+        benchmark::DoNotOptimize(icon.get());
+        state.PauseTiming();
+        box.SetSubIcon(nullptr);
+        icon.reset();
+        state.ResumeTiming();
+    }
+}
+
+void BareRoutine(benchmark::State& state, const TRoutine& routine)
+{
+    const int side = int(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<std::unique_ptr<TBitmap>> frames;
+        for (int k = 0; k < Frames; ++k)
+            frames.push_back(Frame(side, k));
+        state.ResumeTiming();
+        for (auto& frame : frames)
+            routine(*frame, nullptr);
+        benchmark::DoNotOptimize(frames.data());
+    }
+}
+
+void BM_GrayscaleCommand(benchmark::State& state) { CommandPath(state, Gray); }
+void BM_GrayscaleRoutine(benchmark::State& state) { BareRoutine(state, Gray); }
+void BM_HueSaturationCommand(benchmark::State& state) { CommandPath(state, HueSat); }
+void BM_HueSaturationRoutine(benchmark::State& state) { BareRoutine(state, HueSat); }
+
+void BM_QtGrayscale(benchmark::State& state)
+{
+    const int side = int(state.range(0));
+    std::vector<QImage> frames;
+    for (int k = 0; k < Frames; ++k)
+        frames.push_back(BitmapToQImage(*Frame(side, k)));
+    for (auto _ : state)
+        for (const QImage& frame : frames) {
+            QImage grey = frame.convertToFormat(QImage::Format_Grayscale8);
+            benchmark::DoNotOptimize(grey.constBits());
+        }
+}
+
+BENCHMARK(BM_GrayscaleCommand)->Arg(32)->Arg(256);
+BENCHMARK(BM_GrayscaleRoutine)->Arg(32)->Arg(256);
+BENCHMARK(BM_HueSaturationCommand)->Arg(32)->Arg(256);
+BENCHMARK(BM_HueSaturationRoutine)->Arg(32)->Arg(256);
+BENCHMARK(BM_QtGrayscale)->Arg(32)->Arg(256);
+
+} // namespace

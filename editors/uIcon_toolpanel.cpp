@@ -1,0 +1,297 @@
+// The editor's tool panel: one button per canvas tool, the shape pickers of the brush, eraser,
+// colour replacer and airbrush (a 400 ms hold or a right-button release), and the colour buttons
+// A and B with their popup.
+#include "editors/uIcon.h"
+#include "editors/uIcon_pens.h"
+
+#include "canvas/icobox_widget.h"
+#include "canvas/palview.h"
+#include "graphics/agrutil.h"
+#include "platform/TBitmap.h"
+#include "shell/Main.h"
+#include "shell/Settings.h"
+#include "shell/aimagebutton.h"
+#include "shell/dmu.h"
+#include "shell/gridmenu.h"
+#include "shell/iconapputils.h"
+#include "iconformats/subIcon.h"
+
+#include <QBoxLayout>
+#include <QEvent>
+#include <QGridLayout>
+#include <QMenu>
+#include <QMouseEvent>
+
+namespace glint {
+
+namespace {
+
+constexpr int kHoldMs = 400;
+constexpr int kReplacerMode = 2, kSprayMode = 3, kBrushMode = 5, kHotSpotMode = 17, kEraserMode = 18;
+constexpr int kGlyphTransparent = 109, kGlyphInverted = 111;
+
+struct TToolButton {
+    const char* Name;
+    int Mode;
+    int Glyph; // cell of the main window's strip, -1 none
+    const char* Hint;
+};
+
+const TToolButton kToolButtons[] = {
+    {"btSelector", 0, 12, "Selection"},        {"btColorPick", 1, 13, "Color picker"},
+    {"btColorReplace", 2, -1, "Color replacer"}, {"btSpray", 3, 21, "Airbrush"},
+    {"btPencil", 4, 14, "Pencil"},             {"btBrush", 5, 15, "Paint brush"},
+    {"btFlood", 6, 16, "Flood fill"},          {"btText", 7, 17, "Text"},
+    {"btLine", 8, 18, "Line"},                 {"btCurve", 9, -1, "Curved line"},
+    {"btRect", 10, 19, "Rectangle"},           {"btRectF", 11, -1, "Filled rectangle"},
+    {"btEllipse", 12, 20, "Ellipse"},          {"btEllipseF", 13, -1, "Filled ellipse"},
+    {"btRoundRect", 14, -1, "Rounded rectangle"}, {"btRoundRectF", 15, -1, "Filled rounded rectangle"},
+    {"btHotSpot", 17, 23, "Hot spot"},         {"btErase", 18, 22, "Eraser"},
+    {"btArc", 19, -1, "Arc"},
+};
+
+// A shape drawn black on white (white counts as transparent) into a cell of side size at offset.
+QImage ShapeCell(const TListPoint& offsets, int size, int offset)
+{
+    QImage cell(size, size, QImage::Format_ARGB32);
+    cell.fill(Qt::transparent);
+    for (int i = 0; i < offsets.Count(); ++i) {
+        const TPoint p = offsets.GetItem(i);
+        const int x = p.X + 3 + offset, y = p.Y + 3 + offset;
+        if (x >= 0 && y >= 0 && x < size && y < size)
+            cell.setPixel(x, y, qRgb(0, 0, 0));
+    }
+    return cell;
+}
+
+// The brushes of the brush file, each drawn by its coverage on the button face.
+QImage FileBrushCell(const QByteArray& coverage, int size)
+{
+    QImage cell(size, size, QImage::Format_ARGB32);
+    cell.fill(qRgb(0xF0, 0xF0, 0xF0));
+    int side = 0;
+    while ((side + 1) * (side + 1) <= coverage.size())
+        ++side;
+    const int origin = (size - side) / 2;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            const int c = 0xF0 - uint8_t(coverage[y * side + x]) * 0xF0 / 255;
+            if (origin + x >= 0 && origin + y >= 0 && origin + x < size && origin + y < size)
+                cell.setPixel(origin + x, origin + y, qRgb(c, c, c));
+        }
+    return cell;
+}
+
+// The airbrush sizes: dots scattered over a circle that grows with the index.
+QImage SprayCell(int index)
+{
+    QImage cell(16, 16, QImage::Format_ARGB32);
+    cell.fill(Qt::transparent);
+    const int r = 2 + 2 * index;
+    for (int k = 0; k < 24 + 8 * index; ++k) {
+        // A fixed scatter: the same picture every time.
+        const int x = (k * 7 + index * 3) % (2 * r + 1) - r, y = (k * 11 + index) % (2 * r + 1) - r;
+        if (x * x + y * y <= r * r)
+            cell.setPixel(8 + x, 8 + y, qRgb(0, 0, 0));
+    }
+    return cell;
+}
+
+} // namespace
+
+void TfmIconOrAni::BuildToolPanel()
+{
+    pnTool_ = new QWidget(this);
+    pnTool_->setObjectName(QStringLiteral("pnTool"));
+    auto* column = new QVBoxLayout(pnTool_);
+    column->setContentsMargins(2, 2, 2, 2);
+    auto* grid = new QGridLayout;
+    grid->setSpacing(1);
+    column->addLayout(grid);
+    TGlyphList* glyphs = fmMain ? &fmMain->il : nullptr;
+    int place = 0;
+    for (const TToolButton& tool : kToolButtons) {
+        if (tool.Mode == kHotSpotMode && !info_.HasHotSpot)
+            continue;
+        auto* button = new TImageButton(pnTool_);
+        button->setObjectName(QString::fromLatin1(tool.Name));
+        button->setToolTip(QString::fromLatin1(tool.Hint));
+        button->SetGroupIndex(1);
+        if (glyphs && tool.Glyph >= 0) {
+            button->SetImages(glyphs);
+            button->SetImageIndex(tool.Glyph);
+        }
+        const int mode = tool.Mode;
+        button->OnClick = [this, mode] { SelectTool(mode); };
+        if (mode == kBrushMode || mode == kEraserMode || mode == kReplacerMode || mode == kSprayMode) {
+            button->Model.HasOnDropDown = true;
+            button->SetDropDownDelay(kHoldMs);
+            button->OnDropDown = [this, button] { ShapePickerDropDown(button); };
+            button->OnDblClick = [this, button] { ShapePickerDropDown(button); };
+            button->installEventFilter(this);
+        }
+        ToolButtons[size_t(mode)] = button;
+        grid->addWidget(button, place / 2, place % 2);
+        ++place;
+    }
+    // The two drawing colours, white/transparent and the exchange.
+    auto colorButton = [this](const char* name, const char* hint) {
+        auto* button = new TImageButton(pnTool_);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setToolTip(QString::fromLatin1(hint).section(QLatin1Char('|'), 0, 0));
+        button->setFixedSize(40, 22);
+        return button;
+    };
+    btColorF_ = colorButton("btColorF", "Color F|Foreground color");
+    btColorB_ = colorButton("btColorB", "Color B|Background color");
+    auto* bw = colorButton("btColorBW", "Select white and transparent colors");
+    auto* flip = colorButton("btFlipColors", "Exchange colors");
+    bw->setFixedSize(19, 22);
+    flip->setFixedSize(19, 22);
+    pmColor_ = new QMenu(this);
+    pmColor_->setObjectName(QStringLiteral("pmColor"));
+    QAction* select = pmColor_->addAction(QStringLiteral("Select Color..."));
+    QAction* opacity = pmColor_->addAction(QStringLiteral("Select Opacity..."));
+    QAction* copy = pmColor_->addAction(QStringLiteral("Copy Color Value to the Clipboard"));
+    QAction* paste = pmColor_->addAction(QStringLiteral("Paste Color Value from the Clipboard"));
+    connect(select, &QAction::triggered, this, [this] { AskColorFromDialog(colorPopupForA_); });
+    connect(opacity, &QAction::triggered, this, [this] { AskOpacity(colorPopupForA_); });
+    connect(copy, &QAction::triggered, this, [this] { CopyColorValue(colorPopupForA_); });
+    connect(paste, &QAction::triggered, this, [this] { PasteColorValue(colorPopupForA_); });
+    // Only the icon editor limits the popup's items to what can be done.
+    if (info_.Kind == TDocumentKind::Icon)
+        connect(pmColor_, &QMenu::aboutToShow, this, [this, paste, opacity] {
+            paste->setEnabled(ClipboardHasColor());
+            opacity->setEnabled(CurrentImageIs32Bit());
+        });
+    for (TImageButton* button : {btColorF_, btColorB_}) {
+        const bool forA = button == btColorF_;
+        button->OnClick = [this, forA] { AskColorFromDialog(forA); };
+        button->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(button, &QWidget::customContextMenuRequested, this, [this, button, forA](const QPoint& at) {
+            colorPopupForA_ = forA;
+            pmColor_->popup(button->mapToGlobal(at));
+        });
+    }
+    bw->OnClick = [this] { SelectWhiteAndTransparent(); };
+    flip->OnClick = [this] { FlipColors(); };
+    auto* colours = new QGridLayout;
+    colours->setSpacing(1);
+    colours->addWidget(btColorF_, 0, 0);
+    colours->addWidget(bw, 0, 1);
+    colours->addWidget(btColorB_, 1, 0);
+    colours->addWidget(flip, 1, 1);
+    column->addLayout(colours);
+    column->addStretch(1);
+    if (auto* row = qobject_cast<QBoxLayout*>(layout()))
+        row->insertWidget(0, pnTool_);
+
+    TibDrawBox& box = canvas_->Box();
+    box.OnChangeColorA = [this] { ColorChanged(true); };
+    box.OnChangeColorB = [this] { ColorChanged(false); };
+    box.OnChangeMode = [this] {
+        TImageButton* button = ToolButtons[size_t(std::clamp(canvas_->Box().Mode, 0, 19))];
+        if (button)
+            button->SetDown(true);
+    };
+    box.OnChangeMode();
+}
+
+void TfmIconOrAni::ColorChanged(bool forA)
+{
+    TibDrawBox& box = canvas_->Box();
+    ShowColorOnButton(forA ? btColorF_ : btColorB_, forA ? box.ColorA() : box.ColorB(),
+                      forA ? box.AlphaA() : box.AlphaB());
+    PalPanel->SelectColor(forA ? box.ColorA() : box.ColorB());
+    PalPanel->SetCurrentColor(forA ? box.GetColorA32() : box.GetColorB32());
+}
+
+void TfmIconOrAni::ShowColorOnButton(TImageButton* button, TColor color, uint8_t alpha)
+{
+    if (!button)
+        return;
+    const bool is32 = CurrentImageIs32Bit();
+    if (is32 && alpha == 0)
+        color = ColorTransparent;
+    TGlyphList* glyphs = fmMain ? &fmMain->il : nullptr;
+    if (color == ColorTransparent || color == ColorInverted) {
+        button->SetImages(glyphs);
+        button->SetImageIndex(color == ColorTransparent ? kGlyphTransparent : kGlyphInverted);
+        button->SetGlyphColor(0);
+        button->SetDrawStyle(ibdsPalEntry);
+    } else if (!is32 || alpha == 255) {
+        button->SetImages(nullptr);
+        button->SetImageIndex(-1);
+        button->Color = color;
+        button->SetDrawStyle(ibdsColored | ibdsPalEntry);
+    } else {
+        button->SetImages(glyphs);
+        button->SetImageIndex(kGlyphTransparent);
+        button->SetGlyphColor(uint32_t(alpha) << 24 | (color & 0xFF) << 16 | (color & 0xFF00) | (color >> 16 & 0xFF));
+        button->SetDrawStyle(ibdsPalEntry);
+    }
+    button->update();
+}
+
+void TfmIconOrAni::ShapePickerDropDown(TImageButton* sender)
+{
+    const int mode = sender == ToolButtons[kBrushMode] ? kBrushMode
+                     : sender == ToolButtons[kEraserMode] ? kEraserMode
+                     : sender == ToolButtons[kReplacerMode] ? kReplacerMode
+                                                            : kSprayMode;
+    if (fmGridMenu && fmGridMenu->isVisible())
+        fmGridMenu->close();
+    SelectTool(mode);
+    TGlyphList images;
+    if (mode == kBrushMode) {
+        // The animation editor shows the shapes at their own size, without the brush file.
+        const bool small = info_.Kind == TDocumentKind::Animation;
+        images.Width = images.Height = small ? 7 : 11;
+        for (int i = 0; i < kBuiltInPenShapeCount; ++i)
+            images.Cells << ShapeCell(PenShapeOffsets(i), images.Width, small ? 0 : 2);
+        if (!small && CurrentImageIs32Bit() && dm)
+            for (const QByteArray& brush : dm->Brushes)
+                images.Cells << FileBrushCell(brush, images.Width);
+        ShowGridMenu(sender, BrushShapeIndex, &images, 4, [this](TfmGridMenu* picker) {
+            SetBrushShape(picker->ItemIndex);
+        }, DialogRunner);
+    } else if (mode == kSprayMode) {
+        images.Width = images.Height = 16;
+        for (int i = 0; i < 4; ++i)
+            images.Cells << SprayCell(i);
+        ShowGridMenu(sender, canvas_->Box().SpraySize, &images, 0, [this](TfmGridMenu* picker) {
+            SetSpraySize(picker->ItemIndex);
+        }, DialogRunner);
+    } else {
+        images.Width = images.Height = 20;
+        for (int i = 0; i <= 8; ++i)
+            images.Cells << ShapeCell(PenShapeOffsets(i), 20, 6);
+        for (int i = 9; i <= 11; ++i) {
+            const int s = EraserSquareSide(i);
+            QImage cell(20, 20, QImage::Format_ARGB32);
+            cell.fill(Qt::transparent);
+            for (int y = (20 - s) / 2; y < (20 + s) / 2; ++y)
+                for (int x = (20 - s) / 2; x < (20 + s) / 2; ++x)
+                    cell.setPixel(x, y, qRgb(0, 0, 0));
+            images.Cells << cell;
+        }
+        ShowGridMenu(sender, EraserShapeIndex, &images, 4, [this](TfmGridMenu* picker) {
+            SetEraserShape(picker->ItemIndex);
+        }, DialogRunner);
+    }
+}
+
+bool TfmIconOrAni::eventFilter(QObject* watched, QEvent* event)
+{
+    // A right-button release on a shape tool's button opens its picker.
+    if (event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::RightButton)
+        for (int mode : {kBrushMode, kEraserMode, kReplacerMode, kSprayMode})
+            if (watched == ToolButtons[size_t(mode)]) {
+                ShapePickerDropDown(ToolButtons[size_t(mode)]);
+                return true;
+            }
+    return TfmChildAbstract::eventFilter(watched, event);
+}
+
+} // namespace glint

@@ -1,0 +1,263 @@
+// The editor's drawing parameters and colours A and B: pen shapes of the brush, eraser and
+// colour replacer, spray size, opacity, the colour dialog, colour values as clipboard text and
+// the large grid's spacing.
+#include "editors/uIcon.h"
+#include "editors/uIcon_pens.h"
+
+#include "canvas/icobox_widget.h"
+#include "canvas/palview.h"
+#include "graphics/agrutil.h"
+#include "iconformats/agradutil.h"
+#include "platform/ColorMatch.h"
+#include "platform/TBitmap.h"
+#include "platform/TBitmapQt.h"
+#include "shell/Main.h"
+#include "shell/Settings.h"
+#include "shell/dmu.h"
+#include "shell/iconapputils.h"
+#include "shell/uselTrack.h"
+
+#include <QClipboard>
+#include <QColorDialog>
+#include <QGuiApplication>
+
+namespace glint {
+
+namespace {
+constexpr int kFirstFileBrush = kBuiltInPenShapeCount;
+constexpr int kReplacerMode = 2, kSprayMode = 3, kBrushMode = 5, kEraserMode = 18;
+} // namespace
+
+void TfmIconOrAni::SetBrushShape(int index)
+{
+    if (index >= 0)
+        BrushShapeIndex = index;
+    TibDrawBox& box = canvas_->Box();
+    const int file = BrushShapeIndex - kFirstFileBrush;
+    if (file >= 0) {
+        box.BrushShape.Clear();
+        box.SoftBrush.Clear();
+        if (dm && file < int(dm->Brushes.size()))
+            for (char coverage : dm->Brushes[size_t(file)])
+                box.SoftBrush.Add(uint8_t(coverage));
+    } else {
+        box.BrushShape = PenShapeOffsets(BrushShapeIndex);
+        box.SoftBrush.Clear();
+    }
+}
+
+void TfmIconOrAni::SetEraserShape(int index)
+{
+    if (index >= 0)
+        EraserShapeIndex = index;
+    // The brush's file shape stays for the brush to use again.
+    canvas_->Box().BrushShape = EraserShapeOffsets(EraserShapeIndex);
+}
+
+void TfmIconOrAni::SetSpraySize(int index)
+{
+    if (index >= 0)
+        canvas_->Box().SpraySize = index;
+}
+
+void TfmIconOrAni::SetOpacity(int value, bool forA)
+{
+    TibDrawBox& box = canvas_->Box();
+    const uint8_t alpha = ClampOpacity(value);
+    // The colour first: a special colour would take the alpha back to 0.
+    if (forA) {
+        box.SetColorA(ColorForOpacity(box.ColorA(), alpha));
+        box.SetAlphaA(alpha);
+    } else {
+        box.SetColorB(ColorForOpacity(box.ColorB(), alpha));
+        box.SetAlphaB(alpha);
+    }
+    KeptColors.AlphaA = box.AlphaA();
+    KeptColors.AlphaB = box.AlphaB();
+}
+
+void TfmIconOrAni::AskOpacity(bool forA)
+{
+    const TibDrawBox& box = canvas_->Box();
+    int value = forA ? box.AlphaA() : box.AlphaB();
+    if (AskTrackValue(QStringLiteral("Opacity"), QStringLiteral("Opacity"), 0, 255, value, DialogRunner))
+        SetOpacity(value, forA);
+}
+
+bool TfmIconOrAni::RunColorDialog(TColor& color)
+{
+    if (!DialogRunner && dm)
+        return dm->PickColor(color);
+    QColorDialog dialog(ToQColor(color), this);
+    dialog.setOption(QColorDialog::DontUseNativeDialog);
+    if ((DialogRunner ? DialogRunner(dialog) : dialog.exec()) != QDialog::Accepted)
+        return false;
+    color = FromQColor(dialog.currentColor());
+    return true;
+}
+
+void TfmIconOrAni::AskColorFromDialog(bool forA)
+{
+    TibDrawBox& box = canvas_->Box();
+    const TBitmap* image = box.CurrentImage();
+    if (!image || image->PixelFormat() == pf1bit)
+        return;
+    TColor color = forA ? box.ColorA() : box.ColorB();
+    if (!RunColorDialog(color))
+        return;
+    if (IsPaletteFormat(image->PixelFormat())) {
+        const int entry = NearestColorIndex(image->ColorTable(), SwapRB(color & 0xFFFFFF));
+        if (entry < 0 || entry >= image->PaletteSize())
+            return;
+        color = image->PaletteColor(entry) & 0xFFFFFF;
+    }
+    if (forA)
+        box.SetColorA(color);
+    else
+        box.SetColorB(color);
+}
+
+void TfmIconOrAni::SelectWhiteAndTransparent()
+{
+    TibDrawBox& box = canvas_->Box();
+    box.SetColorA(clWhite);
+    box.SetAlphaA(255);
+    box.SetColorB(clBlack);
+    // Only a 32-bit image can hold black without opacity; below it stays black.
+    box.SetAlphaB(0);
+    RefreshPalette();
+}
+
+void TfmIconOrAni::FlipColors()
+{
+    TibDrawBox& box = canvas_->Box();
+    const TColor a = box.ColorA(), b = box.ColorB();
+    const uint8_t alphaA = box.AlphaA(), alphaB = box.AlphaB();
+    box.SetColorB(a);
+    box.SetColorA(b);
+    box.SetAlphaA(alphaB);
+    box.SetAlphaB(alphaA);
+    RefreshPalette();
+}
+
+void TfmIconOrAni::CopyColorValue(bool forA)
+{
+    const TibDrawBox& box = canvas_->Box();
+    uint32_t pixel = 0;
+    bool inverted = false;
+    if (forA)
+        box.GetColorAPixel(pixel, inverted);
+    else
+        box.GetColorBPixel(pixel, inverted);
+    QString text;
+    ColorToDisplayText(pixel, inverted, Settings.ColorFormatType, text);
+    QGuiApplication::clipboard()->setText(text);
+}
+
+void TfmIconOrAni::PasteColorValue(bool forA)
+{
+    const QString text = QGuiApplication::clipboard()->text();
+    const TColorPaste paste = ParseColorPaste(text, CurrentImageIs32Bit());
+    if (!paste.Valid)
+        return;
+    TibDrawBox& box = canvas_->Box();
+    if (forA)
+        box.SetColorA(paste.Color);
+    else
+        box.SetColorB(paste.Color);
+    if (paste.SetAlpha) {
+        if (forA)
+            box.SetAlphaA(paste.Alpha);
+        else
+            box.SetAlphaB(paste.Alpha);
+    }
+    RefreshPalette();
+    ShowStatusColor(text.trimmed());
+}
+
+void TfmIconOrAni::SetCustomGridSize()
+{
+    TibDrawBox& box = canvas_->Box();
+    int width = box.LargeGridWidth, height = box.LargeGridHeight;
+    if (!AskCustomGridSize(width, height, DialogRunner))
+        return;
+    box.LargeGridWidth = width;
+    box.LargeGridHeight = height;
+    Settings.GridLW = width;
+    Settings.GridLH = height;
+    box.UpdateView();
+}
+
+void TfmIconOrAni::SelectTool(int mode)
+{
+    canvas_->Box().SetMode(mode);
+    // The brush, eraser and replacer share the canvas's pen: each takes its own shape back.
+    switch (mode) {
+    case kBrushMode: SetBrushShape(); break;
+    case kEraserMode:
+    case kReplacerMode: SetEraserShape(); break;
+    case kSprayMode: SetSpraySize(); break;
+    default: break;
+    }
+}
+
+int TfmIconOrAni::ToolMode() const
+{
+    return canvas_->Box().Mode;
+}
+
+void TfmIconOrAni::SetPixelPattern(int pattern)
+{
+    if (pattern >= 0 && pattern <= 5)
+        canvas_->Box().PixelPattern = uint8_t(pattern);
+}
+
+void TfmIconOrAni::ChooseGradient()
+{
+    TibDrawBox& box = canvas_->Box();
+    const bool is32 = CurrentImageIs32Bit();
+    // Stops must be colours that can be drawn: transparent is black, inverted white.
+    auto stop = [is32](TColor color, uint8_t alpha) {
+        const TColor drawable = color == ColorTransparent ? clBlack : color == ColorInverted ? clWhite : color;
+        return int32_t((drawable & 0xFFFFFF) | uint32_t(is32 ? alpha : 255) << 24);
+    };
+    TGradient& gradient = box.Gradient;
+    if (gradient.Colors.Count() < 2)
+        gradient.Colors.SetCount(2);
+    gradient.Colors.SetItem(0, stop(box.ColorA(), box.AlphaA()));
+    gradient.Colors.SetItem(1, stop(box.ColorB(), box.AlphaB()));
+    if (AskGradient && AskGradient(gradient, is32)) {
+        const uint32_t a = uint32_t(gradient.Colors.GetItem(0)), b = uint32_t(gradient.Colors.GetItem(1));
+        box.SetColorA(a & 0xFFFFFF);
+        box.SetColorB(b & 0xFFFFFF);
+        box.SetAlphaA(uint8_t(a >> 24));
+        box.SetAlphaB(uint8_t(b >> 24));
+        box.UseGradient = gradient.GradientKind != 0;
+        gradient.Prepare();
+        RefreshPalette();
+    }
+}
+
+void TfmIconOrAni::ToggleGradientFill()
+{
+    TibDrawBox& box = canvas_->Box();
+    box.UseGradient = !box.UseGradient;
+    if (!box.UseGradient)
+        box.Gradient.GradientKind = 0;
+    else
+        ChooseGradient();
+}
+
+void TfmIconOrAni::SetNamedPalette(const QString& name)
+{
+    // The menu's captions and the panel's names of two tables differ.
+    QString panelName = name;
+    if (name == QLatin1String("Gray Scale"))
+        panelName = QStringLiteral("Grayscale");
+    else if (name == QLatin1String("BlackBody"))
+        panelName = QStringLiteral("Black Body");
+    // The panel fits the palette to the image and reports the change back.
+    PalPanel->SetStandardPalette(panelName);
+}
+
+} // namespace glint

@@ -1,0 +1,129 @@
+// The editor's tool panel in a real window: the shape pickers open on a 400 ms hold and on a
+// right-button release, their choices reach the canvas's pen, and the colour buttons show the
+// drawing colours.
+#include "editors/uIcon.h"
+
+#include "canvas/icobox_widget.h"
+#include "graphics/agrutil.h"
+#include "iconformats/AdvancedIcon.h"
+#include "platform/TBitmap.h"
+#include "shell/aimagebutton.h"
+#include "shell/Settings.h"
+#include "shell/gridmenu.h"
+#include "support/GuiApp.h"
+#include "support/TempHome.h"
+
+#include <QCoreApplication>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace glint {
+namespace {
+
+struct ToolWindow {
+    explicit ToolWindow(int bits)
+    {
+        test::EnsureGuiApp();
+        RegisterEditors();
+        Settings.NewIconBPP = bits;
+        window.reset(static_cast<TfmIconOrAni*>(DocumentMakers.NewIcon()));
+        window->resize(900, 700);
+        window->show();
+        QCoreApplication::processEvents();
+    }
+    ~ToolWindow()
+    {
+        if (fmGridMenu)
+            fmGridMenu->close();
+    }
+    TibDrawBox& Box() { return window->Canvas().Box(); }
+    TImageButton* Button(const char* name) { return window->findChild<TImageButton*>(QLatin1String(name)); }
+    std::unique_ptr<TfmIconOrAni> window;
+};
+
+void Pick(int index)
+{
+    ASSERT_TRUE(fmGridMenu && fmGridMenu->isVisible());
+    ASSERT_LT(index, int(fmGridMenu->Buttons.size()));
+    QTest::mouseClick(fmGridMenu->Buttons[size_t(index)], Qt::LeftButton);
+}
+
+TEST(EditorToolPanel, BrushPickerOpensAfterAHoldAndItsShapeBecomesThePen)
+{
+    test::TempHome home;
+    ToolWindow w(32);
+    TImageButton* brush = w.Button("btBrush");
+    ASSERT_TRUE(brush);
+    if (fmGridMenu)
+        fmGridMenu->close();
+    QTest::mousePress(brush, Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::qWait(150);
+    EXPECT_FALSE(fmGridMenu && fmGridMenu->isVisible()); // not yet
+    QTest::qWait(400);
+    QTest::mouseRelease(brush, Qt::LeftButton, {}, QPoint(5, 5));
+    ASSERT_TRUE(fmGridMenu && fmGridMenu->isVisible());
+    EXPECT_EQ(w.Box().Mode, 5);
+    EXPECT_EQ(fmGridMenu->Buttons.size(), 24u);
+    EXPECT_EQ(fmGridMenu->PressedIndex(), 6); // the editor's first brush
+    Pick(8);
+    EXPECT_EQ(w.window->BrushShapeIndex, 8);
+    EXPECT_EQ(w.Box().BrushShape.Count(), 49);
+}
+
+TEST(EditorToolPanel, EraserPickerOpensOnARightButtonReleaseAndEachToolTakesItsShapeBack)
+{
+    test::TempHome home;
+    ToolWindow w(24);
+    if (fmGridMenu)
+        fmGridMenu->close();
+    QTest::mouseClick(w.Button("btErase"), Qt::RightButton, {}, QPoint(5, 5));
+    ASSERT_TRUE(fmGridMenu && fmGridMenu->isVisible());
+    EXPECT_EQ(w.Box().Mode, 18);
+    EXPECT_EQ(fmGridMenu->Buttons.size(), 12u);
+    Pick(9);
+    EXPECT_EQ(w.window->EraserShapeIndex, 9);
+    ASSERT_EQ(w.Box().BrushShape.Count(), 100);
+    EXPECT_EQ(w.Box().BrushShape.GetItem(0), (TPoint{-5, -5}));
+    // The brush's own shape comes back with the brush, the eraser's with the replacer.
+    w.window->SelectTool(5);
+    EXPECT_EQ(w.Box().BrushShape.Count(), 16); // shape 6: a 4 x 4 square
+    w.window->SelectTool(2);
+    EXPECT_EQ(w.Box().BrushShape.Count(), 100);
+    // The airbrush picker: four sizes.
+    QTest::mouseClick(w.Button("btSpray"), Qt::RightButton, {}, QPoint(5, 5));
+    ASSERT_TRUE(fmGridMenu && fmGridMenu->isVisible());
+    EXPECT_EQ(fmGridMenu->Buttons.size(), 4u);
+    Pick(3);
+    EXPECT_EQ(w.Box().SpraySize, 3);
+}
+
+TEST(EditorToolPanel, ColourButtonsShowColourGlyphOrTint)
+{
+    test::TempHome home;
+    ToolWindow w(32);
+    TImageButton* a = w.window->ColorButton(true);
+    w.Box().SetColorA(clRed);
+    w.Box().SetAlphaA(255);
+    EXPECT_EQ(a->ImageIndex, -1);
+    EXPECT_EQ(a->Color, clRed);
+    EXPECT_EQ(a->DrawStyle, unsigned(ibdsColored | ibdsPalEntry));
+    w.Box().SetAlphaA(128);
+    EXPECT_EQ(a->ImageIndex, 109);
+    EXPECT_EQ(a->GlyphColor(), 0x80FF0000u);
+    w.Box().SetAlphaA(0); // on a 32-bit image no alpha is transparent
+    EXPECT_EQ(a->ImageIndex, 109);
+    EXPECT_EQ(a->GlyphColor(), 0u);
+    EXPECT_EQ(a->DrawStyle, unsigned(ibdsPalEntry));
+
+    ToolWindow below(24);
+    TImageButton* b = below.window->ColorButton(false);
+    below.Box().SetColorB(ColorInverted);
+    EXPECT_EQ(b->ImageIndex, 111);
+    below.Box().SetColorB(clLime);
+    EXPECT_EQ(b->ImageIndex, -1);
+    EXPECT_EQ(b->Color, clLime);
+}
+
+} // namespace
+} // namespace glint
