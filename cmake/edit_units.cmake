@@ -20,6 +20,9 @@ set(GLINT_EDIT_UNITS
   shell/commandstate.cpp
   shell/iconorder.cpp
   shell/aregfileext.cpp
+  shell/upfengine.cpp
+  shell/upfresult.cpp
+  shell/uunitefilestoicon_model.cpp
   canvas/icobox.cpp
   canvas/icobox_undo.cpp
   canvas/icobox_colors.cpp
@@ -50,4 +53,6 @@ set(GLINT_EDIT_UNITS
   editors/uIcon_layout.cpp
   editors/uIcon_save.cpp
   editors/uIcon_pens.cpp
+  editors/uIcon_sort.cpp
+  editors/uIcon_import.cpp
 )

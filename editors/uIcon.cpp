@@ -6,11 +6,13 @@
 #include "canvas/icotools.h"
 #include "canvas/palview.h"
 #include "iconformats/AdvancedIcon.h"
-#include "iconformats/animatedcursor.h"
+#include "iconformats/aniproject.h"
+#include "iconformats/iconproject.h"
 #include "iconformats/subIcon.h"
 #include "platform/TBitmap.h"
 #include "platform/TBitmapQt.h"
-#include "shell/AppException.h"
+#include "platform/TCanvas.h"
+#include "shell/Main.h"
 #include "shell/Settings.h"
 #include "platform/Exception.h"
 
@@ -19,6 +21,8 @@
 #include <QIcon>
 #include <QPixmap>
 #include <QListWidget>
+#include <QScrollBar>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
@@ -29,13 +33,12 @@ namespace glint {
 namespace {
 
 const TEditorKindInfo kKinds[] = {
-    {TDocumentKind::Icon, "Icon", "ico", false, true},
-    {TDocumentKind::Cursor, "Cursor", "cur", true, false},
-    {TDocumentKind::Animation, "Animated Cursor", "ani", true, false},
+    {TDocumentKind::Icon, "New Icon", "ico", " /Import as icon", "Save changes in icon %1?", false, true},
+    {TDocumentKind::Cursor, "New Cursor", "cur", " /Import as cursor", "Save changes in cursor %1?", true, false},
+    {TDocumentKind::Animation, "New Animation", "ani", " /Import as ani", "Save changes in cursor %1?", true, false},
 };
 
 constexpr int kPencilMode = 4;
-constexpr int kDefaultRate = 10;
 
 TImageSize SizeOf(const TSubIcon& image)
 {
@@ -54,10 +57,10 @@ const TEditorKindInfo& EditorKindInfo(TDocumentKind kind)
 
 TfmIconOrAni::TfmIconOrAni(TDocumentKind kind) : info_(EditorKindInfo(kind))
 {
-    if (info_.HasHotSpot)
-        icon_ = std::make_unique<TAdvancedCursor>();
+    if (info_.Kind == TDocumentKind::Animation)
+        project_ = std::make_unique<TAniProject>();
     else
-        icon_ = std::make_unique<TAdvancedIcon>();
+        project_ = std::make_unique<TIconProject>();
     setObjectName(QStringLiteral("fmIcon"));
     // The canvas, and right of it the palette panel beside the image list.
     auto* row = new QHBoxLayout(this);
@@ -68,13 +71,22 @@ TfmIconOrAni::TfmIconOrAni(TDocumentKind kind) : info_(EditorKindInfo(kind))
     PalPanel->setObjectName(QStringLiteral("PalPanel"));
     PalPanel->setMinimumSize(PalPanel->width(), 240);
     row->addWidget(PalPanel, 0, Qt::AlignTop);
-    lbIcon_ = new QListWidget(this);
+    lbIcon_ = MakeImageList();
     lbIcon_->setObjectName(QStringLiteral("lbIcon"));
     lbIcon_->setIconSize(QSize(48, 48));
     lbIcon_->setStyleSheet(QStringLiteral("QListWidget { background: #232323; color: #cccccc; }"));
     row->addWidget(lbIcon_);
     // The canvas widget hands drawing modes to its own tools; editors start with the pencil.
     canvas_->Box().SetMode(kPencilMode);
+    ApplyDisplaySettings();
+    TibDrawBox& box = canvas_->Box();
+    box.PaintOver = true;
+    box.AntiAlias = true;
+    // The status bar shows the zoom: a change by wheel or key refreshes it.
+    box.OnChangeScale = [] {
+        if (fmMain)
+            fmMain->RequestStatusRefresh();
+    };
     connect(lbIcon_, &QListWidget::currentRowChanged, this, [this](int row) {
         if (row >= 0 && row != current_)
             ShowSubIcon(row);
@@ -84,6 +96,25 @@ TfmIconOrAni::TfmIconOrAni(TDocumentKind kind) : info_(EditorKindInfo(kind))
     QString name;
     DefaultName(name);
     SetCaption(name);
+}
+
+TAdvancedIcon& TfmIconOrAni::Icon()
+{
+    return project_->Icon();
+}
+
+TAniProject* TfmIconOrAni::AniProject()
+{
+    return dynamic_cast<TAniProject*>(project_.get());
+}
+
+TEditorType TfmIconOrAni::Type() const
+{
+    switch (info_.Kind) {
+    case TDocumentKind::Cursor: return TEditorType::Cursor;
+    case TDocumentKind::Animation: return TEditorType::Animation;
+    default: return TEditorType::Icon;
+    }
 }
 
 TCanvasTools& TfmIconOrAni::Tools()
@@ -121,18 +152,43 @@ void TfmIconOrAni::FillImageList()
     QSignalBlocker block(lbIcon_);
     lbIcon_->clear();
     std::vector<TImageSize> sizes;
-    for (const auto& image : icon_->Images())
+    for (const auto& image : Icon().Images())
         sizes.push_back(SizeOf(*image));
     const TImageListMetrics metrics = MeasureImageList(sizes);
-    lbIcon_->setIconSize(QSize(metrics.ThumbColumnWidth - 6, metrics.ThumbColumnWidth - 6));
-    lbIcon_->setFixedWidth(RightPanelWidth(metrics, 0, 70, 16, info_.Kind == TDocumentKind::Icon) -
+    ThumbColumnWidth = metrics.ThumbColumnWidth;
+    // The texts are measured with the font the rows are drawn with.
+    TBitmap scratch(1, 1, pf24bit);
+    TCanvas measure(scratch);
+    TAniProject* ani = AniProject();
+    const int frames = Icon().Images().Count();
+    int textWidth = 40;
+    ListTextHeight = 0;
+    auto measureText = [&](const QString& text) {
+        const TSize extent = measure.TextExtent(text);
+        textWidth = std::max(textWidth, extent.cx);
+        ListTextHeight = std::max(ListTextHeight, extent.cy);
+    };
+    if (ani) {
+        measureText(QStringLiteral("Frame %1").arg(frames));
+        measureText(QStringLiteral("999 jifs"));
+    } else {
+        for (const TImageSize& size : sizes) {
+            const QString text = ImageRowText(size);
+            measureText(text.section(QLatin1Char('\n'), 0, 0));
+            measureText(text.section(QLatin1Char('\n'), 1));
+        }
+    }
+    const int scrollBar = lbIcon_->verticalScrollBar()->sizeHint().width();
+    lbIcon_->setFixedWidth(RightPanelWidth(metrics, 0, textWidth, scrollBar, info_.Kind == TDocumentKind::Icon) -
                            (std::max(metrics.Widest, metrics.Tallest) < 128 ? 0 : PalPanel->width()));
-    for (const auto& image : icon_->Images()) {
-        TBitmap flat;
-        image->RenderFlat(flat, clWhite);
-        auto* item = new QListWidgetItem(QIcon(QPixmap::fromImage(BitmapToQImage(flat))), ImageRowText(SizeOf(*image)));
-        const int h = ImageRowHeight(image->GetHeight(), metrics.ThumbColumnWidth);
-        item->setSizeHint(QSize(0, h));
+    for (int i = 0; i < frames; ++i) {
+        const TSubIcon& image = *Icon().Images().Get(i);
+        auto* item = new QListWidgetItem(ImageRowText(SizeOf(image)));
+        if (ani)
+            item->setData(Qt::UserRole, QStringLiteral("Frame %1=%2 jifs")
+                                            .arg(i + 1)
+                                            .arg(i < ani->Rates.Count() ? ani->Rates.GetItem(i) : ani->DefaultRate));
+        item->setSizeHint(QSize(0, ImageRowHeight(image.GetHeight(), metrics.ThumbColumnWidth)));
         lbIcon_->addItem(item);
     }
     if (current_ >= 0 && current_ < lbIcon_->count())
@@ -141,7 +197,7 @@ void TfmIconOrAni::FillImageList()
 
 void TfmIconOrAni::ShowSubIcon(int index)
 {
-    if (index < 0 || index >= icon_->Images().Count())
+    if (index < 0 || index >= Icon().Images().Count())
         return;
     TibDrawBox& box = canvas_->Box();
     if (current_ >= 0) {
@@ -151,7 +207,7 @@ void TfmIconOrAni::ShowSubIcon(int index)
         CommitEdits();
     }
     current_ = index;
-    box.SetSubIcon(icon_->Images().Get(index));
+    box.SetSubIcon(Icon().Images().Get(index));
     RefreshPalette();
     {
         QSignalBlocker block(lbIcon_);
@@ -170,145 +226,49 @@ void TfmIconOrAni::CommitEdits()
     const bool packed = image->Packed;
     box.StoreSubIcon();
     image->Packed = packed;
+    // The layers are rendered into their images; each image keeps its hot spot, marks and
+    // packed flag (a fresh image would lose them).
+    if (InLayerView)
+        project_->FlattenLayers(true);
 }
 
-void TfmIconOrAni::Open(const QString& fileName, int kind, int& result, int subKind)
+void TfmIconOrAni::ApplyDisplaySettings()
 {
-    result = 2;
-    bool read = false;
-    switch (info_.Kind) {
-    case TDocumentKind::Cursor:
-        read = icon_->LoadFromCursorFile(fileName);
-        break;
-    case TDocumentKind::Animation: {
-        TAnimatedCursor ani;
-        ani.LoadFromFile(fileName);
-        icon_->Images().Clear();
-        Rates.clear();
-        for (int i = 0; i < ani.Sequence.Count() && i < 255; ++i) {
-            TSubIcon* step = ani.GetStepImage(i);
-            if (!step)
-                continue;
-            icon_->Images().Add(step->CreateCopy());
-            Rates.push_back(i < ani.Rates.Count() ? ani.Rates.GetItem(i) : kDefaultRate);
-        }
-        // The texts belong to the document: Save writes them back.
-        Title = ani.Title;
-        Artist = ani.Artist;
-        read = icon_->Images().Count() > 0;
-        break;
-    }
-    default:
-        read = icon_->LoadFromFile(fileName);
-        break;
-    }
-    if (!read || icon_->Images().Count() == 0)
-        throw Exception(QStringLiteral("Can't found image in file: %1").arg(fileName));
-    FileName = fileName;
-    SetCaption(QFileInfo(fileName).fileName());
-    current_ = -1;
-    FillImageList();
-    ShowSubIcon(0);
-    SetModified(false);
-    result = 0;
+    TibDrawBox& box = canvas_->Box();
+    // Each switch clears the other: with both settings on, Blend Images wins.
+    box.SetImageTransparency(Settings.ImageTrans);
+    if (Settings.ATransparency)
+        box.SetBlendImages(true);
+    box.SetShowGrid(Settings.Grid);
+    box.SetPerspectiveGrid(info_.Kind == TDocumentKind::Icon && Settings.GridP);
+    box.LargeGridWidth = Settings.GridLW;
+    box.LargeGridHeight = Settings.GridLH;
+    box.SetLargeGrid(Settings.GridL);
+    box.Color = Settings.WorkSpace;
+    box.SetTransparencyColor(Settings.Transparency);
+    box.SetTransparencyColor2(Settings.Transparency2);
+    box.SetTransparencyStyle(Settings.TransparencyStyle);
+    box.SetResampleFilter(Settings.BoxSmoothResample ? 6 : 0);
+    box.UpdateView();
 }
 
-void TfmIconOrAni::WriteFile(const QString& path)
+void TfmIconOrAni::Erase()
 {
-    CommitEdits();
-    switch (info_.Kind) {
-    case TDocumentKind::Cursor:
-        icon_->SaveToCursorFile(path);
-        break;
-    case TDocumentKind::Animation: {
-        TAnimatedCursor ani;
-        for (const auto& image : icon_->Images())
-            ani.AddFrameImage(image->CreateCopy());
-        ani.Rates.Clear();
-        for (int i = 0; i < icon_->Images().Count(); ++i)
-            ani.Rates.Add(i < int(Rates.size()) ? Rates[size_t(i)] : kDefaultRate);
-        ani.Title = Title;
-        ani.Artist = Artist;
-        ani.UpdateHeader();
-        ani.SaveToFile(path);
-        break;
-    }
-    default:
-        icon_->SaveToFile(path);
-        break;
-    }
-}
-
-void TfmIconOrAni::OpenFromLibrary(TfmChildAbstract* library, int index)
-{
-    TLibraryView* link = library ? library->LibraryView() : nullptr;
-    TAdvancedIcon* item = link ? link->ItemAt(index) : nullptr;
-    if (!item)
+    TibDrawBox& box = canvas_->Box();
+    if (!box.SubIcon())
         return;
-    LibraryItem = item;
-    icon_->Assign(item);
-    LibraryWindow = library;
-    UpdateLibraryCaption(index);
-    current_ = -1;
-    FillImageList();
-    ShowSubIcon(0);
-    SetModified(false);
-}
-
-void TfmIconOrAni::UpdateLibraryCaption(int index)
-{
-    TLibraryView* link = LibraryWindow ? LibraryWindow->LibraryView() : nullptr;
-    if (!link)
-        return;
-    LibraryItemName = link->ItemName(index);
-    SetCaption(LibraryItemName + QStringLiteral(", ") + link->LibraryCaptionPart());
-}
-
-bool TfmIconOrAni::Save()
-{
-    if (LibraryWindow) {
-        CommitEdits();
-        if (!GetModified())
-            return true;
-        TLibraryView* link = LibraryWindow->LibraryView();
-        const int index = link ? link->IndexOfItem(LibraryItem) : -1;
-        if (index < 0) {
-            // Nothing was written: the close question must not drop the edits as saved.
-            ShowMessage(info_.Kind == TDocumentKind::Cursor ? QStringLiteral("Cursor was removed from library")
-                                                            : QStringLiteral("Icon was removed from library"));
-            return false;
-        }
-        LibraryItem->Assign(icon_.get());
-        SetModified(false);
-        link->ItemWrittenBack(index);
-        return true;
+    if (!box.FrameActive) {
+        QMessageBox ask(QMessageBox::Question, QStringLiteral("Confirmation"), QStringLiteral("Clear the entire image?"),
+                        QMessageBox::Ok | QMessageBox::Cancel, this);
+        ask.setObjectName(QStringLiteral("EraseQuestion"));
+        if (ExecDialog(ask, DialogRunner) != QMessageBox::Ok)
+            return;
     }
-    if (FileName.isEmpty()) {
-        SaveAs();
-        return !FileName.isEmpty() && !GetModified();
-    }
-    WriteFile(FileName);
-    SetModified(false);
-    return true;
+    box.Erase();
 }
 
-void TfmIconOrAni::SaveAs()
-{
-    QString proposal = FileName;
-    if (proposal.isEmpty())
-        proposal = Caption() + QLatin1Char('.') + QString::fromLatin1(info_.Extension);
-    const QString chosen = AskSaveName ? AskSaveName(proposal) : QString();
-    if (chosen.isEmpty())
-        return;
-    WriteFile(chosen);
-    FileName = chosen;
-    SetCaption(QFileInfo(chosen).fileName());
-    SetModified(false);
-}
-
-void TfmIconOrAni::Erase() { canvas_->Box().Erase(); }
+bool TfmIconOrAni::CanCopy() { return canvas_->Box().FrameActive; }
 void TfmIconOrAni::Copy() { canvas_->Box().CopyToClipboard(); }
-void TfmIconOrAni::Paste() { canvas_->Box().PasteFromClipboard(); }
 void TfmIconOrAni::SelectAll() { canvas_->Box().SelectAll(); }
 
 void TfmIconOrAni::Undo()
@@ -323,26 +283,19 @@ void TfmIconOrAni::Redo()
     RefreshAfterUndo();
 }
 
-bool TfmIconOrAni::CanUndo() { return canvas_->Box().UndoList().CanUndo(); }
+bool TfmIconOrAni::CanUndo() { return canvas_->Box().UndoList().CanUndo() || canvas_->Box().FrameActive; }
 bool TfmIconOrAni::CanRedo() { return canvas_->Box().UndoList().CanRedo(); }
 
 void TfmIconOrAni::NextImage()
 {
-    ShowSubIcon(NextRow(current_, icon_->Images().Count()));
+    ShowSubIcon(NextRow(current_, Icon().Images().Count()));
 }
 
 void TfmIconOrAni::PrevImage()
 {
-    ShowSubIcon(PrevRow(current_, icon_->Images().Count()));
+    ShowSubIcon(PrevRow(current_, Icon().Images().Count()));
 }
 
-bool TfmIconOrAni::CanNext() { return icon_->Images().Count() > 1; }
-bool TfmIconOrAni::CanPrev() { return icon_->Images().Count() > 1; }
-
-bool TfmIconOrAni::CloseQuery()
-{
-    return true;
-}
 
 TColor TfmIconOrAni::ColorA() const { return canvas_->Box().ColorA(); }
 TColor TfmIconOrAni::ColorB() const { return canvas_->Box().ColorB(); }
@@ -386,11 +339,12 @@ void TfmIconOrAni::NewDocument()
     TBitmap mask(width, height, pf1bit);
     for (int y = 0; y < height; ++y)
         std::fill_n(mask.ScanLine(y), mask.RowBytes(), uint8_t(255));
-    icon_->Images().AddBitmapKeepDepth(colour, &mask, 255);
+    Icon().Images().AddBitmapKeepDepth(colour, &mask, 255);
     // Large new images of icons are stored as PNG.
-    icon_->Images().Get(0)->Packed = info_.PackBigImages && width >= 256 && height >= 256;
-    if (info_.Kind == TDocumentKind::Animation)
-        Rates.assign(1, kDefaultRate);
+    Icon().Images().Get(0)->Packed = info_.PackBigImages && width >= 256 && height >= 256;
+    project_->EnsureLayerLists();
+    if (TAniProject* ani = AniProject())
+        ani->EnsureRates();
     current_ = -1;
     FillImageList();
     ShowSubIcon(0);
@@ -403,6 +357,7 @@ TfmIconOrAni* TfmIconOrAni::MakeNew(TDocumentKind kind)
                            : kind == TDocumentKind::Animation ? static_cast<TfmIconOrAni*>(new TfmAni)
                                                               : static_cast<TfmIconOrAni*>(new TfmIcon);
     window->NewDocument();
+    window->MakeUniqueCaption();
     return window;
 }
 
@@ -412,6 +367,17 @@ void RegisterEditors()
     DocumentMakers.NewCursor = [] { return TfmIconOrAni::MakeNew(TDocumentKind::Cursor); };
     DocumentMakers.NewAnimation = [] { return TfmIconOrAni::MakeNew(TDocumentKind::Animation); };
     DocumentMakers.ForKind(TDocumentKind::Icon) = [] { return new TfmIcon; };
+    DocumentMakers.IconFromImage = [](const QString& source, const TAdvancedIcon& icon) -> TfmChildAbstract* {
+        auto* window = new TfmIcon;
+        window->Icon().Assign(&icon);
+        const QFileInfo info(source);
+        window->FileName = info.path() + QLatin1Char('/') + info.completeBaseName();
+        window->SetCaption(info.fileName());
+        window->FillImageList();
+        window->ShowSubIcon(0);
+        window->SetModified(true);
+        return window;
+    };
     DocumentMakers.ForKind(TDocumentKind::Cursor) = [] { return new TfmCursor; };
     DocumentMakers.ForKind(TDocumentKind::Animation) = [] { return new TfmAni; };
 }

@@ -3,10 +3,9 @@
 // differences in one small table. The document is an icon model whose current image the canvas
 // edits in place; the image list beside it picks the image.
 #include "foundation/alist.h"
+#include "editors/uIcon_import.h"
 #include "foundation/avcl.h"
 #include "shell/Childwin.h"
-
-#include <QPointer>
 
 #include <array>
 #include <memory>
@@ -14,28 +13,49 @@
 
 class QListWidget;
 class QMenu;
+class QMimeData;
 
 namespace glint {
 
 class TAdvancedIcon;
+class TAniProject;
 class TCanvasTools;
 class TGradient;
 class TImageButton;
+class TIconList;
+class TIconProject;
 class TPalPanel;
 class TSubIcon;
 class TibDrawBoxWidget;
+
+// What an editor needs of the library window whose item it edits.
+class TEditorLibraryLink {
+public:
+    virtual ~TEditorLibraryLink() = default;
+    // The library's items and their names.
+    virtual TIconList& LibraryItems() = 0;
+    // The library's file (empty while unsaved) and its window's caption.
+    virtual QString LibraryFileName() const = 0;
+    virtual QString LibraryCaption() const = 0;
+    // An item took over the editor's images: repaint the grid, mark the library modified.
+    virtual void ItemWrittenBack() = 0;
+    // The library's window, whose tab comes back when the editor closes.
+    virtual TfmChildAbstract* LibraryWindow() = 0;
+};
 
 // What differs between the three editors.
 struct TEditorKindInfo {
     TDocumentKind Kind;
     const char* DefaultName; // caption of an untitled document
     const char* Extension;   // the native file type, without the dot
+    const char* ImportSuffix; // of recent-files entries of documents made from an image strip
+    const char* SaveQuestion; // the close question, %1 the caption
     bool HasHotSpot;
     bool PackBigImages; // new 256 px images are stored as PNG
 };
 const TEditorKindInfo& EditorKindInfo(TDocumentKind kind);
 
-class TfmIconOrAni : public TfmChildAbstract, public TCanvasView, public TEditorView {
+class TfmIconOrAni : public TfmChildAbstract, public TCanvasView, public TEditorView, public TEditorImages {
     Q_OBJECT
 public:
     explicit TfmIconOrAni(TDocumentKind kind);
@@ -44,19 +64,43 @@ public:
     TDocumentKind Kind() const override { return info_.Kind; }
     TCanvasView* CanvasView() override { return this; }
     TEditorView* EditorView() override { return this; }
+    TEditorImages* EditorImages() override { return this; }
 
-    bool LayerView = false;
+    // Layer view: the list shows the current image's layers.
+    bool InLayerView = false;
     TPalPanel* PalPanel = nullptr;
 
-    TAdvancedIcon& Icon() { return *icon_; }
+    TIconProject& Project() { return *project_; }
+    TAdvancedIcon& Icon();
+    // The animation editor's project; none in the others.
+    TAniProject* AniProject();
+    TEditorType Type() const;
     TibDrawBoxWidget& Canvas() { return *canvas_; }
     TCanvasTools& Tools();
     QListWidget& ImageList() { return *lbIcon_; }
     int CurrentIndex() const { return current_; }
+    // The list's measures of its last rebuild.
+    int ThumbColumnWidth = 38;
+    int ListTextHeight = 13;
 
-    // Animated cursors: the display time of each frame in jiffies, and the file's texts.
-    std::vector<int> Rates;
-    QString Title, Artist;
+    // Made by an image-strip import: Save asks for a name, recent entries get the suffix.
+    bool Imported = false;
+    // Answers the window's questions and dialogs (tests).
+    TDialogRunner DialogRunner;
+
+    // The library item edited here, if any.
+    TEditorLibraryLink* LibraryLink = nullptr;
+    TAdvancedIcon* LibraryItem = nullptr;
+    QString LibraryItemName;
+    void OpenFromLibrary(TEditorLibraryLink* link, int index);
+    void UpdateLibraryCaption(int index);
+    // The icon editor takes over an icon made from a picture.
+    void AssignIconFromImage(const QString& imageFileName, const TAdvancedIcon& icon);
+    // The images of a file added to the document (results 0, 1, 2); in layer view as layers.
+    int ImportFile(const QString& caption, const QString& fileName, int index);
+    int ImportFileAsLayers(const QString& caption, const QString& fileName, int index);
+    // The document's name into the recent files (with the import suffix of imported documents).
+    void AddToRecent();
 
     // A window holding one new image of the size and depth of the settings.
     static TfmIconOrAni* MakeNew(TDocumentKind kind);
@@ -64,15 +108,41 @@ public:
     // Shows image index in the canvas; the edits of the image shown before are kept in it.
     void ShowSubIcon(int index);
     // Writes the canvas back into the document (the image's hot spot and packed flag stay).
-    void CommitEdits();
-    // Writes the document to path in the editor's native format.
-    void WriteFile(const QString& path);
+    void CommitEdits() override;
+    // Writes the document to path in the format of the save dialog's entry with extension ext;
+    // false when a question on the way was cancelled and nothing was written.
+    bool WriteFile(const QString& path, const QString& ext);
     void FillImageList();
+    // Image from moves to row to (the frame's time with it); the document is modified.
+    void MoveImageRow(int from, int to);
+    // The private drag type of an image dragged out of the list: its one-image ICO bytes.
+    static QString ImageDragMimeType();
+    // What a drag of the current image out of the list carries; none without an image.
+    QMimeData* MakeImageDragData();
+
+    // TEditorImages
+    int ImageListCount() const override;
+    bool LayerView() const override { return InLayerView; }
+    bool CanNext() const override;
+    bool CanPrev() const override;
     // Next and previous wrap around the list.
-    void NextImage();
-    void PrevImage();
-    bool CanNext();
-    bool CanPrev();
+    void NextImage() override;
+    void PrevImage() override;
+    // Kinds 1 size, 2 depth, 3 reversed, 4 Windows XP, 5 Windows Vista (icon window only).
+    void SortImages(int kind) override;
+    void ReverseImages() override;
+    TSubIcon* CurrentImage() override;
+    // The images of files chosen in the open dialog added (as layers in layer view).
+    void AddImageFromFile() override;
+    // One picture as a floating selection: a file, the screen (empty name) or "**clp"/"**clpWMF".
+    void ImportImage(const QString& fileName) override;
+    // Image commands of their own units.
+    void NewImage(int) override {}
+    void DeleteImage() override {}
+    void ConvertImageFormat() override {}
+    void DuplicateImage() override {}
+    void CanvasSize() override {}
+    void LayerProperties() override {}
 
     // TfmChildAbstract
     bool GetModified() override;
@@ -83,25 +153,35 @@ public:
     void SaveAs() override;
     void Erase() override;
     void Copy() override;
+    // Clipboard pictures far larger than the image go through the Import Image window.
     void Paste() override;
-    bool CanCopy() override { return true; }
+    // The cells of an image strip become the document's images; true when imported.
+    bool ImportImageList(const QString& fileName) override;
+    bool CanCopy() override;
     bool CanCrop() override { return false; }
     bool CanPaste() override { return true; }
     bool CanErase() override { return true; }
     void SelectAll() override;
     bool CanSelectAll() override { return true; }
     void UpdateControls() override {}
+    // The canvas takes the display settings (at construction and after Options).
+    void ApplyDisplaySettings() override;
     void ExportIcons() override {}
-    void ExportImage() override {}
+    // The current image alone, in the format of the save dialog's entry.
+    void ExportImage() override;
+    // Layer view: the current layer as a one-image icon.
+    void ExportLayer();
     void ExportSingleImage() override {}
-    void ExportPortfolioImage(TBitmap&) override {}
+    // The images side by side (the 32-bit ones when there are any) on a 24-bit bitmap.
+    void ExportPortfolioImage(TBitmap& bitmap) override;
     void ExportImagesToFolder(bool, bool, bool, bool) override {}
     void ExportForDevelopmentTools(bool) override {}
     void Undo() override;
     void Redo() override;
     bool CanUndo() override;
     bool CanRedo() override;
-    void Properties() override {}
+    // Icon and cursor properties; a library item's name can be changed there.
+    void Properties() override;
     bool CloseQuery() override;
 
     // TCanvasView
@@ -113,15 +193,6 @@ public:
     bool CurrentImageIs32Bit() const override;
     int ZoomFactor() const override;
     QString GetSizeText() const override;
-
-    // An item of a library window edited here: the editor edits a copy, Save writes it back
-    // into the item while the library still holds it (found by identity, never dereferenced
-    // before that).
-    QPointer<TfmChildAbstract> LibraryWindow;
-    TAdvancedIcon* LibraryItem = nullptr;
-    QString LibraryItemName;
-    void OpenFromLibrary(TfmChildAbstract* library, int index);
-    void UpdateLibraryCaption(int index);
 
     // TEditorView: each effect is one undo step on the floating selection, else on the image
     // (uIcon_effects.cpp).
@@ -202,16 +273,21 @@ public:
     // The colour-replacement dialog: the old and new colours (the editor's offered in), the
     // exchange switch; false on Cancel.
     std::function<bool(TColor& from, TColor& to, bool& exchange)> AskReplaceColor;
-    // Answers the dialogs the editor shows; tests set it.
-    TDialogRunner DialogRunner;
-
-    // Save As asks through this; empty = cancelled. Tests replace it.
-    std::function<QString(const QString& proposal)> AskSaveName;
-
 private:
     void NewDocument();
+    QListWidget* MakeImageList();
+    // Reorders the images (with their layer lists and frame times) to the old positions given.
+    void ApplyImageOrder(const std::vector<int>& order);
+    // The save dialog run at entry with the proposed name: false on Cancel, else the chosen
+    // entry's extension and the typed name.
+    bool RunSaveDialog(int& entry, QString& fileName, QString& ext);
+    bool SaveFile(bool saveAs);
+    bool SaveLibraryItem();
+    TImportQuestions Questions();
+    void ShowMessage(const QString& text, const char* name);
+    bool RunExportDialog(QString& fileName, QString& ext);
     const TEditorKindInfo& info_;
-    std::unique_ptr<TAdvancedIcon> icon_;
+    std::unique_ptr<TIconProject> project_;
     QListWidget* lbIcon_ = nullptr;
     TibDrawBoxWidget* canvas_ = nullptr;
     int current_ = -1;

@@ -97,7 +97,7 @@ void TfmIconOrAni::RememberPanelColors()
     // Entries of images the document no longer holds go first: a new image may come at the old
     // one's address and must not inherit its colours.
     std::erase_if(paletteMemory_, [this](const TPaletteMemory& entry) {
-        for (const auto& held : icon_->Images())
+        for (const auto& held : Icon().Images())
             if (held.get() == entry.Image)
                 return false;
         return true;

@@ -19,6 +19,12 @@ QString WithoutExt(const QString& path)
 
 } // namespace
 
+bool IsOneImageFormat(const QString& ext)
+{
+    static const QStringList one = {"png", "bmp", "jpg", "gif", "tga", "wbmp", "xpm", "xbm"};
+    return one.contains(ext.toLower());
+}
+
 int EntryOfExt(const QStringList& entries, const QString& ext)
 {
     const QString wanted = ext.toLower();
@@ -39,6 +45,10 @@ TSaveProposal ProposeSave(const TSaveSituation& s)
         if (s.Imported) {
             p.Entry = native;
             p.FileName = WithoutExt(s.FileName) + QLatin1Char('.') + s.NativeExt;
+        } else if (fileEntry != 0 && !s.Animation && s.ImageCount > 1 && IsOneImageFormat(ExtOf(s.FileName))) {
+            // Writing such a file without asking would drop every other image unnoticed.
+            p.Entry = native;
+            p.FileName = WithoutExt(s.FileName);
         } else if (fileEntry != 0) {
             p.Entry = fileEntry;
             p.FileName = s.FileName;

@@ -16,6 +16,7 @@ struct TSaveSituation {
     int Remembered = 0;    // icon and cursor editors: the remembered entry (1-based)
     int DialogEntry = 0;   // the entry the dialog holds now
     bool StoreSaveFileExt = true;
+    int ImageCount = 1;
 };
 
 struct TSaveProposal {
@@ -24,6 +25,8 @@ struct TSaveProposal {
     bool ShowDialog = true;
 };
 
+// Formats that keep only one image of an icon or cursor.
+bool IsOneImageFormat(const QString& ext);
 // The entry whose extension is ext (lower case compared); 0 when none.
 int EntryOfExt(const QStringList& entries, const QString& ext);
 TSaveProposal ProposeSave(const TSaveSituation& s);

@@ -10,6 +10,7 @@
 #include "platform/Exception.h"
 #include "platform/Streams.h"
 #include "platform/TBitmap.h"
+#include "shell/upfresult.h"
 #include <QFile>
 #include <algorithm>
 #include <functional>
@@ -250,6 +251,13 @@ bool LoadIconCollection(const QString& fileName, TIconLibrary& library) {
         ReadIconCollectionStream(stream, library);
     }
     return library.GetCount() > 0;
+}
+
+void RegisterStyleCollectionReader()
+{
+    StyleCollectionReader() = [](const QString& fileName, TIconLibrary& library) {
+        return LoadIconCollection(fileName, library);
+    };
 }
 
 } // namespace glint

@@ -452,7 +452,8 @@ QList<TfmChildAbstract*> TfmLibBase::LinkedEditors() const
         return editors;
     for (int i = fmMain->GetDocumentCount() - 1; i >= 0; --i) {
         auto* editor = dynamic_cast<TfmIconOrAni*>(fmMain->GetDocument(i));
-        if (editor && !editor->IsDying() && editor->Kind() == info_.EditorKind && editor->LibraryWindow == this)
+        if (editor && !editor->IsDying() && editor->Kind() == info_.EditorKind &&
+            editor->LibraryLink == static_cast<const TEditorLibraryLink*>(this))
             editors.append(editor);
     }
     return editors;

@@ -2,6 +2,7 @@
 // The library windows: an icon library (TfmLib) and a cursor library (TfmCLib) as one design,
 // the cursor library's differences in one small table. The window owns the library and its
 // source records and shows the items in a TLocalGrid.
+#include "editors/uIcon.h"
 #include "libraries/ulib_model.h"
 #include "shell/Childwin.h"
 #include "shell/unewIL.h"
@@ -40,7 +41,7 @@ struct TLibraryKindInfo {
 };
 const TLibraryKindInfo& LibraryKindInfo(TDocumentKind kind);
 
-class TfmLibBase : public TfmChildAbstract, public TLibraryView {
+class TfmLibBase : public TfmChildAbstract, public TLibraryView, public TEditorLibraryLink {
     Q_OBJECT
 public:
     explicit TfmLibBase(TDocumentKind kind);
@@ -177,11 +178,15 @@ public:
     void ViewCommand(TLibraryViewCommand command) override;
     bool ViewCommandChecked(TLibraryViewCommand command) const override;
     void SaveItemAs() override;
-    TAdvancedIcon* ItemAt(int index) const override;
-    int IndexOfItem(const TAdvancedIcon* item) const override;
-    QString ItemName(int index) const override;
-    QString LibraryCaptionPart() const override;
-    void ItemWrittenBack(int index) override;
+
+    // ---- TEditorLibraryLink ----
+    TIconList& LibraryItems() override { return Items(); }
+    QString LibraryFileName() const override { return FileName; }
+    QString LibraryCaption() const override { return Caption(); }
+    void ItemWrittenBack() override;
+    TfmChildAbstract* LibraryWindow() override { return this; }
+    // The index of the item object, -1 when it is no longer in the library.
+    int IndexOfItem(const TAdvancedIcon* item) const;
 
     void Activated() override;
 

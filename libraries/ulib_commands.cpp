@@ -106,25 +106,10 @@ int TfmLibBase::IndexOfItem(const TAdvancedIcon* item) const
     return -1;
 }
 
-TAdvancedIcon* TfmLibBase::ItemAt(int index) const
-{
-    return index >= 0 && index < Items().Count() ? Items().GetIcon(index) : nullptr;
-}
-
-QString TfmLibBase::ItemName(int index) const
-{
-    return index >= 0 && index < Items().Count() ? Items().Name(index) : QString();
-}
-
-QString TfmLibBase::LibraryCaptionPart() const
-{
-    return FileName.isEmpty() ? Caption() : QStringLiteral("library ") + QFileInfo(FileName).fileName();
-}
-
-void TfmLibBase::ItemWrittenBack(int index)
+void TfmLibBase::ItemWrittenBack()
 {
     grid_->DropImageCache();
-    grid_->InvalidateItem(index);
+    grid_->InvalidateGrid();
     SetModified(true);
 }
 

@@ -159,15 +159,6 @@ public:
     // Whether the command's check mark shows for this window's grid.
     virtual bool ViewCommandChecked(TLibraryViewCommand command) const { return false; }
     virtual void SaveItemAs() {}
-
-    // An editor's link to the library item it edits: the item's index found by identity (-1 once
-    // it left the library), its name, the caption part naming the library, and the notice that
-    // edited images were written back into item index.
-    virtual int IndexOfItem(const TAdvancedIcon* item) const { return -1; }
-    virtual TAdvancedIcon* ItemAt(int index) const { return nullptr; }
-    virtual QString ItemName(int index) const { return {}; }
-    virtual QString LibraryCaptionPart() const { return {}; }
-    virtual void ItemWrittenBack(int index) {}
 };
 
 class TSubIcon;
@@ -329,6 +320,9 @@ struct TDocumentMakers {
     std::function<QFileDialog*(QWidget* owner)> SavePaletteDialog;
     // The canvas's palette panel for the palette window.
     std::function<std::unique_ptr<TPaletteViewIntf>(QWidget* parent)> PalettePanel;
+    // An icon editor holding a copy of icon made from the picture file source: file name the
+    // picture's path without its extension, caption its file name, modified.
+    std::function<TfmChildAbstract*(const QString& source, const TAdvancedIcon& icon)> IconFromImage;
     // The Windows icon tool, run modally while the main window is hidden.
     std::function<void(QWidget* mainWindow)> CustomizeWindowsIcons;
 

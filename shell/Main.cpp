@@ -11,6 +11,7 @@
 #include "shell/Settings.h"
 #include "shell/StatusBarLayout.h"
 #include "shell/sinter.h"
+#include "shell/upfMAIN.h"
 
 #include "ui_fmMain.h"
 
@@ -565,6 +566,8 @@ void TfmMain::ConnectIdle()
 
 void TfmMain::UpdateUIOnIdle()
 {
+    if (fmupfMain)
+        fmupfMain->IdleUpdate();
     TfmChildAbstract* child = ActiveChild;
     if (child && !child->IsDying() && child->isVisible() && child->isEnabled())
         child->UpdateControls();

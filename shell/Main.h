@@ -157,6 +157,8 @@ public:
     void OpenRecent(QAction* item);
     void OpenRecentEntry(const QString& entry);
     void aFileOpenExecute();
+    // Make Icon from Image: one picture goes through the adjusting tool, several are united.
+    void aFileMakeIconExecute();
     // One message in a box captioned "Error", several in the error list.
     void ShowErrors(const QStringList& messages);
 

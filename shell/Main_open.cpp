@@ -513,6 +513,7 @@ void TfmMain::BindOpenCommands()
     ui->pc->setAcceptDrops(true);
     ui->pc->installEventFilter(this);
     connect(ui->aFileOpen, &QAction::triggered, this, Guard([this] { aFileOpenExecute(); }));
+    connect(ui->aFileMakeIcon, &QAction::triggered, this, Guard([this] { aFileMakeIconExecute(); }));
     connect(ui->mnHiddenTerminate, &QAction::triggered, this, Guard([this] { mnHiddenTerminateClick(); }));
     if (RecentFiles)
         RecentFiles->OnClick = [this](QAction* item) {

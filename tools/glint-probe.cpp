@@ -19,7 +19,8 @@
 // Icon collections list their items (name, source, images); zip, rar and apk archives their entry
 // counts and the files extraction keeps, each of which is then probed (with -o into a folder
 // named after the archive and the entry). --location "FILE,INDEX" lists (and with -o writes) the
-// images the Windows icon tool picks for an icon location.
+// images the Windows icon tool picks for an icon location. Styles files (a zip holding a
+// collection) list each style and which of its elements count per size; -o writes the elements.
 #include "wincustom/cicons_model.h"
 #include "foundation/afilesys.h"
 #include "iconformats/AdvancedIcon.h"
@@ -51,6 +52,8 @@
 #include "platform/TGraphic.h"
 #include "platform/TBitmap.h"
 #include "shell/iconapputils.h"
+#include "shell/upfengine.h"
+#include "shell/upfresult.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -495,6 +498,31 @@ bool ProbeCollection(const QString& path, TFileKind kind, const QString& outDir)
 
 int ProbeFile(const QString& path, const QString& outDir, int depth);
 
+// A styles file (a zip whose first entry is a collection): its entries and, per size of the
+// adjusting tool, which elements count (m mask, o overlay, M and O their 256-colour pair).
+bool ProbeStyles(const QString& path, TFileKind kind, const QString& outDir) {
+    if (kind != fkZip) return false;
+    TIconLibrary styles;
+    try {
+        if (!LoadIconCollection(path, styles)) return false;
+    } catch (const std::exception&) {
+        return false;
+    }
+    std::printf("  styles: %d entries\n", styles.GetCount());
+    for (int k = 0; k < styles.GetCount(); ++k) {
+        std::printf("  style %d: \"%s\", %d images;", k, qPrintable(styles.Icons.Name(k)),
+                    styles.GetIcon(k)->Images().Count());
+        for (int size : AdjustSizes) {
+            const TStyleElements el = FindStyleElements(*styles.GetIcon(k), size);
+            std::printf(" %d:%s%s%s%s", size, el.Mask >= 0 ? "m" : "-", el.Overlay ? "o" : "-",
+                        el.PlainMask ? "M" : "-", el.PlainOverlay ? "O" : "-");
+        }
+        std::printf("\n");
+        ListImages(*styles.GetIcon(k), path, outDir, QString("style%1-").arg(k));
+    }
+    return true;
+}
+
 // Zip, rar and apk archives: their entries, the files extraction keeps, and each of those probed
 // in turn (nested archives as far as extraction goes).
 bool ProbeArchive(const QString& path, TFileKind kind, const QString& outDir, int depth) {
@@ -547,7 +575,8 @@ int ProbeFile(const QString& path, const QString& outDir, int depth) {
     }
     int status = kind == fkEmpty || kind == fkCannotOpen ? 1 : 0;
     try {
-        if (ProbeShapes(path, outDir) || ProbeCollection(path, kind, outDir) || ProbeArchive(path, kind, outDir, depth))
+        if (ProbeShapes(path, outDir) || ProbeCollection(path, kind, outDir) || ProbeStyles(path, kind, outDir) ||
+            ProbeArchive(path, kind, outDir, depth))
             return status;
         if (!ProbeImages(path, kind, sub, outDir))
             ProbePicture(path, outDir);

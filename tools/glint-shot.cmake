@@ -9,3 +9,4 @@ file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/glint-shot
 target_sources(glint-shot PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/shot/canvas_host.cpp)
 target_sources(glint-shot PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/shot/dialogs.cpp)
 target_sources(glint-shot PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/shot/canvas_dialogs.cpp)
+target_sources(glint-shot PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/shot/makeicon_dialogs.cpp)

@@ -7,6 +7,7 @@
 #include "canvas/apalopd.h"
 #include "editors/uIcon.h"
 #include "libraries/ulib.h"
+#include "libraries/iconcollection.h"
 #include "canvas/palview.h"
 #include "shell/AppException.h"
 #include "shell/Main.h"
@@ -145,6 +146,7 @@ int main(int argc, char** argv)
     glint::RegisterEditors();
     glint::RegisterLibraries();
     glint::RegisterPalettePanel();
+    glint::RegisterStyleCollectionReader();
     auto* main = new glint::TfmMain;
     main->CommandLine = files;
     main->resize(900, 640);

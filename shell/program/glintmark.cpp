@@ -3,6 +3,7 @@
 #include "editors/uIcon.h"
 #include "libraries/ulib.h"
 #include "canvas/palview.h"
+#include "libraries/iconcollection.h"
 #include "shell/AppException.h"
 #include "shell/Main.h"
 #include "shell/Main_state.h"
@@ -27,6 +28,7 @@ int main(int argc, char** argv)
     glint::RegisterLibraries();
     glint::RegisterPalettePanel();
     glint::RegisterCustomizeWindowsIcons();
+    glint::RegisterStyleCollectionReader();
     auto* main = new glint::TfmMain;
     main->setAttribute(Qt::WA_DeleteOnClose);
     main->CommandLine = arguments;

@@ -8,6 +8,8 @@
 #include "iconformats/subIcon.h"
 #include "platform/Exception.h"
 #include "platform/TBitmap.h"
+#include "shell/dmu.h"
+#include "shell/icodlg.h"
 #include "support/GuiApp.h"
 #include "support/Oracle.h"
 #include "support/TempHome.h"
@@ -109,18 +111,21 @@ TEST(EditorMainRoad, IconWithPackedImage_DrawUndoRedoSave_ReadBackByOutsideTools
     test::TempHome home;
     QTemporaryDir dir;
     const QString small = dir.filePath(QStringLiteral("s.png")), big = dir.filePath(QStringLiteral("b.png"));
+    const QString tiny = dir.filePath(QStringLiteral("t.png"));
     const QString ico = dir.filePath(QStringLiteral("f.ico"));
+    MakePng(tiny, 16, "yellow");
     MakePng(small, 32, "red");
     MakePng(big, 256, "blue");
     ASSERT_TRUE(RunOracle(QStringLiteral("icotool"),
-                          {QStringLiteral("-c"), QStringLiteral("-o"), ico, small, QStringLiteral("-r"), big},
+                          {QStringLiteral("-c"), QStringLiteral("-o"), ico, QStringLiteral("-b"), QStringLiteral("8"), tiny,
+                           QStringLiteral("-b"), QStringLiteral("32"), small, QStringLiteral("-r"), big},
                           "icoutils"));
 
     Editor e(TDocumentKind::Icon);
     int result = -1;
     e.window->Open(ico, 0, result, 0);
     ASSERT_EQ(result, 0);
-    ASSERT_EQ(e.window->ImageList().count(), 2);
+    ASSERT_EQ(e.window->ImageList().count(), 3);
 
     ClickRow(e.window->ImageList(), QStringLiteral("256x256"));
     TibDrawBox& box = e.window->Canvas().Box();
@@ -138,9 +143,15 @@ TEST(EditorMainRoad, IconWithPackedImage_DrawUndoRedoSave_ReadBackByOutsideTools
     ASSERT_TRUE(e.window->Save());
     EXPECT_FALSE(e.window->GetModified());
 
+    // Written in the order Windows Vista expects: 8 bits, then 32 bits from the largest side.
     const QString list = IcotoolList(ico);
-    EXPECT_TRUE(list.contains(QStringLiteral("--width=256 --height=256"))) << list.toStdString();
-    EXPECT_TRUE(list.contains(QStringLiteral("--width=32 --height=32"))) << list.toStdString();
+    EXPECT_TRUE(list.contains(QStringLiteral("--index=1 --width=16 --height=16 --bit-depth=8"))) << list.toStdString();
+    EXPECT_TRUE(list.contains(QStringLiteral("--index=2 --width=256 --height=256 --bit-depth=32"))) << list.toStdString();
+    EXPECT_TRUE(list.contains(QStringLiteral("--index=3 --width=32 --height=32 --bit-depth=32"))) << list.toStdString();
+    // The list shows that order, the drawn image still selected.
+    EXPECT_TRUE(e.window->ImageList().item(1)->text().startsWith(QStringLiteral("256x256")));
+    EXPECT_EQ(e.window->ImageList().currentRow(), 1);
+    EXPECT_EQ(PillowPixel(ico, 16, 5, 5), QStringLiteral("255,255,0,255"));
     EXPECT_EQ(PillowPixel(ico, 256, 15, 10), QStringLiteral("0,0,0,255"));
     EXPECT_EQ(PillowPixel(ico, 256, 15, 40), QStringLiteral("0,0,255,255"));
     EXPECT_EQ(PillowPixel(ico, 32, 15, 10), QStringLiteral("255,0,0,255"));
@@ -153,6 +164,17 @@ TEST(EditorMainRoad, IconWithPackedImage_DrawUndoRedoSave_ReadBackByOutsideTools
     ASSERT_TRUE(RunOracle(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, ico}, "python3", &out));
     EXPECT_TRUE(out.contains("256 True")) << out.toStdString();
     EXPECT_TRUE(out.contains("32 False")) << out.toStdString();
+    // ImageMagick sees the big entry as PNG data.
+    QByteArray formats;
+    ASSERT_TRUE(RunOracle(QStringLiteral("identify-im6.q16"), {QStringLiteral("-format"), QStringLiteral("%w %m\n"), ico},
+                          "imagemagick-6.q16", &formats));
+    EXPECT_TRUE(formats.contains("256 PNG")) << formats.toStdString();
+    // Closing asks nothing: the document is saved.
+    e.window->DialogRunner = [](QDialog& d) {
+        ADD_FAILURE() << "asked " << d.objectName().toStdString();
+        return int(QDialog::Rejected);
+    };
+    EXPECT_TRUE(e.window->CloseQuery());
 }
 
 TEST(EditorMainRoad, CursorKeepsHotSpotThroughDrawAndSave)
@@ -187,7 +209,7 @@ TEST(EditorMainRoad, AnimationKeepsRatesTitleAndArtistThroughDrawAndSave)
                           "python3-pil"));
     Editor e(TDocumentKind::Animation);
     int result = -1;
-    e.window->Open(ani, 2, result, 0);
+    e.window->Open(ani, 0, result, 0);
     ASSERT_EQ(result, 0);
     ASSERT_EQ(e.window->ImageList().count(), 4); // one row per step
     EXPECT_EQ(e.window->Icon().Images().Get(2)->HotSpotX, 5);
@@ -220,20 +242,27 @@ TEST(EditorMainRoad, NewIconDrawnAndSavedAs)
     QTemporaryDir dir;
     test::EnsureGuiApp();
     RegisterEditors();
+    Tdm module(nullptr);
     std::unique_ptr<TfmIconOrAni> window(static_cast<TfmIconOrAni*>(DocumentMakers.NewIcon()));
     window->resize(900, 700);
     window->show();
     window->SetColors(clBlack, clWhite, 255, 255);
     ASSERT_EQ(window->ImageList().count(), 1);
+    EXPECT_EQ(window->Caption(), QStringLiteral("New Icon 1"));
     window->Canvas().Box().SetScale(8);
     Stroke(window->Canvas(), 3, 9, 5);
     const QString path = dir.filePath(QStringLiteral("new.ico"));
-    window->AskSaveName = [&](const QString& proposal) {
-        EXPECT_EQ(proposal, QStringLiteral("Icon.ico"));
-        return path;
+    QString shownFilter;
+    dm->SaveIconDialog->Runner = [&](QDialog& d) {
+        auto& dialog = static_cast<QFileDialog&>(d);
+        shownFilter = static_cast<TFileDialogBase&>(d).SelectedExt();
+        dialog.selectFile(dir.filePath(QStringLiteral("new"))); // the entry adds the extension
+        return int(QDialog::Accepted);
     };
     ASSERT_TRUE(window->Save());
+    EXPECT_EQ(shownFilter, QStringLiteral("ico"));
     EXPECT_EQ(window->FileName, path);
+    EXPECT_EQ(window->Caption(), QStringLiteral("new.ico"));
     EXPECT_TRUE(IcotoolList(path).contains(QStringLiteral("--width=32 --height=32 --bit-depth=24")));
     EXPECT_EQ(PillowPixel(path, 32, 6, 5), QStringLiteral("0,0,0,255"));
     EXPECT_EQ(PillowPixel(path, 32, 6, 20).section(QLatin1Char(','), 3), QStringLiteral("0")); // transparent

@@ -42,7 +42,16 @@ TEST(SaveProposal, Table)
         s.StoreSaveFileExt = store;
         return s;
     };
+    auto images = [](TSaveSituation s, int count) {
+        s.ImageCount = count;
+        return s;
+    };
     const Case cases[] = {
+        {"one-image format, several images: the dialog with the native entry",
+         images(icon(false, "/d/a.png"), 3), 2, "/d/a", true},
+        {"one-image format, one image: written in place", images(icon(false, "/d/a.png"), 1), 1, "/d/a.png", false},
+        {"whole-icon format, several images: written in place", images(icon(false, "/d/a.icns"), 3), 8, "/d/a.icns", false},
+        {"animation strip, several frames: written in place", images(ani(false, "/d/a.png", true), 3), 4, "/d/a.png", false},
         {"named with an entry: written in place", icon(false, "/d/a.PNG"), 1, "/d/a.PNG", false},
         {"named without an entry: remembered", icon(false, "/d/a.foo"), 3, "/d/a", true},
         {"named without an entry, not stored: native", icon(false, "/d/a.foo", false), 2, "/d/a", true},

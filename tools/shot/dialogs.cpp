@@ -2,6 +2,7 @@
 // the program runs it; glint-shot shoots the window it opens and cancels it.
 #include "tools/shot/dialogs.h"
 #include "tools/shot/canvas_dialogs.h"
+#include "tools/shot/makeicon_dialogs.h"
 
 #include "graphics/agrutil.h"
 #include "platform/TBitmapQt.h"
@@ -149,6 +150,7 @@ const std::map<QString, std::function<void(QWidget*)>>& Table()
          }},
         };
         AddCanvasDialogs(t);
+        AddMakeIconDialogs(t);
         return t;
     }();
     return table;

@@ -1,0 +1,187 @@
+// The editor's main road on a 10-image icon (16 to 256 pixels, 32-bit, the 256 one packed) beside
+// Qt's ICO reader and writer in the same run: open to the first image in the canvas model, a pass
+// of Next over the images, and Save. Counters give the ratios.
+#include "canvas/icobox.h"
+#include "editors/uIcon_import.h"
+#include "editors/uIcon_sort.h"
+#include "iconformats/AdvancedIcon.h"
+#include "iconformats/iconproject.h"
+#include "platform/Streams.h"
+#include "platform/TBitmap.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+using namespace glint;
+
+namespace {
+
+void Paint(TBitmap& b)
+{
+    const int w = b.Width(), h = b.Height();
+    const double cx = w / 2.0, cy = h / 2.0, r = std::min(w, h) * 0.45;
+    for (int y = 0; y < h; ++y) {
+        uint8_t* p = b.ScanLine(y);
+        for (int x = 0; x < w; ++x, p += 4) {
+            p[0] = uint8_t(((x / 8 + y / 8) & 1) ? 200 : 60);
+            p[1] = uint8_t(255 * y / h);
+            p[2] = uint8_t(255 * x / w);
+            p[3] = uint8_t(std::clamp(int((r - std::hypot(x - cx, y - cy)) * 64), 0, 255));
+        }
+    }
+}
+
+// The icon of bench/ico_files, written once to a file the editor opens.
+const QString& IconPath()
+{
+    static QTemporaryDir dir;
+    static const QString path = [] {
+        TAdvancedIcon icon;
+        for (int side : {16, 20, 24, 32, 40, 48, 64, 96, 128, 256}) {
+            TBitmap b(side, side, pf32bit);
+            Paint(b);
+            icon.Images().AddBitmap(b, nullptr);
+        }
+        icon.Images()[9]->Packed = true;
+        const QString p = dir.filePath(QStringLiteral("ten.ico"));
+        icon.SaveToFile(p);
+        return p;
+    }();
+    return path;
+}
+
+QByteArray IconBytes()
+{
+    QFile file(IconPath());
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+
+int QtLoadAll(const QByteArray& bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "ico");
+    int n = 0;
+    for (int i = 0; i < reader.imageCount() && reader.jumpToImage(i); ++i)
+        n += reader.read().isNull() ? 0 : 1;
+    return n;
+}
+
+// Open as the icon editor does, then the first image into the canvas model.
+int EditorOpen(TIconProject& project, TibDrawBox& box)
+{
+    project.Clear();
+    OpenEditorFile(project, TEditorType::Icon, IconPath(), 0, 0, TImportQuestions{});
+    box.SetSubIcon(project.Icon().Images()[0]);
+    return project.Icon().Images().Count();
+}
+
+using Clock = std::chrono::steady_clock;
+double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+
+void BM_OpenToFirstImageVsQtDecodingAll(benchmark::State& state)
+{
+    const QByteArray bytes = IconBytes();
+    TIconProject project;
+    TibDrawBox box;
+    if (QtLoadAll(bytes) != 10 || EditorOpen(project, box) != 10) {
+        state.SkipWithError("a reader did not read 10 images");
+        return;
+    }
+    double ours = 0, qt = 0;
+    for (auto _ : state) {
+        box.SetSubIcon(nullptr);
+        const auto t0 = Clock::now();
+        benchmark::DoNotOptimize(EditorOpen(project, box));
+        const auto t1 = Clock::now();
+        benchmark::DoNotOptimize(QtLoadAll(bytes));
+        const auto t2 = Clock::now();
+        ours += Seconds(t0, t1);
+        qt += Seconds(t1, t2);
+    }
+    box.SetSubIcon(nullptr);
+    state.counters["ours_ms"] = benchmark::Counter(ours * 1000, benchmark::Counter::kAvgIterations);
+    state.counters["qt_ms"] = benchmark::Counter(qt * 1000, benchmark::Counter::kAvgIterations);
+    state.counters["ratio_goal_3"] = qt > 0 ? ours / qt : 0;
+}
+BENCHMARK(BM_OpenToFirstImageVsQtDecodingAll)->Unit(benchmark::kMillisecond);
+
+// Next over every image: the canvas stores the image left and loads the next one.
+void BM_NextPassVsQtDecodingAll(benchmark::State& state)
+{
+    const QByteArray bytes = IconBytes();
+    TIconProject project;
+    TibDrawBox box;
+    EditorOpen(project, box);
+    double ours = 0, qt = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        for (int i = 1; i <= project.Icon().Images().Count(); ++i)
+            box.SetSubIcon(project.Icon().Images()[i % project.Icon().Images().Count()]);
+        const auto t1 = Clock::now();
+        benchmark::DoNotOptimize(QtLoadAll(bytes));
+        const auto t2 = Clock::now();
+        ours += Seconds(t0, t1);
+        qt += Seconds(t1, t2);
+    }
+    box.SetSubIcon(nullptr);
+    state.counters["ratio_goal_2"] = qt > 0 ? ours / qt : 0;
+}
+BENCHMARK(BM_NextPassVsQtDecodingAll)->Unit(benchmark::kMillisecond);
+
+// Save as the editor does it (edits stored, the Vista order checked, the icon written) beside the
+// core's own save of the same icon; Qt's writer of the ten pictures printed beside.
+void BM_SaveVsCoreSave(benchmark::State& state)
+{
+    TIconProject project;
+    TibDrawBox box;
+    EditorOpen(project, box);
+    QTemporaryDir dir;
+    const QString ours = dir.filePath(QStringLiteral("ours.ico")), core = dir.filePath(QStringLiteral("core.ico"));
+    std::vector<QImage> pictures;
+    {
+        QImageReader reader(IconPath(), "ico");
+        for (int i = 0; i < reader.imageCount() && reader.jumpToImage(i); ++i)
+            pictures.push_back(reader.read());
+    }
+    double tOurs = 0, tCore = 0, tQt = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        box.StoreSubIcon();
+        std::vector<TSortKey> keys;
+        for (const auto& image : project.Icon().Images())
+            keys.push_back({image->GetWidth(), image->GetHeight(), image->Entry().wBitCount, image->GetBitsPerPixel()});
+        bool changed = false;
+        benchmark::DoNotOptimize(OrderForVista(keys, changed));
+        project.Icon().SaveToFile(ours);
+        const auto t1 = Clock::now();
+        project.Icon().SaveToFile(core);
+        const auto t2 = Clock::now();
+        for (const QImage& picture : pictures) {
+            QBuffer buffer;
+            buffer.open(QIODevice::WriteOnly);
+            QImageWriter(&buffer, "ico").write(picture);
+        }
+        const auto t3 = Clock::now();
+        tOurs += Seconds(t0, t1);
+        tCore += Seconds(t1, t2);
+        tQt += Seconds(t2, t3);
+    }
+    box.SetSubIcon(nullptr);
+    state.counters["qt_write_ms"] = benchmark::Counter(tQt * 1000, benchmark::Counter::kAvgIterations);
+    state.counters["ratio_goal_1.2"] = tCore > 0 ? tOurs / tCore : 0;
+}
+BENCHMARK(BM_SaveVsCoreSave)->Unit(benchmark::kMillisecond);
+
+} // namespace

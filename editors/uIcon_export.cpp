@@ -1,0 +1,119 @@
+// What leaves an editor besides the document: the current image, the current layer, the
+// portfolio picture, and the document's properties.
+#include "editors/uIcon.h"
+
+#include "canvas/icobox_widget.h"
+#include "iconformats/AdvancedIcon.h"
+#include "iconformats/IconLibrary.h"
+#include "iconformats/iconproject.h"
+#include "platform/TBitmap.h"
+#include "shell/dmu.h"
+#include "shell/dmu_save.h"
+#include "shell/icodlg.h"
+#include "shell/iconapputils.h"
+#include "shell/uiconprops.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace glint {
+
+namespace {
+
+QString WithoutExt(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.suffix().isEmpty() ? path : path.left(path.size() - info.suffix().size() - 1);
+}
+
+} // namespace
+
+bool TfmIconOrAni::RunExportDialog(QString& fileName, QString& ext)
+{
+    if (!dm)
+        return false;
+    TSaveIcoDialog& dialog = *dm->SaveIconDialog;
+    // The folder of the last export with this document's name.
+    const QString folder = QFileInfo(dialog.FileName).path();
+    if (!dialog.FileName.isEmpty() && QFileInfo(folder).isDir() && !FileName.isEmpty())
+        dialog.FileName = QDir(folder).filePath(QFileInfo(FileName).completeBaseName());
+    // The dialog keeps the entry it was left at; the save's remembered entries stay as they are.
+    if (!dialog.Execute())
+        return false;
+    fileName = dialog.FileName;
+    ext = dialog.SelectedExt();
+    return !fileName.isEmpty() && !ext.isEmpty();
+}
+
+void TfmIconOrAni::ExportImage()
+{
+    TSubIcon* image = CurrentImage();
+    if (!image)
+        return;
+    CommitEdits();
+    QString name, ext;
+    if (!RunExportDialog(name, ext))
+        return;
+    const QString base = WithoutExt(Caption());
+    // No icon: every entry writes the current image alone; a cursor's image keeps its hot spot.
+    SaveIconAsFormat(nullptr, image, ext, base, info_.Kind == TDocumentKind::Icon, name);
+    if (!name.isEmpty())
+        dm->SaveIconDialog->FileName = WithoutExt(name);
+}
+
+void TfmIconOrAni::ExportLayer()
+{
+    TibDrawBox& box = canvas_->Box();
+    if (!InLayerView || !box.Layers() || box.CurrentLayer() < 0 || box.CurrentLayer() >= box.Layers()->Count())
+        return;
+    CommitEdits();
+    QString name, ext;
+    if (!RunExportDialog(name, ext))
+        return;
+    TAdvancedIcon single;
+    single.Images().AddBitmap(box.Layers()->GetLayer(box.CurrentLayer())->Bitmap(), nullptr, 0);
+    SaveIconAsFormat(&single, single.Images()[0], ext, WithoutExt(Caption()), true, name);
+    if (!name.isEmpty())
+        dm->SaveIconDialog->FileName = WithoutExt(name);
+}
+
+void TfmIconOrAni::ExportPortfolioImage(TBitmap& bitmap)
+{
+    if (!CurrentImage())
+        return;
+    CommitEdits();
+    bitmap.SetPixelFormat(pf32bit);
+    DrawPortfolioImage(Icon(), bitmap);
+    bitmap.SetPixelFormat(pf24bit);
+}
+
+void TfmIconOrAni::Properties()
+{
+    if (info_.Kind == TDocumentKind::Animation)
+        return; // the animation's title and artist are edited in its own window
+    CommitEdits();
+    const bool cursor = info_.Kind == TDocumentKind::Cursor;
+    QString name, source = FileName;
+    int index = 0, item = -1;
+    if (LibraryLink) {
+        TIconList& items = LibraryLink->LibraryItems();
+        for (int i = 0; i < items.Count(); ++i)
+            if (items.GetIcon(i) == LibraryItem)
+                item = i;
+        if (item >= 0) {
+            name = items.Name(item);
+            source = LibraryLink->LibraryFileName();
+            index = item;
+        }
+    }
+    const QString before = name;
+    if (!ShowIconProperties(Icon(), source, index, cursor, item >= 0, name, DialogRunner))
+        return;
+    if (item >= 0 && name != before) {
+        LibraryLink->LibraryItems().SetName(item, name);
+        LibraryLink->ItemWrittenBack();
+        UpdateLibraryCaption(item);
+    }
+}
+
+} // namespace glint

@@ -1,0 +1,303 @@
+// The editor's files: open and import, save and save as through the data module's dialogs,
+// library items, the close question and the recent files.
+#include "editors/uIcon.h"
+#include "editors/uIcon_save.h"
+
+#include "canvas/icobox_widget.h"
+#include "foundation/amenureop.h"
+#include "iconformats/AdvancedIcon.h"
+#include "iconformats/IconLibrary.h"
+#include "iconformats/aniproject.h"
+#include "iconformats/iconproject.h"
+#include "platform/Exception.h"
+#include "shell/Main.h"
+#include "shell/Main_state.h"
+#include "shell/Settings.h"
+#include "shell/confirm.h"
+#include "shell/dmu.h"
+#include "shell/dmu_save.h"
+#include "shell/newimage.h"
+#include "shell/sinter.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QMessageBox>
+
+namespace glint {
+
+namespace {
+
+QString WithoutFolderAndExt(const QString& path)
+{
+    return QFileInfo(path).completeBaseName();
+}
+
+// The extensions of a dialog's type list ("desc|*.png|desc|*.ico" -> png, ico).
+QStringList FilterExts(const QString& filter)
+{
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList exts;
+    for (int i = 1; i < parts.size(); i += 2)
+        exts << FilterEntryExt(parts[i]);
+    return exts;
+}
+
+} // namespace
+
+TImportQuestions TfmIconOrAni::Questions()
+{
+    TImportQuestions q;
+    q.AskSize = [this](const QString& caption, int& width, int& height, bool& keepAspect, int& filter) {
+        return AskNewImageSize(caption, width, height, keepAspect, KeepNewImageSizeAnswer, filter, DialogRunner);
+    };
+    q.AskRepair = [this] {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Warning"),
+                        QStringLiteral("Icon contains wrong transparency data. Fix it?"),
+                        QMessageBox::Yes | QMessageBox::No, this);
+        box.setObjectName(QStringLiteral("RepairQuestion"));
+        return ExecDialog(box, DialogRunner) == QMessageBox::Yes;
+    };
+    return q;
+}
+
+int TfmIconOrAni::ImportFile(const QString& caption, const QString& fileName, int index)
+{
+    const TImportOutcome outcome = glint::ImportFile(*project_, Type(), caption, fileName, index, Questions());
+    if (outcome.Modified)
+        Modified = true;
+    if (outcome.Stop)
+        StopRequested = true;
+    return outcome.Result;
+}
+
+int TfmIconOrAni::ImportFileAsLayers(const QString& caption, const QString& fileName, int index)
+{
+    CommitEdits();
+    const TImportOutcome outcome =
+        glint::ImportFileAsLayers(*project_, Type(), current_, caption, fileName, index, Questions());
+    if (outcome.Modified)
+        Modified = true;
+    return outcome.Result;
+}
+
+void TfmIconOrAni::Open(const QString& fileName, int kind, int& result, int subKind)
+{
+    result = ImportNothing; // stays when a reader raises
+    result = OpenEditorFile(*project_, Type(), fileName, kind, subKind, Questions());
+    SetCaption(QFileInfo(fileName).fileName());
+    FileName = fileName;
+    current_ = -1;
+    if (Icon().Images().Count() > 0) {
+        FillImageList();
+        ShowSubIcon(0);
+    }
+    SetModified(false);
+    if (fmMain)
+        fmMain->RequestStatusRefresh();
+}
+
+void TfmIconOrAni::AssignIconFromImage(const QString& imageFileName, const TAdvancedIcon& icon)
+{
+    canvas_->Box().SetSubIcon(nullptr);
+    current_ = -1;
+    project_->Assign(icon);
+    FileName = QFileInfo(imageFileName).path() + QLatin1Char('/') + WithoutFolderAndExt(imageFileName);
+    SetCaption(QFileInfo(imageFileName).fileName());
+    FillImageList();
+    ShowSubIcon(0);
+    SetModified(false);
+    Modified = true;
+}
+
+void TfmIconOrAni::OpenFromLibrary(TEditorLibraryLink* link, int index)
+{
+    LibraryLink = link;
+    LibraryItem = link->LibraryItems().GetIcon(index);
+    canvas_->Box().SetSubIcon(nullptr);
+    current_ = -1;
+    project_->Assign(*LibraryItem);
+    UpdateLibraryCaption(index);
+    ReturnWindow = link->LibraryWindow();
+    FillImageList();
+    ShowSubIcon(0);
+    SetModified(false);
+}
+
+void TfmIconOrAni::UpdateLibraryCaption(int index)
+{
+    if (!LibraryLink)
+        return;
+    LibraryItemName = LibraryLink->LibraryItems().Name(index);
+    const QString file = LibraryLink->LibraryFileName();
+    SetCaption(LibraryItemName + QStringLiteral(", ") +
+               (file.isEmpty() ? LibraryLink->LibraryCaption()
+                               : QStringLiteral("library ") + QFileInfo(file).fileName()));
+}
+
+bool TfmIconOrAni::WriteFile(const QString& path, const QString& ext)
+{
+    QString name = path;
+    const QString native = QString::fromLatin1(info_.Extension);
+    if (ext == QLatin1String("icpr")) {
+        project_->SaveToFile(path);
+    } else if (info_.Kind == TDocumentKind::Animation) {
+        if (ext == native)
+            AniProject()->SaveToAniFile(path);
+        else
+            SaveAnimationAsFormat(*AniProject(), ext, name);
+    } else if (info_.Kind == TDocumentKind::Icon && ext == native) {
+        if (Settings.SortSubIcons)
+            SortImages(5);
+        Icon().SaveToFile(path);
+    } else if (info_.Kind == TDocumentKind::Cursor && ext == QLatin1String("ico")) {
+        Icon().SaveToFile(path);
+    } else if (info_.Kind == TDocumentKind::Cursor) {
+        SaveCursorAsFormat(&Icon(), canvas_->Box().SubIcon(), ext, WithoutFolderAndExt(path), name);
+    } else {
+        SaveIconAsFormat(&Icon(), canvas_->Box().SubIcon(), ext, WithoutFolderAndExt(path), true, name);
+    }
+    // The routines clear the name when a hot-spot question was cancelled.
+    return !name.isEmpty();
+}
+
+bool TfmIconOrAni::RunSaveDialog(int& entry, QString& fileName, QString& ext)
+{
+    if (!dm)
+        return false;
+    TFileDialogBase& dialog = info_.Kind == TDocumentKind::Animation
+                                  ? static_cast<TFileDialogBase&>(*dm->SaveAnimationDialog)
+                                  : static_cast<TFileDialogBase&>(*dm->SaveIconDialog);
+    dialog.FilterIndex = std::max(1, entry);
+    dialog.FileName = fileName;
+    if (!dialog.Execute())
+        return false;
+    entry = dialog.FilterIndex;
+    ext = FilterExts(dialog.Filter).value(entry - 1);
+    fileName = dialog.FileName;
+    return !fileName.isEmpty() && !ext.isEmpty();
+}
+
+bool TfmIconOrAni::SaveFile(bool saveAs)
+{
+    CommitEdits();
+    const bool animation = info_.Kind == TDocumentKind::Animation;
+    const QStringList entries = FilterExts(animation ? AnimationSaveFilter() : IconSaveFilter());
+    TSaveSituation s;
+    s.SaveAs = saveAs;
+    s.LibraryItem = LibraryLink != nullptr;
+    s.Imported = Imported;
+    s.FileName = FileName;
+    s.Entries = entries;
+    s.NativeExt = QString::fromLatin1(info_.Extension);
+    s.Animation = animation;
+    int* remembered = nullptr;
+    if (dm && !animation)
+        remembered = info_.Kind == TDocumentKind::Icon ? &dm->IcoFilterIndex : &dm->CurFilterIndex;
+    s.Remembered = remembered ? *remembered : EntryOfExt(entries, s.NativeExt);
+    s.DialogEntry = !dm         ? EntryOfExt(entries, s.NativeExt)
+                    : animation ? dm->SaveAnimationDialog->FilterIndex
+                                : dm->SaveIconDialog->FilterIndex;
+    s.StoreSaveFileExt = Settings.StoreSaveFileExt;
+    s.ImageCount = Icon().Images().Count();
+    TSaveProposal p = ProposeSave(s);
+
+    QString name = p.FileName;
+    int entry = p.Entry;
+    QString ext = entries.value(entry - 1);
+    if (p.ShowDialog && !RunSaveDialog(entry, name, ext))
+        return false;
+    if (remembered && Settings.StoreSaveFileExt)
+        *remembered = entry;
+    name = EnsureExt(name, ext);
+    if (!WriteFile(name, ext))
+        return false;
+    if (LibraryLink) {
+        // A copy written by Save As: the item stays linked and keeps its state.
+        if (RecentFiles)
+            RecentFiles->AddFile(name);
+        return true;
+    }
+    if (name != FileName)
+        AddToRecent();
+    FileName = name;
+    SetCaption(QFileInfo(name).fileName());
+    SetModified(false);
+    Imported = false;
+    return true;
+}
+
+bool TfmIconOrAni::SaveLibraryItem()
+{
+    CommitEdits();
+    if (!GetModified())
+        return true;
+    TIconList& items = LibraryLink->LibraryItems();
+    bool present = false;
+    for (int i = 0; i < items.Count() && !present; ++i)
+        present = items.GetIcon(i) == LibraryItem;
+    if (!present) {
+        QMessageBox box(QMessageBox::Information, QApplication::applicationDisplayName(),
+                        info_.Kind == TDocumentKind::Cursor ? QStringLiteral("Cursor was removed from library")
+                                                            : QStringLiteral("Icon was removed from library"),
+                        QMessageBox::Ok, this);
+        box.setObjectName(QStringLiteral("ItemRemovedMessage"));
+        ExecDialog(box, DialogRunner);
+        // Nothing was written: the edits must not count as saved.
+        return false;
+    }
+    if (info_.Kind == TDocumentKind::Icon && Settings.SortSubIcons)
+        SortImages(5);
+    LibraryItem->Assign(&Icon());
+    SetModified(false);
+    LibraryLink->ItemWrittenBack();
+    return true;
+}
+
+bool TfmIconOrAni::Save()
+{
+    if (LibraryLink)
+        return SaveLibraryItem();
+    return SaveFile(false);
+}
+
+void TfmIconOrAni::SaveAs()
+{
+    SaveFile(true);
+}
+
+void TfmIconOrAni::AddToRecent()
+{
+    if (LibraryLink || FileName.isEmpty() || !RecentFiles)
+        return;
+    RecentFiles->AddFile(Imported ? FileName + QString::fromLatin1(info_.ImportSuffix) : FileName);
+}
+
+bool TfmIconOrAni::CloseQuery()
+{
+    bool accepted = true;
+    if (GetModified()) {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Warning"),
+                        QString::fromLatin1(info_.SaveQuestion).arg(Caption()),
+                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
+        box.setObjectName(QStringLiteral("SaveQuestion"));
+        const int answer = ExecDialog(box, DialogRunner);
+        if (answer == QMessageBox::Yes)
+            accepted = Save();
+        else
+            accepted = answer == QMessageBox::No;
+    }
+    if (accepted && QFileInfo(FileName).suffix().toLower() != QLatin1String("icpr") && project_->HasLayers() &&
+        Settings.ConfirmLostLayerInfo) {
+        bool askAgain = true;
+        accepted = AskConfirmation(QStringLiteral("Layer information will be lost if you close the window. Use "
+                                                  ".icpr format to store layer data. Continue?"),
+                                   askAgain, DialogRunner);
+        Settings.ConfirmLostLayerInfo = askAgain;
+    }
+    CloseAllowed = accepted;
+    if (!LibraryLink)
+        AddToRecent();
+    return accepted;
+}
+
+} // namespace glint

@@ -1,0 +1,310 @@
+// The editor's image list: right-click selection, reordering by dragging inside the list,
+// dragging an image out onto another document's tab, and the sort and reverse commands.
+#include "editors/uIcon.h"
+#include "editors/uIcon_layout.h"
+#include "editors/uIcon_sort.h"
+
+#include "canvas/icobox_widget.h"
+#include "iconformats/AdvancedIcon.h"
+#include "iconformats/aniproject.h"
+#include "iconformats/iconproject.h"
+#include "iconformats/subIcon.h"
+#include "platform/Streams.h"
+#include "platform/TBitmapQt.h"
+#include "platform/TCanvas.h"
+#include "shell/Main.h"
+#include "shell/Settings.h"
+#include "shell/iconapputils.h"
+
+#include <QDrag>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
+
+namespace glint {
+
+namespace {
+
+// The image taken from the drag's own bytes while a drag out of a list runs: receivers never
+// get a pointer into the project of the document it came from.
+std::unique_ptr<TSubIcon> DraggedCopy;
+
+QByteArray OneImageIcoBytes(const TSubIcon& image, bool cursor)
+{
+    TAdvancedIcon icon;
+    icon.Images().Add(image.CreateCopy());
+    TMemoryStream stream;
+    if (cursor)
+        icon.SaveCursorToStream(stream);
+    else
+        icon.SaveToStream(stream);
+    return stream.TakeBytes();
+}
+
+// A row as the program's list routine draws it: the thumbnail in its column over the list
+// colours, the size and depth texts (or the frame's text) beside it.
+class TImageRowDelegate : public QStyledItemDelegate {
+public:
+    explicit TImageRowDelegate(TfmIconOrAni* owner) : QStyledItemDelegate(owner), owner_(owner) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const QRect r = option.rect;
+        if (r.width() <= 0 || r.height() <= 0)
+            return;
+        TBitmap row(r.width(), r.height(), pf24bit);
+        TCanvas canvas(row);
+        canvas.Font.Color = owner_->Kind() == TDocumentKind::Icon ? TColor(0xCCCCCC) : TColor(0xFFFFFF);
+        const bool selected = option.state & QStyle::State_Selected;
+        TListRow listRow{canvas, selected ? FromQColor(option.palette.highlight().color()) : TColor(0x232323),
+                         index.data(Qt::UserRole).toString(), selected};
+        TibDrawBox& box = owner_->Canvas().Box();
+        const TLiveImage live{box.SubIcon(), box.Image(), box.Mask(), box.Layers()};
+        DrawImageListItem(owner_->Project(), index.row(), listRow, TRect{0, 0, r.width(), r.height()}, &live,
+                          owner_->ThumbColumnWidth, owner_->ListTextHeight, Settings.List, Settings.List2,
+                          Settings.ListBGStyle, false);
+        painter->drawImage(r.topLeft(), BitmapToQImage(row));
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override
+    {
+        // Rows span the list; their heights come from the images.
+        return QSize(owner_->ImageList().viewport()->width(), index.data(Qt::SizeHintRole).toSize().height());
+    }
+
+private:
+    TfmIconOrAni* owner_;
+};
+
+class TImageListBox : public QListWidget {
+public:
+    explicit TImageListBox(TfmIconOrAni* owner) : QListWidget(owner), owner_(owner)
+    {
+        setDragEnabled(true);
+        setAcceptDrops(true);
+        setDropIndicatorShown(false);
+        setDragDropMode(QAbstractItemView::DragDrop);
+        setSelectionMode(QAbstractItemView::SingleSelection);
+        setItemDelegate(new TImageRowDelegate(owner));
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::RightButton) {
+            // The popup that opens acts on the row under the mouse.
+            const int row = indexAt(event->position().toPoint()).row();
+            if (row >= 0 && row != currentRow())
+                setCurrentRow(row);
+            event->accept();
+            return;
+        }
+        QListWidget::mousePressEvent(event);
+    }
+
+    void startDrag(Qt::DropActions) override
+    {
+        QMimeData* data = owner_->MakeImageDragData();
+        if (!data)
+            return;
+        // Receivers take the image read back from the drag's bytes by the checked reader.
+        const QByteArray bytes = data->data(TfmIconOrAni::ImageDragMimeType());
+        TAdvancedIcon back;
+        TSpanStream stream(bytes);
+        const bool cursor = owner_->Kind() != TDocumentKind::Icon;
+        if (cursor ? back.LoadCursorFromStream(stream) : back.LoadFromStream(stream))
+            if (back.Images().Count() == 1)
+                DraggedCopy = back.Images().DeleteAt(0, false);
+        DraggedSubIcon = DraggedCopy.get();
+        if (fmMain)
+            fmMain->DragSourceWindow = owner_;
+        auto* drag = new QDrag(this);
+        drag->setMimeData(data);
+        drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
+        // Whoever took the image cleared the pointer; an unfinished drag leaves nothing behind.
+        DraggedSubIcon = nullptr;
+        DraggedCopy.reset();
+        if (fmMain)
+            fmMain->DragSourceWindow = nullptr;
+    }
+
+    void dragEnterEvent(QDragEnterEvent* event) override
+    {
+        if (event->source() == this)
+            event->acceptProposedAction();
+        else
+            event->ignore();
+    }
+
+    void dragMoveEvent(QDragMoveEvent* event) override
+    {
+        if (event->source() == this)
+            event->acceptProposedAction();
+        else
+            event->ignore();
+    }
+
+    void dropEvent(QDropEvent* event) override
+    {
+        if (event->source() != this) {
+            event->ignore();
+            return;
+        }
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+        const int from = currentRow();
+        if (from < 0)
+            return;
+        int to = indexAt(event->position().toPoint()).row();
+        if (to < 0)
+            to = count(); // below the last row
+        to = std::clamp(to, 0, count() - 1);
+        if (to != from)
+            owner_->MoveImageRow(from, to);
+    }
+
+private:
+    TfmIconOrAni* owner_;
+};
+
+std::vector<TSortKey> SortKeys(const TAdvancedIcon& icon)
+{
+    std::vector<TSortKey> keys;
+    for (const auto& image : icon.Images())
+        keys.push_back({image->GetWidth(), image->GetHeight(), image->Entry().wBitCount, image->GetBitsPerPixel()});
+    return keys;
+}
+
+} // namespace
+
+QString TfmIconOrAni::ImageDragMimeType()
+{
+    return QStringLiteral("application/x-glintmark-icon-image");
+}
+
+QMimeData* TfmIconOrAni::MakeImageDragData()
+{
+    TSubIcon* image = CurrentImage();
+    if (!image)
+        return nullptr;
+    CommitEdits();
+    auto* data = new QMimeData;
+    data->setData(ImageDragMimeType(), OneImageIcoBytes(*image, info_.Kind != TDocumentKind::Icon));
+    data->setData(DocumentDragMimeType(), DocumentDragData(TDragSource::EditorImageList));
+    return data;
+}
+
+QListWidget* TfmIconOrAni::MakeImageList()
+{
+    return new TImageListBox(this);
+}
+
+int TfmIconOrAni::ImageListCount() const
+{
+    return lbIcon_->count();
+}
+
+bool TfmIconOrAni::CanNext() const
+{
+    return lbIcon_->count() > 1;
+}
+
+bool TfmIconOrAni::CanPrev() const
+{
+    return info_.Kind == TDocumentKind::Icon ? lbIcon_->count() > 1 : project_->Icon().Images().Count() > 1;
+}
+
+TSubIcon* TfmIconOrAni::CurrentImage()
+{
+    return canvas_->Box().SubIcon();
+}
+
+void TfmIconOrAni::MoveImageRow(int from, int to)
+{
+    const int n = Icon().Images().Count();
+    if (from < 0 || from >= n || to < 0 || to >= n || from == to)
+        return;
+    CommitEdits();
+    TSubIcon* shown = CurrentImage();
+    project_->MoveImage(from, to); // an animation's frame time moves along
+    Modified = true;
+    for (int i = 0; i < n; ++i)
+        if (Icon().Images().Get(i) == shown)
+            current_ = i;
+    FillImageList();
+}
+
+void TfmIconOrAni::ApplyImageOrder(const std::vector<int>& order)
+{
+    CommitEdits();
+    TSubIcon* shown = CurrentImage();
+    TSubIconList& images = Icon().Images();
+    project_->SaveImageOrder();
+    std::vector<std::unique_ptr<TSubIcon>> old;
+    while (images.Count() > 0)
+        old.push_back(images.DeleteAt(0, false));
+    for (const int i : order)
+        images.Add(std::move(old[size_t(i)]));
+    project_->ApplyImageOrder();
+    for (int i = 0; i < images.Count(); ++i)
+        if (images.Get(i) == shown)
+            current_ = i;
+    FillImageList();
+}
+
+void TfmIconOrAni::SortImages(int kind)
+{
+    if (info_.Kind == TDocumentKind::Animation)
+        return;
+    const std::vector<TSortKey> keys = SortKeys(Icon());
+    const int n = int(keys.size());
+    std::vector<int> order;
+    bool changed = true;
+    QString message;
+    switch (kind) {
+    case 1: order = OrderBySize(keys); break;
+    case 2: order = OrderByDepth(keys); break;
+    case 3: order = ReversedOrder(n); break;
+    case 4: order = OrderForXP(keys, info_.Kind == TDocumentKind::Cursor, message); break;
+    case 5:
+        if (info_.Kind == TDocumentKind::Icon)
+            order = OrderForVista(keys, changed);
+        break;
+    default: break;
+    }
+    if (!changed)
+        return;
+    if (order.size() != size_t(n))
+        FillImageList(); // a kind this window has no order for: only the list is rebuilt
+    else
+        ApplyImageOrder(order);
+    Modified = true;
+    if (!message.isEmpty()) {
+        QMessageBox box(QMessageBox::Information, QStringLiteral("Information"), message, QMessageBox::Ok, this);
+        box.setObjectName(QStringLiteral("SortMessage"));
+        ExecDialog(box, DialogRunner);
+    }
+}
+
+void TfmIconOrAni::ReverseImages()
+{
+    if (TAniProject* ani = AniProject()) {
+        CommitEdits();
+        TSubIcon* shown = CurrentImage();
+        ani->ReverseFrames();
+        Modified = true;
+        for (int i = 0; i < Icon().Images().Count(); ++i)
+            if (Icon().Images().Get(i) == shown)
+                current_ = i;
+        FillImageList();
+        return;
+    }
+    SortImages(3);
+}
+
+} // namespace glint

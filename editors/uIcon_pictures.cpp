@@ -1,0 +1,249 @@
+// Pictures from outside into an editor: the images of chosen files, one picture (a file, the
+// screen or a large clipboard picture) as a floating selection, and image strips cut into images.
+#include "editors/uIcon.h"
+
+#include "canvas/icobox_widget.h"
+#include "graphics/agrutil.h"
+#include "graphics/agrutil_masks.h"
+#include "iconformats/AdvancedIcon.h"
+#include "iconformats/aconv_files.h"
+#include "iconformats/iconproject.h"
+#include "platform/TBitmap.h"
+#include "platform/TCanvas.h"
+#include "shell/Main.h"
+#include "shell/Settings.h"
+#include "shell/dmu.h"
+#include "shell/icodlg.h"
+#include "shell/impimg.h"
+#include "shell/smalldialogs.h"
+#include "shell/uimportil.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFileInfo>
+#include <QImage>
+#include <QMessageBox>
+#include <QMimeData>
+
+namespace glint {
+
+namespace {
+
+const QString kSvgMime = QStringLiteral("image/svg+xml");
+const QString kStripFilter = QStringLiteral(
+    "Images (*.bmp;*.png;*.tga)|*.bmp;*.png;*.tga|Windows bitmaps (*.bmp)|*.bmp|PNG images (*.png)|*.png|"
+    "TGA images (*.tga)|*.tga");
+
+// The dialog's options, filter and file come back as they were, also after an error.
+class TDialogState {
+public:
+    explicit TDialogState(TFileDialogBase& d) : d_(d), multi_(d.MultiSelect), filter_(d.Filter), index_(d.FilterIndex) {}
+    ~TDialogState()
+    {
+        d_.MultiSelect = multi_;
+        d_.Filter = filter_;
+        d_.FilterIndex = index_;
+    }
+
+private:
+    TFileDialogBase& d_;
+    bool multi_;
+    QString filter_;
+    int index_;
+};
+
+// Half the width and height twice: drawn stretched in the picture's own format.
+void ShrinkToQuarter(TBitmap& picture)
+{
+    TBitmap small(std::max(1, picture.Width() / 4), std::max(1, picture.Height() / 4), picture.PixelFormat());
+    if (IsPaletteFormat(picture.PixelFormat()))
+        small.SetColorTable(picture.ColorTable());
+    TCanvas(small).StretchDraw(TRect{0, 0, small.Width(), small.Height()}, picture);
+    picture.Swap(small);
+}
+
+} // namespace
+
+void TfmIconOrAni::ShowMessage(const QString& text, const char* name)
+{
+    QMessageBox box(QMessageBox::Information, QApplication::applicationDisplayName(), text, QMessageBox::Ok, this);
+    box.setObjectName(QString::fromLatin1(name));
+    ExecDialog(box, DialogRunner);
+}
+
+void TfmIconOrAni::ImportImage(const QString& fileName)
+{
+    TibDrawBox& box = canvas_->Box();
+    const TBitmap* current = box.CurrentImage();
+    if (current) {
+        const int W = current->Width(), H = current->Height();
+        TBitmap& picture = box.SelectionImage;
+        TBitmap& mask = box.SelectionMask;
+        TColor transparent = ColorNone;
+        bool stretch = false, hasMask = false;
+        if (AskImportImage(fileName, picture, mask, W, H, transparent, ColorNone, stretch, hasMask, DialogRunner)) {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            // Screen-sized pictures meet icon-sized images: a quarter is closer to what is wanted.
+            if ((W + H) * 8 < picture.Width() + picture.Height()) {
+                const bool maskAlong = hasMask && mask.Width() == picture.Width();
+                ShrinkToQuarter(picture);
+                if (maskAlong)
+                    ShrinkToQuarter(mask);
+            }
+            if (picture.PixelFormat() == pf32bit) {
+                if (transparent != ColorNone)
+                    ClearColor32(picture, transparent);
+                MakeMaskFromAlpha(picture, mask, PictureAlphaThreshold);
+            } else {
+                if (!hasMask) {
+                    mask.SetPixelFormat(pf1bit);
+                    mask.SetSize(picture.Width(), picture.Height());
+                    for (int y = 0; y < mask.Height(); ++y)
+                        std::fill_n(mask.ScanLine(y), mask.RowBytes(), uint8_t(0));
+                }
+                if (transparent != ColorNone)
+                    AddColorToMask(transparent, picture, mask);
+            }
+            box.PasteImage(stretch ? W : picture.Width(), stretch ? H : picture.Height());
+            QApplication::restoreOverrideCursor();
+        }
+    }
+    FillImageList();
+    canvas_->viewport()->update();
+}
+
+void TfmIconOrAni::Paste()
+{
+    TibDrawBox& box = canvas_->Box();
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    const bool hasBitmap = data && data->hasImage();
+    const bool hasSvg = data && data->hasFormat(kSvgMime);
+    int w = 0, h = 0;
+    if (hasBitmap) {
+        const QImage image = qvariant_cast<QImage>(data->imageData());
+        w = image.width();
+        h = image.height();
+    }
+    if (hasSvg && (w == 0 || h == 0)) {
+        const QSize size = SvgRenderSize(data->data(kSvgMime), 0, 0);
+        w = size.width();
+        h = size.height();
+    }
+    bool useSvg = hasSvg && !hasBitmap;
+    if (hasSvg && hasBitmap) {
+        if (Settings.PasteImageAs == 0) {
+            if (!AskPasteFormat(useSvg, Settings.PasteImageAs, DialogRunner))
+                return;
+        } else {
+            useSvg = Settings.PasteImageAs == 1;
+        }
+    }
+    const TBitmap* current = box.CurrentImage();
+    if (current && w + h > 3 * (current->Width() + current->Height())) {
+        ImportImage(useSvg ? QStringLiteral("**clpWMF") : QStringLiteral("**clp"));
+        return;
+    }
+    if (useSvg)
+        box.PasteMetafile(w, h);
+    else
+        box.PasteFromClipboard();
+}
+
+void TfmIconOrAni::AddImageFromFile()
+{
+    if (!dm)
+        return;
+    TOpenIcoDialog& dialog = *dm->OpenImageDialog;
+    if (dialog.FileName.isEmpty())
+        dialog.LoadLastFile(GetConfigFileName(), QStringLiteral("Last"), QStringLiteral("opd"));
+    {
+        TDialogState keep(dialog);
+        dialog.MultiSelect = true;
+        KeepNewImageSizeAnswer = false;
+        StopRequested = false;
+        if (dialog.Execute()) {
+            CommitEdits();
+            const QStringList files = dialog.Files.isEmpty() ? QStringList{dialog.FileName} : dialog.Files;
+            const int index = dialog.GridSelectable() ? dialog.IconIndex : 0;
+            for (const QString& file : files) {
+                const int result = InLayerView ? ImportFileAsLayers(QString(), file, index)
+                                               : ImportFile(QString(), file, index);
+                if (result == ImportNothing)
+                    ShowMessage(QStringLiteral("Images not found"), "NotFoundMessage");
+                else
+                    Modified = true;
+                if (!InLayerView || info_.Kind != TDocumentKind::Icon) {
+                    current_ = -1;
+                    FillImageList();
+                    ShowSubIcon(Icon().Images().Count() - 1);
+                }
+                if (StopRequested)
+                    break;
+            }
+        }
+    }
+    KeepNewImageSizeAnswer = false;
+    if (fmMain)
+        fmMain->RequestStatusRefresh();
+}
+
+bool TfmIconOrAni::ImportImageList(const QString& file)
+{
+    if (GetModified()) {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Warning"),
+                        QString::fromLatin1(info_.SaveQuestion).arg(Caption()),
+                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
+        box.setObjectName(QStringLiteral("SaveQuestion"));
+        const int answer = ExecDialog(box, DialogRunner);
+        if (answer == QMessageBox::Cancel)
+            return false;
+        if (answer == QMessageBox::Yes)
+            Save();
+    }
+    if (!dm)
+        return false;
+    TOpenIcoDialog& dialog = *dm->OpenImageDialog;
+    QString path;
+    bool imported = false;
+    {
+        TDialogState keep(dialog);
+        if (!file.isEmpty()) {
+            path = WithoutImportSuffix(file, QString::fromLatin1(info_.ImportSuffix));
+            dialog.FileName = path;
+        } else {
+            if (dialog.FileName.isEmpty())
+                dialog.LoadLastFile(GetConfigFileName(), QStringLiteral("Last"), QStringLiteral("opd"));
+            dialog.MultiSelect = false;
+            dialog.Filter = kStripFilter;
+            dialog.FilterIndex = 1;
+            if (dialog.Execute())
+                path = dialog.FileName;
+        }
+        if (path.isEmpty())
+            return false;
+        TBitmap strip;
+        if (!LoadImageStrip(path, strip)) {
+            ShowMessage(QStringLiteral("Images not found"), "NotFoundMessage");
+            return false;
+        }
+        int w = 0, h = 0;
+        if (!ExecuteImportImageList(QString(), strip.Width(), strip.Height(), strip.PixelFormat(), w, h,
+                                    DialogRunner))
+            return false;
+        canvas_->Box().SetSubIcon(nullptr);
+        current_ = -1;
+        SplitImageStrip(*project_, strip, w, h);
+        FileName = path;
+        SetCaption(QFileInfo(path).fileName());
+        Imported = true;
+        imported = true;
+    }
+    FillImageList();
+    if (Icon().Images().Count() > 0)
+        ShowSubIcon(0);
+    if (fmMain)
+        fmMain->RequestStatusRefresh();
+    return imported;
+}
+
+} // namespace glint

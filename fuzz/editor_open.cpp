@@ -1,0 +1,95 @@
+// Any bytes opened as a file by the icon, cursor or animation editor (the first byte picks the
+// editor), the document saved to memory in the editor's own format and read back: the image
+// count survives the round trip.
+#include "editors/uIcon_import.h"
+#include "iconformats/AdvancedIcon.h"
+#include "iconformats/aniproject.h"
+#include "iconformats/animatedcursor.h"
+#include "iconformats/iconproject.h"
+#include "platform/Streams.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+
+using namespace glint;
+
+namespace {
+
+int Reread(TIconProject& project, TEditorType type)
+{
+    TMemoryStream saved;
+    if (type == TEditorType::Animation) {
+        TAnimatedCursor cursor;
+        static_cast<TAniProject&>(project).AssignTo(cursor);
+        cursor.SaveToStream(saved);
+        TAnimatedCursor back;
+        TSpanStream in(saved.Bytes());
+        back.LoadFromStream(in);
+        return back.GetFrameCount();
+    }
+    TAdvancedIcon back;
+    if (type == TEditorType::Cursor) {
+        project.Icon().SaveCursorToStream(saved);
+        TSpanStream again(saved.Bytes());
+        back.LoadCursorFromStream(again);
+    } else {
+        project.Icon().SaveToStream(saved);
+        TSpanStream again(saved.Bytes());
+        back.LoadFromStream(again);
+    }
+    return back.Images().Count();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1)
+        return 0;
+    static QTemporaryDir dir;
+    const TEditorType type = TEditorType(data[0] % 3);
+    static const char* const names[] = {"f.ico", "f.cur", "f.ani"};
+    const QString path = dir.filePath(QString::fromLatin1(names[data[0] % 3]));
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            abort();
+        file.write(reinterpret_cast<const char*>(data + 1), qint64(size - 1));
+    }
+    std::unique_ptr<TIconProject> project;
+    if (type == TEditorType::Animation)
+        project = std::make_unique<TAniProject>();
+    else
+        project = std::make_unique<TIconProject>();
+    TImportQuestions questions;
+    questions.AskSize = [](const QString&, int& w, int& h, bool&, int&) {
+        w = h = 16;
+        return true;
+    };
+    questions.AskRepair = [] { return true; };
+    try {
+        OpenEditorFile(*project, type, path, 0, 0, questions);
+    } catch (const std::exception&) {
+        return 0;
+    }
+    const int count = project->Icon().Images().Count();
+    if (project->StackCount() != count)
+        abort();
+    if (type == TEditorType::Animation && static_cast<TAniProject&>(*project).Rates.Count() != count)
+        abort();
+    if (count == 0)
+        return 0;
+    int back = 0;
+    try {
+        back = Reread(*project, type);
+    } catch (const std::exception&) {
+        return 0; // an image the writer refuses
+    }
+    if (back != count)
+        abort();
+    return 0;
+}

@@ -1,0 +1,51 @@
+// File > Make Icon from Image: one chosen picture goes through the adjusting tool, several are
+// united into one icon; the result opens in a new icon editor.
+#include "shell/Main.h"
+
+#include "iconformats/AdvancedIcon.h"
+#include "shell/AppException.h"
+#include "shell/Childwin.h"
+#include "shell/dmu.h"
+#include "shell/icodlg.h"
+#include "shell/upfMAIN.h"
+#include "shell/uunitefilestoicon.h"
+
+#include <QFileInfo>
+
+namespace glint {
+
+void TfmMain::aFileMakeIconExecute()
+{
+    if (!dm || !DocumentMakers.IconFromImage)
+        return;
+    TOpenIcoDialog& dialog = *dm->OpenImageDialog;
+    // Several pictures for this command only.
+    struct Single {
+        TOpenIcoDialog& d;
+        ~Single() { d.MultiSelect = false; }
+    } single{dialog};
+    dialog.MultiSelect = true;
+    if (!dialog.Execute())
+        return;
+    const QStringList files = dialog.Files.isEmpty() ? QStringList{dialog.FileName} : dialog.Files;
+    TAdvancedIcon icon;
+    if (files.size() == 1) {
+        if (!ExecuteIconAdjusting(files.first(), icon))
+            return;
+        if (TfmChildAbstract* editor = DocumentMakers.IconFromImage(files.first(), icon))
+            editor->ShowAndActivate();
+        return;
+    }
+    QString name;
+    if (!ExecuteUniteFilesToIcon(files, icon, name))
+        return;
+    if (TfmChildAbstract* editor = DocumentMakers.IconFromImage(files.first(), icon)) {
+        const QFileInfo info(name);
+        editor->FileName = name.left(name.size() - (info.suffix().isEmpty() ? 0 : info.suffix().size() + 1)) +
+                           QStringLiteral(".ico");
+        editor->SetCaption(editor->FileName);
+        editor->ShowAndActivate();
+    }
+}
+
+} // namespace glint

@@ -1,0 +1,314 @@
+// The make-icon-from-image windows offscreen: the adjusting window keeping its picture and choices,
+// the size boxes a picture sets, picking a transparent colour, closing; the filter list; the
+// unite window's stored sizes and OK.
+#include "shell/upfMAIN.h"
+#include "shell/upfSELrf.h"
+#include "shell/upfview.h"
+#include "shell/uunitefilestoicon.h"
+
+#include "iconformats/AdvancedIcon.h"
+#include "iconformats/IconLibrary.h"
+#include "platform/IniFile.h"
+#include "shell/AppException.h"
+#include "shell/Settings.h"
+#include "support/GuiApp.h"
+#include "support/TempHome.h"
+
+#include "ui_fmSelectRF.h"
+#include "ui_fmUniteFilesToIcon.h"
+#include "ui_fmupfMain.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace glint {
+namespace {
+
+// A side x side PNG: an opaque red square in the middle of a transparent picture.
+QString Png(const QTemporaryDir& dir, const QString& name, int side)
+{
+    QImage image(side, side, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter(&image).fillRect(side / 4, side / 4, side / 2, side / 2, Qt::red);
+    const QString path = dir.filePath(name);
+    image.save(path);
+    return path;
+}
+
+TfmupfMain& Window(QDialog& d) { return static_cast<TfmupfMain&>(d); }
+
+int Close(QDialog& d, const char* action)
+{
+    Window(d).Action(action)->trigger();
+    return d.result();
+}
+
+TEST(AdjustingWindow, SamePathKeepsPictureAndChoicesAnotherReplaces)
+{
+    test::EnsureGuiApp();
+    QTemporaryDir dir;
+    const QString first = Png(dir, "a.png", 300), second = Png(dir, "b.png", 100);
+    TAdvancedIcon icon;
+    EXPECT_TRUE(ExecuteIconAdjusting(first, icon, [](QDialog& d) {
+        auto& w = Window(d);
+        EXPECT_EQ(w.ui->img->Picture()->Width(), 300);
+        EXPECT_TRUE(w.ui->cb256->isChecked());
+        w.ui->trHue->setValue(40);
+        w.ui->img->SetSelection(QRect(75, 75, 150, 150));
+        EXPECT_TRUE(w.RebuildPending);
+        w.RebuildBaseIcon();
+        return Close(d, "aFileSave");
+    }));
+    // 32-bit and 8-bit images of the six sizes.
+    EXPECT_EQ(icon.Images().Count(), 12);
+    ASSERT_TRUE(icon.FindExactImage(256, 256, 32));
+    // The selection was inside the red square: shrunk to 48 its corner is opaque; placed
+    // unscaled in 256 it is centred on transparency.
+    TBitmap small, big;
+    icon.FindExactImage(48, 48, 32)->Render(nullptr, &small, ColorNone, nullptr);
+    EXPECT_EQ(GetPixel32(small, 1, 1) >> 24, 255u);
+    icon.FindExactImage(256, 256, 32)->Render(nullptr, &big, ColorNone, nullptr);
+    EXPECT_EQ(GetPixel32(big, 52, 52) >> 24, 0u);
+    EXPECT_EQ(GetPixel32(big, 53, 53) >> 24, 255u);
+
+    EXPECT_FALSE(ExecuteIconAdjusting(first, icon, [](QDialog& d) {
+        auto& w = Window(d);
+        EXPECT_EQ(w.ui->trHue->value(), 40);
+        EXPECT_EQ(w.ui->img->Selection(), QRect(75, 75, 150, 150));
+        return Close(d, "aFileExit");
+    }));
+    EXPECT_FALSE(ExecuteIconAdjusting(second, icon, [](QDialog& d) {
+        auto& w = Window(d);
+        EXPECT_EQ(w.ui->img->Picture()->Width(), 100);
+        EXPECT_TRUE(w.ui->img->Selection().isEmpty());
+        // Below 240 and below 120 pixels the two large sizes are switched off.
+        EXPECT_FALSE(w.ui->cb256->isChecked());
+        EXPECT_FALSE(w.ui->cb128->isChecked());
+        // The close box leaves without applying.
+        d.close();
+        return d.result();
+    }));
+}
+
+TEST(AdjustingWindow, TwentyFourPixelPictureSwitches24On)
+{
+    test::EnsureGuiApp();
+    QTemporaryDir dir;
+    TAdvancedIcon icon;
+    ExecuteIconAdjusting(Png(dir, "c.png", 64), icon, [](QDialog& d) {
+        Window(d).ui->cb24->setChecked(false);
+        return Close(d, "aFileExit");
+    });
+    ExecuteIconAdjusting(Png(dir, "d.png", 24), icon, [](QDialog& d) {
+        EXPECT_TRUE(Window(d).ui->cb24->isChecked());
+        return Close(d, "aFileExit");
+    });
+}
+
+TEST(AdjustingWindow, PickingTransparencyAndSizes)
+{
+    test::EnsureGuiApp();
+    QTemporaryDir dir;
+    TAdvancedIcon icon;
+    ExecuteIconAdjusting(Png(dir, "e.png", 64), icon, [](QDialog& d) {
+        auto& w = Window(d);
+        TColor color = 0;
+        // A transparent pixel gives no colour: custom colour chosen, mode 0.
+        w.Action("aPickTransparentColor")->trigger();
+        EXPECT_TRUE(w.IsPicking());
+        EXPECT_TRUE(w.Action("aPickTransparentColor")->isChecked());
+        w.EndPicking(QPoint(1, 1));
+        EXPECT_FALSE(w.IsPicking());
+        EXPECT_TRUE(w.ui->rbIcontrColor->isChecked());
+        EXPECT_EQ(w.TransparencyMode(color), 0);
+        EXPECT_TRUE(w.RebuildPending);
+        // An opaque one gives its colour and mode 1.
+        w.StartPicking();
+        w.EndPicking(QPoint(32, 32));
+        EXPECT_EQ(w.TransparencyMode(color), 1);
+        EXPECT_EQ(color, clRed);
+        w.ui->rbIcontrLeftBottom->click();
+        EXPECT_EQ(w.TransparencyMode(color), 3);
+
+        // Without sizes there is nothing to hand over: neither OK nor Apply and Exit.
+        for (QCheckBox* box : {w.ui->cb16, w.ui->cb24, w.ui->cb32, w.ui->cb48, w.ui->cb128, w.ui->cb256})
+            if (box->isChecked())
+                box->click();
+        EXPECT_EQ(w.PlainIcon->Images().Count(), 0);
+        EXPECT_FALSE(w.ui->btOK->isEnabled());
+        EXPECT_FALSE(w.Action("aFileSave")->isEnabled());
+        w.ui->cb32->click();
+        EXPECT_EQ(w.PlainIcon->Images().Count(), 2);
+        EXPECT_TRUE(w.ui->btOK->isEnabled());
+        return Close(d, "aFileExit");
+    });
+}
+
+TEST(AdjustingWindow, ZoomChecksAndIdleWork)
+{
+    test::EnsureGuiApp();
+    QTemporaryDir dir;
+    TAdvancedIcon icon;
+    ExecuteIconAdjusting(Png(dir, "f.png", 300), icon, [](QDialog& d) {
+        auto& w = Window(d);
+        w.Action("aZoom100")->trigger();
+        EXPECT_TRUE(w.Action("aZoom100")->isChecked());
+        EXPECT_FALSE(w.Action("aDisplayAutoZoom")->isChecked());
+        w.Action("aDisplayZoomIn")->trigger();
+        EXPECT_TRUE(w.Action("aZoom200")->isChecked());
+        EXPECT_FALSE(w.Action("aZoom100")->isChecked());
+        w.Action("aDisplayZoomIn")->trigger();
+        EXPECT_TRUE(w.Action("aZoom400")->isChecked());
+        w.Action("aDisplayZoomOut")->trigger();
+        w.Action("aDisplayZoomOut")->trigger();
+        w.Action("aDisplayZoomOut")->trigger();
+        EXPECT_EQ(w.ui->img->Zoom(), 0.5);
+        w.ui->img->grab();
+        EXPECT_EQ(w.ui->img->ZoomFilter(), 1);
+        w.Action("aZoom100")->trigger();
+        w.ui->img->grab();
+        EXPECT_EQ(w.ui->img->ZoomFilter(), 0);
+
+        // A resampling box waits for the idle pass, which works only while the window shows.
+        w.ui->cbIconszSmooth->setChecked(false);
+        EXPECT_TRUE(w.RebuildPending);
+        w.IdleUpdate();
+        EXPECT_TRUE(w.RebuildPending);
+        w.show();
+        w.IdleUpdate();
+        EXPECT_FALSE(w.RebuildPending);
+        EXPECT_FALSE(w.ThumbnailsPending);
+        w.hide();
+        return Close(d, "aFileExit");
+    });
+}
+
+TEST(AdjustingWindow, SelectionStaysSquareUnlessShiftOrSideGrip)
+{
+    test::EnsureGuiApp();
+    TAdjustImageView view;
+    view.resize(200, 200);
+    auto picture = std::make_unique<TBitmap>(100, 100, pf32bit);
+    view.SetPicture(std::move(picture), true);
+    view.SetZoom(1);
+    view.DragFrom(QPoint(10, 10));
+    view.DragTo(QPoint(50, 30), false);
+    view.DragEnd();
+    EXPECT_EQ(view.Selection(), QRect(10, 10, 40, 40));
+    view.DragFrom(QPoint(10, 10));
+    view.DragTo(QPoint(50, 30), true);
+    view.DragEnd();
+    EXPECT_EQ(view.Selection(), QRect(10, 10, 40, 20));
+    // The right side's grip, away from the corners, moves that side only.
+    view.DragFrom(QPoint(50, 20));
+    view.DragTo(QPoint(70, 20), false);
+    view.DragEnd();
+    EXPECT_EQ(view.Selection(), QRect(10, 10, 60, 20));
+}
+
+TEST(ResampleFilterList, ClicksCancelAndConfirm)
+{
+    test::EnsureGuiApp();
+    QTemporaryDir dir;
+    TAdvancedIcon icon;
+    ExecuteIconAdjusting(Png(dir, "g.png", 64), icon, [](QDialog& d) {
+        auto& w = Window(d);
+        const auto click = [](QDialog& list, int row, bool ok) {
+            auto& f = static_cast<TfmSelectRF&>(list);
+            QListWidget* box = f.ui->ListBox;
+            const QRect r = box->visualItemRect(box->item(row));
+            QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, r.center());
+            return ok ? QDialog::Accepted : QDialog::Rejected;
+        };
+        // Mitchell, then Cancel: the earlier filter comes back, and it is rebuilt with.
+        w.RebuildPending = false;
+        int seen = -1;
+        w.SelectFilter([&](QDialog& list) {
+            const int r = click(list, 6, false);
+            seen = w.FilterIndex;
+            return r;
+        });
+        EXPECT_EQ(seen, 6);
+        EXPECT_EQ(w.FilterIndex, AutoFilterIndex);
+        EXPECT_TRUE(w.RebuildPending);
+        // None with OK switches smoothing off; Auto switches it on again.
+        w.SelectFilter([&](QDialog& list) { return click(list, 0, true); });
+        EXPECT_EQ(w.FilterIndex, 0);
+        EXPECT_FALSE(w.ui->cbIconszSmooth->isChecked());
+        EXPECT_EQ(w.EngineFilter(), 0);
+        w.SelectFilter([&](QDialog& list) { return click(list, AutoFilterIndex, true); });
+        EXPECT_TRUE(w.ui->cbIconszSmooth->isChecked());
+        EXPECT_EQ(w.EngineFilter(), 5);  // 64 pixels wide: Lanczos3
+        return Close(d, "aFileExit");
+    });
+    // A double-click confirms.
+    EXPECT_EQ(SelectResampleFilter(2,
+                                   {},
+                                   [](QDialog& list) {
+                                       auto& f = static_cast<TfmSelectRF&>(list);
+                                       QListWidget* box = f.ui->ListBox;
+                                       const QPoint at = box->visualItemRect(box->item(4)).center();
+                                       QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, at);
+                                       QTest::mouseDClick(box->viewport(), Qt::LeftButton, {}, at);
+                                       return list.result();
+                                   }),
+              4);
+}
+
+TEST(UniteWindow, StoredSizesAndOk)
+{
+    test::EnsureGuiApp();
+    test::TempHome home;
+    QTemporaryDir dir;
+    const QStringList files = {Png(dir, "star16.png", 16), Png(dir, "star48.png", 48)};
+    {
+        TIniFile ini(GetConfigFileName());
+        ini.WriteString("UniteIcons", "Size", "cb16_32bit;");
+    }
+    TAdvancedIcon icon;
+    QString name = "unchanged";
+    EXPECT_TRUE(ExecuteUniteFilesToIcon(files, icon, name, [](QDialog& d) {
+        auto& f = static_cast<TfmUniteFilesToIcon&>(d);
+        f.show();
+        QStringList on;
+        for (QCheckBox* box : f.findChildren<QCheckBox*>())
+            if (box->isChecked())
+                on << box->objectName();
+        EXPECT_EQ(on, QStringList{"cb16_32bit"});
+        EXPECT_EQ(f.ui->edNewName->text(), "star");
+        EXPECT_EQ(f.ui->cbsrc48_32bit->currentText(), "48x48x32bpp - star48.png");
+        f.ui->edNewName->setText("  sun  ");
+        f.ui->cb32_32bit->setChecked(true);  // from the 48-pixel source, scaled
+        f.ui->btOk->click();
+        return d.result();
+    }));
+    EXPECT_EQ(name, "sun");
+    ASSERT_EQ(icon.Images().Count(), 2);
+    EXPECT_TRUE(icon.FindExactImage(16, 16, 32));
+    EXPECT_TRUE(icon.FindExactImage(32, 32, 32));
+    TIniFile ini(GetConfigFileName());
+    EXPECT_EQ(ini.ReadString("UniteIcons", "Size", ""), "cb16_32bit;cb32_32bit;");
+
+    // The presets, and Cancel leaves the name alone.
+    EXPECT_FALSE(ExecuteUniteFilesToIcon(files, icon, name, [](QDialog& d) {
+        auto& f = static_cast<TfmUniteFilesToIcon&>(d);
+        f.ui->btVistaSizes->click();
+        QStringList on;
+        for (QCheckBox* box : f.findChildren<QCheckBox*>())
+            if (box->isChecked())
+                on << box->objectName();
+        on.sort();
+        EXPECT_EQ(on, QStringList({"cb16_32bit", "cb16_8bit", "cb256_32bit", "cb256_8bit", "cb32_32bit", "cb32_8bit",
+                                   "cb48_32bit", "cb48_8bit"}));
+        EXPECT_EQ(f.ui->cbsrc16_8bit->count(), 2);
+        return int(QDialog::Rejected);
+    }));
+    EXPECT_EQ(name, "sun");
+}
+
+} // namespace
+} // namespace glint
