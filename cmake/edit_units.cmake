@@ -40,6 +40,8 @@ set(GLINT_EDIT_UNITS
   libraries/aZipMemoFile.cpp
   libraries/iconcollection.cpp
   libraries/aextract.cpp
+  libraries/ulib_model.cpp
+  libraries/ulocalgrid_model.cpp
   canvas/icobox_view.cpp
   canvas/icobox_render.cpp
   canvas/actrl_frame.cpp

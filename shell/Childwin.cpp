@@ -74,6 +74,7 @@ void TfmChildAbstract::Activate()
     if (IsEditorKind(Kind()) && KeptColors.A != clNone)
         if (TCanvasView* view = CanvasView())
             view->SetColors(KeptColors.A, KeptColors.B, KeptColors.AlphaA, KeptColors.AlphaB);
+    Activated();
 }
 
 void TfmChildAbstract::SetCaption(const QString& text)

@@ -132,6 +132,14 @@ public:
     virtual void AnimatePreview() {}
 };
 
+// The Display menu's commands on a library window's grid.
+enum class TLibraryViewCommand {
+    Size16, Size32, Size48, SizeCustom, SizeWindows,
+    Depth1, Depth4, Depth16, Depth32,
+    Captions, Formats, Exact, Proportional, Enlarge,
+    Default, BackgroundColor, SetCustomSize, UsualView, TabBarView
+};
+
 // What the Library menu asks of a library window (icon or cursor library alike); the library
 // windows implement it. Icon-library-only operations do nothing in a cursor library.
 class TLibraryView {
@@ -217,6 +225,11 @@ public:
     virtual void ApplyDisabledEffect() = 0;
     virtual void ApplyCircleShape() = 0;
     virtual void MergeWithBackgroundColor() = 0;
+
+    virtual void ViewCommand(TLibraryViewCommand command) {}
+    // Whether the command's check mark shows for this window's grid.
+    virtual bool ViewCommandChecked(TLibraryViewCommand command) const { return false; }
+    virtual void SaveItemAs() {}
 };
 
 class TSubIcon;
@@ -366,6 +379,8 @@ public:
     void ShowActive();
     // Makes this the main window's active document and hides the one active before.
     void Activate();
+    // The window's own part of its activation, after the main window took it as active.
+    virtual void Activated() {}
 
     void GetCaption(QString& text) const { text = caption_; }
     QString Caption() const { return caption_; }

@@ -77,6 +77,8 @@ struct TActionDef {
 };
 // Every command of the main window, in menu order.
 const std::vector<TActionDef>& MainActionTable();
+// The Display menu's grid commands of the library windows, by action name.
+const std::vector<std::pair<const char*, TLibraryViewCommand>>& LibraryViewActions();
 // The glyph cell of a command; -1 for one without a glyph.
 int MainActionGlyph(const QString& name);
 // Glyph cells of the status bar: colour, size and zoom.

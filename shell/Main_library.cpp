@@ -31,6 +31,24 @@ TLibraryView* ActiveIconLibrary()
 
 } // namespace
 
+const std::vector<std::pair<const char*, TLibraryViewCommand>>& LibraryViewActions()
+{
+    using C = TLibraryViewCommand;
+    static const std::vector<std::pair<const char*, TLibraryViewCommand>> table = {
+        {"aDisplayIcon16", C::Size16},         {"aDisplayIcon32", C::Size32},
+        {"aDisplayIcon48", C::Size48},         {"aDisplayIconCustom", C::SizeCustom},
+        {"aDisplayIconWinSize", C::SizeWindows}, {"aDisplayIcon1bpp", C::Depth1},
+        {"aDisplayIcon4BPP", C::Depth4},       {"aDisplayIcon8BPP", C::Depth16},
+        {"aDisplayIcon32bpp", C::Depth32},     {"aDisplayIconCaptions", C::Captions},
+        {"aDisplayIconFormats", C::Formats},   {"aDisplayIconExact", C::Exact},
+        {"aDisplayProportionally", C::Proportional}, {"aDisplayEnlarge", C::Enlarge},
+        {"aDisplayDefault", C::Default},       {"aDisplayBGColor", C::BackgroundColor},
+        {"mnViewIconSizeCustomSet", C::SetCustomSize}, {"mnPreviewUsualView", C::UsualView},
+        {"mnPreviewiOSTabBar", C::TabBarView},
+    };
+    return table;
+}
+
 void TfmMain::BindLibraryCommands()
 {
     auto on = [this](QAction* action, auto slot) { connect(action, &QAction::triggered, this, Guard(slot)); };
@@ -71,6 +89,13 @@ void TfmMain::BindLibraryCommands()
                                               {ui->mnLibSortCount, 4},  {ui->mnLibSortSize, 5},
                                               {ui->mnLibSortColors, 6}, {ui->mnLibSortSource, 7},
                                               {ui->mnLibSortBack, 1}};
+    on(ui->aFileSaveIconAs, lib(&TLibraryView::SaveItemAs));
+    for (const auto& [name, command] : LibraryViewActions())
+        if (QAction* item = Action(QString::fromLatin1(name)))
+            on(item, [command = command] {
+                if (TLibraryView* l = ActiveLibrary())
+                    l->ViewCommand(command);
+            });
     for (const auto& [item, kind] : sorts)
         on(item, [kind = kind] {
             if (TLibraryView* l = ActiveLibrary())

@@ -9,6 +9,7 @@
 // windows that later steps open, followed by Enter, before they are shot.
 #include "canvas/apalopd.h"
 #include "editors/uIcon.h"
+#include "libraries/ulib.h"
 #include "libraries/iconcollection.h"
 #include "canvas/palview.h"
 #include "shell/AppException.h"
@@ -211,6 +212,7 @@ int main(int argc, char** argv)
     // As the program does at start: the palette dialogs and panel come from the canvas.
     glint::RegisterPaletteDialogs();
     glint::RegisterEditors();
+    glint::RegisterLibraries();
     glint::RegisterPalettePanel();
     glint::RegisterStyleCollectionReader();
     glint::RegisterCustomizeWindowsIcons();

@@ -1,6 +1,7 @@
 // The program: start-up alone.
 #include "canvas/apalopd.h"
 #include "editors/uIcon.h"
+#include "libraries/ulib.h"
 #include "canvas/palview.h"
 #include "libraries/iconcollection.h"
 #include "shell/AppException.h"
@@ -24,6 +25,7 @@ int main(int argc, char** argv)
     arguments = app.arguments().mid(1);
     glint::RegisterPaletteDialogs();
     glint::RegisterEditors();
+    glint::RegisterLibraries();
     glint::RegisterPalettePanel();
     glint::RegisterCustomizeWindowsIcons();
     glint::RegisterStyleCollectionReader();

@@ -1,0 +1,625 @@
+// The library window: creation, the long-operation protocol, status texts, activation, the
+// close protocol, opening and saving. The item commands are in ulib_commands.cpp.
+#include "libraries/ulib.h"
+
+#include "editors/uIcon.h"
+#include "iconformats/CursorLibrary.h"
+#include "iconformats/IconLibrary.h"
+#include "iconformats/agrfile.h"
+#include "libraries/iconcollection.h"
+#include "libraries/ulocalgrid.h"
+#include "platform/Exception.h"
+#include "shell/AppException.h"
+#include "shell/Main.h"
+#include "shell/Main_state.h"
+#include "shell/Settings.h"
+#include "shell/dmu.h"
+#include "shell/dmu_save.h"
+#include "shell/icodlg.h"
+#include "shell/iconapputils.h"
+#include "shell/uselTrack.h"
+
+#include "foundation/amenureop.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QDrag>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace glint {
+
+namespace {
+
+const TLibraryKindInfo kIconLibrary{TDocumentKind::IconLibrary,
+                                    0,
+                                    TDocumentKind::Icon,
+                                    "New Icon Library",
+                                    "Continuous process is running. Wait until finish or terminate it",
+                                    "Process in progress. Press Esc to Stop",
+                                    "Icon",
+                                    "Rename Icons",
+                                    "New Icon in the Library",
+                                    "pmIconProperties",
+                                    "Icon Properties...",
+                                    true};
+const TLibraryKindInfo kCursorLibrary{TDocumentKind::CursorLibrary,
+                                      1,
+                                      TDocumentKind::Cursor,
+                                      "New Cursor Library",
+                                      "Continuous process is running. Wait until finish or press ESC to terminate it",
+                                      "Continuous process is running. Wait until finish or press ESC to terminate it",
+                                      "Cursor",
+                                      "Rename Cursors",
+                                      "New Cursor in the Library",
+                                      "IconProperties1",
+                                      "Item Properties...",
+                                      false};
+
+QAction* MainAction(const char* name)
+{
+    return fmMain ? fmMain->Action(QString::fromLatin1(name)) : nullptr;
+}
+
+void SetPanel(int index, const QString& text)
+{
+    if (fmMain && fmMain->StatusPanel(index))
+        fmMain->StatusPanel(index)->setText(text);
+}
+
+} // namespace
+
+const TLibraryKindInfo& LibraryKindInfo(TDocumentKind kind)
+{
+    return kind == TDocumentKind::CursorLibrary ? kCursorLibrary : kIconLibrary;
+}
+
+TfmLibBase::TfmLibBase(TDocumentKind kind) : info_(LibraryKindInfo(kind))
+{
+    setObjectName(kind == TDocumentKind::CursorLibrary ? QStringLiteral("fmCLib") : QStringLiteral("fmLib"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    BuildBar();
+    layout->addWidget(pnBar);
+    grid_ = new TLocalGrid(this, info_.Index);
+    layout->addWidget(grid_, 1);
+    if (kind == TDocumentKind::CursorLibrary)
+        cursorLib_ = std::make_unique<TCursorLibrary>();
+    else
+        iconLib_ = std::make_unique<TIconLibrary>();
+    QAction* local = MainAction("mnDisplayLocalToolBar");
+    pnBar->setVisible(local ? local->isChecked() : Settings.LocalToolBar);
+    grid_->SetLibrary(&Items(), &Sources);
+    grid_->OnReorder = [this] { SetModified(true); };
+    grid_->OnDblClick = Guard([this] {
+        if (grid_->GetCurrentSelectedItem())
+            EditItem();
+    });
+    grid_->OnKeyDown = [this](int key) {
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && grid_->GetCurrentSelectedItem())
+            Guard([this] { EditItem(); })();
+    };
+    grid_->OnStatusText = [](const QString& text) { SetPanel(0, text); };
+    grid_->OnDragOut = Guard([this] {
+        // Onto a document tab: the drop side reads the window from the main window.
+        if (!fmMain)
+            return;
+        fmMain->DragSourceWindow = this;
+        auto* data = new QMimeData;
+        data->setData(DocumentDragMimeType(), DocumentDragData(Kind() == TDocumentKind::CursorLibrary
+                                                                   ? TDragSource::CursorLibraryGrid
+                                                                   : TDragSource::IconLibraryGrid));
+        auto* drag = new QDrag(grid_);
+        drag->setMimeData(data);
+        drag->exec(Qt::CopyAction | Qt::MoveAction);
+    });
+    BuildMenus();
+}
+
+TfmLibBase::~TfmLibBase()
+{
+    // Editors of this window's items keep their copy but lose the link.
+    grid_->SetLibrary(nullptr, nullptr);
+}
+
+TIconList& TfmLibBase::Items() const
+{
+    return iconLib_ ? iconLib_->Icons : cursorLib_->Cursors;
+}
+
+void TfmLibBase::BuildBar()
+{
+    pnBar = new QWidget(this);
+    pnBar->setObjectName(QStringLiteral("pnBar"));
+    pnBar->setFixedHeight(36);
+    pnBar->setAutoFillBackground(true);
+    QPalette palette = pnBar->palette();
+    palette.setColor(QPalette::Window, QColor(0x23, 0x23, 0x23));
+    pnBar->setPalette(palette);
+    auto* row = new QHBoxLayout(pnBar);
+    row->setContentsMargins(2, 2, 2, 2);
+    row->setSpacing(1);
+    auto button = [&](const char* name, const char* action) {
+        auto* b = new QToolButton(pnBar);
+        b->setObjectName(QString::fromLatin1(name));
+        if (QAction* a = action ? MainAction(action) : nullptr)
+            b->setDefaultAction(a);
+        row->addWidget(b);
+        return b;
+    };
+    button("btLibNewIcon", "aLibNewIcon");
+    button("btFileImportFiles", "aFileImportFiles");
+    button("btLibScanFolder", "aLibScanFolder");
+    button("btLibScanComputer", "aLibScanComputer");
+    if (info_.Kind == TDocumentKind::IconLibrary) {
+        button("btLibFindInet", "aLibFindInet");
+        button("btlibDownload", "alibDownload");
+    }
+    button("btLibCreateCopy", "aLibCreateCopy");
+    button("btLibEditIcon", "aLibEditIcon");
+    button("btLibRename", "aLibRename");
+    for (const char* size : {"16", "32", "48", "Custom", "WinSize", "Captions", "Formats", "Exact"}) {
+        const QByteArray action = QByteArray("aDisplayIcon") + size;
+        button(QByteArray("btDisplayIcon" + QByteArray(size)).constData(), action.constData());
+    }
+    btLibView = button("btLibView", nullptr);
+    btLibView->setText(QStringLiteral("Customize Library View..."));
+    btLibView->setToolTip(QStringLiteral("Customize icons view"));
+    btStop = button("btStop", nullptr);
+    btStop->setText(QStringLiteral("Stop"));
+    btStop->hide();
+    connect(btStop, &QToolButton::clicked, this, Guard([this] { btStopClick(); }));
+    row->addStretch(1);
+}
+
+void TfmLibBase::BuildMenus()
+{
+    pm = new QMenu(this);
+    pm->setObjectName(QStringLiteral("pm"));
+    for (const char* name : {"aEditCut", "aEditCopy", "aEditPaste", "aEditErase", "", "aLibNewIcon", "aLibCreateCopy",
+                             "aLibEditIcon", "aLibRename"})
+        if (!*name)
+            pm->addSeparator();
+        else if (QAction* a = MainAction(name))
+            pm->addAction(a);
+    QAction* props = pm->addAction(QString::fromLatin1(info_.PropertiesCaption));
+    props->setObjectName(QString::fromLatin1(info_.PropertiesItem));
+    connect(props, &QAction::triggered, this, Guard([this] { ShowItemProperties(); }));
+    for (const char* name : {"aFileSaveIconAs", "aDisplayBGColor"})
+        if (QAction* a = MainAction(name))
+            pm->addAction(a);
+    grid_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(grid_, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& p) { pm->popup(grid_->mapToGlobal(p)); });
+
+    pmLibView = new QMenu(this);
+    pmLibView->setObjectName(QStringLiteral("pmLibView"));
+    for (const char* name : {"aDisplayIcon16", "aDisplayIcon32", "aDisplayIcon48", "aDisplayIconCustom"})
+        if (QAction* a = MainAction(name))
+            pmLibView->addAction(a);
+    QAction* custom = pmLibView->addAction(QStringLiteral("Set Custom Size..."));
+    custom->setObjectName(QStringLiteral("pmSetCustomSize"));
+    custom->setToolTip(QStringLiteral("Sets custom icon size"));
+    connect(custom, &QAction::triggered, this, Guard([this] { ChooseCustomViewSize(); }));
+    for (const char* name : {"aDisplayIconWinSize", "", "aDisplayIcon1bpp", "aDisplayIcon4BPP", "aDisplayIcon8BPP",
+                             "aDisplayIcon32bpp", "", "aDisplayIconCaptions", "aDisplayIconFormats",
+                             "aDisplayIconExact", "aDisplayProportionally", "aDisplayEnlarge", "", "aDisplayDefault",
+                             "aDisplayBGColor"})
+        if (!*name)
+            pmLibView->addSeparator();
+        else if (QAction* a = MainAction(name))
+            pmLibView->addAction(a);
+    connect(btLibView, &QToolButton::clicked, this, [this] { PopupAtCursor(pmLibView); });
+}
+
+// ---- long operations ----
+
+bool TfmLibBase::Busy() const
+{
+    return !btStop->isHidden();
+}
+
+void TfmLibBase::CheckNotBusy() const
+{
+    if (Busy())
+        throw Exception(QString::fromLatin1(info_.BusyText));
+}
+
+void TfmLibBase::BeginLongOperation()
+{
+    grid_->Pointer.DownIndex = -1;
+    // Both kinds refuse a second operation: its loop would walk items the first one changes.
+    CheckNotBusy();
+    SetPanel(2, QString());
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    StopRequested = false;
+    grid_->setEnabled(false);
+    btStop->show();
+    QCoreApplication::processEvents();
+}
+
+void TfmLibBase::EndLongOperation()
+{
+    if (!Busy())
+        return;
+    grid_->setEnabled(true);
+    QApplication::restoreOverrideCursor();
+    btStop->hide();
+    SetPanel(2, QString());
+    SetPanel(0, QString());
+    grid_->Relayout();
+    if (fmMain)
+        fmMain->RequestStatusRefresh();
+}
+
+void TfmLibBase::BeginScan()
+{
+    // Checked before the layout freezes, so that a refused scan leaves the grids of its kind free.
+    CheckNotBusy();
+    GridLayoutFrozen[info_.Index] = true;
+    BeginLongOperation();
+}
+
+void TfmLibBase::EndScan()
+{
+    GridLayoutFrozen[info_.Index] = false;
+    if (!Busy())
+        return;
+    QApplication::restoreOverrideCursor();
+    btStop->hide();
+    grid_->Relayout();
+    SelectLastItem();
+    grid_->setEnabled(true);
+    if (grid_->isVisible())
+        grid_->setFocus();
+    SetPanel(2, QString());
+    SetPanel(0, QString());
+    if (fmMain)
+        fmMain->RequestStatusRefresh();
+}
+
+TfmLibBase::TLongOperation::TLongOperation(TfmLibBase& window, bool scan) : window_(&window), scan_(scan)
+{
+    if (scan)
+        window.BeginScan();
+    else
+        window.BeginLongOperation();
+    ++window.scopes_;
+}
+
+TfmLibBase::TLongOperation::~TLongOperation()
+{
+    if (!window_)
+        return;
+    --window_->scopes_;
+    if (scan_)
+        window_->EndScan();
+    else
+        window_->EndLongOperation();
+}
+
+void TfmLibBase::btStopClick()
+{
+    if (fmMain)
+        fmMain->mnHiddenTerminateClick();
+    else
+        RequestStop();
+}
+
+void TfmLibBase::FinishScan()
+{
+    if (Busy() && scopes_ == 0)
+        EndScan();
+}
+
+// ---- status, activation, idle ----
+
+void TfmLibBase::UpdateStatus()
+{
+    const int current = grid_->GetCurrentSelectedItem() ? grid_->GetCurrentIndex() : -1;
+    const TLibraryStatus status = LibraryStatusTexts(Items(), grid_->GetSelectedCount(), current);
+    SetPanel(1, status.Selection);
+    SetPanel(2, status.Amount);
+}
+
+void TfmLibBase::SelectLastItem()
+{
+    grid_->SelectOnly(Items().Count() - 1);
+    UpdateStatus();
+}
+
+void TfmLibBase::Activated()
+{
+    if (!grid_->GetCurrentSelectedItem() && Items().Count() > 0) {
+        Items().GetIcon(0)->Selected = true;
+        grid_->SelectedCountCache = -1;
+    }
+    grid_->Relayout();
+    grid_->setFocus();
+    UpdateStatus();
+}
+
+void TfmLibBase::hideEvent(QHideEvent* event)
+{
+    grid_->DropImageCache();
+    TfmChildAbstract::hideEvent(event);
+}
+
+void TfmLibBase::UpdateControls()
+{
+    if (isVisible())
+        UpdateStatus();
+    for (const auto& [name, command] : LibraryViewActions())
+        if (QAction* a = MainAction(name))
+            if (a->isCheckable())
+                a->setChecked(ViewCommandChecked(command));
+}
+
+void TfmLibBase::SetModified(bool value)
+{
+    TfmChildAbstract::SetModified(value);
+    grid_->SelectedCountCache = -1;
+}
+
+void TfmLibBase::ItemsChanged()
+{
+    SetModified(true);
+    grid_->DropImageCache();
+    grid_->Relayout();
+}
+
+void TfmLibBase::DefaultName(QString& name)
+{
+    name = IsImageList ? QStringLiteral("New Image List") : QString::fromLatin1(info_.DefaultName);
+}
+
+int TfmLibBase::LibraryItemCount()
+{
+    return Items().Count();
+}
+
+TAdvancedIcon* TfmLibBase::CurrentItem()
+{
+    return grid_->GetCurrentSelectedItem();
+}
+
+int TfmLibBase::SelectedCount() const
+{
+    return grid_->GetSelectedCount();
+}
+
+bool TfmLibBase::HasCurrentItem() const
+{
+    return grid_->GetCurrentSelectedItem() != nullptr;
+}
+
+void TfmLibBase::SelectAll()
+{
+    grid_->SelectAll();
+}
+
+bool TfmLibBase::CanSelectAll()
+{
+    return Items().Count() > 0;
+}
+
+void TfmLibBase::ApplyDisplaySettings()
+{
+    grid_->DropImageCache();
+    grid_->InvalidateGrid();
+}
+
+void TfmLibBase::CheckTabBarPreview()
+{
+    if (info_.HasPreviewStyle && MostlyTabBarImages(Items()))
+        grid_->SetPreviewStyle(1);
+}
+
+void TfmLibBase::Properties()
+{
+    if (IsImageList && info_.Kind == TDocumentKind::IconLibrary) {
+        if (EditImageListProperties(ImageListInfo))
+            SetModified(true);
+        return;
+    }
+    ShowMessage(QStringLiteral("Library contains %1 item(s)").arg(Items().Count()));
+}
+
+void TfmLibBase::AddToRecentFiles(const QString& name)
+{
+    if (name.isEmpty() || !RecentFiles)
+        return;
+    const QString ext = QFileInfo(name).suffix().toLower();
+    if (IsImageList && (ext == QLatin1String("png") || ext == QLatin1String("bmp") || ext == QLatin1String("tga")))
+        RecentFiles->AddFile(name + QStringLiteral(" /Import as imagelist"));
+    else
+        RecentFiles->AddFile(name);
+}
+
+// ---- closing ----
+
+QList<TfmChildAbstract*> TfmLibBase::LinkedEditors() const
+{
+    QList<TfmChildAbstract*> editors;
+    if (!fmMain)
+        return editors;
+    for (int i = fmMain->GetDocumentCount() - 1; i >= 0; --i) {
+        auto* editor = dynamic_cast<TfmIconOrAni*>(fmMain->GetDocument(i));
+        if (editor && !editor->IsDying() && editor->Kind() == info_.EditorKind &&
+            editor->LibraryLink == static_cast<const TEditorLibraryLink*>(this))
+            editors.append(editor);
+    }
+    return editors;
+}
+
+int TfmLibBase::Ask(const QString& text, int buttons, int icon)
+{
+    QMessageBox box(QMessageBox::Icon(icon), QStringLiteral("Warning"), text, QMessageBox::StandardButtons(buttons),
+                    this);
+    box.setObjectName(QStringLiteral("LibraryQuestion"));
+    return ExecDialog(box, DialogRunner);
+}
+
+bool TfmLibBase::CloseQuery()
+{
+    if (Busy()) {
+        ShowMessage(QString::fromLatin1(info_.CloseRefusal));
+        return false;
+    }
+    bool answer = true;
+    for (TfmChildAbstract* editor : LinkedEditors())
+        if (!editor->CloseDocument()) {
+            answer = false;
+            break;
+        }
+    if (answer && GetModified()) {
+        const int reply = Ask(QStringLiteral("Save changes in \"%1\"?").arg(Caption()),
+                              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Warning);
+        if (reply == QMessageBox::Cancel)
+            answer = false;
+        else if (reply == QMessageBox::Yes)
+            answer = Save();
+    }
+    AddToRecentFiles(FileName);
+    return answer;
+}
+
+// ---- opening and saving ----
+
+void TfmLibBase::Open(const QString& fileName, int kind, int& result, int subKind)
+{
+    result = 0;
+    if (kind == 0) {
+        TFileKind detected = fkUnknown;
+        DetectFileKind(fileName, detected, subKind);
+        kind = detected;
+    }
+    SetCaption(QFileInfo(fileName).fileName());
+    {
+        TLongOperation operation(*this, false);
+        struct TabBarCheck {
+            TfmLibBase& window;
+            ~TabBarCheck() { window.CheckTabBarPreview(); }
+        } check{*this};
+        Sources.ClearSources();
+        if (kind == fkIconCollection) {
+            OpenIconCollection(fileName, Items(), Sources);
+        } else {
+            // A plain open: every item of the file, no duplicate filter.
+            if (iconLib_)
+                iconLib_->AppendFromFile(fileName);
+            else
+                cursorLib_->AppendFromFile(fileName);
+            Sources.RecordNewItemSources(fileName, Items().Count());
+        }
+        SetModified(false);
+    }
+    FileName = fileName;
+    grid_->Relayout();
+}
+
+namespace {
+
+QString LowerExt(const QString& path)
+{
+    return QFileInfo(path).suffix().toLower();
+}
+
+} // namespace
+
+bool TfmLibBase::Save()
+{
+    if (FileName.isEmpty()) {
+        SaveAs();
+        return !FileName.isEmpty() && !GetModified();
+    }
+    const QString target = FileName;
+    const QString ext = LowerExt(target);
+    SetPanel(0, QStringLiteral("Saving..."));
+    BeginWait();
+    struct Done {
+        ~Done()
+        {
+            EndWait();
+            SetPanel(0, QString());
+        }
+    } done;
+    if (ext.isEmpty() || ext == QLatin1String("icc")) {
+        WriteIconCollection(target, Items(), Sources);
+    } else if (cursorLib_) {
+        if (QFileInfo::exists(target) && !IsWritableCursorLibrary(target))
+            throw Exception(QStringLiteral("Can not update source file. Use Save As... command"));
+        if (Items().Count() > Settings.ILHarvestLimit)
+            throw Exception(QStringLiteral("Too many cursors to save as .CL file. You can save it as .ICC icon collection"));
+        cursorLib_->SaveToFile16(target);
+    } else if (ext == QLatin1String("icl") || ext == QLatin1String("nil") || ext == QLatin1String("il")) {
+        if (Items().Count() > Settings.ILHarvestLimit)
+            throw Exception(QStringLiteral("Too many icons to save as .ICL file. You can save it as .ICC icon collection"));
+        iconLib_->CheckUniqueNames();
+        if (!iconLib_->Write32BitFile(target))
+            return false;
+    } else {
+        // A module is never overwritten by a library here: only Save As writes a new file.
+        throw Exception(QStringLiteral("Can not update source file. Use Save As... command"));
+    }
+    SetModified(false);
+    return true;
+}
+
+void TfmLibBase::SaveAs()
+{
+    TFileDialogBase* dialog = dm ? (cursorLib_ ? dm->sdlibc : dm->sdLib) : nullptr;
+    if (!dialog)
+        return;
+    dialog->FileName = FileName.isEmpty() ? QString() : QFileInfo(FileName).completeBaseName();
+    if (!dialog->Execute())
+        return;
+    const QString target = SaveTargetName(dialog->FileName, dialog->SelectedExt());
+    const QString ext = LowerExt(target);
+    SetPanel(0, QStringLiteral("Saving..."));
+    BeginWait();
+    struct Done {
+        ~Done()
+        {
+            EndWait();
+            SetPanel(0, QString());
+        }
+    } done;
+    if (ext.isEmpty() || ext == QLatin1String("icc")) {
+        WriteIconCollection(target, Items(), Sources);
+    } else if (cursorLib_) {
+        if (Items().Count() > Settings.ILHarvestLimit)
+            throw Exception(QStringLiteral("Too many cursors to save as .CL file. You can save it as .ICC icon collection"));
+        cursorLib_->SaveToFile16(target);
+    } else {
+        if (Items().Count() > Settings.ILHarvestLimit)
+            throw Exception(QStringLiteral("Too many icons to save as .ICL file. You can save it as .ICC icon collection"));
+        if (dialog->FilterIndex == 3) // "16-bit Icon Library (*.icl)"
+            iconLib_->SaveToFile16(target);
+        else if (!iconLib_->Write32BitFile(target))
+            return;
+    }
+    const QString old = FileName;
+    SetModified(false);
+    if (target != old)
+        AddToRecentFiles(old);
+    FileName = target;
+    SetCaption(QFileInfo(target).fileName());
+}
+
+// ---- makers ----
+
+void RegisterLibraries()
+{
+    DocumentMakers.ForKind(TDocumentKind::IconLibrary) = [] { return new TfmLib; };
+    DocumentMakers.ForKind(TDocumentKind::CursorLibrary) = [] { return new TfmCLib; };
+}
+
+} // namespace glint

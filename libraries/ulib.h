@@ -1,0 +1,223 @@
+#pragma once
+// The library windows: an icon library (TfmLib) and a cursor library (TfmCLib) as one design,
+// the cursor library's differences in one small table. The window owns the library and its
+// source records and shows the items in a TLocalGrid.
+#include "editors/uIcon.h"
+#include "libraries/ulib_model.h"
+#include "shell/Childwin.h"
+#include "shell/unewIL.h"
+
+#include "foundation/avcl.h"
+
+#include <QPointer>
+
+#include <memory>
+
+class QMenu;
+class QToolButton;
+class QWidget;
+
+namespace glint {
+
+class TCursorLibrary;
+class TIconLibrary;
+class TIconList;
+class TLocalGrid;
+
+// What differs between the two library windows.
+struct TLibraryKindInfo {
+    TDocumentKind Kind;
+    int Index;               // 0 icon, 1 cursor: the kind's GridLayoutFrozen
+    TDocumentKind EditorKind; // the editor that opens an item
+    const char* DefaultName;
+    const char* BusyText;      // a second long operation
+    const char* CloseRefusal;  // closing while busy
+    const char* ItemPrefix;    // names of new items
+    const char* RenameCaption;
+    const char* NewItemCaption;
+    const char* PropertiesItem; // the popup menu's properties item: name, caption
+    const char* PropertiesCaption;
+    bool HasPreviewStyle;
+};
+const TLibraryKindInfo& LibraryKindInfo(TDocumentKind kind);
+
+class TfmLibBase : public TfmChildAbstract, public TLibraryView, public TEditorLibraryLink {
+    Q_OBJECT
+public:
+    explicit TfmLibBase(TDocumentKind kind);
+    ~TfmLibBase() override;
+
+    const TLibraryKindInfo& Info() const { return info_; }
+    TDocumentKind Kind() const override { return info_.Kind; }
+    TLibraryView* LibraryView() override { return this; }
+
+    // The library's items, whichever kind it is.
+    TIconList& Items() const;
+    TIconLibrary* IconLibrary() const { return iconLib_.get(); }
+    TCursorLibrary* CursorLibrary() const { return cursorLib_.get(); }
+    TLocalGrid& Grid() const { return *grid_; }
+    TImageListInfo ImageListInfo;
+    TItemSources Sources;
+
+    QWidget* pnBar = nullptr;
+    QToolButton* btStop = nullptr;
+    QToolButton* btLibView = nullptr;
+    QMenu* pm = nullptr;
+    QMenu* pmLibView = nullptr;
+
+    // Answers the window's questions (save changes, rename, name correction); tests set it.
+    TDialogRunner DialogRunner;
+
+    // ---- long operations ----
+    // Busy exactly while the Stop button shows.
+    bool Busy() const;
+    // Raises the kind's busy message while a long operation of this window runs.
+    void CheckNotBusy() const;
+    void BeginLongOperation();
+    void EndLongOperation();
+    void BeginScan();
+    void EndScan();
+    // Ends a long operation of this window on every exit from the scope that began it; a
+    // refused command's error does not end it early.
+    class TLongOperation {
+    public:
+        TLongOperation(TfmLibBase& window, bool scan);
+        ~TLongOperation();
+        TLongOperation(const TLongOperation&) = delete;
+        TLongOperation& operator=(const TLongOperation&) = delete;
+
+    private:
+        QPointer<TfmLibBase> window_;
+        bool scan_;
+    };
+    void btStopClick();
+
+    void UpdateStatus();
+    void SelectLastItem();
+    void AddToRecentFiles(const QString& name);
+    void CheckTabBarPreview();
+    void ChooseCustomViewSize();
+    void RefreshEditorCaptions();
+    // The item's source name, index inside it and name (for the properties).
+    void GetItemSourceInfo(int index, int& indexInSource, QString& sourceName, QString& itemName) const;
+    // The background colour command: any colour, not stored.
+    void ChooseBackgroundColor();
+    // The linked editors of this window's items, from the last tab to the first.
+    QList<TfmChildAbstract*> LinkedEditors() const;
+
+    // ---- TfmChildAbstract ----
+    void SetModified(bool value) override;
+    void DefaultName(QString& name) override;
+    void Open(const QString& fileName, int kind, int& result, int subKind) override;
+    bool Save() override;
+    void SaveAs() override;
+    void Erase() override {}
+    void Copy() override {}
+    void Paste() override {}
+    bool CanCopy() override { return false; }
+    bool CanCrop() override { return false; }
+    bool CanPaste() override { return false; }
+    bool CanErase() override { return false; }
+    void SelectAll() override;
+    bool CanSelectAll() override;
+    void UpdateControls() override;
+    void ExportIcons() override {}
+    void ExportImage() override {}
+    void ExportSingleImage() override {}
+    void ExportPortfolioImage(TBitmap&) override {}
+    void ExportImagesToFolder(bool, bool, bool, bool) override {}
+    void ExportForDevelopmentTools(bool) override {}
+    void Properties() override;
+    void ApplyDisplaySettings() override;
+    int LibraryItemCount() override;
+    void FinishScan() override;
+    TAdvancedIcon* CurrentItem() override;
+    bool CloseQuery() override;
+
+    // ---- TLibraryView ----
+    int SelectedCount() const override;
+    bool HasCurrentItem() const override;
+    void ScanFolder() override {}
+    void ScanComputer() override {}
+    void NewItem() override;
+    void EditItem() override;
+    void RenameItems() override;
+    void DuplicateItem() override;
+    void ConvertItems() override {}
+    void ChangeCanvasSize() override {}
+    void ShowItemProperties() override;
+    void DeleteDuplicates() override {}
+    void CorrectNames(bool ask) override;
+    void CombineItems() override;
+    void SplitItems() override;
+    void SortItems(int kind) override;
+    void LocateByName() override {}
+    void LocateBySource() override {}
+    void FindNext(const QString&, int) override {}
+    void RotateItems(int) override {}
+    void RotateItemsArbitrary() override {}
+    void FlipItems(int) override {}
+    void RollItems(int, int) override {}
+    void ApplySmoothSharpen() override {}
+    void ApplyHueSaturation() override {}
+    void ApplyBrightnessContrast() override {}
+    void ApplyAqua() override {}
+    void ApplyOpacity() override {}
+    void ApplyInvertOpacity() override {}
+    void ApplyColorize() override {}
+    void ApplyMonochrome() override {}
+    void ApplyGrayscale() override {}
+    void ApplyNegative() override {}
+    void ApplyReplaceColor() override {}
+    void ApplyStroke() override {}
+    void ApplyRoundCorners() override {}
+    void ApplyHotEffect() override {}
+    void ApplyDisabledEffect() override {}
+    void ApplyCircleShape() override {}
+    void MergeWithBackgroundColor() override {}
+    void ViewCommand(TLibraryViewCommand command) override;
+    bool ViewCommandChecked(TLibraryViewCommand command) const override;
+    void SaveItemAs() override;
+
+    // ---- TEditorLibraryLink ----
+    TIconList& LibraryItems() override { return Items(); }
+    QString LibraryFileName() const override { return FileName; }
+    QString LibraryCaption() const override { return Caption(); }
+    void ItemWrittenBack() override;
+    TfmChildAbstract* LibraryWindow() override { return this; }
+    // The index of the item object, -1 when it is no longer in the library.
+    int IndexOfItem(const TAdvancedIcon* item) const;
+
+    void Activated() override;
+
+protected:
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void BuildBar();
+    void BuildMenus();
+    // The document changed: modified, drawing cache dropped, grid re-laid.
+    void ItemsChanged();
+    int Ask(const QString& text, int buttons, int icon);
+
+    const TLibraryKindInfo& info_;
+    std::unique_ptr<TIconLibrary> iconLib_;
+    std::unique_ptr<TCursorLibrary> cursorLib_;
+    TLocalGrid* grid_ = nullptr;
+    // Operations held by a scope object: they end themselves, so the error handler leaves them.
+    int scopes_ = 0;
+};
+
+class TfmLib : public TfmLibBase {
+public:
+    TfmLib() : TfmLibBase(TDocumentKind::IconLibrary) {}
+};
+class TfmCLib : public TfmLibBase {
+public:
+    TfmCLib() : TfmLibBase(TDocumentKind::CursorLibrary) {}
+};
+
+// Fills the main window's document makers with the two library windows.
+void RegisterLibraries();
+
+} // namespace glint

@@ -1,0 +1,676 @@
+#include "libraries/ulocalgrid.h"
+
+#include "graphics/agrutil.h"
+#include "iconformats/AdvancedIcon.h"
+#include "iconformats/IconLibrary.h"
+#include "iconformats/subIcon.h"
+#include "libraries/ulib_model.h"
+#include "platform/TBitmap.h"
+#include "platform/TBitmapQt.h"
+#include "shell/Main_state.h"
+#include "shell/Settings.h"
+#include "shell/iconapputils.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyle>
+
+namespace glint {
+
+bool GridLayoutFrozen[2] = {false, false};
+
+namespace {
+
+// Drawn image boxes kept for repainting; beyond this the least recently drawn go.
+constexpr qint64 kCacheLimitBytes = 64 * 1024 * 1024;
+constexpr int kTextFlags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap;
+
+QRect ToQ(const TRect& r) { return QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top); }
+
+// The checkerboard of the selection mark and the focus frame.
+QBrush DotBrush(TColor color) { return QBrush(ToQColor(color), Qt::Dense4Pattern); }
+
+} // namespace
+
+TLocalGrid::TLocalGrid(QWidget* parent, int kindIndex) : QAbstractScrollArea(parent), kind_(kindIndex)
+{
+    setObjectName(QStringLiteral("Grid"));
+    setFocusPolicy(Qt::StrongFocus);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFrameShape(QFrame::NoFrame);
+    viewport()->setMouseTracking(true);
+    measure_ = [this](const QString& text, int wrap) { return MeasureText(text, wrap); };
+    clock_.start();
+    View.ViewSize = Settings.grIconSize;
+    View.CustomWidth = Settings.grIconSizeW;
+    View.CustomHeight = Settings.grIconSizeH;
+    View.ViewBitDepth = Settings.grIconBPP;
+    View.ShowCaptions = Settings.grCaption;
+    View.ShowFormats = Settings.grFormats;
+    View.ExactFormats = Settings.grExactView;
+    View.StoreProportions = Settings.grPropView;
+    View.EnlargeSmall = Settings.grEnlarge;
+}
+
+TLocalGrid::~TLocalGrid() = default;
+
+TSize TLocalGrid::MeasureText(const QString& text, int wrapWidth) const
+{
+    const QFontMetrics fm(font());
+    if (wrapWidth <= 0) {
+        const QRect r = fm.boundingRect(QRect(0, 0, 0, 0), Qt::AlignLeft | Qt::TextSingleLine, text);
+        return TSize{r.width(), std::max(r.height(), fm.height())};
+    }
+    const QRect r = fm.boundingRect(QRect(0, 0, wrapWidth, 0), Qt::AlignLeft | Qt::TextWordWrap, text);
+    return TSize{std::min(r.width(), wrapWidth), r.height()};
+}
+
+TGridItems TLocalGrid::GridItems() const
+{
+    return TGridItems{*items_, View, Geometry, measure_};
+}
+
+// ---- view settings ----
+
+void TLocalGrid::SetViewSize(int size)
+{
+    const bool windows = size == -2 || View.ViewSize == -2;
+    View.ViewSize = size;
+    Settings.grIconSize = size;
+    Relayout();
+    if (windows)
+        InvalidateGrid();
+}
+
+void TLocalGrid::SetCustomSize(int width, int height)
+{
+    View.ViewSize = -1;
+    View.CustomWidth = Settings.grIconSizeW = width;
+    View.CustomHeight = Settings.grIconSizeH = height;
+    Relayout();
+}
+
+void TLocalGrid::SetViewBitDepth(int depth)
+{
+    View.ViewBitDepth = Settings.grIconBPP = depth;
+    InvalidateGrid();
+}
+
+void TLocalGrid::SetExactFormats(bool on)
+{
+    View.ExactFormats = Settings.grExactView = on;
+    InvalidateGrid();
+}
+
+void TLocalGrid::SetStoreProportions(bool on)
+{
+    View.StoreProportions = Settings.grPropView = on;
+    InvalidateGrid();
+}
+
+void TLocalGrid::SetEnlargeSmall(bool on)
+{
+    View.EnlargeSmall = Settings.grEnlarge = on;
+    InvalidateGrid();
+}
+
+void TLocalGrid::SetShowCaptions(bool on)
+{
+    View.ShowCaptions = Settings.grCaption = on;
+    Relayout();
+}
+
+void TLocalGrid::SetShowFormats(bool on)
+{
+    View.ShowFormats = Settings.grFormats = on;
+    Relayout();
+}
+
+void TLocalGrid::SetPreviewStyle(int style)
+{
+    View.PreviewStyle = style;
+    if (style == 0)
+        GridColor = 0x333333;
+    else if (style == 1)
+        GridColor = 0x272727;
+    Relayout();
+}
+
+int TLocalGrid::GetCellImageSize() const
+{
+    return View.ViewSize == -1 ? View.CustomWidth : View.ViewSize == -2 ? ShellIconWidth : View.ViewSize;
+}
+
+// ---- current cell and selection ----
+
+int TLocalGrid::GetCurrentIndex() const
+{
+    return items_ && current_ >= 0 && current_ < items_->Count() ? current_ : -1;
+}
+
+void TLocalGrid::SetCurrentIndex(int index)
+{
+    if (index < 0 || index == current_)
+        return;
+    InvalidateItem(current_);
+    current_ = index;
+    InvalidateItem(current_);
+    const QRect r = ItemViewportRect(index);
+    if (r.top() < 0)
+        verticalScrollBar()->setValue(verticalScrollBar()->value() + r.top());
+    else if (r.bottom() >= viewport()->height())
+        verticalScrollBar()->setValue(verticalScrollBar()->value() + r.bottom() - viewport()->height() + 1);
+}
+
+TAdvancedIcon* TLocalGrid::GetCurrentSelectedItem() const
+{
+    const int i = GetCurrentIndex();
+    TAdvancedIcon* item = i >= 0 ? items_->GetIcon(i) : nullptr;
+    return item && item->Selected ? item : nullptr;
+}
+
+int TLocalGrid::GetSelectedCount()
+{
+    if (SelectedCountCache >= 0)
+        return SelectedCountCache;
+    int n = 0;
+    for (int i = 0; items_ && i < items_->Count(); ++i)
+        n += items_->GetIcon(i)->Selected ? 1 : 0;
+    SelectedCountCache = n;
+    return n;
+}
+
+void TLocalGrid::Apply(const TSelectionChange& change)
+{
+    SelectedCountCache = -1;
+    if (change.WholeGrid()) {
+        viewport()->update();
+        return;
+    }
+    for (int i : change.Changed)
+        InvalidateItem(i);
+}
+
+void TLocalGrid::ShowItemStatus(int index)
+{
+    if (!OnStatusText)
+        return;
+    QString text;
+    if (items_ && index >= 0 && index < items_->Count()) {
+        text = sources_ ? sources_->SourceName(index) : QString();
+        if (!text.isEmpty())
+            text += QStringLiteral(" - ");
+        text += items_->Name(index);
+    }
+    OnStatusText(text);
+}
+
+void TLocalGrid::SelectOnly(int index)
+{
+    TSelectionChange change;
+    glint::SelectOnly(*items_, index, change);
+    Apply(change);
+    SetCurrentIndex(index);
+    ShowItemStatus(index);
+}
+
+void TLocalGrid::SelectRange(int a, int b)
+{
+    if (!items_ || items_->Count() == 0)
+        return;
+    if (a == b) {
+        SelectOnly(a);
+        return;
+    }
+    TSelectionChange change;
+    glint::SelectRange(*items_, a, b, change);
+    Apply(change);
+    SetCurrentIndex(b);
+}
+
+void TLocalGrid::SelectAll()
+{
+    for (int i = 0; i < items_->Count(); ++i)
+        items_->GetIcon(i)->Selected = true;
+    InvalidateGrid();
+}
+
+void TLocalGrid::InvertSelection()
+{
+    for (int i = 0; i < items_->Count(); ++i)
+        items_->GetIcon(i)->Selected = !items_->GetIcon(i)->Selected;
+    InvalidateGrid();
+}
+
+// ---- layout and invalidation ----
+
+void TLocalGrid::InvalidateGrid()
+{
+    SelectedCountCache = -1;
+    viewport()->update();
+}
+
+QRect TLocalGrid::ItemViewportRect(int index) const
+{
+    const TPoint o = Geometry.CellOrigin(index);
+    return QRect(FromContent(QPoint(o.X, o.Y)), QSize(Geometry.ColWidth, Geometry.RowHeight));
+}
+
+void TLocalGrid::InvalidateItem(int index)
+{
+    if (items_ && index >= 0 && index < items_->Count())
+        viewport()->update(ItemViewportRect(index));
+}
+
+void TLocalGrid::InvalidateItems(int a, int b)
+{
+    for (int i = std::min(a, b); i <= std::max(a, b); ++i)
+        InvalidateItem(i);
+}
+
+QPoint TLocalGrid::ToContent(const QPoint& p) const { return p + QPoint(0, verticalScrollBar()->value()); }
+QPoint TLocalGrid::FromContent(const QPoint& p) const { return p - QPoint(0, verticalScrollBar()->value()); }
+
+void TLocalGrid::Relayout()
+{
+    if (GridLayoutFrozen[kind_] || !items_)
+        return;
+    TGridMetrics m;
+    m.ClientWidth = width();
+    m.ClientHeight = height();
+    m.ScrollBarWidth = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    m.ShellIconSize = ShellIconWidth;
+    m.SmallIconWidth = SmallIconWidth;
+    m.SmallIconHeight = SmallIconHeight;
+    Geometry.Layout(View, measure_, m, items_->Count());
+    setToolTip(QString());
+    lastPress_ = -1;
+    UpdateScrollBars();
+    InvalidateGrid();
+}
+
+void TLocalGrid::UpdateScrollBars()
+{
+    const int content = Geometry.RowCount * Geometry.RowHeight;
+    verticalScrollBar()->setRange(0, std::max(0, content - viewport()->height()));
+    verticalScrollBar()->setPageStep(std::max(1, viewport()->height()));
+    verticalScrollBar()->setSingleStep(std::max(1, Geometry.RowHeight));
+}
+
+bool TLocalGrid::ShowAddedItems(int& lastCount)
+{
+    const bool changed = Geometry.GrowRows(items_->Count(), height());
+    if (changed)
+        UpdateScrollBars();
+    for (int i = lastCount; i < items_->Count(); ++i)
+        SetCurrentIndex(i);
+    InvalidateItems(lastCount, items_->Count() - 1);
+    lastCount = items_->Count();
+    return changed;
+}
+
+void TLocalGrid::resizeEvent(QResizeEvent* event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    Relayout();
+}
+
+void TLocalGrid::scrollContentsBy(int, int)
+{
+    viewport()->update();
+}
+
+// ---- painting ----
+
+void TLocalGrid::DropImageCache()
+{
+    cache_.clear();
+    cacheIndex_.clear();
+    cacheBytes_ = 0;
+}
+
+QImage TLocalGrid::DrawImageBox(TAdvancedIcon& item)
+{
+    const int w = Geometry.ImageWidth, h = Geometry.ImageHeight;
+    // 24 bits: canvas fills leave alpha 0 in 32-bit bitmaps, and the box is opaque anyway.
+    TBitmap box(w, h, pf24bit);
+    box.Canvas().Brush.Color = GridColor;
+    box.Canvas().FillRect(TRect{0, 0, w, h});
+    const bool resample = Settings.ResampleFilter != 0;
+    auto choose = [&](int tw, int th) {
+        return View.ExactFormats ? item.FindImage(tw, th, View.ViewBitDepth)
+                                 : item.GetBestImage(tw, th, View.ViewBitDepth);
+    };
+    auto missing = [&](int x, int y, int tw, int th) {
+        box.Canvas().Brush.Color = Settings.IcoNo;
+        box.Canvas().FillRect(TRect{x, y, x + tw, y + th});
+        box.Canvas().Brush.Color = GridColor;
+    };
+    if (View.ViewSize != -2) {
+        TSubIcon* image = choose(w, h);
+        if (!image)
+            missing(0, 0, w, h);
+        else if ((resample && (image->GetWidth() > w || image->GetHeight() > h)) || View.StoreProportions) {
+            if (View.PreviewStyle == 1 && kind_ == 0 && !(resample && (image->GetWidth() > w || image->GetHeight() > h)))
+                DrawSubIconPreview(box, 0, 0, w, h, *image, GridColor, View.StoreProportions, View.EnlargeSmall);
+            else
+                DrawSubIconFitted(box, 0, 0, w, h, *image, GridColor, View.StoreProportions, View.EnlargeSmall);
+        } else {
+            // Stretched to the box as an icon is drawn, alpha over the grid colour.
+            DrawSubIconOnColor(box, 0, 0, w, h, *image, GridColor);
+        }
+    } else {
+        const int large = ShellIconWidth, sw = SmallIconWidth, sh = SmallIconHeight;
+        auto draw = [&](int x, int y, int tw, int th) {
+            TSubIcon* image = choose(tw, th);
+            if (!image)
+                missing(x, y, tw, th);
+            else if (resample && image->GetWidth() > tw && image->GetHeight() > th)
+                DrawSubIconOnColor(box, x, y, tw, th, *image, GridColor);
+            else
+                StretchDrawSubIconMasked(box, x, y, tw, th, *image);
+        };
+        draw(large + TGridGeometry::HorzMargin, (h - sh) / 2, sw, sh);
+        draw(0, (h - large) / 2, large, large);
+    }
+    return BitmapToQImage(box).convertToFormat(QImage::Format_RGB32);
+}
+
+const QImage& TLocalGrid::CellImage(int index)
+{
+    TAdvancedIcon* item = items_->GetIcon(index);
+    const int flags = View.ViewSize * 64 + (View.ExactFormats ? 1 : 0) + (View.StoreProportions ? 2 : 0) +
+                      (View.EnlargeSmall ? 4 : 0) + (View.PreviewStyle ? 8 : 0);
+    const Key key{item, Geometry.ImageWidth, Geometry.ImageHeight, flags, View.ViewBitDepth, int(GridColor)};
+    if (auto it = cacheIndex_.find(key); it != cacheIndex_.end()) {
+        cache_.splice(cache_.end(), cache_, it->second);
+        return it->second->second;
+    }
+    QImage image = DrawImageBox(*item);
+    cacheBytes_ += image.sizeInBytes();
+    cache_.emplace_back(key, std::move(image));
+    cacheIndex_[key] = std::prev(cache_.end());
+    while (cacheBytes_ > kCacheLimitBytes && cache_.size() > 1) {
+        cacheBytes_ -= cache_.front().second.sizeInBytes();
+        cacheIndex_.erase(cache_.front().first);
+        cache_.pop_front();
+    }
+    return cache_.back().second;
+}
+
+void TLocalGrid::PaintCell(QPainter& painter, int index, const QRect& cell)
+{
+    TAdvancedIcon* item = items_->GetIcon(index);
+    const QPoint box = cell.topLeft() + QPoint(Geometry.ImageRect.Left, Geometry.ImageRect.Top);
+    const QRect boxRect(box, QSize(Geometry.ImageWidth, Geometry.ImageHeight));
+    painter.drawImage(box, CellImage(index));
+    const bool current = index == current_;
+    if (item->Selected)
+        painter.fillRect(boxRect, DotBrush(clHighlight));
+    auto focusFrame = [&](const QRect& r) {
+        painter.save();
+        painter.setPen(Qt::NoPen);
+        for (const QRect& edge : {QRect(r.left(), r.top(), r.width(), 1), QRect(r.left(), r.bottom(), r.width(), 1),
+                                  QRect(r.left(), r.top(), 1, r.height()), QRect(r.right(), r.top(), 1, r.height())}) {
+            painter.fillRect(edge, ToQColor(clHighlight));
+            painter.fillRect(edge, DotBrush(0x00FFFF));
+        }
+        painter.restore();
+    };
+    if (current)
+        focusFrame(boxRect);
+    if (!View.ShowCaptions && !View.ShowFormats)
+        return;
+    const TGridItems grid = GridItems();
+    const TRect cap = grid.ItemCaptionRect(index);
+    QRect capR = ToQ(cap).translated(cell.topLeft());
+    QRect fmtR = View.ShowFormats ? ToQ(grid.ItemFormatRect(index)).translated(cell.topLeft()) : QRect();
+    QRect textR = View.ShowCaptions ? (fmtR.isNull() ? capR : capR.united(fmtR)) : fmtR;
+    QColor textColor;
+    if (item->Selected) {
+        painter.fillRect(textR, ToQColor(clHighlight));
+        textColor = ToQColor(clHighlightText);
+    } else {
+        textColor = ToQColor(GridColor == clWindow ? clMenuText : GetContrastColor(GridColor));
+    }
+    painter.setPen(textColor);
+    const QFontMetrics fm(font());
+    if (View.ShowCaptions) {
+        const QRect r = capR.adjusted(1, 0, -1, 0);
+        // Wrapped at word breaks; the last line that fits ends with an ellipsis.
+        const QString name = items_->Name(index);
+        const int lines = std::max(1, r.height() / std::max(1, fm.height()));
+        QString shown = name;
+        if (fm.boundingRect(QRect(0, 0, r.width(), 0), kTextFlags, name).height() > lines * fm.height()) {
+            while (!shown.isEmpty() &&
+                   fm.boundingRect(QRect(0, 0, r.width(), 0), kTextFlags, shown + QStringLiteral("\u2026")).height() >
+                       lines * fm.height())
+                shown.chop(1);
+            shown += QStringLiteral("\u2026");
+        }
+        painter.drawText(r, kTextFlags, shown);
+    }
+    if (View.ShowFormats)
+        painter.drawText(fmtR, kTextFlags | Qt::TextDontClip, fm.elidedText(ItemFormatText(*item), Qt::ElideRight, fmtR.width()));
+    if (current)
+        focusFrame(textR.adjusted(0, -1, 0, 0));
+}
+
+void TLocalGrid::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(viewport());
+    painter.fillRect(event->rect(), ToQColor(GridColor));
+    if (!items_ || Geometry.RowHeight <= 0)
+        return;
+    const int top = verticalScrollBar()->value();
+    const int firstRow = top / Geometry.RowHeight;
+    const int lastRow = (top + viewport()->height()) / Geometry.RowHeight;
+    for (int r = firstRow; r <= lastRow; ++r)
+        for (int c = 0; c < Geometry.ColCount; ++c) {
+            const int i = r * Geometry.ColCount + c;
+            if (i >= items_->Count())
+                break;
+            const QRect cell(c * Geometry.ColWidth, r * Geometry.RowHeight - top, Geometry.ColWidth, Geometry.RowHeight);
+            if (cell.intersects(event->rect()))
+                PaintCell(painter, i, cell);
+        }
+    // The rubber band: solid grey, then dotted light grey over it.
+    auto frame = [&](const QRect& r) {
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(ToQColor(0x808080), 1, Qt::SolidLine));
+        painter.drawRect(r);
+        painter.setPen(QPen(ToQColor(0xC0C0C0), 1, Qt::DotLine));
+        painter.drawRect(r);
+    };
+    if (rubberBand_)
+        frame(QRect(FromContent(pressPoint_), FromContent(movePoint_)).normalized());
+    if (dragging_ && !dropMarker_.isNull())
+        frame(dropMarker_.translated(0, -top).adjusted(0, 0, -1, -1));
+}
+
+// ---- mouse and keys ----
+
+void TLocalGrid::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // Double clicks are recognised from the presses themselves.
+    mousePressEvent(event);
+}
+
+void TLocalGrid::mousePressEvent(QMouseEvent* event)
+{
+    if (!items_)
+        return;
+    const QPoint p = ToContent(event->position().toPoint());
+    const TGridItems grid = GridItems();
+    const int item = grid.ItemAtPoint(p.x(), p.y());
+    if (event->button() == Qt::RightButton) {
+        if (item >= 0 && !items_->GetIcon(item)->Selected)
+            SelectOnly(item);
+        setFocus();
+        return;
+    }
+    if (event->button() != Qt::LeftButton)
+        return;
+    SelectedCountCache = -1;
+    const qint64 now = clock_.elapsed();
+    if (item == Pointer.DownIndex && lastPress_ >= 0 && now - lastPress_ <= QApplication::doubleClickInterval()) {
+        lastPress_ = -1;
+        if (OnDblClick)
+            OnDblClick();
+        return;
+    }
+    lastPress_ = now;
+    pressPoint_ = movePoint_ = p;
+    Pointer.DownIndex = item;
+    if (item >= 0) {
+        const bool ctrl = event->modifiers() & Qt::ControlModifier;
+        const bool shift = event->modifiers() & Qt::ShiftModifier;
+        TSelectionChange change;
+        const bool moves = LeftPressOnItem(*items_, item, ctrl, shift, Pointer, change);
+        Apply(change);
+        if (moves) {
+            SetCurrentIndex(item);
+            ShowItemStatus(item);
+        }
+    } else {
+        rubberBand_ = true;
+    }
+    setFocus();
+}
+
+void TLocalGrid::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!items_)
+        return;
+    const QPoint p = ToContent(event->position().toPoint());
+    if (rubberBand_) {
+        movePoint_ = p;
+        viewport()->update();
+    } else if (dragging_) {
+        movePoint_ = p;
+        if (!viewport()->rect().contains(event->position().toPoint())) {
+            dragging_ = false;
+            dropMarker_ = QRect();
+            viewport()->update();
+            Pointer.DownIndex = -1;
+            if (OnDragOut)
+                OnDragOut();
+            return;
+        }
+        const TRect r = GridItems().ItemCellRectAt(p.x(), p.y());
+        const QRect marker = r.Right > r.Left ? ToQ(r) : QRect();
+        if (marker != dropMarker_) {
+            dropMarker_ = marker;
+            viewport()->update();
+        }
+    } else {
+        movePoint_ = p;
+        if (event->buttons() == Qt::LeftButton && event->modifiers() == Qt::NoModifier && Pointer.DownIndex >= 0 &&
+            (p - pressPoint_).manhattanLength() > QApplication::startDragDistance()) {
+            dragging_ = true;
+            const TRect r = GridItems().ItemCellRectAt(p.x(), p.y());
+            dropMarker_ = r.Right > r.Left ? ToQ(r) : QRect();
+            viewport()->update();
+        }
+    }
+    const int item = GridItems().ItemAtPoint(p.x(), p.y());
+    const QString hint = item >= 0 ? items_->Name(item) : QString();
+    if (toolTip() != hint)
+        setToolTip(hint);
+}
+
+void TLocalGrid::EndDragInside(const QPoint& content)
+{
+    dragging_ = false;
+    dropMarker_ = QRect();
+    const int target = GridItems().ItemAtPoint(content.x(), content.y());
+    const int last = MoveSelectedItems(*items_, *sources_, target);
+    if (last >= 0) {
+        SelectedCountCache = -1;
+        if (OnReorder)
+            OnReorder();
+        current_ = -1;
+        SetCurrentIndex(last);
+    }
+    InvalidateGrid();
+}
+
+void TLocalGrid::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!items_)
+        return;
+    const QPoint p = ToContent(event->position().toPoint());
+    if (dragging_) {
+        EndDragInside(p);
+        Pointer.DownIndex = -1;
+        return;
+    }
+    if (rubberBand_) {
+        SelectedCountCache = -1;
+        rubberBand_ = false;
+        const bool shift = event->modifiers() & Qt::ShiftModifier;
+        const bool ctrl = event->modifiers() & Qt::ControlModifier;
+        const int top = verticalScrollBar()->value();
+        TSelectionChange change;
+        const int current = glint::SelectInRect(GridItems(), *items_, TRect{pressPoint_.x(), pressPoint_.y(), p.x(), p.y()},
+                                                shift, ctrl, top / std::max(1, Geometry.RowHeight), 0,
+                                                viewport()->height(), change);
+        Apply(change);
+        viewport()->update();
+        if (current >= 0)
+            SetCurrentIndex(current);
+        return;
+    }
+    if (event->button() == Qt::LeftButton && !(event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier)) &&
+        Pointer.ClickedSelected) {
+        Pointer.ClickedSelected = false;
+        const int item = GridItems().ItemAtPoint(p.x(), p.y());
+        if (item >= 0)
+            SelectOnly(item);
+    }
+}
+
+void TLocalGrid::keyPressEvent(QKeyEvent* event)
+{
+    if (!items_)
+        return;
+    SelectedCountCache = -1;
+    const int c = current_;
+    const bool shift = event->modifiers() & Qt::ShiftModifier;
+    TGridKey key = TGridKey::Other;
+    switch (event->key()) {
+    case Qt::Key_Tab: key = TGridKey::Tab; break;
+    case Qt::Key_Backtab: key = TGridKey::BackTab; break;
+    case Qt::Key_Right: key = TGridKey::Right; break;
+    case Qt::Key_Left: key = TGridKey::Left; break;
+    case Qt::Key_Down: key = TGridKey::Down; break;
+    case Qt::Key_Up: key = TGridKey::Up; break;
+    case Qt::Key_Home: key = TGridKey::Home; break;
+    case Qt::Key_End: key = TGridKey::End; break;
+    case Qt::Key_PageUp: key = TGridKey::PageUp; break;
+    case Qt::Key_PageDown: key = TGridKey::PageDown; break;
+    default: break;
+    }
+    const int page = Geometry.RowHeight > 0 ? viewport()->height() / Geometry.RowHeight : 1;
+    const int t = KeyTarget(key, c, Geometry.ColCount, items_->Count(), page);
+    if (event->key() == Qt::Key_Shift)
+        Pointer.KeyAnchor = c;
+    if (!shift && event->key() != Qt::Key_Shift)
+        Pointer.KeyAnchor = -1;
+    if (t != c && t >= 0 && t < items_->Count()) {
+        if (shift && Pointer.KeyAnchor != -1)
+            SelectRange(Pointer.KeyAnchor, t);
+        else
+            SelectOnly(t);
+    }
+    if (OnKeyDown)
+        OnKeyDown(event->key());
+    // Letters and every other key end here: the grid has no incremental search.
+    event->accept();
+}
+
+} // namespace glint

@@ -1,0 +1,503 @@
+// The library windows on real files written by the library writers: the grid shows what an
+// outside tool lists, the Display actions change the layout, busy windows refuse a second
+// operation and closing, linked editors close first and write their edits back, and the mouse
+// and keys select and reorder items.
+#include "libraries/ulib.h"
+#include "libraries/ulocalgrid.h"
+
+#include "canvas/icobox_widget.h"
+#include "editors/uIcon.h"
+#include "iconformats/AdvancedIcon.h"
+#include "iconformats/CursorLibrary.h"
+#include "iconformats/IconLibrary.h"
+#include "iconformats/subIcon.h"
+#include "platform/Exception.h"
+#include "platform/TBitmap.h"
+#include "shell/AppException.h"
+#include "shell/Main.h"
+#include "shell/Settings.h"
+#include "shell/dmu.h"
+#include "shell/icodlg.h"
+#include "support/GuiApp.h"
+#include "support/Oracle.h"
+#include "support/QtPrint.h"
+#include "support/TempHome.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace glint {
+namespace {
+
+// An item of 32-bit images of the sides, each filled with its own colour.
+std::unique_ptr<TAdvancedIcon> MakeItem(std::initializer_list<int> sides, uint32_t colour)
+{
+    auto icon = std::make_unique<TAdvancedIcon>();
+    for (int side : sides) {
+        TBitmap b(side, side, pf32bit);
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x)
+                reinterpret_cast<uint32_t*>(b.ScanLine(y))[x] = 0xFF000000u | colour;
+        icon->Images().AddBitmap(b, nullptr);
+    }
+    return icon;
+}
+
+// The names of the resources of a type that wrestool lists, in its order.
+QStringList WrestoolNames(const QString& path, int type)
+{
+    QByteArray out;
+    EXPECT_TRUE(test::RunOracle(QStringLiteral("wrestool"), {QStringLiteral("-l"), path}, "icoutils", &out));
+    QStringList names;
+    for (const QString& line : QString::fromLatin1(out).split(QLatin1Char('\n'))) {
+        if (!line.contains(QStringLiteral("--type=%1 ").arg(type)))
+            continue;
+        const int at = line.indexOf(QStringLiteral("--name="));
+        QString name = line.mid(at + 7).section(QLatin1Char(' '), 0, 0);
+        names << name.remove(QLatin1Char('\''));
+    }
+    return names;
+}
+
+QStringList ItemNames(const TfmLibBase& lib)
+{
+    QStringList names;
+    for (int i = 0; i < lib.Items().Count(); ++i)
+        names << lib.Items().Name(i);
+    return names;
+}
+
+class LibraryWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        test::EnsureGuiApp();
+        home_ = std::make_unique<test::TempHome>();
+        Settings = TGeneralSettings();
+        DocumentMakers = TDocumentMakers();
+        RegisterEditors();
+        RegisterLibraries();
+        SetExceptionHandler([this](const QString& m) { errors << m; });
+        SetMessageHandler([this](const QString& m) { messages << m; });
+        main = std::make_unique<TfmMain>();
+        main->WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
+        main->resize(900, 700);
+        main->show();
+        QCoreApplication::processEvents();
+
+        TIconLibrary icl;
+        icl.Icons.AddIcon(QStringLiteral("ALPHA"), MakeItem({16, 32, 48}, 0xFF0000));
+        icl.Icons.AddIcon(QStringLiteral("BETA"), MakeItem({32}, 0x00FF00));
+        icl.Icons.AddIcon(QStringLiteral("GAMMA"), MakeItem({16, 48}, 0x0000FF));
+        icl.Icons.AddIcon(QStringLiteral("DELTA"), MakeItem({32}, 0x808080));
+        icl.Write32BitFile(Path("lib.icl"));
+        TCursorLibrary cl;
+        cl.Cursors.AddIcon(QStringLiteral("ARROW"), MakeItem({32}, 0x123456));
+        cl.Cursors.AddIcon(QStringLiteral("HAND"), MakeItem({32}, 0x654321));
+        cl.SaveToFile16(Path("cur.cl"));
+    }
+    void TearDown() override
+    {
+        main.reset();
+        QCoreApplication::processEvents();
+        DocumentMakers = TDocumentMakers();
+        SetExceptionHandler({});
+        SetMessageHandler({});
+        home_.reset();
+    }
+    QString Path(const QString& name) const { return dir_.filePath(name); }
+    TfmLibBase* Open(const QString& name)
+    {
+        auto* lib = dynamic_cast<TfmLibBase*>(main->OpenDocument(Path(name)));
+        QCoreApplication::processEvents();
+        return lib;
+    }
+    void Idle() { main->UpdateUIOnIdle(); }
+    QString Panel(int i) const { return main->StatusPanel(i)->text(); }
+    // The viewport point of item i's image box.
+    static QPoint ImagePoint(const TLocalGrid& grid, int i)
+    {
+        const TPoint o = grid.Geometry.CellOrigin(i);
+        return grid.FromContent(QPoint(o.X + grid.Geometry.ImageRect.Left + 3, o.Y + grid.Geometry.ImageRect.Top + 3));
+    }
+    static std::vector<int> Selected(const TfmLibBase& lib)
+    {
+        std::vector<int> out;
+        for (int i = 0; i < lib.Items().Count(); ++i)
+            if (lib.Items().GetIcon(i)->Selected)
+                out.push_back(i);
+        return out;
+    }
+    int EditorCount() const
+    {
+        int n = 0;
+        for (int i = 0; i < main->GetDocumentCount(); ++i)
+            n += dynamic_cast<TfmIconOrAni*>(main->GetDocument(i)) != nullptr;
+        return n;
+    }
+
+    QTemporaryDir dir_;
+    std::unique_ptr<test::TempHome> home_;
+    std::unique_ptr<TfmMain> main;
+    QStringList errors, messages;
+};
+
+TEST_F(LibraryWindow, IconLibraryShowsWhatWrestoolLists)
+{
+    const QStringList listed = WrestoolNames(Path("lib.icl"), 14);
+    ASSERT_EQ(listed.size(), 4) << listed.join(',').toStdString();
+    TfmLibBase* lib = Open(QStringLiteral("lib.icl"));
+    ASSERT_TRUE(lib);
+    EXPECT_EQ(lib->Kind(), TDocumentKind::IconLibrary);
+    EXPECT_EQ(lib->Caption(), QStringLiteral("lib.icl"));
+    EXPECT_FALSE(lib->GetModified());
+    QStringList upper;
+    for (const QString& n : ItemNames(*lib))
+        upper << n.toUpper();
+    QStringList sortedListed = listed, sortedUpper = upper;
+    sortedListed.sort();
+    sortedUpper.sort();
+    EXPECT_EQ(sortedUpper, sortedListed);
+    EXPECT_EQ(lib->Items().GetIcon(lib->Items().IndexOfName(QStringLiteral("ALPHA")))->Images().Count(), 3);
+    // Activation marks the first item selected; the status shows it.
+    Idle();
+    EXPECT_EQ(Selected(*lib), (std::vector<int>{0}));
+    EXPECT_EQ(Panel(2), QStringLiteral("1 of 4"));
+    EXPECT_EQ(lib->Sources.SourceName(3), Path("lib.icl"));
+    EXPECT_EQ(lib->Sources.IndexOf(3), 3);
+
+    // The image boxes show the items' pictures over the grid colour.
+    for (int i = 0; i < lib->Items().Count(); ++i)
+        lib->Items().GetIcon(i)->Selected = false;
+    TLocalGrid& grid = lib->Grid();
+    grid.InvalidateGrid();
+    const QImage shot = grid.viewport()->grab().toImage();
+    const TRect& box = grid.Geometry.ImageRect;
+    auto centre = [&](const char* name) {
+        const TPoint o = grid.Geometry.CellOrigin(lib->Items().IndexOfName(QString::fromLatin1(name)));
+        return grid.FromContent(QPoint(o.X + (box.Left + box.Right) / 2, o.Y + (box.Top + box.Bottom) / 2));
+    };
+    EXPECT_EQ(QColor(shot.pixel(centre("BETA"))), QColor(0, 255, 0));
+    EXPECT_EQ(QColor(shot.pixel(centre("DELTA"))), QColor(0x80, 0x80, 0x80));
+    // The 32 px image is not enlarged: the 48 px box keeps the grid colour around it.
+    EXPECT_EQ(QColor(shot.pixel(centre("DELTA") - QPoint(0, 24 - 1))), QColor(0x33, 0x33, 0x33));
+}
+
+TEST_F(LibraryWindow, CursorLibraryOpensInItsOwnWindow)
+{
+    const QStringList listed = WrestoolNames(Path("cur.cl"), 12);
+    ASSERT_EQ(listed.size(), 2) << listed.join(',').toStdString();
+    TfmLibBase* lib = Open(QStringLiteral("cur.cl"));
+    ASSERT_TRUE(lib);
+    EXPECT_EQ(lib->Kind(), TDocumentKind::CursorLibrary);
+    EXPECT_EQ(lib->Items().Count(), 2);
+    EXPECT_EQ(lib->objectName(), QStringLiteral("fmCLib"));
+    EXPECT_EQ(lib->Items().GetIcon(0)->Images().Count(), 1);
+}
+
+TEST_F(LibraryWindow, DisplayActionsChangeLayoutAndChecks)
+{
+    TfmLibBase* lib = Open(QStringLiteral("lib.icl"));
+    ASSERT_TRUE(lib);
+    TLocalGrid& grid = lib->Grid();
+    main->Action(QStringLiteral("aDisplayIcon16"))->trigger();
+    Idle();
+    EXPECT_EQ(grid.Geometry.ImageWidth, 16);
+    EXPECT_TRUE(main->Action(QStringLiteral("aDisplayIcon16"))->isChecked());
+    EXPECT_FALSE(main->Action(QStringLiteral("aDisplayIcon48"))->isChecked());
+    EXPECT_EQ(Settings.grIconSize, 16);
+
+    const int withCaptions = grid.Geometry.RowHeight;
+    ASSERT_GT(grid.Geometry.CaptionHeight, 0);
+    main->Action(QStringLiteral("aDisplayIconCaptions"))->trigger();
+    Idle();
+    EXPECT_EQ(grid.Geometry.CaptionHeight, 0);
+    EXPECT_LT(grid.Geometry.RowHeight, withCaptions);
+    EXPECT_FALSE(main->Action(QStringLiteral("aDisplayIconCaptions"))->isChecked());
+
+    main->Action(QStringLiteral("aDisplayIconWinSize"))->trigger();
+    Idle();
+    EXPECT_EQ(grid.View.ViewSize, -2);
+    EXPECT_TRUE(main->Action(QStringLiteral("aDisplayIconWinSize"))->isChecked());
+    main->Action(QStringLiteral("aDisplayIcon8BPP"))->trigger();
+    EXPECT_EQ(grid.View.ViewBitDepth, 16);
+    main->Action(QStringLiteral("aDisplayDefault"))->trigger();
+    Idle();
+    EXPECT_EQ(grid.View.ViewSize, 48);
+    EXPECT_TRUE(grid.View.ShowCaptions);
+    EXPECT_TRUE(grid.View.ShowFormats);
+    EXPECT_TRUE(main->Action(QStringLiteral("aDisplayIcon48"))->isChecked());
+    EXPECT_TRUE(main->Action(QStringLiteral("aDisplayIcon32bpp"))->isChecked());
+    // Paint once at every view (the image boxes are drawn into the cache).
+    grid.viewport()->repaint();
+    EXPECT_GT(grid.ImageCacheBytes(), 0);
+}
+
+TEST_F(LibraryWindow, BusyWindowsRefuseASecondOperationAndClosing)
+{
+    TfmLibBase* icons = Open(QStringLiteral("lib.icl"));
+    TfmLibBase* cursors = Open(QStringLiteral("cur.cl"));
+    ASSERT_TRUE(icons && cursors);
+    struct Case {
+        TfmLibBase* lib;
+        QString busy, closing;
+    };
+    const Case cases[] = {
+        {icons, "Continuous process is running. Wait until finish or terminate it",
+         "Process in progress. Press Esc to Stop"},
+        {cursors, "Continuous process is running. Wait until finish or press ESC to terminate it",
+         "Continuous process is running. Wait until finish or press ESC to terminate it"},
+    };
+    for (const Case& c : cases) {
+        c.lib->DialogRunner = [](QDialog&) { return int(QMessageBox::Cancel); };
+        c.lib->ShowAndActivate();
+        Idle();
+        errors.clear();
+        messages.clear();
+        {
+            TfmLibBase::TLongOperation operation(*c.lib, false);
+            EXPECT_TRUE(c.lib->Busy());
+            EXPECT_FALSE(c.lib->Grid().isEnabled());
+            Guard([&] { c.lib->DuplicateItem(); })();
+            Guard([&] { c.lib->SortItems(1); })();
+            EXPECT_EQ(errors, QStringList({c.busy, c.busy}));
+            EXPECT_EQ(c.lib->Items().Count(), c.lib == icons ? 4 : 2);
+            EXPECT_FALSE(c.lib->CloseDocument());
+            EXPECT_EQ(messages, QStringList({c.closing}));
+            EXPECT_THROW(TfmLibBase::TLongOperation(*c.lib, true), Exception);
+            EXPECT_FALSE(GridLayoutFrozen[c.lib->Info().Index]) << "a refused scan leaves the layout free";
+        }
+        EXPECT_FALSE(c.lib->Busy());
+        EXPECT_TRUE(c.lib->Grid().isEnabled());
+    }
+}
+
+TEST_F(LibraryWindow, FailureInAnInactiveTabLeavesItsWindowUsable)
+{
+    TfmLibBase* first = Open(QStringLiteral("lib.icl"));
+    TfmLibBase* second = Open(QStringLiteral("cur.cl"));
+    ASSERT_TRUE(first && second);
+    first->ShowAndActivate();
+    Guard([&] {
+        TfmLibBase::TLongOperation scan(*first, true);
+        second->ShowAndActivate(); // the user switched tabs meanwhile
+        throw Exception(QStringLiteral("broken file"));
+    })();
+    EXPECT_EQ(errors, QStringList({"broken file"}));
+    EXPECT_FALSE(first->Busy());
+    EXPECT_TRUE(first->Grid().isEnabled());
+    EXPECT_FALSE(GridLayoutFrozen[0]);
+    EXPECT_TRUE(first->CloseDocument());
+}
+
+class TCancellingIcon : public TfmIcon {
+public:
+    bool CloseQuery() override { return false; }
+};
+
+TEST_F(LibraryWindow, LinkedEditorThatCancelsKeepsBothWindows)
+{
+    TfmLibBase* lib = Open(QStringLiteral("lib.icl"));
+    ASSERT_TRUE(lib);
+    lib->SetModified(true);
+    QStringList asked;
+    lib->DialogRunner = [&](QDialog& d) {
+        asked << d.objectName();
+        return int(QMessageBox::No);
+    };
+    auto* editor = new TCancellingIcon;
+    editor->OpenFromLibrary(lib, 1);
+    editor->ShowAndActivate();
+    EXPECT_EQ(editor->Caption(), QStringLiteral("BETA, library lib.icl"));
+    EXPECT_FALSE(lib->CloseDocument());
+    EXPECT_FALSE(lib->IsDying());
+    EXPECT_FALSE(editor->IsDying());
+    EXPECT_TRUE(asked.isEmpty()) << "the library's own question waits for its editors";
+    delete editor;
+    EXPECT_TRUE(lib->CloseDocument());
+    EXPECT_EQ(asked, QStringList({"LibraryQuestion"}));
+}
+
+TEST_F(LibraryWindow, DoubleClickEditsOnceAndSaveWritesTheItemBack)
+{
+    TfmLibBase* lib = Open(QStringLiteral("lib.icl"));
+    ASSERT_TRUE(lib);
+    TLocalGrid& grid = lib->Grid();
+    const int index = lib->Items().IndexOfName(QStringLiteral("BETA"));
+    TAdvancedIcon* item = lib->Items().GetIcon(index);
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, ImagePoint(grid, index));
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, ImagePoint(grid, index));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(EditorCount(), 1);
+    main->Action(QStringLiteral("aLibEditIcon"))->trigger();
+    lib->ShowAndActivate();
+    lib->EditItem();
+    EXPECT_EQ(EditorCount(), 1) << "the item's editor comes to the front";
+
+    TfmIconOrAni* editor = nullptr;
+    for (int i = 0; i < main->GetDocumentCount(); ++i)
+        if (auto* e = dynamic_cast<TfmIconOrAni*>(main->GetDocument(i)))
+            editor = e;
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->LibraryItem, item);
+    editor->ShowAndActivate();
+    editor->resize(700, 600);
+    QCoreApplication::processEvents();
+    TibDrawBox& box = editor->Canvas().Box();
+    const TPoint a = box.ImageToClient(5, 5), b = box.ImageToClient(20, 5);
+    QTest::mousePress(editor->Canvas().viewport(), Qt::LeftButton, {}, QPoint(a.X + 1, a.Y + 1));
+    QTest::mouseMove(editor->Canvas().viewport(), QPoint(b.X + 1, b.Y + 1));
+    QTest::mouseRelease(editor->Canvas().viewport(), Qt::LeftButton, {}, QPoint(b.X + 1, b.Y + 1));
+    ASSERT_TRUE(editor->GetModified());
+    TAdvancedIcon original;
+    original.Assign(item);
+    EXPECT_FALSE(lib->GetModified());
+    ASSERT_TRUE(editor->Save());
+    EXPECT_TRUE(lib->GetModified());
+    EXPECT_FALSE(editor->GetModified());
+    ASSERT_EQ(item->Images().Count(), editor->Icon().Images().Count());
+    for (int i = 0; i < item->Images().Count(); ++i)
+        EXPECT_TRUE(item->Images()[i]->IsSameImage(*editor->Icon().Images()[i])) << "image " << i;
+    EXPECT_FALSE(item->Images()[0]->IsSameImage(*original.Images()[0])) << "the stroke is in the library's item";
+}
+
+TEST_F(LibraryWindow, MouseSelectsAndDragReorders)
+{
+    TfmLibBase* lib = Open(QStringLiteral("lib.icl"));
+    ASSERT_TRUE(lib);
+    TLocalGrid& grid = lib->Grid();
+    QWidget* view = grid.viewport();
+    const QStringList before = ItemNames(*lib);
+    QTest::mouseClick(view, Qt::LeftButton, {}, ImagePoint(grid, 1));
+    EXPECT_EQ(Selected(*lib), (std::vector<int>{1}));
+    EXPECT_EQ(grid.GetCurrentIndex(), 1);
+    QTest::mouseClick(view, Qt::LeftButton, Qt::ControlModifier, ImagePoint(grid, 3));
+    EXPECT_EQ(Selected(*lib), (std::vector<int>{1, 3}));
+    EXPECT_EQ(grid.GetCurrentIndex(), 1) << "Ctrl+click keeps the current cell";
+    Idle();
+    EXPECT_EQ(Panel(1), QStringLiteral("Selected 2"));
+    // A press on the selection released without moving keeps only that item.
+    QTest::qWait(QApplication::doubleClickInterval() + 20);
+    QTest::mouseClick(view, Qt::LeftButton, {}, ImagePoint(grid, 3));
+    EXPECT_EQ(Selected(*lib), (std::vector<int>{3}));
+    QTest::mouseClick(view, Qt::LeftButton, Qt::ShiftModifier, ImagePoint(grid, 1));
+    EXPECT_EQ(Selected(*lib), (std::vector<int>{1, 2, 3}));
+
+    // Drag items 1 and 3 onto item 0: they go before it.
+    QTest::qWait(QApplication::doubleClickInterval() + 20);
+    Selected(*lib);
+    QTest::mouseClick(view, Qt::LeftButton, Qt::ControlModifier, ImagePoint(grid, 2));
+    ASSERT_EQ(Selected(*lib), (std::vector<int>{1, 3}));
+    QTest::mousePress(view, Qt::LeftButton, {}, ImagePoint(grid, 3));
+    QTest::mouseMove(view, ImagePoint(grid, 2));
+    QTest::mouseMove(view, ImagePoint(grid, 0));
+    EXPECT_TRUE(grid.Dragging());
+    EXPECT_FALSE(grid.DropMarker().isNull());
+    QTest::mouseRelease(view, Qt::LeftButton, {}, ImagePoint(grid, 0));
+    EXPECT_EQ(ItemNames(*lib), QStringList({before[1], before[3], before[0], before[2]}));
+    EXPECT_TRUE(lib->GetModified());
+    EXPECT_EQ(lib->Sources.IndexOf(0), 1) << "sources travel with their items";
+
+    // A rubber band from empty space right of the items over the first image box.
+    QTest::qWait(QApplication::doubleClickInterval() + 20);
+    const QPoint empty = grid.FromContent(QPoint(grid.Geometry.ColCount * grid.Geometry.ColWidth + 2, 4));
+    QTest::mousePress(view, Qt::LeftButton, {}, empty);
+    QTest::mouseMove(view, ImagePoint(grid, 0));
+    EXPECT_TRUE(grid.RubberBandActive());
+    QTest::mouseRelease(view, Qt::LeftButton, {}, ImagePoint(grid, 0));
+    EXPECT_FALSE(grid.RubberBandActive());
+    EXPECT_FALSE(Selected(*lib).empty());
+    EXPECT_EQ(Selected(*lib).front(), 0);
+
+    // Keys: End, Shift+Left; letters do nothing.
+    grid.setFocus();
+    QTest::keyClick(view, Qt::Key_Home);
+    QTest::keyClick(&grid, Qt::Key_End);
+    EXPECT_EQ(Selected(*lib), (std::vector<int>{3}));
+    QTest::keyPress(&grid, Qt::Key_Shift);
+    QTest::keyClick(&grid, Qt::Key_Left, Qt::ShiftModifier);
+    QTest::keyRelease(&grid, Qt::Key_Shift);
+    EXPECT_EQ(Selected(*lib), (std::vector<int>{2, 3}));
+    QTest::keyClick(&grid, Qt::Key_A);
+    EXPECT_EQ(Selected(*lib), (std::vector<int>{2, 3}));
+}
+
+TEST_F(LibraryWindow, NewItemWithAndWithoutEditing)
+{
+    TfmLibBase* lib = Open(QStringLiteral("lib.icl"));
+    ASSERT_TRUE(lib);
+    Settings.ChooseInitalImageFormat = false;
+    Settings.NewIconW = Settings.NewIconH = 24;
+    Settings.NewIconBPP = 8;
+    Settings.EditIconAfterCreateInLibrary = false;
+    main->Action(QStringLiteral("aLibNewIcon"))->trigger();
+    ASSERT_EQ(lib->Items().Count(), 5);
+    EXPECT_EQ(lib->Items().Name(4), QStringLiteral("Icon5"));
+    EXPECT_EQ(lib->Items().GetIcon(4)->Images()[0]->GetWidth(), 24);
+    EXPECT_EQ(Selected(*lib), (std::vector<int>{4}));
+    EXPECT_EQ(EditorCount(), 0);
+    EXPECT_TRUE(lib->GetModified());
+    Settings.EditIconAfterCreateInLibrary = true;
+    lib->ShowAndActivate();
+    main->Action(QStringLiteral("aLibNewIcon"))->trigger();
+    EXPECT_EQ(lib->Items().Count(), 6);
+    EXPECT_EQ(EditorCount(), 1);
+}
+
+TEST_F(LibraryWindow, RenameThroughTheQuestion)
+{
+    TfmLibBase* lib = Open(QStringLiteral("lib.icl"));
+    ASSERT_TRUE(lib);
+    lib->DialogRunner = [](QDialog& d) {
+        auto* input = qobject_cast<QInputDialog*>(&d);
+        if (!input)
+            return int(QDialog::Rejected);
+        EXPECT_EQ(input->windowTitle(), QStringLiteral("Rename Icons"));
+        input->setTextValue(QStringLiteral("  %name%_big "));
+        return int(QDialog::Accepted);
+    };
+    lib->SelectAll();
+    const QStringList before = ItemNames(*lib);
+    main->Action(QStringLiteral("aLibRename"))->trigger();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(lib->Items().Name(i), before[i] + QStringLiteral("_big"));
+    EXPECT_TRUE(lib->GetModified());
+}
+
+TEST_F(LibraryWindow, SaveIconAsWritesTheImageOfTheGridsSize)
+{
+    TfmLibBase* lib = Open(QStringLiteral("lib.icl"));
+    ASSERT_TRUE(lib && dm && dm->SaveIconDialog);
+    main->Action(QStringLiteral("aDisplayIcon32"))->trigger();
+    lib->Grid().SelectOnly(lib->Items().IndexOfName(QStringLiteral("ALPHA")));
+    Settings.StoreSaveFileExt = false; // the dialog starts at its PNG entry
+    dm->SaveIconDialog->FilterIndex = 2;
+    QString proposed;
+    dm->SaveIconDialog->Runner = [&](QDialog& d) {
+        auto& fd = static_cast<QFileDialog&>(d);
+        proposed = fd.selectedFiles().value(0);
+        fd.setDirectory(dir_.path());
+        fd.selectFile(QStringLiteral("picked"));
+        d.accept();
+        return fd.result();
+    };
+    main->Action(QStringLiteral("aFileSaveIconAs"))->trigger();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(',').toStdString();
+    EXPECT_TRUE(proposed.endsWith(QStringLiteral("ALPHA"))) << proposed.toStdString();
+    QByteArray out;
+    ASSERT_TRUE(test::RunOracle(QStringLiteral("identify-im6.q16"),
+                                {QStringLiteral("-format"), QStringLiteral("%m %wx%h"), Path("picked.png")},
+                                "imagemagick-6.q16", &out));
+    EXPECT_EQ(out.trimmed(), QByteArray("PNG 32x32"));
+}
+
+} // namespace
+} // namespace glint
