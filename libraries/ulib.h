@@ -96,12 +96,12 @@ public:
     void SelectLastItem();
     void AddToRecentFiles(const QString& name);
     void CheckTabBarPreview();
-    void ChooseCustomViewSize();
+    void ChooseCustomViewSize() override;
     void RefreshEditorCaptions();
     // The item's source name, index inside it and name (for the properties).
     void GetItemSourceInfo(int index, int& indexInSource, QString& sourceName, QString& itemName) const;
     // The background colour command: any colour, not stored.
-    void ChooseBackgroundColor();
+    void ChooseBackgroundColor() override;
     // The linked editors of this window's items, from the last tab to the first.
     QList<TfmChildAbstract*> LinkedEditors() const;
 
@@ -177,6 +177,17 @@ public:
     void MergeWithBackgroundColor() override {}
     void ViewCommand(TLibraryViewCommand command) override;
     bool ViewCommandChecked(TLibraryViewCommand command) const override;
+    // The main window's Display commands on this grid.
+    TGridLook GridLook() const override;
+    void SetViewSize(int size) override;
+    void SetViewBitDepth(int depth) override;
+    void SetCaptions(bool on) override;
+    void SetFormats(bool on) override;
+    void SetExactFormats(bool on) override;
+    void SetStoreProportions(bool on) override;
+    void SetEnlargeSmall(bool on) override;
+    void SetPreviewStyle(int style) override;
+    void SetBackgroundColor(TColor color) override;
     void SaveItemAs() override;
 
     // ---- TEditorLibraryLink ----

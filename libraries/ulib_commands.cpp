@@ -304,11 +304,8 @@ void TfmLibBase::ChooseCustomViewSize()
 void TfmLibBase::ChooseBackgroundColor()
 {
     TColor color = grid_->GridColor;
-    if (dm && dm->PickColor(color)) {
-        grid_->GridColor = color;
-        grid_->DropImageCache();
-        grid_->InvalidateGrid();
-    }
+    if (dm && dm->PickColor(color))
+        SetBackgroundColor(color);
 }
 
 void TfmLibBase::ViewCommand(TLibraryViewCommand command)
@@ -351,6 +348,42 @@ void TfmLibBase::ViewCommand(TLibraryViewCommand command)
             g.SetPreviewStyle(1);
         break;
     }
+}
+
+TLibraryView::TGridLook TfmLibBase::GridLook() const
+{
+    const TGridViewSettings& v = grid_->View;
+    TGridLook look;
+    look.ViewSize = v.ViewSize;
+    look.ViewDepth = v.ViewBitDepth;
+    look.Captions = v.ShowCaptions;
+    look.Formats = v.ShowFormats;
+    look.Exact = v.ExactFormats;
+    look.Proportions = v.StoreProportions;
+    look.Enlarge = v.EnlargeSmall;
+    look.PreviewStyle = v.PreviewStyle;
+    return look;
+}
+
+void TfmLibBase::SetViewSize(int size) { grid_->SetViewSize(size); }
+void TfmLibBase::SetViewBitDepth(int depth) { grid_->SetViewBitDepth(depth); }
+void TfmLibBase::SetCaptions(bool on) { grid_->SetShowCaptions(on); }
+void TfmLibBase::SetFormats(bool on) { grid_->SetShowFormats(on); }
+void TfmLibBase::SetExactFormats(bool on) { grid_->SetExactFormats(on); }
+void TfmLibBase::SetStoreProportions(bool on) { grid_->SetStoreProportions(on); }
+void TfmLibBase::SetEnlargeSmall(bool on) { grid_->SetEnlargeSmall(on); }
+
+void TfmLibBase::SetPreviewStyle(int style)
+{
+    if (info_.HasPreviewStyle)
+        grid_->SetPreviewStyle(style);
+}
+
+void TfmLibBase::SetBackgroundColor(TColor color)
+{
+    grid_->GridColor = color;
+    grid_->DropImageCache();
+    grid_->InvalidateGrid();
 }
 
 bool TfmLibBase::ViewCommandChecked(TLibraryViewCommand command) const

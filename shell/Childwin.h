@@ -229,7 +229,6 @@ public:
     virtual void ViewCommand(TLibraryViewCommand command) {}
     // Whether the command's check mark shows for this window's grid.
     virtual bool ViewCommandChecked(TLibraryViewCommand command) const { return false; }
-    virtual void SaveItemAs() {}
 };
 
 class TSubIcon;

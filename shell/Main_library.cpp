@@ -89,13 +89,6 @@ void TfmMain::BindLibraryCommands()
                                               {ui->mnLibSortCount, 4},  {ui->mnLibSortSize, 5},
                                               {ui->mnLibSortColors, 6}, {ui->mnLibSortSource, 7},
                                               {ui->mnLibSortBack, 1}};
-    on(ui->aFileSaveIconAs, lib(&TLibraryView::SaveItemAs));
-    for (const auto& [name, command] : LibraryViewActions())
-        if (QAction* item = Action(QString::fromLatin1(name)))
-            on(item, [command = command] {
-                if (TLibraryView* l = ActiveLibrary())
-                    l->ViewCommand(command);
-            });
     for (const auto& [item, kind] : sorts)
         on(item, [kind = kind] {
             if (TLibraryView* l = ActiveLibrary())
