@@ -102,11 +102,6 @@ void TfmMain::BindImageCommands()
                             images->RefreshPreview();
                 }));
     };
-    if (QAction* props = Action(QStringLiteral("aFileProps")))
-        connect(props, &QAction::triggered, this, Guard([this] {
-                    if (ActiveChild)
-                        ActiveChild->Properties();
-                }));
     everyEditor("aDisplayPlay", [](bool on) { AnimatePreviews = on; });
     everyEditor("mnViewPreviewArea", [](bool on) { PreviewAreaShown = on; });
 }
