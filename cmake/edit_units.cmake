@@ -48,6 +48,8 @@ set(GLINT_EDIT_UNITS
   canvas/icobox_toolcells.cpp
   wincustom/cicons_model.cpp
   wincustom/cicons_apply.cpp
+  wincustom/cicons_folders.cpp
+  wincustom/cicons_filetypes.cpp
   editors/uIcon_layout.cpp
   editors/uIcon_save.cpp
   editors/uIcon_pens.cpp

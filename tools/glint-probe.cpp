@@ -19,8 +19,10 @@
 // Icon collections list their items (name, source, images); zip, rar and apk archives their entry
 // counts and the files extraction keeps, each of which is then probed (with -o into a folder
 // named after the archive and the entry). --location "FILE,INDEX" lists (and with -o writes) the
-// images the Windows icon tool picks for an icon location. Styles files (a zip holding a
-// collection) list each style and which of its elements count per size; -o writes the elements.
+// images the Windows icon tool picks for an icon location (as a shell icon's and a file type's);
+// --folder FOLDER the icon location and images of a folder's desktop.ini. Styles files (a zip
+// holding a collection) list each style and which of its elements count per size; -o writes the
+// elements.
 #include "wincustom/cicons_model.h"
 #include "foundation/afilesys.h"
 #include "iconformats/AdvancedIcon.h"
@@ -544,22 +546,47 @@ bool ProbeArchive(const QString& path, TFileKind kind, const QString& outDir, in
     return true;
 }
 
-// An icon location as the Windows icon tool reads it from the key store.
+// An icon location as the Windows icon tool reads it: as a shell icon's location from the key
+// store, and as a file type's.
 int ProbeLocation(const QString& text, const QString& outDir) {
     TWinServices services;
     const TIconLocation at = ParseIconLocation(text, services);
     std::printf("%s: file %s index %d\n", qPrintable(text), qPrintable(at.File), at.Index);
-    auto icon = ExtractIconFromFile(at.File, at.Index);
-    if (!icon) {
+    int status = 0;
+    if (auto icon = ExtractIconFromFile(at.File, at.Index)) ListImages(*icon, QStringLiteral("location"), outDir, QString());
+    else {
         std::printf("  no icon\n");
+        status = 1;
+    }
+    const TTypeIconLocation type = ParseTypeIconLocation(text, services);
+    std::printf("  as a file type: file %s index text %s%s\n", qPrintable(type.File), qPrintable(type.IndexText),
+                type.OwnIcon ? " (each file its own icon)" : "");
+    if (auto icon = LoadIconFromLocation(type.File, type.IndexText)) ListImages(*icon, QStringLiteral("type"), outDir, QString());
+    else std::printf("  no icon\n");
+    return status;
+}
+
+// The icon a folder's desktop.ini gives it.
+int ProbeFolder(const QString& folder, const QString& outDir) {
+    TWinServices services;
+    TCustomIconsModel model(services);
+    try {
+        model.CheckNotSystemFolder(folder);
+        const TFolderIconLocation at = model.GetFolderIconLocation(folder);
+        std::printf("%s: icon file %s index %d%s\n", qPrintable(folder), qPrintable(at.File), at.Index,
+                    at.Exists ? "" : " (missing)");
+        if (auto icon = model.GetFolderIcon(folder)) ListImages(*icon, QStringLiteral("folder"), outDir, QString());
+        else std::printf("  no icon\n");
+    } catch (const std::exception& e) {
+        std::printf("%s: error: %s\n", qPrintable(folder), e.what());
         return 1;
     }
-    ListImages(*icon, QStringLiteral("location"), outDir, QString());
     return 0;
 }
 
 int Usage() {
-    std::fprintf(stderr, "usage: glint-probe [-o FOLDER] FILE...\n       glint-probe [-o FOLDER] --location \"FILE,INDEX\"\n");
+    std::fprintf(stderr, "usage: glint-probe [-o FOLDER] FILE...\n       glint-probe [-o FOLDER] --location \"FILE,INDEX\"\n"
+                         "       glint-probe [-o FOLDER] --folder FOLDER\n");
     return 2;
 }
 
@@ -607,6 +634,7 @@ int main(int argc, char** argv) {
     if (args.isEmpty())
         return Usage();
     if (args.size() == 2 && args[0] == "--location") return ProbeLocation(args[1], outDir);
+    if (args.size() == 2 && args[0] == "--folder") return ProbeFolder(args[1], outDir);
     int status = 0;
     for (const QString& path : args) status |= ProbeFile(path, outDir, 0);
     ClearArchiveTempFolders(0);

@@ -3,7 +3,10 @@
 //   glint-shot -o DIR [FILE...] [--action NAME] [--menu NAME] [--dialog NAME] [--open-file FILE] ...
 // A modal window that a step opens is shot, then cancelled. With --canvas FILE it shows one canvas
 // instead of the main window (tools/shot/canvas_host.cpp). --open-file makes FILE the file the
-// File > Open dialog starts from (and previews).
+// File > Open dialog starts from (and previews). --home DIR starts from a copy of a prepared
+// per-user folder (key store, settings, ...) instead of an empty one. A modal window with pages is
+// shot once per page. --set NAME=TEXT types TEXT into the edit or combo box NAME of the modal
+// windows that later steps open, followed by Enter, before they are shot.
 #include "canvas/apalopd.h"
 #include "editors/uIcon.h"
 #include "libraries/iconcollection.h"
@@ -13,12 +16,19 @@
 #include "shell/dmu.h"
 #include "tools/shot/canvas_host.h"
 #include "tools/shot/dialogs.h"
+#include "wincustom/ucicons.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QDialog>
 #include <QDir>
+#include <QDirIterator>
 #include <QEventLoop>
+#include <QFile>
 #include <QMenu>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -33,6 +43,7 @@ struct TStep {
 
 QString gOut;
 int gShot = 0;
+QList<QPair<QString, QString>> gFields;
 
 void Settle()
 {
@@ -66,6 +77,19 @@ void ShootAll(const QString& label)
     ++gShot;
 }
 
+void FillFields(QWidget* window)
+{
+    for (const auto& [name, text] : gFields) {
+        if (auto* combo = window->findChild<QComboBox*>(name)) {
+            combo->setCurrentText(text);
+        } else if (auto* edit = window->findChild<QLineEdit*>(name)) {
+            edit->setText(text);
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QCoreApplication::sendEvent(edit, &enter);
+        }
+    }
+}
+
 // While a step runs, a modal window it opens is shot and then cancelled; the shots carry the
 // name of the step running.
 QString gStep;
@@ -80,8 +104,20 @@ void WatchModal(const QString& label)
             QWidget* modal = QApplication::activeModalWidget();
             if (!modal)
                 return;
+            FillFields(modal);
             Settle();
             ShootAll(gStep + QStringLiteral("-modal"));
+            if (auto* pages = modal->findChild<QTabWidget*>()) {
+                for (int i = 0; i < pages->count(); ++i) {
+                    if (i == pages->currentIndex() || !pages->isTabVisible(i))
+                        continue;
+                    pages->setCurrentIndex(i);
+                    // A page may fill its boxes when first shown.
+                    FillFields(modal);
+                    Settle();
+                    ShootAll(gStep + QStringLiteral("-modal-") + pages->widget(i)->objectName());
+                }
+            }
             if (auto* dialog = qobject_cast<QDialog*>(modal))
                 dialog->reject();
             else
@@ -95,10 +131,27 @@ void WatchModal(const QString& label)
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: glint-shot -o DIR [FILE...] [--action NAME] [--menu NAME] [--dialog NAME] [--open-file FILE] ...\n"
+    std::fprintf(stderr, "usage: glint-shot -o DIR [--home DIR] [--set NAME=TEXT] [FILE...] [--action NAME] [--menu NAME] [--dialog NAME] [--open-file FILE] ...\n"
                          "dialogs: %s\n%s", qPrintable(glint::shot::DialogNames().join(QLatin1Char(' '))),
                  glint::shot::CanvasHostUsage());
     return 2;
+}
+
+// The prepared folder is copied, so a shot never changes it.
+bool CopyFolder(const QString& from, const QString& to)
+{
+    if (!QFileInfo(from).isDir())
+        return false;
+    QDirIterator it(from, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks,
+                    QDirIterator::Subdirectories);
+    QDir().mkpath(to);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString target = to + QLatin1Char('/') + QDir(from).relativeFilePath(path);
+        if (it.fileInfo().isDir() ? !QDir().mkpath(target) : !QFile::copy(path, target))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -124,6 +177,16 @@ int main(int argc, char** argv)
             canvasFile = QDir::current().absoluteFilePath(QString::fromLocal8Bit(argv[++i]));
         else if (arg == QLatin1String("-o") && i + 1 < argc)
             gOut = QString::fromLocal8Bit(argv[++i]);
+        else if (arg == QLatin1String("--set") && i + 1 < argc && QString::fromLocal8Bit(argv[i + 1]).contains(u'=')) {
+            const QString field = QString::fromLocal8Bit(argv[++i]);
+            gFields.append({field.section(u'=', 0, 0), field.section(u'=', 1)});
+        } else if (arg == QLatin1String("--home") && i + 1 < argc) {
+            const QString from = QString::fromLocal8Bit(argv[++i]);
+            if (!CopyFolder(from, home.path() + QStringLiteral("/Brightvale/Glintmark"))) {
+                std::fprintf(stderr, "glint-shot: cannot copy the folder %s\n", qPrintable(from));
+                return 1;
+            }
+        }
         else if ((arg == QLatin1String("--action") || arg == QLatin1String("--menu") || arg == QLatin1String("--dialog")) &&
                  i + 1 < argc)
             steps.push_back({arg.mid(2), QString::fromLocal8Bit(argv[++i])});
@@ -150,6 +213,7 @@ int main(int argc, char** argv)
     glint::RegisterEditors();
     glint::RegisterPalettePanel();
     glint::RegisterStyleCollectionReader();
+    glint::RegisterCustomizeWindowsIcons();
     auto* main = new glint::TfmMain;
     main->CommandLine = files;
     main->resize(900, 640);

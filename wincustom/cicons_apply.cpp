@@ -198,10 +198,19 @@ void TCustomIconsModel::ApplyIconChanges() {
 }
 
 void TCustomIconsModel::Apply() {
-    if (!IconsChanged) return;
-    ApplyShellSettings();
-    ApplyIconChanges();
-    IconsChanged = false;
+    if (IconsChanged) {
+        ApplyShellSettings();
+        ApplyIconChanges();
+        IconsChanged = false;
+    }
+    if (FolderChanged) {
+        ApplyFolderIcon();
+        FolderChanged = false;
+    }
+    if (FileTypeChanged) {
+        ApplyFileTypeIcon();
+        FileTypeChanged = false;
+    }
 }
 
 void TCustomIconsModel::ReadShellSettings() {

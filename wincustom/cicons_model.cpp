@@ -149,7 +149,23 @@ TIconLocation ParseIconLocation(const QString& text, const TWinServices& service
     return result;
 }
 
-std::unique_ptr<TAdvancedIcon> LoadIconAt(const QString& file, int index, bool fallbackToFirst) {
+TModuleCache::TModuleCache() = default;
+TModuleCache::~TModuleCache() = default;
+
+const TIconLibrary* TModuleCache::Get(const QString& file) {
+    for (const auto& [name, module] : modules_)
+        if (name == file) return module.get();
+    auto module = std::make_unique<TIconLibrary>();
+    try {
+        if (!module->LoadFromFile(file)) module.reset();
+    } catch (const std::exception&) {
+        module.reset();
+    }
+    modules_.emplace_back(file, std::move(module));
+    return modules_.back().second.get();
+}
+
+std::unique_ptr<TAdvancedIcon> LoadIconAt(const QString& file, int index, bool fallbackToFirst, TModuleCache* modules) {
     if (index == -1 && fallbackToFirst) return nullptr;
     if (!IconFileExists(file)) return nullptr;
     try {
@@ -162,28 +178,31 @@ std::unique_ptr<TAdvancedIcon> LoadIconAt(const QString& file, int index, bool f
             return nullptr;
         }
         if (kind != fkModule) return nullptr;
-        TIconLibrary library;
-        if (!library.LoadFromFile(file)) return nullptr;
+        TModuleCache once;
+        const TIconLibrary* library = (modules ? modules : &once)->Get(file);
+        if (!library) return nullptr;
         int position = -1;
         if (index < 0) {
             const QString name = QString::number(-qint64(index));
-            for (int i = 0; i < library.GetCount() && position < 0; ++i)
-                if (library.Icons.Name(i) == name) position = i;
-        } else if (index < library.GetCount()) {
+            for (int i = 0; i < library->GetCount() && position < 0; ++i)
+                if (library->Icons.Name(i) == name) position = i;
+        } else if (index < library->GetCount()) {
             position = index;
         }
-        if (position < 0 && fallbackToFirst && library.GetCount() > 0) position = 0;
+        if (position < 0 && fallbackToFirst && library->GetCount() > 0) position = 0;
         if (position < 0) return nullptr;
-        auto icon = library.Icons.TakeIcon(position);
-        if (!icon || icon->Images().Count() == 0) return nullptr;
+        const TAdvancedIcon* found = library->GetIcon(position);
+        if (!found || found->Images().Count() == 0) return nullptr;
+        auto icon = std::make_unique<TAdvancedIcon>();
+        icon->Assign(found);
         return icon;
     } catch (const std::exception&) {
         return nullptr;
     }
 }
 
-std::unique_ptr<TAdvancedIcon> ExtractIconFromFile(const QString& file, int index) {
-    return LoadIconAt(file, index, true);
+std::unique_ptr<TAdvancedIcon> ExtractIconFromFile(const QString& file, int index, TModuleCache* modules) {
+    return LoadIconAt(file, index, true, modules);
 }
 
 QString SafeItemFileName(const TCustomIconFileInfo& item) {
@@ -322,6 +341,9 @@ void TCustomIconsModel::LoadIconTable() {
             IconItems.push_back(std::move(item));
     }
     FilterIconTable();
+    // Each module is read once for the whole table.
+    TModuleCache modules;
+    for (const auto& item : IconItems) item->ListIcon = DisplayIcon(*item, &modules);
 }
 
 void TCustomIconsModel::FilterIconTable() {
@@ -348,8 +370,8 @@ QString TCustomIconsModel::StartLocation(const TCustomIconFileInfo& item) const 
     return item.NewLocation.isEmpty() ? item.Location : item.NewLocation;
 }
 
-std::unique_ptr<TAdvancedIcon> TCustomIconsModel::GetShell32FirstIcon() const {
-    return ExtractIconFromFile(services_.SystemFolder() + QStringLiteral("shell32.dll"), 0);
+std::unique_ptr<TAdvancedIcon> TCustomIconsModel::GetShell32FirstIcon(TModuleCache* modules) const {
+    return ExtractIconFromFile(services_.SystemFolder() + QStringLiteral("shell32.dll"), 0, modules);
 }
 
 std::unique_ptr<TAdvancedIcon> TCustomIconsModel::LoadStartIcon(const TCustomIconFileInfo& item) const {
@@ -362,15 +384,16 @@ std::unique_ptr<TAdvancedIcon> TCustomIconsModel::LoadStartIcon(const TCustomIco
     return LoadIconAt(at.File, at.Index, false);
 }
 
-std::unique_ptr<TAdvancedIcon> TCustomIconsModel::DisplayIcon(const TCustomIconFileInfo& item) const {
+std::unique_ptr<TAdvancedIcon> TCustomIconsModel::DisplayIcon(const TCustomIconFileInfo& item,
+                                                              TModuleCache* modules) const {
     std::unique_ptr<TAdvancedIcon> icon;
     if (item.PendingIcon && item.NewLocation != DefaultMarker && !item.NewLocation.isEmpty()) {
         icon = LoadStartIcon(item);
     } else {
         const TIconLocation at = ParseIconLocation(StartLocation(item), services_);
-        icon = ExtractIconFromFile(at.File, at.Index);
+        icon = ExtractIconFromFile(at.File, at.Index, modules);
     }
-    return icon ? std::move(icon) : GetShell32FirstIcon();
+    return icon ? std::move(icon) : GetShell32FirstIcon(modules);
 }
 
 QString TCustomIconsModel::InstalledIconsFolder() const {

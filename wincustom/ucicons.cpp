@@ -19,23 +19,29 @@
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QMenu>
+#include <QPainter>
 
 namespace glint {
 
 namespace {
 const QString kInvalidIcon = QStringLiteral("Invalid icon. Can not save");
 
-// The best 32 x 32 image drawn on the list's white, as the system's image lists show it.
-QIcon ListPicture(const TAdvancedIcon* icon) {
-    TBitmap picture(32, 32, pf24bit);
-    picture.Canvas().Brush.Color = clWhite;
-    picture.Canvas().FillRect({0, 0, 32, 32});
-    if (icon) {
-        if (const TSubIcon* image = icon->GetBestImage(32, 32, 32))
-            image->Draw(picture.Canvas(), (32 - image->GetWidth()) / 2, (32 - image->GetHeight()) / 2);
-    }
-    return QIcon(QPixmap::fromImage(BitmapToQImage(picture)));
+// The list image of an icon: its best 32 x 32 image centred in a 32 x 32 square. Elsewhere than
+// on XP the image keeps its mask, so the list's own background shows through (a 32-bit image by
+// its alpha; an inverting pixel shows the background inverted). On XP it is painted onto the
+// list's colour, without mask.
+QImage ListImage(const TAdvancedIcon* icon, const QColor& listColour, bool onColour) {
+    QImage picture(32, 32, QImage::Format_ARGB32);
+    picture.fill(onColour ? listColour : QColor(Qt::transparent));
+    const TSubIcon* image = icon ? icon->GetBestImage(32, 32, 32) : nullptr;
+    if (!image) return picture;
+    const QImage pixels = SubIconPixels(*image, listColour.rgb());
+    // An image larger than the list's square is shrunk into it, as the system's image lists do.
+    if (pixels.width() > 32 || pixels.height() > 32) QPainter(&picture).drawImage(QRect(0, 0, 32, 32), pixels);
+    else QPainter(&picture).drawImage((32 - pixels.width()) / 2, (32 - pixels.height()) / 2, pixels);
+    return picture;
 }
+
 // Under the icon filter a name without extension gets ".ico".
 QString SaveAsTarget(const QString& typed, bool iconFilter) {
     if (iconFilter && !typed.isEmpty() && QFileInfo(typed).suffix().isEmpty()) return typed + QStringLiteral(".ico");
@@ -111,6 +117,9 @@ TfmCIcons::TfmCIcons(TWinServices& services, const QString& storeFile, const QSt
         model_->EditedState.ShortcutOverlay = on;
         SetChanged();
     });
+    model_->ShowMessageHook = [](const QString& text) { ShowMessage(text); };
+    ConnectTabs();
+    FillDiskList();
     SelectIcon = [this](QString& file, int& index) {
         TOpenIcoDialog dialog(this);
         dialog.FileName = file;
@@ -160,8 +169,8 @@ void TfmCIcons::LoadIconTable() {
     for (QListWidget* list : {ui_->lvDeskTop, ui_->lvStartMenu, ui_->lvDrives, ui_->lvMiscIcons}) list->clear();
     model_->LoadIconTable();
     for (const auto& item : model_->IconItems) {
-        auto* entry = new QListWidgetItem(ListPicture(model_->DisplayIcon(*item).get()), item->Caption,
-                                          ListOfTab(item->Row->Tab));
+        QListWidget* list = ListOfTab(item->Row->Tab);
+        auto* entry = new QListWidgetItem(ListPicture(list, item->ListIcon.get()), item->Caption, list);
         entry->setData(Qt::UserRole, QVariant::fromValue(quintptr(item.get())));
     }
     for (QListWidget* list : {ui_->lvDeskTop, ui_->lvStartMenu, ui_->lvDrives, ui_->lvMiscIcons})
@@ -179,15 +188,23 @@ TCustomIconFileInfo* TfmCIcons::SelectedItem() const {
     return entry ? reinterpret_cast<TCustomIconFileInfo*>(entry->data(Qt::UserRole).value<quintptr>()) : nullptr;
 }
 
+QIcon TfmCIcons::ListPicture(QListWidget* list, const TAdvancedIcon* icon) const {
+    const QColor colour = list->palette().color(QPalette::Base);
+    return QIcon(QPixmap::fromImage(ListImage(icon, colour, model_->IsWindowsXP())));
+}
+
 void TfmCIcons::ShowItemIcon(TCustomIconFileInfo& item) {
+    item.ListIcon = model_->DisplayIcon(item);
     for (QListWidget* list : {ui_->lvDeskTop, ui_->lvStartMenu, ui_->lvDrives, ui_->lvMiscIcons})
         for (int i = 0; i < list->count(); ++i)
             if (list->item(i)->data(Qt::UserRole).value<quintptr>() == quintptr(&item))
-                list->item(i)->setIcon(ListPicture(model_->DisplayIcon(item).get()));
+                list->item(i)->setIcon(ListPicture(list, item.ListIcon.get()));
 }
 
 void TfmCIcons::pcChange() {
     ui_->pnIconCommands->setVisible(CurrentListView() != nullptr);
+    if (ui_->pc->currentWidget() == ui_->tsFolders) ShowFolderIcon(true);
+    else if (ui_->pc->currentWidget() == ui_->tsFileTypes) ShowFileType();
 }
 
 void TfmCIcons::btChangeIconClick() {
@@ -263,6 +280,9 @@ void TfmCIcons::pmSaveIconAsClick() {
 }
 
 void TfmCIcons::btApplyClick() {
+    model_->FolderText = ui_->edFolder->text();
+    model_->CopyFolderIcon = ui_->cbCopyF->isChecked();
+    model_->TypeExtension = ui_->cbExt->currentText();
     model_->Apply();
     ui_->btApply->setEnabled(false);
     // Restarting is never offered where the services cannot restart.

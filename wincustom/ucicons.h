@@ -5,6 +5,7 @@
 #include "wincustom/cicons_model.h"
 
 #include <QDialog>
+#include <QIcon>
 #include <functional>
 #include <memory>
 
@@ -39,26 +40,52 @@ public:
     void pmSaveIconAsClick();
     void btApplyClick();
 
+    // The Folders tab (ucicons_tabs.cpp). keepPending: an activation or a tab change, which
+    // shows a pending choice instead of reading the folder again.
+    void ShowFolderIcon(bool keepPending);
+    void FillDiskList();
+    void btFolderClick();
+    void cbDiskChange();
+    void btChangeFClick();
+    void btDefaultFClick();
+    // The File Types tab.
+    void ShowFileType();
+    void cbExtChange();
+    void btChangeExtIconClick();
+    void btDefaultExtIconClick();
+    void btSaveFileTypeIconClick();
+
     // Answer the modal questions in tests: the icon picker (file and index in, the choice out),
     // the colour dialog and the save dialog.
     std::function<bool(QString& file, int& index)> SelectIcon;
     TDialogRunner ColorRunner;
     TDialogRunner SaveRunner;
+    TDialogRunner FolderRunner;
     TColor ColorizeColor = 0xFF0000;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QListWidget* ListOfTab(const char* tab) const;
+    QIcon ListPicture(QListWidget* list, const TAdvancedIcon* icon) const;
     void ShowItemIcon(TCustomIconFileInfo& item);
     void ReadSettingsTab();
     void SetChanged();
     void pcChange();
+    void ConnectTabs();
+    void SetFolderPreview(const TAdvancedIcon* icon);
+    // The previews of a file type's icon; true when the 16-pixel one got an image.
+    bool ShowFileTypeIcon(const QString& file, const QString& indexText);
+    void ShowTypeLocation(const QString& location);
+    TSaveIcoDialog* TypeSaveDialog();
 
     std::unique_ptr<Ui::fmCIcons> ui_;
     std::unique_ptr<TCustomIconsModel> model_;
     TSaveIcoDialog* saveDialog_ = nullptr;
+    TSaveIcoDialog* typeSaveDialog_ = nullptr;
     bool filling_ = false;
 };
 

@@ -9,9 +9,17 @@
 #include "ui_fmCIcons.h"
 
 #include <QDir>
+#include <QAction>
+#include <QTimer>
+#include "shell/Childwin.h"
+#include "shell/Main.h"
+#include "shell/Settings.h"
+#include <QFileDialog>
+#include "platform/IniFile.h"
 #include <QImage>
 #include <QFile>
 #include <QListWidget>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -25,6 +33,9 @@ namespace {
 class FakeServices : public TWinServices {
 public:
     QString root;
+    int major = 6, minor = 0;
+    int MajorVersion() const override { return major; }
+    int MinorVersion() const override { return minor; }
     QString WindowsFolder() const override { return root + QStringLiteral("/Windows/"); }
     QString SystemFolder() const override { return root + QStringLiteral("/Windows/System32/"); }
     QString UserFolder() const override { return root + QStringLiteral("/user/"); }
@@ -211,6 +222,259 @@ TEST_F(CIconsWindow, MainWindowIsHiddenAndDisabledMeanwhile) {
     EXPECT_TRUE(disabledMeanwhile);
     EXPECT_TRUE(main.isVisible());
     EXPECT_TRUE(main.isEnabled());
+}
+
+// The Desktop list's images from fixture icons of every depth (masks, inverting pixels, alpha, a
+// 48 x 32 picture), one row as listed here and one as on XP, where they are painted on the list's
+// colour. Checked by eye and pinned; a missing golden image is written and the test fails, so a
+// new one is never taken silently (GLINT_UPDATE_GOLDEN=1 rewrites it).
+TEST_F(CIconsWindow, DesktopListImagesMatchTheirGoldenImage) {
+    const char* classes[][2] = {{"21EC2020-3AEA-1069-A2DD-08002B30309D", "view-1bit"},
+                                {"2227A280-3AEA-1069-A2DE-08002B30309D", "view-4bit"},
+                                {"a4d92740-67cd-11cf-96f2-00aa00a11dd9", "view-8bit"},
+                                {"992CFFA0-F557-101A-88EC-00DD010CCC48", "view-24bit"},
+                                {"FBF23B42-E3F0-101B-8488-00AA003E56F8", "view-32bit"},
+                                {"00020D76-0000-0000-C000-000000000046", "folder-32-8bit"}};
+    const QString data = QStringLiteral(GLINT_TEST_DATA "/canvas/");
+    QByteArray reg = "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\"
+                     "Shell Icons]\n\"34\"=\"" + (data + QStringLiteral("folder-48x32-32bit.ico,0")).toUtf8() + "\"\n";
+    for (const auto& c : classes)
+        reg += "\n[HKEY_CURRENT_USER\\Software\\Classes\\CLSID\\{" + QByteArray(c[0]) + "}\\DefaultIcon]\n@=\"" +
+               (data + QLatin1String(c[1]) + QStringLiteral(".ico,0")).toUtf8() + "\"\n";
+    WriteWholeFile(store, reg);
+    // Rows whose file is the fake shell32.dll (no icons) show blank images.
+    const int columns = 12;
+    QImage strip(32 * columns, 64, QImage::Format_ARGB32);
+    strip.fill(Qt::transparent);
+    for (int row = 0; row < 2; ++row) {
+        services.major = row ? 5 : 6;
+        services.minor = row ? 1 : 0;
+        TfmCIcons w(services, store, config);
+        QListWidget* list = w.Form()->lvDeskTop;
+        ASSERT_LE(list->count(), columns);
+        QPainter p(&strip);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        for (int i = 0; i < list->count(); ++i) {
+            const QList<QSize> sizes = list->item(i)->icon().availableSizes();
+            ASSERT_EQ(sizes, QList<QSize>{QSize(32, 32)}) << i;
+            p.drawImage(32 * i, 32 * row, list->item(i)->icon().pixmap(32, 32).toImage());
+        }
+    }
+    const QString golden = QStringLiteral(GLINT_TEST_DATA "/wincustom/desktop-list.png");
+    if (!QFile::exists(golden) || qEnvironmentVariableIsSet("GLINT_UPDATE_GOLDEN")) {
+        strip.save(golden);
+        FAIL() << "wrote the golden image " << golden.toStdString();
+    }
+    EXPECT_EQ(strip, QImage(golden).convertToFormat(QImage::Format_ARGB32));
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+// The Folders tab: a choice survives the window becoming active again and is what Apply writes.
+TEST_F(CIconsWindow, FolderChoiceSurvivesActivationAndIsApplied) {
+    const QString folder = home.Path() + QStringLiteral("/album");
+    QDir().mkpath(folder);
+    const QString icon = QStringLiteral(GLINT_TEST_DATA "/canvas/folder-32-32bit.ico");
+    TfmCIcons w(services, store, config);
+    w.show();
+    w.Form()->pc->setCurrentWidget(w.Form()->tsFolders);
+    w.Form()->cbCopyF->setChecked(false);
+    QTest::keyClicks(w.Form()->edFolder, folder);
+    QTest::keyClick(w.Form()->edFolder, Qt::Key_Return);
+    EXPECT_TRUE(w.isVisible()) << "Enter in the folder box is no OK";
+    EXPECT_FALSE(w.Form()->cbDisk->isEnabled());
+    w.SelectIcon = [&](QString& file, int& index) {
+        file = icon;
+        index = 0;
+        return true;
+    };
+    QTest::mouseClick(w.Form()->btChangeF, Qt::LeftButton);
+    ASSERT_TRUE(w.Form()->btApply->isEnabled());
+    const QImage chosen = w.Form()->imicon->pixmap().toImage();
+    // Another window takes the focus, then this one again.
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    EXPECT_EQ(w.Model().FolderIconFile, icon);
+    EXPECT_EQ(w.Form()->imicon->pixmap().toImage(), chosen);
+    QTest::mouseClick(w.Form()->btApply, Qt::LeftButton);
+    TMemIniFile ini(folder + QStringLiteral("/desktop.ini"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral(".ShellClassInfo"), QStringLiteral("IconFile"), {}), icon);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+}
+
+TEST_F(CIconsWindow, FolderBrowserRefusesShellClassFolders) {
+    const QString system = home.Path() + QStringLiteral("/bin");
+    const QString plain = home.Path() + QStringLiteral("/plain");
+    QDir().mkpath(system);
+    QDir().mkpath(plain);
+    WriteWholeFile(system + QStringLiteral("/desktop.ini"), "[.ShellClassInfo]\r\nUICLSID={1}\r\n");
+    TfmCIcons w(services, store, config);
+    w.Form()->pc->setCurrentWidget(w.Form()->tsFolders);
+    QString pick;
+    w.FolderRunner = [&](QDialog& d) {
+        auto& f = static_cast<QFileDialog&>(d);
+        f.selectFile(pick);
+        QMetaObject::invokeMethod(&f, "accept", Qt::DirectConnection);
+        return d.result();
+    };
+    pick = system;
+    QTest::mouseClick(w.Form()->btFolder, Qt::LeftButton);
+    EXPECT_EQ(errors, QStringList{QStringLiteral("It's a system folder. Customize it with other tabsheets")});
+    EXPECT_TRUE(w.Form()->edFolder->text().isEmpty());
+    pick = plain;
+    QTest::mouseClick(w.Form()->btFolder, Qt::LeftButton);
+    EXPECT_EQ(w.Form()->edFolder->text(), plain);
+    EXPECT_EQ(errors.size(), 1);
+}
+
+// The main window's menu command: the main window is hidden and disabled while the tool runs,
+// and back afterwards.
+TEST_F(CIconsWindow, MenuCommandRunsTheToolInPlaceOfTheMainWindow) {
+    ResetConfigFileName();
+    const TDocumentMakers kept = DocumentMakers;
+    RegisterCustomizeWindowsIcons();
+    {
+        TfmMain main;
+        main.WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
+        main.show();
+        QAction* command = main.Action(QStringLiteral("mnCustomizeWin"));
+        ASSERT_NE(command, nullptr);
+        ASSERT_TRUE(command->isEnabled());
+        bool seen = false, hidden = false, disabled = false;
+        QTimer::singleShot(0, [&] {
+            auto* tool = qobject_cast<TfmCIcons*>(QApplication::activeModalWidget());
+            seen = tool != nullptr;
+            hidden = !main.isVisible();
+            disabled = !main.isEnabled();
+            if (tool) QTest::mouseClick(tool->Form()->btCancel, Qt::LeftButton);
+        });
+        command->trigger();
+        EXPECT_TRUE(seen);
+        EXPECT_TRUE(hidden);
+        EXPECT_TRUE(disabled);
+        EXPECT_TRUE(main.isVisible());
+        EXPECT_TRUE(main.isEnabled());
+    }
+    DocumentMakers = kept;
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+}
+
+class CIconsFileTypes : public CIconsWindow {
+protected:
+    void SetUp() override {
+        CIconsWindow::SetUp();
+        WriteWholeFile(store, "REGEDIT4\n\n[HKEY_CLASSES_ROOT\\.txt]\n@=\"txtfile\"\n\"Content Type\"=\"text/plain\"\n\n"
+                              "[HKEY_CLASSES_ROOT\\txtfile\\DefaultIcon]\n@=\"" + icon.toUtf8() + ",0\"\n\n"
+                              "[HKEY_CLASSES_ROOT\\.bmp]\n@=\"Paint.Picture\"\n\n"
+                              "[HKEY_CLASSES_ROOT\\Paint.Picture\\DefaultIcon]\n@=\"%1\"\n");
+    }
+    QString TypeIcon(const QString& cls) {
+        TRegistry reg(store);
+        reg.SetRootKey(HKEY_CLASSES_ROOT);
+        reg.OpenKeyReadOnly(cls + QStringLiteral("\\DefaultIcon"));
+        return reg.ReadString({});
+    }
+    const QString icon = QStringLiteral(GLINT_TEST_DATA "/canvas/folder-32-32bit.ico");
+    const QString other = QStringLiteral(GLINT_TEST_DATA "/canvas/edit-copy-24-24bit.ico");
+};
+
+TEST_F(CIconsFileTypes, ShowsChangesAndDropsPendingOnAnotherExtension) {
+    TfmCIcons w(services, store, config);
+    w.Form()->pc->setCurrentWidget(w.Form()->tsFileTypes);
+    EXPECT_EQ(w.Form()->cbExt->count(), 2);
+    EXPECT_FALSE(w.Form()->btChangeExtIcon->isEnabled());
+    w.Form()->cbExt->setCurrentText(QStringLiteral("txt"));
+    EXPECT_EQ(w.Form()->edDescr->text(), QStringLiteral("txtfile - text/plain"));
+    EXPECT_FALSE(w.Form()->imIconFT48->pixmap().isNull());
+    w.SelectIcon = [&](QString& file, int& index) {
+        file = other;
+        index = 0;
+        return true;
+    };
+    QTest::mouseClick(w.Form()->btChangeExtIcon, Qt::LeftButton);
+    EXPECT_EQ(w.Form()->edFileExtIconLocation->text(), other);
+    EXPECT_TRUE(w.Model().FileTypeChanged);
+    w.Form()->cbExt->setCurrentText(QStringLiteral("bmp"));
+    EXPECT_FALSE(w.Model().FileTypeChanged);
+    EXPECT_TRUE(w.Form()->lbFromFile->isVisibleTo(&w));
+    EXPECT_TRUE(w.Form()->imIconFT16->pixmap().isNull());
+    QTest::mouseClick(w.Form()->btApply, Qt::LeftButton);
+    EXPECT_EQ(TypeIcon(QStringLiteral("txtfile")), icon + QStringLiteral(",0"));
+    // Once more, applied this time.
+    w.Form()->cbExt->setCurrentText(QStringLiteral("txt"));
+    QTest::mouseClick(w.Form()->btChangeExtIcon, Qt::LeftButton);
+    QTest::mouseClick(w.Form()->btApply, Qt::LeftButton);
+    EXPECT_EQ(TypeIcon(QStringLiteral("txtfile")), other);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+}
+
+TEST_F(CIconsFileTypes, AnIconWithoutSmallImageLeavesNothingToWrite) {
+    WriteWholeFile(store, ReadWholeFile(store) + "\n[HKEY_CLASSES_ROOT\\.exe]\n@=\"exefile\"\n\n"
+                                                 "[HKEY_CLASSES_ROOT\\exefile\\DefaultIcon]\n@=\"" + icon.toUtf8() + "\"\n");
+    const QByteArray before = ReadWholeFile(store);
+    TfmCIcons w(services, store, config);
+    w.Form()->pc->setCurrentWidget(w.Form()->tsFileTypes);
+    w.Form()->cbExt->setCurrentText(QStringLiteral("txt"));
+    // Not an icon at all: no 16-pixel image.
+    w.SelectIcon = [&](QString& file, int& index) {
+        file = store;
+        index = 0;
+        return true;
+    };
+    QTest::mouseClick(w.Form()->btChangeExtIcon, Qt::LeftButton);
+    EXPECT_TRUE(w.Model().FileTypeChanged);
+    EXPECT_TRUE(w.Model().TypeIconLocation.isEmpty());
+    EXPECT_TRUE(w.Form()->edFileExtIconLocation->text().isEmpty());
+    QTest::mouseClick(w.Form()->btApply, Qt::LeftButton);
+    EXPECT_EQ(ReadWholeFile(store), before);
+    EXPECT_TRUE(errors.isEmpty());
+    // Executables keep their own icons: no change, but their default may be restored.
+    w.Form()->cbExt->setCurrentText(QStringLiteral("exe"));
+    QTest::mouseClick(w.Form()->btChangeExtIcon, Qt::LeftButton);
+    EXPECT_EQ(errors, QStringList{QStringLiteral("You are not allowed to customize icon for .exe extension")});
+    QTest::mouseClick(w.Form()->btDefaultExtIcon, Qt::LeftButton);
+    EXPECT_EQ(w.Form()->edFileExtIconLocation->text(), QStringLiteral("%1"));
+    QTest::mouseClick(w.Form()->btApply, Qt::LeftButton);
+    EXPECT_EQ(TypeIcon(QStringLiteral("exefile")), QStringLiteral("%1"));
+    EXPECT_EQ(errors.size(), 1);
+}
+
+TEST_F(CIconsFileTypes, SavesTheTypeIconInTheChosenFormat) {
+    TfmCIcons w(services, store, config);
+    w.Form()->pc->setCurrentWidget(w.Form()->tsFileTypes);
+    QStringList messages;
+    SetMessageHandler([&](const QString& m) { messages << m; });
+    // An extension nobody registered shows the unknown type's icon, which is missing here.
+    w.Form()->cbExt->setCurrentText(QStringLiteral("zzz"));
+    QTest::mouseClick(w.Form()->btSaveFileTypeIcon, Qt::LeftButton);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Invalid icon. Can not save")});
+    w.Form()->cbExt->setCurrentText(QStringLiteral("txt"));
+    // The type list's entries: PNG, Icon, Windows Bitmap; the name without extension.
+    for (int entry : {0, 1, 2}) {
+        w.SaveRunner = [&](QDialog& d) {
+            auto& dialog = static_cast<TFileDialogBase&>(d);
+            dialog.selectNameFilter(dialog.nameFilters().value(entry));
+            dialog.selectFile(home.Path() + QStringLiteral("/saved"));
+            d.accept();
+            return d.result();
+        };
+        QTest::mouseClick(w.Form()->btSaveFileTypeIcon, Qt::LeftButton);
+    }
+    SetMessageHandler({});
+    ASSERT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+    ASSERT_EQ(messages.size(), 1) << messages.join(u'\n').toStdString();
+    QByteArray out;
+    ASSERT_TRUE(RunOracle(QStringLiteral("identify-im6.q16"), {home.Path() + QStringLiteral("/saved.png")}, "imagemagick", &out));
+    EXPECT_TRUE(out.contains("PNG 32x32")) << out.constData();
+    ASSERT_TRUE(RunOracle(QStringLiteral("identify-im6.q16"), {home.Path() + QStringLiteral("/saved.bmp")}, "imagemagick", &out));
+    EXPECT_TRUE(out.contains("BMP3 32x32") || out.contains("BMP 32x32")) << out.constData();
+    ASSERT_TRUE(RunOracle(QStringLiteral("icotool"), {QStringLiteral("-l"), home.Path() + QStringLiteral("/saved.ico")}, "icoutils", &out));
+    EXPECT_TRUE(out.contains("--width=32 --height=32")) << out.constData();
+    EXPECT_EQ(messages.size(), 1);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }
 
 } // namespace
