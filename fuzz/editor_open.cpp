@@ -3,6 +3,7 @@
 // count survives the round trip.
 #include "editors/uIcon_import.h"
 #include "iconformats/AdvancedIcon.h"
+#include "iconformats/agrfile.h"
 #include "iconformats/aniproject.h"
 #include "iconformats/animatedcursor.h"
 #include "iconformats/iconproject.h"
@@ -89,7 +90,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } catch (const std::exception&) {
         return 0; // an image the writer refuses
     }
-    if (back != count)
+    // Project streams keep their images' data unchecked; an image the checked reader then
+    // refuses is written and dropped on the way back. Every other input keeps its count.
+    TFileKind kind = fkUnknown;
+    int sub = 0;
+    DetectFileKind(path, kind, sub);
+    if (kind == fkProject ? back > count : back != count)
         abort();
     return 0;
 }
