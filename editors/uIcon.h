@@ -92,6 +92,8 @@ public:
     // The library item edited here, if any.
     TEditorLibraryLink* LibraryLink = nullptr;
     TAdvancedIcon* LibraryItem = nullptr;
+    // File > Save reads "&Update" while the editor holds a library's item.
+    bool EditsLibraryItem() override { return LibraryLink && LibraryItem; }
     QString LibraryItemName;
     void OpenFromLibrary(TEditorLibraryLink* link, int index);
     void UpdateLibraryCaption(int index);

@@ -351,6 +351,9 @@ TEST_F(LibraryWindow, DoubleClickEditsOnceAndSaveWritesTheItemBack)
     editor->ShowAndActivate();
     editor->resize(700, 600);
     QCoreApplication::processEvents();
+    main->UpdateUIOnIdle();
+    EXPECT_EQ(main->Action(QStringLiteral("aFileSave"))->text(), QStringLiteral("&Update"))
+        << "an item's editor updates the library";
     TibDrawBox& box = editor->Canvas().Box();
     const TPoint a = box.ImageToClient(5, 5), b = box.ImageToClient(20, 5);
     QTest::mousePress(editor->Canvas().viewport(), Qt::LeftButton, {}, QPoint(a.X + 1, a.Y + 1));
