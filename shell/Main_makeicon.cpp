@@ -30,14 +30,14 @@ void TfmMain::aFileMakeIconExecute()
     const QStringList files = dialog.Files.isEmpty() ? QStringList{dialog.FileName} : dialog.Files;
     TAdvancedIcon icon;
     if (files.size() == 1) {
-        if (!ExecuteIconAdjusting(files.first(), icon))
+        if (!ExecuteIconAdjusting(files.first(), icon, DialogRunner))
             return;
         if (TfmChildAbstract* editor = DocumentMakers.IconFromImage(files.first(), icon))
             editor->ShowAndActivate();
         return;
     }
     QString name;
-    if (!ExecuteUniteFilesToIcon(files, icon, name))
+    if (!ExecuteUniteFilesToIcon(files, icon, name, DialogRunner))
         return;
     if (TfmChildAbstract* editor = DocumentMakers.IconFromImage(files.first(), icon)) {
         const QFileInfo info(name);

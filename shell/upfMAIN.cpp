@@ -11,6 +11,8 @@
 #include "iconformats/agrfile.h"
 #include "iconformats/iconproject.h"
 #include "iconformats/imagebridge.h"
+#include "iconformats/psdimage.h"
+#include "iconformats/xpmimage.h"
 #include "platform/ColorMatch.h"
 #include "platform/Exception.h"
 #include "platform/TBitmap.h"
@@ -355,6 +357,29 @@ bool TfmupfMain::LoadSource(const QString& path)
         else
             icon.LoadFromAniFile(path, 0);
         picture = BestImageOf(icon);
+    } else if (kind == fkPsd) {
+        // One layer: that layer (the composite when the layer is empty); several: the composite.
+        TPSDImage psd;
+        psd.LoadFromFile(path);
+        picture = std::make_unique<TBitmap>();
+        if (psd.LayerCount() == 1)
+            psd.GetLayerBitmap(0, *picture);
+        if (picture->Empty())
+            picture->Assign(psd.Bitmap());
+        alpha = picture->PixelFormat() == pf32bit;
+    } else if (ext == QLatin1String("xpm")) {
+        TXPMImage xpm;
+        xpm.LoadFromFile(path);
+        picture = std::make_unique<TBitmap>();
+        picture->Assign(xpm.Bitmap());
+        alpha = picture->PixelFormat() == pf32bit;
+    } else if (ext == QLatin1String("xbm")) {
+        // The picture with its mask: masked pixels become transparent.
+        TXBMImage xbm;
+        xbm.LoadFromFile(path);
+        picture = std::make_unique<TBitmap>();
+        ImageMaskToBitmap32(xbm.Bitmap(), xbm.Mask.get(), *picture);
+        ZeroTransparentPixels32(*picture);
     } else {
         try {
             TBitmapFix32 loaded;
@@ -364,11 +389,11 @@ bool TfmupfMain::LoadSource(const QString& path)
         } catch (const Exception&) {
             picture.reset();
         }
-        if (!picture || picture->Empty()) {
-            ShowError(SUnknownFileFormat + QStringLiteral(": ") + path);
-            return false;
-        }
-        alpha = picture->PixelFormat() == pf32bit;
+        alpha = picture && picture->PixelFormat() == pf32bit;
+    }
+    if (!picture || picture->Empty()) {
+        ShowError(SUnknownFileFormat + QStringLiteral(": ") + path);
+        return false;
     }
     if (!alpha) {
         // Opaque pictures are kept as 32 bits with every alpha 255.

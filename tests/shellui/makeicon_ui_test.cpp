@@ -8,16 +8,26 @@
 
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/IconLibrary.h"
+#include "iconformats/xpmimage.h"
+#include "graphics/agrutil.h"
+#include "platform/ColorMatch.h"
+#include "support/Oracle.h"
 #include "platform/IniFile.h"
 #include "shell/AppException.h"
+#include "shell/Childwin.h"
+#include "shell/Main.h"
+#include "shell/dmu.h"
+#include "shell/icodlg.h"
 #include "shell/Settings.h"
 #include "support/GuiApp.h"
 #include "support/TempHome.h"
+#include "shellui/recording.h"
 
 #include "ui_fmSelectRF.h"
 #include "ui_fmUniteFilesToIcon.h"
 #include "ui_fmupfMain.h"
 
+#include <QFileDialog>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -92,6 +102,43 @@ TEST(AdjustingWindow, SamePathKeepsPictureAndChoicesAnotherReplaces)
         d.close();
         return d.result();
     }));
+}
+
+TEST(AdjustingWindow, XbmMaskAndUnreadablePictures)
+{
+    test::EnsureGuiApp();
+    QTemporaryDir dir;
+    // A black 32 x 32 XBM whose left half its mask makes transparent.
+    const QString xbm = dir.filePath("m.xbm");
+    {
+        TXBMImage picture;
+        picture.Bitmap().SetSize(32, 32);
+        FillBitmap(picture.Bitmap(), clBlack);
+        picture.Mask = NewMonoBitmap();
+        picture.Mask->SetSize(32, 32);
+        FillBitmap(*picture.Mask, clBlack);
+        FillBitmapRect(*picture.Mask, clWhite, TRect{0, 0, 16, 32});
+        picture.SaveToFile(xbm);
+    }
+    const QString broken = dir.filePath("broken.png");
+    test::WriteWholeFile(broken, QByteArray(64, 'x'));
+    TAdvancedIcon icon;
+    ExecuteIconAdjusting(xbm, icon, [&](QDialog& d) {
+        auto& w = Window(d);
+        const TBitmap& p = *w.ui->img->Picture();
+        EXPECT_TRUE(w.ui->img->HasAlpha());
+        EXPECT_EQ(GetPixel32(p, 3, 3) >> 24, 0u);
+        EXPECT_EQ(GetPixel32(p, 20, 3), 0xFF000000u);
+        // A picture nobody reads: the bar says so, the picture and results stay.
+        EXPECT_FALSE(w.LoadSource(broken));
+        EXPECT_EQ(w.ui->lbError->text(), "Unknown file format: " + broken);
+        EXPECT_TRUE(w.ui->lbSource->isHidden());
+        EXPECT_EQ(w.LastSourcePath, xbm);
+        EXPECT_EQ(w.ui->img->Picture()->Width(), 32);
+        w.ClearError();
+        EXPECT_FALSE(w.ui->lbSource->isHidden());
+        return Close(d, "aFileExit");
+    });
 }
 
 TEST(AdjustingWindow, TwentyFourPixelPictureSwitches24On)
@@ -308,6 +355,55 @@ TEST(UniteWindow, StoredSizesAndOk)
         return int(QDialog::Rejected);
     }));
     EXPECT_EQ(name, "sun");
+}
+
+TEST(MakeIconCommand, SeveralPicturesAreUnitedIntoANewEditor)
+{
+    test::EnsureGuiApp();
+    test::TempHome home;
+    ResetConfigFileName();
+    QTemporaryDir dir;
+    Png(dir, "star16.png", 16);
+    Png(dir, "star32.png", 32);
+    QStringList log;
+    QString madeFrom;
+    int images = -1;
+    DocumentMakers = TDocumentMakers();
+    DocumentMakers.IconFromImage = [&](const QString& source, const TAdvancedIcon& icon) -> TfmChildAbstract* {
+        madeFrom = source;
+        images = icon.Images().Count();
+        return new test::TRecordingDocument(TDocumentKind::Icon, QStringLiteral("made"), &log);
+    };
+    {
+        TfmMain main;
+        main.WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
+        main.DialogRunner = [](QDialog& d) {
+            auto* unite = dynamic_cast<TfmUniteFilesToIcon*>(&d);
+            EXPECT_TRUE(unite);
+            if (!unite)
+                return int(QDialog::Rejected);
+            unite->ui->btOk->click();
+            return d.result();
+        };
+        dm->OpenImageDialog->Runner = [&](QDialog& d) {
+            auto& dialog = static_cast<QFileDialog&>(d);
+            EXPECT_EQ(dialog.fileMode(), QFileDialog::ExistingFiles);
+            dialog.setDirectory(dir.path());
+            dialog.selectFile(QStringLiteral("\"star16.png\" \"star32.png\""));
+            return int(QDialog::Accepted);
+        };
+        main.findChild<QAction*>(QStringLiteral("aFileMakeIcon"))->trigger();
+        EXPECT_EQ(madeFrom, dir.filePath("star16.png"));
+        // The default rows: 16, 32 and 48 at 8 and 32 bits.
+        EXPECT_EQ(images, 6);
+        ASSERT_EQ(main.GetDocumentCount(), 1);
+        EXPECT_EQ(main.ActiveChild->FileName, QStringLiteral("star.ico"));
+        // The dialog takes back its single selection.
+        EXPECT_FALSE(dm->OpenImageDialog->MultiSelect);
+        dm->OpenImageDialog->Runner = {};
+    }
+    DocumentMakers = TDocumentMakers();
+    ResetConfigFileName();
 }
 
 } // namespace
