@@ -3,6 +3,9 @@
 // checkerboard under transparent pixels) and at zoom 32; next to Qt enlarging the same image
 // into a 1600 x 1000 image with QPainter::drawImage in the same run.
 // Goal: the solid style with the grid within 1.5x of Qt's enlargement, the checkerboard within 2x.
+// Dragging: a 256 x 256 32-bit selection moved over the checkerboard at zoom 4, each step drawn
+// over a copy of the back buffer, beside QPainter drawing the same enlarged image over the back
+// buffer; goal: within 2x.
 #include "canvas/icobox.h"
 #include "graphics/agrutil.h"
 #include "iconformats/AdvancedIcon.h"
@@ -121,5 +124,55 @@ BENCHMARK(BM_QtReference16);
 
 void BM_QtReference32(benchmark::State& state) { QtEnlarge(state, 32); }
 BENCHMARK(BM_QtReference32);
+
+// The whole image lifted as a floating selection and moved by one pixel per step.
+struct Drag {
+    View v{4, 1, false};
+    Drag()
+    {
+        v.box.SourceRect = v.box.ImageRect;
+        v.box.LiftSelection();
+        v.box.FrameVisible = v.box.FrameActive = true;
+        v.box.RebuildBackBuffer();
+    }
+    void Step(int i)
+    {
+        const int d = 1 + i % 8;
+        v.box.DestRect = {d, d, Side + d, Side + d};
+    }
+};
+
+void BM_DragSelectionChess4(benchmark::State& state)
+{
+    Drag d;
+    int i = 0;
+    for (auto _ : state) {
+        d.Step(i++);
+        QImage view = d.v.box.BackBuffer;
+        d.v.box.DrawFloatingSelection(view);
+        QPainter painter(&d.v.screen);
+        painter.drawImage(0, 0, view);
+    }
+}
+BENCHMARK(BM_DragSelectionChess4);
+
+void BM_QtDragReference4(benchmark::State& state)
+{
+    Drag d;
+    const QImage image = BitmapToQImage(*d.v.box.Image()).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    int i = 0;
+    for (auto _ : state) {
+        d.Step(i++);
+        QImage view = d.v.box.BackBuffer;
+        {
+            const TRect r = d.v.box.ImageToClientRect(d.v.box.DestRect);
+            QPainter over(&view);
+            over.drawImage(QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top), image);
+        }
+        QPainter painter(&d.v.screen);
+        painter.drawImage(0, 0, view);
+    }
+}
+BENCHMARK(BM_QtDragReference4);
 
 } // namespace

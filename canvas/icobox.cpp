@@ -102,25 +102,31 @@ void TibDrawBox::ComposeView()
         ViewBuffer.SetPixelFormat(pf32bit);
         ViewBuffer.SetSize(current->Width(), current->Height());
         layers_->Render(ViewBuffer, TransparencyColor);
-    } else if (current->PixelFormat() == pf32bit) {
-        ViewBuffer.SetSize(0, 0);
-        ViewBuffer.SetPixelFormat(pf32bit);
-        ViewBuffer.SetSize(current->Width(), current->Height());
-        DrawBitmap32OnColor(*current, ViewBuffer, TransparencyColor);
+    } else {
+        ComposeImageView(*current, mask_.get(), ViewBuffer);
+    }
+    ImageRect = {0, 0, ViewBuffer.Width(), ViewBuffer.Height()};
+}
+
+void TibDrawBox::ComposeImageView(const TBitmap& image, const TBitmap* mask, TBitmap& view) const
+{
+    if (image.PixelFormat() == pf32bit) {
+        view.SetSize(0, 0);
+        view.SetPixelFormat(pf32bit);
+        view.SetSize(image.Width(), image.Height());
+        DrawBitmap32OnColor(image, view, TransparencyColor);
     } else {
         // The icon rule on colours: the background, AND the mask, XOR the image.
         TBitmap rgb;
-        rgb.Assign(*current);
+        rgb.Assign(image);
         rgb.SetPixelFormat(pf24bit);
-        if (mask_ && mask_->Width() == rgb.Width() && mask_->Height() == rgb.Height()) {
-            RenderMaskedOnColor(rgb, *mask_, ViewBuffer, TransparencyColor);
-        } else {
-            ViewBuffer.Assign(rgb);
-        }
+        if (mask && mask->Width() == rgb.Width() && mask->Height() == rgb.Height())
+            RenderMaskedOnColor(rgb, *mask, view, TransparencyColor);
+        else
+            view.Assign(rgb);
     }
-    if (ViewBuffer.PixelFormat() != pf32bit)
-        ViewBuffer.SetPixelFormat(pf32bit);
-    ImageRect = {0, 0, ViewBuffer.Width(), ViewBuffer.Height()};
+    if (view.PixelFormat() != pf32bit)
+        view.SetPixelFormat(pf32bit);
 }
 
 void TibDrawBox::HideFrame()

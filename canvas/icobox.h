@@ -28,6 +28,7 @@ class TSubIcon;
 class TIconLayersList;
 class TibDrawBox;
 class TCanvasTools;
+struct TFont;
 struct TPreviewCell;
 
 // The alpha below which a 32-bit pixel counts as transparent when a mask is made from alpha.
@@ -163,6 +164,10 @@ public:
     void Grayscale();
     // The outline in colour A (with alpha A on 32-bit images).
     void Stroke();
+    // The text tool: text in font (a colour other than ColorNone becomes colour A), drawn on
+    // colour B and pasted as a floating selection at the visible top-left. A pending selection
+    // is written first.
+    void InsertText(const QString& text, const TFont& font);
 
     bool ImageTransparency = false;
     bool BlendImages = false;
@@ -266,9 +271,27 @@ public:
     // Draws a moved floating selection over a copy of the back buffer: the area it left in
     // colour B and its pixels where it lies now, at the zoom, over the transparency pattern.
     void DrawFloatingSelection(QImage& out) const;
+    // A shape being dragged: the image as the shape's commit will leave it (and its mask), of
+    // which SourceRect is shown.
+    bool ShapeShown = false;
+    TBitmap ShapeImage, ShapeMask;
+    void DrawShapePreview(QImage& out) const;
     bool PixelGridVisible() const;
     // Redraws the pixel grid over the cells of an image rectangle only (the overlays' repaint).
     void DrawPixelGridCells(const TRect& cells);
+
+    // ---- Live preview ----
+    // The editor's preview bitmap (24-bit, the image's size, maybe cut to its pane); null: none.
+    // While a target is set the canvas holds two work bitmaps the editor fills whenever it
+    // redraws its preview: what transparent pixels show there, and that with the present image.
+    void SetPreviewTarget(TBitmap* target);
+    TBitmap* PreviewTarget() const { return previewTarget_; }
+    std::unique_ptr<TBitmap> PreviewBackground, PreviewBase;
+    // Where the preview control is on the screen; the host shows the target there when told.
+    TRect PreviewScreenRect{0, 0, 0, 0};
+    std::function<void()> OnPreviewChanged;
+    // Every paint: the target back to the base, then what a commit of a moved selection writes.
+    void UpdateLivePreview();
 
     // Status texts and the colour under a client point.
     QString GetPositionText() const;
@@ -380,8 +403,23 @@ private:
     // After a snapshot came back: the view and the document follow it.
     void RefreshAfterRestore();
     void ComposeView();
-    void CommitToImage32(const TRect& source, const TRect& dest);
-    void CommitToMaskedImage(const TRect& source, const TRect& dest);
+    // What an image of the bound depth (with its mask) looks like over TransparencyColor, 32-bit.
+    void ComposeImageView(const TBitmap& image, const TBitmap* mask, TBitmap& view) const;
+    // The image (and mask) as a commit of the moved selection would leave them, stretched plainly
+    // when large, and the image area that changes; false when nothing is moved.
+    bool PreviewCommit(TBitmap& image, TBitmap& mask, TRect& area) const;
+    // The layers composed with current standing in for the current layer's bitmap.
+    void ComposeLayersWith(TBitmap& current, TBitmap& composed, TColor background) const;
+    // An area of a changed copy of the image drawn as the view will show it, over out / into
+    // the live preview's target.
+    void DrawChangedArea(QImage& out, TBitmap& changed, const TBitmap& changedMask, const TRect& area) const;
+    void PutChangedArea(TBitmap& changed, const TBitmap& changedMask, const TRect& area) const;
+    // The commit's pixel work on a target (the image, or a copy of it for the overlay): source
+    // vacated, the selection scaled into dest with filter, the see-through rules. The masked one
+    // is true when it rebuilt an 8-bit palette (never for a preview, which keeps the colours).
+    void CommitToImage32(TBitmap& image, TBitmap* mask, const TRect& source, const TRect& dest, int filter) const;
+    bool CommitToMaskedImage(TBitmap& image, TBitmap& mask, const TRect& source, const TRect& dest, int filter,
+                             bool preview) const;
     // (0, 0, w, h) moved right by the image's width: the source of new content.
     TRect NewContentRect(int width, int height) const;
     void ShowFrame();
@@ -404,6 +442,7 @@ private:
     std::unique_ptr<TBitmap> mask_;
     TIconLayersList* layers_ = nullptr;
     TCanvasTools* tools_ = nullptr;
+    TBitmap* previewTarget_ = nullptr;
     int currentLayer_ = 0;
     bool layerHidden_ = false;
     TIconUndoList undo_{*this};

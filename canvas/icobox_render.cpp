@@ -295,6 +295,54 @@ void TibDrawBox::DrawImageCells(const TRect& cells)
     });
 }
 
+void TibDrawBox::DrawShapePreview(QImage& out) const
+{
+    const TBitmap* current = CurrentImage();
+    if (!ShapeShown || !current || out.isNull() || ShapeImage.Width() != current->Width() ||
+        ShapeImage.Height() != current->Height())
+        return;
+    TBitmap& changed = const_cast<TBitmap&>(ShapeImage);
+    DrawChangedArea(out, changed, ShapeMask, ClipRectToBounds(SourceRect, ImageRect));
+    if (PixelGridVisible())
+        DrawPixelGridInto(out, SourceRect);
+}
+
+bool TibDrawBox::PreviewCommit(TBitmap& image, TBitmap& mask, TRect& area) const
+{
+    const TBitmap* current = CurrentImage();
+    if (!FrameActive || DestRect == SourceRect || !current || current->Empty() || (layers_ && layerHidden_))
+        return false;
+    const bool deep = current->PixelFormat() == pf32bit;
+    if (!deep && !mask_)
+        return false;
+    const bool patterned = IsPatternStyle(TransparencyStyle);
+    const bool rules = ImageTransparency || BlendImages;
+    const int dw = DestRect.Right - DestRect.Left, dh = DestRect.Bottom - DestRect.Top;
+    const int sw = SelectionImage.Width();
+    // Large selections are stretched plainly while they move; the commit always filters.
+    bool large;
+    if (patterned)
+        large = dw >= 300 || dh >= 300 || sw >= 300;
+    else if (deep || rules)
+        large = dw > 300 || dh > 300 || sw > 300;
+    else
+        large = dw >= 300 || dh >= 300;
+    const int filter = large ? 0 : SelectionFilter;
+    image.Assign(*current);
+    const bool vacates = !CopyOnMove && !NewContent;
+    const TRect source = vacates ? SourceRect : TRect{0, 0, 0, 0};
+    if (deep) {
+        if (!layers_ && mask_)
+            mask.Assign(*mask_);
+        CommitToImage32(image, !layers_ && mask_ ? &mask : nullptr, source, DestRect, filter);
+    } else {
+        mask.Assign(*mask_);
+        CommitToMaskedImage(image, mask, source, DestRect, filter, true);
+    }
+    area = ClipRectToBounds(vacates ? UnionRects(SourceRect, DestRect) : DestRect, ImageRect);
+    return area.Left < area.Right && area.Top < area.Bottom;
+}
+
 void TibDrawBox::DrawFloatingSelection(QImage& out) const
 {
     const TBitmap* current = CurrentImage();
@@ -307,39 +355,131 @@ void TibDrawBox::DrawFloatingSelection(QImage& out) const
     const TPattern pattern(patterned ? style : 0, TransparencyColor, TransparencyColor2, out.width(), o.X);
     const bool deep = layers_ || current->PixelFormat() == pf32bit;
     const bool xorRule = !patterned || s <= 16;
-    // The area the selection was lifted from shows colour B, as the commit will leave it.
-    if (!CopyOnMove && !NewContent) {
-        const TRect vacated = ClipRectToBounds(SourceRect, ImageRect);
-        const TSplitColor b = SplitSpecialColorAlpha(colorB_, alphaB_);
-        TColor colour, maskValue;
-        SplitSpecialColor(colorB_, colour, maskValue);
-        const TCell cell = deep ? BlendCell(b.Pixel, pattern)
-                                : colorB_ == ColorTransparent ? TCell{TCellKind::Keep, 0}
-                                : colorB_ == ColorInverted    ? TCell{TCellKind::Invert, 0xFFFFFF}
-                                                              : TCell{TCellKind::Fill, Opaque(colour)};
-        if (vacated.Left < vacated.Right && vacated.Top < vacated.Bottom)
-            PaintCells(out, pattern, s, o, o.Y, vacated, [&](int, int) { return cell; });
-    }
-    // The selection at its shown size, where it lies now (inside the image or not).
+    // The selection as it is where it reaches outside the image.
     TBitmap image, mask;
     GetSelectionBitmaps(image, mask);
-    if (image.Empty())
+    const bool inside = DestRect.Left >= ImageRect.Left && DestRect.Top >= ImageRect.Top &&
+                        DestRect.Right <= ImageRect.Right && DestRect.Bottom <= ImageRect.Bottom;
+    if (!image.Empty() && !inside) {
+        const TPoint at = ImageToClient(DestRect.Left, DestRect.Top);
+        const TRect cells = VisibleCells(at, image.Width(), image.Height(), s, out.width(), out.height());
+        const bool masked = !deep && mask.Width() == image.Width() && mask.Height() == image.Height();
+        PaintCells(out, pattern, s, at, o.Y, cells, [&](int x, int y) -> TCell {
+            if (image.PixelFormat() == pf32bit) {
+                const uint32_t v = GetStored(image.ScanLine(y), x, pf32bit);
+                return patterned ? BlendCell(v, pattern)
+                                 : TCell{TCellKind::Fill, BlendPixelOver(v, pattern.C1()) | 0xFF000000u};
+            }
+            return MaskedCell(image, masked ? &mask : nullptr, x, y, xorRule);
+        });
+    }
+    // Inside the image: the area the commit would change, drawn as the view will show it then.
+    TBitmap committed, committedMask;
+    TRect area;
+    if (!PreviewCommit(committed, committedMask, area))
         return;
-    const TPoint at = ImageToClient(DestRect.Left, DestRect.Top);
-    const TRect cells = VisibleCells(at, image.Width(), image.Height(), s, out.width(), out.height());
-    const bool masked = !deep && mask.Width() == image.Width() && mask.Height() == image.Height();
-    PaintCells(out, pattern, s, at, o.Y, cells, [&](int x, int y) -> TCell {
-        if (image.PixelFormat() == pf32bit) {
-            const uint32_t v = GetStored(image.ScanLine(y), x, pf32bit);
-            return patterned ? BlendCell(v, pattern)
-                             : TCell{TCellKind::Fill, BlendPixelOver(v, pattern.C1()) | 0xFF000000u};
-        }
-        return MaskedCell(image, masked ? &mask : nullptr, x, y, xorRule);
-    });
+    DrawChangedArea(out, committed, committedMask, area);
     if (PixelGridVisible()) {
         DrawPixelGridInto(out, SourceRect);
         DrawPixelGridInto(out, DestRect);
     }
+}
+
+void TibDrawBox::DrawChangedArea(QImage& out, TBitmap& changed, const TBitmap& changedMask, const TRect& area) const
+{
+    if (area.Left >= area.Right || area.Top >= area.Bottom)
+        return;
+    const int s = std::max(1, Scale);
+    const TPoint o = ImageToClient(0, 0);
+    const bool patterned = IsPatternStyle(TransparencyStyle);
+    const TPattern pattern(patterned ? TransparencyStyle : 0, TransparencyColor, TransparencyColor2, out.width(), o.X);
+    const bool deep = changed.PixelFormat() == pf32bit;
+    const bool xorRule = !patterned || s <= 16;
+    TBitmap composed;
+    if (layers_)
+        ComposeLayersWith(changed, composed, patterned ? ColorNone : TransparencyColor);
+    else if (!patterned)
+        ComposeImageView(changed, deep ? nullptr : &changedMask, composed);
+    const bool maskFits = changedMask.Width() == changed.Width() && changedMask.Height() == changed.Height();
+    PaintCells(out, pattern, s, o, o.Y, area, [&](int x, int y) -> TCell {
+        if (!patterned)
+            return {TCellKind::Fill, GetStored(composed.ScanLine(y), x, pf32bit) | 0xFF000000u};
+        if (deep)
+            return BlendCell(GetStored((layers_ ? composed : changed).ScanLine(y), x, pf32bit), pattern);
+        return MaskedCell(changed, maskFits ? &changedMask : nullptr, x, y, xorRule);
+    });
+}
+
+void TibDrawBox::ComposeLayersWith(TBitmap& current, TBitmap& composed, TColor background) const
+{
+    // The current layer's bitmap lends its place to the replacement while the layers compose.
+    TBitmap* live = CurrentImage();
+    SetupBitmap32Filled(composed, live->Width(), live->Height(), 0);
+    live->Swap(current);
+    layers_->Render(composed, background);
+    live->Swap(current);
+}
+
+void TibDrawBox::PutChangedArea(TBitmap& changed, const TBitmap& changedMask, const TRect& area) const
+{
+    TBitmap* target = previewTarget_;
+    const TBitmap& back = PreviewBackground && !PreviewBackground->Empty() ? *PreviewBackground : *PreviewBase;
+    if (target->PixelFormat() != pf24bit || back.PixelFormat() != pf24bit)
+        return;
+    TBitmap composed;
+    if (layers_)
+        ComposeLayersWith(changed, composed, ColorNone);
+    const TBitmap& pixels = layers_ ? composed : changed;
+    const bool deep = pixels.PixelFormat() == pf32bit;
+    const bool maskFits = changedMask.Width() == changed.Width() && changedMask.Height() == changed.Height();
+    const int right = std::min({area.Right, target->Width(), back.Width()});
+    const int bottom = std::min({area.Bottom, target->Height(), back.Height()});
+    // 32-bit pixels blended over the background, transparent ones the background, inverted ones
+    // its complement; from the target's first row and column on.
+    for (int y = std::max(area.Top, 0); y < bottom; ++y)
+        for (int x = std::max(area.Left, 0); x < right; ++x) {
+            const uint32_t under = GetStored(back.ScanLine(y), x, pf24bit);
+            uint32_t shown;
+            if (deep) {
+                shown = BlendRGBOver(GetStored(pixels.ScanLine(y), x, pf32bit), under);
+            } else {
+                const uint32_t colour = SwapRB(ReadColor(changed, x, y) & 0xFFFFFF);
+                const bool clear = maskFits && (ReadColor(changedMask, x, y) & 0xFFFFFF) != 0;
+                shown = (clear ? under : 0) ^ colour;
+            }
+            PutStored(target->ScanLine(y), x, pf24bit, shown & 0xFFFFFF);
+        }
+}
+
+void TibDrawBox::SetPreviewTarget(TBitmap* target)
+{
+    previewTarget_ = target;
+    if (target) {
+        if (!PreviewBackground)
+            PreviewBackground = std::make_unique<TBitmap>();
+        if (!PreviewBase)
+            PreviewBase = std::make_unique<TBitmap>();
+    } else {
+        PreviewBackground.reset();
+        PreviewBase.reset();
+    }
+}
+
+void TibDrawBox::UpdateLivePreview()
+{
+    TBitmap* target = previewTarget_;
+    const TBitmap* current = CurrentImage();
+    if (!target || !PreviewBase || PreviewBase->Empty() || !current)
+        return;
+    target->Assign(*PreviewBase);
+    TBitmap committed, committedMask;
+    TRect area;
+    if (PreviewCommit(committed, committedMask, area))
+        PutChangedArea(committed, committedMask, area);
+    else if (ShapeShown && ShapeImage.Width() == current->Width() && ShapeImage.Height() == current->Height())
+        PutChangedArea(const_cast<TBitmap&>(ShapeImage), ShapeMask, ClipRectToBounds(SourceRect, ImageRect));
+    if (OnPreviewChanged)
+        OnPreviewChanged();
 }
 
 void TibDrawBox::DrawImageFrame()

@@ -125,9 +125,9 @@ void TibDrawBox::CommitSelection()
         PushUndo(QStringLiteral("Area"));
         const TRect source = NewContent ? TRect{0, 0, 0, 0} : SourceRect;
         if (current->PixelFormat() == pf32bit)
-            CommitToImage32(source, DestRect);
-        else
-            CommitToMaskedImage(source, DestRect);
+            CommitToImage32(*current, !layers_ ? mask_.get() : nullptr, source, DestRect, SelectionFilter);
+        else if (CommitToMaskedImage(*image_, *mask_, source, DestRect, SelectionFilter, false))
+            PaletteChanged = true;
         InkMask.reset();
         ImageChanged();
     }
@@ -137,11 +137,11 @@ void TibDrawBox::CommitSelection()
         Repaint();
 }
 
-void TibDrawBox::CommitToImage32(const TRect& source, const TRect& dest)
+void TibDrawBox::CommitToImage32(TBitmap& image, TBitmap* mask, const TRect& source, const TRect& dest,
+                                 int filter) const
 {
-    TBitmap& image = *CurrentImage();
-    TBitmap* mask = !layers_ && mask_ && mask_->Width() == image.Width() && mask_->Height() == image.Height()
-                        ? mask_.get() : nullptr;
+    if (mask && (mask->Width() != image.Width() || mask->Height() != image.Height()))
+        mask = nullptr;
     const TSplitColor b = SplitSpecialColorAlpha(colorB_, alphaB_);
     if (!CopyOnMove && source.Right > source.Left && source.Bottom > source.Top) {
         FillRect32(image, b.Pixel, source);
@@ -155,7 +155,7 @@ void TibDrawBox::CommitToImage32(const TRect& source, const TRect& dest)
         if (mask)
             keptMask.Assign(*mask);
     }
-    ScaleImageIntoRect(SelectionImage, &SelectionMask, image, mask, dest, 1, MaskAlphaThreshold, SelectionFilter);
+    ScaleImageIntoRect(SelectionImage, &SelectionMask, image, mask, dest, 1, MaskAlphaThreshold, filter);
     if (!rules)
         return;
     const TRect area = ClipRectToBounds(dest, TRect{0, 0, image.Width(), image.Height()});
@@ -190,10 +190,9 @@ void TibDrawBox::CommitToImage32(const TRect& source, const TRect& dest)
         }
 }
 
-void TibDrawBox::CommitToMaskedImage(const TRect& source, const TRect& dest)
+bool TibDrawBox::CommitToMaskedImage(TBitmap& image, TBitmap& mask, const TRect& source, const TRect& dest,
+                                     int filter, bool preview) const
 {
-    TBitmap& image = *image_;
-    TBitmap& mask = *mask_;
     TColor bColour, bMask;
     SplitSpecialColor(colorB_, bColour, bMask);
     if (!CopyOnMove && source.Right > source.Left && source.Bottom > source.Top) {
@@ -208,7 +207,8 @@ void TibDrawBox::CommitToMaskedImage(const TRect& source, const TRect& dest)
     }
     const TPixelFormat format = image.PixelFormat();
     TListLongint palette;
-    const bool ownPalette = format == pf8bit && !LockRGB;
+    // A preview shows the colours as they come; the commit keeps the image's own palette.
+    const bool ownPalette = format == pf8bit && !LockRGB && !preview;
     if (ownPalette) {
         for (TColor c : image.PaletteColors())
             palette.Add(int32_t(c));
@@ -217,7 +217,7 @@ void TibDrawBox::CommitToMaskedImage(const TRect& source, const TRect& dest)
             TBitmap deep;
             ImageMaskToBitmap32(image, &mask, deep);
             image.Assign(deep);
-            CommitToImage32(TRect{0, 0, 0, 0}, dest);
+            CommitToImage32(image, nullptr, TRect{0, 0, 0, 0}, dest, filter);
         } else {
             TListLongint colours;
             if (!CollectBitmapColorsMax(SelectionImage, colours, 256) || !colours.IsSubsetOf(palette))
@@ -225,7 +225,7 @@ void TibDrawBox::CommitToMaskedImage(const TRect& source, const TRect& dest)
         }
     }
     if (image.PixelFormat() != pf32bit) {
-        ScaleImageIntoRect(SelectionImage, &SelectionMask, image, &mask, dest, 1, MaskAlphaThreshold, SelectionFilter);
+        ScaleImageIntoRect(SelectionImage, &SelectionMask, image, &mask, dest, 1, MaskAlphaThreshold, filter);
         if (rules) {
             const TRect area = ClipRectToBounds(dest, TRect{0, 0, image.Width(), image.Height()});
             const TBitmap* ink = InkMask.get();
@@ -256,15 +256,14 @@ void TibDrawBox::CommitToMaskedImage(const TRect& source, const TRect& dest)
                 }
         }
     }
-    InkMask.reset();
-    if (image.PixelFormat() != format) {
-        TBitmap reduced;
-        ReduceColorsToPalette(image, reduced, false, false, &palette, nullptr, 256, 0, MaskAlphaThreshold);
-        image.Assign(reduced);
-        if (image.PixelFormat() != pf8bit)
-            image.SetPixelFormat(pf8bit);
-        PaletteChanged = true;
-    }
+    if (image.PixelFormat() == format || preview)
+        return false;
+    TBitmap reduced;
+    ReduceColorsToPalette(image, reduced, false, false, &palette, nullptr, 256, 0, MaskAlphaThreshold);
+    image.Assign(reduced);
+    if (image.PixelFormat() != pf8bit)
+        image.SetPixelFormat(pf8bit);
+    return true;
 }
 
 void TibDrawBox::PasteImage(int width, int height)

@@ -223,14 +223,36 @@ void TibDrawBoxWidget::paintEvent(QPaintEvent* event)
     const QRect r = event->rect();
     if (box_->BackBuffer.isNull())
         return;
-    if (box_->FrameActive && !(box_->DestRect == box_->SourceRect)) {
-        // The back buffer stays clean; the floating selection goes over a copy.
+    box_->UpdateLivePreview();
+    const bool moved = box_->FrameActive && !(box_->DestRect == box_->SourceRect);
+    if (moved || box_->ShapeShown) {
+        // The back buffer stays clean; the overlays go over a copy.
         QImage view = box_->BackBuffer;
-        box_->DrawFloatingSelection(view);
+        if (moved)
+            box_->DrawFloatingSelection(view);
+        else
+            box_->DrawShapePreview(view);
         painter.drawImage(r.topLeft(), view, r);
         return;
     }
     painter.drawImage(r.topLeft(), box_->BackBuffer, r);
+}
+
+void TibDrawBoxWidget::SetPreviewScreenRect(QWidget* control)
+{
+    previewControl_ = control;
+    if (!control) {
+        box_->PreviewScreenRect = {0, 0, 0, 0};
+        box_->OnPreviewChanged = nullptr;
+        return;
+    }
+    const QPoint p = control->mapToGlobal(QPoint(0, 0));
+    box_->PreviewScreenRect = {p.x(), p.y(), p.x() + control->width(), p.y() + control->height()};
+    // Shown by the control's own repaint, which follows the drag at once.
+    box_->OnPreviewChanged = [this] {
+        if (previewControl_)
+            previewControl_->update();
+    };
 }
 
 void TibDrawBoxWidget::resizeEvent(QResizeEvent*)

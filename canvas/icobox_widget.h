@@ -6,6 +6,7 @@
 #include "canvas/icobox.h"
 
 #include <QAbstractScrollArea>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -64,6 +65,9 @@ public:
     QCursor CanvasCursor() const { return viewport()->cursor(); }
 
     // Fired after the canvas's own handling of its mouse events.
+    // The live preview's control: its place, and its repaint whenever the canvas drew the target.
+    void SetPreviewScreenRect(QWidget* control);
+
     std::function<void(Qt::MouseButton, TShiftState, int, int)> OnMouseDown, OnMouseUp;
     std::function<void(TShiftState, int, int)> OnMouseMove;
 
@@ -76,6 +80,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    QPointer<QWidget> previewControl_;
     void SyncScrollBars();
     void SyncFrame();
     // A drawing tool that keeps the mouse between presses holds it; otherwise it is let go.

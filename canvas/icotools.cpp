@@ -229,6 +229,7 @@ void TCanvasTools::SetMode(int mode)
 {
     if (tool_)
         tool_->EndHover();
+    Box.ShapeShown = false;
     switch (mode) {
     case 8:
     case 19:

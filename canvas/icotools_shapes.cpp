@@ -195,6 +195,7 @@ public:
         } else {
             const TRect band = RubberBandOf(start_, p, live & ssShift, host_.Box.ImageRect);
             host_.RubberBand = {0, 0, 0, 0};
+            host_.Box.ShapeShown = false;
             host_.CommitShape(band, !(host_.SavedShift & ssRight));
         }
         host_.RememberHover(p);
@@ -356,6 +357,7 @@ bool TCanvasTools::ShapePreview(TRect rect, TRect* clipped)
     const TRect clip = ClipRectToBounds(rect, {0, 0, image->Width(), image->Height()});
     if (clipped)
         *clipped = clip;
+    Box.ShapeShown = false;
     if (clip.Right <= clip.Left || clip.Bottom <= clip.Top)
         return false;
     // The preview buffers take the image's format, so the same painting paths run.
@@ -371,6 +373,18 @@ bool TCanvasTools::ShapePreview(TRect rect, TRect* clipped)
             std::fill_n(b->ScanLine(y), b->RowBytes(), uint8_t(0));
     const TButtonAlphas c = Box.ButtonColorsAlpha((SavedShift & ssLeft) ? ssLeft : ssRight);
     DrawShape(rect, clip, target, &Box.SelectionMask, {clip.Left, clip.Top}, c, clip.Left, clip.Top);
+    // What the commit will leave, for the view and the live preview: the shape drawn into a
+    // copy of the image as the commit draws it (the same coverage again).
+    Box.ShapeImage.Assign(*image);
+    if (TargetMask())
+        Box.ShapeMask.Assign(*TargetMask());
+    else
+        Box.ShapeMask.SetSize(0, 0);
+    DrawShape(rect, clip, Box.ShapeImage, TargetMask() ? &Box.ShapeMask : nullptr, {0, 0}, c, 0, 0);
+    Box.SourceRect = clip;
+    Box.ShapeShown = true;
+    if (Box.OnRepaint)
+        Box.OnRepaint();
     return true;
 }
 

@@ -15,7 +15,6 @@
 #include "ui_fmDropShadow.h"
 
 #include <QApplication>
-#include <QPixmap>
 #include <QSignalBlocker>
 
 #include <algorithm>
@@ -26,14 +25,6 @@ namespace {
 
 const QString kAqua = QStringLiteral("Aqua");
 const QString kDropShadow = QStringLiteral("DropShadow");
-
-// The colour of a colour button, shown as its icon.
-void ShowButtonColor(QPushButton* button, TColor color)
-{
-    QPixmap swatch(16, 16);
-    swatch.fill(QColor(int(color & 0xFF), int(color >> 8 & 0xFF), int(color >> 16 & 0xFF)));
-    button->setIcon(QIcon(swatch));
-}
 
 template <class Form>
 void ConnectOkCancel(Form* form)
@@ -98,11 +89,11 @@ void TfmAqua::StoreSettings() const
 }
 
 bool ExecuteAqua(const TBitmap* source, const TBitmap* mask, int& highlightIntensity, int& highlightSize,
-                 int& reflectionIntensity, int& darknessIntensity, TColor& lightColor, const TDialogRunner& runner)
+                 int& reflectionIntensity, int& darknessIntensity, TColor& lightColor, const TDialogRunner& runner,
+                 const TPreviewImage* preview)
 {
     TfmAqua form(QApplication::activeWindow());
-    form.Source = source;
-    form.Mask = mask && !mask->Empty() ? mask : nullptr;
+    form.Attach(source, mask, preview);
     // Always opens with the defaults.
     form.Defaults();
     if (ExecDialog(form, runner) != QDialog::Accepted)
@@ -207,11 +198,10 @@ void TfmDropShadow::StoreSettings() const
 }
 
 bool ExecuteDropShadow(const TBitmap* source, const TBitmap* mask, int& size, int& shiftX, int& shiftY, int& opacity,
-                       TColor& color, const TDialogRunner& runner)
+                       TColor& color, const TDialogRunner& runner, const TPreviewImage* preview)
 {
     TfmDropShadow form(QApplication::activeWindow());
-    form.Source = source;
-    form.Mask = mask && !mask->Empty() ? mask : nullptr;
+    form.Attach(source, mask, preview);
     form.UpdatePreview();
     if (ExecDialog(form, runner) != QDialog::Accepted)
         return false;

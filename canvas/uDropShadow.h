@@ -46,8 +46,8 @@ private:
 
 bool ExecuteAqua(const TBitmap* source, const TBitmap* mask, int& highlightIntensity, int& highlightSize,
                  int& reflectionIntensity, int& darknessIntensity, TColor& lightColor,
-                 const TDialogRunner& runner = {});
+                 const TDialogRunner& runner = {}, const TPreviewImage* preview = nullptr);
 bool ExecuteDropShadow(const TBitmap* source, const TBitmap* mask, int& size, int& shiftX, int& shiftY, int& opacity,
-                       TColor& color, const TDialogRunner& runner = {});
+                       TColor& color, const TDialogRunner& runner = {}, const TPreviewImage* preview = nullptr);
 
 } // namespace glint

@@ -21,16 +21,6 @@
 
 namespace glint {
 
-namespace {
-
-void CentreOnMainWindow(QWidget* form)
-{
-    if (QWidget* main = QApplication::activeWindow())
-        form->move(main->geometry().center() - QPoint(form->width() / 2, form->height() / 2));
-}
-
-} // namespace
-
 TfmLayerProps::TfmLayerProps(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::fmLayerProps>())
 {
     ui->setupUi(this);

@@ -1,5 +1,6 @@
 #include "canvas/uRotate.h"
 
+#include "canvas/ueffectbase.h"
 #include "graphics/agrutil.h"
 #include "graphics/agrutil_composite.h"
 #include "graphics/agrutil_masks.h"
@@ -20,13 +21,6 @@ namespace glint {
 
 namespace {
 const QString kEffect = QStringLiteral("Effect");
-
-// Offsets of a centred picture; small margins are dropped.
-int CentreOffset(int box, int picture)
-{
-    const int d = (box - picture) / 2;
-    return d < 2 ? 0 : d;
-}
 } // namespace
 
 TfmRotate::TfmRotate(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::fmRotate>())
@@ -82,7 +76,7 @@ void TfmRotate::RenderPreview(TBitmap& out) const
                    ui->cbSmooth->isEnabled() && ui->cbSmooth->isChecked());
     TBitmap flat(rotated.Width(), rotated.Height(), pf24bit);
     DrawBitmap32OnColor(rotated, flat, colour);
-    out.Canvas().Draw(CentreOffset(out.Width(), flat.Width()), CentreOffset(out.Height(), flat.Height()), flat);
+    out.Canvas().Draw(PreviewOffset(out.Width(), flat.Width()), PreviewOffset(out.Height(), flat.Height()), flat);
 }
 
 void TfmRotate::UpdatePreview()

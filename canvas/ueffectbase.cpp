@@ -2,6 +2,9 @@
 
 #include "shell/uselTrack.h"
 
+#include <QApplication>
+#include <QPixmap>
+#include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
 
@@ -18,6 +21,25 @@ void BindValuePair(QSpinBox* edit, QSlider* bar)
         if (edit->value() != v)
             edit->setValue(v);
     });
+}
+
+int PreviewOffset(int box, int picture)
+{
+    const int d = (box - picture) / 2;
+    return d < 2 ? 0 : d;
+}
+
+void CentreOnMainWindow(QWidget* form)
+{
+    if (QWidget* main = QApplication::activeWindow())
+        form->move(main->geometry().center() - QPoint(form->width() / 2, form->height() / 2));
+}
+
+void ShowButtonColor(QPushButton* button, TColor color)
+{
+    QPixmap swatch(16, 16);
+    swatch.fill(QColor(int(color & 0xFF), int(color >> 8 & 0xFF), int(color >> 16 & 0xFF)));
+    button->setIcon(QIcon(swatch));
 }
 
 } // namespace glint

@@ -10,6 +10,8 @@
 #include "platform/TBitmapQt.h"
 #include "platform/TCanvas.h"
 #include "shell/AppException.h"
+#include "shell/Settings.h"
+#include "shell/iconapputils.h"
 #include "shell/sinter_ui.h"
 #include "shell/uselTrack.h"
 #include "ui_fmContrast.h"
@@ -29,12 +31,6 @@
 namespace glint {
 
 namespace {
-
-int CentreOffset(int box, int picture)
-{
-    const int d = (box - picture) / 2;
-    return d < 2 ? 0 : d;
-}
 
 TColor WindowColor(const QWidget* w)
 {
@@ -58,10 +54,10 @@ void SetUpForm(Form* form, Ui* ui, std::initializer_list<std::pair<QSpinBox*, QS
 }
 
 template <class Form>
-bool Run(Form& form, const TBitmap* source, const TBitmap* mask, const TDialogRunner& runner)
+bool Run(Form& form, const TBitmap* source, const TBitmap* mask, const TPreviewImage* preview,
+         const TDialogRunner& runner)
 {
-    form.Source = source;
-    form.Mask = mask && !mask->Empty() ? mask : nullptr;
+    form.Attach(source, mask, preview);
     form.UpdatePreview();
     return ExecDialog(form, runner) == QDialog::Accepted;
 }
@@ -83,7 +79,7 @@ void TEffectDialog::CopySource(TBitmap& result, TBitmap& resultMask) const
         resultMask.Assign(*Mask);
 }
 
-void TEffectDialog::RenderPreview(TBitmap& out) const
+void TEffectDialog::Paint(TBitmap& out, bool toCaller) const
 {
     const QSize size = box_ ? box_->size() : QSize(1, 1);
     TBitmap fresh(std::max(1, size.width()), std::max(1, size.height()), pf24bit);
@@ -94,25 +90,21 @@ void TEffectDialog::RenderPreview(TBitmap& out) const
         return;
     TBitmap result, mask;
     MakeResult(result, mask);
-    if (result.Empty())
-        return;
-    // A 32-bit result is blended over the panel's colour, others keep it where their mask is set.
-    TBitmap flat(result.Width(), result.Height(), pf24bit);
-    if (result.PixelFormat() == pf32bit) {
-        DrawBitmap32OnColor(result, flat, bg);
-    } else {
-        flat.Canvas().Draw(0, 0, result);
-        if (mask.Width() == result.Width() && mask.Height() == result.Height())
-            for (int y = 0; y < flat.Height(); ++y)
-                for (int x = 0; x < flat.Width(); ++x)
-                    if (mask.ScanLine(y)[x / 8] & (0x80 >> (x % 8))) {
-                        uint8_t* p = flat.ScanLine(y) + 3 * x;
-                        p[0] = uint8_t(bg >> 16);
-                        p[1] = uint8_t(bg >> 8);
-                        p[2] = uint8_t(bg);
-                    }
+    const TBitmap* m = mask.Width() == result.Width() && mask.Height() == result.Height() && !mask.Empty() ? &mask
+                                                                                                         : nullptr;
+    DrawMaskedBitmap(out, result, m, PreviewOffset(out.Width(), result.Width()),
+                     PreviewOffset(out.Height(), result.Height()), bg);
+    if (toCaller && PreviewImage && PreviewImage->Picture) {
+        DrawPictureOnPattern(PreviewImage->Picture, result, m, Settings.PreviewBGStyle, Settings.Preview,
+                             Settings.Preview2);
+        if (PreviewImage->Repaint)
+            PreviewImage->Repaint();
     }
-    out.Canvas().Draw(CentreOffset(out.Width(), flat.Width()), CentreOffset(out.Height(), flat.Height()), flat);
+}
+
+void TEffectDialog::RenderPreview(TBitmap& out) const
+{
+    Paint(out, false);
 }
 
 void TEffectDialog::UpdatePreview()
@@ -120,8 +112,16 @@ void TEffectDialog::UpdatePreview()
     if (!box_)
         return;
     TBitmap image;
-    RenderPreview(image);
+    Paint(image, true);
     box_->setPixmap(QPixmap::fromImage(BitmapToQImage(image)));
+}
+
+void TEffectDialog::Attach(const TBitmap* source, const TBitmap* mask, const TPreviewImage* preview)
+{
+    Source = source;
+    Mask = mask && !mask->Empty() ? mask : nullptr;
+    // Only a pane that shows a bitmap can take the live result.
+    PreviewImage = preview && preview->Picture ? preview : nullptr;
 }
 
 // ---- opacity ----
@@ -148,10 +148,10 @@ void TfmEffectOpacity::MakeResult(TBitmap& result, TBitmap&) const
 }
 
 bool ExecuteOpacity(const TBitmap* source, const TBitmap* mask, int& amount, bool& preserve,
-                    const TDialogRunner& runner)
+                    const TDialogRunner& runner, const TPreviewImage* preview)
 {
     TfmEffectOpacity form(QApplication::activeWindow());
-    if (!Run(form, source, mask, runner))
+    if (!Run(form, source, mask, preview, runner))
         return false;
     amount = form.Amount();
     preserve = form.ui->cbStoreTr->isChecked();
@@ -200,10 +200,10 @@ void TfmHueSaturation::MakeResult(TBitmap& result, TBitmap& resultMask) const
 }
 
 bool ExecuteHueSaturation(const TBitmap* source, const TBitmap* mask, int& hue, int& saturation, int& lightness,
-                          const TDialogRunner& runner)
+                          const TDialogRunner& runner, const TPreviewImage* preview)
 {
     TfmHueSaturation form(QApplication::activeWindow());
-    if (!Run(form, source, mask, runner))
+    if (!Run(form, source, mask, preview, runner))
         return false;
     hue = NumberBoxValue(form.ui->edHue);
     saturation = NumberBoxValue(form.ui->edSaturation);
@@ -239,10 +239,10 @@ void TfmSmoothSharp::MakeResult(TBitmap& result, TBitmap& resultMask) const
 }
 
 bool ExecuteSmoothSharp(const TBitmap* source, const TBitmap* mask, int& smooth, int& sharp,
-                        const TDialogRunner& runner)
+                        const TDialogRunner& runner, const TPreviewImage* preview)
 {
     TfmSmoothSharp form(QApplication::activeWindow());
-    if (!Run(form, source, mask, runner))
+    if (!Run(form, source, mask, preview, runner))
         return false;
     smooth = NumberBoxValue(form.ui->edSmooth);
     sharp = NumberBoxValue(form.ui->edSharp);
@@ -268,10 +268,10 @@ void TfmContrast::MakeResult(TBitmap& result, TBitmap& resultMask) const
 }
 
 bool ExecuteContrast(const TBitmap* source, const TBitmap* mask, int& brightness, int& contrast,
-                     const TDialogRunner& runner)
+                     const TDialogRunner& runner, const TPreviewImage* preview)
 {
     TfmContrast form(QApplication::activeWindow());
-    if (!Run(form, source, mask, runner))
+    if (!Run(form, source, mask, preview, runner))
         return false;
     brightness = NumberBoxValue(form.ui->edBri);
     contrast = NumberBoxValue(form.ui->edContrast);
@@ -301,7 +301,8 @@ void TfmEffectRoundCorners::MakeResult(TBitmap& result, TBitmap&) const
         RoundCorners(*Source, result, nullptr, NumberBoxValue(ui->edRadius));
 }
 
-bool ExecuteRoundCorners(const TBitmap* source, const TBitmap* mask, int& radius, const TDialogRunner& runner)
+bool ExecuteRoundCorners(const TBitmap* source, const TBitmap* mask, int& radius, const TDialogRunner& runner,
+                         const TPreviewImage* preview)
 {
     TfmEffectRoundCorners form(QApplication::activeWindow());
     if (source && !source->Empty()) {
@@ -316,7 +317,7 @@ bool ExecuteRoundCorners(const TBitmap* source, const TBitmap* mask, int& radius
     } else if (radius != 0) {
         form.ui->edRadius->setValue(radius);
     }
-    if (!Run(form, source, mask, runner))
+    if (!Run(form, source, mask, preview, runner))
         return false;
     radius = NumberBoxValue(form.ui->edRadius);
     return true;

@@ -1,6 +1,7 @@
 #pragma once
 // The effect questions: each collects the values of one effect and previews, on a copy of the
 // caller's image, what OK will do. The caller runs the same routine with the returned values.
+#include "canvas/ueffectbase.h"
 #include "foundation/avcl.h"
 #include "platform/TBitmap.h"
 
@@ -22,7 +23,7 @@ class fmEffectRoundCorners;
 
 namespace glint {
 
-// The shared part: the source, its mask and the preview box.
+// The shared part: the source, its mask, the preview box and the caller's preview picture.
 class TEffectDialog : public QDialog {
     Q_OBJECT
 public:
@@ -30,11 +31,16 @@ public:
 
     const TBitmap* Source = nullptr;
     const TBitmap* Mask = nullptr;
+    const TPreviewImage* PreviewImage = nullptr;
+
+    // An empty mask counts as none; a preview pane without a bitmap is not kept.
+    void Attach(const TBitmap* source, const TBitmap* mask, const TPreviewImage* preview);
 
     // What OK would make of the source (empty when the effect needs a 32-bit source).
     virtual void MakeResult(TBitmap& result, TBitmap& resultMask) const = 0;
     // The preview box's picture: the result centred over the panel's colour.
     void RenderPreview(TBitmap& out) const;
+    // Repaints the box and the caller's preview picture.
     void UpdatePreview();
 
 protected:
@@ -43,6 +49,8 @@ protected:
     void CopySource(TBitmap& result, TBitmap& resultMask) const;
 
 private:
+    void Paint(TBitmap& out, bool toCaller) const;
+
     QFrame* panel_ = nullptr;
     QLabel* box_ = nullptr;
 };
@@ -106,15 +114,16 @@ public:
 int DefaultCornerRadius(int side);
 
 bool ExecuteOpacity(const TBitmap* source, const TBitmap* mask, int& amount, bool& preserve,
-                    const TDialogRunner& runner = {});
+                    const TDialogRunner& runner = {}, const TPreviewImage* preview = nullptr);
 bool ExecuteNegative(bool& red, bool& green, bool& blue, const TDialogRunner& runner = {});
 bool ExecuteHueSaturation(const TBitmap* source, const TBitmap* mask, int& hue, int& saturation, int& lightness,
-                          const TDialogRunner& runner = {});
+                          const TDialogRunner& runner = {}, const TPreviewImage* preview = nullptr);
 bool ExecuteSmoothSharp(const TBitmap* source, const TBitmap* mask, int& smooth, int& sharp,
-                        const TDialogRunner& runner = {});
+                        const TDialogRunner& runner = {}, const TPreviewImage* preview = nullptr);
 bool ExecuteContrast(const TBitmap* source, const TBitmap* mask, int& brightness, int& contrast,
-                     const TDialogRunner& runner = {});
+                     const TDialogRunner& runner = {}, const TPreviewImage* preview = nullptr);
 // radius is in and out: an incoming 0 becomes the proposed radius before the dialog shows.
-bool ExecuteRoundCorners(const TBitmap* source, const TBitmap* mask, int& radius, const TDialogRunner& runner = {});
+bool ExecuteRoundCorners(const TBitmap* source, const TBitmap* mask, int& radius, const TDialogRunner& runner = {},
+                         const TPreviewImage* preview = nullptr);
 
 } // namespace glint

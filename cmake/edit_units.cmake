@@ -20,6 +20,9 @@ set(GLINT_EDIT_UNITS
   shell/commandstate.cpp
   shell/iconorder.cpp
   shell/aregfileext.cpp
+  shell/exportnames.cpp
+  shell/expSingle_model.cpp
+  shell/uprintoptions_model.cpp
   shell/upfengine.cpp
   shell/upfresult.cpp
   shell/uunitefilestoicon_model.cpp
@@ -42,6 +45,7 @@ set(GLINT_EDIT_UNITS
   canvas/actrl_frame.cpp
   canvas/palview_layout.cpp
   canvas/icobox_selection.cpp
+  canvas/icobox_text.cpp
   canvas/icobox_operations.cpp
   canvas/icobox_clipboard.cpp
   canvas/icobox_mouse.cpp
@@ -52,6 +56,9 @@ set(GLINT_EDIT_UNITS
   wincustom/cicons_filetypes.cpp
   editors/uIcon_layout.cpp
   editors/uIcon_save.cpp
+  editors/uIcon_preview.cpp
+  editors/uTestCursor_model.cpp
+  editors/uIcon_images_model.cpp
   editors/uIcon_pens.cpp
   editors/uIcon_sort.cpp
   editors/uIcon_import.cpp

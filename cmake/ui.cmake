@@ -1,6 +1,6 @@
 # The windowed layers: glintedit (their widget-free halves, GLINT_EDIT_UNITS), glintui (widgets and
 # forms, plus the window units of the lower layers, GLINT_UI_UNITS) and the program glintmark.
-find_package(Qt6 REQUIRED COMPONENTS Widgets)
+find_package(Qt6 REQUIRED COMPONENTS Widgets PrintSupport)
 
 set(GLINT_WINDOW_FOLDERS shell canvas editors libraries wincustom)
 set(GLINT_EDIT_UNITS "")
@@ -44,7 +44,7 @@ set_property(TARGET glintui APPEND PROPERTY AUTOGEN_TARGET_DEPENDS
   ${CMAKE_SOURCE_DIR}/cmake/ui_units.cmake ${CMAKE_SOURCE_DIR}/cmake/edit_units.cmake
   ${GLINT_UI_SOURCES} ${GLINT_UI_FORMS})
 target_include_directories(glintui PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(glintui PUBLIC glintedit Qt6::Widgets)
+target_link_libraries(glintui PUBLIC glintedit Qt6::Widgets Qt6::PrintSupport)
 # The canvas's tool cursors (drawn by canvas/cursors/make_cursors.py).
 file(GLOB GLINT_CURSORS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/canvas/cursors/*.png)
 qt_add_resources(glintui "canvas_cursors" PREFIX "/cursors" BASE ${CMAKE_SOURCE_DIR}/canvas/cursors

@@ -1,6 +1,7 @@
 // The editor window: the image list, the canvas with its tools, the palette panel, open and save.
 #include "editors/uIcon.h"
 #include "editors/uIcon_layout.h"
+#include "editors/uIcon_panes.h"
 
 #include "canvas/icobox_widget.h"
 #include "canvas/icotools.h"
@@ -75,7 +76,8 @@ TfmIconOrAni::TfmIconOrAni(TDocumentKind kind) : info_(EditorKindInfo(kind))
     lbIcon_->setObjectName(QStringLiteral("lbIcon"));
     lbIcon_->setIconSize(QSize(48, 48));
     lbIcon_->setStyleSheet(QStringLiteral("QListWidget { background: #232323; color: #cccccc; }"));
-    row->addWidget(lbIcon_);
+    panes_ = std::make_unique<TEditorPanes>(*this);
+    row->addWidget(panes_->BuildRightColumn(lbIcon_));
     // The canvas widget hands drawing modes to its own tools; editors start with the pencil.
     canvas_->Box().SetMode(kPencilMode);
     ApplyDisplaySettings();
@@ -124,6 +126,7 @@ TCanvasTools& TfmIconOrAni::Tools()
 
 TfmIconOrAni::~TfmIconOrAni()
 {
+    panes_.reset();
     // The canvas points into the document: let go before the document goes.
     canvas_->Box().SetSubIcon(nullptr);
 }
@@ -214,6 +217,8 @@ void TfmIconOrAni::ShowSubIcon(int index)
         lbIcon_->setCurrentRow(index);
     }
     canvas_->viewport()->update();
+    panes_->ShowHotSpot();
+    panes_->RefreshPreview();
 }
 
 void TfmIconOrAni::CommitEdits()
@@ -275,12 +280,14 @@ void TfmIconOrAni::Undo()
 {
     canvas_->Box().Undo();
     RefreshAfterUndo();
+    panes_->RefreshPreview();
 }
 
 void TfmIconOrAni::Redo()
 {
     canvas_->Box().Redo();
     RefreshAfterUndo();
+    panes_->RefreshPreview();
 }
 
 bool TfmIconOrAni::CanUndo() { return canvas_->Box().UndoList().CanUndo() || canvas_->Box().FrameActive; }

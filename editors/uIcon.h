@@ -1,6 +1,6 @@
 #pragma once
 // The editor windows of icons, cursors and animated cursors: one design, the per-kind
-// differences in one small table. The document is an icon model whose current image the canvas
+// differences in one small table. The document is a layered project whose current image the canvas
 // edits in place; the image list beside it picks the image.
 #include "foundation/alist.h"
 #include "editors/uIcon_import.h"
@@ -20,6 +20,7 @@ namespace glint {
 class TAdvancedIcon;
 class TAniProject;
 class TCanvasTools;
+class TEditorPanes;
 class TGradient;
 class TImageButton;
 class TIconList;
@@ -137,12 +138,21 @@ public:
     // One picture as a floating selection: a file, the screen (empty name) or "**clp"/"**clpWMF".
     void ImportImage(const QString& fileName) override;
     // Image commands of their own units.
-    void NewImage(int) override {}
-    void DeleteImage() override {}
-    void ConvertImageFormat() override {}
-    void DuplicateImage() override {}
-    void CanvasSize() override {}
+    void NewImage(int kind) override;
+    void DeleteImage() override;
+    void ConvertImageFormat() override;
+    void DuplicateImage() override;
+    void CanvasSize() override;
     void LayerProperties() override {}
+    // Frames, hot spot, cursor test and the preview pane (uIcon_panes.cpp).
+    void SetFrameTime() override;
+    void ChangeFrameTime(int delta) override;
+    void HotSpotDialog() override;
+    void TestCursor() override;
+    void RefreshPreview() override;
+    void SetPreviewMode(int mode) override;
+    void AskPreviewColor() override;
+    TEditorPanes& Panes() { return *panes_; }
 
     // TfmChildAbstract
     bool GetModified() override;
@@ -158,7 +168,10 @@ public:
     // The cells of an image strip become the document's images; true when imported.
     bool ImportImageList(const QString& fileName) override;
     bool CanCopy() override;
-    bool CanCrop() override { return false; }
+    bool CanCrop() override;
+    void Crop() override;
+    void DropIcon() override;
+    void DropSubIcon() override;
     bool CanPaste() override { return true; }
     bool CanErase() override { return true; }
     void SelectAll() override;
@@ -284,6 +297,8 @@ private:
     bool SaveLibraryItem();
     TImportQuestions Questions();
     void ShowMessage(const QString& text, const char* name);
+    // "Save changes in icon/cursor %s?": Yes, No or Cancel.
+    int AskSaveChanges();
     bool RunExportDialog(QString& fileName, QString& ext);
     const TEditorKindInfo& info_;
     std::unique_ptr<TIconProject> project_;
@@ -291,6 +306,7 @@ private:
     TibDrawBoxWidget* canvas_ = nullptr;
     int current_ = -1;
     bool changedBefore_ = false; // edits of images no longer in the canvas
+    std::unique_ptr<TEditorPanes> panes_;
     // The effect steps: the routine on the selection or image, then the palette and the list.
     void RunEffect(const QString& name, const std::function<void(TBitmap& image, TBitmap* mask)>& work);
     void AfterEffect();

@@ -1,6 +1,7 @@
 // What leaves an editor besides the document: the current image, the current layer, the
 // portfolio picture, and the document's properties.
 #include "editors/uIcon.h"
+#include "editors/uIcon_panes.h"
 
 #include "canvas/icobox_widget.h"
 #include "iconformats/AdvancedIcon.h"
@@ -89,8 +90,10 @@ void TfmIconOrAni::ExportPortfolioImage(TBitmap& bitmap)
 
 void TfmIconOrAni::Properties()
 {
-    if (info_.Kind == TDocumentKind::Animation)
-        return; // the animation's title and artist are edited in its own window
+    if (info_.Kind == TDocumentKind::Animation) {
+        panes_->EditProperties(); // title and artist in the animation's own window
+        return;
+    }
     CommitEdits();
     const bool cursor = info_.Kind == TDocumentKind::Cursor;
     QString name, source = FileName;

@@ -272,15 +272,20 @@ void TfmIconOrAni::AddToRecent()
     RecentFiles->AddFile(Imported ? FileName + QString::fromLatin1(info_.ImportSuffix) : FileName);
 }
 
+int TfmIconOrAni::AskSaveChanges()
+{
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Warning"),
+                    QString::fromLatin1(info_.SaveQuestion).arg(Caption()),
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
+    box.setObjectName(QStringLiteral("SaveQuestion"));
+    return ExecDialog(box, DialogRunner);
+}
+
 bool TfmIconOrAni::CloseQuery()
 {
     bool accepted = true;
     if (GetModified()) {
-        QMessageBox box(QMessageBox::Warning, QStringLiteral("Warning"),
-                        QString::fromLatin1(info_.SaveQuestion).arg(Caption()),
-                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
-        box.setObjectName(QStringLiteral("SaveQuestion"));
-        const int answer = ExecDialog(box, DialogRunner);
+        const int answer = AskSaveChanges();
         if (answer == QMessageBox::Yes)
             accepted = Save();
         else

@@ -190,11 +190,7 @@ void TfmIconOrAni::AddImageFromFile()
 bool TfmIconOrAni::ImportImageList(const QString& file)
 {
     if (GetModified()) {
-        QMessageBox box(QMessageBox::Warning, QStringLiteral("Warning"),
-                        QString::fromLatin1(info_.SaveQuestion).arg(Caption()),
-                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
-        box.setObjectName(QStringLiteral("SaveQuestion"));
-        const int answer = ExecDialog(box, DialogRunner);
+        const int answer = AskSaveChanges();
         if (answer == QMessageBox::Cancel)
             return false;
         if (answer == QMessageBox::Yes)

@@ -1,4 +1,5 @@
 #include "platform/TCanvas.h"
+#include "platform/FontQt.h"
 #include "platform/ColorMatch.h"
 #include "platform/Exception.h"
 #include <QFont>
@@ -595,8 +596,6 @@ void TCanvas::StretchHalftone(const TRect& dest, const TBitmap& sourceIn, const 
 
 // ---- text ----
 
-namespace {
-
 QFont MakeQFont(const TFont& font) {
     QFont f(font.Name);
     f.setPixelSize(std::max(1, int(std::lround(font.Size * 96.0 / 72.0))));
@@ -606,6 +605,20 @@ QFont MakeQFont(const TFont& font) {
     f.setStrikeOut(font.Style & fsStrikeOut);
     return f;
 }
+
+TFont FontFromQFont(const QFont& qfont, TColor color) {
+    TFont font;
+    font.Name = qfont.family();
+    font.Size = qfont.pixelSize() > 0 ? int(std::lround(qfont.pixelSize() * 72.0 / 96.0))
+                                      : int(std::lround(qfont.pointSizeF()));
+    font.Size = std::max(1, font.Size);
+    font.Color = color;
+    font.Style = (qfont.bold() ? fsBold : 0) | (qfont.italic() ? fsItalic : 0) |
+                 (qfont.underline() ? fsUnderline : 0) | (qfont.strikeOut() ? fsStrikeOut : 0);
+    return font;
+}
+
+namespace {
 
 void RequireGuiApplication() {
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))

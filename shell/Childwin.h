@@ -57,6 +57,39 @@ public:
     virtual void SetCustomGridSize() {}
     // A Palette > Predefined entry by its caption ("Default", "Gray Scale", ...).
     virtual void SetNamedPalette(const QString& name) {}
+    // The drawing switches the tools paint with, and the bits per pixel of the image shown.
+    virtual int ImageBits() const { return CurrentImageIs32Bit() ? 32 : 24; }
+    virtual bool ImageTransparency() const { return false; }
+    virtual void SetImageTransparency(bool on) {}
+    // Switching blend on switches image transparency off.
+    virtual bool BlendImages() const { return false; }
+    virtual void SetBlendImages(bool on) {}
+    virtual bool PaintOver() const { return false; }
+    virtual void SetPaintOver(bool on) {}
+    virtual int ResampleFilter() const { return 0; }
+    virtual void SetResampleFilter(int filter) {}
+    virtual bool AntiAlias() const { return false; }
+    virtual void SetAntiAlias(bool on) {}
+    // Each lock clears the other.
+    virtual bool LockRGB() const { return false; }
+    virtual void SetLockRGB(bool on) {}
+    virtual bool LockAlpha() const { return false; }
+    virtual void SetLockAlpha(bool on) {}
+    virtual double LineWidth() const { return 1; }
+    virtual bool GradientFill() const { return false; }
+    virtual int PixelPattern() const { return 0; }
+    // Moves the floating selection, or rolls the image without one.
+    virtual void MoveSelection(int dx, int dy) {}
+    // Zoom (1 to 64) and grids; each repaints the canvas.
+    virtual void ZoomIn() {}
+    virtual void ZoomOut() {}
+    virtual void SetScale(int factor) {}
+    virtual bool AutoScale() const { return false; }
+    virtual void SetAutoScale(bool on) {}
+    virtual void SetShowGrid(bool on) {}
+    virtual bool LargeGrid() const { return false; }
+    virtual void SetLargeGrid(bool on) {}
+    virtual void SetPerspectiveGrid(bool on) {}
 };
 
 // The image operations every editor offers (icon, cursor and animation editors alike); each runs
@@ -87,6 +120,15 @@ public:
     virtual void CircleShape() = 0;
     virtual void ClearMask() = 0;
     virtual void MergeWithBackgroundColor() = 0;
+    // The line-width picker's callback.
+    virtual void SetLineWidth(double width) {}
+    // View menu: the layer view, the preview pane's colour and mode (0 usual, 1 tab bar; icon
+    // editors), the animation preview rebuilt.
+    virtual void ShowLayers(bool on) {}
+    virtual void ChoosePreviewColor() {}
+    virtual int PreviewMode() const { return 0; }
+    virtual void SetPreviewMode(int mode) {}
+    virtual void AnimatePreview() {}
 };
 
 // What the Library menu asks of a library window (icon or cursor library alike); the library
@@ -114,6 +156,35 @@ public:
     virtual void CombineItems() = 0;
     virtual void SplitItems() = 0;
     virtual void SortItems(int kind) = 0;
+    // File menu: the current item saved as a file, the masks as one picture, the items as a
+    // 16-bit module, files added as items.
+    virtual void SaveItemAs() {}
+    virtual void ExportMaskImage() {}
+    virtual void ExportAs16BitLibrary() {}
+    virtual void AddFiles() {}
+    // The image size of the grid's cells and the current item's name (printing).
+    virtual void CellImageSize(int& width, int& height) const { width = height = 32; }
+    virtual QString CurrentItemName() const { return {}; }
+    // The grid's look: view size (16, 32, 48, -1 custom, -2 the system's large icons), view depth
+    // (1, 4, 16 for 256 or more colours, 32), captions, formats, exact formats, proportions,
+    // enlarging, preview style (0 usual, 1 tab bar) and background.
+    struct TGridLook {
+        int ViewSize = 32, ViewDepth = 32;
+        bool Captions = true, Formats = false, Exact = false, Proportions = true, Enlarge = false;
+        int PreviewStyle = 0;
+    };
+    virtual TGridLook GridLook() const { return {}; }
+    virtual void SetViewSize(int size) {}
+    virtual void SetViewBitDepth(int depth) {}
+    virtual void SetCaptions(bool on) {}
+    virtual void SetFormats(bool on) {}
+    virtual void SetExactFormats(bool on) {}
+    virtual void SetStoreProportions(bool on) {}
+    virtual void SetEnlargeSmall(bool on) {}
+    virtual void SetPreviewStyle(int style) {}
+    virtual void SetBackgroundColor(TColor color) {}
+    virtual void ChooseBackgroundColor() {}
+    virtual void ChooseCustomViewSize() {}
     // Open the main window's find dialog with Tag 0 (names) or 1 (source names).
     virtual void LocateByName() = 0;
     virtual void LocateBySource() = 0;
@@ -167,6 +238,8 @@ public:
     virtual void AddImageFromFile() = 0;
     virtual void CanvasSize() = 0;
     virtual void LayerProperties() = 0;
+    // The current layer written to a file.
+    virtual void ExportLayer() {}
     // An empty file name captures the screen.
     virtual void ImportImage(const QString& fileName) = 0;
     // Kinds 1 size, 2 depth, 4 Windows XP, 5 Windows Vista (icons and cursors).
@@ -180,7 +253,17 @@ public:
     virtual void ChangeFrameTime(int delta) {}
     virtual void HotSpotDialog() {}
     virtual void TestCursor() {}
+    // The preview pane: redrawn (after it was shown or hidden, or playing switched), the
+    // tab-bar look of icons (mode 1), the pane colour question.
+    virtual void RefreshPreview() {}
+    virtual void SetPreviewMode(int mode) {}
+    virtual void AskPreviewColor() {}
 };
+
+// Program-wide switches of the editors' preview panes (not stored): the main window's "Animate"
+// and "&Preview Area" items.
+inline bool AnimatePreviews = true;
+inline bool PreviewAreaShown = true;
 
 class TfmChildAbstract : public QWidget {
     Q_OBJECT
@@ -239,8 +322,13 @@ public:
     // The display settings changed (Options): canvas and preview colours, transparency style;
     // editors refresh their views, libraries repaint their grids.
     virtual void ApplyDisplaySettings() {}
+    // View > Controls: the local toolbar; editors: the preview pane (then the preview refreshed).
+    virtual void SetLocalToolbarVisible(bool visible) {}
+    virtual void SetPreviewAreaVisible(bool visible) {}
 
     // Operations of some kinds only; the others keep these defaults.
+    // Editors: the document is an item of a library window (saving writes it back there).
+    virtual bool EditsLibraryItem() { return false; }
     // Libraries: the number of items.
     virtual int LibraryItemCount() { return 0; }
     // Icon libraries: a picture strip (an import suffix of the path stripped) as an image list.

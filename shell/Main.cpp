@@ -303,6 +303,8 @@ void TfmMain::BindCommands()
     on(ui->mnDisplayStatusbar, [this] { ui->sBar->setVisible(ui->mnDisplayStatusbar->isChecked()); });
     connect(ui->pc, &QTabBar::currentChanged, this, Guard([this] { pcChange(); }));
     BindImageCommands();
+    BindFileCommands();
+    BindViewCommands();
 }
 
 void TfmMain::RunOptions()
@@ -578,7 +580,6 @@ void TfmMain::UpdateUIOnIdle()
     ui->aFileClose->setEnabled(active);
     UpdateEditCommands();
     ui->aFileNewIcon->setEnabled(bool(DocumentMakers.NewIcon));
-    ui->mnCustomizeWin->setEnabled(bool(DocumentMakers.CustomizeWindowsIcons));
     ui->aFileNewCursor->setEnabled(bool(DocumentMakers.NewCursor));
     ui->aFileNewAni->setEnabled(bool(DocumentMakers.NewAnimation));
     ui->aFileNewIL->setEnabled(bool(DocumentMakers.NewImageListWindow));

@@ -20,6 +20,7 @@ class QDropEvent;
 class QUrl;
 class QLabel;
 class QMenu;
+class QPrinter;
 
 namespace Ui {
 class fmMain;
@@ -41,6 +42,17 @@ extern TfmMain* fmMain;
 // Cleared by File > Open before its batch: the New Image Size question keeps its answer for the
 // remaining files of one batch.
 extern bool KeepNewImageSizeAnswer;
+
+// The active editor's image operations; none without an editor.
+TEditorView* ActiveEditorView();
+
+// View > Animate: the animation editors play their preview (not stored).
+extern bool AnimateFrames;
+
+// The default printer's print size (2048 without a printer); the page drawn on a printer, scaled
+// to fit its page.
+int DefaultPrinterPrintSize();
+void PaintPrintPage(QPrinter& printer, const TBitmap& page);
 
 // Drags between documents carry this MIME type; its data names the kind of the source.
 enum class TDragSource { None, IconLibraryGrid, CursorLibraryGrid, EditorImageList };
@@ -177,6 +189,14 @@ public:
     void ShowFindDialog(int tag);
     void fdFind();
     void fdClose();
+    // File commands: a picture strip opened as a new document of the kind (the previous tab back
+    // when nothing was imported); cursor libraries from the open dialog, failures collected;
+    // a picture into the active editor; the portfolio picture; printing.
+    TfmChildAbstract* OpenImageListAs(TDocumentKind kind, const QString& file);
+    void OpenCursorLibraryFiles();
+    void ImportImageFile();
+    void ExportPortfolioImage();
+    void PrintImage();
     // Esc: the active document's long operation stops.
     void mnHiddenTerminateClick();
 
@@ -207,7 +227,9 @@ private:
     void BindEditCommands();
     void BindLibraryCommands();
     void BindEffectCommands();
+    void BindFileCommands();
     void BindToolCommands();
+    void BindViewCommands();
     void UpdateEditCommands();
     void ApplyCommandStates(const std::vector<TCommandState>& states);
     bool TabDragEvent(QEvent* event);

@@ -3,6 +3,7 @@
 #include "shell/Main.h"
 
 #include "shell/AppException.h"
+#include "shell/Settings.h"
 #include "shell/commandstate.h"
 #include "shell/sinter.h"
 #include "shell/smalldialogs.h"
@@ -15,6 +16,10 @@ TDocumentSnapshot TfmMain::Snapshot() const
 {
     TDocumentSnapshot s;
     s.DocumentCount = GetDocumentCount();
+    s.GridSetting = Settings.Grid;
+    s.GridPSetting = Settings.GridP;
+    s.AnimateFrames = AnimateFrames;
+    s.CustomizeWindows = bool(DocumentMakers.CustomizeWindowsIcons);
     TfmChildAbstract* child = ActiveChild;
     if (!child || child->IsDying())
         return s;
@@ -28,6 +33,43 @@ TDocumentSnapshot TfmMain::Snapshot() const
     s.CanErase = child->CanErase();
     s.CanCrop = child->CanCrop();
     s.CanSelectAll = child->CanSelectAll();
+    s.Modified = child->GetModified();
+    s.LibraryItemEditor = child->EditsLibraryItem();
+    if (TEditorImages* images = child->EditorImages())
+        s.LayerView = images->LayerView();
+    if (const TCanvasView* box = ActiveBox) {
+        s.Canvas = true;
+        s.Mode = box->ToolMode();
+        s.ImageBits = box->ImageBits();
+        s.ImageTransparency = box->ImageTransparency();
+        s.Blend = box->BlendImages();
+        s.PaintOver = box->PaintOver();
+        s.AntiAlias = box->AntiAlias();
+        s.LockRGB = box->LockRGB();
+        s.LockAlpha = box->LockAlpha();
+        s.GradientFill = box->GradientFill();
+        s.ResampleFilter = box->ResampleFilter();
+        s.PixelPattern = box->PixelPattern();
+        s.Zoom = box->ZoomFactor();
+        s.ColorA = box->ColorA();
+        s.ColorB = box->ColorB();
+        s.AutoScale = box->AutoScale();
+        s.LargeGrid = box->LargeGrid();
+    }
+    if (const TEditorView* editor = child->EditorView())
+        s.PreviewMode = editor->PreviewMode();
+    if (const TLibraryView* lib = child->LibraryView()) {
+        const TLibraryView::TGridLook look = lib->GridLook();
+        s.HasGridLook = true;
+        s.ViewSize = look.ViewSize;
+        s.ViewDepth = look.ViewDepth;
+        s.Captions = look.Captions;
+        s.Formats = look.Formats;
+        s.Exact = look.Exact;
+        s.Proportions = look.Proportions;
+        s.Enlarge = look.Enlarge;
+        s.PreviewStyle = look.PreviewStyle;
+    }
     if (ActiveBox)
         s.Selection = ActiveBox->SelectionActive();
     if (s.Library()) {
@@ -45,6 +87,14 @@ void TfmMain::UpdateEditCommands()
     const TDocumentSnapshot snapshot = Snapshot();
     ApplyCommandStates(EditCommandStates(snapshot));
     ApplyCommandStates(LibraryCommandStates(snapshot));
+    const QAction* save = ui->aFileSave;
+    ApplyCommandStates(FileCommandStates(snapshot, save->toolTip() + QLatin1Char('|') + save->statusTip()));
+    std::array<QString, 6> fills;
+    for (size_t i = 0; i < fills.size(); ++i)
+        fills[i] = Action(QLatin1String(PixelPatternItems()[i]))->text();
+    ApplyCommandStates(ToolCommandStates(snapshot, fills));
+    ApplyCommandStates(ViewCommandStates(snapshot));
+    ApplyCommandStates(EffectCommandStates(snapshot));
 }
 
 void TfmMain::ApplyCommandStates(const std::vector<TCommandState>& states)
@@ -57,10 +107,17 @@ void TfmMain::ApplyCommandStates(const std::vector<TCommandState>& states)
         }
         if (!action)
             continue;
-        if (action->isEnabled() != state.Enabled)
+        if (state.SetsEnabled && action->isEnabled() != state.Enabled)
             action->setEnabled(state.Enabled);
         if (state.SetsVisible && action->isVisible() != state.Visible)
             action->setVisible(state.Visible);
+        if (state.Checked >= 0 && action->isChecked() != bool(state.Checked))
+            action->setChecked(state.Checked != 0);
+        if (!state.HintOnly.isEmpty()) {
+            const int bar = int(state.HintOnly.indexOf(QLatin1Char('|')));
+            action->setToolTip(bar < 0 ? state.HintOnly : state.HintOnly.left(bar));
+            action->setStatusTip(bar < 0 ? state.HintOnly : state.HintOnly.mid(bar + 1));
+        }
         if (!state.Caption.isEmpty() && action->text() != state.Caption) {
             action->setText(state.Caption);
             const int bar = int(state.Hint.indexOf(QLatin1Char('|')));

@@ -81,6 +81,34 @@ void TfmMain::BindImageCommands()
         e.CommitEdits();
         e.TestCursor();
     });
+    on("mnPreviewUsualView", [](TEditorImages& e, K k) {
+        if (k == K::Icon)
+            e.SetPreviewMode(0);
+    });
+    on("mnPreviewiOSTabBar", [](TEditorImages& e, K k) {
+        if (k == K::Icon)
+            e.SetPreviewMode(1);
+    });
+    on("mnPreviewPaneColor", [](TEditorImages& e, K) { e.AskPreviewColor(); });
+    // The switches reach every editor, not only the active one.
+    auto everyEditor = [this](const char* name, std::function<void(bool)> apply) {
+        QAction* action = Action(QLatin1String(name));
+        if (!action)
+            return;
+        connect(action, &QAction::triggered, this, Guard([this, action, apply] {
+                    apply(action->isChecked());
+                    for (int i = 0; i < GetDocumentCount(); ++i)
+                        if (TEditorImages* images = ImagesOf(GetDocument(i)))
+                            images->RefreshPreview();
+                }));
+    };
+    if (QAction* props = Action(QStringLiteral("aFileProps")))
+        connect(props, &QAction::triggered, this, Guard([this] {
+                    if (ActiveChild)
+                        ActiveChild->Properties();
+                }));
+    everyEditor("aDisplayPlay", [](bool on) { AnimatePreviews = on; });
+    everyEditor("mnViewPreviewArea", [](bool on) { PreviewAreaShown = on; });
 }
 
 void TfmMain::UpdateImageCommands()

@@ -82,4 +82,192 @@ std::vector<TCommandState> LibraryCommandStates(const TDocumentSnapshot& s)
     return states;
 }
 
+std::vector<TCommandState> FileCommandStates(const TDocumentSnapshot& s, const QString& currentSaveHint)
+{
+    const bool doc = s.Kind != TActiveKind::None;
+    const bool iconLib = s.Kind == TActiveKind::IconLibrary;
+    std::vector<TCommandState> states;
+    auto add = [&](const char* name, bool enabled) { return AddState(states, name, enabled); };
+    auto shown = [&](const char* name, bool visible, bool enabled) {
+        TCommandState* state = add(name, enabled);
+        state->Visible = visible;
+        state->SetsVisible = true;
+        return state;
+    };
+    TCommandState* save = add("aFileSave", doc && s.Modified);
+    save->Caption = s.Editor() && s.LibraryItemEditor ? QStringLiteral("&Update") : QStringLiteral("&Save");
+    const qsizetype bar = currentSaveHint.indexOf(u'|');
+    save->Hint = (QString(save->Caption).remove(u'&') + (bar < 0 ? QString() : currentSaveHint.mid(bar))).left(255);
+    add("aFileSaveAs", doc);
+    shown("aFileSaveIconAs", s.Library(), s.Library() && s.CurrentItem);
+    add("aFileProps", doc);
+    add("aFileClose", doc);
+    add("aFilePrint", s.Editor() || (s.Library() && s.CurrentItem));
+    add("aFileImportFiles", doc);
+    shown("mnImportImage", s.Editor(), s.Editor());
+    shown("mnExport", doc, doc);
+    shown("mnExportImage", s.Editor(), s.Editor());
+    shown("mnExportLayer", s.Editor() && s.LayerView, s.Editor() && s.LayerView);
+    TCommandState* single = shown("mnExportSingleImage", s.Library(), true);
+    single->SetsEnabled = false;
+    shown("mnExportMaskImage", iconLib, iconLib);
+    shown("mnExportIcons", s.Library(), s.Library());
+    shown("mnExport16bitdll", iconLib, iconLib);
+    shown("mnExportForDevelopmentTools", s.Library(), s.Library());
+    shown("mnExportPortfolioImage", doc, doc);
+    // No such tool and no web site here.
+    for (const char* name : {"mnIconReplacer", "aHelpHomePage", "mnProgramHomePage", "aReadyIcons", "mnFeedback"})
+        shown(name, false, false);
+    shown("mnCustomizeWin", s.CustomizeWindows, s.CustomizeWindows);
+    return states;
+}
+
+std::vector<TCommandState> EffectCommandStates(const TDocumentSnapshot& s)
+{
+    // The colour codes of the transparent and the inverting colour.
+    constexpr uint32_t kTransparent = 0x20000001, kInverted = 0x20000002;
+    std::vector<TCommandState> states;
+    auto add = [&](const char* name, bool enabled) { AddState(states, name, enabled); };
+    static const char* const always[] = {"mnEffectsHot",        "mnRotate",           "mnFlip",
+                                         "mnRoll",              "mnEffectsGrayscale", "mnEffectsColorize",
+                                         "mnEffectsNegative",   "mnEffectsMonochrome", "mnEffectsHueSaturation",
+                                         "mnEffectsContrast",   "mnEffectsReplaceColor", "mnEffectsDisabledImage"};
+    static const char* const alpha[] = {"mnEffectsDropShadow", "mnEffectsOpacity", "mnEffectsInvertOpacity",
+                                        "mnEffectsAqua",       "mnEffectsRoundCorners", "mnEffectsCircleShape"};
+    if (!s.Canvas) {
+        const bool selected = s.Library() && s.SelectedItems > 0;
+        for (const char* name : always)
+            add(name, selected);
+        for (const char* name : alpha)
+            add(name, selected);
+        for (const char* name : {"mnEffectsSmoothSharp", "mnEffectsMergeBC", "mnEffectsStroke", "mnPal"})
+            add(name, selected);
+        add("aPalSave", false);
+        return states;
+    }
+    const bool bits32 = s.ImageBits == 32;
+    auto plain = [&](uint32_t c) { return c != kTransparent && c != kInverted; };
+    for (const char* name : always)
+        add(name, true);
+    for (const char* name : alpha)
+        add(name, bits32);
+    add("mnEffectsSmoothSharp", s.ImageBits == 24 || bits32);
+    add("mnEffectsMergeBC", bits32 || plain(s.ColorB));
+    add("mnEffectsStroke", plain(s.ColorA));
+    add("mnPal", s.ImageBits > 1);
+    add("aPalSave", true);
+    return states;
+}
+
+std::vector<TCommandState> ViewCommandStates(const TDocumentSnapshot& s)
+{
+    std::vector<TCommandState> states;
+    auto add = [&](const char* name, bool enabled, int checked) {
+        TCommandState* state = AddState(states, name, enabled);
+        state->Checked = checked;
+        return state;
+    };
+    const bool canvas = s.Canvas;
+    add("aDisplayZoomIn", canvas && s.Zoom < 64, -1);
+    add("mnHiddenZoomIn", canvas && s.Zoom < 64, -1);
+    add("aDisplayZoomOut", canvas && s.Zoom > 1, -1);
+    add("mnHiddenZoomOut", canvas && s.Zoom > 1, -1);
+    add("aDisplayAutoZoom", canvas, canvas ? int(s.AutoScale) : -1);
+    add("aDisplayGrid", canvas, s.GridSetting);
+    add("aDisplayLargeGrid", canvas, canvas ? int(s.LargeGrid) : -1);
+    add("aDisplayGridP", canvas, s.GridPSetting);
+    add("aViewLayers", s.Editor(), s.Editor() ? int(s.LayerView) : -1);
+    add("aDisplayPlay", s.Kind == TActiveKind::Animation, s.AnimateFrames);
+    const bool doc = s.Kind != TActiveKind::None;
+    add("mnPreviewPaneColor", s.Editor(), -1);
+    add("mnPreviewLibraryBGColor", s.Kind == TActiveKind::IconLibrary, -1);
+    int style = -1;
+    if (s.Kind == TActiveKind::IconLibrary)
+        style = s.PreviewStyle;
+    else if (s.Kind == TActiveKind::Icon)
+        style = s.PreviewMode;
+    add("mnPreviewUsualView", doc, style < 0 ? -1 : int(style == 0));
+    add("mnPreviewiOSTabBar", doc, style < 0 ? -1 : int(style == 1));
+    // The grid's look: every mark off without a library; no enabled rule of their own.
+    const bool lib = s.Library() && s.HasGridLook;
+    auto look = [&](const char* name, bool on) { add(name, true, lib && on)->SetsEnabled = false; };
+    look("aDisplayIcon16", s.ViewSize == 16);
+    look("aDisplayIcon32", s.ViewSize == 32);
+    look("aDisplayIcon48", s.ViewSize == 48);
+    look("aDisplayIconCustom", s.ViewSize == -1);
+    look("aDisplayIconWinSize", s.ViewSize == -2);
+    look("aDisplayIcon1bpp", s.ViewDepth == 1);
+    look("aDisplayIcon4BPP", s.ViewDepth == 4);
+    look("aDisplayIcon8BPP", s.ViewDepth == 16);
+    look("aDisplayIcon32bpp", s.ViewDepth == 32);
+    look("aDisplayIconCaptions", s.Captions);
+    look("aDisplayIconFormats", s.Formats);
+    look("aDisplayIconExact", s.Exact);
+    look("aDisplayProportionally", s.Proportions);
+    look("aDisplayEnlarge", s.Enlarge);
+    return states;
+}
+
+const std::array<const char*, 20>& ToolActionNames()
+{
+    static const std::array<const char*, 20> names = {
+        "aToolSelector", "aToolColorPick", "aToolColorReplace", "aToolSpray",    "aToolPencil",
+        "aToolBrush",    "aToolFlood",     "aToolText",         "aToolLine",     "aToolCurve",
+        "aToolRect",     "aToolRectF",     "aToolEllipse",      "aToolEllipseF", "aToolRoundRect",
+        "aToolRoundRectF", "",             "aToolHotSpot",      "aToolErase",    "aToolArc"};
+    return names;
+}
+
+const std::array<const char*, 6>& PixelPatternItems()
+{
+    static const std::array<const char*, 6> items = {"mnFillEveryPixel", "mnFillOtherpixel",  "mnFillEvenpixel",
+                                                     "mnFillOddpixel",   "mnFillOtherHPixel", "mnFillOtherVPixel"};
+    return items;
+}
+
+std::vector<TCommandState> ToolCommandStates(const TDocumentSnapshot& s, const std::array<QString, 6>& fillCaptions)
+{
+    constexpr int kMsgPaints = 14;
+    std::vector<TCommandState> states;
+    const bool canvas = s.Canvas;
+    const bool editor = s.Editor() && canvas;
+    const bool bits32 = canvas && s.ImageBits == 32;
+    auto add = [&](const char* name, bool enabled, int checked) {
+        TCommandState* state = AddState(states, name, enabled);
+        state->Checked = checked;
+        return state;
+    };
+    // Without a canvas the check marks stay as they were.
+    auto check = [&](bool on) { return canvas ? int(on) : -1; };
+    add("aDrawTrOn", canvas, check(s.ImageTransparency));
+    add("aDrawTrOff", canvas, check(!s.ImageTransparency && !s.Blend));
+    add("aDrawTrBlend", editor, check(s.Blend));
+    add("aDrawBlendPixels", editor && bits32, check(s.PaintOver));
+    add("aDrawSmooth", canvas, check(s.ResampleFilter != 0));
+    add("aLineWidth", canvas, -1);
+    add("aAntiAlias", bits32, check(s.AntiAlias));
+    add("aLockRGB", editor && (s.ImageBits == 8 || s.ImageBits == 32), check(s.LockRGB));
+    add("aLockAlpha", editor && bits32, check(s.LockAlpha));
+    const bool hotSpot = editor && (s.Kind == TActiveKind::Cursor || s.Kind == TActiveKind::Animation);
+    TCommandState* hot = add("aToolHotSpot", hotSpot, hotSpot ? int(s.Mode == 17) : canvas ? 0 : -1);
+    hot->Visible = hotSpot;
+    hot->SetsVisible = true;
+    const auto& tools = ToolActionNames();
+    for (int mode = 0; mode < int(tools.size()); ++mode) {
+        if (!*tools[size_t(mode)] || mode == 17)
+            continue;
+        TCommandState* tool = add(tools[size_t(mode)], true, check(s.Mode == mode));
+        tool->SetsEnabled = false;
+    }
+    add("mnGradientFill", editor, check(s.GradientFill));
+    const auto& fills = PixelPatternItems();
+    for (int i = 0; i < int(fills.size()); ++i) {
+        TCommandState* fill = add(fills[size_t(i)], editor, check(s.PixelPattern == i));
+        QString caption = fillCaptions[size_t(i)];
+        caption.remove(caption.indexOf(u'&'), caption.contains(u'&') ? 1 : 0);
+        fill->HintOnly = QStringLiteral("|") + MsgText(kMsgPaints) + u' ' + caption.toLower();
+    }
+    return states;
+}
+
 } // namespace glint

@@ -4,6 +4,8 @@
 // however large the document. The window applies what these routines return.
 #include <QString>
 
+#include <array>
+#include <cstdint>
 #include <vector>
 
 namespace glint {
@@ -23,6 +25,31 @@ struct TDocumentSnapshot {
     int LibraryItems = 0;
     int SelectedItems = 0;
     bool CurrentItem = false;
+    // The document's modified flag; editors: layer view, and whether the editor edits an item of
+    // a library (its save writes the item back).
+    bool Modified = false;
+    bool LayerView = false;
+    bool LibraryItemEditor = false;
+    // The Windows icon tool is there to open.
+    bool CustomizeWindows = false;
+    // The active editor's canvas: tool mode, image depth and drawing switches.
+    bool Canvas = false;
+    int Mode = 0;
+    int ImageBits = 24;
+    bool ImageTransparency = false, Blend = false, PaintOver = false, AntiAlias = false;
+    bool LockRGB = false, LockAlpha = false, GradientFill = false;
+    int ResampleFilter = 0;
+    int PixelPattern = 0;
+    // The canvas's drawing colours (colour codes: ColorTransparent and ColorInverted included).
+    uint32_t ColorA = 0, ColorB = 0;
+    int Zoom = 1;
+    bool AutoScale = false, LargeGrid = false;
+    // The settings the grid items show, and the animation switch.
+    bool GridSetting = true, GridPSetting = false, AnimateFrames = true;
+    // Libraries: the grid's look; editors: the preview mode (icon editors).
+    bool HasGridLook = false;
+    int ViewSize = 32, ViewDepth = 32, PreviewStyle = 0, PreviewMode = 0;
+    bool Captions = false, Formats = false, Exact = false, Proportions = false, Enlarge = false;
 
     bool Editor() const { return Kind == TActiveKind::Icon || Kind == TActiveKind::Cursor || Kind == TActiveKind::Animation; }
     bool Library() const { return Kind == TActiveKind::IconLibrary || Kind == TActiveKind::CursorLibrary; }
@@ -37,6 +64,12 @@ struct TCommandState {
     QString Hint;
     // Whether Visible is decided here (otherwise left as it was).
     bool SetsVisible = false;
+    // Whether Enabled is decided here.
+    bool SetsEnabled = true;
+    // 1 checked, 0 unchecked, -1 left as it was.
+    int Checked = -1;
+    // A new hint while the caption stays.
+    QString HintOnly;
 };
 
 // The Edit and Window commands: enabled states, Crop's visibility and the wording of Erase.
@@ -44,5 +77,25 @@ std::vector<TCommandState> EditCommandStates(const TDocumentSnapshot& s);
 // The Library menu: by item, selection and current-item counts; the icon-library-only commands
 // are shown for icon libraries only.
 std::vector<TCommandState> LibraryCommandStates(const TDocumentSnapshot& s);
+
+// The tool action of each canvas mode 0 to 19 (mode 16, the 3-D frame, has none: empty).
+const std::array<const char*, 20>& ToolActionNames();
+// The pixel-pattern items of the Color Fill menu, in the order of their patterns 0 to 5.
+const std::array<const char*, 6>& PixelPatternItems();
+// Tools and drawing options: enabled and checked states from the canvas's switches; the tool of
+// the canvas's mode checked; the Color Fill items' checks and "Paints ..." hints (captions are
+// the items' current captions, in pattern order).
+std::vector<TCommandState> ToolCommandStates(const TDocumentSnapshot& s, const std::array<QString, 6>& fillCaptions);
+
+// The Effects menu: with a canvas by the image's depth and the drawing colours; without one, by
+// the active library's selection. "Clear Mask" and "Arbitrary..." are left alone.
+std::vector<TCommandState> EffectCommandStates(const TDocumentSnapshot& s);
+
+// The View menu: zoom, grids, layers, animation, preview items and the library grid's look.
+std::vector<TCommandState> ViewCommandStates(const TDocumentSnapshot& s);
+
+// The File menu, its Export and Import sub-menus and the commands that start other tools.
+// currentSaveHint: the save command's hint as it stands ("Short|Long").
+std::vector<TCommandState> FileCommandStates(const TDocumentSnapshot& s, const QString& currentSaveHint);
 
 } // namespace glint

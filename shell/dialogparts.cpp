@@ -12,6 +12,8 @@
 
 namespace glint {
 
+void NoHelpButton(QDialog* dialog) { dialog->setWindowFlags(dialog->windowFlags() & ~Qt::WindowContextHelpButtonHint); }
+
 QSpinBox* NamedNumberBox(QWidget* parent, const char* name, int min, int max)
 {
     auto* box = new QSpinBox(parent);

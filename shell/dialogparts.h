@@ -13,6 +13,8 @@ namespace glint {
 
 class TRadioGroup;
 
+// Dialogs show no "?" button in their title bar.
+void NoHelpButton(QDialog* dialog);
 QSpinBox* NamedNumberBox(QWidget* parent, const char* name, int min, int max);
 QCheckBox* NamedCheck(QWidget* parent, const char* name, const QString& text);
 // Never the default button by focus alone.

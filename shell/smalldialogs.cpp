@@ -5,6 +5,7 @@
 #include "shell/AppException.h"
 #include "shell/RadioGroup.h"
 #include "shell/Settings.h"
+#include "shell/dialogparts.h"
 #include "shell/sinter_ui.h"
 #include "shell/uselTrack.h"
 
@@ -17,8 +18,6 @@
 namespace glint {
 
 namespace {
-
-void NoHelpButton(QDialog* dialog) { dialog->setWindowFlags(dialog->windowFlags() & ~Qt::WindowContextHelpButtonHint); }
 
 const QString LastSection = QStringLiteral("Last");
 const QString PasteAsBmpKey = QStringLiteral("PasteAsBMP");

@@ -26,6 +26,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QEventLoop>
 #include <QMenu>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -48,6 +49,10 @@ void Settle()
 {
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    // A loop that waits lets the idle pass run (status bar, command states) as in the program.
+    QEventLoop loop;
+    QTimer::singleShot(50, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 void ShootAll(const QString& label)

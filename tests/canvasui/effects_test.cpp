@@ -46,6 +46,27 @@ TEST(EffectDialogs, OpacityFactorToAmount)
     EXPECT_FALSE(preserve);
 }
 
+// Typing goes through the box: a value beyond the range cannot be typed (300 stops at 30, which
+// gives 76.5 rounded to even), and text that is no number reads as the minimum.
+TEST(EffectDialogs, TypedOpacityStaysInsideTheRange)
+{
+    test::EnsureGuiApp();
+    TBitmap source(4, 4, pf32bit);
+    for (auto [typed, amount] : {std::pair{"300", 76}, std::pair{"-", -255}, std::pair{"-40", -102}}) {
+        int got = 999;
+        bool preserve = false;
+        EXPECT_TRUE(ExecuteOpacity(&source, nullptr, got, preserve, [typed = typed](QDialog& d) {
+            auto& form = static_cast<TfmEffectOpacity&>(d);
+            form.show();
+            form.ui->edOpacity->setFocus();
+            form.ui->edOpacity->selectAll();
+            QTest::keyClicks(form.ui->edOpacity, QLatin1String(typed));
+            return int(QDialog::Accepted);
+        }));
+        EXPECT_EQ(got, amount) << typed;
+    }
+}
+
 TEST(EffectDialogs, GrayscaleAndTheExclusiveSmoothing)
 {
     test::EnsureGuiApp();
@@ -131,32 +152,38 @@ TColor PixelAt(const TBitmap& b, int x, int y)
 TEST(EffectDialogs, PreviewIsTheCallersResult)
 {
     test::EnsureGuiApp();
-    // 24 bits with a mask: the masked corner shows the panel.
+    // 24 bits with a mask: the mask ANDs the panel, the picture XORs it (a black pixel under the
+    // mask shows the panel, a white one its inverse).
     TBitmap rgb(10, 8, pf24bit), mask(10, 8, pf1bit);
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 10; ++x)
             rgb.Canvas().SetPixel(x, y, TColor((x * 25) | (y * 30) << 8 | 0x400000));
     FillBitmap(mask, clBlack);
     mask.Canvas().SetPixel(0, 0, clWhite);
+    rgb.Canvas().SetPixel(0, 0, clBlack);
+    mask.Canvas().SetPixel(1, 0, clWhite);
+    rgb.Canvas().SetPixel(1, 0, clWhite);
     TfmHueSaturation hueForm;
     hueForm.Source = &rgb;
     hueForm.Mask = &mask;
     hueForm.ui->pbPreview->resize(150, 150);
     hueForm.ui->edHue->setValue(90);
-    hueForm.ui->edLightness->setValue(-20);
     TBitmap shown;
     hueForm.RenderPreview(shown);
     TBitmap expected, expectedMask;
     expected.Assign(rgb);
     expectedMask.Assign(mask);
-    AdjustHueSaturationLightness(expected, &expectedMask, 90, 0, -20);
+    AdjustHueSaturationLightness(expected, &expectedMask, 90, 0, 0);
     const TColor panel = PanelColor(hueForm);
     auto masked = [&](int x, int y) { return (expectedMask.ScanLine(y)[x / 8] & (0x80 >> (x % 8))) != 0; };
     ASSERT_TRUE(masked(0, 0));
     EXPECT_FALSE(masked(5, 5));
+    EXPECT_EQ(PixelAt(shown, 70, 71), panel);
+    EXPECT_EQ(PixelAt(shown, 71, 71), panel ^ 0xFFFFFFu);
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 10; ++x)
-            ASSERT_EQ(PixelAt(shown, 70 + x, 71 + y), masked(x, y) ? panel : PixelAt(expected, x, y)) << x << "," << y;
+            ASSERT_EQ(PixelAt(shown, 70 + x, 71 + y), (masked(x, y) ? panel : 0) ^ PixelAt(expected, x, y))
+                << x << "," << y;
 
     // 32 bits: the opacity result blended over the panel, unmoved when the margin is below 2.
     TBitmap argb(138, 137, pf32bit);

@@ -6,10 +6,10 @@
 #include "platform/TCanvas.h"
 #include "shell/AppException.h"
 #include "shell/glyphlist.h"
+#include "support/Golden.h"
 #include "canvasui/scratchfiles.h"
 #include "support/GuiApp.h"
 
-#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -488,8 +488,7 @@ TEST_F(Picker, RightButtonDragOutsideThePanelAndTheMouseUpFlags)
     EXPECT_EQ(panel.ReferenceColor, panel.CurrentColor);
 }
 
-// The views of every depth, compared with pinned images (checked once by eye). A missing image
-// is written and the test fails, so a new golden is never taken silently.
+// The views of every depth, compared with pinned images.
 TEST_F(PalPanel, ViewsMatchTheirGoldenImages)
 {
     TGlyphList glyphs = TwoGlyphs();
@@ -501,7 +500,6 @@ TEST_F(PalPanel, ViewsMatchTheirGoldenImages)
     const Case cases[] = {{"mono", pf1bit, 1}, {"four", pf4bit, -2}, {"eight", pf8bit, 37},
                           {"rgb", pf24bit, 20}, {"argb", pf32bit, 5}};
     const QString folder = QStringLiteral(GLINT_TEST_DATA "/palview");
-    QDir().mkpath(folder);
     for (const Case& c : cases) {
         TBitmap image(4, 4, c.format);
         TPalPanel panel;
@@ -515,14 +513,7 @@ TEST_F(PalPanel, ViewsMatchTheirGoldenImages)
         panel.SelectedIndex = c.selected;
         TBitmap target;
         panel.PaintTo(target, 0xF0F0F0);
-        const QImage shot = BitmapToQImage(target).convertToFormat(QImage::Format_RGB32);
-        const QString golden = folder + QLatin1Char('/') + QLatin1String(c.name) + QStringLiteral(".png");
-        if (!QFile::exists(golden)) {
-            shot.save(golden);
-            ADD_FAILURE() << "wrote the missing golden image " << golden.toStdString();
-            continue;
-        }
-        EXPECT_EQ(shot, QImage(golden).convertToFormat(QImage::Format_RGB32)) << c.name;
+        test::ExpectGolden(target, folder, QLatin1String(c.name));
     }
 }
 

@@ -53,6 +53,12 @@ struct GuiFirst {
     GuiFirst() { test::EnsureGuiApp(); }
 };
 
+// The settings file is looked up once per home: each window's home is its own.
+struct OwnConfig {
+    OwnConfig() { ResetConfigFileName(); }
+    ~OwnConfig() { ResetConfigFileName(); }
+};
+
 struct Window {
     explicit Window(TDocumentKind kind) : module(nullptr)
     {
@@ -92,6 +98,7 @@ struct Window {
     }
     GuiFirst app;
     test::TempHome home;
+    OwnConfig config;
     Tdm module;
     std::unique_ptr<TfmIconOrAni> window;
     QStringList asked, dialogs;

@@ -11,9 +11,11 @@
 #include "iconformats/subIcon.h"
 #include "platform/TBitmap.h"
 #include "shell/Main_state.h"
+#include "shell/Settings.h"
 #include "shell/dmu.h"
 #include "shell/icodlg.h"
 #include "shell/impimg.h"
+#include "shell/newimage.h"
 #include "shell/uimportil.h"
 #include "support/GuiApp.h"
 #include "support/Oracle.h"
@@ -58,15 +60,21 @@ struct GuiFirst {
     GuiFirst() { test::EnsureGuiApp(); }
 };
 
+// The settings file is looked up once per home: each window's home is its own.
+struct OwnConfig {
+    OwnConfig() { ResetConfigFileName(); }
+    ~OwnConfig() { ResetConfigFileName(); }
+};
+
 // A window whose questions a test answers: the open dialog picks `open`, the strip dialog takes
 // cells of `cell`, the Import Image window takes the whole picture (stretched when asked).
 struct Window {
-    explicit Window(TDocumentKind kind) : module(nullptr)
+    // An icon window holds a new document unless it is made for opening a file.
+    explicit Window(TDocumentKind kind, bool forOpen = false) : module(nullptr)
     {
         RegisterEditors();
-        window.reset(static_cast<TfmIconOrAni*>(DocumentMakers.NewIcon && kind == TDocumentKind::Icon
-                                                     ? DocumentMakers.NewIcon()
-                                                     : DocumentMakers.ForKind(kind)()));
+        window.reset(static_cast<TfmIconOrAni*>(kind == TDocumentKind::Icon && !forOpen ? DocumentMakers.NewIcon()
+                                                                                       : DocumentMakers.ForKind(kind)()));
         window->resize(900, 700);
         window->show();
         window->DialogRunner = [this](QDialog& d) {
@@ -76,6 +84,10 @@ struct Window {
                 il->edHeight->setValue(cell);
                 il->done(QDialog::Accepted);
                 return int(QDialog::Accepted);
+            }
+            if (qobject_cast<TfmNewImageSize*>(&d)) {
+                asked << QStringLiteral("size");
+                return int(QDialog::Rejected);
             }
             if (auto* props = qobject_cast<TfmIconProps*>(&d)) {
                 asked << QStringLiteral("props");
@@ -108,6 +120,7 @@ struct Window {
     }
     GuiFirst app;
     test::TempHome home;
+    OwnConfig config;
     Tdm module;
     std::unique_ptr<TfmIconOrAni> window;
     QStringList asked, proposed;
@@ -167,6 +180,22 @@ TEST(EditorPictures, AFileWithoutImagesIsReportedAndTheOthersAreAdded)
     EXPECT_EQ(w.window->CurrentImage()->GetWidth(), 20);
     EXPECT_TRUE(w.window->GetModified());
     EXPECT_FALSE(dm->OpenImageDialog->MultiSelect) << "multiple selection only for this run";
+}
+
+TEST(EditorPictures, ACancelledSizeQuestionEndsTheLoopAfterThatFile)
+{
+    QTemporaryDir dir;
+    MakePng(dir, QStringLiteral("a.png"), QStringLiteral("24x24"), {"red"});
+    MakePng(dir, QStringLiteral("big.png"), QStringLiteral("300x300"), {"lime"});
+    MakePng(dir, QStringLiteral("c.png"), QStringLiteral("20x20"), {"blue"});
+    Window w(TDocumentKind::Icon);
+    w.open = QStringLiteral("\"a.png\" \"big.png\" \"c.png\"");
+    dm->OpenImageDialog->InitialDir = dir.path();
+    const int before = w.window->Icon().Images().Count();
+    w.window->AddImageFromFile();
+    EXPECT_EQ(w.asked, QStringList{QStringLiteral("size")});
+    EXPECT_EQ(w.window->Icon().Images().Count(), before + 1) << "a.png only: the loop ended after big.png";
+    EXPECT_TRUE(w.window->StopRequested);
 }
 
 TEST(EditorPictures, APictureBecomesAFloatingSelectionAtItsOwnSizeOrStretched)
@@ -249,6 +278,41 @@ TEST(EditorPictures, TheCurrentImageIsExportedAloneWithItsHotSpot)
     EXPECT_EQ(formats, QByteArray("PNG 32;"));
     EXPECT_EQ(dm->IcoFilterIndex, 2) << "the save's remembered entries stay";
     EXPECT_EQ(dm->CurFilterIndex, 6);
+}
+
+TEST(EditorPictures, ABmpExportFlattensLikeImageMagickOverWhite)
+{
+    QTemporaryDir dir;
+    // A 24-bit 8 x 8 icon written with struct: the left half masked (black under the mask, as
+    // pictures with transparency give), the right half red.
+    const QString ico = dir.filePath(QStringLiteral("hole.ico"));
+    const QString script = QStringLiteral(
+        "import struct,sys\nw=h=8\n"
+        "bmp=struct.pack('<IiiHHIIiiII',40,w,h*2,1,24,0,0,0,0,0,0)+(bytes([0,0,0])*4+bytes([0,0,200])*4)*h+bytes([0xF0,0,0,0])*h\n"
+        "open(sys.argv[1],'wb').write(struct.pack('<HHH',0,1,1)+struct.pack('<BBBBHHII',w,h,0,0,1,24,len(bmp),22)+bmp)\n");
+    ASSERT_TRUE(RunOracle(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, ico}, "python3"));
+    Window w(TDocumentKind::Icon, true);
+    int result = -1;
+    w.window->Open(ico, 0, result, 0);
+    ASSERT_EQ(result, 0);
+    w.entry = QStringLiteral("Windows Bitmap (*.bmp) (*.bmp)");
+    w.saveTo = dir.filePath(QStringLiteral("flat"));
+    w.window->ExportImage();
+    // The same image through ImageMagick: the icon's picture over white.
+    const QString png = dir.filePath(QStringLiteral("ref.png"));
+    ASSERT_TRUE(RunOracle(QStringLiteral("convert-im6.q16"),
+                          {ico, QStringLiteral("-background"), QStringLiteral("white"), QStringLiteral("-flatten"),
+                           QStringLiteral("PNG24:") + png},
+                          "imagemagick-6.q16"));
+    const QImage ours(dir.filePath(QStringLiteral("flat.bmp")));
+    ASSERT_FALSE(ours.isNull());
+    const QImage a = ours.convertToFormat(QImage::Format_RGB32), b = QImage(png).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(a.size(), b.size());
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            ASSERT_EQ(a.pixel(x, y), b.pixel(x, y)) << x << "," << y;
+    EXPECT_EQ(ours.pixel(1, 1), qRgb(255, 255, 255));
+    EXPECT_EQ(ours.pixel(6, 1), qRgb(200, 0, 0));
 }
 
 class OneItemLibrary : public TEditorLibraryLink {

@@ -8,6 +8,7 @@
 #include "iconformats/subIcon.h"
 #include "platform/Exception.h"
 #include "platform/TBitmap.h"
+#include "shell/Settings.h"
 #include "shell/dmu.h"
 #include "shell/icodlg.h"
 #include "support/GuiApp.h"
@@ -242,6 +243,7 @@ TEST(EditorMainRoad, NewIconDrawnAndSavedAs)
     QTemporaryDir dir;
     test::EnsureGuiApp();
     RegisterEditors();
+    ResetConfigFileName(); // the settings file of this home
     Tdm module(nullptr);
     std::unique_ptr<TfmIconOrAni> window(static_cast<TfmIconOrAni*>(DocumentMakers.NewIcon()));
     window->resize(900, 700);
@@ -266,6 +268,7 @@ TEST(EditorMainRoad, NewIconDrawnAndSavedAs)
     EXPECT_TRUE(IcotoolList(path).contains(QStringLiteral("--width=32 --height=32 --bit-depth=24")));
     EXPECT_EQ(PillowPixel(path, 32, 6, 5), QStringLiteral("0,0,0,255"));
     EXPECT_EQ(PillowPixel(path, 32, 6, 20).section(QLatin1Char(','), 3), QStringLiteral("0")); // transparent
+    ResetConfigFileName();
 }
 
 TEST(EditorMainRoad, AFileWithoutImagesIsRefusedWithItsMessage)

@@ -124,6 +124,10 @@ public:
     void ApplyDisabledEffect() override { L("ApplyDisabledEffect"); }
     void ApplyCircleShape() override { L("ApplyCircleShape"); }
     void MergeWithBackgroundColor() override { L("MergeWithBackgroundColor"); }
+    void SaveItemAs() override { L("SaveItemAs"); }
+    void ExportMaskImage() override { L("ExportMaskImage"); }
+    void ExportAs16BitLibrary() override { L("ExportAs16BitLibrary"); }
+    void AddFiles() override { L("AddFiles"); }
 
 private:
     void L(const char* what) { *Log << Label + QLatin1Char(':') + QLatin1String(what); }
@@ -157,6 +161,11 @@ public:
     bool CanCrop() override { return true; }
     void Crop() override { L("Crop"); }
     void InvertSelection() override { L("InvertSelection"); }
+    void Properties() override { L("Properties"); }
+    void ExportImage() override { L("ExportImage"); }
+    void ExportIcons() override { L("ExportIcons"); }
+    void ExportSingleImage() override { L("ExportSingleImage"); }
+    void ExportForDevelopmentTools(bool all) override { L(all ? "ExportForDevelopmentTools(true)" : "ExportForDevelopmentTools(false)"); }
     int LibraryItemCount() override { return Items; }
     // A walk over the items: the idle pass must never need one.
     TAdvancedIcon* CurrentItem() override
@@ -231,13 +240,28 @@ TEST_F(EditRouting, EachActionReachesItsOperationOrNothing)
         {"aEditCrop", {"", "*:Crop", "*:Crop", "*:Crop", "", ""}},
         {"mnEditInvertSelection", {"", "", "", "", "*:InvertSelection", "*:InvertSelection"}},
         {"mnApplyselection", {"", "canvas:CommitSelection", "canvas:CommitSelection", "canvas:CommitSelection", "", ""}},
+        {"aFileSave", {"", "*:Save", "*:Save", "*:Save", "*:Save", "*:Save"}},
+        {"aFileSaveAs", {"", "*:SaveAs", "*:SaveAs", "*:SaveAs", "*:SaveAs", "*:SaveAs"}},
+        {"aFileProps", {"", "*:Properties", "*:Properties", "*:Properties", "*:Properties", "*:Properties"}},
+        {"aFileSaveIconAs", {"", "", "", "", "*:SaveItemAs", "*:SaveItemAs"}},
+        {"mnExportImage", {"", "*:ExportImage", "*:ExportImage", "*:ExportImage", "", ""}},
+        {"mnExportIcons", {"", "", "", "", "*:ExportIcons", "*:ExportIcons"}},
+        {"mnExportForDevelopmentTools",
+         {"", "", "", "", "*:ExportForDevelopmentTools(false)", "*:ExportForDevelopmentTools(false)"}},
+        {"mnExportSingleImage", {"", "", "", "", "*:ExportSingleImage", "*:ExportSingleImage"}},
+        {"mnExportMaskImage", {"", "", "", "", "*:ExportMaskImage", ""}},
+        {"mnExport16bitdll", {"", "", "", "", "*:ExportAs16BitLibrary", ""}},
+        {"aFileImportFiles", {"", "", "", "", "*:AddFiles", "*:AddFiles"}},
     };
     for (int k = -1; k < kDocumentKindCount; ++k) {
         for (int i = main->GetDocumentCount() - 1; i >= 0; --i)
             delete main->GetDocument(i);
         TEditDocument* doc = k < 0 ? nullptr : Open(TDocumentKind(k));
-        if (doc)
+        if (doc) {
             doc->canvas_.Selection = true;
+            doc->Modified = true;
+            doc->library_.Current = true;
+        }
         for (const Row& row : rows) {
             SCOPED_TRACE(std::string(row.action) + " kind " + std::to_string(k));
             QString expected = QLatin1String(row.reached[k + 1]);

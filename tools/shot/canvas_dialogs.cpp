@@ -1,11 +1,15 @@
 #include "tools/shot/canvas_dialogs.h"
 
+#include "canvas/addtxt.h"
 #include "canvas/apalopd.h"
 #include "canvas/palview.h"
+#include "canvas/uDropShadow.h"
 #include "canvas/uLayerProps.h"
 #include "canvas/uRotate.h"
 #include "canvas/ucanvassize.h"
 #include "canvas/ueffects.h"
+#include "canvas/umaskcolor.h"
+#include "canvas/ureplacecolor.h"
 #include "iconformats/iconproject.h"
 #include "shell/Main.h"
 
@@ -143,6 +147,31 @@ void AddCanvasDialogs(std::map<QString, std::function<void(QWidget*)>>& table)
     table[QStringLiteral("ExecuteRoundCorners")] = [](QWidget*) {
         int radius = 0;
         ExecuteRoundCorners(&Sample(), nullptr, radius);
+    };
+    table[QStringLiteral("ExecuteAqua")] = [](QWidget*) {
+        int hli = 0, hls = 0, ri = 0, di = 0;
+        TColor light = 0;
+        ExecuteAqua(&Sample(), nullptr, hli, hls, ri, di, light);
+    };
+    table[QStringLiteral("ExecuteDropShadow")] = [](QWidget*) {
+        int size = 0, dx = 0, dy = 0, opacity = 0;
+        TColor color = 0;
+        ExecuteDropShadow(&Sample(), nullptr, size, dx, dy, opacity, color);
+    };
+    table[QStringLiteral("ExecuteReplaceColor")] = [](QWidget*) {
+        TColor oldColor = 0, newColor = 0;
+        bool exchange = false;
+        ExecuteReplaceColor(0x0000FF, ColorTransparent, oldColor, newColor, exchange);
+    };
+    table[QStringLiteral("ExecuteAddText")] = [](QWidget*) {
+        QString text;
+        TFont font;
+        bool transparent = false, semi = true;
+        ExecuteAddText(text, &font, transparent, semi, true);
+    };
+    table[QStringLiteral("ExecuteMaskColor")] = [](QWidget*) {
+        TColor mask = 0;
+        ExecuteMaskColor(0x0000FF, ColorTransparent, mask);
     };
 }
 

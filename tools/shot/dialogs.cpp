@@ -14,6 +14,7 @@
 #include "shell/gridmenu.h"
 #include "shell/linewidthmenu.h"
 #include "shell/newimage.h"
+#include "shell/selgrad.h"
 #include "shell/uPalette.h"
 #include "shell/uimportil.h"
 #include "shell/unewIL.h"
@@ -25,6 +26,13 @@
 #include "shell/impimg.h"
 #include "shell/uiconprops.h"
 #include "shell/utesticon.h"
+#include "shell/expSingle.h"
+#include "shell/uexportfordevelopment.h"
+#include "shell/uexportlibitems.h"
+#include "shell/uprintoptions.h"
+#include "iconformats/IconLibrary.h"
+#include "iconformats/subIcon.h"
+#include <QLabel>
 
 #include <QDir>
 #include <QPainter>
@@ -96,6 +104,13 @@ const std::map<QString, std::function<void(QWidget*)>>& Table()
         {QStringLiteral("AskPasteFormat"), [](QWidget*) { bool m; int r = 0; AskPasteFormat(m, r); }},
         {QStringLiteral("BrowseForFolder"), [](QWidget*) { QString f = QDir::homePath(); BrowseForFolder(f, QStringLiteral("Select folder"), 1); }},
         {QStringLiteral("AskTrackValue"), [](QWidget*) { int v = 128; AskTrackValue(QStringLiteral("Opacity"), QString(), 0, 255, v); }},
+        {QStringLiteral("AskGradient"), [](QWidget*) {
+             TGradient g;
+             g.GradientKind = TGradient::gkRadial;
+             g.Colors.SetItem(0, int32_t(0xFF2040E0u));
+             g.Colors.SetItem(1, int32_t(0x80F0D020u));
+             AskGradient(&g, true);
+         }},
         {QStringLiteral("AskCustomSize"), [](QWidget*) { int w = 20, h = 20; AskCustomSize(w, h); }},
         {QStringLiteral("AskCustomGridSize"), [](QWidget*) { int w = 8, h = 8; AskCustomGridSize(w, h); }},
         {QStringLiteral("AskConfirmation"), [](QWidget*) { bool again = true; AskConfirmation(QStringLiteral("Continue?"), again); }},
@@ -147,6 +162,40 @@ const std::map<QString, std::function<void(QWidget*)>>& Table()
         {QStringLiteral("ShowGridMenu"), [](QWidget* main) {
              const TGlyphList glyphs = SampleGlyphs();
              ShowGridMenu(main, 2, &glyphs, 4, {});
+         }},
+        {QStringLiteral("ExecuteExportLibItems"), [](QWidget*) {
+             QString f, d;
+             bool o, r, a, b;
+             int m;
+             ExecuteExportLibItems(f, d, o, m, r, a, b);
+         }},
+        {QStringLiteral("ExecuteResolutionFilter"), [](QWidget*) { ExecuteResolutionFilter(); }},
+        {QStringLiteral("ExecuteExportForDev"), [](QWidget*) {
+             QString f, d;
+             int depth, w, h;
+             bool o, t;
+             TColor c;
+             ExecuteExportForDev({QStringLiteral("16x16 (found images: 3)"), QStringLiteral("24x24 (found images: 1)")}, f, d,
+                                 depth, w, h, o, t, c);
+         }},
+        {QStringLiteral("ExecuteExportSingleImage"), [](QWidget*) {
+             TIconList items;
+             items.AddIcon(QStringLiteral("Sample"), SampleIcon());
+             ExecuteExportSingleImage(items, 48, 48, 32);
+         }},
+        {QStringLiteral("OverwritePrompt"), [](QWidget*) {
+             TfmOver* prompt = OverwritePrompt();
+             prompt->lbExisting->setText(QStringLiteral("Existing file: /home/user/icons/sample-32x32x8b.png"));
+             prompt->lbSource->setText(QStringLiteral("Source: 32x32x256"));
+             prompt->exec();
+         }},
+        {QStringLiteral("AskPrintOptions"), [](QWidget*) {
+             TBitmap image;
+             SampleIcon()->Images()[0]->RenderFlat(image, clWhite);
+             TPrintOptions o;
+             o.Grid = o.FileName = o.Size = o.BPP = true;
+             AskPrintOptions(o, image, {QStringLiteral("sample.ico"), QStringLiteral("48x48"), QStringLiteral("True Color (32 bpp)")},
+                             true);
          }},
         };
         AddCanvasDialogs(t);

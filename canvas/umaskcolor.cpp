@@ -1,0 +1,88 @@
+#include "canvas/umaskcolor.h"
+
+#include "canvas/ueffectbase.h"
+#include "canvas/ureplacecolor.h"
+#include "shell/AppException.h"
+#include "shell/RadioGroup.h"
+#include "shell/aselcolor16Ex.h"
+#include "shell/sinter_ui.h"
+#include "ui_fmMaskColor.h"
+
+#include <QPointer>
+#include <QRadioButton>
+
+namespace glint {
+
+TfmMaskColor::TfmMaskColor(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::fmMaskColor>())
+{
+    ui->setupUi(this);
+    ApplyLanguageToForm(this);
+    ShowButtonColor(ui->btMaskColor, MaskColor);
+    for (QRadioButton* b : ui->rgMaskColor->Buttons())
+        connect(b, &QRadioButton::toggled, this, Guard([this] { RadioClick(); }));
+    connect(ui->btMaskColor, &QPushButton::clicked, this, Guard([this] { MaskColorClick(); }));
+    connect(ui->btEditorFG, &QPushButton::clicked, this, Guard([this] { EditorFGClick(); }));
+    connect(ui->btEditorBG, &QPushButton::clicked, this, Guard([this] { EditorBGClick(); }));
+    connect(ui->btOk, &QPushButton::clicked, this, &QDialog::accept);
+    connect(ui->btCancel, &QPushButton::clicked, this, &QDialog::reject);
+    RadioClick();
+}
+
+TfmMaskColor::~TfmMaskColor() = default;
+
+void TfmMaskColor::RadioClick()
+{
+    ui->btMaskColor->setEnabled(ItemIndex() == ccCustom);
+}
+
+void TfmMaskColor::MaskColorClick()
+{
+    if (AskColor(MaskColor, 0xFF00FF))
+        ShowButtonColor(ui->btMaskColor, MaskColor);
+}
+
+void TfmMaskColor::EditorFGClick()
+{
+    SelectColorChoice(ui->rgMaskColor, ui->btMaskColor, MaskColor, Foreground);
+}
+
+void TfmMaskColor::EditorBGClick()
+{
+    SelectColorChoice(ui->rgMaskColor, ui->btMaskColor, MaskColor, Background);
+}
+
+int TfmMaskColor::ItemIndex() const
+{
+    return ui->rgMaskColor->ItemIndex();
+}
+
+TColor TfmMaskColor::Result() const
+{
+    return ColorChoiceResult(ui->rgMaskColor, MaskColor);
+}
+
+TfmMaskColor& fmMaskColor()
+{
+    static QPointer<TfmMaskColor> window;
+    if (!window)
+        window = new TfmMaskColor();
+    return *window;
+}
+
+bool ExecuteMaskColor(TColor foreground, TColor background, TColor& maskColor, const TDialogRunner& runner)
+{
+    TfmMaskColor& form = fmMaskColor();
+    CenterAtCursor(&form);
+    form.Foreground = foreground;
+    form.Background = background;
+    form.ui->btEditorFG->setEnabled(foreground != ColorNone);
+    form.ui->btEditorBG->setEnabled(foreground != ColorNone);
+    form.RadioClick();
+    const bool ok = ExecDialog(form, runner) == QDialog::Accepted;
+    if (ok && form.ItemIndex() >= 0)
+        maskColor = form.Result();
+    form.hide();
+    return ok;
+}
+
+} // namespace glint

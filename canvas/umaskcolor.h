@@ -1,0 +1,45 @@
+#pragma once
+// The mask-colour question of the library windows: a custom colour or transparent, with the
+// editor's two colours as shortcuts. Made at its first use and kept, like the replace-colour one.
+#include "foundation/avcl.h"
+#include "graphics/agrutil.h"
+
+#include <QDialog>
+
+#include <memory>
+
+namespace Ui {
+class fmMaskColor;
+}
+
+namespace glint {
+
+class TfmMaskColor : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfmMaskColor(QWidget* parent = nullptr);
+    ~TfmMaskColor() override;
+    std::unique_ptr<Ui::fmMaskColor> ui;
+
+    // The caller's colours of the present run.
+    TColor Foreground = ColorNone;
+    TColor Background = ColorNone;
+    // The colour button's colour (fuchsia at first).
+    TColor MaskColor = 0xFF00FF;
+
+    // The colour button is usable exactly while "Custom" is chosen; it stays shown.
+    void RadioClick();
+    void MaskColorClick();
+    void EditorFGClick();
+    void EditorBGClick();
+    // -1 when no item is chosen.
+    int ItemIndex() const;
+    TColor Result() const;
+};
+
+TfmMaskColor& fmMaskColor();
+
+// maskColor is left as it was when no item is chosen.
+bool ExecuteMaskColor(TColor foreground, TColor background, TColor& maskColor, const TDialogRunner& runner = {});
+
+} // namespace glint

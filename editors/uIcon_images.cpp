@@ -1,0 +1,385 @@
+// The editor's image commands: new images and frames, delete, duplicate, convert, drops from
+// other documents, canvas size and crop.
+#include "editors/uIcon_images_model.h"
+#include "editors/uIcon_panes.h"
+
+#include "canvas/icobox.h"
+#include "canvas/icobox_widget.h"
+#include "canvas/palview.h"
+#include "canvas/ucanvassize.h"
+#include "editors/uIcon.h"
+#include "editors/unewframe.h"
+#include "graphics/agrutil_masks.h"
+#include "graphics/agrutil_palette.h"
+#include "graphics/aresample.h"
+#include "iconformats/AdvancedIcon.h"
+#include "iconformats/aniproject.h"
+#include "iconformats/subIcon.h"
+#include "platform/TBitmap.h"
+#include "shell/AppException.h"
+#include "shell/Settings.h"
+#include "shell/confirm.h"
+#include "shell/newimage.h"
+
+#include <QCheckBox>
+#include <QListWidget>
+
+namespace glint {
+
+namespace {
+
+constexpr int kAlphaThreshold = 80;
+
+// The hourglass for the length of a command.
+struct TWaitCursor {
+    TWaitCursor() { BeginWait(); }
+    ~TWaitCursor() { EndWait(); }
+};
+
+TSubIconList& Images(TfmIconOrAni& editor) { return editor.Icon().Images(); }
+
+// Runs the shared New Image window for a command: centred, given the document and the current
+// image, its "Do not prompt" box hidden.
+bool RunImageDialog(TfmIconOrAni& editor, const QString& caption, bool convert, const TDialogRunner& runner)
+{
+    TfmNewImage& form = NewImageForm();
+    form.setWindowTitle(caption);
+    form.CenterOnMainForm();
+    form.SourceIcon = &editor.Icon();
+    form.SourceImage = editor.Canvas().Box().SubIcon();
+    form.ConvertMode = convert;
+    form.cbFuture->hide();
+    const bool ok = ExecDialog(form, runner) == QDialog::Accepted;
+    form.ConvertMode = false;
+    return ok;
+}
+
+// One image made from colour and mask, through a temporary icon.
+std::unique_ptr<TSubIcon> ImageFrom(const TBitmap& colour, const TBitmap* mask, int fill)
+{
+    TSubIconList temp;
+    if (mask)
+        temp.AddBitmap(colour, mask, 0);
+    else
+        temp.AddBitmapKeepDepth(colour, nullptr, uint8_t(fill));
+    return temp.Get(0)->CreateCopy();
+}
+
+} // namespace
+
+void TEditorPanes::KeepColorsValid(int bits)
+{
+    if (bits != 32)
+        return;
+    TibDrawBox& box = editor_.Canvas().Box();
+    if (box.ColorA() == ColorInverted)
+        box.SetColorA(ColorTransparent);
+    if (box.ColorB() == ColorInverted)
+        box.SetColorB(ColorTransparent);
+    if (editor_.PalPanel->SelectedIndex == -3) {
+        editor_.PalPanel->SetSelectedIndex(-2);
+        editor_.PalPanel->update();
+    }
+}
+
+void TEditorPanes::ConvertInto(const TBitmap& source, const TBitmap* mask, TBitmap& target, TBitmap& targetMask,
+                               bool keepInverted, bool palette)
+{
+    TfmNewImage& form = NewImageForm();
+    const int w = form.ChosenWidth, h = form.ChosenHeight;
+    ConvertImage(source, mask, target, &targetMask, FormatOfBits(form.ChosenDepth), w, h, form.ConversionMethod,
+                 kAlphaThreshold, false, form.GetResampleFilter(source.Width(), source.Height(), w, h),
+                 palette ? form.GetPaletteColors() : nullptr, keepInverted);
+}
+
+void TEditorPanes::NewImage(int)
+{
+    if (editor_.Kind() == TDocumentKind::Animation) {
+        NewFrames();
+        return;
+    }
+    const bool iconEditor = editor_.Kind() == TDocumentKind::Icon;
+    TfmNewImage& form = NewImageForm();
+    form.cbPack->setEnabled(iconEditor);
+    if (!RunImageDialog(editor_, QStringLiteral("New Image Format"), false, editor_.DialogRunner))
+        return;
+    TBitmap blank;
+    MakeBlankImage(blank, form.ChosenWidth, form.ChosenHeight, form.ChosenDepth, form.NewImagePalette, iconEditor);
+    TibDrawBox& box = editor_.Canvas().Box();
+    if (form.cbUseCurrent->isChecked() && box.CurrentImage()) {
+        box.CommitSelection();
+        TBitmap mask(1, 1, pf1bit);
+        ConvertInto(*box.CurrentImage(), box.Mask(), blank, mask, true, iconEditor);
+        KeepColorsValid(form.ChosenDepth);
+        if (iconEditor) {
+            EnsureBlackWhiteForMask(blank, &mask);
+            SyncMaskWithImage(blank, mask);
+        }
+        editor_.Project().AddImage(ImageFrom(blank, &mask, 0));
+    } else {
+        editor_.Project().AddImage(ImageFrom(blank, nullptr, 255));
+    }
+    const int last = Images(editor_).Count() - 1;
+    if (iconEditor)
+        Images(editor_).Get(last)->Packed = form.cbPack->isChecked();
+    editor_.FillImageList();
+    editor_.ShowSubIcon(last);
+    if (iconEditor && form.IOSPage)
+        SetPreviewMode(1);
+    editor_.SetModified(true);
+}
+
+void TEditorPanes::NewFrames()
+{
+    TAniProject* ani = editor_.AniProject();
+    const int row = FrameRow();
+    if (!ani || row < 0)
+        return;
+    int count = 1;
+    bool before = false, useCurrent = true;
+    if (!AskNewFrames(count, before, useCurrent, editor_.DialogRunner))
+        return;
+    editor_.CommitEdits();
+    ani->EnsureRates();
+    const TSubIcon& frame = *Images(editor_).Get(row);
+    const int rate = ani->Rates.GetItem(row);
+    const int16_t hx = frame.HotSpotX, hy = frame.HotSpotY;
+    const TIconDirEntry& entry = frame.Entry();
+    TBitmap blank;
+    MakeBlankImage(blank, EntrySide(entry.bWidth), EntrySide(entry.bHeight), frame.GetBitsPerPixel(), QString(),
+                   false);
+    std::unique_ptr<TSubIcon> copy = useCurrent ? frame.CreateCopy() : nullptr;
+    const int at = InsertFramesRow(row, before);
+    for (int i = 0; i < count; ++i) {
+        std::unique_ptr<TSubIcon> made = useCurrent ? copy->CreateCopy() : ImageFrom(blank, nullptr, 255);
+        made->HotSpotX = useCurrent ? hx : 0;
+        made->HotSpotY = useCurrent ? hy : 0;
+        // A blank frame keeps the time the project gives it: that of the frame at its place.
+        ani->InsertImage(at, std::move(made));
+        if (useCurrent)
+            ani->Rates.SetItem(std::min(at, ani->Rates.Count() - 1), rate);
+    }
+    editor_.FillImageList();
+    editor_.ShowSubIcon(std::min(at, Images(editor_).Count() - 1));
+    editor_.SetModified(true);
+}
+
+void TEditorPanes::DeleteImage()
+{
+    if (Images(editor_).Count() <= 1) {
+        ShowMessage(QStringLiteral("Cannot remove the only image in the icon. You must add another image format "
+                                   "before removing the current one"));
+        return;
+    }
+    const int row = editor_.CurrentIndex();
+    TSubIcon* image = CurrentImage();
+    if (!image || row < 0)
+        return;
+    if (Settings.ConfirmDIFI) {
+        const QString text = editor_.Kind() == TDocumentKind::Icon
+                                 ? QStringLiteral("Remove the %1 image from the current icon?")
+                                 : QStringLiteral("Remove the %1 image from the current cursor?");
+        bool again = Settings.ConfirmDIFI;
+        const bool ok = AskConfirmation(text.arg(image->GetShortDescription()) +
+                                            QStringLiteral("\n\nWarning: You can't undo this operation"),
+                                        again, editor_.DialogRunner);
+        Settings.ConfirmDIFI = again;
+        if (!ok)
+            return;
+    }
+    const TDeleteRows rows = DeleteRows(row);
+    editor_.ShowSubIcon(rows.Shown);
+    editor_.ForgetPaletteMemory(image);
+    editor_.Project().DeleteImage(row);
+    editor_.FillImageList();
+    // The image shown stays in the canvas; only its row changed.
+    editor_.ShowSubIcon(rows.Selected);
+    editor_.SetModified(true);
+}
+
+void TEditorPanes::DuplicateImage()
+{
+    const int row = editor_.CurrentIndex();
+    TSubIcon* image = CurrentImage();
+    if (!image || row < 0)
+        return;
+    editor_.CommitEdits();
+    std::unique_ptr<TSubIcon> copy = image->CreateCopy();
+    copy->HotSpotX = image->HotSpotX;
+    copy->HotSpotY = image->HotSpotY;
+    copy->Packed = image->Packed;
+    TAniProject* ani = editor_.AniProject();
+    const int rate = ani && row < ani->Rates.Count() ? ani->Rates.GetItem(row) : TAniProject::StandardRate;
+    editor_.Project().InsertImage(row + 1, std::move(copy));
+    if (ani)
+        ani->Rates.SetItem(std::min(row + 1, ani->Rates.Count() - 1), rate);
+    editor_.FillImageList();
+    editor_.ShowSubIcon(row + 1);
+    editor_.SetModified(true);
+}
+
+void TEditorPanes::ConvertImageFormat()
+{
+    TSubIcon* image = CurrentImage();
+    const int row = editor_.CurrentIndex();
+    if (!image || row < 0)
+        return;
+    const TDocumentKind kind = editor_.Kind();
+    TfmNewImage& form = NewImageForm();
+    if (kind == TDocumentKind::Animation)
+        form.cbPack->setEnabled(false);
+    if (!RunImageDialog(editor_, QStringLiteral("Convert Image Format"), true, editor_.DialogRunner))
+        return;
+    TWaitCursor wait;
+    TibDrawBox& box = editor_.Canvas().Box();
+    const bool palette = kind == TDocumentKind::Icon;
+    if (kind != TDocumentKind::Animation) {
+        box.PushUndo(QStringLiteral("Format"));
+        box.CommitSelection();
+        TBitmap target, mask(1, 1, pf1bit);
+        MakeBlankImage(target, form.ChosenWidth, form.ChosenHeight, form.ChosenDepth, form.ConvertPalette, palette);
+        ConvertInto(*box.CurrentImage(), box.Mask(), target, mask, false, palette);
+        KeepColorsValid(form.ChosenDepth);
+        const int16_t hx = image->HotSpotX, hy = image->HotSpotY;
+        const bool packed = image->Packed;
+        editor_.ForgetPaletteMemory(image);
+        ImageFrom(target, &mask, 0)->AssignTo(*image);
+        image->HotSpotX = ClampHotSpot(hx, form.ChosenWidth);
+        image->HotSpotY = ClampHotSpot(hy, form.ChosenHeight);
+        image->Packed = kind == TDocumentKind::Icon ? form.cbPack->isChecked() : packed;
+        box.ReloadSubIcon();
+    } else {
+        editor_.CommitEdits();
+        for (int i = 0; i < Images(editor_).Count(); ++i) {
+            TSubIcon& frame = *Images(editor_).Get(i);
+            TBitmap colour, mask, target, targetMask(1, 1, pf1bit);
+            frame.Render(nullptr, &colour, ColorNone, &mask);
+            MakeBlankImage(target, form.ChosenWidth, form.ChosenHeight, form.ChosenDepth, form.ConvertPalette, false);
+            ConvertInto(colour, &mask, target, targetMask, false, true);
+            const int16_t hx = frame.HotSpotX, hy = frame.HotSpotY;
+            ImageFrom(target, &targetMask, 0)->AssignTo(frame);
+            frame.HotSpotX = ClampHotSpot(hx, form.ChosenWidth);
+            frame.HotSpotY = ClampHotSpot(hy, form.ChosenHeight);
+        }
+        KeepColorsValid(form.ChosenDepth);
+        box.ReloadSubIcon();
+    }
+    editor_.FillImageList();
+    // The image stays in the canvas with its undo history, "Format" included.
+    editor_.PalPanel->SetImage(box.Image(), nullptr);
+    ShowHotSpot();
+    editor_.SetModified(true);
+    RefreshPreview();
+}
+
+void TEditorPanes::DropSubIcon()
+{
+    TSubIcon* dragged = DraggedSubIcon;
+    DraggedSubIcon = nullptr;
+    if (!dragged)
+        return;
+    std::unique_ptr<TSubIcon> copy = dragged->CreateCopy();
+    copy->HotSpotX = dragged->HotSpotX;
+    copy->HotSpotY = dragged->HotSpotY;
+    copy->Packed = dragged->Packed;
+    AppendImages({}, std::move(copy));
+}
+
+void TEditorPanes::DropIcon()
+{
+    TAdvancedIcon* dragged = DraggedIcon;
+    DraggedIcon = nullptr;
+    if (!dragged)
+        return;
+    std::vector<std::unique_ptr<TSubIcon>> copies;
+    for (const auto& image : dragged->Images()) {
+        std::unique_ptr<TSubIcon> copy = image->CreateCopy();
+        copy->HotSpotX = image->HotSpotX;
+        copy->HotSpotY = image->HotSpotY;
+        copy->Packed = image->Packed;
+        copies.push_back(std::move(copy));
+    }
+    AppendImages(std::move(copies), nullptr);
+}
+
+void TEditorPanes::AppendImages(std::vector<std::unique_ptr<TSubIcon>> images, std::unique_ptr<TSubIcon> one)
+{
+    if (one)
+        images.push_back(std::move(one));
+    if (images.empty())
+        return;
+    editor_.CommitEdits();
+    // Frames of an animation come with the project's default time.
+    for (auto& image : images)
+        editor_.Project().AddImage(std::move(image));
+    editor_.SetModified(true);
+    editor_.FillImageList();
+    editor_.ShowSubIcon(Images(editor_).Count() - 1);
+}
+
+// ---- Canvas size, crop, rotation ----
+
+void TEditorPanes::CanvasSize()
+{
+    TibDrawBox& box = editor_.Canvas().Box();
+    TSubIcon* image = CurrentImage();
+    if (!image || !box.CurrentImage())
+        return;
+    int width = box.CurrentImage()->Width(), height = box.CurrentImage()->Height();
+    QChar h = u'C', v = u'C';
+    int dx = 0, dy = 0, mode = 0;
+    if (!ExecuteCanvasSize(width, height, h, v, dx, dy, mode, editor_.DialogRunner))
+        return;
+    const char hc = char(h.toLatin1()), vc = char(v.toLatin1());
+    if (editor_.Kind() != TDocumentKind::Animation) {
+        box.Edit(QStringLiteral("Canvas Size"), [&] {
+            std::unique_ptr<TBitmap> source = box.CurrentImage()->Clone();
+            std::unique_ptr<TBitmap> mask = box.Mask() ? box.Mask()->Clone() : nullptr;
+            ResizeImageCanvasOf(*source, mask.get(), *box.CurrentImage(), box.Mask(), width, height, hc, vc, dx, dy, mode);
+        });
+        box.ImageResized();
+    } else {
+        editor_.CommitEdits();
+        const int row = editor_.CurrentIndex();
+        for (int i = 0; i < Images(editor_).Count(); ++i) {
+            TSubIcon& frame = *Images(editor_).Get(i);
+            TBitmap colour, mask, target, targetMask;
+            frame.Render(nullptr, &colour, ColorNone, &mask);
+            ResizeImageCanvasOf(colour, &mask, target, &targetMask, width, height, hc, vc, dx, dy, mode);
+            const int16_t hx = frame.HotSpotX, hy = frame.HotSpotY;
+            ImageFrom(target, &targetMask, 0)->AssignTo(frame);
+            frame.HotSpotX = hx;
+            frame.HotSpotY = hy;
+        }
+        box.ReloadSubIcon();
+        editor_.FillImageList();
+        editor_.ShowSubIcon(row);
+    }
+    editor_.SetModified(true);
+    editor_.FillImageList();
+    RefreshPreview();
+}
+
+bool TEditorPanes::CanCrop() const { return editor_.Canvas().Box().FrameActive; }
+
+void TEditorPanes::Crop()
+{
+    TibDrawBox& box = editor_.Canvas().Box();
+    if (!box.FrameActive || !box.CurrentImage())
+        return;
+    box.Edit(QStringLiteral("Crop"), [&] {
+        // The selection as shown, stretched to its rectangle, becomes the whole image.
+        TBitmap image, mask;
+        box.GetSelectionBitmaps(image, mask);
+        box.FrameActive = box.FrameVisible = false;
+        box.CurrentImage()->Assign(image);
+        if (box.Mask())
+            box.Mask()->Assign(mask);
+    });
+    box.ImageResized();
+    editor_.SetModified(true);
+    editor_.FillImageList();
+    RefreshPreview();
+}
+
+} // namespace glint

@@ -1,0 +1,482 @@
+// The editor's preview pane, hot-spot strip, frame-time commands and cursor test.
+#include "editors/uIcon_panes.h"
+
+#include "canvas/icobox.h"
+#include "canvas/icobox_widget.h"
+#include "editors/uIcon.h"
+#include "editors/uTestCursor.h"
+#include "editors/uaskframetime.h"
+#include "editors/upropsani.h"
+#include "iconformats/AdvancedIcon.h"
+#include "iconformats/animatedcursor.h"
+#include "iconformats/aniproject.h"
+#include "iconformats/subIcon.h"
+#include "platform/Exception.h"
+#include "platform/TBitmap.h"
+#include "platform/TBitmapQt.h"
+#include "shell/AppException.h"
+#include "shell/Main.h"
+#include "shell/Settings.h"
+#include "shell/smalldialogs.h"
+#include "shell/uPatternBG.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPixmap>
+#include <QSplitter>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <climits>
+
+namespace glint {
+
+namespace {
+
+constexpr int kDesignPreviewHeight = 150;
+constexpr TColor kUsualViewColor = 0x333333;
+constexpr TColor kTabBarViewColor = 0x272727;
+
+// Hides of the window stop the player; its next refresh fills it again.
+class THideWatch : public QObject {
+public:
+    THideWatch(TEditorPanes& panes) : QObject(&panes), panes_(panes) {}
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Hide)
+            panes_.StopPlayer();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    TEditorPanes& panes_;
+};
+
+} // namespace
+
+TEditorPanes::TEditorPanes(TfmIconOrAni& editor) : editor_(editor), previewBitmap_(std::make_unique<TBitmap>())
+{
+    player_ = new QTimer(this);
+    player_->setSingleShot(true);
+    connect(player_, &QTimer::timeout, this, Guard([this] {
+        if (!frames_.empty())
+            ShowPlayerFrame((shown_ + 1) % int(frames_.size()));
+    }));
+    editor_.installEventFilter(new THideWatch(*this));
+    // The pane follows the canvas while a tool draws and after each edit.
+    TibDrawBox& box = editor_.Canvas().Box();
+    auto chain = [this](std::function<void()>& slot) {
+        slot = [this, before = slot] {
+            if (before)
+                before();
+            RenderPreview();
+        };
+    };
+    chain(box.OnChanged);
+    chain(box.OnRepaint);
+    box.OnHotSpotChanged = [this] { HotSpotChanged(); };
+    // The label follows every palette refresh, as each new current image brings one.
+    editor_.OnPaletteRefreshed = [this] { ShowHotSpot(); };
+}
+
+TEditorPanes::~TEditorPanes()
+{
+    TibDrawBox& box = editor_.Canvas().Box();
+    box.OnChanged = nullptr;
+    box.OnHotSpotChanged = nullptr;
+    box.OnRepaint = nullptr;
+    editor_.OnPaletteRefreshed = nullptr;
+}
+
+QWidget* TEditorPanes::BuildRightColumn(QListWidget* list)
+{
+    auto* column = new QWidget(&editor_);
+    column->setObjectName(QStringLiteral("pnRight"));
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    if (EditorKindInfo(editor_.Kind()).HasHotSpot) {
+        auto* strip = new QWidget(column);
+        strip->setObjectName(QStringLiteral("pnBar"));
+        strip->setStyleSheet(QStringLiteral("background: #232323;"));
+        auto* row = new QHBoxLayout(strip);
+        row->setContentsMargins(4, 2, 4, 2);
+        btHotSpot2 = new QToolButton(strip);
+        btHotSpot2->setObjectName(QStringLiteral("btHotSpot2"));
+        btHotSpot2->setText(QStringLiteral("+"));
+        btHotSpot2->setToolTip(QStringLiteral("Set hot spot"));
+        btHotSpot2->setStatusTip(QStringLiteral("Sets the cursor hot spot"));
+        lbHotSpot = new QLabel(QStringLiteral("00, 00"), strip);
+        lbHotSpot->setObjectName(QStringLiteral("lbHotSpot"));
+        lbHotSpot->setToolTip(QStringLiteral("Hot spot"));
+        lbHotSpot->setStyleSheet(QStringLiteral("color: white;"));
+        lbHotSpot->installEventFilter(this);
+        row->addWidget(btHotSpot2);
+        row->addWidget(lbHotSpot, 1);
+        connect(btHotSpot2, &QToolButton::clicked, this, Guard([this] { HotSpotDialog(); }));
+        layout->addWidget(strip);
+    }
+    spPreview = new QSplitter(Qt::Vertical, column);
+    spPreview->setObjectName(QStringLiteral("spPreview"));
+    spPreview->setChildrenCollapsible(false);
+    spPreview->addWidget(list);
+    pnPreView = new QWidget(spPreview);
+    pnPreView->setObjectName(QStringLiteral("pnPreView"));
+    pnPreView->setMinimumHeight(PreviewPanelMinimum);
+    pnPreView->setAutoFillBackground(true);
+    auto* inside = new QVBoxLayout(pnPreView);
+    inside->setContentsMargins(2, 2, 2, 2);
+    impreview = new QLabel(pnPreView);
+    impreview->setObjectName(QStringLiteral("impreview"));
+    impreview->setAlignment(Qt::AlignCenter);
+    inside->addWidget(impreview, 0, Qt::AlignCenter);
+    spPreview->addWidget(pnPreView);
+    layout->addWidget(spPreview, 1);
+    const bool saveWinSize = fmMain && fmMain->SaveWinSizeOn();
+    paneHeight_ = editor_.Kind() == TDocumentKind::Icon && saveWinSize && Settings.PreviewAreaHeight > 10
+                      ? Settings.PreviewAreaHeight
+                      : kDesignPreviewHeight;
+    spPreview->setSizes({10000, paneHeight_});
+
+    pmPreviewArea = new QMenu(pnPreView);
+    pmPreviewArea->setObjectName(QStringLiteral("pmPreviewArea"));
+    connect(pmPreviewArea->addAction(QStringLiteral("Preview Pane Color...")), &QAction::triggered, this,
+            Guard([this] { AskPreviewColor(); }));
+    connect(pmPreviewArea->addAction(QStringLiteral("Fit to Icon Size")), &QAction::triggered, this,
+            Guard([this] { pmPreviewAreaFitClick(); }));
+    connect(pmPreviewArea->addAction(QStringLiteral("Hide Preview Pane")), &QAction::triggered, this,
+            Guard([this] { pmPreviewAreaHideClick(); }));
+    pnPreView->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(pnPreView, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { pmPreviewArea->popup(pnPreView->mapToGlobal(at)); });
+    connect(spPreview, &QSplitter::splitterMoved, this, Guard([this] {
+        const int wanted = PreviewHeight();
+        if (wanted == paneHeight_)
+            return;
+        const int old = paneHeight_;
+        paneHeight_ = wanted;
+        if (!PreviewHeightAccepted(RightHeight(), old, wanted)) {
+            paneHeight_ = old;
+            const int total = spPreview->height();
+            spPreview->setSizes({total - old, old});
+            return;
+        }
+        Settings.PreviewAreaHeight = wanted;
+        RefreshPreview();
+    }));
+    return column;
+}
+
+int TEditorPanes::PreviewHeight() const { return pnPreView ? pnPreView->height() : 0; }
+
+int TEditorPanes::RightHeight() const
+{
+    return pnPreView && pnPreView->parentWidget() ? spPreview->parentWidget()->height() : 0;
+}
+
+bool TEditorPanes::ResizePreview(int height)
+{
+    const int h = PreviewPanelHeight(height);
+    if (!PreviewHeightAccepted(RightHeight(), paneHeight_, h))
+        return false;
+    paneHeight_ = h;
+    const int total = spPreview->height();
+    spPreview->setSizes({std::max(0, total - h), h});
+    Settings.PreviewAreaHeight = h;
+    RefreshPreview();
+    return true;
+}
+
+TColor TEditorPanes::PanelColor() const { return ColorToRGB(Settings.Preview); }
+
+void TEditorPanes::PlacePreview(const QImage& picture)
+{
+    if (!impreview)
+        return;
+    QPalette palette = pnPreView->palette();
+    palette.setColor(QPalette::Window, ToQColor(ColorToRGB(Settings.Preview)));
+    pnPreView->setPalette(palette);
+    impreview->setPixmap(QPixmap::fromImage(picture));
+    impreview->setFixedSize(picture.size());
+    pnPreView->update();
+}
+
+void TEditorPanes::RefreshPreview()
+{
+    if (!pnPreView)
+        return;
+    pnPreView->setVisible(PreviewAreaShown);
+    if (!PreviewAreaShown) {
+        StopPlayer();
+        return;
+    }
+    if (editor_.Kind() == TDocumentKind::Animation)
+        AnimatePreview();
+    else
+        RenderPreview();
+}
+
+void TEditorPanes::RenderPreview()
+{
+    if (!pnPreView || !PreviewAreaShown)
+        return;
+    TibDrawBox& box = editor_.Canvas().Box();
+    const TBitmap* image = box.CurrentImage();
+    if (!image || image->Empty())
+        return;
+    if (!frames_.empty()) {
+        ReplacePlayingFrame();
+        return;
+    }
+    TPreviewSource source;
+    source.Image = image;
+    source.Mask = box.Mask();
+    source.TabBar = editor_.Kind() == TDocumentKind::Icon &&
+                    IsTabBarImage(PreviewMode, image->Width(), image->Height(), image->BitsPerPixel());
+    TBitmap layers;
+    if (editor_.InLayerView && box.HasLayers()) {
+        layers.SetPixelFormat(pf32bit);
+        layers.SetSize(image->Width(), image->Height());
+        box.ComposeLayers(layers, ColorNone);
+        source.Layers = &layers;
+        if (editor_.Kind() == TDocumentKind::Cursor)
+            source.LayerFill = Settings.Preview;
+    }
+    const TPreviewBackground background{Settings.PreviewBGStyle, Settings.Preview, Settings.Preview2};
+    // Before the pane is laid out its size means nothing: nothing is cut then.
+    const bool laidOut = pnPreView->isVisible();
+    glint::RenderPreview(*previewBitmap_, source, background, laidOut ? pnPreView->width() : INT_MAX / 2,
+                         laidOut ? pnPreView->height() : INT_MAX / 2);
+    PlacePreview(BitmapToQImage(*previewBitmap_));
+}
+
+void TEditorPanes::AnimatePreview()
+{
+    editor_.CommitEdits();
+    const bool play = AnimatePreviews && editor_.Icon().Images().Count() > 1;
+    if (!play) {
+        StopPlayer();
+        RenderPreview();
+        return;
+    }
+    frames_ = BuildPreviewFrames(*editor_.AniProject(), PanelColor());
+    if (frames_.empty())
+        return;
+    ShowPlayerFrame(std::clamp(shown_, 0, int(frames_.size()) - 1));
+}
+
+void TEditorPanes::ShowPlayerFrame(int index)
+{
+    shown_ = index;
+    const TPreviewFrame& frame = frames_[size_t(index)];
+    PlacePreview(frame.Picture);
+    if (frames_.size() > 1)
+        player_->start(std::max(frame.DelayMs, 10));
+}
+
+void TEditorPanes::ReplacePlayingFrame()
+{
+    const int index = AnimatePreviews ? editor_.CurrentIndex() : 0;
+    if (index < 0 || index >= int(frames_.size()))
+        return;
+    TibDrawBox& box = editor_.Canvas().Box();
+    QImage picture = PreviewFramePicture(*box.CurrentImage(), box.Mask(), PanelColor());
+    QImage& target = frames_[size_t(index)].Picture;
+    if (picture.size() == target.size()) {
+        target = picture;
+    } else {
+        target.fill(ToQColor(PanelColor()));
+        QPainter p(&target);
+        p.drawImage(0, 0, picture);
+    }
+    if (index == shown_)
+        PlacePreview(target);
+}
+
+void TEditorPanes::StopPlayer()
+{
+    player_->stop();
+    frames_.clear();
+}
+
+void TEditorPanes::SetPreviewMode(int mode)
+{
+    PreviewMode = mode;
+    // The choice replaces the stored pane colour.
+    Settings.Preview = mode == 1 ? kTabBarViewColor : kUsualViewColor;
+    RefreshPreview();
+}
+
+void TEditorPanes::AskPreviewColor()
+{
+    int pattern = Settings.PreviewBGStyle;
+    TColor c1 = Settings.Preview, c2 = Settings.Preview2;
+    if (!AskBackgroundStyle(pattern, c1, c2, 0, kUsualViewColor, 0x8000000F, 0xFFFFFF, editor_.DialogRunner))
+        return;
+    Settings.PreviewBGStyle = pattern;
+    Settings.Preview = c1;
+    Settings.Preview2 = c2;
+    if (editor_.Kind() == TDocumentKind::Animation)
+        StopPlayer();
+    RefreshPreview();
+}
+
+void TEditorPanes::pmPreviewAreaFitClick()
+{
+    const TSubIcon* best = editor_.Icon().GetBestImage(256, 256, 32);
+    const int side = best ? std::max(best->GetWidth(), best->GetHeight()) : 0;
+    if (!ResizePreview(FitPreviewHeight(side, RightHeight())))
+        ShowMessage(QStringLiteral("Can not set preview area height. Try to enlarge window."));
+}
+
+void TEditorPanes::pmPreviewAreaHideClick()
+{
+    // The main window's "&Preview Area" item hides the pane of every editor and unchecks itself.
+    if (QAction* item = fmMain ? fmMain->Action(QStringLiteral("mnViewPreviewArea")) : nullptr) {
+        if (item->isChecked())
+            item->trigger();
+        return;
+    }
+    PreviewAreaShown = false;
+    RefreshPreview();
+}
+
+// ---- Hot spot ----
+
+bool TEditorPanes::eventFilter(QObject* watched, QEvent* event)
+{
+    // A click on the label asks for the hot spot as the button does.
+    if (watched == lbHotSpot && event->type() == QEvent::MouseButtonRelease)
+        Guard([this] { HotSpotDialog(); })();
+    return QObject::eventFilter(watched, event);
+}
+
+void TEditorPanes::HotSpotDialog()
+{
+    TSubIcon* image = CurrentImage();
+    if (!image)
+        return;
+    uint32_t hotSpot = MakeHotSpot(image->HotSpotX, image->HotSpotY);
+    if (!AskCursorHotSpot(hotSpot, editor_.DialogRunner))
+        return;
+    image->HotSpotX = int16_t(HotSpotX(hotSpot));
+    image->HotSpotY = int16_t(HotSpotY(hotSpot));
+    editor_.SetModified(true);
+    ShowHotSpot();
+}
+
+void TEditorPanes::HotSpotChanged()
+{
+    editor_.SetModified(true);
+    ShowHotSpot();
+}
+
+void TEditorPanes::ShowHotSpot()
+{
+    const TSubIcon* image = editor_.Canvas().Box().SubIcon();
+    if (!lbHotSpot || !image)
+        return;
+    lbHotSpot->setText(QString::asprintf("%d, %d", int(image->HotSpotX), int(image->HotSpotY)));
+}
+
+// ---- Frames ----
+
+int TEditorPanes::FrameRow() const
+{
+    // The editor's current index is a frame index also when its list shows layers.
+    const int row = editor_.CurrentIndex();
+    return row >= 0 && row < editor_.Icon().Images().Count() ? row : -1;
+}
+
+void TEditorPanes::SetFrameTime()
+{
+    TAniProject* ani = editor_.AniProject();
+    const int row = FrameRow();
+    if (!ani || row < 0)
+        return;
+    ani->EnsureRates();
+    int time = ani->Rates.GetItem(row);
+    bool all = false;
+    if (!AskFrameTime(time, all, editor_.DialogRunner))
+        return;
+    time = std::clamp(time, MinFrameTime, MaxFrameTime);
+    ani->Rates.SetItem(row, time);
+    if (all)
+        for (int i = 0; i < ani->Rates.Count(); ++i)
+            ani->Rates.SetItem(i, time);
+    editor_.SetModified(true);
+    AfterFrameTimes();
+}
+
+void TEditorPanes::ChangeFrameTime(int step)
+{
+    TAniProject* ani = editor_.AniProject();
+    const int row = FrameRow();
+    if (!ani || row < 0)
+        return;
+    ani->EnsureRates();
+    ani->Rates.SetItem(row, SteppedFrameTime(ani->Rates.GetItem(row), step));
+    editor_.SetModified(true);
+    AfterFrameTimes();
+}
+
+void TEditorPanes::AfterFrameTimes()
+{
+    editor_.FillImageList();
+    RefreshPreview();
+}
+
+void TEditorPanes::EditProperties()
+{
+    TAniProject* ani = editor_.AniProject();
+    if (!ani)
+        return;
+    editor_.CommitEdits();
+    TAnimatedCursor cursor;
+    ani->AssignTo(cursor);
+    cursor.UpdateHeader();
+    if (!EditAniProperties(cursor, editor_.DialogRunner))
+        return;
+    ani->Title = cursor.Title;
+    ani->Artist = cursor.Artist;
+    editor_.SetModified(true);
+}
+
+void TEditorPanes::TestCursor()
+{
+    editor_.CommitEdits();
+    if (TAniProject* ani = editor_.AniProject())
+        glint::TestCursor(*ani, editor_.DialogRunner);
+    else if (editor_.Kind() == TDocumentKind::Cursor)
+        glint::TestCursor(editor_.Icon(), editor_.DialogRunner);
+}
+
+// ---- The editor's operations handed on ----
+
+TSubIcon* TEditorPanes::CurrentImage() { return editor_.Canvas().Box().SubIcon(); }
+
+void TfmIconOrAni::SetFrameTime() { panes_->SetFrameTime(); }
+void TfmIconOrAni::ChangeFrameTime(int delta) { panes_->ChangeFrameTime(delta); }
+void TfmIconOrAni::HotSpotDialog() { panes_->HotSpotDialog(); }
+void TfmIconOrAni::TestCursor() { panes_->TestCursor(); }
+void TfmIconOrAni::RefreshPreview() { panes_->RefreshPreview(); }
+void TfmIconOrAni::SetPreviewMode(int mode) { panes_->SetPreviewMode(mode); }
+void TfmIconOrAni::AskPreviewColor() { panes_->AskPreviewColor(); }
+void TfmIconOrAni::NewImage(int kind) { panes_->NewImage(kind); }
+void TfmIconOrAni::DeleteImage() { panes_->DeleteImage(); }
+void TfmIconOrAni::ConvertImageFormat() { panes_->ConvertImageFormat(); }
+void TfmIconOrAni::DuplicateImage() { panes_->DuplicateImage(); }
+void TfmIconOrAni::CanvasSize() { panes_->CanvasSize(); }
+bool TfmIconOrAni::CanCrop() { return panes_->CanCrop(); }
+void TfmIconOrAni::Crop() { panes_->Crop(); }
+void TfmIconOrAni::DropIcon() { panes_->DropIcon(); }
+void TfmIconOrAni::DropSubIcon() { panes_->DropSubIcon(); }
+
+} // namespace glint

@@ -1,0 +1,118 @@
+#pragma once
+// What an editor shows beside its list and what it does to images, frames and cursors: the
+// preview pane with its animation player, the hot spot of cursor images, frame times, the cursor
+// test, and the image commands the editor's image operations hand on.
+#include "editors/uIcon_preview.h"
+#include "shell/Childwin.h"
+
+#include <QObject>
+
+#include <memory>
+
+class QLabel;
+class QListWidget;
+class QMenu;
+class QSplitter;
+class QTimer;
+class QToolButton;
+class QWidget;
+
+namespace glint {
+
+class TAniProject;
+class TBitmap;
+class TSubIcon;
+class TfmIconOrAni;
+
+class TEditorPanes : public QObject {
+    Q_OBJECT
+public:
+    explicit TEditorPanes(TfmIconOrAni& editor);
+    ~TEditorPanes() override;
+
+    // The column right of the canvas: the hot-spot strip (cursors and animations), then the list
+    // above the preview pane.
+    QWidget* BuildRightColumn(QListWidget* list);
+
+    // ---- Preview pane ----
+    QWidget* pnPreView = nullptr;
+    QLabel* impreview = nullptr;
+    QSplitter* spPreview = nullptr;
+    QMenu* pmPreviewArea = nullptr;
+    int PreviewMode = 0; // icons: 0 usual, 1 tab bar
+    // The picture shown when nothing plays (24-bit).
+    const TBitmap& PreviewBitmap() const { return *previewBitmap_; }
+    void RefreshPreview();
+    void RenderPreview();
+    void AnimatePreview();
+    void SetPreviewMode(int mode);
+    void AskPreviewColor();
+    void pmPreviewAreaFitClick();
+    void pmPreviewAreaHideClick();
+    // A new pane height under the pane's rules; false when refused.
+    bool ResizePreview(int height);
+    int PreviewHeight() const;
+    int RightHeight() const;
+
+    // ---- The animation player ----
+    bool Playing() const { return !frames_.empty(); }
+    const std::vector<TPreviewFrame>& PlayerFrames() const { return frames_; }
+    int PlayerPosition() const { return shown_; }
+    void StopPlayer();
+
+    // ---- Hot spot ----
+    QToolButton* btHotSpot2 = nullptr;
+    QLabel* lbHotSpot = nullptr;
+    void HotSpotDialog();
+    void HotSpotChanged();
+    void ShowHotSpot();
+
+    // ---- Frames ----
+    void SetFrameTime();
+    void ChangeFrameTime(int step);
+    void EditProperties();
+    // The frame the frame commands act on.
+    int FrameRow() const;
+
+    // ---- Cursor test ----
+    void TestCursor();
+
+    // ---- Image commands (uIcon_images.cpp) ----
+    TSubIcon* CurrentImage();
+    void NewImage(int kind);
+    void DeleteImage();
+    void ConvertImageFormat();
+    void DuplicateImage();
+    void CanvasSize();
+    // The animation editor's new-image command: frames inserted before or after the current one.
+    void NewFrames();
+    // Copies of the dragged image, or of the dragged library item's images, appended.
+    void DropSubIcon();
+    void DropIcon();
+    bool CanCrop() const;
+    void Crop();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Colour A or B inverted becomes transparent when the image becomes 32-bit.
+    void KeepColorsValid(int bits);
+    // The New Image window's choice applied to a bitmap and its mask.
+    void ConvertInto(const TBitmap& source, const TBitmap* mask, TBitmap& target, TBitmap& targetMask,
+                     bool keepInverted, bool palette);
+    void AppendImages(std::vector<std::unique_ptr<TSubIcon>> images, std::unique_ptr<TSubIcon> one);
+    void PlacePreview(const QImage& picture);
+    void ShowPlayerFrame(int index);
+    void ReplacePlayingFrame();
+    void AfterFrameTimes();
+    TColor PanelColor() const;
+    TfmIconOrAni& editor_;
+    std::unique_ptr<TBitmap> previewBitmap_;
+    std::vector<TPreviewFrame> frames_;
+    int shown_ = 0;
+    QTimer* player_ = nullptr;
+    int paneHeight_ = 0;
+};
+
+} // namespace glint

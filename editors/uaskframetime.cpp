@@ -1,0 +1,38 @@
+#include "editors/uaskframetime.h"
+
+#include "editors/uIcon_preview.h"
+#include "shell/sinter_ui.h"
+#include "shell/uselTrack.h"
+
+#include "ui_fmAskFrameTime.h"
+
+#include <QApplication>
+
+namespace glint {
+
+TfmAskFrameTime::TfmAskFrameTime(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::fmAskFrameTime>())
+{
+    ui->setupUi(this);
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    ui->edTime->setRange(MinFrameTime, MaxFrameTime);
+    WatchEnterAndEsc(this, {ui->edTime});
+    connect(ui->btOk, &QPushButton::clicked, this, &QDialog::accept);
+    connect(ui->btCancel, &QPushButton::clicked, this, &QDialog::reject);
+    ApplyLanguageToForm(this);
+}
+
+TfmAskFrameTime::~TfmAskFrameTime() = default;
+
+bool AskFrameTime(int& time, bool& all, const TDialogRunner& runner)
+{
+    TfmAskFrameTime form(QApplication::activeWindow());
+    form.ui->edTime->setValue(time);
+    form.ui->cbAll->setChecked(false);
+    if (ExecDialog(form, runner) != QDialog::Accepted)
+        return false;
+    time = NumberBoxValue(form.ui->edTime);
+    all = form.ui->cbAll->isChecked();
+    return true;
+}
+
+} // namespace glint

@@ -1,0 +1,58 @@
+#include "editors/upropsani.h"
+
+#include "editors/uIcon_preview.h"
+#include "iconformats/animatedcursor.h"
+#include "iconformats/subIcon.h"
+#include "shell/sinter_ui.h"
+
+#include "ui_fmPropsAni.h"
+
+#include <QApplication>
+
+#include <vector>
+
+namespace glint {
+
+TfmPropsAni::TfmPropsAni(TAnimatedCursor& cursor, QWidget* parent)
+    : QDialog(parent), ui(std::make_unique<Ui::fmPropsAni>()), cursor_(cursor)
+{
+    ui->setupUi(this);
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    connect(ui->btOk, &QPushButton::clicked, this, &QDialog::accept);
+    connect(ui->btCancel, &QPushButton::clicked, this, &QDialog::reject);
+    ApplyLanguageToForm(this);
+    ShowProperties();
+}
+
+TfmPropsAni::~TfmPropsAni() = default;
+
+void TfmPropsAni::ShowProperties()
+{
+    ui->edTitle->setText(cursor_.Title);
+    ui->edArtist->setText(cursor_.Artist);
+    const TSubIcon* first = cursor_.GetFrameImage(0);
+    ui->lbFormat->setText(first ? first->GetDescription() : QString());
+    ui->lbSteps->setText(QString::number(int(cursor_.Header.nSteps)));
+    ui->lbImages->setText(QString::number(cursor_.GetFrameCount()));
+    std::vector<int> rates;
+    for (int i = 0; i < cursor_.Rates.Count(); ++i)
+        rates.push_back(cursor_.Rates.GetItem(i));
+    ui->lbTime->setText(TotalTimeText(rates));
+}
+
+void TfmPropsAni::StoreProperties()
+{
+    cursor_.Title = ui->edTitle->text();
+    cursor_.Artist = ui->edArtist->text();
+}
+
+bool EditAniProperties(TAnimatedCursor& cursor, const TDialogRunner& runner)
+{
+    TfmPropsAni form(cursor, QApplication::activeWindow());
+    if (ExecDialog(form, runner) != QDialog::Accepted)
+        return false;
+    form.StoreProperties();
+    return true;
+}
+
+} // namespace glint

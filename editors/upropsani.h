@@ -1,0 +1,33 @@
+#pragma once
+// "Animated Cursor Properties": title and artist, and what the file holds.
+#include "foundation/avcl.h"
+
+#include <QDialog>
+
+#include <memory>
+
+namespace Ui {
+class fmPropsAni;
+}
+
+namespace glint {
+
+class TAnimatedCursor;
+
+class TfmPropsAni : public QDialog {
+    Q_OBJECT
+public:
+    TfmPropsAni(TAnimatedCursor& cursor, QWidget* parent = nullptr);
+    ~TfmPropsAni() override;
+    std::unique_ptr<Ui::fmPropsAni> ui;
+    void ShowProperties();
+    void StoreProperties();
+
+private:
+    TAnimatedCursor& cursor_;
+};
+
+// True on OK, with the cursor's title and artist taken from the boxes; Cancel copies nothing.
+bool EditAniProperties(TAnimatedCursor& cursor, const TDialogRunner& runner = {});
+
+} // namespace glint

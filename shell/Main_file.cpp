@@ -1,0 +1,342 @@
+// The File menu with its Export and Import sub-menus, printing and printer setup: each command
+// reaches the active document (or the library or editor of its kind) and does nothing without it.
+#include "shell/Main.h"
+
+#include "foundation/afilesys.h"
+#include "foundation/aregistry.h"
+#include "graphics/agrutil.h"
+#include "graphics/agrutil_rotate.h"
+#include "iconformats/AdvancedIcon.h"
+#include "iconformats/picturewriters.h"
+#include "iconformats/subIcon.h"
+#include "platform/Exception.h"
+#include "platform/TBitmap.h"
+#include "platform/TBitmapQt.h"
+#include "platform/TCanvas.h"
+#include "shell/AppException.h"
+#include "shell/Settings.h"
+#include "shell/dmu.h"
+#include "shell/expSingle_model.h"
+#include "shell/icodlg.h"
+#include "shell/uprintoptions.h"
+
+#include "ui_fmMain.h"
+
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+
+namespace glint {
+
+namespace {
+
+TfmChildAbstract* ActiveLibraryDocument()
+{
+    TfmChildAbstract* lib = ActiveLibForm ? ActiveLibForm.data() : ActiveCursorLibForm.data();
+    return lib && !lib->IsDying() ? lib : nullptr;
+}
+
+TLibraryView* ActiveLibraryView()
+{
+    TfmChildAbstract* lib = ActiveLibraryDocument();
+    return lib ? lib->LibraryView() : nullptr;
+}
+
+TEditorImages* ActiveEditorImages()
+{
+    TfmChildAbstract* editor = ActiveEditorForm;
+    return editor && !editor->IsDying() ? editor->EditorImages() : nullptr;
+}
+
+// The printer of Printer Setup and of the print preview: made on first use, kept for the run.
+QPrinter& SharedPrinter()
+{
+    static QPrinter* printer = new QPrinter(QPrinter::HighResolution);
+    return *printer;
+}
+
+// Restores the dialog's type list whatever happens in between.
+struct TFilterKeeper {
+    TFileDialogBase* Dialog;
+    QString Filter;
+    int Index;
+    ~TFilterKeeper()
+    {
+        Dialog->Filter = Filter;
+        Dialog->FilterIndex = Index;
+    }
+};
+
+} // namespace
+
+int DefaultPrinterPrintSize()
+{
+    const QPrinterInfo info = QPrinterInfo::defaultPrinter();
+    if (info.isNull())
+        return PrintSizeFromPage(false, 0, 0);
+    QPrinter printer(info, QPrinter::HighResolution);
+    return PrintSizeFromPage(true, printer.width(), printer.logicalDpiY());
+}
+
+void PaintPrintPage(QPrinter& printer, const TBitmap& page)
+{
+    QPainter painter(&printer);
+    const QImage image = BitmapToQImage(page);
+    const QRect area = painter.viewport();
+    QSize size = image.size();
+    size.scale(area.size(), Qt::KeepAspectRatio);
+    painter.setViewport(area.x(), area.y(), size.width(), size.height());
+    painter.setWindow(image.rect());
+    painter.drawImage(0, 0, image);
+}
+
+void TfmMain::BindFileCommands()
+{
+    auto on = [this](QAction* action, auto slot) { connect(action, &QAction::triggered, this, Guard(slot)); };
+    auto child = [this]() -> TfmChildAbstract* {
+        TfmChildAbstract* c = ActiveChild;
+        return c && !c->IsDying() ? c : nullptr;
+    };
+    on(ui->aFileSave, [this, child] {
+        RequestStatusRefresh();
+        if (TfmChildAbstract* c = child())
+            c->Save();
+    });
+    on(ui->aFileSaveAs, [child] {
+        if (TfmChildAbstract* c = child())
+            c->SaveAs();
+    });
+    on(ui->aFileProps, [child] {
+        if (TfmChildAbstract* c = child())
+            c->Properties();
+    });
+    on(ui->aFileSaveIconAs, [this] {
+        RequestStatusRefresh();
+        if (TLibraryView* l = ActiveLibraryView())
+            l->SaveItemAs();
+    });
+    on(ui->mnExportImage, [this, child] {
+        RequestStatusRefresh();
+        if (TfmChildAbstract* c = child())
+            c->ExportImage();
+    });
+    on(ui->mnExportLayer, [] {
+        if (TEditorImages* e = ActiveEditorImages())
+            e->ExportLayer();
+    });
+    on(ui->mnExportIcons, [] {
+        if (TfmChildAbstract* l = ActiveLibraryDocument())
+            l->ExportIcons();
+    });
+    on(ui->mnExportForDevelopmentTools, [] {
+        if (TfmChildAbstract* l = ActiveLibraryDocument())
+            l->ExportForDevelopmentTools(false);
+    });
+    on(ui->mnExportSingleImage, [] {
+        if (TfmChildAbstract* l = ActiveLibraryDocument())
+            l->ExportSingleImage();
+    });
+    on(ui->mnExportMaskImage, [] {
+        if (TLibraryView* l = ActiveLibraryView())
+            l->ExportMaskImage();
+    });
+    on(ui->mnExport16bitdll, [] {
+        TfmChildAbstract* lib = ActiveLibForm;
+        if (lib && !lib->IsDying() && lib->LibraryView())
+            lib->LibraryView()->ExportAs16BitLibrary();
+    });
+    on(ui->mnExportPortfolioImage, [this] { ExportPortfolioImage(); });
+    on(ui->mnImportILasIco, [this] { OpenImageListAs(TDocumentKind::Icon, QString()); });
+    on(ui->mnImportILasAni, [this] { OpenImageListAs(TDocumentKind::Animation, QString()); });
+    on(ui->mnFileOpenIL, [this] { OpenImageListAs(TDocumentKind::IconLibrary, QString()); });
+    on(ui->mnFileOpenClib, [this] { OpenCursorLibraryFiles(); });
+    on(ui->aFileImportFiles, [] {
+        for (TfmChildAbstract* lib : {ActiveLibForm.data(), ActiveCursorLibForm.data()})
+            if (lib && !lib->IsDying() && lib->LibraryView()) {
+                lib->LibraryView()->AddFiles();
+                return;
+            }
+        if (TEditorImages* e = ActiveEditorImages())
+            e->AddImageFromFile();
+    });
+    on(ui->mnImportImage, [this] { ImportImageFile(); });
+    on(ui->aFilePrint, [this] { PrintImage(); });
+    on(ui->aFilePrinterSetup, [this] {
+        QPrintDialog dialog(&SharedPrinter(), this);
+        dialog.setObjectName(QStringLiteral("dlgPrint"));
+        ExecDialog(dialog, DialogRunner);
+    });
+}
+
+TfmChildAbstract* TfmMain::OpenImageListAs(TDocumentKind kind, const QString& file)
+{
+    const QPointer<TfmChildAbstract> previous = GetDocument(ui->pc->currentIndex());
+    auto& maker = DocumentMakers.ForKind(kind);
+    TfmChildAbstract* window = maker ? maker() : nullptr;
+    if (!window)
+        return nullptr;
+    const bool library = kind == TDocumentKind::IconLibrary || kind == TDocumentKind::CursorLibrary;
+    if (!library || !file.isEmpty())
+        window->SetModified(false);
+    auto giveUp = [&] {
+        window->SetModified(false);
+        delete window;
+        if (previous && !previous->IsDying())
+            previous->ShowAndActivate();
+        RequestStatusRefresh();
+    };
+    bool failed = false;
+    try {
+        if (library) {
+            window->OpenImageList(file);
+            failed = window->LibraryItemCount() == 0;
+        } else {
+            failed = !window->ImportImageList(file);
+        }
+    } catch (...) {
+        if (!library || window->LibraryItemCount() == 0)
+            giveUp();
+        throw;
+    }
+    if (failed) {
+        giveUp();
+        return nullptr;
+    }
+    window->ShowAndActivate();
+    return window;
+}
+
+void TfmMain::OpenCursorLibraryFiles()
+{
+    KeepNewImageSizeAnswer = false;
+    if (!dm)
+        return;
+    TOpenCurDialog* dialog = dm->OpenCursorLibDialog;
+    dialog->Filter = QStringLiteral(
+        "Cursor libraries and modules (*.exe;*.dll;*.cpl;*.cl;*.ocx;*.vbx;*.icc;*.res)|"
+        "*.exe;*.dll;*.cpl;*.cl;*.ocx;*.vbx;*.icc;*.res|"
+        "Component resources (*.dcr;*.res)|*.dcr;*.res|"
+        "Zip and Rar archives (*.zip;*.rar)|*.zip;*.rar|All files(*.*)|*.*");
+    dialog->FilterIndex = 1;
+    if (!dialog->Execute())
+        return;
+    QStringList messages;
+    for (const QString& file : dialog->Files) {
+        try {
+            OpenCursorLibrary(file);
+        } catch (const Exception& e) {
+            messages << e.Message();
+        }
+    }
+    ShowErrors(messages);
+}
+
+void TfmMain::ImportImageFile()
+{
+    TEditorImages* editor = ActiveEditorImages();
+    if (!editor || !dm)
+        return;
+    TOpenIcoDialog* dialog = dm->OpenImageDialog;
+    if (dialog->FileName.isEmpty())
+        dialog->LoadLastFile(GetConfigFileName(), QStringLiteral("Last"), QStringLiteral("opd"));
+    if (dialog->Execute())
+        editor->ImportImage(dialog->FileName);
+}
+
+void TfmMain::ExportPortfolioImage()
+{
+    TfmChildAbstract* document = ActiveChild;
+    if (!document || document->IsDying() || !dm)
+        return;
+    TSaveIcoDialog* dialog = dm->SaveIconDialog;
+    const TFilterKeeper keep{dialog, dialog->Filter, dialog->FilterIndex};
+    dialog->Filter = QStringLiteral("PNG Image (*.png)|*.png|Windows Bitmap (*.bmp)|*.bmp");
+    dialog->FilterIndex = 1;
+    if (!dialog->FileName.isEmpty()) {
+        const QFileInfo current(dialog->FileName);
+        dialog->FileName = current.path() + u'/' + current.completeBaseName();
+    }
+    QString label = ReadExeIniString(QStringLiteral("Cfg"), QStringLiteral("Copyright"), QString());
+    if (!dialog->Execute())
+        return;
+    const QString ext = GetFilterExt(*dialog).toLower();
+    const QString file = EnsureExt(dialog->FileName, ext);
+    QInputDialog ask(this);
+    ask.setObjectName(QStringLiteral("CopyrightQuery"));
+    ask.setWindowTitle(QStringLiteral("Copyright Text"));
+    ask.setLabelText(QStringLiteral("Your copyright label"));
+    ask.setTextValue(label);
+    if (ExecDialog(ask, DialogRunner) == QDialog::Accepted) {
+        label = ask.textValue();
+        WriteExeIniString(QStringLiteral("Cfg"), QStringLiteral("Copyright"), label);
+    }
+    TBitmap picture;
+    document->ExportPortfolioImage(picture);
+    LabelPortfolioImage(picture, label);
+    if (ext == u"bmp")
+        picture.SaveToFile(file);
+    else
+        SaveBitmapAsPng(picture, file);
+}
+
+void TfmMain::PrintImage()
+{
+    TfmChildAbstract* document = ActiveChild;
+    if (!document || document->IsDying())
+        return;
+    const TSubIcon* image = nullptr;
+    QString title = ExtractFileName(document->FileName);
+    if (TEditorImages* editor = ActiveEditorImages()) {
+        image = editor->CurrentImage();
+    } else if (TLibraryView* lib = ActiveLibraryView()) {
+        if (const TAdvancedIcon* item = document->CurrentItem()) {
+            int w = 32, h = 32;
+            lib->CellImageSize(w, h);
+            image = item->GetBestImage(w, h, 32);
+            title += QStringLiteral(" - ") + lib->CurrentItemName();
+        }
+    }
+    if (!image || !image->HasData())
+        return;
+    const int printSize = DefaultPrinterPrintSize();
+    TPrintOptions options;
+    options.Grid = Settings.Grid;
+    options.GridP = Settings.GridP;
+    options.GridL = false;
+    options.Frame = true;
+    options.FileName = Settings.grCaption;
+    options.Size = options.BPP = Settings.grFormats;
+    if (fmImagePrintOptions) {
+        const TPrintOptions kept = fmImagePrintOptions->Options();
+        options.Frame = kept.Frame;
+        options.FileName = kept.FileName;
+        options.Size = kept.Size;
+        options.BPP = kept.BPP;
+    }
+    TBitmap work;
+    SetupBitmapFilled(work, image->GetWidth(), image->GetHeight(), pf24bit, clWhite);
+    DrawSubIcon(work.Canvas(), 0, 0, clWhite, *image);
+    const bool turned = work.Width() * 2 < work.Height();
+    if (turned)
+        RotateBitmapRightAngle(work, 270);
+    TPrintTexts texts;
+    image->GetSizeAndDepthText(&texts.Size, nullptr);
+    texts.BPP = PixelFormatName(BitsToPixelFormat(image->GetBitsPerPixel()));
+    texts.FileName = title;
+    if (!AskPrintOptions(options, work, texts, work.Width() + work.Height() < 129, DialogRunner))
+        return;
+    TBitmap page;
+    RenderPrintImage(options, true, texts, work, page, printSize, printSize / 100);
+    if (turned)
+        RotateBitmapRightAngle(page, 90);
+    QPrintPreviewDialog preview(&SharedPrinter(), this);
+    preview.setObjectName(QStringLiteral("PrintPreview"));
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [&page](QPrinter* printer) { PaintPrintPage(*printer, page); });
+    ExecDialog(preview, DialogRunner);
+}
+
+} // namespace glint

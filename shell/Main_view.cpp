@@ -1,0 +1,175 @@
+// The View menu: zoom and grids of the active canvas, the editors' layer view, animation and
+// preview, the look of the active library's grid, and the bars of every open document.
+#include "shell/Main.h"
+
+#include "shell/AppException.h"
+#include "shell/Settings.h"
+
+#include "ui_fmMain.h"
+
+namespace glint {
+
+bool AnimateFrames = true;
+
+namespace {
+
+// The icon library's grid, else the cursor library's.
+TLibraryView* ActiveGrid()
+{
+    for (TfmChildAbstract* lib : {ActiveLibForm.data(), ActiveCursorLibForm.data()})
+        if (lib && !lib->IsDying() && lib->LibraryView())
+            return lib->LibraryView();
+    return nullptr;
+}
+
+} // namespace
+
+void TfmMain::BindViewCommands()
+{
+    auto on = [this](QAction* action, auto slot) { connect(action, &QAction::triggered, this, Guard(slot)); };
+    auto zoomIn = [this] {
+        if (ActiveBox && ActiveBox->ZoomFactor() < 64)
+            ActiveBox->ZoomIn();
+    };
+    auto zoomOut = [this] {
+        if (ActiveBox && ActiveBox->ZoomFactor() > 1)
+            ActiveBox->ZoomOut();
+    };
+    on(ui->aDisplayZoomIn, zoomIn);
+    on(ui->mnHiddenZoomIn, zoomIn);
+    on(ui->aDisplayZoomOut, zoomOut);
+    on(ui->mnHiddenZoomOut, zoomOut);
+    on(ui->aDisplayAutoZoom, [this] {
+        if (ActiveBox)
+            ActiveBox->SetAutoScale(!ActiveBox->AutoScale());
+    });
+    const std::pair<QAction*, int> scales[] = {{ui->mnScale1, 1}, {ui->mnScale2, 2},   {ui->mnScale4, 4},
+                                               {ui->mnScale8, 8}, {ui->mnScale10, 10}, {ui->mnScale16, 16}};
+    for (const auto& [item, factor] : scales)
+        on(item, [this, factor = factor] {
+            if (ActiveBox)
+                ActiveBox->SetScale(factor);
+        });
+    on(ui->aDisplayGrid, [this] {
+        if (!ActiveBox)
+            return;
+        Settings.Grid = ui->aDisplayGrid->isChecked();
+        ActiveBox->SetShowGrid(Settings.Grid);
+    });
+    on(ui->aDisplayLargeGrid, [this] {
+        if (!ActiveBox)
+            return;
+        Settings.GridL = ui->aDisplayLargeGrid->isChecked();
+        ActiveBox->SetLargeGrid(Settings.GridL);
+    });
+    on(ui->aDisplayGridP, [this] {
+        if (!ActiveBox)
+            return;
+        Settings.GridP = ui->aDisplayGridP->isChecked();
+        ActiveBox->SetPerspectiveGrid(Settings.GridP);
+    });
+    on(ui->aViewLayers, [this] {
+        TfmChildAbstract* editor = ActiveEditorForm;
+        if (!editor || editor->IsDying() || !editor->EditorView() || !editor->EditorImages())
+            return;
+        editor->EditorView()->ShowLayers(!editor->EditorImages()->LayerView());
+        ui->aViewLayers->setChecked(editor->EditorImages()->LayerView());
+    });
+    on(ui->aDisplayPlay, [] {
+        AnimateFrames = !AnimateFrames;
+        TfmChildAbstract* ani = ActiveAniForm;
+        if (ani && !ani->IsDying() && ani->EditorView())
+            ani->EditorView()->AnimatePreview();
+    });
+    on(ui->mnPreviewPaneColor, [] {
+        if (TEditorView* e = ActiveEditorView())
+            e->ChoosePreviewColor();
+    });
+    auto previewStyle = [](int style) {
+        TfmChildAbstract* lib = ActiveLibForm;
+        TfmChildAbstract* icon = ActiveIconForm;
+        if (lib && !lib->IsDying() && lib->LibraryView())
+            lib->LibraryView()->SetPreviewStyle(style);
+        else if (icon && !icon->IsDying() && icon->EditorView())
+            icon->EditorView()->SetPreviewMode(style);
+    };
+    on(ui->mnPreviewUsualView, [previewStyle] { previewStyle(0); });
+    on(ui->mnPreviewiOSTabBar, [previewStyle] { previewStyle(1); });
+    auto chooseBackground = [] {
+        if (TLibraryView* grid = ActiveGrid())
+            grid->ChooseBackgroundColor();
+    };
+    on(ui->mnPreviewLibraryBGColor, chooseBackground);
+    on(ui->aDisplayBGColor, chooseBackground);
+
+    const std::pair<QAction*, int> sizes[] = {{ui->aDisplayIcon16, 16}, {ui->aDisplayIcon32, 32}, {ui->aDisplayIcon48, 48},
+                                              {ui->aDisplayIconCustom, -1}, {ui->aDisplayIconWinSize, -2}};
+    for (const auto& [item, size] : sizes)
+        on(item, [size = size] {
+            if (TLibraryView* grid = ActiveGrid())
+                grid->SetViewSize(size);
+        });
+    const std::pair<QAction*, int> depths[] = {{ui->aDisplayIcon1bpp, 1}, {ui->aDisplayIcon4BPP, 4},
+                                               {ui->aDisplayIcon8BPP, 16}, {ui->aDisplayIcon32bpp, 32}};
+    for (const auto& [item, depth] : depths)
+        on(item, [depth = depth] {
+            if (TLibraryView* grid = ActiveGrid())
+                grid->SetViewBitDepth(depth);
+        });
+    on(ui->mnViewIconSizeCustomSet, [] {
+        if (TLibraryView* grid = ActiveGrid())
+            grid->ChooseCustomViewSize();
+    });
+    on(ui->aDisplayIconCaptions, [] {
+        if (TLibraryView* grid = ActiveGrid()) {
+            Settings.grCaption = !grid->GridLook().Captions;
+            grid->SetCaptions(Settings.grCaption);
+        }
+    });
+    on(ui->aDisplayIconFormats, [] {
+        if (TLibraryView* grid = ActiveGrid()) {
+            Settings.grFormats = !grid->GridLook().Formats;
+            grid->SetFormats(Settings.grFormats);
+        }
+    });
+    on(ui->aDisplayIconExact, [] {
+        if (TLibraryView* grid = ActiveGrid())
+            grid->SetExactFormats(!grid->GridLook().Exact);
+    });
+    on(ui->aDisplayProportionally, [] {
+        if (TLibraryView* grid = ActiveGrid())
+            grid->SetStoreProportions(!grid->GridLook().Proportions);
+    });
+    on(ui->aDisplayEnlarge, [] {
+        if (TLibraryView* grid = ActiveGrid())
+            grid->SetEnlargeSmall(!grid->GridLook().Enlarge);
+    });
+    on(ui->aDisplayDefault, [] {
+        TLibraryView* grid = ActiveGrid();
+        if (!grid)
+            return;
+        grid->SetViewSize(48);
+        grid->SetViewBitDepth(32);
+        // The grid alone: the stored captions and formats settings stay.
+        grid->SetCaptions(true);
+        grid->SetFormats(true);
+        grid->SetExactFormats(false);
+        grid->SetEnlargeSmall(false);
+        grid->SetStoreProportions(true);
+        grid->SetBackgroundColor(0x333333);
+    });
+    on(ui->mnDisplayLocalToolBar, [this] {
+        const bool visible = ui->mnDisplayLocalToolBar->isChecked();
+        for (int i = 0; i < GetDocumentCount(); ++i)
+            if (TfmChildAbstract* document = GetDocument(i))
+                document->SetLocalToolbarVisible(visible);
+    });
+    on(ui->mnViewPreviewArea, [this] {
+        const bool visible = ui->mnViewPreviewArea->isChecked();
+        for (int i = 0; i < GetDocumentCount(); ++i)
+            if (TfmChildAbstract* document = GetDocument(i); document && IsEditorKind(document->Kind()))
+                document->SetPreviewAreaVisible(visible);
+    });
+}
+
+} // namespace glint

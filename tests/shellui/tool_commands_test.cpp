@@ -1,0 +1,323 @@
+// The tool and drawing-option commands through the main window: each reaches the active
+// editor's canvas (or the editor), and their states follow the canvas's switches.
+#include "recording.h"
+
+#include "shell/AppException.h"
+#include "shell/Main.h"
+#include "shell/Settings.h"
+#include "shell/commandstate.h"
+#include "shell/linewidthmenu.h"
+#include "support/GuiApp.h"
+#include "support/TempHome.h"
+
+#include "ui_fmLineWidthMenu.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace glint {
+namespace {
+
+using test::TRecordingDocument;
+
+// A canvas keeping its switches as a real one does: blend on turns image transparency off, each
+// lock clears the other.
+class TToolCanvas : public test::TTestCanvas {
+public:
+    QStringList* Log = nullptr;
+    int CurrentMode = 4;
+    int Bits = 32;
+    bool IT = false, Blend = false, Over = false, AA = false, RGB = false, Alpha = false;
+    int Filter = 0;
+    double Width = 2.5;
+    int ToolMode() const override { return CurrentMode; }
+    void SelectTool(int mode) override { CurrentMode = mode; }
+    void SetPixelPattern(int pattern) override { *Log << QStringLiteral("pattern %1").arg(pattern); }
+    void ToggleGradientFill() override { *Log << QStringLiteral("gradient"); }
+    void ChooseGradient() override { *Log << QStringLiteral("choose gradient"); }
+    int ImageBits() const override { return Bits; }
+    bool ImageTransparency() const override { return IT; }
+    void SetImageTransparency(bool on) override { IT = on; }
+    bool BlendImages() const override { return Blend; }
+    void SetBlendImages(bool on) override
+    {
+        Blend = on;
+        if (on)
+            IT = false;
+    }
+    bool PaintOver() const override { return Over; }
+    void SetPaintOver(bool on) override { Over = on; }
+    int ResampleFilter() const override { return Filter; }
+    void SetResampleFilter(int filter) override { Filter = filter; }
+    bool AntiAlias() const override { return AA; }
+    void SetAntiAlias(bool on) override { AA = on; }
+    bool LockRGB() const override { return RGB; }
+    void SetLockRGB(bool on) override
+    {
+        RGB = on;
+        if (on)
+            Alpha = false;
+    }
+    bool LockAlpha() const override { return Alpha; }
+    void SetLockAlpha(bool on) override
+    {
+        Alpha = on;
+        if (on)
+            RGB = false;
+    }
+    double LineWidth() const override { return Width; }
+    void MoveSelection(int dx, int dy) override { *Log << QStringLiteral("move(%1,%2)").arg(dx).arg(dy); }
+};
+
+class TToolEditor : public TEditorView {
+public:
+    QStringList* Log = nullptr;
+    void Rotate(int) override {}
+    void RotateCanvas() override {}
+    void DropShadow() override {}
+    void SmoothSharp() override {}
+    void HueSaturation() override {}
+    void BrightnessContrast() override {}
+    void Aqua() override {}
+    void Opacity() override {}
+    void InvertOpacity() override {}
+    void Colorize() override {}
+    void Monochrome() override {}
+    void Grayscale() override {}
+    void Negative() override {}
+    void ReplaceColor() override {}
+    void Stroke() override {}
+    void RoundCorners() override {}
+    void Hot() override {}
+    void DisabledImage() override {}
+    void CircleShape() override {}
+    void ClearMask() override {}
+    void MergeWithBackgroundColor() override {}
+    void SetLineWidth(double width) override { *Log << QStringLiteral("width %1").arg(width); }
+};
+
+class TToolDoc : public TRecordingDocument {
+public:
+    TToolDoc(TDocumentKind kind, QStringList* log) : TRecordingDocument(kind, QStringLiteral("doc"), log)
+    {
+        canvas_.Log = log;
+        editor_.Log = log;
+    }
+    TCanvasView* CanvasView() override { return IsEditorKind(Kind()) ? &canvas_ : nullptr; }
+    TEditorView* EditorView() override { return IsEditorKind(Kind()) ? &editor_ : nullptr; }
+    TToolCanvas canvas_;
+    TToolEditor editor_;
+};
+
+class ToolCommands : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        test::EnsureGuiApp();
+        home_ = std::make_unique<test::TempHome>();
+        ResetConfigFileName();
+        Settings = TGeneralSettings();
+        DocumentMakers = TDocumentMakers();
+        SetExceptionHandler([this](const QString& m) { errors << m; });
+        main = std::make_unique<TfmMain>();
+        main->WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
+    }
+    void TearDown() override
+    {
+        main.reset();
+        SetExceptionHandler({});
+        ResetConfigFileName();
+        home_.reset();
+    }
+    TToolDoc* Open(TDocumentKind kind)
+    {
+        auto* d = new TToolDoc(kind, &log);
+        d->ShowAndActivate();
+        main->UpdateUIOnIdle();
+        return d;
+    }
+    QAction* A(const char* name) { return main->Action(QLatin1String(name)); }
+    void Trigger(const char* name)
+    {
+        main->UpdateUIOnIdle();
+        A(name)->trigger();
+        main->UpdateUIOnIdle();
+    }
+    std::unique_ptr<test::TempHome> home_;
+    std::unique_ptr<TfmMain> main;
+    QStringList log, errors;
+};
+
+TEST_F(ToolCommands, EachToolSelectsItsMode)
+{
+    TToolDoc* doc = Open(TDocumentKind::Icon);
+    const auto& names = ToolActionNames();
+    for (int mode = 0; mode < int(names.size()); ++mode) {
+        if (!*names[size_t(mode)] || mode == 17)
+            continue;
+        doc->canvas_.CurrentMode = -5;
+        Trigger(names[size_t(mode)]);
+        EXPECT_EQ(doc->canvas_.CurrentMode, mode) << names[size_t(mode)];
+        EXPECT_TRUE(A(names[size_t(mode)])->isChecked()) << names[size_t(mode)];
+    }
+    EXPECT_EQ(QLatin1String(names[16]), QLatin1String(""));
+    // The hot-spot tool belongs to cursors and animations.
+    EXPECT_FALSE(A("aToolHotSpot")->isVisible());
+    TToolDoc* cursor = Open(TDocumentKind::Cursor);
+    EXPECT_TRUE(A("aToolHotSpot")->isVisible());
+    Trigger("aToolHotSpot");
+    EXPECT_EQ(cursor->canvas_.CurrentMode, 17);
+}
+
+TEST_F(ToolCommands, TheCanvasModeDecidesTheCheckedTool)
+{
+    TToolDoc* doc = Open(TDocumentKind::Icon);
+    EXPECT_TRUE(A("aToolPencil")->isChecked());
+    Trigger("aToolColorPick");
+    EXPECT_TRUE(A("aToolColorPick")->isChecked());
+    doc->canvas_.CurrentMode = 4; // the picker went back by itself
+    main->UpdateUIOnIdle();
+    EXPECT_TRUE(A("aToolPencil")->isChecked());
+    EXPECT_FALSE(A("aToolColorPick")->isChecked());
+    doc->canvas_.CurrentMode = 16;
+    main->UpdateUIOnIdle();
+    for (const char* name : {"aToolSelector", "aToolPencil", "aToolColorPick", "aToolErase", "aToolArc"})
+        EXPECT_FALSE(A(name)->isChecked()) << name;
+}
+
+TEST_F(ToolCommands, SwitchesFollowTheImageDepth)
+{
+    TToolDoc* doc = Open(TDocumentKind::Icon);
+    struct Row {
+        int bits;
+        bool antiAlias, paintOver, lockRGB, lockAlpha;
+    };
+    for (const Row& r : {Row{24, false, false, false, false}, Row{8, false, false, true, false}, Row{32, true, true, true, true}}) {
+        doc->canvas_.Bits = r.bits;
+        main->UpdateUIOnIdle();
+        EXPECT_EQ(A("aAntiAlias")->isEnabled(), r.antiAlias) << r.bits;
+        EXPECT_EQ(A("aDrawBlendPixels")->isEnabled(), r.paintOver) << r.bits;
+        EXPECT_EQ(A("aLockRGB")->isEnabled(), r.lockRGB) << r.bits;
+        EXPECT_EQ(A("aLockAlpha")->isEnabled(), r.lockAlpha) << r.bits;
+    }
+    Trigger("aLockRGB");
+    EXPECT_TRUE(doc->canvas_.RGB);
+    Trigger("aLockAlpha");
+    EXPECT_TRUE(doc->canvas_.Alpha);
+    EXPECT_FALSE(doc->canvas_.RGB);
+    EXPECT_FALSE(A("aLockRGB")->isChecked());
+    Trigger("aAntiAlias");
+    EXPECT_TRUE(doc->canvas_.AA);
+    Trigger("aDrawBlendPixels");
+    EXPECT_TRUE(doc->canvas_.Over);
+    Trigger("aDrawSmooth");
+    EXPECT_EQ(doc->canvas_.Filter, 6);
+    EXPECT_TRUE(Settings.BoxSmoothResample);
+    Trigger("aDrawSmooth");
+    EXPECT_EQ(doc->canvas_.Filter, 0);
+    EXPECT_FALSE(Settings.BoxSmoothResample);
+}
+
+TEST_F(ToolCommands, BlendThenImageTransparencyOn)
+{
+    TToolDoc* doc = Open(TDocumentKind::Icon);
+    doc->canvas_.IT = true;
+    Trigger("aDrawTrBlend");
+    EXPECT_TRUE(doc->canvas_.Blend);
+    EXPECT_FALSE(doc->canvas_.IT);
+    EXPECT_TRUE(Settings.ATransparency);
+    EXPECT_FALSE(Settings.ImageTrans);
+    EXPECT_TRUE(A("aDrawTrBlend")->isChecked());
+    EXPECT_FALSE(A("aDrawTrOff")->isChecked());
+    Trigger("aDrawTrOn");
+    EXPECT_FALSE(doc->canvas_.Blend);
+    EXPECT_TRUE(doc->canvas_.IT);
+    EXPECT_FALSE(Settings.ATransparency);
+    EXPECT_TRUE(Settings.ImageTrans);
+    EXPECT_TRUE(A("aDrawTrOn")->isChecked());
+    EXPECT_FALSE(A("aDrawTrBlend")->isChecked());
+    Trigger("aDrawTrOff");
+    EXPECT_FALSE(doc->canvas_.IT);
+    EXPECT_TRUE(A("aDrawTrOff")->isChecked());
+}
+
+TEST_F(ToolCommands, NothingWithoutACanvas)
+{
+    main->show();
+    QTest::keyClick(main.get(), Qt::Key_P);
+    for (const char* name : {"aToolPencil", "aDrawTrOn", "aDrawSmooth", "aLineWidth", "mnHiddenMoveRight", "mnGradientFill"})
+        Trigger(name);
+    Open(TDocumentKind::IconLibrary);
+    for (const char* name : {"aToolPencil", "aDrawTrBlend", "mnFillOddpixel"})
+        Trigger(name);
+    EXPECT_TRUE(log.isEmpty()) << log.join(u';').toStdString();
+    EXPECT_FALSE(A("aDrawTrOn")->isEnabled());
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(ToolCommands, ColorFillMovesAndLineWidth)
+{
+    TToolDoc* doc = Open(TDocumentKind::Animation);
+    doc->canvas_.CurrentMode = 6;
+    main->UpdateUIOnIdle();
+    EXPECT_EQ(A("mnFillOtherpixel")->statusTip(), QStringLiteral("Paints every other pixel"));
+    EXPECT_TRUE(A("mnFillEveryPixel")->isChecked());
+    Trigger("mnFillOddpixel");
+    Trigger("mnGradientFill");
+    Trigger("mnSelectGradientFill");
+    Trigger("mnHiddenMoveLeft");
+    Trigger("mnHiddenMoveDown");
+    EXPECT_EQ(log, (QStringList{QStringLiteral("pattern 3"), QStringLiteral("gradient"), QStringLiteral("choose gradient"),
+                                QStringLiteral("move(-1,0)"), QStringLiteral("move(0,1)")}));
+    log.clear();
+    double shown = 0;
+    main->DialogRunner = [&](QDialog& d) {
+        auto& picker = static_cast<TfmLineWidthMenu&>(d);
+        shown = picker.LineWidth;
+        picker.ui->edWidth->setText(QStringLiteral("4"));
+        picker.accept();
+        return picker.result();
+    };
+    Trigger("aLineWidth");
+    EXPECT_EQ(shown, 2.5);
+    EXPECT_EQ(log, QStringList{QStringLiteral("width 4")});
+}
+
+TEST_F(ToolCommands, EffectsFollowTheImageAndTheColours)
+{
+    TToolDoc* doc = Open(TDocumentKind::Icon);
+    doc->canvas_.Bits = 24;
+    main->UpdateUIOnIdle();
+    EXPECT_FALSE(A("mnEffectsDropShadow")->isEnabled());
+    EXPECT_FALSE(A("mnEffectsCircleShape")->isEnabled());
+    EXPECT_TRUE(A("mnEffectsSmoothSharp")->isEnabled());
+    EXPECT_TRUE(A("mnEffectsGrayscale")->isEnabled());
+    EXPECT_TRUE(main->Menu(QStringLiteral("mnPal"))->menuAction()->isEnabled());
+    doc->canvas_.A = 0x20000001; // transparent
+    doc->canvas_.B = 0x20000002; // inverted
+    main->UpdateUIOnIdle();
+    EXPECT_FALSE(A("mnEffectsStroke")->isEnabled());
+    EXPECT_FALSE(A("mnEffectsMergeBC")->isEnabled());
+    doc->canvas_.Bits = 32;
+    main->UpdateUIOnIdle();
+    EXPECT_TRUE(A("mnEffectsMergeBC")->isEnabled());
+    EXPECT_TRUE(A("mnEffectsDropShadow")->isEnabled());
+    doc->canvas_.Bits = 1;
+    main->UpdateUIOnIdle();
+    EXPECT_FALSE(main->Menu(QStringLiteral("mnPal"))->menuAction()->isEnabled());
+    EXPECT_FALSE(A("mnEffectsSmoothSharp")->isEnabled());
+    // A library with nothing selected: every effect off, the palette's Save too.
+    const bool clearMask = A("mnEffectsClearMask")->isEnabled();
+    Open(TDocumentKind::IconLibrary);
+    for (const char* name : {"mnEffectsHot", "mnEffectsGrayscale", "mnEffectsDropShadow", "aPalSave"})
+        EXPECT_FALSE(A(name)->isEnabled()) << name;
+    EXPECT_FALSE(main->Menu(QStringLiteral("mnRotate"))->menuAction()->isEnabled());
+    EXPECT_EQ(A("mnEffectsClearMask")->isEnabled(), clearMask);
+}
+
+} // namespace
+} // namespace glint

@@ -1,0 +1,259 @@
+// The View menu through the main window: zoom and grids reach the canvas, the library view
+// items the active library's grid, the Controls items every open document.
+#include "recording.h"
+
+#include "shell/AppException.h"
+#include "shell/Main.h"
+#include "shell/Settings.h"
+#include "support/GuiApp.h"
+#include "support/TempHome.h"
+
+#include <QAction>
+#include <QDialog>
+
+#include <gtest/gtest.h>
+
+namespace glint {
+namespace {
+
+using test::TRecordingDocument;
+
+class TViewCanvas : public test::TTestCanvas {
+public:
+    QStringList* Log = nullptr;
+    bool Auto = false, Large = false;
+    void ZoomIn() override { Zoom *= 2, *Log << QStringLiteral("in"); }
+    void ZoomOut() override { Zoom /= 2, *Log << QStringLiteral("out"); }
+    void SetScale(int factor) override { Zoom = factor; }
+    bool AutoScale() const override { return Auto; }
+    void SetAutoScale(bool on) override { Auto = on; }
+    void SetShowGrid(bool on) override { *Log << QStringLiteral("grid %1").arg(on); }
+    bool LargeGrid() const override { return Large; }
+    void SetLargeGrid(bool on) override { Large = on; }
+    void SetPerspectiveGrid(bool on) override { *Log << QStringLiteral("perspective %1").arg(on); }
+};
+
+// Only the grid's look matters here; the Library menu's operations are empty.
+class TViewGrid : public TLibraryView {
+public:
+    QStringList* Log = nullptr;
+    TGridLook Look;
+    TColor Background = 0;
+    int SelectedCount() const override { return 0; }
+    bool HasCurrentItem() const override { return false; }
+    void ScanFolder() override {}
+    void ScanComputer() override {}
+    void NewItem() override {}
+    void EditItem() override {}
+    void RenameItems() override {}
+    void DuplicateItem() override {}
+    void ConvertItems() override {}
+    void ChangeCanvasSize() override {}
+    void ShowItemProperties() override {}
+    void DeleteDuplicates() override {}
+    void CorrectNames(bool) override {}
+    void CombineItems() override {}
+    void SplitItems() override {}
+    void SortItems(int) override {}
+    void LocateByName() override {}
+    void LocateBySource() override {}
+    void FindNext(const QString&, int) override {}
+    void RotateItems(int) override {}
+    void RotateItemsArbitrary() override {}
+    void FlipItems(int) override {}
+    void RollItems(int, int) override {}
+    void ApplySmoothSharpen() override {}
+    void ApplyHueSaturation() override {}
+    void ApplyBrightnessContrast() override {}
+    void ApplyAqua() override {}
+    void ApplyOpacity() override {}
+    void ApplyInvertOpacity() override {}
+    void ApplyColorize() override {}
+    void ApplyMonochrome() override {}
+    void ApplyGrayscale() override {}
+    void ApplyNegative() override {}
+    void ApplyReplaceColor() override {}
+    void ApplyStroke() override {}
+    void ApplyRoundCorners() override {}
+    void ApplyHotEffect() override {}
+    void ApplyDisabledEffect() override {}
+    void ApplyCircleShape() override {}
+    void MergeWithBackgroundColor() override {}
+    TGridLook GridLook() const override { return Look; }
+    void SetViewSize(int size) override { Look.ViewSize = size; }
+    void SetViewBitDepth(int depth) override { Look.ViewDepth = depth; }
+    void SetCaptions(bool on) override { Look.Captions = on; }
+    void SetFormats(bool on) override { Look.Formats = on; }
+    void SetExactFormats(bool on) override { Look.Exact = on; }
+    void SetStoreProportions(bool on) override { Look.Proportions = on; }
+    void SetEnlargeSmall(bool on) override { Look.Enlarge = on; }
+    void SetPreviewStyle(int style) override { Look.PreviewStyle = style; }
+    void SetBackgroundColor(TColor color) override { Background = color; }
+    void ChooseBackgroundColor() override { *Log << QStringLiteral("background"); }
+    void ChooseCustomViewSize() override { *Log << QStringLiteral("custom size"); }
+};
+
+class TViewDoc : public TRecordingDocument {
+public:
+    TViewDoc(TDocumentKind kind, const QString& label, QStringList* log) : TRecordingDocument(kind, label, log), log_(log)
+    {
+        canvas_.Log = log;
+        grid_.Log = log;
+    }
+    TCanvasView* CanvasView() override { return IsEditorKind(Kind()) ? &canvas_ : nullptr; }
+    TLibraryView* LibraryView() override { return IsLibraryKind(Kind()) ? &grid_ : nullptr; }
+    void SetLocalToolbarVisible(bool visible) override { *log_ << objectName() + QStringLiteral(" toolbar %1").arg(visible); }
+    void SetPreviewAreaVisible(bool visible) override { *log_ << objectName() + QStringLiteral(" preview %1").arg(visible); }
+    TViewCanvas canvas_;
+    TViewGrid grid_;
+
+private:
+    QStringList* log_;
+};
+
+class ViewCommands : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        test::EnsureGuiApp();
+        home_ = std::make_unique<test::TempHome>();
+        ResetConfigFileName();
+        Settings = TGeneralSettings();
+        DocumentMakers = TDocumentMakers();
+        SetExceptionHandler([this](const QString& m) { errors << m; });
+        main = std::make_unique<TfmMain>();
+        main->WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
+    }
+    void TearDown() override
+    {
+        main.reset();
+        SetExceptionHandler({});
+        ResetConfigFileName();
+        home_.reset();
+    }
+    TViewDoc* Open(TDocumentKind kind, const char* label)
+    {
+        auto* d = new TViewDoc(kind, QLatin1String(label), &log);
+        d->ShowAndActivate();
+        main->UpdateUIOnIdle();
+        return d;
+    }
+    QAction* A(const char* name) { return main->Action(QLatin1String(name)); }
+    void Trigger(const char* name)
+    {
+        main->UpdateUIOnIdle();
+        A(name)->trigger();
+        main->UpdateUIOnIdle();
+    }
+    std::unique_ptr<test::TempHome> home_;
+    std::unique_ptr<TfmMain> main;
+    QStringList log, errors;
+};
+
+TEST_F(ViewCommands, ZoomLimitsAndGrids)
+{
+    TViewDoc* doc = Open(TDocumentKind::Icon, "icon");
+    doc->canvas_.Zoom = 64;
+    main->UpdateUIOnIdle();
+    EXPECT_FALSE(A("aDisplayZoomIn")->isEnabled());
+    A("aDisplayZoomIn")->trigger();
+    A("mnHiddenZoomIn")->trigger();
+    EXPECT_EQ(doc->canvas_.Zoom, 64);
+    Trigger("aDisplayZoomOut");
+    EXPECT_EQ(doc->canvas_.Zoom, 32);
+    Trigger("mnScale1");
+    EXPECT_EQ(doc->canvas_.Zoom, 1);
+    EXPECT_FALSE(A("aDisplayZoomOut")->isEnabled());
+    A("aDisplayZoomOut")->trigger();
+    EXPECT_EQ(doc->canvas_.Zoom, 1);
+    EXPECT_EQ(log, QStringList{QStringLiteral("out")});
+    Trigger("mnScale16");
+    EXPECT_EQ(doc->canvas_.Zoom, 16);
+    Trigger("aDisplayAutoZoom");
+    EXPECT_TRUE(doc->canvas_.Auto);
+    EXPECT_TRUE(A("aDisplayAutoZoom")->isChecked());
+
+    // The grid item shows the setting: off in one editor, unchecked in the next one too.
+    log.clear();
+    ASSERT_TRUE(A("aDisplayGrid")->isChecked());
+    Trigger("aDisplayGrid");
+    EXPECT_FALSE(Settings.Grid);
+    EXPECT_EQ(log, QStringList{QStringLiteral("grid 0")});
+    Open(TDocumentKind::Cursor, "cursor");
+    EXPECT_FALSE(A("aDisplayGrid")->isChecked());
+    Trigger("aDisplayGridP");
+    EXPECT_TRUE(Settings.GridP);
+    Trigger("aDisplayLargeGrid");
+    EXPECT_TRUE(A("aDisplayLargeGrid")->isChecked());
+    EXPECT_TRUE(Settings.GridL);
+}
+
+TEST_F(ViewCommands, LibraryGridLookAndDefaultView)
+{
+    TViewDoc* lib = Open(TDocumentKind::CursorLibrary, "clib");
+    lib->grid_.Look.ViewSize = 48;
+    main->UpdateUIOnIdle();
+    EXPECT_TRUE(A("aDisplayIcon48")->isChecked());
+    EXPECT_FALSE(A("aDisplayIcon32")->isChecked());
+    Trigger("aDisplayIconWinSize");
+    EXPECT_EQ(lib->grid_.Look.ViewSize, -2);
+    EXPECT_TRUE(A("aDisplayIconWinSize")->isChecked());
+    Trigger("aDisplayIcon8BPP");
+    EXPECT_EQ(lib->grid_.Look.ViewDepth, 16);
+    Trigger("aDisplayIconExact");
+    EXPECT_TRUE(lib->grid_.Look.Exact);
+    Trigger("aDisplayIconCaptions"); // on by default: off, and stored
+    EXPECT_FALSE(lib->grid_.Look.Captions);
+    EXPECT_FALSE(Settings.grCaption);
+    const bool formats = Settings.grFormats;
+    Trigger("aDisplayDefault");
+    EXPECT_EQ(lib->grid_.Look.ViewSize, 48);
+    EXPECT_EQ(lib->grid_.Look.ViewDepth, 32);
+    EXPECT_TRUE(lib->grid_.Look.Captions);
+    EXPECT_TRUE(lib->grid_.Look.Formats);
+    EXPECT_FALSE(lib->grid_.Look.Exact);
+    EXPECT_TRUE(lib->grid_.Look.Proportions);
+    EXPECT_FALSE(lib->grid_.Look.Enlarge);
+    EXPECT_EQ(lib->grid_.Background, TColor(0x333333));
+    EXPECT_FALSE(Settings.grCaption); // the settings stay
+    EXPECT_EQ(Settings.grFormats, formats);
+    Trigger("mnViewIconSizeCustomSet");
+    Trigger("aDisplayBGColor");
+    EXPECT_EQ(log, (QStringList{QStringLiteral("custom size"), QStringLiteral("background")}));
+    // An editor: every library mark off.
+    Open(TDocumentKind::Icon, "icon");
+    EXPECT_FALSE(A("aDisplayIcon48")->isChecked());
+    EXPECT_FALSE(A("aDisplayIconCaptions")->isChecked());
+}
+
+TEST_F(ViewCommands, PreviewItemsAndControlsOverEveryDocument)
+{
+    TViewDoc* iconLib = Open(TDocumentKind::IconLibrary, "lib");
+    Trigger("mnPreviewiOSTabBar");
+    EXPECT_EQ(iconLib->grid_.Look.PreviewStyle, 1);
+    EXPECT_TRUE(A("mnPreviewiOSTabBar")->isChecked());
+    EXPECT_TRUE(A("mnPreviewLibraryBGColor")->isEnabled());
+    EXPECT_FALSE(A("mnPreviewPaneColor")->isEnabled());
+    Open(TDocumentKind::Icon, "icon");
+    EXPECT_TRUE(A("mnPreviewUsualView")->isChecked()); // the icon editor's mode 0
+    Open(TDocumentKind::Cursor, "cursor");
+    Open(TDocumentKind::CursorLibrary, "clib");
+    EXPECT_FALSE(A("aDisplayPlay")->isEnabled());
+    log.clear();
+    Trigger("mnDisplayLocalToolBar");
+    Trigger("mnViewPreviewArea");
+    EXPECT_EQ(log, (QStringList{QStringLiteral("lib toolbar 0"), QStringLiteral("icon toolbar 0"),
+                                QStringLiteral("cursor toolbar 0"), QStringLiteral("clib toolbar 0"),
+                                QStringLiteral("icon preview 0"), QStringLiteral("cursor preview 0")}));
+    EXPECT_TRUE(AnimateFrames);
+    Open(TDocumentKind::Animation, "ani");
+    EXPECT_TRUE(A("aDisplayPlay")->isChecked());
+    Trigger("aDisplayPlay");
+    EXPECT_FALSE(AnimateFrames);
+    EXPECT_FALSE(A("aDisplayPlay")->isChecked());
+    AnimateFrames = true;
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+} // namespace
+} // namespace glint
