@@ -267,6 +267,7 @@ public:
     void PasteColorValue(bool forA);
     // TCanvasView: the tool and palette commands of the main window.
     void SelectTool(int mode) override;
+    int ToolMode() const override;
     void SetPixelPattern(int pattern) override;
     void ToggleGradientFill() override;
     void ChooseGradient() override;

@@ -50,6 +50,7 @@ public:
     virtual void Roll(int dx, int dy) {}
     // The drawing tools: a canvas tool mode (0 selector .. 19 arc), each tool with its own shape.
     virtual void SelectTool(int mode) {}
+    virtual int ToolMode() const { return -1; }
     // 0 every pixel, 1 every other, 2 even, 3 odd, 4 every other horizontal, 5 every other vertical.
     virtual void SetPixelPattern(int pattern) {}
     virtual void ToggleGradientFill() {}
