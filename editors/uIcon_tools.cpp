@@ -201,6 +201,11 @@ void TfmIconOrAni::SelectTool(int mode)
     }
 }
 
+int TfmIconOrAni::ToolMode() const
+{
+    return canvas_->Box().Mode;
+}
+
 void TfmIconOrAni::SetPixelPattern(int pattern)
 {
     if (pattern >= 0 && pattern <= 5)
