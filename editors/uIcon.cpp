@@ -330,8 +330,6 @@ int TfmIconOrAni::ImageBits() const
     return image ? image->BitsPerPixel() : 24;
 }
 
-int TfmIconOrAni::ToolMode() const { return canvas_->Box().Mode; }
-
 int TfmIconOrAni::ZoomFactor() const { return canvas_->Box().Scale; }
 QString TfmIconOrAni::GetSizeText() const { return canvas_->Box().GetSizeText(); }
 
