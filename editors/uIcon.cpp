@@ -6,6 +6,7 @@
 #include "canvas/icobox_widget.h"
 #include "canvas/icotools.h"
 #include "canvas/palview.h"
+#include "canvas/ureplacecolor.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/aniproject.h"
 #include "iconformats/iconproject.h"
@@ -15,6 +16,7 @@
 #include "platform/TCanvas.h"
 #include "shell/Main.h"
 #include "shell/Settings.h"
+#include "shell/selgrad.h"
 #include "platform/Exception.h"
 
 #include <QFileInfo>
@@ -72,6 +74,15 @@ TfmIconOrAni::TfmIconOrAni(TDocumentKind kind) : info_(EditorKindInfo(kind))
     PalPanel->setObjectName(QStringLiteral("PalPanel"));
     PalPanel->setMinimumSize(PalPanel->width(), 240);
     row->addWidget(PalPanel, 0, Qt::AlignTop);
+    // The dialogs behind Replace Color and the gradient choice; tests answer them through
+    // DialogRunner or replace the hooks.
+    AskReplaceColor = [this](TColor& from, TColor& to, bool& exchange) {
+        const TColor a = from, b = to;
+        return ExecuteReplaceColor(a, b, from, to, exchange, DialogRunner);
+    };
+    AskGradient = [this](TGradient& gradient, bool withAlpha) {
+        return glint::AskGradient(&gradient, withAlpha, DialogRunner);
+    };
     lbIcon_ = MakeImageList();
     lbIcon_->setObjectName(QStringLiteral("lbIcon"));
     lbIcon_->setIconSize(QSize(48, 48));
