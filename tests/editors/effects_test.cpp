@@ -5,6 +5,7 @@
 
 #include "canvas/icobox_widget.h"
 #include "canvas/palview.h"
+#include "canvas/ureplacecolor.h"
 #include "graphics/agrutil.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/subIcon.h"
@@ -15,6 +16,7 @@
 #include "support/GuiApp.h"
 #include "support/Oracle.h"
 #include "support/TempHome.h"
+#include "ui_fmReplaceColor.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -24,6 +26,7 @@
 #include <QCoreApplication>
 #include <QMessageBox>
 #include <QSpinBox>
+#include <QTest>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -263,6 +266,49 @@ TEST(EditorEffects, RotateRightAndNegativeEqualImageMagick)
         EXPECT_GT(theirs.count(QLatin1Char('\n')), 100);
         EXPECT_EQ(ours.toStdString(), theirs.toStdString());
     }
+}
+
+TEST(EditorEffects, ReplaceColorRunsItsDialogAndEqualsImageMagickOpaque)
+{
+    // Red and blue halves; "Editor colors" makes A (red) the old colour and B (lime) the new one.
+    test::TempHome home;
+    QTemporaryDir dir;
+    const QDir d(dir.path());
+    const QString png = d.filePath(QStringLiteral("in.png")), ico = d.filePath(QStringLiteral("f.ico"));
+    ASSERT_TRUE(RunOracle(QStringLiteral("convert-im6.q16"),
+                          {QStringLiteral("-size"), QStringLiteral("8x16"), QStringLiteral("xc:red"), QStringLiteral("-size"),
+                           QStringLiteral("8x16"), QStringLiteral("xc:blue"), QStringLiteral("+append"),
+                           QStringLiteral("PNG32:") + png},
+                          "imagemagick-6.q16"));
+    // 32 bits: icotool would store two colours as a 1-bit image, whose palette has no lime.
+    ASSERT_TRUE(RunOracle(QStringLiteral("icotool"),
+                          {QStringLiteral("-c"), QStringLiteral("-b"), QStringLiteral("32"), QStringLiteral("-o"), ico, png},
+                          "icoutils"));
+    EditorWindow e;
+    e.Open(ico);
+    ASSERT_TRUE(e.window->CurrentImageIs32Bit());
+    e.window->SetColors(0x0000FF, 0x00FF00, 255, 255);
+    bool asked = false;
+    e.window->DialogRunner = [&asked](QDialog& dialog) {
+        auto* form = dynamic_cast<TfmReplaceColor*>(&dialog);
+        if (!form)
+            return int(QDialog::Rejected);
+        asked = true;
+        form->show();
+        QTest::mouseClick(form->ui->btEditorColors, Qt::LeftButton);
+        return int(QDialog::Accepted);
+    };
+    e.window->ReplaceColor();
+    ASSERT_TRUE(asked) << "the command shows its dialog";
+    EXPECT_EQ(e.LastStep(), QStringLiteral("Replace Color"));
+    const QString saved = d.filePath(QStringLiteral("out.ico")), expected = d.filePath(QStringLiteral("expected.png"));
+    e.window->FileName = saved;
+    ASSERT_TRUE(e.window->Save());
+    ASSERT_TRUE(RunOracle(QStringLiteral("convert-im6.q16"),
+                          {png, QStringLiteral("-fill"), QStringLiteral("lime"), QStringLiteral("-opaque"), QStringLiteral("red"),
+                           QStringLiteral("PNG32:") + expected},
+                          "imagemagick-6.q16"));
+    EXPECT_EQ(OpaquePixels(saved).toStdString(), OpaquePixels(expected).toStdString());
 }
 
 TEST(EditorEffects, ClearMaskIsOpaqueInTheIconEditorAndWhiteInTheCursorEditors)
