@@ -2,6 +2,7 @@
 // duplicate, convert, new frames, drops, canvas size and crop; the results read back by
 // icotool, ImageMagick and Pillow.
 #include "editors/uIcon.h"
+#include "editors/EditorHarness.h"
 #include "editors/uIcon_panes.h"
 #include "editors/unewframe.h"
 
@@ -40,46 +41,9 @@ namespace {
 
 using test::RunOracle;
 
-// The animation's frame times.
-std::vector<int> RatesOf(TfmIconOrAni& window)
-{
-    std::vector<int> rates;
-    const TAniProject* ani = window.AniProject();
-    for (int i = 0; ani && i < ani->Rates.Count(); ++i)
-        rates.push_back(ani->Rates.GetItem(i));
-    return rates;
-}
-
-void SetRates(TfmIconOrAni& window, std::initializer_list<int> rates)
-{
-    TAniProject* ani = window.AniProject();
-    ani->Rates.Clear();
-    for (int r : rates)
-        ani->Rates.Add(r);
-}
-
-struct Editor {
-    explicit Editor(TDocumentKind kind)
-    {
-        test::EnsureGuiApp();
-        RegisterEditors();
-        window = static_cast<TfmIconOrAni*>(DocumentMakers.ForKind(kind)());
-        window->resize(900, 700);
-        window->show();
-        window->SetColors(clBlack, clWhite, 255, 255);
-        QCoreApplication::processEvents();
-    }
-    ~Editor() { delete window; }
-    TEditorPanes& panes() { return window->Panes(); }
-    void open(const QString& path)
-    {
-        int result = -1;
-        window->Open(path, 0, result, 0);
-        ASSERT_EQ(result, 0);
-        QCoreApplication::processEvents();
-    }
-    TfmIconOrAni* window;
-};
+using test::Editor;
+using test::RatesOf;
+using test::SetRates;
 
 // A Pillow picture whose every pixel differs, some half transparent.
 void MakePattern(const QString& path, int side)

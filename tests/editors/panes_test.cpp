@@ -1,6 +1,7 @@
 // The editors' preview pane, hot spot, frame times, properties and cursor test in real windows
 // on files made by outside tools.
 #include "editors/uIcon.h"
+#include "editors/EditorHarness.h"
 #include "editors/uIcon_panes.h"
 #include "editors/uTestCursor.h"
 #include "editors/uaskframetime.h"
@@ -38,39 +39,9 @@ namespace {
 
 using test::RunOracle;
 
-// The animation's frame times.
-std::vector<int> RatesOf(TfmIconOrAni& window)
-{
-    std::vector<int> rates;
-    const TAniProject* ani = window.AniProject();
-    for (int i = 0; ani && i < ani->Rates.Count(); ++i)
-        rates.push_back(ani->Rates.GetItem(i));
-    return rates;
-}
-
-void SetRates(TfmIconOrAni& window, std::initializer_list<int> rates)
-{
-    TAniProject* ani = window.AniProject();
-    ani->Rates.Clear();
-    for (int r : rates)
-        ani->Rates.Add(r);
-}
-
-struct Editor {
-    explicit Editor(TDocumentKind kind)
-    {
-        test::EnsureGuiApp();
-        RegisterEditors();
-        window = static_cast<TfmIconOrAni*>(DocumentMakers.ForKind(kind)());
-        window->resize(900, 700);
-        window->show();
-        window->SetColors(clBlack, clWhite, 255, 255);
-        QCoreApplication::processEvents();
-    }
-    ~Editor() { delete window; }
-    TEditorPanes& panes() { return window->Panes(); }
-    TfmIconOrAni* window;
-};
+using test::Editor;
+using test::RatesOf;
+using test::SetRates;
 
 QString MakeCursor(const QTemporaryDir& dir, int x, int y)
 {

@@ -1,0 +1,59 @@
+#pragma once
+// An editor window for the image and pane tests: made by its document maker, shown, with black
+// and white as colours A and B; and the animation's frame times.
+#include "editors/uIcon.h"
+#include "editors/uIcon_panes.h"
+#include "iconformats/aniproject.h"
+#include "support/GuiApp.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <vector>
+
+namespace glint::test {
+
+// The animation's frame times.
+inline std::vector<int> RatesOf(TfmIconOrAni& window)
+{
+    std::vector<int> rates;
+    const TAniProject* ani = window.AniProject();
+    for (int i = 0; ani && i < ani->Rates.Count(); ++i)
+        rates.push_back(ani->Rates.GetItem(i));
+    return rates;
+}
+
+inline void SetRates(TfmIconOrAni& window, std::initializer_list<int> rates)
+{
+    TAniProject* ani = window.AniProject();
+    ani->Rates.Clear();
+    for (int r : rates)
+        ani->Rates.Add(r);
+}
+
+struct Editor {
+    explicit Editor(TDocumentKind kind)
+    {
+        EnsureGuiApp();
+        RegisterEditors();
+        window = static_cast<TfmIconOrAni*>(DocumentMakers.ForKind(kind)());
+        window->resize(900, 700);
+        window->show();
+        window->SetColors(clBlack, clWhite, 255, 255);
+        QCoreApplication::processEvents();
+    }
+    ~Editor() { delete window; }
+    TEditorPanes& panes() { return window->Panes(); }
+    void open(const QString& path)
+    {
+        int result = -1;
+        window->Open(path, 0, result, 0);
+        ASSERT_EQ(result, 0);
+        QCoreApplication::processEvents();
+    }
+    TfmIconOrAni* window;
+};
+
+} // namespace glint::test
