@@ -1,5 +1,6 @@
 // The Edit and Window commands triggered through their actions with no document and with each
 // kind of document: the recording documents tell which operation each reached.
+#include "shellui/MainWindowTest.h"
 #include "recording.h"
 
 #include "shell/AppException.h"
@@ -182,26 +183,8 @@ private:
     QStringList* log_;
 };
 
-class EditRouting : public ::testing::Test {
+class EditRouting : public test::MainWindowTest {
 protected:
-    void SetUp() override
-    {
-        test::EnsureGuiApp();
-        home_ = std::make_unique<test::TempHome>();
-        ResetConfigFileName();
-        Settings = TGeneralSettings();
-        DocumentMakers = TDocumentMakers();
-        SetExceptionHandler([this](const QString& m) { errors << m; });
-        main = std::make_unique<TfmMain>();
-        main->WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
-    }
-    void TearDown() override
-    {
-        main.reset();
-        SetExceptionHandler({});
-        ResetConfigFileName();
-        home_.reset();
-    }
     TEditDocument* Open(TDocumentKind kind)
     {
         auto* d = new TEditDocument(kind, &log);
@@ -215,9 +198,6 @@ protected:
         main->Action(QLatin1String(action))->trigger();
         return log.join(QLatin1Char(';'));
     }
-    std::unique_ptr<test::TempHome> home_;
-    std::unique_ptr<TfmMain> main;
-    QStringList log, errors;
 };
 
 TEST_F(EditRouting, EachActionReachesItsOperationOrNothing)

@@ -1,5 +1,6 @@
 // The tool and drawing-option commands through the main window: each reaches the active
 // editor's canvas (or the editor), and their states follow the canvas's switches.
+#include "shellui/MainWindowTest.h"
 #include "recording.h"
 
 #include "shell/AppException.h"
@@ -113,26 +114,8 @@ public:
     TToolEditor editor_;
 };
 
-class ToolCommands : public ::testing::Test {
+class ToolCommands : public test::MainWindowTest {
 protected:
-    void SetUp() override
-    {
-        test::EnsureGuiApp();
-        home_ = std::make_unique<test::TempHome>();
-        ResetConfigFileName();
-        Settings = TGeneralSettings();
-        DocumentMakers = TDocumentMakers();
-        SetExceptionHandler([this](const QString& m) { errors << m; });
-        main = std::make_unique<TfmMain>();
-        main->WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
-    }
-    void TearDown() override
-    {
-        main.reset();
-        SetExceptionHandler({});
-        ResetConfigFileName();
-        home_.reset();
-    }
     TToolDoc* Open(TDocumentKind kind)
     {
         auto* d = new TToolDoc(kind, &log);
@@ -147,9 +130,6 @@ protected:
         A(name)->trigger();
         main->UpdateUIOnIdle();
     }
-    std::unique_ptr<test::TempHome> home_;
-    std::unique_ptr<TfmMain> main;
-    QStringList log, errors;
 };
 
 TEST_F(ToolCommands, EachToolSelectsItsMode)

@@ -1,5 +1,6 @@
 // The View menu through the main window: zoom and grids reach the canvas, the library view
 // items the active library's grid, the Controls items every open document.
+#include "shellui/MainWindowTest.h"
 #include "recording.h"
 
 #include "shell/AppException.h"
@@ -111,26 +112,8 @@ private:
     QStringList* log_;
 };
 
-class ViewCommands : public ::testing::Test {
+class ViewCommands : public test::MainWindowTest {
 protected:
-    void SetUp() override
-    {
-        test::EnsureGuiApp();
-        home_ = std::make_unique<test::TempHome>();
-        ResetConfigFileName();
-        Settings = TGeneralSettings();
-        DocumentMakers = TDocumentMakers();
-        SetExceptionHandler([this](const QString& m) { errors << m; });
-        main = std::make_unique<TfmMain>();
-        main->WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
-    }
-    void TearDown() override
-    {
-        main.reset();
-        SetExceptionHandler({});
-        ResetConfigFileName();
-        home_.reset();
-    }
     TViewDoc* Open(TDocumentKind kind, const char* label)
     {
         auto* d = new TViewDoc(kind, QLatin1String(label), &log);
@@ -145,9 +128,6 @@ protected:
         A(name)->trigger();
         main->UpdateUIOnIdle();
     }
-    std::unique_ptr<test::TempHome> home_;
-    std::unique_ptr<TfmMain> main;
-    QStringList log, errors;
 };
 
 TEST_F(ViewCommands, ZoomLimitsAndGrids)

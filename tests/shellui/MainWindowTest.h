@@ -1,0 +1,45 @@
+#pragma once
+// A main window in a fresh per-user folder with default settings and no document makers; errors
+// the program reports are collected instead of shown.
+#include "shell/AppException.h"
+#include "shell/Childwin.h"
+#include "shell/Main.h"
+#include "shell/Settings.h"
+#include "support/GuiApp.h"
+#include "support/TempHome.h"
+
+#include <QDialog>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace glint::test {
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EnsureGuiApp();
+        home_ = std::make_unique<TempHome>();
+        ResetConfigFileName();
+        Settings = TGeneralSettings();
+        DocumentMakers = TDocumentMakers();
+        SetExceptionHandler([this](const QString& m) { errors << m; });
+        main = std::make_unique<TfmMain>();
+        main->WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
+    }
+    void TearDown() override
+    {
+        main.reset();
+        SetExceptionHandler({});
+        ResetConfigFileName();
+        home_.reset();
+    }
+    std::unique_ptr<TempHome> home_;
+    std::unique_ptr<TfmMain> main;
+    QStringList log, errors;
+};
+
+} // namespace glint::test
