@@ -103,13 +103,20 @@ void BM_ConvertAllFrames(benchmark::State& state)
 }
 BENCHMARK(BM_ConvertAllFrames)->Unit(benchmark::kMillisecond);
 
-void BM_ConvertImage_50Frames(benchmark::State& state)
+// The 50 frames the window holds, as bare bitmaps for the routines alone.
+std::vector<std::unique_ptr<TBitmap>> MakeFrames()
 {
     std::vector<std::unique_ptr<TBitmap>> frames;
     for (int i = 0; i < Frames; ++i) {
         frames.push_back(std::make_unique<TBitmap>());
         Frame(*frames.back(), i);
     }
+    return frames;
+}
+
+void BM_ConvertImage_50Frames(benchmark::State& state)
+{
+    const std::vector<std::unique_ptr<TBitmap>> frames = MakeFrames();
     for (auto _ : state) {
         for (const auto& f : frames) {
             TBitmap target, mask;
@@ -140,11 +147,7 @@ BENCHMARK(BM_CanvasSizeAllFrames)->Unit(benchmark::kMillisecond);
 
 void BM_ResizeImageCanvas_50Frames(benchmark::State& state)
 {
-    std::vector<std::unique_ptr<TBitmap>> frames;
-    for (int i = 0; i < Frames; ++i) {
-        frames.push_back(std::make_unique<TBitmap>());
-        Frame(*frames.back(), i);
-    }
+    const std::vector<std::unique_ptr<TBitmap>> frames = MakeFrames();
     for (auto _ : state) {
         for (const auto& f : frames) {
             TBitmap target, mask;

@@ -1,6 +1,7 @@
 // The editor's main road on a 10-image icon (16 to 256 pixels, 32-bit, the 256 one packed) beside
 // Qt's ICO reader and writer in the same run: open to the first image in the canvas model, a pass
 // of Next over the images, and Save. Counters give the ratios.
+#include "bench/ten_icon.h"
 #include "canvas/icobox.h"
 #include "editors/uIcon_import.h"
 #include "editors/uIcon_sort.h"
@@ -25,57 +26,20 @@ using namespace glint;
 
 namespace {
 
-void Paint(TBitmap& b)
-{
-    const int w = b.Width(), h = b.Height();
-    const double cx = w / 2.0, cy = h / 2.0, r = std::min(w, h) * 0.45;
-    for (int y = 0; y < h; ++y) {
-        uint8_t* p = b.ScanLine(y);
-        for (int x = 0; x < w; ++x, p += 4) {
-            p[0] = uint8_t(((x / 8 + y / 8) & 1) ? 200 : 60);
-            p[1] = uint8_t(255 * y / h);
-            p[2] = uint8_t(255 * x / w);
-            p[3] = uint8_t(std::clamp(int((r - std::hypot(x - cx, y - cy)) * 64), 0, 255));
-        }
-    }
-}
+using bench::QtLoadAll;
 
 // The icon of bench/ico_files, written once to a file the editor opens.
 const QString& IconPath()
 {
     static QTemporaryDir dir;
     static const QString path = [] {
-        TAdvancedIcon icon;
-        for (int side : {16, 20, 24, 32, 40, 48, 64, 96, 128, 256}) {
-            TBitmap b(side, side, pf32bit);
-            Paint(b);
-            icon.Images().AddBitmap(b, nullptr);
-        }
-        icon.Images()[9]->Packed = true;
         const QString p = dir.filePath(QStringLiteral("ten.ico"));
-        icon.SaveToFile(p);
+        QFile file(p);
+        file.open(QIODevice::WriteOnly);
+        file.write(bench::TenImageIcon());
         return p;
     }();
     return path;
-}
-
-QByteArray IconBytes()
-{
-    QFile file(IconPath());
-    file.open(QIODevice::ReadOnly);
-    return file.readAll();
-}
-
-int QtLoadAll(const QByteArray& bytes)
-{
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, "ico");
-    int n = 0;
-    for (int i = 0; i < reader.imageCount() && reader.jumpToImage(i); ++i)
-        n += reader.read().isNull() ? 0 : 1;
-    return n;
 }
 
 // Open as the icon editor does, then the first image into the canvas model.
@@ -92,7 +56,7 @@ double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::d
 
 void BM_OpenToFirstImageVsQtDecodingAll(benchmark::State& state)
 {
-    const QByteArray bytes = IconBytes();
+    const QByteArray& bytes = bench::TenImageIcon();
     TIconProject project;
     TibDrawBox box;
     if (QtLoadAll(bytes) != 10 || EditorOpen(project, box) != 10) {
@@ -120,7 +84,7 @@ BENCHMARK(BM_OpenToFirstImageVsQtDecodingAll)->Unit(benchmark::kMillisecond);
 // Next over every image: the canvas stores the image left and loads the next one.
 void BM_NextPassVsQtDecodingAll(benchmark::State& state)
 {
-    const QByteArray bytes = IconBytes();
+    const QByteArray& bytes = bench::TenImageIcon();
     TIconProject project;
     TibDrawBox box;
     EditorOpen(project, box);
