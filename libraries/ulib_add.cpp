@@ -2,8 +2,8 @@
 // the picture import. Every failure becomes a message for the caller's error list; nothing a file
 // holds may stop the rest of a batch.
 #include "libraries/ulib_add.h"
+#include "libraries/ulib_add_parts.h"
 
-#include "editors/uIcon_import.h"
 #include "foundation/afilesys.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/ComponentResourceImport.h"
@@ -38,6 +38,10 @@ namespace {
 
 constexpr int64_t kMiB = 1048576;
 
+} // namespace
+
+namespace addparts {
+
 QString BaseName(const QString& file)
 {
     return QFileInfo(file).completeBaseName();
@@ -56,7 +60,6 @@ bool IsApk(const QString& file, TFileKind kind)
     return kind == fkZip && QFileInfo(file).suffix().toLower() == QLatin1String("apk");
 }
 
-// The entry's path below the extraction folder of depth, with '/' between folders.
 QString RelativeEntryPath(const QString& entry, int depth)
 {
     const QString folder = GetZipTempFolder(depth) + QLatin1Char('/');
@@ -72,7 +75,6 @@ uint32_t SafeHash(TBitmap& a, TBitmap& b, const TAdvancedIcon& icon)
     }
 }
 
-// A cursor file read with its hot spots in a cursor library; everything else as an icon file.
 void ReadIconFile(TAdvancedIcon& icon, const QString& file, int subKind, bool cursorLibrary)
 {
     if (cursorLibrary && subKind == 2)
@@ -105,7 +107,9 @@ void AddProjectFile(TAdvancedIcon& icon, const QString& file)
     project.AssignTo(icon);
 }
 
-} // namespace
+} // namespace addparts
+
+using namespace addparts;
 
 int64_t ArchiveSizeForScan(const QString& file)
 {
@@ -123,21 +127,6 @@ bool IsSkippedApkEntry(const QString& entry)
     return ext == QLatin1String("xml") || ext == QLatin1String("mp3") || ext == QLatin1String("spx") ||
            ext == QLatin1String("dex");
 }
-
-// How one archive's entries are walked; each routine fills it for its rule.
-struct TLibraryAdder::TArchiveWalk {
-    QString Masks;
-    int Depth = 0;
-    bool Apk = false;          // entries of the apk rule's extensions passed over
-    bool Join = false;         // split volumes joined first
-    bool Count = false;        // nothing when no entry matches the masks
-    bool Extracting = false;   // "Extracting icons from %s" and the starting cursor
-    bool Every20 = false;      // the entry and "%d from %d" every 20 entries
-    bool ShowStop = false;
-    QString DisplayName;       // empty: the file read names the entries
-    std::function<void(const QString& entry, const QString& displayName)> Add;
-    std::function<void()> NothingFound;
-};
 
 TLibraryAdder::TLibraryAdder(TIconLibrary& library, TItemSources& sources, TLibraryAddHost& host)
     : iconLib_(&library), sources_(sources), host_(host)
@@ -378,6 +367,7 @@ void TLibraryAdder::AddFileToLibrary(const QString& file, const QString& display
             walk.Depth = depth;
             walk.DisplayName = displayName;
             walk.Count = true;
+            walk.Extracting = true;
             if (cursorLib) {
                 walk.Masks = ScanMasks(false);
                 walk.NothingFound = [&] {
@@ -388,7 +378,6 @@ void TLibraryAdder::AddFileToLibrary(const QString& file, const QString& display
             } else {
                 quiet = true;
                 walk.ShowStop = true;
-                walk.Extracting = true;
                 walk.Every20 = true;
                 if (IsApk(file, kind)) {
                     walk.Masks = QStringLiteral("*.*");
@@ -585,146 +574,6 @@ void TLibraryAdder::AddItemWithoutDuplicates(const QString& file, const QString&
         QString message = e.Message();
         if (!message.contains(file))
             message += QStringLiteral(": ") + file;
-        if (!errors)
-            throw Exception(message);
-        errors->append(message);
-    }
-}
-
-// ---- the interactive add ----
-
-int TLibraryAdder::ImportImageFile(const QString& file, TAdvancedIcon& icon)
-{
-    const int before = icon.Images().Count();
-    int sub = 0;
-    const TFileKind kind = Detect(file, sub);
-    if (kind == fkProject) {
-        AddProjectFile(icon, file);
-    } else if (kind == fkMacIcon) {
-        TAdvancedIcon mac;
-        ImportIcnsFile(file, mac);
-        icon.Assign(&mac);
-    } else {
-        TImportQuestions questions;
-        questions.AskSize = [this](const QString&, int& width, int& height, bool& keepAspect, int& filter) {
-            return host_.AskSize(width, height, keepAspect, filter);
-        };
-        TImportOutcome outcome;
-        ImportPictureFile(icon, cursorLib_ ? CursorLibraryDirectImportLimit : LibraryDirectImportLimit, kind,
-                          QString(), file, questions, outcome);
-        if (outcome.Modified)
-            host_.SetModified();
-        if (outcome.Result == ImportCancelled)
-            return ImportImageCancelled;
-    }
-    return icon.Images().Count() == before ? ImportImageNotFound : ImportImageAdded;
-}
-
-void TLibraryAdder::AddFile(const QString& file, QStringList* errors, int depth, bool allFiles)
-{
-    PadSources();
-    const int before = Items().Count();
-    const bool cursorLib = cursorLib_ != nullptr;
-    if (cursorLib)
-        allFiles = false;
-    int sub = 0;
-    const TFileKind kind = Detect(file, sub);
-    // Collections and archive entries record their own sources.
-    bool recordsOwnSources = false;
-    struct TRecord {
-        TLibraryAdder& adder;
-        int before;
-        const QString& file;
-        const bool& own;
-        ~TRecord()
-        {
-            if (adder.Items().Count() == before)
-                return;
-            adder.host_.SetModified();
-            if (!own && adder.sources_.Count() < adder.Items().Count())
-                adder.sources_.RecordNewItemSources(file, adder.Items().Count());
-        }
-    } record{*this, before, file, recordsOwnSources};
-    try {
-        auto icon = cursorLib ? std::make_unique<TAdvancedCursor>() : std::make_unique<TAdvancedIcon>();
-        bool iconRead = false;  // kinds 1 and 4 and the pictures end in the icon
-        bool listed = false;    // the file is in the error list already
-        switch (kind) {
-        case fkIcon:
-            ReadIconFile(*icon, file, sub, cursorLib);
-            iconRead = true;
-            break;
-        case fkModule:
-            if (cursorLib)
-                cursorLib_->AppendFromFile(file);
-            else
-                iconLib_->AppendFromFile(file);
-            break;
-        case fkAnimatedCursor:
-            icon->LoadFromAniFile(file, TSubIconList::MaxCount);
-            iconRead = true;
-            break;
-        case fkIconCollection:
-            recordsOwnSources = true;
-            ImportIconCollection(file, Items(), sources_, nullptr);
-            break;
-        case fkZip:
-        case fkRar: {
-            recordsOwnSources = true;
-            TArchiveWalk walk;
-            walk.Depth = depth;
-            walk.Extracting = true;
-            walk.ShowStop = !cursorLib;
-            walk.Every20 = !cursorLib;
-            if (!cursorLib && IsApk(file, kind)) {
-                walk.Masks = QStringLiteral("*.*");
-                walk.Apk = true;
-                walk.Add = [&](const QString& entry, const QString& display) {
-                    AddFileToLibrary(entry, display, nullptr, true, true, depth + 1);
-                };
-            } else {
-                walk.Masks = ScanMasks(allFiles);
-                walk.Join = !cursorLib;
-                walk.Add = [&](const QString& entry, const QString& display) {
-                    int entrySub = 0;
-                    if (Detect(entry, entrySub) == fkIconCollection)
-                        ImportIconCollection(entry, Items(), sources_, nullptr);
-                    else
-                        AddFileToLibrary(entry, display, nullptr, true, allFiles, depth + 1);
-                };
-            }
-            WalkArchive(file, kind, walk);
-            break;
-        }
-        case fkRes32:
-        case fkRes16:
-            if (!cursorLib) {
-                LoadDcrFileToIconLibrary(file, *iconLib_);
-                break;
-            }
-            [[fallthrough]];
-        default: {
-            iconRead = true;
-            const int result = ImportImageFile(file, *icon);
-            if (result == ImportImageNotFound && errors) {
-                errors->append(QStringLiteral("Images not found: ") + file);
-                listed = true;
-            } else if (result == ImportImageCancelled) {
-                host_.SetStopRequested(true);
-            }
-            break;
-        }
-        }
-        if (iconRead) {
-            if (icon->Images().Count() > 0)
-                AddIcon(std::move(icon), BaseName(file));
-            else if (!host_.StopRequested() && !listed)
-                throw Exception(QStringLiteral("Can't found image in file: %1").arg(file));
-        }
-    } catch (const Exception& e) {
-        QString message = e.Message();
-        if (!message.contains(file))
-            message += QStringLiteral(", file: ") + file;
         if (!errors)
             throw Exception(message);
         errors->append(message);

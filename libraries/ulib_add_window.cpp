@@ -42,7 +42,8 @@ public:
     {
         if (!fmProgress)
             return;
-        window_.StopRequested = fmProgress->StopFlag;
+        // Stop in either place ends the walk: Esc on the main window is not undone here.
+        window_.StopRequested = window_.StopRequested || fmProgress->StopFlag;
         fmProgress->lbFileValue->setText(displayName);
     }
     bool AskSize(int& width, int& height, bool& keepAspect, int& filter) override

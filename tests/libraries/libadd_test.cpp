@@ -373,6 +373,17 @@ TEST(LibraryAddArchives, ZipEntriesNamedByOuterPathAndRelativePath)
         EXPECT_EQ(lib.sources.IndexOf(0), 0);
         EXPECT_EQ(lib.sources.IndexOf(1), 0);
     }
+    // An apk inside a zip is unpacked one depth further; both folders go.
+    QTemporaryDir dir;
+    const QString outer = dir.filePath("outer.zip");
+    Zip(outer, {"in/app.apk", Fixtures::Get().Path("app.apk"), "c.ico", Fixtures::Get().Path("icon.ico")});
+    Library nested(false);
+    nested.Run(N, outer);
+    EXPECT_EQ(nested.Names(), (QStringList{"c", "launcher"}));
+    EXPECT_EQ(nested.sources.SourceName(1), outer + "/in/app.apk/res/drawable/launcher.png");
+    EXPECT_TRUE(nested.host.Texts.contains("0:Extracting icons from " + outer));
+    EXPECT_TRUE(nested.host.Texts.contains("1:1 from 2"));
+    EXPECT_TRUE(QDir(GetTempDir()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
     // A display name (a download's address) names the entries instead.
     Library lib(false);
     lib.adder.AddFileToLibrary(zip, QStringLiteral("http://host/p.zip"), &lib.errors, false, false, 0);
