@@ -42,6 +42,10 @@ set(GLINT_EDIT_UNITS
   libraries/aextract.cpp
   libraries/ulib_model.cpp
   libraries/ulocalgrid_model.cpp
+  shell/unewIL_model.cpp
+  libraries/ulib_strip.cpp
+  libraries/ulib_savezip.cpp
+  libraries/ulib_save_model.cpp
   canvas/icobox_view.cpp
   canvas/icobox_render.cpp
   canvas/actrl_frame.cpp
