@@ -89,7 +89,7 @@ struct TFixture {
             icon->SaveToStream(s);
             ico.push_back(s.Bytes());
             names << QStringLiteral("Item %1").arg(i + 1);
-            icl.AddIcon(names.back(), std::move(icon));
+            icl.Icons.AddIcon(names.back(), std::move(icon));
         }
         path = dir.filePath(QStringLiteral("bench.icl"));
         icl.Write32BitFile(path);

@@ -52,8 +52,6 @@ protected:
         test::EnsureGuiApp();
         home_ = std::make_unique<test::TempHome>();
         Settings = TGeneralSettings();
-        Settings.grCaption = false;
-        Settings.grFormats = false;
         DocumentMakers = TDocumentMakers();
         RegisterEditors();
         RegisterLibraries();
@@ -87,6 +85,9 @@ protected:
     }
     TfmLibBase* Open(const char* name)
     {
+        // New grids take these (the main window has read its settings by now).
+        Settings.grCaption = false;
+        Settings.grFormats = false;
         auto* lib = dynamic_cast<TfmLibBase*>(main->OpenDocument(dir_.filePath(QLatin1String(name))));
         QCoreApplication::processEvents();
         return lib;
@@ -176,9 +177,10 @@ TEST_F(GridPictures, SelectionRubberBandAndDropMarker)
     QTest::mouseMove(view, ImagePoint(grid, 3));
     ASSERT_TRUE(grid.Dragging());
     Check(Cells(*lib), "icl-drop-marker");
-    // Back where it started: nothing moves.
+    // Dropped on item 2 instead: the two go before the item left between them.
     QTest::mouseMove(view, ImagePoint(grid, 2));
     QTest::mouseRelease(view, Qt::LeftButton, {}, ImagePoint(grid, 2));
+    EXPECT_EQ(lib->Items().Name(0), QStringLiteral("TAB"));
 
     // A rubber band from below the items up over the second and third image boxes.
     QTest::qWait(QApplication::doubleClickInterval() + 20);
@@ -200,6 +202,9 @@ TEST_F(GridPictures, GlintShotMouseSteps)
     TfmLibBase* lib = Open("lib.icl");
     ASSERT_TRUE(lib);
     Trigger("aDisplayIcon32");
+    // glint-shot starts with the default settings: captions on.
+    Trigger("aDisplayIconCaptions");
+    ASSERT_TRUE(lib->Grid().View.ShowCaptions);
     TLocalGrid& grid = lib->Grid();
     auto at = [&](int item) {
         const QPoint p = grid.viewport()->mapTo(main.get(), ImagePoint(grid, item));
