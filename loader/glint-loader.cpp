@@ -96,7 +96,7 @@ int main(int argc, char** argv)
     if (limit == 0 || limit > kHardCap)
         limit = kHardCap;
 
-    const QUrl url(address, QUrl::StrictMode);
+    const QUrl url(address);
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || url.isRelative() || url.host().isEmpty() ||
         (scheme != QLatin1String("http") && scheme != QLatin1String("https") && scheme != QLatin1String("ftp")))
