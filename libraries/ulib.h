@@ -229,6 +229,10 @@ public:
         QPointer<TfmLibBase> window_;
     };
 
+    // ---- internet icon search (ulib_web.cpp) ----
+    void FindOnInternet() override;
+    void ScanInternetAddress() override;
+
 protected:
     void hideEvent(QHideEvent* event) override;
 

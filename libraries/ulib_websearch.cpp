@@ -67,12 +67,19 @@ bool WaitWhilePaused(TWebSearchHost& host)
     return !host.StopRequested();
 }
 
-void PrepareFolders(TWebSearchHost& host)
-{
-    host.SetCaption(QStringLiteral("Downloading Icons") + QStringLiteral("..."));
-    DeleteFolder(GetZipTempFolder(0), true);
-    QDir().mkpath(GetLoaderTempDir());
-}
+// The downloader folder for the life of a search, removed also when an error ends it.
+class TLoaderFolder {
+public:
+    explicit TLoaderFolder(TWebSearchHost& host)
+    {
+        host.SetCaption(QStringLiteral("Downloading Icons") + QStringLiteral("..."));
+        DeleteFolder(GetZipTempFolder(0), true);
+        QDir().mkpath(GetLoaderTempDir());
+    }
+    ~TLoaderFolder() { DeleteFolder(GetLoaderTempDir(), true); }
+    TLoaderFolder(const TLoaderFolder&) = delete;
+    TLoaderFolder& operator=(const TLoaderFolder&) = delete;
+};
 
 // The search loop over the queue from position.
 void RunQueue(TWebSearchHost& host, TWebSearch& search, int& position)
@@ -292,7 +299,7 @@ void RunListSearch(TWebSearchHost& host, TWebSearch& search)
 {
     search.ListSearch = true;
     ReadAddressList(search.Queue, search.Exclusions);
-    PrepareFolders(host);
+    const TLoaderFolder folder(host);
     int& position = InternetSearchPosition();
     if (position >= search.Queue.size())
         RefreshAddressList(host, search);
@@ -306,18 +313,16 @@ void RunListSearch(TWebSearchHost& host, TWebSearch& search)
             // The next search starts from the program's list.
         }
     }
-    DeleteFolder(GetLoaderTempDir(), true);
 }
 
 void RunAddressSearch(TWebSearchHost& host, TWebSearch& search)
 {
     search.ListSearch = false;
     search.Exclusions.clear();
-    PrepareFolders(host);
+    const TLoaderFolder folder(host);
     host.TakeSkip();
     int position = 0;
     RunQueue(host, search, position);
-    DeleteFolder(GetLoaderTempDir(), true);
 }
 
 } // namespace glint
