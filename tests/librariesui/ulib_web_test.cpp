@@ -4,6 +4,7 @@
 #include "libraries/ulib.h"
 
 #include "foundation/ainternet.h"
+#include "foundation/ainternet_urllist.h"
 #include "iconformats/IconLibrary.h"
 #include "libraries/ulib_add.h"
 #include "libraries/ulib_webask.h"
@@ -21,6 +22,8 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -168,6 +171,35 @@ TEST_F(WebLibrary, MissingDownloaderEndsTheSearchCleanly)
     Download(QString("127.0.0.1:%1/x.ico").arg(server_.Port()));
     EXPECT_EQ(errors, QStringList({"File not found: " + dir_.filePath("no-loader")}));
     EXPECT_EQ(lib->Items().Count(), 0);
+    ExpectFinished();
+}
+
+TEST_F(WebLibrary, ListStartFromTheDialog)
+{
+    Serve("/x.ico", icon_);
+    QDir().mkpath(QFileInfo(GetInetListCacheFileName()).path());
+    ASSERT_EQ(SaveUrlListFile({Url("/x.ico")}, nullptr, GetInetListCacheFileName()), 0);
+    auto start = [this](int index) {
+        lib->DialogRunner = [index](QDialog& d) {
+            auto& form = static_cast<TfmAskUrl&>(d);
+            form.ui->cbScanList->setCurrentIndex(index);
+            form.cbScanListClick();
+            return int(QDialog::Accepted);
+        };
+        main->Action(QStringLiteral("alibDownload"))->trigger();
+        QCoreApplication::processEvents();
+    };
+    // "Auto" goes on through the user's copy.
+    start(0);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+    EXPECT_EQ(Sources(), QStringList({Url("/x.ico")}));
+    EXPECT_TRUE(QFileInfo::exists(GetInetListCacheFileName()));
+    ExpectFinished();
+    // A chosen entry drops the user's copy and starts in the program's list (none here).
+    start(1);
+    EXPECT_FALSE(QFileInfo::exists(GetInetListCacheFileName()));
+    EXPECT_EQ(server_.RequestCount("/x.ico"), 1);
+    EXPECT_EQ(InternetSearchPosition(), 0);
     ExpectFinished();
 }
 
