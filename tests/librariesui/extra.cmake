@@ -5,3 +5,6 @@ set_target_properties(${target} PROPERTIES AUTOMOC ON)
 target_include_directories(${target} PRIVATE ${CMAKE_BINARY_DIR}/glintui_autogen/include)
 # The grid pictures are also shot through glint-shot's mouse steps.
 add_dependencies(${target} glint-shot)
+# The internet search tests start the real downloader.
+add_dependencies(${target} glint-loader)
+target_compile_definitions(${target} PRIVATE GLINT_LOADER="$<TARGET_FILE:glint-loader>")
