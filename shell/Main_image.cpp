@@ -3,11 +3,13 @@
 
 #include "shell/AppException.h"
 #include "shell/Childwin.h"
+#include "shell/sinter.h"
 #include "shell/utesticon.h"
 
 #include "ui_fmMain.h"
 
 #include <QAction>
+#include <QMenu>
 
 namespace glint {
 
@@ -104,6 +106,59 @@ void TfmMain::BindImageCommands()
     };
     everyEditor("aDisplayPlay", [](bool on) { AnimatePreviews = on; });
     everyEditor("mnViewPreviewArea", [](bool on) { PreviewAreaShown = on; });
+}
+
+void TfmMain::UpdateImageActionCaptions()
+{
+    TEditorImages* e = ImagesOf(ActiveChild);
+    if (!e)
+        return;
+    auto word = [this](const char* name, const QString& caption, const QString& hint) {
+        QAction* a = Action(QLatin1String(name));
+        if (!a)
+            return;
+        a->setText(caption);
+        QString shortHint, longHint;
+        SplitCaptionHint(hint, shortHint, longHint);
+        a->setToolTip(shortHint);
+        a->setStatusTip(longHint);
+    };
+    if (e->LayerView()) {
+        word("aDrawNew", QStringLiteral("&Insert New Layer..."), QStringLiteral("New layer|Creates a new layer"));
+        word("aDrawDelete", QStringLiteral("&Delete Layer"), QStringLiteral("Delete layer|Deletes the selected layer"));
+        word("aDrawNext", QStringLiteral("Next Layer"), QStringLiteral("Next layer|Selects the next layer"));
+        word("aDrawDuplicate", QStringLiteral("D&uplicate Layer"),
+             QStringLiteral("Duplicate layer|Duplicates the selected layer"));
+        return;
+    }
+    QMenu* sort = findChild<QMenu*>(QStringLiteral("mnToolsSort"));
+    if (ActiveChild->Kind() == TDocumentKind::Animation) {
+        word("aDrawNew", QStringLiteral("&Insert New Frame..."),
+             QStringLiteral("New frame|Creates a new frame in the animation"));
+        word("aDrawDelete", QStringLiteral("&Delete Frame"),
+             QStringLiteral("Delete frame|Deletes the selected frame from the animation"));
+        word("aDrawConvert", QStringLiteral("Convert All Frames..."),
+             QStringLiteral("Convert all frames|Converts the entire animation format"));
+        word("aDrawNext", QStringLiteral("Next Frame"), QStringLiteral("Next frame|Selects the next frame"));
+        word("aDrawDuplicate", QStringLiteral("D&uplicate Frame"),
+             QStringLiteral("Duplicate frame|Duplicates the selected frame"));
+        if (sort)
+            sort->setTitle(QStringLiteral("Sort Frames"));
+        return;
+    }
+    const QString doc = ActiveChild->Kind() == TDocumentKind::Cursor ? QStringLiteral("cursor") : QStringLiteral("icon");
+    word("aDrawNew", QStringLiteral("&New Image Format..."),
+         QStringLiteral("New image format|Creates a new image format in the ") + doc);
+    word("aDrawDelete", QStringLiteral("&Delete Image Format"),
+         QStringLiteral("Delete image format|Deletes the selected image format from the ") + doc);
+    word("aDrawConvert", QStringLiteral("Convert Image Format..."),
+         QStringLiteral("Convert image format|Converts the selected image format"));
+    word("aDrawNext", QStringLiteral("Next Image Format"),
+         QStringLiteral("Next image format|Selects the next image format"));
+    word("aDrawDuplicate", QStringLiteral("D&uplicate Image Format"),
+         QStringLiteral("Duplicate image format|Duplicates the selected image format"));
+    if (sort)
+        sort->setTitle(QStringLiteral("Sort Images"));
 }
 
 void TfmMain::UpdateImageCommands()
