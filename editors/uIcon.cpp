@@ -142,7 +142,9 @@ TCanvasTools& TfmIconOrAni::Tools()
 TfmIconOrAni::~TfmIconOrAni()
 {
     panes_.reset();
-    // The canvas points into the document: let go before the document goes.
+    // The canvas points into the document (its layer list too): let go before the document goes.
+    if (canvas_->Box().HasLayers())
+        canvas_->Box().SetLayers(nullptr, nullptr);
     canvas_->Box().SetSubIcon(nullptr);
 }
 

@@ -96,7 +96,7 @@ public:
         if (owner_->InLayerView) {
             DrawLayerListItem(index.row(), listRow, TRect{0, 0, r.width(), r.height()}, live, owner_->ThumbColumnWidth,
                               owner_->ListTextHeight, Settings.List, Settings.List2, Settings.ListBGStyle,
-                              LayerGlyphs(), kHiddenGlyph, kVisibleGlyph);
+                              LayerGlyphs(), kVisibleGlyph, kHiddenGlyph);
             painter->drawImage(r.topLeft(), BitmapToQImage(row));
             return;
         }

@@ -152,6 +152,18 @@ TEST(EditorLayers, VisibilityBoxClickTogglesAndMarksModified_DoubleClickOpensNoD
     EXPECT_TRUE(e.window->LayerGlyphClicked);
     EXPECT_TRUE(e.window->GetModified());
     EXPECT_EQ(e.window->ImageList().currentRow(), 0) << "a box click selects nothing";
+    // The hidden layer's box is empty, a visible one holds the eye.
+    const QImage rows = viewport->grab().toImage();
+    auto darkInBox = [&](int row) {
+        const QPoint c = GlyphPoint(*e.window, row);
+        int dark = 0;
+        for (int y = c.y() - 6; y <= c.y() + 6; ++y)
+            for (int x = c.x() - 7; x <= c.x() + 7; ++x)
+                dark += qGray(rows.pixel(x, y)) < 80;
+        return dark;
+    };
+    EXPECT_EQ(darkInBox(1), 0);
+    EXPECT_GT(darkInBox(0), 5);
 
     // A double click (press, release, double-click press) toggles twice and opens no properties.
     QTest::mouseClick(viewport, Qt::LeftButton, {}, GlyphPoint(*e.window, 2));
