@@ -151,6 +151,10 @@ protected:
 
     void mouseDoubleClickEvent(QMouseEvent* event) override
     {
+        if (!owner_->InLayerView) {
+            QListWidget::mouseDoubleClickEvent(event);
+            return;
+        }
         // The second press of a double click toggles a visibility box again.
         if (!owner_->ListMouseDown(event->button(), event->position().toPoint()) &&
             event->button() == Qt::LeftButton)

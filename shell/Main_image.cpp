@@ -11,6 +11,8 @@
 #include <QAction>
 #include <QMenu>
 
+#include <span>
+
 namespace glint {
 
 namespace {
@@ -108,57 +110,65 @@ void TfmMain::BindImageCommands()
     everyEditor("mnViewPreviewArea", [](bool on) { PreviewAreaShown = on; });
 }
 
+namespace {
+
+struct TImageWording {
+    const char* Action;
+    const char16_t* Caption;
+    const char16_t* Hint; // %1: "icon" or "cursor"
+};
+
+const TImageWording kLayerWording[] = {
+    {"aDrawNew", u"&Insert New Layer...", u"New layer|Creates a new layer"},
+    {"aDrawDelete", u"&Delete Layer", u"Delete layer|Deletes the selected layer"},
+    {"aDrawNext", u"Next Layer", u"Next layer|Selects the next layer"},
+    {"aDrawDuplicate", u"D&uplicate Layer", u"Duplicate layer|Duplicates the selected layer"},
+};
+const TImageWording kFrameWording[] = {
+    {"aDrawNew", u"&Insert New Frame...", u"New frame|Creates a new frame in the animation"},
+    {"aDrawDelete", u"&Delete Frame", u"Delete frame|Deletes the selected frame from the animation"},
+    {"aDrawConvert", u"Convert All Frames...", u"Convert all frames|Converts the entire animation format"},
+    {"aDrawNext", u"Next Frame", u"Next frame|Selects the next frame"},
+    {"aDrawDuplicate", u"D&uplicate Frame", u"Duplicate frame|Duplicates the selected frame"},
+};
+const TImageWording kImageWording[] = {
+    {"aDrawNew", u"&New Image Format...", u"New image format|Creates a new image format in the %1"},
+    {"aDrawDelete", u"&Delete Image Format", u"Delete image format|Deletes the selected image format from the %1"},
+    {"aDrawConvert", u"Convert Image Format...", u"Convert image format|Converts the selected image format"},
+    {"aDrawNext", u"Next Image Format", u"Next image format|Selects the next image format"},
+    {"aDrawDuplicate", u"D&uplicate Image Format", u"Duplicate image format|Duplicates the selected image format"},
+};
+
+} // namespace
+
 void TfmMain::UpdateImageActionCaptions()
 {
     TEditorImages* e = ImagesOf(ActiveChild);
     if (!e)
         return;
-    auto word = [this](const char* name, const QString& caption, const QString& hint) {
-        QAction* a = Action(QLatin1String(name));
-        if (!a)
-            return;
-        a->setText(caption);
-        QString shortHint, longHint;
-        SplitCaptionHint(hint, shortHint, longHint);
-        a->setToolTip(shortHint);
-        a->setStatusTip(longHint);
+    const TDocumentKind kind = ActiveChild->Kind();
+    const QString document = kind == TDocumentKind::Cursor ? QStringLiteral("cursor") : QStringLiteral("icon");
+    auto word = [&](std::span<const TImageWording> table) {
+        for (const TImageWording& w : table) {
+            QAction* a = Action(QLatin1String(w.Action));
+            if (!a)
+                continue;
+            a->setText(QString::fromUtf16(w.Caption));
+            QString shortHint, longHint;
+            SplitCaptionHint(QString::fromUtf16(w.Hint).arg(document), shortHint, longHint);
+            a->setToolTip(shortHint);
+            a->setStatusTip(longHint);
+        }
     };
+    // In layer view the convert and sort items keep the words they had.
     if (e->LayerView()) {
-        word("aDrawNew", QStringLiteral("&Insert New Layer..."), QStringLiteral("New layer|Creates a new layer"));
-        word("aDrawDelete", QStringLiteral("&Delete Layer"), QStringLiteral("Delete layer|Deletes the selected layer"));
-        word("aDrawNext", QStringLiteral("Next Layer"), QStringLiteral("Next layer|Selects the next layer"));
-        word("aDrawDuplicate", QStringLiteral("D&uplicate Layer"),
-             QStringLiteral("Duplicate layer|Duplicates the selected layer"));
+        word(kLayerWording);
         return;
     }
-    QMenu* sort = findChild<QMenu*>(QStringLiteral("mnToolsSort"));
-    if (ActiveChild->Kind() == TDocumentKind::Animation) {
-        word("aDrawNew", QStringLiteral("&Insert New Frame..."),
-             QStringLiteral("New frame|Creates a new frame in the animation"));
-        word("aDrawDelete", QStringLiteral("&Delete Frame"),
-             QStringLiteral("Delete frame|Deletes the selected frame from the animation"));
-        word("aDrawConvert", QStringLiteral("Convert All Frames..."),
-             QStringLiteral("Convert all frames|Converts the entire animation format"));
-        word("aDrawNext", QStringLiteral("Next Frame"), QStringLiteral("Next frame|Selects the next frame"));
-        word("aDrawDuplicate", QStringLiteral("D&uplicate Frame"),
-             QStringLiteral("Duplicate frame|Duplicates the selected frame"));
-        if (sort)
-            sort->setTitle(QStringLiteral("Sort Frames"));
-        return;
-    }
-    const QString doc = ActiveChild->Kind() == TDocumentKind::Cursor ? QStringLiteral("cursor") : QStringLiteral("icon");
-    word("aDrawNew", QStringLiteral("&New Image Format..."),
-         QStringLiteral("New image format|Creates a new image format in the ") + doc);
-    word("aDrawDelete", QStringLiteral("&Delete Image Format"),
-         QStringLiteral("Delete image format|Deletes the selected image format from the ") + doc);
-    word("aDrawConvert", QStringLiteral("Convert Image Format..."),
-         QStringLiteral("Convert image format|Converts the selected image format"));
-    word("aDrawNext", QStringLiteral("Next Image Format"),
-         QStringLiteral("Next image format|Selects the next image format"));
-    word("aDrawDuplicate", QStringLiteral("D&uplicate Image Format"),
-         QStringLiteral("Duplicate image format|Duplicates the selected image format"));
-    if (sort)
-        sort->setTitle(QStringLiteral("Sort Images"));
+    const bool animation = kind == TDocumentKind::Animation;
+    word(animation ? std::span<const TImageWording>(kFrameWording) : std::span<const TImageWording>(kImageWording));
+    if (QMenu* sort = findChild<QMenu*>(QStringLiteral("mnToolsSort")))
+        sort->setTitle(animation ? QStringLiteral("Sort Frames") : QStringLiteral("Sort Images"));
 }
 
 void TfmMain::UpdateImageCommands()

@@ -36,15 +36,8 @@ namespace glint {
 namespace {
 
 using test::Editor;
+using test::MakePng;
 using test::RunOracle;
-
-void MakePng(const QString& path, int side, const char* colour)
-{
-    ASSERT_TRUE(RunOracle(QStringLiteral("convert-im6.q16"),
-                          {QStringLiteral("-size"), QStringLiteral("%1x%1").arg(side),
-                           QStringLiteral("xc:%1").arg(QLatin1String(colour)), QStringLiteral("PNG32:") + path},
-                          "imagemagick-6.q16"));
-}
 
 QString IcotoolList(const QString& path)
 {
@@ -336,6 +329,7 @@ TEST(EditorLayers, IconRoundTripKeepsThePngEntry)
 
 TEST(EditorLayers, SwitchedThroughTheMainWindowActionWithItsCaptions)
 {
+    test::EnsureGuiApp();
     test::TempHome home;
     ResetConfigFileName();
     Settings = TGeneralSettings();
