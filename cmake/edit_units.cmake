@@ -67,6 +67,7 @@ set(GLINT_EDIT_UNITS
   editors/uIcon_preview.cpp
   editors/uTestCursor_model.cpp
   editors/uIcon_images_model.cpp
+  editors/uIcon_layers_model.cpp
   editors/uIcon_pens.cpp
   editors/uIcon_sort.cpp
   editors/uIcon_import.cpp

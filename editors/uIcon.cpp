@@ -1,5 +1,6 @@
 // The editor window: the image list, the canvas with its tools, the palette panel, open and save.
 #include "editors/uIcon.h"
+#include "editors/uIcon_layers_model.h"
 #include "editors/uIcon_layout.h"
 #include "editors/uIcon_panes.h"
 
@@ -101,9 +102,12 @@ TfmIconOrAni::TfmIconOrAni(TDocumentKind kind) : info_(EditorKindInfo(kind))
             fmMain->RequestStatusRefresh();
     };
     connect(lbIcon_, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (row >= 0 && row != current_)
+        if (InLayerView)
+            ShowLayer(row);
+        else if (row >= 0 && row != current_)
             ShowSubIcon(row);
     });
+    BuildListPopups();
     ConnectPalPanel();
     BuildToolPanel();
     QString name;
@@ -138,7 +142,9 @@ TCanvasTools& TfmIconOrAni::Tools()
 TfmIconOrAni::~TfmIconOrAni()
 {
     panes_.reset();
-    // The canvas points into the document: let go before the document goes.
+    // The canvas points into the document (its layer list too): let go before the document goes.
+    if (canvas_->Box().HasLayers())
+        canvas_->Box().SetLayers(nullptr, nullptr);
     canvas_->Box().SetSubIcon(nullptr);
 }
 
@@ -163,6 +169,10 @@ void TfmIconOrAni::SetModified(bool value)
 
 void TfmIconOrAni::FillImageList()
 {
+    if (InLayerView) {
+        FillLayerList(canvas_->Box().CurrentLayer());
+        return;
+    }
     QSignalBlocker block(lbIcon_);
     lbIcon_->clear();
     std::vector<TImageSize> sizes;
@@ -239,13 +249,17 @@ void TfmIconOrAni::CommitEdits()
     if (!image)
         return;
     box.CommitSelection();
+    // In layer view the layers shown are rendered into their image at the image's own depth, as
+    // leaving layer view does; other images keep what they hold (their layer lists may be older
+    // than edits made to them since).
+    if (InLayerView) {
+        if (box.Layers())
+            ComposeLayersInto(*box.Layers(), *image, layerViewBits_);
+        return;
+    }
     const bool packed = image->Packed;
     box.StoreSubIcon();
     image->Packed = packed;
-    // The layers are rendered into their images; each image keeps its hot spot, marks and
-    // packed flag (a fresh image would lose them).
-    if (InLayerView)
-        project_->FlattenLayers(true);
 }
 
 void TfmIconOrAni::ApplyDisplaySettings()
@@ -290,6 +304,8 @@ void TfmIconOrAni::SelectAll() { canvas_->Box().SelectAll(); }
 void TfmIconOrAni::Undo()
 {
     canvas_->Box().Undo();
+    if (InLayerView)
+        SelectImage(-1); // the step may have added or removed layers
     RefreshAfterUndo();
     panes_->RefreshPreview();
 }
@@ -297,6 +313,8 @@ void TfmIconOrAni::Undo()
 void TfmIconOrAni::Redo()
 {
     canvas_->Box().Redo();
+    if (InLayerView)
+        SelectImage(-1);
     RefreshAfterUndo();
     panes_->RefreshPreview();
 }
@@ -306,12 +324,18 @@ bool TfmIconOrAni::CanRedo() { return canvas_->Box().UndoList().CanRedo(); }
 
 void TfmIconOrAni::NextImage()
 {
-    ShowSubIcon(NextRow(current_, Icon().Images().Count()));
+    if (InLayerView)
+        ShowLayer(NextRow(lbIcon_->currentRow(), lbIcon_->count()));
+    else
+        ShowSubIcon(NextRow(current_, Icon().Images().Count()));
 }
 
 void TfmIconOrAni::PrevImage()
 {
-    ShowSubIcon(PrevRow(current_, Icon().Images().Count()));
+    if (InLayerView)
+        ShowLayer(PrevRow(lbIcon_->currentRow(), lbIcon_->count()));
+    else
+        ShowSubIcon(PrevRow(current_, Icon().Images().Count()));
 }
 
 
@@ -331,13 +355,13 @@ void TfmIconOrAni::SetColors(TColor a, TColor b, uint8_t alphaA, uint8_t alphaB)
 
 bool TfmIconOrAni::CurrentImageIs32Bit() const
 {
-    const TBitmap* image = canvas_->Box().Image();
+    const TBitmap* image = canvas_->Box().CurrentImage();
     return image && image->PixelFormat() == pf32bit;
 }
 
 int TfmIconOrAni::ImageBits() const
 {
-    const TBitmap* image = canvas_->Box().Image();
+    const TBitmap* image = canvas_->Box().CurrentImage();
     return image ? image->BitsPerPixel() : 24;
 }
 

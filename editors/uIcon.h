@@ -12,7 +12,11 @@
 #include <vector>
 
 class QListWidget;
+class QBoxLayout;
+class QImage;
 class QMenu;
+class QPoint;
+class QSize;
 class QMimeData;
 
 namespace glint {
@@ -23,6 +27,7 @@ class TCanvasTools;
 class TEditorPanes;
 class TGradient;
 class TImageButton;
+class TIconLayer;
 class TIconList;
 class TIconProject;
 class TPalPanel;
@@ -80,6 +85,34 @@ public:
     TCanvasTools& Tools();
     QListWidget& ImageList() { return *lbIcon_; }
     int CurrentIndex() const { return current_; }
+    // Layer view (uIcon_layers.cpp): the image whose layers the list shows (-1 outside), and
+    // whether the last press in the list toggled a layer's visibility.
+    int LayerViewImageRow = -1;
+    bool LayerGlyphClicked = false;
+    void ShowLayers(bool on) override;
+    // Makes layer index the canvas's current layer.
+    void ShowLayer(int index);
+    // Rebuilds the rows (layers in layer view) and loads the selected one; -1 keeps the selection.
+    void SelectImage(int index);
+    void SelectImageAndUpdateView(int index);
+    // The layer of the selected row in layer view; none otherwise.
+    TIconLayer* SelectedLayer();
+    // The layer commands: new (with its dialog), duplicate, delete, visibility.
+    void NewLayer();
+    void DuplicateLayer();
+    void DeleteLayer();
+    void NewEmptyLayer();
+    // byBox: toggled through the row's visibility box (marks the document modified).
+    void ToggleLayerVisible(int row, bool byBox);
+    // The canvas's 32-bit image converted to bits, into the same image object.
+    void ConvertImageToDepth(int bits);
+    // A press in the list at pos (list viewport coordinates): true when it toggled a layer.
+    bool ListMouseDown(Qt::MouseButton button, const QPoint& pos);
+    void ListDblClick();
+    QMenu* pmList = nullptr;
+    QMenu* pmLayer = nullptr;
+    // The list colours question (all editors share the settings).
+    void AskListColor();
     // The list's measures of its last rebuild.
     int ThumbColumnWidth = 38;
     int ListTextHeight = 13;
@@ -145,7 +178,7 @@ public:
     void ConvertImageFormat() override;
     void DuplicateImage() override;
     void CanvasSize() override;
-    void LayerProperties() override {}
+    void LayerProperties() override;
     // Frames, hot spot, cursor test and the preview pane (uIcon_panes.cpp).
     void SetFrameTime() override;
     void ChangeFrameTime(int delta) override;
@@ -179,14 +212,15 @@ public:
     bool CanErase() override { return true; }
     void SelectAll() override;
     bool CanSelectAll() override { return true; }
-    void UpdateControls() override {}
+    // The drawing-option buttons follow the canvas (the idle pass).
+    void UpdateControls() override;
     // The canvas takes the display settings (at construction and after Options).
     void ApplyDisplaySettings() override;
     void ExportIcons() override {}
     // The current image alone, in the format of the save dialog's entry.
     void ExportImage() override;
     // Layer view: the current layer as a one-image icon.
-    void ExportLayer();
+    void ExportLayer() override;
     void ExportSingleImage() override {}
     // The images side by side (the 32-bit ones when there are any) on a 24-bit bitmap.
     void ExportPortfolioImage(TBitmap& bitmap) override;
@@ -273,6 +307,29 @@ public:
     void SelectTool(int mode) override;
     int ToolMode() const override;
     void SetPixelPattern(int pattern) override;
+    int PixelPattern() const override;
+    bool PaintOver() const override;
+    void SetPaintOver(bool on) override;
+    bool AntiAlias() const override;
+    void SetAntiAlias(bool on) override;
+    double LineWidth() const override;
+    void SetLineWidth(double width) override;
+    bool GradientFill() const override;
+    bool LargeGrid() const override;
+    void SetLargeGrid(bool on) override;
+    // The drawing options of the tool panel (uIcon_toolopts.cpp).
+    TImageButton* btPixelAll = nullptr;
+    TImageButton* btPixelStyle = nullptr;
+    QMenu* pmPixelStyle = nullptr;
+    TImageButton* btPaintOverOn = nullptr;
+    TImageButton* btPaintOverOff = nullptr;
+    TImageButton* btPaintAntiAlias = nullptr;
+    TImageButton* btGrad = nullptr;
+    QMenu* pmGrad = nullptr;
+    TImageButton* btLargeGrid = nullptr;
+    QWidget* pbWidth = nullptr;
+    // The line-width sample at size: the width as a line on the panel's colour.
+    QImage LineWidthPicture(QSize size) const;
     void ToggleGradientFill() override;
     void ChooseGradient() override;
     void SetCustomGridSize() override;
@@ -295,6 +352,10 @@ public:
 private:
     void NewDocument();
     QListWidget* MakeImageList();
+    void FillLayerList(int select);
+    void BuildListPopups();
+    // Layer view of an image that was not 32-bit is written back at this depth.
+    int layerViewBits_ = 32;
     // Reorders the images (with their layer lists and frame times) to the old positions given.
     void ApplyImageOrder(const std::vector<int>& order);
     // The save dialog run at entry with the proposed name: false on Cancel, else the chosen
@@ -324,6 +385,8 @@ private:
     void CanvasMouseMoved(unsigned shift, int x, int y);
     void ConnectPalPanel();
     void BuildToolPanel();
+    void BuildToolOptions(QBoxLayout* column);
+    bool ToolOptionEvent(QObject* watched, QEvent* event);
     void ColorChanged(bool forA);
     // The shape picker of the brush, eraser, colour replacer or airbrush button.
     void ShapePickerDropDown(TImageButton* sender);

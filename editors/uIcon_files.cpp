@@ -299,6 +299,9 @@ bool TfmIconOrAni::CloseQuery()
                                    askAgain, DialogRunner);
         Settings.ConfirmLostLayerInfo = askAgain;
     }
+    // The layers shown go back into their image before the window goes.
+    if (accepted)
+        ShowLayers(false);
     CloseAllowed = accepted;
     if (!LibraryLink)
         AddToRecent();

@@ -34,6 +34,34 @@ namespace {
 // get a pointer into the project of the document it came from.
 std::unique_ptr<TSubIcon> DraggedCopy;
 
+// The hidden and visible marks of layer rows: the main window's menu glyphs when it has them,
+// else our own (an eye, and an empty box for a hidden layer).
+constexpr int kHiddenGlyph = 114, kVisibleGlyph = 115;
+const TGlyphList* LayerGlyphs()
+{
+    if (fmMain && fmMain->ilmenu.Holds(kHiddenGlyph) && fmMain->ilmenu.Holds(kVisibleGlyph))
+        return &fmMain->ilmenu;
+    static TGlyphList own;
+    if (own.Cells.isEmpty()) {
+        own.Width = 16;
+        own.Height = 13;
+        QImage blank(16, 13, QImage::Format_ARGB32);
+        blank.fill(Qt::transparent);
+        QImage eye = blank;
+        QPainter p(&eye);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor(0x20, 0x20, 0x20), 1.2));
+        p.drawEllipse(QRectF(2.5, 3.5, 11, 6));
+        p.setBrush(QColor(0x20, 0x20, 0x20));
+        p.drawEllipse(QRectF(6, 4.5, 4, 4));
+        p.end();
+        for (int i = 0; i <= kHiddenGlyph; ++i)
+            own.Cells << blank;
+        own.Cells << eye;
+    }
+    return &own;
+}
+
 QByteArray OneImageIcoBytes(const TSubIcon& image, bool cursor)
 {
     TAdvancedIcon icon;
@@ -65,6 +93,13 @@ public:
                          index.data(Qt::UserRole).toString(), selected};
         TibDrawBox& box = owner_->Canvas().Box();
         const TLiveImage live{box.SubIcon(), box.Image(), box.Mask(), box.Layers()};
+        if (owner_->InLayerView) {
+            DrawLayerListItem(index.row(), listRow, TRect{0, 0, r.width(), r.height()}, live, owner_->ThumbColumnWidth,
+                              owner_->ListTextHeight, Settings.List, Settings.List2, Settings.ListBGStyle,
+                              LayerGlyphs(), kVisibleGlyph, kHiddenGlyph);
+            painter->drawImage(r.topLeft(), BitmapToQImage(row));
+            return;
+        }
         DrawImageListItem(owner_->Project(), index.row(), listRow, TRect{0, 0, r.width(), r.height()}, &live,
                           owner_->ThumbColumnWidth, owner_->ListTextHeight, Settings.List, Settings.List2,
                           Settings.ListBGStyle, false);
@@ -96,15 +131,35 @@ public:
 protected:
     void mousePressEvent(QMouseEvent* event) override
     {
+        if (owner_->ListMouseDown(event->button(), event->position().toPoint())) {
+            event->accept();
+            return;
+        }
         if (event->button() == Qt::RightButton) {
-            // The popup that opens acts on the row under the mouse.
+            // The popup that opens acts on the row under the mouse; in layer view the canvas
+            // keeps its current layer.
             const int row = indexAt(event->position().toPoint()).row();
-            if (row >= 0 && row != currentRow())
+            if (row >= 0 && row != currentRow()) {
+                QSignalBlocker block(owner_->InLayerView ? this : nullptr);
                 setCurrentRow(row);
+            }
             event->accept();
             return;
         }
         QListWidget::mousePressEvent(event);
+    }
+
+    void mouseDoubleClickEvent(QMouseEvent* event) override
+    {
+        if (!owner_->InLayerView) {
+            QListWidget::mouseDoubleClickEvent(event);
+            return;
+        }
+        // The second press of a double click toggles a visibility box again.
+        if (!owner_->ListMouseDown(event->button(), event->position().toPoint()) &&
+            event->button() == Qt::LeftButton)
+            owner_->ListDblClick();
+        event->accept();
     }
 
     void startDrag(Qt::DropActions) override
@@ -226,6 +281,15 @@ TSubIcon* TfmIconOrAni::CurrentImage()
 
 void TfmIconOrAni::MoveImageRow(int from, int to)
 {
+    if (InLayerView) {
+        TIconLayersList* layers = canvas_->Box().Layers();
+        if (!layers || from < 0 || from >= layers->Count() || to < 0 || to >= layers->Count() || from == to)
+            return;
+        layers->MoveLayer(from, to);
+        Modified = true;
+        SelectImageAndUpdateView(to);
+        return;
+    }
     const int n = Icon().Images().Count();
     if (from < 0 || from >= n || to < 0 || to >= n || from == to)
         return;

@@ -470,14 +470,7 @@ void TfmIconOrAni::RefreshPreview() { panes_->RefreshPreview(); }
 int TfmIconOrAni::PreviewMode() const { return panes_->PreviewMode; }
 void TfmIconOrAni::SetPreviewMode(int mode) { panes_->SetPreviewMode(mode); }
 void TfmIconOrAni::AskPreviewColor() { panes_->AskPreviewColor(); }
-void TfmIconOrAni::NewImage(int kind) { panes_->NewImage(kind); }
-void TfmIconOrAni::DeleteImage() { panes_->DeleteImage(); }
-void TfmIconOrAni::ConvertImageFormat() { panes_->ConvertImageFormat(); }
-void TfmIconOrAni::DuplicateImage() { panes_->DuplicateImage(); }
-void TfmIconOrAni::CanvasSize() { panes_->CanvasSize(); }
 bool TfmIconOrAni::CanCrop() { return panes_->CanCrop(); }
 void TfmIconOrAni::Crop() { panes_->Crop(); }
-void TfmIconOrAni::DropIcon() { panes_->DropIcon(); }
-void TfmIconOrAni::DropSubIcon() { panes_->DropSubIcon(); }
 
 } // namespace glint

@@ -172,7 +172,12 @@ void TfmIconOrAni::AddImageFromFile()
                     ShowMessage(QStringLiteral("Images not found"), "NotFoundMessage");
                 else
                     Modified = true;
-                if (!InLayerView || info_.Kind != TDocumentKind::Icon) {
+                if (InLayerView) {
+                    // The new layers are shown; the cursor editors select the last row.
+                    const TIconLayersList* layers = canvas_->Box().Layers();
+                    const int last = layers ? layers->Count() - 1 : -1;
+                    SelectImageAndUpdateView(info_.Kind == TDocumentKind::Icon ? -1 : last);
+                } else {
                     current_ = -1;
                     FillImageList();
                     ShowSubIcon(Icon().Images().Count() - 1);

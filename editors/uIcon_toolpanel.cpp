@@ -173,6 +173,7 @@ void TfmIconOrAni::BuildToolPanel()
         grid->addWidget(button, place / 2, place % 2);
         ++place;
     }
+    BuildToolOptions(column);
     // The two drawing colours, white/transparent and the exchange.
     auto colorButton = [this](const char* name, const char* hint) {
         auto* button = new TImageButton(pnTool_);
@@ -361,6 +362,8 @@ void TfmIconOrAni::ShapePickerDropDown(TImageButton* sender)
 
 bool TfmIconOrAni::eventFilter(QObject* watched, QEvent* event)
 {
+    if (ToolOptionEvent(watched, event))
+        return true;
     // A right-button release on a shape tool's button opens its picker.
     if (event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::RightButton)

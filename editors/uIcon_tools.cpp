@@ -206,12 +206,6 @@ int TfmIconOrAni::ToolMode() const
     return canvas_->Box().Mode;
 }
 
-void TfmIconOrAni::SetPixelPattern(int pattern)
-{
-    if (pattern >= 0 && pattern <= 5)
-        canvas_->Box().PixelPattern = uint8_t(pattern);
-}
-
 void TfmIconOrAni::ChooseGradient()
 {
     TibDrawBox& box = canvas_->Box();
@@ -236,6 +230,7 @@ void TfmIconOrAni::ChooseGradient()
         gradient.Prepare();
         RefreshPalette();
     }
+    UpdateControls();
 }
 
 void TfmIconOrAni::ToggleGradientFill()
@@ -246,6 +241,7 @@ void TfmIconOrAni::ToggleGradientFill()
         box.Gradient.GradientKind = 0;
     else
         ChooseGradient();
+    UpdateControls();
 }
 
 void TfmIconOrAni::SetNamedPalette(const QString& name)

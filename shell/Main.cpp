@@ -467,8 +467,10 @@ void TfmMain::UpdateMenusForChild()
     set(ui->mnEffects->menuAction(), child != nullptr, child != nullptr);
 
     ActiveBox = nullptr;
-    if (child && (icon || cur || ani))
+    if (child && (icon || cur || ani)) {
         ActiveBox = child->CanvasView();
+        UpdateImageActionCaptions();
+    }
     UpdateStatusBar();
 }
 

@@ -152,6 +152,8 @@ public:
     void UpdateUIOnIdle();
     // The image, frame and cursor commands: their states from the active editor.
     void UpdateImageCommands();
+    // The image commands worded for the active editor: layers, frames or image formats.
+    void UpdateImageActionCaptions();
 
     // Makes a document of the command (File > New ...); false when its maker is missing or the
     // user cancelled.

@@ -5,6 +5,7 @@
 #include "editors/uIcon_panes.h"
 #include "iconformats/aniproject.h"
 #include "support/GuiApp.h"
+#include "support/Oracle.h"
 
 #include <QCoreApplication>
 
@@ -31,6 +32,15 @@ inline void SetRates(TfmIconOrAni& window, std::initializer_list<int> rates)
     ani->Rates.Clear();
     for (int r : rates)
         ani->Rates.Add(r);
+}
+
+// A square PNG of one colour made by ImageMagick.
+inline void MakePng(const QString& path, int side, const char* colour)
+{
+    ASSERT_TRUE(RunOracle(QStringLiteral("convert-im6.q16"),
+                          {QStringLiteral("-size"), QStringLiteral("%1x%1").arg(side),
+                           QStringLiteral("xc:%1").arg(QLatin1String(colour)), QStringLiteral("PNG32:") + path},
+                          "imagemagick-6.q16"));
 }
 
 struct Editor {

@@ -289,14 +289,15 @@ TEST(EditorFiles, LayersRenderedIntoTheirImagesKeepHotSpotAndPackedFlag)
     image.HotSpotX = 5;
     image.HotSpotY = 7;
     image.Packed = true;
-    // A layer of another picture over image 1.
+    // In layer view on image 1, a layer of another picture over it.
+    w.window->ShowSubIcon(1);
+    w.window->ShowLayers(true);
     TAdvancedIcon other;
     TBitmap white(16, 16, pf24bit);
     for (int y = 0; y < 16; ++y)
         std::fill_n(white.ScanLine(y), white.RowBytes(), uint8_t(0xFF));
     other.Images().AddBitmap(white, nullptr, 0);
-    w.window->Project().Stack(1).AddIconLayers(other);
-    w.window->InLayerView = true;
+    w.window->Canvas().Box().Layers()->AddIconLayers(other);
     w.window->CommitEdits();
     EXPECT_EQ(image.HotSpotX, 5);
     EXPECT_EQ(image.HotSpotY, 7);

@@ -1,6 +1,7 @@
 // The editor's main road on real files made by outside tools: open, pick an image in the list,
 // draw with the pencil on the canvas, undo, redo, save; the outside tools read the change back.
 #include "editors/uIcon.h"
+#include "editors/EditorHarness.h"
 
 #include "canvas/icobox_widget.h"
 #include "canvas/icotools.h"
@@ -25,15 +26,8 @@
 namespace glint {
 namespace {
 
+using test::MakePng;
 using test::RunOracle;
-
-void MakePng(const QString& path, int side, const char* colour)
-{
-    ASSERT_TRUE(RunOracle(QStringLiteral("convert-im6.q16"),
-                          {QStringLiteral("-size"), QStringLiteral("%1x%1").arg(side),
-                           QStringLiteral("xc:%1").arg(QLatin1String(colour)), QStringLiteral("PNG32:") + path},
-                          "imagemagick-6.q16"));
-}
 
 // Pillow's view of one image of the file: "R,G,B,A" of the pixel, the image picked by size.
 QString PillowPixel(const QString& path, int side, int x, int y)

@@ -1,0 +1,377 @@
+// Layer view in real editor windows: through the main window's action, the visibility box under
+// the mouse, the layer commands with their dialogs, and files that come back from a visit read by
+// icotool and ImageMagick.
+#include "editors/uIcon.h"
+#include "editors/EditorHarness.h"
+
+#include "canvas/icobox_widget.h"
+#include "canvas/uLayerProps.h"
+#include "iconformats/AdvancedIcon.h"
+#include "iconformats/iconproject.h"
+#include "iconformats/subIcon.h"
+#include "platform/TBitmap.h"
+#include "shell/AppException.h"
+#include "shell/Main.h"
+#include "shell/Settings.h"
+#include "shell/confirm.h"
+#include "support/GuiApp.h"
+#include "support/Oracle.h"
+#include "support/TempHome.h"
+
+#include "ui_fmConfirm.h"
+#include "ui_fmNewLayer.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace glint {
+namespace {
+
+using test::Editor;
+using test::MakePng;
+using test::RunOracle;
+
+QString IcotoolList(const QString& path)
+{
+    QByteArray out;
+    EXPECT_TRUE(RunOracle(QStringLiteral("icotool"), {QStringLiteral("-l"), path}, "icoutils", &out));
+    return QString::fromLatin1(out);
+}
+
+// Answers the New Layer dialog with a name, an empty layer.
+TDialogRunner AnswerNewLayer(const QString& name, QString* proposed = nullptr)
+{
+    return [=](QDialog& d) {
+        auto& form = static_cast<TfmNewLayer&>(d);
+        if (proposed)
+            *proposed = form.ui->edName->text();
+        form.ui->edName->setText(name);
+        form.ui->cbDup->setChecked(false);
+        form.done(QDialog::Accepted);
+        return form.result();
+    };
+}
+
+// The viewport point inside row's visibility box.
+QPoint GlyphPoint(TfmIconOrAni& window, int row)
+{
+    const QRect r = window.ImageList().visualItemRect(window.ImageList().item(row));
+    const int centre = (r.top() + r.bottom() + 1) / 2;
+    return QPoint(r.left() + window.ThumbColumnWidth + 1 + 8, centre + 2 + 7);
+}
+
+// A window holding one 32 x 32 red image from a file of ours.
+void OpenPlain(Editor& e, const QTemporaryDir& dir)
+{
+    TAdvancedIcon icon;
+    TBitmap colour(32, 32, pf32bit);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            reinterpret_cast<uint32_t*>(colour.ScanLine(y))[x] = 0xFFFF0000;
+    icon.Images().AddBitmap(colour, nullptr, 0);
+    const QString path = dir.filePath(QStringLiteral("plain.ico"));
+    icon.SaveToFile(path);
+    e.open(path);
+}
+
+// Three layers on a 32 x 32 icon image: "Top", "Middle" and the image's own "Layer 1".
+void ThreeLayers(Editor& e, const QTemporaryDir& dir)
+{
+    OpenPlain(e, dir);
+    e.window->ShowLayers(true);
+    e.window->DialogRunner = AnswerNewLayer(QStringLiteral("Middle"));
+    e.window->NewImage(0);
+    e.window->DialogRunner = AnswerNewLayer(QStringLiteral("Top"));
+    e.window->NewImage(0);
+    QCoreApplication::processEvents();
+}
+
+TEST(EditorLayers, ListShowsTheLayersAndNewLayersGoAboveTheSelectedOne)
+{
+    test::TempHome home;
+    Editor e(TDocumentKind::Icon);
+    QTemporaryDir dir;
+    OpenPlain(e, dir);
+    e.window->ShowLayers(true);
+    ASSERT_TRUE(e.window->InLayerView);
+    EXPECT_EQ(e.window->LayerViewImageRow, 0);
+    ASSERT_EQ(e.window->ImageList().count(), 1);
+    EXPECT_EQ(e.window->ImageList().item(0)->text(), QStringLiteral("Layer 1"));
+    QString proposed;
+    e.window->DialogRunner = AnswerNewLayer(QStringLiteral("Ink"), &proposed);
+    e.window->NewImage(0);
+    EXPECT_EQ(proposed, QStringLiteral("Layer 2"));
+    ASSERT_EQ(e.window->ImageList().count(), 2);
+    EXPECT_EQ(e.window->ImageList().item(0)->text(), QStringLiteral("Ink"));
+    EXPECT_EQ(e.window->ImageList().currentRow(), 0);
+    TibDrawBox& box = e.window->Canvas().Box();
+    EXPECT_EQ(box.CurrentLayer(), 0);
+    EXPECT_EQ(box.CurrentImage(), &box.Layers()->GetLayer(0)->Bitmap());
+    EXPECT_TRUE(e.window->GetModified());
+    // One Undo takes the new layer away again.
+    e.window->Undo();
+    EXPECT_EQ(e.window->ImageList().count(), 1);
+    // Cancel adds nothing.
+    e.window->DialogRunner = [](QDialog&) { return int(QDialog::Rejected); };
+    e.window->NewImage(0);
+    EXPECT_EQ(e.window->ImageList().count(), 1);
+}
+
+TEST(EditorLayers, VisibilityBoxClickTogglesAndMarksModified_DoubleClickOpensNoDialog)
+{
+    test::TempHome home;
+    Editor e(TDocumentKind::Icon);
+    QTemporaryDir dir;
+    ThreeLayers(e, dir);
+    e.window->SetModified(false);
+    TIconLayersList& layers = *e.window->Canvas().Box().Layers();
+    ASSERT_EQ(layers.Count(), 3);
+    QWidget* viewport = e.window->ImageList().viewport();
+    int dialogs = 0;
+    e.window->DialogRunner = [&](QDialog&) {
+        ++dialogs;
+        return int(QDialog::Rejected);
+    };
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, GlyphPoint(*e.window, 1));
+    EXPECT_TRUE(layers.GetLayer(1)->Hidden);
+    EXPECT_TRUE(e.window->LayerGlyphClicked);
+    EXPECT_TRUE(e.window->GetModified());
+    EXPECT_EQ(e.window->ImageList().currentRow(), 0) << "a box click selects nothing";
+    // The hidden layer's box is empty, a visible one holds the eye.
+    const QImage rows = viewport->grab().toImage();
+    auto darkInBox = [&](int row) {
+        const QPoint c = GlyphPoint(*e.window, row);
+        int dark = 0;
+        for (int y = c.y() - 6; y <= c.y() + 6; ++y)
+            for (int x = c.x() - 7; x <= c.x() + 7; ++x)
+                dark += qGray(rows.pixel(x, y)) < 80;
+        return dark;
+    };
+    EXPECT_EQ(darkInBox(1), 0);
+    EXPECT_GT(darkInBox(0), 5);
+
+    // A double click (press, release, double-click press) toggles twice and opens no properties.
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, GlyphPoint(*e.window, 2));
+    EXPECT_TRUE(layers.GetLayer(2)->Hidden);
+    QTest::mouseDClick(viewport, Qt::LeftButton, {}, GlyphPoint(*e.window, 2));
+    EXPECT_FALSE(layers.GetLayer(2)->Hidden);
+    EXPECT_EQ(dialogs, 0);
+
+    // A double click on the row's name opens the layer properties.
+    const QRect r = e.window->ImageList().visualItemRect(e.window->ImageList().item(2));
+    const QPoint name(r.left() + e.window->ThumbColumnWidth + 30, r.top() + 4);
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, name);
+    QTest::mouseDClick(viewport, Qt::LeftButton, {}, name);
+    EXPECT_EQ(dialogs, 1);
+}
+
+TEST(EditorLayers, PopupVisibilityLeavesTheDocumentUnmodified_PropertiesApply)
+{
+    test::TempHome home;
+    Editor e(TDocumentKind::Cursor);
+    QTemporaryDir dir;
+    ThreeLayers(e, dir);
+    e.window->SetModified(false);
+    e.window->ImageList().setCurrentRow(1);
+    QAction* show = e.window->pmLayer->findChild<QAction*>(QStringLiteral("pmLayerShow"));
+    ASSERT_TRUE(show);
+    Q_EMIT e.window->pmLayer->aboutToShow();
+    EXPECT_TRUE(show->isChecked());
+    show->trigger();
+    TIconLayersList& layers = *e.window->Canvas().Box().Layers();
+    EXPECT_TRUE(layers.GetLayer(1)->Hidden);
+    EXPECT_FALSE(e.window->GetModified());
+    Q_EMIT e.window->pmLayer->aboutToShow();
+    EXPECT_FALSE(show->isChecked());
+    // The cursor editors offer no save item.
+    EXPECT_FALSE(e.window->pmLayer->findChild<QAction*>(QStringLiteral("pmLayerSave")));
+
+    // A hidden current layer refuses edits, and its properties too (they record a step first).
+    QStringList errors;
+    SetExceptionHandler([&](const QString& m) { errors << m; });
+    e.window->DialogRunner = [](QDialog& d) {
+        d.done(QDialog::Accepted);
+        return d.result();
+    };
+    Guard([&] { e.window->LayerProperties(); })();
+    EXPECT_EQ(errors, QStringList{QStringLiteral("Layer is hidden. Make it visible to modify.")});
+    SetExceptionHandler({});
+    // On a visible layer the dialog's OK marks the document modified.
+    e.window->ImageList().setCurrentRow(0);
+    e.window->LayerProperties();
+    EXPECT_TRUE(e.window->GetModified());
+}
+
+TEST(EditorLayers, DeleteAsksWithTheNameAndSelectsTheRowAbove)
+{
+    test::TempHome home;
+    Settings.ConfirmDLFI = true;
+    Editor e(TDocumentKind::Icon);
+    QTemporaryDir dir;
+    ThreeLayers(e, dir);
+    e.window->DialogRunner = AnswerNewLayer(QStringLiteral("Fourth"));
+    e.window->ImageList().setCurrentRow(2);
+    e.window->NewImage(0); // at row 2: Top, Middle, Fourth, Layer 1
+    ASSERT_EQ(e.window->ImageList().count(), 4);
+    QString asked;
+    auto answer = [&](bool ok) {
+        return [&asked, ok](QDialog& d) {
+            asked = static_cast<TfmConfirm&>(d).ui->lb->text();
+            d.done(ok ? QDialog::Accepted : QDialog::Rejected);
+            return d.result();
+        };
+    };
+    e.window->ImageList().setCurrentRow(3);
+    e.window->DialogRunner = answer(false);
+    e.window->DeleteImage();
+    EXPECT_EQ(asked, QStringLiteral("Remove \"Layer 1\" layer from the current image?"));
+    EXPECT_EQ(e.window->ImageList().count(), 4);
+
+    e.window->DialogRunner = answer(true);
+    e.window->DeleteImage();
+    ASSERT_EQ(e.window->ImageList().count(), 3);
+    EXPECT_EQ(e.window->ImageList().currentRow(), 2);
+    EXPECT_EQ(e.window->Canvas().Box().CurrentLayer(), 2);
+    EXPECT_EQ(e.window->ImageList().item(2)->text(), QStringLiteral("Fourth"));
+
+    e.window->ImageList().setCurrentRow(0);
+    e.window->DeleteImage();
+    ASSERT_EQ(e.window->ImageList().count(), 2);
+    EXPECT_EQ(e.window->ImageList().currentRow(), 0);
+    EXPECT_EQ(e.window->ImageList().item(0)->text(), QStringLiteral("Middle"));
+    EXPECT_EQ(e.window->Canvas().Box().CurrentLayer(), 0);
+    // Undo brings the top layer back.
+    e.window->Undo();
+    EXPECT_EQ(e.window->ImageList().count(), 3);
+    EXPECT_EQ(e.window->ImageList().item(0)->text(), QStringLiteral("Top"));
+}
+
+TEST(EditorLayers, DuplicateTakesTheRowAndMovesTheOriginalDown)
+{
+    test::TempHome home;
+    Editor e(TDocumentKind::Animation);
+    QTemporaryDir dir;
+    ThreeLayers(e, dir);
+    e.window->ImageList().setCurrentRow(1);
+    e.window->DuplicateImage();
+    ASSERT_EQ(e.window->ImageList().count(), 4);
+    EXPECT_EQ(e.window->ImageList().currentRow(), 1);
+    EXPECT_EQ(e.window->ImageList().item(1)->text(), QStringLiteral("Middle1"));
+    EXPECT_EQ(e.window->ImageList().item(2)->text(), QStringLiteral("Middle"));
+}
+
+TEST(EditorLayers, CursorRoundTripKeepsHotSpotsAndDepths)
+{
+    test::TempHome home;
+    QTemporaryDir dir;
+    const QString a = dir.filePath(QStringLiteral("a.png")), b = dir.filePath(QStringLiteral("b.png"));
+    const QString cur = dir.filePath(QStringLiteral("c.cur"));
+    MakePng(a, 32, "red");
+    MakePng(b, 16, "blue");
+    ASSERT_TRUE(RunOracle(QStringLiteral("icotool"),
+                          {QStringLiteral("-c"), QStringLiteral("--cursor"), QStringLiteral("-X"), QStringLiteral("9"),
+                           QStringLiteral("-Y"), QStringLiteral("4"), QStringLiteral("-o"), cur, QStringLiteral("-b"),
+                           QStringLiteral("8"), a, QStringLiteral("-b"), QStringLiteral("32"), b},
+                          "icoutils"));
+    Editor e(TDocumentKind::Cursor);
+    e.open(cur);
+    for (int row : {0, 1}) {
+        e.window->ShowSubIcon(row);
+        e.window->ShowLayers(true);
+        e.window->DialogRunner = AnswerNewLayer(QStringLiteral("Extra"));
+        e.window->NewImage(0);
+        // Saving in layer view writes the image at its own depth too.
+        ASSERT_TRUE(e.window->Save());
+        e.window->ShowLayers(false);
+        EXPECT_FALSE(e.window->InLayerView);
+        EXPECT_EQ(e.window->CurrentIndex(), row);
+    }
+    ASSERT_TRUE(e.window->Save());
+    const QString list = IcotoolList(cur);
+    EXPECT_TRUE(list.contains(QStringLiteral("--width=32 --height=32 --bit-depth=8"))) << list.toStdString();
+    EXPECT_TRUE(list.contains(QStringLiteral("--width=16 --height=16 --bit-depth=32"))) << list.toStdString();
+    EXPECT_EQ(list.count(QStringLiteral("--hotspot-x=9 --hotspot-y=4")), 2) << list.toStdString();
+}
+
+TEST(EditorLayers, IconRoundTripKeepsThePngEntry)
+{
+    test::TempHome home;
+    QTemporaryDir dir;
+    const QString small = dir.filePath(QStringLiteral("s.png")), big = dir.filePath(QStringLiteral("b.png"));
+    const QString ico = dir.filePath(QStringLiteral("f.ico"));
+    MakePng(small, 32, "red");
+    MakePng(big, 256, "blue");
+    ASSERT_TRUE(RunOracle(QStringLiteral("icotool"),
+                          {QStringLiteral("-c"), QStringLiteral("-o"), ico, small, QStringLiteral("-r"), big}, "icoutils"));
+    Editor e(TDocumentKind::Icon);
+    e.open(ico);
+    for (int row = 0; row < e.window->Icon().Images().Count(); ++row)
+        if (e.window->Icon().Images()[row]->GetWidth() == 256)
+            e.window->ShowSubIcon(row);
+    ASSERT_TRUE(e.window->CurrentImage()->Packed);
+    e.window->ShowLayers(true);
+    e.window->ShowLayers(false);
+    EXPECT_TRUE(e.window->CurrentImage()->Packed);
+    ASSERT_TRUE(e.window->Save());
+    QByteArray formats;
+    ASSERT_TRUE(RunOracle(QStringLiteral("identify-im6.q16"), {QStringLiteral("-format"), QStringLiteral("%w %m\n"), ico},
+                          "imagemagick-6.q16", &formats));
+    EXPECT_TRUE(formats.contains("256 PNG")) << formats.toStdString();
+}
+
+TEST(EditorLayers, SwitchedThroughTheMainWindowActionWithItsCaptions)
+{
+    test::EnsureGuiApp();
+    test::TempHome home;
+    ResetConfigFileName();
+    Settings = TGeneralSettings();
+    DocumentMakers = TDocumentMakers();
+    RegisterEditors();
+    QTemporaryDir dir;
+    const QString png = dir.filePath(QStringLiteral("p.png")), ico = dir.filePath(QStringLiteral("f.ico"));
+    MakePng(png, 32, "green");
+    ASSERT_TRUE(RunOracle(QStringLiteral("icotool"), {QStringLiteral("-c"), QStringLiteral("-o"), ico, png}, "icoutils"));
+    {
+        TfmMain main;
+        main.WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
+        main.show();
+        auto* editor = dynamic_cast<TfmIconOrAni*>(main.OpenDocument(ico));
+        ASSERT_TRUE(editor);
+        QCoreApplication::processEvents();
+        QAction* layers = main.Action(QStringLiteral("aViewLayers"));
+        QAction* drawNew = main.Action(QStringLiteral("aDrawNew"));
+        EXPECT_EQ(drawNew->text(), QStringLiteral("&New Image Format..."));
+        layers->trigger();
+        EXPECT_TRUE(editor->InLayerView);
+        EXPECT_TRUE(layers->isChecked());
+        EXPECT_EQ(drawNew->text(), QStringLiteral("&Insert New Layer..."));
+        EXPECT_EQ(main.Action(QStringLiteral("aDrawDelete"))->text(), QStringLiteral("&Delete Layer"));
+        main.UpdateUIOnIdle();
+        EXPECT_FALSE(main.Action(QStringLiteral("aDrawConvert"))->isVisible());
+        EXPECT_FALSE(main.Action(QStringLiteral("aDrawDelete"))->isEnabled()) << "one layer";
+        editor->DialogRunner = AnswerNewLayer(QStringLiteral("Two"));
+        drawNew->trigger();
+        EXPECT_EQ(editor->ImageList().count(), 2);
+        main.UpdateUIOnIdle();
+        EXPECT_TRUE(main.Action(QStringLiteral("aDrawDelete"))->isEnabled());
+        layers->trigger();
+        EXPECT_FALSE(editor->InLayerView);
+        EXPECT_FALSE(layers->isChecked());
+        EXPECT_EQ(drawNew->text(), QStringLiteral("&New Image Format..."));
+        EXPECT_EQ(editor->ImageList().count(), 1);
+        editor->SetModified(false);
+    }
+    DocumentMakers = TDocumentMakers();
+    ResetConfigFileName();
+}
+
+} // namespace
+} // namespace glint
