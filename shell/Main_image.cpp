@@ -3,15 +3,12 @@
 
 #include "shell/AppException.h"
 #include "shell/Childwin.h"
-#include "shell/sinter.h"
 #include "shell/utesticon.h"
 
 #include "ui_fmMain.h"
 
 #include <QAction>
-#include <QMenu>
 
-#include <span>
 
 namespace glint {
 
@@ -87,65 +84,9 @@ void TfmMain::BindImageCommands()
     });
 }
 
-namespace {
-
-struct TImageWording {
-    const char* Action;
-    const char16_t* Caption;
-    const char16_t* Hint; // %1: "icon" or "cursor"
-};
-
-const TImageWording kLayerWording[] = {
-    {"aDrawNew", u"&Insert New Layer...", u"New layer|Creates a new layer"},
-    {"aDrawDelete", u"&Delete Layer", u"Delete layer|Deletes the selected layer"},
-    {"aDrawNext", u"Next Layer", u"Next layer|Selects the next layer"},
-    {"aDrawDuplicate", u"D&uplicate Layer", u"Duplicate layer|Duplicates the selected layer"},
-};
-const TImageWording kFrameWording[] = {
-    {"aDrawNew", u"&Insert New Frame...", u"New frame|Creates a new frame in the animation"},
-    {"aDrawDelete", u"&Delete Frame", u"Delete frame|Deletes the selected frame from the animation"},
-    {"aDrawConvert", u"Convert All Frames...", u"Convert all frames|Converts the entire animation format"},
-    {"aDrawNext", u"Next Frame", u"Next frame|Selects the next frame"},
-    {"aDrawDuplicate", u"D&uplicate Frame", u"Duplicate frame|Duplicates the selected frame"},
-};
-const TImageWording kImageWording[] = {
-    {"aDrawNew", u"&New Image Format...", u"New image format|Creates a new image format in the %1"},
-    {"aDrawDelete", u"&Delete Image Format", u"Delete image format|Deletes the selected image format from the %1"},
-    {"aDrawConvert", u"Convert Image Format...", u"Convert image format|Converts the selected image format"},
-    {"aDrawNext", u"Next Image Format", u"Next image format|Selects the next image format"},
-    {"aDrawDuplicate", u"D&uplicate Image Format", u"Duplicate image format|Duplicates the selected image format"},
-};
-
-} // namespace
-
 void TfmMain::UpdateImageActionCaptions()
 {
-    TEditorImages* e = ImagesOf(ActiveChild);
-    if (!e)
-        return;
-    const TDocumentKind kind = ActiveChild->Kind();
-    const QString document = kind == TDocumentKind::Cursor ? QStringLiteral("cursor") : QStringLiteral("icon");
-    auto word = [&](std::span<const TImageWording> table) {
-        for (const TImageWording& w : table) {
-            QAction* a = Action(QLatin1String(w.Action));
-            if (!a)
-                continue;
-            a->setText(QString::fromUtf16(w.Caption));
-            QString shortHint, longHint;
-            SplitCaptionHint(QString::fromUtf16(w.Hint).arg(document), shortHint, longHint);
-            a->setToolTip(shortHint);
-            a->setStatusTip(longHint);
-        }
-    };
-    // In layer view the convert and sort items keep the words they had.
-    if (e->LayerView()) {
-        word(kLayerWording);
-        return;
-    }
-    const bool animation = kind == TDocumentKind::Animation;
-    word(animation ? std::span<const TImageWording>(kFrameWording) : std::span<const TImageWording>(kImageWording));
-    if (QMenu* sort = findChild<QMenu*>(QStringLiteral("mnToolsSort")))
-        sort->setTitle(animation ? QStringLiteral("Sort Frames") : QStringLiteral("Sort Images"));
+    ApplyCommandStates(ImageCaptionStates(Snapshot()));
 }
 
 void TfmMain::UpdateImageCommands()
