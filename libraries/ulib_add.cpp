@@ -100,6 +100,15 @@ void AddPngFile(TAdvancedIcon& icon, const QString& file)
     icon.Images().AddBitmap(image, &mask, 0);
 }
 
+bool AddGifFile(TAdvancedIcon& icon, const QString& file, bool allowLarge, int& width, int& height)
+{
+    if (IsAnimatedGif(file))
+        AddAnimatedGifFrames(file, icon);
+    else
+        AddGifImage(icon, file, allowLarge, width, height);
+    return icon.Images().Count() > 0;
+}
+
 void AddProjectFile(TAdvancedIcon& icon, const QString& file)
 {
     TIconProject project;
@@ -189,6 +198,13 @@ void TLibraryAdder::OtherKinds(const QString& file, int subKind)
         AddIcon(std::move(cursor), BaseName(file));
     else
         AddAniFrames(file);
+}
+
+void TLibraryAdder::CheckArchiveSize(const QString& file, int kind) const
+{
+    if (ScanRunning[KindIndex()] && (kind == fkZip || kind == fkRar) &&
+        ArchiveSizeForScan(file) > int64_t(MaxArchiveSize) * kMiB)
+        throw Exception(QStringLiteral("Archive too large: ") + file);
 }
 
 void TLibraryAdder::PadSources()
@@ -299,9 +315,7 @@ void TLibraryAdder::AddFileToLibrary(const QString& file, const QString& display
     const bool cursorLib = cursorLib_ != nullptr;
     bool quiet = silent;
     try {
-        if (ScanRunning[KindIndex()] && (kind == fkZip || kind == fkRar) &&
-            ArchiveSizeForScan(file) > int64_t(MaxArchiveSize) * kMiB)
-            throw Exception(QStringLiteral("Archive too large: ") + file);
+        CheckArchiveSize(file, kind);
         auto icon = cursorLib ? std::make_unique<TAdvancedCursor>() : std::make_unique<TAdvancedIcon>();
         const auto entryAdd = [&](bool entryAllFiles) {
             return [this, errors, entryAllFiles, depth, &quiet](const QString& entry, const QString& display) {
@@ -338,21 +352,18 @@ void TLibraryAdder::AddFileToLibrary(const QString& file, const QString& display
             AddPngFile(*icon, file);
             AddIcon(std::move(icon), BaseName(file));
             break;
-        case fkGif:
-            if (IsAnimatedGif(file)) {
-                AddAnimatedGifFrames(file, *icon);
-            } else {
-                int width = 0, height = 0;
-                AddGifImage(*icon, file, false, width, height);
-                if (icon->Images().Count() == 0 && !ScanRunning[KindIndex()] && width > 0 && height > 0) {
-                    bool keep = true;
-                    int filter = 0;
-                    if (host_.AskSize(width, height, keep, filter))
-                        AddGifImageResized(*icon, file, width, height, keep, PictureAlphaThreshold, filter);
-                }
+        case fkGif: {
+            int width = 0, height = 0;
+            if (!AddGifFile(*icon, file, false, width, height) && !ScanRunning[KindIndex()] && width > 0 &&
+                height > 0) {
+                bool keep = true;
+                int filter = 0;
+                if (host_.AskSize(width, height, keep, filter))
+                    AddGifImageResized(*icon, file, width, height, keep, PictureAlphaThreshold, filter);
             }
             AddIcon(std::move(icon), BaseName(file));
             break;
+        }
         case fkProject:
             LoadIconFromProjectFile(*icon, file);
             AddIcon(std::move(icon), BaseName(file));
@@ -481,9 +492,7 @@ void TLibraryAdder::AddItemWithoutDuplicates(const QString& file, const QString&
         RecordSource(Items().Count() - 1, sourceName, 0);
     };
     try {
-        if (ScanRunning[KindIndex()] && (kind == fkZip || kind == fkRar) &&
-            ArchiveSizeForScan(file) > int64_t(MaxArchiveSize) * kMiB)
-            throw Exception(QStringLiteral("Archive too large: ") + file);
+        CheckArchiveSize(file, kind);
         auto icon = std::make_unique<TAdvancedIcon>();
         const bool pictureKind = kind == fkJpeg || kind == fkBmp || kind == fkGif || kind == fkPng;
         if (cursorLib && pictureKind)
@@ -525,15 +534,12 @@ void TLibraryAdder::AddItemWithoutDuplicates(const QString& file, const QString&
             AddPngFile(*icon, file);
             addTested(std::move(icon));
             break;
-        case fkGif:
-            if (IsAnimatedGif(file)) {
-                AddAnimatedGifFrames(file, *icon);
-            } else {
-                int width = 0, height = 0;
-                AddGifImage(*icon, file, true, width, height);
-            }
+        case fkGif: {
+            int width = 0, height = 0;
+            AddGifFile(*icon, file, true, width, height);
             addTested(std::move(icon));
             break;
+        }
         case fkIconCollection:
             ImportIconCollection(file, Items(), sources_, &hashes);
             if (Items().Count() != before)

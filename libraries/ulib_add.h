@@ -96,6 +96,8 @@ private:
     bool IsDuplicate(const TAdvancedIcon& icon, uint32_t key, const std::vector<uint32_t>& hashes) const;
     void RecordSource(int item, const QString& sourceName, int indexInSource);
     void PadSources();
+    // "Archive too large" for an archive above MaxArchiveSize while a scan of the kind runs.
+    void CheckArchiveSize(const QString& file, int kind) const;
 
     TIconLibrary* iconLib_ = nullptr;
     TCursorLibrary* cursorLib_ = nullptr;

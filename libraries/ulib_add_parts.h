@@ -25,6 +25,9 @@ void ReadIconFile(TAdvancedIcon& icon, const QString& file, int subKind, bool cu
 void AddBitmapFile(TAdvancedIcon& icon, const QString& file, TFileKind kind);
 // A PNG file as one image with its mask at the picture threshold.
 void AddPngFile(TAdvancedIcon& icon, const QString& file);
+// An animated GIF's composed frames, else its first frame (large ones when allowed; width and
+// height receive its size); true when the icon has images.
+bool AddGifFile(TAdvancedIcon& icon, const QString& file, bool allowLarge, int& width, int& height);
 void AddProjectFile(TAdvancedIcon& icon, const QString& file);
 
 } // namespace addparts

@@ -402,6 +402,14 @@ TEST(LibraryAddArchives, ScanRefusesLargeArchivesCountingEveryVolume)
         EXPECT_EQ(lib.Items().Count(), 0);
         EXPECT_EQ(lib.errors, QStringList{"Archive too large: " + huge});
     }
+    // The cap is for archives: a module of 13 MiB is read.
+    QTemporaryDir dir;
+    const QString module = dir.filePath("big.dll");
+    test::WriteWholeFile(module, test::ReadWholeFile(Fixtures::Get().Path("lib.icl")) + QByteArray(13 << 20, '\0'));
+    Library modules(false);
+    modules.Run(N, module);
+    EXPECT_EQ(modules.Names(), (QStringList{"ONE", "TWO"}));
+    EXPECT_TRUE(modules.errors.isEmpty());
     // Volumes below the cap one by one are refused by their total, before anything is joined.
     const int saved = MaxArchiveSize;
     const QString first = Fixtures::Get().Path(QStringLiteral("vol.001"));

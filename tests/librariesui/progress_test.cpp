@@ -34,6 +34,8 @@ protected:
     {
         test::EnsureGuiApp();
         home_ = std::make_unique<test::TempHome>();
+        // The size question writes its answer into this test's settings file.
+        ResetConfigFileName();
         Settings = TGeneralSettings();
         DocumentMakers = TDocumentMakers();
         RegisterLibraries();
@@ -246,7 +248,7 @@ TEST_F(ProgressWindow, OpenAndAddFilesGoThroughTheAddRoutines)
     QStringList listed;
     lib->AddFilesList({Path("big.png"), Path("empty.bin"), Path("one.ico")}, listed);
     EXPECT_EQ(asked, 1);
-    ASSERT_EQ(lib->Items().Count(), 4);
+    ASSERT_EQ(lib->Items().Count(), 4) << listed.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(lib->Items().Name(2), QStringLiteral("big"));
     const TSubIcon& resized = *lib->Items().GetIcon(2)->Images()[0];
     EXPECT_LT(resized.GetWidth(), 1024);
