@@ -42,12 +42,12 @@ set(GLINT_EDIT_UNITS
   libraries/aextract.cpp
   libraries/ulib_model.cpp
   libraries/ulocalgrid_model.cpp
+  libraries/ulib_add.cpp
+  libraries/ulib_add_interactive.cpp
   shell/unewIL_model.cpp
   libraries/ulib_strip.cpp
   libraries/ulib_savezip.cpp
   libraries/ulib_save_model.cpp
-  libraries/ulib_add.cpp
-  libraries/ulib_add_interactive.cpp
   canvas/icobox_view.cpp
   canvas/icobox_render.cpp
   canvas/actrl_frame.cpp
@@ -70,4 +70,7 @@ set(GLINT_EDIT_UNITS
   editors/uIcon_pens.cpp
   editors/uIcon_sort.cpp
   editors/uIcon_import.cpp
+  # internet icon search
+  libraries/ulib_webload.cpp
+  libraries/ulib_websearch.cpp
 )

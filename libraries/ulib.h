@@ -227,7 +227,6 @@ public:
     private:
         QPointer<TfmLibBase> window_;
     };
-
     // ---- image strips, mask sheets, zip export, open and save targets (ulib_save*.cpp) ----
     // The image list's record made ready for a strip or sheet: the properties dialog outside
     // image-list mode, or when an image does not fit the record. False when it was cancelled.
@@ -255,6 +254,10 @@ public:
     void SavedAs(const QString& target);
     // Answers the "16-bit DLL..." dialog (tests).
     TDialogRunner Export16BitRunner;
+
+    // ---- internet icon search (ulib_web.cpp) ----
+    void FindOnInternet() override;
+    void ScanInternetAddress() override;
 
 protected:
     void hideEvent(QHideEvent* event) override;
