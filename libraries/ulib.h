@@ -240,6 +240,8 @@ public:
     void OpenImageList(const QString& path) override;
     void ExportAs16BitLibrary() override;
     void ExportSingleImage() override;
+    // "Add File(s)...": the open dialog with the kind's type list, then the chosen files added.
+    void AddFiles() override;
     bool SaveIconLibrary();
     bool SaveCursorLibrary();
     void SaveIconLibraryAs();

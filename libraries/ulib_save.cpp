@@ -5,6 +5,7 @@
 #include "libraries/ulib_save.h"
 
 #include "canvas/umaskcolor.h"
+#include "foundation/aerrList.h"
 #include "foundation/alist.h"
 #include "graphics/agrutil.h"
 #include "iconformats/CursorLibrary.h"
@@ -75,6 +76,22 @@ public:
     TSavingScope(const TSavingScope&) = delete;
     TSavingScope& operator=(const TSavingScope&) = delete;
 };
+
+// Runs a shared dialog with a type list of its own; its list, entry and selection mode come back.
+bool ExecuteWithFilter(TFileDialogBase& dialog, const QString& filter, bool multiSelect)
+{
+    const QString oldFilter = dialog.Filter;
+    const int oldIndex = dialog.FilterIndex;
+    const bool oldMulti = dialog.MultiSelect;
+    dialog.Filter = filter;
+    dialog.FilterIndex = 1;
+    dialog.MultiSelect = multiSelect;
+    const bool chosen = dialog.Execute();
+    dialog.Filter = oldFilter;
+    dialog.FilterIndex = oldIndex;
+    dialog.MultiSelect = oldMulti;
+    return chosen;
+}
 
 bool IsSixteenBitEntry(const TFileDialogBase& dialog)
 {
@@ -283,24 +300,11 @@ void TfmLibBase::SaveIconLibraryAs()
     TFileDialogBase* dialog = dm ? dm->sdLib : nullptr;
     if (!dialog)
         return;
-    QString proposal = FileName;
-    if (!proposal.isEmpty()) {
-        const QString ext = LowerExt(proposal);
-        static const QStringList known = {QStringLiteral("icl"), QStringLiteral("nil"), QStringLiteral("il"),
-                                          QStringLiteral("icc"), QStringLiteral("bmp"), QStringLiteral("png"),
-                                          QStringLiteral("tga"), QStringLiteral("dll")};
-        if (known.contains(ext)) {
-            if (const int entry = FilterEntryOfExt(dialog->Filter, ext)) {
-                dialog->FilterIndex = entry;
-                proposal = WithoutExtension(proposal);
-            }
-        } else if (Settings.StoreSaveFileExt) {
-            proposal = WithoutExtension(proposal);
-        } else {
-            proposal = WithoutExtension(proposal) + QStringLiteral(".icl");
-            dialog->FilterIndex = FilterEntryOfExt(dialog->Filter, QStringLiteral("icl"));
-        }
-    }
+    static const QStringList known = {QStringLiteral("icl"), QStringLiteral("nil"), QStringLiteral("il"),
+                                      QStringLiteral("icc"), QStringLiteral("bmp"), QStringLiteral("png"),
+                                      QStringLiteral("tga"), QStringLiteral("dll")};
+    const QString proposal = ProposeSaveName(FileName, dialog->Filter, known, Settings.StoreSaveFileExt,
+                                             QStringLiteral("icl"), dialog->FilterIndex);
     dialog->FileName = proposal;
     if (!dialog->Execute())
         return;
@@ -412,18 +416,10 @@ void TfmLibBase::ExportAs16BitLibrary()
                                    "NIL File (*.nil)|*.nil");
     dialog.CanClose = ConfirmOverwrite;
     dialog.Runner = Export16BitRunner;
-    QString proposal = FileName;
-    if (!proposal.isEmpty()) {
-        if (const int entry = FilterEntryOfExt(dialog.Filter, LowerExt(proposal))) {
-            dialog.FilterIndex = entry;
-            proposal = WithoutExtension(proposal);
-        } else if (Settings.StoreSaveFileExt) {
-            proposal = WithoutExtension(proposal);
-        } else {
-            proposal = WithoutExtension(proposal) + QStringLiteral(".icl");
-            dialog.FilterIndex = FilterEntryOfExt(dialog.Filter, QStringLiteral("icl"));
-        }
-    }
+    const QString proposal = ProposeSaveName(FileName, dialog.Filter,
+                                             {QStringLiteral("dll"), QStringLiteral("icl"), QStringLiteral("il"),
+                                              QStringLiteral("nil")},
+                                             Settings.StoreSaveFileExt, QStringLiteral("icl"), dialog.FilterIndex);
     dialog.FileName = proposal;
     if (!dialog.Execute())
         return;
@@ -438,6 +434,21 @@ void TfmLibBase::ExportSingleImage()
     ExecuteExportSingleImage(Items(), side, side, GridLook().ViewDepth, DialogRunner);
 }
 
+void TfmLibBase::AddFiles()
+{
+    TFileDialogBase* dialog = dm ? (iconLib_ ? static_cast<TFileDialogBase*>(dm->OpenIconDialog)
+                                             : static_cast<TFileDialogBase*>(dm->OpenCursorLibDialog))
+                                 : nullptr;
+    if (!dialog)
+        return;
+    if (!ExecuteWithFilter(*dialog, iconLib_ ? LibraryAddFilesFilter() : CursorLibraryAddFilesFilter(), true))
+        return;
+    QStringList errors;
+    AddFilesList(dialog->Files, errors);
+    if (!errors.isEmpty())
+        ShowErrorList(errors, DialogRunner);
+}
+
 // ---- image lists ----
 
 void TfmLibBase::OpenImageList(const QString& path)
@@ -450,18 +461,10 @@ void TfmLibBase::OpenImageList(const QString& path)
     if (file.isEmpty()) {
         if (!dialog)
             return;
-        const QString filter = dialog->Filter;
-        const int index = dialog->FilterIndex;
-        const bool multi = dialog->MultiSelect;
-        dialog->Filter = QStringLiteral("Images (*.bmp;*.png;*.tga)|*.bmp;*.png;*.tga|Windows bitmaps (*.bmp)|*.bmp|"
-                                        "PNG images (*.png)|*.png|TGA images (*.tga)|*.tga");
-        dialog->FilterIndex = 1;
-        dialog->MultiSelect = false;
-        const bool chosen = dialog->Execute();
-        dialog->Filter = filter;
-        dialog->FilterIndex = index;
-        dialog->MultiSelect = multi;
-        if (!chosen)
+        if (!ExecuteWithFilter(*dialog,
+                               QStringLiteral("Images (*.bmp;*.png;*.tga)|*.bmp;*.png;*.tga|Windows bitmaps (*.bmp)|*.bmp|"
+                                              "PNG images (*.png)|*.png|TGA images (*.tga)|*.tga"),
+                               false))
             return;
         file = dialog->FileName;
     } else if (dialog) {

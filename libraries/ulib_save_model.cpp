@@ -1,7 +1,6 @@
 #include "libraries/ulib_save_model.h"
 
 #include <QFileInfo>
-#include <QStringList>
 
 namespace glint {
 
@@ -40,6 +39,25 @@ QString WithoutExtension(const QString& path)
 {
     const QString suffix = QFileInfo(path).suffix();
     return suffix.isEmpty() ? path : path.left(path.size() - suffix.size() - 1);
+}
+
+QString ProposeSaveName(const QString& fileName, const QString& filter, const QStringList& known, bool storeExt,
+                        const QString& defaultExt, int& filterIndex)
+{
+    if (fileName.isEmpty())
+        return fileName;
+    const QString ext = QFileInfo(fileName).suffix().toLower();
+    if (known.contains(ext)) {
+        const int entry = FilterEntryOfExt(filter, ext);
+        if (entry == 0)
+            return fileName;
+        filterIndex = entry;
+        return WithoutExtension(fileName);
+    }
+    if (storeExt)
+        return WithoutExtension(fileName);
+    filterIndex = FilterEntryOfExt(filter, defaultExt);
+    return WithoutExtension(fileName) + QLatin1Char('.') + defaultExt;
 }
 
 QString LibraryAddFilesFilter()

@@ -2,6 +2,7 @@
 // The target tables of a library's Save and Save As and the type lists of its dialogs, free of
 // widgets.
 #include <QString>
+#include <QStringList>
 
 namespace glint {
 
@@ -17,6 +18,11 @@ QString FilterEntryCaption(const QString& filter, int index);
 int FilterEntryOfExt(const QString& filter, const QString& ext);
 // The path without its extension (the folder kept).
 QString WithoutExtension(const QString& path);
+// The name a save dialog proposes for the document's file. A known extension with a type-list
+// entry makes that entry current (filterIndex) and is dropped; a known one without an entry stays.
+// Any other extension is dropped (storeExt) or becomes defaultExt with its entry current.
+QString ProposeSaveName(const QString& fileName, const QString& filter, const QStringList& known, bool storeExt,
+                        const QString& defaultExt, int& filterIndex);
 
 // The type lists of "Add File(s)..." of an icon and of a cursor library.
 QString LibraryAddFilesFilter();

@@ -9,6 +9,7 @@
 #include "platform/Streams.h"
 #include "platform/TBitmap.h"
 #include "support/Oracle.h"
+#include "support/SolidIcon.h"
 
 #include <QTemporaryDir>
 
@@ -16,18 +17,6 @@
 
 namespace glint {
 namespace {
-
-std::unique_ptr<TAdvancedIcon> Item(std::initializer_list<int> sides, uint32_t argb)
-{
-    auto icon = std::make_unique<TAdvancedIcon>();
-    for (int side : sides) {
-        TBitmap b(side, side, pf32bit);
-        for (int y = 0; y < side; ++y)
-            std::fill_n(reinterpret_cast<uint32_t*>(b.ScanLine(y)), side, argb);
-        icon->Images().AddBitmap(b, nullptr);
-    }
-    return icon;
-}
 
 QStringList Lines(const QByteArray& out)
 {
@@ -50,7 +39,7 @@ TEST(ZipExport, NamesAreUniqueByTheirLowerCaseForms)
     for (const Case& c : cases) {
         TIconList items;
         for (const QString& n : c.names)
-            items.AddIcon(n.isEmpty() ? QStringLiteral(" ") : n, Item({16}, 0xFF0000FF));
+            items.AddIcon(n.isEmpty() ? QStringLiteral(" ") : n, test::SolidIcon({16}, 0xFF0000FF));
         if (c.names.contains(QString()))
             items.SetName(c.names.indexOf(QString()), QString());
         QStringList names;
@@ -63,9 +52,9 @@ class ZipFile : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        items.AddIcon(QStringLiteral("Icon"), Item({16, 32}, 0xFF112233));
-        items.AddIcon(QStringLiteral("icon"), Item({48}, 0x80445566));
-        items.AddIcon(QStringLiteral("ICON"), Item({16, 24, 32}, 0xFF778899));
+        items.AddIcon(QStringLiteral("Icon"), test::SolidIcon({16, 32}, 0xFF112233));
+        items.AddIcon(QStringLiteral("icon"), test::SolidIcon({48}, 0x80445566));
+        items.AddIcon(QStringLiteral("ICON"), test::SolidIcon({16, 24, 32}, 0xFF778899));
     }
     QString Path(const char* name) const { return dir_.filePath(QString::fromLatin1(name)); }
     QByteArray Unzip(const QStringList& args)
@@ -137,7 +126,7 @@ TEST_F(ZipFile, StoppedExportKeepsTheOldFile)
     // The steps come every 20 items.
     TIconList many;
     for (int i = 0; i < 45; ++i)
-        many.AddIcon(QString::number(i), Item({16}, 0xFF000000u | uint32_t(i)));
+        many.AddIcon(QString::number(i), test::SolidIcon({16}, 0xFF000000u | uint32_t(i)));
     QStringList seen;
     ASSERT_TRUE(WriteItemsZip(many, QStringLiteral("ico"), QString(), Path("many.zip"), [&](const QString& s, int i) {
         seen << s + QLatin1Char(':') + QString::number(i);

@@ -3,6 +3,7 @@
 // open from strips; mask sheets; the write-back question over a mingw-built module; the limit
 // and duplicate-name messages write nothing.
 #include "libraries/ulib.h"
+#include "libraries/ulocalgrid.h"
 #include "libraries/ulib_save.h"
 
 #include "canvas/umaskcolor.h"
@@ -22,6 +23,7 @@
 #include "shell/uimportil.h"
 #include "support/GuiApp.h"
 #include "support/Oracle.h"
+#include "support/SolidIcon.h"
 #include "support/TempHome.h"
 
 #include "ui_fmMaskColor.h"
@@ -46,19 +48,6 @@
 
 namespace glint {
 namespace {
-
-// An item of 32-bit images of the sides in one colour (0xAARRGGBB).
-std::unique_ptr<TAdvancedIcon> Item(std::initializer_list<int> sides, uint32_t argb)
-{
-    auto icon = std::make_unique<TAdvancedIcon>();
-    for (int side : sides) {
-        TBitmap b(side, side, pf32bit);
-        for (int y = 0; y < side; ++y)
-            std::fill_n(reinterpret_cast<uint32_t*>(b.ScanLine(y)), side, argb);
-        icon->Images().AddBitmap(b, nullptr);
-    }
-    return icon;
-}
 
 QString FileType(const QString& path)
 {
@@ -112,9 +101,9 @@ protected:
         main->show();
         QCoreApplication::processEvents();
         TIconLibrary icl;
-        icl.Icons.AddIcon(QStringLiteral("ALPHA"), Item({16, 32}, 0xFFFF0000));
-        icl.Icons.AddIcon(QStringLiteral("BETA"), Item({16}, 0xFF00FF00));
-        icl.Icons.AddIcon(QStringLiteral("GAMMA"), Item({16, 48}, 0x800000FF));
+        icl.Icons.AddIcon(QStringLiteral("ALPHA"), test::SolidIcon({16, 32}, 0xFFFF0000));
+        icl.Icons.AddIcon(QStringLiteral("BETA"), test::SolidIcon({16}, 0xFF00FF00));
+        icl.Icons.AddIcon(QStringLiteral("GAMMA"), test::SolidIcon({16, 48}, 0x800000FF));
         icl.Write32BitFile(Path("lib.icl"));
     }
     void TearDown() override
@@ -312,7 +301,7 @@ TEST_F(LibrarySave, UnnamedLibrarySavedWithTheSixteenBitEntryIsNE)
         Trigger("aFileNewIconLib");
         auto* lib = dynamic_cast<TfmLibBase*>(ActiveLibForm.data());
         ASSERT_TRUE(lib);
-        lib->Items().AddIcon(QStringLiteral("ONE"), Item({32}, 0xFF123456));
+        lib->Items().AddIcon(QStringLiteral("ONE"), test::SolidIcon({32}, 0xFF123456));
         lib->SetModified(true);
         const QString name = QStringLiteral("unnamed%1").arg(entry);
         dm->sdLib->Runner = ChooseFile(dir_.path(), name, entry);
@@ -365,8 +354,8 @@ TEST_F(LibrarySave, LimitAndDuplicateNamesWriteNothing)
 TEST_F(LibrarySave, CursorLibrarySavesAsClAndRefusesAModule)
 {
     TCursorLibrary cl;
-    cl.Cursors.AddIcon(QStringLiteral("ARROW"), Item({32}, 0xFF123456));
-    cl.Cursors.AddIcon(QStringLiteral("HAND"), Item({32}, 0xFF654321));
+    cl.Cursors.AddIcon(QStringLiteral("ARROW"), test::SolidIcon({32}, 0xFF123456));
+    cl.Cursors.AddIcon(QStringLiteral("HAND"), test::SolidIcon({32}, 0xFF654321));
     cl.SaveToFile16(Path("cur.cl"));
     TfmLibBase* lib = Open(Path("cur.cl"));
     ASSERT_TRUE(lib && lib->Kind() == TDocumentKind::CursorLibrary);
@@ -397,7 +386,7 @@ TEST_F(LibrarySave, CursorLibrarySavesAsClAndRefusesAModule)
 TEST_F(LibrarySave, WriteBackIntoAMingwModuleAsksFirst)
 {
     // A DLL with one icon group, built by mingw from an icon of ours.
-    Item({32}, 0xFFFF0000)->SaveToFile(Path("red.ico"));
+    test::SolidIcon({32}, 0xFFFF0000)->SaveToFile(Path("red.ico"));
     test::WriteWholeFile(Path("res.rc"), "1 ICON \"red.ico\"\n");
     test::WriteWholeFile(Path("dll.c"), "__declspec(dllexport) int add(int a, int b) { return a + b; }\n");
     const char* gcc = "gcc-mingw-w64-x86-64-win32";
@@ -544,6 +533,45 @@ TEST_F(LibrarySave, NewImageListAndSixteenBitExport)
     EXPECT_TRUE(IsNE(Path("exported.dll"))) << FileType(Path("exported.dll")).toStdString();
     EXPECT_EQ(lib->FileName, Path("lib.icl"));
     EXPECT_TRUE(lib->GetModified());
+}
+
+TEST_F(LibrarySave, AddFilesTakesEveryChosenFileAndKeepsTheOpenList)
+{
+    Trigger("aFileNewIconLib");
+    auto* lib = dynamic_cast<TfmLibBase*>(ActiveLibForm.data());
+    ASSERT_TRUE(lib);
+    test::SolidIcon({16, 32}, 0xFF808000)->SaveToFile(Path("one.ico"));
+    const QString openList = dm->OpenIconDialog->Filter;
+    QStringList offered;
+    dm->OpenIconDialog->Runner = [&](QDialog& d) {
+        auto& fd = static_cast<QFileDialog&>(d);
+        offered = fd.nameFilters();
+        fd.setDirectory(dir_.path());
+        fd.selectFile(QStringLiteral("\"one.ico\" \"lib.icl\""));
+        d.accept();
+        return fd.result();
+    };
+    Trigger("aFileImportFiles");
+    ASSERT_TRUE(errors.isEmpty()) << errors.join(',').toStdString();
+    EXPECT_EQ(lib->Items().Count(), 4);
+    EXPECT_TRUE(lib->GetModified());
+    ASSERT_FALSE(offered.isEmpty());
+    EXPECT_TRUE(offered[0].startsWith(QLatin1String("Icon files (*.png;*.ico;*.dll;*.exe;*.icl;*.nil;*.cur;*.ani...)")))
+        << offered[0].toStdString();
+    EXPECT_EQ(dm->OpenIconDialog->Filter, openList);
+    EXPECT_FALSE(lib->Busy());
+}
+
+TEST_F(LibrarySave, FailedOpenEndsTheOperationAndKeepsNoName)
+{
+    test::WriteWholeFile(Path("bad.icc"), QByteArray("ICC0\x01\0\0\0ICON\xff\xff\xff\x7f", 16));
+    auto* lib = new TfmLib;
+    int result = -1;
+    EXPECT_ANY_THROW(lib->Open(Path("bad.icc"), 0, result, 0));
+    EXPECT_FALSE(lib->Busy());
+    EXPECT_TRUE(lib->Grid().isEnabled());
+    EXPECT_TRUE(lib->FileName.isEmpty());
+    delete lib;
 }
 
 } // namespace
