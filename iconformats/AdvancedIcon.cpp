@@ -213,8 +213,7 @@ std::unique_ptr<TSubIcon> EncodeIconImage(const TBitmap& bitmap, const TIconImag
     entry.wPlanes = 1;
     entry.wBitCount = uint16_t(bits);
     entry.dwBytesInRes = uint32_t(data.size());
-    TSpanStream dataStream(data);
-    return TSubIcon::CreateFromEntryData(dataStream, entry);
+    return TSubIcon::CreateFromEntryBytes(entry, std::move(data));
 }
 
 } // namespace
