@@ -161,8 +161,17 @@ void TibDrawBox::StoreSubIcon()
 {
     if (layers_ || !subIcon_ || !image_)
         return;
+    // The image's present data lends its memory to the new data when nothing else shares it.
+    QByteArray spare = subIcon_->Data();
+    subIcon_->SetData(QByteArray());
     TSubIconList temp;
-    temp.AddBitmap(*image_, mask_.get(), 0);
+    try {
+        temp.AddBitmap(*image_, mask_.get(), 0, &spare);
+    } catch (...) {
+        if (!spare.isEmpty())
+            subIcon_->SetData(std::move(spare));
+        throw;
+    }
     TSubIcon* made = temp.Get(0);
     made->HotSpotX = subIcon_->HotSpotX;
     made->HotSpotY = subIcon_->HotSpotY;

@@ -97,15 +97,24 @@ struct TCell {
     uint32_t OverC2 = 0;
 };
 
-TCell BlendCell(uint32_t pixel, const TPattern& pattern)
+// The two blends of a Blend cell are made when a row first meets each pattern colour (0 until
+// then: a blend is always opaque).
+TCell BlendCell(uint32_t pixel)
 {
     const unsigned a = pixel >> 24;
     if (a == 0)
         return {TCellKind::Keep, 0};
     if (a == 255)
         return {TCellKind::Fill, pixel};
-    return {TCellKind::Blend, pixel, BlendPixelOver(pixel, pattern.C1()) | 0xFF000000u,
-            BlendPixelOver(pixel, pattern.C2()) | 0xFF000000u};
+    return {TCellKind::Blend, pixel};
+}
+
+uint32_t BlendOver(TCell& cell, uint32_t under, const TPattern& pattern)
+{
+    uint32_t& over = under == pattern.C1() ? cell.OverC1 : cell.OverC2;
+    if (over == 0)
+        over = BlendPixelOver(cell.Value, under == pattern.C1() ? pattern.C1() : pattern.C2()) | 0xFF000000u;
+    return over;
 }
 
 // Sets pixel i of a line (in client coordinates) when it lies in the image.
@@ -198,7 +207,7 @@ void PaintCells(QImage& out, const TPattern& pattern, int scale, TPoint origin, 
                 const int left = std::max(0, origin.X + x * s), right = std::min(cw, origin.X + (x + 1) * s);
                 if (right <= left)
                     continue;
-                const TCell& cell = row[size_t(x - cells.Left)];
+                TCell& cell = row[size_t(x - cells.Left)];
                 uint32_t* p = out32 + left;
                 const int n = right - left;
                 switch (cell.Kind) {
@@ -215,7 +224,7 @@ void PaintCells(QImage& out, const TPattern& pattern, int scale, TPoint origin, 
                     break;
                 case TCellKind::Blend:
                     for (int i = 0; i < n; ++i)
-                        p[i] = pat[left + i] == pattern.C1() ? cell.OverC1 : cell.OverC2;
+                        p[i] = BlendOver(cell, pat[left + i], pattern);
                     break;
                 }
             }
@@ -228,6 +237,20 @@ TRect VisibleCells(TPoint origin, int w, int h, int s, int cw, int ch)
 {
     return {std::clamp(FloorDiv(-origin.X, s), 0, w), std::clamp(FloorDiv(-origin.Y, s), 0, h),
             std::clamp(CeilDiv(cw - origin.X, s), 0, w), std::clamp(CeilDiv(ch - origin.Y, s), 0, h)};
+}
+
+// The rectangle all less inner, as up to four bands (above, below, left, right); all itself
+// when inner is empty.
+std::vector<TRect> CellsOutside(const TRect& all, const TRect& inner)
+{
+    if (inner.Left >= inner.Right || inner.Top >= inner.Bottom)
+        return {all};
+    std::vector<TRect> bands = {{all.Left, all.Top, all.Right, inner.Top},
+                                {all.Left, inner.Bottom, all.Right, all.Bottom},
+                                {all.Left, inner.Top, inner.Left, inner.Bottom},
+                                {inner.Right, inner.Top, all.Right, inner.Bottom}};
+    std::erase_if(bands, [](const TRect& r) { return r.Left >= r.Right || r.Top >= r.Bottom; });
+    return bands;
 }
 
 } // namespace
@@ -290,7 +313,7 @@ void TibDrawBox::DrawImageCells(const TRect& cells)
         if (!patterned)
             return {TCellKind::Fill, GetStored(ViewBuffer.ScanLine(y), x, pf32bit) | 0xFF000000u};
         if (deep)
-            return BlendCell(GetStored(pixels.ScanLine(y), x, pf32bit), pattern);
+            return BlendCell(GetStored(pixels.ScanLine(y), x, pf32bit));
         return MaskedCell(*current, mask, x, y, xorRule);
     });
 }
@@ -360,23 +383,33 @@ void TibDrawBox::DrawFloatingSelection(QImage& out) const
     GetSelectionBitmaps(image, mask);
     const bool inside = DestRect.Left >= ImageRect.Left && DestRect.Top >= ImageRect.Top &&
                         DestRect.Right <= ImageRect.Right && DestRect.Bottom <= ImageRect.Bottom;
+    // Inside the image: the area the commit would change, drawn as the view will show it then.
+    TBitmap committed, committedMask;
+    TRect area;
+    const bool commits = PreviewCommit(committed, committedMask, area);
     if (!image.Empty() && !inside) {
         const TPoint at = ImageToClient(DestRect.Left, DestRect.Top);
         const TRect cells = VisibleCells(at, image.Width(), image.Height(), s, out.width(), out.height());
         const bool masked = !deep && mask.Width() == image.Width() && mask.Height() == image.Height();
-        PaintCells(out, pattern, s, at, o.Y, cells, [&](int x, int y) -> TCell {
+        auto cellAt = [&](int x, int y) -> TCell {
             if (image.PixelFormat() == pf32bit) {
                 const uint32_t v = GetStored(image.ScanLine(y), x, pf32bit);
-                return patterned ? BlendCell(v, pattern)
+                return patterned ? BlendCell(v)
                                  : TCell{TCellKind::Fill, BlendPixelOver(v, pattern.C1()) | 0xFF000000u};
             }
             return MaskedCell(image, masked ? &mask : nullptr, x, y, xorRule);
-        });
+        };
+        // The changed area is painted over the selection's cells in it: only the bands outside
+        // it are painted here.
+        TRect covered{0, 0, 0, 0};
+        if (commits)
+            covered = {std::max(area.Left - DestRect.Left, cells.Left), std::max(area.Top - DestRect.Top, cells.Top),
+                       std::min(area.Right - DestRect.Left, cells.Right),
+                       std::min(area.Bottom - DestRect.Top, cells.Bottom)};
+        for (const TRect& band : CellsOutside(cells, covered))
+            PaintCells(out, pattern, s, at, o.Y, band, cellAt);
     }
-    // Inside the image: the area the commit would change, drawn as the view will show it then.
-    TBitmap committed, committedMask;
-    TRect area;
-    if (!PreviewCommit(committed, committedMask, area))
+    if (!commits)
         return;
     DrawChangedArea(out, committed, committedMask, area);
     if (PixelGridVisible()) {
@@ -405,7 +438,7 @@ void TibDrawBox::DrawChangedArea(QImage& out, TBitmap& changed, const TBitmap& c
         if (!patterned)
             return {TCellKind::Fill, GetStored(composed.ScanLine(y), x, pf32bit) | 0xFF000000u};
         if (deep)
-            return BlendCell(GetStored((layers_ ? composed : changed).ScanLine(y), x, pf32bit), pattern);
+            return BlendCell(GetStored((layers_ ? composed : changed).ScanLine(y), x, pf32bit));
         return MaskedCell(changed, maskFits ? &changedMask : nullptr, x, y, xorRule);
     });
 }

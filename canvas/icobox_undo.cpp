@@ -2,6 +2,7 @@
 #include "canvas/icobox.h"
 
 #include "iconformats/iconproject.h"
+#include "platform/Dib.h"
 
 namespace glint {
 
@@ -31,6 +32,12 @@ void TIconUndoList::SaveState(TMemoryStream& stream, int, int)
         stream.WriteI32LE(box_.currentLayer_);
         return;
     }
+    // Both bitmaps with their headers and tables, so the stream grows once.
+    int64_t room = 8;
+    for (const TBitmap* b : {box_.image_.get(), box_.mask_.get()})
+        if (b)
+            room += BitmapFileHeaderSize + 124 + 12 + 256 * 4 + int64_t(b->BitsSize());
+    stream.Reserve(room);
     if (box_.image_) {
         WriteSized(stream, *box_.image_);
     } else {

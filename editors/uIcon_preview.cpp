@@ -8,15 +8,18 @@
 #include "iconformats/aniimage.h"
 #include "iconformats/aniproject.h"
 #include "iconformats/subIcon.h"
+#include "platform/ColorMatch.h"
 #include "platform/TBitmap.h"
 #include "platform/TBitmapQt.h"
 #include "platform/TCanvas.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace glint {
 
@@ -64,28 +67,44 @@ void DrawAndXor(const TBitmap& image, const TBitmap* mask, TBitmap& target)
         copy->SetPixelFormat(pf24bit);
         colour = copy.get();
     }
-    const std::span<const uint32_t> table = image.ColorTable(); // blue in the low byte
+    // The colour table, black past its end (blue in the low byte).
+    std::array<uint32_t, 256> table{};
+    const std::span<const uint32_t> entries = image.ColorTable();
+    std::copy_n(entries.begin(), std::min<size_t>(entries.size(), table.size()), table.begin());
     const int bits = image.BitsPerPixel();
     const bool useMask = mask && mask->Width() >= image.Width() && mask->Height() >= image.Height() &&
                          mask->PixelFormat() == pf1bit;
     const int w = std::min(image.Width(), target.Width()), h = std::min(image.Height(), target.Height());
+    if (w <= 0 || h <= 0)
+        return;
+    std::vector<uint32_t> row(static_cast<size_t>(w));
     for (int y = 0; y < h; ++y) {
         const uint8_t* s = colour->ScanLine(y);
-        const uint8_t* m = useMask ? mask->ScanLine(y) : nullptr;
-        uint8_t* t = target.ScanLine(y);
-        for (int x = 0; x < w; ++x) {
-            uint32_t bgr;
-            if (paletted) {
+        if (paletted && bits == 8) {
+            for (int x = 0; x < w; ++x)
+                row[size_t(x)] = table[s[x]];
+        } else if (paletted) {
+            for (int x = 0; x < w; ++x) {
                 const int shift = 8 - bits - (x * bits) % 8;
-                const size_t index = (s[size_t(x) * size_t(bits) / 8] >> shift) & ((1u << bits) - 1);
-                bgr = index < table.size() ? table[index] : 0;
-            } else {
-                bgr = uint32_t(s[3 * x]) | uint32_t(s[3 * x + 1]) << 8 | uint32_t(s[3 * x + 2]) << 16;
+                row[size_t(x)] = table[(s[size_t(x) * size_t(bits) / 8] >> shift) & ((1u << bits) - 1)];
             }
-            const bool keep = m && ((m[x >> 3] >> (7 - (x & 7))) & 1);
-            uint8_t* out = t + size_t(x) * 3;
-            for (int c = 0; c < 3; ++c)
-                out[c] = uint8_t((keep ? out[c] : 0) ^ (bgr >> (8 * c) & 0xFF));
+        } else {
+            for (int x = 0; x < w; ++x)
+                row[size_t(x)] = uint32_t(s[3 * x]) | uint32_t(s[3 * x + 1]) << 8 | uint32_t(s[3 * x + 2]) << 16;
+        }
+        const uint8_t* m = useMask ? mask->ScanLine(y) : nullptr;
+        uint8_t* out = target.ScanLine(y);
+        for (int x = 0; x < w; ++x, out += 3) {
+            const uint32_t bgr = row[size_t(x)];
+            if (m && ((m[x >> 3] >> (7 - (x & 7))) & 1)) {
+                out[0] ^= uint8_t(bgr);
+                out[1] ^= uint8_t(bgr >> 8);
+                out[2] ^= uint8_t(bgr >> 16);
+            } else {
+                out[0] = uint8_t(bgr);
+                out[1] = uint8_t(bgr >> 8);
+                out[2] = uint8_t(bgr >> 16);
+            }
         }
     }
 }
@@ -227,6 +246,17 @@ std::vector<TPreviewFrame> BuildPreviewFrames(const TAniProject& project, TColor
 
 QImage PreviewFramePicture(const TBitmap& image, const TBitmap* mask, TColor panel)
 {
+    if (image.PixelFormat() == pf32bit && !image.Empty()) {
+        // Blended straight into the picture's rows: RGB32 is the pixel order with byte 3 at 0xFF.
+        QImage picture(image.Width(), image.Height(), QImage::Format_RGB32);
+        if (picture.isNull())
+            return picture;
+        const std::vector<uint32_t> under(size_t(image.Width()), SwapRB(ColorToRGB(panel) & 0xFFFFFF));
+        for (int y = 0; y < image.Height(); ++y)
+            BlendRowRGBOver(reinterpret_cast<const uint32_t*>(image.ScanLine(y)), under.data(),
+                            reinterpret_cast<uint32_t*>(picture.scanLine(y)), image.Width());
+        return picture;
+    }
     TBitmap flat;
     FlattenForPreview(image, mask, panel, flat);
     return BitmapToQImage(flat).convertToFormat(QImage::Format_RGB32);

@@ -140,6 +140,8 @@ uint32_t BlendPixelOverKeepAlpha(uint32_t source, uint32_t target);
 uint32_t BlendColorOverRGB(uint32_t colorWithAlpha, uint32_t value);
 uint32_t BlendRGBOver(uint32_t valueWithAlpha, uint32_t value);
 uint32_t BlendPixelOnColor(uint32_t pixel, TColor color);
+// n pixels at a time: out[i] = BlendRGBOver(source[i], under[i]) | 0xFF000000; out may be under.
+void BlendRowRGBOver(const uint32_t* source, const uint32_t* under, uint32_t* out, int n);
 TColor GetContrastColor(TColor color);
 TColor AverageColors(TColor c1, TColor c2);
 

@@ -2,6 +2,10 @@
 #include "graphics/agrutil.h"
 #include "graphics/asmooth.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace glint {
 
 namespace {
@@ -62,6 +66,33 @@ uint32_t BlendPixelOnColor(uint32_t pixel, TColor color) {
     const int a = Byte(pixel, 3);
     return uint32_t(Mix(Byte(pixel, 0), Byte(color, 2), a)) | uint32_t(Mix(Byte(pixel, 1), Byte(color, 1), a)) << 8 |
            uint32_t(Mix(Byte(pixel, 2), Byte(color, 0), a)) << 16 | 0xFF000000u;
+}
+
+#if defined(__SSE2__)
+namespace {
+// x / 255 for every 16-bit x.
+inline __m128i Div255(__m128i x) { return _mm_srli_epi16(_mm_mulhi_epu16(x, _mm_set1_epi16(short(0x8081))), 7); }
+// Mix of two pixels in 16-bit lanes (B, G, R, A each), the alpha taken from the source.
+inline __m128i MixLanes(__m128i s, __m128i t) {
+    const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xFF), 0xFF);
+    return _mm_sub_epi16(_mm_add_epi16(t, Div255(_mm_mullo_epi16(s, a))), Div255(_mm_mullo_epi16(t, a)));
+}
+} // namespace
+#endif
+
+void BlendRowRGBOver(const uint32_t* source, const uint32_t* under, uint32_t* out, int n) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128(), opaque = _mm_set1_epi32(int(0xFF000000u));
+    for (; i + 4 <= n; i += 4) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i));
+        const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(under + i));
+        const __m128i lo = MixLanes(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(t, zero));
+        const __m128i hi = MixLanes(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(t, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_or_si128(_mm_packus_epi16(lo, hi), opaque));
+    }
+#endif
+    for (; i < n; ++i) out[i] = BlendRGBOver(source[i], under[i]) | 0xFF000000u;
 }
 
 TColor GetContrastColor(TColor color) {

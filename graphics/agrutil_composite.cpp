@@ -25,6 +25,38 @@ const TBitmap& As32(const TBitmap& source, std::unique_ptr<TBitmap>& keep) {
     return *keep;
 }
 
+// A 24-bit row as pixels in pixel order (byte 3 zero), and back.
+// Four pixels at a time move as one 8-byte and one 4-byte word.
+void GetRow24(const uint8_t* row, uint32_t* out, int n) {
+    int i = 0;
+    for (; i + 4 <= n; i += 4, row += 12) {
+        uint64_t lo;
+        uint32_t hi;
+        std::memcpy(&lo, row, 8);
+        std::memcpy(&hi, row + 8, 4);
+        out[i] = uint32_t(lo) & 0xFFFFFF;
+        out[i + 1] = uint32_t(lo >> 24) & 0xFFFFFF;
+        out[i + 2] = (uint32_t(lo >> 48) | hi << 16) & 0xFFFFFF;
+        out[i + 3] = hi >> 8;
+    }
+    for (; i < n; ++i, row += 3) out[i] = uint32_t(row[0]) | uint32_t(row[1]) << 8 | uint32_t(row[2]) << 16;
+}
+void PutRow24(const uint32_t* pixels, uint8_t* row, int n) {
+    int i = 0;
+    for (; i + 4 <= n; i += 4, row += 12) {
+        const uint64_t p0 = pixels[i] & 0xFFFFFF, p1 = pixels[i + 1] & 0xFFFFFF, p2 = pixels[i + 2] & 0xFFFFFF;
+        const uint64_t lo = p0 | p1 << 24 | p2 << 48;
+        const uint32_t hi = uint32_t(p2 >> 16) | pixels[i + 3] << 8;
+        std::memcpy(row, &lo, 8);
+        std::memcpy(row + 8, &hi, 4);
+    }
+    for (; i < n; ++i, row += 3) {
+        row[0] = uint8_t(pixels[i]);
+        row[1] = uint8_t(pixels[i] >> 8);
+        row[2] = uint8_t(pixels[i] >> 16);
+    }
+}
+
 // Composites n source pixels (pixel order with alpha) into row y of target from column x, by
 // the branch of the target's format. keepAlpha applies to 32-bit targets only.
 class TRowCompositor {
@@ -36,12 +68,10 @@ public:
         uint8_t* row = target_.ScanLine(y);
         switch (target_.PixelFormat()) {
         case pf24bit:
-            for (int i = 0; i < n; ++i) {
-                uint8_t* p = row + size_t(x + i) * 3;
-                const uint32_t s = src[i];
-                const int a = Byte(s, 3);
-                for (int c = 0; c < 3; ++c) p[c] = uint8_t(Mix(Byte(s, c), p[c], a));
-            }
+            if (under_.size() < size_t(n)) under_.resize(size_t(n));
+            GetRow24(row + size_t(x) * 3, under_.data(), n);
+            BlendRowRGBOver(src, under_.data(), under_.data(), n);
+            PutRow24(under_.data(), row + size_t(x) * 3, n);
             break;
         case pf32bit:
             for (int i = 0; i < n; ++i) {
@@ -66,6 +96,7 @@ private:
     TBitmap& target_;
     bool keepAlpha_;
     std::optional<TColorWriter> writer_;
+    std::vector<uint32_t> under_; // a 24-bit row's pixels while they are blended
 };
 
 const uint32_t* Row32(const TBitmap& b, int y) { return reinterpret_cast<const uint32_t*>(b.ScanLine(y)); }
@@ -169,22 +200,26 @@ void DrawBitmap32OnColor(const TBitmap& sourceIn, TBitmap& target, TColor colorI
     const TBitmap& source = As32(sourceIn, keep);
     const TColor color = ColorToRGB(colorIn);
     const int w = std::min(source.Width(), target.Width()), h = std::min(source.Height(), target.Height());
+    if (w <= 0 || h <= 0) return;
     std::optional<TColorWriter> writer;
     const TPixelFormat f = target.PixelFormat();
     if (f != pf24bit && f != pf32bit) writer.emplace(target);
+    // The colour in pixel order under every pixel; the blended row, opaque.
+    const std::vector<uint32_t> under(size_t(w), SwapRB(color & 0xFFFFFF));
+    std::vector<uint32_t> flat(static_cast<size_t>(w));
     for (int y = 0; y < h; ++y) {
         const uint32_t* s = Row32(source, y);
         uint8_t* row = target.ScanLine(y);
-        for (int x = 0; x < w; ++x) {
-            const uint32_t flat = BlendPixelOnColor(s[x], color); // pixel order, alpha 255
-            if (f == pf24bit) {
-                for (int c = 0; c < 3; ++c) row[size_t(x) * 3 + c] = uint8_t(Byte(flat, c));
-            } else if (f == pf32bit) {
-                Store32(row + size_t(x) * 4, flat);
-            } else {
-                PutStored(row, x, f, writer->StoredFromBGR(flat & 0xFFFFFF));
-            }
+        if (f == pf32bit) {
+            // Rows of a 32-bit bitmap are 4-byte aligned.
+            BlendRowRGBOver(s, under.data(), reinterpret_cast<uint32_t*>(row), w);
+            continue;
         }
+        BlendRowRGBOver(s, under.data(), flat.data(), w);
+        if (f == pf24bit)
+            PutRow24(flat.data(), row, w);
+        else
+            for (int x = 0; x < w; ++x) PutStored(row, x, f, writer->StoredFromBGR(flat[size_t(x)] & 0xFFFFFF));
     }
 }
 

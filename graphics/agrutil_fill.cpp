@@ -22,6 +22,14 @@ bool Clip(const TBitmap& bitmap, const TRect& rect, TRect& out) {
 // Every pixel of the clipped rectangle gets one stored value.
 void FillStored(TBitmap& bitmap, const TRect& r, uint32_t stored) {
     const TPixelFormat f = bitmap.PixelFormat();
+    if (f == pf24bit) {
+        // The first row pixel by pixel, the others copied from it.
+        const size_t bytes = size_t(r.Right - r.Left) * 3;
+        const uint8_t* first = bitmap.ScanLine(r.Top) + size_t(r.Left) * 3;
+        for (int x = r.Left; x < r.Right; ++x) PutStored(bitmap.ScanLine(r.Top), x, f, stored);
+        for (int y = r.Top + 1; y < r.Bottom; ++y) std::memcpy(bitmap.ScanLine(y) + size_t(r.Left) * 3, first, bytes);
+        return;
+    }
     for (int y = r.Top; y < r.Bottom; ++y) {
         uint8_t* row = bitmap.ScanLine(y);
         switch (f) {

@@ -130,7 +130,7 @@ void TSubIconList::Clear() {
     capacity_ = 0;
 }
 
-void TSubIconList::AddBitmap(const TBitmap& colourIn, const TBitmap* maskIn, int threshold) {
+void TSubIconList::AddBitmap(const TBitmap& colourIn, const TBitmap* maskIn, int threshold, QByteArray* spare) {
     const TBitmap* colour = &colourIn;
     TBitmap converted, madeMask;
     const TBitmap* mask = maskIn && maskIn->Width() > 0 ? maskIn : nullptr;
@@ -153,7 +153,7 @@ void TSubIconList::AddBitmap(const TBitmap& colourIn, const TBitmap* maskIn, int
         colour = &converted;
         if (mask == &madeMask && madeMask.Width() == 0) madeMask.SetSize(1, 1);
     }
-    AddBitmapKeepDepth(*colour, mask, uint8_t(threshold));
+    AddBitmapKeepDepth(*colour, mask, uint8_t(threshold), spare);
 }
 
 namespace {
@@ -168,7 +168,8 @@ struct TIconImageHeader {
 // Icon image data (header, table, colour rows, mask rows) of a bitmap in one of the formats an
 // icon stores (1, 4, 8, 15, 24 or 32 bits); mask(rows, size) writes the mask rows.
 template <typename MaskFn>
-std::unique_ptr<TSubIcon> EncodeIconImage(const TBitmap& bitmap, const TIconImageHeader& from, MaskFn mask) {
+std::unique_ptr<TSubIcon> EncodeIconImage(const TBitmap& bitmap, const TIconImageHeader& from, MaskFn mask,
+                                          QByteArray* spare = nullptr) {
     const TPixelFormat f = bitmap.PixelFormat();
     const int bits = f == pf15bit ? 16 : StorageBits(f);
     const int width = bitmap.Width(), height = bitmap.Height();
@@ -188,10 +189,19 @@ std::unique_ptr<TSubIcon> EncodeIconImage(const TBitmap& bitmap, const TIconImag
     h.biClrUsed = colours && colours < (1 << bits) ? uint32_t(colours) : 0;
     h.biClrImportant = from.clrImportant <= h.biClrUsed ? from.clrImportant : 0;
 
-    QByteArray data(qsizetype(BitmapInfoHeaderSize) + colours * 4 + qsizetype(colourSize) + qsizetype(maskSize),
-                    Qt::Uninitialized);
+    const qsizetype total = qsizetype(BitmapInfoHeaderSize) + colours * 4 + qsizetype(colourSize) + qsizetype(maskSize);
+    uint8_t header[BitmapInfoHeaderSize];
+    EncodeBitmapInfoHeader(h, header);
+    // Data with this header and size passed the image checks before, so taking its memory
+    // cannot leave the owner without an image; every byte is written again below.
+    QByteArray data;
+    if (spare && spare->size() == total && spare->isDetached() &&
+        std::memcmp(spare->constData(), header, BitmapInfoHeaderSize) == 0)
+        data = std::move(*spare);
+    else
+        data = QByteArray(total, Qt::Uninitialized);
     uint8_t* d = MutableBytesOf(data);
-    EncodeBitmapInfoHeader(h, d);
+    std::memcpy(d, header, BitmapInfoHeaderSize);
     d += BitmapInfoHeaderSize;
     const auto table = bitmap.ColorTable();
     for (int i = 0; i < colours; ++i, d += 4) PutU32LE(d, i < int(table.size()) ? table[size_t(i)] & 0xFFFFFF : 0);
@@ -213,13 +223,12 @@ std::unique_ptr<TSubIcon> EncodeIconImage(const TBitmap& bitmap, const TIconImag
     entry.wPlanes = 1;
     entry.wBitCount = uint16_t(bits);
     entry.dwBytesInRes = uint32_t(data.size());
-    TSpanStream dataStream(data);
-    return TSubIcon::CreateFromEntryData(dataStream, entry);
+    return TSubIcon::CreateFromEntryBytes(entry, std::move(data));
 }
 
 } // namespace
 
-void TSubIconList::AddBitmapKeepDepth(const TBitmap& colourIn, const TBitmap* mask, uint8_t fill) {
+void TSubIconList::AddBitmapKeepDepth(const TBitmap& colourIn, const TBitmap* mask, uint8_t fill, QByteArray* spare) {
     if (Count() >= MaxCount) throw EListError(QStringLiteral("Too many images: an icon holds at most 65535"));
     if (colourIn.Width() == 0 || colourIn.Height() == 0) InvalidBitmap();
     // The rows of a bitmap are laid out as an icon stores them (a device bitmap as 32 bits); 5-6-5
@@ -243,7 +252,7 @@ void TSubIconList::AddBitmapKeepDepth(const TBitmap& colourIn, const TBitmap* ma
     Add(EncodeIconImage(*colour, from, [&](uint8_t* rows, uint32_t size) {
         if (normal.Width() > 0) std::memcpy(rows, normal.Bits(), size);
         else std::memset(rows, fill, size);
-    }));
+    }, spare));
 }
 
 void TSubIconList::AddBitmapStreams(TStream& bitmapStream, TStream* maskStream, uint8_t fill, int64_t size) {

@@ -56,7 +56,9 @@ public:
     // Appends one image built from a colour bitmap and an optional mask (white = transparent).
     // Without a mask argument a 32-bit bitmap's mask is made from its alpha (alpha <= threshold
     // is transparent). 15- and 16-bit, device and empty bitmaps are drawn into 24 bits first.
-    void AddBitmap(const TBitmap& colour, const TBitmap* mask, int threshold = 0);
+    // spare: data the new image may take the memory of (left empty then), used only when it is
+    // unshared and as long as the new data, with the same bitmap header.
+    void AddBitmap(const TBitmap& colour, const TBitmap* mask, int threshold = 0, QByteArray* spare = nullptr);
     // Appends one image built from a bitmap file's information part at bitmapStream's position
     // (size bytes) and the mask rows at maskStream's position, or rows of the fill byte. Any
     // compression is decoded to plain rows; short pixel or mask data is padded with zeros.
@@ -65,7 +67,7 @@ public:
     void ReplaceBitmap(const TBitmap& colour, const TBitmap* mask, int index, int threshold = 0);
     // As AddBitmap, but the colour bitmap is taken in its own format (15-bit images stay 16-bit
     // icon images); without a mask every mask byte is fill.
-    void AddBitmapKeepDepth(const TBitmap& colour, const TBitmap* mask, uint8_t fill = 0);
+    void AddBitmapKeepDepth(const TBitmap& colour, const TBitmap* mask, uint8_t fill = 0, QByteArray* spare = nullptr);
 
     void SortBySize();
     void SortByDepth();

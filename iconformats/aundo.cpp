@@ -66,6 +66,11 @@ void TUndoList::Redo() {
 void TUndoList::SaveToStream(TStream& stream) const {
     stream.SetSize(0);
     stream.SetPosition(0);
+    if (auto* memory = dynamic_cast<TMemoryStream*>(&stream)) {
+        int64_t total = 6 * 4;
+        for (const TSnapshot& s : snapshots_) total += 4 + s.stream->Size();
+        memory->Reserve(total);
+    }
     for (int v : {position_, position_, top_, position_, changes_, Count()}) stream.WriteI32LE(v);
     for (const TSnapshot& s : snapshots_) {
         stream.WriteI32LE(int32_t(s.stream->Size()));

@@ -150,6 +150,14 @@ void TSubIcon::LoadFromEntryData(TStream& stream, const TIconDirEntry& entry) {
     CheckImage();
 }
 
+void TSubIcon::LoadFromEntryBytes(const TIconDirEntry& entry, QByteArray data) {
+    ResetData();
+    entry_ = entry;
+    entry_.dwBytesInRes = uint32_t(data.size());
+    data_ = std::move(data);
+    CheckImage();
+}
+
 void TSubIcon::LoadFromEntryPng(const TIconDirEntry& entry, QByteArray data, const TPNGImage& png) {
     ResetData();
     entry_ = entry;

@@ -98,6 +98,10 @@ public:
     static std::unique_ptr<T> CreateFromEntryData(TStream& stream, const TIconDirEntry& entry) {
         return Made<T>([&](T& i) { i.LoadFromEntryData(stream, entry); });
     }
+    template <typename T = TFileIconImage>
+    static std::unique_ptr<T> CreateFromEntryBytes(const TIconDirEntry& entry, QByteArray data) {
+        return Made<T>([&](T& i) { i.LoadFromEntryBytes(entry, std::move(data)); });
+    }
     // An image of an icon group held in a resource module; without data when the icon
     // resource is missing.
     template <typename T = TFileIconImage>
@@ -121,6 +125,8 @@ public:
     void LoadCursorFromEntryAt(TStream& stream, const TIconDirHeader& header, int64_t base);
     // Byte-count bytes at the position are the data; a short stream raises "Invalid image".
     void LoadFromEntryData(TStream& stream, const TIconDirEntry& entry);
+    // As LoadFromEntryData over a stream holding just data (the entry's byte count is its size).
+    void LoadFromEntryBytes(const TIconDirEntry& entry, QByteArray data);
     // As LoadFromEntryData for PNG data already decoded into png (entries may share their data).
     void LoadFromEntryPng(const TIconDirEntry& entry, QByteArray data, const TPNGImage& png);
     // Raises "Invalid image" for PNG data whose header claims a side above MaxSide, so such data

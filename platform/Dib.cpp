@@ -310,12 +310,14 @@ void ReadDib(const uint8_t* data, size_t size, TBitmap& bitmap) {
     DecodeDibPixels(info, data + offset, size_t(length), bitmap);
 }
 
-QByteArray WriteDib(const TBitmap& bitmap) {
+namespace {
+// The information header, the bit-field masks and the colour table of a bitmap's DIB.
+QByteArray DibHead(const TBitmap& bitmap, size_t bitsRoom) {
     const TBitmapInfoHeader h = MakeBitmapInfoHeader(bitmap);
     const bool paletted = IsPaletteFormat(bitmap.PixelFormat());
     const size_t tableBytes = paletted ? size_t(bitmap.PaletteSize()) * 4 : 0;
     const size_t maskBytes = h.biCompression == BI_BITFIELDS ? 12 : 0;
-    QByteArray out(qsizetype(BitmapInfoHeaderSize + maskBytes + tableBytes + bitmap.BitsSize()), '\0');
+    QByteArray out(qsizetype(BitmapInfoHeaderSize + maskBytes + tableBytes + bitsRoom), '\0');
     uint8_t* p = MutableBytesOf(out);
     EncodeBitmapInfoHeader(h, p);
     p += BitmapInfoHeaderSize;
@@ -330,7 +332,13 @@ QByteArray WriteDib(const TBitmap& bitmap) {
             PutU32LE(p, entry & 0xFFFFFF);
             p += 4;
         }
-    if (bitmap.BitsSize()) std::memcpy(p, bitmap.Bits(), bitmap.BitsSize());
+    return out;
+}
+} // namespace
+
+QByteArray WriteDib(const TBitmap& bitmap) {
+    QByteArray out = DibHead(bitmap, bitmap.BitsSize());
+    if (bitmap.BitsSize()) std::memcpy(out.data() + out.size() - qsizetype(bitmap.BitsSize()), bitmap.Bits(), bitmap.BitsSize());
     return out;
 }
 
@@ -365,13 +373,15 @@ void ReadBitmapFile(TStream& stream, TBitmap& bitmap) {
 }
 
 void WriteBitmapFile(TStream& stream, const TBitmap& bitmap) {
-    const QByteArray dib = WriteDib(bitmap);
-    const size_t tableAndHeader = size_t(dib.size()) - bitmap.BitsSize();
+    // The rows go from the bitmap straight into the stream.
+    const QByteArray head = DibHead(bitmap, 0);
+    const size_t tableAndHeader = size_t(head.size());
     uint8_t fh[BitmapFileHeaderSize] = {'B', 'M'};
-    PutU32LE(fh + 2, uint32_t(BitmapFileHeaderSize + dib.size()));
+    PutU32LE(fh + 2, uint32_t(BitmapFileHeaderSize + tableAndHeader + bitmap.BitsSize()));
     PutU32LE(fh + 10, uint32_t(BitmapFileHeaderSize + tableAndHeader));
     stream.WriteBuffer(fh, BitmapFileHeaderSize);
-    stream.WriteBuffer(dib.constData(), dib.size());
+    stream.WriteBuffer(head.constData(), head.size());
+    if (bitmap.BitsSize()) stream.WriteBuffer(bitmap.Bits(), int64_t(bitmap.BitsSize()));
 }
 
 void TBitmap::LoadFromStream(TStream& stream) { ReadBitmapFile(stream, *this); }

@@ -115,6 +115,10 @@ int64_t TMemoryStream::Write(const void* buffer, int64_t count) {
     return count;
 }
 
+void TMemoryStream::Reserve(int64_t capacity) {
+    if (capacity > data_.capacity()) data_.reserve(qsizetype(capacity));
+}
+
 int64_t TMemoryStream::Seek(int64_t offset, TSeekOrigin origin) {
     pos_ = SeekIn(pos_, data_.size(), offset, origin);
     return pos_;

@@ -76,6 +76,8 @@ public:
     const char* Memory() const { return data_.constData(); }
     const QByteArray& Bytes() const { return data_; }
     QByteArray TakeBytes();
+    // Room for a size known in advance, so that writes up to it do not reallocate.
+    void Reserve(int64_t capacity);
     void Clear();
     void LoadFromStream(TStream& source);
     void SaveToStream(TStream& dest) const;

@@ -5,6 +5,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 using namespace glint;
 
 TEST(Blend, OverRules) {
@@ -37,6 +40,25 @@ TEST(Blend, AlphaMixes) {
     EXPECT_EQ(BlendColorOverRGB(0x000000FF, 0x00123456), 0x00123456u);
     EXPECT_EQ(BlendRGBOver(0x80FF0000, 0x0000FF00), 0x00807F00u); // green: 255 + 0 - 128
     EXPECT_EQ(BlendRGBOver(0xFFAABBCC, 0x11223344), 0x00AABBCCu);
+}
+
+// The row form against the pixel form for every alpha, source and target byte, in place and out
+// of place, over lengths that leave a tail and starts that are not 16-byte aligned.
+TEST(Blend, RowFormMatchesPixelForm) {
+    std::vector<uint32_t> source(260), under(260), out(260), expected(260);
+    for (int a = 0; a < 256; ++a)
+        for (int v = 0; v < 256; ++v) {
+            for (int t = 0; t < 260; ++t) {
+                const uint32_t s = uint32_t(v), u = uint32_t(t & 0xFF);
+                source[size_t(t)] = uint32_t(a) << 24 | (s ^ 0x5A) << 16 | (255 - s) << 8 | s;
+                under[size_t(t)] = uint32_t(t * 7 & 0xFF) << 24 | (255 - u) << 16 | (u ^ 0xA5) << 8 | u;
+                expected[size_t(t)] = BlendRGBOver(source[size_t(t)], under[size_t(t)]) | 0xFF000000u;
+            }
+            BlendRowRGBOver(source.data() + 1, under.data() + 1, out.data() + 1, 259);
+            ASSERT_TRUE(std::equal(out.begin() + 1, out.end(), expected.begin() + 1)) << a << " " << v;
+            BlendRowRGBOver(source.data(), under.data(), under.data(), 7);
+            ASSERT_TRUE(std::equal(under.begin(), under.begin() + 7, expected.begin())) << a << " " << v;
+        }
 }
 
 TEST(Blend, ContrastAndAverage) {
