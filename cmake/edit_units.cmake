@@ -64,4 +64,7 @@ set(GLINT_EDIT_UNITS
   editors/uIcon_pens.cpp
   editors/uIcon_sort.cpp
   editors/uIcon_import.cpp
+  # library exports and image operations
+  libraries/ulib_imageops.cpp
+  libraries/ulib_export.cpp
 )

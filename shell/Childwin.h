@@ -225,6 +225,11 @@ public:
     virtual void ApplyDisabledEffect() = 0;
     virtual void ApplyCircleShape() = 0;
     virtual void MergeWithBackgroundColor() = 0;
+    // Palettes for the 8-bit images of the selected items: a palette file, entries 0..last of a
+    // colour table, or "Def", "Gray", "Sys".
+    virtual void ApplyPaletteFile(const QString& fileName) {}
+    virtual void ApplyStandardPalette(const struct TRGB* table, int last) {}
+    virtual void ApplyNamedPalette(const QString& name) {}
 
     virtual void ViewCommand(TLibraryViewCommand command) {}
     // Whether the command's check mark shows for this window's grid.
