@@ -485,6 +485,11 @@ int ConvertSelectedItems(TIconList& items, const TConvertChoice& c)
 
 bool CanvasSizeReference(const TIconList& items, int currentIndex, int& width, int& height)
 {
+    bool any = false;
+    for (int k = 0; k < items.Count() && !any; ++k)
+        any = items.GetIcon(k)->Selected && items.GetIcon(k)->Images().Count() > 0;
+    if (!any)
+        return false;
     const TSubIcon* image = nullptr;
     const int reference = currentIndex >= 0 && currentIndex < items.Count() && items.GetIcon(currentIndex)->Selected
                               ? currentIndex

@@ -96,7 +96,8 @@ int ConvertSelectedItems(TIconList& items, const TConvertChoice& choice);
 
 // ---- Canvas Size ----
 // The reference image's size: the current item when selected, else the first item; an item
-// without images gives way to the first selected item with one. False when there is none.
+// without images gives way to the first selected item with one. False when no selected item has
+// an image.
 bool CanvasSizeReference(const TIconList& items, int currentIndex, int& width, int& height);
 struct TCanvasChoice {
     int Width = 0, Height = 0;

@@ -286,8 +286,6 @@ void TfmLibBase::ConvertItems()
 
 void TfmLibBase::ChangeCanvasSize()
 {
-    if (SelectedCount() == 0)
-        throw Exception(QStringLiteral("Please select icons"));
     TCanvasChoice c;
     // Items without images have no size to offer; with none at all there is nothing to resize.
     if (!CanvasSizeReference(Items(), grid_->GetCurrentIndex(), c.Width, c.Height))

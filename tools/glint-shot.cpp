@@ -1,12 +1,13 @@
 // Screenshots of the program: starts it offscreen with fresh settings, runs the steps of the
 // command line in order and writes a PNG of every visible top-level window after each step.
-//   glint-shot -o DIR [FILE...] [--action NAME] [--menu NAME] [--dialog NAME] [--open-file FILE] ...
+//   glint-shot -o DIR [FILE...] [--action NAME] [--menu NAME] [--dialog NAME] [--open-file FILE] [--accept] ...
 // A modal window that a step opens is shot, then cancelled. With --canvas FILE it shows one canvas
 // instead of the main window (tools/shot/canvas_host.cpp). --open-file makes FILE the file the
 // File > Open dialog starts from (and previews). --home DIR starts from a copy of a prepared
 // per-user folder (key store, settings, ...) instead of an empty one. A modal window with pages is
 // shot once per page. --set NAME=TEXT types TEXT into the edit or combo box NAME of the modal
-// windows that later steps open, followed by Enter, before they are shot.
+// windows that later steps open, followed by Enter, before they are shot. After --accept the
+// modal windows of later steps are confirmed (OK) after their shot instead of cancelled.
 #include "canvas/apalopd.h"
 #include "editors/uIcon.h"
 #include "libraries/ulib.h"
@@ -91,9 +92,10 @@ void FillFields(QWidget* window)
     }
 }
 
-// While a step runs, a modal window it opens is shot and then cancelled; the shots carry the
-// name of the step running.
+// While a step runs, a modal window it opens is shot and then cancelled (confirmed after
+// --accept); the shots carry the name of the step running.
 QString gStep;
+bool gAccept = false;
 
 void WatchModal(const QString& label)
 {
@@ -108,6 +110,11 @@ void WatchModal(const QString& label)
             FillFields(modal);
             Settle();
             ShootAll(gStep + QStringLiteral("-modal"));
+            if (auto* dialog = qobject_cast<QDialog*>(modal); dialog && gAccept) {
+                // The page shown is part of the choice: no other page is shown first.
+                dialog->accept();
+                return;
+            }
             if (auto* pages = modal->findChild<QTabWidget*>()) {
                 for (int i = 0; i < pages->count(); ++i) {
                     if (i == pages->currentIndex() || !pages->isTabVisible(i))
@@ -132,7 +139,7 @@ void WatchModal(const QString& label)
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: glint-shot -o DIR [--home DIR] [--set NAME=TEXT] [FILE...] [--action NAME] [--menu NAME] [--dialog NAME] [--open-file FILE] ...\n"
+    std::fprintf(stderr, "usage: glint-shot -o DIR [--home DIR] [--set NAME=TEXT] [FILE...] [--action NAME] [--menu NAME] [--dialog NAME] [--open-file FILE] [--accept] ...\n"
                          "dialogs: %s\n%s", qPrintable(glint::shot::DialogNames().join(QLatin1Char(' '))),
                  glint::shot::CanvasHostUsage());
     return 2;
@@ -191,6 +198,8 @@ int main(int argc, char** argv)
         else if ((arg == QLatin1String("--action") || arg == QLatin1String("--menu") || arg == QLatin1String("--dialog")) &&
                  i + 1 < argc)
             steps.push_back({arg.mid(2), QString::fromLocal8Bit(argv[++i])});
+        else if (arg == QLatin1String("--accept"))
+            steps.push_back({arg.mid(2), QString()});
         else if (arg == QLatin1String("--open-file") && i + 1 < argc)
             steps.push_back({arg.mid(2), QDir::current().absoluteFilePath(QString::fromLocal8Bit(argv[++i]))});
         else if (arg.startsWith(QLatin1String("-")))
@@ -226,6 +235,10 @@ int main(int argc, char** argv)
 
     int status = 0;
     for (const TStep& step : steps) {
+        if (step.Kind == QLatin1String("accept")) {
+            gAccept = true;
+            continue;
+        }
         if (step.Kind == QLatin1String("open-file")) {
             if (glint::dm)
                 glint::dm->OpenIconDialog->FileName = step.Name;

@@ -416,6 +416,7 @@ TEST(LibraryImageOps, CanvasSizeReferenceSkipsItemsWithoutImages)
     AddImage(*icon, 24, pf32bit);
     items.AddIcon(QStringLiteral("b"), std::move(icon));
     int w = 0, h = 0;
+    EXPECT_FALSE(CanvasSizeReference(items, 1, w, h)) << "nothing selected";
     items.GetIcon(0)->Selected = true;
     EXPECT_FALSE(CanvasSizeReference(items, 0, w, h));
     items.GetIcon(1)->Selected = true;
