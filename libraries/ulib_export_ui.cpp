@@ -9,11 +9,14 @@
 #include "platform/Exception.h"
 #include "shell/AppException.h"
 #include "shell/Main.h"
+#include "shell/dmu.h"
+#include "shell/icodlg.h"
 #include "shell/smalldialogs.h"
 #include "shell/uexportfordevelopment.h"
 #include "shell/uexportlibitems.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QLabel>
 
 namespace glint {
@@ -92,6 +95,20 @@ void TfmLibBase::ExportForDevelopmentTools(bool all)
         run = ExportForDevelopment(Items(), all, s, RunHooks(*this));
     }
     Summarize(*this, run);
+}
+
+void TfmLibBase::ExportMaskImage()
+{
+    if (!dm || !dm->SaveBitmapDialog)
+        return;
+    TSaveIcoDialog& dialog = *dm->SaveBitmapDialog;
+    if (!FileName.isEmpty()) {
+        const QFileInfo file(FileName);
+        dialog.FileName = file.path() + u'/' + file.completeBaseName();
+    }
+    if (!dialog.Execute())
+        return;
+    WriteMaskImage(EnsureExt(dialog.FileName, GetFilterExt(dialog).toLower()));
 }
 
 void TfmLibBase::ExportPortfolioImage(TBitmap& bitmap)

@@ -256,8 +256,11 @@ void TfmLibBase::ConvertItems()
     dialog.cbUseCurrent->setEnabled(false);
     dialog.cbStoreBest->setVisible(true);
     dialog.cbStoreBest->setEnabled(true);
-    if (ExecDialog(dialog, DialogRunner) != QDialog::Accepted)
+    if (ExecDialog(dialog, DialogRunner) != QDialog::Accepted) {
+        // The shared form now carries this command's boxes: the editors get a fresh one.
+        FreeNewImageForm();
         return;
+    }
     TConvertChoice choice;
     choice.Width = dialog.ChosenWidth;
     choice.Height = dialog.ChosenHeight;
