@@ -15,6 +15,8 @@
 #include "shell/RadioGroup.h"
 #include "shell/Main.h"
 #include "shell/Settings.h"
+#include "shell/dmu.h"
+#include "shell/icodlg.h"
 #include "shell/exportnames.h"
 #include "shell/newimage.h"
 #include "shell/uexportlibitems.h"
@@ -27,6 +29,8 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QProcess>
 #include <QSpinBox>
@@ -255,6 +259,39 @@ TEST_F(LibraryBatch, ConvertThroughTheNewImageDialog)
     EXPECT_EQ(red[2]->GetWidth(), 48);
     EXPECT_EQ(red[2]->GetBitsPerPixel(), 32);
     EXPECT_TRUE(lib->GetModified());
+}
+
+TEST_F(LibraryBatch, MaskImageTakesTheExtensionOfTheChosenType)
+{
+    TfmLibBase* lib = Open("lib.icc");
+    ASSERT_TRUE(lib);
+    QStringList asked;
+    lib->DialogRunner = [&asked](QDialog& d) {
+        asked << d.objectName();
+        d.accept();
+        return int(QDialog::Accepted);
+    };
+    TFileDialogBase& dialog = *dm->SaveBitmapDialog;
+    QString proposed;
+    dialog.Runner = [&proposed, this](QDialog& d) {
+        auto& files = static_cast<QFileDialog&>(d);
+        proposed = files.selectedFiles().value(0);
+        // The PNG type with a name typed without extension.
+        SetDialogFilter(files, static_cast<TFileDialogBase&>(d).Filter, 2);
+        files.selectFile(Out() + QStringLiteral("/masks"));
+        return int(QDialog::Accepted);
+    };
+    Trigger("mnExportMaskImage");
+    dialog.Runner = {};
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+    EXPECT_EQ(QFileInfo(proposed).fileName(), QStringLiteral("lib"));
+    EXPECT_EQ(Written(), QStringList{"masks.png"});
+    EXPECT_TRUE(asked.contains(QStringLiteral("fmMaskColor"))) << asked.join(u' ').toStdString();
+    QByteArray out;
+    ASSERT_TRUE(test::RunOracle(QStringLiteral("identify-im6.q16"),
+                                {QStringLiteral("-format"), QStringLiteral("%m %[type]"), Out() + QStringLiteral("/masks.png")},
+                                "imagemagick", &out));
+    EXPECT_EQ(out.trimmed(), QByteArray("PNG Bilevel"));
 }
 
 // glint-shot opens a collection, selects all, turns it grey and saves it, converts it and saves it
