@@ -70,6 +70,9 @@ set(GLINT_EDIT_UNITS
   editors/uIcon_pens.cpp
   editors/uIcon_sort.cpp
   editors/uIcon_import.cpp
+  # internet icon search
+  libraries/ulib_webload.cpp
+  libraries/ulib_websearch.cpp
   # library exports and image operations
   libraries/ulib_imageops.cpp
   libraries/ulib_export.cpp

@@ -1,14 +1,10 @@
-// The Tools menu, the drawing options and the Palette menu's predefined palettes: each goes to
-// the active editor's canvas (the line width to the editor); with no editor active the palettes
-// go to the active library's selected items and the rest do nothing.
+// The Tools menu and the drawing options: each goes to the active editor's canvas (the line width
+// to the editor); with no editor active they do nothing.
 #include "shell/Main.h"
 
-#include "graphics/apalconst.h"
-#include "platform/DefaultPalettes.h"
 #include "shell/AppException.h"
 #include "shell/Settings.h"
 #include "shell/commandstate.h"
-#include "shell/icodlg.h"
 #include "shell/linewidthmenu.h"
 
 #include "ui_fmMain.h"
@@ -24,34 +20,6 @@ TEditorView* ActiveEditorView()
     TfmChildAbstract* editor = ActiveEditorForm;
     return editor && !editor->IsDying() ? editor->EditorView() : nullptr;
 }
-
-namespace {
-
-// The Palette menu of a library: the icon library, else the cursor library.
-TLibraryView* ActiveLibraryPalettes()
-{
-    TfmChildAbstract* lib = ActiveLibForm ? ActiveLibForm.data() : ActiveCursorLibForm.data();
-    return lib && !lib->IsDying() ? lib->LibraryView() : nullptr;
-}
-
-void ApplyLibraryPalette(TLibraryView& library, const QString& item)
-{
-    static const std::tuple<const char*, const TRGB*, int> tables[] = {
-        {"Spectrum", PalRGB_SPECTRUM.data(), 255},   {"BlackBody", PalRGB_BLACKBODY.data(), 255},
-        {"Web", PalRGB_WEB.data(), 215},             {"Mac OS", PalRGB_MACOS256.data(), 255},
-        {"Windows XP", PalRGB_WINXP.data(), 46},     {"Windows", PalRGB_WINDOWS.data(), 255},
-    };
-    for (const auto& [name, table, last] : tables)
-        if (item == QLatin1String(name)) {
-            library.ApplyStandardPalette(table, last);
-            return;
-        }
-    library.ApplyNamedPalette(item == u"Gray Scale" ? QStringLiteral("Gray")
-                              : item == u"System"   ? QStringLiteral("Sys")
-                                                    : QStringLiteral("Def"));
-}
-
-} // namespace
 
 void TfmMain::BindToolCommands()
 {
@@ -76,31 +44,6 @@ void TfmMain::BindToolCommands()
     on(ui->mnGradientFill, canvas([](TCanvasView& c) { c.ToggleGradientFill(); }));
     on(ui->mnSelectGradientFill, canvas([](TCanvasView& c) { c.ChooseGradient(); }));
     on(ui->mnSetCustomGridSize, canvas([](TCanvasView& c) { c.SetCustomGridSize(); }));
-    const std::pair<QAction*, const char*> palettes[] = {
-        {ui->mnPalDef, "Default"}, {ui->mnPalSys, "System"},         {ui->mnPalWin, "Windows"},
-        {ui->mnPalWinXP, "Windows XP"}, {ui->mnPalMac, "Mac OS"},    {ui->mnPalWeb, "Web"},
-        {ui->mnPalBlackBody, "BlackBody"}, {ui->mnPalSpectrum, "Spectrum"}, {ui->mnPalGrayScale, "Gray Scale"},
-    };
-    for (const auto& [action, name] : palettes)
-        on(action, [this, name = QString::fromLatin1(name)] {
-            if (ActiveBox)
-                ActiveBox->SetNamedPalette(name);
-            else if (TLibraryView* l = ActiveLibraryPalettes())
-                ApplyLibraryPalette(*l, name);
-        });
-    on(ui->aPalOpen, [this] {
-        TLibraryView* l = ActiveBox ? nullptr : ActiveLibraryPalettes();
-        if (!l)
-            return;
-        TFileDialogBase dialog(this, false);
-        dialog.setObjectName(QStringLiteral("PaletteOpenDialog"));
-        dialog.Filter = QStringLiteral("Palette files (*.act;*.pal;*.gpl;*.rc;*.pas;*.png;*.gif;*.bmp)|"
-                                       "*.act;*.pal;*.gpl;*.rc;*.pas;*.png;*.gif;*.bmp|All files (*.*)|*.*");
-        dialog.Runner = DialogRunner;
-        if (dialog.Execute())
-            l->ApplyPaletteFile(dialog.FileName);
-    });
-
     // Drawing options: the settings are what new editors start with.
     on(ui->aDrawTrOn, canvas([](TCanvasView& c) {
         Settings.ImageTrans = true;
