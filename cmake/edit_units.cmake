@@ -74,4 +74,7 @@ set(GLINT_EDIT_UNITS
   # internet icon search
   libraries/ulib_webload.cpp
   libraries/ulib_websearch.cpp
+  # library exports and image operations
+  libraries/ulib_imageops.cpp
+  libraries/ulib_export.cpp
 )

@@ -124,11 +124,11 @@ public:
     void SelectAll() override;
     bool CanSelectAll() override;
     void UpdateControls() override;
-    void ExportIcons() override {}
+    void ExportIcons() override;
     void ExportImage() override {}
-    void ExportPortfolioImage(TBitmap&) override {}
+    void ExportPortfolioImage(TBitmap& bitmap) override;
     void ExportImagesToFolder(bool, bool, bool, bool) override {}
-    void ExportForDevelopmentTools(bool) override {}
+    void ExportForDevelopmentTools(bool all) override;
     void Properties() override;
     void ApplyDisplaySettings() override;
     int LibraryItemCount() override;
@@ -145,8 +145,8 @@ public:
     void EditItem() override;
     void RenameItems() override;
     void DuplicateItem() override;
-    void ConvertItems() override {}
-    void ChangeCanvasSize() override {}
+    void ConvertItems() override;
+    void ChangeCanvasSize() override;
     void ShowItemProperties() override;
     void DeleteDuplicates() override {}
     void CorrectNames(bool ask) override;
@@ -156,27 +156,28 @@ public:
     void LocateByName() override {}
     void LocateBySource() override {}
     void FindNext(const QString&, int) override {}
-    void RotateItems(int) override {}
-    void RotateItemsArbitrary() override {}
-    void FlipItems(int) override {}
-    void RollItems(int, int) override {}
-    void ApplySmoothSharpen() override {}
-    void ApplyHueSaturation() override {}
-    void ApplyBrightnessContrast() override {}
-    void ApplyAqua() override {}
-    void ApplyOpacity() override {}
-    void ApplyInvertOpacity() override {}
-    void ApplyColorize() override {}
-    void ApplyMonochrome() override {}
-    void ApplyGrayscale() override {}
-    void ApplyNegative() override {}
-    void ApplyReplaceColor() override {}
-    void ApplyStroke() override {}
-    void ApplyRoundCorners() override {}
-    void ApplyHotEffect() override {}
-    void ApplyDisabledEffect() override {}
-    void ApplyCircleShape() override {}
-    void MergeWithBackgroundColor() override {}
+    void RotateItems(int angle) override;
+    void RotateItemsArbitrary() override;
+    void FlipItems(int direction) override;
+    void RollItems(int dx, int dy) override;
+    void ApplyDropShadow() override;
+    void ApplySmoothSharpen() override;
+    void ApplyHueSaturation() override;
+    void ApplyBrightnessContrast() override;
+    void ApplyAqua() override;
+    void ApplyOpacity() override;
+    void ApplyInvertOpacity() override;
+    void ApplyColorize() override;
+    void ApplyMonochrome() override;
+    void ApplyGrayscale() override;
+    void ApplyNegative() override;
+    void ApplyReplaceColor() override;
+    void ApplyStroke() override;
+    void ApplyRoundCorners() override;
+    void ApplyHotEffect() override;
+    void ApplyDisabledEffect() override;
+    void ApplyCircleShape() override;
+    void MergeWithBackgroundColor() override;
     void ViewCommand(TLibraryViewCommand command) override;
     bool ViewCommandChecked(TLibraryViewCommand command) const override;
     // The main window's Display commands on this grid.
@@ -191,6 +192,13 @@ public:
     void SetPreviewStyle(int style) override;
     void SetBackgroundColor(TColor color) override;
     void SaveItemAs() override;
+    // ---- exports and image operations over the selected items ----
+    void ExportMaskImage() override;
+    void ApplyPaletteFile(const QString& fileName) override;
+    void ApplyStandardPalette(const TRGB* table, int last) override;
+    void ApplyNamedPalette(const QString& name) override;
+    // The effect dialogs' sample picture.
+    void GetEffectSample(TBitmap& picture, TBitmap& mask, bool prefer32) const;
 
     // ---- TEditorLibraryLink ----
     TIconList& LibraryItems() override { return Items(); }

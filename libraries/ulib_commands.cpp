@@ -13,6 +13,7 @@
 #include "platform/TBitmap.h"
 #include "shell/Main.h"
 #include "shell/Settings.h"
+#include "shell/aselcolor16Ex.h"
 #include "shell/dmu.h"
 #include "shell/dmu_save.h"
 #include "shell/iconorder.h"
@@ -303,8 +304,9 @@ void TfmLibBase::ChooseCustomViewSize()
 
 void TfmLibBase::ChooseBackgroundColor()
 {
+    // The system's window colour is the Default button; the choice is not stored.
     TColor color = grid_->GridColor;
-    if (dm && dm->PickColor(color))
+    if (AskColor(color, TColor(0x80000005), DialogRunner))
         SetBackgroundColor(color);
 }
 

@@ -1,6 +1,6 @@
 // Screenshots of the program: starts it offscreen with fresh settings, runs the steps of the
 // command line in order and writes a PNG of every visible top-level window after each step.
-//   glint-shot -o DIR [FILE...] [--action NAME] [--menu NAME] [--dialog NAME] [--open-file FILE] ...
+//   glint-shot -o DIR [FILE...] [--action NAME] [--menu NAME] [--dialog NAME] [--open-file FILE] [--accept] ...
 // A modal window that a step opens is shot, then cancelled. With --canvas FILE it shows one canvas
 // instead of the main window (tools/shot/canvas_host.cpp). --open-file makes FILE the file the
 // File > Open dialog starts from (and previews). --home DIR starts from a copy of a prepared
@@ -10,6 +10,8 @@
 // --release and --click X,Y[+ctrl][+shift] send the left button to the control under that point
 // of the main window (a move holds the button while pressed), so a selection, a rubber band or a
 // drag in progress can be shot.
+// After --accept the modal windows of later steps are confirmed (OK) after their shot instead of
+// cancelled.
 #include "canvas/apalopd.h"
 #include "editors/uIcon.h"
 #include "libraries/ulib.h"
@@ -95,9 +97,10 @@ void FillFields(QWidget* window)
     }
 }
 
-// While a step runs, a modal window it opens is shot and then cancelled; the shots carry the
-// name of the step running.
+// While a step runs, a modal window it opens is shot and then cancelled (confirmed after
+// --accept); the shots carry the name of the step running.
 QString gStep;
+bool gAccept = false;
 
 void WatchModal(const QString& label)
 {
@@ -112,6 +115,11 @@ void WatchModal(const QString& label)
             FillFields(modal);
             Settle();
             ShootAll(gStep + QStringLiteral("-modal"));
+            if (auto* dialog = qobject_cast<QDialog*>(modal); dialog && gAccept) {
+                // The page shown is part of the choice: no other page is shown first.
+                dialog->accept();
+                return;
+            }
             if (auto* pages = modal->findChild<QTabWidget*>()) {
                 for (int i = 0; i < pages->count(); ++i) {
                     if (i == pages->currentIndex() || !pages->isTabVisible(i))
@@ -174,7 +182,7 @@ bool SendMouse(QWidget* main, const QString& kind, const QString& where)
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: glint-shot -o DIR [--home DIR] [--set NAME=TEXT] [FILE...] [--action NAME] [--menu NAME] [--dialog NAME] [--open-file FILE] [--press|--move|--release|--click X,Y[+ctrl][+shift]] ...\n"
+    std::fprintf(stderr, "usage: glint-shot -o DIR [--home DIR] [--set NAME=TEXT] [FILE...] [--action NAME] [--menu NAME] [--dialog NAME] [--open-file FILE] [--press|--move|--release|--click X,Y[+ctrl][+shift]] [--accept] ...\n"
                          "dialogs: %s\n%s", qPrintable(glint::shot::DialogNames().join(QLatin1Char(' '))),
                  glint::shot::CanvasHostUsage());
     return 2;
@@ -233,6 +241,8 @@ int main(int argc, char** argv)
         else if ((arg == QLatin1String("--action") || arg == QLatin1String("--menu") || arg == QLatin1String("--dialog")) &&
                  i + 1 < argc)
             steps.push_back({arg.mid(2), QString::fromLocal8Bit(argv[++i])});
+        else if (arg == QLatin1String("--accept"))
+            steps.push_back({arg.mid(2), QString()});
         else if ((arg == QLatin1String("--press") || arg == QLatin1String("--move") ||
                   arg == QLatin1String("--release") || arg == QLatin1String("--click")) &&
                  i + 1 < argc)
@@ -272,6 +282,10 @@ int main(int argc, char** argv)
 
     int status = 0;
     for (const TStep& step : steps) {
+        if (step.Kind == QLatin1String("accept")) {
+            gAccept = true;
+            continue;
+        }
         if (step.Kind == QLatin1String("open-file")) {
             if (glint::dm)
                 glint::dm->OpenIconDialog->FileName = step.Name;

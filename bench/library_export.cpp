@@ -1,0 +1,135 @@
+// Library batches on 1,000 items of three 32-bit images (16, 32 and 48 pixels): every image
+// exported as a PNG file next to icotool extracting the same images from the same items saved as
+// ICO files beforehand, in the same run (goal: ours within 1.5x of icotool); and one
+// Hue/Saturation pass over all images next to the bare routine on the same bitmaps (goal: the
+// loop's taking out and putting back within 1.5x of the routine).
+#include "iconformats/AdvancedIcon.h"
+#include "iconformats/IconLibrary.h"
+#include "iconformats/aconv.h"
+#include "iconformats/subIcon.h"
+#include "graphics/agrutil.h"
+#include "libraries/ulib_export.h"
+#include "libraries/ulib_imageops.h"
+#include "platform/TBitmap.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+using namespace glint;
+
+namespace {
+
+constexpr int Items = 1000;
+
+std::unique_ptr<TBitmap> Picture(int side, int k)
+{
+    auto b = std::make_unique<TBitmap>(side, side, pf32bit);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            SetPixel32(*b, x, y, uint32_t(255 - (x + k) % 64) << 24 | uint32_t(x * 5 + k) % 256 << 16 |
+                                    uint32_t(y * 3) % 256 << 8 | uint32_t(x + y) % 256);
+    return b;
+}
+
+std::unique_ptr<TIconList> Library()
+{
+    auto list = std::make_unique<TIconList>();
+    for (int k = 0; k < Items; ++k) {
+        auto icon = std::make_unique<TAdvancedIcon>();
+        for (int side : {16, 32, 48})
+            icon->Images().AddBitmap(*Picture(side, k), nullptr, 0);
+        icon->Selected = true;
+        list->AddIcon(QStringLiteral("item%1").arg(k), std::move(icon));
+    }
+    return list;
+}
+
+const TIconList& Shared()
+{
+    static const std::unique_ptr<TIconList> list = Library();
+    return *list;
+}
+
+void ExportPng(benchmark::State& state)
+{
+    const TIconList& items = Shared();
+    TExportSettings s;
+    s.Format = QStringLiteral("png");
+    s.UseResolution = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir out;
+        s.Folder = out.path() + u'/';
+        state.ResumeTiming();
+        const TExportRun run = ExportLibraryItems(items, false, s, 0, {});
+        if (run.Saved != Items * 3)
+            state.SkipWithError("not every image was written");
+    }
+}
+
+void IcotoolExtract(benchmark::State& state)
+{
+    QTemporaryDir icons;
+    QStringList args{QStringLiteral("-x"), QStringLiteral("-o")};
+    const int out = int(args.size());
+    args << QString();
+    const TIconList& items = Shared();
+    for (int k = 0; k < items.Count(); ++k) {
+        const QString path = icons.filePath(items.Name(k) + QStringLiteral(".ico"));
+        items.GetIcon(k)->SaveToFile(path);
+        args << path;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir target;
+        args[out] = target.path();
+        state.ResumeTiming();
+        QProcess p;
+        p.start(QStringLiteral("icotool"), args);
+        if (!p.waitForFinished(600000) || p.exitCode() != 0) {
+            state.SkipWithError("icotool failed (package icoutils)");
+            break;
+        }
+    }
+}
+
+void HueSaturationPass(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto items = Library();
+        state.ResumeTiming();
+        ApplyToSelectedItems(*items, HueSaturationOp(30, -20, 10));
+        benchmark::DoNotOptimize(items.get());
+    }
+}
+
+void BareHueSaturation(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<std::unique_ptr<TBitmap>> pictures, masks;
+        for (int k = 0; k < Items; ++k)
+            for (int side : {16, 32, 48}) {
+                pictures.push_back(Picture(side, k));
+                masks.push_back(std::make_unique<TBitmap>(side, side, pf1bit));
+            }
+        state.ResumeTiming();
+        for (size_t i = 0; i < pictures.size(); ++i)
+            AdjustHueSaturationLightness(*pictures[i], masks[i].get(), 30, -20, 10);
+        benchmark::DoNotOptimize(pictures.data());
+    }
+}
+
+} // namespace
+
+BENCHMARK(ExportPng)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(IcotoolExtract)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(HueSaturationPass)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BareHueSaturation)->Unit(benchmark::kMillisecond)->Iterations(3);

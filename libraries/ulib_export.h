@@ -1,0 +1,78 @@
+#pragma once
+// The library exports without a widget: the selected items written into one folder in one of the
+// thirteen formats, the developer image sets of one size and depth, and the portfolio picture.
+// The windows ask the questions, show the progress and the summary.
+#include "platform/Colors.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+
+namespace glint {
+
+class TAdvancedIcon;
+class TBitmap;
+class TIconList;
+class TSubIcon;
+
+struct TExportSettings {
+    QString Format; // "ico", "png", ...: also the extension
+    QString Folder;
+    bool Overwrite = false;
+    int FilterMode = 0; // 0 all images, 1 the first, 2 by the resolution filter
+    bool UseResolution = false, ApplyToOneImage = false, AppendDepth = false;
+};
+
+struct TExportHooks {
+    // After each written file (status text, pending events).
+    std::function<void(const QString& path)> Saved;
+    // Asked after each image and each item.
+    std::function<bool()> Stop;
+};
+
+struct TExportRun {
+    int Processed = 0;
+    int Saved = 0;
+    QStringList Errors;
+    // The cursor library's first error, which ended the run.
+    QString Fatal;
+};
+
+// The summary every export ends with.
+QString ExportSummary(const TExportRun& run);
+
+// The selected items of an icon library (errors collected, each item and image on its own) or a
+// cursor library (the first error ends the run). hotSpot: the icon library's export hot spot for
+// "cur" and "xbm".
+TExportRun ExportLibraryItems(const TIconList& items, bool cursorLibrary, const TExportSettings& settings,
+                              uint32_t hotSpot, const TExportHooks& hooks);
+
+// The cursor library's order for filtered exports: 48, 32, 16 at 4, then 8, then 32 bits first.
+void OrderStandardFormats(TAdvancedIcon& icon);
+
+// ---- developer image sets ----
+// "WxH (found images: N)" per size among the selected (or all) items, by width then height.
+QStringList ListExportSizes(const TIconList& items, bool all);
+// The image written for an item at width x height and depth; null when the item has none.
+const TSubIcon* ChooseDevImage(const TAdvancedIcon& item, int width, int height, int depth);
+
+struct TDevExportSettings {
+    QString Format; // "bmp", "png", "gif"
+    QString Folder;
+    int Width = 0, Height = 0, Depth = 32;
+    bool Overwrite = false;
+    bool UseBackground = false;
+    TColor Background = 0;
+};
+TExportRun ExportForDevelopment(const TIconList& items, bool all, const TDevExportSettings& settings,
+                                const TExportHooks& hooks);
+
+// ---- portfolio ----
+// The current item's sheet when it alone is selected, else the selected items' sheets stacked
+// (the first item selected when none is); 24-bit at the end. Raises "Too large image" above 9000
+// pixels. An empty library leaves the bitmap untouched.
+void BuildPortfolioImage(TIconList& items, int currentIndex, TBitmap& target);
+
+} // namespace glint

@@ -1,0 +1,309 @@
+// The library windows' image commands: each asks its question with a sample picture, then runs
+// one operation over the selected items (ulib_imageops) inside a long operation where the window
+// kind wants one, and shows the changed grid.
+#include "libraries/ulib.h"
+
+#include "canvas/palview.h"
+#include "canvas/uDropShadow.h"
+#include "canvas/uRotate.h"
+#include "canvas/ucanvassize.h"
+#include "canvas/ueffects.h"
+#include "canvas/ureplacecolor.h"
+#include "foundation/aerrList.h"
+#include "iconformats/IconLibrary.h"
+#include "libraries/ulib_imageops.h"
+#include "libraries/ulocalgrid.h"
+#include "platform/Exception.h"
+#include "platform/TBitmap.h"
+#include "shell/aselcolor16Ex.h"
+#include "shell/newimage.h"
+
+#include <QCheckBox>
+
+#include <optional>
+
+namespace glint {
+
+namespace {
+
+constexpr TColor kGrey = 0x808080;
+constexpr TColor kSilver = 0xC0C0C0;
+
+// Which kinds run the operation as a long operation (the icon library always does).
+enum TLong { IconOnly, Both };
+
+// The common loop around an operation; geometry changes always re-lay the grid.
+void RunOnItems(TfmLibBase& window, const TImageOp& op, TLong kinds, bool geometry = false, bool stoppable = false)
+{
+    std::optional<TfmLibBase::TLongOperation> operation;
+    if (window.Kind() == TDocumentKind::IconLibrary || kinds == Both)
+        operation.emplace(window, false);
+    std::function<bool()> stop;
+    if (stoppable)
+        stop = [&window] { return window.StopRequested; };
+    const TImageOpRun run = ApplyToSelectedItems(window.Items(), op, stop);
+    if (run.Images > 0 || (geometry && run.Items > 0))
+        window.SetModified(true);
+    operation.reset();
+    if (run.Images > 0 || geometry) {
+        window.Grid().DropImageCache();
+        window.Grid().Relayout();
+    }
+    if (!run.Errors.isEmpty())
+        ShowErrorList(run.Errors, window.DialogRunner);
+}
+
+} // namespace
+
+void TfmLibBase::GetEffectSample(TBitmap& picture, TBitmap& mask, bool prefer32) const
+{
+    glint::GetEffectSample(Items(), grid_->GetCurrentIndex(), prefer32, picture, mask);
+}
+
+// ---- rotations, flips, rolls ----
+
+void TfmLibBase::RotateItems(int angle) { RunOnItems(*this, RotateOp(angle), IconOnly, true); }
+
+void TfmLibBase::RotateItemsArbitrary()
+{
+    CheckNotBusy();
+    TBitmap sample, mask;
+    MakePlaceholderSample(sample, mask);
+    double angle = 0;
+    bool smooth = false;
+    if (!ExecuteRotate(&sample, &mask, 0, angle, smooth, DialogRunner))
+        return;
+    RunOnItems(*this, RotateArbitraryOp(angle, smooth), Both, true, true);
+}
+
+void TfmLibBase::FlipItems(int direction) { RunOnItems(*this, FlipOp(direction), IconOnly, true); }
+
+void TfmLibBase::RollItems(int dx, int dy) { RunOnItems(*this, RollOp(dx, dy), IconOnly, true); }
+
+// ---- effects ----
+
+void TfmLibBase::ApplyDropShadow()
+{
+    TBitmap sample, mask;
+    MakePlaceholderSample(sample, mask);
+    int size = 0, dx = 0, dy = 0, opacity = 0;
+    TColor color = clBlack;
+    if (!ExecuteDropShadow(&sample, &mask, size, dx, dy, opacity, color, DialogRunner))
+        return;
+    RunOnItems(*this, DropShadowOp(size, dx, dy, opacity, color), IconOnly);
+}
+
+void TfmLibBase::ApplySmoothSharpen()
+{
+    TBitmap sample, mask;
+    GetEffectSample(sample, mask, false);
+    int smooth = 0, sharp = 0;
+    if (ExecuteSmoothSharp(&sample, &mask, smooth, sharp, DialogRunner))
+        RunOnItems(*this, SmoothSharpenOp(smooth, sharp), Both);
+}
+
+void TfmLibBase::ApplyHueSaturation()
+{
+    TBitmap sample, mask;
+    GetEffectSample(sample, mask, false);
+    int hue = 0, saturation = 0, lightness = 0;
+    if (ExecuteHueSaturation(&sample, &mask, hue, saturation, lightness, DialogRunner))
+        RunOnItems(*this, HueSaturationOp(hue, saturation, lightness), IconOnly);
+}
+
+void TfmLibBase::ApplyBrightnessContrast()
+{
+    TBitmap sample, mask;
+    GetEffectSample(sample, mask, false);
+    int brightness = 0, contrast = 0;
+    if (ExecuteContrast(&sample, &mask, brightness, contrast, DialogRunner))
+        RunOnItems(*this, BrightnessContrastOp(brightness, contrast), Both);
+}
+
+void TfmLibBase::ApplyAqua()
+{
+    TBitmap sample, mask;
+    GetEffectSample(sample, mask, false);
+    int intensity = 0, size = 0, reflection = 0, darkness = 0;
+    TColor light = clWhite;
+    if (ExecuteAqua(&sample, &mask, intensity, size, reflection, darkness, light, DialogRunner))
+        RunOnItems(*this, AquaOp(intensity, size, reflection, darkness, light), Both);
+}
+
+void TfmLibBase::ApplyOpacity()
+{
+    TBitmap sample, mask;
+    GetEffectSample(sample, mask, true);
+    int amount = 0;
+    bool preserve = false;
+    if (ExecuteOpacity(&sample, &mask, amount, preserve, DialogRunner))
+        RunOnItems(*this, OpacityOp(amount, preserve), IconOnly);
+}
+
+void TfmLibBase::ApplyInvertOpacity() { RunOnItems(*this, InvertOpacityOp(), IconOnly); }
+
+void TfmLibBase::ApplyColorize()
+{
+    TColor color = kGrey;
+    if (AskColor(color, ColorNone, DialogRunner))
+        RunOnItems(*this, ColorizeOp(color), IconOnly);
+}
+
+void TfmLibBase::ApplyMonochrome()
+{
+    TColor color = kSilver;
+    if (AskColor(color, ColorNone, DialogRunner))
+        RunOnItems(*this, MonochromeOp(color), Both);
+}
+
+void TfmLibBase::ApplyGrayscale() { RunOnItems(*this, GrayscaleOp(), IconOnly); }
+
+void TfmLibBase::ApplyNegative()
+{
+    bool red = true, green = true, blue = true;
+    if (ExecuteNegative(red, green, blue, DialogRunner))
+        RunOnItems(*this, NegativeOp(red, green, blue), IconOnly);
+}
+
+void TfmLibBase::ApplyReplaceColor()
+{
+    TColor from = ColorNone, to = ColorNone;
+    bool exchange = false;
+    if (ExecuteReplaceColor(ColorNone, ColorNone, from, to, exchange, DialogRunner))
+        RunOnItems(*this, ReplaceColorOp(from, to, exchange), IconOnly);
+}
+
+void TfmLibBase::ApplyStroke()
+{
+    TColor color = kGrey;
+    if (AskColor(color, ColorNone, DialogRunner))
+        RunOnItems(*this, StrokeOp(color), IconOnly);
+}
+
+void TfmLibBase::ApplyRoundCorners()
+{
+    TBitmap sample, mask;
+    GetEffectSample(sample, mask, true);
+    int radius = 0;
+    if (ExecuteRoundCorners(&sample, &mask, radius, DialogRunner))
+        RunOnItems(*this, RoundCornersOp(radius), Both);
+}
+
+void TfmLibBase::ApplyHotEffect() { RunOnItems(*this, HotOp(), Both); }
+void TfmLibBase::ApplyDisabledEffect() { RunOnItems(*this, DisabledOp(), Both); }
+void TfmLibBase::ApplyCircleShape() { RunOnItems(*this, CircleShapeOp(), Both); }
+
+void TfmLibBase::MergeWithBackgroundColor()
+{
+    TColor color = kGrey;
+    if (AskColor(color, ColorNone, DialogRunner))
+        RunOnItems(*this, MergeBackgroundOp(color), IconOnly);
+}
+
+// ---- palettes ----
+
+namespace {
+
+void ApplyPanelPalette(TfmLibBase& window, const TPalPanel& panel)
+{
+    if (ApplyPaletteToSelectedItems(window.Items(), panel.Colors) > 0)
+        window.SetModified(true);
+    window.Grid().DropImageCache();
+    window.Grid().InvalidateGrid();
+}
+
+} // namespace
+
+void TfmLibBase::ApplyPaletteFile(const QString& fileName)
+{
+    TPalPanel panel;
+    panel.LoadPaletteFile(fileName);
+    ApplyPanelPalette(*this, panel);
+}
+
+void TfmLibBase::ApplyStandardPalette(const TRGB* table, int last)
+{
+    TPalPanel panel;
+    panel.SetPaletteFromTable(table, last);
+    ApplyPanelPalette(*this, panel);
+}
+
+void TfmLibBase::ApplyNamedPalette(const QString& name)
+{
+    TPalPanel panel;
+    if (name == u"Gray")
+        panel.SetGrayscalePalette();
+    else if (name == u"Sys")
+        panel.LoadSystemPalette();
+    else
+        panel.SetDefaultPalette();
+    ApplyPanelPalette(*this, panel);
+}
+
+// ---- Convert and Canvas Size ----
+
+void TfmLibBase::ConvertItems()
+{
+    TfmNewImage& dialog = NewImageForm();
+    dialog.CenterOnMainForm();
+    dialog.SourceIcon = nullptr;
+    dialog.SourceImage = nullptr;
+    dialog.ConvertMode = false;
+    dialog.setWindowTitle(QStringLiteral("Convert Image Format"));
+    dialog.cbFuture->setVisible(false);
+    dialog.cbUseCurrent->setVisible(true);
+    dialog.cbUseCurrent->setChecked(true);
+    dialog.cbUseCurrent->setEnabled(false);
+    dialog.cbStoreBest->setVisible(true);
+    dialog.cbStoreBest->setEnabled(true);
+    if (ExecDialog(dialog, DialogRunner) != QDialog::Accepted) {
+        // The shared form now carries this command's boxes: the editors get a fresh one.
+        FreeNewImageForm();
+        return;
+    }
+    TConvertChoice choice;
+    choice.Width = dialog.ChosenWidth;
+    choice.Height = dialog.ChosenHeight;
+    choice.Depth = dialog.ChosenDepth;
+    choice.PaletteMode = dialog.ConversionMethod;
+    choice.StoreBest = dialog.cbStoreBest->isChecked();
+    choice.Palette = dialog.GetPaletteColors();
+    choice.FilterFor = [&dialog, &choice](int w, int h) {
+        return dialog.GetResampleFilter(w, h, choice.Width, choice.Height);
+    };
+    const int changed = ConvertSelectedItems(Items(), choice);
+    FreeNewImageForm();
+    if (changed > 0)
+        SetModified(true);
+    bool all = Items().Count() > 0;
+    for (int k = 0; k < Items().Count(); ++k)
+        all = all && Items().GetIcon(k)->Selected;
+    if (all && IsImageList) {
+        ImageListInfo.Width = choice.Width;
+        ImageListInfo.Height = choice.Height;
+        ImageListInfo.BPP = choice.Depth;
+    }
+    grid_->DropImageCache();
+    grid_->Relayout();
+}
+
+void TfmLibBase::ChangeCanvasSize()
+{
+    TCanvasChoice c;
+    // Items without images have no size to offer; with none at all there is nothing to resize.
+    if (!CanvasSizeReference(Items(), grid_->GetCurrentIndex(), c.Width, c.Height))
+        throw Exception(QStringLiteral("Please select icons"));
+    QChar h = u'C', v = u'C';
+    if (!ExecuteCanvasSize(c.Width, c.Height, h, v, c.ShiftX, c.ShiftY, c.Mode, DialogRunner)) {
+        grid_->Relayout();
+        return;
+    }
+    c.Horizontal = char(h.toLatin1());
+    c.Vertical = char(v.toLatin1());
+    if (ResizeSelectedItems(Items(), c) > 0)
+        SetModified(true);
+    grid_->DropImageCache();
+    grid_->Relayout();
+}
+
+} // namespace glint

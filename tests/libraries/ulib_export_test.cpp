@@ -1,0 +1,508 @@
+// The library exports on libraries the tests build: file names, filters, counts, errors and stop,
+// every format read back by outside tools, the developer sets' image choice and backgrounds, and
+// the portfolio.
+#include "libraries/ulib_export.h"
+
+#include "iconformats/AdvancedIcon.h"
+#include "iconformats/IconLibrary.h"
+#include "iconformats/subIcon.h"
+#include "platform/ColorMatch.h"
+#include "platform/Exception.h"
+#include "platform/TBitmap.h"
+#include "shell/Settings.h"
+#include "support/Oracle.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace glint {
+namespace {
+
+using test::RunOracle;
+
+constexpr uint32_t kRed = 0xFFFF0000u, kBlue = 0xFF0000FFu;
+
+// A square image of the depth: the left half red, the right half blue, a transparent frame.
+void AddImage(TAdvancedIcon& icon, int side, int bits, int hotX = 0, int hotY = 0)
+{
+    TBitmap b(side, side, pf32bit), mask(side, side, pf1bit);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            const bool inside = x > 0 && y > 0 && x < side - 1 && y < side - 1;
+            PutStored(b.ScanLine(y), x, pf32bit, inside ? (x < side / 2 ? kRed : kBlue) : 0);
+            WriteColor(mask, x, y, inside ? clBlack : clWhite);
+        }
+    if (bits == 32) {
+        icon.Images().AddBitmap(b, &mask, 0);
+    } else {
+        TBitmap c(side, side, bits == 1 ? pf1bit : bits == 4 ? pf4bit : bits == 8 ? pf8bit : pf24bit);
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x)
+                WriteColor(c, x, y, ReadColor(b, x, y));
+        icon.Images().AddBitmap(c, &mask, 0);
+    }
+    TSubIcon& added = *icon.Images()[icon.Images().Count() - 1];
+    added.HotSpotX = int16_t(hotX);
+    added.HotSpotY = int16_t(hotY);
+}
+
+struct Img {
+    int Side, Bits;
+};
+
+void AddItem(TIconList& list, const QString& name, std::initializer_list<Img> images, bool selected = true,
+             bool cursor = false)
+{
+    std::unique_ptr<TAdvancedIcon> icon = cursor ? std::make_unique<TAdvancedCursor>() : std::make_unique<TAdvancedIcon>();
+    for (const Img& i : images)
+        AddImage(*icon, i.Side, i.Bits, i.Side / 4, i.Side / 2);
+    icon->Selected = selected;
+    list.AddIcon(name, std::move(icon));
+}
+
+class LibraryExport : public ::testing::Test {
+protected:
+    void SetUp() override { Settings = TGeneralSettings(); }
+    QString Folder() const { return dir_.path() + u'/'; }
+    QStringList Files() const
+    {
+        QStringList names = QDir(dir_.path()).entryList(QDir::Files, QDir::Name);
+        return names;
+    }
+    TExportRun Export(const TIconList& items, TExportSettings s, bool cursor = false, uint32_t hotSpot = 0,
+                      TExportHooks hooks = {})
+    {
+        s.Folder = Folder();
+        return ExportLibraryItems(items, cursor, s, hotSpot, hooks);
+    }
+    QString Path(const QString& name) const { return Folder() + name; }
+    QString Identify(const QString& name, const QString& format)
+    {
+        QByteArray out;
+        EXPECT_TRUE(RunOracle(QStringLiteral("identify-im6.q16"), {QStringLiteral("-format"), format, Path(name)},
+                              "imagemagick", &out));
+        return QString::fromUtf8(out).trimmed();
+    }
+    QString IcotoolList(const QString& name)
+    {
+        QByteArray out;
+        EXPECT_TRUE(RunOracle(QStringLiteral("icotool"), {QStringLiteral("-l"), Path(name)}, "icoutils", &out));
+        return QString::fromUtf8(out);
+    }
+    QTemporaryDir dir_;
+};
+
+TExportSettings Format(const char* format)
+{
+    TExportSettings s;
+    s.Format = QString::fromLatin1(format);
+    return s;
+}
+
+TEST_F(LibraryExport, FileNamesFollowTheNamingChoices)
+{
+    struct Case {
+        const char* Name;
+        bool Resolution, OneImage, Depth;
+        std::vector<Img> Images;
+        QStringList Expected;
+    };
+    const std::vector<Case> cases = {
+        {"plain", false, false, false, {{16, 8}, {16, 32}, {32, 32}}, {"name.png", "name1.png", "name2.png"}},
+        {"resolution",
+         true,
+         false,
+         false,
+         {{16, 8}, {16, 32}, {32, 32}},
+         {"name-16x16-.png", "name-16x16-1.png", "name-32x32.png"}},
+        {"depth",
+         true,
+         false,
+         true,
+         {{16, 8}, {16, 32}, {32, 32}},
+         {"name-16x16x32b.png", "name-16x16x8b.png", "name-32x32x32b.png"}},
+        {"one image", true, false, false, {{16, 32}}, {"name.png"}},
+        {"one image named", true, true, false, {{16, 32}}, {"name-16x16.png"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QDir(dir_.path()).removeRecursively();
+        QDir().mkpath(dir_.path());
+        TIconList items;
+        auto icon = std::make_unique<TAdvancedIcon>();
+        for (const Img& i : c.Images)
+            AddImage(*icon, i.Side, i.Bits);
+        icon->Selected = true;
+        items.AddIcon(QStringLiteral("name"), std::move(icon));
+        TExportSettings s = Format("png");
+        s.UseResolution = c.Resolution;
+        s.ApplyToOneImage = c.OneImage;
+        s.AppendDepth = c.Depth;
+        const TExportRun run = Export(items, s);
+        EXPECT_EQ(Files(), c.Expected);
+        EXPECT_EQ(run.Saved, c.Expected.size());
+        EXPECT_EQ(run.Processed, 1);
+    }
+}
+
+TEST_F(LibraryExport, ItemsOfOneNameGetNumbersAndFirstKeepsOneImage)
+{
+    TIconList items;
+    AddItem(items, QStringLiteral("Folder"), {{16, 32}, {32, 32}, {48, 8}});
+    AddItem(items, QStringLiteral("Folder"), {{32, 4}, {16, 32}});
+    AddItem(items, QStringLiteral("skipped"), {{16, 32}}, false);
+    AddItem(items, QStringLiteral("empty"), {});
+    TExportSettings s = Format("ico");
+    s.FilterMode = 1;
+    const TExportRun run = Export(items, s);
+    EXPECT_EQ(Files(), (QStringList{"Folder.ico", "Folder1.ico"}));
+    // The item without images is neither processed nor counted.
+    EXPECT_EQ(run.Processed, 2);
+    EXPECT_EQ(run.Saved, 2);
+    for (const QString& name : {QStringLiteral("Folder.ico"), QStringLiteral("Folder1.ico")})
+        EXPECT_EQ(IcotoolList(name).count(QStringLiteral("--icon")), 1) << name.toStdString();
+    EXPECT_TRUE(IcotoolList(QStringLiteral("Folder.ico")).contains(QStringLiteral("--width=16")));
+    EXPECT_TRUE(IcotoolList(QStringLiteral("Folder1.ico")).contains(QStringLiteral("--width=32")));
+    EXPECT_EQ(ExportSummary(run), QStringLiteral("Processed icons: 2\nSaved files: 2"));
+}
+
+TEST_F(LibraryExport, CursorsCarryTheirHotSpots)
+{
+    TIconList icons;
+    AddItem(icons, QStringLiteral("icon"), {{32, 32}, {16, 32}});
+    Export(icons, Format("cur"), false, 5 | 7u << 16);
+    const QString fromIcon = IcotoolList(QStringLiteral("icon.cur"));
+    EXPECT_EQ(fromIcon.count(QStringLiteral("--hotspot-x=5 --hotspot-y=7")), 2) << fromIcon.toStdString();
+
+    TIconList cursors;
+    AddItem(cursors, QStringLiteral("arrow"), {{32, 32}, {16, 32}}, true, true);
+    TExportSettings s = Format("cur");
+    s.FilterMode = 1; // the cursor file keeps every image of the item all the same
+    Export(cursors, s, true);
+    const QString own = IcotoolList(QStringLiteral("arrow.cur"));
+    EXPECT_TRUE(own.contains(QStringLiteral("--width=32 --height=32 --bit-depth=32 --palette-size=0 --hotspot-x=8 --hotspot-y=16")))
+        << own.toStdString();
+    EXPECT_TRUE(own.contains(QStringLiteral("--hotspot-x=4 --hotspot-y=8"))) << own.toStdString();
+}
+
+TEST_F(LibraryExport, AnExistingFileIsAnErrorOfItsOwnInTheIconLibrary)
+{
+    TIconList items;
+    AddItem(items, QStringLiteral("a"), {{16, 32}});
+    AddItem(items, QStringLiteral("b"), {{16, 32}});
+    AddItem(items, QStringLiteral("c"), {{16, 32}});
+    test::WriteWholeFile(Path(QStringLiteral("b.ico")), "keep");
+    const TExportRun run = Export(items, Format("ico"));
+    EXPECT_EQ(run.Processed, 3);
+    EXPECT_EQ(run.Saved, 2);
+    ASSERT_EQ(run.Errors.size(), 1);
+    EXPECT_EQ(run.Errors[0], QStringLiteral("File %1 already exists").arg(Path(QStringLiteral("b.ico"))));
+    EXPECT_EQ(test::ReadWholeFile(Path(QStringLiteral("b.ico"))), QByteArray("keep"));
+    EXPECT_TRUE(QFile::exists(Path(QStringLiteral("c.ico"))));
+    EXPECT_TRUE(run.Fatal.isEmpty());
+
+    // The cursor library stops at the first error; the counts tell what was done.
+    QFile::remove(Path(QStringLiteral("a.ico")));
+    QFile::remove(Path(QStringLiteral("c.ico")));
+    TIconList cursors;
+    AddItem(cursors, QStringLiteral("a"), {{16, 32}}, true, true);
+    AddItem(cursors, QStringLiteral("b"), {{16, 32}}, true, true);
+    AddItem(cursors, QStringLiteral("c"), {{16, 32}}, true, true);
+    const TExportRun stopped = Export(cursors, Format("ico"), true);
+    EXPECT_EQ(stopped.Processed, 2);
+    EXPECT_EQ(stopped.Saved, 1);
+    EXPECT_EQ(stopped.Fatal, QStringLiteral("File %1 already exists").arg(Path(QStringLiteral("b.ico"))));
+    EXPECT_FALSE(QFile::exists(Path(QStringLiteral("c.ico"))));
+    // With overwrite on the file is replaced.
+    TExportSettings s = Format("ico");
+    s.Overwrite = true;
+    EXPECT_EQ(Export(cursors, s, true).Saved, 3);
+    EXPECT_NE(test::ReadWholeFile(Path(QStringLiteral("b.ico"))), QByteArray("keep"));
+}
+
+TEST_F(LibraryExport, StopEndsTheRunAfterTheCurrentFile)
+{
+    TIconList items;
+    AddItem(items, QStringLiteral("a"), {{16, 32}, {32, 32}});
+    AddItem(items, QStringLiteral("b"), {{16, 32}});
+    int saved = 0;
+    TExportHooks hooks;
+    hooks.Saved = [&saved](const QString&) { ++saved; };
+    hooks.Stop = [&saved] { return saved >= 1; };
+    const TExportRun run = Export(items, Format("png"), false, 0, hooks);
+    EXPECT_EQ(Files(), QStringList{"a.png"});
+    EXPECT_EQ(run.Saved, 1);
+    EXPECT_EQ(run.Processed, 1);
+}
+
+TEST_F(LibraryExport, PictureFormatsReadByImageMagick)
+{
+    struct Case {
+        const char* Format;
+        const char* File;
+        const char* Query;
+        const char* Expected;
+    };
+    // One item with a 16 x 16 32-bit image.
+    const std::vector<Case> cases = {
+        {"bmp", "i.bmp", "%m %w %h %A", "BMP3 16 16 True"},
+        {"png", "i.png", "%m %w %h %A", "PNG 16 16 True"},
+        {"gif", "i.gif", "%m %w %h %A", "GIF 16 16 True"},
+        {"jpg", "i.jpg", "%m %w %h %Q", "JPEG 16 16 100"},
+        {"psd", "i.psd", "%m %w %h", "PSD 16 16"},
+        {"xpm", "i.xpm", "%m %w %h", "XPM 16 16"},
+        {"xbm", "i.xbm", "%m %w %h", "XBM 16 16"},
+        {"wbmp", "i.wbmp", "%m %w %h", "WBMP 16 16"},
+    };
+    TIconList items;
+    AddItem(items, QStringLiteral("i"), {{16, 32}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Format);
+        const TExportRun run = Export(items, Format(c.Format));
+        EXPECT_TRUE(run.Errors.isEmpty()) << run.Errors.join(u'\n').toStdString();
+        EXPECT_EQ(run.Saved, 1);
+        // The PSD holds a composite and a layer: the first frame is the picture.
+        const QString file = QString::fromLatin1(c.File) + (c.Format == std::string("psd") ? "[0]" : "");
+        EXPECT_EQ(Identify(file, QString::fromLatin1(c.Query)), QString::fromLatin1(c.Expected));
+    }
+    // The BMP keeps the alpha: the frame is transparent, the middle opaque red.
+    QByteArray out;
+    ASSERT_TRUE(RunOracle(QStringLiteral("convert-im6.q16"),
+                          {Path(QStringLiteral("i.bmp")), QStringLiteral("-format"),
+                           QStringLiteral("%[pixel:p{0,0}] %[pixel:p{4,8}]"), QStringLiteral("info:")},
+                          "imagemagick", &out));
+    EXPECT_EQ(QString::fromUtf8(out), QStringLiteral("srgba(0,0,0,0) srgba(255,0,0,1)"));
+}
+
+TEST_F(LibraryExport, OneBitImageGoesIntoTiffAsFourBits)
+{
+    TIconList items;
+    AddItem(items, QStringLiteral("mono"), {{16, 1}});
+    ASSERT_EQ(Export(items, Format("tif")).Saved, 1);
+    QByteArray out;
+    ASSERT_TRUE(RunOracle(QStringLiteral("tiffinfo"), {Path(QStringLiteral("mono.tif"))}, "libtiff-tools", &out));
+    const QString info = QString::fromUtf8(out);
+    EXPECT_TRUE(info.contains(QStringLiteral("Image Width: 16 Image Length: 16"))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QStringLiteral("Bits/Sample: 4"))) << info.toStdString();
+}
+
+TEST_F(LibraryExport, IcnsListedByIcns2png)
+{
+    TIconList items;
+    AddItem(items, QStringLiteral("mac"), {{32, 32}, {16, 32}});
+    ASSERT_EQ(Export(items, Format("icns")).Saved, 1);
+    QByteArray out;
+    ASSERT_TRUE(RunOracle(QStringLiteral("icns2png"), {QStringLiteral("-l"), Path(QStringLiteral("mac.icns"))},
+                          "icnsutils", &out));
+    const QString list = QString::fromUtf8(out);
+    EXPECT_TRUE(list.contains(QStringLiteral("32x32"))) << list.toStdString();
+    EXPECT_TRUE(list.contains(QStringLiteral("16x16"))) << list.toStdString();
+    // A cursor library writes no ICNS file but counts the item.
+    TIconList cursors;
+    AddItem(cursors, QStringLiteral("arrow"), {{32, 32}}, true, true);
+    const TExportRun run = Export(cursors, Format("icns"), true);
+    EXPECT_EQ(run.Processed, 1);
+    EXPECT_EQ(run.Saved, 0);
+    EXPECT_FALSE(QFile::exists(Path(QStringLiteral("arrow.icns"))));
+}
+
+TEST_F(LibraryExport, ResourceScriptHoldsTheIcon)
+{
+    TIconList items;
+    AddItem(items, QStringLiteral("res"), {{32, 32}, {16, 8}});
+    ASSERT_EQ(Export(items, Format("rc")).Saved, 1);
+    // The hex lines joined back into bytes give the ICO stream.
+    const QString ico = Path(QStringLiteral("joined.ico"));
+    ASSERT_TRUE(RunOracle(QStringLiteral("/usr/bin/python3"),
+                          {QStringLiteral("-c"),
+                           QStringLiteral("import re,sys\n"
+                                          "t=open(sys.argv[1],encoding='latin-1').read()\n"
+                                          "b=bytes.fromhex(''.join(re.findall(r\"'([0-9A-Fa-f ]+)'\",t)).replace(' ',''))\n"
+                                          "open(sys.argv[2],'wb').write(b)\n"),
+                           Path(QStringLiteral("res.rc")), ico},
+                          "python3"));
+    const QString list = IcotoolList(QStringLiteral("joined.ico"));
+    EXPECT_TRUE(list.contains(QStringLiteral("--width=32 --height=32 --bit-depth=32"))) << list.toStdString();
+    EXPECT_TRUE(list.contains(QStringLiteral("--width=16 --height=16 --bit-depth=8"))) << list.toStdString();
+    const QString text = QString::fromLatin1(test::ReadWholeFile(Path(QStringLiteral("res.rc"))));
+    EXPECT_TRUE(text.startsWith(QStringLiteral("RES ICON"))) << text.left(80).toStdString();
+}
+
+TEST_F(LibraryExport, OrderStandardFormatsPutsTheNinePairsFirst)
+{
+    TAdvancedIcon icon;
+    for (const Img& i : {Img{16, 32}, Img{24, 32}, Img{48, 32}, Img{32, 4}, Img{48, 4}, Img{16, 8}})
+        AddImage(icon, i.Side, i.Bits);
+    OrderStandardFormats(icon);
+    QStringList order;
+    for (const auto& image : icon.Images())
+        order << QStringLiteral("%1x%2").arg(image->GetWidth()).arg(image->GetBitsPerPixel());
+    EXPECT_EQ(order, (QStringList{"48x4", "32x4", "16x8", "48x32", "16x32", "24x32"}));
+}
+
+// ---- developer sets ----
+
+TEST(LibraryDevExport, SizeListCountsItemsOncePerSize)
+{
+    TIconList items;
+    AddItem(items, QStringLiteral("a"), {{16, 32}, {16, 8}, {32, 32}});
+    AddItem(items, QStringLiteral("b"), {{16, 32}});
+    AddItem(items, QStringLiteral("c"), {{48, 32}}, false);
+    EXPECT_EQ(ListExportSizes(items, false),
+              (QStringList{"16x16 (found images: 2)", "32x32 (found images: 1)"}));
+    EXPECT_EQ(ListExportSizes(items, true).size(), 3);
+    for (int k = 0; k < items.Count(); ++k)
+        items.GetIcon(k)->Selected = false;
+    EXPECT_TRUE(ListExportSizes(items, false).isEmpty());
+}
+
+TEST(LibraryDevExport, ImageChoiceByDepth)
+{
+    struct Case {
+        const char* Name;
+        std::vector<Img> Images;
+        int Side, Depth;
+        int ExpectedBits; // 0: none
+    };
+    const std::vector<Case> cases = {
+        {"8 from 32", {{16, 32}}, 16, 8, 32},
+        {"24 at 128 from 32", {{128, 8}, {128, 32}}, 128, 24, 32},
+        {"24 at 48 from 8", {{48, 8}, {48, 32}}, 48, 24, 8},
+        {"32 exact", {{32, 8}, {32, 32}, {32, 24}}, 32, 32, 32},
+        {"32 from 24", {{32, 8}, {32, 24}}, 32, 32, 24},
+        {"best size", {{16, 8}, {48, 8}}, 32, 32, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TAdvancedIcon icon;
+        for (const Img& i : c.Images)
+            AddImage(icon, i.Side, i.Bits);
+        const TSubIcon* chosen = ChooseDevImage(icon, c.Side, c.Side, c.Depth);
+        ASSERT_NE(chosen, nullptr);
+        EXPECT_EQ(chosen->GetBitsPerPixel(), c.ExpectedBits);
+    }
+}
+
+class LibraryDevExportFiles : public ::testing::Test {
+protected:
+    QString Folder() const { return dir_.path() + u'/'; }
+    QTemporaryDir dir_;
+};
+
+// Pure red wherever the picture is transparent, opaque, in every depth.
+TEST_F(LibraryDevExportFiles, BackgroundFillsTransparentPixels)
+{
+    struct Case {
+        const char* Format;
+        int Depth;
+    };
+    for (const Case& c : {Case{"png", 8}, Case{"png", 24}, Case{"png", 32}, Case{"bmp", 24}, Case{"bmp", 32},
+                          Case{"gif", 8}}) {
+        SCOPED_TRACE(std::string(c.Format) + std::to_string(c.Depth));
+        TIconList items;
+        AddItem(items, QStringLiteral("x"), {{16, 32}});
+        TDevExportSettings s;
+        s.Format = QString::fromLatin1(c.Format);
+        s.Folder = Folder();
+        s.Width = s.Height = 16;
+        s.Depth = c.Depth;
+        s.UseBackground = true;
+        s.Background = 0x0000FF; // red
+        s.Overwrite = true;
+        const TExportRun run = ExportForDevelopment(items, false, s, {});
+        ASSERT_EQ(run.Saved, 1) << run.Errors.join(u'\n').toStdString();
+        QByteArray out;
+        ASSERT_TRUE(RunOracle(QStringLiteral("/usr/bin/python3"),
+                              {QStringLiteral("-c"),
+                               QStringLiteral("import sys\nfrom PIL import Image\n"
+                                              "i=Image.open(sys.argv[1]).convert('RGBA')\n"
+                                              "print(i.getpixel((0,0)), i.getpixel((15,15)), i.getpixel((12,8)))"),
+                               Folder() + QStringLiteral("x.") + s.Format},
+                              "python3-pil", &out));
+        EXPECT_EQ(QString::fromUtf8(out).trimmed(),
+                  QStringLiteral("(255, 0, 0, 255) (255, 0, 0, 255) (0, 0, 255, 255)"));
+    }
+}
+
+TEST_F(LibraryDevExportFiles, NamesCountsAndSkippedItems)
+{
+    TIconList items;
+    AddItem(items, QStringLiteral("name"), {{16, 32}});
+    AddItem(items, QStringLiteral("name"), {{16, 8}});
+    AddItem(items, QStringLiteral("wide"), {{32, 32}});
+    TDevExportSettings s;
+    s.Format = QStringLiteral("png");
+    s.Folder = Folder();
+    s.Width = s.Height = 16;
+    s.Depth = 32;
+    const TExportRun run = ExportForDevelopment(items, false, s, {});
+    EXPECT_EQ(run.Processed, 3);
+    EXPECT_EQ(run.Saved, 2);
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files, QDir::Name), (QStringList{"name.png", "name1.png"}));
+    // The converted 8-bit image keeps its transparency as a 32-bit picture.
+    QByteArray out;
+    ASSERT_TRUE(RunOracle(QStringLiteral("identify-im6.q16"),
+                          {QStringLiteral("-format"), QStringLiteral("%w %h %A"), Folder() + QStringLiteral("name1.png")},
+                          "imagemagick", &out));
+    EXPECT_EQ(QString::fromUtf8(out), QStringLiteral("16 16 True"));
+    // An existing file with overwrite off is an error of its own; the rest goes on.
+    const TExportRun again = ExportForDevelopment(items, false, s, {});
+    EXPECT_EQ(again.Saved, 0);
+    EXPECT_EQ(again.Errors.size(), 2);
+}
+
+// ---- portfolio ----
+
+TEST(LibraryPortfolio, NothingSelectedDrawsTheFirstItem)
+{
+    TIconList items;
+    AddItem(items, QStringLiteral("a"), {{32, 32}}, false);
+    AddItem(items, QStringLiteral("b"), {{48, 32}}, false);
+    TBitmap picture;
+    BuildPortfolioImage(items, -1, picture);
+    EXPECT_TRUE(items.GetIcon(0)->Selected);
+    EXPECT_FALSE(items.GetIcon(1)->Selected);
+    EXPECT_EQ(picture.PixelFormat(), pf24bit);
+    // One sheet: 10 + 32 + 10 wide, 32 + 20 high.
+    EXPECT_EQ(picture.Width(), 52);
+    EXPECT_EQ(picture.Height(), 52);
+    // Both selected: the sheets are stacked, as wide as the widest.
+    items.GetIcon(1)->Selected = true;
+    BuildPortfolioImage(items, 0, picture);
+    EXPECT_EQ(picture.Width(), 68);
+    EXPECT_EQ(picture.Height(), 52 + 68);
+    // The current item alone when it is the one selected.
+    items.GetIcon(0)->Selected = false;
+    BuildPortfolioImage(items, 1, picture);
+    EXPECT_EQ(picture.Height(), 68);
+}
+
+TEST(LibraryPortfolio, TooLargeImage)
+{
+    // Five sheets of 2,020 pixels: 10,100 in all.
+    TIconList items;
+    for (int k = 0; k < 5; ++k) {
+        auto icon = std::make_unique<TAdvancedIcon>();
+        TBitmap tall(16, 2000, pf32bit);
+        icon->Images().AddBitmap(tall, nullptr);
+        icon->Selected = true;
+        items.AddIcon(QString::number(k), std::move(icon));
+    }
+    TBitmap picture;
+    try {
+        BuildPortfolioImage(items, -1, picture);
+        FAIL() << "no error";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Too large image"));
+    }
+    // Four of them fit.
+    items.GetIcon(4)->Selected = false;
+    BuildPortfolioImage(items, -1, picture);
+    EXPECT_EQ(picture.Height(), 4 * 2020);
+}
+
+} // namespace
+} // namespace glint

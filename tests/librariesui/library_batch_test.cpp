@@ -1,0 +1,343 @@
+// The library windows' exports and image commands through the main window's actions: the dialogs
+// answered, the files written, the summary and errors shown, the items changed; and glint-shot
+// saving a library after Grayscale and Convert.
+#include "libraries/ulib.h"
+
+#include "graphics/agrutil.h"
+#include "iconformats/AdvancedIcon.h"
+#include "iconformats/CursorLibrary.h"
+#include "iconformats/IconLibrary.h"
+#include "iconformats/subIcon.h"
+#include "libraries/iconcollection.h"
+#include "platform/ColorMatch.h"
+#include "platform/TBitmap.h"
+#include "shell/AppException.h"
+#include "shell/RadioGroup.h"
+#include "shell/Main.h"
+#include "shell/Settings.h"
+#include "shell/dmu.h"
+#include "shell/icodlg.h"
+#include "shell/exportnames.h"
+#include "shell/newimage.h"
+#include "shell/uexportlibitems.h"
+#include "support/GuiApp.h"
+#include "support/Oracle.h"
+#include "support/TempHome.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QProcess>
+#include <QSpinBox>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace glint {
+namespace {
+
+// An item of one 32-bit image per side, opaque in the colour (pixel order).
+std::unique_ptr<TAdvancedIcon> Item(std::initializer_list<int> sides, uint32_t colour, bool cursor = false)
+{
+    std::unique_ptr<TAdvancedIcon> icon = cursor ? std::make_unique<TAdvancedCursor>() : std::make_unique<TAdvancedIcon>();
+    for (int side : sides) {
+        TBitmap b(side, side, pf32bit);
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x)
+                PutStored(b.ScanLine(y), x, pf32bit, 0xFF000000u | colour);
+        icon->Images().AddBitmap(b, nullptr);
+    }
+    return icon;
+}
+
+class LibraryBatch : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        test::EnsureGuiApp();
+        home_ = std::make_unique<test::TempHome>();
+        Settings = TGeneralSettings();
+        DocumentMakers = TDocumentMakers();
+        RegisterEditors();
+        RegisterLibraries();
+        SetExceptionHandler([this](const QString& m) { errors << m; });
+        SetMessageHandler([this](const QString& m) { messages << m; });
+        main = std::make_unique<TfmMain>();
+        main->WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
+        main->show();
+        QCoreApplication::processEvents();
+        QDir().mkpath(Out());
+
+        TIconList icons;
+        icons.AddIcon(QStringLiteral("red"), Item({16, 32}, 0xFF0000));
+        icons.AddIcon(QStringLiteral("green"), Item({32}, 0x00C000));
+        icons.AddIcon(QStringLiteral("blue"), Item({32}, 0x0000FF));
+        WriteIconCollection(Path("lib.icc"), icons, TLibrarySources());
+        TCursorLibrary cl;
+        cl.Cursors.AddIcon(QStringLiteral("ARROW"), Item({32}, 0x123456, true));
+        cl.Cursors.AddIcon(QStringLiteral("HAND"), Item({32}, 0x654321, true));
+        cl.SaveToFile16(Path("cur.cl"));
+    }
+    void TearDown() override
+    {
+        main.reset();
+        QCoreApplication::processEvents();
+        DocumentMakers = TDocumentMakers();
+        SetExceptionHandler({});
+        SetMessageHandler({});
+        home_.reset();
+    }
+    QString Path(const char* name) const { return dir_.filePath(QString::fromLatin1(name)); }
+    QString Out() const { return dir_.filePath(QStringLiteral("out")); }
+    QStringList Written() const { return QDir(Out()).entryList(QDir::Files, QDir::Name); }
+    TfmLibBase* Open(const char* name)
+    {
+        auto* lib = dynamic_cast<TfmLibBase*>(main->OpenDocument(Path(name)));
+        QCoreApplication::processEvents();
+        return lib;
+    }
+    void Trigger(const char* action)
+    {
+        main->Action(QString::fromLatin1(action))->trigger();
+        QCoreApplication::processEvents();
+    }
+    static void SelectOnly(TfmLibBase& lib, std::initializer_list<int> items)
+    {
+        for (int k = 0; k < lib.Items().Count(); ++k)
+            lib.Items().GetIcon(k)->Selected = false;
+        for (int k : items)
+            lib.Items().GetIcon(k)->Selected = true;
+    }
+    // Answers the export dialog with the format and the output folder, and the hot-spot question
+    // with hotSpotAnswer.
+    TDialogRunner ExportRunner(const char* format, int hotSpotAnswer = QDialog::Accepted)
+    {
+        return [this, format, hotSpotAnswer](QDialog& d) {
+            if (auto* e = qobject_cast<TfmExportLibItems*>(&d)) {
+                e->cbDestFormat->setCurrentIndex(FindExportFormat(QString::fromLatin1(format)));
+                e->edDir->setText(Out());
+                e->cbOver->setChecked(false);
+                ++exportDialogs;
+                return int(QDialog::Accepted);
+            }
+            ++otherDialogs;
+            return hotSpotAnswer;
+        };
+    }
+
+    QTemporaryDir dir_;
+    std::unique_ptr<test::TempHome> home_;
+    std::unique_ptr<TfmMain> main;
+    QStringList errors, messages;
+    int exportDialogs = 0, otherDialogs = 0;
+};
+
+TEST_F(LibraryBatch, IconsToFolderWritesTheSelectedItems)
+{
+    TfmLibBase* lib = Open("lib.icc");
+    ASSERT_TRUE(lib);
+    SelectOnly(*lib, {0, 2});
+    lib->DialogRunner = ExportRunner("png");
+    Trigger("mnExportIcons");
+    EXPECT_EQ(Written(), (QStringList{"blue.png", "red.png", "red1.png"}));
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Processed icons: 2\nSaved files: 3")});
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+    EXPECT_FALSE(lib->Busy());
+    EXPECT_FALSE(lib->GetModified());
+}
+
+TEST_F(LibraryBatch, CancelInTheHotSpotQuestionWritesNothing)
+{
+    TfmLibBase* lib = Open("lib.icc");
+    ASSERT_TRUE(lib);
+    lib->SelectAll();
+    lib->DialogRunner = ExportRunner("cur", QDialog::Rejected);
+    Trigger("mnExportIcons");
+    EXPECT_EQ(exportDialogs, 1);
+    EXPECT_EQ(otherDialogs, 1);
+    EXPECT_TRUE(Written().isEmpty());
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_FALSE(lib->Busy());
+}
+
+TEST_F(LibraryBatch, CursorLibraryStopsAtAnExistingFileAfterTheSummary)
+{
+    TfmLibBase* lib = Open("cur.cl");
+    ASSERT_TRUE(lib);
+    lib->SelectAll();
+    test::WriteWholeFile(Out() + QStringLiteral("/ARROW.cur"), "old");
+    lib->DialogRunner = ExportRunner("cur");
+    Trigger("mnExportIcons");
+    // No hot-spot question in a cursor library: each cursor keeps its own.
+    EXPECT_EQ(otherDialogs, 0);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Processed icons: 1\nSaved files: 0")});
+    // (Run with the other tests in one process, the dialog may also fail to store its settings in
+    // an earlier test's folder.)
+    EXPECT_EQ(errors.filter(QStringLiteral("already exists")),
+              QStringList{QStringLiteral("File %1/ARROW.cur already exists").arg(Out())});
+    EXPECT_EQ(Written(), QStringList{"ARROW.cur"});
+    EXPECT_FALSE(lib->Busy());
+}
+
+TEST_F(LibraryBatch, DevelopmentExportWithoutSelectionAsksNothing)
+{
+    TfmLibBase* lib = Open("lib.icc");
+    ASSERT_TRUE(lib);
+    SelectOnly(*lib, {});
+    int dialogs = 0;
+    lib->DialogRunner = [&dialogs](QDialog&) {
+        ++dialogs;
+        return int(QDialog::Rejected);
+    };
+    Trigger("mnExportForDevelopmentTools");
+    EXPECT_EQ(dialogs, 0);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Please select icons")});
+}
+
+TEST_F(LibraryBatch, EffectsAndRotationsChangeTheSelectedItems)
+{
+    TfmLibBase* lib = Open("lib.icc");
+    ASSERT_TRUE(lib);
+    SelectOnly(*lib, {0});
+    Trigger("mnEffectsGrayscale");
+    TBitmap picture;
+    lib->Items().GetIcon(0)->Images()[0]->Render(nullptr, &picture, ColorNone, nullptr);
+    const TColor grey = ReadColor(picture, 4, 4);
+    EXPECT_EQ(grey & 0xFF, (grey >> 8) & 0xFF);
+    EXPECT_EQ(grey & 0xFF, (grey >> 16) & 0xFF);
+    EXPECT_NE(grey, TColor(0x0000FF));
+    EXPECT_TRUE(lib->GetModified());
+    // The green item was not selected.
+    lib->Items().GetIcon(1)->Images()[0]->Render(nullptr, &picture, ColorNone, nullptr);
+    EXPECT_EQ(ReadColor(picture, 4, 4), TColor(0x00C000));
+    EXPECT_FALSE(lib->Busy());
+}
+
+TEST_F(LibraryBatch, CanvasSizeWithoutSelectionSaysSo)
+{
+    TfmLibBase* lib = Open("lib.icc");
+    ASSERT_TRUE(lib);
+    SelectOnly(*lib, {});
+    int dialogs = 0;
+    lib->DialogRunner = [&dialogs](QDialog&) {
+        ++dialogs;
+        return int(QDialog::Rejected);
+    };
+    Trigger("aLibCanvasSize");
+    EXPECT_EQ(dialogs, 0);
+    EXPECT_EQ(errors, QStringList{QStringLiteral("Please select icons")});
+}
+
+TEST_F(LibraryBatch, ConvertThroughTheNewImageDialog)
+{
+    TfmLibBase* lib = Open("lib.icc");
+    ASSERT_TRUE(lib);
+    lib->SelectAll();
+    lib->DialogRunner = [](QDialog& d) {
+        auto* form = qobject_cast<TfmNewImage*>(&d);
+        if (!form)
+            return int(QDialog::Rejected);
+        // 48 x 48 at 32 bits, keeping the sources.
+        form->rgSize->SetItemIndex(7);
+        form->cbSquare->setChecked(true);
+        form->edWidth->setValue(48);
+        form->edHeight->setValue(48);
+        form->rgColors->SetItemIndex(4);
+        form->cbStoreBest->setChecked(true);
+        form->done(QDialog::Accepted);
+        return form->result();
+    };
+    Trigger("aLibConvert");
+    ASSERT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+    const TSubIconList& red = lib->Items().GetIcon(0)->Images();
+    ASSERT_EQ(red.Count(), 3);
+    EXPECT_EQ(red[2]->GetWidth(), 48);
+    EXPECT_EQ(red[2]->GetBitsPerPixel(), 32);
+    EXPECT_TRUE(lib->GetModified());
+}
+
+TEST_F(LibraryBatch, MaskImageTakesTheExtensionOfTheChosenType)
+{
+    TfmLibBase* lib = Open("lib.icc");
+    ASSERT_TRUE(lib);
+    QStringList asked;
+    lib->DialogRunner = [&asked](QDialog& d) {
+        asked << d.objectName();
+        d.accept();
+        return int(QDialog::Accepted);
+    };
+    TFileDialogBase& dialog = *dm->SaveBitmapDialog;
+    QString proposed;
+    dialog.Runner = [&proposed, this](QDialog& d) {
+        auto& files = static_cast<QFileDialog&>(d);
+        proposed = files.selectedFiles().value(0);
+        // The PNG type with a name typed without extension.
+        SetDialogFilter(files, static_cast<TFileDialogBase&>(d).Filter, 2);
+        files.selectFile(Out() + QStringLiteral("/masks"));
+        return int(QDialog::Accepted);
+    };
+    Trigger("mnExportMaskImage");
+    dialog.Runner = {};
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+    EXPECT_EQ(QFileInfo(proposed).fileName(), QStringLiteral("lib"));
+    EXPECT_EQ(Written(), QStringList{"masks.png"});
+    EXPECT_TRUE(asked.contains(QStringLiteral("fmMaskColor"))) << asked.join(u' ').toStdString();
+    QByteArray out;
+    ASSERT_TRUE(test::RunOracle(QStringLiteral("identify-im6.q16"),
+                                {QStringLiteral("-format"), QStringLiteral("%m %[type]"), Out() + QStringLiteral("/masks.png")},
+                                "imagemagick", &out));
+    EXPECT_EQ(out.trimmed(), QByteArray("PNG Bilevel"));
+}
+
+// glint-shot opens a collection, selects all, turns it grey and saves it, converts it and saves it
+// under another name.
+TEST_F(LibraryBatch, GlintShotSavesTheLibraryAfterGrayscaleAndConvert)
+{
+    const QString converted = dir_.filePath(QStringLiteral("converted.icc"));
+    // The New Image dialog starts with a size of its own, so the typed width counts.
+    const QString home = dir_.filePath(QStringLiteral("home"));
+    QDir().mkpath(home);
+    test::WriteWholeFile(home + QStringLiteral("/config.ini"),
+                         "[NewImage]\r\nSize=7\r\nSquare=1\r\nWidth=64\r\nHeight=64\r\nBPP=4\r\n");
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(GLINT_BINARY_DIR "/tools/glint-shot"),
+            {QStringLiteral("-o"), qEnvironmentVariable("GLINT_SHOTS_OUT", dir_.filePath(QStringLiteral("shots"))),
+             QStringLiteral("--home"), home, Path("lib.icc"), QStringLiteral("--set"),
+             QStringLiteral("fileNameEdit=") + converted, QStringLiteral("--accept"), QStringLiteral("--action"),
+             QStringLiteral("aEditSelectAll"), QStringLiteral("--action"), QStringLiteral("mnEffectsGrayscale"),
+             QStringLiteral("--action"), QStringLiteral("aFileSave"), QStringLiteral("--action"),
+             QStringLiteral("aLibConvert"), QStringLiteral("--action"), QStringLiteral("aFileSaveAs")});
+    ASSERT_TRUE(p.waitForFinished(180000));
+    const QByteArray log = p.readAllStandardError();
+    ASSERT_EQ(p.exitCode(), 0) << log.toStdString();
+    ASSERT_TRUE(QFile::exists(converted))
+        << log.toStdString() << QDir(dir_.filePath(QStringLiteral("shots"))).entryList().join(u' ').toStdString();
+
+    TIconList grey;
+    TLibrarySources sources;
+    OpenIconCollection(Path("lib.icc"), grey, sources);
+    ASSERT_EQ(grey.Count(), 3);
+    TBitmap picture;
+    grey.GetIcon(2)->Images()[0]->Render(nullptr, &picture, ColorNone, nullptr);
+    const TColor c = ReadColor(picture, 3, 3);
+    EXPECT_TRUE((c & 0xFF) == ((c >> 16) & 0xFF) && c != 0xFF0000) << std::hex << c;
+
+    TIconList bigger;
+    OpenIconCollection(converted, bigger, sources);
+    ASSERT_EQ(bigger.Count(), 3);
+    for (int k = 0; k < 3; ++k) {
+        const TSubIconList& images = bigger.GetIcon(k)->Images();
+        EXPECT_EQ(images[images.Count() - 1]->GetWidth(), 64) << k;
+    }
+}
+
+} // namespace
+} // namespace glint
