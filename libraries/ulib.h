@@ -111,13 +111,7 @@ public:
     void Open(const QString& fileName, int kind, int& result, int subKind) override;
     bool Save() override;
     void SaveAs() override;
-    void Erase() override {}
-    void Copy() override {}
-    void Paste() override {}
-    bool CanCopy() override { return false; }
     bool CanCrop() override { return false; }
-    bool CanPaste() override { return false; }
-    bool CanErase() override { return false; }
     void SelectAll() override;
     bool CanSelectAll() override;
     void UpdateControls() override;
@@ -146,14 +140,10 @@ public:
     void ConvertItems() override {}
     void ChangeCanvasSize() override {}
     void ShowItemProperties() override;
-    void DeleteDuplicates() override {}
     void CorrectNames(bool ask) override;
     void CombineItems() override;
     void SplitItems() override;
     void SortItems(int kind) override;
-    void LocateByName() override {}
-    void LocateBySource() override {}
-    void FindNext(const QString&, int) override {}
     void RotateItems(int) override {}
     void RotateItemsArbitrary() override {}
     void FlipItems(int) override {}
@@ -189,6 +179,24 @@ public:
     void SetPreviewStyle(int style) override;
     void SetBackgroundColor(TColor color) override;
     void SaveItemAs() override;
+
+    // ---- deleting, clipboard, drops and finding (ulib_delete.cpp, ulib_clip.cpp, ulib_find.cpp) ----
+    void Erase() override;
+    void Copy() override;
+    void Paste() override;
+    bool CanCopy() override;
+    bool CanPaste() override;
+    bool CanErase() override;
+    void InvertSelection() override;
+    void DeleteDuplicates() override;
+    void AddSelectedItemsFrom(TfmChildAbstract* source) override;
+    void AddDraggedImage() override;
+    void LocateByName() override;
+    void LocateBySource() override;
+    void FindNext(const QString& text, int tag, bool matchCase, bool wholeWord) override;
+    // The busy cursor and a cleared stop flag around a short command.
+    void BeginBusy();
+    void EndBusy();
 
     // ---- TEditorLibraryLink ----
     TIconList& LibraryItems() override { return Items(); }
