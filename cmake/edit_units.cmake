@@ -44,6 +44,8 @@ set(GLINT_EDIT_UNITS
   libraries/ulocalgrid_model.cpp
   libraries/ulib_delete_model.cpp
   libraries/ulib_search_model.cpp
+  libraries/ulib_add.cpp
+  libraries/ulib_add_interactive.cpp
   canvas/icobox_view.cpp
   canvas/icobox_render.cpp
   canvas/actrl_frame.cpp

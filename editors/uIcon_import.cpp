@@ -109,13 +109,12 @@ bool AskSize(const TImportQuestions& q, const QString& caption, int width, int h
 
 // The picture kinds every import shares: into target, the size question for large pictures.
 // False when the kind is none of them.
-bool ImportPictureKind(TAdvancedIcon& target, TEditorType type, TFileKind kind, const QString& caption,
+bool ImportPictureKind(TAdvancedIcon& target, int limit, TFileKind kind, const QString& caption,
                        const QString& fileName, const TImportQuestions& q, bool tgaWithMask, bool passMask,
                        TImportOutcome& outcome)
 {
     TBitmap bitmap, mask;
     bool hasMask = false;
-    const int limit = DirectImportLimit(type);
     TSizeAnswer size;
     if (LoadBitmapKind(kind, fileName, bitmap, mask, hasMask, tgaWithMask)) {
         const TBitmap* m = hasMask && passMask ? &mask : nullptr;
@@ -177,6 +176,13 @@ void RepairIfAsked(TAdvancedIcon& icon, const TImportQuestions& q)
 }
 
 } // namespace
+
+void ImportPictureFile(TAdvancedIcon& target, int limit, int kind, const QString& caption, const QString& fileName,
+                       const TImportQuestions& questions, TImportOutcome& outcome)
+{
+    if (!ImportPictureKind(target, limit, TFileKind(kind), caption, fileName, questions, true, true, outcome))
+        ImportOtherKind(target, caption, fileName, questions, outcome);
+}
 
 int DirectImportLimit(TEditorType type)
 {
@@ -240,7 +246,7 @@ TImportOutcome ImportFile(TIconProject& project, TEditorType type, const QString
         project.AddIconImages(loaded);
     } else if (kind == fkTooLarge && type == TEditorType::Icon) {
         RaiseNoImage(fileName);
-    } else if (!ImportPictureKind(icon, type, kind, caption, fileName, q, true, true, outcome)) {
+    } else if (!ImportPictureKind(icon, DirectImportLimit(type), kind, caption, fileName, q, true, true, outcome)) {
         ImportOtherKind(icon, caption, fileName, q, outcome);
     }
 
@@ -266,7 +272,8 @@ TImportOutcome ImportFileAsLayers(TIconProject& project, TEditorType type, int i
         loaded.LoadFromAniFile(fileName, TSubIconList::MaxCount);
     else if (kind == fkModule)
         LoadModuleIcon(fileName, index, loaded);
-    else if (!ImportPictureKind(loaded, type, kind, caption, fileName, q, animation, animation, outcome))
+    else if (!ImportPictureKind(loaded, DirectImportLimit(type), kind, caption, fileName, q, animation, animation,
+                                outcome))
         ImportOtherKind(loaded, caption, fileName, q, outcome);
 
     if (loaded.Images().Count() == 0) {

@@ -7,6 +7,7 @@
 
 namespace glint {
 
+class TAdvancedIcon;
 class TBitmap;
 class TIconProject;
 
@@ -56,5 +57,11 @@ QString WithoutImportSuffix(QString path, const QString& suffix);
 
 // The largest side a picture may have to be added without the size question.
 int DirectImportLimit(TEditorType type);
+// A picture file of the detected kind into target's images: bitmaps (JPEG, BMP, PNG, TGA, TIFF)
+// up to limit on each side as they are, larger ones through the size question; GIF and PSD
+// pictures above 256 and pictures of other kinds through the size question too. A file under
+// 4 bytes of no picture kind raises "Can't found image in file: %s".
+void ImportPictureFile(TAdvancedIcon& target, int limit, int kind, const QString& caption, const QString& fileName,
+                       const TImportQuestions& questions, TImportOutcome& outcome);
 
 } // namespace glint

@@ -325,9 +325,9 @@ bool IsFirstVolume(const QString& name, QString ext) {
     return info.suffix().isEmpty() && name.endsWith(u'0');
 }
 
-bool JoinVolumes(const QString& first, const QString& target) {
+QStringList ArchiveVolumes(const QString& first) {
     const QFileInfo info(first);
-    if (!info.isFile()) return false;
+    if (!info.isFile()) return {};
     const QString folder = info.path(), ext = info.suffix().toLower();
     const QString stem = info.completeBaseName();
     QString masks;
@@ -360,6 +360,11 @@ bool JoinVolumes(const QString& first, const QString& target) {
     }
     volumes.sort(Qt::CaseInsensitive);
     volumes.removeDuplicates();
+    return volumes;
+}
+
+bool JoinVolumes(const QString& first, const QString& target) {
+    const QStringList volumes = ArchiveVolumes(first);
     if (volumes.isEmpty()) return false;
     QDir().mkpath(QFileInfo(target).path());
     return ConcatenateFiles(volumes, target);

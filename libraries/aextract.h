@@ -55,6 +55,8 @@ void ClearArchiveTempFolders(int n);
 bool IsFirstVolume(const QString& name, QString ext = QString());
 // The volumes of the split archive that begins with first, in order, into target.
 bool JoinVolumes(const QString& first, const QString& target);
+// Those volumes, in order; empty when first is no file.
+QStringList ArchiveVolumes(const QString& first);
 
 // A zip holding the stream's bytes as entryName and, with a text, "Readme.txt". The old file is
 // replaced only by a complete archive; false (the old file kept) when it could not be written.

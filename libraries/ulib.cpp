@@ -313,12 +313,6 @@ void TfmLibBase::btStopClick()
         RequestStop();
 }
 
-void TfmLibBase::FinishScan()
-{
-    if (Busy() && scopes_ == 0)
-        EndScan();
-}
-
 // ---- status, activation, idle ----
 
 void TfmLibBase::UpdateStatus()
@@ -513,11 +507,7 @@ void TfmLibBase::Open(const QString& fileName, int kind, int& result, int subKin
             OpenIconCollection(fileName, Items(), Sources);
         } else {
             // A plain open: every item of the file, no duplicate filter.
-            if (iconLib_)
-                iconLib_->AppendFromFile(fileName);
-            else
-                cursorLib_->AppendFromFile(fileName);
-            Sources.RecordNewItemSources(fileName, Items().Count());
+            AddFileToLibrary(fileName, QString(), nullptr, false, false, 0);
         }
         SetModified(false);
     }

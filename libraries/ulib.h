@@ -11,7 +11,9 @@
 
 #include <QPointer>
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 class QMenu;
 class QToolButton;
@@ -23,6 +25,7 @@ class TCursorLibrary;
 class TIconLibrary;
 class TIconList;
 class TLocalGrid;
+class TBitmap;
 
 // What differs between the two library windows.
 struct TLibraryKindInfo {
@@ -209,6 +212,31 @@ public:
 
     void Activated() override;
 
+    // ---- adding files (ulib_add_window.cpp) and scans with the progress window (uprogress.cpp) ----
+    void AddFileToLibrary(const QString& file, const QString& displayName, QStringList* errors, bool silent,
+                          bool allFiles, int depth);
+    void AddItemWithoutDuplicates(const QString& file, const QString& displayName, int depth, TBitmap& bitmapA,
+                                  TBitmap& bitmapB, std::vector<uint32_t>& hashes, QStringList* errors);
+    void AddFile(const QString& file, QStringList* errors, int depth, bool allFiles);
+    int ImportImageFile(const QString& file, TAdvancedIcon& icon);
+    void BuildDuplicateHashes(std::vector<uint32_t>& hashes, TBitmap& bitmapA, TBitmap& bitmapB);
+    // Files added one by one through AddFile as one batch (the loop of "Add File(s)..." and of
+    // dropped files); the messages are appended to errors for the caller to show.
+    void AddFilesList(const QStringList& files, QStringList& errors);
+    // A scan: long operation, progress window shown, toolbars disabled; FinishScan ends it.
+    void StartScan();
+    // Runs a scan from construction to destruction, also when an error leaves the scope.
+    class TScan {
+    public:
+        explicit TScan(TfmLibBase& window);
+        ~TScan();
+        TScan(const TScan&) = delete;
+        TScan& operator=(const TScan&) = delete;
+
+    private:
+        QPointer<TfmLibBase> window_;
+    };
+
 protected:
     void hideEvent(QHideEvent* event) override;
 
@@ -225,6 +253,8 @@ private:
     TLocalGrid* grid_ = nullptr;
     // Operations held by a scope object: they end themselves, so the error handler leaves them.
     int scopes_ = 0;
+    // Set while this window's scan holds the progress window; releases it if the window goes first.
+    QMetaObject::Connection holdsProgress_;
 };
 
 class TfmLib : public TfmLibBase {

@@ -37,6 +37,8 @@
 
 #include <QDir>
 #include <QPainter>
+#include "libraries/uprogress.h"
+#include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -86,6 +88,18 @@ std::unique_ptr<TAdvancedIcon> SampleIcon()
     return icon;
 }
 
+void ShowScanProgress(bool skip)
+{
+    TfmProgress& progress = CreateProgressWindow();
+    progress.Reset();
+    progress.lbPathValue->setText(QDir::homePath() + QStringLiteral("/icons/toolbar"));
+    progress.lbFileValue->setText(QStringLiteral("open-folder.ico"));
+    progress.lbCountValue->setText(QStringLiteral("128"));
+    if (skip)
+        progress.ShowSkip();
+    progress.show();
+}
+
 const std::map<QString, std::function<void(QWidget*)>>& Table()
 {
     static const std::map<QString, std::function<void(QWidget*)>> table = [] {
@@ -120,6 +134,9 @@ const std::map<QString, std::function<void(QWidget*)>>& Table()
              f.CenterOnMainForm();
              f.exec();
          }},
+        // The progress window as a folder scan fills it; the internet searches add Skip.
+        {QStringLiteral("ProgressWindow"), [](QWidget*) { ShowScanProgress(false); }},
+        {QStringLiteral("ProgressWindowSkip"), [](QWidget*) { ShowScanProgress(true); }},
         {QStringLiteral("AskNewImageSize"), [](QWidget*) {
              int w = 100, h = 80, filter = 0;
              bool proportions = true, all = false;
@@ -232,6 +249,9 @@ void CloseOpenPickers()
 {
     if (fmGridMenu && fmGridMenu->isVisible())
         fmGridMenu->reject();
+    // A progress window shown without a scan goes after its shot.
+    if (ProgressWindowHolders() == 0)
+        FreeProgressWindow();
 }
 
 } // namespace glint::shot

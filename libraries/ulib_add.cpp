@@ -1,0 +1,583 @@
+// Files of every kind into a library: dispatch by file kind, archive walks, duplicate keys and
+// the picture import. Every failure becomes a message for the caller's error list; nothing a file
+// holds may stop the rest of a batch.
+#include "libraries/ulib_add.h"
+#include "libraries/ulib_add_parts.h"
+
+#include "foundation/afilesys.h"
+#include "iconformats/AdvancedIcon.h"
+#include "iconformats/ComponentResourceImport.h"
+#include "iconformats/CursorLibrary.h"
+#include "iconformats/IconLibrary.h"
+#include "iconformats/aGifFramer.h"
+#include "iconformats/aIconTools.h"
+#include "iconformats/aconv_files.h"
+#include "iconformats/agrfile.h"
+#include "iconformats/iconproject.h"
+#include "iconformats/icontransparency.h"
+#include "iconformats/imagebridge.h"
+#include "iconformats/macwinicon.h"
+#include "libraries/aextract.h"
+#include "libraries/iconcollection.h"
+#include "libraries/ulib_model.h"
+#include "platform/Exception.h"
+#include "platform/TBitmap.h"
+#include "shell/Settings.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+#include <functional>
+
+namespace glint {
+
+bool ScanRunning[2] = {false, false};
+int MaxArchiveSize = 12;
+
+namespace {
+
+constexpr int64_t kMiB = 1048576;
+
+} // namespace
+
+namespace addparts {
+
+QString BaseName(const QString& file)
+{
+    return QFileInfo(file).completeBaseName();
+}
+
+TFileKind Detect(const QString& file, int& subKind)
+{
+    TFileKind kind = fkUnknown;
+    subKind = 0;
+    DetectFileKind(file, kind, subKind);
+    return kind;
+}
+
+bool IsApk(const QString& file, TFileKind kind)
+{
+    return kind == fkZip && QFileInfo(file).suffix().toLower() == QLatin1String("apk");
+}
+
+QString RelativeEntryPath(const QString& entry, int depth)
+{
+    const QString folder = GetZipTempFolder(depth) + QLatin1Char('/');
+    return entry.startsWith(folder) ? entry.mid(folder.size()) : QFileInfo(entry).fileName();
+}
+
+uint32_t SafeHash(TBitmap& a, TBitmap& b, const TAdvancedIcon& icon)
+{
+    try {
+        return IconDuplicateHash(a, b, icon);
+    } catch (const Exception&) {
+        return 0;
+    }
+}
+
+void ReadIconFile(TAdvancedIcon& icon, const QString& file, int subKind, bool cursorLibrary)
+{
+    if (cursorLibrary && subKind == 2)
+        icon.LoadFromCursorFile(file);
+    else
+        icon.LoadFromFile(file);
+}
+
+void AddBitmapFile(TAdvancedIcon& icon, const QString& file, TFileKind kind)
+{
+    TBitmapFix32 picture;
+    if (kind == fkJpeg)
+        LoadImageFileToBitmap(file, picture);
+    else
+        picture.LoadFromFile(file);
+    icon.Images().AddBitmap(picture.Bitmap(), nullptr, 0);
+}
+
+void AddPngFile(TAdvancedIcon& icon, const QString& file)
+{
+    TBitmap image, mask;
+    LoadPngToBitmapAndMask(file, PictureAlphaThreshold, image, mask);
+    icon.Images().AddBitmap(image, &mask, 0);
+}
+
+void AddProjectFile(TAdvancedIcon& icon, const QString& file)
+{
+    TIconProject project;
+    project.LoadFromFile(file);
+    project.AssignTo(icon);
+}
+
+} // namespace addparts
+
+using namespace addparts;
+
+int64_t ArchiveSizeForScan(const QString& file)
+{
+    if (!IsFirstVolume(file))
+        return GetFileLength(file);
+    int64_t total = 0;
+    for (const QString& volume : ArchiveVolumes(file))
+        total += std::max<int64_t>(GetFileLength(volume), 0);
+    return std::max(total, GetFileLength(file));
+}
+
+bool IsSkippedApkEntry(const QString& entry)
+{
+    const QString ext = QFileInfo(entry).suffix().toLower();
+    return ext == QLatin1String("xml") || ext == QLatin1String("mp3") || ext == QLatin1String("spx") ||
+           ext == QLatin1String("dex");
+}
+
+TLibraryAdder::TLibraryAdder(TIconLibrary& library, TItemSources& sources, TLibraryAddHost& host)
+    : iconLib_(&library), sources_(sources), host_(host)
+{
+}
+
+TLibraryAdder::TLibraryAdder(TCursorLibrary& library, TItemSources& sources, TLibraryAddHost& host)
+    : cursorLib_(&library), sources_(sources), host_(host)
+{
+}
+
+TIconList& TLibraryAdder::Items() const
+{
+    return iconLib_ ? iconLib_->Icons : cursorLib_->Cursors;
+}
+
+QString TLibraryAdder::ScanMasks(bool allFiles) const
+{
+    if (allFiles && iconLib_)
+        return QStringLiteral("*.*");
+    return (iconLib_ ? Settings.IconMask : Settings.CurMask) + QStringLiteral(";*.zip;*.rar;*.gif;.*");
+}
+
+void TLibraryAdder::AddIcon(std::unique_ptr<TAdvancedIcon> icon, const QString& name)
+{
+    if (icon && icon->Images().Count() > 0)
+        Items().AddIcon(name, std::move(icon));
+}
+
+bool TLibraryAdder::AddAniFrames(const QString& file)
+{
+    std::vector<std::unique_ptr<TAdvancedIcon>> frames;
+    TAdvancedIcon reader;
+    if (!reader.LoadFromAniFile(file, 0, &frames))
+        return false;
+    const QString base = BaseName(file);
+    // Positions count frame icons without images too, so names can have gaps.
+    for (size_t i = 0; i < frames.size(); ++i)
+        AddIcon(std::move(frames[i]), frames.size() == 1 ? base : base + QString::number(i));
+    return true;
+}
+
+void TLibraryAdder::OtherKinds(const QString& file, int subKind)
+{
+    if (iconLib_) {
+        if (!iconLib_->AppendFromFile(file))
+            AddAniFrames(file);
+        return;
+    }
+    if (cursorLib_->AppendFromFile(file))
+        return;
+    auto cursor = std::make_unique<TAdvancedCursor>();
+    bool read = false;
+    try {
+        read = subKind == 2 ? cursor->LoadFromCursorFile(file) : cursor->LoadFromFile(file);
+    } catch (const Exception&) {
+        read = false;
+    }
+    if (read)
+        AddIcon(std::move(cursor), BaseName(file));
+    else
+        AddAniFrames(file);
+}
+
+void TLibraryAdder::PadSources()
+{
+    while (sources_.Count() < Items().Count())
+        sources_.InsertEmptySource(sources_.Count());
+}
+
+void TLibraryAdder::RecordSource(int item, const QString& sourceName, int indexInSource)
+{
+    while (sources_.Count() <= item)
+        sources_.InsertEmptySource(sources_.Count());
+    int source = sources_.IndexOfSourceFile(sourceName);
+    if (source < 0) {
+        sources_.SourceFiles.append(sourceName);
+        source = int(sources_.SourceFiles.size()) - 1;
+    }
+    sources_.SetItemSource(item, source, indexInSource);
+}
+
+void TLibraryAdder::WalkArchive(const QString& file, int kind, const TArchiveWalk& walk)
+{
+    // Folders exist for depths 0 to MaxArchiveDepth only: deeper archives stay closed.
+    if (walk.Depth > MaxArchiveDepth)
+        return;
+    if (walk.ShowStop)
+        host_.ShowStopButton();
+    struct TCleanUp {
+        TLibraryAddHost& host;
+        int depth;
+        ~TCleanUp()
+        {
+            ClearArchiveTempFolders(depth);
+            host.SetStatusText(0, QString());
+        }
+    } cleanUp{host_, walk.Depth};
+    QString source = file;
+    if (walk.Join && IsFirstVolume(file)) {
+        const QString joined = GetCombinedTempFolder() + QLatin1Char('/') + QFileInfo(file).fileName() +
+                               QStringLiteral(".tmp.zip");
+        if (JoinVolumes(file, joined))
+            source = joined;
+    }
+    const QString outer = walk.DisplayName.isEmpty() ? source : walk.DisplayName;
+    if (walk.Count) {
+        int count = 0;
+        try {
+            count = CountArchiveEntries(source, walk.Masks, kind);
+        } catch (const Exception&) {
+            count = 0; // an archive that cannot be read has no entries
+        }
+        if (count == 0) {
+            if (walk.NothingFound)
+                walk.NothingFound();
+            return;
+        }
+    }
+    if (walk.Extracting) {
+        host_.SetStatusText(0, QStringLiteral("Extracting icons from %1").arg(file));
+        host_.ShowStartingCursor();
+        host_.ProcessMessages();
+    }
+    QStringList entries;
+    ExtractArchiveToTemp(source, walk.Masks, kind, entries, walk.Depth);
+    for (int i = 0; i < entries.size(); ++i) {
+        const QString& entry = entries[i];
+        if (walk.Every20 && i % 20 == 0) {
+            host_.SetStatusText(0, entry);
+            host_.SetStatusText(1, QStringLiteral("%1 from %2").arg(i + 1).arg(entries.size()));
+        }
+        host_.ProcessMessages();
+        if (walk.Apk && IsSkippedApkEntry(entry))
+            continue;
+        const QString display = outer + QLatin1Char('/') + RelativeEntryPath(entry, walk.Depth);
+        host_.ArchiveEntry(display);
+        walk.Add(entry, display);
+        if (host_.StopRequested())
+            break;
+    }
+}
+
+// ---- the non-interactive add ----
+
+void TLibraryAdder::AddFileToLibrary(const QString& file, const QString& displayName, QStringList* errors, bool silent,
+                                     bool allFiles, int depth)
+{
+    PadSources();
+    const int before = Items().Count();
+    // Items added before an error still get their sources and mark the library modified.
+    struct TRecord {
+        TLibraryAdder& adder;
+        int before;
+        QString name;
+        ~TRecord()
+        {
+            if (adder.Items().Count() == before)
+                return;
+            adder.host_.SetModified();
+            if (adder.sources_.Count() < adder.Items().Count())
+                adder.sources_.RecordNewItemSources(name, adder.Items().Count());
+        }
+    } record{*this, before, displayName.isEmpty() ? file : displayName};
+
+    if (iconLib_ == nullptr)
+        allFiles = false;
+    int sub = 0;
+    const TFileKind kind = Detect(file, sub);
+    const bool cursorLib = cursorLib_ != nullptr;
+    bool quiet = silent;
+    try {
+        if (ScanRunning[KindIndex()] && (kind == fkZip || kind == fkRar) &&
+            ArchiveSizeForScan(file) > int64_t(MaxArchiveSize) * kMiB)
+            throw Exception(QStringLiteral("Archive too large: ") + file);
+        auto icon = cursorLib ? std::make_unique<TAdvancedCursor>() : std::make_unique<TAdvancedIcon>();
+        const auto entryAdd = [&](bool entryAllFiles) {
+            return [this, errors, entryAllFiles, depth, &quiet](const QString& entry, const QString& display) {
+                int entrySub = 0;
+                if (Detect(entry, entrySub) == fkIconCollection)
+                    ImportIconCollection(entry, Items(), sources_, nullptr);
+                else
+                    AddFileToLibrary(entry, display, errors, quiet, entryAllFiles, depth + 1);
+            };
+        };
+        switch (kind) {
+        case fkIcon:
+            if (cursorLib) {
+                OtherKinds(file, sub);
+            } else {
+                ReadIconFile(*icon, file, sub, false);
+                AddIcon(std::move(icon), BaseName(file));
+            }
+            break;
+        case fkJpeg:
+        case fkBmp:
+            if (cursorLib) {
+                OtherKinds(file, sub);
+                break;
+            }
+            AddBitmapFile(*icon, file, kind);
+            AddIcon(std::move(icon), BaseName(file));
+            break;
+        case fkPng:
+            if (cursorLib) {
+                OtherKinds(file, sub);
+                break;
+            }
+            AddPngFile(*icon, file);
+            AddIcon(std::move(icon), BaseName(file));
+            break;
+        case fkGif:
+            if (IsAnimatedGif(file)) {
+                AddAnimatedGifFrames(file, *icon);
+            } else {
+                int width = 0, height = 0;
+                AddGifImage(*icon, file, false, width, height);
+                if (icon->Images().Count() == 0 && !ScanRunning[KindIndex()] && width > 0 && height > 0) {
+                    bool keep = true;
+                    int filter = 0;
+                    if (host_.AskSize(width, height, keep, filter))
+                        AddGifImageResized(*icon, file, width, height, keep, PictureAlphaThreshold, filter);
+                }
+            }
+            AddIcon(std::move(icon), BaseName(file));
+            break;
+        case fkProject:
+            LoadIconFromProjectFile(*icon, file);
+            AddIcon(std::move(icon), BaseName(file));
+            break;
+        case fkMacIcon:
+            ImportIcnsFile(file, *icon);
+            AddIcon(std::move(icon), BaseName(file));
+            break;
+        case fkZip:
+        case fkRar: {
+            TArchiveWalk walk;
+            walk.Depth = depth;
+            walk.DisplayName = displayName;
+            walk.Count = true;
+            walk.Extracting = true;
+            if (cursorLib) {
+                walk.Masks = ScanMasks(false);
+                walk.NothingFound = [&] {
+                    if (!quiet)
+                        throw Exception(file + QStringLiteral(" - icons not found"));
+                };
+                walk.Add = entryAdd(false);
+            } else {
+                quiet = true;
+                walk.ShowStop = true;
+                walk.Every20 = true;
+                if (IsApk(file, kind)) {
+                    walk.Masks = QStringLiteral("*.*");
+                    walk.Apk = true;
+                    walk.Add = entryAdd(true);
+                } else {
+                    walk.Masks = ScanMasks(allFiles);
+                    walk.Join = true;
+                    walk.Add = entryAdd(allFiles);
+                }
+            }
+            WalkArchive(file, kind, walk);
+            break;
+        }
+        case fkRes32:
+        case fkRes16:
+            if (cursorLib)
+                LoadDcrFileToCursorLibrary(file, *cursorLib_);
+            else
+                LoadDcrFileToIconLibrary(file, *iconLib_);
+            break;
+        default:
+            OtherKinds(file, sub);
+            break;
+        }
+    } catch (const Exception& e) {
+        if (quiet)
+            return;
+        if (!errors)
+            throw;
+        errors->append(e.Message());
+    }
+}
+
+// ---- duplicate keys ----
+
+void TLibraryAdder::BuildDuplicateHashes(std::vector<uint32_t>& hashes, TBitmap& bitmapA, TBitmap& bitmapB) const
+{
+    hashes.assign(size_t(Items().Count()), 0);
+    for (int i = 0; i < Items().Count(); ++i)
+        if (const TAdvancedIcon* item = Items().GetIcon(i))
+            hashes[size_t(i)] = SafeHash(bitmapA, bitmapB, *item);
+}
+
+bool TLibraryAdder::IsDuplicate(const TAdvancedIcon& icon, uint32_t key, const std::vector<uint32_t>& hashes) const
+{
+    // A key is a sum: only an equal item makes a duplicate.
+    const int count = std::min(int(hashes.size()), Items().Count());
+    for (int i = 0; i < count; ++i)
+        if (hashes[size_t(i)] == key && Items().GetIcon(i) && Items().GetIcon(i)->IsSameAs(icon))
+            return true;
+    return false;
+}
+
+void TLibraryAdder::TakeOverItems(TIconList& from, const QString& sourceName, TBitmap& a, TBitmap& b,
+                                  std::vector<uint32_t>& hashes)
+{
+    for (int position = 0; from.Count() > 0; ++position) {
+        const TAdvancedIcon* item = from.GetIcon(0);
+        if (!item || item->Images().Count() == 0) {
+            from.Delete(0);
+            continue;
+        }
+        const uint32_t key = SafeHash(a, b, *item);
+        if (Settings.ExcludeDups && IsDuplicate(*item, key, hashes)) {
+            from.Delete(0);
+            continue;
+        }
+        from.MoveIconTo(0, Items());
+        hashes.push_back(key);
+        host_.SetModified();
+        RecordSource(Items().Count() - 1, sourceName, position);
+    }
+}
+
+void TLibraryAdder::AddItemWithoutDuplicates(const QString& file, const QString& displayName, int depth,
+                                             TBitmap& bitmapA, TBitmap& bitmapB, std::vector<uint32_t>& hashes,
+                                             QStringList* errors)
+{
+    PadSources();
+    const int before = Items().Count();
+    // Keys stay parallel to the items whatever the caller passed.
+    if (hashes.size() > size_t(before))
+        hashes.resize(size_t(before));
+    while (hashes.size() < size_t(before))
+        hashes.push_back(SafeHash(bitmapA, bitmapB, *Items().GetIcon(int(hashes.size()))));
+    const QString sourceName = displayName.isEmpty() ? file : displayName;
+    const bool cursorLib = cursorLib_ != nullptr;
+    int sub = 0;
+    const TFileKind kind = Detect(file, sub);
+    // A single new icon: kept unless it duplicates an item, with index 0 in its source.
+    const auto addTested = [&](std::unique_ptr<TAdvancedIcon> icon) {
+        if (!icon || icon->Images().Count() == 0)
+            return;
+        const uint32_t key = SafeHash(bitmapA, bitmapB, *icon);
+        if (Settings.ExcludeDups && IsDuplicate(*icon, key, hashes))
+            return;
+        Items().AddIcon(BaseName(file), std::move(icon));
+        hashes.push_back(key);
+        host_.SetModified();
+        RecordSource(Items().Count() - 1, sourceName, 0);
+    };
+    try {
+        if (ScanRunning[KindIndex()] && (kind == fkZip || kind == fkRar) &&
+            ArchiveSizeForScan(file) > int64_t(MaxArchiveSize) * kMiB)
+            throw Exception(QStringLiteral("Archive too large: ") + file);
+        auto icon = std::make_unique<TAdvancedIcon>();
+        const bool pictureKind = kind == fkJpeg || kind == fkBmp || kind == fkGif || kind == fkPng;
+        if (cursorLib && pictureKind)
+            return;
+        switch (kind) {
+        case fkIcon:
+            ReadIconFile(*icon, file, sub, cursorLib);
+            addTested(std::move(icon));
+            break;
+        case fkModule:
+        case fkRes32:
+        case fkRes16:
+            if (cursorLib) {
+                TCursorLibrary temporary;
+                if (kind == fkModule)
+                    temporary.LoadFromFile(file);
+                else
+                    LoadDcrFileToCursorLibrary(file, temporary);
+                TakeOverItems(temporary.Cursors, sourceName, bitmapA, bitmapB, hashes);
+            } else {
+                TIconLibrary temporary;
+                if (kind == fkModule)
+                    temporary.LoadFromFile(file);
+                else
+                    LoadDcrFileToIconLibrary(file, temporary);
+                TakeOverItems(temporary.Icons, sourceName, bitmapA, bitmapB, hashes);
+            }
+            break;
+        case fkAnimatedCursor:
+            icon->LoadFromAniFile(file, TSubIconList::MaxCount);
+            addTested(std::move(icon));
+            break;
+        case fkJpeg:
+        case fkBmp:
+            AddBitmapFile(*icon, file, kind);
+            addTested(std::move(icon));
+            break;
+        case fkPng:
+            AddPngFile(*icon, file);
+            addTested(std::move(icon));
+            break;
+        case fkGif:
+            if (IsAnimatedGif(file)) {
+                AddAnimatedGifFrames(file, *icon);
+            } else {
+                int width = 0, height = 0;
+                AddGifImage(*icon, file, true, width, height);
+            }
+            addTested(std::move(icon));
+            break;
+        case fkIconCollection:
+            ImportIconCollection(file, Items(), sources_, &hashes);
+            if (Items().Count() != before)
+                host_.SetModified();
+            break;
+        case fkProject:
+            AddProjectFile(*icon, file);
+            addTested(std::move(icon));
+            break;
+        case fkMacIcon:
+            ImportIcnsFile(file, *icon);
+            addTested(std::move(icon));
+            break;
+        case fkZip:
+        case fkRar: {
+            TArchiveWalk walk;
+            walk.Depth = depth;
+            walk.Count = true;
+            walk.Add = [&](const QString& entry, const QString& display) {
+                AddItemWithoutDuplicates(entry, display, depth + 1, bitmapA, bitmapB, hashes, errors);
+            };
+            if (!cursorLib && IsApk(file, kind)) {
+                walk.Masks = QStringLiteral("*.*");
+                walk.Apk = true;
+            } else {
+                walk.Masks = ScanMasks(false);
+                walk.Join = !cursorLib;
+            }
+            walk.ShowStop = !cursorLib;
+            walk.Every20 = !cursorLib;
+            WalkArchive(file, kind, walk);
+            break;
+        }
+        default:
+            break;
+        }
+    } catch (const Exception& e) {
+        QString message = e.Message();
+        if (!message.contains(file))
+            message += QStringLiteral(": ") + file;
+        if (!errors)
+            throw Exception(message);
+        errors->append(message);
+    }
+}
+
+} // namespace glint

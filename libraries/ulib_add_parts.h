@@ -1,0 +1,47 @@
+#pragma once
+// What the add routines' source files share: file helpers and the description of an archive walk.
+#include "iconformats/agrfile.h"
+#include "libraries/ulib_add.h"
+
+#include <QString>
+
+#include <functional>
+
+namespace glint {
+
+namespace addparts {
+
+// The file name without folder and extension.
+QString BaseName(const QString& file);
+TFileKind Detect(const QString& file, int& subKind);
+bool IsApk(const QString& file, TFileKind kind);
+// The entry's path below the extraction folder of depth, with '/' between folders.
+QString RelativeEntryPath(const QString& entry, int depth);
+// The duplicate key, 0 when hashing fails.
+uint32_t SafeHash(TBitmap& a, TBitmap& b, const TAdvancedIcon& icon);
+// A cursor file read with its hot spots in a cursor library; everything else as an icon file.
+void ReadIconFile(TAdvancedIcon& icon, const QString& file, int subKind, bool cursorLibrary);
+// A JPEG or BMP file as one image without a mask.
+void AddBitmapFile(TAdvancedIcon& icon, const QString& file, TFileKind kind);
+// A PNG file as one image with its mask at the picture threshold.
+void AddPngFile(TAdvancedIcon& icon, const QString& file);
+void AddProjectFile(TAdvancedIcon& icon, const QString& file);
+
+} // namespace addparts
+
+// How one archive's entries are walked; each routine fills it for its rule.
+struct TLibraryAdder::TArchiveWalk {
+    QString Masks;
+    int Depth = 0;
+    bool Apk = false;          // entries of the apk rule's extensions passed over
+    bool Join = false;         // split volumes joined first
+    bool Count = false;        // nothing when no entry matches the masks
+    bool Extracting = false;   // "Extracting icons from %s" and the starting cursor
+    bool Every20 = false;      // the entry and "%d from %d" every 20 entries
+    bool ShowStop = false;
+    QString DisplayName;       // empty: the file read names the entries
+    std::function<void(const QString& entry, const QString& displayName)> Add;
+    std::function<void()> NothingFound;
+};
+
+} // namespace glint

@@ -1,0 +1,125 @@
+// The library window's side of the add routines: its status bar, stop flag, progress window and
+// size question, and the batch loop of "Add File(s)..." and dropped files.
+#include "libraries/ulib.h"
+
+#include "iconformats/CursorLibrary.h"
+#include "iconformats/IconLibrary.h"
+#include "libraries/ulib_add.h"
+#include "libraries/ulocalgrid.h"
+#include "libraries/uprogress.h"
+#include "shell/Main.h"
+#include "shell/newimage.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QLabel>
+
+namespace glint {
+
+namespace {
+
+class TWindowAddHost : public TLibraryAddHost {
+public:
+    explicit TWindowAddHost(TfmLibBase& window) : window_(window) {}
+
+    void SetStatusText(int panel, const QString& text) override
+    {
+        if (fmMain && fmMain->StatusPanel(panel))
+            fmMain->StatusPanel(panel)->setText(text);
+    }
+    void ProcessMessages() override { QCoreApplication::processEvents(); }
+    bool StopRequested() const override { return window_.StopRequested; }
+    void SetStopRequested(bool stop) override { window_.StopRequested = stop; }
+    // The Stop button already shows during every long operation that adds files; showing it
+    // outside one would leave the window busy for good.
+    void ShowStopButton() override {}
+    void ShowStartingCursor() override
+    {
+        if (QApplication::overrideCursor())
+            QApplication::changeOverrideCursor(Qt::BusyCursor);
+    }
+    void ArchiveEntry(const QString& displayName) override
+    {
+        if (!fmProgress)
+            return;
+        // Stop in either place ends the walk: Esc on the main window is not undone here.
+        window_.StopRequested = window_.StopRequested || fmProgress->StopFlag;
+        fmProgress->lbFileValue->setText(displayName);
+    }
+    bool AskSize(int& width, int& height, bool& keepAspect, int& filter) override
+    {
+        return AskNewImageSize(QString(), width, height, keepAspect, KeepNewImageSizeAnswer, filter,
+                               window_.DialogRunner);
+    }
+    void SetModified() override { window_.SetModified(true); }
+
+private:
+    TfmLibBase& window_;
+};
+
+// The routines over the window's library, whichever kind it is.
+template <typename Run>
+auto WithAdder(TfmLibBase& window, Run run)
+{
+    TWindowAddHost host(window);
+    if (window.IconLibrary()) {
+        TLibraryAdder adder(*window.IconLibrary(), window.Sources, host);
+        return run(adder);
+    }
+    TLibraryAdder adder(*window.CursorLibrary(), window.Sources, host);
+    return run(adder);
+}
+
+} // namespace
+
+void TfmLibBase::AddFileToLibrary(const QString& file, const QString& displayName, QStringList* errors, bool silent,
+                                  bool allFiles, int depth)
+{
+    WithAdder(*this, [&](TLibraryAdder& a) { a.AddFileToLibrary(file, displayName, errors, silent, allFiles, depth); });
+}
+
+void TfmLibBase::AddItemWithoutDuplicates(const QString& file, const QString& displayName, int depth,
+                                          TBitmap& bitmapA, TBitmap& bitmapB, std::vector<uint32_t>& hashes,
+                                          QStringList* errors)
+{
+    WithAdder(*this, [&](TLibraryAdder& a) {
+        a.AddItemWithoutDuplicates(file, displayName, depth, bitmapA, bitmapB, hashes, errors);
+    });
+}
+
+void TfmLibBase::AddFile(const QString& file, QStringList* errors, int depth, bool allFiles)
+{
+    WithAdder(*this, [&](TLibraryAdder& a) { a.AddFile(file, errors, depth, allFiles); });
+}
+
+int TfmLibBase::ImportImageFile(const QString& file, TAdvancedIcon& icon)
+{
+    return WithAdder(*this, [&](TLibraryAdder& a) { return a.ImportImageFile(file, icon); });
+}
+
+void TfmLibBase::BuildDuplicateHashes(std::vector<uint32_t>& hashes, TBitmap& bitmapA, TBitmap& bitmapB)
+{
+    WithAdder(*this, [&](TLibraryAdder& a) { a.BuildDuplicateHashes(hashes, bitmapA, bitmapB); });
+}
+
+void TfmLibBase::AddFilesList(const QStringList& files, QStringList& errors)
+{
+    KeepNewImageSizeAnswer = false;
+    {
+        TLongOperation operation(*this, true);
+        int shown = Items().Count();
+        for (const QString& file : files) {
+            SetModified(true);
+            if (fmMain && fmMain->StatusPanel(0))
+                fmMain->StatusPanel(0)->setText(file);
+            QCoreApplication::processEvents();
+            AddFile(file, &errors, 0, false);
+            if (StopRequested)
+                break;
+            grid_->ShowAddedItems(shown);
+        }
+    }
+    KeepNewImageSizeAnswer = false;
+}
+
+} // namespace glint

@@ -1,0 +1,74 @@
+#pragma once
+// The progress window of the library scans: one shared, non-modal window on top of the program
+// that shows where a scan is and holds the flags the scans read (stop, skip, double skip, pause).
+// It exists while at least one scan of any library window runs.
+#include <QDialog>
+#include <QPointer>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QTimer;
+
+namespace Ui {
+class fmProgress;
+}
+
+namespace glint {
+
+class TfmProgress : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfmProgress(QWidget* parent = nullptr);
+    ~TfmProgress() override;
+
+    QLabel* lbPathValue;
+    QLabel* lbFileValue;
+    QLabel* lbCountValue;
+    QPushButton* btStop;
+    QPushButton* btHide;
+    QPushButton* btSkip;
+    QCheckBox* cbPause;
+    QTimer* tm;
+
+    bool StopFlag = false;
+    bool SkipFlag = false;
+    bool DoubleSkip = false;
+    uint32_t LastSkipTime = 0;
+    // Milliseconds of a monotonic clock; tests replace it.
+    std::function<uint32_t()> TickCount;
+
+    void FormCreate();
+    void FormActivate();
+    void btStopClick();
+    void btHideClick();
+    void btSkipClick();
+    void tmTimer();
+    void ShowSkip();
+    // The design-time state a scan begins with: flags cleared, values emptied, Pause shown.
+    void Reset();
+
+protected:
+    bool event(QEvent* event) override;
+    // Esc presses Stop; the window stays.
+    void reject() override;
+
+private:
+    std::unique_ptr<Ui::fmProgress> ui;
+};
+
+// The shared window while a scan runs, else null; test it before touching it.
+extern QPointer<TfmProgress> fmProgress;
+// Creates the window when there is none.
+TfmProgress& CreateProgressWindow();
+void FreeProgressWindow();
+// Scans of all library windows hold the window: the last one to end frees it.
+void HoldProgressWindow();
+void ReleaseProgressWindow();
+int ProgressWindowHolders();
+
+} // namespace glint
