@@ -11,6 +11,8 @@
 
 #include <QPointer>
 
+#include <functional>
+
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -25,6 +27,9 @@ class TCursorLibrary;
 class TIconLibrary;
 class TIconList;
 class TLocalGrid;
+class TScanHost;
+struct TMountEntry;
+struct TScanRules;
 class TBitmap;
 
 // What differs between the two library windows.
@@ -134,8 +139,6 @@ public:
     // ---- TLibraryView ----
     int SelectedCount() const override;
     bool HasCurrentItem() const override;
-    void ScanFolder() override {}
-    void ScanComputer() override {}
     void NewItem() override;
     void EditItem() override;
     void RenameItems() override;
@@ -200,6 +203,24 @@ public:
     // The busy cursor and a cleared stop flag around a short command.
     void BeginBusy();
     void EndBusy();
+    // Searches and dropped files (ulib_search.cpp).
+    void ScanFolder() override;
+    void ScanComputer() override;
+    void FindAssociatedIcons() override;
+    void AddDroppedFiles(const QStringList& paths, QStringList& errors) override;
+    // Find on Entire Computer over the drives of a mount table (ScanComputer: this system's).
+    void ScanDrivesOf(const std::vector<TMountEntry>& drives);
+    // Find Associated over a key store, with the Windows and system folders given.
+    void FindAssociatedIconsIn(const QString& storeFile, const QString& windowsDir, const QString& systemDir);
+    void AddAssociatedIcon(const QString& file, const QString& name, const QString& index);
+    // nested: inside a running operation (dropped folders), whose error list takes the messages.
+    void ScanFolderTree(const QString& folder, const QString& masks, bool nested, QStringList* outerErrors);
+    void ScanOneFolder(const QString& folder, const QString& masks);
+    QString SearchMasks() const;
+    TScanRules TreeScanRules() const;
+    void RunScan(const std::function<void(TScanHost&, QStringList&)>& walk, bool nested, QStringList* outerErrors);
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
     // ---- TEditorLibraryLink ----
     TIconList& LibraryItems() override { return Items(); }
