@@ -457,6 +457,9 @@ bool MatchesSearchMask(const QString& name, const QString& mask)
 {
     if (mask == u"*.*" || mask == u"*")
         return true;
+    // Most masks are "*.ext": a suffix test (the scans try some 35 of them on every file).
+    if (mask.startsWith(u"*.") && mask.indexOf(u'*', 1) < 0 && mask.indexOf(u'?') < 0)
+        return name.endsWith(QStringView(mask).mid(1), Qt::CaseInsensitive);
     if (MaskMatch(name.constData(), name.constData() + name.size(), mask.constData(), mask.constData() + mask.size()))
         return true;
     // A trailing ".*" also takes a name without a dot: "ico*.*" finds "icons".

@@ -216,11 +216,19 @@ public:
     // nested: inside a running operation (dropped folders), whose error list takes the messages.
     void ScanFolderTree(const QString& folder, const QString& masks, bool nested, QStringList* outerErrors);
     void ScanOneFolder(const QString& folder, const QString& masks);
-    QString SearchMasks() const;
-    TScanRules TreeScanRules() const;
-    void RunScan(const std::function<void(TScanHost&, QStringList&)>& walk, bool nested, QStringList* outerErrors);
+
+protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+
+private:
+    QString SearchMasks() const;
+    TScanRules TreeScanRules() const;
+    // The scan bracket (unless nested) and ScanRunning around walk; its messages are shown or
+    // handed to outerErrors.
+    void RunScan(const std::function<void(TScanHost&, QStringList&)>& walk, bool nested, QStringList* outerErrors);
+
+public:
 
     // ---- TEditorLibraryLink ----
     TIconList& LibraryItems() override { return Items(); }

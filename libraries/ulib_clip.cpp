@@ -108,6 +108,7 @@ void TfmLibBase::Paste()
 
 void TfmLibBase::AddSelectedItemsFrom(TfmChildAbstract* source)
 {
+    CheckNotBusy();
     auto* from = dynamic_cast<TfmLibBase*>(source);
     if (!from)
         return;
@@ -126,6 +127,7 @@ void TfmLibBase::AddSelectedItemsFrom(TfmChildAbstract* source)
 
 void TfmLibBase::AddDraggedImage()
 {
+    CheckNotBusy();
     TSubIcon* image = DraggedSubIcon;
     DraggedSubIcon = nullptr;
     if (image) {

@@ -9,6 +9,7 @@
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/subIcon.h"
+#include "platform/Exception.h"
 #include "platform/TBitmap.h"
 #include "shell/AppException.h"
 #include "shell/Main.h"
@@ -312,6 +313,12 @@ TEST_F(LibraryEdit, TabDropsTakeItemsAndImages)
     ASSERT_EQ(icons->Items().GetIcon(4)->Images().Count(), 1);
     EXPECT_TRUE(icons->Items().GetIcon(4)->Images()[0]->IsSameImage(*image));
     EXPECT_EQ(icons->Sources.Count(), 5);
+
+    // A busy window takes nothing.
+    icons->BeginLongOperation();
+    EXPECT_THROW(main->TabDrop(iconTab, TDragSource::CursorLibraryGrid, cursors), Exception);
+    icons->EndLongOperation();
+    EXPECT_EQ(icons->Items().Count(), 5);
     main->DragSourceWindow = nullptr;
     delete editor;
 }
