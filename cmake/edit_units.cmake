@@ -46,6 +46,10 @@ set(GLINT_EDIT_UNITS
   libraries/ulib_search_model.cpp
   libraries/ulib_add.cpp
   libraries/ulib_add_interactive.cpp
+  shell/unewIL_model.cpp
+  libraries/ulib_strip.cpp
+  libraries/ulib_savezip.cpp
+  libraries/ulib_save_model.cpp
   canvas/icobox_view.cpp
   canvas/icobox_render.cpp
   canvas/actrl_frame.cpp

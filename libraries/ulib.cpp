@@ -7,6 +7,7 @@
 #include "iconformats/IconLibrary.h"
 #include "iconformats/agrfile.h"
 #include "libraries/iconcollection.h"
+#include "libraries/ulib_save.h"
 #include "libraries/ulocalgrid.h"
 #include "platform/Exception.h"
 #include "shell/AppException.h"
@@ -516,93 +517,17 @@ void TfmLibBase::Open(const QString& fileName, int kind, int& result, int subKin
     grid_->Relayout();
 }
 
-namespace {
-
-QString LowerExt(const QString& path)
-{
-    return QFileInfo(path).suffix().toLower();
-}
-
-} // namespace
-
 bool TfmLibBase::Save()
 {
-    if (FileName.isEmpty()) {
-        SaveAs();
-        return !FileName.isEmpty() && !GetModified();
-    }
-    const QString target = FileName;
-    const QString ext = LowerExt(target);
-    SetPanel(0, QStringLiteral("Saving..."));
-    BeginWait();
-    struct Done {
-        ~Done()
-        {
-            EndWait();
-            SetPanel(0, QString());
-        }
-    } done;
-    if (ext.isEmpty() || ext == QLatin1String("icc")) {
-        WriteIconCollection(target, Items(), Sources);
-    } else if (cursorLib_) {
-        if (QFileInfo::exists(target) && !IsWritableCursorLibrary(target))
-            throw Exception(QStringLiteral("Can not update source file. Use Save As... command"));
-        if (Items().Count() > Settings.ILHarvestLimit)
-            throw Exception(QStringLiteral("Too many cursors to save as .CL file. You can save it as .ICC icon collection"));
-        cursorLib_->SaveToFile16(target);
-    } else if (ext == QLatin1String("icl") || ext == QLatin1String("nil") || ext == QLatin1String("il")) {
-        if (Items().Count() > Settings.ILHarvestLimit)
-            throw Exception(QStringLiteral("Too many icons to save as .ICL file. You can save it as .ICC icon collection"));
-        iconLib_->CheckUniqueNames();
-        if (!iconLib_->Write32BitFile(target))
-            return false;
-    } else {
-        // A module is never overwritten by a library here: only Save As writes a new file.
-        throw Exception(QStringLiteral("Can not update source file. Use Save As... command"));
-    }
-    SetModified(false);
-    return true;
+    return cursorLib_ ? SaveCursorLibrary() : SaveIconLibrary();
 }
 
 void TfmLibBase::SaveAs()
 {
-    TFileDialogBase* dialog = dm ? (cursorLib_ ? dm->sdlibc : dm->sdLib) : nullptr;
-    if (!dialog)
-        return;
-    dialog->FileName = FileName.isEmpty() ? QString() : QFileInfo(FileName).completeBaseName();
-    if (!dialog->Execute())
-        return;
-    const QString target = SaveTargetName(dialog->FileName, dialog->SelectedExt());
-    const QString ext = LowerExt(target);
-    SetPanel(0, QStringLiteral("Saving..."));
-    BeginWait();
-    struct Done {
-        ~Done()
-        {
-            EndWait();
-            SetPanel(0, QString());
-        }
-    } done;
-    if (ext.isEmpty() || ext == QLatin1String("icc")) {
-        WriteIconCollection(target, Items(), Sources);
-    } else if (cursorLib_) {
-        if (Items().Count() > Settings.ILHarvestLimit)
-            throw Exception(QStringLiteral("Too many cursors to save as .CL file. You can save it as .ICC icon collection"));
-        cursorLib_->SaveToFile16(target);
-    } else {
-        if (Items().Count() > Settings.ILHarvestLimit)
-            throw Exception(QStringLiteral("Too many icons to save as .ICL file. You can save it as .ICC icon collection"));
-        if (dialog->FilterIndex == 3) // "16-bit Icon Library (*.icl)"
-            iconLib_->SaveToFile16(target);
-        else if (!iconLib_->Write32BitFile(target))
-            return;
-    }
-    const QString old = FileName;
-    SetModified(false);
-    if (target != old)
-        AddToRecentFiles(old);
-    FileName = target;
-    SetCaption(QFileInfo(target).fileName());
+    if (cursorLib_)
+        SaveCursorLibraryAs();
+    else
+        SaveIconLibraryAs();
 }
 
 // ---- makers ----
@@ -611,6 +536,7 @@ void RegisterLibraries()
 {
     DocumentMakers.ForKind(TDocumentKind::IconLibrary) = [] { return new TfmLib; };
     DocumentMakers.ForKind(TDocumentKind::CursorLibrary) = [] { return new TfmCLib; };
+    DocumentMakers.NewImageListWindow = NewImageListWindow;
 }
 
 } // namespace glint

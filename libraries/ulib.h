@@ -125,7 +125,6 @@ public:
     void UpdateControls() override;
     void ExportIcons() override {}
     void ExportImage() override {}
-    void ExportSingleImage() override {}
     void ExportPortfolioImage(TBitmap&) override {}
     void ExportImagesToFolder(bool, bool, bool, bool) override {}
     void ExportForDevelopmentTools(bool) override {}
@@ -265,6 +264,31 @@ public:
     private:
         QPointer<TfmLibBase> window_;
     };
+    // ---- image strips, mask sheets, zip export, open and save targets (ulib_save*.cpp) ----
+    // The image list's record made ready for a strip or sheet: the properties dialog outside
+    // image-list mode, or when an image does not fit the record. False when it was cancelled.
+    bool PrepareImageListInfo(bool compareDepth);
+    // The items as one strip by the file's extension; false when a dialog was cancelled.
+    bool WriteImageStrip(const QString& fileName);
+    // The items' masks as one 1-bit picture, after the mask-colour question; false on Cancel.
+    bool WriteMaskImage(const QString& fileName);
+    // The zip export (icon libraries) after its options dialog; true when the file was written.
+    bool SaveAsZip(const QString& fileName);
+    void OpenImageList(const QString& path) override;
+    void ExportAs16BitLibrary() override;
+    void ExportSingleImage() override;
+    bool SaveIconLibrary();
+    bool SaveCursorLibrary();
+    void SaveIconLibraryAs();
+    void SaveCursorLibraryAs();
+    // Raises the kind's message when a module would hold too many items.
+    void CheckModuleItemLimit() const;
+    // The duplicate-name question before a module is written; false when it was cancelled.
+    bool CheckNamesForModule();
+    // A successful save: recent files (the old name), file name, caption, not modified.
+    void SavedAs(const QString& target);
+    // Answers the "16-bit DLL..." dialog (tests).
+    TDialogRunner Export16BitRunner;
 
 protected:
     void hideEvent(QHideEvent* event) override;

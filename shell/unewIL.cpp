@@ -35,20 +35,6 @@ const char Arrangements[] = {'H', 'V', 'R'};
 
 } // namespace
 
-void NormalizeImageListInfo(TImageListInfo& info)
-{
-    if (info.Width < 1)
-        info.Width = 16;
-    if (info.Height < 1)
-        info.Height = 16;
-    if (info.BPP == 0)
-        info.BPP = 24;
-    if (info.BPP != 8)
-        info.PalFile.clear();
-    if (info.Arrange != QLatin1Char('H') && info.Arrange != QLatin1Char('R') && info.Arrange != QLatin1Char('V'))
-        info.Arrange = QLatin1Char('H');
-}
-
 TfmNewIL::TfmNewIL(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("fmNewIL"));

@@ -2,6 +2,7 @@
 // The layout of an image list (one strip of equal-sized images) and the dialog that edits it:
 // "New Image List" for a new list, "Image List Properties" for an existing one.
 #include "foundation/avcl.h"
+#include "shell/unewIL_model.h"
 
 #include <QChar>
 #include <QDialog>
@@ -17,18 +18,6 @@ class QSpinBox;
 namespace glint {
 
 class TRadioGroup;
-
-struct TImageListInfo {
-    int32_t Width = 0;
-    int32_t Height = 0;
-    uint8_t BPP = 0;
-    QString PalFile; // only for 8-bit lists
-    QChar Arrange;   // 'H' a horizontal line, 'V' a vertical line, 'R' a rectangle
-};
-
-// Sides below 1 become 16, depth 0 becomes 24, the palette file goes unless 8-bit, an unknown
-// arrangement becomes 'H'.
-void NormalizeImageListInfo(TImageListInfo& info);
 
 class TfmNewIL : public QDialog {
     Q_OBJECT

@@ -7,6 +7,7 @@
 #include "graphics/agrutil.h"
 #include "platform/TBitmapQt.h"
 #include "libraries/ulib_search_dialogs.h"
+#include "shell/Main.h"
 #include "shell/abrowsedir.h"
 #include "shell/aselcolor16Ex.h"
 #include "shell/confirm.h"
@@ -33,6 +34,7 @@
 #include "shell/uprintoptions.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/subIcon.h"
+#include "libraries/ulib_savezipoptions.h"
 #include <QLabel>
 
 #include <QDir>
@@ -203,6 +205,29 @@ const std::map<QString, std::function<void(QWidget*)>>& Table()
              TIconList items;
              items.AddIcon(QStringLiteral("Sample"), SampleIcon());
              ExecuteExportSingleImage(items, 48, 48, 32);
+         }},
+        {QStringLiteral("AskZipOptions"), [](QWidget*) {
+             bool readme = false;
+             QStringList lines;
+             QString format;
+             AskZipOptions(readme, lines, format);
+         }},
+        {QStringLiteral("ImageListLibrary"), [](QWidget* main) {
+             // A strip of six 24-pixel discs in shades of blue, opened as an image-list library.
+             static QTemporaryDir folder;
+             QImage strip(6 * 24, 24, QImage::Format_ARGB32);
+             strip.fill(Qt::transparent);
+             QPainter p(&strip);
+             p.setRenderHint(QPainter::Antialiasing);
+             for (int i = 0; i < 6; ++i) {
+                 p.setBrush(QColor(40 + 30 * i, 130, 220 - 20 * i));
+                 p.setPen(QPen(QColor(20, 40, 90), 2));
+                 p.drawEllipse(QRectF(24 * i + 2, 2, 20, 20));
+             }
+             p.end();
+             const QString path = folder.filePath(QStringLiteral("strip.png"));
+             strip.save(path);
+             static_cast<TfmMain*>(main)->OpenRecentEntry(path + QStringLiteral(" /Import as imagelist"));
          }},
         {QStringLiteral("OverwritePrompt"), [](QWidget*) {
              TfmOver* prompt = OverwritePrompt();

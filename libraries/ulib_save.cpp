@@ -1,0 +1,512 @@
+// The library window's roads to and from files that are no plain library open: Save and Save As
+// with their target tables, the write-back into modules, the strip, mask-sheet and zip writers,
+// image lists opened and made new, and the 16-bit and single-image exports.
+#include "libraries/ulib.h"
+#include "libraries/ulib_save.h"
+
+#include "canvas/umaskcolor.h"
+#include "foundation/alist.h"
+#include "graphics/agrutil.h"
+#include "iconformats/CursorLibrary.h"
+#include "iconformats/IconLibrary.h"
+#include "iconformats/agrfile.h"
+#include "iconformats/iconresupdate.h"
+#include "libraries/aextract.h"
+#include "libraries/iconcollection.h"
+#include "libraries/ulib_save_model.h"
+#include "libraries/ulib_savezip.h"
+#include "libraries/ulib_savezipoptions.h"
+#include "libraries/ulib_strip.h"
+#include "libraries/ulocalgrid.h"
+#include "platform/Exception.h"
+#include "platform/Streams.h"
+#include "shell/AppException.h"
+#include "shell/Childwin_rules.h"
+#include "shell/Main.h"
+#include "shell/Settings.h"
+#include "shell/confirm.h"
+#include "shell/dmu.h"
+#include "shell/dmu_save.h"
+#include "shell/expSingle.h"
+#include "shell/iconapputils.h"
+#include "shell/icodlg.h"
+#include "shell/uimportil.h"
+#include "shell/unewIL.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMessageBox>
+
+namespace glint {
+
+TDialogRunner NewImageListRunner;
+
+namespace {
+
+const char* const kTooManyIcons = "Too many icons to save as .ICL file. You can save it as .ICC icon collection";
+const char* const kTooManyCursors = "Too many cursors to save as .CL file. You can save it as .ICC icon collection";
+const char* const kSaving = "Saving...";
+
+void SetStatus(const QString& text)
+{
+    if (fmMain && fmMain->StatusPanel(0))
+        fmMain->StatusPanel(0)->setText(text);
+}
+
+QString LowerExt(const QString& path)
+{
+    return QFileInfo(path).suffix().toLower();
+}
+
+// "Saving..." and the hourglass while a writer runs; both go on every exit.
+class TSavingScope {
+public:
+    TSavingScope()
+    {
+        SetStatus(QString::fromLatin1(kSaving));
+        BeginWait();
+    }
+    ~TSavingScope()
+    {
+        EndWait();
+        SetStatus(QString());
+    }
+    TSavingScope(const TSavingScope&) = delete;
+    TSavingScope& operator=(const TSavingScope&) = delete;
+};
+
+bool IsSixteenBitEntry(const TFileDialogBase& dialog)
+{
+    return FilterEntryCaption(dialog.Filter, dialog.FilterIndex).contains(QLatin1String("16"));
+}
+
+} // namespace
+
+// ---- strips, mask sheets and the zip export ----
+
+bool TfmLibBase::PrepareImageListInfo(bool compareDepth)
+{
+    // The reference image is the first image of the first item: an empty library fails here.
+    if (Items().Count() == 0)
+        throw EListError(QStringLiteral("List index out of bounds (0)"));
+    const TSubIconList& images = Items().GetIcon(0)->Images();
+    if (images.Count() == 0)
+        throw EListError(QStringLiteral("List index out of bounds (0)"));
+    if (!IsImageList) {
+        const TSubIcon& reference = *images[0];
+        ImageListInfo.Width = reference.GetWidth();
+        ImageListInfo.Height = reference.GetHeight();
+        ImageListInfo.BPP = uint8_t(reference.GetBitsPerPixel());
+        return EditImageListProperties(ImageListInfo, DialogRunner);
+    }
+    if (ImageListMismatch(Items(), ImageListInfo, compareDepth))
+        return EditImageListProperties(ImageListInfo, DialogRunner);
+    return true;
+}
+
+bool TfmLibBase::WriteImageStrip(const QString& fileName)
+{
+    if (!PrepareImageListInfo(true))
+        return false;
+    NormalizeImageListInfo(ImageListInfo);
+    TListLongint palette;
+    if (ImageListInfo.BPP == 8)
+        ReadStripPalette(ImageListInfo.PalFile, palette);
+    const auto strip = DrawImageStrip(Items(), ImageListInfo, &palette, Settings.ResampleFilter);
+    SaveStripPicture(*strip, fileName, true);
+    return true;
+}
+
+bool TfmLibBase::WriteMaskImage(const QString& fileName)
+{
+    if (!PrepareImageListInfo(false))
+        return false;
+    TColor maskColor = ColorTransparent;
+    if (!ExecuteMaskColor(ColorNone, ColorNone, maskColor, DialogRunner))
+        return false;
+    NormalizeImageListInfo(ImageListInfo);
+    const auto sheet = DrawMaskSheet(Items(), ImageListInfo, maskColor, Settings.ResampleFilter);
+    SaveStripPicture(*sheet, fileName, false);
+    return true;
+}
+
+bool TfmLibBase::SaveAsZip(const QString& fileName)
+{
+    if (!iconLib_)
+        return false;
+    bool written = false;
+    {
+        TLongOperation operation(*this, false);
+        bool includeReadme = false;
+        QStringList lines;
+        QString format;
+        if (!AskZipOptions(includeReadme, lines, format, DialogRunner))
+            return false;
+        const QString readme = includeReadme ? lines.join(QStringLiteral("\r\n")) : QString();
+        // No format chosen: the items go as icons.
+        if (format.isEmpty())
+            format = QStringLiteral("ico");
+        if (format == QLatin1String("icl")) {
+            TMemoryStream stream;
+            iconLib_->SaveToStream16(stream);
+            const QString entry = QFileInfo(fileName).completeBaseName() + QStringLiteral(".icl");
+            written = SaveStreamAsZip(stream, entry, fileName, readme);
+        } else {
+            written = WriteItemsZip(Items(), format, readme, fileName, [this](const QString& stage, int index) {
+                SetStatus(stage + QStringLiteral(": ") + QString::number(index + 1));
+                QCoreApplication::processEvents();
+                return !StopRequested;
+            });
+        }
+    }
+    if (StopRequested)
+        ShowMessage(QStringLiteral("Terminated"));
+    return written;
+}
+
+// ---- saving ----
+
+void TfmLibBase::CheckModuleItemLimit() const
+{
+    if (Items().Count() > Settings.ILHarvestLimit)
+        throw Exception(QString::fromLatin1(iconLib_ ? kTooManyIcons : kTooManyCursors));
+}
+
+bool TfmLibBase::CheckNamesForModule()
+{
+    if (!iconLib_ || Settings.AllowNonUniqueIconNames)
+        return true;
+    QString message;
+    try {
+        message = iconLib_->CheckUniqueNames();
+    } catch (const Exception& e) {
+        message = QString::fromUtf8(e.what());
+    }
+    if (message.isEmpty())
+        return true;
+    QMessageBox box(QMessageBox::Warning, kProductName, message, QMessageBox::Ok | QMessageBox::Cancel, this);
+    box.setObjectName(QStringLiteral("DuplicateNames"));
+    if (ExecDialog(box, DialogRunner) != QMessageBox::Ok)
+        return false;
+    CorrectNames(false);
+    return true;
+}
+
+void TfmLibBase::SavedAs(const QString& target)
+{
+    const QString old = FileName;
+    if (target != old)
+        AddToRecentFiles(old);
+    FileName = target;
+    SetCaption(QFileInfo(target).fileName());
+    SetModified(false);
+}
+
+bool TfmLibBase::SaveIconLibrary()
+{
+    QString target = FileName;
+    bool sixteen = false;
+    if (target.isEmpty()) {
+        TFileDialogBase* dialog = dm ? dm->sdLib : nullptr;
+        if (!dialog)
+            return false;
+        if (IsImageList) {
+            const QString ext = dialog->SelectedExt();
+            if (ext != QLatin1String("png") && ext != QLatin1String("bmp"))
+                dialog->FilterIndex = FilterEntryOfExt(dialog->Filter, QStringLiteral("bmp"));
+        }
+        if (!dialog->Execute())
+            return false;
+        target = SaveTargetName(dialog->FileName, dialog->SelectedExt());
+        dialog->FileName = target;
+        // The chosen entry decides here as in Save As: a 16-bit entry writes a 16-bit library.
+        sixteen = IsSixteenBitEntry(*dialog);
+    }
+    const QString old = FileName;
+    const TLibrarySaveKind kind =
+        IconLibrarySaveKind(LowerExt(target), true, !old.isEmpty() && QFileInfo::exists(old), sixteen);
+    if (kind == TLibrarySaveKind::WriteBack) {
+        bool yes = true;
+        if (Settings.ConfirmUPF)
+            yes = AskConfirmation(QStringLiteral("It's strongly recommended to have backup copy for this file. The program "
+                                                 "file will be modified. Continue?"),
+                                  Settings.ConfirmUPF, DialogRunner);
+        if (!yes)
+            return false;
+        QString error;
+        {
+            TSavingScope saving;
+            error = UpdateIconLibraryFile(old, *iconLib_);
+        }
+        if (!error.isEmpty()) {
+            ShowMessage(QStringLiteral("Can not update source file. Library structure was modified. ") + error +
+                        QStringLiteral(". Use Save As... command"));
+            return false;
+        }
+        SavedAs(target);
+        return true;
+    }
+    if (kind == TLibrarySaveKind::Module16 || kind == TLibrarySaveKind::Module32) {
+        CheckModuleItemLimit();
+        if (!CheckNamesForModule())
+            return false;
+    }
+    {
+        TSavingScope saving;
+        switch (kind) {
+        case TLibrarySaveKind::Collection:
+            WriteIconCollection(target, Items(), Sources);
+            break;
+        case TLibrarySaveKind::Strip:
+            if (!WriteImageStrip(target))
+                return false;
+            break;
+        case TLibrarySaveKind::Zip:
+            if (!SaveAsZip(target))
+                return false;
+            break;
+        case TLibrarySaveKind::Module16:
+            iconLib_->SaveToFile16(target);
+            break;
+        default:
+            iconLib_->SaveToFile32(target);
+            break;
+        }
+    }
+    SavedAs(target);
+    return true;
+}
+
+void TfmLibBase::SaveIconLibraryAs()
+{
+    TFileDialogBase* dialog = dm ? dm->sdLib : nullptr;
+    if (!dialog)
+        return;
+    QString proposal = FileName;
+    if (!proposal.isEmpty()) {
+        const QString ext = LowerExt(proposal);
+        static const QStringList known = {QStringLiteral("icl"), QStringLiteral("nil"), QStringLiteral("il"),
+                                          QStringLiteral("icc"), QStringLiteral("bmp"), QStringLiteral("png"),
+                                          QStringLiteral("tga"), QStringLiteral("dll")};
+        if (known.contains(ext)) {
+            if (const int entry = FilterEntryOfExt(dialog->Filter, ext)) {
+                dialog->FilterIndex = entry;
+                proposal = WithoutExtension(proposal);
+            }
+        } else if (Settings.StoreSaveFileExt) {
+            proposal = WithoutExtension(proposal);
+        } else {
+            proposal = WithoutExtension(proposal) + QStringLiteral(".icl");
+            dialog->FilterIndex = FilterEntryOfExt(dialog->Filter, QStringLiteral("icl"));
+        }
+    }
+    dialog->FileName = proposal;
+    if (!dialog->Execute())
+        return;
+    const QString target = SaveTargetName(dialog->FileName, dialog->SelectedExt());
+    const QString ext = LowerExt(target);
+    if (ext == QLatin1String("icl"))
+        CheckModuleItemLimit();
+    const TLibrarySaveKind kind = IconLibrarySaveKind(ext, false, false, IsSixteenBitEntry(*dialog));
+    if (kind == TLibrarySaveKind::Module16 || kind == TLibrarySaveKind::Module32) {
+        CheckModuleItemLimit();
+        if (!CheckNamesForModule())
+            return;
+    }
+    {
+        TSavingScope saving;
+        switch (kind) {
+        case TLibrarySaveKind::Strip:
+            if (!WriteImageStrip(target))
+                return;
+            break;
+        case TLibrarySaveKind::Zip:
+            if (!SaveAsZip(target))
+                return;
+            break;
+        case TLibrarySaveKind::Collection:
+            WriteIconCollection(target, Items(), Sources);
+            break;
+        case TLibrarySaveKind::Module16:
+            iconLib_->SaveToFile16(target);
+            break;
+        default:
+            iconLib_->Write32BitFile(target);
+            break;
+        }
+    }
+    SavedAs(target);
+}
+
+bool TfmLibBase::SaveCursorLibrary()
+{
+    if (!FileName.isEmpty() && !IsWritableCursorLibrary(FileName))
+        throw Exception(QStringLiteral("Can not update source file. Use Save As... command"));
+    QString target = FileName;
+    if (target.isEmpty()) {
+        TFileDialogBase* dialog = dm ? dm->sdlibc : nullptr;
+        if (!dialog || !dialog->Execute())
+            return false;
+        target = SaveTargetName(dialog->FileName, dialog->SelectedExt());
+    }
+    const QString ext = LowerExt(target);
+    const bool collection = ext.isEmpty() || ext == QLatin1String("icc");
+    if (!collection)
+        CheckModuleItemLimit();
+    {
+        TSavingScope saving;
+        if (collection)
+            WriteIconCollection(target, Items(), Sources);
+        else
+            cursorLib_->SaveToFile16(target);
+    }
+    SavedAs(target);
+    IsImageList = false;
+    return true;
+}
+
+void TfmLibBase::SaveCursorLibraryAs()
+{
+    TFileDialogBase* dialog = dm ? dm->sdlibc : nullptr;
+    if (!dialog)
+        return;
+    QString proposal = IsImageList ? WithoutExtension(FileName) : FileName;
+    const QString oldExt = LowerExt(proposal);
+    if (!proposal.isEmpty() && oldExt != QLatin1String("cl") && oldExt != QLatin1String("icc")) {
+        if (Settings.StoreSaveFileExt) {
+            proposal = WithoutExtension(proposal);
+        } else {
+            proposal = WithoutExtension(proposal) + QStringLiteral(".cl");
+            dialog->FilterIndex = FilterEntryOfExt(dialog->Filter, QStringLiteral("cl"));
+        }
+    }
+    dialog->FileName = proposal;
+    if (!dialog->Execute())
+        return;
+    const QString target = SaveTargetName(dialog->FileName, dialog->SelectedExt());
+    const QString ext = LowerExt(target);
+    if (ext == QLatin1String("cl"))
+        CheckModuleItemLimit();
+    {
+        TSavingScope saving;
+        if (ext == QLatin1String("icc"))
+            WriteIconCollection(target, Items(), Sources);
+        else
+            cursorLib_->SaveToFile16(target);
+    }
+    SavedAs(target);
+    IsImageList = false;
+}
+
+// ---- exports ----
+
+void TfmLibBase::ExportAs16BitLibrary()
+{
+    if (!iconLib_)
+        return;
+    CheckModuleItemLimit();
+    TFileDialogBase dialog(this, true);
+    dialog.setObjectName(QStringLiteral("sd16BitDll"));
+    dialog.Filter = QStringLiteral("DLL File (*.dll)|*.dll|ICL File (*.icl)|*.icl|IL File (*.il)|*.il|"
+                                   "NIL File (*.nil)|*.nil");
+    dialog.CanClose = ConfirmOverwrite;
+    dialog.Runner = Export16BitRunner;
+    QString proposal = FileName;
+    if (!proposal.isEmpty()) {
+        if (const int entry = FilterEntryOfExt(dialog.Filter, LowerExt(proposal))) {
+            dialog.FilterIndex = entry;
+            proposal = WithoutExtension(proposal);
+        } else if (Settings.StoreSaveFileExt) {
+            proposal = WithoutExtension(proposal);
+        } else {
+            proposal = WithoutExtension(proposal) + QStringLiteral(".icl");
+            dialog.FilterIndex = FilterEntryOfExt(dialog.Filter, QStringLiteral("icl"));
+        }
+    }
+    dialog.FileName = proposal;
+    if (!dialog.Execute())
+        return;
+    const QString target = SaveTargetName(dialog.FileName, dialog.SelectedExt());
+    TSavingScope saving;
+    iconLib_->SaveToFile16(target);
+}
+
+void TfmLibBase::ExportSingleImage()
+{
+    const int side = grid_->GetCellImageSize();
+    ExecuteExportSingleImage(Items(), side, side, GridLook().ViewDepth, DialogRunner);
+}
+
+// ---- image lists ----
+
+void TfmLibBase::OpenImageList(const QString& path)
+{
+    SetModified(false);
+    TOpenIcoDialog* dialog = dm ? dm->OpenImageDialog : nullptr;
+    QString file = path;
+    for (const char* suffix : {" /Import as library", " /Import as imagelist"})
+        file.replace(QString::fromLatin1(suffix), QString());
+    if (file.isEmpty()) {
+        if (!dialog)
+            return;
+        const QString filter = dialog->Filter;
+        const int index = dialog->FilterIndex;
+        const bool multi = dialog->MultiSelect;
+        dialog->Filter = QStringLiteral("Images (*.bmp;*.png;*.tga)|*.bmp;*.png;*.tga|Windows bitmaps (*.bmp)|*.bmp|"
+                                        "PNG images (*.png)|*.png|TGA images (*.tga)|*.tga");
+        dialog->FilterIndex = 1;
+        dialog->MultiSelect = false;
+        const bool chosen = dialog->Execute();
+        dialog->Filter = filter;
+        dialog->FilterIndex = index;
+        dialog->MultiSelect = multi;
+        if (!chosen)
+            return;
+        file = dialog->FileName;
+    } else if (dialog) {
+        dialog->FileName = file;
+    }
+    TBitmap strip;
+    if (!LoadLibraryStrip(file, strip)) {
+        ShowMessage(QStringLiteral("Images not found"));
+        return;
+    }
+    ImageListInfo.BPP = uint8_t(strip.BitsPerPixel());
+    int w = 0, h = 0;
+    if (!(Settings.AutoImageListSizes && AutoStripCellSize(strip.Width(), strip.Height(), w, h)) &&
+        !ExecuteImportImageList(QString(), strip.Width(), strip.Height(), strip.PixelFormat(), w, h, DialogRunner))
+        return;
+    TLongOperation operation(*this, false);
+    // The strip is the source of every new item, the cell number its index, on every exit.
+    struct TRecordSources {
+        TfmLibBase& window;
+        QString file;
+        ~TRecordSources() { window.Sources.RecordNewItemSources(file, window.Items().Count()); }
+    } record{*this, file};
+    Items().Clear();
+    Sources.ClearSources();
+    ImageListInfo.Width = w;
+    ImageListInfo.Height = h;
+    SplitStripIntoItems(strip, w, h, Items());
+    FileName = file;
+    SetCaption(QFileInfo(file).fileName());
+    ImageListInfo.Arrange = StripArrangement(strip.Width(), strip.Height(), w, h);
+    NormalizeImageListInfo(ImageListInfo);
+    IsImageList = true;
+}
+
+TfmChildAbstract* NewImageListWindow()
+{
+    TfmNewIL form(QApplication::activeWindow());
+    form.setWindowTitle(QStringLiteral("New Image List"));
+    if (ExecDialog(form, NewImageListRunner) != QDialog::Accepted)
+        return nullptr;
+    auto* window = new TfmLib;
+    window->ImageListInfo = form.Info;
+    window->IsImageList = true;
+    window->MakeUniqueCaption();
+    return window;
+}
+
+} // namespace glint

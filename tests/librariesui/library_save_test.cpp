@@ -1,0 +1,550 @@
+// The library windows' open and save roads through the real actions and dialogs: every save
+// target reopens here with the same names and images and is read by outside tools; image lists
+// open from strips; mask sheets; the write-back question over a mingw-built module; the limit
+// and duplicate-name messages write nothing.
+#include "libraries/ulib.h"
+#include "libraries/ulib_save.h"
+
+#include "canvas/umaskcolor.h"
+#include "foundation/amenureop.h"
+#include "iconformats/AdvancedIcon.h"
+#include "iconformats/CursorLibrary.h"
+#include "iconformats/IconLibrary.h"
+#include "iconformats/pngimage.h"
+#include "iconformats/subIcon.h"
+#include "platform/TBitmap.h"
+#include "shell/AppException.h"
+#include "shell/Main.h"
+#include "shell/Main_state.h"
+#include "shell/Settings.h"
+#include "shell/dmu.h"
+#include "shell/icodlg.h"
+#include "shell/uimportil.h"
+#include "support/GuiApp.h"
+#include "support/Oracle.h"
+#include "support/TempHome.h"
+
+#include "ui_fmMaskColor.h"
+#include "ui_fmZipOptions.h"
+#include "libraries/ulib_savezipoptions.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+#include <gtest/gtest.h>
+
+namespace glint {
+namespace {
+
+// An item of 32-bit images of the sides in one colour (0xAARRGGBB).
+std::unique_ptr<TAdvancedIcon> Item(std::initializer_list<int> sides, uint32_t argb)
+{
+    auto icon = std::make_unique<TAdvancedIcon>();
+    for (int side : sides) {
+        TBitmap b(side, side, pf32bit);
+        for (int y = 0; y < side; ++y)
+            std::fill_n(reinterpret_cast<uint32_t*>(b.ScanLine(y)), side, argb);
+        icon->Images().AddBitmap(b, nullptr);
+    }
+    return icon;
+}
+
+QString FileType(const QString& path)
+{
+    QByteArray out;
+    EXPECT_TRUE(test::RunOracle(QStringLiteral("file"), {QStringLiteral("-b"), path}, "file", &out));
+    return QString::fromLatin1(out).trimmed();
+}
+
+// file(1) names our 16-bit libraries "Windows Icons Library 16-bit", other NE modules "... NE for MS
+// Windows ..."; 32-bit ones "PE32".
+bool IsNE(const QString& path)
+{
+    const QString type = FileType(path);
+    return type.contains(QLatin1String("NE for MS Windows")) || type.contains(QLatin1String("Library 16-bit"));
+}
+
+QByteArray Sha256(const QString& path)
+{
+    return QCryptographicHash::hash(test::ReadWholeFile(path), QCryptographicHash::Sha256);
+}
+
+// Answers a file dialog with a name in the folder and the type-list entry (1-based).
+TDialogRunner ChooseFile(const QString& folder, const QString& name, int entry)
+{
+    return [=](QDialog& d) {
+        auto& fd = static_cast<QFileDialog&>(d);
+        fd.setDirectory(folder);
+        if (entry > 0)
+            fd.selectNameFilter(fd.nameFilters().value(entry - 1));
+        fd.selectFile(name);
+        d.accept();
+        return fd.result();
+    };
+}
+
+class LibrarySave : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        test::EnsureGuiApp();
+        home_ = std::make_unique<test::TempHome>();
+        ResetConfigFileName();
+        Settings = TGeneralSettings();
+        DocumentMakers = TDocumentMakers();
+        RegisterLibraries();
+        SetExceptionHandler([this](const QString& m) { errors << m; });
+        SetMessageHandler([this](const QString& m) { messages << m; });
+        OverwriteQuestion = [](const QString&) { return true; };
+        main = std::make_unique<TfmMain>();
+        main->WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
+        main->show();
+        QCoreApplication::processEvents();
+        TIconLibrary icl;
+        icl.Icons.AddIcon(QStringLiteral("ALPHA"), Item({16, 32}, 0xFFFF0000));
+        icl.Icons.AddIcon(QStringLiteral("BETA"), Item({16}, 0xFF00FF00));
+        icl.Icons.AddIcon(QStringLiteral("GAMMA"), Item({16, 48}, 0x800000FF));
+        icl.Write32BitFile(Path("lib.icl"));
+    }
+    void TearDown() override
+    {
+        main.reset();
+        QCoreApplication::processEvents();
+        DocumentMakers = TDocumentMakers();
+        NewImageListRunner = {};
+        OverwriteQuestion = {};
+        SetExceptionHandler({});
+        SetMessageHandler({});
+        home_.reset();
+        ResetConfigFileName();
+    }
+    QString Path(const QString& name) const { return dir_.filePath(name); }
+    TfmLibBase* Open(const QString& path)
+    {
+        auto* lib = dynamic_cast<TfmLibBase*>(main->OpenDocument(path));
+        QCoreApplication::processEvents();
+        return lib;
+    }
+    void Trigger(const char* action)
+    {
+        main->Action(QString::fromLatin1(action))->trigger();
+        QCoreApplication::processEvents();
+    }
+    static QStringList Names(const TfmLibBase& lib)
+    {
+        QStringList names;
+        for (int i = 0; i < lib.Items().Count(); ++i)
+            names << lib.Items().Name(i);
+        return names;
+    }
+    // The dialogs a library window asks while saving: properties accepted as they stand, the mask
+    // colour "Transparent", the zip options with the format and read-me given.
+    void AnswerWindowDialogs(TfmLibBase& lib, int zipFormat = 0, const QString& readme = {})
+    {
+        lib.DialogRunner = [=, this](QDialog& d) {
+            asked << d.objectName();
+            if (auto* mask = dynamic_cast<TfmMaskColor*>(&d))
+                mask->ui->rbMaskTransparent->setChecked(true);
+            if (auto* zip = dynamic_cast<TfmZipOptions*>(&d)) {
+                zip->ui->cbDestFormat->setCurrentIndex(zipFormat);
+                zip->ui->cbReadme->setChecked(!readme.isEmpty());
+                zip->ui->me->setPlainText(readme);
+            }
+            if (dynamic_cast<QMessageBox*>(&d))
+                return int(duplicateAnswer);
+            d.accept();
+            return int(QDialog::Accepted);
+        };
+    }
+
+    QTemporaryDir dir_;
+    std::unique_ptr<test::TempHome> home_;
+    std::unique_ptr<TfmMain> main;
+    QStringList errors, messages, asked;
+    QMessageBox::StandardButton duplicateAnswer = QMessageBox::Ok;
+};
+
+TEST_F(LibrarySave, MaskImageIsABilevelSheetAndCancelWritesNothing)
+{
+    TfmLibBase* lib = Open(Path("lib.icl"));
+    ASSERT_TRUE(lib);
+    AnswerWindowDialogs(*lib);
+    ASSERT_TRUE(lib->WriteMaskImage(Path("mask.png")));
+    EXPECT_EQ(asked, QStringList({"fmNewIL", "fmMaskColor"}));
+    QByteArray out;
+    ASSERT_TRUE(test::RunOracle(QStringLiteral("identify-im6.q16"),
+                                {QStringLiteral("-format"), QStringLiteral("%[type] %wx%h"), Path("mask.png")},
+                                "imagemagick-6.q16", &out));
+    EXPECT_EQ(out.trimmed(), QByteArray("Bilevel 48x16"));
+    // Opaque items: every pixel black; GAMMA's alpha 128 is opaque too (80 and above).
+    QByteArray gray;
+    ASSERT_TRUE(test::RunOracle(QStringLiteral("convert-im6.q16"),
+                                {Path("mask.png"), QStringLiteral("-depth"), QStringLiteral("8"), QStringLiteral("gray:-")},
+                                "imagemagick-6.q16", &gray));
+    EXPECT_EQ(gray, QByteArray(48 * 16, '\0'));
+
+    lib->DialogRunner = [](QDialog& d) { return int(d.objectName() == QLatin1String("fmMaskColor") ? QDialog::Rejected : QDialog::Accepted); };
+    EXPECT_FALSE(lib->WriteMaskImage(Path("cancelled.png")));
+    EXPECT_FALSE(QFile::exists(Path("cancelled.png")));
+    EXPECT_FALSE(lib->GetModified());
+}
+
+// The colour (0xAARRGGBB) of an item's first image at a point.
+uint32_t ItemPixel(const TfmLibBase& lib, int item, int x, int y)
+{
+    TBitmap colour;
+    lib.Items().GetIcon(item)->Images()[0]->Render(nullptr, &colour, ColorNone, nullptr);
+    if (colour.PixelFormat() != pf32bit)
+        colour.SetPixelFormat(pf32bit);
+    return reinterpret_cast<const uint32_t*>(colour.ScanLine(y))[x];
+}
+
+TEST_F(LibrarySave, EveryIconLibraryTargetReopensWithTheSameItems)
+{
+    TfmLibBase* lib = Open(Path("lib.icl"));
+    ASSERT_TRUE(lib);
+    const QStringList names = Names(*lib);
+    AnswerWindowDialogs(*lib, 0, QStringLiteral("read me"));
+    struct Target {
+        const char* name;
+        int entry;
+    };
+    const Target targets[] = {{"c", 1}, {"p", 2}, {"n", 3}, {"s", 4}, {"s", 5}, {"s", 6}, {"z", 7}};
+    const char* exts[] = {"icc", "icl", "icl", "bmp", "png", "tga", "zip"};
+    for (int k = 0; k < 7; ++k) {
+        const QString file = Path(QString::fromLatin1(targets[k].name) + QLatin1Char('.') + QLatin1String(exts[k]));
+        dm->sdLib->Runner = ChooseFile(dir_.path(), QString::fromLatin1(targets[k].name), targets[k].entry);
+        lib->SetModified(true);
+        Trigger("aFileSaveAs");
+        ASSERT_TRUE(errors.isEmpty()) << errors.join(',').toStdString();
+        EXPECT_EQ(lib->FileName, file);
+        EXPECT_FALSE(lib->GetModified()) << file.toStdString();
+        EXPECT_TRUE(QFile::exists(file)) << file.toStdString();
+        if (k == 1)
+            std::rename(QFile::encodeName(file).constData(), QFile::encodeName(Path("p32.icl")).constData());
+    }
+    EXPECT_TRUE(FileType(Path("p32.icl")).contains(QLatin1String("PE32"))) << FileType(Path("p32.icl")).toStdString();
+    EXPECT_TRUE(IsNE(Path("n.icl"))) << FileType(Path("n.icl")).toStdString();
+    // The collection and both modules reopen with the same names and images.
+    for (const char* name : {"c.icc", "p32.icl", "n.icl"}) {
+        TfmLibBase* back = Open(Path(QString::fromLatin1(name)));
+        ASSERT_TRUE(back) << name;
+        EXPECT_EQ(Names(*back), names) << name;
+        for (int i = 0; i < names.size(); ++i)
+            EXPECT_TRUE(back->Items().GetIcon(i)->IsSameAs(*lib->Items().GetIcon(i))) << name << " item " << i;
+    }
+    // The strips hold the 16 px images side by side and reopen as image lists.
+    const uint32_t colours[] = {0xFFFF0000, 0xFF00FF00, 0x800000FF};
+    for (const char* name : {"s.bmp", "s.png", "s.tga"}) {
+        QByteArray size;
+        ASSERT_TRUE(test::RunOracle(QStringLiteral("identify-im6.q16"),
+                                    {QStringLiteral("-format"), QStringLiteral("%wx%h"), Path(QString::fromLatin1(name))},
+                                    "imagemagick-6.q16", &size));
+        EXPECT_EQ(size, QByteArray("48x16")) << name;
+        auto* strip = dynamic_cast<TfmLibBase*>(main->OpenImageListAs(TDocumentKind::IconLibrary, Path(QString::fromLatin1(name))));
+        ASSERT_TRUE(strip) << name;
+        EXPECT_EQ(Names(*strip), QStringList({"0", "1", "2"})) << name;
+        const bool alpha = QLatin1String(name) != QLatin1String("s.bmp");
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(ItemPixel(*strip, i, 8, 8) & (alpha ? 0xFFFFFFFFu : 0xFFFFFFu),
+                      colours[i] & (alpha ? 0xFFFFFFFFu : 0xFFFFFFu)) << name << " item " << i;
+    }
+    QByteArray listed;
+    test::RunOracle(QStringLiteral("unzip"), {QStringLiteral("-t"), Path("z.zip")}, "unzip");
+    ASSERT_TRUE(test::RunOracle(QStringLiteral("zipinfo"), {QStringLiteral("-1"), Path("z.zip")}, "unzip", &listed));
+    EXPECT_EQ(QString::fromLatin1(listed).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+              QStringList({"ALPHA.ico", "BETA.ico", "GAMMA.ico", "Readme.txt"}));
+    // Old names went to the recent files as they were left.
+    ASSERT_TRUE(RecentFiles);
+    EXPECT_TRUE(RecentFiles->Paths().contains(Path("lib.icl")));
+    EXPECT_TRUE(RecentFiles->Paths().contains(Path("s.tga")));
+}
+
+TEST_F(LibrarySave, ZipOfOneSixteenBitLibraryAndEscKeepTheOldZip)
+{
+    TfmLibBase* lib = Open(Path("lib.icl"));
+    ASSERT_TRUE(lib);
+    AnswerWindowDialogs(*lib, 1);
+    dm->sdLib->Runner = ChooseFile(dir_.path(), QStringLiteral("one"), 7);
+    Trigger("aFileSaveAs");
+    ASSERT_TRUE(errors.isEmpty()) << errors.join(',').toStdString();
+    QByteArray icl;
+    ASSERT_TRUE(test::RunOracle(QStringLiteral("unzip"), {QStringLiteral("-p"), Path("one.zip"), QStringLiteral("one.icl")},
+                                "unzip", &icl));
+    test::WriteWholeFile(Path("inner.icl"), icl);
+    EXPECT_TRUE(IsNE(Path("inner.icl"))) << FileType(Path("inner.icl")).toStdString();
+    QByteArray out;
+    ASSERT_TRUE(test::RunOracle(QStringLiteral("wrestool"), {QStringLiteral("-l"), Path("inner.icl")}, "icoutils", &out));
+    EXPECT_EQ(QString::fromLatin1(out).count(QStringLiteral("--type=14")), 3) << out.toStdString();
+
+    // Esc while the names are checked: nothing written, "Terminated", the document unchanged.
+    const QByteArray before = test::ReadWholeFile(Path("one.zip"));
+    AnswerWindowDialogs(*lib, 0);
+    const auto answer = lib->DialogRunner;
+    lib->DialogRunner = [&, answer](QDialog& d) {
+        QMetaObject::invokeMethod(lib, [lib] { lib->RequestStop(); }, Qt::QueuedConnection);
+        return answer(d);
+    };
+    lib->SetModified(true);
+    messages.clear();
+    Trigger("aFileSaveAs");
+    EXPECT_EQ(test::ReadWholeFile(Path("one.zip")), before);
+    EXPECT_EQ(messages, QStringList({"Terminated"}));
+    EXPECT_TRUE(lib->GetModified());
+    EXPECT_EQ(lib->FileName, Path("one.zip"));
+    EXPECT_FALSE(lib->Busy());
+}
+
+TEST_F(LibrarySave, UnnamedLibrarySavedWithTheSixteenBitEntryIsNE)
+{
+    for (int entry : {3, 2}) {
+        Trigger("aFileNewIconLib");
+        auto* lib = dynamic_cast<TfmLibBase*>(ActiveLibForm.data());
+        ASSERT_TRUE(lib);
+        lib->Items().AddIcon(QStringLiteral("ONE"), Item({32}, 0xFF123456));
+        lib->SetModified(true);
+        const QString name = QStringLiteral("unnamed%1").arg(entry);
+        dm->sdLib->Runner = ChooseFile(dir_.path(), name, entry);
+        Trigger("aFileSave");
+        ASSERT_TRUE(errors.isEmpty()) << errors.join(',').toStdString();
+        EXPECT_EQ(lib->FileName, Path(name + QStringLiteral(".icl")));
+        EXPECT_FALSE(lib->GetModified());
+        EXPECT_EQ(IsNE(lib->FileName), entry == 3) << FileType(lib->FileName).toStdString();
+        EXPECT_EQ(FileType(lib->FileName).contains(QLatin1String("PE32")), entry == 2);
+        // Saving the named file again writes 32 bits over it.
+        Trigger("aFileSave");
+        EXPECT_TRUE(FileType(lib->FileName).contains(QLatin1String("PE32")));
+    }
+}
+
+TEST_F(LibrarySave, LimitAndDuplicateNamesWriteNothing)
+{
+    TfmLibBase* lib = Open(Path("lib.icl"));
+    ASSERT_TRUE(lib);
+    AnswerWindowDialogs(*lib);
+    Settings.ILHarvestLimit = 2;
+    dm->sdLib->Runner = ChooseFile(dir_.path(), QStringLiteral("big"), 2);
+    Trigger("aFileSaveAs");
+    EXPECT_EQ(errors, QStringList({"Too many icons to save as .ICL file. You can save it as .ICC icon collection"}));
+    EXPECT_FALSE(QFile::exists(Path("big.icl")));
+    Settings.ILHarvestLimit = 1600;
+    errors.clear();
+
+    lib->Items().SetName(1, QStringLiteral("ALPHA"));
+    duplicateAnswer = QMessageBox::Cancel;
+    dm->sdLib->Runner = ChooseFile(dir_.path(), QStringLiteral("dup"), 3);
+    Trigger("aFileSaveAs");
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(',').toStdString();
+    EXPECT_FALSE(QFile::exists(Path("dup.icl")));
+    EXPECT_TRUE(asked.contains(QStringLiteral("DuplicateNames")));
+    EXPECT_EQ(lib->FileName, Path("lib.icl"));
+
+    duplicateAnswer = QMessageBox::Ok;
+    Trigger("aFileSaveAs");
+    ASSERT_TRUE(errors.isEmpty()) << errors.join(',').toStdString();
+    ASSERT_TRUE(QFile::exists(Path("dup.icl")));
+    const QStringList renamed = Names(*lib);
+    EXPECT_EQ(renamed.filter(QStringLiteral("ALPHA")).size(), 2);
+    EXPECT_EQ(QStringList(renamed).removeDuplicates(), 0);
+    TfmLibBase* back = Open(Path("dup.icl"));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(Names(*back), renamed);
+}
+
+TEST_F(LibrarySave, CursorLibrarySavesAsClAndRefusesAModule)
+{
+    TCursorLibrary cl;
+    cl.Cursors.AddIcon(QStringLiteral("ARROW"), Item({32}, 0xFF123456));
+    cl.Cursors.AddIcon(QStringLiteral("HAND"), Item({32}, 0xFF654321));
+    cl.SaveToFile16(Path("cur.cl"));
+    TfmLibBase* lib = Open(Path("cur.cl"));
+    ASSERT_TRUE(lib && lib->Kind() == TDocumentKind::CursorLibrary);
+    for (int entry : {1, 2}) {
+        dm->sdlibc->Runner = ChooseFile(dir_.path(), QStringLiteral("copy"), entry);
+        Trigger("aFileSaveAs");
+        ASSERT_TRUE(errors.isEmpty()) << errors.join(',').toStdString();
+    }
+    EXPECT_EQ(lib->FileName, Path("copy.icc"));
+    for (const char* name : {"copy.cl", "copy.icc"}) {
+        TfmLibBase* back = Open(Path(QString::fromLatin1(name)));
+        ASSERT_TRUE(back) << name;
+        EXPECT_EQ(back->Kind(), TDocumentKind::CursorLibrary) << name;
+        EXPECT_EQ(Names(*back), QStringList({"ARROW", "HAND"})) << name;
+        EXPECT_TRUE(back->Items().GetIcon(1)->IsSameAs(*lib->Items().GetIcon(1))) << name;
+    }
+    // Over a 32-bit module: refused, the file untouched.
+    const QByteArray before = Sha256(Path("lib.icl"));
+    lib->ShowAndActivate();
+    lib->FileName = Path("lib.icl");
+    lib->SetModified(true);
+    Trigger("aFileSave");
+    EXPECT_EQ(errors, QStringList({"Can not update source file. Use Save As... command"}));
+    EXPECT_EQ(Sha256(Path("lib.icl")), before);
+    EXPECT_TRUE(lib->GetModified());
+}
+
+TEST_F(LibrarySave, WriteBackIntoAMingwModuleAsksFirst)
+{
+    // A DLL with one icon group, built by mingw from an icon of ours.
+    Item({32}, 0xFFFF0000)->SaveToFile(Path("red.ico"));
+    test::WriteWholeFile(Path("res.rc"), "1 ICON \"red.ico\"\n");
+    test::WriteWholeFile(Path("dll.c"), "__declspec(dllexport) int add(int a, int b) { return a + b; }\n");
+    const char* gcc = "gcc-mingw-w64-x86-64-win32";
+    ASSERT_TRUE(test::RunOracle(QStringLiteral("x86_64-w64-mingw32-windres"),
+                                {QStringLiteral("-I"), dir_.path(), Path("res.rc"), QStringLiteral("-O"),
+                                 QStringLiteral("coff"), QStringLiteral("-o"), Path("res.o")},
+                                gcc));
+    ASSERT_TRUE(test::RunOracle(QStringLiteral("x86_64-w64-mingw32-gcc"),
+                                {QStringLiteral("-shared"), Path("dll.c"), Path("res.o"), QStringLiteral("-o"),
+                                 Path("m.dll")},
+                                gcc));
+    TfmLibBase* lib = Open(Path("m.dll"));
+    ASSERT_TRUE(lib);
+    ASSERT_EQ(lib->Items().Count(), 1);
+    TBitmap green(32, 32, pf32bit);
+    for (int y = 0; y < 32; ++y)
+        std::fill_n(reinterpret_cast<uint32_t*>(green.ScanLine(y)), 32, 0xFF00FF00u);
+    lib->Items().GetIcon(0)->Images().ReplaceBitmap(green, nullptr, 0);
+    lib->SetModified(true);
+    const QByteArray before = Sha256(Path("m.dll"));
+
+    lib->DialogRunner = [this](QDialog& d) {
+        asked << d.objectName();
+        return int(QDialog::Rejected);
+    };
+    Trigger("aFileSave");
+    EXPECT_EQ(asked, QStringList({"fmConfirm"}));
+    EXPECT_EQ(Sha256(Path("m.dll")), before);
+    EXPECT_TRUE(lib->GetModified());
+
+    AnswerWindowDialogs(*lib);
+    Trigger("aFileSave");
+    ASSERT_TRUE(errors.isEmpty()) << errors.join(',').toStdString();
+    EXPECT_FALSE(lib->GetModified());
+    EXPECT_NE(Sha256(Path("m.dll")), before);
+    ASSERT_TRUE(test::RunOracle(QStringLiteral("wrestool"),
+                                {QStringLiteral("-x"), QStringLiteral("--type=14"), QStringLiteral("-o"),
+                                 Path("back.ico"), Path("m.dll")},
+                                "icoutils"));
+    QByteArray rgba;
+    ASSERT_TRUE(test::RunOracle(QStringLiteral("convert-im6.q16"),
+                                {Path("back.ico"), QStringLiteral("-depth"), QStringLiteral("8"), QStringLiteral("rgba:-")},
+                                "imagemagick-6.q16", &rgba));
+    ASSERT_GE(rgba.size(), 4);
+    EXPECT_EQ(rgba.left(4), QByteArray("\x00\xFF\x00\xFF", 4));
+}
+
+// A 32-bit strip of count cells of w x h, cell i filled with 0xFF000000 | i.
+QString WriteStrip(const QString& path, int width, int height, int w)
+{
+    TBitmap strip(width, height, pf32bit);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            reinterpret_cast<uint32_t*>(strip.ScanLine(y))[x] = 0xFF000000u | uint32_t(x / w);
+    SavePngFile(strip, path);
+    return path;
+}
+
+TEST_F(LibrarySave, ImageListsOpenFromStrips)
+{
+    const QString wide = WriteStrip(Path("wide.png"), 160, 16, 16);
+    dm->OpenImageDialog->Runner = ChooseFile(dir_.path(), QStringLiteral("wide.png"), 0);
+    Trigger("mnFileOpenIL");
+    auto* lib = dynamic_cast<TfmLibBase*>(ActiveLibForm.data());
+    ASSERT_TRUE(lib);
+    EXPECT_EQ(Names(*lib), QStringList({"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"}));
+    EXPECT_TRUE(lib->IsImageList);
+    EXPECT_FALSE(lib->GetModified());
+    EXPECT_EQ(lib->FileName, wide);
+    EXPECT_EQ(lib->Caption(), QStringLiteral("wide.png"));
+    EXPECT_EQ(lib->ImageListInfo.Width, 16);
+    EXPECT_EQ(lib->ImageListInfo.Arrange, QLatin1Char('H'));
+    EXPECT_EQ(lib->ImageListInfo.BPP, 32);
+    EXPECT_EQ(ItemPixel(*lib, 7, 3, 3), 0xFF000007u);
+    EXPECT_EQ(lib->Sources.SourceName(7), wide);
+    EXPECT_EQ(lib->Sources.IndexOf(7), 7);
+    // Saved as another strip: no properties question, and the old strip is a recent image list.
+    AnswerWindowDialogs(*lib);
+    dm->sdLib->Runner = ChooseFile(dir_.path(), QStringLiteral("again"), 4);
+    Trigger("aFileSaveAs");
+    ASSERT_TRUE(errors.isEmpty()) << errors.join(',').toStdString();
+    EXPECT_TRUE(asked.isEmpty()) << asked.join(',').toStdString();
+    EXPECT_TRUE(RecentFiles->Paths().contains(wide + QStringLiteral(" /Import as imagelist")));
+    QByteArray size;
+    ASSERT_TRUE(test::RunOracle(QStringLiteral("identify-im6.q16"),
+                                {QStringLiteral("-format"), QStringLiteral("%wx%h"), Path("again.bmp")},
+                                "imagemagick-6.q16", &size));
+    EXPECT_EQ(size, QByteArray("160x16"));
+
+    auto* tall = dynamic_cast<TfmLibBase*>(
+        main->OpenImageListAs(TDocumentKind::IconLibrary, WriteStrip(Path("tall.png"), 24, 240, 24)));
+    ASSERT_TRUE(tall);
+    EXPECT_EQ(tall->Items().Count(), 10);
+    EXPECT_EQ(tall->ImageListInfo.Arrange, QLatin1Char('V'));
+    EXPECT_EQ(tall->ImageListInfo.Height, 24);
+
+    // 100 x 40 asks for the cell size: 30 x 30 cells give three items.
+    auto* asks = new TfmLib;
+    QStringList dialogs;
+    asks->DialogRunner = [&](QDialog& d) {
+        dialogs << d.objectName();
+        auto& form = dynamic_cast<TfmImportIl&>(d);
+        form.edWidth->setValue(30);
+        form.edHeight->setValue(30);
+        d.accept();
+        return int(QDialog::Accepted);
+    };
+    asks->OpenImageList(WriteStrip(Path("odd.png"), 100, 40, 30) + QStringLiteral(" /Import as imagelist"));
+    EXPECT_EQ(dialogs, QStringList({"fmImportIl"}));
+    EXPECT_EQ(Names(*asks), QStringList({"0", "1", "2"}));
+    EXPECT_EQ(asks->ImageListInfo.Arrange, QLatin1Char('R'));
+
+    // Not a picture: "Images not found" and no window stays.
+    test::WriteWholeFile(Path("text.png"), "not a picture");
+    const int documents = main->GetDocumentCount();
+    EXPECT_EQ(main->OpenImageListAs(TDocumentKind::IconLibrary, Path("text.png")), nullptr);
+    EXPECT_EQ(messages, QStringList({"Images not found"}));
+    EXPECT_EQ(main->GetDocumentCount(), documents);
+}
+
+TEST_F(LibrarySave, NewImageListAndSixteenBitExport)
+{
+    NewImageListRunner = [](QDialog& d) {
+        d.accept();
+        return int(QDialog::Accepted);
+    };
+    Trigger("aFileNewIL");
+    auto* list = dynamic_cast<TfmLibBase*>(ActiveLibForm.data());
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(list->IsImageList);
+    EXPECT_TRUE(list->Caption().startsWith(QLatin1String("New Image List"))) << list->Caption().toStdString();
+    EXPECT_GT(list->ImageListInfo.Width, 0);
+    NewImageListRunner = [](QDialog&) { return int(QDialog::Rejected); };
+    const int documents = main->GetDocumentCount();
+    Trigger("aFileNewIL");
+    EXPECT_EQ(main->GetDocumentCount(), documents);
+
+    TfmLibBase* lib = Open(Path("lib.icl"));
+    ASSERT_TRUE(lib);
+    lib->SetModified(true);
+    lib->Export16BitRunner = ChooseFile(dir_.path(), QStringLiteral("exported"), 1);
+    Trigger("mnExport16bitdll");
+    ASSERT_TRUE(errors.isEmpty()) << errors.join(',').toStdString();
+    EXPECT_TRUE(IsNE(Path("exported.dll"))) << FileType(Path("exported.dll")).toStdString();
+    EXPECT_EQ(lib->FileName, Path("lib.icl"));
+    EXPECT_TRUE(lib->GetModified());
+}
+
+} // namespace
+} // namespace glint
