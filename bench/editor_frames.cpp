@@ -79,7 +79,7 @@ std::unique_ptr<TfmIconOrAni> Window()
     EnsureApp();
     RegisterEditors();
     std::unique_ptr<TfmIconOrAni> window(TfmIconOrAni::MakeNew(TDocumentKind::Animation));
-    AnimatePreviews = false;
+    AnimateFrames = false;
     return window;
 }
 

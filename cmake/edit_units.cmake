@@ -72,4 +72,7 @@ set(GLINT_EDIT_UNITS
   editors/uIcon_pens.cpp
   editors/uIcon_sort.cpp
   editors/uIcon_import.cpp
+  # internet icon search
+  libraries/ulib_webload.cpp
+  libraries/ulib_websearch.cpp
 )

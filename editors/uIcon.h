@@ -152,6 +152,7 @@ public:
     void HotSpotDialog() override;
     void TestCursor() override;
     void RefreshPreview() override;
+    int PreviewMode() const override;
     void SetPreviewMode(int mode) override;
     void AskPreviewColor() override;
     TEditorPanes& Panes() { return *panes_; }
@@ -276,6 +277,8 @@ public:
     void ChooseGradient() override;
     void SetCustomGridSize() override;
     void SetNamedPalette(const QString& name) override;
+    void LoadPaletteFile(const QString& fileName) override;
+    void SavePaletteFile(const QString& fileName) override;
     // The gradient dialog (stops with alphas when asked); false on Cancel.
     std::function<bool(TGradient& gradient, bool withAlpha)> AskGradient;
     // The tool panel (uIcon_toolpanel.cpp): the button of each canvas tool mode, if any.

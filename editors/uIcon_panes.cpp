@@ -260,7 +260,7 @@ void TEditorPanes::RenderPreview()
 void TEditorPanes::AnimatePreview()
 {
     editor_.CommitEdits();
-    const bool play = AnimatePreviews && editor_.Icon().Images().Count() > 1;
+    const bool play = AnimateFrames && editor_.Icon().Images().Count() > 1;
     if (!play) {
         StopPlayer();
         RenderPreview();
@@ -283,7 +283,7 @@ void TEditorPanes::ShowPlayerFrame(int index)
 
 void TEditorPanes::ReplacePlayingFrame()
 {
-    const int index = AnimatePreviews ? editor_.CurrentIndex() : 0;
+    const int index = AnimateFrames ? editor_.CurrentIndex() : 0;
     if (index < 0 || index >= int(frames_.size()))
         return;
     TibDrawBox& box = editor_.Canvas().Box();
@@ -467,6 +467,7 @@ void TfmIconOrAni::ChangeFrameTime(int delta) { panes_->ChangeFrameTime(delta); 
 void TfmIconOrAni::HotSpotDialog() { panes_->HotSpotDialog(); }
 void TfmIconOrAni::TestCursor() { panes_->TestCursor(); }
 void TfmIconOrAni::RefreshPreview() { panes_->RefreshPreview(); }
+int TfmIconOrAni::PreviewMode() const { return panes_->PreviewMode; }
 void TfmIconOrAni::SetPreviewMode(int mode) { panes_->SetPreviewMode(mode); }
 void TfmIconOrAni::AskPreviewColor() { panes_->AskPreviewColor(); }
 void TfmIconOrAni::NewImage(int kind) { panes_->NewImage(kind); }

@@ -260,4 +260,9 @@ void TfmIconOrAni::SetNamedPalette(const QString& name)
     PalPanel->SetStandardPalette(panelName);
 }
 
+void TfmIconOrAni::LoadPaletteFile(const QString& fileName) { PalPanel->LoadPaletteFile(fileName); }
+
+// The format follows the file's extension.
+void TfmIconOrAni::SavePaletteFile(const QString& fileName) { PalPanel->SavePaletteFile(fileName, QString()); }
+
 } // namespace glint

@@ -23,7 +23,18 @@ struct Transfer {
     int64_t received = 0;
     bool tooLarge = false;
     std::exception_ptr failure;
+    const std::function<bool(int64_t, int64_t)>* progress = nullptr;
 };
+
+int ProgressCallback(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_off_t) {
+    auto* t = static_cast<Transfer*>(user);
+    try {
+        if ((*t->progress)(int64_t(dltotal), int64_t(dlnow))) return 0;
+    } catch (...) {
+        t->failure = std::current_exception();
+    }
+    return 1;
+}
 
 size_t WriteCallback(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
@@ -74,6 +85,7 @@ bool CurlAvailable() {
 
 TCurlResult CurlGet(const TCurlRequest& request, const TCurlSink& sink) {
     TCurlResult result;
+    result.failure = TCurlFailure::Setup;
     if (!GlobalInit()) {
         result.error = QStringLiteral("The network library could not be initialised");
         return result;
@@ -109,13 +121,21 @@ TCurlResult CurlGet(const TCurlRequest& request, const TCurlSink& sink) {
     if (IsLoopbackHost(request.url)) curl_easy_setopt(h, CURLOPT_PROXY, "");
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &WriteCallback);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
+    if (request.progress) {
+        transfer.progress = &request.progress;
+        curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &ProgressCallback);
+        curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
+        curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    }
 
     const CURLcode rc = curl_easy_perform(h);
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &result.status);
     if (transfer.failure) std::rethrow_exception(transfer.failure);
 
     const QString detail = QString::fromUtf8(errbuf[0] ? errbuf : curl_easy_strerror(rc));
+    result.failure = TCurlFailure::Other;
     if (transfer.tooLarge || rc == CURLE_FILESIZE_EXCEEDED) {
+        result.failure = TCurlFailure::TooLarge;
         result.error = QStringLiteral("The download is larger than the limit of %1 bytes")
                            .arg(request.maxBytes);
         return result;
@@ -123,14 +143,21 @@ TCurlResult CurlGet(const TCurlRequest& request, const TCurlSink& sink) {
     switch (rc) {
     case CURLE_OK:
         break;
+    case CURLE_ABORTED_BY_CALLBACK:
+        result.failure = TCurlFailure::Stopped;
+        result.error = QStringLiteral("The download was stopped");
+        return result;
     case CURLE_OPERATION_TIMEDOUT:
+        result.failure = TCurlFailure::TimedOut;
         result.error = QStringLiteral("The download timed out: %1").arg(detail);
         return result;
     case CURLE_UNSUPPORTED_PROTOCOL:
+        result.failure = TCurlFailure::Refused;
         result.error = QStringLiteral("Only http, https and ftp addresses can be downloaded: %1")
                            .arg(detail);
         return result;
     case CURLE_HTTP_RETURNED_ERROR:
+        result.failure = TCurlFailure::HttpStatus;
         result.error = QStringLiteral("The server answered with HTTP status %1").arg(result.status);
         return result;
     default:
@@ -144,10 +171,12 @@ TCurlResult CurlGet(const TCurlRequest& request, const TCurlSink& sink) {
     curl_easy_getinfo(h, CURLINFO_SCHEME, &scheme);
     const QByteArray s = QByteArray(scheme ? scheme : "").toLower();
     if ((s == "http" || s == "https") && (result.status < 200 || result.status > 299)) {
+        result.failure = TCurlFailure::HttpStatus;
         result.error = QStringLiteral("The server answered with HTTP status %1").arg(result.status);
         return result;
     }
     result.ok = true;
+    result.failure = TCurlFailure::None;
     return result;
 }
 

@@ -14,12 +14,18 @@ struct TCurlRequest {
     long totalTimeoutMs = 120000;
     int64_t maxBytes = 0;       // limit on the body bytes received; 0 means none
     long maxRedirects = 10;
+    // Called while the transfer runs with the announced size (0 when unknown) and the body bytes
+    // received so far; returning false stops the transfer.
+    std::function<bool(int64_t total, int64_t received)> progress;
 };
+
+enum class TCurlFailure { None, Setup, Refused, HttpStatus, TooLarge, TimedOut, Stopped, Other };
 
 struct TCurlResult {
     bool ok = false;
     long status = 0;            // last HTTP status; 0 when none was received
     QString error;              // why the transfer failed (empty on success)
+    TCurlFailure failure = TCurlFailure::None;
 };
 
 // Receives the body piece by piece. An exception thrown here stops the transfer and is

@@ -290,6 +290,10 @@ public:
     // Answers the "16-bit DLL..." dialog (tests).
     TDialogRunner Export16BitRunner;
 
+    // ---- internet icon search (ulib_web.cpp) ----
+    void FindOnInternet() override;
+    void ScanInternetAddress() override;
+
 protected:
     void hideEvent(QHideEvent* event) override;
 

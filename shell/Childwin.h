@@ -3,6 +3,7 @@
 // these operations; the editors and library windows override them. A document tells its kind,
 // and an editor lends the shell a view of its canvas, so the shell needs no editor header.
 #include "platform/Colors.h"
+#include "platform/DefaultPalettes.h"
 
 #include <QPointer>
 #include <QString>
@@ -58,6 +59,10 @@ public:
     virtual void SetCustomGridSize() {}
     // A Palette > Predefined entry by its caption ("Default", "Gray Scale", ...).
     virtual void SetNamedPalette(const QString& name) {}
+    // The palette panel read from a palette file, and written to one (the extension gives
+    // the format).
+    virtual void LoadPaletteFile(const QString& fileName) {}
+    virtual void SavePaletteFile(const QString& fileName) {}
     // The drawing switches the tools paint with, and the bits per pixel of the image shown.
     virtual int ImageBits() const { return CurrentImageIs32Bit() ? 32 : 24; }
     virtual bool ImageTransparency() const { return false; }
@@ -123,13 +128,8 @@ public:
     virtual void MergeWithBackgroundColor() = 0;
     // The line-width picker's callback.
     virtual void SetLineWidth(double width) {}
-    // View menu: the layer view, the preview pane's colour and mode (0 usual, 1 tab bar; icon
-    // editors), the animation preview rebuilt.
+    // View menu: the layer view (the preview pane's commands are the editor's image operations).
     virtual void ShowLayers(bool on) {}
-    virtual void ChoosePreviewColor() {}
-    virtual int PreviewMode() const { return 0; }
-    virtual void SetPreviewMode(int mode) {}
-    virtual void AnimatePreview() {}
 };
 
 // The Display menu's commands on a library window's grid.
@@ -225,6 +225,11 @@ public:
     virtual void ApplyDisabledEffect() = 0;
     virtual void ApplyCircleShape() = 0;
     virtual void MergeWithBackgroundColor() = 0;
+    // Palettes for the selected items' images: "Def", "Sys" or "Gray"; a stored table up to its
+    // last index (counted from 0); a palette file.
+    virtual void ApplyNamedPalette(const QString& name) {}
+    virtual void ApplyStandardPalette(const TRGB* table, int lastIndex) {}
+    virtual void ApplyPaletteFile(const QString& fileName) {}
 
     virtual void ViewCommand(TLibraryViewCommand command) {}
     // Whether the command's check mark shows for this window's grid.
@@ -266,16 +271,18 @@ public:
     virtual void ChangeFrameTime(int delta) {}
     virtual void HotSpotDialog() {}
     virtual void TestCursor() {}
-    // The preview pane: redrawn (after it was shown or hidden, or playing switched), the
-    // tab-bar look of icons (mode 1), the pane colour question.
+    // The preview pane: redrawn (after it was shown or hidden, or playing switched; an
+    // animation rebuilds its frames), the look of icons (0 usual, 1 tab bar), the pane colour
+    // question.
     virtual void RefreshPreview() {}
+    virtual int PreviewMode() const { return 0; }
     virtual void SetPreviewMode(int mode) {}
     virtual void AskPreviewColor() {}
 };
 
 // Program-wide switches of the editors' preview panes (not stored): the main window's "Animate"
-// and "&Preview Area" items.
-inline bool AnimatePreviews = true;
+// and "&Preview Area" items; new editors take them.
+inline bool AnimateFrames = true;
 inline bool PreviewAreaShown = true;
 
 class TfmChildAbstract : public QWidget {
@@ -335,9 +342,8 @@ public:
     // The display settings changed (Options): canvas and preview colours, transparency style;
     // editors refresh their views, libraries repaint their grids.
     virtual void ApplyDisplaySettings() {}
-    // View > Controls: the local toolbar; editors: the preview pane (then the preview refreshed).
+    // View > Controls: the local toolbar.
     virtual void SetLocalToolbarVisible(bool visible) {}
-    virtual void SetPreviewAreaVisible(bool visible) {}
 
     // Operations of some kinds only; the others keep these defaults.
     // Editors: the document is an item of a library window (saving writes it back there).

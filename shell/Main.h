@@ -46,9 +46,6 @@ extern bool KeepNewImageSizeAnswer;
 // The active editor's image operations; none without an editor.
 TEditorView* ActiveEditorView();
 
-// View > Animate: the animation editors play their preview (not stored).
-extern bool AnimateFrames;
-
 // The default printer's print size (2048 without a printer); the page drawn on a printer, scaled
 // to fit its page.
 int DefaultPrinterPrintSize();
@@ -234,6 +231,8 @@ private:
     void BindViewCommands();
     void UpdateEditCommands();
     void ApplyCommandStates(const std::vector<TCommandState>& states);
+    // The action of a command, or of a sub-menu by the menu's name.
+    QAction* CommandAction(const QString& name) const;
     bool TabDragEvent(QEvent* event);
     // Raises when the file is missing; the document already holding it, made the active tab.
     TfmChildAbstract* ShowIfOpen(const QString& path);

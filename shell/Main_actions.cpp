@@ -188,7 +188,7 @@ const std::vector<TActionDef> kActions{
     {"aLibScanComputer", u"Find on Entire Computer...", "", u"Find on entire computer|Finds icons on every drive", 0},
     {"mnLibAddAssotiated", u"Find &Associated", "", u"", 0},
     {"aLibFindInet", u"Find on the Internet...", "", u"Find on the Internet|Finds icons on the Internet", 0},
-    {"alibDownload", u"Download...", "", u"Download|Finds icons on a web page", 0},
+    {"alibDownload", u"Download...", "", u"Scan an Internet link|Scans an Internet link for icons", 0},
     {"aLibNewIcon", u"&New Icon...", "", u"New icon|Creates a new icon in the library", 0},
     {"aLibEditIcon", u"&Edit Icon", "", u"Edit icon|Edits the selected icon", 0},
     {"aLibRename", u"&Rename...", "", u"Rename|Renames the selected icons", 0},

@@ -35,8 +35,10 @@ TDocumentSnapshot TfmMain::Snapshot() const
     s.CanSelectAll = child->CanSelectAll();
     s.Modified = child->GetModified();
     s.LibraryItemEditor = child->EditsLibraryItem();
-    if (TEditorImages* images = child->EditorImages())
+    if (TEditorImages* images = child->EditorImages()) {
         s.LayerView = images->LayerView();
+        s.PreviewMode = images->PreviewMode();
+    }
     if (const TCanvasView* box = ActiveBox) {
         s.Canvas = true;
         s.Mode = box->ToolMode();
@@ -56,8 +58,6 @@ TDocumentSnapshot TfmMain::Snapshot() const
         s.AutoScale = box->AutoScale();
         s.LargeGrid = box->LargeGrid();
     }
-    if (const TEditorView* editor = child->EditorView())
-        s.PreviewMode = editor->PreviewMode();
     if (const TLibraryView* lib = child->LibraryView()) {
         const TLibraryView::TGridLook look = lib->GridLook();
         s.HasGridLook = true;
@@ -82,6 +82,14 @@ TDocumentSnapshot TfmMain::Snapshot() const
     return s;
 }
 
+QAction* TfmMain::CommandAction(const QString& name) const
+{
+    if (QAction* action = Action(name))
+        return action;
+    QMenu* menu = Menu(name);
+    return menu ? menu->menuAction() : nullptr;
+}
+
 void TfmMain::UpdateEditCommands()
 {
     const TDocumentSnapshot snapshot = Snapshot();
@@ -95,16 +103,19 @@ void TfmMain::UpdateEditCommands()
     ApplyCommandStates(ToolCommandStates(snapshot, fills));
     ApplyCommandStates(ViewCommandStates(snapshot));
     ApplyCommandStates(EffectCommandStates(snapshot));
+    ApplyCommandStates(ImageCaptionStates(snapshot));
+    ApplyCommandStates(LibraryCaptionStates(snapshot, [this](const char* name) {
+        const QAction* action = CommandAction(QLatin1String(name));
+        if (!action)
+            return std::pair<QString, QString>();
+        return std::pair(action->text(), action->toolTip() + QLatin1Char('|') + action->statusTip());
+    }));
 }
 
 void TfmMain::ApplyCommandStates(const std::vector<TCommandState>& states)
 {
     for (const TCommandState& state : states) {
-        QAction* action = Action(state.Name);
-        if (!action) {
-            QMenu* menu = Menu(state.Name);
-            action = menu ? menu->menuAction() : nullptr;
-        }
+        QAction* action = CommandAction(state.Name);
         if (!action)
             continue;
         if (state.SetsEnabled && action->isEnabled() != state.Enabled)
@@ -113,16 +124,16 @@ void TfmMain::ApplyCommandStates(const std::vector<TCommandState>& states)
             action->setVisible(state.Visible);
         if (state.Checked >= 0 && action->isChecked() != bool(state.Checked))
             action->setChecked(state.Checked != 0);
-        if (!state.HintOnly.isEmpty()) {
-            const int bar = int(state.HintOnly.indexOf(QLatin1Char('|')));
-            action->setToolTip(bar < 0 ? state.HintOnly : state.HintOnly.left(bar));
-            action->setStatusTip(bar < 0 ? state.HintOnly : state.HintOnly.mid(bar + 1));
-        }
-        if (!state.Caption.isEmpty() && action->text() != state.Caption) {
+        if (!state.Caption.isEmpty() && action->text() != state.Caption)
             action->setText(state.Caption);
-            const int bar = int(state.Hint.indexOf(QLatin1Char('|')));
-            action->setToolTip(bar < 0 ? state.Hint : state.Hint.left(bar));
-            action->setStatusTip(bar < 0 ? state.Hint : state.Hint.mid(bar + 1));
+        if (!state.Hint.isEmpty()) {
+            const qsizetype bar = state.Hint.indexOf(QLatin1Char('|'));
+            const QString tip = bar < 0 ? state.Hint : state.Hint.left(bar);
+            const QString status = bar < 0 ? state.Hint : state.Hint.mid(bar + 1);
+            if (action->toolTip() != tip)
+                action->setToolTip(tip);
+            if (action->statusTip() != status)
+                action->setStatusTip(status);
         }
     }
 }

@@ -1,10 +1,15 @@
-// The Effects menu: each item goes to the active editor when there is one, else to the active
-// library's selected items, else nowhere.
+// The Effects and Palette menus: each item goes to the active editor when there is one, else to
+// the active library's selected items, else nowhere.
 #include "shell/Main.h"
 
+#include "graphics/apalconst.h"
 #include "shell/AppException.h"
 
 #include "ui_fmMain.h"
+
+#include <QFileDialog>
+
+#include <memory>
 
 namespace glint {
 
@@ -86,6 +91,59 @@ void TfmMain::BindEffectCommands()
     };
     for (const auto& [action, editor, library, iconOnly] : effects)
         on(action, effect(editor, library, iconOnly));
+
+    // Predefined palettes: the editor's palette panel by the item's caption; the library by a
+    // short name or by the stored table and its last index.
+    struct TPredefined {
+        QAction* Item;
+        const char* Caption;
+        const char* LibraryName;
+        const TRGB* Table;
+        int LastIndex;
+    };
+    const TPredefined palettes[] = {
+        {ui->mnPalDef, "Default", "Def", nullptr, 0},
+        {ui->mnPalSys, "System", "Sys", nullptr, 0},
+        {ui->mnPalWin, "Windows", nullptr, PalRGB_WINDOWS.data(), 255},
+        {ui->mnPalWinXP, "Windows XP", nullptr, PalRGB_WINXP.data(), 46},
+        {ui->mnPalMac, "Mac OS", nullptr, PalRGB_MACOS256.data(), 255},
+        {ui->mnPalWeb, "Web", nullptr, PalRGB_WEB.data(), 215},
+        {ui->mnPalBlackBody, "BlackBody", nullptr, PalRGB_BLACKBODY.data(), 255},
+        {ui->mnPalSpectrum, "Spectrum", nullptr, PalRGB_SPECTRUM.data(), 255},
+        {ui->mnPalGrayScale, "Gray Scale", "Gray", nullptr, 0},
+    };
+    for (const TPredefined& p : palettes)
+        on(p.Item, [this, p] {
+            if (ActiveBox && ActiveEditor())
+                ActiveBox->SetNamedPalette(QString::fromLatin1(p.Caption));
+            else if (TLibraryView* l = ActiveLibraryOf(false); l && p.Table)
+                l->ApplyStandardPalette(p.Table, p.LastIndex);
+            else if (l)
+                l->ApplyNamedPalette(QString::fromLatin1(p.LibraryName));
+        });
+    on(ui->aPalOpen, [this] {
+        if (!DocumentMakers.OpenPaletteDialog)
+            return;
+        std::unique_ptr<QFileDialog> dialog(DocumentMakers.OpenPaletteDialog(this));
+        if (ExecDialog(*dialog, DialogRunner) != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+            return;
+        const QString file = dialog->selectedFiles().first();
+        if (ActiveBox && ActiveEditor())
+            ActiveBox->LoadPaletteFile(file);
+        else if (TLibraryView* l = ActiveLibraryOf(false))
+            l->ApplyPaletteFile(file);
+    });
+    // Saving is the editors' alone: a library has no one palette.
+    on(ui->aPalSave, [this] {
+        if (!ActiveBox || !ActiveEditor() || !DocumentMakers.SavePaletteDialog)
+            return;
+        std::unique_ptr<QFileDialog> dialog(DocumentMakers.SavePaletteDialog(this));
+        if (ExecDialog(*dialog, DialogRunner) != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+            return;
+        // The dialog may have closed the editor meanwhile.
+        if (ActiveBox && ActiveEditor())
+            ActiveBox->SavePaletteFile(ApplyFilterExt(*dialog));
+    });
 }
 
 } // namespace glint

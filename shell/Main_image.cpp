@@ -81,29 +81,6 @@ void TfmMain::BindImageCommands()
         e.CommitEdits();
         e.TestCursor();
     });
-    on("mnPreviewUsualView", [](TEditorImages& e, K k) {
-        if (k == K::Icon)
-            e.SetPreviewMode(0);
-    });
-    on("mnPreviewiOSTabBar", [](TEditorImages& e, K k) {
-        if (k == K::Icon)
-            e.SetPreviewMode(1);
-    });
-    on("mnPreviewPaneColor", [](TEditorImages& e, K) { e.AskPreviewColor(); });
-    // The switches reach every editor, not only the active one.
-    auto everyEditor = [this](const char* name, std::function<void(bool)> apply) {
-        QAction* action = Action(QLatin1String(name));
-        if (!action)
-            return;
-        connect(action, &QAction::triggered, this, Guard([this, action, apply] {
-                    apply(action->isChecked());
-                    for (int i = 0; i < GetDocumentCount(); ++i)
-                        if (TEditorImages* images = ImagesOf(GetDocument(i)))
-                            images->RefreshPreview();
-                }));
-    };
-    everyEditor("aDisplayPlay", [](bool on) { AnimatePreviews = on; });
-    everyEditor("mnViewPreviewArea", [](bool on) { PreviewAreaShown = on; });
 }
 
 void TfmMain::UpdateImageCommands()
@@ -132,6 +109,9 @@ void TfmMain::UpdateImageCommands()
         a->setVisible(!layers);
     if (QAction* a = Action(QStringLiteral("mnToolsLayerProps")))
         a->setVisible(layers);
+    set("mnToolsLayerProps", layers);
+    // The sort menu sorts images, not layers.
+    ui->mnToolsSort->menuAction()->setEnabled(e && !layers);
     set("mnToolsCaptureImage", e);
     set("mnToolsTest", e);
     const bool sortable = e && kind != TDocumentKind::Animation && count > 1;

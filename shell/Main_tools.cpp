@@ -1,5 +1,5 @@
-// The Tools menu, the drawing options and the Palette menu's predefined palettes: each goes to
-// the active editor's canvas (the line width to the editor); with no editor active they do nothing.
+// The Tools menu and the drawing options: each goes to the active editor's canvas (the line width
+// to the editor); with no editor active they do nothing.
 #include "shell/Main.h"
 
 #include "shell/AppException.h"
@@ -44,14 +44,6 @@ void TfmMain::BindToolCommands()
     on(ui->mnGradientFill, canvas([](TCanvasView& c) { c.ToggleGradientFill(); }));
     on(ui->mnSelectGradientFill, canvas([](TCanvasView& c) { c.ChooseGradient(); }));
     on(ui->mnSetCustomGridSize, canvas([](TCanvasView& c) { c.SetCustomGridSize(); }));
-    const std::pair<QAction*, const char*> palettes[] = {
-        {ui->mnPalDef, "Default"}, {ui->mnPalSys, "System"},         {ui->mnPalWin, "Windows"},
-        {ui->mnPalWinXP, "Windows XP"}, {ui->mnPalMac, "Mac OS"},    {ui->mnPalWeb, "Web"},
-        {ui->mnPalBlackBody, "BlackBody"}, {ui->mnPalSpectrum, "Spectrum"}, {ui->mnPalGrayScale, "Gray Scale"},
-    };
-    for (const auto& [action, name] : palettes)
-        on(action, canvas([name = QString::fromLatin1(name)](TCanvasView& c) { c.SetNamedPalette(name); }));
-
     // Drawing options: the settings are what new editors start with.
     on(ui->aDrawTrOn, canvas([](TCanvasView& c) {
         Settings.ImageTrans = true;

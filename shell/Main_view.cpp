@@ -9,8 +9,6 @@
 
 namespace glint {
 
-bool AnimateFrames = true;
-
 namespace {
 
 // The icon library's grid, else the cursor library's.
@@ -75,23 +73,25 @@ void TfmMain::BindViewCommands()
         editor->EditorView()->ShowLayers(!editor->EditorImages()->LayerView());
         ui->aViewLayers->setChecked(editor->EditorImages()->LayerView());
     });
-    on(ui->aDisplayPlay, [] {
+    // The preview pane's items reach the editors through their image operations.
+    auto images = [](TfmChildAbstract* child) -> TEditorImages* {
+        return child && !child->IsDying() && IsEditorKind(child->Kind()) ? child->EditorImages() : nullptr;
+    };
+    on(ui->aDisplayPlay, [images] {
         AnimateFrames = !AnimateFrames;
-        TfmChildAbstract* ani = ActiveAniForm;
-        if (ani && !ani->IsDying() && ani->EditorView())
-            ani->EditorView()->AnimatePreview();
+        if (TEditorImages* ani = images(ActiveAniForm))
+            ani->RefreshPreview();
     });
-    on(ui->mnPreviewPaneColor, [] {
-        if (TEditorView* e = ActiveEditorView())
-            e->ChoosePreviewColor();
+    on(ui->mnPreviewPaneColor, [images] {
+        if (TEditorImages* editor = images(ActiveEditorForm))
+            editor->AskPreviewColor();
     });
-    auto previewStyle = [](int style) {
+    auto previewStyle = [images](int style) {
         TfmChildAbstract* lib = ActiveLibForm;
-        TfmChildAbstract* icon = ActiveIconForm;
         if (lib && !lib->IsDying() && lib->LibraryView())
             lib->LibraryView()->SetPreviewStyle(style);
-        else if (icon && !icon->IsDying() && icon->EditorView())
-            icon->EditorView()->SetPreviewMode(style);
+        else if (TEditorImages* icon = images(ActiveIconForm))
+            icon->SetPreviewMode(style);
     };
     on(ui->mnPreviewUsualView, [previewStyle] { previewStyle(0); });
     on(ui->mnPreviewiOSTabBar, [previewStyle] { previewStyle(1); });
@@ -164,11 +164,11 @@ void TfmMain::BindViewCommands()
             if (TfmChildAbstract* document = GetDocument(i))
                 document->SetLocalToolbarVisible(visible);
     });
-    on(ui->mnViewPreviewArea, [this] {
-        const bool visible = ui->mnViewPreviewArea->isChecked();
+    on(ui->mnViewPreviewArea, [this, images] {
+        PreviewAreaShown = ui->mnViewPreviewArea->isChecked();
         for (int i = 0; i < GetDocumentCount(); ++i)
-            if (TfmChildAbstract* document = GetDocument(i); document && IsEditorKind(document->Kind()))
-                document->SetPreviewAreaVisible(visible);
+            if (TEditorImages* editor = images(GetDocument(i)))
+                editor->RefreshPreview();
     });
 }
 

@@ -201,6 +201,7 @@ void ReadGeneralSettings(const TCustomIniFile& ini, TGeneralSettings& s)
     s.LastOpenUrl = rs(kCfg, "LastOpenUrl", QString());
     s.SearchWebForGif = rb(kCfg, "SearchWebForGif", d.SearchWebForGif);
     s.SearchWebForFavicon = rb(kCfg, "SearchWebForFavicon", d.SearchWebForFavicon);
+    s.InetListSite = rs(kCfg, "InetListSite", QString());
     s.Welcome = rb(kCfg, "Welcome", d.Welcome);
     s.xpmchartype = rs(kCfg, "xpmchartype", d.xpmchartype);
     if (!IsKnownXpmCharType(s.xpmchartype))
@@ -314,6 +315,7 @@ void WriteGeneralSettings(TCustomIniFile& ini, const TGeneralSettings& s)
     ws(kCfg, "LastOpenUrl", s.LastOpenUrl);
     wb(kCfg, "SearchWebForGif", s.SearchWebForGif);
     wb(kCfg, "SearchWebForFavicon", s.SearchWebForFavicon);
+    ws(kCfg, "InetListSite", s.InetListSite);
     wb(kCfg, "Welcome", s.Welcome);
     ws(kCfg, "xpmchartype", s.xpmchartype);
     wb(kCfg, "CustomToolbar", s.CustomToolbar);

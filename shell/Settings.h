@@ -71,6 +71,8 @@ struct TGeneralSettings {
     QString LastOpenUrl;
     bool SearchWebForGif = false;
     bool SearchWebForFavicon = true;
+    // The site the internet search's address list is refreshed from; empty: never refreshed.
+    QString InetListSite;
     bool Welcome = true;
     QString xpmchartype;
     bool CustomToolbar = false;

@@ -16,7 +16,88 @@ TCommandState* AddState(std::vector<TCommandState>& states, const char* name, bo
     states.push_back(state);
     return &states.back();
 }
+// The predefined palettes but "Default" (which is never changed): on for an image of 8 bits or
+// more, or a library with items selected.
+void AddPredefinedPalettes(std::vector<TCommandState>& states, bool enabled)
+{
+    for (const char* name : {"mnPalSys", "mnPalWin", "mnPalWinXP", "mnPalMac", "mnPalWeb", "mnPalBlackBody",
+                             "mnPalSpectrum", "mnPalGrayScale"})
+        AddState(states, name, enabled);
+}
+
+TCommandState* AddWording(std::vector<TCommandState>& states, const char* name, const char* caption, const QString& hint)
+{
+    TCommandState* state = AddState(states, name, true);
+    state->SetsEnabled = false;
+    state->Caption = QString::fromUtf8(caption);
+    state->Hint = hint;
+    return state;
+}
 } // namespace
+
+std::vector<TCommandState> ImageCaptionStates(const TDocumentSnapshot& s)
+{
+    std::vector<TCommandState> states;
+    if (!s.Editor())
+        return states;
+    auto word = [&](const char* name, const char* caption, const char* hint) {
+        AddWording(states, name, caption, QString::fromUtf8(hint));
+    };
+    if (s.LayerView) {
+        word("aDrawNew", "&Insert New Layer...", "New layer|Creates a new layer");
+        word("aDrawDelete", "&Delete Layer", "Delete layer|Deletes the selected layer");
+        word("aDrawNext", "Next Layer", "Next layer|Selects the next layer");
+        word("aDrawDuplicate", "D&uplicate Layer", "Duplicate layer|Duplicates the selected layer");
+        return states;
+    }
+    if (s.Kind == TActiveKind::Animation) {
+        word("aDrawNew", "&Insert New Frame...", "New frame|Creates a new frame in the animation");
+        word("aDrawDelete", "&Delete Frame", "Delete frame|Deletes the selected frame from the animation");
+        word("aDrawConvert", "Convert All Frames...", "Convert all frames|Converts the entire animation format");
+        word("aDrawNext", "Next Frame", "Next frame|Selects the next frame");
+        word("aDrawDuplicate", "D&uplicate Frame", "Duplicate frame|Duplicates the selected frame");
+        word("mnToolsSort", "Sort Frames", "");
+        return states;
+    }
+    const QString of = s.Kind == TActiveKind::Cursor ? QStringLiteral(" the cursor") : QStringLiteral(" the icon");
+    AddWording(states, "aDrawNew", "&New Image Format...", QStringLiteral("New image format|Creates a new image format in") + of);
+    AddWording(states, "aDrawDelete", "&Delete Image Format",
+               QStringLiteral("Delete image format|Deletes the selected image format from") + of);
+    word("aDrawConvert", "Convert Image Format...", "Convert image format|Converts the selected image format");
+    word("aDrawNext", "Next Image Format", "Next image format|Selects the next image format");
+    word("aDrawDuplicate", "D&uplicate Image Format", "Duplicate image format|Duplicates the selected image format");
+    word("mnToolsSort", "Sort Images", "");
+    return states;
+}
+
+const std::vector<const char*>& LibraryWordedCommands()
+{
+    static const std::vector<const char*> names = {
+        "aFileSaveIconAs",   "aLibScanFolder",    "aLibScanComputer",  "aLibEditIcon",   "aLibNewIcon",
+        "aLibRename",        "aLibCreateCopy",    "aLibConvert",       "aLibCanvasSize", "mnExportIcons",
+        "mnLibIconProps",    "mnLibDeleteDups",   "mnLibCorrectNames", "mnLibCombineIcons", "mnLibSplitIcon",
+        "mnLibSortName",     "mnLibSortNameAsNumber", "mnLibSortCount", "mnLibSortSize", "mnLibSortColors",
+        "mnLibSortSource",   "mnLibSortBack",     "mnLibLocate",       "mnLibLocatebyName", "mnLibLocateBySource"};
+    return names;
+}
+
+std::vector<TCommandState> LibraryCaptionStates(const TDocumentSnapshot& s,
+                                                const std::function<std::pair<QString, QString>(const char*)>& current)
+{
+    std::vector<TCommandState> states;
+    if (!s.Library())
+        return states;
+    QString (*reword)(const QString&) =
+        s.Kind == TActiveKind::CursorLibrary ? &IconToCursorWording : &CursorToIconWording;
+    for (const char* name : LibraryWordedCommands()) {
+        const auto [caption, hint] = current(name);
+        TCommandState* state = AddState(states, name, true);
+        state->SetsEnabled = false;
+        state->Caption = reword(caption);
+        state->Hint = reword(hint);
+    }
+    return states;
+}
 
 std::vector<TCommandState> EditCommandStates(const TDocumentSnapshot& s)
 {
@@ -143,6 +224,7 @@ std::vector<TCommandState> EffectCommandStates(const TDocumentSnapshot& s)
         for (const char* name : {"mnEffectsSmoothSharp", "mnEffectsMergeBC", "mnEffectsStroke", "mnPal"})
             add(name, selected);
         add("aPalSave", false);
+        AddPredefinedPalettes(states, selected);
         return states;
     }
     const bool bits32 = s.ImageBits == 32;
@@ -156,6 +238,7 @@ std::vector<TCommandState> EffectCommandStates(const TDocumentSnapshot& s)
     add("mnEffectsStroke", plain(s.ColorA));
     add("mnPal", s.ImageBits > 1);
     add("aPalSave", true);
+    AddPredefinedPalettes(states, s.ImageBits >= 8);
     return states;
 }
 
@@ -265,7 +348,7 @@ std::vector<TCommandState> ToolCommandStates(const TDocumentSnapshot& s, const s
         TCommandState* fill = add(fills[size_t(i)], editor, check(s.PixelPattern == i));
         QString caption = fillCaptions[size_t(i)];
         caption.remove(caption.indexOf(u'&'), caption.contains(u'&') ? 1 : 0);
-        fill->HintOnly = QStringLiteral("|") + MsgText(kMsgPaints) + u' ' + caption.toLower();
+        fill->Hint = QStringLiteral("|") + MsgText(kMsgPaints) + u' ' + caption.toLower();
     }
     return states;
 }

@@ -6,6 +6,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <utility>
 #include <vector>
 
 namespace glint {
@@ -59,7 +61,8 @@ struct TCommandState {
     QString Name;
     bool Enabled = true;
     bool Visible = true;
-    // Set when the command takes a new caption and hint; empty leaves the wording as it was.
+    // Set when the command takes a new caption or hint ("Short|Long"); empty leaves that part
+    // of the wording as it was.
     QString Caption;
     QString Hint;
     // Whether Visible is decided here (otherwise left as it was).
@@ -68,8 +71,6 @@ struct TCommandState {
     bool SetsEnabled = true;
     // 1 checked, 0 unchecked, -1 left as it was.
     int Checked = -1;
-    // A new hint while the caption stays.
-    QString HintOnly;
 };
 
 // The Edit and Window commands: enabled states, Crop's visibility and the wording of Erase.
@@ -93,6 +94,19 @@ std::vector<TCommandState> EffectCommandStates(const TDocumentSnapshot& s);
 
 // The View menu: zoom, grids, layers, animation, preview items and the library grid's look.
 std::vector<TCommandState> ViewCommandStates(const TDocumentSnapshot& s);
+
+// The image commands' wording after the active editor: layers in layer view, frames in an
+// animation, image formats of an icon or a cursor. In layer view Convert and the sort menu keep
+// the wording they last had; without an editor nothing changes.
+std::vector<TCommandState> ImageCaptionStates(const TDocumentSnapshot& s);
+
+// The library commands worded after the kind of library ("icon" or "cursor"), in their order.
+const std::vector<const char*>& LibraryWordedCommands();
+// Their captions and hints reworded from the current ones (what current gives for a name:
+// caption and "Short|Long" hint), so switching between the kinds turns the words both ways.
+// Without a library nothing changes.
+std::vector<TCommandState> LibraryCaptionStates(const TDocumentSnapshot& s,
+                                                const std::function<std::pair<QString, QString>(const char*)>& current);
 
 // The File menu, its Export and Import sub-menus and the commands that start other tools.
 // currentSaveHint: the save command's hint as it stands ("Short|Long").

@@ -6,7 +6,10 @@
 // File > Open dialog starts from (and previews). --home DIR starts from a copy of a prepared
 // per-user folder (key store, settings, ...) instead of an empty one. A modal window with pages is
 // shot once per page. --set NAME=TEXT types TEXT into the edit or combo box NAME of the modal
-// windows that later steps open, followed by Enter, before they are shot.
+// windows that later steps open, followed by Enter, before they are shot. --press, --move,
+// --release and --click X,Y[+ctrl][+shift] send the left button to the control under that point
+// of the main window (a move holds the button while pressed), so a selection, a rubber band or a
+// drag in progress can be shot.
 #include "canvas/apalopd.h"
 #include "editors/uIcon.h"
 #include "libraries/ulib.h"
@@ -29,6 +32,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -130,9 +134,47 @@ void WatchModal(const QString& label)
     Q_UNUSED(timer);
 }
 
+// The mouse steps: the left button at a point of the main window, held between press and release.
+bool gButtonHeld = false;
+
+bool SendMouse(QWidget* main, const QString& kind, const QString& where)
+{
+    const QStringList parts = where.split(QLatin1Char('+'));
+    const QStringList xy = parts.value(0).split(QLatin1Char(','));
+    bool okX = false, okY = false;
+    const QPoint point(xy.value(0).toInt(&okX), xy.value(1).toInt(&okY));
+    if (xy.size() != 2 || !okX || !okY)
+        return false;
+    Qt::KeyboardModifiers modifiers;
+    if (parts.contains(QLatin1String("ctrl")))
+        modifiers |= Qt::ControlModifier;
+    if (parts.contains(QLatin1String("shift")))
+        modifiers |= Qt::ShiftModifier;
+    QWidget* target = main->childAt(point);
+    if (!target)
+        target = main;
+    const QPointF local = target->mapFrom(main, point);
+    const QPointF global = main->mapToGlobal(point);
+    auto send = [&](QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held) {
+        QMouseEvent event(type, local, global, button, held, modifiers);
+        QCoreApplication::sendEvent(target, &event);
+    };
+    if (kind == QLatin1String("press") || kind == QLatin1String("click")) {
+        send(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
+        gButtonHeld = true;
+    }
+    if (kind == QLatin1String("move"))
+        send(QEvent::MouseMove, Qt::NoButton, gButtonHeld ? Qt::LeftButton : Qt::NoButton);
+    if (kind == QLatin1String("release") || kind == QLatin1String("click")) {
+        send(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
+        gButtonHeld = false;
+    }
+    return true;
+}
+
 int Usage()
 {
-    std::fprintf(stderr, "usage: glint-shot -o DIR [--home DIR] [--set NAME=TEXT] [FILE...] [--action NAME] [--menu NAME] [--dialog NAME] [--open-file FILE] ...\n"
+    std::fprintf(stderr, "usage: glint-shot -o DIR [--home DIR] [--set NAME=TEXT] [FILE...] [--action NAME] [--menu NAME] [--dialog NAME] [--open-file FILE] [--press|--move|--release|--click X,Y[+ctrl][+shift]] ...\n"
                          "dialogs: %s\n%s", qPrintable(glint::shot::DialogNames().join(QLatin1Char(' '))),
                  glint::shot::CanvasHostUsage());
     return 2;
@@ -191,6 +233,10 @@ int main(int argc, char** argv)
         else if ((arg == QLatin1String("--action") || arg == QLatin1String("--menu") || arg == QLatin1String("--dialog")) &&
                  i + 1 < argc)
             steps.push_back({arg.mid(2), QString::fromLocal8Bit(argv[++i])});
+        else if ((arg == QLatin1String("--press") || arg == QLatin1String("--move") ||
+                  arg == QLatin1String("--release") || arg == QLatin1String("--click")) &&
+                 i + 1 < argc)
+            steps.push_back({arg.mid(2), QString::fromLocal8Bit(argv[++i])});
         else if (arg == QLatin1String("--open-file") && i + 1 < argc)
             steps.push_back({arg.mid(2), QDir::current().absoluteFilePath(QString::fromLocal8Bit(argv[++i]))});
         else if (arg.startsWith(QLatin1String("-")))
@@ -231,7 +277,16 @@ int main(int argc, char** argv)
                 glint::dm->OpenIconDialog->FileName = step.Name;
             continue;
         }
-        if (step.Kind == QLatin1String("action")) {
+        if (step.Kind == QLatin1String("press") || step.Kind == QLatin1String("move") ||
+            step.Kind == QLatin1String("release") || step.Kind == QLatin1String("click")) {
+            if (!SendMouse(main, step.Kind, step.Name)) {
+                std::fprintf(stderr, "glint-shot: not a point: %s\n", qPrintable(step.Name));
+                status = 1;
+                continue;
+            }
+            Settle();
+            ShootAll(step.Kind);
+        } else if (step.Kind == QLatin1String("action")) {
             QAction* action = main->Action(step.Name);
             if (!action) {
                 std::fprintf(stderr, "glint-shot: no action %s\n", qPrintable(step.Name));

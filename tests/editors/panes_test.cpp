@@ -287,10 +287,10 @@ TEST(EditorPreview, PlayerDelaysFromRates_OneFrameIsStill_EditReplacesOnlyItsFra
     EXPECT_NE(e.panes().PlayerPosition(), start);
 
     // "Animate" off: a still picture; hiding the window stops the player.
-    AnimatePreviews = false;
+    AnimateFrames = false;
     e.panes().RefreshPreview();
     EXPECT_FALSE(e.panes().Playing());
-    AnimatePreviews = true;
+    AnimateFrames = true;
     e.panes().RefreshPreview();
     EXPECT_TRUE(e.panes().Playing());
     e.window->hide();

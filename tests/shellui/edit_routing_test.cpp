@@ -3,6 +3,8 @@
 #include "shellui/MainWindowTest.h"
 #include "recording.h"
 
+#include "foundation/avcl.h"
+#include "graphics/apalconst.h"
 #include "shell/AppException.h"
 #include "shell/Main.h"
 #include "shell/Settings.h"
@@ -15,9 +17,12 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDialog>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -42,7 +47,21 @@ public:
     void ChooseGradient() override { *Log << QStringLiteral("canvas:ChooseGradient"); }
     void SetCustomGridSize() override { *Log << QStringLiteral("canvas:SetCustomGridSize"); }
     void SetNamedPalette(const QString& name) override { *Log << QStringLiteral("canvas:SetNamedPalette(%1)").arg(name); }
+    void LoadPaletteFile(const QString& f) override { *Log << QStringLiteral("canvas:LoadPaletteFile(%1)").arg(QFileInfo(f).fileName()); }
+    void SavePaletteFile(const QString& f) override { *Log << QStringLiteral("canvas:SavePaletteFile(%1)").arg(QFileInfo(f).fileName()); }
 };
+
+// The stored palette tables by the names the routing table uses.
+QString TableName(const TRGB* table)
+{
+    const std::pair<const TRGB*, const char*> tables[] = {
+        {PalRGB_WINDOWS.data(), "Windows"}, {PalRGB_WINXP.data(), "WinXP"},       {PalRGB_MACOS256.data(), "MacOS"},
+        {PalRGB_WEB.data(), "Web"},         {PalRGB_BLACKBODY.data(), "BlackBody"}, {PalRGB_SPECTRUM.data(), "Spectrum"}};
+    for (const auto& [t, name] : tables)
+        if (t == table)
+            return QLatin1String(name);
+    return QStringLiteral("?");
+}
 
 // The editor operations logged under the editor's label.
 class TLogEditor : public TEditorView {
@@ -133,6 +152,12 @@ public:
     void ExportMaskImage() override { L("ExportMaskImage"); }
     void ExportAs16BitLibrary() override { L("ExportAs16BitLibrary"); }
     void AddFiles() override { L("AddFiles"); }
+    void ApplyNamedPalette(const QString& name) override { L(qPrintable(QStringLiteral("ApplyNamedPalette(%1)").arg(name))); }
+    void ApplyStandardPalette(const TRGB* table, int last) override
+    {
+        L(qPrintable(QStringLiteral("ApplyStandardPalette(%1,%2)").arg(TableName(table)).arg(last)));
+    }
+    void ApplyPaletteFile(const QString& f) override { L(qPrintable(QStringLiteral("ApplyPaletteFile(%1)").arg(QFileInfo(f).fileName()))); }
 
 private:
     void L(const char* what) { *Log << Label + QLatin1Char(':') + QLatin1String(what); }
@@ -426,6 +451,78 @@ TEST_F(EditRouting, LibraryStatesOfACursorLibraryWithNothingSelected)
     EXPECT_FALSE(main->Action(QStringLiteral("mnLibCombineIcons"))->isEnabled());
 }
 
+TEST_F(EditRouting, LibraryWordingTurnsBetweenIconsAndCursors)
+{
+    auto words = [&](const char* name) {
+        QAction* a = main->Action(QLatin1String(name));
+        if (!a)
+            a = main->Menu(QLatin1String(name))->menuAction();
+        return (a->text() + QLatin1Char('|') + a->toolTip() + QLatin1Char('|') + a->statusTip()).toStdString();
+    };
+    auto* lib = Open(TDocumentKind::IconLibrary);
+    main->UpdateUIOnIdle();
+    EXPECT_EQ(words("aLibScanFolder"), "Find in &Folder...|Find in folder|Finds icons in a folder");
+    auto* clib = Open(TDocumentKind::CursorLibrary);
+    main->UpdateUIOnIdle();
+    EXPECT_EQ(words("aLibScanFolder"), "Find in &Folder...|Find in folder|Finds cursors in a folder");
+    EXPECT_EQ(words("aFileSaveIconAs"), "Save Cursor as...|Save cursor as|Saves the selected cursor to a file");
+    EXPECT_EQ(words("aLibEditIcon"), "&Edit Cursor|Edit cursor|Edits the selected cursor");
+    EXPECT_EQ(main->Action(QStringLiteral("mnLibSplitIcon"))->text(), QStringLiteral("Sp&lit Cursor(s)"));
+    EXPECT_EQ(main->Action(QStringLiteral("mnExportIcons"))->text(), QStringLiteral("&Cursors to Folder..."));
+    EXPECT_EQ(main->Menu(QStringLiteral("mnLibLocate"))->title(), QStringLiteral("Locate Cursor"));
+    // Not reworded: the editors' commands.
+    EXPECT_EQ(main->Action(QStringLiteral("aDrawNew"))->statusTip(), QStringLiteral("Creates a new image format in the icon"));
+    // Back to the icon library, and an editor between them changes nothing of the library's words.
+    Open(TDocumentKind::Icon);
+    main->UpdateUIOnIdle();
+    EXPECT_EQ(words("aLibEditIcon"), "&Edit Cursor|Edit cursor|Edits the selected cursor");
+    lib->ShowActive();
+    main->UpdateUIOnIdle();
+    EXPECT_EQ(words("aLibScanFolder"), "Find in &Folder...|Find in folder|Finds icons in a folder");
+    EXPECT_EQ(words("aFileSaveIconAs"), "Save Icon as...|Save icon as|Saves the selected icon to a file");
+    EXPECT_EQ(words("mnLibLocate"), "Locate Icon|Locate Icon|");
+    EXPECT_EQ(main->Action(QStringLiteral("mnLibSplitIcon"))->text(), QStringLiteral("Sp&lit Icon(s)"));
+    (void)clib;
+}
+
+TEST_F(EditRouting, PredefinedPalettesFollowTheImageOrTheSelection)
+{
+    auto find = [](const std::vector<TCommandState>& states, const char* name) -> const TCommandState* {
+        for (const TCommandState& st : states)
+            if (st.Name == QLatin1String(name))
+                return &st;
+        return nullptr;
+    };
+    struct Row {
+        TActiveKind kind;
+        bool canvas;
+        int bits;
+        int selected;
+        bool enabled;
+    } rows[] = {
+        {TActiveKind::Icon, true, 4, 0, false},     {TActiveKind::Icon, true, 8, 0, true},
+        {TActiveKind::Cursor, true, 1, 0, false},   {TActiveKind::Animation, true, 32, 0, true},
+        {TActiveKind::IconLibrary, false, 24, 0, false}, {TActiveKind::CursorLibrary, false, 24, 1, true},
+        {TActiveKind::None, false, 24, 0, false},
+    };
+    for (const Row& row : rows) {
+        TDocumentSnapshot s;
+        s.Kind = row.kind;
+        s.Canvas = row.canvas;
+        s.ImageBits = row.bits;
+        s.SelectedItems = row.selected;
+        const auto states = EffectCommandStates(s);
+        for (const char* name : {"mnPalSys", "mnPalWin", "mnPalWinXP", "mnPalMac", "mnPalWeb", "mnPalBlackBody",
+                                 "mnPalSpectrum", "mnPalGrayScale"}) {
+            SCOPED_TRACE(std::string(name) + " kind " + std::to_string(int(row.kind)) + " bits " + std::to_string(row.bits));
+            const TCommandState* st = find(states, name);
+            ASSERT_NE(st, nullptr);
+            EXPECT_EQ(st->Enabled, row.enabled);
+        }
+        EXPECT_EQ(find(states, "mnPalDef"), nullptr); // never changed
+    }
+}
+
 TEST_F(EditRouting, FindDialogEnablesTheWindowAgainAfterItsLibraryClosed)
 {
     auto* lib = Open(TDocumentKind::IconLibrary);
@@ -505,7 +602,7 @@ TEST_F(EditRouting, EffectsGoToTheEditorElseTheLibrary)
     }
 }
 
-TEST_F(EditRouting, ToolAndPaletteCommandsReachTheEditorsCanvasOnly)
+TEST_F(EditRouting, ToolCommandsReachTheEditorsCanvasOnly)
 {
     const std::pair<const char*, const char*> rows[] = {
         {"aToolSelector", "SelectTool(0)"},      {"aToolColorPick", "SelectTool(1)"},
@@ -522,8 +619,6 @@ TEST_F(EditRouting, ToolAndPaletteCommandsReachTheEditorsCanvasOnly)
         {"mnFillOddpixel", "SetPixelPattern(3)"}, {"mnFillOtherHPixel", "SetPixelPattern(4)"},
         {"mnFillOtherVPixel", "SetPixelPattern(5)"}, {"mnGradientFill", "ToggleGradientFill"},
         {"mnSelectGradientFill", "ChooseGradient"}, {"mnSetCustomGridSize", "SetCustomGridSize"},
-        {"mnPalDef", "SetNamedPalette(Default)"}, {"mnPalGrayScale", "SetNamedPalette(Gray Scale)"},
-        {"mnPalBlackBody", "SetNamedPalette(BlackBody)"}, {"mnPalWinXP", "SetNamedPalette(Windows XP)"},
     };
     for (TDocumentKind kind : {TDocumentKind::Cursor, TDocumentKind::IconLibrary}) {
         for (int i = main->GetDocumentCount() - 1; i >= 0; --i)
@@ -540,6 +635,69 @@ TEST_F(EditRouting, ToolAndPaletteCommandsReachTheEditorsCanvasOnly)
                       kind == TDocumentKind::Cursor ? QStringLiteral("canvas:") + QLatin1String(call) : QString());
         }
     }
+}
+
+TEST_F(EditRouting, PalettesGoToTheEditorElseTheLibrary)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // The palette dialogs: a file chosen, the save dialog's second entry (".act") picked.
+    DocumentMakers.OpenPaletteDialog = [](QWidget* owner) { return new QFileDialog(owner); };
+    DocumentMakers.SavePaletteDialog = [](QWidget* owner) {
+        auto* d = new QFileDialog(owner);
+        d->setAcceptMode(QFileDialog::AcceptSave);
+        SetDialogFilter(*d, QStringLiteral("JASC palette|*.pal|Photoshop palette|*.act"), 2);
+        return d;
+    };
+    QString chosen = dir.filePath(QStringLiteral("colors.pal"));
+    main->DialogRunner = [&](QDialog& d) {
+        static_cast<QFileDialog&>(d).selectFile(chosen);
+        return int(QDialog::Accepted);
+    };
+    struct Row {
+        const char* action;
+        const char* editor; // what the canvas reports
+        const char* library; // what either library reports ("" nothing)
+    } rows[] = {
+        {"mnPalDef", "SetNamedPalette(Default)", "ApplyNamedPalette(Def)"},
+        {"mnPalSys", "SetNamedPalette(System)", "ApplyNamedPalette(Sys)"},
+        {"mnPalWin", "SetNamedPalette(Windows)", "ApplyStandardPalette(Windows,255)"},
+        {"mnPalWinXP", "SetNamedPalette(Windows XP)", "ApplyStandardPalette(WinXP,46)"},
+        {"mnPalMac", "SetNamedPalette(Mac OS)", "ApplyStandardPalette(MacOS,255)"},
+        {"mnPalWeb", "SetNamedPalette(Web)", "ApplyStandardPalette(Web,215)"},
+        {"mnPalBlackBody", "SetNamedPalette(BlackBody)", "ApplyStandardPalette(BlackBody,255)"},
+        {"mnPalSpectrum", "SetNamedPalette(Spectrum)", "ApplyStandardPalette(Spectrum,255)"},
+        {"mnPalGrayScale", "SetNamedPalette(Gray Scale)", "ApplyNamedPalette(Gray)"},
+        {"aPalOpen", "LoadPaletteFile(colors.pal)", "ApplyPaletteFile(colors.pal)"},
+        {"aPalSave", "SavePaletteFile(colors.act)", ""},
+    };
+    for (int k = -1; k < kDocumentKindCount; ++k) {
+        for (int i = main->GetDocumentCount() - 1; i >= 0; --i)
+            delete main->GetDocument(i);
+        TEditDocument* doc = k < 0 ? nullptr : Open(TDocumentKind(k));
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(row.action) + " kind " + std::to_string(k));
+            QString expected;
+            if (doc && IsEditorKind(doc->Kind()))
+                expected = QStringLiteral("canvas:") + QLatin1String(row.editor);
+            else if (doc && *row.library)
+                expected = doc->objectName() + QLatin1Char(':') + QLatin1String(row.library);
+            main->UpdateUIOnIdle();
+            log.clear();
+            QAction* action = main->Action(QLatin1String(row.action));
+            action->setEnabled(true);
+            action->trigger();
+            EXPECT_EQ(log.join(QLatin1Char(';')), expected);
+        }
+    }
+    // Cancelled dialogs reach nothing.
+    main->DialogRunner = [](QDialog&) { return int(QDialog::Rejected); };
+    Open(TDocumentKind::Icon);
+    log.clear();
+    main->Action(QStringLiteral("aPalOpen"))->trigger();
+    main->Action(QStringLiteral("aPalSave"))->trigger();
+    EXPECT_TRUE(log.isEmpty()) << log.join(';').toStdString();
+    EXPECT_TRUE(errors.isEmpty());
 }
 
 TEST_F(EditRouting, AllWindowsListsTheCaptionsAndShowsTheChoice)

@@ -12,3 +12,7 @@ set_tests_properties(shell_xvfb_start PROPERTIES LABELS shellui TIMEOUT 400
 add_dependencies(${target} glint-shot)
 add_dependencies(${target} glyph_data)
 add_dependencies(${target} hotkey_data)
+# Every main-window command bound in one place only.
+add_test(NAME shell_single_binding
+         COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/shellui/single_binding.py ${CMAKE_SOURCE_DIR})
+set_tests_properties(shell_single_binding PROPERTIES LABELS shellui)

@@ -13,6 +13,7 @@
 #include "support/TempHome.h"
 
 #include <QAction>
+#include <QMenu>
 #include <QTest>
 #include <QTimer>
 
@@ -136,6 +137,48 @@ TEST_F(ImageCommands, StatesFollowTheEditor)
     EXPECT_TRUE(On("aAniTimeInc"));
     EXPECT_TRUE(A("aAniTimeInc")->isVisible());
     EXPECT_TRUE(On("mnCursorTest"));
+}
+
+TEST_F(ImageCommands, WordingFollowsTheEditorKindAndLayerView)
+{
+    QAction* sort = main->Menu(QStringLiteral("mnToolsSort"))->menuAction();
+    auto words = [&](const char* name) {
+        QAction* a = A(name);
+        return (a->text() + QLatin1Char('|') + a->statusTip()).toStdString();
+    };
+    TImagesEditor* ani = Add(TDocumentKind::Animation);
+    main->UpdateUIOnIdle();
+    EXPECT_EQ(words("aDrawNew"), "&Insert New Frame...|Creates a new frame in the animation");
+    EXPECT_EQ(words("aDrawConvert"), "Convert All Frames...|Converts the entire animation format");
+    EXPECT_EQ(words("aDrawNext"), "Next Frame|Selects the next frame");
+    EXPECT_EQ(sort->text(), QStringLiteral("Sort Frames"));
+    // Layer view: layers, while Convert and the sort menu keep the animation's wording.
+    ani->Layers = true;
+    main->UpdateUIOnIdle();
+    EXPECT_EQ(words("aDrawNew"), "&Insert New Layer...|Creates a new layer");
+    EXPECT_EQ(words("aDrawDelete"), "&Delete Layer|Deletes the selected layer");
+    EXPECT_EQ(words("aDrawDuplicate"), "D&uplicate Layer|Duplicates the selected layer");
+    EXPECT_EQ(words("aDrawConvert"), "Convert All Frames...|Converts the entire animation format");
+    EXPECT_EQ(sort->text(), QStringLiteral("Sort Frames"));
+    // The Tools menu in layer view: no sorting, layer properties on, canvas size hidden.
+    EXPECT_FALSE(sort->isEnabled());
+    EXPECT_TRUE(A("mnToolsLayerProps")->isEnabled());
+    EXPECT_FALSE(A("mnToolsCanvasSize")->isVisible());
+    Add(TDocumentKind::Cursor);
+    main->UpdateUIOnIdle();
+    EXPECT_TRUE(sort->isEnabled());
+    EXPECT_FALSE(A("mnToolsLayerProps")->isEnabled());
+    EXPECT_EQ(words("aDrawNew"), "&New Image Format...|Creates a new image format in the cursor");
+    EXPECT_EQ(words("aDrawDelete"), "&Delete Image Format|Deletes the selected image format from the cursor");
+    EXPECT_EQ(words("aDrawConvert"), "Convert Image Format...|Converts the selected image format");
+    EXPECT_EQ(sort->text(), QStringLiteral("Sort Images"));
+    Add(TDocumentKind::Icon);
+    main->UpdateUIOnIdle();
+    EXPECT_EQ(words("aDrawDelete"), "&Delete Image Format|Deletes the selected image format from the icon");
+    EXPECT_EQ(words("aDrawNext"), "Next Image Format|Selects the next image format");
+    EXPECT_EQ(words("aDrawDuplicate"), "D&uplicate Image Format|Duplicates the selected image format");
+    // The sort menu's hint is never reworded.
+    EXPECT_EQ(sort->statusTip(), QString());
 }
 
 TEST_F(ImageCommands, CommandsReachTheEditor)

@@ -28,6 +28,44 @@ public:
     QString GetSizeText() const override { return QStringLiteral("32x32"); }
 };
 
+// An editor's image operations; the preview pane's are logged under the label, the rest do
+// nothing.
+class TRecordingImages : public TEditorImages {
+public:
+    QString Label;
+    QStringList* Log = nullptr;
+    int Mode = 0;
+    int ImageListCount() const override { return 1; }
+    bool LayerView() const override { return false; }
+    void NewImage(int) override {}
+    void DeleteImage() override {}
+    void ConvertImageFormat() override {}
+    bool CanNext() const override { return false; }
+    bool CanPrev() const override { return false; }
+    void NextImage() override {}
+    void PrevImage() override {}
+    void DuplicateImage() override {}
+    void AddImageFromFile() override {}
+    void CanvasSize() override {}
+    void LayerProperties() override {}
+    void ImportImage(const QString&) override {}
+    void SortImages(int) override {}
+    void ReverseImages() override {}
+    void CommitEdits() override {}
+    TSubIcon* CurrentImage() override { return nullptr; }
+    void RefreshPreview() override { Say(QStringLiteral("refresh")); }
+    int PreviewMode() const override { return Mode; }
+    void SetPreviewMode(int mode) override { Mode = mode, Say(QStringLiteral("mode %1").arg(mode)); }
+    void AskPreviewColor() override { Say(QStringLiteral("preview color")); }
+
+private:
+    void Say(const QString& what)
+    {
+        if (Log)
+            *Log << Label + QLatin1Char(' ') + what;
+    }
+};
+
 class TRecordingDocument : public TfmChildAbstract {
 public:
     TRecordingDocument(TDocumentKind kind, QString label, QStringList* log)

@@ -100,13 +100,16 @@ public:
     {
         canvas_.Log = log;
         grid_.Log = log;
+        images_.Label = label;
+        images_.Log = log;
     }
     TCanvasView* CanvasView() override { return IsEditorKind(Kind()) ? &canvas_ : nullptr; }
     TLibraryView* LibraryView() override { return IsLibraryKind(Kind()) ? &grid_ : nullptr; }
+    TEditorImages* EditorImages() override { return IsEditorKind(Kind()) ? &images_ : nullptr; }
     void SetLocalToolbarVisible(bool visible) override { *log_ << objectName() + QStringLiteral(" toolbar %1").arg(visible); }
-    void SetPreviewAreaVisible(bool visible) override { *log_ << objectName() + QStringLiteral(" preview %1").arg(visible); }
     TViewCanvas canvas_;
     TViewGrid grid_;
+    test::TRecordingImages images_;
 
 private:
     QStringList* log_;
@@ -214,24 +217,44 @@ TEST_F(ViewCommands, PreviewItemsAndControlsOverEveryDocument)
     EXPECT_TRUE(A("mnPreviewiOSTabBar")->isChecked());
     EXPECT_TRUE(A("mnPreviewLibraryBGColor")->isEnabled());
     EXPECT_FALSE(A("mnPreviewPaneColor")->isEnabled());
-    Open(TDocumentKind::Icon, "icon");
+    TViewDoc* icon = Open(TDocumentKind::Icon, "icon");
     EXPECT_TRUE(A("mnPreviewUsualView")->isChecked()); // the icon editor's mode 0
+    log.clear();
+    Trigger("mnPreviewiOSTabBar");
+    Trigger("mnPreviewPaneColor");
+    EXPECT_EQ(log, (QStringList{QStringLiteral("icon mode 1"), QStringLiteral("icon preview color")}));
+    EXPECT_TRUE(A("mnPreviewiOSTabBar")->isChecked());
+    EXPECT_EQ(iconLib->grid_.Look.PreviewStyle, 1);
+    icon->images_.Mode = 0;
+    main->UpdateUIOnIdle();
+    EXPECT_TRUE(A("mnPreviewUsualView")->isChecked());
+    // A cursor editor has no tab-bar look: the item reaches nothing.
     Open(TDocumentKind::Cursor, "cursor");
+    log.clear();
+    Trigger("mnPreviewiOSTabBar");
+    EXPECT_TRUE(log.isEmpty()) << log.join(';').toStdString();
     Open(TDocumentKind::CursorLibrary, "clib");
     EXPECT_FALSE(A("aDisplayPlay")->isEnabled());
     log.clear();
     Trigger("mnDisplayLocalToolBar");
     Trigger("mnViewPreviewArea");
+    EXPECT_FALSE(PreviewAreaShown);
     EXPECT_EQ(log, (QStringList{QStringLiteral("lib toolbar 0"), QStringLiteral("icon toolbar 0"),
                                 QStringLiteral("cursor toolbar 0"), QStringLiteral("clib toolbar 0"),
-                                QStringLiteral("icon preview 0"), QStringLiteral("cursor preview 0")}));
+                                QStringLiteral("icon refresh"), QStringLiteral("cursor refresh")}));
+    Trigger("mnViewPreviewArea");
+    EXPECT_TRUE(PreviewAreaShown);
     EXPECT_TRUE(AnimateFrames);
     Open(TDocumentKind::Animation, "ani");
     EXPECT_TRUE(A("aDisplayPlay")->isChecked());
+    log.clear();
     Trigger("aDisplayPlay");
     EXPECT_FALSE(AnimateFrames);
     EXPECT_FALSE(A("aDisplayPlay")->isChecked());
-    AnimateFrames = true;
+    // Only the active animation rebuilds its preview.
+    EXPECT_EQ(log, QStringList{QStringLiteral("ani refresh")});
+    Trigger("aDisplayPlay");
+    EXPECT_TRUE(AnimateFrames);
     EXPECT_TRUE(errors.isEmpty());
 }
 

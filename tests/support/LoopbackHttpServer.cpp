@@ -78,6 +78,12 @@ std::map<std::string, std::string> LoopbackHttpServer::LastHeaders() const {
     return lastHeaders_;
 }
 
+int LoopbackHttpServer::RequestCount(const std::string& path) const {
+    std::lock_guard lock(mutex_);
+    const auto it = pathCounts_.find(path);
+    return it == pathCounts_.end() ? 0 : it->second;
+}
+
 bool LoopbackHttpServer::Wait(int ms) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (!stop_ && std::chrono::steady_clock::now() < until)
@@ -132,6 +138,7 @@ void LoopbackHttpServer::Serve(int client) {
     {
         std::lock_guard lock(mutex_);
         lastHeaders_ = headers;
+        ++pathCounts_[path];
         auto it = routes_.find(path);
         if (it != routes_.end()) {
             reply = it->second;

@@ -34,6 +34,8 @@ public:
     // Header lines of the last request, names in lower case.
     std::map<std::string, std::string> LastHeaders() const;
     int RequestCount() const { return requests_; }
+    // Requests of one path.
+    int RequestCount(const std::string& path) const;
 
 private:
     void Run();
@@ -47,6 +49,7 @@ private:
     mutable std::mutex mutex_;
     std::map<std::string, THttpReply> routes_;
     std::map<std::string, std::string> lastHeaders_;
+    std::map<std::string, int> pathCounts_;
     std::thread thread_;
 };
 

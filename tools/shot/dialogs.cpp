@@ -24,6 +24,7 @@
 #include "shell/uPatternBG.h"
 #include "shell/ucfg.h"
 #include "shell/uselTrack.h"
+#include "libraries/ulib_webask.h"
 #include "iconformats/AdvancedIcon.h"
 #include "shell/impimg.h"
 #include "shell/uiconprops.h"
@@ -129,6 +130,9 @@ const std::map<QString, std::function<void(QWidget*)>>& Table()
              AskGradient(&g, true);
          }},
         {QStringLiteral("AskCustomSize"), [](QWidget*) { int w = 20, h = 20; AskCustomSize(w, h); }},
+        {QStringLiteral("AskScanUrl"), [](QWidget*) {
+            QString a = QStringLiteral("**http://www.example.com/icons/"); bool gif = false, fav = true, fromList; int start;
+            AskScanUrl(a, gif, fav, {QStringLiteral("example.com/icons/"), QStringLiteral("example.org/set.zip")}, fromList, start); }},
         {QStringLiteral("AskCustomGridSize"), [](QWidget*) { int w = 8, h = 8; AskCustomGridSize(w, h); }},
         {QStringLiteral("AskConfirmation"), [](QWidget*) { bool again = true; AskConfirmation(QStringLiteral("Continue?"), again); }},
         {QStringLiteral("NewImage"), [](QWidget*) {

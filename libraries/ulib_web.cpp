@@ -1,0 +1,152 @@
+// The internet icon search of the icon library window: "Find on the Internet..." over the address
+// list and "Download..." of one address, run by the widget-free search with this window's library
+// and the shared progress window.
+#include "libraries/ulib.h"
+
+#include "foundation/aerrList.h"
+#include "iconformats/IconLibrary.h"
+#include "libraries/ulib_add.h"
+#include "libraries/ulib_webask.h"
+#include "libraries/ulib_websearch.h"
+#include "libraries/ulocalgrid.h"
+#include "libraries/uprogress.h"
+#include "shell/AppException.h"
+#include "shell/Main.h"
+#include "shell/Settings.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QFile>
+#include <QLabel>
+
+#include <utility>
+
+namespace glint {
+
+namespace {
+
+class TLibraryWebHost final : public TWebSearchHost {
+public:
+    explicit TLibraryWebHost(TfmLibBase& window) : window_(window), lastCount_(window.Items().Count()) {}
+
+    void SetText(TProgressText field, const QString& text) override
+    {
+        if (!fmProgress)
+            return;
+        QLabel* label = nullptr;
+        switch (field) {
+        case TProgressText::Path: label = fmProgress->findChild<QLabel*>(QStringLiteral("lbPath")); break;
+        case TProgressText::File: label = fmProgress->findChild<QLabel*>(QStringLiteral("lbFile")); break;
+        case TProgressText::PathValue: label = fmProgress->lbPathValue; break;
+        case TProgressText::FileValue: label = fmProgress->lbFileValue; break;
+        case TProgressText::CountValue: label = fmProgress->lbCountValue; break;
+        }
+        if (label)
+            label->setText(text);
+    }
+    // The window's Stop (and Esc) count as much as the progress window's.
+    bool StopRequested() override
+    {
+        if (fmProgress && fmProgress->StopFlag)
+            window_.StopRequested = true;
+        return window_.StopRequested;
+    }
+    bool TakeSkip() override { return fmProgress && std::exchange(fmProgress->SkipFlag, false); }
+    bool TakeDoubleSkip() override { return fmProgress && std::exchange(fmProgress->DoubleSkip, false); }
+    bool Paused() override { return fmProgress && fmProgress->cbPause->isChecked(); }
+    void ShowSkip() override
+    {
+        if (fmProgress)
+            fmProgress->ShowSkip();
+    }
+    void ProcessMessages() override { QCoreApplication::processEvents(); }
+    void AddDownloadedFile(const QString& file, const QString& address, QStringList& errors) override
+    {
+        window_.AddFileToLibrary(file, address, &errors, false, false, 0);
+    }
+    int ItemCount() override { return window_.Items().Count(); }
+    void ShowAddedItems() override { window_.Grid().ShowAddedItems(lastCount_); }
+    void SetStatusPanel(int panel, const QString& text) override
+    {
+        if (fmMain && fmMain->StatusPanel(panel))
+            fmMain->StatusPanel(panel)->setText(text);
+    }
+    void SetCaption(const QString& text) override
+    {
+        if (fmProgress)
+            fmProgress->setWindowTitle(text);
+    }
+    void MarkModified() override { window_.SetModified(true); }
+
+private:
+    TfmLibBase& window_;
+    int lastCount_;
+};
+
+// ScanRunning of the icon libraries while the search runs, also when it ends by an error.
+class TScanRunningFlag {
+public:
+    explicit TScanRunningFlag(int kind) : kind_(kind) { ScanRunning[kind_] = true; }
+    ~TScanRunningFlag() { ScanRunning[kind_] = false; }
+    TScanRunningFlag(const TScanRunningFlag&) = delete;
+    TScanRunningFlag& operator=(const TScanRunningFlag&) = delete;
+
+private:
+    int kind_;
+};
+
+void Run(TfmLibBase& window, TWebSearch& search, void (*run)(TWebSearchHost&, TWebSearch&))
+{
+    {
+        TScanRunningFlag running(window.Info().Index);
+        TfmLibBase::TScan scan(window);
+        TLibraryWebHost host(window);
+        host.SetStatusPanel(2, QString());
+        run(host, search);
+    }
+    if (!search.Errors.isEmpty())
+        ShowErrorList(search.Errors);
+    if (fmMain)
+        fmMain->UpdateStatusBar();
+    if (!search.ClosingMessage.isEmpty())
+        ShowMessage(search.ClosingMessage);
+}
+
+} // namespace
+
+void TfmLibBase::FindOnInternet()
+{
+    CheckNotBusy();
+    RequireInternetConnection();
+    TWebSearch search;
+    Run(*this, search, &RunListSearch);
+}
+
+void TfmLibBase::ScanInternetAddress()
+{
+    CheckNotBusy();
+    RequireInternetConnection();
+    const QStringList list = AddressListForDisplay(ReadAddressListForDialog());
+    bool fromList = false;
+    int start = -1;
+    if (!AskScanUrl(Settings.LastOpenUrl, Settings.SearchWebForGif, Settings.SearchWebForFavicon, list, fromList,
+                    start, DialogRunner))
+        return;
+    if (fromList) {
+        if (start >= 0) {
+            QFile::remove(GetInetListCacheFileName());
+            InternetSearchPosition() = start;
+        }
+        FindOnInternet();
+        return;
+    }
+    TWebSearch search;
+    search.ListSearch = false;
+    search.Favicon = Settings.SearchWebForFavicon;
+    search.Gif = Settings.SearchWebForGif;
+    search.Queue = {TypedAddressEntry(Settings.LastOpenUrl)};
+    CheckNotBusy();
+    Run(*this, search, &RunAddressSearch);
+}
+
+} // namespace glint

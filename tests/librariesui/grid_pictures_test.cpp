@@ -1,0 +1,244 @@
+// Pictures of the library grids, pinned as golden images (checked once by eye): the view sizes,
+// the tab-bar view, a cursor library, and what the mouse shows while held (a multiple selection,
+// a rubber band, the drop marker). Captions and formats are off, so no font enters a picture.
+#include "libraries/ulib.h"
+#include "libraries/ulocalgrid.h"
+
+#include "iconformats/AdvancedIcon.h"
+#include "iconformats/CursorLibrary.h"
+#include "iconformats/IconLibrary.h"
+#include "platform/TBitmap.h"
+#include "shell/AppException.h"
+#include "shell/Main.h"
+#include "shell/Settings.h"
+#include "support/GuiApp.h"
+#include "support/Golden.h"
+#include "support/TempHome.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace glint {
+namespace {
+
+// An item of 32-bit images of the sides: a two-colour ramp over the image, its lower right
+// quarter fully transparent, so that scaling and the background both show.
+std::unique_ptr<TAdvancedIcon> RampItem(std::initializer_list<int> sides, uint32_t colour)
+{
+    auto icon = std::make_unique<TAdvancedIcon>();
+    for (int side : sides) {
+        TBitmap b(side, side, pf32bit);
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) {
+                const bool clear = x >= side / 2 && y >= side / 2;
+                const uint32_t ramp = uint32_t(x * 255 / side) << 8 | uint32_t(y * 255 / side);
+                reinterpret_cast<uint32_t*>(b.ScanLine(y))[x] = clear ? 0 : 0xFF000000u | colour | ramp;
+            }
+        icon->Images().AddBitmap(b, nullptr);
+    }
+    return icon;
+}
+
+class GridPictures : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        test::EnsureGuiApp();
+        home_ = std::make_unique<test::TempHome>();
+        Settings = TGeneralSettings();
+        DocumentMakers = TDocumentMakers();
+        RegisterEditors();
+        RegisterLibraries();
+        SetExceptionHandler([this](const QString& m) { errors << m; });
+        main = std::make_unique<TfmMain>();
+        main->WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
+        main->resize(900, 700);
+        main->show();
+        QCoreApplication::processEvents();
+
+        TIconLibrary icl;
+        icl.Icons.AddIcon(QStringLiteral("RED"), RampItem({16, 32, 48}, 0xFF0000));
+        icl.Icons.AddIcon(QStringLiteral("TAB"), RampItem({30}, 0x0000FF));
+        icl.Icons.AddIcon(QStringLiteral("SMALL"), RampItem({16}, 0x00FF00));
+        icl.Icons.AddIcon(QStringLiteral("BIG"), RampItem({48, 24}, 0x800080));
+        icl.Write32BitFile(dir_.filePath(QStringLiteral("lib.icl")));
+        TCursorLibrary cl;
+        cl.Cursors.AddIcon(QStringLiteral("ARROW"), RampItem({32}, 0xFF0000));
+        cl.Cursors.AddIcon(QStringLiteral("HAND"), RampItem({32}, 0x00FF00));
+        cl.Cursors.AddIcon(QStringLiteral("WAIT"), RampItem({32}, 0x0000FF));
+        cl.SaveToFile16(dir_.filePath(QStringLiteral("cur.cl")));
+    }
+    void TearDown() override
+    {
+        main.reset();
+        QCoreApplication::processEvents();
+        DocumentMakers = TDocumentMakers();
+        SetExceptionHandler({});
+        home_.reset();
+        EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    }
+    TfmLibBase* Open(const char* name)
+    {
+        // New grids take these (the main window has read its settings by now).
+        Settings.grCaption = false;
+        Settings.grFormats = false;
+        auto* lib = dynamic_cast<TfmLibBase*>(main->OpenDocument(dir_.filePath(QLatin1String(name))));
+        QCoreApplication::processEvents();
+        return lib;
+    }
+    void Trigger(const char* action)
+    {
+        main->Action(QLatin1String(action))->trigger();
+        main->UpdateUIOnIdle();
+        QCoreApplication::processEvents();
+    }
+    // The row of cells the items fill (all fit in one row of the window).
+    static QImage Cells(TfmLibBase& lib)
+    {
+        TLocalGrid& grid = lib.Grid();
+        const int count = lib.Items().Count();
+        EXPECT_GE(grid.Geometry.ColCount, count);
+        grid.viewport()->repaint();
+        const QImage shot = grid.viewport()->grab().toImage();
+        return shot.copy(QRect(grid.FromContent(QPoint(0, 0)), QSize(count * grid.Geometry.ColWidth, grid.Geometry.RowHeight)));
+    }
+    static QPoint ImagePoint(const TLocalGrid& grid, int i)
+    {
+        const TPoint o = grid.Geometry.CellOrigin(i);
+        return grid.FromContent(QPoint(o.X + grid.Geometry.ImageRect.Left + 3, o.Y + grid.Geometry.ImageRect.Top + 3));
+    }
+    static void Check(const QImage& picture, const char* name)
+    {
+        test::ExpectGolden(picture, QStringLiteral(GLINT_TEST_DATA "/librariesui"), QLatin1String(name));
+    }
+
+    QTemporaryDir dir_;
+    std::unique_ptr<test::TempHome> home_;
+    std::unique_ptr<TfmMain> main;
+    QStringList errors;
+};
+
+TEST_F(GridPictures, IconLibraryAtEachViewSize)
+{
+    TfmLibBase* lib = Open("lib.icl");
+    ASSERT_TRUE(lib);
+    // Nothing selected: the selection overlay would hide the pictures.
+    for (int i = 0; i < lib->Items().Count(); ++i)
+        lib->Items().GetIcon(i)->Selected = false;
+    lib->Grid().SetCurrentIndex(-1);
+    const std::pair<const char*, const char*> views[] = {{"aDisplayIcon16", "icl-16"},
+                                                         {"aDisplayIcon48", "icl-48"},
+                                                         {"aDisplayIconCustom", "icl-custom"},
+                                                         {"aDisplayIconWinSize", "icl-windows"}};
+    for (const auto& [action, name] : views) {
+        SCOPED_TRACE(name);
+        Trigger(action);
+        Check(Cells(*lib), name);
+    }
+    Trigger("aDisplayIcon48");
+    Trigger("mnPreviewiOSTabBar");
+    EXPECT_EQ(lib->Grid().View.PreviewStyle, 1);
+    Check(Cells(*lib), "icl-48-tabbar");
+}
+
+TEST_F(GridPictures, CursorLibrary)
+{
+    TfmLibBase* lib = Open("cur.cl");
+    ASSERT_TRUE(lib);
+    EXPECT_EQ(lib->Kind(), TDocumentKind::CursorLibrary);
+    for (int i = 0; i < lib->Items().Count(); ++i)
+        lib->Items().GetIcon(i)->Selected = false;
+    lib->Grid().SetCurrentIndex(-1);
+    Trigger("aDisplayIcon32");
+    Check(Cells(*lib), "cl-32");
+}
+
+TEST_F(GridPictures, SelectionRubberBandAndDropMarker)
+{
+    TfmLibBase* lib = Open("lib.icl");
+    ASSERT_TRUE(lib);
+    Trigger("aDisplayIcon32");
+    TLocalGrid& grid = lib->Grid();
+    QWidget* view = grid.viewport();
+    QTest::mouseClick(view, Qt::LeftButton, {}, ImagePoint(grid, 0));
+    QTest::mouseClick(view, Qt::LeftButton, Qt::ControlModifier, ImagePoint(grid, 2));
+    Check(Cells(*lib), "icl-selection");
+
+    // The drop marker while items 0 and 2 are dragged over item 3.
+    QTest::qWait(QApplication::doubleClickInterval() + 20);
+    QTest::mousePress(view, Qt::LeftButton, {}, ImagePoint(grid, 2));
+    QTest::mouseMove(view, ImagePoint(grid, 1));
+    QTest::mouseMove(view, ImagePoint(grid, 3));
+    ASSERT_TRUE(grid.Dragging());
+    Check(Cells(*lib), "icl-drop-marker");
+    // Dropped on item 2 instead: the two go before the item left between them.
+    QTest::mouseMove(view, ImagePoint(grid, 2));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, ImagePoint(grid, 2));
+    EXPECT_EQ(lib->Items().Name(0), QStringLiteral("TAB"));
+
+    // A rubber band from below the items up over the second and third image boxes.
+    QTest::qWait(QApplication::doubleClickInterval() + 20);
+    const int below = grid.Geometry.RowHeight + 6;
+    QTest::mousePress(view, Qt::LeftButton, {}, grid.FromContent(QPoint(grid.Geometry.ColWidth + 10, below)));
+    QTest::mouseMove(view, ImagePoint(grid, 2) + QPoint(4, 4));
+    ASSERT_TRUE(grid.RubberBandActive());
+    const QImage band = grid.viewport()->grab().toImage();
+    Check(band.copy(QRect(grid.FromContent(QPoint(0, 0)),
+                          QSize(lib->Items().Count() * grid.Geometry.ColWidth, below + 2))),
+          "icl-rubber-band");
+    QTest::mouseRelease(view, Qt::LeftButton, {}, ImagePoint(grid, 2) + QPoint(4, 4));
+}
+
+// glint-shot drives the same grid with its mouse steps: a click, a Ctrl+click that adds an item,
+// then a drag held over another item; each step leaves a shot of the main window.
+TEST_F(GridPictures, GlintShotMouseSteps)
+{
+    TfmLibBase* lib = Open("lib.icl");
+    ASSERT_TRUE(lib);
+    Trigger("aDisplayIcon32");
+    // glint-shot starts with the default settings: captions on.
+    Trigger("aDisplayIconCaptions");
+    ASSERT_TRUE(lib->Grid().View.ShowCaptions);
+    TLocalGrid& grid = lib->Grid();
+    auto at = [&](int item) {
+        const QPoint p = grid.viewport()->mapTo(main.get(), ImagePoint(grid, item));
+        return QStringLiteral("%1,%2").arg(p.x()).arg(p.y());
+    };
+    QTemporaryDir out;
+    const QStringList args{QStringLiteral("-o"), out.path(), dir_.filePath(QStringLiteral("lib.icl")),
+                           QStringLiteral("--action"), QStringLiteral("aDisplayIcon32"),
+                           QStringLiteral("--click"), at(1),
+                           QStringLiteral("--click"), at(3) + QStringLiteral("+ctrl"),
+                           // Not the item just clicked: that would be a double click.
+                           QStringLiteral("--press"), at(1),
+                           QStringLiteral("--move"), at(2),
+                           QStringLiteral("--move"), at(0)};
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(GLINT_BINARY_DIR "/tools/glint-shot"), args);
+    ASSERT_TRUE(p.waitForFinished(120000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    auto shot = [&](int step, const char* kind) {
+        const QStringList hits = QDir(out.path()).entryList(
+            {QStringLiteral("%1-%2-*-fmMain.png").arg(step, 2, 10, QLatin1Char('0')).arg(QLatin1String(kind))});
+        return hits.isEmpty() ? QImage() : QImage(out.filePath(hits.first()));
+    };
+    const QImage one = shot(2, "click"), two = shot(3, "click"), held = shot(6, "move");
+    ASSERT_FALSE(one.isNull());
+    ASSERT_FALSE(two.isNull());
+    ASSERT_FALSE(held.isNull());
+    // The added item's cell changed; the drag shows its marker.
+    EXPECT_NE(one, two);
+    EXPECT_NE(held, shot(4, "press"));
+}
+
+} // namespace
+} // namespace glint

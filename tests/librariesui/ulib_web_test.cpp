@@ -1,0 +1,217 @@
+// The internet search from the icon library window: "Download..." of a typed file address and of
+// a page through the real downloader against a server on 127.0.0.1, the items and their sources,
+// and the window left free after a refusal or an error.
+#include "libraries/ulib.h"
+
+#include "foundation/ainternet.h"
+#include "foundation/ainternet_urllist.h"
+#include "iconformats/IconLibrary.h"
+#include "libraries/ulib_add.h"
+#include "libraries/ulib_webask.h"
+#include "libraries/ulib_websearch.h"
+#include "libraries/uprogress.h"
+#include "shell/AppException.h"
+#include "shell/Main.h"
+#include "shell/Settings.h"
+#include "support/GuiApp.h"
+#include "support/LoopbackHttpServer.h"
+#include "support/Oracle.h"
+#include "support/TempHome.h"
+
+#include "ui_fmAskUrl.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace glint {
+namespace {
+
+class WebLibrary : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        test::EnsureGuiApp();
+        home_ = std::make_unique<test::TempHome>();
+        ResetConfigFileName();
+        Settings = TGeneralSettings();
+        DocumentMakers = TDocumentMakers();
+        RegisterEditors();
+        RegisterLibraries();
+        SetExceptionHandler([this](const QString& m) { errors << m; });
+        SetMessageHandler([this](const QString& m) { messages << m; });
+        InternetOnlineCheck() = [] { return true; };
+        LoaderSetup() = TLoaderSetup();
+        LoaderSetup().Program = GLINT_LOADER;
+        InternetSearchPosition() = 0;
+        main = std::make_unique<TfmMain>();
+        main->WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
+        main->resize(900, 700);
+        main->show();
+        QCoreApplication::processEvents();
+        main->Action(QStringLiteral("aFileNewIconLib"))->trigger();
+        QCoreApplication::processEvents();
+        lib = dynamic_cast<TfmLibBase*>(ActiveLibForm.data());
+        ASSERT_TRUE(lib);
+        icon_ = test::ReadWholeFile(GLINT_TEST_DATA "/canvas/view-24bit.ico");
+        ASSERT_FALSE(icon_.isEmpty());
+    }
+    void TearDown() override
+    {
+        main.reset();
+        QCoreApplication::processEvents();
+        DocumentMakers = TDocumentMakers();
+        SetExceptionHandler({});
+        SetMessageHandler({});
+        InternetOnlineCheck() = [] { return IsOnline(); };
+        LoaderSetup() = TLoaderSetup();
+        ResetConfigFileName();
+        home_.reset();
+    }
+    QString Url(const std::string& path) const { return QString::fromStdString(server_.Url(path)); }
+    void Serve(const std::string& path, const QByteArray& body)
+    {
+        test::THttpReply reply;
+        reply.body = body.toStdString();
+        server_.Route(path, reply);
+    }
+    // "Download..." with text typed in the dialog.
+    void Download(const QString& typed, bool links = false)
+    {
+        lib->DialogRunner = [typed, links](QDialog& d) {
+            auto& form = static_cast<TfmAskUrl&>(d);
+            form.ui->edOpen->setText(typed);
+            form.ui->cbLinks->setChecked(links);
+            return int(QDialog::Accepted);
+        };
+        main->Action(QStringLiteral("alibDownload"))->trigger();
+        QCoreApplication::processEvents();
+    }
+    // The window is free again and nothing of the search is left.
+    void ExpectFinished()
+    {
+        EXPECT_FALSE(lib->Busy());
+        EXPECT_FALSE(fmProgress);
+        EXPECT_FALSE(ScanRunning[0]);
+        EXPECT_TRUE(lib->pnBar->isEnabled());
+        EXPECT_FALSE(QFileInfo::exists(GetLoaderTempDir()));
+    }
+    QStringList Sources() const
+    {
+        QStringList list;
+        for (int i = 0; i < lib->Items().Count(); ++i)
+            list << lib->Sources.SourceName(i);
+        return list;
+    }
+
+    std::unique_ptr<test::TempHome> home_;
+    QTemporaryDir dir_;
+    test::LoopbackHttpServer server_;
+    std::unique_ptr<TfmMain> main;
+    TfmLibBase* lib = nullptr;
+    QByteArray icon_;
+    QStringList errors, messages;
+};
+
+TEST_F(WebLibrary, TypedFileAddressIsDownloadedAndAddedUnderItsAddress)
+{
+    Serve("/x.ico", icon_);
+    Download(QString("127.0.0.1:%1/x.ico").arg(server_.Port()));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+    ASSERT_EQ(lib->Items().Count(), 1);
+    EXPECT_EQ(lib->Items().Name(0), "x");
+    EXPECT_EQ(Sources(), QStringList({Url("/x.ico")}));
+    EXPECT_EQ(Settings.LastOpenUrl, Url("/x.ico"));
+    EXPECT_TRUE(lib->GetModified());
+    EXPECT_EQ(server_.RequestCount("/favicon.ico"), 0);  // a file is not scanned
+    ExpectFinished();
+}
+
+TEST_F(WebLibrary, TypedPageAddressIsScannedForIconsAndArchives)
+{
+    test::WriteWholeFile(dir_.filePath("in1.ico"), icon_);
+    test::WriteWholeFile(dir_.filePath("in2.ico"), icon_);
+    const QString zip = dir_.filePath("b.zip");
+    ASSERT_TRUE(test::RunOracle("zip", {"-q", "-j", zip, dir_.filePath("in1.ico"), dir_.filePath("in2.ico")}, "zip"));
+    Serve("/p/index.html", "<a href=\"a.ico\">a</a> <a href=\"b.zip\">b</a>");
+    Serve("/p/a.ico", icon_);
+    Serve("/p/b.zip", test::ReadWholeFile(zip));
+    Serve("/favicon.ico", icon_);
+    Settings.SearchWebForFavicon = false;
+    Download(QString("127.0.0.1:%1/p/index.html").arg(server_.Port()));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+    // The page's links come in reverse order.
+    EXPECT_EQ(Sources(), QStringList({Url("/p/b.zip") + "/in1.ico", Url("/p/b.zip") + "/in2.ico", Url("/p/a.ico")}));
+    EXPECT_EQ(server_.RequestCount("/favicon.ico"), 0);
+    EXPECT_EQ(Settings.LastOpenUrl, Url("/p/index.html"));
+    ExpectFinished();
+}
+
+TEST_F(WebLibrary, NoConnectionIsRefusedBeforeTheDialog)
+{
+    InternetOnlineCheck() = [] { return false; };
+    bool asked = false;
+    lib->DialogRunner = [&](QDialog&) {
+        asked = true;
+        return int(QDialog::Rejected);
+    };
+    main->Action(QStringLiteral("alibDownload"))->trigger();
+    main->Action(QStringLiteral("aLibFindInet"))->trigger();
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(errors, QStringList({"Internet connection not found. Please connect to the Internet",
+                                   "Internet connection not found. Please connect to the Internet"}));
+}
+
+TEST_F(WebLibrary, MissingDownloaderEndsTheSearchCleanly)
+{
+    LoaderSetup().Program = dir_.filePath("no-loader");
+    Download(QString("127.0.0.1:%1/x.ico").arg(server_.Port()));
+    EXPECT_EQ(errors, QStringList({"File not found: " + dir_.filePath("no-loader")}));
+    EXPECT_EQ(lib->Items().Count(), 0);
+    ExpectFinished();
+}
+
+TEST_F(WebLibrary, ListStartFromTheDialog)
+{
+    Serve("/x.ico", icon_);
+    QDir().mkpath(QFileInfo(GetInetListCacheFileName()).path());
+    ASSERT_EQ(SaveUrlListFile({Url("/x.ico")}, nullptr, GetInetListCacheFileName()), 0);
+    auto start = [this](int index) {
+        lib->DialogRunner = [index](QDialog& d) {
+            auto& form = static_cast<TfmAskUrl&>(d);
+            form.ui->cbScanList->setCurrentIndex(index);
+            form.cbScanListClick();
+            return int(QDialog::Accepted);
+        };
+        main->Action(QStringLiteral("alibDownload"))->trigger();
+        QCoreApplication::processEvents();
+    };
+    // "Auto" goes on through the user's copy.
+    start(0);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+    EXPECT_EQ(Sources(), QStringList({Url("/x.ico")}));
+    EXPECT_TRUE(QFileInfo::exists(GetInetListCacheFileName()));
+    ExpectFinished();
+    // A chosen entry drops the user's copy and starts in the program's list (none here).
+    start(1);
+    EXPECT_FALSE(QFileInfo::exists(GetInetListCacheFileName()));
+    EXPECT_EQ(server_.RequestCount("/x.ico"), 1);
+    EXPECT_EQ(InternetSearchPosition(), 0);
+    ExpectFinished();
+}
+
+TEST_F(WebLibrary, ListSearchWithAnEmptyListAndNoSiteEndsAtOnce)
+{
+    main->Action(QStringLiteral("aLibFindInet"))->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(errors.isEmpty());
+    EXPECT_EQ(server_.RequestCount(), 0);
+    EXPECT_EQ(lib->Items().Count(), 0);
+    ExpectFinished();
+}
+
+} // namespace
+} // namespace glint
