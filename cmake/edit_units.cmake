@@ -42,6 +42,8 @@ set(GLINT_EDIT_UNITS
   libraries/aextract.cpp
   libraries/ulib_model.cpp
   libraries/ulocalgrid_model.cpp
+  libraries/ulib_delete_model.cpp
+  libraries/ulib_search_model.cpp
   libraries/ulib_add.cpp
   libraries/ulib_add_interactive.cpp
   shell/unewIL_model.cpp

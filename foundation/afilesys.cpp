@@ -457,8 +457,29 @@ bool MatchesSearchMask(const QString& name, const QString& mask)
 {
     if (mask == u"*.*" || mask == u"*")
         return true;
-    return MaskMatch(name.constData(), name.constData() + name.size(), mask.constData(),
-                     mask.constData() + mask.size());
+    // Most masks are "*.ext": a suffix test (the scans try some 35 of them on every file).
+    if (mask.startsWith(u"*.") && mask.indexOf(u'*', 1) < 0 && mask.indexOf(u'?') < 0)
+        return name.endsWith(QStringView(mask).mid(1), Qt::CaseInsensitive);
+    if (MaskMatch(name.constData(), name.constData() + name.size(), mask.constData(), mask.constData() + mask.size()))
+        return true;
+    // A trailing ".*" also takes a name without a dot: "ico*.*" finds "icons".
+    return mask.endsWith(u".*") && !name.contains(u'.') &&
+           MaskMatch(name.constData(), name.constData() + name.size(), mask.constData(),
+                     mask.constData() + mask.size() - 2);
+}
+
+void ListMatchingFiles(const QString& folder, const QString& masks, QStringList& list)
+{
+    const QString base = AddBackslash(folder);
+    QStringList patterns;
+    for (const QString& mask : masks.split(u';', Qt::SkipEmptyParts))
+        patterns << ExtractFileName(mask.trimmed());
+    for (const Listing::File& file : ReadFolder(base).files)
+        for (const QString& pattern : patterns)
+            if (MatchesSearchMask(file.name, pattern)) {
+                list.append(base + file.name);
+                break;
+            }
 }
 
 void FindFiles(const QString& folder, const QString& masks, int64_t minSize, int64_t maxSize,

@@ -57,7 +57,11 @@ bool DeleteFolder(const QString& folder, bool deleteItself);
 // source was copied; a source that cannot be opened raises EFOpenError and leaves the target.
 bool ConcatenateFiles(const QStringList& list, const QString& target);
 
-// Windows wildcard of file searches ('*', '?', "*.*" for all), without case.
+// Windows wildcard of file searches ('*', '?', "*.*" for all, a trailing ".*" also matching a
+// name without a dot), without case.
 bool MatchesSearchMask(const QString& name, const QString& mask);
+// Appends the folder's own files (not those of its subfolders) whose names match any of the
+// ';'-separated masks, each once; the folder is read once for all masks.
+void ListMatchingFiles(const QString& folder, const QString& masks, QStringList& list);
 
 } // namespace glint

@@ -84,6 +84,7 @@ const TLibraryKindInfo& LibraryKindInfo(TDocumentKind kind)
 TfmLibBase::TfmLibBase(TDocumentKind kind) : info_(LibraryKindInfo(kind))
 {
     setObjectName(kind == TDocumentKind::CursorLibrary ? QStringLiteral("fmCLib") : QStringLiteral("fmLib"));
+    setAcceptDrops(true); // files and folders dropped here are added
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

@@ -11,6 +11,8 @@
 
 #include <QPointer>
 
+#include <functional>
+
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -25,6 +27,9 @@ class TCursorLibrary;
 class TIconLibrary;
 class TIconList;
 class TLocalGrid;
+class TScanHost;
+struct TMountEntry;
+struct TScanRules;
 class TBitmap;
 
 // What differs between the two library windows.
@@ -114,13 +119,7 @@ public:
     void Open(const QString& fileName, int kind, int& result, int subKind) override;
     bool Save() override;
     void SaveAs() override;
-    void Erase() override {}
-    void Copy() override {}
-    void Paste() override {}
-    bool CanCopy() override { return false; }
     bool CanCrop() override { return false; }
-    bool CanPaste() override { return false; }
-    bool CanErase() override { return false; }
     void SelectAll() override;
     bool CanSelectAll() override;
     void UpdateControls() override;
@@ -139,8 +138,6 @@ public:
     // ---- TLibraryView ----
     int SelectedCount() const override;
     bool HasCurrentItem() const override;
-    void ScanFolder() override {}
-    void ScanComputer() override {}
     void NewItem() override;
     void EditItem() override;
     void RenameItems() override;
@@ -148,14 +145,10 @@ public:
     void ConvertItems() override;
     void ChangeCanvasSize() override;
     void ShowItemProperties() override;
-    void DeleteDuplicates() override {}
     void CorrectNames(bool ask) override;
     void CombineItems() override;
     void SplitItems() override;
     void SortItems(int kind) override;
-    void LocateByName() override {}
-    void LocateBySource() override {}
-    void FindNext(const QString&, int) override {}
     void RotateItems(int angle) override;
     void RotateItemsArbitrary() override;
     void FlipItems(int direction) override;
@@ -199,6 +192,50 @@ public:
     void ApplyNamedPalette(const QString& name) override;
     // The effect dialogs' sample picture.
     void GetEffectSample(TBitmap& picture, TBitmap& mask, bool prefer32) const;
+
+    // ---- deleting, clipboard, drops and finding (ulib_delete.cpp, ulib_clip.cpp, ulib_find.cpp) ----
+    void Erase() override;
+    void Copy() override;
+    void Paste() override;
+    bool CanCopy() override;
+    bool CanPaste() override;
+    bool CanErase() override;
+    void InvertSelection() override;
+    void DeleteDuplicates() override;
+    void AddSelectedItemsFrom(TfmChildAbstract* source) override;
+    void AddDraggedImage() override;
+    void LocateByName() override;
+    void LocateBySource() override;
+    void FindNext(const QString& text, int tag, bool matchCase, bool wholeWord) override;
+    // The busy cursor and a cleared stop flag around a short command.
+    void BeginBusy();
+    void EndBusy();
+    // Searches and dropped files (ulib_search.cpp).
+    void ScanFolder() override;
+    void ScanComputer() override;
+    void FindAssociatedIcons() override;
+    void AddDroppedFiles(const QStringList& paths, QStringList& errors) override;
+    // Find on Entire Computer over the drives of a mount table (ScanComputer: this system's).
+    void ScanDrivesOf(const std::vector<TMountEntry>& drives);
+    // Find Associated over a key store, with the Windows and system folders given.
+    void FindAssociatedIconsIn(const QString& storeFile, const QString& windowsDir, const QString& systemDir);
+    void AddAssociatedIcon(const QString& file, const QString& name, const QString& index);
+    // nested: inside a running operation (dropped folders), whose error list takes the messages.
+    void ScanFolderTree(const QString& folder, const QString& masks, bool nested, QStringList* outerErrors);
+    void ScanOneFolder(const QString& folder, const QString& masks);
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    QString SearchMasks() const;
+    TScanRules TreeScanRules() const;
+    // The scan bracket (unless nested) and ScanRunning around walk; its messages are shown or
+    // handed to outerErrors.
+    void RunScan(const std::function<void(TScanHost&, QStringList&)>& walk, bool nested, QStringList* outerErrors);
+
+public:
 
     // ---- TEditorLibraryLink ----
     TIconList& LibraryItems() override { return Items(); }

@@ -198,7 +198,7 @@ public:
     virtual void LocateByName() = 0;
     virtual void LocateBySource() = 0;
     // The search step of the find dialog.
-    virtual void FindNext(const QString& text, int tag) = 0;
+    virtual void FindNext(const QString& text, int tag, bool matchCase, bool wholeWord) = 0;
 
     // The same changes to every image of the selected items. ApplyDropShadow is the icon
     // libraries' alone.

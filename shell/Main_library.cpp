@@ -6,11 +6,13 @@
 
 #include "ui_fmMain.h"
 
+#include <QCheckBox>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 namespace glint {
 
@@ -113,8 +115,17 @@ void TfmMain::ShowFindDialog(int tag)
         next->setObjectName(QStringLiteral("FindNext"));
         next->setDefault(true);
         auto* cancel = new QPushButton(QStringLiteral("Cancel"), fd_.get());
+        // Options down; there is no direction to choose.
+        auto* options = new QVBoxLayout;
+        auto* wholeWord = new QCheckBox(QStringLiteral("Match &whole word only"), fd_.get());
+        wholeWord->setObjectName(QStringLiteral("WholeWord"));
+        auto* matchCase = new QCheckBox(QStringLiteral("Match &case"), fd_.get());
+        matchCase->setObjectName(QStringLiteral("MatchCase"));
+        options->addWidget(wholeWord);
+        options->addWidget(matchCase);
         row->addWidget(label);
         row->addWidget(text, 1);
+        row->addLayout(options);
         row->addWidget(next);
         row->addWidget(cancel);
         connect(next, &QPushButton::clicked, this, Guard([this] { fdFind(); }));
@@ -138,7 +149,12 @@ void TfmMain::fdFind()
         return;
     }
     const auto* text = fd_->findChild<QLineEdit*>(QStringLiteral("FindText"));
-    l->FindNext(text ? text->text() : QString(), fd_->property("Tag").toInt());
+    auto checked = [this](const char* name) {
+        const auto* box = fd_->findChild<QCheckBox*>(QString::fromLatin1(name));
+        return box && box->isChecked();
+    };
+    l->FindNext(text ? text->text() : QString(), fd_->property("Tag").toInt(), checked("MatchCase"),
+                checked("WholeWord"));
 }
 
 void TfmMain::fdClose()

@@ -421,9 +421,28 @@ TEST(Files, SearchMask)
         {"a.ico", "?.ico", true},    {"ab.ico", "?.ico", false},  {"a.icon", "*.ico", false},
         {"abcabc", "*abc", true},    {"abcab", "a*b*c", false},   {"", "*", true},
         {"x", "", false},
+        // A trailing ".*" takes names without a dot too, not names that merely start alike.
+        {"icons", "ico*.*", true},   {"Icons.txt", "ico*.*", true}, {"a", "a.*", true},
+        {"ab", "a.*", false},        {"b", "a.*", false},           {"ico", "*.ico", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(MatchesSearchMask(c.name, c.mask), c.match) << c.name << " " << c.mask;
+}
+
+} // namespace
+
+namespace {
+
+TEST(Files, MatchingFilesOfOneFolderEachOnce)
+{
+    QTemporaryDir dir;
+    const QString root = dir.path() + "/";
+    for (const char* name : {"icon.ico", "icons", "note.txt", "Shell.DLL", "sub/x.ico"})
+        MakeFile(root + name, 1);
+    QStringList list{"kept"};
+    ListMatchingFiles(RemoveBackslash(root), "*.ico;ico*.*;;*.dll", list);
+    list.sort();
+    EXPECT_EQ(list, QStringList({root + "Shell.DLL", root + "icon.ico", root + "icons", "kept"}));
 }
 
 } // namespace

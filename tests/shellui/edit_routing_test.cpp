@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QDialog>
 #include <QFileDialog>
@@ -121,7 +122,10 @@ public:
     void SortItems(int kind) override { L(qPrintable(QStringLiteral("SortItems(%1)").arg(kind))); }
     void LocateByName() override { L("LocateByName"); }
     void LocateBySource() override { L("LocateBySource"); }
-    void FindNext(const QString& text, int tag) override { L(qPrintable(QStringLiteral("FindNext(%1,%2)").arg(text).arg(tag))); }
+    void FindNext(const QString& text, int tag, bool matchCase, bool wholeWord) override
+    {
+        L(qPrintable(QStringLiteral("FindNext(%1,%2,%3%4)").arg(text).arg(tag).arg(int(matchCase)).arg(int(wholeWord))));
+    }
     void RotateItems(int angle) override { L(qPrintable(QStringLiteral("RotateItems(%1)").arg(angle))); }
     void RotateItemsArbitrary() override { L("RotateItemsArbitrary"); }
     void FlipItems(int direction) override { L(qPrintable(QStringLiteral("FlipItems(%1)").arg(direction))); }
@@ -527,9 +531,10 @@ TEST_F(EditRouting, FindDialogEnablesTheWindowAgainAfterItsLibraryClosed)
     EXPECT_FALSE(main->isEnabled());
     EXPECT_TRUE(main->FindDialog()->isEnabled());
     main->FindDialog()->findChild<QLineEdit*>(QStringLiteral("FindText"))->setText(QStringLiteral("disk"));
+    main->FindDialog()->findChild<QCheckBox*>(QStringLiteral("WholeWord"))->setChecked(true);
     log.clear();
     main->fdFind();
-    EXPECT_EQ(log, QStringList{QStringLiteral("lib:FindNext(disk,1)")});
+    EXPECT_EQ(log, QStringList{QStringLiteral("lib:FindNext(disk,1,01)")});
     delete lib;
     main->fdFind(); // no library: the dialog closes
     EXPECT_FALSE(main->FindDialog()->isVisible());

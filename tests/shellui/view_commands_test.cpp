@@ -58,7 +58,7 @@ public:
     void SortItems(int) override {}
     void LocateByName() override {}
     void LocateBySource() override {}
-    void FindNext(const QString&, int) override {}
+    void FindNext(const QString&, int, bool, bool) override {}
     void RotateItems(int) override {}
     void RotateItemsArbitrary() override {}
     void FlipItems(int) override {}

@@ -6,6 +6,7 @@
 
 #include "graphics/agrutil.h"
 #include "platform/TBitmapQt.h"
+#include "libraries/ulib_search_dialogs.h"
 #include "shell/Main.h"
 #include "shell/abrowsedir.h"
 #include "shell/aselcolor16Ex.h"
@@ -175,6 +176,9 @@ const std::map<QString, std::function<void(QWidget*)>>& Table()
         {QStringLiteral("ShowLineWidthMenu"), [](QWidget* main) { ShowLineWidthMenu(main, 2.5, {}); }},
         {QStringLiteral("ShowFileAssociations"), [](QWidget*) { ShowFileAssociations(); }},
         {QStringLiteral("EditFileMasks"), [](QWidget*) { QString m = QStringLiteral("*.ico;*.cur;*.ani"); EditFileMasks(m, u';', m); }},
+        {QStringLiteral("AskFindIcons"), [](QWidget*) { AskFindIcons(); }},
+        {QStringLiteral("AskFindCursors"), [](QWidget*) { AskFindCursors(); }},
+        {QStringLiteral("AskFindOnAllDisks"), [](QWidget*) { bool dups = true, arc = false; AskFindOnAllDisks(false, dups, arc); }},
         {QStringLiteral("ShowOptions0"), [](QWidget*) { ShowOptions(0); }},
         {QStringLiteral("ShowOptions1"), [](QWidget*) { ShowOptions(1); }},
         {QStringLiteral("ShowOptions2"), [](QWidget*) { ShowOptions(2); }},

@@ -1,0 +1,149 @@
+// The clipboard and the drops of a library window: items copied and pasted as a library holder's
+// stream under a private format (any process can write there, so it is read by the checked
+// reader), items and images dropped on the window's tab.
+#include "libraries/ulib.h"
+
+#include "foundation/RusClipbrd.h"
+#include "foundation/afilesys.h"
+#include "iconformats/AdvancedIcon.h"
+#include "iconformats/IconLibrary.h"
+#include "iconformats/subIcon.h"
+#include "libraries/ulib_delete_model.h"
+#include "libraries/ulocalgrid.h"
+#include "platform/PropertyStream.h"
+#include "platform/Streams.h"
+#include "shell/Main.h"
+#include "shell/Settings.h"
+
+#include <QApplication>
+#include <QFileInfo>
+
+namespace glint {
+
+namespace {
+
+// The same name as the item properties' copy, so that both paste here.
+const QString& LibraryItemsFormat()
+{
+    static const QString format = RegisterClipboardFormat(QStringLiteral("TIconListHolder"));
+    return format;
+}
+
+TColor BackgroundOfDepth(int bits)
+{
+    switch (bits) {
+    case 1: return Settings.Back1bpp;
+    case 4: return Settings.Back4bpp;
+    default: return Settings.Back8bpp;
+    }
+}
+
+// Ends a short command's busy state on every exit.
+struct TBusyScope {
+    explicit TBusyScope(TfmLibBase& window) : window_(window) { window_.BeginBusy(); }
+    ~TBusyScope() { window_.EndBusy(); }
+    TfmLibBase& window_;
+};
+
+} // namespace
+
+bool TfmLibBase::CanCopy()
+{
+    return grid_->GetSelectedCount() > 0;
+}
+
+bool TfmLibBase::CanPaste()
+{
+    try {
+        const TRusClipboard& clipboard = RusClipboard();
+        return clipboard.HasFormat(LibraryItemsFormat()) || clipboard.HasFormat(IconClipboardFormat());
+    } catch (...) {
+        return false;
+    }
+}
+
+void TfmLibBase::Copy()
+{
+    const TBusyScope busy(*this);
+    // Copies: the clipboard's stream is written at once, the library keeps its own objects.
+    TIconListHolder holder;
+    for (int i = 0; i < Items().Count(); ++i) {
+        const TAdvancedIcon& item = *Items().GetIcon(i);
+        if (!item.Selected)
+            continue;
+        auto copy = item.CreateNew();
+        copy->Assign(&item);
+        holder.IconList.AddIcon(Items().Name(i), std::move(copy));
+    }
+    TMemoryStream stream;
+    TWriter(stream).WriteProperties(holder);
+    // One transaction: the items and the picture reach the system clipboard together.
+    const TClipboardOpen open;
+    RusClipboard().SetFormat(LibraryItemsFormat(), stream.Bytes());
+    const TAdvancedIcon* current = grid_->GetCurrentSelectedItem();
+    if (current && current->Images().Count() > 0)
+        if (const TSubIcon* image = current->GetBestImage(grid_->Geometry.ImageWidth, grid_->Geometry.ImageHeight,
+                                                          grid_->View.ViewBitDepth))
+            CopySubIconToClipboard(*image, BackgroundOfDepth(image->GetBitsPerPixel()), false);
+}
+
+void TfmLibBase::Paste()
+{
+    CheckNotBusy();
+    const QByteArray bytes = RusClipboard().GetFormat(LibraryItemsFormat());
+    if (bytes.isEmpty())
+        return;
+    TIconListHolder holder;
+    TSpanStream stream(bytes);
+    TReader(stream).ReadProperties(holder);
+    if (holder.IconList.Count() == 0)
+        return;
+    const TBusyScope busy(*this);
+    const TPastedRange range = PasteItems(Items(), Sources, holder.IconList, grid_->GetCurrentIndex());
+    grid_->Relayout();
+    grid_->SelectRange(range.First, range.Last);
+    grid_->InvalidateItems(std::min(range.First, range.Last), Items().Count() - 1);
+    SetModified(true);
+}
+
+void TfmLibBase::AddSelectedItemsFrom(TfmChildAbstract* source)
+{
+    CheckNotBusy();
+    auto* from = dynamic_cast<TfmLibBase*>(source);
+    if (!from)
+        return;
+    BeginWait();
+    struct Done {
+        ~Done() { EndWait(); }
+    } done;
+    if (AddSelectedCopies(Items(), Sources, from->Items()) > 0) {
+        SetModified(true);
+        grid_->Relayout();
+        grid_->SetCurrentIndex(Items().Count() - 1);
+        grid_->InvalidateGrid();
+    }
+    UpdateStatus();
+}
+
+void TfmLibBase::AddDraggedImage()
+{
+    CheckNotBusy();
+    TSubIcon* image = DraggedSubIcon;
+    DraggedSubIcon = nullptr;
+    if (image) {
+        // Named by the editor document's file name without folder and extension.
+        const TfmChildAbstract* editor = fmMain ? fmMain->DragSourceWindow.data() : nullptr;
+        const QString name = editor ? QFileInfo(editor->FileName).completeBaseName() : QString();
+        auto item = std::make_unique<TAdvancedIcon>();
+        item->Images().Add(image->CreateCopy());
+        Items().AddIcon(name, std::move(item));
+        grid_->SelectOnly(Items().Count() - 1);
+        SetModified(true);
+        grid_->Relayout();
+        grid_->SetCurrentIndex(Items().Count() - 1);
+        UpdateStatus();
+    }
+    AlignSourceLists(Sources, Items().Count());
+}
+
+} // namespace glint

@@ -1,0 +1,110 @@
+// Deleting from a library window: the selected items (their editors go with them) and the
+// duplicates; inverting the selection; the busy cursor of short commands.
+#include "libraries/ulib.h"
+
+#include "editors/uIcon.h"
+#include "iconformats/IconLibrary.h"
+#include "libraries/ulib_delete_model.h"
+#include "libraries/ulocalgrid.h"
+#include "shell/AppException.h"
+#include "shell/Main.h"
+#include "shell/Settings.h"
+#include "shell/confirm.h"
+
+#include <QApplication>
+#include <QLabel>
+
+namespace glint {
+
+void TfmLibBase::BeginBusy()
+{
+    StopRequested = false;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QCoreApplication::processEvents();
+}
+
+void TfmLibBase::EndBusy()
+{
+    grid_->Relayout();
+    UpdateStatus();
+    QApplication::restoreOverrideCursor();
+}
+
+bool TfmLibBase::CanErase()
+{
+    return grid_->GetSelectedCount() > 0;
+}
+
+void TfmLibBase::InvertSelection()
+{
+    grid_->InvertSelection();
+}
+
+void TfmLibBase::Erase()
+{
+    CheckNotBusy();
+    if (Settings.ConfirmDIFL) {
+        bool askAgain = Settings.ConfirmDIFL;
+        if (!AskConfirmation(QStringLiteral("Delete icon(s) from the library?\r\n\r\nWarning: You can't undo this operation"),
+                             askAgain, DialogRunner))
+            return;
+        Settings.ConfirmDIFL = askAgain;
+    }
+    QList<TfmChildAbstract*> editors = LinkedEditors();
+    const int lowest = DeleteSelectedItems(Items(), Sources, [&](int index) {
+        TAdvancedIcon* item = Items().GetIcon(index);
+        for (auto it = editors.begin(); it != editors.end();) {
+            auto* editor = static_cast<TfmIconOrAni*>(*it);
+            if (editor->LibraryItem != item) {
+                ++it;
+                continue;
+            }
+            // Its item is gone: nothing to save back and no question to ask.
+            editor->SetModified(false);
+            it = editors.erase(it);
+            delete editor;
+        }
+        grid_->InvalidateItem(index);
+    });
+    if (lowest < 0)
+        return;
+    grid_->DropImageCache();
+    grid_->Relayout();
+    if (Items().Count() > 0) {
+        const int index = std::min(lowest, Items().Count() - 1);
+        grid_->SelectOnly(index);
+        grid_->InvalidateItems(index, Items().Count() - 1);
+    }
+    SetModified(true);
+    UpdateStatus();
+}
+
+void TfmLibBase::DeleteDuplicates()
+{
+    CheckNotBusy();
+    int found = 0;
+    // After the long operation ended, also after Esc or an error: the first item and the count.
+    struct Report {
+        TfmLibBase& window;
+        const int& found;
+        ~Report()
+        {
+            if (window.Items().Count() > 0)
+                window.grid_->SelectOnly(0);
+            ShowMessage(QStringLiteral("%1 duplicate items found and deleted").arg(found));
+            if (found > 0)
+                window.SetModified(true);
+        }
+    };
+    const Report report{*this, found};
+    TLongOperation operation(*this, true);
+    DeleteDuplicateItems(Items(), Sources, [this](const QString& text) {
+        if (fmMain && fmMain->StatusPanel(1))
+            fmMain->StatusPanel(1)->setText(text);
+        QCoreApplication::processEvents();
+        return !StopRequested;
+    }, found);
+    grid_->DropImageCache();
+}
+
+} // namespace glint

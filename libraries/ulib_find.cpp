@@ -1,0 +1,43 @@
+// Finding items of a library window by name or by source file through the main window's find
+// dialog.
+#include "libraries/ulib.h"
+
+#include "iconformats/IconLibrary.h"
+#include "libraries/ulib_delete_model.h"
+#include "libraries/ulocalgrid.h"
+#include "shell/AppException.h"
+#include "shell/Main.h"
+
+namespace glint {
+
+void TfmLibBase::LocateByName()
+{
+    CheckNotBusy();
+    if (fmMain)
+        fmMain->ShowFindDialog(0);
+}
+
+void TfmLibBase::LocateBySource()
+{
+    CheckNotBusy();
+    if (fmMain)
+        fmMain->ShowFindDialog(1);
+}
+
+void TfmLibBase::FindNext(const QString& text, int tag, bool matchCase, bool wholeWord)
+{
+    QStringList fields;
+    for (int i = 0; i < Items().Count(); ++i)
+        fields << (tag == 1 ? Sources.SourceName(i) : Items().Name(i));
+    const TFindResult found = FindNextItem(fields, text, matchCase, wholeWord, grid_->GetCurrentIndex());
+    if (found.Index < 0) {
+        ShowMessage(QStringLiteral("Not found"));
+        return;
+    }
+    grid_->SelectOnly(found.Index);
+    UpdateStatus();
+    if (found.Finished)
+        ShowMessage(QStringLiteral("Search is finished"));
+}
+
+} // namespace glint

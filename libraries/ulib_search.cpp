@@ -1,0 +1,347 @@
+// The searches of a library window: Find in Folder, Find on Entire Computer, Find Associated and
+// the folders and files dropped on the window. The walks are widget-free (ulib_search_model);
+// this side lends them the add routines, the status bar and the progress window.
+#include "libraries/ulib.h"
+
+#include "foundation/aerrList.h"
+#include "foundation/afilesys.h"
+#include "foundation/asys.h"
+#include "iconformats/AdvancedIcon.h"
+#include "iconformats/IconLibrary.h"
+#include "iconformats/agrfile.h"
+#include "libraries/ulib_add.h"
+#include "libraries/ulib_delete_model.h"
+#include "libraries/ulib_search_dialogs.h"
+#include "libraries/ulib_search_model.h"
+#include "libraries/ulocalgrid.h"
+#include "libraries/uprogress.h"
+#include "platform/Exception.h"
+#include "platform/Registry.h"
+#include "platform/TBitmap.h"
+#include "shell/AppException.h"
+#include "shell/Main.h"
+#include "shell/Settings.h"
+#include "shell/icodlg_preview.h"
+#include "shell/newimage.h"
+#include "shell/ucfg.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMimeData>
+#include <QThread>
+
+#include <optional>
+
+namespace glint {
+
+namespace {
+
+void SetPanel(int index, const QString& text)
+{
+    if (fmMain && fmMain->StatusPanel(index))
+        fmMain->StatusPanel(index)->setText(text);
+}
+
+class TWindowScanHost : public TScanHost {
+public:
+    explicit TWindowScanHost(TfmLibBase& window) : window_(window) {}
+
+    int ItemCount() const override { return window_.Items().Count(); }
+    void AddFileToLibrary(const QString& file, bool silent, QStringList& errors) override
+    {
+        window_.AddFileToLibrary(file, QString(), &errors, silent, false, 0);
+    }
+    void AddItemWithoutDuplicates(const QString& file, QStringList& errors) override
+    {
+        window_.AddItemWithoutDuplicates(file, QString(), 0, bitmapA_, bitmapB_, hashes_, &errors);
+    }
+    bool DuplicateKeysEmpty() const override { return hashes_.empty(); }
+    void BuildDuplicateKeys() override { window_.BuildDuplicateHashes(hashes_, bitmapA_, bitmapB_); }
+    void FolderVisited() override { window_.SetModified(true); }
+    void ShowAddedItems(int& lastCount) override { window_.Grid().ShowAddedItems(lastCount); }
+    void SetStatus(int panel, const QString& text) override { SetPanel(panel, text); }
+    QString ProgressCaption() const override { return fmProgress ? fmProgress->windowTitle() : QString(); }
+    void SetProgressCaption(const QString& text) override
+    {
+        if (fmProgress)
+            fmProgress->setWindowTitle(text);
+    }
+    void SetProgressPath(const QString& path) override
+    {
+        if (fmProgress)
+            fmProgress->lbPathValue->setText(path);
+    }
+    void SetProgressFile(const QString& file) override
+    {
+        if (fmProgress)
+            fmProgress->lbFileValue->setText(file);
+    }
+    void SetProgressCount(int count) override
+    {
+        if (fmProgress)
+            fmProgress->lbCountValue->setText(QString::number(count));
+    }
+    bool ProgressStopped() const override { return fmProgress && fmProgress->StopFlag; }
+    bool ProgressPaused() const override { return fmProgress && fmProgress->cbPause->isChecked(); }
+    bool& StopFlag() override { return window_.StopRequested; }
+    void ProcessMessages() override { QCoreApplication::processEvents(); }
+    void Sleep(int ms) override { QThread::msleep(ulong(ms)); }
+
+private:
+    TfmLibBase& window_;
+    std::vector<uint32_t> hashes_;
+    TBitmap bitmapA_, bitmapB_;
+};
+
+// The kind's ScanRunning flag for the life of the object.
+class TScanRunning {
+public:
+    explicit TScanRunning(int kind) : kind_(kind) { ScanRunning[kind_] = true; }
+    ~TScanRunning() { ScanRunning[kind_] = false; }
+    TScanRunning(const TScanRunning&) = delete;
+    TScanRunning& operator=(const TScanRunning&) = delete;
+
+private:
+    int kind_;
+};
+
+} // namespace
+
+QString TfmLibBase::SearchMasks() const
+{
+    return info_.Kind == TDocumentKind::CursorLibrary ? Settings.CurMask : Settings.IconMask;
+}
+
+TScanRules TfmLibBase::TreeScanRules() const
+{
+    TScanRules rules;
+    // The icon library takes the stop on after a file and adds one more file after a paused Stop.
+    rules.Late = info_.Kind == TDocumentKind::IconLibrary;
+    rules.ExcludeDups = Settings.ExcludeDups;
+    rules.Silent = true;
+    return rules;
+}
+
+void TfmLibBase::RunScan(const std::function<void(TScanHost&, QStringList&)>& walk, bool nested,
+                         QStringList* outerErrors)
+{
+    QStringList errors;
+    {
+        std::optional<TScan> scan;
+        if (!nested) {
+            CheckNotBusy();
+            scan.emplace(*this);
+        }
+        const TScanRunning running(info_.Index);
+        TWindowScanHost host(*this);
+        try {
+            walk(host, errors);
+        } catch (...) {
+            // The files' messages so far still reach the user, after the error.
+            if (outerErrors)
+                *outerErrors << errors;
+            else if (!errors.isEmpty())
+                ShowErrorList(errors, DialogRunner);
+            throw;
+        }
+    }
+    if (outerErrors)
+        *outerErrors << errors;
+    else if (!errors.isEmpty())
+        ShowErrorList(errors, DialogRunner);
+}
+
+void TfmLibBase::ScanFolderTree(const QString& folder, const QString& masks, bool nested, QStringList* outerErrors)
+{
+    const QString all = FolderSearchMasks(masks, Settings.SearchArchives);
+    const TScanRules rules = TreeScanRules();
+    RunScan([&](TScanHost& host, QStringList& errors) { glint::ScanFolderTree(host, folder, all, rules, errors); },
+            nested, outerErrors);
+}
+
+void TfmLibBase::ScanOneFolder(const QString& folder, const QString& masks)
+{
+    const QString all = FolderSearchMasks(masks, Settings.SearchArchives);
+    TScanRules rules;
+    rules.AfterSuccessOnly = true;
+    rules.ExcludeDups = Settings.ExcludeDups;
+    rules.Silent = false;
+    // Its caller refused a running operation already; it always begins and ends its own scan.
+    RunScan([&](TScanHost& host, QStringList& errors) { glint::ScanOneFolder(host, folder, all, rules, errors); },
+            false, nullptr);
+}
+
+void TfmLibBase::ScanFolder()
+{
+    CheckNotBusy();
+    CheckFolderDialogStyle(DialogRunner);
+    const bool cursors = info_.Kind == TDocumentKind::CursorLibrary;
+    if (!(cursors ? AskFindCursors(DialogRunner) : AskFindIcons(DialogRunner)))
+        return;
+    if (Settings.IncludeSubDirs)
+        ScanFolderTree(Settings.SearchIconsDir, SearchMasks(), false, nullptr);
+    else
+        ScanOneFolder(Settings.SearchIconsDir, SearchMasks());
+    if (fmMain)
+        fmMain->UpdateStatusBar();
+}
+
+void TfmLibBase::ScanComputer()
+{
+    ScanDrivesOf(MountedDrives());
+}
+
+void TfmLibBase::ScanDrivesOf(const std::vector<TMountEntry>& drives)
+{
+    bool excludeDups = Settings.ExcludeDups, archives = Settings.SearchArchives;
+    if (!AskFindOnAllDisks(info_.Kind == TDocumentKind::CursorLibrary, excludeDups, archives, DialogRunner))
+        return;
+    Settings.ExcludeDups = excludeDups;
+    Settings.SearchArchives = archives;
+    const QString masks = DiskSearchMasks(SearchMasks(), archives);
+    const QStringList roots = FixedDriveRoots(drives);
+    const TScanRules rules = TreeScanRules();
+    RunScan([&](TScanHost& host, QStringList& errors) { ScanDrives(host, roots, masks, rules, errors); }, false,
+            nullptr);
+    if (fmMain)
+        fmMain->UpdateStatusBar();
+}
+
+// ---- associated icons ----
+
+void TfmLibBase::FindAssociatedIcons()
+{
+    FindAssociatedIconsIn(TRegistry().StoreFile(), GetWindowsDir(), GetSystemDir());
+}
+
+void TfmLibBase::FindAssociatedIconsIn(const QString& storeFile, const QString& windowsDir, const QString& systemDir)
+{
+    if (info_.Kind != TDocumentKind::IconLibrary)
+        return;
+    CheckNotBusy();
+    const QString win = AddBackslash(windowsDir), system = AddBackslash(systemDir);
+    const int before = Items().Count();
+    const QString text = QStringLiteral("Extracting associated icons...");
+    SetPanel(0, text);
+    const std::vector<TAssociatedIcon> icons = ReadAssociatedIcons(storeFile, win);
+    QStringList errors;
+    {
+        TLongOperation operation(*this, true);
+        int shown = Items().Count();
+        for (const TAssociatedIcon& icon : icons) {
+            const QString file = LocateAssociatedFile(icon.File, system, win);
+            if (!file.isEmpty()) {
+                try {
+                    AddAssociatedIcon(file, icon.Extension, icon.Index);
+                } catch (const Exception& e) {
+                    errors << e.Message();
+                }
+                SetPanel(0, text + icon.Extension);
+                SetPanel(1, QStringLiteral("Icons %1").arg(Items().Count()));
+                grid_->ShowAddedItems(shown);
+            }
+            QCoreApplication::processEvents();
+            if (StopRequested)
+                break;
+        }
+        if (Items().Count() != before)
+            SetModified(true);
+    }
+    if (!errors.isEmpty())
+        ShowErrorList(errors, DialogRunner);
+}
+
+void TfmLibBase::AddAssociatedIcon(const QString& file, const QString& name, const QString& index)
+{
+    QCoreApplication::processEvents();
+    TIconLibrary found;
+    bool read = false;
+    try {
+        read = found.LoadFromFile(file) && found.Icons.Count() > 0;
+    } catch (const Exception&) {
+        read = false;
+    }
+    if (!read) {
+        found.Icons.Clear();
+        TFileKind kind = fkUnknown;
+        int subKind = 0;
+        DetectFileKind(file, kind, subKind);
+        if (kind == fkIcon) {
+            auto icon = std::make_unique<TAdvancedIcon>();
+            if (icon->LoadFromFile(file))
+                found.Icons.AddIcon(ExtractFileName(file), std::move(icon));
+        } else {
+            std::vector<std::unique_ptr<TAdvancedIcon>> frames;
+            TAdvancedIcon reader;
+            if (reader.LoadFromAniFile(file, 0, &frames)) {
+                const QString base = QFileInfo(file).completeBaseName();
+                for (size_t i = 0; i < frames.size(); ++i)
+                    found.Icons.AddIcon(frames.size() == 1 ? base : base + QString::number(i), std::move(frames[i]));
+            }
+        }
+    }
+    QStringList names;
+    for (int i = 0; i < found.Icons.Count(); ++i)
+        names << found.Icons.Name(i);
+    const int position = AssociatedItemIndex(index, names);
+    if (position < 0 || position >= found.Icons.Count())
+        return;
+    AlignSourceLists(Sources, Items().Count());
+    found.Icons.MoveIconTo(position, Items());
+    const int item = Items().Count() - 1;
+    Items().SetName(item, name);
+    Sources.RecordNewItemSources(file, Items().Count());
+    Sources.SetItemSource(item, Sources.SourceOf(item), position);
+}
+
+// ---- dropped files ----
+
+void TfmLibBase::AddDroppedFiles(const QStringList& paths, QStringList& errors)
+{
+    KeepNewImageSizeAnswer = false;
+    {
+        TLongOperation operation(*this, true);
+        for (const QString& path : paths) {
+            const QFileInfo info(path);
+            if (info.isDir()) {
+                ScanFolderTree(path, SearchMasks(), true, &errors);
+            } else if (info.isFile() && !IsIgnoredFileType(path)) {
+                SetPanel(0, path);
+                AddFile(path, &errors, 0, false);
+            }
+            QCoreApplication::processEvents();
+            if (StopRequested)
+                break;
+        }
+    }
+    KeepNewImageSizeAnswer = false;
+}
+
+void TfmLibBase::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void TfmLibBase::dropEvent(QDropEvent* event)
+{
+    if (!event->mimeData()->hasUrls())
+        return;
+    event->acceptProposedAction();
+    QStringList paths;
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile())
+            paths << url.toLocalFile();
+    Guard([this, paths] {
+        QStringList errors;
+        AddDroppedFiles(paths, errors);
+        if (!errors.isEmpty())
+            ShowErrorList(errors, DialogRunner);
+    })();
+}
+
+} // namespace glint

@@ -1,0 +1,372 @@
+// The library window's commands over the selection: deleting (with the question and the items'
+// editors), deleting duplicates, copy and paste through the real clipboard between both kinds,
+// hostile clipboard bytes, drops on the tab and the find dialog.
+#include "libraries/ulib.h"
+#include "libraries/ulocalgrid.h"
+
+#include "editors/uIcon.h"
+#include "foundation/RusClipbrd.h"
+#include "iconformats/AdvancedIcon.h"
+#include "iconformats/IconLibrary.h"
+#include "iconformats/subIcon.h"
+#include "platform/Exception.h"
+#include "platform/TBitmap.h"
+#include "shell/AppException.h"
+#include "shell/Main.h"
+#include "shell/Settings.h"
+#include "support/GuiApp.h"
+#include "support/TempHome.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+
+#include <gtest/gtest.h>
+
+namespace glint {
+namespace {
+
+std::unique_ptr<TAdvancedIcon> Item(uint32_t colour, int side = 32)
+{
+    auto icon = std::make_unique<TAdvancedIcon>();
+    TBitmap b(side, side, pf32bit);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            reinterpret_cast<uint32_t*>(b.ScanLine(y))[x] = 0xFF000000u | colour;
+    icon->Images().AddBitmap(b, nullptr);
+    return icon;
+}
+
+QStringList Names(const TfmLibBase& lib)
+{
+    QStringList names;
+    for (int i = 0; i < lib.Items().Count(); ++i)
+        names << lib.Items().Name(i);
+    return names;
+}
+
+std::vector<int> Selected(const TfmLibBase& lib)
+{
+    std::vector<int> out;
+    for (int i = 0; i < lib.Items().Count(); ++i)
+        if (lib.Items().GetIcon(i)->Selected)
+            out.push_back(i);
+    return out;
+}
+
+class LibraryEdit : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        test::EnsureGuiApp();
+        QGuiApplication::clipboard()->clear();
+        home_ = std::make_unique<test::TempHome>();
+        Settings = TGeneralSettings();
+        DocumentMakers = TDocumentMakers();
+        RegisterEditors();
+        RegisterLibraries();
+        SetExceptionHandler([this](const QString& m) { errors << m; });
+        SetMessageHandler([this](const QString& m) { messages << m; });
+        main = std::make_unique<TfmMain>();
+        main->WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
+        main->resize(900, 700);
+        main->show();
+        QCoreApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        main.reset();
+        QCoreApplication::processEvents();
+        DocumentMakers = TDocumentMakers();
+        SetExceptionHandler({});
+        SetMessageHandler({});
+        home_.reset();
+    }
+    // A new library window of the kind holding items named by the letters of names, each its
+    // own colour unless colours says otherwise.
+    TfmLibBase* Make(TDocumentKind kind, const QString& names, std::vector<uint32_t> colours = {})
+    {
+        EXPECT_TRUE(main->CreateDocument(kind == TDocumentKind::IconLibrary ? QStringLiteral("aFileNewIconLib")
+                                                                             : QStringLiteral("aFileNewCursorLib")));
+        auto* lib = dynamic_cast<TfmLibBase*>(main->ActiveChild.data());
+        EXPECT_TRUE(lib && lib->Kind() == kind);
+        if (!lib)
+            return nullptr;
+        for (int i = 0; i < names.size(); ++i)
+            lib->Items().AddIcon(names.mid(i, 1), Item(i < int(colours.size()) ? colours[size_t(i)] : 0x101010u * (i + 1)));
+        lib->Grid().Relayout();
+        lib->SetModified(false);
+        lib->DialogRunner = [this](QDialog& d) {
+            asked << d.objectName();
+            return int(QDialog::Rejected);
+        };
+        QCoreApplication::processEvents();
+        return lib;
+    }
+    int EditorCount() const
+    {
+        int n = 0;
+        for (int i = 0; i < main->GetDocumentCount(); ++i)
+            n += dynamic_cast<TfmIconOrAni*>(main->GetDocument(i)) != nullptr;
+        return n;
+    }
+    void Find(const QString& text, bool wholeWord = false)
+    {
+        QDialog* fd = main->FindDialog();
+        ASSERT_TRUE(fd);
+        fd->findChild<QLineEdit*>(QStringLiteral("FindText"))->setText(text);
+        fd->findChild<QCheckBox*>(QStringLiteral("WholeWord"))->setChecked(wholeWord);
+        main->fdFind();
+    }
+
+    std::unique_ptr<test::TempHome> home_;
+    std::unique_ptr<TfmMain> main;
+    QStringList errors, messages, asked;
+};
+
+TEST_F(LibraryEdit, DeleteAsksUntilTheBoxIsTickedThenNoMore)
+{
+    TfmLibBase* lib = Make(TDocumentKind::IconLibrary, QStringLiteral("abcd"));
+    lib->Grid().SelectRange(1, 2);
+    QString question;
+    lib->DialogRunner = [&](QDialog& d) {
+        question = d.findChild<QLabel*>(QStringLiteral("lb"))->text();
+        d.findChild<QCheckBox*>(QStringLiteral("cbFuture"))->setChecked(true);
+        return int(QDialog::Accepted);
+    };
+    main->Action(QStringLiteral("aEditErase"))->trigger();
+    EXPECT_EQ(question, QStringLiteral("Delete icon(s) from the library?\r\n\r\nWarning: You can't undo this operation"));
+    EXPECT_FALSE(Settings.ConfirmDIFL);
+    EXPECT_EQ(Names(*lib), QStringList({"a", "d"}));
+    EXPECT_TRUE(lib->GetModified());
+    EXPECT_EQ(Selected(*lib), (std::vector<int>{1}));
+    EXPECT_EQ(lib->Grid().GetCurrentIndex(), 1);
+
+    // No question now; deleting the last items selects the new last item.
+    question.clear();
+    lib->Grid().SelectOnly(1);
+    lib->Erase();
+    EXPECT_TRUE(question.isEmpty());
+    EXPECT_EQ(Names(*lib), QStringList({"a"}));
+    EXPECT_EQ(Selected(*lib), (std::vector<int>{0}));
+    EXPECT_EQ(lib->Grid().GetCurrentIndex(), 0);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+TEST_F(LibraryEdit, CancelledQuestionDeletesNothing)
+{
+    TfmLibBase* lib = Make(TDocumentKind::CursorLibrary, QStringLiteral("ab"));
+    lib->Grid().SelectOnly(0);
+    lib->Erase();
+    EXPECT_EQ(asked, QStringList({"fmConfirm"}));
+    EXPECT_EQ(lib->Items().Count(), 2);
+    EXPECT_TRUE(Settings.ConfirmDIFL);
+}
+
+TEST_F(LibraryEdit, DeletingAnItemClosesItsEditorWithoutAQuestion)
+{
+    Settings.ConfirmDIFL = false;
+    TfmLibBase* lib = Make(TDocumentKind::IconLibrary, QStringLiteral("abc"));
+    auto* kept = new TfmIcon;
+    kept->OpenFromLibrary(lib, 0);
+    auto* gone = new TfmIcon;
+    gone->OpenFromLibrary(lib, 1);
+    gone->SetModified(true);
+    QStringList editorQuestions;
+    for (TfmIconOrAni* e : {static_cast<TfmIconOrAni*>(kept), static_cast<TfmIconOrAni*>(gone)})
+        e->DialogRunner = [&](QDialog& d) {
+            editorQuestions << d.objectName();
+            return int(QDialog::Rejected);
+        };
+    ASSERT_EQ(EditorCount(), 2);
+    lib->ShowAndActivate();
+    lib->Grid().SelectOnly(1);
+    lib->Erase();
+    EXPECT_EQ(EditorCount(), 1);
+    EXPECT_TRUE(editorQuestions.isEmpty());
+    EXPECT_EQ(kept->LibraryItem, lib->Items().GetIcon(0));
+    EXPECT_EQ(Names(*lib), QStringList({"a", "c"}));
+}
+
+TEST_F(LibraryEdit, DeleteDuplicatesKeepsTheFirstAndReports)
+{
+    TfmLibBase* lib = Make(TDocumentKind::IconLibrary, QStringLiteral("ABaCb"), {1, 2, 1, 3, 2});
+    main->Action(QStringLiteral("mnLibDeleteDups"))->trigger();
+    EXPECT_EQ(Names(*lib), QStringList({"A", "B", "C"}));
+    EXPECT_EQ(messages, QStringList({"2 duplicate items found and deleted"}));
+    EXPECT_TRUE(lib->GetModified());
+    EXPECT_EQ(Selected(*lib), (std::vector<int>{0}));
+    EXPECT_FALSE(lib->Busy());
+
+    messages.clear();
+    lib->SetModified(false);
+    lib->DeleteDuplicates();
+    EXPECT_EQ(messages, QStringList({"0 duplicate items found and deleted"}));
+    EXPECT_FALSE(lib->GetModified());
+}
+
+TEST_F(LibraryEdit, CopyGivesQtThePictureAndPastesIntoACursorLibrary)
+{
+    TfmLibBase* icons = Make(TDocumentKind::IconLibrary, QStringLiteral("xyz"), {0xFF0000, 0x00FF00, 0x0000FF});
+    icons->Grid().SelectRange(0, 1);
+    ASSERT_TRUE(icons->CanCopy());
+    main->Action(QStringLiteral("aEditCopy"))->trigger();
+    // The current item (y) as a picture other programs read.
+    const QImage picture = QGuiApplication::clipboard()->image();
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.size(), QSize(32, 32));
+    EXPECT_EQ(QColor(picture.pixel(5, 5)), QColor(0, 255, 0));
+    EXPECT_EQ(icons->Items().Count(), 3) << "copy leaves the library";
+
+    TfmLibBase* cursors = Make(TDocumentKind::CursorLibrary, QStringLiteral("pqr"));
+    cursors->Sources.RecordNewItemSources(QStringLiteral("/c/cur.cl"), 3);
+    cursors->ShowAndActivate();
+    cursors->Grid().SelectOnly(0);
+    ASSERT_TRUE(cursors->CanPaste());
+    main->Action(QStringLiteral("aEditPaste"))->trigger();
+    EXPECT_EQ(Names(*cursors), QStringList({"p", "x", "y", "q", "r"}));
+    EXPECT_EQ(Selected(*cursors), (std::vector<int>{1, 2}));
+    EXPECT_EQ(cursors->Grid().GetCurrentIndex(), 2);
+    EXPECT_TRUE(cursors->Items().GetIcon(1)->IsSameAs(*icons->Items().GetIcon(0)));
+    EXPECT_EQ(cursors->Sources.SourceName(1), QString());
+    EXPECT_EQ(cursors->Sources.SourceName(3), QStringLiteral("/c/cur.cl"));
+    EXPECT_TRUE(cursors->GetModified());
+
+    // On the last item: appended.
+    cursors->Grid().SelectOnly(4);
+    cursors->Paste();
+    EXPECT_EQ(Names(*cursors), QStringList({"p", "x", "y", "q", "r", "x", "y"}));
+    EXPECT_EQ(Selected(*cursors), (std::vector<int>{5, 6}));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+TEST_F(LibraryEdit, CutLeavesTheItemsOnTheClipboard)
+{
+    Settings.ConfirmDIFL = false;
+    TfmLibBase* lib = Make(TDocumentKind::IconLibrary, QStringLiteral("abc"));
+    lib->Grid().SelectOnly(1);
+    main->Action(QStringLiteral("aEditCut"))->trigger();
+    EXPECT_EQ(Names(*lib), QStringList({"a", "c"}));
+    lib->Grid().SelectOnly(1);
+    lib->Paste();
+    EXPECT_EQ(Names(*lib), QStringList({"a", "c", "b"}));
+}
+
+TEST_F(LibraryEdit, HostileClipboardBytesPasteNothing)
+{
+    TfmLibBase* lib = Make(TDocumentKind::IconLibrary, QStringLiteral("ab"));
+    const QString mime = RegisterClipboardFormat(QStringLiteral("TIconListHolder"));
+    const std::pair<QByteArray, bool> cases[] = {
+        {QByteArray("\x05ICONS\x0A\xFF\xFF\xFF\x7F", 11), true}, // a binary property claiming 2 GB
+        {QByteArray("\x05ICONS", 6), true},
+        {QByteArray(4096, '\xEE'), true},
+        {QByteArray("\0", 1), false}, // no items at all
+    };
+    for (const auto& [bytes, damaged] : cases) {
+        auto* data = new QMimeData;
+        data->setData(mime, bytes);
+        QGuiApplication::clipboard()->setMimeData(data);
+        ASSERT_TRUE(lib->CanPaste());
+        errors.clear();
+        main->Action(QStringLiteral("aEditPaste"))->trigger();
+        EXPECT_EQ(Names(*lib), QStringList({"a", "b"})) << bytes.toHex().left(40).toStdString();
+        EXPECT_EQ(errors.size(), damaged ? 1 : 0) << bytes.toHex().left(40).toStdString();
+        EXPECT_FALSE(lib->GetModified());
+        EXPECT_FALSE(lib->Busy());
+    }
+    QGuiApplication::clipboard()->clear();
+    EXPECT_FALSE(lib->CanPaste());
+}
+
+TEST_F(LibraryEdit, TabDropsTakeItemsAndImages)
+{
+    TfmLibBase* cursors = Make(TDocumentKind::CursorLibrary, QStringLiteral("pqr"));
+    TfmLibBase* icons = Make(TDocumentKind::IconLibrary, QStringLiteral("ab"));
+    cursors->Grid().SelectRange(1, 2);
+    int iconTab = -1;
+    for (int i = 0; i < main->GetDocumentCount(); ++i)
+        if (main->GetDocument(i) == icons)
+            iconTab = i;
+    main->TabDrop(iconTab, TDragSource::CursorLibraryGrid, cursors);
+    EXPECT_EQ(Names(*icons), QStringList({"a", "b", "q", "r"}));
+    EXPECT_EQ(Selected(*icons), (std::vector<int>{2, 3}));
+    EXPECT_EQ(icons->Grid().GetCurrentIndex(), 3);
+    EXPECT_EQ(icons->Sources.Count(), 4);
+    EXPECT_TRUE(icons->GetModified());
+    EXPECT_EQ(cursors->Items().Count(), 3);
+
+    // An editor's image: one new item named by the editor's file.
+    auto image = Item(0x445566, 16)->Images().DeleteAt(0, false);
+    auto* editor = new TfmIcon;
+    editor->FileName = QStringLiteral("/tmp/some/Folder Star.ico");
+    main->DragSourceWindow = editor;
+    DraggedSubIcon = image.get();
+    main->TabDrop(iconTab, TDragSource::EditorImageList, editor);
+    EXPECT_EQ(DraggedSubIcon, nullptr);
+    EXPECT_EQ(Names(*icons).last(), QStringLiteral("Folder Star"));
+    EXPECT_EQ(Selected(*icons), (std::vector<int>{4}));
+    ASSERT_EQ(icons->Items().GetIcon(4)->Images().Count(), 1);
+    EXPECT_TRUE(icons->Items().GetIcon(4)->Images()[0]->IsSameImage(*image));
+    EXPECT_EQ(icons->Sources.Count(), 5);
+
+    // A busy window takes nothing.
+    icons->BeginLongOperation();
+    EXPECT_THROW(main->TabDrop(iconTab, TDragSource::CursorLibraryGrid, cursors), Exception);
+    icons->EndLongOperation();
+    EXPECT_EQ(icons->Items().Count(), 5);
+    main->DragSourceWindow = nullptr;
+    delete editor;
+}
+
+TEST_F(LibraryEdit, FindDialogSelectsMatchesAndWraps)
+{
+    TfmLibBase* cursors = Make(TDocumentKind::CursorLibrary, QString());
+    for (const char* name : {"left arrow", "arrows", "hand"})
+        cursors->Items().AddIcon(QString::fromLatin1(name), Item(0x808080));
+    cursors->Grid().Relayout();
+    cursors->Grid().SelectOnly(2);
+    main->Action(QStringLiteral("mnLibLocatebyName"))->trigger();
+    EXPECT_FALSE(main->isEnabled());
+    Find(QStringLiteral("ARROW"), true);
+    EXPECT_EQ(Selected(*cursors), (std::vector<int>{0})) << "wrapped to the first item";
+    EXPECT_TRUE(messages.isEmpty());
+    Find(QStringLiteral("arrow"), true);
+    EXPECT_EQ(Selected(*cursors), (std::vector<int>{0}));
+    EXPECT_EQ(messages, QStringList({"Search is finished"}));
+    messages.clear();
+    Find(QStringLiteral("tail"));
+    EXPECT_EQ(messages, QStringList({"Not found"}));
+    EXPECT_EQ(Selected(*cursors), (std::vector<int>{0}));
+    main->FindDialog()->reject();
+    EXPECT_TRUE(main->isEnabled());
+}
+
+TEST_F(LibraryEdit, LocateBySourcePassesOverItemsWithoutSource)
+{
+    TfmLibBase* icons = Make(TDocumentKind::IconLibrary, QString());
+    icons->Items().AddIcon(QStringLiteral("first"), Item(1));
+    icons->Sources.RecordNewItemSources(QStringLiteral("/data/shell32.dll"), 1);
+    icons->Items().AddIcon(QStringLiteral("shell32"), Item(2));
+    icons->Items().AddIcon(QStringLiteral("third"), Item(3));
+    icons->Sources.RecordNewItemSources(QStringLiteral("/data/Shell32.DLL"), 3);
+    icons->Sources.SetItemSource(1, -1, -1);
+    icons->Grid().Relayout();
+    icons->Grid().SelectOnly(0);
+    icons->LocateBySource();
+    Find(QStringLiteral("shell32"));
+    EXPECT_EQ(Selected(*icons), (std::vector<int>{2})) << "item 1 has no source, whatever its name";
+    icons->Grid().SelectOnly(0);
+    main->FindDialog()->reject();
+    icons->BeginLongOperation();
+    main->Action(QStringLiteral("mnLibLocatebyName"))->trigger();
+    EXPECT_EQ(errors, QStringList({"Continuous process is running. Wait until finish or terminate it"}));
+    icons->EndLongOperation();
+}
+
+} // namespace
+} // namespace glint

@@ -1,0 +1,287 @@
+// The searches of a library window on real files: Find in Folder through its dialog (tree and
+// single folder, duplicates excluded on a second run, errors listed or not), Find on Entire
+// Computer over a mount table, Find Associated over a key store and a mingw-built DLL, and files
+// and folders dropped on the window.
+#include "libraries/ulib.h"
+#include "libraries/ulib_search_dialogs.h"
+#include "libraries/uprogress.h"
+
+#include "foundation/aerrList.h"
+#include "foundation/afilesys.h"
+#include "foundation/asys.h"
+#include "iconformats/AdvancedIcon.h"
+#include "iconformats/IconLibrary.h"
+#include "iconformats/subIcon.h"
+#include "shell/AppException.h"
+#include "shell/Main.h"
+#include "shell/Settings.h"
+#include "support/GuiApp.h"
+#include "support/Oracle.h"
+#include "support/TempHome.h"
+
+#include "ui_fmAskDups.h"
+#include "ui_fmFindInFolders.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+namespace glint {
+namespace {
+
+using test::ReadWholeFile;
+using test::RunOracle;
+using test::WriteWholeFile;
+
+// An icon (or cursor) file of one image of the side, by the outside tools.
+void MakeIcon(const QString& path, int side, bool cursor = false)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const QString png = path + QStringLiteral(".png");
+    ASSERT_TRUE(RunOracle(QStringLiteral("convert-im6.q16"),
+                          {QStringLiteral("-size"), QStringLiteral("%1x%1").arg(side), QStringLiteral("xc:#3366CC"), png},
+                          "imagemagick-6.q16"));
+    QStringList args{QStringLiteral("-c")};
+    if (cursor)
+        args << QStringLiteral("--cursor") << QStringLiteral("-X") << QStringLiteral("1") << QStringLiteral("-Y")
+             << QStringLiteral("1");
+    args << QStringLiteral("-o") << path << png;
+    ASSERT_TRUE(RunOracle(QStringLiteral("icotool"), args, "icoutils"));
+    QFile::remove(png);
+}
+
+QStringList Names(const TfmLibBase& lib)
+{
+    QStringList names;
+    for (int i = 0; i < lib.Items().Count(); ++i)
+        names << lib.Items().Name(i);
+    return names;
+}
+
+class LibrarySearch : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        test::EnsureGuiApp();
+        home_ = std::make_unique<test::TempHome>();
+        Settings = TGeneralSettings();
+        Settings.OpenFolderDialogStyle = 1;
+        DocumentMakers = TDocumentMakers();
+        RegisterEditors();
+        RegisterLibraries();
+        SetExceptionHandler([this](const QString& m) { errors << m; });
+        SetMessageHandler([this](const QString& m) { messages << m; });
+        main = std::make_unique<TfmMain>();
+        main->WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
+        main->show();
+        QCoreApplication::processEvents();
+        root = dir_.path() + QStringLiteral("/tree/");
+    }
+    void TearDown() override
+    {
+        main.reset();
+        QCoreApplication::processEvents();
+        DocumentMakers = TDocumentMakers();
+        SetExceptionHandler({});
+        SetMessageHandler({});
+        home_.reset();
+    }
+    TfmLibBase* Make(TDocumentKind kind)
+    {
+        EXPECT_TRUE(main->CreateDocument(kind == TDocumentKind::IconLibrary ? QStringLiteral("aFileNewIconLib")
+                                                                             : QStringLiteral("aFileNewCursorLib")));
+        auto* lib = dynamic_cast<TfmLibBase*>(main->ActiveChild.data());
+        // The Find dialog gets the folder; the error list is recorded.
+        lib->DialogRunner = [this](QDialog& d) {
+            asked << d.objectName();
+            if (auto* find = qobject_cast<TfmFindInFolders*>(&d)) {
+                find->ui->edFolder->setText(searchFolder);
+                find->ui->btOk->click();
+                        return find->result();
+            }
+            if (auto* list = qobject_cast<TfmErrList*>(&d))
+                listed << list->Lines().join(u'\n');
+            return int(QDialog::Accepted);
+        };
+        return lib;
+    }
+    void Fill()
+    {
+        MakeIcon(root + QStringLiteral("a.ico"), 16);
+        MakeIcon(root + QStringLiteral("sub/b.ico"), 24);
+        MakeIcon(root + QStringLiteral("sub/deeper/c.ico"), 32);
+        MakeIcon(root + QStringLiteral(".dot/hidden.ico"), 48);
+        // Above the largest archive a scan reads: listed by the adds that list errors.
+        ASSERT_TRUE(RunOracle(QStringLiteral("/usr/bin/python3"),
+                              {QStringLiteral("-c"),
+                               QStringLiteral("import os, sys, zipfile\n"
+                                              "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_STORED) as z:\n"
+                                              "    z.writestr('big.ico', os.urandom(13 * 1048576))\n"),
+                               root + QStringLiteral("big.zip")},
+                              "python3"));
+        WriteWholeFile(root + QStringLiteral("notes.txt"), "text");
+    }
+
+    QTemporaryDir dir_;
+    std::unique_ptr<test::TempHome> home_;
+    std::unique_ptr<TfmMain> main;
+    QString root, searchFolder;
+    QStringList errors, messages, asked, listed;
+};
+
+TEST_F(LibrarySearch, FindInFolderWalksTheTreeOnceAndExcludesDuplicatesTheSecondTime)
+{
+    Fill();
+    TfmLibBase* lib = Make(TDocumentKind::IconLibrary);
+    searchFolder = root;
+    Settings.IconMask = QStringLiteral("*.ico;*.txt");
+    Settings.SearchArchives = true;
+    main->Action(QStringLiteral("aLibScanFolder"))->trigger();
+    EXPECT_EQ(Names(*lib), QStringList({"a", "b", "c"})) << "no dot folder, no text file";
+    EXPECT_EQ(lib->Items().GetIcon(2)->Images()[0]->GetWidth(), 32);
+    EXPECT_EQ(lib->Sources.SourceName(1), root + QStringLiteral("sub/b.ico"));
+    EXPECT_TRUE(lib->GetModified());
+    EXPECT_FALSE(lib->Busy());
+    EXPECT_TRUE(fmProgress.isNull()) << "the progress window goes with the scan";
+    EXPECT_EQ(Settings.SearchIconsDir, dir_.path() + QStringLiteral("/tree"));
+    // The duplicate-excluding add lists the broken file.
+    ASSERT_EQ(listed.size(), 1) << listed.join('\n').toStdString();
+    EXPECT_EQ(listed[0], QStringLiteral("Archive too large: ") + root + QStringLiteral("big.zip"));
+
+    listed.clear();
+    main->Action(QStringLiteral("aLibScanFolder"))->trigger();
+    EXPECT_EQ(lib->Items().Count(), 3) << "a second scan with duplicates excluded adds nothing";
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+TEST_F(LibrarySearch, SingleFolderScanListsErrorsTheSilentTreeScanDoesNot)
+{
+    Fill();
+    TfmLibBase* lib = Make(TDocumentKind::IconLibrary);
+    searchFolder = root;
+    Settings.ExcludeDups = false;
+    Settings.IncludeSubDirs = false;
+    Settings.SearchArchives = true;
+    Settings.IconMask = QStringLiteral("*.ico");
+    lib->ScanFolder();
+    EXPECT_EQ(Names(*lib), QStringList({"a"}));
+    EXPECT_EQ(listed, QStringList({QStringLiteral("Archive too large: ") + root + QStringLiteral("big.zip")}))
+        << "the single-folder scan lists every error";
+
+    listed.clear();
+    Settings.IncludeSubDirs = true;
+    lib->ScanFolder();
+    EXPECT_EQ(Names(*lib), QStringList({"a", "a", "b", "c"}));
+    EXPECT_TRUE(listed.isEmpty()) << listed.join('\n').toStdString();
+}
+
+TEST_F(LibrarySearch, FindOnEntireComputerWalksEachMountOnce)
+{
+    Fill();
+    TfmLibBase* lib = Make(TDocumentKind::IconLibrary);
+    const QByteArray table = "/dev/sda1 " + QFile::encodeName(RemoveBackslash(root)) + " ext4 rw 0 0\n" +
+                             "/dev/sdb1 " + QFile::encodeName(root + QStringLiteral("sub")) + " xfs rw 0 0\n";
+    Settings.IconMask = QStringLiteral("*.ico");
+    bool archives = true;
+    lib->DialogRunner = [&](QDialog& d) {
+        auto* ask = qobject_cast<TfmAskDups*>(&d);
+        if (!ask)
+            return int(QDialog::Accepted);
+        ask->ui->cbExcludeDups->setChecked(false);
+        archives = ask->ui->cbArc->isChecked();
+        return int(QDialog::Accepted);
+    };
+    lib->ScanDrivesOf(ParseMountTable(table));
+    EXPECT_FALSE(archives);
+    EXPECT_FALSE(Settings.ExcludeDups);
+    EXPECT_EQ(Names(*lib), QStringList({"a", "b", "c"}));
+}
+
+// A module of icon groups 1 to 4 and 154, each of its own size, linked by mingw.
+QByteArray GroupsDll()
+{
+    QTemporaryDir dir;
+    const QString d = dir.path();
+    QString rc;
+    const std::pair<int, int> groups[] = {{1, 16}, {2, 20}, {3, 24}, {4, 32}, {154, 48}};
+    for (const auto& [id, side] : groups) {
+        MakeIcon(d + QStringLiteral("/g%1.ico").arg(id), side);
+        rc += QStringLiteral("%1 ICON \"g%1.ico\"\n").arg(id);
+    }
+    WriteWholeFile(d + QStringLiteral("/s.rc"), rc.toLatin1());
+    EXPECT_TRUE(RunOracle(QStringLiteral("x86_64-w64-mingw32-windres"),
+                          {QStringLiteral("-I"), d, QStringLiteral("-i"), d + QStringLiteral("/s.rc"),
+                           QStringLiteral("-o"), d + QStringLiteral("/s.o")},
+                          "binutils-mingw-w64-x86-64"));
+    EXPECT_TRUE(RunOracle(QStringLiteral("x86_64-w64-mingw32-ld"),
+                          {QStringLiteral("--dll"), QStringLiteral("-e"), QStringLiteral("0"), QStringLiteral("-o"),
+                           d + QStringLiteral("/s.dll"), d + QStringLiteral("/s.o")},
+                          "binutils-mingw-w64-x86-64"));
+    return ReadWholeFile(d + QStringLiteral("/s.dll"));
+}
+
+TEST_F(LibrarySearch, FindAssociatedTakesTheIndexedItemUnderTheExtension)
+{
+    const QString win = dir_.path() + QStringLiteral("/win/");
+    const QString system = win + QStringLiteral("system32/");
+    QDir().mkpath(system);
+    WriteWholeFile(system + QStringLiteral("shell32.dll"), GroupsDll());
+    const QString store = dir_.path() + QStringLiteral("/classes.reg");
+    WriteWholeFile(store, "REGEDIT4\r\n\r\n"
+                          "[HKEY_CLASSES_ROOT\\.txt]\r\n@=\"txtfile\"\r\n\r\n"
+                          "[HKEY_CLASSES_ROOT\\txtfile\\DefaultIcon]\r\n@=\"%SystemRoot%\\\\system32\\\\shell32.dll,3\"\r\n\r\n"
+                          "[HKEY_CLASSES_ROOT\\.bmp]\r\n@=\"bmpfile\"\r\n\r\n"
+                          "[HKEY_CLASSES_ROOT\\bmpfile\\DefaultIcon]\r\n@=\"shell32.dll,-154\"\r\n\r\n"
+                          "[HKEY_CLASSES_ROOT\\.abc]\r\n@=\"abcfile\"\r\n\r\n"
+                          "[HKEY_CLASSES_ROOT\\abcfile\\DefaultIcon]\r\n@=\"%1\"\r\n\r\n"
+                          "[HKEY_CLASSES_ROOT\\.zzz]\r\n@=\"zzzfile\"\r\n\r\n"
+                          "[HKEY_CLASSES_ROOT\\zzzfile\\DefaultIcon]\r\n@=\"%SystemRoot%\\\\system32\\\\shell32.dll,9\"\r\n");
+    TfmLibBase* lib = Make(TDocumentKind::IconLibrary);
+    lib->FindAssociatedIconsIn(store, win, system);
+    ASSERT_EQ(Names(*lib), QStringList({"bmp", "txt"}));
+    EXPECT_EQ(lib->Items().GetIcon(0)->Images()[0]->GetWidth(), 48) << "the item named 154";
+    EXPECT_EQ(lib->Items().GetIcon(1)->Images()[0]->GetWidth(), 32) << "the fourth item";
+    EXPECT_EQ(lib->Sources.SourceName(1), system + QStringLiteral("shell32.dll"));
+    EXPECT_EQ(lib->Sources.IndexOf(0), 4);
+    EXPECT_EQ(lib->Sources.IndexOf(1), 3);
+    EXPECT_TRUE(lib->GetModified());
+    EXPECT_FALSE(lib->Busy());
+    EXPECT_TRUE(listed.isEmpty());
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+TEST_F(LibrarySearch, DroppedFolderOnACursorLibraryIsScannedWithTheCursorMasks)
+{
+    MakeIcon(root + QStringLiteral("x.cur"), 32, true);
+    MakeIcon(root + QStringLiteral("in/y.cur"), 48, true);
+    MakeIcon(root + QStringLiteral("z.ico"), 16);
+    WriteWholeFile(dir_.path() + QStringLiteral("/readme.txt"), "text");
+    TfmLibBase* lib = Make(TDocumentKind::CursorLibrary);
+    lib->resize(400, 300);
+    QCoreApplication::processEvents();
+    auto drop = [&](const QString& path) {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(path)});
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(lib, &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QDropEvent event(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(lib, &event);
+    };
+    drop(RemoveBackslash(root));
+    EXPECT_EQ(Names(*lib), QStringList({"x", "y"})) << "the icon is not among the cursor masks";
+    EXPECT_TRUE(lib->GetModified());
+    drop(dir_.path() + QStringLiteral("/readme.txt"));
+    EXPECT_EQ(lib->Items().Count(), 2);
+    EXPECT_TRUE(listed.isEmpty()) << listed.join('\n').toStdString();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    EXPECT_FALSE(lib->Busy());
+}
+
+} // namespace
+} // namespace glint
