@@ -35,10 +35,11 @@ public:
 const char* const kExtensions[] = {"ico", "cur", "ani", "png", "gif", "jpg", "bmp", "tga", "icpr", "icns",
                                    "res", "dcr", "icl", "dll", "zip", "apk", "rar", "icc", "001", "txt"};
 
-// A GIF header anywhere whose logical screen is large: legal, but composing its frames is slow.
+// A GIF header anywhere (the reader takes any version bytes) whose logical screen is large: legal,
+// but composing its frames is slow.
 bool DeclaresLargeGif(const uint8_t* data, size_t size, uint64_t limit) {
     for (size_t i = 0; i + 10 <= size; ++i)
-        if (std::memcmp(data + i, "GIF8", 4) == 0 &&
+        if (std::memcmp(data + i, "GIF", 3) == 0 &&
             uint64_t(GetU16LE(data + i + 6)) * GetU16LE(data + i + 8) > limit)
             return true;
     return false;
