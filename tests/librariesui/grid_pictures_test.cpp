@@ -14,6 +14,7 @@
 #include "support/GuiApp.h"
 #include "support/Golden.h"
 #include "support/TempHome.h"
+#include "LibraryWindowTest.h"
 
 #include <QAction>
 #include <QApplication>
@@ -45,22 +46,11 @@ std::unique_ptr<TAdvancedIcon> RampItem(std::initializer_list<int> sides, uint32
     return icon;
 }
 
-class GridPictures : public ::testing::Test {
+class GridPictures : public test::LibraryWindowTest {
 protected:
     void SetUp() override
     {
-        test::EnsureGuiApp();
-        home_ = std::make_unique<test::TempHome>();
-        Settings = TGeneralSettings();
-        DocumentMakers = TDocumentMakers();
-        RegisterEditors();
-        RegisterLibraries();
-        SetExceptionHandler([this](const QString& m) { errors << m; });
-        main = std::make_unique<TfmMain>();
-        main->WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
-        main->resize(900, 700);
-        main->show();
-        QCoreApplication::processEvents();
+        LibraryWindowTest::SetUp();
 
         TIconLibrary icl;
         icl.Icons.AddIcon(QStringLiteral("RED"), RampItem({16, 32, 48}, 0xFF0000));
@@ -76,11 +66,7 @@ protected:
     }
     void TearDown() override
     {
-        main.reset();
-        QCoreApplication::processEvents();
-        DocumentMakers = TDocumentMakers();
-        SetExceptionHandler({});
-        home_.reset();
+        LibraryWindowTest::TearDown();
         EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
     }
     TfmLibBase* Open(const char* name)
@@ -119,9 +105,6 @@ protected:
     }
 
     QTemporaryDir dir_;
-    std::unique_ptr<test::TempHome> home_;
-    std::unique_ptr<TfmMain> main;
-    QStringList errors;
 };
 
 TEST_F(GridPictures, IconLibraryAtEachViewSize)

@@ -23,6 +23,7 @@
 #include "support/GuiApp.h"
 #include "support/Oracle.h"
 #include "support/TempHome.h"
+#include "LibraryWindowTest.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -55,22 +56,12 @@ std::unique_ptr<TAdvancedIcon> Item(std::initializer_list<int> sides, uint32_t c
     return icon;
 }
 
-class LibraryBatch : public ::testing::Test {
+class LibraryBatch : public test::LibraryWindowTest {
 protected:
     void SetUp() override
     {
-        test::EnsureGuiApp();
-        home_ = std::make_unique<test::TempHome>();
-        Settings = TGeneralSettings();
-        DocumentMakers = TDocumentMakers();
-        RegisterEditors();
-        RegisterLibraries();
-        SetExceptionHandler([this](const QString& m) { errors << m; });
-        SetMessageHandler([this](const QString& m) { messages << m; });
-        main = std::make_unique<TfmMain>();
-        main->WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
-        main->show();
-        QCoreApplication::processEvents();
+        sized_ = false;
+        LibraryWindowTest::SetUp();
         QDir().mkpath(Out());
 
         TIconList icons;
@@ -82,15 +73,6 @@ protected:
         cl.Cursors.AddIcon(QStringLiteral("ARROW"), Item({32}, 0x123456, true));
         cl.Cursors.AddIcon(QStringLiteral("HAND"), Item({32}, 0x654321, true));
         cl.SaveToFile16(Path("cur.cl"));
-    }
-    void TearDown() override
-    {
-        main.reset();
-        QCoreApplication::processEvents();
-        DocumentMakers = TDocumentMakers();
-        SetExceptionHandler({});
-        SetMessageHandler({});
-        home_.reset();
     }
     QString Path(const char* name) const { return dir_.filePath(QString::fromLatin1(name)); }
     QString Out() const { return dir_.filePath(QStringLiteral("out")); }
@@ -131,9 +113,6 @@ protected:
     }
 
     QTemporaryDir dir_;
-    std::unique_ptr<test::TempHome> home_;
-    std::unique_ptr<TfmMain> main;
-    QStringList errors, messages;
     int exportDialogs = 0, otherDialogs = 0;
 };
 

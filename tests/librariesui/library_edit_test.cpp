@@ -16,6 +16,7 @@
 #include "shell/Settings.h"
 #include "support/GuiApp.h"
 #include "support/TempHome.h"
+#include "LibraryWindowTest.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -59,34 +60,9 @@ std::vector<int> Selected(const TfmLibBase& lib)
     return out;
 }
 
-class LibraryEdit : public ::testing::Test {
+class LibraryEdit : public test::LibraryWindowTest {
 protected:
-    void SetUp() override
-    {
-        test::EnsureGuiApp();
-        QGuiApplication::clipboard()->clear();
-        home_ = std::make_unique<test::TempHome>();
-        Settings = TGeneralSettings();
-        DocumentMakers = TDocumentMakers();
-        RegisterEditors();
-        RegisterLibraries();
-        SetExceptionHandler([this](const QString& m) { errors << m; });
-        SetMessageHandler([this](const QString& m) { messages << m; });
-        main = std::make_unique<TfmMain>();
-        main->WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
-        main->resize(900, 700);
-        main->show();
-        QCoreApplication::processEvents();
-    }
-    void TearDown() override
-    {
-        main.reset();
-        QCoreApplication::processEvents();
-        DocumentMakers = TDocumentMakers();
-        SetExceptionHandler({});
-        SetMessageHandler({});
-        home_.reset();
-    }
+    void BeforeMainWindow() override { QGuiApplication::clipboard()->clear(); }
     // A new library window of the kind holding items named by the letters of names, each its
     // own colour unless colours says otherwise.
     TfmLibBase* Make(TDocumentKind kind, const QString& names, std::vector<uint32_t> colours = {})
@@ -124,9 +100,7 @@ protected:
         main->fdFind();
     }
 
-    std::unique_ptr<test::TempHome> home_;
-    std::unique_ptr<TfmMain> main;
-    QStringList errors, messages, asked;
+    QStringList asked;
 };
 
 TEST_F(LibraryEdit, DeleteAsksUntilTheBoxIsTickedThenNoMore)

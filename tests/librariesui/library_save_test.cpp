@@ -25,6 +25,7 @@
 #include "support/Oracle.h"
 #include "support/SolidIcon.h"
 #include "support/TempHome.h"
+#include "LibraryWindowTest.h"
 
 #include "ui_fmMaskColor.h"
 #include "ui_fmZipOptions.h"
@@ -83,23 +84,13 @@ TDialogRunner ChooseFile(const QString& folder, const QString& name, int entry)
     };
 }
 
-class LibrarySave : public ::testing::Test {
+class LibrarySave : public test::LibraryWindowTest {
 protected:
     void SetUp() override
     {
-        test::EnsureGuiApp();
-        home_ = std::make_unique<test::TempHome>();
-        ResetConfigFileName();
-        Settings = TGeneralSettings();
-        DocumentMakers = TDocumentMakers();
-        RegisterLibraries();
-        SetExceptionHandler([this](const QString& m) { errors << m; });
-        SetMessageHandler([this](const QString& m) { messages << m; });
+        sized_ = false;
+        LibraryWindowTest::SetUp();
         OverwriteQuestion = [](const QString&) { return true; };
-        main = std::make_unique<TfmMain>();
-        main->WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
-        main->show();
-        QCoreApplication::processEvents();
         TIconLibrary icl;
         icl.Icons.AddIcon(QStringLiteral("ALPHA"), test::SolidIcon({16, 32}, 0xFFFF0000));
         icl.Icons.AddIcon(QStringLiteral("BETA"), test::SolidIcon({16}, 0xFF00FF00));
@@ -108,15 +99,9 @@ protected:
     }
     void TearDown() override
     {
-        main.reset();
-        QCoreApplication::processEvents();
-        DocumentMakers = TDocumentMakers();
+        LibraryWindowTest::TearDown();
         NewImageListRunner = {};
         OverwriteQuestion = {};
-        SetExceptionHandler({});
-        SetMessageHandler({});
-        home_.reset();
-        ResetConfigFileName();
     }
     QString Path(const QString& name) const { return dir_.filePath(name); }
     TfmLibBase* Open(const QString& path)
@@ -158,9 +143,7 @@ protected:
     }
 
     QTemporaryDir dir_;
-    std::unique_ptr<test::TempHome> home_;
-    std::unique_ptr<TfmMain> main;
-    QStringList errors, messages, asked;
+    QStringList asked;
     QMessageBox::StandardButton duplicateAnswer = QMessageBox::Ok;
 };
 

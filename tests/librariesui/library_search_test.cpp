@@ -18,6 +18,7 @@
 #include "support/GuiApp.h"
 #include "support/Oracle.h"
 #include "support/TempHome.h"
+#include "LibraryWindowTest.h"
 
 #include "ui_fmAskDups.h"
 #include "ui_fmFindInFolders.h"
@@ -63,34 +64,15 @@ QStringList Names(const TfmLibBase& lib)
     return names;
 }
 
-class LibrarySearch : public ::testing::Test {
+class LibrarySearch : public test::LibraryWindowTest {
 protected:
     void SetUp() override
     {
-        test::EnsureGuiApp();
-        home_ = std::make_unique<test::TempHome>();
-        Settings = TGeneralSettings();
-        Settings.OpenFolderDialogStyle = 1;
-        DocumentMakers = TDocumentMakers();
-        RegisterEditors();
-        RegisterLibraries();
-        SetExceptionHandler([this](const QString& m) { errors << m; });
-        SetMessageHandler([this](const QString& m) { messages << m; });
-        main = std::make_unique<TfmMain>();
-        main->WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
-        main->show();
-        QCoreApplication::processEvents();
+        sized_ = false;
+        LibraryWindowTest::SetUp();
         root = dir_.path() + QStringLiteral("/tree/");
     }
-    void TearDown() override
-    {
-        main.reset();
-        QCoreApplication::processEvents();
-        DocumentMakers = TDocumentMakers();
-        SetExceptionHandler({});
-        SetMessageHandler({});
-        home_.reset();
-    }
+    void BeforeMainWindow() override { Settings.OpenFolderDialogStyle = 1; }
     TfmLibBase* Make(TDocumentKind kind)
     {
         EXPECT_TRUE(main->CreateDocument(kind == TDocumentKind::IconLibrary ? QStringLiteral("aFileNewIconLib")
@@ -128,10 +110,8 @@ protected:
     }
 
     QTemporaryDir dir_;
-    std::unique_ptr<test::TempHome> home_;
-    std::unique_ptr<TfmMain> main;
     QString root, searchFolder;
-    QStringList errors, messages, asked, listed;
+    QStringList asked, listed;
 };
 
 TEST_F(LibrarySearch, FindInFolderWalksTheTreeOnceAndExcludesDuplicatesTheSecondTime)

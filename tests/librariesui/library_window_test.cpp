@@ -22,6 +22,7 @@
 #include "support/Oracle.h"
 #include "support/QtPrint.h"
 #include "support/TempHome.h"
+#include "LibraryWindowTest.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -75,23 +76,11 @@ QStringList ItemNames(const TfmLibBase& lib)
     return names;
 }
 
-class LibraryWindow : public ::testing::Test {
+class LibraryWindow : public test::LibraryWindowTest {
 protected:
     void SetUp() override
     {
-        test::EnsureGuiApp();
-        home_ = std::make_unique<test::TempHome>();
-        Settings = TGeneralSettings();
-        DocumentMakers = TDocumentMakers();
-        RegisterEditors();
-        RegisterLibraries();
-        SetExceptionHandler([this](const QString& m) { errors << m; });
-        SetMessageHandler([this](const QString& m) { messages << m; });
-        main = std::make_unique<TfmMain>();
-        main->WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
-        main->resize(900, 700);
-        main->show();
-        QCoreApplication::processEvents();
+        LibraryWindowTest::SetUp();
 
         TIconLibrary icl;
         icl.Icons.AddIcon(QStringLiteral("ALPHA"), MakeItem({16, 32, 48}, 0xFF0000));
@@ -103,15 +92,6 @@ protected:
         cl.Cursors.AddIcon(QStringLiteral("ARROW"), MakeItem({32}, 0x123456));
         cl.Cursors.AddIcon(QStringLiteral("HAND"), MakeItem({32}, 0x654321));
         cl.SaveToFile16(Path("cur.cl"));
-    }
-    void TearDown() override
-    {
-        main.reset();
-        QCoreApplication::processEvents();
-        DocumentMakers = TDocumentMakers();
-        SetExceptionHandler({});
-        SetMessageHandler({});
-        home_.reset();
     }
     QString Path(const QString& name) const { return dir_.filePath(name); }
     TfmLibBase* Open(const QString& name)
@@ -145,9 +125,6 @@ protected:
     }
 
     QTemporaryDir dir_;
-    std::unique_ptr<test::TempHome> home_;
-    std::unique_ptr<TfmMain> main;
-    QStringList errors, messages;
 };
 
 TEST_F(LibraryWindow, IconLibraryShowsWhatWrestoolLists)

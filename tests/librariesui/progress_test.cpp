@@ -15,6 +15,7 @@
 #include "support/GuiApp.h"
 #include "support/Oracle.h"
 #include "support/TempHome.h"
+#include "LibraryWindowTest.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -28,34 +29,8 @@
 namespace glint {
 namespace {
 
-class ProgressWindow : public ::testing::Test {
+class ProgressWindow : public test::LibraryWindowTest {
 protected:
-    void SetUp() override
-    {
-        test::EnsureGuiApp();
-        home_ = std::make_unique<test::TempHome>();
-        // The size question writes its answer into this test's settings file.
-        ResetConfigFileName();
-        Settings = TGeneralSettings();
-        DocumentMakers = TDocumentMakers();
-        RegisterLibraries();
-        SetExceptionHandler([this](const QString& m) { errors << m; });
-        SetMessageHandler([this](const QString& m) { messages << m; });
-        main = std::make_unique<TfmMain>();
-        main->WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
-        main->resize(900, 700);
-        main->show();
-        QCoreApplication::processEvents();
-    }
-    void TearDown() override
-    {
-        main.reset();
-        QCoreApplication::processEvents();
-        DocumentMakers = TDocumentMakers();
-        SetExceptionHandler({});
-        SetMessageHandler({});
-        home_.reset();
-    }
     TfmLibBase* NewLibrary(bool cursors = false)
     {
         EXPECT_TRUE(main->CreateDocument(cursors ? QStringLiteral("aFileNewCursorLib") : QStringLiteral("aFileNewIconLib")));
@@ -72,9 +47,6 @@ protected:
     QString Path(const QString& name) const { return dir_.filePath(name); }
 
     QTemporaryDir dir_;
-    std::unique_ptr<test::TempHome> home_;
-    std::unique_ptr<TfmMain> main;
-    QStringList errors, messages;
 };
 
 TEST_F(ProgressWindow, DoubleSkipWithinOneSecondByAnUnsignedDifference)

@@ -17,6 +17,7 @@
 #include "support/LoopbackHttpServer.h"
 #include "support/Oracle.h"
 #include "support/TempHome.h"
+#include "LibraryWindowTest.h"
 
 #include "ui_fmAskUrl.h"
 
@@ -30,28 +31,11 @@
 namespace glint {
 namespace {
 
-class WebLibrary : public ::testing::Test {
+class WebLibrary : public test::LibraryWindowTest {
 protected:
     void SetUp() override
     {
-        test::EnsureGuiApp();
-        home_ = std::make_unique<test::TempHome>();
-        ResetConfigFileName();
-        Settings = TGeneralSettings();
-        DocumentMakers = TDocumentMakers();
-        RegisterEditors();
-        RegisterLibraries();
-        SetExceptionHandler([this](const QString& m) { errors << m; });
-        SetMessageHandler([this](const QString& m) { messages << m; });
-        InternetOnlineCheck() = [] { return true; };
-        LoaderSetup() = TLoaderSetup();
-        LoaderSetup().Program = GLINT_LOADER;
-        InternetSearchPosition() = 0;
-        main = std::make_unique<TfmMain>();
-        main->WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
-        main->resize(900, 700);
-        main->show();
-        QCoreApplication::processEvents();
+        LibraryWindowTest::SetUp();
         main->Action(QStringLiteral("aFileNewIconLib"))->trigger();
         QCoreApplication::processEvents();
         lib = dynamic_cast<TfmLibBase*>(ActiveLibForm.data());
@@ -59,17 +43,18 @@ protected:
         icon_ = test::ReadWholeFile(GLINT_TEST_DATA "/canvas/view-24bit.ico");
         ASSERT_FALSE(icon_.isEmpty());
     }
+    void BeforeMainWindow() override
+    {
+        InternetOnlineCheck() = [] { return true; };
+        LoaderSetup() = TLoaderSetup();
+        LoaderSetup().Program = GLINT_LOADER;
+        InternetSearchPosition() = 0;
+    }
     void TearDown() override
     {
-        main.reset();
-        QCoreApplication::processEvents();
-        DocumentMakers = TDocumentMakers();
-        SetExceptionHandler({});
-        SetMessageHandler({});
+        LibraryWindowTest::TearDown();
         InternetOnlineCheck() = [] { return IsOnline(); };
         LoaderSetup() = TLoaderSetup();
-        ResetConfigFileName();
-        home_.reset();
     }
     QString Url(const std::string& path) const { return QString::fromStdString(server_.Url(path)); }
     void Serve(const std::string& path, const QByteArray& body)
@@ -107,13 +92,10 @@ protected:
         return list;
     }
 
-    std::unique_ptr<test::TempHome> home_;
     QTemporaryDir dir_;
     test::LoopbackHttpServer server_;
-    std::unique_ptr<TfmMain> main;
     TfmLibBase* lib = nullptr;
     QByteArray icon_;
-    QStringList errors, messages;
 };
 
 TEST_F(WebLibrary, TypedFileAddressIsDownloadedAndAddedUnderItsAddress)

@@ -1,0 +1,63 @@
+#pragma once
+// The real main window in a fresh per-user folder with the editors and library windows registered;
+// errors and messages the program reports are collected instead of shown.
+#include "editors/uIcon.h"
+#include "libraries/ulib.h"
+#include "shell/AppException.h"
+#include "shell/Main.h"
+#include "shell/Settings.h"
+#include "support/GuiApp.h"
+#include "support/TempHome.h"
+
+#include <QCoreApplication>
+#include <QDialog>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace glint::test {
+
+class LibraryWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EnsureGuiApp();
+        home_ = std::make_unique<TempHome>();
+        // Settings written by the windows go to this test's own file.
+        ResetConfigFileName();
+        Settings = TGeneralSettings();
+        DocumentMakers = TDocumentMakers();
+        RegisterEditors();
+        RegisterLibraries();
+        SetExceptionHandler([this](const QString& m) { errors << m; });
+        SetMessageHandler([this](const QString& m) { messages << m; });
+        BeforeMainWindow();
+        main = std::make_unique<TfmMain>();
+        main->WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
+        if (sized_)
+            main->resize(900, 700);
+        main->show();
+        QCoreApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        main.reset();
+        QCoreApplication::processEvents();
+        DocumentMakers = TDocumentMakers();
+        SetExceptionHandler({});
+        SetMessageHandler({});
+        home_.reset();
+        ResetConfigFileName();
+    }
+    // Settings and hooks the main window must find when it is made.
+    virtual void BeforeMainWindow() {}
+
+    bool sized_ = true; // false: the main window keeps its own size
+    std::unique_ptr<TempHome> home_;
+    std::unique_ptr<TfmMain> main;
+    QStringList errors, messages;
+};
+
+} // namespace glint::test
