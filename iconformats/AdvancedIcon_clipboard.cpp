@@ -1,6 +1,7 @@
 // Icons on the clipboard: the private icon format beside a plain bitmap, and the order in which
 // a paste looks at the private format, PNG data, other images and SVG data.
 #include "iconformats/AdvancedIcon.h"
+#include "iconformats/IconLibrary.h"
 
 #include "foundation/RusClipbrd.h"
 #include "graphics/agrutil.h"
@@ -59,6 +60,11 @@ bool Tried(F&& step) {
 }
 
 } // namespace
+
+const QString& IconListClipboardFormat() {
+    static const QString format = RegisterClipboardFormat(QStringLiteral("TIconListHolder"));
+    return format;
+}
 
 const QString& IconClipboardFormat() {
     static const QString format = RegisterClipboardFormat(QStringLiteral("Icon"));

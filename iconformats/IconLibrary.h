@@ -193,5 +193,8 @@ public:
     void DefineProperties(TFiler& filer) override { IconList.DefineProperties(filer); }
     TIconList IconList;
 };
+// The clipboard format of a holder's stream: library items copied by the library windows and the
+// item properties.
+const QString& IconListClipboardFormat();
 
 } // namespace glint

@@ -22,22 +22,6 @@ namespace glint {
 
 namespace {
 
-// The same name as the item properties' copy, so that both paste here.
-const QString& LibraryItemsFormat()
-{
-    static const QString format = RegisterClipboardFormat(QStringLiteral("TIconListHolder"));
-    return format;
-}
-
-TColor BackgroundOfDepth(int bits)
-{
-    switch (bits) {
-    case 1: return Settings.Back1bpp;
-    case 4: return Settings.Back4bpp;
-    default: return Settings.Back8bpp;
-    }
-}
-
 // Ends a short command's busy state on every exit.
 struct TBusyScope {
     explicit TBusyScope(TfmLibBase& window) : window_(window) { window_.BeginBusy(); }
@@ -56,7 +40,7 @@ bool TfmLibBase::CanPaste()
 {
     try {
         const TRusClipboard& clipboard = RusClipboard();
-        return clipboard.HasFormat(LibraryItemsFormat()) || clipboard.HasFormat(IconClipboardFormat());
+        return clipboard.HasFormat(IconListClipboardFormat()) || clipboard.HasFormat(IconClipboardFormat());
     } catch (...) {
         return false;
     }
@@ -79,18 +63,18 @@ void TfmLibBase::Copy()
     TWriter(stream).WriteProperties(holder);
     // One transaction: the items and the picture reach the system clipboard together.
     const TClipboardOpen open;
-    RusClipboard().SetFormat(LibraryItemsFormat(), stream.Bytes());
+    RusClipboard().SetFormat(IconListClipboardFormat(), stream.Bytes());
     const TAdvancedIcon* current = grid_->GetCurrentSelectedItem();
     if (current && current->Images().Count() > 0)
         if (const TSubIcon* image = current->GetBestImage(grid_->Geometry.ImageWidth, grid_->Geometry.ImageHeight,
                                                           grid_->View.ViewBitDepth))
-            CopySubIconToClipboard(*image, BackgroundOfDepth(image->GetBitsPerPixel()), false);
+            CopySubIconToClipboard(*image, Settings.BackOfDepth(image->GetBitsPerPixel()), false);
 }
 
 void TfmLibBase::Paste()
 {
     CheckNotBusy();
-    const QByteArray bytes = RusClipboard().GetFormat(LibraryItemsFormat());
+    const QByteArray bytes = RusClipboard().GetFormat(IconListClipboardFormat());
     if (bytes.isEmpty())
         return;
     TIconListHolder holder;

@@ -46,7 +46,7 @@ void CheckOverwrite(const QString& path, bool overwrite)
 
 TColor BackgroundOf(int bits)
 {
-    return bits == 1 ? Settings.Back1bpp : bits == 4 ? Settings.Back4bpp : Settings.Back8bpp;
+    return Settings.BackOfDepth(bits);
 }
 
 // The image over its background; 8-bit images keep their palette.

@@ -86,6 +86,8 @@ struct TGeneralSettings {
     TColor Back1bpp = 0xFFFFFF;
     TColor Back4bpp = 0xFFFFFF;
     TColor Back8bpp = 0xFFFFFF;
+    // What images of the depth are drawn on when written without transparency.
+    TColor BackOfDepth(int bits) const { return bits == 1 ? Back1bpp : bits == 4 ? Back4bpp : Back8bpp; }
     TColor WorkSpace = clAppWorkSpace;
     int TransparencyStyle = 4;
     TColor Transparency = 0x111111;

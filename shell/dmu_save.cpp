@@ -74,11 +74,7 @@ const TSubIcon& ChosenImage(const TAdvancedIcon* icon, const TSubIcon* image)
 
 TColor BackgroundOf(const TSubIcon& image)
 {
-    switch (image.GetBitsPerPixel()) {
-    case 1: return Settings.Back1bpp;
-    case 4: return Settings.Back4bpp;
-    default: return Settings.Back8bpp;
-    }
+    return Settings.BackOfDepth(image.GetBitsPerPixel());
 }
 
 // The image over the background; 32-bit images keep their alpha only when keepAlpha.

@@ -23,26 +23,6 @@ namespace glint {
 
 TImageSaveDialog IconPropsSaveDialog;
 
-namespace {
-
-// The library item format the library windows paste: a library holder's properties.
-const QString& LibraryItemsFormat()
-{
-    static const QString format = RegisterClipboardFormat(QStringLiteral("TIconListHolder"));
-    return format;
-}
-
-TColor BackgroundOfDepth(int bits)
-{
-    switch (bits) {
-    case 1: return Settings.Back1bpp;
-    case 4: return Settings.Back4bpp;
-    default: return Settings.Back8bpp;
-    }
-}
-
-} // namespace
-
 TfmIconProps::TfmIconProps(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::fmIconProps>())
 {
     ui->setupUi(this);
@@ -112,8 +92,8 @@ void TfmIconProps::CopyImage()
     TMemoryStream stream;
     TWriter writer(stream);
     writer.WriteProperties(holder);
-    RusClipboard().SetFormat(LibraryItemsFormat(), stream.Bytes());
-    CopySubIconToClipboard(*image, BackgroundOfDepth(image->GetBitsPerPixel()), false);
+    RusClipboard().SetFormat(IconListClipboardFormat(), stream.Bytes());
+    CopySubIconToClipboard(*image, Settings.BackOfDepth(image->GetBitsPerPixel()), false);
 }
 
 void TfmIconProps::SaveImage()
