@@ -416,6 +416,18 @@ void ListSubfolders(QStringList& list, const QString& folder)
             list.append(base + sub + u'/');
 }
 
+bool FirstVisitOfFolder(QSet<QPair<quint64, quint64>>& seen, const QString& path)
+{
+    struct stat st;
+    if (::stat(Native(path).constData(), &st) != 0)
+        return false;
+    const QPair<quint64, quint64> id(quint64(st.st_dev), quint64(st.st_ino));
+    if (seen.contains(id))
+        return false;
+    seen.insert(id);
+    return true;
+}
+
 void ListFolderTree(QStringList& list, const QString& folder)
 {
     list.clear();
@@ -425,16 +437,7 @@ void ListFolderTree(QStringList& list, const QString& folder)
     const QString base = AddBackslash(start);
     // Bind mounts can show one folder twice; each real folder is walked once.
     QSet<QPair<quint64, quint64>> seen;
-    auto firstVisit = [&](const QString& path) {
-        struct stat st;
-        if (::stat(Native(path).constData(), &st) != 0)
-            return false;
-        const QPair<quint64, quint64> id(quint64(st.st_dev), quint64(st.st_ino));
-        if (seen.contains(id))
-            return false;
-        seen.insert(id);
-        return true;
-    };
+    auto firstVisit = [&](const QString& path) { return FirstVisitOfFolder(seen, path); };
     firstVisit(base);
     list.append(base);
     qsizetype levelStart = list.size();

@@ -2,6 +2,7 @@
 // Path texts and file-system routines on POSIX paths: '/' separates folders, folder results end
 // with '/', "absolute" means starting with '/'. Walks and searches never follow directory links.
 #include <QString>
+#include <QSet>
 #include <QStringList>
 #include <cstdint>
 
@@ -41,6 +42,9 @@ void CheckDirNameFree(const QString& path);
 QString FindExistingFolder(const QString& path);
 void ListSubfolders(QStringList& list, const QString& folder);
 void ListFolderTree(QStringList& list, const QString& folder);
+// Records the folder's identity (device, inode); false when it was seen before or cannot be read,
+// so that a folder reached twice (bind mounts) is walked once.
+bool FirstVisitOfFolder(QSet<QPair<quint64, quint64>>& seen, const QString& path);
 // Size limits: a negative limit is no limit.
 void FindFiles(const QString& folder, const QString& masks, int64_t minSize, int64_t maxSize,
                QStringList& list, bool recursive);

@@ -9,26 +9,11 @@
 #include <QFileInfo>
 #include <QSet>
 
-#include <sys/stat.h>
-
 #include <algorithm>
 
 namespace glint {
 
 namespace {
-
-// A folder's identity, so that a folder reached twice (bind mounts) is walked once.
-bool FirstVisit(QSet<QPair<quint64, quint64>>& seen, const QString& path)
-{
-    struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return false;
-    const QPair<quint64, quint64> id(quint64(st.st_dev), quint64(st.st_ino));
-    if (seen.contains(id))
-        return false;
-    seen.insert(id);
-    return true;
-}
 
 // The direct subfolders of folder, with '/', by the walk's rules (no dot names, no links, no
 // system trees).
@@ -160,7 +145,7 @@ void ListScanFolderTree(QStringList& list, const QString& folder, const QStringL
     list.clear();
     const QString base = AddBackslash(RemoveBackslash(folder));
     QSet<QPair<quint64, quint64>> seen;
-    if (!QFileInfo(base).isDir() || !FirstVisit(seen, base))
+    if (!QFileInfo(base).isDir() || !FirstVisitOfFolder(seen, base))
         return;
     list.append(base);
     // Level by level: every folder of the level before gives its children in order.
@@ -169,7 +154,7 @@ void ListScanFolderTree(QStringList& list, const QString& folder, const QStringL
         const qsizetype levelEnd = list.size();
         for (qsizetype i = levelStart; i < levelEnd; ++i) {
             for (const QString& sub : Subfolders(list[i]))
-                if (!stopAt.contains(sub) && FirstVisit(seen, sub))
+                if (!stopAt.contains(sub) && FirstVisitOfFolder(seen, sub))
                     list.append(sub);
             if (stopped && stopped())
                 return;
