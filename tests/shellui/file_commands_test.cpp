@@ -42,26 +42,10 @@ namespace {
 using test::TRecordingDocument;
 
 // The editor's image operations: only the current image matters here.
-class TImagesStub : public TEditorImages {
+class TImagesStub : public test::TRecordingImages {
 public:
     TAdvancedIcon Icon;
     int ImageListCount() const override { return Icon.Images().Count(); }
-    bool LayerView() const override { return false; }
-    void NewImage(int) override {}
-    void DeleteImage() override {}
-    void ConvertImageFormat() override {}
-    bool CanNext() const override { return false; }
-    bool CanPrev() const override { return false; }
-    void NextImage() override {}
-    void PrevImage() override {}
-    void DuplicateImage() override {}
-    void AddImageFromFile() override {}
-    void CanvasSize() override {}
-    void LayerProperties() override {}
-    void ImportImage(const QString&) override {}
-    void SortImages(int) override {}
-    void ReverseImages() override {}
-    void CommitEdits() override {}
     TSubIcon* CurrentImage() override { return Icon.Images().Count() ? Icon.Images()[0] : nullptr; }
 };
 
