@@ -6,6 +6,7 @@
 // Dragging: a 256 x 256 32-bit selection moved over the checkerboard at zoom 4, each step drawn
 // over a copy of the back buffer, beside QPainter drawing the same enlarged image over the back
 // buffer; goal: within 2x.
+#include "bench/bench_app.h"
 #include "canvas/icobox.h"
 #include "graphics/agrutil.h"
 #include "iconformats/AdvancedIcon.h"
@@ -39,13 +40,7 @@ void Fill(TBitmap& b)
 
 void EnsureApp()
 {
-    static int argc = 1;
-    static char name[] = "bench";
-    static char* argv[] = {name, nullptr};
-    if (!QGuiApplication::instance()) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        new QGuiApplication(argc, argv);
-    }
+    bench::EnsureOffscreenApp<QGuiApplication>();
 }
 
 struct View {

@@ -3,6 +3,7 @@
 // the bare routine on copies of the same frames in the same run, with Qt's grayscale conversion
 // of the same frames as an outside reference. 50 frames of 32 x 32 and of 256 x 256; goal: the
 // command path within 1.5x of the bare routine.
+#include "bench/bench_app.h"
 #include "canvas/icobox.h"
 #include "graphics/agrutil.h"
 #include "graphics/agrutil_effects.h"
@@ -25,21 +26,12 @@ namespace {
 
 constexpr int Frames = 50;
 
-std::unique_ptr<TBitmap> Frame(int side, int k)
-{
-    auto b = std::make_unique<TBitmap>(side, side, pf32bit);
-    for (int y = 0; y < side; ++y)
-        for (int x = 0; x < side; ++x)
-            SetPixel32(*b, x, y, uint32_t(255 - (x + k) % 64) << 24 | uint32_t(x * 5 + k) % 256 << 16 |
-                                    uint32_t(y * 3) % 256 << 8 | uint32_t(x + y) % 256);
-    return b;
-}
 
 std::unique_ptr<TAdvancedIcon> Animation(int side)
 {
     auto icon = std::make_unique<TAdvancedIcon>();
     for (int k = 0; k < Frames; ++k)
-        icon->Images().AddBitmap(*Frame(side, k), nullptr, 0);
+        icon->Images().AddBitmap(*bench::RampPicture(side, k), nullptr, 0);
     return icon;
 }
 
@@ -75,7 +67,7 @@ void BareRoutine(benchmark::State& state, const TRoutine& routine)
         state.PauseTiming();
         std::vector<std::unique_ptr<TBitmap>> frames;
         for (int k = 0; k < Frames; ++k)
-            frames.push_back(Frame(side, k));
+            frames.push_back(bench::RampPicture(side, k));
         state.ResumeTiming();
         for (auto& frame : frames)
             routine(*frame, nullptr);
@@ -93,7 +85,7 @@ void BM_QtGrayscale(benchmark::State& state)
     const int side = int(state.range(0));
     std::vector<QImage> frames;
     for (int k = 0; k < Frames; ++k)
-        frames.push_back(BitmapToQImage(*Frame(side, k)));
+        frames.push_back(BitmapToQImage(*bench::RampPicture(side, k)));
     for (auto _ : state)
         for (const QImage& frame : frames) {
             QImage grey = frame.convertToFormat(QImage::Format_Grayscale8);

@@ -1,6 +1,7 @@
 // The animation window's Convert All Frames (32 x 32 32-bit to 8-bit) and Canvas Size (to
 // 48 x 48) on 50 frames, next to ConvertImage and ResizeImageCanvas over the same 50 frames in
 // the same run. Goal: within 1.3x.
+#include "bench/bench_app.h"
 #include "canvas/icobox.h"
 #include "canvas/icobox_widget.h"
 #include "canvas/ucanvassize.h"
@@ -39,13 +40,7 @@ constexpr int Frames = 50;
 
 void EnsureApp()
 {
-    static int argc = 1;
-    static char name[] = "bench";
-    static char* argv[] = {name, nullptr};
-    if (!QApplication::instance()) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        new QApplication(argc, argv);
-    }
+    bench::EnsureOffscreenApp<QApplication>();
 }
 
 void Frame(TBitmap& b, int seed)

@@ -3,6 +3,7 @@
 // the same background in the same run (goal: within 2x); and replacing the edited frame of a
 // playing 50-frame animation next to one still RenderPreview of that frame (goal: within 1.5x,
 // whatever the number of frames).
+#include "bench/bench_app.h"
 #include "editors/uIcon_preview.h"
 #include "platform/TBitmap.h"
 #include "platform/TBitmapQt.h"
@@ -20,13 +21,7 @@ const TPreviewBackground Solid{0, 0x333333, 0xFFFFFF};
 
 void EnsureApp()
 {
-    static int argc = 1;
-    static char name[] = "bench";
-    static char* argv[] = {name, nullptr};
-    if (!QGuiApplication::instance()) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        new QGuiApplication(argc, argv);
-    }
+    bench::EnsureOffscreenApp<QGuiApplication>();
 }
 
 void Fill32(TBitmap& b)

@@ -3,6 +3,7 @@
 // ICO files beforehand, in the same run (goal: ours within 1.5x of icotool); and one
 // Hue/Saturation pass over all images next to the bare routine on the same bitmaps (goal: the
 // loop's taking out and putting back within 1.5x of the routine).
+#include "bench/bench_app.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/aconv.h"
@@ -27,15 +28,6 @@ namespace {
 
 constexpr int Items = 1000;
 
-std::unique_ptr<TBitmap> Picture(int side, int k)
-{
-    auto b = std::make_unique<TBitmap>(side, side, pf32bit);
-    for (int y = 0; y < side; ++y)
-        for (int x = 0; x < side; ++x)
-            SetPixel32(*b, x, y, uint32_t(255 - (x + k) % 64) << 24 | uint32_t(x * 5 + k) % 256 << 16 |
-                                    uint32_t(y * 3) % 256 << 8 | uint32_t(x + y) % 256);
-    return b;
-}
 
 std::unique_ptr<TIconList> Library()
 {
@@ -43,7 +35,7 @@ std::unique_ptr<TIconList> Library()
     for (int k = 0; k < Items; ++k) {
         auto icon = std::make_unique<TAdvancedIcon>();
         for (int side : {16, 32, 48})
-            icon->Images().AddBitmap(*Picture(side, k), nullptr, 0);
+            icon->Images().AddBitmap(*bench::RampPicture(side, k), nullptr, 0);
         icon->Selected = true;
         list->AddIcon(QStringLiteral("item%1").arg(k), std::move(icon));
     }
@@ -117,7 +109,7 @@ void BareHueSaturation(benchmark::State& state)
         std::vector<std::unique_ptr<TBitmap>> pictures, masks;
         for (int k = 0; k < Items; ++k)
             for (int side : {16, 32, 48}) {
-                pictures.push_back(Picture(side, k));
+                pictures.push_back(bench::RampPicture(side, k));
                 masks.push_back(std::make_unique<TBitmap>(side, side, pf1bit));
             }
         state.ResumeTiming();

@@ -5,6 +5,7 @@
 //   the same cells (goal: within 1.5x).
 // - Warm: another paint of every page (the drawn image boxes cached), next to QPainter drawing
 //   cached pixmaps and the names into the same cells (goal: within 1.2x).
+#include "bench/bench_app.h"
 #include "bench/ten_icon.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/IconLibrary.h"
@@ -38,13 +39,7 @@ constexpr int kItems = 1000;
 
 void EnsureApp()
 {
-    static int argc = 1;
-    static char name[] = "bench";
-    static char* argv[] = {name, nullptr};
-    if (!QApplication::instance()) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        new QApplication(argc, argv);
-    }
+    bench::EnsureOffscreenApp<QApplication>();
 }
 
 // The cells as our grid lays them out, so that the reference paints the same pages.
