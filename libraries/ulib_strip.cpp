@@ -18,7 +18,6 @@
 #include <QFile>
 
 #include <cmath>
-#include <cstdio>
 
 namespace glint {
 
@@ -271,25 +270,14 @@ std::unique_ptr<TBitmap> DrawMaskSheet(const TIconList& items, const TImageListI
 
 void SaveStripPicture(const TBitmap& picture, const QString& fileName, bool allowTga)
 {
+    // Each writer replaces the file only once it is complete, so a failed write keeps the old one.
     const QString ext = QFileInfo(fileName).suffix().toLower();
-    // Written beside the target first: a failed write keeps the old file.
-    const QString temp = fileName + QStringLiteral(".part");
-    QFile::remove(temp);
-    try {
-        if (ext == QLatin1String("bmp"))
-            picture.SaveToFile(temp);
-        else if (ext == QLatin1String("tga") && allowTga)
-            SaveBitmapAsTga(picture, temp);
-        else
-            SavePngFile(picture, temp);
-    } catch (...) {
-        QFile::remove(temp);
-        throw;
-    }
-    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(fileName).constData()) != 0) {
-        QFile::remove(temp);
-        throw EFCreateError(QStringLiteral("Cannot create file \"%1\"").arg(fileName));
-    }
+    if (ext == QLatin1String("bmp"))
+        picture.SaveToFile(fileName);
+    else if (ext == QLatin1String("tga") && allowTga)
+        SaveBitmapAsTga(picture, fileName);
+    else
+        SavePngFile(picture, fileName);
 }
 
 // ---- reading a strip ----
