@@ -435,7 +435,7 @@ void BuildGreyRamp(TPngPixels& pixels, const std::array<uint8_t, 256>& gamma) {
 }
 
 void DecodeImage(const ImageInfo& info, const std::array<uint8_t, 256>& gamma, TPngPixels& pixels,
-                 const InputFn& next, const RowFn& rowDone) {
+                 const InputFn& next, const RowFn& rowDone, const SampleRowFn& samplesDone) {
     const int bits = Channels(info.colorType) * info.bitDepth;
     const size_t bpp = size_t(std::max(1, bits / 8));
     const size_t maxRow = RowBytes(int(info.width), bits);
@@ -481,6 +481,11 @@ void DecodeImage(const ImageInfo& info, const std::array<uint8_t, 256>& gamma, T
             fill(cur.data(), n + 1);
             Unfilter(cur[0], cur.data() + 1, prev.data() + 1, n, bpp);
             const int y = pass.y0 + r * pass.dy;
+            if (samplesDone && !info.interlace) {
+                samplesDone(cur.data() + 1, y);
+                std::swap(cur, prev);
+                continue;
+            }
             // 2-bit samples are or-ed into their nibbles: a reused row starts clear.
             if (rowDone && info.bitDepth == 2) std::memset(pixels.Row(0), 0, size_t(pixels.rowBytes));
             StoreRow(info, gamma, pixels, cur.data() + 1, pw, rowDone ? 0 : y, pass.x0, pass.dx);

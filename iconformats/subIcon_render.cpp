@@ -241,8 +241,72 @@ public:
         std::memset(m + done, 0, maskRow_ - done);
     }
 
+    // Row y (from the top) of the image from the unfiltered 8-bit samples of an RGB (24 bits)
+    // or RGBA (32 bits) row, the gamma table applied to the colour samples as the decoder does.
+    void Samples(const uint8_t* s, int y, const std::array<uint8_t, 256>& g) {
+        const size_t stored = size_t(h_ - 1 - y);  // rows bottom-up
+        uint8_t* c = colour_ + stored * colourRow_;
+        uint8_t* m = mask_ + stored * maskRow_;
+        if (plain_ < 0) plain_ = IsIdentity(g);
+        const bool plain = plain_ != 0;
+        if (bits_ == 24) {
+            if (plain)
+                for (int x = 0; x < w_; ++x, s += 3, c += 3) {
+                    c[0] = s[2];
+                    c[1] = s[1];
+                    c[2] = s[0];
+                }
+            else
+                for (int x = 0; x < w_; ++x, s += 3, c += 3) {
+                    c[0] = g[s[2]];
+                    c[1] = g[s[1]];
+                    c[2] = g[s[0]];
+                }
+            const size_t used = size_t(w_) * 3;
+            std::memset(c, 0, colourRow_ - used);
+            std::memset(m, 0, maskRow_);
+            return;
+        }
+        if (plain) {
+            for (int x = 0; x < w_; ++x) {  // RGBA to BGRA a word at a time, so the loop vectorises
+                const uint32_t v = GetU32LE(s + 4 * size_t(x));
+                PutU32LE(c + 4 * size_t(x), (v & 0xFF00FF00u) | (v >> 16 & 0xFFu) | (v & 0xFFu) << 16);
+            }
+        } else {
+            for (int x = 0; x < w_; ++x) {
+                const uint8_t* p = s + 4 * size_t(x);
+                uint8_t* d = c + 4 * size_t(x);
+                d[0] = g[p[2]];
+                d[1] = g[p[1]];
+                d[2] = g[p[0]];
+                d[3] = p[3];
+            }
+        }
+        const int full = w_ / 8;
+        for (int i = 0; i < full; ++i) {
+            const uint8_t* a = s + 32 * size_t(i) + 3;
+            unsigned b = 0;
+            for (int k = 0; k < 8; ++k) b |= unsigned(a[4 * k] < threshold_) << (7 - k);
+            m[i] = uint8_t(b);
+        }
+        size_t done = size_t(full);
+        if (w_ % 8) {
+            unsigned b = 0;
+            for (int x = 8 * full; x < w_; ++x) b |= unsigned(s[4 * size_t(x) + 3] < threshold_) << (7 - (x & 7));
+            m[done++] = uint8_t(b);
+        }
+        std::memset(m + done, 0, maskRow_ - done);
+    }
+
 private:
+    static bool IsIdentity(const std::array<uint8_t, 256>& g) {
+        for (int i = 0; i < 256; ++i)
+            if (g[size_t(i)] != i) return false;
+        return true;
+    }
+
     int w_, h_, bits_, threshold_;
+    int plain_ = -1;  // whether the gamma table changes nothing, once known
     size_t colourRow_, maskRow_;
     uint8_t* colour_ = nullptr;
     uint8_t* mask_ = nullptr;
@@ -281,6 +345,17 @@ bool UnpackDirectPng(const TPNGImage& png, int B, QByteArray& data) {
     return true;
 }
 
+// Whether a chunk of the name comes before the image data of PNG bytes.
+bool ChunkBeforeImage(const QByteArray& bytes, const char* name) {
+    const uint8_t* p = BytesOf(bytes);
+    const uint64_t size = uint64_t(bytes.size());
+    for (uint64_t at = 8; at + 8 <= size; at += 12 + uint64_t(GetU32BE(p + at))) {
+        if (std::memcmp(p + at + 4, "IDAT", 4) == 0) return false;
+        if (std::memcmp(p + at + 4, name, 4) == 0) return true;
+    }
+    return false;
+}
+
 // Thrown from the row receiver when the first row shows the pixels need the whole-image path.
 struct TNotStreamable {};
 
@@ -298,6 +373,18 @@ bool StreamPng(const QByteArray& bytes, int B, QByteArray& data) {
         return false;
     TPNGImage png;
     std::unique_ptr<TIconRowWriter> writer;
+    // An RGB image with a colour key (a tRNS chunk) has alpha after all: it takes the held rows.
+    if (ihdr[8] == 8 && (colorType == COLOR_RGBALPHA || (colorType == COLOR_RGB && !ChunkBeforeImage(bytes, "tRNS")))) {
+        // The samples as they are: no held row in between.
+        png.SampleReceiver = [&](const uint8_t* samples, int y) {
+            if (!writer) {
+                const auto* trns = png.Chunks().ItemFromClass<TChunktRNS>();
+                if (colorType == COLOR_RGB && trns && trns->HasColorKey) throw TNotStreamable();
+                writer = std::make_unique<TIconRowWriter>(int(w), int(h), alpha ? 32 : 24, colorType, data);
+            }
+            writer->Samples(samples, y, png.GammaTable);
+        };
+    }
     png.RowReceiver = [&](const TPngPixels& row, int y) {
         if (!writer) {
             // An RGB image with a colour key has alpha after all.

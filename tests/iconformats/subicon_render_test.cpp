@@ -427,11 +427,18 @@ TEST(SubIconPng, RgbPngUnpacksAsTheBitmapRouteStoresIt) {
     // RGB without alpha keeps 24 bits (what AddBitmap stores of the PNG's 24-bit bitmap, with an
     // empty mask) unless the entry asks for a palette or 5-5-5; a colour key makes it 32 bits.
     auto colours = [](int x, int y) { return std::vector<uint8_t>{uint8_t(x), uint8_t(y), uint8_t((x ^ y) & 0xF0)}; };
+    auto withAlpha = [](int x, int y) {
+        return std::vector<uint8_t>{uint8_t(x), uint8_t(y), uint8_t((x ^ y) & 0xF0), uint8_t(x < 9 ? 0 : 255 - x)};
+    };
     QByteArray key(6, '\0');  // the colour (0, 0, 0): the top left pixel
+    QByteArray gamma(4, '\0');
+    PutU32BE(MutableBytesOf(gamma), 55556);  // 1 / 1.8: a table that moves most values
     const QByteArray rgb8 = HandMadePng(256, 256, 2, 8, colours);
     const QByteArray rgb16 = HandMadePng(256, 256, 2, 16, colours);
     const QByteArray keyed = HandMadePng(256, 256, 2, 8, colours, {{"tRNS", key}});
     const QByteArray narrow = HandMadePng(37, 3, 2, 8, colours);
+    const QByteArray rgbGamma = HandMadePng(37, 3, 2, 8, colours, {{"gAMA", gamma}});
+    const QByteArray rgbaGamma = HandMadePng(37, 3, 6, 8, withAlpha, {{"gAMA", gamma}});
     struct Case {
         const char* name;
         const QByteArray& bytes;
@@ -445,6 +452,8 @@ TEST(SubIconPng, RgbPngUnpacksAsTheBitmapRouteStoresIt) {
         {"colour key, 32-bit entry", keyed, 32, 32, true},
         {"colour key, 24-bit entry", keyed, 24, 24, false},
         {"16-bit entry", rgb8, 16, 16, false},
+        {"gamma", rgbGamma, 32, 24, true},
+        {"gamma, with alpha", rgbaGamma, 32, 32, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -461,11 +470,14 @@ TEST(SubIconPng, RgbPngUnpacksAsTheBitmapRouteStoresIt) {
         EXPECT_EQ(image.GetBitsPerPixel(), c.bits);
         const QImage expected = QImage::fromData(c.bytes).convertToFormat(QImage::Format_ARGB32);
         ASSERT_FALSE(expected.isNull());
-        if (c.bits != 16) EXPECT_EQ(test::CountRgbaDifferences(test::RgbaOf(image), expected), 0);
+        // Qt leaves the gamma to the colour space.
+        const bool gammaSet = &c.bytes == &rgbGamma || &c.bytes == &rgbaGamma;
+        if (c.bits != 16 && !gammaSet) EXPECT_EQ(test::CountRgbaDifferences(test::RgbaOf(image), expected), 0);
 
         TPNGImage png;
         TSpanStream in(c.bytes);
         png.LoadFromStream(in);
+        if (gammaSet) ASSERT_NE(png.GammaTable[128], 128) << "the fixture's gamma must change values";
         if (c.bits == 24 && &c.bytes != &keyed) {
             // The bitmap route: the PNG's bitmap stored with an empty mask.
             TBitmap colour;
