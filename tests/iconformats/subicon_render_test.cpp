@@ -10,6 +10,7 @@
 #include "platform/TBitmap.h"
 #include "support/AllocWatch.h"
 #include "support/Oracle.h"
+#include "iconformats/pngtestutil.h"
 #include "icon_rgba.h"
 #include "platform/Endian.h"
 #include <zlib.h>
@@ -342,22 +343,8 @@ TEST(SubIconPng, CheckImageUnpacksPngDataAndFlagsIt) {
 // chunks (name, data) placed before the image data.
 QByteArray HandMadePng(int w, int h, int colorType, int depth, const std::function<std::vector<uint8_t>(int, int)>& samples,
                        const std::vector<std::pair<const char*, QByteArray>>& extra = {}) {
-    QByteArray file = QByteArray("\x89PNG\r\n\x1a\n", 8);
-    auto chunk = [&](const char* name, const QByteArray& data) {
-        QByteArray body = QByteArray(name, 4) + data;
-        QByteArray out(4, '\0');
-        PutU32BE(MutableBytesOf(out), uint32_t(data.size()));
-        QByteArray crc(4, '\0');
-        PutU32BE(MutableBytesOf(crc), uint32_t(crc32(0, BytesOf(body), uInt(body.size()))));
-        file += out + body + crc;
-    };
-    QByteArray ihdr(13, '\0');
-    PutU32BE(MutableBytesOf(ihdr), uint32_t(w));
-    PutU32BE(MutableBytesOf(ihdr) + 4, uint32_t(h));
-    ihdr[8] = char(depth);
-    ihdr[9] = char(colorType);
-    chunk("IHDR", ihdr);
-    for (const auto& [name, data] : extra) chunk(name, data);
+    std::vector<QByteArray> chunks{pngtest::Ihdr(uint32_t(w), uint32_t(h), depth, colorType)};
+    for (const auto& [name, data] : extra) chunks.push_back(pngtest::Chunk(name, data));
     QByteArray rows;
     for (int y = 0; y < h; ++y) {
         rows += char(1);
@@ -370,9 +357,9 @@ QByteArray HandMadePng(int w, int h, int colorType, int depth, const std::functi
             left = s;
         }
     }
-    chunk("IDAT", qCompress(rows).mid(4));
-    chunk("IEND", {});
-    return file;
+    chunks.push_back(pngtest::Chunk("IDAT", pngtest::Deflate(rows)));
+    chunks.push_back(pngtest::Chunk("IEND", {}));
+    return pngtest::Png(chunks);
 }
 
 TEST(SubIconPng, AlphaPngUnpacksIntoOneImageSizedBlock) {
