@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -171,13 +172,52 @@ struct ZInflate {
     ~ZInflate() { inflateEnd(&zs); }
 };
 
-struct ZDeflate {
+// A deflate state and output buffer kept per thread between images: making zlib's few hundred
+// kilobytes of state and the buffer anew for each small image cost more than compressing it.
+// deflateReset leaves the state as a fresh deflateInit2 would, so the output is the same.
+struct DeflateScratch {
     z_stream zs{};
-    ZDeflate(int level) {
-        int ret = deflateInit2(&zs, level, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY);
-        if (ret != Z_OK) throw EPNGZLIBError(ret);
+    int level = -1;
+    std::vector<uint8_t> buffer;
+    ~DeflateScratch() {
+        if (level >= 0) deflateEnd(&zs);
     }
-    ~ZDeflate() { deflateEnd(&zs); }
+    void Start(int newLevel, size_t bufferSize) {
+        if (level == newLevel) {
+            if (deflateReset(&zs) != Z_OK) throw EPNGZLIBError(Z_STREAM_ERROR);
+        } else {
+            if (level >= 0) deflateEnd(&zs);
+            level = -1;
+            zs = z_stream{};
+            int ret = deflateInit2(&zs, newLevel, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY);
+            if (ret != Z_OK) throw EPNGZLIBError(ret);
+            level = newLevel;
+        }
+        if (buffer.size() < bufferSize) buffer.resize(bufferSize);
+    }
+};
+
+thread_local std::unique_ptr<DeflateScratch> t_deflateScratch;
+
+// Holds the thread's scratch while one image is encoded (a fresh one if it is in use).
+class ZDeflate {
+public:
+    ZDeflate(int level, size_t bufferSize)
+        : scratch_(t_deflateScratch ? std::move(t_deflateScratch) : std::make_unique<DeflateScratch>()) {
+        scratch_->Start(level, bufferSize);
+    }
+    ~ZDeflate() {
+        if (scratch_->buffer.size() > kKeptBuffer) std::vector<uint8_t>().swap(scratch_->buffer);
+        t_deflateScratch = std::move(scratch_);
+    }
+    ZDeflate(const ZDeflate&) = delete;
+    ZDeflate& operator=(const ZDeflate&) = delete;
+    z_stream& Stream() { return scratch_->zs; }
+    uint8_t* Buffer() { return scratch_->buffer.data(); }
+
+private:
+    static constexpr size_t kKeptBuffer = size_t(1) << 20;  // larger chunk sizes are not kept
+    std::unique_ptr<DeflateScratch> scratch_;
 };
 
 // One sample of a packed row of samples at depth 1, 2, 4, 8 or 16 bits.
@@ -564,22 +604,24 @@ void EncodeImage(const ImageInfo& infoIn, const std::array<uint8_t, 256>& gamma,
     const size_t maxRow = RowBytes(int(info.width), bits);
     const int single = SingleFilter(filters & 0x1F);
     std::vector<uint8_t> raw(maxRow), prev(maxRow), best(maxRow + 1), trial(maxRow + 1);
-    std::vector<uint8_t> buffer(std::max<size_t>(bufferSize, 1));
-    ZDeflate z(level);
-    z.zs.next_out = buffer.data();
-    z.zs.avail_out = uInt(buffer.size());
+    bufferSize = std::max<size_t>(bufferSize, 1);
+    ZDeflate z(level, bufferSize);
+    z_stream& zs = z.Stream();
+    uint8_t* const buffer = z.Buffer();
+    zs.next_out = buffer;
+    zs.avail_out = uInt(bufferSize);
 
     auto drain = [&](int flush) {
         for (;;) {
-            int ret = deflate(&z.zs, flush);
+            int ret = deflate(&zs, flush);
             if (ret != Z_OK && ret != Z_STREAM_END && ret != Z_BUF_ERROR) throw EPNGZLIBError(ret);
-            if (z.zs.avail_out == 0) {
-                out(buffer.data(), buffer.size(), false);
-                z.zs.next_out = buffer.data();
-                z.zs.avail_out = uInt(buffer.size());
+            if (zs.avail_out == 0) {
+                out(buffer, bufferSize, false);
+                zs.next_out = buffer;
+                zs.avail_out = uInt(bufferSize);
                 continue;
             }
-            if (flush == Z_FINISH ? ret == Z_STREAM_END : z.zs.avail_in == 0) break;
+            if (flush == Z_FINISH ? ret == Z_STREAM_END : zs.avail_in == 0) break;
         }
     };
 
@@ -617,16 +659,16 @@ void EncodeImage(const ImageInfo& infoIn, const std::array<uint8_t, 256>& gamma,
                     std::memcpy(best.data() + 1, raw.data(), n);
                 }
             }
-            z.zs.next_in = best.data();
-            z.zs.avail_in = uInt(n + 1);
+            zs.next_in = best.data();
+            zs.avail_in = uInt(n + 1);
             drain(Z_NO_FLUSH);
             std::swap(raw, prev);
         }
     }
-    z.zs.next_in = nullptr;
-    z.zs.avail_in = 0;
+    zs.next_in = nullptr;
+    zs.avail_in = 0;
     drain(Z_FINISH);
-    out(buffer.data(), buffer.size() - z.zs.avail_out, true);
+    out(buffer, bufferSize - zs.avail_out, true);
 }
 
 } // namespace glint::pngcodec

@@ -17,6 +17,7 @@
 #include "iconformats/tiffimageen.h"
 #include "platform/ColorMatch.h"
 #include "platform/Exception.h"
+#include "platform/Streams.h"
 #include "platform/TBitmap.h"
 #include "shell/Settings.h"
 #include "shell/dmu_filter.h"
@@ -349,6 +350,8 @@ QString ExportSummary(const TExportRun& run)
 TExportRun ExportLibraryItems(const TIconList& items, bool cursorLibrary, const TExportSettings& settings,
                               uint32_t hotSpot, const TExportHooks& hooks)
 {
+    // Every file can be written again from the library: no sync to disk per new file.
+    const TDirectNewFiles direct;
     TItemExporter exporter(cursorLibrary, settings, hotSpot, hooks);
     return exporter.Run(items);
 }
@@ -409,6 +412,7 @@ const TSubIcon* ChooseDevImage(const TAdvancedIcon& item, int W, int H, int D)
 TExportRun ExportForDevelopment(const TIconList& items, bool all, const TDevExportSettings& s,
                                 const TExportHooks& hooks)
 {
+    const TDirectNewFiles direct;
     TExportRun run;
     TExportNamer names;
     TListLongint palette;

@@ -162,11 +162,34 @@ void TMemoryStream::LoadFromFile(const QString& fileName) {
 
 void TMemoryStream::SaveToFile(const QString& fileName) const { SaveBytesToFile(fileName, data_); }
 
+namespace {
+thread_local bool t_directNewFiles = false;
+
+// False when the file exists or cannot be made this way: the atomic path then decides.
+bool WriteNewFile(const QString& fileName, const QByteArray& bytes) {
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) return false;
+    const bool written = file.write(bytes) == bytes.size();
+    file.close();
+    if (!written || file.error() != QFileDevice::NoError) {
+        file.remove();
+        WriteError();
+    }
+    return true;
+}
+} // namespace
+
+TDirectNewFiles::TDirectNewFiles() : previous_(t_directNewFiles) { t_directNewFiles = true; }
+
+TDirectNewFiles::~TDirectNewFiles() { t_directNewFiles = previous_; }
+
 void SaveBytesToFile(const QString& fileName, const QByteArray& bytes) {
+    if (t_directNewFiles && WriteNewFile(fileName, bytes)) return;
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
         throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
-    if (file.write(bytes) != bytes.size() || !file.commit())
+    // QSaveFile commits a short file when only the final flush fails (a full disk): flush first.
+    if (file.write(bytes) != bytes.size() || !file.flush() || !file.commit())
         throw EWriteError(QStringLiteral("Stream write error"));
 }
 

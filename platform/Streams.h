@@ -145,6 +145,21 @@ private:
 // only when complete, so a failed save never destroys the old file.
 void SaveBytesToFile(const QString& fileName, const QByteArray& bytes);
 
+// While one lives on a thread, SaveBytesToFile writes a file that does not exist yet straight
+// under its name, without the temporary file and the sync to disk (a partly written file is
+// removed). For runs writing many new files from data kept elsewhere (exports), where one sync per
+// file costs far more than the rest; existing files are still replaced atomically.
+class TDirectNewFiles {
+public:
+    TDirectNewFiles();
+    ~TDirectNewFiles();
+    TDirectNewFiles(const TDirectNewFiles&) = delete;
+    TDirectNewFiles& operator=(const TDirectNewFiles&) = delete;
+
+private:
+    bool previous_;
+};
+
 // Checked cursor over a block of bytes, for parsing outside data. Every read is checked against
 // the bytes left and throws EReadError when it would run past the end.
 class TByteReader {

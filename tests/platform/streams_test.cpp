@@ -3,6 +3,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <optional>
+#include <sys/resource.h>
+
 using namespace glint;
 
 TEST(Streams, MemoryStreamWritesReadsAndSeeks) {
@@ -84,4 +88,51 @@ TEST(Streams, SaveToFileReplacesTheTargetWhole) {
     EXPECT_EQ(back.Bytes(), QByteArray("short"));
     EXPECT_THROW(second.SaveToFile(dir.filePath("no/such/folder/x")), EFCreateError);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"out.bin"}); // no temporary left behind
+}
+
+TEST(Streams, DirectNewFilesStillReplaceExistingFilesWhole) {
+    const TDirectNewFiles direct;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("out.bin");
+    TMemoryStream(QByteArray("a longer first content")).SaveToFile(path);
+    TMemoryStream(QByteArray("short")).SaveToFile(path);
+    TMemoryStream back;
+    back.LoadFromFile(path);
+    EXPECT_EQ(back.Bytes(), QByteArray("short"));
+    EXPECT_THROW(SaveBytesToFile(dir.filePath("no/such/folder/x"), "x"), EFCreateError);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"out.bin"});
+}
+
+// A write cut short (here by the file size limit) leaves neither a partial new file nor a
+// damaged old one, with and without direct new files.
+TEST(Streams, FailedSaveLeavesNoPartialFile) {
+    struct Case {
+        bool direct;
+        bool existing;
+    };
+    for (const Case c : {Case{false, false}, Case{false, true}, Case{true, false}, Case{true, true}}) {
+        SCOPED_TRACE(testing::Message() << "direct " << c.direct << ", existing " << c.existing);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("out.bin");
+        if (c.existing) SaveBytesToFile(path, "old");
+        std::optional<TDirectNewFiles> direct;
+        if (c.direct) direct.emplace();
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit saved{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        rlimit small = saved;
+        small.rlim_cur = 100;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        EXPECT_THROW(SaveBytesToFile(path, QByteArray(1000, 'x')), EWriteError);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, oldHandler);
+        if (c.existing) {
+            TMemoryStream back;
+            back.LoadFromFile(path);
+            EXPECT_EQ(back.Bytes(), QByteArray("old"));
+            EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"out.bin"});
+        } else {
+            EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{});
+        }
+    }
 }
