@@ -2,6 +2,7 @@
 #include "foundation/acompres.h"
 #include "foundation/acompres_coders.h"
 #include "platform/Endian.h"
+#include "platform/Streams.h"
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSaveFile>
@@ -294,7 +295,7 @@ TCodingResult CompressStreamToFile(TStream& stream, int32_t key, const QString& 
         return TCodingResult::Failure(QString::fromUtf8(e.what()));
     }
     const QByteArray& bytes = packed.Bytes();
-    if (file.write(bytes) != bytes.size() || !file.commit())
+    if (file.write(bytes) != bytes.size() || !CommitSaveFile(file))
         return TCodingResult::Failure(QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, file.errorString()));
     return TCodingResult::Success();
 }

@@ -593,7 +593,7 @@ bool ConcatenateFiles(const QStringList& list, const QString& target)
                 return false;
         }
     }
-    if (!out.commit())
+    if (!CommitSaveFile(out))
         return false;
     return Exists(target);
 }

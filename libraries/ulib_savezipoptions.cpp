@@ -5,6 +5,7 @@
 #include "shell/sinter_ui.h"
 
 #include "ui_fmZipOptions.h"
+#include "platform/Streams.h"
 
 #include <QApplication>
 #include <QFile>
@@ -61,7 +62,7 @@ bool AskZipOptions(bool& includeReadme, QStringList& readme, QString& format, co
         QSaveFile out(ZipReadmeFileName());
         if (out.open(QIODevice::WriteOnly)) {
             out.write(text.toUtf8());
-            out.commit();
+            CommitSaveFile(out);
         }
     }
     return true;

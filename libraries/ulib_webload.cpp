@@ -3,6 +3,7 @@
 #include "foundation/afilesys.h"
 #include "foundation/asys.h"
 #include "platform/Exception.h"
+#include "platform/Streams.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -88,7 +89,7 @@ bool WriteLoaderStatus(const TLoaderStatus& status, const QString& fileName)
         file.cancelWriting();
         return false;
     }
-    return file.commit();
+    return CommitSaveFile(file);
 }
 
 QString GetLoaderTempDir() { return GetTempDir() + QStringLiteral("tmpzipsc"); }

@@ -8,6 +8,7 @@
 #include "foundation/ainternet.h"
 #include "foundation/curlhttp.h"
 #include "libraries/ulib_webload.h"
+#include "platform/Streams.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -143,7 +144,7 @@ int main(int argc, char** argv)
         report.Set(report.Status().State, announced, received);
         return report.Fail(tooLarge ? loader_error::TooLarge : ErrorOf(result.failure));
     }
-    if (!body.commit())
+    if (!CommitSaveFile(body))
         return report.Fail(loader_error::Write);
     report.Set('F', std::max(announced, received), received, true);
     return 0;

@@ -1,5 +1,6 @@
 #include "platform/IniFile.h"
 #include "platform/CodePage.h"
+#include "platform/Streams.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -450,7 +451,7 @@ void TCustomIniFile::UpdateFile()
         throw EIniFileException(QStringLiteral("Unable to write to %1").arg(fileName_));
     QSaveFile file(fileName_);
     const QByteArray bytes = ToBytes();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !CommitSaveFile(file))
         throw EIniFileException(QStringLiteral("Unable to write to %1").arg(fileName_));
     stamp_ = FileStamp();
 }

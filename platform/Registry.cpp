@@ -1,5 +1,6 @@
 #include "platform/Registry.h"
 #include "platform/UserFolder.h"
+#include "platform/Streams.h"
 
 #include <QDir>
 #include <QFile>
@@ -294,7 +295,7 @@ bool ChangeStore(const QString& file, F&& change)
         return false;
     QSaveFile out(file);
     const QByteArray bytes = store.Save();
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !CommitSaveFile(out))
         throw ERegistryException(QStringLiteral("Cannot write the key store %1").arg(file));
     return true;
 }

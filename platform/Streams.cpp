@@ -183,13 +183,17 @@ TDirectNewFiles::TDirectNewFiles() : previous_(t_directNewFiles) { t_directNewFi
 
 TDirectNewFiles::~TDirectNewFiles() { t_directNewFiles = previous_; }
 
+bool CommitSaveFile(QSaveFile& file) {
+    // QSaveFile commits a short file when only the final flush fails (a full disk): flush first.
+    return file.flush() && file.commit();
+}
+
 void SaveBytesToFile(const QString& fileName, const QByteArray& bytes) {
     if (t_directNewFiles && WriteNewFile(fileName, bytes)) return;
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
         throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
-    // QSaveFile commits a short file when only the final flush fails (a full disk): flush first.
-    if (file.write(bytes) != bytes.size() || !file.flush() || !file.commit())
+    if (file.write(bytes) != bytes.size() || !CommitSaveFile(file))
         throw EWriteError(QStringLiteral("Stream write error"));
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 
 class QFile;
+class QSaveFile;
 
 namespace glint {
 
@@ -144,6 +145,9 @@ private:
 // Writes bytes to a file through a temporary file in the same folder that replaces the target
 // only when complete, so a failed save never destroys the old file.
 void SaveBytesToFile(const QString& fileName, const QByteArray& bytes);
+
+// Commits a save file only when all its bytes reached the disk; false leaves the target as it was.
+bool CommitSaveFile(QSaveFile& file);
 
 // While one lives on a thread, SaveBytesToFile writes a file that does not exist yet straight
 // under its name, without the temporary file and the sync to disk (a partly written file is

@@ -4,6 +4,7 @@
 #include "platform/IniFile.h"
 #include "platform/Registry.h"
 #include "platform/UserFolder.h"
+#include "platform/Streams.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -77,7 +78,7 @@ bool WriteWhole(const QString& path, const QByteArray& bytes)
 {
     QDir().mkpath(QFileInfo(path).path());
     QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && CommitSaveFile(file);
 }
 
 QByteArray XmlText(const QString& text) { return text.toHtmlEscaped().toUtf8(); }

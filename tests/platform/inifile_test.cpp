@@ -1,4 +1,5 @@
 #include "platform/IniFile.h"
+#include "support/FileSizeLimit.h"
 #include "support/Oracle.h"
 
 #include <QDir>
@@ -206,6 +207,20 @@ TEST_F(IniFileTest, FailedSaveRaises)
     TIniFile taken(folder);
     EXPECT_THROW(taken.WriteString("S", "A", "1"), EIniFileException);
     EXPECT_TRUE(QFileInfo(folder + "/inner").isDir());
+}
+
+// A disk that fills up during the save keeps the settings as they were, and says so.
+TEST_F(IniFileTest, SaveCutShortKeepsTheOldFile)
+{
+    test::WriteWholeFile(file, kWindowsIni);
+    TMemIniFile ini(file);
+    ini.WriteString("Big", "Value", QString(4000, QLatin1Char('v')));
+    {
+        test::TFileSizeLimit limit(1000);
+        EXPECT_THROW(ini.UpdateFile(), EIniFileException);
+    }
+    EXPECT_EQ(ReadAll(file), kWindowsIni);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"settings.ini"});
 }
 
 TEST_F(IniFileTest, OversizedFileIsNeitherReadNorOverwritten)

@@ -1,11 +1,10 @@
 #include "platform/Streams.h"
 #include <QDir>
 #include <QTemporaryDir>
+#include "support/FileSizeLimit.h"
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <optional>
-#include <sys/resource.h>
 
 using namespace glint;
 
@@ -117,15 +116,10 @@ TEST(Streams, FailedSaveLeavesNoPartialFile) {
         if (c.existing) SaveBytesToFile(path, "old");
         std::optional<TDirectNewFiles> direct;
         if (c.direct) direct.emplace();
-        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit saved{};
-        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-        rlimit small = saved;
-        small.rlim_cur = 100;
-        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-        EXPECT_THROW(SaveBytesToFile(path, QByteArray(1000, 'x')), EWriteError);
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, oldHandler);
+        {
+            test::TFileSizeLimit limit(100);
+            EXPECT_THROW(SaveBytesToFile(path, QByteArray(1000, 'x')), EWriteError);
+        }
         if (c.existing) {
             TMemoryStream back;
             back.LoadFromFile(path);
