@@ -228,8 +228,6 @@ TPlane StretchPlaneByAlpha(const TPlane& src, int tw, int th, int filter) {
 // ResampleColorAndAlpha's two stretches in one: B, G, R weighted by alpha (channel 3 of the
 // source) and the alpha itself with plain weights, from one pair of contributor lists. The
 // result holds the weighted B, G, R and the plainly stretched alpha.
-using TLanes = int32_t __attribute__((vector_size(16)));
-
 namespace {
 
 // Two weights in one word, the first in the low 16 bits. Every weight fits: kernels stay within
@@ -261,13 +259,19 @@ inline uint32_t Load32(const uint8_t* p) {
 inline void Channels32(const TLanes& sums, int32_t weights, uint8_t* out, int n) {
 #if defined(__SSE2__)
     constexpr int32_t kSumLimit = 1 << 24;
-    const int32_t largest = std::max({std::abs(sums[0]), std::abs(sums[1]), std::abs(sums[2]), std::abs(sums[3])});
-    if (weights > 0 && weights < 32768 && largest < kSumLimit) {
-        const __m128i v = _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(__m128i(sums)), _mm_set1_ps(float(weights))));
+    const __m128i s = __m128i(sums);
+    const __m128i inRange = _mm_and_si128(_mm_cmpgt_epi32(s, _mm_set1_epi32(-kSumLimit)), _mm_cmplt_epi32(s, _mm_set1_epi32(kSumLimit)));
+    if (weights > 0 && weights < 32768 && _mm_movemask_epi8(inRange) == 0xFFFF) {
+        const __m128i v = _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(s), _mm_set1_ps(float(weights))));
         const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(v, v), v); // clamped to 0 .. 255
-        uint8_t four[16];
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(four), bytes);
-        std::memcpy(out, four, size_t(n));
+        const auto four = uint32_t(_mm_cvtsi128_si32(bytes));
+        std::memcpy(out, &four, size_t(n));
+        return;
+    }
+    if (weights == 0) { // the sums as fractions of 256 (transparent spans)
+        const __m128i v = _mm_srai_epi32(s, 8);
+        const auto four = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(v, v), v)));
+        std::memcpy(out, &four, size_t(n));
         return;
     }
 #endif
@@ -371,31 +375,6 @@ TDenseTaps DenseTaps(const TContributors& con, const TPairedTaps& t) {
 #endif
     return d;
 }
-
-// Which samples of a row are not opaque and which are visible, a bit each: a target sample's
-// span is classed by a word or two.
-struct TRowAlpha {
-    std::vector<uint64_t> NotOpaque, Visible;
-    void Reset(int n) {
-        NotOpaque.assign(size_t(n + 63) / 64, 0);
-        Visible.assign(size_t(n + 63) / 64, 0);
-    }
-    void Set(int i, uint32_t alpha) {
-        NotOpaque[size_t(i) >> 6] |= uint64_t(alpha != 255) << (i & 63);
-        Visible[size_t(i) >> 6] |= uint64_t(alpha != 0) << (i & 63);
-    }
-    // Whether a bit of lo .. hi is set (none for an empty span).
-    static bool Any(const std::vector<uint64_t>& bits, int lo, int hi) {
-        if (hi < lo) return false;
-        const size_t w0 = size_t(lo) >> 6, w1 = size_t(hi) >> 6;
-        const uint64_t first = ~uint64_t(0) << (lo & 63), last = ~uint64_t(0) >> (63 - (hi & 63));
-        if (w0 == w1) return (bits[w0] & first & last) != 0;
-        if (bits[w0] & first) return true;
-        for (size_t w = w0 + 1; w < w1; ++w)
-            if (bits[w]) return true;
-        return (bits[w1] & last) != 0;
-    }
-};
 
 #if defined(__SSE2__)
 // One row's samples prepared for the dense taps: Pair[i] holds samples i and i + 1 as 16-bit
@@ -554,14 +533,17 @@ TPlane StretchColorAndAlpha(const TPaddedRows& src, int tw, int th, int filter) 
     const size_t rowBytes = size_t(tw) * 5;
     const std::unique_ptr<uint8_t[]> workBytes(new uint8_t[rowBytes * size_t(sh)]);
     uint8_t* const work = workBytes.get();
+    const bool wide = WideTapsAvailable();
     {
         const TContributors con = BuildContributors(sw, tw, filter);
         const TPairedTaps taps = PairTaps(con);
         const TDenseTaps dense = DenseTaps(con, taps);
+        const TWideTaps wideTaps = wide ? WidenTaps(dense.First, dense.Groups, dense.Weight) : TWideTaps{};
         ForRowBands(sh, int64_t(sh) * int64_t(con.Pixel.size()), [&](int firstRow, int endRow) {
             TRowAlpha classes;
 #if defined(__SSE2__)
             TDenseRow denseRow;
+            TWideRow wideRow;
 #endif
             std::vector<uint8_t> scratch;
             for (int y = firstRow; y < endRow; ++y) {
@@ -573,7 +555,8 @@ TPlane StretchColorAndAlpha(const TPaddedRows& src, int tw, int th, int filter) 
                     continue;
                 }
 #if defined(__SSE2__)
-                denseRow.Load(in, sw, classes);
+                if (wide) LoadWideRow(wideRow, in, sw, classes);
+                else denseRow.Load(in, sw, classes);
 #else
                 classes.Reset(sw);
                 for (int i = 0; i < sw; ++i) classes.Set(i, in[size_t(i) * 4 + 3]);
@@ -591,7 +574,9 @@ TPlane StretchColorAndAlpha(const TPaddedRows& src, int tw, int th, int filter) 
                     } else if (!TRowAlpha::Any(classes.NotOpaque, lo, hi)) {
                         // Plain weights: their sum is the list's own, alpha 255 (or 0 without weights).
 #if defined(__SSE2__)
-                        const TLanes acc = isDense ? DenseOpaqueSums(dense, denseRow, lo, x) : OpaqueTapSums(taps, in, x);
+                        const TLanes acc = !isDense ? OpaqueTapSums(taps, in, x)
+                                           : wide   ? WideOpaqueSums(wideTaps, wideRow, lo, x)
+                                                    : DenseOpaqueSums(dense, denseRow, lo, x);
 #else
                         const TLanes acc = OpaqueTapSums(taps, in, x);
 #endif
@@ -600,8 +585,9 @@ TPlane StretchColorAndAlpha(const TPaddedRows& src, int tw, int th, int filter) 
                     } else {
                         int32_t weights, plain;
 #if defined(__SSE2__)
-                        const TLanes acc = isDense ? DenseAlphaSums(dense, denseRow, lo, x, weights, plain)
-                                                   : AlphaTapSums(taps, in, x, weights, plain);
+                        const TLanes acc = !isDense ? AlphaTapSums(taps, in, x, weights, plain)
+                                           : wide   ? WideAlphaSums(wideTaps, wideRow, lo, x, weights, plain)
+                                                    : DenseAlphaSums(dense, denseRow, lo, x, weights, plain);
 #else
                         const TLanes acc = AlphaTapSums(taps, in, x, weights, plain);
 #endif
@@ -623,6 +609,9 @@ TPlane StretchColorAndAlpha(const TPaddedRows& src, int tw, int th, int filter) 
             std::fill(plain.begin(), plain.end(), 0);
             int done = 0; // columns summed four at a time
 #if defined(__SSE2__)
+            if (wide)
+                for (; done + 8 <= tw; done += 8)
+                    WideVerticalSums(con, y, work, rowBytes, tw, done, &acc[size_t(done)], &plain[size_t(done)]);
             for (; done + 4 <= tw; done += 4)
                 VerticalSums4(con, y, work, rowBytes, tw, done, &acc[size_t(done)], &plain[size_t(done)]);
 #endif

@@ -349,3 +349,39 @@ TEST(ResampleFilters, ChannelDividerMatchesDivision) {
                     ASSERT_EQ(divide(int32_t(m)), resample_detail::Channel32(int32_t(m), d)) << m << " / " << d;
     }
 }
+
+// Row bands on several threads give the bytes of one band: uneven splits (bands of different
+// heights, more bands than pool threads), the soft-edged source that gets a transparent margin,
+// growth and shrinking.
+TEST(ResampleFilters, RowBandsEqualOneBand) {
+    TBitmap picture(530, 410, pf32bit);
+    uint32_t seed = 777;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+    for (int y = 0; y < picture.Height(); ++y)
+        for (int x = 0; x < picture.Width(); ++x) {
+            // Soft edges all round, transparent holes, opaque noise and smooth areas.
+            const int edge = std::min({x, y, picture.Width() - 1 - x, picture.Height() - 1 - y});
+            uint32_t alpha = edge < 40 ? uint32_t(edge * 6) : 255;
+            if ((x / 60 + y / 45) % 5 == 2) alpha = 0;
+            const uint32_t rgb = x % 3 == 0 ? next() & 0xFFFFFF : uint32_t(x * 0x000103 + y * 0x010200) & 0xFFFFFF;
+            SetPx32(picture, x, y, alpha << 24 | rgb);
+        }
+    struct Resize {
+        int width, height;
+    };
+    const Resize sizes[] = {{48, 48}, {131, 97}, {700, 520}, {1100, 90}};
+    for (int filter : {1, 5, 6})
+        for (const Resize& r : sizes) {
+            QByteArray one;
+            for (int bands : {1, 3, 7, 0}) {
+                resample_detail::RowBandOverride = bands;
+                TBitmap direct(r.width, r.height, pf32bit), padded(r.width, r.height, pf32bit);
+                ResampleBitmap32Direct(picture, direct, filter);
+                ResampleBitmap32(picture, padded, filter);
+                const QByteArray both = PixelHash(direct) + PixelHash(padded);
+                if (bands == 1) one = both;
+                else EXPECT_EQ(both, one) << filter << " " << r.width << "x" << r.height << " in " << bands << " bands";
+            }
+            resample_detail::RowBandOverride = 0;
+        }
+}
