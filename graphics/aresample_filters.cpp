@@ -526,8 +526,10 @@ const uint8_t* TPaddedRows::Row(int y, std::vector<uint8_t>& scratch) const {
     return scratch.data();
 }
 
-TPlane StretchColorAndAlpha(const TPaddedRows& src, int tw, int th, int filter) {
+TPlane StretchColorAndAlpha(const TPaddedRows& src, int fullWidth, int fullHeight, int filter, const TStretchWindow& window) {
     const int sw = src.Width(), sh = src.Height();
+    // Only the window's columns are summed across and only its rows down.
+    const int x0 = window.X, y0 = window.Y, tw = window.Width, th = window.Height;
     // Work rows: B, G, R and the alpha-weighted alpha (the vertical weights) of each sample, then
     // the plainly weighted alpha of each sample. Every byte is written below.
     const size_t rowBytes = size_t(tw) * 5;
@@ -535,11 +537,11 @@ TPlane StretchColorAndAlpha(const TPaddedRows& src, int tw, int th, int filter) 
     uint8_t* const work = workBytes.get();
     const bool wide = WideTapsAvailable();
     {
-        const TContributors con = BuildContributors(sw, tw, filter);
+        const TContributors con = BuildContributors(sw, fullWidth, filter);
         const TPairedTaps taps = PairTaps(con);
         const TDenseTaps dense = DenseTaps(con, taps);
         const TWideTaps wideTaps = wide ? WidenTaps(dense.First, dense.Groups, dense.Weight) : TWideTaps{};
-        ForRowBands(sh, int64_t(sh) * int64_t(con.Pixel.size()), [&](int firstRow, int endRow) {
+        ForRowBands(sh, int64_t(sh) * int64_t(con.Start[size_t(x0 + tw)] - con.Start[size_t(x0)]), [&](int firstRow, int endRow) {
             TRowAlpha classes;
 #if defined(__SSE2__)
             TDenseRow denseRow;
@@ -561,8 +563,8 @@ TPlane StretchColorAndAlpha(const TPaddedRows& src, int tw, int th, int filter) 
                 classes.Reset(sw);
                 for (int i = 0; i < sw; ++i) classes.Set(i, in[size_t(i) * 4 + 3]);
 #endif
-                for (int x = 0; x < tw; ++x) {
-                    uint8_t* q = out + size_t(x) * 4;
+                for (int x = x0; x < x0 + tw; ++x) {
+                    uint8_t* q = out + size_t(x - x0) * 4;
                     const int lo = taps.Lo[x], hi = taps.Hi[x];
                     const TChannelDivider& divide = taps.Divide[size_t(x)];
 #if defined(__SSE2__)
@@ -570,7 +572,7 @@ TPlane StretchColorAndAlpha(const TPaddedRows& src, int tw, int th, int filter) 
 #endif
                     if (!TRowAlpha::Any(classes.Visible, lo, hi)) { // every sum is 0
                         std::memset(q, 0, 4);
-                        outPlain[x] = 0;
+                        outPlain[x - x0] = 0;
                     } else if (!TRowAlpha::Any(classes.NotOpaque, lo, hi)) {
                         // Plain weights: their sum is the list's own, alpha 255 (or 0 without weights).
 #if defined(__SSE2__)
@@ -581,7 +583,7 @@ TPlane StretchColorAndAlpha(const TPaddedRows& src, int tw, int th, int filter) 
                         const TLanes acc = OpaqueTapSums(taps, in, x);
 #endif
                         Channels32(acc, con.Sum[x], q, 3);
-                        q[3] = outPlain[x] = con.Sum[x] != 0 ? 255 : 0;
+                        q[3] = outPlain[x - x0] = con.Sum[x] != 0 ? 255 : 0;
                     } else {
                         int32_t weights, plain;
 #if defined(__SSE2__)
@@ -592,19 +594,20 @@ TPlane StretchColorAndAlpha(const TPaddedRows& src, int tw, int th, int filter) 
                         const TLanes acc = AlphaTapSums(taps, in, x, weights, plain);
 #endif
                         Channels32(acc, weights, q, 4);
-                        outPlain[x] = divide(plain);
+                        outPlain[x - x0] = divide(plain);
                     }
                 }
             }
         });
     }
     TPlane dst{tw, th, 4, std::vector<uint8_t>(size_t(tw) * th * 4)};
-    const TContributors con = BuildContributors(sh, th, filter);
-    ForRowBands(th, int64_t(tw) * int64_t(con.Pixel.size()), [&](int firstRow, int endRow) {
+    const TContributors con = BuildContributors(sh, fullHeight, filter);
+    ForRowBands(th, int64_t(tw) * int64_t(con.Start[size_t(y0 + th)] - con.Start[size_t(y0)]), [&](int firstRow, int endRow) {
         // Per target column: B, G, R and the weight sum side by side, and the plain alpha sum.
         std::vector<TLanes> acc(static_cast<size_t>(tw));
         std::vector<int32_t> plain(static_cast<size_t>(tw));
-        for (int y = firstRow; y < endRow; ++y) {
+        for (int row = firstRow; row < endRow; ++row) {
+            const int y = y0 + row;
             std::fill(acc.begin(), acc.end(), TLanes{0, 0, 0, 0});
             std::fill(plain.begin(), plain.end(), 0);
             int done = 0; // columns summed four at a time
@@ -634,7 +637,7 @@ TPlane StretchColorAndAlpha(const TPaddedRows& src, int tw, int th, int filter) 
                     plain[size_t(x)] += w0 * plain0[x] + w1 * plain1[x];
                 }
             }
-            uint8_t* out = dst.Row(y);
+            uint8_t* out = dst.Row(row);
             const int32_t plainSum = con.Sum[y];
             const TChannelDivider divide(plainSum);
             for (int x = 0; x < tw; ++x, out += 4) {
@@ -708,7 +711,10 @@ TPlane ColorAlphaPlane(const TBitmap& color, const TBitmap& alpha) {
 
 // Steps shared by the filtered 32-bit resizes: colours weighted by alpha, the alpha itself
 // stretched plainly; the source seen with a transparent margin of pad pixels.
-void ResampleColorAndAlpha(const TBitmap& source, TBitmap& target, int filter, bool alwaysClearWhite, int pad = 0) {
+// With a margin, the resize runs at the target's size plus mx, my pixels a side and the target
+// receives the part inside the margins.
+void ResampleColorAndAlpha(const TBitmap& source, TBitmap& target, int filter, bool alwaysClearWhite, int pad = 0,
+                           int mx = 0, int my = 0) {
     const int w = source.Width(), h = source.Height();
     bool inverted = false;
     for (int y = 0; y < h && !inverted; ++y) {
@@ -719,7 +725,7 @@ void ResampleColorAndAlpha(const TBitmap& source, TBitmap& target, int filter, b
     }
     const int tw = target.Width(), th = target.Height();
     if (target.PixelFormat() != pf32bit) target.SetPixelFormat(pf32bit);
-    const TPlane out = StretchColorAndAlpha(TPaddedRows{source, pad}, tw, th, filter);
+    const TPlane out = StretchColorAndAlpha(TPaddedRows{source, pad}, tw + 2 * mx, th + 2 * my, filter, {mx, my, tw, th});
     for (int y = 0; y < th; ++y) std::memcpy(target.ScanLine(y), out.Row(y), size_t(tw) * 4);
     if (alwaysClearWhite || !inverted) ClearTransparentWhite(target);
 }
@@ -882,9 +888,7 @@ void ResampleBitmap32(const TBitmap& sourceIn, TBitmap& target, int filter) {
         t <= 230 && r <= 230 && b <= 230) {
         // A soft edge would be pulled toward the mirrored inside; a transparent margin keeps it soft.
         const int mx = Round(tw * 30.0 / sw), my = Round(th * 30.0 / sh);
-        TBitmap work(tw + 2 * mx, th + 2 * my, pf32bit);
-        ResampleColorAndAlpha(source, work, filter, false, 30);
-        CopyRawRect(work, target, mx, my, tw, th, 0, 0);
+        ResampleColorAndAlpha(source, target, filter, false, 30, mx, my);
         return;
     }
     ResampleColorAndAlpha(source, target, filter, false);

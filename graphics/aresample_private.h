@@ -149,9 +149,14 @@ struct TPaddedRows {
     // Row y: nullptr for a row of the margin; with a margin, the row is put together in scratch.
     const uint8_t* Row(int y, std::vector<uint8_t>& scratch) const;
 };
+// The part of a resize to fullWidth x fullHeight that is wanted, in target pixels.
+struct TStretchWindow {
+    int X = 0, Y = 0, Width = 0, Height = 0;
+};
 // Colours weighted by alpha and the alpha stretched plainly, in one; the colour of a transparent
-// pixel never counts.
-TPlane StretchColorAndAlpha(const TPaddedRows& source, int width, int height, int filter);
+// pixel never counts. The result holds the window's pixels only, each what the whole resize gives.
+TPlane StretchColorAndAlpha(const TPaddedRows& source, int fullWidth, int fullHeight, int filter,
+                            const TStretchWindow& window);
 // Nearest-pixel stretch of the whole source over the whole target, all bytes copied.
 void PlainStretch(const TBitmap& source, TBitmap& target);
 // Raw pixels of a rectangle (same format on both sides), clipped to both images.
