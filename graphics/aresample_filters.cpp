@@ -253,31 +253,6 @@ inline uint32_t Load32(const uint8_t* p) {
     return v;
 }
 
-// Channel32 of the first n sums by one divisor. Where 0 < weights < 2^15 and every |sum| < 2^24,
-// four at once in single precision: exact there, as a quotient below 256 lies at least 1/weights
-// from the next integer, far beyond the rounding error, and an exact quotient stays exact.
-inline void Channels32(const TLanes& sums, int32_t weights, uint8_t* out, int n) {
-#if defined(__SSE2__)
-    constexpr int32_t kSumLimit = 1 << 24;
-    const __m128i s = __m128i(sums);
-    const __m128i inRange = _mm_and_si128(_mm_cmpgt_epi32(s, _mm_set1_epi32(-kSumLimit)), _mm_cmplt_epi32(s, _mm_set1_epi32(kSumLimit)));
-    if (weights > 0 && weights < 32768 && _mm_movemask_epi8(inRange) == 0xFFFF) {
-        const __m128i v = _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(s), _mm_set1_ps(float(weights))));
-        const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(v, v), v); // clamped to 0 .. 255
-        const auto four = uint32_t(_mm_cvtsi128_si32(bytes));
-        std::memcpy(out, &four, size_t(n));
-        return;
-    }
-    if (weights == 0) { // the sums as fractions of 256 (transparent spans)
-        const __m128i v = _mm_srai_epi32(s, 8);
-        const auto four = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(v, v), v)));
-        std::memcpy(out, &four, size_t(n));
-        return;
-    }
-#endif
-    for (int c = 0; c < n; ++c) out[c] = Channel32(sums[c], weights);
-}
-
 // The horizontal contributors in pairs (an odd one paired with a zero weight), with what the
 // spans of opaque or transparent samples need.
 struct TPairedTaps {
@@ -541,6 +516,10 @@ TPlane StretchColorAndAlpha(const TPaddedRows& src, int fullWidth, int fullHeigh
         const TPairedTaps taps = PairTaps(con);
         const TDenseTaps dense = DenseTaps(con, taps);
         const TWideTaps wideTaps = wide ? WidenTaps(dense.First, dense.Groups, dense.Weight) : TWideTaps{};
+        // The targets the loop below sums: those the wide form leaves, or all.
+        std::vector<int> rest;
+        for (int x = x0; x < x0 + tw; ++x)
+            if (!wide || dense.First[size_t(x)] < 0) rest.push_back(x);
         ForRowBands(sh, int64_t(sh) * int64_t(con.Start[size_t(x0 + tw)] - con.Start[size_t(x0)]), [&](int firstRow, int endRow) {
             TRowAlpha classes;
 #if defined(__SSE2__)
@@ -563,22 +542,25 @@ TPlane StretchColorAndAlpha(const TPaddedRows& src, int fullWidth, int fullHeigh
                 classes.Reset(sw);
                 for (int i = 0; i < sw; ++i) classes.Set(i, in[size_t(i) * 4 + 3]);
 #endif
-                for (int x = x0; x < x0 + tw; ++x) {
-                    uint8_t* q = out + size_t(x - x0) * 4;
-                    const int lo = taps.Lo[x], hi = taps.Hi[x];
-                    const TChannelDivider& divide = taps.Divide[size_t(x)];
+#if defined(__SSE2__)
+                if (wide)
+                    WideRowSums(wideTaps, wideRow, classes, {taps.Lo.data(), taps.Hi.data(), con.Sum.data(), taps.Divide.data()},
+                                x0, x0 + tw, out, outPlain);
+#endif
+                for (const int x : rest) {
 #if defined(__SSE2__)
                     const bool isDense = dense.First[size_t(x)] >= 0;
 #endif
+                    uint8_t* q = out + size_t(x - x0) * 4;
+                    const int lo = taps.Lo[x], hi = taps.Hi[x];
+                    const TChannelDivider& divide = taps.Divide[size_t(x)];
                     if (!TRowAlpha::Any(classes.Visible, lo, hi)) { // every sum is 0
                         std::memset(q, 0, 4);
                         outPlain[x - x0] = 0;
                     } else if (!TRowAlpha::Any(classes.NotOpaque, lo, hi)) {
                         // Plain weights: their sum is the list's own, alpha 255 (or 0 without weights).
 #if defined(__SSE2__)
-                        const TLanes acc = !isDense ? OpaqueTapSums(taps, in, x)
-                                           : wide   ? WideOpaqueSums(wideTaps, wideRow, lo, x)
-                                                    : DenseOpaqueSums(dense, denseRow, lo, x);
+                        const TLanes acc = isDense ? DenseOpaqueSums(dense, denseRow, lo, x) : OpaqueTapSums(taps, in, x);
 #else
                         const TLanes acc = OpaqueTapSums(taps, in, x);
 #endif
@@ -587,9 +569,8 @@ TPlane StretchColorAndAlpha(const TPaddedRows& src, int fullWidth, int fullHeigh
                     } else {
                         int32_t weights, plain;
 #if defined(__SSE2__)
-                        const TLanes acc = !isDense ? AlphaTapSums(taps, in, x, weights, plain)
-                                           : wide   ? WideAlphaSums(wideTaps, wideRow, lo, x, weights, plain)
-                                                    : DenseAlphaSums(dense, denseRow, lo, x, weights, plain);
+                        const TLanes acc = isDense ? DenseAlphaSums(dense, denseRow, lo, x, weights, plain)
+                                                   : AlphaTapSums(taps, in, x, weights, plain);
 #else
                         const TLanes acc = AlphaTapSums(taps, in, x, weights, plain);
 #endif

@@ -8,6 +8,10 @@
 #include <thread>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace glint::resample_detail {
 
 // Interleaved 8-bit samples, rows from the top.
@@ -84,6 +88,32 @@ TContributors BuildContributors(int n, int m, int filter);
 // Four 32-bit sums (B, G, R, A lanes).
 using TLanes = int32_t __attribute__((vector_size(16)));
 
+// Channel32 of the first n sums by one divisor. Where 0 < weights < 2^15 and every |sum| < 2^24,
+// four at once in single precision: exact there, as a quotient below 256 lies at least 1/weights
+// from the next integer, far beyond the rounding error, and an exact quotient stays exact.
+inline void Channels32(const TLanes& sums, int32_t weights, uint8_t* out, int n) {
+#if defined(__SSE2__)
+    constexpr int32_t kSumLimit = 1 << 24;
+    const __m128i s = __m128i(sums);
+    const __m128i inRange = _mm_and_si128(_mm_cmpgt_epi32(s, _mm_set1_epi32(-kSumLimit)), _mm_cmplt_epi32(s, _mm_set1_epi32(kSumLimit)));
+    if (weights > 0 && weights < 32768 && _mm_movemask_epi8(inRange) == 0xFFFF) {
+        const __m128i v = _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(s), _mm_set1_ps(float(weights))));
+        const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(v, v), v); // clamped to 0 .. 255
+        const auto four = uint32_t(_mm_cvtsi128_si32(bytes));
+        std::memcpy(out, &four, size_t(n));
+        return;
+    }
+    if (weights == 0) { // the sums as fractions of 256 (transparent spans)
+        const __m128i v = _mm_srai_epi32(s, 8);
+        const auto four = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(v, v), v)));
+        std::memcpy(out, &four, size_t(n));
+        return;
+    }
+#endif
+    for (int c = 0; c < n; ++c) out[c] = Channel32(sums[c], weights);
+}
+
+
 // Which samples of a row are not opaque and which are visible, a bit each: a target sample's
 // span is classed by a word or two.
 struct TRowAlpha {
@@ -129,11 +159,19 @@ struct TWideRow {
 // Whether the wide forms can run here (a processor with AVX2).
 bool WideTapsAvailable();
 void LoadWideRow(TWideRow& row, const uint8_t* in, int n, TRowAlpha& classes);
-// Sums of target sample x of a dense list, as the paired forms give them: over opaque samples,
-// and over samples of any alpha (weights w * alpha div 255 toward zero, their sum, and the plain
-// weights times alpha).
-TLanes WideOpaqueSums(const TWideTaps& taps, const TWideRow& row, int lo, int x);
-TLanes WideAlphaSums(const TWideTaps& taps, const TWideRow& row, int lo, int x, int32_t& weights, int32_t& plain);
+// What the targets of one horizontal pass read: source samples Lo[i] .. Hi[i], weights summing to
+// Sum[i] (and Divide[i] dividing by it).
+struct TTargetSpans {
+    const int* Lo;
+    const int* Hi;
+    const int32_t* Sum;
+    const TChannelDivider* Divide;
+};
+// The target samples x0 .. x1 - 1 of one row that have dense taps (the others are left alone):
+// B, G, R and the alpha-weighted alpha into out, the plainly weighted alpha into outPlain, both
+// from target x0 on. Sums as the 128-bit dense and the paired forms give them.
+void WideRowSums(const TWideTaps& taps, const TWideRow& row, const TRowAlpha& classes, const TTargetSpans& spans, int x0,
+                 int x1, uint8_t* out, uint8_t* outPlain);
 // The vertical pass's sums of the eight columns x .. x + 7 of target row y (see StretchColorAndAlpha).
 void WideVerticalSums(const TContributors& con, int y, const uint8_t* work, size_t rowBytes, int tw, int x, TLanes* acc,
                       int32_t* plain);

@@ -119,7 +119,7 @@ GLINT_AVX2 void LoadRow(TWideRow& row, const uint8_t* in, int n, TRowAlpha& clas
     }
 }
 
-GLINT_AVX2 TLanes OpaqueSums(const TWideTaps& t, const TWideRow& row, int lo, int x) {
+GLINT_AVX2 inline TLanes OpaqueSums(const TWideTaps& t, const TWideRow& row, int lo, int x) {
     const int16_t* pairs = PairsAt(row, lo);
     const int32_t* spread = t.Spread.data() + size_t(t.First[size_t(x)]) * 32;
     __m256i acc0 = _mm256_setzero_si256(), acc1 = _mm256_setzero_si256();
@@ -132,7 +132,7 @@ GLINT_AVX2 TLanes OpaqueSums(const TWideTaps& t, const TWideRow& row, int lo, in
     return Halves(_mm256_add_epi32(acc0, acc1));
 }
 
-GLINT_AVX2 TLanes AlphaSums(const TWideTaps& t, const TWideRow& row, int lo, int x, int32_t& weights, int32_t& plain) {
+GLINT_AVX2 inline TLanes AlphaSums(const TWideTaps& t, const TWideRow& row, int lo, int x, int32_t& weights, int32_t& plain) {
     const int16_t* pairs = PairsAt(row, lo);
     const int16_t* alpha = row.Alpha.data() + lo;
     const int16_t* w16 = t.Weight.data() + size_t(t.First[size_t(x)]) * 16;
@@ -200,22 +200,38 @@ GLINT_AVX2 void VerticalSums(const TContributors& con, int y, const uint8_t* wor
 
 } // namespace
 
+GLINT_AVX2 void WideRowSums(const TWideTaps& taps, const TWideRow& row, const TRowAlpha& classes, const TTargetSpans& spans,
+                            int x0, int x1, uint8_t* out, uint8_t* outPlain) {
+    for (int x = x0; x < x1; ++x) {
+        if (taps.Pairs[size_t(x)] == 0) continue;
+        uint8_t* q = out + size_t(x - x0) * 4;
+        const int lo = spans.Lo[x], hi = spans.Hi[x];
+        if (!TRowAlpha::Any(classes.Visible, lo, hi)) { // every sum is 0
+            std::memset(q, 0, 4);
+            outPlain[x - x0] = 0;
+        } else if (!TRowAlpha::Any(classes.NotOpaque, lo, hi)) {
+            // Plain weights: their sum is the list's own, alpha 255 (or 0 without weights).
+            Channels32(OpaqueSums(taps, row, lo, x), spans.Sum[x], q, 3);
+            q[3] = outPlain[x - x0] = spans.Sum[x] != 0 ? 255 : 0;
+        } else {
+            int32_t weights, plain;
+            Channels32(AlphaSums(taps, row, lo, x, weights, plain), weights, q, 4);
+            outPlain[x - x0] = spans.Divide[x](plain);
+        }
+    }
+}
+
 void WideVerticalSums(const TContributors& con, int y, const uint8_t* work, size_t rowBytes, int tw, int x, TLanes* acc,
                       int32_t* plain) {
     VerticalSums(con, y, work, rowBytes, tw, x, acc, plain);
 }
 void LoadWideRow(TWideRow& row, const uint8_t* in, int n, TRowAlpha& classes) { LoadRow(row, in, n, classes); }
-TLanes WideOpaqueSums(const TWideTaps& taps, const TWideRow& row, int lo, int x) { return OpaqueSums(taps, row, lo, x); }
-TLanes WideAlphaSums(const TWideTaps& taps, const TWideRow& row, int lo, int x, int32_t& weights, int32_t& plain) {
-    return AlphaSums(taps, row, lo, x, weights, plain);
-}
 
 #else
 
 bool WideTapsAvailable() { return false; }
 void LoadWideRow(TWideRow&, const uint8_t*, int, TRowAlpha&) {}
-TLanes WideOpaqueSums(const TWideTaps&, const TWideRow&, int, int) { return TLanes{0, 0, 0, 0}; }
-TLanes WideAlphaSums(const TWideTaps&, const TWideRow&, int, int, int32_t&, int32_t&) { return TLanes{0, 0, 0, 0}; }
+void WideRowSums(const TWideTaps&, const TWideRow&, const TRowAlpha&, const TTargetSpans&, int, int, uint8_t*, uint8_t*) {}
 void WideVerticalSums(const TContributors&, int, const uint8_t*, size_t, int, int, TLanes*, int32_t*) {}
 
 #endif
