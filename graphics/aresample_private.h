@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -113,7 +114,6 @@ inline void Channels32(const TLanes& sums, int32_t weights, uint8_t* out, int n)
     for (int c = 0; c < n; ++c) out[c] = Channel32(sums[c], weights);
 }
 
-
 // Which samples of a row are not opaque and which are visible, a bit each: a target sample's
 // span is classed by a word or two.
 struct TRowAlpha {
@@ -156,8 +156,10 @@ TWideTaps WidenTaps(const std::vector<int>& first, const std::vector<int>& group
 struct TWideRow {
     std::vector<int16_t> Even, Odd, Alpha;
 };
-// Whether the wide forms can run here (a processor with AVX2).
+// Whether the wide forms run here: a processor with AVX2, unless tests turned them off to check
+// the 128-bit forms against them.
 bool WideTapsAvailable();
+extern std::atomic<bool> WideTapsOff;
 void LoadWideRow(TWideRow& row, const uint8_t* in, int n, TRowAlpha& classes);
 // What the targets of one horizontal pass read: source samples Lo[i] .. Hi[i], weights summing to
 // Sum[i] (and Divide[i] dividing by it).

@@ -36,11 +36,13 @@ TWideTaps WidenTaps(const std::vector<int>& first, const std::vector<int>& group
     return t;
 }
 
+std::atomic<bool> WideTapsOff{false};
+
 #if defined(GLINT_WIDE_TAPS)
 
 bool WideTapsAvailable() {
     static const bool available = (__builtin_cpu_init(), __builtin_cpu_supports("avx2") != 0);
-    return available;
+    return available && !WideTapsOff.load(std::memory_order_relaxed);
 }
 
 namespace {

@@ -350,10 +350,11 @@ TEST(ResampleFilters, ChannelDividerMatchesDivision) {
     }
 }
 
-// Row bands on several threads give the bytes of one band: uneven splits (bands of different
-// heights, more bands than pool threads), the soft-edged source that gets a transparent margin,
-// growth and shrinking.
-TEST(ResampleFilters, RowBandsEqualOneBand) {
+// Row bands on several threads give the bytes of one band, and the 256-bit forms (where the
+// processor has them) the bytes of the 128-bit ones: uneven splits (bands of different heights,
+// more bands than pool threads), the soft-edged source that gets a transparent margin, growth and
+// shrinking.
+TEST(ResampleFilters, RowBandsAndVectorWidthsGiveTheSameBytes) {
     TBitmap picture(300, 220, pf32bit);
     uint32_t seed = 777;
     auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
@@ -372,16 +373,21 @@ TEST(ResampleFilters, RowBandsEqualOneBand) {
     const Resize sizes[] = {{48, 48}, {131, 97}, {410, 300}};
     for (int filter : {5, 6})
         for (const Resize& r : sizes) {
-            QByteArray one;
-            for (int bands : {1, 3, 7}) {
-                resample_detail::RowBandOverride = bands;
-                TBitmap direct(r.width, r.height, pf32bit), padded(r.width, r.height, pf32bit);
-                ResampleBitmap32Direct(picture, direct, filter);
-                ResampleBitmap32(picture, padded, filter);
-                const QByteArray both = PixelHash(direct) + PixelHash(padded);
-                if (bands == 1) one = both;
-                else EXPECT_EQ(both, one) << filter << " " << r.width << "x" << r.height << " in " << bands << " bands";
-            }
+            QByteArray first;
+            for (bool narrow : {false, true})
+                for (int bands : {1, 3, 7}) {
+                    resample_detail::WideTapsOff = narrow;
+                    resample_detail::RowBandOverride = bands;
+                    TBitmap direct(r.width, r.height, pf32bit), padded(r.width, r.height, pf32bit);
+                    ResampleBitmap32Direct(picture, direct, filter);
+                    ResampleBitmap32(picture, padded, filter);
+                    const QByteArray both = PixelHash(direct) + PixelHash(padded);
+                    if (first.isEmpty()) first = both;
+                    else
+                        EXPECT_EQ(both, first) << filter << " " << r.width << "x" << r.height << " in " << bands
+                                               << " bands" << (narrow ? ", 128-bit" : "");
+                }
+            resample_detail::WideTapsOff = false;
             resample_detail::RowBandOverride = 0;
         }
 }
