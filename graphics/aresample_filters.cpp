@@ -228,8 +228,6 @@ TPlane StretchPlaneByAlpha(const TPlane& src, int tw, int th, int filter) {
 // ResampleColorAndAlpha's two stretches in one: B, G, R weighted by alpha (channel 3 of the
 // source) and the alpha itself with plain weights, from one pair of contributor lists. The
 // result holds the weighted B, G, R and the plainly stretched alpha.
-using TLanes = int32_t __attribute__((vector_size(16)));
-
 namespace {
 
 // Two weights in one word, the first in the low 16 bits. Every weight fits: kernels stay within
@@ -253,25 +251,6 @@ inline uint32_t Load32(const uint8_t* p) {
     uint32_t v;
     std::memcpy(&v, p, 4);
     return v;
-}
-
-// Channel32 of the first n sums by one divisor. Where 0 < weights < 2^15 and every |sum| < 2^24,
-// four at once in single precision: exact there, as a quotient below 256 lies at least 1/weights
-// from the next integer, far beyond the rounding error, and an exact quotient stays exact.
-inline void Channels32(const TLanes& sums, int32_t weights, uint8_t* out, int n) {
-#if defined(__SSE2__)
-    constexpr int32_t kSumLimit = 1 << 24;
-    const int32_t largest = std::max({std::abs(sums[0]), std::abs(sums[1]), std::abs(sums[2]), std::abs(sums[3])});
-    if (weights > 0 && weights < 32768 && largest < kSumLimit) {
-        const __m128i v = _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(__m128i(sums)), _mm_set1_ps(float(weights))));
-        const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(v, v), v); // clamped to 0 .. 255
-        uint8_t four[16];
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(four), bytes);
-        std::memcpy(out, four, size_t(n));
-        return;
-    }
-#endif
-    for (int c = 0; c < n; ++c) out[c] = Channel32(sums[c], weights);
 }
 
 // The horizontal contributors in pairs (an odd one paired with a zero weight), with what the
@@ -371,31 +350,6 @@ TDenseTaps DenseTaps(const TContributors& con, const TPairedTaps& t) {
 #endif
     return d;
 }
-
-// Which samples of a row are not opaque and which are visible, a bit each: a target sample's
-// span is classed by a word or two.
-struct TRowAlpha {
-    std::vector<uint64_t> NotOpaque, Visible;
-    void Reset(int n) {
-        NotOpaque.assign(size_t(n + 63) / 64, 0);
-        Visible.assign(size_t(n + 63) / 64, 0);
-    }
-    void Set(int i, uint32_t alpha) {
-        NotOpaque[size_t(i) >> 6] |= uint64_t(alpha != 255) << (i & 63);
-        Visible[size_t(i) >> 6] |= uint64_t(alpha != 0) << (i & 63);
-    }
-    // Whether a bit of lo .. hi is set (none for an empty span).
-    static bool Any(const std::vector<uint64_t>& bits, int lo, int hi) {
-        if (hi < lo) return false;
-        const size_t w0 = size_t(lo) >> 6, w1 = size_t(hi) >> 6;
-        const uint64_t first = ~uint64_t(0) << (lo & 63), last = ~uint64_t(0) >> (63 - (hi & 63));
-        if (w0 == w1) return (bits[w0] & first & last) != 0;
-        if (bits[w0] & first) return true;
-        for (size_t w = w0 + 1; w < w1; ++w)
-            if (bits[w]) return true;
-        return (bits[w1] & last) != 0;
-    }
-};
 
 #if defined(__SSE2__)
 // One row's samples prepared for the dense taps: Pair[i] holds samples i and i + 1 as 16-bit
@@ -547,21 +501,30 @@ const uint8_t* TPaddedRows::Row(int y, std::vector<uint8_t>& scratch) const {
     return scratch.data();
 }
 
-TPlane StretchColorAndAlpha(const TPaddedRows& src, int tw, int th, int filter) {
+TPlane StretchColorAndAlpha(const TPaddedRows& src, int fullWidth, int fullHeight, int filter, const TStretchWindow& window) {
     const int sw = src.Width(), sh = src.Height();
+    // Only the window's columns are summed across and only its rows down.
+    const int x0 = window.X, y0 = window.Y, tw = window.Width, th = window.Height;
     // Work rows: B, G, R and the alpha-weighted alpha (the vertical weights) of each sample, then
     // the plainly weighted alpha of each sample. Every byte is written below.
     const size_t rowBytes = size_t(tw) * 5;
     const std::unique_ptr<uint8_t[]> workBytes(new uint8_t[rowBytes * size_t(sh)]);
     uint8_t* const work = workBytes.get();
+    const bool wide = WideTapsAvailable();
     {
-        const TContributors con = BuildContributors(sw, tw, filter);
+        const TContributors con = BuildContributors(sw, fullWidth, filter);
         const TPairedTaps taps = PairTaps(con);
         const TDenseTaps dense = DenseTaps(con, taps);
-        ForRowBands(sh, int64_t(sh) * int64_t(con.Pixel.size()), [&](int firstRow, int endRow) {
+        const TWideTaps wideTaps = wide ? WidenTaps(dense.First, dense.Groups, dense.Weight) : TWideTaps{};
+        // The targets the loop below sums: those the wide form leaves, or all.
+        std::vector<int> rest;
+        for (int x = x0; x < x0 + tw; ++x)
+            if (!wide || dense.First[size_t(x)] < 0) rest.push_back(x);
+        ForRowBands(sh, int64_t(sh) * int64_t(con.Start[size_t(x0 + tw)] - con.Start[size_t(x0)]), [&](int firstRow, int endRow) {
             TRowAlpha classes;
 #if defined(__SSE2__)
             TDenseRow denseRow;
+            TWideRow wideRow;
 #endif
             std::vector<uint8_t> scratch;
             for (int y = firstRow; y < endRow; ++y) {
@@ -573,21 +536,27 @@ TPlane StretchColorAndAlpha(const TPaddedRows& src, int tw, int th, int filter) 
                     continue;
                 }
 #if defined(__SSE2__)
-                denseRow.Load(in, sw, classes);
+                if (wide) LoadWideRow(wideRow, in, sw, classes);
+                else denseRow.Load(in, sw, classes);
 #else
                 classes.Reset(sw);
                 for (int i = 0; i < sw; ++i) classes.Set(i, in[size_t(i) * 4 + 3]);
 #endif
-                for (int x = 0; x < tw; ++x) {
-                    uint8_t* q = out + size_t(x) * 4;
-                    const int lo = taps.Lo[x], hi = taps.Hi[x];
-                    const TChannelDivider& divide = taps.Divide[size_t(x)];
+#if defined(__SSE2__)
+                if (wide)
+                    WideRowSums(wideTaps, wideRow, classes, {taps.Lo.data(), taps.Hi.data(), con.Sum.data(), taps.Divide.data()},
+                                x0, x0 + tw, out, outPlain);
+#endif
+                for (const int x : rest) {
 #if defined(__SSE2__)
                     const bool isDense = dense.First[size_t(x)] >= 0;
 #endif
+                    uint8_t* q = out + size_t(x - x0) * 4;
+                    const int lo = taps.Lo[x], hi = taps.Hi[x];
+                    const TChannelDivider& divide = taps.Divide[size_t(x)];
                     if (!TRowAlpha::Any(classes.Visible, lo, hi)) { // every sum is 0
                         std::memset(q, 0, 4);
-                        outPlain[x] = 0;
+                        outPlain[x - x0] = 0;
                     } else if (!TRowAlpha::Any(classes.NotOpaque, lo, hi)) {
                         // Plain weights: their sum is the list's own, alpha 255 (or 0 without weights).
 #if defined(__SSE2__)
@@ -596,7 +565,7 @@ TPlane StretchColorAndAlpha(const TPaddedRows& src, int tw, int th, int filter) 
                         const TLanes acc = OpaqueTapSums(taps, in, x);
 #endif
                         Channels32(acc, con.Sum[x], q, 3);
-                        q[3] = outPlain[x] = con.Sum[x] != 0 ? 255 : 0;
+                        q[3] = outPlain[x - x0] = con.Sum[x] != 0 ? 255 : 0;
                     } else {
                         int32_t weights, plain;
 #if defined(__SSE2__)
@@ -606,23 +575,27 @@ TPlane StretchColorAndAlpha(const TPaddedRows& src, int tw, int th, int filter) 
                         const TLanes acc = AlphaTapSums(taps, in, x, weights, plain);
 #endif
                         Channels32(acc, weights, q, 4);
-                        outPlain[x] = divide(plain);
+                        outPlain[x - x0] = divide(plain);
                     }
                 }
             }
         });
     }
     TPlane dst{tw, th, 4, std::vector<uint8_t>(size_t(tw) * th * 4)};
-    const TContributors con = BuildContributors(sh, th, filter);
-    ForRowBands(th, int64_t(tw) * int64_t(con.Pixel.size()), [&](int firstRow, int endRow) {
+    const TContributors con = BuildContributors(sh, fullHeight, filter);
+    ForRowBands(th, int64_t(tw) * int64_t(con.Start[size_t(y0 + th)] - con.Start[size_t(y0)]), [&](int firstRow, int endRow) {
         // Per target column: B, G, R and the weight sum side by side, and the plain alpha sum.
         std::vector<TLanes> acc(static_cast<size_t>(tw));
         std::vector<int32_t> plain(static_cast<size_t>(tw));
-        for (int y = firstRow; y < endRow; ++y) {
+        for (int row = firstRow; row < endRow; ++row) {
+            const int y = y0 + row;
             std::fill(acc.begin(), acc.end(), TLanes{0, 0, 0, 0});
             std::fill(plain.begin(), plain.end(), 0);
             int done = 0; // columns summed four at a time
 #if defined(__SSE2__)
+            if (wide)
+                for (; done + 8 <= tw; done += 8)
+                    WideVerticalSums(con, y, work, rowBytes, tw, done, &acc[size_t(done)], &plain[size_t(done)]);
             for (; done + 4 <= tw; done += 4)
                 VerticalSums4(con, y, work, rowBytes, tw, done, &acc[size_t(done)], &plain[size_t(done)]);
 #endif
@@ -645,7 +618,7 @@ TPlane StretchColorAndAlpha(const TPaddedRows& src, int tw, int th, int filter) 
                     plain[size_t(x)] += w0 * plain0[x] + w1 * plain1[x];
                 }
             }
-            uint8_t* out = dst.Row(y);
+            uint8_t* out = dst.Row(row);
             const int32_t plainSum = con.Sum[y];
             const TChannelDivider divide(plainSum);
             for (int x = 0; x < tw; ++x, out += 4) {
@@ -719,7 +692,10 @@ TPlane ColorAlphaPlane(const TBitmap& color, const TBitmap& alpha) {
 
 // Steps shared by the filtered 32-bit resizes: colours weighted by alpha, the alpha itself
 // stretched plainly; the source seen with a transparent margin of pad pixels.
-void ResampleColorAndAlpha(const TBitmap& source, TBitmap& target, int filter, bool alwaysClearWhite, int pad = 0) {
+// With a margin, the resize runs at the target's size plus mx, my pixels a side and the target
+// receives the part inside the margins.
+void ResampleColorAndAlpha(const TBitmap& source, TBitmap& target, int filter, bool alwaysClearWhite, int pad = 0,
+                           int mx = 0, int my = 0) {
     const int w = source.Width(), h = source.Height();
     bool inverted = false;
     for (int y = 0; y < h && !inverted; ++y) {
@@ -730,7 +706,7 @@ void ResampleColorAndAlpha(const TBitmap& source, TBitmap& target, int filter, b
     }
     const int tw = target.Width(), th = target.Height();
     if (target.PixelFormat() != pf32bit) target.SetPixelFormat(pf32bit);
-    const TPlane out = StretchColorAndAlpha(TPaddedRows{source, pad}, tw, th, filter);
+    const TPlane out = StretchColorAndAlpha(TPaddedRows{source, pad}, tw + 2 * mx, th + 2 * my, filter, {mx, my, tw, th});
     for (int y = 0; y < th; ++y) std::memcpy(target.ScanLine(y), out.Row(y), size_t(tw) * 4);
     if (alwaysClearWhite || !inverted) ClearTransparentWhite(target);
 }
@@ -893,9 +869,7 @@ void ResampleBitmap32(const TBitmap& sourceIn, TBitmap& target, int filter) {
         t <= 230 && r <= 230 && b <= 230) {
         // A soft edge would be pulled toward the mirrored inside; a transparent margin keeps it soft.
         const int mx = Round(tw * 30.0 / sw), my = Round(th * 30.0 / sh);
-        TBitmap work(tw + 2 * mx, th + 2 * my, pf32bit);
-        ResampleColorAndAlpha(source, work, filter, false, 30);
-        CopyRawRect(work, target, mx, my, tw, th, 0, 0);
+        ResampleColorAndAlpha(source, target, filter, false, 30, mx, my);
         return;
     }
     ResampleColorAndAlpha(source, target, filter, false);

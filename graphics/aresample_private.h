@@ -2,10 +2,16 @@
 // Shared inside the resampling unit only.
 #include "platform/TBitmap.h"
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
-#include <future>
+#include <cstring>
+#include <functional>
 #include <thread>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace glint::resample_detail {
 
@@ -25,25 +31,29 @@ struct TContributors {
     std::vector<int32_t> Sum;
 };
 
+// 0: the work and the cores decide how many row bands a resize uses; n > 0: exactly n (at most
+// one a row), whatever the work, so that tests can compare splits.
+extern std::atomic<int> RowBandOverride;
+
+// Runs band(begin, end) over `bands` equal shares of the rows [0, rows): the calling thread and
+// pooled threads take shares until none is left, so a busy pool never stalls the caller. The
+// first exception a band raised is rethrown here once every band has ended.
+void RunRowBands(int rows, int bands, const std::function<void(int, int)>& band);
+
 // Runs band(begin, end) over the rows [0, rows) split into bands on several threads when the
 // work (multiply-adds) is large enough to pay for them. Each band writes only its own rows, so the
 // result is the same as one call over all rows.
 template <typename Band>
 void ForRowBands(int rows, int64_t work, const Band& band) {
-    constexpr int64_t kWorkPerBand = int64_t(1) << 20;
+    constexpr int64_t kWorkPerBand = int64_t(1) << 19;
+    const int forced = RowBandOverride.load(std::memory_order_relaxed);
     const int64_t cores = std::max<int64_t>(1, std::thread::hardware_concurrency());
-    const int bands = int(std::min<int64_t>({cores, int64_t(rows), work / kWorkPerBand}));
+    const int bands = forced > 0 ? std::min(forced, rows) : int(std::min<int64_t>({cores, int64_t(rows), work / kWorkPerBand}));
     if (bands <= 1) {
         band(0, rows);
         return;
     }
-    std::vector<std::future<void>> others;
-    for (int b = 1; b < bands; ++b)
-        others.push_back(std::async(std::launch::async, [&band, rows, bands, b] {
-            band(int(int64_t(rows) * b / bands), int(int64_t(rows) * (b + 1) / bands));
-        }));
-    band(0, int(rows / bands));
-    for (auto& f : others) f.get();  // rethrows what a band raised
+    RunRowBands(rows, bands, std::function<void(int, int)>(std::cref(band)));
 }
 
 // One output channel from its weighted sum and the sum of the weights, 0..255.
@@ -76,6 +86,98 @@ private:
     uint64_t Magic = 0;
 };
 TContributors BuildContributors(int n, int m, int filter);
+// Four 32-bit sums (B, G, R, A lanes).
+using TLanes = int32_t __attribute__((vector_size(16)));
+
+// Channel32 of the first n sums by one divisor. Where 0 < weights < 2^15 and every |sum| < 2^24,
+// four at once in single precision: exact there, as a quotient below 256 lies at least 1/weights
+// from the next integer, far beyond the rounding error, and an exact quotient stays exact.
+inline void Channels32(const TLanes& sums, int32_t weights, uint8_t* out, int n) {
+#if defined(__SSE2__)
+    constexpr int32_t kSumLimit = 1 << 24;
+    const __m128i s = __m128i(sums);
+    const __m128i inRange = _mm_and_si128(_mm_cmpgt_epi32(s, _mm_set1_epi32(-kSumLimit)), _mm_cmplt_epi32(s, _mm_set1_epi32(kSumLimit)));
+    if (weights > 0 && weights < 32768 && _mm_movemask_epi8(inRange) == 0xFFFF) {
+        const __m128i v = _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(s), _mm_set1_ps(float(weights))));
+        const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(v, v), v); // clamped to 0 .. 255
+        const auto four = uint32_t(_mm_cvtsi128_si32(bytes));
+        std::memcpy(out, &four, size_t(n));
+        return;
+    }
+    if (weights == 0) { // the sums as fractions of 256 (transparent spans)
+        const __m128i v = _mm_srai_epi32(s, 8);
+        const auto four = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(v, v), v)));
+        std::memcpy(out, &four, size_t(n));
+        return;
+    }
+#endif
+    for (int c = 0; c < n; ++c) out[c] = Channel32(sums[c], weights);
+}
+
+// Which samples of a row are not opaque and which are visible, a bit each: a target sample's
+// span is classed by a word or two.
+struct TRowAlpha {
+    std::vector<uint64_t> NotOpaque, Visible;
+    void Reset(int n) {
+        NotOpaque.assign(size_t(n + 63) / 64, 0);
+        Visible.assign(size_t(n + 63) / 64, 0);
+    }
+    void Set(int i, uint32_t alpha) {
+        NotOpaque[size_t(i) >> 6] |= uint64_t(alpha != 255) << (i & 63);
+        Visible[size_t(i) >> 6] |= uint64_t(alpha != 0) << (i & 63);
+    }
+    // Whether a bit of lo .. hi is set (none for an empty span).
+    static bool Any(const std::vector<uint64_t>& bits, int lo, int hi) {
+        if (hi < lo) return false;
+        const size_t w0 = size_t(lo) >> 6, w1 = size_t(hi) >> 6;
+        const uint64_t first = ~uint64_t(0) << (lo & 63), last = ~uint64_t(0) >> (63 - (hi & 63));
+        if (w0 == w1) return (bits[w0] & first & last) != 0;
+        if (bits[w0] & first) return true;
+        for (size_t w = w0 + 1; w < w1; ++w)
+            if (bits[w]) return true;
+        return (bits[w1] & last) != 0;
+    }
+};
+
+// The dense horizontal taps (eight a group, see aresample_filters.cpp) rearranged for 256-bit
+// vectors: groups taken two at a time (an odd count gets a group of zero weights), each pair's
+// sixteen weights as they are and spread as the multiply-adds read them.
+struct TWideTaps {
+    std::vector<int> First;          // first group pair of target sample i (dense ones only)
+    std::vector<int> Pairs;          // its group pair count, 0 for a sample without dense taps
+    std::vector<int16_t> Weight;     // sixteen a group pair
+    std::vector<int32_t> Spread;     // 32 a group pair: weights 4m, 4m + 1 four times, 4m + 2, 4m + 3 four times
+};
+TWideTaps WidenTaps(const std::vector<int>& first, const std::vector<int>& groups, const std::vector<int16_t>& weight);
+
+// One row's samples for the wide taps: Even[j] holds samples 2j and 2j + 1 as 16-bit lanes
+// B B G G R R A A, Odd[j] samples 2j + 1 and 2j + 2, Alpha[i] the alpha of sample i; zeros past
+// the row, where the last group pairs' zero weights read.
+struct TWideRow {
+    std::vector<int16_t> Even, Odd, Alpha;
+};
+// Whether the wide forms run here: a processor with AVX2, unless tests turned them off to check
+// the 128-bit forms against them.
+bool WideTapsAvailable();
+extern std::atomic<bool> WideTapsOff;
+void LoadWideRow(TWideRow& row, const uint8_t* in, int n, TRowAlpha& classes);
+// What the targets of one horizontal pass read: source samples Lo[i] .. Hi[i], weights summing to
+// Sum[i] (and Divide[i] dividing by it).
+struct TTargetSpans {
+    const int* Lo;
+    const int* Hi;
+    const int32_t* Sum;
+    const TChannelDivider* Divide;
+};
+// The target samples x0 .. x1 - 1 of one row that have dense taps (the others are left alone):
+// B, G, R and the alpha-weighted alpha into out, the plainly weighted alpha into outPlain, both
+// from target x0 on. Sums as the 128-bit dense and the paired forms give them.
+void WideRowSums(const TWideTaps& taps, const TWideRow& row, const TRowAlpha& classes, const TTargetSpans& spans, int x0,
+                 int x1, uint8_t* out, uint8_t* outPlain);
+// The vertical pass's sums of the eight columns x .. x + 7 of target row y (see StretchColorAndAlpha).
+void WideVerticalSums(const TContributors& con, int y, const uint8_t* work, size_t rowBytes, int tw, int x, TLanes* acc,
+                      int32_t* plain);
+
 TPlane StretchPlane(const TPlane& source, int width, int height, int filter);
 TPlane StretchPlaneByAlpha(const TPlane& source, int width, int height, int filter);
 // A 32-bit bitmap's rows, top first, seen with a transparent margin of Pad pixels all round.
@@ -87,9 +189,14 @@ struct TPaddedRows {
     // Row y: nullptr for a row of the margin; with a margin, the row is put together in scratch.
     const uint8_t* Row(int y, std::vector<uint8_t>& scratch) const;
 };
+// The part of a resize to fullWidth x fullHeight that is wanted, in target pixels.
+struct TStretchWindow {
+    int X = 0, Y = 0, Width = 0, Height = 0;
+};
 // Colours weighted by alpha and the alpha stretched plainly, in one; the colour of a transparent
-// pixel never counts.
-TPlane StretchColorAndAlpha(const TPaddedRows& source, int width, int height, int filter);
+// pixel never counts. The result holds the window's pixels only, each what the whole resize gives.
+TPlane StretchColorAndAlpha(const TPaddedRows& source, int fullWidth, int fullHeight, int filter,
+                            const TStretchWindow& window);
 // Nearest-pixel stretch of the whole source over the whole target, all bytes copied.
 void PlainStretch(const TBitmap& source, TBitmap& target);
 // Raw pixels of a rectangle (same format on both sides), clipped to both images.

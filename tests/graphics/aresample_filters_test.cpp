@@ -349,3 +349,45 @@ TEST(ResampleFilters, ChannelDividerMatchesDivision) {
                     ASSERT_EQ(divide(int32_t(m)), resample_detail::Channel32(int32_t(m), d)) << m << " / " << d;
     }
 }
+
+// Row bands on several threads give the bytes of one band, and the 256-bit forms (where the
+// processor has them) the bytes of the 128-bit ones: uneven splits (bands of different heights,
+// more bands than pool threads), the soft-edged source that gets a transparent margin, growth and
+// shrinking.
+TEST(ResampleFilters, RowBandsAndVectorWidthsGiveTheSameBytes) {
+    TBitmap picture(300, 220, pf32bit);
+    uint32_t seed = 777;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+    for (int y = 0; y < picture.Height(); ++y)
+        for (int x = 0; x < picture.Width(); ++x) {
+            // Soft edges all round, transparent holes, opaque noise and smooth areas.
+            const int edge = std::min({x, y, picture.Width() - 1 - x, picture.Height() - 1 - y});
+            uint32_t alpha = edge < 30 ? uint32_t(edge * 8) : 255;
+            if ((x / 40 + y / 30) % 5 == 2) alpha = 0;
+            const uint32_t rgb = x % 3 == 0 ? next() & 0xFFFFFF : uint32_t(x * 0x000103 + y * 0x010200) & 0xFFFFFF;
+            SetPx32(picture, x, y, alpha << 24 | rgb);
+        }
+    struct Resize {
+        int width, height;
+    };
+    const Resize sizes[] = {{48, 48}, {131, 97}, {410, 300}};
+    for (int filter : {5, 6})
+        for (const Resize& r : sizes) {
+            QByteArray first;
+            for (bool narrow : {false, true})
+                for (int bands : {1, 3, 7}) {
+                    resample_detail::WideTapsOff = narrow;
+                    resample_detail::RowBandOverride = bands;
+                    TBitmap direct(r.width, r.height, pf32bit), padded(r.width, r.height, pf32bit);
+                    ResampleBitmap32Direct(picture, direct, filter);
+                    ResampleBitmap32(picture, padded, filter);
+                    const QByteArray both = PixelHash(direct) + PixelHash(padded);
+                    if (first.isEmpty()) first = both;
+                    else
+                        EXPECT_EQ(both, first) << filter << " " << r.width << "x" << r.height << " in " << bands
+                                               << " bands" << (narrow ? ", 128-bit" : "");
+                }
+            resample_detail::WideTapsOff = false;
+            resample_detail::RowBandOverride = 0;
+        }
+}
