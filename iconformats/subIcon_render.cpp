@@ -248,15 +248,9 @@ bool UnpackAlphaPng(const TPNGImage& png, int B, QByteArray& data) {
 // PNG data with alpha samples, not interlaced, decoded row by row straight into 32-bit icon
 // data: no whole-image pixel block. False (nothing decoded) for data of another kind.
 bool StreamAlphaPng(const QByteArray& bytes, int B, QByteArray& data) {
-    // The header sits at a fixed place: width, height, depth, colour type, ..., interlace.
-    if (bytes.size() < 33 || std::memcmp(bytes.constData() + 12, "IHDR", 4) != 0) return false;
-    const uint8_t* ihdr = BytesOf(bytes) + 16;
-    const uint32_t w = GetU32BE(ihdr), h = GetU32BE(ihdr + 4);
-    const uint8_t colorType = ihdr[9], interlace = ihdr[12];
-    if ((colorType != COLOR_RGBALPHA && colorType != COLOR_GRAYSCALEALPHA) || interlace != 0) return false;
-    if (w == 0 || h == 0 || !SaneSize(int(std::min<uint32_t>(w, INT32_MAX)), int(std::min<uint32_t>(h, INT32_MAX))) ||
-        !StaysAlpha32(B, nullptr))
-        return false;
+    uint32_t w = 0, h = 0;
+    if (!TSubIcon::UnpacksDirectly(bytes, B, w, h)) return false;
+    const uint8_t colorType = BytesOf(bytes)[16 + 9];
     TPNGImage png;
     std::unique_ptr<TAlphaIconWriter> writer;
     png.RowReceiver = [&](const TPngPixels& row, int y) {
@@ -432,6 +426,7 @@ void Underlay(TBitmap& image, TColor background) {
 } // namespace
 
 void TSubIcon::Render(TBitmap* flattened, TBitmap* colour, TColor background, TBitmap* mask) const {
+    Settle();
     if (!HasData()) {
         for (TBitmap* b : {flattened, colour, mask})
             if (b) b->SetSize(0, 0);
@@ -617,6 +612,7 @@ void TSubIcon::PackPNG(TSubIcon& target) const {
 }
 
 void TSubIcon::UnpackPNG(TSubIcon& target) const {
+    Settle();
     CheckPngSides(data_);
     QByteArray direct;
     if (StreamAlphaPng(data_, entry_.wBitCount, direct)) {
@@ -627,6 +623,18 @@ void TSubIcon::UnpackPNG(TSubIcon& target) const {
     TSpanStream stream(data_);
     png.LoadFromStream(stream);
     UnpackPNG(png, target);
+}
+
+bool TSubIcon::UnpacksDirectly(const QByteArray& bytes, int B, uint32_t& w, uint32_t& h) {
+    // The header sits at a fixed place: width, height, depth, colour type, ..., interlace.
+    if (bytes.size() < 33 || std::memcmp(bytes.constData() + 12, "IHDR", 4) != 0) return false;
+    const uint8_t* ihdr = BytesOf(bytes) + 16;
+    w = GetU32BE(ihdr);
+    h = GetU32BE(ihdr + 4);
+    const uint8_t colorType = ihdr[9], interlace = ihdr[12];
+    if ((colorType != COLOR_RGBALPHA && colorType != COLOR_GRAYSCALEALPHA) || interlace != 0) return false;
+    return w != 0 && h != 0 && SaneSize(int(std::min<uint32_t>(w, INT32_MAX)), int(std::min<uint32_t>(h, INT32_MAX))) &&
+           StaysAlpha32(B, nullptr);
 }
 
 void TSubIcon::TakeUnpacked32(QByteArray data, TSubIcon& target) const {
