@@ -7,6 +7,7 @@
 
 #include <QAbstractScrollArea>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QImage>
 
 #include <functional>
@@ -22,6 +23,12 @@ struct TItemSources;
 
 // Program-wide, one per window kind: while set, grids of that kind do not re-lay out.
 extern bool GridLayoutFrozen[2];
+
+class TSubIcon;
+
+// A 32-bit image of exactly w x h blended over the background into out, as DrawSubIconOnColor
+// draws it into a box of that size; false (nothing drawn) for every other image.
+bool DrawBoxDirect(const TSubIcon& image, int w, int h, TColor background, QImage& out);
 
 class TLocalGrid : public QAbstractScrollArea {
     Q_OBJECT
@@ -106,6 +113,13 @@ private:
     void UpdateScrollBars();
     void PaintCell(QPainter& painter, int index, const QRect& cell);
     const QImage& CellImage(int index);
+    // An item's caption: its rectangle in the cell and the text shown there (wrapped, cut with an
+    // ellipsis), kept by name while the cell layout and the font stay.
+    struct TCaption {
+        TRect Box;
+        QString Shown;
+    };
+    const TCaption& CaptionOf(int index);
     QImage DrawImageBox(TAdvancedIcon& item);
     void ShowItemStatus(int index);
     void EndDragInside(const QPoint& content);
@@ -127,6 +141,8 @@ private:
     std::map<Key, std::list<std::pair<Key, QImage>>::iterator> cacheIndex_;
     std::list<std::pair<Key, QImage>> cache_;
     qint64 cacheBytes_ = 0;
+    QHash<QString, TCaption> captions_;
+    std::tuple<int, int, int, QString> captionLayout_;
 };
 
 } // namespace glint
