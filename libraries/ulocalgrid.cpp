@@ -19,6 +19,8 @@
 #include <QScrollBar>
 #include <QStyle>
 
+#include <vector>
+
 namespace glint {
 
 bool GridLayoutFrozen[2] = {false, false};
@@ -343,13 +345,12 @@ bool DrawBoxDirect(const TSubIcon& image, int w, int h, TColor background, QImag
     if (raw.PixelFormat() != pf32bit || raw.Width() != w || raw.Height() != h)
         return false;
     out = QImage(w, h, QImage::Format_RGB32);
+    // The background as a pixel (blue in the low byte), under every pixel of a row.
     const TColor color = ColorToRGB(background);
-    for (int y = 0; y < h; ++y) {
-        const auto* s = reinterpret_cast<const uint32_t*>(raw.ScanLine(y));
-        auto* d = reinterpret_cast<QRgb*>(out.scanLine(y));
-        for (int x = 0; x < w; ++x)
-            d[x] = 0xFF000000u | (BlendPixelOnColor(s[x], color) & 0xFFFFFFu);
-    }
+    const std::vector<uint32_t> under(size_t(w), (color & 0xFF) << 16 | (color & 0xFF00) | (color >> 16 & 0xFF));
+    for (int y = 0; y < h; ++y)
+        BlendRowRGBOver(reinterpret_cast<const uint32_t*>(raw.ScanLine(y)), under.data(),
+                        reinterpret_cast<uint32_t*>(out.scanLine(y)), w);
     return true;
 }
 
