@@ -1,12 +1,12 @@
 // Libraries read with PNG images left packed until used: every query and every writer sees what
 // reading them unpacked gives.
 #include "iconformats/IconLibrary.h"
+#include "icontestutil.h"
 #include "iconformats/subIcon.h"
 #include "iconformats/unitPEFile.h"
 #include "platform/Streams.h"
 #include "platform/TBitmap.h"
 
-#include <QBuffer>
 #include <QImage>
 #include <QStringList>
 #include <cstring>
@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 using namespace glint;
+using glint::test::PngOf;
 
 namespace {
 
@@ -24,14 +25,6 @@ QImage Picture(int side, QImage::Format format) {
         for (int x = 0; x < side; ++x)
             image.setPixel(x, y, qRgba(x * 7 % 256, y * 5 % 256, (x + y) % 256, (x * 3 + y) % 256));
     return image.convertToFormat(format);
-}
-
-QByteArray PngOf(const QImage& image) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
 }
 
 // An image holding the PNG data as a file holds it.
