@@ -45,6 +45,9 @@ TLocalGrid::TLocalGrid(QWidget* parent, int kindIndex) : QAbstractScrollArea(par
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFrameShape(QFrame::NoFrame);
     viewport()->setMouseTracking(true);
+    // Every paint fills what it repaints with the grid colour first.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    viewport()->setAutoFillBackground(false);
     measure_ = [this](const QString& text, int wrap) { return MeasureText(text, wrap); };
     clock_.start();
     View.ViewSize = Settings.grIconSize;
@@ -427,14 +430,18 @@ const QImage& TLocalGrid::CellImage(int index)
     return cache_.back().second;
 }
 
-const TLocalGrid::TCaption& TLocalGrid::CaptionOf(int index)
+void TLocalGrid::CheckCaptionLayout()
 {
-    const std::tuple<int, int, int, QString> layout{Geometry.ColWidth, Geometry.CaptionHeight, Geometry.ImageHeight,
-                                                    font().key()};
-    if (layout != captionLayout_) {
+    const std::tuple<int, int, int> layout{Geometry.ColWidth, Geometry.CaptionHeight, Geometry.ImageHeight};
+    if (layout != captionLayout_ || font() != captionFont_) {
         captions_.clear();
         captionLayout_ = layout;
+        captionFont_ = font();
     }
+}
+
+const TLocalGrid::TCaption& TLocalGrid::CaptionOf(int index)
+{
     const QString& name = items_->Name(index);
     if (auto it = captions_.constFind(name); it != captions_.constEnd())
         return *it;
@@ -507,6 +514,7 @@ void TLocalGrid::paintEvent(QPaintEvent* event)
     painter.fillRect(event->rect(), ToQColor(GridColor));
     if (!items_ || Geometry.RowHeight <= 0)
         return;
+    CheckCaptionLayout();
     const int top = verticalScrollBar()->value();
     const int firstRow = top / Geometry.RowHeight;
     const int lastRow = (top + viewport()->height()) / Geometry.RowHeight;

@@ -7,6 +7,7 @@
 
 #include <QAbstractScrollArea>
 #include <QElapsedTimer>
+#include <QFont>
 #include <QHash>
 #include <QImage>
 
@@ -120,6 +121,8 @@ private:
         QString Shown;
     };
     const TCaption& CaptionOf(int index);
+    // Drops the captions when the cell layout or the font changed.
+    void CheckCaptionLayout();
     QImage DrawImageBox(TAdvancedIcon& item);
     void ShowItemStatus(int index);
     void EndDragInside(const QPoint& content);
@@ -142,7 +145,9 @@ private:
     std::list<std::pair<Key, QImage>> cache_;
     qint64 cacheBytes_ = 0;
     QHash<QString, TCaption> captions_;
-    std::tuple<int, int, int, QString> captionLayout_;
+    // The cell layout and font the captions were laid out for.
+    std::tuple<int, int, int> captionLayout_;
+    QFont captionFont_;
 };
 
 } // namespace glint
