@@ -79,7 +79,10 @@ struct TFixture {
                 b.ScanLine(0)[0] = uint8_t(i);
                 icon->Images().AddBitmap(b, nullptr);
             }
-            icon->Images()[3]->Packed = true;
+            // Packed in place: the icon holds PNG data, so both the ICO bytes and the library
+            // file carry the 256 px image as PNG (the packed flag alone leaves the library
+            // writer writing bitmap data).
+            icon->Images()[3]->PackPNG(*icon->Images()[3]);
             TMemoryStream s;
             icon->SaveToStream(s);
             ico.push_back(s.Bytes());

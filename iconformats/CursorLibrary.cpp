@@ -10,6 +10,7 @@ bool T32BitReaderC::ReadIcons() {
     Names.Clear();
     TLoadedResourceModule module;
     if (!module.LoadFromBytes(bytes_)) return false;
+    const TResourceModule::TLookupIndex lookup(module);
     for (const QString& name : module.NamesOfType(QStringLiteral("12"))) {
         auto cursor = std::make_unique<TAdvancedCursor>();
         try {
@@ -30,6 +31,7 @@ TCursorLibrary::~TCursorLibrary() {
 }
 
 bool TCursorLibrary::Read(const QString& path, const QByteArray& bytes, bool append) {
+    const TSubIcon::TDeferUnpacking lazy;
     FileName = path;
     if (!append) Cursors.Clear();
     IsModule = ProbeModuleBytes(bytes, Is32Bit);

@@ -61,6 +61,7 @@ bool T32BitReader::ReadIcons() {
     Names.Clear();
     TLoadedResourceModule module;
     if (!module.LoadFromBytes(bytes_)) return false;
+    const TResourceModule::TLookupIndex lookup(module);
     for (const QString& name : module.NamesOfType(QStringLiteral("14"))) {
         auto icon = std::make_unique<TAdvancedIcon>();
         try {
@@ -86,6 +87,7 @@ bool TIconLibrary::Read32(const QByteArray& bytes, bool useLoader) {
     } catch (const Exception&) {
         // Decoding errors leave what was read.
     }
+    const TResourceModule::TLookupIndex lookup(module);
     for (int i = 0; i < module.GetResourceCount(); ++i) {
         const TResourceDetails& item = *module.GetResourceDetails(i);
         if (item.ResourceType().compare(QLatin1String("14"), Qt::CaseInsensitive) != 0) continue;
@@ -347,6 +349,8 @@ bool TIconLibrary::AppendFromFile(const QString& path) { return AppendFromBytes(
 bool TIconLibrary::LoadNamesOnly(const QString& path) { return LoadNamesOnlyFromBytes(path, ReadLibraryFile(path)); }
 
 bool TIconLibrary::LoadFromBytes(const QString& path, const QByteArray& bytes) {
+    // Images are unpacked when first used.
+    const TSubIcon::TDeferUnpacking lazy;
     FileName = path;
     Icons.Clear();
     RawScanFirst = -1;
@@ -375,6 +379,8 @@ bool TIconLibrary::LoadFromBytes(const QString& path, const QByteArray& bytes) {
 }
 
 bool TIconLibrary::AppendFromBytes(const QString& path, const QByteArray& bytes) {
+    // Images are unpacked when first used.
+    const TSubIcon::TDeferUnpacking lazy;
     FileName = path;
     IsModule = ProbeModuleBytes(bytes, Is32Bit);
     bool useLoader = false;

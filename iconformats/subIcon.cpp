@@ -51,7 +51,13 @@ bool TryReadBytes(TStream& stream, int64_t n, QByteArray& out) {
     return true;
 }
 
+// Scopes of TDeferUnpacking open on this thread.
+thread_local int deferScopes = 0;
+
 } // namespace
+
+TSubIcon::TDeferUnpacking::TDeferUnpacking() { ++deferScopes; }
+TSubIcon::TDeferUnpacking::~TDeferUnpacking() { --deferScopes; }
 
 TIconDirEntry TIconDirEntry::Decode(const uint8_t* p) {
     TIconDirEntry e;
@@ -80,6 +86,11 @@ TSubIcon::~TSubIcon() = default;
 
 std::unique_ptr<TSubIcon> TSubIcon::CreateCopy() const {
     std::unique_ptr<TSubIcon> copy = NewSameClass();
+    if (deferred_) {
+        // Checking the unpacked copy would give this same image.
+        AssignTo(*copy);
+        return copy;
+    }
     copy->entry_ = entry_;
     copy->data_ = data_;
     copy->HotSpotX = HotSpotX;
@@ -93,15 +104,18 @@ void TSubIcon::ResetData() {
     data_.clear();
     entry_.dwBytesInRes = 0;
     depth_ = 0;
+    deferred_ = false;
 }
 
 void TSubIcon::SetData(QByteArray data) {
     data_ = std::move(data);
     entry_.dwBytesInRes = uint32_t(data_.size());
     depth_ = 0;
+    deferred_ = false;
 }
 
 void TSubIcon::SetEntry(const TIconDirEntry& entry) {
+    Settle();
     entry_ = entry;
     entry_.dwBytesInRes = uint32_t(data_.size());
     depth_ = 0;
@@ -238,6 +252,7 @@ void TSubIcon::LoadOldIcon(TStream& stream) {
 }
 
 void TSubIcon::SaveDataToStream(TStream& stream) const {
+    Settle();
     if (!HasData()) return;
     stream.WriteI16LE(HotSpotX);
     stream.WriteI16LE(HotSpotY);
@@ -245,6 +260,7 @@ void TSubIcon::SaveDataToStream(TStream& stream) const {
 }
 
 void TSubIcon::WriteData(TStream& stream) const {
+    Settle();
     if (HasData()) stream.WriteBytes(data_);
 }
 
@@ -253,8 +269,16 @@ int TSubIcon::HeaderWord(int offset) const {
 }
 
 void TSubIcon::CheckImage() {
+    Settle();
     if (!HasData()) return;
     if (IsPNG()) {
+        uint32_t w = 0, h = 0;
+        if (deferScopes > 0 && UnpacksDirectly(data_, entry_.wBitCount, w, h)) {
+            CheckPngSides(data_);
+            deferred_ = true;
+            Packed = true;
+            return;
+        }
         UnpackPNG(*this);
         Packed = true;
         return;
@@ -277,30 +301,48 @@ void TSubIcon::CheckImage() {
     depth_ = int(depth);
 }
 
-bool TSubIcon::IsPNG() const {
+void TSubIcon::SettleDeferred() const {
+    // Images are never defined const; unpacking changes what is stored, not what is seen.
+    auto& self = const_cast<TSubIcon&>(*this);
+    self.deferred_ = false;
+    const bool packed = Packed;
+    try {
+        self.UnpackPNG(self);
+    } catch (const Exception&) {
+        // As a damaged image is left out when read.
+        self.ResetData();
+    }
+    self.Packed = packed;
+}
+
+bool TSubIcon::IsPNG() const { return !deferred_ && RawIsPNG(); }
+
+bool TSubIcon::RawIsPNG() const {
     return data_.size() > 8 && std::memcmp(data_.constData(), PngSignature, 8) == 0;
 }
 
 int TSubIcon::GetWidth() const {
     if (!HasData()) return 0;
-    if (IsPNG()) return int(std::min<uint32_t>(GetPngWidth(BytesOf(data_), data_.size()), INT32_MAX));
+    if (RawIsPNG()) return int(std::min<uint32_t>(GetPngWidth(BytesOf(data_), data_.size()), INT32_MAX));
     return data_.size() >= 8 ? GetI32LE(BytesOf(data_) + 4) : 0;
 }
 
 int TSubIcon::GetHeight() const {
     if (!HasData()) return 0;
-    if (IsPNG()) return int(std::min<uint32_t>(GetPngHeight(BytesOf(data_), data_.size()), INT32_MAX));
+    if (RawIsPNG()) return int(std::min<uint32_t>(GetPngHeight(BytesOf(data_), data_.size()), INT32_MAX));
     return data_.size() >= 12 ? GetI32LE(BytesOf(data_) + 8) / 2 : 0;
 }
 
 int TSubIcon::GetBitsPerPixel() const {
     if (!HasData()) return 0;
+    if (deferred_) return 32;
     if (IsPNG()) return GetPngBitsPerPixel(BytesOf(data_), data_.size());
     if (depth_ == 0) depth_ = int(std::min<uint32_t>(uint32_t(HeaderWord(12)) * uint32_t(HeaderWord(14)), INT32_MAX));
     return depth_;
 }
 
 int64_t TSubIcon::GetPixelBits() const {
+    Settle();
     if (!HasData() || IsPNG() || data_.size() < BitmapInfoHeaderSize) return -1;
     const TBitmapInfoHeader h = DecodeBitmapInfoHeader(BytesOf(data_));
     return int64_t(GetDibHeaderSize(h));
@@ -354,6 +396,7 @@ void TSubIcon::MoveImageTo(TSubIcon& target) {
     target.HotSpotX = HotSpotX;
     target.HotSpotY = HotSpotY;
     target.depth_ = 0;
+    target.deferred_ = deferred_;
     ResetData();
 }
 
@@ -367,11 +410,14 @@ void TSubIcon::AssignTo(TSubIcon& target) const {
     target.HotSpotY = HotSpotY;
     target.Packed = Packed;
     target.depth_ = 0;
+    target.deferred_ = deferred_;
 }
 
 bool SameSubIcons(const TSubIcon& a, const TSubIcon& b) { return a.Entry() == b.Entry() && a.Data() == b.Data(); }
 
 bool TSubIcon::IsSameImage(const TSubIcon& other) const {
+    Settle();
+    other.Settle();
     if (!HasData() && !other.HasData()) return true;
     if (!HasData()) return false;
     if (GetWidth() != other.GetWidth() || GetHeight() != other.GetHeight() ||
@@ -409,6 +455,7 @@ bool TSubIcon::IsSameImage(const TSubIcon& other) const {
 }
 
 void TSubIcon::WriteRecord(TStream& stream, bool withHotSpot) const {
+    Settle();
     if (!HasData()) {
         stream.WriteU8(0);
         return;

@@ -154,12 +154,35 @@ public:
     // above MaxSide.
     void CheckImage();
 
+    // While one lives (on this thread), CheckImage keeps PNG data with alpha as read and unpacks it
+    // on first use: readers of whole libraries open without decoding images nobody looks at. Such
+    // an image answers every query as if unpacked: its size and depth from the PNG header, the rest
+    // after unpacking. Data that turns out damaged when unpacked leaves the image without data.
+    class TDeferUnpacking {
+    public:
+        TDeferUnpacking();
+        ~TDeferUnpacking();
+        TDeferUnpacking(const TDeferUnpacking&) = delete;
+        TDeferUnpacking& operator=(const TDeferUnpacking&) = delete;
+    };
+    // Whether UnpackPNG turns the data straight into 32-bit data with alpha for the entry bit count,
+    // judged from the PNG header alone; the sides.
+    static bool UnpacksDirectly(const QByteArray& data, int bitCount, uint32_t& width, uint32_t& height);
+    // Whether the PNG data waits to be unpacked (for tests and measurements).
+    bool UnpackDeferred() const { return deferred_; }
+
     // ---- Data ----
     bool HasData() const { return !data_.isEmpty(); }
-    const QByteArray& Data() const { return data_; }
+    const QByteArray& Data() const {
+        Settle();
+        return data_;
+    }
     // The data and its byte count; the depth cache is reset. No check runs.
     void SetData(QByteArray data);
-    const TIconDirEntry& Entry() const { return entry_; }
+    const TIconDirEntry& Entry() const {
+        Settle();
+        return entry_;
+    }
     // The entry as given; its byte count is kept equal to the data's size by SetData.
     void SetEntry(const TIconDirEntry& entry);
     // The undo history the canvas keeps with the image (owned).
@@ -245,6 +268,12 @@ private:
         return image;
     }
     void ResetData();
+    // Unpacks PNG data whose unpacking CheckImage deferred.
+    void Settle() const {
+        if (deferred_) SettleDeferred();
+    }
+    void SettleDeferred() const;
+    bool RawIsPNG() const;
     // Target takes 24- or 32-bit icon data made from this image's PNG data (and this image's hot
     // spot).
     void TakeUnpacked(QByteArray data, TSubIcon& target) const;
@@ -258,6 +287,8 @@ private:
     void ReadRecord(TStream& stream, bool withHotSpot);
 
     mutable int depth_ = 0;
+    // Unpacking deferred: data_ and entry_ are as read.
+    bool deferred_ = false;
     TIconDirEntry entry_;
     QByteArray data_;
     std::unique_ptr<TMemoryStream> undo_;

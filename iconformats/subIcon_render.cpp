@@ -213,6 +213,7 @@ void Underlay(TBitmap& image, TColor background) {
 } // namespace
 
 void TSubIcon::Render(TBitmap* flattened, TBitmap* colour, TColor background, TBitmap* mask) const {
+    Settle();
     if (!HasData()) {
         for (TBitmap* b : {flattened, colour, mask})
             if (b) b->SetSize(0, 0);

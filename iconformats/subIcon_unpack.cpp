@@ -360,6 +360,7 @@ bool ExactPalette(const TBitmap& source, int B, TBitmap& out) {
 } // namespace
 
 void TSubIcon::UnpackPNG(TSubIcon& target) const {
+    Settle();
     CheckPngSides(data_);
     QByteArray direct;
     if (StreamPng(data_, entry_.wBitCount, direct)) {
@@ -370,6 +371,18 @@ void TSubIcon::UnpackPNG(TSubIcon& target) const {
     TSpanStream stream(data_);
     png.LoadFromStream(stream);
     UnpackPNG(png, target);
+}
+
+bool TSubIcon::UnpacksDirectly(const QByteArray& bytes, int B, uint32_t& w, uint32_t& h) {
+    // The header sits at a fixed place: width, height, depth, colour type, ..., interlace.
+    if (bytes.size() < 33 || std::memcmp(bytes.constData() + 12, "IHDR", 4) != 0) return false;
+    const uint8_t* ihdr = BytesOf(bytes) + 16;
+    w = GetU32BE(ihdr);
+    h = GetU32BE(ihdr + 4);
+    const uint8_t colorType = ihdr[9], interlace = ihdr[12];
+    if ((colorType != COLOR_RGBALPHA && colorType != COLOR_GRAYSCALEALPHA) || interlace != 0) return false;
+    return w != 0 && h != 0 && SaneSize(int(std::min<uint32_t>(w, INT32_MAX)), int(std::min<uint32_t>(h, INT32_MAX))) &&
+           StaysAlpha32(B, nullptr);
 }
 
 void TSubIcon::TakeUnpacked(QByteArray data, TSubIcon& target) const {

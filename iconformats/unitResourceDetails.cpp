@@ -153,7 +153,27 @@ void TResourceModule::LoadFromFile(const QString& path) {
     LoadFromStream(stream);
 }
 
+namespace {
+
+QString LookupKey(const QString& type, const QString& name) { return type + QChar(0) + name; }
+
+} // namespace
+
+TResourceModule::TLookupIndex::TLookupIndex(const TResourceModule& module) : module_(module) {
+    if (module_.indexUsers_++ > 0) return;
+    for (int i = 0; i < module_.GetResourceCount(); ++i)
+        if (TResourceDetails* item = module_.GetResourceDetails(i)) {
+            const QString key = LookupKey(item->ResourceType(), item->ResourceName());
+            if (!module_.index_.contains(key)) module_.index_.insert(key, item);
+        }
+}
+
+TResourceModule::TLookupIndex::~TLookupIndex() {
+    if (--module_.indexUsers_ == 0) module_.index_.clear();
+}
+
 TResourceDetails* TResourceModule::FindResource(const QString& type, const QString& name) const {
+    if (indexUsers_ > 0) return index_.value(LookupKey(type, name), nullptr);
     for (int i = 0; i < GetResourceCount(); ++i) {
         TResourceDetails* item = GetResourceDetails(i);
         if (item && item->ResourceType() == type && item->ResourceName() == name) return item;

@@ -4,6 +4,7 @@
 // containers make every item they read through CreateResourceDetails, which picks the subclass.
 #include "platform/Exception.h"
 #include "platform/Streams.h"
+#include <QHash>
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -109,11 +110,28 @@ public:
 
     // The first item whose type and name equal the texts exactly, or nullptr.
     TResourceDetails* FindResource(const QString& type, const QString& name) const;
+    // While one lives, FindResource answers from an index of the items as they stood when it was
+    // made: for readers that look up many items of a module nobody changes meanwhile.
+    class TLookupIndex {
+    public:
+        explicit TLookupIndex(const TResourceModule& module);
+        ~TLookupIndex();
+        TLookupIndex(const TLookupIndex&) = delete;
+        TLookupIndex& operator=(const TLookupIndex&) = delete;
+
+    private:
+        const TResourceModule& module_;
+    };
     // One more than the largest integer name of the type, as text; "1" when there is none.
     QString GetUniqueResourceName(const QString& type) const;
     void ClearDirty();
 
     bool Dirty = false;
+
+private:
+    // Type, a 0 character and name to the first such item; empty without a lookup index.
+    mutable QHash<QString, TResourceDetails*> index_;
+    mutable int indexUsers_ = 0;
 };
 
 // The registry of TResourceDetails classes, in registration order.

@@ -19,6 +19,8 @@
 #include <QScrollBar>
 #include <QStyle>
 
+#include <vector>
+
 namespace glint {
 
 bool GridLayoutFrozen[2] = {false, false};
@@ -43,6 +45,9 @@ TLocalGrid::TLocalGrid(QWidget* parent, int kindIndex) : QAbstractScrollArea(par
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFrameShape(QFrame::NoFrame);
     viewport()->setMouseTracking(true);
+    // Every paint fills what it repaints with the grid colour first.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    viewport()->setAutoFillBackground(false);
     measure_ = [this](const QString& text, int wrap) { return MeasureText(text, wrap); };
     clock_.start();
     View.ViewSize = Settings.grIconSize;
@@ -331,48 +336,71 @@ void TLocalGrid::DropImageCache()
     cache_.clear();
     cacheIndex_.clear();
     cacheBytes_ = 0;
+    captions_.clear();
+}
+
+bool DrawBoxDirect(const TSubIcon& image, int w, int h, TColor background, QImage& out)
+{
+    if (image.IsPNG() || image.GetBitsPerPixel() != 32 || image.GetWidth() != w || image.GetHeight() != h)
+        return false;
+    TBitmap raw;
+    image.Render(nullptr, &raw, 0, nullptr);
+    if (raw.PixelFormat() != pf32bit || raw.Width() != w || raw.Height() != h)
+        return false;
+    out = QImage(w, h, QImage::Format_RGB32);
+    // The background as a pixel (blue in the low byte), under every pixel of a row.
+    const TColor color = ColorToRGB(background);
+    const std::vector<uint32_t> under(size_t(w), (color & 0xFF) << 16 | (color & 0xFF00) | (color >> 16 & 0xFF));
+    for (int y = 0; y < h; ++y)
+        BlendRowRGBOver(reinterpret_cast<const uint32_t*>(raw.ScanLine(y)), under.data(),
+                        reinterpret_cast<uint32_t*>(out.scanLine(y)), w);
+    return true;
 }
 
 QImage TLocalGrid::DrawImageBox(TAdvancedIcon& item)
 {
     const int w = Geometry.ImageWidth, h = Geometry.ImageHeight;
-    // 24 bits: canvas fills leave alpha 0 in 32-bit bitmaps, and the box is opaque anyway.
-    TBitmap box(w, h, pf24bit);
-    box.Canvas().Brush.Color = GridColor;
-    box.Canvas().FillRect(TRect{0, 0, w, h});
     const bool resample = Settings.ResampleFilter != 0;
     auto choose = [&](int tw, int th) {
         return View.ExactFormats ? item.FindImage(tw, th, View.ViewBitDepth)
                                  : item.GetBestImage(tw, th, View.ViewBitDepth);
     };
+    TSubIcon* image = View.ViewSize != -2 ? choose(w, h) : nullptr;
+    const bool shrunk = image && resample && (image->GetWidth() > w || image->GetHeight() > h);
+    const bool fitted = shrunk || View.StoreProportions;
+    const bool preview = fitted && View.PreviewStyle == 1 && kind_ == 0 && !shrunk;
+    // An image of the box's size, fitted or not, is drawn as it is.
+    if (QImage direct; image && !preview && DrawBoxDirect(*image, w, h, GridColor, direct))
+        return direct;
+    // 24 bits: canvas fills leave alpha 0 in 32-bit bitmaps, and the box is opaque anyway.
+    TBitmap box(w, h, pf24bit);
+    box.Canvas().Brush.Color = GridColor;
+    box.Canvas().FillRect(TRect{0, 0, w, h});
     auto missing = [&](int x, int y, int tw, int th) {
         box.Canvas().Brush.Color = Settings.IcoNo;
         box.Canvas().FillRect(TRect{x, y, x + tw, y + th});
         box.Canvas().Brush.Color = GridColor;
     };
     if (View.ViewSize != -2) {
-        TSubIcon* image = choose(w, h);
         if (!image)
             missing(0, 0, w, h);
-        else if ((resample && (image->GetWidth() > w || image->GetHeight() > h)) || View.StoreProportions) {
-            if (View.PreviewStyle == 1 && kind_ == 0 && !(resample && (image->GetWidth() > w || image->GetHeight() > h)))
-                DrawSubIconPreview(box, 0, 0, w, h, *image, GridColor, View.StoreProportions, View.EnlargeSmall);
-            else
-                DrawSubIconFitted(box, 0, 0, w, h, *image, GridColor, View.StoreProportions, View.EnlargeSmall);
-        } else {
+        else if (preview)
+            DrawSubIconPreview(box, 0, 0, w, h, *image, GridColor, View.StoreProportions, View.EnlargeSmall);
+        else if (fitted)
+            DrawSubIconFitted(box, 0, 0, w, h, *image, GridColor, View.StoreProportions, View.EnlargeSmall);
+        else
             // Stretched to the box as an icon is drawn, alpha over the grid colour.
             DrawSubIconOnColor(box, 0, 0, w, h, *image, GridColor);
-        }
     } else {
         const int large = ShellIconWidth, sw = SmallIconWidth, sh = SmallIconHeight;
         auto draw = [&](int x, int y, int tw, int th) {
-            TSubIcon* image = choose(tw, th);
-            if (!image)
+            TSubIcon* part = choose(tw, th);
+            if (!part)
                 missing(x, y, tw, th);
-            else if (resample && image->GetWidth() > tw && image->GetHeight() > th)
-                DrawSubIconOnColor(box, x, y, tw, th, *image, GridColor);
+            else if (resample && part->GetWidth() > tw && part->GetHeight() > th)
+                DrawSubIconOnColor(box, x, y, tw, th, *part, GridColor);
             else
-                StretchDrawSubIconMasked(box, x, y, tw, th, *image);
+                StretchDrawSubIconMasked(box, x, y, tw, th, *part);
         };
         draw(large + TGridGeometry::HorzMargin, (h - sh) / 2, sw, sh);
         draw(0, (h - large) / 2, large, large);
@@ -402,6 +430,38 @@ const QImage& TLocalGrid::CellImage(int index)
     return cache_.back().second;
 }
 
+void TLocalGrid::CheckCaptionLayout()
+{
+    const std::tuple<int, int, int> layout{Geometry.ColWidth, Geometry.CaptionHeight, Geometry.ImageHeight};
+    if (layout != captionLayout_ || font() != captionFont_) {
+        captions_.clear();
+        captionLayout_ = layout;
+        captionFont_ = font();
+    }
+}
+
+const TLocalGrid::TCaption& TLocalGrid::CaptionOf(int index)
+{
+    const QString& name = items_->Name(index);
+    if (auto it = captions_.constFind(name); it != captions_.constEnd())
+        return *it;
+    TCaption caption;
+    caption.Box = Geometry.CaptionRect(name, measure_);
+    // Wrapped at word breaks; the last line that fits ends with an ellipsis.
+    const QFontMetrics fm(font());
+    const int width = caption.Box.Right - caption.Box.Left - 2, height = caption.Box.Bottom - caption.Box.Top;
+    const int lines = std::max(1, height / std::max(1, fm.height()));
+    caption.Shown = name;
+    if (fm.boundingRect(QRect(0, 0, width, 0), kTextFlags, name).height() > lines * fm.height()) {
+        while (!caption.Shown.isEmpty() &&
+               fm.boundingRect(QRect(0, 0, width, 0), kTextFlags, caption.Shown + QStringLiteral("\u2026")).height() >
+                   lines * fm.height())
+            caption.Shown.chop(1);
+        caption.Shown += QStringLiteral("\u2026");
+    }
+    return *captions_.insert(name, std::move(caption));
+}
+
 void TLocalGrid::PaintCell(QPainter& painter, int index, const QRect& cell)
 {
     TAdvancedIcon* item = items_->GetIcon(index);
@@ -425,10 +485,11 @@ void TLocalGrid::PaintCell(QPainter& painter, int index, const QRect& cell)
         focusFrame(boxRect);
     if (!View.ShowCaptions && !View.ShowFormats)
         return;
-    const TGridItems grid = GridItems();
-    const TRect cap = grid.ItemCaptionRect(index);
-    QRect capR = ToQ(cap).translated(cell.topLeft());
-    QRect fmtR = View.ShowFormats ? ToQ(grid.ItemFormatRect(index)).translated(cell.topLeft()) : QRect();
+    const TCaption& caption = CaptionOf(index);
+    QRect capR = ToQ(caption.Box).translated(cell.topLeft());
+    QRect fmtR = View.ShowFormats ? ToQ(Geometry.FormatRect(ItemFormatText(*item), caption.Box, View.ShowCaptions, measure_))
+                                        .translated(cell.topLeft())
+                                  : QRect();
     QRect textR = View.ShowCaptions ? (fmtR.isNull() ? capR : capR.united(fmtR)) : fmtR;
     QColor textColor;
     if (item->Selected) {
@@ -438,24 +499,11 @@ void TLocalGrid::PaintCell(QPainter& painter, int index, const QRect& cell)
         textColor = ToQColor(GridColor == clWindow ? clMenuText : GetContrastColor(GridColor));
     }
     painter.setPen(textColor);
-    const QFontMetrics fm(font());
-    if (View.ShowCaptions) {
-        const QRect r = capR.adjusted(1, 0, -1, 0);
-        // Wrapped at word breaks; the last line that fits ends with an ellipsis.
-        const QString name = items_->Name(index);
-        const int lines = std::max(1, r.height() / std::max(1, fm.height()));
-        QString shown = name;
-        if (fm.boundingRect(QRect(0, 0, r.width(), 0), kTextFlags, name).height() > lines * fm.height()) {
-            while (!shown.isEmpty() &&
-                   fm.boundingRect(QRect(0, 0, r.width(), 0), kTextFlags, shown + QStringLiteral("\u2026")).height() >
-                       lines * fm.height())
-                shown.chop(1);
-            shown += QStringLiteral("\u2026");
-        }
-        painter.drawText(r, kTextFlags, shown);
-    }
+    if (View.ShowCaptions)
+        painter.drawText(capR.adjusted(1, 0, -1, 0), kTextFlags, caption.Shown);
     if (View.ShowFormats)
-        painter.drawText(fmtR, kTextFlags | Qt::TextDontClip, fm.elidedText(ItemFormatText(*item), Qt::ElideRight, fmtR.width()));
+        painter.drawText(fmtR, kTextFlags | Qt::TextDontClip,
+                         QFontMetrics(font()).elidedText(ItemFormatText(*item), Qt::ElideRight, fmtR.width()));
     if (current)
         focusFrame(textR.adjusted(0, -1, 0, 0));
 }
@@ -466,6 +514,7 @@ void TLocalGrid::paintEvent(QPaintEvent* event)
     painter.fillRect(event->rect(), ToQColor(GridColor));
     if (!items_ || Geometry.RowHeight <= 0)
         return;
+    CheckCaptionLayout();
     const int top = verticalScrollBar()->value();
     const int firstRow = top / Geometry.RowHeight;
     const int lastRow = (top + viewport()->height()) / Geometry.RowHeight;

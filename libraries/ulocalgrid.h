@@ -7,6 +7,8 @@
 
 #include <QAbstractScrollArea>
 #include <QElapsedTimer>
+#include <QFont>
+#include <QHash>
 #include <QImage>
 
 #include <functional>
@@ -22,6 +24,12 @@ struct TItemSources;
 
 // Program-wide, one per window kind: while set, grids of that kind do not re-lay out.
 extern bool GridLayoutFrozen[2];
+
+class TSubIcon;
+
+// A 32-bit image of exactly w x h blended over the background into out, as DrawSubIconOnColor
+// draws it into a box of that size; false (nothing drawn) for every other image.
+bool DrawBoxDirect(const TSubIcon& image, int w, int h, TColor background, QImage& out);
 
 class TLocalGrid : public QAbstractScrollArea {
     Q_OBJECT
@@ -106,6 +114,15 @@ private:
     void UpdateScrollBars();
     void PaintCell(QPainter& painter, int index, const QRect& cell);
     const QImage& CellImage(int index);
+    // An item's caption: its rectangle in the cell and the text shown there (wrapped, cut with an
+    // ellipsis), kept by name while the cell layout and the font stay.
+    struct TCaption {
+        TRect Box;
+        QString Shown;
+    };
+    const TCaption& CaptionOf(int index);
+    // Drops the captions when the cell layout or the font changed.
+    void CheckCaptionLayout();
     QImage DrawImageBox(TAdvancedIcon& item);
     void ShowItemStatus(int index);
     void EndDragInside(const QPoint& content);
@@ -127,6 +144,10 @@ private:
     std::map<Key, std::list<std::pair<Key, QImage>>::iterator> cacheIndex_;
     std::list<std::pair<Key, QImage>> cache_;
     qint64 cacheBytes_ = 0;
+    QHash<QString, TCaption> captions_;
+    // The cell layout and font the captions were laid out for.
+    std::tuple<int, int, int> captionLayout_;
+    QFont captionFont_;
 };
 
 } // namespace glint

@@ -23,6 +23,7 @@
 namespace glint {
 namespace {
 
+using test::PngOf;
 using test::THandMadeIcon;
 
 std::unique_ptr<TSubIcon> DepthImage(int bits, int w = 13, int h = 11) {
@@ -50,14 +51,6 @@ QImage Argb(const TBitmap& b) { return BitmapToQImage(b).convertToFormat(QImage:
 bool SameBits(const TBitmap& a, const TBitmap& b) {
     return a.Width() == b.Width() && a.Height() == b.Height() && a.PixelFormat() == b.PixelFormat() &&
            a.BitsSize() == b.BitsSize() && std::equal(a.Bits(), a.Bits() + a.BitsSize(), b.Bits());
-}
-
-QByteArray PngOf(const QImage& image) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
 }
 
 class IconClipboard : public test::ClipboardFixture {

@@ -4,7 +4,9 @@
 #include "iconformats/subIcon.h"
 #include "platform/Endian.h"
 #include "platform/Streams.h"
+#include <QBuffer>
 #include <QByteArray>
+#include <QImage>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -94,6 +96,15 @@ inline QByteArray BuildIco(const std::vector<QByteArray>& images, const std::vec
     }
     for (const auto& d : images) file += d;
     return file;
+}
+
+// The picture as Qt's PNG encoder writes it.
+inline QByteArray PngOf(const QImage& image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
 }
 
 } // namespace glint::test

@@ -221,3 +221,30 @@ TEST(ResourceGraphics, IconPicturesRoundTrip) {
     TExIcon empty;
     EXPECT_THROW(copy->SetImage(empty), EInvalidGraphic);
 }
+
+TEST(ResourceGraphics, LookupIndexFindsWhatTheScanFinds) {
+    TPEResourceModule m;
+    m.InitEmptyImage(".rsrc");
+    NewGroup(m, "ONE");
+    TIconResourceDetails* first = NewIcon(m, "7");
+    TIconResourceDetails* second = NewIcon(m, "8");
+    second->SetResourceName("7"); // two items of one type and name: the first counts
+    NewGroup(m, "Two");
+    struct Query {
+        const char* type;
+        const char* name;
+    };
+    const Query queries[] = {{"3", "7"}, {"14", "ONE"}, {"14", "Two"}, {"14", "TWO"}, {"3", "9"}, {"14", "7"}, {"", ""}};
+    std::vector<TResourceDetails*> scanned;
+    for (const Query& q : queries) scanned.push_back(m.FindResource(q.type, q.name));
+    EXPECT_EQ(scanned[0], first);
+    {
+        const TResourceModule::TLookupIndex outer(m);
+        const TResourceModule::TLookupIndex inner(m);
+        for (size_t k = 0; k < std::size(queries); ++k)
+            EXPECT_EQ(m.FindResource(queries[k].type, queries[k].name), scanned[k]) << queries[k].type << "/" << queries[k].name;
+    }
+    // Without an index the module's changes show again.
+    m.DeleteResource(Index(m, first));
+    EXPECT_EQ(m.FindResource("3", "7"), second);
+}

@@ -8,9 +8,11 @@
 #include "iconformats/CursorLibrary.h"
 #include "iconformats/IconLibrary.h"
 #include "platform/TBitmap.h"
+#include "platform/TBitmapQt.h"
 #include "shell/AppException.h"
 #include "shell/Main.h"
 #include "shell/Settings.h"
+#include "shell/iconapputils.h"
 #include "support/GuiApp.h"
 #include "support/Golden.h"
 #include "support/TempHome.h"
@@ -221,6 +223,32 @@ TEST_F(GridPictures, GlintShotMouseSteps)
     // The added item's cell changed; the drag shows its marker.
     EXPECT_NE(one, two);
     EXPECT_NE(held, shot(4, "press"));
+}
+
+
+// The grid's own drawing of a box that an image fills exactly gives what the icon drawing gives.
+TEST(GridBoxes, DirectBoxesMatchTheIconDrawing)
+{
+    TBitmap b(40, 40, pf32bit);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x)
+            reinterpret_cast<uint32_t*>(b.ScanLine(y))[x] = uint32_t(x * 6) << 24 | uint32_t(y * 6) << 16 | uint32_t(x * y % 256) << 8 | 0x35;
+    TAdvancedIcon icon;
+    icon.Images().AddBitmap(b, nullptr);
+    TBitmap b24(40, 40, pf24bit);
+    icon.Images().AddBitmapKeepDepth(b24, nullptr);
+    for (TColor background : {TColor(0x333333), TColor(0x272727), TColor(0xFFFFFF)}) {
+        TSubIcon& image = *icon.Images()[0];
+        QImage direct;
+        ASSERT_TRUE(DrawBoxDirect(image, 40, 40, background, direct));
+        TBitmap box(40, 40, pf24bit);
+        DrawSubIconOnColor(box, 0, 0, 40, 40, image, background);
+        EXPECT_EQ(direct, BitmapToQImage(box).convertToFormat(QImage::Format_RGB32)) << std::hex << background;
+    }
+    QImage none;
+    EXPECT_FALSE(DrawBoxDirect(*icon.Images()[0], 48, 48, 0, none));
+    EXPECT_FALSE(DrawBoxDirect(*icon.Images()[1], 40, 40, 0, none));
+    EXPECT_TRUE(none.isNull());
 }
 
 } // namespace

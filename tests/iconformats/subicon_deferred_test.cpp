@@ -1,0 +1,217 @@
+// Libraries read with PNG images left packed until used: every query and every writer sees what
+// reading them unpacked gives.
+#include "iconformats/IconLibrary.h"
+#include "icontestutil.h"
+#include "iconformats/subIcon.h"
+#include "iconformats/unitPEFile.h"
+#include "platform/Streams.h"
+#include "platform/TBitmap.h"
+
+#include <QImage>
+#include <QStringList>
+#include <cstring>
+#include <functional>
+#include <gtest/gtest.h>
+
+using namespace glint;
+using glint::test::PngOf;
+
+namespace {
+
+// A picture with partial alpha, written by Qt's PNG encoder (another encoder than ours).
+QImage Picture(int side, QImage::Format format) {
+    QImage image(side, side, QImage::Format_ARGB32);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            image.setPixel(x, y, qRgba(x * 7 % 256, y * 5 % 256, (x + y) % 256, (x * 3 + y) % 256));
+    return image.convertToFormat(format);
+}
+
+// An image holding the PNG data as a file holds it.
+std::unique_ptr<TSubIcon> PngImage(const QByteArray& png, int side, int bitCount) {
+    auto image = std::make_unique<TFileIconImage>();
+    image->SetData(png);
+    TIconDirEntry e;
+    e.bWidth = e.bHeight = uint8_t(side % 256);
+    e.wPlanes = 1;
+    e.wBitCount = uint16_t(bitCount);
+    image->SetEntry(e);
+    return image;
+}
+
+// The PNG with one byte of its compressed data changed.
+QByteArray Damaged(QByteArray png) {
+    const qsizetype idat = png.indexOf("IDAT");
+    png[idat + 40] = char(png[idat + 40] ^ 0x5A);
+    return png;
+}
+
+// Every resource of a module: type, name and data (time stamps differ between two writes).
+QStringList Resources(const QByteArray& module) {
+    TPEResourceModule m;
+    m.LoadFromBytes(module);
+    QStringList out;
+    for (int i = 0; i < m.GetResourceCount(); ++i) {
+        const TResourceDetails& r = *m.GetResourceDetails(i);
+        out << r.ResourceType() + "/" + r.ResourceName() + "/" + QString::fromLatin1(r.Data().Bytes().toHex());
+    }
+    return out;
+}
+
+struct TRead {
+    TIconLibrary library;
+    explicit TRead(const QByteArray& bytes, bool lazy) {
+        if (lazy) {
+            EXPECT_TRUE(library.LoadFromBytes(QStringLiteral("/x/lib.icl"), bytes));
+        } else {
+            library.FileName = QStringLiteral("/x/lib.icl");
+            EXPECT_TRUE(library.Read32(bytes, true));
+        }
+    }
+    const TSubIcon& Image(int k) const { return *library.GetIcon(0)->Images()[k]; }
+};
+
+} // namespace
+
+TEST(DeferredUnpacking, LibraryImagesActAsUnpackedAndWriteTheSameBytes) {
+    struct Case {
+        const char* what;
+        QByteArray png;
+        int side, bitCount;
+        bool deferred;
+    };
+    auto ourPng = [] {
+        TAdvancedIcon icon;
+        icon.Images().AddBitmap(TBitmap(40, 40, pf32bit), nullptr);
+        TSubIcon packed;
+        icon.Images()[0]->PackPNG(packed);
+        return packed.Data();
+    };
+    const Case cases[] = {
+        {"alpha, our encoder", ourPng(), 40, 32, true},
+        {"alpha, Qt's encoder", PngOf(Picture(48, QImage::Format_ARGB32)), 48, 32, true},
+        {"alpha, 256 px, bit count 0", PngOf(Picture(256, QImage::Format_ARGB32)), 256, 0, true},
+        // Kinds unpacked while reading, as before.
+        {"opaque", PngOf(Picture(32, QImage::Format_RGB32)), 32, 32, false},
+        {"palette", PngOf(Picture(16, QImage::Format_Indexed8)), 16, 8, false},
+    };
+    for (const Case& c : cases) {
+        TIconLibrary source;
+        auto icon = std::make_unique<TAdvancedIcon>();
+        icon->Images().Add(PngImage(c.png, c.side, c.bitCount));
+        source.Icons.AddIcon(QStringLiteral("one"), std::move(icon));
+        const QByteArray file = source.Encode32();
+
+        const TRead eager(file, false), lazy(file, true);
+        const TSubIcon& e = eager.Image(0);
+        const TSubIcon& l = lazy.Image(0);
+        ASSERT_FALSE(e.UnpackDeferred()) << c.what;
+        EXPECT_EQ(l.UnpackDeferred(), c.deferred) << c.what;
+        // The questions a grid asks leave the image packed.
+        EXPECT_EQ(l.GetWidth(), e.GetWidth()) << c.what;
+        EXPECT_EQ(l.GetHeight(), e.GetHeight()) << c.what;
+        EXPECT_EQ(l.GetBitsPerPixel(), e.GetBitsPerPixel()) << c.what;
+        EXPECT_EQ(l.IsPNG(), e.IsPNG()) << c.what;
+        EXPECT_EQ(l.Packed, e.Packed) << c.what;
+        EXPECT_EQ(l.GetDescription(), e.GetDescription()) << c.what;
+        EXPECT_EQ(l.UnpackDeferred(), c.deferred) << c.what;
+
+        // A copy stays packed and unpacks to the same image.
+        const std::unique_ptr<TSubIcon> copy = l.CreateCopy();
+        EXPECT_EQ(copy->UnpackDeferred(), c.deferred) << c.what;
+
+        // Writers unpack first: the same files as from the image read unpacked.
+        EXPECT_EQ(Resources(TRead(file, true).library.Encode32()), Resources(eager.library.Encode32())) << c.what;
+        EXPECT_EQ(T16BitWriter(TRead(file, true).library).Bytes(), T16BitWriter(eager.library).Bytes()) << c.what;
+        TMemoryStream lazyIco, eagerIco;
+        TRead(file, true).library.GetIcon(0)->SaveToStream(lazyIco);
+        eager.library.GetIcon(0)->SaveToStream(eagerIco);
+        EXPECT_EQ(lazyIco.Bytes(), eagerIco.Bytes()) << c.what;
+
+        EXPECT_EQ(l.Data(), e.Data()) << c.what;
+        EXPECT_FALSE(l.UnpackDeferred()) << c.what;
+        EXPECT_EQ(l.Entry(), e.Entry()) << c.what;
+        EXPECT_EQ(copy->Entry(), e.Entry()) << c.what;
+        EXPECT_EQ(copy->Data(), e.Data()) << c.what;
+        EXPECT_EQ(copy->Packed, e.Packed) << c.what;
+    }
+}
+
+TEST(DeferredUnpacking, EveryUseUnpacks) {
+    const QByteArray png = PngOf(Picture(24, QImage::Format_ARGB32));
+    TIconLibrary source;
+    auto icon = std::make_unique<TAdvancedIcon>();
+    icon->Images().Add(PngImage(png, 24, 32));
+    source.Icons.AddIcon(QStringLiteral("one"), std::move(icon));
+    const QByteArray file = source.Encode32();
+    const TRead eager(file, false);
+    TBitmap expected;
+    eager.Image(0).AssignTo(expected);
+
+    struct Use {
+        const char* what;
+        std::function<void(const TSubIcon&)> use;
+    };
+    const Use uses[] = {
+        {"Data", [](const TSubIcon& i) { (void)i.Data(); }},
+        {"Entry", [](const TSubIcon& i) { (void)i.Entry(); }},
+        {"Render", [](const TSubIcon& i) { TBitmap b; i.RenderFlat(b, 0); }},
+        {"GetPixelBits", [](const TSubIcon& i) { (void)i.GetPixelBits(); }},
+        {"WriteToStream", [](const TSubIcon& i) { TMemoryStream s; i.WriteToStream(s); }},
+        {"IsSameImage", [&](const TSubIcon& i) { EXPECT_TRUE(i.IsSameImage(eager.Image(0))); }},
+    };
+    for (const Use& u : uses) {
+        TRead lazy(file, true);
+        ASSERT_TRUE(lazy.Image(0).UnpackDeferred()) << u.what;
+        u.use(lazy.Image(0));
+        EXPECT_FALSE(lazy.Image(0).UnpackDeferred()) << u.what;
+        TBitmap drawn;
+        lazy.Image(0).AssignTo(drawn);
+        ASSERT_EQ(drawn.Height(), expected.Height()) << u.what;
+        for (int y = 0; y < drawn.Height(); ++y)
+            EXPECT_EQ(0, std::memcmp(drawn.ScanLine(y), expected.ScanLine(y), size_t(drawn.Width()) * 4)) << u.what << " row " << y;
+    }
+    // Moving the image keeps it packed.
+    TRead lazy(file, true);
+    TFileIconImage moved;
+    const_cast<TSubIcon&>(lazy.Image(0)).MoveImageTo(moved);
+    EXPECT_TRUE(moved.UnpackDeferred());
+    EXPECT_EQ(moved.Data(), eager.Image(0).Data());
+}
+
+TEST(DeferredUnpacking, DamagedDataFoundLateLeavesTheImageEmptyAndTheOthersWhole) {
+    const QByteArray good = PngOf(Picture(32, QImage::Format_ARGB32));
+    TIconLibrary source;
+    auto icon = std::make_unique<TAdvancedIcon>();
+    icon->Images().Add(PngImage(Damaged(PngOf(Picture(48, QImage::Format_ARGB32))), 48, 32));
+    icon->Images().Add(PngImage(good, 32, 32));
+    source.Icons.AddIcon(QStringLiteral("one"), std::move(icon));
+    const QByteArray file = source.Encode32();
+
+    // Read unpacked, the damaged image is left out.
+    const TRead eager(file, false);
+    ASSERT_EQ(eager.library.GetIcon(0)->Images().Count(), 1);
+    EXPECT_EQ(eager.Image(0).GetWidth(), 32);
+
+    const TRead lazy(file, true);
+    ASSERT_EQ(lazy.library.GetIcon(0)->Images().Count(), 2);
+    const TSubIcon& damaged = lazy.Image(0);
+    EXPECT_EQ(damaged.GetWidth(), 48);
+    TBitmap drawn;
+    damaged.RenderFlat(drawn, 0);
+    EXPECT_FALSE(damaged.HasData());
+    EXPECT_EQ(damaged.GetWidth(), 0);
+    EXPECT_EQ(damaged.Entry().dwBytesInRes, 0u);
+    EXPECT_EQ(lazy.Image(1).Data(), eager.Image(0).Data());
+    // Saved, the library holds the good image whole.
+    TIconLibrary again;
+    ASSERT_TRUE(again.LoadFromBytes(QStringLiteral("/x/again.icl"), lazy.library.Encode32()));
+    const TSubIconList& images = again.GetIcon(0)->Images();
+    int found = 0;
+    for (int k = 0; k < images.Count(); ++k)
+        if (images[k]->HasData()) {
+            EXPECT_EQ(images[k]->Data(), eager.Image(0).Data());
+            ++found;
+        }
+    EXPECT_EQ(found, 1);
+}
