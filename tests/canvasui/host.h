@@ -9,6 +9,8 @@
 #include "support/GuiApp.h"
 
 #include <QCoreApplication>
+#include <QImage>
+#include <QPixmap>
 
 #include <utility>
 #include <vector>
@@ -43,6 +45,8 @@ struct Host {
         canvas->Box().SetScale(zoom);
         QCoreApplication::processEvents();
     }
+    // What the canvas's viewport shows: the back buffer with every overlay painted over it.
+    QImage Screen() const { return canvas->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32); }
     // Shows the canvas's frame over image cells, active.
     TibInternalHotSpot& Frame(const TRect& cells)
     {
