@@ -17,6 +17,13 @@
 
 namespace glint::test {
 
+// The client point inside the cell of an image pixel.
+inline QPoint At(const TibDrawBox& box, int x, int y)
+{
+    const TPoint c = box.ImageToClient(x, y);
+    return QPoint(c.X + box.Scale / 2, c.Y + box.Scale / 2);
+}
+
 // At zoom 1 the canvas's frame snaps to whole pixels, which are client pixels there.
 struct Host {
     struct App {

@@ -17,13 +17,8 @@
 namespace glint {
 namespace {
 
+using test::At;
 using test::Host;
-
-QPoint At(const TibDrawBox& box, int x, int y)
-{
-    const TPoint c = box.ImageToClient(x, y);
-    return QPoint(c.X + box.Scale / 2, c.Y + box.Scale / 2);
-}
 
 QRect CellRect(const TibDrawBox& box, int x, int y)
 {

@@ -18,15 +18,10 @@
 namespace glint {
 namespace {
 
+using test::At;
 using test::Host;
 
 constexpr uint32_t Ground = 0xFF204080u; // the host image's pixels
-
-QPoint At(const TibDrawBox& box, int x, int y)
-{
-    const TPoint c = box.ImageToClient(x, y);
-    return QPoint(c.X + box.Scale / 2, c.Y + box.Scale / 2);
-}
 
 uint32_t Pixel(const TibDrawBox& box, int x, int y) { return GetStored(box.CurrentImage()->ScanLine(y), x, pf32bit); }
 
