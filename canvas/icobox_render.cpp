@@ -3,7 +3,7 @@
 //
 // Only the visible cells are drawn. Each image row is turned into one entry per visible cell (a
 // colour, the pattern kept, the pattern inverted or XORed, or a colour blended over the pattern)
-// and then written row by row: a cell row without pattern is built once and copied.
+// and then written row by row: a row over the same pattern as the row above is copied.
 #include "canvas/icobox.h"
 #include "canvas/icobox_pattern.h"
 
