@@ -478,6 +478,12 @@ uint64_t FilteredSize(const ImageInfo& info) {
     return total;
 }
 
+bool IsPlainGamma(const std::array<uint8_t, 256>& gamma) {
+    for (int i = 0; i < 256; ++i)
+        if (gamma[size_t(i)] != i) return false;
+    return true;
+}
+
 void BuildGreyRamp(TPngPixels& pixels, const std::array<uint8_t, 256>& gamma) {
     if (pixels.bitsPerPixel > 8) return;
     const int n = 1 << pixels.bitsPerPixel;
@@ -494,8 +500,7 @@ void DecodeImage(const ImageInfo& info, const std::array<uint8_t, 256>& gamma, T
     const size_t maxRow = RowBytes(int(info.width), bits);
     std::vector<uint8_t> cur(maxRow + 1), prev(maxRow + 1);
     ZInflate z;
-    bool plainGamma = true;
-    for (int i = 0; i < 256; ++i) plainGamma = plainGamma && gamma[size_t(i)] == i;
+    const bool plainGamma = IsPlainGamma(gamma);
 
     // Fills exactly n bytes. The inflater is asked for output before new input is fetched, as it
     // may still hold output of data it has already consumed.

@@ -36,6 +36,9 @@ inline constexpr uint64_t MaxDeflateRatio = 1032;
 // Bytes of the filtered rows of every pass, filter-type bytes included: what the data must yield.
 uint64_t FilteredSize(const ImageInfo& info);
 
+// Whether the gamma table leaves every value as it is.
+bool IsPlainGamma(const std::array<uint8_t, 256>& gamma);
+
 // The grey ramp of a grey image: entry i of 2^bits is gamma(round(i x 255 / (2^bits - 1))).
 void BuildGreyRamp(TPngPixels& pixels, const std::array<uint8_t, 256>& gamma);
 

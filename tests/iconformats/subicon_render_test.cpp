@@ -13,7 +13,6 @@
 #include "iconformats/pngtestutil.h"
 #include "icon_rgba.h"
 #include "platform/Endian.h"
-#include <zlib.h>
 #include "tests/iconformats/icontestutil.h"
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
