@@ -246,12 +246,6 @@ void TibDrawBox::ImageResized()
     UpdateLayout(nullptr, true);
 }
 
-void TibDrawBox::Repaint()
-{
-    if (OnRepaint)
-        OnRepaint();
-}
-
 // ---- Module routines ----
 
 void SplitSpecialColor(TColor code, TColor& color, TColor& mask)

@@ -317,10 +317,34 @@ public:
     static bool IsToolMode(int mode) { return mode >= 2 && mode <= 19 && mode != 7 && mode != 17; }
     // A drawing tool keeps the mouse between presses (right-button drags, the curve and arc stages).
     bool WantsCapture() const;
-    // Cells of a drawing tool's preview shown again as the view shows the image.
-    void RedrawCells(const TListPoint& cells);
-    // A drawing tool's preview cells drawn over the back buffer (until the next rebuild).
-    void DrawPreviewCells(const std::vector<TPreviewCell>& cells);
+    // The mouse left the canvas: the tool's hover preview goes.
+    void MouseLeave();
+
+    // ---- The tools' preview cells ----
+    // Drawn into CellOverlay, over the clean back buffer, until the cells are restored or the
+    // whole canvas repaints; the widget then repaints only the cells' client rectangles.
+    // CellOverlay is client-sized and transparent where no cell is shown (null until the first).
+    QImage CellOverlay;
+    bool CellsShown() const { return cellsShown_; }
+    // One image pixel's cell: a client pixel at zoom 1, else the Scale x Scale cell, less its
+    // left column and top row when inset (a shown pixel grid stays). Code ColorTransparent or
+    // ColorInverted shows the transparency pattern (inverted) on a pattern style; anything
+    // else fills with color.
+    void PaintCell(TPoint pixel, TColor color, TColor code, bool inset);
+    // The same for a 32-bit colour (alpha in the top byte), blended over the transparency colour
+    // or the pattern.
+    void PaintCell32(TPoint pixel, uint32_t argb, bool inset);
+    // The cell shows what the view shows there again.
+    void RestoreCell(TPoint pixel);
+    // A drawing tool's preview cells (see TPreviewCell), inset while the pixel grid shows; and
+    // cells restored. Each ends with the widget repainting the rectangles of the cells.
+    void ShowPreviewCells(const std::vector<TPreviewCell>& cells);
+    void RestoreViewCells(const TListPoint& cells);
+    // The client rectangles that changed since the last call go to OnRepaintCells.
+    void RepaintCells();
+    std::function<void(const std::vector<TRect>&)> OnRepaintCells;
+    // The whole canvas repaints; the preview cells are wiped.
+    void Repaint();
 
     // ---- Mouse state ----
     bool ButtonHeld = false;
@@ -398,15 +422,18 @@ private:
     void SetFromARGB(TColor& stored, uint8_t& alpha, uint32_t value, bool repaintNow,
                      const std::function<void()>& event);
     uint32_t Color32(TColor color, uint8_t alpha) const;
-    void Repaint();
+    void ClearCells();
+    // The cell's client rectangle within the overlay, less the inset; empty when it is not shown.
+    TRect CellClientRect(TPoint pixel, bool inset) const;
+    bool PrepareCellOverlay();
     void HideFrame();
     // After a snapshot came back: the view and the document follow it.
     void RefreshAfterRestore();
     void ComposeView();
     // What an image of the bound depth (with its mask) looks like over TransparencyColor, 32-bit.
     void ComposeImageView(const TBitmap& image, const TBitmap* mask, TBitmap& view) const;
-    // The image (and mask) as a commit of the moved selection would leave them, stretched plainly
-    // when large, and the image area that changes; false when nothing is moved.
+    // The image (and below 32 bits its mask) as a commit of the moved selection would leave them,
+    // stretched plainly when large, and the image area that changes; false when nothing is moved.
     bool PreviewCommit(TBitmap& image, TBitmap& mask, TRect& area) const;
     // The layers composed with current standing in for the current layer's bitmap.
     void ComposeLayersWith(TBitmap& current, TBitmap& composed, TColor background) const;
@@ -436,6 +463,8 @@ private:
     void DrawPixelGridInto(QImage& out, const TRect& area) const;
     bool autoScale_ = true;
     bool layoutRunning_ = false;
+    bool cellsShown_ = false;
+    std::vector<TRect> changedCells_;
 
     TSubIcon* subIcon_ = nullptr;
     std::unique_ptr<TBitmap> image_;

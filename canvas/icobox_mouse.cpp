@@ -129,6 +129,12 @@ bool TibDrawBox::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
     return true;
 }
 
+void TibDrawBox::MouseLeave()
+{
+    if (tools_ && IsToolMode(Mode))
+        tools_->EndHover();
+}
+
 bool TibDrawBox::WantsCapture() const
 {
     // Held stays set between the clicks of the curve and arc stages.

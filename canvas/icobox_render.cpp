@@ -3,8 +3,9 @@
 //
 // Only the visible cells are drawn. Each image row is turned into one entry per visible cell (a
 // colour, the pattern kept, the pattern inverted or XORed, or a colour blended over the pattern)
-// and then written row by row: a cell row without pattern is built once and copied.
+// and then written row by row: a row over the same pattern as the row above is copied.
 #include "canvas/icobox.h"
+#include "canvas/icobox_pattern.h"
 
 #include "foundation/ageometry.h"
 #include "graphics/agrutil.h"
@@ -19,75 +20,9 @@
 
 namespace glint {
 
+using namespace viewcells;
+
 namespace {
-
-int FloorDiv(int a, int b)
-{
-    const int q = a / b;
-    return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
-}
-int CeilDiv(int a, int b) { return -FloorDiv(-a, b); }
-int FloorMod(int a, int b) { return a - FloorDiv(a, b) * b; }
-
-// A colour value (red in byte 0) as an opaque RGB32 pixel.
-uint32_t Opaque(TColor c) { return SwapRB(ColorToRGB(c) & 0xFFFFFF) | 0xFF000000u; }
-
-bool IsPatternStyle(int style) { return (style >= 1 && style <= 6) || style == 10; }
-
-// The pattern under transparent pixels: Rows()[(y - anchorY) mod period] is row y of the client,
-// anchored at the image's top-left on screen and measured in screen pixels.
-class TPattern {
-public:
-    TPattern(int style, TColor c1, TColor c2, int width, int anchorX)
-        : c1_(Opaque(c1)), c2_(Opaque(c2))
-    {
-        int cell = 0, stripe = 0;
-        bool falling = false, swap = false;
-        switch (style) {
-        case 1: cell = 8; break;
-        case 2: cell = 4; swap = true; break;
-        case 10: cell = 8; swap = true; break;
-        case 3: stripe = 2; break;
-        case 4: stripe = 2; falling = true; break;
-        case 5: stripe = 3; break;
-        case 6: stripe = 3; falling = true; break;
-        default:
-            period_ = 1;
-            width_ = std::max(width, 0);
-            rows_.assign(size_t(width_), c1_);
-            return;
-        }
-        const uint32_t first = swap ? c2_ : c1_, second = swap ? c1_ : c2_;
-        period_ = cell ? 2 * cell : 2 * stripe;
-        rows_.resize(size_t(period_) * size_t(std::max(width, 0)));
-        for (int py = 0; py < period_; ++py) {
-            uint32_t* row = rows_.data() + size_t(py) * size_t(width);
-            for (int x = 0; x < width; ++x) {
-                const int dx = x - anchorX;
-                bool odd;
-                if (cell)
-                    odd = ((FloorDiv(dx, cell) ^ FloorDiv(py, cell)) & 1) != 0;
-                else
-                    odd = (FloorDiv(falling ? dx - py : dx + py, stripe) & 1) != 0;
-                row[x] = odd ? second : first;
-            }
-        }
-        width_ = width;
-    }
-    const uint32_t* Row(int y, int anchorY) const
-    {
-        return rows_.data() + size_t(FloorMod(y - anchorY, period_)) * size_t(width_);
-    }
-    int Period() const { return period_; }
-    uint32_t C1() const { return c1_; }
-    uint32_t C2() const { return c2_; }
-
-private:
-    uint32_t c1_, c2_;
-    int period_ = 1;
-    int width_ = 0;
-    std::vector<uint32_t> rows_;
-};
 
 enum class TCellKind : uint8_t { Fill, Keep, Invert, Xor, Blend };
 struct TCell {
@@ -196,10 +131,11 @@ void PaintCells(QImage& out, const TPattern& pattern, int scale, TPoint origin, 
         const int rowLeft = std::max(0, origin.X + cells.Left * s), rowRight = std::min(cw, origin.X + cells.Right * s);
         for (int ty = top; ty < bottom; ++ty) {
             uint32_t* out32 = reinterpret_cast<uint32_t*>(out.scanLine(ty));
-            if (pattern.Period() == 1 && ty > top) {
-                // Without a pattern every row of a cell row is the same.
+            if (ty > top && pattern.RepeatsAbove(ty, anchorY)) {
+                // The same cells over the same pattern row: the row above again.
                 if (rowRight > rowLeft)
-                    std::memcpy(out32 + rowLeft, out.constScanLine(top) + size_t(rowLeft) * 4, size_t(rowRight - rowLeft) * 4);
+                    std::memcpy(out32 + rowLeft, out.constScanLine(ty - 1) + size_t(rowLeft) * 4,
+                                size_t(rowRight - rowLeft) * 4);
                 continue;
             }
             const uint32_t* pat = pattern.Row(ty, anchorY);
@@ -222,10 +158,18 @@ void PaintCells(QImage& out, const TPattern& pattern, int scale, TPoint origin, 
                     for (int i = 0; i < n; ++i)
                         p[i] = pat[left + i] ^ cell.Value;
                     break;
-                case TCellKind::Blend:
-                    for (int i = 0; i < n; ++i)
-                        p[i] = BlendOver(cell, pat[left + i], pattern);
+                case TCellKind::Blend: {
+                    // A cell mostly lies in one square of the pattern: blend once per run.
+                    uint32_t under = pat[left], shown = BlendOver(cell, under, pattern);
+                    for (int i = 0; i < n; ++i) {
+                        if (pat[left + i] != under) {
+                            under = pat[left + i];
+                            shown = BlendOver(cell, under, pattern);
+                        }
+                        p[i] = shown;
+                    }
                     break;
+                }
                 }
             }
         }
@@ -263,6 +207,7 @@ bool TibDrawBox::PixelGridVisible() const
 void TibDrawBox::RebuildBackBuffer()
 {
     ViewDirty = false;
+    ClearCells();
     if ((!CurrentImage() && !layers_) || ViewBuffer.Empty() || BackBuffer.isNull())
         return;
     const int cw = BackBuffer.width(), ch = BackBuffer.height();
@@ -355,9 +300,10 @@ bool TibDrawBox::PreviewCommit(TBitmap& image, TBitmap& mask, TRect& area) const
     const bool vacates = !CopyOnMove && !NewContent;
     const TRect source = vacates ? SourceRect : TRect{0, 0, 0, 0};
     if (deep) {
-        if (!layers_ && mask_)
-            mask.Assign(*mask_);
-        CommitToImage32(image, !layers_ && mask_ ? &mask : nullptr, source, DestRect, filter);
+        // The view of a 32-bit image never reads its mask, and the commit's pixels do not depend
+        // on it: the preview leaves it out.
+        mask.SetSize(0, 0);
+        CommitToImage32(image, nullptr, source, DestRect, filter);
     } else {
         mask.Assign(*mask_);
         CommitToMaskedImage(image, mask, source, DestRect, filter, true);

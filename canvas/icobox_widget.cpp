@@ -128,8 +128,22 @@ TibDrawBoxWidget::TibDrawBoxWidget(QWidget* parent)
     frame_ = new TibInternalHotSpot(*this);
     tools_ = std::make_unique<TCanvasTools>(*box_);
     box_->AttachTools(tools_.get());
-    tools_->OnShowCells = [this](const std::vector<TPreviewCell>& cells) { box_->DrawPreviewCells(cells); };
-    tools_->OnRestoreCells = [this](const TListPoint& cells) { box_->RedrawCells(cells); };
+    tools_->OnShowCells = [this](const std::vector<TPreviewCell>& cells) { box_->ShowPreviewCells(cells); };
+    tools_->OnRestoreCells = [this](const TListPoint& cells) { box_->RestoreViewCells(cells); };
+    box_->OnRepaintCells = [this](const std::vector<TRect>& rects) {
+        // Many cells at once (a long stroke segment) repaint their bounding rectangle: a region
+        // of thousands of rectangles costs more than the few pixels it saves.
+        constexpr size_t ManyCells = 64;
+        if (rects.size() > ManyCells) {
+            QRect all;
+            for (const TRect& r : rects)
+                all |= QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
+            viewport()->update(all);
+            return;
+        }
+        for (const TRect& r : rects)
+            viewport()->update(QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top));
+    };
     box_->OnRepaint = [this] {
         SyncFrame();
         SyncCapture();
@@ -144,6 +158,7 @@ TibDrawBoxWidget::TibDrawBoxWidget(QWidget* parent)
 TibDrawBoxWidget::~TibDrawBoxWidget()
 {
     box_->OnRepaint = nullptr;
+    box_->OnRepaintCells = nullptr;
     box_->OnLayout = nullptr;
     box_->OnScrollBars = nullptr;
     box_->AttachTools(nullptr);
@@ -233,9 +248,19 @@ void TibDrawBoxWidget::paintEvent(QPaintEvent* event)
         else
             box_->DrawShapePreview(view);
         painter.drawImage(r.topLeft(), view, r);
-        return;
+    } else {
+        painter.drawImage(r.topLeft(), box_->BackBuffer, r);
     }
-    painter.drawImage(r.topLeft(), box_->BackBuffer, r);
+    // The tools' cells: opaque where shown, fully transparent elsewhere.
+    if (box_->CellsShown() && box_->CellOverlay.size() == box_->BackBuffer.size())
+        painter.drawImage(r.topLeft(), box_->CellOverlay, r);
+}
+
+bool TibDrawBoxWidget::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::Leave)
+        box_->MouseLeave();
+    return QAbstractScrollArea::viewportEvent(event);
 }
 
 void TibDrawBoxWidget::SetPreviewScreenRect(QWidget* control)

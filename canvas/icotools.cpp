@@ -5,6 +5,8 @@
 #include "graphics/agrutil.h"
 #include "platform/ColorMatch.h"
 
+#include <optional>
+
 namespace glint {
 
 namespace {
@@ -227,8 +229,7 @@ TCanvasTools::~TCanvasTools() = default;
 
 void TCanvasTools::SetMode(int mode)
 {
-    if (tool_)
-        tool_->EndHover();
+    EndHover();
     Box.ShapeShown = false;
     switch (mode) {
     case 8:
@@ -389,22 +390,37 @@ void TCanvasTools::ShowCellValues(const std::vector<TPreviewCell>& cells)
         OnShowCells(cells);
 }
 
-void TCanvasTools::RestoreCells(const TListPoint& cells)
+void TCanvasTools::PutBackCells(const TListPoint& cells)
 {
     if (OnRestoreCells && cells.Count() > 0)
         OnRestoreCells(cells);
 }
 
-void TCanvasTools::RestoreOldFootprint(const TListPoint& footprint)
+void TCanvasTools::RestoreCells(const TListPoint& footprint)
 {
     if (!OnRestoreCells)
         return;
-    const TPointIndex now(footprint);
+    // Once 33 cells have gone the two footprints differ so much that the rest go without the
+    // membership test; the new footprint is drawn over them afterwards all the same.
+    std::optional<TPointIndex> now;
     TListPoint gone;
-    for (int32_t i = 0; i < Box.StrokePixels.Count(); ++i)
-        if (now.Find(Box.StrokePixels.GetItem(i)) < 0)
-            Push(gone, Box.StrokePixels.GetItem(i));
-    RestoreCells(gone);
+    for (int32_t i = 0; i < Box.StrokePixels.Count(); ++i) {
+        const TPoint p = Box.StrokePixels.GetItem(i);
+        if (gone.Count() <= 32) {
+            if (!now)
+                now.emplace(footprint);
+            if (now->Find(p) >= 0)
+                continue;
+        }
+        Push(gone, p);
+    }
+    PutBackCells(gone);
+}
+
+void TCanvasTools::EndHover()
+{
+    if (tool_)
+        tool_->EndHover();
 }
 
 // ---- Hover ----
@@ -433,7 +449,7 @@ void TCanvasTools::HoverCell(TPoint pixel)
             old.Add(HoverPoint);
         if (!shown && InImage(image, pixel))
             old.Add(pixel);
-        RestoreCells(old);
+        PutBackCells(old);
         if (shown && InImage(image, pixel))
             ShowCellValues({{pixel, CellValue(pixel, -1)}});
     }

@@ -105,6 +105,8 @@ public:
     void MouseMove(TPoint pixel, TShiftState shift);
     void MouseUp(TPoint pixel, TShiftState shift);
     TCanvasTool* Tool() const { return tool_.get(); }
+    // Removes the tool's hover preview (a mode change, the mouse leaving the canvas).
+    void EndHover();
 
     TShiftState SavedShift = 0; // of the latest press (the Eraser adds Shift)
     bool Held = false;          // a press of a dragging tool is under way
@@ -174,9 +176,10 @@ public:
     void PrepareCells(bool gradient, const TRect& rect);
     void ShowCells(const TListPoint& points, const TListByte* coverage);
     void ShowCellValues(const std::vector<TPreviewCell>& cells);
-    void RestoreCells(const TListPoint& cells);
-    // The old footprint's cells that the new one lacks are shown again as the image shows them.
-    void RestoreOldFootprint(const TListPoint& footprint);
+    // The cells are shown again as the view shows them.
+    void PutBackCells(const TListPoint& cells);
+    // The cells of the old footprint (StrokePixels) that the new one lacks are put back.
+    void RestoreCells(const TListPoint& footprint);
 
 private:
     TStrokeSet strokeSet_;

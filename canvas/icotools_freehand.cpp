@@ -183,7 +183,7 @@ void TCanvasTools::BrushHover(TPoint pixel)
     FilterByPixelPattern(Box.PixelPattern, footprint, &coverage, pixel, 0);
     if (footprint.IsEqual(Box.StrokePixels) && Box.StrokeCoverage.Count() == 0)
         return;
-    RestoreOldFootprint(footprint);
+    RestoreCells(footprint);
     PrepareCells(true, WholeImage());
     ShowCells(footprint, &coverage);
     SetStroke(footprint, {});
@@ -195,13 +195,12 @@ void TCanvasTools::ReplaceHover(TPoint pixel, TShiftState live)
     const TShiftState saved = shift ? SavedShift | ssShift : SavedShift & ~TShiftState(ssShift);
     if (saved != SavedShift) {
         SavedShift = saved;
-        if (Box.OnRepaint)
-            Box.OnRepaint();
+        Box.Repaint();
     }
     TListPoint footprint;
     CollectBrushLinePoints(Box.BrushShape, pixel, pixel, Box.ImageRect, footprint);
     FilterByPixelPattern(Box.PixelPattern, footprint, nullptr, pixel, 0);
-    RestoreOldFootprint(footprint);
+    RestoreCells(footprint);
     if (OnShowCells && Box.CurrentImage()) {
         const TButtonAlphas c = Box.ButtonColorsAlpha(SavedShift);
         const uint32_t value = Deep() ? SplitSpecialColorAlpha(c.Other, c.OtherAlpha).Pixel : c.Other;

@@ -309,7 +309,7 @@ void TCanvasTools::StrokeShapePreview(TStrokeShape shape, TPoint start, TPoint e
     FilterByPixelPattern(Box.PixelPattern, points, &coverage, {bounds.Left, bounds.Top}, 0);
     if (points.IsEqual(Box.StrokePixels))
         return;
-    RestoreOldFootprint(points);
+    RestoreCells(points);
     PrepareCells(true, (SavedShift & ssShift) ? WholeImage() : bounds);
     ShowCells(points, &coverage);
     SetStroke(points, {});
@@ -383,8 +383,7 @@ bool TCanvasTools::ShapePreview(TRect rect, TRect* clipped)
     DrawShape(rect, clip, Box.ShapeImage, TargetMask() ? &Box.ShapeMask : nullptr, {0, 0}, c, 0, 0);
     Box.SourceRect = clip;
     Box.ShapeShown = true;
-    if (Box.OnRepaint)
-        Box.OnRepaint();
+    Box.Repaint();
     return true;
 }
 

@@ -216,12 +216,13 @@ TEST(LivePreview, FollowsTheMovedSelection)
 }
 
 // A shape being dragged shows what its commit draws, on 24 and 32 bits, over the solid colour and
-// a pattern, thinned by a pixel pattern; the live preview shows it from the first column on.
+// a pattern, thinned by a pixel pattern, for every rectangle shape; the live preview shows it from
+// the first column on.
 TEST(ShapeOverlay, ShowsWhatTheShapeCommitDraws)
 {
     for (const bool deep : {false, true})
         for (const int style : {0, 1})
-            for (const int mode : {10, 11, 13, 14, 15, 16})
+            for (const int mode : {10, 11, 12, 13, 14, 15, 16})
                 for (const int pattern : {0, 2}) {
                     SCOPED_TRACE(testing::Message() << "deep " << deep << " style " << style << " mode " << mode
                                                     << " pattern " << pattern);
@@ -246,6 +247,8 @@ TEST(ShapeOverlay, ShowsWhatTheShapeCommitDraws)
                     box.SetTransparencyColor(0x30C0A0);
                     box.SetTransparencyStyle(style);
                     box.UpdateView();
+                    // The anti-aliased outline ellipse of 32-bit images is drawn as a stroke instead.
+                    box.AntiAlias = mode != 12;
                     tools.SetMode(mode);
                     box.SetColorA(0x0000FF);
                     box.SetAlphaA(deep ? 200 : 255);

@@ -9,11 +9,20 @@
 #include "support/GuiApp.h"
 
 #include <QCoreApplication>
+#include <QImage>
+#include <QPixmap>
 
 #include <utility>
 #include <vector>
 
 namespace glint::test {
+
+// The client point inside the cell of an image pixel.
+inline QPoint At(const TibDrawBox& box, int x, int y)
+{
+    const TPoint c = box.ImageToClient(x, y);
+    return QPoint(c.X + box.Scale / 2, c.Y + box.Scale / 2);
+}
 
 // At zoom 1 the canvas's frame snaps to whole pixels, which are client pixels there.
 struct Host {
@@ -43,6 +52,8 @@ struct Host {
         canvas->Box().SetScale(zoom);
         QCoreApplication::processEvents();
     }
+    // What the canvas's viewport shows: the back buffer with every overlay painted over it.
+    QImage Screen() const { return canvas->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32); }
     // Shows the canvas's frame over image cells, active.
     TibInternalHotSpot& Frame(const TRect& cells)
     {

@@ -14,14 +14,8 @@
 namespace glint {
 namespace {
 
+using test::At;
 using test::Host;
-
-// The client point inside the cell of an image pixel.
-QPoint At(const TibDrawBox& box, int x, int y)
-{
-    const TPoint c = box.ImageToClient(x, y);
-    return QPoint(c.X + box.Scale / 2, c.Y + box.Scale / 2);
-}
 
 void PaintPixel(TibDrawBox& box, int x, int y, uint32_t value)
 {

@@ -18,15 +18,10 @@
 namespace glint {
 namespace {
 
+using test::At;
 using test::Host;
 
 constexpr uint32_t Ground = 0xFF204080u; // the host image's pixels
-
-QPoint At(const TibDrawBox& box, int x, int y)
-{
-    const TPoint c = box.ImageToClient(x, y);
-    return QPoint(c.X + box.Scale / 2, c.Y + box.Scale / 2);
-}
 
 uint32_t Pixel(const TibDrawBox& box, int x, int y) { return GetStored(box.CurrentImage()->ScanLine(y), x, pf32bit); }
 
@@ -41,7 +36,7 @@ TEST(CanvasToolMouse, APencilDragWritesExactlyItsStrokeAsOneStep)
     QTest::mouseEvent(QTest::MouseMove, view, Qt::NoButton, {}, At(box, 9, 5));
     QTest::mouseEvent(QTest::MouseMove, view, Qt::NoButton, {}, At(box, 9, 8));
     EXPECT_EQ(Pixel(box, 5, 5), Ground) << "the image is written only at the release";
-    const auto shown = [&](int x, int y) { return box.BackBuffer.pixel(At(box, x, y)) & 0xFFFFFFu; };
+    const auto shown = [&](int x, int y) { return h.Screen().pixel(At(box, x, y)) & 0xFFFFFFu; };
     EXPECT_EQ(shown(7, 5), 0xFF0000u) << "the preview shows the stroke";
     EXPECT_EQ(shown(7, 6), 0x204080u);
     QTest::mouseRelease(view, Qt::LeftButton, {}, At(box, 9, 8));

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QMouseEvent>
 #include <QVBoxLayout>
 
 #include <cstdio>
@@ -17,7 +18,8 @@ namespace glint::shot {
 const char* CanvasHostUsage()
 {
     return "       glint-shot -o DIR --canvas FILE [--image N] [--zoom N[,N...]] [--size WxH] [--pattern N]\n"
-           "                  [--grid] [--large-grid] [--perspective] [--frame LEFT,TOP,RIGHT,BOTTOM [--move DX,DY]]\n";
+           "                  [--grid] [--large-grid] [--perspective] [--frame LEFT,TOP,RIGHT,BOTTOM [--move DX,DY]]\n"
+           "                  [--mode N] [--color RRGGBB] [--press|--drag|--hover|--release X,Y ...] (one zoom)\n";
 }
 
 namespace {
@@ -40,12 +42,43 @@ bool ParseInts(const QString& text, QChar separator, QList<int>& out)
     return true;
 }
 
+struct TMouseStep {
+    QString Kind; // "press", "drag", "hover", "release"
+    int X, Y;     // image pixels
+};
+
+// A left-button event at the middle of an image pixel's cell, as the mouse would give it.
+void SendStep(TibDrawBoxWidget& canvas, const TMouseStep& step)
+{
+    const TibDrawBox& box = canvas.Box();
+    const TPoint c = box.ImageToClient(step.X, step.Y);
+    const QPointF local(c.X + box.Scale / 2, c.Y + box.Scale / 2);
+    const QPointF global = canvas.viewport()->mapToGlobal(local);
+    QEvent::Type type = QEvent::MouseMove;
+    Qt::MouseButton button = Qt::NoButton;
+    Qt::MouseButtons held = step.Kind == QLatin1String("drag") ? Qt::LeftButton : Qt::NoButton;
+    if (step.Kind == QLatin1String("press")) {
+        type = QEvent::MouseButtonPress;
+        button = Qt::LeftButton;
+        held = Qt::LeftButton;
+    } else if (step.Kind == QLatin1String("release")) {
+        type = QEvent::MouseButtonRelease;
+        button = Qt::LeftButton;
+    }
+    QMouseEvent event(type, local, global, button, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(canvas.viewport(), &event);
+    Settle();
+}
+
 } // namespace
 
 int RunCanvasHost(const QString& outFolder, const QString& file, const QStringList& options)
 {
-    int image = 0, style = 0;
+    int image = 0, style = 0, mode = 0;
     QList<int> zooms{1}, size{480, 360}, frame, move;
+    QList<TMouseStep> steps;
+    bool colored = false;
+    TColor colorA = 0;
     bool grid = false, largeGrid = false, perspective = false;
     for (int i = 0; i < options.size(); ++i) {
         const QString& o = options[i];
@@ -69,12 +102,29 @@ int RunCanvasHost(const QString& outFolder, const QString& file, const QStringLi
             ok = ParseInts(options[++i], u',', frame) && frame.size() == 4;
         else if (o == QLatin1String("--move") && hasValue)
             ok = ParseInts(options[++i], u',', move) && move.size() == 2;
-        else
+        else if (o == QLatin1String("--mode") && hasValue)
+            mode = options[++i].toInt(&ok);
+        else if (o == QLatin1String("--color") && hasValue) {
+            const uint rgb = options[++i].toUInt(&ok, 16);
+            colored = true;
+            colorA = TColor(((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16));
+        } else if ((o == QLatin1String("--press") || o == QLatin1String("--drag") || o == QLatin1String("--hover") ||
+                    o == QLatin1String("--release")) &&
+                   hasValue) {
+            QList<int> xy;
+            ok = ParseInts(options[++i], u',', xy) && xy.size() == 2;
+            if (ok)
+                steps.append({o.mid(2), xy[0], xy[1]});
+        } else
             ok = false;
         if (!ok) {
             std::fprintf(stderr, "glint-shot: bad canvas option %s\n", qPrintable(o));
             return 2;
         }
+    }
+    if (!steps.isEmpty() && zooms.size() != 1) {
+        std::fprintf(stderr, "glint-shot: mouse steps take one zoom\n");
+        return 2;
     }
 
     TAdvancedIcon icon;
@@ -125,6 +175,14 @@ int RunCanvasHost(const QString& outFolder, const QString& file, const QStringLi
     for (int zoom : zooms) {
         box.SetScale(std::clamp(zoom, 1, 64));
         Settle();
+        if (!steps.isEmpty()) {
+            // A tool at work: the shot shows its preview as the last step left it.
+            if (colored)
+                box.SetColorA(colorA);
+            box.SetMode(mode);
+            for (const TMouseStep& step : steps)
+                SendStep(*canvas, step);
+        }
         const QString path = QStringLiteral("%1/canvas-%2-z%3.png").arg(outFolder, base).arg(zoom);
         if (window.grab().save(path)) {
             std::printf("%s\n", qPrintable(path));
