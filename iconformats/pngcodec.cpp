@@ -61,13 +61,45 @@ void UnfilterPaeth4(uint8_t* row, const uint8_t* prior, size_t n) {
         std::memcpy(row + i, &out, 4);
     }
 }
+
+// The Sub and Average filters over four-byte pixels, a pixel a step; the same sums byte for byte.
+void UnfilterSub4(uint8_t* row, size_t n) {
+    __m128i a = _mm_setzero_si128();
+    for (size_t i = 0; i + 4 <= n; i += 4) {
+        uint32_t xv;
+        std::memcpy(&xv, row + i, 4);
+        a = _mm_add_epi8(a, _mm_cvtsi32_si128(int(xv)));
+        const uint32_t out = uint32_t(_mm_cvtsi128_si32(a));
+        std::memcpy(row + i, &out, 4);
+    }
+}
+
+void UnfilterAverage4(uint8_t* row, const uint8_t* prior, size_t n) {
+    const __m128i one = _mm_set1_epi8(1);
+    __m128i a = _mm_setzero_si128();
+    for (size_t i = 0; i + 4 <= n; i += 4) {
+        uint32_t bv, xv;
+        std::memcpy(&bv, prior + i, 4);
+        std::memcpy(&xv, row + i, 4);
+        const __m128i b = _mm_cvtsi32_si128(int(bv));
+        // (a + b) >> 1: the rounded-up mean less the carried low bit.
+        const __m128i mean = _mm_sub_epi8(_mm_avg_epu8(a, b), _mm_and_si128(_mm_xor_si128(a, b), one));
+        a = _mm_add_epi8(_mm_cvtsi32_si128(int(xv)), mean);
+        const uint32_t out = uint32_t(_mm_cvtsi128_si32(a));
+        std::memcpy(row + i, &out, 4);
+    }
+}
 #endif
 
 void Unfilter(uint8_t filter, uint8_t* row, const uint8_t* prior, size_t n, size_t bpp) {
 #if defined(__SSE2__)
-    if (filter == 4 && bpp == 4 && n % 4 == 0) {
-        UnfilterPaeth4(row, prior, n);
-        return;
+    if (bpp == 4 && n % 4 == 0) {
+        switch (filter) {
+        case 1: UnfilterSub4(row, n); return;
+        case 3: UnfilterAverage4(row, prior, n); return;
+        case 4: UnfilterPaeth4(row, prior, n); return;
+        default: break;
+        }
     }
 #endif
     switch (filter) {
@@ -216,10 +248,31 @@ void KeyRow(const ImageInfo& info, const std::array<uint8_t, 256>& gamma, const 
 
 // Places the pixels of one unfiltered row at x = x0, x0 + dx, ... of held row y.
 void StoreRow(const ImageInfo& info, const std::array<uint8_t, 256>& g, TPngPixels& px, const uint8_t* src,
-              int count, int y, int x0, int dx) {
+              int count, int y, int x0, int dx, bool plainGamma) {
     uint8_t* dst = px.Row(y);
     uint8_t* alpha = px.AlphaRow(y);
     const bool whole = x0 == 0 && dx == 1;
+    if (whole && plainGamma && info.bitDepth == 8 && (info.colorType == COLOR_RGB || info.colorType == COLOR_RGBALPHA)) {
+        // The common case without table lookups.
+        const uint8_t* s = src;
+        uint8_t* d = dst;
+        if (info.colorType == COLOR_RGB) {
+            for (int x = 0; x < count; ++x, s += 3, d += 3) {
+                d[0] = s[2];
+                d[1] = s[1];
+                d[2] = s[0];
+            }
+            if (info.hasColorKey && alpha) StoreKeyAlpha(info, src, count, alpha, 0, 1);
+        } else {
+            for (int x = 0; x < count; ++x, s += 4, d += 3) {
+                d[0] = s[2];
+                d[1] = s[1];
+                d[2] = s[0];
+                alpha[x] = s[3];
+            }
+        }
+        return;
+    }
     const bool grey = info.colorType == COLOR_GRAYSCALE;
     switch (info.colorType) {
     case COLOR_GRAYSCALE:
@@ -435,12 +488,14 @@ void BuildGreyRamp(TPngPixels& pixels, const std::array<uint8_t, 256>& gamma) {
 }
 
 void DecodeImage(const ImageInfo& info, const std::array<uint8_t, 256>& gamma, TPngPixels& pixels,
-                 const InputFn& next, const RowFn& rowDone) {
+                 const InputFn& next, const RowFn& rowDone, const SampleRowFn& samplesDone) {
     const int bits = Channels(info.colorType) * info.bitDepth;
     const size_t bpp = size_t(std::max(1, bits / 8));
     const size_t maxRow = RowBytes(int(info.width), bits);
     std::vector<uint8_t> cur(maxRow + 1), prev(maxRow + 1);
     ZInflate z;
+    bool plainGamma = true;
+    for (int i = 0; i < 256; ++i) plainGamma = plainGamma && gamma[size_t(i)] == i;
 
     // Fills exactly n bytes. The inflater is asked for output before new input is fetched, as it
     // may still hold output of data it has already consumed.
@@ -481,9 +536,14 @@ void DecodeImage(const ImageInfo& info, const std::array<uint8_t, 256>& gamma, T
             fill(cur.data(), n + 1);
             Unfilter(cur[0], cur.data() + 1, prev.data() + 1, n, bpp);
             const int y = pass.y0 + r * pass.dy;
+            if (samplesDone && !info.interlace) {
+                samplesDone(cur.data() + 1, y);
+                std::swap(cur, prev);
+                continue;
+            }
             // 2-bit samples are or-ed into their nibbles: a reused row starts clear.
             if (rowDone && info.bitDepth == 2) std::memset(pixels.Row(0), 0, size_t(pixels.rowBytes));
-            StoreRow(info, gamma, pixels, cur.data() + 1, pw, rowDone ? 0 : y, pass.x0, pass.dx);
+            StoreRow(info, gamma, pixels, cur.data() + 1, pw, rowDone ? 0 : y, pass.x0, pass.dx, plainGamma);
             if (rowDone) rowDone(y);
             std::swap(cur, prev);
         }

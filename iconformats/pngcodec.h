@@ -43,11 +43,14 @@ void BuildGreyRamp(TPngPixels& pixels, const std::array<uint8_t, 256>& gamma);
 using InputFn = std::function<void(const uint8_t*& data, size_t& size)>;
 // Told that row y is complete.
 using RowFn = std::function<void(int y)>;
+// Given each unfiltered row y of samples as the file stores them.
+using SampleRowFn = std::function<void(const uint8_t* samples, int y)>;
 // Decodes exactly the rows of the image and stops; the inflater never writes past a row. With
 // rowDone (non-interlaced images only) pixels holds one row: each row is stored as row 0 and
-// handed over before the next one.
+// handed over before the next one. With samplesDone (non-interlaced images only) each row goes
+// there instead and pixels are left as they are.
 void DecodeImage(const ImageInfo& info, const std::array<uint8_t, 256>& gamma, TPngPixels& pixels,
-                 const InputFn& next, const RowFn& rowDone = {});
+                 const InputFn& next, const RowFn& rowDone = {}, const SampleRowFn& samplesDone = {});
 
 // Receives the deflate output: full buffers of bufferSize bytes, then once the rest (final).
 using OutputFn = std::function<void(const uint8_t* data, size_t size, bool final)>;

@@ -332,7 +332,8 @@ void TChunkIDAT::LoadFromStream(TStream& stream, const QByteArray& name, uint32_
     const uint64_t compressed = uint64_t(size) + uint64_t(std::max<int64_t>(stream.Remaining(), 0));
     if (pngcodec::FilteredSize(info) > compressed * pngcodec::MaxDeflateRatio + pngcodec::MaxDeflateRatio)
         throw EPNGZLIBError(Z_STREAM_END);
-    const bool streamed = Owner().RowReceiver && !info.interlace;
+    const bool sampled = Owner().SampleReceiver && !info.interlace;
+    const bool streamed = (Owner().RowReceiver || sampled) && !info.interlace;
     h->Pixels().Create(int(h->Width), streamed ? 1 : int(h->Height), pngcodec::HeldBits(h->ColorType, h->BitDepth),
                        pngcodec::NeedsAlphaPlane(info));
     if (h->ColorType == COLOR_GRAYSCALE || h->ColorType == COLOR_GRAYSCALEALPHA)
@@ -366,8 +367,10 @@ void TChunkIDAT::LoadFromStream(TStream& stream, const QByteArray& name, uint32_
 
     // Whatever follows the image inside the last chunk is not inflated.
     pngcodec::RowFn rowDone;
-    if (streamed) rowDone = [&](int y) { Owner().RowReceiver(h->Pixels(), y); };
-    pngcodec::DecodeImage(info, Owner().GammaTable, h->Pixels(), next, rowDone);
+    pngcodec::SampleRowFn samplesDone;
+    if (sampled) samplesDone = Owner().SampleReceiver;
+    else if (streamed) rowDone = [&](int y) { Owner().RowReceiver(h->Pixels(), y); };
+    pngcodec::DecodeImage(info, Owner().GammaTable, h->Pixels(), next, rowDone, samplesDone);
 }
 
 void TChunkIDAT::SaveToStream(TStream& stream) {

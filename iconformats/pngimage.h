@@ -344,6 +344,9 @@ public:
     // When set before loading, the rows of a non-interlaced image are handed over one by one in a
     // pixel block of one row (its row 0) and not kept: Pixels() then holds only the last row.
     std::function<void(const TPngPixels& row, int y)> RowReceiver;
+    // As RowReceiver, but handed each row's unfiltered samples as the file stores them (gamma not
+    // applied) and no held row is made. Takes the place of RowReceiver when both are set.
+    std::function<void(const uint8_t* samples, int y)> SampleReceiver;
 
     std::array<uint8_t, 256> GammaTable;
     std::array<uint8_t, 256> InverseGamma;

@@ -245,8 +245,9 @@ private:
         return image;
     }
     void ResetData();
-    // Target takes 32-bit icon data made from this image's PNG data (and this image's hot spot).
-    void TakeUnpacked32(QByteArray data, TSubIcon& target) const;
+    // Target takes 24- or 32-bit icon data made from this image's PNG data (and this image's hot
+    // spot).
+    void TakeUnpacked(QByteArray data, TSubIcon& target) const;
     // Starts a load from a group entry: the entry, and its image resource of the given type
     // (null, with no size, when the module lacks it).
     const TResourceDetails* ReadGroupEntry(TStream& group, const TResourceModule& module, const QString& type);

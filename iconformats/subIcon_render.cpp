@@ -174,26 +174,27 @@ int HeldIndex(const uint8_t* row, int x, int bits) {
     }
 }
 
-// Icon data of a 32-bit image with its mask, written row by row from decoded PNG pixels: colour
-// rows as TPNGImage::AssignTo gives them, mask rows as TPNGImage::AssignToBitmapMask marks them
-// (alpha below 80 for grey with alpha, alpha 0 otherwise).
-class TAlphaIconWriter {
+// Icon data of a 32-bit image with its mask, or of a 24-bit image with an empty mask, written
+// row by row from decoded PNG pixels, each byte once. 32 bits: colour rows as TPNGImage::AssignTo
+// gives them, mask rows as TPNGImage::AssignToBitmapMask marks them (alpha below 80 for grey with
+// alpha, alpha 0 otherwise). 24 bits: the held rows of a PNG without alpha, as the 24-bit bitmap
+// AssignTo gives them and AddBitmap stores them.
+class TIconRowWriter {
 public:
-    TAlphaIconWriter(int width, int height, uint8_t colorType, QByteArray& data)
-        : w_(width), h_(height), threshold_(colorType == COLOR_GRAYSCALEALPHA ? 80 : 1),
-          colourRow_(size_t(width) * 4), maskRow_(size_t(DibRowBytes(width, 1))) {
+    TIconRowWriter(int width, int height, int bits, uint8_t colorType, QByteArray& data)
+        : w_(width), h_(height), bits_(bits), threshold_(colorType == COLOR_GRAYSCALEALPHA ? 80 : 1),
+          colourRow_(size_t(DibRowBytes(width, bits))), maskRow_(size_t(DibRowBytes(width, 1))) {
         const size_t colourSize = colourRow_ * size_t(h_), maskSize = maskRow_ * size_t(h_);
         data = QByteArray(qsizetype(BitmapInfoHeaderSize + colourSize + maskSize), Qt::Uninitialized);
         uint8_t* d = MutableBytesOf(data);
         TBitmapInfoHeader info;
         info.biWidth = w_;
         info.biHeight = 2 * h_;
-        info.biBitCount = 32;
+        info.biBitCount = uint16_t(bits);
         info.biSizeImage = uint32_t(colourSize + maskSize);
         EncodeBitmapInfoHeader(info, d);
         colour_ = d + BitmapInfoHeaderSize;
         mask_ = colour_ + colourSize;
-        std::memset(mask_, 0, maskSize);
     }
 
     // Row y (from the top) of the image from row `from` of the pixels.
@@ -202,25 +203,110 @@ public:
         uint8_t* c = colour_ + stored * colourRow_;
         uint8_t* m = mask_ + stored * maskRow_;
         const uint8_t* src = px.Row(from);
-        const uint8_t* alpha = px.AlphaRow(from);
-        for (int x = 0; x < w_; ++x, c += 4) {
-            if (px.bitsPerPixel == 24) {
-                c[0] = src[3 * x];
-                c[1] = src[3 * x + 1];
-                c[2] = src[3 * x + 2];
-            } else {
-                const uint32_t e = px.colorTable[size_t(HeldIndex(src, x, px.bitsPerPixel))];
-                c[0] = uint8_t(e);
-                c[1] = uint8_t(e >> 8);
-                c[2] = uint8_t(e >> 16);
-            }
-            c[3] = alpha[x];
-            if (alpha[x] < threshold_) m[x >> 3] |= uint8_t(0x80 >> (x & 7));
+        if (bits_ == 24) {
+            const size_t used = size_t(w_) * 3;
+            std::memcpy(c, src, used);
+            std::memset(c + used, 0, colourRow_ - used);
+            std::memset(m, 0, maskRow_);
+            return;
         }
+        const uint8_t* alpha = px.AlphaRow(from);
+        if (px.bitsPerPixel == 24) {
+            for (int x = 0; x < w_; ++x) {  // one word a pixel, so the loop vectorises
+                const uint8_t* s = src + 3 * x;
+                const uint32_t v = uint32_t(s[0]) | uint32_t(s[1]) << 8 | uint32_t(s[2]) << 16 | uint32_t(alpha[x]) << 24;
+                std::memcpy(c + 4 * size_t(x), &v, 4);
+            }
+        } else {
+            for (int x = 0; x < w_; ++x) {
+                const uint32_t v = (px.colorTable[size_t(HeldIndex(src, x, px.bitsPerPixel))] & 0xFFFFFFu) |
+                                   uint32_t(alpha[x]) << 24;
+                std::memcpy(c + 4 * size_t(x), &v, 4);
+            }
+        }
+        // The mask a byte at a time; bits past the width and the row's padding stay clear.
+        const int full = w_ / 8;
+        for (int i = 0; i < full; ++i) {
+            const uint8_t* a = alpha + 8 * i;
+            unsigned b = 0;
+            for (int k = 0; k < 8; ++k) b |= unsigned(a[k] < threshold_) << (7 - k);
+            m[i] = uint8_t(b);
+        }
+        size_t done = size_t(full);
+        if (w_ % 8) {
+            unsigned b = 0;
+            for (int x = 8 * full; x < w_; ++x) b |= unsigned(alpha[x] < threshold_) << (7 - (x & 7));
+            m[done++] = uint8_t(b);
+        }
+        std::memset(m + done, 0, maskRow_ - done);
+    }
+
+    // Row y (from the top) of the image from the unfiltered 8-bit samples of an RGB (24 bits)
+    // or RGBA (32 bits) row, the gamma table applied to the colour samples as the decoder does.
+    void Samples(const uint8_t* s, int y, const std::array<uint8_t, 256>& g) {
+        const size_t stored = size_t(h_ - 1 - y);  // rows bottom-up
+        uint8_t* c = colour_ + stored * colourRow_;
+        uint8_t* m = mask_ + stored * maskRow_;
+        if (plain_ < 0) plain_ = IsIdentity(g);
+        const bool plain = plain_ != 0;
+        if (bits_ == 24) {
+            if (plain)
+                for (int x = 0; x < w_; ++x, s += 3, c += 3) {
+                    c[0] = s[2];
+                    c[1] = s[1];
+                    c[2] = s[0];
+                }
+            else
+                for (int x = 0; x < w_; ++x, s += 3, c += 3) {
+                    c[0] = g[s[2]];
+                    c[1] = g[s[1]];
+                    c[2] = g[s[0]];
+                }
+            const size_t used = size_t(w_) * 3;
+            std::memset(c, 0, colourRow_ - used);
+            std::memset(m, 0, maskRow_);
+            return;
+        }
+        if (plain) {
+            for (int x = 0; x < w_; ++x) {  // RGBA to BGRA a word at a time, so the loop vectorises
+                const uint32_t v = GetU32LE(s + 4 * size_t(x));
+                PutU32LE(c + 4 * size_t(x), (v & 0xFF00FF00u) | (v >> 16 & 0xFFu) | (v & 0xFFu) << 16);
+            }
+        } else {
+            for (int x = 0; x < w_; ++x) {
+                const uint8_t* p = s + 4 * size_t(x);
+                uint8_t* d = c + 4 * size_t(x);
+                d[0] = g[p[2]];
+                d[1] = g[p[1]];
+                d[2] = g[p[0]];
+                d[3] = p[3];
+            }
+        }
+        const int full = w_ / 8;
+        for (int i = 0; i < full; ++i) {
+            const uint8_t* a = s + 32 * size_t(i) + 3;
+            unsigned b = 0;
+            for (int k = 0; k < 8; ++k) b |= unsigned(a[4 * k] < threshold_) << (7 - k);
+            m[i] = uint8_t(b);
+        }
+        size_t done = size_t(full);
+        if (w_ % 8) {
+            unsigned b = 0;
+            for (int x = 8 * full; x < w_; ++x) b |= unsigned(s[4 * size_t(x) + 3] < threshold_) << (7 - (x & 7));
+            m[done++] = uint8_t(b);
+        }
+        std::memset(m + done, 0, maskRow_ - done);
     }
 
 private:
-    int w_, h_, threshold_;
+    static bool IsIdentity(const std::array<uint8_t, 256>& g) {
+        for (int i = 0; i < 256; ++i)
+            if (g[size_t(i)] != i) return false;
+        return true;
+    }
+
+    int w_, h_, bits_, threshold_;
+    int plain_ = -1;  // whether the gamma table changes nothing, once known
     size_t colourRow_, maskRow_;
     uint8_t* colour_ = nullptr;
     uint8_t* mask_ = nullptr;
@@ -234,37 +320,87 @@ bool StaysAlpha32(int B, const std::vector<uint8_t>* alpha) {
     return alpha && !std::all_of(alpha->begin(), alpha->end(), [](uint8_t a) { return a == 0 || a == 255; });
 }
 
-// The common case of a decoded PNG with alpha that stays 32 bits; false for every other case.
-bool UnpackAlphaPng(const TPNGImage& png, int B, QByteArray& data) {
+// Whether RGB pixels without alpha stay 24 bits for the entry's bit count B (the palette depths
+// look for a palette, 16 bits keeps 5-5-5).
+bool StaysRgb24(int B) { return B != 1 && B != 4 && B != 8 && B != 16; }
+
+// The bit count of the icon data decoded PNG pixels become straight away for the entry's bit
+// count B (32 with alpha, 24 for RGB without), or 0 for the cases that go through bitmaps. With
+// alpha null (pixels still to come) a 16- or 24-bit entry gives 0.
+int DirectBits(int B, const TPngPixels& px, const std::vector<uint8_t>* alpha) {
+    if (!px.alpha.empty()) return StaysAlpha32(B, alpha) ? 32 : 0;
+    return px.bitsPerPixel == 24 && StaysRgb24(B) ? 24 : 0;
+}
+
+// The common cases of a decoded PNG: with alpha that stays 32 bits, or RGB that stays 24 bits;
+// false for every other case.
+bool UnpackDirectPng(const TPNGImage& png, int B, QByteArray& data) {
     const TChunkIHDR* header = png.Header();
     if (!header) return false;
     const TPngPixels& px = header->Pixels();
-    if (px.alpha.empty() || !SaneSize(px.width, px.height) || !StaysAlpha32(B, &px.alpha)) return false;
-    TAlphaIconWriter writer(px.width, px.height, header->ColorType, data);
+    const int bits = DirectBits(B, px, &px.alpha);
+    if (!bits || !SaneSize(px.width, px.height)) return false;
+    TIconRowWriter writer(px.width, px.height, bits, header->ColorType, data);
     for (int y = 0; y < px.height; ++y) writer.Row(px, y, y);
     return true;
 }
 
-// PNG data with alpha samples, not interlaced, decoded row by row straight into 32-bit icon
-// data: no whole-image pixel block. False (nothing decoded) for data of another kind.
-bool StreamAlphaPng(const QByteArray& bytes, int B, QByteArray& data) {
+// Whether a chunk of the name comes before the image data of PNG bytes.
+bool ChunkBeforeImage(const QByteArray& bytes, const char* name) {
+    const uint8_t* p = BytesOf(bytes);
+    const uint64_t size = uint64_t(bytes.size());
+    for (uint64_t at = 8; at + 8 <= size; at += 12 + uint64_t(GetU32BE(p + at))) {
+        if (std::memcmp(p + at + 4, "IDAT", 4) == 0) return false;
+        if (std::memcmp(p + at + 4, name, 4) == 0) return true;
+    }
+    return false;
+}
+
+// Thrown from the row receiver when the first row shows the pixels need the whole-image path.
+struct TNotStreamable {};
+
+// PNG data with alpha samples or RGB samples, not interlaced, decoded row by row straight into
+// icon data: no whole-image pixel block. False (nothing decoded) for data of another kind.
+bool StreamPng(const QByteArray& bytes, int B, QByteArray& data) {
     // The header sits at a fixed place: width, height, depth, colour type, ..., interlace.
     if (bytes.size() < 33 || std::memcmp(bytes.constData() + 12, "IHDR", 4) != 0) return false;
     const uint8_t* ihdr = BytesOf(bytes) + 16;
     const uint32_t w = GetU32BE(ihdr), h = GetU32BE(ihdr + 4);
     const uint8_t colorType = ihdr[9], interlace = ihdr[12];
-    if ((colorType != COLOR_RGBALPHA && colorType != COLOR_GRAYSCALEALPHA) || interlace != 0) return false;
-    if (w == 0 || h == 0 || !SaneSize(int(std::min<uint32_t>(w, INT32_MAX)), int(std::min<uint32_t>(h, INT32_MAX))) ||
-        !StaysAlpha32(B, nullptr))
+    const bool alpha = colorType == COLOR_RGBALPHA || colorType == COLOR_GRAYSCALEALPHA;
+    if (!(alpha ? StaysAlpha32(B, nullptr) : colorType == COLOR_RGB && StaysRgb24(B)) || interlace != 0) return false;
+    if (w == 0 || h == 0 || !SaneSize(int(std::min<uint32_t>(w, INT32_MAX)), int(std::min<uint32_t>(h, INT32_MAX))))
         return false;
     TPNGImage png;
-    std::unique_ptr<TAlphaIconWriter> writer;
+    std::unique_ptr<TIconRowWriter> writer;
+    // An RGB image with a colour key (a tRNS chunk) has alpha after all: it takes the held rows.
+    if (ihdr[8] == 8 && (colorType == COLOR_RGBALPHA || (colorType == COLOR_RGB && !ChunkBeforeImage(bytes, "tRNS")))) {
+        // The samples as they are: no held row in between.
+        png.SampleReceiver = [&](const uint8_t* samples, int y) {
+            if (!writer) {
+                const auto* trns = png.Chunks().ItemFromClass<TChunktRNS>();
+                if (colorType == COLOR_RGB && trns && trns->HasColorKey) throw TNotStreamable();
+                writer = std::make_unique<TIconRowWriter>(int(w), int(h), alpha ? 32 : 24, colorType, data);
+            }
+            writer->Samples(samples, y, png.GammaTable);
+        };
+    }
     png.RowReceiver = [&](const TPngPixels& row, int y) {
-        if (!writer) writer = std::make_unique<TAlphaIconWriter>(int(w), int(h), colorType, data);
+        if (!writer) {
+            // An RGB image with a colour key has alpha after all.
+            const int bits = DirectBits(B, row, nullptr);
+            if (!bits) throw TNotStreamable();
+            writer = std::make_unique<TIconRowWriter>(int(w), int(h), bits, colorType, data);
+        }
         writer->Row(row, 0, y);
     };
     TSpanStream stream(bytes);
-    png.LoadFromStream(stream);
+    try {
+        png.LoadFromStream(stream);
+    } catch (const TNotStreamable&) {
+        data.clear();
+        return false;
+    }
     return writer != nullptr;
 }
 
@@ -619,8 +755,8 @@ void TSubIcon::PackPNG(TSubIcon& target) const {
 void TSubIcon::UnpackPNG(TSubIcon& target) const {
     CheckPngSides(data_);
     QByteArray direct;
-    if (StreamAlphaPng(data_, entry_.wBitCount, direct)) {
-        TakeUnpacked32(std::move(direct), target);
+    if (StreamPng(data_, entry_.wBitCount, direct)) {
+        TakeUnpacked(std::move(direct), target);
         return;
     }
     TPNGImage png;
@@ -629,14 +765,14 @@ void TSubIcon::UnpackPNG(TSubIcon& target) const {
     UnpackPNG(png, target);
 }
 
-void TSubIcon::TakeUnpacked32(QByteArray data, TSubIcon& target) const {
+void TSubIcon::TakeUnpacked(QByteArray data, TSubIcon& target) const {
     if (&target != this) {
         target.HotSpotX = HotSpotX;
         target.HotSpotY = HotSpotY;
     }
     const TBitmapInfoHeader h = DecodeBitmapInfoHeader(BytesOf(data));
     const int w = h.biWidth, hgt = h.biHeight / 2;
-    target.entry_ = TIconDirEntry{uint8_t(w > 255 ? 0 : w), uint8_t(hgt > 255 ? 0 : hgt), 0, 0, 1, 32,
+    target.entry_ = TIconDirEntry{uint8_t(w > 255 ? 0 : w), uint8_t(hgt > 255 ? 0 : hgt), 0, 0, 1, h.biBitCount,
                                   uint32_t(data.size())};
     target.data_ = std::move(data);
     target.depth_ = 0;
@@ -649,8 +785,8 @@ void TSubIcon::UnpackPNG(const TPNGImage& png, TSubIcon& target) const {
     const int16_t hx = HotSpotX, hy = HotSpotY;
 
     QByteArray direct;
-    if (UnpackAlphaPng(png, B, direct)) {
-        TakeUnpacked32(std::move(direct), target);
+    if (UnpackDirectPng(png, B, direct)) {
+        TakeUnpacked(std::move(direct), target);
         return;
     }
 

@@ -363,6 +363,37 @@ TEST(PngDecode, ImageDataSplitOverChunksDecodesAsOneStream) {
     ExpectLoadFails(damaged, Is<EPngInvalidCRC>(), "CRC in a continuation chunk");
 }
 
+TEST(PngDecode, EveryFilterOfFourBytePixelsDecodesLikeLibpng) {
+    // RGBA at 8 bits and grey with alpha at 16 bits: four bytes a pixel, each row filtered with
+    // the next of the five filters over bytes that make every predictor and tie come up.
+    std::mt19937 rng(7);
+    for (const int colorType : {6, 4}) {
+        const int depth = colorType == 6 ? 8 : 16, w = 13, h = 15;
+        const size_t n = size_t(w) * 4;
+        std::vector<uint8_t> prior(n, 0), raw(n);
+        QByteArray filtered;
+        for (int y = 0; y < h; ++y) {
+            for (size_t i = 0; i < n; ++i) raw[i] = uint8_t(y % 3 == 0 ? rng() : (rng() % 4) * 85);
+            const int f = y % 5;
+            filtered += char(f);
+            for (size_t i = 0; i < n; ++i) {
+                const int a = i >= 4 ? raw[i - 4] : 0, b = prior[i], c = i >= 4 ? prior[i - 4] : 0;
+                const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+                const int paeth = pa <= pb && pa <= pc ? a : (pb <= pc ? b : c);
+                const int predicted[5] = {0, a, b, (a + b) / 2, paeth};
+                filtered += char(uint8_t(raw[i] - predicted[f]));
+            }
+            prior = raw;
+        }
+        const QByteArray bytes = Png({Ihdr(w, h, depth, colorType), Chunk("IDAT", Deflate(filtered)), Chunk("IEND", {})});
+        TPNGImage png;
+        ASSERT_NO_THROW(LoadBytes(png, bytes));
+        const LibpngOut ref = LibpngDecode(bytes);
+        ASSERT_TRUE(ref.ok) << ref.error;
+        ExpectSamePixels(Expand(png), ref.img, colorType == 6 ? "RGBA" : "grey with alpha");
+    }
+}
+
 TEST(PngDecode, OutputIsBoundedByTheImage) {
     // 1 x 1 image whose deflate stream would inflate to 64 MB: only the one row is inflated,
     // the rest is read through for the CRC only.

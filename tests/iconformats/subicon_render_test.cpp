@@ -10,12 +10,14 @@
 #include "platform/TBitmap.h"
 #include "support/AllocWatch.h"
 #include "support/Oracle.h"
+#include "iconformats/pngtestutil.h"
 #include "icon_rgba.h"
 #include "platform/Endian.h"
 #include <zlib.h>
 #include "tests/iconformats/icontestutil.h"
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <functional>
 
 namespace glint {
 namespace {
@@ -336,6 +338,30 @@ TEST(SubIconPng, CheckImageUnpacksPngDataAndFlagsIt) {
     EXPECT_EQ(fromRecord.GetBitsPerPixel(), 32);
 }
 
+// A PNG file made by hand: 8-bit samples of the colour type (depth 8 or 16; 16-bit samples
+// repeat the byte, so every reader's reduction to 8 bits agrees), rows Sub-filtered, the extra
+// chunks (name, data) placed before the image data.
+QByteArray HandMadePng(int w, int h, int colorType, int depth, const std::function<std::vector<uint8_t>(int, int)>& samples,
+                       const std::vector<std::pair<const char*, QByteArray>>& extra = {}) {
+    std::vector<QByteArray> chunks{pngtest::Ihdr(uint32_t(w), uint32_t(h), depth, colorType)};
+    for (const auto& [name, data] : extra) chunks.push_back(pngtest::Chunk(name, data));
+    QByteArray rows;
+    for (int y = 0; y < h; ++y) {
+        rows += char(1);
+        std::vector<uint8_t> left;
+        for (int x = 0; x < w; ++x) {
+            const std::vector<uint8_t> s = samples(x, y);
+            for (size_t k = 0; k < s.size(); ++k)
+                for (int rep = 0; rep < depth / 8; ++rep)
+                    rows += char(uint8_t(s[k] - (x ? left[k] : 0)));
+            left = s;
+        }
+    }
+    chunks.push_back(pngtest::Chunk("IDAT", pngtest::Deflate(rows)));
+    chunks.push_back(pngtest::Chunk("IEND", {}));
+    return pngtest::Png(chunks);
+}
+
 TEST(SubIconPng, AlphaPngUnpacksIntoOneImageSizedBlock) {
     // 256 x 256 with alpha: RGBA, and grey with alpha (whose mask marks alpha below 80).
     TBitmap rgba(256, 256, pf32bit);
@@ -351,31 +377,9 @@ TEST(SubIconPng, AlphaPngUnpacksIntoOneImageSizedBlock) {
     rgbaPng.Assign(rgba);
     TMemoryStream rgbaBytes;
     rgbaPng.SaveToStream(rgbaBytes);
-    QByteArray greyRows;
-    for (int y = 0; y < 256; ++y) {  // grey x, alpha y, as Sub-filtered rows
-        greyRows += char(1);
-        for (int x = 0; x < 256; ++x) {
-            greyRows += char(x == 0 ? 0 : 1);
-            greyRows += char(x == 0 ? y : 0);
-        }
-    }
-    QByteArray grey = QByteArray("\x89PNG\r\n\x1a\n", 8);
-    auto chunk = [&](const char* name, const QByteArray& data) {
-        QByteArray body = QByteArray(name, 4) + data;
-        QByteArray out(4, '\0');
-        PutU32BE(MutableBytesOf(out), uint32_t(data.size()));
-        QByteArray crc(4, '\0');
-        PutU32BE(MutableBytesOf(crc), uint32_t(crc32(0, BytesOf(body), uInt(body.size()))));
-        grey += out + body + crc;
-    };
-    QByteArray ihdr(13, '\0');
-    PutU32BE(MutableBytesOf(ihdr), 256);
-    PutU32BE(MutableBytesOf(ihdr) + 4, 256);
-    ihdr[8] = 8;
-    ihdr[9] = 4;
-    chunk("IHDR", ihdr);
-    chunk("IDAT", qCompress(greyRows).mid(4));
-    chunk("IEND", {});
+    const QByteArray grey = HandMadePng(256, 256, 4, 8, [](int x, int y) {  // grey x, alpha y
+        return std::vector<uint8_t>{uint8_t(x), uint8_t(y)};
+    });
 
     for (const QByteArray& bytes : {rgbaBytes.Bytes(), grey}) {
         ASSERT_LT(bytes.size(), 65536) << "the fixture's data must be smaller than one byte a pixel";
@@ -403,6 +407,108 @@ TEST(SubIconPng, AlphaPngUnpacksIntoOneImageSizedBlock) {
         shared.LoadFromEntryPng(TIconDirEntry{}, bytes, whole);
         EXPECT_EQ(shared.Data(), streamed.Data());
         EXPECT_EQ(shared.Entry(), streamed.Entry());
+    }
+}
+
+TEST(SubIconPng, RgbPngUnpacksAsTheBitmapRouteStoresIt) {
+    // RGB without alpha keeps 24 bits (what AddBitmap stores of the PNG's 24-bit bitmap, with an
+    // empty mask) unless the entry asks for a palette or 5-5-5; a colour key makes it 32 bits.
+    auto colours = [](int x, int y) { return std::vector<uint8_t>{uint8_t(x), uint8_t(y), uint8_t((x ^ y) & 0xF0)}; };
+    auto withAlpha = [](int x, int y) {
+        return std::vector<uint8_t>{uint8_t(x), uint8_t(y), uint8_t((x ^ y) & 0xF0), uint8_t(x < 9 ? 0 : 255 - x)};
+    };
+    QByteArray key(6, '\0');  // the colour (0, 0, 0): the top left pixel
+    QByteArray gamma(4, '\0');
+    PutU32BE(MutableBytesOf(gamma), 55556);  // 1 / 1.8: a table that moves most values
+    const QByteArray rgb8 = HandMadePng(256, 256, 2, 8, colours);
+    const QByteArray rgb16 = HandMadePng(256, 256, 2, 16, colours);
+    const QByteArray keyed = HandMadePng(256, 256, 2, 8, colours, {{"tRNS", key}});
+    const QByteArray narrow = HandMadePng(37, 3, 2, 8, colours);
+    const QByteArray rgbGamma = HandMadePng(37, 3, 2, 8, colours, {{"gAMA", gamma}});
+    const QByteArray rgbaGamma = HandMadePng(37, 3, 6, 8, withAlpha, {{"gAMA", gamma}});
+    struct Case {
+        const char* name;
+        const QByteArray& bytes;
+        int entryBits, bits;
+        bool direct;  // straight into icon data, no block of the image beside it
+    } cases[] = {
+        {"8-bit samples, 32-bit entry", rgb8, 32, 24, true},
+        {"16-bit samples, no bit count", rgb16, 0, 24, true},
+        {"24-bit entry", rgb8, 24, 24, true},
+        {"37 wide: padded rows", narrow, 32, 24, true},
+        {"colour key, 32-bit entry", keyed, 32, 32, true},
+        {"colour key, 24-bit entry", keyed, 24, 24, false},
+        {"16-bit entry", rgb8, 16, 16, false},
+        {"gamma", rgbGamma, 32, 24, true},
+        {"gamma, with alpha", rgbaGamma, 32, 32, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_LT(c.bytes.size(), 65536) << "the fixture's data must be smaller than one byte a pixel";
+        TIconDirEntry entry;
+        entry.wBitCount = uint16_t(c.entryBits);
+        TSubIcon image;
+        {
+            test::AllocWatch watch(256 * 256);  // blocks of one byte a pixel or more
+            image.LoadFromEntryBytes(entry, c.bytes);
+            if (c.direct) EXPECT_LE(watch.Count(), 2u);
+        }
+        EXPECT_TRUE(image.Packed);
+        EXPECT_EQ(image.GetBitsPerPixel(), c.bits);
+        const QImage expected = QImage::fromData(c.bytes).convertToFormat(QImage::Format_ARGB32);
+        ASSERT_FALSE(expected.isNull());
+        // Qt leaves the gamma to the colour space.
+        const bool gammaSet = &c.bytes == &rgbGamma || &c.bytes == &rgbaGamma;
+        if (c.bits != 16 && !gammaSet) EXPECT_EQ(test::CountRgbaDifferences(test::RgbaOf(image), expected), 0);
+
+        TPNGImage png;
+        TSpanStream in(c.bytes);
+        png.LoadFromStream(in);
+        if (gammaSet) ASSERT_NE(png.GammaTable[128], 128) << "the fixture's gamma must change values";
+        if (c.bits == 24 && &c.bytes != &keyed) {
+            // The bitmap route: the PNG's bitmap stored with an empty mask.
+            TBitmap colour;
+            png.AssignTo(colour);
+            ASSERT_EQ(colour.PixelFormat(), pf24bit);
+            TAdvancedIcon routed;
+            routed.Images().AddBitmap(colour, nullptr, 0);
+            EXPECT_EQ(image.Data(), routed.Images()[0]->Data());
+            EXPECT_EQ(image.Entry(), routed.Images()[0]->Entry());
+        }
+        // Decoded whole (as entries sharing their data are), the same icon data.
+        TSubIcon shared;
+        shared.LoadFromEntryPng(entry, c.bytes, png);
+        EXPECT_EQ(shared.Data(), image.Data());
+        EXPECT_EQ(shared.Entry(), image.Entry());
+    }
+}
+
+TEST(SubIconPng, AlphaRowsOfAnyWidthMaskTheirTransparentPixels) {
+    // Widths around whole mask bytes; alpha 0 on a pattern that changes inside each byte.
+    for (int w : {1, 7, 8, 9, 15, 16, 17, 37}) {
+        SCOPED_TRACE(w);
+        auto alphaOf = [](int x, int y) { return (x * 7 + y * 3) % 5 == 0 ? 0 : 40 + x; };
+        const QByteArray bytes = HandMadePng(w, 3, 6, 8, [&](int x, int y) {
+            return std::vector<uint8_t>{uint8_t(200 - x), uint8_t(y * 50), 9, uint8_t(alphaOf(x, y))};
+        });
+        TSubIcon image;
+        image.LoadFromEntryBytes(TIconDirEntry{}, bytes);
+        const QImage expected = QImage::fromData(bytes).convertToFormat(QImage::Format_ARGB32);
+        EXPECT_EQ(test::CountRgbaDifferences(test::RgbaOf(image), expected), 0);
+        TBitmap colour, mask;
+        image.Render(nullptr, &colour, 0, &mask);
+        ASSERT_EQ(mask.Width(), w);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < w; ++x)
+                EXPECT_EQ(ReadColor(mask, x, y), alphaOf(x, y) == 0 ? clWhite : clBlack) << x << "," << y;
+        // The stored mask rows hold nothing past the width.
+        const QByteArray& data = image.Data();
+        const int maskRow = DibRowBytes(w, 1), colourSize = DibRowBytes(w, 32) * 3;
+        for (int y = 0; y < 3; ++y)
+            for (int x = w; x < maskRow * 8; ++x) {
+                const uint8_t b = uint8_t(data[BitmapInfoHeaderSize + colourSize + y * maskRow + x / 8]);
+                EXPECT_EQ((b >> (7 - x % 8)) & 1, 0) << "padding bit " << x << " of row " << y;
+            }
     }
 }
 
