@@ -95,8 +95,9 @@ int OurWalk(const QString& root)
     QStringList folders;
     ListScanFolderTree(folders, root, {}, {});
     QStringList files;
+    const TSearchMasks masks(DefaultIconMask());
     for (const QString& folder : folders)
-        ListMatchingFiles(folder, DefaultIconMask(), files);
+        ListMatchingFiles(folder, masks, files);
     return int(files.size());
 }
 

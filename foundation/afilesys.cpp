@@ -43,7 +43,10 @@ struct Listing {
     std::vector<File> files;
 };
 
-Listing ReadFolder(const QString& folder)
+// What a folder read collects; file sizes cost a stat per file.
+enum ListingParts { ListFolders = 1, ListFiles = 2, ListFileSizes = 4 };
+
+Listing ReadFolder(const QString& folder, int parts = ListFolders | ListFiles | ListFileSizes)
 {
     Listing out;
     const QByteArray native = Native(folder.isEmpty() ? QStringLiteral(".") : folder);
@@ -59,17 +62,23 @@ Listing ReadFolder(const QString& folder)
         const char* n = e->d_name;
         if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
             continue;
+        // The entry's type comes with the name on most file systems; a stat answers the rest.
         struct stat st;
-        if (::fstatat(fd, n, &st, AT_SYMLINK_NOFOLLOW) != 0)
-            continue;
-        if (S_ISDIR(st.st_mode)) {
-            out.folders.append(QFile::decodeName(n));
-            continue;
+        st.st_size = -1;
+        unsigned char type = e->d_type;
+        if (type == DT_UNKNOWN || (type == DT_REG && (parts & ListFileSizes))) {
+            if (::fstatat(fd, n, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : S_ISLNK(st.st_mode) ? DT_LNK : DT_UNKNOWN;
         }
+        const bool isDir = type == DT_DIR;
+        bool isFile = type == DT_REG;
         // A link to a file counts as that file; links to folders and special files are skipped.
-        if (S_ISLNK(st.st_mode) && ::fstatat(fd, n, &st, 0) != 0)
-            continue;
-        if (S_ISREG(st.st_mode))
+        if (type == DT_LNK && (parts & ListFiles))
+            isFile = ::fstatat(fd, n, &st, 0) == 0 && S_ISREG(st.st_mode);
+        if (isDir && (parts & ListFolders))
+            out.folders.append(QFile::decodeName(n));
+        else if (isFile && (parts & ListFiles))
             out.files.push_back({QFile::decodeName(n), int64_t(st.st_size)});
     }
     ::closedir(dir);
@@ -411,7 +420,7 @@ void ListSubfolders(QStringList& list, const QString& folder)
         return;
     const QString base = AddBackslash(folder);
     list.append(base);
-    for (const QString& sub : ReadFolder(base).folders)
+    for (const QString& sub : ReadFolder(base, ListFolders).folders)
         if (!sub.startsWith(u'.') && !IsSystemTree(base + sub, base))
             list.append(base + sub + u'/');
 }
@@ -441,14 +450,14 @@ void ListFolderTree(QStringList& list, const QString& folder)
     firstVisit(base);
     list.append(base);
     qsizetype levelStart = list.size();
-    for (const QString& sub : ReadFolder(base).folders)
+    for (const QString& sub : ReadFolder(base, ListFolders).folders)
         if (!IsSystemTree(base + sub, base) && firstVisit(base + sub))
             list.append(base + sub + u'/');
     while (levelStart < list.size()) {
         const qsizetype levelEnd = list.size();
         for (qsizetype i = levelStart; i < levelEnd; ++i) {
             const QString parent = list[i];
-            for (const QString& sub : ReadFolder(parent).folders)
+            for (const QString& sub : ReadFolder(parent, ListFolders).folders)
                 if (!sub.startsWith(u'.') && !IsSystemTree(parent + sub, base) && firstVisit(parent + sub))
                     list.append(parent + sub + u'/');
         }
@@ -456,12 +465,21 @@ void ListFolderTree(QStringList& list, const QString& folder)
     }
 }
 
+namespace {
+
+// "*.ext" without other wildcards: the suffix test of MatchesSearchMask.
+bool IsSuffixMask(const QString& mask)
+{
+    return mask.startsWith(u"*.") && mask.indexOf(u'*', 1) < 0 && mask.indexOf(u'?') < 0;
+}
+
+} // namespace
+
 bool MatchesSearchMask(const QString& name, const QString& mask)
 {
     if (mask == u"*.*" || mask == u"*")
         return true;
-    // Most masks are "*.ext": a suffix test (the scans try some 35 of them on every file).
-    if (mask.startsWith(u"*.") && mask.indexOf(u'*', 1) < 0 && mask.indexOf(u'?') < 0)
+    if (IsSuffixMask(mask))
         return name.endsWith(QStringView(mask).mid(1), Qt::CaseInsensitive);
     if (MaskMatch(name.constData(), name.constData() + name.size(), mask.constData(), mask.constData() + mask.size()))
         return true;
@@ -471,18 +489,59 @@ bool MatchesSearchMask(const QString& name, const QString& mask)
                      mask.constData() + mask.size() - 2);
 }
 
+TSearchMasks::TSearchMasks(const QString& masks)
+{
+    QString key;
+    for (const QString& mask : masks.split(u';', Qt::SkipEmptyParts)) {
+        const QString pattern = ExtractFileName(mask.trimmed());
+        masks_ << pattern;
+        if (pattern == u"*.*" || pattern == u"*")
+            all_ = true;
+        else if (IsSuffixMask(pattern) && CaseFoldKey(pattern.mid(1), key)) {
+            if (key.indexOf(u'.', 1) < 0)
+                extensions_.insert(key.mid(1));
+            else
+                suffixes_.append(key);
+        } else
+            others_ << pattern;
+    }
+}
+
+bool TSearchMasks::Matches(const QString& name) const
+{
+    if (all_)
+        return true;
+    QString folded;
+    if (!CaseFoldKey(name, folded)) {
+        for (const QString& mask : masks_)
+            if (MatchesSearchMask(name, mask))
+                return true;
+        return false;
+    }
+    // "*.ext" with a dotless ext matches exactly when the text after the last dot is ext.
+    const qsizetype dot = folded.lastIndexOf(u'.');
+    if (dot >= 0 && !extensions_.isEmpty() && extensions_.contains(folded.mid(dot + 1)))
+        return true;
+    for (const QString& suffix : suffixes_)
+        if (folded.endsWith(suffix))
+            return true;
+    for (const QString& mask : others_)
+        if (MatchesSearchMask(name, mask))
+            return true;
+    return false;
+}
+
 void ListMatchingFiles(const QString& folder, const QString& masks, QStringList& list)
 {
+    ListMatchingFiles(folder, TSearchMasks(masks), list);
+}
+
+void ListMatchingFiles(const QString& folder, const TSearchMasks& masks, QStringList& list)
+{
     const QString base = AddBackslash(folder);
-    QStringList patterns;
-    for (const QString& mask : masks.split(u';', Qt::SkipEmptyParts))
-        patterns << ExtractFileName(mask.trimmed());
-    for (const Listing::File& file : ReadFolder(base).files)
-        for (const QString& pattern : patterns)
-            if (MatchesSearchMask(file.name, pattern)) {
-                list.append(base + file.name);
-                break;
-            }
+    for (const Listing::File& file : ReadFolder(base, ListFiles).files)
+        if (masks.Matches(file.name))
+            list.append(base + file.name);
 }
 
 void FindFiles(const QString& folder, const QString& masks, int64_t minSize, int64_t maxSize,
@@ -496,12 +555,13 @@ void FindFiles(const QString& folder, const QString& masks, int64_t minSize, int
     else if (IsFolder(folder))
         folders.append(AddBackslash(folder));
     const QStringList maskList = masks.split(u';', Qt::SkipEmptyParts);
+    const int sizeParts = minSize >= 0 || maxSize >= 0 ? ListFiles | ListFileSizes : ListFiles;
     QSet<QString> known(list.begin(), list.end());
     for (const QString& f : folders)
         for (const QString& mask : maskList) {
             const QString where = f + ExtractFilePath(mask);
             const QString pattern = ExtractFileName(mask);
-            for (const Listing::File& file : ReadFolder(where).files) {
+            for (const Listing::File& file : ReadFolder(where, sizeParts).files) {
                 if (!MatchesSearchMask(file.name, pattern) || !SizeFits(file.size, minSize, maxSize))
                     continue;
                 const QString hit = where + file.name;

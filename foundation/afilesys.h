@@ -64,8 +64,25 @@ bool ConcatenateFiles(const QStringList& list, const QString& target);
 // Windows wildcard of file searches ('*', '?', "*.*" for all, a trailing ".*" also matching a
 // name without a dot), without case.
 bool MatchesSearchMask(const QString& name, const QString& mask);
+// A ';'-separated mask list (folder parts dropped) made ready to test many names: "*.ext" masks
+// become one table of extensions, so a name is folded and looked up once instead of being
+// compared with every mask. Matches as MatchesSearchMask with any of the masks.
+class TSearchMasks {
+public:
+    explicit TSearchMasks(const QString& masks);
+    bool Matches(const QString& name) const;
+
+private:
+    QStringList masks_;       // all of them, for names the table cannot take
+    bool all_ = false;        // "*" or "*.*"
+    QSet<QString> extensions_; // folded, of "*.ext" masks whose ext holds no dot
+    QStringList suffixes_;    // folded ".a.b" of the other "*.a.b" masks
+    QStringList others_;      // masks with wildcards elsewhere
+};
+
 // Appends the folder's own files (not those of its subfolders) whose names match any of the
 // ';'-separated masks, each once; the folder is read once for all masks.
 void ListMatchingFiles(const QString& folder, const QString& masks, QStringList& list);
+void ListMatchingFiles(const QString& folder, const TSearchMasks& masks, QStringList& list);
 
 } // namespace glint

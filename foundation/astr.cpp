@@ -232,6 +232,22 @@ bool StrInArray(const QString& text, const QStringList& array, qsizetype high) {
 
 bool StrInArray(const QString& text, const QStringList& array) { return array.contains(text); }
 
+bool CaseFoldKey(const QString& text, QString& key) {
+    key.resize(text.size());
+    QChar* out = key.data();
+    const QChar* in = text.constData();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t unit = in[i].unicode();
+        if (unit < 0x80)
+            out[i] = QChar(char16_t(unit >= u'A' && unit <= u'Z' ? unit + 32 : unit));
+        else if (QChar::isSurrogate(unit))
+            return false;
+        else
+            out[i] = QChar(char16_t(QChar::toCaseFolded(char32_t(unit))));
+    }
+    return true;
+}
+
 void SplitString(const QString& text, QChar separator, QStringList& list) {
     list.clear();
     for (const QString& field : text.split(separator, Qt::SkipEmptyParts)) list.append(field);

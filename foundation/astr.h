@@ -52,6 +52,10 @@ int PosFrom(const QString& sub, const QString& text, int start);
 bool StrInArray(const QString& text, const QStringList& array, qsizetype high);
 bool StrInArray(const QString& text, const QStringList& array);
 
+// The key under which QString::compare(..., Qt::CaseInsensitive) finds texts equal: each UTF-16
+// unit folded alone, the length kept. False for a text with surrogates (folded in pairs there).
+bool CaseFoldKey(const QString& text, QString& key);
+
 // Clears the list and adds the non-empty fields.
 void SplitString(const QString& text, QChar separator, QStringList& list);
 // Clears the list and adds every field; an empty last field is not added.

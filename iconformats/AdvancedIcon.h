@@ -147,6 +147,8 @@ public:
     // Clears first; true when at least one image was read. Damaged images are skipped; an
     // invalid directory falls back to the old single-image layout.
     bool LoadFromFile(const QString& path);
+    // LoadFromFile over a whole file's bytes already read (offsets from the stream's start).
+    bool LoadFromFileStream(TStream& file);
     // Clears first; true when at least one image was read. Errors of an image pass on.
     bool LoadFromStream(TStream& stream);
     // Appends; true when the directory is valid.
@@ -155,6 +157,7 @@ public:
     // directories give each image its hot spot. A cursor file whose valid directory yields no
     // image raises "No images in cursor".
     bool LoadFromCursorFile(const QString& path);
+    bool LoadFromCursorFileStream(TStream& file);
     bool LoadCursorFromStream(TStream& stream);
     bool LoadCursorFromStreamAt(TStream& stream);
     // The frame icons of an animated-cursor file, appended to list as new icons or, without a

@@ -143,6 +143,11 @@ bool TAdvancedIcon::ReadIconStream(TStream& stream, int64_t base, bool cursor, b
 bool TAdvancedIcon::LoadFromFile(const QString& path) {
     Images().Clear();
     TFileStream file(path, fmOpenRead | fmShareDenyWrite);
+    return LoadFromFileStream(file);
+}
+
+bool TAdvancedIcon::LoadFromFileStream(TStream& file) {
+    Images().Clear();
     if (ReadIconStream(file, 0, false, true))
         return Images().Count() > 0;
     if (!IsOldIconLayout(file, 0))
@@ -173,6 +178,11 @@ bool TAdvancedIcon::LoadFromStreamAt(TStream& stream) {
 bool TAdvancedIcon::LoadFromCursorFile(const QString& path) {
     Images().Clear();
     TFileStream file(path, fmOpenRead | fmShareDenyWrite);
+    return LoadFromCursorFileStream(file);
+}
+
+bool TAdvancedIcon::LoadFromCursorFileStream(TStream& file) {
+    Images().Clear();
     if (!ReadIconStream(file, 0, true, false))
         return false;
     // A valid directory none of whose entries could be read is a damaged file, not an empty one.

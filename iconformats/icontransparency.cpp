@@ -120,7 +120,21 @@ uint32_t IconDuplicateHash(TBitmap& work, TBitmap& work24, const TAdvancedIcon& 
         work24.SetPixelFormat(pf24bit);
         work24.SetSize(w4, h);
         if (w4 != w) work24.Canvas().FillRect(TRect{0, 0, w4, h});
-        work24.Canvas().Draw(0, 0, work);
+        const TPixelFormat f = work.PixelFormat();
+        if (f == pf32bit || f == pfDevice) {
+            // What Draw writes for 32-bit pixels: their blue, green and red bytes.
+            for (int y = 0; y < h; ++y) {
+                const uint8_t* in = work.ScanLine(y);
+                uint8_t* out = work24.ScanLine(y);
+                for (int x = 0; x < w; ++x, in += 4, out += 3) {
+                    out[0] = in[0];
+                    out[1] = in[1];
+                    out[2] = in[2];
+                }
+            }
+        } else {
+            work24.Canvas().Draw(0, 0, work);
+        }
         sum += Crc32Calc(work24.Bits(), int64_t(w4) * h * 3);
     }
     return sum == 0 ? 1 : sum;

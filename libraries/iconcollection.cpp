@@ -1,6 +1,7 @@
 // Reading and writing icon collections. One bounded item reader serves every entry point: counts
 // are checked against the bytes left, a record cut short ends the file with its error.
 #include "libraries/iconcollection.h"
+#include "foundation/astr.h"
 #include "foundation/astream.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/IconLibrary.h"
@@ -139,6 +140,36 @@ int32_t SourceEntry(const std::vector<int32_t>& list, int i) { return i < int(li
 
 } // namespace
 
+int TSourceFileList::IndexOf(const QString& file) const {
+    QString key;
+    for (; indexed_ < list_.size(); ++indexed_) {
+        if (CaseFoldKey(list_[indexed_], key)) {
+            if (!index_.contains(key))
+                index_.insert(key, int(indexed_));
+        } else
+            unindexed_.push_back(int(indexed_));
+    }
+    int found = -1;
+    if (CaseFoldKey(file, key)) {
+        const auto it = index_.constFind(key);
+        if (it != index_.cend())
+            found = *it;
+    } else {
+        // A name with surrogates may still equal a keyed one.
+        for (int i = 0; i < list_.size(); ++i)
+            if (list_[i].compare(file, Qt::CaseInsensitive) == 0)
+                return i;
+        return -1;
+    }
+    for (const int i : unindexed_) {
+        if (found >= 0 && i > found)
+            break;
+        if (list_[i].compare(file, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return found;
+}
+
 void TLibrarySources::Clear() {
     SourceFiles.clear();
     SourceOfItem.clear();
@@ -184,13 +215,14 @@ void OpenIconCollection(const QString& fileName, TIconList& items, TLibrarySourc
             if (sources.SourceOfItem[i] >= sources.SourceFiles.size())
                 sources.SourceOfItem[i] = sources.IndexInSource[i] = -1;
     };
+    QStringList fileSources;
     try {
-        ReadCollection(s, fileName, add, &sources.SourceFiles);
+        ReadCollection(s, fileName, add, &fileSources);
     } catch (...) {
-        sources.SourceFiles.clear();
         dropUnknownSources();
         throw;
     }
+    sources.SourceFiles = fileSources;
     dropUnknownSources();
 }
 

@@ -2,6 +2,7 @@
 // The icon collection (".icc"): the program's own library format holding every item with its
 // name, its images byte for byte and its source record; also the style collection stored as the
 // first entry of a zip file. Both library kinds use it over their item lists.
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -13,10 +14,61 @@ class TIconLibrary;
 class TIconList;
 class TStream;
 
+// The source file names of a library with a lookup that ignores letter case the way
+// QString::compare does. Scans add thousands of sources one by one, so the lookup keeps an index
+// that appends extend; every other change drops it.
+class TSourceFileList {
+public:
+    TSourceFileList() = default;
+    TSourceFileList& operator=(const QStringList& list)
+    {
+        list_ = list;
+        ResetIndex();
+        return *this;
+    }
+    operator const QStringList&() const { return list_; }
+    const QStringList& List() const { return list_; }
+    qsizetype size() const { return list_.size(); }
+    bool isEmpty() const { return list_.isEmpty(); }
+    const QString& operator[](qsizetype i) const { return list_[i]; }
+    const QString& at(qsizetype i) const { return list_.at(i); }
+    QStringList::const_iterator begin() const { return list_.begin(); }
+    QStringList::const_iterator end() const { return list_.end(); }
+    void append(const QString& file) { list_.append(file); }
+    TSourceFileList& operator+=(const QStringList& more)
+    {
+        list_ += more;
+        return *this;
+    }
+    void clear()
+    {
+        list_.clear();
+        ResetIndex();
+    }
+    // The first entry equal to file with letter case ignored; -1 when none is.
+    int IndexOf(const QString& file) const;
+    friend bool operator==(const TSourceFileList& a, const TSourceFileList& b) { return a.list_ == b.list_; }
+    friend bool operator==(const TSourceFileList& a, const QStringList& b) { return a.list_ == b; }
+
+private:
+    void ResetIndex()
+    {
+        index_.clear();
+        unindexed_.clear();
+        indexed_ = 0;
+    }
+    QStringList list_;
+    // Case-folded name -> first entry, over the first indexed_ entries; names with surrogates
+    // are compared one by one (unindexed_).
+    mutable QHash<QString, int> index_;
+    mutable std::vector<int> unindexed_;
+    mutable qsizetype indexed_ = 0;
+};
+
 // Where each item of a library came from: entry i of the two lists belongs to item i, -1 for
 // none; SourceOfItem indexes SourceFiles.
 struct TLibrarySources {
-    QStringList SourceFiles;
+    TSourceFileList SourceFiles;
     std::vector<int32_t> SourceOfItem;
     std::vector<int32_t> IndexInSource;
     void Clear();

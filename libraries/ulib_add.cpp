@@ -24,10 +24,15 @@
 #include "platform/TBitmap.h"
 #include "shell/Settings.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
 #include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace glint {
 
@@ -47,10 +52,54 @@ QString BaseName(const QString& file)
     return QFileInfo(file).completeBaseName();
 }
 
-TFileKind Detect(const QString& file, int& subKind)
+namespace {
+
+// Files up to this size are read whole by Detect when the caller takes the bytes.
+constexpr int64_t kReadWholeLimit = 1 << 20;
+
+// One open, one stat and one read. Special files are not opened for reading (a pipe would block).
+bool ReadSmallFile(const QString& file, QByteArray& bytes)
+{
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 4 && st.st_size <= kReadWholeLimit;
+    if (ok) {
+        bytes.resize(qsizetype(st.st_size));
+        qsizetype got = 0;
+        while (got < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            got += qsizetype(n);
+        }
+        ok = got == bytes.size();
+    }
+    ::close(fd);
+    return ok;
+}
+
+} // namespace
+
+TFileKind Detect(const QString& file, int& subKind, TMemoryStream* whole)
 {
     TFileKind kind = fkUnknown;
     subKind = 0;
+    QByteArray bytes;
+    if (whole && ReadSmallFile(file, bytes)) {
+        *whole = TMemoryStream(std::move(bytes));
+        // As DetectFileKind: a read failure midway leaves what was found so far.
+        try {
+            DetectStreamKind(*whole, kind, subKind);
+        } catch (const Exception&) {
+        }
+        return kind;
+    }
+    if (whole)
+        *whole = TMemoryStream();
     DetectFileKind(file, kind, subKind);
     return kind;
 }
@@ -75,12 +124,20 @@ uint32_t SafeHash(TBitmap& a, TBitmap& b, const TAdvancedIcon& icon)
     }
 }
 
-void ReadIconFile(TAdvancedIcon& icon, const QString& file, int subKind, bool cursorLibrary)
+void ReadIconFile(TAdvancedIcon& icon, const QString& file, int subKind, bool cursorLibrary, TMemoryStream* whole)
 {
-    if (cursorLibrary && subKind == 2)
+    const bool cursor = cursorLibrary && subKind == 2;
+    if (whole && whole->Size() > 0) {
+        whole->Seek(0, TSeekOrigin::soBeginning);
+        if (cursor)
+            icon.LoadFromCursorFileStream(*whole);
+        else
+            icon.LoadFromFileStream(*whole);
+    } else if (cursor) {
         icon.LoadFromCursorFile(file);
-    else
+    } else {
         icon.LoadFromFile(file);
+    }
 }
 
 void AddBitmapFile(TAdvancedIcon& icon, const QString& file, TFileKind kind)
@@ -311,7 +368,8 @@ void TLibraryAdder::AddFileToLibrary(const QString& file, const QString& display
     if (iconLib_ == nullptr)
         allFiles = false;
     int sub = 0;
-    const TFileKind kind = Detect(file, sub);
+    TMemoryStream whole;
+    const TFileKind kind = Detect(file, sub, &whole);
     const bool cursorLib = cursorLib_ != nullptr;
     bool quiet = silent;
     try {
@@ -331,7 +389,7 @@ void TLibraryAdder::AddFileToLibrary(const QString& file, const QString& display
             if (cursorLib) {
                 OtherKinds(file, sub);
             } else {
-                ReadIconFile(*icon, file, sub, false);
+                ReadIconFile(*icon, file, sub, false, &whole);
                 AddIcon(std::move(icon), BaseName(file));
             }
             break;
@@ -478,7 +536,8 @@ void TLibraryAdder::AddItemWithoutDuplicates(const QString& file, const QString&
     const QString sourceName = displayName.isEmpty() ? file : displayName;
     const bool cursorLib = cursorLib_ != nullptr;
     int sub = 0;
-    const TFileKind kind = Detect(file, sub);
+    TMemoryStream whole;
+    const TFileKind kind = Detect(file, sub, &whole);
     // A single new icon: kept unless it duplicates an item, with index 0 in its source.
     const auto addTested = [&](std::unique_ptr<TAdvancedIcon> icon) {
         if (!icon || icon->Images().Count() == 0)
@@ -499,7 +558,7 @@ void TLibraryAdder::AddItemWithoutDuplicates(const QString& file, const QString&
             return;
         switch (kind) {
         case fkIcon:
-            ReadIconFile(*icon, file, sub, cursorLib);
+            ReadIconFile(*icon, file, sub, cursorLib, &whole);
             addTested(std::move(icon));
             break;
         case fkModule:

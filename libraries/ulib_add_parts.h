@@ -2,6 +2,7 @@
 // What the add routines' source files share: file helpers and the description of an archive walk.
 #include "iconformats/agrfile.h"
 #include "libraries/ulib_add.h"
+#include "platform/Streams.h"
 
 #include <QString>
 
@@ -13,14 +14,18 @@ namespace addparts {
 
 // The file name without folder and extension.
 QString BaseName(const QString& file);
-TFileKind Detect(const QString& file, int& subKind);
+// With whole given, a small regular file is read whole into it (left empty otherwise), so that
+// the reader can take the same bytes (ReadIconFile) instead of reading the file again.
+TFileKind Detect(const QString& file, int& subKind, TMemoryStream* whole = nullptr);
 bool IsApk(const QString& file, TFileKind kind);
 // The entry's path below the extraction folder of depth, with '/' between folders.
 QString RelativeEntryPath(const QString& entry, int depth);
 // The duplicate key, 0 when hashing fails.
 uint32_t SafeHash(TBitmap& a, TBitmap& b, const TAdvancedIcon& icon);
 // A cursor file read with its hot spots in a cursor library; everything else as an icon file.
-void ReadIconFile(TAdvancedIcon& icon, const QString& file, int subKind, bool cursorLibrary);
+// whole: the file's bytes as Detect left them, or empty.
+void ReadIconFile(TAdvancedIcon& icon, const QString& file, int subKind, bool cursorLibrary,
+                  TMemoryStream* whole = nullptr);
 // A JPEG or BMP file as one image without a mask.
 void AddBitmapFile(TAdvancedIcon& icon, const QString& file, TFileKind kind);
 // A PNG file as one image with its mask at the picture threshold.

@@ -46,10 +46,7 @@ void TItemSources::InsertCopiedSource(int i, int j)
 
 int TItemSources::IndexOfSourceFile(const QString& file) const
 {
-    for (int i = 0; i < SourceFiles.size(); ++i)
-        if (SourceFiles[i].compare(file, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
+    return SourceFiles.IndexOf(file);
 }
 
 void TItemSources::RecordNewItemSources(const QString& file, int itemCount)

@@ -29,6 +29,7 @@
 #include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMimeData>
@@ -88,11 +89,24 @@ public:
     bool ProgressStopped() const override { return fmProgress && fmProgress->StopFlag; }
     bool ProgressPaused() const override { return fmProgress && fmProgress->cbPause->isChecked(); }
     bool& StopFlag() override { return window_.StopRequested; }
-    void ProcessMessages() override { QCoreApplication::processEvents(); }
-    void Sleep(int ms) override { QThread::msleep(ulong(ms)); }
+    // Events (paints of the texts, Stop, Pause) are taken at most every 25 ms: repainting after
+    // every file would cost more than adding it.
+    void ProcessMessages() override
+    {
+        if (sinceEvents_.isValid() && sinceEvents_.elapsed() < 25)
+            return;
+        QCoreApplication::processEvents();
+        sinceEvents_.start();
+    }
+    void Sleep(int ms) override
+    {
+        QThread::msleep(ulong(ms));
+        sinceEvents_.invalidate();
+    }
 
 private:
     TfmLibBase& window_;
+    QElapsedTimer sinceEvents_;
     std::vector<uint32_t> hashes_;
     TBitmap bitmapA_, bitmapB_;
 };

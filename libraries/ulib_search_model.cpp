@@ -27,7 +27,7 @@ QStringList Subfolders(const QString& folder)
 }
 
 // The file loop of one folder; false when the scan is to end.
-bool VisitFolder(TScanHost& host, const QString& folder, const QString& masks, const TScanRules& rules,
+bool VisitFolder(TScanHost& host, const QString& folder, const TSearchMasks& masks, const TScanRules& rules,
                  QStringList& errors, int& lastCount)
 {
     host.FolderVisited();
@@ -99,8 +99,9 @@ QString BuildingText(const QString& what)
 
 // The top entries in order; each is visited alone (alone(entry)) or with its tree.
 void ScanTopEntries(TScanHost& host, const QStringList& top, const std::function<bool(const QString&)>& alone,
-                    const QStringList& stopAt, const QString& masks, const TScanRules& rules, QStringList& errors)
+                    const QStringList& stopAt, const QString& maskList, const TScanRules& rules, QStringList& errors)
 {
+    const TSearchMasks masks(maskList);
     int lastCount = host.ItemCount();
     auto stopped = [&host] {
         host.ProcessMessages();
@@ -184,7 +185,7 @@ void ScanOneFolder(TScanHost& host, const QString& folder, const QString& masks,
     if (!QFileInfo(base).isDir())
         return;
     int lastCount = host.ItemCount();
-    VisitFolder(host, base, masks, rules, errors, lastCount);
+    VisitFolder(host, base, TSearchMasks(masks), rules, errors, lastCount);
 }
 
 void ScanDrives(TScanHost& host, const QStringList& roots, const QString& masks, const TScanRules& rules,

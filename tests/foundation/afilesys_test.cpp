@@ -429,6 +429,34 @@ TEST(Files, SearchMask)
         EXPECT_EQ(MatchesSearchMask(c.name, c.mask), c.match) << c.name << " " << c.mask;
 }
 
+// A prepared mask list answers as the masks tried one by one: extension table, longer suffixes,
+// wildcards elsewhere, letters that fold into ASCII (Kelvin sign, long s) and names with
+// surrogates, which the table leaves to the masks.
+TEST(Files, PreparedMasksMatchAsTheMasksOneByOne)
+{
+    const QString kelvin = QString(QChar(0x212A)), longS = QString(QChar(0x17F));
+    const QString smile = QString::fromUcs4(U"\U0001F600");
+    const QStringList names = {"icon.ico", "ICON.ICO", "icons", "ico", ".ico", "a.tar.gz", "b.TAR.GZ", "gz", "x.",
+                               "noext", "abc.ico", "a.b.c", "a." + kelvin + "o", "x.ko", "x." + longS,
+                               smile + ".ico", "a." + smile, "Shell.DLL", "note.txt"};
+    const QStringList maskLists = {"*.cur;*.ico;*.ani;*.icpr;*.exe;*.dll;*.icl;*.cp$;*.~bpl;ico*.*",
+                                   "*.tar.gz;*.",
+                                   "a?c.ico;*.KO;*.s",
+                                   "*." + kelvin + "o; sub/*.c ;;",
+                                   "*." + smile + ";x*",
+                                   "*.txt;*.*",
+                                   ""};
+    for (const QString& list : maskLists) {
+        const TSearchMasks masks(list);
+        for (const QString& name : names) {
+            bool any = false;
+            for (const QString& mask : list.split(u';', Qt::SkipEmptyParts))
+                any = any || MatchesSearchMask(name, mask.trimmed().section(u'/', -1));
+            EXPECT_EQ(masks.Matches(name), any) << name.toStdString() << " in " << list.toStdString();
+        }
+    }
+}
+
 } // namespace
 
 namespace {

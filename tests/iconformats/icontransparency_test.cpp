@@ -4,7 +4,10 @@
 #include "graphics/agrutil.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/subIcon.h"
+#include "foundation/acrc.h"
 #include "platform/ColorMatch.h"
+#include "platform/TCanvas.h"
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace glint {
@@ -97,6 +100,44 @@ TEST(Fingerprint, EqualIconsAgree) {
     const uint32_t ha = IconDuplicateHash(work, work24, a);
     EXPECT_EQ(ha, IconDuplicateHash(work, work24, b));
     EXPECT_NE(ha, IconDuplicateHash(work, work24, c));
+}
+
+// The key draws each rendered image onto a 24-bit bitmap; a copy of 32-bit pixels must give
+// the bytes the canvas gives, padding columns included, whatever the work bitmaps held before.
+TEST(Fingerprint, KeyIsTheCrcOfTheCanvasDrawing) {
+    const auto reference = [](const TAdvancedIcon& icon) {
+        uint32_t sum = 0;
+        for (int i = 0; i < icon.Images().Count(); ++i) {
+            TBitmap rendered, drawn;
+            icon.Images()[i]->Render(nullptr, &rendered, 0, nullptr);
+            const int w = rendered.Width(), h = rendered.Height(), w4 = (w + 3) & ~3;
+            sum += uint32_t(w) + 32u * uint32_t(h);
+            drawn.SetPixelFormat(pf24bit);
+            drawn.SetSize(w4, h);
+            drawn.Canvas().FillRect(TRect{0, 0, w4, h});
+            drawn.Canvas().Draw(0, 0, rendered);
+            sum += Crc32Calc(drawn.Bits(), int64_t(w4) * h * 3);
+        }
+        return sum == 0 ? 1 : sum;
+    };
+    TAdvancedIcon icon;
+    uint32_t seed = 7;
+    for (const auto& [side, format] : {std::pair{17, pf32bit}, {16, pf32bit}, {5, pf24bit}, {9, pf8bit}, {3, pf32bit}}) {
+        TBitmap b(side, side + 1, format);
+        if (format == pf32bit)
+            for (int y = 0; y < b.Height(); ++y)
+                for (int x = 0; x < side; ++x) {
+                    seed = seed * 1664525u + 1013904223u;
+                    reinterpret_cast<uint32_t*>(b.ScanLine(y))[x] = seed;
+                }
+        else
+            b.Canvas().FillRect(TRect{0, 0, side, side + 1});
+        icon.Images().AddBitmapKeepDepth(b, nullptr);
+    }
+    TBitmap work(40, 40, pf32bit), work24(40, 40, pf24bit);
+    for (int y = 0; y < 40; ++y)
+        std::memset(work24.ScanLine(y), 0xA5, 40 * 3);
+    EXPECT_EQ(IconDuplicateHash(work, work24, icon), reference(icon));
 }
 
 TEST(DepthTableOrder, SortsByDepthThenSize) {

@@ -59,6 +59,43 @@ std::vector<int> Selected(const TIconList& list)
     return out;
 }
 
+// The source lookup keeps an index; whatever changed the list, it answers as a plain search with
+// QString::compare ignoring case would (letters folding into ASCII, surrogates, repeated names).
+TEST(ItemSources, LookupAnswersAsAPlainSearch)
+{
+    const QString kelvin = QString(QChar(0x212A));
+    const QString deseret = QString::fromUcs4(U"/\U00010400.ico"), deseretLower = QString::fromUcs4(U"/\U00010428.ico");
+    TItemSources s;
+    const auto plain = [&s](const QString& file) {
+        for (int i = 0; i < s.SourceFiles.size(); ++i)
+            if (s.SourceFiles[i].compare(file, Qt::CaseInsensitive) == 0)
+                return i;
+        return -1;
+    };
+    const QStringList queries = {"/a/One.ico", "/A/ONE.ICO", "/k.ico", "/K.ICO", "/" + kelvin + ".ico", deseret,
+                                 deseretLower, "/b/two.dll", "/new", "", "/c/" + QString(QChar(0xDF))};
+    const auto check = [&](const char* step) {
+        for (const QString& q : queries)
+            EXPECT_EQ(s.IndexOfSourceFile(q), plain(q)) << step << ": " << q.toStdString();
+    };
+    check("empty");
+    s.RecordNewItemSources("/a/one.ico", 1);
+    s.SourceFiles.append("/" + kelvin + ".ico");
+    s.SourceFiles.append(deseretLower);
+    s.SourceFiles.append("/A/ONE.ico"); // a repeat: the first entry answers
+    check("appended");
+    s.RecordNewItemSources("/K.ico", 2); // equal to the Kelvin entry
+    EXPECT_EQ(s.SourceFiles.size(), 4);
+    s.SourceFiles = QStringList{"/b/TWO.dll", "/k.ico", deseret};
+    check("assigned");
+    s.SourceFiles += QStringList{"/a/ONE.ico", "/c/" + QString(QChar(0x1E9E))};
+    check("joined");
+    s.SourceFiles.clear();
+    check("cleared");
+    s.SourceFiles.append("/new");
+    check("refilled");
+}
+
 TEST(ItemSources, OperationsKeepPairsAligned)
 {
     TItemSources s;
