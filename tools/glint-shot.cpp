@@ -24,6 +24,7 @@
 #include "tools/shot/dialogs.h"
 #include "wincustom/ucicons.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -34,6 +35,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -97,6 +99,17 @@ void FillFields(QWidget* window)
     }
 }
 
+QAbstractButton* AcceptingButton(QMessageBox* box)
+{
+    for (QMessageBox::ButtonRole role : {QMessageBox::YesRole, QMessageBox::AcceptRole}) {
+        for (QAbstractButton* button : box->buttons()) {
+            if (box->buttonRole(button) == role)
+                return button;
+        }
+    }
+    return nullptr;
+}
+
 // While a step runs, a modal window it opens is shot and then cancelled (confirmed after
 // --accept); the shots carry the name of the step running.
 QString gStep;
@@ -116,6 +129,14 @@ void WatchModal(const QString& label)
             Settle();
             ShootAll(gStep + QStringLiteral("-modal"));
             if (auto* dialog = qobject_cast<QDialog*>(modal); dialog && gAccept) {
+                // A question answers with the button clicked, not with accept(): accept() there
+                // reads as "No", and a form that asks again would loop.
+                if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
+                    if (QAbstractButton* yes = AcceptingButton(box)) {
+                        yes->click();
+                        return;
+                    }
+                }
                 // The page shown is part of the choice: no other page is shown first.
                 dialog->accept();
                 return;
