@@ -59,7 +59,7 @@ TBitmap::TBitmap(int width, int height, TPixelFormat format) {
 
 TBitmap::~TBitmap() = default;
 
-void TBitmap::Reallocate(int width, int height, TPixelFormat format) {
+void TBitmap::Reallocate(int width, int height, TPixelFormat format, bool clear) {
     if (width < 0 || height < 0 || width > MaxSide || height > MaxSide)
         throw EInvalidGraphic(QStringLiteral("Invalid bitmap size %1 x %2").arg(width).arg(height));
     const int stride = DibRowBytes(width, StorageBits(format));
@@ -70,9 +70,9 @@ void TBitmap::Reallocate(int width, int height, TPixelFormat format) {
         pixels_.clear();
         pixels_.shrink_to_fit();
     } else {
-        // resize after clear value-initialises every byte: the storage comes zero-filled.
         pixels_.clear();
         pixels_.resize(size_t(bytes));
+        if (clear) std::memset(pixels_.data(), 0, pixels_.size());
     }
     width_ = width;
     height_ = height;
@@ -203,7 +203,7 @@ void TBitmap::SetPixelFormat(TPixelFormat format) {
     TBitmap target;
     target.format_ = format;
     target.palette_ = table;
-    target.Reallocate(width_, height_, format);
+    target.Reallocate(width_, height_, format, false);
 
     const bool samePalette = IsPaletteFormat(from) && IsPaletteFormat(format) && table == palette_;
     const bool wide = (from == pf32bit || from == pfDevice) && (format == pf32bit || format == pfDevice);

@@ -135,8 +135,8 @@ public:
     TCanvas& Canvas();
 
 private:
-    // New block of the size, zero-filled.
-    void Reallocate(int width, int height, TPixelFormat format);
+    // New block of the size; cleared unless the caller writes every byte itself.
+    void Reallocate(int width, int height, TPixelFormat format, bool clear = true);
 
     int width_ = 0;
     int height_ = 0;
