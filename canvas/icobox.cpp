@@ -47,27 +47,20 @@ void TibDrawBox::SetSubIcon(TSubIcon* subIcon)
         ChangeCount = 0;
     } else {
         if (subIcon_) {
-            if (!subIcon_->UndoHistory())
-                subIcon_->SetUndoHistory(std::make_unique<TMemoryStream>());
-            undo_.SaveToStream(*subIcon_->UndoHistory());
-            // Committed after the history was stored, so the commit's own step is not in it.
+            auto kept = std::make_unique<TUndoHistory>();
+            undo_.MoveTo(*kept);
+            subIcon_->SetUndoHistory(std::move(kept));
+            // Committed after the history was kept, so the commit's own step is not in it.
             CommitSelection();
         }
         subIcon_ = subIcon;
-        TMemoryStream* history = subIcon ? subIcon->UndoHistory() : nullptr;
-        if (history && history->Size() > 0) {
-            try {
-                undo_.LoadFromStream(history);
-                ChangeCount = undo_.ChangeCounter();
-            } catch (const Exception&) {
-                // A damaged history loses the undo steps, not the image.
-                undo_.Clear();
-                ChangeCount = 0;
-            }
+        if (TUndoHistory* history = subIcon ? subIcon->UndoHistory() : nullptr) {
+            undo_.TakeFrom(*history);
+            subIcon->SetUndoHistory(nullptr);
         } else {
             undo_.Clear();
-            ChangeCount = 0;
         }
+        ChangeCount = undo_.ChangeCounter();
     }
     ReloadSubIcon();
 }
@@ -87,33 +80,66 @@ void TibDrawBox::ReloadSubIcon()
     RebuildView();
 }
 
+const TBitmap& TViewBuffer::Get() const
+{
+    if (stale_) {
+        box_.ComposeViewInto(bitmap_);
+        stale_ = false;
+    }
+    return bitmap_;
+}
+
+TBitmap& TViewBuffer::Fill()
+{
+    stale_ = false;
+    return bitmap_;
+}
+
+void TViewBuffer::Invalidate(int width, int height)
+{
+    stale_ = true;
+    width_ = width;
+    height_ = height;
+}
+
 void TibDrawBox::ComposeView()
 {
     const TBitmap* current = CurrentImage();
     if (!current || current->Empty()) {
-        SetupBitmap32Filled(ViewBuffer, current ? current->Width() : 32, current ? current->Height() : 32,
+        TBitmap& view = ViewBuffer.Fill();
+        SetupBitmap32Filled(view, current ? current->Width() : 32, current ? current->Height() : 32,
                             ColorToOpaquePixel(TransparencyColor));
-        if (!current) {
-            ImageRect = {0, 0, 32, 32};
-            return;
-        }
-    } else if (layers_) {
-        ViewBuffer.SetSize(0, 0);
-        ViewBuffer.SetPixelFormat(pf32bit);
-        ViewBuffer.SetSize(current->Width(), current->Height());
-        layers_->Render(ViewBuffer, TransparencyColor);
-    } else {
-        ComposeImageView(*current, mask_.get(), ViewBuffer);
+        ImageRect = current ? TRect{0, 0, view.Width(), view.Height()} : TRect{0, 0, 32, 32};
+        return;
     }
-    ImageRect = {0, 0, ViewBuffer.Width(), ViewBuffer.Height()};
+    ViewBuffer.Invalidate(current->Width(), current->Height());
+    ImageRect = {0, 0, current->Width(), current->Height()};
+}
+
+void TibDrawBox::ComposeViewInto(TBitmap& view) const
+{
+    const TBitmap* current = CurrentImage();
+    if (!current || current->Empty())
+        return;
+    if (layers_) {
+        view.SetSize(0, 0);
+        view.SetPixelFormat(pf32bit);
+        view.SetSize(current->Width(), current->Height());
+        layers_->Render(view, TransparencyColor);
+    } else {
+        ComposeImageView(*current, mask_.get(), view);
+    }
 }
 
 void TibDrawBox::ComposeImageView(const TBitmap& image, const TBitmap* mask, TBitmap& view) const
 {
     if (image.PixelFormat() == pf32bit) {
-        view.SetSize(0, 0);
-        view.SetPixelFormat(pf32bit);
-        view.SetSize(image.Width(), image.Height());
+        // Every pixel is drawn over, so a view of the right size is reused as it stands.
+        if (view.PixelFormat() != pf32bit || view.Width() != image.Width() || view.Height() != image.Height()) {
+            view.SetSize(0, 0);
+            view.SetPixelFormat(pf32bit);
+            view.SetSize(image.Width(), image.Height());
+        }
         DrawBitmap32OnColor(image, view, TransparencyColor);
     } else {
         // The icon rule on colours: the background, AND the mask, XOR the image.

@@ -31,6 +31,34 @@ class TCanvasTools;
 struct TFont;
 struct TPreviewCell;
 
+// The canvas's view buffer, composed when it is first read after the image changed: an edit step
+// or a switch to another image composes it once, when it is shown, not at each change. Its size is
+// known without composing.
+class TViewBuffer {
+public:
+    explicit TViewBuffer(const TibDrawBox& box) : box_(box) {}
+    TViewBuffer(const TViewBuffer&) = delete;
+    TViewBuffer& operator=(const TViewBuffer&) = delete;
+
+    const TBitmap& Get() const;
+    operator const TBitmap&() const { return Get(); }
+    int Width() const { return stale_ ? width_ : bitmap_.Width(); }
+    int Height() const { return stale_ ? height_ : bitmap_.Height(); }
+    bool Empty() const { return Width() == 0 || Height() == 0; }
+    const uint8_t* ScanLine(int y) const { return Get().ScanLine(y); }
+    // The bitmap for a writer that fills it whole now.
+    TBitmap& Fill();
+    // The view is composed from the box on the next read, at width x height.
+    void Invalidate(int width, int height);
+
+private:
+    const TibDrawBox& box_;
+    mutable TBitmap bitmap_;
+    mutable bool stale_ = false;
+    int width_ = 0;
+    int height_ = 0;
+};
+
 // The alpha below which a 32-bit pixel counts as transparent when a mask is made from alpha.
 inline constexpr int MaskAlphaThreshold = 80;
 
@@ -216,7 +244,7 @@ public:
 
     // ---- View ----
     // What the image looks like over TransparencyColor, at the image's size.
-    TBitmap ViewBuffer;
+    TViewBuffer ViewBuffer{*this};
     TRect ImageRect{0, 0, 32, 32};
     TColor TransparencyColor = clWhite;
     TColor TransparencyColor2 = clSilver;
@@ -417,6 +445,7 @@ public:
 
 private:
     friend class TIconUndoList;
+    friend class TViewBuffer;
     void SetColor(TColor& stored, uint8_t& alpha, TColor color, const std::function<void()>& event);
     void SetAlpha(uint8_t& stored, uint8_t alpha, const std::function<void()>& event);
     void SetFromARGB(TColor& stored, uint8_t& alpha, uint32_t value, bool repaintNow,
@@ -429,7 +458,10 @@ private:
     void HideFrame();
     // After a snapshot came back: the view and the document follow it.
     void RefreshAfterRestore();
+    // Sets ImageRect and leaves the view to be composed when read.
     void ComposeView();
+    // The view of the bound image or layers, as ComposeView leaves it to be composed.
+    void ComposeViewInto(TBitmap& view) const;
     // What an image of the bound depth (with its mask) looks like over TransparencyColor, 32-bit.
     void ComposeImageView(const TBitmap& image, const TBitmap* mask, TBitmap& view) const;
     // The image (and below 32 bits its mask) as a commit of the moved selection would leave them,

@@ -245,15 +245,16 @@ void TibDrawBox::DrawImageCells(const TRect& cells)
     // What the cells show: the view buffer (over c1) without a pattern; over a pattern the
     // image's own pixels, or the layers composed without background.
     if (layers_) {
-        SetupBitmap32Filled(ViewBuffer, current->Width(), current->Height(), 0);
-        layers_->Render(ViewBuffer, patterned ? ColorNone : TransparencyColor);
+        TBitmap& view = ViewBuffer.Fill();
+        SetupBitmap32Filled(view, current->Width(), current->Height(), 0);
+        layers_->Render(view, patterned ? ColorNone : TransparencyColor);
     }
     const TBitmap* mask =
         !deep && mask_ && mask_->Width() == current->Width() && mask_->Height() == current->Height() ? mask_.get() : nullptr;
     // Up to zoom 16 a masked image is the mask stretched with AND, then the image with XOR; from
     // 17 cell by cell, where a transparent pixel of another colour than black leaves the pattern.
     const bool xorRule = s <= 16;
-    const TBitmap& pixels = layers_ ? ViewBuffer : *current;
+    const TBitmap& pixels = layers_ ? ViewBuffer.Get() : *current;
     PaintCells(BackBuffer, pattern, s, o, o.Y, cells, [&](int x, int y) -> TCell {
         if (!patterned)
             return {TCellKind::Fill, GetStored(ViewBuffer.ScanLine(y), x, pf32bit) | 0xFF000000u};

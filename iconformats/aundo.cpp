@@ -78,6 +78,22 @@ void TUndoList::SaveToStream(TStream& stream) const {
     }
 }
 
+void TUndoList::MoveTo(TUndoHistory& history) {
+    history.snapshots_ = std::move(snapshots_);
+    history.position_ = position_;
+    history.top_ = top_;
+    history.changes_ = changes_;
+    Clear();
+}
+
+void TUndoList::TakeFrom(TUndoHistory& history) {
+    snapshots_ = std::move(history.snapshots_);
+    position_ = history.position_;
+    top_ = history.top_;
+    changes_ = history.changes_;
+    history = TUndoHistory();
+}
+
 void TUndoList::LoadFromStream(TStream* stream) {
     snapshots_.clear();
     if (!stream || stream->Size() == 0) return;

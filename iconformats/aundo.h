@@ -8,6 +8,21 @@
 
 namespace glint {
 
+struct TUndoSnapshot {
+    QString caption;
+    std::unique_ptr<TMemoryStream> stream;
+};
+
+// A history kept aside while its list serves another image: the snapshots and counters are
+// moved out of the list and back, never copied.
+class TUndoHistory {
+    friend class TUndoList;
+    std::vector<TUndoSnapshot> snapshots_;
+    int position_ = 0;
+    int top_ = 0;
+    int changes_ = 0;
+};
+
 class TUndoList {
 public:
     static constexpr int DefaultCapacity = 32;
@@ -30,6 +45,10 @@ public:
     void SaveToStream(TStream& stream) const;
     // Without data (null or empty stream) only the snapshots are dropped.
     void LoadFromStream(TStream* stream);
+    // Hands the whole history over; the list is left cleared.
+    void MoveTo(TUndoHistory& history);
+    // Takes back a history handed over by MoveTo, replacing the present one.
+    void TakeFrom(TUndoHistory& history);
 
     int Position() const { return position_; }
     int Top() const { return top_; }
@@ -50,10 +69,7 @@ protected:
     void DropNewest();
 
 private:
-    struct TSnapshot {
-        QString caption;
-        std::unique_ptr<TMemoryStream> stream;
-    };
+    using TSnapshot = TUndoSnapshot;
     void Restore(int index, bool& flag);
 
     int position_ = 0;

@@ -2,6 +2,7 @@
 // One image of an icon or cursor, held exactly as an icon file stores it (a device-independent
 // bitmap followed by its AND mask, or a whole PNG file), with its 12-byte directory entry; and
 // its decoding into bitmaps, its PNG packing and its drawing.
+#include "iconformats/aundo.h"
 #include "platform/Colors.h"
 #include "platform/Exception.h"
 #include "platform/Streams.h"
@@ -185,9 +186,9 @@ public:
     }
     // The entry as given; its byte count is kept equal to the data's size by SetData.
     void SetEntry(const TIconDirEntry& entry);
-    // The undo history the canvas keeps with the image (owned).
-    TMemoryStream* UndoHistory() const { return undo_.get(); }
-    void SetUndoHistory(std::unique_ptr<TMemoryStream> history) { undo_ = std::move(history); }
+    // The undo history the canvas keeps with the image while it edits another one (owned).
+    TUndoHistory* UndoHistory() const { return undo_.get(); }
+    void SetUndoHistory(std::unique_ptr<TUndoHistory> history) { undo_ = std::move(history); }
 
     // Cursor hot spot, or the Mac marks of icon images.
     int16_t HotSpotX = 0;
@@ -291,7 +292,7 @@ private:
     bool deferred_ = false;
     TIconDirEntry entry_;
     QByteArray data_;
-    std::unique_ptr<TMemoryStream> undo_;
+    std::unique_ptr<TUndoHistory> undo_;
 };
 
 // Subclasses only record where an image came from.

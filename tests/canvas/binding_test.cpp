@@ -373,5 +373,28 @@ TEST(CanvasView, ViewBufferShowsMaskedPixelsOverTheTransparencyColour)
               ReadColor(*box.Image(), 0, 0) & 0xFFFFFF);
 }
 
+TEST(CanvasView, TheViewFollowsEachStepSwitchAndUndo)
+{
+    TwoImages icon;
+    TibDrawBox box;
+    box.TransparencyColor = 0x00336699;
+    const auto viewAt = [&](int x) { return GetStored(box.ViewBuffer.ScanLine(0), x, pf32bit) & 0xFFFFFF; };
+    box.SetSubIcon(icon.A());
+    EXPECT_EQ(viewAt(0), 0x0000FFu);
+    PaintPixel(box, 0, 0xFF111111u);
+    EXPECT_EQ(viewAt(0), 0x111111u);
+    PaintPixel(box, 1, 0); // transparent: the background shows
+    PaintPixel(box, 2, 0xFF222222u);
+    EXPECT_EQ(viewAt(1), 0x996633u);
+    EXPECT_EQ(viewAt(2), 0x222222u);
+    box.SetSubIcon(icon.B());
+    EXPECT_EQ(viewAt(0), 0x00FF00u);
+    box.SetSubIcon(icon.A());
+    box.Undo();
+    EXPECT_EQ(viewAt(2), 0x0000FFu);
+    EXPECT_EQ(viewAt(1), 0x996633u);
+    EXPECT_EQ(viewAt(0), 0x111111u);
+}
+
 } // namespace
 } // namespace glint

@@ -7,17 +7,20 @@
 #include "canvas/palview.h"
 #include "canvas/ureplacecolor.h"
 #include "graphics/agrutil.h"
+#include "graphics/agrutil_effects.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/subIcon.h"
 #include "platform/ColorMatch.h"
 #include "platform/TBitmap.h"
 #include "shell/glyphlist.h"
 #include "shell/Main.h"
+#include "shell/Settings.h"
 #include "support/GuiApp.h"
 #include "support/Oracle.h"
 #include "support/TempHome.h"
 #include "ui_fmReplaceColor.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QColorDialog>
@@ -266,6 +269,50 @@ TEST(EditorEffects, RotateRightAndNegativeEqualImageMagick)
         EXPECT_GT(theirs.count(QLatin1Char('\n')), 100);
         EXPECT_EQ(ours.toStdString(), theirs.toStdString());
     }
+}
+
+// The Effects items of the main window reach the editor in front: each runs as one named step.
+TEST(EditorEffects, MainWindowEffectsActionsRunInTheEditor)
+{
+    test::EnsureGuiApp();
+    test::TempHome home;
+    ResetConfigFileName();
+    Settings = TGeneralSettings();
+    DocumentMakers = TDocumentMakers();
+    RegisterEditors();
+    QTemporaryDir dir;
+    const QString ico = MakeIcon32(QDir(dir.path()));
+    {
+        TfmMain main;
+        main.WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
+        main.show();
+        auto* editor = dynamic_cast<TfmIconOrAni*>(main.OpenDocument(ico));
+        ASSERT_TRUE(editor);
+        editor->DialogRunner = [](QDialog&) { return int(QDialog::Accepted); };
+        QCoreApplication::processEvents();
+        TibDrawBox& box = editor->Canvas().Box();
+        TBitmap grey;
+        grey.Assign(*box.Image());
+        GrayscaleBitmap(grey);
+        ASSERT_NE(Pixels(grey), Pixels(*box.Image()));
+
+        main.UpdateUIOnIdle();
+        main.Action(QStringLiteral("mnEffectsGrayscale"))->trigger();
+        EXPECT_EQ(Pixels(*box.Image()), Pixels(grey));
+        ASSERT_EQ(box.UndoList().Count(), 1);
+        EXPECT_EQ(box.UndoList().Caption(0), QStringLiteral("Grayscale"));
+
+        main.UpdateUIOnIdle();
+        main.Action(QStringLiteral("mnEffectsNegative"))->trigger();
+        ASSERT_EQ(box.UndoList().Count(), 2);
+        EXPECT_EQ(box.UndoList().Caption(1), QStringLiteral("Negative"));
+        EXPECT_NE(Pixels(*box.Image()), Pixels(grey));
+        editor->Undo();
+        EXPECT_EQ(Pixels(*box.Image()), Pixels(grey));
+        editor->SetModified(false);
+    }
+    DocumentMakers = TDocumentMakers();
+    ResetConfigFileName();
 }
 
 TEST(EditorEffects, ReplaceColorRunsItsDialogAndEqualsImageMagickOpaque)

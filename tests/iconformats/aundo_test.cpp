@@ -96,6 +96,42 @@ TEST(UndoList, CapacityDropsTheOldest) {
     EXPECT_EQ(list.value, 2);
 }
 
+TEST(UndoList, AHistoryMovedAsideComesBackWhole) {
+    TNumberUndo list;
+    RunScript(list, "123u");
+    const std::vector<QByteArray> before{list.Snapshot(0), list.Snapshot(1), list.Snapshot(2), list.Snapshot(3)};
+    TUndoHistory kept;
+    list.MoveTo(kept);
+    // The list serves another state meanwhile, starting empty.
+    EXPECT_EQ(list.Count(), 0);
+    EXPECT_EQ(list.Position(), 0);
+    EXPECT_EQ(list.Top(), 0);
+    EXPECT_EQ(list.ChangeCounter(), 0);
+    EXPECT_FALSE(list.CanUndo());
+    RunScript(list, "9");
+
+    TNumberUndo other;
+    other.value = 2;
+    other.TakeFrom(kept);
+    EXPECT_EQ(other.Position(), 2);
+    EXPECT_EQ(other.Top(), 3);
+    EXPECT_EQ(other.ChangeCounter(), 2);
+    ASSERT_EQ(other.Count(), 4);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(other.Snapshot(i), before[size_t(i)]);
+    other.Redo();
+    EXPECT_EQ(other.value, 3);
+    other.Undo();
+    other.Undo();
+    other.Undo();
+    EXPECT_EQ(other.value, 0);
+    EXPECT_FALSE(other.CanUndo());
+    // Taken once: a second take finds nothing left.
+    other.TakeFrom(kept);
+    EXPECT_EQ(other.Count(), 0);
+    EXPECT_EQ(other.Position(), 0);
+    EXPECT_EQ(other.ChangeCounter(), 0);
+}
+
 TEST(UndoList, HistoryStream) {
     TNumberUndo list;
     RunScript(list, "12u");
