@@ -6,6 +6,9 @@
 #include "iconformats/aniproject.h"
 #include "support/GuiApp.h"
 #include "support/Oracle.h"
+#include "support/TempHome.h"
+#include "shell/Main.h"
+#include "shell/Settings.h"
 
 #include <QCoreApplication>
 
@@ -42,6 +45,28 @@ inline void MakePng(const QString& path, int side, const char* colour)
                            QStringLiteral("xc:%1").arg(QLatin1String(colour)), QStringLiteral("PNG32:") + path},
                           "imagemagick-6.q16"));
 }
+
+// A fresh per-user folder with default settings and the editors as the only document makers, for
+// tests that drive the main window; the makers and the settings file are put back when it goes.
+class EditorsHome {
+public:
+    EditorsHome() : app_((EnsureGuiApp(), true)) {
+        ResetConfigFileName();
+        Settings = TGeneralSettings();
+        DocumentMakers = TDocumentMakers();
+        RegisterEditors();
+    }
+    ~EditorsHome() {
+        DocumentMakers = TDocumentMakers();
+        ResetConfigFileName();
+    }
+    EditorsHome(const EditorsHome&) = delete;
+    EditorsHome& operator=(const EditorsHome&) = delete;
+
+private:
+    bool app_;
+    TempHome home_;
+};
 
 struct Editor {
     explicit Editor(TDocumentKind kind)

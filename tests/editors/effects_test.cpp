@@ -2,6 +2,7 @@
 // tools: each effect works on the floating selection alone and undoes in one step; rotations and
 // negatives match ImageMagick; palette edits of an 8-bit image are one undo step each.
 #include "editors/uIcon.h"
+#include "editors/EditorHarness.h"
 
 #include "canvas/icobox_widget.h"
 #include "canvas/palview.h"
@@ -274,12 +275,7 @@ TEST(EditorEffects, RotateRightAndNegativeEqualImageMagick)
 // The Effects items of the main window reach the editor in front: each runs as one named step.
 TEST(EditorEffects, MainWindowEffectsActionsRunInTheEditor)
 {
-    test::EnsureGuiApp();
-    test::TempHome home;
-    ResetConfigFileName();
-    Settings = TGeneralSettings();
-    DocumentMakers = TDocumentMakers();
-    RegisterEditors();
+    test::EditorsHome home;
     QTemporaryDir dir;
     const QString ico = MakeIcon32(QDir(dir.path()));
     {
@@ -311,8 +307,6 @@ TEST(EditorEffects, MainWindowEffectsActionsRunInTheEditor)
         EXPECT_EQ(Pixels(*box.Image()), Pixels(grey));
         editor->SetModified(false);
     }
-    DocumentMakers = TDocumentMakers();
-    ResetConfigFileName();
 }
 
 TEST(EditorEffects, ReplaceColorRunsItsDialogAndEqualsImageMagickOpaque)

@@ -329,12 +329,7 @@ TEST(EditorLayers, IconRoundTripKeepsThePngEntry)
 
 TEST(EditorLayers, SwitchedThroughTheMainWindowActionWithItsCaptions)
 {
-    test::EnsureGuiApp();
-    test::TempHome home;
-    ResetConfigFileName();
-    Settings = TGeneralSettings();
-    DocumentMakers = TDocumentMakers();
-    RegisterEditors();
+    test::EditorsHome home;
     QTemporaryDir dir;
     const QString png = dir.filePath(QStringLiteral("p.png")), ico = dir.filePath(QStringLiteral("f.ico"));
     MakePng(png, 32, "green");
@@ -369,8 +364,6 @@ TEST(EditorLayers, SwitchedThroughTheMainWindowActionWithItsCaptions)
         EXPECT_EQ(editor->ImageList().count(), 1);
         editor->SetModified(false);
     }
-    DocumentMakers = TDocumentMakers();
-    ResetConfigFileName();
 }
 
 } // namespace
