@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace glint::test {
 
@@ -50,6 +51,31 @@ protected:
         SetMessageHandler({});
         home_.reset();
         ResetConfigFileName();
+    }
+    // The window's item names in list order.
+    static QStringList Names(const TfmLibBase& lib)
+    {
+        QStringList names;
+        for (int i = 0; i < lib.Items().Count(); ++i)
+            names << lib.Items().Name(i);
+        return names;
+    }
+    // The indexes of the selected items.
+    static std::vector<int> Selected(const TfmLibBase& lib)
+    {
+        std::vector<int> out;
+        for (int i = 0; i < lib.Items().Count(); ++i)
+            if (lib.Items().GetIcon(i)->Selected)
+                out.push_back(i);
+        return out;
+    }
+    // How many icon and animation editors the main window holds.
+    int EditorCount() const
+    {
+        int n = 0;
+        for (int i = 0; i < main->GetDocumentCount(); ++i)
+            n += dynamic_cast<TfmIconOrAni*>(main->GetDocument(i)) != nullptr;
+        return n;
     }
     // Settings and hooks the main window must find when it is made.
     virtual void BeforeMainWindow() {}

@@ -163,7 +163,9 @@ TEST_F(LibraryBatch, CursorLibraryStopsAtAnExistingFileAfterTheSummary)
     EXPECT_FALSE(lib->Busy());
 }
 
-TEST_F(LibraryBatch, DevelopmentExportWithoutSelectionAsksNothing)
+// Without a selection these commands ask nothing and say so: the development export as a message,
+// Canvas Size as an error.
+TEST_F(LibraryBatch, CommandsWithoutSelectionAskNothing)
 {
     TfmLibBase* lib = Open("lib.icc");
     ASSERT_TRUE(lib);
@@ -173,9 +175,19 @@ TEST_F(LibraryBatch, DevelopmentExportWithoutSelectionAsksNothing)
         ++dialogs;
         return int(QDialog::Rejected);
     };
-    Trigger("mnExportForDevelopmentTools");
-    EXPECT_EQ(dialogs, 0);
-    EXPECT_EQ(messages, QStringList{QStringLiteral("Please select icons")});
+    struct Case {
+        const char* action;
+        bool asError;
+    };
+    for (const Case c : {Case{"mnExportForDevelopmentTools", false}, Case{"aLibCanvasSize", true}}) {
+        SCOPED_TRACE(c.action);
+        dialogs = 0;
+        messages.clear();
+        errors.clear();
+        Trigger(c.action);
+        EXPECT_EQ(dialogs, 0);
+        EXPECT_EQ(c.asError ? errors : messages, QStringList{QStringLiteral("Please select icons")});
+    }
 }
 
 TEST_F(LibraryBatch, EffectsAndRotationsChangeTheSelectedItems)
@@ -195,21 +207,6 @@ TEST_F(LibraryBatch, EffectsAndRotationsChangeTheSelectedItems)
     lib->Items().GetIcon(1)->Images()[0]->Render(nullptr, &picture, ColorNone, nullptr);
     EXPECT_EQ(ReadColor(picture, 4, 4), TColor(0x00C000));
     EXPECT_FALSE(lib->Busy());
-}
-
-TEST_F(LibraryBatch, CanvasSizeWithoutSelectionSaysSo)
-{
-    TfmLibBase* lib = Open("lib.icc");
-    ASSERT_TRUE(lib);
-    SelectOnly(*lib, {});
-    int dialogs = 0;
-    lib->DialogRunner = [&dialogs](QDialog&) {
-        ++dialogs;
-        return int(QDialog::Rejected);
-    };
-    Trigger("aLibCanvasSize");
-    EXPECT_EQ(dialogs, 0);
-    EXPECT_EQ(errors, QStringList{QStringLiteral("Please select icons")});
 }
 
 TEST_F(LibraryBatch, ConvertThroughTheNewImageDialog)

@@ -43,23 +43,6 @@ std::unique_ptr<TAdvancedIcon> Item(uint32_t colour, int side = 32)
     return icon;
 }
 
-QStringList Names(const TfmLibBase& lib)
-{
-    QStringList names;
-    for (int i = 0; i < lib.Items().Count(); ++i)
-        names << lib.Items().Name(i);
-    return names;
-}
-
-std::vector<int> Selected(const TfmLibBase& lib)
-{
-    std::vector<int> out;
-    for (int i = 0; i < lib.Items().Count(); ++i)
-        if (lib.Items().GetIcon(i)->Selected)
-            out.push_back(i);
-    return out;
-}
-
 class LibraryEdit : public test::LibraryWindowTest {
 protected:
     void BeforeMainWindow() override { QGuiApplication::clipboard()->clear(); }
@@ -83,13 +66,6 @@ protected:
         };
         QCoreApplication::processEvents();
         return lib;
-    }
-    int EditorCount() const
-    {
-        int n = 0;
-        for (int i = 0; i < main->GetDocumentCount(); ++i)
-            n += dynamic_cast<TfmIconOrAni*>(main->GetDocument(i)) != nullptr;
-        return n;
     }
     void Find(const QString& text, bool wholeWord = false)
     {

@@ -115,13 +115,6 @@ protected:
         main->Action(QString::fromLatin1(action))->trigger();
         QCoreApplication::processEvents();
     }
-    static QStringList Names(const TfmLibBase& lib)
-    {
-        QStringList names;
-        for (int i = 0; i < lib.Items().Count(); ++i)
-            names << lib.Items().Name(i);
-        return names;
-    }
     // The dialogs a library window asks while saving: properties accepted as they stand, the mask
     // colour "Transparent", the zip options with the format and read-me given.
     void AnswerWindowDialogs(TfmLibBase& lib, int zipFormat = 0, const QString& readme = {})

@@ -56,14 +56,6 @@ void MakeIcon(const QString& path, int side, bool cursor = false)
     QFile::remove(png);
 }
 
-QStringList Names(const TfmLibBase& lib)
-{
-    QStringList names;
-    for (int i = 0; i < lib.Items().Count(); ++i)
-        names << lib.Items().Name(i);
-    return names;
-}
-
 class LibrarySearch : public test::LibraryWindowTest {
 protected:
     void SetUp() override

@@ -68,14 +68,6 @@ QStringList WrestoolNames(const QString& path, int type)
     return names;
 }
 
-QStringList ItemNames(const TfmLibBase& lib)
-{
-    QStringList names;
-    for (int i = 0; i < lib.Items().Count(); ++i)
-        names << lib.Items().Name(i);
-    return names;
-}
-
 class LibraryWindow : public test::LibraryWindowTest {
 protected:
     void SetUp() override
@@ -108,21 +100,6 @@ protected:
         const TPoint o = grid.Geometry.CellOrigin(i);
         return grid.FromContent(QPoint(o.X + grid.Geometry.ImageRect.Left + 3, o.Y + grid.Geometry.ImageRect.Top + 3));
     }
-    static std::vector<int> Selected(const TfmLibBase& lib)
-    {
-        std::vector<int> out;
-        for (int i = 0; i < lib.Items().Count(); ++i)
-            if (lib.Items().GetIcon(i)->Selected)
-                out.push_back(i);
-        return out;
-    }
-    int EditorCount() const
-    {
-        int n = 0;
-        for (int i = 0; i < main->GetDocumentCount(); ++i)
-            n += dynamic_cast<TfmIconOrAni*>(main->GetDocument(i)) != nullptr;
-        return n;
-    }
 
     QTemporaryDir dir_;
 };
@@ -137,7 +114,7 @@ TEST_F(LibraryWindow, IconLibraryShowsWhatWrestoolLists)
     EXPECT_EQ(lib->Caption(), QStringLiteral("lib.icl"));
     EXPECT_FALSE(lib->GetModified());
     QStringList upper;
-    for (const QString& n : ItemNames(*lib))
+    for (const QString& n : Names(*lib))
         upper << n.toUpper();
     QStringList sortedListed = listed, sortedUpper = upper;
     sortedListed.sort();
@@ -355,7 +332,7 @@ TEST_F(LibraryWindow, MouseSelectsAndDragReorders)
     ASSERT_TRUE(lib);
     TLocalGrid& grid = lib->Grid();
     QWidget* view = grid.viewport();
-    const QStringList before = ItemNames(*lib);
+    const QStringList before = Names(*lib);
     QTest::mouseClick(view, Qt::LeftButton, {}, ImagePoint(grid, 1));
     EXPECT_EQ(Selected(*lib), (std::vector<int>{1}));
     EXPECT_EQ(grid.GetCurrentIndex(), 1);
@@ -382,7 +359,7 @@ TEST_F(LibraryWindow, MouseSelectsAndDragReorders)
     EXPECT_TRUE(grid.Dragging());
     EXPECT_FALSE(grid.DropMarker().isNull());
     QTest::mouseRelease(view, Qt::LeftButton, {}, ImagePoint(grid, 0));
-    EXPECT_EQ(ItemNames(*lib), QStringList({before[1], before[3], before[0], before[2]}));
+    EXPECT_EQ(Names(*lib), QStringList({before[1], before[3], before[0], before[2]}));
     EXPECT_TRUE(lib->GetModified());
     EXPECT_EQ(lib->Sources.IndexOf(0), 1) << "sources travel with their items";
 
@@ -445,7 +422,7 @@ TEST_F(LibraryWindow, RenameThroughTheQuestion)
         return int(QDialog::Accepted);
     };
     lib->SelectAll();
-    const QStringList before = ItemNames(*lib);
+    const QStringList before = Names(*lib);
     main->Action(QStringLiteral("aLibRename"))->trigger();
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(lib->Items().Name(i), before[i] + QStringLiteral("_big"));
