@@ -619,13 +619,13 @@ bool StretchColorAndAlpha(const TPaddedRows& src, int fullWidth, int fullHeight,
         std::vector<int32_t> plain(static_cast<size_t>(tw));
         for (int row = firstRow; row < endRow; ++row) {
             const int y = y0 + row;
-            std::fill(acc.begin(), acc.end(), TLanes{0, 0, 0, 0});
-            std::fill(plain.begin(), plain.end(), 0);
-            int done = 0; // columns summed four at a time
+            uint8_t* const out = target.ScanLine(row);
+            // The wide form finishes eight columns at a time; the rest are summed here.
+            const int first = wide ? WideVerticalRow(con, y, work, rowBytes, tw, out) : 0;
+            std::fill(acc.begin() + first, acc.end(), TLanes{0, 0, 0, 0});
+            std::fill(plain.begin() + first, plain.end(), 0);
+            int done = first; // columns summed four at a time
 #if defined(__SSE2__)
-            if (wide)
-                for (; done + 8 <= tw; done += 8)
-                    WideVerticalSums(con, y, work, rowBytes, tw, done, &acc[size_t(done)], &plain[size_t(done)]);
             for (; done + 4 <= tw; done += 4)
                 VerticalSums4(con, y, work, rowBytes, tw, done, &acc[size_t(done)], &plain[size_t(done)]);
 #endif
@@ -648,13 +648,12 @@ bool StretchColorAndAlpha(const TPaddedRows& src, int fullWidth, int fullHeight,
                     plain[size_t(x)] += w0 * plain0[x] + w1 * plain1[x];
                 }
             }
-            uint8_t* out = target.ScanLine(row);
             const int32_t plainSum = con.Sum[y];
             const TChannelDivider divide(plainSum);
-            for (int x = 0; x < tw; ++x, out += 4) {
+            for (int x = first; x < tw; ++x) {
                 const TLanes& a = acc[size_t(x)];
-                Channels32(a, a[3], out, 3);
-                out[3] = divide(plain[size_t(x)]);
+                Channels32(a, a[3], out + size_t(x) * 4, 3);
+                out[size_t(x) * 4 + 3] = divide(plain[size_t(x)]);
             }
         }
     });

@@ -151,9 +151,9 @@ struct TPaddedRows {
 // The horizontal taps of the targets x0 .. x0 + tw - 1 as pairs of neighbouring samples: target
 // i reads pairs First[i] .. First[i + 1] - 1, pair k samples Sample[k] and Sample[k] + 1 at the two
 // 16-bit weights of Weight[k] (the second 0 where a tap stands alone); its samples lie in Lo[i] ..
-// Hi[i], its weights sum to Sum[i].
+// Hi[i], its weights sum to Sum[i]. Its pairs from Signed[i] on have a negative weight, the others none.
 struct TBlockTaps {
-    std::vector<int> First, Sample, Lo, Hi;
+    std::vector<int> First, Signed, Sample, Lo, Hi;
     std::vector<int32_t> Weight, Sum;
 };
 TBlockTaps BlockTaps(const TContributors& con, int x0, int tw);
@@ -164,9 +164,9 @@ extern std::atomic<bool> WideTapsOff;
 // The horizontal pass over the source rows y .. y + rows - 1 (rows <= 8) into their work rows (see
 // StretchColorAndAlpha); true where a source pixel of those rows is transparent white.
 bool WideBlockSums(const TBlockTaps& taps, const TPaddedRows& src, int y, int rows, uint8_t* work, size_t rowBytes);
-// The vertical pass's sums of the eight columns x .. x + 7 of target row y (see StretchColorAndAlpha).
-void WideVerticalSums(const TContributors& con, int y, const uint8_t* work, size_t rowBytes, int tw, int x, TLanes* acc,
-                      int32_t* plain);
+// The vertical pass (see StretchColorAndAlpha) of target row y, eight columns at a time, into out;
+// the count of columns done, a multiple of eight (none without the wide forms).
+int WideVerticalRow(const TContributors& con, int y, const uint8_t* work, size_t rowBytes, int tw, uint8_t* out);
 
 TPlane StretchPlane(const TPlane& source, int width, int height, int filter);
 TPlane StretchPlaneByAlpha(const TPlane& source, int width, int height, int filter);

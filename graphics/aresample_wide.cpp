@@ -4,7 +4,9 @@
 // the 128-bit forms take, term for term: the results are the same bytes.
 #include "graphics/aresample_private.h"
 
+#include <algorithm>
 #include <climits>
+#include <tuple>
 #include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -22,6 +24,7 @@ TBlockTaps BlockTaps(const TContributors& con, int x0, int tw) {
     t.Hi.reserve(size_t(tw));
     std::vector<int32_t> dense;
     std::vector<uint8_t> seen;
+    std::vector<std::tuple<int, int32_t, int32_t>> pairs;
     for (int x = x0; x < x0 + tw; ++x) {
         t.First.push_back(int(t.Sample.size()));
         t.Sum.push_back(con.Sum[size_t(x)]);
@@ -33,6 +36,7 @@ TBlockTaps BlockTaps(const TContributors& con, int x0, int tw) {
         if (hi < lo) lo = 0, hi = -1;
         t.Lo.push_back(lo);
         t.Hi.push_back(hi);
+        t.Signed.push_back(t.First.back());
         if (hi < lo) continue;
         // A list that reads a sample twice (mirrored at the edges) keeps one tap a pair: each tap's
         // weight is rounded with its own sample's alpha.
@@ -45,16 +49,18 @@ TBlockTaps BlockTaps(const TContributors& con, int x0, int tw) {
             dense[size_t(p)] = con.Weight[size_t(k)];
         }
         const auto pair = [](int32_t w0, int32_t w1) { return int32_t(uint32_t(uint16_t(w0)) | uint32_t(uint16_t(w1)) << 16); };
-        if (twice) {
-            for (int k = con.Start[size_t(x)]; k < con.Start[size_t(x) + 1]; ++k) {
-                t.Sample.push_back(con.Pixel[size_t(k)]);
-                t.Weight.push_back(pair(con.Weight[size_t(k)], 0));
-            }
-            continue;
-        }
-        for (int p = lo; p <= hi; p += 2) {
+        pairs.clear();
+        if (twice)
+            for (int k = con.Start[size_t(x)]; k < con.Start[size_t(x) + 1]; ++k)
+                pairs.emplace_back(con.Pixel[size_t(k)], con.Weight[size_t(k)], 0);
+        else
+            for (int p = lo; p <= hi; p += 2) pairs.emplace_back(p, dense[size_t(p - lo)], dense[size_t(p - lo + 1)]);
+        // Pairs without a negative weight first: they need no sign handling.
+        const auto plus = std::stable_partition(pairs.begin(), pairs.end(), [](const auto& q) { return std::get<1>(q) >= 0 && std::get<2>(q) >= 0; });
+        t.Signed.back() = t.First.back() + int(plus - pairs.begin());
+        for (const auto& [p, w0, w1] : pairs) {
             t.Sample.push_back(p);
-            t.Weight.push_back(pair(dense[size_t(p - lo)], dense[size_t(p - lo + 1)]));
+            t.Weight.push_back(pair(w0, w1));
         }
     }
     t.First.push_back(int(t.Sample.size()));
@@ -197,9 +203,14 @@ GLINT_AVX2 inline __m256i PackPixels(__m256i b, __m256i g, __m256i r, __m256i a)
     return _mm256_shuffle_epi8(bytes, order);
 }
 
-GLINT_AVX2 void VerticalSums(const TContributors& con, int y, const uint8_t* work, size_t rowBytes, int tw, int x, TLanes* acc,
-                             int32_t* plain) {
-    const __m256i zero = _mm256_setzero_si256(), colour = _mm256_set1_epi32(0x00FFFFFF), one = _mm256_set1_epi32(0x01000000);
+// Each column's four sums divided by its lane 3.
+GLINT_AVX2 inline __m256i ByLane3(__m256i s) { return Quotients(s, _mm256_shuffle_epi32(s, 0xFF)); }
+
+// Target row y's eight pixels x .. x + 7 into out: B, G, R weighted by the alpha-weighted alpha
+// of the work rows (their sum in lane 3 of each column's sums), the plain alpha by plain weights.
+GLINT_AVX2 inline void VerticalEight(const TContributors& con, int y, const uint8_t* work, size_t rowBytes, int tw, int x,
+                                     uint8_t* out) {
+    const __m256i zero = _mm256_setzero_si256(), colour24 = _mm256_set1_epi32(0x00FFFFFF), one = _mm256_set1_epi32(0x01000000);
     const __m256i magic = _mm256_set1_epi16(int16_t(0x8081));
     __m256i s0 = zero, s1 = zero, s2 = zero, s3 = zero, p = zero;
     for (int k = con.Start[y]; k < con.Start[y + 1]; k += 2) {
@@ -216,8 +227,8 @@ GLINT_AVX2 void VerticalSums(const TContributors& con, int y, const uint8_t* wor
         const __m256i q = _mm256_srli_epi16(_mm256_mulhi_epu16(product, magic), 7);
         const __m256i wa = _mm256_sub_epi16(_mm256_xor_si256(q, sign), sign);
         // Lane 3 sums the weights themselves: byte 3 becomes 1.
-        const __m256i ca = _mm256_or_si256(_mm256_and_si256(ra, colour), one);
-        const __m256i cb = _mm256_or_si256(_mm256_and_si256(rb, colour), one);
+        const __m256i ca = _mm256_or_si256(_mm256_and_si256(ra, colour24), one);
+        const __m256i cb = _mm256_or_si256(_mm256_and_si256(rb, colour24), one);
         const __m256i lo = _mm256_unpacklo_epi8(ca, cb), hi = _mm256_unpackhi_epi8(ca, cb); // columns 0 1 | 4 5, 2 3 | 6 7
         s0 = _mm256_add_epi32(s0, _mm256_madd_epi16(_mm256_unpacklo_epi8(lo, zero), _mm256_shuffle_epi32(wa, 0x00)));
         s1 = _mm256_add_epi32(s1, _mm256_madd_epi16(_mm256_unpackhi_epi8(lo, zero), _mm256_shuffle_epi32(wa, 0x55)));
@@ -227,12 +238,10 @@ GLINT_AVX2 void VerticalSums(const TContributors& con, int y, const uint8_t* wor
         const __m128i pb = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in1 + size_t(tw) * 4 + size_t(x)));
         p = _mm256_add_epi32(p, _mm256_madd_epi16(_mm256_cvtepu8_epi16(_mm_unpacklo_epi8(pa, pb)), w));
     }
-    const __m256i* sums[4] = {&s0, &s1, &s2, &s3};
-    for (int c = 0; c < 4; ++c) {
-        acc[c] = TLanes(_mm256_castsi256_si128(*sums[c]));
-        acc[c + 4] = TLanes(_mm256_extracti128_si256(*sums[c], 1));
-    }
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(plain), p);
+    // s0 holds columns 0 and 4, s1 1 and 5, s2 2 and 6, s3 3 and 7, each divided by its lane 3.
+    const __m256i colour = _mm256_packus_epi16(_mm256_packs_epi32(ByLane3(s0), ByLane3(s1)), _mm256_packs_epi32(ByLane3(s2), ByLane3(s3)));
+    const __m256i alpha = _mm256_min_epi32(_mm256_max_epi32(Quotients(p, _mm256_set1_epi32(con.Sum[y])), zero), _mm256_set1_epi32(255));
+    Store256(out + size_t(x) * 4, _mm256_or_si256(_mm256_and_si256(colour, colour24), _mm256_slli_epi32(alpha, 24)));
 }
 
 } // namespace
@@ -271,19 +280,28 @@ GLINT_AVX2 bool WideBlockSums(const TBlockTaps& taps, const TPaddedRows& src, in
         } else {
             // Each weight w becomes w * alpha / 255 for its row (rounded toward zero, |w| * alpha < 65536).
             __m256i sb = zero, sg = zero, sr = zero, sa = zero, sp = zero, wsum = zero;
-            for (int k = taps.First[size_t(i)]; k < taps.First[size_t(i) + 1]; ++k) {
-                const __m256i w = _mm256_set1_epi32(taps.Weight[size_t(k)]);
-                const __m256i sign = _mm256_srai_epi16(w, 15);
-                const int16_t* s = pairs + size_t(taps.Sample[size_t(k)]) * 64;
-                const __m256i a = Load256(s + 48);
-                const __m256i q = _mm256_srli_epi16(_mm256_mulhi_epu16(_mm256_mullo_epi16(_mm256_abs_epi16(w), a), magic), 7);
-                const __m256i wa = _mm256_sub_epi16(_mm256_xor_si256(q, sign), sign);
+            const auto add = [&](const int16_t* s, __m256i a, __m256i w, __m256i wa) GLINT_AVX2 {
                 sb = _mm256_add_epi32(sb, _mm256_madd_epi16(Load256(s), wa));
                 sg = _mm256_add_epi32(sg, _mm256_madd_epi16(Load256(s + 16), wa));
                 sr = _mm256_add_epi32(sr, _mm256_madd_epi16(Load256(s + 32), wa));
                 sa = _mm256_add_epi32(sa, _mm256_madd_epi16(a, wa));
                 sp = _mm256_add_epi32(sp, _mm256_madd_epi16(a, w));
                 wsum = _mm256_add_epi16(wsum, wa); // exact: the sums stay far inside 16 bits
+            };
+            int k = taps.First[size_t(i)];
+            for (; k < taps.Signed[size_t(i)]; ++k) {
+                const __m256i w = _mm256_set1_epi32(taps.Weight[size_t(k)]);
+                const int16_t* s = pairs + size_t(taps.Sample[size_t(k)]) * 64;
+                const __m256i a = Load256(s + 48);
+                add(s, a, w, _mm256_srli_epi16(_mm256_mulhi_epu16(_mm256_mullo_epi16(w, a), magic), 7));
+            }
+            for (; k < taps.First[size_t(i) + 1]; ++k) {
+                const __m256i w = _mm256_set1_epi32(taps.Weight[size_t(k)]);
+                const __m256i sign = _mm256_srai_epi16(w, 15);
+                const int16_t* s = pairs + size_t(taps.Sample[size_t(k)]) * 64;
+                const __m256i a = Load256(s + 48);
+                const __m256i q = _mm256_srli_epi16(_mm256_mulhi_epu16(_mm256_mullo_epi16(_mm256_abs_epi16(w), a), magic), 7);
+                add(s, a, w, _mm256_sub_epi16(_mm256_xor_si256(q, sign), sign));
             }
             const __m256i weights = _mm256_madd_epi16(wsum, ones);
             colour = PackPixels(Quotients(sb, weights), Quotients(sg, weights), Quotients(sr, weights), Quotients(sa, weights));
@@ -302,16 +320,17 @@ GLINT_AVX2 bool WideBlockSums(const TBlockTaps& taps, const TPaddedRows& src, in
     return clearWhite;
 }
 
-void WideVerticalSums(const TContributors& con, int y, const uint8_t* work, size_t rowBytes, int tw, int x, TLanes* acc,
-                      int32_t* plain) {
-    VerticalSums(con, y, work, rowBytes, tw, x, acc, plain);
+GLINT_AVX2 int WideVerticalRow(const TContributors& con, int y, const uint8_t* work, size_t rowBytes, int tw, uint8_t* out) {
+    int x = 0;
+    for (; x + 8 <= tw; x += 8) VerticalEight(con, y, work, rowBytes, tw, x, out);
+    return x;
 }
 
 #else
 
 bool WideTapsAvailable() { return false; }
 bool WideBlockSums(const TBlockTaps&, const TPaddedRows&, int, int, uint8_t*, size_t) { return false; }
-void WideVerticalSums(const TContributors&, int, const uint8_t*, size_t, int, int, TLanes*, int32_t*) {}
+int WideVerticalRow(const TContributors&, int, const uint8_t*, size_t, int, uint8_t*) { return 0; }
 
 #endif
 
