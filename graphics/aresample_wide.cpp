@@ -81,14 +81,16 @@ namespace {
 GLINT_AVX2 inline __m256i Load256(const void* p) { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
 GLINT_AVX2 inline void Store256(void* p, __m256i v) { _mm256_storeu_si256(static_cast<__m256i*>(p), v); }
 
-// A block's samples: Pixel[p] the eight rows' pixels p (one a lane), Pairs[p] four vectors B, G,
-// R, A with each lane holding that channel of pixels p and p + 1 as 16-bit halves (zero past the
-// row); a bit per sample: whether any row has it visible, whether any has it not opaque.
+// A block's samples: Pairs[p] four vectors B, G, R, A, each 32-bit lane (a row) holding that
+// channel of pixels p and p + 1 as 16-bit halves (zero past the row); a bit per sample: whether
+// any row has it visible, whether any has it not opaque.
 struct TBlockScratch {
-    std::vector<uint32_t> Pixel;
     std::vector<int16_t> Pairs;
     TRowAlpha Classes;
     std::vector<uint32_t> Zeros;
+    // The results, eight rows a target: B G R A pixels and plain alphas.
+    std::vector<uint32_t> Colour;
+    std::vector<uint8_t> Plain;
 };
 
 // Pixels p0 .. p0 + 7 of a row seen with a transparent margin of pad pixels (inner pixels inside).
@@ -103,10 +105,24 @@ GLINT_AVX2 inline __m256i LoadEight(const uint8_t* row, int pad, int inner, int 
     return _mm256_maskload_epi32(first, inside);
 }
 
+// The pair vectors of samples p0 .. p0 + 7 (those below n) from the eight rows' pixels p0 .. p0 + 8.
+GLINT_AVX2 inline void StorePairs(int16_t* pairs, int p0, int n, const __m256i* pixel) {
+    const __m256i low = _mm256_set1_epi32(0x00FF00FF);
+    for (int k = 0; k < 8 && p0 + k < n; ++k) {
+        const __m256i here = pixel[k], next = pixel[k + 1];
+        const __m256i bg = _mm256_blend_epi16(here, _mm256_slli_epi32(next, 16), 0xAA); // B G B' G'
+        const __m256i ra = _mm256_blend_epi16(_mm256_srli_epi32(here, 16), next, 0xAA); // R A R' A'
+        int16_t* out = pairs + size_t(p0 + k) * 64;
+        Store256(out, _mm256_and_si256(bg, low));
+        Store256(out + 16, _mm256_srli_epi16(bg, 8));
+        Store256(out + 32, _mm256_and_si256(ra, low));
+        Store256(out + 48, _mm256_srli_epi16(ra, 8));
+    }
+}
+
 // Turns the eight rows' pixels into the block's samples; true where a pixel is transparent white.
 GLINT_AVX2 bool LoadBlock(TBlockScratch& b, const uint8_t* const* rows, int pad, int inner, int n) {
     const size_t chunks = size_t(n) / 8 + 1; // through pixel n, which stays zero
-    b.Pixel.resize(chunks * 64);
     b.Pairs.resize(size_t(n) * 64);
     b.Classes.Reset(n);
     if (b.Zeros.size() < size_t(inner)) b.Zeros.assign(size_t(inner), 0);
@@ -114,7 +130,8 @@ GLINT_AVX2 bool LoadBlock(TBlockScratch& b, const uint8_t* const* rows, int pad,
     for (int j = 0; j < 8; ++j) row[j] = rows[j] ? rows[j] : reinterpret_cast<const uint8_t*>(b.Zeros.data());
     const __m256i zero = _mm256_setzero_si256(), full = _mm256_set1_epi32(255), white = _mm256_set1_epi32(0x00FFFFFF);
     __m256i clearWhite = zero;
-    uint32_t* pixel = b.Pixel.data();
+    int16_t* pairs = b.Pairs.data();
+    __m256i pixel[2][9]; // the eight rows' pixels of this chunk and the last, and the next pixel
     uint64_t* visible = b.Classes.Visible.data();
     uint64_t* notOpaque = b.Classes.NotOpaque.data();
     uint64_t visibleBits = 0, notOpaqueBits = 0; // of the word being filled
@@ -151,28 +168,24 @@ GLINT_AVX2 bool LoadBlock(TBlockScratch& b, const uint8_t* const* rows, int pad,
         const __m256i u2 = _mm256_unpacklo_epi64(t1, t3), u3 = _mm256_unpackhi_epi64(t1, t3);
         const __m256i u4 = _mm256_unpacklo_epi64(t4, t6), u5 = _mm256_unpackhi_epi64(t4, t6);
         const __m256i u6 = _mm256_unpacklo_epi64(t5, t7), u7 = _mm256_unpackhi_epi64(t5, t7);
-        uint32_t* out = pixel + c * 64;
-        Store256(out, _mm256_permute2x128_si256(u0, u4, 0x20));
-        Store256(out + 8, _mm256_permute2x128_si256(u1, u5, 0x20));
-        Store256(out + 16, _mm256_permute2x128_si256(u2, u6, 0x20));
-        Store256(out + 24, _mm256_permute2x128_si256(u3, u7, 0x20));
-        Store256(out + 32, _mm256_permute2x128_si256(u0, u4, 0x31));
-        Store256(out + 40, _mm256_permute2x128_si256(u1, u5, 0x31));
-        Store256(out + 48, _mm256_permute2x128_si256(u2, u6, 0x31));
-        Store256(out + 56, _mm256_permute2x128_si256(u3, u7, 0x31));
+        __m256i* here = pixel[c & 1];
+        here[0] = _mm256_permute2x128_si256(u0, u4, 0x20);
+        here[1] = _mm256_permute2x128_si256(u1, u5, 0x20);
+        here[2] = _mm256_permute2x128_si256(u2, u6, 0x20);
+        here[3] = _mm256_permute2x128_si256(u3, u7, 0x20);
+        here[4] = _mm256_permute2x128_si256(u0, u4, 0x31);
+        here[5] = _mm256_permute2x128_si256(u1, u5, 0x31);
+        here[6] = _mm256_permute2x128_si256(u2, u6, 0x31);
+        here[7] = _mm256_permute2x128_si256(u3, u7, 0x31);
+        if (c > 0) {
+            __m256i* last = pixel[(c - 1) & 1];
+            last[8] = here[0];
+            StorePairs(pairs, p0 - 8, n, last);
+        }
     }
-    const __m256i low = _mm256_set1_epi32(0x00FF00FF);
-    int16_t* pairs = b.Pairs.data();
-    for (int p = 0; p < n; ++p) {
-        const __m256i here = Load256(pixel + size_t(p) * 8), next = Load256(pixel + size_t(p + 1) * 8);
-        const __m256i bg = _mm256_blend_epi16(here, _mm256_slli_epi32(next, 16), 0xAA); // B G B' G'
-        const __m256i ra = _mm256_blend_epi16(_mm256_srli_epi32(here, 16), next, 0xAA); // R A R' A'
-        int16_t* out = pairs + size_t(p) * 64;
-        Store256(out, _mm256_and_si256(bg, low));
-        Store256(out + 16, _mm256_srli_epi16(bg, 8));
-        Store256(out + 32, _mm256_and_si256(ra, low));
-        Store256(out + 48, _mm256_srli_epi16(ra, 8));
-    }
+    __m256i* last = pixel[(chunks - 1) & 1];
+    last[8] = zero;
+    StorePairs(pairs, int(chunks - 1) * 8, n, last);
     return !_mm256_testz_si256(clearWhite, clearWhite);
 }
 
@@ -244,12 +257,60 @@ GLINT_AVX2 inline void VerticalEight(const TContributors& con, int y, const uint
     Store256(out + size_t(x) * 4, _mm256_or_si256(_mm256_and_si256(colour, colour24), _mm256_slli_epi32(alpha, 24)));
 }
 
+// The block's results into the work rows y .. y + rows - 1, eight targets at a time turned from
+// a target a vector to a row a vector.
+GLINT_AVX2 void StoreRows(const TBlockScratch& b, int tw, int y, int rows, uint8_t* work, size_t rowBytes) {
+    int i = 0;
+    for (; i + 8 <= tw; i += 8) {
+        const uint32_t* c = b.Colour.data() + size_t(i) * 8;
+        const __m256i t0 = _mm256_unpacklo_epi32(Load256(c), Load256(c + 8)), t1 = _mm256_unpackhi_epi32(Load256(c), Load256(c + 8));
+        const __m256i t2 = _mm256_unpacklo_epi32(Load256(c + 16), Load256(c + 24)), t3 = _mm256_unpackhi_epi32(Load256(c + 16), Load256(c + 24));
+        const __m256i t4 = _mm256_unpacklo_epi32(Load256(c + 32), Load256(c + 40)), t5 = _mm256_unpackhi_epi32(Load256(c + 32), Load256(c + 40));
+        const __m256i t6 = _mm256_unpacklo_epi32(Load256(c + 48), Load256(c + 56)), t7 = _mm256_unpackhi_epi32(Load256(c + 48), Load256(c + 56));
+        const __m256i u0 = _mm256_unpacklo_epi64(t0, t2), u1 = _mm256_unpackhi_epi64(t0, t2);
+        const __m256i u2 = _mm256_unpacklo_epi64(t1, t3), u3 = _mm256_unpackhi_epi64(t1, t3);
+        const __m256i u4 = _mm256_unpacklo_epi64(t4, t6), u5 = _mm256_unpackhi_epi64(t4, t6);
+        const __m256i u6 = _mm256_unpacklo_epi64(t5, t7), u7 = _mm256_unpackhi_epi64(t5, t7);
+        const __m256i byRow[8] = {_mm256_permute2x128_si256(u0, u4, 0x20), _mm256_permute2x128_si256(u1, u5, 0x20),
+                                  _mm256_permute2x128_si256(u2, u6, 0x20), _mm256_permute2x128_si256(u3, u7, 0x20),
+                                  _mm256_permute2x128_si256(u0, u4, 0x31), _mm256_permute2x128_si256(u1, u5, 0x31),
+                                  _mm256_permute2x128_si256(u2, u6, 0x31), _mm256_permute2x128_si256(u3, u7, 0x31)};
+        // The plain alphas: eight bytes a target to eight bytes a row.
+        const uint8_t* p = b.Plain.data() + size_t(i) * 8;
+        const auto eight = [p](int k) GLINT_AVX2 { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + k * 8)); };
+        const __m128i a01 = _mm_unpacklo_epi8(eight(0), eight(1)), a23 = _mm_unpacklo_epi8(eight(2), eight(3));
+        const __m128i a45 = _mm_unpacklo_epi8(eight(4), eight(5)), a67 = _mm_unpacklo_epi8(eight(6), eight(7));
+        const __m128i b0 = _mm_unpacklo_epi16(a01, a23), b1 = _mm_unpackhi_epi16(a01, a23); // rows 0-3, 4-7 of targets 0-3
+        const __m128i b2 = _mm_unpacklo_epi16(a45, a67), b3 = _mm_unpackhi_epi16(a45, a67); // of targets 4-7
+        const __m128i rows01 = _mm_unpacklo_epi32(b0, b2), rows23 = _mm_unpackhi_epi32(b0, b2);
+        const __m128i rows45 = _mm_unpacklo_epi32(b1, b3), rows67 = _mm_unpackhi_epi32(b1, b3);
+        alignas(16) uint64_t plainRow[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(plainRow), rows01);
+        _mm_store_si128(reinterpret_cast<__m128i*>(plainRow + 2), rows23);
+        _mm_store_si128(reinterpret_cast<__m128i*>(plainRow + 4), rows45);
+        _mm_store_si128(reinterpret_cast<__m128i*>(plainRow + 6), rows67);
+        for (int r = 0; r < rows; ++r) {
+            uint8_t* out = work + size_t(y + r) * rowBytes;
+            Store256(out + size_t(i) * 4, byRow[r]);
+            std::memcpy(out + size_t(tw) * 4 + size_t(i), &plainRow[r], 8);
+        }
+    }
+    for (; i < tw; ++i)
+        for (int r = 0; r < rows; ++r) {
+            uint8_t* out = work + size_t(y + r) * rowBytes;
+            std::memcpy(out + size_t(i) * 4, &b.Colour[size_t(i) * 8 + size_t(r)], 4);
+            out[size_t(tw) * 4 + size_t(i)] = b.Plain[size_t(i) * 8 + size_t(r)];
+        }
+}
+
 } // namespace
 
 GLINT_AVX2 bool WideBlockSums(const TBlockTaps& taps, const TPaddedRows& src, int y, int rows, uint8_t* work, size_t rowBytes) {
     const int32_t* sum = taps.Sum.data();
     thread_local TBlockScratch b;
     const int inner = src.Bitmap.Width(), n = src.Width(), tw = int(taps.Lo.size());
+    b.Colour.resize(size_t(tw) * 8);
+    b.Plain.resize(size_t(tw) * 8);
     const uint8_t* in[8];
     for (int r = 0; r < 8; ++r) {
         const int sy = y + r - src.Pad;
@@ -307,16 +368,12 @@ GLINT_AVX2 bool WideBlockSums(const TBlockTaps& taps, const TPaddedRows& src, in
             colour = PackPixels(Quotients(sb, weights), Quotients(sg, weights), Quotients(sr, weights), Quotients(sa, weights));
             plain = _mm256_min_epi32(_mm256_max_epi32(Quotients(sp, _mm256_set1_epi32(sum[i])), zero), full);
         }
-        alignas(32) uint32_t pixels[8];
-        alignas(32) int32_t alphas[8];
-        Store256(pixels, colour);
-        Store256(alphas, plain);
-        for (int r = 0; r < rows; ++r) {
-            uint8_t* out = work + size_t(y + r) * rowBytes;
-            std::memcpy(out + size_t(i) * 4, &pixels[r], 4);
-            out[size_t(tw) * 4 + size_t(i)] = uint8_t(alphas[r]);
-        }
+        Store256(b.Colour.data() + size_t(i) * 8, colour);
+        const __m256i bytes = _mm256_packus_epi16(_mm256_packs_epi32(plain, plain), zero); // p0..p3 in each half
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(b.Plain.data() + size_t(i) * 8),
+                         _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 0, 0, 0, 0, 0, 0))));
     }
+    StoreRows(b, tw, y, rows, work, rowBytes);
     return clearWhite;
 }
 
