@@ -141,26 +141,26 @@ GLINT_AVX512 void ExpandRowsWide(const uint8_t* in, size_t inStride, uint8_t* to
         for (int k = 0; k < 4; ++k) t[c][k] = _mm512_load_si512(plane[c] + 64 * k);
     const __m512i zero = _mm512_setzero_si512();
     for (int y = 0; y < rows; ++y, in += inStride, to += toStride) {
-    auto* out = reinterpret_cast<uint32_t*>(to);
-    int x = 0;
-    for (; x + 64 <= n; x += 64) {
-        const __m512i index = _mm512_loadu_si512(in + x);
-        const __mmask64 high = _mm512_movepi8_mask(index);
-        const __m512i b = Channel(index, high, t[0]), g = Channel(index, high, t[1]), r = Channel(index, high, t[2]);
-        // Bytes to pixels: the unpacks work inside 128-bit lanes, so lane k of q0..q3 holds the
-        // pixels 16k + 0..3, 4..7, 8..11 and 12..15.
-        const __m512i bgLo = _mm512_unpacklo_epi8(b, g), bgHi = _mm512_unpackhi_epi8(b, g);
-        const __m512i r0Lo = _mm512_unpacklo_epi8(r, zero), r0Hi = _mm512_unpackhi_epi8(r, zero);
-        const __m512i q0 = _mm512_unpacklo_epi16(bgLo, r0Lo), q1 = _mm512_unpackhi_epi16(bgLo, r0Lo);
-        const __m512i q2 = _mm512_unpacklo_epi16(bgHi, r0Hi), q3 = _mm512_unpackhi_epi16(bgHi, r0Hi);
-        const __m512i a0 = _mm512_shuffle_i32x4(q0, q1, 0x44), a1 = _mm512_shuffle_i32x4(q2, q3, 0x44);
-        const __m512i b0 = _mm512_shuffle_i32x4(q0, q1, 0xEE), b1 = _mm512_shuffle_i32x4(q2, q3, 0xEE);
-        _mm512_storeu_si512(out + x, _mm512_shuffle_i32x4(a0, a1, 0x88));
-        _mm512_storeu_si512(out + x + 16, _mm512_shuffle_i32x4(a0, a1, 0xDD));
-        _mm512_storeu_si512(out + x + 32, _mm512_shuffle_i32x4(b0, b1, 0x88));
-        _mm512_storeu_si512(out + x + 48, _mm512_shuffle_i32x4(b0, b1, 0xDD));
-    }
-    for (; x < n; ++x) out[x] = lut[in[x]];
+        auto* out = reinterpret_cast<uint32_t*>(to);
+        int x = 0;
+        for (; x + 64 <= n; x += 64) {
+            const __m512i index = _mm512_loadu_si512(in + x);
+            const __mmask64 high = _mm512_movepi8_mask(index);
+            const __m512i b = Channel(index, high, t[0]), g = Channel(index, high, t[1]), r = Channel(index, high, t[2]);
+            // Bytes to pixels: the unpacks work inside 128-bit lanes, so lane k of q0..q3 holds the
+            // pixels 16k + 0..3, 4..7, 8..11 and 12..15.
+            const __m512i bgLo = _mm512_unpacklo_epi8(b, g), bgHi = _mm512_unpackhi_epi8(b, g);
+            const __m512i r0Lo = _mm512_unpacklo_epi8(r, zero), r0Hi = _mm512_unpackhi_epi8(r, zero);
+            const __m512i q0 = _mm512_unpacklo_epi16(bgLo, r0Lo), q1 = _mm512_unpackhi_epi16(bgLo, r0Lo);
+            const __m512i q2 = _mm512_unpacklo_epi16(bgHi, r0Hi), q3 = _mm512_unpackhi_epi16(bgHi, r0Hi);
+            const __m512i a0 = _mm512_shuffle_i32x4(q0, q1, 0x44), a1 = _mm512_shuffle_i32x4(q2, q3, 0x44);
+            const __m512i b0 = _mm512_shuffle_i32x4(q0, q1, 0xEE), b1 = _mm512_shuffle_i32x4(q2, q3, 0xEE);
+            _mm512_storeu_si512(out + x, _mm512_shuffle_i32x4(a0, a1, 0x88));
+            _mm512_storeu_si512(out + x + 16, _mm512_shuffle_i32x4(a0, a1, 0xDD));
+            _mm512_storeu_si512(out + x + 32, _mm512_shuffle_i32x4(b0, b1, 0x88));
+            _mm512_storeu_si512(out + x + 48, _mm512_shuffle_i32x4(b0, b1, 0xDD));
+        }
+        for (; x < n; ++x) out[x] = lut[in[x]];
     }
 }
 
