@@ -1,7 +1,8 @@
 #include "iconformats/peimage.h"
 #include "platform/Endian.h"
 #include <algorithm>
-#include <unordered_set>
+#include <bit>
+#include <vector>
 
 namespace glint {
 
@@ -18,6 +19,40 @@ struct Bytes {
 };
 
 [[noreturn]] void Invalid() { throw EPEException(QStringLiteral("Invalid Windows Image")); }
+
+// Offsets of the directories walked so far: open addressing in a table at most half full.
+class OffsetSet {
+public:
+    // False when the offset was there already.
+    bool Insert(size_t offset) {
+        if (2 * (count_ + 1) > slots_.size()) Grow();
+        for (size_t i = Slot(offset);; i = (i + 1) & (slots_.size() - 1)) {
+            if (slots_[i] == offset) return false;
+            if (slots_[i] == kEmpty) {
+                slots_[i] = offset;
+                ++count_;
+                return true;
+            }
+        }
+    }
+
+private:
+    // Offsets of 16-byte tables inside a block never reach this.
+    static constexpr size_t kEmpty = SIZE_MAX;
+    size_t Slot(size_t offset) const { return size_t((uint64_t(offset) * 0x9E3779B97F4A7C15ull) >> shift_); }
+    void Grow() {
+        std::vector<size_t> old(slots_.empty() ? 0 : slots_.size() * 2, kEmpty);
+        old.swap(slots_);
+        if (slots_.empty()) slots_.assign(64, kEmpty);
+        shift_ = 64 - std::countr_zero(slots_.size());
+        count_ = 0;
+        for (size_t offset : old)
+            if (offset != kEmpty) Insert(offset);
+    }
+    std::vector<size_t> slots_;
+    size_t count_ = 0;
+    int shift_ = 64;
+};
 
 } // namespace
 
@@ -92,7 +127,7 @@ public:
         : b_{block, size}, count_(&count), countType_(type) {}
 
     void Walk(size_t offset, int level) {
-        if (level > 2 || !b_.Has(offset, 16) || !visited_.insert(offset).second) return;
+        if (level > 2 || !b_.Has(offset, 16) || !visited_.Insert(offset)) return;
         const uint32_t characteristics = b_.U32(offset);
         const uint16_t major = b_.U16(offset + 8), minor = b_.U16(offset + 10);
         const size_t named = b_.U16(offset + 12);
@@ -184,7 +219,7 @@ private:
     TPEResourceTypeCount* count_ = nullptr;
     QString countType_;
     bool typeCounted_ = false;
-    std::unordered_set<size_t> visited_;
+    OffsetSet visited_;
     int64_t budget_ = kEntryBudget;
     QString type_, name_;
     bool nameIsText_ = false, languageIsText_ = false;

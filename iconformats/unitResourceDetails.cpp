@@ -174,7 +174,7 @@ void TResourceModule::LoadFromFile(const QString& path) {
 
 namespace {
 
-QString LookupKey(const QString& type, const QString& name) { return type + QChar(0) + name; }
+std::pair<QString, QString> LookupKey(const QString& type, const QString& name) { return {type, name}; }
 
 } // namespace
 
@@ -183,7 +183,7 @@ TResourceModule::TLookupIndex::TLookupIndex(const TResourceModule& module) : mod
     module_.index_.reserve(module_.GetResourceCount());
     for (int i = 0; i < module_.GetResourceCount(); ++i)
         if (TResourceDetails* item = module_.GetResourceDetails(i)) {
-            const QString key = LookupKey(item->ResourceType(), item->ResourceName());
+            const auto key = LookupKey(item->ResourceType(), item->ResourceName());
             if (!module_.index_.contains(key)) module_.index_.insert(key, item);
         }
 }

@@ -145,8 +145,8 @@ public:
     bool Dirty = false;
 
 private:
-    // Type, a 0 character and name to the first such item; empty without a lookup index.
-    mutable QHash<QString, TResourceDetails*> index_;
+    // Type and name to the first such item; empty without a lookup index.
+    mutable QHash<std::pair<QString, QString>, TResourceDetails*> index_;
     mutable int indexUsers_ = 0;
 };
 
