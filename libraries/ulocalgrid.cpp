@@ -5,6 +5,7 @@
 #include "iconformats/IconLibrary.h"
 #include "iconformats/subIcon.h"
 #include "libraries/ulib_model.h"
+#include "libraries/ulocalgrid_caption.h"
 #include "platform/TBitmap.h"
 #include "platform/TBitmapQt.h"
 #include "shell/Main_state.h"
@@ -19,6 +20,7 @@
 #include <QScrollBar>
 #include <QStyle>
 
+#include <functional>
 #include <vector>
 
 namespace glint {
@@ -408,6 +410,15 @@ QImage TLocalGrid::DrawImageBox(TAdvancedIcon& item)
     return BitmapToQImage(box).convertToFormat(QImage::Format_RGB32);
 }
 
+size_t TLocalGrid::KeyHash::operator()(const Key& key) const noexcept
+{
+    const auto& [item, w, h, flags, depth, color] = key;
+    size_t seed = std::hash<const void*>()(item);
+    for (int v : {w, h, flags, depth, color})
+        seed ^= std::hash<int>()(v) + 0x9e3779b97f4a7c15ull + (seed << 6) + (seed >> 2);
+    return seed;
+}
+
 const QImage& TLocalGrid::CellImage(int index)
 {
     TAdvancedIcon* item = items_->GetIcon(index);
@@ -430,20 +441,23 @@ const QImage& TLocalGrid::CellImage(int index)
     return cache_.back().second;
 }
 
-void TLocalGrid::CheckCaptionLayout()
+void TLocalGrid::CheckCaptionLayout(const QPainter& painter)
 {
     const std::tuple<int, int, int> layout{Geometry.ColWidth, Geometry.CaptionHeight, Geometry.ImageHeight};
-    if (layout != captionLayout_ || font() != captionFont_) {
+    if (layout != captionLayout_ || font() != captionFont_ || painter.font() != captionPainterFont_ ||
+        painter.layoutDirection() != captionDirection_) {
         captions_.clear();
         captionLayout_ = layout;
         captionFont_ = font();
+        captionPainterFont_ = painter.font();
+        captionDirection_ = painter.layoutDirection();
     }
 }
 
-const TLocalGrid::TCaption& TLocalGrid::CaptionOf(int index)
+TLocalGrid::TCaption& TLocalGrid::CaptionOf(int index)
 {
     const QString& name = items_->Name(index);
-    if (auto it = captions_.constFind(name); it != captions_.constEnd())
+    if (auto it = captions_.find(name); it != captions_.end())
         return *it;
     TCaption caption;
     caption.Box = Geometry.CaptionRect(name, measure_);
@@ -460,6 +474,18 @@ const TLocalGrid::TCaption& TLocalGrid::CaptionOf(int index)
         caption.Shown += QStringLiteral("\u2026");
     }
     return *captions_.insert(name, std::move(caption));
+}
+
+void TLocalGrid::DrawCaption(QPainter& painter, TCaption& caption, const QRect& rect)
+{
+    if (!TCaptionText::Handles(caption.Shown)) {
+        painter.drawText(rect, kTextFlags, caption.Shown);
+        return;
+    }
+    if (!caption.Text)
+        caption.Text = std::make_shared<const TCaptionText>(caption.Shown, painter.font(), QSizeF(rect.size()),
+                                                            painter.layoutDirection());
+    caption.Text->Draw(painter, rect.topLeft());
 }
 
 void TLocalGrid::PaintCell(QPainter& painter, int index, const QRect& cell)
@@ -485,7 +511,7 @@ void TLocalGrid::PaintCell(QPainter& painter, int index, const QRect& cell)
         focusFrame(boxRect);
     if (!View.ShowCaptions && !View.ShowFormats)
         return;
-    const TCaption& caption = CaptionOf(index);
+    TCaption& caption = CaptionOf(index);
     QRect capR = ToQ(caption.Box).translated(cell.topLeft());
     QRect fmtR = View.ShowFormats ? ToQ(Geometry.FormatRect(ItemFormatText(*item), caption.Box, View.ShowCaptions, measure_))
                                         .translated(cell.topLeft())
@@ -500,7 +526,7 @@ void TLocalGrid::PaintCell(QPainter& painter, int index, const QRect& cell)
     }
     painter.setPen(textColor);
     if (View.ShowCaptions)
-        painter.drawText(capR.adjusted(1, 0, -1, 0), kTextFlags, caption.Shown);
+        DrawCaption(painter, caption, capR.adjusted(1, 0, -1, 0));
     if (View.ShowFormats)
         painter.drawText(fmtR, kTextFlags | Qt::TextDontClip,
                          QFontMetrics(font()).elidedText(ItemFormatText(*item), Qt::ElideRight, fmtR.width()));
@@ -514,7 +540,7 @@ void TLocalGrid::paintEvent(QPaintEvent* event)
     painter.fillRect(event->rect(), ToQColor(GridColor));
     if (!items_ || Geometry.RowHeight <= 0)
         return;
-    CheckCaptionLayout();
+    CheckCaptionLayout(painter);
     const int top = verticalScrollBar()->value();
     const int firstRow = top / Geometry.RowHeight;
     const int lastRow = (top + viewport()->height()) / Geometry.RowHeight;
