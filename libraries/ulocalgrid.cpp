@@ -19,6 +19,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
+#include <QtMath>
 
 #include <functional>
 #include <vector>
@@ -454,7 +455,7 @@ void TLocalGrid::CheckCaptionLayout(const QPainter& painter)
     }
 }
 
-TLocalGrid::TCaption& TLocalGrid::CaptionOf(int index)
+TLocalGrid::TCaption& TLocalGrid::CaptionOf(int index, const QPainter& painter)
 {
     const QString& name = items_->Name(index);
     if (auto it = captions_.find(name); it != captions_.end())
@@ -466,7 +467,19 @@ TLocalGrid::TCaption& TLocalGrid::CaptionOf(int index)
     const int width = caption.Box.Right - caption.Box.Left - 2, height = caption.Box.Bottom - caption.Box.Top;
     const int lines = std::max(1, height / std::max(1, fm.height()));
     caption.Shown = name;
-    if (fm.boundingRect(QRect(0, 0, width, 0), kTextFlags, name).height() > lines * fm.height()) {
+    // When the painter draws in the grid's font, the lines laid out for drawing also give the
+    // height measured here.
+    int whole = 0;
+    if (painter.font() == font() && painter.layoutDirection() == Qt::LeftToRight && TCaptionText::Handles(name)) {
+        qreal wholeHeight = 0;
+        caption.Text = std::make_shared<const TCaptionText>(name, painter.font(), QSizeF(width, height),
+                                                            Qt::LeftToRight, &wholeHeight);
+        whole = qCeil(wholeHeight);
+    } else {
+        whole = fm.boundingRect(QRect(0, 0, width, 0), kTextFlags, name).height();
+    }
+    if (whole > lines * fm.height()) {
+        caption.Text.reset();
         while (!caption.Shown.isEmpty() &&
                fm.boundingRect(QRect(0, 0, width, 0), kTextFlags, caption.Shown + QStringLiteral("\u2026")).height() >
                    lines * fm.height())
@@ -511,7 +524,7 @@ void TLocalGrid::PaintCell(QPainter& painter, int index, const QRect& cell)
         focusFrame(boxRect);
     if (!View.ShowCaptions && !View.ShowFormats)
         return;
-    TCaption& caption = CaptionOf(index);
+    TCaption& caption = CaptionOf(index, painter);
     QRect capR = ToQ(caption.Box).translated(cell.topLeft());
     QRect fmtR = View.ShowFormats ? ToQ(Geometry.FormatRect(ItemFormatText(*item), caption.Box, View.ShowCaptions, measure_))
                                         .translated(cell.topLeft())

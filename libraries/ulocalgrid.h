@@ -123,7 +123,7 @@ private:
         QString Shown;
         std::shared_ptr<const TCaptionText> Text;
     };
-    TCaption& CaptionOf(int index);
+    TCaption& CaptionOf(int index, const QPainter& painter);
     // Drops the captions when the cell layout, the font or the painter's text settings changed.
     void CheckCaptionLayout(const QPainter& painter);
     void DrawCaption(QPainter& painter, TCaption& caption, const QRect& rect);

@@ -17,11 +17,12 @@ bool TCaptionText::Handles(const QString& text)
     return true;
 }
 
-TCaptionText::TCaptionText(const QString& text, const QFont& font, const QSizeF& box, Qt::LayoutDirection direction)
+TCaptionText::TCaptionText(const QString& text, const QFont& font, const QSizeF& box, Qt::LayoutDirection direction,
+                           qreal* wholeHeight)
     : layout_(text, font), box_(box)
 {
     // The options and line loop of drawText: left-aligned lines (centred when drawn), each line
-    // on a whole pixel, and no line after the one that reaches the box's bottom.
+    // on a whole pixel, and no line drawn after the one that reaches the box's bottom.
     QTextOption option = layout_.textOption();
     option.setTextDirection(direction);
     option.setAlignment(Qt::AlignLeft);
@@ -31,6 +32,7 @@ TCaptionText::TCaptionText(const QString& text, const QFont& font, const QSizeF&
     const qreal lineWidth = qMax<qreal>(0, box.width());
     const qreal leading = fm.leading();
     qreal height = -leading;
+    int drawn = -1;
     layout_.beginLayout();
     for (;;) {
         QTextLine line = layout_.createLine();
@@ -41,13 +43,24 @@ TCaptionText::TCaptionText(const QString& text, const QFont& font, const QSizeF&
         height = qCeil(height);
         line.setPosition(QPointF(0., height));
         height += line.ascent() + line.descent();
+        if (drawn >= 0)
+            continue;
         width_ = qMax(width_, line.naturalTextWidth());
-        if (height >= box.height())
-            break;
+        if (height >= box.height()) {
+            drawn = line.lineNumber() + 1;
+            height_ = height;
+            if (!wholeHeight)
+                break;
+        }
     }
     layout_.endLayout();
-    height_ = height;
-    for (int i = 0; i < layout_.lineCount(); ++i)
+    if (drawn < 0) {
+        drawn = layout_.lineCount();
+        height_ = height;
+    }
+    if (wholeHeight)
+        *wholeHeight = height;
+    for (int i = 0; i < drawn; ++i)
         lineOffsets_.push_back((box.width() - layout_.lineAt(i).horizontalAdvance()) / 2);
 }
 
@@ -61,8 +74,8 @@ void TCaptionText::Draw(QPainter& painter, const QPointF& topLeft) const
         painter.save();
         painter.setClipRect(r, Qt::IntersectClip);
     }
-    for (int i = 0; i < layout_.lineCount(); ++i)
-        layout_.lineAt(i).draw(&painter, QPointF(r.x() + lineOffsets_[size_t(i)], r.y()));
+    for (size_t i = 0; i < lineOffsets_.size(); ++i)
+        layout_.lineAt(int(i)).draw(&painter, QPointF(r.x() + lineOffsets_[i], r.y()));
     if (clip)
         painter.restore();
 }

@@ -20,8 +20,11 @@ public:
     // to drawText itself.
     static bool Handles(const QString& text);
 
-    // text must be one Handles accepts; box is the drawing rectangle's size.
-    TCaptionText(const QString& text, const QFont& font, const QSizeF& box, Qt::LayoutDirection direction);
+    // text must be one Handles accepts; box is the drawing rectangle's size. wholeHeight, when
+    // given, gets the height of all the text's lines, drawn or not (what QFontMetrics::boundingRect
+    // measures for the box's width and the same flags).
+    TCaptionText(const QString& text, const QFont& font, const QSizeF& box, Qt::LayoutDirection direction,
+                 qreal* wholeHeight = nullptr);
     TCaptionText(const TCaptionText&) = delete;
     TCaptionText& operator=(const TCaptionText&) = delete;
 
@@ -31,7 +34,7 @@ public:
 private:
     QTextLayout layout_;
     QSizeF box_;
-    // The laid-out text's extent, and each line's horizontal offset in the box.
+    // The drawn lines' extent, and each drawn line's horizontal offset in the box.
     qreal width_ = 0, height_ = 0;
     std::vector<qreal> lineOffsets_;
 };

@@ -1,14 +1,16 @@
 // Grid captions laid out once and drawn many times draw exactly what QPainter::drawText draws
-// for the same rectangle and flags: wrapped lines, centring, the line that reaches the bottom,
-// and the clip of a text larger than its box.
+// for the same rectangle and flags (wrapped lines, centring, the line that reaches the bottom,
+// the clip of a text larger than its box), and measure what QFontMetrics measures.
 #include "libraries/ulocalgrid_caption.h"
 
 #include "support/GuiApp.h"
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QtMath>
 
 #include <gtest/gtest.h>
 
@@ -62,16 +64,27 @@ TEST(GridCaption, DrawsWhatDrawTextDraws)
                     ASSERT_TRUE(TCaptionText::Handles(text));
                     const QImage expected =
                         Picture(font, direction, [&](QPainter& p) { p.drawText(rect, kFlags, text); });
-                    const TCaptionText caption(text, font, QSizeF(box), direction);
-                    // Drawn twice at another place and once where drawText drew: the same pixels.
-                    const QImage kept = Picture(font, direction, [&](QPainter& p) {
-                        caption.Draw(p, QPointF(60, 70));
-                        p.fillRect(QRect(0, 0, 160, 120), QColor(0x33, 0x33, 0x33));
-                        caption.Draw(p, QPointF(rect.topLeft()));
-                    });
-                    EXPECT_TRUE(kept == expected)
-                        << text.toStdString() << " in " << box.width() << "x" << box.height() << ", font "
-                        << font.toString().toStdString() << ", direction " << int(direction);
+                    qreal wholeHeight = 0;
+                    const TCaptionText caption(text, font, QSizeF(box), direction, &wholeHeight);
+                    // The height of every line, as the font's metrics measure the wrapped text.
+                    if (direction == Qt::LeftToRight)
+                        EXPECT_EQ(qCeil(wholeHeight), QFontMetrics(font).boundingRect(QRect(0, 0, box.width(), 0),
+                                                                                      kFlags, text).height())
+                            << text.toStdString() << " in " << box.width();
+                    // Laid out with or without the whole height, drawn twice at another place
+                    // and once where drawText drew: the same pixels.
+                    const TCaptionText plain(text, font, QSizeF(box), direction);
+                    for (const TCaptionText* kept : {&caption, &plain}) {
+                        const QImage drawn = Picture(font, direction, [&](QPainter& p) {
+                            kept->Draw(p, QPointF(60, 70));
+                            p.fillRect(QRect(0, 0, 160, 120), QColor(0x33, 0x33, 0x33));
+                            kept->Draw(p, QPointF(rect.topLeft()));
+                        });
+                        EXPECT_TRUE(drawn == expected)
+                            << text.toStdString() << " in " << box.width() << "x" << box.height() << ", font "
+                            << font.toString().toStdString() << ", direction " << int(direction)
+                            << (kept == &plain ? "" : ", whole height");
+                    }
                 }
 }
 

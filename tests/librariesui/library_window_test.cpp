@@ -27,6 +27,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QFontInfo>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
@@ -143,6 +144,24 @@ TEST_F(LibraryWindow, IconLibraryShowsWhatWrestoolLists)
     EXPECT_EQ(QColor(shot.pixel(centre("DELTA"))), QColor(0x80, 0x80, 0x80));
     // The 32 px image is not enlarged: the 48 px box keeps the grid colour around it.
     EXPECT_EQ(QColor(shot.pixel(centre("DELTA") - QPoint(0, 24 - 1))), QColor(0x33, 0x33, 0x33));
+}
+
+// Captions are laid out once per name; a new font lays them out again.
+TEST_F(LibraryWindow, CaptionsFollowTheGridFont)
+{
+    TfmLibBase* lib = Open(QStringLiteral("lib.icl"));
+    ASSERT_TRUE(lib);
+    TLocalGrid& grid = lib->Grid();
+    ASSERT_TRUE(grid.View.ShowCaptions);
+    const QImage before = grid.viewport()->grab().toImage();
+    QFont large = grid.font();
+    large.setPixelSize(QFontInfo(large).pixelSize() + 5);
+    grid.setFont(large);
+    const QImage after = grid.viewport()->grab().toImage();
+    grid.DropImageCache();
+    const QImage fresh = grid.viewport()->grab().toImage();
+    EXPECT_FALSE(after == before);
+    EXPECT_TRUE(after == fresh);
 }
 
 TEST_F(LibraryWindow, CursorLibraryOpensInItsOwnWindow)
