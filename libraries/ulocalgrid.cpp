@@ -547,25 +547,68 @@ void TLocalGrid::PaintCell(QPainter& painter, int index, const QRect& cell)
         focusFrame(textR.adjusted(0, -1, 0, 0));
 }
 
+QRect TLocalGrid::PaintedCell(int row, int col, int top, const QRect& area) const
+{
+    const int i = row * Geometry.ColCount + col;
+    const QRect cell(col * Geometry.ColWidth, row * Geometry.RowHeight - top, Geometry.ColWidth, Geometry.RowHeight);
+    return i < items_->Count() && cell.intersects(area) ? cell : QRect();
+}
+
+void TLocalGrid::FillAroundImageBoxes(QPainter& painter, const QRect& area, int top, int firstRow, int lastRow)
+{
+    // Every cell painted draws its opaque image box; only the rest of the area needs the fill.
+    const QColor background = ToQColor(GridColor);
+    auto fill = [&](int left, int upper, int right, int lower) {
+        if (right <= left || lower <= upper)
+            return;
+        const QRect r = QRect(left, upper, right - left, lower - upper) & area;
+        if (!r.isEmpty())
+            painter.fillRect(r, background);
+    };
+    const int end = area.right() + 1;
+    int y = area.top();
+    for (int r = firstRow; r <= lastRow && Geometry.ImageWidth > 0 && Geometry.ImageHeight > 0; ++r) {
+        const int boxTop = r * Geometry.RowHeight - top + Geometry.ImageRect.Top;
+        const int boxBottom = boxTop + Geometry.ImageHeight;
+        bool any = false;
+        int x = area.left();
+        for (int c = 0; c < Geometry.ColCount; ++c) {
+            if (PaintedCell(r, c, top, area).isNull())
+                continue;
+            if (!any) {
+                fill(area.left(), y, end, boxTop);
+                y = std::max(y, boxTop);
+                any = true;
+            }
+            const int boxLeft = c * Geometry.ColWidth + Geometry.ImageRect.Left;
+            fill(x, y, boxLeft, boxBottom);
+            x = std::max(x, boxLeft + Geometry.ImageWidth);
+        }
+        if (any) {
+            fill(x, y, end, boxBottom);
+            y = std::max(y, boxBottom);
+        }
+    }
+    fill(area.left(), y, end, area.bottom() + 1);
+}
+
 void TLocalGrid::paintEvent(QPaintEvent* event)
 {
     QPainter painter(viewport());
-    painter.fillRect(event->rect(), ToQColor(GridColor));
-    if (!items_ || Geometry.RowHeight <= 0)
+    const QRect area = event->rect();
+    if (!items_ || Geometry.RowHeight <= 0) {
+        painter.fillRect(area, ToQColor(GridColor));
         return;
+    }
     CheckCaptionLayout(painter);
     const int top = verticalScrollBar()->value();
     const int firstRow = top / Geometry.RowHeight;
     const int lastRow = (top + viewport()->height()) / Geometry.RowHeight;
+    FillAroundImageBoxes(painter, area, top, firstRow, lastRow);
     for (int r = firstRow; r <= lastRow; ++r)
-        for (int c = 0; c < Geometry.ColCount; ++c) {
-            const int i = r * Geometry.ColCount + c;
-            if (i >= items_->Count())
-                break;
-            const QRect cell(c * Geometry.ColWidth, r * Geometry.RowHeight - top, Geometry.ColWidth, Geometry.RowHeight);
-            if (cell.intersects(event->rect()))
-                PaintCell(painter, i, cell);
-        }
+        for (int c = 0; c < Geometry.ColCount; ++c)
+            if (const QRect cell = PaintedCell(r, c, top, area); !cell.isNull())
+                PaintCell(painter, r * Geometry.ColCount + c, cell);
     // The rubber band: solid grey, then dotted light grey over it.
     auto frame = [&](const QRect& r) {
         painter.setBrush(Qt::NoBrush);

@@ -115,6 +115,11 @@ private:
     void Apply(const TSelectionChange& change);
     void UpdateScrollBars();
     void PaintCell(QPainter& painter, int index, const QRect& cell);
+    // The viewport rectangle of the cell at row and col when it shows an item and meets area;
+    // null otherwise. top is the scroll position.
+    QRect PaintedCell(int row, int col, int top, const QRect& area) const;
+    // The grid colour over area, except where the cells painted draw their image boxes.
+    void FillAroundImageBoxes(QPainter& painter, const QRect& area, int top, int firstRow, int lastRow);
     const QImage& CellImage(int index);
     // An item's caption: its rectangle in the cell and the text shown there (wrapped, cut with an
     // ellipsis, laid out at its first paint), kept by name while the cell layout and the fonts stay.

@@ -164,6 +164,47 @@ TEST_F(LibraryWindow, CaptionsFollowTheGridFont)
     EXPECT_TRUE(after == fresh);
 }
 
+// A repaint of part of the grid fills all of that part: pictures start as a colour the grid never
+// shows, and every part repainted alone matches the whole picture there.
+TEST_F(LibraryWindow, PartialRepaintsCoverTheirWholeArea)
+{
+    TfmLibBase* lib = Open(QStringLiteral("lib.icl"));
+    ASSERT_TRUE(lib);
+    TLocalGrid& grid = lib->Grid();
+    grid.SelectOnly(1);
+    QWidget* view = grid.viewport();
+    const QColor unpainted(0xFF, 0x00, 0xFF);
+    auto render = [&](const QRegion& region) {
+        QImage image(view->size(), QImage::Format_RGB32);
+        image.fill(unpainted);
+        // The region lands at the offset given, so at its own place.
+        view->render(&image, region.boundingRect().topLeft(), region, QWidget::DrawChildren);
+        return image;
+    };
+    const QImage whole = render(QRegion(view->rect()));
+    for (int y = 0; y < whole.height(); ++y)
+        for (int x = 0; x < whole.width(); ++x)
+            ASSERT_NE(QColor(whole.pixel(x, y)), unpainted) << x << "," << y;
+    const TGridGeometry& g = grid.Geometry;
+    const QRect box = QRect(ImagePoint(grid, 0) - QPoint(3, 3), QSize(g.ImageWidth, g.ImageHeight));
+    const QRect parts[] = {
+        box.adjusted(5, 5, -5, -5),                              // inside one image box
+        QRect(box.center(), QSize(g.ColWidth, g.RowHeight)),    // across boxes, captions, rows
+        QRect(0, box.bottom() - 2, view->width(), 9),            // the boxes' lower edge, the caption tops
+        QRect(g.ColCount * g.ColWidth - 3, 0, 40, view->height()), // the right margin
+        QRect(0, g.RowHeight + 2, view->width(), 30),             // below the last row
+    };
+    for (const QRect& part : parts) {
+        const QImage painted = render(QRegion(part));
+        for (int y = part.top(); y <= part.bottom(); ++y)
+            for (int x = part.left(); x <= part.right(); ++x)
+                if (view->rect().contains(x, y))
+                    ASSERT_EQ(QColor(painted.pixel(x, y)), QColor(whole.pixel(x, y)))
+                        << x << "," << y << " in " << part.x() << "," << part.y() << " " << part.width() << "x"
+                        << part.height();
+    }
+}
+
 TEST_F(LibraryWindow, CursorLibraryOpensInItsOwnWindow)
 {
     const QStringList listed = WrestoolNames(Path("cur.cl"), 12);
