@@ -36,6 +36,30 @@ constexpr int kTextFlags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap;
 
 QRect ToQ(const TRect& r) { return QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top); }
 
+// Whether any character of the text runs right to left or starts such a run.
+bool HasRightToLeft(const QString& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text[i].unicode(), text[i + 1].unicode());
+            ++i;
+        }
+        switch (QChar::direction(c)) {
+        case QChar::DirR:
+        case QChar::DirAL:
+        case QChar::DirAN:
+        case QChar::DirRLE:
+        case QChar::DirRLO:
+        case QChar::DirRLI:
+            return true;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
 // The checkerboard of the selection mark and the focus frame.
 QBrush DotBrush(TColor color) { return QBrush(ToQColor(color), Qt::Dense4Pattern); }
 
@@ -468,9 +492,11 @@ TLocalGrid::TCaption& TLocalGrid::CaptionOf(int index, const QPainter& painter)
     const int lines = std::max(1, height / std::max(1, fm.height()));
     caption.Shown = name;
     // When the painter draws in the grid's font, the lines laid out for drawing also give the
-    // height measured here.
+    // height measured here. Measuring skips the bidirectional analysis that drawing does, so
+    // right-to-left text is measured apart.
     int whole = 0;
-    if (painter.font() == font() && painter.layoutDirection() == Qt::LeftToRight && TCaptionText::Handles(name)) {
+    if (painter.font() == font() && painter.layoutDirection() == Qt::LeftToRight && TCaptionText::Handles(name) &&
+        !HasRightToLeft(name)) {
         qreal wholeHeight = 0;
         caption.Text = std::make_shared<const TCaptionText>(name, painter.font(), QSizeF(width, height),
                                                             Qt::LeftToRight, &wholeHeight);
