@@ -1,7 +1,85 @@
 // The snapshot undo list.
 #include "iconformats/aundo.h"
 
+#include <vector>
+#include <mutex>
+
 namespace glint {
+
+namespace {
+
+// Blocks of dropped snapshots, oldest first.
+class TKeptBlocks {
+public:
+    void Keep(QByteArray block) noexcept {
+        const int64_t bytes = block.capacity();
+        if (bytes <= 0 || bytes > TUndoList::KeptBytesMax || !block.isDetached()) return;
+        std::lock_guard lock(mutex_);
+        try {
+            if (blocks_.capacity() == 0) blocks_.reserve(size_t(TUndoList::KeptBlocksMax) + 1);
+            blocks_.push_back(std::move(block));
+        } catch (...) {
+            return;
+        }
+        bytes_ += bytes;
+        size_t dropped = 0;
+        while (int(blocks_.size() - dropped) > TUndoList::KeptBlocksMax || bytes_ > TUndoList::KeptBytesMax)
+            bytes_ -= blocks_[dropped++].capacity();
+        blocks_.erase(blocks_.begin(), blocks_.begin() + std::ptrdiff_t(dropped));
+    }
+
+    // The smallest kept block that holds the bytes without wasting more than as much again;
+    // the newest of that size, and an exact fit at once (steps on one image ask for one size).
+    QByteArray Take(int64_t bytes) {
+        std::lock_guard lock(mutex_);
+        auto best = blocks_.rend();
+        for (auto it = blocks_.rbegin(); it != blocks_.rend(); ++it) {
+            const int64_t c = it->capacity();
+            if (c < bytes || c - bytes > bytes || (best != blocks_.rend() && c >= best->capacity())) continue;
+            best = it;
+            if (c == bytes) break;
+        }
+        if (best == blocks_.rend()) return {};
+        QByteArray block = std::move(*best);
+        blocks_.erase(std::next(best).base());
+        bytes_ -= block.capacity();
+        return block;
+    }
+
+    int64_t Bytes() {
+        std::lock_guard lock(mutex_);
+        return bytes_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<QByteArray> blocks_;
+    int64_t bytes_ = 0;
+};
+
+// Never destroyed: histories may outlive any static.
+TKeptBlocks& KeptBlocks() {
+    static auto* blocks = new TKeptBlocks;
+    return *blocks;
+}
+
+} // namespace
+
+void TSnapshotRelease::operator()(TMemoryStream* stream) const noexcept {
+    if (!stream) return;
+    KeptBlocks().Keep(stream->TakeBytes());
+    delete stream;
+}
+
+int64_t TUndoList::KeptSnapshotBytes() { return KeptBlocks().Bytes(); }
+
+void TUndoList::ReserveSnapshot(TMemoryStream& stream, int64_t bytes) {
+    if (stream.Size() == 0 && bytes > 0) {
+        QByteArray block = KeptBlocks().Take(bytes);
+        if (!block.isNull()) stream.UseBuffer(std::move(block));
+    }
+    stream.Reserve(bytes);
+}
 
 void TUndoList::Clear() {
     position_ = top_ = changes_ = 0;
@@ -15,7 +93,7 @@ bool TUndoList::CanRedo() const { return position_ >= 0 && position_ < top_ && p
 void TUndoList::Push(const QString& caption, int value1, int value2) {
     if (position_ >= 0 && position_ < Count()) snapshots_.erase(snapshots_.begin() + position_, snapshots_.end());
     if (Count() >= capacity_ && Count() > 0) snapshots_.erase(snapshots_.begin());
-    auto stream = std::make_unique<TMemoryStream>();
+    TSnapshotStream stream(new TMemoryStream);
     SaveState(*stream, value1, value2);
     snapshots_.push_back({caption, std::move(stream)});
     position_ = top_ = Count();
@@ -109,7 +187,7 @@ void TUndoList::LoadFromStream(TStream* stream) {
     for (int32_t i = 0; i < n; ++i) {
         const int32_t size = stream->ReadI32LE();
         if (size < 0) throw EReadError(QStringLiteral("Invalid stream format"));
-        snapshots_.push_back({QString(), std::make_unique<TMemoryStream>(stream->ReadBytes(size))});
+        snapshots_.push_back({QString(), TSnapshotStream(new TMemoryStream(stream->ReadBytes(size)))});
     }
 }
 

@@ -8,9 +8,15 @@
 
 namespace glint {
 
+// Deletes a snapshot's stream; its memory is kept for later snapshots (TUndoList::ReserveSnapshot).
+struct TSnapshotRelease {
+    void operator()(TMemoryStream* stream) const noexcept;
+};
+using TSnapshotStream = std::unique_ptr<TMemoryStream, TSnapshotRelease>;
+
 struct TUndoSnapshot {
     QString caption;
-    std::unique_ptr<TMemoryStream> stream;
+    TSnapshotStream stream;
 };
 
 // A history kept aside while its list serves another image: the snapshots and counters are
@@ -60,7 +66,17 @@ public:
     bool Undoing() const { return undoing_; }
     bool Redoing() const { return redoing_; }
 
+    // The memory of dropped snapshots kept for new ones: a run of edit steps then reuses pages
+    // it already has instead of asking the system for fresh ones each step. The blocks are
+    // bounded in number and bytes; the oldest go first.
+    static constexpr int KeptBlocksMax = 2 * DefaultCapacity;
+    static constexpr int64_t KeptBytesMax = int64_t(32) << 20;
+    static int64_t KeptSnapshotBytes();
+
 protected:
+    // Room for a state of the given size in the empty stream SaveState was given, from the
+    // memory of a dropped snapshot when one fits.
+    static void ReserveSnapshot(TMemoryStream& stream, int64_t bytes);
     // Writes the present state into the empty stream.
     virtual void SaveState(TMemoryStream& stream, int value1, int value2) = 0;
     // Reads a state back; the stream stands at its start.
