@@ -47,19 +47,15 @@ void TibDrawBox::SetSubIcon(TSubIcon* subIcon)
         ChangeCount = 0;
     } else {
         if (subIcon_) {
-            auto kept = std::make_unique<TUndoHistory>();
-            undo_.MoveTo(*kept);
-            subIcon_->SetUndoHistory(std::move(kept));
+            undo_.MoveTo(subIcon_->UndoHistory());
             // Committed after the history was kept, so the commit's own step is not in it.
             CommitSelection();
         }
         subIcon_ = subIcon;
-        if (TUndoHistory* history = subIcon ? subIcon->UndoHistory() : nullptr) {
-            undo_.TakeFrom(*history);
-            subIcon->SetUndoHistory(nullptr);
-        } else {
+        if (subIcon)
+            undo_.TakeFrom(subIcon->UndoHistory());
+        else
             undo_.Clear();
-        }
         ChangeCount = undo_.ChangeCounter();
     }
     ReloadSubIcon();

@@ -1,8 +1,9 @@
 // The snapshot undo list.
 #include "iconformats/aundo.h"
 
-#include <vector>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 namespace glint {
 
@@ -65,10 +66,16 @@ TKeptBlocks& KeptBlocks() {
 
 } // namespace
 
-void TSnapshotRelease::operator()(TMemoryStream* stream) const noexcept {
-    if (!stream) return;
-    KeptBlocks().Keep(stream->TakeBytes());
-    delete stream;
+TSnapshotBytes& TSnapshotBytes::operator=(TSnapshotBytes&& other) noexcept {
+    if (this != &other) {
+        if (!bytes_.isNull()) KeptBlocks().Keep(std::exchange(bytes_, QByteArray()));
+        bytes_ = std::move(other.bytes_);
+    }
+    return *this;
+}
+
+TSnapshotBytes::~TSnapshotBytes() {
+    if (!bytes_.isNull()) KeptBlocks().Keep(std::move(bytes_));
 }
 
 int64_t TUndoList::KeptSnapshotBytes() { return KeptBlocks().Bytes(); }
@@ -93,9 +100,9 @@ bool TUndoList::CanRedo() const { return position_ >= 0 && position_ < top_ && p
 void TUndoList::Push(const QString& caption, int value1, int value2) {
     if (position_ >= 0 && position_ < Count()) snapshots_.erase(snapshots_.begin() + position_, snapshots_.end());
     if (Count() >= capacity_ && Count() > 0) snapshots_.erase(snapshots_.begin());
-    TSnapshotStream stream(new TMemoryStream);
-    SaveState(*stream, value1, value2);
-    snapshots_.push_back({caption, std::move(stream)});
+    TMemoryStream stream;
+    SaveState(stream, value1, value2);
+    snapshots_.push_back({caption, TSnapshotBytes(stream.TakeBytes())});
     position_ = top_ = Count();
     ++changes_;
 }
@@ -108,8 +115,7 @@ void TUndoList::DropNewest() {
 }
 
 void TUndoList::Restore(int index, bool& flag) {
-    TMemoryStream& stream = *snapshots_[size_t(index)].stream;
-    stream.SetPosition(0);
+    TMemoryStream stream(snapshots_[size_t(index)].bytes.Bytes());
     flag = true;
     try {
         RestoreState(stream);
@@ -146,13 +152,13 @@ void TUndoList::SaveToStream(TStream& stream) const {
     stream.SetPosition(0);
     if (auto* memory = dynamic_cast<TMemoryStream*>(&stream)) {
         int64_t total = 6 * 4;
-        for (const TSnapshot& s : snapshots_) total += 4 + s.stream->Size();
+        for (const TSnapshot& s : snapshots_) total += 4 + s.bytes.Bytes().size();
         memory->Reserve(total);
     }
     for (int v : {position_, position_, top_, position_, changes_, Count()}) stream.WriteI32LE(v);
     for (const TSnapshot& s : snapshots_) {
-        stream.WriteI32LE(int32_t(s.stream->Size()));
-        stream.WriteBytes(s.stream->Bytes());
+        stream.WriteI32LE(int32_t(s.bytes.Bytes().size()));
+        stream.WriteBytes(s.bytes.Bytes());
     }
 }
 
@@ -187,7 +193,7 @@ void TUndoList::LoadFromStream(TStream* stream) {
     for (int32_t i = 0; i < n; ++i) {
         const int32_t size = stream->ReadI32LE();
         if (size < 0) throw EReadError(QStringLiteral("Invalid stream format"));
-        snapshots_.push_back({QString(), TSnapshotStream(new TMemoryStream(stream->ReadBytes(size)))});
+        snapshots_.push_back({QString(), TSnapshotBytes(stream->ReadBytes(size))});
     }
 }
 

@@ -8,20 +8,34 @@
 
 namespace glint {
 
-// Deletes a snapshot's stream; its memory is kept for later snapshots (TUndoList::ReserveSnapshot).
-struct TSnapshotRelease {
-    void operator()(TMemoryStream* stream) const noexcept;
+// A snapshot's bytes. When they are dropped their memory is kept for later snapshots
+// (TUndoList::ReserveSnapshot).
+class TSnapshotBytes {
+public:
+    TSnapshotBytes() = default;
+    explicit TSnapshotBytes(QByteArray bytes) : bytes_(std::move(bytes)) {}
+    TSnapshotBytes(TSnapshotBytes&& other) noexcept : bytes_(std::move(other.bytes_)) {}
+    TSnapshotBytes& operator=(TSnapshotBytes&& other) noexcept;
+    ~TSnapshotBytes();
+    const QByteArray& Bytes() const { return bytes_; }
+
+private:
+    QByteArray bytes_;
 };
-using TSnapshotStream = std::unique_ptr<TMemoryStream, TSnapshotRelease>;
 
 struct TUndoSnapshot {
     QString caption;
-    TSnapshotStream stream;
+    TSnapshotBytes bytes;
 };
 
 // A history kept aside while its list serves another image: the snapshots and counters are
 // moved out of the list and back, never copied.
 class TUndoHistory {
+public:
+    bool Empty() const { return snapshots_.empty() && changes_ == 0; }
+    void Clear() { *this = TUndoHistory(); }
+
+private:
     friend class TUndoList;
     std::vector<TUndoSnapshot> snapshots_;
     int position_ = 0;
@@ -62,7 +76,7 @@ public:
     int ChangeCounter() const { return changes_; }
     int Count() const { return int(snapshots_.size()); }
     const QString& Caption(int i) const { return snapshots_[size_t(i)].caption; }
-    const QByteArray& Snapshot(int i) const { return snapshots_[size_t(i)].stream->Bytes(); }
+    const QByteArray& Snapshot(int i) const { return snapshots_[size_t(i)].bytes.Bytes(); }
     bool Undoing() const { return undoing_; }
     bool Redoing() const { return redoing_; }
 
