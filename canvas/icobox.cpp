@@ -47,19 +47,15 @@ void TibDrawBox::SetSubIcon(TSubIcon* subIcon)
         ChangeCount = 0;
     } else {
         if (subIcon_) {
-            auto kept = std::make_unique<TUndoHistory>();
-            undo_.MoveTo(*kept);
-            subIcon_->SetUndoHistory(std::move(kept));
+            undo_.MoveTo(subIcon_->UndoHistory());
             // Committed after the history was kept, so the commit's own step is not in it.
             CommitSelection();
         }
         subIcon_ = subIcon;
-        if (TUndoHistory* history = subIcon ? subIcon->UndoHistory() : nullptr) {
-            undo_.TakeFrom(*history);
-            subIcon->SetUndoHistory(nullptr);
-        } else {
+        if (subIcon)
+            undo_.TakeFrom(subIcon->UndoHistory());
+        else
             undo_.Clear();
-        }
         ChangeCount = undo_.ChangeCounter();
     }
     ReloadSubIcon();
@@ -68,10 +64,22 @@ void TibDrawBox::SetSubIcon(TSubIcon* subIcon)
 void TibDrawBox::ReloadSubIcon()
 {
     if (subIcon_) {
-        image_ = std::make_unique<TBitmap>();
+        // A new bitmap, decoded into the pixel block of the one it replaces; what Render does
+        // not overwrite (an image without data, a failed decode) is left as a new bitmap's.
+        auto image = std::make_unique<TBitmap>();
+        if (image_)
+            image->Swap(*image_);
+        image_ = std::move(image);
         if (!mask_)
             mask_ = NewMonoBitmap();
-        subIcon_->Render(nullptr, image_.get(), ColorNone, mask_.get());
+        try {
+            subIcon_->Render(nullptr, image_.get(), ColorNone, mask_.get());
+        } catch (...) {
+            image_->Clear();
+            throw;
+        }
+        if (!subIcon_->HasData())
+            image_->Clear();
         SelectionImage.Assign(*image_);
     } else {
         image_.reset();
@@ -187,21 +195,7 @@ void TibDrawBox::StoreSubIcon()
 {
     if (layers_ || !subIcon_ || !image_)
         return;
-    // The image's present data lends its memory to the new data when nothing else shares it.
-    QByteArray spare = subIcon_->Data();
-    subIcon_->SetData(QByteArray());
-    TSubIconList temp;
-    try {
-        temp.AddBitmap(*image_, mask_.get(), 0, &spare);
-    } catch (...) {
-        if (!spare.isEmpty())
-            subIcon_->SetData(std::move(spare));
-        throw;
-    }
-    TSubIcon* made = temp.Get(0);
-    made->HotSpotX = subIcon_->HotSpotX;
-    made->HotSpotY = subIcon_->HotSpotY;
-    made->MoveImageTo(*subIcon_);
+    ReplaceImagePicture(*subIcon_, *image_, mask_.get(), 0);
 }
 
 void TibDrawBox::SetLayers(TIconLayersList* list, TSubIcon* subIcon)

@@ -3,6 +3,7 @@
 
 #include "iconformats/iconproject.h"
 #include "platform/Dib.h"
+#include "platform/Endian.h"
 
 namespace glint {
 
@@ -10,16 +11,15 @@ QString SLayerIsHidden = QStringLiteral("Layer is hidden. Make it visible to mod
 
 namespace {
 
-// A bitmap file behind a length that is patched once the file is written.
+// A bitmap file behind its length.
 void WriteSized(TMemoryStream& stream, const TBitmap& bitmap)
 {
-    const int64_t at = stream.Position();
-    stream.WriteI32LE(0);
-    bitmap.SaveToStream(stream);
-    const int64_t end = stream.Position();
-    stream.SetPosition(at);
-    stream.WriteI32LE(int32_t(end - at - 4));
-    stream.SetPosition(end);
+    uint8_t head[4 + BitmapFileHeadRoom];
+    const size_t headBytes = PutBitmapFileHead(bitmap, head + 4);
+    PutU32LE(head, uint32_t(headBytes + bitmap.BitsSize()));
+    stream.WriteBuffer(head, int64_t(4 + headBytes));
+    if (bitmap.BitsSize())
+        stream.WriteBuffer(bitmap.Bits(), int64_t(bitmap.BitsSize()));
 }
 
 } // namespace
@@ -37,7 +37,7 @@ void TIconUndoList::SaveState(TMemoryStream& stream, int, int)
     for (const TBitmap* b : {box_.image_.get(), box_.mask_.get()})
         if (b)
             room += BitmapFileHeaderSize + 124 + 12 + 256 * 4 + int64_t(b->BitsSize());
-    stream.Reserve(room);
+    ReserveSnapshot(stream, room);
     if (box_.image_) {
         WriteSized(stream, *box_.image_);
     } else {

@@ -72,7 +72,7 @@ void TfmIconOrAni::ShowLayers(bool on)
         const int row = RowOf(Icon(), image);
         if (image) {
             // Undo never crosses the switch: no stored history comes back with the image.
-            image->SetUndoHistory(nullptr);
+            image->UndoHistory().Clear();
             // The hourglass while the colours are reduced to a palette.
             const bool reduce = layerViewBits_ == 8;
             if (reduce)

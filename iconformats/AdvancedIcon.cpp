@@ -27,6 +27,18 @@ bool WhiteInMask(const TBitmap& mask, int x, int y) {
     return r * r + g * g + b * b > (255 - r) * (255 - r) + (255 - g) * (255 - g) + (255 - b) * (255 - b);
 }
 
+// A 1-bit mask with black at index 0 and white at 1: its bits are the mask as they stand.
+bool PlainMask(const TBitmap& mask) {
+    return mask.PixelFormat() == pf1bit && mask.PaletteSize() == 2 && (mask.ColorTable()[0] & 0xFFFFFF) == 0 &&
+           (mask.ColorTable()[1] & 0xFFFFFF) == 0xFFFFFF;
+}
+
+// The first w bits of a plain mask row as whole bytes; the bits past them clear.
+void CopyMaskRow(uint8_t* d, const uint8_t* s, int w) {
+    std::memcpy(d, s, size_t(w / 8));
+    if (w % 8) d[w / 8] = uint8_t(s[w / 8] & (0xFF00 >> (w % 8)));
+}
+
 // The mask as a 1-bit black-and-white bitmap of the given size (pixels outside it are black).
 void NormalisedMask(const TBitmap& mask, int width, int height, TBitmap& out) {
     out.Clear();
@@ -34,15 +46,12 @@ void NormalisedMask(const TBitmap& mask, int width, int height, TBitmap& out) {
     out.SetColorTable(DefaultColorTable(pf1bit));
     out.SetSize(width, height);
     const int w = std::min(width, mask.Width()), h = std::min(height, mask.Height());
-    const bool plain = mask.PixelFormat() == pf1bit && mask.PaletteSize() == 2 &&
-                       (mask.ColorTable()[0] & 0xFFFFFF) == 0 && (mask.ColorTable()[1] & 0xFFFFFF) == 0xFFFFFF;
+    const bool plain = PlainMask(mask);
     for (int y = 0; y < h; ++y) {
         uint8_t* d = out.ScanLine(y);
         const uint8_t* s = mask.ScanLine(y);
         if (plain) {
-            // Whole bytes as they are; the bits past the width stay clear.
-            std::memcpy(d, s, size_t(w / 8));
-            if (w % 8) d[w / 8] = uint8_t(s[w / 8] & (0xFF00 >> (w % 8)));
+            CopyMaskRow(d, s, w);
             continue;
         }
         for (int x = 0; x < w; ++x)
@@ -130,32 +139,6 @@ void TSubIconList::Clear() {
     capacity_ = 0;
 }
 
-void TSubIconList::AddBitmap(const TBitmap& colourIn, const TBitmap* maskIn, int threshold, QByteArray* spare) {
-    const TBitmap* colour = &colourIn;
-    TBitmap converted, madeMask;
-    const TBitmap* mask = maskIn && maskIn->Width() > 0 ? maskIn : nullptr;
-    if (colour->PixelFormat() == pf32bit && !maskIn) {
-        madeMask.SetPixelFormat(pf1bit);
-        madeMask.SetColorTable(DefaultColorTable(pf1bit));
-        MakeMaskFromAlpha32(*colour, madeMask, threshold, false);
-        mask = &madeMask;
-    }
-    const TPixelFormat f = colour->PixelFormat();
-    if (f == pfDevice || f == pf15bit || f == pf16bit || f == pfCustom || colour->Width() == 0) {
-        converted.Assign(*colour);
-        if (converted.Width() == 0) {
-            converted.Clear();
-            converted.SetPixelFormat(pf24bit);
-            converted.SetSize(1, 1);
-        } else {
-            converted.SetPixelFormat(pf24bit);
-        }
-        colour = &converted;
-        if (mask == &madeMask && madeMask.Width() == 0) madeMask.SetSize(1, 1);
-    }
-    AddBitmapKeepDepth(*colour, mask, uint8_t(threshold), spare);
-}
-
 namespace {
 
 // What an icon image's header keeps from where its bitmap came from.
@@ -167,9 +150,16 @@ struct TIconImageHeader {
 
 // Icon image data (header, table, colour rows, mask rows) of a bitmap in one of the formats an
 // icon stores (1, 4, 8, 15, 24 or 32 bits); mask(rows, size) writes the mask rows.
+// An icon image's directory entry and data, as an image is made from them.
+struct TEncodedImage {
+    TIconDirEntry entry;
+    QByteArray data;
+    std::unique_ptr<TSubIcon> Made() && { return TSubIcon::CreateFromEntryBytes(entry, std::move(data)); }
+};
+
 template <typename MaskFn>
-std::unique_ptr<TSubIcon> EncodeIconImage(const TBitmap& bitmap, const TIconImageHeader& from, MaskFn mask,
-                                          QByteArray* spare = nullptr) {
+TEncodedImage EncodeIconImage(const TBitmap& bitmap, const TIconImageHeader& from, MaskFn mask,
+                              QByteArray* spare = nullptr) {
     const TPixelFormat f = bitmap.PixelFormat();
     const int bits = f == pf15bit ? 16 : StorageBits(f);
     const int width = bitmap.Width(), height = bitmap.Height();
@@ -209,7 +199,7 @@ std::unique_ptr<TSubIcon> EncodeIconImage(const TBitmap& bitmap, const TIconImag
     // Bits past the width and row padding are stored as zero, whatever the bitmap holds there.
     const size_t used = (size_t(width) * size_t(bits) + 7) / 8, rowBytes = size_t(bitmap.RowBytes());
     const int rest = int((int64_t(width) * bits) % 8);
-    for (int y = 0; y < height && colourSize; ++y) {
+    for (int y = 0; y < height && colourSize && (rest || used < rowBytes); ++y) {
         uint8_t* row = d + size_t(y) * rowBytes;
         if (rest) row[used - 1] &= uint8_t(0xFF00 >> rest);
         std::memset(row + used, 0, rowBytes - used);
@@ -223,13 +213,11 @@ std::unique_ptr<TSubIcon> EncodeIconImage(const TBitmap& bitmap, const TIconImag
     entry.wPlanes = 1;
     entry.wBitCount = uint16_t(bits);
     entry.dwBytesInRes = uint32_t(data.size());
-    return TSubIcon::CreateFromEntryBytes(entry, std::move(data));
+    return {entry, std::move(data)};
 }
 
-} // namespace
-
-void TSubIconList::AddBitmapKeepDepth(const TBitmap& colourIn, const TBitmap* mask, uint8_t fill, QByteArray* spare) {
-    if (Count() >= MaxCount) throw EListError(QStringLiteral("Too many images: an icon holds at most 65535"));
+// The image AddBitmapKeepDepth adds.
+TEncodedImage EncodeKeepDepth(const TBitmap& colourIn, const TBitmap* mask, uint8_t fill, QByteArray* spare) {
     if (colourIn.Width() == 0 || colourIn.Height() == 0) InvalidBitmap();
     // The rows of a bitmap are laid out as an icon stores them (a device bitmap as 32 bits); 5-6-5
     // has no plain icon form.
@@ -247,12 +235,69 @@ void TSubIconList::AddBitmapKeepDepth(const TBitmap& colourIn, const TBitmap* ma
         const int size = colour->PaletteSize();
         from.colours = size > 0 && size < capacity ? size : capacity;
     }
+    // A plain mask of the image's size is written row by row as it stands; any other is
+    // normalised first.
+    const int width = colour->Width(), height = colour->Height();
+    const bool direct = mask && mask->Width() == width && mask->Height() == height && PlainMask(*mask);
     TBitmap normal;
-    if (mask && mask->Width() > 0) NormalisedMask(*mask, colour->Width(), colour->Height(), normal);
-    Add(EncodeIconImage(*colour, from, [&](uint8_t* rows, uint32_t size) {
-        if (normal.Width() > 0) std::memcpy(rows, normal.Bits(), size);
-        else std::memset(rows, fill, size);
-    }, spare));
+    if (mask && mask->Width() > 0 && !direct) NormalisedMask(*mask, width, height, normal);
+    return EncodeIconImage(*colour, from, [&](uint8_t* rows, uint32_t size) {
+        if (direct && width % 32 == 0) {
+            // Rows of whole 32-bit words: nothing past the width.
+            std::memcpy(rows, mask->Bits(), size);
+        } else if (direct) {
+            const size_t stride = size_t(DibRowBytes(width, 1));
+            for (int y = 0; y < height; ++y, rows += stride) {
+                const uint8_t* s = mask->Bits() + size_t(y) * size_t(mask->RowBytes());
+                CopyMaskRow(rows, s, width);
+                const size_t written = size_t(width + 7) / 8;
+                std::memset(rows + written, 0, stride - written);
+            }
+        } else if (normal.Width() > 0) {
+            std::memcpy(rows, normal.Bits(), size);
+        } else {
+            std::memset(rows, fill, size);
+        }
+    }, spare);
+}
+
+// The image AddBitmap adds.
+TEncodedImage EncodeBitmap(const TBitmap& colourIn, const TBitmap* maskIn, int threshold, QByteArray* spare) {
+    const TBitmap* colour = &colourIn;
+    TBitmap converted, madeMask;
+    const TBitmap* mask = maskIn && maskIn->Width() > 0 ? maskIn : nullptr;
+    if (colour->PixelFormat() == pf32bit && !maskIn) {
+        madeMask.SetPixelFormat(pf1bit);
+        madeMask.SetColorTable(DefaultColorTable(pf1bit));
+        MakeMaskFromAlpha32(*colour, madeMask, threshold, false);
+        mask = &madeMask;
+    }
+    const TPixelFormat f = colour->PixelFormat();
+    if (f == pfDevice || f == pf15bit || f == pf16bit || f == pfCustom || colour->Width() == 0) {
+        converted.Assign(*colour);
+        if (converted.Width() == 0) {
+            converted.Clear();
+            converted.SetPixelFormat(pf24bit);
+            converted.SetSize(1, 1);
+        } else {
+            converted.SetPixelFormat(pf24bit);
+        }
+        colour = &converted;
+        if (mask == &madeMask && madeMask.Width() == 0) madeMask.SetSize(1, 1);
+    }
+    return EncodeKeepDepth(*colour, mask, uint8_t(threshold), spare);
+}
+
+} // namespace
+
+void TSubIconList::AddBitmap(const TBitmap& colour, const TBitmap* mask, int threshold, QByteArray* spare) {
+    if (Count() >= MaxCount) throw EListError(QStringLiteral("Too many images: an icon holds at most 65535"));
+    Add(EncodeBitmap(colour, mask, threshold, spare).Made());
+}
+
+void TSubIconList::AddBitmapKeepDepth(const TBitmap& colour, const TBitmap* mask, uint8_t fill, QByteArray* spare) {
+    if (Count() >= MaxCount) throw EListError(QStringLiteral("Too many images: an icon holds at most 65535"));
+    Add(EncodeKeepDepth(colour, mask, fill, spare).Made());
 }
 
 void TSubIconList::AddBitmapStreams(TStream& bitmapStream, TStream* maskStream, uint8_t fill, int64_t size) {
@@ -281,7 +326,7 @@ void TSubIconList::AddBitmapStreams(TStream& bitmapStream, TStream* maskStream, 
         // A short mask stays zero: opaque.
         const int64_t got = maskStream->Read(rows, std::min<int64_t>(maskSize, maskStream->Remaining()));
         std::memset(rows + got, 0, maskSize - size_t(got));
-    }));
+    }).Made());
 }
 
 void TSubIconList::ReplaceBitmap(const TBitmap& colour, const TBitmap* mask, int index, int threshold) {
@@ -296,11 +341,24 @@ void TSubIconList::ReplaceBitmap(const TBitmap& colour, const TBitmap* mask, int
 }
 
 void ReplaceImagePicture(TSubIcon& image, const TBitmap& colour, const TBitmap* mask, int threshold) {
-    TSubIconList list;
-    list.AddBitmap(colour, mask, threshold);
+    // The image's present data lends its memory to the new data when nothing else shares it
+    // (PNG data, unpacked or not, never has the new data's form).
+    QByteArray spare;
+    if (!image.Data().startsWith(QByteArrayView(reinterpret_cast<const char*>(PngSignature), 8))) {
+        spare = image.Data();
+        image.SetData(QByteArray());
+    }
+    TSubIcon made;
+    try {
+        TEncodedImage encoded = EncodeBitmap(colour, mask, threshold, &spare);
+        made.LoadFromEntryBytes(encoded.entry, std::move(encoded.data));
+    } catch (...) {
+        if (!spare.isEmpty()) image.SetData(std::move(spare));
+        throw;
+    }
     const int16_t hx = image.HotSpotX, hy = image.HotSpotY;
     const bool packed = image.Packed;
-    list[0]->MoveImageTo(image);
+    made.MoveImageTo(image);
     image.HotSpotX = hx;
     image.HotSpotY = hy;
     image.Packed = packed;

@@ -1,7 +1,92 @@
 // The snapshot undo list.
 #include "iconformats/aundo.h"
 
+#include <mutex>
+#include <utility>
+#include <vector>
+
 namespace glint {
+
+namespace {
+
+// Blocks of dropped snapshots, oldest first.
+class TKeptBlocks {
+public:
+    void Keep(QByteArray block) noexcept {
+        const int64_t bytes = block.capacity();
+        if (bytes <= 0 || bytes > TUndoList::KeptBytesMax || !block.isDetached()) return;
+        std::lock_guard lock(mutex_);
+        try {
+            if (blocks_.capacity() == 0) blocks_.reserve(size_t(TUndoList::KeptBlocksMax) + 1);
+            blocks_.push_back(std::move(block));
+        } catch (...) {
+            return;
+        }
+        bytes_ += bytes;
+        size_t dropped = 0;
+        while (int(blocks_.size() - dropped) > TUndoList::KeptBlocksMax || bytes_ > TUndoList::KeptBytesMax)
+            bytes_ -= blocks_[dropped++].capacity();
+        blocks_.erase(blocks_.begin(), blocks_.begin() + std::ptrdiff_t(dropped));
+    }
+
+    // The smallest kept block that holds the bytes without wasting more than as much again;
+    // the newest of that size, and an exact fit at once (steps on one image ask for one size).
+    QByteArray Take(int64_t bytes) {
+        std::lock_guard lock(mutex_);
+        auto best = blocks_.rend();
+        for (auto it = blocks_.rbegin(); it != blocks_.rend(); ++it) {
+            const int64_t c = it->capacity();
+            if (c < bytes || c - bytes > bytes || (best != blocks_.rend() && c >= best->capacity())) continue;
+            best = it;
+            if (c == bytes) break;
+        }
+        if (best == blocks_.rend()) return {};
+        QByteArray block = std::move(*best);
+        blocks_.erase(std::next(best).base());
+        bytes_ -= block.capacity();
+        return block;
+    }
+
+    int64_t Bytes() {
+        std::lock_guard lock(mutex_);
+        return bytes_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<QByteArray> blocks_;
+    int64_t bytes_ = 0;
+};
+
+// Never destroyed: histories may outlive any static.
+TKeptBlocks& KeptBlocks() {
+    static auto* blocks = new TKeptBlocks;
+    return *blocks;
+}
+
+} // namespace
+
+TSnapshotBytes& TSnapshotBytes::operator=(TSnapshotBytes&& other) noexcept {
+    if (this != &other) {
+        if (!bytes_.isNull()) KeptBlocks().Keep(std::exchange(bytes_, QByteArray()));
+        bytes_ = std::move(other.bytes_);
+    }
+    return *this;
+}
+
+TSnapshotBytes::~TSnapshotBytes() {
+    if (!bytes_.isNull()) KeptBlocks().Keep(std::move(bytes_));
+}
+
+int64_t TUndoList::KeptSnapshotBytes() { return KeptBlocks().Bytes(); }
+
+void TUndoList::ReserveSnapshot(TMemoryStream& stream, int64_t bytes) {
+    if (stream.Size() == 0 && bytes > 0) {
+        QByteArray block = KeptBlocks().Take(bytes);
+        if (!block.isNull()) stream.UseBuffer(std::move(block));
+    }
+    stream.Reserve(bytes);
+}
 
 void TUndoList::Clear() {
     position_ = top_ = changes_ = 0;
@@ -15,9 +100,9 @@ bool TUndoList::CanRedo() const { return position_ >= 0 && position_ < top_ && p
 void TUndoList::Push(const QString& caption, int value1, int value2) {
     if (position_ >= 0 && position_ < Count()) snapshots_.erase(snapshots_.begin() + position_, snapshots_.end());
     if (Count() >= capacity_ && Count() > 0) snapshots_.erase(snapshots_.begin());
-    auto stream = std::make_unique<TMemoryStream>();
-    SaveState(*stream, value1, value2);
-    snapshots_.push_back({caption, std::move(stream)});
+    TMemoryStream stream;
+    SaveState(stream, value1, value2);
+    snapshots_.push_back({caption, TSnapshotBytes(stream.TakeBytes())});
     position_ = top_ = Count();
     ++changes_;
 }
@@ -30,8 +115,7 @@ void TUndoList::DropNewest() {
 }
 
 void TUndoList::Restore(int index, bool& flag) {
-    TMemoryStream& stream = *snapshots_[size_t(index)].stream;
-    stream.SetPosition(0);
+    TMemoryStream stream(snapshots_[size_t(index)].bytes.Bytes());
     flag = true;
     try {
         RestoreState(stream);
@@ -68,13 +152,13 @@ void TUndoList::SaveToStream(TStream& stream) const {
     stream.SetPosition(0);
     if (auto* memory = dynamic_cast<TMemoryStream*>(&stream)) {
         int64_t total = 6 * 4;
-        for (const TSnapshot& s : snapshots_) total += 4 + s.stream->Size();
+        for (const TSnapshot& s : snapshots_) total += 4 + s.bytes.Bytes().size();
         memory->Reserve(total);
     }
     for (int v : {position_, position_, top_, position_, changes_, Count()}) stream.WriteI32LE(v);
     for (const TSnapshot& s : snapshots_) {
-        stream.WriteI32LE(int32_t(s.stream->Size()));
-        stream.WriteBytes(s.stream->Bytes());
+        stream.WriteI32LE(int32_t(s.bytes.Bytes().size()));
+        stream.WriteBytes(s.bytes.Bytes());
     }
 }
 
@@ -109,7 +193,7 @@ void TUndoList::LoadFromStream(TStream* stream) {
     for (int32_t i = 0; i < n; ++i) {
         const int32_t size = stream->ReadI32LE();
         if (size < 0) throw EReadError(QStringLiteral("Invalid stream format"));
-        snapshots_.push_back({QString(), std::make_unique<TMemoryStream>(stream->ReadBytes(size))});
+        snapshots_.push_back({QString(), TSnapshotBytes(stream->ReadBytes(size))});
     }
 }
 

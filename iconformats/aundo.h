@@ -8,14 +8,34 @@
 
 namespace glint {
 
+// A snapshot's bytes. When they are dropped their memory is kept for later snapshots
+// (TUndoList::ReserveSnapshot).
+class TSnapshotBytes {
+public:
+    TSnapshotBytes() = default;
+    explicit TSnapshotBytes(QByteArray bytes) : bytes_(std::move(bytes)) {}
+    TSnapshotBytes(TSnapshotBytes&& other) noexcept : bytes_(std::move(other.bytes_)) {}
+    TSnapshotBytes& operator=(TSnapshotBytes&& other) noexcept;
+    ~TSnapshotBytes();
+    const QByteArray& Bytes() const { return bytes_; }
+
+private:
+    QByteArray bytes_;
+};
+
 struct TUndoSnapshot {
     QString caption;
-    std::unique_ptr<TMemoryStream> stream;
+    TSnapshotBytes bytes;
 };
 
 // A history kept aside while its list serves another image: the snapshots and counters are
 // moved out of the list and back, never copied.
 class TUndoHistory {
+public:
+    bool Empty() const { return snapshots_.empty() && changes_ == 0; }
+    void Clear() { *this = TUndoHistory(); }
+
+private:
     friend class TUndoList;
     std::vector<TUndoSnapshot> snapshots_;
     int position_ = 0;
@@ -56,11 +76,21 @@ public:
     int ChangeCounter() const { return changes_; }
     int Count() const { return int(snapshots_.size()); }
     const QString& Caption(int i) const { return snapshots_[size_t(i)].caption; }
-    const QByteArray& Snapshot(int i) const { return snapshots_[size_t(i)].stream->Bytes(); }
+    const QByteArray& Snapshot(int i) const { return snapshots_[size_t(i)].bytes.Bytes(); }
     bool Undoing() const { return undoing_; }
     bool Redoing() const { return redoing_; }
 
+    // The memory of dropped snapshots kept for new ones: a run of edit steps then reuses pages
+    // it already has instead of asking the system for fresh ones each step. The blocks are
+    // bounded in number and bytes; the oldest go first.
+    static constexpr int KeptBlocksMax = 2 * DefaultCapacity;
+    static constexpr int64_t KeptBytesMax = int64_t(32) << 20;
+    static int64_t KeptSnapshotBytes();
+
 protected:
+    // Room for a state of the given size in the empty stream SaveState was given, from the
+    // memory of a dropped snapshot when one fits.
+    static void ReserveSnapshot(TMemoryStream& stream, int64_t bytes);
     // Writes the present state into the empty stream.
     virtual void SaveState(TMemoryStream& stream, int value1, int value2) = 0;
     // Reads a state back; the stream stands at its start.

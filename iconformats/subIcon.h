@@ -190,9 +190,9 @@ public:
     }
     // The entry as given; its byte count is kept equal to the data's size by SetData.
     void SetEntry(const TIconDirEntry& entry);
-    // The undo history the canvas keeps with the image while it edits another one (owned).
-    TUndoHistory* UndoHistory() const { return undo_.get(); }
-    void SetUndoHistory(std::unique_ptr<TUndoHistory> history) { undo_ = std::move(history); }
+    // The undo history the canvas keeps with the image while it edits another one (empty when
+    // there is none).
+    TUndoHistory& UndoHistory() { return undo_; }
 
     // Cursor hot spot, or the Mac marks of icon images.
     int16_t HotSpotX = 0;
@@ -296,7 +296,7 @@ private:
     bool deferred_ = false;
     TIconDirEntry entry_;
     QByteArray data_;
-    std::unique_ptr<TUndoHistory> undo_;
+    TUndoHistory undo_;
 };
 
 // Subclasses only record where an image came from.

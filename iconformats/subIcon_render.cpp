@@ -86,8 +86,7 @@ bool DecodeColour(const TIconLayout& L, const QByteArray& data, TBitmap& out) {
 bool DecodeMask(const TIconLayout& L, const QByteArray& data, TBitmap& out) {
     if (L.maskAt > uint64_t(data.size()) || L.maskSize > uint64_t(data.size()) - L.maskAt) return false;
     if (!SaneSize(L.width, L.height)) return false;
-    MakeMono(out);
-    out.SetSize(L.width, L.height);
+    out.Recreate(L.width, L.height, pf1bit);
     std::memcpy(out.Bits(), BytesOf(data) + L.maskAt, size_t(L.maskSize));
     const int rest = L.width % 8;
     if (rest)

@@ -201,31 +201,46 @@ void DecodeDibPixels(const TDibHeaderInfo& info, const uint8_t* bits, size_t siz
     bool copyRows = false;
     const TPixelFormat format = TargetFormat(info, copyRows);
 
-    bitmap.Clear();
-    bitmap.SetPixelFormat(format);
+    const uint64_t rowBytes = uint64_t(DibRowBytes(width, h.biBitCount));
+    if (!rle && !padShort && rowBytes * uint64_t(height) > size) Invalid();
+
+    // Run-length data leaves pixels unwritten, so it starts from a cleared block; for the other
+    // layouts every byte of every row is written below.
+    if (rle) {
+        bitmap.Clear();
+        bitmap.SetPixelFormat(format);
+        bitmap.SetSize(width, height);
+    } else {
+        bitmap.Recreate(width, height, format);
+    }
     if (IsPaletteFormat(format)) {
         if (info.table.empty()) bitmap.SetColorTable(std::vector<uint32_t>{0});
         else bitmap.SetColorTable(info.table);
     }
-    bitmap.SetSize(width, height);
     if (bitmap.Empty()) return;
 
-    if (h.biCompression == BI_RLE4 || h.biCompression == BI_RLE8) {
+    if (rle) {
         DecodeRle(bits, size, h.biCompression == BI_RLE4, bitmap);
         return;
     }
 
-    const uint64_t rowBytes = uint64_t(DibRowBytes(width, h.biBitCount));
-    if (!padShort && rowBytes * uint64_t(height) > size) Invalid();
     const bool topDown = info.TopDown();
     const size_t used = size_t((int64_t(width) * StorageBits(format) + 7) / 8);
+    const size_t stride = size_t(bitmap.RowBytes());
+    const bool wholeBytes = int64_t(width) * StorageBits(format) % 8 == 0;
+    if (copyRows && !topDown && wholeBytes && used == stride && rowBytes == stride &&
+        rowBytes * uint64_t(height) <= size) {
+        // Rows stored as the bitmap stores them, with no bits past the width: one block.
+        std::memcpy(bitmap.Bits(), bits, bitmap.BitsSize());
+        return;
+    }
     const TChannel r(info.masks[0]), g(info.masks[1]), b(info.masks[2]), a(info.masks[3]);
     for (int i = 0; i < height; ++i) {
         uint8_t* dst = bitmap.ScanLine(topDown ? i : height - 1 - i);
         const uint64_t at = uint64_t(i) * rowBytes;
         if (at + rowBytes > size) {
             // Short data: what is there, then zeros.
-            std::memset(dst, 0, size_t(bitmap.RowBytes()));
+            std::memset(dst, 0, stride);
             if (at >= size || !copyRows) continue;
             std::memcpy(dst, bits + at, std::min<size_t>(used, size - size_t(at)));
             continue;
@@ -235,11 +250,13 @@ void DecodeDibPixels(const TDibHeaderInfo& info, const uint8_t* bits, size_t siz
             std::memcpy(dst, src, used);
             const int rest = int((int64_t(width) * StorageBits(format)) % 8);
             if (rest) dst[used - 1] &= uint8_t(0xFF00 >> rest);
-            std::memset(dst + used, 0, size_t(bitmap.RowBytes()) - used);
+            std::memset(dst + used, 0, stride - used);
         } else if (h.biBitCount == 2) {
+            std::memset(dst, 0, stride);
             for (int x = 0; x < width; ++x) PutStored(dst, x, pf4bit, (src[x >> 2] >> (6 - 2 * (x & 3))) & 3);
         } else {
             // Bit fields of another layout.
+            std::memset(dst, 0, stride);
             for (int x = 0; x < width; ++x) {
                 const uint32_t v = h.biBitCount == 16 ? GetU16LE(src + 2 * x) : GetU32LE(src + 4 * x);
                 if (format == pf32bit) {
@@ -311,17 +328,18 @@ void ReadDib(const uint8_t* data, size_t size, TBitmap& bitmap) {
 }
 
 namespace {
-// The information header, the bit-field masks and the colour table of a bitmap's DIB.
-QByteArray DibHead(const TBitmap& bitmap, size_t bitsRoom) {
+// Room for the information header, the bit-field masks and a full colour table.
+constexpr size_t DibHeadRoom = BitmapInfoHeaderSize + 12 + 256 * 4;
+
+// The information header, the bit-field masks and the colour table of a bitmap's DIB, written at
+// p (DibHeadRoom bytes); returns the bytes written.
+size_t PutDibHead(const TBitmap& bitmap, uint8_t* p) {
     const TBitmapInfoHeader h = MakeBitmapInfoHeader(bitmap);
     const bool paletted = IsPaletteFormat(bitmap.PixelFormat());
-    const size_t tableBytes = paletted ? size_t(bitmap.PaletteSize()) * 4 : 0;
-    const size_t maskBytes = h.biCompression == BI_BITFIELDS ? 12 : 0;
-    QByteArray out(qsizetype(BitmapInfoHeaderSize + maskBytes + tableBytes + bitsRoom), '\0');
-    uint8_t* p = MutableBytesOf(out);
+    uint8_t* const start = p;
     EncodeBitmapInfoHeader(h, p);
     p += BitmapInfoHeaderSize;
-    if (maskBytes) {
+    if (h.biCompression == BI_BITFIELDS) {
         PutU32LE(p, 0xF800);
         PutU32LE(p + 4, 0x07E0);
         PutU32LE(p + 8, 0x001F);
@@ -332,13 +350,16 @@ QByteArray DibHead(const TBitmap& bitmap, size_t bitsRoom) {
             PutU32LE(p, entry & 0xFFFFFF);
             p += 4;
         }
-    return out;
+    return size_t(p - start);
 }
 } // namespace
 
 QByteArray WriteDib(const TBitmap& bitmap) {
-    QByteArray out = DibHead(bitmap, bitmap.BitsSize());
-    if (bitmap.BitsSize()) std::memcpy(out.data() + out.size() - qsizetype(bitmap.BitsSize()), bitmap.Bits(), bitmap.BitsSize());
+    uint8_t head[DibHeadRoom];
+    const size_t headBytes = PutDibHead(bitmap, head);
+    QByteArray out(qsizetype(headBytes + bitmap.BitsSize()), Qt::Uninitialized);
+    std::memcpy(out.data(), head, headBytes);
+    if (bitmap.BitsSize()) std::memcpy(out.data() + headBytes, bitmap.Bits(), bitmap.BitsSize());
     return out;
 }
 
@@ -372,15 +393,21 @@ void ReadBitmapFile(TStream& stream, TBitmap& bitmap) {
     DecodeDibPixels(info, bits.data(), bits.size(), bitmap);
 }
 
+size_t PutBitmapFileHead(const TBitmap& bitmap, uint8_t* p) {
+    static_assert(BitmapFileHeadRoom == BitmapFileHeaderSize + DibHeadRoom);
+    const size_t tableAndHeader = PutDibHead(bitmap, p + BitmapFileHeaderSize);
+    std::memset(p, 0, BitmapFileHeaderSize);
+    p[0] = 'B';
+    p[1] = 'M';
+    PutU32LE(p + 2, uint32_t(BitmapFileHeaderSize + tableAndHeader + bitmap.BitsSize()));
+    PutU32LE(p + 10, uint32_t(BitmapFileHeaderSize + tableAndHeader));
+    return BitmapFileHeaderSize + tableAndHeader;
+}
+
 void WriteBitmapFile(TStream& stream, const TBitmap& bitmap) {
     // The rows go from the bitmap straight into the stream.
-    const QByteArray head = DibHead(bitmap, 0);
-    const size_t tableAndHeader = size_t(head.size());
-    uint8_t fh[BitmapFileHeaderSize] = {'B', 'M'};
-    PutU32LE(fh + 2, uint32_t(BitmapFileHeaderSize + tableAndHeader + bitmap.BitsSize()));
-    PutU32LE(fh + 10, uint32_t(BitmapFileHeaderSize + tableAndHeader));
-    stream.WriteBuffer(fh, BitmapFileHeaderSize);
-    stream.WriteBuffer(head.constData(), head.size());
+    uint8_t head[BitmapFileHeadRoom];
+    stream.WriteBuffer(head, int64_t(PutBitmapFileHead(bitmap, head)));
     if (bitmap.BitsSize()) stream.WriteBuffer(bitmap.Bits(), int64_t(bitmap.BitsSize()));
 }
 

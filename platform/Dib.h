@@ -94,5 +94,10 @@ QByteArray WriteDib(const TBitmap& bitmap);
 // A bitmap file at the stream's position; the stream is left behind the pixel rows.
 void ReadBitmapFile(TStream& stream, TBitmap& bitmap);
 void WriteBitmapFile(TStream& stream, const TBitmap& bitmap);
+// What WriteBitmapFile writes before the rows (file header, information header, bit-field masks,
+// colour table), put at p, which has room for BitmapFileHeadRoom bytes; returns its length. The
+// rows, bitmap.BitsSize() bytes, follow it in the file.
+inline constexpr size_t BitmapFileHeadRoom = size_t(BitmapFileHeaderSize) + 40 + 12 + 256 * 4;
+size_t PutBitmapFileHead(const TBitmap& bitmap, uint8_t* p);
 
 } // namespace glint

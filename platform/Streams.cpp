@@ -119,6 +119,12 @@ void TMemoryStream::Reserve(int64_t capacity) {
     if (capacity > data_.capacity()) data_.reserve(qsizetype(capacity));
 }
 
+void TMemoryStream::UseBuffer(QByteArray buffer) {
+    data_ = std::move(buffer);
+    data_.resize(0);
+    pos_ = 0;
+}
+
 int64_t TMemoryStream::Seek(int64_t offset, TSeekOrigin origin) {
     pos_ = SeekIn(pos_, data_.size(), offset, origin);
     return pos_;

@@ -79,6 +79,8 @@ public:
     QByteArray TakeBytes();
     // Room for a size known in advance, so that writes up to it do not reallocate.
     void Reserve(int64_t capacity);
+    // Starts the stream afresh, empty, in the memory of buffer (its bytes are not kept).
+    void UseBuffer(QByteArray buffer);
     void Clear();
     void LoadFromStream(TStream& source);
     void SaveToStream(TStream& dest) const;

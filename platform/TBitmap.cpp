@@ -72,6 +72,8 @@ void TBitmap::Reallocate(int width, int height, TPixelFormat format, bool clear)
         pixels_.shrink_to_fit();
     } else {
         pixels_.clear();
+        // A block kept from a much larger image is given back.
+        if (pixels_.capacity() / 2 > size_t(bytes)) pixels_.shrink_to_fit();
         pixels_.resize(size_t(bytes));
         if (clear) std::memset(pixels_.data(), 0, pixels_.size());
     }
@@ -155,6 +157,13 @@ void TBitmap::Clear() {
     palette_.clear();
     width_ = height_ = stride_ = 0;
     format_ = pfDevice;
+}
+
+void TBitmap::Recreate(int width, int height, TPixelFormat format) {
+    if (format < pfDevice || format >= pfCustom) throw EInvalidGraphic(QStringLiteral("Invalid pixel format"));
+    Reallocate(width, height, format, false);
+    const auto table = DefaultColorTable(format);
+    palette_.assign(table.begin(), table.end());
 }
 
 void TBitmap::Assign(const TBitmap& source) {

@@ -118,6 +118,11 @@ public:
 
     // Becomes an empty device bitmap.
     void Clear();
+    // Becomes a bitmap of the size and format with the format's standard palette, as Clear,
+    // SetPixelFormat and SetSize would leave it, except that the pixel bytes are left as they
+    // come: for callers that write every byte, row padding included. The pixel block is reused
+    // when it is large enough and not more than twice the size.
+    void Recreate(int width, int height, TPixelFormat format);
     // Becomes a copy of source (format, size, palette, pixels).
     void Assign(const TBitmap& source);
     std::unique_ptr<TBitmap> Clone() const;

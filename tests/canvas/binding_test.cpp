@@ -221,6 +221,33 @@ TEST(CanvasHistory, SnapshotLayoutOfAnImage)
     EXPECT_EQ(s, expected);
 }
 
+// Each binding gives Image the bound image's own pixels and format, though the pixel memory of
+// the image bound before is reused: an 8-bit image after a 32-bit one, and an image without data
+// after one with data, which leaves Image as a new bitmap.
+TEST(CanvasReload, EachImageIsDecodedAfreshInTheReusedMemory)
+{
+    TwoImages icon;
+    TBitmap eight;
+    SetupBitmapFilled(eight, 16, 16, pf8bit, clRed);
+    icon.icon.Images().AddBitmap(eight, nullptr, 0);
+    icon.icon.Images().Add(std::make_unique<TSubIcon>());
+    TibDrawBox box;
+    box.SetSubIcon(icon.A());
+    box.SetSubIcon(icon.icon.Images().Get(2));
+    TBitmap expected, mask;
+    icon.icon.Images().Get(2)->Render(nullptr, &expected, ColorNone, &mask);
+    ASSERT_EQ(box.Image()->PixelFormat(), pf8bit);
+    EXPECT_EQ(box.Image()->PaletteColors(), expected.PaletteColors());
+    EXPECT_EQ(std::vector<uint8_t>(box.Image()->Bits(), box.Image()->Bits() + box.Image()->BitsSize()),
+              std::vector<uint8_t>(expected.Bits(), expected.Bits() + expected.BitsSize()));
+    EXPECT_EQ(box.SelectionImage.PixelFormat(), pf8bit);
+
+    box.SetSubIcon(icon.icon.Images().Get(3));
+    EXPECT_TRUE(box.Image()->Empty());
+    EXPECT_EQ(box.Image()->PixelFormat(), pfDevice);
+    EXPECT_EQ(box.Image()->PaletteSize(), 0);
+}
+
 TEST(CanvasHistory, UndoOfACropRestoresTheSize)
 {
     TwoImages icon;

@@ -176,3 +176,58 @@ TEST(UndoList, HistoryStream) {
 
 } // namespace
 } // namespace glint
+
+namespace glint {
+namespace {
+
+// The state is a run of bytes of any length; snapshots take their room as the canvas's do.
+class TBytesUndo : public TUndoList {
+public:
+    QByteArray state;
+
+protected:
+    void SaveState(TMemoryStream& stream, int, int) override {
+        ReserveSnapshot(stream, state.size());
+        stream.WriteBytes(state);
+    }
+    void RestoreState(TMemoryStream& stream) override { state = stream.ReadBytes(stream.Size()); }
+};
+
+} // namespace
+
+TEST(UndoList, ADroppedSnapshotsMemoryHoldsTheNextSnapshotExactly) {
+    TBytesUndo list;
+    list.state = QByteArray(100000, 'a');
+    list.Push(QStringLiteral("big"));
+    const char* dropped = list.Snapshot(0).constData();
+    list.Clear();
+    // A smaller state in the same memory: no byte of the older one shows through.
+    list.state = QByteArray(60000, 'b');
+    list.Push(QStringLiteral("smaller"));
+    EXPECT_EQ(list.Snapshot(0).constData(), dropped);
+    EXPECT_EQ(list.Snapshot(0), QByteArray(60000, 'b'));
+    list.state = "changed";
+    list.Undo();
+    EXPECT_EQ(list.state, QByteArray(60000, 'b'));
+    list.Redo();
+    EXPECT_EQ(list.state, QByteArray("changed"));
+}
+
+TEST(UndoList, KeptSnapshotMemoryStaysBounded) {
+    TBytesUndo list;
+    list.state = QByteArray(1 << 20, 'x');
+    for (int i = 0; i < TUndoList::KeptBlocksMax + 8; ++i) {
+        list.Push(QStringLiteral("step"));
+        list.Clear();
+    }
+    EXPECT_LE(TUndoList::KeptSnapshotBytes(), TUndoList::KeptBytesMax);
+    EXPECT_GT(TUndoList::KeptSnapshotBytes(), 0);
+    // A block larger than the whole bound is given back at once.
+    const int64_t before = TUndoList::KeptSnapshotBytes();
+    list.state = QByteArray(int(TUndoList::KeptBytesMax + 1), 'y');
+    list.Push(QStringLiteral("huge"));
+    list.Clear();
+    EXPECT_LE(TUndoList::KeptSnapshotBytes(), before);
+}
+
+} // namespace glint

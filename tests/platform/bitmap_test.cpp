@@ -440,3 +440,29 @@ TEST(TBitmap, PalettedTargetKeepsAFittingPalette) {
     e.SetPixelFormat(pf8bit); // an empty bitmap still gets its palette
     EXPECT_EQ(e.PaletteSize(), 256);
 }
+
+// Recreate leaves a bitmap as Clear, SetPixelFormat and SetSize would, whatever it held before
+// (only the pixel bytes are left unspecified).
+TEST(Bitmap, RecreateMatchesANewBitmapOfTheFormat) {
+    for (TPixelFormat from : {pf8bit, pf32bit})
+        for (TPixelFormat to : {pfDevice, pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit})
+            for (auto [w, h] : {std::pair{13, 3}, std::pair{64, 64}, std::pair{0, 5}}) {
+                SCOPED_TRACE(testing::Message() << from << " -> " << to << " " << w << " x " << h);
+                TBitmap used(20, 20, from);
+                if (from == pf8bit) used.SetPaletteColors(std::vector<TColor>{clRed, clLime, clBlue});
+                used.Recreate(w, h, to);
+                TBitmap expected;
+                expected.SetPixelFormat(to);
+                expected.SetSize(w, h);
+                EXPECT_EQ(used.PixelFormat(), expected.PixelFormat());
+                EXPECT_EQ(used.Width(), expected.Width());
+                EXPECT_EQ(used.Height(), expected.Height());
+                EXPECT_EQ(used.RowBytes(), expected.RowBytes());
+                EXPECT_EQ(used.BitsSize(), expected.BitsSize());
+                EXPECT_EQ(used.PaletteColors(), expected.PaletteColors());
+            }
+    TBitmap b(4, 4, pf24bit);
+    EXPECT_THROW(b.Recreate(4, 4, pfCustom), EInvalidGraphic);
+    EXPECT_THROW(b.Recreate(-1, 4, pf24bit), EInvalidGraphic);
+    EXPECT_EQ(b.Width(), 4); // a refused size leaves the bitmap as it was
+}

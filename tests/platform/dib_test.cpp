@@ -305,3 +305,50 @@ TEST(Dib, AlphaSurvivesByteForByte) {
     EXPECT_EQ(back.PixelFormat(), pf32bit);
     EXPECT_EQ(BitsOf(back), BitsOf(*b));
 }
+
+// Decoding reuses the target's pixel block: whatever it held (a larger image, bytes set in the
+// row padding) leaves no trace, on the whole-block path (rows without padding) and the row paths.
+TEST(Dib, DecodingIntoAUsedBitmapLeavesNoStaleBytes) {
+    const auto dirty = [] {
+        auto b = std::make_unique<TBitmap>(40, 40, pf32bit);
+        std::memset(b->Bits(), 0xAB, b->BitsSize());
+        return b;
+    };
+    for (TPixelFormat format : {pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit})
+        for (int width : {19, 32}) {
+            SCOPED_TRACE(testing::Message() << "format " << format << " width " << width);
+            const QByteArray dib = WriteDib(*Sample(format, width, 5));
+            TBitmap fresh;
+            ReadDib(dib, fresh);
+            auto used = dirty();
+            ReadDib(dib, *used);
+            EXPECT_EQ(used->PixelFormat(), fresh.PixelFormat());
+            EXPECT_EQ(used->RowBytes(), fresh.RowBytes());
+            EXPECT_EQ(std::vector<uint32_t>(used->ColorTable().begin(), used->ColorTable().end()),
+                      std::vector<uint32_t>(fresh.ColorTable().begin(), fresh.ColorTable().end()));
+            EXPECT_EQ(BitsOf(*used), BitsOf(fresh));
+        }
+
+    // Bit fields of another layout (4-4-4 in 16 bits) are decoded pixel by pixel into 24 bits,
+    // 3 pixels leaving 3 padding bytes a row.
+    QByteArray f444(40 + 12 + 2 * 8, '\0');
+    auto* p = reinterpret_cast<uint8_t*>(f444.data());
+    TBitmapInfoHeader h;
+    h.biWidth = 3;
+    h.biHeight = 2;
+    h.biBitCount = 16;
+    h.biCompression = BI_BITFIELDS;
+    EncodeBitmapInfoHeader(h, p);
+    PutU32LE(p + 40, 0x0F00);
+    PutU32LE(p + 44, 0x00F0);
+    PutU32LE(p + 48, 0x000F);
+    for (int i = 0; i < 8; ++i) PutU16LE(p + 52 + 2 * i, uint16_t(0x0F1 * (i + 1)));
+    const TDibHeaderInfo info = ParseDibHeader(p, size_t(f444.size()));
+    TBitmap fresh;
+    DecodeDibPixels(info, p + info.bitsOffset, size_t(f444.size()) - size_t(info.bitsOffset), fresh);
+    auto used = dirty();
+    DecodeDibPixels(info, p + info.bitsOffset, size_t(f444.size()) - size_t(info.bitsOffset), *used);
+    ASSERT_EQ(fresh.PixelFormat(), pf24bit);
+    EXPECT_EQ(BitsOf(*used), BitsOf(fresh));
+    EXPECT_EQ(fresh.ScanLine(0)[9], 0); // padding
+}
