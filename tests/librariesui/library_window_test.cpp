@@ -11,6 +11,8 @@
 #include "iconformats/CursorLibrary.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/subIcon.h"
+#include "iconformats/unitPEFile.h"
+#include "iconformats/unitResourceGraphics.h"
 #include "platform/Exception.h"
 #include "platform/TBitmap.h"
 #include "shell/AppException.h"
@@ -215,6 +217,48 @@ TEST_F(LibraryWindow, CursorLibraryOpensInItsOwnWindow)
     EXPECT_EQ(lib->Items().Count(), 2);
     EXPECT_EQ(lib->objectName(), QStringLiteral("fmCLib"));
     EXPECT_EQ(lib->Items().GetIcon(0)->Images().Count(), 1);
+}
+
+TEST_F(LibraryWindow, ModulesOpenInTheWindowOfTheirKindWithWhatTheirReadersRead)
+{
+    // A 32-bit module with cursor groups only.
+    TPEResourceModule module;
+    module.InitEmptyImage(QStringLiteral(".rsrc"));
+    for (const char* name : {"ARROW", "HAND"})
+        TResourceDetails::CreateNew(ResourceDetailsClassOf<TCursorGroupResourceDetails>(), &module, 1033, name);
+    SaveBytesToFile(Path("cur32.dll"), module.Encode());
+    struct Row {
+        const char* file;
+        TDocumentKind kind;
+    } rows[] = {
+        {"lib.icl", TDocumentKind::IconLibrary},
+        {"cur32.dll", TDocumentKind::CursorLibrary},
+        {"cur.cl", TDocumentKind::CursorLibrary},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.file);
+        const QString path = Path(QString::fromLatin1(row.file));
+        TIconLibrary icons;
+        TCursorLibrary cursors;
+        const TIconList& read = row.kind == TDocumentKind::IconLibrary ? icons.Icons : cursors.Cursors;
+        if (row.kind == TDocumentKind::IconLibrary)
+            ASSERT_TRUE(icons.LoadFromFile(path));
+        else
+            ASSERT_TRUE(cursors.LoadFromFile(path));
+        TfmLibBase* lib = Open(QString::fromLatin1(row.file));
+        ASSERT_TRUE(lib);
+        EXPECT_EQ(lib->Kind(), row.kind);
+        QStringList names;
+        for (int i = 0; i < read.Count(); ++i)
+            names << read.Name(i);
+        ASSERT_EQ(Names(*lib), names);
+        for (int i = 0; i < read.Count(); ++i) {
+            const TSubIconList& shown = lib->Items().GetIcon(i)->Images();
+            ASSERT_EQ(shown.Count(), read.GetIcon(i)->Images().Count()) << i;
+            for (int k = 0; k < shown.Count(); ++k)
+                EXPECT_TRUE(shown[k]->IsSameImage(*read.GetIcon(i)->Images()[k])) << i << " " << k;
+        }
+    }
 }
 
 TEST_F(LibraryWindow, DisplayActionsChangeLayoutAndChecks)
