@@ -33,6 +33,8 @@ namespace {
 // Drawn image boxes kept for repainting; beyond this the least recently drawn go.
 constexpr qint64 kCacheLimitBytes = 64 * 1024 * 1024;
 constexpr int kTextFlags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap;
+// Captions kept for repainting (a few thousand cells; a page shows about a hundred).
+constexpr qsizetype kCaptionLimit = 4096;
 
 QRect ToQ(const TRect& r) { return QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top); }
 
@@ -484,6 +486,10 @@ TLocalGrid::TCaption& TLocalGrid::CaptionOf(int index, const QPainter& painter)
     const QString& name = items_->Name(index);
     if (auto it = captions_.find(name); it != captions_.end())
         return *it;
+    // Each caption keeps its laid-out text: a long scroll through a large library starts over
+    // rather than keeping them all.
+    if (captions_.size() >= kCaptionLimit)
+        captions_.clear();
     TCaption caption;
     caption.Box = Geometry.CaptionRect(name, measure_);
     // Wrapped at word breaks; the last line that fits ends with an ellipsis.
