@@ -501,7 +501,39 @@ const uint8_t* TPaddedRows::Row(int y, std::vector<uint8_t>& scratch) const {
     return scratch.data();
 }
 
-TPlane StretchColorAndAlpha(const TPaddedRows& src, int fullWidth, int fullHeight, int filter, const TStretchWindow& window) {
+namespace {
+
+// Whether a pixel of the bitmap is transparent white.
+bool HasClearWhite(const TBitmap& bitmap) {
+    for (int y = 0; y < bitmap.Height(); ++y) {
+        const uint8_t* in = bitmap.ScanLine(y);
+        int white = 0;
+        for (int x = 0; x < bitmap.Width(); ++x) white |= Load32(in + size_t(x) * 4) == 0x00FFFFFF;
+        if (white) return true;
+    }
+    return false;
+}
+
+// The block taps of the last few horizontal passes, kept per thread like the contributor lists.
+std::shared_ptr<const TBlockTaps> KeptBlockTaps(int n, int m, int filter, int x0, int tw) {
+    struct TKept {
+        int n = 0, m = 0, filter = 0, x0 = 0, tw = 0;
+        std::shared_ptr<const TBlockTaps> taps;
+    };
+    thread_local std::array<TKept, 4> kept;
+    thread_local size_t nextKept = 0;
+    for (const TKept& k : kept)
+        if (k.taps && k.n == n && k.m == m && k.filter == filter && k.x0 == x0 && k.tw == tw) return k.taps;
+    auto taps = std::make_shared<const TBlockTaps>(BlockTaps(BuildContributors(n, m, filter), x0, tw));
+    kept[nextKept] = TKept{n, m, filter, x0, tw, taps};
+    nextKept = (nextKept + 1) % kept.size();
+    return taps;
+}
+
+} // namespace
+
+bool StretchColorAndAlpha(const TPaddedRows& src, int fullWidth, int fullHeight, int filter, const TStretchWindow& window,
+                          TBitmap& target) {
     const int sw = src.Width(), sh = src.Height();
     // Only the window's columns are summed across and only its rows down.
     const int x0 = window.X, y0 = window.Y, tw = window.Width, th = window.Height;
@@ -511,20 +543,25 @@ TPlane StretchColorAndAlpha(const TPaddedRows& src, int fullWidth, int fullHeigh
     const std::unique_ptr<uint8_t[]> workBytes(new uint8_t[rowBytes * size_t(sh)]);
     uint8_t* const work = workBytes.get();
     const bool wide = WideTapsAvailable();
-    {
+    bool clearWhite = false;
+    if (wide) {
+        const std::shared_ptr<const TBlockTaps> taps = KeptBlockTaps(sw, fullWidth, filter, x0, tw);
+        std::atomic<bool> seen{false};
+        ForRowBands(sh, int64_t(sh) * int64_t(taps->Sample.size()) * 2, [&](int firstRow, int endRow) {
+            bool white = false;
+            for (int y = firstRow; y < endRow; y += 8) white |= WideBlockSums(*taps, src, y, std::min(8, endRow - y), work, rowBytes);
+            if (white) seen = true;
+        });
+        clearWhite = seen;
+    } else {
+        clearWhite = HasClearWhite(src.Bitmap);
         const TContributors con = BuildContributors(sw, fullWidth, filter);
         const TPairedTaps taps = PairTaps(con);
         const TDenseTaps dense = DenseTaps(con, taps);
-        const TWideTaps wideTaps = wide ? WidenTaps(dense.First, dense.Groups, dense.Weight) : TWideTaps{};
-        // The targets the loop below sums: those the wide form leaves, or all.
-        std::vector<int> rest;
-        for (int x = x0; x < x0 + tw; ++x)
-            if (!wide || dense.First[size_t(x)] < 0) rest.push_back(x);
         ForRowBands(sh, int64_t(sh) * int64_t(con.Start[size_t(x0 + tw)] - con.Start[size_t(x0)]), [&](int firstRow, int endRow) {
             TRowAlpha classes;
 #if defined(__SSE2__)
             TDenseRow denseRow;
-            TWideRow wideRow;
 #endif
             std::vector<uint8_t> scratch;
             for (int y = firstRow; y < endRow; ++y) {
@@ -536,18 +573,12 @@ TPlane StretchColorAndAlpha(const TPaddedRows& src, int fullWidth, int fullHeigh
                     continue;
                 }
 #if defined(__SSE2__)
-                if (wide) LoadWideRow(wideRow, in, sw, classes);
-                else denseRow.Load(in, sw, classes);
+                denseRow.Load(in, sw, classes);
 #else
                 classes.Reset(sw);
                 for (int i = 0; i < sw; ++i) classes.Set(i, in[size_t(i) * 4 + 3]);
 #endif
-#if defined(__SSE2__)
-                if (wide)
-                    WideRowSums(wideTaps, wideRow, classes, {taps.Lo.data(), taps.Hi.data(), con.Sum.data(), taps.Divide.data()},
-                                x0, x0 + tw, out, outPlain);
-#endif
-                for (const int x : rest) {
+                for (int x = x0; x < x0 + tw; ++x) {
 #if defined(__SSE2__)
                     const bool isDense = dense.First[size_t(x)] >= 0;
 #endif
@@ -581,7 +612,6 @@ TPlane StretchColorAndAlpha(const TPaddedRows& src, int fullWidth, int fullHeigh
             }
         });
     }
-    TPlane dst{tw, th, 4, std::vector<uint8_t>(size_t(tw) * th * 4)};
     const TContributors con = BuildContributors(sh, fullHeight, filter);
     ForRowBands(th, int64_t(tw) * int64_t(con.Start[size_t(y0 + th)] - con.Start[size_t(y0)]), [&](int firstRow, int endRow) {
         // Per target column: B, G, R and the weight sum side by side, and the plain alpha sum.
@@ -589,13 +619,13 @@ TPlane StretchColorAndAlpha(const TPaddedRows& src, int fullWidth, int fullHeigh
         std::vector<int32_t> plain(static_cast<size_t>(tw));
         for (int row = firstRow; row < endRow; ++row) {
             const int y = y0 + row;
-            std::fill(acc.begin(), acc.end(), TLanes{0, 0, 0, 0});
-            std::fill(plain.begin(), plain.end(), 0);
-            int done = 0; // columns summed four at a time
+            uint8_t* const out = target.ScanLine(row);
+            // The wide form finishes eight columns at a time; the rest are summed here.
+            const int first = wide ? WideVerticalRow(con, y, work, rowBytes, tw, out) : 0;
+            std::fill(acc.begin() + first, acc.end(), TLanes{0, 0, 0, 0});
+            std::fill(plain.begin() + first, plain.end(), 0);
+            int done = first; // columns summed four at a time
 #if defined(__SSE2__)
-            if (wide)
-                for (; done + 8 <= tw; done += 8)
-                    WideVerticalSums(con, y, work, rowBytes, tw, done, &acc[size_t(done)], &plain[size_t(done)]);
             for (; done + 4 <= tw; done += 4)
                 VerticalSums4(con, y, work, rowBytes, tw, done, &acc[size_t(done)], &plain[size_t(done)]);
 #endif
@@ -618,17 +648,16 @@ TPlane StretchColorAndAlpha(const TPaddedRows& src, int fullWidth, int fullHeigh
                     plain[size_t(x)] += w0 * plain0[x] + w1 * plain1[x];
                 }
             }
-            uint8_t* out = dst.Row(row);
             const int32_t plainSum = con.Sum[y];
             const TChannelDivider divide(plainSum);
-            for (int x = 0; x < tw; ++x, out += 4) {
+            for (int x = first; x < tw; ++x) {
                 const TLanes& a = acc[size_t(x)];
-                Channels32(a, a[3], out, 3);
-                out[3] = divide(plain[size_t(x)]);
+                Channels32(a, a[3], out + size_t(x) * 4, 3);
+                out[size_t(x) * 4 + 3] = divide(plain[size_t(x)]);
             }
         }
     });
-    return dst;
+    return clearWhite;
 }
 
 void PlainStretch(const TBitmap& source, TBitmap& target) {
@@ -696,18 +725,9 @@ TPlane ColorAlphaPlane(const TBitmap& color, const TBitmap& alpha) {
 // receives the part inside the margins.
 void ResampleColorAndAlpha(const TBitmap& source, TBitmap& target, int filter, bool alwaysClearWhite, int pad = 0,
                            int mx = 0, int my = 0) {
-    const int w = source.Width(), h = source.Height();
-    bool inverted = false;
-    for (int y = 0; y < h && !inverted; ++y) {
-        const uint8_t* in = source.ScanLine(y);
-        int white = 0;
-        for (int x = 0; x < w; ++x) white |= resample_detail::Load32(in + size_t(x) * 4) == 0x00FFFFFF;
-        inverted = white != 0;
-    }
     const int tw = target.Width(), th = target.Height();
     if (target.PixelFormat() != pf32bit) target.SetPixelFormat(pf32bit);
-    const TPlane out = StretchColorAndAlpha(TPaddedRows{source, pad}, tw + 2 * mx, th + 2 * my, filter, {mx, my, tw, th});
-    for (int y = 0; y < th; ++y) std::memcpy(target.ScanLine(y), out.Row(y), size_t(tw) * 4);
+    const bool inverted = StretchColorAndAlpha(TPaddedRows{source, pad}, tw + 2 * mx, th + 2 * my, filter, {mx, my, tw, th}, target);
     if (alwaysClearWhite || !inverted) ClearTransparentWhite(target);
 }
 

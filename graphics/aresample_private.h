@@ -47,7 +47,7 @@ template <typename Band>
 void ForRowBands(int rows, int64_t work, const Band& band) {
     constexpr int64_t kWorkPerBand = int64_t(1) << 19;
     const int forced = RowBandOverride.load(std::memory_order_relaxed);
-    const int64_t cores = std::max<int64_t>(1, std::thread::hardware_concurrency());
+    static const int64_t cores = std::max<int64_t>(1, std::thread::hardware_concurrency()); // asks the system each time
     const int bands = forced > 0 ? std::min(forced, rows) : int(std::min<int64_t>({cores, int64_t(rows), work / kWorkPerBand}));
     if (bands <= 1) {
         band(0, rows);
@@ -139,47 +139,6 @@ struct TRowAlpha {
     }
 };
 
-// The dense horizontal taps (eight a group, see aresample_filters.cpp) rearranged for 256-bit
-// vectors: groups taken two at a time (an odd count gets a group of zero weights), each pair's
-// sixteen weights as they are and spread as the multiply-adds read them.
-struct TWideTaps {
-    std::vector<int> First;          // first group pair of target sample i (dense ones only)
-    std::vector<int> Pairs;          // its group pair count, 0 for a sample without dense taps
-    std::vector<int16_t> Weight;     // sixteen a group pair
-    std::vector<int32_t> Spread;     // 32 a group pair: weights 4m, 4m + 1 four times, 4m + 2, 4m + 3 four times
-};
-TWideTaps WidenTaps(const std::vector<int>& first, const std::vector<int>& groups, const std::vector<int16_t>& weight);
-
-// One row's samples for the wide taps: Even[j] holds samples 2j and 2j + 1 as 16-bit lanes
-// B B G G R R A A, Odd[j] samples 2j + 1 and 2j + 2, Alpha[i] the alpha of sample i; zeros past
-// the row, where the last group pairs' zero weights read.
-struct TWideRow {
-    std::vector<int16_t> Even, Odd, Alpha;
-};
-// Whether the wide forms run here: a processor with AVX2, unless tests turned them off to check
-// the 128-bit forms against them.
-bool WideTapsAvailable();
-extern std::atomic<bool> WideTapsOff;
-void LoadWideRow(TWideRow& row, const uint8_t* in, int n, TRowAlpha& classes);
-// What the targets of one horizontal pass read: source samples Lo[i] .. Hi[i], weights summing to
-// Sum[i] (and Divide[i] dividing by it).
-struct TTargetSpans {
-    const int* Lo;
-    const int* Hi;
-    const int32_t* Sum;
-    const TChannelDivider* Divide;
-};
-// The target samples x0 .. x1 - 1 of one row that have dense taps (the others are left alone):
-// B, G, R and the alpha-weighted alpha into out, the plainly weighted alpha into outPlain, both
-// from target x0 on. Sums as the 128-bit dense and the paired forms give them.
-void WideRowSums(const TWideTaps& taps, const TWideRow& row, const TRowAlpha& classes, const TTargetSpans& spans, int x0,
-                 int x1, uint8_t* out, uint8_t* outPlain);
-// The vertical pass's sums of the eight columns x .. x + 7 of target row y (see StretchColorAndAlpha).
-void WideVerticalSums(const TContributors& con, int y, const uint8_t* work, size_t rowBytes, int tw, int x, TLanes* acc,
-                      int32_t* plain);
-
-TPlane StretchPlane(const TPlane& source, int width, int height, int filter);
-TPlane StretchPlaneByAlpha(const TPlane& source, int width, int height, int filter);
 // A 32-bit bitmap's rows, top first, seen with a transparent margin of Pad pixels all round.
 struct TPaddedRows {
     const TBitmap& Bitmap;
@@ -189,14 +148,37 @@ struct TPaddedRows {
     // Row y: nullptr for a row of the margin; with a margin, the row is put together in scratch.
     const uint8_t* Row(int y, std::vector<uint8_t>& scratch) const;
 };
+// The horizontal taps of the targets x0 .. x0 + tw - 1 as pairs of neighbouring samples: target
+// i reads pairs First[i] .. First[i + 1] - 1, pair k samples Sample[k] and Sample[k] + 1 at the two
+// 16-bit weights of Weight[k] (the second 0 where a tap stands alone); its samples lie in Lo[i] ..
+// Hi[i], its weights sum to Sum[i]. Its pairs from Signed[i] on have a negative weight, the others none.
+struct TBlockTaps {
+    std::vector<int> First, Signed, Sample, Lo, Hi;
+    std::vector<int32_t> Weight, Sum;
+};
+TBlockTaps BlockTaps(const TContributors& con, int x0, int tw);
+// Whether the wide forms run here: a processor with AVX2, unless tests turned them off to check
+// the 128-bit forms against them.
+bool WideTapsAvailable();
+extern std::atomic<bool> WideTapsOff;
+// The horizontal pass over the source rows y .. y + rows - 1 (rows <= 8) into their work rows (see
+// StretchColorAndAlpha); true where a source pixel of those rows is transparent white.
+bool WideBlockSums(const TBlockTaps& taps, const TPaddedRows& src, int y, int rows, uint8_t* work, size_t rowBytes);
+// The vertical pass (see StretchColorAndAlpha) of target row y, eight columns at a time, into out;
+// the count of columns done, a multiple of eight (none without the wide forms).
+int WideVerticalRow(const TContributors& con, int y, const uint8_t* work, size_t rowBytes, int tw, uint8_t* out);
+
+TPlane StretchPlane(const TPlane& source, int width, int height, int filter);
+TPlane StretchPlaneByAlpha(const TPlane& source, int width, int height, int filter);
 // The part of a resize to fullWidth x fullHeight that is wanted, in target pixels.
 struct TStretchWindow {
     int X = 0, Y = 0, Width = 0, Height = 0;
 };
 // Colours weighted by alpha and the alpha stretched plainly, in one; the colour of a transparent
-// pixel never counts. The result holds the window's pixels only, each what the whole resize gives.
-TPlane StretchColorAndAlpha(const TPaddedRows& source, int fullWidth, int fullHeight, int filter,
-                            const TStretchWindow& window);
+// pixel never counts. The 32-bit target, of the window's size, receives the window's pixels, each
+// what the whole resize gives. True where a source pixel is transparent white (0x00FFFFFF).
+bool StretchColorAndAlpha(const TPaddedRows& source, int fullWidth, int fullHeight, int filter, const TStretchWindow& window,
+                          TBitmap& target);
 // Nearest-pixel stretch of the whole source over the whole target, all bytes copied.
 void PlainStretch(const TBitmap& source, TBitmap& target);
 // Raw pixels of a rectangle (same format on both sides), clipped to both images.

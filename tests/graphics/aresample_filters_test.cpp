@@ -391,3 +391,68 @@ TEST(ResampleFilters, RowBandsAndVectorWidthsGiveTheSameBytes) {
             resample_detail::RowBandOverride = 0;
         }
 }
+
+namespace {
+
+// Noise in patches: opaque, clear (with transparent white), partly clear, and clear with lone
+// opaque pixels, where a kernel's negative lobes can leave a weight sum of zero or below.
+std::unique_ptr<TBitmap> PatchyNoise(int w, int h, uint32_t seed) {
+    auto image = std::make_unique<TBitmap>(w, h, pf32bit);
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint32_t rgb = next() & 0xFFFFFF;
+            uint32_t alpha = 255;
+            switch ((x / 6 + y / 5) % 4) {
+            case 1: alpha = 0; break;
+            case 2: alpha = next() & 0xFF; break;
+            case 3: alpha = (x + 3 * y) % 7 == 0 ? 255 : 0; break;
+            default: break;
+            }
+            SetPx32(*image, x, y, alpha == 0 && next() % 3 == 0 ? 0x00FFFFFF : alpha << 24 | rgb);
+        }
+    return image;
+}
+
+} // namespace
+
+// The 256-bit forms (eight rows at a time where the processor has them) against the 128-bit
+// forms and against the separate colour and alpha routines, over many sizes: rows left after the
+// blocks of eight, sources narrower than a block, margins, shrinking and growing.
+TEST(ResampleFilters, VectorFormsAgreeAtManySizes) {
+    const std::pair<int, int> sources[] = {{7, 5}, {20, 13}, {67, 41}, {128, 9}, {9, 128}, {256, 200}};
+    const std::pair<int, int> targets[] = {{3, 4}, {5, 9}, {16, 16}, {31, 17}, {48, 48}, {70, 90}, {300, 11}};
+    uint32_t seed = 4242;
+    for (auto [sw, sh] : sources) {
+        const auto image = PatchyNoise(sw, sh, seed++);
+        TBitmap color(sw, sh, pf24bit), alpha(sw, sh, pf24bit);
+        for (int y = 0; y < sh; ++y)
+            for (int x = 0; x < sw; ++x) {
+                const uint32_t p = Px32(*image, x, y), a = p >> 24;
+                const uint32_t shown = a ? p : 0;
+                std::memcpy(color.ScanLine(y) + x * 3, &shown, 3);
+                std::memset(alpha.ScanLine(y) + x * 3, int(a), 3);
+            }
+        for (int filter : {5, 6})
+            for (auto [tw, th] : targets) {
+                QByteArray direct[2], padded[2];
+                for (int narrow : {0, 1}) {
+                    resample_detail::WideTapsOff = narrow != 0;
+                    TBitmap d(tw, th, pf32bit), p(tw, th, pf32bit);
+                    ResampleBitmap32Direct(*image, d, filter);
+                    ResampleBitmap32(*image, p, filter);
+                    direct[narrow] = PixelHash(d);
+                    padded[narrow] = PixelHash(p);
+                }
+                resample_detail::WideTapsOff = false;
+                TBitmap separate(tw, th, pf32bit);
+                StretchColorByAlphaFiltered(color, alpha, separate, filter);
+                StretchAlphaFiltered(alpha, separate, filter);
+                ClearTransparentWhite(separate);
+                const QString where = QStringLiteral("%1x%2 -> %3x%4, filter %5").arg(sw).arg(sh).arg(tw).arg(th).arg(filter);
+                EXPECT_EQ(direct[0], direct[1]) << where.toStdString();
+                EXPECT_EQ(direct[0], PixelHash(separate)) << where.toStdString();
+                EXPECT_EQ(padded[0], padded[1]) << where.toStdString() << " with a margin";
+            }
+    }
+}
