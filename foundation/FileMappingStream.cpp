@@ -12,10 +12,36 @@
 
 namespace glint {
 
+namespace {
+
+thread_local TFileMappingStream::TReadOnce* readOnce = nullptr;
+
+} // namespace
+
+TFileMappingStream::TReadOnce::TReadOnce(const QString& path) : path_(path)
+{
+    const TFileMappingStream file(path);
+    data_ = file.data_;
+    opened_ = file.opened_;
+    outer_ = readOnce;
+    readOnce = this;
+}
+
+TFileMappingStream::TReadOnce::~TReadOnce()
+{
+    readOnce = outer_;
+}
+
 TFileMappingStream::TFileMappingStream(const QString& path)
 {
     if (path.isEmpty())
         return;
+    for (const TReadOnce* once = readOnce; once; once = once->outer_)
+        if (once->path_ == path) {
+            data_ = once->data_;
+            opened_ = once->opened_;
+            return;
+        }
     // Non-blocking so that a named pipe cannot stall the open; only regular files are read.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)

@@ -24,7 +24,27 @@ public:
     // The file's bytes (null for an empty stream) and a checked reader over them.
     const uint8_t* Memory() const;
     TByteReader View() const { return TByteReader(data_); }
+    // The file's bytes, shared.
+    const QByteArray& Bytes() const { return data_; }
     bool Opened() const { return opened_; }
+
+    // While one lives on the thread, streams of its path (the same text) take the bytes it read
+    // instead of reading the file again: for a dispatch that looks into a file before the file's
+    // reader reads it whole.
+    class TReadOnce {
+    public:
+        explicit TReadOnce(const QString& path);
+        ~TReadOnce();
+        TReadOnce(const TReadOnce&) = delete;
+        TReadOnce& operator=(const TReadOnce&) = delete;
+
+    private:
+        friend class TFileMappingStream;
+        QString path_;
+        QByteArray data_;
+        bool opened_ = false;
+        TReadOnce* outer_ = nullptr;
+    };
 
     static constexpr int64_t MaxFileSize = int64_t(2) << 30;
 

@@ -1,8 +1,7 @@
 #include "iconformats/CursorLibrary.h"
+#include "foundation/FileMappingStream.h"
 #include "iconformats/peloader.h"
 #include "platform/Streams.h"
-#include <QFile>
-#include <QFileInfo>
 
 namespace glint {
 
@@ -34,6 +33,7 @@ bool TCursorLibrary::Read(const QString& path, const QByteArray& bytes, bool app
     const TSubIcon::TDeferUnpacking lazy;
     FileName = path;
     if (!append) Cursors.Clear();
+    const TShareLibraryBytes share(bytes, Cursors);
     IsModule = ProbeModuleBytes(bytes, Is32Bit);
     if (!IsModule) return false;
     std::unique_ptr<TICLReader> reader;
@@ -47,10 +47,9 @@ bool TCursorLibrary::Read(const QString& path, const QByteArray& bytes, bool app
 namespace {
 
 QByteArray ReadCursorFile(const QString& path) {
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
-        throw EFOpenError(QStringLiteral("Cannot open file \"%1\"").arg(path));
-    return file.readAll();
+    const TFileMappingStream file(path);
+    if (!file.Opened()) throw EFOpenError(QStringLiteral("Cannot open file \"%1\"").arg(path));
+    return file.Bytes();
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // library windows own (TIconLibrary), and the holder that carries a list through component
 // streams (clipboard data of library items).
 #include "iconformats/AdvancedIcon.h"
+#include "iconformats/unitResourceDetails.h"
 #include "platform/Persistent.h"
 #include <QString>
 #include <memory>
@@ -133,6 +134,24 @@ private:
 bool ProbeModuleBytes(const QByteArray& bytes, bool& is32);
 // The same for a file, which must exist (EFOpenError otherwise).
 bool ProbeModuleFile(const QString& path, bool& is32);
+
+// The library readers' resources share the file's bytes while one lives (TShareData); when it
+// goes, the images of the items added to the list meanwhile keep sharing only when they hold at
+// least half of the bytes, else each gets a copy of its own: a few small icons never keep a
+// large module in memory.
+class TShareLibraryBytes {
+public:
+    TShareLibraryBytes(const QByteArray& bytes, TIconList& items);
+    ~TShareLibraryBytes();
+    TShareLibraryBytes(const TShareLibraryBytes&) = delete;
+    TShareLibraryBytes& operator=(const TShareLibraryBytes&) = delete;
+
+private:
+    TResourceDetails::TShareData share_;
+    const QByteArray& bytes_;
+    TIconList& items_;
+    int first_;
+};
 
 // A library file's reader: names with the icons they carry.
 class TICLReader {

@@ -10,7 +10,6 @@
 #include "iconformats/unitPEFile.h"
 #include "platform/Endian.h"
 #include "platform/TBitmap.h"
-#include <QFile>
 #include <QFileInfo>
 
 namespace glint {
@@ -21,10 +20,9 @@ const uint8_t* Data(const QByteArray& b) { return reinterpret_cast<const uint8_t
 
 // The file's bytes; a missing or unreadable file raises the open error.
 QByteArray ReadLibraryFile(const QString& path) {
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || file.size() > TFileMappingStream::MaxFileSize || !file.open(QIODevice::ReadOnly))
-        throw EFOpenError(QStringLiteral("Cannot open file \"%1\"").arg(path));
-    return file.readAll();
+    const TFileMappingStream file(path);
+    if (!file.Opened()) throw EFOpenError(QStringLiteral("Cannot open file \"%1\"").arg(path));
+    return file.Bytes();
 }
 
 int CountGroups(const QByteArray& bytes, bool& useLoader) {
@@ -41,6 +39,25 @@ bool ProbeModuleBytes(const QByteArray& bytes, bool& is32) {
     const uint16_t sig = GetU16LE(Data(bytes) + at);
     is32 = sig == 0x4550;
     return sig == 0x4550 || sig == 0x454E;
+}
+
+TShareLibraryBytes::TShareLibraryBytes(const QByteArray& bytes, TIconList& items)
+    : share_(bytes), bytes_(bytes), items_(items), first_(items.Count()) {}
+
+TShareLibraryBytes::~TShareLibraryBytes() {
+    const auto each = [&](const auto& step) {
+        for (int i = first_; i < items_.Count(); ++i)
+            if (TAdvancedIcon* icon = items_.GetIcon(i))
+                for (int k = 0; k < icon->Images().Count(); ++k) step(*icon->Images()[k]);
+    };
+    int64_t shared = 0;
+    each([&](const TSubIcon& image) { shared += image.DataBytesIn(bytes_); });
+    if (shared >= bytes_.size() - shared) return;
+    try {
+        each([&](TSubIcon& image) { image.UnshareData(bytes_); });
+    } catch (const std::bad_alloc&) {
+        // What was not copied keeps sharing.
+    }
 }
 
 bool ProbeModuleFile(const QString& path, bool& is32) { return ProbeModuleBytes(ReadLibraryFile(path), is32); }
@@ -353,14 +370,16 @@ bool TIconLibrary::LoadFromBytes(const QString& path, const QByteArray& bytes) {
     const TSubIcon::TDeferUnpacking lazy;
     FileName = path;
     Icons.Clear();
+    const TShareLibraryBytes share(bytes, Icons);
     RawScanFirst = -1;
     bool result = false;
     IsModule = ProbeModuleBytes(bytes, Is32Bit);
     if (!IsModule) return false;
     IconCount = 0;
-    if (!HasModuleIconGroups(Data(bytes), size_t(bytes.size()))) return false;
-    bool useLoader = false;
-    IconCount = CountGroups(bytes, useLoader);
+    bool useLoader = false, hasGroups = false;
+    const int groups = CountModuleIconGroups(Data(bytes), size_t(bytes.size()), useLoader, hasGroups);
+    if (!hasGroups) return false;
+    IconCount = groups;
     if (IconCount == 0) return false;
     if (Is32Bit) {
         result = Read32(bytes, useLoader);
@@ -386,6 +405,7 @@ bool TIconLibrary::AppendFromBytes(const QString& path, const QByteArray& bytes)
     bool useLoader = false;
     IconCount = CountGroups(bytes, useLoader);
     const int before = Icons.Count();
+    const TShareLibraryBytes share(bytes, Icons);
     if (!IsModule || IconCount == 0) return false;
     if (Is32Bit) {
         if (Icons.Count() > 0) {

@@ -55,5 +55,7 @@ bool HasModuleIconGroups(const QString& path);
 // The same walks over a module held in memory.
 int CountModuleIconGroups(const uint8_t* data, size_t size, bool& is64);
 bool HasModuleIconGroups(const uint8_t* data, size_t size);
+// Both in one walk.
+int CountModuleIconGroups(const uint8_t* data, size_t size, bool& is64, bool& hasGroups);
 
 } // namespace glint

@@ -313,14 +313,10 @@ int WalkNe(const uint8_t* data, size_t size, bool& has) {
 // Icon groups of a PE image: one per icon-group item of its resource tree.
 int WalkPe(const uint8_t* data, size_t size, bool& is64, bool& has) {
     try {
-        const TPEResourceView view = ReadPEResources(data, size);
-        is64 = view.headers.is64;
-        if (!view.tree.hasRoot) return -1;
-        has = std::find(view.tree.rootTypes.begin(), view.tree.rootTypes.end(), QStringLiteral("14")) !=
-              view.tree.rootTypes.end();
-        int64_t total = 0;
-        for (const TPEResourceLeaf& leaf : view.tree.leaves) total += leaf.type == QLatin1String("14") ? 1 : 0;
-        return total > INT32_MAX ? INT32_MAX : int(total);
+        const TPEResourceTypeCount count = CountPEResources(data, size, QStringLiteral("14"), is64);
+        if (!count.hasRoot) return -1;
+        has = count.hasType;
+        return count.leaves > INT32_MAX ? INT32_MAX : int(count.leaves);
     } catch (const EPEException&) {
         return -1;
     }
@@ -347,6 +343,10 @@ int Walk(const uint8_t* data, size_t size, bool& is64, bool& has) {
 int CountModuleIconGroups(const uint8_t* data, size_t size, bool& is64) {
     bool has;
     return Walk(data, size, is64, has);
+}
+
+int CountModuleIconGroups(const uint8_t* data, size_t size, bool& is64, bool& hasGroups) {
+    return Walk(data, size, is64, hasGroups);
 }
 
 bool HasModuleIconGroups(const uint8_t* data, size_t size) {

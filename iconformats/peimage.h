@@ -89,6 +89,15 @@ struct TPEResourceTree {
 // Entries only leaves at the language level (level 2); anything else ends its branch.
 TPEResourceTree ReadPEResourceTree(const uint8_t* block, size_t size);
 
+// What a walk of the tree that only counts finds: whether the block has a root directory, whether
+// a root entry's key is the type, and how many leaves ReadPEResourceTree would give of the type.
+struct TPEResourceTypeCount {
+    bool hasRoot = false;
+    bool hasType = false;
+    int64_t leaves = 0;
+};
+TPEResourceTypeCount CountPEResourceLeaves(const uint8_t* block, size_t size, const QString& type);
+
 // A whole image: the headers and the resource block as the sections hold it.
 struct TPEResourceView {
     TPEHeaders headers;
@@ -103,5 +112,7 @@ struct TPEResourceView {
 // Headers and resource tree of an image; raises like ReadPEHeaders. An image without resources
 // gives an empty tree.
 TPEResourceView ReadPEResources(const uint8_t* data, size_t size);
+// The count of the type over ReadPEResources's tree, without building the tree; raises like it.
+TPEResourceTypeCount CountPEResources(const uint8_t* data, size_t size, const QString& type, bool& is64);
 
 } // namespace glint

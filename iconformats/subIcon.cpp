@@ -5,6 +5,7 @@
 #include "iconformats/unitResourceDetails.h"
 #include "platform/ColorMatch.h"
 #include "platform/Endian.h"
+#include "platform/SharedBytes.h"
 #include "platform/TBitmap.h"
 #include <cstring>
 
@@ -208,6 +209,14 @@ void TSubIcon::LoadFromModule(TStream& group, const TResourceModule& module) {
     CheckImage();
 }
 
+int64_t TSubIcon::DataBytesIn(const QByteArray& block) const {
+    return BytesInside(data_.constData(), data_.size(), block) ? data_.size() : 0;
+}
+
+void TSubIcon::UnshareData(const QByteArray& block) {
+    if (DataBytesIn(block) > 0) data_ = QByteArray(data_.constData(), data_.size());
+}
+
 void TSubIcon::LoadCursorFromModule(TStream& group, const TResourceModule& module) {
     const TResourceDetails* res = ReadGroupEntry(group, module, QStringLiteral("1"));
     if (!res) return;
@@ -218,7 +227,7 @@ void TSubIcon::LoadCursorFromModule(TStream& group, const TResourceModule& modul
     }
     HotSpotX = GetI16LE(BytesOf(bytes));
     HotSpotY = GetI16LE(BytesOf(bytes) + 2);
-    SetData(bytes.mid(4));
+    SetData(SharedBytes(bytes, 4, bytes.size() - 4));
     CheckImage();
 }
 

@@ -180,6 +180,10 @@ public:
     }
     // The data and its byte count; the depth cache is reset. No check runs.
     void SetData(QByteArray data);
+    // The size of the data when it lies inside block (read from it and still sharing it), else 0.
+    int64_t DataBytesIn(const QByteArray& block) const;
+    // Data that shares block gets bytes of its own, so that block can go.
+    void UnshareData(const QByteArray& block);
     const TIconDirEntry& Entry() const {
         Settle();
         return entry_;

@@ -2,10 +2,12 @@
 #include "iconformats/unitResourceGraphics.h"
 #include "foundation/FileMappingStream.h"
 #include "platform/Endian.h"
+#include "platform/SharedBytes.h"
 #include <QDateTime>
 #include <algorithm>
 #include <cstring>
 #include <random>
+#include <utility>
 
 namespace glint {
 
@@ -49,6 +51,11 @@ TPEModule::~TPEModule() = default;
 
 void TPEModule::Decode(const uint8_t* data, size_t size) {
     sections_.clear();
+    // Bytes handed over by LoadFromBytes are shared, not copied; the sections share them too.
+    const QByteArray owned = data == reinterpret_cast<const uint8_t*>(source_.constData()) && size_t(source_.size()) == size
+                                 ? source_
+                                 : Slice(data, 0, size);
+    data = reinterpret_cast<const uint8_t*>(owned.constData());
     const TPEHeaders h = ReadPEHeaders(data, size);
     if (h.magic != 0x10B) throw EPEException(QStringLiteral("Invalid Windows Image"));
     if (h.optSize < kDataDirectories) throw EPEException(QStringLiteral("Invalid Windows Image"));
@@ -73,18 +80,15 @@ void TPEModule::Decode(const uint8_t* data, size_t size) {
         if (s.characteristics & 0x80) {
             section->UninitialisedTail = s.virtualSize;
         } else if (s.rawSize < s.virtualSize) {
-            section->Data.WriteBuffer(data + s.rawPointer, s.rawHeld);
+            section->Data = TMemoryStream(SharedBytes(owned, s.rawPointer, s.rawHeld));
             section->UninitialisedTail = s.virtualSize - s.rawSize;
         } else {
             const uint32_t wanted = s.virtualSize < 32 ? s.rawSize : s.virtualSize;
-            section->Data.WriteBuffer(data + s.rawPointer, std::min(wanted, s.rawHeld));
+            section->Data = TMemoryStream(SharedBytes(owned, s.rawPointer, std::min(wanted, s.rawHeld)));
         }
-        section->Data.SetPosition(0);
         sections_.push_back(std::move(section));
     }
-    // Bytes handed over by LoadFromBytes are shared, not copied.
-    if (data != reinterpret_cast<const uint8_t*>(source_.constData()) || size_t(source_.size()) != size)
-        source_ = Slice(data, 0, size);
+    source_ = owned;
 }
 
 void TPEModule::LoadFromBytes(const QByteArray& bytes) {
@@ -354,7 +358,7 @@ void TPEResourceModule::Decode(const uint8_t* data, size_t size) {
                 if (va <= leaf.dataRva && uint64_t(va) + s->RawSize() > leaf.dataRva) {
                     const uint64_t offset = leaf.dataRva - va;
                     if (offset >= uint64_t(s->Data.Size())) break;
-                    at = reinterpret_cast<const uint8_t*>(s->Data.Memory()) + offset;
+                    at = reinterpret_cast<const uint8_t*>(std::as_const(s->Data).Memory()) + offset;
                     length = std::min<uint64_t>(leaf.size, uint64_t(s->Data.Size()) - offset);
                     break;
                 }

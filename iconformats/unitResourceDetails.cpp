@@ -1,4 +1,5 @@
 #include "iconformats/unitResourceDetails.h"
+#include "platform/SharedBytes.h"
 #include <QFile>
 #include <algorithm>
 #include <vector>
@@ -26,13 +27,31 @@ int CompareNames(const QString& a, const QString& b) {
 
 const TResourceDetailsClass& TResourceDetails::Class() { return ResourceDetailsClassOf<TResourceDetails>(); }
 
+namespace {
+
+thread_local TResourceDetails::TShareData* shareData = nullptr;
+
+} // namespace
+
+TResourceDetails::TShareData::TShareData(const QByteArray& bytes) : bytes_(bytes), outer_(shareData) {
+    shareData = this;
+}
+
+TResourceDetails::TShareData::~TShareData() { shareData = outer_; }
+
 TResourceDetails::TResourceDetails(TResourceModule* owner, int language, const QString& name, const QString& type,
                                    int64_t size, const uint8_t* data)
     : ResourceLanguage(language), owner_(owner), data_(std::make_unique<TMemoryStream>()), name_(name), type_(type) {
-    if (size > 0 && data) {
-        data_->WriteBuffer(data, size);
-        data_->SetPosition(0);
+    if (size <= 0 || !data) return;
+    for (const TShareData* share = shareData; share; share = share->outer_) {
+        if (BytesInside(data, size, share->bytes_)) {
+            const auto from = reinterpret_cast<const char*>(data) - share->bytes_.constData();
+            *data_ = TMemoryStream(SharedBytes(share->bytes_, from, size));
+            return;
+        }
     }
+    data_->WriteBuffer(data, size);
+    data_->SetPosition(0);
 }
 
 TResourceDetails::~TResourceDetails() = default;
@@ -155,15 +174,16 @@ void TResourceModule::LoadFromFile(const QString& path) {
 
 namespace {
 
-QString LookupKey(const QString& type, const QString& name) { return type + QChar(0) + name; }
+std::pair<QString, QString> LookupKey(const QString& type, const QString& name) { return {type, name}; }
 
 } // namespace
 
 TResourceModule::TLookupIndex::TLookupIndex(const TResourceModule& module) : module_(module) {
     if (module_.indexUsers_++ > 0) return;
+    module_.index_.reserve(module_.GetResourceCount());
     for (int i = 0; i < module_.GetResourceCount(); ++i)
         if (TResourceDetails* item = module_.GetResourceDetails(i)) {
-            const QString key = LookupKey(item->ResourceType(), item->ResourceName());
+            const auto key = LookupKey(item->ResourceType(), item->ResourceName());
             if (!module_.index_.contains(key)) module_.index_.insert(key, item);
         }
 }

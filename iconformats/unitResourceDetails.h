@@ -58,6 +58,22 @@ public:
     static std::unique_ptr<TResourceDetails> CreateNewFree(const TResourceDetailsClass& cls, int language,
                                                            const QString& name);
 
+    // While one lives on the thread, items made from data inside its bytes share those bytes
+    // (SharedBytes) instead of copying them: for readers that keep what they read from a file's
+    // bytes held in memory anyway.
+    class TShareData {
+    public:
+        explicit TShareData(const QByteArray& bytes);
+        ~TShareData();
+        TShareData(const TShareData&) = delete;
+        TShareData& operator=(const TShareData&) = delete;
+
+    private:
+        friend class TResourceDetails;
+        const QByteArray& bytes_;
+        TShareData* outer_;
+    };
+
     virtual void InitNew() {}
     virtual void SetResourceName(const QString& name);
     virtual void BeforeDelete() {}
@@ -129,8 +145,8 @@ public:
     bool Dirty = false;
 
 private:
-    // Type, a 0 character and name to the first such item; empty without a lookup index.
-    mutable QHash<QString, TResourceDetails*> index_;
+    // Type and name to the first such item; empty without a lookup index.
+    mutable QHash<std::pair<QString, QString>, TResourceDetails*> index_;
     mutable int indexUsers_ = 0;
 };
 

@@ -5,6 +5,7 @@
 #include "iconformats/IconLibrary.h"
 #include "iconformats/subIcon.h"
 #include "libraries/ulib_model.h"
+#include "libraries/ulocalgrid_caption.h"
 #include "platform/TBitmap.h"
 #include "platform/TBitmapQt.h"
 #include "shell/Main_state.h"
@@ -18,7 +19,9 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
+#include <QtMath>
 
+#include <functional>
 #include <vector>
 
 namespace glint {
@@ -32,6 +35,30 @@ constexpr qint64 kCacheLimitBytes = 64 * 1024 * 1024;
 constexpr int kTextFlags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap;
 
 QRect ToQ(const TRect& r) { return QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top); }
+
+// Whether any character of the text runs right to left or starts such a run.
+bool HasRightToLeft(const QString& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text[i].unicode(), text[i + 1].unicode());
+            ++i;
+        }
+        switch (QChar::direction(c)) {
+        case QChar::DirR:
+        case QChar::DirAL:
+        case QChar::DirAN:
+        case QChar::DirRLE:
+        case QChar::DirRLO:
+        case QChar::DirRLI:
+            return true;
+        default:
+            break;
+        }
+    }
+    return false;
+}
 
 // The checkerboard of the selection mark and the focus frame.
 QBrush DotBrush(TColor color) { return QBrush(ToQColor(color), Qt::Dense4Pattern); }
@@ -408,6 +435,15 @@ QImage TLocalGrid::DrawImageBox(TAdvancedIcon& item)
     return BitmapToQImage(box).convertToFormat(QImage::Format_RGB32);
 }
 
+size_t TLocalGrid::KeyHash::operator()(const Key& key) const noexcept
+{
+    const auto& [item, w, h, flags, depth, color] = key;
+    size_t seed = std::hash<const void*>()(item);
+    for (int v : {w, h, flags, depth, color})
+        seed ^= std::hash<int>()(v) + 0x9e3779b97f4a7c15ull + (seed << 6) + (seed >> 2);
+    return seed;
+}
+
 const QImage& TLocalGrid::CellImage(int index)
 {
     TAdvancedIcon* item = items_->GetIcon(index);
@@ -430,20 +466,23 @@ const QImage& TLocalGrid::CellImage(int index)
     return cache_.back().second;
 }
 
-void TLocalGrid::CheckCaptionLayout()
+void TLocalGrid::CheckCaptionLayout(const QPainter& painter)
 {
     const std::tuple<int, int, int> layout{Geometry.ColWidth, Geometry.CaptionHeight, Geometry.ImageHeight};
-    if (layout != captionLayout_ || font() != captionFont_) {
+    if (layout != captionLayout_ || font() != captionFont_ || painter.font() != captionPainterFont_ ||
+        painter.layoutDirection() != captionDirection_) {
         captions_.clear();
         captionLayout_ = layout;
         captionFont_ = font();
+        captionPainterFont_ = painter.font();
+        captionDirection_ = painter.layoutDirection();
     }
 }
 
-const TLocalGrid::TCaption& TLocalGrid::CaptionOf(int index)
+TLocalGrid::TCaption& TLocalGrid::CaptionOf(int index, const QPainter& painter)
 {
     const QString& name = items_->Name(index);
-    if (auto it = captions_.constFind(name); it != captions_.constEnd())
+    if (auto it = captions_.find(name); it != captions_.end())
         return *it;
     TCaption caption;
     caption.Box = Geometry.CaptionRect(name, measure_);
@@ -452,7 +491,21 @@ const TLocalGrid::TCaption& TLocalGrid::CaptionOf(int index)
     const int width = caption.Box.Right - caption.Box.Left - 2, height = caption.Box.Bottom - caption.Box.Top;
     const int lines = std::max(1, height / std::max(1, fm.height()));
     caption.Shown = name;
-    if (fm.boundingRect(QRect(0, 0, width, 0), kTextFlags, name).height() > lines * fm.height()) {
+    // When the painter draws in the grid's font, the lines laid out for drawing also give the
+    // height measured here. Measuring skips the bidirectional analysis that drawing does, so
+    // right-to-left text is measured apart.
+    int whole = 0;
+    if (painter.font() == font() && painter.layoutDirection() == Qt::LeftToRight && TCaptionText::Handles(name) &&
+        !HasRightToLeft(name)) {
+        qreal wholeHeight = 0;
+        caption.Text = std::make_shared<const TCaptionText>(name, painter.font(), QSizeF(width, height),
+                                                            Qt::LeftToRight, &wholeHeight);
+        whole = qCeil(wholeHeight);
+    } else {
+        whole = fm.boundingRect(QRect(0, 0, width, 0), kTextFlags, name).height();
+    }
+    if (whole > lines * fm.height()) {
+        caption.Text.reset();
         while (!caption.Shown.isEmpty() &&
                fm.boundingRect(QRect(0, 0, width, 0), kTextFlags, caption.Shown + QStringLiteral("\u2026")).height() >
                    lines * fm.height())
@@ -460,6 +513,18 @@ const TLocalGrid::TCaption& TLocalGrid::CaptionOf(int index)
         caption.Shown += QStringLiteral("\u2026");
     }
     return *captions_.insert(name, std::move(caption));
+}
+
+void TLocalGrid::DrawCaption(QPainter& painter, TCaption& caption, const QRect& rect)
+{
+    if (!TCaptionText::Handles(caption.Shown)) {
+        painter.drawText(rect, kTextFlags, caption.Shown);
+        return;
+    }
+    if (!caption.Text)
+        caption.Text = std::make_shared<const TCaptionText>(caption.Shown, painter.font(), QSizeF(rect.size()),
+                                                            painter.layoutDirection());
+    caption.Text->Draw(painter, rect.topLeft());
 }
 
 void TLocalGrid::PaintCell(QPainter& painter, int index, const QRect& cell)
@@ -485,7 +550,7 @@ void TLocalGrid::PaintCell(QPainter& painter, int index, const QRect& cell)
         focusFrame(boxRect);
     if (!View.ShowCaptions && !View.ShowFormats)
         return;
-    const TCaption& caption = CaptionOf(index);
+    TCaption& caption = CaptionOf(index, painter);
     QRect capR = ToQ(caption.Box).translated(cell.topLeft());
     QRect fmtR = View.ShowFormats ? ToQ(Geometry.FormatRect(ItemFormatText(*item), caption.Box, View.ShowCaptions, measure_))
                                         .translated(cell.topLeft())
@@ -500,7 +565,7 @@ void TLocalGrid::PaintCell(QPainter& painter, int index, const QRect& cell)
     }
     painter.setPen(textColor);
     if (View.ShowCaptions)
-        painter.drawText(capR.adjusted(1, 0, -1, 0), kTextFlags, caption.Shown);
+        DrawCaption(painter, caption, capR.adjusted(1, 0, -1, 0));
     if (View.ShowFormats)
         painter.drawText(fmtR, kTextFlags | Qt::TextDontClip,
                          QFontMetrics(font()).elidedText(ItemFormatText(*item), Qt::ElideRight, fmtR.width()));
@@ -508,25 +573,68 @@ void TLocalGrid::PaintCell(QPainter& painter, int index, const QRect& cell)
         focusFrame(textR.adjusted(0, -1, 0, 0));
 }
 
+QRect TLocalGrid::PaintedCell(int row, int col, int top, const QRect& area) const
+{
+    const int i = row * Geometry.ColCount + col;
+    const QRect cell(col * Geometry.ColWidth, row * Geometry.RowHeight - top, Geometry.ColWidth, Geometry.RowHeight);
+    return i < items_->Count() && cell.intersects(area) ? cell : QRect();
+}
+
+void TLocalGrid::FillAroundImageBoxes(QPainter& painter, const QRect& area, int top, int firstRow, int lastRow)
+{
+    // Every cell painted draws its opaque image box; only the rest of the area needs the fill.
+    const QColor background = ToQColor(GridColor);
+    auto fill = [&](int left, int upper, int right, int lower) {
+        if (right <= left || lower <= upper)
+            return;
+        const QRect r = QRect(left, upper, right - left, lower - upper) & area;
+        if (!r.isEmpty())
+            painter.fillRect(r, background);
+    };
+    const int end = area.right() + 1;
+    int y = area.top();
+    for (int r = firstRow; r <= lastRow && Geometry.ImageWidth > 0 && Geometry.ImageHeight > 0; ++r) {
+        const int boxTop = r * Geometry.RowHeight - top + Geometry.ImageRect.Top;
+        const int boxBottom = boxTop + Geometry.ImageHeight;
+        bool any = false;
+        int x = area.left();
+        for (int c = 0; c < Geometry.ColCount; ++c) {
+            if (PaintedCell(r, c, top, area).isNull())
+                continue;
+            if (!any) {
+                fill(area.left(), y, end, boxTop);
+                y = std::max(y, boxTop);
+                any = true;
+            }
+            const int boxLeft = c * Geometry.ColWidth + Geometry.ImageRect.Left;
+            fill(x, y, boxLeft, boxBottom);
+            x = std::max(x, boxLeft + Geometry.ImageWidth);
+        }
+        if (any) {
+            fill(x, y, end, boxBottom);
+            y = std::max(y, boxBottom);
+        }
+    }
+    fill(area.left(), y, end, area.bottom() + 1);
+}
+
 void TLocalGrid::paintEvent(QPaintEvent* event)
 {
     QPainter painter(viewport());
-    painter.fillRect(event->rect(), ToQColor(GridColor));
-    if (!items_ || Geometry.RowHeight <= 0)
+    const QRect area = event->rect();
+    if (!items_ || Geometry.RowHeight <= 0) {
+        painter.fillRect(area, ToQColor(GridColor));
         return;
-    CheckCaptionLayout();
+    }
+    CheckCaptionLayout(painter);
     const int top = verticalScrollBar()->value();
     const int firstRow = top / Geometry.RowHeight;
     const int lastRow = (top + viewport()->height()) / Geometry.RowHeight;
+    FillAroundImageBoxes(painter, area, top, firstRow, lastRow);
     for (int r = firstRow; r <= lastRow; ++r)
-        for (int c = 0; c < Geometry.ColCount; ++c) {
-            const int i = r * Geometry.ColCount + c;
-            if (i >= items_->Count())
-                break;
-            const QRect cell(c * Geometry.ColWidth, r * Geometry.RowHeight - top, Geometry.ColWidth, Geometry.RowHeight);
-            if (cell.intersects(event->rect()))
-                PaintCell(painter, i, cell);
-        }
+        for (int c = 0; c < Geometry.ColCount; ++c)
+            if (const QRect cell = PaintedCell(r, c, top, area); !cell.isNull())
+                PaintCell(painter, r * Geometry.ColCount + c, cell);
     // The rubber band: solid grey, then dotted light grey over it.
     auto frame = [&](const QRect& r) {
         painter.setBrush(Qt::NoBrush);

@@ -13,8 +13,9 @@
 
 #include <functional>
 #include <list>
-#include <map>
+#include <memory>
 #include <tuple>
+#include <unordered_map>
 
 namespace glint {
 
@@ -26,6 +27,7 @@ struct TItemSources;
 extern bool GridLayoutFrozen[2];
 
 class TSubIcon;
+class TCaptionText;
 
 // A 32-bit image of exactly w x h blended over the background into out, as DrawSubIconOnColor
 // draws it into a box of that size; false (nothing drawn) for every other image.
@@ -113,16 +115,23 @@ private:
     void Apply(const TSelectionChange& change);
     void UpdateScrollBars();
     void PaintCell(QPainter& painter, int index, const QRect& cell);
+    // The viewport rectangle of the cell at row and col when it shows an item and meets area;
+    // null otherwise. top is the scroll position.
+    QRect PaintedCell(int row, int col, int top, const QRect& area) const;
+    // The grid colour over area, except where the cells painted draw their image boxes.
+    void FillAroundImageBoxes(QPainter& painter, const QRect& area, int top, int firstRow, int lastRow);
     const QImage& CellImage(int index);
     // An item's caption: its rectangle in the cell and the text shown there (wrapped, cut with an
-    // ellipsis), kept by name while the cell layout and the font stay.
+    // ellipsis, laid out at its first paint), kept by name while the cell layout and the fonts stay.
     struct TCaption {
         TRect Box;
         QString Shown;
+        std::shared_ptr<const TCaptionText> Text;
     };
-    const TCaption& CaptionOf(int index);
-    // Drops the captions when the cell layout or the font changed.
-    void CheckCaptionLayout();
+    TCaption& CaptionOf(int index, const QPainter& painter);
+    // Drops the captions when the cell layout, the font or the painter's text settings changed.
+    void CheckCaptionLayout(const QPainter& painter);
+    void DrawCaption(QPainter& painter, TCaption& caption, const QRect& rect);
     QImage DrawImageBox(TAdvancedIcon& item);
     void ShowItemStatus(int index);
     void EndDragInside(const QPoint& content);
@@ -141,13 +150,17 @@ private:
 
     // Drawn image boxes by item object, box and view settings, least recently used first.
     using Key = std::tuple<const void*, int, int, int, int, int>;
-    std::map<Key, std::list<std::pair<Key, QImage>>::iterator> cacheIndex_;
+    struct KeyHash {
+        size_t operator()(const Key& key) const noexcept;
+    };
+    std::unordered_map<Key, std::list<std::pair<Key, QImage>>::iterator, KeyHash> cacheIndex_;
     std::list<std::pair<Key, QImage>> cache_;
     qint64 cacheBytes_ = 0;
     QHash<QString, TCaption> captions_;
-    // The cell layout and font the captions were laid out for.
+    // The cell layout, fonts and text direction the captions were laid out for.
     std::tuple<int, int, int> captionLayout_;
-    QFont captionFont_;
+    QFont captionFont_, captionPainterFont_;
+    Qt::LayoutDirection captionDirection_ = Qt::LeftToRight;
 };
 
 } // namespace glint

@@ -1,4 +1,5 @@
 #include "platform/ColorMatch.h"
+#include "platform/ColorMatch_private.h"
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
@@ -35,116 +36,113 @@ int NearestColorIndex(std::span<const uint32_t> table, uint32_t bgr) {
     return best;
 }
 
-// Candidate lists per cube of 8 x 8 x 8 colours, built when first needed. An entry is a candidate
-// when its least distance to the cube is no more than the smallest greatest distance of any entry:
-// every colour of the cube has its nearest entries, ties included, among the candidates.
-// A cube whose colours all have one answer keeps just that answer; the others get a block of
-// answers, filled in as colours are asked, so each colour is searched once per table.
-struct TPaletteMatcher::TGrid {
-    std::vector<uint32_t> table;
-    std::vector<uint32_t> cells = std::vector<uint32_t>(32768, 0xFFFFFFFF); // start << 9 | count
-    std::vector<uint8_t> candidates;
-    // Per cube: the answer (0..255) of a cube with one answer, else kBlock + its block number.
-    // Block 0 stays empty: cubes not seen yet point at it.
-    static constexpr uint16_t kBlock = 256, kUnknown = kBlock;
-    std::vector<uint16_t> state = std::vector<uint16_t>(32768, kUnknown);
-    // 512 answers a block, kNotYet where not searched yet. 255 is also an answer, told apart by
-    // the known bits.
-    static constexpr uint8_t kNotYet = 0xFF;
-    std::vector<uint8_t> answers = std::vector<uint8_t>(512, kNotYet);
-    std::vector<uint64_t> known = std::vector<uint64_t>(8, 0); // 8 words a block
+using color_match_detail::CubeOf;
+using color_match_detail::PlaceOf;
 
-    static size_t CellOf(uint32_t bgr) {
-        return size_t((((bgr >> 16) & 0xF8) << 7) | (((bgr >> 8) & 0xF8) << 2) | ((bgr & 0xF8) >> 3));
-    }
-    // Place of a colour inside its cube.
-    static size_t PlaceOf(uint32_t bgr) { return size_t(((bgr >> 16) & 7) << 6 | ((bgr >> 8) & 7) << 3 | (bgr & 7)); }
+TPaletteMatcher::TGrid::TGrid(std::vector<uint32_t> entries) : table(std::move(entries)) {
+    answers.resize(kFirstBlock);
+    for (uint32_t i = 0; i < 256; ++i) answers[i] = uint8_t(i);
+    // The not-yet byte: an index no colour can have as its answer where there is one (past the
+    // table, or an entry repeating an earlier one), so that a remembered answer never looks like it.
+    if (table.size() == 256)
+        for (size_t i = 1; i < table.size() && kNotYet == 0xFF; ++i)
+            if (std::find(table.begin(), table.begin() + ptrdiff_t(i), table[i]) != table.begin() + ptrdiff_t(i))
+                kNotYet = uint8_t(i);
+    std::fill(answers.begin() + kUnseen, answers.end(), kNotYet);
+}
 
-    // Nearest of a cube's candidates (listed by rising index: the lowest wins ties).
-    int NearestOf(const uint8_t* list, int count, uint32_t bgr) const {
-        int best = 0, bestDist = INT_MAX;
-        for (int k = 0; k < count; ++k) {
-            const int d = Dist2(table[list[k]], bgr);
-            if (d < bestDist) {
-                bestDist = d;
-                best = list[k];
-            }
+int TPaletteMatcher::TGrid::NearestOf(const uint8_t* list, int count, uint32_t bgr) const {
+    int best = 0, bestDist = INT_MAX;
+    for (int k = 0; k < count; ++k) {
+        const int d = Dist2(table[list[k]], bgr);
+        if (d < bestDist) {
+            bestDist = d;
+            best = list[k];
         }
-        return best;
     }
+    return best;
+}
 
-    std::pair<const uint8_t*, int> Cell(uint32_t bgr) {
-        const int r = int((bgr >> 16) & 0xF8), g = int((bgr >> 8) & 0xF8), b = int(bgr & 0xF8);
-        uint32_t& cell = cells[CellOf(bgr)];
-        if (cell == 0xFFFFFFFF) {
-            auto span = [](int c, int lo, int& dmin, int& dmax) {
-                const int hi = lo + 7;
-                dmin = c < lo ? lo - c : (c > hi ? c - hi : 0);
-                dmax = std::max(std::abs(c - lo), std::abs(c - hi));
-            };
-            std::vector<int> mins(table.size());
-            int threshold = INT_MAX;
-            for (size_t i = 0; i < table.size(); ++i) {
-                int n0, x0, n1, x1, n2, x2;
-                span(int(table[i] & 0xFF), b, n0, x0);
-                span(int((table[i] >> 8) & 0xFF), g, n1, x1);
-                span(int((table[i] >> 16) & 0xFF), r, n2, x2);
-                mins[i] = n0 * n0 + n1 * n1 + n2 * n2;
-                threshold = std::min(threshold, x0 * x0 + x1 * x1 + x2 * x2);
-            }
-            const size_t start = candidates.size();
-            for (size_t i = 0; i < table.size(); ++i)
-                if (mins[i] <= threshold) candidates.push_back(uint8_t(i));
-            cell = uint32_t(start << 9) | uint32_t(candidates.size() - start);
+std::pair<const uint8_t*, int> TPaletteMatcher::TGrid::Cell(uint32_t bgr) {
+    const int r = int((bgr >> 16) & 0xF8), g = int((bgr >> 8) & 0xF8), b = int(bgr & 0xF8);
+    uint32_t& cell = cells[CubeOf(bgr)];
+    if (cell == 0xFFFFFFFF) {
+        auto span = [](int c, int lo, int& dmin, int& dmax) {
+            const int hi = lo + 7;
+            dmin = c < lo ? lo - c : (c > hi ? c - hi : 0);
+            dmax = std::max(std::abs(c - lo), std::abs(c - hi));
+        };
+        std::vector<int> mins(table.size());
+        int threshold = INT_MAX;
+        for (size_t i = 0; i < table.size(); ++i) {
+            int n0, x0, n1, x1, n2, x2;
+            span(int(table[i] & 0xFF), b, n0, x0);
+            span(int((table[i] >> 8) & 0xFF), g, n1, x1);
+            span(int((table[i] >> 16) & 0xFF), r, n2, x2);
+            mins[i] = n0 * n0 + n1 * n1 + n2 * n2;
+            threshold = std::min(threshold, x0 * x0 + x1 * x1 + x2 * x2);
         }
-        return {candidates.data() + (cell >> 9), int(cell & 0x1FF)};
+        const size_t start = candidates.size();
+        for (size_t i = 0; i < table.size(); ++i)
+            if (mins[i] <= threshold) candidates.push_back(uint8_t(i));
+        cell = uint32_t(start << 9) | uint32_t(candidates.size() - start);
     }
+    return {candidates.data() + (cell >> 9), int(cell & 0x1FF)};
+}
 
-    // The cube's one answer, or -1 when its colours have several. The difference of two squared
-    // distances is linear in the colour, so an entry nearer than another (or as near, with the
-    // lower index) at all eight corners is so everywhere in the cube.
-    int OneAnswer(uint32_t bgr, const uint8_t* list, int count) const {
-        const uint32_t lo = bgr & 0xF8F8F8;
-        uint32_t corners[8];
-        for (uint32_t k = 0; k < 8; ++k) corners[k] = lo | (k & 1 ? 7u : 0u) | (k & 2 ? 0x700u : 0u) | (k & 4 ? 0x70000u : 0u);
-        const int w = NearestOf(list, count, lo);
-        for (int j = 0; j < count; ++j) {
-            if (list[j] == w) continue;
-            for (uint32_t c : corners) {
-                const int dw = Dist2(table[size_t(w)], c), dj = Dist2(table[list[j]], c);
-                if (list[j] < w ? dj <= dw : dj < dw) return -1;
-            }
+// The cube's one answer, or -1 when its colours have several. The difference of two squared
+// distances is linear in the colour, so an entry nearer than another (or as near, with the lower
+// index) at all eight corners is so everywhere in the cube.
+int TPaletteMatcher::TGrid::OneAnswer(uint32_t bgr, const uint8_t* list, int count) const {
+    const uint32_t lo = bgr & 0xF8F8F8;
+    uint32_t corners[8];
+    for (uint32_t k = 0; k < 8; ++k) corners[k] = lo | (k & 1 ? 7u : 0u) | (k & 2 ? 0x700u : 0u) | (k & 4 ? 0x70000u : 0u);
+    const int w = NearestOf(list, count, lo);
+    for (int j = 0; j < count; ++j) {
+        if (list[j] == w) continue;
+        for (uint32_t c : corners) {
+            const int dw = Dist2(table[size_t(w)], c), dj = Dist2(table[list[j]], c);
+            if (list[j] < w ? dj <= dw : dj < dw) return -1;
         }
-        return w;
     }
+    return w;
+}
 
-    // The answer for a colour whose cube has no remembered answer for it yet.
-    int Answer(uint32_t bgr) {
-        const size_t cell = CellOf(bgr);
-        if (state[cell] == kUnknown) {
-            auto [list, count] = Cell(bgr);
-            const int one = OneAnswer(bgr, list, count);
-            if (one >= 0) {
-                state[cell] = uint16_t(one);
-            } else {
-                state[cell] = uint16_t(kBlock + answers.size() / 512);
-                answers.resize(answers.size() + 512, kNotYet);
-                known.resize(known.size() + 8, 0);
-            }
-        }
-        if (state[cell] < kBlock) return state[cell];
-        const size_t block = size_t(state[cell] - kBlock), place = PlaceOf(bgr);
-        uint64_t& bits = known[block * 8 + (place >> 6)];
-        const uint64_t bit = uint64_t(1) << (place & 63);
-        if (bits & bit) return answers[block * 512 + place];
+int TPaletteMatcher::TGrid::Answer(uint32_t bgr) {
+    bgr &= 0xFFFFFF;
+    const uint8_t remembered = Remembered(bgr);
+    if (remembered != kNotYet) return remembered;
+    uint32_t& state = cube[CubeOf(bgr)];
+    if (state == (kUnseen << 9 | 511)) {
         auto [list, count] = Cell(bgr);
-        const int best = NearestOf(list, count, bgr);
-        bits |= bit;
-        answers[block * 512 + place] = uint8_t(best);
-        return best;
+        const int one = OneAnswer(bgr, list, count);
+        if (one >= 0) {
+            state = uint32_t(one) << 9;
+        } else {
+            if (known.size() / 8 >= size_t(std::max(color_match_detail::MaxAnswerBlocks.load(std::memory_order_relaxed), 1))) {
+                // Too many blocks: forget them all rather than grow without bound.
+                for (auto& c : cube)
+                    if ((c & 511) && (c >> 9) >= kFirstBlock) c = kUnseen << 9 | 511;
+                answers.resize(kFirstBlock);
+                known.clear();
+            }
+            state = uint32_t(answers.size()) << 9 | 511;
+            answers.resize(answers.size() + 512, kNotYet);
+            known.resize(known.size() + 8, 0);
+        }
     }
-
-};
+    if (!(state & 511)) return int(state >> 9); // a cube with one answer, the not-yet byte
+    const size_t block = ((state >> 9) - kFirstBlock) / 512, place = PlaceOf(bgr);
+    uint64_t& bits = known[block * 8 + (place >> 6)];
+    const uint64_t bit = uint64_t(1) << (place & 63);
+    uint8_t& answer = answers[(state >> 9) + place];
+    if (!(bits & bit)) {
+        auto [list, count] = Cell(bgr);
+        answer = uint8_t(NearestOf(list, count, bgr));
+        bits |= bit;
+    }
+    return answer;
+}
 
 namespace {
 // The last grid made, kept for the next matcher of the same table (conversions of many images to
@@ -173,8 +171,7 @@ int TPaletteMatcher::Search(uint32_t bgr) {
         if (lastGrid && lastGrid->table == table_) {
             grid_ = lastGrid;
         } else if (++misses_ > 32) {
-            grid_ = std::make_shared<TGrid>();
-            grid_->table = table_;
+            grid_ = std::make_shared<TGrid>(table_);
             lastGrid = grid_;
         }
     }
@@ -185,7 +182,7 @@ int TPaletteMatcher::Search(uint32_t bgr) {
 int TPaletteMatcher::Nearest(uint32_t bgr) {
     bgr &= 0xFFFFFF;
     if (table_.size() <= 16) return table_.empty() ? 0 : NearestColorIndex(table_, bgr);
-    if (grid_) return Search(bgr);  // the cubes keep every answer
+    if (grid_) return grid_->Answer(bgr); // the cubes keep every answer
     if (cache_.empty()) cache_.resize(kCacheSize);
     Slot& slot = cache_[CacheSlot(bgr)];
     if (slot.key != bgr) {
@@ -197,6 +194,7 @@ int TPaletteMatcher::Nearest(uint32_t bgr) {
 
 void TPaletteMatcher::NearestRow(const uint8_t* bgra, uint8_t* out, int n) {
     int x = 0;
+    if (!grid_ && table_.size() > 16 && lastGrid && lastGrid->table == table_) grid_ = lastGrid;
     if (!grid_)
         for (uint32_t last = ~0u; x < n && !grid_; ++x) {
             uint32_t v;
@@ -205,12 +203,10 @@ void TPaletteMatcher::NearestRow(const uint8_t* bgra, uint8_t* out, int n) {
             out[x] = uint8_t(v == last && x > 0 ? out[x - 1] : Nearest(v));
             last = v;
         }
-    if (!grid_) return;
-    // Remembered answers are read here without branches: a cube with one answer gives it, any
-    // other the byte of its block (the empty block for a cube not seen yet).
-    const TGrid& grid = *grid_;
-    const uint16_t* state = grid.state.data();
-    const uint8_t* answers = grid.answers.data();
+    if (!grid_ || x >= n) return;
+    if (!scratch_) scratch_ = std::make_unique<color_match_detail::TRowScratch>();
+    if (color_match_detail::WideNearestRow(*grid_, bgra + size_t(x) * 4, out + x, n - x, *scratch_)) return;
+    TGrid& grid = *grid_;
     for (uint32_t last = ~0u; x < n; ++x) {
         uint32_t v;
         std::memcpy(&v, bgra + size_t(x) * 4, 4);
@@ -220,16 +216,8 @@ void TPaletteMatcher::NearestRow(const uint8_t* bgra, uint8_t* out, int n) {
             continue;
         }
         last = v;
-        const uint16_t cube = state[TGrid::CellOf(v)];
-        const size_t at = cube >= TGrid::kBlock ? size_t(cube - TGrid::kBlock) * 512 + TGrid::PlaceOf(v) : 0;
-        const uint8_t a = answers[at];
-        uint8_t index = cube < TGrid::kBlock ? uint8_t(cube) : a;
-        if (index == TGrid::kNotYet && cube >= TGrid::kBlock) [[unlikely]] {
-            index = uint8_t(grid_->Answer(v));
-            state = grid.state.data(); // the blocks may have moved
-            answers = grid.answers.data();
-        }
-        out[x] = index;
+        const uint8_t index = grid.Remembered(v);
+        out[x] = index == grid.kNotYet ? uint8_t(grid.Answer(v)) : index;
     }
 }
 

@@ -20,6 +20,10 @@
 
 namespace glint {
 
+namespace color_match_detail {
+struct TRowScratch;
+}
+
 enum class TMonoRule { Nearest, ExactOnly };
 
 // What GetPixel-style reads return for a point outside the image.
@@ -35,7 +39,8 @@ int NearestColorIndex(std::span<const uint32_t> table, uint32_t bgr);
 
 // Finds nearest entries of one colour table quickly: remembers recent answers, and after a few
 // full searches narrows each search to the entries that can be nearest anywhere in a small cube
-// of colours around the one asked for (the cubes are shared by matchers of the same table).
+// of colours around the one asked for and remembers every answer (the cubes are shared by
+// matchers of the same table). The answers are always those of NearestColorIndex.
 class TPaletteMatcher {
 public:
     explicit TPaletteMatcher(std::span<const uint32_t> table);
@@ -57,6 +62,7 @@ private:
     };
     std::vector<Slot> cache_;
     std::shared_ptr<TGrid> grid_;
+    std::unique_ptr<color_match_detail::TRowScratch> scratch_;
     int misses_ = 0;
 };
 

@@ -1,5 +1,6 @@
 #include "platform/TBitmap.h"
 #include "platform/ColorMatch.h"
+#include "platform/ColorMatch_private.h"
 #include "platform/DefaultPalettes.h"
 #include "platform/Exception.h"
 #include <algorithm>
@@ -247,11 +248,13 @@ void TBitmap::SetPixelFormat(TPixelFormat format) {
     } else if (from == pf8bit && (format == pf32bit || format == pfDevice)) {
         uint32_t lut[256];
         for (uint32_t i = 0; i < 256; ++i) lut[i] = i < palette_.size() ? palette_[i] & 0xFFFFFF : 0;
-        for (int y = 0; y < height_; ++y) {
-            const uint8_t* s = ScanLine(y);
-            auto* d = reinterpret_cast<uint32_t*>(target.ScanLine(y));
-            for (int x = 0; x < w; ++x) d[x] = lut[s[x]];
-        }
+        if (!color_match_detail::WideExpandRows(pixels_.data(), size_t(stride_), target.pixels_.data(), size_t(target.stride_), w,
+                                                height_, lut))
+            for (int y = 0; y < height_; ++y) {
+                const uint8_t* s = ScanLine(y);
+                auto* d = reinterpret_cast<uint32_t*>(target.ScanLine(y));
+                for (int x = 0; x < w; ++x) d[x] = lut[s[x]];
+            }
     } else if ((from == pf32bit || from == pfDevice) && format == pf8bit) {
         TPaletteMatcher matcher(table);
         for (int y = 0; y < height_; ++y) matcher.NearestRow(ScanLine(y), target.ScanLine(y), w);

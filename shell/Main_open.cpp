@@ -2,6 +2,7 @@
 // files, drops on the window and on the document tabs; and the stop key.
 #include "shell/Main.h"
 
+#include "foundation/FileMappingStream.h"
 #include "foundation/aerrList.h"
 #include "foundation/afilesys.h"
 #include "foundation/amenureop.h"
@@ -160,7 +161,8 @@ TfmChildAbstract* TfmMain::OpenDocument(const QString& path)
         break;
     case fkModule: {
         // A module without icon groups may be a cursor library; without cursors it is freed and
-        // the file opens as an icon library after all.
+        // the file opens as an icon library after all. The file is read once for all of these.
+        const TFileMappingStream::TReadOnce once(path);
         TfmChildAbstract* window = nullptr;
         int result = 0;
         bool is64 = false;

@@ -105,3 +105,24 @@ TEST(FileMappingStream, UnusableFilesGiveAnEmptyStream)
 }
 
 } // namespace
+
+TEST(FileMappingStream, ReadOnceServesItsPathFromTheOneRead)
+{
+    QTemporaryDir dir;
+    const QString path = MakeFile(dir, "a.bin", "first");
+    const QString other = MakeFile(dir, "b.bin", "other");
+    const QString missing = dir.filePath("missing.bin");
+    {
+        const TFileMappingStream::TReadOnce once(path);
+        const TFileMappingStream::TReadOnce none(missing);
+        MakeFile(dir, "a.bin", "changed");
+        MakeFile(dir, "missing.bin", "there now");
+        const TFileMappingStream again(path);
+        EXPECT_TRUE(again.Opened());
+        EXPECT_EQ(again.Bytes(), QByteArray("first"));
+        EXPECT_FALSE(TFileMappingStream(missing).Opened());
+        EXPECT_EQ(TFileMappingStream(other).Bytes(), QByteArray("other"));
+    }
+    EXPECT_EQ(TFileMappingStream(path).Bytes(), QByteArray("changed"));
+    EXPECT_EQ(TFileMappingStream(missing).Bytes(), QByteArray("there now"));
+}

@@ -61,6 +61,26 @@ TEST(Blend, RowFormMatchesPixelForm) {
         }
 }
 
+// Rows whose alpha changes from pixel to pixel: runs of opaque and clear pixels, lone ones among
+// partial alpha, at every offset.
+TEST(Blend, RowFormMatchesPixelFormWithMixedAlpha) {
+    const uint8_t pattern[] = {255, 255, 255, 255, 0, 0, 0, 0, 255, 0, 255, 255, 0, 0, 0, 128,
+                               255, 255, 255, 1, 254, 0, 0, 0, 0, 255, 255, 255, 255, 255, 0, 0};
+    constexpr size_t n = 67;
+    std::vector<uint32_t> source(n), under(n), out(n);
+    for (int shift = 0; shift < 32; ++shift) {
+        for (int t = 0; t < int(n); ++t) {
+            const uint32_t a = pattern[(t + shift) % 32];
+            source[size_t(t)] = a << 24 | uint32_t(t * 37 + shift) % 256 << 16 | uint32_t(t * 11) % 256 << 8 | 0x5Au;
+            under[size_t(t)] = uint32_t(t * 3) << 24 | 0x102030u * uint32_t(t % 5);
+        }
+        BlendRowRGBOver(source.data(), under.data(), out.data(), int(n));
+        for (int t = 0; t < int(n); ++t)
+            ASSERT_EQ(out[size_t(t)], BlendRGBOver(source[size_t(t)], under[size_t(t)]) | 0xFF000000u)
+                << "shift " << shift << " pixel " << t;
+    }
+}
+
 TEST(Blend, ContrastAndAverage) {
     EXPECT_EQ(GetContrastColor(0x808080), clWhite);
     EXPECT_EQ(GetContrastColor(clBlack), clWhite);

@@ -1,5 +1,6 @@
 // File kind detection over a corpus made by real tools where Debian has one, by hand otherwise.
 #include "iconformats/agrfile.h"
+#include "iconformats/peimage.h"
 #include "module_builder.h"
 #include "support/Oracle.h"
 
@@ -355,3 +356,36 @@ TEST(FileKindProbes, KeepThePosition) {
 }
 
 } // namespace
+
+// The count walks the tree as the full reader does: over damaged trees (cuts, and each byte of the
+// resource table with its top bit or all bits flipped, which also makes named entries) both find
+// the same root, types and icon groups.
+TEST(ModuleIconGroups, CountingWalkFindsWhatTheFullWalkFinds) {
+    for (const QByteArray& whole : {MakePeModule(false, {2, 3}), MakePeModule(true, {1, 1, 2})}) {
+        std::vector<QByteArray> inputs;
+        for (int cut = 0x200; cut < whole.size(); cut += 3) inputs.push_back(whole.left(cut));
+        for (int at = 0x200; at < whole.size(); ++at)
+            for (char flip : {char(0x80), char(0xFF)}) {
+                QByteArray damaged = whole;
+                damaged[at] = char(damaged[at] ^ flip);
+                inputs.push_back(damaged);
+            }
+        int withGroups = 0;
+        for (const QByteArray& input : inputs) {
+            const auto* data = reinterpret_cast<const uint8_t*>(input.constData());
+            const TPEResourceView view = ReadPEResources(data, size_t(input.size()));
+            bool is64 = !view.headers.is64;
+            const TPEResourceTypeCount count = CountPEResources(data, size_t(input.size()), QStringLiteral("14"), is64);
+            int64_t leaves = 0;
+            for (const TPEResourceLeaf& leaf : view.tree.leaves) leaves += leaf.type == QLatin1String("14");
+            const bool hasType = std::find(view.tree.rootTypes.begin(), view.tree.rootTypes.end(),
+                                           QStringLiteral("14")) != view.tree.rootTypes.end();
+            ASSERT_EQ(count.hasRoot, view.tree.hasRoot) << input.toHex().toStdString();
+            ASSERT_EQ(count.hasType, hasType) << input.toHex().toStdString();
+            ASSERT_EQ(count.leaves, leaves) << input.toHex().toStdString();
+            ASSERT_EQ(is64, view.headers.is64);
+            withGroups += leaves > 0;
+        }
+        EXPECT_GT(withGroups, 0);
+    }
+}

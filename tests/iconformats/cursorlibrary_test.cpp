@@ -100,6 +100,10 @@ TEST(CursorLibrary, ThirtyTwoBitModules) {
     ASSERT_TRUE(library.LoadFromBytes("/x/cursors.dll", module.Encode()));
     EXPECT_EQ(NamesOf(library.Cursors), QStringList({"GOOD"}));
     EXPECT_EQ(HotSpots(*library.GetCursor(0)), (std::vector<std::pair<int, int>>{{16, 16}}));
+    // The image is the cursor resource after its hot spot.
+    const auto* good = dynamic_cast<TIconCursorGroupResourceDetails*>(module.FindResource("12", "GOOD"));
+    ASSERT_TRUE(good && good->GetImage(0));
+    EXPECT_EQ(library.GetCursor(0)->Images()[0]->Data(), good->GetImage(0)->Data().Bytes().mid(4));
     // Appending keeps what was there.
     EXPECT_TRUE(library.AppendFromFile(f.Path("m32.dll")));
     EXPECT_EQ(library.GetCount(), 3);

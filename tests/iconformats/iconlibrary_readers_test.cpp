@@ -245,3 +245,45 @@ TEST(IconLibraryReaders, ProbeListsLibraryItems) {
     EXPECT_NE(text.indexOf("library: 1 icons (32-bit module)\n  item 0: Icon 1 (raw scan)"), -1) << text.toStdString();
     EXPECT_EQ(QDir(dir.path() + "/out").entryList({"*.png"}).size(), 3);
 }
+
+TEST(IconLibraryReaders, ImagesSharingTheFileBytesOutliveThemUnlessTheyHoldLittleOfThem) {
+    TIconLibrary source;
+    source.Icons.AddIcon("A", IconOf({{16, 32, 1}, {32, 32, 2}, {48, 8, 3}}));
+    source.Icons.AddIcon("B", IconOf({{32, 4, 4}}));
+    const QByteArray file = source.Encode32();
+    struct Case {
+        const char* what;
+        qsizetype overlay;  // bytes after the module
+        bool append;
+        bool shared;
+    } cases[] = {
+        {"images are most of the file", 0, false, true},
+        {"appended", 0, true, true},
+        {"a large overlay", 4 * file.size(), false, false},
+        {"a large overlay, appended", 4 * file.size(), true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TIconLibrary library;
+        const int first = c.append ? 1 : 0;
+        if (c.append) library.Icons.AddIcon("OLD", IconOf({{16, 4, 9}}));
+        {
+            const QByteArray bytes = file + QByteArray(c.overlay, '\0');
+            if (c.append) ASSERT_TRUE(library.AppendFromBytes("/x/lib.icl", bytes));
+            else ASSERT_TRUE(library.LoadFromBytes("/x/lib.icl", bytes));
+            int64_t shared = 0;
+            for (int i = first; i < library.GetCount(); ++i)
+                for (const auto& image : library.GetIcon(i)->Images()) shared += image->DataBytesIn(bytes);
+            EXPECT_EQ(shared > 0, c.shared);
+        }
+        // The bytes are gone; the images show the source's pixels.
+        ASSERT_EQ(library.GetCount(), first + 2);
+        for (int i = 0; i < 2; ++i) {
+            const TAdvancedIcon& read = *library.GetIcon(first + i);
+            const TAdvancedIcon& wanted = *source.GetIcon(i);
+            ASSERT_EQ(read.Images().Count(), wanted.Images().Count()) << i;
+            for (int k = 0; k < read.Images().Count(); ++k)
+                EXPECT_EQ(CountRgbaDifferences(RgbaOf(*read.Images()[k]), RgbaOf(*wanted.Images()[k])), 0) << i << " " << k;
+        }
+    }
+}

@@ -11,6 +11,8 @@
 #include "iconformats/CursorLibrary.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/subIcon.h"
+#include "iconformats/unitPEFile.h"
+#include "iconformats/unitResourceGraphics.h"
 #include "platform/Exception.h"
 #include "platform/TBitmap.h"
 #include "shell/AppException.h"
@@ -27,6 +29,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QFontInfo>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
@@ -145,6 +148,65 @@ TEST_F(LibraryWindow, IconLibraryShowsWhatWrestoolLists)
     EXPECT_EQ(QColor(shot.pixel(centre("DELTA") - QPoint(0, 24 - 1))), QColor(0x33, 0x33, 0x33));
 }
 
+// Captions are laid out once per name; a new font lays them out again.
+TEST_F(LibraryWindow, CaptionsFollowTheGridFont)
+{
+    TfmLibBase* lib = Open(QStringLiteral("lib.icl"));
+    ASSERT_TRUE(lib);
+    TLocalGrid& grid = lib->Grid();
+    ASSERT_TRUE(grid.View.ShowCaptions);
+    const QImage before = grid.viewport()->grab().toImage();
+    QFont large = grid.font();
+    large.setPixelSize(QFontInfo(large).pixelSize() + 5);
+    grid.setFont(large);
+    const QImage after = grid.viewport()->grab().toImage();
+    grid.DropImageCache();
+    const QImage fresh = grid.viewport()->grab().toImage();
+    EXPECT_FALSE(after == before);
+    EXPECT_TRUE(after == fresh);
+}
+
+// A repaint of part of the grid fills all of that part: pictures start as a colour the grid never
+// shows, and every part repainted alone matches the whole picture there.
+TEST_F(LibraryWindow, PartialRepaintsCoverTheirWholeArea)
+{
+    TfmLibBase* lib = Open(QStringLiteral("lib.icl"));
+    ASSERT_TRUE(lib);
+    TLocalGrid& grid = lib->Grid();
+    grid.SelectOnly(1);
+    QWidget* view = grid.viewport();
+    const QColor unpainted(0xFF, 0x00, 0xFF);
+    auto render = [&](const QRegion& region) {
+        QImage image(view->size(), QImage::Format_RGB32);
+        image.fill(unpainted);
+        // The region lands at the offset given, so at its own place.
+        view->render(&image, region.boundingRect().topLeft(), region, QWidget::DrawChildren);
+        return image;
+    };
+    const QImage whole = render(QRegion(view->rect()));
+    for (int y = 0; y < whole.height(); ++y)
+        for (int x = 0; x < whole.width(); ++x)
+            ASSERT_NE(QColor(whole.pixel(x, y)), unpainted) << x << "," << y;
+    const TGridGeometry& g = grid.Geometry;
+    const QRect box = QRect(ImagePoint(grid, 0) - QPoint(3, 3), QSize(g.ImageWidth, g.ImageHeight));
+    const QRect parts[] = {
+        box.adjusted(5, 5, -5, -5),                              // inside one image box
+        QRect(box.center(), QSize(g.ColWidth, g.RowHeight)),    // across boxes, captions, rows
+        QRect(0, box.bottom() - 2, view->width(), 9),            // the boxes' lower edge, the caption tops
+        QRect(g.ColCount * g.ColWidth - 3, 0, 40, view->height()), // the right margin
+        QRect(0, g.RowHeight + 2, view->width(), 30),             // below the last row
+    };
+    for (const QRect& part : parts) {
+        const QImage painted = render(QRegion(part));
+        for (int y = part.top(); y <= part.bottom(); ++y)
+            for (int x = part.left(); x <= part.right(); ++x)
+                if (view->rect().contains(x, y))
+                    ASSERT_EQ(QColor(painted.pixel(x, y)), QColor(whole.pixel(x, y)))
+                        << x << "," << y << " in " << part.x() << "," << part.y() << " " << part.width() << "x"
+                        << part.height();
+    }
+}
+
 TEST_F(LibraryWindow, CursorLibraryOpensInItsOwnWindow)
 {
     const QStringList listed = WrestoolNames(Path("cur.cl"), 12);
@@ -155,6 +217,48 @@ TEST_F(LibraryWindow, CursorLibraryOpensInItsOwnWindow)
     EXPECT_EQ(lib->Items().Count(), 2);
     EXPECT_EQ(lib->objectName(), QStringLiteral("fmCLib"));
     EXPECT_EQ(lib->Items().GetIcon(0)->Images().Count(), 1);
+}
+
+TEST_F(LibraryWindow, ModulesOpenInTheWindowOfTheirKindWithWhatTheirReadersRead)
+{
+    // A 32-bit module with cursor groups only.
+    TPEResourceModule module;
+    module.InitEmptyImage(QStringLiteral(".rsrc"));
+    for (const char* name : {"ARROW", "HAND"})
+        TResourceDetails::CreateNew(ResourceDetailsClassOf<TCursorGroupResourceDetails>(), &module, 1033, name);
+    SaveBytesToFile(Path("cur32.dll"), module.Encode());
+    struct Row {
+        const char* file;
+        TDocumentKind kind;
+    } rows[] = {
+        {"lib.icl", TDocumentKind::IconLibrary},
+        {"cur32.dll", TDocumentKind::CursorLibrary},
+        {"cur.cl", TDocumentKind::CursorLibrary},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.file);
+        const QString path = Path(QString::fromLatin1(row.file));
+        TIconLibrary icons;
+        TCursorLibrary cursors;
+        const TIconList& read = row.kind == TDocumentKind::IconLibrary ? icons.Icons : cursors.Cursors;
+        if (row.kind == TDocumentKind::IconLibrary)
+            ASSERT_TRUE(icons.LoadFromFile(path));
+        else
+            ASSERT_TRUE(cursors.LoadFromFile(path));
+        TfmLibBase* lib = Open(QString::fromLatin1(row.file));
+        ASSERT_TRUE(lib);
+        EXPECT_EQ(lib->Kind(), row.kind);
+        QStringList names;
+        for (int i = 0; i < read.Count(); ++i)
+            names << read.Name(i);
+        ASSERT_EQ(Names(*lib), names);
+        for (int i = 0; i < read.Count(); ++i) {
+            const TSubIconList& shown = lib->Items().GetIcon(i)->Images();
+            ASSERT_EQ(shown.Count(), read.GetIcon(i)->Images().Count()) << i;
+            for (int k = 0; k < shown.Count(); ++k)
+                EXPECT_TRUE(shown[k]->IsSameImage(*read.GetIcon(i)->Images()[k])) << i << " " << k;
+        }
+    }
 }
 
 TEST_F(LibraryWindow, DisplayActionsChangeLayoutAndChecks)

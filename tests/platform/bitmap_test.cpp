@@ -1,4 +1,5 @@
 #include "platform/ColorMatch.h"
+#include "platform/ColorMatch_private.h"
 #include "platform/DefaultPalettes.h"
 #include "platform/Exception.h"
 #include "platform/TBitmap.h"
@@ -235,6 +236,114 @@ TEST(ColorMatch, ConversionTo8BitsAgreesWithFullSearch) {
                         << pass << " at " << x << "," << y;
                 }
         }
+}
+
+// The row loops (vector and plain) read remembered answers; every index must be the full
+// search's, ties to the lowest index included, also where the not-yet byte is itself an answer
+// and where the grid forgets its answer blocks to stay bounded.
+TEST(ColorMatch, RowLoopsAgreeWithFullSearch) {
+    std::mt19937 rng(29);
+    auto random = [&](uint32_t mask) {
+        std::vector<uint32_t> t(256);
+        for (auto& e : t) e = rng() & mask;
+        return t;
+    };
+    const auto standard = DefaultColorTable(pf8bit);
+    std::vector<uint32_t> distinct = random(0xFFFFFF); // 256 entries, white last
+    distinct[255] = 0xFFFFFF;
+    std::vector<uint32_t> withEqual = random(0xFFFFFF);
+    withEqual[200] = withEqual[3]; // never an answer: index 3 wins
+    std::vector<uint32_t> small = random(0xE0F0E0);
+    small.resize(17);
+    const std::vector<std::vector<uint32_t>> tables = {
+        {standard.begin(), standard.end()}, distinct, withEqual,
+        random(0xC0C0C0), // many equal entries and equidistant colours
+        small};
+
+    // Rows of many widths: gradients, runs, noise, and colours at, near and halfway between
+    // entries (ties); alpha bytes that must not matter.
+    std::vector<std::vector<uint32_t>> rows;
+    for (int y = 0; y < 96; ++y) {
+        const int w = 1 + (y * 37) % 301;
+        std::vector<uint32_t> row(static_cast<size_t>(w));
+        const auto& t = tables[size_t(y) % tables.size()];
+        uint32_t c = rng();
+        for (int x = 0; x < w; ++x) {
+            uint32_t v;
+            switch (y % 4) {
+            case 0: v = c + uint32_t(x) * (1 + y % 3) * 0x010101u + uint32_t(x / 3) * 0x000100u; break;
+            case 1:
+                if (rng() % 9 == 0) c = rng();
+                v = c;
+                break;
+            case 2: v = rng(); break;
+            default: {
+                const uint32_t a = t[rng() % t.size()], b = t[rng() % t.size()];
+                const uint32_t half = ((a & 0xFEFEFE) >> 1) + ((b & 0xFEFEFE) >> 1);
+                const uint32_t near = (a & 0xFCFCFC) | (rng() & 0x030303);
+                v = rng() % 3 == 0 ? a : (rng() % 2 ? half : near);
+            }
+            }
+            row[size_t(x)] = (v & 0xFFFFFF) | (rng() & 0xFF000000);
+        }
+        rows.push_back(std::move(row));
+    }
+
+    std::vector<std::vector<std::vector<uint8_t>>> expected(tables.size());
+    for (size_t p = 0; p < tables.size(); ++p)
+        for (const auto& row : rows) {
+            std::vector<uint8_t> e(row.size());
+            for (size_t x = 0; x < row.size(); ++x) e[x] = uint8_t(NearestColorIndex(tables[p], row[x] & 0xFFFFFF));
+            expected[p].push_back(std::move(e));
+        }
+
+    const int keep = color_match_detail::MaxAnswerBlocks.load();
+    for (const int blocks : {keep, 64})
+        for (const bool wide : {true, false}) {
+            color_match_detail::MaxAnswerBlocks = blocks;
+            color_match_detail::WideRowsOff = !wide;
+            for (size_t p = 0; p < tables.size(); ++p) {
+                const auto& table = tables[p];
+                for (int pass = 0; pass < 2; ++pass) {
+                    TPaletteMatcher m(table); // the second pass reads the first one's answers
+                    for (size_t y = 0; y < rows.size(); ++y) {
+                        const auto& row = rows[y];
+                        std::vector<uint8_t> out(row.size());
+                        m.NearestRow(reinterpret_cast<const uint8_t*>(row.data()), out.data(), int(row.size()));
+                        for (size_t x = 0; x < row.size(); ++x)
+                            ASSERT_EQ(out[x], expected[p][y][x])
+                                << "table " << p << " row " << y << " x " << x << " wide " << wide << " blocks " << blocks
+                                << " pass " << pass << std::hex << " colour " << row[x];
+                    }
+                }
+            }
+        }
+    color_match_detail::MaxAnswerBlocks = keep;
+    color_match_detail::WideRowsOff = false;
+}
+
+// 8 -> 32 bits through the palette, whole rows and their tails; an index past the palette reads
+// black.
+TEST(ColorMatch, ExpandingIndicesReadsThePalette) {
+    std::vector<TColor> palette(200);
+    std::mt19937 rng(3);
+    for (auto& c : palette) c = TColor(rng() & 0xFFFFFF);
+    for (const bool wide : {true, false}) {
+        color_match_detail::WideRowsOff = !wide;
+        TBitmap b(131, 3, pf8bit);
+        b.SetPaletteColors(palette);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 131; ++x) b.ScanLine(y)[x] = uint8_t(x * 2 + y * 7);
+        b.SetPixelFormat(pf32bit);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 131; ++x) {
+                const int index = (x * 2 + y * 7) & 0xFF;
+                uint32_t v;
+                std::memcpy(&v, b.ScanLine(y) + x * 4, 4);
+                ASSERT_EQ(v, index < 200 ? SwapRB(palette[size_t(index)]) : 0u) << x << "," << y << " wide " << wide;
+            }
+    }
+    color_match_detail::WideRowsOff = false;
 }
 
 TEST(ColorMatch, ReadsOutsideAndPastThePalette) {

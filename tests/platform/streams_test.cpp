@@ -1,4 +1,5 @@
 #include "platform/Streams.h"
+#include "platform/SharedBytes.h"
 #include <QDir>
 #include <QTemporaryDir>
 #include "support/FileSizeLimit.h"
@@ -129,4 +130,44 @@ TEST(Streams, FailedSaveLeavesNoPartialFile) {
             EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{});
         }
     }
+}
+
+TEST(SharedBytes, ShareTheBlockAndCopyBeforeWrites) {
+    QByteArray whole("0123456789");
+    struct Case {
+        int64_t from, count;
+        const char* expected;
+    } cases[] = {
+        {2, 3, "234"}, {0, 10, "0123456789"}, {8, 5, "89"}, {-3, 2, "01"}, {12, 1, ""}, {4, 0, ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(SharedBytes(whole, c.from, c.count), QByteArray(c.expected)) << c.from;
+
+    QByteArray slice = SharedBytes(whole, 2, 3);
+    EXPECT_TRUE(BytesInside(slice.constData(), slice.size(), whole));
+    EXPECT_FALSE(BytesInside(slice.constData(), whole.size(), whole));
+    // A write on either side leaves the other as it was.
+    slice[0] = 'x';
+    EXPECT_EQ(slice, QByteArray("x34"));
+    EXPECT_EQ(whole, QByteArray("0123456789"));
+    const QByteArray kept = SharedBytes(whole, 2, 3);
+    whole[2] = 'y';
+    EXPECT_EQ(kept, QByteArray("234"));
+
+    // The last holder keeps the block alive, and growing it stays within what it holds.
+    QByteArray last;
+    {
+        QByteArray block(1000, 'a');
+        block[500] = 'b';
+        last = SharedBytes(block, 499, 3);
+    }
+    EXPECT_EQ(last, QByteArray("aba"));
+    last.append("zz");
+    EXPECT_EQ(last, QByteArray("abazz"));
+
+    // Bytes nobody owns are copied.
+    char raw[] = "abcdef";
+    const QByteArray view = QByteArray::fromRawData(raw, 6);
+    const QByteArray copy = SharedBytes(view, 1, 2);
+    raw[1] = 'X';
+    EXPECT_EQ(copy, QByteArray("bc"));
 }
