@@ -47,7 +47,8 @@ template <typename Band>
 void ForRowBands(int rows, int64_t work, const Band& band) {
     constexpr int64_t kWorkPerBand = int64_t(1) << 19;
     const int forced = RowBandOverride.load(std::memory_order_relaxed);
-    static const int64_t cores = std::max<int64_t>(1, std::thread::hardware_concurrency()); // asks the system each time
+    // Read once: the library asks the system (a file read) on every call.
+    static const int64_t cores = std::max<int64_t>(1, std::thread::hardware_concurrency());
     const int bands = forced > 0 ? std::min(forced, rows) : int(std::min<int64_t>({cores, int64_t(rows), work / kWorkPerBand}));
     if (bands <= 1) {
         band(0, rows);
