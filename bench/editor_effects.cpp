@@ -43,20 +43,24 @@ const TRoutine HueSat = [](TBitmap& image, TBitmap* mask) { AdjustHueSaturationL
 void CommandPath(benchmark::State& state, const TRoutine& routine)
 {
     const int side = int(state.range(0));
+    std::unique_ptr<TAdvancedIcon> icon;
+    std::unique_ptr<TibDrawBox> box;
     for (auto _ : state) {
+        // One paused section a round, as the bare routine has: the previous round's canvas and
+        // icon go, the next ones are made (each pause reads the process clock, which costs).
         state.PauseTiming();
-        auto icon = Animation(side);
-        TibDrawBox box;
+        if (box)
+            box->SetSubIcon(nullptr);
+        box.reset();
+        icon.reset();
+        icon = Animation(side);
+        box = std::make_unique<TibDrawBox>();
         state.ResumeTiming();
         for (int k = 0; k < Frames; ++k) {
-            box.SetSubIcon(icon->Images().Get(k));
-            box.Operate(QStringLiteral("Effect"), routine);
+            box->SetSubIcon(icon->Images().Get(k));
+            box->Operate(QStringLiteral("Effect"), routine);
         }
         benchmark::DoNotOptimize(icon.get());
-        state.PauseTiming();
-        box.SetSubIcon(nullptr);
-        icon.reset();
-        state.ResumeTiming();
     }
 }
 
