@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace glint {
 
@@ -220,14 +221,15 @@ TEncodedImage EncodeIconImage(const TBitmap& bitmap, const TIconImageHeader& fro
 TEncodedImage EncodeKeepDepth(const TBitmap& colourIn, const TBitmap* mask, uint8_t fill, QByteArray* spare) {
     if (colourIn.Width() == 0 || colourIn.Height() == 0) InvalidBitmap();
     // The rows of a bitmap are laid out as an icon stores them (a device bitmap as 32 bits); 5-6-5
-    // has no plain icon form.
+    // has no plain icon form. Helper bitmaps are made only when needed.
     const TBitmap* colour = &colourIn;
-    TBitmap converted;
+    std::optional<TBitmap> converted;
     const TPixelFormat f = colourIn.PixelFormat();
     if (f == pf16bit) {
-        converted.Assign(colourIn);
-        converted.SetPixelFormat(pf24bit);
-        colour = &converted;
+        converted.emplace();
+        converted->Assign(colourIn);
+        converted->SetPixelFormat(pf24bit);
+        colour = &*converted;
     }
     TIconImageHeader from;
     if (IsPaletteFormat(colour->PixelFormat())) {
@@ -239,8 +241,8 @@ TEncodedImage EncodeKeepDepth(const TBitmap& colourIn, const TBitmap* mask, uint
     // normalised first.
     const int width = colour->Width(), height = colour->Height();
     const bool direct = mask && mask->Width() == width && mask->Height() == height && PlainMask(*mask);
-    TBitmap normal;
-    if (mask && mask->Width() > 0 && !direct) NormalisedMask(*mask, width, height, normal);
+    std::optional<TBitmap> normal;
+    if (mask && mask->Width() > 0 && !direct) NormalisedMask(*mask, width, height, normal.emplace());
     return EncodeIconImage(*colour, from, [&](uint8_t* rows, uint32_t size) {
         if (direct && width % 32 == 0) {
             // Rows of whole 32-bit words: nothing past the width.
@@ -253,8 +255,8 @@ TEncodedImage EncodeKeepDepth(const TBitmap& colourIn, const TBitmap* mask, uint
                 const size_t written = size_t(width + 7) / 8;
                 std::memset(rows + written, 0, stride - written);
             }
-        } else if (normal.Width() > 0) {
-            std::memcpy(rows, normal.Bits(), size);
+        } else if (normal && normal->Width() > 0) {
+            std::memcpy(rows, normal->Bits(), size);
         } else {
             std::memset(rows, fill, size);
         }
@@ -264,26 +266,28 @@ TEncodedImage EncodeKeepDepth(const TBitmap& colourIn, const TBitmap* mask, uint
 // The image AddBitmap adds.
 TEncodedImage EncodeBitmap(const TBitmap& colourIn, const TBitmap* maskIn, int threshold, QByteArray* spare) {
     const TBitmap* colour = &colourIn;
-    TBitmap converted, madeMask;
+    std::optional<TBitmap> converted, madeMask;
     const TBitmap* mask = maskIn && maskIn->Width() > 0 ? maskIn : nullptr;
     if (colour->PixelFormat() == pf32bit && !maskIn) {
-        madeMask.SetPixelFormat(pf1bit);
-        madeMask.SetColorTable(DefaultColorTable(pf1bit));
-        MakeMaskFromAlpha32(*colour, madeMask, threshold, false);
-        mask = &madeMask;
+        madeMask.emplace();
+        madeMask->SetPixelFormat(pf1bit);
+        madeMask->SetColorTable(DefaultColorTable(pf1bit));
+        MakeMaskFromAlpha32(*colour, *madeMask, threshold, false);
+        mask = &*madeMask;
     }
     const TPixelFormat f = colour->PixelFormat();
     if (f == pfDevice || f == pf15bit || f == pf16bit || f == pfCustom || colour->Width() == 0) {
-        converted.Assign(*colour);
-        if (converted.Width() == 0) {
-            converted.Clear();
-            converted.SetPixelFormat(pf24bit);
-            converted.SetSize(1, 1);
+        converted.emplace();
+        converted->Assign(*colour);
+        if (converted->Width() == 0) {
+            converted->Clear();
+            converted->SetPixelFormat(pf24bit);
+            converted->SetSize(1, 1);
         } else {
-            converted.SetPixelFormat(pf24bit);
+            converted->SetPixelFormat(pf24bit);
         }
-        colour = &converted;
-        if (mask == &madeMask && madeMask.Width() == 0) madeMask.SetSize(1, 1);
+        colour = &*converted;
+        if (madeMask && mask == &*madeMask && madeMask->Width() == 0) madeMask->SetSize(1, 1);
     }
     return EncodeKeepDepth(*colour, mask, uint8_t(threshold), spare);
 }
