@@ -21,6 +21,7 @@ inline uint32_t PlaceOf(uint32_t bgr) { return ((bgr >> 16) & 7) << 6 | ((bgr >>
 struct TRowScratch {
     std::vector<uint32_t> colors, cubes, states, places, answers;
     std::vector<uint16_t> runs, cubeRuns;
+    bool perPixel = false; // the colour of the last row changed at most of its pixels
 };
 
 // Nearest entries of a 32-bit row through the grid's remembered answers with 512-bit vectors;

@@ -46,16 +46,16 @@ GLINT_AVX512 inline __m512i Spread(const uint32_t* from, __mmask16 starts) {
     return _mm512_permutex2var_epi32(_mm512_loadu_si512(from - 1), RunNumbers(starts), _mm512_loadu_si512(from + 15));
 }
 
+// Cube and place of 16 colours (the alpha byte is ignored): the 5 high and the 3 low bits of
+// each channel, weighted and summed pairwise by the multiply-add instructions.
 GLINT_AVX512 inline __m512i CubesOf(__m512i v) {
-    __m512i c = _mm512_and_si512(_mm512_srli_epi32(v, 9), _mm512_set1_epi32(0x7C00));
-    c = _mm512_ternarylogic_epi32(c, _mm512_srli_epi32(v, 6), _mm512_set1_epi32(0x3E0), 0xF8); // a | (b & c)
-    return _mm512_ternarylogic_epi32(c, _mm512_srli_epi32(v, 3), _mm512_set1_epi32(0x1F), 0xF8);
+    const __m512i fives = _mm512_and_si512(_mm512_srli_epi16(v, 3), _mm512_set1_epi8(0x1F));
+    return _mm512_madd_epi16(_mm512_maddubs_epi16(fives, _mm512_set1_epi32(0x00012001)), _mm512_set1_epi32(0x04000001));
 }
 
 GLINT_AVX512 inline __m512i PlacesOf(__m512i v) {
-    __m512i p = _mm512_and_si512(_mm512_srli_epi32(v, 10), _mm512_set1_epi32(0x1C0));
-    p = _mm512_ternarylogic_epi32(p, _mm512_srli_epi32(v, 5), _mm512_set1_epi32(0x38), 0xF8);
-    return _mm512_ternarylogic_epi32(p, v, _mm512_set1_epi32(7), 0xF8);
+    const __m512i threes = _mm512_and_si512(v, _mm512_set1_epi8(7));
+    return _mm512_madd_epi16(_mm512_maddubs_epi16(threes, _mm512_set1_epi32(0x00400801)), _mm512_set1_epi32(0x00010001));
 }
 
 // Keeps the first lane of every run of equal values (the lanes of `lanes` only) packed at to;
@@ -68,7 +68,8 @@ GLINT_AVX512 inline int PackRuns(__m512i v, __m512i& before, __mmask16 lanes, ui
     return std::popcount(unsigned(st));
 }
 
-GLINT_AVX512 bool NearestRowWide(TPaletteMatcher::TGrid& grid, const uint8_t* bgra, uint8_t* out, int n, TRowScratch& s) {
+// For rows with runs of one colour: only the first pixel of each run is looked up.
+GLINT_AVX512 void NearestRowRuns(TPaletteMatcher::TGrid& grid, const uint8_t* bgra, uint8_t* out, int n, TRowScratch& s) {
     // Buffers hold a run more than asked and 16 lanes of room either side of the packed values.
     const size_t room = size_t(n) + 48;
     for (auto* v : {&s.colors, &s.cubes, &s.states, &s.places, &s.answers})
@@ -91,6 +92,7 @@ GLINT_AVX512 bool NearestRowWide(TPaletteMatcher::TGrid& grid, const uint8_t* bg
         const __m512i v = _mm512_and_si512(_mm512_maskz_loadu_epi32(lanes, bgra + size_t(x) * 4), rgb);
         count += PackRuns(v, before, lanes, colors + count, s.runs[size_t(k)]);
     }
+    s.perPixel = count * 4 > n * 3;
     before = _mm512_set1_epi32(-1);
     int cubeCount = 0;
     for (int i = 0, k = 0; i < count; i += 16, ++k)
@@ -123,6 +125,77 @@ GLINT_AVX512 bool NearestRowWide(TPaletteMatcher::TGrid& grid, const uint8_t* bg
         _mm_mask_storeu_epi8(out + x, Lanes(n - x), _mm512_cvtepi32_epi8(index));
         done += std::popcount(unsigned(s.runs[size_t(k)]));
     }
+}
+
+// For rows whose colours change from pixel to pixel (gradients, photographs): every pixel is
+// looked up, without packing and spreading runs of colours; only runs of one cube are packed.
+GLINT_AVX512 void NearestRowEach(TPaletteMatcher::TGrid& grid, const uint8_t* bgra, uint8_t* out, int n, TRowScratch& s) {
+    const size_t room = size_t(n) + 48;
+    for (auto* v : {&s.cubes, &s.states, &s.places})
+        if (v->size() < room) v->resize(room);
+    const size_t groups = size_t(n) / 16 + 4;
+    if (s.runs.size() < groups) s.runs.resize(groups);
+    if (s.cubeRuns.size() < groups) s.cubeRuns.resize(groups);
+    uint32_t* cubes = s.cubes.data() + 16;
+    uint32_t* states = s.states.data() + 16;
+    uint32_t* places = s.places.data() + 16;
+
+    // Place of each colour, the first colour of each run of one cube, and how many runs of one
+    // colour the row has (to choose the loop for the next row).
+    __m512i before = _mm512_set1_epi32(-1), last = before;
+    const __m512i rgb = _mm512_set1_epi32(0xFFFFFF);
+    int cubeCount = 0, colorRuns = 0;
+    for (int x = 0, k = 0; x < n; x += 16, ++k) {
+        const __mmask16 lanes = Lanes(n - x);
+        const __m512i v = _mm512_maskz_loadu_epi32(lanes, bgra + size_t(x) * 4);
+        const __m512i color = _mm512_and_si512(v, rgb);
+        colorRuns += std::popcount(unsigned(_mm512_mask_cmpneq_epi32_mask(lanes, color, _mm512_alignr_epi32(color, last, 15))));
+        last = color;
+        _mm512_storeu_si512(places + x, PlacesOf(v));
+        cubeCount += PackRuns(CubesOf(v), before, lanes, cubes + cubeCount, s.cubeRuns[size_t(k)]);
+    }
+    s.perPixel = colorRuns * 4 > n * 3;
+    const uint32_t* cube = grid.cube.data();
+#pragma GCC unroll 4
+    for (int j = 0; j < cubeCount; ++j) states[j] = cube[cubes[j]];
+    // cube[c] = offset << 9 | mask: the answer is at offset + (place & mask). Lanes of cubes with
+    // a block are marked for the not-yet check.
+    for (int x = 0, k = 0, done = 0; x < n; x += 16, ++k) {
+        const __m512i state = Spread(states + done, s.cubeRuns[size_t(k)]);
+        done += std::popcount(unsigned(s.cubeRuns[size_t(k)]));
+        s.runs[size_t(k)] = _mm512_mask_test_epi32_mask(Lanes(n - x), state, _mm512_set1_epi32(511));
+        _mm512_storeu_si512(places + x, _mm512_add_epi32(_mm512_srli_epi32(state, 9), _mm512_and_si512(_mm512_loadu_si512(places + x), state)));
+    }
+    // Four answers a store.
+    const uint8_t* known = grid.answers.data();
+    int x = 0;
+    for (; x + 4 <= n; x += 4) {
+        const uint32_t four = uint32_t(known[places[x]]) | uint32_t(known[places[x + 1]]) << 8 | uint32_t(known[places[x + 2]]) << 16 |
+                              uint32_t(known[places[x + 3]]) << 24;
+        std::memcpy(out + x, &four, 4);
+    }
+    for (; x < n; ++x) out[x] = known[places[x]];
+    // Colours of blocks not searched yet (or whose answer is the not-yet byte).
+    const __m512i notYet = _mm512_set1_epi8(char(grid.kNotYet));
+    for (int x = 0, k = 0; x < n; x += 64, k += 4) {
+        const int left = n - x;
+        const __mmask64 lanes = left >= 64 ? ~__mmask64(0) : (__mmask64(1) << left) - 1;
+        __mmask64 inBlock = 0;
+        for (int i = 0; i < 4 && x + 16 * i < n; ++i) inBlock |= __mmask64(s.runs[size_t(k + i)]) << (16 * i);
+        for (__mmask64 ask = _mm512_mask_cmpeq_epi8_mask(lanes & inBlock, _mm512_maskz_loadu_epi8(lanes, out + x), notYet); ask;
+             ask &= ask - 1) {
+            const int at = x + std::countr_zero(ask);
+            uint32_t v;
+            std::memcpy(&v, bgra + size_t(at) * 4, 4);
+            out[at] = uint8_t(grid.Answer(v & 0xFFFFFF));
+        }
+    }
+}
+
+GLINT_AVX512 bool NearestRowWide(TPaletteMatcher::TGrid& grid, const uint8_t* bgra, uint8_t* out, int n, TRowScratch& s) {
+    // Rows of one image are alike: each row's runs of colours choose the loop for the next.
+    if (s.perPixel) NearestRowEach(grid, bgra, out, n, s);
+    else NearestRowRuns(grid, bgra, out, n, s);
     return true;
 }
 
