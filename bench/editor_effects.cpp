@@ -67,9 +67,11 @@ void CommandPath(benchmark::State& state, const TRoutine& routine)
 void BareRoutine(benchmark::State& state, const TRoutine& routine)
 {
     const int side = int(state.range(0));
+    std::vector<std::unique_ptr<TBitmap>> frames;
     for (auto _ : state) {
+        // The previous round's frames go while paused too, as the command side's icon does.
         state.PauseTiming();
-        std::vector<std::unique_ptr<TBitmap>> frames;
+        frames.clear();
         for (int k = 0; k < Frames; ++k)
             frames.push_back(bench::RampPicture(side, k));
         state.ResumeTiming();
