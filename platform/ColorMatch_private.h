@@ -22,6 +22,16 @@ struct TRowScratch {
     std::vector<uint32_t> colors, cubes, states, places, answers;
     std::vector<uint16_t> runs, cubeRuns;
     bool perPixel = false; // the colour of the last row changed at most of its pixels
+
+    // Room for a row of n: a run more than asked and 16 lanes either side of packed values; the
+    // run masks in whole groups of four.
+    void Fit(int n) {
+        const size_t room = size_t(n) + 48, groups = size_t(n) / 16 + 4;
+        for (auto* v : {&colors, &cubes, &states, &places, &answers})
+            if (v->size() < room) v->resize(room);
+        for (auto* v : {&runs, &cubeRuns})
+            if (v->size() < groups) v->resize(groups);
+    }
 };
 
 // Nearest entries of a 32-bit row through the grid's remembered answers with 512-bit vectors;

@@ -70,13 +70,7 @@ GLINT_AVX512 inline int PackRuns(__m512i v, __m512i& before, __mmask16 lanes, ui
 
 // For rows with runs of one colour: only the first pixel of each run is looked up.
 GLINT_AVX512 void NearestRowRuns(TPaletteMatcher::TGrid& grid, const uint8_t* bgra, uint8_t* out, int n, TRowScratch& s) {
-    // Buffers hold a run more than asked and 16 lanes of room either side of the packed values.
-    const size_t room = size_t(n) + 48;
-    for (auto* v : {&s.colors, &s.cubes, &s.states, &s.places, &s.answers})
-        if (v->size() < room) v->resize(room);
-    const size_t groups = size_t(n) / 16 + 1;
-    if (s.runs.size() < groups) s.runs.resize(groups);
-    if (s.cubeRuns.size() < groups) s.cubeRuns.resize(groups);
+    s.Fit(n);
     uint32_t* colors = s.colors.data() + 16;
     uint32_t* cubes = s.cubes.data() + 16;
     uint32_t* states = s.states.data() + 16;
@@ -130,12 +124,7 @@ GLINT_AVX512 void NearestRowRuns(TPaletteMatcher::TGrid& grid, const uint8_t* bg
 // For rows whose colours change from pixel to pixel (gradients, photographs): every pixel is
 // looked up, without packing and spreading runs of colours; only runs of one cube are packed.
 GLINT_AVX512 void NearestRowEach(TPaletteMatcher::TGrid& grid, const uint8_t* bgra, uint8_t* out, int n, TRowScratch& s) {
-    const size_t room = size_t(n) + 48;
-    for (auto* v : {&s.cubes, &s.states, &s.places})
-        if (v->size() < room) v->resize(room);
-    const size_t groups = size_t(n) / 16 + 4;
-    if (s.runs.size() < groups) s.runs.resize(groups);
-    if (s.cubeRuns.size() < groups) s.cubeRuns.resize(groups);
+    s.Fit(n);
     uint32_t* cubes = s.cubes.data() + 16;
     uint32_t* states = s.states.data() + 16;
     uint32_t* places = s.places.data() + 16;
