@@ -44,6 +44,22 @@ QByteArray ImageMagickRGBA(const QString& file) {
     return p.readAllStandardOutput();
 }
 
+// A bottom-up 16-bit DIB with red, green and blue bit fields; its rows (from byte 52) are zero.
+QByteArray BitFieldDib16(int w, int h, uint32_t red, uint32_t green, uint32_t blue) {
+    QByteArray dib(qsizetype(40 + 12 + DibRowBytes(w, 16) * h), '\0');
+    auto* p = reinterpret_cast<uint8_t*>(dib.data());
+    TBitmapInfoHeader header;
+    header.biWidth = w;
+    header.biHeight = h;
+    header.biBitCount = 16;
+    header.biCompression = BI_BITFIELDS;
+    EncodeBitmapInfoHeader(header, p);
+    PutU32LE(p + 40, red);
+    PutU32LE(p + 44, green);
+    PutU32LE(p + 48, blue);
+    return dib;
+}
+
 } // namespace
 
 TEST(Dib, EveryFormatSurvivesAFileRoundTrip) {
@@ -190,18 +206,8 @@ TEST(Dib, ReadsTopDownCoreAndBitFieldVariants) {
     EXPECT_EQ(b.ScanLine(0)[0], 0xA0); // padding bit past the width cleared
 
     // 16 bits with 5-5-5 bit fields.
-    QByteArray f16(40 + 12 + 4, '\0');
-    p = reinterpret_cast<uint8_t*>(f16.data());
-    h = {};
-    h.biWidth = 1;
-    h.biHeight = 1;
-    h.biBitCount = 16;
-    h.biCompression = BI_BITFIELDS;
-    EncodeBitmapInfoHeader(h, p);
-    PutU32LE(p + 40, 0x7C00);
-    PutU32LE(p + 44, 0x03E0);
-    PutU32LE(p + 48, 0x001F);
-    PutU16LE(p + 52, 0x7C00);
+    QByteArray f16 = BitFieldDib16(1, 1, 0x7C00, 0x03E0, 0x001F);
+    PutU16LE(reinterpret_cast<uint8_t*>(f16.data()) + 52, 0x7C00);
     ReadDib(f16, b);
     EXPECT_EQ(b.PixelFormat(), pf15bit);
     EXPECT_EQ(ReadColor(b, 0, 0), clRed);
@@ -331,17 +337,8 @@ TEST(Dib, DecodingIntoAUsedBitmapLeavesNoStaleBytes) {
 
     // Bit fields of another layout (4-4-4 in 16 bits) are decoded pixel by pixel into 24 bits,
     // 3 pixels leaving 3 padding bytes a row.
-    QByteArray f444(40 + 12 + 2 * 8, '\0');
+    QByteArray f444 = BitFieldDib16(3, 2, 0x0F00, 0x00F0, 0x000F);
     auto* p = reinterpret_cast<uint8_t*>(f444.data());
-    TBitmapInfoHeader h;
-    h.biWidth = 3;
-    h.biHeight = 2;
-    h.biBitCount = 16;
-    h.biCompression = BI_BITFIELDS;
-    EncodeBitmapInfoHeader(h, p);
-    PutU32LE(p + 40, 0x0F00);
-    PutU32LE(p + 44, 0x00F0);
-    PutU32LE(p + 48, 0x000F);
     for (int i = 0; i < 8; ++i) PutU16LE(p + 52 + 2 * i, uint16_t(0x0F1 * (i + 1)));
     const TDibHeaderInfo info = ParseDibHeader(p, size_t(f444.size()));
     TBitmap fresh;
