@@ -26,12 +26,19 @@ struct TRowScratch {
     // Room for a row of n: a run more than asked and 16 lanes either side of packed values; the
     // run masks in whole groups of four.
     void Fit(int n) {
+        if (size_t(n) > fitted) Grow(n); // rows of one image are one width: checked, not resized
+    }
+
+private:
+    void Grow(int n) {
         const size_t room = size_t(n) + 48, groups = size_t(n) / 16 + 4;
         for (auto* v : {&colors, &cubes, &states, &places, &answers})
             if (v->size() < room) v->resize(room);
         for (auto* v : {&runs, &cubeRuns})
             if (v->size() < groups) v->resize(groups);
+        fitted = size_t(n);
     }
+    size_t fitted = 0;
 };
 
 // Nearest entries of a 32-bit row through the grid's remembered answers with 512-bit vectors;

@@ -76,6 +76,8 @@ GLINT_AVX512 void NearestRowRuns(TPaletteMatcher::TGrid& grid, const uint8_t* bg
     uint32_t* states = s.states.data() + 16;
     uint32_t* places = s.places.data() + 16;
     uint32_t* answers = s.answers.data() + 16;
+    uint16_t* runs = s.runs.data();
+    uint16_t* cubeRuns = s.cubeRuns.data();
 
     // The first pixel of each run of one colour, then the first colour of each run of one cube.
     const __m512i rgb = _mm512_set1_epi32(0xFFFFFF);
@@ -84,23 +86,23 @@ GLINT_AVX512 void NearestRowRuns(TPaletteMatcher::TGrid& grid, const uint8_t* bg
     for (int x = 0, k = 0; x < n; x += 16, ++k) {
         const __mmask16 lanes = Lanes(n - x);
         const __m512i v = _mm512_and_si512(_mm512_maskz_loadu_epi32(lanes, bgra + size_t(x) * 4), rgb);
-        count += PackRuns(v, before, lanes, colors + count, s.runs[size_t(k)]);
+        count += PackRuns(v, before, lanes, colors + count, runs[k]);
     }
     s.perPixel = count * 4 > n * 3;
     before = _mm512_set1_epi32(-1);
     int cubeCount = 0;
     for (int i = 0, k = 0; i < count; i += 16, ++k)
         cubeCount += PackRuns(CubesOf(_mm512_loadu_si512(colors + i)), before, Lanes(count - i), cubes + cubeCount,
-                              s.cubeRuns[size_t(k)]);
+                              cubeRuns[k]);
     const uint32_t* cube = grid.cube.data();
 #pragma GCC unroll 4
     for (int j = 0; j < cubeCount; ++j) states[j] = cube[cubes[j]];
     // Where each colour's answer is: cube[c] = offset << 9 | mask.
     for (int i = 0, k = 0, done = 0; i < count; i += 16, ++k) {
-        const __m512i state = Spread(states + done, s.cubeRuns[size_t(k)]);
+        const __m512i state = Spread(states + done, cubeRuns[k]);
         const __m512i place = PlacesOf(_mm512_loadu_si512(colors + i));
         _mm512_storeu_si512(places + i, _mm512_add_epi32(_mm512_srli_epi32(state, 9), _mm512_and_si512(place, state)));
-        done += std::popcount(unsigned(s.cubeRuns[size_t(k)]));
+        done += std::popcount(unsigned(cubeRuns[k]));
     }
     const uint8_t* known = grid.answers.data();
 #pragma GCC unroll 4
@@ -115,9 +117,9 @@ GLINT_AVX512 void NearestRowRuns(TPaletteMatcher::TGrid& grid, const uint8_t* bg
         }
     }
     for (int x = 0, k = 0, done = 0; x < n; x += 16, ++k) {
-        const __m512i index = Spread(answers + done, s.runs[size_t(k)]);
+        const __m512i index = Spread(answers + done, runs[k]);
         _mm_mask_storeu_epi8(out + x, Lanes(n - x), _mm512_cvtepi32_epi8(index));
-        done += std::popcount(unsigned(s.runs[size_t(k)]));
+        done += std::popcount(unsigned(runs[k]));
     }
 }
 
@@ -128,6 +130,8 @@ GLINT_AVX512 void NearestRowEach(TPaletteMatcher::TGrid& grid, const uint8_t* bg
     uint32_t* cubes = s.cubes.data() + 16;
     uint32_t* states = s.states.data() + 16;
     uint32_t* places = s.places.data() + 16;
+    uint16_t* runs = s.runs.data();
+    uint16_t* cubeRuns = s.cubeRuns.data();
 
     // Place of each colour, the first colour of each run of one cube, and how many runs of one
     // colour the row has (to choose the loop for the next row).
@@ -141,7 +145,7 @@ GLINT_AVX512 void NearestRowEach(TPaletteMatcher::TGrid& grid, const uint8_t* bg
         colorRuns += std::popcount(unsigned(_mm512_mask_cmpneq_epi32_mask(lanes, color, _mm512_alignr_epi32(color, last, 15))));
         last = color;
         _mm512_storeu_si512(places + x, PlacesOf(v));
-        cubeCount += PackRuns(CubesOf(v), before, lanes, cubes + cubeCount, s.cubeRuns[size_t(k)]);
+        cubeCount += PackRuns(CubesOf(v), before, lanes, cubes + cubeCount, cubeRuns[k]);
     }
     s.perPixel = colorRuns * 4 > n * 3;
     const uint32_t* cube = grid.cube.data();
@@ -150,9 +154,9 @@ GLINT_AVX512 void NearestRowEach(TPaletteMatcher::TGrid& grid, const uint8_t* bg
     // cube[c] = offset << 9 | mask: the answer is at offset + (place & mask). Lanes of cubes with
     // a block are marked for the not-yet check.
     for (int x = 0, k = 0, done = 0; x < n; x += 16, ++k) {
-        const __m512i state = Spread(states + done, s.cubeRuns[size_t(k)]);
-        done += std::popcount(unsigned(s.cubeRuns[size_t(k)]));
-        s.runs[size_t(k)] = _mm512_mask_test_epi32_mask(Lanes(n - x), state, _mm512_set1_epi32(511));
+        const __m512i state = Spread(states + done, cubeRuns[k]);
+        done += std::popcount(unsigned(cubeRuns[k]));
+        runs[k] = _mm512_mask_test_epi32_mask(Lanes(n - x), state, _mm512_set1_epi32(511));
         _mm512_storeu_si512(places + x, _mm512_add_epi32(_mm512_srli_epi32(state, 9), _mm512_and_si512(_mm512_loadu_si512(places + x), state)));
     }
     // Four answers a store.
@@ -170,7 +174,7 @@ GLINT_AVX512 void NearestRowEach(TPaletteMatcher::TGrid& grid, const uint8_t* bg
         const int left = n - x;
         const __mmask64 lanes = left >= 64 ? ~__mmask64(0) : (__mmask64(1) << left) - 1;
         __mmask64 inBlock = 0;
-        for (int i = 0; i < 4 && x + 16 * i < n; ++i) inBlock |= __mmask64(s.runs[size_t(k + i)]) << (16 * i);
+        for (int i = 0; i < 4 && x + 16 * i < n; ++i) inBlock |= __mmask64(runs[k + i]) << (16 * i);
         for (__mmask64 ask = _mm512_mask_cmpeq_epi8_mask(lanes & inBlock, _mm512_maskz_loadu_epi8(lanes, out + x), notYet); ask;
              ask &= ask - 1) {
             const int at = x + std::countr_zero(ask);
