@@ -105,6 +105,26 @@ GLINT_AVX2 inline __m256i LoadEight(const uint8_t* row, int pad, int inner, int 
     return _mm256_maskload_epi32(first, inside);
 }
 
+// The 8 x 8 block of 32-bit lanes in[0..7] turned over: lane j of out[i] is lane i of in[j].
+GLINT_AVX2 inline void Transpose8(const __m256i* in, __m256i* out) {
+    const __m256i t0 = _mm256_unpacklo_epi32(in[0], in[1]), t1 = _mm256_unpackhi_epi32(in[0], in[1]);
+    const __m256i t2 = _mm256_unpacklo_epi32(in[2], in[3]), t3 = _mm256_unpackhi_epi32(in[2], in[3]);
+    const __m256i t4 = _mm256_unpacklo_epi32(in[4], in[5]), t5 = _mm256_unpackhi_epi32(in[4], in[5]);
+    const __m256i t6 = _mm256_unpacklo_epi32(in[6], in[7]), t7 = _mm256_unpackhi_epi32(in[6], in[7]);
+    const __m256i u0 = _mm256_unpacklo_epi64(t0, t2), u1 = _mm256_unpackhi_epi64(t0, t2);
+    const __m256i u2 = _mm256_unpacklo_epi64(t1, t3), u3 = _mm256_unpackhi_epi64(t1, t3);
+    const __m256i u4 = _mm256_unpacklo_epi64(t4, t6), u5 = _mm256_unpackhi_epi64(t4, t6);
+    const __m256i u6 = _mm256_unpacklo_epi64(t5, t7), u7 = _mm256_unpackhi_epi64(t5, t7);
+    out[0] = _mm256_permute2x128_si256(u0, u4, 0x20);
+    out[1] = _mm256_permute2x128_si256(u1, u5, 0x20);
+    out[2] = _mm256_permute2x128_si256(u2, u6, 0x20);
+    out[3] = _mm256_permute2x128_si256(u3, u7, 0x20);
+    out[4] = _mm256_permute2x128_si256(u0, u4, 0x31);
+    out[5] = _mm256_permute2x128_si256(u1, u5, 0x31);
+    out[6] = _mm256_permute2x128_si256(u2, u6, 0x31);
+    out[7] = _mm256_permute2x128_si256(u3, u7, 0x31);
+}
+
 // The pair vectors of samples p0 .. p0 + 7 (those below n) from the eight rows' pixels p0 .. p0 + 8.
 GLINT_AVX2 inline void StorePairs(int16_t* pairs, int p0, int n, const __m256i* pixel) {
     const __m256i low = _mm256_set1_epi32(0x00FF00FF);
@@ -160,23 +180,8 @@ GLINT_AVX2 bool LoadBlock(TBlockScratch& b, const uint8_t* const* rows, int pad,
                 visibleBits = notOpaqueBits = 0;
             }
         }
-        const __m256i t0 = _mm256_unpacklo_epi32(r[0], r[1]), t1 = _mm256_unpackhi_epi32(r[0], r[1]);
-        const __m256i t2 = _mm256_unpacklo_epi32(r[2], r[3]), t3 = _mm256_unpackhi_epi32(r[2], r[3]);
-        const __m256i t4 = _mm256_unpacklo_epi32(r[4], r[5]), t5 = _mm256_unpackhi_epi32(r[4], r[5]);
-        const __m256i t6 = _mm256_unpacklo_epi32(r[6], r[7]), t7 = _mm256_unpackhi_epi32(r[6], r[7]);
-        const __m256i u0 = _mm256_unpacklo_epi64(t0, t2), u1 = _mm256_unpackhi_epi64(t0, t2);
-        const __m256i u2 = _mm256_unpacklo_epi64(t1, t3), u3 = _mm256_unpackhi_epi64(t1, t3);
-        const __m256i u4 = _mm256_unpacklo_epi64(t4, t6), u5 = _mm256_unpackhi_epi64(t4, t6);
-        const __m256i u6 = _mm256_unpacklo_epi64(t5, t7), u7 = _mm256_unpackhi_epi64(t5, t7);
         __m256i* here = pixel[c & 1];
-        here[0] = _mm256_permute2x128_si256(u0, u4, 0x20);
-        here[1] = _mm256_permute2x128_si256(u1, u5, 0x20);
-        here[2] = _mm256_permute2x128_si256(u2, u6, 0x20);
-        here[3] = _mm256_permute2x128_si256(u3, u7, 0x20);
-        here[4] = _mm256_permute2x128_si256(u0, u4, 0x31);
-        here[5] = _mm256_permute2x128_si256(u1, u5, 0x31);
-        here[6] = _mm256_permute2x128_si256(u2, u6, 0x31);
-        here[7] = _mm256_permute2x128_si256(u3, u7, 0x31);
+        Transpose8(r, here);
         if (c > 0) {
             __m256i* last = pixel[(c - 1) & 1];
             last[8] = here[0];
@@ -263,18 +268,9 @@ GLINT_AVX2 void StoreRows(const TBlockScratch& b, int tw, int y, int rows, uint8
     int i = 0;
     for (; i + 8 <= tw; i += 8) {
         const uint32_t* c = b.Colour.data() + size_t(i) * 8;
-        const __m256i t0 = _mm256_unpacklo_epi32(Load256(c), Load256(c + 8)), t1 = _mm256_unpackhi_epi32(Load256(c), Load256(c + 8));
-        const __m256i t2 = _mm256_unpacklo_epi32(Load256(c + 16), Load256(c + 24)), t3 = _mm256_unpackhi_epi32(Load256(c + 16), Load256(c + 24));
-        const __m256i t4 = _mm256_unpacklo_epi32(Load256(c + 32), Load256(c + 40)), t5 = _mm256_unpackhi_epi32(Load256(c + 32), Load256(c + 40));
-        const __m256i t6 = _mm256_unpacklo_epi32(Load256(c + 48), Load256(c + 56)), t7 = _mm256_unpackhi_epi32(Load256(c + 48), Load256(c + 56));
-        const __m256i u0 = _mm256_unpacklo_epi64(t0, t2), u1 = _mm256_unpackhi_epi64(t0, t2);
-        const __m256i u2 = _mm256_unpacklo_epi64(t1, t3), u3 = _mm256_unpackhi_epi64(t1, t3);
-        const __m256i u4 = _mm256_unpacklo_epi64(t4, t6), u5 = _mm256_unpackhi_epi64(t4, t6);
-        const __m256i u6 = _mm256_unpacklo_epi64(t5, t7), u7 = _mm256_unpackhi_epi64(t5, t7);
-        const __m256i byRow[8] = {_mm256_permute2x128_si256(u0, u4, 0x20), _mm256_permute2x128_si256(u1, u5, 0x20),
-                                  _mm256_permute2x128_si256(u2, u6, 0x20), _mm256_permute2x128_si256(u3, u7, 0x20),
-                                  _mm256_permute2x128_si256(u0, u4, 0x31), _mm256_permute2x128_si256(u1, u5, 0x31),
-                                  _mm256_permute2x128_si256(u2, u6, 0x31), _mm256_permute2x128_si256(u3, u7, 0x31)};
+        __m256i byTarget[8], byRow[8];
+        for (int k = 0; k < 8; ++k) byTarget[k] = Load256(c + 8 * k);
+        Transpose8(byTarget, byRow);
         // The plain alphas: eight bytes a target to eight bytes a row.
         const uint8_t* p = b.Plain.data() + size_t(i) * 8;
         const auto eight = [p](int k) GLINT_AVX2 { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + k * 8)); };

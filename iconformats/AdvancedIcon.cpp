@@ -149,8 +149,6 @@ struct TIconImageHeader {
     uint32_t clrImportant = 0;
 };
 
-// Icon image data (header, table, colour rows, mask rows) of a bitmap in one of the formats an
-// icon stores (1, 4, 8, 15, 24 or 32 bits); mask(rows, size) writes the mask rows.
 // An icon image's directory entry and data, as an image is made from them.
 struct TEncodedImage {
     TIconDirEntry entry;
@@ -158,6 +156,8 @@ struct TEncodedImage {
     std::unique_ptr<TSubIcon> Made() && { return TSubIcon::CreateFromEntryBytes(entry, std::move(data)); }
 };
 
+// Icon image data (header, table, colour rows, mask rows) of a bitmap in one of the formats an
+// icon stores (1, 4, 8, 15, 24 or 32 bits); mask(rows, size) writes the mask rows.
 template <typename MaskFn>
 TEncodedImage EncodeIconImage(const TBitmap& bitmap, const TIconImageHeader& from, MaskFn mask,
                               QByteArray* spare = nullptr) {

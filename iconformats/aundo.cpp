@@ -175,7 +175,7 @@ void TUndoList::TakeFrom(TUndoHistory& history) {
     position_ = history.position_;
     top_ = history.top_;
     changes_ = history.changes_;
-    history = TUndoHistory();
+    history.Clear();
 }
 
 void TUndoList::LoadFromStream(TStream* stream) {

@@ -32,7 +32,6 @@ struct TUndoSnapshot {
 // moved out of the list and back, never copied.
 class TUndoHistory {
 public:
-    bool Empty() const { return snapshots_.empty() && changes_ == 0; }
     void Clear() { *this = TUndoHistory(); }
 
 private:
