@@ -7,6 +7,9 @@ ROOT=$(cd "$(dirname "$0")" && pwd)
 "$ROOT/scripts/install-deps.sh"
 
 export CCACHE_BASEDIR="$ROOT"
+# Debug info would otherwise tie each cached object to the folder it was built in, so that a
+# second clone or worktree on the same machine could never reuse it.
+export CCACHE_NOHASHDIR=1
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/glintmark-ccache}"
 BUILD="${GLINT_RUN_BUILD_DIR:-$ROOT/build/release}"
 JOBS="${GLINT_JOBS:-$(nproc)}"
