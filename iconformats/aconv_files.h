@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QSize>
 #include <QString>
+#include "platform/Registry.h"
 #include "platform/Types.h"
 
 namespace glint {
@@ -42,6 +43,8 @@ QSize SvgRenderSize(const QByteArray& data, int width, int height);
 QString FindInkscape();
 // The accepted path named by a stored command text ("%1" placeholders, quotes and ",0" dropped).
 QString InkscapeCommandPath(const QString& command);
+// The accepted Inkscape path from one command registered in the key store, or empty.
+QString ReadInkscapeCommand(HKEY root, const QString& keyPath);
 // True when Inkscape wrote the PNG file. The wait ends after timeoutMs, the process is killed.
 bool RunInkscapeExport(const QString& sourceFile, const QString& pngFile);
 // Image and mask of the vector file as exported by Inkscape; false when that failed.

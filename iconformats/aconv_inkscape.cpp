@@ -1,6 +1,7 @@
 // Vector files (SVG, AI, PDF) exported as PNG by Inkscape, run as a separate process.
 #include "iconformats/aconv_files.h"
 #include "iconformats/pngimage.h"
+#include "foundation/aregistry.h"
 #include "platform/Exception.h"
 #include "platform/Streams.h"
 #include "platform/TBitmapGraphic.h"
@@ -62,11 +63,38 @@ QString InkscapeCommandPath(const QString& command) {
     return Accepted(text) ? text : QString();
 }
 
+QString ReadInkscapeCommand(HKEY root, const QString& keyPath) {
+    try {
+        return InkscapeCommandPath(ReadRegString(root, keyPath));
+    } catch (const Exception&) {
+        return {}; // a value that is no text names no program
+    }
+}
+
 QString FindInkscape() {
     searched = false;
     if (Accepted(inkscapePath)) return inkscapePath;
     ++searchCount;
     inkscapePath.clear();
+    // The commands registered for SVG files come first: a user may have chosen another build.
+    static const struct {
+        HKEY root;
+        const char* path;
+    } registered[] = {
+        {HKEY_LOCAL_MACHINE, "SOFTWARE\\Classes\\svgzfile\\shell\\edit\\command\\"},
+        {HKEY_CLASSES_ROOT, "svgzfile\\shell\\edit\\command\\"},
+        {HKEY_CLASSES_ROOT, "svgfile\\shell\\opennew\\command\\"},
+        {HKEY_CLASSES_ROOT, "svgfile\\shell\\open\\command\\"},
+        {HKEY_CLASSES_ROOT, "svgfile\\shell\\Inkscape\\command\\"},
+        {HKEY_CLASSES_ROOT, "svgfile\\shell\\edit\\command\\"},
+        {HKEY_CLASSES_ROOT, "Applications\\inkscape.exe\\shell\\open\\command\\"},
+        {HKEY_CURRENT_USER, "Software\\Classes\\Applications\\inkscape.exe\\shell\\open\\command\\"},
+        {HKEY_LOCAL_MACHINE, "SOFTWARE\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Inkscape\\DisplayIcon"},
+    };
+    for (const auto& entry : registered) {
+        inkscapePath = ReadInkscapeCommand(entry.root, QString::fromLatin1(entry.path));
+        if (!inkscapePath.isEmpty()) return inkscapePath;
+    }
     const QString candidates[] = {QStandardPaths::findExecutable(QStringLiteral("inkscape")),
                                   QStringLiteral("/usr/bin/inkscape"), QStringLiteral("/usr/local/bin/inkscape")};
     for (const QString& candidate : candidates) {

@@ -57,6 +57,9 @@ GLINT_PNG_EXCEPTION_TEXT(EPNGMissingMultipleIDAT, EPNGMissingMultipleIDATText)
 GLINT_PNG_EXCEPTION_TEXT(EPNGNoImageData, EPNGNoImageDataText)
 #undef GLINT_PNG_EXCEPTION_TEXT
 
+EPNGTooManyPixels::EPNGTooManyPixels(uint32_t width, uint32_t height)
+    : Exception(Text(pnglang::EPNGTooManyPixelsText).arg(width).arg(height).arg(MaxPngPixels)) {}
+
 EPNGZLIBError::EPNGZLIBError(int zlibStatus)
     : Exception(Text(pnglang::EPNGZLIBErrorText) + Text(pnglang::ZLibStatusText(zlibStatus))),
       status_(zlibStatus) {}
@@ -131,7 +134,7 @@ void TChunkIHDR::LoadFromStream(TStream& stream, const QByteArray& name, uint32_
     if (CompressionMethod != 0) throw EPNGUnknownCompression();
     if (InterlaceMethod > 1) throw EPNGUnknownInterlace();
     if (FilterMethod != 0 || !pngcodec::ValidDepth(ColorType, BitDepth)) throw EPngInvalidIHDR();
-    if (int64_t(Width) * int64_t(Height) > MaxPngPixels) throw EPNGSizeExceeds();
+    if (int64_t(Width) * int64_t(Height) > MaxPngPixels) throw EPNGTooManyPixels(Width, Height);
     Owner().InterlaceMethod = InterlaceMethod;
     // The pixel block waits for the image data: a header alone may claim far more than the file
     // can fill.

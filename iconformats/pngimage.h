@@ -40,6 +40,12 @@ GLINT_PNG_EXCEPTION(EPNGMissingMultipleIDAT);
 GLINT_PNG_EXCEPTION(EPNGNoImageData);
 #undef GLINT_PNG_EXCEPTION
 
+// Both sides are allowed but together they hold more pixels than the program takes.
+class EPNGTooManyPixels : public Exception {
+public:
+    EPNGTooManyPixels(uint32_t width, uint32_t height);
+};
+
 class EPNGZLIBError : public Exception {
 public:
     // The message ends with the text of the zlib status.

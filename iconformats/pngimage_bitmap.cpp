@@ -2,6 +2,8 @@
 // icon model works with.
 #include "foundation/alist.h"
 #include "graphics/agrutil.h"
+#include "graphics/agrutil_masks.h"
+#include "graphics/aresample.h"
 #include "iconformats/pngcodec.h"
 #include "iconformats/pngimage.h"
 #include "iconformats/pnglang.h"
@@ -63,38 +65,6 @@ struct MaskWriter {
         if (mask) FillBitmap(*mask, clBlack);
     }
 };
-
-// A palette of at most 255 colours holding black (index 0) and white (index 1) for an 8-bit
-// bitmap whose own 256 colours leave no room for black; colours beyond the room take the
-// nearest entry.
-void ReduceKeepingBlackAndWhite(TBitmap& bitmap) {
-    const auto old = std::vector<uint32_t>(bitmap.ColorTable().begin(), bitmap.ColorTable().end());
-    std::vector<uint32_t> table{0x000000, 0xFFFFFF};
-    std::vector<int> map(256, -1);
-    std::vector<bool> used(256, false);
-    for (int y = 0; y < bitmap.Height(); ++y) {
-        const uint8_t* row = bitmap.ScanLine(y);
-        for (int x = 0; x < bitmap.Width(); ++x) used[row[x]] = true;
-    }
-    for (size_t i = 0; i < old.size(); ++i) {
-        if (!used[i]) continue;
-        const uint32_t c = old[i] & 0xFFFFFF;
-        auto it = std::find(table.begin(), table.end(), c);
-        if (it != table.end()) {
-            map[i] = int(it - table.begin());
-        } else if (table.size() < 255) {
-            map[i] = int(table.size());
-            table.push_back(c);
-        }
-    }
-    for (size_t i = 0; i < old.size(); ++i)
-        if (used[i] && map[i] < 0) map[i] = NearestColorIndex(table, old[i] & 0xFFFFFF);
-    for (int y = 0; y < bitmap.Height(); ++y) {
-        uint8_t* row = bitmap.ScanLine(y);
-        for (int x = 0; x < bitmap.Width(); ++x) row[x] = uint8_t(std::max(map[row[x]], 0));
-    }
-    bitmap.SetColorTable(table);
-}
 
 } // namespace
 
@@ -300,17 +270,11 @@ void TPNGImage::AssignToBitmapMask(TBitmap* bitmap, TBitmap* mask, int threshold
         }
         if (anyTransparent && black < 0) {
             // No black entry for the transparent pixels: make room for one.
-            ReduceKeepingBlackAndWhite(*bitmap);
-            if (mask) {
-                TColorWriter writer(*mask);
-                const uint32_t white = writer.StoredFromColor(clWhite);
-                for (int y = 0; y < hgt; ++y) {
-                    const uint8_t* mrow = mask->ScanLine(y);
-                    uint8_t* d = bitmap->ScanLine(y);
-                    for (int x = 0; x < w; ++x)
-                        if (GetStored(mrow, x, mask->PixelFormat()) == white) d[x] = 0;
-                }
-            }
+            TBitmap rgb;
+            rgb.Assign(*bitmap);
+            rgb.SetPixelFormat(pf24bit);
+            ReduceColorsToPalette(rgb, *bitmap, true, false, nullptr, nullptr, 255, 0, 0);
+            if (mask) ApplyMaskToPaletteIndex(*bitmap, *mask, clBlack);
         }
         return;
     }

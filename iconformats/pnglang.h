@@ -21,6 +21,9 @@ inline constexpr const char* EPNGIHDRNotFirstText =
     "This \"Portable Network Graphics\" image is not supported or it might be invalid.\r\n(IHDR chunk is not the first)";
 inline constexpr const char* EPNGSizeExceedsText =
     "This \"Portable Network Graphics\" image is not supported because either it's width or height exceeds the maximum size, which is 65535 pixels length.";
+// %1 x %2: the image's sides; %3: the pixel limit.
+inline constexpr const char* EPNGTooManyPixelsText =
+    "This \"Portable Network Graphics\" image is not supported because its %1 x %2 pixels exceed the maximum of %3 pixels.";
 inline constexpr const char* EPNGUnknownPalEntryText = "There is no such palette entry.";
 inline constexpr const char* EPNGUnknownCriticalChunkText =
     "This \"Portable Network Graphics\" image contains an unknown critical part which could not be decoded.";

@@ -4,6 +4,7 @@
 #include "foundation/atypes.h"
 #include "graphics/agrutil.h"
 #include "graphics/agrutil_masks.h"
+#include "graphics/agrutil_palette.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/aIconTools.h"
 #include "iconformats/pngimage.h"
@@ -111,44 +112,6 @@ bool AnyMaskSet(const TBitmap& mask) {
         for (int x = 0; x < mask.Width(); ++x)
             if (MaskSet(mask, x, y)) return true;
     return false;
-}
-
-// An 8-bit palette index that no pixel uses; when all 256 are used, the two nearest entries are
-// merged (the rarer one's pixels take the other) and the freed index is returned.
-int FreeIndexFor8Bit(TBitmap& b) {
-    std::vector<int> count(256, 0);
-    for (int y = 0; y < b.Height(); ++y) {
-        const uint8_t* row = b.ScanLine(y);
-        for (int x = 0; x < b.Width(); ++x) ++count[row[x]];
-    }
-    for (int i = 0; i < 256; ++i)
-        if (!count[size_t(i)]) return i;
-    std::vector<uint32_t> table(b.ColorTable().begin(), b.ColorTable().end());
-    table.resize(256, 0);
-    int bi = 0, bj = 1;
-    int64_t best = INT64_MAX;
-    for (int i = 0; i < 256; ++i)
-        for (int j = i + 1; j < 256; ++j) {
-            const uint32_t a = table[size_t(i)], c = table[size_t(j)];
-            int64_t d = 0;
-            for (int k = 0; k < 3; ++k) {
-                const int64_t e = int64_t((a >> (8 * k)) & 255) - int64_t((c >> (8 * k)) & 255);
-                d += e * e;
-            }
-            if (d < best) {
-                best = d;
-                bi = i;
-                bj = j;
-            }
-        }
-    const int freed = count[size_t(bi)] > count[size_t(bj)] ? bj : bi;
-    const int kept = freed == bi ? bj : bi;
-    for (int y = 0; y < b.Height(); ++y) {
-        uint8_t* row = b.ScanLine(y);
-        for (int x = 0; x < b.Width(); ++x)
-            if (row[x] == freed) row[x] = uint8_t(kept);
-    }
-    return freed;
 }
 
 // AND then XOR of a colour and mask pair onto a bitmap at (x, y), in colours: mask black gives
@@ -332,15 +295,8 @@ void TSubIcon::AssignToPNG(TPNGImage& png) const {
     }
     const TPixelFormat f = colour.PixelFormat();
     if (f == pf8bit) {
-        const int index = FreeIndexFor8Bit(colour);
-        std::vector<uint32_t> table(colour.ColorTable().begin(), colour.ColorTable().end());
-        if (table.size() <= size_t(index)) table.resize(size_t(index) + 1, 0);
-        colour.SetColorTable(table);
-        for (int y = 0; y < colour.Height(); ++y) {
-            uint8_t* row = colour.ScanLine(y);
-            for (int x = 0; x < colour.Width(); ++x)
-                if (MaskSet(mask, x, y)) row[x] = uint8_t(index);
-        }
+        int index = 0;
+        ReservePaletteSlotForMask(colour, mask, index, ColorNone);
         png.AssignWithTransparentIndex(colour, index);
         return;
     }

@@ -3,6 +3,7 @@
 #include "iconformats/aconv_files.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/subIcon.h"
+#include "foundation/aregistry.h"
 #include "platform/TBitmap.h"
 #include "support/Oracle.h"
 #include <QDir>
@@ -121,6 +122,37 @@ TEST_F(InkscapeBridge, HangingProgramIsKilledAndSvgFallsBackToOwnDrawing) {
     ASSERT_EQ(icon.Images().Count(), 1);
     EXPECT_EQ(icon.Images()[0]->GetWidth(), 64);
     EXPECT_EQ(icon.Images()[0]->GetHeight(), 32);
+}
+
+TEST_F(InkscapeBridge, CommandRegisteredForSvgFilesComesBeforeThePath) {
+    // A second Inkscape that the key store names: it runs the real one.
+    QTemporaryDir bin;
+    const QString registered = bin.filePath("inkscape");
+    test::WriteWholeFile(registered, "#!/bin/sh\nexec inkscape \"$@\"\n");
+    QFile::setPermissions(registered, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString key = QStringLiteral("svgfile\\shell\\open\\command\\");
+    struct Case {
+        const char* command;
+        bool taken;
+    } cases[] = {
+        {"\"%1\" \"%2\"", false},         // names no program: the PATH's Inkscape is found
+        {"\"/nonexistent/inkscape\" \"%1\"", false},
+        {"\"PROGRAM\" \"%1\"", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        WriteRegString(HKEY_CLASSES_ROOT, key, QString::fromLatin1(c.command).replace("PROGRAM", registered));
+        ResetInkscapeSearch();
+        const QString found = FindInkscape();
+        if (c.taken) {
+            EXPECT_EQ(found, registered);
+        } else {
+            EXPECT_NE(found, registered);
+            EXPECT_FALSE(found.isEmpty()) << "Debian's inkscape is expected on the PATH";
+        }
+    }
+    EXPECT_EQ(Converted(Write("pic.svg", kSvg)), QSize(64, 32));
+    DeleteRegValue(HKEY_CLASSES_ROOT, key);
 }
 
 } // namespace

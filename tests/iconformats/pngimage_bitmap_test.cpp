@@ -8,14 +8,17 @@
 #include "platform/TCanvas.h"
 #include "support/ClipboardFixture.h"
 #include "support/GuiApp.h"
+#include "support/Oracle.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 using namespace glint;
@@ -223,6 +226,65 @@ TEST(PngBitmap, PaletteTransparencyBelow80TakesIndexZero) {
     ASSERT_EQ(bmp.PixelFormat(), pf8bit);
     EXPECT_EQ(bmp.PaletteSize(), 4);
     EXPECT_EQ(Indices(bmp), (std::vector<uint32_t>{0, 0, 2, 3}));
+}
+
+// 256 palette entries, none black, one of them transparent: the picture is reduced to at most 255
+// colours with black and white kept, transparent pixels take black. Opaque pixels stay within
+// the reduction's rounding of what Pillow reads.
+TEST(PngBitmap, FullPaletteInUseReducesCloseToPillowsColours) {
+    QByteArray plte, rows;
+    for (int i = 0; i < 256; ++i) plte += char(i) + QByteArray(1, char(255 - i)) + char((i * 37) % 256 | 1);
+    for (int y = 0; y < 16; ++y) {
+        rows += '\0';
+        for (int x = 0; x < 16; ++x) rows += char(x + 16 * y);
+    }
+    const QByteArray trns = QByteArray(5, '\xff') + '\0';
+    const QByteArray file = Png({Ihdr(16, 16, 8, 3), Chunk("PLTE", plte), Chunk("tRNS", trns),
+                                 Chunk("IDAT", Deflate(rows)), Chunk("IEND", {})});
+    QTemporaryDir dir;
+    const QString path = dir.filePath("full.png");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(file);
+    }
+    QByteArray out;
+    ASSERT_TRUE(test::RunOracle("/usr/bin/python3",
+                                {"-c",
+                                 "import sys; from PIL import Image\n"
+                                 "im = Image.open(sys.argv[1]).convert('RGBA')\n"
+                                 "print(' '.join('%02x%02x%02x%02x' % (a, r, g, b) for r, g, b, a in im.getdata()))",
+                                 path},
+                                "python3-pil", &out));
+    const QList<QByteArray> words = out.trimmed().split(' ');
+    ASSERT_EQ(words.size(), 256);
+
+    TPNGImage png;
+    LoadBytes(png, file);
+    TBitmap bmp, mask(1, 1, pf1bit);
+    png.AssignToBitmapMask(&bmp, &mask, 80);
+    ASSERT_EQ(bmp.PixelFormat(), pf8bit);
+    ASSERT_LE(bmp.PaletteSize(), 255);
+    const std::vector<uint32_t> table(bmp.ColorTable().begin(), bmp.ColorTable().end());
+    auto has = [&](uint32_t c) { return std::any_of(table.begin(), table.end(), [c](uint32_t e) { return (e & 0xFFFFFF) == c; }); };
+    EXPECT_TRUE(has(0x000000));
+    EXPECT_TRUE(has(0xFFFFFF));
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            SCOPED_TRACE(testing::Message() << x << "," << y);
+            const uint32_t oracle = words[y * 16 + x].toUInt(nullptr, 16);
+            const uint32_t ours = ReadColor(bmp, x, y); // 0x00BBGGRR
+            const bool maskWhite = (ReadColor(mask, x, y) & 0xFFFFFF) == 0xFFFFFF;
+            EXPECT_EQ(maskWhite, (oracle >> 24) == 0);
+            if (maskWhite) {
+                EXPECT_EQ(ours & 0xFFFFFF, 0u);
+                continue;
+            }
+            for (int k = 0; k < 3; ++k) {
+                const int o = int((oracle >> (16 - 8 * k)) & 255), u = int((ours >> (8 * k)) & 255);
+                EXPECT_LE(std::abs(o - u), 7) << "channel " << k;
+            }
+        }
 }
 
 TEST(PngBitmap, MaskFromAlpha) {

@@ -313,7 +313,7 @@ TEST(PngDecode, DamagedStreamsRaiseTheirErrors) {
         {"width 0", Png({Ihdr(0, 4, 8, 0), idat, iend}), Is<EPngInvalidIHDR>()},
         {"height 0", Png({Ihdr(4, 0, 8, 0), idat, iend}), Is<EPngInvalidIHDR>()},
         {"width 65536", Png({Ihdr(65536, 1, 8, 0), idat, iend}), Is<EPNGSizeExceeds>()},
-        {"65535 x 65535", Png({Ihdr(65535, 65535, 8, 6), idat, iend}), Is<EPNGSizeExceeds>()},
+        {"65535 x 65535", Png({Ihdr(65535, 65535, 8, 6), idat, iend}), Is<EPNGTooManyPixels>()},
         {"16-bit palette", Png({Ihdr(4, 4, 16, 3), idat, iend}), Is<EPngInvalidIHDR>()},
         {"4-bit RGB", Png({Ihdr(4, 4, 4, 2), idat, iend}), Is<EPngInvalidIHDR>()},
         {"compression 1", Png({Ihdr(4, 4, 8, 0, 0, 1), idat, iend}), Is<EPNGUnknownCompression>()},
@@ -334,6 +334,8 @@ TEST(PngDecode, DamagedStreamsRaiseTheirErrors) {
         {"invalid deflate data", Png({Ihdr(4, 4, 8, 0), Chunk("IDAT", garbage), iend}), Is<EPNGZLIBError>()},
         {"stream ends before the image", Png({Ihdr(4, 4, 8, 0), Chunk("IDAT", Deflate(rows.left(10))), iend}),
          Is<EPNGZLIBError>()},
+        {"65535 x 2049, one row over the pixel limit", Png({Ihdr(65535, 2049, 8, 0), idat, iend}),
+         Is<EPNGTooManyPixels>()},
     };
     for (const Case& c : cases) ExpectLoadFails(c.bytes, c.check, c.what);
 
@@ -564,6 +566,9 @@ TEST(PngImage, MessagesAreExact) {
         {EPNGSizeExceeds(),
          "This \"Portable Network Graphics\" image is not supported because either it's width or height exceeds "
          "the maximum size, which is 65535 pixels length."},
+        {EPNGTooManyPixels(20000, 7000),
+         "This \"Portable Network Graphics\" image is not supported because its 20000 x 7000 pixels exceed the "
+         "maximum of 134217728 pixels."},
         {EPNGUnknownCompression(),
          "This \"Portable Network Graphics\" image is encoded with an unknown compression scheme which could not "
          "be decoded."},

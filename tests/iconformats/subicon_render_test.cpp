@@ -267,7 +267,100 @@ TEST(SubIconPng, PackUnpackRoundTripsExactly) {
         EXPECT_EQ(back.HotSpotX, 3);
         EXPECT_EQ(back.HotSpotY, 4);
         EXPECT_EQ(back.GetBitsPerPixel(), made.bits);
-        EXPECT_EQ(back.Data().toHex(), original->Data().toHex());
+        if (made.bits != 8) {
+            EXPECT_EQ(back.Data().toHex(), original->Data().toHex());
+            continue;
+        }
+        // At 8 bits the transparent colour takes palette entry 0 and the others move up one:
+        // every colour and mask pixel comes back, in another palette order.
+        TBitmap colour, mask, backColour, backMask;
+        original->Render(nullptr, &colour, 0, &mask);
+        back.Render(nullptr, &backColour, 0, &backMask);
+        ASSERT_EQ(backColour.Width(), colour.Width());
+        ASSERT_EQ(backColour.Height(), colour.Height());
+        for (int y = 0; y < colour.Height(); ++y)
+            for (int x = 0; x < colour.Width(); ++x) {
+                const bool masked = (ReadColor(mask, x, y) & 0xFFFFFF) != 0;
+                EXPECT_EQ((ReadColor(backMask, x, y) & 0xFFFFFF) != 0, masked) << x << "," << y;
+                if (!masked) EXPECT_EQ(ReadColor(backColour, x, y), ReadColor(colour, x, y)) << x << "," << y;
+            }
+    }
+}
+
+// Pillow's RGBA reading of PNG bytes, and the palette index it reports as transparent (-1: none).
+std::vector<uint32_t> PillowRgba(const QByteArray& png, int* transparentIndex) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("p.png");
+    test::WriteWholeFile(file, png);
+    QByteArray out;
+    if (!test::RunOracle("/usr/bin/python3",
+                         {"-c",
+                          "import sys; from PIL import Image\n"
+                          "im = Image.open(sys.argv[1]); t = im.info.get('transparency')\n"
+                          "print(t if isinstance(t, int) else -1)\n"
+                          "print(' '.join('%02x%02x%02x%02x' % (a, r, g, b) for r, g, b, a in im.convert('RGBA').getdata()))",
+                          file},
+                         "python3-pil", &out))
+        return {};
+    const QList<QByteArray> lines = out.trimmed().split('\n');
+    if (lines.size() != 2) return {};
+    *transparentIndex = lines[0].trimmed().toInt();
+    std::vector<uint32_t> argb;
+    for (const QByteArray& word : lines[1].split(' ')) argb.push_back(word.toUInt(nullptr, 16));
+    return argb;
+}
+
+// A masked 8-bit image packs as a palette PNG whose entry 0 is the transparent one; when all 256
+// entries are in use, the two closest merge into their count-weighted mean.
+TEST(SubIconPng, MaskedEightBitImageFreesPaletteEntryZero) {
+    auto pal = NoisePalette(256, 9);
+    pal[10] = 0x101010;
+    pal[11] = 0x101011;
+    auto distance = [](uint32_t a, uint32_t b) {
+        int d = 0;
+        for (int k = 0; k < 24; k += 8) {
+            const int e = int((a >> k) & 255) - int((b >> k) & 255);
+            d += e * e;
+        }
+        return d;
+    };
+    for (int i = 0; i < 256; ++i)
+        for (int j = i + 1; j < 256; ++j)
+            if (!(i == 10 && j == 11)) ASSERT_GT(distance(pal[size_t(i)], pal[size_t(j)]), 1) << i << " " << j;
+    const int w = 24, h = 16;
+    struct Case {
+        const char* what;
+        bool everyEntryUsed;
+    } cases[] = {{"entry 200 unused", false}, {"all 256 entries used", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool all = c.everyEntryUsed;
+        auto index = [all](int x, int y) {
+            const int i = x + 24 * y;
+            return uint32_t(i >= 256 || (!all && i == 200) ? 10 : i);
+        };
+        auto masked = [](int x, int y) { return x == 1 && y < 4; };
+        THandMadeIcon s{w, h, 8, pal, index, masked};
+        TMemoryStream stream(test::BuildIconDib(s));
+        auto image = TSubIcon::CreateFromStream(stream);
+        TSubIcon packed;
+        image->PackPNG(packed);
+        int transparent = -2;
+        const std::vector<uint32_t> argb = PillowRgba(packed.Data(), &transparent);
+        ASSERT_EQ(argb.size(), size_t(w * h));
+        EXPECT_EQ(transparent, 0);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint32_t got = argb[size_t(y * w + x)];
+                if (masked(x, y)) {
+                    EXPECT_EQ(got >> 24, 0u) << x << "," << y;
+                    continue;
+                }
+                // Entry 11 (one pixel against entry 10's many) is the one merged away.
+                const uint32_t i = index(x, y);
+                const uint32_t want = all && i == 11 ? 0x101010u : pal[i];
+                EXPECT_EQ(got, 0xFF000000u | want) << x << "," << y;
+            }
     }
 }
 
