@@ -142,9 +142,21 @@ void AppendRegisteredPicture(TAdvancedIcon& icon, const QString& fileName, const
         icon.Images().AddBitmap(bitmapPicture->Bitmap(), nullptr);
         return;
     }
+    TBitmap image, mask;
+    // Pictures that hand over their transparency keep it: PNG as its own reader splits it,
+    // others with soft edges as 32-bit images. Drawing on black and white would cut every
+    // partly transparent pixel to opaque or clear.
+    if (auto* png = dynamic_cast<TPNGImage*>(graphic.get())) {
+        png->AssignToBitmapMask(&image, &mask, PictureAlphaThreshold);
+        icon.Images().AddBitmap(image, &mask);
+        return;
+    }
     TBitmap picture;
     PictureImage(*graphic, fileName, picture);
-    TBitmap image, mask;
+    if (picture.PixelFormat() == pf32bit && HasPartialAlpha(picture)) {
+        icon.Images().AddBitmap(picture, nullptr);
+        return;
+    }
     if (picture.PixelFormat() == pf32bit) {
         CaptureOnBlackAndWhite(picture, image, mask);
     } else {

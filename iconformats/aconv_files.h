@@ -45,10 +45,13 @@ QString FindInkscape();
 QString InkscapeCommandPath(const QString& command);
 // The accepted Inkscape path from one command registered in the key store, or empty.
 QString ReadInkscapeCommand(HKEY root, const QString& keyPath);
-// True when Inkscape wrote the PNG file. The wait ends after timeoutMs, the process is killed.
-bool RunInkscapeExport(const QString& sourceFile, const QString& pngFile);
-// Image and mask of the vector file as exported by Inkscape; false when that failed.
-bool ConvertVectorFileToBitmap(const QString& sourceFile, TBitmap& image, TBitmap& mask, int threshold);
+// True when Inkscape wrote the PNG file, at width x height when both are given. The wait ends
+// after timeoutMs, the process is killed.
+bool RunInkscapeExport(const QString& sourceFile, const QString& pngFile, int width = 0, int height = 0);
+// Image and mask of the vector file as exported by Inkscape (at width x height when both are
+// given); false when that failed.
+bool ConvertVectorFileToBitmap(const QString& sourceFile, TBitmap& image, TBitmap& mask, int threshold, int width = 0,
+                               int height = 0);
 // The export time limit (about a minute) and the search state, for tests.
 void SetInkscapeTimeout(int milliseconds);
 void ResetInkscapeSearch();

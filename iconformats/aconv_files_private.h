@@ -24,4 +24,7 @@ void PictureImage(TGraphic& graphic, const QString& fileName, TBitmap& picture);
 void AppendVectorFile(TAdvancedIcon& icon, const QString& fileName);
 
 } // namespace aconv_detail
+
+// A metafile as Inkscape draws it, at width x height when both are given, in 32 bits.
+void LoadMetafileToBitmap32(const QString& fileName, int width, int height, TBitmap& bitmap);
 } // namespace glint

@@ -1,5 +1,6 @@
 // Vector files (SVG, AI, PDF) exported as PNG by Inkscape, run as a separate process.
 #include "iconformats/aconv_files.h"
+#include "iconformats/aconv_files_private.h"
 #include "iconformats/pngimage.h"
 #include "foundation/aregistry.h"
 #include "platform/Exception.h"
@@ -106,7 +107,7 @@ QString FindInkscape() {
     return inkscapePath;
 }
 
-bool RunInkscapeExport(const QString& sourceFile, const QString& pngFile) {
+bool RunInkscapeExport(const QString& sourceFile, const QString& pngFile, int width, int height) {
     const QFileInfo source(sourceFile);
     if (!source.isFile()) return false;
     if (inkscapePath.isEmpty() && !searched) FindInkscape();
@@ -114,10 +115,17 @@ bool RunInkscapeExport(const QString& sourceFile, const QString& pngFile) {
     if (!inkscapePath.isEmpty() && !QFileInfo::exists(pngFile)) {
         // An absolute path: a name starting with "-" is then no option.
         const QString input = source.absoluteFilePath();
-        const QStringList arguments =
-            InkscapeMajorVersion(inkscapePath) == 0
-                ? QStringList{QStringLiteral("-f"), input, QStringLiteral("-e"), pngFile}
-                : QStringList{QStringLiteral("--export-type=png"), QStringLiteral("--export-filename=") + pngFile, input};
+        QStringList arguments;
+        if (InkscapeMajorVersion(inkscapePath) == 0) {
+            arguments = {QStringLiteral("-f"), input, QStringLiteral("-e"), pngFile};
+            if (width > 0 && height > 0)
+                arguments << QStringLiteral("-w") << QString::number(width) << QStringLiteral("-h") << QString::number(height);
+        } else {
+            arguments = {QStringLiteral("--export-type=png"), QStringLiteral("--export-filename=") + pngFile};
+            if (width > 0 && height > 0)
+                arguments << QStringLiteral("--export-width=%1").arg(width) << QStringLiteral("--export-height=%1").arg(height);
+            arguments << input;
+        }
         QProcess process;
         process.setProcessChannelMode(QProcess::MergedChannels);
         process.start(inkscapePath, arguments);
@@ -132,16 +140,30 @@ bool RunInkscapeExport(const QString& sourceFile, const QString& pngFile) {
     return made;
 }
 
-bool ConvertVectorFileToBitmap(const QString& sourceFile, TBitmap& image, TBitmap& mask, int threshold) {
+bool ConvertVectorFileToBitmap(const QString& sourceFile, TBitmap& image, TBitmap& mask, int threshold, int width,
+                               int height) {
     // A private folder: nothing planted in the shared temporary folder is followed or removed.
     QTemporaryDir folder;
     if (!folder.isValid()) return false;
     const QString pngFile = folder.filePath(QFileInfo(sourceFile).completeBaseName() + QStringLiteral(".png"));
-    if (!RunInkscapeExport(sourceFile, pngFile)) return false;
+    if (!RunInkscapeExport(sourceFile, pngFile, width, height)) return false;
     TPNGImage png;
     png.LoadFromFile(pngFile);
     png.AssignToBitmapMask(&image, &mask, threshold);
     return true;
+}
+
+void LoadMetafileToBitmap32(const QString& fileName, int width, int height, TBitmap& bitmap) {
+    QTemporaryDir folder;
+    if (!folder.isValid()) throw EFCreateError(QStringLiteral("Cannot create a temporary folder"));
+    const QString pngFile = folder.filePath(QStringLiteral("picture.png"));
+    if (!RunInkscapeExport(fileName, pngFile, width, height)) throw EInvalidGraphic(QStringLiteral("Unknown file format"));
+    TPNGImage png;
+    png.LoadFromFile(pngFile);
+    TBitmap image;
+    png.AssignTo(image);
+    image.SetPixelFormat(pf32bit);
+    bitmap.Assign(image);
 }
 
 namespace {
@@ -153,18 +175,7 @@ public:
     explicit TInkscapeMetafile(QString extension) : extension_(std::move(extension)) {}
     QString ClassName() const override { return QStringLiteral("TInkscapeMetafile"); }
 
-    void LoadFromFile(const QString& fileName) override {
-        QTemporaryDir folder;
-        if (!folder.isValid()) throw EFCreateError(QStringLiteral("Cannot create a temporary folder"));
-        const QString pngFile = folder.filePath(QStringLiteral("picture.png"));
-        if (!RunInkscapeExport(fileName, pngFile)) throw EInvalidGraphic(QStringLiteral("Unknown file format"));
-        TPNGImage png;
-        png.LoadFromFile(pngFile);
-        TBitmap image;
-        png.AssignTo(image);
-        image.SetPixelFormat(pf32bit);
-        bitmap_->Assign(image);
-    }
+    void LoadFromFile(const QString& fileName) override { LoadMetafileToBitmap32(fileName, 0, 0, *bitmap_); }
     void LoadFromStream(TStream& stream) override {
         QTemporaryDir folder;
         if (!folder.isValid()) throw EFCreateError(QStringLiteral("Cannot create a temporary folder"));

@@ -7,6 +7,8 @@
 #include "iconformats/aconv_files.h"
 #include "iconformats/aconv_files_private.h"
 #include "iconformats/aniproject.h"
+#include "iconformats/macwinicon.h"
+#include "iconformats/subIcon.h"
 #include "iconformats/psdimage.h"
 #include "iconformats/xpmimage.h"
 #include "graphics/agrutil_masks.h"
@@ -122,15 +124,96 @@ void StretchAndCapture(const TBitmap& picture, int width, int height, bool keepA
 
 // The straight-alpha picture resampled with the filter (1..8) into its placement on a
 // transparent width x height 32-bit image.
-void ResampleIntoPlacement(const TBitmap& picture, int width, int height, bool keepAspect, int filter, TBitmap& canvas) {
-    const TRect place = PicturePlacement(picture.Width(), picture.Height(), width, height, keepAspect);
+// A 32-bit picture resampled with the filter (1..8) into the placement on a transparent width x
+// height image; copied as it is when it already has the placement's size.
+void PutIntoPlacement(const TBitmap& picture, const TRect& place, int width, int height, int filter, TBitmap& canvas) {
+    const int w = place.Right - place.Left, h = place.Bottom - place.Top;
     TBitmap scaled;
-    scaled.SetPixelFormat(pf32bit);
-    scaled.SetSize(place.Right - place.Left, place.Bottom - place.Top);
-    ResampleBitmap32(picture, scaled, filter);
+    const TBitmap* placed = &picture;
+    if (picture.Width() != w || picture.Height() != h) {
+        scaled.SetPixelFormat(pf32bit);
+        scaled.SetSize(w, h);
+        ResampleBitmap32(picture, scaled, filter);
+        placed = &scaled;
+    }
     TransparentCanvas(canvas, width, height);
-    for (int y = 0; y < scaled.Height(); ++y)
-        std::copy_n(scaled.ScanLine(y), size_t(scaled.Width()) * 4, canvas.ScanLine(place.Top + y) + 4 * place.Left);
+    for (int y = 0; y < placed->Height(); ++y)
+        std::copy_n(placed->ScanLine(y), size_t(placed->Width()) * 4, canvas.ScanLine(place.Top + y) + 4 * place.Left);
+}
+
+void ResampleIntoPlacement(const TBitmap& picture, int width, int height, bool keepAspect, int filter, TBitmap& canvas) {
+    PutIntoPlacement(picture, PicturePlacement(picture.Width(), picture.Height(), width, height, keepAspect), width,
+                     height, filter, canvas);
+}
+
+// A vector file drawn at its placement's size, not scaled from its own drawing: Inkscape, else
+// our SVG drawing. Soft edges stay in a 32-bit image.
+void AppendVectorFileSized(TAdvancedIcon& icon, const QString& fileName, int width, int height, bool keepAspect) {
+    TAdvancedIcon natural;
+    AppendVectorFile(natural, fileName);
+    if (natural.Images().Count() == 0) return;
+    const TRect place =
+        PicturePlacement(natural.Images()[0]->GetWidth(), natural.Images()[0]->GetHeight(), width, height, keepAspect);
+    const int w = place.Right - place.Left, h = place.Bottom - place.Top;
+    TBitmap drawn;
+    bool made = false;
+    try {
+        TBitmap image, mask;
+        if (ConvertVectorFileToBitmap(fileName, image, mask, PictureAlphaThreshold, w, h)) {
+            ImageMaskToBitmap32(image, &mask, drawn);
+            made = true;
+        }
+    } catch (const Exception&) {
+        // Inkscape's output could not be read: our own drawing follows.
+    }
+    if (!made) {
+        try {
+            RenderSvgToBitmap(fileName, w, h, drawn);
+        } catch (const Exception&) {
+            return;
+        }
+    }
+    TBitmap canvas;
+    PutIntoPlacement(drawn, place, width, height, 1, canvas);
+    icon.Images().AddBitmap(canvas, nullptr);
+}
+
+// The image of a Mac icon file made for the size asked: one of that size as it is, else the
+// smallest larger one (the largest when none is larger) converted to the size.
+void AppendIcnsSized(TAdvancedIcon& icon, const QString& fileName, int width, int height, bool keepAspect,
+                     int threshold, int filter) {
+    TAdvancedIcon all;
+    ImportIcnsFile(fileName, all);
+    int pick = -1;
+    for (int i = 0; i < all.Images().Count() && pick < 0; ++i)
+        if (all.Images()[i]->GetWidth() == width && all.Images()[i]->GetHeight() == height) pick = i;
+    if (pick >= 0) return icon.Images().TakeFrom(&all, pick);
+    auto area = [&](int i) { return int64_t(all.Images()[i]->GetWidth()) * all.Images()[i]->GetHeight(); };
+    auto covers = [&](int i) { return all.Images()[i]->GetWidth() >= width && all.Images()[i]->GetHeight() >= height; };
+    for (int i = 0; i < all.Images().Count(); ++i) {
+        if (pick < 0) pick = i;
+        else if (covers(i) != covers(pick)) pick = covers(i) ? i : pick;
+        else if (covers(i) ? area(i) < area(pick) : area(i) > area(pick)) pick = i;
+    }
+    if (pick < 0) return;
+    TBitmap colour, mask, picture;
+    all.Images()[pick]->Render(nullptr, &colour, 0, &mask);
+    ImageMaskToBitmap32(colour, &mask, picture);
+    AddGraphicResized(icon, picture, nullptr, width, height, keepAspect, threshold, filter);
+}
+
+// A metafile drawn by Inkscape at twice its placement's size, reduced with the filter, split at
+// the threshold: metafiles hand over no transparency of their own.
+void AppendMetafileSized(TAdvancedIcon& icon, const QString& fileName, int width, int height, bool keepAspect,
+                         int threshold, int filter) {
+    TBitmap natural;
+    LoadMetafileToBitmap32(fileName, 0, 0, natural);
+    const TRect place = PicturePlacement(natural.Width(), natural.Height(), width, height, keepAspect);
+    TBitmap large, canvas, image, mask;
+    LoadMetafileToBitmap32(fileName, 2 * (place.Right - place.Left), 2 * (place.Bottom - place.Top), large);
+    PutIntoPlacement(large, place, width, height, std::max(filter, 1), canvas);
+    SplitBitmap32ToImageMask(canvas, image, &mask, false, threshold);
+    icon.Images().AddBitmap(image, &mask);
 }
 
 // Any picture's pixels as straight-alpha 32 bits (opaque formats fully opaque).
@@ -211,7 +294,10 @@ TPictureCache& LastPicture() {
 }
 
 // Files the sized imports take at their own size, as the unsized dispatcher does.
-bool ImportedUnsized(const QString& ext) { return IsExt(ext, {"xbm", "b64", "rsrc", "icns", "ai", "pdf", "svg"}); }
+bool ImportedUnsized(const QString& ext) { return IsExt(ext, {"xbm", "b64"}); }
+bool IsVector(const QString& ext) { return IsExt(ext, {"ai", "pdf", "svg"}); }
+bool IsMacIcon(const QString& ext) { return IsExt(ext, {"rsrc", "icns"}); }
+bool IsMetafile(const QString& ext) { return IsExt(ext, {"wmf", "emf"}); }
 
 } // namespace
 
@@ -379,6 +465,12 @@ void LoadImageFileToIconSized(TAdvancedIcon& icon, const QString& fileName, int 
     } else if (ImportedUnsized(ext)) {
         int w = 0, h = 0;
         LoadImageFileToIcon(icon, fileName, true, w, h);
+    } else if (IsVector(ext)) {
+        AppendVectorFileSized(icon, fileName, width, height, keepAspect);
+    } else if (IsMacIcon(ext)) {
+        AppendIcnsSized(icon, fileName, width, height, keepAspect, PictureAlphaThreshold, 0);
+    } else if (IsMetafile(ext)) {
+        AppendMetafileSized(icon, fileName, width, height, keepAspect, PictureAlphaThreshold, 0);
     } else {
         std::unique_ptr<TGraphic> graphic = LoadRegisteredPicture(fileName, ext);
         TBitmap picture, image, mask;
@@ -411,6 +503,9 @@ void LoadImageFileToIconResized(TAdvancedIcon& icon, const QString& fileName, in
         int w = 0, h = 0;
         return LoadImageFileToIcon(icon, fileName, true, w, h);
     }
+    if (IsVector(ext)) return AppendVectorFileSized(icon, fileName, width, height, keepAspect);
+    if (IsMacIcon(ext)) return AppendIcnsSized(icon, fileName, width, height, keepAspect, threshold, filter);
+    if (IsMetafile(ext)) return AppendMetafileSized(icon, fileName, width, height, keepAspect, threshold, filter);
     std::shared_ptr<const TBitmap> picture = LastPicture().Find(fileName);
     if (!picture) {
         std::unique_ptr<TGraphic> graphic = LoadRegisteredPicture(fileName, ext);
@@ -429,6 +524,8 @@ void LoadImageFileToIconResized(TAdvancedIcon& icon, const QString& fileName, in
     }
     TBitmap canvas, image, mask;
     ResampleIntoPlacement(*picture, width, height, keepAspect, filter, canvas);
+    // A picture with soft edges keeps them; one with hard edges is split as before.
+    if (HasPartialAlpha(*picture)) return icon.Images().AddBitmap(canvas, nullptr);
     SplitBitmap32ToImageMask(canvas, image, &mask, false, threshold);
     icon.Images().AddBitmap(image, &mask);
 }

@@ -78,7 +78,7 @@ TEST(PictureDispatcher, RefusedLargePngIsNotDecoded) {
     EXPECT_THROW(LoadImageFileToIcon(icon, damaged, true, w, h), Exception);
 }
 
-TEST(PictureDispatcher, PartlyTransparentPixelsBecomeBlackAndMasked) {
+TEST(PictureDispatcher, PartlyTransparentPixelsKeepTheirAlpha) {
     QTemporaryDir dir;
     // Opaque red, half-transparent green, fully transparent blue.
     const QString png = dir.filePath("alpha.png");
@@ -89,15 +89,18 @@ TEST(PictureDispatcher, PartlyTransparentPixelsBecomeBlackAndMasked) {
     int w = 0, h = 0;
     LoadImageFileToIcon(icon, png, false, w, h);
     ASSERT_EQ(icon.Images().Count(), 1);
+    EXPECT_EQ(icon.Images()[0]->GetBitsPerPixel(), 32);
     TImage image;
     ImageOf(icon, 0, image);
     ASSERT_EQ(image.colour.Width(), 3);
+    ASSERT_EQ(image.colour.PixelFormat(), pf32bit);
     EXPECT_FALSE(Masked(image.mask, 0, 0));
-    EXPECT_TRUE(Masked(image.mask, 1, 0));
+    EXPECT_FALSE(Masked(image.mask, 1, 0));
     EXPECT_TRUE(Masked(image.mask, 2, 0));
-    EXPECT_EQ(ReadColor(image.colour, 0, 0) & 0xFFFFFF, 0x0000FFu);  // TColor: red in the low byte
-    EXPECT_EQ(ReadColor(image.colour, 1, 0) & 0xFFFFFF, 0u);
-    EXPECT_EQ(ReadColor(image.colour, 2, 0) & 0xFFFFFF, 0u);
+    const uint32_t* row = reinterpret_cast<const uint32_t*>(image.colour.ScanLine(0));
+    EXPECT_EQ(row[0], 0xFFFF0000u);  // 0xAARRGGBB
+    EXPECT_EQ(row[1], 0x8000FF00u);
+    EXPECT_EQ(row[2], 0u);
 }
 
 TEST(PictureDispatcher, UnknownExtensionRaises) {

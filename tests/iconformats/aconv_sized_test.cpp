@@ -185,5 +185,105 @@ TEST(SizedPsdImport, EveryImageTakesTheSizeWhiteMarginsOrAMask) {
     EXPECT_EQ(ReadColor(composite.colour, 12, 12) & 0xFFFFFF, 0xFF0000u);
 }
 
+// A 32 x 32 drawing with a one-unit line: imported at 256 it is drawn at that size, so the line is
+// eight pixels wide with hard edges, where a 32-pixel drawing scaled up would blur them.
+TEST(SizedVectorImport, DrawnAtTheSizeAskedNotScaled) {
+    QTemporaryDir dir;
+    const QString svg = dir.filePath("line.svg");
+    test::WriteWholeFile(svg, R"(<svg xmlns="http://www.w3.org/2000/svg" width="32" height="32" viewBox="0 0 32 32">)"
+                              R"(<rect x="16" y="0" width="1" height="32" fill="#000080"/></svg>)");
+    const struct {
+        const char* name;
+        TImport import;
+    } cases[] = {
+        {"sized", [](auto& i, auto& f, int w, int h) { LoadImageFileToIconSized(i, f, w, h, true); }},
+        {"resized bilinear", [](auto& i, auto& f, int w, int h) { LoadImageFileToIconResized(i, f, w, h, true, 80, 2); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TAdvancedIcon icon;
+        c.import(icon, svg, 256, 256);
+        ASSERT_EQ(icon.Images().Count(), 1);
+        TRendered r;
+        Render(icon, 0, r);
+        ASSERT_EQ(r.colour.Width(), 256);
+        ASSERT_EQ(r.colour.PixelFormat(), pf32bit);
+        for (int y : {0, 100, 255}) {
+            const uint32_t* row = reinterpret_cast<const uint32_t*>(r.colour.ScanLine(y));
+            for (int x = 120; x < 144; ++x) {
+                const bool line = x >= 128 && x < 136;
+                EXPECT_EQ(row[x] >> 24, line ? 255u : 0u) << x << "," << y;
+                if (line) EXPECT_EQ(row[x] & 0xFFFFFF, 0x000080u) << x << "," << y;
+            }
+        }
+    }
+}
+
+// A Mac icon holding 16, 32 and 128: the size asked is taken as it is; another size comes from
+// the smallest larger image.
+TEST(SizedIcnsImport, TakesTheImageOfTheSizeAsked) {
+    QTemporaryDir dir;
+    QStringList pngs;
+    for (int size : {16, 32, 128}) {
+        const QString png = dir.filePath(QStringLiteral("i%1.png").arg(size));
+        // Each size its own colour, so the one taken can be told.
+        const QString colour = size == 16 ? "red" : size == 32 ? "lime" : "blue";
+        ASSERT_TRUE(test::RunOracle(kIm, {"-size", QStringLiteral("%1x%1").arg(size), "xc:" + colour, "PNG32:" + png},
+                                    kImPackage));
+        pngs << png;
+    }
+    const QString icns = dir.filePath("three.icns");
+    ASSERT_TRUE(test::RunOracle("png2icns", QStringList{icns} + pngs, "icnsutils"));
+    const struct {
+        int size;
+        uint32_t colour;  // 0x00BBGGRR
+    } cases[] = {{32, 0x00FF00}, {16, 0x0000FF}, {64, 0xFF0000}, {24, 0x00FF00}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        TAdvancedIcon icon;
+        LoadImageFileToIconResized(icon, icns, c.size, c.size, true, 80, 2);
+        ASSERT_EQ(icon.Images().Count(), 1);
+        EXPECT_EQ(icon.Images()[0]->GetWidth(), c.size);
+        TRendered r;
+        Render(icon, 0, r);
+        EXPECT_EQ(ReadColor(r.colour, c.size / 2, c.size / 2) & 0xFFFFFF, c.colour);
+    }
+}
+
+// A soft-edged circle keeps its partly transparent rim on every road a picture file takes.
+TEST(PictureImportAlpha, SoftEdgesStayThirtyTwoBit) {
+    QTemporaryDir dir;
+    const QString png = dir.filePath("circle.png");
+    const QString tga = dir.filePath("circle.tga");
+    ASSERT_TRUE(test::RunOracle(kIm, {"-size", "64x64", "xc:none", "-fill", "red", "-draw", "circle 32,32 32,4",
+                                      "PNG32:" + png},
+                                kImPackage));
+    const struct {
+        const char* name;
+        int size;
+        std::function<void(TAdvancedIcon&)> import;
+    } cases[] = {
+        {"dispatcher", 64, [&](TAdvancedIcon& i) { int w, h; LoadImageFileToIcon(i, png, false, w, h); }},
+        {"resized", 32, [&](TAdvancedIcon& i) { LoadImageFileToIconResized(i, png, 32, 32, true, 80, 2); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TAdvancedIcon icon;
+        c.import(icon);
+        ASSERT_EQ(icon.Images().Count(), 1);
+        EXPECT_EQ(icon.Images()[0]->GetBitsPerPixel(), 32);
+        TRendered r;
+        Render(icon, 0, r);
+        ASSERT_EQ(r.colour.Width(), c.size);
+        int partial = 0;
+        for (int y = 0; y < c.size; ++y)
+            for (int x = 0; x < c.size; ++x) {
+                const int a = r.colour.ScanLine(y)[4 * x + 3];
+                partial += a > 0 && a < 255;
+            }
+        EXPECT_GT(partial, c.size);  // the rim, not a hard edge
+    }
+}
+
 } // namespace
 } // namespace glint
