@@ -91,7 +91,7 @@ void DecodeTga(const QByteArray& bytes, TBitmap& bitmap) {
         }
     }
 
-    // Alpha counts when the attribute bits give it and it is not 0 everywhere.
+    // Alpha counts when it is not 0 everywhere.
     std::vector<uint8_t> bgra(count * 4);
     bool anyAlpha = false;
     for (size_t i = 0; i < count; ++i) {
@@ -112,7 +112,9 @@ void DecodeTga(const QByteArray& bytes, TBitmap& bitmap) {
         if (out[3] != 0) anyAlpha = true;
     }
     const int alphaBits = base == 1 ? (mapDepth == 32 ? 8 : mapDepth == 16 ? 1 : 0) : base == 3 ? (depth == 16 ? 8 : 0) : depth == 32 ? 8 : depth == 16 ? 1 : 0;
-    const bool alpha = attributeBits > 0 && alphaBits > 0 && anyAlpha;
+    // Many writers leave the attribute bits 0 in 32-bit pictures: a fourth byte of 8 bits is
+    // alpha all the same, as other readers take it.
+    const bool alpha = alphaBits > 0 && anyAlpha && (attributeBits > 0 || alphaBits == 8);
 
     const bool topFirst = descriptor & 0x20, rightToLeft = descriptor & 0x10;
     const bool paletted = !alpha && ((base == 1 && pixelBytes == 1 && mapFirst + mapLength <= 256) || (base == 3 && depth == 8));

@@ -34,6 +34,7 @@ TEST(TgaReader, ReadsWhatImageMagickAndPillowWrite) {
         bool pillow;
         QStringList args;  // ImageMagick options, or the Pillow mode and save arguments
         int type;
+        bool noAttributeBits = false;  // the descriptor's alpha bit count cleared, as many writers leave it
     } cases[] = {
         {"rgb", false, {"-alpha", "off"}, 2},
         {"rgb-rle", false, {"-alpha", "off", "-compress", "RLE"}, 10},
@@ -47,6 +48,8 @@ TEST(TgaReader, ReadsWhatImageMagickAndPillowWrite) {
         {"pil-rgba-rle", true, {"RGBA", "compression='tga_rle'"}, 10},
         {"pil-mapped", true, {"P", "orientation=1"}, 1},
         {"pil-grey-rle", true, {"L", "compression='tga_rle'"}, 11},
+        {"pil-rgba-rle-top-no-attribute-bits", true, {"RGBA", "compression='tga_rle', orientation=1"}, 10, true},
+        {"pil-rgba-no-attribute-bits", true, {"RGBA", "orientation=-1"}, 2, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -62,8 +65,12 @@ TEST(TgaReader, ReadsWhatImageMagickAndPillowWrite) {
         } else {
             ASSERT_TRUE(test::RunOracle(kIm, QStringList{png} + c.args + QStringList{file}, kImPackage));
         }
-        const QByteArray bytes = test::ReadWholeFile(file);
+        QByteArray bytes = test::ReadWholeFile(file);
         ASSERT_EQ(int(uint8_t(bytes[2])), c.type);
+        if (c.noAttributeBits) {
+            bytes[17] = char(bytes[17] & 0xF0);
+            test::WriteWholeFile(file, bytes);
+        }
         TBitmap ours;
         DecodeTga(bytes, ours);
         ASSERT_EQ(ours.Width(), 7);
