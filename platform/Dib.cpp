@@ -14,7 +14,9 @@ namespace {
 
 [[noreturn]] void Invalid() { throw EInvalidGraphic(QStringLiteral("Bitmap image is not valid")); }
 
-bool ValidHeaderSize(uint32_t s) { return s == 12 || s == 40 || s == 52 || s == 56 || s == 108 || s == 124; }
+// OS/2 2.x headers run from 16 to 64 bytes: the fields of the 40-byte header as far as they reach.
+bool Os2Header(uint32_t s) { return s >= 16 && s <= 64 && s != 40 && s != 52 && s != 56; }
+bool ValidHeaderSize(uint32_t s) { return s == 12 || s == 40 || s == 52 || s == 56 || s == 108 || s == 124 || Os2Header(s); }
 
 // One channel of a bit-field layout, widened to 8 bits.
 struct TChannel {
@@ -142,6 +144,13 @@ TDibHeaderInfo ParseDibHeader(const uint8_t* data, size_t size) {
         h.biPlanes = GetU16LE(data + 8);
         h.biBitCount = GetU16LE(data + 10);
         entrySize = 3;
+    } else if (Os2Header(info.headerSize)) {
+        uint8_t full[40] = {};
+        std::memcpy(full, data, std::min<size_t>(info.headerSize, sizeof full));
+        h = DecodeBitmapInfoHeader(full);
+        h.biSize = 40;
+        // Their compression 3 and 4 are Huffman and 24-bit runs, which nothing here decodes.
+        if (h.biCompression > BI_RLE4) Invalid();
     } else {
         h = DecodeBitmapInfoHeader(data);
     }

@@ -213,6 +213,87 @@ TEST(Dib, ReadsTopDownCoreAndBitFieldVariants) {
     EXPECT_EQ(ReadColor(b, 0, 0), clRed);
 }
 
+// OS/2 2.x bitmaps: the 40-byte fields cut to 16 bytes or stretched to 64, palettes of 4-byte
+// entries, checked by hand and, for the 64-byte 24-bit form, against ImageMagick (which takes
+// their palettes for 3-byte ones).
+TEST(Dib, ReadsOs2Headers) {
+    struct Case {
+        int headerSize;
+        int bits;
+        bool imageMagickReads;
+    } cases[] = {{64, 24, true}, {16, 24, false}, {64, 8, false}, {16, 8, false}, {24, 4, false}};
+    const int w = 5, h = 3;
+    auto colour = [](int x, int y) { return TColor(x * 50 | (y * 100) << 8 | 200 << 16); };  // 0x00BBGGRR
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.headerSize << " bytes, " << c.bits << " bits");
+        const int colours = c.bits <= 8 ? 1 << c.bits : 0;
+        QByteArray header(c.headerSize, '\0');
+        auto* p = reinterpret_cast<uint8_t*>(header.data());
+        PutU32LE(p, uint32_t(c.headerSize));
+        PutU32LE(p + 4, w);
+        PutU32LE(p + 8, h);
+        PutU16LE(p + 12, 1);
+        PutU16LE(p + 14, uint16_t(c.bits));
+        QByteArray palette, rows;
+        // Paletted: entry i holds the colour of pixel (i % 5, i / 5).
+        for (int i = 0; i < colours; ++i) {
+            const TColor t = i < w * h ? colour(i % w, i / w) : 0;
+            palette += char((t >> 16) & 255) + QByteArray(1, char((t >> 8) & 255)) + char(t & 255) + '\0';
+        }
+        for (int y = h - 1; y >= 0; --y) {
+            QByteArray row;
+            for (int x = 0; x < w; ++x) {
+                const TColor t = colour(x, y);
+                if (c.bits == 24) row += char((t >> 16) & 255) + QByteArray(1, char((t >> 8) & 255)) + char(t & 255);
+                else if (c.bits == 8) row += char(y * w + x);
+            }
+            if (c.bits == 4) {
+                // Only 16 entries: pixel i takes entry i (the last of 15 fits).
+                for (int x = 0; x < w; x += 2)
+                    row += char((y * w + x) << 4 | (x + 1 < w ? y * w + x + 1 : 0));
+            }
+            while (row.size() % 4) row += '\0';
+            rows += row;
+        }
+        const QByteArray dib = header + palette + rows;
+        QByteArray file = "BM" + QByteArray(12, '\0') + dib;
+        PutU32LE(reinterpret_cast<uint8_t*>(file.data()) + 2, uint32_t(file.size()));
+        PutU32LE(reinterpret_cast<uint8_t*>(file.data()) + 10, uint32_t(14 + header.size() + palette.size()));
+        const QString path = dir.filePath(QString("os2-%1-%2.bmp").arg(c.headerSize).arg(c.bits));
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(file);
+        }
+        TBitmap b;
+        ASSERT_NO_THROW(b.LoadFromFile(path));
+        ASSERT_EQ(b.Width(), w);
+        ASSERT_EQ(b.Height(), h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) EXPECT_EQ(ReadColor(b, x, y), colour(x, y)) << x << "," << y;
+        if (c.imageMagickReads) {
+            const QByteArray rgba = ImageMagickRGBA(path);
+            ASSERT_EQ(rgba.size(), w * h * 4);
+            for (int i = 0; i < w * h; ++i) {
+                const auto* px = reinterpret_cast<const uint8_t*>(rgba.constData()) + 4 * i;
+                EXPECT_EQ(TColor(px[0] | px[1] << 8 | px[2] << 16), colour(i % w, i / w)) << i;
+            }
+        }
+    }
+    // Their compression 3 (Huffman) is not read.
+    QByteArray huffman(16 + 16, '\0');
+    auto* p = reinterpret_cast<uint8_t*>(huffman.data());
+    PutU32LE(p, 24);
+    PutU32LE(p + 4, 1);
+    PutU32LE(p + 8, 1);
+    PutU16LE(p + 12, 1);
+    PutU16LE(p + 14, 1);
+    PutU32LE(p + 16, 3);
+    TBitmap b;
+    EXPECT_THROW(ReadDib(huffman, b), EInvalidGraphic);
+}
+
 // Run-length data: encoded and absolute runs, a delta, end of line, runs past the right edge and
 // data that stops early.
 TEST(Dib, RunLengthRows) {
