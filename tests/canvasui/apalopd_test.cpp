@@ -104,11 +104,14 @@ TEST_F(PalDialog, ChoosingAFileInTheDialogUpdatesThePane)
     TOpenPalDialog dialog;
     dialog.setDirectory(dir.path());
     dialog.show();
-    // The folder's listing arrives in the background: ask again until the file is there.
-    for (int i = 0; i < 250 && dialog.PictureLabel->text() != QLatin1String("2 colors"); ++i) {
+    // The folder's listing arrives in the background: ask again until the file is there (the
+    // ceiling only ends a hung test).
+    QTest::qWaitFor([&] {
+        if (dialog.PictureLabel->text() == QLatin1String("2 colors"))
+            return true;
         dialog.selectFile(QStringLiteral("mine.pal"));
-        QTest::qWait(20);
-    }
+        return false;
+    }, 60000);
     EXPECT_EQ(dialog.PictureLabel->text(), QStringLiteral("2 colors"));
     EXPECT_EQ(dialog.PreviewFile(), dir.filePath(QStringLiteral("mine.pal")));
 }

@@ -26,7 +26,6 @@
 #include "ui_fmTestCursor.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QListWidget>
 #include <QTemporaryDir>
@@ -278,13 +277,9 @@ TEST(EditorPreview, PlayerDelaysFromRates_OneFrameIsStill_EditReplacesOnlyItsFra
     EXPECT_EQ(e.panes().PlayerFrames()[2].Picture.pixel(2, 2), qRgb(0, 0, 0));
     EXPECT_EQ(e.panes().PlayerFrames()[2].DelayMs, 330);
 
-    // The player steps by itself.
-    QElapsedTimer clock;
-    clock.start();
+    // The player steps by itself (the ceiling only ends a hung test).
     const int start = e.panes().PlayerPosition();
-    while (e.panes().PlayerPosition() == start && clock.elapsed() < 3000)
-        QTest::qWait(20);
-    EXPECT_NE(e.panes().PlayerPosition(), start);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return e.panes().PlayerPosition() != start; }, 60000));
 
     // "Animate" off: a still picture; hiding the window stops the player.
     AnimateFrames = false;
@@ -387,11 +382,10 @@ TEST(CursorTest, AnimationCyclesItsFrames_EmptyCursorGivesTheErrorAndNoWindow)
     e.window->DialogRunner = [&](QDialog& d) {
         auto& form = static_cast<TfmTestCursor&>(d);
         EXPECT_EQ(form.Frames().size(), 3u);
-        QElapsedTimer clock;
-        clock.start();
-        while (form.CurrentFrame() == 0 && clock.elapsed() < 3000)
-            QTest::qWait(20);
-        EXPECT_EQ(form.CurrentFrame(), 1);
+        // Every frame comes round and the last leads back to the first; a busy machine may
+        // skip one, which the next round shows.
+        for (const int frame : {1, 2, 0})
+            EXPECT_TRUE(QTest::qWaitFor([&] { return form.CurrentFrame() == frame; }, 60000)) << frame;
         return int(QDialog::Rejected);
     };
     e.panes().TestCursor();

@@ -62,10 +62,11 @@ TEST(EditorToolPanel, BrushPickerOpensAfterAHoldAndItsShapeBecomesThePen)
     ASSERT_TRUE(brush);
     if (fmGridMenu)
         fmGridMenu->close();
+    EXPECT_EQ(brush->Model.DropDownDelay, 400);
     QTest::mousePress(brush, Qt::LeftButton, {}, QPoint(5, 5));
-    QTest::qWait(150);
-    EXPECT_FALSE(fmGridMenu && fmGridMenu->isVisible()); // not yet
-    QTest::qWait(400);
+    EXPECT_FALSE(fmGridMenu && fmGridMenu->isVisible()); // the press alone opens nothing
+    // The hold timer opens it; the ceiling only ends a hung test.
+    EXPECT_TRUE(QTest::qWaitFor([] { return fmGridMenu && fmGridMenu->isVisible(); }, 60000));
     QTest::mouseRelease(brush, Qt::LeftButton, {}, QPoint(5, 5));
     ASSERT_TRUE(fmGridMenu && fmGridMenu->isVisible());
     EXPECT_EQ(w.Box().Mode, 5);

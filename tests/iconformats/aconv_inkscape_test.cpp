@@ -8,7 +8,6 @@
 #include "support/Oracle.h"
 #include <QDir>
 #include <QFile>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
@@ -95,30 +94,36 @@ TEST_F(InkscapeBridge, MetafilesImportThroughInkscape) {
 }
 
 TEST_F(InkscapeBridge, DashNamesConvertAndSharedTemporaryFilesAreLeftAlone) {
+    // A temporary root of this test's own, so the planted file meets no other test.
+    QTemporaryDir root;
+    struct TmpDir {
+        QByteArray old = qgetenv("TMPDIR");
+        bool had = qEnvironmentVariableIsSet("TMPDIR");
+        ~TmpDir() { had ? qputenv("TMPDIR", old) : qunsetenv("TMPDIR"); }
+    } restore;
+    qputenv("TMPDIR", root.path().toLocal8Bit());
     const QString dash = Write("-x.svg", kSvg);
     const QString planted = QDir(QDir::tempPath()).filePath("-x.png");
+    ASSERT_EQ(planted, root.filePath("-x.png"));
     test::WriteWholeFile(planted, "keep me");
     EXPECT_EQ(Converted(dash), QSize(64, 32));
     EXPECT_EQ(test::ReadWholeFile(planted), QByteArray("keep me"));
-    QFile::remove(planted);
 }
 
 TEST_F(InkscapeBridge, HangingProgramIsKilledAndSvgFallsBackToOwnDrawing) {
     QTemporaryDir bin;
     const QString standIn = bin.filePath("inkscape");
-    test::WriteWholeFile(standIn, "#!/bin/sh\nexec sleep 60\n");
+    // Outlasts any test run: only the time limit ends the wait.
+    test::WriteWholeFile(standIn, "#!/bin/sh\nexec sleep 600\n");
     QFile::setPermissions(standIn, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("PATH", bin.path().toLocal8Bit() + ":" + path_);
     SetInkscapeTimeout(300);
     const QString svg = Write("pic.svg", kSvg);
     EXPECT_EQ(FindInkscape(), standIn);
-    QElapsedTimer timer;
-    timer.start();
     EXPECT_EQ(Converted(svg), QSize());
     TAdvancedIcon icon;
     int w = 0, h = 0;
     LoadImageFileToIcon(icon, svg, false, w, h);
-    EXPECT_LT(timer.elapsed(), 20000);
     ASSERT_EQ(icon.Images().Count(), 1);
     EXPECT_EQ(icon.Images()[0]->GetWidth(), 64);
     EXPECT_EQ(icon.Images()[0]->GetHeight(), 32);

@@ -234,7 +234,7 @@ TEST_F(LoaderDownload, SlowReplySkippedLeavesNothing)
 {
     THttpReply slow;
     slow.body = "late";
-    slow.delayMs = 20000;
+    slow.delayMs = 600000;  // held until the server stops
     server_.Route("/slow.ico", slow);
     progress_.OnMessages = [](test::RecordingProgress& p) {
         if (p.Messages == 3)
@@ -287,17 +287,30 @@ protected:
 
 TEST_F(FakeLoader, ChildThatEndsWithoutFinishingFails)
 {
+    // Only the child's end may stop this wait: the stall and total limits are far beyond the
+    // passes the test allows, so a missed exit shows as a wait that runs on.
+    LoaderSetup().StallMs = LoaderSetup().TotalMs = 600000;
+    progress_.OnMessages = [](test::RecordingProgress& p) {
+        if (p.Messages >= 1000)
+            p.Stop = true;  // ceiling for a wait that never notices the exit
+    };
     const TLoaderResult r = Run("exit", "exit");
     ExpectCleanFailure(r, Target("exit"));
     EXPECT_EQ(r.Status.State, 'O');
-    EXPECT_LT(progress_.Messages, 50);  // not a stall or time-out
+    EXPECT_EQ(r.Status.Error, 0);  // ended by the exit, not by Stop
 }
 
 TEST_F(FakeLoader, StallEndsTheWait)
 {
-    LoaderSetup().StallMs = 800;
+    // The stall limit drops only once the child's "O" has been shown, so however slowly the child
+    // starts, the wait ends by the stall that follows its report.
+    progress_.OnMessages = [](test::RecordingProgress& p) {
+        if (p.Texts[TProgressText::Path] == "Opening:")
+            LoaderSetup().StallMs = 0;
+    };
     const TLoaderResult r = Run("stall", "stall");
     ExpectCleanFailure(r, Target("stall"));
+    EXPECT_EQ(r.Status.Error, 0);
     EXPECT_EQ(progress_.Texts[TProgressText::Path], "Opening:");
 }
 
@@ -331,15 +344,20 @@ TEST_F(FakeLoader, StopAndSkipKillTheChild)
 {
     for (const bool stop : {true, false}) {
         progress_ = test::RecordingProgress();
-        progress_.OnMessages = [stop](test::RecordingProgress& p) {
-            if (p.Messages == 4)
+        // Pressed once the child is seen downloading; the wait ends before another pass.
+        int pressedAt = 0;
+        progress_.OnMessages = [stop, &pressedAt](test::RecordingProgress& p) {
+            if (pressedAt == 0 && p.Texts[TProgressText::Path] == "Downloading:") {
+                pressedAt = p.Messages;
                 (stop ? p.Stop : p.Skip) = true;
+            }
         };
         const TLoaderResult r = Run("run", "run");
         ExpectCleanFailure(r, Target("run"));
         EXPECT_EQ(r.Status.Error, 1);
         EXPECT_EQ(progress_.Texts[TProgressText::Path], "Downloading:");
-        EXPECT_LT(progress_.Messages, 10);
+        EXPECT_NE(pressedAt, 0);
+        EXPECT_EQ(progress_.Messages, pressedAt);
     }
 }
 

@@ -205,9 +205,6 @@ TEST_F(GridPictures, GlintShotMouseSteps)
                            QStringLiteral("--move"), at(2),
                            QStringLiteral("--move"), at(0)};
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-    p.setProcessEnvironment(env);
     p.start(QStringLiteral(GLINT_BINARY_DIR "/tools/glint-shot"), args);
     ASSERT_TRUE(p.waitForFinished(120000));
     ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();

@@ -281,9 +281,6 @@ TEST_F(LibraryBatch, GlintShotSavesTheLibraryAfterGrayscaleAndConvert)
     test::WriteWholeFile(home + QStringLiteral("/config.ini"),
                          "[NewImage]\r\nSize=7\r\nSquare=1\r\nWidth=64\r\nHeight=64\r\nBPP=4\r\n");
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-    p.setProcessEnvironment(env);
     p.start(QStringLiteral(GLINT_BINARY_DIR "/tools/glint-shot"),
             {QStringLiteral("-o"), qEnvironmentVariable("GLINT_SHOTS_OUT", dir_.filePath(QStringLiteral("shots"))),
              QStringLiteral("--home"), home, Path("lib.icc"), QStringLiteral("--set"),

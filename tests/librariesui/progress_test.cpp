@@ -89,7 +89,7 @@ TEST_F(ProgressWindow, EscPressesStopHideMinimisesSkipMovesPause)
     EXPECT_EQ(p.cbPause->pos(), QPoint(287, 53));
     // Activated first: activation clears the flags.
     p.activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&p, 2000));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&p, 60000));
     QTest::keyClick(&p, Qt::Key_Escape);
     EXPECT_TRUE(p.StopFlag);
     EXPECT_TRUE(p.isVisible());

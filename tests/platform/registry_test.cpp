@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -156,15 +157,28 @@ TEST_F(RegistryTest, StoreSurvivesAWriterKilledMidWrite)
         ASSERT_TRUE(reg.OpenKey("K", true));
         reg.WriteString("v", QString(1000, u'a'));
     }
+    // The child says when its first big store is complete; the kill then falls into the ones
+    // that follow, however slowly the child got going.
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+        close(ready[0]);
         TRegistry reg(store);
         reg.OpenKey("K", true);
-        for (int i = 0;; ++i)
+        for (int i = 0;; ++i) {
             reg.WriteString("v", QString(4 * 1024 * 1024, QChar(u'b' + i % 2)));
+            if (i == 0 && write(ready[1], "w", 1) != 1)
+                _exit(1);
+        }
     }
-    usleep(400 * 1000);
+    close(ready[1]);
+    pollfd wait{ready[0], POLLIN, 0};
+    EXPECT_EQ(poll(&wait, 1, 120000), 1);  // the ceiling only ends a hung test
+    char byte = 0;
+    EXPECT_EQ(read(ready[0], &byte, 1), 1);
+    close(ready[0]);
     kill(child, SIGKILL);
     int status = 0;
     waitpid(child, &status, 0);

@@ -2,6 +2,7 @@
 // disabled cases again on an Xvfb server of their own with Qt's xcb platform, where xclip reads what we copy and
 // ImageMagick reads the screen we pick from.
 #include "foundation/RusClipbrd.h"
+#include "graphics/agrutil_small.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/subIcon.h"
 #include "platform/TBitmap.h"
@@ -16,14 +17,16 @@
 
 #include <QClipboard>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QTest>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace glint {
 namespace {
@@ -31,12 +34,10 @@ namespace {
 using test::RunPumping;
 
 
-void Pump(int ms)
+// Answers the X server until the condition holds; the ceiling only ends a hung test.
+bool PumpUntil(const std::function<bool()>& done)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return QTest::qWaitFor(done, 60000);
 }
 
 // "#RRGGBB" of every pixel ImageMagick lists in its text form, in its order.
@@ -69,7 +70,7 @@ TEST(DialogsX11, DISABLED_CopiedImageJoinsTheTextOnTheClipboard)
     test::EnsureGuiApp();
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
     QGuiApplication::clipboard()->setText(QStringLiteral("text from before"));
-    Pump(50);
+    ASSERT_TRUE(PumpUntil([] { return QGuiApplication::clipboard()->ownsClipboard(); }));
 
     // A 32-bit image with half-transparent pixels, flattened over yellow.
     TBitmap colour(4, 3, pf32bit);
@@ -122,30 +123,36 @@ TEST(DialogsX11, DISABLED_ClickOutsideTheChooserPicksTheScreenPixel)
     target.setPalette(palette);
     target.setGeometry(600, 400, 200, 150);
     target.show();
-    Pump(300);
+    const QPoint spot(700, 470);
+    const TColor blue = 0xCC6633;  // 0x3366CC as a TColor
+    ASSERT_TRUE(PumpUntil([&] { return GetScreenPixel(TPoint{spot.x(), spot.y()}) == blue; }));
 
     TfmSelectColor16Ex& chooser = SelectColorWindow();
     ASSERT_TRUE(chooser.CanPick);
     TColor color = clWhite;
     QByteArray txt;
-    const QPoint spot(700, 470);
     TColor beforeClick = 0;
+    bool grabbed = false, picked = false;
     const bool ok = AskColor(color, clNone, [&](QDialog& d) {
         d.move(20, 20);
         d.show();
-        Pump(300);
+        if (!QTest::qWaitForWindowExposed(&d, 60000))
+            return int(QDialog::Rejected);
         bool ran = false;
         RunPumping(QStringLiteral("xdotool"), {"mousemove", QString::number(spot.x()), QString::number(spot.y())}, &ran);
-        Pump(400); // ticks see the mouse outside and take hold of it
+        // A tick sees the mouse outside, shows the pick hint and takes hold of the mouse.
+        grabbed = PumpUntil([&] { return QWidget::mouseGrabber() == &chooser; });
         beforeClick = chooser.SelectedColor();
         RunPumping(QStringLiteral("xdotool"), {"click", "1"}, &ran);
-        Pump(400);
+        picked = PumpUntil([&] { return chooser.SelectedColor() != beforeClick; });
         test::RunOracle(QStringLiteral("import-im6.q16"),
                         {"-window", "root", "-crop", QStringLiteral("1x1+%1+%2").arg(spot.x()).arg(spot.y()), "-depth", "8", "txt:-"},
                         "imagemagick", &txt);
         return int(QDialog::Accepted);
     });
     ASSERT_TRUE(ok);
+    EXPECT_TRUE(grabbed);
+    EXPECT_TRUE(picked);
     EXPECT_EQ(beforeClick, clWhite); // moving alone picks nothing
     const QStringList screen = TxtColours(txt);
     ASSERT_EQ(screen.size(), 1) << txt.constData();

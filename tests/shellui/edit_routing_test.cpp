@@ -354,7 +354,7 @@ TEST_F(EditRouting, KeysWithTheFocusInATextField)
     main->resize(600, 400);
     main->show();
     QApplication::setActiveWindow(main.get());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main.get(), 60000));
     field->setFocus();
     field->selectAll();
     main->UpdateUIOnIdle();

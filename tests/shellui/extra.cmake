@@ -7,8 +7,7 @@ add_dependencies(${target} glintmark)
 # The built program on an X server: the colour-depth notice and the window coming back in place.
 add_test(NAME shell_xvfb_start
          COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/shellui/xvfb_start.py $<TARGET_FILE:glintmark>)
-set_tests_properties(shell_xvfb_start PROPERTIES LABELS shellui TIMEOUT 400
-                     ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+set_tests_properties(shell_xvfb_start PROPERTIES LABELS shellui TIMEOUT 900)
 add_dependencies(${target} glint-shot)
 add_dependencies(${target} glyph_data)
 add_dependencies(${target} hotkey_data)

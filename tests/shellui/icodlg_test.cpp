@@ -287,9 +287,6 @@ TEST(FileDialogTools, GlintShotWritesTheOpenDialogPreviewing)
         SCOPED_TRACE(file);
         QTemporaryDir out;
         QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-        p.setProcessEnvironment(env);
         p.start(QStringLiteral(GLINT_BINARY_DIR "/tools/glint-shot"),
                 {QStringLiteral("-o"), out.path(), QStringLiteral("--open-file"), P(file), QStringLiteral("--action"),
                  QStringLiteral("aFileOpen")});

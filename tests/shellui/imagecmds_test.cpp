@@ -65,6 +65,7 @@ protected:
     {
         test::EnsureGuiApp();
         home_ = std::make_unique<test::TempHome>();
+        ResetConfigFileName();  // the settings file of this home
         Settings = TGeneralSettings();
         DocumentMakers = TDocumentMakers();
         SetExceptionHandler([this](const QString& m) { errors << m; });
@@ -76,6 +77,7 @@ protected:
         main.reset();
         SetExceptionHandler({});
         home_.reset();
+        ResetConfigFileName();  // the home is gone: no later test may write into it
     }
     TImagesEditor* Add(TDocumentKind kind)
     {

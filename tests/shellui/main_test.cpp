@@ -13,6 +13,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -99,7 +100,7 @@ TEST_F(MainWindow, CloseWritesTheSettingsWhenEveryDocumentAgrees)
 {
     Add(TDocumentKind::Icon, QStringLiteral("a"));
     main->show();
-    QTest::qWait(1);
+    QCoreApplication::processEvents();
     EXPECT_TRUE(main->close());
     TMemIniFile ini(GetConfigFileName());
     EXPECT_TRUE(ini.ValueExists(QStringLiteral("Display"), QStringLiteral("StandardToolBar")));
@@ -440,9 +441,6 @@ TEST(Screenshots, GlintShotWritesTheMainWindowAndEveryTopMenu)
     for (const QString& m : menus)
         args << QStringLiteral("--menu") << m;
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-    p.setProcessEnvironment(env);
     p.start(QStringLiteral(GLINT_BINARY_DIR "/tools/glint-shot"), args);
     ASSERT_TRUE(p.waitForFinished(120000));
     ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();

@@ -13,6 +13,7 @@
 #include "shell/dmu_save.h"
 #include "shell/gridmenu.h"
 #include "platform/TBitmap.h"
+#include "support/CurrentFolder.h"
 #include "support/GuiApp.h"
 #include "support/Oracle.h"
 #include "support/TempHome.h"
@@ -227,6 +228,7 @@ TEST_F(Opening, AlreadyOpenComparesCleanAbsolutePaths)
 {
     EXPECT_EQ(Opened(P("a.ico")), QStringLiteral("icon"));
     EXPECT_EQ(Opened(P("b.bmp")), QStringLiteral("icon"));
+    const test::KeepCurrentFolder keep;
     QDir::setCurrent(QFileInfo(P("a.ico")).path());
     // The same file through a relative path only switches tabs; nothing is read.
     EXPECT_EQ(Opened(QStringLiteral("./a.ico")), QStringLiteral("icon"));
@@ -257,6 +259,7 @@ TEST_F(Opening, CommandLine)
         {{QStringLiteral("a.ico"), QStringLiteral("b.bmp")}, 2, {}},
         {{P("a.ico"), P("missing.ico")}, 1, {QStringLiteral("list|File not found: ") + P("missing.ico")}},
     };
+    const test::KeepCurrentFolder keep;
     QDir::setCurrent(QFileInfo(P("a.ico")).path());
     for (const Row& row : rows) {
         SCOPED_TRACE(row.args.join(QLatin1Char('+')).toStdString());

@@ -70,8 +70,12 @@ def move_window(wid, x, y):
 def start(program, home):
     env = dict(os.environ, XDG_CONFIG_HOME=home, HOME=home, QT_QPA_PLATFORM="xcb")
     env.pop("QT_QPA_PLATFORM_PLUGIN_PATH", None)
-    return subprocess.Popen([program, "-platform", "xcb"], env=env,
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    # What the program says (a sanitizer's report among it) is shown when it ends badly.
+    log = tempfile.TemporaryFile(dir=home)
+    process = subprocess.Popen([program, "-platform", "xcb"], env=env,
+                               stdout=subprocess.DEVNULL, stderr=log)
+    process.log = log
+    return process
 
 
 def close_and_wait_gone(name, wid, seconds=90):
@@ -92,10 +96,14 @@ def stop(process, main):
     while time.time() < end:
         close_window(main)
         try:
-            process.wait(timeout=3)
-            return
+            code = process.wait(timeout=3)
         except subprocess.TimeoutExpired:
-            pass
+            continue
+        if code != 0:
+            process.log.seek(0)
+            sys.stdout.write(process.log.read().decode(errors="replace")[-20000:])
+            fail(f"the program ended with {code}")
+        return
     process.kill()
     fail("the program did not close on the window's close request")
 
@@ -106,29 +114,42 @@ def absolute(info):
     return x, y
 
 
+WELCOME = "Welcome to Glintmark"
+
+
+def close_or_fail(process, name, wid, what):
+    if not close_and_wait_gone(name, wid):
+        process.kill()
+        fail(f"{what} did not close")
+
+
 def inner(depth, program):
     home = tempfile.mkdtemp()
-    # No welcome window: only the colour-depth notice may stand in front of the main window.
+    # The welcome window comes after the colour-depth notice, which holds the start until it is
+    # closed: the welcome's arrival shows that the notice's moment has passed.
     folder = os.path.join(home, "Brightvale", "Glintmark")
     os.makedirs(folder)
     with open(os.path.join(folder, "config.ini"), "w") as f:
-        f.write("[Cfg]\nWelcome=0\nCreateAtStartup=0\n")
+        f.write("[Cfg]\nWelcome=1\nCreateAtStartup=0\n")
     p = start(program, home)
     main, _ = wait_window("Glintmark")
     if not main:
         p.kill()
         fail("no main window appeared")
-    notice, _ = wait_window("Information", 8 if depth < 24 else 3)
-    if depth < 24 and not notice:
+    if depth < 24:
+        notice, _ = wait_window("Information")
+        if not notice:
+            p.kill()
+            fail(f"no colour-depth notice at {depth} bits")
+        close_or_fail(p, "Information", notice, "the colour-depth notice")
+    welcome, _ = wait_window(WELCOME)
+    if not welcome:
         p.kill()
-        fail(f"no colour-depth notice at {depth} bits")
-    if depth >= 24 and notice:
+        fail("no welcome window appeared")
+    if depth >= 24 and window_id("Information")[0]:
         p.kill()
         fail(f"a colour-depth notice at {depth} bits")
-    if notice:
-        if not close_and_wait_gone("Information", notice):
-            p.kill()
-            fail("the colour-depth notice did not close")
+    close_or_fail(p, WELCOME, welcome, "the welcome window")
     if depth < 24:
         stop(p, main)
         return
@@ -141,13 +162,20 @@ def inner(depth, program):
         if info and absolute(info) == (137, 91):
             break
         time.sleep(0.2)
-    time.sleep(0.5)
+    # The server sent the program the move before the close request that follows: the program
+    # sees them in that order.
     stop(p, main)
     p = start(program, home)
     main, info = wait_window("Glintmark")
     if not main:
         p.kill()
         fail("no main window at the second start")
+    # The welcome window holds the main window's close request back: close it first.
+    welcome, _ = wait_window(WELCOME)
+    if not welcome:
+        p.kill()
+        fail("no welcome window at the second start")
+    close_or_fail(p, WELCOME, welcome, "the welcome window")
     # A loaded machine may map the window before the saved place is applied: wait for it.
     end = time.time() + 90
     where = None
@@ -177,7 +205,7 @@ def main():
     for depth in (16, 24):
         r = subprocess.run([sys.executable, os.path.join(os.path.dirname(__file__), "..", "support", "xvfb_run.py"),
                             str(depth), sys.executable, __file__, "--inner", str(depth), program],
-                           capture_output=True, text=True, timeout=180)
+                           capture_output=True, text=True, timeout=420)
         sys.stdout.write(r.stdout)
         if r.returncode != 0:
             sys.stderr.write(r.stderr)

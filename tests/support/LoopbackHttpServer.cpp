@@ -103,9 +103,9 @@ void LoopbackHttpServer::Run() {
 }
 
 void LoopbackHttpServer::Serve(int client) {
-    // Read the request head, bounded in size and time.
+    // Read the request head, bounded in size and time (a ceiling for a client that never sends).
     std::string head;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (head.find("\r\n\r\n") == std::string::npos && head.size() < 65536) {
         if (stop_ || std::chrono::steady_clock::now() > deadline) return;
         pollfd p{client, POLLIN, 0};

@@ -6,6 +6,7 @@
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/subIcon.h"
 #include "platform/IniFile.h"
+#include "support/CurrentFolder.h"
 #include "support/GuiApp.h"
 #include "support/Oracle.h"
 #include "support/TempHome.h"
@@ -50,6 +51,7 @@ TEST_F(WinCustom, ParseIconLocation) {
         EXPECT_EQ(at.Index, c.index) << c.text.toStdString();
     }
     // A name found nowhere stays relative and counts as missing, even when the current folder has it.
+    const KeepCurrentFolder keep;
     QDir::setCurrent(services.user);
     WriteWholeFile(services.user + QStringLiteral("x.dll"), Shell32Bytes());
     EXPECT_FALSE(IconFileExists(ParseIconLocation(QStringLiteral("x.dll,0"), services).File));

@@ -294,9 +294,9 @@ TEST_F(CIconsWindow, FolderChoiceSurvivesActivationAndIsApplied) {
     QWidget other;
     other.show();
     other.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other, 60000));
     w.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w, 60000));
     EXPECT_EQ(w.Model().FolderIconFile, icon);
     EXPECT_EQ(w.Form()->imicon->pixmap().toImage(), chosen);
     QTest::mouseClick(w.Form()->btApply, Qt::LeftButton);

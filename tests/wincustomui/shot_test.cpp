@@ -27,9 +27,6 @@ TEST(CIconsShots, GlintShotWritesEveryPageFromAPreparedHome) {
                              "[HKEY_CLASSES_ROOT\\txtfile\\DefaultIcon]\n@=\"" + icon + ",0\"\n";
     WriteWholeFile(home + QStringLiteral("/registry.reg"), store);
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-    p.setProcessEnvironment(env);
     p.start(QStringLiteral(GLINT_BINARY_DIR "/tools/glint-shot"),
             {QStringLiteral("-o"), out, QStringLiteral("--home"), home, QStringLiteral("--set"),
              QStringLiteral("edFolder=") + folder, QStringLiteral("--set"), QStringLiteral("cbExt=txt"),

@@ -1,5 +1,6 @@
-// Each editor test finds its settings file in its own temporary home: the cached settings path of
-// an earlier test's home (removed since) is forgotten before every test.
+// Each test finds its settings file in the home it runs in: the settings path cached by an
+// earlier test (whose temporary home may be gone) is forgotten before and after every test.
+// Linked into the test programs whose layer holds the settings.
 #include "shell/Settings.h"
 
 #include <gtest/gtest.h>
