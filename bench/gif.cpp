@@ -2,6 +2,7 @@
 // process, so its start-up does not count) and ImageMagick (`convert-im6.q16 f.gif null:`, the
 // whole run), in the same benchmark run. Counters give the seconds of each and the ratio ours / the
 // faster peer (goal: <= 1).
+#include "bench/smoke.h"
 #include "iconformats/aGifFramer.h"
 #include "platform/TBitmap.h"
 
@@ -100,6 +101,6 @@ void BM_GifLoadCompose(benchmark::State& state) {
     const double peer = std::min(pillow, magick);
     state.counters["vs faster peer"] = peer > 0 ? ours / peer : 0;
 }
-BENCHMARK(BM_GifLoadCompose)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GifLoadCompose)->Iterations(glint::bench::Iters(3))->Unit(benchmark::kMillisecond);
 
 } // namespace

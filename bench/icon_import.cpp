@@ -5,6 +5,7 @@
 // ImageMagick's `convert in.png -define icon:auto-resize=... out.ico` and Pillow's
 // `Image.open(png).save(ico, sizes=...)`, each timed as a whole process. "ours/faster" is our
 // time over the faster peer's (goal: below 0.5).
+#include "bench/smoke.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/aconv_files.h"
 #include "iconformats/subIcon.h"
@@ -96,6 +97,6 @@ void BM_SixSizeIconOursVsPeers(benchmark::State& state) {
     state.counters["ours/faster"] = oursBest / std::min(magickBest, pillowBest);
     state.counters["ours_bytes"] = double(QFileInfo(ours).size());
 }
-BENCHMARK(BM_SixSizeIconOursVsPeers)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SixSizeIconOursVsPeers)->Unit(benchmark::kMillisecond)->Iterations(glint::bench::Iters(5));
 
 } // namespace

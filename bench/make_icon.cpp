@@ -4,6 +4,7 @@
 // iterations, Pillow resizes the same photo to the six sizes with LANCZOS and reports its own
 // time (the decoding left out on both sides). "ours/pillow" is our time over Pillow's (goal: at
 // most 2).
+#include "bench/smoke.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/aIconTools.h"
 #include "iconformats/imagebridge.h"
@@ -84,6 +85,6 @@ void BM_IconFromPhotoVsPillow(benchmark::State& state) {
     state.counters["pillow_ms"] = pillowBest * 1000;
     state.counters["ours/pillow"] = oursBest / pillowBest;
 }
-BENCHMARK(BM_IconFromPhotoVsPillow)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_IconFromPhotoVsPillow)->Unit(benchmark::kMillisecond)->Iterations(glint::bench::Iters(3));
 
 } // namespace

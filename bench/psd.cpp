@@ -1,5 +1,6 @@
 // Loading a 4000 x 3000 RGB Photoshop document (raw and PackBits) with ours, beside Pillow and
 // ImageMagick in the same run. Counters give ours / peer; goal: no slower than the faster peer.
+#include "bench/smoke.h"
 #include "iconformats/psdimage.h"
 #include "peers.h"
 
@@ -18,5 +19,5 @@ void LoadPsd(benchmark::State& state, const char* compression) {
 
 } // namespace
 
-BENCHMARK_CAPTURE(LoadPsd, raw, "None")->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_CAPTURE(LoadPsd, packbits, "RLE")->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(LoadPsd, raw, "None")->Unit(benchmark::kMillisecond)->Iterations(glint::bench::Iters(5));
+BENCHMARK_CAPTURE(LoadPsd, packbits, "RLE")->Unit(benchmark::kMillisecond)->Iterations(glint::bench::Iters(5));

@@ -1,5 +1,6 @@
 // Loading a 4000 x 3000 RGB TIFF (uncompressed and LZW) with ours, beside Pillow and ImageMagick
 // in the same run. Counters give ours / peer; goal: no slower than the faster peer.
+#include "bench/smoke.h"
 #include "iconformats/tiffimageen.h"
 #include "peers.h"
 
@@ -18,5 +19,5 @@ void LoadTiff(benchmark::State& state, const char* compression) {
 
 } // namespace
 
-BENCHMARK_CAPTURE(LoadTiff, uncompressed, "None")->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_CAPTURE(LoadTiff, lzw, "LZW")->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(LoadTiff, uncompressed, "None")->Unit(benchmark::kMillisecond)->Iterations(glint::bench::Iters(5));
+BENCHMARK_CAPTURE(LoadTiff, lzw, "LZW")->Unit(benchmark::kMillisecond)->Iterations(glint::bench::Iters(5));
