@@ -50,4 +50,20 @@ inline QString DiffPictures(const QImage& ours, const QImage& theirs, int tolera
     return {};
 }
 
+// The mean absolute difference per channel of two pictures of one size, both premultiplied;
+// -1 when the sizes differ. For sides whose filters differ, so that no pixel matches exactly.
+inline double MeanDifference(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size() || a.isNull()) return -1;
+    const QImage p = a.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage q = b.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    double sum = 0;
+    for (int y = 0; y < p.height(); ++y) {
+        const uchar* u = p.constScanLine(y);
+        const uchar* v = q.constScanLine(y);
+        for (int i = 0; i < p.width() * 4; ++i) sum += std::abs(int(u[i]) - int(v[i]));
+    }
+    return sum / (double(p.width()) * p.height() * 4);
+}
+
 } // namespace glint::bench

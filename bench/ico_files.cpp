@@ -2,11 +2,13 @@
 // ICO reader decoding every image of the same bytes in the same iterations. Before any timing
 // both sides' pictures are compared (same alpha, same colour wherever alpha is not 0). Inputs:
 // the benchmarks' ten-image icon (bench/ten_icon.h), ten-image icons made by ImageMagick and
-// icotool, and icons mixing 1- to 32-bit images. "ratio" is our time over Qt's. Saving the
+// icotool, and icons mixing 1- to 32-bit images; each first with glibc's default heap, then with
+// the heap settled as the program's main settles it. "ratio" is our time over Qt's. Saving the
 // ten-image icon is timed alone.
 #include "bench/ten_icon.h"
 #include "bench/tool_icons.h"
 #include "iconformats/AdvancedIcon.h"
+#include "platform/Heap.h"
 #include "platform/Streams.h"
 
 #include <benchmark/benchmark.h>
@@ -45,24 +47,25 @@ void DecodeAllVsQt(benchmark::State& state, const std::vector<QByteArray>& files
     state.counters["ratio"] = qt > 0 ? ours / qt : 0;
 }
 
-void BM_DecodeAllVsQt_TenImageIcon(benchmark::State& state) { DecodeAllVsQt(state, {bench::TenImageIcon()}); }
-BENCHMARK(BM_DecodeAllVsQt_TenImageIcon)->Unit(benchmark::kMillisecond);
+enum class TInput { TenImage, ToolTenImage, MixedDepth };
 
-void BM_DecodeAllVsQt_ToolTenImageIcons(benchmark::State& state)
+// The rows with the heap as the program settles it (SettleHeap in its main) run after the rows
+// with glibc's defaults: the setting lasts for the rest of the process and serves both sides.
+void DecodeAll(benchmark::State& state, TInput input, bool settledHeap)
 {
+    if (settledHeap) SettleHeap();
+    if (input == TInput::TenImage) return DecodeAllVsQt(state, {bench::TenImageIcon()});
     const bench::TToolIcons& icons = bench::ToolIcons();
     if (!icons.error.isEmpty()) return state.SkipWithError(qPrintable(icons.error));
-    DecodeAllVsQt(state, icons.tenImage);
+    DecodeAllVsQt(state, input == TInput::ToolTenImage ? icons.tenImage : icons.mixed);
 }
-BENCHMARK(BM_DecodeAllVsQt_ToolTenImageIcons)->Unit(benchmark::kMillisecond);
 
-void BM_DecodeAllVsQt_MixedDepthIcons(benchmark::State& state)
-{
-    const bench::TToolIcons& icons = bench::ToolIcons();
-    if (!icons.error.isEmpty()) return state.SkipWithError(qPrintable(icons.error));
-    DecodeAllVsQt(state, icons.mixed);
-}
-BENCHMARK(BM_DecodeAllVsQt_MixedDepthIcons)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DecodeAll, ten_image_default_heap, TInput::TenImage, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DecodeAll, tool_ten_image_default_heap, TInput::ToolTenImage, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DecodeAll, mixed_depth_default_heap, TInput::MixedDepth, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DecodeAll, ten_image, TInput::TenImage, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DecodeAll, tool_ten_image, TInput::ToolTenImage, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DecodeAll, mixed_depth, TInput::MixedDepth, true)->Unit(benchmark::kMillisecond);
 
 // Saving re-packs the 256 image, which is held as a bitmap after loading.
 void BM_SaveOurs(benchmark::State& state)

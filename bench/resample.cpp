@@ -5,6 +5,7 @@
 // each target pixel (a box filter); each row's label says so. Before timing, both results are
 // compared premultiplied: the mean difference per channel stays within kMeanTolerance levels
 // (what separates the filters on this picture), the same size and the same place.
+#include "bench/compare.h"
 #include "graphics/aresample.h"
 #include "platform/TBitmapQt.h"
 #include <QImage>
@@ -27,19 +28,6 @@ QImage IconImage(int side) {
 
 constexpr double kMeanTolerance = 2.0;
 
-// The mean absolute difference per channel of two pictures of one size, premultiplied.
-double MeanDifference(const QImage& a, const QImage& b) {
-    const QImage p = a.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const QImage q = b.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    double sum = 0;
-    for (int y = 0; y < p.height(); ++y) {
-        const uchar* u = p.constScanLine(y);
-        const uchar* v = q.constScanLine(y);
-        for (int i = 0; i < p.width() * 4; ++i) sum += std::abs(int(u[i]) - int(v[i]));
-    }
-    return sum / (double(p.width()) * p.height() * 4);
-}
-
 void BM_Resample32(benchmark::State& state) {
     const int from = int(state.range(0)), to = int(state.range(1)), filter = int(state.range(2));
     const QImage qt = IconImage(from);
@@ -50,7 +38,8 @@ void BM_Resample32(benchmark::State& state) {
         ResampleBitmap32(source, target, filter);
         const QImage scaled = qt.scaled(to, to, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         const QImage ours = BitmapToQImage(target);
-        const double mean = ours.size() == scaled.size() ? MeanDifference(ours, scaled) : 1e9;
+        double mean = bench::MeanDifference(ours, scaled);
+        if (mean < 0) mean = 1e9;
         state.counters["mean diff"] = mean;
         if (mean > kMeanTolerance)
             return state.SkipWithError(("the results differ by " + std::to_string(mean) + " levels on the mean").c_str());
