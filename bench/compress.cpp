@@ -104,11 +104,16 @@ void BM_Lh5ExpandLibarchive(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * Sample().size());
 }
 
-// Both in turn in one loop; the counter is our time over libarchive's (goal: at most 1.5).
+// Both in turn in one loop, after both gave back the original bytes; the counter is our time over
+// libarchive's (goal: at most 1.5).
 void BM_Lh5ExpandRatio(benchmark::State& state) {
     const QByteArray packed = Compressed(TCompressMethod::IDD);
     TMemoryStream ours;
     QByteArray theirs;
+    Expand(packed, ours);
+    LibarchiveExtract(theirs);
+    if (ours.Bytes() != Sample() || theirs != Sample())
+        return state.SkipWithError("an expansion differs from the original bytes");
     double oursSec = 0, theirsSec = 0;
     using Clock = std::chrono::steady_clock;
     for (auto _ : state) {

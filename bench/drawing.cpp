@@ -1,6 +1,8 @@
 // The thumbnail of an image-list row: a 256 x 256 32-bit image over the chessboard into 36 x 36
 // with the Mitchell filter, next to QPainter drawing the same picture smoothly into the same
-// rectangle over the same chessboard, in the same run. Goal: within 2x of the reference.
+// rectangle over the same chessboard, in the same run; before timing, both thumbnails are
+// compared within a mean tolerance (the filters differ). Goal: within 2x of the reference.
+#include "bench/compare.h"
 #include "graphics/agrutil.h"
 #include "graphics/aresample.h"
 #include "iconformats/AdvancedIcon.h"
@@ -10,6 +12,8 @@
 
 #include <QImage>
 #include <QPainter>
+
+#include <string>
 
 #include <benchmark/benchmark.h>
 
@@ -31,6 +35,27 @@ std::unique_ptr<TBitmap> Picture()
     return b;
 }
 
+// QPainter's row: the chessboard, then the picture smoothly into (12, 2, 36, 36).
+void PaintQtRow(QImage& row, const QImage& board, const QImage& picture)
+{
+    QPainter p(&row);
+    p.drawImage(0, 0, board);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(QRect(12, 2, 36, 36), picture);
+    p.end();
+}
+
+QImage Board()
+{
+    TBitmap chess(59, 40, pf24bit);
+    FillPatternRect(chess, Thumb, bgChess, clWhite, clSilver, 0, 0);
+    return BitmapToQImage(chess);
+}
+
+// The filters differ (Mitchell against QPainter's smooth transform): the thumbnails' mean
+// difference per channel must stay within this many levels.
+constexpr double kMeanTolerance = 6.0;
+
 void BM_RowThumbnail(benchmark::State& state)
 {
     ResampleFilter = 6;
@@ -38,6 +63,17 @@ void BM_RowThumbnail(benchmark::State& state)
     icon.Images().AddBitmap(*Picture(), nullptr);
     const TSubIcon& image = *icon.Images().Get(0);
     TBitmap row(120, 40, pf24bit);
+    {
+        DrawSubIconStretchedInRect(nullptr, row, 12, 2, 36, 36, Thumb, image, bgChess, clWhite, clSilver,
+                                   SharedScratchBitmap());
+        QImage qt(120, 40, QImage::Format_RGB32);
+        PaintQtRow(qt, Board(), BitmapToQImage(*Picture()));
+        const QImage ours = BitmapToQImage(row).convertToFormat(QImage::Format_RGB32);
+        const double mean = bench::MeanDifference(ours.copy(12, 2, 36, 36), qt.copy(12, 2, 36, 36));
+        state.counters["mean diff"] = mean;
+        if (mean < 0 || mean > kMeanTolerance)
+            return state.SkipWithError(("the thumbnails differ by " + std::to_string(mean) + " on the mean").c_str());
+    }
     for (auto _ : state) {
         DrawSubIconStretchedInRect(nullptr, row, 12, 2, 36, 36, Thumb, image, bgChess, clWhite, clSilver,
                                    SharedScratchBitmap());
@@ -50,15 +86,9 @@ void BM_QPainterThumbnail(benchmark::State& state)
 {
     const QImage picture = BitmapToQImage(*Picture());
     QImage row(120, 40, QImage::Format_RGB32);
-    TBitmap chess(59, 40, pf24bit);
-    FillPatternRect(chess, Thumb, bgChess, clWhite, clSilver, 0, 0);
-    const QImage board = BitmapToQImage(chess);
+    const QImage board = Board();
     for (auto _ : state) {
-        QPainter p(&row);
-        p.drawImage(0, 0, board);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.drawImage(QRect(12, 2, 36, 36), picture);
-        p.end();
+        PaintQtRow(row, board, picture);
         benchmark::DoNotOptimize(row.bits());
     }
 }

@@ -1,6 +1,7 @@
 // The editor's main road on a 10-image icon (16 to 256 pixels, 32-bit, the 256 one packed) beside
-// Qt's ICO reader and writer in the same run: open to the first image in the canvas model, a pass
-// of Next over the images, and Save. Counters give the ratios.
+// Qt's ICO reader and writer in the same run: open with the first image in the canvas model and
+// every image decoded into 32-bit pixels (as Qt's reader decodes them all; both sides' pictures
+// are compared before timing), a pass of Next over the images, and Save. Counters give the ratios.
 #include "bench/ten_icon.h"
 #include "canvas/icobox.h"
 #include "editors/uIcon_import.h"
@@ -51,25 +52,33 @@ int EditorOpen(TIconProject& project, TibDrawBox& box)
     return project.Icon().Images().Count();
 }
 
+// The open, and every image of the opened icon decoded into 32-bit pixels.
+bench::TPixelsList EditorOpenDecodingAll(TIconProject& project, TibDrawBox& box)
+{
+    EditorOpen(project, box);
+    return bench::DecodeImages(project.Icon());
+}
+
 using Clock = std::chrono::steady_clock;
 double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
-void BM_OpenToFirstImageVsQtDecodingAll(benchmark::State& state)
+void BM_OpenDecodingAllVsQtDecodingAll(benchmark::State& state)
 {
     const QByteArray& bytes = bench::TenImageIcon();
     TIconProject project;
     TibDrawBox box;
-    if (QtLoadAll(bytes) != 10 || EditorOpen(project, box) != 10) {
-        state.SkipWithError("a reader did not read 10 images");
+    const QString differs = bench::SamePictures(EditorOpenDecodingAll(project, box), bench::QtDecodeAll(bytes));
+    if (!differs.isEmpty() || QtLoadAll(bytes) != 10) {
+        state.SkipWithError(qPrintable("the readers disagree: " + differs));
         return;
     }
     double ours = 0, qt = 0;
     for (auto _ : state) {
         box.SetSubIcon(nullptr);
         const auto t0 = Clock::now();
-        benchmark::DoNotOptimize(EditorOpen(project, box));
+        benchmark::DoNotOptimize(EditorOpenDecodingAll(project, box));
         const auto t1 = Clock::now();
-        benchmark::DoNotOptimize(QtLoadAll(bytes));
+        benchmark::DoNotOptimize(bench::QtDecodeAll(bytes));
         const auto t2 = Clock::now();
         ours += Seconds(t0, t1);
         qt += Seconds(t1, t2);
@@ -79,7 +88,7 @@ void BM_OpenToFirstImageVsQtDecodingAll(benchmark::State& state)
     state.counters["qt_ms"] = benchmark::Counter(qt * 1000, benchmark::Counter::kAvgIterations);
     state.counters["ratio_goal_3"] = qt > 0 ? ours / qt : 0;
 }
-BENCHMARK(BM_OpenToFirstImageVsQtDecodingAll)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenDecodingAllVsQtDecodingAll)->Unit(benchmark::kMillisecond);
 
 // Next over every image: the canvas stores the image left and loads the next one.
 void BM_NextPassVsQtDecodingAll(benchmark::State& state)

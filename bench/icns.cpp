@@ -1,10 +1,15 @@
 // Importing a Mac icon of 16 to 1024 pixels beside Pillow decoding every element of the same
 // file (timed inside its own process with timeit, start-up excluded), in the same run. Two
 // files: png2icns's (24-bit run-length types, JPEG 2000 from 256 pixels) and Pillow's (PNG).
-// Reports the ratio ours / Pillow (goal: <= 1.2 for JPEG 2000, <= 1.5 for PNG).
+// Ours imports the file and decodes every image into 32-bit pixels; before timing, every picture
+// Pillow decodes must be among ours (same size, same RGBA bytes). Reports the ratio ours / Pillow
+// (goal: <= 1.2 for JPEG 2000, <= 1.5 for PNG).
+#include "bench/smoke.h"
+#include "bench/ten_icon.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/macwinicon.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -55,13 +60,35 @@ def decode():
         im.size = s
         im.load()
 n = 3
-print(min(timeit.repeat(decode, number=n, repeat=5)) / n)
+print(min(timeit.repeat(decode, number=n, repeat=int(sys.argv[2]))) / n)
+import hashlib
+for s in sizes:
+    im = Image.open(path)
+    im.size = s
+    im.load()
+    print(im.size[0], im.size[1], hashlib.md5(im.convert('RGBA').tobytes()).hexdigest())
 )";
 
 struct Fixture {
     QByteArray bytes;
     double pillowSeconds = 0;
+    QList<QByteArray> pillowPictures;  // "W H md5-of-RGBA" per element Pillow decoded
 };
+
+// Every image of the imported icon as 32-bit pixels, as "W H md5-of-RGBA".
+QList<QByteArray> OurPictures(const TAdvancedIcon& icon) {
+    QList<QByteArray> out;
+    for (const auto& pixels : bench::DecodeImages(icon)) {
+        QByteArray rgba;
+        for (int y = 0; y < pixels->Height(); ++y) {
+            const uint8_t* p = pixels->ScanLine(y);
+            for (int x = 0; x < pixels->Width(); ++x, p += 4) rgba += QByteArray{char(p[2]), char(p[1]), char(p[0]), char(p[3])};
+        }
+        out << QByteArray::number(pixels->Width()) + ' ' + QByteArray::number(pixels->Height()) + ' ' +
+                   QCryptographicHash::hash(rgba, QCryptographicHash::Md5).toHex();
+    }
+    return out;
+}
 
 const Fixture* GetFixture(const QString& name) {
     static QTemporaryDir dir;
@@ -78,8 +105,12 @@ const Fixture* GetFixture(const QString& name) {
             const QString path = QString("%1/%2.icns").arg(d, f);
             QFile file(path);
             QByteArray out;
-            if (!file.open(QIODevice::ReadOnly) || !Run("/usr/bin/python3", {"-c", kPillowTiming, path}, &out)) return nullptr;
-            fixtures[f] = {file.readAll(), out.trimmed().toDouble()};
+            if (!file.open(QIODevice::ReadOnly) ||
+                !Run("/usr/bin/python3", {"-c", kPillowTiming, path, QString::number(bench::Iters(5))}, &out))
+                return nullptr;
+            QList<QByteArray> lines = out.trimmed().split('\n');
+            const double seconds = lines.takeFirst().toDouble();
+            fixtures[f] = {file.readAll(), seconds, lines};
         }
     }
     const auto it = fixtures.find(name);
@@ -92,13 +123,21 @@ void BM_ImportIcns(benchmark::State& state, const QString& name) {
         state.SkipWithError("fixture missing: needs python3-pil and icnsutils");
         return;
     }
+    {
+        TAdvancedIcon icon;
+        ImportIcnsData(f->bytes, icon);
+        const QList<QByteArray> ours = OurPictures(icon);
+        for (const QByteArray& picture : f->pillowPictures)
+            if (!ours.contains(picture))
+                return state.SkipWithError(qPrintable("we decoded no picture like Pillow's " + picture));
+    }
     // The best iteration, as Pillow's best round: both sides alike on a busy machine.
     double ours = 1e9;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         TAdvancedIcon icon;
         ImportIcnsData(f->bytes, icon);
-        benchmark::DoNotOptimize(icon.Images().Count());
+        benchmark::DoNotOptimize(bench::DecodeImages(icon));
         ours = std::min(ours, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     }
     state.counters["ours_ms"] = ours * 1e3;

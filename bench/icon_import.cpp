@@ -1,14 +1,19 @@
-// Making a six-size icon (256 to 16) from a 1024 x 1024 RGBA PNG: ours resamples each size with
-// Lanczos3 into its keep-aspect placement at alpha threshold 80 and saves the icon with the 256
-// image packed, in this process, from a fresh copy of the file each round (the picture is decoded
-// once per file). Beside it, in the same iterations, the commands a user runs:
-// ImageMagick's `convert in.png -define icon:auto-resize=... out.ico` and Pillow's
-// `Image.open(png).save(ico, sizes=...)`, each timed as a whole process. "ours/faster" is our
-// time over the faster peer's (goal: below 0.5).
+// Making a six-size icon (256 to 16) from a 1024 x 1024 RGBA PNG: ours (this program run again
+// with --make) resamples each size with Lanczos3 into its keep-aspect placement at alpha
+// threshold 80 and saves the icon with the 256 image packed. Beside it, in the same iterations,
+// the commands a user runs: ImageMagick's `convert in.png -define icon:auto-resize=... out.ico`
+// and Pillow's `Image.open(png).save(ico, sizes=...)`; all three timed as whole processes. Before
+// timing, the three icons' images are compared size by size within a mean tolerance (the
+// filters differ). "ours/faster" is our time over the faster peer's (goal: below 0.5).
+#include "bench/compare.h"
+#include "bench/smoke.h"
+#include "bench/support/run.h"
+#include "bench/ten_icon.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/aconv_files.h"
 #include "iconformats/subIcon.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -18,6 +23,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 
 using namespace glint;
 
@@ -52,12 +58,34 @@ const QString& SourcePng() {
     return path;
 }
 
-void MakeOurIcon(const QString& png, const QString& ico) {
+int MakeOurIcon(const QString& png, const QString& ico) {
     TAdvancedIcon icon;
     for (int side : kSizes)
         LoadImageFileToIconResized(icon, png, side, side, true, PictureAlphaThreshold, kLanczos3);
     icon.Images()[0]->Packed = true;
     icon.SaveToFile(ico);
+    return icon.Images().Count() == 6 ? 0 : 1;
+}
+
+constexpr double kMeanTolerance = 3.0;
+
+// Empty when every image of the peer's icon has one of ours of its size within the tolerance
+// (the filters differ: each side's own Lanczos or ImageMagick's choice).
+QString DiffersFrom(const QString& ours, const QString& peer) {
+    auto read = [](const QString& file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? bench::QtDecodeAll(f.readAll()) : std::vector<QImage>{};
+    };
+    const std::vector<QImage> mine = read(ours), theirs = read(peer);
+    if (mine.size() != 6 || theirs.size() != 6) return QStringLiteral("%1 and %2 images").arg(mine.size()).arg(theirs.size());
+    for (const QImage& t : theirs) {
+        double best = -1;
+        for (const QImage& m : mine)
+            if (m.size() == t.size()) best = bench::MeanDifference(m, t);
+        if (best < 0 || best > kMeanTolerance)
+            return QStringLiteral("the %1 x %2 image differs by %3 on the mean").arg(t.width()).arg(t.height()).arg(best);
+    }
+    return {};
 }
 
 const char* kPillowScript = "import sys\nfrom PIL import Image\n"
@@ -72,14 +100,18 @@ void BM_SixSizeIconOursVsPeers(benchmark::State& state) {
     if (png.isEmpty()) return state.SkipWithError("the source picture was not made (imagemagick-6.q16)");
     QTemporaryDir dir;
     const QString ours = dir.filePath("ours.ico"), magick = dir.filePath("magick.ico"), pillow = dir.filePath("pillow.ico");
+    const QString self = QCoreApplication::applicationFilePath();
+    if (!Run(self, {"--make", png, ours}) || !Run(kMagick, {png, "-define", "icon:auto-resize=256,128,64,48,32,16", magick}) ||
+        !Run("/usr/bin/python3", {"-c", kPillowScript, png, pillow}))
+        return state.SkipWithError("a side failed to make the icon");
+    for (const QString& peer : {magick, pillow}) {
+        const QString differs = DiffersFrom(ours, peer);
+        if (!differs.isEmpty()) return state.SkipWithError(qPrintable(QFileInfo(peer).fileName() + ": " + differs));
+    }
     double oursBest = 1e9, magickBest = 1e9, pillowBest = 1e9;
-    int round = 0;
     for (auto _ : state) {
-        // A fresh copy each round, so that nothing of the last round's decoding is reused.
-        const QString copy = dir.filePath(QString("in%1.png").arg(round++));
-        QFile::copy(png, copy);
         auto t = Clock::now();
-        MakeOurIcon(copy, ours);
+        if (!Run(self, {"--make", png, ours})) return state.SkipWithError("our icon was not made");
         oursBest = std::min(oursBest, Seconds(t));
         t = Clock::now();
         if (!Run(kMagick, {png, "-define", "icon:auto-resize=256,128,64,48,32,16", magick}))
@@ -96,6 +128,13 @@ void BM_SixSizeIconOursVsPeers(benchmark::State& state) {
     state.counters["ours/faster"] = oursBest / std::min(magickBest, pillowBest);
     state.counters["ours_bytes"] = double(QFileInfo(ours).size());
 }
-BENCHMARK(BM_SixSizeIconOursVsPeers)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SixSizeIconOursVsPeers)->Unit(benchmark::kMillisecond)->Iterations(glint::bench::Iters(5));
 
 } // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    if (argc == 4 && std::strcmp(argv[1], "--make") == 0)
+        return MakeOurIcon(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    return glint::bench::RunBenchmarks(argc, argv);
+}

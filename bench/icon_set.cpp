@@ -1,12 +1,23 @@
 // Decoding a set of icons with 256-pixel PNG images (sizes 256 to 16, made by ImageMagick from
-// plasma pictures) beside ImageMagick decoding the same files to PNG, both as child processes in
-// the same iterations, one process per file. Ours decodes every image into colour and mask and
-// writes nothing. "ratio" is our time over ImageMagick's.
+// plasma pictures) and writing every image as a PNG file, beside ImageMagick doing the same with
+// the same files (`convert in.ico out-%d.png`), both as child processes in the same iterations,
+// one process per file. Before timing, each side's pictures are compared, within one level: the
+// 256 image holds 16 bits a channel, which we take to 8 by the high byte and Qt, reading
+// ImageMagick's 16-bit output for the check, by rounding. "ratio" is our time over ImageMagick's.
+#include "bench/smoke.h"
+#include "bench/support/run.h"
+#include "bench/compare.h"
+#include "graphics/agrutil.h"
+#include "graphics/agrutil_masks.h"
 #include "iconformats/AdvancedIcon.h"
+#include "iconformats/pngimage.h"
+#include "iconformats/subIcon.h"
+#include "platform/Streams.h"
 #include "platform/TBitmap.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -51,19 +62,19 @@ const IconSet& Icons() {
     return set;
 }
 
-// The child: every image of every file decoded, nothing written.
-int DecodeFiles(int argc, char** argv) {
-    int images = 0;
-    for (int i = 2; i < argc; ++i) {
-        TAdvancedIcon icon;
-        if (!icon.LoadFromFile(QString::fromLocal8Bit(argv[i]))) return 1;
-        for (int k = 0; k < icon.Images().Count(); ++k) {
-            TBitmap colour, mask;
-            icon.Images()[k]->Render(nullptr, &colour, 0, &mask);
-            images += colour.Width() > 0;
-        }
+// The child: every image of the icon decoded to 32-bit pixels and written as a PNG file, the
+// file name pattern's %d taking the image's index.
+int DecodeFile(const char* file, const char* pattern) {
+    TAdvancedIcon icon;
+    if (!icon.LoadFromFile(QString::fromLocal8Bit(file))) return 1;
+    const TDirectNewFiles batch;
+    for (int k = 0; k < icon.Images().Count(); ++k) {
+        TBitmap colour, mask;
+        icon.Images()[k]->Render(nullptr, &colour, ColorNone, &mask);
+        if (colour.PixelFormat() != pf32bit) ImageMaskToBitmap32(colour, &mask, colour);
+        SavePngFile(colour, QString::fromLocal8Bit(pattern).replace(QStringLiteral("%d"), QString::number(k)));
     }
-    return images == 6 * (argc - 2) ? 0 : 1;
+    return icon.Images().Count() == 6 ? 0 : 1;
 }
 
 using Clock = std::chrono::steady_clock;
@@ -75,12 +86,23 @@ void BM_DecodeIconSetOursVsImageMagick(benchmark::State& state) {
         return;
     }
     const QString self = QCoreApplication::applicationFilePath();
+    const QString mine = set.dir->filePath(QStringLiteral("ours-%d.png"));
     const QString out = set.dir->filePath(QStringLiteral("out-%d.png"));
+    for (const QString& file : set.files) {
+        if (!Run(self, {"--decode", file, mine}) || !Run(kMagick, {file, out}))
+            return state.SkipWithError(qPrintable("a side failed to decode " + file));
+        for (int k = 0; k < 6; ++k) {
+            const QString differs = bench::DiffPictures(QImage(QString(mine).replace("%d", QString::number(k))),
+                                                        QImage(QString(out).replace("%d", QString::number(k))), 1);
+            if (!differs.isEmpty())
+                return state.SkipWithError(qPrintable(QStringLiteral("image %1 of %2 differs: %3").arg(k).arg(file, differs)));
+        }
+    }
     double ours = 0, magick = 0;
     for (auto _ : state) {
         for (const QString& file : set.files) {
             const auto t0 = Clock::now();
-            const bool a = Run(self, {"--decode", file});
+            const bool a = Run(self, {"--decode", file, mine});
             const auto t1 = Clock::now();
             const bool b = Run(kMagick, {file, out});
             const auto t2 = Clock::now();
@@ -96,15 +118,12 @@ void BM_DecodeIconSetOursVsImageMagick(benchmark::State& state) {
     state.counters["magick_ms"] = benchmark::Counter(magick * 1000, benchmark::Counter::kAvgIterations);
     state.counters["ratio"] = magick > 0 ? ours / magick : 0;
 }
-BENCHMARK(BM_DecodeIconSetOursVsImageMagick)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_DecodeIconSetOursVsImageMagick)->Unit(benchmark::kMillisecond)->Iterations(glint::bench::Iters(5));
 
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    if (argc >= 2 && std::strcmp(argv[1], "--decode") == 0) return DecodeFiles(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    if (argc == 4 && std::strcmp(argv[1], "--decode") == 0) return DecodeFile(argv[2], argv[3]);
+    return glint::bench::RunBenchmarks(argc, argv);
 }

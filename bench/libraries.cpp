@@ -1,15 +1,25 @@
 // Opening a 200-group icon library (a mingw-built DLL, each group 16, 24, 32 and 48 pixels and a
-// PNG-compressed 256) and decoding every image to 32-bit pixels, beside the pipeline
-// `wrestool -x -t 14` then `icotool -x` on the same file, both as child processes in one run:
-// wall time and peak resident memory of each. The 64-bit DLL goes through the loader stand-in,
-// its 32-bit twin through the resource module.
+// PNG-compressed 256), decoding every image to 32-bit pixels and writing each as a PNG file,
+// beside the pipeline `wrestool -x -t 14` then `icotool -x` writing the same images as PNG files
+// from the same file, both as child processes in one run: wall time and peak resident memory of
+// each. Before timing, every picture we wrote is compared with icotool's of the same image. The
+// 64-bit DLL goes through the loader stand-in, its 32-bit twin through the resource module.
+#include "bench/smoke.h"
+#include "bench/support/run.h"
+#include "bench/compare.h"
+#include "graphics/agrutil.h"
+#include "graphics/agrutil_masks.h"
 #include "iconformats/IconLibrary.h"
+#include "iconformats/pngimage.h"
 #include "iconformats/subIcon.h"
+#include "platform/Streams.h"
 #include "platform/TBitmap.h"
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -25,7 +35,7 @@ using namespace glint;
 
 namespace {
 
-constexpr int kGroups = 200;
+const int kGroups = bench::Scale(200, 10);
 const char* gSelf = nullptr;
 
 bool Run(const QString& program, const QStringList& args, const QString& dir = {}) {
@@ -108,19 +118,42 @@ bool Child(const std::vector<std::string>& argv, Usage& usage) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// The child's work: open the library and decode every image to 32-bit pixels.
-int LoadAndDecode(const char* path) {
+// The child's work: open the library, decode every image to 32-bit pixels and write it as
+// "GROUP_INDEX.png" (both counted from 1) into the folder, as one batch of new files.
+int LoadDecodeWrite(const char* path, const char* folder) {
     TIconLibrary library;
     if (!library.LoadFromFile(QString::fromLocal8Bit(path))) return 1;
-    std::vector<std::unique_ptr<TBitmap>> pixels;
-    for (int i = 0; i < library.GetCount(); ++i)
+    const TDirectNewFiles batch;
+    const QString out = QString::fromLocal8Bit(folder) + u'/';
+    int written = 0;
+    for (int i = 0; i < library.GetCount(); ++i) {
+        int k = 0;
         for (const auto& image : library.GetIcon(i)->Images()) {
-            auto colour = std::make_unique<TBitmap>();
-            image->Render(nullptr, colour.get(), 0, nullptr);
-            colour->SetPixelFormat(pf32bit);
-            pixels.push_back(std::move(colour));
+            TBitmap colour, mask;
+            image->Render(nullptr, &colour, ColorNone, &mask);
+            if (colour.PixelFormat() != pf32bit) ImageMaskToBitmap32(colour, &mask, colour);
+            SavePngFile(colour, out + QStringLiteral("%1_%2.png").arg(i + 1).arg(++k));
+            ++written;
         }
-    return pixels.size() == size_t(kGroups) * 5 ? 0 : 2;
+    }
+    return written == kGroups * 5 ? 0 : 2;
+}
+
+// Empty when every PNG icotool wrote ("..._GROUP.ico" extracted to "..._GROUP_INDEX_WxHxD.png")
+// holds the picture of ours of the same group and index, and both wrote as many; else what differs.
+QString SameOutput(const QString& ours, const QString& icotool) {
+    const QStringList theirs = QDir(icotool).entryList({"*.png"});
+    if (int(theirs.size()) != kGroups * 5 || int(QDir(ours).entryList({"*.png"}).size()) != kGroups * 5)
+        return QStringLiteral("icotool wrote %1 files, we %2").arg(theirs.size()).arg(QDir(ours).entryList({"*.png"}).size());
+    static const QRegularExpression name(QStringLiteral("_(\\d+)_(\\d+)_\\d+x\\d+x\\d+\\.png$"));
+    for (const QString& file : theirs) {
+        const auto m = name.match(file);
+        if (!m.hasMatch()) return "unexpected name " + file;
+        const QString mine = ours + QStringLiteral("/%1_%2.png").arg(m.captured(1), m.captured(2));
+        const QString differs = bench::DiffPictures(QImage(mine), QImage(icotool + u'/' + file));
+        if (!differs.isEmpty()) return file + ": " + differs;
+    }
+    return {};
 }
 
 void Compare(benchmark::State& state, const char* dll) {
@@ -130,46 +163,56 @@ void Compare(benchmark::State& state, const char* dll) {
         return;
     }
     const std::string path = f.Path(dll).toStdString();
+    // The pipeline: wrestool writes the groups as icons, icotool their images as PNG files.
+    auto pipeline = [&](const QString& pngs, Usage& usage) {
+        QTemporaryDir icons;
+        if (!Child({"wrestool", "-x", "-t", "14", "-o", icons.path().toStdString(), path}, usage)) return false;
+        std::vector<std::string> icotool = {"icotool", "-x", "-o", pngs.toStdString()};
+        for (const QString& n : QDir(icons.path()).entryList({"*.ico"})) icotool.push_back((icons.path() + "/" + n).toStdString());
+        return Child(icotool, usage);
+    };
+    {
+        QTemporaryDir a, b;
+        Usage unused;
+        if (!Child({gSelf, "--load", path, a.path().toStdString()}, unused) || !pipeline(b.path(), unused)) {
+            state.SkipWithError("a side failed");
+            return;
+        }
+        const QString differs = SameOutput(a.path(), b.path());
+        if (!differs.isEmpty()) {
+            state.SkipWithError(qPrintable("the pictures differ: " + differs));
+            return;
+        }
+    }
     Usage ours, theirs;
     for (auto _ : state) {
-        if (!Child({gSelf, "--load", path}, ours)) {
+        QTemporaryDir mine, pngs;
+        if (!Child({gSelf, "--load", path, mine.path().toStdString()}, ours)) {
             state.SkipWithError("our load failed");
             return;
         }
-        QTemporaryDir icons, pngs;
-        if (!Child({"wrestool", "-x", "-t", "14", "-o", icons.path().toStdString(), path}, theirs)) {
-            state.SkipWithError("wrestool failed");
-            return;
-        }
-        std::vector<std::string> icotool = {"icotool", "-x", "-o", pngs.path().toStdString()};
-        for (const QString& n : QDir(icons.path()).entryList({"*.ico"})) icotool.push_back((icons.path() + "/" + n).toStdString());
-        if (!Child(icotool, theirs)) {
-            state.SkipWithError("icotool failed");
+        if (!pipeline(pngs.path(), theirs)) {
+            state.SkipWithError("wrestool or icotool failed");
             return;
         }
     }
     const double n = double(state.iterations());
-    const double decodedKb = kGroups * (16 * 16 + 24 * 24 + 32 * 32 + 48 * 48 + 256 * 256) * 4 / 1024.0;
     state.counters["ours_s"] = ours.seconds / n;
     state.counters["pipeline_s"] = theirs.seconds / n;
-    state.counters["speedup"] = theirs.seconds / ours.seconds;
+    state.counters["ratio"] = ours.seconds / theirs.seconds;
     state.counters["ours_peak_kb"] = double(ours.peakKb);
-    state.counters["ours_peak_less_pixels_kb"] = double(ours.peakKb) - decodedKb;
     state.counters["pipeline_peak_kb"] = double(theirs.peakKb);
 }
 
 void Library64(benchmark::State& state) { Compare(state, "lib64.dll"); }
 void Library32(benchmark::State& state) { Compare(state, "lib32.dll"); }
-BENCHMARK(Library64)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(Library32)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(Library64)->Iterations(glint::bench::Iters(3))->Unit(benchmark::kMillisecond);
+BENCHMARK(Library32)->Iterations(glint::bench::Iters(3))->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char** argv) {
     gSelf = argv[0];
-    if (argc == 3 && std::string(argv[1]) == "--load") return LoadAndDecode(argv[2]);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    if (argc == 4 && std::string(argv[1]) == "--load") return LoadDecodeWrite(argv[2], argv[3]);
+    return glint::bench::RunBenchmarks(argc, argv);
 }

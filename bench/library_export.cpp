@@ -3,6 +3,7 @@
 // ICO files beforehand, in the same run (goal: ours within 1.5x of icotool); and one
 // Hue/Saturation pass over all images next to the bare routine on the same bitmaps (goal: the
 // loop's taking out and putting back within 1.5x of the routine).
+#include "bench/smoke.h"
 #include "bench/bench_app.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/IconLibrary.h"
@@ -121,7 +122,7 @@ void BareHueSaturation(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(ExportPng)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(IcotoolExtract)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(HueSaturationPass)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BareHueSaturation)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(ExportPng)->Unit(benchmark::kMillisecond)->Iterations(glint::bench::Iters(3));
+BENCHMARK(IcotoolExtract)->Unit(benchmark::kMillisecond)->Iterations(glint::bench::Iters(3));
+BENCHMARK(HueSaturationPass)->Unit(benchmark::kMillisecond)->Iterations(glint::bench::Iters(3));
+BENCHMARK(BareHueSaturation)->Unit(benchmark::kMillisecond)->Iterations(glint::bench::Iters(3));

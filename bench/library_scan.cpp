@@ -3,6 +3,7 @@
 // the default masks against `find DIR -type f`, and the tree scan that reads every icon into a
 // library against `find DIR -name '*.ico' -exec icotool -l {} +` (without and with duplicates
 // excluded). The tools run as child processes; counters give the ratios.
+#include "bench/smoke.h"
 #include "foundation/afilesys.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/IconLibrary.h"
@@ -180,7 +181,7 @@ void BM_WalkVsFind(benchmark::State& state)
     state.counters["find_ms"] = benchmark::Counter(find * 1000, benchmark::Counter::kAvgIterations);
     state.counters["ratio_goal_2"] = find > 0 ? ours / find : 0;
 }
-BENCHMARK(BM_WalkVsFind)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_WalkVsFind)->Unit(benchmark::kMillisecond)->Iterations(glint::bench::Iters(5));
 
 void BM_TreeScanVsIcotool(benchmark::State& state)
 {
@@ -215,6 +216,6 @@ void BM_TreeScanVsIcotool(benchmark::State& state)
     state.counters["ratio_goal_3"] = tool > 0 ? ours / tool : 0;
     state.counters["dups_ratio_goal_5"] = tool > 0 ? dups / tool : 0;
 }
-BENCHMARK(BM_TreeScanVsIcotool)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_TreeScanVsIcotool)->Unit(benchmark::kMillisecond)->Iterations(glint::bench::Iters(2));
 
 } // namespace

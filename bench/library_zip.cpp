@@ -1,6 +1,7 @@
 // The zip export of a 1,000-item library as ICO entries, beside `zip -r -q` of the same items
 // written as .ico files beforehand (the reference: goal at most 1.5 times its time), in the same
 // run; the collection write and read of the same library are printed beside.
+#include "bench/smoke.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/IconLibrary.h"
 #include "libraries/iconcollection.h"
@@ -108,7 +109,7 @@ void BM_CollectionRead(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_ReferenceZipTool)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ZipExportIco)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_CollectionWrite)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_CollectionRead)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReferenceZipTool)->Unit(benchmark::kMillisecond)->Iterations(glint::bench::Iters(3));
+BENCHMARK(BM_ZipExportIco)->Unit(benchmark::kMillisecond)->Iterations(glint::bench::Iters(3));
+BENCHMARK(BM_CollectionWrite)->Unit(benchmark::kMillisecond)->Iterations(glint::bench::Iters(3));
+BENCHMARK(BM_CollectionRead)->Unit(benchmark::kMillisecond)->Iterations(glint::bench::Iters(3));

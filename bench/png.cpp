@@ -1,8 +1,12 @@
 // Our PNG decoder and encoder beside libpng on the same images, the same zlib level (7) and the
 // same filter (Sub on every row). Each benchmark times both in the same iterations and reports
-// the ratio ours / libpng (goal: decoding <= 1.3, encoding <= 1.5).
+// the ratio ours / libpng (goal: decoding <= 1.2, encoding <= 1.5). Decode: ours into the rows it
+// holds (BGR rows and an alpha plane), libpng into RGBA rows; DecodeTo32: both into 32-bit BGRA
+// pixels (ours a bitmap). Before timing, the decoded pixels of both sides are compared, and the
+// encoders' files decode to the same pixels.
 #include "iconformats/pngimage.h"
 #include "platform/Streams.h"
+#include "platform/TBitmap.h"
 
 #include <benchmark/benchmark.h>
 #include <png.h>
@@ -13,6 +17,7 @@
 #include <cstring>
 #include <map>
 #include <random>
+#include <string>
 #include <vector>
 
 using namespace glint;
@@ -74,7 +79,8 @@ QByteArray LibpngEncode(const Image& img) {
     return out;
 }
 
-void LibpngDecode(const QByteArray& file, std::vector<uint8_t>& pixels) {
+// RGBA rows, or BGRA with bgr.
+void LibpngDecode(const QByteArray& file, std::vector<uint8_t>& pixels, bool bgr = false) {
     png_structp p = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(p);
     MemSource src{reinterpret_cast<const uint8_t*>(file.constData()), size_t(file.size()), 0};
@@ -89,6 +95,7 @@ void LibpngDecode(const QByteArray& file, std::vector<uint8_t>& pixels) {
         s->pos += n;
     });
     png_read_info(p, info);
+    if (bgr) png_set_bgr(p);
     png_read_update_info(p, info);
     const size_t rowBytes = png_get_rowbytes(p, info);
     const png_uint_32 h = png_get_image_height(p, info);
@@ -114,6 +121,30 @@ const Sample& GetSample(int side) {
     return it->second;
 }
 
+// Empty when our decoding holds the RGBA pixels; else where it differs first.
+std::string DiffersFrom(TPNGImage& png, const std::vector<uint8_t>& rgba, int w, int h) {
+    if (png.Width() != w || png.Height() != h || rgba.size() != size_t(w) * size_t(h) * 4) return "sizes differ";
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* c = png.Scanline(y);
+        const uint8_t* a = png.AlphaScanline(y);
+        const uint8_t* e = &rgba[size_t(y) * size_t(w) * 4];
+        if (!c || !a) return "no rows";
+        for (int x = 0; x < w; ++x)
+            if (c[3 * x + 2] != e[4 * x] || c[3 * x + 1] != e[4 * x + 1] || c[3 * x] != e[4 * x + 2] || a[x] != e[4 * x + 3])
+                return "pixel " + std::to_string(x) + ", " + std::to_string(y) + " differs";
+    }
+    return {};
+}
+
+std::string DiffersFrom(const TBitmap& b, const std::vector<uint8_t>& bgra, int w, int h) {
+    if (b.Width() != w || b.Height() != h || b.PixelFormat() != pf32bit || bgra.size() != size_t(w) * size_t(h) * 4)
+        return "sizes or formats differ";
+    for (int y = 0; y < h; ++y)
+        if (std::memcmp(b.ScanLine(y), &bgra[size_t(y) * size_t(w) * 4], size_t(w) * 4) != 0)
+            return "row " + std::to_string(y) + " differs";
+    return {};
+}
+
 using Clock = std::chrono::steady_clock;
 
 void Report(benchmark::State& state, double ours, double ref, size_t pixels) {
@@ -127,6 +158,15 @@ void Report(benchmark::State& state, double ours, double ref, size_t pixels) {
 void BM_Decode(benchmark::State& state) {
     const Sample& s = GetSample(int(state.range(0)));
     std::vector<uint8_t> pixels;
+    {
+        TPNGImage png;
+        TSpanStream in(s.file);
+        png.LoadFromStream(in);
+        LibpngDecode(s.file, pixels);
+        const std::string differs = DiffersFrom(png, pixels, s.image.width, s.image.height);
+        if (!differs.empty() || pixels != s.image.rgba)
+            return state.SkipWithError(("the decoders disagree: " + differs).c_str());
+    }
     double ours = 0, ref = 0;
     for (auto _ : state) {
         auto t0 = Clock::now();
@@ -146,11 +186,52 @@ void BM_Decode(benchmark::State& state) {
     Report(state, ours, ref, s.image.rgba.size() / 4);
 }
 
+void BM_DecodeTo32(benchmark::State& state) {
+    const Sample& s = GetSample(int(state.range(0)));
+    std::vector<uint8_t> pixels;
+    {
+        TPNGImage png;
+        TSpanStream in(s.file);
+        png.LoadFromStream(in);
+        TBitmap bitmap;
+        png.AssignTo(bitmap);
+        LibpngDecode(s.file, pixels, true);
+        const std::string differs = DiffersFrom(bitmap, pixels, s.image.width, s.image.height);
+        if (!differs.empty()) return state.SkipWithError(("the decoders disagree: " + differs).c_str());
+    }
+    double ours = 0, ref = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        {
+            TPNGImage png;
+            TSpanStream in(s.file);
+            png.LoadFromStream(in);
+            TBitmap bitmap;
+            png.AssignTo(bitmap);
+            benchmark::DoNotOptimize(bitmap.Bits());
+        }
+        auto t1 = Clock::now();
+        LibpngDecode(s.file, pixels, true);
+        benchmark::DoNotOptimize(pixels.data());
+        auto t2 = Clock::now();
+        ours += std::chrono::duration<double>(t1 - t0).count();
+        ref += std::chrono::duration<double>(t2 - t1).count();
+    }
+    Report(state, ours, ref, s.image.rgba.size() / 4);
+}
+
 void BM_Encode(benchmark::State& state) {
     const Sample& s = GetSample(int(state.range(0)));
     TPNGImage png;  // holds the same pixels as the libpng input
     TSpanStream in(s.file);
     png.LoadFromStream(in);
+    {
+        TMemoryStream out;
+        png.SaveToStream(out);
+        std::vector<uint8_t> pixels;
+        LibpngDecode(out.Bytes(), pixels);
+        if (pixels != s.image.rgba) return state.SkipWithError("our file does not decode to the picture");
+    }
     double ours = 0, ref = 0;
     size_t oursSize = 0, refSize = 0;
     for (auto _ : state) {
@@ -172,4 +253,5 @@ void BM_Encode(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_Decode)->Arg(16)->Arg(32)->Arg(48)->Arg(256)->Arg(1024)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DecodeTo32)->Arg(256)->Arg(1024)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Encode)->Arg(16)->Arg(32)->Arg(48)->Arg(256)->Arg(1024)->Unit(benchmark::kMicrosecond);

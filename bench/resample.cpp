@@ -1,11 +1,18 @@
 // Filtered resizes of 32-bit images next to QImage's smooth scaling of the same image, timed in the
 // same iterations ("vs Qt" is our time over Qt's: 1.0 is as fast, 2.0 twice as slow), and the
-// colour reducers. Every line reports MPixel/s of source pixels.
+// colour reducers. Every line reports MPixel/s of source pixels. The filters differ: ours is the
+// one the label names (Lanczos3 or Mitchell), Qt's smooth scaling averages the source pixels under
+// each target pixel (a box filter); each row's label says so. Before timing, both results are
+// compared premultiplied: the mean difference per channel stays within kMeanTolerance levels
+// (what separates the filters on this picture), the same size and the same place.
+#include "bench/compare.h"
 #include "graphics/aresample.h"
 #include "platform/TBitmapQt.h"
 #include <QImage>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cstdlib>
+#include <string>
 
 using namespace glint;
 
@@ -19,11 +26,24 @@ QImage IconImage(int side) {
     return icon;
 }
 
+constexpr double kMeanTolerance = 2.0;
+
 void BM_Resample32(benchmark::State& state) {
     const int from = int(state.range(0)), to = int(state.range(1)), filter = int(state.range(2));
     const QImage qt = IconImage(from);
     TBitmap source;
     QImageToBitmap(qt, source);
+    {
+        TBitmap target(to, to, pf32bit);
+        ResampleBitmap32(source, target, filter);
+        const QImage scaled = qt.scaled(to, to, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const QImage ours = BitmapToQImage(target);
+        double mean = bench::MeanDifference(ours, scaled);
+        if (mean < 0) mean = 1e9;
+        state.counters["mean diff"] = mean;
+        if (mean > kMeanTolerance)
+            return state.SkipWithError(("the results differ by " + std::to_string(mean) + " levels on the mean").c_str());
+    }
     using Clock = std::chrono::steady_clock;
     double ours = 0, theirs = 0;
     for (auto _ : state) {
@@ -43,7 +63,7 @@ void BM_Resample32(benchmark::State& state) {
     state.counters["MPixel/s"] =
         benchmark::Counter(double(from) * from / 1e6, benchmark::Counter::kIsIterationInvariantRate);
     state.counters["vs Qt"] = theirs > 0 ? ours / theirs : 0;
-    state.SetLabel(filter == 5 ? "Lanczos3" : "Mitchell");
+    state.SetLabel(filter == 5 ? "ours Lanczos3 vs Qt box" : "ours Mitchell vs Qt box");
 }
 BENCHMARK(BM_Resample32)
     ->Args({256, 48, 5})

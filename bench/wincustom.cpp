@@ -2,6 +2,8 @@
 // module (written by our 32-bit library writer), beside one plain load of that module in the same
 // iterations. "ratio" is the table's time over the module load's: reading each module once per
 // table keeps it small.
+#include "bench/smoke.h"
+#include "bench/support/run.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/IconLibrary.h"
 #include "platform/TBitmap.h"
@@ -101,14 +103,11 @@ void BM_LoadIconTableVsOneModuleLoad(benchmark::State& state) {
     state.counters["module_ms"] = benchmark::Counter(module * 1000, benchmark::Counter::kAvgIterations);
     state.counters["ratio"] = module > 0 ? table / module : 0;
 }
-BENCHMARK(BM_LoadIconTableVsOneModuleLoad)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_LoadIconTableVsOneModuleLoad)->Unit(benchmark::kMillisecond)->Iterations(glint::bench::Iters(5));
 
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return glint::bench::RunBenchmarks(argc, argv);
 }

@@ -1,9 +1,15 @@
 #include "platform/Streams.h"
 #include "platform/Endian.h"
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
+#include <QTemporaryFile>
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <set>
+#include <unistd.h>
 
 namespace glint {
 
@@ -170,6 +176,10 @@ void TMemoryStream::SaveToFile(const QString& fileName) const { SaveBytesToFile(
 
 namespace {
 thread_local bool t_directNewFiles = false;
+// The folders the running batch wrote into, synced once when it ends.
+thread_local std::set<QString> t_batchFolders;
+
+void NoteBatchFolder(const QString& fileName) { t_batchFolders.insert(QFileInfo(fileName).absolutePath()); }
 
 // False when the file exists or cannot be made this way: the atomic path then decides.
 bool WriteNewFile(const QString& fileName, const QByteArray& bytes) {
@@ -181,13 +191,45 @@ bool WriteNewFile(const QString& fileName, const QByteArray& bytes) {
         file.remove();
         WriteError();
     }
+    NoteBatchFolder(fileName);
+    return true;
+}
+
+// Replaces an existing file atomically (a complete temporary file in the same folder renamed
+// over it, the old file's permissions kept) without syncing it: the batch syncs once at its end.
+// False when this way does not apply (a link, no temporary file): the synced path then decides.
+bool ReplaceWithoutSync(const QString& fileName, const QByteArray& bytes) {
+    const QFileInfo info(fileName);
+    if (info.isSymLink() || !info.isFile()) return false;
+    QTemporaryFile temp(fileName + QStringLiteral(".XXXXXX"));
+    if (!temp.open()) return false;
+    const bool written = temp.write(bytes) == bytes.size() && temp.flush();
+    temp.setPermissions(info.permissions());
+    temp.close();
+    if (!written || temp.error() != QFileDevice::NoError) WriteError();
+    if (std::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(fileName).constData()) != 0)
+        return false;
+    temp.setAutoRemove(false);
+    NoteBatchFolder(fileName);
     return true;
 }
 } // namespace
 
 TDirectNewFiles::TDirectNewFiles() : previous_(t_directNewFiles) { t_directNewFiles = true; }
 
-TDirectNewFiles::~TDirectNewFiles() { t_directNewFiles = previous_; }
+TDirectNewFiles::~TDirectNewFiles() {
+    t_directNewFiles = previous_;
+    if (previous_) return;
+    // The outermost batch ends: one sync of each file system written to.
+    const std::set<QString> folders = std::move(t_batchFolders);
+    t_batchFolders.clear();
+    for (const QString& folder : folders) {
+        const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) continue;
+        ::syncfs(fd);
+        ::close(fd);
+    }
+}
 
 bool CommitSaveFile(QSaveFile& file) {
     // QSaveFile commits a short file when only the final flush fails (a full disk): flush first.
@@ -195,7 +237,7 @@ bool CommitSaveFile(QSaveFile& file) {
 }
 
 void SaveBytesToFile(const QString& fileName, const QByteArray& bytes) {
-    if (t_directNewFiles && WriteNewFile(fileName, bytes)) return;
+    if (t_directNewFiles && (WriteNewFile(fileName, bytes) || ReplaceWithoutSync(fileName, bytes))) return;
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
         throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));

@@ -151,10 +151,11 @@ void SaveBytesToFile(const QString& fileName, const QByteArray& bytes);
 // Commits a save file only when all its bytes reached the disk; false leaves the target as it was.
 bool CommitSaveFile(QSaveFile& file);
 
-// While one lives on a thread, SaveBytesToFile writes a file that does not exist yet straight
-// under its name, without the temporary file and the sync to disk (a partly written file is
-// removed). For runs writing many new files from data kept elsewhere (exports), where one sync per
-// file costs far more than the rest; existing files are still replaced atomically.
+// A batch of saves (exports, image sets, probes writing every image): while one lives on a thread,
+// SaveBytesToFile writes a file that does not exist yet straight under its name (a partly written
+// file is removed) and replaces an existing one atomically through a temporary file, neither
+// synced to disk; the outermost batch syncs the file systems it wrote to once when it ends. One
+// sync per file costs far more than the rest of a batch of small files.
 class TDirectNewFiles {
 public:
     TDirectNewFiles();

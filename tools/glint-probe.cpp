@@ -52,6 +52,8 @@
 #include "iconformats/unitResFile.h"
 #include "iconformats/xpmimage.h"
 #include "platform/TGraphic.h"
+#include "platform/Heap.h"
+#include "platform/Streams.h"
 #include "platform/TBitmap.h"
 #include "shell/iconapputils.h"
 #include "shell/upfengine.h"
@@ -63,6 +65,7 @@
 #include <QFileInfo>
 #include <QStringList>
 #include <cstdio>
+#include <optional>
 #include <typeinfo>
 
 using namespace glint;
@@ -619,6 +622,7 @@ int ProbeFile(const QString& path, const QString& outDir, int depth) {
 } // namespace
 
 int main(int argc, char** argv) {
+    glint::SettleHeap();
     QCoreApplication app(argc, argv);
     (void)kPictureClasses;
     QStringList args = app.arguments().mid(1);
@@ -633,6 +637,9 @@ int main(int argc, char** argv) {
     }
     if (args.isEmpty())
         return Usage();
+    // Every file written is one batch: synced once at the end.
+    std::optional<glint::TDirectNewFiles> batch;
+    if (!outDir.isEmpty()) batch.emplace();
     if (args.size() == 2 && args[0] == "--location") return ProbeLocation(args[1], outDir);
     if (args.size() == 2 && args[0] == "--folder") return ProbeFolder(args[1], outDir);
     int status = 0;

@@ -4,6 +4,7 @@
 #include "libraries/ulib.h"
 #include "canvas/palview.h"
 #include "libraries/iconcollection.h"
+#include "platform/Heap.h"
 #include "shell/AppException.h"
 #include "shell/Main.h"
 #include "shell/Main_state.h"
@@ -20,6 +21,7 @@ int main(int argc, char** argv)
     // Before anything else: no window, no settings.
     if (glint::HandleUninstallSwitch(arguments))
         return 0;
+    glint::SettleHeap();
     glint::TGlintApplication app(argc, argv);
     // Qt's own options (-platform, ...) are gone from the arguments now.
     arguments = app.arguments().mid(1);

@@ -1,6 +1,8 @@
 #include "platform/Streams.h"
 #include "platform/SharedBytes.h"
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include "support/FileSizeLimit.h"
 #include <gtest/gtest.h>
@@ -101,6 +103,30 @@ TEST(Streams, DirectNewFilesStillReplaceExistingFilesWhole) {
     EXPECT_EQ(back.Bytes(), QByteArray("short"));
     EXPECT_THROW(SaveBytesToFile(dir.filePath("no/such/folder/x"), "x"), EFCreateError);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"out.bin"});
+}
+
+// A batch replaces an existing file through a renamed temporary file: the old file's
+// permissions stay, a link is written through rather than replaced, and nothing else is left.
+TEST(Streams, BatchReplacementKeepsPermissionsAndLinks) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("out.bin"), link = dir.filePath("link.bin");
+    SaveBytesToFile(path, "old");
+    const auto permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    ASSERT_TRUE(QFile::setPermissions(path, permissions));
+    ASSERT_TRUE(QFile::link(path, link));
+    {
+        const TDirectNewFiles batch;
+        SaveBytesToFile(path, "new content");
+        SaveBytesToFile(link, "through the link");
+    }
+    EXPECT_EQ(QFileInfo(path).permissions() & 0x7077, permissions);
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("through the link"));
+    QStringList names = QDir(dir.path()).entryList(QDir::Files | QDir::System);
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"link.bin", "out.bin"}));
 }
 
 // A write cut short (here by the file size limit) leaves neither a partial new file nor a

@@ -1,0 +1,176 @@
+// Writing every image of 218 multi-image icons (made by ImageMagick from plasma pictures, 16 to
+// 256 pixels, 2,145 images in all) as PNG files: our Icons to Folder (this program run again with
+// --export, the icons opened as library items, every image written as "ITEM-WxH.png") beside
+// `icotool -x` on the same files, both as whole processes writing into an empty folder, in the
+// same iterations. Before timing, every PNG icotool wrote is compared with ours of the same icon
+// and size. Counters: wall and CPU (user + system) seconds of each side and the ratios ours / icotool
+// (goal: at most 1 for both).
+#include "bench/compare.h"
+#include "bench/smoke.h"
+#include "bench/support/run.h"
+#include "iconformats/AdvancedIcon.h"
+#include "iconformats/IconLibrary.h"
+#include "libraries/ulib_export.h"
+#include "platform/Heap.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace glint;
+
+namespace {
+
+const int kIcons = bench::Scale(218, 8);
+
+struct TIcons {
+    std::unique_ptr<QTemporaryDir> dir = std::make_unique<QTemporaryDir>();
+    QStringList files;
+    int images = 0;
+    QString error;
+};
+
+// Ten sizes each; the first 35 without 20 x 20, so that 218 icons hold 2,145 images.
+const TIcons& Icons() {
+    static const TIcons icons = [] {
+        TIcons t;
+        for (int k = 0; k < kIcons; ++k) {
+            const QString file = t.dir->filePath(QStringLiteral("i%1.ico").arg(k, 3, 10, QChar(u'0')));
+            const QString sizes = k < 35 ? "256,128,96,64,48,40,32,24,16" : "256,128,96,64,48,40,32,24,20,16";
+            QProcess p;
+            p.start("convert-im6.q16", {"-seed", QString::number(k + 1), "-size", "256x256", "plasma:fractal", "-depth", "8",
+                                        "-define", "icon:auto-resize=" + sizes, file});
+            if (!p.waitForFinished(120000) || p.exitCode() != 0) {
+                t.error = "convert-im6.q16 did not make the icons (imagemagick)";
+                return t;
+            }
+            t.files << file;
+            t.images += int(sizes.count(',')) + 1;
+        }
+        return t;
+    }();
+    return icons;
+}
+
+// The child: every icon opened as a library item named after its file, all exported as PNG.
+int ExportAll(const QString& folder, const QStringList& files) {
+    TIconList items;
+    for (const QString& file : files) {
+        auto icon = std::make_unique<TAdvancedIcon>();
+        if (!icon->LoadFromFile(file)) return 1;
+        icon->Selected = true;
+        items.AddIcon(QFileInfo(file).completeBaseName(), std::move(icon));
+    }
+    TExportSettings s;
+    s.Format = QStringLiteral("png");
+    s.Folder = folder + u'/';
+    s.UseResolution = true;
+    const TExportRun run = ExportLibraryItems(items, false, s, 0, {});
+    return run.Errors.isEmpty() ? 0 : 2;
+}
+
+struct TUsage {
+    double wall = 0, cpu = 0;
+};
+
+// Runs the program as a child, its output to /dev/null; adds its wall and CPU seconds.
+bool Child(const QStringList& argv, TUsage& usage) {
+    std::vector<QByteArray> bytes;
+    for (const QString& a : argv) bytes.push_back(QFile::encodeName(a));
+    std::vector<char*> args;
+    for (QByteArray& b : bytes) args.push_back(b.data());
+    args.push_back(nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        if (null >= 0) dup2(null, 1);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage r{};
+    if (pid < 0 || wait4(pid, &status, 0, &r) < 0) return false;
+    usage.wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    usage.cpu += double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) + double(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Empty when icotool's files ("ITEM_INDEX_WxHxD.png") and ours ("ITEM-WxH.png") are as many and
+// hold the same pictures; else what differs first.
+QString SameOutput(const QString& ours, const QString& icotool, int images) {
+    const QStringList theirs = QDir(icotool).entryList({"*.png"});
+    const int mine = int(QDir(ours).entryList({"*.png"}).size());
+    if (theirs.size() != images || mine != images)
+        return QStringLiteral("%1 images, icotool wrote %2 files, we %3").arg(images).arg(theirs.size()).arg(mine);
+    static const QRegularExpression name(QStringLiteral("^(.*)_\\d+_(\\d+)x(\\d+)x\\d+\\.png$"));
+    for (const QString& file : theirs) {
+        const auto m = name.match(file);
+        if (!m.hasMatch()) return "unexpected name " + file;
+        const QString our = QStringLiteral("%1/%2-%3x%4.png").arg(ours, m.captured(1), m.captured(2), m.captured(3));
+        const QString differs = bench::DiffPictures(QImage(our), QImage(icotool + u'/' + file));
+        if (!differs.isEmpty()) return file + ": " + differs;
+    }
+    return {};
+}
+
+void BM_IconsToPngOursVsIcotool(benchmark::State& state) {
+    const TIcons& icons = Icons();
+    if (!icons.error.isEmpty()) return state.SkipWithError(qPrintable(icons.error));
+    const QString self = QCoreApplication::applicationFilePath();
+    auto ours = [&](const QString& folder, TUsage& usage) {
+        return Child(QStringList{self, "--export", folder} + icons.files, usage);
+    };
+    auto icotool = [&](const QString& folder, TUsage& usage) {
+        return Child(QStringList{"icotool", "-x", "-o", folder} + icons.files, usage);
+    };
+    {
+        QTemporaryDir a, b;
+        TUsage unused;
+        if (!ours(a.path(), unused) || !icotool(b.path(), unused)) return state.SkipWithError("a side failed");
+        const QString differs = SameOutput(a.path(), b.path(), icons.images);
+        if (!differs.isEmpty()) return state.SkipWithError(qPrintable("the pictures differ: " + differs));
+    }
+    TUsage mine, theirs;
+    for (auto _ : state) {
+        QTemporaryDir a, b;
+        if (!ours(a.path(), mine)) return state.SkipWithError("our export failed");
+        if (!icotool(b.path(), theirs)) return state.SkipWithError("icotool failed (icoutils)");
+    }
+    const double n = double(state.iterations());
+    state.counters["images"] = icons.images;
+    state.counters["ours_wall_s"] = mine.wall / n;
+    state.counters["icotool_wall_s"] = theirs.wall / n;
+    state.counters["ours_cpu_s"] = mine.cpu / n;
+    state.counters["icotool_cpu_s"] = theirs.cpu / n;
+    state.counters["wall ours/icotool"] = theirs.wall > 0 ? mine.wall / theirs.wall : 0;
+    state.counters["cpu ours/icotool"] = theirs.cpu > 0 ? mine.cpu / theirs.cpu : 0;
+}
+BENCHMARK(BM_IconsToPngOursVsIcotool)->Unit(benchmark::kMillisecond)->Iterations(glint::bench::Iters(5));
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    if (argc >= 3 && std::strcmp(argv[1], "--export") == 0) {
+        // As the program's main settles it.
+        SettleHeap();
+        QStringList files;
+        for (int i = 3; i < argc; ++i) files << QString::fromLocal8Bit(argv[i]);
+        return ExportAll(QString::fromLocal8Bit(argv[2]), files);
+    }
+    return glint::bench::RunBenchmarks(argc, argv);
+}

@@ -1,0 +1,69 @@
+#pragma once
+// The check every comparing benchmark makes before it times anything: both sides produced the
+// same picture.
+#include "platform/TBitmap.h"
+
+#include <QImage>
+#include <QString>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace glint::bench {
+
+// A 32-bit bitmap (straight alpha) as an ARGB32 picture.
+inline QImage ToQImage(const TBitmap& bitmap)
+{
+    QImage out(bitmap.Width(), bitmap.Height(), QImage::Format_ARGB32);
+    for (int y = 0; y < bitmap.Height(); ++y) std::memcpy(out.scanLine(y), bitmap.ScanLine(y), size_t(bitmap.Width()) * 4);
+    return out;
+}
+
+// Empty when the pictures have the same size and, after both are taken to straight ARGB, each
+// channel differs by at most tolerance, the colour of pixels whose alpha is 0 on both sides left
+// out (readers differ in what such a pixel keeps and it shows nowhere); else what differs first.
+// When either side holds premultiplied pixels, both are compared premultiplied: what the other
+// side's straight colour loses there is the premultiplied side's own rounding.
+inline QString DiffPictures(const QImage& ours, const QImage& theirs, int tolerance = 0)
+{
+    if (ours.size() != theirs.size())
+        return QStringLiteral("%1 x %2 against %3 x %4")
+            .arg(ours.width()).arg(ours.height()).arg(theirs.width()).arg(theirs.height());
+    const bool premultiplied = ours.format() == QImage::Format_ARGB32_Premultiplied ||
+                               theirs.format() == QImage::Format_ARGB32_Premultiplied;
+    const QImage::Format format = premultiplied ? QImage::Format_ARGB32_Premultiplied : QImage::Format_ARGB32;
+    const QImage a = ours.convertToFormat(format), b = theirs.convertToFormat(format);
+    for (int y = 0; y < a.height(); ++y) {
+        const auto* p = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const auto* q = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) {
+            if (p[x] == q[x] || (qAlpha(p[x]) == 0 && qAlpha(q[x]) == 0)) continue;
+            const QRgb u = p[x], v = q[x];
+            if (std::abs(qAlpha(u) - qAlpha(v)) <= tolerance && std::abs(qRed(u) - qRed(v)) <= tolerance &&
+                std::abs(qGreen(u) - qGreen(v)) <= tolerance && std::abs(qBlue(u) - qBlue(v)) <= tolerance)
+                continue;
+            return QStringLiteral("%1 x %2 at %3, %4: %5 against %6")
+                .arg(a.width()).arg(a.height()).arg(x).arg(y)
+                .arg(u, 8, 16, QChar(u'0')).arg(v, 8, 16, QChar(u'0'));
+        }
+    }
+    return {};
+}
+
+// The mean absolute difference per channel of two pictures of one size, both premultiplied;
+// -1 when the sizes differ. For sides whose filters differ, so that no pixel matches exactly.
+inline double MeanDifference(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size() || a.isNull()) return -1;
+    const QImage p = a.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage q = b.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    double sum = 0;
+    for (int y = 0; y < p.height(); ++y) {
+        const uchar* u = p.constScanLine(y);
+        const uchar* v = q.constScanLine(y);
+        for (int i = 0; i < p.width() * 4; ++i) sum += std::abs(int(u[i]) - int(v[i]));
+    }
+    return sum / (double(p.width()) * p.height() * 4);
+}
+
+} // namespace glint::bench
