@@ -92,6 +92,7 @@ TfmIconOrAni::TfmIconOrAni(TDocumentKind kind) : info_(EditorKindInfo(kind))
     row->addWidget(panes_->BuildRightColumn(lbIcon_));
     // The canvas widget hands drawing modes to its own tools; editors start with the pencil.
     canvas_->Box().SetMode(kPencilMode);
+    ConnectCanvasView();
     ApplyDisplaySettings();
     TibDrawBox& box = canvas_->Box();
     box.PaintOver = true;

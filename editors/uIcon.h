@@ -244,6 +244,14 @@ public:
     int ImageBits() const override;
     int ZoomFactor() const override;
     QString GetSizeText() const override;
+    // Zoom and grids of the canvas (uIcon_view.cpp).
+    void ZoomIn() override;
+    void ZoomOut() override;
+    void SetScale(int factor) override;
+    bool AutoScale() const override;
+    void SetAutoScale(bool on) override;
+    void SetShowGrid(bool on) override;
+    void SetPerspectiveGrid(bool on) override;
 
     // TEditorView: each effect is one undo step on the floating selection, else on the image
     // (uIcon_effects.cpp).
@@ -351,6 +359,8 @@ public:
     std::function<bool(TColor& from, TColor& to, bool& exchange)> AskReplaceColor;
 private:
     void NewDocument();
+    // The canvas takes the program's dotted grid lines and circle shapes, and zooms on Ctrl + wheel.
+    void ConnectCanvasView();
     QListWidget* MakeImageList();
     void FillLayerList(int select);
     void BuildListPopups();
