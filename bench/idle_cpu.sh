@@ -28,7 +28,10 @@ cleanup() {
 }
 trap cleanup EXIT INT TERM
 
-icotool -c -o "$work/trash.ico" "$here/tests/data/icons256/adwaita-user-trash-256.png" \
+# The document in a folder of its own, which the Open dialog shows; the program's output goes
+# elsewhere (a watched folder that changes is work, not idleness).
+mkdir "$work/doc"
+icotool -c -o "$work/doc/trash.ico" "$here/tests/data/icons256/adwaita-user-trash-256.png" \
     "$here/tests/data/icons/adwaita-folder-32.png"
 
 # A display of our own: the first free number from 90.
@@ -46,8 +49,9 @@ done
 
 mkdir -p "$work/home/.config" "$work/run"
 chmod 700 "$work/run"
-HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_RUNTIME_DIR=$work/run QT_QPA_PLATFORM=xcb \
-    "$program" "$work/trash.ico" >"$work/log" 2>&1 &
+case $program in /*) ;; *) program=$PWD/$program ;; esac
+(cd "$work/doc" && HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_RUNTIME_DIR=$work/run QT_QPA_PLATFORM=xcb \
+    exec "$program" "$work/doc/trash.ico" >"$work/log" 2>&1) &
 app_pid=$!
 
 # The main window's id once it is mapped.
@@ -64,7 +68,7 @@ done
 ticks() { awk '{ print $14 + $15 }' "/proc/$app_pid/stat"; }
 hz=$(getconf CLK_TCK)
 measure() {
-    sleep 3 # whatever the last step started has ended
+    sleep 5 # whatever the last step started has ended
     before=$(ticks)
     sleep $seconds
     after=$(ticks)
@@ -72,18 +76,22 @@ measure() {
         'BEGIN { printf "%-10s %6.2f %% of a core (%d ticks in %d s)\n", name, 100 * t / hz / s, t, s }'
 }
 keys() {
-    xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
-    xdotool key --window "$window" --clearmodifiers "$@"
+    xdotool windowfocus --sync "$window" >/dev/null 2>&1 || true
+    xdotool key "$@" 2>/dev/null
 }
+title() { xdotool getwindowname "$window" 2>/dev/null; }
 
+echo "$(title)"
 measure icon
 keys ctrl+l
 sleep 1
 keys ctrl+l
 sleep 1
 keys ctrl+l
+echo "$(title)"
 measure libraries
 keys ctrl+o
 sleep 2
 keys Escape
+echo "$(title)"
 measure dialog

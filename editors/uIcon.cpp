@@ -71,10 +71,7 @@ TfmIconOrAni::TfmIconOrAni(TDocumentKind kind) : info_(EditorKindInfo(kind))
     canvas_ = new TibDrawBoxWidget(this);
     canvas_->setObjectName(QStringLiteral("ibDrawBox"));
     row->addWidget(canvas_, 1);
-    PalPanel = new TPalPanel(this);
-    PalPanel->setObjectName(QStringLiteral("PalPanel"));
-    PalPanel->setMinimumSize(PalPanel->width(), 240);
-    row->addWidget(PalPanel, 0, Qt::AlignTop);
+    BuildPaletteColumn(row);
     // The dialogs behind Replace Color and the gradient choice; tests answer them through
     // DialogRunner or replace the hooks.
     AskReplaceColor = [this](TColor& from, TColor& to, bool& exchange) {

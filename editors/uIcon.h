@@ -281,6 +281,8 @@ public:
     // The palette panel (uIcon_palette.cpp).
     void RefreshPalette();
     void RefreshAfterUndo();
+    // The panel's height fitted to its column (images of 2 colours keep theirs).
+    void pnPaletteResize();
     void PalPanelMouseDown(Qt::MouseButton button, unsigned shift, int x, int y);
     void PalPanelMouseMove(unsigned shift, int x, int y);
     void PalPanelMouseUp();
@@ -361,6 +363,8 @@ private:
     void NewDocument();
     // The canvas takes the program's dotted grid lines and circle shapes, and zooms on Ctrl + wheel.
     void ConnectCanvasView();
+    // The column of the palette panel, whose height follows the column's (pnPaletteResize).
+    void BuildPaletteColumn(QBoxLayout* row);
     QListWidget* MakeImageList();
     void FillLayerList(int select);
     void BuildListPopups();

@@ -294,19 +294,41 @@ TEST(EditorView, PreviewPaneKeepsItsHeightAndShowsA256ImageInIt)
     EXPECT_EQ(panes.PreviewHeight(), height);
 }
 
-TEST(EditorView, PalettePanelFillsTheColumnBelowTheColourButtons)
+TEST(EditorView, PalettePanelOfAn8BitImageFillsItsColumn)
 {
+    QTemporaryDir dir;
+    const QDir d(dir.path());
+    const QString png = d.filePath(QStringLiteral("p8.png")), ico = d.filePath(QStringLiteral("p8.ico"));
+    ASSERT_TRUE(RunOracle(QStringLiteral("convert-im6.q16"),
+                          {QStringLiteral("-size"), QStringLiteral("32x32"), QStringLiteral("gradient:yellow-navy"),
+                           QStringLiteral("-colors"), QStringLiteral("200"), QStringLiteral("PNG8:") + png},
+                          "imagemagick-6.q16"));
+    ASSERT_TRUE(RunOracle(QStringLiteral("icotool"), {QStringLiteral("-c"), QStringLiteral("-b"), QStringLiteral("8"),
+                                                      QStringLiteral("-o"), ico, png},
+                          "icoutils"));
     MainWithEditors m;
-    TfmIconOrAni* editor = m.New("aFileNewIcon");
+    TfmIconOrAni* editor = m.Open(ico);
     ASSERT_TRUE(editor);
-    TPalPanel* panel = editor->PalPanel;
-    const int before = panel->height();
+    ASSERT_EQ(editor->ImageBits(), 8);
+    const TPalPanel& panel = *editor->PalPanel;
+    // All 256 cells and the transparent and inverted cells lie inside the panel, and the panel
+    // inside its column.
+    auto check = [&] {
+        const TPalLayout layout = panel.Layout();
+        EXPECT_GE(layout.Cells.size(), 256u);
+        for (const TRect& cell : layout.Cells) {
+            EXPECT_LE(cell.Right, panel.width());
+            EXPECT_LE(cell.Bottom, panel.height());
+        }
+        EXPECT_LE(layout.InvertedFrame.Bottom, panel.height());
+        EXPECT_LE(panel.geometry().bottom(), panel.parentWidget()->height());
+        return layout.CellHeight;
+    };
+    const int cellHeight = check();
+    // A taller window gives taller cells.
     m.main->resize(1100, 1000);
     m.Settle();
-    editor->RefreshPalette();
-    m.Settle();
-    EXPECT_GT(panel->height(), before);
-    EXPECT_LE(panel->geometry().bottom(), panel->parentWidget()->height());
+    EXPECT_GT(check(), cellHeight);
 }
 
 // Counts what would wake the event loop again after an idle pass.
