@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <utility>
@@ -254,6 +255,21 @@ void TibDrawBoxWidget::paintEvent(QPaintEvent* event)
     // The tools' cells: opaque where shown, fully transparent elsewhere.
     if (box_->CellsShown() && box_->CellOverlay.size() == box_->BackBuffer.size())
         painter.drawImage(r.topLeft(), box_->CellOverlay, r);
+}
+
+void TibDrawBoxWidget::wheelEvent(QWheelEvent* event)
+{
+    if (!(event->modifiers() & Qt::ControlModifier) || !OnCtrlWheel) {
+        QAbstractScrollArea::wheelEvent(event);
+        return;
+    }
+    event->accept();
+    constexpr int Notch = 120;
+    wheelRest_ += event->angleDelta().y();
+    for (; wheelRest_ >= Notch; wheelRest_ -= Notch)
+        OnCtrlWheel(1);
+    for (; wheelRest_ <= -Notch; wheelRest_ += Notch)
+        OnCtrlWheel(-1);
 }
 
 bool TibDrawBoxWidget::viewportEvent(QEvent* event)

@@ -70,6 +70,9 @@ public:
 
     std::function<void(Qt::MouseButton, TShiftState, int, int)> OnMouseDown, OnMouseUp;
     std::function<void(TShiftState, int, int)> OnMouseMove;
+    // The wheel turned with Ctrl held, one call per notch: +1 away from the user, -1 towards.
+    // Without it the wheel scrolls as usual.
+    std::function<void(int)> OnCtrlWheel;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -79,9 +82,11 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     QPointer<QWidget> previewControl_;
+    int wheelRest_ = 0; // of a fine-grained wheel, the part of a notch not yet used
     void SyncScrollBars();
     void SyncFrame();
     // A drawing tool that keeps the mouse between presses holds it; otherwise it is let go.

@@ -71,10 +71,7 @@ TfmIconOrAni::TfmIconOrAni(TDocumentKind kind) : info_(EditorKindInfo(kind))
     canvas_ = new TibDrawBoxWidget(this);
     canvas_->setObjectName(QStringLiteral("ibDrawBox"));
     row->addWidget(canvas_, 1);
-    PalPanel = new TPalPanel(this);
-    PalPanel->setObjectName(QStringLiteral("PalPanel"));
-    PalPanel->setMinimumSize(PalPanel->width(), 240);
-    row->addWidget(PalPanel, 0, Qt::AlignTop);
+    BuildPaletteColumn(row);
     // The dialogs behind Replace Color and the gradient choice; tests answer them through
     // DialogRunner or replace the hooks.
     AskReplaceColor = [this](TColor& from, TColor& to, bool& exchange) {
@@ -92,6 +89,7 @@ TfmIconOrAni::TfmIconOrAni(TDocumentKind kind) : info_(EditorKindInfo(kind))
     row->addWidget(panes_->BuildRightColumn(lbIcon_));
     // The canvas widget hands drawing modes to its own tools; editors start with the pencil.
     canvas_->Box().SetMode(kPencilMode);
+    ConnectCanvasView();
     ApplyDisplaySettings();
     TibDrawBox& box = canvas_->Box();
     box.PaintOver = true;

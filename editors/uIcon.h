@@ -244,6 +244,14 @@ public:
     int ImageBits() const override;
     int ZoomFactor() const override;
     QString GetSizeText() const override;
+    // Zoom and grids of the canvas (uIcon_view.cpp).
+    void ZoomIn() override;
+    void ZoomOut() override;
+    void SetScale(int factor) override;
+    bool AutoScale() const override;
+    void SetAutoScale(bool on) override;
+    void SetShowGrid(bool on) override;
+    void SetPerspectiveGrid(bool on) override;
 
     // TEditorView: each effect is one undo step on the floating selection, else on the image
     // (uIcon_effects.cpp).
@@ -273,6 +281,8 @@ public:
     // The palette panel (uIcon_palette.cpp).
     void RefreshPalette();
     void RefreshAfterUndo();
+    // The panel's height fitted to its column (images of 2 colours keep theirs).
+    void pnPaletteResize();
     void PalPanelMouseDown(Qt::MouseButton button, unsigned shift, int x, int y);
     void PalPanelMouseMove(unsigned shift, int x, int y);
     void PalPanelMouseUp();
@@ -351,6 +361,10 @@ public:
     std::function<bool(TColor& from, TColor& to, bool& exchange)> AskReplaceColor;
 private:
     void NewDocument();
+    // The canvas takes the program's dotted grid lines and circle shapes, and zooms on Ctrl + wheel.
+    void ConnectCanvasView();
+    // The column of the palette panel, whose height follows the column's (pnPaletteResize).
+    void BuildPaletteColumn(QBoxLayout* row);
     QListWidget* MakeImageList();
     void FillLayerList(int select);
     void BuildListPopups();

@@ -158,6 +158,7 @@ void TfmIconOrAni::RefreshPalette()
                            layout.RedBarRect, layout.GreenBarRect, layout.BlueBarRect, layout.TransparentFrame})
         bottom = std::max(bottom, r.Bottom);
     PalPanel->setMinimumHeight(std::max(kPanelMinHeight, bottom + 4));
+    pnPaletteResize();
     PalPanel->update();
     // The buttons follow the image's depth too (an alpha counts on 32-bit images only).
     ShowColorOnButton(ColorButton(true), box.ColorA(), box.AlphaA());

@@ -19,6 +19,7 @@
 #include "shell/Settings.h"
 #include "shell/smalldialogs.h"
 #include "shell/uPatternBG.h"
+#include "foundation/avcl.h"
 
 #include <QAction>
 #include <QEvent>
@@ -40,7 +41,7 @@ namespace glint {
 
 namespace {
 
-constexpr int kDesignPreviewHeight = 150;
+constexpr int kDesignPreviewHeight = 228;
 constexpr TColor kUsualViewColor = 0x333333;
 constexpr TColor kTabBarViewColor = 0x272727;
 
@@ -131,13 +132,14 @@ QWidget* TEditorPanes::BuildRightColumn(QListWidget* list)
     pnPreView->setObjectName(QStringLiteral("pnPreView"));
     pnPreView->setMinimumHeight(PreviewPanelMinimum);
     pnPreView->setAutoFillBackground(true);
-    auto* inside = new QVBoxLayout(pnPreView);
-    inside->setContentsMargins(2, 2, 2, 2);
+    // The picture is placed by hand: centred, or fitted by aspect when larger than the pane.
     impreview = new QLabel(pnPreView);
     impreview->setObjectName(QStringLiteral("impreview"));
-    impreview->setAlignment(Qt::AlignCenter);
-    inside->addWidget(impreview, 0, Qt::AlignCenter);
+    pnPreView->installEventFilter(this);
     spPreview->addWidget(pnPreView);
+    // The pane keeps its height when the window grows or shrinks; the list takes the rest.
+    spPreview->setStretchFactor(0, 1);
+    spPreview->setStretchFactor(1, 0);
     layout->addWidget(spPreview, 1);
     const bool saveWinSize = fmMain && fmMain->SaveWinSizeOn();
     paneHeight_ = editor_.Kind() == TDocumentKind::Icon && saveWinSize && Settings.PreviewAreaHeight > 10
@@ -204,7 +206,7 @@ void TEditorPanes::PlacePreview(const QImage& picture)
     palette.setColor(QPalette::Window, ToQColor(ColorToRGB(Settings.Preview)));
     pnPreView->setPalette(palette);
     impreview->setPixmap(QPixmap::fromImage(picture));
-    impreview->setFixedSize(picture.size());
+    FitImageInControl(impreview, pnPreView, picture.width(), picture.height(), 2);
     pnPreView->update();
 }
 
@@ -355,6 +357,14 @@ bool TEditorPanes::eventFilter(QObject* watched, QEvent* event)
     // A click on the label asks for the hot spot as the button does.
     if (watched == lbHotSpot && event->type() == QEvent::MouseButtonRelease)
         Guard([this] { HotSpotDialog(); })();
+    // A new pane size cuts the picture anew (it was made for the old one).
+    if (watched == pnPreView && event->type() == QEvent::Resize && PreviewAreaShown)
+        Guard([this] {
+            if (frames_.empty())
+                RenderPreview();
+            else
+                PlacePreview(frames_[size_t(shown_)].Picture);
+        })();
     return QObject::eventFilter(watched, event);
 }
 

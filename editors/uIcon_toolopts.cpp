@@ -307,11 +307,8 @@ void TfmIconOrAni::UpdateControls()
     btGrad->SetDown(box.UseGradient && box.Gradient.GradientKind != 0);
     btLargeGrid->SetDown(box.LargeGrid);
     pbWidth->setEnabled(true);
-    for (QWidget* w : {static_cast<QWidget*>(btPaintOverOn), static_cast<QWidget*>(btPaintOverOff),
-                       static_cast<QWidget*>(btPaintAntiAlias), static_cast<QWidget*>(btPixelAll),
-                       static_cast<QWidget*>(btPixelStyle), static_cast<QWidget*>(btGrad),
-                       static_cast<QWidget*>(btLargeGrid)})
-        w->update();
+    // Each button repaints itself when its state changes: this runs on every idle pass, and a
+    // repaint here would wake the loop for the next pass, and so on.
 }
 
 // ---- The switches, from these buttons and the main window's items ----

@@ -457,9 +457,17 @@ void TfmMain::UpdateMenusForChild()
     set(ui->mnCursor->menuAction(), cur || ani, cur || ani);
     set(ui->aFileSaveIconAs, lib, lib);
     ui->mnEditInvertSelection->setVisible(lib);
-    for (QAction* a : {ui->mnApplyselection, ui->aDisplayZoomOut, ui->aDisplayZoomIn,
-                       ui->aDisplayAutoZoom, ui->aDisplayGridP, ui->mnViewZoomFactor->menuAction()})
+    for (QAction* a : {ui->mnApplyselection, ui->aDisplayGridP, ui->mnViewZoomFactor->menuAction()})
         a->setVisible(icon || cur);
+    // The animation editor has no zoom entries in the View menu, yet its keys and toolbar buttons
+    // zoom: there only the entries go (a hidden action would be disabled, keys and all).
+    for (QAction* a : {ui->aDisplayZoomIn, ui->aDisplayZoomOut, ui->aDisplayAutoZoom}) {
+        a->setVisible(icon || cur || ani);
+        if (icon || cur)
+            ui->mnView->insertAction(ui->mnViewZoomFactor->menuAction(), a);
+        else
+            ui->mnView->removeAction(a);
+    }
     for (QAction* a : {ui->aDisplayGrid, ui->aDisplayLargeGrid, ui->mnSetCustomGridSize})
         a->setVisible(ed);
     ui->mnViewIcons->menuAction()->setVisible(lib);

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
@@ -194,7 +195,14 @@ bool TFileDialogBase::RunDialog()
         setDirectory(folder);
     if (!FileName.isEmpty())
         selectFile(ExtractFileName(FileName));
+    // The dialog is kept between runs: only while shown does it follow changes of its folder,
+    // so that a folder written to all the time does not keep the idle program busy.
+    QFileSystemModel* files = findChild<QFileSystemModel*>();
+    if (files)
+        files->setOption(QFileSystemModel::DontWatchForChanges, false);
     const bool ok = ExecDialog(*this, Runner) == QDialog::Accepted;
+    if (files)
+        files->setOption(QFileSystemModel::DontWatchForChanges, true);
     if (ok) {
         Files = selectedFiles();
         FileName = Files.value(0);

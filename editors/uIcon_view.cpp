@@ -1,0 +1,85 @@
+// The editor's view of its canvas: zoom and grids, as the main window's View commands, the local
+// toolbar and Ctrl + mouse wheel reach them.
+#include "editors/uIcon.h"
+
+#include "canvas/icobox_widget.h"
+#include "canvas/icotools.h"
+#include "canvas/palview.h"
+#include "platform/TBitmap.h"
+#include "shell/Main_state.h"
+
+#include <QBoxLayout>
+#include <QEvent>
+
+namespace glint {
+
+namespace {
+
+constexpr int kPaletteColumnWidth = 114;
+
+// Runs its routine after every resize of the widget it watches.
+class TResizeWatch : public QObject {
+public:
+    TResizeWatch(QObject* parent, std::function<void()> resized) : QObject(parent), resized_(std::move(resized)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize)
+            resized_();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> resized_;
+};
+
+} // namespace
+
+// The main window keeps the factor within 1 to 64; the canvas repaints and refreshes its scroll
+// ranges itself, and reports the new factor to the status bar.
+void TfmIconOrAni::ZoomIn() { canvas_->Box().ZoomIn(); }
+void TfmIconOrAni::ZoomOut() { canvas_->Box().ZoomOut(); }
+void TfmIconOrAni::SetScale(int factor) { canvas_->Box().SetScale(factor); }
+bool TfmIconOrAni::AutoScale() const { return canvas_->Box().AutoScale(); }
+void TfmIconOrAni::SetAutoScale(bool on) { canvas_->Box().SetAutoScale(on); }
+void TfmIconOrAni::SetShowGrid(bool on) { canvas_->Box().SetShowGrid(on); }
+void TfmIconOrAni::SetPerspectiveGrid(bool on) { canvas_->Box().SetPerspectiveGrid(on); }
+
+void TfmIconOrAni::ConnectCanvasView()
+{
+    TibDrawBox& box = canvas_->Box();
+    // Shared by every canvas; without them (no main window) the grid is drawn solid.
+    box.GridPatternV = DotLineVertical.get();
+    box.GridPatternH = DotLineHorizontal.get();
+    canvas_->Tools().CircleShapeFile = CircleShapesPath;
+    // The wheel keeps to the main window's zoom limits.
+    canvas_->OnCtrlWheel = [this](int notch) {
+        const int factor = ZoomFactor();
+        if (notch > 0 && factor < 64)
+            ZoomIn();
+        else if (notch < 0 && factor > 1)
+            ZoomOut();
+    };
+}
+
+void TfmIconOrAni::BuildPaletteColumn(QBoxLayout* row)
+{
+    auto* column = new QWidget(this);
+    column->setObjectName(QStringLiteral("pnPalette"));
+    column->setFixedWidth(kPaletteColumnWidth);
+    // Placed by hand: the panel's height is its own (its cells), not the layout's.
+    PalPanel = new TPalPanel(column);
+    PalPanel->setObjectName(QStringLiteral("PalPanel"));
+    PalPanel->setGeometry(0, 0, kPaletteColumnWidth - 1, PalPanel->height());
+    column->installEventFilter(new TResizeWatch(column, [this] { pnPaletteResize(); }));
+    row->addWidget(column);
+}
+
+void TfmIconOrAni::pnPaletteResize()
+{
+    const TBitmap* image = canvas_->Box().CurrentImage();
+    if (!image || image->BitsPerPixel() == 1)
+        return;
+    PalPanel->FitHeight(PalPanel->y());
+}
+
+} // namespace glint

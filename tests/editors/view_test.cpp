@@ -1,0 +1,375 @@
+// The editors' view as the main window reaches it: zoom by menu, key and wheel with the status
+// bar following, the pixel grid dotted from the program's pattern lines and switched off by its
+// item, the large and perspective grids, the preview pane's height, the circle shapes the ellipse
+// tools read, and an idle pass that leaves a quiet program asleep.
+#include "editors/uIcon.h"
+#include "editors/EditorHarness.h"
+
+#include "canvas/icobox.h"
+#include "canvas/icobox_widget.h"
+#include "canvas/palview.h"
+#include "shell/Main.h"
+#include "shell/Main_state.h"
+#include "shell/Settings.h"
+#include "support/GuiApp.h"
+#include "support/Oracle.h"
+
+#include <QAbstractEventDispatcher>
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QLabel>
+#include <QMenu>
+#include <QScrollBar>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace glint {
+namespace {
+
+using test::RunOracle;
+
+// An opaque square icon of one colour, made by ImageMagick and icotool.
+QString MakeSolidIcon(const QDir& dir, int side, const char* colour)
+{
+    const QString png = dir.filePath(QStringLiteral("solid%1.png").arg(side));
+    const QString ico = dir.filePath(QStringLiteral("solid%1.ico").arg(side));
+    test::MakePng(png, side, colour);
+    EXPECT_TRUE(RunOracle(QStringLiteral("icotool"), {QStringLiteral("-c"), QStringLiteral("-o"), ico, png}, "icoutils"));
+    return ico;
+}
+
+// The main window with the editors as its document makers, shown at a fixed size.
+class MainWithEditors {
+public:
+    MainWithEditors()
+    {
+        main = std::make_unique<TfmMain>();
+        main->WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
+        main->resize(1100, 800);
+        main->show();
+        QApplication::setActiveWindow(main.get());
+        QCoreApplication::processEvents();
+    }
+    ~MainWithEditors()
+    {
+        for (int i = 0; i < main->GetDocumentCount(); ++i)
+            main->GetDocument(i)->SetModified(false);
+    }
+    TfmIconOrAni* Open(const QString& path)
+    {
+        auto* editor = dynamic_cast<TfmIconOrAni*>(main->OpenDocument(path));
+        Settle();
+        return editor;
+    }
+    TfmIconOrAni* New(const char* action)
+    {
+        main->UpdateUIOnIdle();
+        main->Action(QLatin1String(action))->trigger();
+        Settle();
+        return dynamic_cast<TfmIconOrAni*>(main->ActiveChild.data());
+    }
+    // A command as the user reaches it: the idle pass has set the enabled states before.
+    void Trigger(const char* name)
+    {
+        main->UpdateUIOnIdle();
+        main->Action(QLatin1String(name))->trigger();
+        Settle();
+    }
+    void Settle()
+    {
+        QCoreApplication::processEvents();
+        main->UpdateUIOnIdle();
+    }
+    QString ZoomPanel() const { return main->StatusPanel(4)->text().trimmed(); }
+    std::unique_ptr<TfmMain> main;
+
+private:
+    test::EditorsHome home_;
+};
+
+// What the canvas shows on screen, in its viewport's pixels.
+QImage CanvasPixels(TfmIconOrAni& editor)
+{
+    QWidget* viewport = editor.Canvas().viewport();
+    return viewport->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// The colours of the canvas's screen along the vertical line through image column x.
+QSet<QRgb> ColumnColours(TfmIconOrAni& editor, int x)
+{
+    const QImage shown = CanvasPixels(editor);
+    TibDrawBox& box = editor.Canvas().Box();
+    const TPoint top = box.ImageToClient(x, 0), bottom = box.ImageToClient(x, box.Image()->Height());
+    QSet<QRgb> colours;
+    for (int y = top.Y + 1; y < bottom.Y - 1; ++y)
+        colours.insert(shown.pixel(top.X, y) & 0xFFFFFF);
+    return colours;
+}
+
+TEST(EditorView, ZoomCommandsReachEveryEditorAndTheStatusBar)
+{
+    QTemporaryDir dir;
+    MainWithEditors m;
+    struct TKind {
+        const char* Label;
+        std::function<TfmIconOrAni*()> Make;
+        bool ZoomInViewMenu;
+    };
+    const TKind kinds[] = {
+        {"icon", [&] { return m.Open(MakeSolidIcon(QDir(dir.path()), 16, "red")); }, true},
+        {"cursor", [&] { return m.New("aFileNewCursor"); }, true},
+        {"animation", [&] { return m.New("aFileNewAni"); }, false},
+    };
+    for (const TKind& kind : kinds) {
+        SCOPED_TRACE(kind.Label);
+        TfmIconOrAni* editor = kind.Make();
+        ASSERT_TRUE(editor);
+        TibDrawBox& box = editor->Canvas().Box();
+        QScrollBar* bar = editor->Canvas().horizontalScrollBar();
+        const QList<QAction*> viewMenu = m.main->Menu(QStringLiteral("mnView"))->actions();
+        EXPECT_EQ(viewMenu.contains(m.main->Action(QStringLiteral("aDisplayZoomIn"))), kind.ZoomInViewMenu);
+
+        const struct {
+            const char* Command;
+            int Zoom;
+        } steps[] = {{"mnScale8", 8}, {"aDisplayZoomIn", 9}, {"aDisplayZoomOut", 8}, {"mnScale16", 16},
+                     {"mnScale1", 1}, {"aDisplayZoomOut", 1}, {"aDisplayZoomIn", 2}};
+        for (const auto& step : steps) {
+            m.Trigger(step.Command);
+            EXPECT_EQ(box.Scale, step.Zoom) << step.Command;
+            EXPECT_FALSE(box.AutoScale()) << step.Command;
+            EXPECT_EQ(m.ZoomPanel(), QStringLiteral("%1:1").arg(step.Zoom)) << step.Command;
+        }
+        // The scroll range follows the zoom: a 64-fold image is larger than the canvas.
+        m.Trigger("mnScale1");
+        EXPECT_EQ(bar->maximum(), 0);
+        for (int i = 1; i < 64; ++i)
+            m.Trigger("aDisplayZoomIn");
+        EXPECT_EQ(box.Scale, 64);
+        EXPECT_FALSE(m.main->Action(QStringLiteral("aDisplayZoomIn"))->isEnabled());
+        m.Trigger("aDisplayZoomIn");
+        EXPECT_EQ(box.Scale, 64);
+        EXPECT_GT(bar->maximum(), 0);
+        EXPECT_EQ(bar->maximum(), box.RangeX - editor->Canvas().viewport()->width());
+
+        m.Trigger("aDisplayAutoZoom");
+        EXPECT_TRUE(box.AutoScale());
+        EXPECT_LT(box.Scale, 64);
+        EXPECT_TRUE(m.main->Action(QStringLiteral("aDisplayAutoZoom"))->isChecked());
+        EXPECT_EQ(m.ZoomPanel(), QStringLiteral("%1:1").arg(box.Scale));
+    }
+}
+
+TEST(EditorView, KeypadKeysAndCtrlWheelZoom)
+{
+    QTemporaryDir dir;
+    MainWithEditors m;
+    for (const char* make : {"aFileNewIcon", "aFileNewAni"}) {
+        SCOPED_TRACE(make);
+        TfmIconOrAni* editor = m.New(make);
+        ASSERT_TRUE(editor);
+        TibDrawBox& box = editor->Canvas().Box();
+        m.Trigger("mnScale4");
+        QWidget* viewport = editor->Canvas().viewport();
+        viewport->setFocus();
+        QTest::keyClick(viewport, Qt::Key_Plus, Qt::KeypadModifier);
+        m.Settle();
+        EXPECT_EQ(box.Scale, 5);
+        QTest::keyClick(viewport, Qt::Key_Minus, Qt::KeypadModifier);
+        QTest::keyClick(viewport, Qt::Key_Minus, Qt::KeypadModifier);
+        m.Settle();
+        EXPECT_EQ(box.Scale, 3);
+        EXPECT_EQ(m.ZoomPanel(), QStringLiteral("3:1"));
+
+        const QPointF at(viewport->width() / 2, viewport->height() / 2);
+        auto wheel = [&](int delta, Qt::KeyboardModifiers mods) {
+            QWheelEvent event(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, mods,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(viewport, &event);
+            m.Settle();
+        };
+        wheel(120, Qt::ControlModifier);
+        EXPECT_EQ(box.Scale, 4);
+        wheel(-240, Qt::ControlModifier);
+        EXPECT_EQ(box.Scale, 2);
+        EXPECT_EQ(m.ZoomPanel(), QStringLiteral("2:1"));
+        wheel(120, Qt::NoModifier); // scrolls, never zooms
+        EXPECT_EQ(box.Scale, 2);
+        // The wheel keeps to the limits of the commands.
+        for (int i = 0; i < 4; ++i)
+            wheel(-120, Qt::ControlModifier);
+        EXPECT_EQ(box.Scale, 1);
+    }
+}
+
+TEST(EditorView, PixelGridIsDottedAndTheGridItemsSwitchTheCanvas)
+{
+    QTemporaryDir dir;
+    MainWithEditors m;
+    TfmIconOrAni* editor = m.Open(MakeSolidIcon(QDir(dir.path()), 16, "red"));
+    ASSERT_TRUE(editor);
+    const QSet<QRgb> red{0xFF0000}, dots{0x808080, 0xC0C0C0};
+    ASSERT_TRUE(Settings.Grid);
+
+    // Dotted grey and silver from zoom 4; at zoom 3 the dotted grid is not drawn.
+    m.Trigger("mnScale8");
+    EXPECT_EQ(ColumnColours(*editor, 5), dots);
+    EXPECT_EQ(ColumnColours(*editor, 5).size(), 2);
+    for (int i = 0; i < 5; ++i)
+        m.Trigger("aDisplayZoomOut");
+    ASSERT_EQ(editor->Canvas().Box().Scale, 3);
+    EXPECT_EQ(ColumnColours(*editor, 5), red);
+    m.Trigger("mnScale8");
+
+    // View > Grid and Ctrl+G switch it off and on again.
+    m.Trigger("aDisplayGrid");
+    EXPECT_FALSE(Settings.Grid);
+    EXPECT_EQ(ColumnColours(*editor, 5), red);
+    QTest::keyClick(editor->Canvas().viewport(), Qt::Key_G, Qt::ControlModifier);
+    m.Settle();
+    EXPECT_TRUE(Settings.Grid);
+    EXPECT_TRUE(m.main->Action(QStringLiteral("aDisplayGrid"))->isChecked());
+    EXPECT_EQ(ColumnColours(*editor, 5), dots);
+
+    // The large and perspective grids draw on the canvas while their items are checked.
+    m.Trigger("aDisplayGrid");
+    const QImage plain = CanvasPixels(*editor);
+    for (const char* item : {"aDisplayLargeGrid", "aDisplayGridP"}) {
+        SCOPED_TRACE(item);
+        m.Trigger(item);
+        EXPECT_TRUE(m.main->Action(QLatin1String(item))->isChecked());
+        EXPECT_NE(CanvasPixels(*editor), plain);
+        m.Trigger(item);
+        EXPECT_EQ(CanvasPixels(*editor), plain);
+    }
+    m.Trigger("aDisplayLargeGrid");
+    EXPECT_TRUE(Settings.GridL);
+    EXPECT_NE(ColumnColours(*editor, 8), red);
+}
+
+// The program's own pattern lines reach a new editor's canvas when the main window made them.
+TEST(EditorView, EditorsTakeTheStartUpPatternLinesAndCircleShapes)
+{
+    MainWithEditors m;
+    FreeCircleShapes();
+    CircleShapesPath = QStringLiteral(GLINT_BINARY_DIR "/data/circles.shp");
+    ASSERT_TRUE(QFileInfo::exists(CircleShapesPath));
+    TfmIconOrAni* editor = m.New("aFileNewIcon");
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->Canvas().Box().GridPatternV, DotLineVertical.get());
+    EXPECT_EQ(editor->Canvas().Box().GridPatternH, DotLineHorizontal.get());
+    ASSERT_EQ(CircleShapes(), nullptr);
+    // Choosing the ellipse tool reads the circle shapes.
+    m.Trigger("aToolEllipse");
+    ASSERT_EQ(editor->ToolMode(), 12);
+    ASSERT_NE(CircleShapes(), nullptr);
+    EXPECT_FALSE(CircleShapes()->empty());
+    FreeCircleShapes();
+}
+
+TEST(EditorView, PreviewPaneKeepsItsHeightAndShowsA256ImageInIt)
+{
+    QTemporaryDir dir;
+    MainWithEditors m;
+    TfmIconOrAni* editor = m.Open(MakeSolidIcon(QDir(dir.path()), 256, "blue"));
+    ASSERT_TRUE(editor);
+    TEditorPanes& panes = editor->Panes();
+    const int height = panes.PreviewHeight();
+    EXPECT_GE(height, 200);
+    // The picture is the image's top-left part, as large as the pane allows.
+    const QPixmap shown = panes.impreview->pixmap();
+    EXPECT_EQ(shown.height(), std::min(256, height - 4));
+    EXPECT_EQ(shown.width(), std::min(256, panes.pnPreView->width() - 4));
+    // A taller window gives the list the room, not the pane.
+    m.main->resize(1100, 950);
+    m.Settle();
+    EXPECT_EQ(panes.PreviewHeight(), height);
+}
+
+TEST(EditorView, PalettePanelOfAn8BitImageFillsItsColumn)
+{
+    QTemporaryDir dir;
+    const QDir d(dir.path());
+    const QString png = d.filePath(QStringLiteral("p8.png")), ico = d.filePath(QStringLiteral("p8.ico"));
+    ASSERT_TRUE(RunOracle(QStringLiteral("convert-im6.q16"),
+                          {QStringLiteral("-size"), QStringLiteral("32x32"), QStringLiteral("gradient:yellow-navy"),
+                           QStringLiteral("-colors"), QStringLiteral("200"), QStringLiteral("PNG8:") + png},
+                          "imagemagick-6.q16"));
+    ASSERT_TRUE(RunOracle(QStringLiteral("icotool"), {QStringLiteral("-c"), QStringLiteral("-b"), QStringLiteral("8"),
+                                                      QStringLiteral("-o"), ico, png},
+                          "icoutils"));
+    MainWithEditors m;
+    TfmIconOrAni* editor = m.Open(ico);
+    ASSERT_TRUE(editor);
+    ASSERT_EQ(editor->ImageBits(), 8);
+    const TPalPanel& panel = *editor->PalPanel;
+    // All 256 cells and the transparent and inverted cells lie inside the panel, and the panel
+    // inside its column.
+    auto check = [&] {
+        const TPalLayout layout = panel.Layout();
+        EXPECT_GE(layout.Cells.size(), 256u);
+        for (const TRect& cell : layout.Cells) {
+            EXPECT_LE(cell.Right, panel.width());
+            EXPECT_LE(cell.Bottom, panel.height());
+        }
+        EXPECT_LE(layout.InvertedFrame.Bottom, panel.height());
+        EXPECT_LE(panel.geometry().bottom(), panel.parentWidget()->height());
+        return layout.CellHeight;
+    };
+    const int cellHeight = check();
+    // A taller window gives taller cells.
+    m.main->resize(1100, 1000);
+    m.Settle();
+    EXPECT_GT(check(), cellHeight);
+}
+
+// Counts what would wake the event loop again after an idle pass.
+class TWakeCounter : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::UpdateRequest:
+        case QEvent::UpdateLater:
+        case QEvent::Paint:
+        case QEvent::LayoutRequest:
+        case QEvent::MetaCall:
+            Events << QStringLiteral("%1 %2").arg(watched->objectName()).arg(int(event->type()));
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+    QStringList Events;
+};
+
+TEST(EditorView, IdlePassOfAQuietProgramPostsNothing)
+{
+    QTemporaryDir dir;
+    MainWithEditors m;
+    m.Open(MakeSolidIcon(QDir(dir.path()), 32, "green"));
+    m.New("aFileNewCursor");
+    m.New("aFileNewAni");
+    for (int i = 0; i < 5; ++i)
+        m.Settle();
+    TWakeCounter counter;
+    qApp->installEventFilter(&counter);
+    for (int i = 0; i < 3; ++i) {
+        m.main->UpdateUIOnIdle();
+        QCoreApplication::processEvents();
+    }
+    qApp->removeEventFilter(&counter);
+    EXPECT_TRUE(counter.Events.isEmpty()) << counter.Events.join(QLatin1Char(',')).toStdString();
+}
+
+} // namespace
+} // namespace glint
