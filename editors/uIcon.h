@@ -43,6 +43,9 @@ public:
     // The library's file (empty while unsaved) and its window's caption.
     virtual QString LibraryFileName() const = 0;
     virtual QString LibraryCaption() const = 0;
+    // The file item index came from, its index inside that file and its name; a library that
+    // records no sources names its own file and the item's place in it.
+    virtual void ItemSourceInfo(int index, int& indexInSource, QString& sourceName, QString& itemName);
     // An item took over the editor's images: repaint the grid, mark the library modified.
     virtual void ItemWrittenBack() = 0;
     // The library's window, whose tab comes back when the editor closes.

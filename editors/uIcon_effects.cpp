@@ -3,6 +3,7 @@
 #include "editors/uIcon.h"
 
 #include "canvas/icobox_widget.h"
+#include "editors/uIcon_panes.h"
 #include "canvas/uDropShadow.h"
 #include "canvas/uRotate.h"
 #include "canvas/ueffects.h"
@@ -48,6 +49,20 @@ void MergeMaskedWithColor(TBitmap& image, TBitmap& mask, TColor b)
             WriteColor(mask, x, y, clBlack);
         }
 }
+
+// The preview pane shows a dialog's result while the dialog runs, and the image again after it.
+class TPaneShowsDialog {
+public:
+    explicit TPaneShowsDialog(TEditorPanes& panes) : panes_(panes), picture_(panes.EffectPreview()) {}
+    ~TPaneShowsDialog() { panes_.RenderPreview(); }
+    TPaneShowsDialog(const TPaneShowsDialog&) = delete;
+    TPaneShowsDialog& operator=(const TPaneShowsDialog&) = delete;
+    const TPreviewImage* Picture() const { return &picture_; }
+
+private:
+    TEditorPanes& panes_;
+    TPreviewImage picture_;
+};
 
 } // namespace
 
@@ -100,7 +115,8 @@ void TfmIconOrAni::SmoothSharp()
 {
     TibDrawBox& box = canvas_->Box();
     int smooth = 0, sharp = 0;
-    if (!ExecuteSmoothSharp(box.CurrentImage(), box.Mask(), smooth, sharp, DialogRunner))
+    TPaneShowsDialog pane(*panes_);
+    if (!ExecuteSmoothSharp(box.CurrentImage(), box.Mask(), smooth, sharp, DialogRunner, pane.Picture()))
         return;
     RunEffect(QStringLiteral("Smooth/Sharp"), [=](TBitmap& image, TBitmap* mask) {
         SmoothSharpenBitmap(image, mask, smooth, sharp, kMaskThreshold);
@@ -112,7 +128,9 @@ void TfmIconOrAni::DropShadow()
     TibDrawBox& box = canvas_->Box();
     int size = 0, shiftX = 0, shiftY = 0, opacity = 0;
     TColor color = clBlack;
-    if (!ExecuteDropShadow(box.CurrentImage(), box.Mask(), size, shiftX, shiftY, opacity, color, DialogRunner))
+    TPaneShowsDialog pane(*panes_);
+    if (!ExecuteDropShadow(box.CurrentImage(), box.Mask(), size, shiftX, shiftY, opacity, color, DialogRunner,
+                           pane.Picture()))
         return;
     box.DropShadow(size, shiftX, color, opacity, shiftY);
 }
@@ -131,7 +149,8 @@ void TfmIconOrAni::Opacity()
     TibDrawBox& box = canvas_->Box();
     int amount = 0;
     bool preserve = false;
-    if (!ExecuteOpacity(box.CurrentImage(), box.Mask(), amount, preserve, DialogRunner))
+    TPaneShowsDialog pane(*panes_);
+    if (!ExecuteOpacity(box.CurrentImage(), box.Mask(), amount, preserve, DialogRunner, pane.Picture()))
         return;
     RunEffect(QStringLiteral("Opacity"), [=](TBitmap& image, TBitmap* mask) {
         AdjustOpacity(image, image, mask, amount, preserve);
@@ -146,8 +165,9 @@ void TfmIconOrAni::RoundCorners()
         box.CommitSelection();
     const bool selection = box.FrameActive;
     int radius = 0;
+    TPaneShowsDialog pane(*panes_);
     if (!ExecuteRoundCorners(selection ? &box.SelectionImage : box.CurrentImage(),
-                             selection ? &box.SelectionMask : box.Mask(), radius, DialogRunner))
+                             selection ? &box.SelectionMask : box.Mask(), radius, DialogRunner, pane.Picture()))
         return;
     RunEffect(QStringLiteral("RoundCorners"), [=](TBitmap& image, TBitmap* mask) {
         glint::RoundCorners(image, image, mask, radius);
@@ -199,7 +219,9 @@ void TfmIconOrAni::HueSaturation()
 {
     TibDrawBox& box = canvas_->Box();
     int hue = 0, saturation = 0, lightness = 0;
-    if (!ExecuteHueSaturation(box.CurrentImage(), box.Mask(), hue, saturation, lightness, DialogRunner))
+    TPaneShowsDialog pane(*panes_);
+    if (!ExecuteHueSaturation(box.CurrentImage(), box.Mask(), hue, saturation, lightness, DialogRunner,
+                              pane.Picture()))
         return;
     RunEffect(QStringLiteral("Hue/Saturation"), [=](TBitmap& image, TBitmap* mask) {
         AdjustHueSaturationLightness(image, mask, hue, saturation, lightness);
@@ -210,7 +232,8 @@ void TfmIconOrAni::BrightnessContrast()
 {
     TibDrawBox& box = canvas_->Box();
     int brightness = 0, contrast = 0;
-    if (!ExecuteContrast(box.CurrentImage(), box.Mask(), brightness, contrast, DialogRunner))
+    TPaneShowsDialog pane(*panes_);
+    if (!ExecuteContrast(box.CurrentImage(), box.Mask(), brightness, contrast, DialogRunner, pane.Picture()))
         return;
     // The step's name is the one users' undo lists have always shown.
     RunEffect(QStringLiteral("Brighness/Contrast"), [=](TBitmap& image, TBitmap* mask) {
@@ -253,8 +276,9 @@ void TfmIconOrAni::Aqua()
     TibDrawBox& box = canvas_->Box();
     int highlightIntensity = 0, highlightSize = 0, reflectionIntensity = 0, darknessIntensity = 0;
     TColor light = clWhite;
+    TPaneShowsDialog pane(*panes_);
     if (!ExecuteAqua(box.CurrentImage(), box.Mask(), highlightIntensity, highlightSize, reflectionIntensity,
-                     darknessIntensity, light, DialogRunner))
+                     darknessIntensity, light, DialogRunner, pane.Picture()))
         return;
     RunEffect(QStringLiteral("Aqua"), [=](TBitmap& image, TBitmap* mask) {
         ApplyAquaEffect(image, mask, highlightIntensity, highlightSize, reflectionIntensity, darknessIntensity, light);

@@ -88,6 +88,13 @@ void TfmIconOrAni::ExportPortfolioImage(TBitmap& bitmap)
     bitmap.SetPixelFormat(pf24bit);
 }
 
+void TEditorLibraryLink::ItemSourceInfo(int index, int& indexInSource, QString& sourceName, QString& itemName)
+{
+    indexInSource = index;
+    sourceName = LibraryFileName();
+    itemName = LibraryItems().Name(index);
+}
+
 void TfmIconOrAni::Properties()
 {
     if (info_.Kind == TDocumentKind::Animation) {
@@ -103,7 +110,10 @@ void TfmIconOrAni::Properties()
         for (int i = 0; i < items.Count(); ++i)
             if (items.GetIcon(i) == LibraryItem)
                 item = i;
-        if (item >= 0) {
+        // The icon editor names the file the item came from; the cursor editor the library.
+        if (item >= 0 && !cursor) {
+            LibraryLink->ItemSourceInfo(item, index, source, name);
+        } else if (item >= 0) {
             name = items.Name(item);
             source = LibraryLink->LibraryFileName();
             index = item;

@@ -3,6 +3,7 @@
 
 #include "canvas/icobox.h"
 #include "canvas/icobox_widget.h"
+#include "canvas/ueffectbase.h"
 #include "editors/uIcon.h"
 #include "editors/uTestCursor.h"
 #include "editors/uaskframetime.h"
@@ -45,19 +46,26 @@ constexpr int kDesignPreviewHeight = 228;
 constexpr TColor kUsualViewColor = 0x333333;
 constexpr TColor kTabBarViewColor = 0x272727;
 
-// Hides of the window stop the player; its next refresh fills it again.
+// Hides of the window stop the player; when the window shows again (its tab is active once
+// more) the pane is refreshed, which starts the player again.
 class THideWatch : public QObject {
 public:
     THideWatch(TEditorPanes& panes) : QObject(&panes), panes_(panes) {}
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Hide)
+        if (event->type() == QEvent::Hide) {
+            stopped_ = stopped_ || panes_.Playing();
             panes_.StopPlayer();
+        } else if (event->type() == QEvent::Show && stopped_) {
+            stopped_ = false;
+            Guard([this] { panes_.RefreshPreview(); })();
+        }
         return QObject::eventFilter(watched, event);
     }
 
 private:
     TEditorPanes& panes_;
+    bool stopped_ = false;
 };
 
 } // namespace
@@ -82,6 +90,11 @@ TEditorPanes::TEditorPanes(TfmIconOrAni& editor) : editor_(editor), previewBitma
     };
     chain(box.OnChanged);
     chain(box.OnRepaint);
+    // The list's row of the edited image follows each edit step.
+    box.OnChanged = [this, before = box.OnChanged] {
+        before();
+        editor_.ImageList().viewport()->update();
+    };
     box.OnHotSpotChanged = [this] { HotSpotChanged(); };
     // The label follows every palette refresh, as each new current image brings one.
     editor_.OnPaletteRefreshed = [this] { ShowHotSpot(); };
@@ -89,6 +102,7 @@ TEditorPanes::TEditorPanes(TfmIconOrAni& editor) : editor_(editor), previewBitma
 
 TEditorPanes::~TEditorPanes()
 {
+    UnlinkLivePreview();
     TibDrawBox& box = editor_.Canvas().Box();
     box.OnChanged = nullptr;
     box.OnHotSpotChanged = nullptr;
@@ -217,6 +231,7 @@ void TEditorPanes::RefreshPreview()
     pnPreView->setVisible(PreviewAreaShown);
     if (!PreviewAreaShown) {
         StopPlayer();
+        UnlinkLivePreview();
         return;
     }
     if (editor_.Kind() == TDocumentKind::Animation)
@@ -231,9 +246,12 @@ void TEditorPanes::RenderPreview()
         return;
     TibDrawBox& box = editor_.Canvas().Box();
     const TBitmap* image = box.CurrentImage();
-    if (!image || image->Empty())
+    if (!image || image->Empty()) {
+        UnlinkLivePreview();
         return;
+    }
     if (!frames_.empty()) {
+        UnlinkLivePreview();
         ReplacePlayingFrame();
         return;
     }
@@ -256,7 +274,63 @@ void TEditorPanes::RenderPreview()
     const bool laidOut = pnPreView->isVisible();
     glint::RenderPreview(*previewBitmap_, source, background, laidOut ? pnPreView->width() : INT_MAX / 2,
                          laidOut ? pnPreView->height() : INT_MAX / 2);
+    // The tile look is no picture of the pixels that the canvas could draw into.
+    if (source.TabBar) {
+        UnlinkLivePreview();
+    } else {
+        TPreviewBackground under = background;
+        if (source.Layers && source.LayerFill != ColorNone)
+            under = TPreviewBackground{0, source.LayerFill, source.LayerFill};
+        LinkLivePreview(under);
+    }
     PlacePreview(BitmapToQImage(*previewBitmap_));
+}
+
+void TEditorPanes::LinkLivePreview(const TPreviewBackground& background)
+{
+    TibDrawBox& box = editor_.Canvas().Box();
+    const int w = previewBitmap_->Width(), h = previewBitmap_->Height();
+    if (w <= 0 || h <= 0) {
+        UnlinkLivePreview();
+        return;
+    }
+    box.SetPreviewTarget(previewBitmap_.get());
+    TBitmap& under = *box.PreviewBackground;
+    under.SetPixelFormat(pf24bit);
+    under.SetSize(w, h);
+    FillPatternRect(under, TRect{0, 0, w, h}, background.Pattern, background.Color1, background.Color2, 0, 0);
+    box.PreviewBase->Assign(*previewBitmap_);
+    editor_.Canvas().SetPreviewScreenRect(impreview);
+    // The canvas redrew the picture (a moved selection, a dragged shape, or back to the image).
+    box.OnPreviewChanged = [this] {
+        if (impreview && editor_.Canvas().Box().PreviewTarget() == previewBitmap_.get())
+            impreview->setPixmap(QPixmap::fromImage(BitmapToQImage(*previewBitmap_)));
+    };
+}
+
+void TEditorPanes::UnlinkLivePreview()
+{
+    TibDrawBox& box = editor_.Canvas().Box();
+    if (!box.PreviewTarget())
+        return;
+    box.SetPreviewTarget(nullptr);
+    editor_.Canvas().SetPreviewScreenRect(nullptr);
+}
+
+TPreviewImage TEditorPanes::EffectPreview()
+{
+    TPreviewImage preview;
+    if (!pnPreView || !PreviewAreaShown || !frames_.empty()) {
+        UnlinkLivePreview();
+        return preview;
+    }
+    RenderPreview();
+    UnlinkLivePreview();
+    if (previewBitmap_->Empty())
+        return preview;
+    preview.Picture = previewBitmap_.get();
+    preview.Repaint = [this] { PlacePreview(BitmapToQImage(*previewBitmap_)); };
+    return preview;
 }
 
 void TEditorPanes::AnimatePreview()
@@ -268,6 +342,7 @@ void TEditorPanes::AnimatePreview()
         RenderPreview();
         return;
     }
+    UnlinkLivePreview();
     frames_ = BuildPreviewFrames(*editor_.AniProject(), PanelColor());
     if (frames_.empty())
         return;
@@ -378,12 +453,13 @@ void TEditorPanes::HotSpotDialog()
         return;
     image->HotSpotX = int16_t(HotSpotX(hotSpot));
     image->HotSpotY = int16_t(HotSpotY(hotSpot));
-    editor_.SetModified(true);
-    ShowHotSpot();
+    HotSpotChanged();
 }
 
 void TEditorPanes::HotSpotChanged()
 {
+    // The hot spot is no undo step, but it is a new change: what was undone before stays undone.
+    editor_.Canvas().Box().UndoList().DropRedo();
     editor_.SetModified(true);
     ShowHotSpot();
 }

@@ -23,6 +23,7 @@ class TAniProject;
 class TBitmap;
 class TSubIcon;
 class TfmIconOrAni;
+struct TPreviewImage;
 
 class TEditorPanes : public QObject {
     Q_OBJECT
@@ -49,6 +50,10 @@ public:
     void AskPreviewColor();
     void pmPreviewAreaFitClick();
     void pmPreviewAreaHideClick();
+    // What an effect dialog paints its result into while it runs: the pane's picture, or none while
+    // the pane plays an animation or is hidden. The canvas's live preview lets go of the picture
+    // meanwhile; the next refresh takes it back.
+    TPreviewImage EffectPreview();
     // A new pane height under the pane's rules; false when refused.
     bool ResizePreview(int height);
     int PreviewHeight() const;
@@ -103,6 +108,9 @@ private:
                      bool keepInverted, bool palette);
     void AppendImages(std::vector<std::unique_ptr<TSubIcon>> images, std::unique_ptr<TSubIcon> one);
     void PlacePreview(const QImage& picture);
+    // The canvas draws a moved selection or a dragged shape into the pane's picture.
+    void LinkLivePreview(const TPreviewBackground& background);
+    void UnlinkLivePreview();
     void ShowPlayerFrame(int index);
     void ReplacePlayingFrame();
     void AfterFrameTimes();

@@ -70,12 +70,6 @@ int64_t AfterChunk(TStream& stream, int64_t dataStart, uint32_t size, int64_t en
     return next;
 }
 
-std::unique_ptr<TAdvancedIcon> CopyOf(const TAdvancedIcon& icon) {
-    auto copy = icon.CreateNew();
-    copy->Assign(&icon);
-    return copy;
-}
-
 } // namespace
 
 TAnimatedCursor::TAnimatedCursor() = default;
@@ -382,19 +376,12 @@ void TAnimatedCursor::SaveToStream(TStream& stream) {
     if (rates.Count() > 0) WriteValues(stream, "rate", rates);
     if (Sequence.Count() > 0) WriteValues(stream, "seq ", Sequence);
     {
-        // Every frame is written with the hot spot of the frame step 0 shows; the frames in
-        // memory keep their own.
-        const TSubIcon* first = GetStepImage(0);
+        // Each frame keeps its own hot spot in the file, as readers take it per frame.
         TChunkWriter list(stream, "LIST");
         stream.WriteBuffer("fram", 4);
         for (int i = 0; i < Frames.Count(); ++i) {
-            auto frame = CopyOf(*Frames.GetIcon(i));
-            if (first && frame->Images().Count() > 0) {
-                frame->Images()[0]->HotSpotX = first->HotSpotX;
-                frame->Images()[0]->HotSpotY = first->HotSpotY;
-            }
             TChunkWriter icon(stream, "icon");
-            frame->SaveCursorToStream(stream);
+            Frames.GetIcon(i)->SaveCursorToStream(stream);
             icon.End(true);
         }
         list.End();

@@ -147,6 +147,13 @@ void TUndoList::Redo() {
     ++changes_;
 }
 
+void TUndoList::DropRedo() {
+    if (!CanRedo()) return;
+    // The snapshot at the position is the present state; it and everything after it go.
+    snapshots_.erase(snapshots_.begin() + position_, snapshots_.end());
+    position_ = top_ = Count();
+}
+
 void TUndoList::SaveToStream(TStream& stream) const {
     stream.SetSize(0);
     stream.SetPosition(0);

@@ -58,6 +58,8 @@ public:
     void Push(const QString& caption, int value1 = 0, int value2 = 0);
     void Undo();
     void Redo();
+    // A change made outside the snapshots: the steps undone before it can no longer be redone.
+    void DropRedo();
 
     // The history: position, position, top, position, change counter, count, then each
     // snapshot's size and bytes (little-endian 32-bit values). Captions are not kept.

@@ -241,6 +241,10 @@ public:
     TIconList& LibraryItems() override { return Items(); }
     QString LibraryFileName() const override { return FileName; }
     QString LibraryCaption() const override { return Caption(); }
+    void ItemSourceInfo(int index, int& indexInSource, QString& sourceName, QString& itemName) override
+    {
+        GetItemSourceInfo(index, indexInSource, sourceName, itemName);
+    }
     void ItemWrittenBack() override;
     TfmChildAbstract* LibraryWindow() override { return this; }
     // The index of the item object, -1 when it is no longer in the library.

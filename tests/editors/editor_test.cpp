@@ -223,9 +223,10 @@ TEST(EditorMainRoad, AnimationKeepsRatesTitleAndArtistThroughDrawAndSave)
     EXPECT_TRUE(text.contains(QStringLiteral("\"text\": \"Spinner\""))) << json.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("\"text\": \"Somebody\""))) << json.toStdString();
     const QString frame2 = out.filePath(QStringLiteral("out2.cur")), frame0 = out.filePath(QStringLiteral("out0.cur"));
-    const QString list2 = IcotoolList(frame2);
-    // The animated-cursor writer gives every frame the hot spot of the first step.
-    EXPECT_TRUE(list2.contains(QStringLiteral("--hotspot-x=1 --hotspot-y=2"))) << list2.toStdString();
+    // Each frame keeps the hot spot it came with.
+    const QString list2 = IcotoolList(frame2), list0 = IcotoolList(frame0);
+    EXPECT_TRUE(list2.contains(QStringLiteral("--hotspot-x=5 --hotspot-y=6"))) << list2.toStdString();
+    EXPECT_TRUE(list0.contains(QStringLiteral("--hotspot-x=1 --hotspot-y=2"))) << list0.toStdString();
     EXPECT_EQ(PillowPixel(frame2, 8, 3, 4), QStringLiteral("0,0,0,255"));
     // Frame 0 is unchanged: the source pixel of the writer's pattern.
     EXPECT_EQ(PillowPixel(frame0, 8, 1, 1), QStringLiteral("30,30,100,255"));

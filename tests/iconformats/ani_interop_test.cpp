@@ -79,12 +79,11 @@ TEST(AniInterop, BothDirections) {
         QStringList tags;
         bool rateChunk;
         int flags;
-        int hotFrame; // the frame step 0 shows
     };
     const Case cases[] = {
-        {"full", {"LIST", "INFO", "INAM", "IART", "anih", "rate", "seq ", "LIST", "fram", "icon", "icon", "icon"}, true, 3, 0},
-        {"upper", {"anih", "seq ", "LIST", "fram", "icon", "icon", "icon"}, false, 3, 2},
-        {"bare", {"anih", "seq ", "LIST", "fram", "icon", "icon", "icon"}, false, 1, 0},
+        {"full", {"LIST", "INFO", "INAM", "IART", "anih", "rate", "seq ", "LIST", "fram", "icon", "icon", "icon"}, true, 3},
+        {"upper", {"anih", "seq ", "LIST", "fram", "icon", "icon", "icon"}, false, 3}, // step 0 shows frame 2
+        {"bare", {"anih", "seq ", "LIST", "fram", "icon", "icon", "icon"}, false, 1},
     };
     QTemporaryDir dir;
     for (const Case& c : cases) {
@@ -136,11 +135,12 @@ TEST(AniInterop, BothDirections) {
         EXPECT_EQ(Ints(walked["steps"]), Ints(written["steps"]));
         const QJsonArray cut = walked["frames"].toArray();
         ASSERT_EQ(cut.size(), 3);
-        const QJsonObject hotFrame = frames[c.hotFrame].toObject();
         for (int i = 0; i < 3; ++i) {
+            // Each frame written with the hot spot it was read with, whichever frame step 0 shows.
+            const QJsonObject f = frames[i].toObject();
             QPoint hot;
             const QImage extracted = Extracted(cut[i].toObject()["cur"].toString(), dir.path(), &hot);
-            EXPECT_EQ(hot, QPoint(hotFrame["hx"].toInt(), hotFrame["hy"].toInt()));
+            EXPECT_EQ(hot, QPoint(f["hx"].toInt(), f["hy"].toInt()));
             ExpectSamePicture(Pixels(*cursor.GetFrameImage(i)), extracted);
         }
     }

@@ -163,22 +163,21 @@ TEST(AnimatedCursor, WrittenLayout) {
     EXPECT_EQ(same->Rates.Count(), 2); // the list in memory stays
 }
 
-TEST(AnimatedCursor, FramesShareStepZeroHotSpotInTheFileOnly) {
+TEST(AnimatedCursor, EachFrameKeepsItsOwnHotSpotInTheFile) {
     auto cursor = std::make_unique<TAnimatedCursor>();
     cursor->AddFrame(Frame(4, 1, 2), "a");
     cursor->AddFrame(Frame(4, 3, 3), "b");
-    cursor->Sequence.SetItem(0, 1);
+    cursor->Sequence.SetItem(0, 1); // step 0 shows the second frame
     cursor->Sequence.SetItem(1, 0);
     const QByteArray file = Saved(*cursor);
-    EXPECT_EQ(cursor->GetFrameImage(0)->HotSpotX, 1); // memory keeps each frame's own
     TAnimatedCursor back;
     TMemoryStream s(file);
     back.LoadFromStream(s);
     ASSERT_EQ(back.GetFrameCount(), 2);
-    for (int i = 0; i < 2; ++i) {
-        EXPECT_EQ(back.GetFrameImage(i)->HotSpotX, 3);
-        EXPECT_EQ(back.GetFrameImage(i)->HotSpotY, 3);
-    }
+    EXPECT_EQ(back.GetFrameImage(0)->HotSpotX, 1);
+    EXPECT_EQ(back.GetFrameImage(0)->HotSpotY, 2);
+    EXPECT_EQ(back.GetFrameImage(1)->HotSpotX, 3);
+    EXPECT_EQ(back.GetFrameImage(1)->HotSpotY, 3);
     EXPECT_EQ(Items(back.Sequence), (std::vector<int32_t>{1, 0}));
 }
 

@@ -32,6 +32,7 @@
 #include <QFontInfo>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -382,6 +383,61 @@ TEST_F(LibraryWindow, LinkedEditorThatCancelsKeepsBothWindows)
     delete editor;
     EXPECT_TRUE(lib->CloseDocument());
     EXPECT_EQ(asked, QStringList({"LibraryQuestion"}));
+}
+
+TEST_F(LibraryWindow, IconEditorPropertiesNameTheFileAnItemCameFrom)
+{
+    // A new library fed lib.icl twice: its items 4 to 7 are that file's items 0 to 3.
+    ASSERT_TRUE(main->CreateDocument(QStringLiteral("aFileNewIconLib")));
+    auto* lib = dynamic_cast<TfmLibBase*>(main->ActiveChild.data());
+    ASSERT_TRUE(lib);
+    QStringList failures;
+    lib->AddFileToLibrary(Path("lib.icl"), QString(), &failures, true, false, 0);
+    lib->AddFileToLibrary(Path("lib.icl"), QString(), &failures, true, false, 0);
+    ASSERT_EQ(lib->Items().Count(), 8);
+    lib->Grid().Relayout();
+    QCoreApplication::processEvents();
+    const int index = 6;
+    TLocalGrid& grid = lib->Grid();
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, ImagePoint(grid, index));
+    QCoreApplication::processEvents();
+    auto* editor = dynamic_cast<TfmIconOrAni*>(main->ActiveChild.data());
+    ASSERT_TRUE(editor);
+    ASSERT_EQ(editor->LibraryItem, lib->Items().GetIcon(index));
+
+    // What a properties dialog shows: source, index, name and whether the name can change.
+    struct Shown {
+        QString source, index, name;
+        bool editable = false;
+    };
+    const auto watch = [](Shown& shown) {
+        return [&shown](QDialog& d) {
+            shown.source = d.findChild<QLineEdit*>(QStringLiteral("edSourceName"))->text();
+            shown.index = d.findChild<QLineEdit*>(QStringLiteral("edIndex"))->text();
+            shown.name = d.findChild<QLineEdit*>(QStringLiteral("edName"))->text();
+            shown.editable = d.findChild<QLineEdit*>(QStringLiteral("edName"))->isEnabled();
+            return int(QDialog::Rejected);
+        };
+    };
+    Shown fromEditor, fromLibrary;
+    editor->DialogRunner = watch(fromEditor);
+    Idle();
+    main->Action(QStringLiteral("aFileProps"))->trigger();
+    EXPECT_EQ(fromEditor.source, Path("lib.icl"));
+    EXPECT_EQ(fromEditor.index, QStringLiteral("2"));
+    EXPECT_EQ(fromEditor.name, lib->Items().Name(index));
+    EXPECT_TRUE(fromEditor.editable);
+
+    // The library's own properties of that item say the same.
+    lib->DialogRunner = watch(fromLibrary);
+    lib->ShowAndActivate();
+    grid.SelectOnly(index);
+    Idle();
+    main->Action(QStringLiteral("mnLibIconProps"))->trigger();
+    EXPECT_EQ(fromLibrary.source, fromEditor.source);
+    EXPECT_EQ(fromLibrary.index, fromEditor.index);
+    EXPECT_EQ(fromLibrary.name, fromEditor.name);
+    lib->SetModified(false);
 }
 
 TEST_F(LibraryWindow, DoubleClickEditsOnceAndSaveWritesTheItemBack)

@@ -1,0 +1,267 @@
+// The preview pane and the image list follow what the user does in the main window: a moved
+// selection and a dragged shape show in the pane before they are committed, the effect dialogs
+// paint their result into the pane and give it back on Cancel, the list's row repaints after each
+// drawing step, and the animation plays again when its tab comes back.
+#include "editors/uIcon.h"
+#include "editors/EditorHarness.h"
+#include "editors/uIcon_panes.h"
+
+#include "canvas/icobox_widget.h"
+#include "iconformats/AdvancedIcon.h"
+#include "iconformats/subIcon.h"
+#include "platform/ColorMatch.h"
+#include "shell/Main.h"
+#include "shell/Settings.h"
+#include "support/GuiApp.h"
+#include "support/Oracle.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QListWidget>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace glint {
+namespace {
+
+using test::RunOracle;
+
+// A 16 x 16 32-bit icon: an opaque red-to-blue gradient with a transparent 4 x 4 hole at (6, 6)
+// and one half-transparent corner pixel (which keeps icotool from choosing 8 bits), written by
+// Pillow and icotool.
+QString MakeHoleIcon(const QTemporaryDir& dir)
+{
+    const QString png = dir.filePath(QStringLiteral("hole.png")), ico = dir.filePath(QStringLiteral("hole.ico"));
+    const QString script = QStringLiteral(
+        "import sys\nfrom PIL import Image\nim = Image.new('RGBA', (16, 16))\n"
+        "im.putdata([(0, 0, 0, 0) if 6 <= x < 10 and 6 <= y < 10 else (255 - x * 15, 40, x * 15, 128 if x + y == 30 else 255)"
+        " for y in range(16) for x in range(16)])\nim.save(sys.argv[1])\n");
+    EXPECT_TRUE(RunOracle(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, png}, "python3-pil"));
+    EXPECT_TRUE(RunOracle(QStringLiteral("icotool"), {QStringLiteral("-c"), QStringLiteral("-o"), ico, png}, "icoutils"));
+    return ico;
+}
+
+// The real main window with the editors registered; documents are opened as the user opens them.
+struct MainWindow {
+    MainWindow()
+    {
+        main = std::make_unique<TfmMain>();
+        main->WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
+        main->resize(1000, 760);
+        main->show();
+        QCoreApplication::processEvents();
+    }
+    ~MainWindow()
+    {
+        for (int i = 0; i < main->GetDocumentCount(); ++i)
+            main->GetDocument(i)->SetModified(false);
+        main.reset();
+        QCoreApplication::processEvents();
+    }
+    TfmIconOrAni* Open(const QString& path)
+    {
+        auto* editor = dynamic_cast<TfmIconOrAni*>(main->OpenDocument(path));
+        EXPECT_TRUE(editor);
+        if (editor)
+            editor->SetColors(clBlack, clWhite, 255, 255);
+        QCoreApplication::processEvents();
+        return editor;
+    }
+    void Trigger(const char* name)
+    {
+        main->UpdateUIOnIdle();
+        QAction* action = main->Action(QLatin1String(name));
+        ASSERT_TRUE(action) << name;
+        ASSERT_TRUE(action->isEnabled()) << name;
+        action->trigger();
+        QCoreApplication::processEvents();
+    }
+    test::EditorsHome home;
+    std::unique_ptr<TfmMain> main;
+};
+
+QImage Pane(TfmIconOrAni& editor) { return editor.Panes().impreview->pixmap().toImage().convertToFormat(QImage::Format_RGB32); }
+
+QPoint Cell(TibDrawBox& box, int x, int y)
+{
+    const TPoint c = box.ImageToClient(x, y);
+    return QPoint(c.X + box.Scale / 2, c.Y + box.Scale / 2);
+}
+
+// The canvas paints now (as the event loop would), which draws the live preview.
+void PaintCanvas(TfmIconOrAni& editor) { editor.Canvas().viewport()->repaint(); }
+
+TEST(EditorPaneFollows, AMovedSelectionAndADraggedShapeShowBeforeTheCommit)
+{
+    QTemporaryDir dir;
+    MainWindow w;
+    TfmIconOrAni* editor = w.Open(MakeHoleIcon(dir));
+    ASSERT_TRUE(editor);
+    TibDrawBox& box = editor->Canvas().Box();
+    box.SetScale(8);
+    QWidget* view = editor->Canvas().viewport();
+    const QImage before = Pane(*editor);
+    ASSERT_EQ(before.size(), QSize(16, 16));
+    const QRgb hole = before.pixel(7, 7);
+    EXPECT_EQ(hole, qRgb(0x33, 0x33, 0x33)) << "the hole shows the pane's colour";
+
+    // Select the 2 x 2 cells at (1, 1) and drag the frame 8 cells right and down, onto the hole.
+    w.Trigger("aToolSelector");
+    QTest::mousePress(view, Qt::LeftButton, {}, Cell(box, 1, 1));
+    QTest::mouseEvent(QTest::MouseMove, view, Qt::NoButton, {}, Cell(box, 2, 2));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, Cell(box, 2, 2));
+    ASSERT_EQ(box.SourceRect, (TRect{1, 1, 3, 3}));
+    TibInternalHotSpot& frame = editor->Canvas().Frame();
+    QTest::mousePress(&frame, Qt::LeftButton, {}, QPoint(4, 4));
+    QTest::mouseEvent(QTest::MouseMove, &frame, Qt::LeftButton, {}, QPoint(4 + 5 * 8, 4 + 5 * 8));
+    PaintCanvas(*editor);
+    ASSERT_EQ(box.DestRect, (TRect{6, 6, 8, 8}));
+    // The image itself is unchanged; the pane shows the pixels where they will land.
+    EXPECT_EQ(GetStored(box.Image()->ScanLine(6), 6, pf32bit) >> 24, 0u);
+    QImage during = Pane(*editor);
+    EXPECT_EQ(during.pixel(6, 6), before.pixel(1, 1));
+    EXPECT_EQ(during.pixel(7, 7), before.pixel(2, 2));
+    EXPECT_EQ(during.pixel(8, 8), hole);
+    QTest::mouseRelease(&frame, Qt::LeftButton, {}, QPoint(4 + 5 * 8, 4 + 5 * 8));
+    PaintCanvas(*editor);
+    EXPECT_EQ(Pane(*editor).pixel(6, 6), before.pixel(1, 1)) << "still floating, still shown";
+
+    // Undo puts the picture back; a filled rectangle being dragged shows in the pane at once.
+    w.Trigger("aEditUndo");
+    PaintCanvas(*editor);
+    EXPECT_EQ(Pane(*editor), before);
+    w.Trigger("aToolRectF");
+    QTest::mousePress(view, Qt::LeftButton, {}, Cell(box, 6, 6));
+    QTest::mouseEvent(QTest::MouseMove, view, Qt::LeftButton, {}, Cell(box, 8, 8));
+    PaintCanvas(*editor);
+    ASSERT_EQ(GetStored(box.Image()->ScanLine(7), 7, pf32bit) >> 24, 0u) << "not drawn yet";
+    during = Pane(*editor);
+    EXPECT_EQ(during.pixel(7, 7), qRgb(0, 0, 0));
+    EXPECT_EQ(during.pixel(9, 9), hole);
+    QTest::mouseRelease(view, Qt::LeftButton, {}, Cell(box, 8, 8));
+    PaintCanvas(*editor);
+    EXPECT_EQ(Pane(*editor).pixel(7, 7), qRgb(0, 0, 0));
+}
+
+// Moves the number boxes that start at "no change" (0): halfway down where they can go below
+// zero, else a third of the way up. Boxes that start elsewhere already make the effect show.
+void MoveValues(QDialog& dialog)
+{
+    for (QSpinBox* box : dialog.findChildren<QSpinBox*>())
+        if (box->isEnabled() && box->value() == 0)
+            box->setValue(box->minimum() < 0 ? box->minimum() / 2 : std::max(1, box->maximum() / 3));
+}
+
+TEST(EditorPaneFollows, EffectDialogsPreviewInThePaneAndCancelGivesThePictureBack)
+{
+    QTemporaryDir dir;
+    MainWindow w;
+    TfmIconOrAni* editor = w.Open(MakeHoleIcon(dir));
+    ASSERT_TRUE(editor);
+    const QImage before = Pane(*editor);
+    const char* const effects[] = {"mnEffectsSmoothSharp", "mnEffectsDropShadow",   "mnEffectsOpacity",
+                                   "mnEffectsRoundCorners", "mnEffectsHueSaturation", "mnEffectsContrast",
+                                   "mnEffectsAqua"};
+    for (const char* effect : effects) {
+        SCOPED_TRACE(effect);
+        QImage shown;
+        bool confirm = false;
+        editor->DialogRunner = [&](QDialog& dialog) {
+            MoveValues(dialog);
+            QCoreApplication::processEvents();
+            shown = Pane(*editor);
+            return int(confirm ? QDialog::Accepted : QDialog::Rejected);
+        };
+        w.Trigger(effect);
+        ASSERT_EQ(shown.size(), before.size());
+        EXPECT_NE(shown, before) << "the pane shows the dialog's result";
+        EXPECT_EQ(Pane(*editor), before) << "Cancel shows the image again";
+        EXPECT_FALSE(editor->CanUndo());
+
+        // Confirmed, the effect the editor runs is the one the pane showed.
+        confirm = true;
+        w.Trigger(effect);
+        EXPECT_EQ(Pane(*editor), shown);
+        w.Trigger("aEditUndo");
+        EXPECT_EQ(Pane(*editor), before);
+    }
+}
+
+TEST(EditorListFollows, TheEditedRowRepaintsAfterEachStepAndShowsTransparency)
+{
+    QTemporaryDir dir;
+    MainWindow w;
+    // A chess background: the list shows the pattern through transparent pixels.
+    Settings.ListBGStyle = 1;
+    Settings.List = 0xC0C0C0;
+    Settings.List2 = 0xFFFFFF;
+    TfmIconOrAni* editor = w.Open(MakeHoleIcon(dir));
+    ASSERT_TRUE(editor);
+    QListWidget& list = editor->ImageList();
+    int paints = 0;
+    struct TCount : QObject {
+        int& n;
+        explicit TCount(int& count) : n(count) {}
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            n += e->type() == QEvent::Paint;
+            return false;
+        }
+    } count(paints);
+    list.viewport()->installEventFilter(&count);
+    const QRect row = list.visualItemRect(list.item(0));
+    const auto thumb = [&] {
+        const QImage shot = list.viewport()->grab(row).toImage().convertToFormat(QImage::Format_RGB32);
+        // The 16 x 16 thumbnail is centred in its column around the row's middle.
+        const int left = (editor->ThumbColumnWidth - 16) / 2, top = row.height() / 2 - 8;
+        return shot.copy(left, top, 16, 16);
+    };
+    const QImage before = thumb();
+    EXPECT_NE(before.pixel(7, 7), qRgb(0, 0, 0));
+    EXPECT_TRUE(before.pixel(7, 7) == qRgb(0xC0, 0xC0, 0xC0) || before.pixel(7, 7) == qRgb(0xFF, 0xFF, 0xFF))
+        << std::hex << before.pixel(7, 7);
+
+    TibDrawBox& box = editor->Canvas().Box();
+    box.SetScale(8);
+    w.Trigger("aToolPencil");
+    QCoreApplication::processEvents();
+    paints = 0;
+    QTest::mouseClick(editor->Canvas().viewport(), Qt::LeftButton, {}, Cell(box, 7, 7));
+    QCoreApplication::processEvents();
+    EXPECT_GT(paints, 0) << "the list repaints after the step";
+    const QImage after = thumb();
+    EXPECT_EQ(after.pixel(7, 7), qRgb(0, 0, 0));
+    EXPECT_EQ(after.pixel(8, 8), before.pixel(8, 8));
+    list.viewport()->removeEventFilter(&count);
+}
+
+TEST(EditorPaneFollows, TheAnimationPlaysAgainWhenItsTabComesBack)
+{
+    QTemporaryDir dir;
+    const QString ani = dir.filePath(QStringLiteral("f.ani"));
+    ASSERT_TRUE(RunOracle(QStringLiteral("/usr/bin/python3"),
+                          {QStringLiteral(GLINT_SOURCE_DIR "/tests/iconformats/ani_tool.py"), QStringLiteral("write"), ani,
+                           dir.path(), QStringLiteral("bare")},
+                          "python3-pil"));
+    MainWindow w;
+    TfmIconOrAni* animation = w.Open(ani);
+    ASSERT_TRUE(animation);
+    ASSERT_TRUE(animation->Panes().Playing());
+    TfmIconOrAni* icon = w.Open(MakeHoleIcon(dir));
+    ASSERT_TRUE(icon);
+    EXPECT_FALSE(animation->Panes().Playing()) << "a hidden tab stops its player";
+    w.Trigger("aWindowNext");
+    ASSERT_TRUE(animation->isVisible());
+    EXPECT_TRUE(animation->Panes().Playing());
+    EXPECT_EQ(animation->Panes().PlayerFrames().size(), 3u);
+}
+
+} // namespace
+} // namespace glint
