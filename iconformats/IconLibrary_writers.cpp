@@ -64,15 +64,15 @@ QByteArray T16BitWriter::Bytes() const {
         Put16(dir, 4, uint16_t(count));
         for (int k = 0; k < count; ++k) {
             const TSubIcon& image = *icon->Images()[k];
-            TIconDirEntry e = image.Entry();
+            TIconDirEntry e;
+            QByteArray data = image.FileData(e);
             // A cursor resource is its hot spot, then the image.
-            QByteArray data;
-            if (cursors_) {
+            if (cursors_ && !data.isEmpty()) {
                 TMemoryStream s;
-                image.SaveDataToStream(s);
+                s.WriteI16LE(image.HotSpotX);
+                s.WriteI16LE(image.HotSpotY);
+                s.WriteBytes(data);
                 data = s.Bytes();
-            } else {
-                data = image.Data();
             }
             e.dwBytesInRes = uint32_t(data.size());
             e.Encode(reinterpret_cast<uint8_t*>(dir.data()) + 6 + 14 * k);
@@ -158,7 +158,8 @@ QByteArray TIconLibrary::Encode32() const {
         for (const auto& image : icon->Images()) {
             auto* item = static_cast<TIconResourceDetails*>(TResourceDetails::CreateNew(
                 ResourceDetailsClassOf<TIconResourceDetails>(), &module, 1033, module.GetUniqueResourceName("3")));
-            TMemoryStream data(image->Data());
+            TIconDirEntry entry;
+            TMemoryStream data(image->FileData(entry));
             item->ChangeData(data);
             if (!group) {
                 group = static_cast<TIconGroupResourceDetails*>(TResourceDetails::CreateNew(

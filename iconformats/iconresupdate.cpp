@@ -166,10 +166,9 @@ QString RebuildIconResources(const QString& sourcePath, const QString& destinati
             ++next;
             if (next > 0xFFFF) throw Exception(QStringLiteral("Too many images for one module"));
             members[i][j]->SetResourceName(QString::number(next));
-            TMemoryStream data(image.Data());
+            TIconDirEntry e;
+            TMemoryStream data(image.FileData(e));
             members[i][j]->ChangeData(data);
-            TIconDirEntry e = image.Entry();
-            e.dwBytesInRes = uint32_t(image.Data().size());
             uint8_t* entry = reinterpret_cast<uint8_t*>(dir.data()) + 6 + 14 * j;
             e.Encode(entry);
             PutU16LE(entry + 12, uint16_t(next));

@@ -318,8 +318,8 @@ void TSubIcon::SettleDeferred() const {
     try {
         self.UnpackPNG(self);
     } catch (const Exception&) {
-        // As a damaged image is left out when read.
-        self.ResetData();
+        // The bytes stay as read: the image cannot be drawn (drawing raises "Invalid image"), but
+        // it is kept and written back unchanged instead of being lost.
     }
     self.Packed = packed;
 }

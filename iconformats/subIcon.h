@@ -255,6 +255,9 @@ public:
     void AssignToPNG(TPNGImage& png) const;
     // Makes target (this image or another) hold this image as PNG data, flagged packed.
     void PackPNG(TSubIcon& target) const;
+    // The data a file stores for the image, with their directory entry: a packed image's PNG (its
+    // bitmap data packed again when it holds them unpacked), any other image's data as they are.
+    QByteArray FileData(TIconDirEntry& entry) const;
     // Makes target (this image or another) hold this image's PNG data as bitmap data of the
     // entry's bit count; the packed flag is cleared.
     void UnpackPNG(TSubIcon& target) const;

@@ -353,6 +353,19 @@ void TSubIcon::PackPNG(TSubIcon& target) const {
     target.Packed = true;
 }
 
+QByteArray TSubIcon::FileData(TIconDirEntry& entry) const {
+    if (Packed && HasData() && !IsPNG()) {
+        TFileIconImage packed;
+        PackPNG(packed);
+        entry = packed.Entry();
+        entry.dwBytesInRes = uint32_t(packed.Data().size());
+        return packed.Data();
+    }
+    entry = Entry();
+    entry.dwBytesInRes = uint32_t(Data().size());
+    return Data();
+}
+
 void StretchDrawSubIcon(TCanvas& canvas, int x, int y, TColor background, const TSubIcon& image, int width, int height) {
     TBitmap colour;
     image.Render(nullptr, &colour, 0, nullptr);

@@ -16,6 +16,7 @@
 #include <archive_entry.h>
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace glint {
 
@@ -250,11 +251,50 @@ TArchiveLimits& ArchiveLimits() {
     return limits;
 }
 
-QString GetZipTempFolder(int depth) {
-    return GetTempDir() + QStringLiteral("tmpzips") + (depth > 0 ? QString::number(depth) : QString());
+namespace {
+
+std::vector<QString>& ScanParts()
+{
+    static std::vector<QString> parts;
+    return parts;
 }
 
-QString GetCombinedTempFolder() { return GetTempDir() + QStringLiteral("tmpzips_cmb"); }
+} // namespace
+
+TScanTempFolders::TScanTempFolders()
+{
+    static quint64 serial = 0;
+    part_ = QStringLiteral("-s") + QString::number(++serial);
+    ScanParts().push_back(part_);
+}
+
+TScanTempFolders::~TScanTempFolders()
+{
+    // Its own names, whatever runs inside: the folders go with the object.
+    auto& parts = ScanParts();
+    std::vector<QString> outer;
+    std::swap(outer, parts);
+    parts.push_back(part_);
+    for (int depth = 0; depth <= MaxArchiveDepth; ++depth)
+        DeleteFolder(GetZipTempFolder(depth), true);
+    DeleteFolder(GetCombinedTempFolder(), true);
+    std::swap(outer, parts);
+    const auto at = std::find(parts.begin(), parts.end(), part_);
+    if (at != parts.end())
+        parts.erase(at);
+}
+
+QString TScanTempFolders::CurrentPart()
+{
+    return ScanParts().empty() ? QString() : ScanParts().back();
+}
+
+QString GetZipTempFolder(int depth) {
+    return GetTempDir() + QStringLiteral("tmpzips") + (depth > 0 ? QString::number(depth) : QString()) +
+           TScanTempFolders::CurrentPart();
+}
+
+QString GetCombinedTempFolder() { return GetTempDir() + QStringLiteral("tmpzips_cmb") + TScanTempFolders::CurrentPart(); }
 
 int CountArchiveEntries(const QString& archive, const QString& masks, int kind) {
     if (kind == 0) {

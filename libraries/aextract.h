@@ -23,9 +23,27 @@ struct TArchiveLimits {
 TArchiveLimits& ArchiveLimits();
 constexpr int MaxArchiveDepth = 10;
 
-// "tmpzips", "tmpzipsN" and "tmpzips_cmb" in the private temporary folder, without trailing '/'.
+// "tmpzips", "tmpzipsN" and "tmpzips_cmb" in the private temporary folder, without trailing '/',
+// followed by the unique part of the innermost running TScanTempFolders.
 QString GetZipTempFolder(int depth);
 QString GetCombinedTempFolder();
+
+// The temporary folders of one scan or archive walk. Two library windows may scan at the same
+// time (one inside the other's message processing), and neither may empty or overwrite the
+// other's unpacked entries, so while an object lives the folder names carry its own unique part.
+// Its folders are removed when it ends. Objects end in the reverse order of their start.
+class TScanTempFolders {
+public:
+    TScanTempFolders();
+    ~TScanTempFolders();
+    TScanTempFolders(const TScanTempFolders&) = delete;
+    TScanTempFolders& operator=(const TScanTempFolders&) = delete;
+    // The innermost living object's part ("" when none) that the folder names end with.
+    static QString CurrentPart();
+
+private:
+    QString part_;
+};
 
 // Entries whose file name matches one of the ';'-separated masks (each match counts); "*" or
 // "*.*" count every entry. Kind 0 is detected; a zip (17) counts its directory and errors give

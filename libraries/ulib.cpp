@@ -340,6 +340,9 @@ void TfmLibBase::Activated()
     grid_->Relayout();
     grid_->setFocus();
     UpdateStatus();
+    // Panel 0 still names the previous window's item: it gets this window's current item, or
+    // nothing when there is none.
+    grid_->ShowItemStatus(grid_->GetCurrentSelectedItem() ? grid_->GetCurrentIndex() : -1);
 }
 
 void TfmLibBase::hideEvent(QHideEvent* event)

@@ -9,6 +9,7 @@
 #include "iconformats/ComponentResourceImport.h"
 #include "iconformats/CursorLibrary.h"
 #include "iconformats/IconLibrary.h"
+#include "iconformats/IconStream.h"
 #include "iconformats/aGifFramer.h"
 #include "iconformats/aIconTools.h"
 #include "iconformats/aconv_files.h"
@@ -31,12 +32,13 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <functional>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace glint {
 
-bool ScanRunning[2] = {false, false};
+int ScanRunning[2] = {0, 0};
 int MaxArchiveSize = 12;
 
 namespace {
@@ -122,6 +124,39 @@ uint32_t SafeHash(TBitmap& a, TBitmap& b, const TAdvancedIcon& icon)
     } catch (const Exception&) {
         return 0;
     }
+}
+
+bool ReadAniFrames(const QString& file, int maximum, bool cursorLibrary, TAdvancedIcon* icon,
+                   std::vector<std::unique_ptr<TAdvancedIcon>>* list)
+{
+    if (!cursorLibrary) {
+        TAdvancedIcon reader;
+        return (icon ? *icon : reader).LoadFromAniFile(file, maximum, list);
+    }
+    const auto count = [&] { return list ? int(list->size()) : icon->Images().Count(); };
+    const int before = count();
+    const int64_t size = GetFileLength(file);
+    if (size < 12 || size > kMaxAniScanSize)
+        return false;
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = in.read(size);
+    if (bytes.size() != size)
+        return false;
+    TSpanStream stream(bytes);
+    ScanAniIconStreams(bytes, [&](int64_t pos) {
+        stream.Seek(pos, TSeekOrigin::soBeginning);
+        if (list) {
+            auto frame = std::make_unique<TAdvancedCursor>();
+            frame->LoadCursorFromStreamAt(stream);
+            list->push_back(std::move(frame));
+        } else {
+            icon->LoadCursorFromStreamAt(stream);
+        }
+        return !(maximum >= 1 && count() >= maximum);
+    });
+    return count() > before;
 }
 
 void ReadIconFile(TAdvancedIcon& icon, const QString& file, int subKind, bool cursorLibrary, TMemoryStream* whole)
@@ -225,8 +260,7 @@ void TLibraryAdder::AddIcon(std::unique_ptr<TAdvancedIcon> icon, const QString& 
 bool TLibraryAdder::AddAniFrames(const QString& file)
 {
     std::vector<std::unique_ptr<TAdvancedIcon>> frames;
-    TAdvancedIcon reader;
-    if (!reader.LoadFromAniFile(file, 0, &frames))
+    if (!ReadAniFrames(file, 0, cursorLib_ != nullptr, nullptr, &frames))
         return false;
     const QString base = BaseName(file);
     // Positions count frame icons without images too, so names can have gaps.
@@ -289,6 +323,10 @@ void TLibraryAdder::WalkArchive(const QString& file, int kind, const TArchiveWal
         return;
     if (walk.ShowStop)
         host_.ShowStopButton();
+    // A walk started outside any other gets folders of its own: another window may walk at once.
+    std::optional<TScanTempFolders> ownFolders;
+    if (walk.Depth == 0)
+        ownFolders.emplace();
     struct TCleanUp {
         TLibraryAddHost& host;
         int depth;
@@ -581,7 +619,7 @@ void TLibraryAdder::AddItemWithoutDuplicates(const QString& file, const QString&
             }
             break;
         case fkAnimatedCursor:
-            icon->LoadFromAniFile(file, TSubIconList::MaxCount);
+            ReadAniFrames(file, TSubIconList::MaxCount, cursorLib, icon.get(), nullptr);
             addTested(std::move(icon));
             break;
         case fkJpeg:

@@ -19,8 +19,9 @@ class TIconLibrary;
 class TIconList;
 struct TItemSources;
 
-// Per library kind (0 icon libraries, 1 cursor libraries): a folder, disk or internet scan runs.
-extern bool ScanRunning[2];
+// Per library kind (0 icon libraries, 1 cursor libraries): how many folder, disk or internet scans
+// run (counted, so that one of two scans ending leaves the other's archive cap in place).
+extern int ScanRunning[2];
 // The largest archive read while a scan of the kind runs, in MiB.
 extern int MaxArchiveSize;
 // Pictures up to these sides are imported as they are; larger ones through the size question.

@@ -87,7 +87,7 @@ void TLibraryAdder::AddFile(const QString& file, QStringList* errors, int depth,
                 iconLib_->AppendFromFile(file);
             break;
         case fkAnimatedCursor:
-            icon->LoadFromAniFile(file, TSubIconList::MaxCount);
+            ReadAniFrames(file, TSubIconList::MaxCount, cursorLib, icon.get(), nullptr);
             iconRead = true;
             break;
         case fkIconCollection:

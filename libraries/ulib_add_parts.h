@@ -7,6 +7,8 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace glint {
 
@@ -26,6 +28,11 @@ uint32_t SafeHash(TBitmap& a, TBitmap& b, const TAdvancedIcon& icon);
 // whole: the file's bytes as Detect left them, or empty.
 void ReadIconFile(TAdvancedIcon& icon, const QString& file, int subKind, bool cursorLibrary,
                   TMemoryStream* whole = nullptr);
+// An animated cursor's frame icons, appended to list (cursor libraries: as cursors) or, without a
+// list, all their images to icon, up to maximum (when >= 1). In a cursor library every frame is
+// read as the cursor it is, so each image keeps its own hot spot. True when something was read.
+bool ReadAniFrames(const QString& file, int maximum, bool cursorLibrary, TAdvancedIcon* icon,
+                   std::vector<std::unique_ptr<TAdvancedIcon>>* list);
 // A JPEG or BMP file as one image without a mask.
 void AddBitmapFile(TAdvancedIcon& icon, const QString& file, TFileKind kind);
 // A PNG file as one image with its mask at the picture threshold.

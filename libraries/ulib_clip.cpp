@@ -13,6 +13,7 @@
 #include "platform/PropertyStream.h"
 #include "platform/Streams.h"
 #include "shell/Main.h"
+#include "shell/Main_state.h"
 #include "shell/Settings.h"
 
 #include <QApplication>
@@ -65,9 +66,13 @@ void TfmLibBase::Copy()
     const TClipboardOpen open;
     RusClipboard().SetFormat(IconListClipboardFormat(), stream.Bytes());
     const TAdvancedIcon* current = grid_->GetCurrentSelectedItem();
+    // The image the cell shows: in the Windows-sizes view the box also holds the small icon, so
+    // the large icon's size is asked for.
+    const bool windowsSizes = grid_->View.ViewSize == -2;
+    const int width = windowsSizes ? ShellIconWidth : grid_->Geometry.ImageWidth;
+    const int height = windowsSizes ? ShellIconWidth : grid_->Geometry.ImageHeight;
     if (current && current->Images().Count() > 0)
-        if (const TSubIcon* image = current->GetBestImage(grid_->Geometry.ImageWidth, grid_->Geometry.ImageHeight,
-                                                          grid_->View.ViewBitDepth))
+        if (const TSubIcon* image = current->GetBestImage(width, height, grid_->View.ViewBitDepth))
             CopySubIconToClipboard(*image, Settings.BackOfDepth(image->GetBitsPerPixel()), false);
 }
 

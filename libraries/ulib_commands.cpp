@@ -3,6 +3,7 @@
 // and the link that editors of the items use.
 #include "libraries/ulib.h"
 
+#include "foundation/afilesys.h"
 #include "editors/uIcon.h"
 #include "graphics/agrutil.h"
 #include "iconformats/AdvancedIcon.h"
@@ -278,7 +279,9 @@ void TfmLibBase::SaveItemAs()
     if (!Settings.StoreSaveFileExt)
         dialog.FilterIndex = 1;
     const QString folder = dialog.FileName.isEmpty() ? QString() : QFileInfo(dialog.FileName).path() + QLatin1Char('/');
-    dialog.FileName = folder + Items().Name(index);
+    // The name proposed as the export names files: a name may hold '/' or ".." that would lead
+    // out of the folder, or characters a file name cannot hold.
+    dialog.FileName = folder + MakeSafeFileName(Items().Name(index).left(255));
     if (!dialog.Execute())
         return;
     TSubIcon* image = item->GetBestImage(grid_->Geometry.ImageWidth, grid_->Geometry.ImageHeight,

@@ -9,6 +9,7 @@
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/agrfile.h"
+#include "libraries/aextract.h"
 #include "libraries/ulib_add.h"
 #include "libraries/ulib_delete_model.h"
 #include "libraries/ulib_search_dialogs.h"
@@ -111,16 +112,17 @@ private:
     TBitmap bitmapA_, bitmapB_;
 };
 
-// The kind's ScanRunning flag for the life of the object.
+// One more running scan of the kind for the life of the object, with folders of its own.
 class TScanRunning {
 public:
-    explicit TScanRunning(int kind) : kind_(kind) { ScanRunning[kind_] = true; }
-    ~TScanRunning() { ScanRunning[kind_] = false; }
+    explicit TScanRunning(int kind) : kind_(kind) { ++ScanRunning[kind_]; }
+    ~TScanRunning() { --ScanRunning[kind_]; }
     TScanRunning(const TScanRunning&) = delete;
     TScanRunning& operator=(const TScanRunning&) = delete;
 
 private:
     int kind_;
+    TScanTempFolders folders_;
 };
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "foundation/aerrList.h"
 #include "iconformats/IconLibrary.h"
+#include "libraries/aextract.h"
 #include "libraries/ulib_add.h"
 #include "libraries/ulib_webask.h"
 #include "libraries/ulib_websearch.h"
@@ -83,16 +84,18 @@ private:
     int lastCount_;
 };
 
-// ScanRunning of the icon libraries while the search runs, also when it ends by an error.
+// One more running scan of the window's kind while the search runs, also when it ends by an
+// error, with its own downloader and archive folders.
 class TScanRunningFlag {
 public:
-    explicit TScanRunningFlag(int kind) : kind_(kind) { ScanRunning[kind_] = true; }
-    ~TScanRunningFlag() { ScanRunning[kind_] = false; }
+    explicit TScanRunningFlag(int kind) : kind_(kind) { ++ScanRunning[kind_]; }
+    ~TScanRunningFlag() { --ScanRunning[kind_]; }
     TScanRunningFlag(const TScanRunningFlag&) = delete;
     TScanRunningFlag& operator=(const TScanRunningFlag&) = delete;
 
 private:
     int kind_;
+    TScanTempFolders folders_;
 };
 
 void Run(TfmLibBase& window, TWebSearch& search, void (*run)(TWebSearchHost&, TWebSearch&))
@@ -105,7 +108,7 @@ void Run(TfmLibBase& window, TWebSearch& search, void (*run)(TWebSearchHost&, TW
         run(host, search);
     }
     if (!search.Errors.isEmpty())
-        ShowErrorList(search.Errors);
+        ShowErrorList(search.Errors, window.DialogRunner);
     if (fmMain)
         fmMain->UpdateStatusBar();
     if (!search.ClosingMessage.isEmpty())

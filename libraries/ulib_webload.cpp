@@ -1,6 +1,7 @@
 #include "libraries/ulib_webload.h"
 
 #include "foundation/afilesys.h"
+#include "libraries/aextract.h"
 #include "foundation/asys.h"
 #include "platform/Exception.h"
 #include "platform/Streams.h"
@@ -92,7 +93,7 @@ bool WriteLoaderStatus(const TLoaderStatus& status, const QString& fileName)
     return CommitSaveFile(file);
 }
 
-QString GetLoaderTempDir() { return GetTempDir() + QStringLiteral("tmpzipsc"); }
+QString GetLoaderTempDir() { return GetTempDir() + QStringLiteral("tmpzipsc") + TScanTempFolders::CurrentPart(); }
 QString GetLoaderTempPath() { return AddBackslash(GetLoaderTempDir()); }
 QString GetLoaderStatusFile() { return GetLoaderTempPath() + QStringLiteral("status.tmp"); }
 
@@ -165,6 +166,24 @@ uint8_t& LoaderDownloadCounter()
 {
     static uint8_t counter = 0;
     return counter;
+}
+
+QString LoaderFailureText(const TLoaderResult& result)
+{
+    if (result.Ok)
+        return {};
+    if (result.TooLarge)
+        return QStringLiteral("Archive too large");
+    switch (result.Status.Error) {
+    case loader_error::Stopped: return {};
+    case loader_error::Refused: return QStringLiteral("Only http, https and ftp addresses can be downloaded");
+    case loader_error::Http: return QStringLiteral("The server did not send the file");
+    case loader_error::TimedOut: return QStringLiteral("The server did not answer in time");
+    case loader_error::TooLarge: return QStringLiteral("The file is too large");
+    case loader_error::Write: return QStringLiteral("The downloaded file could not be written");
+    case loader_error::Arguments: return QStringLiteral("The downloader could not be started");
+    default: return QStringLiteral("The server could not be reached or the transfer failed");
+    }
 }
 
 TLoaderResult DownloadWithLoader(const QString& address, const QString& target, bool limit,

@@ -42,7 +42,8 @@ bool ReadLoaderStatus(TLoaderStatus& status, const QString& fileName);
 // Replaces the file in one step (a reader never sees half a record); false when that failed.
 bool WriteLoaderStatus(const TLoaderStatus& status, const QString& fileName);
 
-// "tmpzipsc" in the private temporary folder, without and with the trailing '/'.
+// "tmpzipsc" in the private temporary folder (with the running scan's unique part), without and
+// with the trailing '/'.
 QString GetLoaderTempDir();
 QString GetLoaderTempPath();
 QString GetLoaderStatusFile();
@@ -95,6 +96,9 @@ struct TLoaderResult {
     bool TooLarge = false;      // the size limit ended it
     TLoaderStatus Status;       // the last record read
 };
+
+// Why a download failed, in words; empty when it did not fail or the user stopped or skipped it.
+QString LoaderFailureText(const TLoaderResult& result);
 
 // Downloads address into target through the downloader and waits for it, showing its states.
 // Stop, Skip, the size limit, a stall, the total time-out and a child that ends without

@@ -88,6 +88,8 @@ void RunQueue(TWebSearchHost& host, TWebSearch& search, int& position)
     const bool list = search.ListSearch;
     while (position < queue.size()) {
         const TQueueEntry entry = ParseQueueEntry(queue[position], list);
+        // The address the user typed, as against the links found on its pages.
+        const bool typed = !list && position == 0;
         ++position;
         if (list)
             StorePosition(position);
@@ -103,7 +105,11 @@ void RunQueue(TWebSearchHost& host, TWebSearch& search, int& position)
             const QString name = LoaderTargetName(entry.Address);
             const QString target = GetLoaderTempPath() + name;
             QFile::remove(target);
-            if (host.Download(entry.Address, target).Ok) {
+            const TLoaderResult loaded = host.Download(entry.Address, target);
+            const QString failure = typed ? LoaderFailureText(loaded) : QString();
+            if (!failure.isEmpty())
+                search.Errors << QStringLiteral("Cannot download %1: %2").arg(entry.Address, failure);
+            if (loaded.Ok) {
                 host.SetText(TProgressText::Path, QStringLiteral("Scanning") + u':');
                 host.SetText(TProgressText::FileValue, name);
                 host.SetText(TProgressText::File, list ? QStringLiteral("Source:") : QStringLiteral("Source"));
@@ -295,6 +301,14 @@ void RefreshAddressList(TWebSearchHost& host, TWebSearch& search)
     QFile::remove(target);
 }
 
+QString NoAddressListText()
+{
+    return QStringLiteral("No list of Internet addresses is available, so there is nothing to search.\n"
+                          "Type the address of a page or a file with \"Download...\", or give the address "
+                          "of a site that offers the list as InetListSite in the section [Cfg] of "
+                          "config.ini.");
+}
+
 void RunListSearch(TWebSearchHost& host, TWebSearch& search)
 {
     search.ListSearch = true;
@@ -303,6 +317,10 @@ void RunListSearch(TWebSearchHost& host, TWebSearch& search)
     int& position = InternetSearchPosition();
     if (position >= search.Queue.size())
         RefreshAddressList(host, search);
+    if (search.Queue.isEmpty() && search.ClosingMessage.isEmpty()) {
+        search.ClosingMessage = NoAddressListText();
+        return;
+    }
     host.ShowSkip();
     host.TakeSkip();
     RunQueue(host, search, position);

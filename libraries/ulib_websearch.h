@@ -79,10 +79,13 @@ struct TWebSearch {
     QString ClosingMessage;
 };
 
+// The closing message of a list search that has no address list to work through.
+QString NoAddressListText();
 // The list search after its window checks: reads (and when used up refreshes) the address list,
 // runs the loop from InternetSearchPosition, keeps an unfinished queue as the user's copy.
 void RunListSearch(TWebSearchHost& host, TWebSearch& search);
-// One address (the queue's only entry) and whatever it links to.
+// One address (the queue's only entry) and whatever it links to. A failed download of that
+// address is listed in the errors with its cause; the links of its pages fail silently.
 void RunAddressSearch(TWebSearchHost& host, TWebSearch& search);
 // The list from the maker's site (setting InetListSite): both paths tried in turn; without a
 // site nothing is fetched. The position restarts at 0.

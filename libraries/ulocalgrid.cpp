@@ -6,7 +6,9 @@
 #include "iconformats/subIcon.h"
 #include "libraries/ulib_model.h"
 #include "libraries/ulocalgrid_caption.h"
+#include "platform/Exception.h"
 #include "platform/TBitmap.h"
+#include "platform/TCanvas.h"
 #include "platform/TBitmapQt.h"
 #include "shell/Main_state.h"
 #include "shell/Settings.h"
@@ -368,6 +370,21 @@ void TLocalGrid::DropImageCache()
     captions_.clear();
 }
 
+// False for an image whose data cannot be decoded.
+bool Drawable(const TSubIcon& image)
+{
+    image.Data(); // a deferred image is decoded now: one that fails keeps its PNG data
+    if (!image.IsPNG())
+        return true;
+    try {
+        TBitmap probe;
+        image.Render(nullptr, &probe, 0, nullptr);
+        return true;
+    } catch (const Exception&) {
+        return false;
+    }
+}
+
 bool DrawBoxDirect(const TSubIcon& image, int w, int h, TColor background, QImage& out)
 {
     if (image.IsPNG() || image.GetBitsPerPixel() != 32 || image.GetWidth() != w || image.GetHeight() != h)
@@ -399,7 +416,7 @@ QImage TLocalGrid::DrawImageBox(TAdvancedIcon& item)
     const bool fitted = shrunk || View.StoreProportions;
     const bool preview = fitted && View.PreviewStyle == 1 && kind_ == 0 && !shrunk;
     // An image of the box's size, fitted or not, is drawn as it is.
-    if (QImage direct; image && !preview && DrawBoxDirect(*image, w, h, GridColor, direct))
+    if (QImage direct; image && !preview && Drawable(*image) && DrawBoxDirect(*image, w, h, GridColor, direct))
         return direct;
     // 24 bits: canvas fills leave alpha 0 in 32-bit bitmaps, and the box is opaque anyway.
     TBitmap box(w, h, pf24bit);
@@ -410,9 +427,22 @@ QImage TLocalGrid::DrawImageBox(TAdvancedIcon& item)
         box.Canvas().FillRect(TRect{x, y, x + tw, y + th});
         box.Canvas().Brush.Color = GridColor;
     };
+    // A damaged image (PNG data that cannot be decoded) is shown as missing and crossed out.
+    auto broken = [&](int x, int y, int tw, int th) {
+        missing(x, y, tw, th);
+        TCanvas& c = box.Canvas();
+        c.Pen.Color = TColor(0x0000FF);
+        c.Pen.Width = std::max(1, std::min(tw, th) / 16);
+        c.MoveTo(x + 1, y + 1);
+        c.LineTo(x + tw - 1, y + th - 1);
+        c.MoveTo(x + tw - 2, y + 1);
+        c.LineTo(x, y + th - 1);
+    };
     if (View.ViewSize != -2) {
         if (!image)
             missing(0, 0, w, h);
+        else if (!Drawable(*image))
+            broken(0, 0, w, h);
         else if (preview)
             DrawSubIconPreview(box, 0, 0, w, h, *image, GridColor, View.StoreProportions, View.EnlargeSmall);
         else if (fitted)
@@ -426,6 +456,8 @@ QImage TLocalGrid::DrawImageBox(TAdvancedIcon& item)
             TSubIcon* part = choose(tw, th);
             if (!part)
                 missing(x, y, tw, th);
+            else if (!Drawable(*part))
+                broken(x, y, tw, th);
             else if (resample && part->GetWidth() > tw && part->GetHeight() > th)
                 DrawSubIconOnColor(box, x, y, tw, th, *part, GridColor);
             else

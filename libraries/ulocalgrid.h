@@ -72,6 +72,8 @@ public:
 
     int GetCurrentIndex() const;
     void SetCurrentIndex(int index);
+    // The item's source and name through OnStatusText; nothing (-1) empties it.
+    void ShowItemStatus(int index);
     TAdvancedIcon* GetCurrentSelectedItem() const;
     int GetSelectedCount();
     void InvalidateGrid();
@@ -133,7 +135,6 @@ private:
     void CheckCaptionLayout(const QPainter& painter);
     void DrawCaption(QPainter& painter, TCaption& caption, const QRect& rect);
     QImage DrawImageBox(TAdvancedIcon& item);
-    void ShowItemStatus(int index);
     void EndDragInside(const QPoint& content);
 
     TIconList* items_ = nullptr;

@@ -495,7 +495,7 @@ void TfmMain::UpdateStatusBar()
         setText(3, StatusGlyphSpacer + ActiveBox->GetSizeText());
         setText(5, QString());
         RepaintStatusGlyphs();
-    } else if (ActiveLibForm) {
+    } else if (ActiveLibForm || ActiveCursorLibForm) {
         for (int i = 3; i < int(panels_.size()); ++i)
             setText(i, QString());
     } else {

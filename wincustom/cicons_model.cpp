@@ -87,13 +87,26 @@ TWinServices::~TWinServices() = default;
 QString TWinServices::WindowsFolder() const { return GetWindowsDir(); }
 QString TWinServices::SystemFolder() const { return GetSystemDir(); }
 QString TWinServices::UserFolder() const { return UserConfigFolder(); }
+namespace {
+
+// The program's own icon spacings: set by one opening of the window, read by the next.
+struct TIconSpacings {
+    int Horizontal = 75, Vertical = 75;
+};
+TIconSpacings& IconSpacings() {
+    static TIconSpacings spacings;
+    return spacings;
+}
+
+} // namespace
+
 void TWinServices::GetIconMetrics(int& horizontal, int& vertical) {
-    horizontal = spaceH_;
-    vertical = spaceV_;
+    horizontal = IconSpacings().Horizontal;
+    vertical = IconSpacings().Vertical;
 }
 void TWinServices::SetIconMetrics(int horizontal, int vertical) {
-    spaceH_ = horizontal;
-    spaceV_ = vertical;
+    IconSpacings().Horizontal = horizontal;
+    IconSpacings().Vertical = vertical;
 }
 
 QString ExpandShellVars(const QString& text, const QString& windowsFolder) {

@@ -30,7 +30,8 @@ public:
     virtual QString SystemFolder() const;
     // Where "InstalledIcons/" and "ShellIconCache" live.
     virtual QString UserFolder() const;
-    // The icon spacings; this platform keeps them for the program's life only.
+    // The icon spacings; this platform keeps them for the program's run only, shared by every
+    // services object.
     virtual void GetIconMetrics(int& horizontal, int& vertical);
     virtual void SetIconMetrics(int horizontal, int vertical);
     virtual void BroadcastSettingChange() {}
@@ -51,9 +52,6 @@ public:
     virtual void SetAttributes(const QString& path, int attributes);
     // The short (8.3) name of a path's last component; empty when the file system has none.
     virtual QString ShortName(const QString& path) const;
-
-private:
-    int spaceH_ = 75, spaceV_ = 75;
 };
 
 constexpr int faReadOnly = 1, faHidden = 2, faSystem = 4;

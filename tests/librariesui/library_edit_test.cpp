@@ -14,7 +14,9 @@
 #include "shell/AppException.h"
 #include "shell/Main.h"
 #include "shell/Settings.h"
+#include "shell/Main_state.h"
 #include "support/GuiApp.h"
+#include "support/SolidIcon.h"
 #include "support/TempHome.h"
 #include "LibraryWindowTest.h"
 
@@ -192,6 +194,32 @@ TEST_F(LibraryEdit, CopyGivesQtThePictureAndPastesIntoACursorLibrary)
     cursors->Paste();
     EXPECT_EQ(Names(*cursors), QStringList({"p", "x", "y", "q", "r", "x", "y"}));
     EXPECT_EQ(Selected(*cursors), (std::vector<int>{5, 6}));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+TEST_F(LibraryEdit, CopyTakesTheImageSizeTheViewShows)
+{
+    TfmLibBase* lib = Make(TDocumentKind::IconLibrary, QString());
+    // 16, 32 and 48 pixel images, each a colour of its own.
+    auto icon = test::SolidIcon({16}, 0xFFFF0000);
+    icon->Images().Add(test::SolidIcon({32}, 0xFF00FF00)->Images()[0]->CreateCopy());
+    icon->Images().Add(test::SolidIcon({48}, 0xFF0000FF)->Images()[0]->CreateCopy());
+    lib->Items().AddIcon(QStringLiteral("three"), std::move(icon));
+    lib->Grid().Relayout();
+    lib->Grid().SelectOnly(0);
+    struct Case {
+        const char* view;
+        int side;
+    };
+    // The Windows-sizes view shows the shell's large icon (beside the small one).
+    const Case cases[] = {{"aDisplayIcon16", 16}, {"aDisplayIcon48", 48}, {"aDisplayIconWinSize", ShellIconWidth}};
+    for (const Case& c : cases) {
+        main->Action(QString::fromLatin1(c.view))->trigger();
+        QGuiApplication::clipboard()->clear();
+        main->Action(QStringLiteral("aEditCopy"))->trigger();
+        const QImage picture = QGuiApplication::clipboard()->image();
+        EXPECT_EQ(picture.size(), QSize(c.side, c.side)) << c.view;
+    }
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
 

@@ -28,6 +28,8 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QFontInfo>
 #include <QInputDialog>
@@ -614,6 +616,146 @@ TEST_F(LibraryWindow, SaveIconAsWritesTheImageOfTheGridsSize)
                                 {QStringLiteral("-format"), QStringLiteral("%m %wx%h"), Path("picked.png")},
                                 "imagemagick-6.q16", &out));
     EXPECT_EQ(out.trimmed(), QByteArray("PNG 32x32"));
+}
+
+TEST_F(LibraryWindow, SaveIconAsProposesANameThatStaysInTheFolder)
+{
+    TfmLibBase* lib = Open(QStringLiteral("lib.icl"));
+    ASSERT_TRUE(lib && dm && dm->SaveIconDialog);
+    Settings.StoreSaveFileExt = false;
+    const QString out = dir_.path() + QStringLiteral("/out");
+    ASSERT_TRUE(QDir().mkpath(out));
+    struct Case {
+        const char* name;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"../up/evil", "___up_evil.png"},
+        {"a:b*c?\\d", "a_b_c__d.png"},
+        {"..", "__.png"},
+    };
+    const int item = lib->Items().IndexOfName(QStringLiteral("ALPHA"));
+    lib->Grid().SelectOnly(item);
+    for (const Case& c : cases) {
+        lib->Items().SetName(item, QString::fromLatin1(c.name));
+        // The folder of the dialog's last file; the proposed name is accepted as it stands.
+        dm->SaveIconDialog->FileName = out + QStringLiteral("/last");
+        QString proposed;
+        dm->SaveIconDialog->Runner = [&](QDialog& d) {
+            proposed = static_cast<QFileDialog&>(d).selectedFiles().value(0);
+            d.accept();
+            return int(QDialog::Accepted);
+        };
+        main->Action(QStringLiteral("aFileSaveIconAs"))->trigger();
+        EXPECT_TRUE(errors.isEmpty()) << c.name << ": " << errors.join(',').toStdString();
+        EXPECT_EQ(QFileInfo(proposed).absolutePath(), out) << c.name << ": " << proposed.toStdString();
+        EXPECT_TRUE(QFileInfo(out + u'/' + QString::fromLatin1(c.written)).isFile()) << c.name;
+    }
+    EXPECT_EQ(QDir(out).entryList(QDir::Files).size(), 3) << QDir(out).entryList(QDir::Files).join(' ').toStdString();
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList({"out"}));
+}
+
+TEST_F(LibraryWindow, ANewEmptyLibraryShowsItsOwnStatus)
+{
+    TfmLibBase* lib = Open(QStringLiteral("lib.icl"));
+    ASSERT_TRUE(lib);
+    Idle();
+    // A click on the second item shows where it comes from.
+    QTest::mouseClick(lib->Grid().viewport(), Qt::LeftButton, {}, ImagePoint(lib->Grid(), 1));
+    QCoreApplication::processEvents();
+    Idle();
+    ASSERT_TRUE(Panel(0).startsWith(Path("lib.icl"))) << Panel(0).toStdString();
+    ASSERT_EQ(Panel(2), QStringLiteral("2 of 4"));
+    for (const char* make : {"aFileNewIconLib", "aFileNewCursorLib"}) {
+        main->Action(QString::fromLatin1(make))->trigger();
+        QCoreApplication::processEvents();
+        Idle();
+        EXPECT_EQ(Panel(0), QString()) << make;
+        EXPECT_EQ(Panel(1), QStringLiteral("No icons")) << make;
+        EXPECT_EQ(Panel(2), QStringLiteral("Amount 0")) << make;
+    }
+    // Back on the opened library: its own texts again.
+    lib->ShowAndActivate();
+    QCoreApplication::processEvents();
+    Idle();
+    EXPECT_TRUE(Panel(0).startsWith(Path("lib.icl"))) << Panel(0).toStdString();
+    EXPECT_EQ(Panel(2), QStringLiteral("2 of 4"));
+}
+
+TEST_F(LibraryWindow, LibraryCommandsCarryTheirCaptionsAndHints)
+{
+    TfmLibBase* lib = Open(QStringLiteral("lib.icl"));
+    ASSERT_TRUE(lib);
+    Idle();
+    struct Case {
+        const char* name;
+        const char* caption;
+        const char* hint; // "Short|Long", one text for both, or null where only the caption is fixed
+    };
+    const Case cases[] = {
+        {"aFileImportFiles", "Add File(s)...", "Add file(s)|Adds image(s) from the file(s)"},
+        {"aFileNewIL", "New Image List...", "New image list|Creates a new image list"},
+        {"mnFileOpenIL", "Open Image List...", "Import items from image list|Creates a new icon library from image list"},
+        {"mnExport16bitdll", "16-bit DLL...", "Save as 16-bit DLL|Saves all icons into 16-bit DLL"},
+        {"mnExportSingleImage", "Single &Image...", "Export into single image|Saves selected items into single image"},
+        {"aLibScanFolder", "Find in &Folder...", "Find in folder|Finds icons in a folder including subfolders"},
+        {"aLibScanComputer", "Find on Entire Computer...", "Find on all hard disks|Finds icons on all hard disks"},
+        {"mnLibAddAssotiated", "Find &Associated", "Finds associated icons"},
+        {"aLibFindInet", "Find on the Internet...", "Find on the Internet|Finds icons on the Internet"},
+        {"alibDownload", "Download...", "Scan an Internet link|Scans an Internet link for icons"},
+        {"aEditErase", "&Delete", "Delete|Deletes the selection"},
+        {"aEditSelectAll", "Select &All", nullptr},
+        {"mnEditInvertSelection", "&Invert Selection", nullptr},
+        {"mnLibDeleteDups", "Delete Du&plicates", nullptr},
+        {"aEditCopy", "&Copy", nullptr},
+        {"aEditCut", "Cu&t", nullptr},
+        {"aEditPaste", "&Paste", nullptr},
+        {"mnLibLocatebyName", "by Name...", nullptr},
+        {"mnLibLocateBySource", "by Source Name...", nullptr},
+        {"aLibNewIcon", "&New Icon...", nullptr},
+        {"aLibEditIcon", "&Edit Icon", nullptr},
+        {"mnLibIconProps", "Icon Properties...", nullptr},
+        {"aLibRename", "&Rename...", nullptr},
+        {"mnLibCorrectNames", "C&orrect Names", nullptr},
+        {"aLibCreateCopy", "&Duplicate", nullptr},
+        {"mnLibSplitIcon", "Sp&lit Icon(s)", nullptr},
+        {"mnLibCombineIcons", "Com&bine Icons", nullptr},
+        {"aFileSaveIconAs", "Save Icon as...", nullptr},
+        {"mnLibSortName", "by &Name", nullptr},
+        {"mnLibSortNameAsNumber", "by Name &as Number", nullptr},
+        {"mnLibSortCount", "by Image &Count", nullptr},
+        {"mnLibSortSize", "by Image &Size", nullptr},
+        {"mnLibSortColors", "by Color &Depth", nullptr},
+        {"mnLibSortSource", "by Source Name", nullptr},
+        {"mnLibSortBack", "&Backward", nullptr},
+        {"aDisplayIcon16", "&16x16", nullptr},
+        {"aDisplayIcon32", "&32x32", nullptr},
+        {"aDisplayIcon48", "&48x48", nullptr},
+        {"aDisplayIconCustom", "C&ustom Size", nullptr},
+        {"aDisplayIconWinSize", "&Windows sizes", nullptr},
+        {"aDisplayIcon1bpp", "&Monochrome", nullptr},
+        {"aDisplayIcon4BPP", "16 Colors", nullptr},
+        {"aDisplayIcon8BPP", "256 or More Colors", nullptr},
+        {"aDisplayIcon32bpp", "True Color (32 bit)", nullptr},
+        {"aDisplayIconCaptions", "Icon &Captions", nullptr},
+        {"aDisplayIconFormats", "Icon &Formats", nullptr},
+        {"aDisplayIconExact", "&Exact Formats", nullptr},
+        {"aDisplayProportionally", "Store Proportions", nullptr},
+        {"aDisplayEnlarge", "Enlarge Small Images", nullptr},
+        {"aDisplayDefault", "Default View Settings", nullptr},
+        {"aDisplayBGColor", "Background Color...", nullptr},
+    };
+    for (const Case& c : cases) {
+        QAction* a = main->Action(QString::fromLatin1(c.name));
+        ASSERT_TRUE(a) << c.name;
+        EXPECT_EQ(a->text(), QString::fromLatin1(c.caption)) << c.name;
+        if (!c.hint)
+            continue;
+        const QString hint = QString::fromLatin1(c.hint);
+        const qsizetype bar = hint.indexOf(u'|');
+        EXPECT_EQ(a->toolTip(), bar < 0 ? hint : hint.left(bar)) << c.name;
+        EXPECT_EQ(a->statusTip(), bar < 0 ? hint : hint.mid(bar + 1)) << c.name;
+    }
 }
 
 } // namespace

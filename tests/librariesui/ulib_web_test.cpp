@@ -5,6 +5,7 @@
 
 #include "foundation/ainternet.h"
 #include "foundation/ainternet_urllist.h"
+#include "foundation/aerrList.h"
 #include "iconformats/IconLibrary.h"
 #include "libraries/ulib_add.h"
 #include "libraries/ulib_webask.h"
@@ -185,14 +186,54 @@ TEST_F(WebLibrary, ListStartFromTheDialog)
     ExpectFinished();
 }
 
-TEST_F(WebLibrary, ListSearchWithAnEmptyListAndNoSiteEndsAtOnce)
+TEST_F(WebLibrary, ListSearchWithAnEmptyListAndNoSiteSaysHowToGiveOne)
 {
     main->Action(QStringLiteral("aLibFindInet"))->trigger();
     QCoreApplication::processEvents();
     EXPECT_TRUE(errors.isEmpty());
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0], NoAddressListText());
+    EXPECT_TRUE(messages[0].contains(QLatin1String("\"Download...\"")));
+    EXPECT_TRUE(messages[0].contains(QLatin1String("InetListSite")));
     EXPECT_EQ(server_.RequestCount(), 0);
     EXPECT_EQ(lib->Items().Count(), 0);
     ExpectFinished();
+}
+
+TEST_F(WebLibrary, ATypedAddressThatCannotBeFetchedSaysWhyItsLinksDoNot)
+{
+    Serve("/p/index.html", "<a href=\"gone.ico\">a</a>");
+    struct Case {
+        QString typed;
+        QStringList listed;
+    };
+    const QString refused = QStringLiteral("http://127.0.0.1:1/x.ico");
+    const QString missing = Url("/missing.ico");
+    const Case cases[] = {
+        {QStringLiteral("127.0.0.1:1/x.ico"),
+         {QStringLiteral("Cannot download %1: The server could not be reached or the transfer failed").arg(refused)}},
+        {missing.mid(7), {QStringLiteral("Cannot download %1: The server did not send the file").arg(missing)}},
+        // The page's link to a missing file is passed over as the list search passes entries.
+        {Url("/p/index.html").mid(7), {}},
+    };
+    for (const Case& c : cases) {
+        QStringList listed;
+        lib->DialogRunner = [&](QDialog& d) {
+            if (auto* ask = dynamic_cast<TfmAskUrl*>(&d)) {
+                ask->ui->edOpen->setText(c.typed);
+                ask->ui->cbLinks->setChecked(false);
+            } else if (auto* list = dynamic_cast<TfmErrList*>(&d)) {
+                listed << list->Lines();
+            }
+            return int(QDialog::Accepted);
+        };
+        main->Action(QStringLiteral("alibDownload"))->trigger();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(listed, c.listed) << c.typed.toStdString();
+        EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+        EXPECT_EQ(lib->Items().Count(), 0);
+        ExpectFinished();
+    }
 }
 
 } // namespace

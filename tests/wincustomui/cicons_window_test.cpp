@@ -209,6 +209,30 @@ TEST_F(CIconsWindow, SaveAsAsksBeforeReplacingAnyFile) {
     EXPECT_TRUE(errors.isEmpty());
 }
 
+TEST_F(CIconsWindow, IconSpacingsOutliveTheWindowForTheProgramsRun) {
+    struct Restore {
+        ~Restore() { TWinServices().SetIconMetrics(75, 75); }
+    } restore;
+    // Opened as the program opens it: each time with services of its own.
+    ShowCustomizeWindowsIcons(nullptr, [&](TfmCIcons& w) {
+        w.Form()->pc->setCurrentWidget(w.Form()->tsParams);
+        EXPECT_EQ(w.Form()->edIconSpaceH->value(), 75);
+        w.Form()->edIconSpaceH->setValue(90);
+        w.Form()->edIconSpaceV->setValue(110);
+        QTest::mouseClick(w.Form()->btOk, Qt::LeftButton);
+        EXPECT_EQ(w.result(), QDialog::Accepted);
+    });
+    ShowCustomizeWindowsIcons(nullptr, [&](TfmCIcons& w) {
+        EXPECT_EQ(w.Form()->edIconSpaceH->value(), 90);
+        EXPECT_EQ(w.Form()->edIconSpaceV->value(), 110);
+        // Cancel leaves them as they are.
+        w.Form()->edIconSpaceH->setValue(120);
+        QTest::mouseClick(w.Form()->btCancel, Qt::LeftButton);
+    });
+    ShowCustomizeWindowsIcons(nullptr, [&](TfmCIcons& w) { EXPECT_EQ(w.Form()->edIconSpaceH->value(), 90); });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+}
+
 TEST_F(CIconsWindow, MainWindowIsHiddenAndDisabledMeanwhile) {
     QWidget main;
     main.show();

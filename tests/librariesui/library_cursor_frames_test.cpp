@@ -1,0 +1,190 @@
+// Animated cursors added to a cursor library keep each frame's hot spot, whichever add takes them
+// ("Add File(s)...", the folder scan with and without duplicates excluded), through a save as a
+// cursor library and its reopening. The frames are cursors made by icotool, put together into an
+// animated cursor by a few lines of Python.
+#include "libraries/ulib.h"
+#include "libraries/ulib_search_dialogs.h"
+
+#include "iconformats/AdvancedIcon.h"
+#include "iconformats/IconLibrary.h"
+#include "iconformats/subIcon.h"
+#include "shell/Main.h"
+#include "shell/Main_state.h"
+#include "shell/dmu.h"
+#include "shell/icodlg.h"
+#include "shell/ucfg.h"
+#include "support/Oracle.h"
+#include "LibraryWindowTest.h"
+
+#include "ui_fmFindInFolders.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+namespace glint {
+namespace {
+
+using test::RunOracle;
+using THotSpots = std::vector<std::pair<int, int>>;
+
+const THotSpots kHotSpots = {{1, 2}, {13, 6}, {30, 29}};
+
+// An animated cursor of one 32 x 32 cursor frame per hot spot, each frame of its own colour.
+void MakeAni(const QString& path)
+{
+    const QString folder = QFileInfo(path).absolutePath() + QStringLiteral("/frames");
+    QDir().mkpath(folder);
+    QStringList frames;
+    for (size_t i = 0; i < kHotSpots.size(); ++i) {
+        const QString png = folder + QStringLiteral("/f%1.png").arg(i);
+        const QString cur = folder + QStringLiteral("/f%1.cur").arg(i);
+        ASSERT_TRUE(RunOracle(QStringLiteral("convert-im6.q16"),
+                              {QStringLiteral("-size"), QStringLiteral("32x32"),
+                               QStringLiteral("xc:rgb(%1,80,160)").arg(40 + 60 * int(i)), QStringLiteral("PNG32:") + png},
+                              "imagemagick-6.q16"));
+        ASSERT_TRUE(RunOracle(QStringLiteral("icotool"),
+                              {QStringLiteral("-c"), QStringLiteral("--cursor"), QStringLiteral("-X"),
+                               QString::number(kHotSpots[i].first), QStringLiteral("-Y"),
+                               QString::number(kHotSpots[i].second), QStringLiteral("-o"), cur, png},
+                              "icoutils"));
+        frames << cur;
+    }
+    ASSERT_TRUE(RunOracle(QStringLiteral("/usr/bin/python3"),
+                          QStringList{QStringLiteral("-c"),
+                                      QStringLiteral(
+                                          "import struct, sys\n"
+                                          "def chunk(tag, data):\n"
+                                          "    return tag + struct.pack('<I', len(data)) + data + (b'\\0' if len(data) % 2 else b'')\n"
+                                          "frames = [open(f, 'rb').read() for f in sys.argv[2:]]\n"
+                                          "anih = struct.pack('<9I', 36, len(frames), len(frames), 0, 0, 0, 0, 10, 1)\n"
+                                          "body = b'ACON' + chunk(b'anih', anih) + chunk(b'LIST', b'fram' + b''.join(chunk(b'icon', f) for f in frames))\n"
+                                          "open(sys.argv[1], 'wb').write(chunk(b'RIFF', body))\n"),
+                                      path} +
+                              frames,
+                          "python3"));
+    QDir(folder).removeRecursively();
+}
+
+THotSpots HotSpotsOf(const TAdvancedIcon& icon)
+{
+    THotSpots out;
+    for (int k = 0; k < icon.Images().Count(); ++k)
+        out.emplace_back(icon.Images()[k]->HotSpotX, icon.Images()[k]->HotSpotY);
+    return out;
+}
+
+// Every item's hot spots in item order, the images of all items one after another.
+THotSpots HotSpotsOf(const TfmLibBase& lib)
+{
+    THotSpots out;
+    for (int i = 0; i < lib.Items().Count(); ++i)
+        for (const auto& h : HotSpotsOf(*lib.Items().GetIcon(i)))
+            out.push_back(h);
+    return out;
+}
+
+class CursorFrames : public test::LibraryWindowTest {
+protected:
+    void SetUp() override
+    {
+        sized_ = false;
+        LibraryWindowTest::SetUp();
+        OverwriteQuestion = [](const QString&) { return true; };
+        MakeAni(dir_.filePath("in/spin.ani"));
+    }
+    void TearDown() override
+    {
+        LibraryWindowTest::TearDown();
+        OverwriteQuestion = {};
+    }
+    void BeforeMainWindow() override { Settings.OpenFolderDialogStyle = 1; }
+    void Trigger(const char* action)
+    {
+        main->Action(QString::fromLatin1(action))->trigger();
+        QCoreApplication::processEvents();
+    }
+    TfmLibBase* NewCursorLibrary()
+    {
+        Trigger("aFileNewCursorLib");
+        auto* lib = dynamic_cast<TfmLibBase*>(main->ActiveChild.data());
+        if (lib)
+            lib->DialogRunner = [this](QDialog& d) {
+                if (auto* find = qobject_cast<TfmFindInFolders*>(&d)) {
+                    find->ui->edFolder->setText(dir_.filePath("in"));
+                    find->ui->btOk->click();
+                    return find->result();
+                }
+                return int(QDialog::Accepted);
+            };
+        return lib;
+    }
+
+    QTemporaryDir dir_;
+};
+
+TEST_F(CursorFrames, EveryAddKeepsEachFramesHotSpotThroughASaveAndReopen)
+{
+    enum class Add { Files, ScanExcludingDuplicates, Scan };
+    struct Case {
+        Add add;
+        QStringList names;
+    };
+    const Case cases[] = {
+        {Add::Files, {"spin"}},
+        {Add::ScanExcludingDuplicates, {"spin"}},
+        {Add::Scan, {"spin0", "spin1", "spin2"}},
+    };
+    Settings.CurMask = QStringLiteral("*.ani");
+    Settings.IncludeSubDirs = false;
+    int n = 0;
+    for (const Case& c : cases) {
+        TfmLibBase* lib = NewCursorLibrary();
+        ASSERT_TRUE(lib);
+        switch (c.add) {
+        case Add::Files:
+            dm->OpenCursorLibDialog->Runner = [this](QDialog& d) {
+                auto& fd = static_cast<QFileDialog&>(d);
+                fd.setDirectory(dir_.filePath("in"));
+                fd.selectFile(QStringLiteral("spin.ani"));
+                d.accept();
+                return fd.result();
+            };
+            Trigger("aFileImportFiles");
+            break;
+        case Add::ScanExcludingDuplicates:
+        case Add::Scan:
+            Settings.ExcludeDups = c.add == Add::ScanExcludingDuplicates;
+            lib->ScanFolder();
+            break;
+        }
+        ASSERT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+        EXPECT_EQ(Names(*lib), c.names) << n;
+        EXPECT_EQ(HotSpotsOf(*lib), kHotSpots) << n;
+
+        const QString name = QStringLiteral("saved%1").arg(n++);
+        dm->sdlibc->Runner = [this, name](QDialog& d) {
+            auto& fd = static_cast<QFileDialog&>(d);
+            fd.setDirectory(dir_.path());
+            fd.selectNameFilter(fd.nameFilters().value(0));
+            fd.selectFile(name);
+            d.accept();
+            return fd.result();
+        };
+        Trigger("aFileSaveAs");
+        ASSERT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+        auto* back = dynamic_cast<TfmLibBase*>(main->OpenDocument(dir_.filePath(name + QStringLiteral(".cl"))));
+        ASSERT_TRUE(back) << name.toStdString();
+        EXPECT_EQ(Names(*back), c.names) << n;
+        EXPECT_EQ(HotSpotsOf(*back), kHotSpots) << n;
+    }
+}
+
+} // namespace
+} // namespace glint
