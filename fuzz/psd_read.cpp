@@ -18,6 +18,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         TBitmap layer;
         psd.GetLayerBitmap(i, layer);
     }
+    // Writing back is our own writer's work: layers far larger than the data they came with
+    // (their pixels were not kept) would only make it slow.
+    int64_t area = 0;
+    for (const auto& layer : psd.Layers) area += layer->Width() * layer->Height();
+    if (area > (int64_t(1) << 22)) return 0;
     TMemoryStream out;
     try {
         psd.SaveToStream(out);

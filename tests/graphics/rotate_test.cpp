@@ -222,8 +222,10 @@ TEST(Rotate, FreeAngleFillAndBlend) {
 
 // Pillow's affine transform of the same figure as the oracle, rotating counter-clockwise about the
 // centre of pixel (w div 2, h div 2) counted from the bottom left, the pixel a rotation keeps.
-// Nearest: four runs whose sample points are nudged each way, so that a point exactly halfway
-// between pixels may go either way; every other pixel must be the same in all four and in ours.
+// Nearest: four runs whose sample points are nudged each way by 0.001 (above Pillow's fixed-point
+// error, below the 0.006 by which any other sample point of these angles misses a half), so that a
+// point exactly halfway between pixels may go either way; every other pixel is the same in all
+// four and must be so in ours.
 // Smooth: each channel bilinearly on its own; Pillow truncates where we round, and the border
 // rules differ, so only target pixels whose sample point lies inside the source are compared,
 // within 1.
@@ -242,8 +244,8 @@ out = sys.stdout.buffer
 if not smooth:
     for ex, ey in ((1, 1), (1, -1), (-1, 1), (-1, -1)):
         n = list(m)
-        n[2] += ex * 1e-6
-        n[5] += ey * 1e-6
+        n[2] += ex * 1e-3
+        n[5] += ey * 1e-3
         out.write(src.transform((w, h), Image.AFFINE, n, Image.NEAREST, fillcolor=fills).tobytes('raw', 'BGRA'))
 else:
     bands = [b.transform((w, h), Image.AFFINE, m, Image.BILINEAR, fillcolor=f) for b, f in zip(src.split(), fills)]
