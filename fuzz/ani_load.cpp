@@ -1,6 +1,7 @@
 // Animated cursor files: load, look at every step's frame and rate, save, and load the saved
 // file again with the same counts.
 #include "iconformats/animatedcursor.h"
+#include "platform/Exception.h"
 #include "platform/Streams.h"
 #include <cstdint>
 #include <cstdlib>
@@ -12,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         TSpanStream in(data, int64_t(size));
         cursor.LoadFromStream(in);
-    } catch (const std::exception&) {
+    } catch (const Exception&) {
         return 0;
     }
     if (cursor.Sequence.Count() != cursor.Rates.Count()) abort();
@@ -24,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TMemoryStream saved;
     try {
         cursor.SaveToStream(saved);
-    } catch (const std::exception&) {
+    } catch (const Exception&) {
         return 0; // a frame whose images cannot be written
     }
     if (saved.Size() > int64_t(TAnimatedCursor::MaxRiffSize)) return 0;
@@ -32,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     saved.SetPosition(0);
     try {
         again.LoadFromStream(saved);
-    } catch (const std::exception&) {
+    } catch (const Exception&) {
         return 0;
     }
     // A frame without images is written as an empty chunk, which reads as no frame.

@@ -7,6 +7,7 @@
 #include "iconformats/aniproject.h"
 #include "iconformats/animatedcursor.h"
 #include "iconformats/iconproject.h"
+#include "platform/Exception.h"
 #include "platform/Streams.h"
 
 #include <QFile>
@@ -74,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     questions.AskRepair = [] { return true; };
     try {
         OpenEditorFile(*project, type, path, 0, 0, questions);
-    } catch (const std::exception&) {
+    } catch (const Exception&) {
         return 0;
     }
     const int count = project->Icon().Images().Count();
@@ -87,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     int back = 0;
     try {
         back = Reread(*project, type);
-    } catch (const std::exception&) {
+    } catch (const Exception&) {
         return 0; // an image the writer refuses
     }
     // Project streams keep their images' data unchecked; an image the checked reader then

@@ -2,12 +2,10 @@
 // read is written as ICNS and must read again.
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/macwinicon.h"
-#include "large_picture.h"
 
 using namespace glint;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (DeclaresLargePicture(data, size, uint64_t(1) << 20)) return 0;
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     TAdvancedIcon icon;
     try {

@@ -3,6 +3,7 @@
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/IconStream.h"
 #include "iconformats/icontransparency.h"
+#include "platform/Exception.h"
 #include "platform/Streams.h"
 #include <cstdint>
 #include <cstdlib>
@@ -18,14 +19,14 @@ void Try(Read read, bool cursor) {
     TAdvancedIcon icon;
     try {
         read(icon);
-    } catch (const std::exception&) {
+    } catch (const Exception&) {
     }
     if (icon.Images().Count() == 0)
         return;
     // Every opened icon passes the transparency check, and may be repaired.
     try {
         if (!HasValidTransparency(icon)) FixTransparency(icon);
-    } catch (const std::exception&) {
+    } catch (const Exception&) {
     }
     TMemoryStream out;
     try {
@@ -33,7 +34,7 @@ void Try(Read read, bool cursor) {
             icon.SaveCursorToStream(out);
         else
             icon.SaveToStream(out);
-    } catch (const std::exception&) {
+    } catch (const Exception&) {
         return;
     }
     TAdvancedIcon again;
@@ -43,7 +44,7 @@ void Try(Read read, bool cursor) {
             again.LoadCursorFromStream(out);
         else
             again.LoadFromStream(out);
-    } catch (const std::exception&) {
+    } catch (const Exception&) {
         return;
     }
     if (again.Images().Count() != icon.Images().Count())
@@ -77,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         TAdvancedIcon frame;
         try {
             frame.LoadFromStreamAt(in);
-        } catch (const std::exception&) {
+        } catch (const Exception&) {
         }
         return ++found < 100;
     });

@@ -1,7 +1,6 @@
 // Icon collections from any bytes: the stream reader, and opening and importing the file with a
 // fingerprint list, as the library windows do.
 #include "iconformats/IconLibrary.h"
-#include "large_picture.h"
 #include "libraries/iconcollection.h"
 #include "platform/Exception.h"
 #include "platform/Streams.h"
@@ -10,8 +9,6 @@
 using namespace glint;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // Fingerprints draw the images: huge declared pictures only make runs slow.
-    if (DeclaresLargePicture(data, size, uint64_t(1) << 20)) return 0;
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     try {
         TSpanStream stream(bytes);

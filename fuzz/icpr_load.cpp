@@ -4,6 +4,7 @@
 #include "graphics/agrutil.h"
 #include "iconformats/aniproject.h"
 #include "iconformats/iconproject.h"
+#include "platform/Exception.h"
 #include "platform/Streams.h"
 #include "platform/TBitmap.h"
 #include <cstdint>
@@ -11,26 +12,19 @@
 
 using namespace glint;
 
-namespace {
-
-// Rendering cost grows with the area only; huge declared sizes would just slow the search.
-bool Small(int64_t w, int64_t h) { return w * h <= (int64_t(1) << 18); }
-
-} // namespace
-
 void AsAnimation(const uint8_t* data, size_t size) {
     TAniProject project;
     try {
         TSpanStream in(data, int64_t(size));
         project.LoadFromStream(in);
-    } catch (const std::exception&) {
+    } catch (const Exception&) {
         return;
     }
     if (project.Rates.Count() != project.Icon().Images().Count()) abort();
     TMemoryStream saved;
     try {
         project.SaveToStream(saved);
-    } catch (const std::exception&) {
+    } catch (const Exception&) {
         return;
     }
     TAniProject again;
@@ -45,26 +39,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         TSpanStream in(data, int64_t(size));
         project.LoadFromStream(in);
-    } catch (const std::exception&) {
+    } catch (const Exception&) {
         return 0;
     }
     const int images = project.Icon().Images().Count();
     if (project.StackCount() != images) abort();
     for (int i = 0; i < images; ++i) {
         const TSubIcon& image = *project.Icon().Images()[i];
-        if (!Small(image.GetWidth(), image.GetHeight())) continue;
         TBitmap flat, colour, mask;
         try {
             image.Render(&flat, &colour, clWhite, &mask);
-        } catch (const std::exception&) {
+        } catch (const Exception&) {
         }
     }
     for (int i = 0; i < project.StackCount(); ++i) {
         const TIconLayersList& stack = project.Stack(i);
-        bool small = true;
-        for (int j = 0; j < stack.Count(); ++j)
-            small = small && Small(stack.GetLayer(j)->Bitmap().Width(), stack.GetLayer(j)->Bitmap().Height());
-        if (!small) continue;
         TBitmap out;
         stack.Render(out, ColorNone);
         (void)stack.PixelAt(0, 0);
@@ -72,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TMemoryStream saved;
     try {
         project.SaveToStream(saved);
-    } catch (const std::exception&) {
+    } catch (const Exception&) {
         return 0; // an image record that cannot be packed
     }
     TIconProject again;

@@ -1,13 +1,11 @@
 // Loads arbitrary bytes as a JPEG 2000 picture (JP2 file or bare codestream); whatever loads is
 // written and must load again at the same size.
 #include "iconformats/Jpeg2000Bitmap.h"
-#include "large_picture.h"
 #include "platform/Streams.h"
 
 using namespace glint;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (DeclaresLargePicture(data, size, uint64_t(1) << 20)) return 0;
     TJpeg2000Bitmap jp2;
     try {
         TSpanStream in(data, int64_t(size));

@@ -1,9 +1,8 @@
 // Any bytes saved under one of the extensions a library reads (the first byte picks it, the
 // second the library kind and the routine) and added through the library's add routines without
-// questions, archives under small caps (large declared pictures passed over: legal, but slow).
+// questions, archives under small caps.
 // Afterwards no extraction folder may remain.
 #include "foundation/asys.h"
-#include "large_picture.h"
 #include "iconformats/CursorLibrary.h"
 #include "iconformats/IconLibrary.h"
 #include "libraries/aextract.h"
@@ -17,7 +16,6 @@
 #include <QTemporaryDir>
 
 #include <cstdint>
-#include <cstring>
 
 using namespace glint;
 
@@ -35,21 +33,10 @@ public:
 const char* const kExtensions[] = {"ico", "cur", "ani", "png", "gif", "jpg", "bmp", "tga", "icpr", "icns",
                                    "res", "dcr", "icl", "dll", "zip", "apk", "rar", "icc", "001", "txt"};
 
-// A GIF header anywhere (the reader takes any version bytes) whose logical screen is large: legal,
-// but composing its frames is slow.
-bool DeclaresLargeGif(const uint8_t* data, size_t size, uint64_t limit) {
-    for (size_t i = 0; i + 10 <= size; ++i)
-        if (std::memcmp(data + i, "GIF", 3) == 0 &&
-            uint64_t(GetU16LE(data + i + 6)) * GetU16LE(data + i + 8) > limit)
-            return true;
-    return false;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;
-    if (DeclaresLargePicture(data, size, 1 << 20) || DeclaresLargeGif(data, size, 1 << 20)) return 0;
     static QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("fuzz.") +
                                       QLatin1String(kExtensions[data[0] % (sizeof kExtensions / sizeof *kExtensions)]));

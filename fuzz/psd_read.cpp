@@ -1,15 +1,12 @@
 // Loads arbitrary bytes as a Photoshop document, draws every layer, and writes what loaded:
 // our own output must load again with the same layers.
 #include "iconformats/psdimage.h"
-#include "platform/Endian.h"
 #include "platform/Streams.h"
 #include <cstring>
 
 using namespace glint;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // Large declared sizes are legal but only make the runs slow.
-    if (size >= 22 && uint64_t(GetU32BE(data + 14)) * GetU32BE(data + 18) > (1u << 20)) return 0;
     TPSDImage psd;
     try {
         TSpanStream in(data, int64_t(size));
@@ -21,6 +18,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         TBitmap layer;
         psd.GetLayerBitmap(i, layer);
     }
+    // Writing back is our own writer's work: layers far larger than the data they came with
+    // (their pixels were not kept) would only make it slow.
+    int64_t area = 0;
+    for (const auto& layer : psd.Layers) area += layer->Width() * layer->Height();
+    if (area > (int64_t(1) << 22)) return 0;
     TMemoryStream out;
     try {
         psd.SaveToStream(out);

@@ -2,7 +2,6 @@
 // size and the thumbnail strip drawn from them, as the adjusting window does.
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/IconLibrary.h"
-#include "large_picture.h"
 #include "libraries/iconcollection.h"
 #include "platform/Streams.h"
 #include "platform/TBitmap.h"
@@ -13,7 +12,6 @@
 using namespace glint;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (DeclaresLargePicture(data, size, uint64_t(1) << 20)) return 0;
     RegisterStyleCollectionReader();
     static QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("styles.zip"));

@@ -9,11 +9,11 @@ using namespace glint;
 
 namespace {
 void Exercise(TSubIcon& image) {
-    // Large images are real work, not faults: only small ones are drawn and packed.
-    if (int64_t(image.GetWidth()) * image.GetHeight() > 128 * 128) return;
     TBitmap flat, colour, mask;
     image.Render(&flat, &colour, 0x00FF00, &mask);
     (void)image.GetDescription();
+    // Comparing and packing large images is real work on what already rendered, not a reader.
+    if (int64_t(image.GetWidth()) * image.GetHeight() > 128 * 128) return;
     (void)image.IsSameImage(image);
     TSubIcon packed;
     image.PackPNG(packed);

@@ -1,13 +1,10 @@
 // Decodes arbitrary bytes as a TGA file; what decodes is written and must decode again alike.
 #include "iconformats/tgaimageen.h"
-#include "platform/Endian.h"
 #include "platform/TBitmap.h"
 
 using namespace glint;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // Large declared sizes are legal but only make the runs slow.
-    if (size >= 16 && int64_t(GetU16LE(data + 12)) * GetU16LE(data + 14) > (1 << 20)) return 0;
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     TBitmap bitmap;
     try {

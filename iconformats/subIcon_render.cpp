@@ -61,14 +61,16 @@ TPixelFormat FormatOfDepth(int depth) {
 }
 
 // A bitmap of the format and size filled with the colour (the stand-in for data that could not
-// be decoded).
-void Fallback(TBitmap& b, TPixelFormat format, int w, int h, TColor background) {
+// be decoded). A size beyond any icon bitmap is believed only when the data could hold its mask:
+// a few damaged bytes must not cost pictures of the largest size.
+void Fallback(TBitmap& b, TPixelFormat format, int w, int h, TColor background, int64_t dataBytes) {
     if (format == pf1bit) MakeMono(b);
     else {
         b.Clear();
         b.SetPixelFormat(format);
     }
     if (!SaneSize(w, h)) return;
+    if (int64_t(w) * h > 256 * 256 && int64_t(DibRowBytes(w, 1)) * h > dataBytes) return;
     b.SetSize(w, h);
     const TColor fill = background == ColorNone ? 0 : ColorToRGB(background) & 0xFFFFFF;
     FillBitmap(b, format == pf32bit ? ColorToPixel(fill) : fill);
@@ -202,10 +204,10 @@ void TSubIcon::Render(TBitmap* flattened, TBitmap* colour, TColor background, TB
     }
     const TPixelFormat depthFormat = FormatOfDepth(L.depth);
     auto colourOrFallback = [&](TBitmap& b) {
-        if (!parsed || !DecodeColour(L, data_, b)) Fallback(b, depthFormat, L.width, L.height, background);
+        if (!parsed || !DecodeColour(L, data_, b)) Fallback(b, depthFormat, L.width, L.height, background, data_.size());
     };
     auto maskOrFallback = [&](TBitmap& b) {
-        if (!parsed || !DecodeMask(L, data_, b)) Fallback(b, pf1bit, L.width, L.height, background);
+        if (!parsed || !DecodeMask(L, data_, b)) Fallback(b, pf1bit, L.width, L.height, background, data_.size());
     };
 
     if (colour) colourOrFallback(*colour);

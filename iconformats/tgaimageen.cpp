@@ -65,8 +65,16 @@ void DecodeTga(const QByteArray& bytes, TBitmap& bitmap) {
     const int attributeBits = descriptor & 15;
     const int pixelBytes = (depth + 7) / 8;
 
-    // The stored pixels in file order, expanded from runs.
+    // The stored pixels in file order, expanded from runs. A run packet (a byte and one pixel)
+    // yields at most 128 pixels: a size beyond what the data could fill is refused before the
+    // buffers are allocated.
     const size_t count = size_t(w) * size_t(h);
+    const size_t left = size > pos ? size - pos : 0;
+    if (count > (left / size_t(1 + pixelBytes) + 1) * 128)
+        throw ETGAError(QStringLiteral("Invalid TGA image: %1 x %2 pixels but only %3 bytes of pixel data")
+                            .arg(w)
+                            .arg(h)
+                            .arg(left));
     std::vector<uint8_t> raw(count * size_t(pixelBytes), 0);
     if (!rle) {
         const size_t n = std::min(raw.size(), size > pos ? size - pos : 0);

@@ -1,8 +1,6 @@
 // The canvas's back buffer: golden buffers of every depth, style and zoom (checked by eye once and
 // pinned as PNG files), the zoomed image of style 0 against Qt's own enlargement, the patterns
 // and compositing against the bitmap library's routines, and the grids' special cases.
-//
-// GLINT_UPDATE_GOLDEN=1 rewrites the golden files instead of comparing.
 #include "view_support.h"
 
 #include "foundation/ageometry.h"
@@ -12,10 +10,9 @@
 #include "platform/ColorMatch.h"
 #include "platform/TBitmapQt.h"
 #include "platform/TCanvas.h"
+#include "support/Golden.h"
 
-#include <QDir>
 #include <QPainter>
-#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -84,23 +81,7 @@ QImage Rebuilt(TibDrawBox& box)
 
 QString GoldenPath(const QString& name) { return QStringLiteral(GLINT_TEST_DATA "/canvas/golden/") + name; }
 
-void ExpectGolden(const QImage& actual, const QString& name)
-{
-    const QString path = GoldenPath(name);
-    if (qEnvironmentVariableIntValue("GLINT_UPDATE_GOLDEN") == 1) {
-        QDir().mkpath(QFileInfo(path).path());
-        ASSERT_TRUE(actual.save(path));
-        return;
-    }
-    QImage golden(path);
-    ASSERT_FALSE(golden.isNull()) << "missing golden " << path.toStdString();
-    golden = golden.convertToFormat(QImage::Format_RGB32);
-    if (golden != actual) {
-        const QString failed = QDir::temp().filePath(QStringLiteral("failed-") + name);
-        actual.save(failed);
-        ADD_FAILURE() << name.toStdString() << " differs from its golden; the buffer is in " << failed.toStdString();
-    }
-}
+void ExpectGolden(const QImage& actual, const QString& name) { test::ExpectGoldenFile(actual, GoldenPath(name)); }
 
 class CanvasGolden : public testing::TestWithParam<std::tuple<const char*, int, int>> {};
 

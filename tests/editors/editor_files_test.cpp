@@ -14,6 +14,7 @@
 #include "shell/Settings.h"
 #include "shell/dmu.h"
 #include "shell/icodlg.h"
+#include "support/Golden.h"
 #include "support/GuiApp.h"
 #include "support/Oracle.h"
 #include "support/TempHome.h"
@@ -330,7 +331,7 @@ namespace glint {
 namespace {
 
 // The list of an icon of a 16 px 8-bit, a 32 px 32-bit and a packed 48 px image, compared with a
-// pinned picture (checked once by eye). A missing picture is written and the test fails.
+// pinned picture (checked once by eye).
 TEST(EditorFiles, ImageListMatchesItsGoldenImage)
 {
     QTemporaryDir dir;
@@ -357,14 +358,7 @@ TEST(EditorFiles, ImageListMatchesItsGoldenImage)
     w.window->ImageList().setCurrentRow(1);
     QCoreApplication::processEvents();
     const QImage shot = w.window->ImageList().grab().toImage().convertToFormat(QImage::Format_RGB32);
-    const QString folder = QStringLiteral(GLINT_TEST_DATA "/editors");
-    QDir().mkpath(folder);
-    const QString golden = folder + QStringLiteral("/icon_list.png");
-    if (!QFile::exists(golden)) {
-        shot.save(golden);
-        FAIL() << "wrote the missing golden image " << golden.toStdString();
-    }
-    EXPECT_EQ(shot, QImage(golden).convertToFormat(QImage::Format_RGB32));
+    test::ExpectGoldenFile(shot, QStringLiteral(GLINT_TEST_DATA "/editors/icon_list.png"));
 }
 
 } // namespace

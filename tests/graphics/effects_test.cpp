@@ -369,29 +369,53 @@ TEST(Alpha, RoundCornersAndInvert) {
     EXPECT_EQ(notAlpha.PixelFormat(), pf24bit);
 }
 
+// Each result is pinned by its hash; a few of its pixels are worked out by hand from the figure
+// (see Figure32), so that a hash taken from wrong output cannot pass unnoticed.
 TEST(Effects, GoldenImages) {
+    struct Pixel {
+        int x, y;
+        uint32_t value;
+        uint32_t bits = 0xFFFFFFFF; // the bits compared
+    };
     struct Case {
         const char* name;
         std::function<void(const TBitmap&, TBitmap&)> run;
         uint32_t hash;
+        std::vector<Pixel> pixels;
     };
     const Case cases[] = {
-        {"shadow3red", [](const TBitmap& s, TBitmap& t) { AddDropShadow(s, t, 3, 2, 2, 200, clRed); }, 0xb2ca9076},
-        {"shadow8black", [](const TBitmap& s, TBitmap& t) { AddBlackDropShadow(s, t, 8, -3, 4, 255); }, 0xb9a3db61},
+        // Opaque figure pixels stay as they are over the shadow; far from the figure nothing is
+        // added; beside the stem lies the moved shadow in its colour, at full opacity where the
+        // shadow is large and opaque.
+        {"shadow3red", [](const TBitmap& s, TBitmap& t) { AddDropShadow(s, t, 3, 2, 2, 200, clRed); }, 0xb2ca9076,
+         {{8, 10, 0xFF405040}, {25, 4, 0xFFC82040}, {0, 0, 0}, {31, 0, 0}, {13, 12, 0xFF0000, 0xFFFFFF}}},
+        {"shadow8black", [](const TBitmap& s, TBitmap& t) { AddBlackDropShadow(s, t, 8, -3, 4, 255); }, 0xb9a3db61,
+         {{8, 10, 0xFF405040}, {31, 0, 0}, {5, 20, 0xFF000000}}},
+        // Corners made transparent, the middle and the edges' middles kept.
         {"roundcorners8", [](const TBitmap& s, TBitmap& t) {
              auto full = Filled(pf32bit, 32, 32, 0xFFFFFFFF);
              for (int y = 0; y < 32; ++y)
                  for (int x = 0; x < 32; ++x)
                      if (Stored(s, x, y) >> 24) PutStored(full->ScanLine(y), x, pf32bit, Stored(s, x, y) | 0xFF000000u);
              RoundCorners(*full, t, nullptr, 8);
-         }, 0xcc147f1c},
-        {"disabled", [](const TBitmap& s, TBitmap& t) { t.Assign(s); MakeDisabledImage(t, nullptr, ColorNone); }, 0x5301865},
-        {"invertopacity", [](const TBitmap& s, TBitmap& t) { InvertOpacity(s, t, nullptr); }, 0x34b0d238},
+         }, 0xcc147f1c,
+         {{0, 0, 0, 0xFF000000}, {31, 0, 0, 0xFF000000}, {0, 31, 0, 0xFF000000}, {31, 31, 0, 0xFF000000}, {8, 10, 0xFF405040}, {0, 16, 0xFFFFFFFF}, {16, 31, 0xFFFFFFFF}, {26, 26, 0xFF00C000}}},
+        // Grey 128 + (b + g + r) div 12, alpha kept: (64 + 80 + 64) div 12 = 17, (64 + 32 + 200) div 12 = 24,
+        // 192 div 12 = 16.
+        {"disabled", [](const TBitmap& s, TBitmap& t) { t.Assign(s); MakeDisabledImage(t, nullptr, ColorNone); }, 0x5301865,
+         {{8, 10, 0xFF919191}, {25, 4, 0xFF989898}, {30, 30, 0x80909090}}},
+        // Opaque becomes transparent, alpha 128 becomes 127, transparent takes the alpha-weighted
+        // mean colour of the figure (worked out separately: blue 53, green 116, red 85).
+        {"invertopacity", [](const TBitmap& s, TBitmap& t) { InvertOpacity(s, t, nullptr); }, 0x34b0d238,
+         {{8, 10, 0}, {30, 30, 0x7F00C000}, {0, 0, 0xFF557435}}},
     };
     for (const auto& c : cases) {
         TBitmap out;
         c.run(*Figure32(), out);
         DumpGolden(out, c.name);
         EXPECT_EQ(PixelHash(out), c.hash) << c.name << std::hex << " 0x" << PixelHash(out);
+        for (const Pixel& p : c.pixels)
+            EXPECT_EQ(Stored(out, p.x, p.y) & p.bits, p.value) << c.name << " at " << p.x << "," << p.y << std::hex << " 0x"
+                                                      << Stored(out, p.x, p.y);
     }
 }

@@ -1,6 +1,10 @@
 #include "effects_util.h"
 #include "graphics/agrutil.h"
 #include "graphics/agrutil_rotate.h"
+#include "support/Oracle.h"
+#include <QByteArray>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -214,6 +218,92 @@ TEST(Rotate, FreeAngleFillAndBlend) {
     EXPECT_EQ(Stored(out, 2, 2 - 1), 0xE900004Bu);
     RotateBitmap32(three, out, 0, 45, false); // nearest: (2, 0) from the bottom
     EXPECT_EQ(Stored(out, 2, 2 - 1), 0xFF000064u);
+}
+
+// Pillow's affine transform of the same figure as the oracle, rotating counter-clockwise about the
+// centre of pixel (w div 2, h div 2) counted from the bottom left, the pixel a rotation keeps.
+// Nearest: four runs whose sample points are nudged each way by 0.001 (above Pillow's fixed-point
+// error, below the 0.006 by which any other sample point of these angles misses a half), so that a
+// point exactly halfway between pixels may go either way; every other pixel is the same in all
+// four and must be so in ours.
+// Smooth: each channel bilinearly on its own; Pillow truncates where we round, and the border
+// rules differ, so only target pixels whose sample point lies inside the source are compared,
+// within 1.
+const char* const kRotateOracle = R"(
+import math, sys
+from PIL import Image
+w, h, angle, fill, smooth = int(sys.argv[1]), int(sys.argv[2]), float(sys.argv[3]), int(sys.argv[4], 16), sys.argv[5] == '1'
+src = Image.frombytes('RGBA', (w, h), sys.stdin.buffer.read(), 'raw', 'BGRA')
+cx, cy = w // 2 + 0.5, h - 1 - h // 2 + 0.5
+a = -math.radians(angle)
+m = [round(math.cos(a), 15), round(math.sin(a), 15), 0.0, round(-math.sin(a), 15), round(math.cos(a), 15), 0.0]
+m[2] = cx - m[0] * cx - m[1] * cy
+m[5] = cy - m[3] * cx - m[4] * cy
+fills = ((fill >> 16) & 255, (fill >> 8) & 255, fill & 255, fill >> 24)
+out = sys.stdout.buffer
+if not smooth:
+    for ex, ey in ((1, 1), (1, -1), (-1, 1), (-1, -1)):
+        n = list(m)
+        n[2] += ex * 1e-3
+        n[5] += ey * 1e-3
+        out.write(src.transform((w, h), Image.AFFINE, n, Image.NEAREST, fillcolor=fills).tobytes('raw', 'BGRA'))
+else:
+    bands = [b.transform((w, h), Image.AFFINE, m, Image.BILINEAR, fillcolor=f) for b, f in zip(src.split(), fills)]
+    out.write(Image.merge('RGBA', bands).tobytes('raw', 'BGRA'))
+    inside = bytearray()
+    for y in range(h):
+        for x in range(w):
+            sx = m[0] * (x + .5) + m[1] * (y + .5) + m[2] - .5
+            sy = m[3] * (x + .5) + m[4] * (y + .5) + m[5] - .5
+            inside.append(0 <= sx <= w - 1 and 0 <= sy <= h - 1)
+    out.write(bytes(inside))
+)";
+
+TEST(Rotate, FreeAngleMatchesPillow) {
+    struct Case {
+        double angle;
+        bool smooth;
+        uint32_t fill;
+    };
+    const Case cases[] = {{30, false, 0}, {-135, false, 0xFF0000FF}, {30, true, 0}, {-135, true, 0xFFFFFFFF}};
+    const auto figure = Figure32();
+    const int w = figure->Width(), h = figure->Height();
+    QByteArray raw;
+    for (int y = 0; y < h; ++y) raw.append(reinterpret_cast<const char*>(figure->ScanLine(y)), w * 4);
+    const qsizetype plane = qsizetype(w) * h * 4;
+    for (const Case& c : cases) {
+        QByteArray theirs;
+        ASSERT_TRUE(RunOracle(QStringLiteral("/usr/bin/python3"),
+                              {QStringLiteral("-c"), QString::fromLatin1(kRotateOracle), QString::number(w), QString::number(h),
+                               QString::number(c.angle), QString::number(c.fill, 16), QString::number(int(c.smooth))},
+                              "python3-pil", &theirs, raw));
+        ASSERT_EQ(theirs.size(), c.smooth ? plane + w * h : 4 * plane);
+        auto at = [&](int run, int x, int y) {
+            uint32_t v;
+            std::memcpy(&v, theirs.constData() + run * plane + (qsizetype(y) * w + x) * 4, 4);
+            return v;
+        };
+        TBitmap ours;
+        RotateBitmap32(*figure, ours, c.fill, c.angle, c.smooth);
+        int compared = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint32_t v = Stored(ours, x, y);
+                if (!c.smooth) {
+                    const bool any = v == at(0, x, y) || v == at(1, x, y) || v == at(2, x, y) || v == at(3, x, y);
+                    EXPECT_TRUE(any) << c.angle << " at " << x << "," << y << std::hex << ": 0x" << v << ", Pillow 0x"
+                                     << at(0, x, y);
+                    continue;
+                }
+                if (!theirs[plane + qsizetype(y) * w + x]) continue;
+                ++compared;
+                const uint32_t p = at(0, x, y);
+                for (int shift = 0; shift < 32; shift += 8)
+                    EXPECT_LE(std::abs(int(v >> shift & 0xFF) - int(p >> shift & 0xFF)), 1)
+                        << c.angle << " smooth at " << x << "," << y << std::hex << ": 0x" << v << ", Pillow 0x" << p;
+            }
+        if (c.smooth) EXPECT_GT(compared, w * h / 2) << c.angle;
+    }
 }
 
 TEST(Rotate, GoldenImages) {

@@ -238,6 +238,37 @@ TEST(SubIconRender, WithoutDataEveryBitmapIsEmpty) {
     EXPECT_TRUE(a.Empty() && b.Empty() && c.Empty());
 }
 
+// Data that cannot be decoded (here a header of an unknown compression) renders as a stand-in of
+// the declared size, unless that size is beyond any icon bitmap and the data could not even hold
+// its mask: then every bitmap is empty and nothing of that size is allocated.
+TEST(SubIconRender, UndecodableDataStandsInOnlyForSizesItCouldHold) {
+    struct Case {
+        int width, height;
+        bool standIn;
+    };
+    const Case cases[] = {{16, 16, true}, {256, 256, true}, {8000, 8000, false}, {257, 256, false}};
+    for (const Case& c : cases) {
+        QByteArray header(40, '\0');
+        auto* h = reinterpret_cast<uint8_t*>(header.data());
+        PutU32LE(h, 40);
+        PutU32LE(h + 4, uint32_t(c.width));
+        PutU32LE(h + 8, uint32_t(c.height * 2));
+        PutU16LE(h + 12, 1);
+        PutU16LE(h + 14, 32);
+        PutU32LE(h + 16, 77); // no such compression
+        TSubIcon image;
+        image.SetData(header);
+        TBitmap flat, colour, mask;
+        test::AllocWatch watch;
+        image.Render(&flat, &colour, 0xFFFFFF, &mask);
+        for (const TBitmap* b : {&flat, &colour, &mask}) {
+            EXPECT_EQ(b->Width(), c.standIn ? c.width : 0) << c.width;
+            EXPECT_EQ(b->Height(), c.standIn ? c.height : 0) << c.width;
+        }
+        if (!c.standIn) EXPECT_LT(watch.Largest(), size_t(1) << 20) << c.width;
+    }
+}
+
 // Pack into another image and unpack back: the same data, byte for byte.
 TEST(SubIconPng, PackUnpackRoundTripsExactly) {
     for (const auto& [name, made0] : Samples()) {

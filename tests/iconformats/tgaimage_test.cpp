@@ -155,6 +155,21 @@ TEST(TgaReader, AlphaAndDamagedFiles) {
     for (const QByteArray& bad : {QByteArray(10, '\0'), big, QByteArray(header).replace(2, 1, "\x05")}) {
         EXPECT_EQ(test::MessageOf<ETGAError>([&] { DecodeTga(bad, b); }), "Invalid TGA image");
     }
+    // A large size over a few bytes is refused before anything that size is allocated; the same
+    // size whose runs could fill it loads.
+    QByteArray wide = header;
+    wide[12] = char(0x0F);
+    wide[13] = char(0xDE);
+    wide[14] = char(0xE4);
+    wide[15] = 0;
+    EXPECT_EQ(test::MessageOf<ETGAError>([&] { DecodeTga(wide + QByteArray(40, '\x11'), b); }),
+              "Invalid TGA image: 56847 x 228 pixels but only 40 bytes of pixel data");
+    QByteArray tall = header;
+    tall[2] = 10;
+    tall[14] = char(0x80); // 2 x 128 pixels in two runs of 128
+    DecodeTga(tall + QByteArray::fromHex("ff11223380ff44556680"), b);
+    EXPECT_EQ(b.Height(), 128);
+    EXPECT_EQ(GetPixel32(b, 0, 127), 0x80332211u);
     const TPictureFormat* f = TPicture::FindFileFormat("tga");
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->description, "TGA Image");

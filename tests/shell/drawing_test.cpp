@@ -1,6 +1,6 @@
 // Icon images drawn outside the canvas: placement and scaling of the fitted and preview draws,
 // the display filter, the icon rule over patterns, list rows and the portfolio picture.
-// Golden images live in tests/data/drawing; a missing one is written and the test fails.
+// Golden images live in tests/data/drawing; a missing one fails the test.
 #include "shell/iconapputils.h"
 
 #include "graphics/agrutil.h"
@@ -11,6 +11,7 @@
 #include "platform/ColorMatch.h"
 #include "platform/TBitmapQt.h"
 #include "platform/TCanvas.h"
+#include "support/Golden.h"
 #include "support/GuiApp.h"
 
 #include <QDir>
@@ -79,16 +80,7 @@ TRect Changed(const TBitmap& b, TColor sentinel = kSentinel)
 
 void ExpectGolden(const TBitmap& b, const char* name)
 {
-    const QString folder = QStringLiteral(GLINT_TEST_DATA "/drawing");
-    QDir().mkpath(folder);
-    const QImage image = BitmapToQImage(b).convertToFormat(QImage::Format_RGB32);
-    const QString golden = folder + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png");
-    if (!QFile::exists(golden)) {
-        image.save(golden);
-        ADD_FAILURE() << "wrote the missing golden image " << golden.toStdString();
-        return;
-    }
-    EXPECT_EQ(image, QImage(golden).convertToFormat(QImage::Format_RGB32)) << name;
+    test::ExpectGolden(b, QStringLiteral(GLINT_TEST_DATA "/drawing"), QLatin1String(name));
 }
 
 // ---- placement ----

@@ -17,6 +17,7 @@
 #include "platform/TCanvas.h"
 
 #include "support/AllocWatch.h"
+#include "support/Golden.h"
 #include "support/GuiApp.h"
 #include "support/Oracle.h"
 #include "support/QtPrint.h"
@@ -429,15 +430,7 @@ TEST(PrintPicture, GoldenPage)
     o.Grid = o.GridL = o.GridP = true;
     TBitmap page;
     RenderPrintImage(o, true, {}, source, page, 512, 4);
-    const QString golden = QStringLiteral(GLINT_TEST_DATA "/export/print32.png");
-    const QImage image = BitmapToQImage(page).convertToFormat(QImage::Format_RGB32);
-    if (!QFile::exists(golden)) {
-        QDir().mkpath(QStringLiteral(GLINT_TEST_DATA "/export"));
-        image.save(golden);
-        ADD_FAILURE() << "wrote the missing golden image " << golden.toStdString();
-        return;
-    }
-    EXPECT_EQ(image, QImage(golden).convertToFormat(QImage::Format_RGB32));
+    test::ExpectGoldenFile(BitmapToQImage(page), QStringLiteral(GLINT_TEST_DATA "/export/print32.png"));
 }
 
 TEST(PrintPicture, Thumbnail)

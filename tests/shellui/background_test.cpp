@@ -1,6 +1,7 @@
 #include "graphics/agrutil.h"
 #include "shell/aimagebutton.h"
 #include "shell/uPatternBG.h"
+#include "support/Golden.h"
 #include "support/GuiApp.h"
 
 #include "ui_fmSelectPatternBG.h"
@@ -16,16 +17,9 @@ namespace {
 
 TfmSelectPatternBG& Form(QDialog& d) { return static_cast<TfmSelectPatternBG&>(d); }
 
-// A missing golden image is written and the test fails, so a new one is never taken silently.
 void ExpectGolden(const QImage& image, const QString& name)
 {
-    const QString golden = QStringLiteral(GLINT_TEST_DATA "/dialogs/") + name + QStringLiteral(".png");
-    if (!QFile::exists(golden)) {
-        image.save(golden);
-        ADD_FAILURE() << "wrote the missing golden image " << golden.toStdString();
-        return;
-    }
-    EXPECT_EQ(image, QImage(golden).convertToFormat(QImage::Format_RGB32)) << name.toStdString();
+    test::ExpectGolden(image, QStringLiteral(GLINT_TEST_DATA "/dialogs"), name);
 }
 
 TEST(BackgroundStyle, PatternPreviewsMatchTheirGoldenImages)

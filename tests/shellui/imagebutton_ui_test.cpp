@@ -1,4 +1,5 @@
 #include "shell/aimagebutton.h"
+#include "support/Golden.h"
 #include "support/GuiApp.h"
 
 #include <QMenu>
@@ -95,8 +96,7 @@ TGlyphList GoldenGlyphs()
     return list;
 }
 
-// Renders of a button in each state, compared with pinned images (checked once by eye). A
-// missing image is written and the test fails, so a new golden is never taken silently.
+// Renders of a button in each state, compared with pinned images (checked once by eye).
 TEST(ImageButtonWidget, StatesMatchTheirGoldenImages)
 {
     test::EnsureGuiApp();
@@ -127,21 +127,13 @@ TEST(ImageButtonWidget, StatesMatchTheirGoldenImages)
          }},
     };
     const QString folder = QStringLiteral(GLINT_TEST_DATA "/imagebutton");
-    QDir().mkpath(folder);
     for (const Case& c : cases) {
         TImageButton button;
         button.resize(23, 22);
         button.SetImages(&glyphs);
         button.SetImageIndex(0);
         c.set(button);
-        const QImage image = button.Render().convertToFormat(QImage::Format_RGB32);
-        const QString golden = folder + QLatin1Char('/') + QLatin1String(c.name) + QStringLiteral(".png");
-        if (!QFile::exists(golden)) {
-            image.save(golden);
-            ADD_FAILURE() << "wrote the missing golden image " << golden.toStdString();
-            continue;
-        }
-        EXPECT_EQ(image, QImage(golden).convertToFormat(QImage::Format_RGB32)) << c.name;
+        test::ExpectGolden(button.Render(), folder, QLatin1String(c.name));
     }
     DisabledImageList = nullptr;
 }

@@ -1,6 +1,7 @@
 #include "shell/aimagebutton.h"
 #include "shell/gridmenu.h"
 #include "shell/linewidthmenu.h"
+#include "support/Golden.h"
 #include "support/GuiApp.h"
 
 #include "ui_fmLineWidthMenu.h"
@@ -222,13 +223,7 @@ TEST(LineWidthPicker, PreviewsMatchTheirGoldenImages)
         QPainter p(&image);
         DrawLineWidthPreview(p, image.size(), width);
         p.end();
-        const QString golden = QStringLiteral(GLINT_TEST_DATA "/dialogs/linewidth-%1.png").arg(width * 2);
-        if (!QFile::exists(golden)) {
-            image.save(golden);
-            ADD_FAILURE() << "wrote the missing golden image " << golden.toStdString();
-            continue;
-        }
-        EXPECT_EQ(image, QImage(golden).convertToFormat(QImage::Format_RGB32)) << width;
+        test::ExpectGoldenFile(image, QStringLiteral(GLINT_TEST_DATA "/dialogs/linewidth-%1.png").arg(width * 2));
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "platform/CodePage.h"
 #include "platform/IniFile.h"
+#include "support/Golden.h"
 
 #include <QDir>
 #include <QFile>
@@ -381,8 +382,7 @@ TEST_F(FileTypes, LoadsIconsFromLibrariesIconsAndAnimatedCursors) {
 
 // The previews of icons holding one image of 16, 32, 48 or 256 pixels, at 48 (top) and 16
 // (below) on grey: a small image in a 32 square at (8, 8), a large one scaled into the whole
-// square. Checked by eye and pinned; a missing golden image is written and the test fails
-// (GLINT_UPDATE_GOLDEN=1 rewrites it).
+// square. Checked by eye and pinned.
 TEST_F(FileTypes, PreviewsMatchTheirGoldenImage) {
     const int sides[] = {16, 32, 48, 256};
     QImage strip(48 * 4, 48 + 16, QImage::Format_RGB32);
@@ -401,12 +401,7 @@ TEST_F(FileTypes, PreviewsMatchTheirGoldenImage) {
     }
     p.end();
     EXPECT_TRUE(FileTypePreview(nullptr, 48, 8, 0).isNull());
-    const QString golden = QStringLiteral(GLINT_TEST_DATA "/wincustom/filetype-previews.png");
-    if (!QFile::exists(golden) || qEnvironmentVariableIsSet("GLINT_UPDATE_GOLDEN")) {
-        strip.save(golden);
-        FAIL() << "wrote the golden image " << golden.toStdString();
-    }
-    EXPECT_EQ(strip, QImage(golden).convertToFormat(QImage::Format_RGB32));
+    test::ExpectGoldenFile(strip, QStringLiteral(GLINT_TEST_DATA "/wincustom/filetype-previews.png"));
 }
 
 } // namespace

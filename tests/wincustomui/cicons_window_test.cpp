@@ -1,5 +1,6 @@
 // The Customize Windows Icons window offscreen, over a key store and a fake Windows folder.
 #include "shell/AppException.h"
+#include "support/Golden.h"
 #include "support/GuiApp.h"
 #include "support/Oracle.h"
 #include "support/TempHome.h"
@@ -250,8 +251,7 @@ TEST_F(CIconsWindow, MainWindowIsHiddenAndDisabledMeanwhile) {
 
 // The Desktop list's images from fixture icons of every depth (masks, inverting pixels, alpha, a
 // 48 x 32 picture), one row as listed here and one as on XP, where they are painted on the list's
-// colour. Checked by eye and pinned; a missing golden image is written and the test fails, so a
-// new one is never taken silently (GLINT_UPDATE_GOLDEN=1 rewrites it).
+// colour. Checked by eye and pinned.
 TEST_F(CIconsWindow, DesktopListImagesMatchTheirGoldenImage) {
     const char* classes[][2] = {{"21EC2020-3AEA-1069-A2DD-08002B30309D", "view-1bit"},
                                 {"2227A280-3AEA-1069-A2DE-08002B30309D", "view-4bit"},
@@ -284,12 +284,7 @@ TEST_F(CIconsWindow, DesktopListImagesMatchTheirGoldenImage) {
             p.drawImage(32 * i, 32 * row, list->item(i)->icon().pixmap(32, 32).toImage());
         }
     }
-    const QString golden = QStringLiteral(GLINT_TEST_DATA "/wincustom/desktop-list.png");
-    if (!QFile::exists(golden) || qEnvironmentVariableIsSet("GLINT_UPDATE_GOLDEN")) {
-        strip.save(golden);
-        FAIL() << "wrote the golden image " << golden.toStdString();
-    }
-    EXPECT_EQ(strip, QImage(golden).convertToFormat(QImage::Format_ARGB32));
+    test::ExpectGoldenFile(strip, QStringLiteral(GLINT_TEST_DATA "/wincustom/desktop-list.png"), QImage::Format_ARGB32);
     EXPECT_TRUE(errors.isEmpty());
 }
 
