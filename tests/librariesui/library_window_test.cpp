@@ -401,7 +401,9 @@ TEST_F(LibraryWindow, IconEditorPropertiesNameTheFileAnItemCameFrom)
     QCoreApplication::processEvents();
     const int index = 6;
     TLocalGrid& grid = lib->Grid();
-    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, ImagePoint(grid, index));
+    grid.SelectOnly(index);
+    Idle();
+    main->Action(QStringLiteral("aLibEditIcon"))->trigger();
     QCoreApplication::processEvents();
     auto* editor = dynamic_cast<TfmIconOrAni*>(main->ActiveChild.data());
     ASSERT_TRUE(editor);
