@@ -156,6 +156,8 @@ TEST_F(GridPictures, SelectionRubberBandAndDropMarker)
     Check(Cells(*lib), "icl-selection");
 
     // The drop marker while items 0 and 2 are dragged over item 3.
+    // The grid tells a double click by the time between presses: this wait is the least gap, which a
+    // busy machine only lengthens.
     QTest::qWait(QApplication::doubleClickInterval() + 20);
     QTest::mousePress(view, Qt::LeftButton, {}, ImagePoint(grid, 2));
     QTest::mouseMove(view, ImagePoint(grid, 1));

@@ -506,6 +506,8 @@ TEST_F(LibraryWindow, MouseSelectsAndDragReorders)
     Idle();
     EXPECT_EQ(Panel(1), QStringLiteral("Selected 2"));
     // A press on the selection released without moving keeps only that item.
+    // The grid tells a double click by the time between presses: this wait is the least gap, which a
+    // busy machine only lengthens.
     QTest::qWait(QApplication::doubleClickInterval() + 20);
     QTest::mouseClick(view, Qt::LeftButton, {}, ImagePoint(grid, 3));
     EXPECT_EQ(Selected(*lib), (std::vector<int>{3}));
