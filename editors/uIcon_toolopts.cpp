@@ -307,6 +307,7 @@ void TfmIconOrAni::UpdateControls()
     btGrad->SetDown(box.UseGradient && box.Gradient.GradientKind != 0);
     btLargeGrid->SetDown(box.LargeGrid);
     pbWidth->setEnabled(true);
+    UpdateLocalToolbar();
     for (QWidget* w : {static_cast<QWidget*>(btPaintOverOn), static_cast<QWidget*>(btPaintOverOff),
                        static_cast<QWidget*>(btPaintAntiAlias), static_cast<QWidget*>(btPixelAll),
                        static_cast<QWidget*>(btPixelStyle), static_cast<QWidget*>(btGrad),

@@ -161,6 +161,7 @@ TEST(EditorHotSpot, NewCursorLabelStartsAtZeros)
     test::TempHome home;
     test::EnsureGuiApp();
     RegisterEditors();
+    Settings.ChooseInitalImageFormat = false; // no New Image question
     std::unique_ptr<TfmIconOrAni> window(static_cast<TfmIconOrAni*>(DocumentMakers.NewCursor()));
     EXPECT_EQ(window->Panes().lbHotSpot->text(), QStringLiteral("0, 0"));
     std::unique_ptr<TfmIconOrAni> icon(static_cast<TfmIconOrAni*>(DocumentMakers.NewIcon()));
@@ -302,6 +303,7 @@ TEST(EditorPreview, SingleFrameShowsStill)
     test::TempHome home;
     test::EnsureGuiApp();
     RegisterEditors();
+    Settings.ChooseInitalImageFormat = false; // no New Image question
     std::unique_ptr<TfmIconOrAni> window(static_cast<TfmIconOrAni*>(DocumentMakers.NewAnimation()));
     window->show();
     window->Panes().RefreshPreview();
