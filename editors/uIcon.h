@@ -236,6 +236,16 @@ public:
     void pmBoxPopup();
     // The colours handed over on activation shown; the list and the preview drawn again.
     void Activated() override;
+    // TCanvasView: the flips and rolls of the toolbar, popup and menu; the selection switches.
+    void FlipHorizontal() override;
+    void FlipVertical() override;
+    void Roll(int dx, int dy) override;
+    bool ImageTransparency() const override;
+    void SetImageTransparency(bool on) override;
+    bool BlendImages() const override;
+    void SetBlendImages(bool on) override;
+    int ResampleFilter() const override;
+    void SetResampleFilter(int filter) override;
     // The canvas takes the display settings (at construction and after Options).
     void ApplyDisplaySettings() override;
     void ExportIcons() override {}

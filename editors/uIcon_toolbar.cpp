@@ -224,15 +224,23 @@ void TfmIconOrAni::BuildLocalToolbar(QBoxLayout* column)
         return b;
     };
     auto gap = [&] { row->addSpacing(8); };
+    // A switch stays down while the canvas's state is on (each in a group of its own, the three
+    // transparency switches in one).
+    int groups = 10;
+    auto switchButton = [&](TImageButton* b, int group = 0) {
+        b->SetGroupIndex(group ? group : ++groups);
+        b->SetAllowAllUp(true);
+        return b;
+    };
     button("btUndo", "aEditUndo", bgUndo);
     button("btRedo", "aEditRedo", bgRedo);
     gap();
-    btDrawTrOff = button("btDrawTrOff", "aDrawTrOff", bgTrOff);
-    btDrawTrOn = button("btDrawTrOn", "aDrawTrOn", bgTrOn);
-    btDrawTrBlend = button("btDrawTrBlend", "aDrawTrBlend", bgTrBlend);
-    btDrawSmooth = button("btDrawSmooth", "aDrawSmooth", bgSmooth);
+    btDrawTrOff = switchButton(button("btDrawTrOff", "aDrawTrOff", bgTrOff), 10);
+    btDrawTrOn = switchButton(button("btDrawTrOn", "aDrawTrOn", bgTrOn), 10);
+    btDrawTrBlend = switchButton(button("btDrawTrBlend", "aDrawTrBlend", bgTrBlend), 10);
+    btDrawSmooth = switchButton(button("btDrawSmooth", "aDrawSmooth", bgSmooth));
     gap();
-    btGrid = button("btGrid", "aDisplayGrid", bgGrid);
+    btGrid = switchButton(button("btGrid", "aDisplayGrid", bgGrid));
     // The large-grid button of the tool panel moves here, with its spacing question.
     if (btLargeGrid) {
         btLargeGrid->setParent(pnBar);
@@ -241,11 +249,11 @@ void TfmIconOrAni::BuildLocalToolbar(QBoxLayout* column)
         row->addWidget(btLargeGrid);
     }
     if (info_.Kind == TDocumentKind::Icon)
-        btGridP = button("btGridP", "aDisplayGridP", bgGridP);
+        btGridP = switchButton(button("btGridP", "aDisplayGridP", bgGridP));
     gap();
     button("btZoomIn", "aDisplayZoomIn", bgZoomIn, true);
     button("btZoomOut", "aDisplayZoomOut", bgZoomOut, true);
-    btZoomAuto = button("btZoomAuto", "aDisplayAutoZoom", bgZoomAuto);
+    btZoomAuto = switchButton(button("btZoomAuto", "aDisplayAutoZoom", bgZoomAuto));
     gap();
     if (!ani) {
         button("btRotateR", "aRotate90", bgRotateR);
@@ -281,7 +289,7 @@ void TfmIconOrAni::BuildLocalToolbar(QBoxLayout* column)
     }
     if (ani) {
         gap();
-        btPlay = button("btPlay", "aDisplayPlay", bgPlay);
+        btPlay = switchButton(button("btPlay", "aDisplayPlay", bgPlay));
         button("btTime", "aAniTime", bgTime);
         button("btTimeDec", "aAniTimeDec", bgTimeDec, true);
         button("btTimeInc", "aAniTimeInc", bgTimeInc, true);
@@ -290,7 +298,7 @@ void TfmIconOrAni::BuildLocalToolbar(QBoxLayout* column)
     row->addStretch(1);
     button("btNewImage", "aDrawNew", bgNew);
     btDelete = button("btDelete", "aDrawDelete", bgDelete);
-    btLayers = button("btLayers", "aViewLayers", bgLayers);
+    btLayers = switchButton(button("btLayers", "aViewLayers", bgLayers));
     column->insertWidget(0, pnBar);
     QAction* local = fmMain ? fmMain->Action(QStringLiteral("mnDisplayLocalToolBar")) : nullptr;
     pnBar->setVisible(local ? local->isChecked() : Settings.LocalToolBar);
@@ -321,9 +329,9 @@ void TfmIconOrAni::UpdateLocalToolbar()
         btPlay->SetDown(AnimateFrames);
     if (info_.Kind != TDocumentKind::Animation)
         btLayers->SetDown(InLayerView);
+    // Each button repaints itself when its state changes: no repaint here, or every idle pass
+    // would bring the next one.
     btDelete->setEnabled(lbIcon_->count() > 1);
-    for (QWidget* w : pnBar->findChildren<TImageButton*>())
-        w->update();
 }
 
 void TfmIconOrAni::BuildCanvasPopup()
@@ -366,7 +374,8 @@ void TfmIconOrAni::BuildCanvasPopup()
         if (QAction* a = main(name))
             flip->addAction(a);
     connect(pmBox, &QMenu::aboutToShow, this, Guard([this] { pmBoxPopup(); }));
-    connect(canvas_->viewport(), &QWidget::customContextMenuRequested, this,
+    // The scroll area answers its viewport's context menu events, in viewport pixels.
+    connect(canvas_, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { pmBox->popup(canvas_->viewport()->mapToGlobal(at)); });
     // The popup belongs to the selector: the other tools paint with the right button.
     TibDrawBox& box = canvas_->Box();
@@ -381,8 +390,8 @@ void TfmIconOrAni::BuildCanvasPopup()
 
 void TfmIconOrAni::AttachCanvasPopup()
 {
-    canvas_->viewport()->setContextMenuPolicy(canvas_->Box().Mode == kSelectorMode ? Qt::CustomContextMenu
-                                                                                   : Qt::PreventContextMenu);
+    canvas_->setContextMenuPolicy(canvas_->Box().Mode == kSelectorMode ? Qt::CustomContextMenu
+                                                                       : Qt::PreventContextMenu);
 }
 
 void TfmIconOrAni::pmBoxPopup()
@@ -396,6 +405,46 @@ void TfmIconOrAni::pmBoxPopup()
     // Cut and Copy, the first two, need a selection.
     for (int i = 0; i < 2 && i < items.size(); ++i)
         items[i]->setEnabled(editing && box.FrameActive);
+}
+
+void TfmIconOrAni::FlipHorizontal()
+{
+    canvas_->Box().FlipHorizontal();
+    AfterEffect();
+}
+
+void TfmIconOrAni::FlipVertical()
+{
+    canvas_->Box().FlipVertical();
+    AfterEffect();
+}
+
+void TfmIconOrAni::Roll(int dx, int dy)
+{
+    canvas_->Box().Roll(dx, dy);
+    AfterEffect();
+}
+
+bool TfmIconOrAni::ImageTransparency() const { return canvas_->Box().ImageTransparency; }
+bool TfmIconOrAni::BlendImages() const { return canvas_->Box().BlendImages; }
+int TfmIconOrAni::ResampleFilter() const { return canvas_->Box().SelectionFilter; }
+
+void TfmIconOrAni::SetImageTransparency(bool on)
+{
+    canvas_->Box().SetImageTransparency(on);
+    UpdateControls();
+}
+
+void TfmIconOrAni::SetBlendImages(bool on)
+{
+    canvas_->Box().SetBlendImages(on);
+    UpdateControls();
+}
+
+void TfmIconOrAni::SetResampleFilter(int filter)
+{
+    canvas_->Box().SetResampleFilter(filter);
+    UpdateControls();
 }
 
 void TfmIconOrAni::Activated()

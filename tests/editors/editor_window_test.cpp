@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
@@ -124,6 +125,15 @@ QPoint PixelCentre(const TibDrawBox& box, int x, int y)
 {
     const TPoint p = box.ImageToClient(x, y);
     return {p.X + box.Scale / 2, p.Y + box.Scale / 2};
+}
+
+// A right click as the platform delivers it: the press, the context menu request, the release.
+void RightClick(QWidget* widget, QPoint at)
+{
+    QTest::mousePress(widget, Qt::RightButton, {}, at);
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, at, widget->mapToGlobal(at));
+    QApplication::sendEvent(widget, &menu);
+    QTest::mouseRelease(widget, Qt::RightButton, {}, at);
 }
 
 } // namespace
@@ -287,11 +297,14 @@ TEST(EditorWindow, TextCommandAndButtonPlaceTheTextAsASelection)
         EXPECT_EQ(box.Mode, 0);
         EXPECT_TRUE(box.FrameActive);
         box.CommitSelection();
+        // Smoothed text: reddish pixels, strong in red and weak in green and blue.
         int red = 0;
         const TBitmap& image = *box.CurrentImage();
         for (int y = 0; y < image.Height(); ++y)
-            for (int x = 0; x < image.Width(); ++x)
-                red += Rgb24(image, x, y) == 0xFF0000;
+            for (int x = 0; x < image.Width(); ++x) {
+                const uint32_t c = Rgb24(image, x, y);
+                red += (c >> 16) > 0xA0 && (c >> 8 & 0xFF) < 0x60 && (c & 0xFF) < 0x60;
+            }
         EXPECT_GT(red, 3);
     }
 }
@@ -338,13 +351,18 @@ TEST(EditorWindow, LocalToolbarFollowsTheMenuAndRunsTheCommands)
     EXPECT_EQ(Rgb24(*box.Image(), 30, 0), 0xFF0000u);
     click("btUndo");
     EXPECT_EQ(Rgb24(*box.Image(), 1, 0), 0xFF0000u);
-    const bool grid = box.ShowGrid;
-    click("btGrid");
-    EXPECT_NE(box.ShowGrid, grid);
-    EXPECT_EQ(bar->findChild<TImageButton*>(QStringLiteral("btGrid"))->IsDown(), box.ShowGrid);
-    const int scale = box.Scale;
-    click("btZoomIn");
-    EXPECT_GT(box.Scale, scale);
+    click("btRollD");
+    EXPECT_EQ(Rgb24(*box.Image(), 1, 1), 0xFF0000u);
+    // The transparency switches: one of the three is down, as the canvas stands.
+    click("btDrawTrBlend");
+    EXPECT_TRUE(box.BlendImages);
+    auto down = [&](const char* name) { return bar->findChild<TImageButton*>(QLatin1String(name))->IsDown(); };
+    EXPECT_TRUE(down("btDrawTrBlend"));
+    click("btDrawTrOff");
+    EXPECT_FALSE(box.BlendImages);
+    EXPECT_FALSE(box.ImageTransparency);
+    EXPECT_TRUE(down("btDrawTrOff"));
+    EXPECT_FALSE(down("btDrawTrBlend"));
 }
 
 TEST(EditorWindow, LocalToolbarOfEachKind)
@@ -401,7 +419,7 @@ TEST(EditorWindow, CanvasPopupInTheSelectorOnly)
     SetRgb24(*box.Image(), 1, 0, 0xFF0000);
     ASSERT_TRUE(editor->pmBox);
     ASSERT_EQ(box.Mode, 0);
-    QTest::mouseClick(view, Qt::RightButton, {}, PixelCentre(box, 5, 5));
+    RightClick(view, PixelCentre(box, 5, 5));
     ASSERT_TRUE(editor->pmBox->isVisible());
     // Without a selection Cut and Copy are off; the rest is on.
     const QList<QAction*> items = editor->pmBox->actions();
@@ -424,7 +442,7 @@ TEST(EditorWindow, CanvasPopupInTheSelectorOnly)
     // Another tool paints with the right button instead.
     box.SetMode(4);
     editor->SetColors(clBlack, 0x00FF00, 255, 255); // B green
-    QTest::mouseClick(view, Qt::RightButton, {}, PixelCentre(box, 5, 5));
+    RightClick(view, PixelCentre(box, 5, 5));
     EXPECT_FALSE(editor->pmBox->isVisible());
     EXPECT_EQ(Rgb24(*box.Image(), 5, 5), 0x00FF00u);
 }
@@ -437,7 +455,7 @@ TEST(EditorWindow, TabStripPopupOffersTheNewCommands)
     ASSERT_TRUE(tabs);
     QMenu* pmpc = w.main.findChild<QMenu*>(QStringLiteral("pmpc"));
     ASSERT_TRUE(pmpc);
-    QTest::mouseClick(tabs, Qt::RightButton, {}, tabs->tabRect(0).center());
+    RightClick(tabs, tabs->tabRect(0).center());
     EXPECT_TRUE(pmpc->isVisible());
     QStringList names;
     for (const QAction* a : pmpc->actions())
@@ -445,6 +463,7 @@ TEST(EditorWindow, TabStripPopupOffersTheNewCommands)
     EXPECT_EQ(names.value(0), QStringLiteral("aFileNewIcon"));
     EXPECT_TRUE(names.contains(QStringLiteral("aFileNewAni")));
     pmpc->close();
+    Settings.ChooseInitalImageFormat = false;
     pmpc->actions().at(0)->trigger();
     EXPECT_EQ(w.main.GetDocumentCount(), 2);
 }
