@@ -268,6 +268,7 @@ TEST(EditorPreview, PlayerDelaysFromRates_OneFrameIsStill_EditReplacesOnlyItsFra
     QCoreApplication::processEvents();
     TibDrawBox& box = e.window->Canvas().Box();
     box.SetScale(8);
+    box.SetMode(4); // the pencil
     QWidget* view = e.window->Canvas().viewport();
     QTest::mousePress(view, Qt::LeftButton, {}, CellCentre(box, 2, 2));
     QTest::mouseEvent(QTest::MouseMove, view, Qt::LeftButton, {}, CellCentre(box, 3, 2));

@@ -462,10 +462,10 @@ TEST_F(EditRouting, LibraryWordingTurnsBetweenIconsAndCursors)
     };
     auto* lib = Open(TDocumentKind::IconLibrary);
     main->UpdateUIOnIdle();
-    EXPECT_EQ(words("aLibScanFolder"), "Find in &Folder...|Find in folder|Finds icons in a folder");
+    EXPECT_EQ(words("aLibScanFolder"), "Find in &Folder...|Find in folder|Finds icons in a folder including subfolders");
     auto* clib = Open(TDocumentKind::CursorLibrary);
     main->UpdateUIOnIdle();
-    EXPECT_EQ(words("aLibScanFolder"), "Find in &Folder...|Find in folder|Finds cursors in a folder");
+    EXPECT_EQ(words("aLibScanFolder"), "Find in &Folder...|Find in folder|Finds cursors in a folder including subfolders");
     EXPECT_EQ(words("aFileSaveIconAs"), "Save Cursor as...|Save cursor as|Saves the selected cursor to a file");
     EXPECT_EQ(words("aLibEditIcon"), "&Edit Cursor|Edit cursor|Edits the selected cursor");
     EXPECT_EQ(main->Action(QStringLiteral("mnLibSplitIcon"))->text(), QStringLiteral("Sp&lit Cursor(s)"));
@@ -479,7 +479,7 @@ TEST_F(EditRouting, LibraryWordingTurnsBetweenIconsAndCursors)
     EXPECT_EQ(words("aLibEditIcon"), "&Edit Cursor|Edit cursor|Edits the selected cursor");
     lib->ShowActive();
     main->UpdateUIOnIdle();
-    EXPECT_EQ(words("aLibScanFolder"), "Find in &Folder...|Find in folder|Finds icons in a folder");
+    EXPECT_EQ(words("aLibScanFolder"), "Find in &Folder...|Find in folder|Finds icons in a folder including subfolders");
     EXPECT_EQ(words("aFileSaveIconAs"), "Save Icon as...|Save icon as|Saves the selected icon to a file");
     EXPECT_EQ(words("mnLibLocate"), "Locate Icon|Locate Icon|");
     EXPECT_EQ(main->Action(QStringLiteral("mnLibSplitIcon"))->text(), QStringLiteral("Sp&lit Icon(s)"));
