@@ -1,5 +1,6 @@
 // The editor window: the image list, the canvas with its tools, the palette panel, open and save.
 #include "editors/uIcon.h"
+#include "editors/uIcon_images_model.h"
 #include "editors/uIcon_layers_model.h"
 #include "editors/uIcon_layout.h"
 #include "editors/uIcon_panes.h"
@@ -17,9 +18,11 @@
 #include "platform/TCanvas.h"
 #include "shell/Main.h"
 #include "shell/Settings.h"
+#include "shell/newimage.h"
 #include "shell/selgrad.h"
 #include "platform/Exception.h"
 
+#include <QCheckBox>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -42,7 +45,7 @@ const TEditorKindInfo kKinds[] = {
     {TDocumentKind::Animation, "New Animation", "ani", " /Import as ani", "Save changes in cursor %1?", true, false},
 };
 
-constexpr int kPencilMode = 4;
+constexpr int kSelectorMode = 0;
 
 TImageSize SizeOf(const TSubIcon& image)
 {
@@ -66,8 +69,14 @@ TfmIconOrAni::TfmIconOrAni(TDocumentKind kind) : info_(EditorKindInfo(kind))
     else
         project_ = std::make_unique<TIconProject>();
     setObjectName(QStringLiteral("fmIcon"));
-    // The canvas, and right of it the palette panel beside the image list.
-    auto* row = new QHBoxLayout(this);
+    // The local toolbar over the canvas, and right of the canvas the palette panel beside the
+    // image list.
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* row = new QHBoxLayout;
+    column->addLayout(row, 1);
+    bodyRow_ = row;
     canvas_ = new TibDrawBoxWidget(this);
     canvas_->setObjectName(QStringLiteral("ibDrawBox"));
     row->addWidget(canvas_, 1);
@@ -87,8 +96,8 @@ TfmIconOrAni::TfmIconOrAni(TDocumentKind kind) : info_(EditorKindInfo(kind))
     lbIcon_->setStyleSheet(QStringLiteral("QListWidget { background: #232323; color: #cccccc; }"));
     panes_ = std::make_unique<TEditorPanes>(*this);
     row->addWidget(panes_->BuildRightColumn(lbIcon_));
-    // The canvas widget hands drawing modes to its own tools; editors start with the pencil.
-    canvas_->Box().SetMode(kPencilMode);
+    // The canvas widget hands drawing modes to its own tools; editors start with the selector.
+    canvas_->Box().SetMode(kSelectorMode);
     ConnectCanvasView();
     ApplyDisplaySettings();
     TibDrawBox& box = canvas_->Box();
@@ -108,6 +117,8 @@ TfmIconOrAni::TfmIconOrAni(TDocumentKind kind) : info_(EditorKindInfo(kind))
     BuildListPopups();
     ConnectPalPanel();
     BuildToolPanel();
+    BuildLocalToolbar(column);
+    BuildCanvasPopup();
     QString name;
     DefaultName(name);
     SetCaption(name);
@@ -366,28 +377,49 @@ int TfmIconOrAni::ImageBits() const
 int TfmIconOrAni::ZoomFactor() const { return canvas_->Box().Scale; }
 QString TfmIconOrAni::GetSizeText() const { return canvas_->Box().GetSizeText(); }
 
-void TfmIconOrAni::NewDocument()
+namespace {
+
+// The first image of a new document: the New Image window's choice while the settings ask for it
+// (false when cancelled), else the size, depth and palette of the settings; black.
+bool ChooseNewImage(TDocumentKind kind, const TDialogRunner& runner, TBitmap& colour, bool& packed)
 {
+    const bool icon = kind == TDocumentKind::Icon;
+    if (Settings.ChooseInitalImageFormat) {
+        TfmNewImage& form = NewImageForm();
+        form.CenterOnMainForm();
+        form.SourceIcon = nullptr;
+        form.SourceImage = nullptr;
+        form.ConvertMode = false;
+        form.setWindowTitle(icon ? QStringLiteral("New Icon") : QStringLiteral("New Cursor"));
+        form.cbFuture->setVisible(true);
+        form.cbFuture->setChecked(false);
+        form.cbPack->setEnabled(icon);
+        if (ExecDialog(form, runner) != QDialog::Accepted)
+            return false;
+        MakeBlankImage(colour, form.ChosenWidth, form.ChosenHeight, form.ChosenDepth, form.GetPaletteName(), icon);
+        Settings.ChooseInitalImageFormat = !form.cbFuture->isChecked();
+        packed = icon && form.cbPack->isChecked();
+        return true;
+    }
     // A stored 0 stands for the defaults.
     const int width = Settings.NewIconW > 0 ? Settings.NewIconW : 32;
     const int height = Settings.NewIconH > 0 ? Settings.NewIconH : 32;
     const int bits = Settings.NewIconBPP > 0 ? Settings.NewIconBPP : 24;
-    TPixelFormat format = pf24bit;
-    switch (bits) {
-    case 1: format = pf1bit; break;
-    case 4: format = pf4bit; break;
-    case 8: format = pf8bit; break;
-    case 32: format = pf32bit; break;
-    default: break;
-    }
-    TBitmap colour(width, height, format);
+    MakeBlankImage(colour, width, height, bits, Settings.NewIconPal, icon);
+    packed = icon && NewIconPacked;
+    return true;
+}
+
+} // namespace
+
+void TfmIconOrAni::NewDocument(const TBitmap& colour, bool packed)
+{
     // The new image starts transparent: every mask bit set.
-    TBitmap mask(width, height, pf1bit);
-    for (int y = 0; y < height; ++y)
+    TBitmap mask(colour.Width(), colour.Height(), pf1bit);
+    for (int y = 0; y < mask.Height(); ++y)
         std::fill_n(mask.ScanLine(y), mask.RowBytes(), uint8_t(255));
     Icon().Images().AddBitmapKeepDepth(colour, &mask, 255);
-    // Large new images of icons are stored as PNG.
-    Icon().Images().Get(0)->Packed = info_.PackBigImages && width >= 256 && height >= 256;
+    Icon().Images().Get(0)->Packed = packed;
     project_->EnsureLayerLists();
     if (TAniProject* ani = AniProject())
         ani->EnsureRates();
@@ -395,23 +427,32 @@ void TfmIconOrAni::NewDocument()
     FillImageList();
     ShowSubIcon(0);
     SetModified(false);
+    if (info_.Kind == TDocumentKind::Icon && fmNewImage && fmNewImage->IOSPage)
+        SetPreviewMode(1);
 }
 
-TfmIconOrAni* TfmIconOrAni::MakeNew(TDocumentKind kind)
+TfmIconOrAni* TfmIconOrAni::MakeNew(TDocumentKind kind, const TDialogRunner& runner)
 {
+    TBitmap colour;
+    bool packed = false;
+    // Cancelled: no window is made, so no tab comes and goes.
+    if (!ChooseNewImage(kind, runner, colour, packed))
+        return nullptr;
     TfmIconOrAni* window = kind == TDocumentKind::Cursor      ? static_cast<TfmIconOrAni*>(new TfmCursor)
                            : kind == TDocumentKind::Animation ? static_cast<TfmIconOrAni*>(new TfmAni)
                                                               : static_cast<TfmIconOrAni*>(new TfmIcon);
-    window->NewDocument();
+    window->NewDocument(colour, packed);
     window->MakeUniqueCaption();
     return window;
 }
 
 void RegisterEditors()
 {
-    DocumentMakers.NewIcon = [] { return TfmIconOrAni::MakeNew(TDocumentKind::Icon); };
-    DocumentMakers.NewCursor = [] { return TfmIconOrAni::MakeNew(TDocumentKind::Cursor); };
-    DocumentMakers.NewAnimation = [] { return TfmIconOrAni::MakeNew(TDocumentKind::Animation); };
+    // File > New answers the New Image window through the main window's runner (tests).
+    auto runner = [] { return fmMain ? fmMain->DialogRunner : TDialogRunner(); };
+    DocumentMakers.NewIcon = [runner] { return TfmIconOrAni::MakeNew(TDocumentKind::Icon, runner()); };
+    DocumentMakers.NewCursor = [runner] { return TfmIconOrAni::MakeNew(TDocumentKind::Cursor, runner()); };
+    DocumentMakers.NewAnimation = [runner] { return TfmIconOrAni::MakeNew(TDocumentKind::Animation, runner()); };
     DocumentMakers.ForKind(TDocumentKind::Icon) = [] { return new TfmIcon; };
     DocumentMakers.IconFromImage = [](const QString& source, const TAdvancedIcon& icon) -> TfmChildAbstract* {
         auto* window = new TfmIcon;

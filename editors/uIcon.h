@@ -141,8 +141,9 @@ public:
     // The document's name into the recent files (with the import suffix of imported documents).
     void AddToRecent();
 
-    // A window holding one new image of the size and depth of the settings.
-    static TfmIconOrAni* MakeNew(TDocumentKind kind);
+    // A window holding one new image: of the New Image window's choice while the settings ask
+    // for it (none when cancelled), else of the size, depth and palette of the settings.
+    static TfmIconOrAni* MakeNew(TDocumentKind kind, const TDialogRunner& runner = {});
 
     // Shows image index in the canvas; the edits of the image shown before are kept in it.
     void ShowSubIcon(int index);
@@ -211,12 +212,43 @@ public:
     void Crop() override;
     void DropIcon() override;
     void DropSubIcon() override;
-    bool CanPaste() override { return true; }
+    // The clipboard holds a bitmap, the private icon format or a vector picture.
+    bool CanPaste() override;
     bool CanErase() override { return true; }
     void SelectAll() override;
     bool CanSelectAll() override { return true; }
     // The drawing-option buttons follow the canvas (the idle pass).
     void UpdateControls() override;
+    // The local toolbar along the top (uIcon_toolbar.cpp): shown while the main window's
+    // "&Local Toolbar" is checked; its switches follow the canvas.
+    QWidget* pnBar = nullptr;
+    TImageButton* btDrawTrOff = nullptr;
+    TImageButton* btDrawTrOn = nullptr;
+    TImageButton* btDrawTrBlend = nullptr;
+    TImageButton* btDrawSmooth = nullptr;
+    TImageButton* btGrid = nullptr;
+    TImageButton* btGridP = nullptr;
+    TImageButton* btZoomAuto = nullptr;
+    TImageButton* btPlay = nullptr;
+    TImageButton* btDelete = nullptr;
+    TImageButton* btLayers = nullptr;
+    void SetLocalToolbarVisible(bool visible) override;
+    void UpdateLocalToolbar();
+    // The canvas's popup, offered in the selector mode only.
+    QMenu* pmBox = nullptr;
+    void pmBoxPopup();
+    // The colours handed over on activation shown; the list and the preview drawn again.
+    void Activated() override;
+    // TCanvasView: the flips and rolls of the toolbar, popup and menu; the selection switches.
+    void FlipHorizontal() override;
+    void FlipVertical() override;
+    void Roll(int dx, int dy) override;
+    bool ImageTransparency() const override;
+    void SetImageTransparency(bool on) override;
+    bool BlendImages() const override;
+    void SetBlendImages(bool on) override;
+    int ResampleFilter() const override;
+    void SetResampleFilter(int filter) override;
     // The canvas takes the display settings (at construction and after Options).
     void ApplyDisplaySettings() override;
     void ExportIcons() override {}
@@ -319,6 +351,7 @@ public:
     // TCanvasView: the tool and palette commands of the main window.
     void SelectTool(int mode) override;
     int ToolMode() const override;
+    void AddText() override;
     void SetPixelPattern(int pattern) override;
     int PixelPattern() const override;
     bool PaintOver() const override;
@@ -363,7 +396,7 @@ public:
     // exchange switch; false on Cancel.
     std::function<bool(TColor& from, TColor& to, bool& exchange)> AskReplaceColor;
 private:
-    void NewDocument();
+    void NewDocument(const TBitmap& colour, bool packed);
     // The canvas takes the program's dotted grid lines and circle shapes, and zooms on Ctrl + wheel.
     void ConnectCanvasView();
     // The column of the palette panel, whose height follows the column's (pnPaletteResize).
@@ -402,6 +435,11 @@ private:
     void CanvasMouseMoved(unsigned shift, int x, int y);
     void ConnectPalPanel();
     void BuildToolPanel();
+    void BuildLocalToolbar(QBoxLayout* column);
+    void BuildCanvasPopup();
+    void AttachCanvasPopup();
+    // The canvas, its tool panel and the right column, below the local toolbar.
+    QBoxLayout* bodyRow_ = nullptr;
     void BuildToolOptions(QBoxLayout* column);
     bool ToolOptionEvent(QObject* watched, QEvent* event);
     void ColorChanged(bool forA);

@@ -347,6 +347,13 @@ void TfmIconOrAni::BuildListPopups()
          "pmListConvert", [this] { ConvertImageFormat(); });
     if (!ani)
         item(pmList, QStringLiteral("Save Image..."), "pmListSave", [this] { ExportImage(); });
+    // The frame times: the main window's commands themselves.
+    if (ani && fmMain) {
+        pmList->addSeparator();
+        for (const char* name : {"aAniTime", "aAniTimeInc", "aAniTimeDec"})
+            if (QAction* a = fmMain->Action(QLatin1String(name)))
+                pmList->addAction(a);
+    }
     pmList->addSeparator();
     item(pmList, QStringLiteral("List Color..."), "pmListColor", [this] { AskListColor(); });
     connect(pmList, &QMenu::aboutToShow, this,

@@ -117,27 +117,6 @@ QWidget* TEditorPanes::BuildRightColumn(QListWidget* list)
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
-    if (EditorKindInfo(editor_.Kind()).HasHotSpot) {
-        auto* strip = new QWidget(column);
-        strip->setObjectName(QStringLiteral("pnBar"));
-        strip->setStyleSheet(QStringLiteral("background: #232323;"));
-        auto* row = new QHBoxLayout(strip);
-        row->setContentsMargins(4, 2, 4, 2);
-        btHotSpot2 = new QToolButton(strip);
-        btHotSpot2->setObjectName(QStringLiteral("btHotSpot2"));
-        btHotSpot2->setText(QStringLiteral("+"));
-        btHotSpot2->setToolTip(QStringLiteral("Set hot spot"));
-        btHotSpot2->setStatusTip(QStringLiteral("Sets the cursor hot spot"));
-        lbHotSpot = new QLabel(QStringLiteral("00, 00"), strip);
-        lbHotSpot->setObjectName(QStringLiteral("lbHotSpot"));
-        lbHotSpot->setToolTip(QStringLiteral("Hot spot"));
-        lbHotSpot->setStyleSheet(QStringLiteral("color: white;"));
-        lbHotSpot->installEventFilter(this);
-        row->addWidget(btHotSpot2);
-        row->addWidget(lbHotSpot, 1);
-        connect(btHotSpot2, &QToolButton::clicked, this, Guard([this] { HotSpotDialog(); }));
-        layout->addWidget(strip);
-    }
     spPreview = new QSplitter(Qt::Vertical, column);
     spPreview->setObjectName(QStringLiteral("spPreview"));
     spPreview->setChildrenCollapsible(false);

@@ -31,8 +31,7 @@ public:
     explicit TEditorPanes(TfmIconOrAni& editor);
     ~TEditorPanes() override;
 
-    // The column right of the canvas: the hot-spot strip (cursors and animations), then the list
-    // above the preview pane.
+    // The column right of the canvas: the list above the preview pane.
     QWidget* BuildRightColumn(QListWidget* list);
 
     // ---- Preview pane ----
@@ -65,7 +64,7 @@ public:
     int PlayerPosition() const { return shown_; }
     void StopPlayer();
 
-    // ---- Hot spot ----
+    // ---- Hot spot (its button and label stand on the editor's local toolbar) ----
     QToolButton* btHotSpot2 = nullptr;
     QLabel* lbHotSpot = nullptr;
     void HotSpotDialog();

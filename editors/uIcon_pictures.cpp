@@ -112,6 +112,18 @@ void TfmIconOrAni::ImportImage(const QString& fileName)
     canvas_->viewport()->update();
 }
 
+bool TfmIconOrAni::CanPaste()
+{
+    // A bitmap, the private icon format or a vector picture; a clipboard that cannot be asked
+    // offers nothing.
+    try {
+        const QMimeData* data = QApplication::clipboard()->mimeData();
+        return data && (data->hasImage() || data->hasFormat(IconClipboardFormat()) || data->hasFormat(kSvgMime));
+    } catch (...) {
+        return false;
+    }
+}
+
 void TfmIconOrAni::Paste()
 {
     TibDrawBox& box = canvas_->Box();

@@ -309,6 +309,7 @@ void TfmIconOrAni::UpdateControls()
     pbWidth->setEnabled(true);
     // Each button repaints itself when its state changes: this runs on every idle pass, and a
     // repaint here would wake the loop for the next pass, and so on.
+    UpdateLocalToolbar();
 }
 
 // ---- The switches, from these buttons and the main window's items ----

@@ -31,7 +31,7 @@ namespace glint {
 namespace {
 
 constexpr int kHoldMs = 400;
-constexpr int kReplacerMode = 2, kSprayMode = 3, kBrushMode = 5, kHotSpotMode = 17, kEraserMode = 18;
+constexpr int kReplacerMode = 2, kSprayMode = 3, kBrushMode = 5, kTextMode = 7, kHotSpotMode = 17, kEraserMode = 18;
 constexpr int kGlyphTransparent = 109, kGlyphInverted = 111;
 
 struct TToolButton {
@@ -161,7 +161,16 @@ void TfmIconOrAni::BuildToolPanel()
             button->SetImageIndex(tool.Glyph);
         }
         const int mode = tool.Mode;
-        button->OnClick = [this, mode] { SelectTool(mode); };
+        // The text button runs the text command, as the main window's Text does.
+        if (mode == kTextMode)
+            button->OnClick = [this] {
+                AddText();
+                // Cancelled, the button of the mode kept shows again.
+                if (canvas_->Box().OnChangeMode)
+                    canvas_->Box().OnChangeMode();
+            };
+        else
+            button->OnClick = [this, mode] { SelectTool(mode); };
         if (mode == kBrushMode || mode == kEraserMode || mode == kReplacerMode || mode == kSprayMode) {
             button->Model.HasOnDropDown = true;
             button->SetDropDownDelay(kHoldMs);
@@ -227,8 +236,8 @@ void TfmIconOrAni::BuildToolPanel()
     colours->addWidget(flip, 1, 1);
     column->addLayout(colours);
     column->addStretch(1);
-    if (auto* row = qobject_cast<QBoxLayout*>(layout()))
-        row->insertWidget(0, pnTool_);
+    if (bodyRow_)
+        bodyRow_->insertWidget(0, pnTool_);
 
     TibDrawBox& box = canvas_->Box();
     box.OnChangeColorA = [this] { ColorChanged(true); };

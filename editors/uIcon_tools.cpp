@@ -4,6 +4,7 @@
 #include "editors/uIcon.h"
 #include "editors/uIcon_pens.h"
 
+#include "canvas/addtxt.h"
 #include "canvas/icobox_widget.h"
 #include "canvas/palview.h"
 #include "graphics/agrutil.h"
@@ -199,6 +200,22 @@ void TfmIconOrAni::SelectTool(int mode)
     case kSprayMode: SetSpraySize(); break;
     default: break;
     }
+}
+
+void TfmIconOrAni::AddText()
+{
+    TibDrawBox& box = canvas_->Box();
+    if (!box.CurrentImage())
+        return;
+    TFont font;
+    QString text;
+    bool transparent = box.ImageTransparency, semiTrans = box.BlendImages;
+    if (!ExecuteAddText(text, &font, transparent, semiTrans, CurrentImageIs32Bit(), DialogRunner))
+        return;
+    // Each switch clears the other when set.
+    box.SetImageTransparency(transparent);
+    box.SetBlendImages(semiTrans);
+    box.InsertText(text, font);
 }
 
 int TfmIconOrAni::ToolMode() const

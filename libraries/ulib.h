@@ -199,6 +199,12 @@ public:
     void Paste() override;
     bool CanCopy() override;
     bool CanPaste() override;
+    // View > "&Local Toolbar".
+    void SetLocalToolbarVisible(bool visible) override
+    {
+        if (pnBar)
+            pnBar->setVisible(visible);
+    }
     bool CanErase() override;
     void InvertSelection() override;
     void DeleteDuplicates() override;

@@ -52,6 +52,8 @@ public:
     // The drawing tools: a canvas tool mode (0 selector .. 19 arc), each tool with its own shape.
     virtual void SelectTool(int mode) {}
     virtual int ToolMode() const { return -1; }
+    // The text tool: asks for a text and its font and places it as a floating selection.
+    virtual void AddText() {}
     // 0 every pixel, 1 every other, 2 even, 3 odd, 4 every other horizontal, 5 every other vertical.
     virtual void SetPixelPattern(int pattern) {}
     virtual void ToggleGradientFill() {}

@@ -21,6 +21,7 @@
 #include <QCursor>
 #include <QDialog>
 #include <QLabel>
+#include <QMenu>
 #include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QTimer>
@@ -83,6 +84,15 @@ TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui:
     ui->pc->setDocumentMode(true);
     ui->pc->setExpanding(false);
     ui->pc->setVisible(false);
+    // The tab strip's popup: the New commands.
+    auto* pmpc = new QMenu(this);
+    pmpc->setObjectName(QStringLiteral("pmpc"));
+    for (const char* name : {"aFileNewIcon", "aFileNewCursor", "aFileNewAni", "aFileNewIconLib", "aFileNewCursorLib",
+                             "aFileNewIL"})
+        pmpc->addAction(Action(QLatin1String(name)));
+    ui->pc->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ui->pc, &QWidget::customContextMenuRequested, this,
+            [this, pmpc](const QPoint& at) { pmpc->popup(ui->pc->mapToGlobal(at)); });
     ui->btCloseFile->setEnabled(false);
     UpdateMenusForChild();
     new Tdm(this);

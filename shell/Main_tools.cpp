@@ -34,9 +34,16 @@ void TfmMain::BindToolCommands()
     if (QActionGroup* group = ui->aToolSelector->actionGroup())
         group->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
     const auto& tools = ToolActionNames();
+    // The text tool has no mode of its own: its command asks for the text and pastes it.
+    constexpr int kTextMode = 7;
     for (int mode = 0; mode < int(tools.size()); ++mode)
         if (*tools[size_t(mode)])
-            on(Action(QLatin1String(tools[size_t(mode)])), canvas([mode](TCanvasView& c) { c.SelectTool(mode); }));
+            on(Action(QLatin1String(tools[size_t(mode)])), canvas([mode](TCanvasView& c) {
+                if (mode == kTextMode)
+                    c.AddText();
+                else
+                    c.SelectTool(mode);
+            }));
     const auto& patterns = PixelPatternItems();
     for (int pattern = 0; pattern < int(patterns.size()); ++pattern)
         on(Action(QLatin1String(patterns[size_t(pattern)])),

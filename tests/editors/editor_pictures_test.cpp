@@ -73,6 +73,7 @@ struct Window {
     explicit Window(TDocumentKind kind, bool forOpen = false) : module(nullptr)
     {
         RegisterEditors();
+        Settings.ChooseInitalImageFormat = false;
         window.reset(static_cast<TfmIconOrAni*>(kind == TDocumentKind::Icon && !forOpen ? DocumentMakers.NewIcon()
                                                                                        : DocumentMakers.ForKind(kind)()));
         window->resize(900, 700);

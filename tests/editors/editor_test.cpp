@@ -65,10 +65,12 @@ void ClickRow(QListWidget& list, const QString& prefix)
     ADD_FAILURE() << "no row " << prefix.toStdString();
 }
 
-// Draws a pencil stroke along row y from x0 to x1 with mouse events on the canvas.
+// Draws a pencil stroke along row y from x0 to x1 with mouse events on the canvas (editors start
+// with the selector: the pencil is taken first).
 void Stroke(TibDrawBoxWidget& canvas, int x0, int x1, int y)
 {
     TibDrawBox& box = canvas.Box();
+    box.SetMode(4);
     auto at = [&](int x) {
         const TPoint c = box.ImageToClient(x, y);
         return QPoint(c.X + box.Scale / 2, c.Y + box.Scale / 2);
@@ -240,6 +242,7 @@ TEST(EditorMainRoad, NewIconDrawnAndSavedAs)
     RegisterEditors();
     ResetConfigFileName(); // the settings file of this home
     Tdm module(nullptr);
+    Settings.ChooseInitalImageFormat = false; // no New Image question
     std::unique_ptr<TfmIconOrAni> window(static_cast<TfmIconOrAni*>(DocumentMakers.NewIcon()));
     window->resize(900, 700);
     window->show();

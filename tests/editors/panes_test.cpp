@@ -160,6 +160,7 @@ TEST(EditorHotSpot, NewCursorLabelStartsAtZeros)
     test::TempHome home;
     test::EnsureGuiApp();
     RegisterEditors();
+    Settings.ChooseInitalImageFormat = false; // no New Image question
     std::unique_ptr<TfmIconOrAni> window(static_cast<TfmIconOrAni*>(DocumentMakers.NewCursor()));
     EXPECT_EQ(window->Panes().lbHotSpot->text(), QStringLiteral("0, 0"));
     std::unique_ptr<TfmIconOrAni> icon(static_cast<TfmIconOrAni*>(DocumentMakers.NewIcon()));
@@ -266,6 +267,7 @@ TEST(EditorPreview, PlayerDelaysFromRates_OneFrameIsStill_EditReplacesOnlyItsFra
     QCoreApplication::processEvents();
     TibDrawBox& box = e.window->Canvas().Box();
     box.SetScale(8);
+    box.SetMode(4); // the pencil
     QWidget* view = e.window->Canvas().viewport();
     QTest::mousePress(view, Qt::LeftButton, {}, CellCentre(box, 2, 2));
     QTest::mouseEvent(QTest::MouseMove, view, Qt::LeftButton, {}, CellCentre(box, 3, 2));
@@ -297,6 +299,7 @@ TEST(EditorPreview, SingleFrameShowsStill)
     test::TempHome home;
     test::EnsureGuiApp();
     RegisterEditors();
+    Settings.ChooseInitalImageFormat = false; // no New Image question
     std::unique_ptr<TfmIconOrAni> window(static_cast<TfmIconOrAni*>(DocumentMakers.NewAnimation()));
     window->show();
     window->Panes().RefreshPreview();

@@ -36,6 +36,7 @@ struct OptionWindow {
         RegisterEditors();
         Settings.NewIconBPP = bits;
         Settings.GridL = false;
+        Settings.ChooseInitalImageFormat = false;
         window.reset(static_cast<TfmIconOrAni*>(kind == TDocumentKind::Animation ? DocumentMakers.NewAnimation()
                                                                                  : DocumentMakers.NewIcon()));
         window->resize(900, 700);

@@ -32,6 +32,7 @@ struct ToolWindow {
         test::EnsureGuiApp();
         RegisterEditors();
         Settings.NewIconBPP = bits;
+        Settings.ChooseInitalImageFormat = false;
         window.reset(static_cast<TfmIconOrAni*>(DocumentMakers.NewIcon()));
         window->resize(900, 700);
         window->show();

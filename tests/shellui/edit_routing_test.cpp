@@ -42,6 +42,7 @@ public:
     void FlipVertical() override { *Log << QStringLiteral("canvas:FlipVertical"); }
     void Roll(int dx, int dy) override { *Log << QStringLiteral("canvas:Roll(%1,%2)").arg(dx).arg(dy); }
     void SelectTool(int mode) override { *Log << QStringLiteral("canvas:SelectTool(%1)").arg(mode); }
+    void AddText() override { *Log << QStringLiteral("canvas:AddText"); }
     void SetPixelPattern(int pattern) override { *Log << QStringLiteral("canvas:SetPixelPattern(%1)").arg(pattern); }
     void ToggleGradientFill() override { *Log << QStringLiteral("canvas:ToggleGradientFill"); }
     void ChooseGradient() override { *Log << QStringLiteral("canvas:ChooseGradient"); }
@@ -608,7 +609,7 @@ TEST_F(EditRouting, ToolCommandsReachTheEditorsCanvasOnly)
         {"aToolSelector", "SelectTool(0)"},      {"aToolColorPick", "SelectTool(1)"},
         {"aToolColorReplace", "SelectTool(2)"},  {"aToolSpray", "SelectTool(3)"},
         {"aToolPencil", "SelectTool(4)"},        {"aToolBrush", "SelectTool(5)"},
-        {"aToolFlood", "SelectTool(6)"},         {"aToolText", "SelectTool(7)"},
+        {"aToolFlood", "SelectTool(6)"},         {"aToolText", "AddText"},
         {"aToolLine", "SelectTool(8)"},          {"aToolCurve", "SelectTool(9)"},
         {"aToolRect", "SelectTool(10)"},         {"aToolRectF", "SelectTool(11)"},
         {"aToolEllipse", "SelectTool(12)"},      {"aToolEllipseF", "SelectTool(13)"},

@@ -310,6 +310,7 @@ TEST(UniteWindow, StoredSizesAndOk)
 {
     test::EnsureGuiApp();
     test::TempHome home;
+    ResetConfigFileName(); // the settings file of this home, whatever ran before
     QTemporaryDir dir;
     const QStringList files = {Png(dir, "star16.png", 16), Png(dir, "star48.png", 48)};
     {

@@ -137,7 +137,8 @@ TEST_F(ToolCommands, EachToolSelectsItsMode)
     TToolDoc* doc = Open(TDocumentKind::Icon);
     const auto& names = ToolActionNames();
     for (int mode = 0; mode < int(names.size()); ++mode) {
-        if (!*names[size_t(mode)] || mode == 17)
+        // The text command asks for a text instead (mode 7 only marks its item).
+        if (!*names[size_t(mode)] || mode == 17 || mode == 7)
             continue;
         doc->canvas_.CurrentMode = -5;
         Trigger(names[size_t(mode)]);

@@ -1,0 +1,513 @@
+// The editor windows as the main window reaches them: File > New with its New Image question,
+// the text tool, the local toolbar, the canvas's popup, the tab strip's popup, the colours handed
+// from editor to editor and the paste command's enabling.
+#include "editors/uIcon.h"
+#include "editors/EditorHarness.h"
+#include "canvas/addtxt.h"
+#include "canvas/icobox_widget.h"
+#include "iconformats/AdvancedIcon.h"
+#include "iconformats/aniproject.h"
+#include "iconformats/subIcon.h"
+#include "platform/TBitmap.h"
+#include "shell/Main.h"
+#include "shell/RadioGroup.h"
+#include "shell/Settings.h"
+#include "shell/aimagebutton.h"
+#include "shell/newimage.h"
+#include "ui_fmAddText.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace glint {
+
+namespace {
+
+// The main window with the editors as its document makers, in a fresh per-user folder.
+struct MainWindow {
+    test::EditorsHome home;
+    TfmMain main;
+    MainWindow()
+    {
+        main.WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
+        main.resize(1000, 700);
+        main.show();
+        Settings.ConfirmPackedIcons = false;
+    }
+    void Trigger(const char* name)
+    {
+        main.UpdateUIOnIdle();
+        QAction* action = main.Action(QLatin1String(name));
+        ASSERT_TRUE(action) << name;
+        action->trigger();
+        QCoreApplication::processEvents();
+    }
+    TfmIconOrAni* Editor() { return dynamic_cast<TfmIconOrAni*>(main.ActiveChild.data()); }
+    // A new document without the question: 32 x 32 at the depth given.
+    TfmIconOrAni* NewEditor(const char* action, int bits)
+    {
+        Settings.ChooseInitalImageFormat = false;
+        Settings.NewIconBPP = bits;
+        Trigger(action);
+        return Editor();
+    }
+};
+
+// Answers the New Image window: a preset side (0 16 ... 6 256), a depth (0 1-bit ... 4 32-bit),
+// "Packed" and "Do not prompt"; what the window showed is kept.
+struct NewImageAnswer {
+    int size = 0, depth = 3;
+    bool pack = false, noPrompt = false, accept = true;
+    int asked = 0;
+    QString caption;
+    bool futureShown = false, futureTicked = true, packEnabled = false;
+    TDialogRunner Runner()
+    {
+        return [this](QDialog& d) {
+            auto& form = static_cast<TfmNewImage&>(d);
+            ++asked;
+            caption = form.windowTitle();
+            futureShown = !form.cbFuture->isHidden();
+            futureTicked = form.cbFuture->isChecked();
+            packEnabled = form.cbPack->isEnabled();
+            if (!accept) {
+                form.done(QDialog::Rejected);
+                return form.result();
+            }
+            form.pc->setCurrentWidget(form.tsWin);
+            form.rgSize->SetItemIndex(size);
+            form.rgColors->SetItemIndex(depth);
+            form.cbPack->setChecked(pack);
+            form.cbFuture->setChecked(noPrompt);
+            form.done(QDialog::Accepted);
+            return form.result();
+        };
+    }
+};
+
+// The colour of a pixel of a 24-bit image, 0x00RRGGBB.
+uint32_t Rgb24(const TBitmap& image, int x, int y)
+{
+    const uint8_t* p = image.ScanLine(y) + 3 * x;
+    return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+}
+
+void SetRgb24(TBitmap& image, int x, int y, uint32_t rgb)
+{
+    uint8_t* p = image.ScanLine(y) + 3 * x;
+    p[0] = uint8_t(rgb);
+    p[1] = uint8_t(rgb >> 8);
+    p[2] = uint8_t(rgb >> 16);
+}
+
+bool AllMasked(const TBitmap& mask)
+{
+    for (int y = 0; y < mask.Height(); ++y)
+        for (int x = 0; x < mask.Width(); ++x)
+            if (!(mask.ScanLine(y)[x / 8] & (0x80 >> (x % 8))))
+                return false;
+    return true;
+}
+
+QPoint PixelCentre(const TibDrawBox& box, int x, int y)
+{
+    const TPoint p = box.ImageToClient(x, y);
+    return {p.X + box.Scale / 2, p.Y + box.Scale / 2};
+}
+
+// A right click as the platform delivers it: the press, the context menu request, the release.
+void RightClick(QWidget* widget, QPoint at)
+{
+    QTest::mousePress(widget, Qt::RightButton, {}, at);
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, at, widget->mapToGlobal(at));
+    QApplication::sendEvent(widget, &menu);
+    QTest::mouseRelease(widget, Qt::RightButton, {}, at);
+}
+
+} // namespace
+
+TEST(EditorWindow, FileNewAsksForTheFirstImageOfEachKind)
+{
+    struct Row {
+        const char* action;
+        TDocumentKind kind;
+        const char* caption;    // of the question
+        const char* document;   // the new document's caption
+        bool packable;
+    };
+    const Row rows[] = {
+        {"aFileNewIcon", TDocumentKind::Icon, "New Icon", "New Icon 1", true},
+        {"aFileNewCursor", TDocumentKind::Cursor, "New Cursor", "New Cursor 1", false},
+        {"aFileNewAni", TDocumentKind::Animation, "New Cursor", "New Animation 1", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.action);
+        MainWindow w;
+        NewImageAnswer answer;
+        answer.size = 0; // 16 x 16
+        answer.depth = 2; // 8 bits
+        answer.pack = true;
+        w.main.DialogRunner = answer.Runner();
+        w.Trigger(row.action);
+        EXPECT_EQ(answer.asked, 1);
+        EXPECT_EQ(answer.caption, QLatin1String(row.caption));
+        EXPECT_TRUE(answer.futureShown);
+        EXPECT_FALSE(answer.futureTicked);
+        EXPECT_EQ(answer.packEnabled, row.packable);
+        TfmIconOrAni* editor = w.Editor();
+        ASSERT_TRUE(editor);
+        EXPECT_EQ(editor->Kind(), row.kind);
+        EXPECT_EQ(editor->Caption(), QLatin1String(row.document));
+        ASSERT_EQ(editor->Icon().Images().Count(), 1);
+        const TSubIcon& image = *editor->Icon().Images().Get(0);
+        EXPECT_EQ(image.GetWidth(), 16);
+        EXPECT_EQ(image.GetBitsPerPixel(), 8);
+        EXPECT_EQ(image.Packed, row.packable);
+        const TibDrawBox& box = editor->Canvas().Box();
+        ASSERT_TRUE(box.CurrentImage());
+        // A new image is transparent all over and starts with the standard 256 colours.
+        EXPECT_TRUE(AllMasked(*box.Mask()));
+        const std::span<const uint32_t> table = box.CurrentImage()->ColorTable();
+        const std::span<const uint32_t> standard = DefaultColorTable(pf8bit);
+        EXPECT_TRUE(std::equal(table.begin(), table.end(), standard.begin(), standard.end()));
+        // New editors start with the selector, and the main window checks its command.
+        EXPECT_EQ(box.Mode, 0);
+        w.main.UpdateUIOnIdle();
+        EXPECT_TRUE(w.main.Action(QStringLiteral("aToolSelector"))->isChecked());
+        EXPECT_TRUE(Settings.ChooseInitalImageFormat);
+    }
+}
+
+TEST(EditorWindow, FileNewCancelledMakesNothing_DoNotPromptEndsTheQuestion)
+{
+    MainWindow w;
+    NewImageAnswer answer;
+    answer.accept = false;
+    w.main.DialogRunner = answer.Runner();
+    w.Trigger("aFileNewIcon");
+    EXPECT_EQ(answer.asked, 1);
+    EXPECT_EQ(w.main.GetDocumentCount(), 0);
+    EXPECT_TRUE(Settings.ChooseInitalImageFormat);
+
+    answer.accept = true;
+    answer.noPrompt = true;
+    answer.size = 3; // 48 x 48
+    answer.depth = 4;
+    w.Trigger("aFileNewIcon");
+    EXPECT_FALSE(Settings.ChooseInitalImageFormat);
+    ASSERT_TRUE(w.Editor());
+    EXPECT_EQ(w.Editor()->Icon().Images().Get(0)->GetWidth(), 48);
+
+    // From now on the settings decide; stored zeros stand for 32 x 32 at 24 bits.
+    Settings.NewIconW = Settings.NewIconH = Settings.NewIconBPP = 0;
+    w.Trigger("aFileNewIcon");
+    EXPECT_EQ(answer.asked, 2);
+    ASSERT_EQ(w.main.GetDocumentCount(), 2);
+    const TSubIcon& image = *w.Editor()->Icon().Images().Get(0);
+    EXPECT_EQ(image.GetWidth(), 32);
+    EXPECT_EQ(image.GetHeight(), 32);
+    EXPECT_EQ(image.GetBitsPerPixel(), 24);
+    EXPECT_EQ(w.Editor()->Caption(), QStringLiteral("New Icon 2"));
+    EXPECT_TRUE(AllMasked(*w.Editor()->Canvas().Box().Mask()));
+}
+
+TEST(EditorWindow, NewImageWithoutQuestionTakesThePaletteOfItsDepth)
+{
+    QTemporaryDir dir;
+    // A palette file of 256 reds, as JASC-PAL.
+    const QString pal = dir.filePath(QStringLiteral("reds.pal"));
+    {
+        QFile file(pal);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        QByteArray text = "JASC-PAL\r\n0100\r\n256\r\n";
+        for (int i = 0; i < 256; ++i)
+            text += QByteArray::number(i) + " 0 0\r\n";
+        file.write(text);
+    }
+    struct Row {
+        int bits;
+        bool withFile;
+        std::vector<uint32_t> firstEntries; // colour-table order: 0x00RRGGBB
+        int count;
+    };
+    const Row rows[] = {
+        {1, true, {0x000000, 0xFFFFFF}, 2},
+        {4, true, {0x000000, 0x800000, 0x008000, 0x808000}, 16},
+        {8, false, {0x000000, 0x800000, 0x008000, 0x808000}, 256},
+        {8, true, {0x000000, 0x010000, 0x020000, 0xFF0000}, 256},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.bits) + (row.withFile ? " with file" : ""));
+        MainWindow w;
+        Settings.NewIconPal = row.withFile ? pal : QString();
+        TfmIconOrAni* editor = w.NewEditor("aFileNewIcon", row.bits);
+        ASSERT_TRUE(editor);
+        const TBitmap* image = editor->Canvas().Box().CurrentImage();
+        ASSERT_TRUE(image);
+        ASSERT_EQ(image->PaletteSize(), row.count);
+        const std::span<const uint32_t> table = image->ColorTable();
+        for (size_t i = 0; i + 1 < row.firstEntries.size(); ++i)
+            EXPECT_EQ(table[i] & 0xFFFFFF, row.firstEntries[i]) << i;
+        const int last = row.bits == 8 && row.withFile ? 255 : int(row.firstEntries.size()) - 1;
+        EXPECT_EQ(table[size_t(last)] & 0xFFFFFF, row.firstEntries.back());
+    }
+}
+
+TEST(EditorWindow, TextCommandAndButtonPlaceTheTextAsASelection)
+{
+    for (bool byButton : {false, true}) {
+        SCOPED_TRACE(byButton ? "button" : "command");
+        MainWindow w;
+        TfmIconOrAni* editor = w.NewEditor("aFileNewIcon", 24);
+        ASSERT_TRUE(editor);
+        TibDrawBox& box = editor->Canvas().Box();
+        box.SetMode(4);
+        editor->SetColors(0x0000FF, clWhite, 255, 255); // red on white
+        int asked = 0;
+        editor->DialogRunner = [&](QDialog& d) {
+            auto* form = dynamic_cast<TfmAddText*>(&d);
+            if (!form)
+                return int(QDialog::Rejected);
+            ++asked;
+            form->ui->edText1->setText(QStringLiteral("W"));
+            form->ui->cbAllowColorSelect->setChecked(false);
+            return int(QDialog::Accepted);
+        };
+        if (byButton) {
+            TImageButton* button = editor->ToolButtons[7];
+            ASSERT_TRUE(button);
+            QTest::mouseClick(button, Qt::LeftButton);
+        } else {
+            w.Trigger("aToolText");
+        }
+        EXPECT_EQ(asked, 1);
+        // The text floats in the selector, then lands in colour A.
+        EXPECT_EQ(box.Mode, 0);
+        EXPECT_TRUE(box.FrameActive);
+        box.CommitSelection();
+        // Smoothed text: reddish pixels, strong in red and weak in green and blue.
+        int red = 0;
+        const TBitmap& image = *box.CurrentImage();
+        for (int y = 0; y < image.Height(); ++y)
+            for (int x = 0; x < image.Width(); ++x) {
+                const uint32_t c = Rgb24(image, x, y);
+                red += (c >> 16) > 0xA0 && (c >> 8 & 0xFF) < 0x60 && (c & 0xFF) < 0x60;
+            }
+        EXPECT_GT(red, 3);
+    }
+}
+
+TEST(EditorWindow, CancelledTextLeavesTheImageAndTool)
+{
+    MainWindow w;
+    TfmIconOrAni* editor = w.NewEditor("aFileNewIcon", 24);
+    ASSERT_TRUE(editor);
+    TibDrawBox& box = editor->Canvas().Box();
+    box.SetMode(4);
+    editor->DialogRunner = [](QDialog&) { return int(QDialog::Rejected); };
+    QTest::mouseClick(editor->ToolButtons[7], Qt::LeftButton);
+    EXPECT_EQ(box.Mode, 4);
+    EXPECT_FALSE(box.FrameActive);
+    EXPECT_TRUE(editor->ToolButtons[4]->IsDown());
+    EXPECT_FALSE(editor->ToolButtons[7]->IsDown());
+}
+
+TEST(EditorWindow, LocalToolbarFollowsTheMenuAndRunsTheCommands)
+{
+    MainWindow w;
+    TfmIconOrAni* editor = w.NewEditor("aFileNewIcon", 24);
+    ASSERT_TRUE(editor);
+    QWidget* bar = editor->findChild<QWidget*>(QStringLiteral("pnBar"));
+    ASSERT_TRUE(bar);
+    EXPECT_TRUE(bar->isVisible());
+    w.Trigger("mnDisplayLocalToolBar");
+    EXPECT_FALSE(bar->isVisible());
+    w.Trigger("mnDisplayLocalToolBar");
+    EXPECT_TRUE(bar->isVisible());
+
+    TibDrawBox& box = editor->Canvas().Box();
+    SetRgb24(*box.Image(), 1, 0, 0xFF0000);
+    w.main.UpdateUIOnIdle();
+    auto click = [&](const char* name) {
+        auto* button = bar->findChild<TImageButton*>(QLatin1String(name));
+        ASSERT_TRUE(button) << name;
+        ASSERT_TRUE(button->isEnabled()) << name;
+        QTest::mouseClick(button, Qt::LeftButton);
+        w.main.UpdateUIOnIdle();
+    };
+    click("btFlipH");
+    EXPECT_EQ(Rgb24(*box.Image(), 30, 0), 0xFF0000u);
+    click("btUndo");
+    EXPECT_EQ(Rgb24(*box.Image(), 1, 0), 0xFF0000u);
+    click("btRollD");
+    EXPECT_EQ(Rgb24(*box.Image(), 1, 1), 0xFF0000u);
+    // The transparency switches: one of the three is down, as the canvas stands.
+    click("btDrawTrBlend");
+    EXPECT_TRUE(box.BlendImages);
+    auto down = [&](const char* name) { return bar->findChild<TImageButton*>(QLatin1String(name))->IsDown(); };
+    EXPECT_TRUE(down("btDrawTrBlend"));
+    click("btDrawTrOff");
+    EXPECT_FALSE(box.BlendImages);
+    EXPECT_FALSE(box.ImageTransparency);
+    EXPECT_TRUE(down("btDrawTrOff"));
+    EXPECT_FALSE(down("btDrawTrBlend"));
+}
+
+TEST(EditorWindow, LocalToolbarOfEachKind)
+{
+    struct Row {
+        const char* action;
+        bool rotate, hotSpot, frameTimes;
+    };
+    const Row rows[] = {
+        {"aFileNewIcon", true, false, false},
+        {"aFileNewCursor", true, true, false},
+        {"aFileNewAni", false, true, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.action);
+        MainWindow w;
+        TfmIconOrAni* editor = w.NewEditor(row.action, 24);
+        ASSERT_TRUE(editor);
+        QWidget* bar = editor->findChild<QWidget*>(QStringLiteral("pnBar"));
+        ASSERT_TRUE(bar);
+        EXPECT_EQ(bar->findChild<QWidget*>(QStringLiteral("btRotateR")) != nullptr, row.rotate);
+        EXPECT_EQ(bar->findChild<QWidget*>(QStringLiteral("btFlipV")) != nullptr, row.rotate);
+        EXPECT_EQ(bar->findChild<QWidget*>(QStringLiteral("btHotSpot2")) != nullptr, row.hotSpot);
+        EXPECT_EQ(bar->findChild<QWidget*>(QStringLiteral("lbHotSpot")) != nullptr, row.hotSpot);
+        for (const char* name : {"btTime", "btTimeInc", "btTimeDec", "btPlay"})
+            EXPECT_EQ(bar->findChild<QWidget*>(QLatin1String(name)) != nullptr, row.frameTimes) << name;
+        if (!row.frameTimes)
+            continue;
+        // The frame-time buttons and the frame list's popup run the main window's commands.
+        const int before = test::RatesOf(*editor).at(0);
+        w.main.UpdateUIOnIdle();
+        QTest::mouseClick(bar->findChild<TImageButton*>(QStringLiteral("btTimeInc")), Qt::LeftButton);
+        EXPECT_EQ(test::RatesOf(*editor).at(0), before + 1);
+        QStringList popup;
+        for (const QAction* item : editor->pmList->actions())
+            popup << item->objectName();
+        for (const char* name : {"aAniTime", "aAniTimeInc", "aAniTimeDec"})
+            EXPECT_TRUE(popup.contains(QLatin1String(name))) << name;
+        for (QAction* item : editor->pmList->actions())
+            if (item->objectName() == QLatin1String("aAniTimeDec"))
+                item->trigger();
+        EXPECT_EQ(test::RatesOf(*editor).at(0), before);
+    }
+}
+
+TEST(EditorWindow, CanvasPopupInTheSelectorOnly)
+{
+    MainWindow w;
+    TfmIconOrAni* editor = w.NewEditor("aFileNewIcon", 24);
+    ASSERT_TRUE(editor);
+    TibDrawBox& box = editor->Canvas().Box();
+    box.SetScale(8);
+    QWidget* view = editor->Canvas().viewport();
+    SetRgb24(*box.Image(), 1, 0, 0xFF0000);
+    ASSERT_TRUE(editor->pmBox);
+    ASSERT_EQ(box.Mode, 0);
+    RightClick(view, PixelCentre(box, 5, 5));
+    ASSERT_TRUE(editor->pmBox->isVisible());
+    // Without a selection Cut and Copy are off; the rest is on.
+    const QList<QAction*> items = editor->pmBox->actions();
+    ASSERT_GE(items.size(), 8);
+    EXPECT_EQ(items[0]->objectName(), QStringLiteral("aEditCut"));
+    EXPECT_FALSE(items[0]->isEnabled());
+    EXPECT_FALSE(items[1]->isEnabled());
+    EXPECT_TRUE(items[3]->isEnabled());
+    QMenu* rotate = editor->pmBox->findChild<QMenu*>(QStringLiteral("pmBoxRotate"));
+    ASSERT_TRUE(rotate);
+    QStringList names;
+    for (const QAction* a : rotate->actions())
+        names << a->objectName();
+    EXPECT_EQ(names, QStringList({QStringLiteral("aRotate90"), QStringLiteral("aRotate270"), QStringLiteral("aRotate180")}));
+    editor->pmBox->close();
+    // Rotate right: the pixel at (1, 0) of 32 x 32 goes to (31, 1).
+    rotate->actions().at(0)->trigger();
+    EXPECT_EQ(Rgb24(*box.Image(), 31, 1), 0xFF0000u);
+
+    // Another tool paints with the right button instead.
+    box.SetMode(4);
+    editor->SetColors(clBlack, 0x00FF00, 255, 255); // B green
+    RightClick(view, PixelCentre(box, 5, 5));
+    EXPECT_FALSE(editor->pmBox->isVisible());
+    EXPECT_EQ(Rgb24(*box.Image(), 5, 5), 0x00FF00u);
+}
+
+TEST(EditorWindow, TabStripPopupOffersTheNewCommands)
+{
+    MainWindow w;
+    ASSERT_TRUE(w.NewEditor("aFileNewIcon", 24));
+    auto* tabs = w.main.findChild<QTabBar*>(QStringLiteral("pc"));
+    ASSERT_TRUE(tabs);
+    QMenu* pmpc = w.main.findChild<QMenu*>(QStringLiteral("pmpc"));
+    ASSERT_TRUE(pmpc);
+    RightClick(tabs, tabs->tabRect(0).center());
+    EXPECT_TRUE(pmpc->isVisible());
+    QStringList names;
+    for (const QAction* a : pmpc->actions())
+        names << a->objectName();
+    EXPECT_EQ(names.value(0), QStringLiteral("aFileNewIcon"));
+    EXPECT_TRUE(names.contains(QStringLiteral("aFileNewAni")));
+    pmpc->close();
+    Settings.ChooseInitalImageFormat = false;
+    pmpc->actions().at(0)->trigger();
+    EXPECT_EQ(w.main.GetDocumentCount(), 2);
+}
+
+TEST(EditorWindow, ColoursGoWithTheUserFromEditorToEditor)
+{
+    MainWindow w;
+    TfmIconOrAni* first = w.NewEditor("aFileNewIcon", 32);
+    TfmIconOrAni* second = w.NewEditor("aFileNewCursor", 32);
+    ASSERT_TRUE(first && second);
+    second->SetColors(0x123456, 0x654321, 200, 100);
+    w.main.SelectNextTab(); // back to the icon
+    ASSERT_EQ(w.Editor(), first);
+    const TibDrawBox& box = first->Canvas().Box();
+    EXPECT_EQ(box.ColorA(), TColor(0x123456));
+    EXPECT_EQ(box.ColorB(), TColor(0x654321));
+    EXPECT_EQ(box.AlphaA(), 200);
+    EXPECT_EQ(box.AlphaB(), 100);
+    // The colour button shows colour A at its partial opacity.
+    EXPECT_EQ(first->ColorButton(true)->GlyphColor() & 0xFF000000u, 200u << 24);
+}
+
+TEST(EditorWindow, PasteIsOfferedForPicturesOnly)
+{
+    MainWindow w;
+    ASSERT_TRUE(w.NewEditor("aFileNewIcon", 24));
+    QAction* paste = w.main.Action(QStringLiteral("aEditPaste"));
+    QClipboard* clipboard = QApplication::clipboard();
+    clipboard->setText(QStringLiteral("just text"));
+    w.main.UpdateUIOnIdle();
+    EXPECT_FALSE(paste->isEnabled());
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    clipboard->setImage(picture);
+    w.main.UpdateUIOnIdle();
+    EXPECT_TRUE(paste->isEnabled());
+    auto* svg = new QMimeData;
+    svg->setData(QStringLiteral("image/svg+xml"), "<svg xmlns='http://www.w3.org/2000/svg' width='4' height='4'/>");
+    clipboard->setMimeData(svg);
+    w.main.UpdateUIOnIdle();
+    EXPECT_TRUE(paste->isEnabled());
+    clipboard->clear();
+    w.main.UpdateUIOnIdle();
+    EXPECT_FALSE(paste->isEnabled());
+}
+
+} // namespace glint
