@@ -1,5 +1,10 @@
+#include "MainWindowTest.h"
+#include "foundation/asys.h"
 #include "support/Oracle.h"
 
+#include <QFile>
+#include <QImage>
+#include <QPainter>
 #include <QString>
 
 #include <gtest/gtest.h>
@@ -37,6 +42,40 @@ TEST(Strips, ToolbarAndMenuStripsHoldWholeCells)
                                 "imagemagick", &out));
     for (const char* side : {"16", "30", "48"})
         EXPECT_TRUE(out.contains(QByteArray(side) + ' ')) << side << ": " << out.toStdString();
+}
+
+// A tree without "buttons.png" beside the program (the test programs' folder holds none): the
+// toolbar shows the glyphs built into the program, the same as the strip's.
+class BuiltInGlyphs : public test::MainWindowTest {};
+
+TEST_F(BuiltInGlyphs, TheToolbarShowsThemWithoutAStripBesideTheProgram)
+{
+    ASSERT_FALSE(QFile::exists(GetAppDir() + QStringLiteral("buttons.png")));
+    main->resize(900, 640);
+    main->show();
+    main->FormActivate();
+    QImage strip(QStringLiteral(GLINT_BINARY_DIR "/buttons.png"));
+    ASSERT_FALSE(strip.isNull());
+    const struct {
+        const char* button;
+        int cell;
+    } cases[] = {{"tbaFileOpen", 2}, {"tbaEditPaste", 4}, {"tbaHelpContents", 26}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        QWidget* button = main->findChild<QWidget*>(QLatin1String(c.button));
+        ASSERT_TRUE(button);
+        button->setEnabled(true);
+        const QImage shown = button->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        // The strip's cell over the toolbar's background, as the program draws it.
+        QImage cell(30, 30, QImage::Format_RGB32);
+        cell.fill(QColor(0x23, 0x23, 0x23));
+        QPainter(&cell).drawImage(0, 0, strip.copy(c.cell * 30, 0, 30, 30));
+        bool found = false;
+        for (int oy = 0; oy + 30 <= shown.height() && !found; ++oy)
+            for (int ox = 0; ox + 30 <= shown.width() && !found; ++ox)
+                found = shown.copy(ox, oy, 30, 30) == cell;
+        EXPECT_TRUE(found) << "the button does not show its glyph";
+    }
 }
 
 } // namespace
