@@ -17,6 +17,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
@@ -192,8 +193,12 @@ bool TFileDialogBase::RunDialog()
         folder = ExtractFileDir(QFileInfo(FileName).absoluteFilePath());
     if (!folder.isEmpty() && QFileInfo(folder).isDir())
         setDirectory(folder);
-    if (!FileName.isEmpty())
+    if (!FileName.isEmpty()) {
         selectFile(ExtractFileName(FileName));
+    } else if (auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+        // The dialog is shared: without a proposal it must not offer the name of its last run.
+        name->clear();
+    }
     const bool ok = ExecDialog(*this, Runner) == QDialog::Accepted;
     if (ok) {
         Files = selectedFiles();
@@ -350,8 +355,7 @@ void TOpenIcoDialog::showEvent(QShowEvent* event)
     TFileDialogBase::showEvent(event);
     QToolTip::hideText();
     // The file the dialog opens with is previewed at once, as a selection change would.
-    if (!preselect_ && !FileName.isEmpty() && QFileInfo(FileName).isFile() && preview_.Label == MsgText(108) &&
-        !preview_.Picture && !preview_.Items) {
+    if (!preselect_ && !FileName.isEmpty() && QFileInfo(FileName).isFile() && !preview_.Picture && !preview_.Items) {
         try {
             PreviewFile(QFileInfo(FileName).absoluteFilePath());
         } catch (...) {
