@@ -80,8 +80,8 @@ void OpenIn(TfmChildAbstract* window, const QString& path, int kind, int sub, in
             window->ReturnWindow = returnWindow;
     } catch (const Exception& e) {
         delete window;
-        // The reader's message tells the cause; the user learns the file too.
-        if (e.Message().contains(path))
+        // The reader's message tells the cause; the user learns the file too, unless it is named.
+        if (e.Message().contains(QFileInfo(path).fileName()))
             throw;
         throw Exception(e.Message() + QStringLiteral(": ") + path);
     } catch (...) {

@@ -113,6 +113,8 @@ TEST(MadeIcons, SaveAsListsOnlyTheWrittenFileInTheRecentFiles)
         EXPECT_EQ(RecentFiles->Paths(), QStringList{saved});
         dm->OpenImageDialog->Runner = {};
         dm->SaveIconDialog->Runner = {};
+        // The adjusting window is kept between uses: the next test starts with a fresh one.
+        delete fmupfMain.data();
     }
 }
 

@@ -96,6 +96,8 @@ TEST_F(Help, EveryRoadOpensTheHelpFileBesideTheProgram)
                  static_cast<TfmupfMain&>(d).Action("aHelpContents")->trigger();
                  return int(QDialog::Rejected);
              });
+             // The window is kept between uses: the next test starts with a fresh one.
+             delete fmupfMain.data();
          }},
     };
     for (const auto& [road, take] : roads) {

@@ -310,6 +310,8 @@ TEST(UniteWindow, StoredSizesAndOk)
 {
     test::EnsureGuiApp();
     test::TempHome home;
+    // The settings file of this home, not one an earlier test looked up.
+    ResetConfigFileName();
     QTemporaryDir dir;
     const QStringList files = {Png(dir, "star16.png", 16), Png(dir, "star48.png", 48)};
     {
