@@ -17,6 +17,7 @@
 #include "shell/Settings.h"
 
 #include <QAbstractItemView>
+#include <QComboBox>
 #include <QDialog>
 #include <QItemSelectionModel>
 #include <QFileInfo>
@@ -63,6 +64,21 @@ QString PalPictureKindText(const QString& className)
             return QLatin1String(k[1]);
     return QStringLiteral("Picture");
 }
+
+const QString PaletteOpenFilter = QStringLiteral(
+    "Palettes and images (*.pal;*.act;*.bmp;*.gif)|*.act;*.pal;*.rc;*.bmp;*.ico;*.gif;*.png;*.icpr;*.cur;*.ani|"
+    "Palettes (*.pal;*.act;*.rc)|*.act;*.pal;*.rc|"
+    "Images (*.bmp;*.gif;*.png;*.ico)|*.bmp;*.ico;*.gif;*.png;*.icpr;*.cur;*.ani|"
+    "Microsoft\u00AE palette (*.pal)|*.pal|"
+    "Color tables (*.act)|*.act|"
+    "Color table resource (*.rc)|*.rc|"
+    "All files (*.*)|*.*");
+const QString PaletteSaveFilter = QStringLiteral("MS\u00AE Palette (*.pal)|*.pal|"
+                                                 "Color Table (*.act)|*.act|"
+                                                 "Color Table Resource (*.rc)|*.rc|"
+                                                 "GIF Image (*.gif)|*.gif|"
+                                                 "PNG Image (*.png)|*.png|"
+                                                 "Pascal TRGB Const (*.pas)|*.pas");
 
 namespace {
 
@@ -126,6 +142,7 @@ TOpenPalDialog::TOpenPalDialog(QWidget* owner) : QFileDialog(owner)
     if (auto* grid = qobject_cast<QGridLayout*>(layout()))
         grid->addWidget(PicturePanel, 0, grid->columnCount(), grid->rowCount(), 1);
 
+    SetDialogFilter(*this, PaletteOpenFilter, 1);
     connect(PreviewButton, &QToolButton::clicked, this, Guard([this] { ShowFullPreview(); }));
     connect(this, &QFileDialog::currentChanged, this, [this](const QString& path) { UpdatePreview(path); });
     // A file selected without moving the current item (by name, by program) counts too.
@@ -355,6 +372,12 @@ TSavePalDialog::TSavePalDialog(QWidget* owner) : TOpenPalDialog(owner)
 {
     setAcceptMode(QFileDialog::AcceptSave);
     setFileMode(QFileDialog::AnyFile);
+    SetDialogFilter(*this, PaletteSaveFilter, 1);
+    // A name typed without extension takes the chosen type's.
+    setDefaultSuffix(GetFilterExt(*this));
+    // Follows the type however it changes (the user's pick, or a program's selectNameFilter).
+    if (auto* types = findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
+        connect(types, &QComboBox::currentIndexChanged, this, [this] { setDefaultSuffix(GetFilterExt(*this)); });
 }
 
 void RegisterPaletteDialogs()

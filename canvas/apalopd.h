@@ -69,6 +69,10 @@ public:
     explicit TSavePalDialog(QWidget* owner = nullptr);
 };
 
+// The type lists of the two dialogs ("description|masks|...").
+extern const QString PaletteOpenFilter;
+extern const QString PaletteSaveFilter;
+
 // The description of a picture of the pane: kind, size and depth ("BMP 32x32x256").
 QString PalPictureKindText(const QString& className);
 QString PalDepthName(TPixelFormat format);

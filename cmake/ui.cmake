@@ -49,6 +49,12 @@ target_link_libraries(glintui PUBLIC glintedit Qt6::Widgets Qt6::PrintSupport)
 file(GLOB GLINT_CURSORS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/canvas/cursors/*.png)
 qt_add_resources(glintui "canvas_cursors" PREFIX "/cursors" BASE ${CMAKE_SOURCE_DIR}/canvas/cursors
   FILES ${GLINT_CURSORS})
+# The toolbar glyphs built into the program ("ILMAIN"), for a tree without "buttons.png": the
+# strip the build renders beside the program (tools/mkglyphs.cmake).
+set_source_files_properties(${CMAKE_BINARY_DIR}/buttons.png PROPERTIES GENERATED TRUE QT_RESOURCE_ALIAS "ILMAIN.png")
+qt_add_resources(glintui "glyph_fallback" PREFIX "/" BASE ${CMAKE_BINARY_DIR}
+  FILES ${CMAKE_BINARY_DIR}/buttons.png)
+add_dependencies(glintui glyph_data)
 # The Qt widget headers are most of every window unit's compile time: parse them once.
 target_precompile_headers(glintui PRIVATE
   <QAction> <QApplication> <QDialog> <QLabel> <QMainWindow> <QMenu> <QMenuBar> <QPushButton>

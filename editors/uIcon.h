@@ -130,6 +130,8 @@ public:
     TAdvancedIcon* LibraryItem = nullptr;
     // File > Save reads "&Update" while the editor holds a library's item.
     bool EditsLibraryItem() override { return LibraryLink && LibraryItem; }
+    void SetItemName(const QString& name) override { LibraryItemName = name; }
+    QString PrintTitle() const override;
     QString LibraryItemName;
     void OpenFromLibrary(TEditorLibraryLink* link, int index);
     void UpdateLibraryCaption(int index);

@@ -134,6 +134,15 @@ void TfmIconOrAni::UpdateLibraryCaption(int index)
                                : QStringLiteral("library ") + QFileInfo(file).fileName()));
 }
 
+QString TfmIconOrAni::PrintTitle() const
+{
+    if (!LibraryLink)
+        return TfmChildAbstract::PrintTitle();
+    const QString library = LibraryLink->LibraryFileName();
+    return (library.isEmpty() ? LibraryLink->LibraryCaption() : QFileInfo(library).fileName()) +
+           QStringLiteral(" - ") + LibraryItemName;
+}
+
 bool TfmIconOrAni::WriteFile(const QString& path, const QString& ext)
 {
     QString name = path;
@@ -267,7 +276,8 @@ void TfmIconOrAni::SaveAs()
 
 void TfmIconOrAni::AddToRecent()
 {
-    if (LibraryLink || FileName.isEmpty() || !RecentFiles)
+    // A name the document was only given (made from pictures, never saved) is no file to reopen.
+    if (LibraryLink || FileName.isEmpty() || !RecentFiles || !QFileInfo(FileName).isFile())
         return;
     RecentFiles->AddFile(Imported ? FileName + QString::fromLatin1(info_.ImportSuffix) : FileName);
 }

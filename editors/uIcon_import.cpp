@@ -202,15 +202,23 @@ TImportOutcome ImportFile(TIconProject& project, TEditorType type, const QString
     const bool repairs = type == TEditorType::Icon;
 
     if (kind == fkIcon) {
+        // The icon reader knew the file but read no image of it (damaged images are skipped):
+        // its cause, rather than an unknown format.
+        const auto noImage = [](const TAdvancedIcon& read) {
+            if (read.Images().Count() == 0)
+                throw Exception(QStringLiteral("Invalid Icon or Cursor"));
+        };
         if (sub == 2) {
             TAdvancedCursor cursor;
             cursor.LoadFromCursorFile(fileName);
+            noImage(cursor);
             project.AddIconImages(cursor);
             if (repairs)
                 RepairIfAsked(icon, q);
         } else {
             TAdvancedIcon loaded;
             loaded.LoadFromFile(fileName);
+            noImage(loaded);
             if (repairs)
                 RepairIfAsked(loaded, q);
             project.AddIconImages(loaded);

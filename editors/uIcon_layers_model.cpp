@@ -2,6 +2,7 @@
 #include "editors/uIcon_images_model.h"
 
 #include "canvas/icobox.h"
+#include "graphics/agrutil_replace.h"
 #include "graphics/aresample.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/iconproject.h"
@@ -20,6 +21,22 @@ namespace {
 
 constexpr int kAlphaThreshold = 80;
 
+// Leaving layer view (and saving in it) writes the composite at the image's own depth; an image
+// still holding exactly that was not edited flat, even when the depth cut its alpha.
+bool ComposedAtDepthMatches(const TIconLayersList& layers, const TSubIcon& image)
+{
+    const int bits = image.GetBitsPerPixel();
+    if (bits == 32 || layers.Count() == 0)
+        return false;
+    TSubIcon composed;
+    image.AssignTo(composed);
+    ComposeLayersInto(layers, composed, bits);
+    TIconLayer a, b;
+    a.Assign(image);
+    b.Assign(composed);
+    return SameBitmap32(a.Bitmap(), b.Bitmap());
+}
+
 } // namespace
 
 bool EnterLayerView(TIconProject& project, int row, TibDrawBox& box)
@@ -30,7 +47,8 @@ bool EnterLayerView(TIconProject& project, int row, TibDrawBox& box)
     box.CommitSelection();
     TSubIcon& image = *project.Icon().Images().Get(row);
     TIconLayersList& layers = project.Stack(row);
-    const bool result = layers.Count() > 0 && !project.LayersMatchImage(row, image);
+    const bool result = layers.Count() > 0 && !project.LayersMatchImage(row, image) &&
+                        !ComposedAtDepthMatches(layers, image);
     if (result)
         project.SetPictureLayer(row, image, SResultLayer);
     box.SetLayers(&layers, &image);

@@ -1,4 +1,6 @@
 #include "foundation/avcl.h"
+#include "foundation/afilesys.h"
+#include "foundation/asys.h"
 
 #include "foundation/ageometry.h"
 
@@ -100,10 +102,21 @@ void ShowHelpFile(const QString& helpFile, const TDialogRunner& runner)
     ExecDialog(box, runner);
 }
 
+QString HelpFileName()
+{
+    return GetAppDir() + QStringLiteral("help.html");
+}
+
+void ShowHelpFile(const TDialogRunner& runner)
+{
+    ShowHelpFile(HelpFileName(), runner);
+}
+
 void SetDialogFilter(QFileDialog& dialog, const QString& filter, int index)
 {
     const QStringList names = FilterToNameFilters(filter);
     dialog.setProperty(FilterProperty, filter);
+    dialog.setOption(QFileDialog::HideNameFilterDetails, true);
     dialog.setNameFilters(names);
     if (index >= 1 && index <= names.size())
         dialog.selectNameFilter(names[index - 1]);
@@ -112,7 +125,15 @@ void SetDialogFilter(QFileDialog& dialog, const QString& filter, int index)
 int GetFilterIndex(const QFileDialog& dialog)
 {
     const QStringList names = FilterToNameFilters(dialog.property(FilterProperty).toString());
-    return int(names.indexOf(dialog.selectedNameFilter())) + 1;
+    const QString selected = dialog.selectedNameFilter();
+    const int index = int(names.indexOf(selected));
+    if (index >= 0)
+        return index + 1;
+    // Qt answers with the text shown, the name without its masks.
+    for (int i = 0; i < names.size(); ++i)
+        if (names[i].left(names[i].lastIndexOf(QLatin1Char('('))).simplified() == selected)
+            return i + 1;
+    return 0;
 }
 
 QString GetFilterExt(const QFileDialog& dialog)
@@ -125,10 +146,9 @@ QString GetFilterCaption(const QFileDialog& dialog)
     return GetFilterCaptionAt(dialog.property(FilterProperty).toString(), GetFilterIndex(dialog));
 }
 
-QString ApplyFilterExt(const QFileDialog& dialog)
+QString EnsureFilterExt(const QFileDialog& dialog)
 {
-    return ApplyFilterExt(dialog.selectedFiles().value(0), dialog.property(FilterProperty).toString(),
-                          GetFilterIndex(dialog));
+    return EnsureExt(dialog.selectedFiles().value(0), GetFilterExt(dialog));
 }
 
 } // namespace glint

@@ -34,16 +34,20 @@ void PopupAtCursor(QMenu* menu);
 // The image control (a child of the control) gets the place and stretch mode of FitImageRect.
 void FitImageInControl(QLabel* image, QWidget* control, int width, int height, int margin);
 
+// The program's help: "help.html" beside the program.
+QString HelpFileName();
 // Shows the help: the HTML help file through the desktop, else "readme.txt" of the program
 // folder, else a message that there is none.
 void ShowHelpFile(const QString& helpFile, const TDialogRunner& runner = {});
+// The same for the program's own help file.
+void ShowHelpFile(const TDialogRunner& runner = {});
 
 // Gives the dialog the filter and selects entry index; the helpers below read it back.
 void SetDialogFilter(QFileDialog& dialog, const QString& filter, int index);
 int GetFilterIndex(const QFileDialog& dialog);
 QString GetFilterExt(const QFileDialog& dialog);
 QString GetFilterCaption(const QFileDialog& dialog);
-// The file name with its extension replaced by the selected entry's.
-QString ApplyFilterExt(const QFileDialog& dialog);
+// The chosen file with the selected entry's extension added unless it ends with it (EnsureExt).
+QString EnsureFilterExt(const QFileDialog& dialog);
 
 } // namespace glint

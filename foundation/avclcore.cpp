@@ -152,7 +152,14 @@ QStringList FilterToNameFilters(const QString& filter)
     for (qsizetype i = 0; i + 1 < fields.size(); i += 2) {
         QString masks = fields[i + 1];
         masks.replace(QLatin1Char(';'), QLatin1Char(' '));
-        result << QStringLiteral("%1 (%2)").arg(fields[i], masks.simplified());
+        masks = masks.simplified();
+        // The dialogs show a name filter without its last parenthesised group (the masks Qt
+        // filters by): a caption that lists its masks itself stands as it is, another one gets
+        // its masks shown once.
+        const QString caption = fields[i].trimmed();
+        const bool listsMasks = caption.endsWith(QLatin1Char(')')) && caption.contains(QLatin1Char('('));
+        result << (listsMasks ? QStringLiteral("%1 (%2)").arg(caption, masks)
+                              : QStringLiteral("%1 (%2) (%2)").arg(caption, masks));
     }
     return result;
 }

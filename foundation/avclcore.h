@@ -48,7 +48,9 @@ TRunResult RunAndWait(const QString& program, const QStringList& arguments, cons
 QString GetFilterExtAt(const QString& filter, int n);
 QString GetFilterCaptionAt(const QString& filter, int n);
 int FindFilterIndex(const QString& filter, const QString& ext);
-// The Qt name filters of the pairs ("Icons (*.ico)").
+// The Qt name filters of the pairs, for a dialog that hides the masks Qt filters by (the last
+// group): "Icon (*.ico)|*.ico" gives "Icon (*.ico) (*.ico)", shown "Icon (*.ico)"; "Icons|*.ico"
+// gives "Icons (*.ico) (*.ico)", shown "Icons (*.ico)".
 QStringList FilterToNameFilters(const QString& filter);
 // The file name with its extension replaced by entry index's.
 QString ApplyFilterExt(const QString& fileName, const QString& filter, int index);

@@ -433,7 +433,7 @@ void TfmLibBase::Properties()
 
 void TfmLibBase::AddToRecentFiles(const QString& name)
 {
-    if (name.isEmpty() || !RecentFiles)
+    if (name.isEmpty() || !RecentFiles || !QFileInfo(name).isFile())
         return;
     const QString ext = QFileInfo(name).suffix().toLower();
     if (IsImageList && (ext == QLatin1String("png") || ext == QLatin1String("bmp") || ext == QLatin1String("tga")))

@@ -3,6 +3,7 @@
 #include "shell/Main.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QStackedWidget>
 
 namespace glint {
@@ -75,6 +76,11 @@ void TfmChildAbstract::Activate()
         if (TCanvasView* view = CanvasView())
             view->SetColors(KeptColors.A, KeptColors.B, KeptColors.AlphaA, KeptColors.AlphaB);
     Activated();
+}
+
+QString TfmChildAbstract::PrintTitle() const
+{
+    return QFileInfo(FileName).fileName();
 }
 
 void TfmChildAbstract::SetCaption(const QString& text)

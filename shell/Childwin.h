@@ -350,6 +350,11 @@ public:
     // Operations of some kinds only; the others keep these defaults.
     // Editors: the document is an item of a library window (saving writes it back there).
     virtual bool EditsLibraryItem() { return false; }
+    // Editors: the item name the document carries (a united icon is named by the unite window).
+    virtual void SetItemName(const QString& name) {}
+    // The title of a printed image: the document's file name; an editor of a library item gives
+    // the library's file name and the item's name.
+    virtual QString PrintTitle() const;
     // Libraries: the number of items.
     virtual int LibraryItemCount() { return 0; }
     // Icon libraries: a picture strip (an import suffix of the path stripped) as an image list.

@@ -297,7 +297,7 @@ void TfmMain::BindCommands()
         if (DocumentMakers.CustomizeWindowsIcons)
             DocumentMakers.CustomizeWindowsIcons(this);
     });
-    on(ui->aHelpContents, [] { ShowHelpFile(GetAppDir() + QStringLiteral("help.html")); });
+    on(ui->aHelpContents, [this] { ShowHelpFile(DialogRunner); });
     auto closeActive = [this] {
         if (ActiveChild)
             ActiveChild->CloseDocument();

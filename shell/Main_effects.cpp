@@ -142,7 +142,7 @@ void TfmMain::BindEffectCommands()
             return;
         // The dialog may have closed the editor meanwhile.
         if (ActiveBox && ActiveEditor())
-            ActiveBox->SavePaletteFile(ApplyFilterExt(*dialog));
+            ActiveBox->SavePaletteFile(EnsureFilterExt(*dialog));
     });
 }
 

@@ -289,7 +289,7 @@ void TfmMain::PrintImage()
     if (!document || document->IsDying())
         return;
     const TSubIcon* image = nullptr;
-    QString title = ExtractFileName(document->FileName);
+    QString title = document->PrintTitle();
     if (TEditorImages* editor = ActiveEditorImages()) {
         image = editor->CurrentImage();
     } else if (TLibraryView* lib = ActiveLibraryView()) {

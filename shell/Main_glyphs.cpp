@@ -84,7 +84,9 @@ void TfmMain::LoadToolbarImages(bool repaint)
     HotImageList = ilActive.Count() > 0 ? &ilActive : nullptr;
     ilmenu.Width = ilmenu.Height = 16;
     LoadImageStrip(GetAppDir() + QStringLiteral("menu.png"), ilmenu, nullptr, kGlyphBackground);
-    // Without strips the buttons show no glyph; their actions still work.
+    // Without a readable strip the toolbar shows the glyphs built into the program.
+    if (il.Count() == 0)
+        LoadImageStrip(QStringLiteral(":/ILMAIN.png"), il, nullptr, kGlyphBackground);
     ApplyMenuImages();
     if (repaint) {
         for (QWidget* w : findChildren<QWidget*>())

@@ -40,10 +40,13 @@ void TfmMain::aFileMakeIconExecute()
     if (!ExecuteUniteFilesToIcon(files, icon, name, DialogRunner))
         return;
     if (TfmChildAbstract* editor = DocumentMakers.IconFromImage(files.first(), icon)) {
+        // The united name, beside the pictures it was made from; the tab keeps the caption the
+        // editor took from the first picture.
+        editor->SetItemName(name);
         const QFileInfo info(name);
-        editor->FileName = name.left(name.size() - (info.suffix().isEmpty() ? 0 : info.suffix().size() + 1)) +
+        const QString base = name.left(name.size() - (info.suffix().isEmpty() ? 0 : info.suffix().size() + 1));
+        editor->FileName = (info.isAbsolute() ? base : QFileInfo(files.first()).path() + QLatin1Char('/') + base) +
                            QStringLiteral(".ico");
-        editor->SetCaption(editor->FileName);
         editor->ShowAndActivate();
     }
 }

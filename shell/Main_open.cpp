@@ -25,6 +25,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QSignalBlocker>
+#include <QStackedWidget>
 #include <QUrl>
 
 namespace glint {
@@ -64,8 +65,25 @@ void PresetSaveDialog(TFileDialogBase* dialog, const QString& path)
 // Runs the open of a new window; on any exception the window goes and the exception passes on.
 void OpenIn(TfmChildAbstract* window, const QString& path, int kind, int sub, int& result)
 {
+    // While the file is read (a reader may ask a question meanwhile) its tab names the file and
+    // shows the new window, still empty, not the document that was active; that one comes back
+    // when the open fails.
+    const QPointer<TfmChildAbstract> returnWindow = window->ReturnWindow;
+    if (!window->ReturnWindow && fmMain)
+        window->ReturnWindow = fmMain->ActiveChild;
+    window->SetCaption(QFileInfo(path).fileName());
+    if (auto* stack = qobject_cast<QStackedWidget*>(window->parentWidget()))
+        stack->setCurrentWidget(window);
     try {
         window->Open(path, kind, result, sub);
+        if (result == 0)
+            window->ReturnWindow = returnWindow;
+    } catch (const Exception& e) {
+        delete window;
+        // The reader's message tells the cause; the user learns the file too, unless it is named.
+        if (e.Message().contains(QFileInfo(path).fileName()))
+            throw;
+        throw Exception(e.Message() + QStringLiteral(": ") + path);
     } catch (...) {
         delete window;
         throw;

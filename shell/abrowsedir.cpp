@@ -59,7 +59,7 @@ bool TBrowseFolderDlg::Execute()
         QPushButton* help = buttons->addButton(QDialogButtonBox::Help);
         help->setText(QStringLiteral("Help"));
         QObject::connect(help, &QPushButton::clicked, &dialog,
-                         Guard([] { ShowHelpFile(GetAppDir() + QStringLiteral("help.html")); }));
+                         Guard([] { ShowHelpFile(); }));
     }
     // OK only on a folder that exists; Qt's own accept refuses missing folders too.
     QObject::connect(&dialog, &QFileDialog::currentChanged, &dialog, [this, ok](const QString& path) {

@@ -18,6 +18,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
@@ -193,8 +194,12 @@ bool TFileDialogBase::RunDialog()
         folder = ExtractFileDir(QFileInfo(FileName).absoluteFilePath());
     if (!folder.isEmpty() && QFileInfo(folder).isDir())
         setDirectory(folder);
-    if (!FileName.isEmpty())
+    if (!FileName.isEmpty()) {
         selectFile(ExtractFileName(FileName));
+    } else if (auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+        // The dialog is shared: without a proposal it must not offer the name of its last run.
+        name->clear();
+    }
     // The dialog is kept between runs: only while shown does it follow changes of its folder,
     // so that a folder written to all the time does not keep the idle program busy.
     QFileSystemModel* files = findChild<QFileSystemModel*>();
@@ -358,8 +363,7 @@ void TOpenIcoDialog::showEvent(QShowEvent* event)
     TFileDialogBase::showEvent(event);
     QToolTip::hideText();
     // The file the dialog opens with is previewed at once, as a selection change would.
-    if (!preselect_ && !FileName.isEmpty() && QFileInfo(FileName).isFile() && preview_.Label == MsgText(108) &&
-        !preview_.Picture && !preview_.Items) {
+    if (!preselect_ && !FileName.isEmpty() && QFileInfo(FileName).isFile() && !preview_.Picture && !preview_.Items) {
         try {
             PreviewFile(QFileInfo(FileName).absoluteFilePath());
         } catch (...) {

@@ -322,7 +322,7 @@ void TfmPalette::btSaveClick()
     std::unique_ptr<QFileDialog> dialog(DocumentMakers.SavePaletteDialog(this));
     if (ExecDialog(*dialog, FileRunner) != QDialog::Accepted || dialog->selectedFiles().isEmpty())
         return;
-    Panel->SavePaletteFile(ApplyFilterExt(*dialog));
+    Panel->SavePaletteFile(EnsureFilterExt(*dialog));
 }
 
 void TfmPalette::CheckClose()

@@ -260,7 +260,7 @@ void TfmupfMain::Bind()
             ui->img->SetZoom(f);
             UpdateActions();
         });
-    on("aHelpContents", [] { ShowHelpFile(GetAppDir() + QStringLiteral("help.chm")); });
+    on("aHelpContents", [] { ShowHelpFile(); });
     on("aRotate90", [this] { RotateOrFlip(QStringLiteral("R")); });
     on("aRotate270", [this] { RotateOrFlip(QStringLiteral("L")); });
     on("aFlipH", [this] { RotateOrFlip(QStringLiteral("H")); });

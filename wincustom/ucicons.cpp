@@ -69,7 +69,7 @@ TfmCIcons::TfmCIcons(TWinServices& services, const QString& storeFile, const QSt
     on(ui_->btSaveIconAs, [this] { pmSaveIconAsClick(); });
     on(ui_->btApply, [this] { btApplyClick(); });
     on(ui_->btCancel, [this] { reject(); });
-    on(ui_->btHelp, [] { ShowHelpFile(GetAppDir() + QStringLiteral("help.html")); });
+    on(ui_->btHelp, [] { ShowHelpFile(); });
     on(ui_->btOk, [this] {
         // An error of Apply keeps the window open with the change pending.
         if (ui_->btApply->isEnabled()) btApplyClick();
@@ -258,7 +258,7 @@ void TfmCIcons::pmSaveIconAsClick() {
         saveDialog_->Filter = QStringLiteral("Icons (*.ico)|*.ico|All files (*.*)|*.*");
         // Asks before an existing file of any kind is replaced: exactly the name written below.
         saveDialog_->CanClose = [](TFileDialogBase& dialog) {
-            const bool icons = dialog.nameFilters().indexOf(dialog.selectedNameFilter()) <= 0;
+            const bool icons = GetFilterIndex(dialog) <= 1;
             const QString name = SaveAsTarget(dialog.selectedFiles().value(0), icons);
             return name.isEmpty() || !QFileInfo::exists(name) || (OverwriteQuestion && OverwriteQuestion(name));
         };
@@ -290,7 +290,7 @@ void TfmCIcons::btApplyClick() {
 
 void TfmCIcons::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_F1) {
-        ShowHelpFile(GetAppDir() + QStringLiteral("help.html"));
+        ShowHelpFile();
         return;
     }
     if (event->key() == Qt::Key_F5) {

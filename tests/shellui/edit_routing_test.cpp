@@ -642,7 +642,8 @@ TEST_F(EditRouting, PalettesGoToTheEditorElseTheLibrary)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    // The palette dialogs: a file chosen, the save dialog's second entry (".act") picked.
+    // The palette dialogs: a file chosen, the save dialog's second entry (".act") picked: its
+    // extension is added after the typed one.
     DocumentMakers.OpenPaletteDialog = [](QWidget* owner) { return new QFileDialog(owner); };
     DocumentMakers.SavePaletteDialog = [](QWidget* owner) {
         auto* d = new QFileDialog(owner);
@@ -670,7 +671,7 @@ TEST_F(EditRouting, PalettesGoToTheEditorElseTheLibrary)
         {"mnPalSpectrum", "SetNamedPalette(Spectrum)", "ApplyStandardPalette(Spectrum,255)"},
         {"mnPalGrayScale", "SetNamedPalette(Gray Scale)", "ApplyNamedPalette(Gray)"},
         {"aPalOpen", "LoadPaletteFile(colors.pal)", "ApplyPaletteFile(colors.pal)"},
-        {"aPalSave", "SavePaletteFile(colors.act)", ""},
+        {"aPalSave", "SavePaletteFile(colors.pal.act)", ""},
     };
     for (int k = -1; k < kDocumentKindCount; ++k) {
         for (int i = main->GetDocumentCount() - 1; i >= 0; --i)

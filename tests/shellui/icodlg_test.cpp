@@ -280,7 +280,7 @@ TEST_F(FileDialogs, DataModuleDialogsAndLists)
     EXPECT_TRUE(module.OpenCursorLibDialog->Filter.endsWith(QStringLiteral("All files (*.*)|*.*")));
 }
 
-// File > Open shot while it previews an icon file, then a module.
+// File > Open shot while it previews the file opened before, an icon file, then a module.
 TEST(FileDialogTools, GlintShotWritesTheOpenDialogPreviewing)
 {
     for (const char* file : {"five.ico", "icons.dll"}) {
@@ -295,7 +295,15 @@ TEST(FileDialogTools, GlintShotWritesTheOpenDialogPreviewing)
         const QStringList shots =
             QDir(out.path()).entryList({QStringLiteral("*aFileOpen-modal*OpenIconDialog.png")});
         ASSERT_EQ(shots.size(), 1) << QDir(out.path()).entryList().join(' ').toStdString();
-        EXPECT_GT(QImage(out.filePath(shots[0])).width(), 300);
+        // The file opened last is previewed as the dialog opens: its blue images are on screen
+        // (nothing else of the dialog is pure blue).
+        const QImage shot = QImage(out.filePath(shots[0])).convertToFormat(QImage::Format_RGB32);
+        ASSERT_GT(shot.width(), 300);
+        int blue = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                blue += shot.pixel(x, y) == qRgb(0, 0, 255);
+        EXPECT_GE(blue, 16 * 16 * 3) << "no preview in the dialog";
     }
 }
 

@@ -398,7 +398,7 @@ TEST(MakeIconCommand, SeveralPicturesAreUnitedIntoANewEditor)
         // The default rows: 16, 32 and 48 at 8 and 32 bits.
         EXPECT_EQ(images, 6);
         ASSERT_EQ(main.GetDocumentCount(), 1);
-        EXPECT_EQ(main.ActiveChild->FileName, QStringLiteral("star.ico"));
+        EXPECT_EQ(main.ActiveChild->FileName, dir.filePath("star.ico")) << "beside the pictures";
         // The dialog takes back its single selection.
         EXPECT_FALSE(dm->OpenImageDialog->MultiSelect);
         dm->OpenImageDialog->Runner = {};

@@ -217,10 +217,10 @@ TEST_F(Opening, ResultsOfTheOpen)
     EXPECT_EQ(main->GetDocumentCount(), 0);
     EXPECT_EQ(Opened(P("c.cur")), QStringLiteral("cursor"));
     EXPECT_EQ(main->GetDocumentCount(), 1);
-    // A loader's exception closes the window and passes its message on.
+    // A loader's exception closes the window and passes its message on, naming the file.
     TOpeningDocument::Result = 0;
     TOpeningDocument::Raises = true;
-    EXPECT_EQ(Opened(P("b.bmp")), QStringLiteral("error: loader says no"));
+    EXPECT_EQ(Opened(P("b.bmp")), QStringLiteral("error: loader says no: ") + P("b.bmp"));
     EXPECT_EQ(main->GetDocumentCount(), 1);
 }
 

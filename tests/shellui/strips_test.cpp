@@ -1,5 +1,9 @@
+#include "MainWindowTest.h"
+#include "foundation/asys.h"
 #include "support/Oracle.h"
 
+#include <QFile>
+#include <QImage>
 #include <QString>
 
 #include <gtest/gtest.h>
@@ -37,6 +41,45 @@ TEST(Strips, ToolbarAndMenuStripsHoldWholeCells)
                                 "imagemagick", &out));
     for (const char* side : {"16", "30", "48"})
         EXPECT_TRUE(out.contains(QByteArray(side) + ' ')) << side << ": " << out.toStdString();
+}
+
+// A tree without "buttons.png" beside the program (the test programs' folder holds none): the
+// toolbar shows the glyphs built into the program, the same as the strip's.
+class BuiltInGlyphs : public test::MainWindowTest {};
+
+TEST_F(BuiltInGlyphs, TheToolbarShowsThemWithoutAStripBesideTheProgram)
+{
+    ASSERT_FALSE(QFile::exists(GetAppDir() + QStringLiteral("buttons.png")));
+    main->resize(900, 640);
+    main->show();
+    main->FormActivate();
+    QImage strip(QStringLiteral(GLINT_BINARY_DIR "/buttons.png"));
+    ASSERT_FALSE(strip.isNull());
+    const struct {
+        const char* button;
+        int cell;
+    } cases[] = {{"tbaFileOpen", 2}, {"tbaEditPaste", 4}, {"tbaHelpContents", 26}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        QWidget* button = main->findChild<QWidget*>(QLatin1String(c.button));
+        ASSERT_TRUE(button);
+        button->setEnabled(true);
+        // As the toolbar shows it: the button over the bar's dark background.
+        const QImage shown =
+            button->parentWidget()->grab(button->geometry()).toImage().convertToFormat(QImage::Format_ARGB32);
+        // The strip's cell: its opaque pixels are what the button must show over the toolbar's
+        // dark background.
+        const QImage cell = strip.copy(c.cell * 30, 0, 30, 30).convertToFormat(QImage::Format_ARGB32);
+        int opaque = 0, drawn = 0;
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 30; ++x)
+                opaque += qAlpha(cell.pixel(x, y)) == 255 && (cell.pixel(x, y) & 0xFFFFFF) != 0xFF00FF;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                drawn += (shown.pixel(x, y) & 0xFFFFFF) != 0x232323;
+        ASSERT_GT(opaque, 20);
+        EXPECT_GE(drawn, opaque / 2) << "the button does not show its glyph";
+    }
 }
 
 } // namespace

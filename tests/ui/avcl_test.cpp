@@ -2,9 +2,13 @@
 #include "support/GuiApp.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QCursor>
 #include <QDesktopServices>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QMessageBox>
 #include <QTemporaryDir>
@@ -52,6 +56,65 @@ TEST(WaitCursor, EndWaitRestoresAfterNestedBegins)
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
+// The type list as the dialog's combo box shows it.
+QStringList TypeListShown(QFileDialog& dialog)
+{
+    QStringList shown;
+    auto* combo = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    for (int i = 0; combo && i < combo->count(); ++i)
+        shown << combo->itemText(i);
+    return shown;
+}
+
+TEST(DialogFilters, CaptionsThatListTheirMasksAreShownOnceAndStillFilter)
+{
+    test::EnsureGuiApp();
+    QTemporaryDir dir;
+    for (const char* name : {"a.ico", "b.icc", "c.png", "d.txt"})
+        QFile(dir.filePath(QLatin1String(name))).open(QIODevice::WriteOnly);
+    const struct {
+        QString filter;
+        QString shown;
+        QStringList listed;
+    } cases[] = {
+        {QStringLiteral("Icon (*.ico)|*.ico"), QStringLiteral("Icon (*.ico)"), {QStringLiteral("a.ico")}},
+        {QStringLiteral("Icon Collection (*.icc)|*.icc"), QStringLiteral("Icon Collection (*.icc)"),
+         {QStringLiteral("b.icc")}},
+        // The caption lists fewer masks than the entry filters by: it stands as written.
+        {QStringLiteral("Icons (*.ico)|*.png;*.ico"), QStringLiteral("Icons (*.ico)"),
+         {QStringLiteral("a.ico"), QStringLiteral("c.png")}},
+        {QStringLiteral("Pictures|*.png;*.ico"), QStringLiteral("Pictures (*.png *.ico)"),
+         {QStringLiteral("a.ico"), QStringLiteral("c.png")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.filter.toStdString());
+        QFileDialog dialog;
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setDirectory(dir.path());
+        SetDialogFilter(dialog, c.filter, 1);
+        EXPECT_EQ(TypeListShown(dialog), QStringList{c.shown});
+        EXPECT_EQ(GetFilterIndex(dialog), 1);
+        auto* model = dialog.findChild<QFileSystemModel*>();
+        ASSERT_TRUE(model);
+        const QModelIndex root = model->index(dir.path());
+        QElapsedTimer ceiling;
+        ceiling.start();
+        // The model lists the folder in the background; the ceiling only ends a hung test.
+        while (model->rowCount(root) < c.listed.size() && ceiling.elapsed() < 20000) {
+            model->fetchMore(root);
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        }
+        QStringList listed;
+        for (int r = 0; r < model->rowCount(root); ++r) {
+            const QModelIndex i = model->index(r, 0, root);
+            if (!model->nameFilterDisables() || (model->flags(i) & Qt::ItemIsEnabled))
+                listed << model->fileName(i);
+        }
+        listed.sort();
+        EXPECT_EQ(listed, c.listed);
+    }
+}
+
 const QString IconFilter = QStringLiteral("Icons|*.ico|Cursors|*.cur|Both|*.ico;*.cur");
 
 TEST(DialogFilters, QtDialogKeepsOneBasedIndex)
@@ -60,9 +123,8 @@ TEST(DialogFilters, QtDialogKeepsOneBasedIndex)
     QFileDialog dialog;
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     SetDialogFilter(dialog, IconFilter, 2);
-    EXPECT_EQ(dialog.nameFilters(),
-              QStringList({QStringLiteral("Icons (*.ico)"), QStringLiteral("Cursors (*.cur)"),
-                           QStringLiteral("Both (*.ico *.cur)")}));
+    EXPECT_EQ(TypeListShown(dialog), QStringList({QStringLiteral("Icons (*.ico)"), QStringLiteral("Cursors (*.cur)"),
+                                                 QStringLiteral("Both (*.ico *.cur)")}));
     EXPECT_EQ(GetFilterIndex(dialog), 2);
     EXPECT_EQ(GetFilterExt(dialog), QStringLiteral("cur"));
     EXPECT_EQ(GetFilterCaption(dialog), QStringLiteral("Cursors"));

@@ -1,0 +1,159 @@
+// Opening files through File > Open: a file that cannot be read is reported with its name and
+// the cause the reader found; while a reader asks a question the new tab names the file being
+// opened and shows no other document.
+#include "editors/uIcon.h"
+#include "editors/EditorHarness.h"
+
+#include "iconformats/AdvancedIcon.h"
+#include "platform/TBitmap.h"
+#include "shell/Main.h"
+#include "shell/dmu.h"
+#include "shell/icodlg.h"
+
+#include <QAction>
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace glint {
+namespace {
+
+void WriteBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray ReadBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// File > Open of one file; the text of the error box, empty without one.
+QString OpenThroughTheMenu(TfmMain& main, const QString& path)
+{
+    QString shown;
+    main.DialogRunner = [&](QDialog& d) {
+        if (auto* box = qobject_cast<QMessageBox*>(&d))
+            shown = box->text();
+        return int(QDialog::Accepted);
+    };
+    dm->OpenIconDialog->Runner = [&](QDialog& d) {
+        auto& fd = static_cast<QFileDialog&>(d);
+        fd.setDirectory(QFileInfo(path).path());
+        fd.selectFile(QFileInfo(path).fileName());
+        return int(QDialog::Accepted);
+    };
+    main.Action(QStringLiteral("aFileOpen"))->trigger();
+    dm->OpenIconDialog->Runner = {};
+    return shown;
+}
+
+TEST(OpenMessages, BadFilesAreReportedWithTheirNameAndTheReadersCause)
+{
+    test::EditorsHome home;
+    QTemporaryDir dir;
+    const QString png = dir.filePath(QStringLiteral("p.png")), whole = dir.filePath(QStringLiteral("whole.ico"));
+    test::MakePng(png, 48, "red");
+    ASSERT_TRUE(test::RunOracle(QStringLiteral("icotool"), {QStringLiteral("-c"), QStringLiteral("-o"), whole, png},
+                                "icoutils"));
+    const QByteArray ico = ReadBytes(whole);
+    ASSERT_GT(ico.size(), 200);
+    const QString truncated = dir.filePath(QStringLiteral("truncated.ico"));
+    WriteBytes(truncated, ico.left(ico.size() / 2));
+    const QString text = dir.filePath(QStringLiteral("notes.ico"));
+    WriteBytes(text, "These are notes, not an icon.\n");
+
+    const struct {
+        QString path;
+        const char* notCause; // a message that would blame the wrong reader
+    } cases[] = {
+        {truncated, "Unknown file format"},
+        {text, nullptr},
+    };
+    TfmMain main;
+    main.WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        const QString shown = OpenThroughTheMenu(main, c.path);
+        ASSERT_FALSE(shown.isEmpty()) << "no message";
+        EXPECT_TRUE(shown.contains(c.path)) << shown.toStdString();
+        EXPECT_GT(shown.size(), c.path.size() + 3) << "no cause: " << shown.toStdString();
+        if (c.notCause)
+            EXPECT_FALSE(shown.startsWith(QLatin1String(c.notCause))) << shown.toStdString();
+        EXPECT_EQ(main.GetDocumentCount(), 0);
+    }
+    // The readers' own texts stand in front of the name.
+    for (const QString& path : {truncated, text})
+        EXPECT_EQ(OpenThroughTheMenu(main, path), QStringLiteral("Invalid Icon or Cursor: ") + path);
+}
+
+// A 24-bit icon whose masked pixels hold another colour than black or white: opening it asks
+// whether to repair its transparency.
+QString WrongTransparencyIcon(const QTemporaryDir& dir)
+{
+    TBitmap colour(16, 16, pf24bit);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            uint8_t* p = colour.ScanLine(y) + 3 * x;
+            p[0] = 0xFF, p[1] = 0x20, p[2] = 0x10;
+        }
+    TBitmap mask(16, 16, pf1bit);
+    for (int y = 0; y < 8; ++y)
+        std::fill_n(mask.ScanLine(y), mask.RowBytes(), uint8_t(0xFF));
+    TAdvancedIcon icon;
+    icon.Images().AddBitmapKeepDepth(colour, &mask, 255);
+    const QString path = dir.filePath(QStringLiteral("wrong.ico"));
+    icon.SaveToFile(path);
+    return path;
+}
+
+TEST(OpenMessages, WhileAReaderAsksTheNewTabShowsTheFileBeingOpened)
+{
+    test::EditorsHome home;
+    QTemporaryDir dir;
+    const QString other = dir.filePath(QStringLiteral("other.png"));
+    test::MakePng(other, 32, "green");
+    const QString wrong = WrongTransparencyIcon(dir);
+    TfmMain main;
+    main.WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
+    main.show();
+    TfmChildAbstract* before = main.OpenDocument(other);
+    ASSERT_TRUE(before);
+    auto* tabs = main.findChild<QTabBar*>(QStringLiteral("pc"));
+    auto* client = main.findChild<QStackedWidget*>(QStringLiteral("pnClient"));
+    ASSERT_TRUE(tabs && client);
+
+    bool asked = false;
+    QString caption;
+    QWidget* shown = nullptr;
+    // The question runs its own loop: look at the window from inside it, then answer No.
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(box);
+        asked = box->text().contains(QStringLiteral("wrong transparency"));
+        caption = tabs->tabText(tabs->currentIndex());
+        shown = client->currentWidget();
+        box->button(QMessageBox::No)->click();
+    });
+    TfmChildAbstract* opened = main.OpenDocument(wrong);
+    ASSERT_TRUE(opened);
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(caption, QStringLiteral("wrong.ico"));
+    EXPECT_NE(shown, before) << "the tab showed the document opened before";
+    EXPECT_EQ(client->currentWidget(), opened);
+    EXPECT_EQ(tabs->tabText(tabs->currentIndex()), QStringLiteral("wrong.ico"));
+}
+
+} // namespace
+} // namespace glint

@@ -1,0 +1,155 @@
+// The help: every road to it opens the one HTML file beside the program through the desktop,
+// and that file lists each menu command of the main window with its key and hint.
+#include "MainWindowTest.h"
+
+#include "foundation/avcl.h"
+#include "iconformats/AdvancedIcon.h"
+#include "shell/abrowsedir.h"
+#include "shell/upfMAIN.h"
+#include "shell/welcome.h"
+
+#include <QAction>
+#include <QDesktopServices>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QMenu>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QUrl>
+
+namespace glint {
+namespace {
+
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public Q_SLOTS:
+    void open(const QUrl& url) { urls << url; }
+};
+
+class Help : public test::MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+    }
+    void TearDown() override
+    {
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        MainWindowTest::TearDown();
+    }
+    UrlCatcher catcher;
+};
+
+QString HelpText()
+{
+    QFile f(HelpFileName());
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << "no help beside the program: " << HelpFileName().toStdString();
+    return QString::fromUtf8(f.readAll());
+}
+
+TEST_F(Help, EveryRoadOpensTheHelpFileBesideTheProgram)
+{
+    ASSERT_TRUE(QFileInfo(HelpFileName()).isFile());
+    const QUrl expected = QUrl::fromLocalFile(QFileInfo(HelpFileName()).absoluteFilePath());
+    int messages = 0;
+    main->DialogRunner = [&](QDialog&) {
+        ++messages;
+        return int(QDialog::Rejected);
+    };
+    QTemporaryDir dir;
+    const QString picture = dir.filePath(QStringLiteral("p.png"));
+    QImage(40, 40, QImage::Format_ARGB32).save(picture);
+
+    const std::pair<const char*, std::function<void()>> roads[] = {
+        {"Help > Contents", [&] { main->Action(QStringLiteral("aHelpContents"))->trigger(); }},
+        {"the welcome window's Show help file",
+         [&] {
+             Settings.Welcome = true;
+             main->WelcomeRunner = [](QDialog& d) {
+                 d.findChild<QToolButton*>(QStringLiteral("btClose"))->click();
+                 return d.result();
+             };
+             main->FormActivate();
+         }},
+        {"the folder browser's Help",
+         [&] {
+             QString folder = dir.path();
+             BrowseForFolder(folder, QStringLiteral("Folder"), 1, [](QDialog& d) {
+                 auto* buttons = d.findChild<QDialogButtonBox*>();
+                 EXPECT_TRUE(buttons && buttons->button(QDialogButtonBox::Help));
+                 if (buttons && buttons->button(QDialogButtonBox::Help))
+                     buttons->button(QDialogButtonBox::Help)->click();
+                 return int(QDialog::Rejected);
+             });
+         }},
+        {"the adjusting window's Help",
+         [&] {
+             TAdvancedIcon icon;
+             ExecuteIconAdjusting(picture, icon, [](QDialog& d) {
+                 static_cast<TfmupfMain&>(d).Action("aHelpContents")->trigger();
+                 return int(QDialog::Rejected);
+             });
+             // The window is kept between uses: the next test starts with a fresh one.
+             delete fmupfMain.data();
+         }},
+    };
+    for (const auto& [road, take] : roads) {
+        SCOPED_TRACE(road);
+        catcher.urls.clear();
+        take();
+        EXPECT_EQ(catcher.urls, QList<QUrl>{expected});
+    }
+    EXPECT_EQ(messages, 0) << "a message instead of the help";
+    EXPECT_EQ(main->Action(QStringLiteral("aHelpContents"))->shortcut(), QKeySequence(Qt::Key_F1));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(',').toStdString();
+}
+
+TEST_F(Help, TheHelpListsEveryMenuCommandWithItsKeyAndHint)
+{
+    const QString help = HelpText();
+    ASSERT_TRUE(help.contains(QStringLiteral("<h1>Glintmark Help</h1>")));
+    int listed = 0;
+    for (const TActionDef& def : MainActionTable()) {
+        const QString name = QString::fromLatin1(def.Name);
+        QAction* action = main->Action(name);
+        if (!action || action->isSeparator())
+            continue;
+        // Commands of the menus the user sees; the hidden menu's keys are listed apart.
+        bool inMenu = false;
+        for (QObject* o : action->associatedObjects())
+            if (auto* menu = qobject_cast<QMenu*>(o); menu && menu->objectName() != QLatin1String("mnHidden"))
+                inMenu = true;
+        if (!inMenu)
+            continue;
+        SCOPED_TRACE(def.Name);
+        const qsizetype row = help.indexOf(QStringLiteral("<tr id=\"%1\">").arg(name));
+        ASSERT_GE(row, 0) << "not in the help";
+        const QString line = help.mid(row, help.indexOf(QStringLiteral("</tr>"), row) - row);
+        QString caption = QString::fromUtf16(def.Caption);
+        caption.remove(QLatin1Char('&'));
+        EXPECT_TRUE(line.contains(caption.toHtmlEscaped())) << line.toStdString();
+        if (*def.Shortcut)
+            EXPECT_TRUE(line.contains(QStringLiteral("<kbd>%1</kbd>").arg(QLatin1String(def.Shortcut))))
+                << line.toStdString();
+        const QString hint = QString::fromUtf16(def.Hint);
+        EXPECT_TRUE(line.contains(hint.mid(hint.indexOf(QLatin1Char('|')) + 1).toHtmlEscaped())) << line.toStdString();
+        ++listed;
+    }
+    EXPECT_GT(listed, 0);
+    // The keys of the hidden menu, the file formats and the settings file.
+    EXPECT_TRUE(help.contains(QStringLiteral("<kbd>Ctrl+F6</kbd>")));
+    for (const char* part : {"id=\"formats\"", "ICPR", "id=\"settings\"", "config.ini", "[Cfg]"})
+        EXPECT_TRUE(help.contains(QLatin1String(part))) << part;
+}
+
+} // namespace
+} // namespace glint
+
+#include "help_test.moc"
