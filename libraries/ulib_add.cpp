@@ -14,6 +14,7 @@
 #include "iconformats/aIconTools.h"
 #include "iconformats/aconv_files.h"
 #include "iconformats/agrfile.h"
+#include "iconformats/animatedcursor.h"
 #include "iconformats/iconproject.h"
 #include "iconformats/icontransparency.h"
 #include "iconformats/imagebridge.h"
@@ -262,6 +263,25 @@ bool TLibraryAdder::AddAniFrames(const QString& file)
     std::vector<std::unique_ptr<TAdvancedIcon>> frames;
     if (!ReadAniFrames(file, 0, cursorLib_ != nullptr, nullptr, &frames))
         return false;
+    // The frames are read as icons; a cursor library takes each frame's hot spots from the file's
+    // cursor entries, which the animated-cursor reader keeps.
+    if (!iconLib_) {
+        TAnimatedCursor cursor;
+        try {
+            cursor.LoadFromFile(file);
+        } catch (const Exception&) {
+            cursor.Clear();
+        }
+        if (cursor.GetFrameCount() == int(frames.size()))
+            for (size_t i = 0; i < frames.size(); ++i) {
+                const TSubIconList& from = cursor.GetFrame(int(i))->Images();
+                TSubIconList& to = frames[i]->Images();
+                for (int j = 0; j < std::min(from.Count(), to.Count()); ++j) {
+                    to[j]->HotSpotX = from[j]->HotSpotX;
+                    to[j]->HotSpotY = from[j]->HotSpotY;
+                }
+            }
+    }
     const QString base = BaseName(file);
     // Positions count frame icons without images too, so names can have gaps.
     for (size_t i = 0; i < frames.size(); ++i)

@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPoint>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -271,6 +272,12 @@ TEST_P(LibraryAdd, ItemsNamesSourcesAndErrors)
     for (int i = 0; i < lib.Items().Count(); ++i)
         images << Sizes(*lib.Items().GetIcon(i));
     EXPECT_EQ(images, row.images);
+    // A cursor library's frame items keep each frame's hot spot: (1, 2), (3, 4), (5, 6) by the script.
+    if (row.cursors && row.names.size() == 3 && QLatin1String(row.file) == QLatin1String("anim.ani"))
+        for (int i = 0; i < 3; ++i) {
+            const TSubIcon& frame = *lib.Items().GetIcon(i)->Images()[0];
+            EXPECT_EQ(QPoint(frame.HotSpotX, frame.HotSpotY), QPoint(1 + 2 * i, 2 + 2 * i)) << i;
+        }
     if (row.error) {
         ASSERT_EQ(lib.errors.size(), 1) << lib.errors.join('\n').toStdString();
         EXPECT_TRUE(lib.errors[0].contains(QString::fromLatin1(row.error))) << lib.errors[0].toStdString();
