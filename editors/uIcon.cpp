@@ -150,6 +150,9 @@ TCanvasTools& TfmIconOrAni::Tools()
 
 TfmIconOrAni::~TfmIconOrAni()
 {
+    // The panel outlives this part of the window: a leave event while the tab goes must not
+    // reach the handlers.
+    PalPanel->disconnect(this);
     panes_.reset();
     // The canvas points into the document (its layer list too): let go before the document goes.
     if (canvas_->Box().HasLayers())
