@@ -1,6 +1,9 @@
 // ANI load and save per frame at 50 and 400 frames of 32 x 32 (goal: the time per frame at 400
 // within 1.2x of that at 50), beside reading the same frames as separate cursor streams with
-// LoadCursorFromStream in the same run (goal: within 1.3x).
+// LoadCursorFromStream in the same run (goal: within 1.3x). Before timing, both readings give
+// back the frames' pictures.
+#include "bench/compare.h"
+#include "bench/ten_icon.h"
 #include "iconformats/animatedcursor.h"
 #include "platform/TBitmap.h"
 #include "platform/Streams.h"
@@ -40,9 +43,27 @@ void PerFrame(benchmark::State& state, int frames) {
                                                     benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// Empty when the frame holds the picture Frame(k) made; else what differs.
+QString DiffersFromMade(const TAdvancedIcon& frame, int k) {
+    const bench::TPixelsList got = bench::DecodeImages(frame), made = bench::DecodeImages(*Frame(k));
+    if (got.size() != 1 || made.size() != 1) return QStringLiteral("frame %1 holds %2 images").arg(k).arg(got.size());
+    const QString differs = bench::DiffPictures(bench::ToQImage(*got[0]), bench::ToQImage(*made[0]));
+    return differs.isEmpty() ? differs : QStringLiteral("frame %1: %2").arg(k).arg(differs);
+}
+
 void BM_AniLoad(benchmark::State& state) {
     const int frames = int(state.range(0));
     const QByteArray file = AniOf(frames);
+    {
+        TAnimatedCursor cursor;
+        TSpanStream s(file);
+        cursor.LoadFromStream(s);
+        if (cursor.GetFrameCount() != frames) return state.SkipWithError("frames lost");
+        for (int k = 0; k < frames; ++k) {
+            const QString differs = DiffersFromMade(*cursor.GetFrame(k), k);
+            if (!differs.isEmpty()) return state.SkipWithError(qPrintable(differs));
+        }
+    }
     for (auto _ : state) {
         TAnimatedCursor cursor;
         TSpanStream s(file);
@@ -73,6 +94,13 @@ void BM_SeparateCursorStreams(benchmark::State& state) {
         TMemoryStream s;
         Frame(k)->SaveCursorToStream(s);
         streams.push_back(s.Bytes());
+    }
+    for (int k = 0; k < frames; ++k) {
+        TAdvancedCursor frame;
+        TSpanStream s(streams[size_t(k)]);
+        frame.LoadCursorFromStream(s);
+        const QString differs = DiffersFromMade(frame, k);
+        if (!differs.isEmpty()) return state.SkipWithError(qPrintable(differs));
     }
     for (auto _ : state) {
         // Kept, as the animated cursor keeps its frames.

@@ -19,7 +19,6 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -109,24 +108,6 @@ bool Child(const QStringList& argv, TUsage& usage) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// Empty when icotool's files ("ITEM_INDEX_WxHxD.png") and ours ("ITEM-WxH.png") are as many and
-// hold the same pictures; else what differs first.
-QString SameOutput(const QString& ours, const QString& icotool, int images) {
-    const QStringList theirs = QDir(icotool).entryList({"*.png"});
-    const int mine = int(QDir(ours).entryList({"*.png"}).size());
-    if (theirs.size() != images || mine != images)
-        return QStringLiteral("%1 images, icotool wrote %2 files, we %3").arg(images).arg(theirs.size()).arg(mine);
-    static const QRegularExpression name(QStringLiteral("^(.*)_\\d+_(\\d+)x(\\d+)x\\d+\\.png$"));
-    for (const QString& file : theirs) {
-        const auto m = name.match(file);
-        if (!m.hasMatch()) return "unexpected name " + file;
-        const QString our = QStringLiteral("%1/%2-%3x%4.png").arg(ours, m.captured(1), m.captured(2), m.captured(3));
-        const QString differs = bench::DiffPictures(QImage(our), QImage(icotool + u'/' + file));
-        if (!differs.isEmpty()) return file + ": " + differs;
-    }
-    return {};
-}
-
 void BM_IconsToPngOursVsIcotool(benchmark::State& state) {
     const TIcons& icons = Icons();
     if (!icons.error.isEmpty()) return state.SkipWithError(qPrintable(icons.error));
@@ -141,7 +122,7 @@ void BM_IconsToPngOursVsIcotool(benchmark::State& state) {
         QTemporaryDir a, b;
         TUsage unused;
         if (!ours(a.path(), unused) || !icotool(b.path(), unused)) return state.SkipWithError("a side failed");
-        const QString differs = SameOutput(a.path(), b.path(), icons.images);
+        const QString differs = bench::SameExportOutput(a.path(), b.path(), icons.images);
         if (!differs.isEmpty()) return state.SkipWithError(qPrintable("the pictures differ: " + differs));
     }
     TUsage mine, theirs;

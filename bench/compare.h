@@ -3,7 +3,9 @@
 // same picture.
 #include "platform/TBitmap.h"
 
+#include <QDir>
 #include <QImage>
+#include <QRegularExpression>
 #include <QString>
 
 #include <cstdlib>
@@ -64,6 +66,24 @@ inline double MeanDifference(const QImage& a, const QImage& b)
         for (int i = 0; i < p.width() * 4; ++i) sum += std::abs(int(u[i]) - int(v[i]));
     }
     return sum / (double(p.width()) * p.height() * 4);
+}
+
+// Empty when icotool's files ("ITEM_INDEX_WxHxD.png") and ours ("ITEM-WxH.png") are as many and
+// hold the same pictures; else what differs first.
+inline QString SameExportOutput(const QString& ours, const QString& icotool, int images) {
+    const QStringList theirs = QDir(icotool).entryList({"*.png"});
+    const int mine = int(QDir(ours).entryList({"*.png"}).size());
+    if (theirs.size() != images || mine != images)
+        return QStringLiteral("%1 images, icotool wrote %2 files, we %3").arg(images).arg(theirs.size()).arg(mine);
+    static const QRegularExpression name(QStringLiteral("^(.*)_\\d+_(\\d+)x(\\d+)x\\d+\\.png$"));
+    for (const QString& file : theirs) {
+        const auto m = name.match(file);
+        if (!m.hasMatch()) return "unexpected name " + file;
+        const QString our = QStringLiteral("%1/%2-%3x%4.png").arg(ours, m.captured(1), m.captured(2), m.captured(3));
+        const QString differs = DiffPictures(QImage(our), QImage(icotool + u'/' + file));
+        if (!differs.isEmpty()) return file + ": " + differs;
+    }
+    return {};
 }
 
 } // namespace glint::bench

@@ -1,5 +1,6 @@
 // Speed of the container's coders, and our -lh5- expansion against libarchive's on the same
 // stream (wrapped in a one-entry LHA archive for libarchive).
+#include "bench/smoke.h"
 #include "foundation/acompres.h"
 #include "tests/support/LhaArchive.h"
 #include <QFile>
@@ -19,12 +20,12 @@ const QByteArray& Sample() {
     static const QByteArray data = [] {
         QByteArray b;
         QFile f(QStringLiteral("/usr/bin/cmake"));
-        if (f.open(QIODevice::ReadOnly)) b = f.read(2 << 20);
+        if (f.open(QIODevice::ReadOnly)) b = f.read(bench::Scale(2 << 20, 128 << 10));
         static const char* const words[] = {"icon ", "cursor ", "palette ", "http://", "www.", ".com/", "\n",
                                             "mask ", "glint ", "frame ", "pixel ", "256 ", "32x32 "};
         QRandomGenerator gen(42);
-        while (b.size() < (4 << 20)) b += words[gen.bounded(int(std::size(words)))];
-        b += QByteArray(256 << 10, '\0');
+        while (b.size() < bench::Scale(4 << 20, 256 << 10)) b += words[gen.bounded(int(std::size(words)))];
+        b += QByteArray(bench::Scale(256 << 10, 16 << 10), '\0');
         return b;
     }();
     return data;

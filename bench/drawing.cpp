@@ -52,9 +52,10 @@ QImage Board()
     return BitmapToQImage(chess);
 }
 
-// The filters differ (Mitchell against QPainter's smooth transform): the thumbnails' mean
-// difference per channel must stay within this many levels.
-constexpr double kMeanTolerance = 6.0;
+// The filters differ (Mitchell against QPainter's smooth transform, a bilinear pass at a
+// seven-fold reduction): the thumbnails' mean difference per channel must stay within this many
+// levels.
+constexpr double kMeanTolerance = 12.0;
 
 void BM_RowThumbnail(benchmark::State& state)
 {

@@ -1,5 +1,8 @@
 // An image sheet cut into the images of a new document: a 2048 x 2048 PNG of 64 cells of
-// 256 x 256, beside Qt decoding the same PNG and copying the same cells in the same run.
+// 256 x 256, beside Qt decoding the same PNG and copying the same cells in the same run, after
+// checking that each of our images holds Qt's cell.
+#include "bench/compare.h"
+#include "bench/ten_icon.h"
 #include "editors/uIcon_import.h"
 #include "iconformats/iconproject.h"
 #include "platform/TBitmap.h"
@@ -37,6 +40,21 @@ double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::d
 void BM_SheetIntoImagesVsQt(benchmark::State& state)
 {
     const QString path = SheetPath();
+    {
+        TBitmap strip;
+        LoadImageStrip(path, strip);
+        TIconProject project;
+        SplitImageStrip(project, strip, 256, 256);
+        const bench::TPixelsList images = bench::DecodeImages(project.Icon());
+        const QImage sheet(path);
+        if (images.size() != 64) return state.SkipWithError("not 64 images");
+        // Column by column, top to bottom within a column.
+        for (size_t i = 0; i < images.size(); ++i) {
+            const QString differs = bench::DiffPictures(bench::ToQImage(*images[i]),
+                                                        sheet.copy(int(i / 8) * 256, int(i % 8) * 256, 256, 256));
+            if (!differs.isEmpty()) return state.SkipWithError(qPrintable(QStringLiteral("cell %1: %2").arg(i).arg(differs)));
+        }
+    }
     double ours = 0, qt = 0;
     for (auto _ : state) {
         const auto t0 = Clock::now();

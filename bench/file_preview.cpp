@@ -1,16 +1,21 @@
 // The file dialogs' preview of a 1024-pixel PNG (detect, load, filter 6 into a 150-pixel box)
 // next to Qt's reader asked for a scaled size plus a smooth scale, timed in the same iterations
-// ("vs Qt" is our time over Qt's; the goal is at most 2).
+// ("vs Qt" is our time over Qt's; the goal is at most 2). Before timing, both previews (Qt's over
+// the pane colour) are compared within a mean tolerance.
 #include "shell/icodlg_preview.h"
 
 #include "platform/TBitmap.h"
+#include "platform/TBitmapQt.h"
+#include "bench/compare.h"
 
 #include <QImage>
 #include <QImageReader>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <string>
 
 using namespace glint;
 
@@ -27,12 +32,36 @@ QString MakePng(const QTemporaryDir& dir)
     return path;
 }
 
+// The filters differ (ours Mitchell, Qt's a reduced read then its smooth scale): the previews'
+// mean difference per channel must stay within this many levels.
+constexpr double kMeanTolerance = 3.0;
+
 void BM_PreviewPng1024(benchmark::State& state)
 {
     QTemporaryDir dir;
     const QString path = MakePng(dir);
     constexpr int box = 150;
     TPreviewContext context;
+    {
+        TFilePreview preview;
+        MakeFilePreview(path, context, preview);
+        TBitmap shown;
+        if (preview.Picture) FitPreviewPicture(*preview.Picture, box, box, 6, context.PanelColor, preview.Kind, shown);
+        QImageReader reader(path);
+        reader.setScaledSize(QSize(box * 2, box * 2));
+        const QImage qt = reader.read().scaled(box, box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        // Qt's picture over the pane colour, as ours is shown.
+        const TColor c = ColorToRGB(context.PanelColor);
+        QImage flat(qt.size(), QImage::Format_RGB32);
+        flat.fill(QColor(int(c & 0xFF), int(c >> 8 & 0xFF), int(c >> 16 & 0xFF)));
+        QPainter(&flat).drawImage(0, 0, qt);
+        const double mean = bench::MeanDifference(BitmapToQImage(shown).convertToFormat(QImage::Format_RGB32), flat);
+        state.counters["mean diff"] = mean;
+        if (mean < 0 || mean > kMeanTolerance)
+            return state.SkipWithError(("the previews differ: " + std::to_string(shown.Width()) + " x " +
+                                        std::to_string(shown.Height()) + ", mean " + std::to_string(mean))
+                                           .c_str());
+    }
     using Clock = std::chrono::steady_clock;
     double ours = 0, theirs = 0;
     for (auto _ : state) {

@@ -2,7 +2,7 @@
 // file (timed inside its own process with timeit, start-up excluded), in the same run. Two
 // files: png2icns's (24-bit run-length types, JPEG 2000 from 256 pixels) and Pillow's (PNG).
 // Ours imports the file and decodes every image into 32-bit pixels; before timing, every picture
-// Pillow decodes must be among ours (same size, same RGBA bytes). Reports the ratio ours / Pillow
+// Pillow decodes must be among ours (same size, same RGBA bytes where alpha is not 0). Reports the ratio ours / Pillow
 // (goal: <= 1.2 for JPEG 2000, <= 1.5 for PNG).
 #include "bench/smoke.h"
 #include "bench/ten_icon.h"
@@ -66,7 +66,11 @@ for s in sizes:
     im = Image.open(path)
     im.size = s
     im.load()
-    print(im.size[0], im.size[1], hashlib.md5(im.convert('RGBA').tobytes()).hexdigest())
+    im = im.convert('RGBA')
+    # The colour of fully transparent pixels shows nowhere: zero on both sides.
+    out = Image.new('RGBA', im.size)
+    out.paste(im, mask=im.getchannel('A').point(lambda v: 255 if v else 0))
+    print(im.size[0], im.size[1], hashlib.md5(out.tobytes()).hexdigest())
 )";
 
 struct Fixture {
@@ -75,14 +79,18 @@ struct Fixture {
     QList<QByteArray> pillowPictures;  // "W H md5-of-RGBA" per element Pillow decoded
 };
 
-// Every image of the imported icon as 32-bit pixels, as "W H md5-of-RGBA".
+// Every image of the imported icon as 32-bit pixels, as "W H md5-of-RGBA" (fully transparent
+// pixels taken as 0).
 QList<QByteArray> OurPictures(const TAdvancedIcon& icon) {
     QList<QByteArray> out;
     for (const auto& pixels : bench::DecodeImages(icon)) {
         QByteArray rgba;
         for (int y = 0; y < pixels->Height(); ++y) {
             const uint8_t* p = pixels->ScanLine(y);
-            for (int x = 0; x < pixels->Width(); ++x, p += 4) rgba += QByteArray{char(p[2]), char(p[1]), char(p[0]), char(p[3])};
+            for (int x = 0; x < pixels->Width(); ++x, p += 4) {
+                const char px[4] = {p[3] ? char(p[2]) : '\0', p[3] ? char(p[1]) : '\0', p[3] ? char(p[0]) : '\0', char(p[3])};
+                rgba.append(px, 4);
+            }
         }
         out << QByteArray::number(pixels->Width()) + ' ' + QByteArray::number(pixels->Height()) + ' ' +
                    QCryptographicHash::hash(rgba, QCryptographicHash::Md5).toHex();
@@ -129,7 +137,7 @@ void BM_ImportIcns(benchmark::State& state, const QString& name) {
         const QList<QByteArray> ours = OurPictures(icon);
         for (const QByteArray& picture : f->pillowPictures)
             if (!ours.contains(picture))
-                return state.SkipWithError(qPrintable("we decoded no picture like Pillow's " + picture));
+                return state.SkipWithError(qPrintable("we decoded no picture like Pillow's " + picture + ", ours: " + ours.join(", ")));
     }
     // The best iteration, as Pillow's best round: both sides alike on a busy machine.
     double ours = 1e9;

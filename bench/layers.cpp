@@ -1,8 +1,10 @@
 // Compositing a layer stack next to the plain passes it is made of, in the same run: rendering
 // four visible 256 x 256 layers (and a hidden one) should cost about what four DrawBitmap32Over32
 // passes on prepared bitmaps cost (goal: within 1.3x), since the stack adds bookkeeping, not
-// passes. QPainter's SourceOver of the same layers is printed as an outside reference. The last
-// benchmark adds a faded and a shadowed layer, whose effects are rebuilt on every render.
+// passes. QPainter's SourceOver of the same layers is printed as an outside reference. Before
+// timing, the stack's picture is checked against the passes' (and QPainter's within rounding).
+// The last benchmark adds a faded and a shadowed layer, whose effects are rebuilt on every render.
+#include "bench/compare.h"
 #include "graphics/agrutil.h"
 #include "graphics/agrutil_composite.h"
 #include "iconformats/iconproject.h"
@@ -55,9 +57,23 @@ void Report(benchmark::State& state) {
         benchmark::Counter(double(Side) * Side / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// The four layers drawn over each other on a cleared bitmap, the first at the bottom.
+std::unique_ptr<TBitmap> FourPasses() {
+    auto out = std::make_unique<TBitmap>(Side, Side, pf32bit);
+    FillBitmap32(*out, 0);
+    for (int k = 0; k < 4; ++k) DrawBitmap32Over32(Layer(k)->Bitmap(), *out);
+    return out;
+}
+
 void BM_StackRender(benchmark::State& state) {
     auto stack = Stack(false);
     TBitmap out;
+    {
+        stack->Render(out, ColorNone);
+        out.SetPixelFormat(pf32bit);
+        const QString differs = bench::DiffPictures(bench::ToQImage(out), bench::ToQImage(*FourPasses()));
+        if (!differs.isEmpty()) return state.SkipWithError(qPrintable("the stack differs from the passes: " + differs));
+    }
     for (auto _ : state) {
         stack->Render(out, ColorNone);
         benchmark::DoNotOptimize(out.Bits());
@@ -85,6 +101,15 @@ void BM_QPainterSourceOver(benchmark::State& state) {
         layers.push_back(image);
     }
     QImage out(Side, Side, QImage::Format_ARGB32);
+    {
+        out.fill(0);
+        QPainter painter(&out);
+        for (const QImage& layer : layers) painter.drawImage(0, 0, layer);
+        painter.end();
+        // QPainter blends premultiplied: a level of rounding either way.
+        const QString differs = bench::DiffPictures(out, bench::ToQImage(*FourPasses()), 2);
+        if (!differs.isEmpty()) return state.SkipWithError(qPrintable("QPainter differs from the passes: " + differs));
+    }
     for (auto _ : state) {
         out.fill(0);
         QPainter painter(&out);

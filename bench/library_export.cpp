@@ -1,10 +1,13 @@
 // Library batches on 1,000 items of three 32-bit images (16, 32 and 48 pixels): every image
-// exported as a PNG file next to icotool extracting the same images from the same items saved as
-// ICO files beforehand, in the same run (goal: ours within 1.5x of icotool); and one
+// exported as a PNG file in this process next to icotool extracting the same images from the same
+// items saved as ICO files beforehand, as a whole process, in the same run, after checking that
+// icotool writes the pictures our export writes (bench/batch_export compares whole processes of
+// both with a ratio); and one
 // Hue/Saturation pass over all images next to the bare routine on the same bitmaps (goal: the
 // loop's taking out and putting back within 1.5x of the routine).
 #include "bench/smoke.h"
 #include "bench/bench_app.h"
+#include "bench/compare.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/aconv.h"
@@ -27,7 +30,7 @@ using namespace glint;
 
 namespace {
 
-constexpr int Items = 1000;
+const int Items = bench::Scale(1000, 50);
 
 
 std::unique_ptr<TIconList> Library()
@@ -77,6 +80,21 @@ void IcotoolExtract(benchmark::State& state)
         const QString path = icons.filePath(items.Name(k) + QStringLiteral(".ico"));
         items.GetIcon(k)->SaveToFile(path);
         args << path;
+    }
+    {
+        // Before timing: icotool's pictures are the ones our export writes.
+        QTemporaryDir ours, theirs;
+        TExportSettings s;
+        s.Format = QStringLiteral("png");
+        s.UseResolution = true;
+        s.Folder = ours.path() + u'/';
+        ExportLibraryItems(items, false, s, 0, {});
+        args[out] = theirs.path();
+        QProcess p;
+        p.start(QStringLiteral("icotool"), args);
+        if (!p.waitForFinished(600000) || p.exitCode() != 0) return state.SkipWithError("icotool failed (package icoutils)");
+        const QString differs = bench::SameExportOutput(ours.path(), theirs.path(), Items * 3);
+        if (!differs.isEmpty()) return state.SkipWithError(qPrintable("the pictures differ: " + differs));
     }
     for (auto _ : state) {
         state.PauseTiming();

@@ -6,6 +6,7 @@
 // - Warm: another paint of every page (the drawn image boxes cached), next to QPainter drawing
 //   cached pixmaps and the names into the same cells (goal: within 1.2x).
 #include "bench/bench_app.h"
+#include "bench/smoke.h"
 #include "bench/ten_icon.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/IconLibrary.h"
@@ -35,7 +36,7 @@ using namespace glint;
 
 namespace {
 
-constexpr int kItems = 1000;
+const int kItems = glint::bench::Scale(1000, 100);
 
 void EnsureApp()
 {

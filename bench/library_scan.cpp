@@ -27,6 +27,9 @@ using namespace glint;
 
 namespace {
 
+// 10,000 files (7,000 icons of three images); 1,000 in smoke mode.
+const int kFiles = glint::bench::Scale(10000, 1000);
+
 using Clock = std::chrono::steady_clock;
 double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
@@ -67,7 +70,7 @@ const Tree& TheTree()
         for (int n = 0; n < 70; ++n)
             icons.push_back(IconVariant(n));
         int iconCount = 0;
-        for (int i = 0; i < 10000; ++i) {
+        for (int i = 0; i < kFiles; ++i) {
             const QString& folder = folders[i % folders.size()];
             QDir().mkpath(folder);
             const bool icon = i % 10 < 7;
@@ -163,7 +166,7 @@ int OurTreeScan(const QString& root, bool excludeDups)
 void BM_WalkVsFind(benchmark::State& state)
 {
     const Tree& tree = TheTree();
-    if (OurWalk(tree.root) != 7000 || RunTool(QStringLiteral("find"), {tree.root, QStringLiteral("-type"), QStringLiteral("f")}) != 10000) {
+    if (OurWalk(tree.root) != kFiles / 10 * 7 || RunTool(QStringLiteral("find"), {tree.root, QStringLiteral("-type"), QStringLiteral("f")}) != kFiles) {
         state.SkipWithError("the walk or find did not see the tree");
         return;
     }
@@ -188,7 +191,7 @@ void BM_TreeScanVsIcotool(benchmark::State& state)
     const Tree& tree = TheTree();
     const QStringList icotool{tree.root, QStringLiteral("-name"), QStringLiteral("*.ico"), QStringLiteral("-exec"),
                               QStringLiteral("icotool"), QStringLiteral("-l"), QStringLiteral("{}"), QStringLiteral("+")};
-    if (RunTool(QStringLiteral("find"), icotool) != 21000) {
+    if (RunTool(QStringLiteral("find"), icotool) != kFiles / 10 * 7 * 3) {
         state.SkipWithError("icotool (package icoutils) did not list the tree's images");
         return;
     }
@@ -206,7 +209,7 @@ void BM_TreeScanVsIcotool(benchmark::State& state)
         dups += Seconds(t1, t2);
         tool += Seconds(t2, t3);
     }
-    if (items != 7000 || kept != 70) {
+    if (items != kFiles / 10 * 7 || kept != 70) {
         state.SkipWithError(QStringLiteral("the scan read %1 icons, %2 without duplicates").arg(items).arg(kept).toStdString().c_str());
         return;
     }

@@ -151,11 +151,10 @@ void SaveBytesToFile(const QString& fileName, const QByteArray& bytes);
 // Commits a save file only when all its bytes reached the disk; false leaves the target as it was.
 bool CommitSaveFile(QSaveFile& file);
 
-// A batch of saves (exports, image sets, probes writing every image): while one lives on a thread,
-// SaveBytesToFile writes a file that does not exist yet straight under its name (a partly written
-// file is removed) and replaces an existing one atomically through a temporary file, neither
-// synced to disk; the outermost batch syncs the file systems it wrote to once when it ends. One
-// sync per file costs far more than the rest of a batch of small files.
+// A batch of saves: while one lives on a thread, SaveBytesToFile writes a new file straight under
+// its name (a partly written file is removed) and replaces an existing one atomically through a
+// temporary file, neither synced; the outermost batch syncs each file system written to once at
+// its end. For exports and other runs of many files, where a sync per file costs the most.
 class TDirectNewFiles {
 public:
     TDirectNewFiles();
