@@ -175,6 +175,8 @@ TFileDialogBase::TFileDialogBase(QWidget* owner, bool save) : QFileDialog(owner)
     setOption(QFileDialog::DontConfirmOverwrite, true);
     if (save)
         setAcceptMode(QFileDialog::AcceptSave);
+    if (auto* model = findChild<QFileSystemModel*>())
+        model->setOption(QFileSystemModel::DontWatchForChanges, true);
 }
 
 QString TFileDialogBase::SelectedExt() const
@@ -184,6 +186,20 @@ QString TFileDialogBase::SelectedExt() const
 
 bool TFileDialogBase::RunDialog()
 {
+    // The dialogs live as long as the program: their folder views watch for changes only while
+    // shown, so that a closed dialog keeps no watch (where the system's watches run out, Qt
+    // falls back to polling every watched folder, which keeps an idle program busy).
+    QFileSystemModel* model = findChild<QFileSystemModel*>();
+    if (model)
+        model->setOption(QFileSystemModel::DontWatchForChanges, false);
+    struct TStopWatching {
+        QFileSystemModel* model;
+        ~TStopWatching()
+        {
+            if (model)
+                model->setOption(QFileSystemModel::DontWatchForChanges, true);
+        }
+    } stopWatching{model};
     if (acceptMode() == QFileDialog::AcceptSave)
         setFileMode(QFileDialog::AnyFile);
     else

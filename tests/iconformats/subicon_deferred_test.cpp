@@ -4,6 +4,7 @@
 #include "icontestutil.h"
 #include "iconformats/subIcon.h"
 #include "iconformats/unitPEFile.h"
+#include "platform/Exception.h"
 #include "platform/Streams.h"
 #include "platform/TBitmap.h"
 
@@ -179,11 +180,12 @@ TEST(DeferredUnpacking, EveryUseUnpacks) {
     EXPECT_EQ(moved.Data(), eager.Image(0).Data());
 }
 
-TEST(DeferredUnpacking, DamagedDataFoundLateLeavesTheImageEmptyAndTheOthersWhole) {
+TEST(DeferredUnpacking, DamagedDataFoundLateIsKeptAsReadAndWrittenBackUnchanged) {
     const QByteArray good = PngOf(Picture(32, QImage::Format_ARGB32));
+    const QByteArray bad = Damaged(PngOf(Picture(48, QImage::Format_ARGB32)));
     TIconLibrary source;
     auto icon = std::make_unique<TAdvancedIcon>();
-    icon->Images().Add(PngImage(Damaged(PngOf(Picture(48, QImage::Format_ARGB32))), 48, 32));
+    icon->Images().Add(PngImage(bad, 48, 32));
     icon->Images().Add(PngImage(good, 32, 32));
     source.Icons.AddIcon(QStringLiteral("one"), std::move(icon));
     const QByteArray file = source.Encode32();
@@ -197,21 +199,19 @@ TEST(DeferredUnpacking, DamagedDataFoundLateLeavesTheImageEmptyAndTheOthersWhole
     ASSERT_EQ(lazy.library.GetIcon(0)->Images().Count(), 2);
     const TSubIcon& damaged = lazy.Image(0);
     EXPECT_EQ(damaged.GetWidth(), 48);
+    // Found damaged when drawn: drawing fails, the bytes stay as read.
     TBitmap drawn;
-    damaged.RenderFlat(drawn, 0);
-    EXPECT_FALSE(damaged.HasData());
-    EXPECT_EQ(damaged.GetWidth(), 0);
-    EXPECT_EQ(damaged.Entry().dwBytesInRes, 0u);
+    EXPECT_THROW(damaged.RenderFlat(drawn, 0), Exception);
+    EXPECT_EQ(damaged.Data(), bad);
+    EXPECT_TRUE(damaged.IsPNG());
+    EXPECT_EQ(damaged.GetWidth(), 48);
+    EXPECT_EQ(damaged.Entry().dwBytesInRes, uint32_t(bad.size()));
     EXPECT_EQ(lazy.Image(1).Data(), eager.Image(0).Data());
-    // Saved, the library holds the good image whole.
-    TIconLibrary again;
-    ASSERT_TRUE(again.LoadFromBytes(QStringLiteral("/x/again.icl"), lazy.library.Encode32()));
-    const TSubIconList& images = again.GetIcon(0)->Images();
-    int found = 0;
-    for (int k = 0; k < images.Count(); ++k)
-        if (images[k]->HasData()) {
-            EXPECT_EQ(images[k]->Data(), eager.Image(0).Data());
-            ++found;
-        }
-    EXPECT_EQ(found, 1);
+    // Saved, the library holds both images: the damaged one byte for byte.
+    const QByteArray saved = lazy.library.Encode32();
+    EXPECT_TRUE(saved.contains(bad));
+    const TRead again(saved, true);
+    ASSERT_EQ(again.library.GetIcon(0)->Images().Count(), 2);
+    EXPECT_EQ(again.Image(0).Data(), bad);
+    EXPECT_EQ(again.Image(1).Data(), eager.Image(0).Data());
 }

@@ -30,6 +30,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QFileDialog>
 #include <QFontInfo>
 #include <QInputDialog>
@@ -761,6 +762,27 @@ TEST_F(LibraryWindow, LibraryCommandsCarryTheirCaptionsAndHints)
         EXPECT_EQ(a->toolTip(), bar < 0 ? hint : hint.left(bar)) << c.name;
         EXPECT_EQ(a->statusTip(), bar < 0 ? hint : hint.mid(bar + 1)) << c.name;
     }
+}
+
+TEST_F(LibraryWindow, FileDialogsWatchTheirFoldersOnlyWhileShown)
+{
+    TfmLibBase* lib = Open(QStringLiteral("lib.icl"));
+    ASSERT_TRUE(lib && dm && dm->OpenIconDialog);
+    auto* model = dm->OpenIconDialog->findChild<QFileSystemModel*>();
+    ASSERT_TRUE(model);
+    EXPECT_TRUE(model->testOption(QFileSystemModel::DontWatchForChanges)) << "before the first use";
+    bool watchedMeanwhile = false;
+    dm->OpenIconDialog->Runner = [&](QDialog& d) {
+        watchedMeanwhile = !model->testOption(QFileSystemModel::DontWatchForChanges);
+        auto& fd = static_cast<QFileDialog&>(d);
+        fd.setDirectory(dir_.path());
+        d.reject();
+        return int(QDialog::Rejected);
+    };
+    main->Action(QStringLiteral("aFileImportFiles"))->trigger();
+    EXPECT_TRUE(watchedMeanwhile);
+    EXPECT_TRUE(model->testOption(QFileSystemModel::DontWatchForChanges)) << "after it closed";
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(',').toStdString();
 }
 
 } // namespace

@@ -379,7 +379,15 @@ TEST_F(MainWindow, StatusPanelsFollowTheDocumentKind)
     main->UpdateStatusBar();
     EXPECT_EQ(main->StatusPanel(1)->text(), QStringLiteral("Icons 3"));
     EXPECT_TRUE(main->StatusPanel(4)->text().isEmpty());
+    // Panels 1 and 2 are a library's own, whichever kind it is.
     Add(TDocumentKind::CursorLibrary, QStringLiteral("clib"));
+    main->StatusPanel(1)->setText(QStringLiteral("Cursors 2"));
+    main->UpdateStatusBar();
+    EXPECT_EQ(main->StatusPanel(1)->text(), QStringLiteral("Cursors 2"));
+    EXPECT_EQ(main->StatusPanel(2)->text(), QStringLiteral("Selected 1"));
+    EXPECT_TRUE(main->StatusPanel(4)->text().isEmpty());
+    Add(TDocumentKind::Icon, QStringLiteral("icon2"));
+    main->UpdateStatusBar();
     EXPECT_TRUE(main->StatusPanel(1)->text().isEmpty());
     EXPECT_TRUE(main->StatusPanel(2)->text().isEmpty());
     Q_UNUSED(lib);

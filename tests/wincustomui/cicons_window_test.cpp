@@ -211,8 +211,14 @@ TEST_F(CIconsWindow, SaveAsAsksBeforeReplacingAnyFile) {
 }
 
 TEST_F(CIconsWindow, IconSpacingsOutliveTheWindowForTheProgramsRun) {
+    // The windows below write the settings file of this test's home: the next test finds its own.
+    ResetConfigFileName();
     struct Restore {
-        ~Restore() { TWinServices().SetIconMetrics(75, 75); }
+        ~Restore()
+        {
+            TWinServices().SetIconMetrics(75, 75);
+            ResetConfigFileName();
+        }
     } restore;
     // Opened as the program opens it: each time with services of its own.
     ShowCustomizeWindowsIcons(nullptr, [&](TfmCIcons& w) {
