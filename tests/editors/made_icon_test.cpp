@@ -1,5 +1,6 @@
 // Icons made from pictures through File > Make Icon from Image: the new editors are named for
 // their pictures but own no file until saved, so only files that exist reach the recent files.
+#include "shell/Settings.h"
 #include "editors/uIcon.h"
 #include "editors/EditorHarness.h"
 
@@ -147,6 +148,7 @@ TEST(MadeIcons, SaveAsOfANewIconProposesNoOtherDocumentsName)
     ASSERT_TRUE(QFileInfo::exists(copy));
 
     main.UpdateUIOnIdle();
+    Settings.ChooseInitalImageFormat = false; // no New Image question
     main.Action(QStringLiteral("aFileNewIcon"))->trigger();
     QString offered = QStringLiteral("(not asked)"), folder;
     dm->SaveIconDialog->Runner = [&](QDialog& d) {

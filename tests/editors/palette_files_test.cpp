@@ -1,5 +1,6 @@
 // The palette menu's open and save dialogs on an editor: the type lists the user is offered, and
 // a saved palette written in the chosen type's format under a name that carries its extension.
+#include "shell/Settings.h"
 #include "editors/uIcon.h"
 #include "editors/EditorHarness.h"
 
@@ -41,6 +42,7 @@ struct PaletteMenu : ::testing::Test {
         main = std::make_unique<TfmMain>();
         main->WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
         main->show();
+        Settings.ChooseInitalImageFormat = false; // no New Image question
         main->Action(QStringLiteral("aFileNewIcon"))->trigger();
         ASSERT_TRUE(main->ActiveChild);
     }

@@ -1,5 +1,6 @@
 // A layered project saved and opened again through the main window: every layer comes back as it
 // was drawn, soft alpha included, and layer view shows the saved layers rather than a flat copy.
+#include "shell/Settings.h"
 #include "editors/uIcon.h"
 #include "editors/EditorHarness.h"
 
@@ -96,6 +97,7 @@ TEST(ProjectRoundTrip, SavedLayersComeBackWithTheirAlphaAndNoFlatCopyOnTop)
             ASSERT_TRUE(action && action->isEnabled()) << name;
             action->trigger();
         };
+        Settings.ChooseInitalImageFormat = false; // no New Image question
         trigger("aFileNewIcon");
         auto* editor = dynamic_cast<TfmIconOrAni*>(main.ActiveChild.data());
         ASSERT_TRUE(editor);

@@ -71,6 +71,7 @@ public:
     }
     TfmIconOrAni* New(const char* action)
     {
+        Settings.ChooseInitalImageFormat = false; // no New Image question
         main->UpdateUIOnIdle();
         main->Action(QLatin1String(action))->trigger();
         Settle();
