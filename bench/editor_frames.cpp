@@ -13,6 +13,7 @@
 #include "iconformats/subIcon.h"
 #include "platform/TBitmap.h"
 #include "shell/RadioGroup.h"
+#include "shell/Settings.h"
 #include "shell/newimage.h"
 
 #include "ui_fmCanvasSize.h"
@@ -73,6 +74,7 @@ std::unique_ptr<TfmIconOrAni> Window()
 {
     EnsureApp();
     RegisterEditors();
+    Settings.ChooseInitalImageFormat = false; // no New Image question
     std::unique_ptr<TfmIconOrAni> window(TfmIconOrAni::MakeNew(TDocumentKind::Animation));
     AnimateFrames = false;
     return window;
