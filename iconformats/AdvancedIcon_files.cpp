@@ -204,18 +204,7 @@ bool TAdvancedIcon::LoadFromAniFile(const QString& path, int maximum,
                                     std::vector<std::unique_ptr<TAdvancedIcon>>* list) {
     auto count = [&] { return list ? int(list->size()) : Images().Count(); };
     const int before = count();
-    const int64_t size = GetFileLength(path);
-    if (size < 12 || size > kMaxAniScanSize)
-        return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = file.read(size);
-    if (bytes.size() != size)
-        return false;
-    TSpanStream stream(bytes);
-    ScanAniIconStreams(bytes, [&](int64_t pos) {
-        stream.Seek(pos, TSeekOrigin::soBeginning);
+    const bool read = ScanAniFile(path, [&](TStream& stream) {
         if (list) {
             auto icon = std::make_unique<TAdvancedIcon>();
             icon->LoadFromStreamAt(stream);
@@ -225,6 +214,8 @@ bool TAdvancedIcon::LoadFromAniFile(const QString& path, int maximum,
         }
         return !(maximum >= 1 && count() >= maximum);
     });
+    if (!read)
+        return false;
     return count() > before;
 }
 

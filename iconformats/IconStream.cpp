@@ -1,9 +1,11 @@
 #include "iconformats/IconStream.h"
+#include "foundation/afilesys.h"
 
 #include "platform/Endian.h"
 #include "platform/Exception.h"
 #include "platform/Streams.h"
 
+#include <QFile>
 #include <cstring>
 
 namespace glint {
@@ -167,6 +169,21 @@ bool ScanAniIconStreams(const QByteArray& file, const std::function<bool(int64_t
         // Go on behind this chunk; the byte search still finds a chunk after a short size.
         pos = std::min<int64_t>(at + 8 + chunk, size);
     }
+    return true;
+}
+
+bool ScanAniFile(const QString& path, const std::function<bool(TStream&)>& load) {
+    const int64_t size = GetFileLength(path);
+    if (size < 12 || size > kMaxAniScanSize) return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    const QByteArray bytes = file.read(size);
+    if (bytes.size() != size) return false;
+    TSpanStream stream(bytes);
+    ScanAniIconStreams(bytes, [&](int64_t pos) {
+        stream.Seek(pos, TSeekOrigin::soBeginning);
+        return load(stream);
+    });
     return true;
 }
 

@@ -66,4 +66,9 @@ bool ScanAniIconStreams(const QByteArray& file, const std::function<bool(int64_t
 
 constexpr int64_t kMaxAniScanSize = 2000000;
 
+// An animated-cursor file of 12 to kMaxAniScanSize bytes read whole and scanned as above:
+// load(stream) reads the frame's icon stream at the stream's position. False only when the file
+// cannot be read so.
+bool ScanAniFile(const QString& path, const std::function<bool(TStream&)>& load);
+
 } // namespace glint

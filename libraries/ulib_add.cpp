@@ -136,18 +136,7 @@ bool ReadAniFrames(const QString& file, int maximum, bool cursorLibrary, TAdvanc
     }
     const auto count = [&] { return list ? int(list->size()) : icon->Images().Count(); };
     const int before = count();
-    const int64_t size = GetFileLength(file);
-    if (size < 12 || size > kMaxAniScanSize)
-        return false;
-    QFile in(file);
-    if (!in.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = in.read(size);
-    if (bytes.size() != size)
-        return false;
-    TSpanStream stream(bytes);
-    ScanAniIconStreams(bytes, [&](int64_t pos) {
-        stream.Seek(pos, TSeekOrigin::soBeginning);
+    const bool read = ScanAniFile(file, [&](TStream& stream) {
         if (list) {
             auto frame = std::make_unique<TAdvancedCursor>();
             frame->LoadCursorFromStreamAt(stream);
@@ -157,6 +146,8 @@ bool ReadAniFrames(const QString& file, int maximum, bool cursorLibrary, TAdvanc
         }
         return !(maximum >= 1 && count() >= maximum);
     });
+    if (!read)
+        return false;
     return count() > before;
 }
 
