@@ -7,6 +7,8 @@
 #include "platform/Streams.h"
 #include <QHash>
 #include <cstdarg>
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <tiffio.h>
 #include <vector>
@@ -59,17 +61,17 @@ int WarningHandler(TIFF*, void*, const char*, const char*, va_list) { return 1; 
     throw ETIFFError(f.error.isEmpty() ? QStringLiteral("Invalid TIFF image") : f.error);
 }
 
-// Hands each row of an 8-bit contiguous image in strips to sink (row, samples as stored); false
-// when the image is laid out otherwise.
+// Hands each row of a contiguous image in strips to sink (row, samples as stored, bytesPerSample
+// bytes each in machine order); false when the image is laid out otherwise.
 template <typename Sink>
-bool ReadStrips8(TIFF* tif, MemoryFile& f, uint32_t w, uint32_t h, int spp, Sink sink) {
+bool ReadStrips(TIFF* tif, MemoryFile& f, uint32_t w, uint32_t h, int spp, int bytesPerSample, Sink sink) {
     uint16_t planar = PLANARCONFIG_CONTIG;
     TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
     if (TIFFIsTiled(tif) || planar != PLANARCONFIG_CONTIG) return false;
     uint32_t rowsPerStrip = h;
     TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
     if (rowsPerStrip == 0) return false;
-    const size_t rowBytes = size_t(w) * size_t(spp);
+    const size_t rowBytes = size_t(w) * size_t(spp) * size_t(bytesPerSample);
     std::vector<uint8_t> strip(size_t(std::max<tmsize_t>(TIFFStripSize(tif), 0)));
     for (tstrip_t s = 0; s < TIFFNumberOfStrips(tif); ++s) {
         const uint64_t firstRow = uint64_t(s) * rowsPerStrip;
@@ -81,6 +83,49 @@ bool ReadStrips8(TIFF* tif, MemoryFile& f, uint32_t w, uint32_t h, int spp, Sink
     }
     return true;
 }
+
+// Samples of one row as bytes: 16-bit samples rounded to 8 bits, and colours stored multiplied by
+// their alpha (the last sample of each pixel) divided by it again first, at the stored precision.
+void RowToBytes(const uint8_t* p, int samples, int spp, int bytesPerSample, bool premultiplied, uint8_t* out) {
+    if (bytesPerSample == 2) {
+        const auto* v = reinterpret_cast<const uint16_t*>(p);
+        for (int i = 0; i < samples; i += spp) {
+            const uint32_t a = v[i + spp - 1];
+            for (int k = 0; k < spp; ++k) {
+                uint32_t c = v[i + k];
+                if (premultiplied && k < spp - 1) c = a == 0 ? 0 : std::min<uint32_t>(65535, (c * 65535 + a / 2) / a);
+                out[i + k] = uint8_t((c * 255 + 32767) / 65535);
+            }
+        }
+        return;
+    }
+    std::memcpy(out, p, size_t(samples));
+    if (!premultiplied) return;
+    for (int i = 0; i < samples; i += spp) {
+        const int a = out[i + spp - 1];
+        for (int k = 0; k < spp - 1; ++k) out[i + k] = uint8_t(a == 0 ? 0 : std::min(255, (out[i + k] * 255 + a / 2) / a));
+    }
+}
+
+// CIE L*a*b* as TIFF stores it (8 bits: L 0..255 for 0..100, a and b signed bytes; 16 bits: L
+// 0..65535, a and b signed in 1/256 units) to sRGB. The colours are relative to the reference
+// white, which becomes the display's white (D65).
+struct TLabToRgb {
+    static double Finv(double t) { return t > 6.0 / 29 ? t * t * t : 3 * (6.0 / 29) * (6.0 / 29) * (t - 4.0 / 29); }
+    static uint8_t Encode(double c) {
+        c = std::clamp(c, 0.0, 1.0);
+        c = c <= 0.0031308 ? 12.92 * c : 1.055 * std::pow(c, 1 / 2.4) - 0.055;
+        return uint8_t(std::lround(c * 255));
+    }
+    void operator()(double L, double a, double b, uint8_t* bgr) const {
+        const double fy = (L + 16) / 116;
+        // Relative to D65, for which the sRGB primaries are defined.
+        const double X = Finv(fy + a / 500) * 0.95047, Y = Finv(fy), Z = Finv(fy - b / 200) * 1.08883;
+        bgr[2] = Encode(3.2404542 * X - 1.5371385 * Y - 0.4985314 * Z);
+        bgr[1] = Encode(-0.9692660 * X + 1.8760108 * Y + 0.0415560 * Z);
+        bgr[0] = Encode(0.0556434 * X - 0.2040259 * Y + 1.0572252 * Z);
+    }
+};
 
 } // namespace
 
@@ -131,11 +176,14 @@ void TTIFFImage::LoadFromStream(TStream& stream) {
     const bool unassociated = alpha && extra && extra[0] == EXTRASAMPLE_UNASSALPHA;
     const int W = int(w), H = int(h);
 
-    // 8-bit grey and RGB are read as stored where the layout allows: faster, and straight alpha
-    // stays straight (libtiff's RGBA reading would premultiply it).
+    // Grey and RGB of 8 and 16 bits are read as stored where the layout allows: faster, straight
+    // alpha stays straight (libtiff's RGBA reading would premultiply it) and premultiplied alpha
+    // is divided out at the stored precision. L*a*b* is converted here: libtiff's RGBA reading
+    // takes it to a display of its own, levels away from sRGB.
     const bool rgb8 = photometric == PHOTOMETRIC_RGB && (spp == 3 || (spp == 4 && alpha));
     const bool grey8 = grey && (spp == 1 || (spp == 2 && alpha));
-    if (bps == 8 && (rgb8 || grey8) && (!alpha || unassociated)) {
+    const bool lab = photometric == PHOTOMETRIC_CIELAB && spp == 3;
+    if ((bps == 8 || bps == 16) && (rgb8 || grey8 || lab)) {
         TBitmap image(W, H, alpha ? pf32bit : grey8 ? pf8bit : pf24bit);
         if (grey8 && !alpha) {
             std::vector<TColor> ramp(256);
@@ -143,8 +191,25 @@ void TTIFFImage::LoadFromStream(TStream& stream) {
             image.SetPaletteColors(ramp);
         }
         const bool inverted = photometric == PHOTOMETRIC_MINISWHITE;
-        const auto sink = [&](int y, const uint8_t* p) {
+        const int bytesPerSample = bps / 8;
+        std::vector<uint8_t> bytes(size_t(W) * spp);
+        const TLabToRgb labToRgb;
+        const auto sink = [&](int y, const uint8_t* stored) {
             uint8_t* dst = image.ScanLine(y);
+            if (lab) {
+                for (int x = 0; x < W; ++x, dst += 3) {
+                    if (bytesPerSample == 2) {
+                        const auto* v = reinterpret_cast<const uint16_t*>(stored) + 3 * x;
+                        labToRgb(v[0] * 100.0 / 65535, int16_t(v[1]) / 256.0, int16_t(v[2]) / 256.0, dst);
+                    } else {
+                        const uint8_t* v = stored + 3 * x;
+                        labToRgb(v[0] * 100.0 / 255, int8_t(v[1]), int8_t(v[2]), dst);
+                    }
+                }
+                return;
+            }
+            RowToBytes(stored, W * spp, spp, bytesPerSample, alpha && !unassociated, bytes.data());
+            const uint8_t* p = bytes.data();
             if (rgb8 && !alpha) {
                 for (int x = 0; x < W; ++x, p += 3, dst += 3) {
                     dst[0] = p[2];
@@ -167,7 +232,7 @@ void TTIFFImage::LoadFromStream(TStream& stream) {
                 }
             }
         };
-        if (ReadStrips8(tif, f, w, h, spp, sink)) {
+        if (ReadStrips(tif, f, w, h, spp, bytesPerSample, sink)) {
             bitmap_->Swap(image);
             return;
         }
@@ -223,7 +288,7 @@ void TTIFFImage::LoadFromStream(TStream& stream) {
                 const uint32_t p = at(x, y);
                 int r = TIFFGetR(p), g = TIFFGetG(p), b = TIFFGetB(p);
                 const int a = TIFFGetA(p);
-                if (unassociated && a > 0 && a < 255) {  // libtiff premultiplied it
+                if (alpha && a > 0 && a < 255) {  // libtiff hands colours over premultiplied
                     r = std::min(255, (r * 255 + a / 2) / a);
                     g = std::min(255, (g * 255 + a / 2) / a);
                     b = std::min(255, (b * 255 + a / 2) / a);

@@ -57,6 +57,60 @@ TEST(TiffReader, ReadsWhatImageMagickWrites) {
     EXPECT_EQ(Rgba(tiff.Bitmap()).toHex(), pictest::ImPixels(pages + "[0]").toHex());
 }
 
+// L*a*b* documents and colours stored multiplied by their alpha, against ImageMagick's and
+// Pillow's decoding; CMYK in JPEG strips against libtiff's own RGBA reading (tiff2rgba).
+TEST(TiffReader, LabPremultipliedAlphaAndCmykJpegAgreeWithIndependentDecoders) {
+    QTemporaryDir dir;
+    const QString png = dir.filePath("a.png"), rgba = dir.filePath("rgba.png");
+    // Saturated colours, where a loose L*a*b* conversion is furthest off.
+    ASSERT_TRUE(test::RunOracle(kIm, {"-seed", "3", "-size", "24x16", "plasma:", png}, kImPackage));
+    ASSERT_TRUE(test::RunOracle(kIm, {"rose:", "-resize", "13x7!", "-alpha", "set", "-channel", "A", "-fx",
+                                      "0.02+i/13", "+channel", "PNG32:" + rgba},
+                                kImPackage));
+    const auto imSrgb = [](const QString& file) {
+        QByteArray out;
+        EXPECT_TRUE(test::RunOracle(kIm, {file, "-colorspace", "sRGB", "-depth", "8", "rgba:-"}, kImPackage, &out));
+        return out;
+    };
+    struct Case {
+        const char* name;
+        QString source;
+        QStringList args;
+        TPixelFormat format;
+        bool pillow;  // else ImageMagick
+        int tolerance;
+    } cases[] = {
+        // 16-bit L*a*b* holds the colours closely; 8-bit rounds a and b to whole units, which
+        // readers turn back to sRGB a few levels apart.
+        {"lab16", png, {"-colorspace", "Lab", "-depth", "16"}, pf24bit, false, 1},
+        {"lab8", png, {"-colorspace", "Lab", "-depth", "8"}, pf24bit, false, 4},
+        // Pillow divides 16-bit colours by alpha after cutting them to 8 bits: ImageMagick then.
+        {"assoc16", rgba, {"-depth", "16", "-define", "tiff:alpha=associated"}, pf32bit, false, 1},
+        {"assoc8", rgba, {"-depth", "8", "-define", "tiff:alpha=associated"}, pf32bit, true, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = dir.filePath(QString::fromLatin1(c.name) + ".tif");
+        ASSERT_TRUE(test::RunOracle(kIm, QStringList{c.source} + c.args + QStringList{file}, kImPackage));
+        TTIFFImage tiff;
+        tiff.LoadFromFile(file);
+        EXPECT_EQ(tiff.Bitmap().PixelFormat(), c.format);
+        const QByteArray theirs = c.pillow ? pictest::PillowRgba(file) : imSrgb(file);
+        EXPECT_LE(pictest::MaxDifference(pictest::ZeroTransparent(Rgba(tiff.Bitmap())), pictest::ZeroTransparent(theirs)),
+                  c.tolerance);
+    }
+
+    // (Debian's libtiff makes and reads JPEG strips of 8-bit samples only: tiffcp refuses 12 and 16.)
+    const QString cmyk = dir.filePath("cmyk.tif"), jpeg = dir.filePath("cmyk-jpeg.tif"), viaRgba = dir.filePath("rgba.tif");
+    ASSERT_TRUE(test::RunOracle(kIm, {png, "-colorspace", "CMYK", "-depth", "8", cmyk}, kImPackage));
+    ASSERT_TRUE(test::RunOracle("tiffcp", {"-c", "jpeg", cmyk, jpeg}, "libtiff-tools"));
+    ASSERT_TRUE(test::RunOracle("tiff2rgba", {jpeg, viaRgba}, "libtiff-tools"));
+    TTIFFImage tiff;
+    tiff.LoadFromFile(jpeg);
+    EXPECT_EQ(tiff.Bitmap().PixelFormat(), pf24bit);
+    EXPECT_EQ(Rgba(tiff.Bitmap()).toHex(), pictest::PillowRgba(viaRgba).toHex());
+}
+
 TEST(TiffWriter, LibtiffAndImageMagickReadOurFiles) {
     QTemporaryDir dir;
     auto mono = NewMonoBitmap();
