@@ -186,10 +186,10 @@ void TPSDImage::LoadFromStream(TStream& stream) {
         Skip(stream, colorDataLength);
     }
 
-    auto image = std::make_unique<TBitmap>(int(Header.Columns), int(Header.Rows), format);
+    std::vector<TColor> colors;
     if (mode == mdBitmap || mode == mdGrey || mode == mdIndexed || mode == mdDuotone) {
         const int entries = Header.Depth == 1 ? 2 : Header.Depth == 4 ? 16 : 256;
-        std::vector<TColor> colors(static_cast<size_t>(entries));
+        colors.resize(static_cast<size_t>(entries));
         for (int i = 0; i < entries; ++i) {
             if (entries == 2)
                 colors[size_t(i)] = i == 0 ? 0xFFFFFF : 0;
@@ -199,17 +199,27 @@ void TPSDImage::LoadFromStream(TStream& stream) {
             else
                 colors[size_t(i)] = TColor(i) * 0x010101;
         }
-        image->SetPaletteColors(colors);
     }
-    bitmap_.swap(image);
 
     Skip(stream, stream.ReadU32BE());  // image resources
     ReadLayers(stream);
-    ReadComposite(stream);
+    ReadComposite(stream, format, colors);
 }
 
-void TPSDImage::ReadComposite(TStream& stream) {
+// The composite is sized only once the file is known to hold its image data: the header alone
+// may ask for half a gigabyte.
+void TPSDImage::ReadComposite(TStream& stream, TPixelFormat format, const std::vector<TColor>& colors) {
     const bool packed = stream.ReadU16BE() == 1;
+    {
+        const int64_t rowBytes = (int64_t(Header.Columns) * std::clamp<int>(Header.Depth, 1, 16) + 7) / 8;
+        const int64_t rowsAll = std::max<int64_t>(Header.Channels, 1) * Header.Rows;
+        // A PackBits row takes its count and at least two bytes per 128 bytes it decodes to.
+        const int64_t least = packed ? rowsAll * (2 + 2 * ((rowBytes + 127) / 128)) : rowsAll * rowBytes;
+        if (rowBytes > 0) Need(stream, least);
+        auto image = std::make_unique<TBitmap>(int(Header.Columns), int(Header.Rows), format);
+        if (!colors.empty()) image->SetPaletteColors(colors);
+        bitmap_.swap(image);
+    }
     const uint16_t mode = Header.Mode;
     const bool supported = (mode <= mdCMYK || mode == mdDuotone || mode == mdLab) &&
                            DepthFits(mode, Header.Depth) && Header.Channels >= ChannelsNeeded(mode);

@@ -84,7 +84,7 @@ public:
 
 private:
     void ReadLayers(TStream& stream);
-    void ReadComposite(TStream& stream);
+    void ReadComposite(TStream& stream, TPixelFormat format, const std::vector<TColor>& colors);
     void WriteLayers(TStream& stream) const;
 };
 

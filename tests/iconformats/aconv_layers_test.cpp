@@ -3,6 +3,7 @@
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/aniproject.h"
 #include "iconformats/subIcon.h"
+#include "graphics/agrutil.h"
 #include "platform/ColorMatch.h"
 #include "platform/TBitmap.h"
 #include "platform/TGraphic.h"
@@ -53,6 +54,40 @@ TEST(GifImport, AnimatedFramesTakeRatesFromTheirDelays) {
     TAdvancedIcon icon;
     AddAnimatedGifFrames(gif, icon);
     EXPECT_EQ(icon.Images().Count(), 2);
+}
+
+// A transparent RGB document (one layer) adds one image with its transparency, as Pillow shows it.
+TEST(PsdImport, TransparentDocumentKeepsItsAlpha) {
+    QTemporaryDir dir;
+    const QString psd = dir.filePath("rgba.psd");
+    ASSERT_TRUE(test::RunOracle(kIm, {"-size", "9x6", "gradient:#ff2000-#0030ff", "(", "-size", "6x9",
+                                      "gradient:#ffffff-#101010", "-rotate", "90", ")", "-alpha", "off", "-compose",
+                                      "CopyOpacity", "-composite", "-depth", "8", psd},
+                                kImPackage));
+    QByteArray theirs;
+    ASSERT_TRUE(test::RunOracle("/usr/bin/python3",
+                                {"-c", "import sys; from PIL import Image; "
+                                       "sys.stdout.buffer.write(Image.open(sys.argv[1]).convert('RGBA').tobytes())",
+                                 psd},
+                                "python3-pil", &theirs));
+    ASSERT_EQ(theirs.size(), 9 * 6 * 4);
+    TAdvancedIcon icon;
+    int w = 0, h = 0;
+    AddPsdImage(icon, psd, false, w, h);
+    ASSERT_EQ(icon.Images().Count(), 1);
+    EXPECT_EQ(icon.Images()[0]->GetBitsPerPixel(), 32);
+    TBitmap colour;
+    icon.Images()[0]->Render(nullptr, &colour, 0, nullptr);
+    ASSERT_EQ(colour.PixelFormat(), pf32bit);
+    int wrong = 0;
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 9; ++x) {
+            const auto* p = reinterpret_cast<const uint8_t*>(theirs.constData()) + 4 * (y * 9 + x);
+            const uint32_t ours = GetPixel32(colour, x, y);
+            const uint32_t expected = p[3] == 0 ? 0 : uint32_t(p[3]) << 24 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+            wrong += (p[3] == 0 ? ours >> 24 : ours) != expected;
+        }
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST(PsdImport, CompositeComesBeforeEveryLayer) {

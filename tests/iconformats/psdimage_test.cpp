@@ -92,6 +92,38 @@ TEST(PsdReader, ReadsWhatImageMagickWrites) {
     }
 }
 
+TEST(PsdReader, RgbaDocumentsKeepTheirTransparency) {
+    QTemporaryDir dir;
+    const QString source = MakeSource(dir);
+    // Pillow reads 8-bit documents only. ImageMagick takes a transparent composite to be matted
+    // on white, which its own writer does not do: its reading of the one full-size layer is
+    // the reference for 16 bits.
+    struct Case {
+        const char* name;
+        QStringList args;
+        bool pillow;
+    } cases[] = {
+        {"rgba8", {"-depth", "8", "-compress", "None"}, true},
+        {"rgba8rle", {"-depth", "8", "-compress", "RLE"}, true},
+        {"rgba8flat", {"-depth", "8", "-define", "psd:write-layers=false"}, true},
+        {"rgba16", {"-depth", "16", "-compress", "None"}, false},
+        {"rgba16rle", {"-depth", "16", "-compress", "RLE"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = dir.filePath(QString::fromLatin1(c.name) + ".psd");
+        ASSERT_TRUE(test::RunOracle(kIm, QStringList{source} + c.args + QStringList{file}, kImPackage));
+        TPSDImage psd;
+        psd.LoadFromFile(file);
+        ASSERT_EQ(psd.Bitmap().PixelFormat(), pf32bit);
+        const QByteArray ours = pictest::ZeroTransparent(Rgba(psd.Bitmap()));
+        if (c.pillow)
+            EXPECT_EQ(ours.toHex(), pictest::ZeroTransparent(pictest::PillowRgba(file)).toHex());
+        else
+            EXPECT_LE(pictest::MaxDifference(ours, pictest::ZeroTransparent(pictest::ImPixels(file + "[1]"))), 1);
+    }
+}
+
 TEST(PsdReader, LayersMatchImageMagicksFlattenedLayers) {
     QTemporaryDir dir;
     const QString file = dir.filePath("layers.psd");
@@ -329,6 +361,24 @@ TEST(PsdReader, DamagedDocuments) {
     TPSDImage psd;
     EXPECT_EQ(test::MessageOf<Exception>([&] { Load(psd, bad.bytes); }), "Invalid stream format");
     EXPECT_EQ(psd.LayerCount(), 1);
+}
+
+TEST(PsdReader, HeaderAloneSizesNoImage) {
+    // Sides within the caps ask for 512 MB; the few bytes that follow cannot hold the image, so
+    // nothing of that size is allocated, whatever the mode, compression or channel count.
+    struct Case { int channels, mode, compression; } cases[] = {{3, 3, 0}, {3, 3, 1}, {4, 3, 0}, {0, 3, 0}, {1, 1, 1}, {3, 5, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode * 100 + c.channels * 10 + c.compression);
+        const QByteArray bytes =
+            Psd().Header(c.channels, 8192, 16384, 8, c.mode).U32(0).U32(0).U32(0).U16(c.compression).Raw(QByteArray(64, '\x7F')).bytes;
+        test::AllocWatch watch;
+        EXPECT_EQ(test::MessageOf<Exception>([&] {
+                      TPSDImage psd;
+                      Load(psd, bytes);
+                  }),
+                  "Stream read error");
+        EXPECT_LT(watch.Largest(), size_t(1) << 20);
+    }
 }
 
 TEST(PsdReader, RectanglesAndChannelsOutOfRange) {
