@@ -288,7 +288,13 @@ void TGIFImage::LoadFromStream(TStream& stream) {
             if (DGifGetRecordType(gif, &type) == GIF_ERROR) RaiseGif(gif->Error);
             if (type == TERMINATE_RECORD_TYPE) break;
             if (type == EXTENSION_RECORD_TYPE) {
-                if (auto e = ReadExtension(gif)) pending.push_back(std::move(e));
+                if (auto e = ReadExtension(gif)) {
+                    // Of two graphic control blocks before one image the later counts, as browsers
+                    // show it; blocks after the last image belong to no frame.
+                    if (e->Kind() == TGIFExtensionKind::GraphicControl)
+                        std::erase_if(pending, [](const auto& p) { return p->Kind() == TGIFExtensionKind::GraphicControl; });
+                    pending.push_back(std::move(e));
+                }
                 continue;
             }
             if (type != IMAGE_DESC_RECORD_TYPE) RaiseGif(D_GIF_ERR_WRONG_RECORD);

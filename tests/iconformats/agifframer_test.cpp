@@ -112,6 +112,26 @@ TEST_F(GifFramer, ComposesLikeImageMagick) {
                              "image bits 3 by 2\ngyg\nygy\n",
                              out);
          }, 2, 24},
+        // Blocks where few writers put them: after each image a comment, an application block and
+        // two graphic control blocks (the later one counts); after the last image a comment and a
+        // graphic control block that no image follows.
+        {"gifbuild blocks after the images", [&](const QString& out) {
+             return Gifbuild("screen width 6\nscreen height 4\nscreen colors 4\nscreen background 0\n"
+                             "screen map\n\trgb 255 0 0 is r\n\trgb 0 0 255 is b\n\trgb 0 255 0 is g\n"
+                             "\trgb 255 255 0 is y\nend\n"
+                             "image\nimage left 0\nimage top 0\nimage bits 6 by 4\nrrrbbb\nrrrbbb\ngggyyy\ngggyyy\n"
+                             "graphics control\n\tdisposal mode 1\n\tdelay 3\n\ttransparent index 3\nend\n"
+                             "comment\nbetween\nend\nextension ff\nAPPTEST1AUT\nxyz\nend\n"
+                             "graphics control\n\tdisposal mode 1\n\tdelay 7\n\ttransparent index 1\nend\n"
+                             "image\nimage left 2\nimage top 1\nimage bits 3 by 2\nbby\nybb\n"
+                             "comment\ntrailing\nend\ngraphics control\n\tdelay 9\nend\n",
+                             out);
+         }, 2, 8},
+        // Transparent frames reaching past the right and bottom edges of the screen.
+        {"ImageMagick frames past the screen", [&](const QString& out) {
+             return ImageMagick({"-dispose", "none", b, "-page", "12x10+9+7", o, "-dispose", "background", "-page",
+                                 "12x10+10+2", o, "-page", "12x10+0+8", o, out});
+         }, 4, 24},
     };
     for (const Case& test : cases) {
         const QString out = Path(QString::fromLatin1(test.name).replace(' ', '_') + ".gif");
