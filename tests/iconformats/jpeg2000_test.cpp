@@ -128,34 +128,46 @@ TEST_F(Jpeg2000Files, ToolFilesReadToTheToolsPixels) {
     }
 }
 
-// Raw samples of other precisions and signs, the first one as a bare codestream (.j2k).
+// Raw samples of other precisions and signs, the first one as a bare codestream (.j2k). Samples
+// of other than 8 bits scale to 0..255 by integer division, never more than one level below the
+// rounded value.
 TEST_F(Jpeg2000Files, PrecisionSignAndCodestream) {
     struct Case {
         const char* name;
         const char* format;
-        int bytesPerSample;
-        int (*expected)(int pgm);
+        int bits;
     } cases[] = {
-        {"r12.j2k", "40,33,1,12,u", 2, [](int v) { return v * 255 / 4095; }},
-        {"s8.jp2", "40,33,1,8,s", 1, [](int v) { return v; }},  // the tool shifts by 128 as we do
+        {"r12.j2k", "40,33,1,12,u", 12},
+        {"s8.jp2", "40,33,1,8,s", 8},  // the tool shifts by 128 as we do
+        {"u9.jp2", "40,33,1,9,u", 9},
+        {"s9.jp2", "40,33,1,9,s", 9},
+        {"u10.jp2", "40,33,1,10,u", 10},
+        {"u16.jp2", "40,33,1,16,u", 16},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QByteArray raw = Noise(40 * 33 * c.bytesPerSample, 7);
-        if (c.bytesPerSample == 2)
-            for (int i = 0; i < raw.size(); i += 2) raw[i] = char(raw[i] & 0x0F);
+        const int bytesPerSample = c.bits > 8 ? 2 : 1;
+        const int maxval = (1 << c.bits) - 1;
+        QByteArray raw = Noise(40 * 33 * bytesPerSample, 7);
+        if (bytesPerSample == 2)
+            for (int i = 0; i < raw.size(); i += 2) raw[i] = char(raw[i] & (maxval >> 8));
         WriteWholeFile(Path("in.raw"), raw);
         const QByteArray file = Compress("in.raw", c.name, {"-F", c.format});
         RunOracle("opj_decompress", {"-i", Path(c.name), "-o", Path("out.pgm")}, kTools);
-        int maxval = 0;
-        const std::vector<int> want = PgmSamples(ReadWholeFile(Path("out.pgm")), maxval);
-        EXPECT_EQ(maxval, c.bytesPerSample == 2 ? 4095 : 255);
+        int toolMax = 0;
+        const std::vector<int> want = PgmSamples(ReadWholeFile(Path("out.pgm")), toolMax);
+        EXPECT_EQ(toolMax, maxval);
         TJpeg2000Bitmap jp2;
         LoadJp2(jp2, file);
         ASSERT_EQ(jp2.Bitmap().PixelFormat(), pf8bit);
         const TPixels got = BitmapPixels(jp2.Bitmap());
         ASSERT_EQ(want.size(), size_t(40 * 33));
-        for (int i = 0; i < 40 * 33; ++i) ASSERT_EQ(got.v[size_t(4 * i)], c.expected(want[size_t(i)])) << "pixel " << i;
+        for (int i = 0; i < 40 * 33; ++i) {
+            const int v = want[size_t(i)];
+            const int expected = c.bits == 8 ? v : v * 255 / maxval;
+            ASSERT_EQ(got.v[size_t(4 * i)], expected) << "pixel " << i;
+            ASSERT_LE(std::abs(got.v[size_t(4 * i)] - int(std::lround(v * 255.0 / maxval))), 1) << "pixel " << i;
+        }
     }
 }
 
