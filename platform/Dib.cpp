@@ -129,7 +129,7 @@ uint64_t TDibHeaderInfo::PlainRowsSize(int rows) const {
     return uint64_t(DibRowBytes(header.biWidth, header.biBitCount)) * uint64_t(rows < 0 ? 0 : rows);
 }
 
-TDibHeaderInfo ParseDibHeader(const uint8_t* data, size_t size) {
+TDibHeaderInfo ParseDibHeader(const uint8_t* data, size_t size, int64_t tableRoom) {
     TDibHeaderInfo info;
     if (size < 4) Invalid();
     info.headerSize = GetU32LE(data);
@@ -180,20 +180,30 @@ TDibHeaderInfo ParseDibHeader(const uint8_t* data, size_t size) {
         if (!info.masks[0] && !info.masks[1] && !info.masks[2]) Invalid();
     }
     uint64_t stored = h.biClrUsed;
+    uint64_t entries = stored;  // held in the data
     if (bits <= 8) {
         const uint64_t capacity = uint64_t(1) << bits;
         if (info.core || stored == 0 || stored > capacity) stored = capacity;
         info.colorsUsed = int(stored);
+        entries = stored;
+        // OS/2 tables of 3-byte entries, told by where the rows begin: 1.x files may hold fewer
+        // than 2^bits entries, and some 2.x writers use them behind their longer headers.
+        if (info.core && tableRoom >= 0 && uint64_t(tableRoom) < stored * 3) {
+            entries = uint64_t(tableRoom) / 3;
+        } else if (Os2Header(info.headerSize) && tableRoom >= 0 && uint64_t(tableRoom) == stored * 3) {
+            entrySize = 3;
+        }
     } else if (stored > 256) {
         Invalid();
     }
-    info.tableBytes = stored * uint64_t(entrySize);
+    info.tableBytes = entries * uint64_t(entrySize);
     if (at + info.tableBytes > size) Invalid();
     if (bits <= 8) {
-        info.table.resize(size_t(stored));
+        info.table.resize(size_t(entries));
         const uint8_t* p = data + at;
         for (size_t i = 0; i < info.table.size(); ++i, p += entrySize)
             info.table[i] = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+        info.table.resize(size_t(stored), 0u);  // entries the data lacks are black
     }
     info.bitsOffset = at + info.tableBytes;
     return info;
@@ -382,7 +392,9 @@ void ReadBitmapFile(TStream& stream, TBitmap& bitmap) {
     const uint8_t* p = BytesOf(head);
     if (probe < BitmapFileHeaderSize || p[0] != 'B' || p[1] != 'M') Invalid();
     const uint32_t offBits = GetU32LE(p + 10);
-    const TDibHeaderInfo info = ParseDibHeader(p + BitmapFileHeaderSize, size_t(probe - BitmapFileHeaderSize));
+    const uint32_t headerSize = probe >= BitmapFileHeaderSize + 4 ? GetU32LE(p + BitmapFileHeaderSize) : 0;
+    const int64_t tableRoom = int64_t(offBits) - BitmapFileHeaderSize - headerSize;
+    const TDibHeaderInfo info = ParseDibHeader(p + BitmapFileHeaderSize, size_t(probe - BitmapFileHeaderSize), tableRoom);
     CheckPlatformLayout(info);
 
     // A table in front of rows of more than 8 bits is not looked for: the offset finds the rows.

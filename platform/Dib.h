@@ -65,7 +65,8 @@ struct TDibHeaderInfo {
 
 // Raises EInvalidGraphic ("Bitmap image is not valid") for a header that is short, of an unknown
 // version or compression, of an unknown depth, or describes an oversized image.
-TDibHeaderInfo ParseDibHeader(const uint8_t* data, size_t size);
+// tableRoom: the bytes between the header and the rows where a file tells them (-1 where not).
+TDibHeaderInfo ParseDibHeader(const uint8_t* data, size_t size, int64_t tableRoom = -1);
 
 // Decodes `rows` rows (default: the header's height) of pixel data of any compression into
 // bitmap: 1, 4 and 8 bits as paletted bitmaps (2 bits widened to 4), 16 bits as 15-bit or 16-bit

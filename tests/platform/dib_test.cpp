@@ -44,6 +44,45 @@ QByteArray ImageMagickRGBA(const QString& file) {
     return p.readAllStandardOutput();
 }
 
+// Pillow's RGBA bytes of a bitmap file, top row first.
+QByteArray PillowRGBA(const QString& file) {
+    QProcess p;
+    p.start("/usr/bin/python3", {"-c", "import sys; from PIL import Image; "
+                                       "sys.stdout.buffer.write(Image.open(sys.argv[1]).convert('RGBA').tobytes())",
+                                 file});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0) {
+        ADD_FAILURE() << "python3 with PIL failed (Debian package python3-pil): " << p.readAllStandardError().toStdString();
+        return {};
+    }
+    return p.readAllStandardOutput();
+}
+
+QByteArray OursRGBA(const QString& file) {
+    TBitmap b;
+    try {
+        b.LoadFromFile(file);
+    } catch (const Exception& e) {
+        ADD_FAILURE() << file.toStdString() << ": " << e.what();
+        return {};
+    }
+    QByteArray out;
+    for (int y = 0; y < b.Height(); ++y)
+        for (int x = 0; x < b.Width(); ++x) {
+            const TColor c = ReadColor(b, x, y);
+            out += char(c & 255);
+            out += char((c >> 8) & 255);
+            out += char((c >> 16) & 255);
+            out += char(255);
+        }
+    return out;
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
 // A bottom-up 16-bit DIB with red, green and blue bit fields; its rows (from byte 52) are zero.
 QByteArray BitFieldDib16(int w, int h, uint32_t red, uint32_t green, uint32_t blue) {
     QByteArray dib(qsizetype(40 + 12 + DibRowBytes(w, 16) * h), '\0');
@@ -292,6 +331,67 @@ TEST(Dib, ReadsOs2Headers) {
     PutU32LE(p + 16, 3);
     TBitmap b;
     EXPECT_THROW(ReadDib(huffman, b), EInvalidGraphic);
+}
+
+// ImageMagick's OS/2 1.x files (3-byte colour table entries) with their header widened to the
+// 2.x forms of 64 and 16 bytes, the table left as it is; and a 1.x file whose table stops at the
+// entries its rows use. ImageMagick reads 2.x tables of 3-byte entries; Pillow's decoding of the
+// original is the reference for all.
+TEST(Dib, ReadsOs2ThreeByteColourTables) {
+    QTemporaryDir dir;
+    const char* const colours[] = {"2", "16", "40"};
+    for (const char* n : colours) {
+        SCOPED_TRACE(n);
+        const QString original = dir.filePath(QString("core-%1.bmp").arg(n));
+        QProcess im;
+        im.start("convert-im6.q16", {"-seed", "3", "-size", "9x5", "plasma:", "-colors", n, "BMP2:" + original});
+        ASSERT_TRUE(im.waitForFinished(30000) && im.exitCode() == 0) << "imagemagick: " << im.readAllStandardError().toStdString();
+        QFile f(original);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray file = f.readAll();
+        const auto* b = reinterpret_cast<const uint8_t*>(file.constData());
+        ASSERT_EQ(GetU32LE(b + 14), 12u);
+        const uint32_t offBits = GetU32LE(b + 10);
+        const int bits = GetU16LE(b + 24);
+        const QByteArray table = file.mid(26, offBits - 26), rows = file.mid(offBits);
+        ASSERT_EQ(table.size(), 3 * (1 << bits));
+        const QByteArray expected = PillowRGBA(original);
+        ASSERT_EQ(expected.size(), 9 * 5 * 4);
+        EXPECT_EQ(OursRGBA(original).toHex(), expected.toHex());
+
+        for (const int headerSize : {64, 16}) {
+            SCOPED_TRACE(headerSize);
+            QByteArray header(headerSize, '\0');
+            auto* h = reinterpret_cast<uint8_t*>(header.data());
+            PutU32LE(h, uint32_t(headerSize));
+            PutU32LE(h + 4, GetU16LE(b + 18));
+            PutU32LE(h + 8, GetU16LE(b + 20));
+            PutU16LE(h + 12, 1);
+            PutU16LE(h + 14, uint16_t(bits));
+            QByteArray wide = "BM" + QByteArray(12, '\0') + header + table + rows;
+            PutU32LE(reinterpret_cast<uint8_t*>(wide.data()) + 2, uint32_t(wide.size()));
+            PutU32LE(reinterpret_cast<uint8_t*>(wide.data()) + 10, uint32_t(14 + headerSize + table.size()));
+            const QString path = dir.filePath(QString("os2-%1-%2.bmp").arg(headerSize).arg(n));
+            WriteFile(path, wide);
+            EXPECT_EQ(OursRGBA(path).toHex(), expected.toHex());
+            if (headerSize == 64) EXPECT_EQ(ImageMagickRGBA(path).toHex(), expected.toHex());
+        }
+
+        if (bits == 8) {
+            // The rows use the first 40 entries at most: a table of 64 entries.
+            int highest = 0;
+            for (int y = 0; y < 5; ++y)
+                for (int x = 0; x < 9; ++x) highest = std::max(highest, int(uint8_t(rows[y * 12 + x])));
+            ASSERT_LT(highest, 64);
+            QByteArray shortTable = file.left(26) + table.left(64 * 3) + rows;
+            PutU32LE(reinterpret_cast<uint8_t*>(shortTable.data()) + 2, uint32_t(shortTable.size()));
+            PutU32LE(reinterpret_cast<uint8_t*>(shortTable.data()) + 10, uint32_t(26 + 64 * 3));
+            const QString path = dir.filePath("core-short.bmp");
+            WriteFile(path, shortTable);
+            EXPECT_EQ(OursRGBA(path).toHex(), expected.toHex());
+            EXPECT_EQ(PillowRGBA(path).toHex(), expected.toHex());
+        }
+    }
 }
 
 // Run-length data: encoded and absolute runs, a delta, end of line, runs past the right edge and
