@@ -39,7 +39,11 @@ void TPSDImage::GetLayerBitmap(int index, TBitmap& bitmap) const {
     if (index < 0 || index >= LayerCount())
         throw EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
     const TPSDLayer& layer = *Layers[size_t(index)];
-    if (layer.ChannelCount < 2) {
+    // Layers of CMYK, multichannel and L*a*b* documents hold ink or lightness planes under the
+    // identifiers 0 to 2: drawn as red, green and blue they would show false colours, so they are
+    // left empty and the composite stands for them.
+    const bool notRgb = Header.Mode == 4 || Header.Mode == 7 || Header.Mode == 9;
+    if (layer.ChannelCount < 2 || notRgb) {
         bitmap.Clear();
         return;
     }

@@ -90,6 +90,41 @@ TEST(PsdImport, TransparentDocumentKeepsItsAlpha) {
     EXPECT_EQ(wrong, 0);
 }
 
+// Layers of a CMYK document hold ink planes: the import adds the composite alone, in the colours
+// ImageMagick shows for it, whether the document has one layer or several.
+TEST(PsdImport, CmykDocumentAddsItsCompositeOnly) {
+    QTemporaryDir dir;
+    const QString one = dir.filePath("one.psd"), two = dir.filePath("two.psd");
+    ASSERT_TRUE(test::RunOracle(kIm, {"-size", "9x6", "gradient:#ff2000-#0030ff", "-alpha", "set", "-channel", "A",
+                                      "-evaluate", "set", "60%", "+channel", "-colorspace", "CMYK", "-depth", "8", one},
+                                kImPackage));
+    ASSERT_TRUE(test::RunOracle(kIm, {"-size", "9x6", "gradient:yellow-navy", "(", "-size", "4x4", "xc:red", "-repage",
+                                      "+1+1", ")", "(", "-size", "4x3", "xc:lime", "-repage", "+5+2", ")", "-colorspace",
+                                      "CMYK", "-depth", "8", two},
+                                kImPackage));
+    for (const QString& psd : {one, two}) {
+        SCOPED_TRACE(psd.toStdString());
+        QByteArray theirs;
+        ASSERT_TRUE(test::RunOracle(kIm, {psd + "[0]", "-alpha", "off", "-colorspace", "sRGB", "-depth", "8", "rgb:-"},
+                                    kImPackage, &theirs));
+        ASSERT_EQ(theirs.size(), 9 * 6 * 3);
+        TAdvancedIcon icon;
+        int w = 0, h = 0;
+        AddPsdImage(icon, psd, false, w, h);
+        ASSERT_EQ(icon.Images().Count(), 1);
+        TBitmap colour;
+        icon.Images()[0]->Render(nullptr, &colour, 0, nullptr);
+        int worst = 0;
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 9; ++x) {
+                const auto* p = reinterpret_cast<const uint8_t*>(theirs.constData()) + 3 * (y * 9 + x);
+                const TColor ours = ReadColor(colour, x, y);
+                for (int k = 0; k < 3; ++k) worst = std::max(worst, std::abs(int((ours >> (8 * k)) & 255) - int(p[k])));
+            }
+        EXPECT_LE(worst, 1);
+    }
+}
+
 TEST(PsdImport, CompositeComesBeforeEveryLayer) {
     QTemporaryDir dir;
     const QString psd = dir.filePath("three.psd");
