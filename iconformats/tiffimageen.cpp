@@ -127,6 +127,23 @@ struct TLabToRgb {
     }
 };
 
+// The image is sized only when the file holds data enough for it: a header of a few bytes may
+// claim half a gigabyte. Compressed data is allowed 4096 times its size (beyond what PackBits,
+// LZW and Deflate reach; JPEG and fax codes of plain areas come close).
+void CheckDataPresent(TIFF* tif, const MemoryFile& f, uint32_t w, uint32_t h, int spp, int bps) {
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    const uint32_t count = TIFFIsTiled(tif) ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+    const uint64_t needed = (uint64_t(w) * spp * std::max(bps, 1) + 7) / 8 * h;
+    const uint64_t ratio = compression == COMPRESSION_NONE ? 1 : 4096;
+    uint64_t present = 0;
+    for (uint32_t i = 0; i < count && present * ratio < needed; ++i) {
+        const uint64_t at = TIFFGetStrileOffset(tif, i), bytes = TIFFGetStrileByteCount(tif, i);
+        if (at < f.size) present += std::min<uint64_t>(bytes, f.size - at);
+    }
+    if (present * ratio < needed) throw ETIFFError(QStringLiteral("TIFF image holds too little data for its size"));
+}
+
 } // namespace
 
 void TTIFFImage::LoadFromStream(TStream& stream) {
@@ -170,6 +187,7 @@ void TTIFFImage::LoadFromStream(TStream& stream) {
     if (w == 0 || h == 0) Fail(f);
     if (w > uint32_t(TBitmap::MaxSide) || h > uint32_t(TBitmap::MaxSide) || int64_t(w) * h > MaxPngPixels)
         throw ETIFFError(QStringLiteral("Image is too large"));
+    CheckDataPresent(tif, f, w, h, spp, bps);
 
     const bool grey = photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE;
     const bool alpha = extraCount > 0 && ((grey && spp >= 2) || (photometric == PHOTOMETRIC_RGB && spp >= 4));

@@ -4,6 +4,7 @@
 #include "graphics/agrutil.h"
 #include "picturetestutil.h"
 #include "platform/Streams.h"
+#include "support/AllocWatch.h"
 #include "support/Raises.h"
 #include <QProcess>
 #include <QRegularExpression>
@@ -109,6 +110,40 @@ TEST(TiffReader, LabPremultipliedAlphaAndCmykJpegAgreeWithIndependentDecoders) {
     tiff.LoadFromFile(jpeg);
     EXPECT_EQ(tiff.Bitmap().PixelFormat(), pf24bit);
     EXPECT_EQ(Rgba(tiff.Bitmap()).toHex(), pictest::PillowRgba(viaRgba).toHex());
+}
+
+// A header claiming 16384 x 8192 pixels ahead of 16 bytes of data, uncompressed and Deflate: refused
+// before anything of the image's size is allocated.
+TEST(TiffReader, HeaderAloneSizesNoImage) {
+    for (const uint16_t compression : {1, 8}) {
+        SCOPED_TRACE(compression);
+        QByteArray file("II*\0", 4);
+        auto u16 = [&](uint16_t v) { file.append(char(v & 255)).append(char(v >> 8)); };
+        auto u32 = [&](uint32_t v) { u16(uint16_t(v & 0xFFFF)); u16(uint16_t(v >> 16)); };
+        u32(8 + 16);
+        file += QByteArray(16, '\x55');
+        const uint32_t tags[][3] = {{256, 4, 16384}, {257, 4, 8192}, {258, 3, 8}, {259, 3, compression},
+                                    {262, 3, 1}, {273, 4, 8}, {277, 3, 1}, {278, 4, 8192}, {279, 4, 16}};
+        u16(9);
+        for (const auto& t : tags) {
+            u16(uint16_t(t[0]));
+            u16(uint16_t(t[1]));
+            u32(1);
+            if (t[1] == 3) {
+                u16(uint16_t(t[2]));
+                u16(0);
+            } else {
+                u32(t[2]);
+            }
+        }
+        u32(0);
+        test::AllocWatch watch;
+        TTIFFImage tiff;
+        TSpanStream in(file);
+        EXPECT_EQ(test::MessageOf<ETIFFError>([&] { tiff.LoadFromStream(in); }),
+                  "TIFF image holds too little data for its size");
+        EXPECT_LT(watch.Largest(), size_t(1) << 20);
+    }
 }
 
 TEST(TiffWriter, LibtiffAndImageMagickReadOurFiles) {
