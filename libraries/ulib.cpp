@@ -18,6 +18,7 @@
 #include "shell/dmu_save.h"
 #include "shell/icodlg.h"
 #include "shell/iconapputils.h"
+#include "shell/sinter.h"
 #include "shell/uselTrack.h"
 #include "ui_fmCLib.h"
 #include "ui_fmLib.h"
@@ -38,6 +39,8 @@
 namespace glint {
 
 namespace {
+
+constexpr int kMsgUnknownFileFormat = 12;
 
 const TLibraryKindInfo kIconLibrary{TDocumentKind::IconLibrary,
                                     0,
@@ -485,6 +488,10 @@ void TfmLibBase::Open(const QString& fileName, int kind, int& result, int subKin
         }
         SetModified(false);
     }
+    // A file of no known kind (or empty) that gave no item is no library: an empty window would pass the
+    // failure off as an empty library.
+    if ((kind == fkUnknown || kind == fkEmpty || kind == fkCannotOpen) && Items().Count() == 0)
+        throw Exception(MsgText(kMsgUnknownFileFormat) + QStringLiteral(": ") + fileName);
     // A module whose resources are cut off or damaged reads short or not at all: the user is told
     // rather than shown an empty or partial library as if it were whole.
     if (kind == fkModule) {

@@ -143,13 +143,23 @@ TEST_F(LibraryOpenFailure, TextNamedLikeALibraryIsAlwaysTold)
         {"notes.dll", "Not a module either.\n"},
         {"notes.cl", "Nor a cursor library.\n"},
     };
+    // File > Open, and File > Open Cursor Library, which takes any file into a cursor library.
+    for (bool cursors : {false, true})
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
+        SCOPED_TRACE(cursors ? "cursor library" : "open");
         errors.clear();
         messages.clear();
         const QString path = Path(QString::fromLatin1(row.name));
         test::WriteWholeFile(path, row.bytes);
-        EXPECT_FALSE(Open(path));
+        if (cursors) {
+            TfmChildAbstract* opened = nullptr;
+            Guard([&] { opened = main->OpenCursorLibrary(path); })();
+            QCoreApplication::processEvents();
+            EXPECT_FALSE(opened);
+        } else {
+            EXPECT_FALSE(Open(path));
+        }
         ASSERT_EQ(errors.size() + messages.size(), 1) << (errors + messages).join('\n').toStdString();
         const QString told = errors.isEmpty() ? messages[0] : errors[0];
         EXPECT_TRUE(told.contains(path)) << told.toStdString();
