@@ -88,14 +88,21 @@ protected:
     QTemporaryDir dir_;
 };
 
-TEST_F(LibraryOpenFailure, WholeModuleOpensWithoutAWord)
+TEST_F(LibraryOpenFailure, WholeModulesOpenWithoutAWord)
 {
-    const QString whole = BuildModule();
-    TfmChildAbstract* lib = Open(whole);
-    ASSERT_TRUE(lib);
-    EXPECT_EQ(lib->LibraryItemCount(), 3);
-    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
-    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    TIconLibrary icl;
+    for (int i = 0; i < 3; ++i)
+        icl.Icons.AddIcon(QStringLiteral("I%1").arg(i), test::SolidIcon({16, 32}, 0xFF00FF00u));
+    icl.Write32BitFile(Path("lib32.icl"));
+    icl.SaveToFile16(Path("lib16.icl"));
+    for (const QString& path : {BuildModule(), Path("lib32.icl"), Path("lib16.icl")}) {
+        SCOPED_TRACE(path.toStdString());
+        TfmChildAbstract* lib = Open(path);
+        ASSERT_TRUE(lib);
+        EXPECT_EQ(lib->LibraryItemCount(), 3);
+        EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+        EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    }
 }
 
 TEST_F(LibraryOpenFailure, ModuleCutShortIsToldWithItsName)
