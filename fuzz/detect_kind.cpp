@@ -19,5 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool has = HasModuleIconGroups(data, size);
     if (count > 0 && !has)
         abort();
+    // The damage check walks the same tables and never raises.
+    ModuleResourceDamage(data, size);
     return 0;
 }

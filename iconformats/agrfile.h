@@ -58,4 +58,9 @@ bool HasModuleIconGroups(const uint8_t* data, size_t size);
 // Both in one walk.
 int CountModuleIconGroups(const uint8_t* data, size_t size, bool& is64, bool& hasGroups);
 
+// Why a module's resources cannot all be read: its headers or resource table are damaged, or the
+// file ends before its resources do. Empty for a whole module and for a file that is no module.
+QString ModuleResourceDamage(const QString& path);
+QString ModuleResourceDamage(const uint8_t* data, size_t size);
+
 } // namespace glint

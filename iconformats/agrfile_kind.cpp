@@ -366,4 +366,43 @@ bool HasModuleIconGroups(const QString& path) {
     return HasModuleIconGroups(view.Memory(), size_t(view.Size()));
 }
 
+QString ModuleResourceDamage(const uint8_t* data, size_t size) {
+    const Mod m{data, size};
+    if (data == nullptr || !m.has(0, 64) || data[0] != 'M' || data[1] != 'Z') return {};
+    const size_t hdr = m.u32(60);
+    if (!m.has(hdr, 2)) return {};
+    const QString cut = QStringLiteral("the file ends before its resources do (%1 bytes held)").arg(size);
+    if (data[hdr] == 'N' && data[hdr + 1] == 'E') {
+        try {
+            const TNEResourceTable table = ReadNEResourceTable(data, size);
+            for (const TNETypeRecord& type : table.types)
+                for (const TNEResource& r : type.entries) {
+                    uint64_t start = 0, count = 0;
+                    if (!table.Block(r, size, start, count)) return cut;
+                }
+        } catch (const Exception& e) {
+            return e.Message();
+        }
+        return {};
+    }
+    if (!m.has(hdr, 4) || std::memcmp(data + hdr, "PE\0\0", 4) != 0) return {};
+    try {
+        const TPEHeaders headers = ReadPEHeaders(data, size);
+        const auto [rva, dirSize] = headers.Directory(2);
+        if (rva == 0) return {};
+        const int s = headers.SectionOfRva(rva);
+        if (s < 0) return QStringLiteral("no section holds its resource directory");
+        const TPESectionHeader& sec = headers.sections[size_t(s)];
+        if (sec.rawHeld < sec.rawSize) return cut;
+    } catch (const Exception& e) {
+        return e.Message();
+    }
+    return {};
+}
+
+QString ModuleResourceDamage(const QString& path) {
+    TFileMappingStream view(path);
+    return ModuleResourceDamage(view.Memory(), size_t(view.Size()));
+}
+
 } // namespace glint

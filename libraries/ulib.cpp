@@ -18,7 +18,10 @@
 #include "shell/dmu_save.h"
 #include "shell/icodlg.h"
 #include "shell/iconapputils.h"
+#include "shell/sinter.h"
 #include "shell/uselTrack.h"
+#include "ui_fmCLib.h"
+#include "ui_fmLib.h"
 
 #include "foundation/amenureop.h"
 
@@ -26,17 +29,18 @@
 #include <QColorDialog>
 #include <QDrag>
 #include <QFileInfo>
-#include <QHBoxLayout>
+#include <QBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 namespace glint {
 
 namespace {
+
+constexpr int kMsgUnknownFileFormat = 12;
 
 const TLibraryKindInfo kIconLibrary{TDocumentKind::IconLibrary,
                                     0,
@@ -84,14 +88,14 @@ const TLibraryKindInfo& LibraryKindInfo(TDocumentKind kind)
 TfmLibBase::TfmLibBase(TDocumentKind kind) : info_(LibraryKindInfo(kind))
 {
     setObjectName(kind == TDocumentKind::CursorLibrary ? QStringLiteral("fmCLib") : QStringLiteral("fmLib"));
-    setAcceptDrops(true); // files and folders dropped here are added
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    BuildBar();
-    layout->addWidget(pnBar);
+    // The form holds the toolbar; the grid is made here, below it, for the window's kind.
+    if (kind == TDocumentKind::CursorLibrary)
+        Ui::fmCLib().setupUi(this);
+    else
+        Ui::fmLib().setupUi(this);
+    BindBar();
     grid_ = new TLocalGrid(this, info_.Index);
-    layout->addWidget(grid_, 1);
+    static_cast<QBoxLayout*>(layout())->addWidget(grid_, 1);
     if (kind == TDocumentKind::CursorLibrary)
         cursorLib_ = std::make_unique<TCursorLibrary>();
     else
@@ -136,49 +140,17 @@ TIconList& TfmLibBase::Items() const
     return iconLib_ ? iconLib_->Icons : cursorLib_->Cursors;
 }
 
-void TfmLibBase::BuildBar()
+void TfmLibBase::BindBar()
 {
-    pnBar = new QWidget(this);
-    pnBar->setObjectName(QStringLiteral("pnBar"));
-    pnBar->setFixedHeight(36);
-    pnBar->setAutoFillBackground(true);
-    QPalette palette = pnBar->palette();
-    palette.setColor(QPalette::Window, QColor(0x23, 0x23, 0x23));
-    pnBar->setPalette(palette);
-    auto* row = new QHBoxLayout(pnBar);
-    row->setContentsMargins(2, 2, 2, 2);
-    row->setSpacing(1);
-    auto button = [&](const char* name, const char* action) {
-        auto* b = new QToolButton(pnBar);
-        b->setObjectName(QString::fromLatin1(name));
-        if (QAction* a = action ? MainAction(action) : nullptr)
-            b->setDefaultAction(a);
-        row->addWidget(b);
-        return b;
-    };
-    button("btLibNewIcon", "aLibNewIcon");
-    button("btFileImportFiles", "aFileImportFiles");
-    button("btLibScanFolder", "aLibScanFolder");
-    button("btLibScanComputer", "aLibScanComputer");
-    if (info_.Kind == TDocumentKind::IconLibrary) {
-        button("btLibFindInet", "aLibFindInet");
-        button("btlibDownload", "alibDownload");
-    }
-    button("btLibCreateCopy", "aLibCreateCopy");
-    button("btLibEditIcon", "aLibEditIcon");
-    button("btLibRename", "aLibRename");
-    for (const char* size : {"16", "32", "48", "Custom", "WinSize", "Captions", "Formats", "Exact"}) {
-        const QByteArray action = QByteArray("aDisplayIcon") + size;
-        button(QByteArray("btDisplayIcon" + QByteArray(size)).constData(), action.constData());
-    }
-    btLibView = button("btLibView", nullptr);
-    btLibView->setText(QStringLiteral("Customize Library View..."));
-    btLibView->setToolTip(QStringLiteral("Customize icons view"));
-    btStop = button("btStop", nullptr);
-    btStop->setText(QStringLiteral("Stop"));
-    btStop->hide();
+    pnBar = findChild<QWidget*>(QStringLiteral("pnBar"));
+    btLibView = pnBar->findChild<QToolButton*>(QStringLiteral("btLibView"));
+    btStop = pnBar->findChild<QToolButton*>(QStringLiteral("btStop"));
+    // Every other button shows the main window's action of its name: btLibRename carries aLibRename.
+    for (QToolButton* b : pnBar->findChildren<QToolButton*>())
+        if (b != btLibView && b != btStop)
+            if (QAction* a = MainAction(QByteArray("a" + b->objectName().mid(2).toLatin1()).constData()))
+                b->setDefaultAction(a);
     connect(btStop, &QToolButton::clicked, this, Guard([this] { btStopClick(); }));
-    row->addStretch(1);
 }
 
 void TfmLibBase::BuildMenus()
@@ -515,6 +487,21 @@ void TfmLibBase::Open(const QString& fileName, int kind, int& result, int subKin
             AddFileToLibrary(fileName, QString(), nullptr, false, false, 0);
         }
         SetModified(false);
+    }
+    // A file of no known kind (or empty) that gave no item is no library: an empty window would pass the
+    // failure off as an empty library.
+    if ((kind == fkUnknown || kind == fkEmpty || kind == fkCannotOpen) && Items().Count() == 0)
+        throw Exception(MsgText(kMsgUnknownFileFormat) + QStringLiteral(": ") + fileName);
+    // A module whose resources are cut off or damaged reads short or not at all: the user is told
+    // rather than shown an empty or partial library as if it were whole.
+    if (kind == fkModule) {
+        const QString damage = ModuleResourceDamage(fileName);
+        if (!damage.isEmpty()) {
+            const QString message = QStringLiteral("%1: the module's resources cannot all be read: %2").arg(fileName, damage);
+            if (Items().Count() == 0)
+                throw Exception(message);
+            ShowMessage(message);
+        }
     }
     FileName = fileName;
     grid_->Relayout();

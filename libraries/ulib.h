@@ -318,7 +318,8 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    void BuildBar();
+    // The form's toolbar: its buttons take the main window's actions of their names.
+    void BindBar();
     void BuildMenus();
     // The document changed: modified, drawing cache dropped, grid re-laid.
     void ItemsChanged();

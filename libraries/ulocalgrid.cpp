@@ -524,7 +524,8 @@ TLocalGrid::TCaption& TLocalGrid::CaptionOf(int index, const QPainter& painter)
         captions_.clear();
     TCaption caption;
     caption.Box = Geometry.CaptionRect(name, measure_);
-    // Wrapped at word breaks; the last line that fits ends with an ellipsis.
+    // Wrapped at spaces, a word wider than the cell at any character; the last line that fits
+    // ends with an ellipsis.
     const QFontMetrics fm(font());
     const int width = caption.Box.Right - caption.Box.Left - 2, height = caption.Box.Bottom - caption.Box.Top;
     const int lines = std::max(1, height / std::max(1, fm.height()));
@@ -540,15 +541,11 @@ TLocalGrid::TCaption& TLocalGrid::CaptionOf(int index, const QPainter& painter)
                                                             Qt::LeftToRight, &wholeHeight);
         whole = qCeil(wholeHeight);
     } else {
-        whole = fm.boundingRect(QRect(0, 0, width, 0), kTextFlags, name).height();
+        whole = qCeil(TCaptionText::WrappedHeight(name, font(), width));
     }
     if (whole > lines * fm.height()) {
         caption.Text.reset();
-        while (!caption.Shown.isEmpty() &&
-               fm.boundingRect(QRect(0, 0, width, 0), kTextFlags, caption.Shown + QStringLiteral("\u2026")).height() >
-                   lines * fm.height())
-            caption.Shown.chop(1);
-        caption.Shown += QStringLiteral("\u2026");
+        caption.Shown = TCaptionText::Fit(name, font(), width, lines * fm.height());
     }
     return *captions_.insert(name, std::move(caption));
 }
@@ -556,7 +553,7 @@ TLocalGrid::TCaption& TLocalGrid::CaptionOf(int index, const QPainter& painter)
 void TLocalGrid::DrawCaption(QPainter& painter, TCaption& caption, const QRect& rect)
 {
     if (!TCaptionText::Handles(caption.Shown)) {
-        painter.drawText(rect, kTextFlags, caption.Shown);
+        painter.drawText(QRectF(rect), caption.Shown, TCaptionText::Option(painter.layoutDirection()));
         return;
     }
     if (!caption.Text)

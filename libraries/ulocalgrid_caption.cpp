@@ -23,8 +23,7 @@ TCaptionText::TCaptionText(const QString& text, const QFont& font, const QSizeF&
 {
     // The options and line loop of drawText: left-aligned lines (centred when drawn), each line
     // on a whole pixel, and no line drawn after the one that reaches the box's bottom.
-    QTextOption option = layout_.textOption();
-    option.setTextDirection(direction);
+    QTextOption option = Option(direction);
     option.setAlignment(Qt::AlignLeft);
     layout_.setTextOption(option);
     layout_.setCacheEnabled(true);
@@ -78,6 +77,54 @@ void TCaptionText::Draw(QPainter& painter, const QPointF& topLeft) const
         layout_.lineAt(int(i)).draw(&painter, QPointF(r.x() + lineOffsets_[i], r.y()));
     if (clip)
         painter.restore();
+}
+
+QTextOption TCaptionText::Option(Qt::LayoutDirection direction)
+{
+    QTextOption option(Qt::AlignHCenter | Qt::AlignTop);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setTextDirection(direction);
+    return option;
+}
+
+qreal TCaptionText::WrappedHeight(const QString& text, const QFont& font, qreal width)
+{
+    // The rewriting drawText does first: line breaks kept, the first of several length variants.
+    QString shown = text;
+    if (!Handles(shown)) {
+        shown = text.section(QChar(u'\x9c'), 0, 0);
+        shown.replace(QLatin1String("\r\n"), QString(QChar::LineSeparator));
+        for (QChar& c : shown)
+            if (c == u'\n' || c == u'\r')
+                c = QChar::LineSeparator;
+            else if (c == u'\t')
+                c = u' ';
+    }
+    if (shown.isEmpty())
+        return QFontMetricsF(font).height();
+    qreal whole = 0;
+    const TCaptionText laid(shown, font, QSizeF(width, 0), Qt::LeftToRight, &whole);
+    return whole;
+}
+
+QString TCaptionText::Fit(const QString& text, const QFont& font, qreal width, qreal height)
+{
+    if (WrappedHeight(text, font, width) <= height)
+        return text;
+    // The longest start that fits with the ellipsis: fewer characters never take more lines.
+    const QString ellipsis(QChar(0x2026));
+    qsizetype low = 0, high = text.size() - 1;
+    while (low < high) {
+        const qsizetype mid = (low + high + 1) / 2;
+        if (WrappedHeight(text.left(mid) + ellipsis, font, width) <= height)
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    // Not in the middle of a surrogate pair.
+    if (low > 0 && text[low - 1].isHighSurrogate())
+        --low;
+    return text.left(low) + ellipsis;
 }
 
 } // namespace glint

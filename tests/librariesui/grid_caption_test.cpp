@@ -1,23 +1,24 @@
 // Grid captions laid out once and drawn many times draw exactly what QPainter::drawText draws
-// for the same rectangle and flags (wrapped lines, centring, the line that reaches the bottom,
-// the clip of a text larger than its box), and measure what QFontMetrics measures.
+// for the same rectangle and text option (wrapped lines, long words broken, centring, the line
+// that reaches the bottom, the clip of a text larger than its box), and measure what the
+// painter's boundingRect measures.
 #include "libraries/ulocalgrid_caption.h"
 
 #include "support/GuiApp.h"
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QTextOption>
 #include <QtMath>
 
 #include <gtest/gtest.h>
 
 namespace glint {
 namespace {
-
-constexpr int kFlags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap;
 
 QImage Blank()
 {
@@ -62,15 +63,24 @@ TEST(GridCaption, DrawsWhatDrawTextDraws)
                 for (const QSize& box : boxes) {
                     const QRect rect(QPoint(7, 11), box);
                     ASSERT_TRUE(TCaptionText::Handles(text));
-                    const QImage expected =
-                        Picture(font, direction, [&](QPainter& p) { p.drawText(rect, kFlags, text); });
+                    QTextOption option(Qt::AlignHCenter | Qt::AlignTop);
+                    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+                    option.setTextDirection(direction);
+                    QRectF measured;
+                    const QImage expected = Picture(font, direction, [&](QPainter& p) {
+                        p.drawText(QRectF(rect), text, option);
+                        measured = p.boundingRect(QRectF(0, 0, box.width(), 0), text, option);
+                    });
                     qreal wholeHeight = 0;
                     const TCaptionText caption(text, font, QSizeF(box), direction, &wholeHeight);
-                    // The height of every line, as the font's metrics measure the wrapped text.
-                    if (direction == Qt::LeftToRight)
-                        EXPECT_EQ(qCeil(wholeHeight), QFontMetrics(font).boundingRect(QRect(0, 0, box.width(), 0),
-                                                                                      kFlags, text).height())
+                    // The height of every line, as the painter measures the wrapped text.
+                    if (direction == Qt::LeftToRight) {
+                        EXPECT_EQ(qCeil(wholeHeight), qCeil(measured.height()))
                             << text.toStdString() << " in " << box.width();
+                        EXPECT_EQ(qCeil(TCaptionText::WrappedHeight(text, font, box.width())),
+                                  qCeil(measured.height()))
+                            << text.toStdString() << " in " << box.width();
+                    }
                     // Laid out with or without the whole height, drawn twice at another place
                     // and once where drawText drew: the same pixels.
                     const TCaptionText plain(text, font, QSizeF(box), direction);
@@ -86,6 +96,35 @@ TEST(GridCaption, DrawsWhatDrawTextDraws)
                             << (kept == &plain ? "" : ", whole height");
                     }
                 }
+}
+
+TEST(GridCaption, FitKeepsTheLongestStartThatFitsWithAnEllipsis)
+{
+    test::EnsureGuiApp();
+    const QFont font = QGuiApplication::font();
+    const qreal line = QFontMetricsF(font).height();
+    const QString ellipsis(QChar(0x2026));
+    struct Row {
+        QString text;
+        int width;
+        int lines;
+    } rows[] = {
+        {QString(60, QLatin1Char('H')), 60, 2},
+        {QStringLiteral("HHHH HHHH HHHH HHHH HHHH HHHH HHHH"), 60, 2},
+        {QString(60, QLatin1Char('i')), 20, 1},
+        {QStringLiteral("two\nlines and then a great deal more text"), 80, 2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text.toStdString());
+        const qreal height = row.lines * line;
+        const QString fitted = TCaptionText::Fit(row.text, font, row.width, height);
+        ASSERT_TRUE(fitted.endsWith(ellipsis)) << fitted.toStdString();
+        const QString kept = fitted.chopped(1);
+        EXPECT_TRUE(row.text.startsWith(kept));
+        EXPECT_LE(TCaptionText::WrappedHeight(fitted, font, row.width), height);
+        EXPECT_GT(TCaptionText::WrappedHeight(row.text.left(kept.size() + 1) + ellipsis, font, row.width), height);
+    }
+    EXPECT_EQ(TCaptionText::Fit(QStringLiteral("Short"), font, 80, 2 * line), QStringLiteral("Short"));
 }
 
 TEST(GridCaption, LeavesRewrittenTextsToDrawText)

@@ -1,0 +1,179 @@
+// Files that cannot be opened as libraries are told, never shown as empty libraries: a module cut
+// short (its resources past the end of the file), text files named like libraries. A failed open
+// leaves the document tabs as they were.
+#include "libraries/ulib.h"
+
+#include "iconformats/AdvancedIcon.h"
+
+#include "iconformats/IconLibrary.h"
+#include "shell/AppException.h"
+#include "shell/Main.h"
+#include "support/Oracle.h"
+#include "support/SolidIcon.h"
+#include "LibraryWindowTest.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace glint {
+namespace {
+
+class LibraryOpenFailure : public test::LibraryWindowTest {
+protected:
+    QString Path(const QString& name) const { return dir_.filePath(name); }
+    // Opens through the main window as File > Open does, errors going to the program's handler.
+    TfmChildAbstract* Open(const QString& path)
+    {
+        TfmChildAbstract* opened = nullptr;
+        Guard([&] { opened = main->OpenDocument(path); })();
+        QCoreApplication::processEvents();
+        return opened;
+    }
+    // A DLL built by mingw with three icons of three sizes each.
+    QString BuildModule()
+    {
+        QByteArray rc;
+        const uint32_t colours[] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu};
+        for (int i = 0; i < 3; ++i) {
+            test::SolidIcon({16, 32, 48}, colours[i])->SaveToFile(Path(QStringLiteral("i%1.ico").arg(i)));
+            rc += QStringLiteral("%1 ICON \"i%2.ico\"\n").arg(i + 1).arg(i).toLatin1();
+        }
+        test::WriteWholeFile(Path("res.rc"), rc);
+        test::WriteWholeFile(Path("dll.c"), "__declspec(dllexport) int add(int a, int b) { return a + b; }\n");
+        const char* gcc = "gcc-mingw-w64-x86-64-win32";
+        EXPECT_TRUE(test::RunOracle(QStringLiteral("x86_64-w64-mingw32-windres"),
+                                    {QStringLiteral("-I"), dir_.path(), Path("res.rc"), QStringLiteral("-O"),
+                                     QStringLiteral("coff"), QStringLiteral("-o"), Path("res.o")},
+                                    gcc));
+        EXPECT_TRUE(test::RunOracle(QStringLiteral("x86_64-w64-mingw32-gcc"),
+                                    {QStringLiteral("-shared"), Path("dll.c"), Path("res.o"), QStringLiteral("-o"),
+                                     Path("whole.dll")},
+                                    gcc));
+        return Path("whole.dll");
+    }
+    // Where objdump says the module's resource section ends in the file.
+    static qint64 ResourceSectionEnd(const QString& path)
+    {
+        QByteArray out;
+        EXPECT_TRUE(test::RunOracle(QStringLiteral("x86_64-w64-mingw32-objdump"), {QStringLiteral("-h"), path},
+                                    "binutils-mingw-w64-x86-64", &out));
+        // "  N .rsrc  SIZE  VMA  LMA  FILEOFF  ALIGN"
+        for (const QByteArray& line : out.split('\n')) {
+            const QList<QByteArray> f = line.simplified().split(' ');
+            if (f.size() >= 6 && f[1] == ".rsrc")
+                return f[2].toLongLong(nullptr, 16) + f[5].toLongLong(nullptr, 16);
+        }
+        ADD_FAILURE() << "no resource section listed:\n" << out.toStdString();
+        return 0;
+    }
+    void WriteCut(const QString& from, const QString& to, qint64 size)
+    {
+        test::WriteWholeFile(to, test::ReadWholeFile(from).left(size));
+    }
+    // Three documents open, the middle one active.
+    void OpenThreeWithTheMiddleActive()
+    {
+        for (const char* name : {"a.ico", "b.ico", "c.ico"}) {
+            test::SolidIcon({32}, 0xFF808080u)->SaveToFile(Path(QString::fromLatin1(name)));
+            ASSERT_TRUE(Open(Path(QString::fromLatin1(name))));
+        }
+        ASSERT_EQ(main->GetDocumentCount(), 3);
+        main->GetDocument(1)->ShowAndActivate();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(main->ActiveChild, main->GetDocument(1));
+    }
+
+    QTemporaryDir dir_;
+};
+
+TEST_F(LibraryOpenFailure, WholeModulesOpenWithoutAWord)
+{
+    TIconLibrary icl;
+    for (int i = 0; i < 3; ++i)
+        icl.Icons.AddIcon(QStringLiteral("I%1").arg(i), test::SolidIcon({16, 32}, 0xFF00FF00u));
+    icl.Write32BitFile(Path("lib32.icl"));
+    icl.SaveToFile16(Path("lib16.icl"));
+    for (const QString& path : {BuildModule(), Path("lib32.icl"), Path("lib16.icl")}) {
+        SCOPED_TRACE(path.toStdString());
+        TfmChildAbstract* lib = Open(path);
+        ASSERT_TRUE(lib);
+        EXPECT_EQ(lib->LibraryItemCount(), 3);
+        EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+        EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    }
+}
+
+TEST_F(LibraryOpenFailure, ModuleCutShortIsToldWithItsName)
+{
+    const QString whole = BuildModule();
+    OpenThreeWithTheMiddleActive();
+    TfmChildAbstract* middle = main->GetDocument(1);
+
+    // The first 4,000 bytes: headers and code, no resources at all.
+    WriteCut(whole, Path("head.dll"), 4000);
+    EXPECT_FALSE(Open(Path("head.dll")));
+    ASSERT_EQ(errors.size(), 1) << messages.join('\n').toStdString();
+    EXPECT_TRUE(errors[0].contains(Path("head.dll"))) << errors[0].toStdString();
+    EXPECT_TRUE(errors[0].contains(QStringLiteral("resources"))) << errors[0].toStdString();
+    EXPECT_EQ(main->GetDocumentCount(), 3);
+    EXPECT_EQ(main->ActiveChild, middle);
+
+    // Cut inside the resources: what was read is shown, and the user learns it is not all.
+    errors.clear();
+    const qint64 end = ResourceSectionEnd(whole);
+    ASSERT_GT(end, 6000);
+    WriteCut(whole, Path("tail.dll"), end - 6000);
+    TfmChildAbstract* lib = Open(Path("tail.dll"));
+    ASSERT_TRUE(lib) << errors.join('\n').toStdString();
+    EXPECT_GT(lib->LibraryItemCount(), 0);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(Path("tail.dll"))) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("resources"))) << messages[0].toStdString();
+}
+
+TEST_F(LibraryOpenFailure, TextNamedLikeALibraryIsAlwaysTold)
+{
+    OpenThreeWithTheMiddleActive();
+    TfmChildAbstract* middle = main->GetDocument(1);
+    struct Row {
+        const char* name;
+        QByteArray bytes;
+    } rows[] = {
+        {"notes.icl", "Just some notes, nothing more.\n"},
+        {"empty.icl", ""},
+        {"mz.icl", "MZ is how this text begins, and it goes on long enough to fill a DOS header, "
+                   "which is sixty-four bytes or more.\n"},
+        {"short.icl", "MZ"},
+        {"notes.dll", "Not a module either.\n"},
+        {"notes.cl", "Nor a cursor library.\n"},
+    };
+    // File > Open, and File > Open Cursor Library, which takes any file into a cursor library.
+    for (bool cursors : {false, true})
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SCOPED_TRACE(cursors ? "cursor library" : "open");
+        errors.clear();
+        messages.clear();
+        const QString path = Path(QString::fromLatin1(row.name));
+        test::WriteWholeFile(path, row.bytes);
+        if (cursors) {
+            TfmChildAbstract* opened = nullptr;
+            Guard([&] { opened = main->OpenCursorLibrary(path); })();
+            QCoreApplication::processEvents();
+            EXPECT_FALSE(opened);
+        } else {
+            EXPECT_FALSE(Open(path));
+        }
+        ASSERT_EQ(errors.size() + messages.size(), 1) << (errors + messages).join('\n').toStdString();
+        const QString told = errors.isEmpty() ? messages[0] : errors[0];
+        EXPECT_TRUE(told.contains(path)) << told.toStdString();
+        EXPECT_EQ(main->GetDocumentCount(), 3);
+        EXPECT_EQ(main->ActiveChild, middle);
+    }
+}
+
+} // namespace
+} // namespace glint
