@@ -225,7 +225,7 @@ bool TfmLibBase::SaveIconLibrary()
     QString target = FileName;
     bool sixteen = false;
     if (target.isEmpty()) {
-        TFileDialogBase* dialog = dm ? dm->sdLib : nullptr;
+        TFileDialogBase* dialog = dm ? dm->sdLib.get() : nullptr;
         if (!dialog)
             return false;
         if (IsImageList) {
@@ -297,7 +297,7 @@ bool TfmLibBase::SaveIconLibrary()
 
 void TfmLibBase::SaveIconLibraryAs()
 {
-    TFileDialogBase* dialog = dm ? dm->sdLib : nullptr;
+    TFileDialogBase* dialog = dm ? dm->sdLib.get() : nullptr;
     if (!dialog)
         return;
     static const QStringList known = {QStringLiteral("icl"), QStringLiteral("nil"), QStringLiteral("il"),
@@ -349,7 +349,7 @@ bool TfmLibBase::SaveCursorLibrary()
         throw Exception(QStringLiteral("Can not update source file. Use Save As... command"));
     QString target = FileName;
     if (target.isEmpty()) {
-        TFileDialogBase* dialog = dm ? dm->sdlibc : nullptr;
+        TFileDialogBase* dialog = dm ? dm->sdlibc.get() : nullptr;
         if (!dialog || !dialog->Execute())
             return false;
         target = SaveTargetName(dialog->FileName, dialog->SelectedExt());
@@ -372,7 +372,7 @@ bool TfmLibBase::SaveCursorLibrary()
 
 void TfmLibBase::SaveCursorLibraryAs()
 {
-    TFileDialogBase* dialog = dm ? dm->sdlibc : nullptr;
+    TFileDialogBase* dialog = dm ? dm->sdlibc.get() : nullptr;
     if (!dialog)
         return;
     QString proposal = IsImageList ? WithoutExtension(FileName) : FileName;
@@ -454,7 +454,7 @@ void TfmLibBase::AddFiles()
 void TfmLibBase::OpenImageList(const QString& path)
 {
     SetModified(false);
-    TOpenIcoDialog* dialog = dm ? dm->OpenImageDialog : nullptr;
+    TOpenIcoDialog* dialog = dm ? dm->OpenImageDialog.get() : nullptr;
     QString file = path;
     for (const char* suffix : {" /Import as library", " /Import as imagelist"})
         file.replace(QString::fromLatin1(suffix), QString());

@@ -56,10 +56,10 @@ TfmChildAbstract* MakeWindow(TDocumentKind kind)
 }
 
 // Which save dialog a kind's document starts from.
-void PresetSaveDialog(TFileDialogBase* dialog, const QString& path)
+void PresetSaveDialog(TDialogSlot* dialog, const QString& path)
 {
-    if (dialog && dialog->FileName.isEmpty())
-        dialog->FileName = path;
+    if (dialog && dialog->FileName().isEmpty())
+        dialog->SetFileName(path);
 }
 
 // Runs the open of a new window; on any exception the window goes and the exception passes on.
@@ -169,7 +169,7 @@ TfmChildAbstract* TfmMain::OpenDocument(const QString& path)
         kind = kAnimatedGif;
 
     TDocumentKind windowKind = TDocumentKind::Icon;
-    TFileDialogBase* preset = dm ? dm->SaveIconDialog : nullptr;
+    TDialogSlot* preset = dm ? &dm->SaveIconDialog : nullptr;
     switch (kind) {
     case fkUnknown:
         preset = nullptr;
@@ -201,13 +201,13 @@ TfmChildAbstract* TfmMain::OpenDocument(const QString& path)
             OpenIn(window, path, kind, sub, result);
         }
         if (dm)
-            PresetSaveDialog(dm->sdLib, path);
+            PresetSaveDialog(&dm->sdLib, path);
         return ShowOpened(window, result, path, true);
     }
     case fkAnimatedCursor:
     case kAnimatedGif:
         windowKind = TDocumentKind::Animation;
-        preset = dm ? dm->SaveAnimationDialog : nullptr;
+        preset = dm ? &dm->SaveAnimationDialog : nullptr;
         break;
     case fkJpeg:
     case fkBmp:
@@ -225,7 +225,7 @@ TfmChildAbstract* TfmMain::OpenDocument(const QString& path)
     case fkRes32:
     case fkRes16:
         windowKind = TDocumentKind::IconLibrary;
-        preset = dm ? dm->sdLib : nullptr;
+        preset = dm ? &dm->sdLib : nullptr;
         break;
     case fkProject:
         windowKind = sub == 4 ? TDocumentKind::Animation : sub == 1 ? TDocumentKind::Cursor : TDocumentKind::Icon;
@@ -257,7 +257,7 @@ TfmChildAbstract* TfmMain::OpenCursorLibrary(const QString& path)
     int result = 0;
     OpenIn(window, path, kind, sub, result);
     if (dm)
-        PresetSaveDialog(dm->SaveIconDialog, path);
+        PresetSaveDialog(&dm->SaveIconDialog, path);
     return ShowOpened(window, result, path, true);
 }
 
@@ -327,10 +327,10 @@ int TfmMain::OpenCommandLine()
     if (!messages.isEmpty())
         ShowErrorList(messages, DialogRunner);
     if (!last.isEmpty() && dm) {
-        dm->OpenIconDialog->FileName = ExtractFileName(last);
+        dm->OpenIconDialog.SetFileName(ExtractFileName(last));
         const QString folder = ExtractFilePath(last);
         if (QFileInfo(folder).isDir())
-            dm->OpenIconDialog->InitialDir = folder;
+            dm->OpenIconDialog.SetInitialDir(folder);
     }
     return opened;
 }

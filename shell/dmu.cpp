@@ -77,42 +77,102 @@ QString FileOpenFilter()
         "Zip and Rar archives (*.zip;*.rar)|*.zip;*.rar|All files(*.*)|*.*");
 }
 
-Tdm::Tdm(QWidget* owner) : QObject(owner)
+TDialogSlot::~TDialogSlot()
+{
+    delete dialog_;
+}
+
+TFileDialogBase* TDialogSlot::Dialog() const
+{
+    if (!dialog_) {
+        dialog_ = make_();
+        dialog_->FileName = fileName_;
+        dialog_->InitialDir = initialDir_;
+    }
+    return dialog_;
+}
+
+void TDialogSlot::SetFileName(const QString& name)
+{
+    (dialog_ ? dialog_->FileName : fileName_) = name;
+}
+
+void TDialogSlot::SetInitialDir(const QString& folder)
+{
+    (dialog_ ? dialog_->InitialDir : initialDir_) = folder;
+}
+
+namespace {
+
+template <class T>
+T* Named(T* dialog, const char* name, const QString& filter)
+{
+    dialog->setObjectName(QLatin1String(name));
+    dialog->Filter = filter;
+    return dialog;
+}
+
+// The last file of an open dialog from the settings, as TOpenIcoDialog::LoadLastFile takes it.
+void LoadLastFile(TDialogSlot& slot, const QString& iniFile, const QString& key)
+{
+    QString fileName, folder;
+    ReadLastFile(iniFile, QStringLiteral("Last"), key, fileName, folder);
+    if (!fileName.isEmpty())
+        slot.SetFileName(fileName);
+    if (!folder.isEmpty())
+        slot.SetInitialDir(folder);
+}
+
+} // namespace
+
+Tdm::Tdm(QWidget* owner)
+    : QObject(owner),
+      sdLib([owner] {
+          auto* d = Named(new TFileDialogBase(owner, true), "sdLib", LibrarySaveFilter());
+          d->CanClose = ConfirmOverwrite;
+          return d;
+      }),
+      sdlibc([owner] {
+          auto* d = Named(new TFileDialogBase(owner, true), "sdlibc", CursorLibrarySaveFilter());
+          d->CanClose = ConfirmOverwrite;
+          return d;
+      }),
+      SaveBitmapDialog([owner] {
+          auto* d = Named(new TSaveIcoDialog(owner), "SaveBitmapDialog",
+                          QStringLiteral("Windows Bitmap (*.bmp)|*.bmp|PNG Image (*.png)|*.png"));
+          d->CanClose = ConfirmOverwrite;
+          return d;
+      }),
+      OpenImageDialog([owner] { return Named(new TOpenIcoDialog(owner), "OpenImageDialog", OpenImageFilter()); }),
+      SaveIconDialog([this, owner] {
+          auto* d = Named(new TSaveIcoDialog(owner), "SaveIconDialog", IconSaveFilter());
+          d->FilterIndex = IcoFilterIndex;
+          d->CanClose = ConfirmOverwrite;
+          return d;
+      }),
+      SaveAnimationDialog([owner] {
+          auto* d = Named(new TSaveCurDialog(owner), "SaveAnimationDialog", AnimationSaveFilter());
+          d->CanClose = ConfirmOverwrite;
+          return d;
+      }),
+      OpenIconDialog([owner] {
+          auto* d = Named(new TOpenIcoDialog(owner), "OpenIconDialog", DefaultIconDialogFilter());
+          d->MultiSelect = true;
+          d->SetGridSelectable(false);
+          return d;
+      }),
+      OpenCursorLibDialog([owner] {
+          auto* d = Named(new TOpenCurDialog(owner), "OpenCursorLibDialog", DefaultCursorDialogFilter());
+          d->MultiSelect = true;
+          d->SetGridSelectable(false);
+          return d;
+      })
 {
     dm = this;
-    cd = new QColorDialog(owner);
-    cd->setObjectName(QStringLiteral("cd"));
-    cd->setOption(QColorDialog::DontUseNativeDialog, true);
-
-    auto named = [this](auto* dialog, const char* name, const QString& filter) {
-        dialog->setObjectName(QLatin1String(name));
-        dialog->Filter = filter;
-        dialogs_.push_back(dialog);
-        return dialog;
-    };
-    sdLib = named(new TFileDialogBase(owner, true), "sdLib", LibrarySaveFilter());
-    sdlibc = named(new TFileDialogBase(owner, true), "sdlibc", CursorLibrarySaveFilter());
-    sdLib->CanClose = sdlibc->CanClose = ConfirmOverwrite;
-    SaveBitmapDialog =
-        named(new TSaveIcoDialog(owner), "SaveBitmapDialog", QStringLiteral("Windows Bitmap (*.bmp)|*.bmp|PNG Image (*.png)|*.png"));
-    OpenImageDialog = named(new TOpenIcoDialog(owner), "OpenImageDialog", OpenImageFilter());
-    SaveIconDialog = named(new TSaveIcoDialog(owner), "SaveIconDialog", IconSaveFilter());
-    SaveIconDialog->FilterIndex = IcoFilterIndex;
-    SaveAnimationDialog = named(new TSaveCurDialog(owner), "SaveAnimationDialog", AnimationSaveFilter());
-    OpenIconDialog = named(new TOpenIcoDialog(owner), "OpenIconDialog", DefaultIconDialogFilter());
-    OpenIconDialog->MultiSelect = true;
-    OpenCursorLibDialog = named(new TOpenCurDialog(owner), "OpenCursorLibDialog", DefaultCursorDialogFilter());
-    OpenCursorLibDialog->MultiSelect = true;
-    for (TFileDialogBase* save : {static_cast<TFileDialogBase*>(SaveBitmapDialog), static_cast<TFileDialogBase*>(SaveIconDialog),
-                                  static_cast<TFileDialogBase*>(SaveAnimationDialog)})
-        save->CanClose = ConfirmOverwrite;
-    OpenIconDialog->SetGridSelectable(false);
-    OpenCursorLibDialog->SetGridSelectable(false);
-
     const QString ini = GetConfigFileName();
-    OpenIconDialog->LoadLastFile(ini, QStringLiteral("Last"), QStringLiteral("Open"));
-    OpenCursorLibDialog->LoadLastFile(ini, QStringLiteral("Last"), QStringLiteral("CursorLibrary"));
-    OpenImageDialog->LoadLastFile(ini, QStringLiteral("Last"), QStringLiteral("opd"));
+    LoadLastFile(OpenIconDialog, ini, QStringLiteral("Open"));
+    LoadLastFile(OpenCursorLibDialog, ini, QStringLiteral("CursorLibrary"));
+    LoadLastFile(OpenImageDialog, ini, QStringLiteral("opd"));
 
     // The library grids draw their cell pattern into it.
     PatternBitmap.SetPixelFormat(pf24bit);
@@ -136,19 +196,22 @@ Tdm::Tdm(QWidget* owner) : QObject(owner)
 
 bool Tdm::PickColor(TColor& color)
 {
-    cd->setCurrentColor(ToQColor(color));
-    if (cd->exec() != QDialog::Accepted)
+    if (!cd_) {
+        cd_ = new QColorDialog(qobject_cast<QWidget*>(parent()));
+        cd_->setObjectName(QStringLiteral("cd"));
+        cd_->setOption(QColorDialog::DontUseNativeDialog, true);
+    }
+    cd_->setCurrentColor(ToQColor(color));
+    if (cd_->exec() != QDialog::Accepted)
         return false;
-    const QColor q = cd->currentColor();
+    const QColor q = cd_->currentColor();
     color = FromQColor(q);
     return true;
 }
 
 Tdm::~Tdm()
 {
-    for (TFileDialogBase* dialog : dialogs_)
-        delete dialog;
-    delete cd;
+    delete cd_;
     AskHotSpotQuestion = {};
     IconPropsSaveDialog = {};
     ImportColorDialog = {};
@@ -158,9 +221,9 @@ Tdm::~Tdm()
 
 void Tdm::SaveSettings(TGeneralSettings& settings) const
 {
-    settings.LastOpen = OpenIconDialog->FileName;
-    settings.LastCursorLibrary = OpenCursorLibDialog->FileName;
-    settings.LastOpenImage = OpenImageDialog->FileName;
+    settings.LastOpen = OpenIconDialog.FileName();
+    settings.LastCursorLibrary = OpenCursorLibDialog.FileName();
+    settings.LastOpenImage = OpenImageDialog.FileName();
 }
 
 } // namespace glint

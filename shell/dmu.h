@@ -6,6 +6,7 @@
 
 #include <QObject>
 
+#include <functional>
 #include <vector>
 
 class QColorDialog;
@@ -23,21 +24,55 @@ QString LibrarySaveFilter();
 QString CursorLibrarySaveFilter();
 QString FileOpenFilter();
 
+// A dialog of the module, built on its first use: a file dialog takes longer to build than the
+// whole main window, and a run uses few of them. The file name and folder it is to start with
+// (the settings' last files, the file just opened) wait here until then.
+class TDialogSlot {
+public:
+    explicit TDialogSlot(std::function<TFileDialogBase*()> make) : make_(std::move(make)) {}
+    TDialogSlot(const TDialogSlot&) = delete;
+    TDialogSlot& operator=(const TDialogSlot&) = delete;
+    ~TDialogSlot();
+    // The dialog's file name, without building it.
+    QString FileName() const { return dialog_ ? dialog_->FileName : fileName_; }
+    void SetFileName(const QString& name);
+    void SetInitialDir(const QString& folder);
+    bool Built() const { return dialog_ != nullptr; }
+
+protected:
+    TFileDialogBase* Dialog() const;
+
+private:
+    std::function<TFileDialogBase*()> make_;
+    mutable TFileDialogBase* dialog_ = nullptr;
+    QString fileName_, initialDir_;
+};
+
+// The slot used as the dialog itself.
+template <class T>
+class TDialogOf : public TDialogSlot {
+public:
+    using TDialogSlot::TDialogSlot;
+    T* get() const { return static_cast<T*>(Dialog()); }
+    T* operator->() const { return get(); }
+    T& operator*() const { return *get(); }
+    operator T*() const { return get(); }
+};
+
 class Tdm : public QObject {
     Q_OBJECT
 public:
     explicit Tdm(QWidget* owner);
     ~Tdm() override;
 
-    QColorDialog* cd = nullptr;
-    TFileDialogBase* sdLib = nullptr;
-    TFileDialogBase* sdlibc = nullptr;
-    TSaveIcoDialog* SaveBitmapDialog = nullptr;
-    TOpenIcoDialog* OpenImageDialog = nullptr;
-    TSaveIcoDialog* SaveIconDialog = nullptr;
-    TSaveCurDialog* SaveAnimationDialog = nullptr;
-    TOpenIcoDialog* OpenIconDialog = nullptr;
-    TOpenCurDialog* OpenCursorLibDialog = nullptr;
+    TDialogOf<TFileDialogBase> sdLib;
+    TDialogOf<TFileDialogBase> sdlibc;
+    TDialogOf<TSaveIcoDialog> SaveBitmapDialog;
+    TDialogOf<TOpenIcoDialog> OpenImageDialog;
+    TDialogOf<TSaveIcoDialog> SaveIconDialog;
+    TDialogOf<TSaveCurDialog> SaveAnimationDialog;
+    TDialogOf<TOpenIcoDialog> OpenIconDialog;
+    TDialogOf<TOpenCurDialog> OpenCursorLibDialog;
     // 1-based entries of the icon type list.
     int IcoFilterIndex = 2;
     int CurFilterIndex = 6;
@@ -46,13 +81,13 @@ public:
 
     // Answers the hot-spot question of cursor saves (tests).
     TDialogRunner HotSpotRunner;
-    // The shared colour dialog `cd`, started at color; false on Cancel.
+    // The shared colour dialog, started at color; false on Cancel.
     bool PickColor(TColor& color);
     // The open dialogs' current files go back into the settings' "Last" keys.
     void SaveSettings(TGeneralSettings& settings) const;
 
 private:
-    std::vector<TFileDialogBase*> dialogs_;
+    QColorDialog* cd_ = nullptr;
 };
 extern Tdm* dm;
 

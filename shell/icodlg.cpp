@@ -326,7 +326,8 @@ void TOpenIcoDialog::SetGridSelectable(bool value)
     Grid->viewport()->update();
 }
 
-void TOpenIcoDialog::LoadLastFile(const QString& iniFile, const QString& section, const QString& key)
+void ReadLastFile(const QString& iniFile, const QString& section, const QString& key, QString& fileName,
+                  QString& initialDir)
 {
     TMemIniFile ini(iniFile);
     const QString last = ini.ReadString(section, key, QString());
@@ -334,9 +335,14 @@ void TOpenIcoDialog::LoadLastFile(const QString& iniFile, const QString& section
         return;
     const QFileInfo info(last);
     if (info.isFile() && info.isReadable())
-        FileName = last;
+        fileName = last;
     else
-        InitialDir = FindExistingFolder(last);
+        initialDir = FindExistingFolder(last);
+}
+
+void TOpenIcoDialog::LoadLastFile(const QString& iniFile, const QString& section, const QString& key)
+{
+    ReadLastFile(iniFile, section, key, FileName, InitialDir);
 }
 
 void TOpenIcoDialog::PrepareRun()

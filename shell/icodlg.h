@@ -156,6 +156,11 @@ public:
     explicit TSaveCurDialog(QWidget* owner = nullptr) : TOpenCurDialog(owner, true) {}
 };
 
+// The last file of an open dialog from the ini file's section and key: the file when it is still
+// readable, else the nearest folder of it that exists (each left alone when not found).
+void ReadLastFile(const QString& iniFile, const QString& section, const QString& key, QString& fileName,
+                  QString& initialDir);
+
 // The default type lists of the icon and cursor dialogs.
 QString DefaultIconDialogFilter();
 QString DefaultCursorDialogFilter();

@@ -1,6 +1,7 @@
 // The program: start-up alone.
 #include "canvas/apalopd.h"
 #include "editors/uIcon.h"
+#include "iconformats/AdvancedIcon.h"
 #include "libraries/ulib.h"
 #include "canvas/palview.h"
 #include "libraries/iconcollection.h"
@@ -11,7 +12,55 @@
 #include "shell/gridmenu.h"
 #include "wincustom/ucicons.h"
 
+#include <QEvent>
 #include <QStringList>
+#include <QWindow>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// Start-up measurement hook (GLINT_REPORT_SHOWN set): once the main window has painted a frame
+// with a document open, prints "shown images=N sizes=WxH,..." of the first document's images
+// and quits, so that a benchmark can time launch to first useful frame from outside.
+class TShownReporter : public QObject {
+public:
+    explicit TShownReporter(glint::TfmMain* main) : QObject(main), main_(main) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // The update request paints the whole window; the report runs after it returns.
+        if (!queued_ && event->type() == QEvent::UpdateRequest &&
+            (watched == main_ || watched == main_->windowHandle()) && main_->GetDocumentCount() > 0) {
+            queued_ = true;
+            QMetaObject::invokeMethod(this, [this] { Report(); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    void Report()
+    {
+        QString sizes;
+        int count = 0;
+        if (auto* editor = dynamic_cast<glint::TfmIconOrAni*>(main_->GetDocument(0))) {
+            const glint::TSubIconList& images = editor->Icon().Images();
+            count = images.Count();
+            for (int i = 0; i < count; ++i)
+                sizes += QStringLiteral("%1%2x%3").arg(i ? "," : "").arg(images[i]->GetWidth()).arg(images[i]->GetHeight());
+        }
+        std::printf("shown images=%d sizes=%s\n", count, qPrintable(sizes));
+        std::fflush(stdout);
+        // No settings written, no close question: the process only measured its start.
+        std::_Exit(0);
+    }
+
+    glint::TfmMain* main_;
+    bool queued_ = false;
+};
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -35,6 +84,8 @@ int main(int argc, char** argv)
     main->setAttribute(Qt::WA_DeleteOnClose);
     main->CommandLine = arguments;
     glint::CreateGridMenu();
+    if (qEnvironmentVariableIsSet("GLINT_REPORT_SHOWN"))
+        app.installEventFilter(new TShownReporter(main));
     main->show();
     return app.exec();
 }

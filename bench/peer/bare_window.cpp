@@ -1,0 +1,109 @@
+// The start-up benchmark's peer: a bare Qt widgets window of the same kind as our main window
+// (menu bar, toolbar, status bar) showing every image of the icon given through Qt's reader.
+// Once it has painted its first frame it prints "shown images=N sizes=WxH,..." and quits, as the
+// program does under GLINT_REPORT_SHOWN.
+#include <QApplication>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QPixmap>
+#include <QScrollArea>
+#include <QStatusBar>
+#include <QStyle>
+#include <QToolBar>
+#include <QWindow>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+class TShownReporter : public QObject {
+public:
+    TShownReporter(QMainWindow* main, QString text) : QObject(main), main_(main), text_(std::move(text)) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!queued_ && event->type() == QEvent::UpdateRequest &&
+            (watched == main_ || watched == main_->windowHandle())) {
+            queued_ = true;
+            QMetaObject::invokeMethod(this, [this] {
+                std::printf("shown %s\n", qPrintable(text_));
+                std::fflush(stdout);
+                std::_Exit(0);
+            }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    QMainWindow* main_;
+    QString text_;
+    bool queued_ = false;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QMainWindow window;
+    window.setWindowTitle(QStringLiteral("Bare window"));
+    QStyle* style = app.style();
+    const struct {
+        const char* title;
+        const char* items[6];
+    } menus[] = {
+        {"&File", {"&New", "&Open...", "&Save", "Save &As...", "E&xit", nullptr}},
+        {"&Edit", {"&Undo", "&Redo", "Cu&t", "&Copy", "&Paste", nullptr}},
+        {"&View", {"Zoom &In", "Zoom &Out", "&Grid", nullptr}},
+        {"&Image", {"&New Image...", "&Delete Image", nullptr}},
+        {"&Help", {"&About", nullptr}},
+    };
+    QToolBar* bar = window.addToolBar(QStringLiteral("Standard"));
+    const QStyle::StandardPixmap glyphs[] = {QStyle::SP_FileIcon, QStyle::SP_DialogOpenButton,
+                                             QStyle::SP_DialogSaveButton, QStyle::SP_ArrowBack,
+                                             QStyle::SP_ArrowForward};
+    int glyph = 0;
+    for (const auto& m : menus) {
+        QMenu* menu = window.menuBar()->addMenu(QString::fromLatin1(m.title));
+        for (const char* const* item = m.items; *item; ++item) {
+            QAction* action = menu->addAction(QString::fromLatin1(*item));
+            if (glyph < int(std::size(glyphs))) {
+                action->setIcon(style->standardIcon(glyphs[glyph++]));
+                bar->addAction(action);
+            }
+        }
+    }
+
+    // Every image of the icon, as Qt's reader gives them.
+    auto* strip = new QWidget;
+    auto* row = new QHBoxLayout(strip);
+    QString sizes;
+    int count = 0;
+    const QStringList files = app.arguments().mid(1);
+    if (!files.isEmpty()) {
+        QImageReader reader(files.first());
+        for (int i = 0; i < reader.imageCount() && reader.jumpToImage(i); ++i) {
+            const QImage image = reader.read();
+            if (image.isNull())
+                break;
+            auto* label = new QLabel;
+            label->setPixmap(QPixmap::fromImage(image));
+            row->addWidget(label);
+            sizes += QStringLiteral("%1%2x%3").arg(count ? "," : "").arg(image.width()).arg(image.height());
+            ++count;
+        }
+    }
+    auto* scroll = new QScrollArea;
+    scroll->setWidget(strip);
+    window.setCentralWidget(scroll);
+    window.statusBar()->showMessage(files.value(0));
+    window.resize(800, 600);
+    app.installEventFilter(new TShownReporter(&window, QStringLiteral("images=%1 sizes=%2").arg(count).arg(sizes)));
+    window.show();
+    return app.exec();
+}

@@ -1,0 +1,165 @@
+// Start-up to the first frame: the program (offscreen platform, the ten-image icon of
+// bench/ten_icon.h on its command line, GLINT_REPORT_SHOWN set) beside a bare Qt widgets window
+// (bench/peer/bare_window.cpp: menu bar, toolbar, the same icon's images through Qt's reader)
+// started the same way, alternately, each timed from launch until it reports its window painted
+// with the icon shown. Before timing, both must report the same images. Counters: the median
+// milliseconds of each side and their ratio (goal: at most 1.5).
+#include "bench/smoke.h"
+#include "bench/support/run.h"
+#include "bench/ten_icon.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+using namespace glint;
+
+namespace {
+
+struct TSetup {
+    QTemporaryDir dir;
+    QString icon;
+    std::vector<std::string> env;
+};
+
+// The icon file and a home of the children's own (both sides start from the same empty one).
+TSetup& Setup()
+{
+    static TSetup s = [] {
+        TSetup t;
+        t.icon = t.dir.filePath(QStringLiteral("ten.ico"));
+        QFile file(t.icon);
+        if (file.open(QIODevice::WriteOnly)) file.write(bench::TenImageIcon());
+        const QString home = t.dir.filePath(QStringLiteral("home"));
+        for (const char* sub : {"config", "data", "cache"}) QDir().mkpath(home + u'/' + QLatin1String(sub));
+        for (char** e = environ; *e; ++e) {
+            const std::string entry = *e;
+            const std::string key = entry.substr(0, entry.find('='));
+            if (key != "HOME" && key.rfind("XDG_", 0) != 0 && key != "QT_QPA_PLATFORM" && key != "GLINT_BENCH_SMOKE")
+                t.env.push_back(entry);
+        }
+        const std::string h = QFile::encodeName(home).toStdString();
+        t.env.push_back("HOME=" + h);
+        t.env.push_back("XDG_CONFIG_HOME=" + h + "/config");
+        t.env.push_back("XDG_DATA_HOME=" + h + "/data");
+        t.env.push_back("XDG_CACHE_HOME=" + h + "/cache");
+        t.env.push_back("QT_QPA_PLATFORM=offscreen");
+        t.env.push_back("GLINT_REPORT_SHOWN=1");
+        return t;
+    }();
+    return s;
+}
+
+struct TRun {
+    bool ok = false;
+    double ms = 0;
+    std::string line; // what the side reported, without "shown "
+};
+
+// Starts program with the icon, reads its first line; the time from the spawn to that line.
+// A side that says nothing within a minute is killed (only a hung run ends there).
+TRun Launch(const char* program)
+{
+    TSetup& s = Setup();
+    TRun run;
+    int out[2];
+    if (pipe(out) != 0) return run;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const std::string icon = QFile::encodeName(s.icon).toStdString();
+    std::vector<char*> argv{const_cast<char*>(program), const_cast<char*>(icon.c_str()), nullptr};
+    std::vector<char*> envp;
+    for (std::string& e : s.env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_t pid = 0;
+    const auto start = std::chrono::steady_clock::now();
+    const int spawned = posix_spawn(&pid, program, &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    if (spawned != 0) {
+        close(out[0]);
+        return run;
+    }
+    std::string text;
+    for (;;) {
+        pollfd p{out[0], POLLIN, 0};
+        if (poll(&p, 1, 60000) <= 0) break;
+        char buffer[512];
+        const ssize_t n = read(out[0], buffer, sizeof buffer);
+        if (n <= 0) break;
+        text.append(buffer, size_t(n));
+        if (text.find('\n') != std::string::npos) {
+            run.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            break;
+        }
+    }
+    close(out[0]);
+    if (text.find('\n') == std::string::npos) kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    text = text.substr(0, text.find('\n'));
+    run.ok = text.rfind("shown ", 0) == 0;
+    run.line = run.ok ? text.substr(6) : text;
+    return run;
+}
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+void BM_StartupOursVsBareQt(benchmark::State& state)
+{
+    {
+        // The first runs also settle the children's home and the file caches.
+        const TRun ours = Launch(GLINT_PROGRAM), bare = Launch(GLINT_STARTUP_PEER);
+        if (!ours.ok) return state.SkipWithError(("the program did not report its window: " + ours.line).c_str());
+        if (!bare.ok) return state.SkipWithError(("the bare window did not report: " + bare.line).c_str());
+        if (ours.line != bare.line || ours.line.find("images=10 ") != 0)
+            return state.SkipWithError(("the sides showed different images: " + ours.line + " against " + bare.line).c_str());
+    }
+    std::vector<double> mine, theirs;
+    bool oursFirst = true;
+    for (auto _ : state) {
+        // Alternating which side goes first keeps a drift of the machine's load off the ratio.
+        for (int k = 0; k < 2; ++k) {
+            const bool ourTurn = (k == 0) == oursFirst;
+            const TRun r = Launch(ourTurn ? GLINT_PROGRAM : GLINT_STARTUP_PEER);
+            if (!r.ok) return state.SkipWithError(ourTurn ? "the program did not report its window" : "the bare window did not report");
+            (ourTurn ? mine : theirs).push_back(r.ms);
+        }
+        oursFirst = !oursFirst;
+    }
+    const double a = Median(mine), b = Median(theirs);
+    state.counters["ours_ms"] = a;
+    state.counters["bare_qt_ms"] = b;
+    state.counters["ours/bare"] = b > 0 ? a / b : 0;
+}
+BENCHMARK(BM_StartupOursVsBareQt)->Unit(benchmark::kMillisecond)->Iterations(glint::bench::Iters(15));
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    return glint::bench::RunBenchmarks(argc, argv);
+}
