@@ -6,7 +6,7 @@
 #include "iconformats/CursorLibrary.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/agrfile.h"
-#include "libraries/iconcollection.h"
+#include "iconformats/iconcollection.h"
 #include "libraries/ulib_save.h"
 #include "libraries/ulocalgrid.h"
 #include "platform/Exception.h"

@@ -3,7 +3,6 @@
 #include "editors/uIcon.h"
 #include "libraries/ulib.h"
 #include "canvas/palview.h"
-#include "libraries/iconcollection.h"
 #include "platform/Heap.h"
 #include "shell/AppException.h"
 #include "shell/Main.h"
@@ -30,7 +29,6 @@ int main(int argc, char** argv)
     glint::RegisterLibraries();
     glint::RegisterPalettePanel();
     glint::RegisterCustomizeWindowsIcons();
-    glint::RegisterStyleCollectionReader();
     auto* main = new glint::TfmMain;
     main->setAttribute(Qt::WA_DeleteOnClose);
     main->CommandLine = arguments;
