@@ -540,6 +540,7 @@ void RegisterLibraries()
     DocumentMakers.ForKind(TDocumentKind::IconLibrary) = [] { return new TfmLib; };
     DocumentMakers.ForKind(TDocumentKind::CursorLibrary) = [] { return new TfmCLib; };
     DocumentMakers.NewImageListWindow = NewImageListWindow;
+    RegisterLibraryCommands(DocumentMakers.Commands);
 }
 
 } // namespace glint

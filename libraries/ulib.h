@@ -138,17 +138,18 @@ public:
     // ---- TLibraryView ----
     int SelectedCount() const override;
     bool HasCurrentItem() const override;
-    void NewItem() override;
-    void EditItem() override;
-    void RenameItems() override;
-    void DuplicateItem() override;
-    void ConvertItems() override;
-    void ChangeCanvasSize() override;
-    void ShowItemProperties() override;
-    void CorrectNames(bool ask) override;
-    void CombineItems() override;
-    void SplitItems() override;
-    void SortItems(int kind) override;
+    // Library menu commands here and below (without override) are registered in ulib_menu.cpp.
+    void NewItem();
+    void EditItem();
+    void RenameItems();
+    void DuplicateItem();
+    void ConvertItems();
+    void ChangeCanvasSize();
+    void ShowItemProperties();
+    void CorrectNames(bool ask);
+    void CombineItems();
+    void SplitItems();
+    void SortItems(int kind);
     void RotateItems(int angle) override;
     void RotateItemsArbitrary() override;
     void FlipItems(int direction) override;
@@ -207,19 +208,19 @@ public:
     }
     bool CanErase() override;
     void InvertSelection() override;
-    void DeleteDuplicates() override;
+    void DeleteDuplicates();
     void AddSelectedItemsFrom(TfmChildAbstract* source) override;
     void AddDraggedImage() override;
-    void LocateByName() override;
-    void LocateBySource() override;
+    void LocateByName();
+    void LocateBySource();
     void FindNext(const QString& text, int tag, bool matchCase, bool wholeWord) override;
     // The busy cursor and a cleared stop flag around a short command.
     void BeginBusy();
     void EndBusy();
     // Searches and dropped files (ulib_search.cpp).
-    void ScanFolder() override;
-    void ScanComputer() override;
-    void FindAssociatedIcons() override;
+    void ScanFolder();
+    void ScanComputer();
+    void FindAssociatedIcons();
     void AddDroppedFiles(const QStringList& paths, QStringList& errors) override;
     // Find on Entire Computer over the drives of a mount table (ScanComputer: this system's).
     void ScanDrivesOf(const std::vector<TMountEntry>& drives);
@@ -311,8 +312,8 @@ public:
     TDialogRunner Export16BitRunner;
 
     // ---- internet icon search (ulib_web.cpp) ----
-    void FindOnInternet() override;
-    void ScanInternetAddress() override;
+    void FindOnInternet();
+    void ScanInternetAddress();
 
 protected:
     void hideEvent(QHideEvent* event) override;
@@ -343,7 +344,9 @@ public:
     TfmCLib() : TfmLibBase(TDocumentKind::CursorLibrary) {}
 };
 
-// Fills the main window's document makers with the two library windows.
+// Fills the main window's document makers with the two library windows and their commands.
 void RegisterLibraries();
+// The Library menu's commands of the two library windows (ulib_menu.cpp).
+void RegisterLibraryCommands(TDocumentCommands& commands);
 
 } // namespace glint

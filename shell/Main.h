@@ -226,7 +226,9 @@ private:
     void ApplyMenuImages();
     void BindOpenCommands();
     void BindEditCommands();
-    void BindLibraryCommands();
+    void BindDocumentCommands();
+    void ApplyDocumentCommandStates();
+    void RunDocumentCommand(const QString& name);
     void BindEffectCommands();
     void BindFileCommands();
     void BindToolCommands();

@@ -109,7 +109,8 @@ void TfmMain::UpdateEditCommands()
         if (!action)
             return std::pair<QString, QString>();
         return std::pair(action->text(), action->toolTip() + QLatin1Char('|') + action->statusTip());
-    }));
+    }));    // Last: what the active document does not register is disabled whatever the rules above say.
+    ApplyDocumentCommandStates();
 }
 
 void TfmMain::ApplyCommandStates(const std::vector<TCommandState>& states)

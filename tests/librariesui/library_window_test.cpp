@@ -27,6 +27,7 @@
 #include "LibraryWindowTest.h"
 
 #include <QAction>
+#include <QMenu>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -41,6 +42,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace glint {
 namespace {
@@ -553,6 +556,40 @@ TEST_F(LibraryWindow, MouseSelectsAndDragReorders)
     EXPECT_EQ(Selected(*lib), (std::vector<int>{2, 3}));
     QTest::keyClick(&grid, Qt::Key_A);
     EXPECT_EQ(Selected(*lib), (std::vector<int>{2, 3}));
+}
+
+TEST_F(LibraryWindow, EveryLibraryMenuCommandIsRegisteredAndIconOnlyOnesOffInACursorLibrary)
+{
+    // Each command of the Library menu and its sub-menus does something in an icon library.
+    QStringList names;
+    std::function<void(QMenu*)> walk = [&](QMenu* menu) {
+        for (QAction* action : menu->actions()) {
+            if (action->menu())
+                walk(action->menu());
+            else if (!action->isSeparator() && !action->objectName().isEmpty())
+                names << action->objectName();
+        }
+    };
+    walk(main->Menu(QStringLiteral("mnLib")));
+    ASSERT_GT(names.size(), 20);
+    for (const QString& name : names)
+        EXPECT_TRUE(DocumentMakers.Commands.Find(TDocumentKind::IconLibrary, name)) << name.toStdString();
+
+    const QStringList iconOnly = {QStringLiteral("mnLibAddAssotiated"), QStringLiteral("aLibFindInet"),
+                                  QStringLiteral("alibDownload")};
+    TfmLibBase* lib = Open(QStringLiteral("lib.icl"));
+    ASSERT_TRUE(lib);
+    main->Action(QStringLiteral("aFileNewCursorLib"))->trigger();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(main->ActiveChild->Kind(), TDocumentKind::CursorLibrary);
+    Idle();
+    for (const QString& name : iconOnly)
+        EXPECT_FALSE(main->Action(name)->isEnabled()) << name.toStdString();
+    EXPECT_TRUE(main->Action(QStringLiteral("aLibScanFolder"))->isEnabled());
+    lib->ShowAndActivate();
+    Idle();
+    for (const QString& name : iconOnly)
+        EXPECT_TRUE(main->Action(name)->isEnabled()) << name.toStdString();
 }
 
 TEST_F(LibraryWindow, NewItemWithAndWithoutEditing)

@@ -104,25 +104,25 @@ public:
     bool Current = false;
     int SelectedCount() const override { return Selected; }
     bool HasCurrentItem() const override { return Current; }
-    void ScanFolder() override { L("ScanFolder"); }
-    void ScanComputer() override { L("ScanComputer"); }
-    void FindAssociatedIcons() override { L("FindAssociatedIcons"); }
-    void FindOnInternet() override { L("FindOnInternet"); }
-    void ScanInternetAddress() override { L("ScanInternetAddress"); }
-    void NewItem() override { L("NewItem"); }
-    void EditItem() override { L("EditItem"); }
-    void RenameItems() override { L("RenameItems"); }
-    void DuplicateItem() override { L("DuplicateItem"); }
-    void ConvertItems() override { L("ConvertItems"); }
-    void ChangeCanvasSize() override { L("ChangeCanvasSize"); }
-    void ShowItemProperties() override { L("ShowItemProperties"); }
-    void DeleteDuplicates() override { L("DeleteDuplicates"); }
-    void CorrectNames(bool all) override { L(all ? "CorrectNames(true)" : "CorrectNames(false)"); }
-    void CombineItems() override { L("CombineItems"); }
-    void SplitItems() override { L("SplitItems"); }
-    void SortItems(int kind) override { L(qPrintable(QStringLiteral("SortItems(%1)").arg(kind))); }
-    void LocateByName() override { L("LocateByName"); }
-    void LocateBySource() override { L("LocateBySource"); }
+    void ScanFolder() { L("ScanFolder"); }
+    void ScanComputer() { L("ScanComputer"); }
+    void FindAssociatedIcons() { L("FindAssociatedIcons"); }
+    void FindOnInternet() { L("FindOnInternet"); }
+    void ScanInternetAddress() { L("ScanInternetAddress"); }
+    void NewItem() { L("NewItem"); }
+    void EditItem() { L("EditItem"); }
+    void RenameItems() { L("RenameItems"); }
+    void DuplicateItem() { L("DuplicateItem"); }
+    void ConvertItems() { L("ConvertItems"); }
+    void ChangeCanvasSize() { L("ChangeCanvasSize"); }
+    void ShowItemProperties() { L("ShowItemProperties"); }
+    void DeleteDuplicates() { L("DeleteDuplicates"); }
+    void CorrectNames(bool all) { L(all ? "CorrectNames(true)" : "CorrectNames(false)"); }
+    void CombineItems() { L("CombineItems"); }
+    void SplitItems() { L("SplitItems"); }
+    void SortItems(int kind) { L(qPrintable(QStringLiteral("SortItems(%1)").arg(kind))); }
+    void LocateByName() { L("LocateByName"); }
+    void LocateBySource() { L("LocateBySource"); }
     void FindNext(const QString& text, int tag, bool matchCase, bool wholeWord) override
     {
         L(qPrintable(QStringLiteral("FindNext(%1,%2,%3%4)").arg(text).arg(tag).arg(int(matchCase)).arg(int(wholeWord))));
@@ -213,8 +213,57 @@ private:
     QStringList* log_;
 };
 
+// The Library menu as the stand-in's library registers it: the icon libraries' own commands on
+// icon libraries alone, the rest on both kinds.
+struct TLibraryCommandRow {
+    const char* action;
+    const char* lib;   // what the library reports
+    bool cursorLibToo; // a cursor library registers it too
+};
+const TLibraryCommandRow kLibraryCommands[] = {
+    {"aLibScanFolder", "ScanFolder", true},
+    {"aLibScanComputer", "ScanComputer", true},
+    {"mnLibAddAssotiated", "FindAssociatedIcons", false},
+    {"aLibFindInet", "FindOnInternet", false},
+    {"alibDownload", "ScanInternetAddress", false},
+    {"aLibNewIcon", "NewItem", true},
+    {"aLibEditIcon", "EditItem", true},
+    {"aLibRename", "RenameItems", true},
+    {"aLibCreateCopy", "DuplicateItem", true},
+    {"aLibConvert", "ConvertItems", true},
+    {"aLibCanvasSize", "ChangeCanvasSize", true},
+    {"mnLibIconProps", "ShowItemProperties", true},
+    {"mnLibDeleteDups", "DeleteDuplicates", true},
+    {"mnLibCorrectNames", "CorrectNames(true)", true},
+    {"mnLibCombineIcons", "CombineItems", true},
+    {"mnLibSplitIcon", "SplitItems", true},
+    {"mnLibLocatebyName", "LocateByName", true},
+    {"mnLibLocateBySource", "LocateBySource", true},
+    {"mnLibSortName", "SortItems(2)", true},
+    {"mnLibSortNameAsNumber", "SortItems(3)", true},
+    {"mnLibSortCount", "SortItems(4)", true},
+    {"mnLibSortSize", "SortItems(5)", true},
+    {"mnLibSortColors", "SortItems(6)", true},
+    {"mnLibSortSource", "SortItems(7)", true},
+    {"mnLibSortBack", "SortItems(1)", true},
+};
+
 class EditRouting : public test::MainWindowTest {
 protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        for (const TLibraryCommandRow& row : kLibraryCommands) {
+            const QString what = QLatin1String(row.lib);
+            auto kinds = row.cursorLibToo
+                             ? std::initializer_list<TDocumentKind>{TDocumentKind::IconLibrary, TDocumentKind::CursorLibrary}
+                             : std::initializer_list<TDocumentKind>{TDocumentKind::IconLibrary};
+            DocumentMakers.Commands.Add(QLatin1String(row.action), kinds,
+                                        TDocumentCommands::On<TRecordingDocument>([this, what](TRecordingDocument& d) {
+                                            log << d.objectName() + QLatin1Char(':') + what;
+                                        }));
+        }
+    }
     TEditDocument* Open(TDocumentKind kind)
     {
         auto* d = new TEditDocument(kind, &log);
@@ -382,37 +431,6 @@ TEST_F(EditRouting, KeysWithTheFocusInATextField)
 
 TEST_F(EditRouting, LibraryCommandsReachTheActiveLibrary)
 {
-    struct Row {
-        const char* action;
-        const char* lib;  // what an icon library reports ("" nothing)
-        bool cursorLibToo; // a cursor library reaches the same operation
-    } rows[] = {
-        {"aLibScanFolder", "ScanFolder", true},
-        {"aLibScanComputer", "ScanComputer", true},
-        {"mnLibAddAssotiated", "FindAssociatedIcons", false},
-        {"aLibFindInet", "FindOnInternet", false},
-        {"alibDownload", "ScanInternetAddress", false},
-        {"aLibNewIcon", "NewItem", true},
-        {"aLibEditIcon", "EditItem", true},
-        {"aLibRename", "RenameItems", true},
-        {"aLibCreateCopy", "DuplicateItem", true},
-        {"aLibConvert", "ConvertItems", true},
-        {"aLibCanvasSize", "ChangeCanvasSize", true},
-        {"mnLibIconProps", "ShowItemProperties", true},
-        {"mnLibDeleteDups", "DeleteDuplicates", true},
-        {"mnLibCorrectNames", "CorrectNames(true)", true},
-        {"mnLibCombineIcons", "CombineItems", true},
-        {"mnLibSplitIcon", "SplitItems", true},
-        {"mnLibLocatebyName", "LocateByName", true},
-        {"mnLibLocateBySource", "LocateBySource", true},
-        {"mnLibSortName", "SortItems(2)", true},
-        {"mnLibSortNameAsNumber", "SortItems(3)", true},
-        {"mnLibSortCount", "SortItems(4)", true},
-        {"mnLibSortSize", "SortItems(5)", true},
-        {"mnLibSortColors", "SortItems(6)", true},
-        {"mnLibSortSource", "SortItems(7)", true},
-        {"mnLibSortBack", "SortItems(1)", true},
-    };
     for (int k = -1; k < kDocumentKindCount; ++k) {
         for (int i = main->GetDocumentCount() - 1; i >= 0; --i)
             delete main->GetDocument(i);
@@ -421,14 +439,47 @@ TEST_F(EditRouting, LibraryCommandsReachTheActiveLibrary)
             doc->library_.Selected = 2;
             doc->library_.Current = true;
         }
-        for (const Row& row : rows) {
+        for (const TLibraryCommandRow& row : kLibraryCommands) {
             SCOPED_TRACE(std::string(row.action) + " kind " + std::to_string(k));
             QString expected;
-            if (k == int(TDocumentKind::IconLibrary) || (k == int(TDocumentKind::CursorLibrary) && row.cursorLibToo))
+            const bool registered =
+                k == int(TDocumentKind::IconLibrary) || (k == int(TDocumentKind::CursorLibrary) && row.cursorLibToo);
+            if (registered)
                 expected = doc->objectName() + QLatin1Char(':') + QLatin1String(row.lib);
             EXPECT_EQ(Run(row.action), expected);
+            // What the document does not register stays disabled, whatever the counts say.
+            EXPECT_EQ(main->Action(QLatin1String(row.action))->isEnabled(), registered);
         }
     }
+}
+
+TEST_F(EditRouting, RegisteredCommandDecidesEnabledAndCheckedForItsDocument)
+{
+    bool enabled = false, checked = true;
+    // A check item of the icon editors only, enabled and checked by the document.
+    TDocumentCommand command = TDocumentCommands::On<TRecordingDocument>([this](TRecordingDocument& d) {
+        log << d.objectName() + QStringLiteral(":Exact");
+    });
+    command.Enabled = [&](TfmChildAbstract&) { return enabled; };
+    command.Checked = [&](TfmChildAbstract&) { return checked; };
+    DocumentMakers.Commands.Add(QStringLiteral("aDisplayIconExact"), {TDocumentKind::Icon}, command);
+    QAction* exact = main->Action(QStringLiteral("aDisplayIconExact"));
+    auto* icon = Open(TDocumentKind::Icon);
+    main->UpdateUIOnIdle();
+    EXPECT_FALSE(exact->isEnabled());
+    EXPECT_TRUE(exact->isChecked());
+    EXPECT_EQ(Run("aDisplayIconExact"), QString());
+    enabled = true;
+    checked = false;
+    main->UpdateUIOnIdle();
+    EXPECT_TRUE(exact->isEnabled());
+    EXPECT_FALSE(exact->isChecked());
+    EXPECT_EQ(Run("aDisplayIconExact"), icon->objectName() + QStringLiteral(":Exact"));
+    // A cursor editor registers no such command.
+    Open(TDocumentKind::Cursor);
+    main->UpdateUIOnIdle();
+    EXPECT_FALSE(exact->isEnabled());
+    EXPECT_EQ(Run("aDisplayIconExact"), QString());
 }
 
 TEST_F(EditRouting, LibraryStatesOfACursorLibraryWithNothingSelected)

@@ -42,22 +42,6 @@ public:
     TColor Background = 0;
     int SelectedCount() const override { return 0; }
     bool HasCurrentItem() const override { return false; }
-    void ScanFolder() override {}
-    void ScanComputer() override {}
-    void NewItem() override {}
-    void EditItem() override {}
-    void RenameItems() override {}
-    void DuplicateItem() override {}
-    void ConvertItems() override {}
-    void ChangeCanvasSize() override {}
-    void ShowItemProperties() override {}
-    void DeleteDuplicates() override {}
-    void CorrectNames(bool) override {}
-    void CombineItems() override {}
-    void SplitItems() override {}
-    void SortItems(int) override {}
-    void LocateByName() override {}
-    void LocateBySource() override {}
     void FindNext(const QString&, int, bool, bool) override {}
     void RotateItems(int) override {}
     void RotateItemsArbitrary() override {}
