@@ -138,7 +138,8 @@ public:
     // ---- TLibraryView ----
     int SelectedCount() const override;
     bool HasCurrentItem() const override;
-    // Library menu commands here and below (without override) are registered in ulib_menu.cpp.
+    // Library and Effects menu commands here and below (without override) are registered in
+    // ulib_menu.cpp.
     void NewItem();
     void EditItem();
     void RenameItems();
@@ -150,28 +151,28 @@ public:
     void CombineItems();
     void SplitItems();
     void SortItems(int kind);
-    void RotateItems(int angle) override;
-    void RotateItemsArbitrary() override;
-    void FlipItems(int direction) override;
-    void RollItems(int dx, int dy) override;
-    void ApplyDropShadow() override;
-    void ApplySmoothSharpen() override;
-    void ApplyHueSaturation() override;
-    void ApplyBrightnessContrast() override;
-    void ApplyAqua() override;
-    void ApplyOpacity() override;
-    void ApplyInvertOpacity() override;
-    void ApplyColorize() override;
-    void ApplyMonochrome() override;
-    void ApplyGrayscale() override;
-    void ApplyNegative() override;
-    void ApplyReplaceColor() override;
-    void ApplyStroke() override;
-    void ApplyRoundCorners() override;
-    void ApplyHotEffect() override;
-    void ApplyDisabledEffect() override;
-    void ApplyCircleShape() override;
-    void MergeWithBackgroundColor() override;
+    void RotateItems(int angle);
+    void RotateItemsArbitrary();
+    void FlipItems(int direction);
+    void RollItems(int dx, int dy);
+    void ApplyDropShadow();
+    void ApplySmoothSharpen();
+    void ApplyHueSaturation();
+    void ApplyBrightnessContrast();
+    void ApplyAqua();
+    void ApplyOpacity();
+    void ApplyInvertOpacity();
+    void ApplyColorize();
+    void ApplyMonochrome();
+    void ApplyGrayscale();
+    void ApplyNegative();
+    void ApplyReplaceColor();
+    void ApplyStroke();
+    void ApplyRoundCorners();
+    void ApplyHotEffect();
+    void ApplyDisabledEffect();
+    void ApplyCircleShape();
+    void MergeWithBackgroundColor();
     void ViewCommand(TLibraryViewCommand command) override;
     bool ViewCommandChecked(TLibraryViewCommand command) const override;
     // The main window's Display commands on this grid.
@@ -346,7 +347,7 @@ public:
 
 // Fills the main window's document makers with the two library windows and their commands.
 void RegisterLibraries();
-// The Library menu's commands of the two library windows (ulib_menu.cpp).
+// The Library and Effects menus' commands of the two library windows (ulib_menu.cpp).
 void RegisterLibraryCommands(TDocumentCommands& commands);
 
 } // namespace glint

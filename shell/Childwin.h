@@ -102,34 +102,11 @@ public:
     virtual void SetPerspectiveGrid(bool on) {}
 };
 
-// The image operations every editor offers (icon, cursor and animation editors alike); each runs
-// its own dialog where it has one and pushes its own undo step.
+// What the main window asks of every editor (icon, cursor and animation editors alike) beyond its
+// canvas; the Effects menu's commands are registered entries (TDocumentCommands).
 class TEditorView {
 public:
     virtual ~TEditorView() = default;
-    // 270 (right), 180 or 90 (left).
-    virtual void Rotate(int angle) = 0;
-    // Rotation by any angle, with its dialog.
-    virtual void RotateCanvas() = 0;
-    virtual void DropShadow() = 0;
-    virtual void SmoothSharp() = 0;
-    virtual void HueSaturation() = 0;
-    virtual void BrightnessContrast() = 0;
-    virtual void Aqua() = 0;
-    virtual void Opacity() = 0;
-    virtual void InvertOpacity() = 0;
-    virtual void Colorize() = 0;
-    virtual void Monochrome() = 0;
-    virtual void Grayscale() = 0;
-    virtual void Negative() = 0;
-    virtual void ReplaceColor() = 0;
-    virtual void Stroke() = 0;
-    virtual void RoundCorners() = 0;
-    virtual void Hot() = 0;
-    virtual void DisabledImage() = 0;
-    virtual void CircleShape() = 0;
-    virtual void ClearMask() = 0;
-    virtual void MergeWithBackgroundColor() = 0;
     // The line-width picker's callback.
     virtual void SetLineWidth(double width) {}
     // View menu: the layer view (the preview pane's commands are the editor's image operations).
@@ -145,8 +122,8 @@ enum class TLibraryViewCommand {
 };
 
 // What the main window reads of a library window and asks of its grid and items (icon or cursor
-// library alike); the library windows implement it. The Library menu's commands are registered
-// entries (TDocumentCommands).
+// library alike); the library windows implement it. The Library menu's commands and the Effects
+// menu's are registered entries (TDocumentCommands).
 class TLibraryView {
 public:
     virtual ~TLibraryView() = default;
@@ -185,31 +162,6 @@ public:
     // The search step of the find dialog.
     virtual void FindNext(const QString& text, int tag, bool matchCase, bool wholeWord) = 0;
 
-    // The same changes to every image of the selected items. ApplyDropShadow is the icon
-    // libraries' alone.
-    virtual void RotateItems(int angle) = 0;
-    virtual void RotateItemsArbitrary() = 0;
-    // 72 (H) horizontally, 86 (V) vertically.
-    virtual void FlipItems(int direction) = 0;
-    virtual void RollItems(int dx, int dy) = 0;
-    virtual void ApplyDropShadow() {}
-    virtual void ApplySmoothSharpen() = 0;
-    virtual void ApplyHueSaturation() = 0;
-    virtual void ApplyBrightnessContrast() = 0;
-    virtual void ApplyAqua() = 0;
-    virtual void ApplyOpacity() = 0;
-    virtual void ApplyInvertOpacity() = 0;
-    virtual void ApplyColorize() = 0;
-    virtual void ApplyMonochrome() = 0;
-    virtual void ApplyGrayscale() = 0;
-    virtual void ApplyNegative() = 0;
-    virtual void ApplyReplaceColor() = 0;
-    virtual void ApplyStroke() = 0;
-    virtual void ApplyRoundCorners() = 0;
-    virtual void ApplyHotEffect() = 0;
-    virtual void ApplyDisabledEffect() = 0;
-    virtual void ApplyCircleShape() = 0;
-    virtual void MergeWithBackgroundColor() = 0;
     // Palettes for the selected items' images: "Def", "Sys" or "Gray"; a stored table up to its
     // last index (counted from 0); a palette file.
     virtual void ApplyNamedPalette(const QString& name) {}

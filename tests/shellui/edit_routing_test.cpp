@@ -64,35 +64,11 @@ QString TableName(const TRGB* table)
     return QStringLiteral("?");
 }
 
-// The editor operations logged under the editor's label.
+// An editor: its Effects menu is registered entries, so nothing of it is logged here.
 class TLogEditor : public TEditorView {
 public:
     QString Label;
     QStringList* Log = nullptr;
-    void Rotate(int angle) override { L(qPrintable(QStringLiteral("Rotate(%1)").arg(angle))); }
-    void RotateCanvas() override { L("RotateCanvas"); }
-    void DropShadow() override { L("DropShadow"); }
-    void SmoothSharp() override { L("SmoothSharp"); }
-    void HueSaturation() override { L("HueSaturation"); }
-    void BrightnessContrast() override { L("BrightnessContrast"); }
-    void Aqua() override { L("Aqua"); }
-    void Opacity() override { L("Opacity"); }
-    void InvertOpacity() override { L("InvertOpacity"); }
-    void Colorize() override { L("Colorize"); }
-    void Monochrome() override { L("Monochrome"); }
-    void Grayscale() override { L("Grayscale"); }
-    void Negative() override { L("Negative"); }
-    void ReplaceColor() override { L("ReplaceColor"); }
-    void Stroke() override { L("Stroke"); }
-    void RoundCorners() override { L("RoundCorners"); }
-    void Hot() override { L("Hot"); }
-    void DisabledImage() override { L("DisabledImage"); }
-    void CircleShape() override { L("CircleShape"); }
-    void ClearMask() override { L("ClearMask"); }
-    void MergeWithBackgroundColor() override { L("MergeWithBackgroundColor"); }
-
-private:
-    void L(const char* what) { *Log << Label + QLatin1Char(':') + QLatin1String(what); }
 };
 
 // The library operations logged under the library's label.
@@ -104,51 +80,10 @@ public:
     bool Current = false;
     int SelectedCount() const override { return Selected; }
     bool HasCurrentItem() const override { return Current; }
-    void ScanFolder() { L("ScanFolder"); }
-    void ScanComputer() { L("ScanComputer"); }
-    void FindAssociatedIcons() { L("FindAssociatedIcons"); }
-    void FindOnInternet() { L("FindOnInternet"); }
-    void ScanInternetAddress() { L("ScanInternetAddress"); }
-    void NewItem() { L("NewItem"); }
-    void EditItem() { L("EditItem"); }
-    void RenameItems() { L("RenameItems"); }
-    void DuplicateItem() { L("DuplicateItem"); }
-    void ConvertItems() { L("ConvertItems"); }
-    void ChangeCanvasSize() { L("ChangeCanvasSize"); }
-    void ShowItemProperties() { L("ShowItemProperties"); }
-    void DeleteDuplicates() { L("DeleteDuplicates"); }
-    void CorrectNames(bool all) { L(all ? "CorrectNames(true)" : "CorrectNames(false)"); }
-    void CombineItems() { L("CombineItems"); }
-    void SplitItems() { L("SplitItems"); }
-    void SortItems(int kind) { L(qPrintable(QStringLiteral("SortItems(%1)").arg(kind))); }
-    void LocateByName() { L("LocateByName"); }
-    void LocateBySource() { L("LocateBySource"); }
     void FindNext(const QString& text, int tag, bool matchCase, bool wholeWord) override
     {
         L(qPrintable(QStringLiteral("FindNext(%1,%2,%3%4)").arg(text).arg(tag).arg(int(matchCase)).arg(int(wholeWord))));
     }
-    void RotateItems(int angle) override { L(qPrintable(QStringLiteral("RotateItems(%1)").arg(angle))); }
-    void RotateItemsArbitrary() override { L("RotateItemsArbitrary"); }
-    void FlipItems(int direction) override { L(qPrintable(QStringLiteral("FlipItems(%1)").arg(direction))); }
-    void RollItems(int dx, int dy) override { L(qPrintable(QStringLiteral("RollItems(%1,%2)").arg(dx).arg(dy))); }
-    void ApplyDropShadow() override { L("ApplyDropShadow"); }
-    void ApplySmoothSharpen() override { L("ApplySmoothSharpen"); }
-    void ApplyHueSaturation() override { L("ApplyHueSaturation"); }
-    void ApplyBrightnessContrast() override { L("ApplyBrightnessContrast"); }
-    void ApplyAqua() override { L("ApplyAqua"); }
-    void ApplyOpacity() override { L("ApplyOpacity"); }
-    void ApplyInvertOpacity() override { L("ApplyInvertOpacity"); }
-    void ApplyColorize() override { L("ApplyColorize"); }
-    void ApplyMonochrome() override { L("ApplyMonochrome"); }
-    void ApplyGrayscale() override { L("ApplyGrayscale"); }
-    void ApplyNegative() override { L("ApplyNegative"); }
-    void ApplyReplaceColor() override { L("ApplyReplaceColor"); }
-    void ApplyStroke() override { L("ApplyStroke"); }
-    void ApplyRoundCorners() override { L("ApplyRoundCorners"); }
-    void ApplyHotEffect() override { L("ApplyHotEffect"); }
-    void ApplyDisabledEffect() override { L("ApplyDisabledEffect"); }
-    void ApplyCircleShape() override { L("ApplyCircleShape"); }
-    void MergeWithBackgroundColor() override { L("MergeWithBackgroundColor"); }
     void SaveItemAs() override { L("SaveItemAs"); }
     void ExportMaskImage() override { L("ExportMaskImage"); }
     void ExportAs16BitLibrary() override { L("ExportAs16BitLibrary"); }
@@ -631,6 +566,24 @@ TEST_F(EditRouting, EffectsGoToTheEditorElseTheLibrary)
         {"mnEffectsClearMask", "*:ClearMask", "", false},
         {"mnEffectsMergeBC", "*:MergeWithBackgroundColor", "MergeWithBackgroundColor", true},
     };
+    // The stand-ins register the menu as the editors and library windows do.
+    for (const Row& row : rows) {
+        const QString editor = QLatin1String(row.editor), library = QLatin1String(row.library);
+        DocumentMakers.Commands.Add(QLatin1String(row.action),
+                                    {TDocumentKind::Icon, TDocumentKind::Cursor, TDocumentKind::Animation},
+                                    TDocumentCommands::On<TRecordingDocument>([this, editor](TRecordingDocument& d) {
+                                        log << QString(editor).replace(QLatin1Char('*'), d.objectName());
+                                    }));
+        if (library.isEmpty())
+            continue;
+        auto kinds = row.cursorLibrary
+                         ? std::initializer_list<TDocumentKind>{TDocumentKind::IconLibrary, TDocumentKind::CursorLibrary}
+                         : std::initializer_list<TDocumentKind>{TDocumentKind::IconLibrary};
+        DocumentMakers.Commands.Add(QLatin1String(row.action), kinds,
+                                    TDocumentCommands::On<TRecordingDocument>([this, library](TRecordingDocument& d) {
+                                        log << d.objectName() + QLatin1Char(':') + library;
+                                    }));
+    }
     for (int k = -1; k < kDocumentKindCount; ++k) {
         for (int i = main->GetDocumentCount() - 1; i >= 0; --i)
             delete main->GetDocument(i);

@@ -34,7 +34,7 @@ public:
     void SetPerspectiveGrid(bool on) override { *Log << QStringLiteral("perspective %1").arg(on); }
 };
 
-// Only the grid's look matters here; the Library menu's operations are empty.
+// Only the grid's look matters here.
 class TViewGrid : public TLibraryView {
 public:
     QStringList* Log = nullptr;
@@ -43,27 +43,6 @@ public:
     int SelectedCount() const override { return 0; }
     bool HasCurrentItem() const override { return false; }
     void FindNext(const QString&, int, bool, bool) override {}
-    void RotateItems(int) override {}
-    void RotateItemsArbitrary() override {}
-    void FlipItems(int) override {}
-    void RollItems(int, int) override {}
-    void ApplySmoothSharpen() override {}
-    void ApplyHueSaturation() override {}
-    void ApplyBrightnessContrast() override {}
-    void ApplyAqua() override {}
-    void ApplyOpacity() override {}
-    void ApplyInvertOpacity() override {}
-    void ApplyColorize() override {}
-    void ApplyMonochrome() override {}
-    void ApplyGrayscale() override {}
-    void ApplyNegative() override {}
-    void ApplyReplaceColor() override {}
-    void ApplyStroke() override {}
-    void ApplyRoundCorners() override {}
-    void ApplyHotEffect() override {}
-    void ApplyDisabledEffect() override {}
-    void ApplyCircleShape() override {}
-    void MergeWithBackgroundColor() override {}
     TGridLook GridLook() const override { return Look; }
     void SetViewSize(int size) override { Look.ViewSize = size; }
     void SetViewBitDepth(int depth) override { Look.ViewDepth = depth; }
