@@ -199,6 +199,12 @@ protected:
                                         }));
         }
     }
+    void TearDown() override
+    {
+        MainWindowTest::TearDown();
+        // The entries hold this test's log and locals.
+        DocumentMakers.Commands = TDocumentCommands();
+    }
     TEditDocument* Open(TDocumentKind kind)
     {
         auto* d = new TEditDocument(kind, &log);
