@@ -227,7 +227,8 @@ private:
     void BindOpenCommands();
     void BindEditCommands();
     void BindDocumentCommands();
-    void ApplyDocumentCommandStates();
+    // ruled: the states the main window's own rules gave in this pass.
+    void ApplyDocumentCommandStates(const std::vector<TCommandState>& ruled);
     void RunDocumentCommand(const QString& name);
     void BindEffectCommands();
     void BindFileCommands();

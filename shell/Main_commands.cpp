@@ -6,6 +6,8 @@
 
 #include <QAction>
 
+#include <set>
+
 namespace glint {
 
 namespace {
@@ -40,16 +42,25 @@ void TfmMain::RunDocumentCommand(const QString& name)
     command->Run(*child);
 }
 
-void TfmMain::ApplyDocumentCommandStates()
+void TfmMain::ApplyDocumentCommandStates(const std::vector<TCommandState>& ruled)
 {
+    // Commands whose enabled state the main window's rules decide in this pass: the entry may
+    // only take it away. The others follow the entry alone.
+    std::set<QString> decided;
+    for (const TCommandState& state : ruled)
+        if (state.SetsEnabled)
+            decided.insert(state.Name);
     TfmChildAbstract* child = LiveDocument(ActiveChild);
     for (const QString& name : DocumentMakers.Commands.Names()) {
         QAction* action = CommandAction(name);
         if (!action)
             continue;
         const TDocumentCommand* command = child ? DocumentMakers.Commands.Find(child->Kind(), name) : nullptr;
-        if ((!command || (command->Enabled && !command->Enabled(*child))) && action->isEnabled())
+        const bool allowed = command && (!command->Enabled || command->Enabled(*child));
+        if (!allowed && action->isEnabled())
             action->setEnabled(false);
+        else if (allowed && !decided.count(name) && !action->isEnabled())
+            action->setEnabled(true);
         if (command && command->Checked) {
             const bool on = command->Checked(*child);
             if (action->isChecked() != on)
