@@ -4,7 +4,7 @@
 #include "bench/smoke.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/IconLibrary.h"
-#include "libraries/iconcollection.h"
+#include "iconformats/iconcollection.h"
 #include "libraries/ulib_savezip.h"
 #include "platform/TBitmap.h"
 

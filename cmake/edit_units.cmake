@@ -37,8 +37,6 @@ set(GLINT_EDIT_UNITS
   canvas/icotools_shapes.cpp
   canvas/icotools_shapeink.cpp
   canvas/icoreplay.cpp
-  libraries/aZipMemoFile.cpp
-  libraries/iconcollection.cpp
   libraries/aextract.cpp
   libraries/ulib_model.cpp
   libraries/ulocalgrid_model.cpp

@@ -61,6 +61,6 @@ target_precompile_headers(glintui PRIVATE
   <QStatusBar> <QString> <QStringList> <QWidget>)
 
 # The program: start-up alone, in the build tree's top folder beside data/.
-add_executable(glintmark ${CMAKE_SOURCE_DIR}/shell/program/glintmark.cpp)
+add_executable(glintmark ${CMAKE_SOURCE_DIR}/program/glintmark.cpp)
 target_link_libraries(glintmark PRIVATE glintui)
 set_target_properties(glintmark PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})

@@ -290,30 +290,30 @@ public:
     void SetShowGrid(bool on) override;
     void SetPerspectiveGrid(bool on) override;
 
-    // TEditorView: each effect is one undo step on the floating selection, else on the image
-    // (uIcon_effects.cpp).
-    void Rotate(int angle) override;
-    void RotateCanvas() override;
+    // The Effects menu: each effect is one undo step on the floating selection, else on the image
+    // (uIcon_effects.cpp); registered in uIcon_menu.cpp.
+    void Rotate(int angle);
+    void RotateCanvas();
     void Smooth();
-    void SmoothSharp() override;
-    void DropShadow() override;
-    void Negative() override;
-    void Opacity() override;
-    void RoundCorners() override;
-    void InvertOpacity() override;
-    void Grayscale() override;
-    void DisabledImage() override;
-    void Stroke() override;
-    void Colorize() override;
-    void Monochrome() override;
-    void HueSaturation() override;
-    void BrightnessContrast() override;
-    void MergeWithBackgroundColor() override;
-    void CircleShape() override;
-    void Hot() override;
-    void Aqua() override;
-    void ClearMask() override;
-    void ReplaceColor() override;
+    void SmoothSharp();
+    void DropShadow();
+    void Negative();
+    void Opacity();
+    void RoundCorners();
+    void InvertOpacity();
+    void Grayscale();
+    void DisabledImage();
+    void Stroke();
+    void Colorize();
+    void Monochrome();
+    void HueSaturation();
+    void BrightnessContrast();
+    void MergeWithBackgroundColor();
+    void CircleShape();
+    void Hot();
+    void Aqua();
+    void ClearMask();
+    void ReplaceColor();
 
     // The palette panel (uIcon_palette.cpp).
     void RefreshPalette();
@@ -478,7 +478,9 @@ public:
     TfmAni() : TfmIconOrAni(TDocumentKind::Animation) {}
 };
 
-// Fills the main window's document makers with the three editors.
+// Fills the main window's document makers with the three editors and their commands.
 void RegisterEditors();
+// The Effects menu's commands of the editors (uIcon_menu.cpp).
+void RegisterEditorCommands(TDocumentCommands& commands);
 
 } // namespace glint

@@ -1,7 +1,7 @@
 // Icon collections from any bytes: the stream reader, and opening and importing the file with a
 // fingerprint list, as the library windows do.
 #include "iconformats/IconLibrary.h"
-#include "libraries/iconcollection.h"
+#include "iconformats/iconcollection.h"
 #include "platform/Exception.h"
 #include "platform/Streams.h"
 #include <QTemporaryDir>

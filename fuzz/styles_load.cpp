@@ -2,7 +2,6 @@
 // size and the thumbnail strip drawn from them, as the adjusting window does.
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/IconLibrary.h"
-#include "libraries/iconcollection.h"
 #include "platform/Streams.h"
 #include "platform/TBitmap.h"
 #include "shell/upfengine.h"
@@ -12,7 +11,6 @@
 using namespace glint;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    RegisterStyleCollectionReader();
     static QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("styles.zip"));
     SaveBytesToFile(path, QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));

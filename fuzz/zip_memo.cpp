@@ -1,5 +1,5 @@
 // The in-memory zip reader on any bytes: loading and reading every entry.
-#include "libraries/aZipMemoFile.h"
+#include "iconformats/aZipMemoFile.h"
 #include "platform/Streams.h"
 
 using namespace glint;

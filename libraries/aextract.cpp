@@ -6,7 +6,7 @@
 #include "foundation/astrrus.h"
 #include "foundation/asys.h"
 #include "iconformats/agrfile.h"
-#include "libraries/aZipMemoFile.h"
+#include "iconformats/aZipMemoFile.h"
 #include "platform/Exception.h"
 #include "platform/Streams.h"
 #include <QDir>

@@ -6,7 +6,7 @@
 #include "iconformats/CursorLibrary.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/agrfile.h"
-#include "libraries/iconcollection.h"
+#include "iconformats/iconcollection.h"
 #include "libraries/ulib_save.h"
 #include "libraries/ulocalgrid.h"
 #include "platform/Exception.h"
@@ -527,6 +527,7 @@ void RegisterLibraries()
     DocumentMakers.ForKind(TDocumentKind::IconLibrary) = [] { return new TfmLib; };
     DocumentMakers.ForKind(TDocumentKind::CursorLibrary) = [] { return new TfmCLib; };
     DocumentMakers.NewImageListWindow = NewImageListWindow;
+    RegisterLibraryCommands(DocumentMakers.Commands);
 }
 
 } // namespace glint

@@ -138,39 +138,41 @@ public:
     // ---- TLibraryView ----
     int SelectedCount() const override;
     bool HasCurrentItem() const override;
-    void NewItem() override;
-    void EditItem() override;
-    void RenameItems() override;
-    void DuplicateItem() override;
-    void ConvertItems() override;
-    void ChangeCanvasSize() override;
-    void ShowItemProperties() override;
-    void CorrectNames(bool ask) override;
-    void CombineItems() override;
-    void SplitItems() override;
-    void SortItems(int kind) override;
-    void RotateItems(int angle) override;
-    void RotateItemsArbitrary() override;
-    void FlipItems(int direction) override;
-    void RollItems(int dx, int dy) override;
-    void ApplyDropShadow() override;
-    void ApplySmoothSharpen() override;
-    void ApplyHueSaturation() override;
-    void ApplyBrightnessContrast() override;
-    void ApplyAqua() override;
-    void ApplyOpacity() override;
-    void ApplyInvertOpacity() override;
-    void ApplyColorize() override;
-    void ApplyMonochrome() override;
-    void ApplyGrayscale() override;
-    void ApplyNegative() override;
-    void ApplyReplaceColor() override;
-    void ApplyStroke() override;
-    void ApplyRoundCorners() override;
-    void ApplyHotEffect() override;
-    void ApplyDisabledEffect() override;
-    void ApplyCircleShape() override;
-    void MergeWithBackgroundColor() override;
+    // Library and Effects menu commands here and below (without override) are registered in
+    // ulib_menu.cpp.
+    void NewItem();
+    void EditItem();
+    void RenameItems();
+    void DuplicateItem();
+    void ConvertItems();
+    void ChangeCanvasSize();
+    void ShowItemProperties();
+    void CorrectNames(bool ask);
+    void CombineItems();
+    void SplitItems();
+    void SortItems(int kind);
+    void RotateItems(int angle);
+    void RotateItemsArbitrary();
+    void FlipItems(int direction);
+    void RollItems(int dx, int dy);
+    void ApplyDropShadow();
+    void ApplySmoothSharpen();
+    void ApplyHueSaturation();
+    void ApplyBrightnessContrast();
+    void ApplyAqua();
+    void ApplyOpacity();
+    void ApplyInvertOpacity();
+    void ApplyColorize();
+    void ApplyMonochrome();
+    void ApplyGrayscale();
+    void ApplyNegative();
+    void ApplyReplaceColor();
+    void ApplyStroke();
+    void ApplyRoundCorners();
+    void ApplyHotEffect();
+    void ApplyDisabledEffect();
+    void ApplyCircleShape();
+    void MergeWithBackgroundColor();
     void ViewCommand(TLibraryViewCommand command) override;
     bool ViewCommandChecked(TLibraryViewCommand command) const override;
     // The main window's Display commands on this grid.
@@ -207,19 +209,19 @@ public:
     }
     bool CanErase() override;
     void InvertSelection() override;
-    void DeleteDuplicates() override;
+    void DeleteDuplicates();
     void AddSelectedItemsFrom(TfmChildAbstract* source) override;
     void AddDraggedImage() override;
-    void LocateByName() override;
-    void LocateBySource() override;
+    void LocateByName();
+    void LocateBySource();
     void FindNext(const QString& text, int tag, bool matchCase, bool wholeWord) override;
     // The busy cursor and a cleared stop flag around a short command.
     void BeginBusy();
     void EndBusy();
     // Searches and dropped files (ulib_search.cpp).
-    void ScanFolder() override;
-    void ScanComputer() override;
-    void FindAssociatedIcons() override;
+    void ScanFolder();
+    void ScanComputer();
+    void FindAssociatedIcons();
     void AddDroppedFiles(const QStringList& paths, QStringList& errors) override;
     // Find on Entire Computer over the drives of a mount table (ScanComputer: this system's).
     void ScanDrivesOf(const std::vector<TMountEntry>& drives);
@@ -311,8 +313,8 @@ public:
     TDialogRunner Export16BitRunner;
 
     // ---- internet icon search (ulib_web.cpp) ----
-    void FindOnInternet() override;
-    void ScanInternetAddress() override;
+    void FindOnInternet();
+    void ScanInternetAddress();
 
 protected:
     void hideEvent(QHideEvent* event) override;
@@ -344,7 +346,9 @@ public:
     TfmCLib() : TfmLibBase(TDocumentKind::CursorLibrary) {}
 };
 
-// Fills the main window's document makers with the two library windows.
+// Fills the main window's document makers with the two library windows and their commands.
 void RegisterLibraries();
+// The Library and Effects menus' commands of the two library windows (ulib_menu.cpp).
+void RegisterLibraryCommands(TDocumentCommands& commands);
 
 } // namespace glint

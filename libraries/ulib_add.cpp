@@ -20,7 +20,7 @@
 #include "iconformats/imagebridge.h"
 #include "iconformats/macwinicon.h"
 #include "libraries/aextract.h"
-#include "libraries/iconcollection.h"
+#include "iconformats/iconcollection.h"
 #include "libraries/ulib_model.h"
 #include "platform/Exception.h"
 #include "platform/TBitmap.h"

@@ -2,7 +2,7 @@
 // The widget-free half of the library windows: the per-item source records, the status texts,
 // and the item commands that reorder, rename, split, combine and sort the items of a list. The
 // windows feed them their library's list and show what they return.
-#include "libraries/iconcollection.h"
+#include "iconformats/iconcollection.h"
 
 #include <QString>
 #include <QStringList>

@@ -13,7 +13,7 @@
 #include "iconformats/agrfile.h"
 #include "iconformats/iconresupdate.h"
 #include "libraries/aextract.h"
-#include "libraries/iconcollection.h"
+#include "iconformats/iconcollection.h"
 #include "libraries/ulib_save_model.h"
 #include "libraries/ulib_savezip.h"
 #include "libraries/ulib_savezipoptions.h"

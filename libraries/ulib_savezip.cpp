@@ -4,7 +4,7 @@
 #include "foundation/astr.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/iconproject.h"
-#include "libraries/aZipMemoFile.h"
+#include "iconformats/aZipMemoFile.h"
 #include "platform/Streams.h"
 
 #include <QDateTime>

@@ -9,6 +9,40 @@
 namespace glint {
 
 TDocumentMakers DocumentMakers;
+
+void TDocumentCommands::Add(const QString& name, std::initializer_list<TDocumentKind> kinds,
+                            const TDocumentCommand& command)
+{
+    for (TDocumentKind kind : kinds)
+        byKind_[size_t(kind)][name] = command;
+}
+
+const TDocumentCommand* TDocumentCommands::Find(TDocumentKind kind, const QString& name) const
+{
+    const auto& commands = byKind_[size_t(kind)];
+    const auto it = commands.find(name);
+    return it == commands.end() ? nullptr : &it->second;
+}
+
+QStringList TDocumentCommands::Names() const
+{
+    std::map<QString, bool> names;
+    for (const auto& commands : byKind_)
+        for (const auto& entry : commands)
+            names[entry.first] = true;
+    QStringList list;
+    for (const auto& entry : names)
+        list << entry.first;
+    return list;
+}
+
+bool TDocumentCommands::IsEmpty() const
+{
+    for (const auto& commands : byKind_)
+        if (!commands.empty())
+            return false;
+    return true;
+}
 TSubIcon* DraggedSubIcon = nullptr;
 TAdvancedIcon* DraggedIcon = nullptr;
 

@@ -13,6 +13,8 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
+#include <map>
 #include <memory>
 
 class QFileDialog;
@@ -100,34 +102,11 @@ public:
     virtual void SetPerspectiveGrid(bool on) {}
 };
 
-// The image operations every editor offers (icon, cursor and animation editors alike); each runs
-// its own dialog where it has one and pushes its own undo step.
+// What the main window asks of every editor (icon, cursor and animation editors alike) beyond its
+// canvas; the Effects menu's commands are registered entries (TDocumentCommands).
 class TEditorView {
 public:
     virtual ~TEditorView() = default;
-    // 270 (right), 180 or 90 (left).
-    virtual void Rotate(int angle) = 0;
-    // Rotation by any angle, with its dialog.
-    virtual void RotateCanvas() = 0;
-    virtual void DropShadow() = 0;
-    virtual void SmoothSharp() = 0;
-    virtual void HueSaturation() = 0;
-    virtual void BrightnessContrast() = 0;
-    virtual void Aqua() = 0;
-    virtual void Opacity() = 0;
-    virtual void InvertOpacity() = 0;
-    virtual void Colorize() = 0;
-    virtual void Monochrome() = 0;
-    virtual void Grayscale() = 0;
-    virtual void Negative() = 0;
-    virtual void ReplaceColor() = 0;
-    virtual void Stroke() = 0;
-    virtual void RoundCorners() = 0;
-    virtual void Hot() = 0;
-    virtual void DisabledImage() = 0;
-    virtual void CircleShape() = 0;
-    virtual void ClearMask() = 0;
-    virtual void MergeWithBackgroundColor() = 0;
     // The line-width picker's callback.
     virtual void SetLineWidth(double width) {}
     // View menu: the layer view (the preview pane's commands are the editor's image operations).
@@ -142,31 +121,15 @@ enum class TLibraryViewCommand {
     Default, BackgroundColor, SetCustomSize, UsualView, TabBarView
 };
 
-// What the Library menu asks of a library window (icon or cursor library alike); the library
-// windows implement it. Icon-library-only operations do nothing in a cursor library.
+// What the main window reads of a library window and asks of its grid and items (icon or cursor
+// library alike); the library windows implement it. The Library menu's commands and the Effects
+// menu's are registered entries (TDocumentCommands).
 class TLibraryView {
 public:
     virtual ~TLibraryView() = default;
     // Grid values: the selected items and whether the current cell holds a selected item.
     virtual int SelectedCount() const = 0;
     virtual bool HasCurrentItem() const = 0;
-    virtual void ScanFolder() = 0;
-    virtual void ScanComputer() = 0;
-    virtual void FindAssociatedIcons() {}
-    virtual void FindOnInternet() {}
-    virtual void ScanInternetAddress() {}
-    virtual void NewItem() = 0;
-    virtual void EditItem() = 0;
-    virtual void RenameItems() = 0;
-    virtual void DuplicateItem() = 0;
-    virtual void ConvertItems() = 0;
-    virtual void ChangeCanvasSize() = 0;
-    virtual void ShowItemProperties() = 0;
-    virtual void DeleteDuplicates() = 0;
-    virtual void CorrectNames(bool all) = 0;
-    virtual void CombineItems() = 0;
-    virtual void SplitItems() = 0;
-    virtual void SortItems(int kind) = 0;
     // File menu: the current item saved as a file, the masks as one picture, the items as a
     // 16-bit module, files added as items.
     virtual void SaveItemAs() {}
@@ -196,37 +159,9 @@ public:
     virtual void SetBackgroundColor(TColor color) {}
     virtual void ChooseBackgroundColor() {}
     virtual void ChooseCustomViewSize() {}
-    // Open the main window's find dialog with Tag 0 (names) or 1 (source names).
-    virtual void LocateByName() = 0;
-    virtual void LocateBySource() = 0;
     // The search step of the find dialog.
     virtual void FindNext(const QString& text, int tag, bool matchCase, bool wholeWord) = 0;
 
-    // The same changes to every image of the selected items. ApplyDropShadow is the icon
-    // libraries' alone.
-    virtual void RotateItems(int angle) = 0;
-    virtual void RotateItemsArbitrary() = 0;
-    // 72 (H) horizontally, 86 (V) vertically.
-    virtual void FlipItems(int direction) = 0;
-    virtual void RollItems(int dx, int dy) = 0;
-    virtual void ApplyDropShadow() {}
-    virtual void ApplySmoothSharpen() = 0;
-    virtual void ApplyHueSaturation() = 0;
-    virtual void ApplyBrightnessContrast() = 0;
-    virtual void ApplyAqua() = 0;
-    virtual void ApplyOpacity() = 0;
-    virtual void ApplyInvertOpacity() = 0;
-    virtual void ApplyColorize() = 0;
-    virtual void ApplyMonochrome() = 0;
-    virtual void ApplyGrayscale() = 0;
-    virtual void ApplyNegative() = 0;
-    virtual void ApplyReplaceColor() = 0;
-    virtual void ApplyStroke() = 0;
-    virtual void ApplyRoundCorners() = 0;
-    virtual void ApplyHotEffect() = 0;
-    virtual void ApplyDisabledEffect() = 0;
-    virtual void ApplyCircleShape() = 0;
-    virtual void MergeWithBackgroundColor() = 0;
     // Palettes for the selected items' images: "Def", "Sys" or "Gray"; a stored table up to its
     // last index (counted from 0); a palette file.
     virtual void ApplyNamedPalette(const QString& name) {}
@@ -407,6 +342,43 @@ private:
     bool dying_ = false;
 };
 
+// A main-window command that a document layer implements, registered beside its code at
+// start-up (like the document makers). The main window runs it on the active document when the
+// document's kind registers it and disables it when not, so no command silently does nothing.
+struct TDocumentCommand {
+    std::function<void(TfmChildAbstract&)> Run;
+    // Empty: enabled whenever registered (the main window's own rules still apply on top).
+    std::function<bool(TfmChildAbstract&)> Enabled;
+    // Check items only: whether the mark shows for this document.
+    std::function<bool(TfmChildAbstract&)> Checked;
+};
+
+// The commands by document kind and action name.
+class TDocumentCommands {
+public:
+    // Registers the command under name for each kind, replacing one registered before.
+    void Add(const QString& name, std::initializer_list<TDocumentKind> kinds, const TDocumentCommand& command);
+    // The command the kind registers under name, or none.
+    const TDocumentCommand* Find(TDocumentKind kind, const QString& name) const;
+    // Every name some kind registers, in order.
+    QStringList Names() const;
+    bool IsEmpty() const;
+
+    // A command run on the window class that implements it; a document of another class (a
+    // stand-in of the same kind) is left alone.
+    template <class Window, class Run>
+    static TDocumentCommand On(Run run)
+    {
+        return {[run](TfmChildAbstract& document) {
+            if (auto* window = dynamic_cast<Window*>(&document))
+                run(*window);
+        }};
+    }
+
+private:
+    std::array<std::map<QString, TDocumentCommand>, kDocumentKindCount> byKind_;
+};
+
 // The document makers, filled at start-up by the upper layers; a command whose maker is missing
 // is disabled. Each returns the new window (registered as a tab) or none when cancelled.
 struct TDocumentMakers {
@@ -425,6 +397,9 @@ struct TDocumentMakers {
     std::function<TfmChildAbstract*(const QString& source, const TAdvancedIcon& icon)> IconFromImage;
     // The Windows icon tool, run modally while the main window is hidden.
     std::function<void(QWidget* mainWindow)> CustomizeWindowsIcons;
+
+    // The commands the editors and library windows implement.
+    TDocumentCommands Commands;
 
     std::function<TfmChildAbstract*()>& ForKind(TDocumentKind kind) { return Window[size_t(kind)]; }
 };

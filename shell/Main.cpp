@@ -72,7 +72,7 @@ TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui:
     BindCommands();
     BindOpenCommands();
     BindEditCommands();
-    BindLibraryCommands();
+    BindDocumentCommands();
     BindEffectCommands();
     BindToolCommands();
     ConnectIdle();

@@ -226,7 +226,10 @@ private:
     void ApplyMenuImages();
     void BindOpenCommands();
     void BindEditCommands();
-    void BindLibraryCommands();
+    void BindDocumentCommands();
+    // ruled: the states the main window's own rules gave in this pass.
+    void ApplyDocumentCommandStates(const std::vector<TCommandState>& ruled);
+    void RunDocumentCommand(const QString& name);
     void BindEffectCommands();
     void BindFileCommands();
     void BindToolCommands();

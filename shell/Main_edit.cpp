@@ -93,23 +93,30 @@ QAction* TfmMain::CommandAction(const QString& name) const
 void TfmMain::UpdateEditCommands()
 {
     const TDocumentSnapshot snapshot = Snapshot();
-    ApplyCommandStates(EditCommandStates(snapshot));
-    ApplyCommandStates(LibraryCommandStates(snapshot));
+    std::vector<TCommandState> ruled;
+    auto apply = [&](std::vector<TCommandState> states) {
+        ApplyCommandStates(states);
+        ruled.insert(ruled.end(), std::make_move_iterator(states.begin()), std::make_move_iterator(states.end()));
+    };
+    apply(EditCommandStates(snapshot));
+    apply(LibraryCommandStates(snapshot));
     const QAction* save = ui->aFileSave;
-    ApplyCommandStates(FileCommandStates(snapshot, save->toolTip() + QLatin1Char('|') + save->statusTip()));
+    apply(FileCommandStates(snapshot, save->toolTip() + QLatin1Char('|') + save->statusTip()));
     std::array<QString, 6> fills;
     for (size_t i = 0; i < fills.size(); ++i)
         fills[i] = Action(QLatin1String(PixelPatternItems()[i]))->text();
-    ApplyCommandStates(ToolCommandStates(snapshot, fills));
-    ApplyCommandStates(ViewCommandStates(snapshot));
-    ApplyCommandStates(EffectCommandStates(snapshot));
-    ApplyCommandStates(ImageCaptionStates(snapshot));
-    ApplyCommandStates(LibraryCaptionStates(snapshot, [this](const char* name) {
+    apply(ToolCommandStates(snapshot, fills));
+    apply(ViewCommandStates(snapshot));
+    apply(EffectCommandStates(snapshot));
+    apply(ImageCaptionStates(snapshot));
+    apply(LibraryCaptionStates(snapshot, [this](const char* name) {
         const QAction* action = CommandAction(QLatin1String(name));
         if (!action)
             return std::pair<QString, QString>();
         return std::pair(action->text(), action->toolTip() + QLatin1Char('|') + action->statusTip());
     }));
+    // Last: what the active document does not register is disabled whatever the rules above say.
+    ApplyDocumentCommandStates(ruled);
 }
 
 void TfmMain::ApplyCommandStates(const std::vector<TCommandState>& states)

@@ -1,5 +1,5 @@
-// The Library menu: every command reaches the active icon library, else the active cursor
-// library, through its library operations; and the find dialog the locate commands open.
+// The Library menu's grid look and the find dialog the locate commands open; the menu's commands
+// are the library windows' registered entries.
 #include "shell/Main.h"
 
 #include "shell/AppException.h"
@@ -24,13 +24,6 @@ TLibraryView* ActiveLibrary()
     return lib && !lib->IsDying() ? lib->LibraryView() : nullptr;
 }
 
-// Icon libraries only: a cursor library does nothing.
-TLibraryView* ActiveIconLibrary()
-{
-    TfmChildAbstract* lib = ActiveLibForm;
-    return lib && !lib->IsDying() ? lib->LibraryView() : nullptr;
-}
-
 } // namespace
 
 const std::vector<std::pair<const char*, TLibraryViewCommand>>& LibraryViewActions()
@@ -49,53 +42,6 @@ const std::vector<std::pair<const char*, TLibraryViewCommand>>& LibraryViewActio
         {"mnPreviewiOSTabBar", C::TabBarView},
     };
     return table;
-}
-
-void TfmMain::BindLibraryCommands()
-{
-    auto on = [this](QAction* action, auto slot) { connect(action, &QAction::triggered, this, Guard(slot)); };
-    auto lib = [](void (TLibraryView::*run)()) {
-        return [run] {
-            if (TLibraryView* l = ActiveLibrary())
-                (l->*run)();
-        };
-    };
-    auto iconLib = [](void (TLibraryView::*run)()) {
-        return [run] {
-            if (TLibraryView* l = ActiveIconLibrary())
-                (l->*run)();
-        };
-    };
-    on(ui->aLibScanFolder, lib(&TLibraryView::ScanFolder));
-    on(ui->aLibScanComputer, lib(&TLibraryView::ScanComputer));
-    on(ui->mnLibAddAssotiated, iconLib(&TLibraryView::FindAssociatedIcons));
-    on(ui->aLibFindInet, iconLib(&TLibraryView::FindOnInternet));
-    on(ui->alibDownload, iconLib(&TLibraryView::ScanInternetAddress));
-    on(ui->aLibNewIcon, lib(&TLibraryView::NewItem));
-    on(ui->aLibEditIcon, lib(&TLibraryView::EditItem));
-    on(ui->aLibRename, lib(&TLibraryView::RenameItems));
-    on(ui->aLibCreateCopy, lib(&TLibraryView::DuplicateItem));
-    on(ui->aLibConvert, lib(&TLibraryView::ConvertItems));
-    on(ui->aLibCanvasSize, lib(&TLibraryView::ChangeCanvasSize));
-    on(ui->mnLibIconProps, lib(&TLibraryView::ShowItemProperties));
-    on(ui->mnLibDeleteDups, lib(&TLibraryView::DeleteDuplicates));
-    on(ui->mnLibCorrectNames, [] {
-        if (TLibraryView* l = ActiveLibrary())
-            l->CorrectNames(true);
-    });
-    on(ui->mnLibCombineIcons, lib(&TLibraryView::CombineItems));
-    on(ui->mnLibSplitIcon, lib(&TLibraryView::SplitItems));
-    on(ui->mnLibLocatebyName, lib(&TLibraryView::LocateByName));
-    on(ui->mnLibLocateBySource, lib(&TLibraryView::LocateBySource));
-    const std::pair<QAction*, int> sorts[] = {{ui->mnLibSortName, 2},   {ui->mnLibSortNameAsNumber, 3},
-                                              {ui->mnLibSortCount, 4},  {ui->mnLibSortSize, 5},
-                                              {ui->mnLibSortColors, 6}, {ui->mnLibSortSource, 7},
-                                              {ui->mnLibSortBack, 1}};
-    for (const auto& [item, kind] : sorts)
-        on(item, [kind = kind] {
-            if (TLibraryView* l = ActiveLibrary())
-                l->SortItems(kind);
-        });
 }
 
 void TfmMain::ShowFindDialog(int tag)

@@ -9,6 +9,7 @@
 #include "graphics/imageenprocext.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/IconLibrary.h"
+#include "iconformats/iconcollection.h"
 #include "iconformats/aconv.h"
 #include "iconformats/agrfile.h"
 #include "iconformats/icontransparency.h"
@@ -286,12 +287,6 @@ void UpdateResult(const TAdvancedIcon& base, const TAdjustEffects& e, const TIco
     Assemble(plain, rich);
 }
 
-std::function<bool(const QString&, TIconLibrary&)>& StyleCollectionReader()
-{
-    static std::function<bool(const QString&, TIconLibrary&)> reader;
-    return reader;
-}
-
 QString StylesFileName() { return GetAppDir() + QStringLiteral("data/styles.zip"); }
 
 void LoadStylesLibrary(const QString& path, TIconLibrary& library)
@@ -306,8 +301,8 @@ void LoadStylesLibrary(const QString& path, TIconLibrary& library)
             return;
         if (kind == fkModule)
             library.LoadFromFile(path);
-        else if (StyleCollectionReader())
-            StyleCollectionReader()(path, library);
+        else
+            LoadIconCollection(path, library);
     } catch (const Exception&) {
         library.Icons.Clear();
     }

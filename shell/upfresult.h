@@ -6,7 +6,6 @@
 #include "platform/Colors.h"
 
 #include <QString>
-#include <functional>
 
 namespace glint {
 
@@ -56,8 +55,6 @@ TStyleElements FindStyleElements(const TAdvancedIcon& entry, int size);
 // Reads the styles file: a module is read as an icon library, anything else as a collection held
 // in a zip. A file that is missing or cannot be read leaves the library empty.
 void LoadStylesLibrary(const QString& path, TIconLibrary& library);
-// The zip-held collection reader; the libraries layer installs it at start-up.
-std::function<bool(const QString&, TIconLibrary&)>& StyleCollectionReader();
 // "<program folder>/data/styles.zip".
 QString StylesFileName();
 

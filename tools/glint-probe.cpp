@@ -32,7 +32,7 @@
 #include "iconformats/aGifFramer.h"
 #include "iconformats/aconv_files.h"
 #include "libraries/aextract.h"
-#include "libraries/iconcollection.h"
+#include "iconformats/iconcollection.h"
 #include "iconformats/animatedcursor.h"
 #include "iconformats/aniproject.h"
 #include "iconformats/apalfiles.h"

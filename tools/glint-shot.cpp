@@ -15,7 +15,6 @@
 #include "canvas/apalopd.h"
 #include "editors/uIcon.h"
 #include "libraries/ulib.h"
-#include "libraries/iconcollection.h"
 #include "canvas/palview.h"
 #include "shell/AppException.h"
 #include "shell/Main.h"
@@ -291,7 +290,6 @@ int main(int argc, char** argv)
     glint::RegisterEditors();
     glint::RegisterLibraries();
     glint::RegisterPalettePanel();
-    glint::RegisterStyleCollectionReader();
     glint::RegisterCustomizeWindowsIcons();
     auto* main = new glint::TfmMain;
     main->CommandLine = files;

@@ -2,7 +2,7 @@
 // (checked by lsar): counts, lists, nesting, zip-slip, caps, split volumes and the temp folders.
 #include "libraries/aextract.h"
 #include "foundation/asys.h"
-#include "libraries/aZipMemoFile.h"
+#include "iconformats/aZipMemoFile.h"
 #include "platform/Streams.h"
 #include "support/Oracle.h"
 #include <QDir>

@@ -10,7 +10,7 @@
 #include "iconformats/res_builder.h"
 #include "iconformats/subIcon.h"
 #include "libraries/aextract.h"
-#include "libraries/iconcollection.h"
+#include "iconformats/iconcollection.h"
 #include "libraries/ulib_model.h"
 #include "platform/TBitmap.h"
 #include "shell/Settings.h"

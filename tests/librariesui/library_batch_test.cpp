@@ -8,7 +8,7 @@
 #include "iconformats/CursorLibrary.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/subIcon.h"
-#include "libraries/iconcollection.h"
+#include "iconformats/iconcollection.h"
 #include "platform/ColorMatch.h"
 #include "platform/TBitmap.h"
 #include "shell/AppException.h"

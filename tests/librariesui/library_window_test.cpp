@@ -27,6 +27,7 @@
 #include "LibraryWindowTest.h"
 
 #include <QAction>
+#include <QMenu>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -553,6 +554,63 @@ TEST_F(LibraryWindow, MouseSelectsAndDragReorders)
     EXPECT_EQ(Selected(*lib), (std::vector<int>{2, 3}));
     QTest::keyClick(&grid, Qt::Key_A);
     EXPECT_EQ(Selected(*lib), (std::vector<int>{2, 3}));
+}
+
+// The commands of a menu of the main window and its sub-menus (skipping the one named skip).
+QStringList MenuCommands(QMenu* menu, const QString& skip = QString())
+{
+    QStringList names;
+    for (QAction* action : menu->actions()) {
+        if (action->menu()) {
+            if (action->menu()->objectName() != skip)
+                names += MenuCommands(action->menu(), skip);
+        } else if (!action->isSeparator() && !action->objectName().isEmpty()) {
+            names << action->objectName();
+        }
+    }
+    return names;
+}
+
+TEST_F(LibraryWindow, EveryEffectsMenuCommandIsRegisteredByEachWindowThatDoesIt)
+{
+    // The palettes are the main window's own; the rest does something in every editor and, but
+    // for Clear Mask (and Drop Shadow in a cursor library), in every library.
+    const QStringList names = MenuCommands(main->Menu(QStringLiteral("mnEffects")), QStringLiteral("mnPal"));
+    ASSERT_GT(names.size(), 25);
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        for (TDocumentKind kind : {TDocumentKind::Icon, TDocumentKind::Cursor, TDocumentKind::Animation})
+            EXPECT_TRUE(DocumentMakers.Commands.Find(kind, name));
+        const bool clearMask = name == QStringLiteral("mnEffectsClearMask");
+        EXPECT_EQ(DocumentMakers.Commands.Find(TDocumentKind::IconLibrary, name) != nullptr, !clearMask);
+        EXPECT_EQ(DocumentMakers.Commands.Find(TDocumentKind::CursorLibrary, name) != nullptr,
+                  !clearMask && name != QStringLiteral("mnEffectsDropShadow"));
+    }
+}
+
+TEST_F(LibraryWindow, EveryLibraryMenuCommandIsRegisteredAndIconOnlyOnesOffInACursorLibrary)
+{
+    // Each command of the Library menu and its sub-menus does something in an icon library.
+    const QStringList names = MenuCommands(main->Menu(QStringLiteral("mnLib")));
+    ASSERT_GT(names.size(), 20);
+    for (const QString& name : names)
+        EXPECT_TRUE(DocumentMakers.Commands.Find(TDocumentKind::IconLibrary, name)) << name.toStdString();
+
+    const QStringList iconOnly = {QStringLiteral("mnLibAddAssotiated"), QStringLiteral("aLibFindInet"),
+                                  QStringLiteral("alibDownload")};
+    TfmLibBase* lib = Open(QStringLiteral("lib.icl"));
+    ASSERT_TRUE(lib);
+    main->Action(QStringLiteral("aFileNewCursorLib"))->trigger();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(main->ActiveChild->Kind(), TDocumentKind::CursorLibrary);
+    Idle();
+    for (const QString& name : iconOnly)
+        EXPECT_FALSE(main->Action(name)->isEnabled()) << name.toStdString();
+    EXPECT_TRUE(main->Action(QStringLiteral("aLibScanFolder"))->isEnabled());
+    lib->ShowAndActivate();
+    Idle();
+    for (const QString& name : iconOnly)
+        EXPECT_TRUE(main->Action(name)->isEnabled()) << name.toStdString();
 }
 
 TEST_F(LibraryWindow, NewItemWithAndWithoutEditing)

@@ -5,8 +5,8 @@
 #include "graphics/agrutil.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/IconLibrary.h"
-#include "libraries/aZipMemoFile.h"
-#include "libraries/iconcollection.h"
+#include "iconformats/aZipMemoFile.h"
+#include "iconformats/iconcollection.h"
 #include "platform/ColorMatch.h"
 #include "platform/Streams.h"
 #include "platform/TBitmap.h"
@@ -213,7 +213,6 @@ TEST(IconResult, StyleThumbnailStrip)
 
 TEST(IconResult, StylesFileLoading)
 {
-    RegisterStyleCollectionReader();
     QTemporaryDir dir;
     TIconList items;
     items.AddIcon("circle", CircleStyle({16, 48}, true));
@@ -248,7 +247,6 @@ TEST(IconResult, StylesFileLoading)
     EXPECT_EQ(el.Mask, 4);
     EXPECT_TRUE(el.Overlay && el.PlainMask && el.PlainOverlay);
     EXPECT_EQ(FindStyleElements(*library.GetIcon(0), 32).Mask, -1);
-    StyleCollectionReader() = nullptr;
 }
 
 TEST(IconResult, StylesFileOfTheBuild)
@@ -258,10 +256,8 @@ TEST(IconResult, StylesFileOfTheBuild)
     ASSERT_TRUE(test::RunOracle("bsdtar", {"-tf", path}, "libarchive-tools", &listing));
     EXPECT_EQ(listing.trimmed().split('\n').size(), 1) << listing.toStdString();
 
-    RegisterStyleCollectionReader();
     TIconLibrary styles;
     LoadStylesLibrary(path, styles);
-    StyleCollectionReader() = nullptr;
     ASSERT_EQ(styles.GetCount(), 3);
     for (int k = 0; k < 3; ++k)
         for (int s : AdjustSizes) {

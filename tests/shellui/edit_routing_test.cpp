@@ -64,35 +64,11 @@ QString TableName(const TRGB* table)
     return QStringLiteral("?");
 }
 
-// The editor operations logged under the editor's label.
+// An editor: its Effects menu is registered entries, so nothing of it is logged here.
 class TLogEditor : public TEditorView {
 public:
     QString Label;
     QStringList* Log = nullptr;
-    void Rotate(int angle) override { L(qPrintable(QStringLiteral("Rotate(%1)").arg(angle))); }
-    void RotateCanvas() override { L("RotateCanvas"); }
-    void DropShadow() override { L("DropShadow"); }
-    void SmoothSharp() override { L("SmoothSharp"); }
-    void HueSaturation() override { L("HueSaturation"); }
-    void BrightnessContrast() override { L("BrightnessContrast"); }
-    void Aqua() override { L("Aqua"); }
-    void Opacity() override { L("Opacity"); }
-    void InvertOpacity() override { L("InvertOpacity"); }
-    void Colorize() override { L("Colorize"); }
-    void Monochrome() override { L("Monochrome"); }
-    void Grayscale() override { L("Grayscale"); }
-    void Negative() override { L("Negative"); }
-    void ReplaceColor() override { L("ReplaceColor"); }
-    void Stroke() override { L("Stroke"); }
-    void RoundCorners() override { L("RoundCorners"); }
-    void Hot() override { L("Hot"); }
-    void DisabledImage() override { L("DisabledImage"); }
-    void CircleShape() override { L("CircleShape"); }
-    void ClearMask() override { L("ClearMask"); }
-    void MergeWithBackgroundColor() override { L("MergeWithBackgroundColor"); }
-
-private:
-    void L(const char* what) { *Log << Label + QLatin1Char(':') + QLatin1String(what); }
 };
 
 // The library operations logged under the library's label.
@@ -104,51 +80,10 @@ public:
     bool Current = false;
     int SelectedCount() const override { return Selected; }
     bool HasCurrentItem() const override { return Current; }
-    void ScanFolder() override { L("ScanFolder"); }
-    void ScanComputer() override { L("ScanComputer"); }
-    void FindAssociatedIcons() override { L("FindAssociatedIcons"); }
-    void FindOnInternet() override { L("FindOnInternet"); }
-    void ScanInternetAddress() override { L("ScanInternetAddress"); }
-    void NewItem() override { L("NewItem"); }
-    void EditItem() override { L("EditItem"); }
-    void RenameItems() override { L("RenameItems"); }
-    void DuplicateItem() override { L("DuplicateItem"); }
-    void ConvertItems() override { L("ConvertItems"); }
-    void ChangeCanvasSize() override { L("ChangeCanvasSize"); }
-    void ShowItemProperties() override { L("ShowItemProperties"); }
-    void DeleteDuplicates() override { L("DeleteDuplicates"); }
-    void CorrectNames(bool all) override { L(all ? "CorrectNames(true)" : "CorrectNames(false)"); }
-    void CombineItems() override { L("CombineItems"); }
-    void SplitItems() override { L("SplitItems"); }
-    void SortItems(int kind) override { L(qPrintable(QStringLiteral("SortItems(%1)").arg(kind))); }
-    void LocateByName() override { L("LocateByName"); }
-    void LocateBySource() override { L("LocateBySource"); }
     void FindNext(const QString& text, int tag, bool matchCase, bool wholeWord) override
     {
         L(qPrintable(QStringLiteral("FindNext(%1,%2,%3%4)").arg(text).arg(tag).arg(int(matchCase)).arg(int(wholeWord))));
     }
-    void RotateItems(int angle) override { L(qPrintable(QStringLiteral("RotateItems(%1)").arg(angle))); }
-    void RotateItemsArbitrary() override { L("RotateItemsArbitrary"); }
-    void FlipItems(int direction) override { L(qPrintable(QStringLiteral("FlipItems(%1)").arg(direction))); }
-    void RollItems(int dx, int dy) override { L(qPrintable(QStringLiteral("RollItems(%1,%2)").arg(dx).arg(dy))); }
-    void ApplyDropShadow() override { L("ApplyDropShadow"); }
-    void ApplySmoothSharpen() override { L("ApplySmoothSharpen"); }
-    void ApplyHueSaturation() override { L("ApplyHueSaturation"); }
-    void ApplyBrightnessContrast() override { L("ApplyBrightnessContrast"); }
-    void ApplyAqua() override { L("ApplyAqua"); }
-    void ApplyOpacity() override { L("ApplyOpacity"); }
-    void ApplyInvertOpacity() override { L("ApplyInvertOpacity"); }
-    void ApplyColorize() override { L("ApplyColorize"); }
-    void ApplyMonochrome() override { L("ApplyMonochrome"); }
-    void ApplyGrayscale() override { L("ApplyGrayscale"); }
-    void ApplyNegative() override { L("ApplyNegative"); }
-    void ApplyReplaceColor() override { L("ApplyReplaceColor"); }
-    void ApplyStroke() override { L("ApplyStroke"); }
-    void ApplyRoundCorners() override { L("ApplyRoundCorners"); }
-    void ApplyHotEffect() override { L("ApplyHotEffect"); }
-    void ApplyDisabledEffect() override { L("ApplyDisabledEffect"); }
-    void ApplyCircleShape() override { L("ApplyCircleShape"); }
-    void MergeWithBackgroundColor() override { L("MergeWithBackgroundColor"); }
     void SaveItemAs() override { L("SaveItemAs"); }
     void ExportMaskImage() override { L("ExportMaskImage"); }
     void ExportAs16BitLibrary() override { L("ExportAs16BitLibrary"); }
@@ -213,8 +148,63 @@ private:
     QStringList* log_;
 };
 
+// The Library menu as the stand-in's library registers it: the icon libraries' own commands on
+// icon libraries alone, the rest on both kinds.
+struct TLibraryCommandRow {
+    const char* action;
+    const char* lib;   // what the library reports
+    bool cursorLibToo; // a cursor library registers it too
+};
+const TLibraryCommandRow kLibraryCommands[] = {
+    {"aLibScanFolder", "ScanFolder", true},
+    {"aLibScanComputer", "ScanComputer", true},
+    {"mnLibAddAssotiated", "FindAssociatedIcons", false},
+    {"aLibFindInet", "FindOnInternet", false},
+    {"alibDownload", "ScanInternetAddress", false},
+    {"aLibNewIcon", "NewItem", true},
+    {"aLibEditIcon", "EditItem", true},
+    {"aLibRename", "RenameItems", true},
+    {"aLibCreateCopy", "DuplicateItem", true},
+    {"aLibConvert", "ConvertItems", true},
+    {"aLibCanvasSize", "ChangeCanvasSize", true},
+    {"mnLibIconProps", "ShowItemProperties", true},
+    {"mnLibDeleteDups", "DeleteDuplicates", true},
+    {"mnLibCorrectNames", "CorrectNames(true)", true},
+    {"mnLibCombineIcons", "CombineItems", true},
+    {"mnLibSplitIcon", "SplitItems", true},
+    {"mnLibLocatebyName", "LocateByName", true},
+    {"mnLibLocateBySource", "LocateBySource", true},
+    {"mnLibSortName", "SortItems(2)", true},
+    {"mnLibSortNameAsNumber", "SortItems(3)", true},
+    {"mnLibSortCount", "SortItems(4)", true},
+    {"mnLibSortSize", "SortItems(5)", true},
+    {"mnLibSortColors", "SortItems(6)", true},
+    {"mnLibSortSource", "SortItems(7)", true},
+    {"mnLibSortBack", "SortItems(1)", true},
+};
+
 class EditRouting : public test::MainWindowTest {
 protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        for (const TLibraryCommandRow& row : kLibraryCommands) {
+            const QString what = QLatin1String(row.lib);
+            auto kinds = row.cursorLibToo
+                             ? std::initializer_list<TDocumentKind>{TDocumentKind::IconLibrary, TDocumentKind::CursorLibrary}
+                             : std::initializer_list<TDocumentKind>{TDocumentKind::IconLibrary};
+            DocumentMakers.Commands.Add(QLatin1String(row.action), kinds,
+                                        TDocumentCommands::On<TRecordingDocument>([this, what](TRecordingDocument& d) {
+                                            log << d.objectName() + QLatin1Char(':') + what;
+                                        }));
+        }
+    }
+    void TearDown() override
+    {
+        MainWindowTest::TearDown();
+        // The entries hold this test's log and locals.
+        DocumentMakers.Commands = TDocumentCommands();
+    }
     TEditDocument* Open(TDocumentKind kind)
     {
         auto* d = new TEditDocument(kind, &log);
@@ -382,37 +372,6 @@ TEST_F(EditRouting, KeysWithTheFocusInATextField)
 
 TEST_F(EditRouting, LibraryCommandsReachTheActiveLibrary)
 {
-    struct Row {
-        const char* action;
-        const char* lib;  // what an icon library reports ("" nothing)
-        bool cursorLibToo; // a cursor library reaches the same operation
-    } rows[] = {
-        {"aLibScanFolder", "ScanFolder", true},
-        {"aLibScanComputer", "ScanComputer", true},
-        {"mnLibAddAssotiated", "FindAssociatedIcons", false},
-        {"aLibFindInet", "FindOnInternet", false},
-        {"alibDownload", "ScanInternetAddress", false},
-        {"aLibNewIcon", "NewItem", true},
-        {"aLibEditIcon", "EditItem", true},
-        {"aLibRename", "RenameItems", true},
-        {"aLibCreateCopy", "DuplicateItem", true},
-        {"aLibConvert", "ConvertItems", true},
-        {"aLibCanvasSize", "ChangeCanvasSize", true},
-        {"mnLibIconProps", "ShowItemProperties", true},
-        {"mnLibDeleteDups", "DeleteDuplicates", true},
-        {"mnLibCorrectNames", "CorrectNames(true)", true},
-        {"mnLibCombineIcons", "CombineItems", true},
-        {"mnLibSplitIcon", "SplitItems", true},
-        {"mnLibLocatebyName", "LocateByName", true},
-        {"mnLibLocateBySource", "LocateBySource", true},
-        {"mnLibSortName", "SortItems(2)", true},
-        {"mnLibSortNameAsNumber", "SortItems(3)", true},
-        {"mnLibSortCount", "SortItems(4)", true},
-        {"mnLibSortSize", "SortItems(5)", true},
-        {"mnLibSortColors", "SortItems(6)", true},
-        {"mnLibSortSource", "SortItems(7)", true},
-        {"mnLibSortBack", "SortItems(1)", true},
-    };
     for (int k = -1; k < kDocumentKindCount; ++k) {
         for (int i = main->GetDocumentCount() - 1; i >= 0; --i)
             delete main->GetDocument(i);
@@ -421,14 +380,47 @@ TEST_F(EditRouting, LibraryCommandsReachTheActiveLibrary)
             doc->library_.Selected = 2;
             doc->library_.Current = true;
         }
-        for (const Row& row : rows) {
+        for (const TLibraryCommandRow& row : kLibraryCommands) {
             SCOPED_TRACE(std::string(row.action) + " kind " + std::to_string(k));
             QString expected;
-            if (k == int(TDocumentKind::IconLibrary) || (k == int(TDocumentKind::CursorLibrary) && row.cursorLibToo))
+            const bool registered =
+                k == int(TDocumentKind::IconLibrary) || (k == int(TDocumentKind::CursorLibrary) && row.cursorLibToo);
+            if (registered)
                 expected = doc->objectName() + QLatin1Char(':') + QLatin1String(row.lib);
             EXPECT_EQ(Run(row.action), expected);
+            // What the document does not register stays disabled, whatever the counts say.
+            EXPECT_EQ(main->Action(QLatin1String(row.action))->isEnabled(), registered);
         }
     }
+}
+
+TEST_F(EditRouting, RegisteredCommandDecidesEnabledAndCheckedForItsDocument)
+{
+    bool enabled = false, checked = true;
+    // A check item of the icon editors only, enabled and checked by the document.
+    TDocumentCommand command = TDocumentCommands::On<TRecordingDocument>([this](TRecordingDocument& d) {
+        log << d.objectName() + QStringLiteral(":Exact");
+    });
+    command.Enabled = [&](TfmChildAbstract&) { return enabled; };
+    command.Checked = [&](TfmChildAbstract&) { return checked; };
+    DocumentMakers.Commands.Add(QStringLiteral("aDisplayIconExact"), {TDocumentKind::Icon}, command);
+    QAction* exact = main->Action(QStringLiteral("aDisplayIconExact"));
+    auto* icon = Open(TDocumentKind::Icon);
+    main->UpdateUIOnIdle();
+    EXPECT_FALSE(exact->isEnabled());
+    EXPECT_TRUE(exact->isChecked());
+    EXPECT_EQ(Run("aDisplayIconExact"), QString());
+    enabled = true;
+    checked = false;
+    main->UpdateUIOnIdle();
+    EXPECT_TRUE(exact->isEnabled());
+    EXPECT_FALSE(exact->isChecked());
+    EXPECT_EQ(Run("aDisplayIconExact"), icon->objectName() + QStringLiteral(":Exact"));
+    // A cursor editor registers no such command.
+    Open(TDocumentKind::Cursor);
+    main->UpdateUIOnIdle();
+    EXPECT_FALSE(exact->isEnabled());
+    EXPECT_EQ(Run("aDisplayIconExact"), QString());
 }
 
 TEST_F(EditRouting, LibraryStatesOfACursorLibraryWithNothingSelected)
@@ -580,6 +572,24 @@ TEST_F(EditRouting, EffectsGoToTheEditorElseTheLibrary)
         {"mnEffectsClearMask", "*:ClearMask", "", false},
         {"mnEffectsMergeBC", "*:MergeWithBackgroundColor", "MergeWithBackgroundColor", true},
     };
+    // The stand-ins register the menu as the editors and library windows do.
+    for (const Row& row : rows) {
+        const QString editor = QLatin1String(row.editor), library = QLatin1String(row.library);
+        DocumentMakers.Commands.Add(QLatin1String(row.action),
+                                    {TDocumentKind::Icon, TDocumentKind::Cursor, TDocumentKind::Animation},
+                                    TDocumentCommands::On<TRecordingDocument>([this, editor](TRecordingDocument& d) {
+                                        log << QString(editor).replace(QLatin1Char('*'), d.objectName());
+                                    }));
+        if (library.isEmpty())
+            continue;
+        auto kinds = row.cursorLibrary
+                         ? std::initializer_list<TDocumentKind>{TDocumentKind::IconLibrary, TDocumentKind::CursorLibrary}
+                         : std::initializer_list<TDocumentKind>{TDocumentKind::IconLibrary};
+        DocumentMakers.Commands.Add(QLatin1String(row.action), kinds,
+                                    TDocumentCommands::On<TRecordingDocument>([this, library](TRecordingDocument& d) {
+                                        log << d.objectName() + QLatin1Char(':') + library;
+                                    }));
+    }
     for (int k = -1; k < kDocumentKindCount; ++k) {
         for (int i = main->GetDocumentCount() - 1; i >= 0; --i)
             delete main->GetDocument(i);

@@ -77,27 +77,6 @@ public:
 class TToolEditor : public TEditorView {
 public:
     QStringList* Log = nullptr;
-    void Rotate(int) override {}
-    void RotateCanvas() override {}
-    void DropShadow() override {}
-    void SmoothSharp() override {}
-    void HueSaturation() override {}
-    void BrightnessContrast() override {}
-    void Aqua() override {}
-    void Opacity() override {}
-    void InvertOpacity() override {}
-    void Colorize() override {}
-    void Monochrome() override {}
-    void Grayscale() override {}
-    void Negative() override {}
-    void ReplaceColor() override {}
-    void Stroke() override {}
-    void RoundCorners() override {}
-    void Hot() override {}
-    void DisabledImage() override {}
-    void CircleShape() override {}
-    void ClearMask() override {}
-    void MergeWithBackgroundColor() override {}
     void SetLineWidth(double width) override { *Log << QStringLiteral("width %1").arg(width); }
 };
 

@@ -34,7 +34,7 @@ public:
     void SetPerspectiveGrid(bool on) override { *Log << QStringLiteral("perspective %1").arg(on); }
 };
 
-// Only the grid's look matters here; the Library menu's operations are empty.
+// Only the grid's look matters here.
 class TViewGrid : public TLibraryView {
 public:
     QStringList* Log = nullptr;
@@ -42,44 +42,7 @@ public:
     TColor Background = 0;
     int SelectedCount() const override { return 0; }
     bool HasCurrentItem() const override { return false; }
-    void ScanFolder() override {}
-    void ScanComputer() override {}
-    void NewItem() override {}
-    void EditItem() override {}
-    void RenameItems() override {}
-    void DuplicateItem() override {}
-    void ConvertItems() override {}
-    void ChangeCanvasSize() override {}
-    void ShowItemProperties() override {}
-    void DeleteDuplicates() override {}
-    void CorrectNames(bool) override {}
-    void CombineItems() override {}
-    void SplitItems() override {}
-    void SortItems(int) override {}
-    void LocateByName() override {}
-    void LocateBySource() override {}
     void FindNext(const QString&, int, bool, bool) override {}
-    void RotateItems(int) override {}
-    void RotateItemsArbitrary() override {}
-    void FlipItems(int) override {}
-    void RollItems(int, int) override {}
-    void ApplySmoothSharpen() override {}
-    void ApplyHueSaturation() override {}
-    void ApplyBrightnessContrast() override {}
-    void ApplyAqua() override {}
-    void ApplyOpacity() override {}
-    void ApplyInvertOpacity() override {}
-    void ApplyColorize() override {}
-    void ApplyMonochrome() override {}
-    void ApplyGrayscale() override {}
-    void ApplyNegative() override {}
-    void ApplyReplaceColor() override {}
-    void ApplyStroke() override {}
-    void ApplyRoundCorners() override {}
-    void ApplyHotEffect() override {}
-    void ApplyDisabledEffect() override {}
-    void ApplyCircleShape() override {}
-    void MergeWithBackgroundColor() override {}
     TGridLook GridLook() const override { return Look; }
     void SetViewSize(int size) override { Look.ViewSize = size; }
     void SetViewBitDepth(int depth) override { Look.ViewDepth = depth; }

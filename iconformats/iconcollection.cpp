@@ -1,17 +1,16 @@
 // Reading and writing icon collections. One bounded item reader serves every entry point: counts
 // are checked against the bytes left, a record cut short ends the file with its error.
-#include "libraries/iconcollection.h"
+#include "iconformats/iconcollection.h"
 #include "foundation/astr.h"
 #include "foundation/astream.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/icontransparency.h"
 #include "iconformats/subIcon.h"
-#include "libraries/aZipMemoFile.h"
+#include "iconformats/aZipMemoFile.h"
 #include "platform/Exception.h"
 #include "platform/Streams.h"
 #include "platform/TBitmap.h"
-#include "shell/upfresult.h"
 #include <QFile>
 #include <algorithm>
 #include <functional>
@@ -283,13 +282,6 @@ bool LoadIconCollection(const QString& fileName, TIconLibrary& library) {
         ReadIconCollectionStream(stream, library);
     }
     return library.GetCount() > 0;
-}
-
-void RegisterStyleCollectionReader()
-{
-    StyleCollectionReader() = [](const QString& fileName, TIconLibrary& library) {
-        return LoadIconCollection(fileName, library);
-    };
 }
 
 } // namespace glint

@@ -1,10 +1,10 @@
 // Icon collections: round trips, the exact small forms, imports with fingerprints and hostile files.
-#include "libraries/iconcollection.h"
+#include "iconformats/iconcollection.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/icontransparency.h"
 #include "iconformats/subIcon.h"
-#include "libraries/aZipMemoFile.h"
+#include "iconformats/aZipMemoFile.h"
 #include "platform/Streams.h"
 #include "platform/TBitmap.h"
 #include "support/AllocWatch.h"

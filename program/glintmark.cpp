@@ -4,7 +4,6 @@
 #include "iconformats/AdvancedIcon.h"
 #include "libraries/ulib.h"
 #include "canvas/palview.h"
-#include "libraries/iconcollection.h"
 #include "platform/Heap.h"
 #include "shell/AppException.h"
 #include "shell/Main.h"
@@ -79,7 +78,6 @@ int main(int argc, char** argv)
     glint::RegisterLibraries();
     glint::RegisterPalettePanel();
     glint::RegisterCustomizeWindowsIcons();
-    glint::RegisterStyleCollectionReader();
     auto* main = new glint::TfmMain;
     main->setAttribute(Qt::WA_DeleteOnClose);
     main->CommandLine = arguments;

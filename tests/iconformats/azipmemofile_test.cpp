@@ -1,5 +1,5 @@
 // The in-memory zip archive against unzip, zipinfo and Python's zipfile, and against hostile files.
-#include "libraries/aZipMemoFile.h"
+#include "iconformats/aZipMemoFile.h"
 #include "platform/Streams.h"
 #include "support/AllocWatch.h"
 #include "support/Oracle.h"

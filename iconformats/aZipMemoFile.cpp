@@ -1,5 +1,5 @@
 // The in-memory zip archive: deflate through zlib, records laid out as the zip format has them.
-#include "libraries/aZipMemoFile.h"
+#include "iconformats/aZipMemoFile.h"
 #include "platform/Streams.h"
 #include <QFile>
 #include <zlib.h>

@@ -92,7 +92,5 @@ void ReadIconCollectionStream(TStream& stream, TIconLibrary& library);
 // A zip whose first entry holds a collection longer than 255 bytes; true when items were read.
 // Raises the zip reader's errors.
 bool LoadIconCollection(const QString& fileName, TIconLibrary& library);
-// Makes LoadIconCollection the shell's reader of the styles file.
-void RegisterStyleCollectionReader();
 
 } // namespace glint
