@@ -157,14 +157,14 @@ TEST(EditedImage, CanvasGoingFirstWritesTheImage)
 
 TEST(EditedImage, ImageGoingFirstLeavesTheCanvasNothingToWrite)
 {
-    auto two = std::make_unique<TwoImages>();
-    TibDrawBox box;
-    box.SetSubIcon(&two->A());
-    PaintPixel(box, 0, Stroke);
-    two->icon.Images().Delete(0);
+    TwoImages two;
+    auto box = std::make_unique<TibDrawBox>();
+    box->SetSubIcon(&two.A());
+    PaintPixel(*box, 0, Stroke);
+    two.icon.Images().Delete(0);
     // Under the address sanitizer a write into the deleted image would stop the test here.
-    box.ReloadSubIcon();
-    two.reset();
+    box.reset();
+    EXPECT_EQ(FirstPixel(two.A()), Green);
 }
 
 // A PNG-packed 256 x 256 image: edited in the canvas and saved, the file holds it as PNG with the

@@ -87,20 +87,20 @@ INSTANTIATE_TEST_SUITE_P(
                     }}),
     [](const testing::TestParamInfo<FailingStep>& info) { return std::string(info.param.name); });
 
-// The same operation when it works: the selection's step, then the operation's own.
-TEST(EditStep, OperationAfterTheSelectionStepBothUndoable)
+// The same operation when it works: two steps (the operation's, then the selection's written
+// inside it), and an undo brings back the image as it was before the operation.
+TEST(EditStep, OperationThatWritesTheSelectionFirst)
 {
     Bound b;
     FloatMovedSelection(b.box);
     const int steps = b.box.UndoList().Count();
     b.box.Operate(QStringLiteral("Mark"), [](TBitmap& image, TBitmap*) { SetPixel32(image, 15, 15, Red); });
     EXPECT_EQ(b.box.UndoList().Count(), steps + 2);
+    EXPECT_EQ(b.box.ChangeCount, 2);
     EXPECT_EQ(b.At(8, 0), Red);
     EXPECT_EQ(b.At(15, 15), Red);
     b.box.Undo();
     EXPECT_EQ(b.At(15, 15), Blue);
-    EXPECT_EQ(b.At(8, 0), Red);
-    b.box.Undo();
     EXPECT_EQ(b.At(8, 0), Blue);
 }
 
