@@ -51,6 +51,7 @@ void TibDrawBox::SetSubIcon(TSubIcon* subIcon)
             // Committed after the history was kept, so the commit's own step is not in it.
             CommitSelection();
         }
+        pending_.Settle();
         subIcon_ = subIcon;
         if (subIcon)
             undo_.TakeFrom(subIcon->UndoHistory());
@@ -63,6 +64,8 @@ void TibDrawBox::SetSubIcon(TSubIcon* subIcon)
 
 void TibDrawBox::ReloadSubIcon()
 {
+    // What the canvas still owes the image goes in first: the image is read back from it.
+    pending_.Settle();
     if (subIcon_) {
         // A new bitmap, decoded into the pixel block of the one it replaces; what Render does
         // not overwrite (an image without data, a failed decode) is left as a new bitmap's.
@@ -186,7 +189,15 @@ void TibDrawBox::ImageChanged()
         SelectionImage.SetColorTable(current->ColorTable());
     InkMask.reset();
     UpdateLayout(nullptr, false);
-    StoreSubIcon();
+    if (!layers_ && subIcon_ && image_) {
+        // The image's size and depth are read without asking for its data, so a step that
+        // changes them is stored at once; any other waits until the data are read.
+        if (image_->Width() == subIcon_->GetWidth() && image_->Height() == subIcon_->GetHeight() &&
+            image_->BitsPerPixel() == subIcon_->GetBitsPerPixel() && subIcon_->HasData())
+            pending_.Owe(*subIcon_);
+        else
+            StoreSubIcon();
+    }
     if (OnChanged)
         OnChanged();
 }
@@ -195,11 +206,58 @@ void TibDrawBox::StoreSubIcon()
 {
     if (layers_ || !subIcon_ || !image_)
         return;
+    pending_.Forget();
     ReplaceImagePicture(*subIcon_, *image_, mask_.get(), 0);
+}
+
+TCanvasPixels::~TCanvasPixels()
+{
+    try {
+        Settle();
+    } catch (...) {
+        // Nothing can be reported while the canvas goes; the image keeps what it last stored.
+        Forget();
+    }
+}
+
+void TCanvasPixels::Owe(TSubIcon& image)
+{
+    if (image_ != &image)
+        Forget();
+    image_ = &image;
+    image.SetPendingPixels(this);
+}
+
+void TCanvasPixels::Settle()
+{
+    if (image_)
+        image_->Data();
+}
+
+void TCanvasPixels::Forget()
+{
+    if (image_)
+        image_->SetPendingPixels(nullptr);
+    image_ = nullptr;
+}
+
+void TCanvasPixels::WriteBack(TSubIcon& image)
+{
+    if (&image == box_.subIcon_ && !box_.layers_ && box_.image_)
+        ReplaceImagePicture(image, *box_.image_, box_.mask_.get(), 0);
+    // Owed until written: a write that failed leaves the image waiting as before.
+    image_ = nullptr;
+}
+
+void TCanvasPixels::Dropped(TSubIcon& image)
+{
+    if (&image == image_)
+        image_ = nullptr;
 }
 
 void TibDrawBox::SetLayers(TIconLayersList* list, TSubIcon* subIcon)
 {
+    pending_.Settle();
     undo_.Clear();
     ChangeCount = 0;
     currentLayer_ = 0;

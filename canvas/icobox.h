@@ -4,11 +4,13 @@
 // history with its change count, the two drawing colours, the view buffer and the tool settings.
 // The widget wraps it, paints ViewBuffer and answers the notifications.
 //
-// Every change of pixels is one edit step: PushUndo(name), change CurrentImage() / Mask() in
-// place, ImageChanged(). Edit() runs the three and puts the snapshot back when the change throws.
+// Every change of pixels, layers or images is one edit step through Edit(): PushUndo(name), the
+// change of CurrentImage() / Mask() (or the layers) in place, ImageChanged(); the snapshot is put
+// back when the change throws.
 #include "foundation/alist.h"
 #include "iconformats/aundo.h"
 #include "iconformats/agradutil.h"
+#include "iconformats/subIcon.h"
 #include "platform/ColorMatch.h"
 #include "platform/Colors.h"
 #include "platform/TBitmap.h"
@@ -24,7 +26,6 @@
 
 namespace glint {
 
-class TSubIcon;
 class TIconLayersList;
 class TibDrawBox;
 class TCanvasTools;
@@ -86,6 +87,30 @@ protected:
 
 private:
     TibDrawBox& box_;
+};
+
+// While an image is edited the canvas's bitmap and mask are its only up-to-date copy: an edit
+// step leaves the image owing its data to the canvas, which encodes them only when the image's
+// data are read (save, export, copy, a switch to another image) or the canvas lets it go.
+class TCanvasPixels final : public TPendingPixels {
+public:
+    explicit TCanvasPixels(TibDrawBox& box) : box_(box) {}
+    ~TCanvasPixels();
+    TCanvasPixels(const TCanvasPixels&) = delete;
+    TCanvasPixels& operator=(const TCanvasPixels&) = delete;
+    // image (the bound one) now takes its data from the canvas when they are read.
+    void Owe(TSubIcon& image);
+    // What is owed is written now; nothing happens when nothing is.
+    void Settle();
+    // Nothing is owed any more and nothing is written.
+    void Forget();
+    TSubIcon* Owing() const { return image_; }
+    void WriteBack(TSubIcon& image) override;
+    void Dropped(TSubIcon& image) override;
+
+private:
+    TibDrawBox& box_;
+    TSubIcon* image_ = nullptr;
 };
 
 // Mouse buttons and modifier keys saved at a press.
@@ -176,8 +201,8 @@ public:
     void SetLockRGB(bool value);
     void SetResampleFilter(int filter);
     // ---- Image operations: one step each, on the floating selection or the image ----
-    // The step of every such operation: PushUndo(name), selector mode, work on the floating
-    // selection (its frame fitted afterwards) or on the current image and its mask, ImageChanged.
+    // The step of every such operation: one Edit that takes selector mode, then works on the
+    // floating selection (its frame fitted afterwards) or on the current image and its mask.
     void Operate(const QString& name, const std::function<void(TBitmap& image, TBitmap* mask)>& work);
     void FlipHorizontal();
     void FlipVertical();
@@ -218,9 +243,11 @@ public:
     void Redo();
     bool GetModified() const;
     void ClearModified();
-    // One edit step: PushUndo(name), change(), ImageChanged(). When change throws, the snapshot
-    // is put back, the step forgotten and the exception passed on.
-    void Edit(const QString& name, const std::function<void()>& change);
+    // One edit step: PushUndo(name), change(), ImageChanged() (left out when the change does not
+    // touch the image's pixels, or brings the views up to date itself). When change throws, the
+    // state before the step comes back (with any steps the change took), the steps are forgotten
+    // and the exception passed on.
+    void Edit(const QString& name, const std::function<void()>& change, bool imageChanged = true);
 
     // ---- Colours ----
     TColor ColorA() const { return colorA_; }
@@ -446,6 +473,7 @@ public:
 private:
     friend class TIconUndoList;
     friend class TViewBuffer;
+    friend class TCanvasPixels;
     void SetColor(TColor& stored, uint8_t& alpha, TColor color, const std::function<void()>& event);
     void SetAlpha(uint8_t& stored, uint8_t alpha, const std::function<void()>& event);
     void SetFromARGB(TColor& stored, uint8_t& alpha, uint32_t value, bool repaintNow,
@@ -507,6 +535,8 @@ private:
     int currentLayer_ = 0;
     bool layerHidden_ = false;
     TIconUndoList undo_{*this};
+    // Declared behind image_ and mask_: it goes first and may still write them back.
+    TCanvasPixels pending_{*this};
 
     TColor colorA_ = clBlack;
     TColor colorB_ = 0x20000001;

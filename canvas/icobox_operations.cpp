@@ -15,20 +15,24 @@ namespace glint {
 
 void TibDrawBox::Operate(const QString& name, const std::function<void(TBitmap& image, TBitmap* mask)>& work)
 {
-    PushUndo(name);
-    if (Mode != 0)
-        SetMode(0);
-    const bool selection = FrameActive;
-    TBitmap* image = selection ? &SelectionImage : CurrentImage();
-    if (!image)
-        return;
-    TBitmap* mask = selection ? &SelectionMask : (layers_ ? nullptr : mask_.get());
-    if (mask && (mask->Width() != image->Width() || mask->Height() != image->Height()))
-        mask = nullptr;
-    work(*image, mask);
-    if (selection)
-        FitSelectionFrame();
-    ImageChanged();
+    bool worked = false;
+    Edit(name, [&] {
+        if (Mode != 0)
+            SetMode(0);
+        const bool selection = FrameActive;
+        TBitmap* image = selection ? &SelectionImage : CurrentImage();
+        if (!image)
+            return;
+        TBitmap* mask = selection ? &SelectionMask : (layers_ ? nullptr : mask_.get());
+        if (mask && (mask->Width() != image->Width() || mask->Height() != image->Height()))
+            mask = nullptr;
+        work(*image, mask);
+        if (selection)
+            FitSelectionFrame();
+        worked = true;
+    }, false);
+    if (worked)
+        ImageChanged();
 }
 
 namespace {

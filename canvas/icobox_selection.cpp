@@ -122,14 +122,14 @@ void TibDrawBox::CommitSelection()
     const bool shown = FrameVisible || FrameActive;
     TBitmap* current = CurrentImage();
     if (current && FrameActive && !(DestRect == SourceRect)) {
-        PushUndo(QStringLiteral("Area"));
-        const TRect source = NewContent ? TRect{0, 0, 0, 0} : SourceRect;
-        if (current->PixelFormat() == pf32bit)
-            CommitToImage32(*current, !layers_ ? mask_.get() : nullptr, source, DestRect, SelectionFilter);
-        else if (CommitToMaskedImage(*image_, *mask_, source, DestRect, SelectionFilter, false))
-            PaletteChanged = true;
-        InkMask.reset();
-        ImageChanged();
+        Edit(QStringLiteral("Area"), [&] {
+            const TRect source = NewContent ? TRect{0, 0, 0, 0} : SourceRect;
+            if (current->PixelFormat() == pf32bit)
+                CommitToImage32(*current, !layers_ ? mask_.get() : nullptr, source, DestRect, SelectionFilter);
+            else if (CommitToMaskedImage(*image_, *mask_, source, DestRect, SelectionFilter, false))
+                PaletteChanged = true;
+            InkMask.reset();
+        });
     }
     HideFrame();
     NewContent = false;
@@ -271,36 +271,38 @@ void TibDrawBox::PasteImage(int width, int height)
     TBitmap* current = CurrentImage();
     if (width <= 0 || height <= 0 || !current)
         return;
-    PushUndo(QStringLiteral("Paste"));
-    if (Mode != 0)
-        SetMode(0);
-    if (current->PixelFormat() != pf32bit) {
-        if (SelectionImage.PixelFormat() == pf1bit && current->PixelFormat() != pf1bit)
-            SelectionImage.SetPixelFormat(pf4bit);
-        if (SelectionImage.PixelFormat() == pf32bit) {
-            MakeOpaqueIfNoAlpha(SelectionImage);
-            if (!(current->PixelFormat() == pf8bit && !LockRGB)) {
-                TBitmap colour;
-                SplitBitmap32ToImageMask(SelectionImage, colour, &SelectionMask, true, MaskAlphaThreshold);
-                SelectionImage.Assign(colour);
+    // The image itself changes when the pasted pixels are written (a step of its own).
+    Edit(QStringLiteral("Paste"), [&] {
+        if (Mode != 0)
+            SetMode(0);
+        if (current->PixelFormat() != pf32bit) {
+            if (SelectionImage.PixelFormat() == pf1bit && current->PixelFormat() != pf1bit)
+                SelectionImage.SetPixelFormat(pf4bit);
+            if (SelectionImage.PixelFormat() == pf32bit) {
+                MakeOpaqueIfNoAlpha(SelectionImage);
+                if (!(current->PixelFormat() == pf8bit && !LockRGB)) {
+                    TBitmap colour;
+                    SplitBitmap32ToImageMask(SelectionImage, colour, &SelectionMask, true, MaskAlphaThreshold);
+                    SelectionImage.Assign(colour);
+                }
             }
+        } else if (SelectionImage.PixelFormat() != pf32bit) {
+            TBitmap deep;
+            ImageMaskToBitmap32(SelectionImage, SelectionMask.Empty() ? nullptr : &SelectionMask, deep);
+            SelectionImage.Assign(deep);
         }
-    } else if (SelectionImage.PixelFormat() != pf32bit) {
-        TBitmap deep;
-        ImageMaskToBitmap32(SelectionImage, SelectionMask.Empty() ? nullptr : &SelectionMask, deep);
-        SelectionImage.Assign(deep);
-    }
-    if (SelectionMask.Width() != SelectionImage.Width() || SelectionMask.Height() != SelectionImage.Height())
-        SetupBitmapFilled(SelectionMask, SelectionImage.Width(), SelectionImage.Height(), pf1bit, clBlack);
-    SourceRect = NewContentRect(SelectionImage.Width(), SelectionImage.Height());
-    NewContent = true;
-    // Shown at the visible top-left.
-    const TPoint topLeft = ClientToImage(0, 0);
-    DestRect = {0, 0, width, height};
-    if (topLeft.X > 0 && topLeft.Y > 0)
-        OffsetRectBy(DestRect, topLeft.X, topLeft.Y);
-    if (!SelectionImage.Empty())
-        ShowFrame();
+        if (SelectionMask.Width() != SelectionImage.Width() || SelectionMask.Height() != SelectionImage.Height())
+            SetupBitmapFilled(SelectionMask, SelectionImage.Width(), SelectionImage.Height(), pf1bit, clBlack);
+        SourceRect = NewContentRect(SelectionImage.Width(), SelectionImage.Height());
+        NewContent = true;
+        // Shown at the visible top-left.
+        const TPoint topLeft = ClientToImage(0, 0);
+        DestRect = {0, 0, width, height};
+        if (topLeft.X > 0 && topLeft.Y > 0)
+            OffsetRectBy(DestRect, topLeft.X, topLeft.Y);
+        if (!SelectionImage.Empty())
+            ShowFrame();
+    }, false);
 }
 
 void TibDrawBox::SelectAll()
@@ -318,25 +320,25 @@ void TibDrawBox::Erase()
     TBitmap* current = CurrentImage();
     if (!current)
         return;
-    PushUndo(QStringLiteral("Erase"));
-    const TRect area = FrameActive && !NewContent ? SourceRect : TRect{0, 0, current->Width(), current->Height()};
-    if (!FrameActive || !NewContent) {
-        if (current->PixelFormat() == pf32bit) {
-            const TSplitColor b = SplitSpecialColorAlpha(colorB_, alphaB_);
-            FillRect32(*current, b.Pixel, area);
-            if (!layers_ && mask_)
-                FillBitmapRect(*mask_, b.Mask, area);
-        } else {
-            TColor colour, maskValue;
-            SplitSpecialColor(colorB_, colour, maskValue);
-            FillBitmapRect(*current, colour, area);
-            if (mask_)
-                FillBitmapRect(*mask_, maskValue, area);
+    Edit(QStringLiteral("Erase"), [&] {
+        const TRect area = FrameActive && !NewContent ? SourceRect : TRect{0, 0, current->Width(), current->Height()};
+        if (!FrameActive || !NewContent) {
+            if (current->PixelFormat() == pf32bit) {
+                const TSplitColor b = SplitSpecialColorAlpha(colorB_, alphaB_);
+                FillRect32(*current, b.Pixel, area);
+                if (!layers_ && mask_)
+                    FillBitmapRect(*mask_, b.Mask, area);
+            } else {
+                TColor colour, maskValue;
+                SplitSpecialColor(colorB_, colour, maskValue);
+                FillBitmapRect(*current, colour, area);
+                if (mask_)
+                    FillBitmapRect(*mask_, maskValue, area);
+            }
         }
-    }
-    HideFrame();
-    NewContent = false;
-    ImageChanged();
+        HideFrame();
+        NewContent = false;
+    });
 }
 
 void TibDrawBox::MoveSelection(int dx, int dy)

@@ -148,18 +148,23 @@ void TibDrawBox::ClearModified()
     FrameActive = false;
 }
 
-void TibDrawBox::Edit(const QString& name, const std::function<void()>& change)
+void TibDrawBox::Edit(const QString& name, const std::function<void()>& change, bool imageChanged)
 {
+    const int before = ChangeCount;
     PushUndo(name);
     try {
         change();
     } catch (...) {
-        undo_.RevertLast();
-        --ChangeCount;
+        // Steps the change took itself (a selection it wrote first) go back with it, newest first.
+        while (ChangeCount > before && undo_.Count() > 0) {
+            undo_.RevertLast();
+            --ChangeCount;
+        }
         RefreshAfterRestore();
         throw;
     }
-    ImageChanged();
+    if (imageChanged)
+        ImageChanged();
 }
 
 } // namespace glint

@@ -234,20 +234,22 @@ void TEditorPanes::ConvertImageFormat()
     TibDrawBox& box = editor_.Canvas().Box();
     const bool palette = kind == TDocumentKind::Icon;
     if (kind != TDocumentKind::Animation) {
-        box.PushUndo(QStringLiteral("Format"));
-        box.CommitSelection();
-        TBitmap target, mask(1, 1, pf1bit);
-        MakeBlankImage(target, form.ChosenWidth, form.ChosenHeight, form.ChosenDepth, form.ConvertPalette, palette);
-        ConvertInto(*box.CurrentImage(), box.Mask(), target, mask, false, palette);
-        KeepColorsValid(form.ChosenDepth);
-        const int16_t hx = image->HotSpotX, hy = image->HotSpotY;
-        const bool packed = image->Packed;
-        editor_.ForgetPaletteMemory(image);
-        ImageFrom(target, &mask, 0)->AssignTo(*image);
-        image->HotSpotX = ClampHotSpot(hx, form.ChosenWidth);
-        image->HotSpotY = ClampHotSpot(hy, form.ChosenHeight);
-        image->Packed = kind == TDocumentKind::Icon ? form.cbPack->isChecked() : packed;
-        box.ReloadSubIcon();
+        // The image is read back into the canvas afterwards, which brings the views up to date.
+        box.Edit(QStringLiteral("Format"), [&] {
+            box.CommitSelection();
+            TBitmap target, mask(1, 1, pf1bit);
+            MakeBlankImage(target, form.ChosenWidth, form.ChosenHeight, form.ChosenDepth, form.ConvertPalette, palette);
+            ConvertInto(*box.CurrentImage(), box.Mask(), target, mask, false, palette);
+            KeepColorsValid(form.ChosenDepth);
+            const int16_t hx = image->HotSpotX, hy = image->HotSpotY;
+            const bool packed = image->Packed;
+            editor_.ForgetPaletteMemory(image);
+            ImageFrom(target, &mask, 0)->AssignTo(*image);
+            image->HotSpotX = ClampHotSpot(hx, form.ChosenWidth);
+            image->HotSpotY = ClampHotSpot(hy, form.ChosenHeight);
+            image->Packed = kind == TDocumentKind::Icon ? form.cbPack->isChecked() : packed;
+            box.ReloadSubIcon();
+        }, false);
     } else {
         editor_.CommitEdits();
         for (int i = 0; i < Images(editor_).Count(); ++i) {

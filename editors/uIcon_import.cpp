@@ -189,12 +189,12 @@ int DirectImportLimit(TEditorType type)
     return type == TEditorType::Animation ? 255 : 256;
 }
 
-TImportOutcome ImportFile(TIconProject& project, TEditorType type, const QString& caption, const QString& fileName,
-                          int index, const TImportQuestions& q)
+namespace {
+
+// The file's images into the project by the kind already detected (sub: the detection's sub-kind).
+TImportOutcome ReadFileKind(TIconProject& project, TEditorType type, const QString& caption, const QString& fileName,
+                            TFileKind kind, int sub, int index, const TImportQuestions& q)
 {
-    TFileKind kind = fkUnknown;
-    int sub = 0;
-    DetectFileKind(fileName, kind, sub);
     TImportOutcome outcome;
     const int before = project.Icon().Images().Count();
     TAdvancedIcon& icon = project.Icon();
@@ -263,6 +263,17 @@ TImportOutcome ImportFile(TIconProject& project, TEditorType type, const QString
     FinishProject(project);
     outcome.Stop = outcome.Result == ImportCancelled;
     return outcome;
+}
+
+} // namespace
+
+TImportOutcome ImportFile(TIconProject& project, TEditorType type, const QString& caption, const QString& fileName,
+                          int index, const TImportQuestions& q)
+{
+    TFileKind kind = fkUnknown;
+    int sub = 0;
+    DetectFileKind(fileName, kind, sub);
+    return ReadFileKind(project, type, caption, fileName, kind, sub, index, q);
 }
 
 TImportOutcome ImportFileAsLayers(TIconProject& project, TEditorType type, int imageIndex, const QString& caption,
@@ -386,7 +397,13 @@ int OpenEditorFile(TIconProject& project, TEditorType type, const QString& fileN
         FinishProject(project);
         return ImportOk;
     }
-    return ImportFile(project, type, QStringLiteral("Open and Resize Image"), fileName, -1, q).Result;
+    // The kind the caller detected is the file's: the file is not looked into again. The main
+    // window marks animated GIF files with a kind of their own.
+    if (kind == 24)
+        kind = fkGif;
+    return ReadFileKind(project, type, QStringLiteral("Open and Resize Image"), fileName, TFileKind(kind), subKind,
+                        -1, q)
+        .Result;
 }
 
 } // namespace glint

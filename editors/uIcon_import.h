@@ -39,9 +39,10 @@ TImportOutcome ImportFile(TIconProject& project, TEditorType type, const QString
 // The same images as new layers on top of stack layers of the project's image imageIndex.
 TImportOutcome ImportFileAsLayers(TIconProject& project, TEditorType type, int imageIndex, const QString& caption,
                                   const QString& fileName, int index, const TImportQuestions& questions);
-// Opens a file into an empty project: kind 0 detects kind and sub-kind. Project files load as
-// projects; the animation editor reads cursors, animated GIFs and animated cursors (taking the
-// cursor's title and artist) itself; everything else goes through ImportFile.
+// Opens a file into an empty project: kind 0 detects kind and sub-kind, any other kind is taken
+// as the file's (it is not detected again). Project files load as projects; the animation editor
+// reads cursors, animated GIFs and animated cursors (taking the cursor's title and artist) itself;
+// everything else is read as ImportFile reads that kind.
 int OpenEditorFile(TIconProject& project, TEditorType type, const QString& fileName, int kind, int subKind,
                    const TImportQuestions& questions);
 

@@ -203,13 +203,17 @@ void TfmIconOrAni::NewLayer()
     bool duplicate = false;
     if (!ExecuteNewLayer(name, duplicate, DialogRunner))
         return;
+    const auto make = [&] {
+        if (duplicate)
+            DuplicateLayer();
+        else
+            NewEmptyLayer();
+    };
     // The canvas lets this step through on a hidden layer: a new layer is always possible.
     if (info_.Kind != TDocumentKind::Animation)
-        canvas_->Box().PushUndo(QStringLiteral("New layer"));
-    if (duplicate)
-        DuplicateLayer();
+        canvas_->Box().Edit(QStringLiteral("New layer"), make, false);
     else
-        NewEmptyLayer();
+        make();
     if (TIconLayer* made = SelectedLayer())
         made->Name = name;
     SelectImageAndUpdateView(-1);
@@ -232,8 +236,7 @@ void TfmIconOrAni::DuplicateLayer()
     const int row = lbIcon_->currentRow();
     if (!InLayerView || !box.Layers() || row < 0 || row >= box.Layers()->Count())
         return;
-    box.PushUndo(QStringLiteral("Duplicate image"));
-    box.Layers()->DuplicateLayer(row);
+    box.Edit(QStringLiteral("Duplicate image"), [&] { box.Layers()->DuplicateLayer(row); }, false);
     Modified = true;
     SelectImageAndUpdateView(row);
 }
@@ -252,11 +255,12 @@ void TfmIconOrAni::DeleteLayer()
         if (!ok)
             return;
     }
-    box.PushUndo(QStringLiteral("Delete image"));
     const int row = lbIcon_->currentRow();
     const TDeleteRows rows = DeleteRows(row);
-    ShowLayer(rows.Shown);
-    box.Layers()->DeleteLayer(row);
+    box.Edit(QStringLiteral("Delete image"), [&] {
+        ShowLayer(rows.Shown);
+        box.Layers()->DeleteLayer(row);
+    }, false);
     Modified = true;
     SelectImageAndUpdateView(rows.Selected);
 }
@@ -279,8 +283,10 @@ void TfmIconOrAni::LayerProperties()
     TIconLayer* layer = SelectedLayer();
     if (!layer)
         return;
-    canvas_->Box().PushUndo(QStringLiteral("Layer properties"));
-    if (!ExecuteLayerProps(*layer, DialogRunner))
+    bool changed = false;
+    canvas_->Box().Edit(QStringLiteral("Layer properties"), [&] { changed = ExecuteLayerProps(*layer, DialogRunner); },
+                        false);
+    if (!changed)
         return;
     SelectImageAndUpdateView(-1);
     SetModified(true);

@@ -83,9 +83,29 @@ void TIconDirEntry::Encode(uint8_t* p) const {
 }
 
 TSubIcon::TSubIcon() = default;
-TSubIcon::~TSubIcon() = default;
+TSubIcon::~TSubIcon() { DropPending(); }
+
+void TSubIcon::WritePending() const {
+    // Images are never defined const; writing back changes what is stored, not what is seen.
+    TPendingPixels* holder = pending_;
+    pending_ = nullptr;
+    try {
+        holder->WriteBack(const_cast<TSubIcon&>(*this));
+    } catch (...) {
+        pending_ = holder;
+        throw;
+    }
+}
+
+void TSubIcon::DropPending() {
+    if (!pending_) return;
+    TPendingPixels* holder = pending_;
+    pending_ = nullptr;
+    holder->Dropped(*this);
+}
 
 std::unique_ptr<TSubIcon> TSubIcon::CreateCopy() const {
+    if (pending_) WritePending();
     std::unique_ptr<TSubIcon> copy = NewSameClass();
     if (deferred_) {
         // Checking the unpacked copy would give this same image.
@@ -102,6 +122,7 @@ std::unique_ptr<TSubIcon> TSubIcon::CreateCopy() const {
 }
 
 void TSubIcon::ResetData() {
+    DropPending();
     data_.clear();
     entry_.dwBytesInRes = 0;
     depth_ = 0;
@@ -109,6 +130,7 @@ void TSubIcon::ResetData() {
 }
 
 void TSubIcon::SetData(QByteArray data) {
+    DropPending();
     data_ = std::move(data);
     entry_.dwBytesInRes = uint32_t(data_.size());
     depth_ = 0;
@@ -400,6 +422,8 @@ void TSubIcon::SetIcns2xFlag(bool on) {
 
 void TSubIcon::MoveImageTo(TSubIcon& target) {
     if (&target == this) return;
+    if (pending_) WritePending();
+    target.DropPending();
     target.entry_ = entry_;
     target.data_ = std::move(data_);
     target.HotSpotX = HotSpotX;
@@ -413,6 +437,8 @@ void TSubIcon::FreeData() { ResetData(); }
 
 void TSubIcon::AssignTo(TSubIcon& target) const {
     if (&target == this) return;
+    if (pending_) WritePending();
+    target.DropPending();
     target.entry_ = entry_;
     target.data_ = data_;
     target.HotSpotX = HotSpotX;
@@ -503,6 +529,7 @@ void TSubIcon::ReadRecord(TStream& stream, bool withHotSpot) {
 }
 
 void TSubIcon::WriteToStream(TStream& stream) const {
+    if (pending_) WritePending();
     if (Packed && HasData() && !IsPNG()) {
         TSubIcon packed;
         PackPNG(packed);

@@ -14,6 +14,7 @@
 namespace glint {
 
 class TBitmap;
+class TSubIcon;
 class TCanvas;
 class TPNGImage;
 class TResourceDetails;
@@ -63,6 +64,19 @@ extern QString SInvalidImage;
 extern QString SPacked;
 
 inline constexpr uint8_t PngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+
+// Holds an image's pixels while they are edited (the canvas), so that an edit step does not
+// encode them: the image asks for them when its data are next read, and says so when its data
+// are replaced or it goes, after which nothing is owed.
+class TPendingPixels {
+public:
+    // Writes the pixels into image; image owes nothing any more when this is called.
+    virtual void WriteBack(TSubIcon& image) = 0;
+    virtual void Dropped(TSubIcon& image) = 0;
+
+protected:
+    ~TPendingPixels() = default;
+};
 
 class TSubIcon {
 public:
@@ -193,6 +207,11 @@ public:
     // The undo history the canvas keeps with the image while it edits another one (empty when
     // there is none).
     TUndoHistory& UndoHistory() { return undo_; }
+    // The image's data now wait in holder (null: the image owes nothing; the old holder is not
+    // told). Size and depth must not change while they wait: the size and depth queries answer
+    // from the data as they stand.
+    void SetPendingPixels(TPendingPixels* holder) { pending_ = holder; }
+    TPendingPixels* PendingPixels() const { return pending_; }
 
     // Cursor hot spot, or the Mac marks of icon images.
     int16_t HotSpotX = 0;
@@ -276,10 +295,14 @@ private:
         return image;
     }
     void ResetData();
-    // Unpacks PNG data whose unpacking CheckImage deferred.
+    // Writes pixels that wait in a holder, and unpacks PNG data whose unpacking CheckImage deferred.
     void Settle() const {
+        if (pending_) WritePending();
         if (deferred_) SettleDeferred();
     }
+    void WritePending() const;
+    // The data are about to be replaced: what waits in a holder is no longer owed.
+    void DropPending();
     void SettleDeferred() const;
     bool RawIsPNG() const;
     // Target takes 24- or 32-bit icon data made from this image's PNG data (and this image's hot
@@ -295,6 +318,7 @@ private:
     void ReadRecord(TStream& stream, bool withHotSpot);
 
     mutable int depth_ = 0;
+    mutable TPendingPixels* pending_ = nullptr;
     // Unpacking deferred: data_ and entry_ are as read.
     bool deferred_ = false;
     TIconDirEntry entry_;

@@ -233,6 +233,7 @@ void TSubIcon::Render(TBitmap* flattened, TBitmap* colour, TColor background, TB
 }
 
 void TSubIcon::AssignTo(TBitmap& bitmap) const {
+    if (pending_) WritePending();
     if (GetBitsPerPixel() == 32 || (IsPNG() && HasData())) {
         TBitmap colour, mask;
         Render(nullptr, &colour, 0, &mask);
@@ -283,6 +284,7 @@ void DrawSubIcon(TCanvas& canvas, int x, int y, TColor background, const TSubIco
 // ---- PNG packing ----
 
 void TSubIcon::AssignToPNG(TPNGImage& png) const {
+    if (pending_) WritePending();
     if (IsPNG()) {
         TSubIcon unpacked;
         UnpackPNG(unpacked);
@@ -333,6 +335,8 @@ void TSubIcon::AssignToPNG(TPNGImage& png) const {
 }
 
 void TSubIcon::PackPNG(TSubIcon& target) const {
+    if (pending_) WritePending();
+    if (&target != this) target.DropPending();
     if (IsPNG() && &target == this) {
         target.Packed = true;
         return;
@@ -356,6 +360,7 @@ void TSubIcon::PackPNG(TSubIcon& target) const {
 }
 
 QByteArray TSubIcon::FileData(TIconDirEntry& entry) const {
+    if (pending_) WritePending();
     if (Packed && HasData() && !IsPNG()) {
         TFileIconImage packed;
         PackPNG(packed);

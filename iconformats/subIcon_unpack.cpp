@@ -386,6 +386,7 @@ bool TSubIcon::UnpacksDirectly(const QByteArray& bytes, int B, uint32_t& w, uint
 }
 
 void TSubIcon::TakeUnpacked(QByteArray data, TSubIcon& target) const {
+    target.DropPending();
     if (&target != this) {
         target.HotSpotX = HotSpotX;
         target.HotSpotY = HotSpotY;
@@ -400,6 +401,7 @@ void TSubIcon::TakeUnpacked(QByteArray data, TSubIcon& target) const {
 }
 
 void TSubIcon::UnpackPNG(const TPNGImage& png, TSubIcon& target) const {
+    if (&target != this) target.DropPending();
     const int B = entry_.wBitCount;
     const TIconDirEntry myEntry = entry_;
     const int16_t hx = HotSpotX, hy = HotSpotY;

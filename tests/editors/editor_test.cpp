@@ -6,6 +6,7 @@
 #include "canvas/icobox_widget.h"
 #include "canvas/icotools.h"
 #include "iconformats/AdvancedIcon.h"
+#include "iconformats/agrfile.h"
 #include "iconformats/subIcon.h"
 #include "platform/Exception.h"
 #include "platform/TBitmap.h"
@@ -186,7 +187,8 @@ TEST(EditorMainRoad, CursorKeepsHotSpotThroughDrawAndSave)
                           "icoutils"));
     Editor e(TDocumentKind::Cursor);
     int result = -1;
-    e.window->Open(cur, 1, result, 0);
+    // Kind and sub-kind as the main window detected them: an icon directory of type 2.
+    e.window->Open(cur, fkIcon, result, 2);
     ASSERT_EQ(result, 0);
     Stroke(e.window->Canvas(), 2, 12, 3);
     ASSERT_TRUE(e.window->Save());

@@ -1,0 +1,203 @@
+// While an image is edited its pixels live in the canvas alone: an edit step encodes nothing, and
+// whatever reads the image afterwards (a render, a copy, a save, another image bound) gets the
+// edited pixels. An image whose data are replaced meanwhile keeps the new data; an image or a
+// canvas that goes first leaves nothing behind that points at it.
+#include "canvas/icobox.h"
+
+#include "graphics/agrutil.h"
+#include "iconformats/AdvancedIcon.h"
+#include "iconformats/subIcon.h"
+#include "platform/Streams.h"
+
+#include <QImage>
+
+#include <functional>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+namespace glint {
+namespace {
+
+constexpr uint32_t Blue = 0xFF0000FFu, Green = 0xFF00FF00u, Stroke = 0xFF123456u;
+
+struct TwoImages {
+    TAdvancedIcon icon;
+    TwoImages()
+    {
+        for (uint32_t fill : {Blue, Green}) {
+            TBitmap b;
+            SetupBitmap32Filled(b, 16, 16, fill);
+            icon.Images().AddBitmap(b, nullptr, 0);
+        }
+    }
+    TSubIcon& A() { return *icon.Images().Get(0); }
+    TSubIcon& B() { return *icon.Images().Get(1); }
+};
+
+void PaintPixel(TibDrawBox& box, int x, uint32_t value)
+{
+    box.Edit(QStringLiteral("Pen"), [&] { SetPixel32(*box.CurrentImage(), x, 0, value); });
+}
+
+// The first pixel of an image as its data decode.
+uint32_t FirstPixel(const TSubIcon& image)
+{
+    TBitmap colour;
+    image.Render(nullptr, &colour, ColorNone, nullptr);
+    return colour.Empty() ? 0 : GetPixel32(colour, 0, 0);
+}
+
+struct Reader {
+    const char* name;
+    std::function<uint32_t(TAdvancedIcon&)> firstPixel;
+};
+
+class EditedImageReaders : public testing::TestWithParam<Reader> {};
+
+TEST_P(EditedImageReaders, GetTheCanvasPixels)
+{
+    TwoImages two;
+    TibDrawBox box;
+    box.SetSubIcon(&two.A());
+    const QByteArray before = two.A().Data();
+    PaintPixel(box, 0, Stroke);
+    // The step left the image owing its data to the canvas: nothing was encoded yet.
+    EXPECT_NE(two.A().PendingPixels(), nullptr);
+    EXPECT_EQ(GetParam().firstPixel(two.icon), Stroke);
+    EXPECT_EQ(two.A().PendingPixels(), nullptr);
+    EXPECT_NE(two.A().Data(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, EditedImageReaders,
+    testing::Values(
+        Reader{"Render", [](TAdvancedIcon& icon) { return FirstPixel(*icon.Images().Get(0)); }},
+        Reader{"Copy",
+               [](TAdvancedIcon& icon) {
+                   const auto copy = icon.Images().Get(0)->CreateCopy();
+                   return FirstPixel(*copy);
+               }},
+        Reader{"AssignTo",
+               [](TAdvancedIcon& icon) {
+                   TSubIcon copy;
+                   icon.Images().Get(0)->AssignTo(copy);
+                   return FirstPixel(copy);
+               }},
+        Reader{"Save",
+               [](TAdvancedIcon& icon) {
+                   TMemoryStream s;
+                   icon.SaveToStream(s);
+                   s.SetPosition(0);
+                   TAdvancedIcon read;
+                   read.LoadFromStream(s);
+                   return FirstPixel(*read.Images().Get(0));
+               }},
+        Reader{"Record",
+               [](TAdvancedIcon& icon) {
+                   TMemoryStream s;
+                   icon.Images().Get(0)->WriteToStream(s);
+                   s.SetPosition(0);
+                   TSubIcon read;
+                   read.ReadFromStream(s);
+                   read.CheckImage();
+                   return FirstPixel(read);
+               }}),
+    [](const testing::TestParamInfo<Reader>& info) { return std::string(info.param.name); });
+
+TEST(EditedImage, LeavingItWritesItAndTheNextImageStartsClean)
+{
+    TwoImages two;
+    TibDrawBox box;
+    box.SetSubIcon(&two.A());
+    PaintPixel(box, 0, Stroke);
+    box.SetSubIcon(&two.B());
+    EXPECT_EQ(two.A().PendingPixels(), nullptr);
+    EXPECT_EQ(FirstPixel(two.A()), Stroke);
+    EXPECT_EQ(GetPixel32(*box.CurrentImage(), 0, 0), Green);
+    // Back again: the canvas shows what was written, and the history came back with it.
+    box.SetSubIcon(&two.A());
+    EXPECT_EQ(GetPixel32(*box.CurrentImage(), 0, 0), Stroke);
+    box.Undo();
+    EXPECT_EQ(GetPixel32(*box.CurrentImage(), 0, 0), Blue);
+    EXPECT_EQ(FirstPixel(two.A()), Blue);
+}
+
+TEST(EditedImage, DataReplacedMeanwhileAreKept)
+{
+    TwoImages two;
+    TibDrawBox box;
+    box.SetSubIcon(&two.A());
+    PaintPixel(box, 0, Stroke);
+    two.B().AssignTo(two.A());
+    EXPECT_EQ(FirstPixel(two.A()), Green);
+    // A later read of the canvas does not write the older pixels over them.
+    box.StoreSubIcon();
+    box.ReloadSubIcon();
+    EXPECT_EQ(GetPixel32(*box.CurrentImage(), 0, 0), Stroke);
+    EXPECT_EQ(FirstPixel(two.A()), Stroke);
+
+    PaintPixel(box, 1, Blue);
+    two.A().SetData(two.B().Data());
+    box.ReloadSubIcon();
+    EXPECT_EQ(GetPixel32(*box.CurrentImage(), 1, 0), Green);
+}
+
+TEST(EditedImage, CanvasGoingFirstWritesTheImage)
+{
+    TwoImages two;
+    {
+        TibDrawBox box;
+        box.SetSubIcon(&two.A());
+        PaintPixel(box, 0, Stroke);
+    }
+    EXPECT_EQ(two.A().PendingPixels(), nullptr);
+    EXPECT_EQ(FirstPixel(two.A()), Stroke);
+}
+
+TEST(EditedImage, ImageGoingFirstLeavesTheCanvasNothingToWrite)
+{
+    TwoImages two;
+    auto box = std::make_unique<TibDrawBox>();
+    box->SetSubIcon(&two.A());
+    PaintPixel(*box, 0, Stroke);
+    two.icon.Images().Delete(0);
+    // Under the address sanitizer a write into the deleted image would stop the test here.
+    box.reset();
+    EXPECT_EQ(FirstPixel(two.A()), Green);
+}
+
+// A PNG-packed 256 x 256 image: edited in the canvas and saved, the file holds it as PNG with the
+// stroke, as Qt's PNG reader sees it.
+TEST(EditedImage, PackedImageIsSavedAsPngWithTheEdit)
+{
+    TAdvancedIcon icon;
+    TBitmap b;
+    SetupBitmap32Filled(b, 256, 256, Blue);
+    icon.Images().AddBitmap(b, nullptr, 0);
+    icon.Images().Get(0)->Packed = true;
+    TMemoryStream file;
+    icon.SaveToStream(file);
+    file.SetPosition(0);
+    TAdvancedIcon opened;
+    ASSERT_TRUE(opened.LoadFromStream(file));
+    TSubIcon& image = *opened.Images().Get(0);
+    ASSERT_TRUE(image.Packed);
+
+    TibDrawBox box;
+    box.SetSubIcon(&image);
+    for (int x = 0; x < 200; ++x)
+        PaintPixel(box, x, Stroke);
+    TIconDirEntry entry;
+    const QByteArray png = image.FileData(entry);
+    ASSERT_TRUE(png.startsWith(QByteArray(reinterpret_cast<const char*>(PngSignature), 8)));
+    const QImage read = QImage::fromData(png, "PNG").convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(read.size(), QSize(256, 256));
+    EXPECT_EQ(read.pixel(0, 0), Stroke);
+    EXPECT_EQ(read.pixel(199, 0), Stroke);
+    EXPECT_EQ(read.pixel(200, 0), Blue);
+    EXPECT_EQ(read.pixel(0, 1), Blue);
+}
+
+} // namespace
+} // namespace glint

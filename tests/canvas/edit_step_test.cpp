@@ -1,0 +1,120 @@
+// Every change of the canvas is one edit step that puts everything back when the change fails
+// half-way: the pixels, the history (steps the change took itself included) and the change count.
+#include "canvas/icobox.h"
+
+#include "graphics/agrutil.h"
+#include "iconformats/AdvancedIcon.h"
+#include "iconformats/subIcon.h"
+#include "platform/Exception.h"
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+namespace glint {
+namespace {
+
+constexpr uint32_t Blue = 0xFF0000FFu, Red = 0xFFFF0000u;
+
+struct Bound {
+    TAdvancedIcon icon;
+    TibDrawBox box;
+    Bound()
+    {
+        TBitmap b;
+        SetupBitmap32Filled(b, 16, 16, Blue);
+        icon.Images().AddBitmap(b, nullptr, 0);
+        box.SetSubIcon(icon.Images().Get(0));
+    }
+    uint32_t At(int x, int y) { return GetPixel32(*box.CurrentImage(), x, y); }
+    TSubIcon& Image() { return *icon.Images().Get(0); }
+};
+
+// A selection of the top-left 4 x 4 pixels moved 8 pixels right, still floating, while a
+// drawing tool is chosen: the operation takes selector mode first, which writes the selection
+// as a step of its own.
+void FloatMovedSelection(TibDrawBox& box)
+{
+    SetPixel32(*box.CurrentImage(), 0, 0, Red);
+    box.SourceRect = {0, 0, 4, 4};
+    box.LiftSelection();
+    box.DestRect = {8, 0, 12, 4};
+    box.FrameActive = true;
+    box.Mode = 4;
+}
+
+struct FailingStep {
+    const char* name;
+    std::function<void(TibDrawBox&)> run;
+};
+
+class FailingEditStep : public testing::TestWithParam<FailingStep> {};
+
+TEST_P(FailingEditStep, LeavesImageHistoryAndCountAsBefore)
+{
+    Bound b;
+    FloatMovedSelection(b.box);
+    const int steps = b.box.UndoList().Count(), changes = b.box.ChangeCount;
+    EXPECT_THROW(GetParam().run(b.box), Exception);
+    EXPECT_EQ(b.box.UndoList().Count(), steps);
+    EXPECT_EQ(b.box.ChangeCount, changes);
+    EXPECT_EQ(b.At(0, 0), Red);
+    EXPECT_EQ(b.At(8, 0), Blue);
+    EXPECT_EQ(b.At(15, 15), Blue);
+    // The document follows the canvas.
+    TBitmap colour;
+    b.Image().Render(nullptr, &colour, ColorNone, nullptr);
+    EXPECT_EQ(GetPixel32(colour, 8, 0), Blue);
+    EXPECT_EQ(GetPixel32(colour, 15, 15), Blue);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, FailingEditStep,
+    testing::Values(
+        FailingStep{"Operation",
+                    [](TibDrawBox& box) {
+                        box.Operate(QStringLiteral("Fails"), [](TBitmap& image, TBitmap*) {
+                            SetPixel32(image, 15, 15, Red);
+                            throw Exception(QStringLiteral("failed"));
+                        });
+                    }},
+        FailingStep{"Edit", [](TibDrawBox& box) {
+                        box.Edit(QStringLiteral("Fails"), [&] {
+                            box.SetMode(0);
+                            SetPixel32(*box.CurrentImage(), 15, 15, Red);
+                            throw Exception(QStringLiteral("failed"));
+                        });
+                    }}),
+    [](const testing::TestParamInfo<FailingStep>& info) { return std::string(info.param.name); });
+
+// The same operation when it works: two steps (the operation's, then the selection's written
+// inside it), and an undo brings back the image as it was before the operation.
+TEST(EditStep, OperationThatWritesTheSelectionFirst)
+{
+    Bound b;
+    FloatMovedSelection(b.box);
+    const int steps = b.box.UndoList().Count();
+    b.box.Operate(QStringLiteral("Mark"), [](TBitmap& image, TBitmap*) { SetPixel32(image, 15, 15, Red); });
+    EXPECT_EQ(b.box.UndoList().Count(), steps + 2);
+    EXPECT_EQ(b.box.ChangeCount, 2);
+    EXPECT_EQ(b.At(8, 0), Red);
+    EXPECT_EQ(b.At(15, 15), Red);
+    b.box.Undo();
+    EXPECT_EQ(b.At(15, 15), Blue);
+    EXPECT_EQ(b.At(8, 0), Blue);
+}
+
+TEST(EditStep, EraseIsOneUndoableStep)
+{
+    Bound b;
+    b.box.SetColorB(clBlack);
+    const int steps = b.box.UndoList().Count();
+    b.box.Erase();
+    EXPECT_EQ(b.box.UndoList().Count(), steps + 1);
+    EXPECT_EQ(b.At(3, 3), 0xFF000000u);
+    b.box.Undo();
+    EXPECT_EQ(b.At(3, 3), Blue);
+}
+
+} // namespace
+} // namespace glint
