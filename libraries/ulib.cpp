@@ -16,6 +16,7 @@
 #include "shell/Settings.h"
 #include "shell/dmu.h"
 #include "shell/dmu_save.h"
+#include "shell/flowlayout.h"
 #include "shell/icodlg.h"
 #include "shell/iconapputils.h"
 #include "shell/uselTrack.h"
@@ -26,7 +27,6 @@
 #include <QColorDialog>
 #include <QDrag>
 #include <QFileInfo>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -140,14 +140,14 @@ void TfmLibBase::BuildBar()
 {
     pnBar = new QWidget(this);
     pnBar->setObjectName(QStringLiteral("pnBar"));
-    pnBar->setFixedHeight(36);
+    // Rows wrap within the window's width: the bar never widens the main window.
+    pnBar->setMinimumHeight(36);
     pnBar->setAutoFillBackground(true);
     QPalette palette = pnBar->palette();
     palette.setColor(QPalette::Window, QColor(0x23, 0x23, 0x23));
     pnBar->setPalette(palette);
-    auto* row = new QHBoxLayout(pnBar);
+    auto* row = new TFlowLayout(pnBar, 1);
     row->setContentsMargins(2, 2, 2, 2);
-    row->setSpacing(1);
     auto button = [&](const char* name, const char* action) {
         auto* b = new QToolButton(pnBar);
         b->setObjectName(QString::fromLatin1(name));
@@ -178,7 +178,6 @@ void TfmLibBase::BuildBar()
     btStop->setText(QStringLiteral("Stop"));
     btStop->hide();
     connect(btStop, &QToolButton::clicked, this, Guard([this] { btStopClick(); }));
-    row->addStretch(1);
 }
 
 void TfmLibBase::BuildMenus()

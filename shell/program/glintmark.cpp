@@ -1,4 +1,5 @@
 // The program: start-up alone.
+#include "canvas/actrl.h"
 #include "canvas/apalopd.h"
 #include "editors/uIcon.h"
 #include "libraries/ulib.h"
@@ -29,6 +30,7 @@ int main(int argc, char** argv)
     glint::RegisterEditors();
     glint::RegisterLibraries();
     glint::RegisterPalettePanel();
+    glint::RegisterImportSpot();
     glint::RegisterCustomizeWindowsIcons();
     glint::RegisterStyleCollectionReader();
     auto* main = new glint::TfmMain;

@@ -6,6 +6,7 @@
 #include "canvas/addtxt.h"
 #include "canvas/icobox_widget.h"
 #include "iconformats/AdvancedIcon.h"
+#include "iconformats/IconLibrary.h"
 #include "iconformats/aniproject.h"
 #include "iconformats/subIcon.h"
 #include "platform/TBitmap.h"
@@ -14,6 +15,7 @@
 #include "shell/Settings.h"
 #include "shell/aimagebutton.h"
 #include "shell/newimage.h"
+#include "shell/uprintoptions.h"
 #include "ui_fmAddText.h"
 
 #include <QAction>
@@ -134,6 +136,53 @@ void RightClick(QWidget* widget, QPoint at)
     QContextMenuEvent menu(QContextMenuEvent::Mouse, at, widget->mapToGlobal(at));
     QApplication::sendEvent(widget, &menu);
     QTest::mouseRelease(widget, Qt::RightButton, {}, at);
+}
+
+// A library whose items an editor edits: the file it was saved as, or only its caption.
+class PrintedLibrary : public TEditorLibraryLink {
+public:
+    TIconLibrary library;
+    QString file;
+    TIconList& LibraryItems() override { return library.Icons; }
+    QString LibraryFileName() const override { return file; }
+    QString LibraryCaption() const override { return QStringLiteral("Library 1"); }
+    void ItemWrittenBack() override {}
+    TfmChildAbstract* LibraryWindow() override { return nullptr; }
+};
+
+// File > Print from an editor that holds a library item titles the page with the library's file
+// name (its caption while unsaved) and the item's name.
+TEST(EditorWindow, PrintingALibraryItemNamesTheLibraryAndTheItem)
+{
+    MainWindow m;
+    PrintedLibrary lib;
+    for (const char* name : {"first", "second"}) {
+        auto icon = std::make_unique<TAdvancedIcon>();
+        TBitmap colour(16, 16, pf24bit);
+        icon->Images().AddBitmap(colour, nullptr, 0);
+        lib.library.Icons.AddIcon(QString::fromLatin1(name), std::move(icon));
+    }
+    for (const auto& [file, expected] : {std::pair{QStringLiteral("/lib/dir/tools.icl"), QStringLiteral("tools.icl - second")},
+                                         std::pair{QString(), QStringLiteral("Library 1 - second")}}) {
+        lib.file = file;
+        auto* editor = static_cast<TfmIconOrAni*>(DocumentMakers.ForKind(TDocumentKind::Icon)());
+        editor->OpenFromLibrary(&lib, 1);
+        editor->ShowAndActivate();
+        QString title;
+        int asked = 0;
+        m.main.DialogRunner = [&](QDialog& d) {
+            if (auto* options = dynamic_cast<TfmImagePrintOptions*>(&d)) {
+                ++asked;
+                title = options->Texts.FileName;
+            }
+            return int(QDialog::Rejected);
+        };
+        m.Trigger("aFilePrint");
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(title, expected);
+        m.main.DialogRunner = {};
+        delete editor;
+    }
 }
 
 } // namespace

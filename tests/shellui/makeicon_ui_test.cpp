@@ -181,12 +181,12 @@ TEST(AdjustingWindow, PickingTransparencyAndSizes)
         w.ui->rbIcontrLeftBottom->click();
         EXPECT_EQ(w.TransparencyMode(color), 3);
 
-        // Without sizes there is nothing to hand over: neither OK nor Apply and Exit.
+        // Without sizes Apply and Exit has nothing to hand over; OK still closes (with no images).
         for (QCheckBox* box : {w.ui->cb16, w.ui->cb24, w.ui->cb32, w.ui->cb48, w.ui->cb128, w.ui->cb256})
             if (box->isChecked())
                 box->click();
         EXPECT_EQ(w.PlainIcon->Images().Count(), 0);
-        EXPECT_FALSE(w.ui->btOK->isEnabled());
+        EXPECT_TRUE(w.ui->btOK->isEnabled());
         EXPECT_FALSE(w.Action("aFileSave")->isEnabled());
         w.ui->cb32->click();
         EXPECT_EQ(w.PlainIcon->Images().Count(), 2);
@@ -404,6 +404,86 @@ TEST(MakeIconCommand, SeveralPicturesAreUnitedIntoANewEditor)
         dm->OpenImageDialog->Runner = {};
     }
     DocumentMakers = TDocumentMakers();
+    ResetConfigFileName();
+}
+
+// File > Make Icon from Image with one picture, in a window made afresh: the menus show the main
+// window's images as "ShowMMI" asks, Ctrl with the keypad's plus and minus zooms, the view shows
+// its selection cursor, and OK with every size off hands over an icon without images.
+TEST(MakeIconCommand, AdjustingWindowMenusKeysCursorAndOkWithoutSizes)
+{
+    test::EnsureGuiApp();
+    test::TempHome home;
+    ResetConfigFileName();
+    Settings = TGeneralSettings();
+    QTemporaryDir dir;
+    Png(dir, "pic.png", 100);
+    delete fmupfMain.data();
+    int images = -1;
+    QStringList log;
+    DocumentMakers = TDocumentMakers();
+    DocumentMakers.IconFromImage = [&](const QString&, const TAdvancedIcon& icon) -> TfmChildAbstract* {
+        images = icon.Images().Count();
+        return new test::TRecordingDocument(TDocumentKind::Icon, QStringLiteral("made"), &log);
+    };
+    for (const bool showImages : {true, false}) {
+        Settings.ShowMMI = showImages;
+        delete fmupfMain.data();
+        images = -1;
+        TfmMain main;
+        main.WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
+        QPixmap glyph(16, 16);
+        glyph.fill(Qt::red);
+        main.Action(QStringLiteral("aEditCopy"))->setIcon(QIcon(glyph));
+        bool ran = false;
+        main.DialogRunner = [&](QDialog& d) {
+            auto* w = dynamic_cast<TfmupfMain*>(&d);
+            EXPECT_TRUE(w);
+            if (!w)
+                return int(QDialog::Rejected);
+            ran = true;
+            w->show();
+            w->activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+            QAction* copy = w->Action("aEditCopy");
+            EXPECT_FALSE(copy->icon().isNull());
+            EXPECT_EQ(copy->icon().pixmap(16, 16).toImage().pixelColor(8, 8), QColor(Qt::red));
+            EXPECT_EQ(copy->isIconVisibleInMenu(), showImages);
+            // Hidden keypad items.
+            w->Action("aZoom100")->trigger();
+            QTest::keyClick(w, Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier);
+            EXPECT_EQ(w->ui->img->Zoom(), 2.0);
+            QTest::keyClick(w, Qt::Key_Minus, Qt::ControlModifier | Qt::KeypadModifier);
+            QTest::keyClick(w, Qt::Key_Minus, Qt::ControlModifier | Qt::KeypadModifier);
+            EXPECT_EQ(w->ui->img->Zoom(), 0.5);
+            // The selection cursor, swapped for the picker's while picking.
+            EXPECT_EQ(w->ui->img->cursor().shape(), Qt::CrossCursor);
+            w->StartPicking();
+            EXPECT_NE(w->ui->img->cursor().shape(), Qt::CrossCursor);
+            w->EndPicking(QPoint(1, 1));
+            EXPECT_EQ(w->ui->img->cursor().shape(), Qt::CrossCursor);
+            for (QCheckBox* box : {w->ui->cb16, w->ui->cb24, w->ui->cb32, w->ui->cb48, w->ui->cb128, w->ui->cb256})
+                if (box->isChecked())
+                    box->click();
+            EXPECT_TRUE(w->ui->btOK->isEnabled());
+            QTest::mouseClick(w->ui->btOK, Qt::LeftButton);
+            return d.result();
+        };
+        dm->OpenImageDialog->Runner = [&](QDialog& d) {
+            auto& dialog = static_cast<QFileDialog&>(d);
+            dialog.setDirectory(dir.path());
+            dialog.selectFile(QStringLiteral("pic.png"));
+            return int(QDialog::Accepted);
+        };
+        main.findChild<QAction*>(QStringLiteral("aFileMakeIcon"))->trigger();
+        dm->OpenImageDialog->Runner = {};
+        EXPECT_TRUE(ran);
+        EXPECT_EQ(images, 0) << "OK with no sizes hands over an icon without images";
+        EXPECT_EQ(main.GetDocumentCount(), 1);
+        delete fmupfMain.data();
+    }
+    DocumentMakers = TDocumentMakers();
+    Settings = TGeneralSettings();
     ResetConfigFileName();
 }
 
