@@ -161,7 +161,12 @@ TfmImportImage::TfmImportImage(QWidget* parent) : QDialog(parent), ui(std::make_
     SetTransparencyMode(false);
 }
 
-TfmImportImage::~TfmImportImage() = default;
+TfmImportImage::~TfmImportImage()
+{
+    // The frame goes while the controls it reports to are still there.
+    ui->Image->removeEventFilter(this);
+    Spot.reset();
+}
 
 bool TfmImportImage::LoadSource(const QString& source)
 {

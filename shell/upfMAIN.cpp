@@ -37,6 +37,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <cmath>
@@ -152,6 +153,18 @@ TfmupfMain::TfmupfMain(QWidget* parent)
     for (int k = 0; k < ui->lbStyles->count(); ++k)
         ui->lbStyles->item(k)->setSizeHint(QSize(0, StyleRowHeight));
     ui->lbStyles->setIconSize(QSize(ThumbSlot, ThumbSlot));
+    // Wide enough for the longest style name beside its picture, with the scroll bar.
+    int names = 0;
+    for (int k = 0; k < ui->lbStyles->count(); ++k)
+        names = std::max(names, ui->lbStyles->fontMetrics().horizontalAdvance(ui->lbStyles->item(k)->text()));
+    ui->lbStyles->setMinimumWidth(std::max(ui->lbStyles->minimumWidth(),
+                                           names + ThumbSlot + 24 + ui->lbStyles->verticalScrollBar()->sizeHint().width()));
+    // The per-size boxes stand centred under their size.
+    for (int i = 0; i < ui->lyPerSize->count(); ++i)
+        if (QWidget* w = ui->lyPerSize->itemAt(i)->widget(); w && w->objectName().startsWith(QLatin1String("cb")))
+            ui->lyPerSize->setAlignment(w, Qt::AlignHCenter);
+        else if (auto* label = qobject_cast<QLabel*>(w); label && label->objectName().startsWith(QLatin1String("lbSize")))
+            label->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
     ui->lbStyles->setCurrentRow(0);
     SetSwatch(ui->btIcontrColor24, TransparentColor);
     PaintColorButtons();

@@ -27,9 +27,14 @@
 #include "ui_fmUniteFilesToIcon.h"
 #include "ui_fmupfMain.h"
 
+#include <QCheckBox>
 #include <QFileDialog>
 #include <QImage>
+#include <QLabel>
+#include <QListWidget>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -485,6 +490,54 @@ TEST(MakeIconCommand, AdjustingWindowMenusKeysCursorAndOkWithoutSizes)
     DocumentMakers = TDocumentMakers();
     Settings = TGeneralSettings();
     ResetConfigFileName();
+}
+
+// At the size it opens with, the window shows every style name whole and each per-size box
+// centred under its size.
+TEST(AdjustingWindow, StyleNamesWholeAndPerSizeBoxesUnderTheirSizes)
+{
+    test::EnsureGuiApp();
+    QTemporaryDir dir;
+    TAdvancedIcon icon;
+    ExecuteIconAdjusting(Png(dir, "layout.png", 64), icon, [](QDialog& d) -> int {
+        auto& w = Window(d);
+        w.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
+        QListWidget* styles = w.ui->lbStyles;
+        EXPECT_GT(styles->count(), 1);
+        for (int k = 0; k < styles->count(); ++k) {
+            QListWidgetItem* item = styles->item(k);
+            const QRect r = styles->visualItemRect(item);
+            const int needed = styles->iconSize().width() + styles->fontMetrics().horizontalAdvance(item->text());
+            EXPECT_LE(needed + 8, std::min(r.width(), styles->viewport()->width())) << item->text().toStdString();
+        }
+        const char* sizes[] = {"16", "24", "32", "48", "128", "256"};
+        for (const char* size : sizes) {
+            SCOPED_TRACE(size);
+            auto* label = w.findChild<QLabel*>(QStringLiteral("lbSize") + QLatin1String(size));
+            EXPECT_TRUE(label);
+            if (!label)
+                continue;
+            const int labelText = label->mapTo(&w, label->contentsRect().center()).x();
+            const int textWidth = label->fontMetrics().horizontalAdvance(label->text());
+            const int textCentre = label->alignment() & Qt::AlignHCenter
+                                       ? labelText
+                                       : label->mapTo(&w, label->contentsRect().topLeft()).x() + textWidth / 2;
+            for (const char* row : {"cbStyle", "cbEffects", "cbShadow"}) {
+                auto* box = w.findChild<QCheckBox*>(QLatin1String(row) + QLatin1String(size));
+                EXPECT_TRUE(box);
+                if (!box)
+                    continue;
+                QStyleOptionButton option;
+                option.initFrom(box);
+                const QRect mark = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+                const int boxCentre = box->mapTo(&w, mark.center()).x();
+                EXPECT_LE(std::abs(boxCentre - textCentre), 3) << row;
+            }
+        }
+        w.hide();
+        return Close(d, "aFileExit");
+    });
 }
 
 } // namespace
