@@ -256,6 +256,9 @@ protected:
     }
     void mouseMoveEvent(QMouseEvent* event) override
     {
+        // Hovering counts as entering, also where no enter event came first.
+        if (!Active() && event->buttons() == Qt::NoButton)
+            SetActive(true);
         const QRect before = geometry();
         TActiveSpot::mouseMoveEvent(event);
         if (geometry() != before && OnBoundsChange)

@@ -159,7 +159,8 @@ TfmupfMain::TfmupfMain(QWidget* parent)
         names = std::max(names, ui->lbStyles->fontMetrics().horizontalAdvance(ui->lbStyles->item(k)->text()));
     ui->lbStyles->setMinimumWidth(std::max(ui->lbStyles->minimumWidth(),
                                            names + ThumbSlot + 24 + ui->lbStyles->verticalScrollBar()->sizeHint().width()));
-    // The per-size boxes stand centred under their size.
+    // The per-size boxes stand centred under their size, the rows together at the top.
+    ui->lyPerSize->setRowStretch(ui->lyPerSize->rowCount(), 1);
     for (int i = 0; i < ui->lyPerSize->count(); ++i)
         if (QWidget* w = ui->lyPerSize->itemAt(i)->widget(); w && w->objectName().startsWith(QLatin1String("cb")))
             ui->lyPerSize->setAlignment(w, Qt::AlignHCenter);

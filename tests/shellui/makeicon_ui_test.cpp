@@ -3,12 +3,14 @@
 // unite window's stored sizes and OK.
 #include "shell/upfMAIN.h"
 #include "shell/upfSELrf.h"
+#include "shell/upfresult.h"
 #include "shell/upfview.h"
 #include "shell/uunitefilestoicon.h"
 
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/xpmimage.h"
+#include "libraries/iconcollection.h"
 #include "graphics/agrutil.h"
 #include "platform/ColorMatch.h"
 #include "support/Oracle.h"
@@ -28,6 +30,9 @@
 #include "ui_fmupfMain.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QImage>
 #include <QLabel>
@@ -499,6 +504,23 @@ TEST(AdjustingWindow, StyleNamesWholeAndPerSizeBoxesUnderTheirSizes)
     test::EnsureGuiApp();
     QTemporaryDir dir;
     TAdvancedIcon icon;
+    // The program's styles beside the program, for a window made afresh.
+    const QString styles = StylesFileName();
+    const bool placed = !QFileInfo::exists(styles);
+    if (placed) {
+        QDir().mkpath(QFileInfo(styles).path());
+        ASSERT_TRUE(QFile::copy(QStringLiteral(GLINT_BINARY_DIR "/data/styles.zip"), styles));
+    }
+    struct Remove {
+        QString path;
+        ~Remove()
+        {
+            if (!path.isEmpty())
+                QFile::remove(path);
+        }
+    } remove{placed ? styles : QString()};
+    RegisterStyleCollectionReader();
+    delete fmupfMain.data();
     ExecuteIconAdjusting(Png(dir, "layout.png", 64), icon, [](QDialog& d) -> int {
         auto& w = Window(d);
         w.show();
@@ -538,6 +560,7 @@ TEST(AdjustingWindow, StyleNamesWholeAndPerSizeBoxesUnderTheirSizes)
         w.hide();
         return Close(d, "aFileExit");
     });
+    delete fmupfMain.data();
 }
 
 } // namespace

@@ -311,7 +311,7 @@ TEST_F(OptionsDialog, ExportColourBoxesShowTheirColoursAndTheTypeListStartsAtIts
     Settings.Back8bpp = 0x00FF00; // green
     Settings.IconMask = QStringLiteral("*.ico;*.cur;*.ani;*.icl;*.il;*.nil;*.dll;*.exe;*.ocx;*.cpl;*.scr;*.icpr;"
                                        "*.bmp;*.png;*.jpg;*.gif;*.tga;*.tif;*.psd;*.icns;*.xpm;*.xbm");
-    ShowOptions(0, [](QDialog& d) {
+    ShowOptions(0, [](QDialog& d) -> int {
         auto& f = Form(d);
         f.resize(640, 480);
         f.show();
@@ -325,7 +325,7 @@ TEST_F(OptionsDialog, ExportColourBoxesShowTheirColoursAndTheTypeListStartsAtIts
                      {f.ui->btExport8bpp, qRgb(0, 255, 0)}};
         for (const auto& b : boxes) {
             SCOPED_TRACE(b.box->objectName().toStdString());
-            ASSERT_TRUE(b.box->isVisible());
+            EXPECT_TRUE(b.box->isVisible());
             EXPECT_GE(b.box->width(), 12);
             EXPECT_GE(b.box->height(), 12);
             const QImage shown = b.box->grab().toImage();
