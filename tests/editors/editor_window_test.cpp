@@ -11,6 +11,8 @@
 #include "iconformats/subIcon.h"
 #include "platform/TBitmap.h"
 #include "shell/Main.h"
+#include "shell/dmu.h"
+#include "shell/icodlg.h"
 #include "shell/RadioGroup.h"
 #include "shell/Settings.h"
 #include "shell/aimagebutton.h"
@@ -24,6 +26,8 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -183,6 +187,37 @@ TEST(EditorWindow, PrintingALibraryItemNamesTheLibraryAndTheItem)
         m.main.DialogRunner = {};
         delete editor;
     }
+}
+
+// File > Export > Current Image starts on the type the user chose the time before.
+TEST(EditorWindow, ExportCurrentImageStartsOnTheLastTypeChosen)
+{
+    MainWindow m;
+    Settings.StoreSaveFileExt = true;
+    ASSERT_NE(m.NewEditor("aFileNewIcon", 32), nullptr);
+    QTemporaryDir dir;
+    QStringList shown;
+    QString chooseFilter;
+    QString saveTo;
+    dm->SaveIconDialog->Runner = [&](QDialog& d) {
+        auto& dialog = static_cast<QFileDialog&>(d);
+        shown << static_cast<TFileDialogBase&>(d).SelectedExt();
+        for (const QString& f : dialog.nameFilters())
+            if (f.contains(chooseFilter))
+                dialog.selectNameFilter(f);
+        dialog.selectFile(saveTo);
+        return int(QDialog::Accepted);
+    };
+    chooseFilter = QStringLiteral("*.png");
+    saveTo = dir.filePath(QStringLiteral("first.png"));
+    m.Trigger("mnExportImage");
+    EXPECT_TRUE(QFileInfo::exists(saveTo));
+    chooseFilter = QStringLiteral("*.png");
+    saveTo = dir.filePath(QStringLiteral("second.png"));
+    m.Trigger("mnExportImage");
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown[1], QStringLiteral("png"));
+    dm->SaveIconDialog->Runner = {};
 }
 
 } // namespace
