@@ -3,6 +3,8 @@
 
 #include "foundation/ageometry.h"
 #include "platform/TBitmapQt.h"
+#include "shell/Childwin.h"
+#include "shell/impimg.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -210,6 +212,79 @@ void TActiveSpot::mouseReleaseEvent(QMouseEvent* event)
     }
     if (OnMouseUp)
         OnMouseUp(*event);
+}
+
+// ---- the import window's selection rectangle ----
+
+namespace {
+
+// Black and dotted with grips of 4 pixels; hovering makes it active, leaving inactive. While
+// inactive it lets the mouse through to the picture, where a press starts a new area.
+class TASpot : public TActiveSpot, public TImportSpot {
+public:
+    explicit TASpot(QWidget* parent) : TActiveSpot(parent)
+    {
+        spot_.Color = clBlack;
+        spot_.BorderStyle = asbsDot;
+        spot_.DragCursor = crMoveAll;
+        SetwDrag(4);
+        TSpotWidget::SetBounds(0, 0, 32, 32);
+    }
+    QWidget* Widget() override { return this; }
+    QRect Bounds() const override { return geometry(); }
+    void SetBounds(const QRect& bounds) override
+    {
+        TSpotWidget::SetBounds(bounds.x(), bounds.y(), bounds.width(), bounds.height());
+    }
+    bool Active() const override { return TActiveSpot::Active(); }
+    void SetActive(bool value) override { TActiveSpot::SetActive(value); }
+
+protected:
+    void enterEvent(QEnterEvent*) override { SetActive(true); }
+    void leaveEvent(QEvent*) override
+    {
+        if (!spot_.Pressed)
+            SetActive(false);
+    }
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (!Active()) {
+            event->ignore();
+            return;
+        }
+        TActiveSpot::mousePressEvent(event);
+    }
+    void mouseMoveEvent(QMouseEvent* event) override
+    {
+        // Hovering counts as entering, also where no enter event came first.
+        if (!Active() && event->buttons() == Qt::NoButton)
+            SetActive(true);
+        const QRect before = geometry();
+        TActiveSpot::mouseMoveEvent(event);
+        if (geometry() != before && OnBoundsChange)
+            OnBoundsChange();
+        // The picture below shows the position.
+        if (!spot_.Pressed)
+            event->ignore();
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        const bool pressed = spot_.Pressed;
+        TActiveSpot::mouseReleaseEvent(event);
+        if (!pressed)
+            event->ignore();
+        else if (!rect().contains(event->position().toPoint()))
+            SetActive(false);
+    }
+};
+
+} // namespace
+
+void RegisterImportSpot()
+{
+    DocumentMakers.ImportSpot = [](QWidget* parent) -> std::unique_ptr<TImportSpot> {
+        return std::make_unique<TASpot>(parent);
+    };
 }
 
 } // namespace glint

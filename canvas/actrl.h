@@ -58,4 +58,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 };
 
+// Puts the frame control into the shell's maker table as the import window's selection rectangle.
+void RegisterImportSpot();
+
 } // namespace glint

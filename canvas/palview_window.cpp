@@ -1,8 +1,14 @@
-// The palette panel as the palette window sees it, put into the shell's maker table.
+// The palette panel as the palette window and the test window see it, put into the shell's maker
+// table.
+#include "canvas/actrl.h"
+#include "canvas/icobox_widget.h"
 #include "canvas/palview.h"
 #include "graphics/apalconst.h"
 #include "shell/Childwin.h"
 #include "shell/uPalette.h"
+#include "shell/utesticon.h"
+
+#include <QGuiApplication>
 
 namespace glint {
 
@@ -52,10 +58,40 @@ private:
     TPalPanel* panel_;
 };
 
+// The colour picker's tool mode: its cursor is the colour-picker cursor.
+constexpr int kColorPickMode = 1;
+
+// The panel in its colour-wheel mode over a 24-bit image, without the channel bars.
+class TWheelView : public TColorWheel {
+public:
+    TWheelView(QWidget* parent, TBitmap& image) : panel_(new TPalPanel(parent))
+    {
+        panel_->setObjectName(QStringLiteral("PalPanel"));
+        panel_->TrueColorView = true;
+        panel_->ShowRGBBars = false;
+        panel_->SetImage(&image, nullptr);
+    }
+    QWidget* Widget() override { return panel_; }
+    bool DoubleClickPending() const override { return panel_->DoubleClickPending; }
+    void SetCurrentColor(uint32_t color) override { panel_->SetCurrentColor(color); }
+    bool PickColorAt(const QPoint& at, bool start, Qt::KeyboardModifiers shift, uint32_t& color) override
+    {
+        return panel_->PickColorAt(at.x(), at.y(), color, start,
+                                   ShiftStateOf(shift, QGuiApplication::mouseButtons()));
+    }
+    QCursor PickCursor() const override { return ToolCursor(kColorPickMode); }
+
+private:
+    TPalPanel* panel_;
+};
+
 } // namespace
 
 void RegisterPalettePanel()
 {
+    DocumentMakers.ColorWheel = [](QWidget* parent, TBitmap& image) -> std::unique_ptr<TColorWheel> {
+        return std::make_unique<TWheelView>(parent, image);
+    };
     DocumentMakers.PalettePanel = [](QWidget* parent) -> std::unique_ptr<TPaletteViewIntf> {
         return std::make_unique<TPalPanelView>(parent);
     };

@@ -16,6 +16,7 @@
 #include "shell/Settings.h"
 #include "shell/dmu.h"
 #include "shell/dmu_save.h"
+#include "shell/flowlayout.h"
 #include "shell/icodlg.h"
 #include "shell/iconapputils.h"
 #include "shell/sinter.h"
@@ -26,10 +27,10 @@
 #include "foundation/amenureop.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QColorDialog>
 #include <QDrag>
 #include <QFileInfo>
-#include <QBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -150,6 +151,14 @@ void TfmLibBase::BindBar()
         if (b != btLibView && b != btStop)
             if (QAction* a = MainAction(QByteArray("a" + b->objectName().mid(2).toLatin1()).constData()))
                 b->setDefaultAction(a);
+    // The form lays the buttons in one row; rows that wrap within the window's width keep the bar
+    // from ever widening the main window.
+    const QList<QToolButton*> buttons = pnBar->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly);
+    delete pnBar->layout();
+    auto* rows = new TFlowLayout(pnBar, 1);
+    rows->setContentsMargins(2, 2, 2, 2);
+    for (QToolButton* b : buttons)
+        rows->addWidget(b);
     connect(btStop, &QToolButton::clicked, this, Guard([this] { btStopClick(); }));
 }
 

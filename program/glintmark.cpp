@@ -1,4 +1,5 @@
 // The program: start-up alone.
+#include "canvas/actrl.h"
 #include "canvas/apalopd.h"
 #include "editors/uIcon.h"
 #include "iconformats/AdvancedIcon.h"
@@ -77,6 +78,7 @@ int main(int argc, char** argv)
     glint::RegisterEditors();
     glint::RegisterLibraries();
     glint::RegisterPalettePanel();
+    glint::RegisterImportSpot();
     glint::RegisterCustomizeWindowsIcons();
     auto* main = new glint::TfmMain;
     main->setAttribute(Qt::WA_DeleteOnClose);

@@ -23,6 +23,8 @@ namespace glint {
 
 class TAdvancedIcon;
 class TPaletteViewIntf;
+class TColorWheel;
+class TImportSpot;
 class TBitmap;
 class TSubIcon;
 class TfmMain;
@@ -392,6 +394,10 @@ struct TDocumentMakers {
     std::function<QFileDialog*(QWidget* owner)> SavePaletteDialog;
     // The canvas's palette panel for the palette window.
     std::function<std::unique_ptr<TPaletteViewIntf>(QWidget* parent)> PalettePanel;
+    // The same panel in its colour-wheel mode for the test window, showing the 24-bit image.
+    std::function<std::unique_ptr<TColorWheel>(QWidget* parent, TBitmap& image)> ColorWheel;
+    // The canvas's frame control as the import window's selection rectangle.
+    std::function<std::unique_ptr<TImportSpot>(QWidget* parent)> ImportSpot;
     // An icon editor holding a copy of icon made from the picture file source: file name the
     // picture's path without its extension, caption its file name, modified.
     std::function<TfmChildAbstract*(const QString& source, const TAdvancedIcon& icon)> IconFromImage;

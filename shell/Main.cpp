@@ -4,6 +4,7 @@
 #include "foundation/asys.h"
 #include "shell/AppException.h"
 #include "shell/about.h"
+#include "shell/aimagebutton.h"
 #include "shell/dmu.h"
 #include "shell/fileass.h"
 #include "shell/ucfg.h"
@@ -107,6 +108,11 @@ TfmMain::~TfmMain()
     SetExceptionPrelude({});
     if (fmMain == this)
         fmMain = nullptr;
+    // The buttons' shared disabled and pressed glyphs are this window's lists.
+    if (DisabledImageList == &ild)
+        DisabledImageList = nullptr;
+    if (HotImageList == &ilActive)
+        HotImageList = nullptr;
     ReleaseGlobalState();
 }
 

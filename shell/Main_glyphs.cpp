@@ -85,8 +85,15 @@ void TfmMain::LoadToolbarImages(bool repaint)
     ilmenu.Width = ilmenu.Height = 16;
     LoadImageStrip(GetAppDir() + QStringLiteral("menu.png"), ilmenu, nullptr, kGlyphBackground);
     // Without a readable strip the toolbar shows the glyphs built into the program.
-    if (il.Count() == 0)
-        LoadImageStrip(QStringLiteral(":/ILMAIN.png"), il, nullptr, kGlyphBackground);
+    if (il.Count() == 0) {
+        ild.Clear();
+        LoadImageStrip(QStringLiteral(":/ILMAIN.png"), il, &ild, kGlyphBackground);
+        DisabledImageList = ild.Count() > 0 ? &ild : nullptr;
+        ilActive.Clear();
+        LoadHotImageStrip(QStringLiteral(":/ILMAIN.png"), ilActive, kGlyphBackground,
+                          GetAppDir() + QStringLiteral("data/blue-bg-64.ico"));
+        HotImageList = ilActive.Count() > 0 ? &ilActive : nullptr;
+    }
     ApplyMenuImages();
     if (repaint) {
         for (QWidget* w : findChildren<QWidget*>())

@@ -1,6 +1,7 @@
 #include "shell/glyphlist.h"
 
 #include "iconformats/AdvancedIcon.h"
+#include "iconformats/aconv.h"
 #include "iconformats/subIcon.h"
 #include "platform/TBitmap.h"
 #include "platform/TBitmapQt.h"
@@ -53,6 +54,16 @@ QImage Compose(const QImage& strip, TColor background)
         }
     }
     return out;
+}
+
+// The strip recoloured by brightness from black through color to white, alpha kept.
+QImage TintedGlyphs(const QImage& strip, TColor color)
+{
+    TBitmap bitmap;
+    QImageToBitmap(strip.convertToFormat(QImage::Format_ARGB32), bitmap);
+    bitmap.SetPixelFormat(pf32bit);
+    ColorizeBitmap(bitmap, color);
+    return BitmapToQImage(bitmap).convertToFormat(QImage::Format_ARGB32);
 }
 
 } // namespace
@@ -108,7 +119,11 @@ bool LoadImageStrip(const QString& fileName, TGlyphList& list, TGlyphList* disab
         const bool withAlpha = strip.hasAlphaChannel();
         list.AddMaskedStrip(withAlpha ? Compose(strip, background) : strip);
         if (disabled) {
-            const QImage grey = MakeGrayGlyphs(strip);
+            QImage grey = MakeGrayGlyphs(strip);
+            // On a coloured background the grey takes the tone of the button shadows.
+            const TColor back = ColorToRGB(background);
+            if (withAlpha && ((back & 0xFF) != (back >> 8 & 0xFF) || (back & 0xFF) != (back >> 16 & 0xFF)))
+                grey = TintedGlyphs(grey, clBtnShadow);
             disabled->AddMaskedStrip(withAlpha ? Compose(grey, background) : grey);
         }
     }

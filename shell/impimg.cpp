@@ -18,6 +18,7 @@
 #include "platform/TCanvas.h"
 #include "platform/TGraphic.h"
 #include "shell/AppException.h"
+#include "shell/Childwin.h"
 #include "shell/iconapputils.h"
 #include "shell/sinter.h"
 #include "shell/sinter_ui.h"
@@ -90,30 +91,32 @@ void LoadPlatformPicture(const QString& path, TBitmap& picture)
 
 } // namespace
 
-TASpot::TASpot(QWidget* parent) : QWidget(parent)
-{
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    resize(32, 32);
-}
+namespace {
 
-void TASpot::SetSpotBounds(const QRect& bounds)
-{
-    if (bounds == geometry())
-        return;
-    setGeometry(bounds);
-    if (OnBoundsChange)
-        OnBoundsChange(*this);
-}
+// Without the canvas (tests of the shell alone): the rectangle drawn, without grips.
+class TPlainSpot : public QWidget, public TImportSpot {
+public:
+    explicit TPlainSpot(QWidget* parent) : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        resize(32, 32);
+    }
+    QWidget* Widget() override { return this; }
+    QRect Bounds() const override { return geometry(); }
+    void SetBounds(const QRect& bounds) override { setGeometry(bounds); }
+    bool Active() const override { return false; }
+    void SetActive(bool) override {}
 
-void TASpot::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.setPen(QPen(Qt::black, 1, Qt::DotLine));
-    p.drawRect(rect().adjusted(0, 0, -1, -1));
-    if (Active)
-        for (const QPoint& c : {rect().topLeft(), rect().topRight(), rect().bottomLeft(), rect().bottomRight()})
-            p.fillRect(QRect(c.x() - wDrag / 2, c.y() - wDrag / 2, wDrag, wDrag), Qt::black);
-}
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setPen(QPen(Qt::black, 1, Qt::DotLine));
+        p.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+};
+
+} // namespace
 
 TfmImportImage::TfmImportImage(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::fmImportImage>())
 {
@@ -122,7 +125,11 @@ TfmImportImage::TfmImportImage(QWidget* parent) : QDialog(parent), ui(std::make_
                    Qt::WindowCloseButtonHint | Qt::WindowTitleHint);
     ApplyLanguageToForm(this);
     prefix_ = ui->lbPosition->text();
-    Spot = new TASpot(ui->Image);
+    if (DocumentMakers.ImportSpot)
+        Spot = DocumentMakers.ImportSpot(ui->Image);
+    if (!Spot)
+        Spot = std::make_unique<TPlainSpot>(ui->Image);
+    Spot->OnBoundsChange = Guard([this] { SpotMoved(); });
     for (QSpinBox* box : {ui->edLeft, ui->edTop, ui->edWidth, ui->edHeight})
         connect(box, &QSpinBox::valueChanged, this, Guard([this] { BoxesChanged(); }));
     for (QSpinBox* box : {ui->edR, ui->edG, ui->edB})
@@ -154,7 +161,12 @@ TfmImportImage::TfmImportImage(QWidget* parent) : QDialog(parent), ui(std::make_
     SetTransparencyMode(false);
 }
 
-TfmImportImage::~TfmImportImage() = default;
+TfmImportImage::~TfmImportImage()
+{
+    // The frame goes while the controls it reports to are still there.
+    ui->Image->removeEventFilter(this);
+    Spot.reset();
+}
 
 bool TfmImportImage::LoadSource(const QString& source)
 {
@@ -331,16 +343,39 @@ void TfmImportImage::SetTransparencyMode(bool on)
 {
     ui->btTrans->setChecked(on);
     ui->btSelection->setChecked(!on);
-    Spot->Active = false;
-    Spot->setVisible(!on);
+    Spot->SetActive(false);
+    Spot->Widget()->setVisible(!on);
     ui->Image->setCursor(on ? Qt::PointingHandCursor : Qt::CrossCursor);
 }
 
 void TfmImportImage::UpdateSpot()
 {
     const TRect& a = Area.Area;
-    Spot->SetSpotBounds(QRect(a.Left, a.Top, std::max(a.Right - a.Left, 1), std::max(a.Bottom - a.Top, 1)));
-    Spot->update();
+    Spot->SetBounds(QRect(a.Left, a.Top, std::max(a.Right - a.Left, 1), std::max(a.Bottom - a.Top, 1)));
+}
+
+void TfmImportImage::SpotMoved()
+{
+    // The frame stays on the picture: a move stops at its edges, a resize is cut by them, so
+    // that the area boxes (bounded by the picture) show the area taken.
+    const QRect b = Spot->Bounds();
+    const TRect& old = Area.Area;
+    const int pw = Area.PictureWidth(), ph = Area.PictureHeight();
+    TRect r{b.left(), b.top(), b.left() + b.width(), b.top() + b.height()};
+    if (b.width() == old.Right - old.Left && b.height() == old.Bottom - old.Top && b.width() <= pw &&
+        b.height() <= ph) {
+        const int dx = std::clamp(r.Left, 0, pw - b.width()) - r.Left;
+        const int dy = std::clamp(r.Top, 0, ph - b.height()) - r.Top;
+        r = TRect{r.Left + dx, r.Top + dy, r.Right + dx, r.Bottom + dy};
+    } else {
+        const TRect clipped = ClampImportArea(r, pw, ph);
+        if (clipped.Right > clipped.Left && clipped.Bottom > clipped.Top)
+            r = clipped;
+    }
+    Area.Area = r;
+    if (r.Left != b.left() || r.Top != b.top() || r.Right != b.right() + 1 || r.Bottom != b.bottom() + 1)
+        UpdateSpot();
+    UpdateBoxes();
 }
 
 void TfmImportImage::UpdateBoxes()
@@ -379,8 +414,8 @@ void TfmImportImage::MouseDown(const QPoint& at, Qt::MouseButton button, Qt::Key
     }
     if (button != Qt::LeftButton)
         return;
-    Spot->Active = false;
-    Spot->show();
+    Spot->SetActive(false);
+    Spot->Widget()->show();
     Area.BeginDrag(TPoint{at.x(), at.y()});
     UpdateSpot();
 }
@@ -398,7 +433,7 @@ void TfmImportImage::MouseUp(const QPoint& at, Qt::KeyboardModifiers modifiers)
 {
     if (Area.Dragging()) {
         Area.EndDrag(TPoint{at.x(), at.y()}, modifiers & Qt::ShiftModifier);
-        Spot->Active = false;
+        Spot->SetActive(false);
         UpdateSpot();
     }
     UpdateBoxes();

@@ -20,19 +20,20 @@ namespace glint {
 
 class TAdvancedIcon;
 
-// The selection rectangle over the picture, in picture pixels: dotted, grips of 4 pixels while
-// active. OnBoundsChange fires when position or size really change.
-class TASpot : public QWidget {
-    Q_OBJECT
+// The selection rectangle over the picture, in picture pixels (a child of the picture): the
+// canvas's frame control with its grips, made through DocumentMakers.ImportSpot. Hovering makes it
+// active; then its inside moves it and its grips and border lines resize it.
+class TImportSpot {
 public:
-    explicit TASpot(QWidget* parent);
-    void SetSpotBounds(const QRect& bounds);
-    bool Active = false;
-    int wDrag = 4;
-    std::function<void(TASpot&)> OnBoundsChange;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
+    virtual ~TImportSpot() = default;
+    virtual QWidget* Widget() = 0;
+    virtual QRect Bounds() const = 0;
+    // Places the frame; OnBoundsChange is not fired for it.
+    virtual void SetBounds(const QRect& bounds) = 0;
+    virtual bool Active() const = 0;
+    virtual void SetActive(bool value) = 0;
+    // The user moved or resized the frame.
+    std::function<void()> OnBoundsChange;
 };
 
 // The colour dialog of the data module; tests and the data module set it. Without it the
@@ -65,7 +66,7 @@ public:
     TKind Kind = kindBitmap;
     TColor TransparentColor = clWhite;
     TColor Background = clBtnFace;
-    TASpot* Spot = nullptr;
+    std::unique_ptr<TImportSpot> Spot;
     std::unique_ptr<Ui::fmImportImage> ui;
 
 protected:
@@ -75,6 +76,7 @@ private:
     void UpdateSpot();
     void UpdateBoxes();
     void BoxesChanged();
+    void SpotMoved();
     void ColorBoxesChanged();
     bool hasMask_ = false;
     bool autoColor_ = false;

@@ -349,6 +349,8 @@ void TfmConfiguration::LoadControls(const TGeneralSettings& s)
     ui->cbSortSubIcons->setChecked(s.SortSubIcons);
     ui->cbAllowNonUniqueIconNames->setChecked(s.AllowNonUniqueIconNames);
     ui->edScanMask->setText(s.IconMask);
+    // A long list starts at its first type, not scrolled to its end.
+    ui->edScanMask->setCursorPosition(0);
     ui->rgPasteImageAs->SetItemIndex(s.PasteImageAs);
     ui->cbAutoImageListSizes->setChecked(s.AutoImageListSizes);
     ui->cbResample->setCurrentIndex(s.ResampleFilter);

@@ -19,7 +19,9 @@
 #include "platform/TBitmapQt.h"
 #include "shell/AppException.h"
 #include "shell/Childwin_rules.h"
+#include "shell/Main.h"
 #include "shell/Main_state.h"
+#include "shell/Settings.h"
 #include "shell/aimagebutton.h"
 #include "shell/aselcolor16Ex.h"
 #include "shell/upfSELrf.h"
@@ -35,6 +37,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <cmath>
@@ -150,12 +153,27 @@ TfmupfMain::TfmupfMain(QWidget* parent)
     for (int k = 0; k < ui->lbStyles->count(); ++k)
         ui->lbStyles->item(k)->setSizeHint(QSize(0, StyleRowHeight));
     ui->lbStyles->setIconSize(QSize(ThumbSlot, ThumbSlot));
+    // Wide enough for the longest style name beside its picture, with the scroll bar.
+    int names = 0;
+    for (int k = 0; k < ui->lbStyles->count(); ++k)
+        names = std::max(names, ui->lbStyles->fontMetrics().horizontalAdvance(ui->lbStyles->item(k)->text()));
+    ui->lbStyles->setMinimumWidth(std::max(ui->lbStyles->minimumWidth(),
+                                           names + ThumbSlot + 24 + ui->lbStyles->verticalScrollBar()->sizeHint().width()));
+    // The per-size boxes stand centred under their size, the rows together at the top.
+    ui->lyPerSize->setRowStretch(ui->lyPerSize->rowCount(), 1);
+    for (int i = 0; i < ui->lyPerSize->count(); ++i)
+        if (QWidget* w = ui->lyPerSize->itemAt(i)->widget(); w && w->objectName().startsWith(QLatin1String("cb")))
+            ui->lyPerSize->setAlignment(w, Qt::AlignHCenter);
+        else if (auto* label = qobject_cast<QLabel*>(w); label && label->objectName().startsWith(QLatin1String("lbSize")))
+            label->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
     ui->lbStyles->setCurrentRow(0);
     SetSwatch(ui->btIcontrColor24, TransparentColor);
     PaintColorButtons();
     Bind();
     ui->img->installEventFilter(this);
     ui->pnSrc->installEventFilter(this);
+    // The view's selection cursor; picking swaps it for the colour picker's.
+    ui->img->setCursor(Qt::CrossCursor);
     UpdateActions();
 }
 
@@ -180,6 +198,26 @@ void TfmupfMain::BuildActions()
     Action("aZoom100")->setShortcut(QKeySequence(Qt::KeypadModifier | Qt::Key_Slash));
     Action("aDisplayAutoZoom")->setChecked(true);
     Action("aDrawSelection")->setChecked(true);
+    // Ctrl with the keypad's plus and minus zooms as well, through items no menu shows.
+    const std::pair<const char*, int> hidden[] = {{"aDisplayZoomIn", Qt::Key_Plus}, {"aDisplayZoomOut", Qt::Key_Minus}};
+    for (const auto& [name, key] : hidden) {
+        auto* action = new QAction(this);
+        action->setObjectName(QStringLiteral("mnHidden") + QLatin1String(name + 1));
+        action->setShortcut(QKeySequence(Qt::ControlModifier | Qt::KeypadModifier | key));
+        connect(action, &QAction::triggered, Action(name), &QAction::trigger);
+        addAction(action);
+    }
+}
+
+void TfmupfMain::ApplyMenuImages()
+{
+    // The main window's images of the commands of the same name.
+    for (const TActionInfo& a : Actions) {
+        QAction* own = Action(a.name);
+        QAction* main = fmMain ? fmMain->Action(QLatin1String(a.name)) : nullptr;
+        own->setIcon(main ? main->icon() : QIcon());
+        own->setIconVisibleInMenu(Settings.ShowMMI);
+    }
 }
 
 void TfmupfMain::BuildMenu()
@@ -266,13 +304,21 @@ void TfmupfMain::Bind()
     on("aFlipH", [this] { RotateOrFlip(QStringLiteral("H")); });
     on("aFlipV", [this] { RotateOrFlip(QStringLiteral("V")); });
     on("aPickTransparentColor", [this] { StartPicking(); });
-    on("aDrawSelection", [this] { UpdateActions(); });
+    on("aDrawSelection", [this] {
+        if (!picking_)
+            ui->img->setCursor(Qt::CrossCursor);
+        UpdateActions();
+    });
     on("aDrawSelectTrColor", [this] { ChooseColor(TransparentColor, true); });
     on("aDefault", [this] { DefaultSettings(); });
     on("aTest", [this] { ShowTestIcon(*PlainIcon); });
     on("aResamplingFilter", [this] { SelectFilter(FilterRunner); });
 
-    connect(ui->btOK, &QPushButton::clicked, Action("aFileSave"), &QAction::trigger);
+    // OK applies even without sizes: the caller gets an icon without images.
+    connect(ui->btOK, &QPushButton::clicked, this, [this] {
+        ResultCode = 's';
+        close();
+    });
     connect(ui->btCancel, &QPushButton::clicked, Action("aFileExit"), &QAction::trigger);
     connect(ui->btDefault, &QPushButton::clicked, Action("aDefault"), &QAction::trigger);
     connect(ui->btSelrf, &QPushButton::clicked, Action("aResamplingFilter"), &QAction::trigger);
@@ -314,6 +360,7 @@ void TfmupfMain::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     if (firstShow_) {
         firstShow_ = false;
+        ApplyMenuImages();
         ui->img->SetAutoZoom(ui->img->AutoZoom());
     }
 }
@@ -564,8 +611,6 @@ void TfmupfMain::UpdateActions()
     const bool images = PlainIcon->Images().Count() > 0;
     Action("aFileSave")->setEnabled(images);
     Action("aTest")->setEnabled(images);
-    // OK applies as "Apply and Exit" does: only with a finished icon to hand over.
-    ui->btOK->setEnabled(images);
     const int percent = int(std::lround(ui->img->Zoom() * 100));
     Action("aZoom100")->setChecked(percent == 100);
     Action("aZoom200")->setChecked(percent == 200);

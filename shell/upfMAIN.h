@@ -96,6 +96,8 @@ protected:
 private:
     void BuildActions();
     void BuildMenu();
+    // On first showing, as the setting "ShowMMI" says.
+    void ApplyMenuImages();
     void Bind();
     void SetSizeBoxes(int width);
     void PaintPreview(int size);

@@ -6,6 +6,7 @@
 #include "platform/Streams.h"
 #include "platform/TBitmapQt.h"
 #include "shell/AppException.h"
+#include "shell/Childwin.h"
 #include "shell/sinter_ui.h"
 #include "shell/utesticon_model.h"
 
@@ -17,8 +18,6 @@
 #include <QPixmap>
 
 namespace glint {
-
-TColorWheelMaker ColorWheelMaker;
 
 namespace {
 
@@ -56,8 +55,8 @@ TfmTestIcon::TfmTestIcon(QWidget* parent) : QDialog(parent), ui(std::make_unique
     connect(ui->btsave, &QPushButton::clicked, this, Guard([this] { SaveAs(); }));
     wheelImage_.SetPixelFormat(pf24bit);
     wheelImage_.SetSize(1, 1);
-    if (ColorWheelMaker) {
-        wheel_ = ColorWheelMaker(ui->pnRight, wheelImage_);
+    if (DocumentMakers.ColorWheel) {
+        wheel_ = DocumentMakers.ColorWheel(ui->pnRight, wheelImage_);
         if (wheel_) {
             QWidget* w = wheel_->Widget();
             w->resize(w->width(), 3 * w->width());

@@ -20,7 +20,8 @@ class TAdvancedIcon;
 class TSubIcon;
 
 // The colour wheel of the window: the canvas's palette panel in its wheel mode, made by the maker
-// the canvas sets at start-up. Colours carry their alpha in the top byte.
+// the canvas puts into the shell's maker table at start-up (DocumentMakers.ColorWheel). Colours
+// carry their alpha in the top byte.
 class TColorWheel {
 public:
     virtual ~TColorWheel() = default;
@@ -33,9 +34,6 @@ public:
     // The colour-picker cursor.
     virtual QCursor PickCursor() const = 0;
 };
-// Makes the wheel as a child of parent, showing the 24-bit image.
-using TColorWheelMaker = std::function<std::unique_ptr<TColorWheel>(QWidget* parent, TBitmap& image)>;
-extern TColorWheelMaker ColorWheelMaker;
 
 class TfmTestIcon : public QDialog {
     Q_OBJECT

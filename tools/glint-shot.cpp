@@ -12,6 +12,7 @@
 // drag in progress can be shot.
 // After --accept the modal windows of later steps are confirmed (OK) after their shot instead of
 // cancelled.
+#include "canvas/actrl.h"
 #include "canvas/apalopd.h"
 #include "editors/uIcon.h"
 #include "libraries/ulib.h"
@@ -290,6 +291,7 @@ int main(int argc, char** argv)
     glint::RegisterEditors();
     glint::RegisterLibraries();
     glint::RegisterPalettePanel();
+    glint::RegisterImportSpot();
     glint::RegisterCustomizeWindowsIcons();
     auto* main = new glint::TfmMain;
     main->CommandLine = files;

@@ -6,14 +6,18 @@
 #include "canvas/addtxt.h"
 #include "canvas/icobox_widget.h"
 #include "iconformats/AdvancedIcon.h"
+#include "iconformats/IconLibrary.h"
 #include "iconformats/aniproject.h"
 #include "iconformats/subIcon.h"
 #include "platform/TBitmap.h"
 #include "shell/Main.h"
+#include "shell/dmu.h"
+#include "shell/icodlg.h"
 #include "shell/RadioGroup.h"
 #include "shell/Settings.h"
 #include "shell/aimagebutton.h"
 #include "shell/newimage.h"
+#include "shell/uprintoptions.h"
 #include "ui_fmAddText.h"
 
 #include <QAction>
@@ -22,6 +26,8 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -134,6 +140,84 @@ void RightClick(QWidget* widget, QPoint at)
     QContextMenuEvent menu(QContextMenuEvent::Mouse, at, widget->mapToGlobal(at));
     QApplication::sendEvent(widget, &menu);
     QTest::mouseRelease(widget, Qt::RightButton, {}, at);
+}
+
+// A library whose items an editor edits: the file it was saved as, or only its caption.
+class PrintedLibrary : public TEditorLibraryLink {
+public:
+    TIconLibrary library;
+    QString file;
+    TIconList& LibraryItems() override { return library.Icons; }
+    QString LibraryFileName() const override { return file; }
+    QString LibraryCaption() const override { return QStringLiteral("Library 1"); }
+    void ItemWrittenBack() override {}
+    TfmChildAbstract* LibraryWindow() override { return nullptr; }
+};
+
+// File > Print from an editor that holds a library item titles the page with the library's file
+// name (its caption while unsaved) and the item's name.
+TEST(EditorWindow, PrintingALibraryItemNamesTheLibraryAndTheItem)
+{
+    MainWindow m;
+    PrintedLibrary lib;
+    for (const char* name : {"first", "second"}) {
+        auto icon = std::make_unique<TAdvancedIcon>();
+        TBitmap colour(16, 16, pf24bit);
+        icon->Images().AddBitmap(colour, nullptr, 0);
+        lib.library.Icons.AddIcon(QString::fromLatin1(name), std::move(icon));
+    }
+    for (const auto& [file, expected] : {std::pair{QStringLiteral("/lib/dir/tools.icl"), QStringLiteral("tools.icl - second")},
+                                         std::pair{QString(), QStringLiteral("Library 1 - second")}}) {
+        lib.file = file;
+        auto* editor = static_cast<TfmIconOrAni*>(DocumentMakers.ForKind(TDocumentKind::Icon)());
+        editor->OpenFromLibrary(&lib, 1);
+        editor->ShowAndActivate();
+        QString title;
+        int asked = 0;
+        m.main.DialogRunner = [&](QDialog& d) {
+            if (auto* options = dynamic_cast<TfmImagePrintOptions*>(&d)) {
+                ++asked;
+                title = options->Texts.FileName;
+            }
+            return int(QDialog::Rejected);
+        };
+        m.Trigger("aFilePrint");
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(title, expected);
+        m.main.DialogRunner = {};
+        delete editor;
+    }
+}
+
+// File > Export > Current Image starts on the type the user chose the time before.
+TEST(EditorWindow, ExportCurrentImageStartsOnTheLastTypeChosen)
+{
+    MainWindow m;
+    Settings.StoreSaveFileExt = true;
+    ASSERT_NE(m.NewEditor("aFileNewIcon", 32), nullptr);
+    QTemporaryDir dir;
+    QStringList shown;
+    QString chooseFilter;
+    QString saveTo;
+    dm->SaveIconDialog->Runner = [&](QDialog& d) {
+        auto& dialog = static_cast<QFileDialog&>(d);
+        shown << static_cast<TFileDialogBase&>(d).SelectedExt();
+        for (const QString& f : dialog.nameFilters())
+            if (f.contains(chooseFilter))
+                dialog.selectNameFilter(f);
+        dialog.selectFile(saveTo);
+        return int(QDialog::Accepted);
+    };
+    chooseFilter = QStringLiteral("*.png");
+    saveTo = dir.filePath(QStringLiteral("first.png"));
+    m.Trigger("mnExportImage");
+    EXPECT_TRUE(QFileInfo::exists(saveTo));
+    chooseFilter = QStringLiteral("*.png");
+    saveTo = dir.filePath(QStringLiteral("second.png"));
+    m.Trigger("mnExportImage");
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown[1], QStringLiteral("png"));
+    dm->SaveIconDialog->Runner = {};
 }
 
 } // namespace

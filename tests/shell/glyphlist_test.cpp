@@ -1,10 +1,14 @@
 #include "shell/glyphlist.h"
 
 #include "iconformats/AdvancedIcon.h"
+#include "platform/Colors.h"
 #include "platform/TBitmap.h"
 #include "support/Oracle.h"
 
 #include <QTemporaryDir>
+
+#include <cmath>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -71,6 +75,43 @@ TEST(GlyphStrips, AlphaStripsAreComposedOntoTheBackground)
     EXPECT_EQ(qAlpha(list.Cells[0].pixel(0, 0)), 0);
     EXPECT_EQ(list.Cells[0].pixel(1, 1), qRgb(255, 255, 255));
     EXPECT_EQ(list.Cells[0].pixel(0, 1), qRgb(128, 128, 128));
+}
+
+// On a background that is no grey the disabled glyphs of an alpha strip take the tone of the
+// button shadows: brightness t = 3 x grey runs from black (0) through the shadow colour (382) to
+// white (765). On a grey background they stay grey.
+TEST(GlyphStrips, DisabledGlyphsOnAColouredBackgroundAreTintedWithTheShadowColour)
+{
+    QTemporaryDir dir;
+    QImage s(2, 2, QImage::Format_ARGB32);
+    s.fill(qRgba(255, 255, 255, 255)); // grey 91
+    s.setPixel(1, 1, qRgba(0, 0, 0, 255)); // grey 28
+    s.setPixel(0, 1, 0);
+    const QString path = dir.filePath(QStringLiteral("alpha.png"));
+    ASSERT_TRUE(s.save(path));
+    const TColor shadow = ColorToRGB(clBtnShadow);
+    // Halves to even, as the colouriser rounds.
+    auto tint = [](int grey, int channel) {
+        const double v = channel * (3.0 * grey) / 382.0;
+        return int(std::nearbyint(v));
+    };
+    for (const TColor background : {TColor(0x232323), TColor(0x00A06040)}) {
+        SCOPED_TRACE(background);
+        TGlyphList list, grey;
+        ASSERT_TRUE(LoadImageStrip(path, list, &grey, background));
+        ASSERT_EQ(grey.Count(), 1);
+        EXPECT_EQ(qAlpha(grey.Cells[0].pixel(0, 1)), 0) << "transparent stays transparent";
+        for (const auto& [x, y, g] : {std::tuple{0, 0, 91}, std::tuple{1, 1, 28}}) {
+            const QRgb shown = grey.Cells[0].pixel(x, y);
+            if (background == 0x232323) {
+                EXPECT_EQ(shown, qRgb(g, g, g));
+            } else {
+                EXPECT_EQ(qRed(shown), tint(g, int(shadow & 0xFF)));
+                EXPECT_EQ(qGreen(shown), tint(g, int(shadow >> 8 & 0xFF)));
+                EXPECT_EQ(qBlue(shown), tint(g, int(shadow >> 16 & 0xFF)));
+            }
+        }
+    }
 }
 
 TEST(GlyphStrips, MissingOrBrokenStripsGiveEmptyLists)

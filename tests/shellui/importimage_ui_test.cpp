@@ -2,12 +2,14 @@
 // proposed colour, the mouse, the area boxes, frames and the outputs.
 #include "shell/impimg.h"
 
+#include "canvas/actrl.h"
 #include "foundation/RusClipbrd.h"
 #include "graphics/agrutil.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/subIcon.h"
 #include "platform/ColorMatch.h"
 #include "shell/AppException.h"
+#include "shell/Childwin.h"
 #include "support/GuiApp.h"
 
 #include "ui_fmImportImage.h"
@@ -116,7 +118,7 @@ TEST(ImportImageWindow, MouseBoxesAndScrolling)
     EXPECT_EQ(f.TransparentColor, TColor(1 + 256 * 2 + 65536 * 3));
     // Transparency mode: a press picks the colour under the mouse and hides the rectangle.
     f.ui->btTrans->click();
-    EXPECT_FALSE(f.Spot->isVisible());
+    EXPECT_FALSE(f.Spot->Widget()->isVisible());
     QTest::mouseClick(f.ui->Image, Qt::LeftButton, {}, QPoint(20, 40));
     EXPECT_EQ(f.TransparentColor, TColor(60 | 120 << 8 | 7 << 16));
 }
@@ -184,6 +186,80 @@ TEST(ImportImageWindow, ClipboardVectorAndScreen)
     SetExceptionHandler({});
     EXPECT_FALSE(shown);
     EXPECT_FALSE(said.isEmpty());
+}
+
+// The program's selection rectangle: hovering shows its grips, its inside moves it, a grip
+// resizes it, it stays on the picture, and OK imports the area it shows.
+TEST(ImportImageWindow, SelectionRectangleMovesAndResizesWithTheMouse)
+{
+    test::EnsureGuiApp();
+    DocumentMakers.ImportSpot = nullptr;
+    RegisterImportSpot();
+    QTemporaryDir dir;
+    TBitmap colour(1, 1, pf24bit), mask;
+    TColor trans = 0;
+    bool stretch = false, hasMask = false;
+    const bool ok = AskImportImage(Bmp(dir, 64), colour, mask, 32, 32, trans, ColorNone, stretch, hasMask,
+                                   [&](QDialog& d) {
+        auto& f = static_cast<TfmImportImage&>(d);
+        f.resize(420, 320);
+        f.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&f));
+        QWindow* w = f.windowHandle();
+        QWidget* spot = f.Spot->Widget();
+        EXPECT_EQ(spot->parentWidget(), f.ui->Image);
+        auto at = [&](QPoint inPicture) { return f.ui->Image->mapTo(&f, inPicture); };
+        auto shown = [&](QPoint inPicture) { return f.ui->Image->grab().toImage().pixelColor(inPicture).rgb() & 0xFFFFFF; };
+        // Not hovered: no grips, the picture shows through the top-left grip's inside.
+        EXPECT_FALSE(f.Spot->Active());
+        EXPECT_EQ(shown(QPoint(1, 1)), 0x030307u);
+        QTest::mouseMove(w, at(QPoint(16, 16)));
+        EXPECT_TRUE(f.Spot->Active());
+        EXPECT_EQ(shown(QPoint(1, 1)), 0xFFFFFFu) << "grips of an active black frame are white";
+        EXPECT_EQ(f.ui->lbPosition->text(), QStringLiteral("Position:16,16"));
+        // Drag the inside by (20, 10).
+        QTest::mousePress(w, Qt::LeftButton, {}, at(QPoint(16, 16)));
+        QTest::mouseMove(w, at(QPoint(26, 21)));
+        QTest::mouseMove(w, at(QPoint(36, 26)));
+        QTest::mouseRelease(w, Qt::LeftButton, {}, at(QPoint(36, 26)));
+        EXPECT_EQ(AreaOf(f), (TRect{20, 10, 52, 42}));
+        EXPECT_EQ(f.ui->edLeft->value(), 20);
+        EXPECT_EQ(f.ui->edTop->value(), 10);
+        EXPECT_EQ(spot->geometry(), QRect(20, 10, 32, 32));
+        // The bottom-right grip 6 left and 4 down: 26 x 36.
+        QTest::mouseMove(w, at(QPoint(50, 40)));
+        QTest::mousePress(w, Qt::LeftButton, {}, at(QPoint(50, 40)));
+        QTest::mouseMove(w, at(QPoint(47, 42)));
+        QTest::mouseMove(w, at(QPoint(44, 44)));
+        QTest::mouseRelease(w, Qt::LeftButton, {}, at(QPoint(44, 44)));
+        EXPECT_EQ(AreaOf(f), (TRect{20, 10, 46, 46}));
+        EXPECT_EQ(f.ui->edWidth->value(), 26);
+        EXPECT_EQ(f.ui->edHeight->value(), 36);
+        // Moved far past the left and top edges it stops there, keeping its size.
+        QTest::mouseMove(w, at(QPoint(30, 30)));
+        QTest::mousePress(w, Qt::LeftButton, {}, at(QPoint(30, 30)));
+        QTest::mouseMove(w, at(QPoint(10, 10)));
+        QTest::mouseMove(w, at(QPoint(2, 2)));
+        QTest::mouseRelease(w, Qt::LeftButton, {}, at(QPoint(2, 2)));
+        EXPECT_EQ(AreaOf(f), (TRect{0, 0, 26, 36}));
+        EXPECT_EQ(spot->geometry(), QRect(0, 0, 26, 36));
+        QTest::mouseMove(w, at(QPoint(12, 12)));
+        QTest::mousePress(w, Qt::LeftButton, {}, at(QPoint(12, 12)));
+        QTest::mouseMove(w, at(QPoint(15, 15)));
+        QTest::mouseMove(w, at(QPoint(17, 19)));
+        QTest::mouseRelease(w, Qt::LeftButton, {}, at(QPoint(17, 19)));
+        EXPECT_EQ(AreaOf(f), (TRect{5, 7, 31, 43}));
+        // Leaving makes it inactive again; a press on the picture outside starts a new area.
+        QTest::mouseMove(w, at(QPoint(55, 55)));
+        EXPECT_FALSE(f.Spot->Active());
+        return int(QDialog::Accepted);
+    });
+    DocumentMakers.ImportSpot = nullptr;
+    ASSERT_TRUE(ok);
+    ASSERT_EQ(colour.Width(), 26);
+    ASSERT_EQ(colour.Height(), 36);
+    EXPECT_EQ(ReadColor(colour, 0, 0) & 0xFFFFFF, TColor(15 | 21 << 8 | 7 << 16));
+    EXPECT_EQ(ReadColor(colour, 25, 35) & 0xFFFFFF, TColor(90 | 126 << 8 | 7 << 16));
 }
 
 } // namespace

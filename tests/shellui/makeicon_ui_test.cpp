@@ -3,12 +3,14 @@
 // unite window's stored sizes and OK.
 #include "shell/upfMAIN.h"
 #include "shell/upfSELrf.h"
+#include "shell/upfresult.h"
 #include "shell/upfview.h"
 #include "shell/uunitefilestoicon.h"
 
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/xpmimage.h"
+#include "libraries/iconcollection.h"
 #include "graphics/agrutil.h"
 #include "platform/ColorMatch.h"
 #include "support/Oracle.h"
@@ -27,9 +29,17 @@
 #include "ui_fmUniteFilesToIcon.h"
 #include "ui_fmupfMain.h"
 
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QImage>
+#include <QLabel>
+#include <QListWidget>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -181,12 +191,12 @@ TEST(AdjustingWindow, PickingTransparencyAndSizes)
         w.ui->rbIcontrLeftBottom->click();
         EXPECT_EQ(w.TransparencyMode(color), 3);
 
-        // Without sizes there is nothing to hand over: neither OK nor Apply and Exit.
+        // Without sizes Apply and Exit has nothing to hand over; OK still closes (with no images).
         for (QCheckBox* box : {w.ui->cb16, w.ui->cb24, w.ui->cb32, w.ui->cb48, w.ui->cb128, w.ui->cb256})
             if (box->isChecked())
                 box->click();
         EXPECT_EQ(w.PlainIcon->Images().Count(), 0);
-        EXPECT_FALSE(w.ui->btOK->isEnabled());
+        EXPECT_TRUE(w.ui->btOK->isEnabled());
         EXPECT_FALSE(w.Action("aFileSave")->isEnabled());
         w.ui->cb32->click();
         EXPECT_EQ(w.PlainIcon->Images().Count(), 2);
@@ -405,6 +415,152 @@ TEST(MakeIconCommand, SeveralPicturesAreUnitedIntoANewEditor)
     }
     DocumentMakers = TDocumentMakers();
     ResetConfigFileName();
+}
+
+// File > Make Icon from Image with one picture, in a window made afresh: the menus show the main
+// window's images as "ShowMMI" asks, Ctrl with the keypad's plus and minus zooms, the view shows
+// its selection cursor, and OK with every size off hands over an icon without images.
+TEST(MakeIconCommand, AdjustingWindowMenusKeysCursorAndOkWithoutSizes)
+{
+    test::EnsureGuiApp();
+    test::TempHome home;
+    ResetConfigFileName();
+    Settings = TGeneralSettings();
+    QTemporaryDir dir;
+    Png(dir, "pic.png", 100);
+    delete fmupfMain.data();
+    int images = -1;
+    QStringList log;
+    DocumentMakers = TDocumentMakers();
+    DocumentMakers.IconFromImage = [&](const QString&, const TAdvancedIcon& icon) -> TfmChildAbstract* {
+        images = icon.Images().Count();
+        return new test::TRecordingDocument(TDocumentKind::Icon, QStringLiteral("made"), &log);
+    };
+    for (const bool showImages : {true, false}) {
+        Settings.ShowMMI = showImages;
+        delete fmupfMain.data();
+        images = -1;
+        TfmMain main;
+        main.WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
+        QPixmap glyph(16, 16);
+        glyph.fill(Qt::red);
+        main.Action(QStringLiteral("aEditCopy"))->setIcon(QIcon(glyph));
+        bool ran = false;
+        main.DialogRunner = [&](QDialog& d) {
+            auto* w = dynamic_cast<TfmupfMain*>(&d);
+            EXPECT_TRUE(w);
+            if (!w)
+                return int(QDialog::Rejected);
+            ran = true;
+            w->show();
+            w->activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+            QAction* copy = w->Action("aEditCopy");
+            EXPECT_FALSE(copy->icon().isNull());
+            EXPECT_EQ(copy->icon().pixmap(16, 16).toImage().pixelColor(8, 8), QColor(Qt::red));
+            EXPECT_EQ(copy->isIconVisibleInMenu(), showImages);
+            // Hidden keypad items.
+            w->Action("aZoom100")->trigger();
+            QTest::keyClick(w, Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier);
+            EXPECT_EQ(w->ui->img->Zoom(), 2.0);
+            QTest::keyClick(w, Qt::Key_Minus, Qt::ControlModifier | Qt::KeypadModifier);
+            QTest::keyClick(w, Qt::Key_Minus, Qt::ControlModifier | Qt::KeypadModifier);
+            EXPECT_EQ(w->ui->img->Zoom(), 0.5);
+            // The selection cursor, swapped for the picker's while picking.
+            EXPECT_EQ(w->ui->img->cursor().shape(), Qt::CrossCursor);
+            w->StartPicking();
+            EXPECT_NE(w->ui->img->cursor().shape(), Qt::CrossCursor);
+            w->EndPicking(QPoint(1, 1));
+            EXPECT_EQ(w->ui->img->cursor().shape(), Qt::CrossCursor);
+            for (QCheckBox* box : {w->ui->cb16, w->ui->cb24, w->ui->cb32, w->ui->cb48, w->ui->cb128, w->ui->cb256})
+                if (box->isChecked())
+                    box->click();
+            EXPECT_TRUE(w->ui->btOK->isEnabled());
+            QTest::mouseClick(w->ui->btOK, Qt::LeftButton);
+            return d.result();
+        };
+        dm->OpenImageDialog->Runner = [&](QDialog& d) {
+            auto& dialog = static_cast<QFileDialog&>(d);
+            dialog.setDirectory(dir.path());
+            dialog.selectFile(QStringLiteral("pic.png"));
+            return int(QDialog::Accepted);
+        };
+        main.findChild<QAction*>(QStringLiteral("aFileMakeIcon"))->trigger();
+        dm->OpenImageDialog->Runner = {};
+        EXPECT_TRUE(ran);
+        EXPECT_EQ(images, 0) << "OK with no sizes hands over an icon without images";
+        EXPECT_EQ(main.GetDocumentCount(), 1);
+        delete fmupfMain.data();
+    }
+    DocumentMakers = TDocumentMakers();
+    Settings = TGeneralSettings();
+    ResetConfigFileName();
+}
+
+// At the size it opens with, the window shows every style name whole and each per-size box
+// centred under its size.
+TEST(AdjustingWindow, StyleNamesWholeAndPerSizeBoxesUnderTheirSizes)
+{
+    test::EnsureGuiApp();
+    QTemporaryDir dir;
+    TAdvancedIcon icon;
+    // The program's styles beside the program, for a window made afresh.
+    const QString styles = StylesFileName();
+    const bool placed = !QFileInfo::exists(styles);
+    if (placed) {
+        QDir().mkpath(QFileInfo(styles).path());
+        ASSERT_TRUE(QFile::copy(QStringLiteral(GLINT_BINARY_DIR "/data/styles.zip"), styles));
+    }
+    struct Remove {
+        QString path;
+        ~Remove()
+        {
+            if (!path.isEmpty())
+                QFile::remove(path);
+        }
+    } remove{placed ? styles : QString()};
+    RegisterStyleCollectionReader();
+    delete fmupfMain.data();
+    ExecuteIconAdjusting(Png(dir, "layout.png", 64), icon, [](QDialog& d) -> int {
+        auto& w = Window(d);
+        w.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
+        QListWidget* styles = w.ui->lbStyles;
+        EXPECT_GT(styles->count(), 1);
+        for (int k = 0; k < styles->count(); ++k) {
+            QListWidgetItem* item = styles->item(k);
+            const QRect r = styles->visualItemRect(item);
+            const int needed = styles->iconSize().width() + styles->fontMetrics().horizontalAdvance(item->text());
+            EXPECT_LE(needed + 8, std::min(r.width(), styles->viewport()->width())) << item->text().toStdString();
+        }
+        const char* sizes[] = {"16", "24", "32", "48", "128", "256"};
+        for (const char* size : sizes) {
+            SCOPED_TRACE(size);
+            auto* label = w.findChild<QLabel*>(QStringLiteral("lbSize") + QLatin1String(size));
+            EXPECT_TRUE(label);
+            if (!label)
+                continue;
+            const int labelText = label->mapTo(&w, label->contentsRect().center()).x();
+            const int textWidth = label->fontMetrics().horizontalAdvance(label->text());
+            const int textCentre = label->alignment() & Qt::AlignHCenter
+                                       ? labelText
+                                       : label->mapTo(&w, label->contentsRect().topLeft()).x() + textWidth / 2;
+            for (const char* row : {"cbStyle", "cbEffects", "cbShadow"}) {
+                auto* box = w.findChild<QCheckBox*>(QLatin1String(row) + QLatin1String(size));
+                EXPECT_TRUE(box);
+                if (!box)
+                    continue;
+                QStyleOptionButton option;
+                option.initFrom(box);
+                const QRect mark = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+                const int boxCentre = box->mapTo(&w, mark.center()).x();
+                EXPECT_LE(std::abs(boxCentre - textCentre), 3) << row;
+            }
+        }
+        w.hide();
+        return Close(d, "aFileExit");
+    });
+    delete fmupfMain.data();
 }
 
 } // namespace

@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -299,6 +300,44 @@ TEST_F(OptionsDialog, OptionsCommandHandsTheSettingsOn)
     main->DialogRunner = [](QDialog&) { return int(QDialog::Rejected); };
     main->Action(QStringLiteral("mnOptions"))->trigger();
     EXPECT_TRUE(log.isEmpty());
+}
+
+// What the user sees on the export and import pages: each background colour box in its colour,
+// and the long list of file types to search starting at its first type.
+TEST_F(OptionsDialog, ExportColourBoxesShowTheirColoursAndTheTypeListStartsAtItsBeginning)
+{
+    Settings.Back1bpp = clBlack;
+    Settings.Back4bpp = 0x0000FF; // red
+    Settings.Back8bpp = 0x00FF00; // green
+    Settings.IconMask = QStringLiteral("*.ico;*.cur;*.ani;*.icl;*.il;*.nil;*.dll;*.exe;*.ocx;*.cpl;*.scr;*.icpr;"
+                                       "*.bmp;*.png;*.jpg;*.gif;*.tga;*.tif;*.psd;*.icns;*.xpm;*.xbm");
+    ShowOptions(0, [](QDialog& d) -> int {
+        auto& f = Form(d);
+        f.resize(640, 480);
+        f.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&f));
+        f.ui->PageControl->setCurrentWidget(f.ui->tsExport);
+        QCoreApplication::processEvents();
+        const struct {
+            TImageButton* box;
+            QRgb colour;
+        } boxes[] = {{f.ui->btExport1bpp, qRgb(0, 0, 0)}, {f.ui->btExport4bpp, qRgb(255, 0, 0)},
+                     {f.ui->btExport8bpp, qRgb(0, 255, 0)}};
+        for (const auto& b : boxes) {
+            SCOPED_TRACE(b.box->objectName().toStdString());
+            EXPECT_TRUE(b.box->isVisible());
+            EXPECT_GE(b.box->width(), 12);
+            EXPECT_GE(b.box->height(), 12);
+            const QImage shown = b.box->grab().toImage();
+            EXPECT_EQ(shown.pixel(shown.width() / 2, shown.height() / 2) & 0xFFFFFF, b.colour & 0xFFFFFF);
+        }
+        f.ui->PageControl->setCurrentWidget(f.ui->tsImport);
+        QCoreApplication::processEvents();
+        QLineEdit* types = f.ui->edScanMask;
+        EXPECT_GT(types->fontMetrics().horizontalAdvance(types->text()), types->width()) << "the list fits anyway";
+        EXPECT_EQ(types->cursorPosition(), 0);
+        return int(QDialog::Rejected);
+    });
 }
 
 } // namespace

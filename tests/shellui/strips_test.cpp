@@ -82,5 +82,42 @@ TEST_F(BuiltInGlyphs, TheToolbarShowsThemWithoutAStripBesideTheProgram)
     }
 }
 
+// A disabled toolbar button shows the grey of every opaque pixel of its glyph:
+// 28 + (R + G + B) div 12, over the bar's dark background.
+TEST_F(BuiltInGlyphs, DisabledButtonsShowTheGreyOfTheirGlyph)
+{
+    main->resize(900, 640);
+    main->show();
+    main->FormActivate();
+    QImage strip(QStringLiteral(GLINT_BINARY_DIR "/buttons.png"));
+    ASSERT_FALSE(strip.isNull());
+    strip = strip.convertToFormat(QImage::Format_ARGB32);
+    const struct {
+        const char* button;
+        int cell;
+    } cases[] = {{"tbaFileOpen", 2}, {"tbaEditPaste", 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        QWidget* button = main->findChild<QWidget*>(QLatin1String(c.button));
+        ASSERT_TRUE(button);
+        button->setEnabled(false);
+        const QImage shown =
+            button->parentWidget()->grab(button->geometry()).toImage().convertToFormat(QImage::Format_ARGB32);
+        const int ox = (shown.width() - 30) / 2, oy = (shown.height() - 30) / 2;
+        int opaque = 0, grey = 0;
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 30; ++x) {
+                const QRgb p = strip.pixel(c.cell * 30 + x, y);
+                if (qAlpha(p) != 255 || (p & 0xFFFFFF) == 0xFF00FF)
+                    continue;
+                ++opaque;
+                const int g = 28 + (qRed(p) + qGreen(p) + qBlue(p)) / 12;
+                grey += shown.pixel(ox + x, oy + y) == qRgb(g, g, g);
+            }
+        ASSERT_GT(opaque, 20);
+        EXPECT_EQ(grey, opaque) << "disabled glyph pixels not the grey of the strip's";
+    }
+}
+
 } // namespace
 } // namespace glint

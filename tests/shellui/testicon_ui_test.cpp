@@ -2,6 +2,9 @@
 // through the dialog and copying.
 #include "shell/utesticon.h"
 
+#include "shell/Childwin.h"
+
+#include "canvas/palview.h"
 #include "foundation/RusClipbrd.h"
 #include "graphics/agrutil.h"
 #include "iconformats/AdvancedIcon.h"
@@ -14,6 +17,7 @@
 #include <QFileDialog>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -42,9 +46,11 @@ public:
 struct WheelScope {
     WheelScope()
     {
-        ColorWheelMaker = [](QWidget* parent, TBitmap&) { return std::make_unique<HalfRedWheel>(parent); };
+        DocumentMakers.ColorWheel = [](QWidget* parent, TBitmap&) -> std::unique_ptr<TColorWheel> {
+            return std::make_unique<HalfRedWheel>(parent);
+        };
     }
-    ~WheelScope() { ColorWheelMaker = nullptr; }
+    ~WheelScope() { DocumentMakers.ColorWheel = nullptr; }
 };
 
 TSubIcon& HalfRed(TAdvancedIcon& icon, int side)
@@ -155,6 +161,58 @@ TEST(TestIconWindow, SaveAsTakesTheSelectedEntryAndCopyFillsTheClipboard)
     ASSERT_EQ(copied.size(), QSize(344, 344));
     EXPECT_EQ(copied.pixelColor(172 + 1, 1).rgb() & 0xFFFFFF, 0x808080u);
     EXPECT_EQ(copied.pixelColor(78, 78).rgb() & 0xFFFFFF, 0x800000u);
+}
+
+// The program's own registration gives the window the canvas's colour wheel: a click in it makes
+// the top-right background the colour the wheel shows there, and the chessboard its light half.
+TEST(TestIconWindow, ProgramWheelChoosesTheMiddleBackground)
+{
+    test::EnsureGuiApp();
+    DocumentMakers.ColorWheel = nullptr;
+    RegisterPalettePanel();
+    TAdvancedIcon icon;
+    TSubIcon& image = HalfRed(icon, 16);
+    bool ran = false;
+    QTimer::singleShot(0, [&] {
+        auto* form = qobject_cast<TfmTestIcon*>(QApplication::activeModalWidget());
+        ASSERT_NE(form, nullptr);
+        ran = true;
+        ASSERT_NE(form->Wheel(), nullptr);
+        auto* panel = qobject_cast<TPalPanel*>(form->Wheel()->Widget());
+        ASSERT_NE(panel, nullptr);
+        EXPECT_TRUE(panel->isVisible());
+        EXPECT_EQ(panel->parentWidget(), form->ui->pnRight);
+        EXPECT_EQ(panel->height(), 3 * panel->width());
+        EXPECT_EQ(panel->x(), (form->ui->pnRight->width() - panel->width()) / 2);
+        EXPECT_EQ(At(form->Picture(), 172 + 1, 1), 0x808080u);
+        const QImage shown = panel->grab().toImage();
+        const TRect wheel = panel->WheelRect;
+        ASSERT_GT(wheel.Right - wheel.Left, 20) << "no wheel painted";
+        // Part way out from the centre to the right: a saturated colour.
+        const QPoint at((wheel.Left + 3 * wheel.Right) / 4, (wheel.Top + wheel.Bottom) / 2 + 3);
+        const QColor under = shown.pixelColor(at);
+        QTest::mousePress(panel, Qt::LeftButton, {}, at);
+        QTest::mouseRelease(panel, Qt::LeftButton, {}, at);
+        ASSERT_NE(form->Chosen() >> 24, 0u) << "the click chose no colour";
+        const TColor middle = At(form->Picture(), 172 + 1, 1);
+        EXPECT_EQ(middle, form->Chosen() & 0xFFFFFF);
+        EXPECT_NEAR(int(middle & 0xFF), under.red(), 24);
+        EXPECT_NEAR(int(middle >> 8 & 0xFF), under.green(), 24);
+        EXPECT_NEAR(int(middle >> 16 & 0xFF), under.blue(), 24);
+        EXPECT_GT(std::max({under.red(), under.green(), under.blue()}) -
+                      std::min({under.red(), under.green(), under.blue()}), 60) << "picked a grey";
+        const TColor light = AverageColors(middle, 0xFFFFFF);
+        const TColor a = At(form->Picture(), 0, 172), b = At(form->Picture(), 4, 172);
+        EXPECT_TRUE(a == light || b == light) << std::hex << a << " " << b << " " << light;
+        // What the user sees: the window's picture shows the new colour.
+        const QImage onScreen = form->ui->im->grab().toImage();
+        EXPECT_EQ(onScreen.pixelColor(172 + 1, 1).rgb() & 0xFFFFFF,
+                  (middle & 0xFF) << 16 | (middle & 0xFF00) | (middle >> 16 & 0xFF));
+        form->reject();
+    });
+    ShowTestImage(image);
+    EXPECT_TRUE(ran);
+    DocumentMakers.ColorWheel = nullptr;
 }
 
 } // namespace
