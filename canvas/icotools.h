@@ -1,8 +1,10 @@
 #pragma once
-// The drawing tools of the canvas: one small class per tool mode over a common interface, driven by
-// the mouse in image pixels. Tools collect the pixels a stroke covers while the mouse moves and show
-// them as preview cells; the image is written once, at the commit, as one undo step. The window
-// turns client points into image pixels and draws the cells it is handed.
+// The tools of the canvas: one small class per tool mode over a common interface (press, move,
+// hover, release, cancel, preview). The host (TCanvasTools) takes the canvas's mouse in client
+// pixels, keeps the press and the hover every tool shares and hands the events on in image pixels.
+// Drawing tools collect the pixels a stroke covers while the mouse moves and show them as preview
+// cells; the image is written once, at the commit, as one undo step. The window draws the cells it
+// is handed.
 #include "canvas/icobox.h"
 #include "canvas/toolmode.h"
 #include "graphics/agrutil.h"
@@ -137,6 +139,9 @@ public:
 
     TibDrawBox& Box;
 
+    // Ends the old mode's hover and takes the tool of the new one (kept while the host lives).
+    void SetMode(int mode);
+
     // ---- The mouse of the canvas, in client pixels ----
     // False when the current layer is hidden: nothing happened and no event is due.
     bool Press(TMouseButton button, TShiftState shift, int x, int y);
@@ -148,7 +153,6 @@ public:
     bool WantsCapture() const;
 
     // ---- The mouse in image pixels (tool scripts); shift holds ssRight for the right button ----
-    void SetMode(int mode);
     void MouseDown(TPoint pixel, TShiftState shift);
     void MouseMove(TPoint pixel, TShiftState shift);
     void MouseUp(TPoint pixel, TShiftState shift);
