@@ -54,7 +54,7 @@ void BM_PencilCommitPixels(benchmark::State& state)
     b.box.Mode = 4;
     b.box.StrokePixels = StrokeOf1000();
     for (auto _ : state) {
-        b.box.PaintStrokePixels(*b.box.CurrentImage(), b.box.Mask(), {0, 0, 0, 0}, {0, 0, 255, 255}, 0x0000FF,
+        PaintStrokePixels(b.box, *b.box.CurrentImage(), b.box.Mask(), {0, 0, 0, 0}, {0, 0, 255, 255}, 0x0000FF,
                                 ColorTransparent, 128, 0, 0);
         benchmark::ClobberMemory();
     }
@@ -160,7 +160,7 @@ void BM_FloodFillWinding(benchmark::State& state)
         state.ResumeTiming();
         auto work = NewGrayBitmap8();
         const TRect box = FloodRegion(image, nullptr, {0, 0}, *work);
-        b.box.PaintCoverageBitmap(*work, image, b.box.Mask(), 0, 0, box, 0x0000FF, ColorTransparent, 255, 0, 0, 0);
+        PaintCoverageBitmap(b.box, *work, image, b.box.Mask(), 0, 0, box, 0x0000FF, ColorTransparent, 255, 0, 0, 0);
         benchmark::ClobberMemory();
     }
 }

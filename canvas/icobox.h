@@ -7,6 +7,9 @@
 // Every change of pixels, layers or images is one edit step through Edit(): PushUndo(name), the
 // change of CurrentImage() / Mask() (or the layers) in place, ImageChanged(); the snapshot is put
 // back when the change throws.
+#include "canvas/drawcolors.h"
+#include "canvas/icobox_cells.h"
+#include "canvas/toolmode.h"
 #include "foundation/alist.h"
 #include "iconformats/aundo.h"
 #include "iconformats/agradutil.h"
@@ -63,9 +66,6 @@ private:
 // The alpha below which a 32-bit pixel counts as transparent when a mask is made from alpha.
 inline constexpr int MaskAlphaThreshold = 80;
 
-// Set when a colour change of a drag over the palette postponed its repaint.
-extern bool RepaintPending;
-
 // "Layer is hidden. Make it visible to modify."
 extern QString SLayerIsHidden;
 
@@ -113,32 +113,7 @@ private:
     TSubIcon* image_ = nullptr;
 };
 
-// Mouse buttons and modifier keys saved at a press.
-enum TShiftFlag : unsigned {
-    ssShift = 1,
-    ssAlt = 2,
-    ssCtrl = 4,
-    ssLeft = 8,
-    ssRight = 16,
-    ssMiddle = 32,
-};
-using TShiftState = unsigned;
-
-enum TMouseButton { mbLeft, mbRight, mbMiddle };
-
-struct TButtonColors {
-    TColor Paint, Other;
-};
-struct TButtonAlphas {
-    TColor Paint, Other;
-    uint8_t PaintAlpha, OtherAlpha;
-};
-struct TButtonColors32 {
-    TColor Paint, Other;
-    uint32_t Paint32, Other32; // colour with alpha in the top byte; 0 for a special colour
-};
-
-class TibDrawBox {
+class TibDrawBox : public TDrawColors {
 public:
     TibDrawBox();
     virtual ~TibDrawBox();
@@ -249,26 +224,6 @@ public:
     // and the exception passed on.
     void Edit(const QString& name, const std::function<void()>& change, bool imageChanged = true);
 
-    // ---- Colours ----
-    TColor ColorA() const { return colorA_; }
-    TColor ColorB() const { return colorB_; }
-    uint8_t AlphaA() const { return alphaA_; }
-    uint8_t AlphaB() const { return alphaB_; }
-    void SetColorA(TColor color) { SetColor(colorA_, alphaA_, color, OnChangeColorA); }
-    void SetColorB(TColor color) { SetColor(colorB_, alphaB_, color, OnChangeColorB); }
-    void SetAlphaA(uint8_t alpha) { SetAlpha(alphaA_, alpha, OnChangeColorA); }
-    void SetAlphaB(uint8_t alpha) { SetAlpha(alphaB_, alpha, OnChangeColorB); }
-    void SetColorAFromARGB(uint32_t value, bool repaintNow) { SetFromARGB(colorA_, alphaA_, value, repaintNow, OnChangeColorA); }
-    void SetColorBFromARGB(uint32_t value, bool repaintNow) { SetFromARGB(colorB_, alphaB_, value, repaintNow, OnChangeColorB); }
-    void FlushPendingRepaint();
-    uint32_t GetColorA32() const { return Color32(colorA_, alphaA_); }
-    uint32_t GetColorB32() const { return Color32(colorB_, alphaB_); }
-    void GetColorAPixel(uint32_t& pixel, bool& inverted) const;
-    void GetColorBPixel(uint32_t& pixel, bool& inverted) const;
-    TButtonColors ButtonColors(TShiftState shift) const;
-    TButtonAlphas ButtonColorsAlpha(TShiftState shift) const;
-    TButtonColors32 ButtonColors32(TShiftState shift) const;
-
     // ---- View ----
     // What the image looks like over TransparencyColor, at the image's size.
     TViewBuffer ViewBuffer{*this};
@@ -353,55 +308,21 @@ public:
     QString GetSizeText() const;
     bool PixelAt(int x, int y, TShiftState shift, uint32_t& pixel, bool& inverted) const;
 
-    // ---- The mouse (client pixels) ----
-    // False when the current layer is hidden: nothing happened and no event is due.
-    bool MouseDown(TMouseButton button, TShiftState shift, int x, int y);
-    bool MouseMove(TShiftState shift, int x, int y);
-    bool MouseUp(TMouseButton button, TShiftState shift, int x, int y);
-    // The image cells between two client points, clipped to the image; a right or bottom edge
-    // inside a cell takes it in (unless the points are one); square: made square first.
-    TRect RubberBand(TPoint p, TPoint q, bool square) const;
-    // Colour A (or B) from an image pixel, then back to the previous mode; nothing outside.
-    void PickColor(TPoint pixel, bool colorA, TShiftState shift);
-    void SetHotSpotAt(TPoint pixel);
+    // ---- The mouse: the tools (TCanvasTools) take it and keep these up to date ----
     std::function<void()> OnHotSpotChanged;
-    // The drawing tools the mouse drives in modes 2-16, 18 and 19 (null: those modes do nothing).
+    // The drawing tools, told of every mode change (null: none).
     void AttachTools(TCanvasTools* tools) { tools_ = tools; }
-    TCanvasTools* Tools() const { return tools_; }
-    // Whether the mode is one of the drawing tools'.
-    static bool IsToolMode(int mode) { return mode >= 2 && mode <= 19 && mode != 7 && mode != 17; }
-    // A drawing tool keeps the mouse between presses (right-button drags, the curve and arc stages).
-    bool WantsCapture() const;
-    // The mouse left the canvas: the tool's hover preview goes.
-    void MouseLeave();
 
-    // ---- The tools' preview cells ----
-    // Drawn into CellOverlay, over the clean back buffer, until the cells are restored or the
-    // whole canvas repaints; the widget then repaints only the cells' client rectangles.
-    // CellOverlay is client-sized and transparent where no cell is shown (null until the first).
-    QImage CellOverlay;
-    bool CellsShown() const { return cellsShown_; }
-    // One image pixel's cell: a client pixel at zoom 1, else the Scale x Scale cell, less its
-    // left column and top row when inset (a shown pixel grid stays). Code ColorTransparent or
-    // ColorInverted shows the transparency pattern (inverted) on a pattern style; anything
-    // else fills with color.
-    void PaintCell(TPoint pixel, TColor color, TColor code, bool inset);
-    // The same for a 32-bit colour (alpha in the top byte), blended over the transparency colour
-    // or the pattern.
-    void PaintCell32(TPoint pixel, uint32_t argb, bool inset);
-    // The cell shows what the view shows there again.
-    void RestoreCell(TPoint pixel);
-    // A drawing tool's preview cells (see TPreviewCell), inset while the pixel grid shows; and
-    // cells restored. Each ends with the widget repainting the rectangles of the cells.
-    void ShowPreviewCells(const std::vector<TPreviewCell>& cells);
-    void RestoreViewCells(const TListPoint& cells);
-    // The client rectangles that changed since the last call go to OnRepaintCells.
-    void RepaintCells();
-    std::function<void(const std::vector<TRect>&)> OnRepaintCells;
+    // ---- The tools' preview cells, over the clean back buffer ----
+    TCellOverlay Cells{*this};
     // The whole canvas repaints; the preview cells are wiped.
     void Repaint();
 
     // ---- Mouse state ----
+    // The frame is hidden and inactive.
+    void HideFrame();
+    // The back buffer is rebuilt at the next paint, which is asked for.
+    void MarkViewDirty();
     bool ButtonHeld = false;
     TPoint DownPoint{0, 0};
     TPoint DownPixel{0, 0};
@@ -432,37 +353,15 @@ public:
     bool LockAlpha = false;
     bool LockRGB = false;
 
-    // ---- Tool pixel painting ----
-    // The tools' working lists: every pixel of the stroke once, its coverage bytes (empty for
-    // strokes without coverage), and the stroke's control points.
+    // ---- The tools' working lists ----
+    // Every pixel of the stroke once, its coverage bytes (empty for strokes without coverage),
+    // and the stroke's control points.
     TListPoint StrokePixels;
     TListByte StrokeCoverage;
     TListPoint ControlPoints;
-    // Color painted over old (32-bit pixels, alpha in the top byte) at coverage 0..255, or -1 for
-    // full coverage without a coverage byte; then Paint Over and the locks.
-    uint32_t ComposeToolPixel(int coverage, uint32_t color, uint32_t old) const;
-    // Paints StrokePixels (with StrokeCoverage) into target and its mask; the pattern origin is
-    // originRect's top-left. The alphas count on 32-bit targets only.
-    void PaintStrokePixels(TBitmap& target, TBitmap* targetMask, const TRect& originRect, const TRect& gradientRect,
-                           TColor drawColor, TColor otherColor, uint8_t drawAlpha, uint8_t otherAlpha, int phase);
-    // Paints an 8-bit coverage bitmap: its pixel (j, i) lands on (offsetX + j, offsetY + i). rect
-    // (right and bottom inclusive, in the coverage's coordinates) is the part painted and the
-    // gradient rectangle; a top of -1 stands for the box of the non-zero coverage.
-    void PaintCoverageBitmap(TBitmap& coverage, TBitmap& target, TBitmap* targetMask, int offsetX, int offsetY,
-                             TRect rect, TColor drawColor, TColor otherColor, uint8_t drawAlpha, uint8_t otherAlpha,
-                             int phaseX, int phaseY);
-    // The one pixel at rect's top-left (a shape of one pixel); coverage (0, 0) becomes full.
-    void PaintSinglePixel(TBitmap& coverage, TBitmap& target, TBitmap* targetMask, const TRect& rect,
-                          TColor drawColor, uint8_t drawAlpha, int phase);
-    // Sets the gradient up for a tool when it is on and the two colours allow it (deep: a 32-bit
-    // target, whose stops carry the alphas).
-    bool SetupToolGradient(const TRect& rect, TColor draw, uint8_t drawAlpha, TColor other, uint8_t otherAlpha,
-                           bool deep);
 
     // ---- Notifications ----
     std::function<void()> OnChanged;
-    std::function<void()> OnChangeColorA;
-    std::function<void()> OnChangeColorB;
     // The widget repaints; after a layout it also re-places the frame and the cursor.
     std::function<void()> OnRepaint;
     std::function<void()> OnLayout;
@@ -474,16 +373,9 @@ private:
     friend class TIconUndoList;
     friend class TViewBuffer;
     friend class TCanvasPixels;
-    void SetColor(TColor& stored, uint8_t& alpha, TColor color, const std::function<void()>& event);
-    void SetAlpha(uint8_t& stored, uint8_t alpha, const std::function<void()>& event);
-    void SetFromARGB(TColor& stored, uint8_t& alpha, uint32_t value, bool repaintNow,
-                     const std::function<void()>& event);
-    uint32_t Color32(TColor color, uint8_t alpha) const;
-    void ClearCells();
-    // The cell's client rectangle within the overlay, less the inset; empty when it is not shown.
-    TRect CellClientRect(TPoint pixel, bool inset) const;
-    bool PrepareCellOverlay();
-    void HideFrame();
+    bool ColorsDeep() const override;
+    bool ColorsShown() const override { return FrameActive; }
+    void RepaintColors() override { Repaint(); }
     // After a snapshot came back: the view and the document follow it.
     void RefreshAfterRestore();
     // Sets ImageRect and leaves the view to be composed when read.
@@ -510,7 +402,6 @@ private:
     // (0, 0, w, h) moved right by the image's width: the source of new content.
     TRect NewContentRect(int width, int height) const;
     void ShowFrame();
-    void MarkViewDirty();
     void SetScaleKeeping(int scale, bool keepCentre);
     void SetScrollPos(int x, int y);
     void RemakeGridPatterns();
@@ -523,8 +414,6 @@ private:
     void DrawPixelGridInto(QImage& out, const TRect& area) const;
     bool autoScale_ = true;
     bool layoutRunning_ = false;
-    bool cellsShown_ = false;
-    std::vector<TRect> changedCells_;
 
     TSubIcon* subIcon_ = nullptr;
     std::unique_ptr<TBitmap> image_;
@@ -538,11 +427,31 @@ private:
     // Declared behind image_ and mask_: it goes first and may still write them back.
     TCanvasPixels pending_{*this};
 
-    TColor colorA_ = clBlack;
-    TColor colorB_ = 0x20000001;
-    uint8_t alphaA_ = 255;
-    uint8_t alphaB_ = 0;
 };
+
+// ---- Tool pixel painting, with the box's tool settings ----
+// The stroke's working lists are the box's StrokePixels and StrokeCoverage.
+// Color painted over old (32-bit pixels, alpha in the top byte) at coverage 0..255, or -1 for
+// full coverage without a coverage byte; then Paint Over and the locks.
+uint32_t ComposeToolPixel(const TibDrawBox& box, int coverage, uint32_t color, uint32_t old);
+// Paints StrokePixels (with StrokeCoverage) into target and its mask; the pattern origin is
+// originRect's top-left. The alphas count on 32-bit targets only.
+void PaintStrokePixels(TibDrawBox& box, TBitmap& target, TBitmap* targetMask, const TRect& originRect,
+                       const TRect& gradientRect, TColor drawColor, TColor otherColor, uint8_t drawAlpha,
+                       uint8_t otherAlpha, int phase);
+// Paints an 8-bit coverage bitmap: its pixel (j, i) lands on (offsetX + j, offsetY + i). rect
+// (right and bottom inclusive, in the coverage's coordinates) is the part painted and the
+// gradient rectangle; a top of -1 stands for the box of the non-zero coverage.
+void PaintCoverageBitmap(TibDrawBox& box, TBitmap& coverage, TBitmap& target, TBitmap* targetMask, int offsetX,
+                         int offsetY, TRect rect, TColor drawColor, TColor otherColor, uint8_t drawAlpha,
+                         uint8_t otherAlpha, int phaseX, int phaseY);
+// The one pixel at rect's top-left (a shape of one pixel); coverage (0, 0) becomes full.
+void PaintSinglePixel(const TibDrawBox& box, TBitmap& coverage, TBitmap& target, TBitmap* targetMask,
+                      const TRect& rect, TColor drawColor, uint8_t drawAlpha, int phase);
+// Sets the gradient up for a tool when it is on and the two colours allow it (deep: a 32-bit
+// target, whose stops carry the alphas).
+bool SetupToolGradient(TibDrawBox& box, const TRect& rect, TColor draw, uint8_t drawAlpha, TColor other,
+                       uint8_t otherAlpha, bool deep);
 
 // ---- Module routines of the tools ----
 // Writes black or white bits into a mask (any format) with the colours matched once, not per pixel.

@@ -16,7 +16,7 @@ bool RightButton(TShiftState shift) { return (shift & ssRight) != 0; }
 
 } // namespace
 
-void TibDrawBox::SetColor(TColor& stored, uint8_t& alpha, TColor color, const std::function<void()>& event)
+void TDrawColors::SetColor(TColor& stored, uint8_t& alpha, TColor color, const std::function<void()>& event)
 {
     color = ColorToRGB(color);
     if (color == stored)
@@ -28,28 +28,27 @@ void TibDrawBox::SetColor(TColor& stored, uint8_t& alpha, TColor color, const st
         alpha = 255;
     if (event)
         event();
-    if (FrameActive)
-        Repaint();
+    if (ColorsShown())
+        RepaintColors();
 }
 
-void TibDrawBox::SetAlpha(uint8_t& stored, uint8_t alpha, const std::function<void()>& event)
+void TDrawColors::SetAlpha(uint8_t& stored, uint8_t alpha, const std::function<void()>& event)
 {
     if (alpha == stored)
         return;
     stored = alpha;
     if (event)
         event();
-    if (FrameActive)
-        Repaint();
+    if (ColorsShown())
+        RepaintColors();
 }
 
-void TibDrawBox::SetFromARGB(TColor& stored, uint8_t& alpha, uint32_t value, bool repaintNow,
+void TDrawColors::SetFromARGB(TColor& stored, uint8_t& alpha, uint32_t value, bool repaintNow,
                              const std::function<void()>& event)
 {
     TColor color = value & 0xFFFFFF;
     uint8_t newAlpha = alpha;
-    const TBitmap* current = CurrentImage();
-    if (current && current->PixelFormat() == pf32bit)
+    if (ColorsDeep())
         newAlpha = uint8_t(value >> 24);
     else if ((value >> 24) == 0)
         color = value == InvertedPixel32 ? ColorInverted : ColorTransparent;
@@ -59,58 +58,62 @@ void TibDrawBox::SetFromARGB(TColor& stored, uint8_t& alpha, uint32_t value, boo
     alpha = newAlpha;
     if (event)
         event();
-    if (FrameActive) {
+    if (ColorsShown()) {
         if (repaintNow)
-            Repaint();
+            RepaintColors();
         else
             RepaintPending = true;
     }
 }
 
-void TibDrawBox::FlushPendingRepaint()
+void TDrawColors::FlushPendingRepaint()
 {
     if (!RepaintPending)
         return;
     RepaintPending = false;
-    Repaint();
+    RepaintColors();
 }
 
-uint32_t TibDrawBox::Color32(TColor color, uint8_t alpha) const
+uint32_t TDrawColors::Color32(TColor color, uint8_t alpha) const
 {
     if (IsSpecial(color))
         return 0;
-    const TBitmap* current = CurrentImage();
-    const bool deep = current && current->PixelFormat() == pf32bit;
-    return (color & 0xFFFFFF) | uint32_t(deep ? alpha : 255) << 24;
+    return (color & 0xFFFFFF) | uint32_t(ColorsDeep() ? alpha : 255) << 24;
 }
 
-void TibDrawBox::GetColorAPixel(uint32_t& pixel, bool& inverted) const
+void TDrawColors::GetColorAPixel(uint32_t& pixel, bool& inverted) const
 {
     inverted = colorA_ == ColorInverted;
     pixel = GetColorA32();
 }
 
-void TibDrawBox::GetColorBPixel(uint32_t& pixel, bool& inverted) const
+void TDrawColors::GetColorBPixel(uint32_t& pixel, bool& inverted) const
 {
     inverted = colorB_ == ColorInverted;
     pixel = GetColorB32();
 }
 
-TButtonColors TibDrawBox::ButtonColors(TShiftState shift) const
+TButtonColors TDrawColors::ButtonColors(TShiftState shift) const
 {
     return RightButton(shift) ? TButtonColors{colorB_, colorA_} : TButtonColors{colorA_, colorB_};
 }
 
-TButtonAlphas TibDrawBox::ButtonColorsAlpha(TShiftState shift) const
+TButtonAlphas TDrawColors::ButtonColorsAlpha(TShiftState shift) const
 {
     return RightButton(shift) ? TButtonAlphas{colorB_, colorA_, alphaB_, alphaA_}
                               : TButtonAlphas{colorA_, colorB_, alphaA_, alphaB_};
 }
 
-TButtonColors32 TibDrawBox::ButtonColors32(TShiftState shift) const
+TButtonColors32 TDrawColors::ButtonColors32(TShiftState shift) const
 {
     const TButtonAlphas c = ButtonColorsAlpha(shift);
     return {c.Paint, c.Other, WithAlpha(c.Paint, c.PaintAlpha), WithAlpha(c.Other, c.OtherAlpha)};
+}
+
+bool TibDrawBox::ColorsDeep() const
+{
+    const TBitmap* current = CurrentImage();
+    return current && current->PixelFormat() == pf32bit;
 }
 
 } // namespace glint

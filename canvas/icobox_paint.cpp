@@ -27,12 +27,12 @@ TMaskBits::TMaskBits(TBitmap* mask) : mask_(mask)
     }
 }
 
-uint32_t TibDrawBox::ComposeToolPixel(int coverage, uint32_t color, uint32_t old) const
+uint32_t ComposeToolPixel(const TibDrawBox& box, int coverage, uint32_t color, uint32_t old)
 {
     uint32_t result;
-    if ((color >> 24) > 0 || UseGradient) {
+    if ((color >> 24) > 0 || box.UseGradient) {
         result = coverage < 0 ? color : (color & 0xFFFFFF) | uint32_t(coverage * int(color >> 24) / 255) << 24;
-        if (PaintOver)
+        if (box.PaintOver)
             result = BlendPixelOver(result, old);
     } else if (coverage >= 0) {
         // A transparent colour erases in proportion to its coverage.
@@ -40,67 +40,68 @@ uint32_t TibDrawBox::ComposeToolPixel(int coverage, uint32_t color, uint32_t old
     } else {
         result = color;
     }
-    if (LockRGB)
+    if (box.LockRGB)
         return (old >> 24) == 0 ? old : (result & 0xFF000000u) | (old & 0xFFFFFF);
-    if (LockAlpha)
+    if (box.LockAlpha)
         return (old & 0xFF000000u) | (result & 0xFFFFFF);
     return result;
 }
 
-bool TibDrawBox::SetupToolGradient(const TRect& rect, TColor draw, uint8_t drawAlpha, TColor other,
-                                   uint8_t otherAlpha, bool deep)
+bool SetupToolGradient(TibDrawBox& box, const TRect& rect, TColor draw, uint8_t drawAlpha, TColor other,
+                       uint8_t otherAlpha, bool deep)
 {
-    if (!UseGradient || Gradient.GradientKind == 0)
+    if (!box.UseGradient || box.Gradient.GradientKind == 0)
         return false;
     if (deep ? (draw == ColorInverted || other == ColorInverted) : (IsSpecial(draw) || IsSpecial(other)))
         return false;
     TSplitColor s1, s2;
     SplitColorPair(draw, drawAlpha, other, otherAlpha, true, s1, s2);
-    if (Gradient.Colors.Count() < 2)
-        Gradient.Colors.SetCount(2);
+    if (box.Gradient.Colors.Count() < 2)
+        box.Gradient.Colors.SetCount(2);
     const auto stop = [deep](const TSplitColor& s) {
         return int32_t((s.Color & 0xFFFFFF) | (deep ? s.Pixel & 0xFF000000u : 0xFF000000u));
     };
-    Gradient.Colors.SetItem(0, stop(s1));
-    Gradient.Colors.SetItem(1, stop(s2));
-    Gradient.Rect = rect;
-    Gradient.Prepare();
+    box.Gradient.Colors.SetItem(0, stop(s1));
+    box.Gradient.Colors.SetItem(1, stop(s2));
+    box.Gradient.Rect = rect;
+    box.Gradient.Prepare();
     return true;
 }
 
-void TibDrawBox::PaintStrokePixels(TBitmap& target, TBitmap* targetMask, const TRect& originRect,
-                                   const TRect& gradientRect, TColor drawColor, TColor otherColor,
-                                   uint8_t drawAlpha, uint8_t otherAlpha, int phase)
+void PaintStrokePixels(TibDrawBox& box, TBitmap& target, TBitmap* targetMask, const TRect& originRect,
+                       const TRect& gradientRect, TColor drawColor, TColor otherColor, uint8_t drawAlpha,
+                       uint8_t otherAlpha, int phase)
 {
     const bool deep = target.PixelFormat() == pf32bit;
-    const bool gradient = SetupToolGradient(gradientRect, drawColor, drawAlpha, otherColor, otherAlpha, deep);
+    const bool gradient = SetupToolGradient(box, gradientRect, drawColor, drawAlpha, otherColor, otherAlpha, deep);
     const TSplitColor split = SplitSpecialColorAlpha(drawColor, drawAlpha);
     TColor colour, maskBit;
     SplitSpecialColor(drawColor, colour, maskBit);
-    const bool withCoverage = StrokeCoverage.Count() > 0;
+    const bool withCoverage = box.StrokeCoverage.Count() > 0;
     TMaskBits mask(targetMask);
-    for (int32_t i = 0; i < StrokePixels.Count(); ++i) {
-        const TPoint p = StrokePixels.GetItem(i);
+    for (int32_t i = 0; i < box.StrokePixels.Count(); ++i) {
+        const TPoint p = box.StrokePixels.GetItem(i);
         if (!Inside(target, p.X, p.Y) ||
-            (PixelPattern != 0 &&
-             !PixelPatternAllows(PixelPattern, p.X, p.Y, p.X - originRect.Left, p.Y - originRect.Top, phase)))
+            (box.PixelPattern != 0 &&
+             !PixelPatternAllows(box.PixelPattern, p.X, p.Y, p.X - originRect.Left, p.Y - originRect.Top, phase)))
             continue;
         if (deep) {
-            const uint32_t c = gradient ? SwapRedBlueKeepAlpha(Gradient.ColorAt(p.X, p.Y)) : split.Pixel;
-            const int coverage = withCoverage && i < StrokeCoverage.Count() ? StrokeCoverage.GetItem(i) : -1;
+            const uint32_t c = gradient ? SwapRedBlueKeepAlpha(box.Gradient.ColorAt(p.X, p.Y)) : split.Pixel;
+            const TListByte& strokeCoverage = box.StrokeCoverage;
+            const int coverage = withCoverage && i < strokeCoverage.Count() ? strokeCoverage.GetItem(i) : -1;
             uint32_t& pixel = reinterpret_cast<uint32_t*>(target.ScanLine(p.Y))[p.X];
-            pixel = ComposeToolPixel(coverage, c, pixel);
+            pixel = ComposeToolPixel(box, coverage, c, pixel);
             mask.Put(p.X, p.Y, pixel == 0);
         } else {
-            WriteColor(target, p.X, p.Y, gradient ? Gradient.ColorAt(p.X, p.Y) & 0xFFFFFF : colour);
+            WriteColor(target, p.X, p.Y, gradient ? box.Gradient.ColorAt(p.X, p.Y) & 0xFFFFFF : colour);
             mask.Put(p.X, p.Y, maskBit != 0);
         }
     }
 }
 
-void TibDrawBox::PaintCoverageBitmap(TBitmap& coverage, TBitmap& target, TBitmap* targetMask, int offsetX,
-                                     int offsetY, TRect rect, TColor drawColor, TColor otherColor,
-                                     uint8_t drawAlpha, uint8_t otherAlpha, int phaseX, int phaseY)
+void PaintCoverageBitmap(TibDrawBox& box, TBitmap& coverage, TBitmap& target, TBitmap* targetMask, int offsetX,
+                         int offsetY, TRect rect, TColor drawColor, TColor otherColor, uint8_t drawAlpha,
+                         uint8_t otherAlpha, int phaseX, int phaseY)
 {
     if (rect.Top == -1) {
         bool any = false;
@@ -118,16 +119,16 @@ void TibDrawBox::PaintCoverageBitmap(TBitmap& coverage, TBitmap& target, TBitmap
     }
     const TPixelFormat format = target.PixelFormat();
     const bool deep = format == pf32bit;
-    const bool gradient = SetupToolGradient(rect, drawColor, drawAlpha, otherColor, otherAlpha, deep);
+    const bool gradient = SetupToolGradient(box, rect, drawColor, drawAlpha, otherColor, otherAlpha, deep);
     const TSplitColor split = SplitSpecialColorAlpha(drawColor, drawAlpha);
     TColor colour, maskBit;
     SplitSpecialColor(drawColor, colour, maskBit);
-    const TBitmap* current = CurrentImage();
+    const TBitmap* current = box.CurrentImage();
     TMaskBits mask(targetMask);
     const int top = std::max(rect.Top, 0), bottom = std::min(rect.Bottom, coverage.Height() - 1);
     const int left = std::max(rect.Left, 0), right = std::min(rect.Right, coverage.Width() - 1);
     // Old pixels are read straight from 32-bit rows; another depth goes through GetPixel32.
-    const bool readOld = Mode != 0 && current;
+    const bool readOld = box.Mode != tmSelector && current;
     const bool currentDeep = readOld && current->PixelFormat() == pf32bit;
     for (int i = top; i <= bottom; ++i) {
         uint8_t* row = coverage.ScanLine(i);
@@ -141,20 +142,20 @@ void TibDrawBox::PaintCoverageBitmap(TBitmap& coverage, TBitmap& target, TBitmap
             if (!row[j])
                 continue;
             const int x = offsetX + j;
-            const bool allowed = PixelPattern == 0 ||
-                                 (Chequerboard(PixelPattern) ? PixelPatternAllows(PixelPattern, x, y, 0, 0, phaseX + phaseY)
-                                                             : PixelPatternAllows(PixelPattern, x, y, j, i, 0));
+            const int pattern = box.PixelPattern;
+            const bool allowed = pattern == 0 || (Chequerboard(pattern) ? PixelPatternAllows(pattern, x, y, 0, 0, phaseX + phaseY)
+                                                                        : PixelPatternAllows(pattern, x, y, j, i, 0));
             if (deep) {
                 if (!allowed || !targetRow || x < 0 || x >= target.Width())
                     continue; // refused pixels keep their coverage here
-                const uint32_t c = gradient ? SwapRedBlueKeepAlpha(Gradient.ColorAt(j, i)) : split.Pixel;
+                const uint32_t c = gradient ? SwapRedBlueKeepAlpha(box.Gradient.ColorAt(j, i)) : split.Pixel;
                 const int oldX = x + phaseX;
                 uint32_t old = 0;
                 if (currentDeep)
                     old = oldRow && oldX >= 0 && oldX < current->Width() ? oldRow[oldX] : 0;
                 else if (readOld)
                     old = GetPixel32(*current, oldX, oldY);
-                const uint32_t result = ComposeToolPixel(row[j], c, old);
+                const uint32_t result = ComposeToolPixel(box, row[j], c, old);
                 targetRow[x] = result;
                 mask.Put(x, y, result == 0);
                 continue;
@@ -165,29 +166,29 @@ void TibDrawBox::PaintCoverageBitmap(TBitmap& coverage, TBitmap& target, TBitmap
             }
             if (!rowInside || x < 0 || x >= target.Width())
                 continue;
-            WriteColor(target, x, y, gradient ? Gradient.ColorAt(j, i) & 0xFFFFFF : colour);
+            WriteColor(target, x, y, gradient ? box.Gradient.ColorAt(j, i) & 0xFFFFFF : colour);
             mask.Put(x, y, maskBit != 0);
         }
     }
 }
 
-void TibDrawBox::PaintSinglePixel(TBitmap& coverage, TBitmap& target, TBitmap* targetMask, const TRect& rect,
-                                  TColor drawColor, uint8_t drawAlpha, int phase)
+void PaintSinglePixel(const TibDrawBox& box, TBitmap& coverage, TBitmap& target, TBitmap* targetMask,
+                      const TRect& rect, TColor drawColor, uint8_t drawAlpha, int phase)
 {
     const int x = rect.Left, y = rect.Top;
     if (!coverage.Empty())
         coverage.ScanLine(0)[0] = 255;
     if (!Inside(target, x, y))
         return;
-    if (Chequerboard(PixelPattern) && !PixelPatternAllows(PixelPattern, x, y, 0, 0, phase))
+    if (Chequerboard(box.PixelPattern) && !PixelPatternAllows(box.PixelPattern, x, y, 0, 0, phase))
         return;
     if (target.PixelFormat() == pf32bit) {
         const uint32_t pixel = SplitSpecialColorAlpha(drawColor, drawAlpha).Pixel;
         const uint32_t old = GetPixel32(target, x, y);
         uint32_t result = pixel;
-        if (LockRGB)
+        if (box.LockRGB)
             result = old != 0 ? (pixel & 0xFF000000u) | (old & 0xFFFFFF) : 0;
-        else if (LockAlpha)
+        else if (box.LockAlpha)
             result = old != 0 ? (old & 0xFF000000u) | (pixel & 0xFFFFFF) : 0;
         SetPixel32(target, x, y, result);
         TMaskBits(targetMask).Put(x, y, result == 0);

@@ -207,7 +207,7 @@ bool TibDrawBox::PixelGridVisible() const
 void TibDrawBox::RebuildBackBuffer()
 {
     ViewDirty = false;
-    ClearCells();
+    Cells.Clear();
     if ((!CurrentImage() && !layers_) || ViewBuffer.Empty() || BackBuffer.isNull())
         return;
     const int cw = BackBuffer.width(), ch = BackBuffer.height();

@@ -96,7 +96,7 @@ void TibDrawBox::InsertText(const QString& text, const TFont& font)
                 to[x] = from[3 * x];
         }
         // Mode 0: inked pixels are composed over transparency, not over colour B.
-        PaintCoverageBitmap(*InkMask, SelectionImage, &SelectionMask, 0, 0, TRect{0, 0, tw - 1, th - 1}, colorA_,
+        PaintCoverageBitmap(*this, *InkMask, SelectionImage, &SelectionMask, 0, 0, TRect{0, 0, tw - 1, th - 1}, colorA_,
                             colorB_, alphaA_, alphaB_, 0, 0);
     } else {
         for (auto [target, colour] : {std::pair{&SelectionImage, a.Color}, std::pair{&SelectionMask, a.Mask}}) {

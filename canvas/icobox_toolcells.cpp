@@ -1,6 +1,8 @@
 // The drawing tools' preview cells. The back buffer stays the clean view: a cell goes into the
 // client-sized cell overlay that the widget paints over it, and restoring a cell clears it there,
 // so the view shows through exactly as it was. Only the changed cells' rectangles repaint.
+#include "canvas/icobox_cells.h"
+
 #include "canvas/icobox.h"
 #include "canvas/icobox_pattern.h"
 #include "canvas/icotools.h"
@@ -26,125 +28,127 @@ void ForRows(QImage& image, const TRect& r, Fill fill)
 
 } // namespace
 
-TRect TibDrawBox::CellClientRect(TPoint pixel, bool inset) const
+TRect TCellOverlay::CellClientRect(TPoint pixel, bool inset) const
 {
-    const int s = std::max(1, Scale);
+    const int s = std::max(1, box_.Scale);
     const int cut = inset && s > 1 ? 1 : 0;
-    const TPoint o = ImageToClient(pixel.X, pixel.Y);
-    return {std::max(0, o.X + cut), std::max(0, o.Y + cut), std::min(BackBuffer.width(), o.X + s),
-            std::min(BackBuffer.height(), o.Y + s)};
+    const TPoint o = box_.ImageToClient(pixel.X, pixel.Y);
+    return {std::max(0, o.X + cut), std::max(0, o.Y + cut), std::min(box_.BackBuffer.width(), o.X + s),
+            std::min(box_.BackBuffer.height(), o.Y + s)};
 }
 
-bool TibDrawBox::PrepareCellOverlay()
+bool TCellOverlay::Prepare()
 {
-    if (ViewDirty)
-        RebuildBackBuffer();
-    if (BackBuffer.isNull())
+    if (box_.ViewDirty)
+        box_.RebuildBackBuffer();
+    if (box_.BackBuffer.isNull())
         return false;
-    if (CellOverlay.size() != BackBuffer.size()) {
-        CellOverlay = QImage(BackBuffer.size(), QImage::Format_ARGB32_Premultiplied);
-        CellOverlay.fill(0);
+    if (Image.size() != box_.BackBuffer.size()) {
+        Image = QImage(box_.BackBuffer.size(), QImage::Format_ARGB32_Premultiplied);
+        Image.fill(0);
     }
     return true;
 }
 
-void TibDrawBox::ClearCells()
+void TCellOverlay::Clear()
 {
-    if (!cellsShown_)
+    if (!shown_)
         return;
-    cellsShown_ = false;
-    changedCells_.clear();
-    if (CellOverlay.size() == BackBuffer.size())
-        CellOverlay.fill(0);
+    shown_ = false;
+    changed_.clear();
+    if (Image.size() == box_.BackBuffer.size())
+        Image.fill(0);
     else
-        CellOverlay = QImage();
+        Image = QImage();
 }
 
-void TibDrawBox::PaintCell(TPoint pixel, TColor color, TColor code, bool inset)
+void TCellOverlay::PaintCell(TPoint pixel, TColor color, TColor code, bool inset)
 {
-    if (!PrepareCellOverlay())
+    if (!Prepare())
         return;
     const TRect r = CellClientRect(pixel, inset);
     if (r.Left >= r.Right || r.Top >= r.Bottom)
         return;
     const bool special = code == ColorTransparent || code == ColorInverted;
-    if (special && IsPatternStyle(TransparencyStyle)) {
-        const TPoint o = ImageToClient(0, 0);
-        const TPattern pattern(TransparencyStyle, TransparencyColor, TransparencyColor2, r.Right - r.Left, o.X - r.Left);
+    if (special && IsPatternStyle(box_.TransparencyStyle)) {
+        const TPoint o = box_.ImageToClient(0, 0);
+        const TPattern pattern(box_.TransparencyStyle, box_.TransparencyColor, box_.TransparencyColor2, r.Right - r.Left,
+                               o.X - r.Left);
         const uint32_t flip = code == ColorInverted ? 0xFFFFFF : 0;
-        ForRows(CellOverlay, r, [&](int y, uint32_t* p, int n) {
+        ForRows(Image, r, [&](int y, uint32_t* p, int n) {
             const uint32_t* pat = pattern.Row(y, o.Y);
             for (int i = 0; i < n; ++i)
                 p[i] = pat[i] ^ flip;
         });
     } else {
         const uint32_t v = Opaque(color);
-        ForRows(CellOverlay, r, [v](int, uint32_t* p, int n) { std::fill_n(p, n, v); });
+        ForRows(Image, r, [v](int, uint32_t* p, int n) { std::fill_n(p, n, v); });
     }
-    cellsShown_ = true;
-    changedCells_.push_back(r);
+    shown_ = true;
+    changed_.push_back(r);
 }
 
-void TibDrawBox::PaintCell32(TPoint pixel, uint32_t argb, bool inset)
+void TCellOverlay::PaintCell32(TPoint pixel, uint32_t argb, bool inset)
 {
-    if (!PrepareCellOverlay())
+    if (!Prepare())
         return;
     const TRect r = CellClientRect(pixel, inset);
     if (r.Left >= r.Right || r.Top >= r.Bottom)
         return;
-    if (IsPatternStyle(TransparencyStyle)) {
+    if (IsPatternStyle(box_.TransparencyStyle)) {
         // Blended over the pattern as the view blends a pixel of the image.
-        const TPoint o = ImageToClient(0, 0);
-        const TPattern pattern(TransparencyStyle, TransparencyColor, TransparencyColor2, r.Right - r.Left, o.X - r.Left);
-        ForRows(CellOverlay, r, [&](int y, uint32_t* p, int n) {
+        const TPoint o = box_.ImageToClient(0, 0);
+        const TPattern pattern(box_.TransparencyStyle, box_.TransparencyColor, box_.TransparencyColor2, r.Right - r.Left,
+                               o.X - r.Left);
+        ForRows(Image, r, [&](int y, uint32_t* p, int n) {
             const uint32_t* pat = pattern.Row(y, o.Y);
             for (int i = 0; i < n; ++i)
                 p[i] = BlendPixelOver(argb, pat[i]) | 0xFF000000u;
         });
     } else {
-        const uint32_t v = BlendRGBOver(argb, Opaque(TransparencyColor)) | 0xFF000000u;
-        ForRows(CellOverlay, r, [v](int, uint32_t* p, int n) { std::fill_n(p, n, v); });
+        const uint32_t v = BlendRGBOver(argb, Opaque(box_.TransparencyColor)) | 0xFF000000u;
+        ForRows(Image, r, [v](int, uint32_t* p, int n) { std::fill_n(p, n, v); });
     }
-    cellsShown_ = true;
-    changedCells_.push_back(r);
+    shown_ = true;
+    changed_.push_back(r);
 }
 
-void TibDrawBox::RestoreCell(TPoint pixel)
+void TCellOverlay::RestoreCell(TPoint pixel)
 {
-    if (!cellsShown_ || CellOverlay.size() != BackBuffer.size())
+    if (!shown_ || Image.size() != box_.BackBuffer.size())
         return;
     // The whole cell, inset or not: the view shows through.
     const TRect r = CellClientRect(pixel, false);
     if (r.Left >= r.Right || r.Top >= r.Bottom)
         return;
-    ForRows(CellOverlay, r, [](int, uint32_t* p, int n) { std::fill_n(p, n, 0u); });
-    changedCells_.push_back(r);
+    ForRows(Image, r, [](int, uint32_t* p, int n) { std::fill_n(p, n, 0u); });
+    changed_.push_back(r);
 }
 
-void TibDrawBox::RepaintCells()
+void TCellOverlay::RepaintCells()
 {
-    if (changedCells_.empty())
+    if (changed_.empty())
         return;
     std::vector<TRect> rects;
-    rects.swap(changedCells_);
+    rects.swap(changed_);
     if (OnRepaintCells)
         OnRepaintCells(rects);
 }
 
-void TibDrawBox::RestoreViewCells(const TListPoint& cells)
+void TCellOverlay::RestoreViewCells(const TListPoint& cells)
 {
     for (int32_t i = 0; i < cells.Count(); ++i)
         RestoreCell(cells.GetItem(i));
     RepaintCells();
 }
 
-void TibDrawBox::ShowPreviewCells(const std::vector<TPreviewCell>& cells)
+void TCellOverlay::ShowPreviewCells(const std::vector<TPreviewCell>& cells)
 {
-    const TBitmap* current = CurrentImage();
+    const TBitmap* current = box_.CurrentImage();
     if (!current)
         return;
     const bool deep = current->PixelFormat() == pf32bit;
-    const bool inset = PixelGridVisible();
+    const bool inset = box_.PixelGridVisible();
     const TRect bounds{0, 0, current->Width(), current->Height()};
     for (const TPreviewCell& c : cells) {
         if (!PtInRectXY(c.Pixel.X, c.Pixel.Y, bounds))
@@ -153,8 +157,8 @@ void TibDrawBox::ShowPreviewCells(const std::vector<TPreviewCell>& cells)
             PaintCell32(c.Pixel, c.Value, inset);
         } else {
             const TColor code = c.Value;
-            const TColor shown = code == ColorTransparent ? TransparencyColor
-                                 : code == ColorInverted  ? ~ColorToRGB(TransparencyColor) & 0xFFFFFF
+            const TColor shown = code == ColorTransparent ? box_.TransparencyColor
+                                 : code == ColorInverted  ? ~ColorToRGB(box_.TransparencyColor) & 0xFFFFFF
                                                           : code;
             PaintCell(c.Pixel, shown, code, inset);
         }
@@ -164,7 +168,7 @@ void TibDrawBox::ShowPreviewCells(const std::vector<TPreviewCell>& cells)
 
 void TibDrawBox::Repaint()
 {
-    ClearCells();
+    Cells.Clear();
     if (OnRepaint)
         OnRepaint();
 }

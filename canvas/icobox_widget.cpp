@@ -129,9 +129,9 @@ TibDrawBoxWidget::TibDrawBoxWidget(QWidget* parent)
     frame_ = new TibInternalHotSpot(*this);
     tools_ = std::make_unique<TCanvasTools>(*box_);
     box_->AttachTools(tools_.get());
-    tools_->OnShowCells = [this](const std::vector<TPreviewCell>& cells) { box_->ShowPreviewCells(cells); };
-    tools_->OnRestoreCells = [this](const TListPoint& cells) { box_->RestoreViewCells(cells); };
-    box_->OnRepaintCells = [this](const std::vector<TRect>& rects) {
+    tools_->OnShowCells = [this](const std::vector<TPreviewCell>& cells) { box_->Cells.ShowPreviewCells(cells); };
+    tools_->OnRestoreCells = [this](const TListPoint& cells) { box_->Cells.RestoreViewCells(cells); };
+    box_->Cells.OnRepaintCells = [this](const std::vector<TRect>& rects) {
         // Many cells at once (a long stroke segment) repaint their bounding rectangle: a region
         // of thousands of rectangles costs more than the few pixels it saves.
         constexpr size_t ManyCells = 64;
@@ -159,7 +159,7 @@ TibDrawBoxWidget::TibDrawBoxWidget(QWidget* parent)
 TibDrawBoxWidget::~TibDrawBoxWidget()
 {
     box_->OnRepaint = nullptr;
-    box_->OnRepaintCells = nullptr;
+    box_->Cells.OnRepaintCells = nullptr;
     box_->OnLayout = nullptr;
     box_->OnScrollBars = nullptr;
     box_->AttachTools(nullptr);
@@ -178,7 +178,7 @@ void TibDrawBoxWidget::SyncCursor()
 
 void TibDrawBoxWidget::SyncCapture()
 {
-    const bool want = box_->WantsCapture() && viewport()->isVisible();
+    const bool want = tools_->WantsCapture() && viewport()->isVisible();
     if (want == captured_)
         return;
     captured_ = want;
@@ -241,20 +241,21 @@ void TibDrawBoxWidget::paintEvent(QPaintEvent* event)
         return;
     box_->UpdateLivePreview();
     const bool moved = box_->FrameActive && !(box_->DestRect == box_->SourceRect);
-    if (moved || box_->ShapeShown) {
+    const TCanvasTool* tool = tools_->Tool();
+    if (moved || (tool && tool->Previewing())) {
         // The back buffer stays clean; the overlays go over a copy.
         QImage view = box_->BackBuffer;
         if (moved)
             box_->DrawFloatingSelection(view);
         else
-            box_->DrawShapePreview(view);
+            tool->Preview(view);
         painter.drawImage(r.topLeft(), view, r);
     } else {
         painter.drawImage(r.topLeft(), box_->BackBuffer, r);
     }
     // The tools' cells: opaque where shown, fully transparent elsewhere.
-    if (box_->CellsShown() && box_->CellOverlay.size() == box_->BackBuffer.size())
-        painter.drawImage(r.topLeft(), box_->CellOverlay, r);
+    if (box_->Cells.Shown() && box_->Cells.Image.size() == box_->BackBuffer.size())
+        painter.drawImage(r.topLeft(), box_->Cells.Image, r);
 }
 
 void TibDrawBoxWidget::wheelEvent(QWheelEvent* event)
@@ -275,7 +276,7 @@ void TibDrawBoxWidget::wheelEvent(QWheelEvent* event)
 bool TibDrawBoxWidget::viewportEvent(QEvent* event)
 {
     if (event->type() == QEvent::Leave)
-        box_->MouseLeave();
+        tools_->Leave();
     return QAbstractScrollArea::viewportEvent(event);
 }
 
@@ -317,7 +318,7 @@ TMouseButton ButtonOf(Qt::MouseButton button)
 
 void TibDrawBoxWidget::CanvasMouseDown(Qt::MouseButton button, TShiftState shift, int x, int y)
 {
-    const bool handled = box_->MouseDown(ButtonOf(button), shift, x, y);
+    const bool handled = tools_->Press(ButtonOf(button), shift, x, y);
     SyncCapture();
     SyncCursor();
     if (handled && OnMouseDown)
@@ -326,7 +327,7 @@ void TibDrawBoxWidget::CanvasMouseDown(Qt::MouseButton button, TShiftState shift
 
 void TibDrawBoxWidget::CanvasMouseMove(TShiftState shift, int x, int y)
 {
-    const bool handled = box_->MouseMove(shift, x, y);
+    const bool handled = tools_->Move(shift, x, y);
     SyncCursor();
     if (handled && OnMouseMove)
         OnMouseMove(shift, x, y);
@@ -334,7 +335,7 @@ void TibDrawBoxWidget::CanvasMouseMove(TShiftState shift, int x, int y)
 
 void TibDrawBoxWidget::CanvasMouseUp(Qt::MouseButton button, TShiftState shift, int x, int y)
 {
-    const bool handled = box_->MouseUp(ButtonOf(button), shift, x, y);
+    const bool handled = tools_->Release(ButtonOf(button), shift, x, y);
     SyncCapture();
     SyncCursor();
     if (handled && OnMouseUp)

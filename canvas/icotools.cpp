@@ -2,6 +2,7 @@
 // modes and the flood fill, the hover cells and the preview cells the window draws.
 #include "canvas/icotools.h"
 
+#include "foundation/ageometry.h"
 #include "graphics/agrutil.h"
 #include "platform/ColorMatch.h"
 
@@ -18,121 +19,145 @@ bool InImage(const TBitmap* image, TPoint p)
     return image && p.X >= 0 && p.Y >= 0 && p.X < image->Width() && p.Y < image->Height();
 }
 
-// Pencil (mode 4) and Paint Brush (mode 5).
+// Pencil and Paint Brush.
 class TFreehandTool : public TCanvasTool {
 public:
-    TFreehandTool(TCanvasTools& host, bool brush) : TCanvasTool(host), brush_(brush) {}
-    void Down(TPoint p) override
+    using TCanvasTool::TCanvasTool;
+    void Press(const TToolEvent& e) override
     {
         host_.Held = true;
-        host_.StartStroke(p);
+        host_.StartStroke(e.Pixel);
         host_.StrokePreview();
     }
-    void Move(TPoint p, TShiftState) override
+    void Move(const TToolEvent& e) override
     {
-        if (host_.Held) {
-            host_.ShiftControlPoints(p);
-            host_.StrokePreview();
-        } else if (brush_) {
-            host_.BrushHover(p);
-        } else {
-            host_.HoverCell(p);
-        }
+        host_.ShiftControlPoints(e.Pixel);
+        host_.StrokePreview();
     }
-    void Up(TPoint p, TShiftState) override
+    void Hover(const TToolEvent& e) override
     {
+        if (mode_ == tmBrush)
+            host_.BrushHover(e.Pixel);
+        else
+            host_.HoverCell(e.Pixel);
+    }
+    void Release(const TToolEvent& e) override
+    {
+        if (!host_.Held)
+            return;
         host_.Held = false;
         host_.CommitStroke();
-        host_.RememberHover(p);
+        host_.RememberHover(e.Pixel);
     }
-    void EndHover() override
+    void Cancel() override
     {
-        if (brush_ && !host_.Held)
+        if (mode_ == tmBrush && !host_.Held)
             host_.BrushHover(NoPoint);
         else
-            TCanvasTool::EndHover();
+            TCanvasTool::Cancel();
     }
-
-private:
-    bool brush_;
 };
 
 class TAirbrushTool : public TCanvasTool {
 public:
     using TCanvasTool::TCanvasTool;
-    void Down(TPoint p) override
+    void Press(const TToolEvent& e) override
     {
         host_.Held = true;
-        host_.StartStroke(p);
-        host_.Box.ControlPoints.SetItem(2, TPoint{SprayRadius(host_.Box.SpraySize), p.Y});
+        host_.StartStroke(e.Pixel);
+        host_.Box.ControlPoints.SetItem(2, TPoint{SprayRadius(host_.Box.SpraySize), e.Pixel.Y});
         host_.StrokePreview();
     }
-    void Move(TPoint p, TShiftState) override
+    void Move(const TToolEvent& e) override
+    {
+        host_.Box.ControlPoints.SetItem(1, e.Pixel);
+        host_.StrokePreview();
+    }
+    void Release(const TToolEvent& e) override
     {
         if (!host_.Held)
             return;
-        host_.Box.ControlPoints.SetItem(1, p);
-        host_.StrokePreview();
-    }
-    void Up(TPoint p, TShiftState) override
-    {
         host_.Held = false;
         host_.CommitSpray();
-        host_.RememberHover(p);
+        host_.RememberHover(e.Pixel);
     }
 };
 
-// Color Replacer (mode 2) and Eraser (mode 18, Shift always set).
+// Color Replacer and Eraser (Shift always set).
 class TReplaceTool : public TCanvasTool {
 public:
     using TCanvasTool::TCanvasTool;
-    void Down(TPoint p) override
+    void Press(const TToolEvent& e) override
     {
         host_.Held = true;
-        host_.StartStroke(p);
+        host_.StartStroke(e.Pixel);
         host_.ReplacePreview();
     }
-    void Move(TPoint p, TShiftState live) override
+    void Move(const TToolEvent& e) override
     {
-        if (host_.Held) {
-            host_.ShiftControlPoints(p);
-            host_.ReplacePreview();
-        } else {
-            host_.ReplaceHover(p, live);
-        }
+        host_.ShiftControlPoints(e.Pixel);
+        host_.ReplacePreview();
     }
-    void Up(TPoint p, TShiftState) override
+    void Hover(const TToolEvent& e) override { host_.ReplaceHover(e.Pixel, e.Shift); }
+    void Release(const TToolEvent& e) override
     {
+        if (!host_.Held)
+            return;
         host_.Held = false;
         host_.CommitReplace();
-        host_.RememberHover(p);
+        host_.RememberHover(e.Pixel);
     }
-    void EndHover() override
+    void Cancel() override
     {
         if (!host_.Held)
             host_.ReplaceHover(NoPoint, host_.SavedShift);
         else
-            TCanvasTool::EndHover();
+            TCanvasTool::Cancel();
     }
 };
 
 class TFloodTool : public TCanvasTool {
 public:
     using TCanvasTool::TCanvasTool;
-    void Down(TPoint p) override
+    void Press(const TToolEvent& e) override
     {
-        host_.FloodFill(p, host_.SavedShift);
-        host_.RememberHover(p);
+        host_.FloodFill(e.Pixel, host_.SavedShift);
+        host_.RememberHover(e.Pixel);
     }
-    void Move(TPoint p, TShiftState) override { host_.HoverCell(p); }
-    void Up(TPoint, TShiftState) override {}
+    void Move(const TToolEvent& e) override { host_.HoverCell(e.Pixel); }
+    void Hover(const TToolEvent& e) override { host_.HoverCell(e.Pixel); }
+    void Release(const TToolEvent&) override {}
 };
 
 } // namespace
 
-std::unique_ptr<TCanvasTool> MakeShapeTool(TCanvasTools& host, int mode);
+std::unique_ptr<TCanvasTool> MakeTool(TCanvasTools& host, int mode)
+{
+    if (mode < 0 || mode >= ToolModeCount)
+        return nullptr;
+    const auto m = TToolMode(mode);
+    switch (m) {
+    case tmReplacer:
+    case tmEraser:
+        return std::make_unique<TReplaceTool>(host, m);
+    case tmAirbrush:
+        return std::make_unique<TAirbrushTool>(host, m);
+    case tmPencil:
+    case tmBrush:
+        return std::make_unique<TFreehandTool>(host, m);
+    case tmFlood:
+        return std::make_unique<TFloodTool>(host, m);
+    case tmSelector:
+    case tmPicker:
+    case tmText:
+    case tmHotSpot:
+        return MakeSelectTool(host, m);
+    default:
+        return MakeShapeTool(host, m);
+    }
+}
 
-void TCanvasTool::EndHover()
+void TCanvasTool::Cancel()
 {
     if (host_.HasHover)
         host_.HoverCell({-1, -1});
@@ -231,73 +256,106 @@ void TCanvasTools::SetMode(int mode)
 {
     EndHover();
     Box.ShapeShown = false;
-    switch (mode) {
-    case 8:
-    case 19:
-        HasHover = false;
-        Box.ControlPoints.Clear();
-        CurveStage = 0;
-        break;
-    case 9:
-        Box.ControlPoints.Clear();
-        CurveStage = 0;
-        break;
-    case 12:
-    case 13:
-        if (!CircleShapeFile.isEmpty())
-            ReadShapeFile(CircleShapeFile);
-        break;
-    default:
-        break;
+    TCanvasTool* next = nullptr;
+    if (mode >= 0 && mode < ToolModeCount) {
+        // Tools are made once and kept: a tool may change the mode from inside its own handler.
+        std::unique_ptr<TCanvasTool>& made = made_[size_t(mode)];
+        if (!made)
+            made = MakeTool(*this, mode);
+        next = made.get();
     }
-    if (mode != 0)
+    if (next)
+        next->Choose();
+    if (mode != tmSelector)
         Box.CommitSelection();
     Held = false;
     if (mode == toolMode_ && tool_)
         return;
     Box.Mode = mode;
     toolMode_ = mode;
-    switch (mode) {
-    case 2:
-    case 18:
-        tool_ = std::make_unique<TReplaceTool>(*this);
-        break;
-    case 3:
-        tool_ = std::make_unique<TAirbrushTool>(*this);
-        break;
-    case 4:
-    case 5:
-        tool_ = std::make_unique<TFreehandTool>(*this, mode == 5);
-        break;
-    case 6:
-        tool_ = std::make_unique<TFloodTool>(*this);
-        break;
-    default:
-        tool_ = MakeShapeTool(*this, mode);
-        break;
-    }
+    tool_ = next;
+}
+
+TToolEvent TCanvasTools::PixelEvent(TPoint pixel, TShiftState shift) const
+{
+    return {pixel, Box.ImageToClient(pixel.X, pixel.Y), (shift & ssRight) ? mbRight : mbLeft, shift};
 }
 
 void TCanvasTools::MouseDown(TPoint pixel, TShiftState shift)
 {
-    SavedShift = Box.Mode == 18 ? shift | ssShift : shift;
+    SavedShift = Box.Mode == tmEraser ? shift | ssShift : shift;
     if (Box.LayerHidden() || !tool_)
         return;
-    tool_->Down(pixel);
+    tool_->Press(PixelEvent(pixel, shift));
 }
 
 void TCanvasTools::MouseMove(TPoint pixel, TShiftState shift)
 {
     if (Box.LayerHidden() || !tool_)
         return;
-    tool_->Move(pixel, shift);
+    if (Held)
+        tool_->Move(PixelEvent(pixel, shift));
+    else
+        tool_->Hover(PixelEvent(pixel, shift));
 }
 
 void TCanvasTools::MouseUp(TPoint pixel, TShiftState shift)
 {
-    if (Box.LayerHidden() || !tool_ || !Held)
+    if (Box.LayerHidden() || !tool_)
         return;
-    tool_->Up(pixel, shift);
+    tool_->Release(PixelEvent(pixel, shift));
+}
+
+bool TCanvasTools::Press(TMouseButton button, TShiftState shift, int x, int y)
+{
+    Box.DownShift = shift;
+    Box.DownPoint = {x, y};
+    Box.DownPixel = Box.ClientToImage(x, y);
+    if (Box.LayerHidden())
+        return false;
+    if (tool_ && (button != mbMiddle || tool_->TakesMiddleButton())) {
+        // The pressed button counts even when the event's button state lacks it.
+        const TShiftState pressed = shift | (button == mbRight ? ssRight : ssLeft);
+        SavedShift = Box.Mode == tmEraser ? pressed | ssShift : pressed;
+        tool_->Press({Box.DownPixel, {x, y}, button, pressed});
+    }
+    Box.ButtonHeld = Held;
+    return true;
+}
+
+bool TCanvasTools::Move(TShiftState shift, int x, int y)
+{
+    Box.CurrentPixel = Box.ClientToImage(x, y);
+    Box.MouseOverImage = PtInRectXY(Box.CurrentPixel.X, Box.CurrentPixel.Y, Box.ImageRect);
+    if (Box.LayerHidden())
+        return false;
+    if (tool_) {
+        const TToolEvent e{Box.CurrentPixel, {x, y}, mbLeft, shift};
+        if (Held)
+            tool_->Move(e);
+        else
+            tool_->Hover(e);
+    }
+    return true;
+}
+
+bool TCanvasTools::Release(TMouseButton button, TShiftState shift, int x, int y)
+{
+    const TPoint pixel = Box.ClientToImage(x, y);
+    if (Box.LayerHidden())
+        return false;
+    if (tool_ && (button != mbMiddle || tool_->TakesMiddleButton()))
+        tool_->Release({pixel, {x, y}, button, shift});
+    Box.ButtonHeld = Held;
+    return true;
+}
+
+void TCanvasTools::Leave() { EndHover(); }
+
+bool TCanvasTools::WantsCapture() const
+{
+    // Held stays set between the clicks of the curve and arc stages.
+    return tool_ && Held && tool_->CapturesMouse();
 }
 
 // ---- Working lists ----
@@ -305,7 +363,7 @@ void TCanvasTools::MouseUp(TPoint pixel, TShiftState shift)
 void TCanvasTools::StartStroke(TPoint pixel)
 {
     // The soft brush merges coverage, which needs the pixels' positions.
-    ClearStroke(Box.Mode == 5 && Deep() && Box.BrushShape.Count() == 0 && Box.SoftBrush.Count() > 0);
+    ClearStroke(Box.Mode == tmBrush && Deep() && Box.BrushShape.Count() == 0 && Box.SoftBrush.Count() > 0);
     Box.ControlPoints.Clear();
     for (int i = 0; i < 3; ++i)
         Box.ControlPoints.Add(pixel);
@@ -353,7 +411,7 @@ bool TCanvasTools::Deep() const
 void TCanvasTools::PrepareCells(bool gradient, const TRect& rect)
 {
     cellColors_ = Box.ButtonColorsAlpha(SavedShift);
-    cellGradient_ = gradient && Box.SetupToolGradient(rect, cellColors_.Paint, cellColors_.PaintAlpha,
+    cellGradient_ = gradient && SetupToolGradient(Box, rect, cellColors_.Paint, cellColors_.PaintAlpha,
                                                       cellColors_.Other, cellColors_.OtherAlpha, Deep());
     const TBitmap* image = Box.CurrentImage();
     if (cellGradient_ && image && image->PixelFormat() <= pf8bit && image->PaletteSize() > 0)
@@ -365,7 +423,7 @@ uint32_t TCanvasTools::CellValue(TPoint p, int coverage) const
     if (Deep()) {
         const uint32_t c = cellGradient_ ? SwapRedBlueKeepAlpha(Box.Gradient.ColorAt(p.X, p.Y))
                                          : SplitSpecialColorAlpha(cellColors_.Paint, cellColors_.PaintAlpha).Pixel;
-        return Box.ComposeToolPixel(coverage, c, GetPixel32(*Box.CurrentImage(), p.X, p.Y));
+        return ComposeToolPixel(Box, coverage, c, GetPixel32(*Box.CurrentImage(), p.X, p.Y));
     }
     return cellGradient_ ? Box.Gradient.ColorAt(p.X, p.Y) & 0xFFFFFF : cellColors_.Paint;
 }
@@ -420,7 +478,7 @@ void TCanvasTools::RestoreCells(const TListPoint& footprint)
 void TCanvasTools::EndHover()
 {
     if (tool_)
-        tool_->EndHover();
+        tool_->Cancel();
 }
 
 // ---- Hover ----
@@ -439,7 +497,7 @@ void TCanvasTools::HoverCell(TPoint pixel)
     const bool shown = PixelPatternAllows(Box.PixelPattern, pixel.X, pixel.Y, 0, 0, 0);
     TColor colour = ColorNone;
     if (shown) {
-        PrepareCells(Box.Mode == 4, WholeImage());
+        PrepareCells(Box.Mode == tmPencil, WholeImage());
         colour = cellGradient_ ? TColor(Box.Gradient.ColorAt(pixel.X, pixel.Y)) : cellColors_.Paint;
     }
     const bool changed = !HasHover || pixel != HoverPoint || colour != HoverColor;

@@ -1,13 +1,19 @@
 #pragma once
-// The drawing tools of the canvas: one small class per tool mode over a common interface, driven by
-// the mouse in image pixels. Tools collect the pixels a stroke covers while the mouse moves and show
-// them as preview cells; the image is written once, at the commit, as one undo step. The window
-// turns client points into image pixels and draws the cells it is handed.
+// The tools of the canvas: one small class per tool mode over a common interface (press, move,
+// hover, release, cancel, preview). The host (TCanvasTools) takes the canvas's mouse in client
+// pixels, keeps the press and the hover every tool shares and hands the events on in image pixels.
+// Drawing tools collect the pixels a stroke covers while the mouse moves and show them as preview
+// cells; the image is written once, at the commit, as one undo step. The window draws the cells it
+// is handed.
 #include "canvas/icobox.h"
+#include "canvas/toolmode.h"
 #include "graphics/agrutil.h"
 #include "graphics/agrutil_collect.h"
 #include "graphics/agrutil_outline.h"
 
+#include <QImage>
+
+#include <array>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -25,22 +31,56 @@ struct TPreviewCell {
     bool operator==(const TPreviewCell&) const = default;
 };
 
-// What one tool mode does with the mouse. The host has saved the shift state of the press.
+// One mouse event as a tool sees it: the image pixel under it, the client point it came at, the
+// button pressed or released (the left one for a move) and the buttons and keys of the event.
+struct TToolEvent {
+    TPoint Pixel;
+    TPoint Client;
+    TMouseButton Button;
+    TShiftState Shift;
+};
+
+// What one tool mode does with the mouse. Every mode has one, made once by the host and kept
+// while the host lives. The host has saved the shift state of the press (SavedShift) and says
+// whether a press is under way (Held); a tool that starts a drag sets Held and clears it.
 class TCanvasTool {
 public:
-    explicit TCanvasTool(TCanvasTools& host) : host_(host) {}
+    TCanvasTool(TCanvasTools& host, TToolMode mode) : host_(host), mode_(mode) {}
     virtual ~TCanvasTool() = default;
-    virtual void Down(TPoint pixel) = 0;
-    // A move with the button held (host.Held) or without.
-    virtual void Move(TPoint pixel, TShiftState live) = 0;
-    // Only called while the button is held.
-    virtual void Up(TPoint pixel, TShiftState live) = 0;
-    // Removes what the tool shows under the mouse while no button is held.
-    virtual void EndHover();
+    TToolMode Mode() const { return mode_; }
+    // The tool is chosen (again): it drops what an earlier use left.
+    virtual void Choose() {}
+    virtual void Press(const TToolEvent& e) = 0;
+    // The mouse moved while a press is under way.
+    virtual void Move(const TToolEvent&) {}
+    // The mouse moved while no press is under way.
+    virtual void Hover(const TToolEvent&) {}
+    // A button came up (also after a press the tool did not take up).
+    virtual void Release(const TToolEvent& e) = 0;
+    // Removes what the tool shows under the mouse (a mode change, the mouse leaving the canvas).
+    virtual void Cancel();
+    // Draws what the tool shows over the view while it works into a copy of the back buffer;
+    // Previewing says whether there is anything.
+    virtual bool Previewing() const { return false; }
+    virtual void Preview(QImage&) const {}
+    // Whether the middle button reaches the tool; whether a held press keeps the mouse.
+    virtual bool TakesMiddleButton() const { return false; }
+    virtual bool CapturesMouse() const { return true; }
 
 protected:
     TCanvasTools& host_;
+    TToolMode mode_;
 };
+
+// The tool class of a mode; null for a number outside the modes.
+std::unique_ptr<TCanvasTool> MakeTool(TCanvasTools& host, int mode);
+std::unique_ptr<TCanvasTool> MakeShapeTool(TCanvasTools& host, TToolMode mode);
+std::unique_ptr<TCanvasTool> MakeSelectTool(TCanvasTools& host, TToolMode mode);
+
+// The selector's rubber band: the image cells between two client points, clipped to the image; a
+// right or bottom edge inside a cell takes it in (unless the points are one); square: made square
+// first.
+TRect SelectionBand(const TibDrawBox& box, TPoint p, TPoint q, bool square);
 
 // Fills an 8-bit bitmap of the wanted size from the circle shape list: the last record of exactly
 // that size and kind; for a filled shape without one, an outline record that allows it, filled from
@@ -99,12 +139,24 @@ public:
 
     TibDrawBox& Box;
 
-    // ---- Mouse, in image pixels; shift holds the buttons and keys of the event ----
+    // Ends the old mode's hover and takes the tool of the new one (kept while the host lives).
     void SetMode(int mode);
+
+    // ---- The mouse of the canvas, in client pixels ----
+    // False when the current layer is hidden: nothing happened and no event is due.
+    bool Press(TMouseButton button, TShiftState shift, int x, int y);
+    bool Move(TShiftState shift, int x, int y);
+    bool Release(TMouseButton button, TShiftState shift, int x, int y);
+    // The mouse left the canvas: the tool's hover preview goes.
+    void Leave();
+    // A tool keeps the mouse between presses (right-button drags, the curve and arc stages).
+    bool WantsCapture() const;
+
+    // ---- The mouse in image pixels (tool scripts); shift holds ssRight for the right button ----
     void MouseDown(TPoint pixel, TShiftState shift);
     void MouseMove(TPoint pixel, TShiftState shift);
     void MouseUp(TPoint pixel, TShiftState shift);
-    TCanvasTool* Tool() const { return tool_.get(); }
+    TCanvasTool* Tool() const { return tool_; }
     // Removes the tool's hover preview (a mode change, the mouse leaving the canvas).
     void EndHover();
 
@@ -183,8 +235,11 @@ public:
 
 private:
     TStrokeSet strokeSet_;
-    std::unique_ptr<TCanvasTool> tool_;
+    std::array<std::unique_ptr<TCanvasTool>, ToolModeCount> made_;
+    TCanvasTool* tool_ = nullptr;
     int toolMode_ = -1;
+    // The event of an image pixel given with the button in the shift state.
+    TToolEvent PixelEvent(TPoint pixel, TShiftState shift) const;
     // State of CellValue.
     bool cellGradient_ = false;
     TButtonAlphas cellColors_{};

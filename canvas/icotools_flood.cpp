@@ -114,7 +114,7 @@ void TCanvasTools::FloodFill(TPoint pixel, TShiftState shift)
     Box.Edit(QStringLiteral("Flood"), [&] {
         auto work = NewGrayBitmap8();
         const TRect filled = FloodRegion(*image, Box.HasLayers() ? nullptr : Box.Mask(), pixel, *work);
-        Box.PaintCoverageBitmap(*work, *image, TargetMask(), 0, 0, (shift & ssShift) ? WholeImage() : filled, c.Paint,
+        PaintCoverageBitmap(Box, *work, *image, TargetMask(), 0, 0, (shift & ssShift) ? WholeImage() : filled, c.Paint,
                                 c.Other, c.PaintAlpha, c.OtherAlpha, 0, 0);
     });
 }

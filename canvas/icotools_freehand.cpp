@@ -28,10 +28,10 @@ void TCanvasTools::StrokePreview()
     TListPoint batch;
     TListByte coverage;
     switch (Box.Mode) {
-    case 3:
+    case tmAirbrush:
         CollectSprayPoints(cp.GetItem(1), cp.GetItem(2).X, clip, batch, Random);
         break;
-    case 5:
+    case tmBrush:
         if (SoftBrushIn(Box, Deep()))
             CollectSoftBrushLinePoints(Box.SoftBrush, cp.GetItem(1), cp.GetItem(2), clip, batch, coverage);
         else
@@ -41,7 +41,7 @@ void TCanvasTools::StrokePreview()
         CollectLinePoints(cp.GetItem(1), cp.GetItem(2), clip, batch);
         break;
     }
-    PreviewBatch(batch, coverage, Box.Mode == 3);
+    PreviewBatch(batch, coverage, Box.Mode == tmAirbrush);
 }
 
 void TCanvasTools::PreviewBatch(TListPoint& points, TListByte& coverage, bool spray)
@@ -79,10 +79,10 @@ void TCanvasTools::CommitStroke()
         const TButtonAlphas c = Box.ButtonColorsAlpha(SavedShift);
         const TPoint origin = cp.GetItem(0);
         TRect gradient = WholeImage();
-        if (Box.Mode == 3 && (SavedShift & ssShift))
+        if (Box.Mode == tmAirbrush && (SavedShift & ssShift))
             gradient = PointsBounds(Box.StrokePixels);
-        Box.Edit(Box.Mode == 3 ? QStringLiteral("Spray") : QStringLiteral("Pen"), [&] {
-            Box.PaintStrokePixels(*Box.CurrentImage(), TargetMask(), {origin.X, origin.Y, origin.X, origin.Y}, gradient,
+        Box.Edit(Box.Mode == tmAirbrush ? QStringLiteral("Spray") : QStringLiteral("Pen"), [&] {
+            PaintStrokePixels(Box, *Box.CurrentImage(), TargetMask(), {origin.X, origin.Y, origin.X, origin.Y}, gradient,
                                   c.Paint, c.Other, c.PaintAlpha, c.OtherAlpha, 0);
         });
     }
@@ -191,7 +191,7 @@ void TCanvasTools::BrushHover(TPoint pixel)
 
 void TCanvasTools::ReplaceHover(TPoint pixel, TShiftState live)
 {
-    const bool shift = Box.Mode == 18 || (live & ssShift);
+    const bool shift = Box.Mode == tmEraser || (live & ssShift);
     const TShiftState saved = shift ? SavedShift | ssShift : SavedShift & ~TShiftState(ssShift);
     if (saved != SavedShift) {
         SavedShift = saved;

@@ -102,11 +102,11 @@ void TCanvasTools::DrawShape(const TRect& rect, const TRect& clip, TBitmap& targ
     Zero(ink);
     const TPoint at{clip.Left - offset.X, clip.Top - offset.Y};
     if (rect.Right - rect.Left == 1 && rect.Bottom - rect.Top == 1) {
-        Box.PaintSinglePixel(ink, target, targetMask, {at.X, at.Y, at.X, at.Y}, c.Paint, c.PaintAlpha, phaseX + phaseY);
+        PaintSinglePixel(Box, ink, target, targetMask, {at.X, at.Y, at.X, at.Y}, c.Paint, c.PaintAlpha, phaseX + phaseY);
         return;
     }
     const int mode = Box.Mode;
-    if (mode == 16) {
+    if (mode == tmButton) {
         // The 3-D frame: top and left edges in the drawing colour, bottom and right (corners
         // included) in the other; colours written as they are, without compose, locks or gradient.
         const bool deep = target.PixelFormat() == pf32bit;
@@ -138,18 +138,18 @@ void TCanvasTools::DrawShape(const TRect& rect, const TRect& clip, TBitmap& targ
     TCanvas canvas(ink);
     canvas.Pen.Color = clWhite;
     canvas.Brush.Color = clWhite;
-    canvas.Brush.Style = (mode == 11 || mode == 13 || mode == 15) ? bsSolid : bsClear;
+    canvas.Brush.Style = (mode == tmFilledRectangle || mode == tmFilledEllipse || mode == tmFilledRoundRect) ? bsSolid : bsClear;
     switch (mode) {
-    case 10:
+    case tmRectangle:
         if (deep || width != 1.0)
             RenderRectFrameCoverage(ink, box, smooth, width);
         else
             canvas.Rectangle(box);
         break;
-    case 11:
+    case tmFilledRectangle:
         canvas.FillRect(box);
         break;
-    case 12:
+    case tmEllipse:
         if (smooth) {
             RenderEllipseShape(ink, box, smooth, false, width);
         } else {
@@ -158,19 +158,19 @@ void TCanvasTools::DrawShape(const TRect& rect, const TRect& clip, TBitmap& targ
             ThickenOutlineInward(ink, int(std::nearbyint(width)), clBlack, clWhite);
         }
         break;
-    case 13:
+    case tmFilledEllipse:
         if (deep && (Box.AntiAlias || width != 1.0))
             RenderEllipseShape(ink, box, smooth, true, width);
         else if (!CircleShapeFromList(ink, true))
             canvas.Ellipse(box);
         break;
-    case 14:
+    case tmRoundRect:
         if (deep || width != 1.0)
             RenderRectShape(ink, box, smooth, width, false);
         else
             DrawAutoRoundRect(canvas, box);
         break;
-    case 15:
+    case tmFilledRoundRect:
         if (smooth)
             RenderRectShape(ink, box, smooth, width, true);
         else
@@ -179,7 +179,7 @@ void TCanvasTools::DrawShape(const TRect& rect, const TRect& clip, TBitmap& targ
     default:
         return;
     }
-    Box.PaintCoverageBitmap(ink, target, targetMask, at.X, at.Y, {0, 0, w - 1, h - 1}, c.Paint, c.Other, c.PaintAlpha,
+    PaintCoverageBitmap(Box, ink, target, targetMask, at.X, at.Y, {0, 0, w - 1, h - 1}, c.Paint, c.Other, c.PaintAlpha,
                             c.OtherAlpha, phaseX, phaseY);
 }
 

@@ -36,40 +36,48 @@ void BeginStroke(TCanvasTools& host, TPoint p)
     host.ClearStroke();
 }
 
-// Line (mode 8).
 class TLineTool : public TCanvasTool {
 public:
     using TCanvasTool::TCanvasTool;
-    void Down(TPoint p) override
+    void Choose() override
+    {
+        host_.HasHover = false;
+        host_.Box.ControlPoints.Clear();
+        host_.CurveStage = 0;
+    }
+    void Press(const TToolEvent& e) override
     {
         host_.Held = true;
-        BeginStroke(host_, p);
-        start_ = p;
+        BeginStroke(host_, e.Pixel);
+        start_ = e.Pixel;
     }
-    void Move(TPoint p, TShiftState) override
+    void Move(const TToolEvent& e) override { host_.LinePreview(start_, e.Pixel); }
+    void Hover(const TToolEvent& e) override { host_.HoverCell(e.Pixel); }
+    void Release(const TToolEvent& e) override
     {
-        if (host_.Held)
-            host_.LinePreview(start_, p);
-        else
-            host_.HoverCell(p);
-    }
-    void Up(TPoint p, TShiftState) override
-    {
+        if (!host_.Held)
+            return;
         host_.Held = false;
-        host_.CommitLine(start_, p, host_.SavedShift);
-        host_.RememberHover(p);
+        host_.CommitLine(start_, e.Pixel, host_.SavedShift);
+        host_.RememberHover(e.Pixel);
     }
 
 private:
     TPoint start_{0, 0};
 };
 
-// Curve (mode 9): a drag for the chord, then two clicks for the control points.
+// Curve: a drag for the chord, then two clicks for the control points.
 class TCurveTool : public TCanvasTool {
 public:
     using TCanvasTool::TCanvasTool;
-    void Down(TPoint p) override
+    void Choose() override
     {
+        host_.Box.ControlPoints.Clear();
+        host_.CurveStage = 0;
+    }
+    void Press(const TToolEvent& e) override
+    {
+        const TPoint p = e.Pixel;
         host_.Held = true;
         if (host_.CurveStage != 0)
             return;
@@ -80,10 +88,11 @@ public:
         cp.Add(p);
         host_.CurveStage = 1;
     }
-    void Move(TPoint p, TShiftState) override
+    void Move(const TToolEvent& e) override
     {
+        const TPoint p = e.Pixel;
         TListPoint& cp = host_.Box.ControlPoints;
-        if (!host_.Held || host_.CurveStage == 0) {
+        if (host_.CurveStage == 0) {
             host_.HoverCell(p);
             return;
         }
@@ -95,8 +104,12 @@ public:
             cp.SetItem(2, p);
         host_.CurvePreview();
     }
-    void Up(TPoint p, TShiftState) override
+    void Hover(const TToolEvent& e) override { host_.HoverCell(e.Pixel); }
+    void Release(const TToolEvent& e) override
     {
+        if (!host_.Held)
+            return;
+        const TPoint p = e.Pixel;
         TListPoint& cp = host_.Box.ControlPoints;
         switch (host_.CurveStage) {
         case 1:
@@ -119,13 +132,20 @@ public:
     }
 };
 
-// Arc (mode 19): a drag from start to end, then a click for a point on the arc; a click alone is
-// committed at once.
+// Arc: a drag from start to end, then a click for a point on the arc; a click alone is committed
+// at once.
 class TArcTool : public TCanvasTool {
 public:
     using TCanvasTool::TCanvasTool;
-    void Down(TPoint p) override
+    void Choose() override
     {
+        host_.HasHover = false;
+        host_.Box.ControlPoints.Clear();
+        host_.CurveStage = 0;
+    }
+    void Press(const TToolEvent& e) override
+    {
+        const TPoint p = e.Pixel;
         host_.Held = true;
         if (host_.CurveStage != 0)
             return;
@@ -136,18 +156,22 @@ public:
             cp.Add(p);
         host_.CurveStage = 1;
     }
-    void Move(TPoint p, TShiftState) override
+    void Move(const TToolEvent& e) override
     {
         TListPoint& cp = host_.Box.ControlPoints;
-        if (!host_.Held || host_.CurveStage == 0 || cp.Count() < 3) {
-            host_.HoverCell(p);
+        if (host_.CurveStage == 0 || cp.Count() < 3) {
+            host_.HoverCell(e.Pixel);
             return;
         }
-        cp.SetItem(host_.CurveStage == 1 ? 2 : 1, p);
+        cp.SetItem(host_.CurveStage == 1 ? 2 : 1, e.Pixel);
         host_.ArcPreview();
     }
-    void Up(TPoint p, TShiftState) override
+    void Hover(const TToolEvent& e) override { host_.HoverCell(e.Pixel); }
+    void Release(const TToolEvent& e) override
     {
+        if (!host_.Held)
+            return;
+        const TPoint p = e.Pixel;
         TListPoint& cp = host_.Box.ControlPoints;
         if (host_.CurveStage == 1 && cp.Count() >= 3 && cp.GetItem(2) != cp.GetItem(0)) {
             cp.SetItem(2, p);
@@ -162,12 +186,19 @@ public:
     }
 };
 
-// Modes 10 to 16: the rubber band, or the anti-aliased ellipse as a stroke.
+// The rectangles, ellipses, rounded rectangles and the 3-D frame: the rubber band, or the
+// anti-aliased ellipse as a stroke.
 class TRectShapeTool : public TCanvasTool {
 public:
     using TCanvasTool::TCanvasTool;
-    void Down(TPoint p) override
+    void Choose() override
     {
+        if ((mode_ == tmEllipse || mode_ == tmFilledEllipse) && !host_.CircleShapeFile.isEmpty())
+            ReadShapeFile(host_.CircleShapeFile);
+    }
+    void Press(const TToolEvent& e) override
+    {
+        const TPoint p = e.Pixel;
         host_.Held = true;
         start_ = p;
         if (!host_.SmoothEllipseMode()) {
@@ -176,30 +207,36 @@ public:
         }
         BeginStroke(host_, p);
     }
-    void Move(TPoint p, TShiftState live) override
+    void Move(const TToolEvent& e) override
     {
-        if (!host_.Held) {
-            host_.HoverCell(p);
-        } else if (host_.SmoothEllipseMode()) {
-            host_.EllipsePreview(start_, (live & ssShift) ? SquareEndPoint(start_, p) : p);
+        const TPoint p = e.Pixel;
+        if (host_.SmoothEllipseMode()) {
+            host_.EllipsePreview(start_, (e.Shift & ssShift) ? SquareEndPoint(start_, p) : p);
         } else {
-            host_.RubberBand = RubberBandOf(start_, p, live & ssShift, host_.Box.ImageRect);
+            host_.RubberBand = RubberBandOf(start_, p, e.Shift & ssShift, host_.Box.ImageRect);
             host_.ShapePreview(host_.RubberBand);
         }
     }
-    void Up(TPoint p, TShiftState live) override
+    void Hover(const TToolEvent& e) override { host_.HoverCell(e.Pixel); }
+    void Release(const TToolEvent& e) override
     {
+        if (!host_.Held)
+            return;
+        const TPoint p = e.Pixel;
         host_.Held = false;
         if (host_.SmoothEllipseMode()) {
-            host_.CommitSmoothEllipse(start_, (live & ssShift) ? SquareEndPoint(start_, p) : p, host_.SavedShift);
+            host_.CommitSmoothEllipse(start_, (e.Shift & ssShift) ? SquareEndPoint(start_, p) : p, host_.SavedShift);
         } else {
-            const TRect band = RubberBandOf(start_, p, live & ssShift, host_.Box.ImageRect);
+            const TRect band = RubberBandOf(start_, p, e.Shift & ssShift, host_.Box.ImageRect);
             host_.RubberBand = {0, 0, 0, 0};
             host_.Box.ShapeShown = false;
             host_.CommitShape(band, !(host_.SavedShift & ssRight));
         }
         host_.RememberHover(p);
     }
+    // The shape as its commit will leave the image, over the view.
+    bool Previewing() const override { return host_.Box.ShapeShown; }
+    void Preview(QImage& view) const override { host_.Box.DrawShapePreview(view); }
 
 private:
     TPoint start_{0, 0};
@@ -207,23 +244,23 @@ private:
 
 } // namespace
 
-std::unique_ptr<TCanvasTool> MakeShapeTool(TCanvasTools& host, int mode)
+std::unique_ptr<TCanvasTool> MakeShapeTool(TCanvasTools& host, TToolMode mode)
 {
     switch (mode) {
-    case 8:
-        return std::make_unique<TLineTool>(host);
-    case 9:
-        return std::make_unique<TCurveTool>(host);
-    case 19:
-        return std::make_unique<TArcTool>(host);
+    case tmLine:
+        return std::make_unique<TLineTool>(host, mode);
+    case tmCurve:
+        return std::make_unique<TCurveTool>(host, mode);
+    case tmArc:
+        return std::make_unique<TArcTool>(host, mode);
     default:
-        if (mode >= 10 && mode <= 16)
-            return std::make_unique<TRectShapeTool>(host);
+        if (IsRectShapeMode(mode))
+            return std::make_unique<TRectShapeTool>(host, mode);
         return nullptr;
     }
 }
 
-bool TCanvasTools::SmoothEllipseMode() const { return Box.Mode == 12 && Deep() && Box.AntiAlias; }
+bool TCanvasTools::SmoothEllipseMode() const { return Box.Mode == tmEllipse && Deep() && Box.AntiAlias; }
 
 // ---- Strokes of the line, curve, arc and smooth ellipse ----
 
@@ -274,7 +311,7 @@ void TCanvasTools::CommitStrokeShape(TStrokeShape shape, TPoint start, TPoint en
         const TRect bounds = PointsBounds(points);
         const TButtonAlphas c = Box.ButtonColorsAlpha(shift);
         Box.Edit(name, [&] {
-            Box.PaintStrokePixels(*Box.CurrentImage(), TargetMask(), bounds, (shift & ssShift) ? WholeImage() : bounds,
+            PaintStrokePixels(Box, *Box.CurrentImage(), TargetMask(), bounds, (shift & ssShift) ? WholeImage() : bounds,
                                   c.Paint, c.Other, c.PaintAlpha, c.OtherAlpha, 0);
         });
     }

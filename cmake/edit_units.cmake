@@ -56,7 +56,7 @@ set(GLINT_EDIT_UNITS
   canvas/icobox_text.cpp
   canvas/icobox_operations.cpp
   canvas/icobox_clipboard.cpp
-  canvas/icobox_mouse.cpp
+  canvas/icotools_select.cpp
   canvas/icobox_toolcells.cpp
   wincustom/cicons_model.cpp
   wincustom/cicons_apply.cpp

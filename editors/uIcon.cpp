@@ -45,7 +45,7 @@ const TEditorKindInfo kKinds[] = {
     {TDocumentKind::Animation, "New Animation", "ani", " /Import as ani", "Save changes in cursor %1?", true, false},
 };
 
-constexpr int kSelectorMode = 0;
+constexpr int kSelectorMode = tmSelector;
 
 TImageSize SizeOf(const TSubIcon& image)
 {

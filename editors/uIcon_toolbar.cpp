@@ -29,7 +29,7 @@ namespace glint {
 namespace {
 
 constexpr int kBarHeight = 36;
-constexpr int kSelectorMode = 0;
+constexpr int kSelectorMode = tmSelector;
 const QColor kBarColor(0x23, 0x23, 0x23);
 
 // The glyphs of the bar: light strokes for the dark bar, one 24 x 24 cell each.

@@ -31,7 +31,8 @@ namespace glint {
 namespace {
 
 constexpr int kHoldMs = 400;
-constexpr int kReplacerMode = 2, kSprayMode = 3, kBrushMode = 5, kTextMode = 7, kHotSpotMode = 17, kEraserMode = 18;
+constexpr int kReplacerMode = tmReplacer, kSprayMode = tmAirbrush, kBrushMode = tmBrush, kTextMode = tmText,
+              kHotSpotMode = tmHotSpot, kEraserMode = tmEraser;
 constexpr int kGlyphTransparent = 109, kGlyphInverted = 111;
 
 struct TToolButton {

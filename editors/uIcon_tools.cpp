@@ -26,7 +26,7 @@ namespace glint {
 
 namespace {
 constexpr int kFirstFileBrush = kBuiltInPenShapeCount;
-constexpr int kReplacerMode = 2, kSprayMode = 3, kBrushMode = 5, kEraserMode = 18;
+constexpr int kReplacerMode = tmReplacer, kSprayMode = tmAirbrush, kBrushMode = tmBrush, kEraserMode = tmEraser;
 } // namespace
 
 void TfmIconOrAni::SetBrushShape(int index)

@@ -48,7 +48,7 @@ TEST(ToolPixels, ComposeToolPixel)
         box.UseGradient = c.gradient;
         box.LockRGB = c.lock == RGB;
         box.LockAlpha = c.lock == Alpha;
-        EXPECT_EQ(box.ComposeToolPixel(c.coverage, c.color, c.old), c.result)
+        EXPECT_EQ(ComposeToolPixel(box, c.coverage, c.color, c.old), c.result)
             << std::hex << c.coverage << " " << c.color << " " << c.old << " over " << c.paintOver << " lock " << c.lock;
     }
     EXPECT_NE(BlendPixelOver(0x80445566u, 0xFF112233u), 0x80445566u); // the Paint Over rows mix
@@ -88,7 +88,7 @@ TEST(ToolPixels, StrokePatternsFollowTheirOrigin)
             for (int x = 0; x < 4; ++x)
                 box.StrokePixels.AddXY(x, y);
         TBitmap target(4, 2, pf32bit);
-        box.PaintStrokePixels(target, nullptr, c.origin, c.origin, 0x0000FF, ColorTransparent, 255, 0, c.phase);
+        PaintStrokePixels(box, target, nullptr, c.origin, c.origin, 0x0000FF, ColorTransparent, 255, 0, c.phase);
         std::vector<TPoint> painted = PaintedPixels(target, 0);
         EXPECT_EQ(painted, c.painted) << "pattern " << c.pattern;
         EXPECT_EQ(GetPixel32(target, painted[0].X, painted[0].Y), 0xFFFF0000u); // red as a pixel
@@ -115,7 +115,7 @@ TEST(ToolPixels, MaskedTargetsTakeTheColourAndItsMaskBit)
         WriteColor(target, 0, 0, clGray);
         WriteColor(mask, 0, 0, c.maskWhite ? clBlack : clWhite);
         box.StrokePixels.AddXY(0, 0);
-        box.PaintStrokePixels(target, &mask, {0, 0, 0, 0}, {0, 0, 0, 0}, c.color, clBlack, 255, 255, 0);
+        PaintStrokePixels(box, target, &mask, {0, 0, 0, 0}, {0, 0, 0, 0}, c.color, clBlack, 255, 255, 0);
         EXPECT_EQ(ReadColor(target, 0, 0) & 0xFFFFFF, c.pixel) << std::hex << c.color;
         EXPECT_EQ((ReadColor(mask, 0, 0) & 0xFFFFFF) != 0, c.maskWhite) << std::hex << c.color;
         EXPECT_EQ(ReadColor(target, 1, 0) & 0xFFFFFF, clBlack); // untouched
@@ -124,10 +124,10 @@ TEST(ToolPixels, MaskedTargetsTakeTheColourAndItsMaskBit)
     TibDrawBox box;
     TBitmap target(2, 1, pf32bit), mask(2, 1, pf1bit);
     box.StrokePixels.AddXY(0, 0);
-    box.PaintStrokePixels(target, &mask, {0, 0, 0, 0}, {0, 0, 0, 0}, ColorInverted, clBlack, 0, 255, 0);
+    PaintStrokePixels(box, target, &mask, {0, 0, 0, 0}, {0, 0, 0, 0}, ColorInverted, clBlack, 0, 255, 0);
     EXPECT_EQ(GetPixel32(target, 0, 0), 0xFFFFFFFFu);
     EXPECT_EQ(ReadColor(mask, 0, 0) & 0xFFFFFF, 0u);
-    box.PaintStrokePixels(target, &mask, {0, 0, 0, 0}, {0, 0, 0, 0}, ColorTransparent, clBlack, 0, 255, 0);
+    PaintStrokePixels(box, target, &mask, {0, 0, 0, 0}, {0, 0, 0, 0}, ColorTransparent, clBlack, 0, 255, 0);
     EXPECT_EQ(GetPixel32(target, 0, 0), 0u);
     EXPECT_EQ(ReadColor(mask, 0, 0) & 0xFFFFFF, 0xFFFFFFu);
 }
@@ -140,7 +140,7 @@ TEST(ToolPixels, GradientWithATransparentEndFadesWithoutDarkening)
     TBitmap target(16, 1, pf32bit);
     for (int x = 0; x < 16; ++x)
         box.StrokePixels.AddXY(x, 0);
-    box.PaintStrokePixels(target, nullptr, {0, 0, 15, 0}, {0, 0, 16, 1}, clRed, ColorTransparent, 255, 0, 0);
+    PaintStrokePixels(box, target, nullptr, {0, 0, 15, 0}, {0, 0, 16, 1}, clRed, ColorTransparent, 255, 0, 0);
     // The alpha runs from the drawing colour's to the transparent end's; the colour stays red.
     uint32_t most = 0, least = 255;
     for (int x = 0; x < 16; ++x) {
@@ -152,7 +152,7 @@ TEST(ToolPixels, GradientWithATransparentEndFadesWithoutDarkening)
     EXPECT_LT(least, 40u);
     // Below 32 bits a special end turns the gradient off.
     TBitmap flat(16, 1, pf24bit);
-    box.PaintStrokePixels(flat, nullptr, {0, 0, 15, 0}, {0, 0, 15, 0}, clRed, ColorTransparent, 255, 0, 0);
+    PaintStrokePixels(box, flat, nullptr, {0, 0, 15, 0}, {0, 0, 15, 0}, clRed, ColorTransparent, 255, 0, 0);
     EXPECT_EQ(ReadColor(flat, 15, 0) & 0xFFFFFF, clRed);
 }
 
@@ -163,7 +163,7 @@ TEST(ToolPixels, CoverageBitmapBoxPatternsAndOld)
     TibDrawBox box;
     TBitmap target(6, 6, pf32bit);
     // No ink: nothing painted.
-    box.PaintCoverageBitmap(*coverage, target, nullptr, 1, 1, {0, -1, 0, 0}, clRed, clBlack, 255, 255, 0, 0);
+    PaintCoverageBitmap(box, *coverage, target, nullptr, 1, 1, {0, -1, 0, 0}, clRed, clBlack, 255, 255, 0, 0);
     EXPECT_TRUE(PaintedPixels(target, 0).empty());
 
     for (int y = 1; y <= 2; ++y)
@@ -171,14 +171,14 @@ TEST(ToolPixels, CoverageBitmapBoxPatternsAndOld)
             coverage->ScanLine(y)[x] = 255;
     coverage->ScanLine(1)[1] = 128;
     box.PixelPattern = 3; // x + y + phases even
-    box.PaintCoverageBitmap(*coverage, target, nullptr, 1, 1, {0, -1, 0, 0}, clRed, clBlack, 255, 255, 0, 0);
+    PaintCoverageBitmap(box, *coverage, target, nullptr, 1, 1, {0, -1, 0, 0}, clRed, clBlack, 255, 255, 0, 0);
     EXPECT_EQ(PaintedPixels(target, 0), (std::vector<TPoint>{{2, 2}, {3, 3}}));
     EXPECT_EQ(GetPixel32(target, 2, 2), 0x80FF0000u); // coverage 128, replaced
     EXPECT_EQ(coverage->ScanLine(1)[2], 255);           // 32-bit keeps refused coverage
 
     // 24-bit: refused pixels lose their coverage, the rest take the colour whole.
     TBitmap flat(6, 6, pf24bit);
-    box.PaintCoverageBitmap(*coverage, flat, nullptr, 1, 1, {0, -1, 0, 0}, clRed, clBlack, 255, 255, 0, 0);
+    PaintCoverageBitmap(box, *coverage, flat, nullptr, 1, 1, {0, -1, 0, 0}, clRed, clBlack, 255, 255, 0, 0);
     EXPECT_EQ(ReadColor(flat, 2, 2) & 0xFFFFFF, clRed);
     EXPECT_EQ(ReadColor(flat, 3, 2) & 0xFFFFFF, clBlack);
     EXPECT_EQ(coverage->ScanLine(1)[2], 0);
@@ -203,7 +203,7 @@ TEST(ToolPixels, CoverageOldPixelComesFromTheImage)
         box.Mode = mode;
         box.PaintOver = true;
         TBitmap preview(1, 1, pf32bit);
-        box.PaintCoverageBitmap(*coverage, preview, nullptr, 0, 0, {0, 0, 0, 0}, clRed, clBlack, 128, 255, 2, 3);
+        PaintCoverageBitmap(box, *coverage, preview, nullptr, 0, 0, {0, 0, 0, 0}, clRed, clBlack, 128, 255, 2, 3);
         EXPECT_EQ(GetPixel32(preview, 0, 0), mode ? BlendPixelOver(0x80FF0000u, 0xFF0000FFu) : 0x80FF0000u) << mode;
     }
 }
@@ -234,7 +234,7 @@ TEST(ToolPixels, SinglePixel)
         coverage->SetSize(1, 1);
         TBitmap target(3, 3, pf32bit), mask(3, 3, pf1bit);
         SetPixel32(target, 1, 1, c.old);
-        box.PaintSinglePixel(*coverage, target, &mask, {1, 1, 2, 2}, clRed, 200, c.phase);
+        PaintSinglePixel(box, *coverage, target, &mask, {1, 1, 2, 2}, clRed, 200, c.phase);
         EXPECT_EQ(GetPixel32(target, 1, 1), c.result) << c.pattern << " " << c.lockRGB << c.lockAlpha;
         EXPECT_EQ((ReadColor(mask, 1, 1) & 0xFFFFFF) != 0, c.result == 0);
         EXPECT_EQ(coverage->ScanLine(0)[0], 255);

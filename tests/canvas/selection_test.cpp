@@ -2,6 +2,7 @@
 // colour B, worked out by hand on a row of four pixels; pasting with the depth adaptation, the
 // 8-bit palette, erase, the modified state and the mode switch that commits.
 #include "canvas/icobox.h"
+#include "canvas/icotools.h"
 
 #include "graphics/agrutil.h"
 #include "iconformats/AdvancedIcon.h"
@@ -316,7 +317,7 @@ TEST(SelectionRubberBand, TheCellsBetweenTwoClientPoints)
         {{60, 60}, {95, 95}, false, {7, 7, 10, 10}}, // past the bottom-right
     };
     for (const Case& c : cases)
-        EXPECT_EQ(box.RubberBand(c.p, c.q, c.square), c.expect) << c.p.X << "," << c.p.Y << " " << c.q.X << "," << c.q.Y;
+        EXPECT_EQ(SelectionBand(box, c.p, c.q, c.square), c.expect) << c.p.X << "," << c.p.Y << " " << c.q.X << "," << c.q.Y;
 }
 
 TEST(SelectionMove, ArrowKeysMoveTheSelectionOrRollTheImage)
