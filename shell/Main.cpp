@@ -436,6 +436,8 @@ void TfmMain::SetActiveChild(TfmChildAbstract* document)
                 ActiveEditorForm = document;
         }
         UpdateMenusForChild();
+        // The commands the new document registers are there at once, not from the next idle pass.
+        UpdateEditCommands();
     }
     const int tab = FindTabOfChild(document);
     if (tab >= 0 && tab != ui->pc->currentIndex()) {

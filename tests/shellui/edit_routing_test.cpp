@@ -27,6 +27,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace glint {
 namespace {
 
@@ -396,13 +398,19 @@ TEST_F(EditRouting, LibraryCommandsReachTheActiveLibrary)
 
 TEST_F(EditRouting, RegisteredCommandDecidesEnabledAndCheckedForItsDocument)
 {
-    bool enabled = false, checked = true;
+    // What the document answers; shared, as the main window may ask until it is gone.
+    struct TAnswers {
+        bool Enabled = false, Checked = true;
+    };
+    auto answers = std::make_shared<TAnswers>();
+    bool& enabled = answers->Enabled;
+    bool& checked = answers->Checked;
     // A check item of the icon editors only, enabled and checked by the document.
     TDocumentCommand command = TDocumentCommands::On<TRecordingDocument>([this](TRecordingDocument& d) {
         log << d.objectName() + QStringLiteral(":Exact");
     });
-    command.Enabled = [&](TfmChildAbstract&) { return enabled; };
-    command.Checked = [&](TfmChildAbstract&) { return checked; };
+    command.Enabled = [answers](TfmChildAbstract&) { return answers->Enabled; };
+    command.Checked = [answers](TfmChildAbstract&) { return answers->Checked; };
     DocumentMakers.Commands.Add(QStringLiteral("aDisplayIconExact"), {TDocumentKind::Icon}, command);
     QAction* exact = main->Action(QStringLiteral("aDisplayIconExact"));
     auto* icon = Open(TDocumentKind::Icon);
