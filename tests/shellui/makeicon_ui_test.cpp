@@ -10,7 +10,6 @@
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/xpmimage.h"
-#include "libraries/iconcollection.h"
 #include "graphics/agrutil.h"
 #include "platform/ColorMatch.h"
 #include "support/Oracle.h"
@@ -519,7 +518,6 @@ TEST(AdjustingWindow, StyleNamesWholeAndPerSizeBoxesUnderTheirSizes)
                 QFile::remove(path);
         }
     } remove{placed ? styles : QString()};
-    RegisterStyleCollectionReader();
     delete fmupfMain.data();
     ExecuteIconAdjusting(Png(dir, "layout.png", 64), icon, [](QDialog& d) -> int {
         auto& w = Window(d);
