@@ -437,7 +437,7 @@ void TfmMain::SetActiveChild(TfmChildAbstract* document)
         }
         UpdateMenusForChild();
         // The commands the new document registers are there at once, not from the next idle pass.
-        UpdateEditCommands();
+        ApplyDocumentCommandStates({});
     }
     const int tab = FindTabOfChild(document);
     if (tab >= 0 && tab != ui->pc->currentIndex()) {

@@ -44,8 +44,10 @@ void TfmMain::RunDocumentCommand(const QString& name)
 
 void TfmMain::ApplyDocumentCommandStates(const std::vector<TCommandState>& ruled)
 {
-    // Commands whose enabled state the main window's rules decide in this pass: the entry may
-    // only take it away. The others follow the entry alone.
+    // An action this routine took away carries a mark. It gives the action back only when it
+    // holds the mark and no rule of the main window decides the action in this pass (on
+    // activation none does: the rules wait for the idle pass).
+    static const char* const kTakenAway = "glintCommandOff";
     std::set<QString> decided;
     for (const TCommandState& state : ruled)
         if (state.SetsEnabled)
@@ -57,10 +59,17 @@ void TfmMain::ApplyDocumentCommandStates(const std::vector<TCommandState>& ruled
             continue;
         const TDocumentCommand* command = child ? DocumentMakers.Commands.Find(child->Kind(), name) : nullptr;
         const bool allowed = command && (!command->Enabled || command->Enabled(*child));
-        if (!allowed && action->isEnabled())
-            action->setEnabled(false);
-        else if (allowed && !decided.count(name) && !action->isEnabled())
-            action->setEnabled(true);
+        const bool marked = action->property(kTakenAway).toBool();
+        if (!allowed) {
+            if (action->isEnabled())
+                action->setEnabled(false);
+            if (!marked)
+                action->setProperty(kTakenAway, true);
+        } else if (marked) {
+            if (!decided.count(name) && !action->isEnabled())
+                action->setEnabled(true);
+            action->setProperty(kTakenAway, false);
+        }
         if (command && command->Checked) {
             const bool on = command->Checked(*child);
             if (action->isChecked() != on)
