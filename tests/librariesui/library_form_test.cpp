@@ -61,7 +61,9 @@ TEST_F(LibraryForm, ToolbarButtonsCarryTheirActions)
         EXPECT_EQ(lib->btLibView->text(), QStringLiteral("Customize Library View..."));
         EXPECT_TRUE(lib->btStop->isHidden());
         EXPECT_FALSE(lib->Busy());
-        EXPECT_EQ(lib->pnBar->height(), 36);
+        // At least one 36-pixel row; the rows wrap to the window's width.
+        EXPECT_GE(lib->pnBar->height(), 36);
+        EXPECT_EQ(lib->pnBar->height(), lib->pnBar->layout()->heightForWidth(lib->pnBar->width()));
         // The grid fills the window under the toolbar.
         EXPECT_EQ(lib->Grid().geometry().top(), lib->pnBar->geometry().bottom() + 1);
         EXPECT_EQ(lib->Grid().geometry().bottom(), lib->rect().bottom());
