@@ -248,11 +248,11 @@ TEST(EditorWindow, SavesBetweenExportsDoNotMoveTheExportsType)
     step("aFileSaveAs", "ico", "icon");
     step("mnExportImage", "png", "second");
     ASSERT_NE(m.NewEditor("aFileNewCursor", 32), nullptr);
-    step("aFileSave", "cur", "pointer");
+    step("aFileSaveAs", "cur", "pointer");
     step("mnExportImage", "png", "third");
     dm->SaveIconDialog->Runner = {};
 
-    ASSERT_EQ(shown.size(), 5);
+    ASSERT_EQ(shown.size(), 5) << shown.join(u' ').toStdString();
     EXPECT_EQ(shown[1], QStringLiteral("ico")) << "the save starts on its own remembered type";
     EXPECT_EQ(shown[2], QStringLiteral("png")) << "after the icon's Save As";
     EXPECT_EQ(shown[3], QStringLiteral("cur"));
