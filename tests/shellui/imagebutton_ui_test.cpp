@@ -81,12 +81,13 @@ TEST(ImageButtonWidget, PaletteEntryWell)
     button.SetDrawStyle(ibdsColored | ibdsPalEntry);
     button.Color = 0x0000FF; // red
     const QPalette& pal = button.palette();
-    const QColor shadow = pal.color(QPalette::Dark), light = pal.color(QPalette::Light);
-    const QColor dark = pal.color(QPalette::Shadow), red(255, 0, 0);
+    // Compared as 8-bit values: the palette keeps wider channels than a pixel holds.
+    const QRgb shadow = pal.color(QPalette::Dark).rgb(), light = pal.color(QPalette::Light).rgb();
+    const QRgb dark = pal.color(QPalette::Shadow).rgb(), red = qRgb(255, 0, 0);
     ASSERT_NE(shadow, dark);
     struct Pixel {
         int x, y;
-        QColor expected;
+        QRgb expected;
     };
     const Pixel pixels[] = {
         {0, 0, shadow},  {21, 0, shadow}, {0, 20, shadow}, {10, 0, shadow}, {0, 10, shadow},
@@ -96,11 +97,11 @@ TEST(ImageButtonWidget, PaletteEntryWell)
     };
     const QImage well = button.Render();
     for (const Pixel& px : pixels)
-        EXPECT_EQ(QColor(well.pixel(px.x, px.y)), px.expected) << px.x << "," << px.y;
+        EXPECT_EQ(well.pixel(px.x, px.y) | 0xFF000000u, px.expected) << px.x << "," << px.y;
     button.Model.Hot = true;
     const QImage hot = button.Render();
-    EXPECT_NE(QColor(hot.pixel(10, 1)), dark);
-    EXPECT_NE(QColor(hot.pixel(10, 0)), shadow);
+    EXPECT_NE(hot.pixel(10, 1) | 0xFF000000u, dark);
+    EXPECT_NE(hot.pixel(10, 0) | 0xFF000000u, shadow);
 }
 
 } // namespace
