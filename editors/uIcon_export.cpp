@@ -10,6 +10,7 @@
 #include "platform/TBitmap.h"
 #include "shell/dmu.h"
 #include "shell/dmu_save.h"
+#include "shell/Settings.h"
 #include "shell/icodlg.h"
 #include "shell/iconapputils.h"
 #include "shell/uiconprops.h"
@@ -38,9 +39,13 @@ bool TfmIconOrAni::RunExportDialog(QString& fileName, QString& ext)
     const QString folder = QFileInfo(dialog.FileName).path();
     if (!dialog.FileName.isEmpty() && QFileInfo(folder).isDir() && !FileName.isEmpty())
         dialog.FileName = QDir(folder).filePath(QFileInfo(FileName).completeBaseName());
-    // The dialog keeps the entry it was left at; the save's remembered entries stay as they are.
+    // The export starts on its own last entry, not on the one a save between left in the shared
+    // dialog; the save's remembered entries stay as they are.
+    if (Settings.StoreSaveFileExt && dm->ExportFilterIndex > 0)
+        dialog.FilterIndex = dm->ExportFilterIndex;
     if (!dialog.Execute())
         return false;
+    dm->ExportFilterIndex = dialog.FilterIndex;
     fileName = dialog.FileName;
     ext = dialog.SelectedExt();
     return !fileName.isEmpty() && !ext.isEmpty();

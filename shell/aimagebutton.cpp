@@ -307,11 +307,17 @@ void TImageButton::PaintTo(QPainter& p)
     }
 
     if ((DrawStyle & ibdsPalEntry) && !Model.Hot) {
-        const QRect c(0, 0, w, h);
-        qDrawShadePanel(&p, c, pal, true, 1, nullptr);
+        // A sunken well: shadow above and left, highlight below and right (these take the two
+        // far corners), and inside that a dark-shadow line above and left.
+        p.setPen(pal.color(QPalette::Dark));
+        p.drawLine(0, 0, w - 2, 0);
+        p.drawLine(0, 0, 0, h - 2);
+        p.setPen(pal.color(QPalette::Light));
+        p.drawLine(w - 1, 0, w - 1, h - 1);
+        p.drawLine(0, h - 1, w - 1, h - 1);
         p.setPen(pal.color(QPalette::Shadow));
-        p.drawLine(c.right() - 1, c.top(), c.left(), c.top());
-        p.drawLine(c.left(), c.top(), c.left(), c.bottom());
+        p.drawLine(1, 1, w - 2, 1);
+        p.drawLine(1, 1, 1, h - 2);
     }
 
     // The drop-down triangle; lines end before their end point.

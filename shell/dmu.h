@@ -76,6 +76,9 @@ public:
     // 1-based entries of the icon type list.
     int IcoFilterIndex = 2;
     int CurFilterIndex = 6;
+    // The entry of the last image or layer export (0: none yet). The exports share the icon save
+    // dialog with the saves, whose entries must not decide where the next export starts.
+    int ExportFilterIndex = 0;
     TBitmap PatternBitmap;
     std::vector<QByteArray> Brushes;
 

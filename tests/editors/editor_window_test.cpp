@@ -220,6 +220,50 @@ TEST(EditorWindow, ExportCurrentImageStartsOnTheLastTypeChosen)
     dm->SaveIconDialog->Runner = {};
 }
 
+// The saves share the dialog with the exports: a Save As of the icon on ICO and the save of a new
+// cursor on CUR in between leave the next export, from either kind of editor, on the export's PNG.
+TEST(EditorWindow, SavesBetweenExportsDoNotMoveTheExportsType)
+{
+    MainWindow m;
+    Settings.StoreSaveFileExt = true;
+    ASSERT_NE(m.NewEditor("aFileNewIcon", 32), nullptr);
+    QTemporaryDir dir;
+    QStringList shown;
+    QString chooseFilter, saveTo;
+    dm->SaveIconDialog->Runner = [&](QDialog& d) {
+        auto& dialog = static_cast<QFileDialog&>(d);
+        shown << static_cast<TFileDialogBase&>(d).SelectedExt();
+        for (const QString& f : dialog.nameFilters())
+            if (f.contains(chooseFilter))
+                dialog.selectNameFilter(f);
+        dialog.selectFile(saveTo);
+        return int(QDialog::Accepted);
+    };
+    const auto step = [&](const char* action, const char* ext, const char* file) {
+        chooseFilter = QStringLiteral("*.") + QLatin1String(ext);
+        saveTo = dir.filePath(QLatin1String(file));
+        m.Trigger(action);
+    };
+    step("mnExportImage", "png", "first");
+    step("aFileSaveAs", "ico", "icon");
+    step("mnExportImage", "png", "second");
+    ASSERT_NE(m.NewEditor("aFileNewCursor", 32), nullptr);
+    step("aFileSaveAs", "cur", "pointer");
+    step("mnExportImage", "png", "third");
+    dm->SaveIconDialog->Runner = {};
+
+    ASSERT_EQ(shown.size(), 5) << shown.join(u' ').toStdString();
+    EXPECT_EQ(shown[1], QStringLiteral("ico")) << "the save starts on its own remembered type";
+    EXPECT_EQ(shown[2], QStringLiteral("png")) << "after the icon's Save As";
+    EXPECT_EQ(shown[3], QStringLiteral("cur"));
+    EXPECT_EQ(shown[4], QStringLiteral("png")) << "from the cursor editor after its save";
+    for (const char* file : {"first.png", "icon.ico", "second.png", "pointer.cur", "third.png"})
+        EXPECT_TRUE(QFileInfo::exists(dir.filePath(QLatin1String(file)))) << file;
+    QFile third(dir.filePath(QStringLiteral("third.png")));
+    ASSERT_TRUE(third.open(QIODevice::ReadOnly));
+    EXPECT_EQ(third.read(8), QByteArray("\x89PNG\r\n\x1a\n", 8));
+}
+
 } // namespace
 
 TEST(EditorWindow, FileNewAsksForTheFirstImageOfEachKind)

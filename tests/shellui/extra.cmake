@@ -16,3 +16,5 @@ add_test(NAME shell_single_binding
          COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/shellui/single_binding.py ${CMAKE_SOURCE_DIR})
 set_tests_properties(shell_single_binding PROPERTIES LABELS shellui)
 add_dependencies(${target} help_data)
+# The adjusting-window tests copy the styles file from beside the program.
+add_dependencies(${target} styles_data)

@@ -71,6 +71,39 @@ TEST(ImageButtonWidget, GlyphTintAndMissingIndex)
     EXPECT_NE(QColor(button.Render().pixel(centre)), QColor(0, 0, 255));
 }
 
+// A palette entry sits in a sunken well: a shadow line above and left with the highlight taking
+// the far corners, a dark-shadow line inside it, the swatch untouched within; none while hot.
+TEST(ImageButtonWidget, PaletteEntryWell)
+{
+    test::EnsureGuiApp();
+    TImageButton button;
+    button.resize(23, 22);
+    button.SetDrawStyle(ibdsColored | ibdsPalEntry);
+    button.Color = 0x0000FF; // red
+    const QPalette& pal = button.palette();
+    // Compared as 8-bit values: the palette keeps wider channels than a pixel holds.
+    const QRgb shadow = pal.color(QPalette::Dark).rgb(), light = pal.color(QPalette::Light).rgb();
+    const QRgb dark = pal.color(QPalette::Shadow).rgb(), red = qRgb(255, 0, 0);
+    ASSERT_NE(shadow, dark);
+    struct Pixel {
+        int x, y;
+        QRgb expected;
+    };
+    const Pixel pixels[] = {
+        {0, 0, shadow},  {21, 0, shadow}, {0, 20, shadow}, {10, 0, shadow}, {0, 10, shadow},
+        {22, 0, light},  {0, 21, light},  {22, 10, light}, {10, 21, light}, {22, 21, light},
+        {1, 1, dark},    {21, 1, dark},   {1, 20, dark},   {10, 1, dark},   {1, 10, dark},
+        {2, 2, red},     {20, 19, red},   {11, 11, red},
+    };
+    const QImage well = button.Render();
+    for (const Pixel& px : pixels)
+        EXPECT_EQ(well.pixel(px.x, px.y) | 0xFF000000u, px.expected) << px.x << "," << px.y;
+    button.Model.Hot = true;
+    const QImage hot = button.Render();
+    EXPECT_NE(hot.pixel(10, 1) | 0xFF000000u, dark);
+    EXPECT_NE(hot.pixel(10, 0) | 0xFF000000u, shadow);
+}
+
 } // namespace
 } // namespace glint
 
