@@ -151,19 +151,6 @@ void BM_PencilStepsVsQPainter(benchmark::State& state)
 }
 BENCHMARK(BM_PencilStepsVsQPainter)->Unit(benchmark::kMillisecond);
 
-// The ten-image icon as a file the editor opens.
-const QString& TenIconPath()
-{
-    static QTemporaryDir dir;
-    static const QString path = [] {
-        const QString p = dir.filePath(QStringLiteral("ten.ico"));
-        QFile file(p);
-        file.open(QIODevice::WriteOnly);
-        file.write(bench::TenImageIcon());
-        return p;
-    }();
-    return path;
-}
 
 constexpr int EditedImage = 9; // the 256 image, stored as PNG
 
@@ -172,7 +159,7 @@ void OursOpenEditSave(const QString& path)
 {
     TIconProject project;
     TibDrawBox box;
-    OpenEditorFile(project, TEditorType::Icon, TenIconPath(), 0, 0, TImportQuestions{});
+    OpenEditorFile(project, TEditorType::Icon, bench::TenImageIconPath(), 0, 0, TImportQuestions{});
     box.SetSubIcon(project.Icon().Images()[0]);
     box.SetSubIcon(project.Icon().Images()[EditedImage]);
     TCanvasTools tools(box);
@@ -187,7 +174,7 @@ std::vector<QImage> QtOpenEditSave(const QString& path)
 {
     std::vector<QImage> pictures;
     {
-        QImageReader reader(TenIconPath(), "ico");
+        QImageReader reader(bench::TenImageIconPath(), "ico");
         for (int i = 0; i < reader.imageCount() && reader.jumpToImage(i); ++i)
             pictures.push_back(reader.read());
     }

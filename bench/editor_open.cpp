@@ -29,25 +29,12 @@ namespace {
 
 using bench::QtLoadAll;
 
-// The icon of bench/ico_files, written once to a file the editor opens.
-const QString& IconPath()
-{
-    static QTemporaryDir dir;
-    static const QString path = [] {
-        const QString p = dir.filePath(QStringLiteral("ten.ico"));
-        QFile file(p);
-        file.open(QIODevice::WriteOnly);
-        file.write(bench::TenImageIcon());
-        return p;
-    }();
-    return path;
-}
 
 // Open as the icon editor does, then the first image into the canvas model.
 int EditorOpen(TIconProject& project, TibDrawBox& box)
 {
     project.Clear();
-    OpenEditorFile(project, TEditorType::Icon, IconPath(), 0, 0, TImportQuestions{});
+    OpenEditorFile(project, TEditorType::Icon, bench::TenImageIconPath(), 0, 0, TImportQuestions{});
     box.SetSubIcon(project.Icon().Images()[0]);
     return project.Icon().Images().Count();
 }
@@ -124,7 +111,7 @@ void BM_SaveVsCoreSave(benchmark::State& state)
     const QString ours = dir.filePath(QStringLiteral("ours.ico")), core = dir.filePath(QStringLiteral("core.ico"));
     std::vector<QImage> pictures;
     {
-        QImageReader reader(IconPath(), "ico");
+        QImageReader reader(bench::TenImageIconPath(), "ico");
         for (int i = 0; i < reader.imageCount() && reader.jumpToImage(i); ++i)
             pictures.push_back(reader.read());
     }

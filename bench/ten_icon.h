@@ -12,9 +12,11 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QFile>
 #include <QImage>
 #include <QImageReader>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cmath>
@@ -53,6 +55,20 @@ inline const QByteArray& TenImageIcon()
         return s.Bytes();
     }();
     return bytes;
+}
+
+// The same icon as a file, written once, for the benchmarks that open files.
+inline const QString& TenImageIconPath()
+{
+    static QTemporaryDir dir;
+    static const QString path = [] {
+        const QString p = dir.filePath(QStringLiteral("ten.ico"));
+        QFile file(p);
+        file.open(QIODevice::WriteOnly);
+        file.write(TenImageIcon());
+        return p;
+    }();
+    return path;
 }
 
 using TPixelsList = std::vector<std::unique_ptr<TBitmap>>;
