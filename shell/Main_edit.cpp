@@ -94,7 +94,17 @@ void TfmMain::UpdateEditCommands()
 {
     const TDocumentSnapshot snapshot = Snapshot();
     std::vector<TCommandState> ruled;
+    // A rule may not turn on what the active document does not register: turned on here and off
+    // again below, the action would wake the event loop on every pass and the program never sleeps.
+    const QStringList registered = DocumentMakers.Commands.Names();
     auto apply = [&](std::vector<TCommandState> states) {
+        TfmChildAbstract* child = ActiveChild && !ActiveChild->IsDying() ? ActiveChild.data() : nullptr;
+        for (TCommandState& state : states) {
+            if (!state.SetsEnabled || !state.Enabled || !registered.contains(state.Name))
+                continue;
+            const TDocumentCommand* command = child ? DocumentMakers.Commands.Find(child->Kind(), state.Name) : nullptr;
+            state.Enabled = command && (!command->Enabled || command->Enabled(*child));
+        }
         ApplyCommandStates(states);
         ruled.insert(ruled.end(), std::make_move_iterator(states.begin()), std::make_move_iterator(states.end()));
     };

@@ -843,5 +843,27 @@ TEST_F(LibraryWindow, FileDialogsWatchTheirFoldersOnlyWhileShown)
     EXPECT_TRUE(errors.isEmpty()) << errors.join(',').toStdString();
 }
 
+// A second idle pass changes no action: a rule that turned on what the active document does not
+// register, only for the command table to turn it off again, woke the event loop on every pass.
+TEST_F(LibraryWindow, IdlePassSettlesWithEveryKindOfDocument)
+{
+    Settings.ChooseInitalImageFormat = false;
+    const QList<QAction*> actions = main->findChildren<QAction*>();
+    for (const char* make : {"", "aFileNewIcon", "aFileNewCursor", "aFileNewIconLib", "aFileNewCursorLib"}) {
+        SCOPED_TRACE(make);
+        if (*make)
+            ASSERT_TRUE(main->CreateDocument(QString::fromLatin1(make)));
+        main->UpdateUIOnIdle();
+        int changes = 0;
+        std::vector<QMetaObject::Connection> watches;
+        for (QAction* action : actions)
+            watches.push_back(QObject::connect(action, &QAction::changed, [&changes] { ++changes; }));
+        main->UpdateUIOnIdle();
+        for (const auto& watch : watches)
+            QObject::disconnect(watch);
+        EXPECT_EQ(changes, 0);
+    }
+}
+
 } // namespace
 } // namespace glint
