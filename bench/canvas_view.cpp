@@ -54,18 +54,18 @@ struct View {
         Fill(b);
         icon.Images().AddBitmap(b, nullptr, 0);
         box.SetSubIcon(icon.Images().Get(0));
-        box.Resize(ClientW, ClientH);
-        box.SetTransparencyStyle(style);
-        box.SetShowGrid(grid);
-        box.SetScale(zoom);
-        box.Scrolled((box.RangeX - ClientW) / 2, (box.RangeY - ClientH) / 2);
+        box.Viewport().Resize(ClientW, ClientH);
+        box.Viewport().SetTransparencyStyle(style);
+        box.Viewport().SetShowGrid(grid);
+        box.Viewport().SetScale(zoom);
+        box.Viewport().Scrolled((box.Viewport().RangeX - ClientW) / 2, (box.Viewport().RangeY - ClientH) / 2);
     }
     void Frame()
     {
-        box.ViewDirty = true;
-        box.RebuildBackBuffer();
+        box.Viewport().ViewDirty = true;
+        box.Viewport().RebuildBackBuffer();
         QPainter painter(&screen);
-        painter.drawImage(0, 0, box.BackBuffer);
+        painter.drawImage(0, 0, box.Viewport().BackBuffer);
     }
 };
 
@@ -106,7 +106,7 @@ void QtEnlarge(benchmark::State& state, int zoom)
 {
     View v(zoom, 0, false);
     const QImage image = BitmapToQImage(*v.box.Image()).convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const TRect r = v.box.ImageToClientRect(v.box.ImageRect);
+    const TRect r = v.box.Viewport().ImageToClientRect(v.box.ImageRect);
     QImage target(ClientW, ClientH, QImage::Format_RGB32);
     for (auto _ : state) {
         QPainter painter(&target);
@@ -125,15 +125,15 @@ struct Drag {
     View v{4, 1, false};
     Drag()
     {
-        v.box.SourceRect = v.box.ImageRect;
-        v.box.LiftSelection();
-        v.box.FrameVisible = v.box.FrameActive = true;
-        v.box.RebuildBackBuffer();
+        v.box.Selection().SourceRect = v.box.ImageRect;
+        v.box.Selection().LiftSelection();
+        v.box.Selection().FrameVisible = v.box.Selection().FrameActive = true;
+        v.box.Viewport().RebuildBackBuffer();
     }
     void Step(int i)
     {
         const int d = 1 + i % 8;
-        v.box.DestRect = {d, d, Side + d, Side + d};
+        v.box.Selection().DestRect = {d, d, Side + d, Side + d};
     }
 };
 
@@ -143,7 +143,7 @@ void BM_DragSelectionChess4(benchmark::State& state)
     int i = 0;
     for (auto _ : state) {
         d.Step(i++);
-        QImage view = d.v.box.BackBuffer;
+        QImage view = d.v.box.Viewport().BackBuffer;
         d.v.box.DrawFloatingSelection(view);
         QPainter painter(&d.v.screen);
         painter.drawImage(0, 0, view);
@@ -158,9 +158,9 @@ void BM_QtDragReference4(benchmark::State& state)
     int i = 0;
     for (auto _ : state) {
         d.Step(i++);
-        QImage view = d.v.box.BackBuffer;
+        QImage view = d.v.box.Viewport().BackBuffer;
         {
-            const TRect r = d.v.box.ImageToClientRect(d.v.box.DestRect);
+            const TRect r = d.v.box.Viewport().ImageToClientRect(d.v.box.Selection().DestRect);
             QPainter over(&view);
             over.drawImage(QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top), image);
         }

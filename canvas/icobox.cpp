@@ -18,7 +18,6 @@ bool RepaintPending = false;
 
 TibDrawBox::TibDrawBox()
 {
-    MakeMonoBitmap(&SelectionMask);
     RebuildView();
 }
 
@@ -42,14 +41,14 @@ TBitmap* TibDrawBox::CurrentImage() const
 void TibDrawBox::SetSubIcon(TSubIcon* subIcon)
 {
     if (subIcon && subIcon == subIcon_) {
-        CommitSelection();
+        selection_.CommitSelection();
         undo_.Clear();
         ChangeCount = 0;
     } else {
         if (subIcon_) {
             undo_.MoveTo(subIcon_->UndoHistory());
             // Committed after the history was kept, so the commit's own step is not in it.
-            CommitSelection();
+            selection_.CommitSelection();
         }
         pending_.Settle();
         subIcon_ = subIcon;
@@ -83,7 +82,7 @@ void TibDrawBox::ReloadSubIcon()
         }
         if (!subIcon_->HasData())
             image_->Clear();
-        SelectionImage.Assign(*image_);
+        selection_.SelectionImage.Assign(*image_);
     } else {
         image_.reset();
         mask_.reset();
@@ -119,7 +118,7 @@ void TibDrawBox::ComposeView()
     if (!current || current->Empty()) {
         TBitmap& view = ViewBuffer.Fill();
         SetupBitmap32Filled(view, current ? current->Width() : 32, current ? current->Height() : 32,
-                            ColorToOpaquePixel(TransparencyColor));
+                            ColorToOpaquePixel(viewport_.TransparencyColor));
         ImageRect = current ? TRect{0, 0, view.Width(), view.Height()} : TRect{0, 0, 32, 32};
         return;
     }
@@ -136,7 +135,7 @@ void TibDrawBox::ComposeViewInto(TBitmap& view) const
         view.SetSize(0, 0);
         view.SetPixelFormat(pf32bit);
         view.SetSize(current->Width(), current->Height());
-        layers_->Render(view, TransparencyColor);
+        layers_->Render(view, viewport_.TransparencyColor);
     } else {
         ComposeImageView(*current, mask_.get(), view);
     }
@@ -151,14 +150,14 @@ void TibDrawBox::ComposeImageView(const TBitmap& image, const TBitmap* mask, TBi
             view.SetPixelFormat(pf32bit);
             view.SetSize(image.Width(), image.Height());
         }
-        DrawBitmap32OnColor(image, view, TransparencyColor);
+        DrawBitmap32OnColor(image, view, viewport_.TransparencyColor);
     } else {
         // The icon rule on colours: the background, AND the mask, XOR the image.
         TBitmap rgb;
         rgb.Assign(image);
         rgb.SetPixelFormat(pf24bit);
         if (mask && mask->Width() == rgb.Width() && mask->Height() == rgb.Height())
-            RenderMaskedOnColor(rgb, *mask, view, TransparencyColor);
+            RenderMaskedOnColor(rgb, *mask, view, viewport_.TransparencyColor);
         else
             view.Assign(rgb);
     }
@@ -166,29 +165,23 @@ void TibDrawBox::ComposeImageView(const TBitmap& image, const TBitmap* mask, TBi
         view.SetPixelFormat(pf32bit);
 }
 
-void TibDrawBox::HideFrame()
-{
-    FrameActive = false;
-    FrameVisible = false;
-}
-
 void TibDrawBox::RebuildView()
 {
     ComposeView();
-    HideFrame();
-    ViewDirty = true;
-    ApplyAutoScale();
-    UpdateLayout(nullptr, false);
+    selection_.HideFrame();
+    viewport_.ViewDirty = true;
+    viewport_.ApplyAutoScale();
+    viewport_.UpdateLayout(nullptr, false);
 }
 
 void TibDrawBox::ImageChanged()
 {
     ComposeView();
     const TBitmap* current = CurrentImage();
-    if (current && current->PixelFormat() == pf8bit && SelectionImage.PixelFormat() == pf8bit)
-        SelectionImage.SetColorTable(current->ColorTable());
-    InkMask.reset();
-    UpdateLayout(nullptr, false);
+    if (current && current->PixelFormat() == pf8bit && selection_.SelectionImage.PixelFormat() == pf8bit)
+        selection_.SelectionImage.SetColorTable(current->ColorTable());
+    selection_.InkMask.reset();
+    viewport_.UpdateLayout(nullptr, false);
     if (!layers_ && subIcon_ && image_) {
         // The image's size and depth are read without asking for its data, so a step that
         // changes them is stored at once; any other waits until the data are read.
@@ -262,11 +255,11 @@ void TibDrawBox::SetLayers(TIconLayersList* list, TSubIcon* subIcon)
     ChangeCount = 0;
     currentLayer_ = 0;
     if (list) {
-        CommitSelection();
+        selection_.CommitSelection();
         if (list->Count() == 0 && subIcon)
             list->Assign(*subIcon);
         layers_ = list;
-        SelectionImage.SetPixelFormat(pf32bit);
+        selection_.SelectionImage.SetPixelFormat(pf32bit);
         UpdateView();
     } else {
         if (layers_ && subIcon)
@@ -284,7 +277,7 @@ bool TibDrawBox::SetCurrentLayer(int index)
     if (layers_ && index != currentLayer_) {
         index = std::min(index, layers_->Count() - 1);
         if (index >= 0) {
-            CommitSelection();
+            selection_.CommitSelection();
             currentLayer_ = index;
         }
     }
@@ -303,7 +296,7 @@ void TibDrawBox::UpdateView()
 {
     // The options, the background settings and layer visibility come here: a moved or pasted
     // selection is written rather than dropped by the rebuild.
-    CommitSelection();
+    selection_.CommitSelection();
     SetCurrentLayer(currentLayer_);
     RebuildView();
     Repaint();
@@ -313,15 +306,15 @@ void TibDrawBox::ImageResized()
 {
     const TBitmap* current = CurrentImage();
     if (current) {
-        SelectionImage.Assign(*current);
+        selection_.SelectionImage.Assign(*current);
         if (mask_)
-            SelectionMask.Assign(*mask_);
+            selection_.SelectionMask.Assign(*mask_);
     }
     ImageChanged();
     RebuildView();
     // The automatic zoom and the scroll ranges follow the new size.
-    ApplyAutoScale();
-    UpdateLayout(nullptr, true);
+    viewport_.ApplyAutoScale();
+    viewport_.UpdateLayout(nullptr, true);
 }
 
 // ---- Module routines ----

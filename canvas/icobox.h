@@ -9,6 +9,8 @@
 // back when the change throws.
 #include "canvas/drawcolors.h"
 #include "canvas/icobox_cells.h"
+#include "canvas/icobox_selection.h"
+#include "canvas/icobox_viewport.h"
 #include "canvas/toolmode.h"
 #include "foundation/alist.h"
 #include "iconformats/aundo.h"
@@ -143,38 +145,21 @@ public:
     // Recomposes ViewBuffer from the bound image (a blank 32 x 32 without one).
     void RebuildView();
 
-    // ---- Floating selection ----
-    // Floating while the frame is active; moved while DestRect differs from SourceRect. New
-    // content (pasted, or changed in place) has no source in the image: its SourceRect lies
-    // right of the image and NewContent is set, so a commit vacates nothing.
-    // Writes a moved selection into the image as one step ("Area"); the frame is hidden and
-    // deactivated in every case.
-    virtual void CommitSelection();
-    // SelectionImage and SelectionMask become copies of SourceRect's area.
-    void LiftSelection();
-    // What the host put into SelectionImage / SelectionMask becomes a floating selection shown at
-    // width x height, adapted to the image's depth.
-    void PasteImage(int width, int height);
-    void SelectAll();
+    // ---- Floating selection and the view ----
+    TFloatingSelection& Selection() { return selection_; }
+    const TFloatingSelection& Selection() const { return selection_; }
+    TCanvasViewport& Viewport() { return viewport_; }
+    const TCanvasViewport& Viewport() const { return viewport_; }
     // Fills the selection's source (or the whole image) with colour B and drops the selection.
     void Erase();
-    // The arrow keys: the floating selection moves by whole pixels; without one the image rolls.
-    void MoveSelection(int dx, int dy);
-    // After the selection buffers changed in place: new content, the frame over DestRect.
-    void FitSelectionFrame();
-    // The selection at its shown size.
-    void GetSelectionBitmaps(TBitmap& image, TBitmap& mask) const;
     // The clipboard: a floating selection is written before a paste takes the buffers.
     void PasteFromClipboard();
     // The clipboard's vector picture at a size (0: the clipboard bitmap's, else its own).
     void PasteMetafile(int width, int height);
     // The selection at its shown size over the background of its depth's setting.
     void CopyToClipboard();
-    void SetImageTransparency(bool value);
-    void SetBlendImages(bool value);
     void SetLockAlpha(bool value);
     void SetLockRGB(bool value);
-    void SetResampleFilter(int filter);
     // ---- Image operations: one step each, on the floating selection or the image ----
     // The step of every such operation: one Edit that takes selector mode, then works on the
     // floating selection (its frame fitted afterwards) or on the current image and its mask.
@@ -197,19 +182,6 @@ public:
     // is written first.
     void InsertText(const QString& text, const TFont& font);
 
-    bool ImageTransparency = false;
-    bool BlendImages = false;
-    uint8_t SelectionFilter = 0;
-    bool CopyOnMove = false;
-    bool NewContent = false;
-    TBitmap SelectionImage;
-    TBitmap SelectionMask;
-    TRect SourceRect{0, 0, 0, 0};
-    TRect DestRect{0, 0, 0, 0};
-    bool FrameActive = false;
-    bool FrameVisible = false;
-    std::unique_ptr<TBitmap> InkMask;
-
     // ---- Undo ----
     TIconUndoList& UndoList() { return undo_; }
     int ChangeCount = 0;
@@ -228,56 +200,6 @@ public:
     // What the image looks like over TransparencyColor, at the image's size.
     TViewBuffer ViewBuffer{*this};
     TRect ImageRect{0, 0, 32, 32};
-    TColor TransparencyColor = clWhite;
-    TColor TransparencyColor2 = clSilver;
-    int TransparencyStyle = 0;
-    bool ViewDirty = true;
-    // The zoomed view in client pixels (RGB32, client size), rebuilt only while ViewDirty.
-    QImage BackBuffer;
-    static constexpr int Margin = 2;
-    int Scale = 1;
-    int OriginX = 0, OriginY = 0;
-    // Scroll positions and ranges (the scrollable extent) of the two scroll bars.
-    int ScrollX = 0, ScrollY = 0;
-    int RangeX = 0, RangeY = 0;
-    bool ShowGrid = false;
-    bool PerspectiveGrid = false;
-    bool LargeGrid = false;
-    int LargeGridWidth = 8, LargeGridHeight = 8;
-    // Dotted one-pixel lines handed over by the host (grey and silver); remade longer when needed.
-    TBitmap* GridPatternV = nullptr;
-    TBitmap* GridPatternH = nullptr;
-    TColor ColorGrid = clGray;
-    // The workspace around the image.
-    TColor Color = clAppWorkSpace;
-
-    bool AutoScale() const { return autoScale_; }
-    void SetAutoScale(bool value);
-    void SetScale(int scale) { SetScaleKeeping(scale, false); }
-    void ZoomIn() { SetScaleKeeping(Scale + 1, true); }
-    void ZoomOut() { SetScaleKeeping(Scale - 1, true); }
-    void SetShowGrid(bool value);
-    void SetPerspectiveGrid(bool value);
-    void SetLargeGrid(bool value);
-    void SetTransparencyStyle(int value);
-    // Neither repaints: the editors call UpdateView afterwards.
-    void SetTransparencyColor(TColor color) { TransparencyColor = ColorToRGB(color); }
-    void SetTransparencyColor2(TColor color) { TransparencyColor2 = color; }
-    void ApplyAutoScale();
-    // point: the image pixel to keep under the control's centre, or null.
-    void UpdateLayout(const TPoint* point, bool withRanges);
-    // The client area took a new size / the scroll bars moved.
-    void Resize(int width, int height);
-    void Scrolled(int x, int y);
-
-    // Image pixel under a client point (floor division: left of or above the image is negative)
-    // and the client top-left of an image pixel's cell.
-    TPoint ClientToImage(int x, int y) const;
-    TPoint ImageToClient(int x, int y) const;
-    TRect ImageToClientRect(const TRect& r) const;
-    TRect ClientToImageRect(const TRect& r) const;
-
-    void RebuildBackBuffer();
     // Draws a moved floating selection over a copy of the back buffer: the area it left in
     // colour B and its pixels where it lies now, at the zoom, over the transparency pattern.
     void DrawFloatingSelection(QImage& out) const;
@@ -286,9 +208,6 @@ public:
     bool ShapeShown = false;
     TBitmap ShapeImage, ShapeMask;
     void DrawShapePreview(QImage& out) const;
-    bool PixelGridVisible() const;
-    // Redraws the pixel grid over the cells of an image rectangle only (the overlays' repaint).
-    void DrawPixelGridCells(const TRect& cells);
 
     // ---- Live preview ----
     // The editor's preview bitmap (24-bit, the image's size, maybe cut to its pane); null: none.
@@ -319,21 +238,12 @@ public:
     void Repaint();
 
     // ---- Mouse state ----
-    // The frame is hidden and inactive.
-    void HideFrame();
-    // The back buffer is rebuilt at the next paint, which is asked for.
-    void MarkViewDirty();
     bool ButtonHeld = false;
     TPoint DownPoint{0, 0};
     TPoint DownPixel{0, 0};
     TShiftState DownShift = 0;
     TPoint CurrentPixel{-1, -1}; // none until the mouse comes
     bool MouseOverImage = false;
-    // The frame of the floating selection in client pixels (the cells of DestRect).
-    TRect FrameClientRect() const;
-    // Whole cells for a rectangle the frame was dragged to: edges on the nearest cell lines, at
-    // least one cell; with keepSize the size in cells stays (a move).
-    TRect SnapFrameRect(const TRect& clientRect, bool keepSize) const;
 
     // ---- Tool settings ----
     int Mode = 0;
@@ -373,8 +283,10 @@ private:
     friend class TIconUndoList;
     friend class TViewBuffer;
     friend class TCanvasPixels;
+    friend class TCanvasViewport;
+    friend class TFloatingSelection;
     bool ColorsDeep() const override;
-    bool ColorsShown() const override { return FrameActive; }
+    bool ColorsShown() const override { return selection_.FrameActive; }
     void RepaintColors() override { Repaint(); }
     // After a snapshot came back: the view and the document follow it.
     void RefreshAfterRestore();
@@ -384,36 +296,12 @@ private:
     void ComposeViewInto(TBitmap& view) const;
     // What an image of the bound depth (with its mask) looks like over TransparencyColor, 32-bit.
     void ComposeImageView(const TBitmap& image, const TBitmap* mask, TBitmap& view) const;
-    // The image (and below 32 bits its mask) as a commit of the moved selection would leave them,
-    // stretched plainly when large, and the image area that changes; false when nothing is moved.
-    bool PreviewCommit(TBitmap& image, TBitmap& mask, TRect& area) const;
     // The layers composed with current standing in for the current layer's bitmap.
     void ComposeLayersWith(TBitmap& current, TBitmap& composed, TColor background) const;
     // An area of a changed copy of the image drawn as the view will show it, over out / into
     // the live preview's target.
     void DrawChangedArea(QImage& out, TBitmap& changed, const TBitmap& changedMask, const TRect& area) const;
     void PutChangedArea(TBitmap& changed, const TBitmap& changedMask, const TRect& area) const;
-    // The commit's pixel work on a target (the image, or a copy of it for the overlay): source
-    // vacated, the selection scaled into dest with filter, the see-through rules. The masked one
-    // is true when it rebuilt an 8-bit palette (never for a preview, which keeps the colours).
-    void CommitToImage32(TBitmap& image, TBitmap* mask, const TRect& source, const TRect& dest, int filter) const;
-    bool CommitToMaskedImage(TBitmap& image, TBitmap& mask, const TRect& source, const TRect& dest, int filter,
-                             bool preview) const;
-    // (0, 0, w, h) moved right by the image's width: the source of new content.
-    TRect NewContentRect(int width, int height) const;
-    void ShowFrame();
-    void SetScaleKeeping(int scale, bool keepCentre);
-    void SetScrollPos(int x, int y);
-    void RemakeGridPatterns();
-    // Back buffer parts.
-    void DrawImageCells(const TRect& cells);
-    void DrawImageFrame();
-    void DrawLargeGrid();
-    void DrawPerspectiveGrid();
-    // The pixel grid's lines over the cells of an image rectangle, into an image of the client's size.
-    void DrawPixelGridInto(QImage& out, const TRect& area) const;
-    bool autoScale_ = true;
-    bool layoutRunning_ = false;
 
     TSubIcon* subIcon_ = nullptr;
     std::unique_ptr<TBitmap> image_;
@@ -426,6 +314,8 @@ private:
     TIconUndoList undo_{*this};
     // Declared behind image_ and mask_: it goes first and may still write them back.
     TCanvasPixels pending_{*this};
+    TCanvasViewport viewport_{*this};
+    TFloatingSelection selection_{*this};
 
 };
 

@@ -21,12 +21,12 @@ constexpr const char* SvgMime = "image/svg+xml";
 void TibDrawBox::PasteFromClipboard()
 {
     // A moved or pasted selection still floating is written first: the paste takes its buffers.
-    CommitSelection();
+    selection_.CommitSelection();
     TBitmap colour, mask;
     if (PasteImageAndMask(nullptr, &colour, &mask, ColorNone) && !colour.Empty()) {
-        SelectionImage.Assign(colour);
-        SelectionMask.Assign(mask);
-        PasteImage(colour.Width(), colour.Height());
+        selection_.SelectionImage.Assign(colour);
+        selection_.SelectionMask.Assign(mask);
+        selection_.PasteImage(colour.Width(), colour.Height());
         return;
     }
     PasteMetafile(0, 0);
@@ -49,21 +49,21 @@ void TibDrawBox::PasteMetafile(int width, int height)
     RenderMetafile32(picture, rendered, width, height);
     if (rendered.Empty())
         return;
-    CommitSelection();
-    SelectionImage.Assign(rendered);
-    SelectionMask.SetSize(0, 0);
-    PasteImage(rendered.Width(), rendered.Height());
+    selection_.CommitSelection();
+    selection_.SelectionImage.Assign(rendered);
+    selection_.SelectionMask.SetSize(0, 0);
+    selection_.PasteImage(rendered.Width(), rendered.Height());
 }
 
 void TibDrawBox::CopyToClipboard()
 {
-    if (SelectionImage.Empty())
+    if (selection_.SelectionImage.Empty())
         return;
-    const TColor background = SelectionImage.PixelFormat() == pf1bit   ? Settings.Back1bpp
-                              : SelectionImage.PixelFormat() == pf4bit ? Settings.Back4bpp
+    const TColor background = selection_.SelectionImage.PixelFormat() == pf1bit   ? Settings.Back1bpp
+                              : selection_.SelectionImage.PixelFormat() == pf4bit ? Settings.Back4bpp
                                                                        : Settings.Back8bpp;
     TBitmap image, mask;
-    GetSelectionBitmaps(image, mask);
+    selection_.GetSelectionBitmaps(image, mask);
     TBitmap display;
     if (image.PixelFormat() == pf32bit) {
         display.SetPixelFormat(pf32bit);

@@ -19,16 +19,16 @@ void TibDrawBox::Operate(const QString& name, const std::function<void(TBitmap& 
     Edit(name, [&] {
         if (Mode != 0)
             SetMode(0);
-        const bool selection = FrameActive;
-        TBitmap* image = selection ? &SelectionImage : CurrentImage();
+        const bool selection = selection_.FrameActive;
+        TBitmap* image = selection ? &selection_.SelectionImage : CurrentImage();
         if (!image)
             return;
-        TBitmap* mask = selection ? &SelectionMask : (layers_ ? nullptr : mask_.get());
+        TBitmap* mask = selection ? &selection_.SelectionMask : (layers_ ? nullptr : mask_.get());
         if (mask && (mask->Width() != image->Width() || mask->Height() != image->Height()))
             mask = nullptr;
         work(*image, mask);
         if (selection)
-            FitSelectionFrame();
+            selection_.FitSelectionFrame();
         worked = true;
     }, false);
     if (worked)
@@ -87,7 +87,7 @@ void TibDrawBox::Negative(bool red, bool green, bool blue)
 
 void TibDrawBox::Rotate(int angle)
 {
-    const bool selection = FrameActive;
+    const bool selection = selection_.FrameActive;
     const TBitmap* before = CurrentImage();
     const int w = before ? before->Width() : 0, h = before ? before->Height() : 0;
     const bool quarter = (angle == 90 || angle == 270);
@@ -100,8 +100,8 @@ void TibDrawBox::Rotate(int angle)
     });
     if (selection && quarter) {
         // The frame keeps its top-left corner and swaps its sides.
-        DestRect = {DestRect.Left, DestRect.Top, DestRect.Left + (DestRect.Bottom - DestRect.Top),
-                    DestRect.Top + (DestRect.Right - DestRect.Left)};
+        TRect& d = selection_.DestRect;
+        d = {d.Left, d.Top, d.Left + (d.Bottom - d.Top), d.Top + (d.Right - d.Left)};
         if (OnLayout)
             OnLayout();
         Repaint();

@@ -199,20 +199,20 @@ std::vector<TRect> CellsOutside(const TRect& all, const TRect& inner)
 
 } // namespace
 
-bool TibDrawBox::PixelGridVisible() const
+bool TCanvasViewport::PixelGridVisible() const
 {
     return ShowGrid && (Scale >= 4 || (Scale >= 3 && !GridPatternH));
 }
 
-void TibDrawBox::RebuildBackBuffer()
+void TCanvasViewport::RebuildBackBuffer()
 {
     ViewDirty = false;
-    Cells.Clear();
-    if ((!CurrentImage() && !layers_) || ViewBuffer.Empty() || BackBuffer.isNull())
+    box_.Cells.Clear();
+    if ((!box_.CurrentImage() && !box_.layers_) || box_.ViewBuffer.Empty() || BackBuffer.isNull())
         return;
     const int cw = BackBuffer.width(), ch = BackBuffer.height();
     const int s = std::max(1, Scale);
-    const int w = ImageRect.Right - ImageRect.Left, h = ImageRect.Bottom - ImageRect.Top;
+    const int w = box_.ImageRect.Right - box_.ImageRect.Left, h = box_.ImageRect.Bottom - box_.ImageRect.Top;
     const TPoint o = ImageToClient(0, 0);
     // Whole cells left of or above the client, or right of or below the buffer, are cut off.
     const TRect cells = VisibleCells(o, w, h, s, cw, ch);
@@ -224,14 +224,14 @@ void TibDrawBox::RebuildBackBuffer()
         DrawImageCells(cells);
     DrawImageFrame();
     if (PixelGridVisible())
-        DrawPixelGridCells(ImageRect);
+        DrawPixelGridCells(box_.ImageRect);
     if (PerspectiveGrid)
         DrawPerspectiveGrid();
     if (LargeGrid)
         DrawLargeGrid();
 }
 
-void TibDrawBox::DrawImageCells(const TRect& cells)
+void TCanvasViewport::DrawImageCells(const TRect& cells)
 {
     const int s = std::max(1, Scale);
     const TPoint o = ImageToClient(0, 0);
@@ -239,25 +239,26 @@ void TibDrawBox::DrawImageCells(const TRect& cells)
     // A style outside the table shows as style 0, not over what the buffer held before.
     const bool patterned = IsPatternStyle(style);
     const TPattern pattern(patterned ? style : 0, TransparencyColor, TransparencyColor2, BackBuffer.width(), o.X);
-    const TBitmap* current = CurrentImage();
-    const bool deep = layers_ || current->PixelFormat() == pf32bit;
+    const TBitmap* current = box_.CurrentImage();
+    const bool deep = box_.layers_ || current->PixelFormat() == pf32bit;
 
     // What the cells show: the view buffer (over c1) without a pattern; over a pattern the
     // image's own pixels, or the layers composed without background.
-    if (layers_) {
-        TBitmap& view = ViewBuffer.Fill();
+    if (box_.layers_) {
+        TBitmap& view = box_.ViewBuffer.Fill();
         SetupBitmap32Filled(view, current->Width(), current->Height(), 0);
-        layers_->Render(view, patterned ? ColorNone : TransparencyColor);
+        box_.layers_->Render(view, patterned ? ColorNone : TransparencyColor);
     }
+    const TBitmap* boxMask = box_.mask_.get();
     const TBitmap* mask =
-        !deep && mask_ && mask_->Width() == current->Width() && mask_->Height() == current->Height() ? mask_.get() : nullptr;
+        !deep && boxMask && boxMask->Width() == current->Width() && boxMask->Height() == current->Height() ? boxMask : nullptr;
     // Up to zoom 16 a masked image is the mask stretched with AND, then the image with XOR; from
     // 17 cell by cell, where a transparent pixel of another colour than black leaves the pattern.
     const bool xorRule = s <= 16;
-    const TBitmap& pixels = layers_ ? ViewBuffer.Get() : *current;
+    const TBitmap& pixels = box_.layers_ ? box_.ViewBuffer.Get() : *current;
     PaintCells(BackBuffer, pattern, s, o, o.Y, cells, [&](int x, int y) -> TCell {
         if (!patterned)
-            return {TCellKind::Fill, GetStored(ViewBuffer.ScanLine(y), x, pf32bit) | 0xFF000000u};
+            return {TCellKind::Fill, GetStored(box_.ViewBuffer.ScanLine(y), x, pf32bit) | 0xFF000000u};
         if (deep)
             return BlendCell(GetStored(pixels.ScanLine(y), x, pf32bit));
         return MaskedCell(*current, mask, x, y, xorRule);
@@ -271,71 +272,36 @@ void TibDrawBox::DrawShapePreview(QImage& out) const
         ShapeImage.Height() != current->Height())
         return;
     TBitmap& changed = const_cast<TBitmap&>(ShapeImage);
-    DrawChangedArea(out, changed, ShapeMask, ClipRectToBounds(SourceRect, ImageRect));
-    if (PixelGridVisible())
-        DrawPixelGridInto(out, SourceRect);
-}
-
-bool TibDrawBox::PreviewCommit(TBitmap& image, TBitmap& mask, TRect& area) const
-{
-    const TBitmap* current = CurrentImage();
-    if (!FrameActive || DestRect == SourceRect || !current || current->Empty() || (layers_ && layerHidden_))
-        return false;
-    const bool deep = current->PixelFormat() == pf32bit;
-    if (!deep && !mask_)
-        return false;
-    const bool patterned = IsPatternStyle(TransparencyStyle);
-    const bool rules = ImageTransparency || BlendImages;
-    const int dw = DestRect.Right - DestRect.Left, dh = DestRect.Bottom - DestRect.Top;
-    const int sw = SelectionImage.Width();
-    // Large selections are stretched plainly while they move; the commit always filters.
-    bool large;
-    if (patterned)
-        large = dw >= 300 || dh >= 300 || sw >= 300;
-    else if (deep || rules)
-        large = dw > 300 || dh > 300 || sw > 300;
-    else
-        large = dw >= 300 || dh >= 300;
-    const int filter = large ? 0 : SelectionFilter;
-    image.Assign(*current);
-    const bool vacates = !CopyOnMove && !NewContent;
-    const TRect source = vacates ? SourceRect : TRect{0, 0, 0, 0};
-    if (deep) {
-        // The view of a 32-bit image never reads its mask, and the commit's pixels do not depend
-        // on it: the preview leaves it out.
-        mask.SetSize(0, 0);
-        CommitToImage32(image, nullptr, source, DestRect, filter);
-    } else {
-        mask.Assign(*mask_);
-        CommitToMaskedImage(image, mask, source, DestRect, filter, true);
-    }
-    area = ClipRectToBounds(vacates ? UnionRects(SourceRect, DestRect) : DestRect, ImageRect);
-    return area.Left < area.Right && area.Top < area.Bottom;
+    DrawChangedArea(out, changed, ShapeMask, ClipRectToBounds(selection_.SourceRect, ImageRect));
+    if (viewport_.PixelGridVisible())
+        viewport_.DrawPixelGridInto(out, selection_.SourceRect);
 }
 
 void TibDrawBox::DrawFloatingSelection(QImage& out) const
 {
     const TBitmap* current = CurrentImage();
-    if (!FrameActive || DestRect == SourceRect || !current || out.isNull())
+    if (!selection_.FrameActive || selection_.DestRect == selection_.SourceRect || !current || out.isNull())
         return;
-    const int s = std::max(1, Scale);
-    const TPoint o = ImageToClient(0, 0);
-    const int style = TransparencyStyle;
+    const int s = std::max(1, viewport_.Scale);
+    const TPoint o = viewport_.ImageToClient(0, 0);
+    const int style = viewport_.TransparencyStyle;
     const bool patterned = IsPatternStyle(style);
-    const TPattern pattern(patterned ? style : 0, TransparencyColor, TransparencyColor2, out.width(), o.X);
+    const TPattern pattern(patterned ? style : 0, viewport_.TransparencyColor, viewport_.TransparencyColor2, out.width(),
+                           o.X);
     const bool deep = layers_ || current->PixelFormat() == pf32bit;
     const bool xorRule = !patterned || s <= 16;
     // The selection as it is where it reaches outside the image.
     TBitmap image, mask;
-    GetSelectionBitmaps(image, mask);
-    const bool inside = DestRect.Left >= ImageRect.Left && DestRect.Top >= ImageRect.Top &&
-                        DestRect.Right <= ImageRect.Right && DestRect.Bottom <= ImageRect.Bottom;
+    selection_.GetSelectionBitmaps(image, mask);
+    const TRect& dest = selection_.DestRect;
+    const bool inside = dest.Left >= ImageRect.Left && dest.Top >= ImageRect.Top && dest.Right <= ImageRect.Right &&
+                        dest.Bottom <= ImageRect.Bottom;
     // Inside the image: the area the commit would change, drawn as the view will show it then.
     TBitmap committed, committedMask;
     TRect area;
-    const bool commits = PreviewCommit(committed, committedMask, area);
+    const bool commits = selection_.PreviewCommit(committed, committedMask, area);
     if (!image.Empty() && !inside) {
-        const TPoint at = ImageToClient(DestRect.Left, DestRect.Top);
+        const TPoint at = viewport_.ImageToClient(dest.Left, dest.Top);
         const TRect cells = VisibleCells(at, image.Width(), image.Height(), s, out.width(), out.height());
         const bool masked = !deep && mask.Width() == image.Width() && mask.Height() == image.Height();
         auto cellAt = [&](int x, int y) -> TCell {
@@ -350,18 +316,17 @@ void TibDrawBox::DrawFloatingSelection(QImage& out) const
         // it are painted here.
         TRect covered{0, 0, 0, 0};
         if (commits)
-            covered = {std::max(area.Left - DestRect.Left, cells.Left), std::max(area.Top - DestRect.Top, cells.Top),
-                       std::min(area.Right - DestRect.Left, cells.Right),
-                       std::min(area.Bottom - DestRect.Top, cells.Bottom)};
+            covered = {std::max(area.Left - dest.Left, cells.Left), std::max(area.Top - dest.Top, cells.Top),
+                       std::min(area.Right - dest.Left, cells.Right), std::min(area.Bottom - dest.Top, cells.Bottom)};
         for (const TRect& band : CellsOutside(cells, covered))
             PaintCells(out, pattern, s, at, o.Y, band, cellAt);
     }
     if (!commits)
         return;
     DrawChangedArea(out, committed, committedMask, area);
-    if (PixelGridVisible()) {
-        DrawPixelGridInto(out, SourceRect);
-        DrawPixelGridInto(out, DestRect);
+    if (viewport_.PixelGridVisible()) {
+        viewport_.DrawPixelGridInto(out, selection_.SourceRect);
+        viewport_.DrawPixelGridInto(out, selection_.DestRect);
     }
 }
 
@@ -369,15 +334,16 @@ void TibDrawBox::DrawChangedArea(QImage& out, TBitmap& changed, const TBitmap& c
 {
     if (area.Left >= area.Right || area.Top >= area.Bottom)
         return;
-    const int s = std::max(1, Scale);
-    const TPoint o = ImageToClient(0, 0);
-    const bool patterned = IsPatternStyle(TransparencyStyle);
-    const TPattern pattern(patterned ? TransparencyStyle : 0, TransparencyColor, TransparencyColor2, out.width(), o.X);
+    const int s = std::max(1, viewport_.Scale);
+    const TPoint o = viewport_.ImageToClient(0, 0);
+    const bool patterned = IsPatternStyle(viewport_.TransparencyStyle);
+    const TPattern pattern(patterned ? viewport_.TransparencyStyle : 0, viewport_.TransparencyColor,
+                           viewport_.TransparencyColor2, out.width(), o.X);
     const bool deep = changed.PixelFormat() == pf32bit;
     const bool xorRule = !patterned || s <= 16;
     TBitmap composed;
     if (layers_)
-        ComposeLayersWith(changed, composed, patterned ? ColorNone : TransparencyColor);
+        ComposeLayersWith(changed, composed, patterned ? ColorNone : viewport_.TransparencyColor);
     else if (!patterned)
         ComposeImageView(changed, deep ? nullptr : &changedMask, composed);
     const bool maskFits = changedMask.Width() == changed.Width() && changedMask.Height() == changed.Height();
@@ -454,17 +420,17 @@ void TibDrawBox::UpdateLivePreview()
     target->Assign(*PreviewBase);
     TBitmap committed, committedMask;
     TRect area;
-    if (PreviewCommit(committed, committedMask, area))
+    if (selection_.PreviewCommit(committed, committedMask, area))
         PutChangedArea(committed, committedMask, area);
     else if (ShapeShown && ShapeImage.Width() == current->Width() && ShapeImage.Height() == current->Height())
-        PutChangedArea(const_cast<TBitmap&>(ShapeImage), ShapeMask, ClipRectToBounds(SourceRect, ImageRect));
+        PutChangedArea(const_cast<TBitmap&>(ShapeImage), ShapeMask, ClipRectToBounds(selection_.SourceRect, ImageRect));
     if (OnPreviewChanged)
         OnPreviewChanged();
 }
 
-void TibDrawBox::DrawImageFrame()
+void TCanvasViewport::DrawImageFrame()
 {
-    const int w = ImageRect.Right - ImageRect.Left, h = ImageRect.Bottom - ImageRect.Top;
+    const int w = box_.ImageRect.Right - box_.ImageRect.Left, h = box_.ImageRect.Bottom - box_.ImageRect.Top;
     const TPoint o = ImageToClient(0, 0);
     const TColor face = GetSysColor(15), shadow = GetSysColor(16), highlight = GetSysColor(20);
     const uint32_t light =
@@ -486,16 +452,16 @@ void TibDrawBox::DrawImageFrame()
     paint.Line(right, o.Y - 2, right, bottom, frame, frame, false);
 }
 
-void TibDrawBox::DrawPixelGridCells(const TRect& area)
+void TCanvasViewport::DrawPixelGridCells(const TRect& area)
 {
     DrawPixelGridInto(BackBuffer, area);
 }
 
-void TibDrawBox::DrawPixelGridInto(QImage& out, const TRect& area) const
+void TCanvasViewport::DrawPixelGridInto(QImage& out, const TRect& area) const
 {
     if (out.isNull())
         return;
-    const TRect cells = ClipRectToBounds(area, ImageRect);
+    const TRect cells = ClipRectToBounds(area, box_.ImageRect);
     if (cells.Left >= cells.Right || cells.Top >= cells.Bottom)
         return;
     const int s = Scale;
@@ -517,7 +483,7 @@ void TibDrawBox::DrawPixelGridInto(QImage& out, const TRect& area) const
     };
     // The lines run over the cells and the corner they share with the next line, as far as the
     // whole grid draws them: the last row and column of pixels below and right of the image stay.
-    const int w = ImageRect.Right - ImageRect.Left, h = ImageRect.Bottom - ImageRect.Top;
+    const int w = box_.ImageRect.Right - box_.ImageRect.Left, h = box_.ImageRect.Bottom - box_.ImageRect.Top;
     const int y0 = std::max(0, o.Y + cells.Top * s);
     const int y1 = std::min(ch, o.Y + std::min(cells.Bottom * s + 1, h * s));
     const int i0 = std::max(cells.Left, CeilDiv(-o.X, s)), i1 = std::min(cells.Right, FloorDiv(cw - 1 - o.X, s));
@@ -547,9 +513,9 @@ namespace {
 bool DenseGrid(int w, int h, int scale) { return int64_t(w) * h * scale > 4096 || int64_t(scale) * (w + h) > 192; }
 } // namespace
 
-void TibDrawBox::DrawLargeGrid()
+void TCanvasViewport::DrawLargeGrid()
 {
-    const int w = ImageRect.Right - ImageRect.Left, h = ImageRect.Bottom - ImageRect.Top;
+    const int w = box_.ImageRect.Right - box_.ImageRect.Left, h = box_.ImageRect.Bottom - box_.ImageRect.Top;
     // A spacing below 1 draws no lines (a damaged setting must not loop).
     const int sx = LargeGridWidth, sy = LargeGridHeight;
     if (w <= 0 || h <= 0 || (sx <= 0 && sy <= 0))
@@ -570,9 +536,9 @@ void TibDrawBox::DrawLargeGrid()
         }
 }
 
-void TibDrawBox::DrawPerspectiveGrid()
+void TCanvasViewport::DrawPerspectiveGrid()
 {
-    const int w = ImageRect.Right - ImageRect.Left, h = ImageRect.Bottom - ImageRect.Top;
+    const int w = box_.ImageRect.Right - box_.ImageRect.Left, h = box_.ImageRect.Bottom - box_.ImageRect.Top;
     if (w <= 0 || h <= 0 || w / h > 4)
         return;
     const int s = Scale;

@@ -2,6 +2,7 @@
 // rules and the palette of 8-bit images, pasting with the adaptation of depths, select-all,
 // erase, the switches; and the mode switch that commits it.
 #include "canvas/icobox.h"
+#include "canvas/icobox_pattern.h"
 #include "canvas/icotools.h"
 
 #include "foundation/ageometry.h"
@@ -16,6 +17,8 @@
 #include <algorithm>
 
 namespace glint {
+
+using viewcells::IsPatternStyle;
 
 bool PaletteChanged = false;
 
@@ -67,27 +70,35 @@ void StretchCopy(const TBitmap& source, TBitmap& target, int w, int h)
 
 } // namespace
 
-TRect TibDrawBox::NewContentRect(int width, int height) const
+TFloatingSelection::TFloatingSelection(TibDrawBox& box) : box_(box) { MakeMonoBitmap(&SelectionMask); }
+
+TRect TFloatingSelection::NewContentRect(int width, int height) const
 {
-    const int shift = CurrentImage() ? CurrentImage()->Width() : 0;
+    const int shift = box_.CurrentImage() ? box_.CurrentImage()->Width() : 0;
     return {shift, 0, shift + width, height};
 }
 
-void TibDrawBox::ShowFrame()
+void TFloatingSelection::HideFrame()
+{
+    FrameActive = false;
+    FrameVisible = false;
+}
+
+void TFloatingSelection::ShowFrame()
 {
     FrameVisible = true;
     FrameActive = true;
-    Repaint();
+    box_.Repaint();
 }
 
 void TibDrawBox::SetMode(int mode)
 {
     if (mode == 0)
-        CopyOnMove = false;
+        selection_.CopyOnMove = false;
     // Every change commits a moved selection, the selector chosen again included: a hidden
     // frame would otherwise leave the moved pixels to be dropped by the next press.
-    CommitSelection();
-    HideFrame();
+    selection_.CommitSelection();
+    selection_.HideFrame();
     const int old = Mode;
     // The tools end their hover and preview, prepare the new mode and drop a held press.
     if (tools_) {
@@ -104,29 +115,30 @@ void TibDrawBox::SetMode(int mode)
     Repaint();
 }
 
-void TibDrawBox::LiftSelection()
+void TFloatingSelection::LiftSelection()
 {
-    const TBitmap* current = CurrentImage();
+    const TBitmap* current = box_.CurrentImage();
     if (!current)
         return;
     CopyArea(*current, SourceRect, SelectionImage);
-    if (mask_ && !layers_)
-        CopyArea(*mask_, SourceRect, SelectionMask);
+    if (box_.mask_ && !box_.layers_)
+        CopyArea(*box_.mask_, SourceRect, SelectionMask);
     else
         SetupBitmapFilled(SelectionMask, SelectionImage.Width(), SelectionImage.Height(), pf1bit, clBlack);
     NewContent = false;
 }
 
-void TibDrawBox::CommitSelection()
+void TFloatingSelection::CommitSelection()
 {
     const bool shown = FrameVisible || FrameActive;
-    TBitmap* current = CurrentImage();
+    TBitmap* current = box_.CurrentImage();
     if (current && FrameActive && !(DestRect == SourceRect)) {
-        Edit(QStringLiteral("Area"), [&] {
+        box_.Edit(QStringLiteral("Area"), [&] {
             const TRect source = NewContent ? TRect{0, 0, 0, 0} : SourceRect;
             if (current->PixelFormat() == pf32bit)
-                CommitToImage32(*current, !layers_ ? mask_.get() : nullptr, source, DestRect, SelectionFilter);
-            else if (CommitToMaskedImage(*image_, *mask_, source, DestRect, SelectionFilter, false))
+                CommitToImage32(*current, !box_.layers_ ? box_.mask_.get() : nullptr, source, DestRect,
+                                SelectionFilter);
+            else if (CommitToMaskedImage(*box_.image_, *box_.mask_, source, DestRect, SelectionFilter, false))
                 PaletteChanged = true;
             InkMask.reset();
         });
@@ -134,15 +146,15 @@ void TibDrawBox::CommitSelection()
     HideFrame();
     NewContent = false;
     if (shown)
-        Repaint();
+        box_.Repaint();
 }
 
-void TibDrawBox::CommitToImage32(TBitmap& image, TBitmap* mask, const TRect& source, const TRect& dest,
+void TFloatingSelection::CommitToImage32(TBitmap& image, TBitmap* mask, const TRect& source, const TRect& dest,
                                  int filter) const
 {
     if (mask && (mask->Width() != image.Width() || mask->Height() != image.Height()))
         mask = nullptr;
-    const TSplitColor b = SplitSpecialColorAlpha(colorB_, alphaB_);
+    const TSplitColor b = SplitSpecialColorAlpha(box_.colorB_, box_.alphaB_);
     if (!CopyOnMove && source.Right > source.Left && source.Bottom > source.Top) {
         FillRect32(image, b.Pixel, source);
         if (mask)
@@ -172,7 +184,7 @@ void TibDrawBox::CommitToImage32(TBitmap& image, TBitmap* mask, const TRect& sou
                 blend = inked && BlendImages;
             } else if (BlendImages) {
                 blend = true;
-            } else if (colorB_ == ColorTransparent) {
+            } else if (box_.colorB_ == ColorTransparent) {
                 takeBack = (pasted >> 24) == 0;
             } else {
                 takeBack = pasted == b.Pixel;
@@ -190,11 +202,11 @@ void TibDrawBox::CommitToImage32(TBitmap& image, TBitmap* mask, const TRect& sou
         }
 }
 
-bool TibDrawBox::CommitToMaskedImage(TBitmap& image, TBitmap& mask, const TRect& source, const TRect& dest,
+bool TFloatingSelection::CommitToMaskedImage(TBitmap& image, TBitmap& mask, const TRect& source, const TRect& dest,
                                      int filter, bool preview) const
 {
     TColor bColour, bMask;
-    SplitSpecialColor(colorB_, bColour, bMask);
+    SplitSpecialColor(box_.colorB_, bColour, bMask);
     if (!CopyOnMove && source.Right > source.Left && source.Bottom > source.Top) {
         FillBitmapRect(image, bColour, source);
         FillBitmapRect(mask, bMask, source);
@@ -208,7 +220,7 @@ bool TibDrawBox::CommitToMaskedImage(TBitmap& image, TBitmap& mask, const TRect&
     const TPixelFormat format = image.PixelFormat();
     TListLongint palette;
     // A preview shows the colours as they come; the commit keeps the image's own palette.
-    const bool ownPalette = format == pf8bit && !LockRGB && !preview;
+    const bool ownPalette = format == pf8bit && !box_.LockRGB && !preview;
     if (ownPalette) {
         for (TColor c : image.PaletteColors())
             palette.Add(int32_t(c));
@@ -240,11 +252,11 @@ bool TibDrawBox::CommitToMaskedImage(TBitmap& image, TBitmap& mask, const TRect&
                         const bool inked = ix < ink->Width() && iy < ink->Height() &&
                                            GetStored(ink->ScanLine(iy), ix, ink->PixelFormat()) != 0;
                         takeBack = !inked || (BlendImages && white && c != 0xFFFFFF);
-                    } else if (colorB_ == ColorTransparent) {
+                    } else if (box_.colorB_ == ColorTransparent) {
                         takeBack = white && c != 0xFFFFFF;
                     } else if (BlendImages) {
                         takeBack = white;
-                    } else if (colorB_ == ColorInverted) {
+                    } else if (box_.colorB_ == ColorInverted) {
                         takeBack = white && c == 0xFFFFFF;
                     } else {
                         takeBack = c == b;
@@ -266,21 +278,58 @@ bool TibDrawBox::CommitToMaskedImage(TBitmap& image, TBitmap& mask, const TRect&
     return true;
 }
 
-void TibDrawBox::PasteImage(int width, int height)
+bool TFloatingSelection::PreviewCommit(TBitmap& image, TBitmap& mask, TRect& area) const
 {
-    TBitmap* current = CurrentImage();
+    const TBitmap* current = box_.CurrentImage();
+    if (!FrameActive || DestRect == SourceRect || !current || current->Empty() || (box_.layers_ && box_.layerHidden_))
+        return false;
+    const bool deep = current->PixelFormat() == pf32bit;
+    if (!deep && !box_.mask_)
+        return false;
+    const bool patterned = IsPatternStyle(box_.Viewport().TransparencyStyle);
+    const bool rules = ImageTransparency || BlendImages;
+    const int dw = DestRect.Right - DestRect.Left, dh = DestRect.Bottom - DestRect.Top;
+    const int sw = SelectionImage.Width();
+    // Large selections are stretched plainly while they move; the commit always filters.
+    bool large;
+    if (patterned)
+        large = dw >= 300 || dh >= 300 || sw >= 300;
+    else if (deep || rules)
+        large = dw > 300 || dh > 300 || sw > 300;
+    else
+        large = dw >= 300 || dh >= 300;
+    const int filter = large ? 0 : SelectionFilter;
+    image.Assign(*current);
+    const bool vacates = !CopyOnMove && !NewContent;
+    const TRect source = vacates ? SourceRect : TRect{0, 0, 0, 0};
+    if (deep) {
+        // The view of a 32-bit image never reads its mask, and the commit's pixels do not depend
+        // on it: the preview leaves it out.
+        mask.SetSize(0, 0);
+        CommitToImage32(image, nullptr, source, DestRect, filter);
+    } else {
+        mask.Assign(*box_.mask_);
+        CommitToMaskedImage(image, mask, source, DestRect, filter, true);
+    }
+    area = ClipRectToBounds(vacates ? UnionRects(SourceRect, DestRect) : DestRect, box_.ImageRect);
+    return area.Left < area.Right && area.Top < area.Bottom;
+}
+
+void TFloatingSelection::PasteImage(int width, int height)
+{
+    TBitmap* current = box_.CurrentImage();
     if (width <= 0 || height <= 0 || !current)
         return;
     // The image itself changes when the pasted pixels are written (a step of its own).
-    Edit(QStringLiteral("Paste"), [&] {
-        if (Mode != 0)
-            SetMode(0);
+    box_.Edit(QStringLiteral("Paste"), [&] {
+        if (box_.Mode != 0)
+            box_.SetMode(0);
         if (current->PixelFormat() != pf32bit) {
             if (SelectionImage.PixelFormat() == pf1bit && current->PixelFormat() != pf1bit)
                 SelectionImage.SetPixelFormat(pf4bit);
             if (SelectionImage.PixelFormat() == pf32bit) {
                 MakeOpaqueIfNoAlpha(SelectionImage);
-                if (!(current->PixelFormat() == pf8bit && !LockRGB)) {
+                if (!(current->PixelFormat() == pf8bit && !box_.LockRGB)) {
                     TBitmap colour;
                     SplitBitmap32ToImageMask(SelectionImage, colour, &SelectionMask, true, MaskAlphaThreshold);
                     SelectionImage.Assign(colour);
@@ -296,7 +345,7 @@ void TibDrawBox::PasteImage(int width, int height)
         SourceRect = NewContentRect(SelectionImage.Width(), SelectionImage.Height());
         NewContent = true;
         // Shown at the visible top-left.
-        const TPoint topLeft = ClientToImage(0, 0);
+        const TPoint topLeft = box_.Viewport().ClientToImage(0, 0);
         DestRect = {0, 0, width, height};
         if (topLeft.X > 0 && topLeft.Y > 0)
             OffsetRectBy(DestRect, topLeft.X, topLeft.Y);
@@ -305,11 +354,11 @@ void TibDrawBox::PasteImage(int width, int height)
     }, false);
 }
 
-void TibDrawBox::SelectAll()
+void TFloatingSelection::SelectAll()
 {
-    SetMode(0);
+    box_.SetMode(0);
     CommitSelection();
-    SourceRect = ImageRect;
+    SourceRect = box_.ImageRect;
     LiftSelection();
     DestRect = SourceRect;
     ShowFrame();
@@ -321,8 +370,10 @@ void TibDrawBox::Erase()
     if (!current)
         return;
     Edit(QStringLiteral("Erase"), [&] {
-        const TRect area = FrameActive && !NewContent ? SourceRect : TRect{0, 0, current->Width(), current->Height()};
-        if (!FrameActive || !NewContent) {
+        const TRect area = selection_.FrameActive && !selection_.NewContent
+                               ? selection_.SourceRect
+                               : TRect{0, 0, current->Width(), current->Height()};
+        if (!selection_.FrameActive || !selection_.NewContent) {
             if (current->PixelFormat() == pf32bit) {
                 const TSplitColor b = SplitSpecialColorAlpha(colorB_, alphaB_);
                 FillRect32(*current, b.Pixel, area);
@@ -336,33 +387,33 @@ void TibDrawBox::Erase()
                     FillBitmapRect(*mask_, maskValue, area);
             }
         }
-        HideFrame();
-        NewContent = false;
+        selection_.HideFrame();
+        selection_.NewContent = false;
     });
 }
 
-void TibDrawBox::MoveSelection(int dx, int dy)
+void TFloatingSelection::MoveSelection(int dx, int dy)
 {
     if (!FrameActive) {
-        Roll(dx, dy);
+        box_.Roll(dx, dy);
         return;
     }
     OffsetRectBy(DestRect, dx, dy);
-    if (OnLayout)
-        OnLayout();
-    Repaint();
+    if (box_.OnLayout)
+        box_.OnLayout();
+    box_.Repaint();
 }
 
-void TibDrawBox::FitSelectionFrame()
+void TFloatingSelection::FitSelectionFrame()
 {
     SourceRect = NewContentRect(SelectionImage.Width(), SelectionImage.Height());
     NewContent = true;
-    if (FrameVisible && OnLayout)
-        OnLayout();
-    Repaint();
+    if (FrameVisible && box_.OnLayout)
+        box_.OnLayout();
+    box_.Repaint();
 }
 
-void TibDrawBox::GetSelectionBitmaps(TBitmap& image, TBitmap& mask) const
+void TFloatingSelection::GetSelectionBitmaps(TBitmap& image, TBitmap& mask) const
 {
     const int w = DestRect.Right - DestRect.Left, h = DestRect.Bottom - DestRect.Top;
     if (w == SelectionImage.Width() && h == SelectionImage.Height()) {
@@ -387,29 +438,29 @@ bool SetExclusive(bool& field, bool& other, bool value)
 }
 } // namespace
 
-void TibDrawBox::SetImageTransparency(bool value)
+void TFloatingSelection::SetImageTransparency(bool value)
 {
     if (SetExclusive(ImageTransparency, BlendImages, value) && FrameVisible)
-        Repaint();
+        box_.Repaint();
 }
 
-void TibDrawBox::SetBlendImages(bool value)
+void TFloatingSelection::SetBlendImages(bool value)
 {
     if (SetExclusive(BlendImages, ImageTransparency, value) && FrameVisible)
-        Repaint();
+        box_.Repaint();
 }
 
 void TibDrawBox::SetLockAlpha(bool value) { SetExclusive(LockAlpha, LockRGB, value); }
 
 void TibDrawBox::SetLockRGB(bool value) { SetExclusive(LockRGB, LockAlpha, value); }
 
-void TibDrawBox::SetResampleFilter(int filter)
+void TFloatingSelection::SetResampleFilter(int filter)
 {
     if (filter == SelectionFilter)
         return;
     SelectionFilter = uint8_t(filter);
     if (FrameVisible)
-        Repaint();
+        box_.Repaint();
 }
 
 } // namespace glint

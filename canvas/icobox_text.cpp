@@ -65,17 +65,17 @@ void TibDrawBox::InsertText(const QString& text, const TFont& font)
     const TSplitColor b = SplitSpecialColorAlpha(colorB_, alphaB_);
     // The selection of the text's size on colour B: 32-bit, or the image's format and palette.
     if (deep) {
-        SelectionImage.SetPixelFormat(pf32bit);
-        SelectionImage.SetSize(tw, th);
-        FillBitmap32(SelectionImage, b.Pixel);
+        selection_.SelectionImage.SetPixelFormat(pf32bit);
+        selection_.SelectionImage.SetSize(tw, th);
+        FillBitmap32(selection_.SelectionImage, b.Pixel);
     } else {
-        SetupBitmapFilled(SelectionImage, tw, th, current->PixelFormat(), b.Color);
+        SetupBitmapFilled(selection_.SelectionImage, tw, th, current->PixelFormat(), b.Color);
         if (current->PaletteSize() > 0) {
-            SelectionImage.SetColorTable(current->ColorTable());
-            FillBitmap(SelectionImage, b.Color);
+            selection_.SelectionImage.SetColorTable(current->ColorTable());
+            FillBitmap(selection_.SelectionImage, b.Color);
         }
     }
-    SetupBitmapFilled(SelectionMask, tw, th, pf1bit, b.Mask);
+    SetupBitmapFilled(selection_.SelectionMask, tw, th, pf1bit, b.Mask);
     if (PixelPattern != 0 || gradient || deep) {
         // The coverage with the grey levels of the font smoothing: white on black at 24 bits,
         // one channel kept (an 8-bit target would keep only the pixels covered half or more).
@@ -86,29 +86,30 @@ void TibDrawBox::InsertText(const QString& text, const TFont& font)
         c.Font.Color = clWhite;
         c.Brush.Style = bsClear;
         c.TextOut(-ink.Left, -ink.Top, text);
-        if (!InkMask)
-            InkMask = NewGrayBitmap8();
-        InkMask->SetSize(tw, th);
+        if (!selection_.InkMask)
+            selection_.InkMask = NewGrayBitmap8();
+        selection_.InkMask->SetSize(tw, th);
         for (int y = 0; y < th; ++y) {
             const uint8_t* from = white.ScanLine(y);
-            uint8_t* to = InkMask->ScanLine(y);
+            uint8_t* to = selection_.InkMask->ScanLine(y);
             for (int x = 0; x < tw; ++x)
                 to[x] = from[3 * x];
         }
         // Mode 0: inked pixels are composed over transparency, not over colour B.
-        PaintCoverageBitmap(*this, *InkMask, SelectionImage, &SelectionMask, 0, 0, TRect{0, 0, tw - 1, th - 1}, colorA_,
-                            colorB_, alphaA_, alphaB_, 0, 0);
+        PaintCoverageBitmap(*this, *selection_.InkMask, selection_.SelectionImage, &selection_.SelectionMask, 0, 0,
+                            TRect{0, 0, tw - 1, th - 1}, colorA_, colorB_, alphaA_, alphaB_, 0, 0);
     } else {
-        for (auto [target, colour] : {std::pair{&SelectionImage, a.Color}, std::pair{&SelectionMask, a.Mask}}) {
+        for (auto [target, colour] :
+             {std::pair{&selection_.SelectionImage, a.Color}, std::pair{&selection_.SelectionMask, a.Mask}}) {
             TCanvas& c = target->Canvas();
             c.Font = font;
             c.Font.Color = colour;
             c.Brush.Style = bsClear;
             c.TextOut(-ink.Left, -ink.Top, text);
         }
-        InkMask.reset();
+        selection_.InkMask.reset();
     }
-    PasteImage(SelectionImage.Width(), SelectionImage.Height());
+    selection_.PasteImage(selection_.SelectionImage.Width(), selection_.SelectionImage.Height());
 }
 
 } // namespace glint

@@ -30,21 +30,21 @@ void ForRows(QImage& image, const TRect& r, Fill fill)
 
 TRect TCellOverlay::CellClientRect(TPoint pixel, bool inset) const
 {
-    const int s = std::max(1, box_.Scale);
+    const int s = std::max(1, box_.Viewport().Scale);
     const int cut = inset && s > 1 ? 1 : 0;
-    const TPoint o = box_.ImageToClient(pixel.X, pixel.Y);
-    return {std::max(0, o.X + cut), std::max(0, o.Y + cut), std::min(box_.BackBuffer.width(), o.X + s),
-            std::min(box_.BackBuffer.height(), o.Y + s)};
+    const TPoint o = box_.Viewport().ImageToClient(pixel.X, pixel.Y);
+    return {std::max(0, o.X + cut), std::max(0, o.Y + cut), std::min(box_.Viewport().BackBuffer.width(), o.X + s),
+            std::min(box_.Viewport().BackBuffer.height(), o.Y + s)};
 }
 
 bool TCellOverlay::Prepare()
 {
-    if (box_.ViewDirty)
-        box_.RebuildBackBuffer();
-    if (box_.BackBuffer.isNull())
+    if (box_.Viewport().ViewDirty)
+        box_.Viewport().RebuildBackBuffer();
+    if (box_.Viewport().BackBuffer.isNull())
         return false;
-    if (Image.size() != box_.BackBuffer.size()) {
-        Image = QImage(box_.BackBuffer.size(), QImage::Format_ARGB32_Premultiplied);
+    if (Image.size() != box_.Viewport().BackBuffer.size()) {
+        Image = QImage(box_.Viewport().BackBuffer.size(), QImage::Format_ARGB32_Premultiplied);
         Image.fill(0);
     }
     return true;
@@ -56,7 +56,7 @@ void TCellOverlay::Clear()
         return;
     shown_ = false;
     changed_.clear();
-    if (Image.size() == box_.BackBuffer.size())
+    if (Image.size() == box_.Viewport().BackBuffer.size())
         Image.fill(0);
     else
         Image = QImage();
@@ -70,9 +70,10 @@ void TCellOverlay::PaintCell(TPoint pixel, TColor color, TColor code, bool inset
     if (r.Left >= r.Right || r.Top >= r.Bottom)
         return;
     const bool special = code == ColorTransparent || code == ColorInverted;
-    if (special && IsPatternStyle(box_.TransparencyStyle)) {
-        const TPoint o = box_.ImageToClient(0, 0);
-        const TPattern pattern(box_.TransparencyStyle, box_.TransparencyColor, box_.TransparencyColor2, r.Right - r.Left,
+    if (special && IsPatternStyle(box_.Viewport().TransparencyStyle)) {
+        const TCanvasViewport& view = box_.Viewport();
+        const TPoint o = view.ImageToClient(0, 0);
+        const TPattern pattern(view.TransparencyStyle, view.TransparencyColor, view.TransparencyColor2, r.Right - r.Left,
                                o.X - r.Left);
         const uint32_t flip = code == ColorInverted ? 0xFFFFFF : 0;
         ForRows(Image, r, [&](int y, uint32_t* p, int n) {
@@ -95,10 +96,11 @@ void TCellOverlay::PaintCell32(TPoint pixel, uint32_t argb, bool inset)
     const TRect r = CellClientRect(pixel, inset);
     if (r.Left >= r.Right || r.Top >= r.Bottom)
         return;
-    if (IsPatternStyle(box_.TransparencyStyle)) {
+    if (IsPatternStyle(box_.Viewport().TransparencyStyle)) {
         // Blended over the pattern as the view blends a pixel of the image.
-        const TPoint o = box_.ImageToClient(0, 0);
-        const TPattern pattern(box_.TransparencyStyle, box_.TransparencyColor, box_.TransparencyColor2, r.Right - r.Left,
+        const TCanvasViewport& view = box_.Viewport();
+        const TPoint o = view.ImageToClient(0, 0);
+        const TPattern pattern(view.TransparencyStyle, view.TransparencyColor, view.TransparencyColor2, r.Right - r.Left,
                                o.X - r.Left);
         ForRows(Image, r, [&](int y, uint32_t* p, int n) {
             const uint32_t* pat = pattern.Row(y, o.Y);
@@ -106,7 +108,7 @@ void TCellOverlay::PaintCell32(TPoint pixel, uint32_t argb, bool inset)
                 p[i] = BlendPixelOver(argb, pat[i]) | 0xFF000000u;
         });
     } else {
-        const uint32_t v = BlendRGBOver(argb, Opaque(box_.TransparencyColor)) | 0xFF000000u;
+        const uint32_t v = BlendRGBOver(argb, Opaque(box_.Viewport().TransparencyColor)) | 0xFF000000u;
         ForRows(Image, r, [v](int, uint32_t* p, int n) { std::fill_n(p, n, v); });
     }
     shown_ = true;
@@ -115,7 +117,7 @@ void TCellOverlay::PaintCell32(TPoint pixel, uint32_t argb, bool inset)
 
 void TCellOverlay::RestoreCell(TPoint pixel)
 {
-    if (!shown_ || Image.size() != box_.BackBuffer.size())
+    if (!shown_ || Image.size() != box_.Viewport().BackBuffer.size())
         return;
     // The whole cell, inset or not: the view shows through.
     const TRect r = CellClientRect(pixel, false);
@@ -148,7 +150,7 @@ void TCellOverlay::ShowPreviewCells(const std::vector<TPreviewCell>& cells)
     if (!current)
         return;
     const bool deep = current->PixelFormat() == pf32bit;
-    const bool inset = box_.PixelGridVisible();
+    const bool inset = box_.Viewport().PixelGridVisible();
     const TRect bounds{0, 0, current->Width(), current->Height()};
     for (const TPreviewCell& c : cells) {
         if (!PtInRectXY(c.Pixel.X, c.Pixel.Y, bounds))
@@ -157,8 +159,8 @@ void TCellOverlay::ShowPreviewCells(const std::vector<TPreviewCell>& cells)
             PaintCell32(c.Pixel, c.Value, inset);
         } else {
             const TColor code = c.Value;
-            const TColor shown = code == ColorTransparent ? box_.TransparencyColor
-                                 : code == ColorInverted  ? ~ColorToRGB(box_.TransparencyColor) & 0xFFFFFF
+            const TColor shown = code == ColorTransparent ? box_.Viewport().TransparencyColor
+                                 : code == ColorInverted  ? ~ColorToRGB(box_.Viewport().TransparencyColor) & 0xFFFFFF
                                                           : code;
             PaintCell(c.Pixel, shown, code, inset);
         }

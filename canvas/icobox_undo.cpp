@@ -103,12 +103,12 @@ void TibDrawBox::RefreshAfterRestore()
     }
     current = CurrentImage();
     if (current) {
-        if (SelectionImage.PixelFormat() != current->PixelFormat())
-            SelectionImage.SetPixelFormat(current->PixelFormat());
+        if (selection_.SelectionImage.PixelFormat() != current->PixelFormat())
+            selection_.SelectionImage.SetPixelFormat(current->PixelFormat());
         if (current->PixelFormat() == pf8bit) {
-            const auto a = current->ColorTable(), b = SelectionImage.ColorTable();
+            const auto a = current->ColorTable(), b = selection_.SelectionImage.ColorTable();
             if (!std::equal(a.begin(), a.end(), b.begin(), b.end()))
-                SelectionImage.SetColorTable(a);
+                selection_.SelectionImage.SetColorTable(a);
         }
     }
 }
@@ -116,36 +116,36 @@ void TibDrawBox::RefreshAfterRestore()
 void TibDrawBox::Undo()
 {
     if (undo_.CanUndo()) {
-        CommitSelection();
+        selection_.CommitSelection();
         undo_.Undo();
         RefreshAfterRestore();
         --ChangeCount;
     }
-    HideFrame();
+    selection_.HideFrame();
     Repaint();
 }
 
 void TibDrawBox::Redo()
 {
     if (undo_.CanRedo()) {
-        CommitSelection();
+        selection_.CommitSelection();
         undo_.Redo();
         RefreshAfterRestore();
         ++ChangeCount;
     }
-    HideFrame();
+    selection_.HideFrame();
     Repaint();
 }
 
 bool TibDrawBox::GetModified() const
 {
-    return ChangeCount != 0 || (FrameActive && !(SourceRect == DestRect));
+    return ChangeCount != 0 || (selection_.FrameActive && !(selection_.SourceRect == selection_.DestRect));
 }
 
 void TibDrawBox::ClearModified()
 {
     ChangeCount = 0;
-    FrameActive = false;
+    selection_.FrameActive = false;
 }
 
 void TibDrawBox::Edit(const QString& name, const std::function<void()>& change, bool imageChanged)

@@ -27,24 +27,24 @@ int ImageHeight(const TRect& r) { return r.Bottom - r.Top; }
 
 // ---- Coordinates ----
 
-TPoint TibDrawBox::ClientToImage(int x, int y) const
+TPoint TCanvasViewport::ClientToImage(int x, int y) const
 {
     const int s = std::max(1, Scale);
     return {FloorDiv(x + ScrollX - OriginX, s), FloorDiv(y + ScrollY - OriginY, s)};
 }
 
-TPoint TibDrawBox::ImageToClient(int x, int y) const
+TPoint TCanvasViewport::ImageToClient(int x, int y) const
 {
     return {-ScrollX + OriginX + x * Scale, -ScrollY + OriginY + y * Scale};
 }
 
-TRect TibDrawBox::ImageToClientRect(const TRect& r) const
+TRect TCanvasViewport::ImageToClientRect(const TRect& r) const
 {
     const TPoint a = ImageToClient(r.Left, r.Top), b = ImageToClient(r.Right, r.Bottom);
     return {a.X, a.Y, b.X, b.Y};
 }
 
-TRect TibDrawBox::ClientToImageRect(const TRect& r) const
+TRect TCanvasViewport::ClientToImageRect(const TRect& r) const
 {
     const TPoint a = ClientToImage(r.Left, r.Top), b = ClientToImage(r.Right, r.Bottom);
     return {a.X, a.Y, b.X, b.Y};
@@ -52,21 +52,21 @@ TRect TibDrawBox::ClientToImageRect(const TRect& r) const
 
 // ---- Zoom and layout ----
 
-void TibDrawBox::SetScaleKeeping(int scale, bool keepCentre)
+void TCanvasViewport::SetScaleKeeping(int scale, bool keepCentre)
 {
     TPoint centre{0, 0};
     if (keepCentre)
         centre = ClientToImage(BackBuffer.width() / 2, BackBuffer.height() / 2);
     if (scale != Scale) {
         Scale = scale;
-        if (OnChangeScale)
-            OnChangeScale();
+        if (box_.OnChangeScale)
+            box_.OnChangeScale();
     }
     autoScale_ = false;
     UpdateLayout(keepCentre ? &centre : nullptr, true);
 }
 
-void TibDrawBox::SetAutoScale(bool value)
+void TCanvasViewport::SetAutoScale(bool value)
 {
     if (value == autoScale_)
         return;
@@ -75,41 +75,41 @@ void TibDrawBox::SetAutoScale(bool value)
     UpdateLayout(nullptr, true);
 }
 
-void TibDrawBox::ApplyAutoScale()
+void TCanvasViewport::ApplyAutoScale()
 {
-    if (!autoScale_ || ViewBuffer.Empty())
+    if (!autoScale_ || box_.ViewBuffer.Empty())
         return;
-    const int w = ImageWidth(ImageRect), h = ImageHeight(ImageRect);
+    const int w = ImageWidth(box_.ImageRect), h = ImageHeight(box_.ImageRect);
     if (w <= 0 || h <= 0)
         return;
-    const int ex = std::max(ImageRect.Right, BackBuffer.width());
-    const int ey = std::max(ImageRect.Bottom, BackBuffer.height());
+    const int ex = std::max(box_.ImageRect.Right, BackBuffer.width());
+    const int ey = std::max(box_.ImageRect.Bottom, BackBuffer.height());
     const int scale = std::max(1, std::min((ex - 2 * Margin) / w, (ey - 2 * Margin) / h));
     if (scale != Scale) {
         Scale = scale;
-        if (OnChangeScale)
-            OnChangeScale();
+        if (box_.OnChangeScale)
+            box_.OnChangeScale();
     }
 }
 
-void TibDrawBox::SetScrollPos(int x, int y)
+void TCanvasViewport::SetScrollPos(int x, int y)
 {
     ScrollX = std::clamp(x, 0, std::max(0, RangeX - BackBuffer.width()));
     ScrollY = std::clamp(y, 0, std::max(0, RangeY - BackBuffer.height()));
 }
 
-void TibDrawBox::UpdateLayout(const TPoint* point, bool withRanges)
+void TCanvasViewport::UpdateLayout(const TPoint* point, bool withRanges)
 {
     layoutRunning_ = true;
-    const int w = ImageWidth(ImageRect), h = ImageHeight(ImageRect);
+    const int w = ImageWidth(box_.ImageRect), h = ImageHeight(box_.ImageRect);
     if (withRanges) {
         RangeX = w * Scale + 2 * Margin + 1;
         RangeY = h * Scale + 2 * Margin + 1;
         SetScrollPos(ScrollX, ScrollY);
         // Setting the bars can resize the client (a bar appears); the running mark keeps that
         // size message from starting a layout of its own.
-        if (OnScrollBars)
-            OnScrollBars();
+        if (box_.OnScrollBars)
+            box_.OnScrollBars();
     }
     if (point && point->X > 0 && point->Y > 0) {
         const int cw = BackBuffer.width(), ch = BackBuffer.height();
@@ -120,10 +120,10 @@ void TibDrawBox::UpdateLayout(const TPoint* point, bool withRanges)
         if (h * Scale > Round(1.3 * ch))
             y = OriginY + Scale * point->Y - ch / 2;
         SetScrollPos(x, y);
-        if (OnScrollBars)
-            OnScrollBars();
+        if (box_.OnScrollBars)
+            box_.OnScrollBars();
     }
-    if (CurrentImage() || layers_) {
+    if (box_.CurrentImage() || box_.layers_) {
         const int ex = std::max({w, BackBuffer.width(), RangeX});
         const int ey = std::max({h, BackBuffer.height(), RangeY});
         OriginX = (ex - w * Scale) / 2;
@@ -132,26 +132,26 @@ void TibDrawBox::UpdateLayout(const TPoint* point, bool withRanges)
     RemakeGridPatterns();
     layoutRunning_ = false;
     ViewDirty = true;
-    MouseOverImage = PtInRectXY(CurrentPixel.X, CurrentPixel.Y, ImageRect);
+    box_.MouseOverImage = PtInRectXY(box_.CurrentPixel.X, box_.CurrentPixel.Y, box_.ImageRect);
     // The widget moves a visible frame to DestRect's new place and sets the cursor.
-    if (OnLayout)
-        OnLayout();
-    Repaint();
+    if (box_.OnLayout)
+        box_.OnLayout();
+    box_.Repaint();
 }
 
-void TibDrawBox::RemakeGridPatterns()
+void TCanvasViewport::RemakeGridPatterns()
 {
     if (!GridPatternV || !GridPatternH)
         return;
     // One pixel longer than the zoomed side: every other line starts one pixel into its pattern.
-    const int h = ImageHeight(ImageRect) * Scale + 1, w = ImageWidth(ImageRect) * Scale + 1;
+    const int h = ImageHeight(box_.ImageRect) * Scale + 1, w = ImageWidth(box_.ImageRect) * Scale + 1;
     if (GridPatternV->Height() < h)
         MakeDotPattern(*GridPatternV, 1, h, 0x808080, 0xC0C0C0);
     if (GridPatternH->Width() < w)
         MakeDotPattern(*GridPatternH, w, 1, 0x808080, 0xC0C0C0);
 }
 
-void TibDrawBox::Resize(int width, int height)
+void TCanvasViewport::Resize(int width, int height)
 {
     width = std::max(0, width);
     height = std::max(0, height);
@@ -163,14 +163,14 @@ void TibDrawBox::Resize(int width, int height)
         UpdateLayout(nullptr, true);
 }
 
-void TibDrawBox::Scrolled(int x, int y)
+void TCanvasViewport::Scrolled(int x, int y)
 {
     ScrollX = x;
     ScrollY = y;
     ViewDirty = true;
-    if (OnLayout)
-        OnLayout();
-    Repaint();
+    if (box_.OnLayout)
+        box_.OnLayout();
+    box_.Repaint();
 }
 
 // ---- Setters that repaint ----
@@ -186,31 +186,31 @@ bool Store(T& field, T value)
 }
 } // namespace
 
-void TibDrawBox::MarkViewDirty()
+void TCanvasViewport::MarkViewDirty()
 {
     ViewDirty = true;
-    Repaint();
+    box_.Repaint();
 }
 
-void TibDrawBox::SetShowGrid(bool value)
+void TCanvasViewport::SetShowGrid(bool value)
 {
     if (Store(ShowGrid, value))
         MarkViewDirty();
 }
 
-void TibDrawBox::SetPerspectiveGrid(bool value)
+void TCanvasViewport::SetPerspectiveGrid(bool value)
 {
     if (Store(PerspectiveGrid, value))
         MarkViewDirty();
 }
 
-void TibDrawBox::SetLargeGrid(bool value)
+void TCanvasViewport::SetLargeGrid(bool value)
 {
     if (Store(LargeGrid, value))
         MarkViewDirty();
 }
 
-void TibDrawBox::SetTransparencyStyle(int value)
+void TCanvasViewport::SetTransparencyStyle(int value)
 {
     if (Store(TransparencyStyle, value))
         MarkViewDirty();
@@ -218,15 +218,15 @@ void TibDrawBox::SetTransparencyStyle(int value)
 
 // ---- The selection frame's place ----
 
-TRect TibDrawBox::FrameClientRect() const
+TRect TCanvasViewport::FrameClientRect() const
 {
-    TRect cells = DestRect;
+    TRect cells = box_.Selection().DestRect;
     cells.Right = std::max(cells.Right, cells.Left + 1);
     cells.Bottom = std::max(cells.Bottom, cells.Top + 1);
     return ImageToClientRect(cells);
 }
 
-TRect TibDrawBox::SnapFrameRect(const TRect& r, bool keepSize) const
+TRect TCanvasViewport::SnapFrameRect(const TRect& r, bool keepSize) const
 {
     const int s = std::max(1, Scale);
     const TPoint o = ImageToClient(0, 0);
@@ -253,8 +253,8 @@ bool ShapeMode(int mode) { return mode >= 10 && mode <= 16; }
 QString TibDrawBox::GetPositionText() const
 {
     const auto text = [](int x, int y) { return QStringLiteral("%1,%2").arg(x).arg(y); };
-    if (Mode == 0 && ButtonHeld && FrameVisible)
-        return text(DestRect.Left, DestRect.Top);
+    if (Mode == 0 && ButtonHeld && selection_.FrameVisible)
+        return text(selection_.DestRect.Left, selection_.DestRect.Top);
     if (ShapeMode(Mode) && ButtonHeld)
         return text(DownPixel.X, DownPixel.Y);
     if (MouseOverImage)
@@ -271,12 +271,12 @@ QString TibDrawBox::GetSizeText() const
             w = std::abs(CurrentPixel.X - DownPixel.X) + 1;
             h = std::abs(CurrentPixel.Y - DownPixel.Y) + 1;
         } else {
-            w = std::abs(SourceRect.Right - SourceRect.Left);
-            h = std::abs(SourceRect.Bottom - SourceRect.Top);
+            w = std::abs(selection_.SourceRect.Right - selection_.SourceRect.Left);
+            h = std::abs(selection_.SourceRect.Bottom - selection_.SourceRect.Top);
         }
-    } else if (FrameVisible) {
-        w = DestRect.Right - DestRect.Left;
-        h = DestRect.Bottom - DestRect.Top;
+    } else if (selection_.FrameVisible) {
+        w = selection_.DestRect.Right - selection_.DestRect.Left;
+        h = selection_.DestRect.Bottom - selection_.DestRect.Top;
     }
     if (w == 0 || h == 0)
         return QStringLiteral(" ");
@@ -288,7 +288,7 @@ bool TibDrawBox::PixelAt(int x, int y, TShiftState shift, uint32_t& pixel, bool&
     pixel = 0;
     inverted = false;
     const TBitmap* current = CurrentImage();
-    const TPoint p = ClientToImage(x, y);
+    const TPoint p = viewport_.ClientToImage(x, y);
     if (!current || p.X < 0 || p.Y < 0 || p.X >= current->Width() || p.Y >= current->Height())
         return false;
     if (current->PixelFormat() == pf32bit) {

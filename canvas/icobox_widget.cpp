@@ -47,7 +47,7 @@ TibInternalHotSpot::TibInternalHotSpot(TibDrawBoxWidget& canvas)
 
 void TibInternalHotSpot::SetActive(bool value)
 {
-    canvas_.Box().FrameActive = value;
+    canvas_.Box().Selection().FrameActive = value;
     if (!StoreActive(value))
         return;
     setCursor(canvas_.CanvasCursor());
@@ -195,66 +195,66 @@ void TibDrawBoxWidget::SyncScrollBars()
     QScrollBar* v = verticalScrollBar();
     // Setting a range can show or hide a bar and so resize the viewport (handled by the model's
     // running-layout mark).
-    h->setRange(0, std::max(0, box_->RangeX - viewport()->width()));
+    h->setRange(0, std::max(0, box_->Viewport().RangeX - viewport()->width()));
     h->setPageStep(std::max(1, viewport()->width()));
-    h->setSingleStep(std::max(1, box_->Scale));
-    v->setRange(0, std::max(0, box_->RangeY - viewport()->height()));
+    h->setSingleStep(std::max(1, box_->Viewport().Scale));
+    v->setRange(0, std::max(0, box_->Viewport().RangeY - viewport()->height()));
     v->setPageStep(std::max(1, viewport()->height()));
-    v->setSingleStep(std::max(1, box_->Scale));
-    h->setValue(box_->ScrollX);
-    v->setValue(box_->ScrollY);
-    box_->ScrollX = h->value();
-    box_->ScrollY = v->value();
+    v->setSingleStep(std::max(1, box_->Viewport().Scale));
+    h->setValue(box_->Viewport().ScrollX);
+    v->setValue(box_->Viewport().ScrollY);
+    box_->Viewport().ScrollX = h->value();
+    box_->Viewport().ScrollY = v->value();
     syncing_ = false;
 }
 
 void TibDrawBoxWidget::SyncFrame()
 {
     const TibDrawBox& box = *box_;
-    if (frame_->Active() != box.FrameActive)
-        frame_->SetActive(box.FrameActive);
-    if (box.FrameVisible) {
-        const TRect r = box.FrameClientRect();
+    if (frame_->Active() != box.Selection().FrameActive)
+        frame_->SetActive(box.Selection().FrameActive);
+    if (box.Selection().FrameVisible) {
+        const TRect r = box.Viewport().FrameClientRect();
         const TSpotFrame& spot = frame_->Spot();
         if (spot.Left != r.Left || spot.Top != r.Top || spot.Width != r.Right - r.Left ||
             spot.Height != r.Bottom - r.Top)
             frame_->SetBounds(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
     }
-    frame_->setVisible(box.FrameVisible);
+    frame_->setVisible(box.Selection().FrameVisible);
 }
 
 void TibDrawBoxWidget::FrameMoved()
 {
     const TSpotFrame& spot = frame_->Spot();
-    box_->DestRect = box_->ClientToImageRect(spot.BoundsRect());
+    box_->Selection().DestRect = box_->Viewport().ClientToImageRect(spot.BoundsRect());
     CanvasMouseMove(0, spot.Left, spot.Top);
     viewport()->update();
 }
 
 void TibDrawBoxWidget::paintEvent(QPaintEvent* event)
 {
-    if (box_->ViewDirty)
-        box_->RebuildBackBuffer();
+    if (box_->Viewport().ViewDirty)
+        box_->Viewport().RebuildBackBuffer();
     QPainter painter(viewport());
     const QRect r = event->rect();
-    if (box_->BackBuffer.isNull())
+    if (box_->Viewport().BackBuffer.isNull())
         return;
     box_->UpdateLivePreview();
-    const bool moved = box_->FrameActive && !(box_->DestRect == box_->SourceRect);
+    const bool moved = box_->Selection().FrameActive && !(box_->Selection().DestRect == box_->Selection().SourceRect);
     const TCanvasTool* tool = tools_->Tool();
     if (moved || (tool && tool->Previewing())) {
         // The back buffer stays clean; the overlays go over a copy.
-        QImage view = box_->BackBuffer;
+        QImage view = box_->Viewport().BackBuffer;
         if (moved)
             box_->DrawFloatingSelection(view);
         else
             tool->Preview(view);
         painter.drawImage(r.topLeft(), view, r);
     } else {
-        painter.drawImage(r.topLeft(), box_->BackBuffer, r);
+        painter.drawImage(r.topLeft(), box_->Viewport().BackBuffer, r);
     }
     // The tools' cells: opaque where shown, fully transparent elsewhere.
-    if (box_->Cells.Shown() && box_->Cells.Image.size() == box_->BackBuffer.size())
+    if (box_->Cells.Shown() && box_->Cells.Image.size() == box_->Viewport().BackBuffer.size())
         painter.drawImage(r.topLeft(), box_->Cells.Image, r);
 }
 
@@ -299,14 +299,14 @@ void TibDrawBoxWidget::SetPreviewScreenRect(QWidget* control)
 
 void TibDrawBoxWidget::resizeEvent(QResizeEvent*)
 {
-    box_->Resize(viewport()->width(), viewport()->height());
+    box_->Viewport().Resize(viewport()->width(), viewport()->height());
 }
 
 void TibDrawBoxWidget::scrollContentsBy(int, int)
 {
     if (syncing_)
         return;
-    box_->Scrolled(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    box_->Viewport().Scrolled(horizontalScrollBar()->value(), verticalScrollBar()->value());
 }
 
 namespace {

@@ -58,7 +58,7 @@ public:
     void CanvasMouseMove(TShiftState shift, int x, int y);
     void CanvasMouseUp(Qt::MouseButton button, TShiftState shift, int x, int y);
     // The frame is being dragged: whole cells for its rectangle (normalised, client pixels).
-    TRect SnapFrame(const TRect& rect, bool keepSize) const { return box_->SnapFrameRect(rect, keepSize); }
+    TRect SnapFrame(const TRect& rect, bool keepSize) const { return box_->Viewport().SnapFrameRect(rect, keepSize); }
     // The frame took new bounds: DestRect follows and the canvas sees a move with no buttons.
     void FrameMoved();
     // The canvas's cursor (the frame takes it when it stops handling the mouse).

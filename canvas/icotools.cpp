@@ -267,7 +267,7 @@ void TCanvasTools::SetMode(int mode)
     if (next)
         next->Choose();
     if (mode != tmSelector)
-        Box.CommitSelection();
+        Box.Selection().CommitSelection();
     Held = false;
     if (mode == toolMode_ && tool_)
         return;
@@ -278,7 +278,7 @@ void TCanvasTools::SetMode(int mode)
 
 TToolEvent TCanvasTools::PixelEvent(TPoint pixel, TShiftState shift) const
 {
-    return {pixel, Box.ImageToClient(pixel.X, pixel.Y), (shift & ssRight) ? mbRight : mbLeft, shift};
+    return {pixel, Box.Viewport().ImageToClient(pixel.X, pixel.Y), (shift & ssRight) ? mbRight : mbLeft, shift};
 }
 
 void TCanvasTools::MouseDown(TPoint pixel, TShiftState shift)
@@ -310,7 +310,7 @@ bool TCanvasTools::Press(TMouseButton button, TShiftState shift, int x, int y)
 {
     Box.DownShift = shift;
     Box.DownPoint = {x, y};
-    Box.DownPixel = Box.ClientToImage(x, y);
+    Box.DownPixel = Box.Viewport().ClientToImage(x, y);
     if (Box.LayerHidden())
         return false;
     if (tool_ && (button != mbMiddle || tool_->TakesMiddleButton())) {
@@ -325,7 +325,7 @@ bool TCanvasTools::Press(TMouseButton button, TShiftState shift, int x, int y)
 
 bool TCanvasTools::Move(TShiftState shift, int x, int y)
 {
-    Box.CurrentPixel = Box.ClientToImage(x, y);
+    Box.CurrentPixel = Box.Viewport().ClientToImage(x, y);
     Box.MouseOverImage = PtInRectXY(Box.CurrentPixel.X, Box.CurrentPixel.Y, Box.ImageRect);
     if (Box.LayerHidden())
         return false;
@@ -341,7 +341,7 @@ bool TCanvasTools::Move(TShiftState shift, int x, int y)
 
 bool TCanvasTools::Release(TMouseButton button, TShiftState shift, int x, int y)
 {
-    const TPoint pixel = Box.ClientToImage(x, y);
+    const TPoint pixel = Box.Viewport().ClientToImage(x, y);
     if (Box.LayerHidden())
         return false;
     if (tool_ && (button != mbMiddle || tool_->TakesMiddleButton()))

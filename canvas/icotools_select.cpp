@@ -14,8 +14,8 @@ namespace glint {
 
 TRect SelectionBand(const TibDrawBox& box, TPoint p, TPoint q, bool square)
 {
-    const int s = std::max(1, box.Scale);
-    const TPoint o = box.ImageToClient(0, 0);
+    const int s = std::max(1, box.Viewport().Scale);
+    const TPoint o = box.Viewport().ImageToClient(0, 0);
     const bool point = p.X == q.X && p.Y == q.Y;
     // A corner inside a cell takes that cell in when it is the right or bottom edge.
     const auto edge = [&](int c, int origin, bool far) {
@@ -59,29 +59,29 @@ public:
         if (e.Button != mbLeft)
             return;
         const int x = e.Client.X, y = e.Client.Y;
-        const TRect frame = box.FrameClientRect();
-        if (box.FrameVisible && PtInRectXY(x, y, frame)) {
-            box.CopyOnMove = (e.Shift & ssCtrl) != 0;
+        const TRect frame = box.Viewport().FrameClientRect();
+        if (box.Selection().FrameVisible && PtInRectXY(x, y, frame)) {
+            box.Selection().CopyOnMove = (e.Shift & ssCtrl) != 0;
         } else {
             // A selection still floating is written, never dropped.
-            box.CommitSelection();
-            box.FrameActive = false;
+            box.Selection().CommitSelection();
+            box.Selection().FrameActive = false;
             start_ = e.Client;
-            box.SourceRect = box.DestRect = SelectionBand(box, start_, start_, false);
+            box.Selection().SourceRect = box.Selection().DestRect = SelectionBand(box, start_, start_, false);
             host_.Held = true;
-            box.FrameVisible = true;
-            box.CopyOnMove = false;
-            box.MarkViewDirty();
+            box.Selection().FrameVisible = true;
+            box.Selection().CopyOnMove = false;
+            box.Viewport().MarkViewDirty();
         }
     }
     void Move(const TToolEvent& e) override
     {
         TibDrawBox& box = host_.Box;
-        if (!box.FrameVisible)
+        if (!box.Selection().FrameVisible)
             return;
         const TRect r = SelectionBand(box, start_, e.Client, (e.Shift & ssShift) != 0);
-        if (!(r == box.SourceRect)) {
-            box.SourceRect = box.DestRect = r;
+        if (!(r == box.Selection().SourceRect)) {
+            box.Selection().SourceRect = box.Selection().DestRect = r;
             if (box.OnLayout)
                 box.OnLayout();
             box.Repaint();
@@ -93,12 +93,13 @@ public:
         if (!host_.Held)
             return;
         host_.Held = false;
-        box.SourceRect = box.DestRect = SelectionBand(box, start_, e.Client, (e.Shift & ssShift) != 0);
-        if (box.SourceRect.Right <= box.SourceRect.Left || box.SourceRect.Bottom <= box.SourceRect.Top) {
-            box.HideFrame();
+        TRect& source = box.Selection().SourceRect;
+        source = box.Selection().DestRect = SelectionBand(box, start_, e.Client, (e.Shift & ssShift) != 0);
+        if (source.Right <= source.Left || source.Bottom <= source.Top) {
+            box.Selection().HideFrame();
         } else {
-            box.FrameActive = true;
-            box.LiftSelection();
+            box.Selection().FrameActive = true;
+            box.Selection().LiftSelection();
         }
         if (box.OnLayout)
             box.OnLayout();

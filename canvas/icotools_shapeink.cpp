@@ -96,8 +96,8 @@ void TCanvasTools::DrawShape(const TRect& rect, const TRect& clip, TBitmap& targ
                              TPoint offset, const TButtonAlphas& c, int phaseX, int phaseY)
 {
     const int w = clip.Right - clip.Left, h = clip.Bottom - clip.Top;
-    Box.InkMask = NewGrayBitmap8();
-    TBitmap& ink = *Box.InkMask;
+    Box.Selection().InkMask = NewGrayBitmap8();
+    TBitmap& ink = *Box.Selection().InkMask;
     ink.SetSize(w, h);
     Zero(ink);
     const TPoint at{clip.Left - offset.X, clip.Top - offset.Y};

@@ -379,7 +379,7 @@ void TCanvasTools::CommitShape(TRect rect, bool leftButton)
         return;
     const TButtonAlphas c = Box.ButtonColorsAlpha(leftButton ? ssLeft : ssRight);
     Box.Edit(QStringLiteral("Draw"), [&] { DrawShape(rect, clip, *image, TargetMask(), {0, 0}, c, 0, 0); });
-    Box.InkMask.reset();
+    Box.Selection().InkMask.reset();
 }
 
 bool TCanvasTools::ShapePreview(TRect rect, TRect* clipped)
@@ -398,18 +398,18 @@ bool TCanvasTools::ShapePreview(TRect rect, TRect* clipped)
     if (clip.Right <= clip.Left || clip.Bottom <= clip.Top)
         return false;
     // The preview buffers take the image's format, so the same painting paths run.
-    TBitmap& target = Box.SelectionImage;
+    TBitmap& target = Box.Selection().SelectionImage;
     target.SetPixelFormat(image->PixelFormat());
     if (image->PaletteSize() > 0)
         target.SetColorTable(image->ColorTable());
     target.SetSize(clip.Right - clip.Left, clip.Bottom - clip.Top);
-    Box.SelectionMask.SetPixelFormat(pf1bit);
-    Box.SelectionMask.SetSize(target.Width(), target.Height());
-    for (TBitmap* b : {&target, &Box.SelectionMask})
+    Box.Selection().SelectionMask.SetPixelFormat(pf1bit);
+    Box.Selection().SelectionMask.SetSize(target.Width(), target.Height());
+    for (TBitmap* b : {&target, &Box.Selection().SelectionMask})
         for (int y = 0; y < b->Height(); ++y)
             std::fill_n(b->ScanLine(y), b->RowBytes(), uint8_t(0));
     const TButtonAlphas c = Box.ButtonColorsAlpha((SavedShift & ssLeft) ? ssLeft : ssRight);
-    DrawShape(rect, clip, target, &Box.SelectionMask, {clip.Left, clip.Top}, c, clip.Left, clip.Top);
+    DrawShape(rect, clip, target, &Box.Selection().SelectionMask, {clip.Left, clip.Top}, c, clip.Left, clip.Top);
     // What the commit will leave, for the view and the live preview: the shape drawn into a
     // copy of the image as the commit draws it (the same coverage again).
     Box.ShapeImage.Assign(*image);
@@ -418,7 +418,7 @@ bool TCanvasTools::ShapePreview(TRect rect, TRect* clipped)
     else
         Box.ShapeMask.SetSize(0, 0);
     DrawShape(rect, clip, Box.ShapeImage, TargetMask() ? &Box.ShapeMask : nullptr, {0, 0}, c, 0, 0);
-    Box.SourceRect = clip;
+    Box.Selection().SourceRect = clip;
     Box.ShapeShown = true;
     Box.Repaint();
     return true;

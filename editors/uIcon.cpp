@@ -260,7 +260,7 @@ void TfmIconOrAni::CommitEdits()
     TSubIcon* image = box.SubIcon();
     if (!image)
         return;
-    box.CommitSelection();
+    box.Selection().CommitSelection();
     // In layer view the layers shown are rendered into their image at the image's own depth, as
     // leaving layer view does; other images keep what they hold (their layer lists may be older
     // than edits made to them since).
@@ -278,19 +278,19 @@ void TfmIconOrAni::ApplyDisplaySettings()
 {
     TibDrawBox& box = canvas_->Box();
     // Each switch clears the other: with both settings on, Blend Images wins.
-    box.SetImageTransparency(Settings.ImageTrans);
+    box.Selection().SetImageTransparency(Settings.ImageTrans);
     if (Settings.ATransparency)
-        box.SetBlendImages(true);
-    box.SetShowGrid(Settings.Grid);
-    box.SetPerspectiveGrid(info_.Kind == TDocumentKind::Icon && Settings.GridP);
-    box.LargeGridWidth = Settings.GridLW;
-    box.LargeGridHeight = Settings.GridLH;
-    box.SetLargeGrid(Settings.GridL);
-    box.Color = Settings.WorkSpace;
-    box.SetTransparencyColor(Settings.Transparency);
-    box.SetTransparencyColor2(Settings.Transparency2);
-    box.SetTransparencyStyle(Settings.TransparencyStyle);
-    box.SetResampleFilter(Settings.BoxSmoothResample ? 6 : 0);
+        box.Selection().SetBlendImages(true);
+    box.Viewport().SetShowGrid(Settings.Grid);
+    box.Viewport().SetPerspectiveGrid(info_.Kind == TDocumentKind::Icon && Settings.GridP);
+    box.Viewport().LargeGridWidth = Settings.GridLW;
+    box.Viewport().LargeGridHeight = Settings.GridLH;
+    box.Viewport().SetLargeGrid(Settings.GridL);
+    box.Viewport().Color = Settings.WorkSpace;
+    box.Viewport().SetTransparencyColor(Settings.Transparency);
+    box.Viewport().SetTransparencyColor2(Settings.Transparency2);
+    box.Viewport().SetTransparencyStyle(Settings.TransparencyStyle);
+    box.Selection().SetResampleFilter(Settings.BoxSmoothResample ? 6 : 0);
     box.UpdateView();
 }
 
@@ -299,7 +299,7 @@ void TfmIconOrAni::Erase()
     TibDrawBox& box = canvas_->Box();
     if (!box.SubIcon())
         return;
-    if (!box.FrameActive) {
+    if (!box.Selection().FrameActive) {
         QMessageBox ask(QMessageBox::Question, QStringLiteral("Confirmation"), QStringLiteral("Clear the entire image?"),
                         QMessageBox::Ok | QMessageBox::Cancel, this);
         ask.setObjectName(QStringLiteral("EraseQuestion"));
@@ -309,9 +309,9 @@ void TfmIconOrAni::Erase()
     box.Erase();
 }
 
-bool TfmIconOrAni::CanCopy() { return canvas_->Box().FrameActive; }
+bool TfmIconOrAni::CanCopy() { return canvas_->Box().Selection().FrameActive; }
 void TfmIconOrAni::Copy() { canvas_->Box().CopyToClipboard(); }
-void TfmIconOrAni::SelectAll() { canvas_->Box().SelectAll(); }
+void TfmIconOrAni::SelectAll() { canvas_->Box().Selection().SelectAll(); }
 
 void TfmIconOrAni::Undo()
 {
@@ -331,7 +331,7 @@ void TfmIconOrAni::Redo()
     panes_->RefreshPreview();
 }
 
-bool TfmIconOrAni::CanUndo() { return canvas_->Box().UndoList().CanUndo() || canvas_->Box().FrameActive; }
+bool TfmIconOrAni::CanUndo() { return canvas_->Box().UndoList().CanUndo() || canvas_->Box().Selection().FrameActive; }
 bool TfmIconOrAni::CanRedo() { return canvas_->Box().UndoList().CanRedo(); }
 
 void TfmIconOrAni::NextImage()
@@ -377,7 +377,7 @@ int TfmIconOrAni::ImageBits() const
     return image ? image->BitsPerPixel() : 24;
 }
 
-int TfmIconOrAni::ZoomFactor() const { return canvas_->Box().Scale; }
+int TfmIconOrAni::ZoomFactor() const { return canvas_->Box().Viewport().Scale; }
 QString TfmIconOrAni::GetSizeText() const { return canvas_->Box().GetSizeText(); }
 
 namespace {

@@ -161,13 +161,13 @@ void TfmIconOrAni::RoundCorners()
 {
     TibDrawBox& box = canvas_->Box();
     // A sliver of a selection is no shape to round: the whole image is meant.
-    if (box.FrameActive && (box.DestRect.Right - box.DestRect.Left < 5 || box.DestRect.Bottom - box.DestRect.Top < 5))
-        box.CommitSelection();
-    const bool selection = box.FrameActive;
+    if (box.Selection().FrameActive && (box.Selection().DestRect.Right - box.Selection().DestRect.Left < 5 || box.Selection().DestRect.Bottom - box.Selection().DestRect.Top < 5))
+        box.Selection().CommitSelection();
+    const bool selection = box.Selection().FrameActive;
     int radius = 0;
     TPaneShowsDialog pane(*panes_);
-    if (!ExecuteRoundCorners(selection ? &box.SelectionImage : box.CurrentImage(),
-                             selection ? &box.SelectionMask : box.Mask(), radius, DialogRunner, pane.Picture()))
+    if (!ExecuteRoundCorners(selection ? &box.Selection().SelectionImage : box.CurrentImage(),
+                             selection ? &box.Selection().SelectionMask : box.Mask(), radius, DialogRunner, pane.Picture()))
         return;
     RunEffect(QStringLiteral("RoundCorners"), [=](TBitmap& image, TBitmap* mask) {
         glint::RoundCorners(image, image, mask, radius);

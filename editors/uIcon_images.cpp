@@ -107,7 +107,7 @@ void TEditorPanes::NewImage(int)
     MakeBlankImage(blank, form.ChosenWidth, form.ChosenHeight, form.ChosenDepth, form.NewImagePalette, iconEditor);
     TibDrawBox& box = editor_.Canvas().Box();
     if (form.cbUseCurrent->isChecked() && box.CurrentImage()) {
-        box.CommitSelection();
+        box.Selection().CommitSelection();
         TBitmap mask(1, 1, pf1bit);
         ConvertInto(*box.CurrentImage(), box.Mask(), blank, mask, true, iconEditor);
         KeepColorsValid(form.ChosenDepth);
@@ -236,7 +236,7 @@ void TEditorPanes::ConvertImageFormat()
     if (kind != TDocumentKind::Animation) {
         // The image is read back into the canvas afterwards, which brings the views up to date.
         box.Edit(QStringLiteral("Format"), [&] {
-            box.CommitSelection();
+            box.Selection().CommitSelection();
             TBitmap target, mask(1, 1, pf1bit);
             MakeBlankImage(target, form.ChosenWidth, form.ChosenHeight, form.ChosenDepth, form.ConvertPalette, palette);
             ConvertInto(*box.CurrentImage(), box.Mask(), target, mask, false, palette);
@@ -362,18 +362,18 @@ void TEditorPanes::CanvasSize()
     RefreshPreview();
 }
 
-bool TEditorPanes::CanCrop() const { return editor_.Canvas().Box().FrameActive; }
+bool TEditorPanes::CanCrop() const { return editor_.Canvas().Box().Selection().FrameActive; }
 
 void TEditorPanes::Crop()
 {
     TibDrawBox& box = editor_.Canvas().Box();
-    if (!box.FrameActive || !box.CurrentImage())
+    if (!box.Selection().FrameActive || !box.CurrentImage())
         return;
     box.Edit(QStringLiteral("Crop"), [&] {
         // The selection as shown, stretched to its rectangle, becomes the whole image.
         TBitmap image, mask;
-        box.GetSelectionBitmaps(image, mask);
-        box.FrameActive = box.FrameVisible = false;
+        box.Selection().GetSelectionBitmaps(image, mask);
+        box.Selection().FrameActive = box.Selection().FrameVisible = false;
         box.CurrentImage()->Assign(image);
         if (box.Mask())
             box.Mask()->Assign(mask);

@@ -64,7 +64,7 @@ void TfmIconOrAni::ShowLayers(bool on)
         EnterLayerView(*project_, current_, box);
         SelectImage(0);
     } else {
-        box.CommitSelection();
+        box.Selection().CommitSelection();
         changedBefore_ = changedBefore_ || box.GetModified();
         InLayerView = false;
         TSubIcon* image = box.SubIcon();

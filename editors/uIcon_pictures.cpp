@@ -77,8 +77,8 @@ void TfmIconOrAni::ImportImage(const QString& fileName)
     const TBitmap* current = box.CurrentImage();
     if (current) {
         const int W = current->Width(), H = current->Height();
-        TBitmap& picture = box.SelectionImage;
-        TBitmap& mask = box.SelectionMask;
+        TBitmap& picture = box.Selection().SelectionImage;
+        TBitmap& mask = box.Selection().SelectionMask;
         TColor transparent = ColorNone;
         bool stretch = false, hasMask = false;
         if (AskImportImage(fileName, picture, mask, W, H, transparent, ColorNone, stretch, hasMask, DialogRunner)) {
@@ -104,7 +104,7 @@ void TfmIconOrAni::ImportImage(const QString& fileName)
                 if (transparent != ColorNone)
                     AddColorToMask(transparent, picture, mask);
             }
-            box.PasteImage(stretch ? W : picture.Width(), stretch ? H : picture.Height());
+            box.Selection().PasteImage(stretch ? W : picture.Width(), stretch ? H : picture.Height());
             QApplication::restoreOverrideCursor();
         }
     }

@@ -317,14 +317,14 @@ void TfmIconOrAni::UpdateLocalToolbar()
         return;
     const TibDrawBox& box = canvas_->Box();
     // The switches show the canvas's state, whatever the main window's items show.
-    btDrawTrBlend->SetDown(box.BlendImages);
-    btDrawTrOn->SetDown(box.ImageTransparency && !box.BlendImages);
-    btDrawTrOff->SetDown(!box.ImageTransparency && !box.BlendImages);
-    btDrawSmooth->SetDown(box.SelectionFilter != 0);
-    btGrid->SetDown(box.ShowGrid);
+    btDrawTrBlend->SetDown(box.Selection().BlendImages);
+    btDrawTrOn->SetDown(box.Selection().ImageTransparency && !box.Selection().BlendImages);
+    btDrawTrOff->SetDown(!box.Selection().ImageTransparency && !box.Selection().BlendImages);
+    btDrawSmooth->SetDown(box.Selection().SelectionFilter != 0);
+    btGrid->SetDown(box.Viewport().ShowGrid);
     if (btGridP)
-        btGridP->SetDown(box.PerspectiveGrid);
-    btZoomAuto->SetDown(box.AutoScale());
+        btGridP->SetDown(box.Viewport().PerspectiveGrid);
+    btZoomAuto->SetDown(box.Viewport().AutoScale());
     if (btPlay)
         btPlay->SetDown(AnimateFrames);
     if (info_.Kind != TDocumentKind::Animation)
@@ -404,7 +404,7 @@ void TfmIconOrAni::pmBoxPopup()
     const QList<QAction*> items = pmBox->actions();
     // Cut and Copy, the first two, need a selection.
     for (int i = 0; i < 2 && i < items.size(); ++i)
-        items[i]->setEnabled(editing && box.FrameActive);
+        items[i]->setEnabled(editing && box.Selection().FrameActive);
 }
 
 void TfmIconOrAni::FlipHorizontal()
@@ -425,25 +425,25 @@ void TfmIconOrAni::Roll(int dx, int dy)
     AfterEffect();
 }
 
-bool TfmIconOrAni::ImageTransparency() const { return canvas_->Box().ImageTransparency; }
-bool TfmIconOrAni::BlendImages() const { return canvas_->Box().BlendImages; }
-int TfmIconOrAni::ResampleFilter() const { return canvas_->Box().SelectionFilter; }
+bool TfmIconOrAni::ImageTransparency() const { return canvas_->Box().Selection().ImageTransparency; }
+bool TfmIconOrAni::BlendImages() const { return canvas_->Box().Selection().BlendImages; }
+int TfmIconOrAni::ResampleFilter() const { return canvas_->Box().Selection().SelectionFilter; }
 
 void TfmIconOrAni::SetImageTransparency(bool on)
 {
-    canvas_->Box().SetImageTransparency(on);
+    canvas_->Box().Selection().SetImageTransparency(on);
     UpdateControls();
 }
 
 void TfmIconOrAni::SetBlendImages(bool on)
 {
-    canvas_->Box().SetBlendImages(on);
+    canvas_->Box().Selection().SetBlendImages(on);
     UpdateControls();
 }
 
 void TfmIconOrAni::SetResampleFilter(int filter)
 {
-    canvas_->Box().SetResampleFilter(filter);
+    canvas_->Box().Selection().SetResampleFilter(filter);
     UpdateControls();
 }
 
@@ -458,8 +458,8 @@ void TfmIconOrAni::Activated()
     panes_->RefreshPreview();
     // At actual size the zoom is set again, which ends automatic zoom.
     TibDrawBox& box = canvas_->Box();
-    if (box.Scale == 1)
-        box.SetScale(1);
+    if (box.Viewport().Scale == 1)
+        box.Viewport().SetScale(1);
 }
 
 } // namespace glint

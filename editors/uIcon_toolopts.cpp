@@ -255,7 +255,7 @@ void TfmIconOrAni::BuildToolOptions(QBoxLayout* column)
         if (action && fmMain->ActiveBox == this) {
             action->trigger();
         } else {
-            Settings.GridL = !canvas_->Box().LargeGrid;
+            Settings.GridL = !canvas_->Box().Viewport().LargeGrid;
             SetLargeGrid(Settings.GridL);
         }
     };
@@ -305,7 +305,7 @@ void TfmIconOrAni::UpdateControls()
     btPixelAll->SetDown(box.PixelPattern == 0);
     btPixelStyle->SetDown(box.PixelPattern != 0);
     btGrad->SetDown(box.UseGradient && box.Gradient.GradientKind != 0);
-    btLargeGrid->SetDown(box.LargeGrid);
+    btLargeGrid->SetDown(box.Viewport().LargeGrid);
     pbWidth->setEnabled(true);
     // Each button repaints itself when its state changes: this runs on every idle pass, and a
     // repaint here would wake the loop for the next pass, and so on.
@@ -334,7 +334,7 @@ bool TfmIconOrAni::PaintOver() const { return canvas_->Box().PaintOver; }
 bool TfmIconOrAni::AntiAlias() const { return canvas_->Box().AntiAlias; }
 double TfmIconOrAni::LineWidth() const { return canvas_->Box().LineWidth; }
 bool TfmIconOrAni::GradientFill() const { return canvas_->Box().UseGradient; }
-bool TfmIconOrAni::LargeGrid() const { return canvas_->Box().LargeGrid; }
+bool TfmIconOrAni::LargeGrid() const { return canvas_->Box().Viewport().LargeGrid; }
 
 void TfmIconOrAni::SetPaintOver(bool on)
 {
@@ -359,7 +359,7 @@ void TfmIconOrAni::SetLineWidth(double width)
 
 void TfmIconOrAni::SetLargeGrid(bool on)
 {
-    canvas_->Box().SetLargeGrid(on);
+    canvas_->Box().Viewport().SetLargeGrid(on);
     UpdateControls();
 }
 

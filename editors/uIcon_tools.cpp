@@ -179,11 +179,11 @@ void TfmIconOrAni::PasteColorValue(bool forA)
 void TfmIconOrAni::SetCustomGridSize()
 {
     TibDrawBox& box = canvas_->Box();
-    int width = box.LargeGridWidth, height = box.LargeGridHeight;
+    int width = box.Viewport().LargeGridWidth, height = box.Viewport().LargeGridHeight;
     if (!AskCustomGridSize(width, height, DialogRunner))
         return;
-    box.LargeGridWidth = width;
-    box.LargeGridHeight = height;
+    box.Viewport().LargeGridWidth = width;
+    box.Viewport().LargeGridHeight = height;
     Settings.GridLW = width;
     Settings.GridLH = height;
     box.UpdateView();
@@ -209,12 +209,12 @@ void TfmIconOrAni::AddText()
         return;
     TFont font;
     QString text;
-    bool transparent = box.ImageTransparency, semiTrans = box.BlendImages;
+    bool transparent = box.Selection().ImageTransparency, semiTrans = box.Selection().BlendImages;
     if (!ExecuteAddText(text, &font, transparent, semiTrans, CurrentImageIs32Bit(), DialogRunner))
         return;
     // Each switch clears the other when set.
-    box.SetImageTransparency(transparent);
-    box.SetBlendImages(semiTrans);
+    box.Selection().SetImageTransparency(transparent);
+    box.Selection().SetBlendImages(semiTrans);
     box.InsertText(text, font);
 }
 

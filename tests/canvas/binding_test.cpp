@@ -192,10 +192,10 @@ TEST(CanvasHistory, PushUndoRedoCount)
     EXPECT_EQ(box.ChangeCount, 0);
     EXPECT_FALSE(box.GetModified());
     // A floating selection moved away from where it was lifted counts as a change.
-    box.FrameActive = true;
-    box.SourceRect = box.DestRect = {0, 0, 4, 4};
+    box.Selection().FrameActive = true;
+    box.Selection().SourceRect = box.Selection().DestRect = {0, 0, 4, 4};
     EXPECT_FALSE(box.GetModified());
-    box.DestRect = {1, 0, 5, 4};
+    box.Selection().DestRect = {1, 0, 5, 4};
     EXPECT_TRUE(box.GetModified());
 }
 
@@ -240,7 +240,7 @@ TEST(CanvasReload, EachImageIsDecodedAfreshInTheReusedMemory)
     EXPECT_EQ(box.Image()->PaletteColors(), expected.PaletteColors());
     EXPECT_EQ(std::vector<uint8_t>(box.Image()->Bits(), box.Image()->Bits() + box.Image()->BitsSize()),
               std::vector<uint8_t>(expected.Bits(), expected.Bits() + expected.BitsSize()));
-    EXPECT_EQ(box.SelectionImage.PixelFormat(), pf8bit);
+    EXPECT_EQ(box.Selection().SelectionImage.PixelFormat(), pf8bit);
 
     box.SetSubIcon(icon.icon.Images().Get(3));
     EXPECT_TRUE(box.Image()->Empty());
@@ -390,7 +390,7 @@ TEST(CanvasView, ViewBufferShowsMaskedPixelsOverTheTransparencyColour)
     TAdvancedIcon icon;
     ASSERT_TRUE(icon.LoadFromFile(Fixture("edit-copy-24-24bit.ico")));
     TibDrawBox box;
-    box.TransparencyColor = 0x00336699;
+    box.Viewport().TransparencyColor = 0x00336699;
     box.SetSubIcon(icon.Images().Get(0));
     PaintThroughCanvas(box);
     // (1, 0) transparent: the background; (2, 0) inverted: its complement; (0, 0) the image.
@@ -404,7 +404,7 @@ TEST(CanvasView, TheViewFollowsEachStepSwitchAndUndo)
 {
     TwoImages icon;
     TibDrawBox box;
-    box.TransparencyColor = 0x00336699;
+    box.Viewport().TransparencyColor = 0x00336699;
     const auto viewAt = [&](int x) { return GetStored(box.ViewBuffer.ScanLine(0), x, pf32bit) & 0xFFFFFF; };
     box.SetSubIcon(icon.A());
     EXPECT_EQ(viewAt(0), 0x0000FFu);

@@ -49,7 +49,7 @@ TEST(CanvasColors, SettersAdjustTheAlphaAndFireOnRealChanges)
     box.SetColorA(clWindow); // a system colour is stored as its RGB value
     EXPECT_EQ(box.ColorA(), ColorToRGB(clWindow));
     EXPECT_EQ(b.repaints, 0); // no frame, no repaint
-    box.FrameActive = true;
+    box.Selection().FrameActive = true;
     box.SetColorA(0x123456);
     EXPECT_EQ(b.repaints, 1);
 }
@@ -82,7 +82,7 @@ TEST(CanvasColors, ARGBPathByDepth)
 TEST(CanvasColors, APaletteDragRepaintsOnceAtTheEnd)
 {
     BoundBox b(pf32bit);
-    b.box.FrameActive = true;
+    b.box.Selection().FrameActive = true;
     b.box.SetColorAFromARGB(0xFF000001, false);
     b.box.SetColorAFromARGB(0xFF000002, false);
     EXPECT_EQ(b.repaints, 0);

@@ -36,10 +36,10 @@ struct Bound {
 void FloatMovedSelection(TibDrawBox& box)
 {
     SetPixel32(*box.CurrentImage(), 0, 0, Red);
-    box.SourceRect = {0, 0, 4, 4};
-    box.LiftSelection();
-    box.DestRect = {8, 0, 12, 4};
-    box.FrameActive = true;
+    box.Selection().SourceRect = {0, 0, 4, 4};
+    box.Selection().LiftSelection();
+    box.Selection().DestRect = {8, 0, 12, 4};
+    box.Selection().FrameActive = true;
     box.Mode = 4;
 }
 

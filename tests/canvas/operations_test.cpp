@@ -42,14 +42,14 @@ TEST(CanvasOperations, AFlippedSelectionLeavesTheImageAndCommitsWithoutVacating)
 {
     Image32 i(8, 4);
     i.box.SetColorB(ColorTransparent);
-    i.box.SourceRect = i.box.DestRect = {0, 0, 2, 1};
-    i.box.LiftSelection();
-    i.box.FrameVisible = i.box.FrameActive = true;
+    i.box.Selection().SourceRect = i.box.Selection().DestRect = {0, 0, 2, 1};
+    i.box.Selection().LiftSelection();
+    i.box.Selection().FrameVisible = i.box.Selection().FrameActive = true;
     i.box.FlipHorizontal();
     EXPECT_EQ(i.At(0, 0), Image32::Made(0, 0));
-    EXPECT_EQ(GetStored(i.box.SelectionImage.ScanLine(0), 0, pf32bit), Image32::Made(1, 0));
+    EXPECT_EQ(GetStored(i.box.Selection().SelectionImage.ScanLine(0), 0, pf32bit), Image32::Made(1, 0));
     EXPECT_TRUE(i.box.GetModified());
-    i.box.CommitSelection();
+    i.box.Selection().CommitSelection();
     EXPECT_EQ(i.At(0, 0), Image32::Made(1, 0));
     EXPECT_EQ(i.At(1, 0), Image32::Made(0, 0));
     EXPECT_EQ(i.box.ChangeCount, 2); // the flip and the commit
@@ -58,25 +58,25 @@ TEST(CanvasOperations, AFlippedSelectionLeavesTheImageAndCommitsWithoutVacating)
 TEST(CanvasOperations, RotationsOfAWideImageAndSelection)
 {
     Image32 i(32, 16);
-    i.box.Resize(300, 200);
-    i.box.SetScale(4);
+    i.box.Viewport().Resize(300, 200);
+    i.box.Viewport().SetScale(4);
     i.box.Rotate(90);
     ASSERT_EQ(i.box.CurrentImage()->Width(), 16);
     EXPECT_EQ(i.box.CurrentImage()->Height(), 32);
     EXPECT_EQ(i.box.ImageRect, (TRect{0, 0, 16, 32}));
-    EXPECT_EQ(i.box.RangeX, 16 * 4 + 5);
-    EXPECT_EQ(i.box.RangeY, 32 * 4 + 5);
+    EXPECT_EQ(i.box.Viewport().RangeX, 16 * 4 + 5);
+    EXPECT_EQ(i.box.Viewport().RangeY, 32 * 4 + 5);
 
     Image32 s(64, 64);
-    s.box.SourceRect = {0, 0, 32, 16};
-    s.box.LiftSelection();
-    s.box.DestRect = {5, 6, 37, 22};
-    s.box.FrameVisible = s.box.FrameActive = true;
+    s.box.Selection().SourceRect = {0, 0, 32, 16};
+    s.box.Selection().LiftSelection();
+    s.box.Selection().DestRect = {5, 6, 37, 22};
+    s.box.Selection().FrameVisible = s.box.Selection().FrameActive = true;
     s.box.Rotate(90);
-    EXPECT_EQ(s.box.SelectionImage.Width(), 16);
-    EXPECT_EQ(s.box.SelectionImage.Height(), 32);
-    EXPECT_EQ(s.box.DestRect, (TRect{5, 6, 21, 38}));
-    EXPECT_TRUE(s.box.NewContent);
+    EXPECT_EQ(s.box.Selection().SelectionImage.Width(), 16);
+    EXPECT_EQ(s.box.Selection().SelectionImage.Height(), 32);
+    EXPECT_EQ(s.box.Selection().DestRect, (TRect{5, 6, 21, 38}));
+    EXPECT_TRUE(s.box.Selection().NewContent);
     EXPECT_EQ(s.At(0, 0), Image32::Made(0, 0)); // the image waits for the commit
 
     // An angle that is no quarter turn records the step and changes nothing.
@@ -167,16 +167,16 @@ TEST_F(CanvasClipboard, CopyAndPasteBackPerDepth)
 {
     for (TPixelFormat format : {pf1bit, pf4bit, pf8bit, pf24bit, pf32bit}) {
         Depth from(format);
-        from.box.SelectAll();
+        from.box.Selection().SelectAll();
         from.box.CopyToClipboard();
         Depth to(format);
         to.box.SetColorB(0x00FF00);
         to.box.Erase();
         to.box.PasteFromClipboard();
-        ASSERT_TRUE(to.box.FrameActive) << format;
-        to.box.DestRect = {0, 0, 6, 4};
-        to.box.SourceRect = {6, 0, 12, 4}; // new content, moved onto the whole image
-        to.box.CommitSelection();
+        ASSERT_TRUE(to.box.Selection().FrameActive) << format;
+        to.box.Selection().DestRect = {0, 0, 6, 4};
+        to.box.Selection().SourceRect = {6, 0, 12, 4}; // new content, moved onto the whole image
+        to.box.Selection().CommitSelection();
         for (int y = 0; y < 4; ++y)
             for (int x = 0; x < 6; ++x) {
                 if (format == pf32bit) {
@@ -194,8 +194,8 @@ TEST_F(CanvasClipboard, CopyAndPasteBackPerDepth)
 TEST_F(CanvasClipboard, AResizedSelectionIsCopiedAtItsShownSize)
 {
     Depth d(pf24bit);
-    d.box.SelectAll();
-    d.box.DestRect = {0, 0, 12, 8};
+    d.box.Selection().SelectAll();
+    d.box.Selection().DestRect = {0, 0, 12, 8};
     d.box.CopyToClipboard();
     const QImage copied = RusClipboard().GetImage();
     EXPECT_EQ(copied.size(), QSize(12, 8));
@@ -210,11 +210,11 @@ TEST_F(CanvasClipboard, APngWithPartialAlphaPastesWithAMaskAtEighty)
     RusClipboard().SetImage(png);
     Depth d(pf24bit);
     d.box.PasteFromClipboard();
-    ASSERT_EQ(d.box.SelectionImage.Width(), 3);
-    EXPECT_EQ(d.box.SelectionImage.PixelFormat(), pf24bit);
-    EXPECT_EQ(ReadColor(d.box.SelectionMask, 0, 0), 0u);
-    EXPECT_EQ(ReadColor(d.box.SelectionMask, 1, 0), 0xFFFFFFu);
-    EXPECT_EQ(ReadColor(d.box.SelectionMask, 2, 0), 0u);
+    ASSERT_EQ(d.box.Selection().SelectionImage.Width(), 3);
+    EXPECT_EQ(d.box.Selection().SelectionImage.PixelFormat(), pf24bit);
+    EXPECT_EQ(ReadColor(d.box.Selection().SelectionMask, 0, 0), 0u);
+    EXPECT_EQ(ReadColor(d.box.Selection().SelectionMask, 1, 0), 0xFFFFFFu);
+    EXPECT_EQ(ReadColor(d.box.Selection().SelectionMask, 2, 0), 0u);
 }
 
 TEST_F(CanvasClipboard, AVectorPictureAloneIsPastedAtAChosenSize)
@@ -224,21 +224,21 @@ TEST_F(CanvasClipboard, AVectorPictureAloneIsPastedAtAChosenSize)
     RusClipboard().SetFormat(QStringLiteral("image/svg+xml"), svg);
     Depth d(pf32bit);
     d.box.PasteMetafile(20, 12);
-    ASSERT_TRUE(d.box.FrameActive);
-    EXPECT_EQ(d.box.SelectionImage.Width(), 20);
-    EXPECT_EQ(d.box.SelectionImage.Height(), 12);
-    EXPECT_EQ(GetStored(d.box.SelectionImage.ScanLine(5), 5, pf32bit), 0xFFFF0000u);
-    EXPECT_EQ(d.box.DestRect, (TRect{0, 0, 20, 12}));
+    ASSERT_TRUE(d.box.Selection().FrameActive);
+    EXPECT_EQ(d.box.Selection().SelectionImage.Width(), 20);
+    EXPECT_EQ(d.box.Selection().SelectionImage.Height(), 12);
+    EXPECT_EQ(GetStored(d.box.Selection().SelectionImage.ScanLine(5), 5, pf32bit), 0xFFFF0000u);
+    EXPECT_EQ(d.box.Selection().DestRect, (TRect{0, 0, 20, 12}));
 }
 
 TEST_F(CanvasClipboard, PastingCommitsTheSelectionThatFloats)
 {
     Depth d(pf24bit);
     d.box.SetColorB(0x00FF00);
-    d.box.SourceRect = {0, 0, 1, 1};
-    d.box.LiftSelection();
-    d.box.DestRect = {5, 0, 6, 1};
-    d.box.FrameVisible = d.box.FrameActive = true;
+    d.box.Selection().SourceRect = {0, 0, 1, 1};
+    d.box.Selection().LiftSelection();
+    d.box.Selection().DestRect = {5, 0, 6, 1};
+    d.box.Selection().FrameVisible = d.box.Selection().FrameActive = true;
     const TColor moved = ReadColor(*d.box.Image(), 0, 0);
     QImage png(1, 1, QImage::Format_ARGB32);
     png.fill(qRgba(1, 2, 3, 255));
@@ -247,7 +247,7 @@ TEST_F(CanvasClipboard, PastingCommitsTheSelectionThatFloats)
     EXPECT_EQ(ReadColor(*d.box.Image(), 5, 0), moved);
     EXPECT_EQ(ReadColor(*d.box.Image(), 0, 0), 0x00FF00u);
     EXPECT_EQ(d.box.ChangeCount, 2); // the commit and the paste
-    EXPECT_TRUE(d.box.NewContent);
+    EXPECT_TRUE(d.box.Selection().NewContent);
 }
 
 } // namespace

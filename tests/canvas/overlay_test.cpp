@@ -56,15 +56,15 @@ struct Layered {
 void Prepare(TibDrawBox& box, Content content, Switch sw, TColor colorB, int style, bool copy)
 {
     test::EnsureGuiApp(); // the text needs fonts
-    box.Resize(120, 90);
-    box.SetScale(1);
-    box.SetTransparencyColor(0x30C0A0);
-    box.SetTransparencyColor2(0xFFFFFF);
-    box.SetTransparencyStyle(style);
+    box.Viewport().Resize(120, 90);
+    box.Viewport().SetScale(1);
+    box.Viewport().SetTransparencyColor(0x30C0A0);
+    box.Viewport().SetTransparencyColor2(0xFFFFFF);
+    box.Viewport().SetTransparencyStyle(style);
     box.SetColorB(colorB);
     box.SetColorA(0x0000FF);
-    box.SetImageTransparency(sw == Switch::Transparency);
-    box.SetBlendImages(sw == Switch::Blend);
+    box.Selection().SetImageTransparency(sw == Switch::Transparency);
+    box.Selection().SetBlendImages(sw == Switch::Blend);
     box.UpdateView(); // the view composed over the new transparency colour
     if (content == Content::Inked) {
         TFont font;
@@ -72,22 +72,22 @@ void Prepare(TibDrawBox& box, Content content, Switch sw, TColor colorB, int sty
         box.PixelPattern = 2; // the coverage path below 32 bits too
         box.InsertText(QStringLiteral("Ab"), font);
         box.PixelPattern = 0;
-        box.DestRect = {3, 4, 3 + box.SelectionImage.Width(), 4 + box.SelectionImage.Height()};
+        box.Selection().DestRect = {3, 4, 3 + box.Selection().SelectionImage.Width(), 4 + box.Selection().SelectionImage.Height()};
         return;
     }
-    box.SourceRect = {1, 1, 6, 5};
-    box.LiftSelection();
+    box.Selection().SourceRect = {1, 1, 6, 5};
+    box.Selection().LiftSelection();
     if (content == Content::New)
-        box.FitSelectionFrame();
-    box.CopyOnMove = copy;
-    box.DestRect = {12, 9, 17, 13};
-    box.FrameVisible = box.FrameActive = true;
+        box.Selection().FitSelectionFrame();
+    box.Selection().CopyOnMove = copy;
+    box.Selection().DestRect = {12, 9, 17, 13};
+    box.Selection().FrameVisible = box.Selection().FrameActive = true;
 }
 
 // The image's part of the client, where the two must agree.
 void ExpectSameImageArea(TibDrawBox& box, const QImage& overlay, const QImage& committed, const std::string& what)
 {
-    const TRect r = box.ImageToClientRect(box.ImageRect);
+    const TRect r = box.Viewport().ImageToClientRect(box.ImageRect);
     for (int y = r.Top; y < r.Bottom; ++y)
         for (int x = r.Left; x < r.Right; ++x)
             ASSERT_EQ(overlay.pixel(x, y), committed.pixel(x, y)) << what << " at " << x << "," << y;
@@ -112,16 +112,16 @@ TEST(SelectionOverlay, ShowsWhatTheCommitWrites)
                         // An ordinary colour B the 4- and 8-bit palettes hold.
                         const TColor ordinary = ReadColor(*box.CurrentImage(), 8, 8) & 0xFFFFFF;
                         Prepare(box, content, sw, transparentB ? ColorTransparent : ordinary, style ? 1 : 0, copy);
-                        box.RebuildBackBuffer();
-                        QImage overlay = box.BackBuffer.copy();
+                        box.Viewport().RebuildBackBuffer();
+                        QImage overlay = box.Viewport().BackBuffer.copy();
                         box.DrawFloatingSelection(overlay);
-                        box.CommitSelection();
-                        box.RebuildBackBuffer();
+                        box.Selection().CommitSelection();
+                        box.Viewport().RebuildBackBuffer();
                         const std::string what = std::string(s.fixture) + (s.layers ? " layers" : "") + " switch " +
                                                  std::to_string(int(sw)) + " B " + (transparentB ? "T" : "c") +
                                                  " content " + std::to_string(int(content)) + " variant " +
                                                  std::to_string(variant);
-                        ExpectSameImageArea(box, overlay, box.BackBuffer, what);
+                        ExpectSameImageArea(box, overlay, box.Viewport().BackBuffer, what);
                         if (HasFailure())
                             return;
                     }
@@ -138,31 +138,31 @@ TEST(SelectionOverlay, LargeSelectionsAreStretchedPlainly)
         icon.Images().AddBitmap(image, nullptr, 0);
         TibDrawBox box;
         box.SetSubIcon(icon.Images().Get(0));
-        box.Resize(400, 100);
-        box.SetScale(1);
-        box.SelectionFilter = 6;
+        box.Viewport().Resize(400, 100);
+        box.Viewport().SetScale(1);
+        box.Selection().SelectionFilter = 6;
         // A picture of fine stripes, resized: filtering greys them, plain stretching keeps them.
-        box.SelectionImage.SetPixelFormat(pf32bit);
-        box.SelectionImage.SetSize(200, 20);
+        box.Selection().SelectionImage.SetPixelFormat(pf32bit);
+        box.Selection().SelectionImage.SetSize(200, 20);
         for (int y = 0; y < 20; ++y)
             for (int x = 0; x < 200; ++x)
-                PutStored(box.SelectionImage.ScanLine(y), x, pf32bit, x % 2 ? 0xFFFFFFFFu : 0xFF000000u);
-        box.PasteImage(200, 20);
-        box.DestRect = {0, 5, width, 25};
-        box.RebuildBackBuffer();
-        QImage overlay = box.BackBuffer.copy();
+                PutStored(box.Selection().SelectionImage.ScanLine(y), x, pf32bit, x % 2 ? 0xFFFFFFFFu : 0xFF000000u);
+        box.Selection().PasteImage(200, 20);
+        box.Selection().DestRect = {0, 5, width, 25};
+        box.Viewport().RebuildBackBuffer();
+        QImage overlay = box.Viewport().BackBuffer.copy();
         box.DrawFloatingSelection(overlay);
-        box.CommitSelection();
-        box.RebuildBackBuffer();
+        box.Selection().CommitSelection();
+        box.Viewport().RebuildBackBuffer();
         bool same = true;
-        const TRect r = box.ImageToClientRect(box.ImageRect);
+        const TRect r = box.Viewport().ImageToClientRect(box.ImageRect);
         for (int y = r.Top; y < r.Bottom && same; ++y)
             for (int x = r.Left; x < r.Right && same; ++x)
-                same = overlay.pixel(x, y) == box.BackBuffer.pixel(x, y);
+                same = overlay.pixel(x, y) == box.Viewport().BackBuffer.pixel(x, y);
         EXPECT_EQ(same, width == 299) << width;
         // Plainly stretched, every shown pixel is one of the two stripe colours.
         if (width == 301) {
-            const TPoint c = box.ImageToClient(0, 10);
+            const TPoint c = box.Viewport().ImageToClient(0, 10);
             for (int x = 0; x < width; ++x) {
                 const uint32_t p = overlay.pixel(c.X + x, c.Y) & 0xFFFFFF;
                 ASSERT_TRUE(p == 0xFFFFFF || p == 0) << x;
@@ -197,12 +197,12 @@ TEST(LivePreview, FollowsTheMovedSelection)
 
     // Moved to the left edge: the preview equals the committed image over the background.
     box.SetColorB(ColorTransparent);
-    box.SourceRect = {4, 4, 8, 8};
-    box.LiftSelection();
-    box.DestRect = {0, 10, 4, 14};
-    box.FrameVisible = box.FrameActive = true;
+    box.Selection().SourceRect = {4, 4, 8, 8};
+    box.Selection().LiftSelection();
+    box.Selection().DestRect = {0, 10, 4, 14};
+    box.Selection().FrameVisible = box.Selection().FrameActive = true;
     box.UpdateLivePreview();
-    box.CommitSelection();
+    box.Selection().CommitSelection();
     TBitmap expected;
     SetupBitmapFilled(expected, w, h, pf24bit, 0x808080);
     DrawBitmap32Over(*box.Image(), expected);
@@ -242,10 +242,10 @@ TEST(ShapeOverlay, ShowsWhatTheShapeCommitDraws)
                     TibDrawBox box;
                     box.SetSubIcon(icon.Images().Get(0));
                     TCanvasTools tools(box);
-                    box.Resize(120, 90);
-                    box.SetScale(1);
-                    box.SetTransparencyColor(0x30C0A0);
-                    box.SetTransparencyStyle(style);
+                    box.Viewport().Resize(120, 90);
+                    box.Viewport().SetScale(1);
+                    box.Viewport().SetTransparencyColor(0x30C0A0);
+                    box.Viewport().SetTransparencyStyle(style);
                     box.UpdateView();
                     // The anti-aliased outline ellipse of 32-bit images is drawn as a stroke instead.
                     box.AntiAlias = mode != 12;
@@ -261,14 +261,14 @@ TEST(ShapeOverlay, ShowsWhatTheShapeCommitDraws)
                     tools.MouseDown({0, 3}, ssLeft);
                     tools.MouseMove({15, 17}, ssLeft);
                     ASSERT_TRUE(box.ShapeShown);
-                    box.RebuildBackBuffer();
-                    QImage overlay = box.BackBuffer.copy();
+                    box.Viewport().RebuildBackBuffer();
+                    QImage overlay = box.Viewport().BackBuffer.copy();
                     box.DrawShapePreview(overlay);
                     box.UpdateLivePreview();
                     tools.MouseUp({15, 17}, ssLeft);
                     EXPECT_FALSE(box.ShapeShown);
-                    box.RebuildBackBuffer();
-                    ExpectSameImageArea(box, overlay, box.BackBuffer, "shape");
+                    box.Viewport().RebuildBackBuffer();
+                    ExpectSameImageArea(box, overlay, box.Viewport().BackBuffer, "shape");
                     // The outline's left edge lies in column 0 of the preview.
                     if (mode == 10 && pattern == 0)
                         EXPECT_NE(ReadColor(target, 0, 8), 0x808080u);

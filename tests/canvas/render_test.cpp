@@ -40,43 +40,43 @@ struct DotLines {
 // columns of the fixtures show what must be exact).
 void SetUpView(TibDrawBox& box, int style, int zoom, DotLines& lines)
 {
-    box.SetTransparencyColor(0xFFFFFF);
-    box.SetTransparencyColor2(0xC0C0C0);
-    box.Color = 0x808000;
-    box.ColorGrid = 0x404040;
-    box.Resize(kClientW, kClientH);
-    box.SetTransparencyStyle(style);
+    box.Viewport().SetTransparencyColor(0xFFFFFF);
+    box.Viewport().SetTransparencyColor2(0xC0C0C0);
+    box.Viewport().Color = 0x808000;
+    box.Viewport().ColorGrid = 0x404040;
+    box.Viewport().Resize(kClientW, kClientH);
+    box.Viewport().SetTransparencyStyle(style);
     box.UpdateView();
-    box.SetScale(zoom);
+    box.Viewport().SetScale(zoom);
     switch (zoom) {
     case 1: // every grid asked for; the pixel grid stays hidden at this zoom
-        box.SetShowGrid(true);
-        box.SetLargeGrid(true);
-        box.SetPerspectiveGrid(true);
+        box.Viewport().SetShowGrid(true);
+        box.Viewport().SetLargeGrid(true);
+        box.Viewport().SetPerspectiveGrid(true);
         break;
     case 4: // the dotted pixel grid
-        box.GridPatternV = &lines.v;
-        box.GridPatternH = &lines.h;
-        box.SetShowGrid(true);
+        box.Viewport().GridPatternV = &lines.v;
+        box.Viewport().GridPatternH = &lines.h;
+        box.Viewport().SetShowGrid(true);
         box.UpdateView();
         break;
     case 16: // dense large and perspective grids turn dotted
-        box.SetLargeGrid(true);
-        box.SetPerspectiveGrid(true);
+        box.Viewport().SetLargeGrid(true);
+        box.Viewport().SetPerspectiveGrid(true);
         break;
     default: // all three, the pixel grid in solid lines
-        box.SetShowGrid(true);
-        box.SetLargeGrid(true);
-        box.SetPerspectiveGrid(true);
+        box.Viewport().SetShowGrid(true);
+        box.Viewport().SetLargeGrid(true);
+        box.Viewport().SetPerspectiveGrid(true);
         break;
     }
-    box.Scrolled(std::max(0, box.RangeX - kClientW), 0);
+    box.Viewport().Scrolled(std::max(0, box.Viewport().RangeX - kClientW), 0);
 }
 
 QImage Rebuilt(TibDrawBox& box)
 {
-    box.RebuildBackBuffer();
-    return box.BackBuffer.copy();
+    box.Viewport().RebuildBackBuffer();
+    return box.Viewport().BackBuffer.copy();
 }
 
 QString GoldenPath(const QString& name) { return QStringLiteral(GLINT_TEST_DATA "/canvas/golden/") + name; }
@@ -130,7 +130,7 @@ TEST(CanvasGoldenLayers, LayersOverPatternAndSolid)
 // The destination rectangle of the visible image in client pixels.
 QRect VisibleImage(const TibDrawBox& box)
 {
-    const TRect r = box.ImageToClientRect(box.ImageRect);
+    const TRect r = box.Viewport().ImageToClientRect(box.ImageRect);
     return QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top).intersected(QRect(0, 0, kClientW, kClientH));
 }
 
@@ -150,16 +150,16 @@ TEST(CanvasStyleZero, TheZoomedImageEqualsQtsOwnEnlargement)
     for (const char* file : kFixtures)
         for (int zoom : {1, 3, 4, 16, 17, 40}) {
             BoundCanvas b(QString::fromLatin1(file));
-            b.box.Resize(kClientW, kClientH);
-            b.box.SetScale(zoom);
-            b.box.Scrolled(std::max(0, b.box.RangeX - kClientW) / 2, std::max(0, b.box.RangeY - kClientH) / 3);
+            b.box.Viewport().Resize(kClientW, kClientH);
+            b.box.Viewport().SetScale(zoom);
+            b.box.Viewport().Scrolled(std::max(0, b.box.Viewport().RangeX - kClientW) / 2, std::max(0, b.box.Viewport().RangeY - kClientH) / 3);
             const QImage ours = Rebuilt(b.box);
             QImage qt(kClientW, kClientH, QImage::Format_RGB32);
             qt.fill(Qt::black);
             {
                 QPainter painter(&qt);
                 painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-                painter.drawImage(ToQRect(b.box.ImageToClientRect(b.box.ImageRect)), ViewBufferImage(b.box));
+                painter.drawImage(ToQRect(b.box.Viewport().ImageToClientRect(b.box.ImageRect)), ViewBufferImage(b.box));
             }
             const QRect r = VisibleImage(b.box);
             ASSERT_FALSE(r.isEmpty());
@@ -177,12 +177,12 @@ TEST(CanvasPatterns, CompositingMatchesTheBitmapRoutines)
             for (int zoom : {1, 4, 16}) {
                 BoundCanvas b(QString::fromLatin1(file));
                 TibDrawBox& box = b.box;
-                box.SetTransparencyColor(0x2040F0);
-                box.SetTransparencyColor2(0xE0E0E0);
-                box.Resize(kClientW, kClientH);
-                box.SetTransparencyStyle(style);
-                box.SetScale(zoom);
-                box.Scrolled(std::max(0, box.RangeX - kClientW) / 2, std::max(0, box.RangeY - kClientH) / 2);
+                box.Viewport().SetTransparencyColor(0x2040F0);
+                box.Viewport().SetTransparencyColor2(0xE0E0E0);
+                box.Viewport().Resize(kClientW, kClientH);
+                box.Viewport().SetTransparencyStyle(style);
+                box.Viewport().SetScale(zoom);
+                box.Viewport().Scrolled(std::max(0, box.Viewport().RangeX - kClientW) / 2, std::max(0, box.Viewport().RangeY - kClientH) / 2);
                 const QImage ours = Rebuilt(box);
 
                 const TBitmap& image = *box.CurrentImage();
@@ -198,7 +198,7 @@ TEST(CanvasPatterns, CompositingMatchesTheBitmapRoutines)
                     expected.Canvas().CopyMode = cmSrcInvert;
                     expected.Canvas().CopyRect(zoomed, image, whole);
                 }
-                const TPoint o = box.ImageToClient(0, 0);
+                const TPoint o = box.Viewport().ImageToClient(0, 0);
                 const QRect r = VisibleImage(box);
                 for (int y = r.top(); y <= r.bottom(); ++y)
                     for (int x = r.left(); x <= r.right(); ++x) {
@@ -220,17 +220,17 @@ TEST(CanvasPatterns, ATransparentColouredPixelXorsUpToSixteenOnly)
     for (int zoom : {16, 17}) {
         BoundCanvas b(QStringLiteral("view-24bit.ico"));
         TibDrawBox& box = b.box;
-        box.SetTransparencyColor(0xFFFFFF);
-        box.SetTransparencyColor2(0xFFFFFF);
-        box.Resize(kClientW, kClientH);
-        box.SetTransparencyStyle(1);
-        box.SetScale(zoom);
-        box.Scrolled(box.RangeX - kClientW, 0);
+        box.Viewport().SetTransparencyColor(0xFFFFFF);
+        box.Viewport().SetTransparencyColor2(0xFFFFFF);
+        box.Viewport().Resize(kClientW, kClientH);
+        box.Viewport().SetTransparencyStyle(1);
+        box.Viewport().SetScale(zoom);
+        box.Viewport().Scrolled(box.Viewport().RangeX - kClientW, 0);
         const QImage ours = Rebuilt(box);
-        const TPoint c = box.ImageToClient(18, 2); // mask white, colour red
+        const TPoint c = box.Viewport().ImageToClient(18, 2); // mask white, colour red
         const QRgb got = ours.pixel(c.X + 3, c.Y + 3);
         EXPECT_EQ(got & 0xFFFFFF, zoom <= 16 ? 0x00FFFFu : 0xFFFFFFu) << zoom; // white XOR red = cyan
-        const TPoint inv = box.ImageToClient(17, 2);
+        const TPoint inv = box.Viewport().ImageToClient(17, 2);
         EXPECT_EQ(ours.pixel(inv.X + 3, inv.Y + 3) & 0xFFFFFF, 0u) << zoom; // inverted white
     }
 }
@@ -241,21 +241,21 @@ TEST(CanvasGrid, APartialRedrawDrawsTheSameLinesOverItsCellsOnly)
         BoundCanvas b(QStringLiteral("view-8bit.ico"));
         DotLines lines;
         TibDrawBox& box = b.box;
-        box.Resize(kClientW, kClientH);
+        box.Viewport().Resize(kClientW, kClientH);
         if (patterns) {
-            box.GridPatternV = &lines.v;
-            box.GridPatternH = &lines.h;
+            box.Viewport().GridPatternV = &lines.v;
+            box.Viewport().GridPatternH = &lines.h;
         }
-        box.SetScale(7);
-        box.SetShowGrid(true);
+        box.Viewport().SetScale(7);
+        box.Viewport().SetShowGrid(true);
         const QImage full = Rebuilt(box);
-        box.SetShowGrid(false);
+        box.Viewport().SetShowGrid(false);
         QImage partial = Rebuilt(box);
         const QImage bare = partial;
         const TRect cells{3, 2, 9, 6};
-        box.DrawPixelGridCells(cells);
-        partial = box.BackBuffer.copy();
-        const TRect area = box.ImageToClientRect(cells);
+        box.Viewport().DrawPixelGridCells(cells);
+        partial = box.Viewport().BackBuffer.copy();
+        const TRect area = box.Viewport().ImageToClientRect(cells);
         for (int y = 0; y < kClientH; ++y)
             for (int x = 0; x < kClientW; ++x) {
                 const bool inside = x >= area.Left && x <= area.Right && y >= area.Top && y <= area.Bottom;
@@ -277,10 +277,10 @@ TEST(CanvasGrid, AOnePixelImageWithThePerspectiveGridDrawsNoLines)
     icon.Images().AddBitmap(one, nullptr, 0);
     TibDrawBox box;
     box.SetSubIcon(icon.Images().Get(0));
-    box.Resize(40, 40);
-    box.SetScale(1);
+    box.Viewport().Resize(40, 40);
+    box.Viewport().SetScale(1);
     const QImage plain = Rebuilt(box);
-    box.SetPerspectiveGrid(true);
+    box.Viewport().SetPerspectiveGrid(true);
     EXPECT_EQ(Rebuilt(box), plain);
     // A wide image (W div H above 4) gets no perspective grid either.
     TAdvancedIcon wide;
@@ -288,9 +288,9 @@ TEST(CanvasGrid, AOnePixelImageWithThePerspectiveGridDrawsNoLines)
     SetupBitmap32Filled(w, 20, 4, 0xFF123456u);
     wide.Images().AddBitmap(w, nullptr, 0);
     box.SetSubIcon(wide.Images().Get(0));
-    box.SetPerspectiveGrid(false);
+    box.Viewport().SetPerspectiveGrid(false);
     const QImage widePlain = Rebuilt(box);
-    box.SetPerspectiveGrid(true);
+    box.Viewport().SetPerspectiveGrid(true);
     EXPECT_EQ(Rebuilt(box), widePlain);
 }
 
@@ -298,15 +298,15 @@ TEST(CanvasBackground, TheWorkspaceIsFilledUnlessTheImageReachesEveryEdge)
 {
     BoundCanvas b(QStringLiteral("view-24bit.ico"));
     TibDrawBox& box = b.box;
-    box.Color = 0x0000FF;
-    box.Resize(kClientW, kClientH);
-    box.SetScale(2);
+    box.Viewport().Color = 0x0000FF;
+    box.Viewport().Resize(kClientW, kClientH);
+    box.Viewport().SetScale(2);
     QImage small = Rebuilt(box);
     EXPECT_EQ(small.pixel(0, 0) & 0xFFFFFF, 0xFF0000u); // red as RGB32
     // A zoomed image that covers the client: nothing of what the buffer held before remains.
-    box.SetScale(20);
-    box.Scrolled(40, 40);
-    box.BackBuffer.fill(0xFF00FF00u);
+    box.Viewport().SetScale(20);
+    box.Viewport().Scrolled(40, 40);
+    box.Viewport().BackBuffer.fill(0xFF00FF00u);
     const QImage covered = Rebuilt(box);
     for (int y = 0; y < kClientH; ++y)
         for (int x = 0; x < kClientW; ++x)
@@ -316,11 +316,11 @@ TEST(CanvasBackground, TheWorkspaceIsFilledUnlessTheImageReachesEveryEdge)
 TEST(CanvasStyles, AStyleOutsideTheTableShowsAsSolid)
 {
     BoundCanvas b(QStringLiteral("view-4bit.ico"));
-    b.box.Resize(kClientW, kClientH);
-    b.box.SetScale(4);
+    b.box.Viewport().Resize(kClientW, kClientH);
+    b.box.Viewport().SetScale(4);
     const QImage solid = Rebuilt(b.box);
-    b.box.BackBuffer.fill(0xFF00FF00u);
-    b.box.SetTransparencyStyle(7);
+    b.box.Viewport().BackBuffer.fill(0xFF00FF00u);
+    b.box.Viewport().SetTransparencyStyle(7);
     EXPECT_EQ(Rebuilt(b.box), solid);
 }
 
@@ -331,21 +331,21 @@ TEST(CanvasOverlay, AMovedSelectionShowsWhereItLiesAndWhatItLeaves)
     for (bool copy : {false, true}) {
         BoundCanvas b(QStringLiteral("view-24bit.ico"));
         TibDrawBox& box = b.box;
-        box.SetTransparencyColor(0x00FFFF);
-        box.Resize(kClientW, kClientH);
-        box.SetScale(4);
+        box.Viewport().SetTransparencyColor(0x00FFFF);
+        box.Viewport().Resize(kClientW, kClientH);
+        box.Viewport().SetScale(4);
         box.SetColorB(ColorTransparent);
-        box.SourceRect = {2, 3, 4, 4}; // two opaque pixels
-        box.LiftSelection();
-        box.DestRect = {10, 8, 12, 9};
-        box.CopyOnMove = copy;
-        box.FrameVisible = box.FrameActive = true;
+        box.Selection().SourceRect = {2, 3, 4, 4}; // two opaque pixels
+        box.Selection().LiftSelection();
+        box.Selection().DestRect = {10, 8, 12, 9};
+        box.Selection().CopyOnMove = copy;
+        box.Selection().FrameVisible = box.Selection().FrameActive = true;
         const QImage before = Rebuilt(box);
-        QImage view = box.BackBuffer;
+        QImage view = box.Viewport().BackBuffer;
         box.DrawFloatingSelection(view);
-        EXPECT_EQ(box.BackBuffer, before);
+        EXPECT_EQ(box.Viewport().BackBuffer, before);
         const auto shown = [&](const QImage& img, int x, int y) {
-            const TPoint c = box.ImageToClient(x, y);
+            const TPoint c = box.Viewport().ImageToClient(x, y);
             return img.pixel(c.X + 1, c.Y + 1) & 0xFFFFFF;
         };
         const uint32_t lifted = SwapRB(ReadColor(*box.Image(), 2, 3));
@@ -355,17 +355,17 @@ TEST(CanvasOverlay, AMovedSelectionShowsWhereItLiesAndWhatItLeaves)
     }
     // Inverted pixels of a selection invert the background where they now lie.
     BoundCanvas b(QStringLiteral("view-24bit.ico"));
-    b.box.SetTransparencyColor(0x00FFFF);
-    b.box.Resize(kClientW, kClientH);
-    b.box.SetScale(4);
-    b.box.SourceRect = {17, 0, 18, 1};
-    b.box.LiftSelection();
-    b.box.CopyOnMove = true;
-    b.box.DestRect = {5, 5, 6, 6};
-    b.box.FrameActive = true;
+    b.box.Viewport().SetTransparencyColor(0x00FFFF);
+    b.box.Viewport().Resize(kClientW, kClientH);
+    b.box.Viewport().SetScale(4);
+    b.box.Selection().SourceRect = {17, 0, 18, 1};
+    b.box.Selection().LiftSelection();
+    b.box.Selection().CopyOnMove = true;
+    b.box.Selection().DestRect = {5, 5, 6, 6};
+    b.box.Selection().FrameActive = true;
     QImage view = Rebuilt(b.box);
     b.box.DrawFloatingSelection(view);
-    const TPoint c = b.box.ImageToClient(5, 5);
+    const TPoint c = b.box.Viewport().ImageToClient(5, 5);
     EXPECT_EQ(view.pixel(c.X + 1, c.Y + 1) & 0xFFFFFF, 0x0000FFu); // yellow inverted: blue
 }
 

@@ -54,14 +54,14 @@ enum class Kind { Moved, CopyOnMove, NewContent };
 // Pixels 0 and 1 lifted and moved onto 2 and 3 (or, as new content, the same two pixels pasted there).
 void MoveAndCommit(TibDrawBox& box, Kind kind)
 {
-    box.SourceRect = {0, 0, 2, 1};
-    box.LiftSelection();
+    box.Selection().SourceRect = {0, 0, 2, 1};
+    box.Selection().LiftSelection();
     if (kind == Kind::NewContent)
-        box.FitSelectionFrame();
-    box.CopyOnMove = kind == Kind::CopyOnMove;
-    box.DestRect = {2, 0, 4, 1};
-    box.FrameVisible = box.FrameActive = true;
-    box.CommitSelection();
+        box.Selection().FitSelectionFrame();
+    box.Selection().CopyOnMove = kind == Kind::CopyOnMove;
+    box.Selection().DestRect = {2, 0, 4, 1};
+    box.Selection().FrameVisible = box.Selection().FrameActive = true;
+    box.Selection().CommitSelection();
 }
 
 struct MaskedCase {
@@ -92,11 +92,11 @@ TEST(SelectionCommit, MaskedDepths)
         for (const MaskedCase& c : kMaskedCases) {
             Row r(format);
             r.box.SetColorB(c.b);
-            r.box.SetImageTransparency(c.transparency);
-            r.box.SetBlendImages(c.blend);
+            r.box.Selection().SetImageTransparency(c.transparency);
+            r.box.Selection().SetBlendImages(c.blend);
             MoveAndCommit(r.box, c.kind);
             EXPECT_EQ(r.Pixels(), c.expect) << c.what << ", " << format << " bits format";
-            EXPECT_FALSE(r.box.FrameActive);
+            EXPECT_FALSE(r.box.Selection().FrameActive);
             EXPECT_EQ(r.box.ChangeCount, 1) << c.what;
         }
 }
@@ -112,7 +112,7 @@ TEST(SelectionCommit, OneBit)
                           Case{true, T, {T, T, 0, White}}}) {
         Row r(pf1bit, {0, T, 0, White});
         r.box.SetColorB(c.b);
-        r.box.SetImageTransparency(c.transparency);
+        r.box.Selection().SetImageTransparency(c.transparency);
         MoveAndCommit(r.box, Kind::Moved);
         EXPECT_EQ(r.Pixels(), c.expect) << c.b;
     }
@@ -172,32 +172,32 @@ TEST(SelectionCommit, ThirtyTwoBitsAndLayers)
             Row32 r(layers);
             r.box.SetColorB(c.b);
             r.box.SetAlphaB(c.alpha);
-            r.box.SetImageTransparency(c.transparency);
-            r.box.SetBlendImages(c.blend);
+            r.box.Selection().SetImageTransparency(c.transparency);
+            r.box.Selection().SetBlendImages(c.blend);
             MoveAndCommit(r.box, c.kind);
             EXPECT_EQ(r.Pixels(), c.expect) << c.what << (layers ? " (layer)" : "");
         }
     // Blending a half-transparent pixel over white.
     Row32 r(false);
-    r.box.SourceRect = {2, 0, 3, 1};
-    r.box.LiftSelection();
-    r.box.SetBlendImages(true);
-    r.box.CopyOnMove = true;
-    r.box.DestRect = {3, 0, 4, 1};
-    r.box.FrameActive = true;
-    r.box.CommitSelection();
+    r.box.Selection().SourceRect = {2, 0, 3, 1};
+    r.box.Selection().LiftSelection();
+    r.box.Selection().SetBlendImages(true);
+    r.box.Selection().CopyOnMove = true;
+    r.box.Selection().DestRect = {3, 0, 4, 1};
+    r.box.Selection().FrameActive = true;
+    r.box.Selection().CommitSelection();
     EXPECT_EQ(r.Pixels()[3], blended);
 }
 
 TEST(SelectionCommit, LiftedButNotMovedIsNotAChange)
 {
     Row r(pf24bit);
-    r.box.SelectAll();
+    r.box.Selection().SelectAll();
     EXPECT_FALSE(r.box.GetModified());
-    r.box.DestRect = {1, 0, 5, 1};
+    r.box.Selection().DestRect = {1, 0, 5, 1};
     EXPECT_TRUE(r.box.GetModified());
-    r.box.DestRect = r.box.SourceRect;
-    r.box.CommitSelection();
+    r.box.Selection().DestRect = r.box.Selection().SourceRect;
+    r.box.Selection().CommitSelection();
     EXPECT_EQ(r.box.ChangeCount, 0);
     EXPECT_FALSE(r.box.UndoList().CanUndo());
 }
@@ -206,26 +206,26 @@ TEST(SelectionCommit, ChoosingTheSelectorAgainCommitsAMovedSelection)
 {
     Row r(pf24bit);
     r.box.SetColorB(Yellow);
-    r.box.SourceRect = {0, 0, 1, 1};
-    r.box.LiftSelection();
-    r.box.DestRect = {3, 0, 4, 1};
-    r.box.FrameVisible = r.box.FrameActive = true;
+    r.box.Selection().SourceRect = {0, 0, 1, 1};
+    r.box.Selection().LiftSelection();
+    r.box.Selection().DestRect = {3, 0, 4, 1};
+    r.box.Selection().FrameVisible = r.box.Selection().FrameActive = true;
     r.box.SetMode(0);
     EXPECT_EQ(r.Pixels(), (std::vector<TColor>{Yellow, T, Green, Red}));
-    EXPECT_FALSE(r.box.FrameVisible);
+    EXPECT_FALSE(r.box.Selection().FrameVisible);
 }
 
 TEST(SelectionErase, AMovedSelectionClearsItsSourceAndIsDropped)
 {
     Row r(pf24bit);
     r.box.SetColorB(T);
-    r.box.SourceRect = {2, 0, 4, 1};
-    r.box.LiftSelection();
-    r.box.DestRect = {0, 0, 2, 1};
-    r.box.FrameVisible = r.box.FrameActive = true;
+    r.box.Selection().SourceRect = {2, 0, 4, 1};
+    r.box.Selection().LiftSelection();
+    r.box.Selection().DestRect = {0, 0, 2, 1};
+    r.box.Selection().FrameVisible = r.box.Selection().FrameActive = true;
     r.box.Erase();
     EXPECT_EQ(r.Pixels(), (std::vector<TColor>{Red, T, T, T}));
-    EXPECT_FALSE(r.box.FrameActive);
+    EXPECT_FALSE(r.box.Selection().FrameActive);
     // Without a selection the whole image.
     r.box.SetColorB(Yellow);
     r.box.Erase();
@@ -236,22 +236,22 @@ TEST(SelectionPaste, DepthAdaptationAndPlace)
 {
     // A 32-bit picture with partial alpha pasted into a 24-bit image: 24 bits, mask where alpha < 80.
     Row r(pf24bit);
-    r.box.PasteImage(0, 16);
+    r.box.Selection().PasteImage(0, 16);
     EXPECT_FALSE(r.box.UndoList().CanUndo());
-    SetupBitmap32Filled(r.box.SelectionImage, 3, 1, 0xFF00FF00u);
-    PutStored(r.box.SelectionImage.ScanLine(0), 1, pf32bit, 0x4F00FF00u);
-    PutStored(r.box.SelectionImage.ScanLine(0), 2, pf32bit, 0x5000FF00u);
-    r.box.PasteImage(3, 1);
-    EXPECT_EQ(r.box.SelectionImage.PixelFormat(), pf24bit);
-    EXPECT_EQ(ReadColor(r.box.SelectionMask, 0, 0), 0u);
-    EXPECT_EQ(ReadColor(r.box.SelectionMask, 1, 0), White);
-    EXPECT_EQ(ReadColor(r.box.SelectionMask, 2, 0), 0u);
-    EXPECT_TRUE(r.box.FrameActive);
-    EXPECT_TRUE(r.box.NewContent);
-    EXPECT_EQ(r.box.DestRect, (TRect{0, 0, 3, 1}));
+    SetupBitmap32Filled(r.box.Selection().SelectionImage, 3, 1, 0xFF00FF00u);
+    PutStored(r.box.Selection().SelectionImage.ScanLine(0), 1, pf32bit, 0x4F00FF00u);
+    PutStored(r.box.Selection().SelectionImage.ScanLine(0), 2, pf32bit, 0x5000FF00u);
+    r.box.Selection().PasteImage(3, 1);
+    EXPECT_EQ(r.box.Selection().SelectionImage.PixelFormat(), pf24bit);
+    EXPECT_EQ(ReadColor(r.box.Selection().SelectionMask, 0, 0), 0u);
+    EXPECT_EQ(ReadColor(r.box.Selection().SelectionMask, 1, 0), White);
+    EXPECT_EQ(ReadColor(r.box.Selection().SelectionMask, 2, 0), 0u);
+    EXPECT_TRUE(r.box.Selection().FrameActive);
+    EXPECT_TRUE(r.box.Selection().NewContent);
+    EXPECT_EQ(r.box.Selection().DestRect, (TRect{0, 0, 3, 1}));
     EXPECT_TRUE(r.box.UndoList().CanUndo());
-    r.box.DestRect = {1, 0, 4, 1};
-    r.box.CommitSelection();
+    r.box.Selection().DestRect = {1, 0, 4, 1};
+    r.box.Selection().CommitSelection();
     EXPECT_EQ(r.Pixels(), (std::vector<TColor>{Red, Lime, T, Lime}));
 }
 
@@ -261,10 +261,10 @@ TEST(SelectionPaste, EightBitPaletteRebuiltOrKept)
         Row r(pf8bit);
         r.box.SetLockRGB(lock);
         PaletteChanged = false;
-        SetupBitmap32Filled(r.box.SelectionImage, 1, 1, 0xFF123456u); // not in the palette
-        r.box.PasteImage(1, 1);
-        r.box.DestRect = {3, 0, 4, 1};
-        r.box.CommitSelection();
+        SetupBitmap32Filled(r.box.Selection().SelectionImage, 1, 1, 0xFF123456u); // not in the palette
+        r.box.Selection().PasteImage(1, 1);
+        r.box.Selection().DestRect = {3, 0, 4, 1};
+        r.box.Selection().CommitSelection();
         EXPECT_EQ(r.box.Image()->PixelFormat(), pf8bit);
         EXPECT_EQ(PaletteChanged, !lock);
         const TColor got = ReadColor(*r.box.Image(), 3, 0);
@@ -280,14 +280,14 @@ TEST(SelectionFit, AFittedSelectionVacatesNothing)
 {
     Row r(pf24bit);
     r.box.SetColorB(Yellow);
-    r.box.SourceRect = {0, 0, 2, 1};
-    r.box.LiftSelection();
-    r.box.DestRect = r.box.SourceRect;
-    r.box.FrameVisible = r.box.FrameActive = true;
+    r.box.Selection().SourceRect = {0, 0, 2, 1};
+    r.box.Selection().LiftSelection();
+    r.box.Selection().DestRect = r.box.Selection().SourceRect;
+    r.box.Selection().FrameVisible = r.box.Selection().FrameActive = true;
     // An effect changed the selection in place.
-    WriteColor(r.box.SelectionImage, 0, 0, Blue);
-    r.box.FitSelectionFrame();
-    r.box.CommitSelection();
+    WriteColor(r.box.Selection().SelectionImage, 0, 0, Blue);
+    r.box.Selection().FitSelectionFrame();
+    r.box.Selection().CommitSelection();
     EXPECT_EQ(r.Pixels(), (std::vector<TColor>{Blue, T, Green, Blue}));
 }
 
@@ -299,9 +299,9 @@ TEST(SelectionRubberBand, TheCellsBetweenTwoClientPoints)
     icon.Images().AddBitmap(b, nullptr, 0);
     TibDrawBox box;
     box.SetSubIcon(icon.Images().Get(0));
-    box.Resize(100, 100);
-    box.SetScale(4);
-    ASSERT_EQ(box.ImageToClient(0, 0), (TPoint{30, 30}));
+    box.Viewport().Resize(100, 100);
+    box.Viewport().SetScale(4);
+    ASSERT_EQ(box.Viewport().ImageToClient(0, 0), (TPoint{30, 30}));
     struct Case {
         TPoint p, q;
         bool square;
@@ -323,13 +323,13 @@ TEST(SelectionRubberBand, TheCellsBetweenTwoClientPoints)
 TEST(SelectionMove, ArrowKeysMoveTheSelectionOrRollTheImage)
 {
     Row r(pf24bit);
-    r.box.MoveSelection(1, 0); // no selection: the image rolls
+    r.box.Selection().MoveSelection(1, 0); // no selection: the image rolls
     EXPECT_EQ(r.Pixels(), (std::vector<TColor>{Blue, Red, T, Green}));
-    r.box.SourceRect = r.box.DestRect = {0, 0, 1, 1};
-    r.box.LiftSelection();
-    r.box.FrameVisible = r.box.FrameActive = true;
-    r.box.MoveSelection(2, 0);
-    EXPECT_EQ(r.box.DestRect, (TRect{2, 0, 3, 1}));
+    r.box.Selection().SourceRect = r.box.Selection().DestRect = {0, 0, 1, 1};
+    r.box.Selection().LiftSelection();
+    r.box.Selection().FrameVisible = r.box.Selection().FrameActive = true;
+    r.box.Selection().MoveSelection(2, 0);
+    EXPECT_EQ(r.box.Selection().DestRect, (TRect{2, 0, 3, 1}));
     EXPECT_TRUE(r.box.GetModified());
 }
 
@@ -337,11 +337,11 @@ TEST(SelectionCommit, UpdateViewWritesAMovedSelectionInsteadOfDroppingIt)
 {
     Row r(pf24bit);
     r.box.SetColorB(Yellow);
-    r.box.SourceRect = {0, 0, 1, 1};
-    r.box.LiftSelection();
-    r.box.DestRect = {2, 0, 3, 1};
-    r.box.FrameVisible = r.box.FrameActive = true;
-    r.box.SetTransparencyColor(0x123456);
+    r.box.Selection().SourceRect = {0, 0, 1, 1};
+    r.box.Selection().LiftSelection();
+    r.box.Selection().DestRect = {2, 0, 3, 1};
+    r.box.Selection().FrameVisible = r.box.Selection().FrameActive = true;
+    r.box.Viewport().SetTransparencyColor(0x123456);
     r.box.UpdateView();
     EXPECT_EQ(r.Pixels(), (std::vector<TColor>{Yellow, T, Red, Blue}));
 }

@@ -246,8 +246,8 @@ TEST(ShapeTools, PreviewBuffersHoldWhatTheCommitWrites)
                                 canvas.tools->MouseDown(b.from, ssLeft);
                                 canvas.tools->MouseMove(b.to, ssLeft);
                                 const TRect band = canvas.tools->RubberBand;
-                                ASSERT_TRUE(canvas.box.InkMask);
-                                const TBitmap& buffer = canvas.box.SelectionImage;
+                                ASSERT_TRUE(canvas.box.Selection().InkMask);
+                                const TBitmap& buffer = canvas.box.Selection().SelectionImage;
                                 ASSERT_EQ(buffer.Width(), band.Right - band.Left);
                                 ASSERT_EQ(buffer.Height(), band.Bottom - band.Top);
                                 const std::vector<uint64_t> before = canvas.Pixels();

@@ -50,7 +50,7 @@ uint32_t Pixel32(const TBitmap& b, int x, int y)
 // The selection's colour, with the mask's white read as ColorTransparent.
 TColor Shown(const TibDrawBox& box, int x, int y)
 {
-    return MaskedColorAt(box.SelectionImage, box.SelectionMask, x, y);
+    return MaskedColorAt(box.Selection().SelectionImage, box.Selection().SelectionMask, x, y);
 }
 
 TEST(TextTool, InkBoxIsTheTextsOwnBoxInsideTheMeasuringBox)
@@ -63,7 +63,7 @@ TEST(TextTool, InkBoxIsTheTextsOwnBoxInsideTheMeasuringBox)
     TBitmap probe(1, 1, pf24bit);
     probe.Canvas().Font = font;
     const TSize extent = probe.Canvas().TextExtent(QStringLiteral("Hij"));
-    const TBitmap& s = c.box.SelectionImage;
+    const TBitmap& s = c.box.Selection().SelectionImage;
     ASSERT_FALSE(s.Empty());
     EXPECT_LE(s.Width(), extent.cx + 2);
     EXPECT_LE(s.Height(), extent.cy + 2);
@@ -91,10 +91,10 @@ TEST(TextTool, InkBoxIsTheTextsOwnBoxInsideTheMeasuringBox)
     EXPECT_GT(red, 0);
     EXPECT_GT(mixed, 0);
     // Pasted as new content at the top-left, one "Paste" step.
-    EXPECT_TRUE(c.box.FrameActive);
-    EXPECT_TRUE(c.box.NewContent);
-    EXPECT_EQ(c.box.DestRect.Left, 0);
-    EXPECT_EQ(c.box.DestRect.Right, s.Width());
+    EXPECT_TRUE(c.box.Selection().FrameActive);
+    EXPECT_TRUE(c.box.Selection().NewContent);
+    EXPECT_EQ(c.box.Selection().DestRect.Left, 0);
+    EXPECT_EQ(c.box.Selection().DestRect.Right, s.Width());
     EXPECT_EQ(c.box.UndoList().Count(), 1);
 }
 
@@ -107,8 +107,8 @@ TEST(TextTool, FontColourBecomesColourAUnlessNone)
     c.box.InsertText(QStringLiteral("A"), Sans(14, Blue));
     EXPECT_EQ(c.box.ColorA(), Blue);
     bool blue = false;
-    for (int y = 0; y < c.box.SelectionImage.Height(); ++y)
-        for (int x = 0; x < c.box.SelectionImage.Width(); ++x)
+    for (int y = 0; y < c.box.Selection().SelectionImage.Height(); ++y)
+        for (int x = 0; x < c.box.Selection().SelectionImage.Width(); ++x)
             blue |= Shown(c.box, x, y) == Blue;
     EXPECT_TRUE(blue);
 }
@@ -118,7 +118,7 @@ TEST(TextTool, NothingForEmptyTextAndTheWholeBoxForBlanks)
     TextCanvas c(pf24bit);
     c.box.InsertText(QString(), Sans());
     EXPECT_EQ(c.box.UndoList().Count(), 0);
-    EXPECT_FALSE(c.box.FrameActive);
+    EXPECT_FALSE(c.box.Selection().FrameActive);
 
     c.box.SetColorB(Yellow);
     const TFont font = Sans();
@@ -126,8 +126,8 @@ TEST(TextTool, NothingForEmptyTextAndTheWholeBoxForBlanks)
     TBitmap probe(1, 1, pf24bit);
     probe.Canvas().Font = font;
     const TSize extent = probe.Canvas().TextExtent(QStringLiteral("  "));
-    EXPECT_EQ(c.box.SelectionImage.Width(), extent.cx + 2);
-    EXPECT_EQ(c.box.SelectionImage.Height(), extent.cy + 2);
+    EXPECT_EQ(c.box.Selection().SelectionImage.Width(), extent.cx + 2);
+    EXPECT_EQ(c.box.Selection().SelectionImage.Height(), extent.cy + 2);
     EXPECT_EQ(Shown(c.box, 0, 0), Yellow);
 }
 
@@ -140,10 +140,10 @@ TEST(TextTool, PixelPatternThinsTheText)
     c.box.SetColorB(Yellow);
     c.box.PixelPattern = 2;
     c.box.InsertText(QStringLiteral("HH"), Sans(20));
-    ASSERT_TRUE(c.box.InkMask);
+    ASSERT_TRUE(c.box.Selection().InkMask);
     int oddInk = 0;
-    for (int y = 0; y < c.box.SelectionImage.Height(); ++y)
-        for (int x = 0; x < c.box.SelectionImage.Width(); ++x) {
+    for (int y = 0; y < c.box.Selection().SelectionImage.Height(); ++y)
+        for (int x = 0; x < c.box.Selection().SelectionImage.Width(); ++x) {
             const TColor p = Shown(c.box, x, y);
             if ((x + y) % 2 == 0)
                 ASSERT_EQ(p, Yellow) << x << "," << y;
@@ -162,9 +162,9 @@ TEST(TextTool, ThirtyTwoBitTextCarriesItsCoverageAsAlpha)
     c.box.SetAlphaA(200);
     c.box.SetColorB(ColorTransparent);
     c.box.InsertText(QStringLiteral("Wo"), Sans(16));
-    ASSERT_TRUE(c.box.InkMask);
-    const TBitmap& ink = *c.box.InkMask;
-    const TBitmap& s = c.box.SelectionImage;
+    ASSERT_TRUE(c.box.Selection().InkMask);
+    const TBitmap& ink = *c.box.Selection().InkMask;
+    const TBitmap& s = c.box.Selection().SelectionImage;
     ASSERT_EQ(s.PixelFormat(), pf32bit);
     ASSERT_EQ(ink.Width(), s.Width());
     ASSERT_EQ(ink.Height(), s.Height());
@@ -194,7 +194,7 @@ TEST(TextTool, LockedChannelsGiveTransparentText)
         c.box.LockRGB = lockRGB;
         c.box.LockAlpha = !lockRGB;
         c.box.InsertText(QStringLiteral("X"), Sans());
-        const TBitmap& s = c.box.SelectionImage;
+        const TBitmap& s = c.box.Selection().SelectionImage;
         ASSERT_FALSE(s.Empty());
         for (int y = 0; y < s.Height(); ++y)
             for (int x = 0; x < s.Width(); ++x)
@@ -208,10 +208,10 @@ TEST(TextTool, MovedSelectionIsCommittedFirst)
 {
     TextCanvas c(pf24bit, 16);
     WriteColor(*c.box.Image(), 0, 0, Blue);
-    c.box.SourceRect = {0, 0, 1, 1};
-    c.box.LiftSelection();
-    c.box.DestRect = {5, 5, 6, 6};
-    c.box.FrameVisible = c.box.FrameActive = true;
+    c.box.Selection().SourceRect = {0, 0, 1, 1};
+    c.box.Selection().LiftSelection();
+    c.box.Selection().DestRect = {5, 5, 6, 6};
+    c.box.Selection().FrameVisible = c.box.Selection().FrameActive = true;
     c.box.InsertText(QStringLiteral("T"), Sans(8));
     EXPECT_EQ(ReadColor(*c.box.Image(), 5, 5) & 0xFFFFFF, Blue);
     ASSERT_EQ(c.box.UndoList().Count(), 2);
@@ -224,8 +224,8 @@ TEST(TextTool, PalettedImageLendsItsPalette)
     c.box.SetColorA(Red);
     c.box.SetColorB(Yellow);
     c.box.InsertText(QStringLiteral("M"), Sans());
-    ASSERT_EQ(c.box.SelectionImage.PixelFormat(), pf8bit);
-    EXPECT_EQ(c.box.SelectionImage.PaletteColors(), c.box.Image()->PaletteColors());
+    ASSERT_EQ(c.box.Selection().SelectionImage.PixelFormat(), pf8bit);
+    EXPECT_EQ(c.box.Selection().SelectionImage.PaletteColors(), c.box.Image()->PaletteColors());
 }
 
 } // namespace

@@ -31,36 +31,36 @@ TEST(CanvasLayout, AutomaticZoomFitsAndCentres)
     PlainImage p(16, 16);
     int changes = 0;
     p.box.OnChangeScale = [&] { ++changes; };
-    p.box.Resize(400, 300);
-    EXPECT_EQ(p.box.Scale, 18); // min(396 div 16, 296 div 16)
+    p.box.Viewport().Resize(400, 300);
+    EXPECT_EQ(p.box.Viewport().Scale, 18); // min(396 div 16, 296 div 16)
     EXPECT_EQ(changes, 1);
     // Centred: the image's middle lies at the client's middle.
-    EXPECT_EQ(p.box.ImageToClient(0, 0), (TPoint{56, 6}));
-    EXPECT_EQ(p.box.ImageToClient(8, 8), (TPoint{200, 150}));
-    EXPECT_EQ(p.box.RangeX, 16 * 18 + 5);
+    EXPECT_EQ(p.box.Viewport().ImageToClient(0, 0), (TPoint{56, 6}));
+    EXPECT_EQ(p.box.Viewport().ImageToClient(8, 8), (TPoint{200, 150}));
+    EXPECT_EQ(p.box.Viewport().RangeX, 16 * 18 + 5);
 
     // Turning automatic zoom off and zooming keeps the scale the user chose.
-    p.box.SetScale(3);
-    EXPECT_FALSE(p.box.AutoScale());
-    p.box.Resize(800, 600);
-    EXPECT_EQ(p.box.Scale, 3);
-    p.box.SetAutoScale(true);
-    EXPECT_EQ(p.box.Scale, 37); // min(796 div 16, 596 div 16)
+    p.box.Viewport().SetScale(3);
+    EXPECT_FALSE(p.box.Viewport().AutoScale());
+    p.box.Viewport().Resize(800, 600);
+    EXPECT_EQ(p.box.Viewport().Scale, 3);
+    p.box.Viewport().SetAutoScale(true);
+    EXPECT_EQ(p.box.Viewport().Scale, 37); // min(796 div 16, 596 div 16)
 }
 
 TEST(CanvasLayout, ALargeImageStartsAfterTheMargin)
 {
     PlainImage p(64, 64);
-    p.box.Resize(100, 80);
-    p.box.SetScale(4);
-    EXPECT_EQ(p.box.RangeX, 64 * 4 + 2 * TibDrawBox::Margin + 1);
-    EXPECT_EQ(p.box.ImageToClient(0, 0), (TPoint{2, 2}));
-    p.box.Scrolled(30, 7);
-    EXPECT_EQ(p.box.ImageToClient(0, 0), (TPoint{-28, -5}));
+    p.box.Viewport().Resize(100, 80);
+    p.box.Viewport().SetScale(4);
+    EXPECT_EQ(p.box.Viewport().RangeX, 64 * 4 + 2 * TCanvasViewport::Margin + 1);
+    EXPECT_EQ(p.box.Viewport().ImageToClient(0, 0), (TPoint{2, 2}));
+    p.box.Viewport().Scrolled(30, 7);
+    EXPECT_EQ(p.box.Viewport().ImageToClient(0, 0), (TPoint{-28, -5}));
     // Scroll positions stay within the range.
-    p.box.SetScale(1);
-    EXPECT_EQ(p.box.ScrollX, 0);
-    EXPECT_EQ(p.box.ScrollY, 0);
+    p.box.Viewport().SetScale(1);
+    EXPECT_EQ(p.box.Viewport().ScrollX, 0);
+    EXPECT_EQ(p.box.Viewport().ScrollY, 0);
 }
 
 // ZoomIn keeps the pixel under the client's centre only along a side whose zoomed length passes
@@ -74,42 +74,42 @@ TEST(CanvasLayout, ZoomInKeepsTheCentrePixelOnlyPastOnePointThreeTimesTheWidth)
     // 64 x 64 in 400 x 300: 1.3 x 400 = 520, 1.3 x 300 = 390.
     for (const Case c : {Case{7, false, true}, Case{8, true, true}, Case{5, false, false}}) {
         PlainImage p(64, 64);
-        p.box.Resize(400, 300);
-        p.box.SetScale(c.from);
-        p.box.Scrolled(std::min(20, p.box.RangeX - 400 > 0 ? p.box.RangeX - 400 : 0),
-                       std::min(37, std::max(0, p.box.RangeY - 300)));
-        const int scrollX = p.box.ScrollX, scrollY = p.box.ScrollY;
-        const TPoint centre = p.box.ClientToImage(200, 150);
-        p.box.ZoomIn();
-        ASSERT_EQ(p.box.Scale, c.from + 1);
-        const TPoint after = p.box.ClientToImage(200, 150);
+        p.box.Viewport().Resize(400, 300);
+        p.box.Viewport().SetScale(c.from);
+        p.box.Viewport().Scrolled(std::min(20, p.box.Viewport().RangeX - 400 > 0 ? p.box.Viewport().RangeX - 400 : 0),
+                       std::min(37, std::max(0, p.box.Viewport().RangeY - 300)));
+        const int scrollX = p.box.Viewport().ScrollX, scrollY = p.box.Viewport().ScrollY;
+        const TPoint centre = p.box.Viewport().ClientToImage(200, 150);
+        p.box.Viewport().ZoomIn();
+        ASSERT_EQ(p.box.Viewport().Scale, c.from + 1);
+        const TPoint after = p.box.Viewport().ClientToImage(200, 150);
         SCOPED_TRACE(c.from);
         if (c.keepX)
             EXPECT_EQ(after.X, centre.X);
         else
-            EXPECT_EQ(p.box.ScrollX, std::min(scrollX, std::max(0, p.box.RangeX - 400)));
+            EXPECT_EQ(p.box.Viewport().ScrollX, std::min(scrollX, std::max(0, p.box.Viewport().RangeX - 400)));
         if (c.keepY)
             EXPECT_EQ(after.Y, centre.Y);
         else
-            EXPECT_EQ(p.box.ScrollY, std::min(scrollY, std::max(0, p.box.RangeY - 300)));
+            EXPECT_EQ(p.box.Viewport().ScrollY, std::min(scrollY, std::max(0, p.box.Viewport().RangeY - 300)));
     }
 }
 
 TEST(CanvasCoordinates, PointsLeftOfAndAboveTheImageGiveNegativePixels)
 {
     PlainImage p(16, 16);
-    p.box.Resize(100, 100);
-    p.box.SetScale(4); // image at 18..82
-    ASSERT_EQ(p.box.ImageToClient(0, 0), (TPoint{18, 18}));
+    p.box.Viewport().Resize(100, 100);
+    p.box.Viewport().SetScale(4); // image at 18..82
+    ASSERT_EQ(p.box.Viewport().ImageToClient(0, 0), (TPoint{18, 18}));
     struct Case {
         int client, pixel;
     };
     for (const Case c : {Case{18, 0}, Case{21, 0}, Case{22, 1}, Case{17, -1}, Case{14, -1}, Case{13, -2},
                          Case{0, -5}, Case{82, 16}}) {
-        EXPECT_EQ(p.box.ClientToImage(c.client, 50).X, c.pixel) << c.client;
-        EXPECT_EQ(p.box.ClientToImage(50, c.client).Y, c.pixel) << c.client;
+        EXPECT_EQ(p.box.Viewport().ClientToImage(c.client, 50).X, c.pixel) << c.client;
+        EXPECT_EQ(p.box.Viewport().ClientToImage(50, c.client).Y, c.pixel) << c.client;
     }
-    EXPECT_EQ(p.box.ClientToImageRect(TRect{13, 14, 22, 26}), (TRect{-2, -1, 1, 2}));
+    EXPECT_EQ(p.box.Viewport().ClientToImageRect(TRect{13, 14, 22, 26}), (TRect{-2, -1, 1, 2}));
 }
 
 TEST(CanvasGrid, ThePixelGridShowsFromZoomFourWithPatternsAndThreeWithout)
@@ -124,16 +124,16 @@ TEST(CanvasGrid, ThePixelGridShowsFromZoomFourWithPatternsAndThreeWithout)
     };
     for (const Case c : {Case{3, false, true, true}, Case{2, false, true, false}, Case{3, true, true, false},
                          Case{4, true, true, true}, Case{4, false, false, false}}) {
-        p.box.GridPatternV = c.patterns ? &v : nullptr;
-        p.box.GridPatternH = c.patterns ? &h : nullptr;
-        p.box.SetShowGrid(c.grid);
-        p.box.SetScale(c.scale);
-        EXPECT_EQ(p.box.PixelGridVisible(), c.visible) << c.scale << c.patterns;
+        p.box.Viewport().GridPatternV = c.patterns ? &v : nullptr;
+        p.box.Viewport().GridPatternH = c.patterns ? &h : nullptr;
+        p.box.Viewport().SetShowGrid(c.grid);
+        p.box.Viewport().SetScale(c.scale);
+        EXPECT_EQ(p.box.Viewport().PixelGridVisible(), c.visible) << c.scale << c.patterns;
     }
     // The patterns grow to the zoomed sides (plus the pixel odd lines start into them).
-    p.box.GridPatternV = &v;
-    p.box.GridPatternH = &h;
-    p.box.SetScale(9);
+    p.box.Viewport().GridPatternV = &v;
+    p.box.Viewport().GridPatternH = &h;
+    p.box.Viewport().SetScale(9);
     EXPECT_GE(v.Height(), 8 * 9 + 1);
     EXPECT_GE(h.Width(), 8 * 9 + 1);
 }
@@ -146,12 +146,12 @@ TEST(CanvasStatus, PositionAndSizeTexts)
     p.box.MouseOverImage = true;
     p.box.CurrentPixel = {3, 9};
     EXPECT_EQ(p.box.GetPositionText(), QStringLiteral("3,9"));
-    p.box.FrameVisible = true;
-    p.box.DestRect = {2, 3, 7, 5};
+    p.box.Selection().FrameVisible = true;
+    p.box.Selection().DestRect = {2, 3, 7, 5};
     EXPECT_EQ(p.box.GetSizeText(), QStringLiteral("5x2"));
     p.box.ButtonHeld = true; // a rubber band in mode 0 shows where the selection starts
     EXPECT_EQ(p.box.GetPositionText(), QStringLiteral("2,3"));
-    p.box.DestRect = {2, 3, 2, 5};
+    p.box.Selection().DestRect = {2, 3, 2, 5};
     EXPECT_EQ(p.box.GetSizeText(), QStringLiteral(" "));
     // A shape being dragged: the press pixel, and the anti-aliased ellipse's extent on 32 bits.
     p.box.Mode = 12;
@@ -160,7 +160,7 @@ TEST(CanvasStatus, PositionAndSizeTexts)
     EXPECT_EQ(p.box.GetPositionText(), QStringLiteral("1,2"));
     EXPECT_EQ(p.box.GetSizeText(), QStringLiteral("4x3"));
     p.box.Mode = 10;
-    p.box.SourceRect = {1, 2, 5, 8};
+    p.box.Selection().SourceRect = {1, 2, 5, 8};
     EXPECT_EQ(p.box.GetSizeText(), QStringLiteral("4x6"));
 }
 
@@ -176,15 +176,15 @@ TEST_P(CanvasPixelAt, ReadsTheImageUnderAClientPoint)
 {
     BoundCanvas b(QString::fromLatin1(GetParam().file));
     TibDrawBox& box = b.box;
-    box.Resize(200, 200);
-    box.SetScale(5);
+    box.Viewport().Resize(200, 200);
+    box.Viewport().SetScale(5);
     const auto at = [&](int x, int y) {
-        const TPoint c = box.ImageToClient(x, y);
+        const TPoint c = box.Viewport().ImageToClient(x, y);
         return TPoint{c.X + 2, c.Y + 4};
     };
     uint32_t pixel = 1;
     bool inverted = true;
-    const TPoint outside = box.ImageToClient(-1, 0);
+    const TPoint outside = box.Viewport().ImageToClient(-1, 0);
     EXPECT_FALSE(box.PixelAt(outside.X, outside.Y, 0, pixel, inverted));
     EXPECT_EQ(pixel, 0u);
     EXPECT_FALSE(inverted);
@@ -221,10 +221,10 @@ TEST(CanvasPixelAt, CtrlTakesTheCurrentLayerInLayerMode)
     TIconLayersList list;
     TibDrawBox& box = b.box;
     box.SetLayers(&list, b.icon.Images().Get(0));
-    box.Resize(200, 200);
-    box.SetScale(4);
+    box.Viewport().Resize(200, 200);
+    box.Viewport().SetScale(4);
     // Column 17: red at alpha 64.
-    const TPoint c = box.ImageToClient(17, 3);
+    const TPoint c = box.Viewport().ImageToClient(17, 3);
     uint32_t pixel = 0;
     bool inverted = false;
     ASSERT_TRUE(box.PixelAt(c.X, c.Y, ssCtrl, pixel, inverted));

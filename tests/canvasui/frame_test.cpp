@@ -103,7 +103,7 @@ TEST(SpotFrameMouse, GripsBordersShiftAndCtrl)
         {
             Host h;
             TibDrawBox& box = h.canvas->Box();
-            const TPoint o = box.ImageToClient(0, 0);
+            const TPoint o = box.Viewport().ImageToClient(0, 0);
             TibInternalHotSpot& frame =
                 h.Frame(TRect{c.start.Left - o.X, c.start.Top - o.Y, c.start.Left - o.X + c.start.Right,
                               c.start.Top - o.Y + c.start.Bottom});
@@ -111,7 +111,7 @@ TEST(SpotFrameMouse, GripsBordersShiftAndCtrl)
             Drag(&frame, c.press, c.press + c.move, c.keys);
             EXPECT_EQ(Bounds(frame.Spot()), c.expect) << "canvas frame";
             // DestRect follows in image pixels.
-            EXPECT_EQ(box.DestRect, (TRect{c.expect.Left - o.X, c.expect.Top - o.Y,
+            EXPECT_EQ(box.Selection().DestRect, (TRect{c.expect.Left - o.X, c.expect.Top - o.Y,
                                            c.expect.Left - o.X + c.expect.Right, c.expect.Top - o.Y + c.expect.Bottom}));
         }
     }
@@ -122,23 +122,23 @@ TEST(SpotFrameMouse, TheCanvasFrameSnapsToWholePixels)
     Host h(4);
     TibDrawBox& box = h.canvas->Box();
     TibInternalHotSpot& frame = h.Frame(TRect{2, 3, 6, 5});
-    const TPoint o = box.ImageToClient(2, 3);
+    const TPoint o = box.Viewport().ImageToClient(2, 3);
     EXPECT_EQ(Bounds(frame.Spot()), (TRect{o.X, o.Y, 16, 8}));
     // Moved by 9 and 5 client pixels: two and one cells.
     Drag(&frame, {8, 4}, {17, 9});
-    EXPECT_EQ(box.DestRect, (TRect{4, 4, 8, 6}));
+    EXPECT_EQ(box.Selection().DestRect, (TRect{4, 4, 8, 6}));
     // The right grip dragged by 5 pixels: one more cell; by 1 pixel: none.
     Drag(&frame, {15, 4}, {20, 4});
-    EXPECT_EQ(box.DestRect, (TRect{4, 4, 9, 6}));
+    EXPECT_EQ(box.Selection().DestRect, (TRect{4, 4, 9, 6}));
     Drag(&frame, {19, 4}, {20, 4});
-    EXPECT_EQ(box.DestRect, (TRect{4, 4, 9, 6}));
+    EXPECT_EQ(box.Selection().DestRect, (TRect{4, 4, 9, 6}));
     // The canvas saw moves without buttons at the frame's place (its status texts follow).
     ASSERT_FALSE(h.moves.empty());
     EXPECT_EQ(h.moves.back().first, 0u);
     EXPECT_EQ(h.moves.back().second, QPoint(frame.Spot().Left, frame.Spot().Top));
     // A layout change (zoom) puts the frame back over DestRect's cells.
-    box.SetScale(6);
-    const TRect r = box.ImageToClientRect(box.DestRect);
+    box.Viewport().SetScale(6);
+    const TRect r = box.Viewport().ImageToClientRect(box.Selection().DestRect);
     EXPECT_EQ(Bounds(frame.Spot()), (TRect{r.Left, r.Top, 5 * 6, 2 * 6}));
 }
 
@@ -165,7 +165,7 @@ TEST(SpotFrameMouse, WhatTheCanvasFrameHandsOn)
 
     // An inactive frame hands every press, move and release on, in the canvas's pixels.
     frame.SetActive(false);
-    EXPECT_FALSE(h.canvas->Box().FrameActive);
+    EXPECT_FALSE(h.canvas->Box().Selection().FrameActive);
     h.downs.clear();
     h.moves.clear();
     QTest::mousePress(&frame, Qt::LeftButton, Qt::ShiftModifier, at);
@@ -257,11 +257,11 @@ TEST(CanvasWidget, APaintDoesNotRebuildACleanBuffer)
     Host h(3);
     TibDrawBox& box = h.canvas->Box();
     h.canvas->viewport()->repaint();
-    ASSERT_FALSE(box.ViewDirty);
-    const TPoint c = box.ImageToClient(10, 10);
-    box.BackBuffer.setPixel(c.X, c.Y, qRgb(1, 2, 3));
+    ASSERT_FALSE(box.Viewport().ViewDirty);
+    const TPoint c = box.Viewport().ImageToClient(10, 10);
+    box.Viewport().BackBuffer.setPixel(c.X, c.Y, qRgb(1, 2, 3));
     EXPECT_EQ(h.canvas->viewport()->grab().toImage().pixel(c.X, c.Y), qRgb(1, 2, 3));
-    box.SetShowGrid(true); // dirty: the next paint rebuilds
+    box.Viewport().SetShowGrid(true); // dirty: the next paint rebuilds
     EXPECT_NE(h.canvas->viewport()->grab().toImage().pixel(c.X, c.Y), qRgb(1, 2, 3));
 }
 
@@ -270,18 +270,18 @@ TEST(CanvasWidget, TheScrollBarsFollowTheModelAndMoveTheView)
     Host h(8);
     TibDrawBox& box = h.canvas->Box();
     const int vw = h.canvas->viewport()->width();
-    EXPECT_EQ(box.BackBuffer.width(), vw);
-    EXPECT_EQ(h.canvas->horizontalScrollBar()->maximum(), box.RangeX - vw);
+    EXPECT_EQ(box.Viewport().BackBuffer.width(), vw);
+    EXPECT_EQ(h.canvas->horizontalScrollBar()->maximum(), box.Viewport().RangeX - vw);
     h.canvas->horizontalScrollBar()->setValue(37);
-    EXPECT_EQ(box.ScrollX, 37);
-    EXPECT_TRUE(box.ViewDirty);
-    EXPECT_EQ(box.ImageToClient(0, 0).X, box.OriginX - 37);
+    EXPECT_EQ(box.Viewport().ScrollX, 37);
+    EXPECT_TRUE(box.Viewport().ViewDirty);
+    EXPECT_EQ(box.Viewport().ImageToClient(0, 0).X, box.Viewport().OriginX - 37);
     // The frame moves with the view.
     TibInternalHotSpot& frame = h.Frame(TRect{20, 20, 22, 22});
     h.canvas->horizontalScrollBar()->setValue(45);
-    EXPECT_EQ(frame.Spot().Left, box.ImageToClient(20, 20).X);
+    EXPECT_EQ(frame.Spot().Left, box.Viewport().ImageToClient(20, 20).X);
     // A mouse move over the canvas sets the pixel of the status texts.
-    const TPoint p = box.ImageToClient(5, 6);
+    const TPoint p = box.Viewport().ImageToClient(5, 6);
     QMouseEvent move(QEvent::MouseMove, QPointF(p.X + 1, p.Y + 1), h.canvas->viewport()->mapToGlobal(QPointF(p.X + 1, p.Y + 1)),
                      Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(h.canvas->viewport(), &move);

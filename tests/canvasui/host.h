@@ -20,8 +20,8 @@ namespace glint::test {
 // The client point inside the cell of an image pixel.
 inline QPoint At(const TibDrawBox& box, int x, int y)
 {
-    const TPoint c = box.ImageToClient(x, y);
-    return QPoint(c.X + box.Scale / 2, c.Y + box.Scale / 2);
+    const TPoint c = box.Viewport().ImageToClient(x, y);
+    return QPoint(c.X + box.Viewport().Scale / 2, c.Y + box.Viewport().Scale / 2);
 }
 
 // At zoom 1 the canvas's frame snaps to whole pixels, which are client pixels there.
@@ -49,7 +49,7 @@ struct Host {
         canvas->OnMouseMove = [this](TShiftState s, int x, int y) { moves.push_back({s, {x, y}}); };
         canvas->OnMouseUp = [this](Qt::MouseButton, TShiftState s, int x, int y) { ups.push_back({s, {x, y}}); };
         window.show();
-        canvas->Box().SetScale(zoom);
+        canvas->Box().Viewport().SetScale(zoom);
         QCoreApplication::processEvents();
     }
     // What the canvas's viewport shows: the back buffer with every overlay painted over it.
@@ -58,10 +58,10 @@ struct Host {
     TibInternalHotSpot& Frame(const TRect& cells)
     {
         TibDrawBox& box = canvas->Box();
-        box.DestRect = box.SourceRect = cells;
-        box.FrameVisible = true;
-        box.FrameActive = true;
-        box.UpdateLayout(nullptr, false);
+        box.Selection().DestRect = box.Selection().SourceRect = cells;
+        box.Selection().FrameVisible = true;
+        box.Selection().FrameActive = true;
+        box.Viewport().UpdateLayout(nullptr, false);
         return canvas->Frame();
     }
 };

@@ -31,15 +31,15 @@ TEST(CanvasMouse, AShiftRubberBandIsSquareAndClipped)
     QTest::mouseEvent(QTest::MouseMove, view, Qt::NoButton, Qt::ShiftModifier, At(box, 70, 52));
     EXPECT_TRUE(h.canvas->Frame().isVisible());
     QTest::mouseRelease(view, Qt::LeftButton, Qt::ShiftModifier, At(box, 70, 52));
-    EXPECT_EQ(box.SourceRect, (TRect{60, 50, 64, 61})); // 11 x 11 from (60, 50), clipped at 64
-    EXPECT_EQ(box.DestRect, box.SourceRect);
-    EXPECT_TRUE(box.FrameActive);
-    EXPECT_EQ(box.SelectionImage.Width(), 4);
-    EXPECT_EQ(box.SelectionImage.Height(), 11);
+    EXPECT_EQ(box.Selection().SourceRect, (TRect{60, 50, 64, 61})); // 11 x 11 from (60, 50), clipped at 64
+    EXPECT_EQ(box.Selection().DestRect, box.Selection().SourceRect);
+    EXPECT_TRUE(box.Selection().FrameActive);
+    EXPECT_EQ(box.Selection().SelectionImage.Width(), 4);
+    EXPECT_EQ(box.Selection().SelectionImage.Height(), 11);
     EXPECT_EQ(box.GetSizeText(), QStringLiteral("4x11"));
     // A click without a drag selects nothing.
     QTest::mouseClick(view, Qt::LeftButton, {}, At(box, 5, 5));
-    EXPECT_FALSE(box.FrameActive);
+    EXPECT_FALSE(box.Selection().FrameActive);
     EXPECT_FALSE(h.canvas->Frame().isVisible());
 }
 
@@ -52,15 +52,15 @@ TEST(CanvasMouse, ACtrlGrabCopiesInsteadOfMoving)
     QTest::mousePress(view, Qt::LeftButton, {}, At(box, 10, 10));
     QTest::mouseEvent(QTest::MouseMove, view, Qt::NoButton, {}, At(box, 12, 12));
     QTest::mouseRelease(view, Qt::LeftButton, {}, At(box, 12, 12));
-    ASSERT_EQ(box.SourceRect, (TRect{10, 10, 13, 13}));
+    ASSERT_EQ(box.Selection().SourceRect, (TRect{10, 10, 13, 13}));
     // Grab the frame's inside with Ctrl and drag it 10 pixels (5 cells) right.
     TibInternalHotSpot& frame = h.canvas->Frame();
     const QPoint inside(3, 3);
     QTest::mousePress(&frame, Qt::LeftButton, Qt::ControlModifier, inside);
-    EXPECT_TRUE(box.CopyOnMove);
+    EXPECT_TRUE(box.Selection().CopyOnMove);
     QTest::mouseEvent(QTest::MouseMove, &frame, Qt::NoButton, Qt::ControlModifier, inside + QPoint(10, 0));
     QTest::mouseRelease(&frame, Qt::LeftButton, Qt::ControlModifier, inside + QPoint(10, 0));
-    EXPECT_EQ(box.DestRect, (TRect{15, 10, 18, 13}));
+    EXPECT_EQ(box.Selection().DestRect, (TRect{15, 10, 18, 13}));
     box.SetMode(4); // another tool writes the selection
     EXPECT_EQ(GetStored(box.Image()->ScanLine(10), 10, pf32bit), 0xFFFF0000u);
     EXPECT_EQ(GetStored(box.Image()->ScanLine(10), 15, pf32bit), 0xFFFF0000u);
@@ -110,7 +110,7 @@ TEST(CanvasMouse, PressesOnAHiddenLayerDoNothing)
     QTest::mouseRelease(h.canvas->viewport(), Qt::LeftButton, {}, At(box, 9, 9));
     EXPECT_TRUE(h.downs.empty());
     EXPECT_TRUE(h.ups.empty());
-    EXPECT_FALSE(box.FrameVisible);
+    EXPECT_FALSE(box.Selection().FrameVisible);
     box.SetLayers(nullptr, h.icon.Images().Get(0));
 }
 

@@ -22,11 +22,11 @@ using test::Host;
 
 QRect CellRect(const TibDrawBox& box, int x, int y)
 {
-    const TPoint c = box.ImageToClient(x, y);
-    return QRect(c.X, c.Y, box.Scale, box.Scale);
+    const TPoint c = box.Viewport().ImageToClient(x, y);
+    return QRect(c.X, c.Y, box.Viewport().Scale, box.Viewport().Scale);
 }
 
-QImage BackBuffer(const TibDrawBox& box) { return box.BackBuffer.convertToFormat(QImage::Format_RGB32); }
+QImage BackBuffer(const TibDrawBox& box) { return box.Viewport().BackBuffer.convertToFormat(QImage::Format_RGB32); }
 
 // Client pixels where two pictures differ, as their bounding rectangle (null when none).
 QRect Differences(const QImage& a, const QImage& b)
@@ -57,12 +57,12 @@ struct Canvas {
         h.canvas->setGeometry(0, 0, 420, 270);
         EXPECT_TRUE(icon.LoadFromFile(QStringLiteral(GLINT_TEST_DATA "/canvas/") + QLatin1String(file))) << file;
         box.SetSubIcon(icon.Images().Get(0));
-        box.SetTransparencyColor(0x00FFFF);
-        box.SetTransparencyColor2(0xC0C0C0);
-        box.SetTransparencyStyle(style);
+        box.Viewport().SetTransparencyColor(0x00FFFF);
+        box.Viewport().SetTransparencyColor2(0xC0C0C0);
+        box.Viewport().SetTransparencyStyle(style);
         box.UpdateView();
-        box.SetShowGrid(grid);
-        box.SetScale(zoom);
+        box.Viewport().SetShowGrid(grid);
+        box.Viewport().SetScale(zoom);
         QCoreApplication::processEvents();
     }
     bool Deep() const { return box.CurrentImage()->PixelFormat() == pf32bit; }

@@ -53,7 +53,7 @@ TEST(CanvasToolMouse, APencilDragWritesExactlyItsStrokeAsOneStep)
     EXPECT_FALSE(h.canvas->Tools().Held);
     // Without a button the pencil shows the cell under the mouse and puts it back when it leaves.
     QTest::mouseMove(view, At(box, 20, 20));
-    box.RebuildBackBuffer();
+    box.Viewport().RebuildBackBuffer();
     QTest::mouseMove(view, At(box, 21, 20));
     EXPECT_EQ(shown(21, 20), 0xFF0000u);
     QTest::mouseMove(view, At(box, 23, 20));

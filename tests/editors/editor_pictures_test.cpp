@@ -209,9 +209,9 @@ TEST(EditorPictures, APictureBecomesAFloatingSelectionAtItsOwnSizeOrStretched)
         w.window->ImportImage(pic);
         EXPECT_EQ(w.asked, QStringList{QStringLiteral("import")});
         const TibDrawBox& box = w.window->Canvas().Box();
-        EXPECT_TRUE(box.FrameActive);
-        EXPECT_EQ(box.DestRect.Right - box.DestRect.Left, stretch ? 32 : 20);
-        EXPECT_EQ(box.DestRect.Bottom - box.DestRect.Top, stretch ? 32 : 10);
+        EXPECT_TRUE(box.Selection().FrameActive);
+        EXPECT_EQ(box.Selection().DestRect.Right - box.Selection().DestRect.Left, stretch ? 32 : 20);
+        EXPECT_EQ(box.Selection().DestRect.Bottom - box.Selection().DestRect.Top, stretch ? 32 : 10);
     }
 }
 
@@ -234,7 +234,7 @@ TEST(EditorPictures, ALargeClipboardPictureGoesThroughTheImportWindow)
         QApplication::clipboard()->setImage(picture);
         w.window->Paste();
         EXPECT_EQ(w.asked.contains(QStringLiteral("import")), c.throughImport) << c.imageSide;
-        EXPECT_TRUE(w.window->Canvas().Box().FrameActive) << c.imageSide;
+        EXPECT_TRUE(w.window->Canvas().Box().Selection().FrameActive) << c.imageSide;
         QApplication::clipboard()->clear();
     }
 }

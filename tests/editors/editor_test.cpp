@@ -73,8 +73,8 @@ void Stroke(TibDrawBoxWidget& canvas, int x0, int x1, int y)
     TibDrawBox& box = canvas.Box();
     box.SetMode(4);
     auto at = [&](int x) {
-        const TPoint c = box.ImageToClient(x, y);
-        return QPoint(c.X + box.Scale / 2, c.Y + box.Scale / 2);
+        const TPoint c = box.Viewport().ImageToClient(x, y);
+        return QPoint(c.X + box.Viewport().Scale / 2, c.Y + box.Viewport().Scale / 2);
     };
     QWidget* view = canvas.viewport();
     QTest::mousePress(view, Qt::LeftButton, {}, at(x0));
@@ -215,7 +215,7 @@ TEST(EditorMainRoad, AnimationKeepsRatesTitleAndArtistThroughDrawAndSave)
     EXPECT_EQ(e.window->Icon().Images().Get(2)->HotSpotY, 6);
     e.window->ImageList().setCurrentRow(2);
     TibDrawBox& box = e.window->Canvas().Box();
-    box.SetScale(8);
+    box.Viewport().SetScale(8);
     Stroke(e.window->Canvas(), 1, 6, 4);
     ASSERT_TRUE(e.window->Save());
 
@@ -251,7 +251,7 @@ TEST(EditorMainRoad, NewIconDrawnAndSavedAs)
     window->SetColors(clBlack, clWhite, 255, 255);
     ASSERT_EQ(window->ImageList().count(), 1);
     EXPECT_EQ(window->Caption(), QStringLiteral("New Icon 1"));
-    window->Canvas().Box().SetScale(8);
+    window->Canvas().Box().Viewport().SetScale(8);
     Stroke(window->Canvas(), 3, 9, 5);
     const QString path = dir.filePath(QStringLiteral("new.ico"));
     QString shownFilter;

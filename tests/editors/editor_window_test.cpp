@@ -129,8 +129,8 @@ bool AllMasked(const TBitmap& mask)
 
 QPoint PixelCentre(const TibDrawBox& box, int x, int y)
 {
-    const TPoint p = box.ImageToClient(x, y);
-    return {p.X + box.Scale / 2, p.Y + box.Scale / 2};
+    const TPoint p = box.Viewport().ImageToClient(x, y);
+    return {p.X + box.Viewport().Scale / 2, p.Y + box.Viewport().Scale / 2};
 }
 
 // A right click as the platform delivers it: the press, the context menu request, the release.
@@ -423,8 +423,8 @@ TEST(EditorWindow, TextCommandAndButtonPlaceTheTextAsASelection)
         EXPECT_EQ(asked, 1);
         // The text floats in the selector, then lands in colour A.
         EXPECT_EQ(box.Mode, 0);
-        EXPECT_TRUE(box.FrameActive);
-        box.CommitSelection();
+        EXPECT_TRUE(box.Selection().FrameActive);
+        box.Selection().CommitSelection();
         // Smoothed text: reddish pixels, strong in red and weak in green and blue.
         int red = 0;
         const TBitmap& image = *box.CurrentImage();
@@ -447,7 +447,7 @@ TEST(EditorWindow, CancelledTextLeavesTheImageAndTool)
     editor->DialogRunner = [](QDialog&) { return int(QDialog::Rejected); };
     QTest::mouseClick(editor->ToolButtons[7], Qt::LeftButton);
     EXPECT_EQ(box.Mode, 4);
-    EXPECT_FALSE(box.FrameActive);
+    EXPECT_FALSE(box.Selection().FrameActive);
     EXPECT_TRUE(editor->ToolButtons[4]->IsDown());
     EXPECT_FALSE(editor->ToolButtons[7]->IsDown());
 }
@@ -483,12 +483,12 @@ TEST(EditorWindow, LocalToolbarFollowsTheMenuAndRunsTheCommands)
     EXPECT_EQ(Rgb24(*box.Image(), 1, 1), 0xFF0000u);
     // The transparency switches: one of the three is down, as the canvas stands.
     click("btDrawTrBlend");
-    EXPECT_TRUE(box.BlendImages);
+    EXPECT_TRUE(box.Selection().BlendImages);
     auto down = [&](const char* name) { return bar->findChild<TImageButton*>(QLatin1String(name))->IsDown(); };
     EXPECT_TRUE(down("btDrawTrBlend"));
     click("btDrawTrOff");
-    EXPECT_FALSE(box.BlendImages);
-    EXPECT_FALSE(box.ImageTransparency);
+    EXPECT_FALSE(box.Selection().BlendImages);
+    EXPECT_FALSE(box.Selection().ImageTransparency);
     EXPECT_TRUE(down("btDrawTrOff"));
     EXPECT_FALSE(down("btDrawTrBlend"));
 }
@@ -542,7 +542,7 @@ TEST(EditorWindow, CanvasPopupInTheSelectorOnly)
     TfmIconOrAni* editor = w.NewEditor("aFileNewIcon", 24);
     ASSERT_TRUE(editor);
     TibDrawBox& box = editor->Canvas().Box();
-    box.SetScale(8);
+    box.Viewport().SetScale(8);
     QWidget* view = editor->Canvas().viewport();
     SetRgb24(*box.Image(), 1, 0, 0xFF0000);
     ASSERT_TRUE(editor->pmBox);

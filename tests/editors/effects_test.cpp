@@ -157,24 +157,24 @@ TEST(EditorEffects, EachCommandChangesOnlyTheFloatingSelectionKeepsItsFrameAndUn
         box.SetMode(0);
         const QByteArray image = Pixels(*box.Image()), mask = Pixels(*box.Mask());
         const TRect frame{2, 3, 14, 13};
-        box.SourceRect = box.DestRect = frame;
-        box.LiftSelection();
-        box.FrameVisible = box.FrameActive = true;
-        const QByteArray selection = Pixels(box.SelectionImage), selectionMask = Pixels(box.SelectionMask);
+        box.Selection().SourceRect = box.Selection().DestRect = frame;
+        box.Selection().LiftSelection();
+        box.Selection().FrameVisible = box.Selection().FrameActive = true;
+        const QByteArray selection = Pixels(box.Selection().SelectionImage), selectionMask = Pixels(box.Selection().SelectionMask);
         const int steps = box.UndoList().Count();
 
         (e.window.get()->*c.Command)();
 
         ASSERT_EQ(box.UndoList().Count(), steps + 1);
         EXPECT_EQ(e.LastStep(), QString::fromLatin1(c.Step));
-        EXPECT_TRUE(box.FrameActive);
-        EXPECT_EQ(box.DestRect, frame);
-        EXPECT_EQ(box.SelectionImage.Width(), 12);
-        EXPECT_TRUE(Pixels(box.SelectionImage) != selection || Pixels(box.SelectionMask) != selectionMask);
+        EXPECT_TRUE(box.Selection().FrameActive);
+        EXPECT_EQ(box.Selection().DestRect, frame);
+        EXPECT_EQ(box.Selection().SelectionImage.Width(), 12);
+        EXPECT_TRUE(Pixels(box.Selection().SelectionImage) != selection || Pixels(box.Selection().SelectionMask) != selectionMask);
         EXPECT_EQ(Pixels(*box.Image()), image);
         EXPECT_EQ(Pixels(*box.Mask()), mask);
         // Written in, the change is confined to the frame.
-        box.CommitSelection();
+        box.Selection().CommitSelection();
         const TBitmap& after = *box.Image();
         for (int y = 0; y < 16; ++y)
             for (int x = 0; x < 16; ++x)
@@ -213,12 +213,12 @@ TEST(EditorEffects, RoundCornersDropsASliverOfASelectionAndWorksOnTheWholeImage)
     e.Open(MakeIcon32(QDir(dir.path())));
     TibDrawBox& box = e.Box();
     box.SetMode(0);
-    box.SourceRect = box.DestRect = {0, 0, 4, 16};
-    box.LiftSelection();
-    box.FrameVisible = box.FrameActive = true;
+    box.Selection().SourceRect = box.Selection().DestRect = {0, 0, 4, 16};
+    box.Selection().LiftSelection();
+    box.Selection().FrameVisible = box.Selection().FrameActive = true;
     const uint32_t corner = GetStored(box.Image()->ScanLine(0), 0, pf32bit);
     e.window->RoundCorners();
-    EXPECT_FALSE(box.FrameActive);
+    EXPECT_FALSE(box.Selection().FrameActive);
     EXPECT_EQ(e.LastStep(), QStringLiteral("RoundCorners"));
     EXPECT_NE(GetStored(box.Image()->ScanLine(0), 0, pf32bit) >> 24, corner >> 24);
 }

@@ -56,7 +56,7 @@ struct MainWindow {
         EXPECT_TRUE(editor);
         if (editor) {
             editor->SetColors(clBlack, clWhite, 255, 255);
-            editor->Canvas().Box().SetScale(8);
+            editor->Canvas().Box().Viewport().SetScale(8);
         }
         QCoreApplication::processEvents();
         return editor;
@@ -80,8 +80,8 @@ struct MainWindow {
 
 QPoint Cell(TibDrawBox& box, int x, int y)
 {
-    const TPoint c = box.ImageToClient(x, y);
-    return QPoint(c.X + box.Scale / 2, c.Y + box.Scale / 2);
+    const TPoint c = box.Viewport().ImageToClient(x, y);
+    return QPoint(c.X + box.Viewport().Scale / 2, c.Y + box.Viewport().Scale / 2);
 }
 
 void Click(TfmIconOrAni& editor, int x, int y)

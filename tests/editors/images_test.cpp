@@ -327,11 +327,11 @@ TEST(EditorImages, CropOfASelectionMatchesImageMagickCrop)
     Editor e(TDocumentKind::Icon);
     e.open(ico);
     TibDrawBox& box = e.window->Canvas().Box();
-    box.SetScale(8);
+    box.Viewport().SetScale(8);
     box.SetMode(0);
     auto at = [&](int x, int y) {
-        const TPoint c = box.ImageToClient(x, y);
-        return QPoint(c.X + box.Scale / 2, c.Y + box.Scale / 2);
+        const TPoint c = box.Viewport().ImageToClient(x, y);
+        return QPoint(c.X + box.Viewport().Scale / 2, c.Y + box.Viewport().Scale / 2);
     };
     QWidget* view = e.window->Canvas().viewport();
     QTest::mousePress(view, Qt::LeftButton, {}, at(4, 5));

@@ -91,8 +91,8 @@ QImage Pane(TfmIconOrAni& editor) { return editor.Panes().impreview->pixmap().to
 
 QPoint Cell(TibDrawBox& box, int x, int y)
 {
-    const TPoint c = box.ImageToClient(x, y);
-    return QPoint(c.X + box.Scale / 2, c.Y + box.Scale / 2);
+    const TPoint c = box.Viewport().ImageToClient(x, y);
+    return QPoint(c.X + box.Viewport().Scale / 2, c.Y + box.Viewport().Scale / 2);
 }
 
 // The canvas paints now (as the event loop would), which draws the live preview.
@@ -105,7 +105,7 @@ TEST(EditorPaneFollows, AMovedSelectionAndADraggedShapeShowBeforeTheCommit)
     TfmIconOrAni* editor = w.Open(MakeHoleIcon(dir));
     ASSERT_TRUE(editor);
     TibDrawBox& box = editor->Canvas().Box();
-    box.SetScale(8);
+    box.Viewport().SetScale(8);
     QWidget* view = editor->Canvas().viewport();
     const QImage before = Pane(*editor);
     ASSERT_EQ(before.size(), QSize(16, 16));
@@ -117,12 +117,12 @@ TEST(EditorPaneFollows, AMovedSelectionAndADraggedShapeShowBeforeTheCommit)
     QTest::mousePress(view, Qt::LeftButton, {}, Cell(box, 1, 1));
     QTest::mouseEvent(QTest::MouseMove, view, Qt::NoButton, {}, Cell(box, 2, 2));
     QTest::mouseRelease(view, Qt::LeftButton, {}, Cell(box, 2, 2));
-    ASSERT_EQ(box.SourceRect, (TRect{1, 1, 3, 3}));
+    ASSERT_EQ(box.Selection().SourceRect, (TRect{1, 1, 3, 3}));
     TibInternalHotSpot& frame = editor->Canvas().Frame();
     QTest::mousePress(&frame, Qt::LeftButton, {}, QPoint(4, 4));
     QTest::mouseEvent(QTest::MouseMove, &frame, Qt::LeftButton, {}, QPoint(4 + 5 * 8, 4 + 5 * 8));
     PaintCanvas(*editor);
-    ASSERT_EQ(box.DestRect, (TRect{6, 6, 8, 8}));
+    ASSERT_EQ(box.Selection().DestRect, (TRect{6, 6, 8, 8}));
     // The image itself is unchanged; the pane shows the pixels where they will land.
     EXPECT_EQ(GetStored(box.Image()->ScanLine(6), 6, pf32bit) >> 24, 0u);
     QImage during = Pane(*editor);
@@ -229,7 +229,7 @@ TEST(EditorListFollows, TheEditedRowRepaintsAfterEachStepAndShowsTransparency)
         << std::hex << before.pixel(7, 7);
 
     TibDrawBox& box = editor->Canvas().Box();
-    box.SetScale(8);
+    box.Viewport().SetScale(8);
     w.Trigger("aToolPencil");
     QCoreApplication::processEvents();
     paints = 0;

@@ -74,8 +74,8 @@ void Open(Editor& e, const QString& path)
 
 QPoint CellCentre(TibDrawBox& box, int x, int y)
 {
-    const TPoint c = box.ImageToClient(x, y);
-    return QPoint(c.X + box.Scale / 2, c.Y + box.Scale / 2);
+    const TPoint c = box.Viewport().ImageToClient(x, y);
+    return QPoint(c.X + box.Viewport().Scale / 2, c.Y + box.Viewport().Scale / 2);
 }
 
 TEST(EditorHotSpot, ToolSetsLabelAndModified_ClickOutsideKeepsTheTool)
@@ -88,7 +88,7 @@ TEST(EditorHotSpot, ToolSetsLabelAndModified_ClickOutsideKeepsTheTool)
     ASSERT_TRUE(label);
     EXPECT_EQ(label->text(), QStringLiteral("5, 7"));
     TibDrawBox& box = e.window->Canvas().Box();
-    box.SetScale(8);
+    box.Viewport().SetScale(8);
     box.SetMode(17);
     QWidget* view = e.window->Canvas().viewport();
     // Outside the image: nothing happens and the tool stays.
@@ -266,7 +266,7 @@ TEST(EditorPreview, PlayerDelaysFromRates_OneFrameIsStill_EditReplacesOnlyItsFra
     e.window->ImageList().setCurrentRow(2);
     QCoreApplication::processEvents();
     TibDrawBox& box = e.window->Canvas().Box();
-    box.SetScale(8);
+    box.Viewport().SetScale(8);
     box.SetMode(4); // the pencil
     QWidget* view = e.window->Canvas().viewport();
     QTest::mousePress(view, Qt::LeftButton, {}, CellCentre(box, 2, 2));

@@ -61,8 +61,8 @@ void DragEllipse(TibDrawBoxWidget& canvas, QPoint from, QPoint to)
 {
     TibDrawBox& box = canvas.Box();
     auto at = [&](QPoint p) {
-        const TPoint c = box.ImageToClient(p.x(), p.y());
-        return QPoint(c.X + box.Scale / 2, c.Y + box.Scale / 2);
+        const TPoint c = box.Viewport().ImageToClient(p.x(), p.y());
+        return QPoint(c.X + box.Viewport().Scale / 2, c.Y + box.Viewport().Scale / 2);
     };
     QWidget* view = canvas.viewport();
     QTest::mousePress(view, Qt::LeftButton, {}, at(from));

@@ -187,9 +187,9 @@ TEST(EditorToolOptions, LargeGridSwitchesOnLeftClickAndAsksItsSpacingOnRightRele
     test::TempHome home;
     OptionWindow w(32);
     TImageButton* large = w.Button("btLargeGrid");
-    ASSERT_FALSE(w.Box().LargeGrid);
+    ASSERT_FALSE(w.Box().Viewport().LargeGrid);
     QTest::mouseClick(large, Qt::LeftButton);
-    EXPECT_TRUE(w.Box().LargeGrid);
+    EXPECT_TRUE(w.Box().Viewport().LargeGrid);
     EXPECT_TRUE(Settings.GridL);
     EXPECT_TRUE(large->IsDown());
     w.window->DialogRunner = [](QDialog& d) {
@@ -200,11 +200,11 @@ TEST(EditorToolOptions, LargeGridSwitchesOnLeftClickAndAsksItsSpacingOnRightRele
         return form.result();
     };
     QTest::mouseClick(large, Qt::RightButton);
-    EXPECT_EQ(w.Box().LargeGridWidth, 5);
-    EXPECT_EQ(w.Box().LargeGridHeight, 7);
+    EXPECT_EQ(w.Box().Viewport().LargeGridWidth, 5);
+    EXPECT_EQ(w.Box().Viewport().LargeGridHeight, 7);
     EXPECT_EQ(Settings.GridLW, 5);
     EXPECT_EQ(Settings.GridLH, 7);
-    EXPECT_TRUE(w.Box().LargeGrid) << "the right button does not switch the grid";
+    EXPECT_TRUE(w.Box().Viewport().LargeGrid) << "the right button does not switch the grid";
     Settings.GridL = false;
 }
 

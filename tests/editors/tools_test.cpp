@@ -139,14 +139,14 @@ TEST(EditorToolPanel, CanvasMovesShowTheColourUnderTheMouseOrOfTheButtonHeld)
     std::map<int, QString> panels;
     w.window->OnStatusText = [&](int panel, const QString& text) { panels[panel] = text; };
     TibDrawBox& box = w.Box();
-    box.SetScale(8);
+    box.Viewport().SetScale(8);
     box.SetColorA(clRed);
     box.SetColorB(clLime);
     // Paint one pixel of the new (transparent) image blue, then hover it.
     WriteColor(*box.Image(), 3, 4, clBlue);
     WriteColor(*box.Mask(), 3, 4, clBlack);
     box.ImageChanged();
-    const TPoint at = box.ImageToClient(3, 4);
+    const TPoint at = box.Viewport().ImageToClient(3, 4);
     QWidget* view = w.window->Canvas().viewport();
     const QPoint p(at.X + 4, at.Y + 4);
     QTest::mouseMove(view, p);

@@ -108,7 +108,7 @@ QSet<QRgb> ColumnColours(TfmIconOrAni& editor, int x)
 {
     const QImage shown = CanvasPixels(editor);
     TibDrawBox& box = editor.Canvas().Box();
-    const TPoint top = box.ImageToClient(x, 0), bottom = box.ImageToClient(x, box.Image()->Height());
+    const TPoint top = box.Viewport().ImageToClient(x, 0), bottom = box.Viewport().ImageToClient(x, box.Image()->Height());
     QSet<QRgb> colours;
     for (int y = top.Y + 1; y < bottom.Y - 1; ++y)
         colours.insert(shown.pixel(top.X, y) & 0xFFFFFF);
@@ -145,8 +145,8 @@ TEST(EditorView, ZoomCommandsReachEveryEditorAndTheStatusBar)
                      {"mnScale1", 1}, {"aDisplayZoomOut", 1}, {"aDisplayZoomIn", 2}};
         for (const auto& step : steps) {
             m.Trigger(step.Command);
-            EXPECT_EQ(box.Scale, step.Zoom) << step.Command;
-            EXPECT_FALSE(box.AutoScale()) << step.Command;
+            EXPECT_EQ(box.Viewport().Scale, step.Zoom) << step.Command;
+            EXPECT_FALSE(box.Viewport().AutoScale()) << step.Command;
             EXPECT_EQ(m.ZoomPanel(), QStringLiteral("%1:1").arg(step.Zoom)) << step.Command;
         }
         // The scroll range follows the zoom: a 64-fold image is larger than the canvas.
@@ -154,18 +154,18 @@ TEST(EditorView, ZoomCommandsReachEveryEditorAndTheStatusBar)
         EXPECT_EQ(bar->maximum(), 0);
         for (int i = 1; i < 64; ++i)
             m.Trigger("aDisplayZoomIn");
-        EXPECT_EQ(box.Scale, 64);
+        EXPECT_EQ(box.Viewport().Scale, 64);
         EXPECT_FALSE(m.main->Action(QStringLiteral("aDisplayZoomIn"))->isEnabled());
         m.Trigger("aDisplayZoomIn");
-        EXPECT_EQ(box.Scale, 64);
+        EXPECT_EQ(box.Viewport().Scale, 64);
         EXPECT_GT(bar->maximum(), 0);
-        EXPECT_EQ(bar->maximum(), box.RangeX - editor->Canvas().viewport()->width());
+        EXPECT_EQ(bar->maximum(), box.Viewport().RangeX - editor->Canvas().viewport()->width());
 
         m.Trigger("aDisplayAutoZoom");
-        EXPECT_TRUE(box.AutoScale());
-        EXPECT_LT(box.Scale, 64);
+        EXPECT_TRUE(box.Viewport().AutoScale());
+        EXPECT_LT(box.Viewport().Scale, 64);
         EXPECT_TRUE(m.main->Action(QStringLiteral("aDisplayAutoZoom"))->isChecked());
-        EXPECT_EQ(m.ZoomPanel(), QStringLiteral("%1:1").arg(box.Scale));
+        EXPECT_EQ(m.ZoomPanel(), QStringLiteral("%1:1").arg(box.Viewport().Scale));
     }
 }
 
@@ -183,11 +183,11 @@ TEST(EditorView, KeypadKeysAndCtrlWheelZoom)
         viewport->setFocus();
         QTest::keyClick(viewport, Qt::Key_Plus, Qt::KeypadModifier);
         m.Settle();
-        EXPECT_EQ(box.Scale, 5);
+        EXPECT_EQ(box.Viewport().Scale, 5);
         QTest::keyClick(viewport, Qt::Key_Minus, Qt::KeypadModifier);
         QTest::keyClick(viewport, Qt::Key_Minus, Qt::KeypadModifier);
         m.Settle();
-        EXPECT_EQ(box.Scale, 3);
+        EXPECT_EQ(box.Viewport().Scale, 3);
         EXPECT_EQ(m.ZoomPanel(), QStringLiteral("3:1"));
 
         const QPointF at(viewport->width() / 2, viewport->height() / 2);
@@ -198,16 +198,16 @@ TEST(EditorView, KeypadKeysAndCtrlWheelZoom)
             m.Settle();
         };
         wheel(120, Qt::ControlModifier);
-        EXPECT_EQ(box.Scale, 4);
+        EXPECT_EQ(box.Viewport().Scale, 4);
         wheel(-240, Qt::ControlModifier);
-        EXPECT_EQ(box.Scale, 2);
+        EXPECT_EQ(box.Viewport().Scale, 2);
         EXPECT_EQ(m.ZoomPanel(), QStringLiteral("2:1"));
         wheel(120, Qt::NoModifier); // scrolls, never zooms
-        EXPECT_EQ(box.Scale, 2);
+        EXPECT_EQ(box.Viewport().Scale, 2);
         // The wheel keeps to the limits of the commands.
         for (int i = 0; i < 4; ++i)
             wheel(-120, Qt::ControlModifier);
-        EXPECT_EQ(box.Scale, 1);
+        EXPECT_EQ(box.Viewport().Scale, 1);
     }
 }
 
@@ -226,7 +226,7 @@ TEST(EditorView, PixelGridIsDottedAndTheGridItemsSwitchTheCanvas)
     EXPECT_EQ(ColumnColours(*editor, 5).size(), 2);
     for (int i = 0; i < 5; ++i)
         m.Trigger("aDisplayZoomOut");
-    ASSERT_EQ(editor->Canvas().Box().Scale, 3);
+    ASSERT_EQ(editor->Canvas().Box().Viewport().Scale, 3);
     EXPECT_EQ(ColumnColours(*editor, 5), red);
     m.Trigger("mnScale8");
 
@@ -265,8 +265,8 @@ TEST(EditorView, EditorsTakeTheStartUpPatternLinesAndCircleShapes)
     ASSERT_TRUE(QFileInfo::exists(CircleShapesPath));
     TfmIconOrAni* editor = m.New("aFileNewIcon");
     ASSERT_TRUE(editor);
-    EXPECT_EQ(editor->Canvas().Box().GridPatternV, DotLineVertical.get());
-    EXPECT_EQ(editor->Canvas().Box().GridPatternH, DotLineHorizontal.get());
+    EXPECT_EQ(editor->Canvas().Box().Viewport().GridPatternV, DotLineVertical.get());
+    EXPECT_EQ(editor->Canvas().Box().Viewport().GridPatternH, DotLineHorizontal.get());
     ASSERT_EQ(CircleShapes(), nullptr);
     // Choosing the ellipse tool reads the circle shapes.
     m.Trigger("aToolEllipse");

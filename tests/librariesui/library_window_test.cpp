@@ -476,7 +476,7 @@ TEST_F(LibraryWindow, DoubleClickEditsOnceAndSaveWritesTheItemBack)
         << "an item's editor updates the library";
     TibDrawBox& box = editor->Canvas().Box();
     box.SetMode(4); // a pencil stroke (editors start with the selector)
-    const TPoint a = box.ImageToClient(5, 5), b = box.ImageToClient(20, 5);
+    const TPoint a = box.Viewport().ImageToClient(5, 5), b = box.Viewport().ImageToClient(20, 5);
     QTest::mousePress(editor->Canvas().viewport(), Qt::LeftButton, {}, QPoint(a.X + 1, a.Y + 1));
     QTest::mouseMove(editor->Canvas().viewport(), QPoint(b.X + 1, b.Y + 1));
     QTest::mouseRelease(editor->Canvas().viewport(), Qt::LeftButton, {}, QPoint(b.X + 1, b.Y + 1));

@@ -51,8 +51,8 @@ struct TMouseStep {
 void SendStep(TibDrawBoxWidget& canvas, const TMouseStep& step)
 {
     const TibDrawBox& box = canvas.Box();
-    const TPoint c = box.ImageToClient(step.X, step.Y);
-    const QPointF local(c.X + box.Scale / 2, c.Y + box.Scale / 2);
+    const TPoint c = box.Viewport().ImageToClient(step.X, step.Y);
+    const QPointF local(c.X + box.Viewport().Scale / 2, c.Y + box.Viewport().Scale / 2);
     const QPointF global = canvas.viewport()->mapToGlobal(local);
     QEvent::Type type = QEvent::MouseMove;
     Qt::MouseButton button = Qt::NoButton;
@@ -151,29 +151,29 @@ int RunCanvasHost(const QString& outFolder, const QString& file, const QStringLi
     TBitmap dotsV, dotsH;
     MakeDotPattern(dotsV, 1, 2048, 0x808080, 0xC0C0C0);
     MakeDotPattern(dotsH, 2048, 1, 0x808080, 0xC0C0C0);
-    box.GridPatternV = &dotsV;
-    box.GridPatternH = &dotsH;
+    box.Viewport().GridPatternV = &dotsV;
+    box.Viewport().GridPatternH = &dotsH;
     box.SetSubIcon(icon.Images().Get(image));
-    box.SetTransparencyStyle(style);
-    box.SetShowGrid(grid);
-    box.SetLargeGrid(largeGrid);
-    box.SetPerspectiveGrid(perspective);
+    box.Viewport().SetTransparencyStyle(style);
+    box.Viewport().SetShowGrid(grid);
+    box.Viewport().SetLargeGrid(largeGrid);
+    box.Viewport().SetPerspectiveGrid(perspective);
     window.show();
     Settle();
     if (frame.size() == 4) {
-        box.DestRect = box.SourceRect = TRect{frame[0], frame[1], frame[2], frame[3]};
-        box.FrameVisible = box.FrameActive = true;
+        box.Selection().DestRect = box.Selection().SourceRect = TRect{frame[0], frame[1], frame[2], frame[3]};
+        box.Selection().FrameVisible = box.Selection().FrameActive = true;
         if (move.size() == 2) {
             // A floating selection: the frame's pixels lifted and moved.
-            box.LiftSelection();
-            box.DestRect = TRect{frame[0] + move[0], frame[1] + move[1], frame[2] + move[0], frame[3] + move[1]};
+            box.Selection().LiftSelection();
+            box.Selection().DestRect = TRect{frame[0] + move[0], frame[1] + move[1], frame[2] + move[0], frame[3] + move[1]};
         }
-        box.UpdateLayout(nullptr, false);
+        box.Viewport().UpdateLayout(nullptr, false);
     }
     const QString base = QFileInfo(file).completeBaseName();
     int status = 0;
     for (int zoom : zooms) {
-        box.SetScale(std::clamp(zoom, 1, 64));
+        box.Viewport().SetScale(std::clamp(zoom, 1, 64));
         Settle();
         if (!steps.isEmpty()) {
             // A tool at work: the shot shows its preview as the last step left it.
@@ -191,7 +191,7 @@ int RunCanvasHost(const QString& outFolder, const QString& file, const QStringLi
             status = 1;
         }
     }
-    box.GridPatternV = box.GridPatternH = nullptr;
+    box.Viewport().GridPatternV = box.Viewport().GridPatternH = nullptr;
     return status;
 }
 
