@@ -63,5 +63,4 @@ target_precompile_headers(glintui PRIVATE
 # The program: start-up alone, in the build tree's top folder beside data/.
 add_executable(glintmark ${CMAKE_SOURCE_DIR}/program/glintmark.cpp)
 target_link_libraries(glintmark PRIVATE glintui)
-target_link_options(glintmark PRIVATE ${GLINT_PROGRAM_LINK_OPTIONS})
 set_target_properties(glintmark PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
