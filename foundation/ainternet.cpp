@@ -1,8 +1,7 @@
 #include "foundation/ainternet.h"
 
-#include "foundation/curlhttp.h"
-
-#include <QUrl>
+#include <curl/curl.h>
+#include <dlfcn.h>
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <sys/socket.h>
@@ -31,65 +30,35 @@ bool HasNetworkInterface() {
     return found;
 }
 
+// Whether libcurl loads and makes a transfer handle. The downloads themselves run in
+// glint-loader, so the program opens libcurl only here, on the first question, instead of
+// mapping it and its chain of libraries at every start. It stays loaded: its global state must
+// outlive the check.
+bool TransferLibraryWorks() {
+    static const bool works = [] {
+        void* lib = dlopen(GLINT_CURL_SONAME, RTLD_LAZY | RTLD_LOCAL);
+        if (!lib) return false;
+        const auto globalInit = reinterpret_cast<decltype(&curl_global_init)>(dlsym(lib, "curl_global_init"));
+        const auto easyInit = reinterpret_cast<decltype(&curl_easy_init)>(dlsym(lib, "curl_easy_init"));
+        const auto easyCleanup = reinterpret_cast<decltype(&curl_easy_cleanup)>(dlsym(lib, "curl_easy_cleanup"));
+        if (!globalInit || !easyInit || !easyCleanup || globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK)
+            return false;
+        CURL* handle = easyInit();
+        if (!handle) return false;
+        easyCleanup(handle);
+        return true;
+    }();
+    return works;
+}
+
 } // namespace
 
 bool IsOnline() {
-    return HasNetworkInterface() && CurlAvailable();
-}
-
-bool DownloadToStream(const QString& url, TStream& stream) {
-    return DownloadToStream(url, stream, TDownloadOptions(), nullptr);
-}
-
-bool DownloadToStream(const QString& url, TStream& stream, const TDownloadOptions& options,
-                      QString* error) {
-    auto fail = [&](const QString& why) {
-        if (error) *error = why;
-        return false;
-    };
-    const QUrl parsed(url.trimmed());
-    const QString scheme = parsed.scheme().toLower();
-    if (!parsed.isValid() || parsed.isRelative())
-        return fail(QStringLiteral("Not a valid address: %1").arg(url));
-    if (scheme != QLatin1String("http") && scheme != QLatin1String("https") &&
-        scheme != QLatin1String("ftp"))
-        return fail(QStringLiteral("Only http, https and ftp addresses can be downloaded: %1").arg(url));
-
-    TCurlRequest request;
-    request.url = parsed.toEncoded();
-    request.userAgent = InternetUserAgent().toUtf8();
-    request.connectTimeoutMs = options.connectTimeoutMs;
-    request.totalTimeoutMs = options.totalTimeoutMs;
-    request.maxBytes = options.maxBytes;
-
-    stream.SetSize(0);
-    stream.SetPosition(0);
-    const TCurlResult result = CurlGet(request, [&stream](const char* data, size_t size) {
-        stream.WriteBuffer(data, int64_t(size));
-    });
-    if (!result.ok) {
-        // A partial body is no content.
-        stream.SetSize(0);
-        stream.SetPosition(0);
-        return fail(result.error);
-    }
-    stream.SetPosition(0);
-    if (error) error->clear();
-    return true;
+    return HasNetworkInterface() && TransferLibraryWorks();
 }
 
 void LoadFileToStream(TMemoryStream& stream, const QString& path) {
     stream.LoadFromFile(path);
-}
-
-QByteArray ReadUrlOrFile(const QString& text) {
-    TMemoryStream stream;
-    if (text.contains(QLatin1String("://"))) {
-        if (!DownloadToStream(text, stream)) return QByteArray();
-    } else {
-        LoadFileToStream(stream, text);
-    }
-    return stream.TakeBytes();
 }
 
 } // namespace glint

@@ -23,6 +23,9 @@ struct TDownloadOptions {
 // False when no network interface other than loopback is up, or no transfer handle can be made.
 bool IsOnline();
 
+// The downloads below live in the library glintnet (with libcurl), which only the downloader
+// program and the tests link.
+
 // Empties the stream, downloads the address into it and rewinds it. Only a complete 2xx reply
 // (or a finished ftp transfer) counts as success; on failure the stream is left empty and the
 // reason goes to *error when given.

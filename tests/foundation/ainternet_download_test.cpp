@@ -208,3 +208,18 @@ TEST(InternetOnline, FalseWhenNoInterfaceIsUp) {
     EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
     EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
 }
+
+// The program opens libcurl by its file name when first asked; a wrong name would leave the web
+// search saying offline on every machine.
+TEST(InternetOnline, TrueWhenAnInterfaceIsUp) {
+    QProcess ip;
+    ip.start("ip", {"-o", "addr", "show", "up"});
+    ASSERT_TRUE(ip.waitForFinished(60000) && ip.exitCode() == 0) << "ip is missing (Debian package iproute2)";
+    bool up = false;
+    for (const QByteArray& line : ip.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> words = line.simplified().split(' ');
+        if (words.size() > 2 && words[1] != "lo" && (words[2] == "inet" || words[2] == "inet6")) up = true;
+    }
+    if (!up) GTEST_SKIP() << "no network interface besides loopback is up here";
+    EXPECT_TRUE(IsOnline());
+}
