@@ -81,21 +81,37 @@ int64_t WholeLength(const QByteArray& bytes)
 }
 
 // A band: this tag, then the values of TBand, then the palette and the rows of image and mask
-// before the step and, once it is closed, the same again as the step left them.
+// (or of one layer) before the step and, once it is closed, the same again as the step left them.
 constexpr int32_t RowsTag = -1;
+
+// Behind a whole snapshot of the layers, the layers as the step left them end with the length
+// of the snapshot's own part and this tag (a snapshot of the layers ends with the current
+// layer, never this).
+constexpr int32_t LayersAfterTag = -0x41667465;
 
 struct TBand {
     int32_t top, rows, width, height, format, rowBytes, maskWidth, maskHeight, maskRowBytes, colors, closed;
-    static constexpr int Values = 11;
+    // The layer the rows belong to; -1 for Image and Mask.
+    int32_t layer;
+    static constexpr int Values = 12;
     static constexpr int64_t Head = 4 * (1 + Values);
 
     int64_t PartBytes() const { return int64_t(colors) * 4 + int64_t(rows) * (rowBytes + maskRowBytes); }
 
-    static TBand Of(const TBitmap& image, const TBitmap& mask, int top, int rows)
+    static TBand Of(const TBitmap& image, const TBitmap* mask, int top, int rows, int layer)
     {
-        return {top,          rows,           image.Width(),     image.Height(),
-                int32_t(image.PixelFormat()), image.RowBytes(), mask.Width(), mask.Height(),
-                mask.RowBytes(), int32_t(image.ColorTable().size()), 0};
+        return {top,
+                rows,
+                image.Width(),
+                image.Height(),
+                int32_t(image.PixelFormat()),
+                image.RowBytes(),
+                mask ? mask->Width() : 0,
+                mask ? mask->Height() : 0,
+                mask ? mask->RowBytes() : 0,
+                int32_t(image.ColorTable().size()),
+                0,
+                layer};
     }
 
     static bool Is(const QByteArray& bytes)
@@ -117,11 +133,12 @@ struct TBand {
 
     bool Fits(const TBitmap* image, const TBitmap* mask) const
     {
-        return image && mask && image->Width() == width && image->Height() == height &&
+        const bool maskFits = layer >= 0 ? maskRowBytes == 0
+                                         : mask && mask->Width() == maskWidth && mask->Height() == maskHeight &&
+                                               mask->RowBytes() == maskRowBytes && top + int64_t(rows) <= maskHeight;
+        return image && maskFits && image->Width() == width && image->Height() == height &&
                int32_t(image->PixelFormat()) == format && image->RowBytes() == rowBytes &&
-               mask->Width() == maskWidth && mask->Height() == maskHeight && mask->RowBytes() == maskRowBytes &&
-               int64_t(image->ColorTable().size()) == colors && top + int64_t(rows) <= height && rows <= maskHeight &&
-               top + int64_t(rows) <= maskHeight;
+               int64_t(image->ColorTable().size()) == colors && top + int64_t(rows) <= height;
     }
 };
 // The values stay in this process's memory only, so they are kept in its own byte order.
@@ -130,21 +147,37 @@ static_assert(sizeof(TBand) == 4 * TBand::Values);
 // The band's rows lie one after the other in memory: the bitmaps are stored bottom-up.
 uint8_t* BandStart(TBitmap& b, const TBand& band) { return b.ScanLine(band.top + band.rows - 1); }
 
-void WriteBand(TMemoryStream& stream, const TBitmap& image, const TBitmap& mask, const TBand& band)
+void WriteBand(TMemoryStream& stream, TBitmap& image, TBitmap* mask, const TBand& band)
 {
     const auto colors = image.ColorTable();
     if (!colors.empty())
         stream.WriteBuffer(colors.data(), int64_t(colors.size()) * 4);
-    auto& i = const_cast<TBitmap&>(image);
-    auto& m = const_cast<TBitmap&>(mask);
-    stream.WriteBuffer(BandStart(i, band), int64_t(band.rows) * band.rowBytes);
-    stream.WriteBuffer(BandStart(m, band), int64_t(band.rows) * band.maskRowBytes);
+    stream.WriteBuffer(BandStart(image, band), int64_t(band.rows) * band.rowBytes);
+    if (band.maskRowBytes > 0)
+        stream.WriteBuffer(BandStart(*mask, band), int64_t(band.rows) * band.maskRowBytes);
+}
+
+// The bitmaps a band belongs to: Image and Mask, or its layer (none when that is gone).
+void BandTargets(const TBand& band, TIconLayersList* layers, TBitmap* image, TBitmap* mask, TBitmap*& toImage,
+                 TBitmap*& toMask)
+{
+    toImage = nullptr;
+    toMask = nullptr;
+    if (band.layer >= 0) {
+        if (layers && band.layer < layers->Count())
+            toImage = &layers->GetLayer(band.layer)->Bitmap();
+    } else if (!layers) {
+        toImage = image;
+        toMask = mask;
+    }
 }
 
 // Puts the band's rows (those before the step, or with after those it left) into the bitmaps.
-void ApplyBand(const QByteArray& bytes, bool after, TBitmap* image, TBitmap* mask)
+void ApplyBand(const QByteArray& bytes, bool after, TIconLayersList* layers, TBitmap* wholeImage, TBitmap* wholeMask)
 {
     const TBand band = TBand::Read(bytes);
+    TBitmap *image, *mask;
+    BandTargets(band, layers, wholeImage, wholeMask, image, mask);
     if (!band.Fits(image, mask) || (after && !band.closed))
         throw EReadError(QStringLiteral("Invalid stream format"));
     const uint8_t* at = reinterpret_cast<const uint8_t*>(bytes.constData()) + TBand::Head + (after ? band.PartBytes() : 0);
@@ -158,7 +191,22 @@ void ApplyBand(const QByteArray& bytes, bool after, TBitmap* image, TBitmap* mas
     }
     std::memcpy(BandStart(*image, band), at, size_t(band.rows) * size_t(band.rowBytes));
     at += size_t(band.rows) * size_t(band.rowBytes);
-    std::memcpy(BandStart(*mask, band), at, size_t(band.rows) * size_t(band.maskRowBytes));
+    if (band.maskRowBytes > 0)
+        std::memcpy(BandStart(*mask, band), at, size_t(band.rows) * size_t(band.maskRowBytes));
+}
+
+// Where the layers as the step left them begin in a whole snapshot of the layers; 0 without them.
+int64_t LayersAfterAt(const QByteArray& bytes)
+{
+    if (bytes.size() < 8)
+        return 0;
+    const auto* end = reinterpret_cast<const uint8_t*>(bytes.constData()) + bytes.size();
+    if (int32_t(GetU32LE(end - 4)) != LayersAfterTag)
+        return 0;
+    const int32_t at = int32_t(GetU32LE(end - 8));
+    if (at <= 0 || at > bytes.size() - 8)
+        throw EReadError(QStringLiteral("Invalid stream format"));
+    return at;
 }
 
 } // namespace
@@ -172,10 +220,10 @@ void TIconUndoList::LimitNextTo(int top, int bottom)
 
 bool TIconUndoList::RowsFit(int& top, int& rows) const
 {
-    const TBitmap* image = box_.image_.get();
+    const TBitmap* image = box_.CurrentImage();
     const TBitmap* mask = box_.mask_.get();
-    if (box_.layers_ || !image || !mask || image->Empty() || mask->Width() != image->Width() ||
-        mask->Height() != image->Height())
+    if (!image || image->Empty() ||
+        (!box_.layers_ && (!mask || mask->Width() != image->Width() || mask->Height() != image->Height())))
         return false;
     top = std::max(rowsTop_, 0);
     const int bottom = std::min(rowsBottom_, image->Height() - 1);
@@ -191,7 +239,17 @@ bool TIconUndoList::PreviousTakesRows()
     if (TBand::Is(previous))
         return TBand::Read(previous).closed;
     // A redo to the band needs the whole state the step before left: that is the present one.
-    if (WholeLength(previous) == previous.size()) {
+    if (box_.layers_) {
+        if (LayersAfterAt(previous) == 0) {
+            TMemoryStream after;
+            after.WriteI32LE(0);
+            box_.layers_->SaveToStream(after);
+            after.WriteI32LE(box_.currentLayer_);
+            after.WriteI32LE(int32_t(previous.size()));
+            after.WriteI32LE(LayersAfterTag);
+            previous.append(after.Bytes());
+        }
+    } else if (WholeLength(previous) == previous.size()) {
         TMemoryStream after;
         after.Reserve(WholeRoom(box_.image_.get(), box_.mask_.get()));
         WriteWhole(after, box_.image_.get(), box_.mask_.get());
@@ -202,19 +260,21 @@ bool TIconUndoList::PreviousTakesRows()
 
 void TIconUndoList::CloseRows()
 {
-    if (Count() == 0 || box_.layers_)
+    if (Count() == 0)
         return;
     QByteArray& newest = SnapshotBytes(Count() - 1);
     if (!TBand::Is(newest))
         return;
     TBand band = TBand::Read(newest);
+    TBitmap *image, *mask;
+    BandTargets(band, box_.layers_, box_.image_.get(), box_.mask_.get(), image, mask);
     // A band that no longer fits its bitmaps stays open: a redo to it then fails instead of
     // writing rows of another shape.
-    if (band.closed || !band.Fits(box_.image_.get(), box_.mask_.get()))
+    if (band.closed || !band.Fits(image, mask))
         return;
     TMemoryStream stream;
     stream.Reserve(band.PartBytes());
-    WriteBand(stream, *box_.image_, *box_.mask_, band);
+    WriteBand(stream, *image, mask, band);
     newest.append(stream.Bytes());
     band.closed = 1;
     std::memcpy(newest.data() + 4, &band, sizeof band);
@@ -264,7 +324,7 @@ void TIconUndoList::MakeWhole()
             made[size_t(present)] = whole(image, mask);
         for (int i = present - 1; i >= 0; --i) {
             if (TBand::Is(stored[size_t(i)])) {
-                ApplyBand(stored[size_t(i)], false, image.get(), mask.get());
+                ApplyBand(stored[size_t(i)], false, nullptr, image.get(), mask.get());
                 made[size_t(i)] = whole(image, mask);
             } else {
                 readWhole(stored[size_t(i)], 0, image, mask);
@@ -281,7 +341,7 @@ void TIconUndoList::MakeWhole()
                 continue;
             }
             if (TBand::Is(previous))
-                ApplyBand(previous, true, image.get(), mask.get());
+                ApplyBand(previous, true, nullptr, image.get(), mask.get());
             else
                 readWhole(previous, WholeLength(previous), image, mask);
             made[size_t(i)] = whole(image, mask);
@@ -295,21 +355,23 @@ void TIconUndoList::MakeWhole()
 void TIconUndoList::SaveState(TMemoryStream& stream, int, int)
 {
     const bool limited = std::exchange(limited_, false);
-    if (box_.layers_) {
-        stream.WriteI32LE(0);
-        box_.layers_->SaveToStream(stream);
-        stream.WriteI32LE(box_.currentLayer_);
-        return;
-    }
     // A step taken inside another one ends that one's band here.
     CloseRows();
     int top = 0, rows = 0;
     if (limited && RowsFit(top, rows) && PreviousTakesRows()) {
-        const TBand band = TBand::Of(*box_.image_, *box_.mask_, top, rows);
+        TBitmap& image = *box_.CurrentImage();
+        TBitmap* mask = box_.layers_ ? nullptr : box_.mask_.get();
+        const TBand band = TBand::Of(image, mask, top, rows, box_.layers_ ? box_.currentLayer_ : -1);
         ReserveSnapshot(stream, TBand::Head + 2 * band.PartBytes());
         stream.WriteI32LE(RowsTag);
         stream.WriteBuffer(&band, sizeof band);
-        WriteBand(stream, *box_.image_, *box_.mask_, band);
+        WriteBand(stream, image, mask, band);
+        return;
+    }
+    if (box_.layers_) {
+        stream.WriteI32LE(0);
+        box_.layers_->SaveToStream(stream);
+        stream.WriteI32LE(box_.currentLayer_);
         return;
     }
     // Both bitmaps with their headers and tables, so the stream grows once.
@@ -319,26 +381,35 @@ void TIconUndoList::SaveState(TMemoryStream& stream, int, int)
 
 void TIconUndoList::RestoreState(TMemoryStream& stream)
 {
-    if (box_.layers_) {
-        stream.ReadI32LE();
-        box_.layers_->LoadFromStream(stream);
-        box_.currentLayer_ = stream.ReadI32LE();
-        return;
-    }
     if (TBand::Is(stream.Bytes())) {
         if (!Redoing()) {
-            ApplyBand(stream.Bytes(), false, box_.image_.get(), box_.mask_.get());
+            ApplyBand(stream.Bytes(), false, box_.layers_, box_.image_.get(), box_.mask_.get());
             return;
         }
         // A redo to a band comes to the state the step before it left.
         const QByteArray& previous = Snapshot(Position() - 1);
         if (TBand::Is(previous)) {
-            ApplyBand(previous, true, box_.image_.get(), box_.mask_.get());
+            ApplyBand(previous, true, box_.layers_, box_.image_.get(), box_.mask_.get());
+        } else if (box_.layers_) {
+            const int64_t at = LayersAfterAt(previous);
+            if (at == 0)
+                throw EReadError(QStringLiteral("Invalid stream format"));
+            TMemoryStream whole(previous);
+            whole.SetPosition(at);
+            whole.ReadI32LE();
+            box_.layers_->LoadFromStream(whole);
+            box_.currentLayer_ = whole.ReadI32LE();
         } else {
             TMemoryStream whole(previous);
             whole.SetPosition(WholeLength(previous));
             ReadWhole(whole, box_.image_, box_.mask_);
         }
+        return;
+    }
+    if (box_.layers_) {
+        stream.ReadI32LE();
+        box_.layers_->LoadFromStream(stream);
+        box_.currentLayer_ = stream.ReadI32LE();
         return;
     }
     ReadWhole(stream, box_.image_, box_.mask_);
@@ -433,12 +504,13 @@ struct TAreaCheck {
     int top = 0, bottom = 0;
     bool on = false;
 
-    TAreaCheck(const TBitmap* i, const TBitmap* m, const TRect* area, bool layers)
+    TAreaCheck(const TBitmap* i, const TBitmap* m, const TRect* area)
     {
-        if (!area || layers || !i || !m)
+        if (!area || !i)
             return;
         image.Assign(*i);
-        mask.Assign(*m);
+        if (m)
+            mask.Assign(*m);
         top = area->Top;
         bottom = area->Bottom;
         on = true;
@@ -448,9 +520,9 @@ struct TAreaCheck {
     {
         if (!on)
             return;
-        bool same = i && m && i->Width() == image.Width() && i->Height() == image.Height() &&
-                    i->PixelFormat() == image.PixelFormat() && m->Width() == mask.Width() &&
-                    m->Height() == mask.Height();
+        bool same = i && i->Width() == image.Width() && i->Height() == image.Height() &&
+                    i->PixelFormat() == image.PixelFormat() &&
+                    (m ? m->Width() == mask.Width() && m->Height() == mask.Height() : mask.Empty());
         if (same) {
             const auto a = i->ColorTable(), b = image.ColorTable();
             same = std::equal(a.begin(), a.end(), b.begin(), b.end());
@@ -458,7 +530,8 @@ struct TAreaCheck {
         for (int y = 0; same && y < image.Height(); ++y)
             if (y < top || y > bottom)
                 same = std::memcmp(i->ScanLine(y), image.ScanLine(y), size_t(image.RowBytes())) == 0 &&
-                       (y >= mask.Height() || std::memcmp(m->ScanLine(y), mask.ScanLine(y), size_t(mask.RowBytes())) == 0);
+                       (!m || y >= mask.Height() ||
+                        std::memcmp(m->ScanLine(y), mask.ScanLine(y), size_t(mask.RowBytes())) == 0);
         if (!same)
             qFatal("An edit step wrote outside the rows of its area");
     }
@@ -471,7 +544,7 @@ void TibDrawBox::Edit(const QString& name, const std::function<void()>& change, 
 {
     const int before = ChangeCount;
 #ifndef NDEBUG
-    const TAreaCheck check(image_.get(), mask_.get(), area, layers_ != nullptr);
+    const TAreaCheck check(CurrentImage(), layers_ ? nullptr : mask_.get(), area);
 #endif
     if (area)
         undo_.LimitNextTo(area->Top, area->Bottom);
@@ -495,7 +568,7 @@ void TibDrawBox::Edit(const QString& name, const std::function<void()>& change, 
 #ifndef NDEBUG
     // Steps the change took itself ended the band where they began.
     if (ChangeCount == before + 1)
-        check.Verify(image_.get(), mask_.get());
+        check.Verify(CurrentImage(), layers_ ? nullptr : mask_.get());
 #endif
     undo_.CloseRows();
     if (imageChanged)

@@ -5,6 +5,7 @@
 #include "ToolCanvas.h"
 
 #include "graphics/agrutil.h"
+#include "iconformats/iconproject.h"
 #include "platform/Exception.h"
 
 #include <gtest/gtest.h>
@@ -105,6 +106,82 @@ TEST(RowUndo, EveryUndoAndRedoShowsTheStateOfItsPlace)
                 EXPECT_EQ(canvas.box.ChangeCount, int(at));
             }
         }
+}
+
+// The same on a layer list: a band belongs to the layer it was drawn on, whichever layer is
+// current when it is undone; duplicating a layer is a whole step between bands.
+struct LayerMove {
+    const char* kind; // "s" script, "layer" (choose layer n, no step), "dup", "undo", "redo"
+    const char* script = nullptr;
+    int layer = 0;
+};
+
+struct LayerWalk {
+    const char* name;
+    std::vector<LayerMove> moves;
+};
+
+const LayerWalk LayerWalks[] = {
+    {"BandsOnTwoLayers",
+     {{"s", Middle}, {"layer", nullptr, 1}, {"s", Column}, {"s", FarCorner}, {"layer", nullptr, 0}, {"undo"}, {"undo"},
+      {"layer", nullptr, 1}, {"undo"}, {"redo"}, {"redo"}, {"redo"}, {"undo"}}},
+    {"WholeStepBetween",
+     {{"s", Corner}, {"dup"}, {"layer", nullptr, 2}, {"s", Column}, {"s", Erase}, {"undo"}, {"undo"}, {"undo"},
+      {"undo"}, {"redo"}, {"redo"}, {"redo"}, {"redo"}, {"undo"}, {"undo"}, {"redo"}}},
+};
+
+TEST(RowUndo, LayerBandsFollowTheirLayers)
+{
+    for (const LayerWalk& walk : LayerWalks) {
+        SCOPED_TRACE(walk.name);
+        ToolCanvas canvas("folder-32-32bit.ico");
+        TIconLayersList list;
+        list.Assign(*canvas.icon.Images().Get(0));
+        list.AddLayerFrom(*canvas.icon.Images().Get(0));
+        canvas.box.SetLayers(&list, canvas.icon.Images().Get(0));
+        canvas.box.SetColorA(0x123456);
+        canvas.box.SetColorB(0x654321);
+        const auto layers = [&] {
+            std::vector<QByteArray> out;
+            for (int i = 0; i < list.Count(); ++i) {
+                const TBitmap& b = list.GetLayer(i)->Bitmap();
+                out.push_back(QByteArray(reinterpret_cast<const char*>(b.Bits()), qsizetype(b.BitsSize())));
+            }
+            return out;
+        };
+        std::vector<std::vector<QByteArray>> states{layers()};
+        size_t at = 0;
+        int n = 0;
+        for (const LayerMove& m : walk.moves) {
+            SCOPED_TRACE("move " + std::to_string(n++) + " " + m.kind);
+            const std::string kind = m.kind;
+            if (kind == "s" || kind == "dup") {
+                if (kind == "s") {
+                    canvas.Play(m.script);
+                } else {
+                    const int current = canvas.box.CurrentLayer();
+                    canvas.box.Edit(QStringLiteral("Duplicate image"), [&] { list.DuplicateLayer(current); }, false);
+                }
+                states.resize(at + 1);
+                states.push_back(layers());
+                ++at;
+                ASSERT_NE(states[at], states[at - 1]) << "the step changed nothing";
+            } else if (kind == "layer") {
+                canvas.box.SetCurrentLayer(m.layer);
+                ASSERT_EQ(canvas.box.CurrentLayer(), m.layer);
+            } else if (kind == "undo") {
+                ASSERT_TRUE(canvas.box.UndoList().CanUndo());
+                canvas.box.Undo();
+                --at;
+            } else {
+                ASSERT_TRUE(canvas.box.UndoList().CanRedo());
+                canvas.box.Redo();
+                ++at;
+            }
+            ASSERT_EQ(layers(), states[at]);
+        }
+        canvas.box.SetLayers(nullptr, canvas.icon.Images().Get(0));
+    }
 }
 
 // The point of keeping rows: a pencil step on a large image holds a few rows, not the image.
