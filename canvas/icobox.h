@@ -76,11 +76,11 @@ extern bool PaletteChanged;
 // The snapshot history of a canvas: a snapshot holds Image and Mask as bitmap files, or the
 // layer list and the current layer, as the canvas's mode is when it is taken.
 //
-// A step that changes only some rows of Image and Mask (no size, depth or palette) keeps just
-// those rows: as they were before it, and once it is done as it left them, so that an undo and a
-// redo each put back one band. A band is measured against the bitmaps it was taken from, so
-// before the canvas's bitmaps are replaced by others (a reload, a switch of images) every band
-// becomes a whole snapshot (MakeWhole).
+// A step that changes only some rows of Image and Mask, or of one layer (no size, depth or
+// palette), keeps just those rows: as they were before it, and once it is done as it left them,
+// so that an undo and a redo each put back one band. A band is measured against the bitmaps it
+// was taken from, so before the canvas's bitmaps are replaced by others (a reload, a switch of
+// images) every band becomes a whole snapshot (MakeWhole).
 class TIconUndoList : public TUndoList {
 public:
     explicit TIconUndoList(TibDrawBox& box) : box_(box) {}
