@@ -46,6 +46,7 @@ void TibDrawBox::SetSubIcon(TSubIcon* subIcon)
         ChangeCount = 0;
     } else {
         if (subIcon_) {
+            undo_.MakeWhole();
             undo_.MoveTo(subIcon_->UndoHistory());
             // Committed after the history was kept, so the commit's own step is not in it.
             selection_.CommitSelection();
@@ -65,6 +66,8 @@ void TibDrawBox::ReloadSubIcon()
 {
     // What the canvas still owes the image goes in first: the image is read back from it.
     pending_.Settle();
+    // The bands of the history fit the bitmaps about to be replaced.
+    undo_.MakeWhole();
     if (subIcon_) {
         // A new bitmap, decoded into the pixel block of the one it replaces; what Render does
         // not overwrite (an image without data, a failed decode) is left as a new bitmap's.

@@ -77,18 +77,37 @@ extern bool PaletteChanged;
 
 // The snapshot history of a canvas: a snapshot holds Image and Mask as bitmap files, or the
 // layer list and the current layer, as the canvas's mode is when it is taken.
+//
+// A step that changes only some rows of Image and Mask, or of one layer (no size, depth or
+// palette), keeps just those rows: as they were before it, and once it is done as it left them,
+// so that an undo and a redo each put back one band. A band is measured against the bitmaps it
+// was taken from, so before the canvas's bitmaps are replaced by others (a reload, a switch of
+// images) every band becomes a whole snapshot (MakeWhole).
 class TIconUndoList : public TUndoList {
 public:
     explicit TIconUndoList(TibDrawBox& box) : box_(box) {}
     // Puts the newest snapshot back and forgets it (an edit step that failed half-way).
     void RevertLast();
+    // The next snapshot may keep only rows top..bottom (image rows, clipped to the image).
+    void LimitNextTo(int top, int bottom);
+    // The newest step is done: its band keeps the rows as the step left them.
+    void CloseRows();
+    // Every band becomes a whole snapshot, measured from the present bitmaps.
+    void MakeWhole();
+    bool HoldsRows() const;
 
 protected:
     void SaveState(TMemoryStream& stream, int value1, int value2) override;
     void RestoreState(TMemoryStream& stream) override;
 
 private:
+    bool RowsFit(int& top, int& rows) const;
+    bool PreviousTakesRows();
+
     TibDrawBox& box_;
+    bool limited_ = false;
+    int rowsTop_ = 0;
+    int rowsBottom_ = 0;
 };
 
 // While an image is edited the canvas's bitmap and mask are its only up-to-date copy: an edit
@@ -193,8 +212,10 @@ public:
     // One edit step: PushUndo(name), change(), ImageChanged() (left out when the change does not
     // touch the image's pixels, or brings the views up to date itself). When change throws, the
     // state before the step comes back (with any steps the change took), the steps are forgotten
-    // and the exception passed on.
-    void Edit(const QString& name, const std::function<void()>& change, bool imageChanged = true);
+    // and the exception passed on. With an area (image pixels, edges included) the change writes
+    // only the rows of Image and Mask that the area spans, and the undo keeps only those rows.
+    void Edit(const QString& name, const std::function<void()>& change, bool imageChanged = true,
+              const TRect* area = nullptr);
 
     // ---- View ----
     // What the image looks like over TransparencyColor, at the image's size.

@@ -81,10 +81,11 @@ void TCanvasTools::CommitStroke()
         TRect gradient = WholeImage();
         if (Box.Mode == tmAirbrush && (SavedShift & ssShift))
             gradient = PointsBounds(Box.StrokePixels);
+        const TRect area = PointsBounds(Box.StrokePixels);
         Box.Edit(Box.Mode == tmAirbrush ? QStringLiteral("Spray") : QStringLiteral("Pen"), [&] {
             PaintStrokePixels(Box, *Box.CurrentImage(), TargetMask(), {origin.X, origin.Y, origin.X, origin.Y}, gradient,
                                   c.Paint, c.Other, c.PaintAlpha, c.OtherAlpha, 0);
-        });
+        }, true, &area);
     }
     ClearStroke();
     Box.ControlPoints.Clear();
@@ -164,8 +165,10 @@ void TCanvasTools::PaintReplace()
 
 void TCanvasTools::CommitReplace()
 {
-    if (Box.StrokePixels.Count() > 0 && Box.CurrentImage())
-        Box.Edit(QStringLiteral("Color replace"), [&] { PaintReplace(); });
+    if (Box.StrokePixels.Count() > 0 && Box.CurrentImage()) {
+        const TRect area = PointsBounds(Box.StrokePixels);
+        Box.Edit(QStringLiteral("Color replace"), [&] { PaintReplace(); }, true, &area);
+    }
     ClearStroke();
     Box.ControlPoints.Clear();
 }

@@ -313,7 +313,7 @@ void TCanvasTools::CommitStrokeShape(TStrokeShape shape, TPoint start, TPoint en
         Box.Edit(name, [&] {
             PaintStrokePixels(Box, *Box.CurrentImage(), TargetMask(), bounds, (shift & ssShift) ? WholeImage() : bounds,
                                   c.Paint, c.Other, c.PaintAlpha, c.OtherAlpha, 0);
-        });
+        }, true, &bounds);
     }
     ClearStroke();
 }
@@ -378,7 +378,9 @@ void TCanvasTools::CommitShape(TRect rect, bool leftButton)
     if (clip.Right <= clip.Left || clip.Bottom <= clip.Top)
         return;
     const TButtonAlphas c = Box.ButtonColorsAlpha(leftButton ? ssLeft : ssRight);
-    Box.Edit(QStringLiteral("Draw"), [&] { DrawShape(rect, clip, *image, TargetMask(), {0, 0}, c, 0, 0); });
+    // The clip's bottom edge is outside it.
+    const TRect rows{clip.Left, clip.Top, clip.Right, clip.Bottom - 1};
+    Box.Edit(QStringLiteral("Draw"), [&] { DrawShape(rect, clip, *image, TargetMask(), {0, 0}, c, 0, 0); }, true, &rows);
     Box.Selection().InkMask.reset();
 }
 

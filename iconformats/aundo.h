@@ -18,6 +18,7 @@ public:
     TSnapshotBytes& operator=(TSnapshotBytes&& other) noexcept;
     ~TSnapshotBytes();
     const QByteArray& Bytes() const { return bytes_; }
+    QByteArray& Bytes() { return bytes_; }
 
 private:
     QByteArray bytes_;
@@ -98,6 +99,8 @@ protected:
     virtual void RestoreState(TMemoryStream& stream) = 0;
     // Forgets the snapshot just pushed, as if Push had not run (a step that failed half-way).
     void DropNewest();
+    // A snapshot's bytes for a subclass that completes or rewrites what it stored.
+    QByteArray& SnapshotBytes(int i) { return snapshots_[size_t(i)].bytes.Bytes(); }
 
 private:
     using TSnapshot = TUndoSnapshot;

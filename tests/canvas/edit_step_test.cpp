@@ -84,6 +84,22 @@ INSTANTIATE_TEST_SUITE_P(
                             SetPixel32(*box.CurrentImage(), 15, 15, Red);
                             throw Exception(QStringLiteral("failed"));
                         });
+                    }},
+        // Steps that keep only their rows put those rows back.
+        FailingStep{"Rows", [](TibDrawBox& box) {
+                        const TRect area{0, 14, 15, 15};
+                        box.Edit(QStringLiteral("Fails"), [&] {
+                            SetPixel32(*box.CurrentImage(), 15, 15, Red);
+                            throw Exception(QStringLiteral("failed"));
+                        }, true, &area);
+                    }},
+        FailingStep{"RowsAfterTheSelection", [](TibDrawBox& box) {
+                        const TRect area{0, 15, 15, 15};
+                        box.Edit(QStringLiteral("Fails"), [&] {
+                            box.SetMode(0);
+                            SetPixel32(*box.CurrentImage(), 15, 15, Red);
+                            throw Exception(QStringLiteral("failed"));
+                        }, true, &area);
                     }}),
     [](const testing::TestParamInfo<FailingStep>& info) { return std::string(info.param.name); });
 
