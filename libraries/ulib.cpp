@@ -7,6 +7,11 @@
 #include "iconformats/IconLibrary.h"
 #include "iconformats/agrfile.h"
 #include "iconformats/iconcollection.h"
+#include "libraries/ulib_export_ui.h"
+#include "libraries/ulib_gridlook.h"
+#include "libraries/ulib_imageops_ui.h"
+#include "libraries/ulib_search.h"
+#include "libraries/ulib_commands.h"
 #include "libraries/ulib_save.h"
 #include "libraries/ulocalgrid.h"
 #include "platform/Exception.h"
@@ -96,6 +101,11 @@ TfmLibBase::TfmLibBase(TDocumentKind kind) : info_(LibraryKindInfo(kind))
         Ui::fmLib().setupUi(this);
     BindBar();
     grid_ = new TLocalGrid(this, info_.Index);
+    gridLook_ = std::make_unique<TLibraryGridLook>(*this);
+    exports_ = std::make_unique<TLibraryExports>(*this);
+    imageCommands_ = std::make_unique<TLibraryImageCommands>(*this);
+    search_ = std::make_unique<TLibrarySearch>(*this);
+    itemCommands_ = std::make_unique<TLibraryItemCommands>(*this);
     static_cast<QBoxLayout*>(layout())->addWidget(grid_, 1);
     if (kind == TDocumentKind::CursorLibrary)
         cursorLib_ = std::make_unique<TCursorLibrary>();
@@ -174,7 +184,7 @@ void TfmLibBase::BuildMenus()
             pm->addAction(a);
     QAction* props = pm->addAction(QString::fromLatin1(info_.PropertiesCaption));
     props->setObjectName(QString::fromLatin1(info_.PropertiesItem));
-    connect(props, &QAction::triggered, this, Guard([this] { ShowItemProperties(); }));
+    connect(props, &QAction::triggered, this, Guard([this] { itemCommands_->ShowItemProperties(); }));
     for (const char* name : {"aFileSaveIconAs", "aDisplayBGColor"})
         if (QAction* a = MainAction(name))
             pm->addAction(a);
@@ -190,7 +200,7 @@ void TfmLibBase::BuildMenus()
     QAction* custom = pmLibView->addAction(QStringLiteral("Set Custom Size..."));
     custom->setObjectName(QStringLiteral("pmSetCustomSize"));
     custom->setToolTip(QStringLiteral("Sets custom icon size"));
-    connect(custom, &QAction::triggered, this, Guard([this] { ChooseCustomViewSize(); }));
+    connect(custom, &QAction::triggered, this, Guard([this] { gridLook_->ChooseCustomViewSize(); }));
     for (const char* name : {"aDisplayIconWinSize", "", "aDisplayIcon1bpp", "aDisplayIcon4BPP", "aDisplayIcon8BPP",
                              "aDisplayIcon32bpp", "", "aDisplayIconCaptions", "aDisplayIconFormats",
                              "aDisplayIconExact", "aDisplayProportionally", "aDisplayEnlarge", "", "aDisplayDefault",
@@ -336,10 +346,6 @@ void TfmLibBase::UpdateControls()
 {
     if (isVisible())
         UpdateStatus();
-    for (const auto& [name, command] : LibraryViewActions())
-        if (QAction* a = MainAction(name))
-            if (a->isCheckable())
-                a->setChecked(ViewCommandChecked(command));
 }
 
 void TfmLibBase::SetModified(bool value)
@@ -537,6 +543,8 @@ void RegisterLibraries()
     DocumentMakers.ForKind(TDocumentKind::CursorLibrary) = [] { return new TfmCLib; };
     DocumentMakers.NewImageListWindow = NewImageListWindow;
     RegisterLibraryCommands(DocumentMakers.Commands);
+    RegisterLibraryViewCommands(DocumentMakers.Commands);
+    RegisterLibraryExportCommands(DocumentMakers.Commands);
 }
 
 } // namespace glint

@@ -3,6 +3,8 @@
 // image lists opened and made new, and the 16-bit and single-image exports.
 #include "libraries/ulib.h"
 #include "libraries/ulib_save.h"
+#include "libraries/ulib_commands.h"
+#include "libraries/ulib_export_ui.h"
 
 #include "canvas/umaskcolor.h"
 #include "foundation/aerrList.h"
@@ -206,7 +208,7 @@ bool TfmLibBase::CheckNamesForModule()
     box.setObjectName(QStringLiteral("DuplicateNames"));
     if (ExecDialog(box, DialogRunner) != QMessageBox::Ok)
         return false;
-    CorrectNames(false);
+    itemCommands_->CorrectNames(false);
     return true;
 }
 
@@ -405,18 +407,19 @@ void TfmLibBase::SaveCursorLibraryAs()
 
 // ---- exports ----
 
-void TfmLibBase::ExportAs16BitLibrary()
+void TLibraryExports::ExportAs16BitLibrary()
 {
-    if (!iconLib_)
+    TIconLibrary* iconLib = window_.IconLibrary();
+    if (!iconLib)
         return;
-    CheckModuleItemLimit();
-    TFileDialogBase dialog(this, true);
+    window_.CheckModuleItemLimit();
+    TFileDialogBase dialog(&window_, true);
     dialog.setObjectName(QStringLiteral("sd16BitDll"));
     dialog.Filter = QStringLiteral("DLL File (*.dll)|*.dll|ICL File (*.icl)|*.icl|IL File (*.il)|*.il|"
                                    "NIL File (*.nil)|*.nil");
     dialog.CanClose = ConfirmOverwrite;
-    dialog.Runner = Export16BitRunner;
-    const QString proposal = ProposeSaveName(FileName, dialog.Filter,
+    dialog.Runner = window_.Export16BitRunner;
+    const QString proposal = ProposeSaveName(window_.FileName, dialog.Filter,
                                              {QStringLiteral("dll"), QStringLiteral("icl"), QStringLiteral("il"),
                                               QStringLiteral("nil")},
                                              Settings.StoreSaveFileExt, QStringLiteral("icl"), dialog.FilterIndex);
@@ -425,13 +428,13 @@ void TfmLibBase::ExportAs16BitLibrary()
         return;
     const QString target = SaveTargetName(dialog.FileName, dialog.SelectedExt());
     TSavingScope saving;
-    iconLib_->SaveToFile16(target);
+    iconLib->SaveToFile16(target);
 }
 
-void TfmLibBase::ExportSingleImage()
+void TLibraryExports::ExportSingleImage()
 {
-    const int side = grid_->GetCellImageSize();
-    ExecuteExportSingleImage(Items(), side, side, GridLook().ViewDepth, DialogRunner);
+    const int side = window_.Grid().GetCellImageSize();
+    ExecuteExportSingleImage(window_.Items(), side, side, window_.GridLook().ViewDepth, window_.DialogRunner);
 }
 
 void TfmLibBase::AddFiles()
