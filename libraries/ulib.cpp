@@ -12,6 +12,7 @@
 #include "libraries/ulib_imageops_ui.h"
 #include "libraries/ulib_search.h"
 #include "libraries/ulib_commands.h"
+#include "libraries/ulib_add_window.h"
 #include "libraries/ulib_save.h"
 #include "libraries/ulocalgrid.h"
 #include "platform/Exception.h"
@@ -106,6 +107,7 @@ TfmLibBase::TfmLibBase(TDocumentKind kind) : info_(LibraryKindInfo(kind))
     imageCommands_ = std::make_unique<TLibraryImageCommands>(*this);
     search_ = std::make_unique<TLibrarySearch>(*this);
     itemCommands_ = std::make_unique<TLibraryItemCommands>(*this);
+    files_ = std::make_unique<TLibraryFiles>(*this);
     static_cast<QBoxLayout*>(layout())->addWidget(grid_, 1);
     if (kind == TDocumentKind::CursorLibrary)
         cursorLib_ = std::make_unique<TCursorLibrary>();
@@ -499,7 +501,7 @@ void TfmLibBase::Open(const QString& fileName, int kind, int& result, int subKin
             OpenIconCollection(fileName, Items(), Sources);
         } else {
             // A plain open: every item of the file, no duplicate filter.
-            AddFileToLibrary(fileName, QString(), nullptr, false, false, 0);
+            files_->AddFileToLibrary(fileName, QString(), nullptr, false, false, 0);
         }
         SetModified(false);
     }

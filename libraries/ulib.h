@@ -36,6 +36,7 @@ class TLibraryGridLook;
 class TLibraryImageCommands;
 class TLibrarySearch;
 class TLibraryItemCommands;
+class TLibraryFiles;
 
 // What differs between the two library windows.
 struct TLibraryKindInfo {
@@ -200,16 +201,7 @@ public:
     void Activated() override;
 
     // ---- adding files (ulib_add_window.cpp) and scans with the progress window (uprogress.cpp) ----
-    void AddFileToLibrary(const QString& file, const QString& displayName, QStringList* errors, bool silent,
-                          bool allFiles, int depth);
-    void AddItemWithoutDuplicates(const QString& file, const QString& displayName, int depth, TBitmap& bitmapA,
-                                  TBitmap& bitmapB, std::vector<uint32_t>& hashes, QStringList* errors);
-    void AddFile(const QString& file, QStringList* errors, int depth, bool allFiles);
-    int ImportImageFile(const QString& file, TAdvancedIcon& icon);
-    void BuildDuplicateHashes(std::vector<uint32_t>& hashes, TBitmap& bitmapA, TBitmap& bitmapB);
-    // Files added one by one through AddFile as one batch (the loop of "Add File(s)..." and of
-    // dropped files); the messages are appended to errors for the caller to show.
-    void AddFilesList(const QStringList& files, QStringList& errors);
+    TLibraryFiles& Files() { return *files_; }
     // A scan: long operation, progress window shown, toolbars disabled; FinishScan ends it.
     void StartScan();
     // Runs a scan from construction to destruction, also when an error leaves the scope.
@@ -269,6 +261,7 @@ private:
     std::unique_ptr<TLibraryImageCommands> imageCommands_;
     std::unique_ptr<TLibrarySearch> search_;
     std::unique_ptr<TLibraryItemCommands> itemCommands_;
+    std::unique_ptr<TLibraryFiles> files_;
     friend class TLibraryItemCommands;
     // Operations held by a scope object: they end themselves, so the error handler leaves them.
     int scopes_ = 0;

@@ -3,6 +3,7 @@
 // image lists opened and made new, and the 16-bit and single-image exports.
 #include "libraries/ulib.h"
 #include "libraries/ulib_save.h"
+#include "libraries/ulib_add_window.h"
 #include "libraries/ulib_commands.h"
 #include "libraries/ulib_export_ui.h"
 
@@ -447,7 +448,7 @@ void TfmLibBase::AddFiles()
     if (!ExecuteWithFilter(*dialog, iconLib_ ? LibraryAddFilesFilter() : CursorLibraryAddFilesFilter(), true))
         return;
     QStringList errors;
-    AddFilesList(dialog->Files, errors);
+    files_->AddFilesList(dialog->Files, errors);
     if (!errors.isEmpty())
         ShowErrorList(errors, DialogRunner);
 }

@@ -2,6 +2,7 @@
 // the folders and files dropped on the window. The walks are widget-free (ulib_search_model);
 // this side lends them the add routines, the status bar and the progress window.
 #include "libraries/ulib_search.h"
+#include "libraries/ulib_add_window.h"
 
 #include "libraries/ulib.h"
 
@@ -57,14 +58,14 @@ public:
     int ItemCount() const override { return window_.Items().Count(); }
     void AddFileToLibrary(const QString& file, bool silent, QStringList& errors) override
     {
-        window_.AddFileToLibrary(file, QString(), &errors, silent, false, 0);
+        window_.Files().AddFileToLibrary(file, QString(), &errors, silent, false, 0);
     }
     void AddItemWithoutDuplicates(const QString& file, QStringList& errors) override
     {
-        window_.AddItemWithoutDuplicates(file, QString(), 0, bitmapA_, bitmapB_, hashes_, &errors);
+        window_.Files().AddItemWithoutDuplicates(file, QString(), 0, bitmapA_, bitmapB_, hashes_, &errors);
     }
     bool DuplicateKeysEmpty() const override { return hashes_.empty(); }
-    void BuildDuplicateKeys() override { window_.BuildDuplicateHashes(hashes_, bitmapA_, bitmapB_); }
+    void BuildDuplicateKeys() override { window_.Files().BuildDuplicateHashes(hashes_, bitmapA_, bitmapB_); }
     void FolderVisited() override { window_.SetModified(true); }
     void ShowAddedItems(int& lastCount) override { window_.Grid().ShowAddedItems(lastCount); }
     void SetStatus(int panel, const QString& text) override { SetPanel(panel, text); }
@@ -329,7 +330,7 @@ void TfmLibBase::AddDroppedFiles(const QStringList& paths, QStringList& errors)
                 search_->ScanFolderTree(path, search_->SearchMasks(), true, &errors);
             } else if (info.isFile() && !IsIgnoredFileType(path)) {
                 SetPanel(0, path);
-                AddFile(path, &errors, 0, false);
+                files_->AddFile(path, &errors, 0, false);
             }
             QCoreApplication::processEvents();
             if (StopRequested)

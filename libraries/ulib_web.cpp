@@ -2,6 +2,7 @@
 // list and "Download..." of one address, run by the widget-free search with this window's library
 // and the shared progress window.
 #include "libraries/ulib_search.h"
+#include "libraries/ulib_add_window.h"
 
 #include "libraries/ulib.h"
 
@@ -65,7 +66,7 @@ public:
     void ProcessMessages() override { QCoreApplication::processEvents(); }
     void AddDownloadedFile(const QString& file, const QString& address, QStringList& errors) override
     {
-        window_.AddFileToLibrary(file, address, &errors, false, false, 0);
+        window_.Files().AddFileToLibrary(file, address, &errors, false, false, 0);
     }
     int ItemCount() override { return window_.Items().Count(); }
     void ShowAddedItems() override { window_.Grid().ShowAddedItems(lastCount_); }

@@ -3,6 +3,7 @@
 // operation and closing, linked editors close first and write their edits back, and the mouse
 // and keys select and reorder items.
 #include "libraries/ulib.h"
+#include "libraries/ulib_add_window.h"
 #include "libraries/ulib_commands.h"
 #include "libraries/ulocalgrid.h"
 
@@ -397,8 +398,8 @@ TEST_F(LibraryWindow, IconEditorPropertiesNameTheFileAnItemCameFrom)
     auto* lib = dynamic_cast<TfmLibBase*>(main->ActiveChild.data());
     ASSERT_TRUE(lib);
     QStringList failures;
-    lib->AddFileToLibrary(Path("lib.icl"), QString(), &failures, true, false, 0);
-    lib->AddFileToLibrary(Path("lib.icl"), QString(), &failures, true, false, 0);
+    lib->Files().AddFileToLibrary(Path("lib.icl"), QString(), &failures, true, false, 0);
+    lib->Files().AddFileToLibrary(Path("lib.icl"), QString(), &failures, true, false, 0);
     ASSERT_EQ(lib->Items().Count(), 8);
     lib->Grid().Relayout();
     QCoreApplication::processEvents();
