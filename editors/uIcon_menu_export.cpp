@@ -11,7 +11,8 @@ void RegisterEditorExportCommands(TDocumentCommands& commands)
     const auto editors = {TDocumentKind::Icon, TDocumentKind::Cursor, TDocumentKind::Animation};
     commands.Add(QStringLiteral("mnExportImage"), editors,
                  TDocumentCommands::On<TfmIconOrAni>([](TfmIconOrAni& e) { e.ExportImage(); }));
-    commands.Add(QStringLiteral("mnExportPortfolioImage"), editors, TDocumentCommands::On<TfmIconOrAni>([](TfmIconOrAni& e) {
+    commands.Add(QStringLiteral("mnExportPortfolioImage"), editors,
+                 TDocumentCommands::On<TfmIconOrAni>([](TfmIconOrAni& e) {
                      ExportPortfolioPicture([&e](TBitmap& picture) { e.ExportPortfolioImage(picture); });
                  }));
 }

@@ -13,6 +13,7 @@
 #include "libraries/ulib_search.h"
 #include "libraries/ulib_commands.h"
 #include "libraries/ulib_add_window.h"
+#include "libraries/ulib_saving.h"
 #include "libraries/ulib_save.h"
 #include "libraries/ulocalgrid.h"
 #include "platform/Exception.h"
@@ -108,6 +109,7 @@ TfmLibBase::TfmLibBase(TDocumentKind kind) : info_(LibraryKindInfo(kind))
     search_ = std::make_unique<TLibrarySearch>(*this);
     itemCommands_ = std::make_unique<TLibraryItemCommands>(*this);
     files_ = std::make_unique<TLibraryFiles>(*this);
+    saving_ = std::make_unique<TLibrarySaving>(*this);
     static_cast<QBoxLayout*>(layout())->addWidget(grid_, 1);
     if (kind == TDocumentKind::CursorLibrary)
         cursorLib_ = std::make_unique<TCursorLibrary>();
@@ -526,15 +528,15 @@ void TfmLibBase::Open(const QString& fileName, int kind, int& result, int subKin
 
 bool TfmLibBase::Save()
 {
-    return cursorLib_ ? SaveCursorLibrary() : SaveIconLibrary();
+    return cursorLib_ ? saving_->SaveCursorLibrary() : saving_->SaveIconLibrary();
 }
 
 void TfmLibBase::SaveAs()
 {
     if (cursorLib_)
-        SaveCursorLibraryAs();
+        saving_->SaveCursorLibraryAs();
     else
-        SaveIconLibraryAs();
+        saving_->SaveIconLibraryAs();
 }
 
 // ---- makers ----

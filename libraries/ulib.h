@@ -37,6 +37,7 @@ class TLibraryImageCommands;
 class TLibrarySearch;
 class TLibraryItemCommands;
 class TLibraryFiles;
+class TLibrarySaving;
 
 // What differs between the two library windows.
 struct TLibraryKindInfo {
@@ -216,28 +217,10 @@ public:
         QPointer<TfmLibBase> window_;
     };
     // ---- image strips, mask sheets, zip export, open and save targets (ulib_save*.cpp) ----
-    // The image list's record made ready for a strip or sheet: the properties dialog outside
-    // image-list mode, or when an image does not fit the record. False when it was cancelled.
-    bool PrepareImageListInfo(bool compareDepth);
-    // The items as one strip by the file's extension; false when a dialog was cancelled.
-    bool WriteImageStrip(const QString& fileName);
-    // The items' masks as one 1-bit picture, after the mask-colour question; false on Cancel.
-    bool WriteMaskImage(const QString& fileName);
-    // The zip export (icon libraries) after its options dialog; true when the file was written.
-    bool SaveAsZip(const QString& fileName);
+    TLibrarySaving& Saving() { return *saving_; }
     void OpenImageList(const QString& path) override;
     // "Add File(s)...": the open dialog with the kind's type list, then the chosen files added.
     void AddFiles() override;
-    bool SaveIconLibrary();
-    bool SaveCursorLibrary();
-    void SaveIconLibraryAs();
-    void SaveCursorLibraryAs();
-    // Raises the kind's message when a module would hold too many items.
-    void CheckModuleItemLimit() const;
-    // The duplicate-name question before a module is written; false when it was cancelled.
-    bool CheckNamesForModule();
-    // A successful save: recent files (the old name), file name, caption, not modified.
-    void SavedAs(const QString& target);
     // Answers the "16-bit DLL..." dialog (tests).
     TDialogRunner Export16BitRunner;
 
@@ -262,6 +245,7 @@ private:
     std::unique_ptr<TLibrarySearch> search_;
     std::unique_ptr<TLibraryItemCommands> itemCommands_;
     std::unique_ptr<TLibraryFiles> files_;
+    std::unique_ptr<TLibrarySaving> saving_;
     friend class TLibraryItemCommands;
     // Operations held by a scope object: they end themselves, so the error handler leaves them.
     int scopes_ = 0;

@@ -77,7 +77,8 @@ auto WithAdder(TfmLibBase& window, Run run)
 void TLibraryFiles::AddFileToLibrary(const QString& file, const QString& displayName, QStringList* errors, bool silent,
                                      bool allFiles, int depth)
 {
-    WithAdder(window_, [&](TLibraryAdder& a) { a.AddFileToLibrary(file, displayName, errors, silent, allFiles, depth); });
+    WithAdder(window_,
+              [&](TLibraryAdder& a) { a.AddFileToLibrary(file, displayName, errors, silent, allFiles, depth); });
 }
 
 void TLibraryFiles::AddItemWithoutDuplicates(const QString& file, const QString& displayName, int depth,

@@ -73,7 +73,8 @@ void TLibraryItemCommands::NewItem()
     auto item = std::make_unique<TAdvancedIcon>();
     item->Images().AddBitmap(*bitmap, nullptr, 255);
     // Names may repeat after deletions; Correct Names makes them unique.
-    window_.Items().AddIcon(QString::fromLatin1(window_.Info().ItemPrefix) + QString::number(window_.Items().Count() + 1), std::move(item));
+    window_.Items().AddIcon(QString::fromLatin1(window_.Info().ItemPrefix) + QString::number(window_.Items().Count() + 1),
+                            std::move(item));
     window_.ItemsChanged();
     window_.SelectLastItem();
     window_.update();
@@ -159,8 +160,8 @@ void TLibraryItemCommands::ShowItemProperties()
     QString source, name;
     window_.GetItemSourceInfo(index, indexInSource, source, name);
     const QString old = name;
-    if (ShowIconProperties(*window_.Items().GetIcon(index), source, indexInSource, window_.Kind() == TDocumentKind::CursorLibrary, true,
-                           name, window_.DialogRunner) &&
+    if (ShowIconProperties(*window_.Items().GetIcon(index), source, indexInSource,
+                           window_.Kind() == TDocumentKind::CursorLibrary, true, name, window_.DialogRunner) &&
         name != old) {
         window_.Items().SetName(index, name);
         window_.SetModified(true);

@@ -3,6 +3,7 @@
 #include "libraries/ulib_export_ui.h"
 
 #include "libraries/ulib.h"
+#include "libraries/ulib_saving.h"
 
 #include "foundation/aerrList.h"
 #include "foundation/afilesys.h"
@@ -110,7 +111,7 @@ void TLibraryExports::ExportMaskImage()
     }
     if (!dialog.Execute())
         return;
-    window_.WriteMaskImage(EnsureExt(dialog.FileName, GetFilterExt(dialog).toLower()));
+    window_.Saving().WriteMaskImage(EnsureExt(dialog.FileName, GetFilterExt(dialog).toLower()));
 }
 
 void TLibraryExports::ExportPortfolioImage(TBitmap& bitmap)
@@ -123,7 +124,8 @@ void RegisterLibraryExportCommands(TDocumentCommands& commands)
 {
     const auto both = {TDocumentKind::IconLibrary, TDocumentKind::CursorLibrary};
     const auto icons = {TDocumentKind::IconLibrary};
-    auto add = [&](const char* name, std::initializer_list<TDocumentKind> kinds, std::function<void(TLibraryExports&)> run) {
+    auto add = [&](const char* name, std::initializer_list<TDocumentKind> kinds,
+                   std::function<void(TLibraryExports&)> run) {
         commands.Add(QLatin1String(name), kinds,
                      TDocumentCommands::On<TfmLibBase>([run = std::move(run)](TfmLibBase& lib) { run(lib.Exports()); }));
     };

@@ -58,7 +58,8 @@ void RegisterLibraryCommands(TDocumentCommands& commands)
                                                  {"mnLibSortBack", 1}};
     for (const auto& [name, kind] : sorts)
         commands.Add(QLatin1String(name), both,
-                     TDocumentCommands::On<TfmLibBase>([kind = kind](TfmLibBase& lib) { lib.ItemCommands().SortItems(kind); }));
+                     TDocumentCommands::On<TfmLibBase>(
+                         [kind = kind](TfmLibBase& lib) { lib.ItemCommands().SortItems(kind); }));
 
     // The Effects menu: the same change to every image of the selected items.
     auto each = [&](const char* name, std::function<void(TfmLibBase&)> run) {

@@ -214,7 +214,9 @@ protected:
             case TRegisteredOn::Libraries:
                 DocumentMakers.Commands.Add(name, {TDocumentKind::IconLibrary, TDocumentKind::CursorLibrary}, command);
                 break;
-            case TRegisteredOn::IconLibraries: DocumentMakers.Commands.Add(name, {TDocumentKind::IconLibrary}, command); break;
+            case TRegisteredOn::IconLibraries:
+                DocumentMakers.Commands.Add(name, {TDocumentKind::IconLibrary}, command);
+                break;
             }
         }
         for (const TLibraryCommandRow& row : kLibraryCommands) {
