@@ -471,6 +471,7 @@ void RegisterEditors()
     DocumentMakers.ForKind(TDocumentKind::Cursor) = [] { return new TfmCursor; };
     DocumentMakers.ForKind(TDocumentKind::Animation) = [] { return new TfmAni; };
     RegisterEditorCommands(DocumentMakers.Commands);
+    RegisterEditorExportCommands(DocumentMakers.Commands);
 }
 
 } // namespace glint

@@ -253,16 +253,12 @@ public:
     void SetResampleFilter(int filter) override;
     // The canvas takes the display settings (at construction and after Options).
     void ApplyDisplaySettings() override;
-    void ExportIcons() override {}
     // The current image alone, in the format of the save dialog's entry.
-    void ExportImage() override;
+    void ExportImage();
     // Layer view: the current layer as a one-image icon.
     void ExportLayer() override;
-    void ExportSingleImage() override {}
     // The images side by side (the 32-bit ones when there are any) on a 24-bit bitmap.
-    void ExportPortfolioImage(TBitmap& bitmap) override;
-    void ExportImagesToFolder(bool, bool, bool, bool) override {}
-    void ExportForDevelopmentTools(bool) override {}
+    void ExportPortfolioImage(TBitmap& bitmap);
     void Undo() override;
     void Redo() override;
     bool CanUndo() override;
@@ -482,5 +478,7 @@ public:
 void RegisterEditors();
 // The Effects menu's commands of the editors (uIcon_menu.cpp).
 void RegisterEditorCommands(TDocumentCommands& commands);
+// The File menu's exports of the editors (uIcon_menu_export.cpp).
+void RegisterEditorExportCommands(TDocumentCommands& commands);
 
 } // namespace glint

@@ -7,6 +7,13 @@
 #include "iconformats/IconLibrary.h"
 #include "iconformats/agrfile.h"
 #include "iconformats/iconcollection.h"
+#include "libraries/ulib_export_ui.h"
+#include "libraries/ulib_gridlook.h"
+#include "libraries/ulib_imageops_ui.h"
+#include "libraries/ulib_search.h"
+#include "libraries/ulib_commands.h"
+#include "libraries/ulib_add_window.h"
+#include "libraries/ulib_saving.h"
 #include "libraries/ulib_save.h"
 #include "libraries/ulocalgrid.h"
 #include "platform/Exception.h"
@@ -96,6 +103,13 @@ TfmLibBase::TfmLibBase(TDocumentKind kind) : info_(LibraryKindInfo(kind))
         Ui::fmLib().setupUi(this);
     BindBar();
     grid_ = new TLocalGrid(this, info_.Index);
+    gridLook_ = std::make_unique<TLibraryGridLook>(*this);
+    exports_ = std::make_unique<TLibraryExports>(*this);
+    imageCommands_ = std::make_unique<TLibraryImageCommands>(*this);
+    search_ = std::make_unique<TLibrarySearch>(*this);
+    itemCommands_ = std::make_unique<TLibraryItemCommands>(*this);
+    files_ = std::make_unique<TLibraryFiles>(*this);
+    saving_ = std::make_unique<TLibrarySaving>(*this);
     static_cast<QBoxLayout*>(layout())->addWidget(grid_, 1);
     if (kind == TDocumentKind::CursorLibrary)
         cursorLib_ = std::make_unique<TCursorLibrary>();
@@ -174,7 +188,7 @@ void TfmLibBase::BuildMenus()
             pm->addAction(a);
     QAction* props = pm->addAction(QString::fromLatin1(info_.PropertiesCaption));
     props->setObjectName(QString::fromLatin1(info_.PropertiesItem));
-    connect(props, &QAction::triggered, this, Guard([this] { ShowItemProperties(); }));
+    connect(props, &QAction::triggered, this, Guard([this] { itemCommands_->ShowItemProperties(); }));
     for (const char* name : {"aFileSaveIconAs", "aDisplayBGColor"})
         if (QAction* a = MainAction(name))
             pm->addAction(a);
@@ -190,7 +204,7 @@ void TfmLibBase::BuildMenus()
     QAction* custom = pmLibView->addAction(QStringLiteral("Set Custom Size..."));
     custom->setObjectName(QStringLiteral("pmSetCustomSize"));
     custom->setToolTip(QStringLiteral("Sets custom icon size"));
-    connect(custom, &QAction::triggered, this, Guard([this] { ChooseCustomViewSize(); }));
+    connect(custom, &QAction::triggered, this, Guard([this] { gridLook_->ChooseCustomViewSize(); }));
     for (const char* name : {"aDisplayIconWinSize", "", "aDisplayIcon1bpp", "aDisplayIcon4BPP", "aDisplayIcon8BPP",
                              "aDisplayIcon32bpp", "", "aDisplayIconCaptions", "aDisplayIconFormats",
                              "aDisplayIconExact", "aDisplayProportionally", "aDisplayEnlarge", "", "aDisplayDefault",
@@ -336,10 +350,6 @@ void TfmLibBase::UpdateControls()
 {
     if (isVisible())
         UpdateStatus();
-    for (const auto& [name, command] : LibraryViewActions())
-        if (QAction* a = MainAction(name))
-            if (a->isCheckable())
-                a->setChecked(ViewCommandChecked(command));
 }
 
 void TfmLibBase::SetModified(bool value)
@@ -493,7 +503,7 @@ void TfmLibBase::Open(const QString& fileName, int kind, int& result, int subKin
             OpenIconCollection(fileName, Items(), Sources);
         } else {
             // A plain open: every item of the file, no duplicate filter.
-            AddFileToLibrary(fileName, QString(), nullptr, false, false, 0);
+            files_->AddFileToLibrary(fileName, QString(), nullptr, false, false, 0);
         }
         SetModified(false);
     }
@@ -518,15 +528,15 @@ void TfmLibBase::Open(const QString& fileName, int kind, int& result, int subKin
 
 bool TfmLibBase::Save()
 {
-    return cursorLib_ ? SaveCursorLibrary() : SaveIconLibrary();
+    return cursorLib_ ? saving_->SaveCursorLibrary() : saving_->SaveIconLibrary();
 }
 
 void TfmLibBase::SaveAs()
 {
     if (cursorLib_)
-        SaveCursorLibraryAs();
+        saving_->SaveCursorLibraryAs();
     else
-        SaveIconLibraryAs();
+        saving_->SaveIconLibraryAs();
 }
 
 // ---- makers ----
@@ -537,6 +547,8 @@ void RegisterLibraries()
     DocumentMakers.ForKind(TDocumentKind::CursorLibrary) = [] { return new TfmCLib; };
     DocumentMakers.NewImageListWindow = NewImageListWindow;
     RegisterLibraryCommands(DocumentMakers.Commands);
+    RegisterLibraryViewCommands(DocumentMakers.Commands);
+    RegisterLibraryExportCommands(DocumentMakers.Commands);
 }
 
 } // namespace glint

@@ -31,6 +31,13 @@ class TScanHost;
 struct TMountEntry;
 struct TScanRules;
 class TBitmap;
+class TLibraryExports;
+class TLibraryGridLook;
+class TLibraryImageCommands;
+class TLibrarySearch;
+class TLibraryItemCommands;
+class TLibraryFiles;
+class TLibrarySaving;
 
 // What differs between the two library windows.
 struct TLibraryKindInfo {
@@ -104,12 +111,9 @@ public:
     void SelectLastItem();
     void AddToRecentFiles(const QString& name);
     void CheckTabBarPreview();
-    void ChooseCustomViewSize() override;
     void RefreshEditorCaptions();
     // The item's source name, index inside it and name (for the properties).
     void GetItemSourceInfo(int index, int& indexInSource, QString& sourceName, QString& itemName) const;
-    // The background colour command: any colour, not stored.
-    void ChooseBackgroundColor() override;
     // The linked editors of this window's items, from the last tab to the first.
     QList<TfmChildAbstract*> LinkedEditors() const;
 
@@ -123,11 +127,6 @@ public:
     void SelectAll() override;
     bool CanSelectAll() override;
     void UpdateControls() override;
-    void ExportIcons() override;
-    void ExportImage() override {}
-    void ExportPortfolioImage(TBitmap& bitmap) override;
-    void ExportImagesToFolder(bool, bool, bool, bool) override {}
-    void ExportForDevelopmentTools(bool all) override;
     void Properties() override;
     void ApplyDisplaySettings() override;
     int LibraryItemCount() override;
@@ -138,62 +137,24 @@ public:
     // ---- TLibraryView ----
     int SelectedCount() const override;
     bool HasCurrentItem() const override;
-    // Library and Effects menu commands here and below (without override) are registered in
-    // ulib_menu.cpp.
-    void NewItem();
+    // Opens the current item in an editor of its kind (or shows the one that has it).
     void EditItem();
-    void RenameItems();
-    void DuplicateItem();
-    void ConvertItems();
-    void ChangeCanvasSize();
-    void ShowItemProperties();
-    void CorrectNames(bool ask);
-    void CombineItems();
-    void SplitItems();
-    void SortItems(int kind);
-    void RotateItems(int angle);
-    void RotateItemsArbitrary();
-    void FlipItems(int direction);
-    void RollItems(int dx, int dy);
-    void ApplyDropShadow();
-    void ApplySmoothSharpen();
-    void ApplyHueSaturation();
-    void ApplyBrightnessContrast();
-    void ApplyAqua();
-    void ApplyOpacity();
-    void ApplyInvertOpacity();
-    void ApplyColorize();
-    void ApplyMonochrome();
-    void ApplyGrayscale();
-    void ApplyNegative();
-    void ApplyReplaceColor();
-    void ApplyStroke();
-    void ApplyRoundCorners();
-    void ApplyHotEffect();
-    void ApplyDisabledEffect();
-    void ApplyCircleShape();
-    void MergeWithBackgroundColor();
-    void ViewCommand(TLibraryViewCommand command) override;
-    bool ViewCommandChecked(TLibraryViewCommand command) const override;
-    // The main window's Display commands on this grid.
+    // The Library menu's item commands (ulib_commands.cpp, ulib_find.cpp, ulib_delete.cpp).
+    TLibraryItemCommands& ItemCommands() { return *itemCommands_; }
+    // Rotations, flips, rolls, effects, Convert and Canvas Size over the selected items
+    // (ulib_imageops_ui.cpp).
+    TLibraryImageCommands& ImageCommands() { return *imageCommands_; }
+    // The grid's look for the main window's state rules, and the preview style it sets.
     TGridLook GridLook() const override;
-    void SetViewSize(int size) override;
-    void SetViewBitDepth(int depth) override;
-    void SetCaptions(bool on) override;
-    void SetFormats(bool on) override;
-    void SetExactFormats(bool on) override;
-    void SetStoreProportions(bool on) override;
-    void SetEnlargeSmall(bool on) override;
     void SetPreviewStyle(int style) override;
-    void SetBackgroundColor(TColor color) override;
-    void SaveItemAs() override;
-    // ---- exports and image operations over the selected items ----
-    void ExportMaskImage() override;
+    // The Display menu's commands that ask (ulib_gridlook.cpp).
+    TLibraryGridLook& GridLookCommands() { return *gridLook_; }
+    // The File menu's exports and the current item saved as a file (ulib_export_ui.cpp).
+    TLibraryExports& Exports() { return *exports_; }
+    // ---- image operations over the selected items ----
     void ApplyPaletteFile(const QString& fileName) override;
     void ApplyStandardPalette(const TRGB* table, int last) override;
     void ApplyNamedPalette(const QString& name) override;
-    // The effect dialogs' sample picture.
-    void GetEffectSample(TBitmap& picture, TBitmap& mask, bool prefer32) const;
 
     // ---- deleting, clipboard, drops and finding (ulib_delete.cpp, ulib_clip.cpp, ulib_find.cpp) ----
     void Erase() override;
@@ -208,43 +169,23 @@ public:
             pnBar->setVisible(visible);
     }
     bool CanErase() override;
-    void InvertSelection() override;
-    void DeleteDuplicates();
+    void InvertSelection();
     void AddSelectedItemsFrom(TfmChildAbstract* source) override;
     void AddDraggedImage() override;
-    void LocateByName();
-    void LocateBySource();
     void FindNext(const QString& text, int tag, bool matchCase, bool wholeWord) override;
     // The busy cursor and a cleared stop flag around a short command.
     void BeginBusy();
     void EndBusy();
-    // Searches and dropped files (ulib_search.cpp).
-    void ScanFolder();
-    void ScanComputer();
-    void FindAssociatedIcons();
+    // The searches, on disk and on the internet (ulib_search.cpp, ulib_web.cpp).
+    TLibrarySearch& Search() { return *search_; }
+    // Dropped files and folders (ulib_search.cpp).
     void AddDroppedFiles(const QStringList& paths, QStringList& errors) override;
-    // Find on Entire Computer over the drives of a mount table (ScanComputer: this system's).
-    void ScanDrivesOf(const std::vector<TMountEntry>& drives);
-    // Find Associated over a key store, with the Windows and system folders given.
-    void FindAssociatedIconsIn(const QString& storeFile, const QString& windowsDir, const QString& systemDir);
-    void AddAssociatedIcon(const QString& file, const QString& name, const QString& index);
-    // nested: inside a running operation (dropped folders), whose error list takes the messages.
-    void ScanFolderTree(const QString& folder, const QString& masks, bool nested, QStringList* outerErrors);
-    void ScanOneFolder(const QString& folder, const QString& masks);
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
-private:
-    QString SearchMasks() const;
-    TScanRules TreeScanRules() const;
-    // The scan bracket (unless nested) and ScanRunning around walk; its messages are shown or
-    // handed to outerErrors.
-    void RunScan(const std::function<void(TScanHost&, QStringList&)>& walk, bool nested, QStringList* outerErrors);
-
 public:
-
     // ---- TEditorLibraryLink ----
     TIconList& LibraryItems() override { return Items(); }
     QString LibraryFileName() const override { return FileName; }
@@ -261,16 +202,7 @@ public:
     void Activated() override;
 
     // ---- adding files (ulib_add_window.cpp) and scans with the progress window (uprogress.cpp) ----
-    void AddFileToLibrary(const QString& file, const QString& displayName, QStringList* errors, bool silent,
-                          bool allFiles, int depth);
-    void AddItemWithoutDuplicates(const QString& file, const QString& displayName, int depth, TBitmap& bitmapA,
-                                  TBitmap& bitmapB, std::vector<uint32_t>& hashes, QStringList* errors);
-    void AddFile(const QString& file, QStringList* errors, int depth, bool allFiles);
-    int ImportImageFile(const QString& file, TAdvancedIcon& icon);
-    void BuildDuplicateHashes(std::vector<uint32_t>& hashes, TBitmap& bitmapA, TBitmap& bitmapB);
-    // Files added one by one through AddFile as one batch (the loop of "Add File(s)..." and of
-    // dropped files); the messages are appended to errors for the caller to show.
-    void AddFilesList(const QStringList& files, QStringList& errors);
+    TLibraryFiles& Files() { return *files_; }
     // A scan: long operation, progress window shown, toolbars disabled; FinishScan ends it.
     void StartScan();
     // Runs a scan from construction to destruction, also when an error leaves the scope.
@@ -285,36 +217,12 @@ public:
         QPointer<TfmLibBase> window_;
     };
     // ---- image strips, mask sheets, zip export, open and save targets (ulib_save*.cpp) ----
-    // The image list's record made ready for a strip or sheet: the properties dialog outside
-    // image-list mode, or when an image does not fit the record. False when it was cancelled.
-    bool PrepareImageListInfo(bool compareDepth);
-    // The items as one strip by the file's extension; false when a dialog was cancelled.
-    bool WriteImageStrip(const QString& fileName);
-    // The items' masks as one 1-bit picture, after the mask-colour question; false on Cancel.
-    bool WriteMaskImage(const QString& fileName);
-    // The zip export (icon libraries) after its options dialog; true when the file was written.
-    bool SaveAsZip(const QString& fileName);
+    TLibrarySaving& Saving() { return *saving_; }
     void OpenImageList(const QString& path) override;
-    void ExportAs16BitLibrary() override;
-    void ExportSingleImage() override;
     // "Add File(s)...": the open dialog with the kind's type list, then the chosen files added.
     void AddFiles() override;
-    bool SaveIconLibrary();
-    bool SaveCursorLibrary();
-    void SaveIconLibraryAs();
-    void SaveCursorLibraryAs();
-    // Raises the kind's message when a module would hold too many items.
-    void CheckModuleItemLimit() const;
-    // The duplicate-name question before a module is written; false when it was cancelled.
-    bool CheckNamesForModule();
-    // A successful save: recent files (the old name), file name, caption, not modified.
-    void SavedAs(const QString& target);
     // Answers the "16-bit DLL..." dialog (tests).
     TDialogRunner Export16BitRunner;
-
-    // ---- internet icon search (ulib_web.cpp) ----
-    void FindOnInternet();
-    void ScanInternetAddress();
 
 protected:
     void hideEvent(QHideEvent* event) override;
@@ -331,6 +239,14 @@ private:
     std::unique_ptr<TIconLibrary> iconLib_;
     std::unique_ptr<TCursorLibrary> cursorLib_;
     TLocalGrid* grid_ = nullptr;
+    std::unique_ptr<TLibraryGridLook> gridLook_;
+    std::unique_ptr<TLibraryExports> exports_;
+    std::unique_ptr<TLibraryImageCommands> imageCommands_;
+    std::unique_ptr<TLibrarySearch> search_;
+    std::unique_ptr<TLibraryItemCommands> itemCommands_;
+    std::unique_ptr<TLibraryFiles> files_;
+    std::unique_ptr<TLibrarySaving> saving_;
+    friend class TLibraryItemCommands;
     // Operations held by a scope object: they end themselves, so the error handler leaves them.
     int scopes_ = 0;
     // Set while this window's scan holds the progress window; releases it if the window goes first.

@@ -1,5 +1,7 @@
 // The library window's side of the add routines: its status bar, stop flag, progress window and
 // size question, and the batch loop of "Add File(s)..." and dropped files.
+#include "libraries/ulib_add_window.h"
+
 #include "libraries/ulib.h"
 
 #include "iconformats/CursorLibrary.h"
@@ -72,51 +74,52 @@ auto WithAdder(TfmLibBase& window, Run run)
 
 } // namespace
 
-void TfmLibBase::AddFileToLibrary(const QString& file, const QString& displayName, QStringList* errors, bool silent,
-                                  bool allFiles, int depth)
+void TLibraryFiles::AddFileToLibrary(const QString& file, const QString& displayName, QStringList* errors, bool silent,
+                                     bool allFiles, int depth)
 {
-    WithAdder(*this, [&](TLibraryAdder& a) { a.AddFileToLibrary(file, displayName, errors, silent, allFiles, depth); });
+    WithAdder(window_,
+              [&](TLibraryAdder& a) { a.AddFileToLibrary(file, displayName, errors, silent, allFiles, depth); });
 }
 
-void TfmLibBase::AddItemWithoutDuplicates(const QString& file, const QString& displayName, int depth,
-                                          TBitmap& bitmapA, TBitmap& bitmapB, std::vector<uint32_t>& hashes,
-                                          QStringList* errors)
+void TLibraryFiles::AddItemWithoutDuplicates(const QString& file, const QString& displayName, int depth,
+                                             TBitmap& bitmapA, TBitmap& bitmapB, std::vector<uint32_t>& hashes,
+                                             QStringList* errors)
 {
-    WithAdder(*this, [&](TLibraryAdder& a) {
+    WithAdder(window_, [&](TLibraryAdder& a) {
         a.AddItemWithoutDuplicates(file, displayName, depth, bitmapA, bitmapB, hashes, errors);
     });
 }
 
-void TfmLibBase::AddFile(const QString& file, QStringList* errors, int depth, bool allFiles)
+void TLibraryFiles::AddFile(const QString& file, QStringList* errors, int depth, bool allFiles)
 {
-    WithAdder(*this, [&](TLibraryAdder& a) { a.AddFile(file, errors, depth, allFiles); });
+    WithAdder(window_, [&](TLibraryAdder& a) { a.AddFile(file, errors, depth, allFiles); });
 }
 
-int TfmLibBase::ImportImageFile(const QString& file, TAdvancedIcon& icon)
+int TLibraryFiles::ImportImageFile(const QString& file, TAdvancedIcon& icon)
 {
-    return WithAdder(*this, [&](TLibraryAdder& a) { return a.ImportImageFile(file, icon); });
+    return WithAdder(window_, [&](TLibraryAdder& a) { return a.ImportImageFile(file, icon); });
 }
 
-void TfmLibBase::BuildDuplicateHashes(std::vector<uint32_t>& hashes, TBitmap& bitmapA, TBitmap& bitmapB)
+void TLibraryFiles::BuildDuplicateHashes(std::vector<uint32_t>& hashes, TBitmap& bitmapA, TBitmap& bitmapB)
 {
-    WithAdder(*this, [&](TLibraryAdder& a) { a.BuildDuplicateHashes(hashes, bitmapA, bitmapB); });
+    WithAdder(window_, [&](TLibraryAdder& a) { a.BuildDuplicateHashes(hashes, bitmapA, bitmapB); });
 }
 
-void TfmLibBase::AddFilesList(const QStringList& files, QStringList& errors)
+void TLibraryFiles::AddFilesList(const QStringList& files, QStringList& errors)
 {
     KeepNewImageSizeAnswer = false;
     {
-        TLongOperation operation(*this, true);
-        int shown = Items().Count();
+        TfmLibBase::TLongOperation operation(window_, true);
+        int shown = window_.Items().Count();
         for (const QString& file : files) {
-            SetModified(true);
+            window_.SetModified(true);
             if (fmMain && fmMain->StatusPanel(0))
                 fmMain->StatusPanel(0)->setText(file);
             QCoreApplication::processEvents();
             AddFile(file, &errors, 0, false);
-            if (StopRequested)
+            if (window_.StopRequested)
                 break;
-            grid_->ShowAddedItems(shown);
+            window_.Grid().ShowAddedItems(shown);
         }
     }
     KeepNewImageSizeAnswer = false;

@@ -1,5 +1,7 @@
 // Deleting from a library window: the selected items (their editors go with them) and the
 // duplicates; inverting the selection; the busy cursor of short commands.
+#include "libraries/ulib_commands.h"
+
 #include "libraries/ulib.h"
 
 #include "editors/uIcon.h"
@@ -79,9 +81,9 @@ void TfmLibBase::Erase()
     UpdateStatus();
 }
 
-void TfmLibBase::DeleteDuplicates()
+void TLibraryItemCommands::DeleteDuplicates()
 {
-    CheckNotBusy();
+    window_.CheckNotBusy();
     int found = 0;
     // After the long operation ended, also after Esc or an error: the first item and the count.
     struct Report {
@@ -90,21 +92,21 @@ void TfmLibBase::DeleteDuplicates()
         ~Report()
         {
             if (window.Items().Count() > 0)
-                window.grid_->SelectOnly(0);
+                window.Grid().SelectOnly(0);
             ShowMessage(QStringLiteral("%1 duplicate items found and deleted").arg(found));
             if (found > 0)
                 window.SetModified(true);
         }
     };
-    const Report report{*this, found};
-    TLongOperation operation(*this, true);
-    DeleteDuplicateItems(Items(), Sources, [this](const QString& text) {
+    const Report report{window_, found};
+    TfmLibBase::TLongOperation operation(window_, true);
+    DeleteDuplicateItems(window_.Items(), window_.Sources, [this](const QString& text) {
         if (fmMain && fmMain->StatusPanel(1))
             fmMain->StatusPanel(1)->setText(text);
         QCoreApplication::processEvents();
-        return !StopRequested;
+        return !window_.StopRequested;
     }, found);
-    grid_->DropImageCache();
+    window_.Grid().DropImageCache();
 }
 
 } // namespace glint

@@ -1,6 +1,9 @@
 // The library windows' exports: the questions, the long operation with its status text and stop
 // flag, and the summary; the writing itself is ulib_export's.
+#include "libraries/ulib_export_ui.h"
+
 #include "libraries/ulib.h"
+#include "libraries/ulib_saving.h"
 
 #include "foundation/aerrList.h"
 #include "foundation/afilesys.h"
@@ -51,33 +54,33 @@ void Summarize(TfmLibBase& window, const TExportRun& run)
 
 } // namespace
 
-void TfmLibBase::ExportIcons()
+void TLibraryExports::ExportIcons()
 {
-    const bool cursor = Kind() == TDocumentKind::CursorLibrary;
-    CheckNotBusy();
+    const bool cursor = window_.Kind() == TDocumentKind::CursorLibrary;
+    window_.CheckNotBusy();
     TExportSettings s;
     if (!ExecuteExportLibItems(s.Format, s.Folder, s.Overwrite, s.FilterMode, s.UseResolution, s.ApplyToOneImage,
-                               s.AppendDepth, DialogRunner))
+                               s.AppendDepth, window_.DialogRunner))
         return;
     uint32_t hotSpot = 0;
-    if (!cursor && (s.Format == u"cur" || s.Format == u"xbm") && !AskCursorHotSpot(hotSpot, DialogRunner))
+    if (!cursor && (s.Format == u"cur" || s.Format == u"xbm") && !AskCursorHotSpot(hotSpot, window_.DialogRunner))
         return;
     s.Folder = AppendBackslash(s.Folder);
     TExportRun run;
     {
-        TLongOperation operation(*this, false);
-        run = ExportLibraryItems(Items(), cursor, s, hotSpot, RunHooks(*this));
+        TfmLibBase::TLongOperation operation(window_, false);
+        run = ExportLibraryItems(window_.Items(), cursor, s, hotSpot, RunHooks(window_));
     }
-    Summarize(*this, run);
+    Summarize(window_, run);
     // The cursor library's first error ended the run; its message comes after the summary.
     if (!run.Fatal.isEmpty())
         throw Exception(run.Fatal);
 }
 
-void TfmLibBase::ExportForDevelopmentTools(bool all)
+void TLibraryExports::ExportForDevelopmentTools(bool all)
 {
-    CheckNotBusy();
-    const QStringList sizes = ListExportSizes(Items(), all);
+    window_.CheckNotBusy();
+    const QStringList sizes = ListExportSizes(window_.Items(), all);
     if (sizes.isEmpty()) {
         ShowMessage(QStringLiteral("Please select icons"));
         return;
@@ -85,36 +88,56 @@ void TfmLibBase::ExportForDevelopmentTools(bool all)
     TDevExportSettings s;
     bool transparent = true;
     if (!ExecuteExportForDev(sizes, s.Format, s.Folder, s.Depth, s.Width, s.Height, s.Overwrite, transparent,
-                             s.Background, DialogRunner))
+                             s.Background, window_.DialogRunner))
         return;
     s.UseBackground = !transparent;
     s.Folder = AppendBackslash(s.Folder);
     TExportRun run;
     {
-        TLongOperation operation(*this, false);
-        run = ExportForDevelopment(Items(), all, s, RunHooks(*this));
+        TfmLibBase::TLongOperation operation(window_, false);
+        run = ExportForDevelopment(window_.Items(), all, s, RunHooks(window_));
     }
-    Summarize(*this, run);
+    Summarize(window_, run);
 }
 
-void TfmLibBase::ExportMaskImage()
+void TLibraryExports::ExportMaskImage()
 {
     if (!dm || !dm->SaveBitmapDialog)
         return;
     TSaveIcoDialog& dialog = *dm->SaveBitmapDialog;
-    if (!FileName.isEmpty()) {
-        const QFileInfo file(FileName);
+    if (!window_.FileName.isEmpty()) {
+        const QFileInfo file(window_.FileName);
         dialog.FileName = file.path() + u'/' + file.completeBaseName();
     }
     if (!dialog.Execute())
         return;
-    WriteMaskImage(EnsureExt(dialog.FileName, GetFilterExt(dialog).toLower()));
+    window_.Saving().WriteMaskImage(EnsureExt(dialog.FileName, GetFilterExt(dialog).toLower()));
 }
 
-void TfmLibBase::ExportPortfolioImage(TBitmap& bitmap)
+void TLibraryExports::ExportPortfolioImage(TBitmap& bitmap)
 {
-    BuildPortfolioImage(Items(), grid_->GetCurrentIndex(), bitmap);
-    grid_->InvalidateGrid();
+    BuildPortfolioImage(window_.Items(), window_.Grid().GetCurrentIndex(), bitmap);
+    window_.Grid().InvalidateGrid();
+}
+
+void RegisterLibraryExportCommands(TDocumentCommands& commands)
+{
+    const auto both = {TDocumentKind::IconLibrary, TDocumentKind::CursorLibrary};
+    const auto icons = {TDocumentKind::IconLibrary};
+    auto add = [&](const char* name, std::initializer_list<TDocumentKind> kinds,
+                   std::function<void(TLibraryExports&)> run) {
+        commands.Add(QLatin1String(name), kinds,
+                     TDocumentCommands::On<TfmLibBase>([run = std::move(run)](TfmLibBase& lib) { run(lib.Exports()); }));
+    };
+    add("aFileSaveIconAs", both, [](TLibraryExports& e) { e.SaveItemAs(); });
+    add("mnExportIcons", both, [](TLibraryExports& e) { e.ExportIcons(); });
+    add("mnExportForDevelopmentTools", both, [](TLibraryExports& e) { e.ExportForDevelopmentTools(false); });
+    add("mnExportSingleImage", both, [](TLibraryExports& e) { e.ExportSingleImage(); });
+    add("mnExportMaskImage", icons, [](TLibraryExports& e) { e.ExportMaskImage(); });
+    add("mnExport16bitdll", icons, [](TLibraryExports& e) { e.ExportAs16BitLibrary(); });
+    add("mnExportPortfolioImage", both, [](TLibraryExports& e) {
+        ExportPortfolioPicture([&e](TBitmap& picture) { e.ExportPortfolioImage(picture); });
+    });
 }
 
 } // namespace glint

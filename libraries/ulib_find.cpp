@@ -1,5 +1,7 @@
 // Finding items of a library window by name or by source file through the main window's find
 // dialog.
+#include "libraries/ulib_commands.h"
+
 #include "libraries/ulib.h"
 
 #include "iconformats/IconLibrary.h"
@@ -10,16 +12,16 @@
 
 namespace glint {
 
-void TfmLibBase::LocateByName()
+void TLibraryItemCommands::LocateByName()
 {
-    CheckNotBusy();
+    window_.CheckNotBusy();
     if (fmMain)
         fmMain->ShowFindDialog(0);
 }
 
-void TfmLibBase::LocateBySource()
+void TLibraryItemCommands::LocateBySource()
 {
-    CheckNotBusy();
+    window_.CheckNotBusy();
     if (fmMain)
         fmMain->ShowFindDialog(1);
 }

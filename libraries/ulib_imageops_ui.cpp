@@ -1,6 +1,8 @@
 // The library windows' image commands: each asks its question with a sample picture, then runs
 // one operation over the selected items (ulib_imageops) inside a long operation where the window
 // kind wants one, and shows the changed grid.
+#include "libraries/ulib_imageops_ui.h"
+
 #include "libraries/ulib.h"
 
 #include "canvas/palview.h"
@@ -55,149 +57,149 @@ void RunOnItems(TfmLibBase& window, const TImageOp& op, TLong kinds, bool geomet
 
 } // namespace
 
-void TfmLibBase::GetEffectSample(TBitmap& picture, TBitmap& mask, bool prefer32) const
+void TLibraryImageCommands::GetEffectSample(TBitmap& picture, TBitmap& mask, bool prefer32) const
 {
-    glint::GetEffectSample(Items(), grid_->GetCurrentIndex(), prefer32, picture, mask);
+    glint::GetEffectSample(window_.Items(), window_.Grid().GetCurrentIndex(), prefer32, picture, mask);
 }
 
 // ---- rotations, flips, rolls ----
 
-void TfmLibBase::RotateItems(int angle) { RunOnItems(*this, RotateOp(angle), IconOnly, true); }
+void TLibraryImageCommands::RotateItems(int angle) { RunOnItems(window_, RotateOp(angle), IconOnly, true); }
 
-void TfmLibBase::RotateItemsArbitrary()
+void TLibraryImageCommands::RotateItemsArbitrary()
 {
-    CheckNotBusy();
+    window_.CheckNotBusy();
     TBitmap sample, mask;
     MakePlaceholderSample(sample, mask);
     double angle = 0;
     bool smooth = false;
-    if (!ExecuteRotate(&sample, &mask, 0, angle, smooth, DialogRunner))
+    if (!ExecuteRotate(&sample, &mask, 0, angle, smooth, window_.DialogRunner))
         return;
-    RunOnItems(*this, RotateArbitraryOp(angle, smooth), Both, true, true);
+    RunOnItems(window_, RotateArbitraryOp(angle, smooth), Both, true, true);
 }
 
-void TfmLibBase::FlipItems(int direction) { RunOnItems(*this, FlipOp(direction), IconOnly, true); }
+void TLibraryImageCommands::FlipItems(int direction) { RunOnItems(window_, FlipOp(direction), IconOnly, true); }
 
-void TfmLibBase::RollItems(int dx, int dy) { RunOnItems(*this, RollOp(dx, dy), IconOnly, true); }
+void TLibraryImageCommands::RollItems(int dx, int dy) { RunOnItems(window_, RollOp(dx, dy), IconOnly, true); }
 
 // ---- effects ----
 
-void TfmLibBase::ApplyDropShadow()
+void TLibraryImageCommands::ApplyDropShadow()
 {
     TBitmap sample, mask;
     MakePlaceholderSample(sample, mask);
     int size = 0, dx = 0, dy = 0, opacity = 0;
     TColor color = clBlack;
-    if (!ExecuteDropShadow(&sample, &mask, size, dx, dy, opacity, color, DialogRunner))
+    if (!ExecuteDropShadow(&sample, &mask, size, dx, dy, opacity, color, window_.DialogRunner))
         return;
-    RunOnItems(*this, DropShadowOp(size, dx, dy, opacity, color), IconOnly);
+    RunOnItems(window_, DropShadowOp(size, dx, dy, opacity, color), IconOnly);
 }
 
-void TfmLibBase::ApplySmoothSharpen()
+void TLibraryImageCommands::ApplySmoothSharpen()
 {
     TBitmap sample, mask;
     GetEffectSample(sample, mask, false);
     int smooth = 0, sharp = 0;
-    if (ExecuteSmoothSharp(&sample, &mask, smooth, sharp, DialogRunner))
-        RunOnItems(*this, SmoothSharpenOp(smooth, sharp), Both);
+    if (ExecuteSmoothSharp(&sample, &mask, smooth, sharp, window_.DialogRunner))
+        RunOnItems(window_, SmoothSharpenOp(smooth, sharp), Both);
 }
 
-void TfmLibBase::ApplyHueSaturation()
+void TLibraryImageCommands::ApplyHueSaturation()
 {
     TBitmap sample, mask;
     GetEffectSample(sample, mask, false);
     int hue = 0, saturation = 0, lightness = 0;
-    if (ExecuteHueSaturation(&sample, &mask, hue, saturation, lightness, DialogRunner))
-        RunOnItems(*this, HueSaturationOp(hue, saturation, lightness), IconOnly);
+    if (ExecuteHueSaturation(&sample, &mask, hue, saturation, lightness, window_.DialogRunner))
+        RunOnItems(window_, HueSaturationOp(hue, saturation, lightness), IconOnly);
 }
 
-void TfmLibBase::ApplyBrightnessContrast()
+void TLibraryImageCommands::ApplyBrightnessContrast()
 {
     TBitmap sample, mask;
     GetEffectSample(sample, mask, false);
     int brightness = 0, contrast = 0;
-    if (ExecuteContrast(&sample, &mask, brightness, contrast, DialogRunner))
-        RunOnItems(*this, BrightnessContrastOp(brightness, contrast), Both);
+    if (ExecuteContrast(&sample, &mask, brightness, contrast, window_.DialogRunner))
+        RunOnItems(window_, BrightnessContrastOp(brightness, contrast), Both);
 }
 
-void TfmLibBase::ApplyAqua()
+void TLibraryImageCommands::ApplyAqua()
 {
     TBitmap sample, mask;
     GetEffectSample(sample, mask, false);
     int intensity = 0, size = 0, reflection = 0, darkness = 0;
     TColor light = clWhite;
-    if (ExecuteAqua(&sample, &mask, intensity, size, reflection, darkness, light, DialogRunner))
-        RunOnItems(*this, AquaOp(intensity, size, reflection, darkness, light), Both);
+    if (ExecuteAqua(&sample, &mask, intensity, size, reflection, darkness, light, window_.DialogRunner))
+        RunOnItems(window_, AquaOp(intensity, size, reflection, darkness, light), Both);
 }
 
-void TfmLibBase::ApplyOpacity()
+void TLibraryImageCommands::ApplyOpacity()
 {
     TBitmap sample, mask;
     GetEffectSample(sample, mask, true);
     int amount = 0;
     bool preserve = false;
-    if (ExecuteOpacity(&sample, &mask, amount, preserve, DialogRunner))
-        RunOnItems(*this, OpacityOp(amount, preserve), IconOnly);
+    if (ExecuteOpacity(&sample, &mask, amount, preserve, window_.DialogRunner))
+        RunOnItems(window_, OpacityOp(amount, preserve), IconOnly);
 }
 
-void TfmLibBase::ApplyInvertOpacity() { RunOnItems(*this, InvertOpacityOp(), IconOnly); }
+void TLibraryImageCommands::ApplyInvertOpacity() { RunOnItems(window_, InvertOpacityOp(), IconOnly); }
 
-void TfmLibBase::ApplyColorize()
+void TLibraryImageCommands::ApplyColorize()
 {
     TColor color = kGrey;
-    if (AskColor(color, ColorNone, DialogRunner))
-        RunOnItems(*this, ColorizeOp(color), IconOnly);
+    if (AskColor(color, ColorNone, window_.DialogRunner))
+        RunOnItems(window_, ColorizeOp(color), IconOnly);
 }
 
-void TfmLibBase::ApplyMonochrome()
+void TLibraryImageCommands::ApplyMonochrome()
 {
     TColor color = kSilver;
-    if (AskColor(color, ColorNone, DialogRunner))
-        RunOnItems(*this, MonochromeOp(color), Both);
+    if (AskColor(color, ColorNone, window_.DialogRunner))
+        RunOnItems(window_, MonochromeOp(color), Both);
 }
 
-void TfmLibBase::ApplyGrayscale() { RunOnItems(*this, GrayscaleOp(), IconOnly); }
+void TLibraryImageCommands::ApplyGrayscale() { RunOnItems(window_, GrayscaleOp(), IconOnly); }
 
-void TfmLibBase::ApplyNegative()
+void TLibraryImageCommands::ApplyNegative()
 {
     bool red = true, green = true, blue = true;
-    if (ExecuteNegative(red, green, blue, DialogRunner))
-        RunOnItems(*this, NegativeOp(red, green, blue), IconOnly);
+    if (ExecuteNegative(red, green, blue, window_.DialogRunner))
+        RunOnItems(window_, NegativeOp(red, green, blue), IconOnly);
 }
 
-void TfmLibBase::ApplyReplaceColor()
+void TLibraryImageCommands::ApplyReplaceColor()
 {
     TColor from = ColorNone, to = ColorNone;
     bool exchange = false;
-    if (ExecuteReplaceColor(ColorNone, ColorNone, from, to, exchange, DialogRunner))
-        RunOnItems(*this, ReplaceColorOp(from, to, exchange), IconOnly);
+    if (ExecuteReplaceColor(ColorNone, ColorNone, from, to, exchange, window_.DialogRunner))
+        RunOnItems(window_, ReplaceColorOp(from, to, exchange), IconOnly);
 }
 
-void TfmLibBase::ApplyStroke()
+void TLibraryImageCommands::ApplyStroke()
 {
     TColor color = kGrey;
-    if (AskColor(color, ColorNone, DialogRunner))
-        RunOnItems(*this, StrokeOp(color), IconOnly);
+    if (AskColor(color, ColorNone, window_.DialogRunner))
+        RunOnItems(window_, StrokeOp(color), IconOnly);
 }
 
-void TfmLibBase::ApplyRoundCorners()
+void TLibraryImageCommands::ApplyRoundCorners()
 {
     TBitmap sample, mask;
     GetEffectSample(sample, mask, true);
     int radius = 0;
-    if (ExecuteRoundCorners(&sample, &mask, radius, DialogRunner))
-        RunOnItems(*this, RoundCornersOp(radius), Both);
+    if (ExecuteRoundCorners(&sample, &mask, radius, window_.DialogRunner))
+        RunOnItems(window_, RoundCornersOp(radius), Both);
 }
 
-void TfmLibBase::ApplyHotEffect() { RunOnItems(*this, HotOp(), Both); }
-void TfmLibBase::ApplyDisabledEffect() { RunOnItems(*this, DisabledOp(), Both); }
-void TfmLibBase::ApplyCircleShape() { RunOnItems(*this, CircleShapeOp(), Both); }
+void TLibraryImageCommands::ApplyHotEffect() { RunOnItems(window_, HotOp(), Both); }
+void TLibraryImageCommands::ApplyDisabledEffect() { RunOnItems(window_, DisabledOp(), Both); }
+void TLibraryImageCommands::ApplyCircleShape() { RunOnItems(window_, CircleShapeOp(), Both); }
 
-void TfmLibBase::MergeWithBackgroundColor()
+void TLibraryImageCommands::MergeWithBackgroundColor()
 {
     TColor color = kGrey;
-    if (AskColor(color, ColorNone, DialogRunner))
-        RunOnItems(*this, MergeBackgroundOp(color), IconOnly);
+    if (AskColor(color, ColorNone, window_.DialogRunner))
+        RunOnItems(window_, MergeBackgroundOp(color), IconOnly);
 }
 
 // ---- palettes ----
@@ -242,7 +244,7 @@ void TfmLibBase::ApplyNamedPalette(const QString& name)
 
 // ---- Convert and Canvas Size ----
 
-void TfmLibBase::ConvertItems()
+void TLibraryImageCommands::ConvertItems()
 {
     TfmNewImage& dialog = NewImageForm();
     dialog.CenterOnMainForm();
@@ -256,7 +258,7 @@ void TfmLibBase::ConvertItems()
     dialog.cbUseCurrent->setEnabled(false);
     dialog.cbStoreBest->setVisible(true);
     dialog.cbStoreBest->setEnabled(true);
-    if (ExecDialog(dialog, DialogRunner) != QDialog::Accepted) {
+    if (ExecDialog(dialog, window_.DialogRunner) != QDialog::Accepted) {
         // The shared form now carries this command's boxes: the editors get a fresh one.
         FreeNewImageForm();
         return;
@@ -271,39 +273,41 @@ void TfmLibBase::ConvertItems()
     choice.FilterFor = [&dialog, &choice](int w, int h) {
         return dialog.GetResampleFilter(w, h, choice.Width, choice.Height);
     };
-    const int changed = ConvertSelectedItems(Items(), choice);
+    TIconList& items = window_.Items();
+    const int changed = ConvertSelectedItems(items, choice);
     FreeNewImageForm();
     if (changed > 0)
-        SetModified(true);
-    bool all = Items().Count() > 0;
-    for (int k = 0; k < Items().Count(); ++k)
-        all = all && Items().GetIcon(k)->Selected;
-    if (all && IsImageList) {
-        ImageListInfo.Width = choice.Width;
-        ImageListInfo.Height = choice.Height;
-        ImageListInfo.BPP = choice.Depth;
+        window_.SetModified(true);
+    bool all = items.Count() > 0;
+    for (int k = 0; k < items.Count(); ++k)
+        all = all && items.GetIcon(k)->Selected;
+    if (all && window_.IsImageList) {
+        window_.ImageListInfo.Width = choice.Width;
+        window_.ImageListInfo.Height = choice.Height;
+        window_.ImageListInfo.BPP = choice.Depth;
     }
-    grid_->DropImageCache();
-    grid_->Relayout();
+    window_.Grid().DropImageCache();
+    window_.Grid().Relayout();
 }
 
-void TfmLibBase::ChangeCanvasSize()
+void TLibraryImageCommands::ChangeCanvasSize()
 {
     TCanvasChoice c;
+    TLocalGrid& grid = window_.Grid();
     // Items without images have no size to offer; with none at all there is nothing to resize.
-    if (!CanvasSizeReference(Items(), grid_->GetCurrentIndex(), c.Width, c.Height))
+    if (!CanvasSizeReference(window_.Items(), grid.GetCurrentIndex(), c.Width, c.Height))
         throw Exception(QStringLiteral("Please select icons"));
     QChar h = u'C', v = u'C';
-    if (!ExecuteCanvasSize(c.Width, c.Height, h, v, c.ShiftX, c.ShiftY, c.Mode, DialogRunner)) {
-        grid_->Relayout();
+    if (!ExecuteCanvasSize(c.Width, c.Height, h, v, c.ShiftX, c.ShiftY, c.Mode, window_.DialogRunner)) {
+        grid.Relayout();
         return;
     }
     c.Horizontal = char(h.toLatin1());
     c.Vertical = char(v.toLatin1());
-    if (ResizeSelectedItems(Items(), c) > 0)
-        SetModified(true);
-    grid_->DropImageCache();
-    grid_->Relayout();
+    if (ResizeSelectedItems(window_.Items(), c) > 0)
+        window_.SetModified(true);
+    grid.DropImageCache();
+    grid.Relayout();
 }
 
 } // namespace glint

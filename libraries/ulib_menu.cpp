@@ -2,6 +2,9 @@
 // the icon libraries' alone. When a command may run is the main window's rule (item, selection
 // and current-item counts).
 #include "libraries/ulib.h"
+#include "libraries/ulib_commands.h"
+#include "libraries/ulib_imageops_ui.h"
+#include "libraries/ulib_search.h"
 
 #include <functional>
 
@@ -15,65 +18,81 @@ void RegisterLibraryCommands(TDocumentCommands& commands)
         commands.Add(QLatin1String(name), kinds,
                      TDocumentCommands::On<TfmLibBase>([run](TfmLibBase& lib) { (lib.*run)(); }));
     };
-    add("aLibScanFolder", both, &TfmLibBase::ScanFolder);
-    add("aLibScanComputer", both, &TfmLibBase::ScanComputer);
-    add("mnLibAddAssotiated", icons, &TfmLibBase::FindAssociatedIcons);
-    add("aLibFindInet", icons, &TfmLibBase::FindOnInternet);
-    add("alibDownload", icons, &TfmLibBase::ScanInternetAddress);
-    add("aLibNewIcon", both, &TfmLibBase::NewItem);
+    auto item = [&](const char* name, std::initializer_list<TDocumentKind> kinds, void (TLibraryItemCommands::*run)()) {
+        commands.Add(QLatin1String(name), kinds,
+                     TDocumentCommands::On<TfmLibBase>([run](TfmLibBase& lib) { (lib.ItemCommands().*run)(); }));
+    };
+    auto search = [&](const char* name, std::initializer_list<TDocumentKind> kinds, void (TLibrarySearch::*run)()) {
+        commands.Add(QLatin1String(name), kinds,
+                     TDocumentCommands::On<TfmLibBase>([run](TfmLibBase& lib) { (lib.Search().*run)(); }));
+    };
+    search("aLibScanFolder", both, &TLibrarySearch::ScanFolder);
+    search("aLibScanComputer", both, &TLibrarySearch::ScanComputer);
+    search("mnLibAddAssotiated", icons, &TLibrarySearch::FindAssociatedIcons);
+    search("aLibFindInet", icons, &TLibrarySearch::FindOnInternet);
+    search("alibDownload", icons, &TLibrarySearch::ScanInternetAddress);
+    item("aLibNewIcon", both, &TLibraryItemCommands::NewItem);
     add("aLibEditIcon", both, &TfmLibBase::EditItem);
-    add("aLibRename", both, &TfmLibBase::RenameItems);
-    add("aLibCreateCopy", both, &TfmLibBase::DuplicateItem);
-    add("aLibConvert", both, &TfmLibBase::ConvertItems);
-    add("aLibCanvasSize", both, &TfmLibBase::ChangeCanvasSize);
-    add("mnLibIconProps", both, &TfmLibBase::ShowItemProperties);
-    add("mnLibDeleteDups", both, &TfmLibBase::DeleteDuplicates);
+    item("aLibRename", both, &TLibraryItemCommands::RenameItems);
+    item("aLibCreateCopy", both, &TLibraryItemCommands::DuplicateItem);
+    auto image = [&](const char* name, std::initializer_list<TDocumentKind> kinds,
+                     void (TLibraryImageCommands::*run)()) {
+        commands.Add(QLatin1String(name), kinds, TDocumentCommands::On<TfmLibBase>([run](TfmLibBase& lib) {
+                         (lib.ImageCommands().*run)();
+                     }));
+    };
+    image("aLibConvert", both, &TLibraryImageCommands::ConvertItems);
+    image("aLibCanvasSize", both, &TLibraryImageCommands::ChangeCanvasSize);
+    item("mnLibIconProps", both, &TLibraryItemCommands::ShowItemProperties);
+    item("mnLibDeleteDups", both, &TLibraryItemCommands::DeleteDuplicates);
     commands.Add(QStringLiteral("mnLibCorrectNames"), both,
-                 TDocumentCommands::On<TfmLibBase>([](TfmLibBase& lib) { lib.CorrectNames(true); }));
-    add("mnLibCombineIcons", both, &TfmLibBase::CombineItems);
-    add("mnLibSplitIcon", both, &TfmLibBase::SplitItems);
-    add("mnLibLocatebyName", both, &TfmLibBase::LocateByName);
-    add("mnLibLocateBySource", both, &TfmLibBase::LocateBySource);
+                 TDocumentCommands::On<TfmLibBase>([](TfmLibBase& lib) { lib.ItemCommands().CorrectNames(true); }));
+    item("mnLibCombineIcons", both, &TLibraryItemCommands::CombineItems);
+    item("mnLibSplitIcon", both, &TLibraryItemCommands::SplitItems);
+    item("mnLibLocatebyName", both, &TLibraryItemCommands::LocateByName);
+    item("mnLibLocateBySource", both, &TLibraryItemCommands::LocateBySource);
+    add("mnEditInvertSelection", both, &TfmLibBase::InvertSelection);
     const std::pair<const char*, int> sorts[] = {{"mnLibSortName", 2},   {"mnLibSortNameAsNumber", 3},
                                                  {"mnLibSortCount", 4},  {"mnLibSortSize", 5},
                                                  {"mnLibSortColors", 6}, {"mnLibSortSource", 7},
                                                  {"mnLibSortBack", 1}};
     for (const auto& [name, kind] : sorts)
         commands.Add(QLatin1String(name), both,
-                     TDocumentCommands::On<TfmLibBase>([kind = kind](TfmLibBase& lib) { lib.SortItems(kind); }));
+                     TDocumentCommands::On<TfmLibBase>(
+                         [kind = kind](TfmLibBase& lib) { lib.ItemCommands().SortItems(kind); }));
 
     // The Effects menu: the same change to every image of the selected items.
     auto each = [&](const char* name, std::function<void(TfmLibBase&)> run) {
         commands.Add(QLatin1String(name), both, TDocumentCommands::On<TfmLibBase>(std::move(run)));
     };
-    each("aRotate90", [](TfmLibBase& lib) { lib.RotateItems(270); });
-    each("aRotate180", [](TfmLibBase& lib) { lib.RotateItems(180); });
-    each("aRotate270", [](TfmLibBase& lib) { lib.RotateItems(90); });
-    each("mnRotateExt", [](TfmLibBase& lib) { lib.RotateItemsArbitrary(); });
-    each("aFlipH", [](TfmLibBase& lib) { lib.FlipItems('H'); });
-    each("aFlipV", [](TfmLibBase& lib) { lib.FlipItems('V'); });
-    each("aRollR", [](TfmLibBase& lib) { lib.RollItems(1, 0); });
-    each("aRollL", [](TfmLibBase& lib) { lib.RollItems(-1, 0); });
-    each("aRollU", [](TfmLibBase& lib) { lib.RollItems(0, -1); });
-    each("aRollD", [](TfmLibBase& lib) { lib.RollItems(0, 1); });
-    add("mnEffectsDropShadow", icons, &TfmLibBase::ApplyDropShadow);
-    add("mnEffectsSmoothSharp", both, &TfmLibBase::ApplySmoothSharpen);
-    add("mnEffectsHueSaturation", both, &TfmLibBase::ApplyHueSaturation);
-    add("mnEffectsContrast", both, &TfmLibBase::ApplyBrightnessContrast);
-    add("mnEffectsAqua", both, &TfmLibBase::ApplyAqua);
-    add("mnEffectsOpacity", both, &TfmLibBase::ApplyOpacity);
-    add("mnEffectsInvertOpacity", both, &TfmLibBase::ApplyInvertOpacity);
-    add("mnEffectsColorize", both, &TfmLibBase::ApplyColorize);
-    add("mnEffectsMonochrome", both, &TfmLibBase::ApplyMonochrome);
-    add("mnEffectsGrayscale", both, &TfmLibBase::ApplyGrayscale);
-    add("mnEffectsNegative", both, &TfmLibBase::ApplyNegative);
-    add("mnEffectsReplaceColor", both, &TfmLibBase::ApplyReplaceColor);
-    add("mnEffectsStroke", both, &TfmLibBase::ApplyStroke);
-    add("mnEffectsRoundCorners", both, &TfmLibBase::ApplyRoundCorners);
-    add("mnEffectsHot", both, &TfmLibBase::ApplyHotEffect);
-    add("mnEffectsDisabledImage", both, &TfmLibBase::ApplyDisabledEffect);
-    add("mnEffectsCircleShape", both, &TfmLibBase::ApplyCircleShape);
-    add("mnEffectsMergeBC", both, &TfmLibBase::MergeWithBackgroundColor);
+    each("aRotate90", [](TfmLibBase& lib) { lib.ImageCommands().RotateItems(270); });
+    each("aRotate180", [](TfmLibBase& lib) { lib.ImageCommands().RotateItems(180); });
+    each("aRotate270", [](TfmLibBase& lib) { lib.ImageCommands().RotateItems(90); });
+    each("mnRotateExt", [](TfmLibBase& lib) { lib.ImageCommands().RotateItemsArbitrary(); });
+    each("aFlipH", [](TfmLibBase& lib) { lib.ImageCommands().FlipItems('H'); });
+    each("aFlipV", [](TfmLibBase& lib) { lib.ImageCommands().FlipItems('V'); });
+    each("aRollR", [](TfmLibBase& lib) { lib.ImageCommands().RollItems(1, 0); });
+    each("aRollL", [](TfmLibBase& lib) { lib.ImageCommands().RollItems(-1, 0); });
+    each("aRollU", [](TfmLibBase& lib) { lib.ImageCommands().RollItems(0, -1); });
+    each("aRollD", [](TfmLibBase& lib) { lib.ImageCommands().RollItems(0, 1); });
+    image("mnEffectsDropShadow", icons, &TLibraryImageCommands::ApplyDropShadow);
+    image("mnEffectsSmoothSharp", both, &TLibraryImageCommands::ApplySmoothSharpen);
+    image("mnEffectsHueSaturation", both, &TLibraryImageCommands::ApplyHueSaturation);
+    image("mnEffectsContrast", both, &TLibraryImageCommands::ApplyBrightnessContrast);
+    image("mnEffectsAqua", both, &TLibraryImageCommands::ApplyAqua);
+    image("mnEffectsOpacity", both, &TLibraryImageCommands::ApplyOpacity);
+    image("mnEffectsInvertOpacity", both, &TLibraryImageCommands::ApplyInvertOpacity);
+    image("mnEffectsColorize", both, &TLibraryImageCommands::ApplyColorize);
+    image("mnEffectsMonochrome", both, &TLibraryImageCommands::ApplyMonochrome);
+    image("mnEffectsGrayscale", both, &TLibraryImageCommands::ApplyGrayscale);
+    image("mnEffectsNegative", both, &TLibraryImageCommands::ApplyNegative);
+    image("mnEffectsReplaceColor", both, &TLibraryImageCommands::ApplyReplaceColor);
+    image("mnEffectsStroke", both, &TLibraryImageCommands::ApplyStroke);
+    image("mnEffectsRoundCorners", both, &TLibraryImageCommands::ApplyRoundCorners);
+    image("mnEffectsHot", both, &TLibraryImageCommands::ApplyHotEffect);
+    image("mnEffectsDisabledImage", both, &TLibraryImageCommands::ApplyDisabledEffect);
+    image("mnEffectsCircleShape", both, &TLibraryImageCommands::ApplyCircleShape);
+    image("mnEffectsMergeBC", both, &TLibraryImageCommands::MergeWithBackgroundColor);
 }
 
 } // namespace glint

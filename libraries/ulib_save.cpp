@@ -3,6 +3,10 @@
 // image lists opened and made new, and the 16-bit and single-image exports.
 #include "libraries/ulib.h"
 #include "libraries/ulib_save.h"
+#include "libraries/ulib_saving.h"
+#include "libraries/ulib_add_window.h"
+#include "libraries/ulib_commands.h"
+#include "libraries/ulib_export_ui.h"
 
 #include "canvas/umaskcolor.h"
 #include "foundation/aerrList.h"
@@ -102,63 +106,63 @@ bool IsSixteenBitEntry(const TFileDialogBase& dialog)
 
 // ---- strips, mask sheets and the zip export ----
 
-bool TfmLibBase::PrepareImageListInfo(bool compareDepth)
+bool TLibrarySaving::PrepareImageListInfo(bool compareDepth)
 {
     // The reference image is the first image of the first item: an empty library fails here.
-    if (Items().Count() == 0)
+    if (window_.Items().Count() == 0)
         throw EListError(QStringLiteral("List index out of bounds (0)"));
-    const TSubIconList& images = Items().GetIcon(0)->Images();
+    const TSubIconList& images = window_.Items().GetIcon(0)->Images();
     if (images.Count() == 0)
         throw EListError(QStringLiteral("List index out of bounds (0)"));
-    if (!IsImageList) {
+    if (!window_.IsImageList) {
         const TSubIcon& reference = *images[0];
-        ImageListInfo.Width = reference.GetWidth();
-        ImageListInfo.Height = reference.GetHeight();
-        ImageListInfo.BPP = uint8_t(reference.GetBitsPerPixel());
-        return EditImageListProperties(ImageListInfo, DialogRunner);
+        window_.ImageListInfo.Width = reference.GetWidth();
+        window_.ImageListInfo.Height = reference.GetHeight();
+        window_.ImageListInfo.BPP = uint8_t(reference.GetBitsPerPixel());
+        return EditImageListProperties(window_.ImageListInfo, window_.DialogRunner);
     }
-    if (ImageListMismatch(Items(), ImageListInfo, compareDepth))
-        return EditImageListProperties(ImageListInfo, DialogRunner);
+    if (ImageListMismatch(window_.Items(), window_.ImageListInfo, compareDepth))
+        return EditImageListProperties(window_.ImageListInfo, window_.DialogRunner);
     return true;
 }
 
-bool TfmLibBase::WriteImageStrip(const QString& fileName)
+bool TLibrarySaving::WriteImageStrip(const QString& fileName)
 {
     if (!PrepareImageListInfo(true))
         return false;
-    NormalizeImageListInfo(ImageListInfo);
+    NormalizeImageListInfo(window_.ImageListInfo);
     TListLongint palette;
-    if (ImageListInfo.BPP == 8)
-        ReadStripPalette(ImageListInfo.PalFile, palette);
-    const auto strip = DrawImageStrip(Items(), ImageListInfo, &palette, Settings.ResampleFilter);
+    if (window_.ImageListInfo.BPP == 8)
+        ReadStripPalette(window_.ImageListInfo.PalFile, palette);
+    const auto strip = DrawImageStrip(window_.Items(), window_.ImageListInfo, &palette, Settings.ResampleFilter);
     SaveStripPicture(*strip, fileName, true);
     return true;
 }
 
-bool TfmLibBase::WriteMaskImage(const QString& fileName)
+bool TLibrarySaving::WriteMaskImage(const QString& fileName)
 {
     if (!PrepareImageListInfo(false))
         return false;
     TColor maskColor = ColorTransparent;
-    if (!ExecuteMaskColor(ColorNone, ColorNone, maskColor, DialogRunner))
+    if (!ExecuteMaskColor(ColorNone, ColorNone, maskColor, window_.DialogRunner))
         return false;
-    NormalizeImageListInfo(ImageListInfo);
-    const auto sheet = DrawMaskSheet(Items(), ImageListInfo, maskColor, Settings.ResampleFilter);
+    NormalizeImageListInfo(window_.ImageListInfo);
+    const auto sheet = DrawMaskSheet(window_.Items(), window_.ImageListInfo, maskColor, Settings.ResampleFilter);
     SaveStripPicture(*sheet, fileName, false);
     return true;
 }
 
-bool TfmLibBase::SaveAsZip(const QString& fileName)
+bool TLibrarySaving::SaveAsZip(const QString& fileName)
 {
-    if (!iconLib_)
+    if (!window_.IconLibrary())
         return false;
     bool written = false;
     {
-        TLongOperation operation(*this, false);
+        TfmLibBase::TLongOperation operation(window_, false);
         bool includeReadme = false;
         QStringList lines;
         QString format;
-        if (!AskZipOptions(includeReadme, lines, format, DialogRunner))
+        if (!AskZipOptions(includeReadme, lines, format, window_.DialogRunner))
             return false;
         const QString readme = includeReadme ? lines.join(QStringLiteral("\r\n")) : QString();
         // No format chosen: the items go as icons.
@@ -166,69 +170,69 @@ bool TfmLibBase::SaveAsZip(const QString& fileName)
             format = QStringLiteral("ico");
         if (format == QLatin1String("icl")) {
             TMemoryStream stream;
-            iconLib_->SaveToStream16(stream);
+            window_.IconLibrary()->SaveToStream16(stream);
             const QString entry = QFileInfo(fileName).completeBaseName() + QStringLiteral(".icl");
             written = SaveStreamAsZip(stream, entry, fileName, readme);
         } else {
-            written = WriteItemsZip(Items(), format, readme, fileName, [this](const QString& stage, int index) {
+            written = WriteItemsZip(window_.Items(), format, readme, fileName, [this](const QString& stage, int index) {
                 SetStatus(stage + QStringLiteral(": ") + QString::number(index + 1));
                 QCoreApplication::processEvents();
-                return !StopRequested;
+                return !window_.StopRequested;
             });
         }
     }
-    if (StopRequested)
+    if (window_.StopRequested)
         ShowMessage(QStringLiteral("Terminated"));
     return written;
 }
 
 // ---- saving ----
 
-void TfmLibBase::CheckModuleItemLimit() const
+void TLibrarySaving::CheckModuleItemLimit() const
 {
-    if (Items().Count() > Settings.ILHarvestLimit)
-        throw Exception(QString::fromLatin1(iconLib_ ? kTooManyIcons : kTooManyCursors));
+    if (window_.Items().Count() > Settings.ILHarvestLimit)
+        throw Exception(QString::fromLatin1(window_.IconLibrary() ? kTooManyIcons : kTooManyCursors));
 }
 
-bool TfmLibBase::CheckNamesForModule()
+bool TLibrarySaving::CheckNamesForModule()
 {
-    if (!iconLib_ || Settings.AllowNonUniqueIconNames)
+    if (!window_.IconLibrary() || Settings.AllowNonUniqueIconNames)
         return true;
     QString message;
     try {
-        message = iconLib_->CheckUniqueNames();
+        message = window_.IconLibrary()->CheckUniqueNames();
     } catch (const Exception& e) {
         message = QString::fromUtf8(e.what());
     }
     if (message.isEmpty())
         return true;
-    QMessageBox box(QMessageBox::Warning, kProductName, message, QMessageBox::Ok | QMessageBox::Cancel, this);
+    QMessageBox box(QMessageBox::Warning, kProductName, message, QMessageBox::Ok | QMessageBox::Cancel, &window_);
     box.setObjectName(QStringLiteral("DuplicateNames"));
-    if (ExecDialog(box, DialogRunner) != QMessageBox::Ok)
+    if (ExecDialog(box, window_.DialogRunner) != QMessageBox::Ok)
         return false;
-    CorrectNames(false);
+    window_.ItemCommands().CorrectNames(false);
     return true;
 }
 
-void TfmLibBase::SavedAs(const QString& target)
+void TLibrarySaving::SavedAs(const QString& target)
 {
-    const QString old = FileName;
+    const QString old = window_.FileName;
     if (target != old)
-        AddToRecentFiles(old);
-    FileName = target;
-    SetCaption(QFileInfo(target).fileName());
-    SetModified(false);
+        window_.AddToRecentFiles(old);
+    window_.FileName = target;
+    window_.SetCaption(QFileInfo(target).fileName());
+    window_.SetModified(false);
 }
 
-bool TfmLibBase::SaveIconLibrary()
+bool TLibrarySaving::SaveIconLibrary()
 {
-    QString target = FileName;
+    QString target = window_.FileName;
     bool sixteen = false;
     if (target.isEmpty()) {
         TFileDialogBase* dialog = dm ? dm->sdLib.get() : nullptr;
         if (!dialog)
             return false;
-        if (IsImageList) {
+        if (window_.IsImageList) {
             const QString ext = dialog->SelectedExt();
             if (ext != QLatin1String("png") && ext != QLatin1String("bmp"))
                 dialog->FilterIndex = FilterEntryOfExt(dialog->Filter, QStringLiteral("bmp"));
@@ -240,7 +244,7 @@ bool TfmLibBase::SaveIconLibrary()
         // The chosen entry decides here as in Save As: a 16-bit entry writes a 16-bit library.
         sixteen = IsSixteenBitEntry(*dialog);
     }
-    const QString old = FileName;
+    const QString old = window_.FileName;
     const TLibrarySaveKind kind =
         IconLibrarySaveKind(LowerExt(target), true, !old.isEmpty() && QFileInfo::exists(old), sixteen);
     if (kind == TLibrarySaveKind::WriteBack) {
@@ -248,13 +252,13 @@ bool TfmLibBase::SaveIconLibrary()
         if (Settings.ConfirmUPF)
             yes = AskConfirmation(QStringLiteral("It's strongly recommended to have backup copy for this file. The program "
                                                  "file will be modified. Continue?"),
-                                  Settings.ConfirmUPF, DialogRunner);
+                                  Settings.ConfirmUPF, window_.DialogRunner);
         if (!yes)
             return false;
         QString error;
         {
             TSavingScope saving;
-            error = UpdateIconLibraryFile(old, *iconLib_);
+            error = UpdateIconLibraryFile(old, *window_.IconLibrary());
         }
         if (!error.isEmpty()) {
             ShowMessage(QStringLiteral("Can not update source file. Library structure was modified. ") + error +
@@ -273,7 +277,7 @@ bool TfmLibBase::SaveIconLibrary()
         TSavingScope saving;
         switch (kind) {
         case TLibrarySaveKind::Collection:
-            WriteIconCollection(target, Items(), Sources);
+            WriteIconCollection(target, window_.Items(), window_.Sources);
             break;
         case TLibrarySaveKind::Strip:
             if (!WriteImageStrip(target))
@@ -284,10 +288,10 @@ bool TfmLibBase::SaveIconLibrary()
                 return false;
             break;
         case TLibrarySaveKind::Module16:
-            iconLib_->SaveToFile16(target);
+            window_.IconLibrary()->SaveToFile16(target);
             break;
         default:
-            iconLib_->SaveToFile32(target);
+            window_.IconLibrary()->SaveToFile32(target);
             break;
         }
     }
@@ -295,7 +299,7 @@ bool TfmLibBase::SaveIconLibrary()
     return true;
 }
 
-void TfmLibBase::SaveIconLibraryAs()
+void TLibrarySaving::SaveIconLibraryAs()
 {
     TFileDialogBase* dialog = dm ? dm->sdLib.get() : nullptr;
     if (!dialog)
@@ -303,7 +307,7 @@ void TfmLibBase::SaveIconLibraryAs()
     static const QStringList known = {QStringLiteral("icl"), QStringLiteral("nil"), QStringLiteral("il"),
                                       QStringLiteral("icc"), QStringLiteral("bmp"), QStringLiteral("png"),
                                       QStringLiteral("tga"), QStringLiteral("dll")};
-    const QString proposal = ProposeSaveName(FileName, dialog->Filter, known, Settings.StoreSaveFileExt,
+    const QString proposal = ProposeSaveName(window_.FileName, dialog->Filter, known, Settings.StoreSaveFileExt,
                                              QStringLiteral("icl"), dialog->FilterIndex);
     dialog->FileName = proposal;
     if (!dialog->Execute())
@@ -330,24 +334,24 @@ void TfmLibBase::SaveIconLibraryAs()
                 return;
             break;
         case TLibrarySaveKind::Collection:
-            WriteIconCollection(target, Items(), Sources);
+            WriteIconCollection(target, window_.Items(), window_.Sources);
             break;
         case TLibrarySaveKind::Module16:
-            iconLib_->SaveToFile16(target);
+            window_.IconLibrary()->SaveToFile16(target);
             break;
         default:
-            iconLib_->Write32BitFile(target);
+            window_.IconLibrary()->Write32BitFile(target);
             break;
         }
     }
     SavedAs(target);
 }
 
-bool TfmLibBase::SaveCursorLibrary()
+bool TLibrarySaving::SaveCursorLibrary()
 {
-    if (!FileName.isEmpty() && !IsWritableCursorLibrary(FileName))
+    if (!window_.FileName.isEmpty() && !IsWritableCursorLibrary(window_.FileName))
         throw Exception(QStringLiteral("Can not update source file. Use Save As... command"));
-    QString target = FileName;
+    QString target = window_.FileName;
     if (target.isEmpty()) {
         TFileDialogBase* dialog = dm ? dm->sdlibc.get() : nullptr;
         if (!dialog || !dialog->Execute())
@@ -361,21 +365,21 @@ bool TfmLibBase::SaveCursorLibrary()
     {
         TSavingScope saving;
         if (collection)
-            WriteIconCollection(target, Items(), Sources);
+            WriteIconCollection(target, window_.Items(), window_.Sources);
         else
-            cursorLib_->SaveToFile16(target);
+            window_.CursorLibrary()->SaveToFile16(target);
     }
     SavedAs(target);
-    IsImageList = false;
+    window_.IsImageList = false;
     return true;
 }
 
-void TfmLibBase::SaveCursorLibraryAs()
+void TLibrarySaving::SaveCursorLibraryAs()
 {
     TFileDialogBase* dialog = dm ? dm->sdlibc.get() : nullptr;
     if (!dialog)
         return;
-    QString proposal = IsImageList ? WithoutExtension(FileName) : FileName;
+    QString proposal = window_.IsImageList ? WithoutExtension(window_.FileName) : window_.FileName;
     const QString oldExt = LowerExt(proposal);
     if (!proposal.isEmpty() && oldExt != QLatin1String("cl") && oldExt != QLatin1String("icc")) {
         if (Settings.StoreSaveFileExt) {
@@ -395,28 +399,29 @@ void TfmLibBase::SaveCursorLibraryAs()
     {
         TSavingScope saving;
         if (ext == QLatin1String("icc"))
-            WriteIconCollection(target, Items(), Sources);
+            WriteIconCollection(target, window_.Items(), window_.Sources);
         else
-            cursorLib_->SaveToFile16(target);
+            window_.CursorLibrary()->SaveToFile16(target);
     }
     SavedAs(target);
-    IsImageList = false;
+    window_.IsImageList = false;
 }
 
 // ---- exports ----
 
-void TfmLibBase::ExportAs16BitLibrary()
+void TLibraryExports::ExportAs16BitLibrary()
 {
-    if (!iconLib_)
+    TIconLibrary* iconLib = window_.IconLibrary();
+    if (!iconLib)
         return;
-    CheckModuleItemLimit();
-    TFileDialogBase dialog(this, true);
+    window_.Saving().CheckModuleItemLimit();
+    TFileDialogBase dialog(&window_, true);
     dialog.setObjectName(QStringLiteral("sd16BitDll"));
     dialog.Filter = QStringLiteral("DLL File (*.dll)|*.dll|ICL File (*.icl)|*.icl|IL File (*.il)|*.il|"
                                    "NIL File (*.nil)|*.nil");
     dialog.CanClose = ConfirmOverwrite;
-    dialog.Runner = Export16BitRunner;
-    const QString proposal = ProposeSaveName(FileName, dialog.Filter,
+    dialog.Runner = window_.Export16BitRunner;
+    const QString proposal = ProposeSaveName(window_.FileName, dialog.Filter,
                                              {QStringLiteral("dll"), QStringLiteral("icl"), QStringLiteral("il"),
                                               QStringLiteral("nil")},
                                              Settings.StoreSaveFileExt, QStringLiteral("icl"), dialog.FilterIndex);
@@ -425,13 +430,13 @@ void TfmLibBase::ExportAs16BitLibrary()
         return;
     const QString target = SaveTargetName(dialog.FileName, dialog.SelectedExt());
     TSavingScope saving;
-    iconLib_->SaveToFile16(target);
+    iconLib->SaveToFile16(target);
 }
 
-void TfmLibBase::ExportSingleImage()
+void TLibraryExports::ExportSingleImage()
 {
-    const int side = grid_->GetCellImageSize();
-    ExecuteExportSingleImage(Items(), side, side, GridLook().ViewDepth, DialogRunner);
+    const int side = window_.Grid().GetCellImageSize();
+    ExecuteExportSingleImage(window_.Items(), side, side, window_.GridLook().ViewDepth, window_.DialogRunner);
 }
 
 void TfmLibBase::AddFiles()
@@ -444,7 +449,7 @@ void TfmLibBase::AddFiles()
     if (!ExecuteWithFilter(*dialog, iconLib_ ? LibraryAddFilesFilter() : CursorLibraryAddFilesFilter(), true))
         return;
     QStringList errors;
-    AddFilesList(dialog->Files, errors);
+    files_->AddFilesList(dialog->Files, errors);
     if (!errors.isEmpty())
         ShowErrorList(errors, DialogRunner);
 }

@@ -1,6 +1,9 @@
 // The searches of a library window: Find in Folder, Find on Entire Computer, Find Associated and
 // the folders and files dropped on the window. The walks are widget-free (ulib_search_model);
 // this side lends them the add routines, the status bar and the progress window.
+#include "libraries/ulib_search.h"
+#include "libraries/ulib_add_window.h"
+
 #include "libraries/ulib.h"
 
 #include "foundation/aerrList.h"
@@ -55,14 +58,14 @@ public:
     int ItemCount() const override { return window_.Items().Count(); }
     void AddFileToLibrary(const QString& file, bool silent, QStringList& errors) override
     {
-        window_.AddFileToLibrary(file, QString(), &errors, silent, false, 0);
+        window_.Files().AddFileToLibrary(file, QString(), &errors, silent, false, 0);
     }
     void AddItemWithoutDuplicates(const QString& file, QStringList& errors) override
     {
-        window_.AddItemWithoutDuplicates(file, QString(), 0, bitmapA_, bitmapB_, hashes_, &errors);
+        window_.Files().AddItemWithoutDuplicates(file, QString(), 0, bitmapA_, bitmapB_, hashes_, &errors);
     }
     bool DuplicateKeysEmpty() const override { return hashes_.empty(); }
-    void BuildDuplicateKeys() override { window_.BuildDuplicateHashes(hashes_, bitmapA_, bitmapB_); }
+    void BuildDuplicateKeys() override { window_.Files().BuildDuplicateHashes(hashes_, bitmapA_, bitmapB_); }
     void FolderVisited() override { window_.SetModified(true); }
     void ShowAddedItems(int& lastCount) override { window_.Grid().ShowAddedItems(lastCount); }
     void SetStatus(int panel, const QString& text) override { SetPanel(panel, text); }
@@ -127,33 +130,33 @@ private:
 
 } // namespace
 
-QString TfmLibBase::SearchMasks() const
+QString TLibrarySearch::SearchMasks() const
 {
-    return info_.Kind == TDocumentKind::CursorLibrary ? Settings.CurMask : Settings.IconMask;
+    return window_.Kind() == TDocumentKind::CursorLibrary ? Settings.CurMask : Settings.IconMask;
 }
 
-TScanRules TfmLibBase::TreeScanRules() const
+TScanRules TLibrarySearch::TreeScanRules() const
 {
     TScanRules rules;
     // The icon library takes the stop on after a file and adds one more file after a paused Stop.
-    rules.Late = info_.Kind == TDocumentKind::IconLibrary;
+    rules.Late = window_.Kind() == TDocumentKind::IconLibrary;
     rules.ExcludeDups = Settings.ExcludeDups;
     rules.Silent = true;
     return rules;
 }
 
-void TfmLibBase::RunScan(const std::function<void(TScanHost&, QStringList&)>& walk, bool nested,
+void TLibrarySearch::RunScan(const std::function<void(TScanHost&, QStringList&)>& walk, bool nested,
                          QStringList* outerErrors)
 {
     QStringList errors;
     {
-        std::optional<TScan> scan;
+        std::optional<TfmLibBase::TScan> scan;
         if (!nested) {
-            CheckNotBusy();
-            scan.emplace(*this);
+            window_.CheckNotBusy();
+            scan.emplace(window_);
         }
-        const TScanRunning running(info_.Index);
-        TWindowScanHost host(*this);
+        const TScanRunning running(window_.Info().Index);
+        TWindowScanHost host(window_);
         try {
             walk(host, errors);
         } catch (...) {
@@ -161,17 +164,17 @@ void TfmLibBase::RunScan(const std::function<void(TScanHost&, QStringList&)>& wa
             if (outerErrors)
                 *outerErrors << errors;
             else if (!errors.isEmpty())
-                ShowErrorList(errors, DialogRunner);
+                ShowErrorList(errors, window_.DialogRunner);
             throw;
         }
     }
     if (outerErrors)
         *outerErrors << errors;
     else if (!errors.isEmpty())
-        ShowErrorList(errors, DialogRunner);
+        ShowErrorList(errors, window_.DialogRunner);
 }
 
-void TfmLibBase::ScanFolderTree(const QString& folder, const QString& masks, bool nested, QStringList* outerErrors)
+void TLibrarySearch::ScanFolderTree(const QString& folder, const QString& masks, bool nested, QStringList* outerErrors)
 {
     const QString all = FolderSearchMasks(masks, Settings.SearchArchives);
     const TScanRules rules = TreeScanRules();
@@ -179,7 +182,7 @@ void TfmLibBase::ScanFolderTree(const QString& folder, const QString& masks, boo
             nested, outerErrors);
 }
 
-void TfmLibBase::ScanOneFolder(const QString& folder, const QString& masks)
+void TLibrarySearch::ScanOneFolder(const QString& folder, const QString& masks)
 {
     const QString all = FolderSearchMasks(masks, Settings.SearchArchives);
     TScanRules rules;
@@ -191,12 +194,12 @@ void TfmLibBase::ScanOneFolder(const QString& folder, const QString& masks)
             false, nullptr);
 }
 
-void TfmLibBase::ScanFolder()
+void TLibrarySearch::ScanFolder()
 {
-    CheckNotBusy();
-    CheckFolderDialogStyle(DialogRunner);
-    const bool cursors = info_.Kind == TDocumentKind::CursorLibrary;
-    if (!(cursors ? AskFindCursors(DialogRunner) : AskFindIcons(DialogRunner)))
+    window_.CheckNotBusy();
+    CheckFolderDialogStyle(window_.DialogRunner);
+    const bool cursors = window_.Kind() == TDocumentKind::CursorLibrary;
+    if (!(cursors ? AskFindCursors(window_.DialogRunner) : AskFindIcons(window_.DialogRunner)))
         return;
     if (Settings.IncludeSubDirs)
         ScanFolderTree(Settings.SearchIconsDir, SearchMasks(), false, nullptr);
@@ -206,15 +209,15 @@ void TfmLibBase::ScanFolder()
         fmMain->UpdateStatusBar();
 }
 
-void TfmLibBase::ScanComputer()
+void TLibrarySearch::ScanComputer()
 {
     ScanDrivesOf(MountedDrives());
 }
 
-void TfmLibBase::ScanDrivesOf(const std::vector<TMountEntry>& drives)
+void TLibrarySearch::ScanDrivesOf(const std::vector<TMountEntry>& drives)
 {
     bool excludeDups = Settings.ExcludeDups, archives = Settings.SearchArchives;
-    if (!AskFindOnAllDisks(info_.Kind == TDocumentKind::CursorLibrary, excludeDups, archives, DialogRunner))
+    if (!AskFindOnAllDisks(window_.Kind() == TDocumentKind::CursorLibrary, excludeDups, archives, window_.DialogRunner))
         return;
     Settings.ExcludeDups = excludeDups;
     Settings.SearchArchives = archives;
@@ -229,25 +232,25 @@ void TfmLibBase::ScanDrivesOf(const std::vector<TMountEntry>& drives)
 
 // ---- associated icons ----
 
-void TfmLibBase::FindAssociatedIcons()
+void TLibrarySearch::FindAssociatedIcons()
 {
     FindAssociatedIconsIn(TRegistry().StoreFile(), GetWindowsDir(), GetSystemDir());
 }
 
-void TfmLibBase::FindAssociatedIconsIn(const QString& storeFile, const QString& windowsDir, const QString& systemDir)
+void TLibrarySearch::FindAssociatedIconsIn(const QString& storeFile, const QString& windowsDir, const QString& systemDir)
 {
-    if (info_.Kind != TDocumentKind::IconLibrary)
+    if (window_.Kind() != TDocumentKind::IconLibrary)
         return;
-    CheckNotBusy();
+    window_.CheckNotBusy();
     const QString win = AddBackslash(windowsDir), system = AddBackslash(systemDir);
-    const int before = Items().Count();
+    const int before = window_.Items().Count();
     const QString text = QStringLiteral("Extracting associated icons...");
     SetPanel(0, text);
     const std::vector<TAssociatedIcon> icons = ReadAssociatedIcons(storeFile, win);
     QStringList errors;
     {
-        TLongOperation operation(*this, true);
-        int shown = Items().Count();
+        TfmLibBase::TLongOperation operation(window_, true);
+        int shown = window_.Items().Count();
         for (const TAssociatedIcon& icon : icons) {
             const QString file = LocateAssociatedFile(icon.File, system, win);
             if (!file.isEmpty()) {
@@ -257,21 +260,21 @@ void TfmLibBase::FindAssociatedIconsIn(const QString& storeFile, const QString& 
                     errors << e.Message();
                 }
                 SetPanel(0, text + icon.Extension);
-                SetPanel(1, QStringLiteral("Icons %1").arg(Items().Count()));
-                grid_->ShowAddedItems(shown);
+                SetPanel(1, QStringLiteral("Icons %1").arg(window_.Items().Count()));
+                window_.Grid().ShowAddedItems(shown);
             }
             QCoreApplication::processEvents();
-            if (StopRequested)
+            if (window_.StopRequested)
                 break;
         }
-        if (Items().Count() != before)
-            SetModified(true);
+        if (window_.Items().Count() != before)
+            window_.SetModified(true);
     }
     if (!errors.isEmpty())
-        ShowErrorList(errors, DialogRunner);
+        ShowErrorList(errors, window_.DialogRunner);
 }
 
-void TfmLibBase::AddAssociatedIcon(const QString& file, const QString& name, const QString& index)
+void TLibrarySearch::AddAssociatedIcon(const QString& file, const QString& name, const QString& index)
 {
     QCoreApplication::processEvents();
     TIconLibrary found;
@@ -306,12 +309,12 @@ void TfmLibBase::AddAssociatedIcon(const QString& file, const QString& name, con
     const int position = AssociatedItemIndex(index, names);
     if (position < 0 || position >= found.Icons.Count())
         return;
-    AlignSourceLists(Sources, Items().Count());
-    found.Icons.MoveIconTo(position, Items());
-    const int item = Items().Count() - 1;
-    Items().SetName(item, name);
-    Sources.RecordNewItemSources(file, Items().Count());
-    Sources.SetItemSource(item, Sources.SourceOf(item), position);
+    AlignSourceLists(window_.Sources, window_.Items().Count());
+    found.Icons.MoveIconTo(position, window_.Items());
+    const int item = window_.Items().Count() - 1;
+    window_.Items().SetName(item, name);
+    window_.Sources.RecordNewItemSources(file, window_.Items().Count());
+    window_.Sources.SetItemSource(item, window_.Sources.SourceOf(item), position);
 }
 
 // ---- dropped files ----
@@ -324,10 +327,10 @@ void TfmLibBase::AddDroppedFiles(const QStringList& paths, QStringList& errors)
         for (const QString& path : paths) {
             const QFileInfo info(path);
             if (info.isDir()) {
-                ScanFolderTree(path, SearchMasks(), true, &errors);
+                search_->ScanFolderTree(path, search_->SearchMasks(), true, &errors);
             } else if (info.isFile() && !IsIgnoredFileType(path)) {
                 SetPanel(0, path);
-                AddFile(path, &errors, 0, false);
+                files_->AddFile(path, &errors, 0, false);
             }
             QCoreApplication::processEvents();
             if (StopRequested)

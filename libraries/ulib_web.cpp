@@ -1,6 +1,9 @@
 // The internet icon search of the icon library window: "Find on the Internet..." over the address
 // list and "Download..." of one address, run by the widget-free search with this window's library
 // and the shared progress window.
+#include "libraries/ulib_search.h"
+#include "libraries/ulib_add_window.h"
+
 #include "libraries/ulib.h"
 
 #include "foundation/aerrList.h"
@@ -63,7 +66,7 @@ public:
     void ProcessMessages() override { QCoreApplication::processEvents(); }
     void AddDownloadedFile(const QString& file, const QString& address, QStringList& errors) override
     {
-        window_.AddFileToLibrary(file, address, &errors, false, false, 0);
+        window_.Files().AddFileToLibrary(file, address, &errors, false, false, 0);
     }
     int ItemCount() override { return window_.Items().Count(); }
     void ShowAddedItems() override { window_.Grid().ShowAddedItems(lastCount_); }
@@ -117,23 +120,23 @@ void Run(TfmLibBase& window, TWebSearch& search, void (*run)(TWebSearchHost&, TW
 
 } // namespace
 
-void TfmLibBase::FindOnInternet()
+void TLibrarySearch::FindOnInternet()
 {
-    CheckNotBusy();
+    window_.CheckNotBusy();
     RequireInternetConnection();
     TWebSearch search;
-    Run(*this, search, &RunListSearch);
+    Run(window_, search, &RunListSearch);
 }
 
-void TfmLibBase::ScanInternetAddress()
+void TLibrarySearch::ScanInternetAddress()
 {
-    CheckNotBusy();
+    window_.CheckNotBusy();
     RequireInternetConnection();
     const QStringList list = AddressListForDisplay(ReadAddressListForDialog());
     bool fromList = false;
     int start = -1;
     if (!AskScanUrl(Settings.LastOpenUrl, Settings.SearchWebForGif, Settings.SearchWebForFavicon, list, fromList,
-                    start, DialogRunner))
+                    start, window_.DialogRunner))
         return;
     if (fromList) {
         if (start >= 0) {
@@ -148,8 +151,8 @@ void TfmLibBase::ScanInternetAddress()
     search.Favicon = Settings.SearchWebForFavicon;
     search.Gif = Settings.SearchWebForGif;
     search.Queue = {TypedAddressEntry(Settings.LastOpenUrl)};
-    CheckNotBusy();
-    Run(*this, search, &RunAddressSearch);
+    window_.CheckNotBusy();
+    Run(window_, search, &RunAddressSearch);
 }
 
 } // namespace glint

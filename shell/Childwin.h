@@ -115,52 +115,31 @@ public:
     virtual void ShowLayers(bool on) {}
 };
 
-// The Display menu's commands on a library window's grid.
-enum class TLibraryViewCommand {
-    Size16, Size32, Size48, SizeCustom, SizeWindows,
-    Depth1, Depth4, Depth16, Depth32,
-    Captions, Formats, Exact, Proportional, Enlarge,
-    Default, BackgroundColor, SetCustomSize, UsualView, TabBarView
-};
-
 // What the main window reads of a library window and asks of its grid and items (icon or cursor
-// library alike); the library windows implement it. The Library menu's commands and the Effects
-// menu's are registered entries (TDocumentCommands).
+// library alike); the library windows implement it. The Library, Effects and Display menus'
+// commands and the library exports are registered entries (TDocumentCommands).
 class TLibraryView {
 public:
     virtual ~TLibraryView() = default;
     // Grid values: the selected items and whether the current cell holds a selected item.
     virtual int SelectedCount() const = 0;
     virtual bool HasCurrentItem() const = 0;
-    // File menu: the current item saved as a file, the masks as one picture, the items as a
-    // 16-bit module, files added as items.
-    virtual void SaveItemAs() {}
-    virtual void ExportMaskImage() {}
-    virtual void ExportAs16BitLibrary() {}
+    // File menu: files added as items.
     virtual void AddFiles() {}
     // The image size of the grid's cells and the current item's name (printing).
     virtual void CellImageSize(int& width, int& height) const { width = height = 32; }
     virtual QString CurrentItemName() const { return {}; }
-    // The grid's look: view size (16, 32, 48, -1 custom, -2 the system's large icons), view depth
-    // (1, 4, 16 for 256 or more colours, 32), captions, formats, exact formats, proportions,
-    // enlarging, preview style (0 usual, 1 tab bar) and background.
+    // The grid's look the state rules read: view size (16, 32, 48, -1 custom, -2 the system's
+    // large icons), view depth (1, 4, 16 for 256 or more colours, 32), captions, formats, exact
+    // formats, proportions, enlarging, preview style (0 usual, 1 tab bar).
     struct TGridLook {
         int ViewSize = 32, ViewDepth = 32;
         bool Captions = true, Formats = false, Exact = false, Proportions = true, Enlarge = false;
         int PreviewStyle = 0;
     };
     virtual TGridLook GridLook() const { return {}; }
-    virtual void SetViewSize(int size) {}
-    virtual void SetViewBitDepth(int depth) {}
-    virtual void SetCaptions(bool on) {}
-    virtual void SetFormats(bool on) {}
-    virtual void SetExactFormats(bool on) {}
-    virtual void SetStoreProportions(bool on) {}
-    virtual void SetEnlargeSmall(bool on) {}
+    // The preview menu's look (0 usual, 1 tab bar), shared with the icon editor's preview.
     virtual void SetPreviewStyle(int style) {}
-    virtual void SetBackgroundColor(TColor color) {}
-    virtual void ChooseBackgroundColor() {}
-    virtual void ChooseCustomViewSize() {}
     // The search step of the find dialog.
     virtual void FindNext(const QString& text, int tag, bool matchCase, bool wholeWord) = 0;
 
@@ -169,10 +148,6 @@ public:
     virtual void ApplyNamedPalette(const QString& name) {}
     virtual void ApplyStandardPalette(const TRGB* table, int lastIndex) {}
     virtual void ApplyPaletteFile(const QString& fileName) {}
-
-    virtual void ViewCommand(TLibraryViewCommand command) {}
-    // Whether the command's check mark shows for this window's grid.
-    virtual bool ViewCommandChecked(TLibraryViewCommand command) const { return false; }
 };
 
 class TSubIcon;
@@ -267,12 +242,6 @@ public:
     virtual void SelectAll() = 0;
     virtual bool CanSelectAll() = 0;
     virtual void UpdateControls() = 0;
-    virtual void ExportIcons() = 0;
-    virtual void ExportImage() = 0;
-    virtual void ExportSingleImage() = 0;
-    virtual void ExportPortfolioImage(TBitmap& bitmap) = 0;
-    virtual void ExportImagesToFolder(bool allImages, bool plain, bool colored, bool masked) = 0;
-    virtual void ExportForDevelopmentTools(bool allItems) = 0;
     virtual void Undo() {}
     virtual void Redo() {}
     virtual bool CanUndo() { return false; }
@@ -313,8 +282,6 @@ public:
     virtual TAdvancedIcon* CurrentItem() { return nullptr; }
     // Editors: crop to the selection (nothing in an animation editor).
     virtual void Crop() {}
-    // Libraries: the selection inverted.
-    virtual void InvertSelection() {}
 
     // The window's own close question (save changes?); the answer is kept in CloseAllowed.
     virtual bool CloseQuery() { return true; }

@@ -74,8 +74,9 @@ struct TActionDef {
 };
 // Every command of the main window, in menu order.
 const std::vector<TActionDef>& MainActionTable();
-// The Display menu's grid commands of the library windows, by action name.
-const std::vector<std::pair<const char*, TLibraryViewCommand>>& LibraryViewActions();
+// File > Export > Portfolio Image of a document: asks for the file and the copyright label, has
+// paint draw the document's picture, labels it and writes it (PNG or BMP).
+void ExportPortfolioPicture(const std::function<void(TBitmap&)>& paint);
 // The glyph cell of a command; -1 for one without a glyph.
 int MainActionGlyph(const QString& name);
 // Glyph cells of the status bar: colour, size and zoom.
@@ -192,11 +193,10 @@ public:
     void fdClose();
     // File commands: a picture strip opened as a new document of the kind (the previous tab back
     // when nothing was imported); cursor libraries from the open dialog, failures collected;
-    // a picture into the active editor; the portfolio picture; printing.
+    // a picture into the active editor; printing.
     TfmChildAbstract* OpenImageListAs(TDocumentKind kind, const QString& file);
     void OpenCursorLibraryFiles();
     void ImportImageFile();
-    void ExportPortfolioImage();
     void PrintImage();
     // Esc: the active document's long operation stops.
     void mnHiddenTerminateClick();

@@ -188,11 +188,6 @@ void TfmMain::BindEditCommands()
         if (editor && editor->CanCrop())
             editor->Crop();
     });
-    // Rule 4: the icon library, else the cursor library.
-    on(ui->mnEditInvertSelection, [] {
-        if (TfmChildAbstract* lib = ActiveLibForm ? ActiveLibForm.data() : ActiveCursorLibForm.data())
-            lib->InvertSelection();
-    });
     // Rule 5: the canvas.
     on(ui->mnApplyselection, [this] {
         if (ActiveBox && ActiveBox->SelectionActive())

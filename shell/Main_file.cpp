@@ -1,5 +1,6 @@
 // The File menu with its Export and Import sub-menus, printing and printer setup: each command
 // reaches the active document (or the library or editor of its kind) and does nothing without it.
+// The exports are the documents' registered entries; the portfolio picture's questions are here.
 #include "shell/Main.h"
 
 #include "foundation/afilesys.h"
@@ -114,42 +115,13 @@ void TfmMain::BindFileCommands()
         if (TfmChildAbstract* c = child())
             c->Properties();
     });
-    on(ui->aFileSaveIconAs, [this] {
-        RequestStatusRefresh();
-        if (TLibraryView* l = ActiveLibraryView())
-            l->SaveItemAs();
-    });
-    on(ui->mnExportImage, [this, child] {
-        RequestStatusRefresh();
-        if (TfmChildAbstract* c = child())
-            c->ExportImage();
-    });
+    // The document's entries save; the status bar follows.
+    on(ui->aFileSaveIconAs, [this] { RequestStatusRefresh(); });
+    on(ui->mnExportImage, [this] { RequestStatusRefresh(); });
     on(ui->mnExportLayer, [] {
         if (TEditorImages* e = ActiveEditorImages())
             e->ExportLayer();
     });
-    on(ui->mnExportIcons, [] {
-        if (TfmChildAbstract* l = ActiveLibraryDocument())
-            l->ExportIcons();
-    });
-    on(ui->mnExportForDevelopmentTools, [] {
-        if (TfmChildAbstract* l = ActiveLibraryDocument())
-            l->ExportForDevelopmentTools(false);
-    });
-    on(ui->mnExportSingleImage, [] {
-        if (TfmChildAbstract* l = ActiveLibraryDocument())
-            l->ExportSingleImage();
-    });
-    on(ui->mnExportMaskImage, [] {
-        if (TLibraryView* l = ActiveLibraryView())
-            l->ExportMaskImage();
-    });
-    on(ui->mnExport16bitdll, [] {
-        TfmChildAbstract* lib = ActiveLibForm;
-        if (lib && !lib->IsDying() && lib->LibraryView())
-            lib->LibraryView()->ExportAs16BitLibrary();
-    });
-    on(ui->mnExportPortfolioImage, [this] { ExportPortfolioImage(); });
     on(ui->mnImportILasIco, [this] { OpenImageListAs(TDocumentKind::Icon, QString()); });
     on(ui->mnImportILasAni, [this] { OpenImageListAs(TDocumentKind::Animation, QString()); });
     on(ui->mnFileOpenIL, [this] { OpenImageListAs(TDocumentKind::IconLibrary, QString()); });
@@ -247,10 +219,9 @@ void TfmMain::ImportImageFile()
         editor->ImportImage(dialog->FileName);
 }
 
-void TfmMain::ExportPortfolioImage()
+void ExportPortfolioPicture(const std::function<void(TBitmap&)>& paint)
 {
-    TfmChildAbstract* document = ActiveChild;
-    if (!document || document->IsDying() || !dm)
+    if (!fmMain || !dm)
         return;
     TSaveIcoDialog* dialog = dm->SaveIconDialog;
     const TFilterKeeper keep{dialog, dialog->Filter, dialog->FilterIndex};
@@ -265,17 +236,17 @@ void TfmMain::ExportPortfolioImage()
         return;
     const QString ext = GetFilterExt(*dialog).toLower();
     const QString file = EnsureExt(dialog->FileName, ext);
-    QInputDialog ask(this);
+    QInputDialog ask(fmMain);
     ask.setObjectName(QStringLiteral("CopyrightQuery"));
     ask.setWindowTitle(QStringLiteral("Copyright Text"));
     ask.setLabelText(QStringLiteral("Your copyright label"));
     ask.setTextValue(label);
-    if (ExecDialog(ask, DialogRunner) == QDialog::Accepted) {
+    if (ExecDialog(ask, fmMain->DialogRunner) == QDialog::Accepted) {
         label = ask.textValue();
         WriteExeIniString(QStringLiteral("Cfg"), QStringLiteral("Copyright"), label);
     }
     TBitmap picture;
-    document->ExportPortfolioImage(picture);
+    paint(picture);
     LabelPortfolioImage(picture, label);
     if (ext == u"bmp")
         picture.SaveToFile(file);

@@ -26,24 +26,6 @@ TLibraryView* ActiveLibrary()
 
 } // namespace
 
-const std::vector<std::pair<const char*, TLibraryViewCommand>>& LibraryViewActions()
-{
-    using C = TLibraryViewCommand;
-    static const std::vector<std::pair<const char*, TLibraryViewCommand>> table = {
-        {"aDisplayIcon16", C::Size16},         {"aDisplayIcon32", C::Size32},
-        {"aDisplayIcon48", C::Size48},         {"aDisplayIconCustom", C::SizeCustom},
-        {"aDisplayIconWinSize", C::SizeWindows}, {"aDisplayIcon1bpp", C::Depth1},
-        {"aDisplayIcon4BPP", C::Depth4},       {"aDisplayIcon8BPP", C::Depth16},
-        {"aDisplayIcon32bpp", C::Depth32},     {"aDisplayIconCaptions", C::Captions},
-        {"aDisplayIconFormats", C::Formats},   {"aDisplayIconExact", C::Exact},
-        {"aDisplayProportionally", C::Proportional}, {"aDisplayEnlarge", C::Enlarge},
-        {"aDisplayDefault", C::Default},       {"aDisplayBGColor", C::BackgroundColor},
-        {"mnViewIconSizeCustomSet", C::SetCustomSize}, {"mnPreviewUsualView", C::UsualView},
-        {"mnPreviewiOSTabBar", C::TabBarView},
-    };
-    return table;
-}
-
 void TfmMain::ShowFindDialog(int tag)
 {
     if (!fd_) {

@@ -1,5 +1,6 @@
 // The View menu: zoom and grids of the active canvas, the editors' layer view, animation and
-// preview, the look of the active library's grid, and the bars of every open document.
+// preview, and the bars of every open document. The look of a library's grid is the library
+// windows' registered entries.
 #include "shell/Main.h"
 
 #include "shell/AppException.h"
@@ -8,19 +9,6 @@
 #include "ui_fmMain.h"
 
 namespace glint {
-
-namespace {
-
-// The icon library's grid, else the cursor library's.
-TLibraryView* ActiveGrid()
-{
-    for (TfmChildAbstract* lib : {ActiveLibForm.data(), ActiveCursorLibForm.data()})
-        if (lib && !lib->IsDying() && lib->LibraryView())
-            return lib->LibraryView();
-    return nullptr;
-}
-
-} // namespace
 
 void TfmMain::BindViewCommands()
 {
@@ -95,69 +83,6 @@ void TfmMain::BindViewCommands()
     };
     on(ui->mnPreviewUsualView, [previewStyle] { previewStyle(0); });
     on(ui->mnPreviewiOSTabBar, [previewStyle] { previewStyle(1); });
-    auto chooseBackground = [] {
-        if (TLibraryView* grid = ActiveGrid())
-            grid->ChooseBackgroundColor();
-    };
-    on(ui->mnPreviewLibraryBGColor, chooseBackground);
-    on(ui->aDisplayBGColor, chooseBackground);
-
-    const std::pair<QAction*, int> sizes[] = {{ui->aDisplayIcon16, 16}, {ui->aDisplayIcon32, 32}, {ui->aDisplayIcon48, 48},
-                                              {ui->aDisplayIconCustom, -1}, {ui->aDisplayIconWinSize, -2}};
-    for (const auto& [item, size] : sizes)
-        on(item, [size = size] {
-            if (TLibraryView* grid = ActiveGrid())
-                grid->SetViewSize(size);
-        });
-    const std::pair<QAction*, int> depths[] = {{ui->aDisplayIcon1bpp, 1}, {ui->aDisplayIcon4BPP, 4},
-                                               {ui->aDisplayIcon8BPP, 16}, {ui->aDisplayIcon32bpp, 32}};
-    for (const auto& [item, depth] : depths)
-        on(item, [depth = depth] {
-            if (TLibraryView* grid = ActiveGrid())
-                grid->SetViewBitDepth(depth);
-        });
-    on(ui->mnViewIconSizeCustomSet, [] {
-        if (TLibraryView* grid = ActiveGrid())
-            grid->ChooseCustomViewSize();
-    });
-    on(ui->aDisplayIconCaptions, [] {
-        if (TLibraryView* grid = ActiveGrid()) {
-            Settings.grCaption = !grid->GridLook().Captions;
-            grid->SetCaptions(Settings.grCaption);
-        }
-    });
-    on(ui->aDisplayIconFormats, [] {
-        if (TLibraryView* grid = ActiveGrid()) {
-            Settings.grFormats = !grid->GridLook().Formats;
-            grid->SetFormats(Settings.grFormats);
-        }
-    });
-    on(ui->aDisplayIconExact, [] {
-        if (TLibraryView* grid = ActiveGrid())
-            grid->SetExactFormats(!grid->GridLook().Exact);
-    });
-    on(ui->aDisplayProportionally, [] {
-        if (TLibraryView* grid = ActiveGrid())
-            grid->SetStoreProportions(!grid->GridLook().Proportions);
-    });
-    on(ui->aDisplayEnlarge, [] {
-        if (TLibraryView* grid = ActiveGrid())
-            grid->SetEnlargeSmall(!grid->GridLook().Enlarge);
-    });
-    on(ui->aDisplayDefault, [] {
-        TLibraryView* grid = ActiveGrid();
-        if (!grid)
-            return;
-        grid->SetViewSize(48);
-        grid->SetViewBitDepth(32);
-        // The grid alone: the stored captions and formats settings stay.
-        grid->SetCaptions(true);
-        grid->SetFormats(true);
-        grid->SetExactFormats(false);
-        grid->SetEnlargeSmall(false);
-        grid->SetStoreProportions(true);
-        grid->SetBackgroundColor(0x333333);
-    });
     on(ui->mnDisplayLocalToolBar, [this] {
         const bool visible = ui->mnDisplayLocalToolBar->isChecked();
         for (int i = 0; i < GetDocumentCount(); ++i)

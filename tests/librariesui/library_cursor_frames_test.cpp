@@ -3,6 +3,7 @@
 // cursor library and its reopening. The frames are cursors made by icotool, put together into an
 // animated cursor by a few lines of Python.
 #include "libraries/ulib.h"
+#include "libraries/ulib_search.h"
 #include "libraries/ulib_search_dialogs.h"
 
 #include "iconformats/AdvancedIcon.h"
@@ -161,7 +162,7 @@ TEST_F(CursorFrames, EveryAddKeepsEachFramesHotSpotThroughASaveAndReopen)
         case Add::ScanExcludingDuplicates:
         case Add::Scan:
             Settings.ExcludeDups = c.add == Add::ScanExcludingDuplicates;
-            lib->ScanFolder();
+            lib->Search().ScanFolder();
             break;
         }
         ASSERT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();

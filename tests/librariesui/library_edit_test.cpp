@@ -2,6 +2,7 @@
 // editors), deleting duplicates, copy and paste through the real clipboard between both kinds,
 // hostile clipboard bytes, drops on the tab and the find dialog.
 #include "libraries/ulib.h"
+#include "libraries/ulib_commands.h"
 #include "libraries/ulocalgrid.h"
 
 #include "editors/uIcon.h"
@@ -157,7 +158,7 @@ TEST_F(LibraryEdit, DeleteDuplicatesKeepsTheFirstAndReports)
 
     messages.clear();
     lib->SetModified(false);
-    lib->DeleteDuplicates();
+    lib->ItemCommands().DeleteDuplicates();
     EXPECT_EQ(messages, QStringList({"0 duplicate items found and deleted"}));
     EXPECT_FALSE(lib->GetModified());
 }
@@ -335,7 +336,7 @@ TEST_F(LibraryEdit, LocateBySourcePassesOverItemsWithoutSource)
     icons->Sources.SetItemSource(1, -1, -1);
     icons->Grid().Relayout();
     icons->Grid().SelectOnly(0);
-    icons->LocateBySource();
+    icons->ItemCommands().LocateBySource();
     Find(QStringLiteral("shell32"));
     EXPECT_EQ(Selected(*icons), (std::vector<int>{2})) << "item 1 has no source, whatever its name";
     icons->Grid().SelectOnly(0);

@@ -3,6 +3,7 @@
 // unpacks into folders of its own, so both add every icon, and the archive size cap of a scan stays
 // until the last running scan ends.
 #include "libraries/ulib.h"
+#include "libraries/ulib_search.h"
 #include "libraries/ulib_add.h"
 #include "libraries/ulib_search_dialogs.h"
 
@@ -107,12 +108,12 @@ TEST_F(ParallelScans, ASecondScanInsideTheFirstLosesNoIconOfEitherAndKeepsTheArc
             return;
         firstCountWhenSecondBegan = count;
         starter.stop();
-        second->ScanFolder();
+        second->Search().ScanFolder();
         foldersDuringSecond = ScanFolders();
         EXPECT_EQ(ScanRunning[0], 1) << "the first scan still runs";
     });
     starter.start();
-    first->ScanFolder();
+    first->Search().ScanFolder();
     starter.stop();
 
     ASSERT_GT(firstCountWhenSecondBegan, 0);

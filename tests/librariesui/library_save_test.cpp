@@ -3,6 +3,7 @@
 // open from strips; mask sheets; the write-back question over a mingw-built module; the limit
 // and duplicate-name messages write nothing.
 #include "libraries/ulib.h"
+#include "libraries/ulib_saving.h"
 #include "libraries/ulocalgrid.h"
 #include "libraries/ulib_save.h"
 
@@ -145,7 +146,7 @@ TEST_F(LibrarySave, MaskImageIsABilevelSheetAndCancelWritesNothing)
     TfmLibBase* lib = Open(Path("lib.icl"));
     ASSERT_TRUE(lib);
     AnswerWindowDialogs(*lib);
-    ASSERT_TRUE(lib->WriteMaskImage(Path("mask.png")));
+    ASSERT_TRUE(lib->Saving().WriteMaskImage(Path("mask.png")));
     EXPECT_EQ(asked, QStringList({"fmNewIL", "fmMaskColor"}));
     QByteArray out;
     ASSERT_TRUE(test::RunOracle(QStringLiteral("identify-im6.q16"),
@@ -160,7 +161,7 @@ TEST_F(LibrarySave, MaskImageIsABilevelSheetAndCancelWritesNothing)
     EXPECT_EQ(gray, QByteArray(48 * 16, '\0'));
 
     lib->DialogRunner = [](QDialog& d) { return int(d.objectName() == QLatin1String("fmMaskColor") ? QDialog::Rejected : QDialog::Accepted); };
-    EXPECT_FALSE(lib->WriteMaskImage(Path("cancelled.png")));
+    EXPECT_FALSE(lib->Saving().WriteMaskImage(Path("cancelled.png")));
     EXPECT_FALSE(QFile::exists(Path("cancelled.png")));
     EXPECT_FALSE(lib->GetModified());
 }

@@ -3,6 +3,7 @@
 // Computer over a mount table, Find Associated over a key store and a mingw-built DLL, and files
 // and folders dropped on the window.
 #include "libraries/ulib.h"
+#include "libraries/ulib_search.h"
 #include "libraries/ulib_search_dialogs.h"
 #include "libraries/uprogress.h"
 
@@ -140,14 +141,14 @@ TEST_F(LibrarySearch, SingleFolderScanListsErrorsTheSilentTreeScanDoesNot)
     Settings.IncludeSubDirs = false;
     Settings.SearchArchives = true;
     Settings.IconMask = QStringLiteral("*.ico");
-    lib->ScanFolder();
+    lib->Search().ScanFolder();
     EXPECT_EQ(Names(*lib), QStringList({"a"}));
     EXPECT_EQ(listed, QStringList({QStringLiteral("Archive too large: ") + root + QStringLiteral("big.zip")}))
         << "the single-folder scan lists every error";
 
     listed.clear();
     Settings.IncludeSubDirs = true;
-    lib->ScanFolder();
+    lib->Search().ScanFolder();
     EXPECT_EQ(Names(*lib), QStringList({"a", "a", "b", "c"}));
     EXPECT_TRUE(listed.isEmpty()) << listed.join('\n').toStdString();
 }
@@ -168,7 +169,7 @@ TEST_F(LibrarySearch, FindOnEntireComputerWalksEachMountOnce)
         archives = ask->ui->cbArc->isChecked();
         return int(QDialog::Accepted);
     };
-    lib->ScanDrivesOf(ParseMountTable(table));
+    lib->Search().ScanDrivesOf(ParseMountTable(table));
     EXPECT_FALSE(archives);
     EXPECT_FALSE(Settings.ExcludeDups);
     EXPECT_EQ(Names(*lib), QStringList({"a", "b", "c"}));
@@ -214,7 +215,7 @@ TEST_F(LibrarySearch, FindAssociatedTakesTheIndexedItemUnderTheExtension)
                           "[HKEY_CLASSES_ROOT\\.zzz]\r\n@=\"zzzfile\"\r\n\r\n"
                           "[HKEY_CLASSES_ROOT\\zzzfile\\DefaultIcon]\r\n@=\"%SystemRoot%\\\\system32\\\\shell32.dll,9\"\r\n");
     TfmLibBase* lib = Make(TDocumentKind::IconLibrary);
-    lib->FindAssociatedIconsIn(store, win, system);
+    lib->Search().FindAssociatedIconsIn(store, win, system);
     ASSERT_EQ(Names(*lib), QStringList({"bmp", "txt"}));
     EXPECT_EQ(lib->Items().GetIcon(0)->Images()[0]->GetWidth(), 48) << "the item named 154";
     EXPECT_EQ(lib->Items().GetIcon(1)->Images()[0]->GetWidth(), 32) << "the fourth item";

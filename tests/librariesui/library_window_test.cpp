@@ -3,6 +3,8 @@
 // operation and closing, linked editors close first and write their edits back, and the mouse
 // and keys select and reorder items.
 #include "libraries/ulib.h"
+#include "libraries/ulib_add_window.h"
+#include "libraries/ulib_commands.h"
 #include "libraries/ulocalgrid.h"
 
 #include "canvas/icobox_widget.h"
@@ -329,8 +331,8 @@ TEST_F(LibraryWindow, BusyWindowsRefuseASecondOperationAndClosing)
             TfmLibBase::TLongOperation operation(*c.lib, false);
             EXPECT_TRUE(c.lib->Busy());
             EXPECT_FALSE(c.lib->Grid().isEnabled());
-            Guard([&] { c.lib->DuplicateItem(); })();
-            Guard([&] { c.lib->SortItems(1); })();
+            Guard([&] { c.lib->ItemCommands().DuplicateItem(); })();
+            Guard([&] { c.lib->ItemCommands().SortItems(1); })();
             EXPECT_EQ(errors, QStringList({c.busy, c.busy}));
             EXPECT_EQ(c.lib->Items().Count(), c.lib == icons ? 4 : 2);
             EXPECT_FALSE(c.lib->CloseDocument());
@@ -396,8 +398,8 @@ TEST_F(LibraryWindow, IconEditorPropertiesNameTheFileAnItemCameFrom)
     auto* lib = dynamic_cast<TfmLibBase*>(main->ActiveChild.data());
     ASSERT_TRUE(lib);
     QStringList failures;
-    lib->AddFileToLibrary(Path("lib.icl"), QString(), &failures, true, false, 0);
-    lib->AddFileToLibrary(Path("lib.icl"), QString(), &failures, true, false, 0);
+    lib->Files().AddFileToLibrary(Path("lib.icl"), QString(), &failures, true, false, 0);
+    lib->Files().AddFileToLibrary(Path("lib.icl"), QString(), &failures, true, false, 0);
     ASSERT_EQ(lib->Items().Count(), 8);
     lib->Grid().Relayout();
     QCoreApplication::processEvents();

@@ -1,6 +1,7 @@
 // The progress window of library scans and the scan bracket around it, offscreen with the real
 // main window; and files added to library windows through open and "Add File(s)".
 #include "libraries/ulib.h"
+#include "libraries/ulib_add_window.h"
 #include "libraries/uprogress.h"
 
 #include "iconformats/AdvancedIcon.h"
@@ -218,7 +219,7 @@ TEST_F(ProgressWindow, OpenAndAddFilesGoThroughTheAddRoutines)
         return d.result();
     };
     QStringList listed;
-    lib->AddFilesList({Path("big.png"), Path("empty.bin"), Path("one.ico")}, listed);
+    lib->Files().AddFilesList({Path("big.png"), Path("empty.bin"), Path("one.ico")}, listed);
     EXPECT_EQ(asked, 1);
     ASSERT_EQ(lib->Items().Count(), 4) << listed.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(lib->Items().Name(2), QStringLiteral("big"));

@@ -86,9 +86,6 @@ public:
     {
         L(qPrintable(QStringLiteral("FindNext(%1,%2,%3%4)").arg(text).arg(tag).arg(int(matchCase)).arg(int(wholeWord))));
     }
-    void SaveItemAs() override { L("SaveItemAs"); }
-    void ExportMaskImage() override { L("ExportMaskImage"); }
-    void ExportAs16BitLibrary() override { L("ExportAs16BitLibrary"); }
     void AddFiles() override { L("AddFiles"); }
     void ApplyNamedPalette(const QString& name) override { L(qPrintable(QStringLiteral("ApplyNamedPalette(%1)").arg(name))); }
     void ApplyStandardPalette(const TRGB* table, int last) override
@@ -128,12 +125,7 @@ public:
     bool CanRedo() override { return true; }
     bool CanCrop() override { return true; }
     void Crop() override { L("Crop"); }
-    void InvertSelection() override { L("InvertSelection"); }
     void Properties() override { L("Properties"); }
-    void ExportImage() override { L("ExportImage"); }
-    void ExportIcons() override { L("ExportIcons"); }
-    void ExportSingleImage() override { L("ExportSingleImage"); }
-    void ExportForDevelopmentTools(bool all) override { L(all ? "ExportForDevelopmentTools(true)" : "ExportForDevelopmentTools(false)"); }
     int LibraryItemCount() override { return Items; }
     // A walk over the items: the idle pass must never need one.
     TAdvancedIcon* CurrentItem() override
@@ -185,11 +177,48 @@ const TLibraryCommandRow kLibraryCommands[] = {
     {"mnLibSortBack", "SortItems(1)", true},
 };
 
+// The exports and the library's invert selection as the stand-in's layers register them: the
+// editors' on the three editor kinds, the libraries' on both kinds or the icon libraries alone.
+enum class TRegisteredOn { Editors, Libraries, IconLibraries };
+struct TKindsCommandRow {
+    const char* action;
+    const char* reached; // what the document reports
+    TRegisteredOn on;
+};
+const TKindsCommandRow kFileCommands[] = {
+    {"aFileSaveIconAs", "SaveItemAs", TRegisteredOn::Libraries},
+    {"mnExportImage", "ExportImage", TRegisteredOn::Editors},
+    {"mnExportIcons", "ExportIcons", TRegisteredOn::Libraries},
+    {"mnExportForDevelopmentTools", "ExportForDevelopmentTools(false)", TRegisteredOn::Libraries},
+    {"mnExportSingleImage", "ExportSingleImage", TRegisteredOn::Libraries},
+    {"mnExportMaskImage", "ExportMaskImage", TRegisteredOn::IconLibraries},
+    {"mnExport16bitdll", "ExportAs16BitLibrary", TRegisteredOn::IconLibraries},
+    {"mnEditInvertSelection", "InvertSelection", TRegisteredOn::Libraries},
+};
+
 class EditRouting : public test::MainWindowTest {
 protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
+        for (const TKindsCommandRow& row : kFileCommands) {
+            const QString what = QLatin1String(row.reached);
+            const TDocumentCommand command = TDocumentCommands::On<TRecordingDocument>(
+                [this, what](TRecordingDocument& d) { log << d.objectName() + QLatin1Char(':') + what; });
+            const QString name = QLatin1String(row.action);
+            switch (row.on) {
+            case TRegisteredOn::Editors:
+                DocumentMakers.Commands.Add(name, {TDocumentKind::Icon, TDocumentKind::Cursor, TDocumentKind::Animation},
+                                            command);
+                break;
+            case TRegisteredOn::Libraries:
+                DocumentMakers.Commands.Add(name, {TDocumentKind::IconLibrary, TDocumentKind::CursorLibrary}, command);
+                break;
+            case TRegisteredOn::IconLibraries:
+                DocumentMakers.Commands.Add(name, {TDocumentKind::IconLibrary}, command);
+                break;
+            }
+        }
         for (const TLibraryCommandRow& row : kLibraryCommands) {
             const QString what = QLatin1String(row.lib);
             auto kinds = row.cursorLibToo

@@ -72,7 +72,6 @@ public:
     int LibraryItemCount() override { return Items; }
     bool EditsLibraryItem() override { return LibraryItem; }
     TEditorImages* EditorImages() override { return IsEditorKind(Kind()) ? &images_ : nullptr; }
-    void ExportPortfolioImage(TBitmap& bitmap) override { SetupBitmapFilled(bitmap, 40, 20, pf24bit, clRed); }
     TImagesStub images_;
     bool LibraryItem = false;
 
@@ -98,6 +97,14 @@ protected:
         DocumentMakers = TDocumentMakers();
         for (int k = 0; k < kDocumentKindCount; ++k)
             DocumentMakers.Window[size_t(k)] = [this, k] { return new TFileDoc(TDocumentKind(k), &log); };
+        // The portfolio entry as a document layer registers it, with a red 40 x 20 picture.
+        DocumentMakers.Commands.Add(
+            QStringLiteral("mnExportPortfolioImage"),
+            {TDocumentKind::Icon, TDocumentKind::Cursor, TDocumentKind::Animation, TDocumentKind::IconLibrary,
+             TDocumentKind::CursorLibrary},
+            TDocumentCommands::On<TFileDoc>([](TFileDoc&) {
+                ExportPortfolioPicture([](TBitmap& picture) { SetupBitmapFilled(picture, 40, 20, pf24bit, clRed); });
+            }));
         SetExceptionHandler([this](const QString& m) { errors << m; });
         main = std::make_unique<TfmMain>();
         main->WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };

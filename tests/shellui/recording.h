@@ -104,12 +104,6 @@ public:
     void SelectAll() override { Log(QStringLiteral("SelectAll")); }
     bool CanSelectAll() override { return true; }
     void UpdateControls() override { ++Updates; }
-    void ExportIcons() override {}
-    void ExportImage() override {}
-    void ExportSingleImage() override {}
-    void ExportPortfolioImage(TBitmap&) override {}
-    void ExportImagesToFolder(bool, bool, bool, bool) override {}
-    void ExportForDevelopmentTools(bool) override {}
     void Properties() override {}
 
     int Updates = 0;

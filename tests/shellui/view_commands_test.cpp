@@ -1,5 +1,5 @@
 // The View menu through the main window: zoom and grids reach the canvas, the library view
-// items the active library's grid, the Controls items every open document.
+// items show the active library's grid look, the Controls items reach every open document.
 #include "shellui/MainWindowTest.h"
 #include "recording.h"
 
@@ -39,22 +39,11 @@ class TViewGrid : public TLibraryView {
 public:
     QStringList* Log = nullptr;
     TGridLook Look;
-    TColor Background = 0;
     int SelectedCount() const override { return 0; }
     bool HasCurrentItem() const override { return false; }
     void FindNext(const QString&, int, bool, bool) override {}
     TGridLook GridLook() const override { return Look; }
-    void SetViewSize(int size) override { Look.ViewSize = size; }
-    void SetViewBitDepth(int depth) override { Look.ViewDepth = depth; }
-    void SetCaptions(bool on) override { Look.Captions = on; }
-    void SetFormats(bool on) override { Look.Formats = on; }
-    void SetExactFormats(bool on) override { Look.Exact = on; }
-    void SetStoreProportions(bool on) override { Look.Proportions = on; }
-    void SetEnlargeSmall(bool on) override { Look.Enlarge = on; }
     void SetPreviewStyle(int style) override { Look.PreviewStyle = style; }
-    void SetBackgroundColor(TColor color) override { Background = color; }
-    void ChooseBackgroundColor() override { *Log << QStringLiteral("background"); }
-    void ChooseCustomViewSize() override { *Log << QStringLiteral("custom size"); }
 };
 
 class TViewDoc : public TRecordingDocument {
@@ -134,38 +123,25 @@ TEST_F(ViewCommands, ZoomLimitsAndGrids)
     EXPECT_TRUE(Settings.GridL);
 }
 
-TEST_F(ViewCommands, LibraryGridLookAndDefaultView)
+TEST_F(ViewCommands, LibraryMarksFollowTheGridAndItsCommandsAreTheLibrarysOwn)
 {
+    // The marks come from the grid's look; what the items do is the library windows' entries,
+    // which this stand-in does not register: the items are there but do nothing.
     TViewDoc* lib = Open(TDocumentKind::CursorLibrary, "clib");
     lib->grid_.Look.ViewSize = 48;
+    lib->grid_.Look.Captions = true;
     main->UpdateUIOnIdle();
     EXPECT_TRUE(A("aDisplayIcon48")->isChecked());
     EXPECT_FALSE(A("aDisplayIcon32")->isChecked());
+    EXPECT_TRUE(A("aDisplayIconCaptions")->isChecked());
+    const bool captions = Settings.grCaption;
+    log.clear();
     Trigger("aDisplayIconWinSize");
-    EXPECT_EQ(lib->grid_.Look.ViewSize, -2);
-    EXPECT_TRUE(A("aDisplayIconWinSize")->isChecked());
-    Trigger("aDisplayIcon8BPP");
-    EXPECT_EQ(lib->grid_.Look.ViewDepth, 16);
-    Trigger("aDisplayIconExact");
-    EXPECT_TRUE(lib->grid_.Look.Exact);
-    Trigger("aDisplayIconCaptions"); // on by default: off, and stored
-    EXPECT_FALSE(lib->grid_.Look.Captions);
-    EXPECT_FALSE(Settings.grCaption);
-    const bool formats = Settings.grFormats;
+    Trigger("aDisplayIconCaptions");
     Trigger("aDisplayDefault");
     EXPECT_EQ(lib->grid_.Look.ViewSize, 48);
-    EXPECT_EQ(lib->grid_.Look.ViewDepth, 32);
-    EXPECT_TRUE(lib->grid_.Look.Captions);
-    EXPECT_TRUE(lib->grid_.Look.Formats);
-    EXPECT_FALSE(lib->grid_.Look.Exact);
-    EXPECT_TRUE(lib->grid_.Look.Proportions);
-    EXPECT_FALSE(lib->grid_.Look.Enlarge);
-    EXPECT_EQ(lib->grid_.Background, TColor(0x333333));
-    EXPECT_FALSE(Settings.grCaption); // the settings stay
-    EXPECT_EQ(Settings.grFormats, formats);
-    Trigger("mnViewIconSizeCustomSet");
-    Trigger("aDisplayBGColor");
-    EXPECT_EQ(log, (QStringList{QStringLiteral("custom size"), QStringLiteral("background")}));
+    EXPECT_EQ(Settings.grCaption, captions);
+    EXPECT_TRUE(log.isEmpty()) << log.join(';').toStdString();
     // An editor: every library mark off.
     Open(TDocumentKind::Icon, "icon");
     EXPECT_FALSE(A("aDisplayIcon48")->isChecked());

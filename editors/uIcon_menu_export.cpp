@@ -1,0 +1,20 @@
+// The File menu's exports of the editors: the current image as a file and the portfolio
+// picture, on the icon, cursor and animation editors alike.
+#include "editors/uIcon.h"
+
+#include "shell/Main.h"
+
+namespace glint {
+
+void RegisterEditorExportCommands(TDocumentCommands& commands)
+{
+    const auto editors = {TDocumentKind::Icon, TDocumentKind::Cursor, TDocumentKind::Animation};
+    commands.Add(QStringLiteral("mnExportImage"), editors,
+                 TDocumentCommands::On<TfmIconOrAni>([](TfmIconOrAni& e) { e.ExportImage(); }));
+    commands.Add(QStringLiteral("mnExportPortfolioImage"), editors,
+                 TDocumentCommands::On<TfmIconOrAni>([](TfmIconOrAni& e) {
+                     ExportPortfolioPicture([&e](TBitmap& picture) { e.ExportPortfolioImage(picture); });
+                 }));
+}
+
+} // namespace glint

@@ -1,0 +1,35 @@
+#pragma once
+// A library window's adding of files: one file or a batch, with or without duplicates, each
+// through the add routines (ulib_add) with the window's status bar, stop flag and size question.
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <vector>
+
+namespace glint {
+
+class TAdvancedIcon;
+class TBitmap;
+class TfmLibBase;
+
+class TLibraryFiles {
+public:
+    explicit TLibraryFiles(TfmLibBase& window) : window_(window) {}
+
+    void AddFileToLibrary(const QString& file, const QString& displayName, QStringList* errors, bool silent,
+                          bool allFiles, int depth);
+    void AddItemWithoutDuplicates(const QString& file, const QString& displayName, int depth, TBitmap& bitmapA,
+                                  TBitmap& bitmapB, std::vector<uint32_t>& hashes, QStringList* errors);
+    void AddFile(const QString& file, QStringList* errors, int depth, bool allFiles);
+    int ImportImageFile(const QString& file, TAdvancedIcon& icon);
+    void BuildDuplicateHashes(std::vector<uint32_t>& hashes, TBitmap& bitmapA, TBitmap& bitmapB);
+    // Files added one by one through AddFile as one batch (the loop of "Add File(s)..." and of
+    // dropped files); the messages are appended to errors for the caller to show.
+    void AddFilesList(const QStringList& files, QStringList& errors);
+
+private:
+    TfmLibBase& window_;
+};
+
+} // namespace glint

@@ -1,0 +1,32 @@
+#pragma once
+// The File menu's exports of a library window: items to a folder, for development tools, the
+// selection as one picture, the masks as one picture, a 16-bit module, the portfolio picture and
+// the current item saved as a file. Each is an entry the main window runs on the active library.
+namespace glint {
+
+class TBitmap;
+class TDocumentCommands;
+class TfmLibBase;
+
+class TLibraryExports {
+public:
+    explicit TLibraryExports(TfmLibBase& window) : window_(window) {}
+
+    void ExportIcons();
+    // allItems: every item, else the selected ones.
+    void ExportForDevelopmentTools(bool allItems);
+    void ExportSingleImage();
+    void ExportMaskImage();
+    void ExportAs16BitLibrary();
+    // The picture the main window labels and writes.
+    void ExportPortfolioImage(TBitmap& bitmap);
+    void SaveItemAs();
+
+private:
+    TfmLibBase& window_;
+};
+
+// The File menu's export entries of the two library windows.
+void RegisterLibraryExportCommands(TDocumentCommands& commands);
+
+} // namespace glint

@@ -1,0 +1,105 @@
+// The Display menu on a library window's grid: the entries and the commands that ask a question.
+#include "libraries/ulib_gridlook.h"
+
+#include "libraries/ulib.h"
+#include "libraries/ulocalgrid.h"
+#include "shell/Settings.h"
+#include "shell/aselcolor16Ex.h"
+#include "shell/uselTrack.h"
+
+#include <functional>
+
+namespace glint {
+
+void TLibraryGridLook::ChooseCustomViewSize()
+{
+    int width = Settings.grIconSizeW < 1 ? 64 : Settings.grIconSizeW;
+    int height = Settings.grIconSizeH < 1 ? width : Settings.grIconSizeH;
+    if (AskCustomSize(width, height, window_.DialogRunner))
+        window_.Grid().SetCustomSize(width, height);
+}
+
+void TLibraryGridLook::ChooseBackgroundColor()
+{
+    // The system's window colour is the Default button; the choice is not stored.
+    TColor color = window_.Grid().GridColor;
+    if (AskColor(color, TColor(0x80000005), window_.DialogRunner))
+        SetBackgroundColor(color);
+}
+
+void TLibraryGridLook::SetBackgroundColor(TColor color)
+{
+    TLocalGrid& grid = window_.Grid();
+    grid.GridColor = color;
+    grid.DropImageCache();
+    grid.InvalidateGrid();
+}
+
+void TLibraryGridLook::SetDefaultLook()
+{
+    TLocalGrid& grid = window_.Grid();
+    grid.SetViewSize(48);
+    grid.SetViewBitDepth(32);
+    grid.SetShowCaptions(true);
+    grid.SetShowFormats(true);
+    grid.SetExactFormats(false);
+    grid.SetEnlargeSmall(false);
+    grid.SetStoreProportions(true);
+    SetBackgroundColor(0x333333);
+}
+
+void RegisterLibraryViewCommands(TDocumentCommands& commands)
+{
+    const auto both = {TDocumentKind::IconLibrary, TDocumentKind::CursorLibrary};
+    auto add = [&](const char* name, std::function<void(TfmLibBase&)> run,
+                   std::function<bool(const TGridViewSettings&)> checked = {}) {
+        TDocumentCommand command = TDocumentCommands::On<TfmLibBase>(std::move(run));
+        if (checked)
+            command.Checked = [checked](TfmChildAbstract& document) {
+                auto* lib = dynamic_cast<TfmLibBase*>(&document);
+                return lib && checked(lib->Grid().View);
+            };
+        commands.Add(QLatin1String(name), both, command);
+    };
+    // -1 is the custom size, -2 the system's large icons.
+    const std::pair<const char*, int> sizes[] = {{"aDisplayIcon16", 16},     {"aDisplayIcon32", 32},
+                                                 {"aDisplayIcon48", 48},     {"aDisplayIconCustom", -1},
+                                                 {"aDisplayIconWinSize", -2}};
+    for (const auto& [name, size] : sizes)
+        add(name, [size = size](TfmLibBase& lib) { lib.Grid().SetViewSize(size); },
+            [size = size](const TGridViewSettings& v) { return v.ViewSize == size; });
+    // 16 stands for 256 colours or more.
+    const std::pair<const char*, int> depths[] = {{"aDisplayIcon1bpp", 1}, {"aDisplayIcon4BPP", 4},
+                                                  {"aDisplayIcon8BPP", 16}, {"aDisplayIcon32bpp", 32}};
+    for (const auto& [name, depth] : depths)
+        add(name, [depth = depth](TfmLibBase& lib) { lib.Grid().SetViewBitDepth(depth); },
+            [depth = depth](const TGridViewSettings& v) { return v.ViewBitDepth == depth; });
+    // Captions and formats are stored for the next windows; the other switches are the grid's.
+    add("aDisplayIconCaptions",
+        [](TfmLibBase& lib) {
+            Settings.grCaption = !lib.Grid().View.ShowCaptions;
+            lib.Grid().SetShowCaptions(Settings.grCaption);
+        },
+        [](const TGridViewSettings& v) { return v.ShowCaptions; });
+    add("aDisplayIconFormats",
+        [](TfmLibBase& lib) {
+            Settings.grFormats = !lib.Grid().View.ShowFormats;
+            lib.Grid().SetShowFormats(Settings.grFormats);
+        },
+        [](const TGridViewSettings& v) { return v.ShowFormats; });
+    add("aDisplayIconExact", [](TfmLibBase& lib) { lib.Grid().SetExactFormats(!lib.Grid().View.ExactFormats); },
+        [](const TGridViewSettings& v) { return v.ExactFormats; });
+    add("aDisplayProportionally",
+        [](TfmLibBase& lib) { lib.Grid().SetStoreProportions(!lib.Grid().View.StoreProportions); },
+        [](const TGridViewSettings& v) { return v.StoreProportions; });
+    add("aDisplayEnlarge", [](TfmLibBase& lib) { lib.Grid().SetEnlargeSmall(!lib.Grid().View.EnlargeSmall); },
+        [](const TGridViewSettings& v) { return v.EnlargeSmall; });
+    add("aDisplayDefault", [](TfmLibBase& lib) { lib.GridLookCommands().SetDefaultLook(); });
+    add("mnViewIconSizeCustomSet", [](TfmLibBase& lib) { lib.GridLookCommands().ChooseCustomViewSize(); });
+    // The preview menu's item is the icon libraries' (the main window's rule), the Display
+    // menu's both kinds'.
+    add("aDisplayBGColor", [](TfmLibBase& lib) { lib.GridLookCommands().ChooseBackgroundColor(); });
+    add("mnPreviewLibraryBGColor", [](TfmLibBase& lib) { lib.GridLookCommands().ChooseBackgroundColor(); });
+}
+
+} // namespace glint

@@ -1,0 +1,39 @@
+#pragma once
+// A library window's saving: Save and Save As of icon and cursor libraries by the target's kind
+// (module, collection, picture strip, zip), the strip and mask pictures and the checks before a
+// module is written.
+#include <QString>
+
+namespace glint {
+
+class TfmLibBase;
+
+class TLibrarySaving {
+public:
+    explicit TLibrarySaving(TfmLibBase& window) : window_(window) {}
+
+    bool SaveIconLibrary();
+    bool SaveCursorLibrary();
+    void SaveIconLibraryAs();
+    void SaveCursorLibraryAs();
+    // The image list's record made ready for a strip or sheet: the properties dialog outside
+    // image-list mode, or when an image does not fit the record. False when it was cancelled.
+    bool PrepareImageListInfo(bool compareDepth);
+    // The items as one strip by the file's extension; false when a dialog was cancelled.
+    bool WriteImageStrip(const QString& fileName);
+    // The items' masks as one 1-bit picture, after the mask-colour question; false on Cancel.
+    bool WriteMaskImage(const QString& fileName);
+    // The zip export (icon libraries) after its options dialog; true when the file was written.
+    bool SaveAsZip(const QString& fileName);
+    // Raises the kind's message when a module would hold too many items.
+    void CheckModuleItemLimit() const;
+    // The duplicate-name question before a module is written; false when it was cancelled.
+    bool CheckNamesForModule();
+    // A successful save: recent files (the old name), file name, caption, not modified.
+    void SavedAs(const QString& target);
+
+private:
+    TfmLibBase& window_;
+};
+
+} // namespace glint

@@ -1,0 +1,121 @@
+// The Display menu on a real library window: each item changes the active library's grid, the
+// captions and formats items are stored, the default look stores them on too, the questions are
+// the window's, and an editor registers none of them.
+#include "iconformats/IconLibrary.h"
+#include "libraries/ulib.h"
+#include "libraries/ulocalgrid.h"
+#include "LibraryWindowTest.h"
+
+#include <QAction>
+
+#include <gtest/gtest.h>
+
+namespace glint {
+namespace {
+
+class LibraryDisplay : public test::LibraryWindowTest {
+protected:
+    TfmLibBase* NewLibrary(const char* action)
+    {
+        main->Action(QLatin1String(action))->trigger();
+        QCoreApplication::processEvents();
+        auto* lib = dynamic_cast<TfmLibBase*>(main->ActiveChild.data());
+        if (lib)
+            lib->DialogRunner = [this](QDialog& d) {
+                asked << d.objectName();
+                return int(QDialog::Rejected);
+            };
+        main->UpdateUIOnIdle();
+        return lib;
+    }
+    QAction* A(const char* name) { return main->Action(QLatin1String(name)); }
+    void Trigger(const char* name)
+    {
+        main->UpdateUIOnIdle();
+        A(name)->trigger();
+        main->UpdateUIOnIdle();
+    }
+    QStringList asked;
+};
+
+TEST_F(LibraryDisplay, ItemsChangeTheActiveGridAndShowItsLook)
+{
+    TfmLibBase* lib = NewLibrary("aFileNewCursorLib");
+    ASSERT_TRUE(lib);
+    TLocalGrid& grid = lib->Grid();
+    Trigger("aDisplayIconWinSize");
+    EXPECT_EQ(grid.View.ViewSize, -2);
+    EXPECT_TRUE(A("aDisplayIconWinSize")->isChecked());
+    EXPECT_FALSE(A("aDisplayIcon48")->isChecked());
+    Trigger("aDisplayIcon8BPP");
+    EXPECT_EQ(grid.View.ViewBitDepth, 16);
+    EXPECT_TRUE(A("aDisplayIcon8BPP")->isChecked());
+    const bool exact = grid.View.ExactFormats;
+    Trigger("aDisplayIconExact");
+    EXPECT_EQ(grid.View.ExactFormats, !exact);
+    EXPECT_EQ(A("aDisplayIconExact")->isChecked(), !exact);
+    const bool enlarge = grid.View.EnlargeSmall;
+    Trigger("aDisplayEnlarge");
+    EXPECT_EQ(grid.View.EnlargeSmall, !enlarge);
+    const bool proportions = grid.View.StoreProportions;
+    Trigger("aDisplayProportionally");
+    EXPECT_EQ(grid.View.StoreProportions, !proportions);
+
+    // Captions (on by default) go off, and so does the stored setting; formats likewise turn.
+    ASSERT_TRUE(grid.View.ShowCaptions);
+    Trigger("aDisplayIconCaptions");
+    EXPECT_FALSE(grid.View.ShowCaptions);
+    EXPECT_FALSE(Settings.grCaption);
+    EXPECT_FALSE(A("aDisplayIconCaptions")->isChecked());
+    const bool formats = grid.View.ShowFormats;
+    Trigger("aDisplayIconFormats");
+    EXPECT_EQ(grid.View.ShowFormats, !formats);
+    EXPECT_EQ(Settings.grFormats, !formats);
+
+    // The default look: captions and formats on, and stored so, like their own items.
+    Trigger("aDisplayDefault");
+    EXPECT_EQ(grid.View.ViewSize, 48);
+    EXPECT_EQ(grid.View.ViewBitDepth, 32);
+    EXPECT_TRUE(grid.View.ShowCaptions);
+    EXPECT_TRUE(grid.View.ShowFormats);
+    EXPECT_FALSE(grid.View.ExactFormats);
+    EXPECT_TRUE(grid.View.StoreProportions);
+    EXPECT_FALSE(grid.View.EnlargeSmall);
+    EXPECT_EQ(grid.GridColor, TColor(0x333333));
+    EXPECT_TRUE(Settings.grCaption);
+    EXPECT_TRUE(Settings.grFormats);
+    EXPECT_TRUE(A("aDisplayIcon48")->isChecked());
+    EXPECT_TRUE(A("aDisplayIconCaptions")->isChecked());
+
+    // The questions are the window's; cancelled, they change nothing.
+    Trigger("mnViewIconSizeCustomSet");
+    Trigger("aDisplayBGColor");
+    EXPECT_EQ(asked.size(), 2) << asked.join(u';').toStdString();
+    EXPECT_EQ(grid.GridColor, TColor(0x333333));
+    EXPECT_EQ(grid.View.ViewSize, 48);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+}
+
+TEST_F(LibraryDisplay, AnEditorRegistersNoneOfThem)
+{
+    TfmLibBase* lib = NewLibrary("aFileNewIconLib");
+    ASSERT_TRUE(lib);
+    const char* const names[] = {"aDisplayIcon16", "aDisplayIcon1bpp", "aDisplayIconCaptions", "aDisplayDefault",
+                                 "aDisplayBGColor", "mnViewIconSizeCustomSet", "mnPreviewLibraryBGColor"};
+    for (const char* name : names)
+        EXPECT_TRUE(A(name)->isEnabled()) << name;
+    Settings.ChooseInitalImageFormat = false;
+    main->Action(QStringLiteral("aFileNewIcon"))->trigger();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(main->ActiveChild && IsEditorKind(main->ActiveChild->Kind()));
+    main->UpdateUIOnIdle();
+    for (const char* name : names) {
+        EXPECT_FALSE(A(name)->isEnabled()) << name;
+        EXPECT_FALSE(A(name)->isChecked()) << name;
+    }
+    for (const char* name : names)
+        EXPECT_FALSE(DocumentMakers.Commands.Find(TDocumentKind::Icon, QLatin1String(name))) << name;
+}
+
+} // namespace
+} // namespace glint
