@@ -163,13 +163,61 @@ void MaskTail(uint8_t* row, int count, int bits) {
     if (used) row[RowBytes(count, bits) - 1] &= uint8_t(0xFF00 >> used);
 }
 
-struct ZInflate {
+// An inflate state and the two row buffers kept per thread between images, as for deflate below:
+// a file of many small images otherwise sets up zlib's state and window for each of them.
+struct InflateScratch {
     z_stream zs{};
-    ZInflate() {
-        int ret = inflateInit(&zs);
-        if (ret != Z_OK) throw EPNGZLIBError(ret);
+    bool ready = false;
+    std::vector<uint8_t> cur, prev;
+    ~InflateScratch() {
+        if (ready) inflateEnd(&zs);
     }
-    ~ZInflate() { inflateEnd(&zs); }
+    void Start(size_t rowSize) {
+        if (ready) {
+            if (inflateReset(&zs) != Z_OK) throw EPNGZLIBError(Z_STREAM_ERROR);
+        } else {
+            zs = z_stream{};
+            int ret = inflateInit(&zs);
+            if (ret != Z_OK) throw EPNGZLIBError(ret);
+            ready = true;
+        }
+        // A reset keeps the input of the last image: nothing is left to read.
+        zs.next_in = nullptr;
+        zs.avail_in = 0;
+        // Every row is filled before it is read, and the prior row is cleared per pass.
+        if (cur.size() < rowSize) {
+            cur.resize(rowSize);
+            prev.resize(rowSize);
+        }
+    }
+};
+
+thread_local std::unique_ptr<InflateScratch> t_inflateScratch;
+
+// Holds the thread's inflate scratch while one image is decoded (a fresh one if it is in use).
+class ZInflate {
+public:
+    explicit ZInflate(size_t rowSize)
+        : scratch_(t_inflateScratch ? std::move(t_inflateScratch) : std::make_unique<InflateScratch>()) {
+        scratch_->Start(rowSize);
+    }
+    ~ZInflate() {
+        if (scratch_->cur.size() > kKeptRow) {
+            std::vector<uint8_t>().swap(scratch_->cur);
+            std::vector<uint8_t>().swap(scratch_->prev);
+        }
+        t_inflateScratch = std::move(scratch_);
+    }
+    ZInflate(const ZInflate&) = delete;
+    ZInflate& operator=(const ZInflate&) = delete;
+    z_stream& Stream() { return scratch_->zs; }
+    uint8_t* Cur() { return scratch_->cur.data(); }
+    uint8_t* Prev() { return scratch_->prev.data(); }
+    void SwapRows() { std::swap(scratch_->cur, scratch_->prev); }
+
+private:
+    static constexpr size_t kKeptRow = size_t(1) << 20;  // rows of larger images are not kept
+    std::unique_ptr<InflateScratch> scratch_;
 };
 
 // A deflate state and output buffer kept per thread between images: making zlib's few hundred
@@ -538,28 +586,28 @@ void DecodeImage(const ImageInfo& info, const std::array<uint8_t, 256>& gamma, T
     const int bits = Channels(info.colorType) * info.bitDepth;
     const size_t bpp = size_t(std::max(1, bits / 8));
     const size_t maxRow = RowBytes(int(info.width), bits);
-    std::vector<uint8_t> cur(maxRow + 1), prev(maxRow + 1);
-    ZInflate z;
+    ZInflate z(maxRow + 1);
+    z_stream& zs = z.Stream();
     const bool plainGamma = IsPlainGamma(gamma);
 
     // Fills exactly n bytes. The inflater is asked for output before new input is fetched, as it
     // may still hold output of data it has already consumed.
     bool ended = false;
     auto fill = [&](uint8_t* buf, size_t n) {
-        z.zs.next_out = buf;
-        z.zs.avail_out = uInt(n);
-        while (z.zs.avail_out > 0) {
+        zs.next_out = buf;
+        zs.avail_out = uInt(n);
+        while (zs.avail_out > 0) {
             if (ended) throw EPNGZLIBError(Z_STREAM_END);  // the stream ended before the image
-            int ret = inflate(&z.zs, Z_NO_FLUSH);
+            int ret = inflate(&zs, Z_NO_FLUSH);
             if (ret == Z_STREAM_END) {
                 ended = true;
             } else if (ret == Z_OK || ret == Z_BUF_ERROR) {
-                if (z.zs.avail_out > 0 && z.zs.avail_in == 0) {
+                if (zs.avail_out > 0 && zs.avail_in == 0) {
                     const uint8_t* data = nullptr;
                     size_t size = 0;
                     next(data, size);
-                    z.zs.next_in = const_cast<Bytef*>(data);
-                    z.zs.avail_in = uInt(size);
+                    zs.next_in = const_cast<Bytef*>(data);
+                    zs.avail_in = uInt(size);
                 } else if (ret == Z_BUF_ERROR) {
                     throw EPNGZLIBError(ret);
                 }
@@ -576,21 +624,22 @@ void DecodeImage(const ImageInfo& info, const std::array<uint8_t, 256>& gamma, T
         const int ph = PassSize(info.height, pass.y0, pass.dy);
         if (pw == 0 || ph == 0) continue;
         const size_t n = RowBytes(pw, bits);
-        std::fill(prev.begin(), prev.begin() + ptrdiff_t(n + 1), 0);
+        std::memset(z.Prev(), 0, n + 1);
         for (int r = 0; r < ph; ++r) {
-            fill(cur.data(), n + 1);
-            Unfilter(cur[0], cur.data() + 1, prev.data() + 1, n, bpp);
+            uint8_t* const cur = z.Cur();
+            fill(cur, n + 1);
+            Unfilter(cur[0], cur + 1, z.Prev() + 1, n, bpp);
             const int y = pass.y0 + r * pass.dy;
             if (samplesDone && !info.interlace) {
-                samplesDone(cur.data() + 1, y);
-                std::swap(cur, prev);
+                samplesDone(cur + 1, y);
+                z.SwapRows();
                 continue;
             }
             // 2-bit samples are or-ed into their nibbles: a reused row starts clear.
             if (rowDone && info.bitDepth == 2) std::memset(pixels.Row(0), 0, size_t(pixels.rowBytes));
-            StoreRow(info, gamma, pixels, cur.data() + 1, pw, rowDone ? 0 : y, pass.x0, pass.dx, plainGamma);
+            StoreRow(info, gamma, pixels, cur + 1, pw, rowDone ? 0 : y, pass.x0, pass.dx, plainGamma);
             if (rowDone) rowDone(y);
-            std::swap(cur, prev);
+            z.SwapRows();
         }
     }
 }

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace glint {
 namespace {
 
@@ -275,6 +277,84 @@ TEST_F(LibraryExport, PictureFormatsReadByImageMagick)
                            QStringLiteral("%[pixel:p{0,0}] %[pixel:p{4,8}]"), QStringLiteral("info:")},
                           "imagemagick", &out));
     EXPECT_EQ(QString::fromUtf8(out), QStringLiteral("srgba(0,0,0,0) srgba(255,0,0,1)"));
+}
+
+// Pictures of scattered values in every depth, 48 pixels wide so that the compressor has work,
+// written as PNG files and read back by Pillow: each opaque pixel keeps its colour (and a 32-bit
+// one its alpha), each pixel under the mask reads as transparent.
+TEST_F(LibraryExport, PngFilesReadBackByPillowInEveryDepth)
+{
+    constexpr int kSide = 48;
+    struct Depth {
+        int Bits;
+        TPixelFormat Format;
+    };
+    const Depth depths[] = {{1, pf1bit}, {4, pf4bit}, {8, pf8bit}, {24, pf24bit}, {32, pf32bit}};
+    TIconList items;
+    std::map<int, std::vector<uint32_t>> expected; // 0xAARRGGBB a pixel, 0 where transparent
+    uint32_t seed = 2463534242u;
+    auto next = [&] {
+        seed ^= seed << 13;
+        seed ^= seed >> 17;
+        seed ^= seed << 5;
+        return seed;
+    };
+    for (const Depth& d : depths) {
+        TBitmap colour(kSide, kSide, d.Format), mask(kSide, kSide, pf1bit);
+        const std::vector<uint32_t> table(colour.ColorTable().begin(), colour.ColorTable().end());
+        // Fewer indices than entries at 8 bits: the transparent pixels take a free one.
+        const size_t used = d.Bits == 8 ? 200 : table.size();
+        std::vector<uint32_t>& want = expected[d.Bits];
+        for (int y = 0; y < kSide; ++y)
+            for (int x = 0; x < kSide; ++x) {
+                const uint32_t r = next();
+                const bool clear = r % 7 == 0;
+                uint32_t argb = 0;
+                if (d.Bits <= 8) {
+                    const uint32_t index = (r >> 8) % uint32_t(used);
+                    PutStored(colour.ScanLine(y), x, d.Format, index);
+                    argb = 0xFF000000u | (table[index] & 0xFFFFFFu);
+                } else if (d.Bits == 24) {
+                    argb = 0xFF000000u | (next() & 0xFFFFFFu);
+                    PutStored(colour.ScanLine(y), x, d.Format, argb & 0xFFFFFFu);
+                } else {
+                    const uint32_t alpha = clear ? 0 : 1 + (r >> 8) % 255;
+                    argb = alpha << 24 | (next() & 0xFFFFFFu);
+                    PutStored(colour.ScanLine(y), x, d.Format, argb);
+                }
+                WriteColor(mask, x, y, clear ? clWhite : clBlack);
+                want.push_back(clear ? 0 : argb);
+            }
+        auto icon = std::make_unique<TAdvancedIcon>();
+        icon->Images().AddBitmap(colour, &mask, 0);
+        icon->Selected = true;
+        items.AddIcon(QStringLiteral("d%1").arg(d.Bits), std::move(icon));
+    }
+    const TExportRun run = Export(items, Format("png"));
+    ASSERT_TRUE(run.Errors.isEmpty()) << run.Errors.join(u'\n').toStdString();
+    for (const Depth& d : depths) {
+        SCOPED_TRACE(d.Bits);
+        QByteArray out;
+        ASSERT_TRUE(RunOracle(QStringLiteral("/usr/bin/python3"),
+                              {QStringLiteral("-c"),
+                               QStringLiteral("import sys\nfrom PIL import Image\n"
+                                              "sys.stdout.write(Image.open(sys.argv[1]).convert('RGBA').tobytes().hex())"),
+                               Path(QStringLiteral("d%1.png").arg(d.Bits))},
+                              "python3-pil", &out));
+        const QByteArray rgba = QByteArray::fromHex(out.trimmed());
+        const std::vector<uint32_t>& want = expected[d.Bits];
+        ASSERT_EQ(size_t(rgba.size()), want.size() * 4);
+        int wrong = 0;
+        QString first;
+        for (size_t i = 0; i < want.size(); ++i) {
+            const auto* p = reinterpret_cast<const uint8_t*>(rgba.constData()) + 4 * i;
+            const uint32_t got = uint32_t(p[3]) << 24 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+            const bool same = want[i] == 0 ? p[3] == 0 : got == want[i];
+            if (!same && wrong++ == 0)
+                first = QStringLiteral("pixel %1: %2 instead of %3").arg(i).arg(got, 8, 16, QChar(u'0')).arg(want[i], 8, 16, QChar(u'0'));
+        }
+        EXPECT_EQ(wrong, 0) << first.toStdString();
+    }
 }
 
 TEST_F(LibraryExport, OneBitImageGoesIntoTiffAsFourBits)
