@@ -3,6 +3,7 @@
 // differences in one small table. The document is a layered project whose current image the canvas
 // edits in place; the image list beside it picks the image.
 #include "foundation/alist.h"
+#include "editors/uIcon_canvasview.h"
 #include "editors/uIcon_import.h"
 #include "foundation/avcl.h"
 #include "shell/Childwin.h"
@@ -64,14 +65,14 @@ struct TEditorKindInfo {
 };
 const TEditorKindInfo& EditorKindInfo(TDocumentKind kind);
 
-class TfmIconOrAni : public TfmChildAbstract, public TCanvasView, public TEditorView, public TEditorImages {
+class TfmIconOrAni : public TfmChildAbstract, public TEditorView, public TEditorImages {
     Q_OBJECT
 public:
     explicit TfmIconOrAni(TDocumentKind kind);
     ~TfmIconOrAni() override;
 
     TDocumentKind Kind() const override { return info_.Kind; }
-    TCanvasView* CanvasView() override { return this; }
+    TCanvasView* CanvasView() override { return &canvasView_; }
     TEditorView* EditorView() override { return this; }
     TEditorImages* EditorImages() override { return this; }
 
@@ -92,7 +93,7 @@ public:
     // whether the last press in the list toggled a layer's visibility.
     int LayerViewImageRow = -1;
     bool LayerGlyphClicked = false;
-    void ShowLayers(bool on) override;
+    void ShowLayers(bool on);
     // Makes layer index the canvas's current layer.
     void ShowLayer(int index);
     // Rebuilds the rows (layers in layer view) and loads the selected one; -1 keeps the selection.
@@ -241,16 +242,13 @@ public:
     void pmBoxPopup();
     // The colours handed over on activation shown; the list and the preview drawn again.
     void Activated() override;
-    // TCanvasView: the flips and rolls of the toolbar, popup and menu; the selection switches.
-    void FlipHorizontal() override;
-    void FlipVertical() override;
-    void Roll(int dx, int dy) override;
-    bool ImageTransparency() const override;
-    void SetImageTransparency(bool on) override;
-    bool BlendImages() const override;
-    void SetBlendImages(bool on) override;
-    int ResampleFilter() const override;
-    void SetResampleFilter(int filter) override;
+    // The flips and rolls of the toolbar, popup and menu; the selection switches.
+    void FlipHorizontal();
+    void FlipVertical();
+    void Roll(int dx, int dy);
+    void SetImageTransparency(bool on);
+    void SetBlendImages(bool on);
+    void SetResampleFilter(int filter);
     // The canvas takes the display settings (at construction and after Options).
     void ApplyDisplaySettings() override;
     void ExportIcons() override {}
@@ -271,24 +269,13 @@ public:
     void Properties() override;
     bool CloseQuery() override;
 
-    // TCanvasView
-    TColor ColorA() const override;
-    TColor ColorB() const override;
-    uint8_t AlphaA() const override;
-    uint8_t AlphaB() const override;
-    void SetColors(TColor a, TColor b, uint8_t alphaA, uint8_t alphaB) override;
-    bool CurrentImageIs32Bit() const override;
-    int ImageBits() const override;
-    int ZoomFactor() const override;
-    QString GetSizeText() const override;
-    // Zoom and grids of the canvas (uIcon_view.cpp).
-    void ZoomIn() override;
-    void ZoomOut() override;
-    void SetScale(int factor) override;
-    bool AutoScale() const override;
-    void SetAutoScale(bool on) override;
-    void SetShowGrid(bool on) override;
-    void SetPerspectiveGrid(bool on) override;
+    bool CurrentImageIs32Bit() const;
+
+private:
+    // What the main window reads of the canvas (uIcon_canvasview.cpp).
+    TEditorCanvasView canvasView_{*this};
+
+public:
 
     // The Effects menu: each effect is one undo step on the floating selection, else on the image
     // (uIcon_effects.cpp); registered in uIcon_menu.cpp.
@@ -350,21 +337,15 @@ public:
     void FlipColors();
     void CopyColorValue(bool forA);
     void PasteColorValue(bool forA);
-    // TCanvasView: the tool and palette commands of the main window.
-    void SelectTool(int mode) override;
-    int ToolMode() const override;
-    void AddText() override;
-    void SetPixelPattern(int pattern) override;
-    int PixelPattern() const override;
-    bool PaintOver() const override;
-    void SetPaintOver(bool on) override;
-    bool AntiAlias() const override;
-    void SetAntiAlias(bool on) override;
-    double LineWidth() const override;
-    void SetLineWidth(double width) override;
-    bool GradientFill() const override;
-    bool LargeGrid() const override;
-    void SetLargeGrid(bool on) override;
+    // The tool and drawing-option commands of the main window (registered in
+    // uIcon_menu_canvas.cpp), the tool panel and the local toolbar.
+    void SelectTool(int mode);
+    void AddText();
+    void SetPixelPattern(int pattern);
+    void SetPaintOver(bool on);
+    void SetAntiAlias(bool on);
+    void SetLineWidth(double width);
+    void SetLargeGrid(bool on);
     // The drawing options of the tool panel (uIcon_toolopts.cpp).
     TImageButton* btPixelAll = nullptr;
     TImageButton* btPixelStyle = nullptr;
@@ -378,12 +359,9 @@ public:
     QWidget* pbWidth = nullptr;
     // The line-width sample at size: the width as a line on the panel's colour.
     QImage LineWidthPicture(QSize size) const;
-    void ToggleGradientFill() override;
-    void ChooseGradient() override;
-    void SetCustomGridSize() override;
-    void SetNamedPalette(const QString& name) override;
-    void LoadPaletteFile(const QString& fileName) override;
-    void SavePaletteFile(const QString& fileName) override;
+    void ToggleGradientFill();
+    void ChooseGradient();
+    void SetCustomGridSize();
     // The gradient dialog (stops with alphas when asked); false on Cancel.
     std::function<bool(TGradient& gradient, bool withAlpha)> AskGradient;
     // The tool panel (uIcon_toolpanel.cpp): the button of each canvas tool mode, if any.
@@ -482,5 +460,7 @@ public:
 void RegisterEditors();
 // The Effects menu's commands of the editors (uIcon_menu.cpp).
 void RegisterEditorCommands(TDocumentCommands& commands);
+// The View and Tools menus' commands on the editors' canvas (uIcon_menu_canvas.cpp).
+void RegisterCanvasCommands(TDocumentCommands& commands);
 
 } // namespace glint

@@ -175,7 +175,7 @@ void TfmIconOrAni::RefreshAfterUndo()
         const TColor a = box.ColorA(), b = box.ColorB();
         const uint8_t alphaA = box.AlphaA(), alphaB = box.AlphaB();
         RefreshPalette();
-        SetColors(a, b, alphaA, alphaB);
+        canvasView_.SetColors(a, b, alphaA, alphaB);
     } else {
         RefreshPalette();
     }

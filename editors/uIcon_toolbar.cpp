@@ -425,10 +425,6 @@ void TfmIconOrAni::Roll(int dx, int dy)
     AfterEffect();
 }
 
-bool TfmIconOrAni::ImageTransparency() const { return canvas_->Box().ImageTransparency; }
-bool TfmIconOrAni::BlendImages() const { return canvas_->Box().BlendImages; }
-int TfmIconOrAni::ResampleFilter() const { return canvas_->Box().SelectionFilter; }
-
 void TfmIconOrAni::SetImageTransparency(bool on)
 {
     canvas_->Box().SetImageTransparency(on);

@@ -252,7 +252,7 @@ void TfmIconOrAni::BuildToolOptions(QBoxLayout* column)
     btLargeGrid->SetAllowAllUp(true);
     btLargeGrid->OnClick = [this] {
         QAction* action = fmMain ? fmMain->Action(QStringLiteral("aDisplayLargeGrid")) : nullptr;
-        if (action && fmMain->ActiveBox == this) {
+        if (action && fmMain->ActiveBox == CanvasView()) {
             action->trigger();
         } else {
             Settings.GridL = !canvas_->Box().LargeGrid;
@@ -267,7 +267,7 @@ void TfmIconOrAni::BuildToolOptions(QBoxLayout* column)
         pnTool_,
         [this] {
             if (QAction* action = fmMain ? fmMain->Action(QStringLiteral("aLineWidth")) : nullptr;
-                action && fmMain->ActiveBox == this) {
+                action && fmMain->ActiveBox == CanvasView()) {
                 action->trigger();
                 return;
             }
@@ -328,13 +328,6 @@ void TfmIconOrAni::SetPixelPattern(int pattern)
     btPixelStyle->setToolTip(CapitalizeWord(QString(caption).remove(QLatin1Char('&'))));
     UpdateControls();
 }
-
-int TfmIconOrAni::PixelPattern() const { return canvas_->Box().PixelPattern; }
-bool TfmIconOrAni::PaintOver() const { return canvas_->Box().PaintOver; }
-bool TfmIconOrAni::AntiAlias() const { return canvas_->Box().AntiAlias; }
-double TfmIconOrAni::LineWidth() const { return canvas_->Box().LineWidth; }
-bool TfmIconOrAni::GradientFill() const { return canvas_->Box().UseGradient; }
-bool TfmIconOrAni::LargeGrid() const { return canvas_->Box().LargeGrid; }
 
 void TfmIconOrAni::SetPaintOver(bool on)
 {

@@ -218,11 +218,6 @@ void TfmIconOrAni::AddText()
     box.InsertText(text, font);
 }
 
-int TfmIconOrAni::ToolMode() const
-{
-    return canvas_->Box().Mode;
-}
-
 void TfmIconOrAni::ChooseGradient()
 {
     TibDrawBox& box = canvas_->Box();
@@ -260,22 +255,5 @@ void TfmIconOrAni::ToggleGradientFill()
         ChooseGradient();
     UpdateControls();
 }
-
-void TfmIconOrAni::SetNamedPalette(const QString& name)
-{
-    // The menu's captions and the panel's names of two tables differ.
-    QString panelName = name;
-    if (name == QLatin1String("Gray Scale"))
-        panelName = QStringLiteral("Grayscale");
-    else if (name == QLatin1String("BlackBody"))
-        panelName = QStringLiteral("Black Body");
-    // The panel fits the palette to the image and reports the change back.
-    PalPanel->SetStandardPalette(panelName);
-}
-
-void TfmIconOrAni::LoadPaletteFile(const QString& fileName) { PalPanel->LoadPaletteFile(fileName); }
-
-// The format follows the file's extension.
-void TfmIconOrAni::SavePaletteFile(const QString& fileName) { PalPanel->SavePaletteFile(fileName, QString()); }
 
 } // namespace glint

@@ -402,7 +402,7 @@ TEST(EditorWindow, TextCommandAndButtonPlaceTheTextAsASelection)
         ASSERT_TRUE(editor);
         TibDrawBox& box = editor->Canvas().Box();
         box.SetMode(4);
-        editor->SetColors(0x0000FF, clWhite, 255, 255); // red on white
+        editor->CanvasView()->SetColors(0x0000FF, clWhite, 255, 255); // red on white
         int asked = 0;
         editor->DialogRunner = [&](QDialog& d) {
             auto* form = dynamic_cast<TfmAddText*>(&d);
@@ -569,7 +569,7 @@ TEST(EditorWindow, CanvasPopupInTheSelectorOnly)
 
     // Another tool paints with the right button instead.
     box.SetMode(4);
-    editor->SetColors(clBlack, 0x00FF00, 255, 255); // B green
+    editor->CanvasView()->SetColors(clBlack, 0x00FF00, 255, 255); // B green
     RightClick(view, PixelCentre(box, 5, 5));
     EXPECT_FALSE(editor->pmBox->isVisible());
     EXPECT_EQ(Rgb24(*box.Image(), 5, 5), 0x00FF00u);
@@ -602,7 +602,7 @@ TEST(EditorWindow, ColoursGoWithTheUserFromEditorToEditor)
     TfmIconOrAni* first = w.NewEditor("aFileNewIcon", 32);
     TfmIconOrAni* second = w.NewEditor("aFileNewCursor", 32);
     ASSERT_TRUE(first && second);
-    second->SetColors(0x123456, 0x654321, 200, 100);
+    second->CanvasView()->SetColors(0x123456, 0x654321, 200, 100);
     w.main.SelectNextTab(); // back to the icon
     ASSERT_EQ(w.Editor(), first);
     const TibDrawBox& box = first->Canvas().Box();

@@ -328,7 +328,7 @@ TEST(EditorEffects, ReplaceColorRunsItsDialogAndEqualsImageMagickOpaque)
     EditorWindow e;
     e.Open(ico);
     ASSERT_TRUE(e.window->CurrentImageIs32Bit());
-    e.window->SetColors(0x0000FF, 0x00FF00, 255, 255);
+    e.window->CanvasView()->SetColors(0x0000FF, 0x00FF00, 255, 255);
     bool asked = false;
     e.window->DialogRunner = [&asked](QDialog& dialog) {
         auto* form = dynamic_cast<TfmReplaceColor*>(&dialog);

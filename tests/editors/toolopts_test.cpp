@@ -100,7 +100,7 @@ TEST(EditorToolOptions, PaintOverAndSmoothLines)
     EXPECT_FALSE(w.Box().PaintOver);
     EXPECT_TRUE(off->IsDown());
     EXPECT_FALSE(on->IsDown());
-    EXPECT_FALSE(w.window->PaintOver());
+    EXPECT_FALSE(w.window->CanvasView()->PaintOver());
     w.window->SetPaintOver(true); // the main window's "Paint Over"
     EXPECT_TRUE(on->IsDown());
 
@@ -139,7 +139,6 @@ TEST(EditorToolOptions, LineWidthPickerSetsTheWidthAndTheSampleShowsIt)
     };
     QTest::mouseClick(sample, Qt::RightButton, {}, QPoint(4, 4));
     EXPECT_DOUBLE_EQ(w.Box().LineWidth, 3.0);
-    EXPECT_DOUBLE_EQ(w.window->LineWidth(), 3.0);
     // A 24-bit image: no smoothing, a horizontal line 3 pixels high in white between x 7 and w - 7.
     const QImage picture = w.window->LineWidthPicture(QSize(48, 22));
     EXPECT_EQ(LineRowsAt(picture, 24, qRgb(255, 255, 255)), 3);
@@ -169,7 +168,7 @@ TEST(EditorToolOptions, GradientButtonAndItsPopup)
     QTest::mouseClick(grad, Qt::LeftButton);
     EXPECT_EQ(asked, 1);
     EXPECT_TRUE(w.Box().UseGradient);
-    EXPECT_TRUE(w.window->GradientFill());
+    EXPECT_TRUE(w.window->CanvasView()->GradientFill());
     EXPECT_TRUE(grad->IsDown());
     w.Item(w.window->pmGrad, "pmGradOff")->trigger();
     EXPECT_FALSE(w.Box().UseGradient);
