@@ -5,6 +5,8 @@
 #include "foundation/alist.h"
 #include "editors/uIcon_canvasview.h"
 #include "editors/uIcon_import.h"
+#include "editors/uIcon_toolopts.h"
+#include "editors/uIcon_tools.h"
 #include "foundation/avcl.h"
 #include "shell/Childwin.h"
 
@@ -322,46 +324,9 @@ public:
     std::function<void()> OnPaletteRefreshed;
 
     // The drawing tools and colours (uIcon_tools.cpp).
-    int BrushShapeIndex = 6;
-    int EraserShapeIndex = 6;
-    // index < 0 re-applies the stored choice (a tool command); else a picker's choice.
-    void SetBrushShape(int index = -1);
-    void SetEraserShape(int index = -1);
-    void SetSpraySize(int index = -1);
-    void SetOpacity(int value, bool forA);
-    void AskOpacity(bool forA);
-    // The colour dialog on colour A or B: refused on 1-bit images, snapped to the palette below
-    // 24 bits.
-    void AskColorFromDialog(bool forA);
-    void SelectWhiteAndTransparent();
-    void FlipColors();
-    void CopyColorValue(bool forA);
-    void PasteColorValue(bool forA);
-    // The tool and drawing-option commands of the main window (registered in
-    // uIcon_menu_canvas.cpp), the tool panel and the local toolbar.
-    void SelectTool(int mode);
-    void AddText();
-    void SetPixelPattern(int pattern);
-    void SetPaintOver(bool on);
-    void SetAntiAlias(bool on);
-    void SetLineWidth(double width);
-    void SetLargeGrid(bool on);
+    TEditorDrawing& Drawing() { return drawing_; }
     // The drawing options of the tool panel (uIcon_toolopts.cpp).
-    TImageButton* btPixelAll = nullptr;
-    TImageButton* btPixelStyle = nullptr;
-    QMenu* pmPixelStyle = nullptr;
-    TImageButton* btPaintOverOn = nullptr;
-    TImageButton* btPaintOverOff = nullptr;
-    TImageButton* btPaintAntiAlias = nullptr;
-    TImageButton* btGrad = nullptr;
-    QMenu* pmGrad = nullptr;
-    TImageButton* btLargeGrid = nullptr;
-    QWidget* pbWidth = nullptr;
-    // The line-width sample at size: the width as a line on the panel's colour.
-    QImage LineWidthPicture(QSize size) const;
-    void ToggleGradientFill();
-    void ChooseGradient();
-    void SetCustomGridSize();
+    TEditorToolOptions& ToolOptions() { return toolOptions_; }
     // The gradient dialog (stops with alphas when asked); false on Cancel.
     std::function<bool(TGradient& gradient, bool withAlpha)> AskGradient;
     // The tool panel (uIcon_toolpanel.cpp): the button of each canvas tool mode, if any.
@@ -420,8 +385,6 @@ private:
     void AttachCanvasPopup();
     // The canvas, its tool panel and the right column, below the local toolbar.
     QBoxLayout* bodyRow_ = nullptr;
-    void BuildToolOptions(QBoxLayout* column);
-    bool ToolOptionEvent(QObject* watched, QEvent* event);
     void ColorChanged(bool forA);
     // The shape picker of the brush, eraser, colour replacer or airbrush button.
     void ShapePickerDropDown(TImageButton* sender);
@@ -431,8 +394,10 @@ private:
     TImageButton* btColorB_ = nullptr;
     QMenu* pmColor_ = nullptr;
     bool colorPopupForA_ = true;
-    // The data module's colour dialog, or one answered by DialogRunner.
-    bool RunColorDialog(TColor& color);
+    TEditorDrawing drawing_{*this};
+    friend class TEditorDrawing;
+    TEditorToolOptions toolOptions_{*this};
+    friend class TEditorToolOptions;
     // An image above 8 bits keeps the panel's colours from the first time it is left.
     void RememberPanelColors();
     // Colours the panel shows for images above 8 bits, by the image's identity.

@@ -59,13 +59,13 @@ void RegisterCanvasCommands(TDocumentCommands& commands)
     });
     add("aDisplayLargeGrid", [](TfmIconOrAni& e) {
         Settings.GridL = MainItemChecked("aDisplayLargeGrid");
-        e.SetLargeGrid(Settings.GridL);
+        e.ToolOptions().SetLargeGrid(Settings.GridL);
     });
     add("aDisplayGridP", [box](TfmIconOrAni& e) {
         Settings.GridP = MainItemChecked("aDisplayGridP");
         box(e).SetPerspectiveGrid(Settings.GridP);
     });
-    add("mnSetCustomGridSize", [](TfmIconOrAni& e) { e.SetCustomGridSize(); });
+    add("mnSetCustomGridSize", [](TfmIconOrAni& e) { e.Drawing().SetCustomGridSize(); });
     add("aViewLayers", [](TfmIconOrAni& e) {
         e.ShowLayers(!e.InLayerView);
         if (QAction* item = MainAction("aViewLayers"))
@@ -79,15 +79,15 @@ void RegisterCanvasCommands(TDocumentCommands& commands)
         if (*tools[size_t(mode)])
             add(tools[size_t(mode)], [mode](TfmIconOrAni& e) {
                 if (mode == kTextMode)
-                    e.AddText();
+                    e.Drawing().AddText();
                 else
-                    e.SelectTool(mode);
+                    e.Drawing().SelectTool(mode);
             });
     const auto& patterns = PixelPatternItems();
     for (int pattern = 0; pattern < int(patterns.size()); ++pattern)
-        add(patterns[size_t(pattern)], [pattern](TfmIconOrAni& e) { e.SetPixelPattern(pattern); });
-    add("mnGradientFill", [](TfmIconOrAni& e) { e.ToggleGradientFill(); });
-    add("mnSelectGradientFill", [](TfmIconOrAni& e) { e.ChooseGradient(); });
+        add(patterns[size_t(pattern)], [pattern](TfmIconOrAni& e) { e.ToolOptions().SetPixelPattern(pattern); });
+    add("mnGradientFill", [](TfmIconOrAni& e) { e.Drawing().ToggleGradientFill(); });
+    add("mnSelectGradientFill", [](TfmIconOrAni& e) { e.Drawing().ChooseGradient(); });
     // Drawing options: the settings are what new editors start with.
     add("aDrawTrOn", [](TfmIconOrAni& e) {
         Settings.ImageTrans = true;
@@ -106,13 +106,13 @@ void RegisterCanvasCommands(TDocumentCommands& commands)
         Settings.ATransparency = true;
         e.SetBlendImages(true);
     });
-    add("aDrawBlendPixels", [](TfmIconOrAni& e) { e.SetPaintOver(MainItemChecked("aDrawBlendPixels")); });
+    add("aDrawBlendPixels", [](TfmIconOrAni& e) { e.ToolOptions().SetPaintOver(MainItemChecked("aDrawBlendPixels")); });
     add("aDrawSmooth", [](TfmIconOrAni& e) {
         Settings.BoxSmoothResample = MainItemChecked("aDrawSmooth");
         // Always Mitchell's filter, whatever the resampling setting holds.
         e.SetResampleFilter(Settings.BoxSmoothResample ? 6 : 0);
     });
-    add("aAntiAlias", [](TfmIconOrAni& e) { e.SetAntiAlias(MainItemChecked("aAntiAlias")); });
+    add("aAntiAlias", [](TfmIconOrAni& e) { e.ToolOptions().SetAntiAlias(MainItemChecked("aAntiAlias")); });
     // Each lock clears the other.
     add("aLockRGB", [box](TfmIconOrAni& e) {
         box(e).SetLockRGB(MainItemChecked("aLockRGB"));
@@ -127,7 +127,7 @@ void RegisterCanvasCommands(TDocumentCommands& commands)
         const QPointer<TfmIconOrAni> editor = &e;
         ShowLineWidthMenu(MainAction("aLineWidth"), box(e).LineWidth, [editor](TfmLineWidthMenu* menu) {
             if (editor)
-                editor->SetLineWidth(menu->LineWidth);
+                editor->ToolOptions().SetLineWidth(menu->LineWidth);
         }, fmMain ? fmMain->DialogRunner : TDialogRunner());
     });
     // Ctrl + arrows move the floating selection a pixel, or roll the image without one.

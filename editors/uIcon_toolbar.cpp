@@ -242,7 +242,7 @@ void TfmIconOrAni::BuildLocalToolbar(QBoxLayout* column)
     gap();
     btGrid = switchButton(button("btGrid", "aDisplayGrid", bgGrid));
     // The large-grid button of the tool panel moves here, with its spacing question.
-    if (btLargeGrid) {
+    if (TImageButton* btLargeGrid = toolOptions_.btLargeGrid) {
         btLargeGrid->setParent(pnBar);
         btLargeGrid->setFixedSize(26, 26);
         btLargeGrid->show();

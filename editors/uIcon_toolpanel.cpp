@@ -165,13 +165,13 @@ void TfmIconOrAni::BuildToolPanel()
         // The text button runs the text command, as the main window's Text does.
         if (mode == kTextMode)
             button->OnClick = [this] {
-                AddText();
+                drawing_.AddText();
                 // Cancelled, the button of the mode kept shows again.
                 if (canvas_->Box().OnChangeMode)
                     canvas_->Box().OnChangeMode();
             };
         else
-            button->OnClick = [this, mode] { SelectTool(mode); };
+            button->OnClick = [this, mode] { drawing_.SelectTool(mode); };
         if (mode == kBrushMode || mode == kEraserMode || mode == kReplacerMode || mode == kSprayMode) {
             button->Model.HasOnDropDown = true;
             button->SetDropDownDelay(kHoldMs);
@@ -183,7 +183,7 @@ void TfmIconOrAni::BuildToolPanel()
         grid->addWidget(button, place / 2, place % 2);
         ++place;
     }
-    BuildToolOptions(column);
+    toolOptions_.Build(column);
     // The two drawing colours, white/transparent and the exchange.
     auto colorButton = [this](const char* name, const char* hint) {
         auto* button = new TImageButton(pnTool_);
@@ -208,10 +208,10 @@ void TfmIconOrAni::BuildToolPanel()
     QAction* opacity = pmColor_->addAction(QStringLiteral("Select Opacity..."));
     QAction* copy = pmColor_->addAction(QStringLiteral("Copy Color Value to the Clipboard"));
     QAction* paste = pmColor_->addAction(QStringLiteral("Paste Color Value from the Clipboard"));
-    connect(select, &QAction::triggered, this, [this] { AskColorFromDialog(colorPopupForA_); });
-    connect(opacity, &QAction::triggered, this, [this] { AskOpacity(colorPopupForA_); });
-    connect(copy, &QAction::triggered, this, [this] { CopyColorValue(colorPopupForA_); });
-    connect(paste, &QAction::triggered, this, [this] { PasteColorValue(colorPopupForA_); });
+    connect(select, &QAction::triggered, this, [this] { drawing_.AskColorFromDialog(colorPopupForA_); });
+    connect(opacity, &QAction::triggered, this, [this] { drawing_.AskOpacity(colorPopupForA_); });
+    connect(copy, &QAction::triggered, this, [this] { drawing_.CopyColorValue(colorPopupForA_); });
+    connect(paste, &QAction::triggered, this, [this] { drawing_.PasteColorValue(colorPopupForA_); });
     // Only the icon editor limits the popup's items to what can be done.
     if (info_.Kind == TDocumentKind::Icon)
         connect(pmColor_, &QMenu::aboutToShow, this, [this, paste, opacity] {
@@ -220,15 +220,15 @@ void TfmIconOrAni::BuildToolPanel()
         });
     for (TImageButton* button : {btColorF_, btColorB_}) {
         const bool forA = button == btColorF_;
-        button->OnClick = [this, forA] { AskColorFromDialog(forA); };
+        button->OnClick = [this, forA] { drawing_.AskColorFromDialog(forA); };
         button->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(button, &QWidget::customContextMenuRequested, this, [this, button, forA](const QPoint& at) {
             colorPopupForA_ = forA;
             pmColor_->popup(button->mapToGlobal(at));
         });
     }
-    bw->OnClick = [this] { SelectWhiteAndTransparent(); };
-    flip->OnClick = [this] { FlipColors(); };
+    bw->OnClick = [this] { drawing_.SelectWhiteAndTransparent(); };
+    flip->OnClick = [this] { drawing_.FlipColors(); };
     auto* colours = new QGridLayout;
     colours->setSpacing(1);
     colours->addWidget(btColorF_, 0, 0);
@@ -330,7 +330,7 @@ void TfmIconOrAni::ShapePickerDropDown(TImageButton* sender)
                                                             : kSprayMode;
     if (fmGridMenu && fmGridMenu->isVisible())
         fmGridMenu->close();
-    SelectTool(mode);
+    drawing_.SelectTool(mode);
     TGlyphList images;
     if (mode == kBrushMode) {
         // The animation editor shows the shapes at their own size, without the brush file.
@@ -341,15 +341,15 @@ void TfmIconOrAni::ShapePickerDropDown(TImageButton* sender)
         if (!small && CurrentImageIs32Bit() && dm)
             for (const QByteArray& brush : dm->Brushes)
                 images.Cells << FileBrushCell(brush, images.Width);
-        ShowGridMenu(sender, BrushShapeIndex, &images, 4, [this](TfmGridMenu* picker) {
-            SetBrushShape(picker->ItemIndex);
+        ShowGridMenu(sender, drawing_.BrushShapeIndex, &images, 4, [this](TfmGridMenu* picker) {
+            drawing_.SetBrushShape(picker->ItemIndex);
         }, DialogRunner);
     } else if (mode == kSprayMode) {
         images.Width = images.Height = 16;
         for (int i = 0; i < 4; ++i)
             images.Cells << SprayCell(i);
         ShowGridMenu(sender, canvas_->Box().SpraySize, &images, 0, [this](TfmGridMenu* picker) {
-            SetSpraySize(picker->ItemIndex);
+            drawing_.SetSpraySize(picker->ItemIndex);
         }, DialogRunner);
     } else {
         images.Width = images.Height = 20;
@@ -364,15 +364,15 @@ void TfmIconOrAni::ShapePickerDropDown(TImageButton* sender)
                     cell.setPixel(x, y, qRgb(0, 0, 0));
             images.Cells << cell;
         }
-        ShowGridMenu(sender, EraserShapeIndex, &images, 4, [this](TfmGridMenu* picker) {
-            SetEraserShape(picker->ItemIndex);
+        ShowGridMenu(sender, drawing_.EraserShapeIndex, &images, 4, [this](TfmGridMenu* picker) {
+            drawing_.SetEraserShape(picker->ItemIndex);
         }, DialogRunner);
     }
 }
 
 bool TfmIconOrAni::eventFilter(QObject* watched, QEvent* event)
 {
-    if (ToolOptionEvent(watched, event))
+    if (toolOptions_.Event(watched, event))
         return true;
     // A right-button release on a shape tool's button opens its picker.
     if (event->type() == QEvent::MouseButtonRelease &&
