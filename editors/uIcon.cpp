@@ -116,7 +116,7 @@ TfmIconOrAni::TfmIconOrAni(TDocumentKind kind) : info_(EditorKindInfo(kind))
     });
     BuildListPopups();
     ConnectPalPanel();
-    BuildToolPanel();
+    toolPanel_.Build();
     BuildLocalToolbar(column);
     BuildCanvasPopup();
     QString name;

@@ -6,6 +6,7 @@
 #include "editors/uIcon_canvasview.h"
 #include "editors/uIcon_import.h"
 #include "editors/uIcon_toolopts.h"
+#include "editors/uIcon_toolpanel.h"
 #include "editors/uIcon_tools.h"
 #include "foundation/avcl.h"
 #include "shell/Childwin.h"
@@ -329,12 +330,8 @@ public:
     TEditorToolOptions& ToolOptions() { return toolOptions_; }
     // The gradient dialog (stops with alphas when asked); false on Cancel.
     std::function<bool(TGradient& gradient, bool withAlpha)> AskGradient;
-    // The tool panel (uIcon_toolpanel.cpp): the button of each canvas tool mode, if any.
-    std::array<TImageButton*, 20> ToolButtons{};
-    TImageButton* ColorButton(bool forA) const { return forA ? btColorF_ : btColorB_; }
-    QMenu* ColorPopup() const { return pmColor_; }
-    // The colour, or its glyph for the special colours and partial alphas, on a colour button.
-    void ShowColorOnButton(TImageButton* button, TColor color, uint8_t alpha);
+    // The tool panel (uIcon_toolpanel.cpp).
+    TEditorToolPanel& ToolPanel() { return toolPanel_; }
     // Where status texts go (panels 1 to 3 of the main window's status bar); tests read them.
     std::function<void(int panel, const QString& text)> OnStatusText;
     // The colour-replacement dialog: the old and new colours (the editor's offered in), the
@@ -376,28 +373,20 @@ private:
     void ShowStatusColor(const QString& text);
     // True when the panel's text changed.
     bool ShowStatusText(int panel, const QString& text);
-    // The canvas's mouse: the colour under it or of the button held, its place and size.
-    void CanvasMouseMoved(unsigned shift, int x, int y);
     void ConnectPalPanel();
-    void BuildToolPanel();
     void BuildLocalToolbar(QBoxLayout* column);
     void BuildCanvasPopup();
     void AttachCanvasPopup();
     // The canvas, its tool panel and the right column, below the local toolbar.
     QBoxLayout* bodyRow_ = nullptr;
-    void ColorChanged(bool forA);
-    // The shape picker of the brush, eraser, colour replacer or airbrush button.
-    void ShapePickerDropDown(TImageButton* sender);
     bool eventFilter(QObject* watched, QEvent* event) override;
     QWidget* pnTool_ = nullptr;
-    TImageButton* btColorF_ = nullptr;
-    TImageButton* btColorB_ = nullptr;
-    QMenu* pmColor_ = nullptr;
-    bool colorPopupForA_ = true;
     TEditorDrawing drawing_{*this};
     friend class TEditorDrawing;
     TEditorToolOptions toolOptions_{*this};
     friend class TEditorToolOptions;
+    TEditorToolPanel toolPanel_{*this};
+    friend class TEditorToolPanel;
     // An image above 8 bits keeps the panel's colours from the first time it is left.
     void RememberPanelColors();
     // Colours the panel shows for images above 8 bits, by the image's identity.

@@ -161,8 +161,8 @@ void TfmIconOrAni::RefreshPalette()
     pnPaletteResize();
     PalPanel->update();
     // The buttons follow the image's depth too (an alpha counts on 32-bit images only).
-    ShowColorOnButton(ColorButton(true), box.ColorA(), box.AlphaA());
-    ShowColorOnButton(ColorButton(false), box.ColorB(), box.AlphaB());
+    toolPanel_.ShowColorOnButton(toolPanel_.ColorButton(true), box.ColorA(), box.AlphaA());
+    toolPanel_.ShowColorOnButton(toolPanel_.ColorButton(false), box.ColorB(), box.AlphaB());
     if (OnPaletteRefreshed)
         OnPaletteRefreshed();
 }

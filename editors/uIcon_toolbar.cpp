@@ -448,8 +448,8 @@ void TfmIconOrAni::Activated()
     // The palette panel and the colour buttons show the colours handed over; the list and the
     // preview are drawn again.
     RefreshPalette();
-    ColorChanged(true);
-    ColorChanged(false);
+    toolPanel_.ColorChanged(true);
+    toolPanel_.ColorChanged(false);
     FillImageList();
     panes_->RefreshPreview();
     // At actual size the zoom is set again, which ends automatic zoom.

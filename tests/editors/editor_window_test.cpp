@@ -414,7 +414,7 @@ TEST(EditorWindow, TextCommandAndButtonPlaceTheTextAsASelection)
             return int(QDialog::Accepted);
         };
         if (byButton) {
-            TImageButton* button = editor->ToolButtons[7];
+            TImageButton* button = editor->ToolPanel().ToolButtons[7];
             ASSERT_TRUE(button);
             QTest::mouseClick(button, Qt::LeftButton);
         } else {
@@ -445,11 +445,11 @@ TEST(EditorWindow, CancelledTextLeavesTheImageAndTool)
     TibDrawBox& box = editor->Canvas().Box();
     box.SetMode(4);
     editor->DialogRunner = [](QDialog&) { return int(QDialog::Rejected); };
-    QTest::mouseClick(editor->ToolButtons[7], Qt::LeftButton);
+    QTest::mouseClick(editor->ToolPanel().ToolButtons[7], Qt::LeftButton);
     EXPECT_EQ(box.Mode, 4);
     EXPECT_FALSE(box.FrameActive);
-    EXPECT_TRUE(editor->ToolButtons[4]->IsDown());
-    EXPECT_FALSE(editor->ToolButtons[7]->IsDown());
+    EXPECT_TRUE(editor->ToolPanel().ToolButtons[4]->IsDown());
+    EXPECT_FALSE(editor->ToolPanel().ToolButtons[7]->IsDown());
 }
 
 TEST(EditorWindow, LocalToolbarFollowsTheMenuAndRunsTheCommands)
@@ -611,7 +611,7 @@ TEST(EditorWindow, ColoursGoWithTheUserFromEditorToEditor)
     EXPECT_EQ(box.AlphaA(), 200);
     EXPECT_EQ(box.AlphaB(), 100);
     // The colour button shows colour A at its partial opacity.
-    EXPECT_EQ(first->ColorButton(true)->GlyphColor() & 0xFF000000u, 200u << 24);
+    EXPECT_EQ(first->ToolPanel().ColorButton(true)->GlyphColor() & 0xFF000000u, 200u << 24);
 }
 
 TEST(EditorWindow, PasteIsOfferedForPicturesOnly)

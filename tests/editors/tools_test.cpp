@@ -109,7 +109,7 @@ TEST(EditorToolPanel, ColourButtonsShowColourGlyphOrTint)
 {
     test::TempHome home;
     ToolWindow w(32);
-    TImageButton* a = w.window->ColorButton(true);
+    TImageButton* a = w.window->ToolPanel().ColorButton(true);
     w.Box().SetColorA(clRed);
     w.Box().SetAlphaA(255);
     EXPECT_EQ(a->ImageIndex, -1);
@@ -124,7 +124,7 @@ TEST(EditorToolPanel, ColourButtonsShowColourGlyphOrTint)
     EXPECT_EQ(a->DrawStyle, unsigned(ibdsPalEntry));
 
     ToolWindow below(24);
-    TImageButton* b = below.window->ColorButton(false);
+    TImageButton* b = below.window->ToolPanel().ColorButton(false);
     below.Box().SetColorB(ColorInverted);
     EXPECT_EQ(b->ImageIndex, 111);
     below.Box().SetColorB(clLime);
