@@ -116,7 +116,7 @@ TfmIconOrAni::TfmIconOrAni(TDocumentKind kind) : info_(EditorKindInfo(kind))
     });
     BuildListPopups();
     ConnectPalPanel();
-    BuildToolPanel();
+    toolPanel_.Build();
     BuildLocalToolbar(column);
     BuildCanvasPopup();
     QString name;
@@ -351,34 +351,11 @@ void TfmIconOrAni::PrevImage()
 }
 
 
-TColor TfmIconOrAni::ColorA() const { return canvas_->Box().ColorA(); }
-TColor TfmIconOrAni::ColorB() const { return canvas_->Box().ColorB(); }
-uint8_t TfmIconOrAni::AlphaA() const { return canvas_->Box().AlphaA(); }
-uint8_t TfmIconOrAni::AlphaB() const { return canvas_->Box().AlphaB(); }
-
-void TfmIconOrAni::SetColors(TColor a, TColor b, uint8_t alphaA, uint8_t alphaB)
-{
-    TibDrawBox& box = canvas_->Box();
-    box.SetColorA(a);
-    box.SetColorB(b);
-    box.SetAlphaA(alphaA);
-    box.SetAlphaB(alphaB);
-}
-
 bool TfmIconOrAni::CurrentImageIs32Bit() const
 {
     const TBitmap* image = canvas_->Box().CurrentImage();
     return image && image->PixelFormat() == pf32bit;
 }
-
-int TfmIconOrAni::ImageBits() const
-{
-    const TBitmap* image = canvas_->Box().CurrentImage();
-    return image ? image->BitsPerPixel() : 24;
-}
-
-int TfmIconOrAni::ZoomFactor() const { return canvas_->Box().Viewport().Scale; }
-QString TfmIconOrAni::GetSizeText() const { return canvas_->Box().GetSizeText(); }
 
 namespace {
 

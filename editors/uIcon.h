@@ -3,7 +3,11 @@
 // differences in one small table. The document is a layered project whose current image the canvas
 // edits in place; the image list beside it picks the image.
 #include "foundation/alist.h"
+#include "editors/uIcon_canvasview.h"
 #include "editors/uIcon_import.h"
+#include "editors/uIcon_toolopts.h"
+#include "editors/uIcon_toolpanel.h"
+#include "editors/uIcon_tools.h"
 #include "foundation/avcl.h"
 #include "shell/Childwin.h"
 
@@ -64,14 +68,14 @@ struct TEditorKindInfo {
 };
 const TEditorKindInfo& EditorKindInfo(TDocumentKind kind);
 
-class TfmIconOrAni : public TfmChildAbstract, public TCanvasView, public TEditorView, public TEditorImages {
+class TfmIconOrAni : public TfmChildAbstract, public TEditorView, public TEditorImages {
     Q_OBJECT
 public:
     explicit TfmIconOrAni(TDocumentKind kind);
     ~TfmIconOrAni() override;
 
     TDocumentKind Kind() const override { return info_.Kind; }
-    TCanvasView* CanvasView() override { return this; }
+    TCanvasView* CanvasView() override { return &canvasView_; }
     TEditorView* EditorView() override { return this; }
     TEditorImages* EditorImages() override { return this; }
 
@@ -92,7 +96,7 @@ public:
     // whether the last press in the list toggled a layer's visibility.
     int LayerViewImageRow = -1;
     bool LayerGlyphClicked = false;
-    void ShowLayers(bool on) override;
+    void ShowLayers(bool on);
     // Makes layer index the canvas's current layer.
     void ShowLayer(int index);
     // Rebuilds the rows (layers in layer view) and loads the selected one; -1 keeps the selection.
@@ -241,16 +245,13 @@ public:
     void pmBoxPopup();
     // The colours handed over on activation shown; the list and the preview drawn again.
     void Activated() override;
-    // TCanvasView: the flips and rolls of the toolbar, popup and menu; the selection switches.
-    void FlipHorizontal() override;
-    void FlipVertical() override;
-    void Roll(int dx, int dy) override;
-    bool ImageTransparency() const override;
-    void SetImageTransparency(bool on) override;
-    bool BlendImages() const override;
-    void SetBlendImages(bool on) override;
-    int ResampleFilter() const override;
-    void SetResampleFilter(int filter) override;
+    // The flips and rolls of the toolbar, popup and menu; the selection switches.
+    void FlipHorizontal();
+    void FlipVertical();
+    void Roll(int dx, int dy);
+    void SetImageTransparency(bool on);
+    void SetBlendImages(bool on);
+    void SetResampleFilter(int filter);
     // The canvas takes the display settings (at construction and after Options).
     void ApplyDisplaySettings() override;
     // The current image alone, in the format of the save dialog's entry.
@@ -267,24 +268,13 @@ public:
     void Properties() override;
     bool CloseQuery() override;
 
-    // TCanvasView
-    TColor ColorA() const override;
-    TColor ColorB() const override;
-    uint8_t AlphaA() const override;
-    uint8_t AlphaB() const override;
-    void SetColors(TColor a, TColor b, uint8_t alphaA, uint8_t alphaB) override;
-    bool CurrentImageIs32Bit() const override;
-    int ImageBits() const override;
-    int ZoomFactor() const override;
-    QString GetSizeText() const override;
-    // Zoom and grids of the canvas (uIcon_view.cpp).
-    void ZoomIn() override;
-    void ZoomOut() override;
-    void SetScale(int factor) override;
-    bool AutoScale() const override;
-    void SetAutoScale(bool on) override;
-    void SetShowGrid(bool on) override;
-    void SetPerspectiveGrid(bool on) override;
+    bool CurrentImageIs32Bit() const;
+
+private:
+    // What the main window reads of the canvas (uIcon_canvasview.cpp).
+    TEditorCanvasView canvasView_{*this};
+
+public:
 
     // The Effects menu: each effect is one undo step on the floating selection, else on the image
     // (uIcon_effects.cpp); registered in uIcon_menu.cpp.
@@ -331,63 +321,13 @@ public:
     std::function<void()> OnPaletteRefreshed;
 
     // The drawing tools and colours (uIcon_tools.cpp).
-    int BrushShapeIndex = 6;
-    int EraserShapeIndex = 6;
-    // index < 0 re-applies the stored choice (a tool command); else a picker's choice.
-    void SetBrushShape(int index = -1);
-    void SetEraserShape(int index = -1);
-    void SetSpraySize(int index = -1);
-    void SetOpacity(int value, bool forA);
-    void AskOpacity(bool forA);
-    // The colour dialog on colour A or B: refused on 1-bit images, snapped to the palette below
-    // 24 bits.
-    void AskColorFromDialog(bool forA);
-    void SelectWhiteAndTransparent();
-    void FlipColors();
-    void CopyColorValue(bool forA);
-    void PasteColorValue(bool forA);
-    // TCanvasView: the tool and palette commands of the main window.
-    void SelectTool(int mode) override;
-    int ToolMode() const override;
-    void AddText() override;
-    void SetPixelPattern(int pattern) override;
-    int PixelPattern() const override;
-    bool PaintOver() const override;
-    void SetPaintOver(bool on) override;
-    bool AntiAlias() const override;
-    void SetAntiAlias(bool on) override;
-    double LineWidth() const override;
-    void SetLineWidth(double width) override;
-    bool GradientFill() const override;
-    bool LargeGrid() const override;
-    void SetLargeGrid(bool on) override;
+    TEditorDrawing& Drawing() { return drawing_; }
     // The drawing options of the tool panel (uIcon_toolopts.cpp).
-    TImageButton* btPixelAll = nullptr;
-    TImageButton* btPixelStyle = nullptr;
-    QMenu* pmPixelStyle = nullptr;
-    TImageButton* btPaintOverOn = nullptr;
-    TImageButton* btPaintOverOff = nullptr;
-    TImageButton* btPaintAntiAlias = nullptr;
-    TImageButton* btGrad = nullptr;
-    QMenu* pmGrad = nullptr;
-    TImageButton* btLargeGrid = nullptr;
-    QWidget* pbWidth = nullptr;
-    // The line-width sample at size: the width as a line on the panel's colour.
-    QImage LineWidthPicture(QSize size) const;
-    void ToggleGradientFill() override;
-    void ChooseGradient() override;
-    void SetCustomGridSize() override;
-    void SetNamedPalette(const QString& name) override;
-    void LoadPaletteFile(const QString& fileName) override;
-    void SavePaletteFile(const QString& fileName) override;
+    TEditorToolOptions& ToolOptions() { return toolOptions_; }
     // The gradient dialog (stops with alphas when asked); false on Cancel.
     std::function<bool(TGradient& gradient, bool withAlpha)> AskGradient;
-    // The tool panel (uIcon_toolpanel.cpp): the button of each canvas tool mode, if any.
-    std::array<TImageButton*, 20> ToolButtons{};
-    TImageButton* ColorButton(bool forA) const { return forA ? btColorF_ : btColorB_; }
-    QMenu* ColorPopup() const { return pmColor_; }
-    // The colour, or its glyph for the special colours and partial alphas, on a colour button.
-    void ShowColorOnButton(TImageButton* button, TColor color, uint8_t alpha);
+    // The tool panel (uIcon_toolpanel.cpp).
+    TEditorToolPanel& ToolPanel() { return toolPanel_; }
     // Where status texts go (panels 1 to 3 of the main window's status bar); tests read them.
     std::function<void(int panel, const QString& text)> OnStatusText;
     // The colour-replacement dialog: the old and new colours (the editor's offered in), the
@@ -429,28 +369,20 @@ private:
     void ShowStatusColor(const QString& text);
     // True when the panel's text changed.
     bool ShowStatusText(int panel, const QString& text);
-    // The canvas's mouse: the colour under it or of the button held, its place and size.
-    void CanvasMouseMoved(unsigned shift, int x, int y);
     void ConnectPalPanel();
-    void BuildToolPanel();
     void BuildLocalToolbar(QBoxLayout* column);
     void BuildCanvasPopup();
     void AttachCanvasPopup();
     // The canvas, its tool panel and the right column, below the local toolbar.
     QBoxLayout* bodyRow_ = nullptr;
-    void BuildToolOptions(QBoxLayout* column);
-    bool ToolOptionEvent(QObject* watched, QEvent* event);
-    void ColorChanged(bool forA);
-    // The shape picker of the brush, eraser, colour replacer or airbrush button.
-    void ShapePickerDropDown(TImageButton* sender);
     bool eventFilter(QObject* watched, QEvent* event) override;
     QWidget* pnTool_ = nullptr;
-    TImageButton* btColorF_ = nullptr;
-    TImageButton* btColorB_ = nullptr;
-    QMenu* pmColor_ = nullptr;
-    bool colorPopupForA_ = true;
-    // The data module's colour dialog, or one answered by DialogRunner.
-    bool RunColorDialog(TColor& color);
+    TEditorDrawing drawing_{*this};
+    friend class TEditorDrawing;
+    TEditorToolOptions toolOptions_{*this};
+    friend class TEditorToolOptions;
+    TEditorToolPanel toolPanel_{*this};
+    friend class TEditorToolPanel;
     // An image above 8 bits keeps the panel's colours from the first time it is left.
     void RememberPanelColors();
     // Colours the panel shows for images above 8 bits, by the image's identity.
@@ -480,5 +412,7 @@ void RegisterEditors();
 void RegisterEditorCommands(TDocumentCommands& commands);
 // The File menu's exports of the editors (uIcon_menu_export.cpp).
 void RegisterEditorExportCommands(TDocumentCommands& commands);
+// The View and Tools menus' commands on the editors' canvas (uIcon_menu_canvas.cpp).
+void RegisterCanvasCommands(TDocumentCommands& commands);
 
 } // namespace glint

@@ -161,8 +161,8 @@ void TfmIconOrAni::RefreshPalette()
     pnPaletteResize();
     PalPanel->update();
     // The buttons follow the image's depth too (an alpha counts on 32-bit images only).
-    ShowColorOnButton(ColorButton(true), box.ColorA(), box.AlphaA());
-    ShowColorOnButton(ColorButton(false), box.ColorB(), box.AlphaB());
+    toolPanel_.ShowColorOnButton(toolPanel_.ColorButton(true), box.ColorA(), box.AlphaA());
+    toolPanel_.ShowColorOnButton(toolPanel_.ColorButton(false), box.ColorB(), box.AlphaB());
     if (OnPaletteRefreshed)
         OnPaletteRefreshed();
 }
@@ -175,7 +175,7 @@ void TfmIconOrAni::RefreshAfterUndo()
         const TColor a = box.ColorA(), b = box.ColorB();
         const uint8_t alphaA = box.AlphaA(), alphaB = box.AlphaB();
         RefreshPalette();
-        SetColors(a, b, alphaA, alphaB);
+        canvasView_.SetColors(a, b, alphaA, alphaB);
     } else {
         RefreshPalette();
     }
@@ -269,15 +269,15 @@ void TfmIconOrAni::PalPanelDblClick()
         if (PalPanel->IsTrueColorView() && colourArea) {
             TColor c = PalPanel->CurrentColor & 0xFFFFFF;
             const TColor before = c;
-            if (RunColorDialog(c) && (c & 0xFFFFFF) != before)
+            if (drawing_.RunColorDialog(c) && (c & 0xFFFFFF) != before)
                 box.SetColorAFromARGB(WithAlphaOf(c, PalPanel->CurrentColor), true);
         } else if (PalPanel->UpInAlphaArea) {
-            AskOpacity(true);
+            drawing_.AskOpacity(true);
         }
         return;
     }
     if (PalPanel->UpInAlphaArea) {
-        AskOpacity(true);
+        drawing_.AskOpacity(true);
         return;
     }
     const TColor c = PalPanel->GetCellColor(a) & 0xFFFFFF;
@@ -295,7 +295,7 @@ void TfmIconOrAni::PalPanelDblClick()
         return;
     }
     TColor chosen = c;
-    if (!RunColorDialog(chosen) || (chosen & 0xFFFFFF) == c)
+    if (!drawing_.RunColorDialog(chosen) || (chosen & 0xFFFFFF) == c)
         return;
     PalPanel->Colors.SetItem(a, int32_t(chosen & 0xFFFFFF));
     PalPanel->update();

@@ -242,7 +242,7 @@ void TfmIconOrAni::BuildLocalToolbar(QBoxLayout* column)
     gap();
     btGrid = switchButton(button("btGrid", "aDisplayGrid", bgGrid));
     // The large-grid button of the tool panel moves here, with its spacing question.
-    if (btLargeGrid) {
+    if (TImageButton* btLargeGrid = toolOptions_.btLargeGrid) {
         btLargeGrid->setParent(pnBar);
         btLargeGrid->setFixedSize(26, 26);
         btLargeGrid->show();
@@ -425,10 +425,6 @@ void TfmIconOrAni::Roll(int dx, int dy)
     AfterEffect();
 }
 
-bool TfmIconOrAni::ImageTransparency() const { return canvas_->Box().Selection().ImageTransparency; }
-bool TfmIconOrAni::BlendImages() const { return canvas_->Box().Selection().BlendImages; }
-int TfmIconOrAni::ResampleFilter() const { return canvas_->Box().Selection().SelectionFilter; }
-
 void TfmIconOrAni::SetImageTransparency(bool on)
 {
     canvas_->Box().Selection().SetImageTransparency(on);
@@ -452,8 +448,8 @@ void TfmIconOrAni::Activated()
     // The palette panel and the colour buttons show the colours handed over; the list and the
     // preview are drawn again.
     RefreshPalette();
-    ColorChanged(true);
-    ColorChanged(false);
+    toolPanel_.ColorChanged(true);
+    toolPanel_.ColorChanged(false);
     FillImageList();
     panes_->RefreshPreview();
     // At actual size the zoom is set again, which ends automatic zoom.

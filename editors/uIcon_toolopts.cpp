@@ -1,5 +1,7 @@
-// The drawing options under the editor's tool buttons: pixel style, line width, paint over,
-// smooth lines, gradient fill and the large grid; kept in step with the canvas by the idle pass.
+// The drawing options under the editor's tool buttons (TEditorToolOptions): pixel style, line
+// width, paint over, smooth lines, gradient fill and the large grid; kept in step with the canvas
+// by the idle pass.
+#include "editors/uIcon_toolopts.h"
 #include "editors/uIcon.h"
 
 #include "canvas/icobox.h"
@@ -134,16 +136,18 @@ private:
 
 } // namespace
 
-QImage TfmIconOrAni::LineWidthPicture(QSize size) const
+TibDrawBox& TEditorToolOptions::Box() const { return editor_.Canvas().Box(); }
+
+QImage TEditorToolOptions::LineWidthPicture(QSize size) const
 {
     const int w = std::max(size.width(), 1), h = std::max(size.height(), 1);
-    const TibDrawBox& box = canvas_->Box();
+    const TibDrawBox& box = Box();
     QImage work(w, h, QImage::Format_RGB32);
-    work.fill(pnTool_ ? pnTool_->palette().color(QPalette::Window) : QColor(0xF0, 0xF0, 0xF0));
+    work.fill(editor_.pnTool_ ? editor_.pnTool_->palette().color(QPalette::Window) : QColor(0xF0, 0xF0, 0xF0));
     {
         QPainter p(&work);
-        p.setRenderHint(QPainter::Antialiasing, box.AntiAlias && CurrentImageIs32Bit());
-        const QColor ink = info_.Kind == TDocumentKind::Animation ? Qt::black : Qt::white;
+        p.setRenderHint(QPainter::Antialiasing, box.AntiAlias && editor_.CurrentImageIs32Bit());
+        const QColor ink = editor_.Kind() == TDocumentKind::Animation ? Qt::black : Qt::white;
         p.setPen(QPen(ink, box.LineWidth, Qt::SolidLine, Qt::RoundCap));
         if (h / 2 > box.LineWidth)
             p.drawLine(QPointF(7, h / 2), QPointF(w - 7, h / 2));
@@ -166,13 +170,13 @@ QImage TfmIconOrAni::LineWidthPicture(QSize size) const
     return picture;
 }
 
-void TfmIconOrAni::BuildToolOptions(QBoxLayout* column)
+void TEditorToolOptions::Build(QBoxLayout* column)
 {
     auto* grid = new QGridLayout;
     grid->setSpacing(1);
     column->addLayout(grid);
     auto button = [this](const char* name, int glyph, const QString& hint) {
-        auto* b = new TImageButton(pnTool_);
+        auto* b = new TImageButton(editor_.pnTool_);
         b->setObjectName(QLatin1String(name));
         b->SetImages(&OptionGlyphs());
         b->SetImageIndex(glyph);
@@ -187,15 +191,15 @@ void TfmIconOrAni::BuildToolOptions(QBoxLayout* column)
     btPixelAll->SetGroupIndex(2);
     btPixelStyle = button("btPixelStyle", 1, QString());
     btPixelStyle->SetGroupIndex(2);
-    pmPixelStyle = new QMenu(this);
+    pmPixelStyle = new QMenu(&editor_);
     pmPixelStyle->setObjectName(QStringLiteral("pmPixelStyle"));
-    const bool ani = info_.Kind == TDocumentKind::Animation;
+    const bool ani = editor_.Kind() == TDocumentKind::Animation;
     for (int i = 0; i <= 5; ++i) {
         const TPixelStyle& style = kPixelStyles[i];
         QAction* item = pmPixelStyle->addAction(QIcon(QPixmap::fromImage(OptionGlyphs().Cells[i])),
                                                 QLatin1String(ani ? style.AniCaption : style.Caption));
         item->setObjectName(QLatin1String(style.Name));
-        connect(item, &QAction::triggered, this, Guard([this, i] { SetPixelPattern(i); }));
+        QObject::connect(item, &QAction::triggered, &editor_, Guard([this, i] { SetPixelPattern(i); }));
     }
     btPixelAll->OnClick = [this] { SetPixelPattern(0); };
     btPixelStyle->OnClick = [this] { SetPixelPattern(std::max(1, btPixelStyle->ImageIndex)); };
@@ -213,11 +217,11 @@ void TfmIconOrAni::BuildToolOptions(QBoxLayout* column)
     btPaintOverOn->SetGroupIndex(3);
     btPaintOverOff->SetGroupIndex(3);
     btPaintOverOn->OnClick = [this] { SetPaintOver(true); };
-    btPaintOverOff->OnClick = [this] { SetPaintOver(!canvas_->Box().PaintOver); };
+    btPaintOverOff->OnClick = [this] { SetPaintOver(!Box().PaintOver); };
     btPaintAntiAlias = button("btPaintAntiAlias", kGlyphSmooth, QStringLiteral("Smooth lines|Anti-aliased lines and shapes"));
     btPaintAntiAlias->SetGroupIndex(4);
     btPaintAntiAlias->SetAllowAllUp(true);
-    btPaintAntiAlias->OnClick = [this] { SetAntiAlias(!canvas_->Box().AntiAlias); };
+    btPaintAntiAlias->OnClick = [this] { SetAntiAlias(!Box().AntiAlias); };
     grid->addWidget(btPaintOverOn, 1, 0);
     grid->addWidget(btPaintOverOff, 1, 1);
     grid->addWidget(btPaintAntiAlias, 2, 0);
@@ -226,23 +230,23 @@ void TfmIconOrAni::BuildToolOptions(QBoxLayout* column)
     btGrad = button("btGrad", kGlyphGradient, QStringLiteral("Gradient|Select gradient"));
     btGrad->SetGroupIndex(5);
     btGrad->SetAllowAllUp(true);
-    pmGrad = new QMenu(this);
+    pmGrad = new QMenu(&editor_);
     pmGrad->setObjectName(QStringLiteral("pmGrad"));
     QAction* select = pmGrad->addAction(QStringLiteral("Select Gradient..."));
     select->setObjectName(QStringLiteral("pmGradSelect"));
     QAction* off = pmGrad->addAction(QStringLiteral("Turn Gradient Off"));
     off->setObjectName(QStringLiteral("pmGradOff"));
-    connect(select, &QAction::triggered, this, Guard([this] { ChooseGradient(); }));
-    connect(off, &QAction::triggered, this, Guard([this] {
-        TibDrawBox& b = canvas_->Box();
+    QObject::connect(select, &QAction::triggered, &editor_, Guard([this] { editor_.Drawing().ChooseGradient(); }));
+    QObject::connect(off, &QAction::triggered, &editor_, Guard([this] {
+        TibDrawBox& b = Box();
         b.UseGradient = false;
         b.Gradient.GradientKind = 0;
-        UpdateControls();
+        editor_.UpdateControls();
     }));
-    btGrad->OnClick = [this] { ChooseGradient(); };
+    btGrad->OnClick = [this] { editor_.Drawing().ChooseGradient(); };
     btGrad->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(btGrad, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) { pmGrad->popup(btGrad->mapToGlobal(at)); });
+    QObject::connect(btGrad, &QWidget::customContextMenuRequested, &editor_,
+                     [this](const QPoint& at) { pmGrad->popup(btGrad->mapToGlobal(at)); });
     grid->addWidget(btGrad, 2, 1);
 
     // The large grid: the left click switches it as the main window's item does, a right-button
@@ -252,42 +256,42 @@ void TfmIconOrAni::BuildToolOptions(QBoxLayout* column)
     btLargeGrid->SetAllowAllUp(true);
     btLargeGrid->OnClick = [this] {
         QAction* action = fmMain ? fmMain->Action(QStringLiteral("aDisplayLargeGrid")) : nullptr;
-        if (action && fmMain->ActiveBox == this) {
+        if (action && fmMain->ActiveBox == editor_.CanvasView()) {
             action->trigger();
         } else {
-            Settings.GridL = !canvas_->Box().Viewport().LargeGrid;
+            Settings.GridL = !Box().Viewport().LargeGrid;
             SetLargeGrid(Settings.GridL);
         }
     };
-    btLargeGrid->installEventFilter(this);
+    btLargeGrid->installEventFilter(&editor_);
     grid->addWidget(btLargeGrid, 3, 0);
 
     // The line width sample; any press opens the width picker.
     pbWidth = new TLineWidthBox(
-        pnTool_,
+        editor_.pnTool_,
         [this] {
             if (QAction* action = fmMain ? fmMain->Action(QStringLiteral("aLineWidth")) : nullptr;
-                action && fmMain->ActiveBox == this) {
+                action && fmMain->ActiveBox == editor_.CanvasView()) {
                 action->trigger();
                 return;
             }
             CloseLineWidthMenu();
-            ShowLineWidthMenu(pbWidth, canvas_->Box().LineWidth,
-                              [this](TfmLineWidthMenu* menu) { SetLineWidth(menu->LineWidth); }, DialogRunner);
+            ShowLineWidthMenu(pbWidth, Box().LineWidth,
+                              [this](TfmLineWidthMenu* menu) { SetLineWidth(menu->LineWidth); }, editor_.DialogRunner);
         },
         [this](QSize size) { return LineWidthPicture(size); });
     pbWidth->setObjectName(QStringLiteral("pbWidth"));
     pbWidth->setFixedSize(48, 22);
     pbWidth->setToolTip(QStringLiteral("Line width"));
     column->addWidget(pbWidth);
-    UpdateControls();
+    editor_.UpdateControls();
 }
 
-bool TfmIconOrAni::ToolOptionEvent(QObject* watched, QEvent* event)
+bool TEditorToolOptions::Event(QObject* watched, QEvent* event)
 {
     if (watched == btLargeGrid && event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
-        Guard([this] { SetCustomGridSize(); })();
+        Guard([this] { editor_.Drawing().SetCustomGridSize(); })();
         return true;
     }
     return false;
@@ -295,30 +299,37 @@ bool TfmIconOrAni::ToolOptionEvent(QObject* watched, QEvent* event)
 
 void TfmIconOrAni::UpdateControls()
 {
+    if (!toolOptions_.btPixelAll)
+        return;
+    toolOptions_.Update();
+    // Each button repaints itself when its state changes: this runs on every idle pass, and a
+    // repaint here would wake the loop for the next pass, and so on.
+    UpdateLocalToolbar();
+}
+
+void TEditorToolOptions::Update()
+{
     if (!btPixelAll)
         return;
-    const TibDrawBox& box = canvas_->Box();
+    const TibDrawBox& box = Box();
     btPaintOverOn->SetDown(box.PaintOver);
     btPaintOverOff->SetDown(!box.PaintOver);
-    btPaintOverOff->setEnabled(CurrentImageIs32Bit());
+    btPaintOverOff->setEnabled(editor_.CurrentImageIs32Bit());
     btPaintAntiAlias->SetDown(box.AntiAlias);
     btPixelAll->SetDown(box.PixelPattern == 0);
     btPixelStyle->SetDown(box.PixelPattern != 0);
     btGrad->SetDown(box.UseGradient && box.Gradient.GradientKind != 0);
     btLargeGrid->SetDown(box.Viewport().LargeGrid);
     pbWidth->setEnabled(true);
-    // Each button repaints itself when its state changes: this runs on every idle pass, and a
-    // repaint here would wake the loop for the next pass, and so on.
-    UpdateLocalToolbar();
 }
 
 // ---- The switches, from these buttons and the main window's items ----
 
-void TfmIconOrAni::SetPixelPattern(int pattern)
+void TEditorToolOptions::SetPixelPattern(int pattern)
 {
     if (pattern < 0 || pattern > 5)
         return;
-    canvas_->Box().PixelPattern = uint8_t(pattern);
+    Box().PixelPattern = uint8_t(pattern);
     if (!btPixelStyle)
         return;
     // The style button shows the chosen style, or every other pixel while all pixels are painted.
@@ -326,41 +337,34 @@ void TfmIconOrAni::SetPixelPattern(int pattern)
     btPixelStyle->SetImageIndex(shown);
     const QString caption = pmPixelStyle->actions().at(shown)->text();
     btPixelStyle->setToolTip(CapitalizeWord(QString(caption).remove(QLatin1Char('&'))));
-    UpdateControls();
+    editor_.UpdateControls();
 }
 
-int TfmIconOrAni::PixelPattern() const { return canvas_->Box().PixelPattern; }
-bool TfmIconOrAni::PaintOver() const { return canvas_->Box().PaintOver; }
-bool TfmIconOrAni::AntiAlias() const { return canvas_->Box().AntiAlias; }
-double TfmIconOrAni::LineWidth() const { return canvas_->Box().LineWidth; }
-bool TfmIconOrAni::GradientFill() const { return canvas_->Box().UseGradient; }
-bool TfmIconOrAni::LargeGrid() const { return canvas_->Box().Viewport().LargeGrid; }
-
-void TfmIconOrAni::SetPaintOver(bool on)
+void TEditorToolOptions::SetPaintOver(bool on)
 {
-    canvas_->Box().PaintOver = on;
-    UpdateControls();
+    Box().PaintOver = on;
+    editor_.UpdateControls();
 }
 
-void TfmIconOrAni::SetAntiAlias(bool on)
+void TEditorToolOptions::SetAntiAlias(bool on)
 {
-    canvas_->Box().AntiAlias = on;
-    UpdateControls();
+    Box().AntiAlias = on;
+    editor_.UpdateControls();
     if (pbWidth)
         pbWidth->update();
 }
 
-void TfmIconOrAni::SetLineWidth(double width)
+void TEditorToolOptions::SetLineWidth(double width)
 {
-    canvas_->Box().LineWidth = width;
+    Box().LineWidth = width;
     if (pbWidth)
         pbWidth->update();
 }
 
-void TfmIconOrAni::SetLargeGrid(bool on)
+void TEditorToolOptions::SetLargeGrid(bool on)
 {
-    canvas_->Box().Viewport().SetLargeGrid(on);
-    UpdateControls();
+    Box().Viewport().SetLargeGrid(on);
+    editor_.UpdateControls();
 }
 
 } // namespace glint

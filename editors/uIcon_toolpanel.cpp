@@ -1,6 +1,7 @@
 // The editor's tool panel: one button per canvas tool, the shape pickers of the brush, eraser,
 // colour replacer and airbrush (a 400 ms hold or a right-button release), and the colour buttons
 // A and B with their popup.
+#include "editors/uIcon_toolpanel.h"
 #include "editors/uIcon.h"
 #include "editors/uIcon_pens.h"
 
@@ -136,11 +137,13 @@ TGlyphList& DrawnToolGlyphs()
 
 } // namespace
 
-void TfmIconOrAni::BuildToolPanel()
+TibDrawBox& TEditorToolPanel::Box() const { return editor_.Canvas().Box(); }
+
+void TEditorToolPanel::Build()
 {
-    pnTool_ = new QWidget(this);
-    pnTool_->setObjectName(QStringLiteral("pnTool"));
-    auto* column = new QVBoxLayout(pnTool_);
+    editor_.pnTool_ = new QWidget(&editor_);
+    editor_.pnTool_->setObjectName(QStringLiteral("pnTool"));
+    auto* column = new QVBoxLayout(editor_.pnTool_);
     column->setContentsMargins(2, 2, 2, 2);
     auto* grid = new QGridLayout;
     grid->setSpacing(1);
@@ -148,9 +151,9 @@ void TfmIconOrAni::BuildToolPanel()
     TGlyphList* glyphs = fmMain ? &fmMain->il : nullptr;
     int place = 0;
     for (const TToolButton& tool : kToolButtons) {
-        if (tool.Mode == kHotSpotMode && !info_.HasHotSpot)
+        if (tool.Mode == kHotSpotMode && !editor_.info_.HasHotSpot)
             continue;
-        auto* button = new TImageButton(pnTool_);
+        auto* button = new TImageButton(editor_.pnTool_);
         button->setObjectName(QString::fromLatin1(tool.Name));
         button->setToolTip(QString::fromLatin1(tool.Hint));
         button->SetGroupIndex(1);
@@ -165,28 +168,28 @@ void TfmIconOrAni::BuildToolPanel()
         // The text button runs the text command, as the main window's Text does.
         if (mode == kTextMode)
             button->OnClick = [this] {
-                AddText();
+                editor_.Drawing().AddText();
                 // Cancelled, the button of the mode kept shows again.
-                if (canvas_->Box().OnChangeMode)
-                    canvas_->Box().OnChangeMode();
+                if (Box().OnChangeMode)
+                    Box().OnChangeMode();
             };
         else
-            button->OnClick = [this, mode] { SelectTool(mode); };
+            button->OnClick = [this, mode] { editor_.Drawing().SelectTool(mode); };
         if (mode == kBrushMode || mode == kEraserMode || mode == kReplacerMode || mode == kSprayMode) {
             button->Model.HasOnDropDown = true;
             button->SetDropDownDelay(kHoldMs);
             button->OnDropDown = [this, button] { ShapePickerDropDown(button); };
             button->OnDblClick = [this, button] { ShapePickerDropDown(button); };
-            button->installEventFilter(this);
+            button->installEventFilter(&editor_);
         }
         ToolButtons[size_t(mode)] = button;
         grid->addWidget(button, place / 2, place % 2);
         ++place;
     }
-    BuildToolOptions(column);
+    editor_.ToolOptions().Build(column);
     // The two drawing colours, white/transparent and the exchange.
     auto colorButton = [this](const char* name, const char* hint) {
-        auto* button = new TImageButton(pnTool_);
+        auto* button = new TImageButton(editor_.pnTool_);
         button->setObjectName(QString::fromLatin1(name));
         button->setToolTip(QString::fromLatin1(hint).section(QLatin1Char('|'), 0, 0));
         button->setFixedSize(40, 22);
@@ -202,33 +205,33 @@ void TfmIconOrAni::BuildToolPanel()
     bw->SetImageIndex(kDrawnWhiteTransparent);
     flip->SetImages(&DrawnToolGlyphs());
     flip->SetImageIndex(kDrawnExchange);
-    pmColor_ = new QMenu(this);
+    pmColor_ = new QMenu(&editor_);
     pmColor_->setObjectName(QStringLiteral("pmColor"));
     QAction* select = pmColor_->addAction(QStringLiteral("Select Color..."));
     QAction* opacity = pmColor_->addAction(QStringLiteral("Select Opacity..."));
     QAction* copy = pmColor_->addAction(QStringLiteral("Copy Color Value to the Clipboard"));
     QAction* paste = pmColor_->addAction(QStringLiteral("Paste Color Value from the Clipboard"));
-    connect(select, &QAction::triggered, this, [this] { AskColorFromDialog(colorPopupForA_); });
-    connect(opacity, &QAction::triggered, this, [this] { AskOpacity(colorPopupForA_); });
-    connect(copy, &QAction::triggered, this, [this] { CopyColorValue(colorPopupForA_); });
-    connect(paste, &QAction::triggered, this, [this] { PasteColorValue(colorPopupForA_); });
+    QObject::connect(select, &QAction::triggered, &editor_, [this] { editor_.Drawing().AskColorFromDialog(colorPopupForA_); });
+    QObject::connect(opacity, &QAction::triggered, &editor_, [this] { editor_.Drawing().AskOpacity(colorPopupForA_); });
+    QObject::connect(copy, &QAction::triggered, &editor_, [this] { editor_.Drawing().CopyColorValue(colorPopupForA_); });
+    QObject::connect(paste, &QAction::triggered, &editor_, [this] { editor_.Drawing().PasteColorValue(colorPopupForA_); });
     // Only the icon editor limits the popup's items to what can be done.
-    if (info_.Kind == TDocumentKind::Icon)
-        connect(pmColor_, &QMenu::aboutToShow, this, [this, paste, opacity] {
+    if (editor_.info_.Kind == TDocumentKind::Icon)
+        QObject::connect(pmColor_, &QMenu::aboutToShow, &editor_, [this, paste, opacity] {
             paste->setEnabled(ClipboardHasColor());
-            opacity->setEnabled(CurrentImageIs32Bit());
+            opacity->setEnabled(editor_.CurrentImageIs32Bit());
         });
     for (TImageButton* button : {btColorF_, btColorB_}) {
         const bool forA = button == btColorF_;
-        button->OnClick = [this, forA] { AskColorFromDialog(forA); };
+        button->OnClick = [this, forA] { editor_.Drawing().AskColorFromDialog(forA); };
         button->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(button, &QWidget::customContextMenuRequested, this, [this, button, forA](const QPoint& at) {
+        QObject::connect(button, &QWidget::customContextMenuRequested, &editor_, [this, button, forA](const QPoint& at) {
             colorPopupForA_ = forA;
             pmColor_->popup(button->mapToGlobal(at));
         });
     }
-    bw->OnClick = [this] { SelectWhiteAndTransparent(); };
-    flip->OnClick = [this] { FlipColors(); };
+    bw->OnClick = [this] { editor_.Drawing().SelectWhiteAndTransparent(); };
+    flip->OnClick = [this] { editor_.Drawing().FlipColors(); };
     auto* colours = new QGridLayout;
     colours->setSpacing(1);
     colours->addWidget(btColorF_, 0, 0);
@@ -237,37 +240,37 @@ void TfmIconOrAni::BuildToolPanel()
     colours->addWidget(flip, 1, 1);
     column->addLayout(colours);
     column->addStretch(1);
-    if (bodyRow_)
-        bodyRow_->insertWidget(0, pnTool_);
+    if (editor_.bodyRow_)
+        editor_.bodyRow_->insertWidget(0, editor_.pnTool_);
 
-    TibDrawBox& box = canvas_->Box();
+    TibDrawBox& box = Box();
     box.OnChangeColorA = [this] { ColorChanged(true); };
     box.OnChangeColorB = [this] { ColorChanged(false); };
     box.OnChangeMode = [this] {
-        TImageButton* button = ToolButtons[size_t(std::clamp(canvas_->Box().Mode, 0, 19))];
+        TImageButton* button = ToolButtons[size_t(std::clamp(Box().Mode, 0, 19))];
         if (button)
             button->SetDown(true);
     };
     box.OnChangeMode();
     // The canvas's status texts; a hook set before stays in front.
-    auto moved = std::move(canvas_->OnMouseMove);
-    canvas_->OnMouseMove = [this, moved](TShiftState shift, int x, int y) {
+    auto moved = std::move(editor_.Canvas().OnMouseMove);
+    editor_.Canvas().OnMouseMove = [this, moved](TShiftState shift, int x, int y) {
         if (moved)
             moved(shift, x, y);
         CanvasMouseMoved(shift, x, y);
     };
-    auto down = std::move(canvas_->OnMouseDown);
-    canvas_->OnMouseDown = [this, down](Qt::MouseButton button, TShiftState shift, int x, int y) {
+    auto down = std::move(editor_.Canvas().OnMouseDown);
+    editor_.Canvas().OnMouseDown = [this, down](Qt::MouseButton button, TShiftState shift, int x, int y) {
         if (down)
             down(button, shift, x, y);
-        ShowStatusColor(QString());
+        editor_.ShowStatusColor(QString());
     };
 }
 
-void TfmIconOrAni::CanvasMouseMoved(unsigned shift, int x, int y)
+void TEditorToolPanel::CanvasMouseMoved(unsigned shift, int x, int y)
 {
-    const TibDrawBox& box = canvas_->Box();
-    const bool is32 = CurrentImageIs32Bit();
+    const TibDrawBox& box = Box();
+    const bool is32 = editor_.CurrentImageIs32Bit();
     QString text;
     if (shift & (ssLeft | ssRight)) {
         const bool left = shift & ssLeft;
@@ -279,27 +282,27 @@ void TfmIconOrAni::CanvasMouseMoved(unsigned shift, int x, int y)
         if (box.PixelAt(x, y, shift, pixel, inverted))
             ColorToDisplayText(pixel, inverted, Settings.ColorFormatType, text);
     }
-    ShowStatusColor(text);
-    const bool moved = ShowStatusText(2, QLatin1Char(' ') + box.GetPositionText());
-    const bool resized = ShowStatusText(3, QLatin1Char(' ') + box.GetSizeText());
-    if ((moved || resized) && fmMain && !OnStatusText)
+    editor_.ShowStatusColor(text);
+    const bool moved = editor_.ShowStatusText(2, QLatin1Char(' ') + box.GetPositionText());
+    const bool resized = editor_.ShowStatusText(3, QLatin1Char(' ') + box.GetSizeText());
+    if ((moved || resized) && fmMain && !editor_.OnStatusText)
         fmMain->PaintStatusIcons(resized);
 }
 
-void TfmIconOrAni::ColorChanged(bool forA)
+void TEditorToolPanel::ColorChanged(bool forA)
 {
-    TibDrawBox& box = canvas_->Box();
+    TibDrawBox& box = Box();
     ShowColorOnButton(forA ? btColorF_ : btColorB_, forA ? box.ColorA() : box.ColorB(),
                       forA ? box.AlphaA() : box.AlphaB());
-    PalPanel->SelectColor(forA ? box.ColorA() : box.ColorB());
-    PalPanel->SetCurrentColor(forA ? box.GetColorA32() : box.GetColorB32());
+    editor_.PalPanel->SelectColor(forA ? box.ColorA() : box.ColorB());
+    editor_.PalPanel->SetCurrentColor(forA ? box.GetColorA32() : box.GetColorB32());
 }
 
-void TfmIconOrAni::ShowColorOnButton(TImageButton* button, TColor color, uint8_t alpha)
+void TEditorToolPanel::ShowColorOnButton(TImageButton* button, TColor color, uint8_t alpha)
 {
     if (!button)
         return;
-    const bool is32 = CurrentImageIs32Bit();
+    const bool is32 = editor_.CurrentImageIs32Bit();
     if (is32 && alpha == 0)
         color = ColorTransparent;
     TGlyphList* glyphs = fmMain ? &fmMain->il : nullptr;
@@ -322,7 +325,7 @@ void TfmIconOrAni::ShowColorOnButton(TImageButton* button, TColor color, uint8_t
     button->update();
 }
 
-void TfmIconOrAni::ShapePickerDropDown(TImageButton* sender)
+void TEditorToolPanel::ShapePickerDropDown(TImageButton* sender)
 {
     const int mode = sender == ToolButtons[kBrushMode] ? kBrushMode
                      : sender == ToolButtons[kEraserMode] ? kEraserMode
@@ -330,27 +333,27 @@ void TfmIconOrAni::ShapePickerDropDown(TImageButton* sender)
                                                             : kSprayMode;
     if (fmGridMenu && fmGridMenu->isVisible())
         fmGridMenu->close();
-    SelectTool(mode);
+    editor_.Drawing().SelectTool(mode);
     TGlyphList images;
     if (mode == kBrushMode) {
         // The animation editor shows the shapes at their own size, without the brush file.
-        const bool small = info_.Kind == TDocumentKind::Animation;
+        const bool small = editor_.info_.Kind == TDocumentKind::Animation;
         images.Width = images.Height = small ? 7 : 11;
         for (int i = 0; i < kBuiltInPenShapeCount; ++i)
             images.Cells << ShapeCell(PenShapeOffsets(i), images.Width, small ? 0 : 2);
-        if (!small && CurrentImageIs32Bit() && dm)
+        if (!small && editor_.CurrentImageIs32Bit() && dm)
             for (const QByteArray& brush : dm->Brushes)
                 images.Cells << FileBrushCell(brush, images.Width);
-        ShowGridMenu(sender, BrushShapeIndex, &images, 4, [this](TfmGridMenu* picker) {
-            SetBrushShape(picker->ItemIndex);
-        }, DialogRunner);
+        ShowGridMenu(sender, editor_.Drawing().BrushShapeIndex, &images, 4, [this](TfmGridMenu* picker) {
+            editor_.Drawing().SetBrushShape(picker->ItemIndex);
+        }, editor_.DialogRunner);
     } else if (mode == kSprayMode) {
         images.Width = images.Height = 16;
         for (int i = 0; i < 4; ++i)
             images.Cells << SprayCell(i);
-        ShowGridMenu(sender, canvas_->Box().SpraySize, &images, 0, [this](TfmGridMenu* picker) {
-            SetSpraySize(picker->ItemIndex);
-        }, DialogRunner);
+        ShowGridMenu(sender, Box().SpraySize, &images, 0, [this](TfmGridMenu* picker) {
+            editor_.Drawing().SetSpraySize(picker->ItemIndex);
+        }, editor_.DialogRunner);
     } else {
         images.Width = images.Height = 20;
         for (int i = 0; i <= 8; ++i)
@@ -364,16 +367,21 @@ void TfmIconOrAni::ShapePickerDropDown(TImageButton* sender)
                     cell.setPixel(x, y, qRgb(0, 0, 0));
             images.Cells << cell;
         }
-        ShowGridMenu(sender, EraserShapeIndex, &images, 4, [this](TfmGridMenu* picker) {
-            SetEraserShape(picker->ItemIndex);
-        }, DialogRunner);
+        ShowGridMenu(sender, editor_.Drawing().EraserShapeIndex, &images, 4, [this](TfmGridMenu* picker) {
+            editor_.Drawing().SetEraserShape(picker->ItemIndex);
+        }, editor_.DialogRunner);
     }
 }
 
 bool TfmIconOrAni::eventFilter(QObject* watched, QEvent* event)
 {
-    if (ToolOptionEvent(watched, event))
+    if (toolOptions_.Event(watched, event) || toolPanel_.Event(watched, event))
         return true;
+    return TfmChildAbstract::eventFilter(watched, event);
+}
+
+bool TEditorToolPanel::Event(QObject* watched, QEvent* event)
+{
     // A right-button release on a shape tool's button opens its picker.
     if (event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::RightButton)
@@ -382,7 +390,7 @@ bool TfmIconOrAni::eventFilter(QObject* watched, QEvent* event)
                 ShapePickerDropDown(ToolButtons[size_t(mode)]);
                 return true;
             }
-    return TfmChildAbstract::eventFilter(watched, event);
+    return false;
 }
 
 } // namespace glint

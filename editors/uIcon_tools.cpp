@@ -1,6 +1,7 @@
 // The editor's drawing parameters and colours A and B: pen shapes of the brush, eraser and
 // colour replacer, spray size, opacity, the colour dialog, colour values as clipboard text and
 // the large grid's spacing.
+#include "editors/uIcon_tools.h"
 #include "editors/uIcon.h"
 #include "editors/uIcon_pens.h"
 
@@ -29,11 +30,13 @@ constexpr int kFirstFileBrush = kBuiltInPenShapeCount;
 constexpr int kReplacerMode = tmReplacer, kSprayMode = tmAirbrush, kBrushMode = tmBrush, kEraserMode = tmEraser;
 } // namespace
 
-void TfmIconOrAni::SetBrushShape(int index)
+TibDrawBox& TEditorDrawing::Box() const { return editor_.Canvas().Box(); }
+
+void TEditorDrawing::SetBrushShape(int index)
 {
     if (index >= 0)
         BrushShapeIndex = index;
-    TibDrawBox& box = canvas_->Box();
+    TibDrawBox& box = Box();
     const int file = BrushShapeIndex - kFirstFileBrush;
     if (file >= 0) {
         box.BrushShape.Clear();
@@ -47,23 +50,23 @@ void TfmIconOrAni::SetBrushShape(int index)
     }
 }
 
-void TfmIconOrAni::SetEraserShape(int index)
+void TEditorDrawing::SetEraserShape(int index)
 {
     if (index >= 0)
         EraserShapeIndex = index;
     // The brush's file shape stays for the brush to use again.
-    canvas_->Box().BrushShape = EraserShapeOffsets(EraserShapeIndex);
+    Box().BrushShape = EraserShapeOffsets(EraserShapeIndex);
 }
 
-void TfmIconOrAni::SetSpraySize(int index)
+void TEditorDrawing::SetSpraySize(int index)
 {
     if (index >= 0)
-        canvas_->Box().SpraySize = index;
+        Box().SpraySize = index;
 }
 
-void TfmIconOrAni::SetOpacity(int value, bool forA)
+void TEditorDrawing::SetOpacity(int value, bool forA)
 {
-    TibDrawBox& box = canvas_->Box();
+    TibDrawBox& box = Box();
     const uint8_t alpha = ClampOpacity(value);
     // The colour first: a special colour would take the alpha back to 0.
     if (forA) {
@@ -77,29 +80,29 @@ void TfmIconOrAni::SetOpacity(int value, bool forA)
     KeptColors.AlphaB = box.AlphaB();
 }
 
-void TfmIconOrAni::AskOpacity(bool forA)
+void TEditorDrawing::AskOpacity(bool forA)
 {
-    const TibDrawBox& box = canvas_->Box();
+    const TibDrawBox& box = Box();
     int value = forA ? box.AlphaA() : box.AlphaB();
-    if (AskTrackValue(QStringLiteral("Opacity"), QStringLiteral("Opacity"), 0, 255, value, DialogRunner))
+    if (AskTrackValue(QStringLiteral("Opacity"), QStringLiteral("Opacity"), 0, 255, value, editor_.DialogRunner))
         SetOpacity(value, forA);
 }
 
-bool TfmIconOrAni::RunColorDialog(TColor& color)
+bool TEditorDrawing::RunColorDialog(TColor& color)
 {
-    if (!DialogRunner && dm)
+    if (!editor_.DialogRunner && dm)
         return dm->PickColor(color);
-    QColorDialog dialog(ToQColor(color), this);
+    QColorDialog dialog(ToQColor(color), &editor_);
     dialog.setOption(QColorDialog::DontUseNativeDialog);
-    if ((DialogRunner ? DialogRunner(dialog) : dialog.exec()) != QDialog::Accepted)
+    if ((editor_.DialogRunner ? editor_.DialogRunner(dialog) : dialog.exec()) != QDialog::Accepted)
         return false;
     color = FromQColor(dialog.currentColor());
     return true;
 }
 
-void TfmIconOrAni::AskColorFromDialog(bool forA)
+void TEditorDrawing::AskColorFromDialog(bool forA)
 {
-    TibDrawBox& box = canvas_->Box();
+    TibDrawBox& box = Box();
     const TBitmap* image = box.CurrentImage();
     if (!image || image->PixelFormat() == pf1bit)
         return;
@@ -118,32 +121,32 @@ void TfmIconOrAni::AskColorFromDialog(bool forA)
         box.SetColorB(color);
 }
 
-void TfmIconOrAni::SelectWhiteAndTransparent()
+void TEditorDrawing::SelectWhiteAndTransparent()
 {
-    TibDrawBox& box = canvas_->Box();
+    TibDrawBox& box = Box();
     box.SetColorA(clWhite);
     box.SetAlphaA(255);
     box.SetColorB(clBlack);
     // Only a 32-bit image can hold black without opacity; below it stays black.
     box.SetAlphaB(0);
-    RefreshPalette();
+    editor_.RefreshPalette();
 }
 
-void TfmIconOrAni::FlipColors()
+void TEditorDrawing::FlipColors()
 {
-    TibDrawBox& box = canvas_->Box();
+    TibDrawBox& box = Box();
     const TColor a = box.ColorA(), b = box.ColorB();
     const uint8_t alphaA = box.AlphaA(), alphaB = box.AlphaB();
     box.SetColorB(a);
     box.SetColorA(b);
     box.SetAlphaA(alphaB);
     box.SetAlphaB(alphaA);
-    RefreshPalette();
+    editor_.RefreshPalette();
 }
 
-void TfmIconOrAni::CopyColorValue(bool forA)
+void TEditorDrawing::CopyColorValue(bool forA)
 {
-    const TibDrawBox& box = canvas_->Box();
+    const TibDrawBox& box = Box();
     uint32_t pixel = 0;
     bool inverted = false;
     if (forA)
@@ -155,13 +158,13 @@ void TfmIconOrAni::CopyColorValue(bool forA)
     QGuiApplication::clipboard()->setText(text);
 }
 
-void TfmIconOrAni::PasteColorValue(bool forA)
+void TEditorDrawing::PasteColorValue(bool forA)
 {
     const QString text = QGuiApplication::clipboard()->text();
-    const TColorPaste paste = ParseColorPaste(text, CurrentImageIs32Bit());
+    const TColorPaste paste = ParseColorPaste(text, editor_.CurrentImageIs32Bit());
     if (!paste.Valid)
         return;
-    TibDrawBox& box = canvas_->Box();
+    TibDrawBox& box = Box();
     if (forA)
         box.SetColorA(paste.Color);
     else
@@ -172,15 +175,15 @@ void TfmIconOrAni::PasteColorValue(bool forA)
         else
             box.SetAlphaB(paste.Alpha);
     }
-    RefreshPalette();
-    ShowStatusColor(text.trimmed());
+    editor_.RefreshPalette();
+    editor_.ShowStatusColor(text.trimmed());
 }
 
-void TfmIconOrAni::SetCustomGridSize()
+void TEditorDrawing::SetCustomGridSize()
 {
-    TibDrawBox& box = canvas_->Box();
+    TibDrawBox& box = Box();
     int width = box.Viewport().LargeGridWidth, height = box.Viewport().LargeGridHeight;
-    if (!AskCustomGridSize(width, height, DialogRunner))
+    if (!AskCustomGridSize(width, height, editor_.DialogRunner))
         return;
     box.Viewport().LargeGridWidth = width;
     box.Viewport().LargeGridHeight = height;
@@ -189,9 +192,9 @@ void TfmIconOrAni::SetCustomGridSize()
     box.UpdateView();
 }
 
-void TfmIconOrAni::SelectTool(int mode)
+void TEditorDrawing::SelectTool(int mode)
 {
-    canvas_->Box().SetMode(mode);
+    Box().SetMode(mode);
     // The brush, eraser and replacer share the canvas's pen: each takes its own shape back.
     switch (mode) {
     case kBrushMode: SetBrushShape(); break;
@@ -202,15 +205,15 @@ void TfmIconOrAni::SelectTool(int mode)
     }
 }
 
-void TfmIconOrAni::AddText()
+void TEditorDrawing::AddText()
 {
-    TibDrawBox& box = canvas_->Box();
+    TibDrawBox& box = Box();
     if (!box.CurrentImage())
         return;
     TFont font;
     QString text;
     bool transparent = box.Selection().ImageTransparency, semiTrans = box.Selection().BlendImages;
-    if (!ExecuteAddText(text, &font, transparent, semiTrans, CurrentImageIs32Bit(), DialogRunner))
+    if (!ExecuteAddText(text, &font, transparent, semiTrans, editor_.CurrentImageIs32Bit(), editor_.DialogRunner))
         return;
     // Each switch clears the other when set.
     box.Selection().SetImageTransparency(transparent);
@@ -218,15 +221,10 @@ void TfmIconOrAni::AddText()
     box.InsertText(text, font);
 }
 
-int TfmIconOrAni::ToolMode() const
+void TEditorDrawing::ChooseGradient()
 {
-    return canvas_->Box().Mode;
-}
-
-void TfmIconOrAni::ChooseGradient()
-{
-    TibDrawBox& box = canvas_->Box();
-    const bool is32 = CurrentImageIs32Bit();
+    TibDrawBox& box = Box();
+    const bool is32 = editor_.CurrentImageIs32Bit();
     // Stops must be colours that can be drawn: transparent is black, inverted white.
     auto stop = [is32](TColor color, uint8_t alpha) {
         const TColor drawable = color == ColorTransparent ? clBlack : color == ColorInverted ? clWhite : color;
@@ -237,7 +235,7 @@ void TfmIconOrAni::ChooseGradient()
         gradient.Colors.SetCount(2);
     gradient.Colors.SetItem(0, stop(box.ColorA(), box.AlphaA()));
     gradient.Colors.SetItem(1, stop(box.ColorB(), box.AlphaB()));
-    if (AskGradient && AskGradient(gradient, is32)) {
+    if (editor_.AskGradient && editor_.AskGradient(gradient, is32)) {
         const uint32_t a = uint32_t(gradient.Colors.GetItem(0)), b = uint32_t(gradient.Colors.GetItem(1));
         box.SetColorA(a & 0xFFFFFF);
         box.SetColorB(b & 0xFFFFFF);
@@ -245,37 +243,20 @@ void TfmIconOrAni::ChooseGradient()
         box.SetAlphaB(uint8_t(b >> 24));
         box.UseGradient = gradient.GradientKind != 0;
         gradient.Prepare();
-        RefreshPalette();
+        editor_.RefreshPalette();
     }
-    UpdateControls();
+    editor_.UpdateControls();
 }
 
-void TfmIconOrAni::ToggleGradientFill()
+void TEditorDrawing::ToggleGradientFill()
 {
-    TibDrawBox& box = canvas_->Box();
+    TibDrawBox& box = Box();
     box.UseGradient = !box.UseGradient;
     if (!box.UseGradient)
         box.Gradient.GradientKind = 0;
     else
         ChooseGradient();
-    UpdateControls();
+    editor_.UpdateControls();
 }
-
-void TfmIconOrAni::SetNamedPalette(const QString& name)
-{
-    // The menu's captions and the panel's names of two tables differ.
-    QString panelName = name;
-    if (name == QLatin1String("Gray Scale"))
-        panelName = QStringLiteral("Grayscale");
-    else if (name == QLatin1String("BlackBody"))
-        panelName = QStringLiteral("Black Body");
-    // The panel fits the palette to the image and reports the change back.
-    PalPanel->SetStandardPalette(panelName);
-}
-
-void TfmIconOrAni::LoadPaletteFile(const QString& fileName) { PalPanel->LoadPaletteFile(fileName); }
-
-// The format follows the file's extension.
-void TfmIconOrAni::SavePaletteFile(const QString& fileName) { PalPanel->SavePaletteFile(fileName, QString()); }
 
 } // namespace glint

@@ -34,16 +34,6 @@ private:
 
 } // namespace
 
-// The main window keeps the factor within 1 to 64; the canvas repaints and refreshes its scroll
-// ranges itself, and reports the new factor to the status bar.
-void TfmIconOrAni::ZoomIn() { canvas_->Box().Viewport().ZoomIn(); }
-void TfmIconOrAni::ZoomOut() { canvas_->Box().Viewport().ZoomOut(); }
-void TfmIconOrAni::SetScale(int factor) { canvas_->Box().Viewport().SetScale(factor); }
-bool TfmIconOrAni::AutoScale() const { return canvas_->Box().Viewport().AutoScale(); }
-void TfmIconOrAni::SetAutoScale(bool on) { canvas_->Box().Viewport().SetAutoScale(on); }
-void TfmIconOrAni::SetShowGrid(bool on) { canvas_->Box().Viewport().SetShowGrid(on); }
-void TfmIconOrAni::SetPerspectiveGrid(bool on) { canvas_->Box().Viewport().SetPerspectiveGrid(on); }
-
 void TfmIconOrAni::ConnectCanvasView()
 {
     TibDrawBox& box = canvas_->Box();
@@ -52,12 +42,12 @@ void TfmIconOrAni::ConnectCanvasView()
     box.Viewport().GridPatternH = DotLineHorizontal.get();
     canvas_->Tools().CircleShapeFile = CircleShapesPath;
     // The wheel keeps to the main window's zoom limits.
-    canvas_->OnCtrlWheel = [this](int notch) {
-        const int factor = ZoomFactor();
+    canvas_->OnCtrlWheel = [&box](int notch) {
+        const int factor = box.Viewport().Scale;
         if (notch > 0 && factor < 64)
-            ZoomIn();
+            box.Viewport().ZoomIn();
         else if (notch < 0 && factor > 1)
-            ZoomOut();
+            box.Viewport().ZoomOut();
     };
 }
 

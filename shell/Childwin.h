@@ -34,7 +34,9 @@ constexpr int kDocumentKindCount = 5;
 inline bool IsEditorKind(TDocumentKind kind) { return int(kind) <= int(TDocumentKind::Animation); }
 inline bool IsLibraryKind(TDocumentKind kind) { return !IsEditorKind(kind); }
 
-// What the shell reads of an editor's canvas; the canvas grows the rest.
+// What the shell reads of an editor's canvas: the colours handed between editors, and what the
+// status bar and the menus' state rules show. The View and Tools menus' commands on the canvas are
+// the editors' registered entries (TDocumentCommands).
 class TCanvasView {
 public:
     virtual ~TCanvasView() = default;
@@ -49,20 +51,8 @@ public:
     // The floating selection: whether one is there, and writing it into the image.
     virtual bool SelectionActive() const { return false; }
     virtual void CommitSelection() {}
-    // Transformations of the selection or image.
-    virtual void FlipHorizontal() {}
-    virtual void FlipVertical() {}
-    virtual void Roll(int dx, int dy) {}
-    // The drawing tools: a canvas tool mode (0 selector .. 19 arc), each tool with its own shape.
-    virtual void SelectTool(int mode) {}
+    // The canvas tool mode (0 selector .. 19 arc).
     virtual int ToolMode() const { return -1; }
-    // The text tool: asks for a text and its font and places it as a floating selection.
-    virtual void AddText() {}
-    // 0 every pixel, 1 every other, 2 even, 3 odd, 4 every other horizontal, 5 every other vertical.
-    virtual void SetPixelPattern(int pattern) {}
-    virtual void ToggleGradientFill() {}
-    virtual void ChooseGradient() {}
-    virtual void SetCustomGridSize() {}
     // A Palette > Predefined entry by its caption ("Default", "Gray Scale", ...).
     virtual void SetNamedPalette(const QString& name) {}
     // The palette panel read from a palette file, and written to one (the extension gives
@@ -72,47 +62,25 @@ public:
     // The drawing switches the tools paint with, and the bits per pixel of the image shown.
     virtual int ImageBits() const { return CurrentImageIs32Bit() ? 32 : 24; }
     virtual bool ImageTransparency() const { return false; }
-    virtual void SetImageTransparency(bool on) {}
-    // Switching blend on switches image transparency off.
     virtual bool BlendImages() const { return false; }
-    virtual void SetBlendImages(bool on) {}
     virtual bool PaintOver() const { return false; }
-    virtual void SetPaintOver(bool on) {}
     virtual int ResampleFilter() const { return 0; }
-    virtual void SetResampleFilter(int filter) {}
     virtual bool AntiAlias() const { return false; }
-    virtual void SetAntiAlias(bool on) {}
-    // Each lock clears the other.
     virtual bool LockRGB() const { return false; }
-    virtual void SetLockRGB(bool on) {}
     virtual bool LockAlpha() const { return false; }
-    virtual void SetLockAlpha(bool on) {}
-    virtual double LineWidth() const { return 1; }
     virtual bool GradientFill() const { return false; }
+    // 0 every pixel, 1 every other, 2 even, 3 odd, 4 every other horizontal, 5 every other vertical.
     virtual int PixelPattern() const { return 0; }
-    // Moves the floating selection, or rolls the image without one.
-    virtual void MoveSelection(int dx, int dy) {}
-    // Zoom (1 to 64) and grids; each repaints the canvas.
-    virtual void ZoomIn() {}
-    virtual void ZoomOut() {}
-    virtual void SetScale(int factor) {}
     virtual bool AutoScale() const { return false; }
-    virtual void SetAutoScale(bool on) {}
-    virtual void SetShowGrid(bool on) {}
     virtual bool LargeGrid() const { return false; }
-    virtual void SetLargeGrid(bool on) {}
-    virtual void SetPerspectiveGrid(bool on) {}
 };
 
-// What the main window asks of every editor (icon, cursor and animation editors alike) beyond its
-// canvas; the Effects menu's commands are registered entries (TDocumentCommands).
+// An editor (icon, cursor and animation editors alike) beyond its canvas: the Palette menu tells
+// editors by it. Its View, Tools and Effects menus' commands are registered entries
+// (TDocumentCommands).
 class TEditorView {
 public:
     virtual ~TEditorView() = default;
-    // The line-width picker's callback.
-    virtual void SetLineWidth(double width) {}
-    // View menu: the layer view (the preview pane's commands are the editor's image operations).
-    virtual void ShowLayers(bool on) {}
 };
 
 // What the main window reads of a library window and asks of its grid and items (icon or cursor
@@ -212,7 +180,7 @@ public:
     virtual TCanvasView* CanvasView() { return nullptr; }
     // Libraries lend their library operations; others have none.
     virtual TLibraryView* LibraryView() { return nullptr; }
-    // Editors lend their effects and transformations; others have none.
+    // Editors tell themselves by it; others have none.
     virtual TEditorView* EditorView() { return nullptr; }
     // Editors lend their image, frame and cursor operations; others have none.
     virtual TEditorImages* EditorImages() { return nullptr; }

@@ -75,7 +75,9 @@ TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui:
     BindEditCommands();
     BindDocumentCommands();
     BindEffectCommands();
-    BindToolCommands();
+    // The canvas decides the checked tool; mode 16 has none, so the group may have none checked.
+    if (QActionGroup* group = ui->aToolSelector->actionGroup())
+        group->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
     ConnectIdle();
     // The status glyphs are drawn again whenever the main window becomes the active one.
     connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* window) {

@@ -43,9 +43,6 @@ extern TfmMain* fmMain;
 // remaining files of one batch.
 extern bool KeepNewImageSizeAnswer;
 
-// The active editor's image operations; none without an editor.
-TEditorView* ActiveEditorView();
-
 // The default printer's print size (2048 without a printer); the page drawn on a printer, scaled
 // to fit its page.
 int DefaultPrinterPrintSize();
@@ -232,7 +229,6 @@ private:
     void RunDocumentCommand(const QString& name);
     void BindEffectCommands();
     void BindFileCommands();
-    void BindToolCommands();
     void BindViewCommands();
     void UpdateEditCommands();
     void ApplyCommandStates(const std::vector<TCommandState>& states);

@@ -1,6 +1,6 @@
-// The View menu: zoom and grids of the active canvas, the editors' layer view, animation and
-// preview, and the bars of every open document. The look of a library's grid is the library
-// windows' registered entries.
+// The View menu: animation and preview, and the bars of every open document. Zoom, grids and
+// layer view are the editors' registered entries; the look of a library's grid is the library
+// windows'.
 #include "shell/Main.h"
 
 #include "shell/AppException.h"
@@ -13,54 +13,6 @@ namespace glint {
 void TfmMain::BindViewCommands()
 {
     auto on = [this](QAction* action, auto slot) { connect(action, &QAction::triggered, this, Guard(slot)); };
-    auto zoomIn = [this] {
-        if (ActiveBox && ActiveBox->ZoomFactor() < 64)
-            ActiveBox->ZoomIn();
-    };
-    auto zoomOut = [this] {
-        if (ActiveBox && ActiveBox->ZoomFactor() > 1)
-            ActiveBox->ZoomOut();
-    };
-    on(ui->aDisplayZoomIn, zoomIn);
-    on(ui->mnHiddenZoomIn, zoomIn);
-    on(ui->aDisplayZoomOut, zoomOut);
-    on(ui->mnHiddenZoomOut, zoomOut);
-    on(ui->aDisplayAutoZoom, [this] {
-        if (ActiveBox)
-            ActiveBox->SetAutoScale(!ActiveBox->AutoScale());
-    });
-    const std::pair<QAction*, int> scales[] = {{ui->mnScale1, 1}, {ui->mnScale2, 2},   {ui->mnScale4, 4},
-                                               {ui->mnScale8, 8}, {ui->mnScale10, 10}, {ui->mnScale16, 16}};
-    for (const auto& [item, factor] : scales)
-        on(item, [this, factor = factor] {
-            if (ActiveBox)
-                ActiveBox->SetScale(factor);
-        });
-    on(ui->aDisplayGrid, [this] {
-        if (!ActiveBox)
-            return;
-        Settings.Grid = ui->aDisplayGrid->isChecked();
-        ActiveBox->SetShowGrid(Settings.Grid);
-    });
-    on(ui->aDisplayLargeGrid, [this] {
-        if (!ActiveBox)
-            return;
-        Settings.GridL = ui->aDisplayLargeGrid->isChecked();
-        ActiveBox->SetLargeGrid(Settings.GridL);
-    });
-    on(ui->aDisplayGridP, [this] {
-        if (!ActiveBox)
-            return;
-        Settings.GridP = ui->aDisplayGridP->isChecked();
-        ActiveBox->SetPerspectiveGrid(Settings.GridP);
-    });
-    on(ui->aViewLayers, [this] {
-        TfmChildAbstract* editor = ActiveEditorForm;
-        if (!editor || editor->IsDying() || !editor->EditorView() || !editor->EditorImages())
-            return;
-        editor->EditorView()->ShowLayers(!editor->EditorImages()->LayerView());
-        ui->aViewLayers->setChecked(editor->EditorImages()->LayerView());
-    });
     // The preview pane's items reach the editors through their image operations.
     auto images = [](TfmChildAbstract* child) -> TEditorImages* {
         return child && !child->IsDying() && IsEditorKind(child->Kind()) ? child->EditorImages() : nullptr;

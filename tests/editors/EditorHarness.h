@@ -76,7 +76,7 @@ struct Editor {
         window = static_cast<TfmIconOrAni*>(DocumentMakers.ForKind(kind)());
         window->resize(900, 700);
         window->show();
-        window->SetColors(clBlack, clWhite, 255, 255);
+        window->CanvasView()->SetColors(clBlack, clWhite, 255, 255);
         QCoreApplication::processEvents();
     }
     ~Editor() { delete window; }

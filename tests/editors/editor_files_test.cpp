@@ -67,7 +67,7 @@ struct Window {
         window.reset(static_cast<TfmIconOrAni*>(DocumentMakers.ForKind(kind)()));
         window->resize(900, 700);
         window->show();
-        window->SetColors(clBlack, clWhite, 255, 255);
+        window->CanvasView()->SetColors(clBlack, clWhite, 255, 255);
         // Any question not expected by a test fails it.
         window->DialogRunner = [this](QDialog& d) {
             asked << d.objectName();

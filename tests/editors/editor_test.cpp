@@ -97,7 +97,7 @@ struct Editor {
         window = static_cast<TfmIconOrAni*>(DocumentMakers.ForKind(kind)());
         window->resize(900, 700);
         window->show();
-        window->SetColors(clBlack, clWhite, 255, 255);
+        window->CanvasView()->SetColors(clBlack, clWhite, 255, 255);
         QCoreApplication::processEvents();
     }
     ~Editor() { delete window; }
@@ -248,7 +248,7 @@ TEST(EditorMainRoad, NewIconDrawnAndSavedAs)
     std::unique_ptr<TfmIconOrAni> window(static_cast<TfmIconOrAni*>(DocumentMakers.NewIcon()));
     window->resize(900, 700);
     window->show();
-    window->SetColors(clBlack, clWhite, 255, 255);
+    window->CanvasView()->SetColors(clBlack, clWhite, 255, 255);
     ASSERT_EQ(window->ImageList().count(), 1);
     EXPECT_EQ(window->Caption(), QStringLiteral("New Icon 1"));
     window->Canvas().Box().Viewport().SetScale(8);

@@ -402,7 +402,7 @@ TEST(EditorWindow, TextCommandAndButtonPlaceTheTextAsASelection)
         ASSERT_TRUE(editor);
         TibDrawBox& box = editor->Canvas().Box();
         box.SetMode(4);
-        editor->SetColors(0x0000FF, clWhite, 255, 255); // red on white
+        editor->CanvasView()->SetColors(0x0000FF, clWhite, 255, 255); // red on white
         int asked = 0;
         editor->DialogRunner = [&](QDialog& d) {
             auto* form = dynamic_cast<TfmAddText*>(&d);
@@ -414,7 +414,7 @@ TEST(EditorWindow, TextCommandAndButtonPlaceTheTextAsASelection)
             return int(QDialog::Accepted);
         };
         if (byButton) {
-            TImageButton* button = editor->ToolButtons[7];
+            TImageButton* button = editor->ToolPanel().ToolButtons[7];
             ASSERT_TRUE(button);
             QTest::mouseClick(button, Qt::LeftButton);
         } else {
@@ -445,11 +445,11 @@ TEST(EditorWindow, CancelledTextLeavesTheImageAndTool)
     TibDrawBox& box = editor->Canvas().Box();
     box.SetMode(4);
     editor->DialogRunner = [](QDialog&) { return int(QDialog::Rejected); };
-    QTest::mouseClick(editor->ToolButtons[7], Qt::LeftButton);
+    QTest::mouseClick(editor->ToolPanel().ToolButtons[7], Qt::LeftButton);
     EXPECT_EQ(box.Mode, 4);
     EXPECT_FALSE(box.Selection().FrameActive);
-    EXPECT_TRUE(editor->ToolButtons[4]->IsDown());
-    EXPECT_FALSE(editor->ToolButtons[7]->IsDown());
+    EXPECT_TRUE(editor->ToolPanel().ToolButtons[4]->IsDown());
+    EXPECT_FALSE(editor->ToolPanel().ToolButtons[7]->IsDown());
 }
 
 TEST(EditorWindow, LocalToolbarFollowsTheMenuAndRunsTheCommands)
@@ -569,7 +569,7 @@ TEST(EditorWindow, CanvasPopupInTheSelectorOnly)
 
     // Another tool paints with the right button instead.
     box.SetMode(4);
-    editor->SetColors(clBlack, 0x00FF00, 255, 255); // B green
+    editor->CanvasView()->SetColors(clBlack, 0x00FF00, 255, 255); // B green
     RightClick(view, PixelCentre(box, 5, 5));
     EXPECT_FALSE(editor->pmBox->isVisible());
     EXPECT_EQ(Rgb24(*box.Image(), 5, 5), 0x00FF00u);
@@ -602,7 +602,7 @@ TEST(EditorWindow, ColoursGoWithTheUserFromEditorToEditor)
     TfmIconOrAni* first = w.NewEditor("aFileNewIcon", 32);
     TfmIconOrAni* second = w.NewEditor("aFileNewCursor", 32);
     ASSERT_TRUE(first && second);
-    second->SetColors(0x123456, 0x654321, 200, 100);
+    second->CanvasView()->SetColors(0x123456, 0x654321, 200, 100);
     w.main.SelectNextTab(); // back to the icon
     ASSERT_EQ(w.Editor(), first);
     const TibDrawBox& box = first->Canvas().Box();
@@ -611,7 +611,7 @@ TEST(EditorWindow, ColoursGoWithTheUserFromEditorToEditor)
     EXPECT_EQ(box.AlphaA(), 200);
     EXPECT_EQ(box.AlphaB(), 100);
     // The colour button shows colour A at its partial opacity.
-    EXPECT_EQ(first->ColorButton(true)->GlyphColor() & 0xFF000000u, 200u << 24);
+    EXPECT_EQ(first->ToolPanel().ColorButton(true)->GlyphColor() & 0xFF000000u, 200u << 24);
 }
 
 TEST(EditorWindow, PasteIsOfferedForPicturesOnly)

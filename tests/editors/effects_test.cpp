@@ -328,7 +328,7 @@ TEST(EditorEffects, ReplaceColorRunsItsDialogAndEqualsImageMagickOpaque)
     EditorWindow e;
     e.Open(ico);
     ASSERT_TRUE(e.window->CurrentImageIs32Bit());
-    e.window->SetColors(0x0000FF, 0x00FF00, 255, 255);
+    e.window->CanvasView()->SetColors(0x0000FF, 0x00FF00, 255, 255);
     bool asked = false;
     e.window->DialogRunner = [&asked](QDialog& dialog) {
         auto* form = dynamic_cast<TfmReplaceColor*>(&dialog);
@@ -529,13 +529,13 @@ TEST(EditorColours, OpacityOfTheTransparentColourAndTheKeptAlphas)
     e.Open(MakeIcon32(QDir(dir.path())));
     TibDrawBox& box = e.Box();
     box.SetColorA(ColorTransparent);
-    e.window->SetOpacity(0, true);
+    e.window->Drawing().SetOpacity(0, true);
     EXPECT_EQ(box.ColorA(), ColorTransparent);
     EXPECT_EQ(box.AlphaA(), 0);
-    e.window->SetOpacity(50, true);
+    e.window->Drawing().SetOpacity(50, true);
     EXPECT_EQ(box.ColorA(), clBlack);
     EXPECT_EQ(box.AlphaA(), 50);
-    e.window->SetOpacity(300, false);
+    e.window->Drawing().SetOpacity(300, false);
     EXPECT_EQ(box.AlphaB(), 255);
     // The next editor takes these alphas over.
     EXPECT_EQ(KeptColors.AlphaA, 50);
@@ -548,10 +548,10 @@ TEST(EditorColours, WhiteAndTransparentOnAFourBitImageLeavesColourBBlack)
     QTemporaryDir dir;
     EditorWindow e;
     e.Open(MakePaletteIcon(QDir(dir.path()), 4));
-    e.window->SelectWhiteAndTransparent();
+    e.window->Drawing().SelectWhiteAndTransparent();
     EXPECT_EQ(e.Box().ColorA(), clWhite);
     EXPECT_EQ(e.Box().ColorB(), clBlack);
-    e.window->FlipColors();
+    e.window->Drawing().FlipColors();
     EXPECT_EQ(e.Box().ColorA(), clBlack);
     EXPECT_EQ(e.Box().ColorB(), clWhite);
 }
@@ -569,7 +569,7 @@ TEST(EditorColours, ColourDialogIsRefusedOnOneBitAndSnapsToThePaletteBelow24Bits
             colours->setCurrentColor(QColor(0x30, 0x88, 0xE8)); // near the blue entry
         return int(QDialog::Accepted);
     };
-    e.window->AskColorFromDialog(true);
+    e.window->Drawing().AskColorFromDialog(true);
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(e.Box().ColorA(), TColor(0xE08020));
 
@@ -578,7 +578,7 @@ TEST(EditorColours, ColourDialogIsRefusedOnOneBitAndSnapsToThePaletteBelow24Bits
     mono.Open(MakePaletteIcon(QDir(dir.path()), 1));
     ASSERT_EQ(mono.Box().Image()->PixelFormat(), pf1bit);
     const TColor before = mono.Box().ColorA();
-    mono.window->AskColorFromDialog(true);
+    mono.window->Drawing().AskColorFromDialog(true);
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(mono.Box().ColorA(), before);
 }
@@ -596,15 +596,15 @@ TEST(EditorColours, PastedColourTextsSetColourAOrB)
             status = text;
     };
     QGuiApplication::clipboard()->setText(QStringLiteral("  #80FF0000 "));
-    e.window->PasteColorValue(true);
+    e.window->Drawing().PasteColorValue(true);
     EXPECT_EQ(box.ColorA(), clRed);
     EXPECT_EQ(box.AlphaA(), 0x80);
     EXPECT_EQ(status, QStringLiteral("#80FF0000"));
     QGuiApplication::clipboard()->setText(QStringLiteral("Transparent"));
-    e.window->PasteColorValue(false);
+    e.window->Drawing().PasteColorValue(false);
     EXPECT_EQ(box.ColorB(), ColorTransparent);
     // Copying gives the text back.
-    e.window->CopyColorValue(false);
+    e.window->Drawing().CopyColorValue(false);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Transparent"));
 }
 

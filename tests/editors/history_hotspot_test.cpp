@@ -55,7 +55,7 @@ struct MainWindow {
         auto* editor = dynamic_cast<TfmIconOrAni*>(main->OpenDocument(path));
         EXPECT_TRUE(editor);
         if (editor) {
-            editor->SetColors(clBlack, clWhite, 255, 255);
+            editor->CanvasView()->SetColors(clBlack, clWhite, 255, 255);
             editor->Canvas().Box().Viewport().SetScale(8);
         }
         QCoreApplication::processEvents();

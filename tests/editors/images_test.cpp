@@ -139,14 +139,14 @@ TEST(EditorImages, NewImageWithoutCurrentIsTransparentAndLast_CancelChangesNothi
     // From the current image at 24 bits with colour B inverted: B stays (not a 32-bit result);
     // at 32 bits it becomes transparent.
     e.window->ShowSubIcon(0);
-    e.window->SetColors(clBlack, ColorInverted, 255, 255);
+    e.window->CanvasView()->SetColors(clBlack, ColorInverted, 255, 255);
     e.window->DialogRunner = AnswerImage(1, 3, true);
     e.panes().NewImage(0);
-    EXPECT_EQ(e.window->ColorB(), ColorInverted);
+    EXPECT_EQ(e.window->CanvasView()->ColorB(), ColorInverted);
     EXPECT_EQ(e.window->Canvas().Box().Image()->Width(), 24);
     e.window->DialogRunner = AnswerImage(0, 4, true);
     e.panes().NewImage(0);
-    EXPECT_EQ(e.window->ColorB(), ColorTransparent);
+    EXPECT_EQ(e.window->CanvasView()->ColorB(), ColorTransparent);
     EXPECT_EQ(e.window->Icon().Images().Count(), 4);
 }
 

@@ -70,7 +70,7 @@ struct MainWindow {
         auto* editor = dynamic_cast<TfmIconOrAni*>(main->OpenDocument(path));
         EXPECT_TRUE(editor);
         if (editor)
-            editor->SetColors(clBlack, clWhite, 255, 255);
+            editor->CanvasView()->SetColors(clBlack, clWhite, 255, 255);
         QCoreApplication::processEvents();
         return editor;
     }

@@ -107,7 +107,7 @@ TEST(ProjectRoundTrip, SavedLayersComeBackWithTheirAlphaAndNoFlatCopyOnTop)
         trigger("aViewLayers");
         ASSERT_TRUE(editor->InLayerView);
         trigger("aToolEllipseF");
-        editor->SetColors(TColor(0x0000C0), clWhite, 255, 255);
+        editor->CanvasView()->SetColors(TColor(0x0000C0), clWhite, 255, 255);
         DragEllipse(editor->Canvas(), QPoint(3, 3), QPoint(28, 26));
         editor->DialogRunner = [](QDialog& d) {
             auto& form = static_cast<TfmNewLayer&>(d);
@@ -118,7 +118,7 @@ TEST(ProjectRoundTrip, SavedLayersComeBackWithTheirAlphaAndNoFlatCopyOnTop)
         };
         trigger("aDrawNew");
         ASSERT_EQ(editor->ImageList().count(), 2);
-        editor->SetColors(TColor(0xC08000), clWhite, 160, 255);
+        editor->CanvasView()->SetColors(TColor(0xC08000), clWhite, 160, 255);
         DragEllipse(editor->Canvas(), QPoint(10, 8), QPoint(30, 20));
 
         before = LayersOf(*editor->Canvas().Box().Layers());

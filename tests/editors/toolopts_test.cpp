@@ -65,14 +65,14 @@ TEST(EditorToolOptions, PixelStyleButtonsFollowThePattern)
     // Pattern 0 shows the every-other-pixel item on the style button.
     EXPECT_TRUE(all->IsDown());
     EXPECT_EQ(style->ImageIndex, 1);
-    w.Item(w.window->pmPixelStyle, "pmPixelStyleOdd")->trigger();
+    w.Item(w.window->ToolOptions().pmPixelStyle, "pmPixelStyleOdd")->trigger();
     EXPECT_EQ(w.Box().PixelPattern, 3);
     EXPECT_TRUE(style->IsDown());
     EXPECT_FALSE(all->IsDown());
     EXPECT_EQ(style->ImageIndex, 3);
     EXPECT_EQ(style->toolTip(), QStringLiteral("Paint odd pixels"));
     // The main window's items reach the same switch.
-    w.window->SetPixelPattern(5);
+    w.window->ToolOptions().SetPixelPattern(5);
     EXPECT_EQ(style->toolTip(), QStringLiteral("Paint every other vertical"));
     QTest::mouseClick(all, Qt::LeftButton);
     EXPECT_EQ(w.Box().PixelPattern, 0);
@@ -83,7 +83,7 @@ TEST(EditorToolOptions, PixelStyleButtonsFollowThePattern)
     EXPECT_EQ(w.Box().PixelPattern, 1);
 
     OptionWindow ani(32, TDocumentKind::Animation);
-    ani.window->SetPixelPattern(4);
+    ani.window->ToolOptions().SetPixelPattern(4);
     EXPECT_EQ(ani.Button("btPixelStyle")->toolTip(), QStringLiteral("Every other horizontal"));
 }
 
@@ -100,8 +100,8 @@ TEST(EditorToolOptions, PaintOverAndSmoothLines)
     EXPECT_FALSE(w.Box().PaintOver);
     EXPECT_TRUE(off->IsDown());
     EXPECT_FALSE(on->IsDown());
-    EXPECT_FALSE(w.window->PaintOver());
-    w.window->SetPaintOver(true); // the main window's "Paint Over"
+    EXPECT_FALSE(w.window->CanvasView()->PaintOver());
+    w.window->ToolOptions().SetPaintOver(true); // the main window's "Paint Over"
     EXPECT_TRUE(on->IsDown());
 
     TImageButton* smooth = w.Button("btPaintAntiAlias");
@@ -129,7 +129,7 @@ TEST(EditorToolOptions, LineWidthPickerSetsTheWidthAndTheSampleShowsIt)
 {
     test::TempHome home;
     OptionWindow w(24);
-    QWidget* sample = w.window->pbWidth;
+    QWidget* sample = w.window->ToolOptions().pbWidth;
     ASSERT_TRUE(sample);
     w.window->DialogRunner = [](QDialog& d) {
         auto& picker = static_cast<TfmLineWidthMenu&>(d);
@@ -139,19 +139,18 @@ TEST(EditorToolOptions, LineWidthPickerSetsTheWidthAndTheSampleShowsIt)
     };
     QTest::mouseClick(sample, Qt::RightButton, {}, QPoint(4, 4));
     EXPECT_DOUBLE_EQ(w.Box().LineWidth, 3.0);
-    EXPECT_DOUBLE_EQ(w.window->LineWidth(), 3.0);
     // A 24-bit image: no smoothing, a horizontal line 3 pixels high in white between x 7 and w - 7.
-    const QImage picture = w.window->LineWidthPicture(QSize(48, 22));
+    const QImage picture = w.window->ToolOptions().LineWidthPicture(QSize(48, 22));
     EXPECT_EQ(LineRowsAt(picture, 24, qRgb(255, 255, 255)), 3);
     EXPECT_EQ(LineRowsAt(picture, 3, qRgb(255, 255, 255)), 0);
     // Wider than half the height: a vertical line.
-    w.window->SetLineWidth(12);
-    const QImage upright = w.window->LineWidthPicture(QSize(48, 22));
+    w.window->ToolOptions().SetLineWidth(12);
+    const QImage upright = w.window->ToolOptions().LineWidthPicture(QSize(48, 22));
     EXPECT_EQ(LineRowsAt(upright, 3, qRgb(255, 255, 255)), 0);
     EXPECT_GE(LineRowsAt(upright, 24, qRgb(255, 255, 255)), 19);
     // The animation editor draws it black.
     OptionWindow ani(24, TDocumentKind::Animation);
-    EXPECT_EQ(LineRowsAt(ani.window->LineWidthPicture(QSize(48, 22)), 24, qRgb(0, 0, 0)), 1);
+    EXPECT_EQ(LineRowsAt(ani.window->ToolOptions().LineWidthPicture(QSize(48, 22)), 24, qRgb(0, 0, 0)), 1);
 }
 
 TEST(EditorToolOptions, GradientButtonAndItsPopup)
@@ -169,15 +168,15 @@ TEST(EditorToolOptions, GradientButtonAndItsPopup)
     QTest::mouseClick(grad, Qt::LeftButton);
     EXPECT_EQ(asked, 1);
     EXPECT_TRUE(w.Box().UseGradient);
-    EXPECT_TRUE(w.window->GradientFill());
+    EXPECT_TRUE(w.window->CanvasView()->GradientFill());
     EXPECT_TRUE(grad->IsDown());
-    w.Item(w.window->pmGrad, "pmGradOff")->trigger();
+    w.Item(w.window->ToolOptions().pmGrad, "pmGradOff")->trigger();
     EXPECT_FALSE(w.Box().UseGradient);
     EXPECT_EQ(w.Box().Gradient.GradientKind, 0);
     EXPECT_FALSE(grad->IsDown());
     // Cancelled: nothing changes, the button stays up.
     w.window->AskGradient = [](TGradient&, bool) { return false; };
-    w.Item(w.window->pmGrad, "pmGradSelect")->trigger();
+    w.Item(w.window->ToolOptions().pmGrad, "pmGradSelect")->trigger();
     EXPECT_FALSE(w.Box().UseGradient);
     EXPECT_FALSE(grad->IsDown());
 }

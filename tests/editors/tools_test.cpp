@@ -74,7 +74,7 @@ TEST(EditorToolPanel, BrushPickerOpensAfterAHoldAndItsShapeBecomesThePen)
     EXPECT_EQ(fmGridMenu->Buttons.size(), 24u);
     EXPECT_EQ(fmGridMenu->PressedIndex(), 6); // the editor's first brush
     Pick(8);
-    EXPECT_EQ(w.window->BrushShapeIndex, 8);
+    EXPECT_EQ(w.window->Drawing().BrushShapeIndex, 8);
     EXPECT_EQ(w.Box().BrushShape.Count(), 49);
 }
 
@@ -89,13 +89,13 @@ TEST(EditorToolPanel, EraserPickerOpensOnARightButtonReleaseAndEachToolTakesItsS
     EXPECT_EQ(w.Box().Mode, 18);
     EXPECT_EQ(fmGridMenu->Buttons.size(), 12u);
     Pick(9);
-    EXPECT_EQ(w.window->EraserShapeIndex, 9);
+    EXPECT_EQ(w.window->Drawing().EraserShapeIndex, 9);
     ASSERT_EQ(w.Box().BrushShape.Count(), 100);
     EXPECT_EQ(w.Box().BrushShape.GetItem(0), (TPoint{-5, -5}));
     // The brush's own shape comes back with the brush, the eraser's with the replacer.
-    w.window->SelectTool(5);
+    w.window->Drawing().SelectTool(5);
     EXPECT_EQ(w.Box().BrushShape.Count(), 16); // shape 6: a 4 x 4 square
-    w.window->SelectTool(2);
+    w.window->Drawing().SelectTool(2);
     EXPECT_EQ(w.Box().BrushShape.Count(), 100);
     // The airbrush picker: four sizes.
     QTest::mouseClick(w.Button("btSpray"), Qt::RightButton, {}, QPoint(5, 5));
@@ -109,7 +109,7 @@ TEST(EditorToolPanel, ColourButtonsShowColourGlyphOrTint)
 {
     test::TempHome home;
     ToolWindow w(32);
-    TImageButton* a = w.window->ColorButton(true);
+    TImageButton* a = w.window->ToolPanel().ColorButton(true);
     w.Box().SetColorA(clRed);
     w.Box().SetAlphaA(255);
     EXPECT_EQ(a->ImageIndex, -1);
@@ -124,7 +124,7 @@ TEST(EditorToolPanel, ColourButtonsShowColourGlyphOrTint)
     EXPECT_EQ(a->DrawStyle, unsigned(ibdsPalEntry));
 
     ToolWindow below(24);
-    TImageButton* b = below.window->ColorButton(false);
+    TImageButton* b = below.window->ToolPanel().ColorButton(false);
     below.Box().SetColorB(ColorInverted);
     EXPECT_EQ(b->ImageIndex, 111);
     below.Box().SetColorB(clLime);
@@ -156,7 +156,7 @@ TEST(EditorToolPanel, CanvasMovesShowTheColourUnderTheMouseOrOfTheButtonHeld)
     EXPECT_EQ(panels[2], QStringLiteral(" 3,4"));
     EXPECT_EQ(panels[3], QLatin1Char(' ') + box.GetSizeText());
     // Pressing empties the colour; moving with the right button held shows colour B.
-    w.window->SelectTool(0);
+    w.window->Drawing().SelectTool(0);
     QTest::mousePress(view, Qt::RightButton, {}, p);
     EXPECT_EQ(panels[1], QString());
     QTest::mouseEvent(QTest::MouseMove, view, Qt::RightButton, {}, QPoint(p.x() + 8, p.y()));

@@ -270,7 +270,7 @@ TEST(EditorView, EditorsTakeTheStartUpPatternLinesAndCircleShapes)
     ASSERT_EQ(CircleShapes(), nullptr);
     // Choosing the ellipse tool reads the circle shapes.
     m.Trigger("aToolEllipse");
-    ASSERT_EQ(editor->ToolMode(), 12);
+    ASSERT_EQ(editor->CanvasView()->ToolMode(), 12);
     ASSERT_NE(CircleShapes(), nullptr);
     EXPECT_FALSE(CircleShapes()->empty());
     FreeCircleShapes();
@@ -310,7 +310,7 @@ TEST(EditorView, PalettePanelOfAn8BitImageFillsItsColumn)
     MainWithEditors m;
     TfmIconOrAni* editor = m.Open(ico);
     ASSERT_TRUE(editor);
-    ASSERT_EQ(editor->ImageBits(), 8);
+    ASSERT_EQ(editor->CanvasView()->ImageBits(), 8);
     const TPalPanel& panel = *editor->PalPanel;
     // All 256 cells and the transparent and inverted cells lie inside the panel, and the panel
     // inside its column.

@@ -40,15 +40,6 @@ public:
     QStringList* Log = nullptr;
     bool SelectionActive() const override { return Selection; }
     void CommitSelection() override { *Log << QStringLiteral("canvas:CommitSelection"); }
-    void FlipHorizontal() override { *Log << QStringLiteral("canvas:FlipHorizontal"); }
-    void FlipVertical() override { *Log << QStringLiteral("canvas:FlipVertical"); }
-    void Roll(int dx, int dy) override { *Log << QStringLiteral("canvas:Roll(%1,%2)").arg(dx).arg(dy); }
-    void SelectTool(int mode) override { *Log << QStringLiteral("canvas:SelectTool(%1)").arg(mode); }
-    void AddText() override { *Log << QStringLiteral("canvas:AddText"); }
-    void SetPixelPattern(int pattern) override { *Log << QStringLiteral("canvas:SetPixelPattern(%1)").arg(pattern); }
-    void ToggleGradientFill() override { *Log << QStringLiteral("canvas:ToggleGradientFill"); }
-    void ChooseGradient() override { *Log << QStringLiteral("canvas:ChooseGradient"); }
-    void SetCustomGridSize() override { *Log << QStringLiteral("canvas:SetCustomGridSize"); }
     void SetNamedPalette(const QString& name) override { *Log << QStringLiteral("canvas:SetNamedPalette(%1)").arg(name); }
     void LoadPaletteFile(const QString& f) override { *Log << QStringLiteral("canvas:LoadPaletteFile(%1)").arg(QFileInfo(f).fileName()); }
     void SavePaletteFile(const QString& f) override { *Log << QStringLiteral("canvas:SavePaletteFile(%1)").arg(QFileInfo(f).fileName()); }
@@ -668,6 +659,13 @@ TEST_F(EditRouting, ToolCommandsReachTheEditorsCanvasOnly)
         {"mnFillOtherVPixel", "SetPixelPattern(5)"}, {"mnGradientFill", "ToggleGradientFill"},
         {"mnSelectGradientFill", "ChooseGradient"}, {"mnSetCustomGridSize", "SetCustomGridSize"},
     };
+    // The stand-ins register the commands as the editors do: on the editors' kinds alone.
+    for (const auto& [action, call] : rows)
+        DocumentMakers.Commands.Add(QLatin1String(action),
+                                    {TDocumentKind::Icon, TDocumentKind::Cursor, TDocumentKind::Animation},
+                                    TDocumentCommands::On<TRecordingDocument>([this, call = call](TRecordingDocument&) {
+                                        log << QStringLiteral("canvas:") + QLatin1String(call);
+                                    }));
     for (TDocumentKind kind : {TDocumentKind::Cursor, TDocumentKind::IconLibrary}) {
         for (int i = main->GetDocumentCount() - 1; i >= 0; --i)
             delete main->GetDocument(i);

@@ -1,5 +1,5 @@
-// The tool and drawing-option commands through the main window: each reaches the active
-// editor's canvas (or the editor), and their states follow the canvas's switches.
+// The tool and drawing-option commands through the main window: each is the active editor's
+// registered entry (stand-ins here), and their states follow the canvas's switches.
 #include "shellui/MainWindowTest.h"
 #include "recording.h"
 
@@ -26,7 +26,7 @@ namespace {
 using test::TRecordingDocument;
 
 // A canvas keeping its switches as a real one does: blend on turns image transparency off, each
-// lock clears the other.
+// lock clears the other. Its setters are what the stand-in's entries run.
 class TToolCanvas : public test::TTestCanvas {
 public:
     QStringList* Log = nullptr;
@@ -34,50 +34,33 @@ public:
     int Bits = 32;
     bool IT = false, Blend = false, Over = false, AA = false, RGB = false, Alpha = false;
     int Filter = 0;
-    double Width = 2.5;
     int ToolMode() const override { return CurrentMode; }
-    void SelectTool(int mode) override { CurrentMode = mode; }
-    void SetPixelPattern(int pattern) override { *Log << QStringLiteral("pattern %1").arg(pattern); }
-    void ToggleGradientFill() override { *Log << QStringLiteral("gradient"); }
-    void ChooseGradient() override { *Log << QStringLiteral("choose gradient"); }
     int ImageBits() const override { return Bits; }
     bool ImageTransparency() const override { return IT; }
-    void SetImageTransparency(bool on) override { IT = on; }
     bool BlendImages() const override { return Blend; }
-    void SetBlendImages(bool on) override
+    void SetBlendImages(bool on)
     {
         Blend = on;
         if (on)
             IT = false;
     }
     bool PaintOver() const override { return Over; }
-    void SetPaintOver(bool on) override { Over = on; }
     int ResampleFilter() const override { return Filter; }
-    void SetResampleFilter(int filter) override { Filter = filter; }
     bool AntiAlias() const override { return AA; }
-    void SetAntiAlias(bool on) override { AA = on; }
     bool LockRGB() const override { return RGB; }
-    void SetLockRGB(bool on) override
+    void SetLockRGB(bool on)
     {
         RGB = on;
         if (on)
             Alpha = false;
     }
     bool LockAlpha() const override { return Alpha; }
-    void SetLockAlpha(bool on) override
+    void SetLockAlpha(bool on)
     {
         Alpha = on;
         if (on)
             RGB = false;
     }
-    double LineWidth() const override { return Width; }
-    void MoveSelection(int dx, int dy) override { *Log << QStringLiteral("move(%1,%2)").arg(dx).arg(dy); }
-};
-
-class TToolEditor : public TEditorView {
-public:
-    QStringList* Log = nullptr;
-    void SetLineWidth(double width) override { *Log << QStringLiteral("width %1").arg(width); }
 };
 
 class TToolDoc : public TRecordingDocument {
@@ -85,16 +68,45 @@ public:
     TToolDoc(TDocumentKind kind, QStringList* log) : TRecordingDocument(kind, QStringLiteral("doc"), log)
     {
         canvas_.Log = log;
-        editor_.Log = log;
     }
     TCanvasView* CanvasView() override { return IsEditorKind(Kind()) ? &canvas_ : nullptr; }
     TEditorView* EditorView() override { return IsEditorKind(Kind()) ? &editor_ : nullptr; }
     TToolCanvas canvas_;
-    TToolEditor editor_;
+    TEditorView editor_;
 };
 
 class ToolCommands : public test::MainWindowTest {
 protected:
+    // The stand-in registers the Tools menu as the editors do, on the editors' kinds alone.
+    void SetUp() override
+    {
+        test::MainWindowTest::SetUp();
+        auto add = [this](const QString& name, std::function<void(TToolCanvas&)> run) {
+            DocumentMakers.Commands.Add(name, {TDocumentKind::Icon, TDocumentKind::Cursor, TDocumentKind::Animation},
+                                        TDocumentCommands::On<TToolDoc>([run](TToolDoc& d) { run(d.canvas_); }));
+        };
+        const auto& tools = ToolActionNames();
+        for (int mode = 0; mode < int(tools.size()); ++mode)
+            if (*tools[size_t(mode)])
+                add(QLatin1String(tools[size_t(mode)]), [mode](TToolCanvas& c) { c.CurrentMode = mode; });
+        const auto& patterns = PixelPatternItems();
+        for (int pattern = 0; pattern < int(patterns.size()); ++pattern)
+            add(QLatin1String(patterns[size_t(pattern)]),
+                [pattern](TToolCanvas& c) { *c.Log << QStringLiteral("pattern %1").arg(pattern); });
+        add(QStringLiteral("mnGradientFill"), [](TToolCanvas& c) { *c.Log << QStringLiteral("gradient"); });
+        add(QStringLiteral("mnSelectGradientFill"), [](TToolCanvas& c) { *c.Log << QStringLiteral("choose gradient"); });
+        add(QStringLiteral("aDrawTrOn"), [](TToolCanvas& c) { c.IT = true, c.SetBlendImages(false); });
+        add(QStringLiteral("aDrawTrOff"), [](TToolCanvas& c) { c.IT = false, c.SetBlendImages(false); });
+        add(QStringLiteral("aDrawTrBlend"), [](TToolCanvas& c) { c.SetBlendImages(true); });
+        add(QStringLiteral("aDrawBlendPixels"), [this](TToolCanvas& c) { c.Over = A("aDrawBlendPixels")->isChecked(); });
+        add(QStringLiteral("aDrawSmooth"), [this](TToolCanvas& c) { c.Filter = A("aDrawSmooth")->isChecked() ? 6 : 0; });
+        add(QStringLiteral("aAntiAlias"), [this](TToolCanvas& c) { c.AA = A("aAntiAlias")->isChecked(); });
+        add(QStringLiteral("aLockRGB"), [this](TToolCanvas& c) { c.SetLockRGB(A("aLockRGB")->isChecked()); });
+        add(QStringLiteral("aLockAlpha"), [this](TToolCanvas& c) { c.SetLockAlpha(A("aLockAlpha")->isChecked()); });
+        add(QStringLiteral("aLineWidth"), [](TToolCanvas& c) { *c.Log << QStringLiteral("width"); });
+        add(QStringLiteral("mnHiddenMoveLeft"), [](TToolCanvas& c) { *c.Log << QStringLiteral("move(-1,0)"); });
+        add(QStringLiteral("mnHiddenMoveDown"), [](TToolCanvas& c) { *c.Log << QStringLiteral("move(0,1)"); });
+    }
     TToolDoc* Open(TDocumentKind kind)
     {
         auto* d = new TToolDoc(kind, &log);
@@ -176,10 +188,10 @@ TEST_F(ToolCommands, SwitchesFollowTheImageDepth)
     EXPECT_TRUE(doc->canvas_.Over);
     Trigger("aDrawSmooth");
     EXPECT_EQ(doc->canvas_.Filter, 6);
-    EXPECT_TRUE(Settings.BoxSmoothResample);
+    EXPECT_TRUE(A("aDrawSmooth")->isChecked());
     Trigger("aDrawSmooth");
     EXPECT_EQ(doc->canvas_.Filter, 0);
-    EXPECT_FALSE(Settings.BoxSmoothResample);
+    EXPECT_FALSE(A("aDrawSmooth")->isChecked());
 }
 
 TEST_F(ToolCommands, BlendThenImageTransparencyOn)
@@ -189,15 +201,11 @@ TEST_F(ToolCommands, BlendThenImageTransparencyOn)
     Trigger("aDrawTrBlend");
     EXPECT_TRUE(doc->canvas_.Blend);
     EXPECT_FALSE(doc->canvas_.IT);
-    EXPECT_TRUE(Settings.ATransparency);
-    EXPECT_FALSE(Settings.ImageTrans);
     EXPECT_TRUE(A("aDrawTrBlend")->isChecked());
     EXPECT_FALSE(A("aDrawTrOff")->isChecked());
     Trigger("aDrawTrOn");
     EXPECT_FALSE(doc->canvas_.Blend);
     EXPECT_TRUE(doc->canvas_.IT);
-    EXPECT_FALSE(Settings.ATransparency);
-    EXPECT_TRUE(Settings.ImageTrans);
     EXPECT_TRUE(A("aDrawTrOn")->isChecked());
     EXPECT_FALSE(A("aDrawTrBlend")->isChecked());
     Trigger("aDrawTrOff");
@@ -219,7 +227,7 @@ TEST_F(ToolCommands, NothingWithoutACanvas)
     EXPECT_TRUE(errors.isEmpty());
 }
 
-TEST_F(ToolCommands, ColorFillMovesAndLineWidth)
+TEST_F(ToolCommands, ColorFillMovesAndLineWidthReachTheEditorOnly)
 {
     TToolDoc* doc = Open(TDocumentKind::Animation);
     doc->canvas_.CurrentMode = 6;
@@ -234,17 +242,17 @@ TEST_F(ToolCommands, ColorFillMovesAndLineWidth)
     EXPECT_EQ(log, (QStringList{QStringLiteral("pattern 3"), QStringLiteral("gradient"), QStringLiteral("choose gradient"),
                                 QStringLiteral("move(-1,0)"), QStringLiteral("move(0,1)")}));
     log.clear();
-    double shown = 0;
-    main->DialogRunner = [&](QDialog& d) {
-        auto& picker = static_cast<TfmLineWidthMenu&>(d);
-        shown = picker.LineWidth;
-        picker.ui->edWidth->setText(QStringLiteral("4"));
-        picker.accept();
-        return picker.result();
-    };
     Trigger("aLineWidth");
-    EXPECT_EQ(shown, 2.5);
-    EXPECT_EQ(log, QStringList{QStringLiteral("width 4")});
+    EXPECT_EQ(log, QStringList{QStringLiteral("width")});
+    // A library registers none of them: disabled, and nothing runs.
+    Open(TDocumentKind::IconLibrary);
+    log.clear();
+    for (const char* name : {"mnFillOddpixel", "mnGradientFill", "mnHiddenMoveLeft", "aLineWidth"}) {
+        EXPECT_FALSE(A(name)->isEnabled()) << name;
+        A(name)->setEnabled(true);
+        A(name)->trigger();
+    }
+    EXPECT_TRUE(log.isEmpty()) << log.join(u';').toStdString();
 }
 
 TEST_F(ToolCommands, EffectsFollowTheImageAndTheColours)

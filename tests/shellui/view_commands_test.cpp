@@ -19,19 +19,14 @@ namespace {
 
 using test::TRecordingDocument;
 
+// The zoom and grid commands are the editors' entries; the stand-in's (registered by the test)
+// change these, and the main window's rules read them.
 class TViewCanvas : public test::TTestCanvas {
 public:
     QStringList* Log = nullptr;
     bool Auto = false, Large = false;
-    void ZoomIn() override { Zoom *= 2, *Log << QStringLiteral("in"); }
-    void ZoomOut() override { Zoom /= 2, *Log << QStringLiteral("out"); }
-    void SetScale(int factor) override { Zoom = factor; }
     bool AutoScale() const override { return Auto; }
-    void SetAutoScale(bool on) override { Auto = on; }
-    void SetShowGrid(bool on) override { *Log << QStringLiteral("grid %1").arg(on); }
     bool LargeGrid() const override { return Large; }
-    void SetLargeGrid(bool on) override { Large = on; }
-    void SetPerspectiveGrid(bool on) override { *Log << QStringLiteral("perspective %1").arg(on); }
 };
 
 // Only the grid's look matters here.
@@ -87,12 +82,21 @@ protected:
 
 TEST_F(ViewCommands, ZoomLimitsAndGrids)
 {
+    auto add = [](const char* name, std::function<void(TViewCanvas&)> run) {
+        DocumentMakers.Commands.Add(QLatin1String(name), {TDocumentKind::Icon, TDocumentKind::Cursor, TDocumentKind::Animation},
+                                    TDocumentCommands::On<TViewDoc>([run](TViewDoc& d) { run(d.canvas_); }));
+    };
+    add("aDisplayZoomIn", [](TViewCanvas& c) { c.Zoom *= 2, *c.Log << QStringLiteral("in"); });
+    add("aDisplayZoomOut", [](TViewCanvas& c) { c.Zoom /= 2, *c.Log << QStringLiteral("out"); });
+    add("mnScale1", [](TViewCanvas& c) { c.Zoom = 1; });
+    add("mnScale16", [](TViewCanvas& c) { c.Zoom = 16; });
+    add("aDisplayAutoZoom", [](TViewCanvas& c) { c.Auto = !c.Auto; });
+    add("aDisplayLargeGrid", [](TViewCanvas& c) { c.Large = !c.Large; });
     TViewDoc* doc = Open(TDocumentKind::Icon, "icon");
     doc->canvas_.Zoom = 64;
     main->UpdateUIOnIdle();
     EXPECT_FALSE(A("aDisplayZoomIn")->isEnabled());
     A("aDisplayZoomIn")->trigger();
-    A("mnHiddenZoomIn")->trigger();
     EXPECT_EQ(doc->canvas_.Zoom, 64);
     Trigger("aDisplayZoomOut");
     EXPECT_EQ(doc->canvas_.Zoom, 32);
@@ -108,19 +112,17 @@ TEST_F(ViewCommands, ZoomLimitsAndGrids)
     EXPECT_TRUE(doc->canvas_.Auto);
     EXPECT_TRUE(A("aDisplayAutoZoom")->isChecked());
 
-    // The grid item shows the setting: off in one editor, unchecked in the next one too.
-    log.clear();
+    // The grid items show the settings: off in one editor, unchecked in the next one too.
     ASSERT_TRUE(A("aDisplayGrid")->isChecked());
-    Trigger("aDisplayGrid");
-    EXPECT_FALSE(Settings.Grid);
-    EXPECT_EQ(log, QStringList{QStringLiteral("grid 0")});
+    Settings.Grid = false;
     Open(TDocumentKind::Cursor, "cursor");
     EXPECT_FALSE(A("aDisplayGrid")->isChecked());
-    Trigger("aDisplayGridP");
-    EXPECT_TRUE(Settings.GridP);
     Trigger("aDisplayLargeGrid");
     EXPECT_TRUE(A("aDisplayLargeGrid")->isChecked());
-    EXPECT_TRUE(Settings.GridL);
+    // A library registers none of them.
+    Open(TDocumentKind::IconLibrary, "lib");
+    for (const char* name : {"aDisplayZoomIn", "aDisplayAutoZoom", "mnScale16", "aDisplayLargeGrid"})
+        EXPECT_FALSE(A(name)->isEnabled()) << name;
 }
 
 TEST_F(ViewCommands, LibraryMarksFollowTheGridAndItsCommandsAreTheLibrarysOwn)

@@ -1,0 +1,67 @@
+// The editor's canvas as the main window reads it.
+#include "editors/uIcon_canvasview.h"
+#include "editors/uIcon.h"
+
+#include "canvas/icobox_widget.h"
+#include "canvas/palview.h"
+#include "platform/TBitmap.h"
+
+namespace glint {
+
+TibDrawBox& TEditorCanvasView::Box() const { return editor_.Canvas().Box(); }
+
+TColor TEditorCanvasView::ColorA() const { return Box().ColorA(); }
+TColor TEditorCanvasView::ColorB() const { return Box().ColorB(); }
+uint8_t TEditorCanvasView::AlphaA() const { return Box().AlphaA(); }
+uint8_t TEditorCanvasView::AlphaB() const { return Box().AlphaB(); }
+
+void TEditorCanvasView::SetColors(TColor a, TColor b, uint8_t alphaA, uint8_t alphaB)
+{
+    TibDrawBox& box = Box();
+    box.SetColorA(a);
+    box.SetColorB(b);
+    box.SetAlphaA(alphaA);
+    box.SetAlphaB(alphaB);
+}
+
+bool TEditorCanvasView::CurrentImageIs32Bit() const { return editor_.CurrentImageIs32Bit(); }
+
+int TEditorCanvasView::ImageBits() const
+{
+    const TBitmap* image = Box().CurrentImage();
+    return image ? image->BitsPerPixel() : 24;
+}
+
+int TEditorCanvasView::ZoomFactor() const { return Box().Viewport().Scale; }
+QString TEditorCanvasView::GetSizeText() const { return Box().GetSizeText(); }
+int TEditorCanvasView::ToolMode() const { return Box().Mode; }
+bool TEditorCanvasView::ImageTransparency() const { return Box().Selection().ImageTransparency; }
+bool TEditorCanvasView::BlendImages() const { return Box().Selection().BlendImages; }
+bool TEditorCanvasView::PaintOver() const { return Box().PaintOver; }
+int TEditorCanvasView::ResampleFilter() const { return Box().Selection().SelectionFilter; }
+bool TEditorCanvasView::AntiAlias() const { return Box().AntiAlias; }
+bool TEditorCanvasView::LockRGB() const { return Box().LockRGB; }
+bool TEditorCanvasView::LockAlpha() const { return Box().LockAlpha; }
+bool TEditorCanvasView::GradientFill() const { return Box().UseGradient; }
+int TEditorCanvasView::PixelPattern() const { return Box().PixelPattern; }
+bool TEditorCanvasView::AutoScale() const { return Box().Viewport().AutoScale(); }
+bool TEditorCanvasView::LargeGrid() const { return Box().Viewport().LargeGrid; }
+
+void TEditorCanvasView::SetNamedPalette(const QString& name)
+{
+    // The menu's captions and the panel's names of two tables differ.
+    QString panelName = name;
+    if (name == QLatin1String("Gray Scale"))
+        panelName = QStringLiteral("Grayscale");
+    else if (name == QLatin1String("BlackBody"))
+        panelName = QStringLiteral("Black Body");
+    // The panel fits the palette to the image and reports the change back.
+    editor_.PalPanel->SetStandardPalette(panelName);
+}
+
+void TEditorCanvasView::LoadPaletteFile(const QString& fileName) { editor_.PalPanel->LoadPaletteFile(fileName); }
+
+// The format follows the file's extension.
+void TEditorCanvasView::SavePaletteFile(const QString& fileName) { editor_.PalPanel->SavePaletteFile(fileName, QString()); }
+
+} // namespace glint

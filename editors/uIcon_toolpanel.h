@@ -1,0 +1,51 @@
+#pragma once
+// The editor's tool panel: a button per canvas tool mode (the shape tools with their pickers),
+// the drawing options below them, colours A and B with their popup, white and transparent, and
+// the exchange; and the status texts of the canvas's mouse. Owned by the editor window, reached
+// through its ToolPanel().
+#include "platform/Colors.h"
+
+#include <array>
+#include <cstdint>
+
+class QEvent;
+class QMenu;
+class QObject;
+
+namespace glint {
+
+class TfmIconOrAni;
+class TibDrawBox;
+class TImageButton;
+
+class TEditorToolPanel {
+public:
+    explicit TEditorToolPanel(TfmIconOrAni& editor) : editor_(editor) {}
+
+    // The button of each canvas tool mode, if any.
+    std::array<TImageButton*, 20> ToolButtons{};
+    TImageButton* ColorButton(bool forA) const { return forA ? btColorF_ : btColorB_; }
+    QMenu* ColorPopup() const { return pmColor_; }
+    // The panel, placed at the front of the editor's body row.
+    void Build();
+    // The colour, or its glyph for the special colours and partial alphas, on a colour button.
+    void ShowColorOnButton(TImageButton* button, TColor color, uint8_t alpha);
+    // Colour A or B changed: its button and the palette panel show it.
+    void ColorChanged(bool forA);
+    // A right-button release on a shape tool's button opens its picker: true when taken.
+    bool Event(QObject* watched, QEvent* event);
+
+private:
+    // The canvas's mouse: the colour under it or of the button held, its place and size.
+    void CanvasMouseMoved(unsigned shift, int x, int y);
+    // The shape picker of the brush, eraser, colour replacer or airbrush button.
+    void ShapePickerDropDown(TImageButton* sender);
+    TibDrawBox& Box() const;
+    TfmIconOrAni& editor_;
+    TImageButton* btColorF_ = nullptr;
+    TImageButton* btColorB_ = nullptr;
+    QMenu* pmColor_ = nullptr;
+    bool colorPopupForA_ = true;
+};
+
+} // namespace glint

@@ -1,0 +1,245 @@
+// The View and Tools menus' commands on a real editor, triggered as the user does: each reaches
+// the editor's canvas, the drawing switches are stored as the settings new editors start with,
+// and the line width, the hidden zoom keys and Ctrl + arrows do what their items say.
+#include "editors/uIcon.h"
+#include "editors/EditorHarness.h"
+
+#include "canvas/icobox.h"
+#include "canvas/icobox_widget.h"
+#include "platform/TBitmap.h"
+#include "platform/Types.h"
+#include "shell/Main.h"
+#include "shell/Settings.h"
+#include "shell/commandstate.h"
+#include "shell/linewidthmenu.h"
+
+#include "ui_fmLineWidthMenu.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace glint {
+namespace {
+
+class CanvasCommands : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        main = std::make_unique<TfmMain>();
+        main->WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
+        main->resize(1100, 800);
+        main->show();
+        QApplication::setActiveWindow(main.get());
+        QCoreApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        for (int i = 0; i < main->GetDocumentCount(); ++i)
+            main->GetDocument(i)->SetModified(false);
+        main.reset();
+        // The items stored settings: the next test starts from the defaults again.
+        Settings = TGeneralSettings();
+    }
+    TfmIconOrAni* New(const char* action, int bits = 32)
+    {
+        Settings.ChooseInitalImageFormat = false; // no New Image question
+        Settings.NewIconBPP = bits;
+        Trigger(action);
+        return dynamic_cast<TfmIconOrAni*>(main->ActiveChild.data());
+    }
+    QAction* A(const char* name) { return main->Action(QLatin1String(name)); }
+    // A command as the user reaches it: the idle pass has set the enabled states before.
+    void Trigger(const char* name)
+    {
+        main->UpdateUIOnIdle();
+        A(name)->trigger();
+        QCoreApplication::processEvents();
+        main->UpdateUIOnIdle();
+    }
+    test::EditorsHome home_;
+    std::unique_ptr<TfmMain> main;
+};
+
+TEST_F(CanvasCommands, EveryToolItemSetsItsModeAndEveryPatternItsPattern)
+{
+    TfmIconOrAni* cursor = New("aFileNewCursor");
+    ASSERT_TRUE(cursor);
+    TibDrawBox& box = cursor->Canvas().Box();
+    const auto& tools = ToolActionNames();
+    for (int mode = 0; mode < int(tools.size()); ++mode) {
+        // The text item asks for a text instead of taking a mode.
+        if (!*tools[size_t(mode)] || mode == 7)
+            continue;
+        SCOPED_TRACE(tools[size_t(mode)]);
+        box.SetMode(mode == 0 ? 4 : 0);
+        Trigger(tools[size_t(mode)]);
+        EXPECT_EQ(box.Mode, mode);
+        EXPECT_TRUE(A(tools[size_t(mode)])->isChecked());
+    }
+    const auto& patterns = PixelPatternItems();
+    for (int pattern : {3, 5, 1, 0}) {
+        Trigger(patterns[size_t(pattern)]);
+        EXPECT_EQ(box.PixelPattern, pattern) << patterns[size_t(pattern)];
+        EXPECT_TRUE(A(patterns[size_t(pattern)])->isChecked());
+    }
+    int asked = 0;
+    cursor->DialogRunner = [&](QDialog&) { return ++asked, int(QDialog::Rejected); };
+    Trigger("aToolText");
+    EXPECT_EQ(asked, 1);
+}
+
+TEST_F(CanvasCommands, DrawingSwitchesReachTheCanvasAndTheSettings)
+{
+    TfmIconOrAni* icon = New("aFileNewIcon");
+    ASSERT_TRUE(icon);
+    TibDrawBox& box = icon->Canvas().Box();
+    struct Row {
+        const char* Item;
+        bool ImageTrans, Blend; // the canvas's switches after the item
+        bool SetImageTrans, SetBlend; // the settings after it
+    };
+    const Row rows[] = {
+        {"aDrawTrBlend", false, true, false, true},
+        {"aDrawTrOn", true, false, true, false},
+        {"aDrawTrBlend", false, true, false, true},
+        {"aDrawTrOff", false, false, false, false},
+    };
+    for (const Row& r : rows) {
+        Trigger(r.Item);
+        EXPECT_EQ(box.Selection().ImageTransparency, r.ImageTrans) << r.Item;
+        EXPECT_EQ(box.Selection().BlendImages, r.Blend) << r.Item;
+        EXPECT_EQ(Settings.ImageTrans, r.SetImageTrans) << r.Item;
+        EXPECT_EQ(Settings.ATransparency, r.SetBlend) << r.Item;
+        EXPECT_TRUE(A(r.Item)->isChecked()) << r.Item;
+    }
+    // Smooth selection: Mitchell's filter whatever the resampling setting, and stored.
+    Settings.ResampleFilter = 2;
+    Trigger("aDrawSmooth");
+    EXPECT_EQ(box.Selection().SelectionFilter, 6);
+    EXPECT_TRUE(Settings.BoxSmoothResample);
+    Trigger("aDrawSmooth");
+    EXPECT_EQ(box.Selection().SelectionFilter, 0);
+    EXPECT_FALSE(Settings.BoxSmoothResample);
+    // Editors start painting over, with smooth lines: each item switches its own off and on.
+    ASSERT_TRUE(box.AntiAlias && box.PaintOver);
+    Trigger("aAntiAlias");
+    EXPECT_FALSE(box.AntiAlias);
+    EXPECT_TRUE(box.PaintOver);
+    Trigger("aAntiAlias");
+    EXPECT_TRUE(box.AntiAlias);
+    Trigger("aDrawBlendPixels");
+    EXPECT_FALSE(box.PaintOver);
+    EXPECT_FALSE(A("aDrawBlendPixels")->isChecked());
+    Trigger("aDrawBlendPixels");
+    EXPECT_TRUE(box.PaintOver);
+    // Each lock clears the other, and the items show it.
+    Trigger("aLockRGB");
+    EXPECT_TRUE(box.LockRGB);
+    Trigger("aLockAlpha");
+    EXPECT_TRUE(box.LockAlpha);
+    EXPECT_FALSE(box.LockRGB);
+    EXPECT_FALSE(A("aLockRGB")->isChecked());
+    EXPECT_TRUE(A("aLockAlpha")->isChecked());
+    Trigger("aLockAlpha");
+    EXPECT_FALSE(box.LockAlpha);
+}
+
+TEST_F(CanvasCommands, LineWidthItemShowsTheCanvasWidthAndSetsTheChosenOne)
+{
+    TfmIconOrAni* icon = New("aFileNewIcon");
+    ASSERT_TRUE(icon);
+    TibDrawBox& box = icon->Canvas().Box();
+    box.LineWidth = 2.5;
+    double shown = 0;
+    main->DialogRunner = [&](QDialog& d) {
+        auto& picker = static_cast<TfmLineWidthMenu&>(d);
+        shown = picker.LineWidth;
+        picker.ui->edWidth->setText(QStringLiteral("4"));
+        picker.accept();
+        return picker.result();
+    };
+    Trigger("aLineWidth");
+    EXPECT_EQ(shown, 2.5);
+    EXPECT_EQ(box.LineWidth, 4);
+}
+
+TEST_F(CanvasCommands, GridItemsAreStoredForTheNextEditor)
+{
+    TfmIconOrAni* first = New("aFileNewIcon");
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(Settings.Grid);
+    ASSERT_FALSE(Settings.GridP);
+    const bool large = Settings.GridL;
+    Trigger("aDisplayGrid");
+    Trigger("aDisplayGridP");
+    Trigger("aDisplayLargeGrid");
+    EXPECT_FALSE(Settings.Grid);
+    EXPECT_TRUE(Settings.GridP);
+    EXPECT_EQ(Settings.GridL, !large);
+    EXPECT_TRUE(first->Canvas().Box().Viewport().PerspectiveGrid);
+    EXPECT_EQ(first->Canvas().Box().Viewport().LargeGrid, !large);
+    TfmIconOrAni* second = New("aFileNewCursor");
+    ASSERT_TRUE(second && second != first);
+    EXPECT_FALSE(A("aDisplayGrid")->isChecked());
+    EXPECT_TRUE(A("aDisplayGridP")->isChecked());
+    EXPECT_EQ(A("aDisplayLargeGrid")->isChecked(), !large);
+}
+
+TEST_F(CanvasCommands, HiddenZoomKeysKeepToTheLimits)
+{
+    TfmIconOrAni* icon = New("aFileNewIcon");
+    ASSERT_TRUE(icon);
+    TibDrawBox& box = icon->Canvas().Box();
+    const struct {
+        const char* Scale;
+        const char* Item;
+        int Zoom;
+    } rows[] = {{"mnScale16", "mnHiddenZoomIn", 17}, {"mnScale16", "mnHiddenZoomOut", 15},
+                {"mnScale1", "mnHiddenZoomOut", 1}};
+    for (const auto& r : rows) {
+        Trigger(r.Scale);
+        Trigger(r.Item);
+        EXPECT_EQ(box.Viewport().Scale, r.Zoom) << r.Item;
+    }
+    for (int i = 0; i < 70; ++i)
+        Trigger("mnHiddenZoomIn");
+    EXPECT_EQ(box.Viewport().Scale, 64);
+}
+
+TEST_F(CanvasCommands, CtrlArrowsMoveTheSelectionElseRollTheImage)
+{
+    TfmIconOrAni* icon = New("aFileNewIcon", 32);
+    ASSERT_TRUE(icon);
+    TibDrawBox& box = icon->Canvas().Box();
+    ASSERT_TRUE(box.CurrentImage());
+    auto pixel = [&box](int x, int y) -> uint32_t& {
+        return reinterpret_cast<uint32_t*>(box.CurrentImage()->ScanLine(y))[x];
+    };
+    pixel(0, 0) = 0xFF0000FF;
+    const uint32_t next = pixel(1, 0);
+    ASSERT_NE(next, 0xFF0000FFu);
+    icon->SetModified(false);
+    Trigger("mnHiddenMoveRight");
+    EXPECT_EQ(pixel(1, 0), 0xFF0000FFu);
+    EXPECT_EQ(pixel(0, 0), next);
+    EXPECT_TRUE(icon->GetModified());
+    Trigger("mnHiddenMoveLeft");
+    EXPECT_EQ(pixel(0, 0), 0xFF0000FFu);
+    // With a floating selection the frame moves instead, the image stays.
+    box.Selection().SelectAll();
+    ASSERT_TRUE(box.Selection().FrameActive);
+    const TRect frame = box.Selection().DestRect;
+    Trigger("mnHiddenMoveDown");
+    EXPECT_EQ(box.Selection().DestRect.Top, frame.Top + 1);
+    EXPECT_EQ(box.Selection().DestRect.Left, frame.Left);
+    EXPECT_EQ(pixel(0, 0), 0xFF0000FFu);
+}
+
+} // namespace
+} // namespace glint
