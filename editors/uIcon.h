@@ -168,28 +168,24 @@ public:
     bool CanNext() const override;
     bool CanPrev() const override;
     // Next and previous wrap around the list.
-    void NextImage() override;
-    void PrevImage() override;
+    void NextImage();
+    void PrevImage();
     // Kinds 1 size, 2 depth, 3 reversed, 4 Windows XP, 5 Windows Vista (icon window only).
-    void SortImages(int kind) override;
-    void ReverseImages() override;
+    void SortImages(int kind);
+    void ReverseImages();
     TSubIcon* CurrentImage() override;
     // The images of files chosen in the open dialog added (as layers in layer view).
-    void AddImageFromFile() override;
+    void AddImageFromFile();
     // One picture as a floating selection: a file, the screen (empty name) or "**clp"/"**clpWMF".
-    void ImportImage(const QString& fileName) override;
+    void ImportImage(const QString& fileName);
     // Image commands of their own units.
-    void NewImage(int kind) override;
-    void DeleteImage() override;
-    void ConvertImageFormat() override;
-    void DuplicateImage() override;
-    void CanvasSize() override;
-    void LayerProperties() override;
-    // Frames, hot spot, cursor test and the preview pane (uIcon_panes.cpp).
-    void SetFrameTime() override;
-    void ChangeFrameTime(int delta) override;
-    void HotSpotDialog() override;
-    void TestCursor() override;
+    void NewImage(int kind);
+    void DeleteImage();
+    void ConvertImageFormat();
+    void DuplicateImage();
+    void CanvasSize();
+    void LayerProperties();
+    // The preview pane (uIcon_panes.cpp); frames, hot spot and cursor test are the panes'.
     void RefreshPreview() override;
     int PreviewMode() const override;
     void SetPreviewMode(int mode) override;
@@ -210,8 +206,6 @@ public:
     // The cells of an image strip become the document's images; true when imported.
     bool ImportImageList(const QString& fileName) override;
     bool CanCopy() override;
-    bool CanCrop() override;
-    void Crop() override;
     void DropIcon() override;
     void DropSubIcon() override;
     // The clipboard holds a bitmap, the private icon format or a vector picture.
@@ -257,7 +251,7 @@ public:
     // The current image alone, in the format of the save dialog's entry.
     void ExportImage() override;
     // Layer view: the current layer as a one-image icon.
-    void ExportLayer() override;
+    void ExportLayer();
     void ExportSingleImage() override {}
     // The images side by side (the 32-bit ones when there are any) on a 24-bit bitmap.
     void ExportPortfolioImage(TBitmap& bitmap) override;
@@ -482,5 +476,8 @@ public:
 void RegisterEditors();
 // The Effects menu's commands of the editors (uIcon_menu.cpp).
 void RegisterEditorCommands(TDocumentCommands& commands);
+// The image, frame and cursor commands, picture import, layer export and crop
+// (uIcon_menu_images.cpp).
+void RegisterEditorImageCommands(TDocumentCommands& commands);
 
 } // namespace glint

@@ -45,6 +45,7 @@ void RegisterEditorCommands(TDocumentCommands& commands)
     };
     for (const auto& [name, run] : effects)
         add(name, [run = run](TfmIconOrAni& e) { (e.*run)(); });
+    RegisterEditorImageCommands(commands);
 }
 
 } // namespace glint

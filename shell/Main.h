@@ -192,10 +192,9 @@ public:
     void fdClose();
     // File commands: a picture strip opened as a new document of the kind (the previous tab back
     // when nothing was imported); cursor libraries from the open dialog, failures collected;
-    // a picture into the active editor; the portfolio picture; printing.
+    // the portfolio picture; printing.
     TfmChildAbstract* OpenImageListAs(TDocumentKind kind, const QString& file);
     void OpenCursorLibraryFiles();
-    void ImportImageFile();
     void ExportPortfolioImage();
     void PrintImage();
     // Esc: the active document's long operation stops.
@@ -212,7 +211,6 @@ protected:
 private:
     void BuildActions();
     void BindCommands();
-    void BindImageCommands();
     // View > Options: the dialog, then the toolbar, documents and menu glyphs follow it.
     void RunOptions();
     void BuildStatusBar();

@@ -124,10 +124,6 @@ void TfmMain::BindFileCommands()
         if (TfmChildAbstract* c = child())
             c->ExportImage();
     });
-    on(ui->mnExportLayer, [] {
-        if (TEditorImages* e = ActiveEditorImages())
-            e->ExportLayer();
-    });
     on(ui->mnExportIcons, [] {
         if (TfmChildAbstract* l = ActiveLibraryDocument())
             l->ExportIcons();
@@ -154,16 +150,16 @@ void TfmMain::BindFileCommands()
     on(ui->mnImportILasAni, [this] { OpenImageListAs(TDocumentKind::Animation, QString()); });
     on(ui->mnFileOpenIL, [this] { OpenImageListAs(TDocumentKind::IconLibrary, QString()); });
     on(ui->mnFileOpenClib, [this] { OpenCursorLibraryFiles(); });
-    on(ui->aFileImportFiles, [] {
+    on(ui->aFileImportFiles, [this] {
         for (TfmChildAbstract* lib : {ActiveLibForm.data(), ActiveCursorLibForm.data()})
             if (lib && !lib->IsDying() && lib->LibraryView()) {
                 lib->LibraryView()->AddFiles();
                 return;
             }
-        if (TEditorImages* e = ActiveEditorImages())
-            e->AddImageFromFile();
+        // An editor adds images as its Add Image command does.
+        if (ActiveEditorImages())
+            RunDocumentCommand(QStringLiteral("aDrawAddImage"));
     });
-    on(ui->mnImportImage, [this] { ImportImageFile(); });
     on(ui->aFilePrint, [this] { PrintImage(); });
     on(ui->aFilePrinterSetup, [this] {
         QPrintDialog dialog(&SharedPrinter(), this);
@@ -233,18 +229,6 @@ void TfmMain::OpenCursorLibraryFiles()
         }
     }
     ShowErrors(messages);
-}
-
-void TfmMain::ImportImageFile()
-{
-    TEditorImages* editor = ActiveEditorImages();
-    if (!editor || !dm)
-        return;
-    TOpenIcoDialog* dialog = dm->OpenImageDialog;
-    if (dialog->FileName.isEmpty())
-        dialog->LoadLastFile(GetConfigFileName(), QStringLiteral("Last"), QStringLiteral("opd"));
-    if (dialog->Execute())
-        editor->ImportImage(dialog->FileName);
 }
 
 void TfmMain::ExportPortfolioImage()
