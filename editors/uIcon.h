@@ -24,6 +24,7 @@ namespace glint {
 class TAdvancedIcon;
 class TAniProject;
 class TCanvasTools;
+class TEditorEffects;
 class TEditorPanes;
 class TGradient;
 class TImageButton;
@@ -284,30 +285,10 @@ public:
     void SetShowGrid(bool on) override;
     void SetPerspectiveGrid(bool on) override;
 
-    // The Effects menu: each effect is one undo step on the floating selection, else on the image
-    // (uIcon_effects.cpp); registered in uIcon_menu.cpp.
-    void Rotate(int angle);
-    void RotateCanvas();
-    void Smooth();
-    void SmoothSharp();
-    void DropShadow();
-    void Negative();
-    void Opacity();
-    void RoundCorners();
-    void InvertOpacity();
-    void Grayscale();
-    void DisabledImage();
-    void Stroke();
-    void Colorize();
-    void Monochrome();
-    void HueSaturation();
-    void BrightnessContrast();
-    void MergeWithBackgroundColor();
-    void CircleShape();
-    void Hot();
-    void Aqua();
-    void ClearMask();
-    void ReplaceColor();
+    // The Effects menu (uIcon_effects.cpp); registered in uIcon_menu.cpp.
+    TEditorEffects& Effects();
+    // After an effect, flip or roll: the palette panel and the image list follow the image.
+    void AfterEffect();
 
     // The palette panel (uIcon_palette.cpp).
     void RefreshPalette();
@@ -421,9 +402,7 @@ private:
     int current_ = -1;
     bool changedBefore_ = false; // edits of images no longer in the canvas
     std::unique_ptr<TEditorPanes> panes_;
-    // The effect steps: the routine on the selection or image, then the palette and the list.
-    void RunEffect(const QString& name, const std::function<void(TBitmap& image, TBitmap* mask)>& work);
-    void AfterEffect();
+    std::unique_ptr<TEditorEffects> effects_;
     void ShowStatusColor(const QString& text);
     // True when the panel's text changed.
     bool ShowStatusText(int panel, const QString& text);
