@@ -2,6 +2,7 @@
 #include "editors/uIcon.h"
 #include "editors/uIcon_images_model.h"
 #include "editors/uIcon_layers_model.h"
+#include "editors/uIcon_effects.h"
 #include "editors/uIcon_layout.h"
 #include "editors/uIcon_panes.h"
 

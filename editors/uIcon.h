@@ -28,6 +28,7 @@ namespace glint {
 class TAdvancedIcon;
 class TAniProject;
 class TCanvasTools;
+class TEditorEffects;
 class TEditorPanes;
 class TGradient;
 class TImageButton;
@@ -172,28 +173,24 @@ public:
     bool CanNext() const override;
     bool CanPrev() const override;
     // Next and previous wrap around the list.
-    void NextImage() override;
-    void PrevImage() override;
+    void NextImage();
+    void PrevImage();
     // Kinds 1 size, 2 depth, 3 reversed, 4 Windows XP, 5 Windows Vista (icon window only).
-    void SortImages(int kind) override;
-    void ReverseImages() override;
+    void SortImages(int kind);
+    void ReverseImages();
     TSubIcon* CurrentImage() override;
     // The images of files chosen in the open dialog added (as layers in layer view).
-    void AddImageFromFile() override;
+    void AddImageFromFile();
     // One picture as a floating selection: a file, the screen (empty name) or "**clp"/"**clpWMF".
-    void ImportImage(const QString& fileName) override;
+    void ImportImage(const QString& fileName);
     // Image commands of their own units.
-    void NewImage(int kind) override;
-    void DeleteImage() override;
-    void ConvertImageFormat() override;
-    void DuplicateImage() override;
-    void CanvasSize() override;
-    void LayerProperties() override;
-    // Frames, hot spot, cursor test and the preview pane (uIcon_panes.cpp).
-    void SetFrameTime() override;
-    void ChangeFrameTime(int delta) override;
-    void HotSpotDialog() override;
-    void TestCursor() override;
+    void NewImage(int kind);
+    void DeleteImage();
+    void ConvertImageFormat();
+    void DuplicateImage();
+    void CanvasSize();
+    void LayerProperties();
+    // The preview pane (uIcon_panes.cpp); frames, hot spot and cursor test are the panes'.
     void RefreshPreview() override;
     int PreviewMode() const override;
     void SetPreviewMode(int mode) override;
@@ -214,8 +211,6 @@ public:
     // The cells of an image strip become the document's images; true when imported.
     bool ImportImageList(const QString& fileName) override;
     bool CanCopy() override;
-    bool CanCrop() override;
-    void Crop() override;
     void DropIcon() override;
     void DropSubIcon() override;
     // The clipboard holds a bitmap, the private icon format or a vector picture.
@@ -257,7 +252,7 @@ public:
     // The current image alone, in the format of the save dialog's entry.
     void ExportImage();
     // Layer view: the current layer as a one-image icon.
-    void ExportLayer() override;
+    void ExportLayer();
     // The images side by side (the 32-bit ones when there are any) on a 24-bit bitmap.
     void ExportPortfolioImage(TBitmap& bitmap);
     void Undo() override;
@@ -276,30 +271,10 @@ private:
 
 public:
 
-    // The Effects menu: each effect is one undo step on the floating selection, else on the image
-    // (uIcon_effects.cpp); registered in uIcon_menu.cpp.
-    void Rotate(int angle);
-    void RotateCanvas();
-    void Smooth();
-    void SmoothSharp();
-    void DropShadow();
-    void Negative();
-    void Opacity();
-    void RoundCorners();
-    void InvertOpacity();
-    void Grayscale();
-    void DisabledImage();
-    void Stroke();
-    void Colorize();
-    void Monochrome();
-    void HueSaturation();
-    void BrightnessContrast();
-    void MergeWithBackgroundColor();
-    void CircleShape();
-    void Hot();
-    void Aqua();
-    void ClearMask();
-    void ReplaceColor();
+    // The Effects menu (uIcon_effects.cpp); registered in uIcon_menu.cpp.
+    TEditorEffects& Effects();
+    // After an effect, flip or roll: the palette panel and the image list follow the image.
+    void AfterEffect();
 
     // The palette panel (uIcon_palette.cpp).
     void RefreshPalette();
@@ -363,9 +338,7 @@ private:
     int current_ = -1;
     bool changedBefore_ = false; // edits of images no longer in the canvas
     std::unique_ptr<TEditorPanes> panes_;
-    // The effect steps: the routine on the selection or image, then the palette and the list.
-    void RunEffect(const QString& name, const std::function<void(TBitmap& image, TBitmap* mask)>& work);
-    void AfterEffect();
+    std::unique_ptr<TEditorEffects> effects_;
     void ShowStatusColor(const QString& text);
     // True when the panel's text changed.
     bool ShowStatusText(int panel, const QString& text);
@@ -414,5 +387,8 @@ void RegisterEditorCommands(TDocumentCommands& commands);
 void RegisterEditorExportCommands(TDocumentCommands& commands);
 // The View and Tools menus' commands on the editors' canvas (uIcon_menu_canvas.cpp).
 void RegisterCanvasCommands(TDocumentCommands& commands);
+// The image, frame and cursor commands, picture import, layer export and crop
+// (uIcon_menu_images.cpp).
+void RegisterEditorImageCommands(TDocumentCommands& commands);
 
 } // namespace glint

@@ -1,5 +1,7 @@
 // The Effects commands of the editor: a dialog where the command has one, then one undo step on
 // the floating selection or the edited image, then the palette panel and the image list follow.
+#include "editors/uIcon_effects.h"
+
 #include "editors/uIcon.h"
 
 #include "canvas/icobox_widget.h"
@@ -66,28 +68,37 @@ private:
 
 } // namespace
 
+TEditorEffects& TfmIconOrAni::Effects()
+{
+    if (!effects_)
+        effects_ = std::make_unique<TEditorEffects>(*this);
+    return *effects_;
+}
+
+TEditorEffects::TEditorEffects(TfmIconOrAni& editor) : editor_(editor) {}
+
 void TfmIconOrAni::AfterEffect()
 {
     RefreshPalette();
     FillImageList();
 }
 
-void TfmIconOrAni::RunEffect(const QString& name, const std::function<void(TBitmap& image, TBitmap* mask)>& work)
+void TEditorEffects::RunEffect(const QString& name, const std::function<void(TBitmap& image, TBitmap* mask)>& work)
 {
-    canvas_->Box().Operate(name, work);
-    AfterEffect();
+    editor_.Canvas().Box().Operate(name, work);
+    editor_.AfterEffect();
 }
 
-void TfmIconOrAni::Rotate(int angle)
+void TEditorEffects::Rotate(int angle)
 {
-    canvas_->Box().Rotate(angle);
+    editor_.Canvas().Box().Rotate(angle);
     // The size may have changed: the list shows it.
-    AfterEffect();
+    editor_.AfterEffect();
 }
 
-void TfmIconOrAni::RotateCanvas()
+void TEditorEffects::RotateCanvas()
 {
-    TibDrawBox& box = canvas_->Box();
+    TibDrawBox& box = editor_.Canvas().Box();
     const TBitmap* current = box.CurrentImage();
     if (!current)
         return;
@@ -99,128 +110,128 @@ void TfmIconOrAni::RotateCanvas()
         fill = PixelOf(b, current->PixelFormat() == pf32bit ? box.AlphaB() : 255);
     double angle = 0;
     bool smooth = false;
-    if (!ExecuteRotate(current, box.Mask(), fill, angle, smooth, DialogRunner))
+    if (!ExecuteRotate(current, box.Mask(), fill, angle, smooth, editor_.DialogRunner))
         return;
     RunEffect(QStringLiteral("Rotate"), [&](TBitmap& image, TBitmap* mask) {
         RotateBitmapArbitrary(image, mask, fill, kMaskThreshold, angle, smooth);
     });
 }
 
-void TfmIconOrAni::Smooth()
+void TEditorEffects::Smooth()
 {
-    canvas_->Box().Smooth();
+    editor_.Canvas().Box().Smooth();
 }
 
-void TfmIconOrAni::SmoothSharp()
+void TEditorEffects::SmoothSharp()
 {
-    TibDrawBox& box = canvas_->Box();
+    TibDrawBox& box = editor_.Canvas().Box();
     int smooth = 0, sharp = 0;
-    TPaneShowsDialog pane(*panes_);
-    if (!ExecuteSmoothSharp(box.CurrentImage(), box.Mask(), smooth, sharp, DialogRunner, pane.Picture()))
+    TPaneShowsDialog pane(editor_.Panes());
+    if (!ExecuteSmoothSharp(box.CurrentImage(), box.Mask(), smooth, sharp, editor_.DialogRunner, pane.Picture()))
         return;
     RunEffect(QStringLiteral("Smooth/Sharp"), [=](TBitmap& image, TBitmap* mask) {
         SmoothSharpenBitmap(image, mask, smooth, sharp, kMaskThreshold);
     });
 }
 
-void TfmIconOrAni::DropShadow()
+void TEditorEffects::DropShadow()
 {
-    TibDrawBox& box = canvas_->Box();
+    TibDrawBox& box = editor_.Canvas().Box();
     int size = 0, shiftX = 0, shiftY = 0, opacity = 0;
     TColor color = clBlack;
-    TPaneShowsDialog pane(*panes_);
-    if (!ExecuteDropShadow(box.CurrentImage(), box.Mask(), size, shiftX, shiftY, opacity, color, DialogRunner,
+    TPaneShowsDialog pane(editor_.Panes());
+    if (!ExecuteDropShadow(box.CurrentImage(), box.Mask(), size, shiftX, shiftY, opacity, color, editor_.DialogRunner,
                            pane.Picture()))
         return;
     box.DropShadow(size, shiftX, color, opacity, shiftY);
 }
 
-void TfmIconOrAni::Negative()
+void TEditorEffects::Negative()
 {
     bool red = true, green = true, blue = true;
-    if (!ExecuteNegative(red, green, blue, DialogRunner))
+    if (!ExecuteNegative(red, green, blue, editor_.DialogRunner))
         return;
-    canvas_->Box().Negative(red, green, blue);
-    RefreshPalette();
+    editor_.Canvas().Box().Negative(red, green, blue);
+    editor_.RefreshPalette();
 }
 
-void TfmIconOrAni::Opacity()
+void TEditorEffects::Opacity()
 {
-    TibDrawBox& box = canvas_->Box();
+    TibDrawBox& box = editor_.Canvas().Box();
     int amount = 0;
     bool preserve = false;
-    TPaneShowsDialog pane(*panes_);
-    if (!ExecuteOpacity(box.CurrentImage(), box.Mask(), amount, preserve, DialogRunner, pane.Picture()))
+    TPaneShowsDialog pane(editor_.Panes());
+    if (!ExecuteOpacity(box.CurrentImage(), box.Mask(), amount, preserve, editor_.DialogRunner, pane.Picture()))
         return;
     RunEffect(QStringLiteral("Opacity"), [=](TBitmap& image, TBitmap* mask) {
         AdjustOpacity(image, image, mask, amount, preserve);
     });
 }
 
-void TfmIconOrAni::RoundCorners()
+void TEditorEffects::RoundCorners()
 {
-    TibDrawBox& box = canvas_->Box();
+    TibDrawBox& box = editor_.Canvas().Box();
     // A sliver of a selection is no shape to round: the whole image is meant.
     if (box.Selection().FrameActive && (box.Selection().DestRect.Right - box.Selection().DestRect.Left < 5 || box.Selection().DestRect.Bottom - box.Selection().DestRect.Top < 5))
         box.Selection().CommitSelection();
     const bool selection = box.Selection().FrameActive;
     int radius = 0;
-    TPaneShowsDialog pane(*panes_);
+    TPaneShowsDialog pane(editor_.Panes());
     if (!ExecuteRoundCorners(selection ? &box.Selection().SelectionImage : box.CurrentImage(),
-                             selection ? &box.Selection().SelectionMask : box.Mask(), radius, DialogRunner, pane.Picture()))
+                             selection ? &box.Selection().SelectionMask : box.Mask(), radius, editor_.DialogRunner, pane.Picture()))
         return;
     RunEffect(QStringLiteral("RoundCorners"), [=](TBitmap& image, TBitmap* mask) {
         glint::RoundCorners(image, image, mask, radius);
     });
 }
 
-void TfmIconOrAni::InvertOpacity()
+void TEditorEffects::InvertOpacity()
 {
     RunEffect(QStringLiteral("InvertOpacity"),
               [](TBitmap& image, TBitmap* mask) { glint::InvertOpacity(image, image, mask); });
 }
 
-void TfmIconOrAni::Grayscale()
+void TEditorEffects::Grayscale()
 {
-    canvas_->Box().Grayscale();
-    AfterEffect();
+    editor_.Canvas().Box().Grayscale();
+    editor_.AfterEffect();
 }
 
-void TfmIconOrAni::DisabledImage()
+void TEditorEffects::DisabledImage()
 {
     RunEffect(QStringLiteral("Disabled Image"),
               [](TBitmap& image, TBitmap* mask) { MakeDisabledImage(image, mask, ColorNone); });
 }
 
-void TfmIconOrAni::Stroke()
+void TEditorEffects::Stroke()
 {
-    canvas_->Box().Stroke();
-    AfterEffect();
+    editor_.Canvas().Box().Stroke();
+    editor_.AfterEffect();
 }
 
-void TfmIconOrAni::Colorize()
+void TEditorEffects::Colorize()
 {
     TColor color = kEffectGrey;
-    if (!AskColor(color, ColorNone, DialogRunner))
+    if (!AskColor(color, ColorNone, editor_.DialogRunner))
         return;
     RunEffect(QStringLiteral("Colorize"), [=](TBitmap& image, TBitmap*) { ColorizeBitmap(image, color); });
 }
 
-void TfmIconOrAni::Monochrome()
+void TEditorEffects::Monochrome()
 {
     TColor color = kEffectGrey;
-    if (!AskColor(color, ColorNone, DialogRunner))
+    if (!AskColor(color, ColorNone, editor_.DialogRunner))
         return;
     RunEffect(QStringLiteral("Monochrome"),
               [=](TBitmap& image, TBitmap*) { MakeMonochrome32(image, ColorToPixel(color & 0xFFFFFF)); });
 }
 
-void TfmIconOrAni::HueSaturation()
+void TEditorEffects::HueSaturation()
 {
-    TibDrawBox& box = canvas_->Box();
+    TibDrawBox& box = editor_.Canvas().Box();
     int hue = 0, saturation = 0, lightness = 0;
-    TPaneShowsDialog pane(*panes_);
-    if (!ExecuteHueSaturation(box.CurrentImage(), box.Mask(), hue, saturation, lightness, DialogRunner,
+    TPaneShowsDialog pane(editor_.Panes());
+    if (!ExecuteHueSaturation(box.CurrentImage(), box.Mask(), hue, saturation, lightness, editor_.DialogRunner,
                               pane.Picture()))
         return;
     RunEffect(QStringLiteral("Hue/Saturation"), [=](TBitmap& image, TBitmap* mask) {
@@ -228,12 +239,12 @@ void TfmIconOrAni::HueSaturation()
     });
 }
 
-void TfmIconOrAni::BrightnessContrast()
+void TEditorEffects::BrightnessContrast()
 {
-    TibDrawBox& box = canvas_->Box();
+    TibDrawBox& box = editor_.Canvas().Box();
     int brightness = 0, contrast = 0;
-    TPaneShowsDialog pane(*panes_);
-    if (!ExecuteContrast(box.CurrentImage(), box.Mask(), brightness, contrast, DialogRunner, pane.Picture()))
+    TPaneShowsDialog pane(editor_.Panes());
+    if (!ExecuteContrast(box.CurrentImage(), box.Mask(), brightness, contrast, editor_.DialogRunner, pane.Picture()))
         return;
     // The step's name is the one users' undo lists have always shown.
     RunEffect(QStringLiteral("Brighness/Contrast"), [=](TBitmap& image, TBitmap* mask) {
@@ -241,9 +252,9 @@ void TfmIconOrAni::BrightnessContrast()
     });
 }
 
-void TfmIconOrAni::MergeWithBackgroundColor()
+void TEditorEffects::MergeWithBackgroundColor()
 {
-    const TibDrawBox& box = canvas_->Box();
+    const TibDrawBox& box = editor_.Canvas().Box();
     const TColor b = box.ColorB();
     const uint8_t alphaB = box.AlphaB();
     RunEffect(QStringLiteral("MergeBC"), [=](TBitmap& image, TBitmap* mask) {
@@ -257,13 +268,13 @@ void TfmIconOrAni::MergeWithBackgroundColor()
     });
 }
 
-void TfmIconOrAni::CircleShape()
+void TEditorEffects::CircleShape()
 {
-    canvas_->Box().CircleShape();
-    AfterEffect();
+    editor_.Canvas().Box().CircleShape();
+    editor_.AfterEffect();
 }
 
-void TfmIconOrAni::Hot()
+void TEditorEffects::Hot()
 {
     RunEffect(QStringLiteral("Hot"), [](TBitmap& image, TBitmap* mask) {
         AdjustHueSaturationLightness(image, mask, -2, -2, -8);
@@ -271,24 +282,24 @@ void TfmIconOrAni::Hot()
     });
 }
 
-void TfmIconOrAni::Aqua()
+void TEditorEffects::Aqua()
 {
-    TibDrawBox& box = canvas_->Box();
+    TibDrawBox& box = editor_.Canvas().Box();
     int highlightIntensity = 0, highlightSize = 0, reflectionIntensity = 0, darknessIntensity = 0;
     TColor light = clWhite;
-    TPaneShowsDialog pane(*panes_);
+    TPaneShowsDialog pane(editor_.Panes());
     if (!ExecuteAqua(box.CurrentImage(), box.Mask(), highlightIntensity, highlightSize, reflectionIntensity,
-                     darknessIntensity, light, DialogRunner, pane.Picture()))
+                     darknessIntensity, light, editor_.DialogRunner, pane.Picture()))
         return;
     RunEffect(QStringLiteral("Aqua"), [=](TBitmap& image, TBitmap* mask) {
         ApplyAquaEffect(image, mask, highlightIntensity, highlightSize, reflectionIntensity, darknessIntensity, light);
     });
 }
 
-void TfmIconOrAni::ClearMask()
+void TEditorEffects::ClearMask()
 {
     // The icon editor makes every pixel opaque; the cursor editors empty the mask to white.
-    const TColor fill = info_.Kind == TDocumentKind::Icon ? clBlack : clWhite;
+    const TColor fill = editor_.Kind() == TDocumentKind::Icon ? clBlack : clWhite;
     RunEffect(QStringLiteral("Clear Mask"), [fill](TBitmap&, TBitmap* mask) {
         if (!mask)
             return;
@@ -298,15 +309,15 @@ void TfmIconOrAni::ClearMask()
     });
 }
 
-void TfmIconOrAni::ReplaceColor()
+void TEditorEffects::ReplaceColor()
 {
-    TibDrawBox& box = canvas_->Box();
-    const bool is32 = CurrentImageIs32Bit();
+    TibDrawBox& box = editor_.Canvas().Box();
+    const bool is32 = editor_.CurrentImageIs32Bit();
     // The editor's colours as the dialog offers them: no alpha is the transparent colour.
     auto offered = [is32](TColor c, uint8_t alpha) { return is32 && alpha == 0 ? ColorTransparent : c; };
     TColor from = offered(box.ColorA(), box.AlphaA()), to = offered(box.ColorB(), box.AlphaB());
     bool exchange = false;
-    if (!AskReplaceColor || !AskReplaceColor(from, to, exchange))
+    if (!editor_.AskReplaceColor || !editor_.AskReplaceColor(from, to, exchange))
         return;
     RunEffect(QStringLiteral("Replace Color"), [=](TBitmap& image, TBitmap* mask) {
         TBitmap scratch;

@@ -527,15 +527,9 @@ void TEditorPanes::TestCursor()
 
 TSubIcon* TEditorPanes::CurrentImage() { return editor_.Canvas().Box().SubIcon(); }
 
-void TfmIconOrAni::SetFrameTime() { panes_->SetFrameTime(); }
-void TfmIconOrAni::ChangeFrameTime(int delta) { panes_->ChangeFrameTime(delta); }
-void TfmIconOrAni::HotSpotDialog() { panes_->HotSpotDialog(); }
-void TfmIconOrAni::TestCursor() { panes_->TestCursor(); }
 void TfmIconOrAni::RefreshPreview() { panes_->RefreshPreview(); }
 int TfmIconOrAni::PreviewMode() const { return panes_->PreviewMode; }
 void TfmIconOrAni::SetPreviewMode(int mode) { panes_->SetPreviewMode(mode); }
 void TfmIconOrAni::AskPreviewColor() { panes_->AskPreviewColor(); }
-bool TfmIconOrAni::CanCrop() { return panes_->CanCrop(); }
-void TfmIconOrAni::Crop() { panes_->Crop(); }
 
 } // namespace glint

@@ -123,7 +123,6 @@ public:
     void Open(const QString& fileName, int kind, int& result, int subKind) override;
     bool Save() override;
     void SaveAs() override;
-    bool CanCrop() override { return false; }
     void SelectAll() override;
     bool CanSelectAll() override;
     void UpdateControls() override;

@@ -120,39 +120,19 @@ public:
 
 class TSubIcon;
 
-// The image operations of an editor (icon, cursor or animation): what the image, frame and
-// cursor commands of the main window call. In layer view the image list lists layers.
+// What the main window reads of an editor's image list (icon, cursor or animation) for the
+// states of the image commands the editors register, and the preview pane's operations. In layer
+// view the image list lists layers.
 class TEditorImages {
 public:
     virtual ~TEditorImages() = default;
     virtual int ImageListCount() const = 0;
     virtual bool LayerView() const = 0;
-    virtual void NewImage(int kind) = 0;
-    virtual void DeleteImage() = 0;
-    virtual void ConvertImageFormat() = 0;
     virtual bool CanNext() const = 0;
     virtual bool CanPrev() const = 0;
-    virtual void NextImage() = 0;
-    virtual void PrevImage() = 0;
-    virtual void DuplicateImage() = 0;
-    virtual void AddImageFromFile() = 0;
-    virtual void CanvasSize() = 0;
-    virtual void LayerProperties() = 0;
-    // The current layer written to a file.
-    virtual void ExportLayer() {}
-    // An empty file name captures the screen.
-    virtual void ImportImage(const QString& fileName) = 0;
-    // Kinds 1 size, 2 depth, 4 Windows XP, 5 Windows Vista (icons and cursors).
-    virtual void SortImages(int kind) = 0;
-    virtual void ReverseImages() = 0;
     // Writes a floating selection into the image and, in layer view, the layers into it.
     virtual void CommitEdits() = 0;
     virtual TSubIcon* CurrentImage() = 0;
-    // Cursor and animation editors.
-    virtual void SetFrameTime() {}
-    virtual void ChangeFrameTime(int delta) {}
-    virtual void HotSpotDialog() {}
-    virtual void TestCursor() {}
     // The preview pane: redrawn (after it was shown or hidden, or playing switched; an
     // animation rebuilds its frames), the look of icons (0 usual, 1 tab bar), the pane colour
     // question.
@@ -204,7 +184,6 @@ public:
     virtual void Copy() = 0;
     virtual void Paste() = 0;
     virtual bool CanCopy() = 0;
-    virtual bool CanCrop() = 0;
     virtual bool CanPaste() = 0;
     virtual bool CanErase() = 0;
     virtual void SelectAll() = 0;
@@ -248,8 +227,6 @@ public:
     virtual void DropSubIcon() {}
     // Libraries: the item of the grid's current cell, or none.
     virtual TAdvancedIcon* CurrentItem() { return nullptr; }
-    // Editors: crop to the selection (nothing in an animation editor).
-    virtual void Crop() {}
 
     // The window's own close question (save changes?); the answer is kept in CloseAllowed.
     virtual bool CloseQuery() { return true; }

@@ -320,7 +320,6 @@ void TfmMain::BindCommands()
     on(ui->mnDisplayWinBar, [this] { ui->pnWin->setVisible(ui->mnDisplayWinBar->isChecked()); });
     on(ui->mnDisplayStatusbar, [this] { ui->sBar->setVisible(ui->mnDisplayStatusbar->isChecked()); });
     connect(ui->pc, &QTabBar::currentChanged, this, Guard([this] { pcChange(); }));
-    BindImageCommands();
     BindFileCommands();
     BindViewCommands();
 }

@@ -190,10 +190,9 @@ public:
     void fdClose();
     // File commands: a picture strip opened as a new document of the kind (the previous tab back
     // when nothing was imported); cursor libraries from the open dialog, failures collected;
-    // a picture into the active editor; printing.
+    // printing.
     TfmChildAbstract* OpenImageListAs(TDocumentKind kind, const QString& file);
     void OpenCursorLibraryFiles();
-    void ImportImageFile();
     void PrintImage();
     // Esc: the active document's long operation stops.
     void mnHiddenTerminateClick();
@@ -209,7 +208,6 @@ protected:
 private:
     void BuildActions();
     void BindCommands();
-    void BindImageCommands();
     // View > Options: the dialog, then the toolbar, documents and menu glyphs follow it.
     void RunOptions();
     void BuildStatusBar();

@@ -31,7 +31,9 @@ TDocumentSnapshot TfmMain::Snapshot() const
     s.CanCopy = child->CanCopy();
     s.CanPaste = child->CanPaste();
     s.CanErase = child->CanErase();
-    s.CanCrop = child->CanCrop();
+    // Crop is the editors' entry; its own rule says whether a selection frame is there.
+    if (const TDocumentCommand* crop = DocumentMakers.Commands.Find(child->Kind(), QStringLiteral("aEditCrop")))
+        s.CanCrop = !crop->Enabled || crop->Enabled(*child);
     s.CanSelectAll = child->CanSelectAll();
     s.Modified = child->GetModified();
     s.LibraryItemEditor = child->EditsLibraryItem();
@@ -181,12 +183,6 @@ void TfmMain::BindEditCommands()
             return;
         child->SelectAll();
         UpdateStatusBar();
-    });
-    // Rule 2: editors only.
-    on(ui->aEditCrop, [this] {
-        TfmChildAbstract* editor = ActiveEditorForm;
-        if (editor && editor->CanCrop())
-            editor->Crop();
     });
     // Rule 5: the canvas.
     on(ui->mnApplyselection, [this] {

@@ -118,24 +118,20 @@ void TfmMain::BindFileCommands()
     // The document's entries save; the status bar follows.
     on(ui->aFileSaveIconAs, [this] { RequestStatusRefresh(); });
     on(ui->mnExportImage, [this] { RequestStatusRefresh(); });
-    on(ui->mnExportLayer, [] {
-        if (TEditorImages* e = ActiveEditorImages())
-            e->ExportLayer();
-    });
     on(ui->mnImportILasIco, [this] { OpenImageListAs(TDocumentKind::Icon, QString()); });
     on(ui->mnImportILasAni, [this] { OpenImageListAs(TDocumentKind::Animation, QString()); });
     on(ui->mnFileOpenIL, [this] { OpenImageListAs(TDocumentKind::IconLibrary, QString()); });
     on(ui->mnFileOpenClib, [this] { OpenCursorLibraryFiles(); });
-    on(ui->aFileImportFiles, [] {
+    on(ui->aFileImportFiles, [this] {
         for (TfmChildAbstract* lib : {ActiveLibForm.data(), ActiveCursorLibForm.data()})
             if (lib && !lib->IsDying() && lib->LibraryView()) {
                 lib->LibraryView()->AddFiles();
                 return;
             }
-        if (TEditorImages* e = ActiveEditorImages())
-            e->AddImageFromFile();
+        // An editor adds images as its Add Image command does.
+        if (ActiveEditorImages())
+            RunDocumentCommand(QStringLiteral("aDrawAddImage"));
     });
-    on(ui->mnImportImage, [this] { ImportImageFile(); });
     on(ui->aFilePrint, [this] { PrintImage(); });
     on(ui->aFilePrinterSetup, [this] {
         QPrintDialog dialog(&SharedPrinter(), this);
@@ -205,18 +201,6 @@ void TfmMain::OpenCursorLibraryFiles()
         }
     }
     ShowErrors(messages);
-}
-
-void TfmMain::ImportImageFile()
-{
-    TEditorImages* editor = ActiveEditorImages();
-    if (!editor || !dm)
-        return;
-    TOpenIcoDialog* dialog = dm->OpenImageDialog;
-    if (dialog->FileName.isEmpty())
-        dialog->LoadLastFile(GetConfigFileName(), QStringLiteral("Last"), QStringLiteral("opd"));
-    if (dialog->Execute())
-        editor->ImportImage(dialog->FileName);
 }
 
 void ExportPortfolioPicture(const std::function<void(TBitmap&)>& paint)

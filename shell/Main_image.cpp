@@ -1,9 +1,8 @@
-// The image, frame and cursor commands: they forward to the active editor's image operations.
+// The states of the image, frame and cursor commands, which the editors register as entries:
+// enabled by the active editor's image list, never beyond what the editor registers.
 #include "shell/Main.h"
 
-#include "shell/AppException.h"
 #include "shell/Childwin.h"
-#include "shell/utesticon.h"
 
 #include "ui_fmMain.h"
 
@@ -19,70 +18,16 @@ TEditorImages* ImagesOf(TfmChildAbstract* child)
     return child && IsEditorKind(child->Kind()) ? child->EditorImages() : nullptr;
 }
 
-} // namespace
-
-void TfmMain::BindImageCommands()
+// Whether the document registers the command and its entry allows it now.
+bool Allows(TfmChildAbstract* child, const char* name)
 {
-    // Each command runs only while an editor lends its image operations.
-    auto on = [this](const char* name, std::function<void(TEditorImages&, TDocumentKind)> run) {
-        QAction* action = Action(QLatin1String(name));
-        if (!action)
-            return;
-        connect(action, &QAction::triggered, this, Guard([this, run] {
-                    if (TEditorImages* images = ImagesOf(ActiveChild))
-                        run(*images, ActiveChild->Kind());
-                }));
-    };
-    using K = TDocumentKind;
-    on("aDrawNew", [](TEditorImages& e, K) { e.NewImage(0); });
-    on("aDrawDelete", [](TEditorImages& e, K) { e.DeleteImage(); });
-    on("aDrawConvert", [](TEditorImages& e, K) { e.ConvertImageFormat(); });
-    on("aDrawNext", [](TEditorImages& e, K) { e.NextImage(); });
-    on("aDrawPrev", [](TEditorImages& e, K) { e.PrevImage(); });
-    on("mnHiddenPreviousFrame", [this](TEditorImages&, K) { Action(QStringLiteral("aDrawPrev"))->trigger(); });
-    on("aDrawDuplicate", [](TEditorImages& e, K) { e.DuplicateImage(); });
-    on("aDrawAddImage", [](TEditorImages& e, K) { e.AddImageFromFile(); });
-    on("mnToolsCanvasSize", [](TEditorImages& e, K) { e.CanvasSize(); });
-    on("mnToolsLayerProps", [](TEditorImages& e, K) { e.LayerProperties(); });
-    on("mnToolsCaptureImage", [](TEditorImages& e, K) { e.ImportImage(QString()); });
-    on("mnToolsTest", [](TEditorImages& e, K) {
-        e.CommitEdits();
-        if (TSubIcon* image = e.CurrentImage())
-            ShowTestImage(*image);
-    });
-    const std::pair<const char*, int> sorts[] = {{"mnToolsSortFramesbySize", 1},
-                                                 {"mnToolsSortFramesbyColors", 2},
-                                                 {"mnToolsSortFramesforXP", 4},
-                                                 {"mnToolsSortFramesforVista", 5}};
-    for (const auto& [name, kind] : sorts)
-        on(name, [kind = kind](TEditorImages& e, K k) {
-            if (k != K::Animation)
-                e.SortImages(kind);
-        });
-    on("mnToolsSortFramesBack", [](TEditorImages& e, K) { e.ReverseImages(); });
-    on("aAniTime", [](TEditorImages& e, K k) {
-        if (k == K::Animation)
-            e.SetFrameTime();
-    });
-    on("aAniTimeInc", [](TEditorImages& e, K k) {
-        if (k == K::Animation)
-            e.ChangeFrameTime(+1);
-    });
-    on("aAniTimeDec", [](TEditorImages& e, K k) {
-        if (k == K::Animation)
-            e.ChangeFrameTime(-1);
-    });
-    on("mnCursorSetHotSpot", [](TEditorImages& e, K k) {
-        if (k != K::Icon)
-            e.HotSpotDialog();
-    });
-    on("mnCursorTest", [](TEditorImages& e, K k) {
-        if (k == K::Icon)
-            return;
-        e.CommitEdits();
-        e.TestCursor();
-    });
+    if (!child || child->IsDying())
+        return false;
+    const TDocumentCommand* command = DocumentMakers.Commands.Find(child->Kind(), QLatin1String(name));
+    return command && (!command->Enabled || command->Enabled(*child));
 }
+
+} // namespace
 
 void TfmMain::UpdateImageActionCaptions()
 {
@@ -97,7 +42,7 @@ void TfmMain::UpdateImageCommands()
     const bool layers = e && e->LayerView();
     auto set = [this](const char* name, bool enabled) {
         if (QAction* a = Action(QLatin1String(name)))
-            a->setEnabled(enabled);
+            a->setEnabled(enabled && Allows(ActiveChild, name));
     };
     set("aDrawNew", e);
     set("aDrawDelete", e && count > 1);

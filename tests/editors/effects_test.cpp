@@ -2,6 +2,7 @@
 // tools: each effect works on the floating selection alone and undoes in one step; rotations and
 // negatives match ImageMagick; palette edits of an 8-bit image are one undo step each.
 #include "editors/uIcon.h"
+#include "editors/uIcon_effects.h"
 #include "editors/EditorHarness.h"
 
 #include "canvas/icobox_widget.h"
@@ -118,7 +119,7 @@ struct EditorWindow {
 
 struct TEffectCase {
     const char* Step;
-    void (TfmIconOrAni::*Command)();
+    void (TEditorEffects::*Command)();
 };
 
 TEST(EditorEffects, EachCommandChangesOnlyTheFloatingSelectionKeepsItsFrameAndUndoesInOneStep)
@@ -127,24 +128,24 @@ TEST(EditorEffects, EachCommandChangesOnlyTheFloatingSelectionKeepsItsFrameAndUn
     QTemporaryDir dir;
     const QString ico = MakeIcon32(QDir(dir.path()));
     const TEffectCase cases[] = {
-        {"Smooth/Sharp", &TfmIconOrAni::SmoothSharp},
-        {"DropShadow", &TfmIconOrAni::DropShadow},
-        {"Negative", &TfmIconOrAni::Negative},
-        {"Opacity", &TfmIconOrAni::Opacity},
-        {"RoundCorners", &TfmIconOrAni::RoundCorners},
-        {"InvertOpacity", &TfmIconOrAni::InvertOpacity},
-        {"Grayscale", &TfmIconOrAni::Grayscale},
-        {"Disabled Image", &TfmIconOrAni::DisabledImage},
-        {"Stroke", &TfmIconOrAni::Stroke},
-        {"Colorize", &TfmIconOrAni::Colorize},
-        {"Monochrome", &TfmIconOrAni::Monochrome},
-        {"Hue/Saturation", &TfmIconOrAni::HueSaturation},
-        {"Brighness/Contrast", &TfmIconOrAni::BrightnessContrast},
-        {"MergeBC", &TfmIconOrAni::MergeWithBackgroundColor},
-        {"CircleShape", &TfmIconOrAni::CircleShape},
-        {"Hot", &TfmIconOrAni::Hot},
-        {"Aqua", &TfmIconOrAni::Aqua},
-        {"Clear Mask", &TfmIconOrAni::ClearMask},
+        {"Smooth/Sharp", &TEditorEffects::SmoothSharp},
+        {"DropShadow", &TEditorEffects::DropShadow},
+        {"Negative", &TEditorEffects::Negative},
+        {"Opacity", &TEditorEffects::Opacity},
+        {"RoundCorners", &TEditorEffects::RoundCorners},
+        {"InvertOpacity", &TEditorEffects::InvertOpacity},
+        {"Grayscale", &TEditorEffects::Grayscale},
+        {"Disabled Image", &TEditorEffects::DisabledImage},
+        {"Stroke", &TEditorEffects::Stroke},
+        {"Colorize", &TEditorEffects::Colorize},
+        {"Monochrome", &TEditorEffects::Monochrome},
+        {"Hue/Saturation", &TEditorEffects::HueSaturation},
+        {"Brighness/Contrast", &TEditorEffects::BrightnessContrast},
+        {"MergeBC", &TEditorEffects::MergeWithBackgroundColor},
+        {"CircleShape", &TEditorEffects::CircleShape},
+        {"Hot", &TEditorEffects::Hot},
+        {"Aqua", &TEditorEffects::Aqua},
+        {"Clear Mask", &TEditorEffects::ClearMask},
     };
     for (const TEffectCase& c : cases) {
         SCOPED_TRACE(c.Step);
@@ -163,7 +164,7 @@ TEST(EditorEffects, EachCommandChangesOnlyTheFloatingSelectionKeepsItsFrameAndUn
         const QByteArray selection = Pixels(box.Selection().SelectionImage), selectionMask = Pixels(box.Selection().SelectionMask);
         const int steps = box.UndoList().Count();
 
-        (e.window.get()->*c.Command)();
+        (e.window->Effects().*c.Command)();
 
         ASSERT_EQ(box.UndoList().Count(), steps + 1);
         EXPECT_EQ(e.LastStep(), QString::fromLatin1(c.Step));
@@ -196,11 +197,11 @@ TEST(EditorEffects, CancelledDialogsRecordNothing)
     e.Open(MakeIcon32(QDir(dir.path())));
     e.window->DialogRunner = [](QDialog&) { return int(QDialog::Rejected); };
     const QByteArray image = Pixels(*e.Box().Image());
-    for (auto command : {&TfmIconOrAni::SmoothSharp, &TfmIconOrAni::DropShadow, &TfmIconOrAni::Negative,
-                         &TfmIconOrAni::Opacity, &TfmIconOrAni::RoundCorners, &TfmIconOrAni::Colorize,
-                         &TfmIconOrAni::Monochrome, &TfmIconOrAni::HueSaturation, &TfmIconOrAni::BrightnessContrast,
-                         &TfmIconOrAni::Aqua, &TfmIconOrAni::RotateCanvas})
-        (e.window.get()->*command)();
+    for (auto command : {&TEditorEffects::SmoothSharp, &TEditorEffects::DropShadow, &TEditorEffects::Negative,
+                         &TEditorEffects::Opacity, &TEditorEffects::RoundCorners, &TEditorEffects::Colorize,
+                         &TEditorEffects::Monochrome, &TEditorEffects::HueSaturation, &TEditorEffects::BrightnessContrast,
+                         &TEditorEffects::Aqua, &TEditorEffects::RotateCanvas})
+        (e.window->Effects().*command)();
     EXPECT_EQ(e.Box().UndoList().Count(), 0);
     EXPECT_EQ(Pixels(*e.Box().Image()), image);
 }
@@ -217,7 +218,7 @@ TEST(EditorEffects, RoundCornersDropsASliverOfASelectionAndWorksOnTheWholeImage)
     box.Selection().LiftSelection();
     box.Selection().FrameVisible = box.Selection().FrameActive = true;
     const uint32_t corner = GetStored(box.Image()->ScanLine(0), 0, pf32bit);
-    e.window->RoundCorners();
+    e.window->Effects().RoundCorners();
     EXPECT_FALSE(box.Selection().FrameActive);
     EXPECT_EQ(e.LastStep(), QStringLiteral("RoundCorners"));
     EXPECT_NE(GetStored(box.Image()->ScanLine(0), 0, pf32bit) >> 24, corner >> 24);
@@ -249,8 +250,8 @@ TEST(EditorEffects, RotateRightAndNegativeEqualImageMagick)
         std::function<void(TfmIconOrAni&)> Command;
         QStringList Convert;
     } cases[] = {
-        {"rotate right", [](TfmIconOrAni& w) { w.Rotate(270); }, {QStringLiteral("-rotate"), QStringLiteral("90")}},
-        {"negative", [](TfmIconOrAni& w) { w.Negative(); },
+        {"rotate right", [](TfmIconOrAni& w) { w.Effects().Rotate(270); }, {QStringLiteral("-rotate"), QStringLiteral("90")}},
+        {"negative", [](TfmIconOrAni& w) { w.Effects().Negative(); },
          {QStringLiteral("-channel"), QStringLiteral("RGB"), QStringLiteral("-negate")}},
     };
     for (const auto& c : cases) {
@@ -339,7 +340,7 @@ TEST(EditorEffects, ReplaceColorRunsItsDialogAndEqualsImageMagickOpaque)
         QTest::mouseClick(form->ui->btEditorColors, Qt::LeftButton);
         return int(QDialog::Accepted);
     };
-    e.window->ReplaceColor();
+    e.window->Effects().ReplaceColor();
     ASSERT_TRUE(asked) << "the command shows its dialog";
     EXPECT_EQ(e.LastStep(), QStringLiteral("Replace Color"));
     const QString saved = d.filePath(QStringLiteral("out.ico")), expected = d.filePath(QStringLiteral("expected.png"));
@@ -360,7 +361,7 @@ TEST(EditorEffects, ClearMaskIsOpaqueInTheIconEditorAndWhiteInTheCursorEditors)
     for (TDocumentKind kind : {TDocumentKind::Icon, TDocumentKind::Cursor}) {
         EditorWindow e(kind);
         e.Open(ico);
-        e.window->ClearMask();
+        e.window->Effects().ClearMask();
         const TBitmap& mask = *e.Box().Mask();
         const TColor want = kind == TDocumentKind::Icon ? clBlack : clWhite;
         for (int y = 0; y < 16; ++y)
@@ -510,7 +511,7 @@ TEST(EditorPalette, UndoOnADeepImageKeepsColoursAAndB)
     QTemporaryDir dir;
     EditorWindow e;
     e.Open(MakeIcon32(QDir(dir.path())));
-    e.window->InvertOpacity();
+    e.window->Effects().InvertOpacity();
     TibDrawBox& box = e.Box();
     box.SetColorA(0x123456);
     box.SetAlphaA(77);

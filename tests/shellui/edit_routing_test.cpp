@@ -114,8 +114,8 @@ public:
     void Redo() override { L("Redo"); }
     bool CanUndo() override { return true; }
     bool CanRedo() override { return true; }
-    bool CanCrop() override { return true; }
-    void Crop() override { L("Crop"); }
+    // The editors' crop entry is enabled while this is set.
+    bool CropFrame = true;
     void Properties() override { L("Properties"); }
     int LibraryItemCount() override { return Items; }
     // A walk over the items: the idle pass must never need one.
@@ -220,6 +220,15 @@ protected:
                                             log << d.objectName() + QLatin1Char(':') + what;
                                         }));
         }
+        // Crop is an entry of the editors, as they register it.
+        TDocumentCommand crop;
+        crop.Run = [this](TfmChildAbstract& d) { log << d.objectName() + QStringLiteral(":Crop"); };
+        crop.Enabled = [](TfmChildAbstract& d) {
+            auto* e = dynamic_cast<TEditDocument*>(&d);
+            return e && e->CropFrame;
+        };
+        DocumentMakers.Commands.Add(QStringLiteral("aEditCrop"),
+                                    {TDocumentKind::Icon, TDocumentKind::Cursor, TDocumentKind::Animation}, crop);
     }
     void TearDown() override
     {
@@ -314,8 +323,12 @@ TEST_F(EditRouting, EraseWordingFollowsTheTarget)
     main->UpdateUIOnIdle();
     EXPECT_EQ(erase->text(), QStringLiteral("&Erase"));
     EXPECT_EQ(erase->statusTip(), QStringLiteral("Erases the selection"));
-    // Crop shows for editors only.
+    // Crop shows for editors only, and is enabled by the editor's entry (its selection frame).
     EXPECT_TRUE(main->Action(QStringLiteral("aEditCrop"))->isVisible());
+    EXPECT_EQ(Run("aEditCrop"), QStringLiteral("icon:Crop"));
+    icon->CropFrame = false;
+    EXPECT_EQ(Run("aEditCrop"), QString());
+    EXPECT_FALSE(main->Action(QStringLiteral("aEditCrop"))->isEnabled());
     delete icon;
     main->UpdateUIOnIdle();
     EXPECT_FALSE(main->Action(QStringLiteral("aEditCrop"))->isVisible());

@@ -2,20 +2,15 @@
 // each command reaching the editor's image operation.
 #include "recording.h"
 
-#include "graphics/agrutil.h"
-#include "iconformats/AdvancedIcon.h"
-#include "iconformats/subIcon.h"
 #include "shell/AppException.h"
 #include "shell/Main.h"
 #include "shell/Settings.h"
-#include "shell/utesticon.h"
 #include "support/GuiApp.h"
 #include "support/TempHome.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QMenu>
-#include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -25,39 +20,40 @@ namespace {
 // An editor whose image list holds Count entries, current at Index.
 class TImagesEditor : public test::TRecordingDocument, public TEditorImages {
 public:
-    TImagesEditor(TDocumentKind kind, QStringList* log) : TRecordingDocument(kind, QStringLiteral("ed"), log), log_(log) {}
+    TImagesEditor(TDocumentKind kind, QStringList* log) : TRecordingDocument(kind, QStringLiteral("ed"), log) {}
     TEditorImages* EditorImages() override { return this; }
     int Count = 1, Index = 0;
     bool Layers = false;
-    TAdvancedIcon Icon;
 
     int ImageListCount() const override { return Count; }
     bool LayerView() const override { return Layers; }
-    void NewImage(int kind) override { Say(QStringLiteral("NewImage %1").arg(kind)); }
-    void DeleteImage() override { Say(QStringLiteral("DeleteImage")); }
-    void ConvertImageFormat() override { Say(QStringLiteral("Convert")); }
     bool CanNext() const override { return Index < Count - 1; }
     bool CanPrev() const override { return Index > 0; }
-    void NextImage() override { ++Index, Say(QStringLiteral("Next")); }
-    void PrevImage() override { --Index, Say(QStringLiteral("Prev")); }
-    void DuplicateImage() override { Say(QStringLiteral("Duplicate")); }
-    void AddImageFromFile() override { Say(QStringLiteral("AddImage")); }
-    void CanvasSize() override { Say(QStringLiteral("CanvasSize")); }
-    void LayerProperties() override { Say(QStringLiteral("LayerProps")); }
-    void ImportImage(const QString& f) override { Say(QStringLiteral("Import [%1]").arg(f)); }
-    void SortImages(int kind) override { Say(QStringLiteral("Sort %1").arg(kind)); }
-    void ReverseImages() override { Say(QStringLiteral("Reverse")); }
-    void CommitEdits() override { Say(QStringLiteral("Commit")); }
-    TSubIcon* CurrentImage() override { return Icon.Images().Count() ? Icon.Images().Get(0) : nullptr; }
-    void SetFrameTime() override { Say(QStringLiteral("FrameTime")); }
-    void ChangeFrameTime(int d) override { Say(QStringLiteral("FrameTime %1").arg(d)); }
-    void HotSpotDialog() override { Say(QStringLiteral("HotSpot")); }
-    void TestCursor() override { Say(QStringLiteral("TestCursor")); }
-
-private:
-    void Say(const QString& s) { *log_ << s; }
-    QStringList* log_;
+    void CommitEdits() override {}
+    TSubIcon* CurrentImage() override { return nullptr; }
 };
+
+// The image, frame and cursor commands as the editors register them; each entry logs its name,
+// and the next and previous ones move the stand-in's index.
+void RegisterStandIns(QStringList& log)
+{
+    const char* const names[] = {"aDrawNew", "aDrawDelete", "aDrawConvert", "aDrawDuplicate", "aDrawAddImage",
+                                 "mnToolsCanvasSize", "mnToolsLayerProps", "mnToolsCaptureImage", "mnToolsTest",
+                                 "mnToolsSortFramesbySize", "mnToolsSortFramesbyColors", "mnToolsSortFramesforXP",
+                                 "mnToolsSortFramesforVista", "mnToolsSortFramesBack", "aAniTime", "aAniTimeInc",
+                                 "aAniTimeDec", "mnCursorSetHotSpot", "mnCursorTest"};
+    const auto editors = {TDocumentKind::Icon, TDocumentKind::Cursor, TDocumentKind::Animation};
+    for (const char* name : names)
+        DocumentMakers.Commands.Add(QLatin1String(name), editors,
+                                    TDocumentCommands::On<TImagesEditor>([&log, name](TImagesEditor&) {
+                                        log << QLatin1String(name);
+                                    }));
+    for (const char* name : {"aDrawPrev", "mnHiddenPreviousFrame"})
+        DocumentMakers.Commands.Add(QLatin1String(name), editors,
+                                    TDocumentCommands::On<TImagesEditor>([](TImagesEditor& e) { --e.Index; }));
+    DocumentMakers.Commands.Add(QStringLiteral("aDrawNext"), editors,
+                                TDocumentCommands::On<TImagesEditor>([](TImagesEditor& e) { ++e.Index; }));
+}
 
 class ImageCommands : public ::testing::Test {
 protected:
@@ -68,6 +64,7 @@ protected:
         ResetConfigFileName();  // the settings file of this home
         Settings = TGeneralSettings();
         DocumentMakers = TDocumentMakers();
+        RegisterStandIns(log);
         SetExceptionHandler([this](const QString& m) { errors << m; });
         main = std::make_unique<TfmMain>();
         main->WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
@@ -75,6 +72,8 @@ protected:
     void TearDown() override
     {
         main.reset();
+        // The entries hold this test's log.
+        DocumentMakers = TDocumentMakers();
         SetExceptionHandler({});
         home_.reset();
         ResetConfigFileName();  // the home is gone: no later test may write into it
@@ -102,7 +101,8 @@ TEST_F(ImageCommands, StatesFollowTheEditor)
     main->UpdateUIOnIdle();
     EXPECT_FALSE(A("aDrawNew")->isEnabled());
     EXPECT_FALSE(A("aDrawNext")->isVisible());
-    EXPECT_TRUE(A("aDrawAddImage")->isEnabled());
+    // Without an editor no image command is registered, Add Image included.
+    EXPECT_FALSE(A("aDrawAddImage")->isEnabled());
 
     TImagesEditor* e = Add(TDocumentKind::Icon);
     // One image: no delete, no sorting, no reversing.
@@ -183,38 +183,22 @@ TEST_F(ImageCommands, WordingFollowsTheEditorKindAndLayerView)
     EXPECT_EQ(sort->statusTip(), QString());
 }
 
-TEST_F(ImageCommands, CommandsReachTheEditor)
+TEST_F(ImageCommands, EachCommandRunsTheEditorsEntryOnce)
 {
     TImagesEditor* e = Add(TDocumentKind::Cursor);
     e->Count = 3;
     main->UpdateUIOnIdle();
-    const char* names[] = {"aDrawNew", "aDrawDelete", "aDrawDuplicate", "aDrawAddImage", "mnToolsCaptureImage",
-                           "mnToolsSortFramesbySize", "mnToolsSortFramesbyColors", "mnToolsSortFramesforXP",
-                           "mnToolsSortFramesforVista", "mnToolsSortFramesBack", "mnCursorSetHotSpot", "mnCursorTest"};
-    for (const char* name : names)
-        A(name)->trigger();
-    EXPECT_EQ(log, (QStringList{"NewImage 0", "DeleteImage", "Duplicate", "AddImage", "Import []", "Sort 1",
-                                "Sort 2", "Sort 4", "Sort 5", "Reverse", "HotSpot", "Commit", "TestCursor"}));
+    const QStringList names = {"aDrawNew", "aDrawDelete", "aDrawDuplicate", "aDrawAddImage", "mnToolsCaptureImage",
+                               "mnToolsSortFramesbySize", "mnToolsSortFramesbyColors", "mnToolsSortFramesforXP",
+                               "mnToolsSortFramesforVista", "mnToolsSortFramesBack", "mnCursorSetHotSpot", "mnCursorTest"};
+    for (const QString& name : names)
+        main->Action(name)->trigger();
+    EXPECT_EQ(log, names);
+    // File > Import Files in an editor is its Add Image.
+    log.clear();
+    A("aFileImportFiles")->trigger();
+    EXPECT_EQ(log, QStringList{"aDrawAddImage"});
     EXPECT_TRUE(errors.isEmpty());
-}
-
-TEST_F(ImageCommands, TestImageCommitsThenShowsTheCurrentImage)
-{
-    TImagesEditor* e = Add(TDocumentKind::Icon);
-    TBitmap b(16, 16, pf32bit);
-    FillBitmap32(b, 0xFFFF0000u);
-    e->Icon.Images().AddBitmap(b, nullptr);
-    main->UpdateUIOnIdle();
-    bool shown = false;
-    QTimer::singleShot(0, [&] {
-        if (auto* w = qobject_cast<TfmTestIcon*>(QApplication::activeModalWidget())) {
-            shown = w->Picture().Width() == 344;
-            w->reject();
-        }
-    });
-    A("mnToolsTest")->trigger();
-    EXPECT_EQ(log, QStringList{"Commit"});
-    EXPECT_TRUE(shown);
 }
 
 } // namespace

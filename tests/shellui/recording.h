@@ -28,8 +28,7 @@ public:
     QString GetSizeText() const override { return QStringLiteral("32x32"); }
 };
 
-// An editor's image operations; the preview pane's are logged under the label, the rest do
-// nothing.
+// An editor's image list; the preview pane's operations are logged under the label.
 class TRecordingImages : public TEditorImages {
 public:
     QString Label;
@@ -37,20 +36,8 @@ public:
     int Mode = 0;
     int ImageListCount() const override { return 1; }
     bool LayerView() const override { return false; }
-    void NewImage(int) override {}
-    void DeleteImage() override {}
-    void ConvertImageFormat() override {}
     bool CanNext() const override { return false; }
     bool CanPrev() const override { return false; }
-    void NextImage() override {}
-    void PrevImage() override {}
-    void DuplicateImage() override {}
-    void AddImageFromFile() override {}
-    void CanvasSize() override {}
-    void LayerProperties() override {}
-    void ImportImage(const QString&) override {}
-    void SortImages(int) override {}
-    void ReverseImages() override {}
     void CommitEdits() override {}
     TSubIcon* CurrentImage() override { return nullptr; }
     void RefreshPreview() override { Say(QStringLiteral("refresh")); }
@@ -98,7 +85,6 @@ public:
     void ApplyDisplaySettings() override { Log(QStringLiteral("ApplyDisplaySettings")); }
     void Paste() override { Log(QStringLiteral("Paste")); }
     bool CanCopy() override { return true; }
-    bool CanCrop() override { return false; }
     bool CanPaste() override { return true; }
     bool CanErase() override { return true; }
     void SelectAll() override { Log(QStringLiteral("SelectAll")); }

@@ -1,0 +1,46 @@
+#pragma once
+// The Effects menu of an editor: a dialog where the effect has one, then one undo step on the
+// floating selection, else on the image; the palette panel and the image list follow.
+#include <functional>
+
+class QString;
+
+namespace glint {
+
+class TBitmap;
+class TfmIconOrAni;
+
+class TEditorEffects {
+public:
+    explicit TEditorEffects(TfmIconOrAni& editor);
+    // By 90, 180 or 270 degrees counter-clockwise; RotateCanvas asks for any angle.
+    void Rotate(int angle);
+    void RotateCanvas();
+    void Smooth();
+    void SmoothSharp();
+    void DropShadow();
+    void Negative();
+    void Opacity();
+    void RoundCorners();
+    void InvertOpacity();
+    void Grayscale();
+    void DisabledImage();
+    void Stroke();
+    void Colorize();
+    void Monochrome();
+    void HueSaturation();
+    void BrightnessContrast();
+    void MergeWithBackgroundColor();
+    void CircleShape();
+    void Hot();
+    void Aqua();
+    void ClearMask();
+    void ReplaceColor();
+
+private:
+    // The routine on the selection or image, then the palette and the list.
+    void RunEffect(const QString& name, const std::function<void(TBitmap& image, TBitmap* mask)>& work);
+    TfmIconOrAni& editor_;
+};
+
+} // namespace glint

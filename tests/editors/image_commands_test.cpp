@@ -1,0 +1,195 @@
+// The image, frame and cursor commands of the main window reaching real editors: which editors
+// offer each one, and what a command does when the user picks it.
+#include "editors/EditorHarness.h"
+
+#include "canvas/icobox.h"
+#include "canvas/icobox_widget.h"
+#include "iconformats/AdvancedIcon.h"
+#include "iconformats/subIcon.h"
+#include "shell/utesticon.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace glint {
+namespace {
+
+using test::MakePng;
+using test::RunOracle;
+
+struct MainWindow {
+    MainWindow()
+    {
+        main = std::make_unique<TfmMain>();
+        main->WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
+        main->resize(1000, 760);
+        main->show();
+        QCoreApplication::processEvents();
+    }
+    ~MainWindow()
+    {
+        for (int i = 0; i < main->GetDocumentCount(); ++i)
+            main->GetDocument(i)->SetModified(false);
+        main.reset();
+        QCoreApplication::processEvents();
+    }
+    bool Enabled(const char* name)
+    {
+        main->UpdateUIOnIdle();
+        return main->Action(QLatin1String(name))->isEnabled();
+    }
+    void Trigger(const char* name)
+    {
+        Settings.ChooseInitalImageFormat = false; // File > New makes its image without asking
+        main->UpdateUIOnIdle();
+        QAction* action = main->Action(QLatin1String(name));
+        ASSERT_TRUE(action) << name;
+        action->trigger();
+        QCoreApplication::processEvents();
+    }
+    TfmIconOrAni* Active() { return dynamic_cast<TfmIconOrAni*>(main->ActiveChild.data()); }
+    test::EditorsHome home;
+    std::unique_ptr<TfmMain> main;
+};
+
+std::vector<int> Widths(TfmIconOrAni& e)
+{
+    std::vector<int> widths;
+    for (int i = 0; i < e.Icon().Images().Count(); ++i)
+        widths.push_back(e.Icon().Images().Get(i)->GetWidth());
+    return widths;
+}
+
+TEST(ImageCommands, EachIsRegisteredByTheEditorsWhoseMenusOfferIt)
+{
+    test::EditorsHome home;
+    struct Row {
+        const char* name;
+        bool icon, cursor, animation;
+    } rows[] = {
+        {"aDrawNew", true, true, true},
+        {"aDrawDelete", true, true, true},
+        {"aDrawConvert", true, true, true},
+        {"aDrawNext", true, true, true},
+        {"aDrawPrev", true, true, true},
+        {"mnHiddenPreviousFrame", true, true, true},
+        {"aDrawDuplicate", true, true, true},
+        {"aDrawAddImage", true, true, true},
+        {"mnToolsCanvasSize", true, true, true},
+        {"mnToolsLayerProps", true, true, true},
+        {"mnToolsCaptureImage", true, true, true},
+        {"mnToolsTest", true, true, true},
+        // An animation's frame order is its own: only reversing applies.
+        {"mnToolsSortFramesbySize", true, true, false},
+        {"mnToolsSortFramesbyColors", true, true, false},
+        {"mnToolsSortFramesforXP", true, true, false},
+        {"mnToolsSortFramesforVista", true, true, false},
+        {"mnToolsSortFramesBack", true, true, true},
+        {"aAniTime", false, false, true},
+        {"aAniTimeInc", false, false, true},
+        {"aAniTimeDec", false, false, true},
+        {"mnCursorSetHotSpot", false, true, true},
+        {"mnCursorTest", false, true, true},
+        {"mnImportImage", true, true, true},
+        {"mnExportLayer", true, true, true},
+        {"aEditCrop", true, true, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString name = QLatin1String(row.name);
+        EXPECT_EQ(DocumentMakers.Commands.Find(TDocumentKind::Icon, name) != nullptr, row.icon);
+        EXPECT_EQ(DocumentMakers.Commands.Find(TDocumentKind::Cursor, name) != nullptr, row.cursor);
+        EXPECT_EQ(DocumentMakers.Commands.Find(TDocumentKind::Animation, name) != nullptr, row.animation);
+    }
+}
+
+TEST(ImageCommands, SortingReversingAndFrameTimesThroughTheMenus)
+{
+    MainWindow w;
+    QTemporaryDir dir;
+    QStringList pngs;
+    for (const int side : {16, 48, 32}) {
+        pngs << dir.filePath(QStringLiteral("p%1.png").arg(side));
+        MakePng(pngs.last(), side, "red");
+    }
+    const QString ico = dir.filePath(QStringLiteral("three.ico"));
+    ASSERT_TRUE(RunOracle(QStringLiteral("icotool"), QStringList{QStringLiteral("-c"), QStringLiteral("-o"), ico} + pngs,
+                          "icoutils"));
+    auto* icon = dynamic_cast<TfmIconOrAni*>(w.main->OpenDocument(ico));
+    ASSERT_TRUE(icon);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(Widths(*icon), (std::vector<int>{16, 48, 32}));
+    w.Trigger("mnToolsSortFramesBack");
+    EXPECT_EQ(Widths(*icon), (std::vector<int>{32, 48, 16}));
+    w.Trigger("mnToolsSortFramesbySize");
+    EXPECT_EQ(Widths(*icon), (std::vector<int>{16, 32, 48}));
+    EXPECT_TRUE(icon->GetModified());
+    // The frame-time commands are an animation's only.
+    EXPECT_FALSE(w.Enabled("aAniTimeInc"));
+
+    w.Trigger("aFileNewAni");
+    TfmIconOrAni* ani = w.Active();
+    ASSERT_TRUE(ani && ani->AniProject());
+    const int before = test::RatesOf(*ani).at(0);
+    EXPECT_TRUE(w.Enabled("aAniTimeInc"));
+    EXPECT_FALSE(w.Enabled("mnToolsSortFramesbySize"));
+    w.Trigger("aAniTimeInc");
+    w.Trigger("aAniTimeInc");
+    EXPECT_EQ(test::RatesOf(*ani).at(0), before + 2);
+    w.Trigger("aAniTimeDec");
+    EXPECT_EQ(test::RatesOf(*ani).at(0), before + 1);
+}
+
+TEST(ImageCommands, CropIsEnabledByTheSelectionFrameAndCrops)
+{
+    MainWindow w;
+    w.Trigger("aFileNewIcon");
+    TfmIconOrAni* e = w.Active();
+    ASSERT_TRUE(e);
+    TibDrawBox& box = e->Canvas().Box();
+    const int side = box.Image()->Width();
+    ASSERT_GT(side, 12);
+    EXPECT_FALSE(w.Enabled("aEditCrop"));
+    w.Trigger("aToolSelector");
+    box.SetScale(8);
+    auto at = [&](int x, int y) {
+        const TPoint c = box.ImageToClient(x, y);
+        return QPoint(c.X + box.Scale / 2, c.Y + box.Scale / 2);
+    };
+    QWidget* view = e->Canvas().viewport();
+    QTest::mousePress(view, Qt::LeftButton, {}, at(2, 3));
+    QTest::mouseEvent(QTest::MouseMove, view, Qt::LeftButton, {}, at(6, 6));
+    QTest::mouseEvent(QTest::MouseMove, view, Qt::LeftButton, {}, at(11, 9));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, at(11, 9));
+    ASSERT_TRUE(w.Enabled("aEditCrop"));
+    w.Trigger("aEditCrop");
+    EXPECT_EQ(box.Image()->Width(), 10);
+    EXPECT_EQ(box.Image()->Height(), 7);
+    EXPECT_FALSE(w.Enabled("aEditCrop"));
+}
+
+TEST(ImageCommands, TestImageShowsTheCurrentImage)
+{
+    MainWindow w;
+    w.Trigger("aFileNewIcon");
+    ASSERT_TRUE(w.Active());
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        if (auto* t = qobject_cast<TfmTestIcon*>(QApplication::activeModalWidget())) {
+            shown = t->Picture().Width() == 344;
+            t->reject();
+        }
+    });
+    w.Trigger("mnToolsTest");
+    EXPECT_TRUE(shown);
+}
+
+} // namespace
+} // namespace glint
