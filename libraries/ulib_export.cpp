@@ -60,23 +60,6 @@ void Flatten(const TSubIcon& image, TBitmap& target)
         image.Render(&target, nullptr, BackgroundOf(bits), nullptr);
 }
 
-// Exported PNGs are written at zlib's default level, the one libpng writes with: on icon
-// pictures the files come out as small as at the single-picture level 7, a sixth sooner.
-constexpr uint8_t kExportPngLevel = 6;
-
-void SaveExportPng(TPNGImage& png, const QString& path)
-{
-    png.CompressionLevel = kExportPngLevel;
-    png.SaveToFile(path);
-}
-
-void SaveExportPng(const TBitmap& bitmap, const QString& path)
-{
-    TPNGImage png;
-    png.Assign(bitmap);
-    SaveExportPng(png, path);
-}
-
 void SaveBmp(const TBitmap& bitmap, const QString& path)
 {
     TBitmapFix32 bmp;
@@ -209,7 +192,7 @@ void TItemExporter::WriteImage(int index, const QString& path)
     } else if (f == u"png") {
         TPNGImage png;
         image.AssignToPNG(png);
-        SaveExportPng(png, path);
+        png.SaveToFile(path);
     } else if (f == u"xpm") {
         SaveIconAsXpm(working_, index, kAlphaThreshold, path);
     } else if (f == u"xbm") {
@@ -308,7 +291,7 @@ void WriteDevImage(const TSubIcon& image, const TDevExportSettings& s, const TLi
         if (s.Format == u"png") {
             TPNGImage png;
             image.AssignToPNG(png);
-            SaveExportPng(png, path);
+            png.SaveToFile(path);
         } else if (s.Format == u"bmp") {
             TBitmap raw;
             image.Render(nullptr, &raw, ColorNone, nullptr);
@@ -350,7 +333,7 @@ void WriteDevImage(const TSubIcon& image, const TDevExportSettings& s, const TLi
             picture.Swap(sheet);
     }
     if (s.Format == u"png")
-        SaveExportPng(picture, path);
+        SavePngFile(picture, path);
     else if (s.Format == u"bmp")
         SaveBmp(picture, path);
     else

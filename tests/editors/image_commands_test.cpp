@@ -158,10 +158,10 @@ TEST(ImageCommands, CropIsEnabledByTheSelectionFrameAndCrops)
     ASSERT_GT(side, 12);
     EXPECT_FALSE(w.Enabled("aEditCrop"));
     w.Trigger("aToolSelector");
-    box.SetScale(8);
+    box.Viewport().SetScale(8);
     auto at = [&](int x, int y) {
-        const TPoint c = box.ImageToClient(x, y);
-        return QPoint(c.X + box.Scale / 2, c.Y + box.Scale / 2);
+        const TPoint c = box.Viewport().ImageToClient(x, y);
+        return QPoint(c.X + box.Viewport().Scale / 2, c.Y + box.Viewport().Scale / 2);
     };
     QWidget* view = e->Canvas().viewport();
     QTest::mousePress(view, Qt::LeftButton, {}, at(2, 3));
