@@ -16,6 +16,7 @@
 #include "platform/TBitmap.h"
 #include "shell/AppException.h"
 #include "shell/Main.h"
+#include "shell/Main_open.h"
 #include "shell/Settings.h"
 
 #include <QApplication>
@@ -110,7 +111,7 @@ struct TFixture {
         delete lib;
         QCoreApplication::processEvents();
     }
-    TfmLibBase* Open() { return dynamic_cast<TfmLibBase*>(main->OpenDocument(path)); }
+    TfmLibBase* Open() { return dynamic_cast<TfmLibBase*>(main->Opening().OpenDocument(path)); }
     // Every page painted once, top to bottom; the number of pages.
     static int PaintPages(TLocalGrid& grid)
     {

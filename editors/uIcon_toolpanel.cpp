@@ -10,6 +10,7 @@
 #include "graphics/agrutil.h"
 #include "platform/TBitmap.h"
 #include "shell/Main.h"
+#include "shell/Main_glyphs.h"
 #include "shell/Settings.h"
 #include "shell/aimagebutton.h"
 #include "shell/dmu.h"
@@ -286,7 +287,7 @@ void TEditorToolPanel::CanvasMouseMoved(unsigned shift, int x, int y)
     const bool moved = editor_.ShowStatusText(2, QLatin1Char(' ') + box.GetPositionText());
     const bool resized = editor_.ShowStatusText(3, QLatin1Char(' ') + box.GetSizeText());
     if ((moved || resized) && fmMain && !editor_.OnStatusText)
-        fmMain->PaintStatusIcons(resized);
+        fmMain->Glyphs().PaintStatusIcons(resized);
 }
 
 void TEditorToolPanel::ColorChanged(bool forA)

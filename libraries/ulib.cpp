@@ -14,6 +14,7 @@
 #include "libraries/ulib_commands.h"
 #include "libraries/ulib_add_window.h"
 #include "libraries/ulib_saving.h"
+#include "libraries/ulib_operations.h"
 #include "libraries/ulib_save.h"
 #include "libraries/ulocalgrid.h"
 #include "platform/Exception.h"
@@ -101,6 +102,7 @@ TfmLibBase::TfmLibBase(TDocumentKind kind) : info_(LibraryKindInfo(kind))
         Ui::fmCLib().setupUi(this);
     else
         Ui::fmLib().setupUi(this);
+    operations_ = std::make_unique<TLibraryOperations>(*this);
     BindBar();
     grid_ = new TLocalGrid(this, info_.Index);
     gridLook_ = std::make_unique<TLibraryGridLook>(*this);
@@ -173,7 +175,7 @@ void TfmLibBase::BindBar()
     rows->setContentsMargins(2, 2, 2, 2);
     for (QToolButton* b : buttons)
         rows->addWidget(b);
-    connect(btStop, &QToolButton::clicked, this, Guard([this] { btStopClick(); }));
+    connect(btStop, &QToolButton::clicked, this, Guard([this] { operations_->btStopClick(); }));
 }
 
 void TfmLibBase::BuildMenus()
@@ -218,64 +220,64 @@ void TfmLibBase::BuildMenus()
 
 // ---- long operations ----
 
-bool TfmLibBase::Busy() const
+bool TLibraryOperations::Busy() const
 {
-    return !btStop->isHidden();
+    return !window_.btStop->isHidden();
 }
 
-void TfmLibBase::CheckNotBusy() const
+void TLibraryOperations::CheckNotBusy() const
 {
     if (Busy())
-        throw Exception(QString::fromLatin1(info_.BusyText));
+        throw Exception(QString::fromLatin1(window_.info_.BusyText));
 }
 
-void TfmLibBase::BeginLongOperation()
+void TLibraryOperations::BeginLongOperation()
 {
-    grid_->Pointer.DownIndex = -1;
+    window_.grid_->Pointer.DownIndex = -1;
     // Both kinds refuse a second operation: its loop would walk items the first one changes.
     CheckNotBusy();
     SetPanel(2, QString());
     QApplication::setOverrideCursor(Qt::BusyCursor);
-    StopRequested = false;
-    grid_->setEnabled(false);
-    btStop->show();
+    window_.StopRequested = false;
+    window_.grid_->setEnabled(false);
+    window_.btStop->show();
     QCoreApplication::processEvents();
 }
 
-void TfmLibBase::EndLongOperation()
+void TLibraryOperations::EndLongOperation()
 {
     if (!Busy())
         return;
-    grid_->setEnabled(true);
+    window_.grid_->setEnabled(true);
     QApplication::restoreOverrideCursor();
-    btStop->hide();
+    window_.btStop->hide();
     SetPanel(2, QString());
     SetPanel(0, QString());
-    grid_->Relayout();
+    window_.grid_->Relayout();
     if (fmMain)
         fmMain->RequestStatusRefresh();
 }
 
-void TfmLibBase::BeginScan()
+void TLibraryOperations::BeginScan()
 {
     // Checked before the layout freezes, so that a refused scan leaves the grids of its kind free.
     CheckNotBusy();
-    GridLayoutFrozen[info_.Index] = true;
+    GridLayoutFrozen[window_.info_.Index] = true;
     BeginLongOperation();
 }
 
-void TfmLibBase::EndScan()
+void TLibraryOperations::EndScan()
 {
-    GridLayoutFrozen[info_.Index] = false;
+    GridLayoutFrozen[window_.info_.Index] = false;
     if (!Busy())
         return;
     QApplication::restoreOverrideCursor();
-    btStop->hide();
-    grid_->Relayout();
-    SelectLastItem();
-    grid_->setEnabled(true);
-    if (grid_->isVisible())
-        grid_->setFocus();
+    window_.btStop->hide();
+    window_.grid_->Relayout();
+    window_.SelectLastItem();
+    window_.grid_->setEnabled(true);
+    if (window_.grid_->isVisible())
+        window_.grid_->setFocus();
     SetPanel(2, QString());
     SetPanel(0, QString());
     if (fmMain)
@@ -285,9 +287,9 @@ void TfmLibBase::EndScan()
 TfmLibBase::TLongOperation::TLongOperation(TfmLibBase& window, bool scan) : window_(&window), scan_(scan)
 {
     if (scan)
-        window.BeginScan();
+        window.Operations().BeginScan();
     else
-        window.BeginLongOperation();
+        window.Operations().BeginLongOperation();
     ++window.scopes_;
 }
 
@@ -297,17 +299,17 @@ TfmLibBase::TLongOperation::~TLongOperation()
         return;
     --window_->scopes_;
     if (scan_)
-        window_->EndScan();
+        window_->Operations().EndScan();
     else
-        window_->EndLongOperation();
+        window_->Operations().EndLongOperation();
 }
 
-void TfmLibBase::btStopClick()
+void TLibraryOperations::btStopClick()
 {
     if (fmMain)
         fmMain->mnHiddenTerminateClick();
     else
-        RequestStop();
+        window_.RequestStop();
 }
 
 // ---- status, activation, idle ----
@@ -459,7 +461,7 @@ int TfmLibBase::Ask(const QString& text, int buttons, int icon)
 
 bool TfmLibBase::CloseQuery()
 {
-    if (Busy()) {
+    if (operations_->Busy()) {
         ShowMessage(QString::fromLatin1(info_.CloseRefusal));
         return false;
     }

@@ -38,6 +38,7 @@ class TLibrarySearch;
 class TLibraryItemCommands;
 class TLibraryFiles;
 class TLibrarySaving;
+class TLibraryOperations;
 
 // What differs between the two library windows.
 struct TLibraryKindInfo {
@@ -83,15 +84,8 @@ public:
     // Answers the window's questions (save changes, rename, name correction); tests set it.
     TDialogRunner DialogRunner;
 
-    // ---- long operations ----
-    // Busy exactly while the Stop button shows.
-    bool Busy() const;
-    // Raises the kind's busy message while a long operation of this window runs.
-    void CheckNotBusy() const;
-    void BeginLongOperation();
-    void EndLongOperation();
-    void BeginScan();
-    void EndScan();
+    // ---- long operations (ulib_operations.h) ----
+    TLibraryOperations& Operations() const { return *operations_; }
     // Ends a long operation of this window on every exit from the scope that began it; a
     // refused command's error does not end it early.
     class TLongOperation {
@@ -105,7 +99,6 @@ public:
         QPointer<TfmLibBase> window_;
         bool scan_;
     };
-    void btStopClick();
 
     void UpdateStatus();
     void SelectLastItem();
@@ -172,9 +165,6 @@ public:
     void AddSelectedItemsFrom(TfmChildAbstract* source) override;
     void AddDraggedImage() override;
     void FindNext(const QString& text, int tag, bool matchCase, bool wholeWord) override;
-    // The busy cursor and a cleared stop flag around a short command.
-    void BeginBusy();
-    void EndBusy();
     // The searches, on disk and on the internet (ulib_search.cpp, ulib_web.cpp).
     TLibrarySearch& Search() { return *search_; }
     // Dropped files and folders (ulib_search.cpp).
@@ -202,8 +192,6 @@ public:
 
     // ---- adding files (ulib_add_window.cpp) and scans with the progress window (uprogress.cpp) ----
     TLibraryFiles& Files() { return *files_; }
-    // A scan: long operation, progress window shown, toolbars disabled; FinishScan ends it.
-    void StartScan();
     // Runs a scan from construction to destruction, also when an error leaves the scope.
     class TScan {
     public:
@@ -238,6 +226,7 @@ private:
     std::unique_ptr<TIconLibrary> iconLib_;
     std::unique_ptr<TCursorLibrary> cursorLib_;
     TLocalGrid* grid_ = nullptr;
+    std::unique_ptr<TLibraryOperations> operations_;
     std::unique_ptr<TLibraryGridLook> gridLook_;
     std::unique_ptr<TLibraryExports> exports_;
     std::unique_ptr<TLibraryImageCommands> imageCommands_;
@@ -246,6 +235,7 @@ private:
     std::unique_ptr<TLibraryFiles> files_;
     std::unique_ptr<TLibrarySaving> saving_;
     friend class TLibraryItemCommands;
+    friend class TLibraryOperations;
     // Operations held by a scope object: they end themselves, so the error handler leaves them.
     int scopes_ = 0;
     // Set while this window's scan holds the progress window; releases it if the window goes first.

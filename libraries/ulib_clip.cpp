@@ -2,6 +2,7 @@
 // stream under a private format (any process can write there, so it is read by the checked
 // reader), items and images dropped on the window's tab.
 #include "libraries/ulib.h"
+#include "libraries/ulib_operations.h"
 
 #include "foundation/RusClipbrd.h"
 #include "foundation/afilesys.h"
@@ -25,8 +26,8 @@ namespace {
 
 // Ends a short command's busy state on every exit.
 struct TBusyScope {
-    explicit TBusyScope(TfmLibBase& window) : window_(window) { window_.BeginBusy(); }
-    ~TBusyScope() { window_.EndBusy(); }
+    explicit TBusyScope(TfmLibBase& window) : window_(window) { window_.Operations().BeginBusy(); }
+    ~TBusyScope() { window_.Operations().EndBusy(); }
     TfmLibBase& window_;
 };
 
@@ -78,7 +79,7 @@ void TfmLibBase::Copy()
 
 void TfmLibBase::Paste()
 {
-    CheckNotBusy();
+    operations_->CheckNotBusy();
     const QByteArray bytes = RusClipboard().GetFormat(IconListClipboardFormat());
     if (bytes.isEmpty())
         return;
@@ -97,7 +98,7 @@ void TfmLibBase::Paste()
 
 void TfmLibBase::AddSelectedItemsFrom(TfmChildAbstract* source)
 {
-    CheckNotBusy();
+    operations_->CheckNotBusy();
     auto* from = dynamic_cast<TfmLibBase*>(source);
     if (!from)
         return;
@@ -116,7 +117,7 @@ void TfmLibBase::AddSelectedItemsFrom(TfmChildAbstract* source)
 
 void TfmLibBase::AddDraggedImage()
 {
-    CheckNotBusy();
+    operations_->CheckNotBusy();
     TSubIcon* image = DraggedSubIcon;
     DraggedSubIcon = nullptr;
     if (image) {

@@ -4,6 +4,7 @@
 #include "libraries/ulib_commands.h"
 
 #include "libraries/ulib.h"
+#include "libraries/ulib_operations.h"
 #include "libraries/ulib_export_ui.h"
 
 #include "foundation/afilesys.h"
@@ -228,7 +229,7 @@ void TLibraryItemCommands::CorrectNames(bool ask)
 
 void TLibraryItemCommands::DuplicateItem()
 {
-    window_.CheckNotBusy();
+    window_.Operations().CheckNotBusy();
     if (!window_.Grid().GetCurrentSelectedItem())
         return;
     const int index = window_.Grid().GetCurrentIndex();
@@ -240,7 +241,7 @@ void TLibraryItemCommands::DuplicateItem()
 
 void TLibraryItemCommands::SplitItems()
 {
-    window_.CheckNotBusy();
+    window_.Operations().CheckNotBusy();
     SplitSelectedItems(window_.Items(), window_.Sources);
     window_.ItemsChanged();
     window_.UpdateStatus();
@@ -248,7 +249,7 @@ void TLibraryItemCommands::SplitItems()
 
 void TLibraryItemCommands::CombineItems()
 {
-    window_.CheckNotBusy();
+    window_.Operations().CheckNotBusy();
     const int target = CombineSelectedItems(window_.Items(), window_.Sources, Settings.SortSubIcons,
                                             [](TAdvancedIcon& icon) { SortSubIconsByDepth(icon); });
     if (target < 0)
@@ -259,7 +260,7 @@ void TLibraryItemCommands::CombineItems()
 
 void TLibraryItemCommands::SortItems(int kind)
 {
-    window_.CheckNotBusy();
+    window_.Operations().CheckNotBusy();
     if (window_.Items().Count() < 2)
         return;
     BeginWait();

@@ -3,6 +3,7 @@
 #include "libraries/ulib_commands.h"
 
 #include "libraries/ulib.h"
+#include "libraries/ulib_operations.h"
 
 #include "editors/uIcon.h"
 #include "iconformats/IconLibrary.h"
@@ -18,17 +19,17 @@
 
 namespace glint {
 
-void TfmLibBase::BeginBusy()
+void TLibraryOperations::BeginBusy()
 {
-    StopRequested = false;
+    window_.StopRequested = false;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QCoreApplication::processEvents();
 }
 
-void TfmLibBase::EndBusy()
+void TLibraryOperations::EndBusy()
 {
-    grid_->Relayout();
-    UpdateStatus();
+    window_.grid_->Relayout();
+    window_.UpdateStatus();
     QApplication::restoreOverrideCursor();
 }
 
@@ -44,7 +45,7 @@ void TfmLibBase::InvertSelection()
 
 void TfmLibBase::Erase()
 {
-    CheckNotBusy();
+    operations_->CheckNotBusy();
     if (Settings.ConfirmDIFL) {
         bool askAgain = Settings.ConfirmDIFL;
         if (!AskConfirmation(QStringLiteral("Delete icon(s) from the library?\r\n\r\nWarning: You can't undo this operation"),
@@ -83,7 +84,7 @@ void TfmLibBase::Erase()
 
 void TLibraryItemCommands::DeleteDuplicates()
 {
-    window_.CheckNotBusy();
+    window_.Operations().CheckNotBusy();
     int found = 0;
     // After the long operation ended, also after Esc or an error: the first item and the count.
     struct Report {

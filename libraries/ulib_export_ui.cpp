@@ -3,6 +3,7 @@
 #include "libraries/ulib_export_ui.h"
 
 #include "libraries/ulib.h"
+#include "libraries/ulib_operations.h"
 #include "libraries/ulib_saving.h"
 
 #include "foundation/aerrList.h"
@@ -57,7 +58,7 @@ void Summarize(TfmLibBase& window, const TExportRun& run)
 void TLibraryExports::ExportIcons()
 {
     const bool cursor = window_.Kind() == TDocumentKind::CursorLibrary;
-    window_.CheckNotBusy();
+    window_.Operations().CheckNotBusy();
     TExportSettings s;
     if (!ExecuteExportLibItems(s.Format, s.Folder, s.Overwrite, s.FilterMode, s.UseResolution, s.ApplyToOneImage,
                                s.AppendDepth, window_.DialogRunner))
@@ -79,7 +80,7 @@ void TLibraryExports::ExportIcons()
 
 void TLibraryExports::ExportForDevelopmentTools(bool all)
 {
-    window_.CheckNotBusy();
+    window_.Operations().CheckNotBusy();
     const QStringList sizes = ListExportSizes(window_.Items(), all);
     if (sizes.isEmpty()) {
         ShowMessage(QStringLiteral("Please select icons"));

@@ -3,6 +3,7 @@
 #include "libraries/ulib_commands.h"
 
 #include "libraries/ulib.h"
+#include "libraries/ulib_operations.h"
 
 #include "iconformats/IconLibrary.h"
 #include "libraries/ulib_delete_model.h"
@@ -14,14 +15,14 @@ namespace glint {
 
 void TLibraryItemCommands::LocateByName()
 {
-    window_.CheckNotBusy();
+    window_.Operations().CheckNotBusy();
     if (fmMain)
         fmMain->ShowFindDialog(0);
 }
 
 void TLibraryItemCommands::LocateBySource()
 {
-    window_.CheckNotBusy();
+    window_.Operations().CheckNotBusy();
     if (fmMain)
         fmMain->ShowFindDialog(1);
 }

@@ -4,6 +4,7 @@
 #include "libraries/ulib_imageops_ui.h"
 
 #include "libraries/ulib.h"
+#include "libraries/ulib_operations.h"
 
 #include "canvas/palview.h"
 #include "canvas/uDropShadow.h"
@@ -68,7 +69,7 @@ void TLibraryImageCommands::RotateItems(int angle) { RunOnItems(window_, RotateO
 
 void TLibraryImageCommands::RotateItemsArbitrary()
 {
-    window_.CheckNotBusy();
+    window_.Operations().CheckNotBusy();
     TBitmap sample, mask;
     MakePlaceholderSample(sample, mask);
     double angle = 0;

@@ -5,6 +5,7 @@
 #include "libraries/ulib_add_window.h"
 
 #include "libraries/ulib.h"
+#include "libraries/ulib_operations.h"
 
 #include "foundation/aerrList.h"
 #include "foundation/afilesys.h"
@@ -152,7 +153,7 @@ void TLibrarySearch::RunScan(const std::function<void(TScanHost&, QStringList&)>
     {
         std::optional<TfmLibBase::TScan> scan;
         if (!nested) {
-            window_.CheckNotBusy();
+            window_.Operations().CheckNotBusy();
             scan.emplace(window_);
         }
         const TScanRunning running(window_.Info().Index);
@@ -196,7 +197,7 @@ void TLibrarySearch::ScanOneFolder(const QString& folder, const QString& masks)
 
 void TLibrarySearch::ScanFolder()
 {
-    window_.CheckNotBusy();
+    window_.Operations().CheckNotBusy();
     CheckFolderDialogStyle(window_.DialogRunner);
     const bool cursors = window_.Kind() == TDocumentKind::CursorLibrary;
     if (!(cursors ? AskFindCursors(window_.DialogRunner) : AskFindIcons(window_.DialogRunner)))
@@ -241,7 +242,7 @@ void TLibrarySearch::FindAssociatedIconsIn(const QString& storeFile, const QStri
 {
     if (window_.Kind() != TDocumentKind::IconLibrary)
         return;
-    window_.CheckNotBusy();
+    window_.Operations().CheckNotBusy();
     const QString win = AddBackslash(windowsDir), system = AddBackslash(systemDir);
     const int before = window_.Items().Count();
     const QString text = QStringLiteral("Extracting associated icons...");

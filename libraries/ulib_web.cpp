@@ -5,6 +5,7 @@
 #include "libraries/ulib_add_window.h"
 
 #include "libraries/ulib.h"
+#include "libraries/ulib_operations.h"
 
 #include "foundation/aerrList.h"
 #include "iconformats/IconLibrary.h"
@@ -122,7 +123,7 @@ void Run(TfmLibBase& window, TWebSearch& search, void (*run)(TWebSearchHost&, TW
 
 void TLibrarySearch::FindOnInternet()
 {
-    window_.CheckNotBusy();
+    window_.Operations().CheckNotBusy();
     RequireInternetConnection();
     TWebSearch search;
     Run(window_, search, &RunListSearch);
@@ -130,7 +131,7 @@ void TLibrarySearch::FindOnInternet()
 
 void TLibrarySearch::ScanInternetAddress()
 {
-    window_.CheckNotBusy();
+    window_.Operations().CheckNotBusy();
     RequireInternetConnection();
     const QStringList list = AddressListForDisplay(ReadAddressListForDialog());
     bool fromList = false;
@@ -151,7 +152,7 @@ void TLibrarySearch::ScanInternetAddress()
     search.Favicon = Settings.SearchWebForFavicon;
     search.Gif = Settings.SearchWebForGif;
     search.Queue = {TypedAddressEntry(Settings.LastOpenUrl)};
-    window_.CheckNotBusy();
+    window_.Operations().CheckNotBusy();
     Run(window_, search, &RunAddressSearch);
 }
 

@@ -2,6 +2,7 @@
 #include "libraries/uprogress.h"
 
 #include "libraries/ulib.h"
+#include "libraries/ulib_operations.h"
 #include "shell/Main.h"
 
 #include "ui_fmProgress.h"
@@ -182,17 +183,17 @@ int ProgressWindowHolders()
 
 // ---- the scan bracket of the library windows ----
 
-void TfmLibBase::StartScan()
+void TLibraryOperations::StartScan()
 {
     BeginLongOperation();
     TfmProgress& progress = CreateProgressWindow();
-    if (!holdsProgress_) {
+    if (!window_.holdsProgress_) {
         HoldProgressWindow();
-        holdsProgress_ = connect(this, &QObject::destroyed, [] { ReleaseProgressWindow(); });
+        window_.holdsProgress_ = QObject::connect(&window_, &QObject::destroyed, [] { ReleaseProgressWindow(); });
     }
     progress.Reset();
     progress.show();
-    pnBar->setEnabled(false);
+    window_.pnBar->setEnabled(false);
 }
 
 void TfmLibBase::FinishScan()
@@ -206,13 +207,13 @@ void TfmLibBase::FinishScan()
         pnBar->setEnabled(true);
         ReleaseProgressWindow();
     }
-    if (Busy())
-        EndScan();
+    if (operations_->Busy())
+        operations_->EndScan();
 }
 
 TfmLibBase::TScan::TScan(TfmLibBase& window) : window_(&window)
 {
-    window.StartScan();
+    window.Operations().StartScan();
     ++window.scopes_;
 }
 

@@ -1,4 +1,6 @@
 #include "shell/Main.h"
+#include "shell/Main_glyphs.h"
+#include "shell/Main_open.h"
 
 #include "foundation/amenureop.h"
 #include "foundation/asys.h"
@@ -69,7 +71,9 @@ TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui:
     ui->mnProgramHomePage->setText(kProductName + QLatin1Char(' ') + ui->mnProgramHomePage->text());
     if (!IsGlobalStateReady())
         InitGlobalState();
-    BuildToolbar();
+    glyphs_ = std::make_unique<TMainGlyphs>(*this);
+    glyphs_->BuildToolbar();
+    opening_ = std::make_unique<TMainOpening>(*this);
     BindCommands();
     BindOpenCommands();
     BindEditCommands();
@@ -331,11 +335,11 @@ void TfmMain::RunOptions()
     if (!ShowOptions(0, DialogRunner))
         return;
     if (custom != Settings.CustomToolbar || file != Settings.FileCustomToolbar)
-        LoadToolbarImages(true);
+        glyphs_->LoadToolbarImages(true);
     for (int i = 0; i < GetDocumentCount(); ++i)
         if (TfmChildAbstract* document = GetDocument(i))
             document->ApplyDisplaySettings();
-    ApplyMenuImages();
+    glyphs_->ApplyMenuImages();
 }
 
 // Document hosting -------------------------------------------------------------------------
@@ -513,7 +517,7 @@ void TfmMain::UpdateStatusBar()
         setText(2, QString());
         setText(3, StatusGlyphSpacer + ActiveBox->GetSizeText());
         setText(5, QString());
-        RepaintStatusGlyphs();
+        glyphs_->RepaintStatusGlyphs();
     } else if (ActiveLibForm || ActiveCursorLibForm) {
         for (int i = 3; i < int(panels_.size()); ++i)
             setText(i, QString());
@@ -522,7 +526,7 @@ void TfmMain::UpdateStatusBar()
             setText(i, QString());
     }
     if (!ActiveBox)
-        RepaintStatusGlyphs();
+        glyphs_->RepaintStatusGlyphs();
 }
 
 TfmMain* TfmMain::RequestStatusRefresh()
@@ -617,7 +621,7 @@ void TfmMain::UpdateUIOnIdle()
     UpdateImageCommands();
     if (statusRefresh_) {
         UpdateStatusBar();
-        RepaintStatusGlyphs();
+        glyphs_->RepaintStatusGlyphs();
     }
 }
 

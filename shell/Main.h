@@ -29,6 +29,8 @@ class fmMain;
 namespace glint {
 
 class TCustomIniFile;
+class TMainGlyphs;
+class TMainOpening;
 
 // The active document by kind: each holds it when it is of that kind, else nothing.
 extern QPointer<TfmChildAbstract> ActiveIconForm, ActiveCursorForm, ActiveAniForm, ActiveEditorForm,
@@ -138,13 +140,8 @@ public:
     // The glyph lists every toolbar, menu and image button draws from: toolbar glyphs, their
     // disabled and hot renderings, and the menu glyphs (also the status glyphs).
     TGlyphList il, ild, ilActive, ilmenu;
-    // Loads the strips beside the program (a custom toolbar strip when set); with repaint every
-    // control is drawn again.
-    void LoadToolbarImages(bool repaint);
-    // The three status glyphs over panels 2 to 4, only while a canvas is active.
-    void RepaintStatusGlyphs();
-    void PaintStatusIcons(bool sizeChanged);
-    QLabel* StatusGlyph(int index) const { return statusGlyphs_[size_t(index)]; }
+    // Loading the strips, the toolbar, the menu images and the status glyphs (Main_glyphs.h).
+    TMainGlyphs& Glyphs() const { return *glyphs_; }
 
     // The idle pass: enabled, checked and visible states from the active document.
     void UpdateUIOnIdle();
@@ -157,27 +154,11 @@ public:
     // user cancelled.
     bool CreateDocument(const QString& command);
 
-    // Opening documents: the window of the file (none when the user cancelled inside the
-    // open); raises with the message on failure.
-    TfmChildAbstract* OpenDocument(const QString& path);
-    TfmChildAbstract* OpenCursorLibrary(const QString& path);
-    // Opens the files of CommandLine; returns how many were opened.
-    int OpenCommandLine();
-    void OpenRecent(QAction* item);
-    void OpenRecentEntry(const QString& entry);
-    void aFileOpenExecute();
+    // Opening files as documents, from every road (Main_open.h).
+    TMainOpening& Opening() const { return *opening_; }
     // Make Icon from Image: one picture goes through the adjusting tool, several are united.
     void aFileMakeIconExecute();
-    // One message in a box captioned "Error", several in the error list.
-    void ShowErrors(const QStringList& messages);
 
-    // Files dropped on the window: up to three files open as documents, more (or a folder) go
-    // into a new icon library. Only local files count.
-    void DropFiles(const QStringList& paths);
-    void DropUrls(const QList<QUrl>& urls);
-    // Drops on the document tabs: whether the tab accepts the source, and the drop itself.
-    bool TabAcceptsDrop(int tab, TDragSource source, TfmChildAbstract* sourceWindow) const;
-    void TabDrop(int tab, TDragSource source, TfmChildAbstract* sourceWindow);
     // The document a drag started from (set by the document when it starts the drag).
     QPointer<TfmChildAbstract> DragSourceWindow;
     // The snapshot of the active document the command states are computed from.
@@ -188,11 +169,7 @@ public:
     void ShowFindDialog(int tag);
     void fdFind();
     void fdClose();
-    // File commands: a picture strip opened as a new document of the kind (the previous tab back
-    // when nothing was imported); cursor libraries from the open dialog, failures collected;
-    // printing.
-    TfmChildAbstract* OpenImageListAs(TDocumentKind kind, const QString& file);
-    void OpenCursorLibraryFiles();
+    // File > Print.
     void PrintImage();
     // Esc: the active document's long operation stops.
     void mnHiddenTerminateClick();
@@ -206,6 +183,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    friend class TMainGlyphs;
+    friend class TMainOpening;
     void BuildActions();
     void BindCommands();
     // View > Options: the dialog, then the toolbar, documents and menu glyphs follow it.
@@ -217,8 +196,6 @@ private:
     void ExtendStatusGlyphSpacer();
     void ApplyBarChecks();
     void ConnectIdle();
-    void BuildToolbar();
-    void ApplyMenuImages();
     void BindOpenCommands();
     void BindEditCommands();
     void BindDocumentCommands();
@@ -233,15 +210,13 @@ private:
     // The action of a command, or of a sub-menu by the menu's name.
     QAction* CommandAction(const QString& name) const;
     bool TabDragEvent(QEvent* event);
-    // Raises when the file is missing; the document already holding it, made the active tab.
-    TfmChildAbstract* ShowIfOpen(const QString& path);
-    TfmChildAbstract* ShowOpened(TfmChildAbstract* window, int result, const QString& path, bool keepOnEmpty);
 
     std::unique_ptr<Ui::fmMain> ui;
     std::unique_ptr<QDialog> fd_;
     std::array<QLabel*, 7> panels_{};
     std::array<QAction*, 9> windowItems_{};
-    std::array<QLabel*, 3> statusGlyphs_{};
+    std::unique_ptr<TMainGlyphs> glyphs_;
+    std::unique_ptr<TMainOpening> opening_;
     bool statusRefresh_ = false;
     bool activated_ = false;
     bool activationQueued_ = false;

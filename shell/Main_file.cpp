@@ -1,7 +1,7 @@
 // The File menu with its Export and Import sub-menus, printing and printer setup: each command
 // reaches the active document (or the library or editor of its kind) and does nothing without it.
 // The exports are the documents' registered entries; the portfolio picture's questions are here.
-#include "shell/Main.h"
+#include "shell/Main_open.h"
 
 #include "foundation/afilesys.h"
 #include "foundation/aregistry.h"
@@ -118,10 +118,10 @@ void TfmMain::BindFileCommands()
     // The document's entries save; the status bar follows.
     on(ui->aFileSaveIconAs, [this] { RequestStatusRefresh(); });
     on(ui->mnExportImage, [this] { RequestStatusRefresh(); });
-    on(ui->mnImportILasIco, [this] { OpenImageListAs(TDocumentKind::Icon, QString()); });
-    on(ui->mnImportILasAni, [this] { OpenImageListAs(TDocumentKind::Animation, QString()); });
-    on(ui->mnFileOpenIL, [this] { OpenImageListAs(TDocumentKind::IconLibrary, QString()); });
-    on(ui->mnFileOpenClib, [this] { OpenCursorLibraryFiles(); });
+    on(ui->mnImportILasIco, [this] { opening_->OpenImageListAs(TDocumentKind::Icon, QString()); });
+    on(ui->mnImportILasAni, [this] { opening_->OpenImageListAs(TDocumentKind::Animation, QString()); });
+    on(ui->mnFileOpenIL, [this] { opening_->OpenImageListAs(TDocumentKind::IconLibrary, QString()); });
+    on(ui->mnFileOpenClib, [this] { opening_->OpenCursorLibraryFiles(); });
     on(ui->aFileImportFiles, [this] {
         for (TfmChildAbstract* lib : {ActiveLibForm.data(), ActiveCursorLibForm.data()})
             if (lib && !lib->IsDying() && lib->LibraryView()) {
@@ -140,9 +140,9 @@ void TfmMain::BindFileCommands()
     });
 }
 
-TfmChildAbstract* TfmMain::OpenImageListAs(TDocumentKind kind, const QString& file)
+TfmChildAbstract* TMainOpening::OpenImageListAs(TDocumentKind kind, const QString& file)
 {
-    const QPointer<TfmChildAbstract> previous = GetDocument(ui->pc->currentIndex());
+    const QPointer<TfmChildAbstract> previous = main_.GetDocument(main_.ui->pc->currentIndex());
     auto& maker = DocumentMakers.ForKind(kind);
     TfmChildAbstract* window = maker ? maker() : nullptr;
     if (!window)
@@ -155,7 +155,7 @@ TfmChildAbstract* TfmMain::OpenImageListAs(TDocumentKind kind, const QString& fi
         delete window;
         if (previous && !previous->IsDying())
             previous->ShowAndActivate();
-        RequestStatusRefresh();
+        main_.RequestStatusRefresh();
     };
     bool failed = false;
     try {
@@ -178,7 +178,7 @@ TfmChildAbstract* TfmMain::OpenImageListAs(TDocumentKind kind, const QString& fi
     return window;
 }
 
-void TfmMain::OpenCursorLibraryFiles()
+void TMainOpening::OpenCursorLibraryFiles()
 {
     KeepNewImageSizeAnswer = false;
     if (!dm)

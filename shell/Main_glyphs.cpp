@@ -1,5 +1,7 @@
 // The main window's glyphs: the strips beside the program, the standard toolbar of image
 // buttons, the menu images and the status glyphs.
+#include "shell/Main_glyphs.h"
+
 #include "shell/Main.h"
 
 #include "foundation/afilesys.h"
@@ -31,31 +33,31 @@ const char* const kToolbar[] = {
 
 } // namespace
 
-void TfmMain::BuildToolbar()
+void TMainGlyphs::BuildToolbar()
 {
     // The glyphs are drawn for the toolbar's dark background.
-    QPalette dark = ui->pnBar->palette();
+    QPalette dark = main_.ui->pnBar->palette();
     dark.setColor(QPalette::Window, QColor(0x23, 0x23, 0x23));
-    ui->pnBar->setPalette(dark);
-    ui->pnBar->setAutoFillBackground(true);
-    auto* layout = static_cast<QHBoxLayout*>(ui->pnBar->layout());
+    main_.ui->pnBar->setPalette(dark);
+    main_.ui->pnBar->setAutoFillBackground(true);
+    auto* layout = static_cast<QHBoxLayout*>(main_.ui->pnBar->layout());
     int at = 0;
     for (const char* name : kToolbar) {
         if (!*name) {
             layout->insertSpacing(at++, 8);
             continue;
         }
-        QAction* action = Action(QLatin1String(name));
-        auto* button = new TImageButton(ui->pnBar);
+        QAction* action = main_.Action(QLatin1String(name));
+        auto* button = new TImageButton(main_.ui->pnBar);
         button->setObjectName(QStringLiteral("tb") + QLatin1String(name));
         button->setFixedSize(34, 32);
-        button->SetImages(&il);
+        button->SetImages(&main_.il);
         button->SetImageIndex(MainActionGlyph(QLatin1String(name)));
         button->SetAction(action);
         layout->insertWidget(at++, button);
     }
     for (size_t i = 0; i < statusGlyphs_.size(); ++i) {
-        auto* glyph = new QLabel(ui->sBar);
+        auto* glyph = new QLabel(main_.ui->sBar);
         glyph->setObjectName(QStringLiteral("sBarGlyph%1").arg(i));
         glyph->setAttribute(Qt::WA_TransparentForMouseEvents);
         glyph->hide();
@@ -63,13 +65,13 @@ void TfmMain::BuildToolbar()
     }
 }
 
-void TfmMain::LoadToolbarImages(bool repaint)
+void TMainGlyphs::LoadToolbarImages(bool repaint)
 {
-    il = TGlyphList();
-    ild = TGlyphList();
-    ilActive = TGlyphList();
-    ilmenu = TGlyphList();
-    il.Width = il.Height = ild.Width = ild.Height = 30;
+    main_.il = TGlyphList();
+    main_.ild = TGlyphList();
+    main_.ilActive = TGlyphList();
+    main_.ilmenu = TGlyphList();
+    main_.il.Width = main_.il.Height = main_.ild.Width = main_.ild.Height = 30;
     QString strip;
     if (Settings.CustomToolbar && !Settings.FileCustomToolbar.isEmpty()) {
         strip = ExpandAppPath(Settings.FileCustomToolbar);
@@ -78,39 +80,39 @@ void TfmMain::LoadToolbarImages(bool repaint)
     }
     if (strip.isEmpty())
         strip = GetAppDir() + QStringLiteral("buttons.png");
-    LoadImageStrip(strip, il, &ild, kGlyphBackground);
-    DisabledImageList = ild.Count() > 0 ? &ild : nullptr;
-    LoadHotImageStrip(strip, ilActive, kGlyphBackground, GetAppDir() + QStringLiteral("data/blue-bg-64.ico"));
-    HotImageList = ilActive.Count() > 0 ? &ilActive : nullptr;
-    ilmenu.Width = ilmenu.Height = 16;
-    LoadImageStrip(GetAppDir() + QStringLiteral("menu.png"), ilmenu, nullptr, kGlyphBackground);
+    LoadImageStrip(strip, main_.il, &main_.ild, kGlyphBackground);
+    DisabledImageList = main_.ild.Count() > 0 ? &main_.ild : nullptr;
+    LoadHotImageStrip(strip, main_.ilActive, kGlyphBackground, GetAppDir() + QStringLiteral("data/blue-bg-64.ico"));
+    HotImageList = main_.ilActive.Count() > 0 ? &main_.ilActive : nullptr;
+    main_.ilmenu.Width = main_.ilmenu.Height = 16;
+    LoadImageStrip(GetAppDir() + QStringLiteral("menu.png"), main_.ilmenu, nullptr, kGlyphBackground);
     // Without a readable strip the toolbar shows the glyphs built into the program.
-    if (il.Count() == 0) {
-        ild.Clear();
-        LoadImageStrip(QStringLiteral(":/ILMAIN.png"), il, &ild, kGlyphBackground);
-        DisabledImageList = ild.Count() > 0 ? &ild : nullptr;
-        ilActive.Clear();
-        LoadHotImageStrip(QStringLiteral(":/ILMAIN.png"), ilActive, kGlyphBackground,
+    if (main_.il.Count() == 0) {
+        main_.ild.Clear();
+        LoadImageStrip(QStringLiteral(":/ILMAIN.png"), main_.il, &main_.ild, kGlyphBackground);
+        DisabledImageList = main_.ild.Count() > 0 ? &main_.ild : nullptr;
+        main_.ilActive.Clear();
+        LoadHotImageStrip(QStringLiteral(":/ILMAIN.png"), main_.ilActive, kGlyphBackground,
                           GetAppDir() + QStringLiteral("data/blue-bg-64.ico"));
-        HotImageList = ilActive.Count() > 0 ? &ilActive : nullptr;
+        HotImageList = main_.ilActive.Count() > 0 ? &main_.ilActive : nullptr;
     }
     ApplyMenuImages();
     if (repaint) {
-        for (QWidget* w : findChildren<QWidget*>())
+        for (QWidget* w : main_.findChildren<QWidget*>())
             w->update();
     }
 }
 
-void TfmMain::ApplyMenuImages()
+void TMainGlyphs::ApplyMenuImages()
 {
     for (const TActionDef& def : MainActionTable()) {
-        QAction* action = Action(QLatin1String(def.Name));
+        QAction* action = main_.Action(QLatin1String(def.Name));
         const int glyph = MainActionGlyph(QLatin1String(def.Name));
         if (!action || glyph < 0)
             continue;
-        if (ilmenu.Holds(glyph)) {
-            QIcon icon(QPixmap::fromImage(ilmenu.Cells[glyph]));
-            icon.addPixmap(QPixmap::fromImage(TGlyphList::DisabledLook(ilmenu.Cells[glyph])), QIcon::Disabled);
+        if (main_.ilmenu.Holds(glyph)) {
+            QIcon icon(QPixmap::fromImage(main_.ilmenu.Cells[glyph]));
+            icon.addPixmap(QPixmap::fromImage(TGlyphList::DisabledLook(main_.ilmenu.Cells[glyph])), QIcon::Disabled);
             action->setIcon(icon);
         } else {
             action->setIcon(QIcon());
@@ -119,16 +121,16 @@ void TfmMain::ApplyMenuImages()
     }
 }
 
-void TfmMain::RepaintStatusGlyphs()
+void TMainGlyphs::RepaintStatusGlyphs()
 {
-    statusRefresh_ = false;
-    const bool show = ActiveBox && ui->sBar->isVisible() && ilmenu.Holds(kGlyphStatusColor);
+    main_.statusRefresh_ = false;
+    const bool show = main_.ActiveBox && main_.ui->sBar->isVisible() && main_.ilmenu.Holds(kGlyphStatusColor);
     std::array<int, 7> widths{};
     for (size_t i = 0; i < widths.size(); ++i)
-        widths[i] = StatusPanel(int(i))->width();
+        widths[i] = main_.StatusPanel(int(i))->width();
     // The panels sit after the bar's own margin.
-    const int left = StatusPanel(0)->x();
-    const TStatusGlyphPlaces places = StatusGlyphPlaces(widths, ui->sBar->height(), ilmenu.Height);
+    const int left = main_.StatusPanel(0)->x();
+    const TStatusGlyphPlaces places = StatusGlyphPlaces(widths, main_.ui->sBar->height(), main_.ilmenu.Height);
     const QPoint at[] = {places.Color, places.Size, places.Zoom};
     const int cells[] = {kGlyphStatusColor, kGlyphStatusSize, kGlyphStatusZoom};
     for (size_t i = 0; i < statusGlyphs_.size(); ++i) {
@@ -137,16 +139,16 @@ void TfmMain::RepaintStatusGlyphs()
             glyph->hide();
             continue;
         }
-        glyph->setPixmap(QPixmap::fromImage(ilmenu.Cells[cells[i]]));
-        glyph->setGeometry(left + at[i].x(), at[i].y(), ilmenu.Width, ilmenu.Height);
+        glyph->setPixmap(QPixmap::fromImage(main_.ilmenu.Cells[cells[i]]));
+        glyph->setGeometry(left + at[i].x(), at[i].y(), main_.ilmenu.Width, main_.ilmenu.Height);
         glyph->show();
         glyph->raise();
     }
 }
 
-void TfmMain::PaintStatusIcons(bool sizeChanged)
+void TMainGlyphs::PaintStatusIcons(bool sizeChanged)
 {
-    if (!ActiveBox || !ui->sBar->isVisible())
+    if (!main_.ActiveBox || !main_.ui->sBar->isVisible())
         return;
     statusGlyphs_[0]->raise();
     if (sizeChanged)

@@ -1,6 +1,6 @@
 // Every road by which a file becomes a document: File > Open, the command line, the recent
 // files, drops on the window and on the document tabs; and the stop key.
-#include "shell/Main.h"
+#include "shell/Main_open.h"
 
 #include "foundation/FileMappingStream.h"
 #include "foundation/aerrList.h"
@@ -121,7 +121,7 @@ TDragSource DocumentDragSource(const QByteArray& data)
     return TDragSource::None;
 }
 
-TfmChildAbstract* TfmMain::ShowOpened(TfmChildAbstract* window, int result, const QString& path, bool keepOnEmpty)
+TfmChildAbstract* TMainOpening::ShowOpened(TfmChildAbstract* window, int result, const QString& path, bool keepOnEmpty)
 {
     if (result == 1) {
         delete window;
@@ -132,31 +132,31 @@ TfmChildAbstract* TfmMain::ShowOpened(TfmChildAbstract* window, int result, cons
     } else {
         window->ShowAndActivate();
     }
-    RequestStatusRefresh();
+    main_.RequestStatusRefresh();
     return window;
 }
 
-TfmChildAbstract* TfmMain::ShowIfOpen(const QString& path)
+TfmChildAbstract* TMainOpening::ShowIfOpen(const QString& path)
 {
     if (!QFileInfo(path).isFile())
         Raise(kMsgFileNotFound, path);
     const QString wanted = CleanAbsolute(path);
-    for (int i = 0; i < GetDocumentCount(); ++i) {
-        TfmChildAbstract* document = GetDocument(i);
+    for (int i = 0; i < main_.GetDocumentCount(); ++i) {
+        TfmChildAbstract* document = main_.GetDocument(i);
         if (document && !document->IsDying() && !document->FileName.isEmpty() &&
             CleanAbsolute(document->FileName) == wanted) {
             {
-                const QSignalBlocker block(ui->pc);
-                ui->pc->setCurrentIndex(i);
+                const QSignalBlocker block(main_.ui->pc);
+                main_.ui->pc->setCurrentIndex(i);
             }
-            pcChange();
+            main_.pcChange();
             return document;
         }
     }
     return nullptr;
 }
 
-TfmChildAbstract* TfmMain::OpenDocument(const QString& path)
+TfmChildAbstract* TMainOpening::OpenDocument(const QString& path)
 {
     if (TfmChildAbstract* open = ShowIfOpen(path))
         return open;
@@ -244,7 +244,7 @@ TfmChildAbstract* TfmMain::OpenDocument(const QString& path)
     return ShowOpened(window, result, path, keepOnEmpty);
 }
 
-TfmChildAbstract* TfmMain::OpenCursorLibrary(const QString& path)
+TfmChildAbstract* TMainOpening::OpenCursorLibrary(const QString& path)
 {
     if (TfmChildAbstract* open = ShowIfOpen(path))
         return open;
@@ -261,20 +261,20 @@ TfmChildAbstract* TfmMain::OpenCursorLibrary(const QString& path)
     return ShowOpened(window, result, path, true);
 }
 
-void TfmMain::ShowErrors(const QStringList& messages)
+void TMainOpening::ShowErrors(const QStringList& messages)
 {
     if (messages.isEmpty())
         return;
     if (messages.size() == 1) {
-        QMessageBox box(QMessageBox::Critical, MsgText(msgError), messages.front(), QMessageBox::Ok, this);
+        QMessageBox box(QMessageBox::Critical, MsgText(msgError), messages.front(), QMessageBox::Ok, &main_);
         box.setObjectName(QStringLiteral("ErrorBox"));
-        ExecDialog(box, DialogRunner);
+        ExecDialog(box, main_.DialogRunner);
     } else {
-        ShowErrorList(messages, DialogRunner);
+        ShowErrorList(messages, main_.DialogRunner);
     }
 }
 
-void TfmMain::aFileOpenExecute()
+void TMainOpening::aFileOpenExecute()
 {
     KeepNewImageSizeAnswer = false;
     if (!dm)
@@ -294,7 +294,7 @@ void TfmMain::aFileOpenExecute()
     ShowErrors(messages);
 }
 
-int TfmMain::OpenCommandLine()
+int TMainOpening::OpenCommandLine()
 {
     int opened = 0;
     QStringList messages;
@@ -302,10 +302,10 @@ int TfmMain::OpenCommandLine()
     // The joined line only helps a path with blanks that came in pieces: when every argument
     // names a file, the pieces are the files.
     bool someMissing = false;
-    for (const QString& argument : CommandLine)
+    for (const QString& argument : main_.CommandLine)
         someMissing = someMissing || !QFileInfo(argument).isFile();
-    for (int j = someMissing ? 0 : 1; j <= CommandLine.size(); ++j) {
-        QString candidate = j == 0 ? CommandLine.join(QLatin1Char(' ')) : CommandLine[j - 1];
+    for (int j = someMissing ? 0 : 1; j <= main_.CommandLine.size(); ++j) {
+        QString candidate = j == 0 ? main_.CommandLine.join(QLatin1Char(' ')) : main_.CommandLine[j - 1];
         if (candidate.trimmed().isEmpty())
             continue;
         if (!candidate.contains(QLatin1Char('/')))
@@ -325,7 +325,7 @@ int TfmMain::OpenCommandLine()
             break;
     }
     if (!messages.isEmpty())
-        ShowErrorList(messages, DialogRunner);
+        ShowErrorList(messages, main_.DialogRunner);
     if (!last.isEmpty() && dm) {
         dm->OpenIconDialog.SetFileName(ExtractFileName(last));
         const QString folder = ExtractFilePath(last);
@@ -335,20 +335,20 @@ int TfmMain::OpenCommandLine()
     return opened;
 }
 
-void TfmMain::OpenRecent(QAction* item)
+void TMainOpening::OpenRecent(QAction* item)
 {
     if (RecentFiles)
         OpenRecentEntry(RecentFiles->FindItemPath(item));
 }
 
-void TfmMain::OpenRecentEntry(const QString& entry)
+void TMainOpening::OpenRecentEntry(const QString& entry)
 {
     if (entry.isEmpty())
         return;
     // The suffix ends the entry: " /Import as icon" may also stand inside a folder name.
     auto endsWith = [&](const char16_t* suffix) { return entry.endsWith(QString::fromUtf16(suffix)); };
     auto strip = [&](const char16_t* suffix) { return entry.left(entry.size() - QString::fromUtf16(suffix).size()); };
-    QPointer<TfmChildAbstract> before = ActiveChild;
+    QPointer<TfmChildAbstract> before = main_.ActiveChild;
     auto imported = [&](TDocumentKind kind, auto&& run) {
         TfmChildAbstract* window = MakeWindow(kind);
         if (!window)
@@ -403,7 +403,7 @@ void TfmMain::OpenRecentEntry(const QString& entry)
 
 // ---- Drops ----------------------------------------------------------------------------------
 
-void TfmMain::DropFiles(const QStringList& paths)
+void TMainOpening::DropFiles(const QStringList& paths)
 {
     if (paths.isEmpty())
         return;
@@ -414,7 +414,7 @@ void TfmMain::DropFiles(const QStringList& paths)
             OpenDocument(path);
         return;
     }
-    if (!CreateDocument(QStringLiteral("aFileNewIconLib")))
+    if (!main_.CreateDocument(QStringLiteral("aFileNewIconLib")))
         return;
     QStringList errors;
     if (ActiveLibForm)
@@ -424,7 +424,7 @@ void TfmMain::DropFiles(const QStringList& paths)
     ShowErrors(errors);
 }
 
-void TfmMain::DropUrls(const QList<QUrl>& urls)
+void TMainOpening::DropUrls(const QList<QUrl>& urls)
 {
     QStringList paths;
     for (const QUrl& url : urls)
@@ -446,15 +446,15 @@ void TfmMain::dropEvent(QDropEvent* event)
     event->acceptProposedAction();
     const QList<QUrl> urls = event->mimeData()->urls();
     try {
-        DropUrls(urls);
+        opening_->DropUrls(urls);
     } catch (...) {
         HandleCurrentException();
     }
 }
 
-bool TfmMain::TabAcceptsDrop(int tab, TDragSource source, TfmChildAbstract* sourceWindow) const
+bool TMainOpening::TabAcceptsDrop(int tab, TDragSource source, TfmChildAbstract* sourceWindow) const
 {
-    TfmChildAbstract* target = GetDocument(tab);
+    TfmChildAbstract* target = main_.GetDocument(tab);
     if (!target || target->IsDying() || source == TDragSource::None)
         return false;
     if (IsLibraryKind(target->Kind()))
@@ -464,9 +464,9 @@ bool TfmMain::TabAcceptsDrop(int tab, TDragSource source, TfmChildAbstract* sour
     return sourceWindow && sourceWindow->CurrentItem() != nullptr;
 }
 
-void TfmMain::TabDrop(int tab, TDragSource source, TfmChildAbstract* sourceWindow)
+void TMainOpening::TabDrop(int tab, TDragSource source, TfmChildAbstract* sourceWindow)
 {
-    TfmChildAbstract* target = GetDocument(tab);
+    TfmChildAbstract* target = main_.GetDocument(tab);
     if (!target || target->IsDying())
         return;
     const TDocumentKind kind = target->Kind();
@@ -502,13 +502,13 @@ bool TfmMain::TabDragEvent(QEvent* e)
     if (e->type() == QEvent::Drop) {
         drag->acceptProposedAction();
         try {
-            TabDrop(tab, source, DragSourceWindow);
+            opening_->TabDrop(tab, source, DragSourceWindow);
         } catch (...) {
             HandleCurrentException();
         }
         return true;
     }
-    if (TabAcceptsDrop(tab, source, DragSourceWindow))
+    if (opening_->TabAcceptsDrop(tab, source, DragSourceWindow))
         drag->acceptProposedAction();
     else
         drag->ignore();
@@ -532,13 +532,13 @@ void TfmMain::BindOpenCommands()
     setAcceptDrops(true);
     ui->pc->setAcceptDrops(true);
     ui->pc->installEventFilter(this);
-    connect(ui->aFileOpen, &QAction::triggered, this, Guard([this] { aFileOpenExecute(); }));
+    connect(ui->aFileOpen, &QAction::triggered, this, Guard([this] { opening_->aFileOpenExecute(); }));
     connect(ui->aFileMakeIcon, &QAction::triggered, this, Guard([this] { aFileMakeIconExecute(); }));
     connect(ui->mnHiddenTerminate, &QAction::triggered, this, Guard([this] { mnHiddenTerminateClick(); }));
     if (RecentFiles)
         RecentFiles->OnClick = [this](QAction* item) {
             try {
-                OpenRecent(item);
+                opening_->OpenRecent(item);
             } catch (...) {
                 HandleCurrentException();
             }

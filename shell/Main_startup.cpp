@@ -1,5 +1,7 @@
 // The main window's first activation, its settings and its shut-down.
 #include "shell/Main.h"
+#include "shell/Main_glyphs.h"
+#include "shell/Main_open.h"
 
 #include "foundation/amenureop.h"
 #include "platform/IniFile.h"
@@ -86,7 +88,7 @@ void TfmMain::FormActivate()
     if (!activated_) {
         activated_ = true;
         LoadSettings();
-        LoadToolbarImages(false);
+        glyphs_->LoadToolbarImages(false);
         AssignKeypadShortcuts();
         ApplyBarChecks();
         ExtendStatusGlyphSpacer();
@@ -94,7 +96,7 @@ void TfmMain::FormActivate()
             SetLanguage(Language);
         RecentFiles->SetMenuItem(ui->mnFile);
         RecentFiles->RebuildMenu();
-        const int opened = OpenCommandLine();
+        const int opened = opening_->OpenCommandLine();
         if (opened == 0 && !Settings.Welcome) {
             static const char* const kStartup[] = {nullptr, "aFileNewIcon", "aFileNewIconLib",
                                                    "aFileNewIL", "aFileNewCursor", "aFileNewAni"};
@@ -105,7 +107,7 @@ void TfmMain::FormActivate()
         if (Settings.WarnNotTrueColorMode && ScreenBitsPerPixel < 24)
             AskInformation(MsgText(msgTrueColorWarning), Settings.WarnNotTrueColorMode, DialogRunner);
         ui->mnHidden->setTitle(QString());
-        ApplyMenuImages();
+        glyphs_->ApplyMenuImages();
         HotImageList = ilActive.Count() > 0 ? &ilActive : nullptr;
         if (Settings.Welcome && opened == 0)
             welcomeCode = ShowWelcome(WelcomeRunner);

@@ -16,6 +16,7 @@
 #include "platform/TBitmap.h"
 #include "shell/glyphlist.h"
 #include "shell/Main.h"
+#include "shell/Main_open.h"
 #include "shell/Settings.h"
 #include "support/GuiApp.h"
 #include "support/Oracle.h"
@@ -283,7 +284,7 @@ TEST(EditorEffects, MainWindowEffectsActionsRunInTheEditor)
         TfmMain main;
         main.WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
         main.show();
-        auto* editor = dynamic_cast<TfmIconOrAni*>(main.OpenDocument(ico));
+        auto* editor = dynamic_cast<TfmIconOrAni*>(main.Opening().OpenDocument(ico));
         ASSERT_TRUE(editor);
         editor->DialogRunner = [](QDialog&) { return int(QDialog::Accepted); };
         QCoreApplication::processEvents();

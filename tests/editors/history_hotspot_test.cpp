@@ -10,6 +10,7 @@
 #include "iconformats/subIcon.h"
 #include "platform/ColorMatch.h"
 #include "shell/Main.h"
+#include "shell/Main_open.h"
 #include "shell/Settings.h"
 #include "support/GuiApp.h"
 #include "support/Oracle.h"
@@ -52,7 +53,7 @@ struct MainWindow {
     }
     TfmIconOrAni* Open(const QString& path)
     {
-        auto* editor = dynamic_cast<TfmIconOrAni*>(main->OpenDocument(path));
+        auto* editor = dynamic_cast<TfmIconOrAni*>(main->Opening().OpenDocument(path));
         EXPECT_TRUE(editor);
         if (editor) {
             editor->CanvasView()->SetColors(clBlack, clWhite, 255, 255);

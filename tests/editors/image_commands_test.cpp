@@ -6,6 +6,7 @@
 #include "canvas/icobox_widget.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/subIcon.h"
+#include "shell/Main_open.h"
 #include "shell/utesticon.h"
 
 #include <QAction>
@@ -122,7 +123,7 @@ TEST(ImageCommands, SortingReversingAndFrameTimesThroughTheMenus)
     const QString ico = dir.filePath(QStringLiteral("three.ico"));
     ASSERT_TRUE(RunOracle(QStringLiteral("icotool"), QStringList{QStringLiteral("-c"), QStringLiteral("-o"), ico} + pngs,
                           "icoutils"));
-    auto* icon = dynamic_cast<TfmIconOrAni*>(w.main->OpenDocument(ico));
+    auto* icon = dynamic_cast<TfmIconOrAni*>(w.main->Opening().OpenDocument(ico));
     ASSERT_TRUE(icon);
     QCoreApplication::processEvents();
     ASSERT_EQ(Widths(*icon), (std::vector<int>{16, 48, 32}));

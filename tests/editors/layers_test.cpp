@@ -12,6 +12,7 @@
 #include "platform/TBitmap.h"
 #include "shell/AppException.h"
 #include "shell/Main.h"
+#include "shell/Main_open.h"
 #include "shell/Settings.h"
 #include "shell/confirm.h"
 #include "support/GuiApp.h"
@@ -338,7 +339,7 @@ TEST(EditorLayers, SwitchedThroughTheMainWindowActionWithItsCaptions)
         TfmMain main;
         main.WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
         main.show();
-        auto* editor = dynamic_cast<TfmIconOrAni*>(main.OpenDocument(ico));
+        auto* editor = dynamic_cast<TfmIconOrAni*>(main.Opening().OpenDocument(ico));
         ASSERT_TRUE(editor);
         QCoreApplication::processEvents();
         QAction* layers = main.Action(QStringLiteral("aViewLayers"));

@@ -8,6 +8,7 @@
 #include "iconformats/AdvancedIcon.h"
 #include "platform/TBitmap.h"
 #include "shell/Main.h"
+#include "shell/Main_open.h"
 #include "shell/Main_state.h"
 #include "shell/dmu.h"
 #include "shell/icodlg.h"
@@ -135,7 +136,7 @@ TEST(MadeIcons, SaveAsOfANewIconProposesNoOtherDocumentsName)
     }
     TfmMain main;
     main.WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
-    ASSERT_TRUE(main.OpenDocument(opened));
+    ASSERT_TRUE(main.Opening().OpenDocument(opened));
     const QString copy = second.filePath(QStringLiteral("copy.ico"));
     dm->SaveIconDialog->Runner = [&](QDialog& d) {
         auto& fd = static_cast<QFileDialog&>(d);

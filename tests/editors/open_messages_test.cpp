@@ -7,6 +7,7 @@
 #include "iconformats/AdvancedIcon.h"
 #include "platform/TBitmap.h"
 #include "shell/Main.h"
+#include "shell/Main_open.h"
 #include "shell/dmu.h"
 #include "shell/icodlg.h"
 
@@ -128,7 +129,7 @@ TEST(OpenMessages, WhileAReaderAsksTheNewTabShowsTheFileBeingOpened)
     TfmMain main;
     main.WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
     main.show();
-    TfmChildAbstract* before = main.OpenDocument(other);
+    TfmChildAbstract* before = main.Opening().OpenDocument(other);
     ASSERT_TRUE(before);
     auto* tabs = main.findChild<QTabBar*>(QStringLiteral("pc"));
     auto* client = main.findChild<QStackedWidget*>(QStringLiteral("pnClient"));
@@ -146,7 +147,7 @@ TEST(OpenMessages, WhileAReaderAsksTheNewTabShowsTheFileBeingOpened)
         shown = client->currentWidget();
         box->button(QMessageBox::No)->click();
     });
-    TfmChildAbstract* opened = main.OpenDocument(wrong);
+    TfmChildAbstract* opened = main.Opening().OpenDocument(wrong);
     ASSERT_TRUE(opened);
     EXPECT_TRUE(asked);
     EXPECT_EQ(caption, QStringLiteral("wrong.ico"));

@@ -9,6 +9,7 @@
 #include "iconformats/iconproject.h"
 #include "platform/TBitmap.h"
 #include "shell/Main.h"
+#include "shell/Main_open.h"
 #include "shell/dmu.h"
 #include "shell/icodlg.h"
 
@@ -138,7 +139,7 @@ TEST(ProjectRoundTrip, SavedLayersComeBackWithTheirAlphaAndNoFlatCopyOnTop)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_FALSE(main.ActiveChild);
 
-        auto* reopened = dynamic_cast<TfmIconOrAni*>(main.OpenDocument(saved));
+        auto* reopened = dynamic_cast<TfmIconOrAni*>(main.Opening().OpenDocument(saved));
         ASSERT_TRUE(reopened);
         QCoreApplication::processEvents();
         EXPECT_FALSE(reopened->InLayerView) << "a project opens flat";

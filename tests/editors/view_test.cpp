@@ -9,6 +9,7 @@
 #include "canvas/icobox_widget.h"
 #include "canvas/palview.h"
 #include "shell/Main.h"
+#include "shell/Main_open.h"
 #include "shell/Main_state.h"
 #include "shell/Settings.h"
 #include "support/GuiApp.h"
@@ -65,7 +66,7 @@ public:
     }
     TfmIconOrAni* Open(const QString& path)
     {
-        auto* editor = dynamic_cast<TfmIconOrAni*>(main->OpenDocument(path));
+        auto* editor = dynamic_cast<TfmIconOrAni*>(main->Opening().OpenDocument(path));
         Settle();
         return editor;
     }

@@ -8,6 +8,7 @@
 
 #include "iconformats/IconLibrary.h"
 #include "shell/Main.h"
+#include "shell/Main_open.h"
 #include "shell/Settings.h"
 #include "support/SolidIcon.h"
 #include "LibraryWindowTest.h"
@@ -66,7 +67,7 @@ TEST_F(GridLongCaptions, LongNamesWrapOntoTwoLinesInsideTheirCellsAndEndWithAnEl
     icl.Write32BitFile(dir_.filePath(QStringLiteral("long.icl")));
     Settings.grCaption = true;
     Settings.grFormats = false;
-    auto* lib = dynamic_cast<TfmLibBase*>(main->OpenDocument(dir_.filePath(QStringLiteral("long.icl"))));
+    auto* lib = dynamic_cast<TfmLibBase*>(main->Opening().OpenDocument(dir_.filePath(QStringLiteral("long.icl"))));
     ASSERT_TRUE(lib);
     QCoreApplication::processEvents();
     TLocalGrid& grid = lib->Grid();

@@ -11,6 +11,7 @@
 #include "platform/TBitmapQt.h"
 #include "shell/AppException.h"
 #include "shell/Main.h"
+#include "shell/Main_open.h"
 #include "shell/Settings.h"
 #include "shell/iconapputils.h"
 #include "support/GuiApp.h"
@@ -76,7 +77,7 @@ protected:
         // New grids take these (the main window has read its settings by now).
         Settings.grCaption = false;
         Settings.grFormats = false;
-        auto* lib = dynamic_cast<TfmLibBase*>(main->OpenDocument(dir_.filePath(QLatin1String(name))));
+        auto* lib = dynamic_cast<TfmLibBase*>(main->Opening().OpenDocument(dir_.filePath(QLatin1String(name))));
         QCoreApplication::processEvents();
         return lib;
     }

@@ -2,6 +2,7 @@
 // answered, the files written, the summary and errors shown, the items changed; and glint-shot
 // saving a library after Grayscale and Convert.
 #include "libraries/ulib.h"
+#include "libraries/ulib_operations.h"
 
 #include "graphics/agrutil.h"
 #include "iconformats/AdvancedIcon.h"
@@ -14,6 +15,7 @@
 #include "shell/AppException.h"
 #include "shell/RadioGroup.h"
 #include "shell/Main.h"
+#include "shell/Main_open.h"
 #include "shell/Settings.h"
 #include "shell/dmu.h"
 #include "shell/icodlg.h"
@@ -79,7 +81,7 @@ protected:
     QStringList Written() const { return QDir(Out()).entryList(QDir::Files, QDir::Name); }
     TfmLibBase* Open(const char* name)
     {
-        auto* lib = dynamic_cast<TfmLibBase*>(main->OpenDocument(Path(name)));
+        auto* lib = dynamic_cast<TfmLibBase*>(main->Opening().OpenDocument(Path(name)));
         QCoreApplication::processEvents();
         return lib;
     }
@@ -126,7 +128,7 @@ TEST_F(LibraryBatch, IconsToFolderWritesTheSelectedItems)
     EXPECT_EQ(Written(), (QStringList{"blue.png", "red.png", "red1.png"}));
     EXPECT_EQ(messages, QStringList{QStringLiteral("Processed icons: 2\nSaved files: 3")});
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
-    EXPECT_FALSE(lib->Busy());
+    EXPECT_FALSE(lib->Operations().Busy());
     EXPECT_FALSE(lib->GetModified());
 }
 
@@ -141,7 +143,7 @@ TEST_F(LibraryBatch, CancelInTheHotSpotQuestionWritesNothing)
     EXPECT_EQ(otherDialogs, 1);
     EXPECT_TRUE(Written().isEmpty());
     EXPECT_TRUE(messages.isEmpty());
-    EXPECT_FALSE(lib->Busy());
+    EXPECT_FALSE(lib->Operations().Busy());
 }
 
 TEST_F(LibraryBatch, CursorLibraryStopsAtAnExistingFileAfterTheSummary)
@@ -160,7 +162,7 @@ TEST_F(LibraryBatch, CursorLibraryStopsAtAnExistingFileAfterTheSummary)
     EXPECT_EQ(errors.filter(QStringLiteral("already exists")),
               QStringList{QStringLiteral("File %1/ARROW.cur already exists").arg(Out())});
     EXPECT_EQ(Written(), QStringList{"ARROW.cur"});
-    EXPECT_FALSE(lib->Busy());
+    EXPECT_FALSE(lib->Operations().Busy());
 }
 
 // Without a selection these commands ask nothing and say so: the development export as a message,
@@ -206,7 +208,7 @@ TEST_F(LibraryBatch, EffectsAndRotationsChangeTheSelectedItems)
     // The green item was not selected.
     lib->Items().GetIcon(1)->Images()[0]->Render(nullptr, &picture, ColorNone, nullptr);
     EXPECT_EQ(ReadColor(picture, 4, 4), TColor(0x00C000));
-    EXPECT_FALSE(lib->Busy());
+    EXPECT_FALSE(lib->Operations().Busy());
 }
 
 TEST_F(LibraryBatch, ConvertThroughTheNewImageDialog)

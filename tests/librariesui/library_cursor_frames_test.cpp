@@ -10,6 +10,7 @@
 #include "iconformats/IconLibrary.h"
 #include "iconformats/subIcon.h"
 #include "shell/Main.h"
+#include "shell/Main_open.h"
 #include "shell/Main_state.h"
 #include "shell/dmu.h"
 #include "shell/icodlg.h"
@@ -180,7 +181,7 @@ TEST_F(CursorFrames, EveryAddKeepsEachFramesHotSpotThroughASaveAndReopen)
         };
         Trigger("aFileSaveAs");
         ASSERT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
-        auto* back = dynamic_cast<TfmLibBase*>(main->OpenDocument(dir_.filePath(name + QStringLiteral(".cl"))));
+        auto* back = dynamic_cast<TfmLibBase*>(main->Opening().OpenDocument(dir_.filePath(name + QStringLiteral(".cl"))));
         ASSERT_TRUE(back) << name.toStdString();
         EXPECT_EQ(Names(*back), c.names) << n;
         EXPECT_EQ(HotSpotsOf(*back), kHotSpots) << n;

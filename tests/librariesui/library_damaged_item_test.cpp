@@ -7,6 +7,7 @@
 #include "iconformats/IconLibrary.h"
 #include "iconformats/subIcon.h"
 #include "shell/Main.h"
+#include "shell/Main_open.h"
 #include "shell/Main_state.h"
 #include "shell/Settings.h"
 #include "shell/dmu.h"
@@ -75,7 +76,7 @@ protected:
 
 TEST_F(DamagedItem, IsCrossedOutAtOnceAndSavedUnchanged)
 {
-    auto* lib = dynamic_cast<TfmLibBase*>(main->OpenDocument(Path("damaged.icl")));
+    auto* lib = dynamic_cast<TfmLibBase*>(main->Opening().OpenDocument(Path("damaged.icl")));
     ASSERT_TRUE(lib);
     ASSERT_EQ(Names(*lib), QStringList({"GOOD", "BROKEN"}));
     main->Action(QStringLiteral("aDisplayIcon48"))->trigger();
@@ -117,7 +118,7 @@ TEST_F(DamagedItem, IsCrossedOutAtOnceAndSavedUnchanged)
         main->Action(QStringLiteral("aFileSaveAs"))->trigger();
         ASSERT_TRUE(errors.isEmpty()) << t.file << ": " << errors.join(u'\n').toStdString();
         EXPECT_TRUE(test::ReadWholeFile(Path(QString::fromLatin1(t.file))).contains(damaged)) << t.file;
-        auto* back = dynamic_cast<TfmLibBase*>(main->OpenDocument(Path(QString::fromLatin1(t.file))));
+        auto* back = dynamic_cast<TfmLibBase*>(main->Opening().OpenDocument(Path(QString::fromLatin1(t.file))));
         ASSERT_TRUE(back) << t.file;
         ASSERT_EQ(Names(*back), QStringList({"GOOD", "BROKEN"})) << t.file;
         ASSERT_EQ(back->Items().GetIcon(1)->Images().Count(), 1) << t.file;

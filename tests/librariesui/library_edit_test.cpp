@@ -2,6 +2,7 @@
 // editors), deleting duplicates, copy and paste through the real clipboard between both kinds,
 // hostile clipboard bytes, drops on the tab and the find dialog.
 #include "libraries/ulib.h"
+#include "libraries/ulib_operations.h"
 #include "libraries/ulib_commands.h"
 #include "libraries/ulocalgrid.h"
 
@@ -14,6 +15,7 @@
 #include "platform/TBitmap.h"
 #include "shell/AppException.h"
 #include "shell/Main.h"
+#include "shell/Main_open.h"
 #include "shell/Settings.h"
 #include "shell/Main_state.h"
 #include "support/GuiApp.h"
@@ -154,7 +156,7 @@ TEST_F(LibraryEdit, DeleteDuplicatesKeepsTheFirstAndReports)
     EXPECT_EQ(messages, QStringList({"2 duplicate items found and deleted"}));
     EXPECT_TRUE(lib->GetModified());
     EXPECT_EQ(Selected(*lib), (std::vector<int>{0}));
-    EXPECT_FALSE(lib->Busy());
+    EXPECT_FALSE(lib->Operations().Busy());
 
     messages.clear();
     lib->SetModified(false);
@@ -256,7 +258,7 @@ TEST_F(LibraryEdit, HostileClipboardBytesPasteNothing)
         EXPECT_EQ(Names(*lib), QStringList({"a", "b"})) << bytes.toHex().left(40).toStdString();
         EXPECT_EQ(errors.size(), damaged ? 1 : 0) << bytes.toHex().left(40).toStdString();
         EXPECT_FALSE(lib->GetModified());
-        EXPECT_FALSE(lib->Busy());
+        EXPECT_FALSE(lib->Operations().Busy());
     }
     QGuiApplication::clipboard()->clear();
     EXPECT_FALSE(lib->CanPaste());
@@ -271,7 +273,7 @@ TEST_F(LibraryEdit, TabDropsTakeItemsAndImages)
     for (int i = 0; i < main->GetDocumentCount(); ++i)
         if (main->GetDocument(i) == icons)
             iconTab = i;
-    main->TabDrop(iconTab, TDragSource::CursorLibraryGrid, cursors);
+    main->Opening().TabDrop(iconTab, TDragSource::CursorLibraryGrid, cursors);
     EXPECT_EQ(Names(*icons), QStringList({"a", "b", "q", "r"}));
     EXPECT_EQ(Selected(*icons), (std::vector<int>{2, 3}));
     EXPECT_EQ(icons->Grid().GetCurrentIndex(), 3);
@@ -285,7 +287,7 @@ TEST_F(LibraryEdit, TabDropsTakeItemsAndImages)
     editor->FileName = QStringLiteral("/tmp/some/Folder Star.ico");
     main->DragSourceWindow = editor;
     DraggedSubIcon = image.get();
-    main->TabDrop(iconTab, TDragSource::EditorImageList, editor);
+    main->Opening().TabDrop(iconTab, TDragSource::EditorImageList, editor);
     EXPECT_EQ(DraggedSubIcon, nullptr);
     EXPECT_EQ(Names(*icons).last(), QStringLiteral("Folder Star"));
     EXPECT_EQ(Selected(*icons), (std::vector<int>{4}));
@@ -294,9 +296,9 @@ TEST_F(LibraryEdit, TabDropsTakeItemsAndImages)
     EXPECT_EQ(icons->Sources.Count(), 5);
 
     // A busy window takes nothing.
-    icons->BeginLongOperation();
-    EXPECT_THROW(main->TabDrop(iconTab, TDragSource::CursorLibraryGrid, cursors), Exception);
-    icons->EndLongOperation();
+    icons->Operations().BeginLongOperation();
+    EXPECT_THROW(main->Opening().TabDrop(iconTab, TDragSource::CursorLibraryGrid, cursors), Exception);
+    icons->Operations().EndLongOperation();
     EXPECT_EQ(icons->Items().Count(), 5);
     main->DragSourceWindow = nullptr;
     delete editor;
@@ -341,10 +343,10 @@ TEST_F(LibraryEdit, LocateBySourcePassesOverItemsWithoutSource)
     EXPECT_EQ(Selected(*icons), (std::vector<int>{2})) << "item 1 has no source, whatever its name";
     icons->Grid().SelectOnly(0);
     main->FindDialog()->reject();
-    icons->BeginLongOperation();
+    icons->Operations().BeginLongOperation();
     main->Action(QStringLiteral("mnLibLocatebyName"))->trigger();
     EXPECT_EQ(errors, QStringList({"Continuous process is running. Wait until finish or terminate it"}));
-    icons->EndLongOperation();
+    icons->Operations().EndLongOperation();
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // the main window's action of its name, the internet buttons in the icon library only, the Stop
 // button hidden until a long operation runs, and the grid below the toolbar.
 #include "libraries/ulib.h"
+#include "libraries/ulib_operations.h"
 
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/IconLibrary.h"
@@ -61,7 +62,7 @@ TEST_F(LibraryForm, ToolbarButtonsCarryTheirActions)
         }
         EXPECT_EQ(lib->btLibView->text(), QStringLiteral("Customize Library View..."));
         EXPECT_TRUE(lib->btStop->isHidden());
-        EXPECT_FALSE(lib->Busy());
+        EXPECT_FALSE(lib->Operations().Busy());
         // At least one 36-pixel row; the rows wrap to the window's width.
         EXPECT_GE(lib->pnBar->height(), 36);
         EXPECT_EQ(lib->pnBar->height(), lib->pnBar->layout()->heightForWidth(lib->pnBar->width()));

@@ -8,6 +8,7 @@
 #include "iconformats/IconLibrary.h"
 #include "shell/AppException.h"
 #include "shell/Main.h"
+#include "shell/Main_open.h"
 #include "support/Oracle.h"
 #include "support/SolidIcon.h"
 #include "LibraryWindowTest.h"
@@ -27,7 +28,7 @@ protected:
     TfmChildAbstract* Open(const QString& path)
     {
         TfmChildAbstract* opened = nullptr;
-        Guard([&] { opened = main->OpenDocument(path); })();
+        Guard([&] { opened = main->Opening().OpenDocument(path); })();
         QCoreApplication::processEvents();
         return opened;
     }
@@ -161,7 +162,7 @@ TEST_F(LibraryOpenFailure, TextNamedLikeALibraryIsAlwaysTold)
         test::WriteWholeFile(path, row.bytes);
         if (cursors) {
             TfmChildAbstract* opened = nullptr;
-            Guard([&] { opened = main->OpenCursorLibrary(path); })();
+            Guard([&] { opened = main->Opening().OpenCursorLibrary(path); })();
             QCoreApplication::processEvents();
             EXPECT_FALSE(opened);
         } else {

@@ -8,6 +8,7 @@
 #include "iconformats/IconLibrary.h"
 #include "iconformats/subIcon.h"
 #include "shell/Main.h"
+#include "shell/Main_open.h"
 #include "shell/Main_state.h"
 #include "shell/dmu.h"
 #include "shell/icodlg.h"
@@ -132,7 +133,7 @@ protected:
     }
     TfmLibBase* Open(const QString& path)
     {
-        auto* lib = dynamic_cast<TfmLibBase*>(main->OpenDocument(path));
+        auto* lib = dynamic_cast<TfmLibBase*>(main->Opening().OpenDocument(path));
         QCoreApplication::processEvents();
         return lib;
     }

@@ -3,6 +3,7 @@
 // open from strips; mask sheets; the write-back question over a mingw-built module; the limit
 // and duplicate-name messages write nothing.
 #include "libraries/ulib.h"
+#include "libraries/ulib_operations.h"
 #include "libraries/ulib_saving.h"
 #include "libraries/ulocalgrid.h"
 #include "libraries/ulib_save.h"
@@ -17,6 +18,7 @@
 #include "platform/TBitmap.h"
 #include "shell/AppException.h"
 #include "shell/Main.h"
+#include "shell/Main_open.h"
 #include "shell/Main_state.h"
 #include "shell/Settings.h"
 #include "shell/dmu.h"
@@ -107,7 +109,7 @@ protected:
     QString Path(const QString& name) const { return dir_.filePath(name); }
     TfmLibBase* Open(const QString& path)
     {
-        auto* lib = dynamic_cast<TfmLibBase*>(main->OpenDocument(path));
+        auto* lib = dynamic_cast<TfmLibBase*>(main->Opening().OpenDocument(path));
         QCoreApplication::processEvents();
         return lib;
     }
@@ -218,7 +220,7 @@ TEST_F(LibrarySave, EveryIconLibraryTargetReopensWithTheSameItems)
                                     {QStringLiteral("-format"), QStringLiteral("%wx%h"), Path(QString::fromLatin1(name))},
                                     "imagemagick-6.q16", &size));
         EXPECT_EQ(size, QByteArray("48x16")) << name;
-        auto* strip = dynamic_cast<TfmLibBase*>(main->OpenImageListAs(TDocumentKind::IconLibrary, Path(QString::fromLatin1(name))));
+        auto* strip = dynamic_cast<TfmLibBase*>(main->Opening().OpenImageListAs(TDocumentKind::IconLibrary, Path(QString::fromLatin1(name))));
         ASSERT_TRUE(strip) << name;
         EXPECT_EQ(Names(*strip), QStringList({"0", "1", "2"})) << name;
         const bool alpha = QLatin1String(name) != QLatin1String("s.bmp");
@@ -269,7 +271,7 @@ TEST_F(LibrarySave, ZipOfOneSixteenBitLibraryAndEscKeepTheOldZip)
     EXPECT_EQ(messages, QStringList({"Terminated"}));
     EXPECT_TRUE(lib->GetModified());
     EXPECT_EQ(lib->FileName, Path("one.zip"));
-    EXPECT_FALSE(lib->Busy());
+    EXPECT_FALSE(lib->Operations().Busy());
 }
 
 TEST_F(LibrarySave, UnnamedLibrarySavedWithTheSixteenBitEntryIsNE)
@@ -454,7 +456,7 @@ TEST_F(LibrarySave, ImageListsOpenFromStrips)
     EXPECT_EQ(size, QByteArray("160x16"));
 
     auto* tall = dynamic_cast<TfmLibBase*>(
-        main->OpenImageListAs(TDocumentKind::IconLibrary, WriteStrip(Path("tall.png"), 24, 240, 24)));
+        main->Opening().OpenImageListAs(TDocumentKind::IconLibrary, WriteStrip(Path("tall.png"), 24, 240, 24)));
     ASSERT_TRUE(tall);
     EXPECT_EQ(tall->Items().Count(), 10);
     EXPECT_EQ(tall->ImageListInfo.Arrange, QLatin1Char('V'));
@@ -479,7 +481,7 @@ TEST_F(LibrarySave, ImageListsOpenFromStrips)
     // Not a picture: "Images not found" and no window stays.
     test::WriteWholeFile(Path("text.png"), "not a picture");
     const int documents = main->GetDocumentCount();
-    EXPECT_EQ(main->OpenImageListAs(TDocumentKind::IconLibrary, Path("text.png")), nullptr);
+    EXPECT_EQ(main->Opening().OpenImageListAs(TDocumentKind::IconLibrary, Path("text.png")), nullptr);
     EXPECT_EQ(messages, QStringList({"Images not found"}));
     EXPECT_EQ(main->GetDocumentCount(), documents);
 }
@@ -536,7 +538,7 @@ TEST_F(LibrarySave, AddFilesTakesEveryChosenFileAndKeepsTheOpenList)
     EXPECT_TRUE(offered[0].startsWith(QLatin1String("Icon files (*.png;*.ico;*.dll;*.exe;*.icl;*.nil;*.cur;*.ani...)")))
         << offered[0].toStdString();
     EXPECT_EQ(dm->OpenIconDialog->Filter, openList);
-    EXPECT_FALSE(lib->Busy());
+    EXPECT_FALSE(lib->Operations().Busy());
 }
 
 TEST_F(LibrarySave, FailedOpenEndsTheOperationAndKeepsNoName)
@@ -545,7 +547,7 @@ TEST_F(LibrarySave, FailedOpenEndsTheOperationAndKeepsNoName)
     auto* lib = new TfmLib;
     int result = -1;
     EXPECT_ANY_THROW(lib->Open(Path("bad.icc"), 0, result, 0));
-    EXPECT_FALSE(lib->Busy());
+    EXPECT_FALSE(lib->Operations().Busy());
     EXPECT_TRUE(lib->Grid().isEnabled());
     EXPECT_TRUE(lib->FileName.isEmpty());
     delete lib;

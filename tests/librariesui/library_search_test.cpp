@@ -3,6 +3,7 @@
 // Computer over a mount table, Find Associated over a key store and a mingw-built DLL, and files
 // and folders dropped on the window.
 #include "libraries/ulib.h"
+#include "libraries/ulib_operations.h"
 #include "libraries/ulib_search.h"
 #include "libraries/ulib_search_dialogs.h"
 #include "libraries/uprogress.h"
@@ -119,7 +120,7 @@ TEST_F(LibrarySearch, FindInFolderWalksTheTreeOnceAndExcludesDuplicatesTheSecond
     EXPECT_EQ(lib->Items().GetIcon(2)->Images()[0]->GetWidth(), 32);
     EXPECT_EQ(lib->Sources.SourceName(1), root + QStringLiteral("sub/b.ico"));
     EXPECT_TRUE(lib->GetModified());
-    EXPECT_FALSE(lib->Busy());
+    EXPECT_FALSE(lib->Operations().Busy());
     EXPECT_TRUE(fmProgress.isNull()) << "the progress window goes with the scan";
     EXPECT_EQ(Settings.SearchIconsDir, dir_.path() + QStringLiteral("/tree"));
     // The duplicate-excluding add lists the broken file.
@@ -223,7 +224,7 @@ TEST_F(LibrarySearch, FindAssociatedTakesTheIndexedItemUnderTheExtension)
     EXPECT_EQ(lib->Sources.IndexOf(0), 4);
     EXPECT_EQ(lib->Sources.IndexOf(1), 3);
     EXPECT_TRUE(lib->GetModified());
-    EXPECT_FALSE(lib->Busy());
+    EXPECT_FALSE(lib->Operations().Busy());
     EXPECT_TRUE(listed.isEmpty());
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
@@ -253,7 +254,7 @@ TEST_F(LibrarySearch, DroppedFolderOnACursorLibraryIsScannedWithTheCursorMasks)
     EXPECT_EQ(lib->Items().Count(), 2);
     EXPECT_TRUE(listed.isEmpty()) << listed.join('\n').toStdString();
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
-    EXPECT_FALSE(lib->Busy());
+    EXPECT_FALSE(lib->Operations().Busy());
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // operation and closing, linked editors close first and write their edits back, and the mouse
 // and keys select and reorder items.
 #include "libraries/ulib.h"
+#include "libraries/ulib_operations.h"
 #include "libraries/ulib_add_window.h"
 #include "libraries/ulib_commands.h"
 #include "libraries/ulocalgrid.h"
@@ -19,6 +20,7 @@
 #include "platform/TBitmap.h"
 #include "shell/AppException.h"
 #include "shell/Main.h"
+#include "shell/Main_open.h"
 #include "shell/Settings.h"
 #include "shell/dmu.h"
 #include "shell/icodlg.h"
@@ -98,7 +100,7 @@ protected:
     QString Path(const QString& name) const { return dir_.filePath(name); }
     TfmLibBase* Open(const QString& name)
     {
-        auto* lib = dynamic_cast<TfmLibBase*>(main->OpenDocument(Path(name)));
+        auto* lib = dynamic_cast<TfmLibBase*>(main->Opening().OpenDocument(Path(name)));
         QCoreApplication::processEvents();
         return lib;
     }
@@ -329,7 +331,7 @@ TEST_F(LibraryWindow, BusyWindowsRefuseASecondOperationAndClosing)
         messages.clear();
         {
             TfmLibBase::TLongOperation operation(*c.lib, false);
-            EXPECT_TRUE(c.lib->Busy());
+            EXPECT_TRUE(c.lib->Operations().Busy());
             EXPECT_FALSE(c.lib->Grid().isEnabled());
             Guard([&] { c.lib->ItemCommands().DuplicateItem(); })();
             Guard([&] { c.lib->ItemCommands().SortItems(1); })();
@@ -340,7 +342,7 @@ TEST_F(LibraryWindow, BusyWindowsRefuseASecondOperationAndClosing)
             EXPECT_THROW(TfmLibBase::TLongOperation(*c.lib, true), Exception);
             EXPECT_FALSE(GridLayoutFrozen[c.lib->Info().Index]) << "a refused scan leaves the layout free";
         }
-        EXPECT_FALSE(c.lib->Busy());
+        EXPECT_FALSE(c.lib->Operations().Busy());
         EXPECT_TRUE(c.lib->Grid().isEnabled());
     }
 }
@@ -357,7 +359,7 @@ TEST_F(LibraryWindow, FailureInAnInactiveTabLeavesItsWindowUsable)
         throw Exception(QStringLiteral("broken file"));
     })();
     EXPECT_EQ(errors, QStringList({"broken file"}));
-    EXPECT_FALSE(first->Busy());
+    EXPECT_FALSE(first->Operations().Busy());
     EXPECT_TRUE(first->Grid().isEnabled());
     EXPECT_FALSE(GridLayoutFrozen[0]);
     EXPECT_TRUE(first->CloseDocument());

@@ -1,6 +1,7 @@
 // The progress window of library scans and the scan bracket around it, offscreen with the real
 // main window; and files added to library windows through open and "Add File(s)".
 #include "libraries/ulib.h"
+#include "libraries/ulib_operations.h"
 #include "libraries/ulib_add_window.h"
 #include "libraries/uprogress.h"
 
@@ -11,6 +12,7 @@
 #include "platform/TBitmap.h"
 #include "shell/AppException.h"
 #include "shell/Main.h"
+#include "shell/Main_open.h"
 #include "shell/Settings.h"
 #include "shell/newimage.h"
 #include "support/GuiApp.h"
@@ -79,7 +81,7 @@ TEST_F(ProgressWindow, EscPressesStopHideMinimisesSkipMovesPause)
 {
     TfmLibBase* lib = NewLibrary();
     ASSERT_TRUE(lib);
-    lib->StartScan();
+    lib->Operations().StartScan();
     ASSERT_TRUE(fmProgress);
     TfmProgress& p = *fmProgress;
     EXPECT_TRUE(p.isVisible());
@@ -108,7 +110,7 @@ TEST_F(ProgressWindow, EscPressesStopHideMinimisesSkipMovesPause)
     EXPECT_TRUE(fmProgress); // the scan goes on
     lib->FinishScan();
     EXPECT_FALSE(fmProgress);
-    EXPECT_FALSE(lib->Busy());
+    EXPECT_FALSE(lib->Operations().Busy());
 }
 
 TEST_F(ProgressWindow, ErrorEscapingAScanLeavesNoWindowAndBothToolbarsEnabled)
@@ -116,17 +118,17 @@ TEST_F(ProgressWindow, ErrorEscapingAScanLeavesNoWindowAndBothToolbarsEnabled)
     TfmLibBase* lib = NewLibrary();
     ASSERT_TRUE(lib && MainBar());
     Guard([&] {
-        lib->StartScan();
+        lib->Operations().StartScan();
         EXPECT_FALSE(MainBar()->isEnabled());
         EXPECT_FALSE(lib->pnBar->isEnabled());
-        EXPECT_TRUE(lib->Busy());
+        EXPECT_TRUE(lib->Operations().Busy());
         throw Exception(QStringLiteral("broken"));
     })();
     EXPECT_EQ(errors, QStringList{"broken"});
     EXPECT_FALSE(fmProgress);
     EXPECT_TRUE(MainBar()->isEnabled());
     EXPECT_TRUE(lib->pnBar->isEnabled());
-    EXPECT_FALSE(lib->Busy());
+    EXPECT_FALSE(lib->Operations().Busy());
     // The scope form ends its scan on the way out as well.
     Guard([&] {
         TfmLibBase::TScan scan(*lib);
@@ -135,7 +137,7 @@ TEST_F(ProgressWindow, ErrorEscapingAScanLeavesNoWindowAndBothToolbarsEnabled)
     })();
     EXPECT_FALSE(fmProgress);
     EXPECT_TRUE(MainBar()->isEnabled());
-    EXPECT_FALSE(lib->Busy());
+    EXPECT_FALSE(lib->Operations().Busy());
 }
 
 TEST_F(ProgressWindow, ScanEndingInAnotherWindowLeavesTheWindowInPlace)
@@ -143,10 +145,10 @@ TEST_F(ProgressWindow, ScanEndingInAnotherWindowLeavesTheWindowInPlace)
     TfmLibBase* first = NewLibrary();
     TfmLibBase* second = NewLibrary(true);
     ASSERT_TRUE(first && second && first != second);
-    first->StartScan();
+    first->Operations().StartScan();
     QPointer<TfmProgress> window = fmProgress;
     ASSERT_TRUE(window);
-    second->StartScan();
+    second->Operations().StartScan();
     EXPECT_EQ(fmProgress, window);
     EXPECT_EQ(ProgressWindowHolders(), 2);
     second->FinishScan();
@@ -167,8 +169,8 @@ TEST_F(ProgressWindow, ClosedWindowReleasesItsHold)
 {
     TfmLibBase* first = NewLibrary();
     TfmLibBase* second = NewLibrary();
-    first->StartScan();
-    second->StartScan();
+    first->Operations().StartScan();
+    second->Operations().StartScan();
     delete second;
     EXPECT_EQ(ProgressWindowHolders(), 1);
     EXPECT_TRUE(fmProgress);
@@ -201,14 +203,14 @@ TEST_F(ProgressWindow, OpenAndAddFilesGoThroughTheAddRoutines)
 {
     WriteFixtures(dir_.path());
     // Opening a zip into a library: its entries become items named by their own names.
-    auto* lib = dynamic_cast<TfmLibBase*>(main->OpenDocument(Path("pack.zip")));
+    auto* lib = dynamic_cast<TfmLibBase*>(main->Opening().OpenDocument(Path("pack.zip")));
     QCoreApplication::processEvents();
     ASSERT_TRUE(lib);
     ASSERT_EQ(lib->Items().Count(), 2);
     EXPECT_EQ(lib->Items().Name(1), QStringLiteral("b"));
     EXPECT_EQ(lib->Sources.SourceName(1), Path("pack.zip") + "/sub/b.ico");
     EXPECT_FALSE(lib->GetModified());
-    EXPECT_FALSE(lib->Busy());
+    EXPECT_FALSE(lib->Operations().Busy());
     // Add File(s): a picture above 1024 px asks for a size; an empty file is listed once.
     test::WriteWholeFile(Path("empty.bin"), {});
     int asked = 0;
@@ -229,7 +231,7 @@ TEST_F(ProgressWindow, OpenAndAddFilesGoThroughTheAddRoutines)
     EXPECT_EQ(lib->Items().Name(3), QStringLiteral("one"));
     EXPECT_EQ(listed, QStringList{"Can't found image in file: " + Path("empty.bin")});
     EXPECT_TRUE(lib->GetModified());
-    EXPECT_FALSE(lib->Busy());
+    EXPECT_FALSE(lib->Operations().Busy());
     EXPECT_EQ(lib->Sources.SourceName(3), Path("one.ico"));
 }
 

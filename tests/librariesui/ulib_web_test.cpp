@@ -2,6 +2,7 @@
 // a page through the real downloader against a server on 127.0.0.1, the items and their sources,
 // and the window left free after a refusal or an error.
 #include "libraries/ulib.h"
+#include "libraries/ulib_operations.h"
 
 #include "foundation/ainternet.h"
 #include "foundation/ainternet_urllist.h"
@@ -79,7 +80,7 @@ protected:
     // The window is free again and nothing of the search is left.
     void ExpectFinished()
     {
-        EXPECT_FALSE(lib->Busy());
+        EXPECT_FALSE(lib->Operations().Busy());
         EXPECT_FALSE(fmProgress);
         EXPECT_FALSE(ScanRunning[0]);
         EXPECT_TRUE(lib->pnBar->isEnabled());

@@ -3,6 +3,7 @@
 #include "shell/AppException.h"
 #include "shell/Hotkeys.h"
 #include "shell/Main.h"
+#include "shell/Main_glyphs.h"
 #include "shell/Main_state.h"
 #include "shell/Settings.h"
 #include "shell/sinter.h"
@@ -485,11 +486,11 @@ TEST_F(MainWindow, StatusGlyphsShowForACanvasOnly)
     ASSERT_TRUE(LoadImageStrip(QStringLiteral(GLINT_BINARY_DIR "/menu.png"), main->ilmenu, nullptr, 0x232323));
     Add(TDocumentKind::Icon, QStringLiteral("icon"));
     main->UpdateUIOnIdle();
-    QLabel* colour = main->StatusGlyph(0);
+    QLabel* colour = main->Glyphs().StatusGlyph(0);
     ASSERT_TRUE(colour->isVisible());
     EXPECT_EQ(colour->x() - main->StatusPanel(0)->x(),
               main->StatusPanel(0)->width() + main->StatusPanel(1)->width() + 2);
-    EXPECT_EQ(main->StatusGlyph(1)->x() - colour->x(), main->StatusPanel(2)->width());
+    EXPECT_EQ(main->Glyphs().StatusGlyph(1)->x() - colour->x(), main->StatusPanel(2)->width());
     Add(TDocumentKind::IconLibrary, QStringLiteral("lib"));
     main->UpdateUIOnIdle();
     EXPECT_FALSE(colour->isVisible());

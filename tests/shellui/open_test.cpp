@@ -8,6 +8,7 @@
 #include "iconformats/aniproject.h"
 #include "shell/AppException.h"
 #include "shell/Main.h"
+#include "shell/Main_open.h"
 #include "shell/Settings.h"
 #include "shell/dmu.h"
 #include "shell/dmu_save.h"
@@ -162,7 +163,7 @@ protected:
     {
         log.clear();
         try {
-            TfmChildAbstract* w = main->OpenDocument(path);
+            TfmChildAbstract* w = main->Opening().OpenDocument(path);
             return w ? w->objectName() : QStringLiteral("none");
         } catch (const Exception& e) {
             return QStringLiteral("error: ") + e.Message();
@@ -268,7 +269,7 @@ TEST_F(Opening, CommandLine)
         shown.clear();
         log.clear();
         main->CommandLine = row.args;
-        EXPECT_EQ(main->OpenCommandLine(), row.opened);
+        EXPECT_EQ(main->Opening().OpenCommandLine(), row.opened);
         EXPECT_EQ(main->GetDocumentCount(), row.opened);
         EXPECT_EQ(shown, row.listed);
         EXPECT_TRUE(log.filter(QStringLiteral("a.ico b.bmp")).isEmpty());
@@ -298,7 +299,7 @@ TEST_F(Opening, RecentEntriesWithImportSuffixes)
         SCOPED_TRACE(row.entry.toStdString());
         log.clear();
         try {
-            main->OpenRecentEntry(row.entry);
+            main->Opening().OpenRecentEntry(row.entry);
         } catch (const Exception& e) {
             log << QStringLiteral("error ") + e.Message();
         }
@@ -308,14 +309,14 @@ TEST_F(Opening, RecentEntriesWithImportSuffixes)
 
 TEST_F(Opening, FailedImportGivesTheTabBack)
 {
-    auto* before = main->OpenDocument(P("a.ico"));
+    auto* before = main->Opening().OpenDocument(P("a.ico"));
     TOpeningDocument::ImportOk = false;
-    main->OpenRecentEntry(P("b.bmp") + " /Import as icon");
+    main->Opening().OpenRecentEntry(P("b.bmp") + " /Import as icon");
     EXPECT_EQ(main->GetDocumentCount(), 1);
     EXPECT_EQ(main->ActiveChild, before);
     // An image list that ends empty is no document either.
     TOpeningDocument::Items = 0;
-    main->OpenRecentEntry(P("b.bmp") + " /Import as imagelist");
+    main->Opening().OpenRecentEntry(P("b.bmp") + " /Import as imagelist");
     EXPECT_EQ(main->GetDocumentCount(), 1);
 }
 
@@ -327,37 +328,37 @@ TEST_F(Opening, DropsOpenUpToThreeFilesElseFillANewLibrary)
             list << (n.startsWith(QLatin1String("http")) ? QUrl(n) : QUrl::fromLocalFile(P(n)));
         return list;
     };
-    main->DropUrls(urls({"a.ico", "b.bmp", "one.gif"}));
+    main->Opening().DropUrls(urls({"a.ico", "b.bmp", "one.gif"}));
     EXPECT_EQ(main->GetDocumentCount(), 3);
     EXPECT_EQ(log.filter(QStringLiteral(":open")).size(), 3);
 
     log.clear();
-    main->DropUrls(urls({"a.ico", "b.bmp", "one.gif", "d.ico"}));
+    main->Opening().DropUrls(urls({"a.ico", "b.bmp", "one.gif", "d.ico"}));
     EXPECT_EQ(log, QStringList{QStringLiteral("lib:dropped 4")});
     EXPECT_EQ(main->ActiveChild->Caption(), QStringLiteral("New Icon Library 1"));
 
     log.clear();
     TOpeningDocument::DropErrors = {QStringLiteral("bad one")};
-    main->DropUrls(urls({"folder"}));
+    main->Opening().DropUrls(urls({"folder"}));
     EXPECT_EQ(log, QStringList{QStringLiteral("lib:dropped 1")});
     EXPECT_EQ(shown, QStringList{QStringLiteral("Error|bad one")});
 
     // Only local files count: the web address is dropped from the list.
     log.clear();
-    main->DropUrls(urls({"http://127.0.0.1/x.ico", "c.cur"}));
+    main->Opening().DropUrls(urls({"http://127.0.0.1/x.ico", "c.cur"}));
     EXPECT_EQ(log.size(), 1);
     EXPECT_TRUE(log.value(0).startsWith(QStringLiteral("cursor:open c.cur")));
 
     // A failing file ends the drop; the files after it are not opened.
     log.clear();
     const int before = main->GetDocumentCount();
-    EXPECT_THROW(main->DropFiles({P("c.pcx"), P("other.ico")}), Exception);
+    EXPECT_THROW(main->Opening().DropFiles({P("c.pcx"), P("other.ico")}), Exception);
     EXPECT_EQ(main->GetDocumentCount(), before);
 }
 
 TEST_F(Opening, TabDropTables)
 {
-    auto* lib = main->OpenDocument(P("a.ico"));
+    auto* lib = main->Opening().OpenDocument(P("a.ico"));
     (void)lib;
     for (int i = main->GetDocumentCount() - 1; i >= 0; --i)
         delete main->GetDocument(i);
@@ -389,8 +390,8 @@ TEST_F(Opening, TabDropTables)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.logged);
         log.clear();
-        EXPECT_EQ(main->TabAcceptsDrop(row.tab, row.source, row.from), row.accepted);
-        main->TabDrop(row.tab, row.source, row.from);
+        EXPECT_EQ(main->Opening().TabAcceptsDrop(row.tab, row.source, row.from), row.accepted);
+        main->Opening().TabDrop(row.tab, row.source, row.from);
         EXPECT_EQ(log.join(QLatin1Char(';')), QLatin1String(row.logged));
         EXPECT_EQ(DraggedIcon, nullptr);
     }
@@ -398,9 +399,9 @@ TEST_F(Opening, TabDropTables)
 
 TEST_F(Opening, EscStopsTheActiveDocumentAndErrorsEndScans)
 {
-    auto* a = main->OpenDocument(P("a.ico"));
+    auto* a = main->Opening().OpenDocument(P("a.ico"));
     TOpeningDocument::Items = 1;
-    main->OpenRecentEntry(P("b.bmp") + " /Import as imagelist");
+    main->Opening().OpenRecentEntry(P("b.bmp") + " /Import as imagelist");
     main->mnHiddenTerminateClick();
     EXPECT_TRUE(main->ActiveChild->StopRequested);
     EXPECT_FALSE(a->StopRequested);
@@ -449,7 +450,7 @@ TEST_F(Opening, FileOpenCollectsMessages)
         return int(QDialog::Accepted);
     };
     KeepNewImageSizeAnswer = true;
-    main->aFileOpenExecute();
+    main->Opening().aFileOpenExecute();
     EXPECT_FALSE(KeepNewImageSizeAnswer);
     EXPECT_EQ(main->GetDocumentCount(), 1);
     EXPECT_EQ(shown, QStringList{QStringLiteral("Error|Unknown file format: ") + P("c.pcx")});

@@ -8,6 +8,7 @@
 #include "platform/TBitmapQt.h"
 #include "libraries/ulib_search_dialogs.h"
 #include "shell/Main.h"
+#include "shell/Main_open.h"
 #include "shell/abrowsedir.h"
 #include "shell/aselcolor16Ex.h"
 #include "shell/confirm.h"
@@ -231,7 +232,7 @@ const std::map<QString, std::function<void(QWidget*)>>& Table()
              p.end();
              const QString path = folder.filePath(QStringLiteral("strip.png"));
              strip.save(path);
-             static_cast<TfmMain*>(main)->OpenRecentEntry(path + QStringLiteral(" /Import as imagelist"));
+             static_cast<TfmMain*>(main)->Opening().OpenRecentEntry(path + QStringLiteral(" /Import as imagelist"));
          }},
         {QStringLiteral("OverwritePrompt"), [](QWidget*) {
              TfmOver* prompt = OverwritePrompt();

@@ -1,0 +1,32 @@
+#pragma once
+// The long-operation protocol of a library window: the busy state shown by the Stop button, long
+// operations and scans begun and ended, the progress window's scan, the busy cursor of short
+// commands and the Stop button itself.
+namespace glint {
+
+class TfmLibBase;
+
+class TLibraryOperations {
+public:
+    explicit TLibraryOperations(TfmLibBase& window) : window_(window) {}
+
+    // Busy exactly while the Stop button shows.
+    bool Busy() const;
+    // Raises the kind's busy message while a long operation of this window runs.
+    void CheckNotBusy() const;
+    void BeginLongOperation();
+    void EndLongOperation();
+    void BeginScan();
+    void EndScan();
+    // A scan: long operation, progress window shown, toolbars disabled; FinishScan ends it.
+    void StartScan();
+    void btStopClick();
+    // The busy cursor and a cleared stop flag around a short command.
+    void BeginBusy();
+    void EndBusy();
+
+private:
+    TfmLibBase& window_;
+};
+
+} // namespace glint

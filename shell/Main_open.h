@@ -1,0 +1,46 @@
+#pragma once
+// Every road by which a file becomes a document of the main window: File > Open, the command
+// line, the recent files, drops on the window and on the document tabs, picture strips opened as
+// documents and cursor libraries from the open dialog (Main_open.cpp, Main_file.cpp).
+#include "shell/Main.h"
+
+namespace glint {
+
+class TMainOpening {
+public:
+    explicit TMainOpening(TfmMain& main) : main_(main) {}
+
+    // Opening documents: the window of the file (none when the user cancelled inside the
+    // open); raises with the message on failure.
+    TfmChildAbstract* OpenDocument(const QString& path);
+    TfmChildAbstract* OpenCursorLibrary(const QString& path);
+    // Opens the files of the window's CommandLine; returns how many were opened.
+    int OpenCommandLine();
+    void OpenRecent(QAction* item);
+    void OpenRecentEntry(const QString& entry);
+    void aFileOpenExecute();
+    // One message in a box captioned "Error", several in the error list.
+    void ShowErrors(const QStringList& messages);
+
+    // Files dropped on the window: up to three files open as documents, more (or a folder) go
+    // into a new icon library. Only local files count.
+    void DropFiles(const QStringList& paths);
+    void DropUrls(const QList<QUrl>& urls);
+    // Drops on the document tabs: whether the tab accepts the source, and the drop itself.
+    bool TabAcceptsDrop(int tab, TDragSource source, TfmChildAbstract* sourceWindow) const;
+    void TabDrop(int tab, TDragSource source, TfmChildAbstract* sourceWindow);
+
+    // A picture strip opened as a new document of the kind (the previous tab back when nothing
+    // was imported); cursor libraries from the open dialog, failures collected.
+    TfmChildAbstract* OpenImageListAs(TDocumentKind kind, const QString& file);
+    void OpenCursorLibraryFiles();
+
+private:
+    // Raises when the file is missing; the document already holding it, made the active tab.
+    TfmChildAbstract* ShowIfOpen(const QString& path);
+    TfmChildAbstract* ShowOpened(TfmChildAbstract* window, int result, const QString& path, bool keepOnEmpty);
+
+    TfmMain& main_;
+};
+
+} // namespace glint
