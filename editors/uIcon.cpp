@@ -3,6 +3,8 @@
 #include "editors/uIcon_images_model.h"
 #include "editors/uIcon_layers_model.h"
 #include "editors/uIcon_effects.h"
+#include "editors/uIcon_files.h"
+#include "editors/uIcon_imagecmds.h"
 #include "editors/uIcon_layout.h"
 #include "editors/uIcon_panes.h"
 
@@ -335,23 +337,6 @@ void TfmIconOrAni::Redo()
 bool TfmIconOrAni::CanUndo() { return canvas_->Box().UndoList().CanUndo() || canvas_->Box().Selection().FrameActive; }
 bool TfmIconOrAni::CanRedo() { return canvas_->Box().UndoList().CanRedo(); }
 
-void TfmIconOrAni::NextImage()
-{
-    if (InLayerView)
-        ShowLayer(NextRow(lbIcon_->currentRow(), lbIcon_->count()));
-    else
-        ShowSubIcon(NextRow(current_, Icon().Images().Count()));
-}
-
-void TfmIconOrAni::PrevImage()
-{
-    if (InLayerView)
-        ShowLayer(PrevRow(lbIcon_->currentRow(), lbIcon_->count()));
-    else
-        ShowSubIcon(PrevRow(current_, Icon().Images().Count()));
-}
-
-
 bool TfmIconOrAni::CurrentImageIs32Bit() const
 {
     const TBitmap* image = canvas_->Box().CurrentImage();
@@ -393,23 +378,23 @@ bool ChooseNewImage(TDocumentKind kind, const TDialogRunner& runner, TBitmap& co
 
 } // namespace
 
-void TfmIconOrAni::NewDocument(const TBitmap& colour, bool packed)
+void TEditorFiles::NewDocument(const TBitmap& colour, bool packed)
 {
     // The new image starts transparent: every mask bit set.
     TBitmap mask(colour.Width(), colour.Height(), pf1bit);
     for (int y = 0; y < mask.Height(); ++y)
         std::fill_n(mask.ScanLine(y), mask.RowBytes(), uint8_t(255));
-    Icon().Images().AddBitmapKeepDepth(colour, &mask, 255);
-    Icon().Images().Get(0)->Packed = packed;
-    project_->EnsureLayerLists();
-    if (TAniProject* ani = AniProject())
+    editor_.Icon().Images().AddBitmapKeepDepth(colour, &mask, 255);
+    editor_.Icon().Images().Get(0)->Packed = packed;
+    editor_.project_->EnsureLayerLists();
+    if (TAniProject* ani = editor_.AniProject())
         ani->EnsureRates();
-    current_ = -1;
-    FillImageList();
-    ShowSubIcon(0);
-    SetModified(false);
-    if (info_.Kind == TDocumentKind::Icon && fmNewImage && fmNewImage->IOSPage)
-        SetPreviewMode(1);
+    editor_.current_ = -1;
+    editor_.FillImageList();
+    editor_.ShowSubIcon(0);
+    editor_.SetModified(false);
+    if (editor_.info_.Kind == TDocumentKind::Icon && fmNewImage && fmNewImage->IOSPage)
+        editor_.SetPreviewMode(1);
 }
 
 TfmIconOrAni* TfmIconOrAni::MakeNew(TDocumentKind kind, const TDialogRunner& runner)
@@ -422,7 +407,7 @@ TfmIconOrAni* TfmIconOrAni::MakeNew(TDocumentKind kind, const TDialogRunner& run
     TfmIconOrAni* window = kind == TDocumentKind::Cursor      ? static_cast<TfmIconOrAni*>(new TfmCursor)
                            : kind == TDocumentKind::Animation ? static_cast<TfmIconOrAni*>(new TfmAni)
                                                               : static_cast<TfmIconOrAni*>(new TfmIcon);
-    window->NewDocument(colour, packed);
+    window->Files().NewDocument(colour, packed);
     window->MakeUniqueCaption();
     return window;
 }

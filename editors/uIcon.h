@@ -29,6 +29,8 @@ class TAdvancedIcon;
 class TAniProject;
 class TCanvasTools;
 class TEditorEffects;
+class TEditorFiles;
+class TEditorImageCommands;
 class TEditorPanes;
 class TGradient;
 class TImageButton;
@@ -138,15 +140,10 @@ public:
     void SetItemName(const QString& name) override { LibraryItemName = name; }
     QString PrintTitle() const override;
     QString LibraryItemName;
-    void OpenFromLibrary(TEditorLibraryLink* link, int index);
-    void UpdateLibraryCaption(int index);
-    // The icon editor takes over an icon made from a picture.
-    void AssignIconFromImage(const QString& imageFileName, const TAdvancedIcon& icon);
-    // The images of a file added to the document (results 0, 1, 2); in layer view as layers.
-    int ImportFile(const QString& caption, const QString& fileName, int index);
+    // New documents, save and save as, library items, recent files (uIcon_files.cpp).
+    TEditorFiles& Files();
+    // The images of a file added to the document as layers (results 0, 1, 2).
     int ImportFileAsLayers(const QString& caption, const QString& fileName, int index);
-    // The document's name into the recent files (with the import suffix of imported documents).
-    void AddToRecent();
 
     // A window holding one new image: of the New Image window's choice while the settings ask
     // for it (none when cancelled), else of the size, depth and palette of the settings.
@@ -156,9 +153,6 @@ public:
     void ShowSubIcon(int index);
     // Writes the canvas back into the document (the image's hot spot and packed flag stay).
     void CommitEdits() override;
-    // Writes the document to path in the format of the save dialog's entry with extension ext;
-    // false when a question on the way was cancelled and nothing was written.
-    bool WriteFile(const QString& path, const QString& ext);
     void FillImageList();
     // Image from moves to row to (the frame's time with it); the document is modified.
     void MoveImageRow(int from, int to);
@@ -172,23 +166,9 @@ public:
     bool LayerView() const override { return InLayerView; }
     bool CanNext() const override;
     bool CanPrev() const override;
-    // Next and previous wrap around the list.
-    void NextImage();
-    void PrevImage();
-    // Kinds 1 size, 2 depth, 3 reversed, 4 Windows XP, 5 Windows Vista (icon window only).
-    void SortImages(int kind);
-    void ReverseImages();
     TSubIcon* CurrentImage() override;
-    // The images of files chosen in the open dialog added (as layers in layer view).
-    void AddImageFromFile();
-    // One picture as a floating selection: a file, the screen (empty name) or "**clp"/"**clpWMF".
-    void ImportImage(const QString& fileName);
-    // Image commands of their own units.
-    void NewImage(int kind);
-    void DeleteImage();
-    void ConvertImageFormat();
-    void DuplicateImage();
-    void CanvasSize();
+    // The image commands, picture imports and image exports (uIcon_imagecmds.cpp).
+    TEditorImageCommands& ImageCommands();
     void LayerProperties();
     // The preview pane (uIcon_panes.cpp); frames, hot spot and cursor test are the panes'.
     void RefreshPreview() override;
@@ -249,12 +229,8 @@ public:
     void SetResampleFilter(int filter);
     // The canvas takes the display settings (at construction and after Options).
     void ApplyDisplaySettings() override;
-    // The current image alone, in the format of the save dialog's entry.
-    void ExportImage();
     // Layer view: the current layer as a one-image icon.
     void ExportLayer();
-    // The images side by side (the 32-bit ones when there are any) on a 24-bit bitmap.
-    void ExportPortfolioImage(TBitmap& bitmap);
     void Undo() override;
     void Redo() override;
     bool CanUndo() override;
@@ -309,7 +285,6 @@ public:
     // exchange switch; false on Cancel.
     std::function<bool(TColor& from, TColor& to, bool& exchange)> AskReplaceColor;
 private:
-    void NewDocument(const TBitmap& colour, bool packed);
     // The canvas takes the program's dotted grid lines and circle shapes, and zooms on Ctrl + wheel.
     void ConnectCanvasView();
     // The column of the palette panel, whose height follows the column's (pnPaletteResize).
@@ -319,13 +294,10 @@ private:
     void BuildListPopups();
     // Layer view of an image that was not 32-bit is written back at this depth.
     int layerViewBits_ = 32;
-    // Reorders the images (with their layer lists and frame times) to the old positions given.
-    void ApplyImageOrder(const std::vector<int>& order);
-    // The save dialog run at entry with the proposed name: false on Cancel, else the chosen
-    // entry's extension and the typed name.
-    bool RunSaveDialog(int& entry, QString& fileName, QString& ext);
-    bool SaveFile(bool saveAs);
-    bool SaveLibraryItem();
+    std::unique_ptr<TEditorImageCommands> imageCommands_;
+    friend class TEditorImageCommands;
+    std::unique_ptr<TEditorFiles> files_;
+    friend class TEditorFiles;
     TImportQuestions Questions();
     void ShowMessage(const QString& text, const char* name);
     // "Save changes in icon/cursor %s?": Yes, No or Cancel.

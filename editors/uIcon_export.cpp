@@ -1,6 +1,8 @@
 // What leaves an editor besides the document: the current image, the current layer, the
 // portfolio picture, and the document's properties.
 #include "editors/uIcon.h"
+#include "editors/uIcon_files.h"
+#include "editors/uIcon_imagecmds.h"
 #include "editors/uIcon_panes.h"
 
 #include "canvas/icobox_widget.h"
@@ -51,18 +53,18 @@ bool TfmIconOrAni::RunExportDialog(QString& fileName, QString& ext)
     return !fileName.isEmpty() && !ext.isEmpty();
 }
 
-void TfmIconOrAni::ExportImage()
+void TEditorImageCommands::ExportImage()
 {
-    TSubIcon* image = CurrentImage();
+    TSubIcon* image = editor_.CurrentImage();
     if (!image)
         return;
-    CommitEdits();
+    editor_.CommitEdits();
     QString name, ext;
-    if (!RunExportDialog(name, ext))
+    if (!editor_.RunExportDialog(name, ext))
         return;
-    const QString base = WithoutExt(Caption());
+    const QString base = WithoutExt(editor_.Caption());
     // No icon: every entry writes the current image alone; a cursor's image keeps its hot spot.
-    SaveIconAsFormat(nullptr, image, ext, base, info_.Kind == TDocumentKind::Icon, name);
+    SaveIconAsFormat(nullptr, image, ext, base, editor_.info_.Kind == TDocumentKind::Icon, name);
     if (!name.isEmpty())
         dm->SaveIconDialog->FileName = WithoutExt(name);
 }
@@ -83,13 +85,13 @@ void TfmIconOrAni::ExportLayer()
         dm->SaveIconDialog->FileName = WithoutExt(name);
 }
 
-void TfmIconOrAni::ExportPortfolioImage(TBitmap& bitmap)
+void TEditorImageCommands::ExportPortfolioImage(TBitmap& bitmap)
 {
-    if (!CurrentImage())
+    if (!editor_.CurrentImage())
         return;
-    CommitEdits();
+    editor_.CommitEdits();
     bitmap.SetPixelFormat(pf32bit);
-    DrawPortfolioImage(Icon(), bitmap);
+    DrawPortfolioImage(editor_.Icon(), bitmap);
     bitmap.SetPixelFormat(pf24bit);
 }
 
@@ -130,7 +132,7 @@ void TfmIconOrAni::Properties()
     if (item >= 0 && name != before) {
         LibraryLink->LibraryItems().SetName(item, name);
         LibraryLink->ItemWrittenBack();
-        UpdateLibraryCaption(item);
+        Files().UpdateLibraryCaption(item);
     }
 }
 

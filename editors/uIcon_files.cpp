@@ -1,6 +1,8 @@
 // The editor's files: open and import, save and save as through the data module's dialogs,
 // library items, the close question and the recent files.
 #include "editors/uIcon.h"
+#include "editors/uIcon_files.h"
+#include "editors/uIcon_imagecmds.h"
 #include "editors/uIcon_save.h"
 
 #include "canvas/icobox_widget.h"
@@ -60,13 +62,13 @@ TImportQuestions TfmIconOrAni::Questions()
     return q;
 }
 
-int TfmIconOrAni::ImportFile(const QString& caption, const QString& fileName, int index)
+int TEditorImageCommands::ImportFile(const QString& caption, const QString& fileName, int index)
 {
-    const TImportOutcome outcome = glint::ImportFile(*project_, Type(), caption, fileName, index, Questions());
+    const TImportOutcome outcome = glint::ImportFile(*editor_.project_, editor_.Type(), caption, fileName, index, editor_.Questions());
     if (outcome.Modified)
-        Modified = true;
+        editor_.Modified = true;
     if (outcome.Stop)
-        StopRequested = true;
+        editor_.StopRequested = true;
     return outcome.Result;
 }
 
@@ -96,42 +98,49 @@ void TfmIconOrAni::Open(const QString& fileName, int kind, int& result, int subK
         fmMain->RequestStatusRefresh();
 }
 
-void TfmIconOrAni::AssignIconFromImage(const QString& imageFileName, const TAdvancedIcon& icon)
+void TEditorFiles::AssignIconFromImage(const QString& imageFileName, const TAdvancedIcon& icon)
 {
-    canvas_->Box().SetSubIcon(nullptr);
-    current_ = -1;
-    project_->Assign(icon);
-    FileName = QFileInfo(imageFileName).path() + QLatin1Char('/') + WithoutFolderAndExt(imageFileName);
-    SetCaption(QFileInfo(imageFileName).fileName());
-    FillImageList();
-    ShowSubIcon(0);
-    SetModified(false);
-    Modified = true;
+    editor_.canvas_->Box().SetSubIcon(nullptr);
+    editor_.current_ = -1;
+    editor_.project_->Assign(icon);
+    editor_.FileName = QFileInfo(imageFileName).path() + QLatin1Char('/') + WithoutFolderAndExt(imageFileName);
+    editor_.SetCaption(QFileInfo(imageFileName).fileName());
+    editor_.FillImageList();
+    editor_.ShowSubIcon(0);
+    editor_.SetModified(false);
+    editor_.Modified = true;
 }
 
-void TfmIconOrAni::OpenFromLibrary(TEditorLibraryLink* link, int index)
+void TEditorFiles::OpenFromLibrary(TEditorLibraryLink* link, int index)
 {
-    LibraryLink = link;
-    LibraryItem = link->LibraryItems().GetIcon(index);
-    canvas_->Box().SetSubIcon(nullptr);
-    current_ = -1;
-    project_->Assign(*LibraryItem);
+    editor_.LibraryLink = link;
+    editor_.LibraryItem = link->LibraryItems().GetIcon(index);
+    editor_.canvas_->Box().SetSubIcon(nullptr);
+    editor_.current_ = -1;
+    editor_.project_->Assign(*editor_.LibraryItem);
     UpdateLibraryCaption(index);
-    ReturnWindow = link->LibraryWindow();
-    FillImageList();
-    ShowSubIcon(0);
-    SetModified(false);
+    editor_.ReturnWindow = link->LibraryWindow();
+    editor_.FillImageList();
+    editor_.ShowSubIcon(0);
+    editor_.SetModified(false);
 }
 
-void TfmIconOrAni::UpdateLibraryCaption(int index)
+void TEditorFiles::UpdateLibraryCaption(int index)
 {
-    if (!LibraryLink)
+    if (!editor_.LibraryLink)
         return;
-    LibraryItemName = LibraryLink->LibraryItems().Name(index);
-    const QString file = LibraryLink->LibraryFileName();
-    SetCaption(LibraryItemName + QStringLiteral(", ") +
-               (file.isEmpty() ? LibraryLink->LibraryCaption()
+    editor_.LibraryItemName = editor_.LibraryLink->LibraryItems().Name(index);
+    const QString file = editor_.LibraryLink->LibraryFileName();
+    editor_.SetCaption(editor_.LibraryItemName + QStringLiteral(", ") +
+               (file.isEmpty() ? editor_.LibraryLink->LibraryCaption()
                                : QStringLiteral("library ") + QFileInfo(file).fileName()));
+}
+
+TEditorFiles& TfmIconOrAni::Files()
+{
+    if (!files_)
+        files_ = std::make_unique<TEditorFiles>(*this);
+    return *files_;
 }
 
 QString TfmIconOrAni::PrintTitle() const
@@ -143,37 +152,37 @@ QString TfmIconOrAni::PrintTitle() const
            QStringLiteral(" - ") + LibraryItemName;
 }
 
-bool TfmIconOrAni::WriteFile(const QString& path, const QString& ext)
+bool TEditorFiles::WriteFile(const QString& path, const QString& ext)
 {
     QString name = path;
-    const QString native = QString::fromLatin1(info_.Extension);
+    const QString native = QString::fromLatin1(editor_.info_.Extension);
     if (ext == QLatin1String("icpr")) {
-        project_->SaveToFile(path);
-    } else if (info_.Kind == TDocumentKind::Animation) {
+        editor_.project_->SaveToFile(path);
+    } else if (editor_.info_.Kind == TDocumentKind::Animation) {
         if (ext == native)
-            AniProject()->SaveToAniFile(path);
+            editor_.AniProject()->SaveToAniFile(path);
         else
-            SaveAnimationAsFormat(*AniProject(), ext, name);
-    } else if (info_.Kind == TDocumentKind::Icon && ext == native) {
+            SaveAnimationAsFormat(*editor_.AniProject(), ext, name);
+    } else if (editor_.info_.Kind == TDocumentKind::Icon && ext == native) {
         if (Settings.SortSubIcons)
-            SortImages(5);
-        Icon().SaveToFile(path);
-    } else if (info_.Kind == TDocumentKind::Cursor && ext == QLatin1String("ico")) {
-        Icon().SaveToFile(path);
-    } else if (info_.Kind == TDocumentKind::Cursor) {
-        SaveCursorAsFormat(&Icon(), canvas_->Box().SubIcon(), ext, WithoutFolderAndExt(path), name);
+            editor_.ImageCommands().SortImages(5);
+        editor_.Icon().SaveToFile(path);
+    } else if (editor_.info_.Kind == TDocumentKind::Cursor && ext == QLatin1String("ico")) {
+        editor_.Icon().SaveToFile(path);
+    } else if (editor_.info_.Kind == TDocumentKind::Cursor) {
+        SaveCursorAsFormat(&editor_.Icon(), editor_.canvas_->Box().SubIcon(), ext, WithoutFolderAndExt(path), name);
     } else {
-        SaveIconAsFormat(&Icon(), canvas_->Box().SubIcon(), ext, WithoutFolderAndExt(path), true, name);
+        SaveIconAsFormat(&editor_.Icon(), editor_.canvas_->Box().SubIcon(), ext, WithoutFolderAndExt(path), true, name);
     }
     // The routines clear the name when a hot-spot question was cancelled.
     return !name.isEmpty();
 }
 
-bool TfmIconOrAni::RunSaveDialog(int& entry, QString& fileName, QString& ext)
+bool TEditorFiles::RunSaveDialog(int& entry, QString& fileName, QString& ext)
 {
     if (!dm)
         return false;
-    TFileDialogBase& dialog = info_.Kind == TDocumentKind::Animation
+    TFileDialogBase& dialog = editor_.info_.Kind == TDocumentKind::Animation
                                   ? static_cast<TFileDialogBase&>(*dm->SaveAnimationDialog)
                                   : static_cast<TFileDialogBase&>(*dm->SaveIconDialog);
     dialog.FilterIndex = std::max(1, entry);
@@ -186,28 +195,28 @@ bool TfmIconOrAni::RunSaveDialog(int& entry, QString& fileName, QString& ext)
     return !fileName.isEmpty() && !ext.isEmpty();
 }
 
-bool TfmIconOrAni::SaveFile(bool saveAs)
+bool TEditorFiles::SaveFile(bool saveAs)
 {
-    CommitEdits();
-    const bool animation = info_.Kind == TDocumentKind::Animation;
+    editor_.CommitEdits();
+    const bool animation = editor_.info_.Kind == TDocumentKind::Animation;
     const QStringList entries = FilterExts(animation ? AnimationSaveFilter() : IconSaveFilter());
     TSaveSituation s;
     s.SaveAs = saveAs;
-    s.LibraryItem = LibraryLink != nullptr;
-    s.Imported = Imported;
-    s.FileName = FileName;
+    s.LibraryItem = editor_.LibraryLink != nullptr;
+    s.Imported = editor_.Imported;
+    s.FileName = editor_.FileName;
     s.Entries = entries;
-    s.NativeExt = QString::fromLatin1(info_.Extension);
+    s.NativeExt = QString::fromLatin1(editor_.info_.Extension);
     s.Animation = animation;
     int* remembered = nullptr;
     if (dm && !animation)
-        remembered = info_.Kind == TDocumentKind::Icon ? &dm->IcoFilterIndex : &dm->CurFilterIndex;
+        remembered = editor_.info_.Kind == TDocumentKind::Icon ? &dm->IcoFilterIndex : &dm->CurFilterIndex;
     s.Remembered = remembered ? *remembered : EntryOfExt(entries, s.NativeExt);
     s.DialogEntry = !dm         ? EntryOfExt(entries, s.NativeExt)
                     : animation ? dm->SaveAnimationDialog->FilterIndex
                                 : dm->SaveIconDialog->FilterIndex;
     s.StoreSaveFileExt = Settings.StoreSaveFileExt;
-    s.ImageCount = Icon().Images().Count();
+    s.ImageCount = editor_.Icon().Images().Count();
     TSaveProposal p = ProposeSave(s);
 
     QString name = p.FileName;
@@ -220,66 +229,66 @@ bool TfmIconOrAni::SaveFile(bool saveAs)
     name = EnsureExt(name, ext);
     if (!WriteFile(name, ext))
         return false;
-    if (LibraryLink) {
+    if (editor_.LibraryLink) {
         // A copy written by Save As: the item stays linked and keeps its state.
         if (RecentFiles)
             RecentFiles->AddFile(name);
         return true;
     }
-    if (name != FileName)
+    if (name != editor_.FileName)
         AddToRecent();
-    FileName = name;
-    SetCaption(QFileInfo(name).fileName());
-    SetModified(false);
-    Imported = false;
+    editor_.FileName = name;
+    editor_.SetCaption(QFileInfo(name).fileName());
+    editor_.SetModified(false);
+    editor_.Imported = false;
     return true;
 }
 
-bool TfmIconOrAni::SaveLibraryItem()
+bool TEditorFiles::SaveLibraryItem()
 {
-    CommitEdits();
-    if (!GetModified())
+    editor_.CommitEdits();
+    if (!editor_.GetModified())
         return true;
-    TIconList& items = LibraryLink->LibraryItems();
+    TIconList& items = editor_.LibraryLink->LibraryItems();
     bool present = false;
     for (int i = 0; i < items.Count() && !present; ++i)
-        present = items.GetIcon(i) == LibraryItem;
+        present = items.GetIcon(i) == editor_.LibraryItem;
     if (!present) {
         QMessageBox box(QMessageBox::Information, QApplication::applicationDisplayName(),
-                        info_.Kind == TDocumentKind::Cursor ? QStringLiteral("Cursor was removed from library")
+                        editor_.info_.Kind == TDocumentKind::Cursor ? QStringLiteral("Cursor was removed from library")
                                                             : QStringLiteral("Icon was removed from library"),
-                        QMessageBox::Ok, this);
+                        QMessageBox::Ok, &editor_);
         box.setObjectName(QStringLiteral("ItemRemovedMessage"));
-        ExecDialog(box, DialogRunner);
+        ExecDialog(box, editor_.DialogRunner);
         // Nothing was written: the edits must not count as saved.
         return false;
     }
-    if (info_.Kind == TDocumentKind::Icon && Settings.SortSubIcons)
-        SortImages(5);
-    LibraryItem->Assign(&Icon());
-    SetModified(false);
-    LibraryLink->ItemWrittenBack();
+    if (editor_.info_.Kind == TDocumentKind::Icon && Settings.SortSubIcons)
+        editor_.ImageCommands().SortImages(5);
+    editor_.LibraryItem->Assign(&editor_.Icon());
+    editor_.SetModified(false);
+    editor_.LibraryLink->ItemWrittenBack();
     return true;
 }
 
 bool TfmIconOrAni::Save()
 {
     if (LibraryLink)
-        return SaveLibraryItem();
-    return SaveFile(false);
+        return Files().SaveLibraryItem();
+    return Files().SaveFile(false);
 }
 
 void TfmIconOrAni::SaveAs()
 {
-    SaveFile(true);
+    Files().SaveFile(true);
 }
 
-void TfmIconOrAni::AddToRecent()
+void TEditorFiles::AddToRecent()
 {
     // A name the document was only given (made from pictures, never saved) is no file to reopen.
-    if (LibraryLink || FileName.isEmpty() || !RecentFiles || !QFileInfo(FileName).isFile())
+    if (editor_.LibraryLink || editor_.FileName.isEmpty() || !RecentFiles || !QFileInfo(editor_.FileName).isFile())
         return;
-    RecentFiles->AddFile(Imported ? FileName + QString::fromLatin1(info_.ImportSuffix) : FileName);
+    RecentFiles->AddFile(editor_.Imported ? editor_.FileName + QString::fromLatin1(editor_.info_.ImportSuffix) : editor_.FileName);
 }
 
 int TfmIconOrAni::AskSaveChanges()
@@ -314,7 +323,7 @@ bool TfmIconOrAni::CloseQuery()
         ShowLayers(false);
     CloseAllowed = accepted;
     if (!LibraryLink)
-        AddToRecent();
+        Files().AddToRecent();
     return accepted;
 }
 

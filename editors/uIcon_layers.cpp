@@ -2,6 +2,7 @@
 // 32-bit layer; the layer commands (new, duplicate, delete, visibility, properties) and the list's
 // two popup menus.
 #include "editors/uIcon.h"
+#include "editors/uIcon_imagecmds.h"
 #include "editors/uIcon_images_model.h"
 #include "editors/uIcon_layers_model.h"
 #include "editors/uIcon_layout.h"
@@ -344,15 +345,15 @@ void TfmIconOrAni::BuildListPopups()
     pmList = new QMenu(this);
     pmList->setObjectName(QStringLiteral("pmList"));
     item(pmList, ani ? QStringLiteral("&Insert New Frame...") : QStringLiteral("&New Image..."), "pmListNew",
-         [this] { NewImage(0); });
+         [this] { ImageCommands().NewImage(0); });
     QAction* listDelete = item(pmList, ani ? QStringLiteral("&Delete Frame") : QStringLiteral("&Delete Image"),
-                               "pmListDelete", [this] { DeleteImage(); });
+                               "pmListDelete", [this] { ImageCommands().DeleteImage(); });
     item(pmList, ani ? QStringLiteral("D&uplicate Frame") : QStringLiteral("D&uplicate Image"), "pmListDup",
-         [this] { DuplicateImage(); });
+         [this] { ImageCommands().DuplicateImage(); });
     item(pmList, ani ? QStringLiteral("Convert All Frames...") : QStringLiteral("Convert Image..."),
-         "pmListConvert", [this] { ConvertImageFormat(); });
+         "pmListConvert", [this] { ImageCommands().ConvertImageFormat(); });
     if (!ani)
-        item(pmList, QStringLiteral("Save Image..."), "pmListSave", [this] { ExportImage(); });
+        item(pmList, QStringLiteral("Save Image..."), "pmListSave", [this] { ImageCommands().ExportImage(); });
     // The frame times: the main window's commands themselves.
     if (ani && fmMain) {
         pmList->addSeparator();
@@ -369,10 +370,10 @@ void TfmIconOrAni::BuildListPopups()
     pmLayer->setObjectName(QStringLiteral("pmLayer"));
     // The cursor editors word these as the main window's actions do.
     item(pmLayer, iconWindow ? QStringLiteral("&New Layer...") : QStringLiteral("&Insert New Layer..."), "pmLayerNew",
-         [this] { NewImage(0); });
+         [this] { ImageCommands().NewImage(0); });
     item(pmLayer, iconWindow ? QStringLiteral("Du&plicate Layer") : QStringLiteral("D&uplicate Layer"), "pmLayerDup",
-         [this] { DuplicateImage(); });
-    QAction* layerDelete = item(pmLayer, QStringLiteral("&Delete Layer"), "pmLayerDel", [this] { DeleteImage(); });
+         [this] { ImageCommands().DuplicateImage(); });
+    QAction* layerDelete = item(pmLayer, QStringLiteral("&Delete Layer"), "pmLayerDel", [this] { ImageCommands().DeleteImage(); });
     pmLayer->addSeparator();
     QAction* visible = item(pmLayer, QStringLiteral("&Visible Layer"), "pmLayerShow",
                             [this] { ToggleLayerVisible(lbIcon_->currentRow(), false); });
@@ -392,45 +393,6 @@ void TfmIconOrAni::BuildListPopups()
     connect(lbIcon_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         (InLayerView ? pmLayer : pmList)->popup(lbIcon_->viewport()->mapToGlobal(at));
     });
-}
-
-// ---- The image commands in layer view ----
-
-void TfmIconOrAni::NewImage(int kind)
-{
-    if (InLayerView)
-        NewLayer();
-    else
-        panes_->NewImage(kind);
-}
-
-void TfmIconOrAni::DeleteImage()
-{
-    if (InLayerView)
-        DeleteLayer();
-    else
-        panes_->DeleteImage();
-}
-
-void TfmIconOrAni::DuplicateImage()
-{
-    if (InLayerView)
-        DuplicateLayer();
-    else
-        panes_->DuplicateImage();
-}
-
-// Converting and resizing are image-view commands (their menu items are hidden in layer view).
-void TfmIconOrAni::ConvertImageFormat()
-{
-    if (!InLayerView)
-        panes_->ConvertImageFormat();
-}
-
-void TfmIconOrAni::CanvasSize()
-{
-    if (!InLayerView)
-        panes_->CanvasSize();
 }
 
 // Images dropped on the tab join the document as images: layer view is left first.

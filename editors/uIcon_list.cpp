@@ -227,14 +227,6 @@ private:
     TfmIconOrAni* owner_;
 };
 
-std::vector<TSortKey> SortKeys(const TAdvancedIcon& icon)
-{
-    std::vector<TSortKey> keys;
-    for (const auto& image : icon.Images())
-        keys.push_back({image->GetWidth(), image->GetHeight(), image->Entry().wBitCount, image->GetBitsPerPixel()});
-    return keys;
-}
-
 } // namespace
 
 QString TfmIconOrAni::ImageDragMimeType()
@@ -301,74 +293,6 @@ void TfmIconOrAni::MoveImageRow(int from, int to)
         if (Icon().Images().Get(i) == shown)
             current_ = i;
     FillImageList();
-}
-
-void TfmIconOrAni::ApplyImageOrder(const std::vector<int>& order)
-{
-    CommitEdits();
-    TSubIcon* shown = CurrentImage();
-    TSubIconList& images = Icon().Images();
-    project_->SaveImageOrder();
-    std::vector<std::unique_ptr<TSubIcon>> old;
-    while (images.Count() > 0)
-        old.push_back(images.DeleteAt(0, false));
-    for (const int i : order)
-        images.Add(std::move(old[size_t(i)]));
-    project_->ApplyImageOrder();
-    for (int i = 0; i < images.Count(); ++i)
-        if (images.Get(i) == shown)
-            current_ = i;
-    FillImageList();
-}
-
-void TfmIconOrAni::SortImages(int kind)
-{
-    if (info_.Kind == TDocumentKind::Animation)
-        return;
-    const std::vector<TSortKey> keys = SortKeys(Icon());
-    const int n = int(keys.size());
-    std::vector<int> order;
-    bool changed = true;
-    QString message;
-    switch (kind) {
-    case 1: order = OrderBySize(keys); break;
-    case 2: order = OrderByDepth(keys); break;
-    case 3: order = ReversedOrder(n); break;
-    case 4: order = OrderForXP(keys, info_.Kind == TDocumentKind::Cursor, message); break;
-    case 5:
-        if (info_.Kind == TDocumentKind::Icon)
-            order = OrderForVista(keys, changed);
-        break;
-    default: break;
-    }
-    if (!changed)
-        return;
-    if (order.size() != size_t(n))
-        FillImageList(); // a kind this window has no order for: only the list is rebuilt
-    else
-        ApplyImageOrder(order);
-    Modified = true;
-    if (!message.isEmpty()) {
-        QMessageBox box(QMessageBox::Information, QStringLiteral("Information"), message, QMessageBox::Ok, this);
-        box.setObjectName(QStringLiteral("SortMessage"));
-        ExecDialog(box, DialogRunner);
-    }
-}
-
-void TfmIconOrAni::ReverseImages()
-{
-    if (TAniProject* ani = AniProject()) {
-        CommitEdits();
-        TSubIcon* shown = CurrentImage();
-        ani->ReverseFrames();
-        Modified = true;
-        for (int i = 0; i < Icon().Images().Count(); ++i)
-            if (Icon().Images().Get(i) == shown)
-                current_ = i;
-        FillImageList();
-        return;
-    }
-    SortImages(3);
 }
 
 } // namespace glint

@@ -1,6 +1,7 @@
 // The File menu's exports of the editors: the current image as a file and the portfolio
 // picture, on the icon, cursor and animation editors alike.
 #include "editors/uIcon.h"
+#include "editors/uIcon_imagecmds.h"
 
 #include "shell/Main.h"
 
@@ -10,10 +11,10 @@ void RegisterEditorExportCommands(TDocumentCommands& commands)
 {
     const auto editors = {TDocumentKind::Icon, TDocumentKind::Cursor, TDocumentKind::Animation};
     commands.Add(QStringLiteral("mnExportImage"), editors,
-                 TDocumentCommands::On<TfmIconOrAni>([](TfmIconOrAni& e) { e.ExportImage(); }));
+                 TDocumentCommands::On<TfmIconOrAni>([](TfmIconOrAni& e) { e.ImageCommands().ExportImage(); }));
     commands.Add(QStringLiteral("mnExportPortfolioImage"), editors,
                  TDocumentCommands::On<TfmIconOrAni>([](TfmIconOrAni& e) {
-                     ExportPortfolioPicture([&e](TBitmap& picture) { e.ExportPortfolioImage(picture); });
+                     ExportPortfolioPicture([&e](TBitmap& picture) { e.ImageCommands().ExportPortfolioImage(picture); });
                  }));
 }
 

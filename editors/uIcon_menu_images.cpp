@@ -3,6 +3,7 @@
 // one image, layer view, ...) stays the main window's rule; each entry is registered only for
 // the editors whose menus offer it.
 #include "editors/uIcon.h"
+#include "editors/uIcon_imagecmds.h"
 #include "editors/uIcon_panes.h"
 
 #include "shell/dmu.h"
@@ -20,18 +21,18 @@ void RegisterEditorImageCommands(TDocumentCommands& commands)
     };
     const auto editors = {K::Icon, K::Cursor, K::Animation};
     const auto cursors = {K::Cursor, K::Animation};
-    add("aDrawNew", editors, [](TfmIconOrAni& e) { e.NewImage(0); });
-    add("aDrawDelete", editors, [](TfmIconOrAni& e) { e.DeleteImage(); });
-    add("aDrawConvert", editors, [](TfmIconOrAni& e) { e.ConvertImageFormat(); });
-    add("aDrawNext", editors, [](TfmIconOrAni& e) { e.NextImage(); });
-    add("aDrawPrev", editors, [](TfmIconOrAni& e) { e.PrevImage(); });
+    add("aDrawNew", editors, [](TfmIconOrAni& e) { e.ImageCommands().NewImage(0); });
+    add("aDrawDelete", editors, [](TfmIconOrAni& e) { e.ImageCommands().DeleteImage(); });
+    add("aDrawConvert", editors, [](TfmIconOrAni& e) { e.ImageCommands().ConvertImageFormat(); });
+    add("aDrawNext", editors, [](TfmIconOrAni& e) { e.ImageCommands().NextImage(); });
+    add("aDrawPrev", editors, [](TfmIconOrAni& e) { e.ImageCommands().PrevImage(); });
     // Shift+F3 of the hidden menu.
-    add("mnHiddenPreviousFrame", editors, [](TfmIconOrAni& e) { e.PrevImage(); });
-    add("aDrawDuplicate", editors, [](TfmIconOrAni& e) { e.DuplicateImage(); });
-    add("aDrawAddImage", editors, [](TfmIconOrAni& e) { e.AddImageFromFile(); });
-    add("mnToolsCanvasSize", editors, [](TfmIconOrAni& e) { e.CanvasSize(); });
+    add("mnHiddenPreviousFrame", editors, [](TfmIconOrAni& e) { e.ImageCommands().PrevImage(); });
+    add("aDrawDuplicate", editors, [](TfmIconOrAni& e) { e.ImageCommands().DuplicateImage(); });
+    add("aDrawAddImage", editors, [](TfmIconOrAni& e) { e.ImageCommands().AddImageFromFile(); });
+    add("mnToolsCanvasSize", editors, [](TfmIconOrAni& e) { e.ImageCommands().CanvasSize(); });
     add("mnToolsLayerProps", editors, [](TfmIconOrAni& e) { e.LayerProperties(); });
-    add("mnToolsCaptureImage", editors, [](TfmIconOrAni& e) { e.ImportImage(QString()); });
+    add("mnToolsCaptureImage", editors, [](TfmIconOrAni& e) { e.ImageCommands().ImportImage(QString()); });
     add("mnToolsTest", editors, [](TfmIconOrAni& e) {
         e.CommitEdits();
         if (TSubIcon* image = e.CurrentImage())
@@ -43,8 +44,8 @@ void RegisterEditorImageCommands(TDocumentCommands& commands)
                                                  {"mnToolsSortFramesforXP", 4},
                                                  {"mnToolsSortFramesforVista", 5}};
     for (const auto& [name, kind] : sorts)
-        add(name, {K::Icon, K::Cursor}, [kind = kind](TfmIconOrAni& e) { e.SortImages(kind); });
-    add("mnToolsSortFramesBack", editors, [](TfmIconOrAni& e) { e.ReverseImages(); });
+        add(name, {K::Icon, K::Cursor}, [kind = kind](TfmIconOrAni& e) { e.ImageCommands().SortImages(kind); });
+    add("mnToolsSortFramesBack", editors, [](TfmIconOrAni& e) { e.ImageCommands().ReverseImages(); });
     add("aAniTime", {K::Animation}, [](TfmIconOrAni& e) { e.Panes().SetFrameTime(); });
     add("aAniTimeInc", {K::Animation}, [](TfmIconOrAni& e) { e.Panes().ChangeFrameTime(+1); });
     add("aAniTimeDec", {K::Animation}, [](TfmIconOrAni& e) { e.Panes().ChangeFrameTime(-1); });
@@ -62,7 +63,7 @@ void RegisterEditorImageCommands(TDocumentCommands& commands)
         if (dialog->FileName.isEmpty())
             dialog->LoadLastFile(GetConfigFileName(), QStringLiteral("Last"), QStringLiteral("opd"));
         if (dialog->Execute())
-            e.ImportImage(dialog->FileName);
+            e.ImageCommands().ImportImage(dialog->FileName);
     });
     add("mnExportLayer", editors, [](TfmIconOrAni& e) { e.ExportLayer(); });
     // Edit menu: crop to the selection frame.

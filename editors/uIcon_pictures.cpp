@@ -1,6 +1,7 @@
 // Pictures from outside into an editor: the images of chosen files, one picture (a file, the
 // screen or a large clipboard picture) as a floating selection, and image strips cut into images.
 #include "editors/uIcon.h"
+#include "editors/uIcon_imagecmds.h"
 
 #include "canvas/icobox_widget.h"
 #include "graphics/agrutil.h"
@@ -71,9 +72,9 @@ void TfmIconOrAni::ShowMessage(const QString& text, const char* name)
     ExecDialog(box, DialogRunner);
 }
 
-void TfmIconOrAni::ImportImage(const QString& fileName)
+void TEditorImageCommands::ImportImage(const QString& fileName)
 {
-    TibDrawBox& box = canvas_->Box();
+    TibDrawBox& box = editor_.canvas_->Box();
     const TBitmap* current = box.CurrentImage();
     if (current) {
         const int W = current->Width(), H = current->Height();
@@ -81,7 +82,7 @@ void TfmIconOrAni::ImportImage(const QString& fileName)
         TBitmap& mask = box.Selection().SelectionMask;
         TColor transparent = ColorNone;
         bool stretch = false, hasMask = false;
-        if (AskImportImage(fileName, picture, mask, W, H, transparent, ColorNone, stretch, hasMask, DialogRunner)) {
+        if (AskImportImage(fileName, picture, mask, W, H, transparent, ColorNone, stretch, hasMask, editor_.DialogRunner)) {
             QApplication::setOverrideCursor(Qt::WaitCursor);
             // Screen-sized pictures meet icon-sized images: a quarter is closer to what is wanted.
             if ((W + H) * 8 < picture.Width() + picture.Height()) {
@@ -108,8 +109,8 @@ void TfmIconOrAni::ImportImage(const QString& fileName)
             QApplication::restoreOverrideCursor();
         }
     }
-    FillImageList();
-    canvas_->viewport()->update();
+    editor_.FillImageList();
+    editor_.canvas_->viewport()->update();
 }
 
 bool TfmIconOrAni::CanPaste()
@@ -152,7 +153,7 @@ void TfmIconOrAni::Paste()
     }
     const TBitmap* current = box.CurrentImage();
     if (current && w + h > 3 * (current->Width() + current->Height())) {
-        ImportImage(useSvg ? QStringLiteral("**clpWMF") : QStringLiteral("**clp"));
+        ImageCommands().ImportImage(useSvg ? QStringLiteral("**clpWMF") : QStringLiteral("**clp"));
         return;
     }
     if (useSvg)
@@ -161,7 +162,7 @@ void TfmIconOrAni::Paste()
         box.PasteFromClipboard();
 }
 
-void TfmIconOrAni::AddImageFromFile()
+void TEditorImageCommands::AddImageFromFile()
 {
     if (!dm)
         return;
@@ -172,29 +173,29 @@ void TfmIconOrAni::AddImageFromFile()
         TDialogState keep(dialog);
         dialog.MultiSelect = true;
         KeepNewImageSizeAnswer = false;
-        StopRequested = false;
+        editor_.StopRequested = false;
         if (dialog.Execute()) {
-            CommitEdits();
+            editor_.CommitEdits();
             const QStringList files = dialog.Files.isEmpty() ? QStringList{dialog.FileName} : dialog.Files;
             const int index = dialog.GridSelectable() ? dialog.IconIndex : 0;
             for (const QString& file : files) {
-                const int result = InLayerView ? ImportFileAsLayers(QString(), file, index)
+                const int result = editor_.InLayerView ? editor_.ImportFileAsLayers(QString(), file, index)
                                                : ImportFile(QString(), file, index);
                 if (result == ImportNothing)
-                    ShowMessage(QStringLiteral("Images not found"), "NotFoundMessage");
+                    editor_.ShowMessage(QStringLiteral("Images not found"), "NotFoundMessage");
                 else
-                    Modified = true;
-                if (InLayerView) {
+                    editor_.Modified = true;
+                if (editor_.InLayerView) {
                     // The new layers are shown; the cursor editors select the last row.
-                    const TIconLayersList* layers = canvas_->Box().Layers();
+                    const TIconLayersList* layers = editor_.canvas_->Box().Layers();
                     const int last = layers ? layers->Count() - 1 : -1;
-                    SelectImageAndUpdateView(info_.Kind == TDocumentKind::Icon ? -1 : last);
+                    editor_.SelectImageAndUpdateView(editor_.info_.Kind == TDocumentKind::Icon ? -1 : last);
                 } else {
-                    current_ = -1;
-                    FillImageList();
-                    ShowSubIcon(Icon().Images().Count() - 1);
+                    editor_.current_ = -1;
+                    editor_.FillImageList();
+                    editor_.ShowSubIcon(editor_.Icon().Images().Count() - 1);
                 }
-                if (StopRequested)
+                if (editor_.StopRequested)
                     break;
             }
         }

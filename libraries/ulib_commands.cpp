@@ -9,6 +9,7 @@
 
 #include "foundation/afilesys.h"
 #include "editors/uIcon.h"
+#include "editors/uIcon_files.h"
 #include "graphics/agrutil.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/CursorLibrary.h"
@@ -99,7 +100,7 @@ void TfmLibBase::EditItem()
         }
     TfmIconOrAni* editor = info_.EditorKind == TDocumentKind::Cursor ? static_cast<TfmIconOrAni*>(new TfmCursor)
                                                                      : static_cast<TfmIconOrAni*>(new TfmIcon);
-    editor->OpenFromLibrary(this, index);
+    editor->Files().OpenFromLibrary(this, index);
     editor->ShowAndActivate();
 }
 
@@ -124,7 +125,7 @@ void TfmLibBase::RefreshEditorCaptions()
 {
     for (TfmChildAbstract* document : LinkedEditors()) {
         auto* editor = static_cast<TfmIconOrAni*>(document);
-        editor->UpdateLibraryCaption(IndexOfItem(editor->LibraryItem));
+        editor->Files().UpdateLibraryCaption(IndexOfItem(editor->LibraryItem));
     }
 }
 

@@ -1,6 +1,8 @@
 // The editor's save questions, dialogs and lists on real windows: the close question, formats
 // that keep one image, the recent files, library items, reordering and dragging images out.
 #include "editors/uIcon.h"
+#include "editors/uIcon_imagecmds.h"
+#include "editors/uIcon_files.h"
 
 #include "canvas/icobox_widget.h"
 #include "foundation/amenureop.h"
@@ -201,7 +203,7 @@ TEST(EditorFiles, LibraryItemIsWrittenBackAndARemovedItemIsNotSaved)
         lib.library.Icons.AddIcon(QString::fromLatin1(name), std::move(icon));
     }
     Window w(TDocumentKind::Icon);
-    w.window->OpenFromLibrary(&lib, 1);
+    w.window->Files().OpenFromLibrary(&lib, 1);
     EXPECT_EQ(w.window->Caption(), QStringLiteral("two, library lib.icl"));
     EXPECT_FALSE(w.window->GetModified());
     w.Draw();
@@ -243,7 +245,7 @@ TEST(EditorFiles, RowsMoveWithTheirImageAndFrameTime)
     EXPECT_EQ(w.window->ImageList().currentRow(), 2) << "the moved image stays selected";
     EXPECT_EQ(w.window->CurrentImage()->GetWidth(), 16);
 
-    w.window->ReverseImages();
+    w.window->ImageCommands().ReverseImages();
     EXPECT_EQ(ani.Rates.GetItem(0), 5);
     EXPECT_EQ(w.window->Icon().Images()[0]->GetWidth(), 16);
     EXPECT_EQ(w.window->ImageList().currentRow(), 0);
@@ -315,7 +317,7 @@ TEST(EditorFiles, SortBySizeKeepsTheShownImageSelected)
     Window w(TDocumentKind::Icon);
     w.Open(WriteIcon(dir, QStringLiteral("f.ico"), {48, 16, 32}));
     w.window->ImageList().setCurrentRow(0);
-    w.window->SortImages(1);
+    w.window->ImageCommands().SortImages(1);
     EXPECT_EQ(w.window->Icon().Images()[0]->GetWidth(), 16);
     EXPECT_EQ(w.window->Icon().Images()[2]->GetWidth(), 48);
     EXPECT_EQ(w.window->ImageList().currentRow(), 2);

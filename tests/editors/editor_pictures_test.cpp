@@ -2,6 +2,8 @@
 // recent entries), files added through the open dialog, single pictures as floating selections,
 // and large clipboard pictures that go through the Import Image window.
 #include "editors/uIcon.h"
+#include "editors/uIcon_imagecmds.h"
+#include "editors/uIcon_files.h"
 
 #include "canvas/icobox_widget.h"
 #include "foundation/amenureop.h"
@@ -174,7 +176,7 @@ TEST(EditorPictures, AFileWithoutImagesIsReportedAndTheOthersAreAdded)
     w.open = QStringLiteral("\"a.png\" \"notes.b64\" \"b.png\"");
     dm->OpenImageDialog->InitialDir = dir.path();
     dm->OpenImageDialog->FileName = a;
-    w.window->AddImageFromFile();
+    w.window->ImageCommands().AddImageFromFile();
     EXPECT_TRUE(w.asked.contains(QStringLiteral("NotFoundMessage")));
     ASSERT_EQ(w.window->Icon().Images().Count(), 3);
     EXPECT_EQ(w.window->ImageList().currentRow(), 2) << "the last image added is shown";
@@ -193,7 +195,7 @@ TEST(EditorPictures, ACancelledSizeQuestionEndsTheLoopAfterThatFile)
     w.open = QStringLiteral("\"a.png\" \"big.png\" \"c.png\"");
     dm->OpenImageDialog->InitialDir = dir.path();
     const int before = w.window->Icon().Images().Count();
-    w.window->AddImageFromFile();
+    w.window->ImageCommands().AddImageFromFile();
     EXPECT_EQ(w.asked, QStringList{QStringLiteral("size")});
     EXPECT_EQ(w.window->Icon().Images().Count(), before + 1) << "a.png only: the loop ended after big.png";
     EXPECT_TRUE(w.window->StopRequested);
@@ -206,7 +208,7 @@ TEST(EditorPictures, APictureBecomesAFloatingSelectionAtItsOwnSizeOrStretched)
     for (const bool stretch : {false, true}) {
         Window w(TDocumentKind::Icon);
         w.stretch = stretch;
-        w.window->ImportImage(pic);
+        w.window->ImageCommands().ImportImage(pic);
         EXPECT_EQ(w.asked, QStringList{QStringLiteral("import")});
         const TibDrawBox& box = w.window->Canvas().Box();
         EXPECT_TRUE(box.Selection().FrameActive);
@@ -259,7 +261,7 @@ TEST(EditorPictures, TheCurrentImageIsExportedAloneWithItsHotSpot)
 
     w.entry = QStringLiteral("Cursor (*.cur) (*.cur)");
     w.saveTo = dir.filePath(QStringLiteral("one"));
-    w.window->ExportImage();
+    w.window->ImageCommands().ExportImage();
     QByteArray list;
     ASSERT_TRUE(RunOracle(QStringLiteral("icotool"), {QStringLiteral("-l"), dir.filePath(QStringLiteral("one.cur"))},
                           "icoutils", &list));
@@ -270,7 +272,7 @@ TEST(EditorPictures, TheCurrentImageIsExportedAloneWithItsHotSpot)
     // The next export proposes the folder of this one with the document's name.
     w.entry = QStringLiteral("PNG Image (*.png) (*.png)");
     w.saveTo = dir.filePath(QStringLiteral("two"));
-    w.window->ExportImage();
+    w.window->ImageCommands().ExportImage();
     EXPECT_EQ(w.proposed.value(1), dir.filePath(QStringLiteral("three")));
     QByteArray formats;
     ASSERT_TRUE(RunOracle(QStringLiteral("identify-im6.q16"),
@@ -298,7 +300,7 @@ TEST(EditorPictures, ABmpExportFlattensLikeImageMagickOverWhite)
     ASSERT_EQ(result, 0);
     w.entry = QStringLiteral("Windows Bitmap (*.bmp) (*.bmp)");
     w.saveTo = dir.filePath(QStringLiteral("flat"));
-    w.window->ExportImage();
+    w.window->ImageCommands().ExportImage();
     // The same image through ImageMagick: the icon's picture over white.
     const QString png = dir.filePath(QStringLiteral("ref.png"));
     ASSERT_TRUE(RunOracle(QStringLiteral("convert-im6.q16"),
@@ -335,7 +337,7 @@ TEST(EditorPictures, PropertiesRenameALibraryItemButNotAFile)
     item->Images().AddBitmap(colour, nullptr, 0);
     lib.library.Icons.AddIcon(QStringLiteral("old"), std::move(item));
     Window w(TDocumentKind::Icon);
-    w.window->OpenFromLibrary(&lib, 0);
+    w.window->Files().OpenFromLibrary(&lib, 0);
     w.newName = QStringLiteral("renamed");
     w.window->Properties();
     EXPECT_TRUE(w.nameEnabled);

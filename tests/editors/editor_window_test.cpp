@@ -2,6 +2,7 @@
 // the text tool, the local toolbar, the canvas's popup, the tab strip's popup, the colours handed
 // from editor to editor and the paste command's enabling.
 #include "editors/uIcon.h"
+#include "editors/uIcon_files.h"
 #include "editors/EditorHarness.h"
 #include "canvas/addtxt.h"
 #include "canvas/icobox_widget.h"
@@ -170,7 +171,7 @@ TEST(EditorWindow, PrintingALibraryItemNamesTheLibraryAndTheItem)
                                          std::pair{QString(), QStringLiteral("Library 1 - second")}}) {
         lib.file = file;
         auto* editor = static_cast<TfmIconOrAni*>(DocumentMakers.ForKind(TDocumentKind::Icon)());
-        editor->OpenFromLibrary(&lib, 1);
+        editor->Files().OpenFromLibrary(&lib, 1);
         editor->ShowAndActivate();
         QString title;
         int asked = 0;

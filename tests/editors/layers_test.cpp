@@ -2,6 +2,7 @@
 // the mouse, the layer commands with their dialogs, and files that come back from a visit read by
 // icotool and ImageMagick.
 #include "editors/uIcon.h"
+#include "editors/uIcon_imagecmds.h"
 #include "editors/EditorHarness.h"
 
 #include "canvas/icobox_widget.h"
@@ -89,9 +90,9 @@ void ThreeLayers(Editor& e, const QTemporaryDir& dir)
     OpenPlain(e, dir);
     e.window->ShowLayers(true);
     e.window->DialogRunner = AnswerNewLayer(QStringLiteral("Middle"));
-    e.window->NewImage(0);
+    e.window->ImageCommands().NewImage(0);
     e.window->DialogRunner = AnswerNewLayer(QStringLiteral("Top"));
-    e.window->NewImage(0);
+    e.window->ImageCommands().NewImage(0);
     QCoreApplication::processEvents();
 }
 
@@ -108,7 +109,7 @@ TEST(EditorLayers, ListShowsTheLayersAndNewLayersGoAboveTheSelectedOne)
     EXPECT_EQ(e.window->ImageList().item(0)->text(), QStringLiteral("Layer 1"));
     QString proposed;
     e.window->DialogRunner = AnswerNewLayer(QStringLiteral("Ink"), &proposed);
-    e.window->NewImage(0);
+    e.window->ImageCommands().NewImage(0);
     EXPECT_EQ(proposed, QStringLiteral("Layer 2"));
     ASSERT_EQ(e.window->ImageList().count(), 2);
     EXPECT_EQ(e.window->ImageList().item(0)->text(), QStringLiteral("Ink"));
@@ -122,7 +123,7 @@ TEST(EditorLayers, ListShowsTheLayersAndNewLayersGoAboveTheSelectedOne)
     EXPECT_EQ(e.window->ImageList().count(), 1);
     // Cancel adds nothing.
     e.window->DialogRunner = [](QDialog&) { return int(QDialog::Rejected); };
-    e.window->NewImage(0);
+    e.window->ImageCommands().NewImage(0);
     EXPECT_EQ(e.window->ImageList().count(), 1);
 }
 
@@ -220,7 +221,7 @@ TEST(EditorLayers, DeleteAsksWithTheNameAndSelectsTheRowAbove)
     ThreeLayers(e, dir);
     e.window->DialogRunner = AnswerNewLayer(QStringLiteral("Fourth"));
     e.window->ImageList().setCurrentRow(2);
-    e.window->NewImage(0); // at row 2: Top, Middle, Fourth, Layer 1
+    e.window->ImageCommands().NewImage(0); // at row 2: Top, Middle, Fourth, Layer 1
     ASSERT_EQ(e.window->ImageList().count(), 4);
     QString asked;
     auto answer = [&](bool ok) {
@@ -232,19 +233,19 @@ TEST(EditorLayers, DeleteAsksWithTheNameAndSelectsTheRowAbove)
     };
     e.window->ImageList().setCurrentRow(3);
     e.window->DialogRunner = answer(false);
-    e.window->DeleteImage();
+    e.window->ImageCommands().DeleteImage();
     EXPECT_EQ(asked, QStringLiteral("Remove \"Layer 1\" layer from the current image?"));
     EXPECT_EQ(e.window->ImageList().count(), 4);
 
     e.window->DialogRunner = answer(true);
-    e.window->DeleteImage();
+    e.window->ImageCommands().DeleteImage();
     ASSERT_EQ(e.window->ImageList().count(), 3);
     EXPECT_EQ(e.window->ImageList().currentRow(), 2);
     EXPECT_EQ(e.window->Canvas().Box().CurrentLayer(), 2);
     EXPECT_EQ(e.window->ImageList().item(2)->text(), QStringLiteral("Fourth"));
 
     e.window->ImageList().setCurrentRow(0);
-    e.window->DeleteImage();
+    e.window->ImageCommands().DeleteImage();
     ASSERT_EQ(e.window->ImageList().count(), 2);
     EXPECT_EQ(e.window->ImageList().currentRow(), 0);
     EXPECT_EQ(e.window->ImageList().item(0)->text(), QStringLiteral("Middle"));
@@ -262,7 +263,7 @@ TEST(EditorLayers, DuplicateTakesTheRowAndMovesTheOriginalDown)
     QTemporaryDir dir;
     ThreeLayers(e, dir);
     e.window->ImageList().setCurrentRow(1);
-    e.window->DuplicateImage();
+    e.window->ImageCommands().DuplicateImage();
     ASSERT_EQ(e.window->ImageList().count(), 4);
     EXPECT_EQ(e.window->ImageList().currentRow(), 1);
     EXPECT_EQ(e.window->ImageList().item(1)->text(), QStringLiteral("Middle1"));
@@ -288,7 +289,7 @@ TEST(EditorLayers, CursorRoundTripKeepsHotSpotsAndDepths)
         e.window->ShowSubIcon(row);
         e.window->ShowLayers(true);
         e.window->DialogRunner = AnswerNewLayer(QStringLiteral("Extra"));
-        e.window->NewImage(0);
+        e.window->ImageCommands().NewImage(0);
         // Saving in layer view writes the image at its own depth too.
         ASSERT_TRUE(e.window->Save());
         e.window->ShowLayers(false);

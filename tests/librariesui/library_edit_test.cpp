@@ -7,6 +7,7 @@
 #include "libraries/ulocalgrid.h"
 
 #include "editors/uIcon.h"
+#include "editors/uIcon_files.h"
 #include "foundation/RusClipbrd.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/IconLibrary.h"
@@ -128,9 +129,9 @@ TEST_F(LibraryEdit, DeletingAnItemClosesItsEditorWithoutAQuestion)
     Settings.ConfirmDIFL = false;
     TfmLibBase* lib = Make(TDocumentKind::IconLibrary, QStringLiteral("abc"));
     auto* kept = new TfmIcon;
-    kept->OpenFromLibrary(lib, 0);
+    kept->Files().OpenFromLibrary(lib, 0);
     auto* gone = new TfmIcon;
-    gone->OpenFromLibrary(lib, 1);
+    gone->Files().OpenFromLibrary(lib, 1);
     gone->SetModified(true);
     QStringList editorQuestions;
     for (TfmIconOrAni* e : {static_cast<TfmIconOrAni*>(kept), static_cast<TfmIconOrAni*>(gone)})

@@ -10,6 +10,7 @@
 
 #include "canvas/icobox_widget.h"
 #include "editors/uIcon.h"
+#include "editors/uIcon_files.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/CursorLibrary.h"
 #include "iconformats/IconLibrary.h"
@@ -381,7 +382,7 @@ TEST_F(LibraryWindow, LinkedEditorThatCancelsKeepsBothWindows)
         return int(QMessageBox::No);
     };
     auto* editor = new TCancellingIcon;
-    editor->OpenFromLibrary(lib, 1);
+    editor->Files().OpenFromLibrary(lib, 1);
     editor->ShowAndActivate();
     EXPECT_EQ(editor->Caption(), QStringLiteral("BETA, library lib.icl"));
     EXPECT_FALSE(lib->CloseDocument());

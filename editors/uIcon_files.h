@@ -1,0 +1,38 @@
+#pragma once
+// The editor's document files: save and save as through the data module's dialogs, the file
+// written in the chosen format, library items taken and written back, the recent files.
+class QString;
+
+namespace glint {
+
+class TAdvancedIcon;
+class TBitmap;
+class TEditorLibraryLink;
+class TfmIconOrAni;
+
+class TEditorFiles {
+public:
+    explicit TEditorFiles(TfmIconOrAni& editor) : editor_(editor) {}
+    // The document holds one image of colour (all transparent), stored packed when asked.
+    void NewDocument(const TBitmap& colour, bool packed);
+    // The editor takes over item index of the library; Save writes it back there.
+    void OpenFromLibrary(TEditorLibraryLink* link, int index);
+    void UpdateLibraryCaption(int index);
+    // The icon editor takes over an icon made from a picture.
+    void AssignIconFromImage(const QString& imageFileName, const TAdvancedIcon& icon);
+    // Writes the document to path in the format of the save dialog's entry with extension ext;
+    // false when a question on the way was cancelled and nothing was written.
+    bool WriteFile(const QString& path, const QString& ext);
+    bool SaveFile(bool saveAs);
+    bool SaveLibraryItem();
+    // The document's name into the recent files (with the import suffix of imported documents).
+    void AddToRecent();
+
+private:
+    // The save dialog run at entry with the proposed name: false on Cancel, else the chosen
+    // entry's extension and the typed name.
+    bool RunSaveDialog(int& entry, QString& fileName, QString& ext);
+    TfmIconOrAni& editor_;
+};
+
+} // namespace glint

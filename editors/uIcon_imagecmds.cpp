@@ -1,0 +1,162 @@
+// The editor's image commands: next and previous, the sort orders, and the image commands that
+// work on layers in layer view.
+#include "editors/uIcon_imagecmds.h"
+
+#include "editors/uIcon.h"
+#include "editors/uIcon_layout.h"
+#include "editors/uIcon_panes.h"
+#include "editors/uIcon_sort.h"
+
+#include "iconformats/AdvancedIcon.h"
+#include "iconformats/aniproject.h"
+#include "iconformats/iconproject.h"
+#include "iconformats/subIcon.h"
+
+#include <QListWidget>
+#include <QMessageBox>
+
+namespace glint {
+
+namespace {
+
+std::vector<TSortKey> SortKeys(const TAdvancedIcon& icon)
+{
+    std::vector<TSortKey> keys;
+    for (const auto& image : icon.Images())
+        keys.push_back({image->GetWidth(), image->GetHeight(), image->Entry().wBitCount, image->GetBitsPerPixel()});
+    return keys;
+}
+
+} // namespace
+
+TEditorImageCommands& TfmIconOrAni::ImageCommands()
+{
+    if (!imageCommands_)
+        imageCommands_ = std::make_unique<TEditorImageCommands>(*this);
+    return *imageCommands_;
+}
+
+void TEditorImageCommands::NextImage()
+{
+    if (editor_.InLayerView)
+        editor_.ShowLayer(NextRow(editor_.lbIcon_->currentRow(), editor_.lbIcon_->count()));
+    else
+        editor_.ShowSubIcon(NextRow(editor_.current_, editor_.Icon().Images().Count()));
+}
+
+void TEditorImageCommands::PrevImage()
+{
+    if (editor_.InLayerView)
+        editor_.ShowLayer(PrevRow(editor_.lbIcon_->currentRow(), editor_.lbIcon_->count()));
+    else
+        editor_.ShowSubIcon(PrevRow(editor_.current_, editor_.Icon().Images().Count()));
+}
+
+void TEditorImageCommands::ApplyImageOrder(const std::vector<int>& order)
+{
+    editor_.CommitEdits();
+    TSubIcon* shown = editor_.CurrentImage();
+    TSubIconList& images = editor_.Icon().Images();
+    editor_.project_->SaveImageOrder();
+    std::vector<std::unique_ptr<TSubIcon>> old;
+    while (images.Count() > 0)
+        old.push_back(images.DeleteAt(0, false));
+    for (const int i : order)
+        images.Add(std::move(old[size_t(i)]));
+    editor_.project_->ApplyImageOrder();
+    for (int i = 0; i < images.Count(); ++i)
+        if (images.Get(i) == shown)
+            editor_.current_ = i;
+    editor_.FillImageList();
+}
+
+void TEditorImageCommands::SortImages(int kind)
+{
+    if (editor_.info_.Kind == TDocumentKind::Animation)
+        return;
+    const std::vector<TSortKey> keys = SortKeys(editor_.Icon());
+    const int n = int(keys.size());
+    std::vector<int> order;
+    bool changed = true;
+    QString message;
+    switch (kind) {
+    case 1: order = OrderBySize(keys); break;
+    case 2: order = OrderByDepth(keys); break;
+    case 3: order = ReversedOrder(n); break;
+    case 4: order = OrderForXP(keys, editor_.info_.Kind == TDocumentKind::Cursor, message); break;
+    case 5:
+        if (editor_.info_.Kind == TDocumentKind::Icon)
+            order = OrderForVista(keys, changed);
+        break;
+    default: break;
+    }
+    if (!changed)
+        return;
+    if (order.size() != size_t(n))
+        editor_.FillImageList(); // a kind this window has no order for: only the list is rebuilt
+    else
+        ApplyImageOrder(order);
+    editor_.Modified = true;
+    if (!message.isEmpty()) {
+        QMessageBox box(QMessageBox::Information, QStringLiteral("Information"), message, QMessageBox::Ok, &editor_);
+        box.setObjectName(QStringLiteral("SortMessage"));
+        ExecDialog(box, editor_.DialogRunner);
+    }
+}
+
+void TEditorImageCommands::ReverseImages()
+{
+    if (TAniProject* ani = editor_.AniProject()) {
+        editor_.CommitEdits();
+        TSubIcon* shown = editor_.CurrentImage();
+        ani->ReverseFrames();
+        editor_.Modified = true;
+        for (int i = 0; i < editor_.Icon().Images().Count(); ++i)
+            if (editor_.Icon().Images().Get(i) == shown)
+                editor_.current_ = i;
+        editor_.FillImageList();
+        return;
+    }
+    SortImages(3);
+}
+
+// ---- The image commands in layer view ----
+
+void TEditorImageCommands::NewImage(int kind)
+{
+    if (editor_.InLayerView)
+        editor_.NewLayer();
+    else
+        editor_.panes_->NewImage(kind);
+}
+
+void TEditorImageCommands::DeleteImage()
+{
+    if (editor_.InLayerView)
+        editor_.DeleteLayer();
+    else
+        editor_.panes_->DeleteImage();
+}
+
+void TEditorImageCommands::DuplicateImage()
+{
+    if (editor_.InLayerView)
+        editor_.DuplicateLayer();
+    else
+        editor_.panes_->DuplicateImage();
+}
+
+// Converting and resizing are image-view commands (their menu items are hidden in layer view).
+void TEditorImageCommands::ConvertImageFormat()
+{
+    if (!editor_.InLayerView)
+        editor_.panes_->ConvertImageFormat();
+}
+
+void TEditorImageCommands::CanvasSize()
+{
+    if (!editor_.InLayerView)
+        editor_.panes_->CanvasSize();
+}
+
+} // namespace glint
