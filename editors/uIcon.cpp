@@ -83,7 +83,7 @@ TfmIconOrAni::TfmIconOrAni(TDocumentKind kind) : info_(EditorKindInfo(kind))
     canvas_ = new TibDrawBoxWidget(this);
     canvas_->setObjectName(QStringLiteral("ibDrawBox"));
     row->addWidget(canvas_, 1);
-    BuildPaletteColumn(row);
+    palette_.BuildPaletteColumn(row);
     // The dialogs behind Replace Color and the gradient choice; tests answer them through
     // DialogRunner or replace the hooks.
     AskReplaceColor = [this](TColor& from, TColor& to, bool& exchange) {
@@ -118,10 +118,10 @@ TfmIconOrAni::TfmIconOrAni(TDocumentKind kind) : info_(EditorKindInfo(kind))
             ShowSubIcon(row);
     });
     BuildListPopups();
-    ConnectPalPanel();
+    palette_.ConnectPalPanel();
     toolPanel_.Build();
-    BuildLocalToolbar(column);
-    BuildCanvasPopup();
+    localToolbar_.BuildLocalToolbar(column);
+    localToolbar_.BuildCanvasPopup();
     QString name;
     DefaultName(name);
     SetCaption(name);
@@ -155,7 +155,7 @@ TfmIconOrAni::~TfmIconOrAni()
 {
     // The panel outlives this part of the window: a leave event while the tab goes must not
     // reach the handlers.
-    PalPanel->disconnect(this);
+    palette_.PalPanel->disconnect(this);
     panes_.reset();
     // The canvas points into the document (its layer list too): let go before the document goes.
     if (canvas_->Box().HasLayers())
@@ -219,7 +219,7 @@ void TfmIconOrAni::FillImageList()
     }
     const int scrollBar = lbIcon_->verticalScrollBar()->sizeHint().width();
     lbIcon_->setFixedWidth(RightPanelWidth(metrics, 0, textWidth, scrollBar, info_.Kind == TDocumentKind::Icon) -
-                           (std::max(metrics.Widest, metrics.Tallest) < 128 ? 0 : PalPanel->width()));
+                           (std::max(metrics.Widest, metrics.Tallest) < 128 ? 0 : palette_.PalPanel->width()));
     for (int i = 0; i < frames; ++i) {
         const TSubIcon& image = *Icon().Images().Get(i);
         auto* item = new QListWidgetItem(ImageRowText(SizeOf(image)));
@@ -242,12 +242,12 @@ void TfmIconOrAni::ShowSubIcon(int index)
     if (current_ >= 0) {
         // The modified state of the image left is carried into the document's flag.
         changedBefore_ = changedBefore_ || box.GetModified();
-        RememberPanelColors();
+        palette_.RememberPanelColors();
         CommitEdits();
     }
     current_ = index;
     box.SetSubIcon(Icon().Images().Get(index));
-    RefreshPalette();
+    palette_.RefreshPalette();
     {
         QSignalBlocker block(lbIcon_);
         lbIcon_->setCurrentRow(index);
@@ -321,7 +321,7 @@ void TfmIconOrAni::Undo()
     canvas_->Box().Undo();
     if (InLayerView)
         SelectImage(-1); // the step may have added or removed layers
-    RefreshAfterUndo();
+    palette_.RefreshAfterUndo();
     panes_->RefreshPreview();
 }
 
@@ -330,7 +330,7 @@ void TfmIconOrAni::Redo()
     canvas_->Box().Redo();
     if (InLayerView)
         SelectImage(-1);
-    RefreshAfterUndo();
+    palette_.RefreshAfterUndo();
     panes_->RefreshPreview();
 }
 

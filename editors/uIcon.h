@@ -5,6 +5,8 @@
 #include "foundation/alist.h"
 #include "editors/uIcon_canvasview.h"
 #include "editors/uIcon_import.h"
+#include "editors/uIcon_palette.h"
+#include "editors/uIcon_toolbar.h"
 #include "editors/uIcon_toolopts.h"
 #include "editors/uIcon_toolpanel.h"
 #include "editors/uIcon_tools.h"
@@ -84,7 +86,6 @@ public:
 
     // Layer view: the list shows the current image's layers.
     bool InLayerView = false;
-    TPalPanel* PalPanel = nullptr;
 
     TIconProject& Project() { return *project_; }
     TAdvancedIcon& Icon();
@@ -200,33 +201,11 @@ public:
     bool CanSelectAll() override { return true; }
     // The drawing-option buttons follow the canvas (the idle pass).
     void UpdateControls() override;
-    // The local toolbar along the top (uIcon_toolbar.cpp): shown while the main window's
-    // "&Local Toolbar" is checked; its switches follow the canvas.
-    QWidget* pnBar = nullptr;
-    TImageButton* btDrawTrOff = nullptr;
-    TImageButton* btDrawTrOn = nullptr;
-    TImageButton* btDrawTrBlend = nullptr;
-    TImageButton* btDrawSmooth = nullptr;
-    TImageButton* btGrid = nullptr;
-    TImageButton* btGridP = nullptr;
-    TImageButton* btZoomAuto = nullptr;
-    TImageButton* btPlay = nullptr;
-    TImageButton* btDelete = nullptr;
-    TImageButton* btLayers = nullptr;
+    // The local toolbar along the top and the canvas's popup (uIcon_toolbar.cpp).
+    TEditorLocalToolbar& LocalToolbar() { return localToolbar_; }
     void SetLocalToolbarVisible(bool visible) override;
-    void UpdateLocalToolbar();
-    // The canvas's popup, offered in the selector mode only.
-    QMenu* pmBox = nullptr;
-    void pmBoxPopup();
     // The colours handed over on activation shown; the list and the preview drawn again.
     void Activated() override;
-    // The flips and rolls of the toolbar, popup and menu; the selection switches.
-    void FlipHorizontal();
-    void FlipVertical();
-    void Roll(int dx, int dy);
-    void SetImageTransparency(bool on);
-    void SetBlendImages(bool on);
-    void SetResampleFilter(int filter);
     // The canvas takes the display settings (at construction and after Options).
     void ApplyDisplaySettings() override;
     // Layer view: the current layer as a one-image icon.
@@ -249,27 +228,9 @@ public:
 
     // The Effects menu (uIcon_effects.cpp); registered in uIcon_menu.cpp.
     TEditorEffects& Effects();
-    // After an effect, flip or roll: the palette panel and the image list follow the image.
-    void AfterEffect();
 
     // The palette panel (uIcon_palette.cpp).
-    void RefreshPalette();
-    void RefreshAfterUndo();
-    // The panel's height fitted to its column (images of 2 colours keep theirs).
-    void pnPaletteResize();
-    void PalPanelMouseDown(Qt::MouseButton button, unsigned shift, int x, int y);
-    void PalPanelMouseMove(unsigned shift, int x, int y);
-    void PalPanelMouseUp();
-    void PalPanelMouseLeave();
-    void PalPanelDblClick();
-    void PalPanelPaletteChanged();
-    // Forgets the colours the panel kept for an image of the document (deleted or replaced).
-    void ForgetPaletteMemory(const TSubIcon* image);
-    // The colours kept for an image above 8 bits; null when it has none.
-    const TListLongint* PaletteMemoryOf(const TSubIcon* image) const;
-    bool PalPanelBusy = false;
-    // Runs at the end of every palette refresh (the cursor editors show the hot spot there).
-    std::function<void()> OnPaletteRefreshed;
+    TEditorPalette& Palette() { return palette_; }
 
     // The drawing tools and colours (uIcon_tools.cpp).
     TEditorDrawing& Drawing() { return drawing_; }
@@ -287,8 +248,6 @@ public:
 private:
     // The canvas takes the program's dotted grid lines and circle shapes, and zooms on Ctrl + wheel.
     void ConnectCanvasView();
-    // The column of the palette panel, whose height follows the column's (pnPaletteResize).
-    void BuildPaletteColumn(QBoxLayout* row);
     QListWidget* MakeImageList();
     void FillLayerList(int select);
     void BuildListPopups();
@@ -314,10 +273,8 @@ private:
     void ShowStatusColor(const QString& text);
     // True when the panel's text changed.
     bool ShowStatusText(int panel, const QString& text);
-    void ConnectPalPanel();
-    void BuildLocalToolbar(QBoxLayout* column);
-    void BuildCanvasPopup();
-    void AttachCanvasPopup();
+    TEditorLocalToolbar localToolbar_{*this};
+    friend class TEditorLocalToolbar;
     // The canvas, its tool panel and the right column, below the local toolbar.
     QBoxLayout* bodyRow_ = nullptr;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -328,14 +285,8 @@ private:
     friend class TEditorToolOptions;
     TEditorToolPanel toolPanel_{*this};
     friend class TEditorToolPanel;
-    // An image above 8 bits keeps the panel's colours from the first time it is left.
-    void RememberPanelColors();
-    // Colours the panel shows for images above 8 bits, by the image's identity.
-    struct TPaletteMemory {
-        const TSubIcon* Image;
-        TListLongint Colors;
-    };
-    std::vector<TPaletteMemory> paletteMemory_;
+    TEditorPalette palette_{*this};
+    friend class TEditorPalette;
 };
 
 class TfmIcon : public TfmIconOrAni {

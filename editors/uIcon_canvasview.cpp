@@ -56,12 +56,12 @@ void TEditorCanvasView::SetNamedPalette(const QString& name)
     else if (name == QLatin1String("BlackBody"))
         panelName = QStringLiteral("Black Body");
     // The panel fits the palette to the image and reports the change back.
-    editor_.PalPanel->SetStandardPalette(panelName);
+    editor_.Palette().PalPanel->SetStandardPalette(panelName);
 }
 
-void TEditorCanvasView::LoadPaletteFile(const QString& fileName) { editor_.PalPanel->LoadPaletteFile(fileName); }
+void TEditorCanvasView::LoadPaletteFile(const QString& fileName) { editor_.Palette().PalPanel->LoadPaletteFile(fileName); }
 
 // The format follows the file's extension.
-void TEditorCanvasView::SavePaletteFile(const QString& fileName) { editor_.PalPanel->SavePaletteFile(fileName, QString()); }
+void TEditorCanvasView::SavePaletteFile(const QString& fileName) { editor_.Palette().PalPanel->SavePaletteFile(fileName, QString()); }
 
 } // namespace glint

@@ -77,23 +77,23 @@ TEditorEffects& TfmIconOrAni::Effects()
 
 TEditorEffects::TEditorEffects(TfmIconOrAni& editor) : editor_(editor) {}
 
-void TfmIconOrAni::AfterEffect()
+void TEditorEffects::AfterEffect()
 {
-    RefreshPalette();
-    FillImageList();
+    editor_.Palette().RefreshPalette();
+    editor_.FillImageList();
 }
 
 void TEditorEffects::RunEffect(const QString& name, const std::function<void(TBitmap& image, TBitmap* mask)>& work)
 {
     editor_.Canvas().Box().Operate(name, work);
-    editor_.AfterEffect();
+    AfterEffect();
 }
 
 void TEditorEffects::Rotate(int angle)
 {
     editor_.Canvas().Box().Rotate(angle);
     // The size may have changed: the list shows it.
-    editor_.AfterEffect();
+    AfterEffect();
 }
 
 void TEditorEffects::RotateCanvas()
@@ -152,7 +152,7 @@ void TEditorEffects::Negative()
     if (!ExecuteNegative(red, green, blue, editor_.DialogRunner))
         return;
     editor_.Canvas().Box().Negative(red, green, blue);
-    editor_.RefreshPalette();
+    editor_.Palette().RefreshPalette();
 }
 
 void TEditorEffects::Opacity()
@@ -194,7 +194,7 @@ void TEditorEffects::InvertOpacity()
 void TEditorEffects::Grayscale()
 {
     editor_.Canvas().Box().Grayscale();
-    editor_.AfterEffect();
+    AfterEffect();
 }
 
 void TEditorEffects::DisabledImage()
@@ -206,7 +206,7 @@ void TEditorEffects::DisabledImage()
 void TEditorEffects::Stroke()
 {
     editor_.Canvas().Box().Stroke();
-    editor_.AfterEffect();
+    AfterEffect();
 }
 
 void TEditorEffects::Colorize()
@@ -271,7 +271,7 @@ void TEditorEffects::MergeWithBackgroundColor()
 void TEditorEffects::CircleShape()
 {
     editor_.Canvas().Box().CircleShape();
-    editor_.AfterEffect();
+    AfterEffect();
 }
 
 void TEditorEffects::Hot()

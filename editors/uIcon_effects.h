@@ -37,6 +37,9 @@ public:
     void ClearMask();
     void ReplaceColor();
 
+    // After an effect, flip or roll: the palette panel and the image list follow the image.
+    void AfterEffect();
+
 private:
     // The routine on the selection or image, then the palette and the list.
     void RunEffect(const QString& name, const std::function<void(TBitmap& image, TBitmap* mask)>& work);

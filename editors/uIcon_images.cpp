@@ -76,9 +76,9 @@ void TEditorPanes::KeepColorsValid(int bits)
         box.SetColorA(ColorTransparent);
     if (box.ColorB() == ColorInverted)
         box.SetColorB(ColorTransparent);
-    if (editor_.PalPanel->SelectedIndex == -3) {
-        editor_.PalPanel->SetSelectedIndex(-2);
-        editor_.PalPanel->update();
+    if (editor_.Palette().PalPanel->SelectedIndex == -3) {
+        editor_.Palette().PalPanel->SetSelectedIndex(-2);
+        editor_.Palette().PalPanel->update();
     }
 }
 
@@ -189,7 +189,7 @@ void TEditorPanes::DeleteImage()
     }
     const TDeleteRows rows = DeleteRows(row);
     editor_.ShowSubIcon(rows.Shown);
-    editor_.ForgetPaletteMemory(image);
+    editor_.Palette().ForgetPaletteMemory(image);
     editor_.Project().DeleteImage(row);
     editor_.FillImageList();
     // The image shown stays in the canvas; only its row changed.
@@ -243,7 +243,7 @@ void TEditorPanes::ConvertImageFormat()
             KeepColorsValid(form.ChosenDepth);
             const int16_t hx = image->HotSpotX, hy = image->HotSpotY;
             const bool packed = image->Packed;
-            editor_.ForgetPaletteMemory(image);
+            editor_.Palette().ForgetPaletteMemory(image);
             ImageFrom(target, &mask, 0)->AssignTo(*image);
             image->HotSpotX = ClampHotSpot(hx, form.ChosenWidth);
             image->HotSpotY = ClampHotSpot(hy, form.ChosenHeight);
@@ -268,7 +268,7 @@ void TEditorPanes::ConvertImageFormat()
     }
     editor_.FillImageList();
     // The image stays in the canvas with its undo history, "Format" included.
-    editor_.PalPanel->SetImage(box.Image(), nullptr);
+    editor_.Palette().PalPanel->SetImage(box.Image(), nullptr);
     ShowHotSpot();
     editor_.SetModified(true);
     RefreshPreview();

@@ -88,7 +88,7 @@ void TfmIconOrAni::ShowLayers(bool on)
         if (row >= 0)
             current_ = row;
         FillImageList();
-        RefreshPalette();
+        palette_.RefreshPalette();
         panes_->ShowHotSpot();
         panes_->RefreshPreview();
     }
@@ -133,7 +133,7 @@ void TfmIconOrAni::FillLayerList(int select)
     ThumbColumnWidth = metrics.ThumbColumnWidth;
     const int scrollBar = lbIcon_->verticalScrollBar()->sizeHint().width();
     lbIcon_->setFixedWidth(RightPanelWidth(metrics, 0, textWidth, scrollBar, info_.Kind == TDocumentKind::Icon) -
-                           (std::max(metrics.Widest, metrics.Tallest) < 128 ? 0 : PalPanel->width()));
+                           (std::max(metrics.Widest, metrics.Tallest) < 128 ? 0 : palette_.PalPanel->width()));
     for (int i = 0; i < layers->Count(); ++i) {
         const TIconLayer& layer = *layers->GetLayer(i);
         auto* item = new QListWidgetItem(layer.Name);
@@ -152,7 +152,7 @@ void TfmIconOrAni::SelectImage(int index)
             index = lbIcon_->currentRow() >= 0 ? lbIcon_->currentRow() : canvas_->Box().CurrentLayer();
         FillLayerList(index);
         ShowLayer(lbIcon_->currentRow());
-        RefreshPalette();
+        palette_.RefreshPalette();
         panes_->RefreshPreview();
         return;
     }

@@ -17,12 +17,12 @@ void RegisterEditorCommands(TDocumentCommands& commands)
     add("aRotate180", [](TfmIconOrAni& e) { e.Effects().Rotate(180); });
     add("aRotate270", [](TfmIconOrAni& e) { e.Effects().Rotate(90); });
     add("mnRotateExt", [](TfmIconOrAni& e) { e.Effects().RotateCanvas(); });
-    add("aFlipH", [](TfmIconOrAni& e) { e.FlipHorizontal(); });
-    add("aFlipV", [](TfmIconOrAni& e) { e.FlipVertical(); });
-    add("aRollR", [](TfmIconOrAni& e) { e.Roll(1, 0); });
-    add("aRollL", [](TfmIconOrAni& e) { e.Roll(-1, 0); });
-    add("aRollU", [](TfmIconOrAni& e) { e.Roll(0, -1); });
-    add("aRollD", [](TfmIconOrAni& e) { e.Roll(0, 1); });
+    add("aFlipH", [](TfmIconOrAni& e) { e.LocalToolbar().FlipHorizontal(); });
+    add("aFlipV", [](TfmIconOrAni& e) { e.LocalToolbar().FlipVertical(); });
+    add("aRollR", [](TfmIconOrAni& e) { e.LocalToolbar().Roll(1, 0); });
+    add("aRollL", [](TfmIconOrAni& e) { e.LocalToolbar().Roll(-1, 0); });
+    add("aRollU", [](TfmIconOrAni& e) { e.LocalToolbar().Roll(0, -1); });
+    add("aRollD", [](TfmIconOrAni& e) { e.LocalToolbar().Roll(0, 1); });
     const std::pair<const char*, void (TEditorEffects::*)()> effects[] = {
         {"mnEffectsDropShadow", &TEditorEffects::DropShadow},
         {"mnEffectsSmoothSharp", &TEditorEffects::SmoothSharp},

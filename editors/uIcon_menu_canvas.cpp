@@ -91,26 +91,26 @@ void RegisterCanvasCommands(TDocumentCommands& commands)
     // Drawing options: the settings are what new editors start with.
     add("aDrawTrOn", [](TfmIconOrAni& e) {
         Settings.ImageTrans = true;
-        e.SetImageTransparency(true);
+        e.LocalToolbar().SetImageTransparency(true);
         Settings.ATransparency = false;
-        e.SetBlendImages(false);
+        e.LocalToolbar().SetBlendImages(false);
     });
     add("aDrawTrOff", [](TfmIconOrAni& e) {
         Settings.ImageTrans = false;
-        e.SetImageTransparency(false);
+        e.LocalToolbar().SetImageTransparency(false);
         Settings.ATransparency = false;
-        e.SetBlendImages(false);
+        e.LocalToolbar().SetBlendImages(false);
     });
     add("aDrawTrBlend", [](TfmIconOrAni& e) {
         Settings.ImageTrans = false;
         Settings.ATransparency = true;
-        e.SetBlendImages(true);
+        e.LocalToolbar().SetBlendImages(true);
     });
     add("aDrawBlendPixels", [](TfmIconOrAni& e) { e.ToolOptions().SetPaintOver(MainItemChecked("aDrawBlendPixels")); });
     add("aDrawSmooth", [](TfmIconOrAni& e) {
         Settings.BoxSmoothResample = MainItemChecked("aDrawSmooth");
         // Always Mitchell's filter, whatever the resampling setting holds.
-        e.SetResampleFilter(Settings.BoxSmoothResample ? 6 : 0);
+        e.LocalToolbar().SetResampleFilter(Settings.BoxSmoothResample ? 6 : 0);
     });
     add("aAntiAlias", [](TfmIconOrAni& e) { e.ToolOptions().SetAntiAlias(MainItemChecked("aAntiAlias")); });
     // Each lock clears the other.
@@ -140,7 +140,7 @@ void RegisterCanvasCommands(TDocumentCommands& commands)
             if (box(e).Selection().FrameActive)
                 box(e).Selection().MoveSelection(step.first, step.second);
             else
-                e.Roll(step.first, step.second);
+                e.LocalToolbar().Roll(step.first, step.second);
         });
 }
 

@@ -1,6 +1,7 @@
 // The palette panel beside the canvas: what it shows for the edited image, colours A and B kept in
 // step with it, its mouse actions, palette edits of images up to 8 bits (one undo step each) and
 // the colours it keeps for deeper images.
+#include "editors/uIcon_palette.h"
 #include "editors/uIcon.h"
 
 #include "canvas/icobox_widget.h"
@@ -16,6 +17,8 @@
 #include "canvas/palview.h"
 
 #include <QApplication>
+#include <QBoxLayout>
+#include <QEvent>
 #include <QLabel>
 #include <QMessageBox>
 
@@ -28,6 +31,22 @@ namespace {
 constexpr int kGlyphTransparent = 109, kGlyphInverted = 111;
 constexpr int kColorPickMode = 1;
 constexpr int kPanelMinHeight = 240;
+constexpr int kPaletteColumnWidth = 114;
+
+// Runs its routine after every resize of the widget it watches.
+class TResizeWatch : public QObject {
+public:
+    TResizeWatch(QObject* parent, std::function<void()> resized) : QObject(parent), resized_(std::move(resized)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize)
+            resized_();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> resized_;
+};
 
 int CountOf(const TListLongint& list, int32_t value)
 {
@@ -50,26 +69,49 @@ uint32_t WithAlphaOf(TColor color, uint32_t alphaFrom)
 
 } // namespace
 
-void TfmIconOrAni::ConnectPalPanel()
+void TEditorPalette::BuildPaletteColumn(QBoxLayout* row)
+{
+    auto* column = new QWidget(&editor_);
+    column->setObjectName(QStringLiteral("pnPalette"));
+    column->setFixedWidth(kPaletteColumnWidth);
+    // Placed by hand: the panel's height is its own (its cells), not the layout's.
+    PalPanel = new TPalPanel(column);
+    PalPanel->setObjectName(QStringLiteral("PalPanel"));
+    PalPanel->setGeometry(0, 0, kPaletteColumnWidth - 1, PalPanel->height());
+    column->installEventFilter(new TResizeWatch(column, [this] { pnPaletteResize(); }));
+    row->addWidget(column);
+}
+
+void TEditorPalette::pnPaletteResize()
+{
+    const TBitmap* image = editor_.canvas_->Box().CurrentImage();
+    if (!image || image->BitsPerPixel() == 1)
+        return;
+    PalPanel->FitHeight(PalPanel->y());
+}
+
+void TEditorPalette::ConnectPalPanel()
 {
     PalPanel->ForceBlackWhite = true;
     PalPanel->FitToFormat = true;
     PalPanel->TrueColorView = true;
     PalPanel->ShowSpecialCells = true;
     PalPanel->LargeCells = true;
-    PalPanel->WhiteMarkers = info_.Kind != TDocumentKind::Animation;
+    PalPanel->WhiteMarkers = editor_.info_.Kind != TDocumentKind::Animation;
     if (fmMain) {
         PalPanel->Images = &fmMain->il;
         PalPanel->TransparentImageIndex = kGlyphTransparent;
         PalPanel->InvertedImageIndex = kGlyphInverted;
     }
     PalPanel->setMouseTracking(true);
-    connect(PalPanel, &TPalPanel::MouseDown, this, &TfmIconOrAni::PalPanelMouseDown);
-    connect(PalPanel, &TPalPanel::MouseMoved, this, &TfmIconOrAni::PalPanelMouseMove);
-    connect(PalPanel, &TPalPanel::MouseUp, this, [this] { PalPanelMouseUp(); });
-    connect(PalPanel, &TPalPanel::MouseLeft, this, &TfmIconOrAni::PalPanelMouseLeave);
-    connect(PalPanel, &TPalPanel::DoubleClicked, this, &TfmIconOrAni::PalPanelDblClick);
-    connect(PalPanel, &TPalPanel::PaletteChanged, this, &TfmIconOrAni::PalPanelPaletteChanged);
+    QObject::connect(PalPanel, &TPalPanel::MouseDown, &editor_,
+                     [this](Qt::MouseButton button, unsigned shift, int x, int y) { PalPanelMouseDown(button, shift, x, y); });
+    QObject::connect(PalPanel, &TPalPanel::MouseMoved, &editor_,
+                     [this](unsigned shift, int x, int y) { PalPanelMouseMove(shift, x, y); });
+    QObject::connect(PalPanel, &TPalPanel::MouseUp, &editor_, [this] { PalPanelMouseUp(); });
+    QObject::connect(PalPanel, &TPalPanel::MouseLeft, &editor_, [this] { PalPanelMouseLeave(); });
+    QObject::connect(PalPanel, &TPalPanel::DoubleClicked, &editor_, [this] { PalPanelDblClick(); });
+    QObject::connect(PalPanel, &TPalPanel::PaletteChanged, &editor_, [this] { PalPanelPaletteChanged(); });
 }
 
 void TfmIconOrAni::ShowStatusColor(const QString& text)
@@ -90,7 +132,7 @@ bool TfmIconOrAni::ShowStatusText(int panel, const QString& text)
     return true;
 }
 
-const TListLongint* TfmIconOrAni::PaletteMemoryOf(const TSubIcon* image) const
+const TListLongint* TEditorPalette::PaletteMemoryOf(const TSubIcon* image) const
 {
     for (const TPaletteMemory& entry : paletteMemory_)
         if (entry.Image == image)
@@ -98,31 +140,31 @@ const TListLongint* TfmIconOrAni::PaletteMemoryOf(const TSubIcon* image) const
     return nullptr;
 }
 
-void TfmIconOrAni::ForgetPaletteMemory(const TSubIcon* image)
+void TEditorPalette::ForgetPaletteMemory(const TSubIcon* image)
 {
     std::erase_if(paletteMemory_, [image](const TPaletteMemory& entry) { return entry.Image == image; });
 }
 
-void TfmIconOrAni::RememberPanelColors()
+void TEditorPalette::RememberPanelColors()
 {
     // Entries of images the document no longer holds go first: a new image may come at the old
     // one's address and must not inherit its colours.
     std::erase_if(paletteMemory_, [this](const TPaletteMemory& entry) {
-        for (const auto& held : Icon().Images())
+        for (const auto& held : editor_.Icon().Images())
             if (held.get() == entry.Image)
                 return false;
         return true;
     });
-    TibDrawBox& box = canvas_->Box();
+    TibDrawBox& box = editor_.canvas_->Box();
     const TSubIcon* image = box.SubIcon();
     if (!image || DepthOf(box.CurrentImage()) <= 8 || PaletteMemoryOf(image))
         return;
     paletteMemory_.push_back({image, PalPanel->Colors});
 }
 
-void TfmIconOrAni::RefreshPalette()
+void TEditorPalette::RefreshPalette()
 {
-    TibDrawBox& box = canvas_->Box();
+    TibDrawBox& box = editor_.canvas_->Box();
     TBitmap* image = box.CurrentImage();
     const int depth = DepthOf(image);
     const TListLongint* kept = depth > 8 ? PaletteMemoryOf(box.SubIcon()) : nullptr;
@@ -161,32 +203,32 @@ void TfmIconOrAni::RefreshPalette()
     pnPaletteResize();
     PalPanel->update();
     // The buttons follow the image's depth too (an alpha counts on 32-bit images only).
-    toolPanel_.ShowColorOnButton(toolPanel_.ColorButton(true), box.ColorA(), box.AlphaA());
-    toolPanel_.ShowColorOnButton(toolPanel_.ColorButton(false), box.ColorB(), box.AlphaB());
+    editor_.toolPanel_.ShowColorOnButton(editor_.toolPanel_.ColorButton(true), box.ColorA(), box.AlphaA());
+    editor_.toolPanel_.ShowColorOnButton(editor_.toolPanel_.ColorButton(false), box.ColorB(), box.AlphaB());
     if (OnPaletteRefreshed)
         OnPaletteRefreshed();
 }
 
-void TfmIconOrAni::RefreshAfterUndo()
+void TEditorPalette::RefreshAfterUndo()
 {
-    TibDrawBox& box = canvas_->Box();
+    TibDrawBox& box = editor_.canvas_->Box();
     if (DepthOf(box.CurrentImage()) > 8) {
         // A deep image's colours are the user's, not the snapshot's.
         const TColor a = box.ColorA(), b = box.ColorB();
         const uint8_t alphaA = box.AlphaA(), alphaB = box.AlphaB();
         RefreshPalette();
-        canvasView_.SetColors(a, b, alphaA, alphaB);
+        editor_.canvasView_.SetColors(a, b, alphaA, alphaB);
     } else {
         RefreshPalette();
     }
-    FillImageList();
+    editor_.FillImageList();
 }
 
-void TfmIconOrAni::PalPanelMouseDown(Qt::MouseButton button, unsigned shift, int x, int y)
+void TEditorPalette::PalPanelMouseDown(Qt::MouseButton button, unsigned shift, int x, int y)
 {
     if (PalPanelBusy)
         return;
-    TibDrawBox& box = canvas_->Box();
+    TibDrawBox& box = editor_.canvas_->Box();
     const bool forA = button == Qt::LeftButton;
     if (PalPanel->IsTrueColorView()) {
         PalPanel->CurrentColor = forA ? box.GetColorA32() : box.GetColorB32();
@@ -197,7 +239,7 @@ void TfmIconOrAni::PalPanelMouseDown(Qt::MouseButton button, unsigned shift, int
             box.SetColorAFromARGB(color, true);
         else
             box.SetColorBFromARGB(color, true);
-        if (!CurrentImageIs32Bit() && (color >> 24) == 0)
+        if (!editor_.CurrentImageIs32Bit() && (color >> 24) == 0)
             PalPanel->SelectColor(forA ? box.ColorA() : box.ColorB());
         return;
     }
@@ -212,10 +254,10 @@ void TfmIconOrAni::PalPanelMouseDown(Qt::MouseButton button, unsigned shift, int
     PalPanel->update();
 }
 
-void TfmIconOrAni::PalPanelMouseMove(unsigned shift, int x, int y)
+void TEditorPalette::PalPanelMouseMove(unsigned shift, int x, int y)
 {
     PalPanelBusy = false;
-    TibDrawBox& box = canvas_->Box();
+    TibDrawBox& box = editor_.canvas_->Box();
     const int format = Settings.ColorFormatType;
     QString text;
     bool over = false;
@@ -223,7 +265,7 @@ void TfmIconOrAni::PalPanelMouseMove(unsigned shift, int x, int y)
         uint32_t color = 0;
         over = PalPanel->PickColorAt(x, y, color, false, TShiftState(shift));
         if (over) {
-            const bool inverted = !CurrentImageIs32Bit() && color == 0x00FFFFFF;
+            const bool inverted = !editor_.CurrentImageIs32Bit() && color == 0x00FFFFFF;
             ColorToDisplayText(color, inverted, format, text);
             const Qt::MouseButtons held = QApplication::mouseButtons();
             if (held & Qt::LeftButton)
@@ -244,40 +286,40 @@ void TfmIconOrAni::PalPanelMouseMove(unsigned shift, int x, int y)
             ColorToDisplayText((PalPanel->GetCellColor(cell) & 0xFFFFFF) | 0xFF000000u, false, format, text);
     }
     PalPanel->setCursor(over ? ToolCursor(kColorPickMode) : QCursor(Qt::ArrowCursor));
-    ShowStatusColor(text);
+    editor_.ShowStatusColor(text);
 }
 
-void TfmIconOrAni::PalPanelMouseUp()
+void TEditorPalette::PalPanelMouseUp()
 {
-    canvas_->Box().FlushPendingRepaint();
+    editor_.canvas_->Box().FlushPendingRepaint();
 }
 
-void TfmIconOrAni::PalPanelMouseLeave()
+void TEditorPalette::PalPanelMouseLeave()
 {
-    ShowStatusColor(QString());
+    editor_.ShowStatusColor(QString());
 }
 
-void TfmIconOrAni::PalPanelDblClick()
+void TEditorPalette::PalPanelDblClick()
 {
-    TibDrawBox& box = canvas_->Box();
+    TibDrawBox& box = editor_.canvas_->Box();
     PalPanelBusy = true;
     const int a = PalPanel->HitTest(PalPanel->LastUpX, PalPanel->LastUpY);
     const int f = PalPanel->FixedCount;
     const bool colourArea = PalPanel->UpInWheel || PalPanel->UpInLightness || PalPanel->UpInRed ||
                             PalPanel->UpInGreen || PalPanel->UpInBlue;
-    if ((a < f && f > 0) || a < 0 || (PalPanel->InvertedPicked && CurrentImageIs32Bit())) {
+    if ((a < f && f > 0) || a < 0 || (PalPanel->InvertedPicked && editor_.CurrentImageIs32Bit())) {
         if (PalPanel->IsTrueColorView() && colourArea) {
             TColor c = PalPanel->CurrentColor & 0xFFFFFF;
             const TColor before = c;
-            if (drawing_.RunColorDialog(c) && (c & 0xFFFFFF) != before)
+            if (editor_.drawing_.RunColorDialog(c) && (c & 0xFFFFFF) != before)
                 box.SetColorAFromARGB(WithAlphaOf(c, PalPanel->CurrentColor), true);
         } else if (PalPanel->UpInAlphaArea) {
-            drawing_.AskOpacity(true);
+            editor_.drawing_.AskOpacity(true);
         }
         return;
     }
     if (PalPanel->UpInAlphaArea) {
-        drawing_.AskOpacity(true);
+        editor_.drawing_.AskOpacity(true);
         return;
     }
     const TColor c = PalPanel->GetCellColor(a) & 0xFFFFFF;
@@ -287,15 +329,15 @@ void TfmIconOrAni::PalPanelDblClick()
                             QStringLiteral("This is the last %1 entry in the color palette. An icon requires at least "
                                            "one entry of this color. Please select another entry to edit")
                                 .arg(c == clWhite ? QStringLiteral("White") : QStringLiteral("Black")),
-                            QMessageBox::Ok, this);
-        if (DialogRunner)
-            DialogRunner(message);
+                            QMessageBox::Ok, &editor_);
+        if (editor_.DialogRunner)
+            editor_.DialogRunner(message);
         else
             message.exec();
         return;
     }
     TColor chosen = c;
-    if (!drawing_.RunColorDialog(chosen) || (chosen & 0xFFFFFF) == c)
+    if (!editor_.drawing_.RunColorDialog(chosen) || (chosen & 0xFFFFFF) == c)
         return;
     PalPanel->Colors.SetItem(a, int32_t(chosen & 0xFFFFFF));
     PalPanel->update();
@@ -305,12 +347,12 @@ void TfmIconOrAni::PalPanelDblClick()
         return;
     }
     box.Edit(QStringLiteral("Palette entry"), [&] { SetPaletteEntry(*box.CurrentImage(), a, chosen & 0xFFFFFF); });
-    FillImageList();
+    editor_.FillImageList();
 }
 
-void TfmIconOrAni::PalPanelPaletteChanged()
+void TEditorPalette::PalPanelPaletteChanged()
 {
-    TibDrawBox& box = canvas_->Box();
+    TibDrawBox& box = editor_.canvas_->Box();
     TBitmap* image = box.CurrentImage();
     if (!image)
         return;
@@ -320,7 +362,7 @@ void TfmIconOrAni::PalPanelPaletteChanged()
             colors.push_back(TColor(PalPanel->Colors.GetItem(i)) & 0xFFFFFF);
         // Every pixel keeps its index and shows the new colour there.
         box.Edit(QStringLiteral("Palette"), [&] { box.CurrentImage()->SetPaletteColors(colors); });
-        FillImageList();
+        editor_.FillImageList();
         return;
     }
     for (TPaletteMemory& entry : paletteMemory_)

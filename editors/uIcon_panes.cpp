@@ -97,7 +97,7 @@ TEditorPanes::TEditorPanes(TfmIconOrAni& editor) : editor_(editor), previewBitma
     };
     box.OnHotSpotChanged = [this] { HotSpotChanged(); };
     // The label follows every palette refresh, as each new current image brings one.
-    editor_.OnPaletteRefreshed = [this] { ShowHotSpot(); };
+    editor_.Palette().OnPaletteRefreshed = [this] { ShowHotSpot(); };
 }
 
 TEditorPanes::~TEditorPanes()
@@ -107,7 +107,7 @@ TEditorPanes::~TEditorPanes()
     box.OnChanged = nullptr;
     box.OnHotSpotChanged = nullptr;
     box.OnRepaint = nullptr;
-    editor_.OnPaletteRefreshed = nullptr;
+    editor_.Palette().OnPaletteRefreshed = nullptr;
 }
 
 QWidget* TEditorPanes::BuildRightColumn(QListWidget* list)

@@ -1,7 +1,9 @@
 // The editor's local toolbar along its top (buttons bound to the main window's commands, the hot
 // spot of cursors, the frame times of animations), the canvas's popup menu and the window's own
 // part of its activation.
+#include "editors/uIcon_toolbar.h"
 #include "editors/uIcon.h"
+#include "editors/uIcon_effects.h"
 #include "editors/uIcon_panes.h"
 
 #include "canvas/icobox_widget.h"
@@ -197,9 +199,9 @@ TGlyphList& BarGlyphs()
 
 } // namespace
 
-void TfmIconOrAni::BuildLocalToolbar(QBoxLayout* column)
+void TEditorLocalToolbar::BuildLocalToolbar(QBoxLayout* column)
 {
-    pnBar = new QWidget(this);
+    pnBar = new QWidget(&editor_);
     pnBar->setObjectName(QStringLiteral("pnBar"));
     pnBar->setFixedHeight(kBarHeight);
     pnBar->setAutoFillBackground(true);
@@ -209,7 +211,7 @@ void TfmIconOrAni::BuildLocalToolbar(QBoxLayout* column)
     auto* row = new QHBoxLayout(pnBar);
     row->setContentsMargins(4, 2, 4, 2);
     row->setSpacing(1);
-    const bool ani = info_.Kind == TDocumentKind::Animation;
+    const bool ani = editor_.info_.Kind == TDocumentKind::Animation;
     // Each button runs the main window's command of the same job, and is enabled as it is.
     auto button = [&](const char* name, const char* action, int glyph, bool repeat = false) {
         auto* b = new TImageButton(pnBar);
@@ -242,13 +244,13 @@ void TfmIconOrAni::BuildLocalToolbar(QBoxLayout* column)
     gap();
     btGrid = switchButton(button("btGrid", "aDisplayGrid", bgGrid));
     // The large-grid button of the tool panel moves here, with its spacing question.
-    if (TImageButton* btLargeGrid = toolOptions_.btLargeGrid) {
+    if (TImageButton* btLargeGrid = editor_.toolOptions_.btLargeGrid) {
         btLargeGrid->setParent(pnBar);
         btLargeGrid->setFixedSize(26, 26);
         btLargeGrid->show();
         row->addWidget(btLargeGrid);
     }
-    if (info_.Kind == TDocumentKind::Icon)
+    if (editor_.info_.Kind == TDocumentKind::Icon)
         btGridP = switchButton(button("btGridP", "aDisplayGridP", bgGridP));
     gap();
     button("btZoomIn", "aDisplayZoomIn", bgZoomIn, true);
@@ -266,7 +268,7 @@ void TfmIconOrAni::BuildLocalToolbar(QBoxLayout* column)
     button("btRollU", "aRollU", bgRollU);
     button("btRollD", "aRollD", bgRollD);
     button("btRollR", "aRollR", bgRollR);
-    if (info_.HasHotSpot) {
+    if (editor_.info_.HasHotSpot) {
         gap();
         // The hot spot of the current image: a click on the button or the label asks for it.
         auto* hotSpot = new QToolButton(pnBar);
@@ -276,16 +278,16 @@ void TfmIconOrAni::BuildLocalToolbar(QBoxLayout* column)
         hotSpot->setIcon(QIcon(QPixmap::fromImage(BarGlyphs().Cells[bgHotSpot])));
         hotSpot->setToolTip(QStringLiteral("Set hot spot"));
         hotSpot->setStatusTip(QStringLiteral("Sets the cursor hot spot"));
-        connect(hotSpot, &QToolButton::clicked, panes_.get(), Guard([this] { panes_->HotSpotDialog(); }));
+        QObject::connect(hotSpot, &QToolButton::clicked, editor_.panes_.get(), Guard([this] { editor_.panes_->HotSpotDialog(); }));
         row->addWidget(hotSpot);
-        panes_->btHotSpot2 = hotSpot;
-        panes_->lbHotSpot = new QLabel(QStringLiteral("00, 00"), pnBar);
-        panes_->lbHotSpot->setObjectName(QStringLiteral("lbHotSpot"));
-        panes_->lbHotSpot->setToolTip(QStringLiteral("Hot spot"));
-        panes_->lbHotSpot->setStyleSheet(QStringLiteral("color: white;"));
-        panes_->lbHotSpot->installEventFilter(panes_.get());
-        row->addWidget(panes_->lbHotSpot);
-        panes_->ShowHotSpot();
+        editor_.panes_->btHotSpot2 = hotSpot;
+        editor_.panes_->lbHotSpot = new QLabel(QStringLiteral("00, 00"), pnBar);
+        editor_.panes_->lbHotSpot->setObjectName(QStringLiteral("lbHotSpot"));
+        editor_.panes_->lbHotSpot->setToolTip(QStringLiteral("Hot spot"));
+        editor_.panes_->lbHotSpot->setStyleSheet(QStringLiteral("color: white;"));
+        editor_.panes_->lbHotSpot->installEventFilter(editor_.panes_.get());
+        row->addWidget(editor_.panes_->lbHotSpot);
+        editor_.panes_->ShowHotSpot();
     }
     if (ani) {
         gap();
@@ -307,15 +309,15 @@ void TfmIconOrAni::BuildLocalToolbar(QBoxLayout* column)
 
 void TfmIconOrAni::SetLocalToolbarVisible(bool visible)
 {
-    if (pnBar)
-        pnBar->setVisible(visible);
+    if (localToolbar_.pnBar)
+        localToolbar_.pnBar->setVisible(visible);
 }
 
-void TfmIconOrAni::UpdateLocalToolbar()
+void TEditorLocalToolbar::UpdateLocalToolbar()
 {
     if (!pnBar)
         return;
-    const TibDrawBox& box = canvas_->Box();
+    const TibDrawBox& box = editor_.canvas_->Box();
     // The switches show the canvas's state, whatever the main window's items show.
     btDrawTrBlend->SetDown(box.Selection().BlendImages);
     btDrawTrOn->SetDown(box.Selection().ImageTransparency && !box.Selection().BlendImages);
@@ -327,16 +329,16 @@ void TfmIconOrAni::UpdateLocalToolbar()
     btZoomAuto->SetDown(box.Viewport().AutoScale());
     if (btPlay)
         btPlay->SetDown(AnimateFrames);
-    if (info_.Kind != TDocumentKind::Animation)
-        btLayers->SetDown(InLayerView);
+    if (editor_.info_.Kind != TDocumentKind::Animation)
+        btLayers->SetDown(editor_.InLayerView);
     // Each button repaints itself when its state changes: no repaint here, or every idle pass
     // would bring the next one.
-    btDelete->setEnabled(lbIcon_->count() > 1);
+    btDelete->setEnabled(editor_.lbIcon_->count() > 1);
 }
 
-void TfmIconOrAni::BuildCanvasPopup()
+void TEditorLocalToolbar::BuildCanvasPopup()
 {
-    pmBox = new QMenu(this);
+    pmBox = new QMenu(&editor_);
     pmBox->setObjectName(QStringLiteral("pmBox"));
     auto main = [](const char* name) { return fmMain ? fmMain->Action(QLatin1String(name)) : nullptr; };
     auto own = [this](const QString& caption, const char* name, const QString& keys, std::function<void()> work) {
@@ -344,17 +346,17 @@ void TfmIconOrAni::BuildCanvasPopup()
         item->setObjectName(QLatin1String(name));
         item->setShortcut(QKeySequence(keys));
         item->setShortcutContext(Qt::WidgetShortcut);
-        connect(item, &QAction::triggered, this, Guard(std::move(work)));
+        QObject::connect(item, &QAction::triggered, &editor_, Guard(std::move(work)));
         return item;
     };
-    if (info_.Kind == TDocumentKind::Animation) {
+    if (editor_.info_.Kind == TDocumentKind::Animation) {
         // The animation editor's own items, on the window itself.
-        own(QStringLiteral("Cu&t"), "pmBoxCut", QStringLiteral("Ctrl+X"), [this] { Cut(); });
-        own(QStringLiteral("&Copy"), "pmBoxCopy", QStringLiteral("Ctrl+C"), [this] { Copy(); });
-        own(QStringLiteral("&Paste"), "pmBoxPaste", QStringLiteral("Ctrl+V"), [this] { Paste(); });
+        own(QStringLiteral("Cu&t"), "pmBoxCut", QStringLiteral("Ctrl+X"), [this] { editor_.Cut(); });
+        own(QStringLiteral("&Copy"), "pmBoxCopy", QStringLiteral("Ctrl+C"), [this] { editor_.Copy(); });
+        own(QStringLiteral("&Paste"), "pmBoxPaste", QStringLiteral("Ctrl+V"), [this] { editor_.Paste(); });
         if (QAction* clear = main("aEditErase"))
             pmBox->addAction(clear);
-        own(QStringLiteral("Select &All"), "pmBoxSelectAll", QStringLiteral("Ctrl+A"), [this] { SelectAll(); });
+        own(QStringLiteral("Select &All"), "pmBoxSelectAll", QStringLiteral("Ctrl+A"), [this] { editor_.SelectAll(); });
     } else {
         for (const char* name : {"aEditCut", "aEditCopy", "aEditPaste", "aEditErase", "aEditSelectAll"})
             if (QAction* a = main(name))
@@ -363,7 +365,7 @@ void TfmIconOrAni::BuildCanvasPopup()
     pmBox->addSeparator();
     QMenu* rotate = pmBox->addMenu(QStringLiteral("&Rotate"));
     rotate->setObjectName(QStringLiteral("pmBoxRotate"));
-    const bool ani = info_.Kind == TDocumentKind::Animation;
+    const bool ani = editor_.info_.Kind == TDocumentKind::Animation;
     for (const char* name : ani ? std::initializer_list<const char*>{"aRotate90", "aRotate180", "aRotate270"}
                                 : std::initializer_list<const char*>{"aRotate90", "aRotate270", "aRotate180"})
         if (QAction* a = main(name))
@@ -373,12 +375,12 @@ void TfmIconOrAni::BuildCanvasPopup()
     for (const char* name : {"aFlipH", "aFlipV"})
         if (QAction* a = main(name))
             flip->addAction(a);
-    connect(pmBox, &QMenu::aboutToShow, this, Guard([this] { pmBoxPopup(); }));
+    QObject::connect(pmBox, &QMenu::aboutToShow, &editor_, Guard([this] { pmBoxPopup(); }));
     // The scroll area answers its viewport's context menu events, in viewport pixels.
-    connect(canvas_, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) { pmBox->popup(canvas_->viewport()->mapToGlobal(at)); });
+    QObject::connect(editor_.canvas_, &QWidget::customContextMenuRequested, &editor_,
+                     [this](const QPoint& at) { pmBox->popup(editor_.canvas_->viewport()->mapToGlobal(at)); });
     // The popup belongs to the selector: the other tools paint with the right button.
-    TibDrawBox& box = canvas_->Box();
+    TibDrawBox& box = editor_.canvas_->Box();
     auto before = std::move(box.OnChangeMode);
     box.OnChangeMode = [this, before] {
         if (before)
@@ -388,15 +390,15 @@ void TfmIconOrAni::BuildCanvasPopup()
     AttachCanvasPopup();
 }
 
-void TfmIconOrAni::AttachCanvasPopup()
+void TEditorLocalToolbar::AttachCanvasPopup()
 {
-    canvas_->setContextMenuPolicy(canvas_->Box().Mode == kSelectorMode ? Qt::CustomContextMenu
-                                                                       : Qt::PreventContextMenu);
+    editor_.canvas_->setContextMenuPolicy(editor_.canvas_->Box().Mode == kSelectorMode ? Qt::CustomContextMenu
+                                                                               : Qt::PreventContextMenu);
 }
 
-void TfmIconOrAni::pmBoxPopup()
+void TEditorLocalToolbar::pmBoxPopup()
 {
-    const TibDrawBox& box = canvas_->Box();
+    const TibDrawBox& box = editor_.canvas_->Box();
     const bool editing = box.CurrentImage() != nullptr;
     for (QAction* item : pmBox->actions())
         if (!item->isSeparator())
@@ -407,47 +409,47 @@ void TfmIconOrAni::pmBoxPopup()
         items[i]->setEnabled(editing && box.Selection().FrameActive);
 }
 
-void TfmIconOrAni::FlipHorizontal()
+void TEditorLocalToolbar::FlipHorizontal()
 {
-    canvas_->Box().FlipHorizontal();
-    AfterEffect();
+    editor_.canvas_->Box().FlipHorizontal();
+    editor_.Effects().AfterEffect();
 }
 
-void TfmIconOrAni::FlipVertical()
+void TEditorLocalToolbar::FlipVertical()
 {
-    canvas_->Box().FlipVertical();
-    AfterEffect();
+    editor_.canvas_->Box().FlipVertical();
+    editor_.Effects().AfterEffect();
 }
 
-void TfmIconOrAni::Roll(int dx, int dy)
+void TEditorLocalToolbar::Roll(int dx, int dy)
 {
-    canvas_->Box().Roll(dx, dy);
-    AfterEffect();
+    editor_.canvas_->Box().Roll(dx, dy);
+    editor_.Effects().AfterEffect();
 }
 
-void TfmIconOrAni::SetImageTransparency(bool on)
+void TEditorLocalToolbar::SetImageTransparency(bool on)
 {
-    canvas_->Box().Selection().SetImageTransparency(on);
-    UpdateControls();
+    editor_.canvas_->Box().Selection().SetImageTransparency(on);
+    editor_.UpdateControls();
 }
 
-void TfmIconOrAni::SetBlendImages(bool on)
+void TEditorLocalToolbar::SetBlendImages(bool on)
 {
-    canvas_->Box().Selection().SetBlendImages(on);
-    UpdateControls();
+    editor_.canvas_->Box().Selection().SetBlendImages(on);
+    editor_.UpdateControls();
 }
 
-void TfmIconOrAni::SetResampleFilter(int filter)
+void TEditorLocalToolbar::SetResampleFilter(int filter)
 {
-    canvas_->Box().Selection().SetResampleFilter(filter);
-    UpdateControls();
+    editor_.canvas_->Box().Selection().SetResampleFilter(filter);
+    editor_.UpdateControls();
 }
 
 void TfmIconOrAni::Activated()
 {
     // The palette panel and the colour buttons show the colours handed over; the list and the
     // preview are drawn again.
-    RefreshPalette();
+    palette_.RefreshPalette();
     toolPanel_.ColorChanged(true);
     toolPanel_.ColorChanged(false);
     FillImageList();

@@ -304,7 +304,7 @@ void TfmIconOrAni::UpdateControls()
     toolOptions_.Update();
     // Each button repaints itself when its state changes: this runs on every idle pass, and a
     // repaint here would wake the loop for the next pass, and so on.
-    UpdateLocalToolbar();
+    localToolbar_.UpdateLocalToolbar();
 }
 
 void TEditorToolOptions::Update()

@@ -295,8 +295,8 @@ void TEditorToolPanel::ColorChanged(bool forA)
     TibDrawBox& box = Box();
     ShowColorOnButton(forA ? btColorF_ : btColorB_, forA ? box.ColorA() : box.ColorB(),
                       forA ? box.AlphaA() : box.AlphaB());
-    editor_.PalPanel->SelectColor(forA ? box.ColorA() : box.ColorB());
-    editor_.PalPanel->SetCurrentColor(forA ? box.GetColorA32() : box.GetColorB32());
+    editor_.Palette().PalPanel->SelectColor(forA ? box.ColorA() : box.ColorB());
+    editor_.Palette().PalPanel->SetCurrentColor(forA ? box.GetColorA32() : box.GetColorB32());
 }
 
 void TEditorToolPanel::ShowColorOnButton(TImageButton* button, TColor color, uint8_t alpha)

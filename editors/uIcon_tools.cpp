@@ -129,7 +129,7 @@ void TEditorDrawing::SelectWhiteAndTransparent()
     box.SetColorB(clBlack);
     // Only a 32-bit image can hold black without opacity; below it stays black.
     box.SetAlphaB(0);
-    editor_.RefreshPalette();
+    editor_.Palette().RefreshPalette();
 }
 
 void TEditorDrawing::FlipColors()
@@ -141,7 +141,7 @@ void TEditorDrawing::FlipColors()
     box.SetColorA(b);
     box.SetAlphaA(alphaB);
     box.SetAlphaB(alphaA);
-    editor_.RefreshPalette();
+    editor_.Palette().RefreshPalette();
 }
 
 void TEditorDrawing::CopyColorValue(bool forA)
@@ -175,7 +175,7 @@ void TEditorDrawing::PasteColorValue(bool forA)
         else
             box.SetAlphaB(paste.Alpha);
     }
-    editor_.RefreshPalette();
+    editor_.Palette().RefreshPalette();
     editor_.ShowStatusColor(text.trimmed());
 }
 
@@ -243,7 +243,7 @@ void TEditorDrawing::ChooseGradient()
         box.SetAlphaB(uint8_t(b >> 24));
         box.UseGradient = gradient.GradientKind != 0;
         gradient.Prepare();
-        editor_.RefreshPalette();
+        editor_.Palette().RefreshPalette();
     }
     editor_.UpdateControls();
 }

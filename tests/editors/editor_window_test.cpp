@@ -546,24 +546,24 @@ TEST(EditorWindow, CanvasPopupInTheSelectorOnly)
     box.Viewport().SetScale(8);
     QWidget* view = editor->Canvas().viewport();
     SetRgb24(*box.Image(), 1, 0, 0xFF0000);
-    ASSERT_TRUE(editor->pmBox);
+    ASSERT_TRUE(editor->LocalToolbar().pmBox);
     ASSERT_EQ(box.Mode, 0);
     RightClick(view, PixelCentre(box, 5, 5));
-    ASSERT_TRUE(editor->pmBox->isVisible());
+    ASSERT_TRUE(editor->LocalToolbar().pmBox->isVisible());
     // Without a selection Cut and Copy are off; the rest is on.
-    const QList<QAction*> items = editor->pmBox->actions();
+    const QList<QAction*> items = editor->LocalToolbar().pmBox->actions();
     ASSERT_GE(items.size(), 8);
     EXPECT_EQ(items[0]->objectName(), QStringLiteral("aEditCut"));
     EXPECT_FALSE(items[0]->isEnabled());
     EXPECT_FALSE(items[1]->isEnabled());
     EXPECT_TRUE(items[3]->isEnabled());
-    QMenu* rotate = editor->pmBox->findChild<QMenu*>(QStringLiteral("pmBoxRotate"));
+    QMenu* rotate = editor->LocalToolbar().pmBox->findChild<QMenu*>(QStringLiteral("pmBoxRotate"));
     ASSERT_TRUE(rotate);
     QStringList names;
     for (const QAction* a : rotate->actions())
         names << a->objectName();
     EXPECT_EQ(names, QStringList({QStringLiteral("aRotate90"), QStringLiteral("aRotate270"), QStringLiteral("aRotate180")}));
-    editor->pmBox->close();
+    editor->LocalToolbar().pmBox->close();
     // Rotate right: the pixel at (1, 0) of 32 x 32 goes to (31, 1).
     rotate->actions().at(0)->trigger();
     EXPECT_EQ(Rgb24(*box.Image(), 31, 1), 0xFF0000u);
@@ -572,7 +572,7 @@ TEST(EditorWindow, CanvasPopupInTheSelectorOnly)
     box.SetMode(4);
     editor->CanvasView()->SetColors(clBlack, 0x00FF00, 255, 255); // B green
     RightClick(view, PixelCentre(box, 5, 5));
-    EXPECT_FALSE(editor->pmBox->isVisible());
+    EXPECT_FALSE(editor->LocalToolbar().pmBox->isVisible());
     EXPECT_EQ(Rgb24(*box.Image(), 5, 5), 0x00FF00u);
 }
 

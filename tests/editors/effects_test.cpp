@@ -99,9 +99,9 @@ struct EditorWindow {
         test::EnsureGuiApp();
         RegisterEditors();
         window.reset(static_cast<TfmIconOrAni*>(DocumentMakers.ForKind(kind)()));
-        window->PalPanel->Images = &SpecialCellGlyphs();
-        window->PalPanel->TransparentImageIndex = 0;
-        window->PalPanel->InvertedImageIndex = 1;
+        window->Palette().PalPanel->Images = &SpecialCellGlyphs();
+        window->Palette().PalPanel->TransparentImageIndex = 0;
+        window->Palette().PalPanel->InvertedImageIndex = 1;
         window->resize(900, 700);
         window->show();
         window->DialogRunner = ConfirmWithValues;
@@ -404,7 +404,7 @@ TEST(EditorPalette, GrayScaleOfAnEightBitImageIsOnePaletteStepKeepingEveryIndex)
         for (int x = 0; x < 16; ++x)
             indexes.push_back(box.Image()->ScanLine(y)[x]);
 
-    e.window->PalPanel->SetGrayscalePalette();
+    e.window->Palette().PalPanel->SetGrayscalePalette();
 
     ASSERT_EQ(box.UndoList().Count(), 1);
     EXPECT_EQ(e.LastStep(), QStringLiteral("Palette"));
@@ -438,7 +438,7 @@ TEST(EditorPalette, EditingAnEntryIsOneStepAndTheLastWhiteEntryIsRefused)
     e.Open(MakePaletteIcon(QDir(dir.path()), 4));
     TibDrawBox& box = e.Box();
     ASSERT_EQ(box.Image()->PixelFormat(), pf4bit);
-    TPalPanel& panel = *e.window->PalPanel;
+    TPalPanel& panel = *e.window->Palette().PalPanel;
     QCoreApplication::processEvents();
     panel.repaint();
 
@@ -447,7 +447,7 @@ TEST(EditorPalette, EditingAnEntryIsOneStepAndTheLastWhiteEntryIsRefused)
         panel.LastUpX = (place & 0xFFFF) + 2;
         panel.LastUpY = (place >> 16) + 2;
         ASSERT_EQ(panel.HitTest(panel.LastUpX, panel.LastUpY), index);
-        e.window->PalPanelDblClick();
+        e.window->Palette().PalPanelDblClick();
     };
     // The only white entry: the message, and nothing else.
     QString message;
@@ -492,17 +492,17 @@ TEST(EditorPalette, ColoursMissingFromAFourBitPaletteFallBackAndPanelClicksSetTh
     TibDrawBox& box = e.Box();
     box.SetColorA(0x123456);
     box.SetColorB(0x654321);
-    e.window->RefreshPalette();
+    e.window->Palette().RefreshPalette();
     EXPECT_EQ(box.ColorA(), clBlack);
     EXPECT_EQ(box.ColorB(), ColorTransparent);
 
-    TPalPanel& panel = *e.window->PalPanel;
+    TPalPanel& panel = *e.window->Palette().PalPanel;
     panel.repaint();
     const int32_t place = panel.CellRects.GetItem(panel.Colors.IndexOf(int32_t(clWhite)));
-    e.window->PalPanelMouseDown(Qt::RightButton, 0, (place & 0xFFFF) + 2, (place >> 16) + 2);
+    e.window->Palette().PalPanelMouseDown(Qt::RightButton, 0, (place & 0xFFFF) + 2, (place >> 16) + 2);
     EXPECT_EQ(box.ColorB(), clWhite);
     EXPECT_EQ(box.ColorA(), clBlack);
-    e.window->PalPanelMouseDown(Qt::LeftButton, 0, panel.TransparentRect.Left + 2, panel.TransparentRect.Top + 2);
+    e.window->Palette().PalPanelMouseDown(Qt::LeftButton, 0, panel.TransparentRect.Left + 2, panel.TransparentRect.Top + 2);
     EXPECT_EQ(box.ColorA(), ColorTransparent);
 }
 
@@ -634,14 +634,14 @@ TEST(EditorPalette, ColoursKeptForADeepImageLeaveWithTheImage)
     TSubIcon* second = images.Get(1);
     e.window->ShowSubIcon(1);
     e.window->ShowSubIcon(2);
-    ASSERT_TRUE(e.window->PaletteMemoryOf(first));
-    ASSERT_TRUE(e.window->PaletteMemoryOf(second));
-    e.window->ForgetPaletteMemory(second);
-    EXPECT_FALSE(e.window->PaletteMemoryOf(second));
+    ASSERT_TRUE(e.window->Palette().PaletteMemoryOf(first));
+    ASSERT_TRUE(e.window->Palette().PaletteMemoryOf(second));
+    e.window->Palette().ForgetPaletteMemory(second);
+    EXPECT_FALSE(e.window->Palette().PaletteMemoryOf(second));
     // An image taken out of the document takes its colours along.
     std::unique_ptr<TSubIcon> removed = images.DeleteAt(0, false);
     e.window->ShowSubIcon(0);
-    EXPECT_FALSE(e.window->PaletteMemoryOf(removed.get()));
+    EXPECT_FALSE(e.window->Palette().PaletteMemoryOf(removed.get()));
 }
 
 } // namespace

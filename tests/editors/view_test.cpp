@@ -312,7 +312,7 @@ TEST(EditorView, PalettePanelOfAn8BitImageFillsItsColumn)
     TfmIconOrAni* editor = m.Open(ico);
     ASSERT_TRUE(editor);
     ASSERT_EQ(editor->CanvasView()->ImageBits(), 8);
-    const TPalPanel& panel = *editor->PalPanel;
+    const TPalPanel& panel = *editor->Palette().PalPanel;
     // All 256 cells and the transparent and inverted cells lie inside the panel, and the panel
     // inside its column.
     auto check = [&] {

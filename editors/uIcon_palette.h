@@ -1,0 +1,58 @@
+#pragma once
+// The editor's palette panel beside the canvas: its column, what it shows for the edited image,
+// its mouse actions and palette edits, and the colours it keeps for images above 8 bits. Owned by
+// the editor window, reached through its Palette().
+#include "foundation/alist.h"
+
+#include <Qt>
+
+#include <functional>
+#include <vector>
+
+class QBoxLayout;
+
+namespace glint {
+
+class TfmIconOrAni;
+class TPalPanel;
+class TSubIcon;
+
+class TEditorPalette {
+public:
+    explicit TEditorPalette(TfmIconOrAni& editor) : editor_(editor) {}
+
+    TPalPanel* PalPanel = nullptr;
+    // The column of the palette panel, whose height follows the column's (pnPaletteResize).
+    void BuildPaletteColumn(QBoxLayout* row);
+    void ConnectPalPanel();
+    void RefreshPalette();
+    void RefreshAfterUndo();
+    // The panel's height fitted to its column (images of 2 colours keep theirs).
+    void pnPaletteResize();
+    void PalPanelMouseDown(Qt::MouseButton button, unsigned shift, int x, int y);
+    void PalPanelMouseMove(unsigned shift, int x, int y);
+    void PalPanelMouseUp();
+    void PalPanelMouseLeave();
+    void PalPanelDblClick();
+    void PalPanelPaletteChanged();
+    // Forgets the colours the panel kept for an image of the document (deleted or replaced).
+    void ForgetPaletteMemory(const TSubIcon* image);
+    // The colours kept for an image above 8 bits; null when it has none.
+    const TListLongint* PaletteMemoryOf(const TSubIcon* image) const;
+    // An image above 8 bits keeps the panel's colours from the first time it is left.
+    void RememberPanelColors();
+    bool PalPanelBusy = false;
+    // Runs at the end of every palette refresh (the cursor editors show the hot spot there).
+    std::function<void()> OnPaletteRefreshed;
+
+private:
+    TfmIconOrAni& editor_;
+    // Colours the panel shows for images above 8 bits, by the image's identity.
+    struct TPaletteMemory {
+        const TSubIcon* Image;
+        TListLongint Colors;
+    };
+    std::vector<TPaletteMemory> paletteMemory_;
+};
+
+} // namespace glint

@@ -1,0 +1,50 @@
+#pragma once
+// The editor's local toolbar along its top and the canvas's popup menu, with the flips, rolls and
+// selection switches they and the main window's commands run. Owned by the editor window, reached
+// through its LocalToolbar().
+class QBoxLayout;
+class QMenu;
+class QWidget;
+
+namespace glint {
+
+class TfmIconOrAni;
+class TImageButton;
+
+class TEditorLocalToolbar {
+public:
+    explicit TEditorLocalToolbar(TfmIconOrAni& editor) : editor_(editor) {}
+
+    // Shown while the main window's "&Local Toolbar" is checked; its switches follow the canvas.
+    QWidget* pnBar = nullptr;
+    TImageButton* btDrawTrOff = nullptr;
+    TImageButton* btDrawTrOn = nullptr;
+    TImageButton* btDrawTrBlend = nullptr;
+    TImageButton* btDrawSmooth = nullptr;
+    TImageButton* btGrid = nullptr;
+    TImageButton* btGridP = nullptr;
+    TImageButton* btZoomAuto = nullptr;
+    TImageButton* btPlay = nullptr;
+    TImageButton* btDelete = nullptr;
+    TImageButton* btLayers = nullptr;
+    // The bar, placed at the top of the editor's column.
+    void BuildLocalToolbar(QBoxLayout* column);
+    void UpdateLocalToolbar();
+    // The canvas's popup, offered in the selector mode only.
+    QMenu* pmBox = nullptr;
+    void BuildCanvasPopup();
+    void pmBoxPopup();
+    // The flips and rolls of the toolbar, popup and menu; the selection switches.
+    void FlipHorizontal();
+    void FlipVertical();
+    void Roll(int dx, int dy);
+    void SetImageTransparency(bool on);
+    void SetBlendImages(bool on);
+    void SetResampleFilter(int filter);
+
+private:
+    void AttachCanvasPopup();
+    TfmIconOrAni& editor_;
+};
+
+} // namespace glint
