@@ -111,7 +111,7 @@ TfmIconOrAni::TfmIconOrAni(TDocumentKind kind) : info_(EditorKindInfo(kind))
     };
     connect(lbIcon_, &QListWidget::currentRowChanged, this, [this](int row) {
         if (InLayerView)
-            ShowLayer(row);
+            layers_.ShowLayer(row);
         else if (row >= 0 && row != current_)
             ShowSubIcon(row);
     });
@@ -183,7 +183,7 @@ void TfmIconOrAni::SetModified(bool value)
 void TfmIconOrAni::FillImageList()
 {
     if (InLayerView) {
-        FillLayerList(canvas_->Box().CurrentLayer());
+        layers_.FillLayerList(canvas_->Box().CurrentLayer());
         return;
     }
     QSignalBlocker block(lbIcon_);
@@ -267,7 +267,7 @@ void TfmIconOrAni::CommitEdits()
     // than edits made to them since).
     if (InLayerView) {
         if (box.Layers())
-            ComposeLayersInto(*box.Layers(), *image, layerViewBits_);
+            ComposeLayersInto(*box.Layers(), *image, layers_.ViewBits());
         return;
     }
     const bool packed = image->Packed;
@@ -338,7 +338,7 @@ bool TfmIconOrAni::CanRedo() { return canvas_->Box().UndoList().CanRedo(); }
 void TfmIconOrAni::NextImage()
 {
     if (InLayerView)
-        ShowLayer(NextRow(lbIcon_->currentRow(), lbIcon_->count()));
+        layers_.ShowLayer(NextRow(lbIcon_->currentRow(), lbIcon_->count()));
     else
         ShowSubIcon(NextRow(current_, Icon().Images().Count()));
 }
@@ -346,7 +346,7 @@ void TfmIconOrAni::NextImage()
 void TfmIconOrAni::PrevImage()
 {
     if (InLayerView)
-        ShowLayer(PrevRow(lbIcon_->currentRow(), lbIcon_->count()));
+        layers_.ShowLayer(PrevRow(lbIcon_->currentRow(), lbIcon_->count()));
     else
         ShowSubIcon(PrevRow(current_, Icon().Images().Count()));
 }

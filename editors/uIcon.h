@@ -5,6 +5,7 @@
 #include "foundation/alist.h"
 #include "editors/uIcon_canvasview.h"
 #include "editors/uIcon_import.h"
+#include "editors/uIcon_layers.h"
 #include "editors/uIcon_toolopts.h"
 #include "editors/uIcon_toolpanel.h"
 #include "editors/uIcon_tools.h"
@@ -93,27 +94,11 @@ public:
     TCanvasTools& Tools();
     QListWidget& ImageList() { return *lbIcon_; }
     int CurrentIndex() const { return current_; }
-    // Layer view (uIcon_layers.cpp): the image whose layers the list shows (-1 outside), and
-    // whether the last press in the list toggled a layer's visibility.
-    int LayerViewImageRow = -1;
-    bool LayerGlyphClicked = false;
-    void ShowLayers(bool on);
-    // Makes layer index the canvas's current layer.
-    void ShowLayer(int index);
+    // Layer view (uIcon_layers.cpp): switching, the list's layer rows and the layer commands.
+    TEditorLayers& Layers() { return layers_; }
     // Rebuilds the rows (layers in layer view) and loads the selected one; -1 keeps the selection.
     void SelectImage(int index);
     void SelectImageAndUpdateView(int index);
-    // The layer of the selected row in layer view; none otherwise.
-    TIconLayer* SelectedLayer();
-    // The layer commands: new (with its dialog), duplicate, delete, visibility.
-    void NewLayer();
-    void DuplicateLayer();
-    void DeleteLayer();
-    void NewEmptyLayer();
-    // byBox: toggled through the row's visibility box (marks the document modified).
-    void ToggleLayerVisible(int row, bool byBox);
-    // The canvas's 32-bit image converted to bits, into the same image object.
-    void ConvertImageToDepth(int bits);
     // A press in the list at pos (list viewport coordinates): true when it toggled a layer.
     bool ListMouseDown(Qt::MouseButton button, const QPoint& pos);
     void ListDblClick();
@@ -144,7 +129,6 @@ public:
     void AssignIconFromImage(const QString& imageFileName, const TAdvancedIcon& icon);
     // The images of a file added to the document (results 0, 1, 2); in layer view as layers.
     int ImportFile(const QString& caption, const QString& fileName, int index);
-    int ImportFileAsLayers(const QString& caption, const QString& fileName, int index);
     // The document's name into the recent files (with the import suffix of imported documents).
     void AddToRecent();
 
@@ -189,7 +173,6 @@ public:
     void ConvertImageFormat();
     void DuplicateImage();
     void CanvasSize();
-    void LayerProperties();
     // The preview pane (uIcon_panes.cpp); frames, hot spot and cursor test are the panes'.
     void RefreshPreview() override;
     int PreviewMode() const override;
@@ -251,8 +234,6 @@ public:
     void ApplyDisplaySettings() override;
     // The current image alone, in the format of the save dialog's entry.
     void ExportImage();
-    // Layer view: the current layer as a one-image icon.
-    void ExportLayer();
     // The images side by side (the 32-bit ones when there are any) on a 24-bit bitmap.
     void ExportPortfolioImage(TBitmap& bitmap);
     void Undo() override;
@@ -315,10 +296,9 @@ private:
     // The column of the palette panel, whose height follows the column's (pnPaletteResize).
     void BuildPaletteColumn(QBoxLayout* row);
     QListWidget* MakeImageList();
-    void FillLayerList(int select);
     void BuildListPopups();
-    // Layer view of an image that was not 32-bit is written back at this depth.
-    int layerViewBits_ = 32;
+    TEditorLayers layers_{*this};
+    friend class TEditorLayers;
     // Reorders the images (with their layer lists and frame times) to the old positions given.
     void ApplyImageOrder(const std::vector<int>& order);
     // The save dialog run at entry with the proposed name: false on Cancel, else the chosen

@@ -70,13 +70,14 @@ int TfmIconOrAni::ImportFile(const QString& caption, const QString& fileName, in
     return outcome.Result;
 }
 
-int TfmIconOrAni::ImportFileAsLayers(const QString& caption, const QString& fileName, int index)
+int TEditorLayers::ImportFileAsLayers(const QString& caption, const QString& fileName, int index)
 {
-    CommitEdits();
+    editor_.CommitEdits();
     const TImportOutcome outcome =
-        glint::ImportFileAsLayers(*project_, Type(), current_, caption, fileName, index, Questions());
+        glint::ImportFileAsLayers(*editor_.project_, editor_.Type(), editor_.current_, caption, fileName, index,
+                                  editor_.Questions());
     if (outcome.Modified)
-        Modified = true;
+        editor_.Modified = true;
     return outcome.Result;
 }
 
@@ -311,7 +312,7 @@ bool TfmIconOrAni::CloseQuery()
     }
     // The layers shown go back into their image before the window goes.
     if (accepted)
-        ShowLayers(false);
+        layers_.ShowLayers(false);
     CloseAllowed = accepted;
     if (!LibraryLink)
         AddToRecent();

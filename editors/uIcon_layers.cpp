@@ -46,30 +46,30 @@ int RowOf(const TAdvancedIcon& icon, const TSubIcon* image)
 
 // ---- Switching ----
 
-void TfmIconOrAni::ShowLayers(bool on)
+void TEditorLayers::ShowLayers(bool on)
 {
-    if (on == InLayerView)
+    if (on == editor_.InLayerView)
         return;
-    TibDrawBox& box = canvas_->Box();
+    TibDrawBox& box = editor_.canvas_->Box();
     if (on) {
-        TSubIcon* image = CurrentImage();
-        if (!image || current_ < 0)
+        TSubIcon* image = editor_.CurrentImage();
+        if (!image || editor_.current_ < 0)
             return;
-        CommitEdits();
+        editor_.CommitEdits();
         // Both switches start the canvas's history afresh: its changes count for the document.
-        changedBefore_ = changedBefore_ || box.GetModified();
-        InLayerView = true;
-        LayerViewImageRow = current_;
+        editor_.changedBefore_ = editor_.changedBefore_ || box.GetModified();
+        editor_.InLayerView = true;
+        LayerViewImageRow = editor_.current_;
         layerViewBits_ = image->GetBitsPerPixel();
-        EnterLayerView(*project_, current_, box);
-        SelectImage(0);
+        EnterLayerView(*editor_.project_, editor_.current_, box);
+        editor_.SelectImage(0);
     } else {
         box.Selection().CommitSelection();
-        changedBefore_ = changedBefore_ || box.GetModified();
-        InLayerView = false;
+        editor_.changedBefore_ = editor_.changedBefore_ || box.GetModified();
+        editor_.InLayerView = false;
         TSubIcon* image = box.SubIcon();
         // The image may have moved (sorting); its layers go back into it wherever it is.
-        const int row = RowOf(Icon(), image);
+        const int row = RowOf(editor_.Icon(), image);
         if (image) {
             // Undo never crosses the switch: no stored history comes back with the image.
             image->UndoHistory().Clear();
@@ -81,67 +81,68 @@ void TfmIconOrAni::ShowLayers(bool on)
             if (reduce)
                 EndWait();
             if (converted)
-                Modified = true;
+                editor_.Modified = true;
         }
         LayerViewImageRow = -1;
         if (row >= 0)
-            current_ = row;
-        FillImageList();
-        RefreshPalette();
-        panes_->ShowHotSpot();
-        panes_->RefreshPreview();
+            editor_.current_ = row;
+        editor_.FillImageList();
+        editor_.RefreshPalette();
+        editor_.panes_->ShowHotSpot();
+        editor_.panes_->RefreshPreview();
     }
     box.UpdateView();
-    canvas_->viewport()->update();
+    editor_.canvas_->viewport()->update();
     if (fmMain) {
         fmMain->UpdateImageActionCaptions();
         fmMain->RequestStatusRefresh();
     }
 }
 
-void TfmIconOrAni::ConvertImageToDepth(int bits)
+void TEditorLayers::ConvertImageToDepth(int bits)
 {
-    glint::ConvertImageToDepth(canvas_->Box(), bits);
-    Modified = true;
+    glint::ConvertImageToDepth(editor_.canvas_->Box(), bits);
+    editor_.Modified = true;
 }
 
 // ---- The list in layer view ----
 
-void TfmIconOrAni::FillLayerList(int select)
+void TEditorLayers::FillLayerList(int select)
 {
-    TibDrawBox& box = canvas_->Box();
+    TibDrawBox& box = editor_.canvas_->Box();
     TIconLayersList* layers = box.Layers();
-    QSignalBlocker block(lbIcon_);
-    lbIcon_->clear();
+    QSignalBlocker block(editor_.lbIcon_);
+    editor_.lbIcon_->clear();
     if (!layers)
         return;
     TBitmap scratch(1, 1, pf24bit);
     TCanvas measure(scratch);
     int textWidth = 40;
-    ListTextHeight = 0;
+    editor_.ListTextHeight = 0;
     std::vector<TImageSize> sizes;
     for (int i = 0; i < layers->Count(); ++i) {
         const TIconLayer& layer = *layers->GetLayer(i);
         const TSize extent = measure.TextExtent(layer.Name);
         textWidth = std::max(textWidth, extent.cx);
-        ListTextHeight = std::max(ListTextHeight, extent.cy);
+        editor_.ListTextHeight = std::max(editor_.ListTextHeight, extent.cy);
         sizes.push_back({layer.Bitmap().Width(), layer.Bitmap().Height(), 32, false});
     }
     textWidth = std::min(textWidth, 100);
     const TImageListMetrics metrics = MeasureImageList(sizes);
-    ThumbColumnWidth = metrics.ThumbColumnWidth;
-    const int scrollBar = lbIcon_->verticalScrollBar()->sizeHint().width();
-    lbIcon_->setFixedWidth(RightPanelWidth(metrics, 0, textWidth, scrollBar, info_.Kind == TDocumentKind::Icon) -
-                           (std::max(metrics.Widest, metrics.Tallest) < 128 ? 0 : PalPanel->width()));
+    editor_.ThumbColumnWidth = metrics.ThumbColumnWidth;
+    const int scrollBar = editor_.lbIcon_->verticalScrollBar()->sizeHint().width();
+    editor_.lbIcon_->setFixedWidth(
+        RightPanelWidth(metrics, 0, textWidth, scrollBar, editor_.info_.Kind == TDocumentKind::Icon) -
+        (std::max(metrics.Widest, metrics.Tallest) < 128 ? 0 : editor_.PalPanel->width()));
     for (int i = 0; i < layers->Count(); ++i) {
         const TIconLayer& layer = *layers->GetLayer(i);
         auto* item = new QListWidgetItem(layer.Name);
-        item->setSizeHint(QSize(0, ImageRowHeight(layer.Bitmap().Height(), ThumbColumnWidth)));
-        lbIcon_->addItem(item);
+        item->setSizeHint(QSize(0, ImageRowHeight(layer.Bitmap().Height(), editor_.ThumbColumnWidth)));
+        editor_.lbIcon_->addItem(item);
     }
-    if (select < 0 || select >= lbIcon_->count())
+    if (select < 0 || select >= editor_.lbIcon_->count())
         select = 0;
-    lbIcon_->setCurrentRow(select);
+    editor_.lbIcon_->setCurrentRow(select);
 }
 
 void TfmIconOrAni::SelectImage(int index)
@@ -149,8 +150,8 @@ void TfmIconOrAni::SelectImage(int index)
     if (InLayerView) {
         if (index < 0)
             index = lbIcon_->currentRow() >= 0 ? lbIcon_->currentRow() : canvas_->Box().CurrentLayer();
-        FillLayerList(index);
-        ShowLayer(lbIcon_->currentRow());
+        layers_.FillLayerList(index);
+        layers_.ShowLayer(lbIcon_->currentRow());
         RefreshPalette();
         panes_->RefreshPreview();
         return;
@@ -169,39 +170,39 @@ void TfmIconOrAni::SelectImageAndUpdateView(int index)
     lbIcon_->viewport()->update();
 }
 
-void TfmIconOrAni::ShowLayer(int index)
+void TEditorLayers::ShowLayer(int index)
 {
-    TibDrawBox& box = canvas_->Box();
-    if (!InLayerView || !box.Layers() || index < 0 || index >= box.Layers()->Count())
+    TibDrawBox& box = editor_.canvas_->Box();
+    if (!editor_.InLayerView || !box.Layers() || index < 0 || index >= box.Layers()->Count())
         return;
     if (index != box.CurrentLayer())
         box.SetCurrentLayer(index);
     {
-        QSignalBlocker block(lbIcon_);
-        lbIcon_->setCurrentRow(index);
+        QSignalBlocker block(editor_.lbIcon_);
+        editor_.lbIcon_->setCurrentRow(index);
     }
-    canvas_->viewport()->update();
+    editor_.canvas_->viewport()->update();
 }
 
-TIconLayer* TfmIconOrAni::SelectedLayer()
+TIconLayer* TEditorLayers::SelectedLayer()
 {
-    TIconLayersList* layers = canvas_->Box().Layers();
-    const int row = lbIcon_->currentRow();
-    if (!InLayerView || !layers || row < 0 || row >= layers->Count())
+    TIconLayersList* layers = editor_.canvas_->Box().Layers();
+    const int row = editor_.lbIcon_->currentRow();
+    if (!editor_.InLayerView || !layers || row < 0 || row >= layers->Count())
         return nullptr;
     return layers->GetLayer(row);
 }
 
 // ---- Layer commands ----
 
-void TfmIconOrAni::NewLayer()
+void TEditorLayers::NewLayer()
 {
     TIconLayer* selected = SelectedLayer();
     if (!selected)
         return;
     QString name = IncrementName(selected->Name);
     bool duplicate = false;
-    if (!ExecuteNewLayer(name, duplicate, DialogRunner))
+    if (!ExecuteNewLayer(name, duplicate, editor_.DialogRunner))
         return;
     const auto make = [&] {
         if (duplicate)
@@ -210,94 +211,94 @@ void TfmIconOrAni::NewLayer()
             NewEmptyLayer();
     };
     // The canvas lets this step through on a hidden layer: a new layer is always possible.
-    if (info_.Kind != TDocumentKind::Animation)
-        canvas_->Box().Edit(QStringLiteral("New layer"), make, false);
+    if (editor_.info_.Kind != TDocumentKind::Animation)
+        editor_.canvas_->Box().Edit(QStringLiteral("New layer"), make, false);
     else
         make();
     if (TIconLayer* made = SelectedLayer())
         made->Name = name;
-    SelectImageAndUpdateView(-1);
+    editor_.SelectImageAndUpdateView(-1);
 }
 
-void TfmIconOrAni::NewEmptyLayer()
+void TEditorLayers::NewEmptyLayer()
 {
-    TIconLayersList* layers = canvas_->Box().Layers();
-    const int row = lbIcon_->currentRow();
+    TIconLayersList* layers = editor_.canvas_->Box().Layers();
+    const int row = editor_.lbIcon_->currentRow();
     if (!layers || row < 0)
         return;
     glint::NewEmptyLayer(*layers, row);
-    Modified = true;
+    editor_.Modified = true;
     FillLayerList(row);
 }
 
-void TfmIconOrAni::DuplicateLayer()
+void TEditorLayers::DuplicateLayer()
 {
-    TibDrawBox& box = canvas_->Box();
-    const int row = lbIcon_->currentRow();
-    if (!InLayerView || !box.Layers() || row < 0 || row >= box.Layers()->Count())
+    TibDrawBox& box = editor_.canvas_->Box();
+    const int row = editor_.lbIcon_->currentRow();
+    if (!editor_.InLayerView || !box.Layers() || row < 0 || row >= box.Layers()->Count())
         return;
     box.Edit(QStringLiteral("Duplicate image"), [&] { box.Layers()->DuplicateLayer(row); }, false);
-    Modified = true;
-    SelectImageAndUpdateView(row);
+    editor_.Modified = true;
+    editor_.SelectImageAndUpdateView(row);
 }
 
-void TfmIconOrAni::DeleteLayer()
+void TEditorLayers::DeleteLayer()
 {
-    TibDrawBox& box = canvas_->Box();
+    TibDrawBox& box = editor_.canvas_->Box();
     TIconLayer* layer = SelectedLayer();
     if (!layer || box.Layers()->Count() <= 1)
         return;
     if (Settings.ConfirmDLFI) {
         bool again = Settings.ConfirmDLFI;
         const bool ok = AskConfirmation(QStringLiteral("Remove \"%1\" layer from the current image?").arg(layer->Name),
-                                        again, DialogRunner);
+                                        again, editor_.DialogRunner);
         Settings.ConfirmDLFI = again;
         if (!ok)
             return;
     }
-    const int row = lbIcon_->currentRow();
+    const int row = editor_.lbIcon_->currentRow();
     const TDeleteRows rows = DeleteRows(row);
     box.Edit(QStringLiteral("Delete image"), [&] {
         ShowLayer(rows.Shown);
         box.Layers()->DeleteLayer(row);
     }, false);
-    Modified = true;
-    SelectImageAndUpdateView(rows.Selected);
+    editor_.Modified = true;
+    editor_.SelectImageAndUpdateView(rows.Selected);
 }
 
-void TfmIconOrAni::ToggleLayerVisible(int row, bool byBox)
+void TEditorLayers::ToggleLayerVisible(int row, bool byBox)
 {
-    TIconLayersList* layers = canvas_->Box().Layers();
-    if (!InLayerView || !layers || row < 0 || row >= layers->Count())
+    TIconLayersList* layers = editor_.canvas_->Box().Layers();
+    if (!editor_.InLayerView || !layers || row < 0 || row >= layers->Count())
         return;
     TIconLayer& layer = *layers->GetLayer(row);
     layer.Hidden = !layer.Hidden;
     if (byBox)
-        Modified = true;
-    SelectImageAndUpdateView(-1);
-    panes_->RefreshPreview();
+        editor_.Modified = true;
+    editor_.SelectImageAndUpdateView(-1);
+    editor_.panes_->RefreshPreview();
 }
 
-void TfmIconOrAni::LayerProperties()
+void TEditorLayers::LayerProperties()
 {
     TIconLayer* layer = SelectedLayer();
     if (!layer)
         return;
     bool changed = false;
-    canvas_->Box().Edit(QStringLiteral("Layer properties"), [&] { changed = ExecuteLayerProps(*layer, DialogRunner); },
-                        false);
+    editor_.canvas_->Box().Edit(QStringLiteral("Layer properties"),
+                                [&] { changed = ExecuteLayerProps(*layer, editor_.DialogRunner); }, false);
     if (!changed)
         return;
-    SelectImageAndUpdateView(-1);
-    SetModified(true);
-    panes_->RefreshPreview();
+    editor_.SelectImageAndUpdateView(-1);
+    editor_.SetModified(true);
+    editor_.panes_->RefreshPreview();
 }
 
 // ---- Mouse ----
 
 bool TfmIconOrAni::ListMouseDown(Qt::MouseButton button, const QPoint& pos)
 {
-    LayerGlyphClicked = false;
+    layers_.LayerGlyphClicked = false;
     if (!InLayerView || button != Qt::LeftButton)
         return false;
     QListWidgetItem* item = lbIcon_->itemAt(pos);
@@ -306,15 +307,15 @@ bool TfmIconOrAni::ListMouseDown(Qt::MouseButton button, const QPoint& pos)
     const QRect r = lbIcon_->visualItemRect(item);
     if (!InLayerGlyph(TRect{r.left(), r.top(), r.right() + 1, r.bottom() + 1}, ThumbColumnWidth, pos.x(), pos.y()))
         return false;
-    ToggleLayerVisible(lbIcon_->row(item), true);
-    LayerGlyphClicked = true;
+    layers_.ToggleLayerVisible(lbIcon_->row(item), true);
+    layers_.LayerGlyphClicked = true;
     return true;
 }
 
 void TfmIconOrAni::ListDblClick()
 {
-    if (InLayerView && !LayerGlyphClicked)
-        LayerProperties();
+    if (InLayerView && !layers_.LayerGlyphClicked)
+        layers_.LayerProperties();
 }
 
 // ---- Popup menus ----
@@ -375,17 +376,17 @@ void TfmIconOrAni::BuildListPopups()
     QAction* layerDelete = item(pmLayer, QStringLiteral("&Delete Layer"), "pmLayerDel", [this] { DeleteImage(); });
     pmLayer->addSeparator();
     QAction* visible = item(pmLayer, QStringLiteral("&Visible Layer"), "pmLayerShow",
-                            [this] { ToggleLayerVisible(lbIcon_->currentRow(), false); });
+                            [this] { layers_.ToggleLayerVisible(lbIcon_->currentRow(), false); });
     visible->setCheckable(true);
-    item(pmLayer, QStringLiteral("&Layer Properties..."), "pmLayerProps", [this] { LayerProperties(); });
+    item(pmLayer, QStringLiteral("&Layer Properties..."), "pmLayerProps", [this] { layers_.LayerProperties(); });
     if (iconWindow)
-        item(pmLayer, QStringLiteral("Save Layer..."), "pmLayerSave", [this] { ExportLayer(); });
+        item(pmLayer, QStringLiteral("Save Layer..."), "pmLayerSave", [this] { layers_.ExportLayer(); });
     pmLayer->addSeparator();
     item(pmLayer, QStringLiteral("List Color..."), "pmLayerColor", [this] { AskListColor(); });
     connect(pmLayer, &QMenu::aboutToShow, this, [this, layerDelete, visible] {
         const TIconLayersList* layers = canvas_->Box().Layers();
         layerDelete->setEnabled(layers && layers->Count() > 1);
-        const TIconLayer* layer = SelectedLayer();
+        const TIconLayer* layer = layers_.SelectedLayer();
         visible->setChecked(layer && !layer->Hidden);
     });
     lbIcon_->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -399,7 +400,7 @@ void TfmIconOrAni::BuildListPopups()
 void TfmIconOrAni::NewImage(int kind)
 {
     if (InLayerView)
-        NewLayer();
+        layers_.NewLayer();
     else
         panes_->NewImage(kind);
 }
@@ -407,7 +408,7 @@ void TfmIconOrAni::NewImage(int kind)
 void TfmIconOrAni::DeleteImage()
 {
     if (InLayerView)
-        DeleteLayer();
+        layers_.DeleteLayer();
     else
         panes_->DeleteImage();
 }
@@ -415,7 +416,7 @@ void TfmIconOrAni::DeleteImage()
 void TfmIconOrAni::DuplicateImage()
 {
     if (InLayerView)
-        DuplicateLayer();
+        layers_.DuplicateLayer();
     else
         panes_->DuplicateImage();
 }
@@ -436,13 +437,13 @@ void TfmIconOrAni::CanvasSize()
 // Images dropped on the tab join the document as images: layer view is left first.
 void TfmIconOrAni::DropIcon()
 {
-    ShowLayers(false);
+    layers_.ShowLayers(false);
     panes_->DropIcon();
 }
 
 void TfmIconOrAni::DropSubIcon()
 {
-    ShowLayers(false);
+    layers_.ShowLayers(false);
     panes_->DropSubIcon();
 }
 

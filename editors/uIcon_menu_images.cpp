@@ -30,7 +30,7 @@ void RegisterEditorImageCommands(TDocumentCommands& commands)
     add("aDrawDuplicate", editors, [](TfmIconOrAni& e) { e.DuplicateImage(); });
     add("aDrawAddImage", editors, [](TfmIconOrAni& e) { e.AddImageFromFile(); });
     add("mnToolsCanvasSize", editors, [](TfmIconOrAni& e) { e.CanvasSize(); });
-    add("mnToolsLayerProps", editors, [](TfmIconOrAni& e) { e.LayerProperties(); });
+    add("mnToolsLayerProps", editors, [](TfmIconOrAni& e) { e.Layers().LayerProperties(); });
     add("mnToolsCaptureImage", editors, [](TfmIconOrAni& e) { e.ImportImage(QString()); });
     add("mnToolsTest", editors, [](TfmIconOrAni& e) {
         e.CommitEdits();
@@ -64,7 +64,7 @@ void RegisterEditorImageCommands(TDocumentCommands& commands)
         if (dialog->Execute())
             e.ImportImage(dialog->FileName);
     });
-    add("mnExportLayer", editors, [](TfmIconOrAni& e) { e.ExportLayer(); });
+    add("mnExportLayer", editors, [](TfmIconOrAni& e) { e.Layers().ExportLayer(); });
     // Edit menu: crop to the selection frame.
     TDocumentCommand crop = TDocumentCommands::On<TfmIconOrAni>([](TfmIconOrAni& e) { e.Panes().Crop(); });
     crop.Enabled = [](TfmChildAbstract& d) {

@@ -178,7 +178,7 @@ void TfmIconOrAni::AddImageFromFile()
             const QStringList files = dialog.Files.isEmpty() ? QStringList{dialog.FileName} : dialog.Files;
             const int index = dialog.GridSelectable() ? dialog.IconIndex : 0;
             for (const QString& file : files) {
-                const int result = InLayerView ? ImportFileAsLayers(QString(), file, index)
+                const int result = InLayerView ? layers_.ImportFileAsLayers(QString(), file, index)
                                                : ImportFile(QString(), file, index);
                 if (result == ImportNothing)
                     ShowMessage(QStringLiteral("Images not found"), "NotFoundMessage");

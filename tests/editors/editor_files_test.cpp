@@ -292,7 +292,7 @@ TEST(EditorFiles, LayersRenderedIntoTheirImagesKeepHotSpotAndPackedFlag)
     image.Packed = true;
     // In layer view on image 1, a layer of another picture over it.
     w.window->ShowSubIcon(1);
-    w.window->ShowLayers(true);
+    w.window->Layers().ShowLayers(true);
     TAdvancedIcon other;
     TBitmap white(16, 16, pf24bit);
     for (int y = 0; y < 16; ++y)

@@ -86,7 +86,7 @@ void OpenPlain(Editor& e, const QTemporaryDir& dir)
 void ThreeLayers(Editor& e, const QTemporaryDir& dir)
 {
     OpenPlain(e, dir);
-    e.window->ShowLayers(true);
+    e.window->Layers().ShowLayers(true);
     e.window->DialogRunner = AnswerNewLayer(QStringLiteral("Middle"));
     e.window->NewImage(0);
     e.window->DialogRunner = AnswerNewLayer(QStringLiteral("Top"));
@@ -100,9 +100,9 @@ TEST(EditorLayers, ListShowsTheLayersAndNewLayersGoAboveTheSelectedOne)
     Editor e(TDocumentKind::Icon);
     QTemporaryDir dir;
     OpenPlain(e, dir);
-    e.window->ShowLayers(true);
+    e.window->Layers().ShowLayers(true);
     ASSERT_TRUE(e.window->InLayerView);
-    EXPECT_EQ(e.window->LayerViewImageRow, 0);
+    EXPECT_EQ(e.window->Layers().LayerViewImageRow, 0);
     ASSERT_EQ(e.window->ImageList().count(), 1);
     EXPECT_EQ(e.window->ImageList().item(0)->text(), QStringLiteral("Layer 1"));
     QString proposed;
@@ -142,7 +142,7 @@ TEST(EditorLayers, VisibilityBoxClickTogglesAndMarksModified_DoubleClickOpensNoD
     };
     QTest::mouseClick(viewport, Qt::LeftButton, {}, GlyphPoint(*e.window, 1));
     EXPECT_TRUE(layers.GetLayer(1)->Hidden);
-    EXPECT_TRUE(e.window->LayerGlyphClicked);
+    EXPECT_TRUE(e.window->Layers().LayerGlyphClicked);
     EXPECT_TRUE(e.window->GetModified());
     EXPECT_EQ(e.window->ImageList().currentRow(), 0) << "a box click selects nothing";
     // The hidden layer's box is empty, a visible one holds the eye.
@@ -201,12 +201,12 @@ TEST(EditorLayers, PopupVisibilityLeavesTheDocumentUnmodified_PropertiesApply)
         d.done(QDialog::Accepted);
         return d.result();
     };
-    Guard([&] { e.window->LayerProperties(); })();
+    Guard([&] { e.window->Layers().LayerProperties(); })();
     EXPECT_EQ(errors, QStringList{QStringLiteral("Layer is hidden. Make it visible to modify.")});
     SetExceptionHandler({});
     // On a visible layer the dialog's OK marks the document modified.
     e.window->ImageList().setCurrentRow(0);
-    e.window->LayerProperties();
+    e.window->Layers().LayerProperties();
     EXPECT_TRUE(e.window->GetModified());
 }
 
@@ -285,12 +285,12 @@ TEST(EditorLayers, CursorRoundTripKeepsHotSpotsAndDepths)
     e.open(cur);
     for (int row : {0, 1}) {
         e.window->ShowSubIcon(row);
-        e.window->ShowLayers(true);
+        e.window->Layers().ShowLayers(true);
         e.window->DialogRunner = AnswerNewLayer(QStringLiteral("Extra"));
         e.window->NewImage(0);
         // Saving in layer view writes the image at its own depth too.
         ASSERT_TRUE(e.window->Save());
-        e.window->ShowLayers(false);
+        e.window->Layers().ShowLayers(false);
         EXPECT_FALSE(e.window->InLayerView);
         EXPECT_EQ(e.window->CurrentIndex(), row);
     }
@@ -317,8 +317,8 @@ TEST(EditorLayers, IconRoundTripKeepsThePngEntry)
         if (e.window->Icon().Images()[row]->GetWidth() == 256)
             e.window->ShowSubIcon(row);
     ASSERT_TRUE(e.window->CurrentImage()->Packed);
-    e.window->ShowLayers(true);
-    e.window->ShowLayers(false);
+    e.window->Layers().ShowLayers(true);
+    e.window->Layers().ShowLayers(false);
     EXPECT_TRUE(e.window->CurrentImage()->Packed);
     ASSERT_TRUE(e.window->Save());
     QByteArray formats;
