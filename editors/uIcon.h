@@ -6,6 +6,7 @@
 #include "editors/uIcon_canvasview.h"
 #include "editors/uIcon_import.h"
 #include "editors/uIcon_layers.h"
+#include "editors/uIcon_list.h"
 #include "editors/uIcon_toolopts.h"
 #include "editors/uIcon_toolpanel.h"
 #include "editors/uIcon_tools.h"
@@ -99,16 +100,8 @@ public:
     // Rebuilds the rows (layers in layer view) and loads the selected one; -1 keeps the selection.
     void SelectImage(int index);
     void SelectImageAndUpdateView(int index);
-    // A press in the list at pos (list viewport coordinates): true when it toggled a layer.
-    bool ListMouseDown(Qt::MouseButton button, const QPoint& pos);
-    void ListDblClick();
-    QMenu* pmList = nullptr;
-    QMenu* pmLayer = nullptr;
-    // The list colours question (all editors share the settings).
-    void AskListColor();
-    // The list's measures of its last rebuild.
-    int ThumbColumnWidth = 38;
-    int ListTextHeight = 13;
+    // The image list (uIcon_list.cpp): its rows and measures, mouse, drags and popups.
+    TEditorImageList& List() { return list_; }
 
     // Made by an image-strip import: Save asks for a name, recent entries get the suffix.
     bool Imported = false;
@@ -143,13 +136,6 @@ public:
     // Writes the document to path in the format of the save dialog's entry with extension ext;
     // false when a question on the way was cancelled and nothing was written.
     bool WriteFile(const QString& path, const QString& ext);
-    void FillImageList();
-    // Image from moves to row to (the frame's time with it); the document is modified.
-    void MoveImageRow(int from, int to);
-    // The private drag type of an image dragged out of the list: its one-image ICO bytes.
-    static QString ImageDragMimeType();
-    // What a drag of the current image out of the list carries; none without an image.
-    QMimeData* MakeImageDragData();
 
     // TEditorImages
     int ImageListCount() const override;
@@ -295,8 +281,8 @@ private:
     void ConnectCanvasView();
     // The column of the palette panel, whose height follows the column's (pnPaletteResize).
     void BuildPaletteColumn(QBoxLayout* row);
-    QListWidget* MakeImageList();
-    void BuildListPopups();
+    TEditorImageList list_{*this};
+    friend class TEditorImageList;
     TEditorLayers layers_{*this};
     friend class TEditorLayers;
     // Reorders the images (with their layer lists and frame times) to the old positions given.

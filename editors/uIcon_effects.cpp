@@ -80,7 +80,7 @@ TEditorEffects::TEditorEffects(TfmIconOrAni& editor) : editor_(editor) {}
 void TfmIconOrAni::AfterEffect()
 {
     RefreshPalette();
-    FillImageList();
+    list_.FillImageList();
 }
 
 void TEditorEffects::RunEffect(const QString& name, const std::function<void(TBitmap& image, TBitmap* mask)>& work)

@@ -89,7 +89,7 @@ void TfmIconOrAni::Open(const QString& fileName, int kind, int& result, int subK
     FileName = fileName;
     current_ = -1;
     if (Icon().Images().Count() > 0) {
-        FillImageList();
+        list_.FillImageList();
         ShowSubIcon(0);
     }
     SetModified(false);
@@ -104,7 +104,7 @@ void TfmIconOrAni::AssignIconFromImage(const QString& imageFileName, const TAdva
     project_->Assign(icon);
     FileName = QFileInfo(imageFileName).path() + QLatin1Char('/') + WithoutFolderAndExt(imageFileName);
     SetCaption(QFileInfo(imageFileName).fileName());
-    FillImageList();
+    list_.FillImageList();
     ShowSubIcon(0);
     SetModified(false);
     Modified = true;
@@ -119,7 +119,7 @@ void TfmIconOrAni::OpenFromLibrary(TEditorLibraryLink* link, int index)
     project_->Assign(*LibraryItem);
     UpdateLibraryCaption(index);
     ReturnWindow = link->LibraryWindow();
-    FillImageList();
+    list_.FillImageList();
     ShowSubIcon(0);
     SetModified(false);
 }

@@ -1,6 +1,5 @@
 // Layer view of the editors: the list shows the current image's layers, the canvas edits one
-// 32-bit layer; the layer commands (new, duplicate, delete, visibility, properties) and the list's
-// two popup menus.
+// 32-bit layer; the layer commands (new, duplicate, delete, visibility, properties).
 #include "editors/uIcon.h"
 #include "editors/uIcon_images_model.h"
 #include "editors/uIcon_layers_model.h"
@@ -86,7 +85,7 @@ void TEditorLayers::ShowLayers(bool on)
         LayerViewImageRow = -1;
         if (row >= 0)
             editor_.current_ = row;
-        editor_.FillImageList();
+        editor_.list_.FillImageList();
         editor_.RefreshPalette();
         editor_.panes_->ShowHotSpot();
         editor_.panes_->RefreshPreview();
@@ -118,18 +117,18 @@ void TEditorLayers::FillLayerList(int select)
     TBitmap scratch(1, 1, pf24bit);
     TCanvas measure(scratch);
     int textWidth = 40;
-    editor_.ListTextHeight = 0;
+    editor_.list_.ListTextHeight = 0;
     std::vector<TImageSize> sizes;
     for (int i = 0; i < layers->Count(); ++i) {
         const TIconLayer& layer = *layers->GetLayer(i);
         const TSize extent = measure.TextExtent(layer.Name);
         textWidth = std::max(textWidth, extent.cx);
-        editor_.ListTextHeight = std::max(editor_.ListTextHeight, extent.cy);
+        editor_.list_.ListTextHeight = std::max(editor_.list_.ListTextHeight, extent.cy);
         sizes.push_back({layer.Bitmap().Width(), layer.Bitmap().Height(), 32, false});
     }
     textWidth = std::min(textWidth, 100);
     const TImageListMetrics metrics = MeasureImageList(sizes);
-    editor_.ThumbColumnWidth = metrics.ThumbColumnWidth;
+    editor_.list_.ThumbColumnWidth = metrics.ThumbColumnWidth;
     const int scrollBar = editor_.lbIcon_->verticalScrollBar()->sizeHint().width();
     editor_.lbIcon_->setFixedWidth(
         RightPanelWidth(metrics, 0, textWidth, scrollBar, editor_.info_.Kind == TDocumentKind::Icon) -
@@ -137,7 +136,7 @@ void TEditorLayers::FillLayerList(int select)
     for (int i = 0; i < layers->Count(); ++i) {
         const TIconLayer& layer = *layers->GetLayer(i);
         auto* item = new QListWidgetItem(layer.Name);
-        item->setSizeHint(QSize(0, ImageRowHeight(layer.Bitmap().Height(), editor_.ThumbColumnWidth)));
+        item->setSizeHint(QSize(0, ImageRowHeight(layer.Bitmap().Height(), editor_.list_.ThumbColumnWidth)));
         editor_.lbIcon_->addItem(item);
     }
     if (select < 0 || select >= editor_.lbIcon_->count())
@@ -158,7 +157,7 @@ void TfmIconOrAni::SelectImage(int index)
     }
     if (index >= 0)
         current_ = index;
-    FillImageList();
+    list_.FillImageList();
     ShowSubIcon(std::clamp(current_, 0, std::max(0, Icon().Images().Count() - 1)));
 }
 
@@ -292,107 +291,6 @@ void TEditorLayers::LayerProperties()
     editor_.SelectImageAndUpdateView(-1);
     editor_.SetModified(true);
     editor_.panes_->RefreshPreview();
-}
-
-// ---- Mouse ----
-
-bool TfmIconOrAni::ListMouseDown(Qt::MouseButton button, const QPoint& pos)
-{
-    layers_.LayerGlyphClicked = false;
-    if (!InLayerView || button != Qt::LeftButton)
-        return false;
-    QListWidgetItem* item = lbIcon_->itemAt(pos);
-    if (!item)
-        return false;
-    const QRect r = lbIcon_->visualItemRect(item);
-    if (!InLayerGlyph(TRect{r.left(), r.top(), r.right() + 1, r.bottom() + 1}, ThumbColumnWidth, pos.x(), pos.y()))
-        return false;
-    layers_.ToggleLayerVisible(lbIcon_->row(item), true);
-    layers_.LayerGlyphClicked = true;
-    return true;
-}
-
-void TfmIconOrAni::ListDblClick()
-{
-    if (InLayerView && !layers_.LayerGlyphClicked)
-        layers_.LayerProperties();
-}
-
-// ---- Popup menus ----
-
-void TfmIconOrAni::AskListColor()
-{
-    int pattern = Settings.ListBGStyle;
-    TColor c1 = Settings.List, c2 = Settings.List2;
-    if (!AskBackgroundStyle(pattern, c1, c2, 0, 0, 0x8000000F, 0xFFFFFF, DialogRunner))
-        return;
-    Settings.ListBGStyle = pattern;
-    Settings.List = c1;
-    Settings.List2 = c2;
-    lbIcon_->viewport()->update();
-}
-
-void TfmIconOrAni::BuildListPopups()
-{
-    const bool ani = info_.Kind == TDocumentKind::Animation;
-    const bool iconWindow = info_.Kind == TDocumentKind::Icon;
-    auto item = [this](QMenu* menu, const QString& text, const char* name, std::function<void()> run) {
-        QAction* action = menu->addAction(text);
-        action->setObjectName(QLatin1String(name));
-        connect(action, &QAction::triggered, this, Guard(std::move(run)));
-        return action;
-    };
-    pmList = new QMenu(this);
-    pmList->setObjectName(QStringLiteral("pmList"));
-    item(pmList, ani ? QStringLiteral("&Insert New Frame...") : QStringLiteral("&New Image..."), "pmListNew",
-         [this] { NewImage(0); });
-    QAction* listDelete = item(pmList, ani ? QStringLiteral("&Delete Frame") : QStringLiteral("&Delete Image"),
-                               "pmListDelete", [this] { DeleteImage(); });
-    item(pmList, ani ? QStringLiteral("D&uplicate Frame") : QStringLiteral("D&uplicate Image"), "pmListDup",
-         [this] { DuplicateImage(); });
-    item(pmList, ani ? QStringLiteral("Convert All Frames...") : QStringLiteral("Convert Image..."),
-         "pmListConvert", [this] { ConvertImageFormat(); });
-    if (!ani)
-        item(pmList, QStringLiteral("Save Image..."), "pmListSave", [this] { ExportImage(); });
-    // The frame times: the main window's commands themselves.
-    if (ani && fmMain) {
-        pmList->addSeparator();
-        for (const char* name : {"aAniTime", "aAniTimeInc", "aAniTimeDec"})
-            if (QAction* a = fmMain->Action(QLatin1String(name)))
-                pmList->addAction(a);
-    }
-    pmList->addSeparator();
-    item(pmList, QStringLiteral("List Color..."), "pmListColor", [this] { AskListColor(); });
-    connect(pmList, &QMenu::aboutToShow, this,
-            [this, listDelete] { listDelete->setEnabled(Icon().Images().Count() > 1); });
-
-    pmLayer = new QMenu(this);
-    pmLayer->setObjectName(QStringLiteral("pmLayer"));
-    // The cursor editors word these as the main window's actions do.
-    item(pmLayer, iconWindow ? QStringLiteral("&New Layer...") : QStringLiteral("&Insert New Layer..."), "pmLayerNew",
-         [this] { NewImage(0); });
-    item(pmLayer, iconWindow ? QStringLiteral("Du&plicate Layer") : QStringLiteral("D&uplicate Layer"), "pmLayerDup",
-         [this] { DuplicateImage(); });
-    QAction* layerDelete = item(pmLayer, QStringLiteral("&Delete Layer"), "pmLayerDel", [this] { DeleteImage(); });
-    pmLayer->addSeparator();
-    QAction* visible = item(pmLayer, QStringLiteral("&Visible Layer"), "pmLayerShow",
-                            [this] { layers_.ToggleLayerVisible(lbIcon_->currentRow(), false); });
-    visible->setCheckable(true);
-    item(pmLayer, QStringLiteral("&Layer Properties..."), "pmLayerProps", [this] { layers_.LayerProperties(); });
-    if (iconWindow)
-        item(pmLayer, QStringLiteral("Save Layer..."), "pmLayerSave", [this] { layers_.ExportLayer(); });
-    pmLayer->addSeparator();
-    item(pmLayer, QStringLiteral("List Color..."), "pmLayerColor", [this] { AskListColor(); });
-    connect(pmLayer, &QMenu::aboutToShow, this, [this, layerDelete, visible] {
-        const TIconLayersList* layers = canvas_->Box().Layers();
-        layerDelete->setEnabled(layers && layers->Count() > 1);
-        const TIconLayer* layer = layers_.SelectedLayer();
-        visible->setChecked(layer && !layer->Hidden);
-    });
-    lbIcon_->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(lbIcon_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        (InLayerView ? pmLayer : pmList)->popup(lbIcon_->viewport()->mapToGlobal(at));
-    });
 }
 
 // ---- The image commands in layer view ----

@@ -179,7 +179,7 @@ void TfmIconOrAni::RefreshAfterUndo()
     } else {
         RefreshPalette();
     }
-    FillImageList();
+    list_.FillImageList();
 }
 
 void TfmIconOrAni::PalPanelMouseDown(Qt::MouseButton button, unsigned shift, int x, int y)
@@ -305,7 +305,7 @@ void TfmIconOrAni::PalPanelDblClick()
         return;
     }
     box.Edit(QStringLiteral("Palette entry"), [&] { SetPaletteEntry(*box.CurrentImage(), a, chosen & 0xFFFFFF); });
-    FillImageList();
+    list_.FillImageList();
 }
 
 void TfmIconOrAni::PalPanelPaletteChanged()
@@ -320,7 +320,7 @@ void TfmIconOrAni::PalPanelPaletteChanged()
             colors.push_back(TColor(PalPanel->Colors.GetItem(i)) & 0xFFFFFF);
         // Every pixel keeps its index and shows the new colour there.
         box.Edit(QStringLiteral("Palette"), [&] { box.CurrentImage()->SetPaletteColors(colors); });
-        FillImageList();
+        list_.FillImageList();
         return;
     }
     for (TPaletteMemory& entry : paletteMemory_)

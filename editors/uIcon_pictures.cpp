@@ -108,7 +108,7 @@ void TfmIconOrAni::ImportImage(const QString& fileName)
             QApplication::restoreOverrideCursor();
         }
     }
-    FillImageList();
+    list_.FillImageList();
     canvas_->viewport()->update();
 }
 
@@ -191,7 +191,7 @@ void TfmIconOrAni::AddImageFromFile()
                     SelectImageAndUpdateView(info_.Kind == TDocumentKind::Icon ? -1 : last);
                 } else {
                     current_ = -1;
-                    FillImageList();
+                    list_.FillImageList();
                     ShowSubIcon(Icon().Images().Count() - 1);
                 }
                 if (StopRequested)
@@ -251,7 +251,7 @@ bool TfmIconOrAni::ImportImageList(const QString& file)
         Imported = true;
         imported = true;
     }
-    FillImageList();
+    list_.FillImageList();
     if (Icon().Images().Count() > 0)
         ShowSubIcon(0);
     if (fmMain)

@@ -65,7 +65,7 @@ QPoint GlyphPoint(TfmIconOrAni& window, int row)
 {
     const QRect r = window.ImageList().visualItemRect(window.ImageList().item(row));
     const int centre = (r.top() + r.bottom() + 1) / 2;
-    return QPoint(r.left() + window.ThumbColumnWidth + 1 + 8, centre + 2 + 7);
+    return QPoint(r.left() + window.List().ThumbColumnWidth + 1 + 8, centre + 2 + 7);
 }
 
 // A window holding one 32 x 32 red image from a file of ours.
@@ -167,7 +167,7 @@ TEST(EditorLayers, VisibilityBoxClickTogglesAndMarksModified_DoubleClickOpensNoD
 
     // A double click on the row's name opens the layer properties.
     const QRect r = e.window->ImageList().visualItemRect(e.window->ImageList().item(2));
-    const QPoint name(r.left() + e.window->ThumbColumnWidth + 30, r.top() + 4);
+    const QPoint name(r.left() + e.window->List().ThumbColumnWidth + 30, r.top() + 4);
     QTest::mouseClick(viewport, Qt::LeftButton, {}, name);
     QTest::mouseDClick(viewport, Qt::LeftButton, {}, name);
     EXPECT_EQ(dialogs, 1);
@@ -181,18 +181,18 @@ TEST(EditorLayers, PopupVisibilityLeavesTheDocumentUnmodified_PropertiesApply)
     ThreeLayers(e, dir);
     e.window->SetModified(false);
     e.window->ImageList().setCurrentRow(1);
-    QAction* show = e.window->pmLayer->findChild<QAction*>(QStringLiteral("pmLayerShow"));
+    QAction* show = e.window->List().pmLayer->findChild<QAction*>(QStringLiteral("pmLayerShow"));
     ASSERT_TRUE(show);
-    Q_EMIT e.window->pmLayer->aboutToShow();
+    Q_EMIT e.window->List().pmLayer->aboutToShow();
     EXPECT_TRUE(show->isChecked());
     show->trigger();
     TIconLayersList& layers = *e.window->Canvas().Box().Layers();
     EXPECT_TRUE(layers.GetLayer(1)->Hidden);
     EXPECT_FALSE(e.window->GetModified());
-    Q_EMIT e.window->pmLayer->aboutToShow();
+    Q_EMIT e.window->List().pmLayer->aboutToShow();
     EXPECT_FALSE(show->isChecked());
     // The cursor editors offer no save item.
-    EXPECT_FALSE(e.window->pmLayer->findChild<QAction*>(QStringLiteral("pmLayerSave")));
+    EXPECT_FALSE(e.window->List().pmLayer->findChild<QAction*>(QStringLiteral("pmLayerSave")));
 
     // A hidden current layer refuses edits, and its properties too (they record a step first).
     QStringList errors;
