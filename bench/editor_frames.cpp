@@ -66,7 +66,7 @@ void Fill(TfmIconOrAni& window)
         Frame(b, i);
         window.Project().AddBitmap(b, nullptr, 0);
     }
-    window.FillImageList();
+    window.List().FillImageList();
     window.ShowSubIcon(0);
 }
 

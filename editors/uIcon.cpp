@@ -50,11 +50,6 @@ const TEditorKindInfo kKinds[] = {
 
 constexpr int kSelectorMode = tmSelector;
 
-TImageSize SizeOf(const TSubIcon& image)
-{
-    return {image.GetWidth(), image.GetHeight(), image.GetBitsPerPixel(), image.Packed};
-}
-
 } // namespace
 
 const TEditorKindInfo& EditorKindInfo(TDocumentKind kind)
@@ -93,7 +88,7 @@ TfmIconOrAni::TfmIconOrAni(TDocumentKind kind) : info_(EditorKindInfo(kind))
     AskGradient = [this](TGradient& gradient, bool withAlpha) {
         return glint::AskGradient(&gradient, withAlpha, DialogRunner);
     };
-    lbIcon_ = MakeImageList();
+    lbIcon_ = list_.MakeImageList();
     lbIcon_->setObjectName(QStringLiteral("lbIcon"));
     lbIcon_->setIconSize(QSize(48, 48));
     lbIcon_->setStyleSheet(QStringLiteral("QListWidget { background: #232323; color: #cccccc; }"));
@@ -113,11 +108,11 @@ TfmIconOrAni::TfmIconOrAni(TDocumentKind kind) : info_(EditorKindInfo(kind))
     };
     connect(lbIcon_, &QListWidget::currentRowChanged, this, [this](int row) {
         if (InLayerView)
-            ShowLayer(row);
+            layers_.ShowLayer(row);
         else if (row >= 0 && row != current_)
             ShowSubIcon(row);
     });
-    BuildListPopups();
+    list_.BuildListPopups();
     palette_.ConnectPalPanel();
     toolPanel_.Build();
     localToolbar_.BuildLocalToolbar(column);
@@ -182,58 +177,6 @@ void TfmIconOrAni::SetModified(bool value)
     }
 }
 
-void TfmIconOrAni::FillImageList()
-{
-    if (InLayerView) {
-        FillLayerList(canvas_->Box().CurrentLayer());
-        return;
-    }
-    QSignalBlocker block(lbIcon_);
-    lbIcon_->clear();
-    std::vector<TImageSize> sizes;
-    for (const auto& image : Icon().Images())
-        sizes.push_back(SizeOf(*image));
-    const TImageListMetrics metrics = MeasureImageList(sizes);
-    ThumbColumnWidth = metrics.ThumbColumnWidth;
-    // The texts are measured with the font the rows are drawn with.
-    TBitmap scratch(1, 1, pf24bit);
-    TCanvas measure(scratch);
-    TAniProject* ani = AniProject();
-    const int frames = Icon().Images().Count();
-    int textWidth = 40;
-    ListTextHeight = 0;
-    auto measureText = [&](const QString& text) {
-        const TSize extent = measure.TextExtent(text);
-        textWidth = std::max(textWidth, extent.cx);
-        ListTextHeight = std::max(ListTextHeight, extent.cy);
-    };
-    if (ani) {
-        measureText(QStringLiteral("Frame %1").arg(frames));
-        measureText(QStringLiteral("999 jifs"));
-    } else {
-        for (const TImageSize& size : sizes) {
-            const QString text = ImageRowText(size);
-            measureText(text.section(QLatin1Char('\n'), 0, 0));
-            measureText(text.section(QLatin1Char('\n'), 1));
-        }
-    }
-    const int scrollBar = lbIcon_->verticalScrollBar()->sizeHint().width();
-    lbIcon_->setFixedWidth(RightPanelWidth(metrics, 0, textWidth, scrollBar, info_.Kind == TDocumentKind::Icon) -
-                           (std::max(metrics.Widest, metrics.Tallest) < 128 ? 0 : palette_.PalPanel->width()));
-    for (int i = 0; i < frames; ++i) {
-        const TSubIcon& image = *Icon().Images().Get(i);
-        auto* item = new QListWidgetItem(ImageRowText(SizeOf(image)));
-        if (ani)
-            item->setData(Qt::UserRole, QStringLiteral("Frame %1=%2 jifs")
-                                            .arg(i + 1)
-                                            .arg(i < ani->Rates.Count() ? ani->Rates.GetItem(i) : ani->DefaultRate));
-        item->setSizeHint(QSize(0, ImageRowHeight(image.GetHeight(), metrics.ThumbColumnWidth)));
-        lbIcon_->addItem(item);
-    }
-    if (current_ >= 0 && current_ < lbIcon_->count())
-        lbIcon_->setCurrentRow(current_);
-}
-
 void TfmIconOrAni::ShowSubIcon(int index)
 {
     if (index < 0 || index >= Icon().Images().Count())
@@ -269,7 +212,7 @@ void TfmIconOrAni::CommitEdits()
     // than edits made to them since).
     if (InLayerView) {
         if (box.Layers())
-            ComposeLayersInto(*box.Layers(), *image, layerViewBits_);
+            ComposeLayersInto(*box.Layers(), *image, layers_.ViewBits());
         return;
     }
     const bool packed = image->Packed;
@@ -390,7 +333,7 @@ void TEditorFiles::NewDocument(const TBitmap& colour, bool packed)
     if (TAniProject* ani = editor_.AniProject())
         ani->EnsureRates();
     editor_.current_ = -1;
-    editor_.FillImageList();
+    editor_.List().FillImageList();
     editor_.ShowSubIcon(0);
     editor_.SetModified(false);
     if (editor_.info_.Kind == TDocumentKind::Icon && fmNewImage && fmNewImage->IOSPage)
@@ -426,7 +369,7 @@ void RegisterEditors()
         const QFileInfo info(source);
         window->FileName = info.path() + QLatin1Char('/') + info.completeBaseName();
         window->SetCaption(info.fileName());
-        window->FillImageList();
+        window->List().FillImageList();
         window->ShowSubIcon(0);
         window->SetModified(true);
         return window;

@@ -7,6 +7,8 @@
 #include "editors/uIcon_import.h"
 #include "editors/uIcon_palette.h"
 #include "editors/uIcon_toolbar.h"
+#include "editors/uIcon_layers.h"
+#include "editors/uIcon_list.h"
 #include "editors/uIcon_toolopts.h"
 #include "editors/uIcon_toolpanel.h"
 #include "editors/uIcon_tools.h"
@@ -96,37 +98,13 @@ public:
     TCanvasTools& Tools();
     QListWidget& ImageList() { return *lbIcon_; }
     int CurrentIndex() const { return current_; }
-    // Layer view (uIcon_layers.cpp): the image whose layers the list shows (-1 outside), and
-    // whether the last press in the list toggled a layer's visibility.
-    int LayerViewImageRow = -1;
-    bool LayerGlyphClicked = false;
-    void ShowLayers(bool on);
-    // Makes layer index the canvas's current layer.
-    void ShowLayer(int index);
+    // Layer view (uIcon_layers.cpp): switching, the list's layer rows and the layer commands.
+    TEditorLayers& Layers() { return layers_; }
     // Rebuilds the rows (layers in layer view) and loads the selected one; -1 keeps the selection.
     void SelectImage(int index);
     void SelectImageAndUpdateView(int index);
-    // The layer of the selected row in layer view; none otherwise.
-    TIconLayer* SelectedLayer();
-    // The layer commands: new (with its dialog), duplicate, delete, visibility.
-    void NewLayer();
-    void DuplicateLayer();
-    void DeleteLayer();
-    void NewEmptyLayer();
-    // byBox: toggled through the row's visibility box (marks the document modified).
-    void ToggleLayerVisible(int row, bool byBox);
-    // The canvas's 32-bit image converted to bits, into the same image object.
-    void ConvertImageToDepth(int bits);
-    // A press in the list at pos (list viewport coordinates): true when it toggled a layer.
-    bool ListMouseDown(Qt::MouseButton button, const QPoint& pos);
-    void ListDblClick();
-    QMenu* pmList = nullptr;
-    QMenu* pmLayer = nullptr;
-    // The list colours question (all editors share the settings).
-    void AskListColor();
-    // The list's measures of its last rebuild.
-    int ThumbColumnWidth = 38;
-    int ListTextHeight = 13;
+    // The image list (uIcon_list.cpp): its rows and measures, mouse, drags and popups.
+    TEditorImageList& List() { return list_; }
 
     // Made by an image-strip import: Save asks for a name, recent entries get the suffix.
     bool Imported = false;
@@ -143,8 +121,6 @@ public:
     QString LibraryItemName;
     // New documents, save and save as, library items, recent files (uIcon_files.cpp).
     TEditorFiles& Files();
-    // The images of a file added to the document as layers (results 0, 1, 2).
-    int ImportFileAsLayers(const QString& caption, const QString& fileName, int index);
 
     // A window holding one new image: of the New Image window's choice while the settings ask
     // for it (none when cancelled), else of the size, depth and palette of the settings.
@@ -154,13 +130,6 @@ public:
     void ShowSubIcon(int index);
     // Writes the canvas back into the document (the image's hot spot and packed flag stay).
     void CommitEdits() override;
-    void FillImageList();
-    // Image from moves to row to (the frame's time with it); the document is modified.
-    void MoveImageRow(int from, int to);
-    // The private drag type of an image dragged out of the list: its one-image ICO bytes.
-    static QString ImageDragMimeType();
-    // What a drag of the current image out of the list carries; none without an image.
-    QMimeData* MakeImageDragData();
 
     // TEditorImages
     int ImageListCount() const override;
@@ -170,7 +139,6 @@ public:
     TSubIcon* CurrentImage() override;
     // The image commands, picture imports and image exports (uIcon_imagecmds.cpp).
     TEditorImageCommands& ImageCommands();
-    void LayerProperties();
     // The preview pane (uIcon_panes.cpp); frames, hot spot and cursor test are the panes'.
     void RefreshPreview() override;
     int PreviewMode() const override;
@@ -208,8 +176,6 @@ public:
     void Activated() override;
     // The canvas takes the display settings (at construction and after Options).
     void ApplyDisplaySettings() override;
-    // Layer view: the current layer as a one-image icon.
-    void ExportLayer();
     void Undo() override;
     void Redo() override;
     bool CanUndo() override;
@@ -248,15 +214,14 @@ public:
 private:
     // The canvas takes the program's dotted grid lines and circle shapes, and zooms on Ctrl + wheel.
     void ConnectCanvasView();
-    QListWidget* MakeImageList();
-    void FillLayerList(int select);
-    void BuildListPopups();
-    // Layer view of an image that was not 32-bit is written back at this depth.
-    int layerViewBits_ = 32;
     std::unique_ptr<TEditorImageCommands> imageCommands_;
     friend class TEditorImageCommands;
     std::unique_ptr<TEditorFiles> files_;
     friend class TEditorFiles;
+    TEditorImageList list_{*this};
+    friend class TEditorImageList;
+    TEditorLayers layers_{*this};
+    friend class TEditorLayers;
     TImportQuestions Questions();
     void ShowMessage(const QString& text, const char* name);
     // "Save changes in icon/cursor %s?": Yes, No or Cancel.

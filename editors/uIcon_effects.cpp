@@ -80,7 +80,7 @@ TEditorEffects::TEditorEffects(TfmIconOrAni& editor) : editor_(editor) {}
 void TEditorEffects::AfterEffect()
 {
     editor_.Palette().RefreshPalette();
-    editor_.FillImageList();
+    editor_.List().FillImageList();
 }
 
 void TEditorEffects::RunEffect(const QString& name, const std::function<void(TBitmap& image, TBitmap* mask)>& work)

@@ -69,18 +69,19 @@ void TEditorImageCommands::ExportImage()
         dm->SaveIconDialog->FileName = WithoutExt(name);
 }
 
-void TfmIconOrAni::ExportLayer()
+void TEditorLayers::ExportLayer()
 {
-    TibDrawBox& box = canvas_->Box();
-    if (!InLayerView || !box.Layers() || box.CurrentLayer() < 0 || box.CurrentLayer() >= box.Layers()->Count())
+    TibDrawBox& box = editor_.canvas_->Box();
+    if (!editor_.InLayerView || !box.Layers() || box.CurrentLayer() < 0 ||
+        box.CurrentLayer() >= box.Layers()->Count())
         return;
-    CommitEdits();
+    editor_.CommitEdits();
     QString name, ext;
-    if (!RunExportDialog(name, ext))
+    if (!editor_.RunExportDialog(name, ext))
         return;
     TAdvancedIcon single;
     single.Images().AddBitmap(box.Layers()->GetLayer(box.CurrentLayer())->Bitmap(), nullptr, 0);
-    SaveIconAsFormat(&single, single.Images()[0], ext, WithoutExt(Caption()), true, name);
+    SaveIconAsFormat(&single, single.Images()[0], ext, WithoutExt(editor_.Caption()), true, name);
     if (!name.isEmpty())
         dm->SaveIconDialog->FileName = WithoutExt(name);
 }

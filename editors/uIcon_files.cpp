@@ -72,13 +72,14 @@ int TEditorImageCommands::ImportFile(const QString& caption, const QString& file
     return outcome.Result;
 }
 
-int TfmIconOrAni::ImportFileAsLayers(const QString& caption, const QString& fileName, int index)
+int TEditorLayers::ImportFileAsLayers(const QString& caption, const QString& fileName, int index)
 {
-    CommitEdits();
+    editor_.CommitEdits();
     const TImportOutcome outcome =
-        glint::ImportFileAsLayers(*project_, Type(), current_, caption, fileName, index, Questions());
+        glint::ImportFileAsLayers(*editor_.project_, editor_.Type(), editor_.current_, caption, fileName, index,
+                                  editor_.Questions());
     if (outcome.Modified)
-        Modified = true;
+        editor_.Modified = true;
     return outcome.Result;
 }
 
@@ -90,7 +91,7 @@ void TfmIconOrAni::Open(const QString& fileName, int kind, int& result, int subK
     FileName = fileName;
     current_ = -1;
     if (Icon().Images().Count() > 0) {
-        FillImageList();
+        list_.FillImageList();
         ShowSubIcon(0);
     }
     SetModified(false);
@@ -105,7 +106,7 @@ void TEditorFiles::AssignIconFromImage(const QString& imageFileName, const TAdva
     editor_.project_->Assign(icon);
     editor_.FileName = QFileInfo(imageFileName).path() + QLatin1Char('/') + WithoutFolderAndExt(imageFileName);
     editor_.SetCaption(QFileInfo(imageFileName).fileName());
-    editor_.FillImageList();
+    editor_.List().FillImageList();
     editor_.ShowSubIcon(0);
     editor_.SetModified(false);
     editor_.Modified = true;
@@ -120,7 +121,7 @@ void TEditorFiles::OpenFromLibrary(TEditorLibraryLink* link, int index)
     editor_.project_->Assign(*editor_.LibraryItem);
     UpdateLibraryCaption(index);
     editor_.ReturnWindow = link->LibraryWindow();
-    editor_.FillImageList();
+    editor_.List().FillImageList();
     editor_.ShowSubIcon(0);
     editor_.SetModified(false);
 }
@@ -320,7 +321,7 @@ bool TfmIconOrAni::CloseQuery()
     }
     // The layers shown go back into their image before the window goes.
     if (accepted)
-        ShowLayers(false);
+        layers_.ShowLayers(false);
     CloseAllowed = accepted;
     if (!LibraryLink)
         Files().AddToRecent();

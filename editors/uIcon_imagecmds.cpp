@@ -39,7 +39,7 @@ TEditorImageCommands& TfmIconOrAni::ImageCommands()
 void TEditorImageCommands::NextImage()
 {
     if (editor_.InLayerView)
-        editor_.ShowLayer(NextRow(editor_.lbIcon_->currentRow(), editor_.lbIcon_->count()));
+        editor_.Layers().ShowLayer(NextRow(editor_.lbIcon_->currentRow(), editor_.lbIcon_->count()));
     else
         editor_.ShowSubIcon(NextRow(editor_.current_, editor_.Icon().Images().Count()));
 }
@@ -47,7 +47,7 @@ void TEditorImageCommands::NextImage()
 void TEditorImageCommands::PrevImage()
 {
     if (editor_.InLayerView)
-        editor_.ShowLayer(PrevRow(editor_.lbIcon_->currentRow(), editor_.lbIcon_->count()));
+        editor_.Layers().ShowLayer(PrevRow(editor_.lbIcon_->currentRow(), editor_.lbIcon_->count()));
     else
         editor_.ShowSubIcon(PrevRow(editor_.current_, editor_.Icon().Images().Count()));
 }
@@ -67,7 +67,7 @@ void TEditorImageCommands::ApplyImageOrder(const std::vector<int>& order)
     for (int i = 0; i < images.Count(); ++i)
         if (images.Get(i) == shown)
             editor_.current_ = i;
-    editor_.FillImageList();
+    editor_.List().FillImageList();
 }
 
 void TEditorImageCommands::SortImages(int kind)
@@ -93,7 +93,7 @@ void TEditorImageCommands::SortImages(int kind)
     if (!changed)
         return;
     if (order.size() != size_t(n))
-        editor_.FillImageList(); // a kind this window has no order for: only the list is rebuilt
+        editor_.List().FillImageList(); // a kind this window has no order for: only the list is rebuilt
     else
         ApplyImageOrder(order);
     editor_.Modified = true;
@@ -114,7 +114,7 @@ void TEditorImageCommands::ReverseImages()
         for (int i = 0; i < editor_.Icon().Images().Count(); ++i)
             if (editor_.Icon().Images().Get(i) == shown)
                 editor_.current_ = i;
-        editor_.FillImageList();
+        editor_.List().FillImageList();
         return;
     }
     SortImages(3);
@@ -125,7 +125,7 @@ void TEditorImageCommands::ReverseImages()
 void TEditorImageCommands::NewImage(int kind)
 {
     if (editor_.InLayerView)
-        editor_.NewLayer();
+        editor_.Layers().NewLayer();
     else
         editor_.panes_->NewImage(kind);
 }
@@ -133,7 +133,7 @@ void TEditorImageCommands::NewImage(int kind)
 void TEditorImageCommands::DeleteImage()
 {
     if (editor_.InLayerView)
-        editor_.DeleteLayer();
+        editor_.Layers().DeleteLayer();
     else
         editor_.panes_->DeleteImage();
 }
@@ -141,7 +141,7 @@ void TEditorImageCommands::DeleteImage()
 void TEditorImageCommands::DuplicateImage()
 {
     if (editor_.InLayerView)
-        editor_.DuplicateLayer();
+        editor_.Layers().DuplicateLayer();
     else
         editor_.panes_->DuplicateImage();
 }

@@ -122,7 +122,7 @@ void TEditorPanes::NewImage(int)
     const int last = Images(editor_).Count() - 1;
     if (iconEditor)
         Images(editor_).Get(last)->Packed = form.cbPack->isChecked();
-    editor_.FillImageList();
+    editor_.List().FillImageList();
     editor_.ShowSubIcon(last);
     if (iconEditor && form.IOSPage)
         SetPreviewMode(1);
@@ -159,7 +159,7 @@ void TEditorPanes::NewFrames()
         if (useCurrent)
             ani->Rates.SetItem(std::min(at, ani->Rates.Count() - 1), rate);
     }
-    editor_.FillImageList();
+    editor_.List().FillImageList();
     editor_.ShowSubIcon(std::min(at, Images(editor_).Count() - 1));
     editor_.SetModified(true);
 }
@@ -191,7 +191,7 @@ void TEditorPanes::DeleteImage()
     editor_.ShowSubIcon(rows.Shown);
     editor_.Palette().ForgetPaletteMemory(image);
     editor_.Project().DeleteImage(row);
-    editor_.FillImageList();
+    editor_.List().FillImageList();
     // The image shown stays in the canvas; only its row changed.
     editor_.ShowSubIcon(rows.Selected);
     editor_.SetModified(true);
@@ -213,7 +213,7 @@ void TEditorPanes::DuplicateImage()
     editor_.Project().InsertImage(row + 1, std::move(copy));
     if (ani)
         ani->Rates.SetItem(std::min(row + 1, ani->Rates.Count() - 1), rate);
-    editor_.FillImageList();
+    editor_.List().FillImageList();
     editor_.ShowSubIcon(row + 1);
     editor_.SetModified(true);
 }
@@ -266,7 +266,7 @@ void TEditorPanes::ConvertImageFormat()
         KeepColorsValid(form.ChosenDepth);
         box.ReloadSubIcon();
     }
-    editor_.FillImageList();
+    editor_.List().FillImageList();
     // The image stays in the canvas with its undo history, "Format" included.
     editor_.Palette().PalPanel->SetImage(box.Image(), nullptr);
     ShowHotSpot();
@@ -315,7 +315,7 @@ void TEditorPanes::AppendImages(std::vector<std::unique_ptr<TSubIcon>> images, s
     for (auto& image : images)
         editor_.Project().AddImage(std::move(image));
     editor_.SetModified(true);
-    editor_.FillImageList();
+    editor_.List().FillImageList();
     editor_.ShowSubIcon(Images(editor_).Count() - 1);
 }
 
@@ -354,11 +354,11 @@ void TEditorPanes::CanvasSize()
             frame.HotSpotY = hy;
         }
         box.ReloadSubIcon();
-        editor_.FillImageList();
+        editor_.List().FillImageList();
         editor_.ShowSubIcon(row);
     }
     editor_.SetModified(true);
-    editor_.FillImageList();
+    editor_.List().FillImageList();
     RefreshPreview();
 }
 
@@ -380,7 +380,7 @@ void TEditorPanes::Crop()
     });
     box.ImageResized();
     editor_.SetModified(true);
-    editor_.FillImageList();
+    editor_.List().FillImageList();
     RefreshPreview();
 }
 

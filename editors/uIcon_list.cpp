@@ -1,10 +1,14 @@
-// The editor's image list: right-click selection, reordering by dragging inside the list,
-// dragging an image out onto another document's tab, and the sort and reverse commands.
+// The editor's image list: its rows, right-click selection, reordering by dragging inside the
+// list, dragging an image out onto another document's tab, the two popup menus, and the sort and
+// reverse commands.
 #include "editors/uIcon.h"
+#include "editors/uIcon_imagecmds.h"
+#include "editors/uIcon_layers_model.h"
 #include "editors/uIcon_layout.h"
 #include "editors/uIcon_sort.h"
 
 #include "canvas/icobox_widget.h"
+#include "canvas/palview.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/aniproject.h"
 #include "iconformats/iconproject.h"
@@ -12,18 +16,23 @@
 #include "platform/Streams.h"
 #include "platform/TBitmapQt.h"
 #include "platform/TCanvas.h"
+#include "shell/AppException.h"
 #include "shell/Main.h"
 #include "shell/Settings.h"
 #include "shell/iconapputils.h"
+#include "shell/uPatternBG.h"
 
+#include <QAction>
 #include <QDrag>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QListWidget>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 
 namespace glint {
@@ -94,14 +103,14 @@ public:
         TibDrawBox& box = owner_->Canvas().Box();
         const TLiveImage live{box.SubIcon(), box.Image(), box.Mask(), box.Layers()};
         if (owner_->InLayerView) {
-            DrawLayerListItem(index.row(), listRow, TRect{0, 0, r.width(), r.height()}, live, owner_->ThumbColumnWidth,
-                              owner_->ListTextHeight, Settings.List, Settings.List2, Settings.ListBGStyle,
+            DrawLayerListItem(index.row(), listRow, TRect{0, 0, r.width(), r.height()}, live, owner_->List().ThumbColumnWidth,
+                              owner_->List().ListTextHeight, Settings.List, Settings.List2, Settings.ListBGStyle,
                               LayerGlyphs(), kVisibleGlyph, kHiddenGlyph);
             painter->drawImage(r.topLeft(), BitmapToQImage(row));
             return;
         }
         DrawImageListItem(owner_->Project(), index.row(), listRow, TRect{0, 0, r.width(), r.height()}, &live,
-                          owner_->ThumbColumnWidth, owner_->ListTextHeight, Settings.List, Settings.List2,
+                          owner_->List().ThumbColumnWidth, owner_->List().ListTextHeight, Settings.List, Settings.List2,
                           Settings.ListBGStyle, false);
         painter->drawImage(r.topLeft(), BitmapToQImage(row));
     }
@@ -131,7 +140,7 @@ public:
 protected:
     void mousePressEvent(QMouseEvent* event) override
     {
-        if (owner_->ListMouseDown(event->button(), event->position().toPoint())) {
+        if (owner_->List().ListMouseDown(event->button(), event->position().toPoint())) {
             event->accept();
             return;
         }
@@ -156,19 +165,19 @@ protected:
             return;
         }
         // The second press of a double click toggles a visibility box again.
-        if (!owner_->ListMouseDown(event->button(), event->position().toPoint()) &&
+        if (!owner_->List().ListMouseDown(event->button(), event->position().toPoint()) &&
             event->button() == Qt::LeftButton)
-            owner_->ListDblClick();
+            owner_->List().ListDblClick();
         event->accept();
     }
 
     void startDrag(Qt::DropActions) override
     {
-        QMimeData* data = owner_->MakeImageDragData();
+        QMimeData* data = owner_->List().MakeImageDragData();
         if (!data)
             return;
         // Receivers take the image read back from the drag's bytes by the checked reader.
-        const QByteArray bytes = data->data(TfmIconOrAni::ImageDragMimeType());
+        const QByteArray bytes = data->data(TEditorImageList::ImageDragMimeType());
         TAdvancedIcon back;
         TSpanStream stream(bytes);
         const bool cursor = owner_->Kind() != TDocumentKind::Icon;
@@ -220,35 +229,40 @@ protected:
             to = count(); // below the last row
         to = std::clamp(to, 0, count() - 1);
         if (to != from)
-            owner_->MoveImageRow(from, to);
+            owner_->List().MoveImageRow(from, to);
     }
 
 private:
     TfmIconOrAni* owner_;
 };
 
+TImageSize SizeOf(const TSubIcon& image)
+{
+    return {image.GetWidth(), image.GetHeight(), image.GetBitsPerPixel(), image.Packed};
+}
+
 } // namespace
 
-QString TfmIconOrAni::ImageDragMimeType()
+QString TEditorImageList::ImageDragMimeType()
 {
     return QStringLiteral("application/x-glintmark-icon-image");
 }
 
-QMimeData* TfmIconOrAni::MakeImageDragData()
+QMimeData* TEditorImageList::MakeImageDragData()
 {
-    TSubIcon* image = CurrentImage();
+    TSubIcon* image = editor_.CurrentImage();
     if (!image)
         return nullptr;
-    CommitEdits();
+    editor_.CommitEdits();
     auto* data = new QMimeData;
-    data->setData(ImageDragMimeType(), OneImageIcoBytes(*image, info_.Kind != TDocumentKind::Icon));
+    data->setData(ImageDragMimeType(), OneImageIcoBytes(*image, editor_.info_.Kind != TDocumentKind::Icon));
     data->setData(DocumentDragMimeType(), DocumentDragData(TDragSource::EditorImageList));
     return data;
 }
 
-QListWidget* TfmIconOrAni::MakeImageList()
+QListWidget* TEditorImageList::MakeImageList()
 {
-    return new TImageListBox(this);
+    return new TImageListBox(&editor_);
 }
 
 int TfmIconOrAni::ImageListCount() const
@@ -271,28 +285,186 @@ TSubIcon* TfmIconOrAni::CurrentImage()
     return canvas_->Box().SubIcon();
 }
 
-void TfmIconOrAni::MoveImageRow(int from, int to)
+void TEditorImageList::MoveImageRow(int from, int to)
 {
-    if (InLayerView) {
-        TIconLayersList* layers = canvas_->Box().Layers();
+    if (editor_.InLayerView) {
+        TIconLayersList* layers = editor_.canvas_->Box().Layers();
         if (!layers || from < 0 || from >= layers->Count() || to < 0 || to >= layers->Count() || from == to)
             return;
         layers->MoveLayer(from, to);
-        Modified = true;
-        SelectImageAndUpdateView(to);
+        editor_.Modified = true;
+        editor_.SelectImageAndUpdateView(to);
         return;
     }
-    const int n = Icon().Images().Count();
+    const int n = editor_.Icon().Images().Count();
     if (from < 0 || from >= n || to < 0 || to >= n || from == to)
         return;
-    CommitEdits();
-    TSubIcon* shown = CurrentImage();
-    project_->MoveImage(from, to); // an animation's frame time moves along
-    Modified = true;
+    editor_.CommitEdits();
+    TSubIcon* shown = editor_.CurrentImage();
+    editor_.project_->MoveImage(from, to); // an animation's frame time moves along
+    editor_.Modified = true;
     for (int i = 0; i < n; ++i)
-        if (Icon().Images().Get(i) == shown)
-            current_ = i;
+        if (editor_.Icon().Images().Get(i) == shown)
+            editor_.current_ = i;
     FillImageList();
+}
+
+// ---- Rows ----
+
+void TEditorImageList::FillImageList()
+{
+    if (editor_.InLayerView) {
+        editor_.layers_.FillLayerList(editor_.canvas_->Box().CurrentLayer());
+        return;
+    }
+    QSignalBlocker block(editor_.lbIcon_);
+    editor_.lbIcon_->clear();
+    std::vector<TImageSize> sizes;
+    for (const auto& image : editor_.Icon().Images())
+        sizes.push_back(SizeOf(*image));
+    const TImageListMetrics metrics = MeasureImageList(sizes);
+    ThumbColumnWidth = metrics.ThumbColumnWidth;
+    // The texts are measured with the font the rows are drawn with.
+    TBitmap scratch(1, 1, pf24bit);
+    TCanvas measure(scratch);
+    TAniProject* ani = editor_.AniProject();
+    const int frames = editor_.Icon().Images().Count();
+    int textWidth = 40;
+    ListTextHeight = 0;
+    auto measureText = [&](const QString& text) {
+        const TSize extent = measure.TextExtent(text);
+        textWidth = std::max(textWidth, extent.cx);
+        ListTextHeight = std::max(ListTextHeight, extent.cy);
+    };
+    if (ani) {
+        measureText(QStringLiteral("Frame %1").arg(frames));
+        measureText(QStringLiteral("999 jifs"));
+    } else {
+        for (const TImageSize& size : sizes) {
+            const QString text = ImageRowText(size);
+            measureText(text.section(QLatin1Char('\n'), 0, 0));
+            measureText(text.section(QLatin1Char('\n'), 1));
+        }
+    }
+    const int scrollBar = editor_.lbIcon_->verticalScrollBar()->sizeHint().width();
+    editor_.lbIcon_->setFixedWidth(
+        RightPanelWidth(metrics, 0, textWidth, scrollBar, editor_.info_.Kind == TDocumentKind::Icon) -
+        (std::max(metrics.Widest, metrics.Tallest) < 128 ? 0 : editor_.Palette().PalPanel->width()));
+    for (int i = 0; i < frames; ++i) {
+        const TSubIcon& image = *editor_.Icon().Images().Get(i);
+        auto* item = new QListWidgetItem(ImageRowText(SizeOf(image)));
+        if (ani)
+            item->setData(Qt::UserRole, QStringLiteral("Frame %1=%2 jifs")
+                                            .arg(i + 1)
+                                            .arg(i < ani->Rates.Count() ? ani->Rates.GetItem(i) : ani->DefaultRate));
+        item->setSizeHint(QSize(0, ImageRowHeight(image.GetHeight(), metrics.ThumbColumnWidth)));
+        editor_.lbIcon_->addItem(item);
+    }
+    if (editor_.current_ >= 0 && editor_.current_ < editor_.lbIcon_->count())
+        editor_.lbIcon_->setCurrentRow(editor_.current_);
+}
+
+// ---- Mouse ----
+
+bool TEditorImageList::ListMouseDown(Qt::MouseButton button, const QPoint& pos)
+{
+    editor_.layers_.LayerGlyphClicked = false;
+    if (!editor_.InLayerView || button != Qt::LeftButton)
+        return false;
+    QListWidgetItem* item = editor_.lbIcon_->itemAt(pos);
+    if (!item)
+        return false;
+    const QRect r = editor_.lbIcon_->visualItemRect(item);
+    if (!InLayerGlyph(TRect{r.left(), r.top(), r.right() + 1, r.bottom() + 1}, ThumbColumnWidth, pos.x(), pos.y()))
+        return false;
+    editor_.layers_.ToggleLayerVisible(editor_.lbIcon_->row(item), true);
+    editor_.layers_.LayerGlyphClicked = true;
+    return true;
+}
+
+void TEditorImageList::ListDblClick()
+{
+    if (editor_.InLayerView && !editor_.layers_.LayerGlyphClicked)
+        editor_.layers_.LayerProperties();
+}
+
+// ---- Popup menus ----
+
+void TEditorImageList::AskListColor()
+{
+    int pattern = Settings.ListBGStyle;
+    TColor c1 = Settings.List, c2 = Settings.List2;
+    if (!AskBackgroundStyle(pattern, c1, c2, 0, 0, 0x8000000F, 0xFFFFFF, editor_.DialogRunner))
+        return;
+    Settings.ListBGStyle = pattern;
+    Settings.List = c1;
+    Settings.List2 = c2;
+    editor_.lbIcon_->viewport()->update();
+}
+
+void TEditorImageList::BuildListPopups()
+{
+    const bool ani = editor_.info_.Kind == TDocumentKind::Animation;
+    const bool iconWindow = editor_.info_.Kind == TDocumentKind::Icon;
+    auto item = [this](QMenu* menu, const QString& text, const char* name, std::function<void()> run) {
+        QAction* action = menu->addAction(text);
+        action->setObjectName(QLatin1String(name));
+        QObject::connect(action, &QAction::triggered, &editor_, Guard(std::move(run)));
+        return action;
+    };
+    pmList = new QMenu(&editor_);
+    pmList->setObjectName(QStringLiteral("pmList"));
+    item(pmList, ani ? QStringLiteral("&Insert New Frame...") : QStringLiteral("&New Image..."), "pmListNew",
+         [this] { editor_.ImageCommands().NewImage(0); });
+    QAction* listDelete = item(pmList, ani ? QStringLiteral("&Delete Frame") : QStringLiteral("&Delete Image"),
+                               "pmListDelete", [this] { editor_.ImageCommands().DeleteImage(); });
+    item(pmList, ani ? QStringLiteral("D&uplicate Frame") : QStringLiteral("D&uplicate Image"), "pmListDup",
+         [this] { editor_.ImageCommands().DuplicateImage(); });
+    item(pmList, ani ? QStringLiteral("Convert All Frames...") : QStringLiteral("Convert Image..."),
+         "pmListConvert", [this] { editor_.ImageCommands().ConvertImageFormat(); });
+    if (!ani)
+        item(pmList, QStringLiteral("Save Image..."), "pmListSave", [this] { editor_.ImageCommands().ExportImage(); });
+    // The frame times: the main window's commands themselves.
+    if (ani && fmMain) {
+        pmList->addSeparator();
+        for (const char* name : {"aAniTime", "aAniTimeInc", "aAniTimeDec"})
+            if (QAction* a = fmMain->Action(QLatin1String(name)))
+                pmList->addAction(a);
+    }
+    pmList->addSeparator();
+    item(pmList, QStringLiteral("List Color..."), "pmListColor", [this] { AskListColor(); });
+    QObject::connect(pmList, &QMenu::aboutToShow, &editor_,
+                     [this, listDelete] { listDelete->setEnabled(editor_.Icon().Images().Count() > 1); });
+
+    pmLayer = new QMenu(&editor_);
+    pmLayer->setObjectName(QStringLiteral("pmLayer"));
+    // The cursor editors word these as the main window's actions do.
+    item(pmLayer, iconWindow ? QStringLiteral("&New Layer...") : QStringLiteral("&Insert New Layer..."), "pmLayerNew",
+         [this] { editor_.ImageCommands().NewImage(0); });
+    item(pmLayer, iconWindow ? QStringLiteral("Du&plicate Layer") : QStringLiteral("D&uplicate Layer"), "pmLayerDup",
+         [this] { editor_.ImageCommands().DuplicateImage(); });
+    QAction* layerDelete =
+        item(pmLayer, QStringLiteral("&Delete Layer"), "pmLayerDel", [this] { editor_.ImageCommands().DeleteImage(); });
+    pmLayer->addSeparator();
+    QAction* visible = item(pmLayer, QStringLiteral("&Visible Layer"), "pmLayerShow",
+                            [this] { editor_.layers_.ToggleLayerVisible(editor_.lbIcon_->currentRow(), false); });
+    visible->setCheckable(true);
+    item(pmLayer, QStringLiteral("&Layer Properties..."), "pmLayerProps",
+         [this] { editor_.layers_.LayerProperties(); });
+    if (iconWindow)
+        item(pmLayer, QStringLiteral("Save Layer..."), "pmLayerSave", [this] { editor_.layers_.ExportLayer(); });
+    pmLayer->addSeparator();
+    item(pmLayer, QStringLiteral("List Color..."), "pmLayerColor", [this] { AskListColor(); });
+    QObject::connect(pmLayer, &QMenu::aboutToShow, &editor_, [this, layerDelete, visible] {
+        const TIconLayersList* layers = editor_.canvas_->Box().Layers();
+        layerDelete->setEnabled(layers && layers->Count() > 1);
+        const TIconLayer* layer = editor_.layers_.SelectedLayer();
+        visible->setChecked(layer && !layer->Hidden);
+    });
+    editor_.lbIcon_->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(editor_.lbIcon_, &QWidget::customContextMenuRequested, &editor_, [this](const QPoint& at) {
+        (editor_.InLayerView ? pmLayer : pmList)->popup(editor_.lbIcon_->viewport()->mapToGlobal(at));
+    });
 }
 
 } // namespace glint

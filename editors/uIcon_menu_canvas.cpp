@@ -67,7 +67,7 @@ void RegisterCanvasCommands(TDocumentCommands& commands)
     });
     add("mnSetCustomGridSize", [](TfmIconOrAni& e) { e.Drawing().SetCustomGridSize(); });
     add("aViewLayers", [](TfmIconOrAni& e) {
-        e.ShowLayers(!e.InLayerView);
+        e.Layers().ShowLayers(!e.InLayerView);
         if (QAction* item = MainAction("aViewLayers"))
             item->setChecked(e.InLayerView);
     });

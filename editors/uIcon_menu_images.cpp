@@ -31,7 +31,7 @@ void RegisterEditorImageCommands(TDocumentCommands& commands)
     add("aDrawDuplicate", editors, [](TfmIconOrAni& e) { e.ImageCommands().DuplicateImage(); });
     add("aDrawAddImage", editors, [](TfmIconOrAni& e) { e.ImageCommands().AddImageFromFile(); });
     add("mnToolsCanvasSize", editors, [](TfmIconOrAni& e) { e.ImageCommands().CanvasSize(); });
-    add("mnToolsLayerProps", editors, [](TfmIconOrAni& e) { e.LayerProperties(); });
+    add("mnToolsLayerProps", editors, [](TfmIconOrAni& e) { e.Layers().LayerProperties(); });
     add("mnToolsCaptureImage", editors, [](TfmIconOrAni& e) { e.ImageCommands().ImportImage(QString()); });
     add("mnToolsTest", editors, [](TfmIconOrAni& e) {
         e.CommitEdits();
@@ -65,7 +65,7 @@ void RegisterEditorImageCommands(TDocumentCommands& commands)
         if (dialog->Execute())
             e.ImageCommands().ImportImage(dialog->FileName);
     });
-    add("mnExportLayer", editors, [](TfmIconOrAni& e) { e.ExportLayer(); });
+    add("mnExportLayer", editors, [](TfmIconOrAni& e) { e.Layers().ExportLayer(); });
     // Edit menu: crop to the selection frame.
     TDocumentCommand crop = TDocumentCommands::On<TfmIconOrAni>([](TfmIconOrAni& e) { e.Panes().Crop(); });
     crop.Enabled = [](TfmChildAbstract& d) {

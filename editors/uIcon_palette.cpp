@@ -221,7 +221,7 @@ void TEditorPalette::RefreshAfterUndo()
     } else {
         RefreshPalette();
     }
-    editor_.FillImageList();
+    editor_.List().FillImageList();
 }
 
 void TEditorPalette::PalPanelMouseDown(Qt::MouseButton button, unsigned shift, int x, int y)
@@ -347,7 +347,7 @@ void TEditorPalette::PalPanelDblClick()
         return;
     }
     box.Edit(QStringLiteral("Palette entry"), [&] { SetPaletteEntry(*box.CurrentImage(), a, chosen & 0xFFFFFF); });
-    editor_.FillImageList();
+    editor_.List().FillImageList();
 }
 
 void TEditorPalette::PalPanelPaletteChanged()
@@ -362,7 +362,7 @@ void TEditorPalette::PalPanelPaletteChanged()
             colors.push_back(TColor(PalPanel->Colors.GetItem(i)) & 0xFFFFFF);
         // Every pixel keeps its index and shows the new colour there.
         box.Edit(QStringLiteral("Palette"), [&] { box.CurrentImage()->SetPaletteColors(colors); });
-        editor_.FillImageList();
+        editor_.List().FillImageList();
         return;
     }
     for (TPaletteMemory& entry : paletteMemory_)

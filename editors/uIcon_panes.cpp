@@ -494,7 +494,7 @@ void TEditorPanes::ChangeFrameTime(int step)
 
 void TEditorPanes::AfterFrameTimes()
 {
-    editor_.FillImageList();
+    editor_.List().FillImageList();
     RefreshPreview();
 }
 

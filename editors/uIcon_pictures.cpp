@@ -109,7 +109,7 @@ void TEditorImageCommands::ImportImage(const QString& fileName)
             QApplication::restoreOverrideCursor();
         }
     }
-    editor_.FillImageList();
+    editor_.List().FillImageList();
     editor_.canvas_->viewport()->update();
 }
 
@@ -179,7 +179,7 @@ void TEditorImageCommands::AddImageFromFile()
             const QStringList files = dialog.Files.isEmpty() ? QStringList{dialog.FileName} : dialog.Files;
             const int index = dialog.GridSelectable() ? dialog.IconIndex : 0;
             for (const QString& file : files) {
-                const int result = editor_.InLayerView ? editor_.ImportFileAsLayers(QString(), file, index)
+                const int result = editor_.InLayerView ? editor_.Layers().ImportFileAsLayers(QString(), file, index)
                                                : ImportFile(QString(), file, index);
                 if (result == ImportNothing)
                     editor_.ShowMessage(QStringLiteral("Images not found"), "NotFoundMessage");
@@ -192,7 +192,7 @@ void TEditorImageCommands::AddImageFromFile()
                     editor_.SelectImageAndUpdateView(editor_.info_.Kind == TDocumentKind::Icon ? -1 : last);
                 } else {
                     editor_.current_ = -1;
-                    editor_.FillImageList();
+                    editor_.List().FillImageList();
                     editor_.ShowSubIcon(editor_.Icon().Images().Count() - 1);
                 }
                 if (editor_.StopRequested)
@@ -252,7 +252,7 @@ bool TfmIconOrAni::ImportImageList(const QString& file)
         Imported = true;
         imported = true;
     }
-    FillImageList();
+    list_.FillImageList();
     if (Icon().Images().Count() > 0)
         ShowSubIcon(0);
     if (fmMain)

@@ -452,7 +452,7 @@ void TfmIconOrAni::Activated()
     palette_.RefreshPalette();
     toolPanel_.ColorChanged(true);
     toolPanel_.ColorChanged(false);
-    FillImageList();
+    list_.FillImageList();
     panes_->RefreshPreview();
     // At actual size the zoom is set again, which ends automatic zoom.
     TibDrawBox& box = canvas_->Box();

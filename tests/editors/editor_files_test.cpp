@@ -234,10 +234,10 @@ TEST(EditorFiles, RowsMoveWithTheirImageAndFrameTime)
         ani.Rates.Add(r);
     w.window->SetModified(false);
     w.window->ImageList().setCurrentRow(0);
-    w.window->MoveImageRow(0, 0);
+    w.window->List().MoveImageRow(0, 0);
     EXPECT_FALSE(w.window->GetModified()) << "a drop on itself changes nothing";
 
-    w.window->MoveImageRow(0, 2);
+    w.window->List().MoveImageRow(0, 2);
     EXPECT_TRUE(w.window->GetModified());
     EXPECT_EQ(w.window->Icon().Images()[2]->GetWidth(), 16);
     EXPECT_EQ(ani.Rates.GetItem(2), 5);
@@ -272,10 +272,10 @@ TEST(EditorFiles, AnImageDraggedOutCarriesItsOwnIcoBytes)
     w.window->ImageList().setCurrentRow(1);
     w.window->CurrentImage()->HotSpotX = 3;
     w.window->CurrentImage()->HotSpotY = 9;
-    std::unique_ptr<QMimeData> data(w.window->MakeImageDragData());
+    std::unique_ptr<QMimeData> data(w.window->List().MakeImageDragData());
     ASSERT_TRUE(data);
     const QString cur = dir.filePath(QStringLiteral("dragged.cur"));
-    test::WriteWholeFile(cur, data->data(TfmIconOrAni::ImageDragMimeType()));
+    test::WriteWholeFile(cur, data->data(TEditorImageList::ImageDragMimeType()));
     QByteArray list;
     ASSERT_TRUE(RunOracle(QStringLiteral("icotool"), {QStringLiteral("-l"), cur}, "icoutils", &list));
     EXPECT_EQ(QString::fromLatin1(list).trimmed(),
@@ -294,7 +294,7 @@ TEST(EditorFiles, LayersRenderedIntoTheirImagesKeepHotSpotAndPackedFlag)
     image.Packed = true;
     // In layer view on image 1, a layer of another picture over it.
     w.window->ShowSubIcon(1);
-    w.window->ShowLayers(true);
+    w.window->Layers().ShowLayers(true);
     TAdvancedIcon other;
     TBitmap white(16, 16, pf24bit);
     for (int y = 0; y < 16; ++y)

@@ -229,7 +229,7 @@ TEST(EditorPictures, ALargeClipboardPictureGoesThroughTheImportWindow)
         TBitmap blank(c.imageSide, c.imageSide, pf24bit);
         w.window->Icon().Images().AddBitmap(blank, nullptr, 0);
         w.window->Project().EnsureLayerLists();
-        w.window->FillImageList();
+        w.window->List().FillImageList();
         w.window->ShowSubIcon(1);
         QImage picture(100, 100, QImage::Format_RGB32);
         picture.fill(Qt::red);

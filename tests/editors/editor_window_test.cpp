@@ -526,11 +526,11 @@ TEST(EditorWindow, LocalToolbarOfEachKind)
         QTest::mouseClick(bar->findChild<TImageButton*>(QStringLiteral("btTimeInc")), Qt::LeftButton);
         EXPECT_EQ(test::RatesOf(*editor).at(0), before + 1);
         QStringList popup;
-        for (const QAction* item : editor->pmList->actions())
+        for (const QAction* item : editor->List().pmList->actions())
             popup << item->objectName();
         for (const char* name : {"aAniTime", "aAniTimeInc", "aAniTimeDec"})
             EXPECT_TRUE(popup.contains(QLatin1String(name))) << name;
-        for (QAction* item : editor->pmList->actions())
+        for (QAction* item : editor->List().pmList->actions())
             if (item->objectName() == QLatin1String("aAniTimeDec"))
                 item->trigger();
         EXPECT_EQ(test::RatesOf(*editor).at(0), before);

@@ -67,7 +67,7 @@ QPoint GlyphPoint(TfmIconOrAni& window, int row)
 {
     const QRect r = window.ImageList().visualItemRect(window.ImageList().item(row));
     const int centre = (r.top() + r.bottom() + 1) / 2;
-    return QPoint(r.left() + window.ThumbColumnWidth + 1 + 8, centre + 2 + 7);
+    return QPoint(r.left() + window.List().ThumbColumnWidth + 1 + 8, centre + 2 + 7);
 }
 
 // A window holding one 32 x 32 red image from a file of ours.
@@ -88,7 +88,7 @@ void OpenPlain(Editor& e, const QTemporaryDir& dir)
 void ThreeLayers(Editor& e, const QTemporaryDir& dir)
 {
     OpenPlain(e, dir);
-    e.window->ShowLayers(true);
+    e.window->Layers().ShowLayers(true);
     e.window->DialogRunner = AnswerNewLayer(QStringLiteral("Middle"));
     e.window->ImageCommands().NewImage(0);
     e.window->DialogRunner = AnswerNewLayer(QStringLiteral("Top"));
@@ -102,9 +102,9 @@ TEST(EditorLayers, ListShowsTheLayersAndNewLayersGoAboveTheSelectedOne)
     Editor e(TDocumentKind::Icon);
     QTemporaryDir dir;
     OpenPlain(e, dir);
-    e.window->ShowLayers(true);
+    e.window->Layers().ShowLayers(true);
     ASSERT_TRUE(e.window->InLayerView);
-    EXPECT_EQ(e.window->LayerViewImageRow, 0);
+    EXPECT_EQ(e.window->Layers().LayerViewImageRow, 0);
     ASSERT_EQ(e.window->ImageList().count(), 1);
     EXPECT_EQ(e.window->ImageList().item(0)->text(), QStringLiteral("Layer 1"));
     QString proposed;
@@ -144,7 +144,7 @@ TEST(EditorLayers, VisibilityBoxClickTogglesAndMarksModified_DoubleClickOpensNoD
     };
     QTest::mouseClick(viewport, Qt::LeftButton, {}, GlyphPoint(*e.window, 1));
     EXPECT_TRUE(layers.GetLayer(1)->Hidden);
-    EXPECT_TRUE(e.window->LayerGlyphClicked);
+    EXPECT_TRUE(e.window->Layers().LayerGlyphClicked);
     EXPECT_TRUE(e.window->GetModified());
     EXPECT_EQ(e.window->ImageList().currentRow(), 0) << "a box click selects nothing";
     // The hidden layer's box is empty, a visible one holds the eye.
@@ -169,7 +169,7 @@ TEST(EditorLayers, VisibilityBoxClickTogglesAndMarksModified_DoubleClickOpensNoD
 
     // A double click on the row's name opens the layer properties.
     const QRect r = e.window->ImageList().visualItemRect(e.window->ImageList().item(2));
-    const QPoint name(r.left() + e.window->ThumbColumnWidth + 30, r.top() + 4);
+    const QPoint name(r.left() + e.window->List().ThumbColumnWidth + 30, r.top() + 4);
     QTest::mouseClick(viewport, Qt::LeftButton, {}, name);
     QTest::mouseDClick(viewport, Qt::LeftButton, {}, name);
     EXPECT_EQ(dialogs, 1);
@@ -183,18 +183,18 @@ TEST(EditorLayers, PopupVisibilityLeavesTheDocumentUnmodified_PropertiesApply)
     ThreeLayers(e, dir);
     e.window->SetModified(false);
     e.window->ImageList().setCurrentRow(1);
-    QAction* show = e.window->pmLayer->findChild<QAction*>(QStringLiteral("pmLayerShow"));
+    QAction* show = e.window->List().pmLayer->findChild<QAction*>(QStringLiteral("pmLayerShow"));
     ASSERT_TRUE(show);
-    Q_EMIT e.window->pmLayer->aboutToShow();
+    Q_EMIT e.window->List().pmLayer->aboutToShow();
     EXPECT_TRUE(show->isChecked());
     show->trigger();
     TIconLayersList& layers = *e.window->Canvas().Box().Layers();
     EXPECT_TRUE(layers.GetLayer(1)->Hidden);
     EXPECT_FALSE(e.window->GetModified());
-    Q_EMIT e.window->pmLayer->aboutToShow();
+    Q_EMIT e.window->List().pmLayer->aboutToShow();
     EXPECT_FALSE(show->isChecked());
     // The cursor editors offer no save item.
-    EXPECT_FALSE(e.window->pmLayer->findChild<QAction*>(QStringLiteral("pmLayerSave")));
+    EXPECT_FALSE(e.window->List().pmLayer->findChild<QAction*>(QStringLiteral("pmLayerSave")));
 
     // A hidden current layer refuses edits, and its properties too (they record a step first).
     QStringList errors;
@@ -203,12 +203,12 @@ TEST(EditorLayers, PopupVisibilityLeavesTheDocumentUnmodified_PropertiesApply)
         d.done(QDialog::Accepted);
         return d.result();
     };
-    Guard([&] { e.window->LayerProperties(); })();
+    Guard([&] { e.window->Layers().LayerProperties(); })();
     EXPECT_EQ(errors, QStringList{QStringLiteral("Layer is hidden. Make it visible to modify.")});
     SetExceptionHandler({});
     // On a visible layer the dialog's OK marks the document modified.
     e.window->ImageList().setCurrentRow(0);
-    e.window->LayerProperties();
+    e.window->Layers().LayerProperties();
     EXPECT_TRUE(e.window->GetModified());
 }
 
@@ -287,12 +287,12 @@ TEST(EditorLayers, CursorRoundTripKeepsHotSpotsAndDepths)
     e.open(cur);
     for (int row : {0, 1}) {
         e.window->ShowSubIcon(row);
-        e.window->ShowLayers(true);
+        e.window->Layers().ShowLayers(true);
         e.window->DialogRunner = AnswerNewLayer(QStringLiteral("Extra"));
         e.window->ImageCommands().NewImage(0);
         // Saving in layer view writes the image at its own depth too.
         ASSERT_TRUE(e.window->Save());
-        e.window->ShowLayers(false);
+        e.window->Layers().ShowLayers(false);
         EXPECT_FALSE(e.window->InLayerView);
         EXPECT_EQ(e.window->CurrentIndex(), row);
     }
@@ -319,8 +319,8 @@ TEST(EditorLayers, IconRoundTripKeepsThePngEntry)
         if (e.window->Icon().Images()[row]->GetWidth() == 256)
             e.window->ShowSubIcon(row);
     ASSERT_TRUE(e.window->CurrentImage()->Packed);
-    e.window->ShowLayers(true);
-    e.window->ShowLayers(false);
+    e.window->Layers().ShowLayers(true);
+    e.window->Layers().ShowLayers(false);
     EXPECT_TRUE(e.window->CurrentImage()->Packed);
     ASSERT_TRUE(e.window->Save());
     QByteArray formats;

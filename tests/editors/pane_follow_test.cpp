@@ -221,7 +221,7 @@ TEST(EditorListFollows, TheEditedRowRepaintsAfterEachStepAndShowsTransparency)
     const auto thumb = [&] {
         const QImage shot = list.viewport()->grab(row).toImage().convertToFormat(QImage::Format_RGB32);
         // The 16 x 16 thumbnail is centred in its column around the row's middle.
-        const int left = (editor->ThumbColumnWidth - 16) / 2, top = row.height() / 2 - 8;
+        const int left = (editor->List().ThumbColumnWidth - 16) / 2, top = row.height() / 2 - 8;
         return shot.copy(left, top, 16, 16);
     };
     const QImage before = thumb();

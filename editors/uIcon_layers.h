@@ -1,0 +1,49 @@
+#pragma once
+// Layer view of an editor: the list shows the current image's layers and the canvas edits one
+// 32-bit layer; the layer commands. Owned by the editor window, reached through its Layers().
+class QString;
+
+namespace glint {
+
+class TIconLayer;
+class TfmIconOrAni;
+
+class TEditorLayers {
+public:
+    explicit TEditorLayers(TfmIconOrAni& editor) : editor_(editor) {}
+
+    // The image whose layers the list shows (-1 outside), and whether the last press in the
+    // list toggled a layer's visibility.
+    int LayerViewImageRow = -1;
+    bool LayerGlyphClicked = false;
+    void ShowLayers(bool on);
+    // Makes layer index the canvas's current layer.
+    void ShowLayer(int index);
+    // The layer of the selected row in layer view; none otherwise.
+    TIconLayer* SelectedLayer();
+    // The layer commands: new (with its dialog), duplicate, delete, visibility.
+    void NewLayer();
+    void DuplicateLayer();
+    void DeleteLayer();
+    void NewEmptyLayer();
+    // byBox: toggled through the row's visibility box (marks the document modified).
+    void ToggleLayerVisible(int row, bool byBox);
+    // The canvas's 32-bit image converted to bits, into the same image object.
+    void ConvertImageToDepth(int bits);
+    void LayerProperties();
+    // The current layer as a one-image icon (uIcon_export.cpp).
+    void ExportLayer();
+    // The images of a file added to the current image as layers (results 0, 1, 2; uIcon_files.cpp).
+    int ImportFileAsLayers(const QString& caption, const QString& fileName, int index);
+    // The list's rows are the layers; select is the row made current.
+    void FillLayerList(int select);
+    // The depth the image in layer view is written back at.
+    int ViewBits() const { return layerViewBits_; }
+
+private:
+    // Layer view of an image that was not 32-bit is written back at this depth.
+    int layerViewBits_ = 32;
+    TfmIconOrAni& editor_;
+};
+
+} // namespace glint

@@ -1,0 +1,47 @@
+#pragma once
+// The image list beside an editor's canvas: its rows (images, or layers in layer view), the
+// measures they were laid out with, the mouse on them, reordering and dragging images out, and the
+// two popup menus. Owned by the editor window, reached through its List().
+#include <Qt>
+
+class QListWidget;
+class QMenu;
+class QMimeData;
+class QPoint;
+class QString;
+
+namespace glint {
+
+class TfmIconOrAni;
+
+class TEditorImageList {
+public:
+    explicit TEditorImageList(TfmIconOrAni& editor) : editor_(editor) {}
+
+    // The list widget with its row painter, drags and drops.
+    QListWidget* MakeImageList();
+    // Rebuilds the rows of the document's images (of the layers in layer view).
+    void FillImageList();
+    // Image from moves to row to (the frame's time with it); the document is modified.
+    void MoveImageRow(int from, int to);
+    // The private drag type of an image dragged out of the list: its one-image ICO bytes.
+    static QString ImageDragMimeType();
+    // What a drag of the current image out of the list carries; none without an image.
+    QMimeData* MakeImageDragData();
+    // A press in the list at pos (list viewport coordinates): true when it toggled a layer.
+    bool ListMouseDown(Qt::MouseButton button, const QPoint& pos);
+    void ListDblClick();
+    void BuildListPopups();
+    QMenu* pmList = nullptr;
+    QMenu* pmLayer = nullptr;
+    // The list colours question (all editors share the settings).
+    void AskListColor();
+    // The list's measures of its last rebuild.
+    int ThumbColumnWidth = 38;
+    int ListTextHeight = 13;
+
+private:
+    TfmIconOrAni& editor_;
+};
+
+} // namespace glint
