@@ -15,6 +15,8 @@
 #include "shell/aimagebutton.h"
 
 #include <QBoxLayout>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QIcon>
 #include <QLabel>
 #include <QListWidget>
@@ -27,6 +29,35 @@
 #include <functional>
 
 namespace glint {
+
+namespace {
+
+// Runs once, when the widget is first shown: laid out at its size by then.
+class TOnFirstShow : public QObject {
+public:
+    static constexpr const char* kName = "glintOnFirstShow";
+    TOnFirstShow(QWidget* widget, std::function<void()> run) : QObject(widget), run_(std::move(run))
+    {
+        setObjectName(QLatin1String(kName));
+        widget->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && run_) {
+            watched->removeEventFilter(this);
+            const std::function<void()> run = std::move(run_);
+            run_ = nullptr;
+            deleteLater();
+            run();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> run_;
+};
+
+} // namespace
 
 namespace {
 
@@ -454,10 +485,19 @@ void TfmIconOrAni::Activated()
     toolPanel_.ColorChanged(false);
     list_.FillImageList();
     panes_->RefreshPreview();
-    // At actual size the zoom is set again, which ends automatic zoom.
+    // At actual size the zoom is set again, which ends automatic zoom. Only a canvas laid out
+    // on screen knows: before that every image reads as actual size.
     TibDrawBox& box = canvas_->Box();
-    if (box.Viewport().Scale == 1)
-        box.Viewport().SetScale(1);
+    const auto actualSize = [&box] {
+        if (box.Viewport().Scale == 1)
+            box.Viewport().SetScale(1);
+    };
+    if (canvas_->isVisible()) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        actualSize();
+    } else if (!canvas_->findChild<QObject*>(TOnFirstShow::kName, Qt::FindDirectChildrenOnly)) {
+        new TOnFirstShow(canvas_, actualSize);
+    }
 }
 
 } // namespace glint

@@ -30,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace glint {
@@ -50,12 +51,13 @@ QString MakeSolidIcon(const QDir& dir, int side, const char* colour)
 // The main window with the editors as its document makers, shown at a fixed size.
 class MainWithEditors {
 public:
-    MainWithEditors()
+    explicit MainWithEditors(bool shown = true, QSize size = QSize(1100, 800))
     {
         main = std::make_unique<TfmMain>();
         main->WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
-        main->resize(1100, 800);
-        main->show();
+        main->resize(size);
+        if (shown)
+            main->show();
         QApplication::setActiveWindow(main.get());
         QCoreApplication::processEvents();
     }
@@ -167,6 +169,45 @@ TEST(EditorView, ZoomCommandsReachEveryEditorAndTheStatusBar)
         EXPECT_LT(box.Viewport().Scale, 64);
         EXPECT_TRUE(m.main->Action(QStringLiteral("aDisplayAutoZoom"))->isChecked());
         EXPECT_EQ(m.ZoomPanel(), QStringLiteral("%1:1").arg(box.Viewport().Scale));
+    }
+}
+
+// An icon opened is fitted to the canvas: when the window is already on screen (File > Open)
+// and when the window shows after the open (a file named at start-up). An image too large to zoom
+// stays at actual size, which ends automatic zoom.
+TEST(EditorView, OpenedIconIsFittedToTheCanvas)
+{
+    QTemporaryDir dir;
+    const struct {
+        const char* Label;
+        bool ShownBeforeOpen;
+        QSize Window;
+        int Side;
+        bool AutoAfter;
+    } cases[] = {
+        {"open into a shown window", true, QSize(1100, 800), 16, true},
+        {"open before the window shows", false, QSize(1100, 800), 16, true},
+        {"larger than the canvas", true, QSize(700, 500), 256, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Label);
+        MainWithEditors m(c.ShownBeforeOpen, c.Window);
+        const QString icon = MakeSolidIcon(QDir(dir.path()), c.Side, "blue");
+        TfmIconOrAni* editor = m.Open(icon);
+        ASSERT_TRUE(editor);
+        if (!c.ShownBeforeOpen) {
+            m.main->show();
+            m.Settle();
+        }
+        TibDrawBox& box = editor->Canvas().Box();
+        const QWidget* viewport = editor->Canvas().viewport();
+        // The canvas keeps a margin of 2 pixels on every side.
+        const int fit = std::max(1, std::min((viewport->width() - 4) / c.Side, (viewport->height() - 4) / c.Side));
+        EXPECT_EQ(box.Viewport().Scale, fit);
+        EXPECT_EQ(box.Viewport().AutoScale(), c.AutoAfter);
+        EXPECT_EQ(m.ZoomPanel(), QStringLiteral("%1:1").arg(fit));
+        if (c.AutoAfter)
+            EXPECT_GT(fit, 1);
     }
 }
 
