@@ -1,0 +1,98 @@
+#pragma once
+// The real main window with the editors as its document makers, in a fresh per-user folder, for
+// tests that open documents and pick commands as the user does.
+#include "editors/EditorHarness.h"
+
+#include "canvas/icobox_widget.h"
+#include "shell/Main_open.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QPoint>
+#include <QSize>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace glint::test {
+
+// The middle of image pixel (x, y) on the canvas, in its viewport's coordinates.
+inline QPoint CellCentre(TibDrawBox& box, int x, int y)
+{
+    const TPoint c = box.Viewport().ImageToClient(x, y);
+    return QPoint(c.X + box.Viewport().Scale / 2, c.Y + box.Viewport().Scale / 2);
+}
+
+class MainWithEditors {
+public:
+    explicit MainWithEditors(QSize size = QSize(1000, 760))
+    {
+        main = std::make_unique<TfmMain>();
+        main->WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
+        main->resize(size);
+        main->show();
+        QCoreApplication::processEvents();
+    }
+    // Closing asks nothing: the documents a test changed count as saved.
+    ~MainWithEditors()
+    {
+        for (int i = 0; i < main->GetDocumentCount(); ++i)
+            main->GetDocument(i)->SetModified(false);
+        main.reset();
+        QCoreApplication::processEvents();
+    }
+    MainWithEditors(const MainWithEditors&) = delete;
+    MainWithEditors& operator=(const MainWithEditors&) = delete;
+
+    // Opened as File > Open opens it, with black and white as colours A and B; a scale above 0
+    // zooms the canvas to it.
+    TfmIconOrAni* Open(const QString& path, int scale = 0)
+    {
+        auto* editor = dynamic_cast<TfmIconOrAni*>(main->Opening().OpenDocument(path));
+        EXPECT_TRUE(editor) << path.toStdString();
+        if (editor) {
+            editor->CanvasView()->SetColors(clBlack, clWhite, 255, 255);
+            if (scale > 0)
+                editor->Canvas().Box().Viewport().SetScale(scale);
+        }
+        QCoreApplication::processEvents();
+        return editor;
+    }
+    // A File > New command, made without the New Image question; the editor it opened.
+    TfmIconOrAni* New(const char* action)
+    {
+        Settings.ChooseInitalImageFormat = false;
+        Trigger(action);
+        return Active();
+    }
+    TfmIconOrAni* Active() { return dynamic_cast<TfmIconOrAni*>(main->ActiveChild.data()); }
+    // Whether the command is enabled once the idle pass has set the states, as the menus show it.
+    bool Enabled(const char* name)
+    {
+        main->UpdateUIOnIdle();
+        return main->Action(QLatin1String(name))->isEnabled();
+    }
+    // The command picked after the idle pass, as the user reaches it.
+    void Trigger(const char* name) { Pick(name, false); }
+    // The same, failing when the command is disabled (the user could not pick it).
+    void TriggerEnabled(const char* name) { Pick(name, true); }
+
+    EditorsHome home;
+    std::unique_ptr<TfmMain> main;
+
+private:
+    void Pick(const char* name, bool mustBeEnabled)
+    {
+        main->UpdateUIOnIdle();
+        QAction* action = main->Action(QLatin1String(name));
+        ASSERT_TRUE(action) << name;
+        if (mustBeEnabled)
+            ASSERT_TRUE(action->isEnabled()) << name;
+        action->trigger();
+        QCoreApplication::processEvents();
+    }
+};
+
+} // namespace glint::test
