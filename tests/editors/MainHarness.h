@@ -7,6 +7,7 @@
 #include "shell/Main_open.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QPoint>
@@ -25,6 +26,7 @@ inline QPoint CellCentre(TibDrawBox& box, int x, int y)
     return QPoint(c.X + box.Viewport().Scale / 2, c.Y + box.Viewport().Scale / 2);
 }
 
+// Shown at the size and made the active window, as the program's own main window is.
 class MainWithEditors {
 public:
     explicit MainWithEditors(QSize size = QSize(1000, 760))
@@ -33,6 +35,7 @@ public:
         main->WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
         main->resize(size);
         main->show();
+        QApplication::setActiveWindow(main.get());
         QCoreApplication::processEvents();
     }
     // Closing asks nothing: the documents a test changed count as saved.
@@ -57,7 +60,7 @@ public:
             if (scale > 0)
                 editor->Canvas().Box().Viewport().SetScale(scale);
         }
-        QCoreApplication::processEvents();
+        Settle();
         return editor;
     }
     // A File > New command, made without the New Image question; the editor it opened.
@@ -68,16 +71,24 @@ public:
         return Active();
     }
     TfmIconOrAni* Active() { return dynamic_cast<TfmIconOrAni*>(main->ActiveChild.data()); }
+    QAction* A(const char* name) { return main->Action(QLatin1String(name)); }
     // Whether the command is enabled once the idle pass has set the states, as the menus show it.
     bool Enabled(const char* name)
     {
         main->UpdateUIOnIdle();
-        return main->Action(QLatin1String(name))->isEnabled();
+        return A(name)->isEnabled();
     }
-    // The command picked after the idle pass, as the user reaches it.
+    // The command picked as the user reaches it: the idle pass has set the enabled states before
+    // and sets the checked ones after.
     void Trigger(const char* name) { Pick(name, false); }
     // The same, failing when the command is disabled (the user could not pick it).
     void TriggerEnabled(const char* name) { Pick(name, true); }
+    // The events are handled and the idle pass has run, as after each of the user's steps.
+    void Settle()
+    {
+        QCoreApplication::processEvents();
+        main->UpdateUIOnIdle();
+    }
 
     EditorsHome home;
     std::unique_ptr<TfmMain> main;
@@ -86,12 +97,12 @@ private:
     void Pick(const char* name, bool mustBeEnabled)
     {
         main->UpdateUIOnIdle();
-        QAction* action = main->Action(QLatin1String(name));
+        QAction* action = A(name);
         ASSERT_TRUE(action) << name;
         if (mustBeEnabled)
             ASSERT_TRUE(action->isEnabled()) << name;
         action->trigger();
-        QCoreApplication::processEvents();
+        Settle();
     }
 };
 
