@@ -1,6 +1,7 @@
 #pragma once
 // An editor window for the image and pane tests: made by its document maker, shown, with black
-// and white as colours A and B; and the animation's frame times.
+// and white as colours A and B; the animation's frame times; where the mouse hits an image pixel.
+#include "canvas/icobox.h"
 #include "editors/uIcon.h"
 #include "editors/uIcon_panes.h"
 #include "iconformats/aniproject.h"
@@ -11,6 +12,7 @@
 #include "shell/Settings.h"
 
 #include <QCoreApplication>
+#include <QPoint>
 
 #include <gtest/gtest.h>
 
@@ -35,6 +37,13 @@ inline void SetRates(TfmIconOrAni& window, std::initializer_list<int> rates)
     ani->Rates.Clear();
     for (int r : rates)
         ani->Rates.Add(r);
+}
+
+// The middle of image pixel (x, y) on the canvas, in its viewport's coordinates.
+inline QPoint CellCentre(const TibDrawBox& box, int x, int y)
+{
+    const TPoint c = box.Viewport().ImageToClient(x, y);
+    return QPoint(c.X + box.Viewport().Scale / 2, c.Y + box.Viewport().Scale / 2);
 }
 
 // A square PNG of one colour made by ImageMagick.

@@ -10,7 +10,6 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
-#include <QPoint>
 #include <QSize>
 
 #include <gtest/gtest.h>
@@ -18,13 +17,6 @@
 #include <memory>
 
 namespace glint::test {
-
-// The middle of image pixel (x, y) on the canvas, in its viewport's coordinates.
-inline QPoint CellCentre(TibDrawBox& box, int x, int y)
-{
-    const TPoint c = box.Viewport().ImageToClient(x, y);
-    return QPoint(c.X + box.Viewport().Scale / 2, c.Y + box.Viewport().Scale / 2);
-}
 
 // Shown at the size and made the active window, as the program's own main window is.
 class MainWithEditors {

@@ -329,10 +329,7 @@ TEST(EditorImages, CropOfASelectionMatchesImageMagickCrop)
     TibDrawBox& box = e.window->Canvas().Box();
     box.Viewport().SetScale(8);
     box.SetMode(0);
-    auto at = [&](int x, int y) {
-        const TPoint c = box.Viewport().ImageToClient(x, y);
-        return QPoint(c.X + box.Viewport().Scale / 2, c.Y + box.Viewport().Scale / 2);
-    };
+    auto at = [&](int x, int y) { return test::CellCentre(box, x, y); };
     QWidget* view = e.window->Canvas().viewport();
     QTest::mousePress(view, Qt::LeftButton, {}, at(4, 5));
     QTest::mouseEvent(QTest::MouseMove, view, Qt::LeftButton, {}, at(9, 8));

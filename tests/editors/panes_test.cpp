@@ -38,6 +38,7 @@ namespace {
 
 using test::RunOracle;
 
+using test::CellCentre;
 using test::Editor;
 using test::RatesOf;
 using test::SetRates;
@@ -70,12 +71,6 @@ void Open(Editor& e, const QString& path)
     e.window->Open(path, 0, result, 0);
     ASSERT_EQ(result, 0);
     QCoreApplication::processEvents();
-}
-
-QPoint CellCentre(TibDrawBox& box, int x, int y)
-{
-    const TPoint c = box.Viewport().ImageToClient(x, y);
-    return QPoint(c.X + box.Viewport().Scale / 2, c.Y + box.Viewport().Scale / 2);
 }
 
 TEST(EditorHotSpot, ToolSetsLabelAndModified_ClickOutsideKeepsTheTool)
