@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QPoint>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -53,6 +54,20 @@ inline void MakePng(const QString& path, int side, const char* colour)
                           {QStringLiteral("-size"), QStringLiteral("%1x%1").arg(side),
                            QStringLiteral("xc:%1").arg(QLatin1String(colour)), QStringLiteral("PNG32:") + path},
                           "imagemagick-6.q16"));
+}
+
+// An animated cursor of the variant ("full", "upper" or "bare") written as "f.ani" in the folder by
+// the struct-only script, its three frames with hot spots (1, 2), (3, 4) and (5, 6); empty when the
+// script failed.
+inline QString MakeAni(const QTemporaryDir& dir, const char* variant)
+{
+    const QString ani = dir.filePath(QStringLiteral("f.ani"));
+    const bool written = RunOracle(QStringLiteral("/usr/bin/python3"),
+                                   {QStringLiteral(GLINT_SOURCE_DIR "/tests/iconformats/ani_tool.py"), QStringLiteral("write"),
+                                    ani, dir.path(), QLatin1String(variant)},
+                                   "python3-pil");
+    EXPECT_TRUE(written) << variant;
+    return written ? ani : QString();
 }
 
 // A fresh per-user folder with default settings and the editors as the only document makers, for

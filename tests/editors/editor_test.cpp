@@ -187,9 +187,8 @@ TEST(EditorMainRoad, AnimationKeepsRatesTitleAndArtistThroughDrawAndSave)
     test::TempHome home;
     QTemporaryDir dir;
     const QString tool = QStringLiteral(GLINT_SOURCE_DIR "/tests/iconformats/ani_tool.py");
-    const QString ani = dir.filePath(QStringLiteral("f.ani"));
-    ASSERT_TRUE(RunOracle(QStringLiteral("/usr/bin/python3"), {tool, QStringLiteral("write"), ani, dir.path(), QStringLiteral("full")},
-                          "python3-pil"));
+    const QString ani = test::MakeAni(dir, "full");
+    ASSERT_FALSE(ani.isEmpty());
     Editor e(TDocumentKind::Animation);
     int result = -1;
     e.window->Open(ani, 0, result, 0);

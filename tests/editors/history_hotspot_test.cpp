@@ -63,17 +63,6 @@ QString MakeCursor(const QTemporaryDir& dir)
     return cur;
 }
 
-// Three 8 x 8 frames with hot spots (1, 2), (3, 4) and (5, 6), written by the struct-only script.
-QString MakeAni(const QTemporaryDir& dir)
-{
-    const QString ani = dir.filePath(QStringLiteral("f.ani"));
-    EXPECT_TRUE(RunOracle(QStringLiteral("/usr/bin/python3"),
-                          {QStringLiteral(GLINT_SOURCE_DIR "/tests/iconformats/ani_tool.py"), QStringLiteral("write"), ani,
-                           dir.path(), QStringLiteral("bare")},
-                          "python3-pil"));
-    return ani;
-}
-
 TEST(EditorHistory, AHotSpotMoveDropsTheRedoButUndoKeepsTheHotSpot)
 {
     // The hot spot is set by the tool (a click on the canvas) or by the Cursor menu's dialog.
@@ -136,7 +125,7 @@ TEST(EditorHistory, DuplicateFrameKeepsTheOriginalFramesHistory)
 {
     QTemporaryDir dir;
     MainWindow w;
-    TfmIconOrAni* editor = w.Open(MakeAni(dir), 8);
+    TfmIconOrAni* editor = w.Open(test::MakeAni(dir, "bare"), 8);
     ASSERT_TRUE(editor);
     ASSERT_EQ(editor->ImageList().count(), 3);
     const TColor before = CanvasPixel(*editor, 1, 2);
@@ -164,7 +153,7 @@ TEST(EditorHistory, DuplicateFrameKeepsTheOriginalFramesHistory)
 TEST(EditorHistory, EachFrameOfAnAnimatedCursorIsSavedWithItsOwnHotSpot)
 {
     QTemporaryDir dir;
-    const QString ani = MakeAni(dir);
+    const QString ani = test::MakeAni(dir, "bare");
     {
         MainWindow w;
         TfmIconOrAni* editor = w.Open(ani, 8);

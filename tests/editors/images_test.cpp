@@ -202,10 +202,8 @@ TEST(EditorImages, NewFramesCopiesAfterRowTwoTakeItsTimeAndHotSpot_DuplicateKeep
 {
     test::TempHome home;
     QTemporaryDir dir;
-    const QString tool = QStringLiteral(GLINT_SOURCE_DIR "/tests/iconformats/ani_tool.py");
-    const QString ani = dir.filePath(QStringLiteral("f.ani"));
-    ASSERT_TRUE(RunOracle(QStringLiteral("/usr/bin/python3"), {tool, QStringLiteral("write"), ani, dir.path(), QStringLiteral("bare")},
-                          "python3-pil"));
+    const QString ani = test::MakeAni(dir, "bare");
+    ASSERT_FALSE(ani.isEmpty());
     Editor e(TDocumentKind::Animation);
     e.open(ani);
     SetRates(*e.window, {4, 6, 9});
@@ -255,10 +253,8 @@ TEST(EditorImages, ConvertAllFramesOfAnAnimation)
 {
     test::TempHome home;
     QTemporaryDir dir;
-    const QString tool = QStringLiteral(GLINT_SOURCE_DIR "/tests/iconformats/ani_tool.py");
-    const QString ani = dir.filePath(QStringLiteral("f.ani"));
-    ASSERT_TRUE(RunOracle(QStringLiteral("/usr/bin/python3"), {tool, QStringLiteral("write"), ani, dir.path(), QStringLiteral("bare")},
-                          "python3-pil"));
+    const QString ani = test::MakeAni(dir, "bare");
+    ASSERT_FALSE(ani.isEmpty());
     Editor e(TDocumentKind::Animation);
     e.open(ani);
     e.window->ShowSubIcon(1);

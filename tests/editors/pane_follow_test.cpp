@@ -203,11 +203,8 @@ TEST(EditorListFollows, TheEditedRowRepaintsAfterEachStepAndShowsTransparency)
 TEST(EditorPaneFollows, TheAnimationPlaysAgainWhenItsTabComesBack)
 {
     QTemporaryDir dir;
-    const QString ani = dir.filePath(QStringLiteral("f.ani"));
-    ASSERT_TRUE(RunOracle(QStringLiteral("/usr/bin/python3"),
-                          {QStringLiteral(GLINT_SOURCE_DIR "/tests/iconformats/ani_tool.py"), QStringLiteral("write"), ani,
-                           dir.path(), QStringLiteral("bare")},
-                          "python3-pil"));
+    const QString ani = test::MakeAni(dir, "bare");
+    ASSERT_FALSE(ani.isEmpty());
     MainWindow w;
     TfmIconOrAni* animation = w.Open(ani);
     ASSERT_TRUE(animation);

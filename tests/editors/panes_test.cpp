@@ -40,6 +40,7 @@ using test::RunOracle;
 
 using test::CellCentre;
 using test::Editor;
+using test::MakeAni;
 using test::RatesOf;
 using test::SetRates;
 
@@ -54,15 +55,6 @@ QString MakeCursor(const QTemporaryDir& dir, int x, int y)
                            QStringLiteral("-Y"), QString::number(y), QStringLiteral("-o"), cur, png},
                           "icoutils"));
     return cur;
-}
-
-QString MakeAni(const QTemporaryDir& dir, const char* variant)
-{
-    const QString tool = QStringLiteral(GLINT_SOURCE_DIR "/tests/iconformats/ani_tool.py");
-    const QString ani = dir.filePath(QStringLiteral("f.ani"));
-    EXPECT_TRUE(RunOracle(QStringLiteral("/usr/bin/python3"),
-                          {tool, QStringLiteral("write"), ani, dir.path(), QLatin1String(variant)}, "python3-pil"));
-    return ani;
 }
 
 void Open(Editor& e, const QString& path)
