@@ -10,6 +10,7 @@
 #include "support/TempHome.h"
 #include "shell/Main.h"
 #include "shell/Settings.h"
+#include "shell/dmu.h"
 
 #include <QCoreApplication>
 #include <QPoint>
@@ -17,7 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <initializer_list>
+#include <memory>
 #include <vector>
 
 namespace glint::test {
@@ -113,6 +116,40 @@ struct Editor {
         QCoreApplication::processEvents();
     }
     TfmIconOrAni* window;
+};
+
+// An editor window without the main window, for tests that answer its questions themselves: a
+// fresh per-user folder and settings file, the data module its file dialogs live in, and the
+// window the maker makes (once the editors are registered), shown.
+class LoneEditor {
+    struct GuiFirst {
+        GuiFirst() { EnsureGuiApp(); }
+    };
+    // The settings file is looked up once per home: each window's home is its own.
+    struct OwnConfig {
+        OwnConfig() { ResetConfigFileName(); }
+        ~OwnConfig() { ResetConfigFileName(); }
+    };
+
+public:
+    explicit LoneEditor(const std::function<TfmChildAbstract*()>& make) : module(nullptr)
+    {
+        RegisterEditors();
+        window.reset(static_cast<TfmIconOrAni*>(make()));
+        window->resize(900, 700);
+        window->show();
+    }
+    LoneEditor(const LoneEditor&) = delete;
+    LoneEditor& operator=(const LoneEditor&) = delete;
+
+private:
+    GuiFirst app_;
+    TempHome home_;
+    OwnConfig config_;
+    Tdm module;
+
+public:
+    std::unique_ptr<TfmIconOrAni> window;
 };
 
 } // namespace glint::test
