@@ -5,6 +5,7 @@
 // same iterations. Before timing, every PNG icotool wrote is compared with ours of the same icon
 // and size. Counters: wall and CPU (user + system) seconds of each side and the ratios ours / icotool
 // (goal: at most 1 for both).
+#include "bench/child.h"
 #include "bench/compare.h"
 #include "bench/smoke.h"
 #include "bench/support/run.h"
@@ -22,12 +23,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace glint;
 
@@ -81,56 +77,22 @@ int ExportAll(const QString& folder, const QStringList& files) {
     return run.Errors.isEmpty() ? 0 : 2;
 }
 
-struct TUsage {
-    double wall = 0, cpu = 0;
-};
-
-// Runs the program as a child, its output to /dev/null; adds its wall and CPU seconds.
-bool Child(const QStringList& argv, TUsage& usage) {
-    std::vector<QByteArray> bytes;
-    for (const QString& a : argv) bytes.push_back(QFile::encodeName(a));
-    std::vector<char*> args;
-    for (QByteArray& b : bytes) args.push_back(b.data());
-    args.push_back(nullptr);
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int null = open("/dev/null", O_WRONLY);
-        if (null >= 0) dup2(null, 1);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    int status = 0;
-    rusage r{};
-    if (pid < 0 || wait4(pid, &status, 0, &r) < 0) return false;
-    usage.wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    usage.cpu += double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) + double(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 void BM_IconsToPngOursVsIcotool(benchmark::State& state) {
     const TIcons& icons = Icons();
     if (!icons.error.isEmpty()) return state.SkipWithError(qPrintable(icons.error));
     const QString self = QCoreApplication::applicationFilePath();
-    auto ours = [&](const QString& folder, TUsage& usage) {
-        return Child(QStringList{self, "--export", folder} + icons.files, usage);
-    };
-    auto icotool = [&](const QString& folder, TUsage& usage) {
-        return Child(QStringList{"icotool", "-x", "-o", folder} + icons.files, usage);
-    };
-    {
-        QTemporaryDir a, b;
-        TUsage unused;
-        if (!ours(a.path(), unused) || !icotool(b.path(), unused)) return state.SkipWithError("a side failed");
-        const QString differs = bench::SameExportOutput(a.path(), b.path(), icons.images);
-        if (!differs.isEmpty()) return state.SkipWithError(qPrintable("the pictures differ: " + differs));
-    }
-    TUsage mine, theirs;
-    for (auto _ : state) {
-        QTemporaryDir a, b;
-        if (!ours(a.path(), mine)) return state.SkipWithError("our export failed");
-        if (!icotool(b.path(), theirs)) return state.SkipWithError("icotool failed (icoutils)");
-    }
+    const bench::TNamedSide ours{[&](const QString& folder, bench::TChildUsage& usage) {
+                                     return bench::RunChild(QStringList{self, "--export", folder} + icons.files, usage);
+                                 },
+                                 "our export failed"};
+    const bench::TNamedSide icotool{[&](const QString& folder, bench::TChildUsage& usage) {
+                                        return bench::RunChild(QStringList{"icotool", "-x", "-o", folder} + icons.files, usage);
+                                    },
+                                    "icotool failed (icoutils)"};
+    auto sameOutput = [&](const QString& a, const QString& b) { return bench::SameExportOutput(a, b, icons.images); };
+    bench::TChildUsage mine, theirs;
+    if (!bench::CompareThenTime(state, ours, icotool, sameOutput, mine, theirs))
+        return;
     const double n = double(state.iterations());
     state.counters["images"] = icons.images;
     state.counters["ours_wall_s"] = mine.wall / n;

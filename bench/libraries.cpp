@@ -4,6 +4,7 @@
 // from the same file, both as child processes in one run: wall time and peak resident memory of
 // each. Before timing, every picture we wrote is compared with icotool's of the same image. The
 // 64-bit DLL goes through the loader stand-in, its 32-bit twin through the resource module.
+#include "bench/child.h"
 #include "bench/smoke.h"
 #include "bench/support/run.h"
 #include "bench/compare.h"
@@ -24,12 +25,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace glint;
 
@@ -92,32 +88,6 @@ Fixture& Files() {
     return f;
 }
 
-struct Usage {
-    double seconds = 0;
-    long peakKb = 0;
-};
-
-// Runs the program as a child; its wall time and peak resident set.
-bool Child(const std::vector<std::string>& argv, Usage& usage) {
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int null = open("/dev/null", O_WRONLY);
-        if (null >= 0) dup2(null, 1);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    int status = 0;
-    rusage r{};
-    if (pid < 0 || wait4(pid, &status, 0, &r) < 0) return false;
-    usage.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    usage.peakKb = std::max(usage.peakKb, r.ru_maxrss);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 // The child's work: open the library, decode every image to 32-bit pixels and write it as
 // "GROUP_INDEX.png" (both counted from 1) into the folder, as one batch of new files.
 int LoadDecodeWrite(const char* path, const char* folder) {
@@ -162,45 +132,29 @@ void Compare(benchmark::State& state, const char* dll) {
         state.SkipWithError("the fixture could not be built (mingw-w64, icoutils, imagemagick)");
         return;
     }
-    const std::string path = f.Path(dll).toStdString();
+    const QString path = f.Path(dll);
+    const bench::TNamedSide ours{[&](const QString& pngs, bench::TChildUsage& usage) {
+                                     return bench::RunChild({QString::fromLocal8Bit(gSelf), "--load", path, pngs}, usage);
+                                 },
+                                 "our load failed"};
     // The pipeline: wrestool writes the groups as icons, icotool their images as PNG files.
-    auto pipeline = [&](const QString& pngs, Usage& usage) {
-        QTemporaryDir icons;
-        if (!Child({"wrestool", "-x", "-t", "14", "-o", icons.path().toStdString(), path}, usage)) return false;
-        std::vector<std::string> icotool = {"icotool", "-x", "-o", pngs.toStdString()};
-        for (const QString& n : QDir(icons.path()).entryList({"*.ico"})) icotool.push_back((icons.path() + "/" + n).toStdString());
-        return Child(icotool, usage);
-    };
-    {
-        QTemporaryDir a, b;
-        Usage unused;
-        if (!Child({gSelf, "--load", path, a.path().toStdString()}, unused) || !pipeline(b.path(), unused)) {
-            state.SkipWithError("a side failed");
-            return;
-        }
-        const QString differs = SameOutput(a.path(), b.path());
-        if (!differs.isEmpty()) {
-            state.SkipWithError(qPrintable("the pictures differ: " + differs));
-            return;
-        }
-    }
-    Usage ours, theirs;
-    for (auto _ : state) {
-        QTemporaryDir mine, pngs;
-        if (!Child({gSelf, "--load", path, mine.path().toStdString()}, ours)) {
-            state.SkipWithError("our load failed");
-            return;
-        }
-        if (!pipeline(pngs.path(), theirs)) {
-            state.SkipWithError("wrestool or icotool failed");
-            return;
-        }
-    }
+    const bench::TNamedSide pipeline{[&](const QString& pngs, bench::TChildUsage& usage) {
+                                         QTemporaryDir icons;
+                                         if (!bench::RunChild({"wrestool", "-x", "-t", "14", "-o", icons.path(), path}, usage))
+                                             return false;
+                                         QStringList icotool = {"icotool", "-x", "-o", pngs};
+                                         for (const QString& n : QDir(icons.path()).entryList({"*.ico"}))
+                                             icotool << icons.path() + "/" + n;
+                                         return bench::RunChild(icotool, usage);
+                                     },
+                                     "wrestool or icotool failed"};
+    bench::TChildUsage mine, theirs;
+    if (!bench::CompareThenTime(state, ours, pipeline, SameOutput, mine, theirs)) return;
     const double n = double(state.iterations());
-    state.counters["ours_s"] = ours.seconds / n;
-    state.counters["pipeline_s"] = theirs.seconds / n;
-    state.counters["ratio"] = ours.seconds / theirs.seconds;
-    state.counters["ours_peak_kb"] = double(ours.peakKb);
+    state.counters["ours_s"] = mine.wall / n;
+    state.counters["pipeline_s"] = theirs.wall / n;
+    state.counters["ratio"] = mine.wall / theirs.wall;
+    state.counters["ours_peak_kb"] = double(mine.peakKb);
     state.counters["pipeline_peak_kb"] = double(theirs.peakKb);
 }
 

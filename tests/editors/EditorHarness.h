@@ -1,6 +1,7 @@
 #pragma once
 // An editor window for the image and pane tests: made by its document maker, shown, with black
-// and white as colours A and B; and the animation's frame times.
+// and white as colours A and B; the animation's frame times; where the mouse hits an image pixel.
+#include "canvas/icobox.h"
 #include "editors/uIcon.h"
 #include "editors/uIcon_panes.h"
 #include "iconformats/aniproject.h"
@@ -9,12 +10,17 @@
 #include "support/TempHome.h"
 #include "shell/Main.h"
 #include "shell/Settings.h"
+#include "shell/dmu.h"
 
 #include <QCoreApplication>
+#include <QPoint>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <initializer_list>
+#include <memory>
 #include <vector>
 
 namespace glint::test {
@@ -37,6 +43,13 @@ inline void SetRates(TfmIconOrAni& window, std::initializer_list<int> rates)
         ani->Rates.Add(r);
 }
 
+// The middle of image pixel (x, y) on the canvas, in its viewport's coordinates.
+inline QPoint CellCentre(const TibDrawBox& box, int x, int y)
+{
+    const TPoint c = box.Viewport().ImageToClient(x, y);
+    return QPoint(c.X + box.Viewport().Scale / 2, c.Y + box.Viewport().Scale / 2);
+}
+
 // A square PNG of one colour made by ImageMagick.
 inline void MakePng(const QString& path, int side, const char* colour)
 {
@@ -44,6 +57,20 @@ inline void MakePng(const QString& path, int side, const char* colour)
                           {QStringLiteral("-size"), QStringLiteral("%1x%1").arg(side),
                            QStringLiteral("xc:%1").arg(QLatin1String(colour)), QStringLiteral("PNG32:") + path},
                           "imagemagick-6.q16"));
+}
+
+// An animated cursor of the variant ("full", "upper" or "bare") written as "f.ani" in the folder by
+// the struct-only script, its three frames with hot spots (1, 2), (3, 4) and (5, 6); empty when the
+// script failed.
+inline QString MakeAni(const QTemporaryDir& dir, const char* variant)
+{
+    const QString ani = dir.filePath(QStringLiteral("f.ani"));
+    const bool written = RunOracle(QStringLiteral("/usr/bin/python3"),
+                                   {QStringLiteral(GLINT_SOURCE_DIR "/tests/iconformats/ani_tool.py"), QStringLiteral("write"),
+                                    ani, dir.path(), QLatin1String(variant)},
+                                   "python3-pil");
+    EXPECT_TRUE(written) << variant;
+    return written ? ani : QString();
 }
 
 // A fresh per-user folder with default settings and the editors as the only document makers, for
@@ -89,6 +116,40 @@ struct Editor {
         QCoreApplication::processEvents();
     }
     TfmIconOrAni* window;
+};
+
+// An editor window without the main window, for tests that answer its questions themselves: a
+// fresh per-user folder and settings file, the data module its file dialogs live in, and the
+// window the maker makes (once the editors are registered), shown.
+class LoneEditor {
+    struct GuiFirst {
+        GuiFirst() { EnsureGuiApp(); }
+    };
+    // The settings file is looked up once per home: each window's home is its own.
+    struct OwnConfig {
+        OwnConfig() { ResetConfigFileName(); }
+        ~OwnConfig() { ResetConfigFileName(); }
+    };
+
+public:
+    explicit LoneEditor(const std::function<TfmChildAbstract*()>& make) : module(nullptr)
+    {
+        RegisterEditors();
+        window.reset(static_cast<TfmIconOrAni*>(make()));
+        window->resize(900, 700);
+        window->show();
+    }
+    LoneEditor(const LoneEditor&) = delete;
+    LoneEditor& operator=(const LoneEditor&) = delete;
+
+private:
+    GuiFirst app_;
+    TempHome home_;
+    OwnConfig config_;
+    Tdm module;
+
+public:
+    std::unique_ptr<TfmIconOrAni> window;
 };
 
 } // namespace glint::test

@@ -2,7 +2,7 @@
 // the editor's canvas, the drawing switches are stored as the settings new editors start with,
 // and the line width, the hidden zoom keys and Ctrl + arrows do what their items say.
 #include "editors/uIcon.h"
-#include "editors/EditorHarness.h"
+#include "editors/MainHarness.h"
 
 #include "canvas/icobox.h"
 #include "canvas/icobox_widget.h"
@@ -23,47 +23,28 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 namespace glint {
 namespace {
 
 class CanvasCommands : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        main = std::make_unique<TfmMain>();
-        main->WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
-        main->resize(1100, 800);
-        main->show();
-        QApplication::setActiveWindow(main.get());
-        QCoreApplication::processEvents();
-    }
+    void SetUp() override { window.emplace(QSize(1100, 800)); }
     void TearDown() override
     {
-        for (int i = 0; i < main->GetDocumentCount(); ++i)
-            main->GetDocument(i)->SetModified(false);
-        main.reset();
+        window.reset();
         // The items stored settings: the next test starts from the defaults again.
         Settings = TGeneralSettings();
     }
     TfmIconOrAni* New(const char* action, int bits = 32)
     {
-        Settings.ChooseInitalImageFormat = false; // no New Image question
         Settings.NewIconBPP = bits;
-        Trigger(action);
-        return dynamic_cast<TfmIconOrAni*>(main->ActiveChild.data());
+        return window->New(action);
     }
-    QAction* A(const char* name) { return main->Action(QLatin1String(name)); }
-    // A command as the user reaches it: the idle pass has set the enabled states before.
-    void Trigger(const char* name)
-    {
-        main->UpdateUIOnIdle();
-        A(name)->trigger();
-        QCoreApplication::processEvents();
-        main->UpdateUIOnIdle();
-    }
-    test::EditorsHome home_;
-    std::unique_ptr<TfmMain> main;
+    QAction* A(const char* name) { return window->A(name); }
+    void Trigger(const char* name) { window->Trigger(name); }
+    std::optional<test::MainWithEditors> window;
 };
 
 TEST_F(CanvasCommands, EveryToolItemSetsItsModeAndEveryPatternItsPattern)
@@ -157,7 +138,7 @@ TEST_F(CanvasCommands, LineWidthItemShowsTheCanvasWidthAndSetsTheChosenOne)
     TibDrawBox& box = icon->Canvas().Box();
     box.LineWidth = 2.5;
     double shown = 0;
-    main->DialogRunner = [&](QDialog& d) {
+    window->main->DialogRunner = [&](QDialog& d) {
         auto& picker = static_cast<TfmLineWidthMenu&>(d);
         shown = picker.LineWidth;
         picker.ui->edWidth->setText(QStringLiteral("4"));

@@ -1,6 +1,7 @@
 // The editor's save questions, dialogs and lists on real windows: the close question, formats
 // that keep one image, the recent files, library items, reordering and dragging images out.
 #include "editors/uIcon.h"
+#include "editors/EditorHarness.h"
 #include "editors/uIcon_imagecmds.h"
 #include "editors/uIcon_files.h"
 
@@ -52,23 +53,9 @@ QString WriteIcon(const QTemporaryDir& dir, const QString& name, std::initialize
     return path;
 }
 
-struct GuiFirst {
-    GuiFirst() { test::EnsureGuiApp(); }
-};
-
-// The settings file is looked up once per home: each window's home is its own.
-struct OwnConfig {
-    OwnConfig() { ResetConfigFileName(); }
-    ~OwnConfig() { ResetConfigFileName(); }
-};
-
-struct Window {
-    explicit Window(TDocumentKind kind) : module(nullptr)
+struct Window : test::LoneEditor {
+    explicit Window(TDocumentKind kind) : LoneEditor([kind] { return DocumentMakers.ForKind(kind)(); })
     {
-        RegisterEditors();
-        window.reset(static_cast<TfmIconOrAni*>(DocumentMakers.ForKind(kind)()));
-        window->resize(900, 700);
-        window->show();
         window->CanvasView()->SetColors(clBlack, clWhite, 255, 255);
         // Any question not expected by a test fails it.
         window->DialogRunner = [this](QDialog& d) {
@@ -99,11 +86,6 @@ struct Window {
         box.ChangeCount++;
         ASSERT_TRUE(window->GetModified());
     }
-    GuiFirst app;
-    test::TempHome home;
-    OwnConfig config;
-    Tdm module;
-    std::unique_ptr<TfmIconOrAni> window;
     QStringList asked, dialogs;
     int answer = QDialog::Rejected;
     QString saveTo;

@@ -2,6 +2,7 @@
 // recent entries), files added through the open dialog, single pictures as floating selections,
 // and large clipboard pictures that go through the Import Image window.
 #include "editors/uIcon.h"
+#include "editors/EditorHarness.h"
 #include "editors/uIcon_imagecmds.h"
 #include "editors/uIcon_files.h"
 
@@ -58,28 +59,16 @@ QString MakePng(const QTemporaryDir& dir, const QString& name, const QString& ge
     return path;
 }
 
-struct GuiFirst {
-    GuiFirst() { test::EnsureGuiApp(); }
-};
-
-// The settings file is looked up once per home: each window's home is its own.
-struct OwnConfig {
-    OwnConfig() { ResetConfigFileName(); }
-    ~OwnConfig() { ResetConfigFileName(); }
-};
-
 // A window whose questions a test answers: the open dialog picks `open`, the strip dialog takes
 // cells of `cell`, the Import Image window takes the whole picture (stretched when asked).
-struct Window {
+struct Window : test::LoneEditor {
     // An icon window holds a new document unless it is made for opening a file.
-    explicit Window(TDocumentKind kind, bool forOpen = false) : module(nullptr)
+    explicit Window(TDocumentKind kind, bool forOpen = false)
+        : LoneEditor([=] {
+              Settings.ChooseInitalImageFormat = false;
+              return kind == TDocumentKind::Icon && !forOpen ? DocumentMakers.NewIcon() : DocumentMakers.ForKind(kind)();
+          })
     {
-        RegisterEditors();
-        Settings.ChooseInitalImageFormat = false;
-        window.reset(static_cast<TfmIconOrAni*>(kind == TDocumentKind::Icon && !forOpen ? DocumentMakers.NewIcon()
-                                                                                       : DocumentMakers.ForKind(kind)()));
-        window->resize(900, 700);
-        window->show();
         window->DialogRunner = [this](QDialog& d) {
             if (auto* il = qobject_cast<TfmImportIl*>(&d)) {
                 asked << QStringLiteral("strip");
@@ -121,11 +110,6 @@ struct Window {
             return int(QDialog::Accepted);
         };
     }
-    GuiFirst app;
-    test::TempHome home;
-    OwnConfig config;
-    Tdm module;
-    std::unique_ptr<TfmIconOrAni> window;
     QStringList asked, proposed;
     QString open, saveTo;
     int cell = 32;

@@ -72,10 +72,7 @@ void Stroke(TibDrawBoxWidget& canvas, int x0, int x1, int y)
 {
     TibDrawBox& box = canvas.Box();
     box.SetMode(4);
-    auto at = [&](int x) {
-        const TPoint c = box.Viewport().ImageToClient(x, y);
-        return QPoint(c.X + box.Viewport().Scale / 2, c.Y + box.Viewport().Scale / 2);
-    };
+    auto at = [&](int x) { return test::CellCentre(box, x, y); };
     QWidget* view = canvas.viewport();
     QTest::mousePress(view, Qt::LeftButton, {}, at(x0));
     for (int x = x0 + 1; x <= x1; ++x)
@@ -89,20 +86,7 @@ uint32_t PixelAt(const TibDrawBox& box, int x, int y)
     return reinterpret_cast<const uint32_t*>(image->ScanLine(y))[x];
 }
 
-struct Editor {
-    Editor(TDocumentKind kind)
-    {
-        test::EnsureGuiApp();
-        RegisterEditors();
-        window = static_cast<TfmIconOrAni*>(DocumentMakers.ForKind(kind)());
-        window->resize(900, 700);
-        window->show();
-        window->CanvasView()->SetColors(clBlack, clWhite, 255, 255);
-        QCoreApplication::processEvents();
-    }
-    ~Editor() { delete window; }
-    TfmIconOrAni* window;
-};
+using test::Editor;
 
 TEST(EditorMainRoad, IconWithPackedImage_DrawUndoRedoSave_ReadBackByOutsideTools)
 {
@@ -203,9 +187,8 @@ TEST(EditorMainRoad, AnimationKeepsRatesTitleAndArtistThroughDrawAndSave)
     test::TempHome home;
     QTemporaryDir dir;
     const QString tool = QStringLiteral(GLINT_SOURCE_DIR "/tests/iconformats/ani_tool.py");
-    const QString ani = dir.filePath(QStringLiteral("f.ani"));
-    ASSERT_TRUE(RunOracle(QStringLiteral("/usr/bin/python3"), {tool, QStringLiteral("write"), ani, dir.path(), QStringLiteral("full")},
-                          "python3-pil"));
+    const QString ani = test::MakeAni(dir, "full");
+    ASSERT_FALSE(ani.isEmpty());
     Editor e(TDocumentKind::Animation);
     int result = -1;
     e.window->Open(ani, 0, result, 0);

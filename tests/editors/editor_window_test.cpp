@@ -128,12 +128,6 @@ bool AllMasked(const TBitmap& mask)
     return true;
 }
 
-QPoint PixelCentre(const TibDrawBox& box, int x, int y)
-{
-    const TPoint p = box.Viewport().ImageToClient(x, y);
-    return {p.X + box.Viewport().Scale / 2, p.Y + box.Viewport().Scale / 2};
-}
-
 // A right click as the platform delivers it: the press, the context menu request, the release.
 void RightClick(QWidget* widget, QPoint at)
 {
@@ -548,7 +542,7 @@ TEST(EditorWindow, CanvasPopupInTheSelectorOnly)
     SetRgb24(*box.Image(), 1, 0, 0xFF0000);
     ASSERT_TRUE(editor->LocalToolbar().pmBox);
     ASSERT_EQ(box.Mode, 0);
-    RightClick(view, PixelCentre(box, 5, 5));
+    RightClick(view, test::CellCentre(box, 5, 5));
     ASSERT_TRUE(editor->LocalToolbar().pmBox->isVisible());
     // Without a selection Cut and Copy are off; the rest is on.
     const QList<QAction*> items = editor->LocalToolbar().pmBox->actions();
@@ -571,7 +565,7 @@ TEST(EditorWindow, CanvasPopupInTheSelectorOnly)
     // Another tool paints with the right button instead.
     box.SetMode(4);
     editor->CanvasView()->SetColors(clBlack, 0x00FF00, 255, 255); // B green
-    RightClick(view, PixelCentre(box, 5, 5));
+    RightClick(view, test::CellCentre(box, 5, 5));
     EXPECT_FALSE(editor->LocalToolbar().pmBox->isVisible());
     EXPECT_EQ(Rgb24(*box.Image(), 5, 5), 0x00FF00u);
 }

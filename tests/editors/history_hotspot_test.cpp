@@ -2,7 +2,7 @@
 // images), and animated cursors saved with a hot spot per frame, all driven through the main
 // window's actions and the canvas's mouse.
 #include "editors/uIcon.h"
-#include "editors/EditorHarness.h"
+#include "editors/MainHarness.h"
 #include "editors/uIcon_panes.h"
 
 #include "canvas/icobox_widget.h"
@@ -35,59 +35,11 @@ namespace {
 
 using test::RunOracle;
 
-struct MainWindow {
-    MainWindow()
-    {
-        main = std::make_unique<TfmMain>();
-        main->WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
-        main->resize(1000, 760);
-        main->show();
-        QCoreApplication::processEvents();
-    }
-    ~MainWindow()
-    {
-        for (int i = 0; i < main->GetDocumentCount(); ++i)
-            main->GetDocument(i)->SetModified(false);
-        main.reset();
-        QCoreApplication::processEvents();
-    }
-    TfmIconOrAni* Open(const QString& path)
-    {
-        auto* editor = dynamic_cast<TfmIconOrAni*>(main->Opening().OpenDocument(path));
-        EXPECT_TRUE(editor);
-        if (editor) {
-            editor->CanvasView()->SetColors(clBlack, clWhite, 255, 255);
-            editor->Canvas().Box().Viewport().SetScale(8);
-        }
-        QCoreApplication::processEvents();
-        return editor;
-    }
-    bool Enabled(const char* name)
-    {
-        main->UpdateUIOnIdle();
-        return main->Action(QLatin1String(name))->isEnabled();
-    }
-    void Trigger(const char* name)
-    {
-        main->UpdateUIOnIdle();
-        QAction* action = main->Action(QLatin1String(name));
-        ASSERT_TRUE(action) << name;
-        action->trigger();
-        QCoreApplication::processEvents();
-    }
-    test::EditorsHome home;
-    std::unique_ptr<TfmMain> main;
-};
-
-QPoint Cell(TibDrawBox& box, int x, int y)
-{
-    const TPoint c = box.Viewport().ImageToClient(x, y);
-    return QPoint(c.X + box.Viewport().Scale / 2, c.Y + box.Viewport().Scale / 2);
-}
+using MainWindow = test::MainWithEditors;
 
 void Click(TfmIconOrAni& editor, int x, int y)
 {
-    QTest::mouseClick(editor.Canvas().viewport(), Qt::LeftButton, {}, Cell(editor.Canvas().Box(), x, y));
+    QTest::mouseClick(editor.Canvas().viewport(), Qt::LeftButton, {}, test::CellCentre(editor.Canvas().Box(), x, y));
     QCoreApplication::processEvents();
 }
 
@@ -109,17 +61,6 @@ QString MakeCursor(const QTemporaryDir& dir)
                            QStringLiteral("-Y"), QStringLiteral("7"), QStringLiteral("-o"), cur, png},
                           "icoutils"));
     return cur;
-}
-
-// Three 8 x 8 frames with hot spots (1, 2), (3, 4) and (5, 6), written by the struct-only script.
-QString MakeAni(const QTemporaryDir& dir)
-{
-    const QString ani = dir.filePath(QStringLiteral("f.ani"));
-    EXPECT_TRUE(RunOracle(QStringLiteral("/usr/bin/python3"),
-                          {QStringLiteral(GLINT_SOURCE_DIR "/tests/iconformats/ani_tool.py"), QStringLiteral("write"), ani,
-                           dir.path(), QStringLiteral("bare")},
-                          "python3-pil"));
-    return ani;
 }
 
 TEST(EditorHistory, AHotSpotMoveDropsTheRedoButUndoKeepsTheHotSpot)
@@ -151,7 +92,7 @@ TEST(EditorHistory, AHotSpotMoveDropsTheRedoButUndoKeepsTheHotSpot)
         SCOPED_TRACE(way.name);
         QTemporaryDir dir;
         MainWindow w;
-        TfmIconOrAni* editor = w.Open(MakeCursor(dir));
+        TfmIconOrAni* editor = w.Open(MakeCursor(dir), 8);
         ASSERT_TRUE(editor);
         const TColor red = CanvasPixel(*editor, 3, 3);
         w.Trigger("aToolPencil");
@@ -184,7 +125,7 @@ TEST(EditorHistory, DuplicateFrameKeepsTheOriginalFramesHistory)
 {
     QTemporaryDir dir;
     MainWindow w;
-    TfmIconOrAni* editor = w.Open(MakeAni(dir));
+    TfmIconOrAni* editor = w.Open(test::MakeAni(dir, "bare"), 8);
     ASSERT_TRUE(editor);
     ASSERT_EQ(editor->ImageList().count(), 3);
     const TColor before = CanvasPixel(*editor, 1, 2);
@@ -212,10 +153,10 @@ TEST(EditorHistory, DuplicateFrameKeepsTheOriginalFramesHistory)
 TEST(EditorHistory, EachFrameOfAnAnimatedCursorIsSavedWithItsOwnHotSpot)
 {
     QTemporaryDir dir;
-    const QString ani = MakeAni(dir);
+    const QString ani = test::MakeAni(dir, "bare");
     {
         MainWindow w;
-        TfmIconOrAni* editor = w.Open(ani);
+        TfmIconOrAni* editor = w.Open(ani, 8);
         ASSERT_TRUE(editor);
         // Frame 2 (row 1) gets its hot spot from the tool.
         QListWidget& list = editor->ImageList();
@@ -248,7 +189,7 @@ TEST(EditorHistory, EachFrameOfAnAnimatedCursorIsSavedWithItsOwnHotSpot)
 
     // Read back, each frame shows its own hot spot.
     MainWindow again;
-    TfmIconOrAni* editor = again.Open(ani);
+    TfmIconOrAni* editor = again.Open(ani, 8);
     ASSERT_TRUE(editor);
     QStringList labels;
     for (int i = 0; i < 3; ++i) {

@@ -1,6 +1,6 @@
 // The image, frame and cursor commands of the main window reaching real editors: which editors
 // offer each one, and what a command does when the user picks it.
-#include "editors/EditorHarness.h"
+#include "editors/MainHarness.h"
 
 #include "canvas/icobox.h"
 #include "canvas/icobox_widget.h"
@@ -25,40 +25,7 @@ namespace {
 using test::MakePng;
 using test::RunOracle;
 
-struct MainWindow {
-    MainWindow()
-    {
-        main = std::make_unique<TfmMain>();
-        main->WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
-        main->resize(1000, 760);
-        main->show();
-        QCoreApplication::processEvents();
-    }
-    ~MainWindow()
-    {
-        for (int i = 0; i < main->GetDocumentCount(); ++i)
-            main->GetDocument(i)->SetModified(false);
-        main.reset();
-        QCoreApplication::processEvents();
-    }
-    bool Enabled(const char* name)
-    {
-        main->UpdateUIOnIdle();
-        return main->Action(QLatin1String(name))->isEnabled();
-    }
-    void Trigger(const char* name)
-    {
-        Settings.ChooseInitalImageFormat = false; // File > New makes its image without asking
-        main->UpdateUIOnIdle();
-        QAction* action = main->Action(QLatin1String(name));
-        ASSERT_TRUE(action) << name;
-        action->trigger();
-        QCoreApplication::processEvents();
-    }
-    TfmIconOrAni* Active() { return dynamic_cast<TfmIconOrAni*>(main->ActiveChild.data()); }
-    test::EditorsHome home;
-    std::unique_ptr<TfmMain> main;
-};
+using MainWindow = test::MainWithEditors;
 
 std::vector<int> Widths(TfmIconOrAni& e)
 {
@@ -135,8 +102,7 @@ TEST(ImageCommands, SortingReversingAndFrameTimesThroughTheMenus)
     // The frame-time commands are an animation's only.
     EXPECT_FALSE(w.Enabled("aAniTimeInc"));
 
-    w.Trigger("aFileNewAni");
-    TfmIconOrAni* ani = w.Active();
+    TfmIconOrAni* ani = w.New("aFileNewAni");
     ASSERT_TRUE(ani && ani->AniProject());
     const int before = test::RatesOf(*ani).at(0);
     EXPECT_TRUE(w.Enabled("aAniTimeInc"));
@@ -151,8 +117,7 @@ TEST(ImageCommands, SortingReversingAndFrameTimesThroughTheMenus)
 TEST(ImageCommands, CropIsEnabledByTheSelectionFrameAndCrops)
 {
     MainWindow w;
-    w.Trigger("aFileNewIcon");
-    TfmIconOrAni* e = w.Active();
+    TfmIconOrAni* e = w.New("aFileNewIcon");
     ASSERT_TRUE(e);
     TibDrawBox& box = e->Canvas().Box();
     const int side = box.Image()->Width();
@@ -160,10 +125,7 @@ TEST(ImageCommands, CropIsEnabledByTheSelectionFrameAndCrops)
     EXPECT_FALSE(w.Enabled("aEditCrop"));
     w.Trigger("aToolSelector");
     box.Viewport().SetScale(8);
-    auto at = [&](int x, int y) {
-        const TPoint c = box.Viewport().ImageToClient(x, y);
-        return QPoint(c.X + box.Viewport().Scale / 2, c.Y + box.Viewport().Scale / 2);
-    };
+    auto at = [&](int x, int y) { return test::CellCentre(box, x, y); };
     QWidget* view = e->Canvas().viewport();
     QTest::mousePress(view, Qt::LeftButton, {}, at(2, 3));
     QTest::mouseEvent(QTest::MouseMove, view, Qt::LeftButton, {}, at(6, 6));
@@ -179,8 +141,7 @@ TEST(ImageCommands, CropIsEnabledByTheSelectionFrameAndCrops)
 TEST(ImageCommands, TestImageShowsTheCurrentImage)
 {
     MainWindow w;
-    w.Trigger("aFileNewIcon");
-    ASSERT_TRUE(w.Active());
+    ASSERT_TRUE(w.New("aFileNewIcon"));
     bool shown = false;
     QTimer::singleShot(0, [&] {
         if (auto* t = qobject_cast<TfmTestIcon*>(QApplication::activeModalWidget())) {

@@ -202,10 +202,8 @@ TEST(EditorImages, NewFramesCopiesAfterRowTwoTakeItsTimeAndHotSpot_DuplicateKeep
 {
     test::TempHome home;
     QTemporaryDir dir;
-    const QString tool = QStringLiteral(GLINT_SOURCE_DIR "/tests/iconformats/ani_tool.py");
-    const QString ani = dir.filePath(QStringLiteral("f.ani"));
-    ASSERT_TRUE(RunOracle(QStringLiteral("/usr/bin/python3"), {tool, QStringLiteral("write"), ani, dir.path(), QStringLiteral("bare")},
-                          "python3-pil"));
+    const QString ani = test::MakeAni(dir, "bare");
+    ASSERT_FALSE(ani.isEmpty());
     Editor e(TDocumentKind::Animation);
     e.open(ani);
     SetRates(*e.window, {4, 6, 9});
@@ -255,10 +253,8 @@ TEST(EditorImages, ConvertAllFramesOfAnAnimation)
 {
     test::TempHome home;
     QTemporaryDir dir;
-    const QString tool = QStringLiteral(GLINT_SOURCE_DIR "/tests/iconformats/ani_tool.py");
-    const QString ani = dir.filePath(QStringLiteral("f.ani"));
-    ASSERT_TRUE(RunOracle(QStringLiteral("/usr/bin/python3"), {tool, QStringLiteral("write"), ani, dir.path(), QStringLiteral("bare")},
-                          "python3-pil"));
+    const QString ani = test::MakeAni(dir, "bare");
+    ASSERT_FALSE(ani.isEmpty());
     Editor e(TDocumentKind::Animation);
     e.open(ani);
     e.window->ShowSubIcon(1);
@@ -329,10 +325,7 @@ TEST(EditorImages, CropOfASelectionMatchesImageMagickCrop)
     TibDrawBox& box = e.window->Canvas().Box();
     box.Viewport().SetScale(8);
     box.SetMode(0);
-    auto at = [&](int x, int y) {
-        const TPoint c = box.Viewport().ImageToClient(x, y);
-        return QPoint(c.X + box.Viewport().Scale / 2, c.Y + box.Viewport().Scale / 2);
-    };
+    auto at = [&](int x, int y) { return test::CellCentre(box, x, y); };
     QWidget* view = e.window->Canvas().viewport();
     QTest::mousePress(view, Qt::LeftButton, {}, at(4, 5));
     QTest::mouseEvent(QTest::MouseMove, view, Qt::LeftButton, {}, at(9, 8));

@@ -2,7 +2,7 @@
 // a saved palette written in the chosen type's format under a name that carries its extension.
 #include "shell/Settings.h"
 #include "editors/uIcon.h"
-#include "editors/EditorHarness.h"
+#include "editors/MainHarness.h"
 
 #include "canvas/apalopd.h"
 #include "shell/AppException.h"
@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace glint {
 namespace {
@@ -37,27 +39,20 @@ QByteArray ReadAll(const QString& path)
 struct PaletteMenu : ::testing::Test {
     void SetUp() override
     {
-        RegisterPaletteDialogs();
         SetExceptionHandler([this](const QString& m) { errors << m; });
-        main = std::make_unique<TfmMain>();
-        main->WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
-        main->show();
-        Settings.ChooseInitalImageFormat = false; // no New Image question
-        main->Action(QStringLiteral("aFileNewIcon"))->trigger();
-        ASSERT_TRUE(main->ActiveChild);
+        window.emplace();
+        RegisterPaletteDialogs(); // after the fresh home, which starts the document makers afresh
+        ASSERT_TRUE(window->New("aFileNewIcon"));
     }
     void TearDown() override
     {
-        if (main->ActiveChild)
-            main->ActiveChild->SetModified(false);
-        main.reset();
+        window.reset();
         SetExceptionHandler({});
         EXPECT_TRUE(errors.isEmpty()) << errors.join(',').toStdString();
         DocumentMakers.OpenPaletteDialog = nullptr;
         DocumentMakers.SavePaletteDialog = nullptr;
     }
-    test::EditorsHome home;
-    std::unique_ptr<TfmMain> main;
+    std::optional<test::MainWithEditors> window;
     QTemporaryDir dir;
     QStringList errors;
 };
@@ -65,12 +60,12 @@ struct PaletteMenu : ::testing::Test {
 TEST_F(PaletteMenu, OpenOffersThePaletteAndPictureTypes)
 {
     QStringList shown;
-    main->DialogRunner = [&](QDialog& d) {
+    window->main->DialogRunner = [&](QDialog& d) {
         shown = TypeListShown(d);
         return int(QDialog::Rejected);
     };
-    main->UpdateUIOnIdle();
-    main->Action(QStringLiteral("aPalOpen"))->trigger();
+    window->main->UpdateUIOnIdle();
+    window->main->Action(QStringLiteral("aPalOpen"))->trigger();
     EXPECT_EQ(shown, QStringList({QStringLiteral("Palettes and images (*.pal;*.act;*.bmp;*.gif)"),
                                   QStringLiteral("Palettes (*.pal;*.act;*.rc)"),
                                   QStringLiteral("Images (*.bmp;*.gif;*.png;*.ico)"),
@@ -96,15 +91,15 @@ TEST_F(PaletteMenu, SaveWritesTheChosenTypeAndAddsItsExtension)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.written);
         QStringList shown;
-        main->DialogRunner = [&](QDialog& d) {
+        window->main->DialogRunner = [&](QDialog& d) {
             auto& fd = static_cast<QFileDialog&>(d);
             shown = TypeListShown(d);
             fd.selectNameFilter(fd.nameFilters().value(c.entry));
             fd.selectFile(dir.filePath(QLatin1String(c.typed)));
             return int(QDialog::Accepted);
         };
-        main->UpdateUIOnIdle();
-        main->Action(QStringLiteral("aPalSave"))->trigger();
+        window->main->UpdateUIOnIdle();
+        window->main->Action(QStringLiteral("aPalSave"))->trigger();
         EXPECT_EQ(shown, QStringList({QStringLiteral("MS\u00AE Palette (*.pal)"), QStringLiteral("Color Table (*.act)"),
                                       QStringLiteral("Color Table Resource (*.rc)"), QStringLiteral("GIF Image (*.gif)"),
                                       QStringLiteral("PNG Image (*.png)"), QStringLiteral("Pascal TRGB Const (*.pas)")}));

@@ -3,7 +3,7 @@
 // paint their result into the pane and give it back on Cancel, the list's row repaints after each
 // drawing step, and the animation plays again when its tab comes back.
 #include "editors/uIcon.h"
-#include "editors/EditorHarness.h"
+#include "editors/MainHarness.h"
 #include "editors/uIcon_panes.h"
 
 #include "canvas/icobox_widget.h"
@@ -49,52 +49,9 @@ QString MakeHoleIcon(const QTemporaryDir& dir)
     return ico;
 }
 
-// The real main window with the editors registered; documents are opened as the user opens them.
-struct MainWindow {
-    MainWindow()
-    {
-        main = std::make_unique<TfmMain>();
-        main->WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
-        main->resize(1000, 760);
-        main->show();
-        QCoreApplication::processEvents();
-    }
-    ~MainWindow()
-    {
-        for (int i = 0; i < main->GetDocumentCount(); ++i)
-            main->GetDocument(i)->SetModified(false);
-        main.reset();
-        QCoreApplication::processEvents();
-    }
-    TfmIconOrAni* Open(const QString& path)
-    {
-        auto* editor = dynamic_cast<TfmIconOrAni*>(main->Opening().OpenDocument(path));
-        EXPECT_TRUE(editor);
-        if (editor)
-            editor->CanvasView()->SetColors(clBlack, clWhite, 255, 255);
-        QCoreApplication::processEvents();
-        return editor;
-    }
-    void Trigger(const char* name)
-    {
-        main->UpdateUIOnIdle();
-        QAction* action = main->Action(QLatin1String(name));
-        ASSERT_TRUE(action) << name;
-        ASSERT_TRUE(action->isEnabled()) << name;
-        action->trigger();
-        QCoreApplication::processEvents();
-    }
-    test::EditorsHome home;
-    std::unique_ptr<TfmMain> main;
-};
+using MainWindow = test::MainWithEditors;
 
 QImage Pane(TfmIconOrAni& editor) { return editor.Panes().impreview->pixmap().toImage().convertToFormat(QImage::Format_RGB32); }
-
-QPoint Cell(TibDrawBox& box, int x, int y)
-{
-    const TPoint c = box.Viewport().ImageToClient(x, y);
-    return QPoint(c.X + box.Viewport().Scale / 2, c.Y + box.Viewport().Scale / 2);
-}
 
 // The canvas paints now (as the event loop would), which draws the live preview.
 void PaintCanvas(TfmIconOrAni& editor) { editor.Canvas().viewport()->repaint(); }
@@ -114,10 +71,10 @@ TEST(EditorPaneFollows, AMovedSelectionAndADraggedShapeShowBeforeTheCommit)
     EXPECT_EQ(hole, qRgb(0x33, 0x33, 0x33)) << "the hole shows the pane's colour";
 
     // Select the 2 x 2 cells at (1, 1) and drag the frame 8 cells right and down, onto the hole.
-    w.Trigger("aToolSelector");
-    QTest::mousePress(view, Qt::LeftButton, {}, Cell(box, 1, 1));
-    QTest::mouseEvent(QTest::MouseMove, view, Qt::NoButton, {}, Cell(box, 2, 2));
-    QTest::mouseRelease(view, Qt::LeftButton, {}, Cell(box, 2, 2));
+    w.TriggerEnabled("aToolSelector");
+    QTest::mousePress(view, Qt::LeftButton, {}, test::CellCentre(box, 1, 1));
+    QTest::mouseEvent(QTest::MouseMove, view, Qt::NoButton, {}, test::CellCentre(box, 2, 2));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, test::CellCentre(box, 2, 2));
     ASSERT_EQ(box.Selection().SourceRect, (TRect{1, 1, 3, 3}));
     TibInternalHotSpot& frame = editor->Canvas().Frame();
     QTest::mousePress(&frame, Qt::LeftButton, {}, QPoint(4, 4));
@@ -135,18 +92,18 @@ TEST(EditorPaneFollows, AMovedSelectionAndADraggedShapeShowBeforeTheCommit)
     EXPECT_EQ(Pane(*editor).pixel(6, 6), before.pixel(1, 1)) << "still floating, still shown";
 
     // Undo puts the picture back; a filled rectangle being dragged shows in the pane at once.
-    w.Trigger("aEditUndo");
+    w.TriggerEnabled("aEditUndo");
     PaintCanvas(*editor);
     EXPECT_EQ(Pane(*editor), before);
-    w.Trigger("aToolRectF");
-    QTest::mousePress(view, Qt::LeftButton, {}, Cell(box, 6, 6));
-    QTest::mouseEvent(QTest::MouseMove, view, Qt::LeftButton, {}, Cell(box, 8, 8));
+    w.TriggerEnabled("aToolRectF");
+    QTest::mousePress(view, Qt::LeftButton, {}, test::CellCentre(box, 6, 6));
+    QTest::mouseEvent(QTest::MouseMove, view, Qt::LeftButton, {}, test::CellCentre(box, 8, 8));
     PaintCanvas(*editor);
     ASSERT_EQ(GetStored(box.Image()->ScanLine(7), 7, pf32bit) >> 24, 0u) << "not drawn yet";
     during = Pane(*editor);
     EXPECT_EQ(during.pixel(7, 7), qRgb(0, 0, 0));
     EXPECT_EQ(during.pixel(9, 9), hole);
-    QTest::mouseRelease(view, Qt::LeftButton, {}, Cell(box, 8, 8));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, test::CellCentre(box, 8, 8));
     PaintCanvas(*editor);
     EXPECT_EQ(Pane(*editor).pixel(7, 7), qRgb(0, 0, 0));
 }
@@ -180,7 +137,7 @@ TEST(EditorPaneFollows, EffectDialogsPreviewInThePaneAndCancelGivesThePictureBac
             shown = Pane(*editor);
             return int(confirm ? QDialog::Accepted : QDialog::Rejected);
         };
-        w.Trigger(effect);
+        w.TriggerEnabled(effect);
         ASSERT_EQ(shown.size(), before.size());
         EXPECT_NE(shown, before) << "the pane shows the dialog's result";
         EXPECT_EQ(Pane(*editor), before) << "Cancel shows the image again";
@@ -188,9 +145,9 @@ TEST(EditorPaneFollows, EffectDialogsPreviewInThePaneAndCancelGivesThePictureBac
 
         // Confirmed, the effect the editor runs is the one the pane showed.
         confirm = true;
-        w.Trigger(effect);
+        w.TriggerEnabled(effect);
         EXPECT_EQ(Pane(*editor), shown);
-        w.Trigger("aEditUndo");
+        w.TriggerEnabled("aEditUndo");
         EXPECT_EQ(Pane(*editor), before);
     }
 }
@@ -231,10 +188,10 @@ TEST(EditorListFollows, TheEditedRowRepaintsAfterEachStepAndShowsTransparency)
 
     TibDrawBox& box = editor->Canvas().Box();
     box.Viewport().SetScale(8);
-    w.Trigger("aToolPencil");
+    w.TriggerEnabled("aToolPencil");
     QCoreApplication::processEvents();
     paints = 0;
-    QTest::mouseClick(editor->Canvas().viewport(), Qt::LeftButton, {}, Cell(box, 7, 7));
+    QTest::mouseClick(editor->Canvas().viewport(), Qt::LeftButton, {}, test::CellCentre(box, 7, 7));
     QCoreApplication::processEvents();
     EXPECT_GT(paints, 0) << "the list repaints after the step";
     const QImage after = thumb();
@@ -246,11 +203,8 @@ TEST(EditorListFollows, TheEditedRowRepaintsAfterEachStepAndShowsTransparency)
 TEST(EditorPaneFollows, TheAnimationPlaysAgainWhenItsTabComesBack)
 {
     QTemporaryDir dir;
-    const QString ani = dir.filePath(QStringLiteral("f.ani"));
-    ASSERT_TRUE(RunOracle(QStringLiteral("/usr/bin/python3"),
-                          {QStringLiteral(GLINT_SOURCE_DIR "/tests/iconformats/ani_tool.py"), QStringLiteral("write"), ani,
-                           dir.path(), QStringLiteral("bare")},
-                          "python3-pil"));
+    const QString ani = test::MakeAni(dir, "bare");
+    ASSERT_FALSE(ani.isEmpty());
     MainWindow w;
     TfmIconOrAni* animation = w.Open(ani);
     ASSERT_TRUE(animation);
@@ -258,7 +212,7 @@ TEST(EditorPaneFollows, TheAnimationPlaysAgainWhenItsTabComesBack)
     TfmIconOrAni* icon = w.Open(MakeHoleIcon(dir));
     ASSERT_TRUE(icon);
     EXPECT_FALSE(animation->Panes().Playing()) << "a hidden tab stops its player";
-    w.Trigger("aWindowNext");
+    w.TriggerEnabled("aWindowNext");
     ASSERT_TRUE(animation->isVisible());
     EXPECT_TRUE(animation->Panes().Playing());
     EXPECT_EQ(animation->Panes().PlayerFrames().size(), 3u);

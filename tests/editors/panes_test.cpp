@@ -38,7 +38,9 @@ namespace {
 
 using test::RunOracle;
 
+using test::CellCentre;
 using test::Editor;
+using test::MakeAni;
 using test::RatesOf;
 using test::SetRates;
 
@@ -55,27 +57,12 @@ QString MakeCursor(const QTemporaryDir& dir, int x, int y)
     return cur;
 }
 
-QString MakeAni(const QTemporaryDir& dir, const char* variant)
-{
-    const QString tool = QStringLiteral(GLINT_SOURCE_DIR "/tests/iconformats/ani_tool.py");
-    const QString ani = dir.filePath(QStringLiteral("f.ani"));
-    EXPECT_TRUE(RunOracle(QStringLiteral("/usr/bin/python3"),
-                          {tool, QStringLiteral("write"), ani, dir.path(), QLatin1String(variant)}, "python3-pil"));
-    return ani;
-}
-
 void Open(Editor& e, const QString& path)
 {
     int result = -1;
     e.window->Open(path, 0, result, 0);
     ASSERT_EQ(result, 0);
     QCoreApplication::processEvents();
-}
-
-QPoint CellCentre(TibDrawBox& box, int x, int y)
-{
-    const TPoint c = box.Viewport().ImageToClient(x, y);
-    return QPoint(c.X + box.Viewport().Scale / 2, c.Y + box.Viewport().Scale / 2);
 }
 
 TEST(EditorHotSpot, ToolSetsLabelAndModified_ClickOutsideKeepsTheTool)

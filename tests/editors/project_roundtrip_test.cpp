@@ -61,10 +61,7 @@ std::vector<SavedLayer> LayersOf(const TIconLayersList& list)
 void DragEllipse(TibDrawBoxWidget& canvas, QPoint from, QPoint to)
 {
     TibDrawBox& box = canvas.Box();
-    auto at = [&](QPoint p) {
-        const TPoint c = box.Viewport().ImageToClient(p.x(), p.y());
-        return QPoint(c.X + box.Viewport().Scale / 2, c.Y + box.Viewport().Scale / 2);
-    };
+    auto at = [&](QPoint p) { return test::CellCentre(box, p.x(), p.y()); };
     QWidget* view = canvas.viewport();
     QTest::mousePress(view, Qt::LeftButton, {}, at(from));
     QTest::mouseEvent(QTest::MouseMove, view, Qt::LeftButton, {}, at((from + to) / 2));

@@ -3,7 +3,7 @@
 // item, the large and perspective grids, the preview pane's height, the circle shapes the ellipse
 // tools read, and an idle pass that leaves a quiet program asleep.
 #include "editors/uIcon.h"
-#include "editors/EditorHarness.h"
+#include "editors/MainHarness.h"
 
 #include "canvas/icobox.h"
 #include "canvas/icobox_widget.h"
@@ -48,55 +48,12 @@ QString MakeSolidIcon(const QDir& dir, int side, const char* colour)
     return ico;
 }
 
-// The main window with the editors as its document makers, shown at a fixed size.
-class MainWithEditors {
+// The main window with the editors as its document makers at a fixed size, shown unless asked
+// not to be yet.
+class ViewWindow : public test::MainWithEditors {
 public:
-    explicit MainWithEditors(bool shown = true, QSize size = QSize(1100, 800))
-    {
-        main = std::make_unique<TfmMain>();
-        main->WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
-        main->resize(size);
-        if (shown)
-            main->show();
-        QApplication::setActiveWindow(main.get());
-        QCoreApplication::processEvents();
-    }
-    ~MainWithEditors()
-    {
-        for (int i = 0; i < main->GetDocumentCount(); ++i)
-            main->GetDocument(i)->SetModified(false);
-    }
-    TfmIconOrAni* Open(const QString& path)
-    {
-        auto* editor = dynamic_cast<TfmIconOrAni*>(main->Opening().OpenDocument(path));
-        Settle();
-        return editor;
-    }
-    TfmIconOrAni* New(const char* action)
-    {
-        Settings.ChooseInitalImageFormat = false; // no New Image question
-        main->UpdateUIOnIdle();
-        main->Action(QLatin1String(action))->trigger();
-        Settle();
-        return dynamic_cast<TfmIconOrAni*>(main->ActiveChild.data());
-    }
-    // A command as the user reaches it: the idle pass has set the enabled states before.
-    void Trigger(const char* name)
-    {
-        main->UpdateUIOnIdle();
-        main->Action(QLatin1String(name))->trigger();
-        Settle();
-    }
-    void Settle()
-    {
-        QCoreApplication::processEvents();
-        main->UpdateUIOnIdle();
-    }
+    explicit ViewWindow(bool shown = true, QSize size = QSize(1100, 800)) : MainWithEditors(size, shown) {}
     QString ZoomPanel() const { return main->StatusPanel(4)->text().trimmed(); }
-    std::unique_ptr<TfmMain> main;
-
-private:
-    test::EditorsHome home_;
 };
 
 // What the canvas shows on screen, in its viewport's pixels.
@@ -121,7 +78,7 @@ QSet<QRgb> ColumnColours(TfmIconOrAni& editor, int x)
 TEST(EditorView, ZoomCommandsReachEveryEditorAndTheStatusBar)
 {
     QTemporaryDir dir;
-    MainWithEditors m;
+    ViewWindow m;
     struct TKind {
         const char* Label;
         std::function<TfmIconOrAni*()> Make;
@@ -191,7 +148,7 @@ TEST(EditorView, OpenedIconIsFittedToTheCanvas)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Label);
-        MainWithEditors m(c.ShownBeforeOpen, c.Window);
+        ViewWindow m(c.ShownBeforeOpen, c.Window);
         const QString icon = MakeSolidIcon(QDir(dir.path()), c.Side, "blue");
         TfmIconOrAni* editor = m.Open(icon);
         ASSERT_TRUE(editor);
@@ -214,7 +171,7 @@ TEST(EditorView, OpenedIconIsFittedToTheCanvas)
 TEST(EditorView, KeypadKeysAndCtrlWheelZoom)
 {
     QTemporaryDir dir;
-    MainWithEditors m;
+    ViewWindow m;
     for (const char* make : {"aFileNewIcon", "aFileNewAni"}) {
         SCOPED_TRACE(make);
         TfmIconOrAni* editor = m.New(make);
@@ -256,7 +213,7 @@ TEST(EditorView, KeypadKeysAndCtrlWheelZoom)
 TEST(EditorView, PixelGridIsDottedAndTheGridItemsSwitchTheCanvas)
 {
     QTemporaryDir dir;
-    MainWithEditors m;
+    ViewWindow m;
     TfmIconOrAni* editor = m.Open(MakeSolidIcon(QDir(dir.path()), 16, "red"));
     ASSERT_TRUE(editor);
     const QSet<QRgb> red{0xFF0000}, dots{0x808080, 0xC0C0C0};
@@ -301,7 +258,7 @@ TEST(EditorView, PixelGridIsDottedAndTheGridItemsSwitchTheCanvas)
 // The program's own pattern lines reach a new editor's canvas when the main window made them.
 TEST(EditorView, EditorsTakeTheStartUpPatternLinesAndCircleShapes)
 {
-    MainWithEditors m;
+    ViewWindow m;
     FreeCircleShapes();
     CircleShapesPath = QStringLiteral(GLINT_BINARY_DIR "/data/circles.shp");
     ASSERT_TRUE(QFileInfo::exists(CircleShapesPath));
@@ -321,7 +278,7 @@ TEST(EditorView, EditorsTakeTheStartUpPatternLinesAndCircleShapes)
 TEST(EditorView, PreviewPaneKeepsItsHeightAndShowsA256ImageInIt)
 {
     QTemporaryDir dir;
-    MainWithEditors m;
+    ViewWindow m;
     TfmIconOrAni* editor = m.Open(MakeSolidIcon(QDir(dir.path()), 256, "blue"));
     ASSERT_TRUE(editor);
     TEditorPanes& panes = editor->Panes();
@@ -349,7 +306,7 @@ TEST(EditorView, PalettePanelOfAn8BitImageFillsItsColumn)
     ASSERT_TRUE(RunOracle(QStringLiteral("icotool"), {QStringLiteral("-c"), QStringLiteral("-b"), QStringLiteral("8"),
                                                       QStringLiteral("-o"), ico, png},
                           "icoutils"));
-    MainWithEditors m;
+    ViewWindow m;
     TfmIconOrAni* editor = m.Open(ico);
     ASSERT_TRUE(editor);
     ASSERT_EQ(editor->CanvasView()->ImageBits(), 8);
@@ -398,7 +355,7 @@ public:
 TEST(EditorView, IdlePassOfAQuietProgramPostsNothing)
 {
     QTemporaryDir dir;
-    MainWithEditors m;
+    ViewWindow m;
     m.Open(MakeSolidIcon(QDir(dir.path()), 32, "green"));
     m.New("aFileNewCursor");
     m.New("aFileNewAni");

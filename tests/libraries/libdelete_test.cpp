@@ -7,6 +7,7 @@
 #include "iconformats/IconLibrary.h"
 #include "iconformats/subIcon.h"
 #include "platform/TBitmap.h"
+#include "support/IconListItems.h"
 
 #include <zlib.h>
 
@@ -14,6 +15,9 @@
 
 namespace glint {
 namespace {
+
+using test::Names;
+using test::Selected;
 
 // A 32-bit opaque image of the size, every pixel colour (0xRRGGBB).
 std::unique_ptr<TSubIcon> Image(int w, int h, uint32_t colour)
@@ -33,23 +37,6 @@ std::unique_ptr<TAdvancedIcon> Item(std::initializer_list<uint32_t> colours, int
     for (uint32_t c : colours)
         icon->Images().Add(Image(side, side, c));
     return icon;
-}
-
-QStringList Names(const TIconList& list)
-{
-    QStringList names;
-    for (int i = 0; i < list.Count(); ++i)
-        names << list.Name(i);
-    return names;
-}
-
-std::vector<int> Selected(const TIconList& list)
-{
-    std::vector<int> out;
-    for (int i = 0; i < list.Count(); ++i)
-        if (list.GetIcon(i)->Selected)
-            out.push_back(i);
-    return out;
 }
 
 // Items named by the letters, each holding its colour; sources index 10, 11, ... of one file.

@@ -8,11 +8,15 @@
 #include "iconformats/IconLibrary.h"
 #include "iconformats/subIcon.h"
 #include "platform/TBitmap.h"
+#include "support/IconListItems.h"
 
 #include <gtest/gtest.h>
 
 namespace glint {
 namespace {
+
+using test::Names;
+using test::Selected;
 
 // An item of images of the given sides and depths (32-bit unless said).
 std::unique_ptr<TAdvancedIcon> Item(std::initializer_list<std::pair<int, TPixelFormat>> images)
@@ -34,29 +38,12 @@ void Fill(TIconList& list, int n)
         list.AddIcon(QString::number(i), Item16());
 }
 
-QStringList Names(const TIconList& list)
-{
-    QStringList names;
-    for (int i = 0; i < list.Count(); ++i)
-        names << list.Name(i);
-    return names;
-}
-
 void Select(TIconList& list, std::initializer_list<int> indexes)
 {
     for (int i = 0; i < list.Count(); ++i)
         list.GetIcon(i)->Selected = false;
     for (int i : indexes)
         list.GetIcon(i)->Selected = true;
-}
-
-std::vector<int> Selected(const TIconList& list)
-{
-    std::vector<int> out;
-    for (int i = 0; i < list.Count(); ++i)
-        if (list.GetIcon(i)->Selected)
-            out.push_back(i);
-    return out;
 }
 
 // The source lookup keeps an index; whatever changed the list, it answers as a plain search with

@@ -7,6 +7,7 @@
 #include "shell/Main.h"
 #include "shell/Settings.h"
 #include "support/GuiApp.h"
+#include "support/IconListItems.h"
 #include "support/TempHome.h"
 
 #include <QCoreApplication>
@@ -53,22 +54,9 @@ protected:
         ResetConfigFileName();
     }
     // The window's item names in list order.
-    static QStringList Names(const TfmLibBase& lib)
-    {
-        QStringList names;
-        for (int i = 0; i < lib.Items().Count(); ++i)
-            names << lib.Items().Name(i);
-        return names;
-    }
+    static QStringList Names(const TfmLibBase& lib) { return test::Names(lib.Items()); }
     // The indexes of the selected items.
-    static std::vector<int> Selected(const TfmLibBase& lib)
-    {
-        std::vector<int> out;
-        for (int i = 0; i < lib.Items().Count(); ++i)
-            if (lib.Items().GetIcon(i)->Selected)
-                out.push_back(i);
-        return out;
-    }
+    static std::vector<int> Selected(const TfmLibBase& lib) { return test::Selected(lib.Items()); }
     // How many icon and animation editors the main window holds.
     int EditorCount() const
     {

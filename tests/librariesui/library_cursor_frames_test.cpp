@@ -16,7 +16,7 @@
 #include "shell/icodlg.h"
 #include "shell/ucfg.h"
 #include "support/Oracle.h"
-#include "LibraryWindowTest.h"
+#include "LibrarySaveTest.h"
 
 #include "ui_fmFindInFolders.h"
 
@@ -92,26 +92,15 @@ THotSpots HotSpotsOf(const TfmLibBase& lib)
     return out;
 }
 
-class CursorFrames : public test::LibraryWindowTest {
+class CursorFrames : public test::LibrarySaveTest {
 protected:
     void SetUp() override
     {
         sized_ = false;
-        LibraryWindowTest::SetUp();
-        OverwriteQuestion = [](const QString&) { return true; };
+        LibrarySaveTest::SetUp();
         MakeAni(dir_.filePath("in/spin.ani"));
     }
-    void TearDown() override
-    {
-        LibraryWindowTest::TearDown();
-        OverwriteQuestion = {};
-    }
     void BeforeMainWindow() override { Settings.OpenFolderDialogStyle = 1; }
-    void Trigger(const char* action)
-    {
-        main->Action(QString::fromLatin1(action))->trigger();
-        QCoreApplication::processEvents();
-    }
     TfmLibBase* NewCursorLibrary()
     {
         Trigger("aFileNewCursorLib");
@@ -127,8 +116,6 @@ protected:
             };
         return lib;
     }
-
-    QTemporaryDir dir_;
 };
 
 TEST_F(CursorFrames, EveryAddKeepsEachFramesHotSpotThroughASaveAndReopen)

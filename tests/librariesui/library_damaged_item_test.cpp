@@ -14,7 +14,7 @@
 #include "shell/icodlg.h"
 #include "support/Oracle.h"
 #include "support/SolidIcon.h"
-#include "LibraryWindowTest.h"
+#include "LibrarySaveTest.h"
 
 #include <QFileDialog>
 #include <QTemporaryDir>
@@ -37,12 +37,11 @@ QByteArray FirstPng(const QByteArray& bytes, qsizetype* at = nullptr)
 
 QColor ColorOf(TColor c) { return QColor(int(c & 0xFF), int(c >> 8 & 0xFF), int(c >> 16 & 0xFF)); }
 
-class DamagedItem : public test::LibraryWindowTest {
+class DamagedItem : public test::LibrarySaveTest {
 protected:
     void SetUp() override
     {
-        LibraryWindowTest::SetUp();
-        OverwriteQuestion = [](const QString&) { return true; };
+        LibrarySaveTest::SetUp();
         // A module whose second item is a 48 px image stored as PNG, then its deflate data spoilt.
         TIconLibrary icl;
         icl.Icons.AddIcon(QStringLiteral("GOOD"), test::SolidIcon({48}, 0xFF00FF00));
@@ -63,14 +62,6 @@ protected:
         test::WriteWholeFile(Path("damaged.icl"), bytes);
         damaged = FirstPng(bytes);
     }
-    void TearDown() override
-    {
-        LibraryWindowTest::TearDown();
-        OverwriteQuestion = {};
-    }
-    QString Path(const QString& name) const { return dir_.filePath(name); }
-
-    QTemporaryDir dir_;
     QByteArray damaged;
 };
 

@@ -14,7 +14,7 @@
 #include "shell/icodlg.h"
 #include "shell/ucfg.h"
 #include "support/Oracle.h"
-#include "LibraryWindowTest.h"
+#include "LibrarySaveTest.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -27,6 +27,7 @@ namespace glint {
 namespace {
 
 using test::RunOracle;
+using test::ChooseFile;
 
 // An icon (or cursor with hot spot 5, 7) of 16, 32 and 48 pixel bitmaps and a 256 pixel PNG.
 void MakeToolIcon(const QString& folder, int seed, bool cursor, const QString& path)
@@ -52,20 +53,6 @@ void MakeToolIcon(const QString& folder, int seed, bool cursor, const QString& p
         QFile::remove(stem + QString::number(side) + QStringLiteral(".png"));
 }
 
-// Answers a file dialog with a name in the folder and the type-list entry (1-based).
-TDialogRunner ChooseFile(const QString& folder, const QString& name, int entry)
-{
-    return [=](QDialog& d) {
-        auto& fd = static_cast<QFileDialog&>(d);
-        fd.setDirectory(folder);
-        if (entry > 0)
-            fd.selectNameFilter(fd.nameFilters().value(entry - 1));
-        fd.selectFile(name);
-        d.accept();
-        return fd.result();
-    };
-}
-
 // How many of the file's resources of the type begin with the PNG signature.
 int PngResources(const QString& file, const QString& type, const QString& scratch)
 {
@@ -87,24 +74,12 @@ int PngResources(const QString& file, const QString& type, const QString& scratc
 
 qint64 Size(const QString& file) { return QFileInfo(file).size(); }
 
-class PackedSave : public test::LibraryWindowTest {
+class PackedSave : public test::LibrarySaveTest {
 protected:
     void SetUp() override
     {
         sized_ = false;
-        LibraryWindowTest::SetUp();
-        OverwriteQuestion = [](const QString&) { return true; };
-    }
-    void TearDown() override
-    {
-        LibraryWindowTest::TearDown();
-        OverwriteQuestion = {};
-    }
-    QString Path(const QString& name) const { return dir_.filePath(name); }
-    void Trigger(const char* action)
-    {
-        main->Action(QString::fromLatin1(action))->trigger();
-        QCoreApplication::processEvents();
+        LibrarySaveTest::SetUp();
     }
     // A new library of the kind holding the files, added through "Add File(s)...".
     TfmLibBase* NewLibraryWith(const char* newAction, TFileDialogBase* dialog, const QStringList& files)
@@ -131,12 +106,6 @@ protected:
         dialog->Runner = ChooseFile(dir_.path(), name, entry);
         Trigger("aFileSaveAs");
     }
-    TfmLibBase* Open(const QString& path)
-    {
-        auto* lib = dynamic_cast<TfmLibBase*>(main->Opening().OpenDocument(path));
-        QCoreApplication::processEvents();
-        return lib;
-    }
     void ExpectSameItems(const TfmLibBase& back, const TfmLibBase& lib, const char* what)
     {
         ASSERT_EQ(Names(back), Names(lib)) << what;
@@ -151,8 +120,6 @@ protected:
             }
         }
     }
-
-    QTemporaryDir dir_;
 };
 
 TEST_F(PackedSave, IconLibraryModulesAreAboutAsLargeAsTheCollection)

@@ -28,7 +28,7 @@
 #include "support/Oracle.h"
 #include "support/SolidIcon.h"
 #include "support/TempHome.h"
-#include "LibraryWindowTest.h"
+#include "LibrarySaveTest.h"
 
 #include "ui_fmMaskColor.h"
 #include "ui_fmZipOptions.h"
@@ -53,6 +53,8 @@
 namespace glint {
 namespace {
 
+using test::ChooseFile;
+
 QString FileType(const QString& path)
 {
     QByteArray out;
@@ -73,27 +75,12 @@ QByteArray Sha256(const QString& path)
     return QCryptographicHash::hash(test::ReadWholeFile(path), QCryptographicHash::Sha256);
 }
 
-// Answers a file dialog with a name in the folder and the type-list entry (1-based).
-TDialogRunner ChooseFile(const QString& folder, const QString& name, int entry)
-{
-    return [=](QDialog& d) {
-        auto& fd = static_cast<QFileDialog&>(d);
-        fd.setDirectory(folder);
-        if (entry > 0)
-            fd.selectNameFilter(fd.nameFilters().value(entry - 1));
-        fd.selectFile(name);
-        d.accept();
-        return fd.result();
-    };
-}
-
-class LibrarySave : public test::LibraryWindowTest {
+class LibrarySave : public test::LibrarySaveTest {
 protected:
     void SetUp() override
     {
         sized_ = false;
-        LibraryWindowTest::SetUp();
-        OverwriteQuestion = [](const QString&) { return true; };
+        LibrarySaveTest::SetUp();
         TIconLibrary icl;
         icl.Icons.AddIcon(QStringLiteral("ALPHA"), test::SolidIcon({16, 32}, 0xFFFF0000));
         icl.Icons.AddIcon(QStringLiteral("BETA"), test::SolidIcon({16}, 0xFF00FF00));
@@ -102,21 +89,8 @@ protected:
     }
     void TearDown() override
     {
-        LibraryWindowTest::TearDown();
+        LibrarySaveTest::TearDown();
         NewImageListRunner = {};
-        OverwriteQuestion = {};
-    }
-    QString Path(const QString& name) const { return dir_.filePath(name); }
-    TfmLibBase* Open(const QString& path)
-    {
-        auto* lib = dynamic_cast<TfmLibBase*>(main->Opening().OpenDocument(path));
-        QCoreApplication::processEvents();
-        return lib;
-    }
-    void Trigger(const char* action)
-    {
-        main->Action(QString::fromLatin1(action))->trigger();
-        QCoreApplication::processEvents();
     }
     // The dialogs a library window asks while saving: properties accepted as they stand, the mask
     // colour "Transparent", the zip options with the format and read-me given.
@@ -138,7 +112,6 @@ protected:
         };
     }
 
-    QTemporaryDir dir_;
     QStringList asked;
     QMessageBox::StandardButton duplicateAnswer = QMessageBox::Ok;
 };
