@@ -337,7 +337,7 @@ void TEditorFiles::NewDocument(const TBitmap& colour, bool packed)
     editor_.ShowSubIcon(0);
     editor_.SetModified(false);
     if (editor_.info_.Kind == TDocumentKind::Icon && fmNewImage && fmNewImage->IOSPage)
-        editor_.SetPreviewMode(1);
+        editor_.Panes().SetPreviewMode(1);
 }
 
 TfmIconOrAni* TfmIconOrAni::MakeNew(TDocumentKind kind, const TDialogRunner& runner)

@@ -75,7 +75,7 @@ struct TEditorKindInfo {
 };
 const TEditorKindInfo& EditorKindInfo(TDocumentKind kind);
 
-class TfmIconOrAni : public TfmChildAbstract, public TEditorView, public TEditorImages {
+class TfmIconOrAni : public TfmChildAbstract, public TEditorImages {
     Q_OBJECT
 public:
     explicit TfmIconOrAni(TDocumentKind kind);
@@ -83,7 +83,6 @@ public:
 
     TDocumentKind Kind() const override { return info_.Kind; }
     TCanvasView* CanvasView() override { return &canvasView_; }
-    TEditorView* EditorView() override { return this; }
     TEditorImages* EditorImages() override { return this; }
 
     // Layer view: the list shows the current image's layers.
@@ -139,11 +138,9 @@ public:
     TSubIcon* CurrentImage() override;
     // The image commands, picture imports and image exports (uIcon_imagecmds.cpp).
     TEditorImageCommands& ImageCommands();
-    // The preview pane (uIcon_panes.cpp); frames, hot spot and cursor test are the panes'.
+    // The preview pane (uIcon_panes.cpp); its look and colour, frames, hot spot and cursor test
+    // are the panes'.
     void RefreshPreview() override;
-    int PreviewMode() const override;
-    void SetPreviewMode(int mode) override;
-    void AskPreviewColor() override;
     TEditorPanes& Panes() { return *panes_; }
 
     // TfmChildAbstract

@@ -47,21 +47,4 @@ int TEditorCanvasView::PixelPattern() const { return Box().PixelPattern; }
 bool TEditorCanvasView::AutoScale() const { return Box().Viewport().AutoScale(); }
 bool TEditorCanvasView::LargeGrid() const { return Box().Viewport().LargeGrid; }
 
-void TEditorCanvasView::SetNamedPalette(const QString& name)
-{
-    // The menu's captions and the panel's names of two tables differ.
-    QString panelName = name;
-    if (name == QLatin1String("Gray Scale"))
-        panelName = QStringLiteral("Grayscale");
-    else if (name == QLatin1String("BlackBody"))
-        panelName = QStringLiteral("Black Body");
-    // The panel fits the palette to the image and reports the change back.
-    editor_.Palette().PalPanel->SetStandardPalette(panelName);
-}
-
-void TEditorCanvasView::LoadPaletteFile(const QString& fileName) { editor_.Palette().PalPanel->LoadPaletteFile(fileName); }
-
-// The format follows the file's extension.
-void TEditorCanvasView::SavePaletteFile(const QString& fileName) { editor_.Palette().PalPanel->SavePaletteFile(fileName, QString()); }
-
 } // namespace glint

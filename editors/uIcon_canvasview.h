@@ -33,10 +33,6 @@ public:
     int PixelPattern() const override;
     bool AutoScale() const override;
     bool LargeGrid() const override;
-    // The palette panel's Palette menu commands.
-    void SetNamedPalette(const QString& name) override;
-    void LoadPaletteFile(const QString& fileName) override;
-    void SavePaletteFile(const QString& fileName) override;
 
 private:
     TibDrawBox& Box() const;

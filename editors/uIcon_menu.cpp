@@ -1,8 +1,13 @@
-// The Effects menu of the editors: one entry per command, on the icon, cursor and animation
-// editors alike. Whether an effect suits the image is the main window's rule (image depth and
-// drawing colours).
+// The Effects menu of the editors, its Palette sub-menu included: one entry per command, on the
+// icon, cursor and animation editors alike. Whether an effect suits the image is the main
+// window's rule (image depth and drawing colours).
 #include "editors/uIcon.h"
 #include "editors/uIcon_effects.h"
+
+#include "canvas/palview.h"
+#include "shell/Main.h"
+
+#include <QPointer>
 
 namespace glint {
 
@@ -46,6 +51,29 @@ void RegisterEditorCommands(TDocumentCommands& commands)
     };
     for (const auto& [name, run] : effects)
         add(name, [run = run](TfmIconOrAni& e) { (e.Effects().*run)(); });
+
+    // Palette: the palette panel takes the palette and fits the image to it (the panel's names
+    // of the predefined palettes); a palette file is read into it, or it is written to one in
+    // the format of the file's extension.
+    const std::pair<const char*, const char*> predefined[] = {
+        {"mnPalDef", "Default"},     {"mnPalSys", "System"},   {"mnPalWin", "Windows"},
+        {"mnPalWinXP", "Windows XP"}, {"mnPalMac", "Mac OS"},   {"mnPalWeb", "Web"},
+        {"mnPalBlackBody", "Black Body"}, {"mnPalSpectrum", "Spectrum"}, {"mnPalGrayScale", "Grayscale"}};
+    for (const auto& [name, palette] : predefined)
+        add(name, [palette = palette](TfmIconOrAni& e) { e.Palette().PalPanel->SetStandardPalette(QLatin1String(palette)); });
+    add("aPalOpen", [](TfmIconOrAni& e) {
+        const QPointer<TfmIconOrAni> editor = &e;
+        const QString file = AskPaletteFileToOpen();
+        if (editor && !file.isEmpty())
+            editor->Palette().PalPanel->LoadPaletteFile(file);
+    });
+    add("aPalSave", [](TfmIconOrAni& e) {
+        const QPointer<TfmIconOrAni> editor = &e;
+        const QString file = AskPaletteFileToSave();
+        // The editor may have closed while the dialog was open.
+        if (editor && !editor->IsDying() && !file.isEmpty())
+            editor->Palette().PalPanel->SavePaletteFile(file, QString());
+    });
     RegisterCanvasCommands(commands);
     RegisterEditorImageCommands(commands);
 }

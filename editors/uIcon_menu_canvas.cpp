@@ -1,8 +1,9 @@
-// The View and Tools menus of the editors: zoom, grids and layer view, the tool modes, pixel
-// patterns, gradient, line width and the drawing switches, one entry per command on the icon,
-// cursor and animation editors alike. Whether an item is enabled or checked stays the main
+// The View and Tools menus of the editors: zoom, grids, layer view and the preview pane, the tool
+// modes, pixel patterns, gradient, line width and the drawing switches, one entry per command on
+// the icon, cursor and animation editors alike (the preview look on icons only). Whether an item is enabled or checked stays the main
 // window's rule (zoom limits, image depth); a check item's mark has already turned when it runs.
 #include "editors/uIcon.h"
+#include "editors/uIcon_panes.h"
 
 #include "canvas/icobox.h"
 #include "canvas/icobox_widget.h"
@@ -71,6 +72,17 @@ void RegisterCanvasCommands(TDocumentCommands& commands)
         if (QAction* item = MainAction("aViewLayers"))
             item->setChecked(e.InLayerView);
     });
+    add("mnPreviewPaneColor", [](TfmIconOrAni& e) { e.Panes().AskPreviewColor(); });
+    // The preview's look of icons (0 usual, 1 tab bar); the mark follows the editor's mode.
+    for (const auto& [name, mode] : {std::pair{"mnPreviewUsualView", 0}, std::pair{"mnPreviewiOSTabBar", 1}}) {
+        TDocumentCommand look = TDocumentCommands::On<TfmIconOrAni>(
+            [mode = mode](TfmIconOrAni& e) { e.Panes().SetPreviewMode(mode); });
+        look.Checked = [mode = mode](TfmChildAbstract& d) {
+            auto* e = dynamic_cast<TfmIconOrAni*>(&d);
+            return e && e->Panes().PreviewMode == mode;
+        };
+        commands.Add(QLatin1String(name), {TDocumentKind::Icon}, look);
+    }
 
     // Tools: the text tool has no mode of its own; its command asks for the text and pastes it.
     constexpr int kTextMode = 7;

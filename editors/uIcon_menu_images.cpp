@@ -1,11 +1,12 @@
-// The image, frame and cursor commands of the editors, and their picture imports, layer export
-// and crop: one entry per command. Which of them are enabled for the current list (more than
+// The image, frame and cursor commands of the editors, and their picture imports (Add File(s)
+// included), layer export, crop and Apply Selection: one entry per command. Which of them are enabled for the current list (more than
 // one image, layer view, ...) stays the main window's rule; each entry is registered only for
 // the editors whose menus offer it.
 #include "editors/uIcon.h"
 #include "editors/uIcon_imagecmds.h"
 #include "editors/uIcon_panes.h"
 
+#include "canvas/icobox_widget.h"
 #include "shell/dmu.h"
 #include "shell/icodlg.h"
 #include "shell/Settings.h"
@@ -29,7 +30,9 @@ void RegisterEditorImageCommands(TDocumentCommands& commands)
     // Shift+F3 of the hidden menu.
     add("mnHiddenPreviousFrame", editors, [](TfmIconOrAni& e) { e.ImageCommands().PrevImage(); });
     add("aDrawDuplicate", editors, [](TfmIconOrAni& e) { e.ImageCommands().DuplicateImage(); });
-    add("aDrawAddImage", editors, [](TfmIconOrAni& e) { e.ImageCommands().AddImageFromFile(); });
+    // File > Add File(s) adds images as Add Image does.
+    for (const char* name : {"aDrawAddImage", "aFileImportFiles"})
+        add(name, editors, [](TfmIconOrAni& e) { e.ImageCommands().AddImageFromFile(); });
     add("mnToolsCanvasSize", editors, [](TfmIconOrAni& e) { e.ImageCommands().CanvasSize(); });
     add("mnToolsLayerProps", editors, [](TfmIconOrAni& e) { e.Layers().LayerProperties(); });
     add("mnToolsCaptureImage", editors, [](TfmIconOrAni& e) { e.ImageCommands().ImportImage(QString()); });
@@ -73,6 +76,15 @@ void RegisterEditorImageCommands(TDocumentCommands& commands)
         return e && e->Panes().CanCrop();
     };
     commands.Add(QStringLiteral("aEditCrop"), editors, crop);
+    // Edit menu: the floating selection written into the image (one undo step), while the
+    // canvas's selection frame is there. The Erase wording reads the same answer.
+    TDocumentCommand apply = TDocumentCommands::On<TfmIconOrAni>(
+        [](TfmIconOrAni& e) { e.Canvas().Box().Selection().CommitSelection(); });
+    apply.Enabled = [](TfmChildAbstract& d) {
+        auto* e = dynamic_cast<TfmIconOrAni*>(&d);
+        return e && e->Canvas().Box().Selection().FrameActive;
+    };
+    commands.Add(QStringLiteral("mnApplyselection"), editors, apply);
 }
 
 } // namespace glint

@@ -528,8 +528,5 @@ void TEditorPanes::TestCursor()
 TSubIcon* TEditorPanes::CurrentImage() { return editor_.Canvas().Box().SubIcon(); }
 
 void TfmIconOrAni::RefreshPreview() { panes_->RefreshPreview(); }
-int TfmIconOrAni::PreviewMode() const { return panes_->PreviewMode; }
-void TfmIconOrAni::SetPreviewMode(int mode) { panes_->SetPreviewMode(mode); }
-void TfmIconOrAni::AskPreviewColor() { panes_->AskPreviewColor(); }
 
 } // namespace glint

@@ -136,18 +136,12 @@ public:
     // Rotations, flips, rolls, effects, Convert and Canvas Size over the selected items
     // (ulib_imageops_ui.cpp).
     TLibraryImageCommands& ImageCommands() { return *imageCommands_; }
-    // The grid's look for the main window's state rules, and the preview style it sets.
+    // The grid's look for the main window's state rules.
     TGridLook GridLook() const override;
-    void SetPreviewStyle(int style) override;
     // The Display menu's commands that ask (ulib_gridlook.cpp).
     TLibraryGridLook& GridLookCommands() { return *gridLook_; }
     // The File menu's exports and the current item saved as a file (ulib_export_ui.cpp).
     TLibraryExports& Exports() { return *exports_; }
-    // ---- image operations over the selected items ----
-    void ApplyPaletteFile(const QString& fileName) override;
-    void ApplyStandardPalette(const TRGB* table, int last) override;
-    void ApplyNamedPalette(const QString& name) override;
-
     // ---- deleting, clipboard, drops and finding (ulib_delete.cpp, ulib_clip.cpp, ulib_find.cpp) ----
     void Erase() override;
     void Copy() override;
@@ -206,8 +200,6 @@ public:
     // ---- image strips, mask sheets, zip export, open and save targets (ulib_save*.cpp) ----
     TLibrarySaving& Saving() { return *saving_; }
     void OpenImageList(const QString& path) override;
-    // "Add File(s)...": the open dialog with the kind's type list, then the chosen files added.
-    void AddFiles() override;
     // Answers the "16-bit DLL..." dialog (tests).
     TDialogRunner Export16BitRunner;
 

@@ -6,10 +6,15 @@
 
 #include "iconformats/CursorLibrary.h"
 #include "iconformats/IconLibrary.h"
+#include "foundation/aerrList.h"
 #include "libraries/ulib_add.h"
+#include "libraries/ulib_save.h"
+#include "libraries/ulib_save_model.h"
 #include "libraries/ulocalgrid.h"
 #include "libraries/uprogress.h"
 #include "shell/Main.h"
+#include "shell/dmu.h"
+#include "shell/icodlg.h"
 #include "shell/newimage.h"
 
 #include <QApplication>
@@ -123,6 +128,22 @@ void TLibraryFiles::AddFilesList(const QStringList& files, QStringList& errors)
         }
     }
     KeepNewImageSizeAnswer = false;
+}
+
+void TLibraryFiles::AddFiles()
+{
+    const bool icons = window_.IconLibrary() != nullptr;
+    TFileDialogBase* dialog = dm ? (icons ? static_cast<TFileDialogBase*>(dm->OpenIconDialog)
+                                          : static_cast<TFileDialogBase*>(dm->OpenCursorLibDialog))
+                                 : nullptr;
+    if (!dialog)
+        return;
+    if (!ExecuteWithFilter(*dialog, icons ? LibraryAddFilesFilter() : CursorLibraryAddFilesFilter(), true))
+        return;
+    QStringList errors;
+    AddFilesList(dialog->Files, errors);
+    if (!errors.isEmpty())
+        ShowErrorList(errors, window_.DialogRunner);
 }
 
 } // namespace glint

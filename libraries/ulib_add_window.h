@@ -27,6 +27,9 @@ public:
     // Files added one by one through AddFile as one batch (the loop of "Add File(s)..." and of
     // dropped files); the messages are appended to errors for the caller to show.
     void AddFilesList(const QStringList& files, QStringList& errors);
+    // "Add File(s)...": the open dialog with the kind's type list, then the chosen files added
+    // and the messages shown.
+    void AddFiles();
 
 private:
     TfmLibBase& window_;

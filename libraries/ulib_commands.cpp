@@ -314,14 +314,7 @@ TLibraryView::TGridLook TfmLibBase::GridLook() const
     look.Exact = v.ExactFormats;
     look.Proportions = v.StoreProportions;
     look.Enlarge = v.EnlargeSmall;
-    look.PreviewStyle = v.PreviewStyle;
     return look;
-}
-
-void TfmLibBase::SetPreviewStyle(int style)
-{
-    if (info_.HasPreviewStyle)
-        grid_->SetPreviewStyle(style);
 }
 
 } // namespace glint

@@ -100,6 +100,20 @@ void RegisterLibraryViewCommands(TDocumentCommands& commands)
     // menu's both kinds'.
     add("aDisplayBGColor", [](TfmLibBase& lib) { lib.GridLookCommands().ChooseBackgroundColor(); });
     add("mnPreviewLibraryBGColor", [](TfmLibBase& lib) { lib.GridLookCommands().ChooseBackgroundColor(); });
+    // The preview's look (0 usual, 1 tab bar): the icon libraries' grids have it, and only their
+    // marks follow it; a cursor library's leaves them.
+    for (const auto& [name, style] : {std::pair{"mnPreviewUsualView", 0}, std::pair{"mnPreviewiOSTabBar", 1}}) {
+        TDocumentCommand look = TDocumentCommands::On<TfmLibBase>([style = style](TfmLibBase& lib) {
+            if (lib.Info().HasPreviewStyle)
+                lib.Grid().SetPreviewStyle(style);
+        });
+        commands.Add(QLatin1String(name), both, look);
+        look.Checked = [style = style](TfmChildAbstract& document) {
+            auto* lib = dynamic_cast<TfmLibBase*>(&document);
+            return lib && lib->Grid().View.PreviewStyle == style;
+        };
+        commands.Add(QLatin1String(name), {TDocumentKind::IconLibrary}, look);
+    }
 }
 
 } // namespace glint

@@ -217,21 +217,21 @@ void ApplyPanelPalette(TfmLibBase& window, const TPalPanel& panel)
 
 } // namespace
 
-void TfmLibBase::ApplyPaletteFile(const QString& fileName)
+void TLibraryImageCommands::ApplyPaletteFile(const QString& fileName)
 {
     TPalPanel panel;
     panel.LoadPaletteFile(fileName);
-    ApplyPanelPalette(*this, panel);
+    ApplyPanelPalette(window_, panel);
 }
 
-void TfmLibBase::ApplyStandardPalette(const TRGB* table, int last)
+void TLibraryImageCommands::ApplyStandardPalette(const TRGB* table, int last)
 {
     TPalPanel panel;
     panel.SetPaletteFromTable(table, last);
-    ApplyPanelPalette(*this, panel);
+    ApplyPanelPalette(window_, panel);
 }
 
-void TfmLibBase::ApplyNamedPalette(const QString& name)
+void TLibraryImageCommands::ApplyNamedPalette(const QString& name)
 {
     TPalPanel panel;
     if (name == u"Gray")
@@ -240,7 +240,7 @@ void TfmLibBase::ApplyNamedPalette(const QString& name)
         panel.LoadSystemPalette();
     else
         panel.SetDefaultPalette();
-    ApplyPanelPalette(*this, panel);
+    ApplyPanelPalette(window_, panel);
 }
 
 // ---- Convert and Canvas Size ----

@@ -1,11 +1,14 @@
 #pragma once
 // The image commands of a library window over its selected items: rotations, flips, rolls, the
 // effects, Convert and Canvas Size. Each asks its question with a sample picture, then runs one
-// operation over the selected items; the Library and Effects menus' entries call them.
+// operation over the selected items; the Library, Effects and Palette menus' entries call them.
+#include <QString>
+
 namespace glint {
 
 class TBitmap;
 class TfmLibBase;
+struct TRGB;
 
 class TLibraryImageCommands {
 public:
@@ -35,6 +38,11 @@ public:
     void ApplyDisabledEffect();
     void ApplyCircleShape();
     void MergeWithBackgroundColor();
+    // Palettes for the selected items' 8-bit images: "Def", "Sys" or "Gray"; a stored table up
+    // to its last index (counted from 0); a palette file.
+    void ApplyNamedPalette(const QString& name);
+    void ApplyStandardPalette(const TRGB* table, int last);
+    void ApplyPaletteFile(const QString& fileName);
     void ConvertItems();
     void ChangeCanvasSize();
     // The effect dialogs' sample picture.

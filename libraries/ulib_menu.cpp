@@ -1,10 +1,16 @@
-// The Library and Effects menus: one entry per command, on both kinds of library unless it is
-// the icon libraries' alone. When a command may run is the main window's rule (item, selection
-// and current-item counts).
+// The Library and Effects menus (Palette included) and File > Add File(s): one entry per command,
+// on both kinds of library unless it is the icon libraries' alone. When a command may run is the
+// main window's rule (item, selection and current-item counts).
 #include "libraries/ulib.h"
+#include "libraries/ulib_add_window.h"
 #include "libraries/ulib_commands.h"
 #include "libraries/ulib_imageops_ui.h"
 #include "libraries/ulib_search.h"
+
+#include "graphics/apalconst.h"
+#include "shell/Main.h"
+
+#include <QPointer>
 
 #include <functional>
 
@@ -93,6 +99,29 @@ void RegisterLibraryCommands(TDocumentCommands& commands)
     image("mnEffectsDisabledImage", both, &TLibraryImageCommands::ApplyDisabledEffect);
     image("mnEffectsCircleShape", both, &TLibraryImageCommands::ApplyCircleShape);
     image("mnEffectsMergeBC", both, &TLibraryImageCommands::MergeWithBackgroundColor);
+
+    // Palette: the selected items' 8-bit images take a predefined palette, by a short name or by
+    // the stored table and its last index, or a palette file's. A library has no one palette to
+    // save.
+    const std::pair<const char*, const char*> named[] = {
+        {"mnPalDef", "Def"}, {"mnPalSys", "Sys"}, {"mnPalGrayScale", "Gray"}};
+    for (const auto& [name, palette] : named)
+        each(name, [palette = palette](TfmLibBase& lib) { lib.ImageCommands().ApplyNamedPalette(QLatin1String(palette)); });
+    const std::tuple<const char*, const TRGB*, int> tables[] = {
+        {"mnPalWin", PalRGB_WINDOWS.data(), 255},     {"mnPalWinXP", PalRGB_WINXP.data(), 46},
+        {"mnPalMac", PalRGB_MACOS256.data(), 255},    {"mnPalWeb", PalRGB_WEB.data(), 215},
+        {"mnPalBlackBody", PalRGB_BLACKBODY.data(), 255}, {"mnPalSpectrum", PalRGB_SPECTRUM.data(), 255}};
+    for (const auto& [name, table, last] : tables)
+        each(name, [table = table, last = last](TfmLibBase& lib) { lib.ImageCommands().ApplyStandardPalette(table, last); });
+    each("aPalOpen", [](TfmLibBase& lib) {
+        const QPointer<TfmLibBase> window = &lib;
+        const QString file = AskPaletteFileToOpen();
+        if (window && !file.isEmpty())
+            window->ImageCommands().ApplyPaletteFile(file);
+    });
+
+    // File menu: files added as items.
+    each("aFileImportFiles", [](TfmLibBase& lib) { lib.Files().AddFiles(); });
 }
 
 } // namespace glint

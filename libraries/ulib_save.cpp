@@ -81,7 +81,13 @@ public:
     TSavingScope& operator=(const TSavingScope&) = delete;
 };
 
-// Runs a shared dialog with a type list of its own; its list, entry and selection mode come back.
+bool IsSixteenBitEntry(const TFileDialogBase& dialog)
+{
+    return FilterEntryCaption(dialog.Filter, dialog.FilterIndex).contains(QLatin1String("16"));
+}
+
+} // namespace
+
 bool ExecuteWithFilter(TFileDialogBase& dialog, const QString& filter, bool multiSelect)
 {
     const QString oldFilter = dialog.Filter;
@@ -96,13 +102,6 @@ bool ExecuteWithFilter(TFileDialogBase& dialog, const QString& filter, bool mult
     dialog.MultiSelect = oldMulti;
     return chosen;
 }
-
-bool IsSixteenBitEntry(const TFileDialogBase& dialog)
-{
-    return FilterEntryCaption(dialog.Filter, dialog.FilterIndex).contains(QLatin1String("16"));
-}
-
-} // namespace
 
 // ---- strips, mask sheets and the zip export ----
 
@@ -437,21 +436,6 @@ void TLibraryExports::ExportSingleImage()
 {
     const int side = window_.Grid().GetCellImageSize();
     ExecuteExportSingleImage(window_.Items(), side, side, window_.GridLook().ViewDepth, window_.DialogRunner);
-}
-
-void TfmLibBase::AddFiles()
-{
-    TFileDialogBase* dialog = dm ? (iconLib_ ? static_cast<TFileDialogBase*>(dm->OpenIconDialog)
-                                             : static_cast<TFileDialogBase*>(dm->OpenCursorLibDialog))
-                                 : nullptr;
-    if (!dialog)
-        return;
-    if (!ExecuteWithFilter(*dialog, iconLib_ ? LibraryAddFilesFilter() : CursorLibraryAddFilesFilter(), true))
-        return;
-    QStringList errors;
-    files_->AddFilesList(dialog->Files, errors);
-    if (!errors.isEmpty())
-        ShowErrorList(errors, DialogRunner);
 }
 
 // ---- image lists ----

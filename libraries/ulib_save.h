@@ -2,9 +2,15 @@
 // The library window's open and save roads that stand apart from one window: the new image list.
 #include "foundation/avcl.h"
 
+#include <QString>
+
 namespace glint {
 
+class TFileDialogBase;
 class TfmChildAbstract;
+
+// Runs a shared dialog with a type list of its own; its list, entry and selection mode come back.
+bool ExecuteWithFilter(TFileDialogBase& dialog, const QString& filter, bool multiSelect);
 
 // Answers the "New Image List" dialog (tests).
 extern TDialogRunner NewImageListRunner;

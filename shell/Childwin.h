@@ -35,8 +35,8 @@ inline bool IsEditorKind(TDocumentKind kind) { return int(kind) <= int(TDocument
 inline bool IsLibraryKind(TDocumentKind kind) { return !IsEditorKind(kind); }
 
 // What the shell reads of an editor's canvas: the colours handed between editors, and what the
-// status bar and the menus' state rules show. The View and Tools menus' commands on the canvas are
-// the editors' registered entries (TDocumentCommands).
+// status bar and the menus' state rules show. The commands on the canvas (View, Tools, Palette,
+// Apply Selection) are the editors' registered entries (TDocumentCommands).
 class TCanvasView {
 public:
     virtual ~TCanvasView() = default;
@@ -48,17 +48,8 @@ public:
     virtual bool CurrentImageIs32Bit() const = 0;
     virtual int ZoomFactor() const = 0;
     virtual QString GetSizeText() const = 0;
-    // The floating selection: whether one is there, and writing it into the image.
-    virtual bool SelectionActive() const { return false; }
-    virtual void CommitSelection() {}
     // The canvas tool mode (0 selector .. 19 arc).
     virtual int ToolMode() const { return -1; }
-    // A Palette > Predefined entry by its caption ("Default", "Gray Scale", ...).
-    virtual void SetNamedPalette(const QString& name) {}
-    // The palette panel read from a palette file, and written to one (the extension gives
-    // the format).
-    virtual void LoadPaletteFile(const QString& fileName) {}
-    virtual void SavePaletteFile(const QString& fileName) {}
     // The drawing switches the tools paint with, and the bits per pixel of the image shown.
     virtual int ImageBits() const { return CurrentImageIs32Bit() ? 32 : 24; }
     virtual bool ImageTransparency() const { return false; }
@@ -75,53 +66,34 @@ public:
     virtual bool LargeGrid() const { return false; }
 };
 
-// An editor (icon, cursor and animation editors alike) beyond its canvas: the Palette menu tells
-// editors by it. Its View, Tools and Effects menus' commands are registered entries
-// (TDocumentCommands).
-class TEditorView {
-public:
-    virtual ~TEditorView() = default;
-};
-
 // What the main window reads of a library window and asks of its grid and items (icon or cursor
-// library alike); the library windows implement it. The Library, Effects and Display menus'
-// commands and the library exports are registered entries (TDocumentCommands).
+// library alike); the library windows implement it. Its commands (Library, Effects, Palette,
+// Display and preview menus, Add File(s), the exports) are registered entries (TDocumentCommands).
 class TLibraryView {
 public:
     virtual ~TLibraryView() = default;
     // Grid values: the selected items and whether the current cell holds a selected item.
     virtual int SelectedCount() const = 0;
     virtual bool HasCurrentItem() const = 0;
-    // File menu: files added as items.
-    virtual void AddFiles() {}
     // The image size of the grid's cells and the current item's name (printing).
     virtual void CellImageSize(int& width, int& height) const { width = height = 32; }
     virtual QString CurrentItemName() const { return {}; }
     // The grid's look the state rules read: view size (16, 32, 48, -1 custom, -2 the system's
     // large icons), view depth (1, 4, 16 for 256 or more colours, 32), captions, formats, exact
-    // formats, proportions, enlarging, preview style (0 usual, 1 tab bar).
+    // formats, proportions, enlarging.
     struct TGridLook {
         int ViewSize = 32, ViewDepth = 32;
         bool Captions = true, Formats = false, Exact = false, Proportions = true, Enlarge = false;
-        int PreviewStyle = 0;
     };
     virtual TGridLook GridLook() const { return {}; }
-    // The preview menu's look (0 usual, 1 tab bar), shared with the icon editor's preview.
-    virtual void SetPreviewStyle(int style) {}
     // The search step of the find dialog.
     virtual void FindNext(const QString& text, int tag, bool matchCase, bool wholeWord) = 0;
-
-    // Palettes for the selected items' images: "Def", "Sys" or "Gray"; a stored table up to its
-    // last index (counted from 0); a palette file.
-    virtual void ApplyNamedPalette(const QString& name) {}
-    virtual void ApplyStandardPalette(const TRGB* table, int lastIndex) {}
-    virtual void ApplyPaletteFile(const QString& fileName) {}
 };
 
 class TSubIcon;
 
 // What the main window reads of an editor's image list (icon, cursor or animation) for the
-// states of the image commands the editors register, and the preview pane's operations. In layer
+// states of the image commands the editors register, and the preview pane's redraw. In layer
 // view the image list lists layers.
 class TEditorImages {
 public:
@@ -133,13 +105,9 @@ public:
     // Writes a floating selection into the image and, in layer view, the layers into it.
     virtual void CommitEdits() = 0;
     virtual TSubIcon* CurrentImage() = 0;
-    // The preview pane: redrawn (after it was shown or hidden, or playing switched; an
-    // animation rebuilds its frames), the look of icons (0 usual, 1 tab bar), the pane colour
-    // question.
+    // The preview pane redrawn (after it was shown or hidden, or playing switched; an animation
+    // rebuilds its frames).
     virtual void RefreshPreview() {}
-    virtual int PreviewMode() const { return 0; }
-    virtual void SetPreviewMode(int mode) {}
-    virtual void AskPreviewColor() {}
 };
 
 // Program-wide switches of the editors' preview panes (not stored): the main window's "Animate"
@@ -160,8 +128,6 @@ public:
     virtual TCanvasView* CanvasView() { return nullptr; }
     // Libraries lend their library operations; others have none.
     virtual TLibraryView* LibraryView() { return nullptr; }
-    // Editors tell themselves by it; others have none.
-    virtual TEditorView* EditorView() { return nullptr; }
     // Editors lend their image, frame and cursor operations; others have none.
     virtual TEditorImages* EditorImages() { return nullptr; }
 

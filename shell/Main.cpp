@@ -78,7 +78,6 @@ TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui:
     BindOpenCommands();
     BindEditCommands();
     BindDocumentCommands();
-    BindEffectCommands();
     // The canvas decides the checked tool; mode 16 has none, so the group may have none checked.
     if (QActionGroup* group = ui->aToolSelector->actionGroup())
         group->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);

@@ -56,6 +56,12 @@ QString DocumentDragMimeType();
 QByteArray DocumentDragData(TDragSource source);
 TDragSource DocumentDragSource(const QByteArray& data);
 
+// The Palette menu's file questions, shared by the editors' and libraries' entries: the palette
+// dialogs run with the main window as owner. The chosen file, or empty when cancelled; a saved
+// name carries the extension of the chosen type.
+QString AskPaletteFileToOpen();
+QString AskPaletteFileToSave();
+
 // One action or menu command of the main window.
 enum TActionFlag : uint8_t {
     afCheckable = 1,
@@ -202,7 +208,6 @@ private:
     // ruled: the states the main window's own rules gave in this pass.
     void ApplyDocumentCommandStates(const std::vector<TCommandState>& ruled);
     void RunDocumentCommand(const QString& name);
-    void BindEffectCommands();
     void BindFileCommands();
     void BindViewCommands();
     void UpdateEditCommands();

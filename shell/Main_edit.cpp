@@ -12,6 +12,17 @@
 
 namespace glint {
 
+namespace {
+
+// Whether the document's entry of name allows it to run now; false when it registers none.
+bool EntryAllows(TfmChildAbstract& child, const char* name)
+{
+    const TDocumentCommand* command = DocumentMakers.Commands.Find(child.Kind(), QLatin1String(name));
+    return command && (!command->Enabled || command->Enabled(child));
+}
+
+} // namespace
+
 TDocumentSnapshot TfmMain::Snapshot() const
 {
     TDocumentSnapshot s;
@@ -31,16 +42,15 @@ TDocumentSnapshot TfmMain::Snapshot() const
     s.CanCopy = child->CanCopy();
     s.CanPaste = child->CanPaste();
     s.CanErase = child->CanErase();
-    // Crop is the editors' entry; its own rule says whether a selection frame is there.
-    if (const TDocumentCommand* crop = DocumentMakers.Commands.Find(child->Kind(), QStringLiteral("aEditCrop")))
-        s.CanCrop = !crop->Enabled || crop->Enabled(*child);
+    // Crop and Apply Selection are the editors' entries; their own rules say whether a selection
+    // frame is there.
+    s.CanCrop = EntryAllows(*child, "aEditCrop");
+    s.Selection = EntryAllows(*child, "mnApplyselection");
     s.CanSelectAll = child->CanSelectAll();
     s.Modified = child->GetModified();
     s.LibraryItemEditor = child->EditsLibraryItem();
-    if (TEditorImages* images = child->EditorImages()) {
+    if (TEditorImages* images = child->EditorImages())
         s.LayerView = images->LayerView();
-        s.PreviewMode = images->PreviewMode();
-    }
     if (const TCanvasView* box = ActiveBox) {
         s.Canvas = true;
         s.Mode = box->ToolMode();
@@ -70,10 +80,7 @@ TDocumentSnapshot TfmMain::Snapshot() const
         s.Exact = look.Exact;
         s.Proportions = look.Proportions;
         s.Enlarge = look.Enlarge;
-        s.PreviewStyle = look.PreviewStyle;
     }
-    if (ActiveBox)
-        s.Selection = ActiveBox->SelectionActive();
     if (s.Library()) {
         s.LibraryItems = child->LibraryItemCount();
         if (const TLibraryView* lib = child->LibraryView()) {
@@ -184,11 +191,6 @@ void TfmMain::BindEditCommands()
         child->SelectAll();
         UpdateStatusBar();
     });
-    // Rule 5: the canvas.
-    on(ui->mnApplyselection, [this] {
-        if (ActiveBox && ActiveBox->SelectionActive())
-            ActiveBox->CommitSelection();
-    });
     // All windows: the captions in tab order, the chosen document shown.
     on(ui->aWindowAll, [this] {
         QStringList captions;
@@ -200,8 +202,9 @@ void TfmMain::BindEditCommands()
     });
     // The Edit menu shows Apply Selection as the canvas stands when it drops down.
     connect(ui->mnEdit, &QMenu::aboutToShow, this, Guard([this] {
-                if (ActiveBox)
-                    ui->mnApplyselection->setEnabled(ActiveBox->SelectionActive());
+                TfmChildAbstract* child = ActiveChild;
+                if (ActiveBox && child && !child->IsDying())
+                    ui->mnApplyselection->setEnabled(EntryAllows(*child, "mnApplyselection"));
             }));
 }
 

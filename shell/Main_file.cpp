@@ -122,16 +122,6 @@ void TfmMain::BindFileCommands()
     on(ui->mnImportILasAni, [this] { opening_->OpenImageListAs(TDocumentKind::Animation, QString()); });
     on(ui->mnFileOpenIL, [this] { opening_->OpenImageListAs(TDocumentKind::IconLibrary, QString()); });
     on(ui->mnFileOpenClib, [this] { opening_->OpenCursorLibraryFiles(); });
-    on(ui->aFileImportFiles, [this] {
-        for (TfmChildAbstract* lib : {ActiveLibForm.data(), ActiveCursorLibForm.data()})
-            if (lib && !lib->IsDying() && lib->LibraryView()) {
-                lib->LibraryView()->AddFiles();
-                return;
-            }
-        // An editor adds images as its Add Image command does.
-        if (ActiveEditorImages())
-            RunDocumentCommand(QStringLiteral("aDrawAddImage"));
-    });
     on(ui->aFilePrint, [this] { PrintImage(); });
     on(ui->aFilePrinterSetup, [this] {
         QPrintDialog dialog(&SharedPrinter(), this);

@@ -1,6 +1,6 @@
-// The View menu: animation and preview, and the bars of every open document. Zoom, grids and
-// layer view are the editors' registered entries; the look of a library's grid is the library
-// windows'.
+// The View menu: animation, the preview area and the bars of every open document. Zoom, grids,
+// layer view and the preview pane's colour are the editors' registered entries; the look of a
+// library's grid is the library windows'; the preview look is both's.
 #include "shell/Main.h"
 
 #include "shell/AppException.h"
@@ -22,19 +22,6 @@ void TfmMain::BindViewCommands()
         if (TEditorImages* ani = images(ActiveAniForm))
             ani->RefreshPreview();
     });
-    on(ui->mnPreviewPaneColor, [images] {
-        if (TEditorImages* editor = images(ActiveEditorForm))
-            editor->AskPreviewColor();
-    });
-    auto previewStyle = [images](int style) {
-        TfmChildAbstract* lib = ActiveLibForm;
-        if (lib && !lib->IsDying() && lib->LibraryView())
-            lib->LibraryView()->SetPreviewStyle(style);
-        else if (TEditorImages* icon = images(ActiveIconForm))
-            icon->SetPreviewMode(style);
-    };
-    on(ui->mnPreviewUsualView, [previewStyle] { previewStyle(0); });
-    on(ui->mnPreviewiOSTabBar, [previewStyle] { previewStyle(1); });
     on(ui->mnDisplayLocalToolBar, [this] {
         const bool visible = ui->mnDisplayLocalToolBar->isChecked();
         for (int i = 0; i < GetDocumentCount(); ++i)

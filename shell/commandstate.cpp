@@ -264,13 +264,10 @@ std::vector<TCommandState> ViewCommandStates(const TDocumentSnapshot& s)
     const bool doc = s.Kind != TActiveKind::None;
     add("mnPreviewPaneColor", s.Editor(), -1);
     add("mnPreviewLibraryBGColor", s.Kind == TActiveKind::IconLibrary, -1);
-    int style = -1;
-    if (s.Kind == TActiveKind::IconLibrary)
-        style = s.PreviewStyle;
-    else if (s.Kind == TActiveKind::Icon)
-        style = s.PreviewMode;
-    add("mnPreviewUsualView", doc, style < 0 ? -1 : int(style == 0));
-    add("mnPreviewiOSTabBar", doc, style < 0 ? -1 : int(style == 1));
+    // Their marks are the entries' of the icon library and the icon editor; other documents
+    // leave them.
+    add("mnPreviewUsualView", doc, -1);
+    add("mnPreviewiOSTabBar", doc, -1);
     // The grid's look: every mark off without a library; no enabled rule of their own.
     const bool lib = s.Library() && s.HasGridLook;
     auto look = [&](const char* name, bool on) { add(name, true, lib && on)->SetsEnabled = false; };

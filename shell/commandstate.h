@@ -48,9 +48,9 @@ struct TDocumentSnapshot {
     bool AutoScale = false, LargeGrid = false;
     // The settings the grid items show, and the animation switch.
     bool GridSetting = true, GridPSetting = false, AnimateFrames = true;
-    // Libraries: the grid's look; editors: the preview mode (icon editors).
+    // Libraries: the grid's look.
     bool HasGridLook = false;
-    int ViewSize = 32, ViewDepth = 32, PreviewStyle = 0, PreviewMode = 0;
+    int ViewSize = 32, ViewDepth = 32;
     bool Captions = false, Formats = false, Exact = false, Proportions = false, Enlarge = false;
 
     bool Editor() const { return Kind == TActiveKind::Icon || Kind == TActiveKind::Cursor || Kind == TActiveKind::Animation; }

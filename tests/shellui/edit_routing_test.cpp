@@ -34,33 +34,10 @@ namespace {
 
 using test::TRecordingDocument;
 
+// The canvas's selection frame, which the stand-in's Apply Selection entry reads and commits.
 class TSelectionCanvas : public test::TTestCanvas {
 public:
     bool Selection = false;
-    QStringList* Log = nullptr;
-    bool SelectionActive() const override { return Selection; }
-    void CommitSelection() override { *Log << QStringLiteral("canvas:CommitSelection"); }
-    void SetNamedPalette(const QString& name) override { *Log << QStringLiteral("canvas:SetNamedPalette(%1)").arg(name); }
-    void LoadPaletteFile(const QString& f) override { *Log << QStringLiteral("canvas:LoadPaletteFile(%1)").arg(QFileInfo(f).fileName()); }
-    void SavePaletteFile(const QString& f) override { *Log << QStringLiteral("canvas:SavePaletteFile(%1)").arg(QFileInfo(f).fileName()); }
-};
-
-// The stored palette tables by the names the routing table uses.
-QString TableName(const TRGB* table)
-{
-    const std::pair<const TRGB*, const char*> tables[] = {
-        {PalRGB_WINDOWS.data(), "Windows"}, {PalRGB_WINXP.data(), "WinXP"},       {PalRGB_MACOS256.data(), "MacOS"},
-        {PalRGB_WEB.data(), "Web"},         {PalRGB_BLACKBODY.data(), "BlackBody"}, {PalRGB_SPECTRUM.data(), "Spectrum"}};
-    for (const auto& [t, name] : tables)
-        if (t == table)
-            return QLatin1String(name);
-    return QStringLiteral("?");
-}
-
-// An editor: its Effects menu is registered entries, so nothing of it is logged here.
-class TLogEditor : public TEditorView {
-public:
-    QString Label;
     QStringList* Log = nullptr;
 };
 
@@ -77,13 +54,6 @@ public:
     {
         L(qPrintable(QStringLiteral("FindNext(%1,%2,%3%4)").arg(text).arg(tag).arg(int(matchCase)).arg(int(wholeWord))));
     }
-    void AddFiles() override { L("AddFiles"); }
-    void ApplyNamedPalette(const QString& name) override { L(qPrintable(QStringLiteral("ApplyNamedPalette(%1)").arg(name))); }
-    void ApplyStandardPalette(const TRGB* table, int last) override
-    {
-        L(qPrintable(QStringLiteral("ApplyStandardPalette(%1,%2)").arg(TableName(table)).arg(last)));
-    }
-    void ApplyPaletteFile(const QString& f) override { L(qPrintable(QStringLiteral("ApplyPaletteFile(%1)").arg(QFileInfo(f).fileName()))); }
 
 private:
     void L(const char* what) { *Log << Label + QLatin1Char(':') + QLatin1String(what); }
@@ -97,11 +67,7 @@ public:
         canvas_.Log = log;
         library_.Label = objectName();
         library_.Log = log;
-        editor_.Label = objectName();
-        editor_.Log = log;
     }
-    TEditorView* EditorView() override { return IsEditorKind(Kind()) ? &editor_ : nullptr; }
-    TLogEditor editor_;
     TLibraryView* LibraryView() override { return IsLibraryKind(Kind()) ? &library_ : nullptr; }
     TLogLibrary library_;
     static QString Label(TDocumentKind kind)
@@ -182,6 +148,7 @@ const TKindsCommandRow kFileCommands[] = {
     {"mnExportIcons", "ExportIcons", TRegisteredOn::Libraries},
     {"mnExportForDevelopmentTools", "ExportForDevelopmentTools(false)", TRegisteredOn::Libraries},
     {"mnExportSingleImage", "ExportSingleImage", TRegisteredOn::Libraries},
+    {"aFileImportFiles", "AddFiles", TRegisteredOn::Libraries},
     {"mnExportMaskImage", "ExportMaskImage", TRegisteredOn::IconLibraries},
     {"mnExport16bitdll", "ExportAs16BitLibrary", TRegisteredOn::IconLibraries},
     {"mnEditInvertSelection", "InvertSelection", TRegisteredOn::Libraries},
@@ -229,6 +196,15 @@ protected:
         };
         DocumentMakers.Commands.Add(QStringLiteral("aEditCrop"),
                                     {TDocumentKind::Icon, TDocumentKind::Cursor, TDocumentKind::Animation}, crop);
+        // So is Apply Selection, enabled while the canvas has a selection frame.
+        TDocumentCommand apply;
+        apply.Run = [this](TfmChildAbstract&) { log << QStringLiteral("canvas:CommitSelection"); };
+        apply.Enabled = [](TfmChildAbstract& d) {
+            auto* e = dynamic_cast<TEditDocument*>(&d);
+            return e && e->canvas_.Selection;
+        };
+        DocumentMakers.Commands.Add(QStringLiteral("mnApplyselection"),
+                                    {TDocumentKind::Icon, TDocumentKind::Cursor, TDocumentKind::Animation}, apply);
     }
     void TearDown() override
     {
@@ -696,7 +672,7 @@ TEST_F(EditRouting, ToolCommandsReachTheEditorsCanvasOnly)
     }
 }
 
-TEST_F(EditRouting, PalettesGoToTheEditorElseTheLibrary)
+TEST_F(EditRouting, PaletteFilesAreAskedWithTheMainWindowAsOwner)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -710,53 +686,45 @@ TEST_F(EditRouting, PalettesGoToTheEditorElseTheLibrary)
         return d;
     };
     QString chosen = dir.filePath(QStringLiteral("colors.pal"));
+    QWidget* owner = nullptr;
     main->DialogRunner = [&](QDialog& d) {
+        owner = d.parentWidget();
         static_cast<QFileDialog&>(d).selectFile(chosen);
         return int(QDialog::Accepted);
     };
-    struct Row {
-        const char* action;
-        const char* editor; // what the canvas reports
-        const char* library; // what either library reports ("" nothing)
-    } rows[] = {
-        {"mnPalDef", "SetNamedPalette(Default)", "ApplyNamedPalette(Def)"},
-        {"mnPalSys", "SetNamedPalette(System)", "ApplyNamedPalette(Sys)"},
-        {"mnPalWin", "SetNamedPalette(Windows)", "ApplyStandardPalette(Windows,255)"},
-        {"mnPalWinXP", "SetNamedPalette(Windows XP)", "ApplyStandardPalette(WinXP,46)"},
-        {"mnPalMac", "SetNamedPalette(Mac OS)", "ApplyStandardPalette(MacOS,255)"},
-        {"mnPalWeb", "SetNamedPalette(Web)", "ApplyStandardPalette(Web,215)"},
-        {"mnPalBlackBody", "SetNamedPalette(BlackBody)", "ApplyStandardPalette(BlackBody,255)"},
-        {"mnPalSpectrum", "SetNamedPalette(Spectrum)", "ApplyStandardPalette(Spectrum,255)"},
-        {"mnPalGrayScale", "SetNamedPalette(Gray Scale)", "ApplyNamedPalette(Gray)"},
-        {"aPalOpen", "LoadPaletteFile(colors.pal)", "ApplyPaletteFile(colors.pal)"},
-        {"aPalSave", "SavePaletteFile(colors.pal.act)", ""},
-    };
-    for (int k = -1; k < kDocumentKindCount; ++k) {
+    // The entries as the layers register them: both ask here, each with its own dialog.
+    const QString opened = QStringLiteral("LoadPaletteFile(%1)"), saved = QStringLiteral("SavePaletteFile(%1)");
+    DocumentMakers.Commands.Add(QStringLiteral("aPalOpen"),
+                                {TDocumentKind::Icon, TDocumentKind::Cursor, TDocumentKind::Animation,
+                                 TDocumentKind::IconLibrary, TDocumentKind::CursorLibrary},
+                                TDocumentCommands::On<TEditDocument>([this, opened](TEditDocument& d) {
+                                    if (const QString f = AskPaletteFileToOpen(); !f.isEmpty())
+                                        log << d.objectName() + QLatin1Char(':') + opened.arg(QFileInfo(f).fileName());
+                                }));
+    DocumentMakers.Commands.Add(QStringLiteral("aPalSave"),
+                                {TDocumentKind::Icon, TDocumentKind::Cursor, TDocumentKind::Animation},
+                                TDocumentCommands::On<TEditDocument>([this, saved](TEditDocument& d) {
+                                    if (const QString f = AskPaletteFileToSave(); !f.isEmpty())
+                                        log << d.objectName() + QLatin1Char(':') + saved.arg(QFileInfo(f).fileName());
+                                }));
+    for (int k = 0; k < kDocumentKindCount; ++k) {
         for (int i = main->GetDocumentCount() - 1; i >= 0; --i)
             delete main->GetDocument(i);
-        TEditDocument* doc = k < 0 ? nullptr : Open(TDocumentKind(k));
-        for (const Row& row : rows) {
-            SCOPED_TRACE(std::string(row.action) + " kind " + std::to_string(k));
-            QString expected;
-            if (doc && IsEditorKind(doc->Kind()))
-                expected = QStringLiteral("canvas:") + QLatin1String(row.editor);
-            else if (doc && *row.library)
-                expected = doc->objectName() + QLatin1Char(':') + QLatin1String(row.library);
-            main->UpdateUIOnIdle();
-            log.clear();
-            QAction* action = main->Action(QLatin1String(row.action));
-            action->setEnabled(true);
-            action->trigger();
-            EXPECT_EQ(log.join(QLatin1Char(';')), expected);
-        }
+        TEditDocument* doc = Open(TDocumentKind(k));
+        SCOPED_TRACE(doc->objectName().toStdString());
+        owner = nullptr;
+        EXPECT_EQ(Run("aPalOpen"), doc->objectName() + QStringLiteral(":LoadPaletteFile(colors.pal)"));
+        EXPECT_EQ(owner, main.get());
+        EXPECT_EQ(Run("aPalSave"), IsEditorKind(doc->Kind())
+                                       ? doc->objectName() + QStringLiteral(":SavePaletteFile(colors.pal.act)")
+                                       : QString());
+        EXPECT_EQ(main->Action(QStringLiteral("aPalSave"))->isEnabled(), IsEditorKind(doc->Kind()));
     }
     // Cancelled dialogs reach nothing.
     main->DialogRunner = [](QDialog&) { return int(QDialog::Rejected); };
     Open(TDocumentKind::Icon);
-    log.clear();
-    main->Action(QStringLiteral("aPalOpen"))->trigger();
-    main->Action(QStringLiteral("aPalSave"))->trigger();
-    EXPECT_TRUE(log.isEmpty()) << log.join(';').toStdString();
+    EXPECT_EQ(Run("aPalOpen"), QString());
+    EXPECT_EQ(Run("aPalSave"), QString());
     EXPECT_TRUE(errors.isEmpty());
 }
 

@@ -53,6 +53,11 @@ void RegisterStandIns(QStringList& log)
                                     TDocumentCommands::On<TImagesEditor>([](TImagesEditor& e) { --e.Index; }));
     DocumentMakers.Commands.Add(QStringLiteral("aDrawNext"), editors,
                                 TDocumentCommands::On<TImagesEditor>([](TImagesEditor& e) { ++e.Index; }));
+    // File > Add File(s) runs the editors' Add Image.
+    DocumentMakers.Commands.Add(QStringLiteral("aFileImportFiles"), editors,
+                                TDocumentCommands::On<TImagesEditor>([&log](TImagesEditor&) {
+                                    log << QStringLiteral("aDrawAddImage");
+                                }));
 }
 
 class ImageCommands : public ::testing::Test {

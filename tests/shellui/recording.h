@@ -28,12 +28,11 @@ public:
     QString GetSizeText() const override { return QStringLiteral("32x32"); }
 };
 
-// An editor's image list; the preview pane's operations are logged under the label.
+// An editor's image list; the preview pane's redraws are logged under the label.
 class TRecordingImages : public TEditorImages {
 public:
     QString Label;
     QStringList* Log = nullptr;
-    int Mode = 0;
     int ImageListCount() const override { return 1; }
     bool LayerView() const override { return false; }
     bool CanNext() const override { return false; }
@@ -41,9 +40,6 @@ public:
     void CommitEdits() override {}
     TSubIcon* CurrentImage() override { return nullptr; }
     void RefreshPreview() override { Say(QStringLiteral("refresh")); }
-    int PreviewMode() const override { return Mode; }
-    void SetPreviewMode(int mode) override { Mode = mode, Say(QStringLiteral("mode %1").arg(mode)); }
-    void AskPreviewColor() override { Say(QStringLiteral("preview color")); }
 
 private:
     void Say(const QString& what)

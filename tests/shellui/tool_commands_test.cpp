@@ -70,9 +70,7 @@ public:
         canvas_.Log = log;
     }
     TCanvasView* CanvasView() override { return IsEditorKind(Kind()) ? &canvas_ : nullptr; }
-    TEditorView* EditorView() override { return IsEditorKind(Kind()) ? &editor_ : nullptr; }
     TToolCanvas canvas_;
-    TEditorView editor_;
 };
 
 class ToolCommands : public test::MainWindowTest {

@@ -29,16 +29,16 @@ public:
     bool LargeGrid() const override { return Large; }
 };
 
-// Only the grid's look matters here.
+// Only the grid's look matters here (and its preview style, which the stand-in's entries set).
 class TViewGrid : public TLibraryView {
 public:
     QStringList* Log = nullptr;
     TGridLook Look;
+    int PreviewStyle = 0;
     int SelectedCount() const override { return 0; }
     bool HasCurrentItem() const override { return false; }
     void FindNext(const QString&, int, bool, bool) override {}
     TGridLook GridLook() const override { return Look; }
-    void SetPreviewStyle(int style) override { Look.PreviewStyle = style; }
 };
 
 class TViewDoc : public TRecordingDocument {
@@ -57,6 +57,8 @@ public:
     TViewCanvas canvas_;
     TViewGrid grid_;
     test::TRecordingImages images_;
+    // An editor's preview look (0 usual, 1 tab bar).
+    int PreviewMode = 0;
 
 private:
     QStringList* log_;
@@ -152,9 +154,31 @@ TEST_F(ViewCommands, LibraryMarksFollowTheGridAndItsCommandsAreTheLibrarysOwn)
 
 TEST_F(ViewCommands, PreviewItemsAndControlsOverEveryDocument)
 {
+    // The preview entries as the layers register them: the look on icon libraries and icon
+    // editors, marked by their own style; on cursor libraries without a look of their own; the
+    // pane colour on every editor.
+    for (const auto& [name, style] : {std::pair{"mnPreviewUsualView", 0}, std::pair{"mnPreviewiOSTabBar", 1}}) {
+        TDocumentCommand look = TDocumentCommands::On<TViewDoc>([style = style](TViewDoc& d) {
+            if (d.Kind() == TDocumentKind::IconLibrary)
+                d.grid_.PreviewStyle = style;
+            else if (d.Kind() == TDocumentKind::Icon)
+                d.PreviewMode = style, *d.images_.Log << d.objectName() + QStringLiteral(" mode %1").arg(style);
+        });
+        DocumentMakers.Commands.Add(QLatin1String(name), {TDocumentKind::CursorLibrary}, look);
+        look.Checked = [style = style](TfmChildAbstract& d) {
+            auto* v = dynamic_cast<TViewDoc*>(&d);
+            return v && (v->Kind() == TDocumentKind::Icon ? v->PreviewMode : v->grid_.PreviewStyle) == style;
+        };
+        DocumentMakers.Commands.Add(QLatin1String(name), {TDocumentKind::IconLibrary, TDocumentKind::Icon}, look);
+    }
+    DocumentMakers.Commands.Add(QStringLiteral("mnPreviewPaneColor"),
+                                {TDocumentKind::Icon, TDocumentKind::Cursor, TDocumentKind::Animation},
+                                TDocumentCommands::On<TViewDoc>([](TViewDoc& d) {
+                                    *d.images_.Log << d.objectName() + QStringLiteral(" preview color");
+                                }));
     TViewDoc* iconLib = Open(TDocumentKind::IconLibrary, "lib");
     Trigger("mnPreviewiOSTabBar");
-    EXPECT_EQ(iconLib->grid_.Look.PreviewStyle, 1);
+    EXPECT_EQ(iconLib->grid_.PreviewStyle, 1);
     EXPECT_TRUE(A("mnPreviewiOSTabBar")->isChecked());
     EXPECT_TRUE(A("mnPreviewLibraryBGColor")->isEnabled());
     EXPECT_FALSE(A("mnPreviewPaneColor")->isEnabled());
@@ -165,16 +189,24 @@ TEST_F(ViewCommands, PreviewItemsAndControlsOverEveryDocument)
     Trigger("mnPreviewPaneColor");
     EXPECT_EQ(log, (QStringList{QStringLiteral("icon mode 1"), QStringLiteral("icon preview color")}));
     EXPECT_TRUE(A("mnPreviewiOSTabBar")->isChecked());
-    EXPECT_EQ(iconLib->grid_.Look.PreviewStyle, 1);
-    icon->images_.Mode = 0;
+    EXPECT_EQ(iconLib->grid_.PreviewStyle, 1);
+    icon->PreviewMode = 0;
     main->UpdateUIOnIdle();
     EXPECT_TRUE(A("mnPreviewUsualView")->isChecked());
-    // A cursor editor has no tab-bar look: the item reaches nothing.
+    // A cursor editor has no tab-bar look: the item is off and reaches nothing; the marks stay.
     Open(TDocumentKind::Cursor, "cursor");
+    EXPECT_FALSE(A("mnPreviewiOSTabBar")->isEnabled());
+    EXPECT_TRUE(A("mnPreviewPaneColor")->isEnabled());
+    EXPECT_TRUE(A("mnPreviewUsualView")->isChecked());
     log.clear();
+    A("mnPreviewiOSTabBar")->setEnabled(true);
     Trigger("mnPreviewiOSTabBar");
     EXPECT_TRUE(log.isEmpty()) << log.join(';').toStdString();
-    Open(TDocumentKind::CursorLibrary, "clib");
+    // A cursor library's grid has none either: the item runs its entry, which leaves it.
+    TViewDoc* cursorLib = Open(TDocumentKind::CursorLibrary, "clib");
+    EXPECT_TRUE(A("mnPreviewiOSTabBar")->isEnabled());
+    Trigger("mnPreviewiOSTabBar");
+    EXPECT_EQ(cursorLib->grid_.PreviewStyle, 0);
     EXPECT_FALSE(A("aDisplayPlay")->isEnabled());
     log.clear();
     Trigger("mnDisplayLocalToolBar");
