@@ -170,6 +170,16 @@ const QByteArray* TFileMappingStream::TReadOnce::Held(const QString& path)
     return once ? once->Whole() : nullptr;
 }
 
+bool TFileMappingStream::TReadOnce::ReadHeld(const QString& path, const std::function<void(TStream&)>& read)
+{
+    const QByteArray* held = Held(path);
+    if (!held)
+        return false;
+    TSpanStream stream(*held);
+    read(stream);
+    return true;
+}
+
 std::unique_ptr<TStream> TFileMappingStream::TReadOnce::Peek(const QString& path)
 {
     TReadOnce* once = Of(path);

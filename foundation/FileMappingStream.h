@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace glint {
@@ -53,6 +54,8 @@ public:
         // A stream over the file of the live one of the path, for looking into it without reading
         // it whole; null as for Held, but a file above the limit is looked into all the same.
         static std::unique_ptr<TStream> Peek(const QString& path);
+        // Runs read over a stream of the bytes Held gives; false (read not run) without them.
+        static bool ReadHeld(const QString& path, const std::function<void(TStream&)>& read);
 
     private:
         friend class TFileMappingStream;

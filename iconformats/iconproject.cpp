@@ -316,12 +316,8 @@ void TIconProject::WriteProject(TStream& stream, int flag) const {
 }
 
 void TIconProject::LoadFromFile(const QString& fileName) {
-    if (const QByteArray* held = TFileMappingStream::TReadOnce::Held(fileName)) {
-        TSpanStream stream(*held);
-        LoadFromStream(stream);
-        return;
-    }
-    TGraphic::LoadFromFile(fileName);
+    if (!TFileMappingStream::TReadOnce::ReadHeld(fileName, [this](TStream& stream) { LoadFromStream(stream); }))
+        TGraphic::LoadFromFile(fileName);
 }
 
 void TIconProject::LoadFromStream(TStream& stream) {

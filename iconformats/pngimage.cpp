@@ -512,12 +512,8 @@ bool TPNGImage::HasAlpha() const {
 }
 
 void TPNGImage::LoadFromFile(const QString& fileName) {
-    if (const QByteArray* held = TFileMappingStream::TReadOnce::Held(fileName)) {
-        TSpanStream stream(*held);
-        LoadFromStream(stream);
-        return;
-    }
-    TGraphic::LoadFromFile(fileName);
+    if (!TFileMappingStream::TReadOnce::ReadHeld(fileName, [this](TStream& stream) { LoadFromStream(stream); }))
+        TGraphic::LoadFromFile(fileName);
 }
 
 void TPNGImage::LoadFromStream(TStream& stream) {

@@ -1,10 +1,11 @@
 // Opening a file in the main window reads it once: the kind and the document's reader work from
-// the same bytes. The opens are counted by the kernel (inotify), and the document's images are
+// the same bytes, for every kind an editor opens. The opens are counted by the kernel (inotify), and the document's images are
 // compared with what icoutils and ImageMagick read from the same files.
 #include "editors/uIcon.h"
 #include "editors/EditorHarness.h"
 
 #include "iconformats/AdvancedIcon.h"
+#include "iconformats/iconproject.h"
 #include "platform/TBitmap.h"
 #include "platform/TBitmapQt.h"
 #include "shell/Main.h"
@@ -21,7 +22,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -86,8 +89,9 @@ QImage Pixels(const TSubIcon& image)
     return out;
 }
 
-// Equal where either picture shows anything; the first differing pixel is named.
-void ExpectSamePicture(const QImage& got, const QImage& expected, const QString& what)
+// Equal (each channel within tolerance) where either picture shows anything; the first
+// differing pixel is named.
+void ExpectSamePicture(const QImage& got, const QImage& expected, const QString& what, int tolerance = 0)
 {
     ASSERT_EQ(got.size(), expected.size()) << what.toStdString();
     for (int y = 0; y < got.height(); ++y)
@@ -95,7 +99,10 @@ void ExpectSamePicture(const QImage& got, const QImage& expected, const QString&
             const QRgb a = got.pixel(x, y), b = expected.pixel(x, y);
             if (qAlpha(a) == 0 && qAlpha(b) == 0)
                 continue;
-            ASSERT_EQ(a, b) << what.toStdString() << " at " << x << "," << y;
+            const int worst = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                        std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+            ASSERT_LE(worst, tolerance) << what.toStdString() << " at " << x << "," << y << ": " << std::hex << a
+                                        << " against " << b;
         }
 }
 
@@ -171,6 +178,17 @@ void MakeGradientPng(const QString& path, int side, int shift)
                           {QStringLiteral("-c"), script, path, QString::number(side), QString::number(shift)}, "python3-pil"));
 }
 
+// An opaque picture of 144 colours, so that every picture kind keeps them all.
+void MakeOpaquePng(const QString& path, int side)
+{
+    const QString script = QStringLiteral(
+        "import sys\nfrom PIL import Image\ns = int(sys.argv[2])\nim = Image.new('RGB', (s, s))\n"
+        "im.putdata([((x // 2) * 20, (y // 2) * 20, 128) for y in range(s) for x in range(s)])\n"
+        "im.save(sys.argv[1])\n");
+    ASSERT_TRUE(RunOracle(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, path, QString::number(side)},
+                          "python3-pil"));
+}
+
 // Drops the file on the main window, as a file manager does.
 void DropOnWindow(TfmMain& main, const QString& path)
 {
@@ -203,16 +221,51 @@ TEST(OpenOnce, EachFileIsOpenedOnceAndItsImagesAreRead)
     test::WriteWholeFile(ani, AnimatedCursor({test::ReadWholeFile(cur), test::ReadWholeFile(cur2)}, 32));
     const QString scratch = dir.filePath(QStringLiteral("scratch"));
     ASSERT_TRUE(QDir().mkpath(scratch));
+    // A project of the icon's images, written by the program itself.
+    const QString project = at("two.icpr");
+    {
+        TAdvancedIcon icon;
+        ASSERT_TRUE(icon.LoadFromFile(ico));
+        TIconProject written;
+        written.Assign(icon);
+        written.SaveToFile(project);
+    }
+    // The other picture kinds, made from one opaque picture by ImageMagick, and by PIL for TGA
+    // (ImageMagick 6 writes its rows in the order the header does not say).
+    const QString opaque = at("opaque.png");
+    MakeOpaquePng(opaque, 24);
+    QStringList pictures;
+    for (const char* name : {"p.bmp", "p.gif", "p.tif", "p.psd", "p.jpg"}) {
+        pictures << at(name);
+        ASSERT_TRUE(RunOracle(QStringLiteral("convert-im6.q16"),
+                              {opaque, QStringLiteral("-compress"), QStringLiteral("none"), pictures.back()},
+                              "imagemagick-6.q16"));
+    }
+    pictures << at("p.tga");
+    ASSERT_TRUE(RunOracle(QStringLiteral("/usr/bin/python3"),
+                          {QStringLiteral("-c"), QStringLiteral("import sys\nfrom PIL import Image\nImage.open(sys.argv[1]).save(sys.argv[2])\n"),
+                           opaque, pictures.back()},
+                          "python3-pil"));
+    const QImage source = MagickPixels(opaque, 24);
 
     const struct {
         QString path;
         TDocumentKind kind;
         std::vector<QImage> images;
+        int tolerance;
     } cases[] = {
-        {ico, TDocumentKind::Icon, {Extracted(ico, 1, scratch), Extracted(ico, 2, scratch)}},
-        {cur, TDocumentKind::Cursor, {Extracted(cur, 1, scratch)}},
-        {ani, TDocumentKind::Animation, {Extracted(cur, 1, scratch), Extracted(cur2, 1, scratch)}},
-        {big, TDocumentKind::Icon, {MagickPixels(big, 32)}},
+        {ico, TDocumentKind::Icon, {Extracted(ico, 1, scratch), Extracted(ico, 2, scratch)}, 0},
+        {cur, TDocumentKind::Cursor, {Extracted(cur, 1, scratch)}, 0},
+        {ani, TDocumentKind::Animation, {Extracted(cur, 1, scratch), Extracted(cur2, 1, scratch)}, 0},
+        {big, TDocumentKind::Icon, {MagickPixels(big, 32)}, 0},
+        {project, TDocumentKind::Icon, {Extracted(ico, 1, scratch), Extracted(ico, 2, scratch)}, 0},
+        {pictures[0], TDocumentKind::Icon, {source}, 0},
+        {pictures[1], TDocumentKind::Icon, {source}, 0},
+        {pictures[2], TDocumentKind::Icon, {source}, 0},
+        {pictures[3], TDocumentKind::Icon, {source}, 0},
+        {pictures[5], TDocumentKind::Icon, {source}, 0},
+        // Two JPEG decoders may round a few values apart.
+        {pictures[4], TDocumentKind::Icon, {MagickPixels(pictures[4], 24)}, 2},
     };
     TfmMain main;
     main.WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
@@ -229,7 +282,7 @@ TEST(OpenOnce, EachFileIsOpenedOnceAndItsImagesAreRead)
         const TSubIconList& images = editor->Icon().Images();
         ASSERT_EQ(images.Count(), int(c.images.size()));
         for (int i = 0; i < images.Count(); ++i)
-            ExpectSamePicture(Pixels(*images.Get(i)), c.images[size_t(i)], QStringLiteral("image %1").arg(i));
+            ExpectSamePicture(Pixels(*images.Get(i)), c.images[size_t(i)], QStringLiteral("image %1").arg(i), c.tolerance);
         if (c.kind == TDocumentKind::Cursor) {
             EXPECT_EQ(images.Get(0)->HotSpotX, 3);
             EXPECT_EQ(images.Get(0)->HotSpotY, 5);
