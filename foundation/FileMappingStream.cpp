@@ -104,21 +104,26 @@ TFileMappingStream::TReadOnce::TReadOnce(const QString& path) : path_(path)
 
 TFileMappingStream::TReadOnce::TReadOnce(const QString& path, int64_t maxHeld) : path_(path), maxHeld_(maxHeld)
 {
+    if (!path.isEmpty())
+        fd_ = OpenRegular(path, size_);
+    if (fd_ >= 0) {
+        try {
+            QByteArray head(qsizetype(std::min(size_, kHeadSize)), Qt::Uninitialized);
+            head.truncate(qsizetype(ReadAt(fd_, head.data(), head.size(), 0)));
+            data_ = std::move(head);
+        } catch (...) {
+            CloseFile();
+            throw;
+        }
+        opened_ = true;
+        if (size_ <= kHeadSize) {
+            whole_ = true;
+            CloseFile();
+        }
+    }
+    // Served only once complete: a constructor that raised leaves nothing behind.
     outer_ = readOnce;
     readOnce = this;
-    if (path.isEmpty())
-        return;
-    fd_ = OpenRegular(path, size_);
-    if (fd_ < 0)
-        return;
-    opened_ = true;
-    QByteArray head(qsizetype(std::min(size_, kHeadSize)), Qt::Uninitialized);
-    head.truncate(qsizetype(ReadAt(fd_, head.data(), head.size(), 0)));
-    data_ = std::move(head);
-    if (size_ <= kHeadSize) {
-        whole_ = true;
-        CloseFile();
-    }
 }
 
 TFileMappingStream::TReadOnce::~TReadOnce()

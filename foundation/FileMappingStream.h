@@ -52,7 +52,8 @@ public:
         // the caller then reads the file itself, with its own errors.
         static const QByteArray* Held(const QString& path);
         // A stream over the file of the live one of the path, for looking into it without reading
-        // it whole; null as for Held, but a file above the limit is looked into all the same.
+        // it whole; null as for Held, but a file above the limit is looked into all the same. The
+        // stream must go before the read-once does.
         static std::unique_ptr<TStream> Peek(const QString& path);
         // Runs read over a stream of the bytes Held gives; false (read not run) without them.
         static bool ReadHeld(const QString& path, const std::function<void(TStream&)>& read);
