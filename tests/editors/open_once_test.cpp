@@ -247,6 +247,12 @@ TEST(OpenOnce, EachFileIsOpenedOnceAndItsImagesAreRead)
                            opaque, pictures.back()},
                           "python3-pil"));
     const QImage source = MagickPixels(opaque, 24);
+    // An animated GIF of two frames opens as an animation.
+    const QString gif = at("two.gif");
+    ASSERT_TRUE(RunOracle(QStringLiteral("convert-im6.q16"),
+                          {QStringLiteral("-delay"), QStringLiteral("10"), QStringLiteral("-size"), QStringLiteral("24x24"),
+                           QStringLiteral("xc:#C03010"), QStringLiteral("xc:#2040E0"), gif},
+                          "imagemagick-6.q16"));
 
     const struct {
         QString path;
@@ -264,6 +270,7 @@ TEST(OpenOnce, EachFileIsOpenedOnceAndItsImagesAreRead)
         {pictures[2], TDocumentKind::Icon, {source}, 0},
         {pictures[3], TDocumentKind::Icon, {source}, 0},
         {pictures[5], TDocumentKind::Icon, {source}, 0},
+        {gif, TDocumentKind::Animation, {MagickPixels(gif + "[0]", 24), MagickPixels(gif + "[1]", 24)}, 0},
         // Two JPEG decoders may round a few values apart.
         {pictures[4], TDocumentKind::Icon, {MagickPixels(pictures[4], 24)}, 2},
     };
