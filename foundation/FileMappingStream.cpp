@@ -16,54 +16,205 @@ namespace {
 
 thread_local TFileMappingStream::TReadOnce* readOnce = nullptr;
 
-} // namespace
+// What a kind check reads of a file fits here; a file no larger is read in this one go.
+constexpr int64_t kHeadSize = 64 * 1024;
 
-TFileMappingStream::TReadOnce::TReadOnce(const QString& path) : path_(path)
+// Reads count bytes at offset into buffer; fewer when the file ends first or fails.
+int64_t ReadAt(int fd, char* buffer, int64_t count, int64_t offset)
 {
-    const TFileMappingStream file(path);
-    data_ = file.data_;
-    opened_ = file.opened_;
-    outer_ = readOnce;
-    readOnce = this;
-}
-
-TFileMappingStream::TReadOnce::~TReadOnce()
-{
-    readOnce = outer_;
-}
-
-TFileMappingStream::TFileMappingStream(const QString& path)
-{
-    if (path.isEmpty())
-        return;
-    for (const TReadOnce* once = readOnce; once; once = once->outer_)
-        if (once->path_ == path) {
-            data_ = once->data_;
-            opened_ = once->opened_;
-            return;
-        }
-    // Non-blocking so that a named pipe cannot stall the open; only regular files are read.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > MaxFileSize) {
-        ::close(fd);
-        return;
-    }
-    opened_ = true;
-    QByteArray data(qsizetype(st.st_size), Qt::Uninitialized);
     int64_t got = 0;
-    while (got < data.size()) {
-        const ssize_t n = ::read(fd, data.data() + got, size_t(std::min<int64_t>(data.size() - got, 1 << 30)));
+    while (got < count) {
+        const ssize_t n = ::pread(fd, buffer + got, size_t(std::min<int64_t>(count - got, 1 << 30)), off_t(offset + got));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             break; // shortened meanwhile: keep what was there
         got += n;
     }
+    return got;
+}
+
+// Opens a regular file for reading (-1 for anything else) and gives its size. Non-blocking so
+// that a named pipe cannot stall the open.
+int OpenRegular(const QString& path, int64_t& size)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > TFileMappingStream::MaxFileSize) {
+        ::close(fd);
+        return -1;
+    }
+    size = st.st_size;
+    return fd;
+}
+
+} // namespace
+
+// The file of a read-once: its head from memory, the rest from the open file.
+class TFileMappingStream::TReadOnce::TPeekStream : public TStream {
+public:
+    explicit TPeekStream(TReadOnce& once) : once_(once) {}
+
+    int64_t Read(void* buffer, int64_t count) override
+    {
+        const int64_t size = Size();
+        if (count <= 0 || pos_ >= size)
+            return 0;
+        const int64_t n = std::min<int64_t>(count, size - pos_);
+        int64_t got = 0;
+        if (pos_ + n <= once_.data_.size()) {
+            std::memcpy(buffer, once_.data_.constData() + pos_, size_t(n));
+            got = n;
+        } else if (once_.fd_ >= 0) {
+            got = ReadAt(once_.fd_, static_cast<char*>(buffer), n, pos_);
+        }
+        pos_ += got;
+        return got;
+    }
+    int64_t Write(const void*, int64_t) override { return -1; }
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override
+    {
+        const int64_t base = origin == TSeekOrigin::soBeginning ? 0 : origin == TSeekOrigin::soCurrent ? pos_ : Size();
+        int64_t target;
+        if (__builtin_add_overflow(base, offset, &target))
+            target = offset < 0 ? 0 : INT64_MAX;
+        pos_ = std::max<int64_t>(target, 0);
+        return pos_;
+    }
+    int64_t Size() override { return once_.whole_ ? once_.data_.size() : once_.size_; }
+    void SetSize(int64_t) override { throw EStreamError(QStringLiteral("The file stream is read-only")); }
+
+private:
+    TReadOnce& once_;
+    int64_t pos_ = 0;
+};
+
+TFileMappingStream::TReadOnce::TReadOnce(const QString& path) : path_(path)
+{
+    const TFileMappingStream file(path);
+    data_ = file.data_;
+    opened_ = file.opened_;
+    whole_ = true;
+    maxHeld_ = MaxFileSize;
+    outer_ = readOnce;
+    readOnce = this;
+}
+
+TFileMappingStream::TReadOnce::TReadOnce(const QString& path, int64_t maxHeld) : path_(path), maxHeld_(maxHeld)
+{
+    if (!path.isEmpty())
+        fd_ = OpenRegular(path, size_);
+    if (fd_ >= 0) {
+        try {
+            QByteArray head(qsizetype(std::min(size_, kHeadSize)), Qt::Uninitialized);
+            head.truncate(qsizetype(ReadAt(fd_, head.data(), head.size(), 0)));
+            data_ = std::move(head);
+        } catch (...) {
+            CloseFile();
+            throw;
+        }
+        opened_ = true;
+        if (size_ <= kHeadSize) {
+            whole_ = true;
+            CloseFile();
+        }
+    }
+    // Served only once complete: a constructor that raised leaves nothing behind.
+    outer_ = readOnce;
+    readOnce = this;
+}
+
+TFileMappingStream::TReadOnce::~TReadOnce()
+{
+    CloseFile();
+    readOnce = outer_;
+}
+
+void TFileMappingStream::TReadOnce::CloseFile()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+}
+
+TFileMappingStream::TReadOnce* TFileMappingStream::TReadOnce::Of(const QString& path)
+{
+    if (path.isEmpty())
+        return nullptr;
+    for (TReadOnce* once = readOnce; once; once = once->outer_)
+        if (once->path_ == path)
+            return once;
+    return nullptr;
+}
+
+const QByteArray* TFileMappingStream::TReadOnce::Whole()
+{
+    if (!opened_)
+        return nullptr;
+    if (!whole_) {
+        if (size_ > maxHeld_ || fd_ < 0)
+            return nullptr;
+        // The rest behind the head, from the same open; a file shortened meanwhile keeps what
+        // was there, as a reader of the file would have found it.
+        const int64_t held = data_.size();
+        QByteArray all(qsizetype(size_), Qt::Uninitialized);
+        std::memcpy(all.data(), data_.constData(), size_t(held));
+        all.truncate(qsizetype(held + ReadAt(fd_, all.data() + held, size_ - held, held)));
+        data_ = std::move(all);
+        whole_ = true;
+        CloseFile();
+    }
+    return &data_;
+}
+
+const QByteArray* TFileMappingStream::TReadOnce::Held(const QString& path)
+{
+    TReadOnce* once = Of(path);
+    return once ? once->Whole() : nullptr;
+}
+
+bool TFileMappingStream::TReadOnce::ReadHeld(const QString& path, const std::function<void(TStream&)>& read)
+{
+    const QByteArray* held = Held(path);
+    if (!held)
+        return false;
+    TSpanStream stream(*held);
+    read(stream);
+    return true;
+}
+
+std::unique_ptr<TStream> TFileMappingStream::TReadOnce::Peek(const QString& path)
+{
+    TReadOnce* once = Of(path);
+    if (!once || !once->opened_)
+        return nullptr;
+    return std::make_unique<TPeekStream>(*once);
+}
+
+TFileMappingStream::TFileMappingStream(const QString& path)
+{
+    if (path.isEmpty())
+        return;
+    for (TReadOnce* once = readOnce; once; once = once->outer_)
+        if (once->path_ == path) {
+            // One holding no more than a head of a file above its limit leaves the file to us.
+            if (!once->opened_ || once->Whole()) {
+                data_ = once->data_;
+                opened_ = once->opened_;
+                return;
+            }
+            break;
+        }
+    int64_t size = 0;
+    const int fd = OpenRegular(path, size);
+    if (fd < 0)
+        return;
+    opened_ = true;
+    QByteArray data(qsizetype(size), Qt::Uninitialized);
+    data.truncate(qsizetype(ReadAt(fd, data.data(), data.size(), 0)));
     ::close(fd);
-    data.truncate(qsizetype(got));
     data_ = std::move(data);
 }
 

@@ -5,6 +5,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+#include <memory>
+
 namespace glint {
 
 class TFileMappingStream : public TStream {
@@ -33,16 +36,43 @@ public:
     // reader reads it whole.
     class TReadOnce {
     public:
+        // Reads the whole file now.
         explicit TReadOnce(const QString& path);
+        // Opens the file and reads its head only, keeping it open: the kind is looked for in what
+        // Peek gives, and the rest is read (from the same open) only when a reader asks for the
+        // whole file, and only for a file of at most maxHeld bytes. A larger file's reader reads
+        // it as without this, so a huge file is never held just to learn its kind.
+        TReadOnce(const QString& path, int64_t maxHeld);
         ~TReadOnce();
         TReadOnce(const TReadOnce&) = delete;
         TReadOnce& operator=(const TReadOnce&) = delete;
 
+        // The whole file as the live one of the path on this thread holds it (read now on the
+        // first ask); null when none lives, its file could not be opened or is above its limit:
+        // the caller then reads the file itself, with its own errors.
+        static const QByteArray* Held(const QString& path);
+        // A stream over the file of the live one of the path, for looking into it without reading
+        // it whole; null as for Held, but a file above the limit is looked into all the same. The
+        // stream must go before the read-once does.
+        static std::unique_ptr<TStream> Peek(const QString& path);
+        // Runs read over a stream of the bytes Held gives; false (read not run) without them.
+        static bool ReadHeld(const QString& path, const std::function<void(TStream&)>& read);
+
     private:
         friend class TFileMappingStream;
+        class TPeekStream;
+        static TReadOnce* Of(const QString& path);
+        // The whole file, read on the first call; null above the limit or when not opened.
+        const QByteArray* Whole();
+        void CloseFile();
+
         QString path_;
-        QByteArray data_;
+        QByteArray data_; // the whole file, or its head until whole_
+        int fd_ = -1;
+        int64_t size_ = 0; // the size the open file had
+        int64_t maxHeld_ = 0;
         bool opened_ = false;
+        bool whole_ = false;
         TReadOnce* outer_ = nullptr;
     };
 

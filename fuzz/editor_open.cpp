@@ -1,7 +1,9 @@
 // Any bytes opened as a file by the icon, cursor or animation editor (the first byte picks the
 // editor), the document saved to memory in the editor's own format and read back: the image
-// count survives the round trip.
+// count survives the round trip. Opened again as the main window opens it, from the bytes of its
+// one read of the file, the document is the same.
 #include "editors/uIcon_import.h"
+#include "foundation/FileMappingStream.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/agrfile.h"
 #include "iconformats/aniproject.h"
@@ -62,22 +64,42 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             abort();
         file.write(reinterpret_cast<const char*>(data + 1), qint64(size - 1));
     }
-    std::unique_ptr<TIconProject> project;
-    if (type == TEditorType::Animation)
-        project = std::make_unique<TAniProject>();
-    else
-        project = std::make_unique<TIconProject>();
     TImportQuestions questions;
     questions.AskSize = [](const QString&, int& w, int& h, bool&, int&) {
         w = h = 16;
         return true;
     };
     questions.AskRepair = [] { return true; };
-    try {
-        OpenEditorFile(*project, type, path, 0, 0, questions);
-    } catch (const Exception&) {
-        return 0;
+    auto open = [&](std::unique_ptr<TIconProject>& project) {
+        if (type == TEditorType::Animation)
+            project = std::make_unique<TAniProject>();
+        else
+            project = std::make_unique<TIconProject>();
+        try {
+            OpenEditorFile(*project, type, path, 0, 0, questions);
+            return true;
+        } catch (const Exception&) {
+            return false;
+        }
+    };
+    std::unique_ptr<TIconProject> project, held;
+    const bool opened = open(project);
+    bool heldOpened;
+    {
+        const TFileMappingStream::TReadOnce once(path, LargestEditorFile);
+        heldOpened = open(held);
     }
+    if (opened != heldOpened)
+        abort();
+    if (!opened)
+        return 0;
+    const TSubIconList& a = project->Icon().Images();
+    const TSubIconList& b = held->Icon().Images();
+    if (a.Count() != b.Count())
+        abort();
+    for (int i = 0; i < a.Count(); ++i)
+        if (a.Get(i)->Data() != b.Get(i)->Data())
+            abort();
     const int count = project->Icon().Images().Count();
     if (project->StackCount() != count)
         abort();

@@ -1,7 +1,11 @@
-// The animation test walks a GIF file's blocks without decoding them.
+// The animation test walks a GIF file's blocks without decoding them; it gives the same answer
+// from the file and from the main window's one read of it.
+#include "foundation/FileMappingStream.h"
 #include "iconformats/aGifFramer.h"
+#include "iconformats/agrfile.h"
 #include "platform/Exception.h"
 #include <QFile>
+#include <cstdlib>
 #include <QTemporaryDir>
 
 using namespace glint;
@@ -15,9 +19,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return 0;
         file.write(reinterpret_cast<const char*>(data), qint64(size));
     }
-    try {
-        IsAnimatedGif(path);
-    } catch (const Exception&) {
-    }
+    auto answer = [&] {
+        try {
+            return IsAnimatedGif(path) ? 1 : 0;
+        } catch (const Exception&) {
+            return -1;
+        }
+    };
+    const int fromFile = answer();
+    const TFileMappingStream::TReadOnce once(path, LargestEditorFile);
+    if (answer() != fromFile)
+        abort();
     return 0;
 }

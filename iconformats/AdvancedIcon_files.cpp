@@ -2,6 +2,7 @@
 // icons of animated cursors.
 #include "iconformats/AdvancedIcon.h"
 
+#include "foundation/FileMappingStream.h"
 #include "foundation/afilesys.h"
 #include "iconformats/IconStream.h"
 #include "iconformats/pngimage.h"
@@ -142,6 +143,10 @@ bool TAdvancedIcon::ReadIconStream(TStream& stream, int64_t base, bool cursor, b
 
 bool TAdvancedIcon::LoadFromFile(const QString& path) {
     Images().Clear();
+    if (const QByteArray* held = TFileMappingStream::TReadOnce::Held(path)) {
+        TSpanStream file(*held);
+        return LoadFromFileStream(file);
+    }
     TFileStream file(path, fmOpenRead | fmShareDenyWrite);
     return LoadFromFileStream(file);
 }
@@ -177,6 +182,10 @@ bool TAdvancedIcon::LoadFromStreamAt(TStream& stream) {
 
 bool TAdvancedIcon::LoadFromCursorFile(const QString& path) {
     Images().Clear();
+    if (const QByteArray* held = TFileMappingStream::TReadOnce::Held(path)) {
+        TSpanStream file(*held);
+        return LoadFromCursorFileStream(file);
+    }
     TFileStream file(path, fmOpenRead | fmShareDenyWrite);
     return LoadFromCursorFileStream(file);
 }

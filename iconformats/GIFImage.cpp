@@ -1,4 +1,5 @@
 #include "iconformats/GIFImage.h"
+#include "foundation/FileMappingStream.h"
 #include "graphics/aresample.h"
 #include "platform/CodePage.h"
 #include "platform/ColorMatch.h"
@@ -265,6 +266,11 @@ bool SkipZeros(TStream& stream) {
 }
 
 } // namespace
+
+void TGIFImage::LoadFromFile(const QString& fileName) {
+    if (!TFileMappingStream::TReadOnce::ReadHeld(fileName, [this](TStream& stream) { LoadFromStream(stream); }))
+        TGraphic::LoadFromFile(fileName);
+}
 
 void TGIFImage::LoadFromStream(TStream& stream) {
     Clear();

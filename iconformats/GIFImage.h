@@ -140,6 +140,8 @@ public:
     // frames before it stay); a stream without a readable header or first frame raises EGIFError.
     // Extensions after the last frame are not kept.
     void LoadFromStream(TStream& stream) override;
+    // The bytes a read-once of the file holds, else the file.
+    void LoadFromFile(const QString& fileName) override;
     // GIF89a. The screen grows to hold every frame; without a global map the first frame's map
     // serves as one, and frames whose map equals the global one are written without their own.
     void SaveToStream(TStream& stream) override;

@@ -1,4 +1,5 @@
 #include "iconformats/IconStream.h"
+#include "foundation/FileMappingStream.h"
 #include "foundation/afilesys.h"
 
 #include "platform/Endian.h"
@@ -173,12 +174,18 @@ bool ScanAniIconStreams(const QByteArray& file, const std::function<bool(int64_t
 }
 
 bool ScanAniFile(const QString& path, const std::function<bool(TStream&)>& load) {
-    const int64_t size = GetFileLength(path);
-    if (size < 12 || size > kMaxAniScanSize) return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    const QByteArray bytes = file.read(size);
-    if (bytes.size() != size) return false;
+    QByteArray bytes;
+    if (const QByteArray* held = TFileMappingStream::TReadOnce::Held(path)) {
+        bytes = *held;
+        if (bytes.size() < 12 || bytes.size() > kMaxAniScanSize) return false;
+    } else {
+        const int64_t size = GetFileLength(path);
+        if (size < 12 || size > kMaxAniScanSize) return false;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) return false;
+        bytes = file.read(size);
+        if (bytes.size() != size) return false;
+    }
     TSpanStream stream(bytes);
     ScanAniIconStreams(bytes, [&](int64_t pos) {
         stream.Seek(pos, TSeekOrigin::soBeginning);

@@ -1,4 +1,5 @@
 #include "iconformats/aGifFramer.h"
+#include "foundation/FileMappingStream.h"
 #include "platform/Streams.h"
 #include <algorithm>
 #include <array>
@@ -162,7 +163,11 @@ bool ComposeGifFrames(const TGIFImage* picture, TFrameList* list) {
 }
 
 bool IsAnimatedGif(const QString& fileName) {
-    TFileStream file(fileName, fmOpenRead | fmShareDenyNone);
+    const std::unique_ptr<TStream> held = TFileMappingStream::TReadOnce::Peek(fileName);
+    std::unique_ptr<TStream> own;
+    if (!held)
+        own = std::make_unique<TFileStream>(fileName, fmOpenRead | fmShareDenyNone);
+    TStream& file = held ? *held : *own;
     ReadGifHeader(file);
     // The next block introducer, stray zero bytes skipped; 0 at the end of the file.
     auto next = [&file]() -> uint8_t {

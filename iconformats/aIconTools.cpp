@@ -1,6 +1,7 @@
 // Bitmap files read with the shared header parser, keeping what the platform reader drops: the
 // alpha of 32-bit files, 2-bit rows and bit fields of any layout.
 #include "iconformats/aIconTools.h"
+#include "foundation/FileMappingStream.h"
 #include "graphics/agrutil.h"
 #include "platform/ColorMatch.h"
 #include "platform/Endian.h"
@@ -95,6 +96,11 @@ TBitmapFix32::TBitmapFix32() : bitmap_(std::make_unique<TBitmap>()) {}
 TBitmapFix32::~TBitmapFix32() = default;
 
 void TBitmapFix32::LoadFromStream(TStream& stream) { ReadBmpFile(stream, *bitmap_); }
+
+void TBitmapFix32::LoadFromFile(const QString& fileName) {
+    if (!TFileMappingStream::TReadOnce::ReadHeld(fileName, [this](TStream& stream) { LoadFromStream(stream); }))
+        TGraphic::LoadFromFile(fileName);
+}
 void TBitmapFix32::SaveToStream(TStream& stream) { WriteBmpFile(stream, *bitmap_); }
 
 void TBitmapFix32::Assign(const TGraphic& source) {

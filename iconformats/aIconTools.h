@@ -37,6 +37,8 @@ public:
     void SetWidth(int width) override { bitmap_->SetWidth(width); }
     void SetHeight(int height) override { bitmap_->SetHeight(height); }
     void LoadFromStream(TStream& stream) override;
+    // The bytes a read-once of the file holds, else the file.
+    void LoadFromFile(const QString& fileName) override;
     void SaveToStream(TStream& stream) override;
     void Assign(const TGraphic& source) override;
 

@@ -36,7 +36,11 @@ enum TFileKind : int {
     fkCmykJpeg = 25,        // sub-value 4
 };
 
-// Never raises.
+// The largest icon or JPEG the kind check passes on; a larger one is fkTooLarge.
+constexpr int64_t LargestEditorFile = 52428800;
+
+// Never raises. While a TFileMappingStream::TReadOnce of the path lives, the kind is looked for
+// in its bytes and the file is not opened again.
 void DetectFileKind(const QString& path, TFileKind& kind, int& subValue);
 // The same over a stream from its start; the stream's size stands for the file size.
 void DetectStreamKind(TStream& stream, TFileKind& kind, int& subValue);

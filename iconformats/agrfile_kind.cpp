@@ -18,7 +18,6 @@ namespace glint {
 namespace {
 
 constexpr int64_t kOneMB = 1048576;
-constexpr int64_t kFiftyMB = 52428800;
 constexpr int64_t kSixteenMB = 16777216;
 constexpr int kMacWindow = 5600;
 
@@ -181,7 +180,7 @@ void DetectStreamKind(TStream& f, TFileKind& kind, int& subValue) {
         }
     } else if (c == 1) {
         if (GetU32LE(head + 18) == 40) {
-            kind = size > kFiftyMB ? fkTooLarge : fkIcon;
+            kind = size > LargestEditorFile ? fkTooLarge : fkIcon;
             subValue = 4;
         }
     } else if (c == 0x5A4D) { // "MZ"
@@ -214,7 +213,7 @@ void DetectStreamKind(TStream& f, TFileKind& kind, int& subValue) {
         subValue = GetJpegComponents(f);
         if (subValue == 4)
             kind = fkCmykJpeg;
-        if (size > kFiftyMB)
+        if (size > LargestEditorFile)
             kind = fkTooLarge;
     } else if (Is4(x, "GIF\0") || Is4(x, "GIF8")) {
         kind = fkGif;
@@ -267,6 +266,13 @@ void DetectStreamKind(TStream& f, TFileKind& kind, int& subValue) {
 void DetectFileKind(const QString& path, TFileKind& kind, int& subValue) {
     kind = fkUnknown;
     subValue = 0;
+    if (const std::unique_ptr<TStream> held = TFileMappingStream::TReadOnce::Peek(path)) {
+        try {
+            DetectStreamKind(*held, kind, subValue);
+        } catch (const Exception&) {
+        }
+        return;
+    }
     const int64_t size = GetFileLength(path);
     if (size <= 0) {
         kind = fkEmpty;

@@ -1,6 +1,7 @@
 // Animated cursors: frame and step operations, and the ANI reader and writer.
 #include "iconformats/animatedcursor.h"
 
+#include "foundation/FileMappingStream.h"
 #include "platform/CodePage.h"
 #include "platform/Streams.h"
 #include <algorithm>
@@ -337,8 +338,14 @@ void TAnimatedCursor::ReadChunks(TStream& stream, int64_t end) {
 
 void TAnimatedCursor::LoadFromFile(const QString& path) {
     // No animated cursor is longer than its largest RIFF: bytes beyond are never read.
+    const int64_t longest = int64_t(MaxRiffSize) + 8;
+    if (const QByteArray* held = TFileMappingStream::TReadOnce::Held(path)) {
+        TSpanStream stream(held->constData(), std::min<int64_t>(held->size(), longest));
+        LoadFromStream(stream);
+        return;
+    }
     TFileStream file(path, fmOpenRead | fmShareDenyWrite);
-    TMemoryStream stream(file.ReadBytes(std::min<int64_t>(file.Size(), int64_t(MaxRiffSize) + 8)));
+    TMemoryStream stream(file.ReadBytes(std::min<int64_t>(file.Size(), longest)));
     LoadFromStream(stream);
 }
 

@@ -1,6 +1,7 @@
 // The layered icon project and its ICPR stream.
 #include "iconformats/iconproject.h"
 
+#include "foundation/FileMappingStream.h"
 #include "foundation/RusClipbrd.h"
 #include "graphics/agrutil.h"
 #include "graphics/agrutil_composite.h"
@@ -312,6 +313,11 @@ void TIconProject::WriteProject(TStream& stream, int flag) const {
     }
     stream.WriteI32LE(StackCount());
     for (const auto& stack : stacks_) stack->SaveToStream(stream);
+}
+
+void TIconProject::LoadFromFile(const QString& fileName) {
+    if (!TFileMappingStream::TReadOnce::ReadHeld(fileName, [this](TStream& stream) { LoadFromStream(stream); }))
+        TGraphic::LoadFromFile(fileName);
 }
 
 void TIconProject::LoadFromStream(TStream& stream) {

@@ -139,6 +139,8 @@ public:
     void SetWidth(int) override {}
     void SetHeight(int) override {}
     void LoadFromStream(TStream& stream) override;
+    // The bytes a read-once of the file holds, else the file.
+    void LoadFromFile(const QString& fileName) override;
     void SaveToStream(TStream& stream) override;
     // Another project assigns itself here; other pictures are refused.
     void Assign(const TGraphic& source) override;

@@ -1,4 +1,5 @@
 #include "iconformats/imagebridge.h"
+#include "foundation/FileMappingStream.h"
 #include "iconformats/aIconTools.h"
 #include "iconformats/pngimage.h"
 #include "iconformats/psdimage.h"
@@ -64,7 +65,7 @@ void LoadImageFileToBitmap(const QString& fileName, TBitmapFix32& picture) {
         graphic->LoadFromFile(fileName);
         if (!GraphicToBitmap(*graphic, image)) graphic.reset();
     }
-    if (!graphic) {
+    if (!graphic && !TFileMappingStream::TReadOnce::ReadHeld(fileName, [&](TStream& stream) { LoadImageStreamToBitmap(stream, image); })) {
         TFileStream stream(fileName, fmOpenRead | fmShareDenyWrite);
         LoadImageStreamToBitmap(stream, image);
     }
@@ -88,6 +89,11 @@ void LoadImageStreamToBitmap(TStream& stream, TBitmap& bitmap) {
     }
     MakeDeepEnough(image);
     bitmap.Swap(image);
+}
+
+void TJPEGImageFixCMYK::LoadFromFile(const QString& fileName) {
+    if (!TFileMappingStream::TReadOnce::ReadHeld(fileName, [this](TStream& stream) { LoadFromStream(stream); }))
+        TGraphic::LoadFromFile(fileName);
 }
 
 void TJPEGImageFixCMYK::LoadFromStream(TStream& stream) {

@@ -24,6 +24,8 @@ class TJPEGImageFixCMYK : public TJPEGImage {
 public:
     QString ClassName() const override { return QStringLiteral("TJPEGImageFixCMYK"); }
     void LoadFromStream(TStream& stream) override;
+    // The bytes a read-once of the file holds, else the file.
+    void LoadFromFile(const QString& fileName) override;
 };
 
 } // namespace glint

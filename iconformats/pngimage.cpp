@@ -1,4 +1,5 @@
 #include "iconformats/pngimage.h"
+#include "foundation/FileMappingStream.h"
 #include "iconformats/pngcodec.h"
 #include "iconformats/pnglang.h"
 #include "platform/Arith.h"
@@ -508,6 +509,11 @@ bool TPNGImage::HasAlpha() const {
             return std::any_of(t->PaletteAlpha.begin(), t->PaletteAlpha.end(), [](uint8_t a) { return a != 255; });
     }
     return false;
+}
+
+void TPNGImage::LoadFromFile(const QString& fileName) {
+    if (!TFileMappingStream::TReadOnce::ReadHeld(fileName, [this](TStream& stream) { LoadFromStream(stream); }))
+        TGraphic::LoadFromFile(fileName);
 }
 
 void TPNGImage::LoadFromStream(TStream& stream) {

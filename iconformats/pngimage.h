@@ -306,6 +306,8 @@ public:
     void SetHeight(int height) override;
 
     void LoadFromStream(TStream& stream) override;
+    // The bytes a read-once of the file holds, else the file.
+    void LoadFromFile(const QString& fileName) override;
     void SaveToStream(TStream& stream) override;
     void Assign(const TGraphic& source) override;
     void AssignTo(TPNGImage& dest) const;

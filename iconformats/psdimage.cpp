@@ -1,6 +1,7 @@
 // Reading Photoshop documents. Every size is checked against the bytes that remain and the
 // picture cap before anything is allocated from it.
 #include "iconformats/psdimage.h"
+#include "foundation/FileMappingStream.h"
 #include "iconformats/pngimage.h"
 #include "platform/Arith.h"
 #include "platform/Endian.h"
@@ -140,6 +141,11 @@ void TPSDImage::Assign(const TBitmap& source) {
     Header.Rows = uint32_t(source.Height());
     Header.Columns = uint32_t(source.Width());
     TBitmapGraphic::Assign(source);
+}
+
+void TPSDImage::LoadFromFile(const QString& fileName) {
+    if (!TFileMappingStream::TReadOnce::ReadHeld(fileName, [this](TStream& stream) { LoadFromStream(stream); }))
+        TGraphic::LoadFromFile(fileName);
 }
 
 void TPSDImage::LoadFromStream(TStream& stream) {

@@ -67,6 +67,8 @@ public:
     using TBitmapGraphic::Assign;
 
     void LoadFromStream(TStream& stream) override;
+    // The bytes a read-once of the file holds, else the file.
+    void LoadFromFile(const QString& fileName) override;
     void SaveToStream(TStream& stream) override;
 
     // Layer index on a transparent canvas of the document's size: 32 bits for layers with

@@ -1,6 +1,7 @@
 // TIFF reading through libtiff, from memory, with an allocation limit; errors are collected by
 // the handlers and raised once libtiff has returned. The writer is our own.
 #include "iconformats/tiffimageen.h"
+#include "foundation/FileMappingStream.h"
 #include "iconformats/pngimage.h"
 #include "platform/ColorMatch.h"
 #include "platform/Endian.h"
@@ -145,6 +146,11 @@ void CheckDataPresent(TIFF* tif, const MemoryFile& f, uint32_t w, uint32_t h, in
 }
 
 } // namespace
+
+void TTIFFImage::LoadFromFile(const QString& fileName) {
+    if (!TFileMappingStream::TReadOnce::ReadHeld(fileName, [this](TStream& stream) { LoadFromStream(stream); }))
+        TGraphic::LoadFromFile(fileName);
+}
 
 void TTIFFImage::LoadFromStream(TStream& stream) {
     // Streams in memory are read in place.

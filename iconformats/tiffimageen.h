@@ -17,6 +17,8 @@ class TTIFFImage : public TBitmapGraphic {
 public:
     QString ClassName() const override { return QStringLiteral("TTIFFImage"); }
     void LoadFromStream(TStream& stream) override;
+    // The bytes a read-once of the file holds, else the file.
+    void LoadFromFile(const QString& fileName) override;
     // Writes the current image with WriteBitmapTiff.
     void SaveToStream(TStream& stream) override;
 };

@@ -28,6 +28,8 @@
 #include <QStackedWidget>
 #include <QUrl>
 
+#include <optional>
+
 namespace glint {
 
 bool KeepNewImageSizeAnswer = false;
@@ -161,6 +163,10 @@ TfmChildAbstract* TMainOpening::OpenDocument(const QString& path)
     if (TfmChildAbstract* open = ShowIfOpen(path))
         return open;
 
+    // The file is opened once: its kind is looked for in its head, and the editors' readers take
+    // the whole of it from the same open. Libraries read their files their own way, so theirs is
+    // let go before they open.
+    std::optional<TFileMappingStream::TReadOnce> once(std::in_place, path, LargestEditorFile);
     TFileKind detected = fkUnknown;
     int sub = 0;
     DetectFileKind(path, detected, sub);
@@ -180,7 +186,7 @@ TfmChildAbstract* TMainOpening::OpenDocument(const QString& path)
     case fkModule: {
         // A module without icon groups may be a cursor library; without cursors it is freed and
         // the file opens as an icon library after all. The file is read once for all of these.
-        const TFileMappingStream::TReadOnce once(path);
+        const TFileMappingStream::TReadOnce whole(path);
         TfmChildAbstract* window = nullptr;
         int result = 0;
         bool is64 = false;
@@ -226,6 +232,7 @@ TfmChildAbstract* TMainOpening::OpenDocument(const QString& path)
     case fkRes16:
         windowKind = TDocumentKind::IconLibrary;
         preset = dm ? &dm->sdLib : nullptr;
+        once.reset();
         break;
     case fkProject:
         windowKind = sub == 4 ? TDocumentKind::Animation : sub == 1 ? TDocumentKind::Cursor : TDocumentKind::Icon;

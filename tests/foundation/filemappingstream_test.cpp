@@ -126,3 +126,73 @@ TEST(FileMappingStream, ReadOnceServesItsPathFromTheOneRead)
     EXPECT_EQ(TFileMappingStream(path).Bytes(), QByteArray("changed"));
     EXPECT_EQ(TFileMappingStream(missing).Bytes(), QByteArray("there now"));
 }
+
+namespace {
+
+// The bytes a stream gives from offset on, count of them.
+QByteArray ReadFrom(TStream& s, int64_t offset, int count)
+{
+    QByteArray out(count, '\0');
+    s.Seek(offset, TSeekOrigin::soBeginning);
+    out.truncate(int(s.Read(out.data(), count)));
+    return out;
+}
+
+} // namespace
+
+// A read-once with a limit reads the head at its open and the rest only when asked, from the
+// same open: the file is removed before the ask, so a second open would find nothing.
+TEST(FileMappingStream, HeadFirstReadOnceReadsTheRestFromItsOneOpen)
+{
+    QTemporaryDir dir;
+    const QByteArray bytes = Pattern(300000);
+    const struct {
+        const char* name;
+        int size;
+        int64_t limit;
+        bool held;
+    } cases[] = {
+        {"small.bin", 1000, 500000, true},     // read whole at the open
+        {"large.bin", 300000, 500000, true},   // the head, then the rest when asked
+        {"above.bin", 300000, 100000, false},  // never held: its reader reads it itself
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray content = bytes.left(c.size);
+        const QString path = MakeFile(dir, c.name, content);
+        const TFileMappingStream::TReadOnce once(path, c.limit);
+        ASSERT_TRUE(QFile::remove(path));
+        const std::unique_ptr<TStream> peek = TFileMappingStream::TReadOnce::Peek(path);
+        ASSERT_TRUE(peek);
+        EXPECT_EQ(peek->Size(), c.size);
+        EXPECT_EQ(ReadFrom(*peek, 0, 24), content.left(24));
+        EXPECT_EQ(ReadFrom(*peek, c.size - 10, 24), content.right(10)) << "reads stop at the end";
+        EXPECT_EQ(ReadFrom(*peek, c.size + 5, 4), QByteArray());
+        const QByteArray* held = TFileMappingStream::TReadOnce::Held(path);
+        ASSERT_EQ(held != nullptr, c.held);
+        if (held)
+            EXPECT_EQ(*held, content);
+        // A nested whole read takes the held bytes; above the limit it opens the (gone) file.
+        const TFileMappingStream::TReadOnce whole(path);
+        const TFileMappingStream stream(path);
+        EXPECT_EQ(stream.Opened(), c.held);
+        EXPECT_EQ(stream.Bytes(), c.held ? content : QByteArray());
+        EXPECT_EQ(ReadFrom(*peek, 100, 8), content.mid(100, 8)) << "looking in after the whole read";
+    }
+    EXPECT_FALSE(TFileMappingStream::TReadOnce::Peek(dir.filePath("small.bin")));
+    EXPECT_FALSE(TFileMappingStream::TReadOnce::Held(dir.filePath("small.bin")));
+}
+
+// A file the read-once cannot open (missing, a folder) gives neither bytes nor a stream, so that
+// readers open it themselves and report what they find.
+TEST(FileMappingStream, HeadFirstReadOnceOfAnUnopenableFileHoldsNothing)
+{
+    QTemporaryDir dir;
+    for (const QString& path : {dir.filePath("missing.bin"), dir.path()}) {
+        SCOPED_TRACE(path.toStdString());
+        const TFileMappingStream::TReadOnce once(path, 1000);
+        EXPECT_FALSE(TFileMappingStream::TReadOnce::Peek(path));
+        EXPECT_FALSE(TFileMappingStream::TReadOnce::Held(path));
+        EXPECT_FALSE(TFileMappingStream(path).Opened());
+    }
+}

@@ -1,0 +1,301 @@
+// Opening a file in the main window reads it once: the kind and the document's reader work from
+// the same bytes, for every kind an editor opens. The opens are counted by the kernel (inotify), and the document's images are
+// compared with what icoutils and ImageMagick read from the same files.
+#include "editors/uIcon.h"
+#include "editors/EditorHarness.h"
+
+#include "iconformats/AdvancedIcon.h"
+#include "iconformats/iconproject.h"
+#include "platform/TBitmap.h"
+#include "platform/TBitmapQt.h"
+#include "shell/Main.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QImage>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+namespace glint {
+namespace {
+
+using test::RunOracle;
+
+// Counts the opens of one file from now on. The kernel queues the events as the opens happen, so
+// reading them once the open returned misses none; reads and closes are watched too so that two
+// opens in a row are not merged into one event.
+class OpenCounter {
+public:
+    explicit OpenCounter(const QString& path) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        EXPECT_GE(fd_, 0) << std::strerror(errno);
+        watch_ = inotify_add_watch(fd_, QFile::encodeName(path).constData(), IN_OPEN | IN_ACCESS | IN_CLOSE);
+        EXPECT_GE(watch_, 0) << std::strerror(errno);
+    }
+    ~OpenCounter() { ::close(fd_); }
+    OpenCounter(const OpenCounter&) = delete;
+    OpenCounter& operator=(const OpenCounter&) = delete;
+
+    int Opens()
+    {
+        alignas(inotify_event) char buffer[64 * 1024];
+        for (;;) {
+            const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            for (ssize_t at = 0; at < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (event->wd == watch_ && (event->mask & IN_OPEN))
+                    ++opens_;
+                at += ssize_t(sizeof(inotify_event)) + event->len;
+            }
+        }
+        return opens_;
+    }
+
+private:
+    int fd_;
+    int watch_ = -1;
+    int opens_ = 0;
+};
+
+// The image with straight alpha: 32-bit images as stored, other depths opaque but where the AND
+// mask is set.
+QImage Pixels(const TSubIcon& image)
+{
+    TBitmap colour, mask;
+    image.Render(nullptr, &colour, 0, &mask);
+    QImage out = BitmapToQImage(colour).convertToFormat(QImage::Format_ARGB32);
+    if (image.GetBitsPerPixel() == 32)
+        return out;
+    const QImage m = BitmapToQImage(mask).convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < out.height(); ++y)
+        for (int x = 0; x < out.width(); ++x)
+            if (m.pixel(x, y) == qRgb(255, 255, 255))
+                out.setPixel(x, y, 0);
+    return out;
+}
+
+// Equal (each channel within tolerance) where either picture shows anything; the first
+// differing pixel is named.
+void ExpectSamePicture(const QImage& got, const QImage& expected, const QString& what, int tolerance = 0)
+{
+    ASSERT_EQ(got.size(), expected.size()) << what.toStdString();
+    for (int y = 0; y < got.height(); ++y)
+        for (int x = 0; x < got.width(); ++x) {
+            const QRgb a = got.pixel(x, y), b = expected.pixel(x, y);
+            if (qAlpha(a) == 0 && qAlpha(b) == 0)
+                continue;
+            const int worst = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                        std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+            ASSERT_LE(worst, tolerance) << what.toStdString() << " at " << x << "," << y << ": " << std::hex << a
+                                        << " against " << b;
+        }
+}
+
+// The icotool extraction of the index-th image (1-based) of an icon or cursor.
+QImage Extracted(const QString& file, int index, const QString& scratch)
+{
+    const QString png = scratch + QStringLiteral("/extracted.png");
+    QFile::remove(png);
+    EXPECT_TRUE(RunOracle(QStringLiteral("icotool"),
+                          {QStringLiteral("-x"), QStringLiteral("-i"), QString::number(index), QStringLiteral("-o"), png, file},
+                          "icoutils"));
+    return QImage(png).convertToFormat(QImage::Format_ARGB32);
+}
+
+// ImageMagick's reading of a picture as straight RGBA.
+QImage MagickPixels(const QString& file, int side)
+{
+    QByteArray raw;
+    EXPECT_TRUE(RunOracle(QStringLiteral("convert-im6.q16"), {file, QStringLiteral("-depth"), QStringLiteral("8"), QStringLiteral("RGBA:-")},
+                          "imagemagick-6.q16", &raw));
+    QImage out(side, side, QImage::Format_ARGB32);
+    if (raw.size() != side * side * 4) {
+        ADD_FAILURE() << "ImageMagick gave " << raw.size() << " bytes";
+        return out;
+    }
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            const auto* p = reinterpret_cast<const uint8_t*>(raw.constData()) + (y * side + x) * 4;
+            out.setPixel(x, y, qRgba(p[0], p[1], p[2], p[3]));
+        }
+    return out;
+}
+
+void AppendU32(QByteArray& out, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        out.append(char(v >> (8 * i) & 0xFF));
+}
+
+QByteArray Chunk(const char* id, const QByteArray& body)
+{
+    QByteArray out(id, 4);
+    AppendU32(out, uint32_t(body.size()));
+    out += body;
+    if (body.size() % 2)
+        out.append('\0');
+    return out;
+}
+
+// An animated cursor of the cursor files as its frames, written chunk by chunk.
+QByteArray AnimatedCursor(const QList<QByteArray>& frames, int side)
+{
+    QByteArray header;
+    for (uint32_t v : {36u, uint32_t(frames.size()), uint32_t(frames.size()), uint32_t(side), uint32_t(side), 32u, 1u, 10u, 1u})
+        AppendU32(header, v);
+    QByteArray list("fram");
+    for (const QByteArray& frame : frames)
+        list += Chunk("icon", frame);
+    const QByteArray body = QByteArray("ACON") + Chunk("anih", header) + Chunk("LIST", list);
+    return Chunk("RIFF", body);
+}
+
+// A picture with every alpha from opaque to clear and colours that differ per pixel.
+void MakeGradientPng(const QString& path, int side, int shift)
+{
+    const QString script = QStringLiteral(
+        "import sys\nfrom PIL import Image\ns = int(sys.argv[2]); k = int(sys.argv[3])\n"
+        "im = Image.new('RGBA', (s, s))\n"
+        "im.putdata([((x * 7 + k) & 255, (y * 9) & 255, (x * y + k) & 255, 255 if x < s // 2 else (y * 8) & 255)"
+        " for y in range(s) for x in range(s)])\n"
+        "im.save(sys.argv[1])\n");
+    ASSERT_TRUE(RunOracle(QStringLiteral("/usr/bin/python3"),
+                          {QStringLiteral("-c"), script, path, QString::number(side), QString::number(shift)}, "python3-pil"));
+}
+
+// An opaque picture of 144 colours, so that every picture kind keeps them all.
+void MakeOpaquePng(const QString& path, int side)
+{
+    const QString script = QStringLiteral(
+        "import sys\nfrom PIL import Image\ns = int(sys.argv[2])\nim = Image.new('RGB', (s, s))\n"
+        "im.putdata([((x // 2) * 20, (y // 2) * 20, 128) for y in range(s) for x in range(s)])\n"
+        "im.save(sys.argv[1])\n");
+    ASSERT_TRUE(RunOracle(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, path, QString::number(side)},
+                          "python3-pil"));
+}
+
+// Drops the file on the main window, as a file manager does.
+void DropOnWindow(TfmMain& main, const QString& path)
+{
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(path)});
+    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&main, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&main, &drop);
+}
+
+TEST(OpenOnce, EachFileIsOpenedOnceAndItsImagesAreRead)
+{
+    test::EditorsHome home;
+    QTemporaryDir dir;
+    auto at = [&](const char* name) { return dir.filePath(QLatin1String(name)); };
+    const QString big = at("big.png"), small = at("small.png"), other = at("other.png");
+    MakeGradientPng(big, 32, 0);
+    MakeGradientPng(small, 16, 40);
+    MakeGradientPng(other, 32, 90);
+    const QString ico = at("two.ico"), cur = at("one.cur"), cur2 = at("two.cur"), ani = at("frames.ani");
+    ASSERT_TRUE(RunOracle(QStringLiteral("icotool"), {QStringLiteral("-c"), QStringLiteral("-o"), ico, big, small}, "icoutils"));
+    ASSERT_TRUE(RunOracle(QStringLiteral("icotool"),
+                          {QStringLiteral("-c"), QStringLiteral("--cursor"), QStringLiteral("--hotspot-x=3"),
+                           QStringLiteral("--hotspot-y=5"), QStringLiteral("-o"), cur, big},
+                          "icoutils"));
+    ASSERT_TRUE(RunOracle(QStringLiteral("icotool"),
+                          {QStringLiteral("-c"), QStringLiteral("--cursor"), QStringLiteral("-o"), cur2, other}, "icoutils"));
+    test::WriteWholeFile(ani, AnimatedCursor({test::ReadWholeFile(cur), test::ReadWholeFile(cur2)}, 32));
+    const QString scratch = dir.filePath(QStringLiteral("scratch"));
+    ASSERT_TRUE(QDir().mkpath(scratch));
+    // A project of the icon's images, written by the program itself.
+    const QString project = at("two.icpr");
+    {
+        TAdvancedIcon icon;
+        ASSERT_TRUE(icon.LoadFromFile(ico));
+        TIconProject written;
+        written.Assign(icon);
+        written.SaveToFile(project);
+    }
+    // The other picture kinds, made from one opaque picture by ImageMagick, and by PIL for TGA
+    // (ImageMagick 6 writes its rows in the order the header does not say).
+    const QString opaque = at("opaque.png");
+    MakeOpaquePng(opaque, 24);
+    QStringList pictures;
+    for (const char* name : {"p.bmp", "p.gif", "p.tif", "p.psd", "p.jpg"}) {
+        pictures << at(name);
+        ASSERT_TRUE(RunOracle(QStringLiteral("convert-im6.q16"),
+                              {opaque, QStringLiteral("-compress"), QStringLiteral("none"), pictures.back()},
+                              "imagemagick-6.q16"));
+    }
+    pictures << at("p.tga");
+    ASSERT_TRUE(RunOracle(QStringLiteral("/usr/bin/python3"),
+                          {QStringLiteral("-c"), QStringLiteral("import sys\nfrom PIL import Image\nImage.open(sys.argv[1]).save(sys.argv[2])\n"),
+                           opaque, pictures.back()},
+                          "python3-pil"));
+    const QImage source = MagickPixels(opaque, 24);
+    // An animated GIF of two frames opens as an animation.
+    const QString gif = at("two.gif");
+    ASSERT_TRUE(RunOracle(QStringLiteral("convert-im6.q16"),
+                          {QStringLiteral("-delay"), QStringLiteral("10"), QStringLiteral("-size"), QStringLiteral("24x24"),
+                           QStringLiteral("xc:#C03010"), QStringLiteral("xc:#2040E0"), gif},
+                          "imagemagick-6.q16"));
+
+    const struct {
+        QString path;
+        TDocumentKind kind;
+        std::vector<QImage> images;
+        int tolerance;
+    } cases[] = {
+        {ico, TDocumentKind::Icon, {Extracted(ico, 1, scratch), Extracted(ico, 2, scratch)}, 0},
+        {cur, TDocumentKind::Cursor, {Extracted(cur, 1, scratch)}, 0},
+        {ani, TDocumentKind::Animation, {Extracted(cur, 1, scratch), Extracted(cur2, 1, scratch)}, 0},
+        {big, TDocumentKind::Icon, {MagickPixels(big, 32)}, 0},
+        {project, TDocumentKind::Icon, {Extracted(ico, 1, scratch), Extracted(ico, 2, scratch)}, 0},
+        {pictures[0], TDocumentKind::Icon, {source}, 0},
+        {pictures[1], TDocumentKind::Icon, {source}, 0},
+        {pictures[2], TDocumentKind::Icon, {source}, 0},
+        {pictures[3], TDocumentKind::Icon, {source}, 0},
+        {pictures[5], TDocumentKind::Icon, {source}, 0},
+        {gif, TDocumentKind::Animation, {MagickPixels(gif + "[0]", 24), MagickPixels(gif + "[1]", 24)}, 0},
+        // Two JPEG decoders may round a few values apart.
+        {pictures[4], TDocumentKind::Icon, {MagickPixels(pictures[4], 24)}, 2},
+    };
+    TfmMain main;
+    main.WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        OpenCounter counter(c.path);
+        const int before = main.GetDocumentCount();
+        DropOnWindow(main, c.path);
+        EXPECT_EQ(counter.Opens(), 1);
+        ASSERT_EQ(main.GetDocumentCount(), before + 1);
+        auto* editor = dynamic_cast<TfmIconOrAni*>(main.ActiveChild.data());
+        ASSERT_TRUE(editor);
+        EXPECT_EQ(editor->Kind(), c.kind);
+        const TSubIconList& images = editor->Icon().Images();
+        ASSERT_EQ(images.Count(), int(c.images.size()));
+        for (int i = 0; i < images.Count(); ++i)
+            ExpectSamePicture(Pixels(*images.Get(i)), c.images[size_t(i)], QStringLiteral("image %1").arg(i), c.tolerance);
+        if (c.kind == TDocumentKind::Cursor) {
+            EXPECT_EQ(images.Get(0)->HotSpotX, 3);
+            EXPECT_EQ(images.Get(0)->HotSpotY, 5);
+        }
+    }
+}
+
+} // namespace
+} // namespace glint
