@@ -2,7 +2,7 @@
 // triggered as the user triggers them, checked by what the image, the palette panel and the
 // pane show afterwards.
 #include "editors/uIcon.h"
-#include "editors/EditorHarness.h"
+#include "editors/MainHarness.h"
 #include "editors/uIcon_panes.h"
 
 #include "canvas/apalopd.h"
@@ -16,6 +16,7 @@
 #include "shell/Settings.h"
 #include "shell/dmu.h"
 #include "shell/icodlg.h"
+#include "support/PaletteColors.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -29,18 +30,14 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace glint {
 namespace {
 
-std::vector<TColor> FromTable(const TRGB* table, int count)
-{
-    std::vector<TColor> colors;
-    for (int i = 0; i < count; ++i)
-        colors.push_back(TColor(table[i].r) | TColor(table[i].g) << 8 | TColor(table[i].b) << 16);
-    return colors;
-}
+using test::FromTable;
+using test::GrayRamp;
 
 // The 6 x 6 x 6 cube of the web palette from white down, red varying slowest.
 std::vector<TColor> WebCube()
@@ -57,14 +54,6 @@ std::vector<TColor> WebCube()
 std::vector<TColor> Filled(std::vector<TColor> colors)
 {
     colors.resize(256, 0);
-    return colors;
-}
-
-std::vector<TColor> GrayRamp()
-{
-    std::vector<TColor> colors;
-    for (int i = 0; i < 256; ++i)
-        colors.push_back(TColor(i) * 0x010101u);
     return colors;
 }
 
@@ -88,50 +77,29 @@ class MainMenuOnEditor : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        RegisterPaletteDialogs();
         SetExceptionHandler([this](const QString& m) { errors << m; });
         SetMessageHandler([this](const QString& m) { messages << m; });
-        main = std::make_unique<TfmMain>();
-        main->WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
-        main->resize(1000, 760);
-        main->show();
-        QCoreApplication::processEvents();
+        window.emplace();
+        RegisterPaletteDialogs(); // after the fresh home, which starts the document makers afresh
+        main = window->main.get();
     }
     void TearDown() override
     {
-        for (int i = 0; i < main->GetDocumentCount(); ++i)
-            main->GetDocument(i)->SetModified(false);
-        main.reset();
-        QCoreApplication::processEvents();
+        window.reset();
         SetExceptionHandler({});
         SetMessageHandler({});
         EXPECT_TRUE(errors.isEmpty()) << errors.join(',').toStdString();
     }
     TfmIconOrAni* Open(const char* fixture)
     {
-        auto* editor = dynamic_cast<TfmIconOrAni*>(
-            main->Opening().OpenDocument(QStringLiteral(GLINT_TEST_DATA "/canvas/") + QLatin1String(fixture)));
-        EXPECT_TRUE(editor);
-        if (editor)
-            editor->CanvasView()->SetColors(clBlack, clWhite, 255, 255);
-        QCoreApplication::processEvents();
-        return editor;
+        return window->Open(QStringLiteral(GLINT_TEST_DATA "/canvas/") + QLatin1String(fixture));
     }
-    QAction* A(const char* name) { return main->Action(QLatin1String(name)); }
-    bool Enabled(const char* name)
-    {
-        main->UpdateUIOnIdle();
-        return A(name)->isEnabled();
-    }
-    void Trigger(const char* name)
-    {
-        ASSERT_TRUE(Enabled(name)) << name;
-        A(name)->trigger();
-        QCoreApplication::processEvents();
-    }
+    QAction* A(const char* name) { return window->A(name); }
+    bool Enabled(const char* name) { return window->Enabled(name); }
+    void Trigger(const char* name) { window->TriggerEnabled(name); }
 
-    test::EditorsHome home;
-    std::unique_ptr<TfmMain> main;
+    std::optional<test::MainWithEditors> window;
+    TfmMain* main = nullptr;
     QStringList errors, messages;
 };
 
@@ -195,7 +163,7 @@ TEST_F(MainMenuOnEditor, PaletteSavedThenOpenedThroughTheMenu)
         return int(QDialog::Accepted);
     };
     Trigger("aPalSave");
-    EXPECT_EQ(owner, main.get()) << "the dialog belongs to the main window";
+    EXPECT_EQ(owner, main) << "the dialog belongs to the main window";
     QFile saved(dir.filePath(QStringLiteral("web.pal")));
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_TRUE(saved.read(4) == "RIFF");

@@ -14,6 +14,7 @@
 #include "shell/Main_open.h"
 #include "shell/dmu.h"
 #include "shell/icodlg.h"
+#include "support/PaletteColors.h"
 #include "LibraryWindowTest.h"
 
 #include <QAction>
@@ -28,23 +29,10 @@
 namespace glint {
 namespace {
 
+using test::FromTable;
+using test::GrayRamp;
+
 const QString kEightBit = QStringLiteral(GLINT_TEST_DATA "/canvas/folder-32-8bit.ico");
-
-std::vector<TColor> FromTable(const TRGB* table, int count)
-{
-    std::vector<TColor> colors;
-    for (int i = 0; i < count; ++i)
-        colors.push_back(TColor(table[i].r) | TColor(table[i].g) << 8 | TColor(table[i].b) << 16);
-    return colors;
-}
-
-std::vector<TColor> GrayRamp()
-{
-    std::vector<TColor> colors;
-    for (int i = 0; i < 256; ++i)
-        colors.push_back(TColor(i) * 0x010101u);
-    return colors;
-}
 
 // The palette of the item's first 8-bit image, as the image renders.
 std::vector<TColor> ItemPalette(const TAdvancedIcon& item)
