@@ -397,8 +397,7 @@ void TEditorLocalToolbar::BuildCanvasPopup()
     QMenu* rotate = pmBox->addMenu(QStringLiteral("&Rotate"));
     rotate->setObjectName(QStringLiteral("pmBoxRotate"));
     const bool ani = editor_.info_.Kind == TDocumentKind::Animation;
-    for (const char* name : ani ? std::initializer_list<const char*>{"aRotate90", "aRotate180", "aRotate270"}
-                                : std::initializer_list<const char*>{"aRotate90", "aRotate270", "aRotate180"})
+    for (const char* name : {"aRotate90", ani ? "aRotate180" : "aRotate270", ani ? "aRotate270" : "aRotate180"})
         if (QAction* a = main(name))
             rotate->addAction(a);
     QMenu* flip = pmBox->addMenu(QStringLiteral("&Flip"));

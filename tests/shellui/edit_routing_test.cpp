@@ -179,13 +179,13 @@ protected:
         }
         for (const TLibraryCommandRow& row : kLibraryCommands) {
             const QString what = QLatin1String(row.lib);
-            auto kinds = row.cursorLibToo
-                             ? std::initializer_list<TDocumentKind>{TDocumentKind::IconLibrary, TDocumentKind::CursorLibrary}
-                             : std::initializer_list<TDocumentKind>{TDocumentKind::IconLibrary};
-            DocumentMakers.Commands.Add(QLatin1String(row.action), kinds,
-                                        TDocumentCommands::On<TRecordingDocument>([this, what](TRecordingDocument& d) {
-                                            log << d.objectName() + QLatin1Char(':') + what;
-                                        }));
+            const TDocumentCommand command =
+                TDocumentCommands::On<TRecordingDocument>([this, what](TRecordingDocument& d) {
+                    log << d.objectName() + QLatin1Char(':') + what;
+                });
+            DocumentMakers.Commands.Add(QLatin1String(row.action), {TDocumentKind::IconLibrary}, command);
+            if (row.cursorLibToo)
+                DocumentMakers.Commands.Add(QLatin1String(row.action), {TDocumentKind::CursorLibrary}, command);
         }
         // Crop is an entry of the editors, as they register it.
         TDocumentCommand crop;
@@ -599,13 +599,13 @@ TEST_F(EditRouting, EffectsGoToTheEditorElseTheLibrary)
                                     }));
         if (library.isEmpty())
             continue;
-        auto kinds = row.cursorLibrary
-                         ? std::initializer_list<TDocumentKind>{TDocumentKind::IconLibrary, TDocumentKind::CursorLibrary}
-                         : std::initializer_list<TDocumentKind>{TDocumentKind::IconLibrary};
-        DocumentMakers.Commands.Add(QLatin1String(row.action), kinds,
-                                    TDocumentCommands::On<TRecordingDocument>([this, library](TRecordingDocument& d) {
-                                        log << d.objectName() + QLatin1Char(':') + library;
-                                    }));
+        const TDocumentCommand command =
+            TDocumentCommands::On<TRecordingDocument>([this, library](TRecordingDocument& d) {
+                log << d.objectName() + QLatin1Char(':') + library;
+            });
+        DocumentMakers.Commands.Add(QLatin1String(row.action), {TDocumentKind::IconLibrary}, command);
+        if (row.cursorLibrary)
+            DocumentMakers.Commands.Add(QLatin1String(row.action), {TDocumentKind::CursorLibrary}, command);
     }
     for (int k = -1; k < kDocumentKindCount; ++k) {
         for (int i = main->GetDocumentCount() - 1; i >= 0; --i)
