@@ -65,8 +65,6 @@ int LayoutBlock(TPalLayout& out, int first, int count, int y0)
     return lastTop;
 }
 
-TRect Grown(const TRect& r, int by) { return {r.Left - by, r.Top - by, r.Right + by, r.Bottom + by}; }
-
 void LayoutSpecialCells(const TPalLayoutInput& in, TPalLayout& out, int top)
 {
     const int g = out.Gap;

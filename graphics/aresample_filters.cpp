@@ -356,7 +356,9 @@ TDenseTaps DenseTaps(const TContributors& con, const TPairedTaps& t) {
 // lanes B B G G R R A A (a zero sample past the end), Alpha[i] the alpha of sample i. Both run
 // eight past the row with zeros, where the last groups' zero weights read.
 struct TDenseRow {
-    std::vector<__m128i> Pair;
+    // __m128i itself would lose its attributes as a template argument; the same lanes without them.
+    typedef long long TPairLanes __attribute__((vector_size(16)));
+    std::vector<TPairLanes> Pair;
     std::vector<int16_t> Alpha;
     void Load(const uint8_t* in, int n, TRowAlpha& classes) {
         if (Pair.size() != size_t(n) + 8) {

@@ -22,7 +22,6 @@ uint32_t RoundUp(uint64_t value, uint32_t alignment) {
 }
 
 uint32_t U32(const QByteArray& b, int offset) { return GetU32LE(reinterpret_cast<const uint8_t*>(b.constData()) + offset); }
-uint16_t U16(const QByteArray& b, int offset) { return GetU16LE(reinterpret_cast<const uint8_t*>(b.constData()) + offset); }
 void Put32(QByteArray& b, int offset, uint32_t v) { PutU32LE(reinterpret_cast<uint8_t*>(b.data()) + offset, v); }
 void Put16(QByteArray& b, int offset, uint16_t v) { PutU16LE(reinterpret_cast<uint8_t*>(b.data()) + offset, v); }
 
