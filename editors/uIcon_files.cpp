@@ -83,8 +83,13 @@ int TEditorLayers::ImportFileAsLayers(const QString& caption, const QString& fil
             box.SetCurrentLayer(0);
         }, false);
     };
-    const TImportOutcome outcome = glint::ImportFileAsLayers(*editor_.project_, editor_.Type(), editor_.current_,
-                                                             caption, fileName, index, editor_.Questions(), adding);
+    // The layers go to the image the canvas edits, wherever its row is now.
+    int row = editor_.current_;
+    for (int i = 0; i < editor_.Icon().Images().Count(); ++i)
+        if (editor_.Icon().Images().Get(i) == box.SubIcon())
+            row = i;
+    const TImportOutcome outcome = glint::ImportFileAsLayers(*editor_.project_, editor_.Type(), row, caption, fileName,
+                                                             index, editor_.Questions(), adding);
     return outcome.Result;
 }
 

@@ -238,9 +238,11 @@ QPoint GlyphPoint(TfmIconOrAni& editor, int row)
     return QPoint(r.left() + editor.List().ThumbColumnWidth + 1 + 8, centre + 2 + 7);
 }
 
-// A red icon in layer view with three layers, top first: "Top", "Middle" and "Layer 1" (red).
+// A red icon in layer view with three layers, top first: "Top", "Middle" and "Layer 1" (red);
+// beside it "blue.png", 32 x 32 and blue, for File > Add File(s).
 TfmIconOrAni* ThreeLayers(MainWindow& w, const QTemporaryDir& dir)
 {
+    test::MakePng(dir.filePath(QStringLiteral("blue.png")), 32, "blue");
     TfmIconOrAni* editor = w.Open(WriteIcon(dir, {0xFFFF0000u}), 8);
     if (!editor)
         return nullptr;
@@ -294,7 +296,6 @@ TEST(UndoAndLayers, UndoAfterAddingFilesAsLayersAndRedoIsGone)
     TfmIconOrAni* editor = ThreeLayers(w, dir);
     ASSERT_TRUE(editor);
     const QString picture = dir.filePath(QStringLiteral("blue.png"));
-    test::MakePng(picture, 32, "blue");
     ClickRow(w, *editor, 0);
     Stroke(w, *editor, 2, 20, 4, TColor(0x00C000));
     Stroke(w, *editor, 2, 20, 9, TColor(0x0000C0));
@@ -331,10 +332,10 @@ struct LayerOp {
 };
 
 LayerOp S(int row, int y, TColor colour) { return {'s', row, y, colour}; }
-LayerOp M(int from, int to) { return {'m', from, to}; }
-LayerOp D(int row) { return {'d', row}; }
-LayerOp H(int row) { return {'h', row}; }
-const LayerOp N{'n'}, A{'a'}, U{'u'}, R{'r'};
+LayerOp M(int from, int to) { return {'m', from, to, 0}; }
+LayerOp D(int row) { return {'d', row, 0, 0}; }
+LayerOp H(int row) { return {'h', row, 0, 0}; }
+const LayerOp N{'n', 0, 0, 0}, A{'a', 0, 0, 0}, U{'u', 0, 0, 0}, R{'r', 0, 0, 0};
 
 struct LayerWalk {
     const char* name;
@@ -363,7 +364,6 @@ TEST(UndoAndLayers, EveryUndoAndRedoShowsEachLayerAsItWasThen)
         TfmIconOrAni* editor = ThreeLayers(w, dir);
         ASSERT_TRUE(editor);
         const QString picture = dir.filePath(QStringLiteral("blue.png"));
-        test::MakePng(picture, 32, "blue");
         Settings.ConfirmDLFI = false;
         // The history holds the two new layers already: their states come first.
         while (w.Enabled("aEditUndo"))
