@@ -43,7 +43,7 @@ void TibDrawBox::SetSubIcon(TSubIcon* subIcon)
     if (subIcon && subIcon == subIcon_) {
         selection_.CommitSelection();
         undo_.Clear();
-        ChangeCount = 0;
+        ChangeCount = undo_.StepsFromSaved();
     } else {
         if (subIcon_) {
             undo_.MakeWhole();
@@ -57,7 +57,7 @@ void TibDrawBox::SetSubIcon(TSubIcon* subIcon)
             undo_.TakeFrom(subIcon->UndoHistory());
         else
             undo_.Clear();
-        ChangeCount = undo_.ChangeCounter();
+        ChangeCount = undo_.StepsFromSaved();
     }
     ReloadSubIcon();
 }
@@ -254,8 +254,9 @@ void TCanvasPixels::Dropped(TSubIcon& image)
 void TibDrawBox::SetLayers(TIconLayersList* list, TSubIcon* subIcon)
 {
     pending_.Settle();
+    // Undo never crosses the switch; what was changed before it still counts.
     undo_.Clear();
-    ChangeCount = 0;
+    ChangeCount = undo_.StepsFromSaved();
     currentLayer_ = 0;
     if (list) {
         selection_.CommitSelection();
@@ -268,7 +269,9 @@ void TibDrawBox::SetLayers(TIconLayersList* list, TSubIcon* subIcon)
         if (layers_ && subIcon)
             layers_->AssignTo(*subIcon);
         layers_ = nullptr;
-        // The history is already empty, so no stored history is kept for the image.
+        // The image takes the emptied history back, with how far it stands from the saved state.
+        if (subIcon)
+            undo_.MoveTo(subIcon->UndoHistory());
         subIcon_ = nullptr;
         SetSubIcon(subIcon);
         layerHidden_ = false;

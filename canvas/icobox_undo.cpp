@@ -85,13 +85,13 @@ int64_t WholeLength(const QByteArray& bytes)
 constexpr int32_t RowsTag = -1;
 
 // Behind a whole snapshot of the layers, the layers as the step left them end with the length
-// of the snapshot's own part and this tag (a snapshot of the layers ends with the current
-// layer, never this).
+// of the snapshot's own part and this tag (a snapshot of the layers ends with a layer's Id or
+// their count, never this).
 constexpr int32_t LayersAfterTag = -0x41667465;
 
 struct TBand {
     int32_t top, rows, width, height, format, rowBytes, maskWidth, maskHeight, maskRowBytes, colors, closed;
-    // The layer the rows belong to; -1 for Image and Mask.
+    // The layer the rows belong to (its Id, wherever it stands in the list); -1 for Image and Mask.
     int32_t layer;
     static constexpr int Values = 12;
     static constexpr int64_t Head = 4 * (1 + Values);
@@ -164,8 +164,11 @@ void BandTargets(const TBand& band, TIconLayersList* layers, TBitmap* image, TBi
     toImage = nullptr;
     toMask = nullptr;
     if (band.layer >= 0) {
-        if (layers && band.layer < layers->Count())
-            toImage = &layers->GetLayer(band.layer)->Bitmap();
+        for (int i = 0; layers && i < layers->Count(); ++i)
+            if (layers->GetLayer(i)->Id() == band.layer) {
+                toImage = &layers->GetLayer(i)->Bitmap();
+                break;
+            }
     } else if (!layers) {
         toImage = image;
         toMask = mask;
@@ -193,6 +196,29 @@ void ApplyBand(const QByteArray& bytes, bool after, TIconLayersList* layers, TBi
     at += size_t(band.rows) * size_t(band.rowBytes);
     if (band.maskRowBytes > 0)
         std::memcpy(BandStart(*mask, band), at, size_t(band.rows) * size_t(band.maskRowBytes));
+}
+
+// A whole snapshot of the layers: 0, the layer list, the current layer, then the layers' Ids (a
+// count and the numbers), so that the bands of later steps find their layers after a restore.
+void WriteLayers(TMemoryStream& stream, const TIconLayersList& layers, int currentLayer)
+{
+    stream.WriteI32LE(0);
+    layers.SaveToStream(stream);
+    stream.WriteI32LE(currentLayer);
+    stream.WriteI32LE(layers.Count());
+    for (int i = 0; i < layers.Count(); ++i)
+        stream.WriteI32LE(layers.GetLayer(i)->Id());
+}
+
+void ReadLayers(TMemoryStream& stream, TIconLayersList& layers, int& currentLayer)
+{
+    stream.ReadI32LE();
+    layers.LoadFromStream(stream);
+    currentLayer = stream.ReadI32LE();
+    if (stream.ReadI32LE() != layers.Count())
+        throw EReadError(QStringLiteral("Invalid stream format"));
+    for (int i = 0; i < layers.Count(); ++i)
+        layers.GetLayer(i)->SetId(stream.ReadI32LE());
 }
 
 // Where the layers as the step left them begin in a whole snapshot of the layers; 0 without them.
@@ -242,9 +268,7 @@ bool TIconUndoList::PreviousTakesRows()
     if (box_.layers_) {
         if (LayersAfterAt(previous) == 0) {
             TMemoryStream after;
-            after.WriteI32LE(0);
-            box_.layers_->SaveToStream(after);
-            after.WriteI32LE(box_.currentLayer_);
+            WriteLayers(after, *box_.layers_, box_.currentLayer_);
             after.WriteI32LE(int32_t(previous.size()));
             after.WriteI32LE(LayersAfterTag);
             previous.append(after.Bytes());
@@ -361,7 +385,8 @@ void TIconUndoList::SaveState(TMemoryStream& stream, int, int)
     if (limited && RowsFit(top, rows) && PreviousTakesRows()) {
         TBitmap& image = *box_.CurrentImage();
         TBitmap* mask = box_.layers_ ? nullptr : box_.mask_.get();
-        const TBand band = TBand::Of(image, mask, top, rows, box_.layers_ ? box_.currentLayer_ : -1);
+        const TBand band =
+            TBand::Of(image, mask, top, rows, box_.layers_ ? box_.layers_->GetLayer(box_.currentLayer_)->Id() : -1);
         ReserveSnapshot(stream, TBand::Head + 2 * band.PartBytes());
         stream.WriteI32LE(RowsTag);
         stream.WriteBuffer(&band, sizeof band);
@@ -369,9 +394,7 @@ void TIconUndoList::SaveState(TMemoryStream& stream, int, int)
         return;
     }
     if (box_.layers_) {
-        stream.WriteI32LE(0);
-        box_.layers_->SaveToStream(stream);
-        stream.WriteI32LE(box_.currentLayer_);
+        WriteLayers(stream, *box_.layers_, box_.currentLayer_);
         return;
     }
     // Both bitmaps with their headers and tables, so the stream grows once.
@@ -396,9 +419,7 @@ void TIconUndoList::RestoreState(TMemoryStream& stream)
                 throw EReadError(QStringLiteral("Invalid stream format"));
             TMemoryStream whole(previous);
             whole.SetPosition(at);
-            whole.ReadI32LE();
-            box_.layers_->LoadFromStream(whole);
-            box_.currentLayer_ = whole.ReadI32LE();
+            ReadLayers(whole, *box_.layers_, box_.currentLayer_);
         } else {
             TMemoryStream whole(previous);
             whole.SetPosition(WholeLength(previous));
@@ -407,9 +428,7 @@ void TIconUndoList::RestoreState(TMemoryStream& stream)
         return;
     }
     if (box_.layers_) {
-        stream.ReadI32LE();
-        box_.layers_->LoadFromStream(stream);
-        box_.currentLayer_ = stream.ReadI32LE();
+        ReadLayers(stream, *box_.layers_, box_.currentLayer_);
         return;
     }
     ReadWhole(stream, box_.image_, box_.mask_);
@@ -432,7 +451,7 @@ void TibDrawBox::PushUndo(const QString& name)
         name != QLatin1String("Delete image"))
         throw Exception(SLayerIsHidden);
     undo_.Push(name);
-    ++ChangeCount;
+    ChangeCount = undo_.StepsFromSaved();
 }
 
 void TibDrawBox::RefreshAfterRestore()
@@ -464,8 +483,8 @@ void TibDrawBox::Undo()
     if (undo_.CanUndo()) {
         selection_.CommitSelection();
         undo_.Undo();
+        ChangeCount = undo_.StepsFromSaved();
         RefreshAfterRestore();
-        --ChangeCount;
     }
     selection_.HideFrame();
     Repaint();
@@ -476,8 +495,8 @@ void TibDrawBox::Redo()
     if (undo_.CanRedo()) {
         selection_.CommitSelection();
         undo_.Redo();
+        ChangeCount = undo_.StepsFromSaved();
         RefreshAfterRestore();
-        ++ChangeCount;
     }
     selection_.HideFrame();
     Repaint();
@@ -490,6 +509,7 @@ bool TibDrawBox::GetModified() const
 
 void TibDrawBox::ClearModified()
 {
+    undo_.MarkSaved();
     ChangeCount = 0;
     selection_.FrameActive = false;
 }
@@ -542,7 +562,7 @@ struct TAreaCheck {
 
 void TibDrawBox::Edit(const QString& name, const std::function<void()>& change, bool imageChanged, const TRect* area)
 {
-    const int before = ChangeCount;
+    const int before = undo_.ChangeCounter();
 #ifndef NDEBUG
     const TAreaCheck check(CurrentImage(), layers_ ? nullptr : mask_.get(), area);
 #endif
@@ -557,17 +577,17 @@ void TibDrawBox::Edit(const QString& name, const std::function<void()>& change, 
     try {
         change();
     } catch (...) {
+        int steps = undo_.ChangeCounter() - before;
         // Steps the change took itself (a selection it wrote first) go back with it, newest first.
-        while (ChangeCount > before && undo_.Count() > 0) {
+        while (steps-- > 0 && undo_.Count() > 0)
             undo_.RevertLast();
-            --ChangeCount;
-        }
+        ChangeCount = undo_.StepsFromSaved();
         RefreshAfterRestore();
         throw;
     }
 #ifndef NDEBUG
     // Steps the change took itself ended the band where they began.
-    if (ChangeCount == before + 1)
+    if (undo_.ChangeCounter() == before + 1)
         check.Verify(CurrentImage(), layers_ ? nullptr : mask_.get());
 #endif
     undo_.CloseRows();

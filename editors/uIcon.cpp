@@ -165,15 +165,22 @@ void TfmIconOrAni::DefaultName(QString& name)
 
 bool TfmIconOrAni::GetModified()
 {
-    return Modified || changedBefore_ || canvas_->Box().GetModified();
+    if (Modified || canvas_->Box().GetModified())
+        return true;
+    // The images not in the canvas keep their histories, each knowing where its saved state is.
+    for (const auto& image : Icon().Images())
+        if (image->UndoHistory().Modified())
+            return true;
+    return false;
 }
 
 void TfmIconOrAni::SetModified(bool value)
 {
     Modified = value;
     if (!value) {
-        changedBefore_ = false;
         canvas_->Box().ClearModified();
+        for (const auto& image : Icon().Images())
+            image->UndoHistory().MarkSaved();
     }
 }
 
@@ -183,8 +190,6 @@ void TfmIconOrAni::ShowSubIcon(int index)
         return;
     TibDrawBox& box = canvas_->Box();
     if (current_ >= 0) {
-        // The modified state of the image left is carried into the document's flag.
-        changedBefore_ = changedBefore_ || box.GetModified();
         palette_.RememberPanelColors();
         CommitEdits();
     }
@@ -263,7 +268,7 @@ void TfmIconOrAni::Undo()
 {
     canvas_->Box().Undo();
     if (InLayerView)
-        SelectImage(-1); // the step may have added or removed layers
+        SelectImage(canvas_->Box().CurrentLayer()); // the step may have added, moved or removed layers
     palette_.RefreshAfterUndo();
     panes_->RefreshPreview();
 }
@@ -272,7 +277,7 @@ void TfmIconOrAni::Redo()
 {
     canvas_->Box().Redo();
     if (InLayerView)
-        SelectImage(-1);
+        SelectImage(canvas_->Box().CurrentLayer());
     palette_.RefreshAfterUndo();
     panes_->RefreshPreview();
 }

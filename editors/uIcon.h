@@ -229,7 +229,6 @@ private:
     QListWidget* lbIcon_ = nullptr;
     TibDrawBoxWidget* canvas_ = nullptr;
     int current_ = -1;
-    bool changedBefore_ = false; // edits of images no longer in the canvas
     std::unique_ptr<TEditorPanes> panes_;
     std::unique_ptr<TEditorEffects> effects_;
     void ShowStatusColor(const QString& text);

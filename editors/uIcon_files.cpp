@@ -75,11 +75,21 @@ int TEditorImageCommands::ImportFile(const QString& caption, const QString& file
 int TEditorLayers::ImportFileAsLayers(const QString& caption, const QString& fileName, int index)
 {
     editor_.CommitEdits();
-    const TImportOutcome outcome =
-        glint::ImportFileAsLayers(*editor_.project_, editor_.Type(), editor_.current_, caption, fileName, index,
-                                  editor_.Questions());
-    if (outcome.Modified)
-        editor_.Modified = true;
+    TibDrawBox& box = editor_.canvas_->Box();
+    // The layers come on top: one step, so that the steps before it still find their layers.
+    const auto adding = [&box](const std::function<void()>& add) {
+        box.Edit(QStringLiteral("New layer"), [&] {
+            add();
+            box.SetCurrentLayer(0);
+        }, false);
+    };
+    // The layers go to the image the canvas edits, wherever its row is now.
+    int row = editor_.current_;
+    for (int i = 0; i < editor_.Icon().Images().Count(); ++i)
+        if (editor_.Icon().Images().Get(i) == box.SubIcon())
+            row = i;
+    const TImportOutcome outcome = glint::ImportFileAsLayers(*editor_.project_, editor_.Type(), row, caption, fileName,
+                                                             index, editor_.Questions(), adding);
     return outcome.Result;
 }
 

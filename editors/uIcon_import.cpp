@@ -277,7 +277,8 @@ TImportOutcome ImportFile(TIconProject& project, TEditorType type, const QString
 }
 
 TImportOutcome ImportFileAsLayers(TIconProject& project, TEditorType type, int imageIndex, const QString& caption,
-                                  const QString& fileName, int index, const TImportQuestions& q)
+                                  const QString& fileName, int index, const TImportQuestions& q,
+                                  const std::function<void(const std::function<void()>& add)>& adding)
 {
     TFileKind kind = fkUnknown;
     int sub = 0;
@@ -301,8 +302,13 @@ TImportOutcome ImportFileAsLayers(TIconProject& project, TEditorType type, int i
         return outcome;
     }
     project.EnsureLayerLists();
-    if (imageIndex >= 0 && imageIndex < project.StackCount())
-        project.Stack(imageIndex).AddIconLayers(loaded);
+    if (imageIndex < 0 || imageIndex >= project.StackCount())
+        return outcome;
+    const auto add = [&] { project.Stack(imageIndex).AddIconLayers(loaded); };
+    if (adding)
+        adding(add);
+    else
+        add();
     return outcome;
 }
 

@@ -36,9 +36,11 @@ struct TImportOutcome {
 // index picks the icon of a module (negative: the first). Loader errors pass to the caller.
 TImportOutcome ImportFile(TIconProject& project, TEditorType type, const QString& caption, const QString& fileName,
                           int index, const TImportQuestions& questions);
-// The same images as new layers on top of stack layers of the project's image imageIndex.
+// The same images as new layers on top of stack layers of the project's image imageIndex. The
+// layers are added inside adding (an edit step of the caller's), only when there are some.
 TImportOutcome ImportFileAsLayers(TIconProject& project, TEditorType type, int imageIndex, const QString& caption,
-                                  const QString& fileName, int index, const TImportQuestions& questions);
+                                  const QString& fileName, int index, const TImportQuestions& questions,
+                                  const std::function<void(const std::function<void()>& add)>& adding = {});
 // Opens a file into an empty project: kind 0 detects kind and sub-kind, any other kind is taken
 // as the file's (it is not detected again). Project files load as projects; the animation editor
 // reads cursors, animated GIFs and animated cursors (taking the cursor's title and artist) itself;

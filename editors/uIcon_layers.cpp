@@ -56,8 +56,6 @@ void TEditorLayers::ShowLayers(bool on)
         if (!image || editor_.current_ < 0)
             return;
         editor_.CommitEdits();
-        // Both switches start the canvas's history afresh: its changes count for the document.
-        editor_.changedBefore_ = editor_.changedBefore_ || box.GetModified();
         editor_.InLayerView = true;
         LayerViewImageRow = editor_.current_;
         layerViewBits_ = image->GetBitsPerPixel();
@@ -65,7 +63,6 @@ void TEditorLayers::ShowLayers(bool on)
         editor_.SelectImage(0);
     } else {
         box.Selection().CommitSelection();
-        editor_.changedBefore_ = editor_.changedBefore_ || box.GetModified();
         editor_.InLayerView = false;
         TSubIcon* image = box.SubIcon();
         // The image may have moved (sorting); its layers go back into it wherever it is.
@@ -210,11 +207,9 @@ void TEditorLayers::NewLayer()
         else
             NewEmptyLayer();
     };
-    // The canvas lets this step through on a hidden layer: a new layer is always possible.
-    if (editor_.info_.Kind != TDocumentKind::Animation)
-        editor_.canvas_->Box().Edit(QStringLiteral("New layer"), make, false);
-    else
-        make();
+    // The canvas lets this step through on a hidden layer: a new layer is always possible. Every
+    // window records it: the steps before it name layers by where they were then.
+    editor_.canvas_->Box().Edit(QStringLiteral("New layer"), make, false);
     if (TIconLayer* made = SelectedLayer())
         made->Name = name;
     editor_.SelectImageAndUpdateView(-1);
@@ -227,7 +222,6 @@ void TEditorLayers::NewEmptyLayer()
     if (!layers || row < 0)
         return;
     glint::NewEmptyLayer(*layers, row);
-    editor_.Modified = true;
     FillLayerList(row);
 }
 
@@ -238,7 +232,6 @@ void TEditorLayers::DuplicateLayer()
     if (!editor_.InLayerView || !box.Layers() || row < 0 || row >= box.Layers()->Count())
         return;
     box.Edit(QStringLiteral("Duplicate image"), [&] { box.Layers()->DuplicateLayer(row); }, false);
-    editor_.Modified = true;
     editor_.SelectImageAndUpdateView(row);
 }
 
@@ -262,7 +255,6 @@ void TEditorLayers::DeleteLayer()
         ShowLayer(rows.Shown);
         box.Layers()->DeleteLayer(row);
     }, false);
-    editor_.Modified = true;
     editor_.SelectImageAndUpdateView(rows.Selected);
 }
 
@@ -284,13 +276,18 @@ void TEditorLayers::LayerProperties()
     TIconLayer* layer = SelectedLayer();
     if (!layer)
         return;
-    bool changed = false;
-    editor_.canvas_->Box().Edit(QStringLiteral("Layer properties"),
-                                [&] { changed = ExecuteLayerProps(*layer, editor_.DialogRunner); }, false);
-    if (!changed)
+    // A cancelled dialog leaves no step behind: nothing changed.
+    struct TCancelled {};
+    try {
+        editor_.canvas_->Box().Edit(QStringLiteral("Layer properties"), [&] {
+            if (!ExecuteLayerProps(*layer, editor_.DialogRunner))
+                throw TCancelled{};
+        }, false);
+    } catch (const TCancelled&) {
+        editor_.SelectImageAndUpdateView(-1);
         return;
+    }
     editor_.SelectImageAndUpdateView(-1);
-    editor_.SetModified(true);
     editor_.panes_->RefreshPreview();
 }
 

@@ -291,8 +291,12 @@ void TEditorImageList::MoveImageRow(int from, int to)
         TIconLayersList* layers = editor_.canvas_->Box().Layers();
         if (!layers || from < 0 || from >= layers->Count() || to < 0 || to >= layers->Count() || from == to)
             return;
-        layers->MoveLayer(from, to);
-        editor_.Modified = true;
+        // A step of its own: the steps before it name layers by where they were then.
+        TibDrawBox& box = editor_.canvas_->Box();
+        box.Edit(QStringLiteral("Move layer"), [&] {
+            layers->MoveLayer(from, to);
+            box.SetCurrentLayer(to);
+        }, false);
         editor_.SelectImageAndUpdateView(to);
         return;
     }

@@ -183,7 +183,7 @@ void TEditorImageCommands::AddImageFromFile()
                                                : ImportFile(QString(), file, index);
                 if (result == ImportNothing)
                     editor_.ShowMessage(QStringLiteral("Images not found"), "NotFoundMessage");
-                else
+                else if (!editor_.InLayerView) // new layers are an undo step, which counts
                     editor_.Modified = true;
                 if (editor_.InLayerView) {
                     // The new layers are shown; the cursor editors select the last row.

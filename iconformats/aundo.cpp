@@ -1,6 +1,7 @@
 // The snapshot undo list.
 #include "iconformats/aundo.h"
 
+#include <cstdlib>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -89,8 +90,29 @@ void TUndoList::ReserveSnapshot(TMemoryStream& stream, int64_t bytes) {
 }
 
 void TUndoList::Clear() {
+    const int away = std::abs(StepsFromSaved());
     position_ = top_ = changes_ = 0;
     snapshots_.clear();
+    savedAt_ = 0;
+    savedAside_ = away;
+}
+
+int TUndoList::StepsFromSaved() const {
+    return savedAside_ == 0 ? position_ - savedAt_ : std::abs(position_ - savedAt_) + savedAside_;
+}
+
+void TUndoList::MarkSaved() {
+    savedAt_ = position_;
+    savedAside_ = 0;
+}
+
+void TUndoList::DroppingFromPosition() {
+    // The saved state lies ahead on the steps that go: from now on it is reached only by the
+    // branch leaving at the position.
+    if (savedAt_ > position_ && position_ < Count()) {
+        savedAside_ += savedAt_ - position_;
+        savedAt_ = position_;
+    }
 }
 
 bool TUndoList::CanUndo() const { return position_ > 0 && Count() >= position_; }
@@ -98,8 +120,14 @@ bool TUndoList::CanUndo() const { return position_ > 0 && Count() >= position_; 
 bool TUndoList::CanRedo() const { return position_ >= 0 && position_ < top_ && position_ + 1 < Count(); }
 
 void TUndoList::Push(const QString& caption, int value1, int value2) {
-    if (position_ >= 0 && position_ < Count()) snapshots_.erase(snapshots_.begin() + position_, snapshots_.end());
-    if (Count() >= capacity_ && Count() > 0) snapshots_.erase(snapshots_.begin());
+    if (position_ >= 0 && position_ < Count()) {
+        DroppingFromPosition();
+        snapshots_.erase(snapshots_.begin() + position_, snapshots_.end());
+    }
+    if (Count() >= capacity_ && Count() > 0) {
+        snapshots_.erase(snapshots_.begin());
+        --savedAt_; // the positions count from the oldest kept
+    }
     TMemoryStream stream;
     SaveState(stream, value1, value2);
     snapshots_.push_back({caption, TSnapshotBytes(stream.TakeBytes())});
@@ -150,6 +178,7 @@ void TUndoList::Redo() {
 void TUndoList::DropRedo() {
     if (!CanRedo()) return;
     // The snapshot at the position is the present state; it and everything after it go.
+    DroppingFromPosition();
     snapshots_.erase(snapshots_.begin() + position_, snapshots_.end());
     position_ = top_ = Count();
 }
@@ -174,7 +203,10 @@ void TUndoList::MoveTo(TUndoHistory& history) {
     history.position_ = position_;
     history.top_ = top_;
     history.changes_ = changes_;
-    Clear();
+    history.savedAt_ = savedAt_;
+    history.savedAside_ = savedAside_;
+    position_ = top_ = changes_ = savedAt_ = savedAside_ = 0;
+    snapshots_.clear();
 }
 
 void TUndoList::TakeFrom(TUndoHistory& history) {
@@ -182,6 +214,8 @@ void TUndoList::TakeFrom(TUndoHistory& history) {
     position_ = history.position_;
     top_ = history.top_;
     changes_ = history.changes_;
+    savedAt_ = history.savedAt_;
+    savedAside_ = history.savedAside_;
     history.Clear();
 }
 
@@ -202,6 +236,9 @@ void TUndoList::LoadFromStream(TStream* stream) {
         if (size < 0) throw EReadError(QStringLiteral("Invalid stream format"));
         snapshots_.push_back({QString(), TSnapshotBytes(stream->ReadBytes(size))});
     }
+    // The stream keeps no saved state: the counter says how far the last one lies back.
+    savedAt_ = position_ - changes_;
+    savedAside_ = 0;
 }
 
 } // namespace glint

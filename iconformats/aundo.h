@@ -34,6 +34,14 @@ struct TUndoSnapshot {
 class TUndoHistory {
 public:
     void Clear() { *this = TUndoHistory(); }
+    // Whether the state this history stands at differs from the one last saved.
+    bool Modified() const { return savedAt_ != position_ || savedAside_ != 0; }
+    // The state the history stands at is the saved one.
+    void MarkSaved()
+    {
+        savedAt_ = position_;
+        savedAside_ = 0;
+    }
 
 private:
     friend class TUndoList;
@@ -41,6 +49,8 @@ private:
     int position_ = 0;
     int top_ = 0;
     int changes_ = 0;
+    int savedAt_ = 0;
+    int savedAside_ = 0;
 };
 
 class TUndoList {
@@ -52,6 +62,8 @@ public:
     TUndoList(const TUndoList&) = delete;
     TUndoList& operator=(const TUndoList&) = delete;
 
+    // Forgets every snapshot. The state kept stays as far from the saved one as it was: a state
+    // that was not saved cannot become the saved one by forgetting how it was reached.
     void Clear();
     bool CanUndo() const;
     bool CanRedo() const;
@@ -76,6 +88,12 @@ public:
     int Top() const { return top_; }
     int Capacity() const { return capacity_; }
     int ChangeCounter() const { return changes_; }
+    // The steps between the present state and the one last saved: negative while that lies ahead
+    // (undone past it, a redo away), never 0 once it left the history (a step made after undos
+    // dropped it, or it was forgotten).
+    int StepsFromSaved() const;
+    // The present state is the saved one.
+    void MarkSaved();
     int Count() const { return int(snapshots_.size()); }
     const QString& Caption(int i) const { return snapshots_[size_t(i)].caption; }
     const QByteArray& Snapshot(int i) const { return snapshots_[size_t(i)].bytes.Bytes(); }
@@ -113,6 +131,12 @@ private:
     bool undoing_ = false;
     bool redoing_ = false;
     int changes_ = 0;
+    // The saved state is the one at position savedAt_, or, when savedAside_ is not 0, that many
+    // steps beyond savedAt_ on a branch of the history no longer kept.
+    int savedAt_ = 0;
+    int savedAside_ = 0;
+    // The snapshots from the position on are about to go.
+    void DroppingFromPosition();
 };
 
 } // namespace glint

@@ -62,7 +62,14 @@ public:
     bool Changed = false;
     bool PictureLayer = false;
 
+    // A number no other layer made in this run has (positive; copies get their own), so that an
+    // undo step finds its layer wherever the layer moved. It is not stored in files.
+    int32_t Id() const { return id_; }
+    // A layer brought back by undo takes the number it had.
+    void SetId(int32_t id) { id_ = id; }
+
 private:
+    int32_t id_;
     std::unique_ptr<TBitmap> bitmap_;
     std::unique_ptr<TBitmap> effective_;
 };

@@ -10,6 +10,7 @@
 #include "graphics/agrutil_replace.h"
 #include "platform/Streams.h"
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace glint {
@@ -27,11 +28,18 @@ void Setup32(TBitmap& b, int width, int height) {
     FillBitmap32(b, 0);
 }
 
+int32_t NextLayerId() {
+    static std::atomic<int32_t> next{0};
+    return ++next;
+}
+
 } // namespace
 
 // ---- TIconLayer ----------------------------------------------------------------------------
 
-TIconLayer::TIconLayer() : bitmap_(std::make_unique<TBitmap>()) { bitmap_->SetPixelFormat(pf32bit); }
+TIconLayer::TIconLayer() : id_(NextLayerId()), bitmap_(std::make_unique<TBitmap>()) {
+    bitmap_->SetPixelFormat(pf32bit);
+}
 
 TIconLayer::~TIconLayer() = default;
 

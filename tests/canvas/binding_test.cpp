@@ -160,10 +160,18 @@ TEST(CanvasHistory, EachImageKeepsItsOwnHistoryAndCounter)
     box.Undo();
     EXPECT_EQ(PixelOf(box, 0), 0xFF0000FFu);
     EXPECT_EQ(box.ChangeCount, 0);
-    // B's counter is its history's own, whatever ClearModified did to the canvas's count.
+    // B was saved after its step: back on B nothing differs from the saved state, one undo goes
+    // past it and one redo comes back to it.
     box.SetSubIcon(icon.B());
-    EXPECT_EQ(box.ChangeCount, 1);
+    EXPECT_EQ(box.ChangeCount, 0);
+    EXPECT_FALSE(box.GetModified());
     EXPECT_TRUE(box.UndoList().CanUndo());
+    box.Undo();
+    EXPECT_EQ(box.ChangeCount, -1);
+    EXPECT_TRUE(box.GetModified());
+    box.Redo();
+    EXPECT_EQ(box.ChangeCount, 0);
+    EXPECT_FALSE(box.GetModified());
     // Binding the same image again starts afresh.
     box.SetSubIcon(icon.B());
     EXPECT_EQ(box.ChangeCount, 0);

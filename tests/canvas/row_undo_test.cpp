@@ -184,6 +184,57 @@ TEST(RowUndo, LayerBandsFollowTheirLayers)
     }
 }
 
+// A band names its layer, not the layer's place: layers reordered while the steps wait (and then
+// undone past) leave every undo and redo on the layer it was drawn on.
+TEST(RowUndo, BandsFindTheirLayerWhereverItMoved)
+{
+    ToolCanvas canvas("folder-32-32bit.ico");
+    TIconLayersList list;
+    list.Assign(*canvas.icon.Images().Get(0));
+    list.AddLayerFrom(*canvas.icon.Images().Get(0));
+    list.AddLayerFrom(*canvas.icon.Images().Get(0));
+    canvas.box.SetLayers(&list, canvas.icon.Images().Get(0));
+    canvas.box.SetColorA(0x123456);
+    const auto bits = [](const TIconLayer& layer) {
+        const TBitmap& b = layer.Bitmap();
+        return QByteArray(reinterpret_cast<const char*>(b.Bits()), qsizetype(b.BitsSize()));
+    };
+    const QByteArray plain = bits(*list.GetLayer(0));
+    TIconLayer* drawn = list.GetLayer(0);
+    canvas.Play(Middle);
+    const QByteArray stroke = bits(*drawn);
+    ASSERT_NE(stroke, plain);
+
+    // The top layer goes to the bottom by a change the history did not see.
+    list.MoveLayer(0, 2);
+    ASSERT_EQ(list.GetLayer(2), drawn);
+    canvas.box.Undo();
+    EXPECT_EQ(bits(*list.GetLayer(2)), plain);
+    EXPECT_EQ(bits(*list.GetLayer(0)), plain);
+    EXPECT_EQ(bits(*list.GetLayer(1)), plain);
+    canvas.box.Redo();
+    EXPECT_EQ(bits(*list.GetLayer(2)), stroke);
+    EXPECT_EQ(bits(*list.GetLayer(0)), plain);
+
+    // A whole step between: the layers it brings back keep their names for the bands after it.
+    canvas.box.Edit(QStringLiteral("Duplicate image"), [&] { list.DuplicateLayer(1); }, false);
+    canvas.box.SetCurrentLayer(3);
+    ASSERT_EQ(list.GetLayer(3), drawn);
+    canvas.Play(Column);
+    const QByteArray both = bits(*list.GetLayer(3));
+    canvas.box.Undo();
+    canvas.box.Undo();
+    ASSERT_EQ(list.Count(), 3);
+    EXPECT_EQ(bits(*list.GetLayer(2)), stroke);
+    canvas.box.Redo();
+    canvas.box.Redo();
+    ASSERT_EQ(list.Count(), 4);
+    EXPECT_EQ(bits(*list.GetLayer(3)), both);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(bits(*list.GetLayer(i)), plain) << i;
+    canvas.box.SetLayers(nullptr, canvas.icon.Images().Get(0));
+}
+
 // The point of keeping rows: a pencil step on a large image holds a few rows, not the image.
 TEST(RowUndo, APencilStepKeepsItsRowsOnly)
 {

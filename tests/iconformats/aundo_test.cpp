@@ -2,6 +2,7 @@
 #include "iconformats/aundo.h"
 #include "platform/Endian.h"
 #include <gtest/gtest.h>
+#include <string>
 
 namespace glint {
 namespace {
@@ -69,6 +70,84 @@ TEST(UndoList, Sequences) {
         EXPECT_EQ(list.CanUndo(), c.canUndo);
         EXPECT_EQ(list.CanRedo(), c.canRedo);
     }
+}
+
+// The saved state: 's' saves the present state, 'c' clears the history; the steps from the
+// saved state, and whether the present value is the saved one.
+TEST(UndoList, StepsFromTheSavedState) {
+    struct Case {
+        const char* script;
+        int steps;
+    };
+    const Case cases[] = {
+        {"", 0},
+        {"1", 1},
+        {"1s", 0},
+        {"12su", -1},
+        {"12sur", 0},
+        {"12suu", -2},
+        {"12uus", 0},
+        {"12uusr", 1},
+        // A step after undoing past the save drops the way back to it.
+        {"1su2", 2},
+        {"1su2u", 1},
+        {"12suu3", 3},
+        {"12suu3u", 2},
+        // A step after undos that keep the saved state in reach.
+        {"12usu", -1},
+        {"123uus4", 1},
+        {"123uus4u", 0},
+        // Forgetting the steps keeps a changed state changed, a saved one saved.
+        {"1c", 1},
+        {"12uc", 1},
+        {"1sc", 0},
+        {"1su2c", 2},
+        {"1cs", 0},
+        {"1c2u", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        TNumberUndo list;
+        int saved = 0;
+        for (const char* p = c.script; *p; ++p) {
+            if (*p == 's') {
+                list.MarkSaved();
+                saved = list.value;
+            } else if (*p == 'c') {
+                list.Clear();
+            } else {
+                RunScript(list, std::string(1, *p).c_str());
+            }
+        }
+        EXPECT_EQ(list.StepsFromSaved(), c.steps);
+        EXPECT_EQ(list.StepsFromSaved() == 0, list.value == saved);
+    }
+}
+
+TEST(UndoList, TheSavedStateTravelsWithTheHistoryAndFallsOutAtCapacity) {
+    TNumberUndo list;
+    RunScript(list, "12");
+    list.MarkSaved();
+    list.Undo();
+    TUndoHistory kept;
+    list.MoveTo(kept);
+    EXPECT_TRUE(kept.Modified());
+    EXPECT_EQ(list.StepsFromSaved(), 0) << "the list starts afresh";
+    TNumberUndo other;
+    other.TakeFrom(kept);
+    EXPECT_EQ(other.StepsFromSaved(), -1);
+    other.Redo();
+    EXPECT_EQ(other.StepsFromSaved(), 0);
+    other.MoveTo(kept);
+    EXPECT_FALSE(kept.Modified());
+
+    // Saved before the first of 33 steps: that state is dropped, no undo comes back to it.
+    TNumberUndo full;
+    full.MarkSaved();
+    for (int i = 1; i <= 33; ++i) full.Edit(i);
+    while (full.CanUndo()) full.Undo();
+    EXPECT_EQ(full.value, 2);
+    EXPECT_GT(full.StepsFromSaved(), 0);
 }
 
 TEST(UndoList, StarSnapshotAndRestoreFlags) {

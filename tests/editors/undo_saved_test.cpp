@@ -1,0 +1,448 @@
+// Undo and redo against what was saved and against the layers: the document is modified exactly
+// while its content differs from the file, whichever image a change was made on; layer moves,
+// new, added and deleted layers keep every undo and redo on the layer it belongs to. Driven
+// through the main window's keys, actions and the canvas's mouse; files read back by icotool and
+// Pillow.
+#include "editors/uIcon.h"
+#include "editors/MainHarness.h"
+
+#include "canvas/icobox_widget.h"
+#include "canvas/uLayerProps.h"
+#include "iconformats/AdvancedIcon.h"
+#include "iconformats/iconproject.h"
+#include "iconformats/subIcon.h"
+#include "platform/ColorMatch.h"
+#include "platform/TBitmap.h"
+#include "shell/Settings.h"
+#include "shell/dmu.h"
+#include "support/Oracle.h"
+
+#include "ui_fmNewLayer.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace glint {
+namespace {
+
+using MainWindow = test::MainWithEditors;
+using test::RunOracle;
+
+// A 32-bit icon of 32 x 32 images, each filled with its own colour (0xAARRGGBB), by our writer.
+QString WriteIcon(const QTemporaryDir& dir, std::initializer_list<uint32_t> fills)
+{
+    TAdvancedIcon icon;
+    for (uint32_t fill : fills) {
+        TBitmap b;
+        SetupBitmap32Filled(b, 32, 32, fill);
+        icon.Images().AddBitmap(b, nullptr, 0);
+    }
+    const QString path = dir.filePath(QStringLiteral("two.ico"));
+    icon.SaveToFile(path);
+    return path;
+}
+
+// The RGBA of pixel (x, y) of the file's image number index (from 1), as icotool extracts it and
+// Pillow reads it; 0 when either fails.
+uint32_t SavedPixel(const QString& ico, int index, int x, int y)
+{
+    QTemporaryDir out;
+    const QString png = out.filePath(QStringLiteral("image.png"));
+    if (!RunOracle(QStringLiteral("icotool"),
+                   {QStringLiteral("-x"), QStringLiteral("-i"), QString::number(index), QStringLiteral("-o"), png, ico},
+                   "icoutils"))
+        return 0;
+    QByteArray text;
+    const QString script = QStringLiteral("import sys\nfrom PIL import Image\n"
+                                          "r, g, b, a = Image.open(sys.argv[1]).convert('RGBA').getpixel((%1, %2))\n"
+                                          "print((r << 24) | (g << 16) | (b << 8) | a)\n")
+                               .arg(x)
+                               .arg(y);
+    if (!RunOracle(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, png}, "python3-pil", &text))
+        return 0;
+    return uint32_t(text.trimmed().toULongLong());
+}
+
+// A key as the user presses it on the focused canvas: through the main window's shortcuts.
+void Key(MainWindow& w, TfmIconOrAni& editor, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier)
+{
+    editor.Canvas().viewport()->setFocus();
+    QTest::keyClick(editor.Canvas().viewport(), key, modifiers);
+    w.Settle();
+}
+
+// A pencil line over image row y from x0 to x1, in colour (0xBBGGRR).
+void Stroke(MainWindow& w, TfmIconOrAni& editor, int x0, int x1, int y, TColor colour)
+{
+    w.Trigger("aToolPencil");
+    editor.CanvasView()->SetColors(colour, clWhite, 255, 255);
+    TibDrawBox& box = editor.Canvas().Box();
+    QWidget* view = editor.Canvas().viewport();
+    QTest::mousePress(view, Qt::LeftButton, {}, test::CellCentre(box, x0, y));
+    QTest::mouseMove(view, test::CellCentre(box, (x0 + x1) / 2, y));
+    QTest::mouseMove(view, test::CellCentre(box, x1, y));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, test::CellCentre(box, x1, y));
+    w.Settle();
+}
+
+void ClickRow(MainWindow& w, TfmIconOrAni& editor, int row)
+{
+    const QRect r = editor.ImageList().visualItemRect(editor.ImageList().item(row));
+    QTest::mouseClick(editor.ImageList().viewport(), Qt::LeftButton, {}, r.center());
+    w.Settle();
+}
+
+TColor CanvasPixel(TfmIconOrAni& editor, int x, int y) { return ReadColor(*editor.Canvas().Box().Image(), x, y) & 0xFFFFFF; }
+
+TEST(UndoAndSavedState, UndoAfterAnImageSwitchTellsTheTruthAndSaves)
+{
+    QTemporaryDir dir;
+    const QString path = WriteIcon(dir, {0xFFFF0000u, 0xFF0000FFu});
+    MainWindow w;
+    TfmIconOrAni* editor = w.Open(path, 8);
+    ASSERT_TRUE(editor);
+    ASSERT_EQ(SavedPixel(path, 1, 3, 3), 0xFF0000FFu) << "red as written";
+    const TColor red = CanvasPixel(*editor, 3, 3);
+
+    Stroke(w, *editor, 3, 3, 3, clBlack);
+    ASSERT_EQ(CanvasPixel(*editor, 3, 3), TColor(0));
+    ASSERT_TRUE(w.Enabled("aFileSave"));
+    Key(w, *editor, Qt::Key_S);
+    ASSERT_FALSE(w.Enabled("aFileSave"));
+    ASSERT_EQ(SavedPixel(path, 1, 3, 3), 0x000000FFu);
+
+    // Looking at the other image changes nothing.
+    ClickRow(w, *editor, 1);
+    ASSERT_EQ(editor->CurrentIndex(), 1);
+    ClickRow(w, *editor, 0);
+    ASSERT_EQ(editor->CurrentIndex(), 0);
+    EXPECT_FALSE(w.Enabled("aFileSave"));
+    EXPECT_FALSE(editor->GetModified());
+
+    // Undoing past the saved state is a change: Save is offered and writes it.
+    Key(w, *editor, Qt::Key_Z);
+    ASSERT_EQ(CanvasPixel(*editor, 3, 3), red);
+    EXPECT_TRUE(editor->GetModified());
+    EXPECT_TRUE(w.Enabled("aFileSave"));
+    Key(w, *editor, Qt::Key_S);
+    EXPECT_EQ(SavedPixel(path, 1, 3, 3), 0xFF0000FFu) << "the stroke undone is saved";
+    EXPECT_FALSE(w.Enabled("aFileSave"));
+
+    // Redo comes away from that state, undo back to it.
+    Key(w, *editor, Qt::Key_Y);
+    EXPECT_EQ(CanvasPixel(*editor, 3, 3), TColor(0));
+    EXPECT_TRUE(w.Enabled("aFileSave"));
+    Key(w, *editor, Qt::Key_Z);
+    EXPECT_FALSE(w.Enabled("aFileSave"));
+    EXPECT_FALSE(editor->GetModified());
+
+    // A change on the other image counts while the first one is shown, and undoing it there
+    // (after switching back) makes the document the saved one again.
+    ClickRow(w, *editor, 1);
+    Stroke(w, *editor, 5, 5, 5, clBlack);
+    ClickRow(w, *editor, 0);
+    EXPECT_TRUE(w.Enabled("aFileSave"));
+    ClickRow(w, *editor, 1);
+    Key(w, *editor, Qt::Key_Z);
+    EXPECT_FALSE(w.Enabled("aFileSave"));
+
+    // Redone on the second image and back on the first: Close asks.
+    Key(w, *editor, Qt::Key_Y);
+    ClickRow(w, *editor, 0);
+    QStringList asked;
+    editor->DialogRunner = [&](QDialog& d) {
+        asked << d.objectName();
+        return int(QMessageBox::Cancel);
+    };
+    w.Trigger("aFileClose");
+    EXPECT_EQ(asked, QStringList{QStringLiteral("SaveQuestion")});
+    ASSERT_EQ(w.main->GetDocumentCount(), 1) << "Cancel keeps the window";
+    editor->DialogRunner = {};
+}
+
+// ---- Layers ----
+
+// One layer as the user's work sees it: its name and its pixels with their alpha.
+struct LayerState {
+    QString name;
+    std::vector<uint32_t> pixels;
+    bool operator==(const LayerState&) const = default;
+};
+
+std::vector<LayerState> LayersOf(TfmIconOrAni& editor)
+{
+    std::vector<LayerState> out;
+    const TIconLayersList* layers = editor.Canvas().Box().Layers();
+    for (int i = 0; layers && i < layers->Count(); ++i) {
+        const TBitmap& b = layers->GetLayer(i)->Bitmap();
+        LayerState s{layers->GetLayer(i)->Name, {}};
+        for (int y = 0; y < b.Height(); ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(b.ScanLine(y));
+            s.pixels.insert(s.pixels.end(), row, row + b.Width());
+        }
+        out.push_back(std::move(s));
+    }
+    return out;
+}
+
+std::string Describe(const std::vector<LayerState>& layers)
+{
+    std::string out;
+    for (const LayerState& l : layers)
+        out += l.name.toStdString() + " ";
+    return out;
+}
+
+// Answers the New Layer dialog with an empty layer of that name.
+TDialogRunner NewLayerNamed(const QString& name)
+{
+    return [=](QDialog& d) {
+        auto& form = static_cast<TfmNewLayer&>(d);
+        form.ui->edName->setText(name);
+        form.ui->cbDup->setChecked(false);
+        form.done(QDialog::Accepted);
+        return form.result();
+    };
+}
+
+// File > Add File(s) with the picture chosen in the file dialog.
+void AddFile(MainWindow& w, const QString& picture)
+{
+    dm->OpenImageDialog->Runner = [&](QDialog& d) {
+        auto& fd = static_cast<QFileDialog&>(d);
+        fd.setDirectory(QFileInfo(picture).path());
+        fd.selectFile(QFileInfo(picture).fileName());
+        d.accept();
+        return fd.result();
+    };
+    w.TriggerEnabled("aFileImportFiles");
+    dm->OpenImageDialog->Runner = {};
+}
+
+// The viewport point inside a layer row's visibility box.
+QPoint GlyphPoint(TfmIconOrAni& editor, int row)
+{
+    const QRect r = editor.ImageList().visualItemRect(editor.ImageList().item(row));
+    const int centre = (r.top() + r.bottom() + 1) / 2;
+    return QPoint(r.left() + editor.List().ThumbColumnWidth + 1 + 8, centre + 2 + 7);
+}
+
+// A red icon in layer view with three layers, top first: "Top", "Middle" and "Layer 1" (red);
+// beside it "blue.png", 32 x 32 and blue, for File > Add File(s).
+TfmIconOrAni* ThreeLayers(MainWindow& w, const QTemporaryDir& dir)
+{
+    test::MakePng(dir.filePath(QStringLiteral("blue.png")), 32, "blue");
+    TfmIconOrAni* editor = w.Open(WriteIcon(dir, {0xFFFF0000u}), 8);
+    if (!editor)
+        return nullptr;
+    w.Trigger("aViewLayers");
+    EXPECT_TRUE(editor->InLayerView);
+    for (const char* name : {"Middle", "Top"}) {
+        editor->DialogRunner = NewLayerNamed(QLatin1String(name));
+        w.Trigger("aDrawNew");
+    }
+    editor->DialogRunner = {};
+    EXPECT_EQ(editor->ImageList().count(), 3);
+    return editor;
+}
+
+TEST(UndoAndLayers, UndoAfterDraggingALayerRowPutsTheLayersBack)
+{
+    QTemporaryDir dir;
+    MainWindow w;
+    TfmIconOrAni* editor = ThreeLayers(w, dir);
+    ASSERT_TRUE(editor);
+    ClickRow(w, *editor, 0);
+    Stroke(w, *editor, 2, 20, 4, TColor(0x00C000));
+    const auto drawn = LayersOf(*editor);
+    ASSERT_NE(drawn[0].pixels, drawn[1].pixels);
+
+    // The top row dropped below the next one (what the list's drop does).
+    editor->List().MoveImageRow(0, 1);
+    w.Settle();
+    const auto moved = LayersOf(*editor);
+    ASSERT_EQ(moved[0], drawn[1]);
+    ASSERT_EQ(moved[1], drawn[0]);
+
+    Key(w, *editor, Qt::Key_Z);
+    EXPECT_EQ(LayersOf(*editor), drawn) << "the move is taken back, nothing else";
+    Key(w, *editor, Qt::Key_Z);
+    auto blank = drawn;
+    blank[0].pixels = drawn[1].pixels; // "Top" was as empty as "Middle"
+    EXPECT_EQ(LayersOf(*editor), blank) << "the stroke leaves its own layer";
+    Key(w, *editor, Qt::Key_Y);
+    Key(w, *editor, Qt::Key_Y);
+    EXPECT_EQ(LayersOf(*editor), moved);
+    EXPECT_FALSE(w.Enabled("aEditRedo"));
+    // The row the canvas edits is the one the list shows.
+    EXPECT_EQ(editor->ImageList().currentRow(), editor->Canvas().Box().CurrentLayer());
+}
+
+TEST(UndoAndLayers, UndoAfterAddingFilesAsLayersAndRedoIsGone)
+{
+    QTemporaryDir dir;
+    MainWindow w;
+    TfmIconOrAni* editor = ThreeLayers(w, dir);
+    ASSERT_TRUE(editor);
+    const QString picture = dir.filePath(QStringLiteral("blue.png"));
+    ClickRow(w, *editor, 0);
+    Stroke(w, *editor, 2, 20, 4, TColor(0x00C000));
+    Stroke(w, *editor, 2, 20, 9, TColor(0x0000C0));
+    const auto drawn = LayersOf(*editor);
+    Key(w, *editor, Qt::Key_Z);
+    const auto oneStroke = LayersOf(*editor);
+    ASSERT_TRUE(w.Enabled("aEditRedo"));
+
+    AddFile(w, picture);
+    const auto added = LayersOf(*editor);
+    ASSERT_EQ(added.size(), 4u);
+    EXPECT_EQ(added[0].pixels[0], 0xFF0000FFu) << "the blue picture on top";
+    EXPECT_FALSE(w.Enabled("aEditRedo")) << "a new change leaves nothing to redo";
+
+    Key(w, *editor, Qt::Key_Z);
+    EXPECT_EQ(LayersOf(*editor), oneStroke);
+    Key(w, *editor, Qt::Key_Z);
+    auto blank = oneStroke;
+    blank[0].pixels = oneStroke[1].pixels;
+    EXPECT_EQ(LayersOf(*editor), blank);
+    Key(w, *editor, Qt::Key_Y);
+    Key(w, *editor, Qt::Key_Y);
+    EXPECT_EQ(LayersOf(*editor), added);
+    EXPECT_NE(LayersOf(*editor), drawn);
+}
+
+// Histories that mix strokes with layer moves, new, added and deleted layers and visibility
+// changes: every undo and redo shows each layer as it was at that point.
+struct LayerOp {
+    char kind; // 's' stroke (row, image row y, colour), 'm' move (row a to b), 'n' new layer,
+               // 'a' add a file, 'd' delete row a, 'h' visibility box of row a, 'u' undo, 'r' redo
+    int a = 0, b = 0;
+    TColor colour = 0;
+};
+
+LayerOp S(int row, int y, TColor colour) { return {'s', row, y, colour}; }
+LayerOp M(int from, int to) { return {'m', from, to, 0}; }
+LayerOp D(int row) { return {'d', row, 0, 0}; }
+LayerOp H(int row) { return {'h', row, 0, 0}; }
+const LayerOp N{'n', 0, 0, 0}, A{'a', 0, 0, 0}, U{'u', 0, 0, 0}, R{'r', 0, 0, 0};
+
+struct LayerWalk {
+    const char* name;
+    std::vector<LayerOp> ops;
+};
+
+const LayerWalk LayerWalks[] = {
+    {"StrokesAroundAMove", {S(0, 2, 0x00C000), M(0, 2), S(2, 6, 0xC00000), S(0, 9, 0x0000C0), U, U, R}},
+    {"MoveUpAndDown", {S(2, 3, 0x00C000), M(2, 0), S(0, 5, 0xC00000), M(0, 1), S(1, 8, 0x0000C0), U, U, U, R, R}},
+    {"AddedFilesOnTop", {S(1, 4, 0x00C000), A, S(2, 6, 0xC00000), A, S(0, 10, 0x808000), U, U, U, R}},
+    {"DeleteBetweenStrokes", {S(0, 2, 0x00C000), S(1, 4, 0xC00000), D(0), S(0, 7, 0x0000C0), U, U, R, R}},
+    {"NewLayersBetween", {S(1, 2, 0x00C000), N, S(0, 5, 0xC00000), S(2, 8, 0x0000C0), M(3, 0), S(0, 11, 0x008080)}},
+    {"VisibilityChangesBetween",
+     {S(0, 2, 0x00C000), H(1), S(2, 4, 0xC00000), M(1, 2), H(2), S(1, 6, 0x0000C0), U, U, H(0), R}},
+    {"EverythingMixed",
+     {S(0, 1, 0x00C000), A, M(0, 3), S(1, 3, 0xC00000), D(2), N, S(0, 5, 0x0000C0), H(3), M(0, 2), S(1, 7, 0x808000),
+      U, U, U, R, S(2, 9, 0x800080)}},
+};
+
+TEST(UndoAndLayers, EveryUndoAndRedoShowsEachLayerAsItWasThen)
+{
+    for (const LayerWalk& walk : LayerWalks) {
+        SCOPED_TRACE(walk.name);
+        QTemporaryDir dir;
+        MainWindow w;
+        TfmIconOrAni* editor = ThreeLayers(w, dir);
+        ASSERT_TRUE(editor);
+        const QString picture = dir.filePath(QStringLiteral("blue.png"));
+        Settings.ConfirmDLFI = false;
+        // The history holds the two new layers already: their states come first.
+        while (w.Enabled("aEditUndo"))
+            w.Trigger("aEditUndo");
+        std::vector<std::vector<LayerState>> states{LayersOf(*editor)};
+        while (w.Enabled("aEditRedo")) {
+            w.Trigger("aEditRedo");
+            states.push_back(LayersOf(*editor));
+        }
+        ASSERT_EQ(states.size(), 3u);
+        size_t at = states.size() - 1;
+        const auto stepped = [&] {
+            states.resize(at + 1);
+            states.push_back(LayersOf(*editor));
+            ++at;
+        };
+        int n = 0;
+        for (const LayerOp& op : walk.ops) {
+            SCOPED_TRACE("op " + std::to_string(n++) + " " + op.kind);
+            switch (op.kind) {
+            case 's':
+                ClickRow(w, *editor, op.a);
+                ASSERT_EQ(editor->Canvas().Box().CurrentLayer(), op.a);
+                Stroke(w, *editor, 1, 25, op.b, op.colour);
+                stepped();
+                ASSERT_NE(states[at], states[at - 1]) << "the stroke drew nothing";
+                break;
+            case 'm':
+                editor->List().MoveImageRow(op.a, op.b);
+                w.Settle();
+                stepped();
+                break;
+            case 'n':
+                editor->DialogRunner = NewLayerNamed(QStringLiteral("New %1").arg(n));
+                w.TriggerEnabled("aDrawNew");
+                editor->DialogRunner = {};
+                stepped();
+                break;
+            case 'a':
+                AddFile(w, picture);
+                stepped();
+                break;
+            case 'd':
+                ClickRow(w, *editor, op.a);
+                w.TriggerEnabled("aDrawDelete");
+                stepped();
+                break;
+            case 'h':
+                QTest::mouseClick(editor->ImageList().viewport(), Qt::LeftButton, {}, GlyphPoint(*editor, op.a));
+                w.Settle();
+                break;
+            case 'u':
+                w.TriggerEnabled("aEditUndo");
+                --at;
+                break;
+            default:
+                w.TriggerEnabled("aEditRedo");
+                ++at;
+                break;
+            }
+            ASSERT_EQ(LayersOf(*editor), states[at]) << Describe(LayersOf(*editor)) << "/ " << Describe(states[at]);
+        }
+        // All the way back and forth again.
+        while (at > 0) {
+            SCOPED_TRACE("undo to " + std::to_string(at - 1));
+            w.TriggerEnabled("aEditUndo");
+            --at;
+            ASSERT_EQ(LayersOf(*editor), states[at]) << Describe(LayersOf(*editor)) << "/ " << Describe(states[at]);
+        }
+        EXPECT_FALSE(w.Enabled("aEditUndo"));
+        while (at + 1 < states.size()) {
+            SCOPED_TRACE("redo to " + std::to_string(at + 1));
+            w.TriggerEnabled("aEditRedo");
+            ++at;
+            ASSERT_EQ(LayersOf(*editor), states[at]) << Describe(LayersOf(*editor)) << "/ " << Describe(states[at]);
+        }
+        EXPECT_FALSE(w.Enabled("aEditRedo"));
+    }
+}
+
+} // namespace
+} // namespace glint
