@@ -208,8 +208,13 @@ void TCanvasViewport::RebuildBackBuffer()
 {
     ViewDirty = false;
     box_.Cells.Clear();
-    if ((!box_.CurrentImage() && !box_.layers_) || box_.ViewBuffer.Empty() || BackBuffer.isNull())
+    if (BackBuffer.isNull())
         return;
+    // With nothing to show the canvas is its background.
+    if ((!box_.CurrentImage() && !box_.layers_) || box_.ViewBuffer.Empty()) {
+        BackBuffer.fill(Opaque(Color));
+        return;
+    }
     const int cw = BackBuffer.width(), ch = BackBuffer.height();
     const int s = std::max(1, Scale);
     const int w = box_.ImageRect.Right - box_.ImageRect.Left, h = box_.ImageRect.Bottom - box_.ImageRect.Top;

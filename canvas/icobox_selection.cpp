@@ -219,24 +219,28 @@ bool TFloatingSelection::CommitToMaskedImage(TBitmap& image, TBitmap& mask, cons
     }
     const TPixelFormat format = image.PixelFormat();
     TListLongint palette;
-    // A preview shows the colours as they come; the commit keeps the image's own palette.
-    const bool ownPalette = format == pf8bit && !box_.LockRGB && !preview;
+    // The preview goes the commit's way, palette included: what floats is what will be written.
+    const bool ownPalette = format == pf8bit && !box_.LockRGB;
+    bool blended = false;
     if (ownPalette) {
         for (TColor c : image.PaletteColors())
             palette.Add(int32_t(c));
         if (SelectionImage.PixelFormat() == pf32bit && BlendImages) {
-            // Blended in 32 bits, then reduced back with the old palette to start from.
+            // Blended in 32 bits, then reduced back with the old palette to start from. The mask
+            // follows the blend first: a pasted pixel over a transparent one is opaque now, and
+            // kept under a set mask bit it would be written as a screen-inverting colour.
             TBitmap deep;
             ImageMaskToBitmap32(image, &mask, deep);
-            image.Assign(deep);
-            CommitToImage32(image, nullptr, TRect{0, 0, 0, 0}, dest, filter);
+            CommitToImage32(deep, nullptr, TRect{0, 0, 0, 0}, dest, filter);
+            SplitBitmap32ToImageMask(deep, image, &mask, true, MaskAlphaThreshold);
+            blended = true;
         } else {
             TListLongint colours;
             if (!CollectBitmapColorsMax(SelectionImage, colours, 256) || !colours.IsSubsetOf(palette))
                 image.SetPixelFormat(pf24bit);
         }
     }
-    if (image.PixelFormat() != pf32bit) {
+    if (!blended) {
         ScaleImageIntoRect(SelectionImage, &SelectionMask, image, &mask, dest, 1, MaskAlphaThreshold, filter);
         if (rules) {
             const TRect area = ClipRectToBounds(dest, TRect{0, 0, image.Width(), image.Height()});
@@ -268,14 +272,14 @@ bool TFloatingSelection::CommitToMaskedImage(TBitmap& image, TBitmap& mask, cons
                 }
         }
     }
-    if (image.PixelFormat() == format || preview)
+    if (image.PixelFormat() == format)
         return false;
     TBitmap reduced;
     ReduceColorsToPalette(image, reduced, false, false, &palette, nullptr, 256, 0, MaskAlphaThreshold);
     image.Assign(reduced);
     if (image.PixelFormat() != pf8bit)
         image.SetPixelFormat(pf8bit);
-    return true;
+    return !preview;
 }
 
 bool TFloatingSelection::PreviewCommit(TBitmap& image, TBitmap& mask, TRect& area) const

@@ -61,7 +61,7 @@ public:
 private:
     // The commit's pixel work on a target (the image, or a copy of it for the overlay): source
     // vacated, the selection scaled into dest with filter, the see-through rules. The masked one
-    // is true when it rebuilt an 8-bit palette (never for a preview, which keeps the colours).
+    // is true when it rebuilt an 8-bit palette (a preview makes the same pixels but says false).
     void CommitToImage32(TBitmap& image, TBitmap* mask, const TRect& source, const TRect& dest, int filter) const;
     bool CommitToMaskedImage(TBitmap& image, TBitmap& mask, const TRect& source, const TRect& dest, int filter,
                              bool preview) const;

@@ -1,6 +1,7 @@
 // The canvas view's geometry: zoom, the placement of the zoomed image in the scrollable area,
 // client <-> image coordinates, the status texts and the colour under a point.
 #include "canvas/icobox.h"
+#include "canvas/icobox_pattern.h"
 
 #include "foundation/ageometry.h"
 #include "graphics/agrutil.h"
@@ -132,7 +133,9 @@ void TCanvasViewport::UpdateLayout(const TPoint* point, bool withRanges)
     RemakeGridPatterns();
     layoutRunning_ = false;
     ViewDirty = true;
-    box_.MouseOverImage = PtInRectXY(box_.CurrentPixel.X, box_.CurrentPixel.Y, box_.ImageRect);
+    // Without an image the blank view is no image to be over.
+    box_.MouseOverImage = (box_.CurrentImage() || box_.HasLayers()) &&
+                          PtInRectXY(box_.CurrentPixel.X, box_.CurrentPixel.Y, box_.ImageRect);
     // The widget moves a visible frame to DestRect's new place and sets the cursor.
     if (box_.OnLayout)
         box_.OnLayout();
@@ -155,8 +158,12 @@ void TCanvasViewport::Resize(int width, int height)
 {
     width = std::max(0, width);
     height = std::max(0, height);
-    if (BackBuffer.width() != width || BackBuffer.height() != height)
+    if (BackBuffer.width() != width || BackBuffer.height() != height) {
+        // Painted before the next rebuild (a question shown over a new editor): never the
+        // allocator's leftovers.
         BackBuffer = QImage(width, height, QImage::Format_RGB32);
+        BackBuffer.fill(viewcells::Opaque(Color));
+    }
     ViewDirty = true;
     ApplyAutoScale();
     if (!layoutRunning_)

@@ -4,6 +4,7 @@
 #include "canvas/icotools.h"
 
 #include "foundation/ageometry.h"
+#include "shell/AppException.h"
 
 #include <QCursor>
 #include <QMouseEvent>
@@ -318,7 +319,13 @@ TMouseButton ButtonOf(Qt::MouseButton button)
 
 void TibDrawBoxWidget::CanvasMouseDown(Qt::MouseButton button, TShiftState shift, int x, int y)
 {
-    const bool handled = tools_->Press(ButtonOf(button), shift, x, y);
+    bool handled = false;
+    try {
+        handled = tools_->Press(ButtonOf(button), shift, x, y);
+    } catch (...) {
+        // A refused press (a hidden layer) is reported here: the mouse event itself goes on.
+        HandleCurrentException();
+    }
     SyncCapture();
     SyncCursor();
     if (handled && OnMouseDown)

@@ -5,6 +5,7 @@
 #include "foundation/ageometry.h"
 #include "graphics/agrutil.h"
 #include "platform/ColorMatch.h"
+#include "platform/Exception.h"
 
 #include <optional>
 
@@ -311,9 +312,18 @@ bool TCanvasTools::Press(TMouseButton button, TShiftState shift, int x, int y)
     Box.DownShift = shift;
     Box.DownPoint = {x, y};
     Box.DownPixel = Box.Viewport().ClientToImage(x, y);
-    if (Box.LayerHidden())
+    const bool toolPress = tool_ && (button != mbMiddle || tool_->TakesMiddleButton());
+    if (Box.LayerHidden()) {
+        // Nothing is done on a hidden layer; a press that would change it tells the user why
+        // (picking a colour or the hot spot changes no pixel, the selector's right button is
+        // its popup).
+        const bool changes = toolMode_ != tmPicker && toolMode_ != tmHotSpot &&
+                             !(toolMode_ == tmSelector && button == mbRight);
+        if (toolPress && changes)
+            throw Exception(SLayerIsHidden);
         return false;
-    if (tool_ && (button != mbMiddle || tool_->TakesMiddleButton())) {
+    }
+    if (toolPress) {
         // The pressed button counts even when the event's button state lacks it.
         const TShiftState pressed = shift | (button == mbRight ? ssRight : ssLeft);
         SavedShift = Box.Mode == tmEraser ? pressed | ssShift : pressed;
@@ -326,7 +336,8 @@ bool TCanvasTools::Press(TMouseButton button, TShiftState shift, int x, int y)
 bool TCanvasTools::Move(TShiftState shift, int x, int y)
 {
     Box.CurrentPixel = Box.Viewport().ClientToImage(x, y);
-    Box.MouseOverImage = PtInRectXY(Box.CurrentPixel.X, Box.CurrentPixel.Y, Box.ImageRect);
+    Box.MouseOverImage = (Box.CurrentImage() || Box.HasLayers()) &&
+                         PtInRectXY(Box.CurrentPixel.X, Box.CurrentPixel.Y, Box.ImageRect);
     if (Box.LayerHidden())
         return false;
     if (tool_) {

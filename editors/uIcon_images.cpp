@@ -362,12 +362,18 @@ void TEditorPanes::CanvasSize()
     RefreshPreview();
 }
 
-bool TEditorPanes::CanCrop() const { return editor_.Canvas().Box().Selection().FrameActive; }
+// A cropped animation frame would differ in size from the others, and a cropped layer from the
+// image it belongs to (its hot spot left outside): crop is for a whole icon or cursor image.
+bool TEditorPanes::CanCrop() const
+{
+    return editor_.Kind() != TDocumentKind::Animation && !editor_.InLayerView &&
+           editor_.Canvas().Box().Selection().FrameActive;
+}
 
 void TEditorPanes::Crop()
 {
     TibDrawBox& box = editor_.Canvas().Box();
-    if (!box.Selection().FrameActive || !box.CurrentImage())
+    if (!CanCrop() || !box.CurrentImage())
         return;
     box.Edit(QStringLiteral("Crop"), [&] {
         // The selection as shown, stretched to its rectangle, becomes the whole image.

@@ -69,13 +69,13 @@ void RegisterEditorImageCommands(TDocumentCommands& commands)
             e.ImageCommands().ImportImage(dialog->FileName);
     });
     add("mnExportLayer", editors, [](TfmIconOrAni& e) { e.Layers().ExportLayer(); });
-    // Edit menu: crop to the selection frame.
+    // Edit menu: crop to the selection frame, an icon's or a cursor's (never an animation frame).
     TDocumentCommand crop = TDocumentCommands::On<TfmIconOrAni>([](TfmIconOrAni& e) { e.Panes().Crop(); });
     crop.Enabled = [](TfmChildAbstract& d) {
         auto* e = dynamic_cast<TfmIconOrAni*>(&d);
         return e && e->Panes().CanCrop();
     };
-    commands.Add(QStringLiteral("aEditCrop"), editors, crop);
+    commands.Add(QStringLiteral("aEditCrop"), {K::Icon, K::Cursor}, crop);
     // Edit menu: the floating selection written into the image (one undo step), while the
     // canvas's selection frame is there. The Erase wording reads the same answer.
     TDocumentCommand apply = TDocumentCommands::On<TfmIconOrAni>(

@@ -6,6 +6,7 @@
 
 #include "canvas/icobox_widget.h"
 #include "graphics/agrutil.h"
+#include "graphics/agrutil_maskio.h"
 #include "graphics/agrutil_palette.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/subIcon.h"
@@ -65,6 +66,38 @@ int DepthOf(const TBitmap* image)
 uint32_t WithAlphaOf(TColor color, uint32_t alphaFrom)
 {
     return (color & 0xFFFFFF) | (alphaFrom & 0xFF000000u);
+}
+
+// Under a set mask bit black means transparent and white inverts the screen. A pixel there whose
+// entry took another colour is pointed at an entry of the colour it had, so a new palette leaves
+// transparent pixels transparent (the palette keeps a black and a white entry).
+void KeepMaskedPixels(TBitmap& image, const TBitmap* mask, const std::vector<TColor>& before)
+{
+    if (!mask || mask->Width() != image.Width() || mask->Height() != image.Height())
+        return;
+    const std::vector<TColor> after = image.PaletteColors();
+    auto firstOf = [&after](TColor colour) {
+        const auto at = std::find_if(after.begin(), after.end(), [colour](TColor c) { return (c & 0xFFFFFF) == colour; });
+        return at == after.end() ? -1 : int(at - after.begin());
+    };
+    const int black = firstOf(clBlack), white = firstOf(clWhite);
+    const TPixelFormat format = image.PixelFormat();
+    for (int y = 0; y < image.Height(); ++y) {
+        uint8_t* row = image.ScanLine(y);
+        for (int x = 0; x < image.Width(); ++x) {
+            if (!MaskWhite(*mask, x, y))
+                continue;
+            const uint32_t index = GetStored(row, x, format);
+            if (index >= before.size())
+                continue;
+            const TColor was = before[index] & 0xFFFFFF;
+            if (index < after.size() && (after[index] & 0xFFFFFF) == was)
+                continue;
+            const int keep = was == clBlack ? black : was == clWhite ? white : -1;
+            if (keep >= 0)
+                PutStored(row, x, format, uint32_t(keep));
+        }
+    }
 }
 
 } // namespace
@@ -346,7 +379,11 @@ void TEditorPalette::PalPanelDblClick()
         PalPanel->Changed();
         return;
     }
-    box.Edit(QStringLiteral("Palette entry"), [&] { SetPaletteEntry(*box.CurrentImage(), a, chosen & 0xFFFFFF); });
+    box.Edit(QStringLiteral("Palette entry"), [&] {
+        const std::vector<TColor> before = box.CurrentImage()->PaletteColors();
+        SetPaletteEntry(*box.CurrentImage(), a, chosen & 0xFFFFFF);
+        KeepMaskedPixels(*box.CurrentImage(), box.Mask(), before);
+    });
     editor_.List().FillImageList();
 }
 
@@ -360,8 +397,13 @@ void TEditorPalette::PalPanelPaletteChanged()
         std::vector<TColor> colors;
         for (int i = 0; i < PalPanel->Colors.Count(); ++i)
             colors.push_back(TColor(PalPanel->Colors.GetItem(i)) & 0xFFFFFF);
-        // Every pixel keeps its index and shows the new colour there.
-        box.Edit(QStringLiteral("Palette"), [&] { box.CurrentImage()->SetPaletteColors(colors); });
+        // Every pixel keeps its index and shows the new colour there, but for transparent and
+        // inverted ones.
+        box.Edit(QStringLiteral("Palette"), [&] {
+            const std::vector<TColor> before = box.CurrentImage()->PaletteColors();
+            box.CurrentImage()->SetPaletteColors(colors);
+            KeepMaskedPixels(*box.CurrentImage(), box.Mask(), before);
+        });
         editor_.List().FillImageList();
         return;
     }

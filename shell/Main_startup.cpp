@@ -18,9 +18,11 @@
 
 #include "ui_fmMain.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QScreen>
@@ -32,6 +34,41 @@ namespace {
 
 const QString kCfgSection = QStringLiteral("Cfg");
 const QString kHotkeysSection = QStringLiteral("Hotkeys");
+
+// X keyboards leave the keypad flag out of the keys they match against shortcuts, so a keypad key
+// whose command names it (Num+, Num-, ...) arrives as a plain key press. Such a press meant for a
+// widget of the window is matched here by the key as pressed, unless the widget takes the key as
+// text (it asks for it by accepting the override, as it would before any shortcut). Where the
+// toolkit's own match worked, no press arrives.
+class TKeypadCommands : public QObject {
+public:
+    explicit TKeypadCommands(QWidget& window) : QObject(&window), window_(window) {}
+
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() != QEvent::KeyPress)
+            return false;
+        const auto& key = *static_cast<QKeyEvent*>(e);
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!(key.modifiers() & Qt::KeypadModifier) || !widget || widget->window() != &window_)
+            return false;
+        QKeyEvent asked(QEvent::ShortcutOverride, key.key(), key.modifiers(), key.text());
+        asked.ignore();
+        QCoreApplication::sendEvent(widget, &asked);
+        if (asked.isAccepted())
+            return false;
+        const QKeySequence pressed(key.keyCombination());
+        for (QAction* action : window_.actions())
+            if (action->isEnabled() && action->shortcuts().contains(pressed)) {
+                action->trigger();
+                return true;
+            }
+        return false;
+    }
+
+private:
+    QWidget& window_;
+};
 
 } // namespace
 
@@ -64,6 +101,7 @@ void TfmMain::AssignKeypadShortcuts()
     ui->mnHiddenZoomIn->setShortcut(keypad(Qt::Key_Plus, Qt::ControlModifier));
     ui->mnHiddenZoomOut->setShortcut(keypad(Qt::Key_Minus, Qt::ControlModifier));
     ui->mnScale1->setShortcut(keypad(Qt::Key_Slash));
+    QCoreApplication::instance()->installEventFilter(new TKeypadCommands(*this));
 }
 
 void TfmMain::ExtendStatusGlyphSpacer()

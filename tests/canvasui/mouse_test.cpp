@@ -1,11 +1,12 @@
 // The canvas driven by mouse events offscreen in the modes that need no drawing tool: the
 // selector's rubber band (square with Shift, clipped), a Ctrl grab that copies, the colour picker
-// outside and inside the image, the hot spot, and presses on a hidden layer.
+// outside and inside the image, the hot spot, and presses on a hidden layer (refused with a message).
 #include "host.h"
 
 #include "iconformats/iconproject.h"
 #include "iconformats/subIcon.h"
 #include "platform/ColorMatch.h"
+#include "shell/AppException.h"
 
 #include <QTest>
 
@@ -97,7 +98,7 @@ TEST(CanvasMouse, TheHotSpotToolStoresThePixelAndReturns)
     EXPECT_EQ(changed, 1);
 }
 
-TEST(CanvasMouse, PressesOnAHiddenLayerDoNothing)
+TEST(CanvasMouse, PressesOnAHiddenLayerDoNothingButSayWhy)
 {
     Host h(2);
     TibDrawBox& box = h.canvas->Box();
@@ -105,12 +106,17 @@ TEST(CanvasMouse, PressesOnAHiddenLayerDoNothing)
     box.SetLayers(&list, h.icon.Images().Get(0));
     list.GetLayer(0)->Hidden = true;
     box.SetCurrentLayer(-1);
+    QStringList errors;
+    SetExceptionHandler([&](const QString& m) { errors << m; });
     QTest::mousePress(h.canvas->viewport(), Qt::LeftButton, {}, At(box, 5, 5));
     QTest::mouseEvent(QTest::MouseMove, h.canvas->viewport(), Qt::NoButton, {}, At(box, 9, 9));
     QTest::mouseRelease(h.canvas->viewport(), Qt::LeftButton, {}, At(box, 9, 9));
+    SetExceptionHandler({});
     EXPECT_TRUE(h.downs.empty());
     EXPECT_TRUE(h.ups.empty());
     EXPECT_FALSE(box.Selection().FrameVisible);
+    // The press is answered with the reason.
+    EXPECT_EQ(errors, QStringList{QStringLiteral("Layer is hidden. Make it visible to modify.")});
     box.SetLayers(nullptr, h.icon.Images().Get(0));
 }
 

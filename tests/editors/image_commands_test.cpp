@@ -67,7 +67,8 @@ TEST(ImageCommands, EachIsRegisteredByTheEditorsWhoseMenusOfferIt)
         {"mnCursorTest", false, true, true},
         {"mnImportImage", true, true, true},
         {"mnExportLayer", true, true, true},
-        {"aEditCrop", true, true, true},
+        // A cropped frame would no longer match its animation's size.
+        {"aEditCrop", true, true, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

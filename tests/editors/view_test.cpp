@@ -14,10 +14,12 @@
 #include "shell/Settings.h"
 #include "support/GuiApp.h"
 #include "support/Oracle.h"
+#include "support/X11Run.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QDialog>
 #include <QDir>
 #include <QLabel>
@@ -207,6 +209,50 @@ TEST(EditorView, KeypadKeysAndCtrlWheelZoom)
         for (int i = 0; i < 4; ++i)
             wheel(-120, Qt::ControlModifier);
         EXPECT_EQ(box.Viewport().Scale, 1);
+    }
+}
+
+// The keypad's plus and minus as an X server delivers them: xdotool's keys through XTEST to the
+// focused canvas of the shown main window, matched against its shortcuts by the toolkit's X
+// keyboard (which leaves the keypad flag out of the keys it tries).
+TEST(EditorKeypadX11, UnderXvfb)
+{
+    if (!test::HaveProgram("Xvfb", "xvfb") || !test::HaveProgram("xdotool", "xdotool"))
+        return;
+    test::EnsureGuiApp();
+    test::RunDisabledCasesUnderXvfb("EditorKeypadX11", 1);
+}
+
+TEST(EditorKeypadX11, DISABLED_KeypadPlusAndMinusZoomTheFocusedCanvas)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    ViewWindow m;
+    for (const char* make : {"aFileNewIcon", "aFileNewAni"}) {
+        SCOPED_TRACE(make);
+        TfmIconOrAni* editor = m.New(make);
+        ASSERT_TRUE(editor);
+        TibDrawBox& box = editor->Canvas().Box();
+        m.Trigger("mnScale4");
+        ASSERT_EQ(box.Viewport().Scale, 4);
+        m.main->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(m.main.get(), 20000));
+        QWidget* viewport = editor->Canvas().viewport();
+        viewport->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return viewport->hasFocus(); }, 20000));
+        auto press = [&](const char* key, int scale) {
+            bool ran = false;
+            test::RunPumping(QStringLiteral("xdotool"), {QStringLiteral("key"), QLatin1String(key)}, &ran);
+            ASSERT_TRUE(ran);
+            // The key has reached the window once the zoom changes; the ceiling only ends a
+            // broken case.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return box.Viewport().Scale == scale; }, 10000))
+                << key << " left the zoom at " << box.Viewport().Scale;
+            m.Settle();
+        };
+        press("KP_Add", 5);
+        press("KP_Subtract", 4);
+        press("KP_Subtract", 3);
+        EXPECT_EQ(m.ZoomPanel(), QStringLiteral("3:1"));
     }
 }
 
