@@ -373,6 +373,7 @@ void RegisterEditors()
         window->Icon().Assign(&icon);
         const QFileInfo info(source);
         window->FileName = info.path() + QLatin1Char('/') + info.completeBaseName();
+        window->FileNameProposed = true;
         window->SetCaption(info.fileName());
         window->List().FillImageList();
         window->ShowSubIcon(0);

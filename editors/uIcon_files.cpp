@@ -115,6 +115,7 @@ void TEditorFiles::AssignIconFromImage(const QString& imageFileName, const TAdva
     editor_.current_ = -1;
     editor_.project_->Assign(icon);
     editor_.FileName = QFileInfo(imageFileName).path() + QLatin1Char('/') + WithoutFolderAndExt(imageFileName);
+    editor_.FileNameProposed = true;
     editor_.SetCaption(QFileInfo(imageFileName).fileName());
     editor_.List().FillImageList();
     editor_.ShowSubIcon(0);
@@ -215,6 +216,7 @@ bool TEditorFiles::SaveFile(bool saveAs)
     s.SaveAs = saveAs;
     s.LibraryItem = editor_.LibraryLink != nullptr;
     s.Imported = editor_.Imported;
+    s.NameProposed = editor_.FileNameProposed;
     s.FileName = editor_.FileName;
     s.Entries = entries;
     s.NativeExt = QString::fromLatin1(editor_.info_.Extension);
@@ -252,6 +254,7 @@ bool TEditorFiles::SaveFile(bool saveAs)
     editor_.SetCaption(QFileInfo(name).fileName());
     editor_.SetModified(false);
     editor_.Imported = false;
+    editor_.FileNameProposed = false;
     return true;
 }
 
@@ -296,8 +299,10 @@ void TfmIconOrAni::SaveAs()
 
 void TEditorFiles::AddToRecent()
 {
-    // A name the document was only given (made from pictures, never saved) is no file to reopen.
-    if (editor_.LibraryLink || editor_.FileName.isEmpty() || !RecentFiles || !QFileInfo(editor_.FileName).isFile())
+    // A name the document was only given (made from pictures, never saved) is no file to reopen,
+    // even where a file of that name exists.
+    if (editor_.LibraryLink || editor_.FileName.isEmpty() || editor_.FileNameProposed || !RecentFiles ||
+        !QFileInfo(editor_.FileName).isFile())
         return;
     RecentFiles->AddFile(editor_.Imported ? editor_.FileName + QString::fromLatin1(editor_.info_.ImportSuffix) : editor_.FileName);
 }

@@ -45,6 +45,10 @@ TSaveProposal ProposeSave(const TSaveSituation& s)
         if (s.Imported) {
             p.Entry = native;
             p.FileName = WithoutExt(s.FileName) + QLatin1Char('.') + s.NativeExt;
+        } else if (s.NameProposed) {
+            // No file of the document's is there yet: the name is offered, never written unasked.
+            p.Entry = fileEntry != 0 ? fileEntry : s.StoreSaveFileExt ? remembered : native;
+            p.FileName = WithoutExt(s.FileName);
         } else if (fileEntry != 0 && !s.Animation && s.ImageCount > 1 && IsOneImageFormat(ExtOf(s.FileName))) {
             // Writing such a file without asking would drop every other image unnoticed.
             p.Entry = native;

@@ -9,6 +9,7 @@ struct TSaveSituation {
     bool SaveAs = false;
     bool LibraryItem = false;
     bool Imported = false;
+    bool NameProposed = false; // FileName was proposed, never chosen or saved under
     QString FileName;      // empty: untitled
     QStringList Entries;   // the dialog's extensions, in list order (entry 1 first)
     QString NativeExt;     // "ico", "cur" or "ani"

@@ -249,14 +249,13 @@ void SaveStreamToFile(const QString& path, TMemoryStream& stream) {
 void TAdvancedIcon::SaveToStream(TStream& stream) const {
     std::vector<TIconStreamImage> images;
     for (const auto& image : Images()) {
-        if (image->Packed && !image->IsPNG()) {
-            // Packed for the file only; the icon keeps its bitmap data.
-            TFileIconImage packed;
-            image->PackPNG(packed);
-            images.push_back(StreamImage(packed));
-        } else {
-            images.push_back(StreamImage(*image));
-        }
+        // A packed image is packed for the file only (the icon keeps its bitmap data), or written
+        // as it was read while untouched.
+        TIconStreamImage out;
+        TIconDirEntry entry;
+        out.data = image->FileData(entry);
+        entry.Encode(out.entry.data());
+        images.push_back(std::move(out));
     }
     WriteIconStream(stream, 1, images);
 }

@@ -118,12 +118,15 @@ std::unique_ptr<TSubIcon> TSubIcon::CreateCopy() const {
     copy->HotSpotY = HotSpotY;
     copy->CheckImage();
     copy->Packed = Packed;
+    copy->stored_ = stored_;
+    copy->storedEntry_ = storedEntry_;
     return copy;
 }
 
 void TSubIcon::ResetData() {
     DropPending();
     data_.clear();
+    stored_.clear();
     entry_.dwBytesInRes = 0;
     depth_ = 0;
     deferred_ = false;
@@ -132,6 +135,7 @@ void TSubIcon::ResetData() {
 void TSubIcon::SetData(QByteArray data) {
     DropPending();
     data_ = std::move(data);
+    stored_.clear();
     entry_.dwBytesInRes = uint32_t(data_.size());
     depth_ = 0;
     deferred_ = false;
@@ -141,6 +145,7 @@ void TSubIcon::SetEntry(const TIconDirEntry& entry) {
     Settle();
     entry_ = entry;
     entry_.dwBytesInRes = uint32_t(data_.size());
+    stored_.clear();
     depth_ = 0;
 }
 
@@ -201,6 +206,7 @@ void TSubIcon::LoadFromEntryPng(const TIconDirEntry& entry, QByteArray data, con
     SetData(std::move(data));
     if (!IsPNG()) InvalidImage();
     CheckPngSides(data_);
+    KeepAsStored();
     UnpackPNG(png, *this);
     Packed = true;
 }
@@ -232,11 +238,19 @@ void TSubIcon::LoadFromModule(TStream& group, const TResourceModule& module) {
 }
 
 int64_t TSubIcon::DataBytesIn(const QByteArray& block) const {
-    return BytesInside(data_.constData(), data_.size(), block) ? data_.size() : 0;
+    int64_t n = BytesInside(data_.constData(), data_.size(), block) ? data_.size() : 0;
+    // The stored form of a deferred image is its data.
+    if (stored_.constData() != data_.constData() && BytesInside(stored_.constData(), stored_.size(), block))
+        n += stored_.size();
+    return n;
 }
 
 void TSubIcon::UnshareData(const QByteArray& block) {
-    if (DataBytesIn(block) > 0) data_ = QByteArray(data_.constData(), data_.size());
+    const bool same = !stored_.isEmpty() && stored_.constData() == data_.constData();
+    if (BytesInside(data_.constData(), data_.size(), block)) data_ = QByteArray(data_.constData(), data_.size());
+    if (same) stored_ = data_;
+    else if (BytesInside(stored_.constData(), stored_.size(), block))
+        stored_ = QByteArray(stored_.constData(), stored_.size());
 }
 
 void TSubIcon::LoadCursorFromModule(TStream& group, const TResourceModule& module) {
@@ -306,10 +320,12 @@ void TSubIcon::CheckImage() {
         uint32_t w = 0, h = 0;
         if (deferScopes > 0 && UnpacksDirectly(data_, entry_.wBitCount, w, h)) {
             CheckPngSides(data_);
+            KeepAsStored();
             deferred_ = true;
             Packed = true;
             return;
         }
+        KeepAsStored();
         UnpackPNG(*this);
         Packed = true;
         return;
@@ -426,6 +442,8 @@ void TSubIcon::MoveImageTo(TSubIcon& target) {
     target.DropPending();
     target.entry_ = entry_;
     target.data_ = std::move(data_);
+    target.stored_ = std::move(stored_);
+    target.storedEntry_ = storedEntry_;
     target.HotSpotX = HotSpotX;
     target.HotSpotY = HotSpotY;
     target.depth_ = 0;
@@ -441,6 +459,8 @@ void TSubIcon::AssignTo(TSubIcon& target) const {
     target.DropPending();
     target.entry_ = entry_;
     target.data_ = data_;
+    target.stored_ = stored_;
+    target.storedEntry_ = storedEntry_;
     target.HotSpotX = HotSpotX;
     target.HotSpotY = HotSpotY;
     target.Packed = Packed;
@@ -531,9 +551,13 @@ void TSubIcon::ReadRecord(TStream& stream, bool withHotSpot) {
 void TSubIcon::WriteToStream(TStream& stream) const {
     if (pending_) WritePending();
     if (Packed && HasData() && !IsPNG()) {
-        TSubIcon packed;
-        PackPNG(packed);
-        packed.WriteToStream(stream);
+        TIconDirEntry entry;
+        const QByteArray bytes = FileData(entry);
+        uint8_t raw[TIconDirEntry::Size];
+        entry.Encode(raw);
+        stream.WriteU8(12);
+        stream.WriteBuffer(raw, sizeof raw);
+        stream.WriteBytes(bytes);
         return;
     }
     WriteRecord(stream, false);

@@ -274,8 +274,9 @@ public:
     void AssignToPNG(TPNGImage& png) const;
     // Makes target (this image or another) hold this image as PNG data, flagged packed.
     void PackPNG(TSubIcon& target) const;
-    // The data a file stores for the image, with their directory entry: a packed image's PNG (its
-    // bitmap data packed again when it holds them unpacked), any other image's data as they are.
+    // The data a file stores for the image, with their directory entry: a packed image's PNG as it
+    // was read while its pixels are untouched since (its stored bytes), else its bitmap data packed
+    // again; any other image's data as they are.
     QByteArray FileData(TIconDirEntry& entry) const;
     // Makes target (this image or another) hold this image's PNG data as bitmap data of the
     // entry's bit count; the packed flag is cleared.
@@ -315,6 +316,11 @@ private:
     // The stream record: a 0 byte for no image, else 12, the entry, the hot spot when asked
     // for, and the data. A damaged record reads as no image.
     void WriteRecord(TStream& stream, bool withHotSpot) const;
+    // data_ and entry_ are PNG data as read: they become the stored form.
+    void KeepAsStored() {
+        stored_ = data_;
+        storedEntry_ = entry_;
+    }
     void ReadRecord(TStream& stream, bool withHotSpot);
 
     mutable int depth_ = 0;
@@ -323,6 +329,11 @@ private:
     bool deferred_ = false;
     TIconDirEntry entry_;
     QByteArray data_;
+    // The PNG data and entry as read, while data_ is their unpacking: writers store these instead
+    // of deflating the pixels anew (which changes the bytes and loses a palette's partial alpha).
+    // Every change of the data drops them.
+    QByteArray stored_;
+    TIconDirEntry storedEntry_;
     TUndoHistory undo_;
 };
 

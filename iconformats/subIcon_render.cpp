@@ -361,6 +361,11 @@ void TSubIcon::PackPNG(TSubIcon& target) const {
 
 QByteArray TSubIcon::FileData(TIconDirEntry& entry) const {
     if (pending_) WritePending();
+    if (Packed && !stored_.isEmpty()) {
+        entry = storedEntry_;
+        entry.dwBytesInRes = uint32_t(stored_.size());
+        return stored_;
+    }
     if (Packed && HasData() && !IsPNG()) {
         TFileIconImage packed;
         PackPNG(packed);

@@ -390,6 +390,7 @@ void TSubIcon::TakeUnpacked(QByteArray data, TSubIcon& target) const {
     if (&target != this) {
         target.HotSpotX = HotSpotX;
         target.HotSpotY = HotSpotY;
+        target.stored_.clear();
     }
     const TBitmapInfoHeader h = DecodeBitmapInfoHeader(BytesOf(data));
     const int w = h.biWidth, hgt = h.biHeight / 2;
@@ -444,6 +445,7 @@ void TSubIcon::UnpackPNG(const TPNGImage& png, TSubIcon& target) const {
         target.entry_ = myEntry;
         target.HotSpotX = hx;
         target.HotSpotY = hy;
+        target.stored_.clear();
     }
     target.entry_ = made.entry_;
     target.data_ = made.data_;

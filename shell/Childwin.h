@@ -133,6 +133,9 @@ public:
 
     bool StopRequested = false;
     QString FileName;
+    // FileName was only proposed (an icon made from pictures): no file holds the document, so its
+    // first save asks for the name and opening that path does not find this window.
+    bool FileNameProposed = false;
     bool Modified = false;
     bool CloseAllowed = true;
     QPointer<TfmChildAbstract> ReturnWindow;

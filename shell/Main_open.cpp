@@ -145,7 +145,7 @@ TfmChildAbstract* TMainOpening::ShowIfOpen(const QString& path)
     const QString wanted = CleanAbsolute(path);
     for (int i = 0; i < main_.GetDocumentCount(); ++i) {
         TfmChildAbstract* document = main_.GetDocument(i);
-        if (document && !document->IsDying() && !document->FileName.isEmpty() &&
+        if (document && !document->IsDying() && !document->FileName.isEmpty() && !document->FileNameProposed &&
             CleanAbsolute(document->FileName) == wanted) {
             {
                 const QSignalBlocker block(main_.ui->pc);

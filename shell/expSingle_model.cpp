@@ -229,8 +229,14 @@ void LabelPortfolioImage(TBitmap& bitmap, const QString& label)
 {
     TCanvas& measure = bitmap.Canvas();
     const TSize text = measure.TextExtent(label);
-    const int height = bitmap.Height() + text.cy;
-    ResizeBitmapFilled(bitmap, bitmap.Width(), height, clWhite);
+    // The picture keeps its pixels; the added line, and the room a label wider than the picture
+    // needs to be read whole, are white.
+    const int oldWidth = bitmap.Width(), oldHeight = bitmap.Height();
+    const int width = std::max(oldWidth, text.cx + 16);
+    const int height = oldHeight + text.cy;
+    bitmap.SetSize(width, height);
+    FillBitmapRect(bitmap, clWhite, TRect{oldWidth, 0, width, oldHeight});
+    FillBitmapRect(bitmap, clWhite, TRect{0, oldHeight, width, height});
     TCanvas& canvas = bitmap.Canvas();
     canvas.Brush.Style = bsClear;
     canvas.TextOut(bitmap.Width() - text.cx - 8, height - text.cy - 2, label);
