@@ -10,6 +10,7 @@
 #include "iconformats/IconLibrary.h"
 #include "iconformats/aniproject.h"
 #include "iconformats/subIcon.h"
+#include "platform/IniFile.h"
 #include "platform/TBitmap.h"
 #include "shell/Main.h"
 #include "shell/dmu.h"
@@ -631,6 +632,76 @@ TEST(EditorWindow, PasteIsOfferedForPicturesOnly)
     clipboard->clear();
     w.main.UpdateUIOnIdle();
     EXPECT_FALSE(paste->isEnabled());
+}
+
+// The New Image window on its first showing, as File > New opens it: centred on the main window.
+TEST(EditorWindow, NewImageWindowOpensCentredOnTheMainWindow)
+{
+    FreeNewImageForm();
+    MainWindow w;
+    w.main.setGeometry(60, 40, 700, 500);
+    QCoreApplication::processEvents();
+    QRect shown;
+    w.main.DialogRunner = [&](QDialog& d) {
+        d.show();
+        QCoreApplication::processEvents();
+        shown = d.frameGeometry();
+        d.hide();
+        return int(QDialog::Rejected);
+    };
+    Settings.ChooseInitalImageFormat = true;
+    w.Trigger("aFileNewIcon");
+    ASSERT_FALSE(shown.isEmpty());
+    const QPoint offset = shown.center() - w.main.frameGeometry().center();
+    EXPECT_LE(offset.manhattanLength(), 2) << shown.x() << "," << shown.y() << " " << shown.width() << "x"
+                                           << shown.height();
+}
+
+// A document never saved: Save As opens in the folder last opened from, and after a save
+// elsewhere in that folder; no name is proposed.
+TEST(EditorWindow, SaveAsOfANewDocumentStartsInTheLastFolderUsed)
+{
+    test::EditorsHome home;
+    QTemporaryDir opened, saved;
+    const QString last = opened.filePath(QStringLiteral("last.ico"));
+    {
+        QFile f(last);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+        TMemIniFile ini(GetConfigFileName());
+        ini.WriteString(QStringLiteral("Last"), QStringLiteral("Open"), last);
+        ini.UpdateFile();
+    }
+    TfmMain main;
+    main.WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
+    Settings.ChooseInitalImageFormat = false;
+    QString folder, name, saveTo;
+    dm->SaveIconDialog->Runner = [&](QDialog& d) {
+        auto& dialog = static_cast<QFileDialog&>(d);
+        folder = QFileInfo(dialog.directory().absolutePath()).canonicalFilePath();
+        auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        name = edit ? edit->text() : QStringLiteral("?");
+        if (saveTo.isEmpty())
+            return int(QDialog::Rejected);
+        dialog.selectNameFilter(dialog.nameFilters().value(1)); // Icon
+        dialog.selectFile(saveTo);
+        return int(QDialog::Accepted);
+    };
+    const auto saveAsOfNewIcon = [&] {
+        main.Action(QStringLiteral("aFileNewIcon"))->trigger();
+        main.UpdateUIOnIdle();
+        main.Action(QStringLiteral("aFileSaveAs"))->trigger();
+    };
+    saveTo = saved.filePath(QStringLiteral("first.ico"));
+    saveAsOfNewIcon();
+    EXPECT_EQ(folder, QFileInfo(opened.path()).canonicalFilePath());
+    EXPECT_EQ(name, QString());
+    ASSERT_TRUE(QFileInfo::exists(saveTo));
+    saveTo.clear();
+    saveAsOfNewIcon();
+    EXPECT_EQ(folder, QFileInfo(saved.path()).canonicalFilePath());
+    EXPECT_EQ(name, QString());
+    dm->SaveIconDialog->Runner = {};
 }
 
 } // namespace glint
