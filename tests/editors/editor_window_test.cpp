@@ -12,7 +12,9 @@
 #include "iconformats/subIcon.h"
 #include "platform/IniFile.h"
 #include "platform/TBitmap.h"
+#include "foundation/aerrList.h"
 #include "shell/Main.h"
+#include "shell/Main_open.h"
 #include "shell/dmu.h"
 #include "shell/icodlg.h"
 #include "shell/RadioGroup.h"
@@ -27,12 +29,15 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -702,6 +707,47 @@ TEST(EditorWindow, SaveAsOfANewDocumentStartsInTheLastFolderUsed)
     EXPECT_EQ(folder, QFileInfo(saved.path()).canonicalFilePath());
     EXPECT_EQ(name, QString());
     dm->SaveIconDialog->Runner = {};
+}
+
+// Files that cannot be opened say why, in an Errors window that shows each message whole.
+TEST(EditorWindow, OpenErrorsNameTheCauseAndWrapInTheErrorsWindow)
+{
+    MainWindow w;
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("folder.ico"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString cut = dir.filePath(QStringLiteral("a long name for a cut icon file, to fill a line.ico"));
+    {
+        TAdvancedIcon icon;
+        TBitmap b(48, 48, pf32bit);
+        icon.Images().AddBitmap(b, nullptr);
+        icon.SaveToFile(cut);
+    }
+    const qint64 whole = QFileInfo(cut).size();
+    ASSERT_GT(whole, 1000);
+    ASSERT_TRUE(QFile::resize(cut, 1000));
+    QStringList lines;
+    int hiddenWidth = -1;
+    w.main.DialogRunner = [&](QDialog& d) {
+        auto* list = dynamic_cast<TfmErrList*>(&d);
+        EXPECT_TRUE(list) << d.objectName().toStdString();
+        if (!list)
+            return int(QDialog::Rejected);
+        lines = list->Lines();
+        list->show();
+        QCoreApplication::processEvents();
+        hiddenWidth = list->findChild<QPlainTextEdit*>(QStringLiteral("me"))->horizontalScrollBar()->maximum();
+        list->hide();
+        return int(QDialog::Accepted);
+    };
+    w.main.CommandLine = {folder, cut};
+    EXPECT_EQ(w.main.Opening().OpenCommandLine(), 0);
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("This is a folder, not a file: ") + folder,
+                                  QStringLiteral("Invalid Icon or Cursor (the file is cut short: it has 1000 of the %1 "
+                                                 "bytes its images take): %2")
+                                      .arg(whole)
+                                      .arg(cut)}));
+    EXPECT_EQ(hiddenWidth, 0) << "a message runs past the window's edge";
 }
 
 } // namespace glint
