@@ -18,6 +18,7 @@
 #include "ui_fmConfirm.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
