@@ -19,7 +19,10 @@
 #include "platform/Exception.h"
 #include "platform/TBitmap.h"
 
+#include <QFile>
 #include <QFileInfo>
+
+#include <algorithm>
 
 namespace glint {
 
@@ -191,6 +194,35 @@ int DirectImportLimit(TEditorType type)
 
 namespace {
 
+// Why an icon or cursor file gave no image: what its image list promises against what the file
+// holds; empty when the file cannot be read again.
+QString NoImageCause(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const qint64 size = file.size();
+    const QByteArray head = file.read(6);
+    if (head.size() < 6)
+        return QStringLiteral("the file ends inside its header");
+    const auto u16 = [](const char* p) { return unsigned(uint8_t(p[0])) | unsigned(uint8_t(p[1])) << 8; };
+    const auto u32 = [&](const char* p) { return quint64(u16(p)) | quint64(u16(p + 2)) << 16; };
+    const int count = int(u16(head.constData() + 4));
+    if (count == 0)
+        return QStringLiteral("the file lists no image");
+    const QByteArray list = file.read(qint64(count) * 16);
+    if (list.size() < count * 16)
+        return QStringLiteral("the file ends inside its list of %1 images, after %2 bytes").arg(count).arg(size);
+    quint64 needed = 0;
+    for (int i = 0; i < count; ++i) {
+        const char* e = list.constData() + 16 * i;
+        needed = std::max(needed, u32(e + 12) + u32(e + 8));
+    }
+    if (needed > quint64(size))
+        return QStringLiteral("the file is cut short: it has %1 of the %2 bytes its images take").arg(size).arg(needed);
+    return QStringLiteral("none of its %1 images can be read").arg(count);
+}
+
 // The file's images into the project by the kind already detected (sub: the detection's sub-kind).
 TImportOutcome ReadFileKind(TIconProject& project, TEditorType type, const QString& caption, const QString& fileName,
                             TFileKind kind, int sub, int index, const TImportQuestions& q)
@@ -204,9 +236,12 @@ TImportOutcome ReadFileKind(TIconProject& project, TEditorType type, const QStri
     if (kind == fkIcon) {
         // The icon reader knew the file but read no image of it (damaged images are skipped):
         // its cause, rather than an unknown format.
-        const auto noImage = [](const TAdvancedIcon& read) {
-            if (read.Images().Count() == 0)
-                throw Exception(QStringLiteral("Invalid Icon or Cursor"));
+        const auto noImage = [&fileName](const TAdvancedIcon& read) {
+            if (read.Images().Count() == 0) {
+                const QString cause = NoImageCause(fileName);
+                throw Exception(QStringLiteral("Invalid Icon or Cursor") +
+                                (cause.isEmpty() ? QString() : QStringLiteral(" (") + cause + u')'));
+            }
         };
         if (sub == 2) {
             TAdvancedCursor cursor;

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QTextOption>
 
 namespace glint {
 
@@ -24,6 +25,8 @@ bool IsClosingKey(const QKeyEvent* event)
 TfmErrList::TfmErrList(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::fmErrList>())
 {
     ui->setupUi(this);
+    // A message longer than the window wraps, also inside a long path.
+    ui->me->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     connect(ui->btOk, &QPushButton::clicked, this, &QDialog::accept);
     ui->me->installEventFilter(this);
     ui->btOk->setFocus();

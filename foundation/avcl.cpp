@@ -12,6 +12,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QMessageBox>
 #include <QScreen>
@@ -37,10 +38,23 @@ void PlaceAtMouse(QWidget* widget, TCursorPlacement placement)
         return;
     const QPoint mouse = QCursor::pos();
     // Some windowing systems (Wayland) do not let a window choose its place; move is then ignored.
-    widget->move(CursorPlacementPos(placement, mouse, widget->frameGeometry().size(), ScreenAt(mouse)));
+    widget->move(CursorPlacementPos(placement, mouse, SizeToPlace(widget), ScreenAt(mouse)));
 }
 
 } // namespace
+
+QSize SizeToPlace(QWidget* window)
+{
+    if (!window->isVisible()) {
+        window->ensurePolished();
+        if (QLayout* layout = window->layout())
+            layout->activate();
+        // What show() would do for a window nobody sized.
+        if (!window->testAttribute(Qt::WA_Resized))
+            window->adjustSize();
+    }
+    return window->frameGeometry().size();
+}
 
 int ExecDialog(QDialog& dialog, const TDialogRunner& runner)
 {

@@ -10,6 +10,7 @@ class QDialog;
 class QFileDialog;
 class QLabel;
 class QMenu;
+class QSize;
 class QWidget;
 
 namespace glint {
@@ -24,6 +25,9 @@ int ExecDialog(QDialog& dialog, const TDialogRunner& runner);
 void BeginWait();
 void EndWait();
 
+// The outer size a window will be shown at. One never shown yet is laid out first, since
+// it would otherwise be placed by the size it has before its layout ran.
+QSize SizeToPlace(QWidget* window);
 // Moves a window to the mouse as CursorPlacementPos says.
 void PlaceRightOfCursor(QWidget* form);
 void PlaceLeftOfCursor(QWidget* form);

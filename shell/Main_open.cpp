@@ -140,6 +140,8 @@ TfmChildAbstract* TMainOpening::ShowOpened(TfmChildAbstract* window, int result,
 
 TfmChildAbstract* TMainOpening::ShowIfOpen(const QString& path)
 {
+    if (QFileInfo(path).isDir())
+        throw Exception(QStringLiteral("This is a folder, not a file: ") + path);
     if (!QFileInfo(path).isFile())
         Raise(kMsgFileNotFound, path);
     const QString wanted = CleanAbsolute(path);

@@ -376,7 +376,6 @@ TfmSelectColor16Ex& SelectColorWindow()
 bool AskColor(TColor& color, TColor defaultColor, const TDialogRunner& runner)
 {
     TfmSelectColor16Ex& form = SelectColorWindow();
-    CenterAtCursor(&form);
     form.DefaultColor = defaultColor;
     form.ui->btDefault->setVisible(defaultColor != clNone);
     form.ui->btDefault->setEnabled(defaultColor != clNone);
@@ -388,6 +387,7 @@ bool AskColor(TColor& color, TColor defaultColor, const TDialogRunner& runner)
     // Shown again by the first tick with the mouse outside.
     form.ui->lbTrack->hide();
     form.ui->btTrack->hide();
+    CenterAtCursor(&form);
     const bool ok = ExecDialog(form, runner) == QDialog::Accepted;
     if (ok)
         color = ColorToRGB(form.SelectedColor());

@@ -196,8 +196,7 @@ std::vector<TCommandState> FileCommandStates(const TDocumentSnapshot& s, const Q
     shown("mnExport16bitdll", iconLib, iconLib);
     shown("mnExportForDevelopmentTools", s.Library(), s.Library());
     shown("mnExportPortfolioImage", doc, doc);
-    // No such tool and no web site here.
-    for (const char* name : {"mnIconReplacer", "aHelpHomePage", "mnProgramHomePage", "aReadyIcons", "mnFeedback"})
+    for (const char* name : kCommandsNotHere)
         shown(name, false, false);
     shown("mnCustomizeWin", s.CustomizeWindows, s.CustomizeWindows);
     return states;

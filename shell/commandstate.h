@@ -12,6 +12,11 @@
 
 namespace glint {
 
+// Commands of the menus that have nothing behind them on this platform (no icon-replacer tool,
+// no web site): never shown, and left out of the help.
+inline constexpr std::array<const char*, 5> kCommandsNotHere = {"mnIconReplacer", "aHelpHomePage", "mnProgramHomePage",
+                                                                 "aReadyIcons", "mnFeedback"};
+
 enum class TActiveKind { None, Icon, Cursor, Animation, IconLibrary, CursorLibrary };
 
 struct TDocumentSnapshot {

@@ -11,6 +11,7 @@
 #include "shell/smalldialogs.h"
 
 #include <QColorDialog>
+#include <QFileInfo>
 #include <QWidget>
 
 namespace glint {
@@ -173,6 +174,10 @@ Tdm::Tdm(QWidget* owner)
     LoadLastFile(OpenIconDialog, ini, QStringLiteral("Open"));
     LoadLastFile(OpenCursorLibDialog, ini, QStringLiteral("CursorLibrary"));
     LoadLastFile(OpenImageDialog, ini, QStringLiteral("opd"));
+    // The last folder opened is where a save of a new document starts.
+    QString lastOpen, lastFolder;
+    ReadLastFile(ini, QStringLiteral("Last"), QStringLiteral("Open"), lastOpen, lastFolder);
+    SetLastDialogFolder(lastOpen.isEmpty() ? lastFolder : QFileInfo(lastOpen).absolutePath());
 
     // The library grids draw their cell pattern into it.
     PatternBitmap.SetPixelFormat(pf24bit);

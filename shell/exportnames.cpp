@@ -14,6 +14,25 @@ const QString kRF = QStringLiteral("RF");
 QString SizeKey(size_t i) { return QStringLiteral("sz%1").arg(kFilterSizes[i]); }
 QString DepthKey(size_t i) { return QStringLiteral("bpp%1").arg(kFilterDepths[i]); }
 
+// The longest file name the file systems take, in bytes.
+constexpr qsizetype kMaxFileNameBytes = 255;
+// Room left for the numbers a clash adds.
+constexpr qsizetype kNumberRoom = 6;
+
+// A name too long for a file loses its end, as the zip export cuts it, so that with the rest
+// and the numbers a clash adds it still makes a file name.
+QString FitFileName(QString name, const QString& rest)
+{
+    if ((name + rest).toUtf8().size() <= kMaxFileNameBytes)
+        return name;
+    while (!name.isEmpty() && (name + rest).toUtf8().size() > kMaxFileNameBytes - kNumberRoom) {
+        name.chop(1);
+        if (!name.isEmpty() && name.back().isHighSurrogate())
+            name.chop(1);
+    }
+    return name;
+}
+
 } // namespace
 
 void ReadResolutionFilter(const TCustomIniFile& ini, TResolutionFilter& f)
@@ -97,14 +116,16 @@ QString TrimFolderText(const QString& text)
 QString TExportNamer::Next(const QString& folder, const QString& itemName, const QString& ext, bool withResolution,
                            bool appendDepth, const Image& image)
 {
-    QString name = MakeSafeFileName(itemName);
+    QString tail;
     if (withResolution) {
-        name += QStringLiteral("-%1x%2").arg(image.Width).arg(image.Height);
+        tail = QStringLiteral("-%1x%2").arg(image.Width).arg(image.Height);
         if (appendDepth)
-            name += QStringLiteral("x%1b").arg(image.Depth);
+            tail += QStringLiteral("x%1b").arg(image.Depth);
         else if (image.SizeRepeated)
-            name += u'-';
+            tail += u'-';
     }
+    QString name = FitFileName(MakeSafeFileName(itemName), tail + u'.' + ext);
+    name += tail;
     // IncrementName gives a new name at every step, so this ends.
     while (used_.contains(name.toLower()) || IsReservedDeviceName(name))
         name = IncrementName(name);

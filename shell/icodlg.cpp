@@ -208,6 +208,8 @@ bool TFileDialogBase::RunDialog()
     QString folder = InitialDir;
     if (folder.isEmpty() && !FileName.isEmpty())
         folder = ExtractFileDir(QFileInfo(FileName).absoluteFilePath());
+    if (folder.isEmpty())
+        folder = LastDialogFolder();
     if (!folder.isEmpty() && QFileInfo(folder).isDir())
         setDirectory(folder);
     if (!FileName.isEmpty()) {
@@ -228,6 +230,8 @@ bool TFileDialogBase::RunDialog()
         Files = selectedFiles();
         FileName = Files.value(0);
         FilterIndex = std::max(1, GetFilterIndex(*this));
+        if (!FileName.isEmpty())
+            SetLastDialogFolder(QFileInfo(FileName).absolutePath());
     }
     InitialDir.clear();
     return ok;
@@ -325,6 +329,18 @@ void TOpenIcoDialog::SetGridSelectable(bool value)
     Grid->Selectable = value;
     Grid->viewport()->update();
 }
+
+namespace {
+QString& LastFolder()
+{
+    static QString folder;
+    return folder;
+}
+} // namespace
+
+QString LastDialogFolder() { return LastFolder(); }
+
+void SetLastDialogFolder(const QString& folder) { LastFolder() = folder; }
 
 void ReadLastFile(const QString& iniFile, const QString& section, const QString& key, QString& fileName,
                   QString& initialDir)

@@ -156,6 +156,11 @@ public:
     explicit TSaveCurDialog(QWidget* owner = nullptr) : TOpenCurDialog(owner, true) {}
 };
 
+// The folder of the file last chosen in any of the program's file dialogs: where a dialog
+// with neither a proposed file nor a start folder opens, as the system's dialogs do.
+QString LastDialogFolder();
+void SetLastDialogFolder(const QString& folder);
+
 // The last file of an open dialog from the ini file's section and key: the file when it is still
 // readable, else the nearest folder of it that exists (each left alone when not found).
 void ReadLastFile(const QString& iniFile, const QString& section, const QString& key, QString& fileName,

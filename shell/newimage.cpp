@@ -1,6 +1,7 @@
 #include "shell/newimage.h"
 
 #include "foundation/astr.h"
+#include "foundation/avcl.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/apalfiles.h"
 #include "iconformats/subIcon.h"
@@ -237,7 +238,8 @@ void TfmNewImage::CenterOnMainForm()
         }
     if (!main)
         return;
-    QRect r(QPoint(0, 0), frameGeometry().size());
+    centred_ = true;
+    QRect r(QPoint(0, 0), SizeToPlace(this));
     r.moveCenter(main->frameGeometry().center());
     move(std::max(0, r.left()), std::max(0, r.top()));
 }
@@ -354,6 +356,17 @@ void TfmNewImage::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     Activate();
+    if (centred_) {
+        if (QLayout* l = layout())
+            l->activate();
+        CenterOnMainForm();
+    }
+}
+
+void TfmNewImage::hideEvent(QHideEvent* event)
+{
+    QDialog::hideEvent(event);
+    centred_ = false;
 }
 
 void TfmNewImage::Activate()

@@ -99,6 +99,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void Activate();
@@ -112,6 +113,8 @@ private:
     QString designHint_;
     TListLongint colors_;
     bool copying_ = false;
+    // Centred by the caller for this showing: centred again once its boxes are shown or hidden.
+    bool centred_ = false;
 };
 
 // The shared instance, made on first use; a caller may free it and the next use makes it anew.

@@ -121,7 +121,6 @@ bool AskBackgroundStyle(int& pattern, TColor& color1, TColor& color2, int defaul
                         TColor default1, TColor default2, const TDialogRunner& runner)
 {
     TfmSelectPatternBG form(QApplication::activeWindow());
-    CenterAtCursor(&form);
     form.ui->cbPattern->setCurrentIndex(pattern);
     form.ui->btColor1->Color = color1;
     if (form.Pattern() != bgSolid)
@@ -131,6 +130,7 @@ bool AskBackgroundStyle(int& pattern, TColor& color1, TColor& color2, int defaul
     form.Default1 = default1;
     form.Default2 = default2;
     form.UpdateControls();
+    CenterAtCursor(&form);
     if (ExecDialog(form, runner) != QDialog::Accepted)
         return false;
     pattern = form.Pattern();

@@ -178,6 +178,7 @@ void TfmConfiguration::BuildHotkeyTree(const QList<QAction*>& topMenus)
     HotkeyItems.clear();
     HotkeyNodes.clear();
     HotkeyValues.clear();
+    HotkeyGivenAt.clear();
     std::function<void(const QList<QAction*>&, QTreeWidgetItem*)> walk = [&](const QList<QAction*>& actions,
                                                                              QTreeWidgetItem* parent) {
         for (QAction* action : actions) {
@@ -190,6 +191,7 @@ void TfmConfiguration::BuildHotkeyTree(const QList<QAction*>& topMenus)
             HotkeyItems << action;
             HotkeyNodes << node;
             HotkeyValues << KeySequenceToShortCut(action->shortcut());
+            HotkeyGivenAt << 0;
             ShowNodeText(int(HotkeyItems.size()) - 1);
             if (QMenu* menu = action->menu())
                 walk(menu->actions(), node);
@@ -246,6 +248,7 @@ void TfmConfiguration::SetClick()
         }
     }
     HotkeyValues[i] = code;
+    HotkeyGivenAt[i] = ++givenCount_;
     ShowNodeText(i);
 }
 
@@ -277,8 +280,22 @@ bool TfmConfiguration::CheckDuplicates()
     return true;
 }
 
-bool TfmConfiguration::ApplyHotkeys() const
+bool TfmConfiguration::ApplyHotkeys()
 {
+    // A key shared by two commands would fire neither: the command given it last here keeps it
+    // (the first listed when none was given it here), the others lose it.
+    for (int i = 0; i < HotkeyValues.size(); ++i) {
+        const uint16_t code = HotkeyValues[i];
+        if (code == 0)
+            continue;
+        int keeper = i;
+        for (int j = i + 1; j < HotkeyValues.size(); ++j)
+            if (HotkeyValues[j] == code && HotkeyGivenAt[j] > HotkeyGivenAt[keeper])
+                keeper = j;
+        for (int j = i; j < HotkeyValues.size(); ++j)
+            if (j != keeper && HotkeyValues[j] == code)
+                HotkeyValues[j] = 0;
+    }
     bool modified = false;
     for (int i = 0; i < HotkeyItems.size(); ++i) {
         HotkeyItems[i]->setShortcut(ShortCutToKeySequence(HotkeyValues[i]));

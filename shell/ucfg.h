@@ -44,6 +44,8 @@ public:
     QList<QAction*> HotkeyItems;
     QList<QTreeWidgetItem*> HotkeyNodes;
     QList<uint16_t> HotkeyValues;
+    // When each item was last given its pending shortcut in this dialog (0: not given).
+    QList<int> HotkeyGivenAt;
     // "data/hotkeys.def"; a missing file gives no default shortcut.
     QString HotkeysDefFile;
 
@@ -59,8 +61,9 @@ public:
     // The first pair of items sharing a shortcut, scanned from the last item; false when the
     // user keeps the dialog open.
     bool CheckDuplicates();
-    // The pending shortcuts to the menu; true when any differs from its default.
-    bool ApplyHotkeys() const;
+    // The pending shortcuts to the menu, one command per key; true when any differs from its
+    // default.
+    bool ApplyHotkeys();
     void done(int result) override;
     // Every main-menu command's shortcut into a file of the defaults file's form.
     void ExportHotkeys();
@@ -73,6 +76,9 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    int givenCount_ = 0;
 };
 
 // Runs the dialog on the page; on OK the settings are taken and the settings file written.

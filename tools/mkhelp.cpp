@@ -3,6 +3,7 @@
 // and hint taken from the program's own action table.
 //   mkhelp SOURCE_ROOT OUTPUT
 #include "shell/Main.h"
+#include "shell/commandstate.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -11,6 +12,7 @@
 #include <QTextStream>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -48,7 +50,10 @@ QHash<QString, TCommand> Commands()
         c.Short = bar < 0 ? QString() : hint.left(bar);
         c.Long = bar < 0 ? hint : hint.mid(bar + 1);
         c.Hidden = (a.Flags & glint::afHidden) != 0;
-        if (!(a.Flags & glint::afSeparator))
+        const bool notHere = std::find_if(glint::kCommandsNotHere.begin(), glint::kCommandsNotHere.end(), [&](const char* n) {
+                                 return QLatin1String(n) == QLatin1String(a.Name);
+                             }) != glint::kCommandsNotHere.end();
+        if (!(a.Flags & glint::afSeparator) && !notHere)
             table.insert(QString::fromLatin1(a.Name), c);
     }
     return table;

@@ -10,8 +10,11 @@
 #include "iconformats/IconLibrary.h"
 #include "iconformats/aniproject.h"
 #include "iconformats/subIcon.h"
+#include "platform/IniFile.h"
 #include "platform/TBitmap.h"
+#include "foundation/aerrList.h"
 #include "shell/Main.h"
+#include "shell/Main_open.h"
 #include "shell/dmu.h"
 #include "shell/icodlg.h"
 #include "shell/RadioGroup.h"
@@ -26,12 +29,15 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -631,6 +637,117 @@ TEST(EditorWindow, PasteIsOfferedForPicturesOnly)
     clipboard->clear();
     w.main.UpdateUIOnIdle();
     EXPECT_FALSE(paste->isEnabled());
+}
+
+// The New Image window on its first showing, as File > New opens it: centred on the main window.
+TEST(EditorWindow, NewImageWindowOpensCentredOnTheMainWindow)
+{
+    FreeNewImageForm();
+    MainWindow w;
+    w.main.setGeometry(60, 40, 700, 500);
+    QCoreApplication::processEvents();
+    QRect shown;
+    w.main.DialogRunner = [&](QDialog& d) {
+        d.show();
+        QCoreApplication::processEvents();
+        shown = d.frameGeometry();
+        d.hide();
+        return int(QDialog::Rejected);
+    };
+    Settings.ChooseInitalImageFormat = true;
+    w.Trigger("aFileNewIcon");
+    ASSERT_FALSE(shown.isEmpty());
+    const QPoint offset = shown.center() - w.main.frameGeometry().center();
+    EXPECT_LE(offset.manhattanLength(), 2) << shown.x() << "," << shown.y() << " " << shown.width() << "x"
+                                           << shown.height();
+}
+
+// A document never saved: Save As opens in the folder last opened from, and after a save
+// elsewhere in that folder; no name is proposed.
+TEST(EditorWindow, SaveAsOfANewDocumentStartsInTheLastFolderUsed)
+{
+    test::EditorsHome home;
+    QTemporaryDir opened, saved;
+    const QString last = opened.filePath(QStringLiteral("last.ico"));
+    {
+        QFile f(last);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+        TMemIniFile ini(GetConfigFileName());
+        ini.WriteString(QStringLiteral("Last"), QStringLiteral("Open"), last);
+        ini.UpdateFile();
+    }
+    TfmMain main;
+    main.WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
+    Settings.ChooseInitalImageFormat = false;
+    QString folder, name, saveTo;
+    dm->SaveIconDialog->Runner = [&](QDialog& d) {
+        auto& dialog = static_cast<QFileDialog&>(d);
+        folder = QFileInfo(dialog.directory().absolutePath()).canonicalFilePath();
+        auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        name = edit ? edit->text() : QStringLiteral("?");
+        if (saveTo.isEmpty())
+            return int(QDialog::Rejected);
+        dialog.selectNameFilter(dialog.nameFilters().value(1)); // Icon
+        dialog.selectFile(saveTo);
+        return int(QDialog::Accepted);
+    };
+    const auto saveAsOfNewIcon = [&] {
+        main.Action(QStringLiteral("aFileNewIcon"))->trigger();
+        main.UpdateUIOnIdle();
+        main.Action(QStringLiteral("aFileSaveAs"))->trigger();
+    };
+    saveTo = saved.filePath(QStringLiteral("first.ico"));
+    saveAsOfNewIcon();
+    EXPECT_EQ(folder, QFileInfo(opened.path()).canonicalFilePath());
+    EXPECT_EQ(name, QString());
+    ASSERT_TRUE(QFileInfo::exists(saveTo));
+    saveTo.clear();
+    saveAsOfNewIcon();
+    EXPECT_EQ(folder, QFileInfo(saved.path()).canonicalFilePath());
+    EXPECT_EQ(name, QString());
+    dm->SaveIconDialog->Runner = {};
+}
+
+// Files that cannot be opened say why, in an Errors window that shows each message whole.
+TEST(EditorWindow, OpenErrorsNameTheCauseAndWrapInTheErrorsWindow)
+{
+    MainWindow w;
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("folder.ico"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString cut = dir.filePath(QStringLiteral("a long name for a cut icon file, to fill a line.ico"));
+    {
+        TAdvancedIcon icon;
+        TBitmap b(48, 48, pf32bit);
+        icon.Images().AddBitmap(b, nullptr);
+        icon.SaveToFile(cut);
+    }
+    const qint64 whole = QFileInfo(cut).size();
+    ASSERT_GT(whole, 1000);
+    ASSERT_TRUE(QFile::resize(cut, 1000));
+    QStringList lines;
+    int hiddenWidth = -1;
+    w.main.DialogRunner = [&](QDialog& d) {
+        auto* list = dynamic_cast<TfmErrList*>(&d);
+        EXPECT_TRUE(list) << d.objectName().toStdString();
+        if (!list)
+            return int(QDialog::Rejected);
+        lines = list->Lines();
+        list->show();
+        QCoreApplication::processEvents();
+        hiddenWidth = list->findChild<QPlainTextEdit*>(QStringLiteral("me"))->horizontalScrollBar()->maximum();
+        list->hide();
+        return int(QDialog::Accepted);
+    };
+    w.main.CommandLine = {folder, cut};
+    EXPECT_EQ(w.main.Opening().OpenCommandLine(), 0);
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("This is a folder, not a file: ") + folder,
+                                  QStringLiteral("Invalid Icon or Cursor (the file is cut short: it has 1000 of the %1 "
+                                                 "bytes its images take): %2")
+                                      .arg(whole)
+                                      .arg(cut)}));
+    EXPECT_EQ(hiddenWidth, 0) << "a message runs past the window's edge";
 }
 
 } // namespace glint

@@ -132,6 +132,40 @@ TEST_F(LibraryBatch, IconsToFolderWritesTheSelectedItems)
     EXPECT_FALSE(lib->GetModified());
 }
 
+// An item name longer than a file name may be loses its end, as in the zip export; every image
+// is still written.
+TEST_F(LibraryBatch, IconsToFolderCutsANameTooLongForAFile)
+{
+    const QString longName = QString(300, u'n');
+    TIconList icons;
+    icons.AddIcon(longName, Item({16, 32}, 0xFF0000));
+    icons.AddIcon(QStringLiteral("blue"), Item({32}, 0x0000FF));
+    WriteIconCollection(Path("long.icc"), icons, TLibrarySources());
+    TfmLibBase* lib = Open("long.icc");
+    ASSERT_TRUE(lib);
+    lib->SelectAll();
+    for (const char* format : {"png", "ico"}) {
+        SCOPED_TRACE(format);
+        QDir(Out()).removeRecursively();
+        QDir().mkpath(Out());
+        messages.clear();
+        errors.clear();
+        lib->DialogRunner = ExportRunner(format);
+        Trigger("mnExportIcons");
+        const bool perImage = QLatin1String(format) == QLatin1String("png");
+        EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+        EXPECT_EQ(messages, QStringList{QStringLiteral("Processed icons: 2\nSaved files: %1").arg(perImage ? 3 : 2)});
+        const QStringList written = Written();
+        ASSERT_EQ(written.size(), perImage ? 3 : 2) << written.join(u' ').toStdString();
+        EXPECT_TRUE(written.contains(QStringLiteral("blue.") + QLatin1String(format)));
+        for (const QString& name : written) {
+            EXPECT_LE(name.toUtf8().size(), 255) << name.toStdString();
+            if (name.startsWith(u'n'))
+                EXPECT_TRUE(name.startsWith(longName.left(240))) << name.toStdString();
+        }
+    }
+}
+
 TEST_F(LibraryBatch, CancelInTheHotSpotQuestionWritesNothing)
 {
     TfmLibBase* lib = Open("lib.icc");

@@ -26,6 +26,8 @@
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QFileInfo>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -127,6 +129,38 @@ TEST(ExportNames, ResolutionDepthRepeatsAndUnsafeNames)
         EXPECT_EQ(namer.Next(QStringLiteral("/o"), QString::fromUtf8(s.item), QStringLiteral("ico"), s.res, s.bpp, s.image),
                   QString::fromUtf8(s.expected))
             << s.item;
+}
+
+// A name too long for a file keeps its start, and the resolution, numbers and extension still
+// fit the 255 bytes a file name may have, counted in UTF-8.
+TEST(ExportNames, NamesTooLongForAFileAreCut)
+{
+    const QString ascii(300, u'n');
+    const QString wide = QString(200, QChar(0x00E9)); // two bytes each
+    const QString astral = QString::fromUtf8("\xF0\x9F\x99\x82").repeated(100); // four bytes, two halves
+    struct Step {
+        QString item;
+        bool res;
+        TExportNamer::Image image;
+        QString keeps, tail;
+    };
+    const Step steps[] = {
+        {ascii, false, {}, ascii.left(245), QStringLiteral(".png")},
+        {ascii, false, {}, ascii.left(245), QStringLiteral("1.png")}, // the clash's number still fits
+        {ascii, true, {32, 32, 8, false}, ascii.left(236), QStringLiteral("-32x32x8b.png")},
+        {wide, false, {}, wide.left(122), QStringLiteral(".png")},
+        {astral, false, {}, astral.left(122), QStringLiteral(".png")},
+        {QString(251, u'k'), false, {}, QString(251, u'k'), QStringLiteral(".png")}, // fits as it is
+    };
+    TExportNamer namer;
+    for (const Step& s : steps) {
+        const QString name = QFileInfo(namer.Next(QStringLiteral("/o"), s.item, QStringLiteral("png"), s.res, true,
+                                                  s.image))
+                                 .fileName();
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_LE(name.toUtf8().size(), 255);
+        EXPECT_EQ(name, s.keeps + s.tail);
+    }
 }
 
 TEST(ExportForDevTexts, FormatsSizesAndStoredSize)

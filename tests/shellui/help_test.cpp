@@ -5,6 +5,7 @@
 #include "foundation/avcl.h"
 #include "iconformats/AdvancedIcon.h"
 #include "shell/abrowsedir.h"
+#include "shell/commandstate.h"
 #include "shell/upfMAIN.h"
 #include "shell/welcome.h"
 
@@ -20,6 +21,8 @@
 #include <QTest>
 #include <QToolButton>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace glint {
 namespace {
@@ -129,6 +132,18 @@ TEST_F(Help, TheHelpListsEveryMenuCommandWithItsKeyAndHint)
         if (!inMenu)
             continue;
         SCOPED_TRACE(def.Name);
+        if (std::find_if(kCommandsNotHere.begin(), kCommandsNotHere.end(), [&](const char* n) {
+                return name == QLatin1String(n);
+            }) != kCommandsNotHere.end()) {
+            // Never shown here, so the help must not send the user looking for it.
+            main->UpdateUIOnIdle();
+            EXPECT_FALSE(action->isVisible());
+            EXPECT_FALSE(help.contains(QStringLiteral("id=\"%1\"").arg(name)));
+            QString caption = QString::fromUtf16(def.Caption).remove(QLatin1Char('&'));
+            caption.remove(QLatin1String("..."));
+            EXPECT_FALSE(help.contains(caption.toHtmlEscaped())) << caption.toStdString();
+            continue;
+        }
         const qsizetype row = help.indexOf(QStringLiteral("<tr id=\"%1\">").arg(name));
         ASSERT_GE(row, 0) << "not in the help";
         const QString line = help.mid(row, help.indexOf(QStringLiteral("</tr>"), row) - row);

@@ -18,6 +18,7 @@
 #include "ui_fmConfirm.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
@@ -136,7 +137,7 @@ TEST_F(OptionsDialog, OkWritesEveryControlAndOpeningAgainShowsIt)
 TEST_F(OptionsDialog, TwoItemsWithOneShortcutAskOnceNamingBoth)
 {
     QStringList questions;
-    ASSERT_TRUE(ShowOptions(3, [&](QDialog& d) {
+    main->DialogRunner = [&](QDialog& d) {
         auto& f = Form(d);
         f.QuestionRunner = [&](QDialog& q) {
             questions << static_cast<TfmConfirm&>(q).ui->lb->text();
@@ -149,13 +150,31 @@ TEST_F(OptionsDialog, TwoItemsWithOneShortcutAskOnceNamingBoth)
         }
         f.ui->btOk->click();
         return d.result();
-    }));
+    };
+    main->Action(QStringLiteral("mnOptions"))->trigger();
     ASSERT_EQ(questions.size(), 1);
     EXPECT_EQ(questions[0], QStringLiteral("Commands \"File / New Cursor...\" and \"File / New Animation...\" has one "
                                            "hotkey: Ctrl+K. Continue?"));
-    EXPECT_EQ(main->Action(QStringLiteral("aFileNewCursor"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+K")));
-    EXPECT_EQ(main->Action(QStringLiteral("aFileNewAni"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+K")));
+    // The key works, for the command given it last; a key on both would fire neither.
+    QAction* cursor = main->Action(QStringLiteral("aFileNewCursor"));
+    QAction* animation = main->Action(QStringLiteral("aFileNewAni"));
+    EXPECT_EQ(animation->shortcut(), QKeySequence(QStringLiteral("Ctrl+K")));
+    EXPECT_TRUE(cursor->shortcut().isEmpty());
     EXPECT_TRUE(Settings.ModifiedHotkeys);
+    QStringList fired;
+    for (QAction* a : {cursor, animation})
+        QObject::connect(a, &QAction::triggered, main.get(), [&fired, a] { fired << a->objectName(); });
+    main->resize(600, 400);
+    main->show();
+    QApplication::setActiveWindow(main.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main.get(), 60000));
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : main.get(), Qt::Key_K,
+                    Qt::ControlModifier);
+    EXPECT_EQ(fired, QStringList{QStringLiteral("aFileNewAni")});
+    // The next start reads the same keys back.
+    const TIniFile ini(GetConfigFileName());
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("Hotkeys"), QStringLiteral("aFileNewCursor"), -1), 0);
+    main->hide();
 
     // Refusing keeps the dialog open and applies nothing.
     const QKeySequence closeKeys = main->Action(QStringLiteral("aFileClose"))->shortcut();

@@ -1,12 +1,15 @@
 #include "shell/aimagebutton.h"
+#include "shell/aselcolor16Ex.h"
 #include "shell/gridmenu.h"
 #include "shell/linewidthmenu.h"
+#include "shell/uPatternBG.h"
 #include "support/Golden.h"
 #include "support/GuiApp.h"
 
 #include "ui_fmLineWidthMenu.h"
 
 #include <QAction>
+#include <QCursor>
 #include <QFile>
 #include <QLineEdit>
 #include <QPainter>
@@ -15,6 +18,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace glint {
 namespace {
@@ -224,6 +229,67 @@ TEST(LineWidthPicker, PreviewsMatchTheirGoldenImages)
         DrawLineWidthPreview(p, image.size(), width);
         p.end();
         test::ExpectGoldenFile(image, QStringLiteral(GLINT_TEST_DATA "/dialogs/linewidth-%1.png").arg(width * 2));
+    }
+}
+
+// Each picker on its first showing, as the program opens it: where its frame lies against the
+// mouse once shown.
+TEST(PickerPlacement, FirstShowingSitsByTheMouse)
+{
+    test::EnsureGuiApp();
+    const QPoint mouse(400, 300);
+    QCursor::setPos(mouse);
+    if (QCursor::pos() != mouse)
+        GTEST_SKIP() << "this platform plugin cannot move the mouse";
+    QPushButton button;
+    QAction menuItem(QStringLiteral("Line Width..."));
+    enum class Spot { Centre, TopLeftUpLeft };
+    const struct {
+        const char* window;
+        Spot spot;
+        std::function<void(const TDialogRunner&)> open;
+    } rows[] = {
+        {"Select Color", Spot::Centre,
+         [](const TDialogRunner& r) {
+             delete &SelectColorWindow(); // a fresh one, never shown
+             TColor c = clRed;
+             AskColor(c, clNone, r);
+         }},
+        {"Select Background Style", Spot::Centre,
+         [](const TDialogRunner& r) {
+             int pattern = 4;
+             TColor c1 = 0x111111, c2 = 0x444444;
+             AskBackgroundStyle(pattern, c1, c2, 4, 0x111111, 0x111111, 0x444444, r);
+         }},
+        {"line width from a menu", Spot::Centre,
+         [&](const TDialogRunner& r) {
+             delete fmLineWidthMenu;
+             fmLineWidthMenu = nullptr;
+             ShowLineWidthMenu(&menuItem, 2, {}, r);
+         }},
+        {"line width from a button", Spot::TopLeftUpLeft,
+         [&](const TDialogRunner& r) {
+             delete fmLineWidthMenu;
+             fmLineWidthMenu = nullptr;
+             ShowLineWidthMenu(&button, 2, {}, r);
+         }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.window);
+        QRect shown;
+        row.open([&](QDialog& d) {
+            d.show();
+            QCoreApplication::processEvents();
+            shown = d.frameGeometry();
+            d.hide();
+            return int(QDialog::Rejected);
+        });
+        ASSERT_FALSE(shown.isEmpty());
+        if (row.spot == Spot::Centre)
+            EXPECT_LE((shown.center() - mouse).manhattanLength(), 2)
+                << shown.x() << "," << shown.y() << " " << shown.width() << "x" << shown.height();
+        else
+            EXPECT_EQ(shown.topLeft(), mouse - QPoint(10, 10));
     }
 }
 
