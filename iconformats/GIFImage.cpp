@@ -1,4 +1,5 @@
 #include "iconformats/GIFImage.h"
+#include "iconformats/pictureclasses.h"
 #include "foundation/FileMappingStream.h"
 #include "graphics/aresample.h"
 #include "platform/CodePage.h"
@@ -476,14 +477,9 @@ void SkipGifBlock(TStream& stream, uint8_t introducer) {
     }
 }
 
-namespace {
-struct GifRegistration {
-    GifRegistration() {
-        TPicture::RegisterFileFormat(QStringLiteral("GIF"), QStringLiteral("GIF Image"),
-                                     [] { return std::make_unique<TGIFImage>(); });
-    }
-    ~GifRegistration() { TPicture::UnregisterFileFormat(QStringLiteral("GIF")); }
-} gifRegistration;
-} // namespace
+void RegisterGifPictures() {
+    TPicture::RegisterFileFormat(QStringLiteral("GIF"), QStringLiteral("GIF Image"),
+                                 [] { return std::make_unique<TGIFImage>(); });
+}
 
 } // namespace glint

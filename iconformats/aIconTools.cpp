@@ -1,6 +1,7 @@
 // Bitmap files read with the shared header parser, keeping what the platform reader drops: the
 // alpha of 32-bit files, 2-bit rows and bit fields of any layout.
 #include "iconformats/aIconTools.h"
+#include "iconformats/pictureclasses.h"
 #include "foundation/FileMappingStream.h"
 #include "graphics/agrutil.h"
 #include "platform/ColorMatch.h"
@@ -168,14 +169,9 @@ void THiResIcon::Draw(TCanvas& canvas, const TRect& rect) const {
     }
 }
 
-namespace {
-struct BmpRegistration {
-    BmpRegistration() {
-        TPicture::RegisterFileFormat(QStringLiteral("BMP"), QStringLiteral("Bitmap"),
-                                     [] { return std::make_unique<TBitmapFix32>(); });
-    }
-    ~BmpRegistration() { TPicture::UnregisterFileFormat(QStringLiteral("BMP")); }
-} bmpRegistration;
-} // namespace
+void RegisterBmpPictures() {
+    TPicture::RegisterFileFormat(QStringLiteral("BMP"), QStringLiteral("Bitmap"),
+                                 [] { return std::make_unique<TBitmapFix32>(); });
+}
 
 } // namespace glint

@@ -1,6 +1,7 @@
 // TIFF reading through libtiff, from memory, with an allocation limit; errors are collected by
 // the handlers and raised once libtiff has returned. The writer is our own.
 #include "iconformats/tiffimageen.h"
+#include "iconformats/pictureclasses.h"
 #include "foundation/FileMappingStream.h"
 #include "iconformats/pngimage.h"
 #include "platform/ColorMatch.h"
@@ -464,18 +465,10 @@ void SaveBitmapAsTiff(const QString& fileName, const TBitmap& bitmap) {
     SaveBytesToFile(fileName, out.Bytes());
 }
 
-namespace {
-struct TiffRegistration {
-    TiffRegistration() {
-        for (const char* ext : {"TIFF", "TIF"})
-            TPicture::RegisterFileFormat(QString::fromLatin1(ext), QStringLiteral("TIFF Image"),
-                                         [] { return std::make_unique<TTIFFImage>(); });
-    }
-    ~TiffRegistration() {
-        TPicture::UnregisterFileFormat(QStringLiteral("TIFF"));
-        TPicture::UnregisterFileFormat(QStringLiteral("TIF"));
-    }
-} tiffRegistration;
-} // namespace
+void RegisterTiffPictures() {
+    for (const char* ext : {"TIFF", "TIF"})
+        TPicture::RegisterFileFormat(QString::fromLatin1(ext), QStringLiteral("TIFF Image"),
+                                     [] { return std::make_unique<TTIFFImage>(); });
+}
 
 } // namespace glint
