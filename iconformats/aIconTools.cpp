@@ -48,7 +48,10 @@ void ReadBmpFile(TStream& stream, TBitmap& bitmap) {
     const uint8_t* p = BytesOf(head);
     if (p[0] != 'B' || p[1] != 'M') Invalid();
     const uint32_t offBits = GetU32LE(p + 10);
-    const TDibHeaderInfo info = ParseDibHeader(p + BitmapFileHeaderSize, size_t(probe - BitmapFileHeaderSize));
+    // The bytes between the headers and the rows size a table shorter than the depth allows.
+    const int64_t tableRoom = int64_t(offBits) - BitmapFileHeaderSize - int64_t(GetU32LE(p + BitmapFileHeaderSize));
+    const TDibHeaderInfo info =
+        ParseDibHeader(p + BitmapFileHeaderSize, size_t(probe - BitmapFileHeaderSize), tableRoom);
 
     uint64_t bitsAt = BitmapFileHeaderSize + info.bitsOffset;
     if (offBits > bitsAt) bitsAt = offBits;
@@ -58,8 +61,15 @@ void ReadBmpFile(TStream& stream, TBitmap& bitmap) {
     const uint64_t computed = info.PlainRowsSize(info.AbsHeight());
     uint64_t declared = info.header.biSizeImage;
     uint64_t toRead;
+    // A file that ends in its last row's padding lacks no pixel: it is read.
+    const uint64_t padding = info.AbsHeight() > 0 ? computed / uint64_t(info.AbsHeight()) -
+                                                        (uint64_t(info.header.biWidth) * info.header.biBitCount + 7) / 8
+                                                  : 0;
+    const bool shortPadding = !compressed && computed > left && computed - left <= padding;
     if (compressed) {
         toRead = declared && declared <= left ? declared : left;
+    } else if (shortPadding) {
+        toRead = left;
     } else {
         if (computed > left) Invalid();
         // Surplus bytes after the rows are passed over up to the declared image size.
@@ -68,7 +78,7 @@ void ReadBmpFile(TStream& stream, TBitmap& bitmap) {
     }
     stream.SetPosition(start + int64_t(bitsAt));
     const QByteArray bits = stream.ReadBytes(int64_t(toRead));
-    DecodeDibPixels(info, BytesOf(bits), size_t(bits.size()), bitmap);
+    DecodeDibPixels(info, BytesOf(bits), size_t(bits.size()), bitmap, shortPadding);
     MakeOpaqueIfNoAlphaLocal(bitmap);
 }
 
