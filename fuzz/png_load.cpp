@@ -1,6 +1,8 @@
-// Loads arbitrary bytes as a PNG; whatever loads is written and must load again.
+// Loads arbitrary bytes as a PNG; whatever loads is split into an image and mask as the picture
+// import splits it, and written, and must load again.
 #include "iconformats/pngimage.h"
 #include "platform/Streams.h"
+#include "platform/TBitmap.h"
 
 using namespace glint;
 
@@ -13,6 +15,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     if (png.Empty()) return 0;
+    TBitmap image, mask;
+    try {
+        png.AssignToBitmapMask(&image, &mask, 80);
+    } catch (const Exception&) {
+    }
+    if (image.Width() != png.Width() && !image.Empty()) __builtin_trap();
     TMemoryStream out;
     png.SaveToStream(out);
     out.SetPosition(0);

@@ -1,4 +1,5 @@
 #include "iconformats/GIFImage.h"
+#include "iconformats/pictureclasses.h"
 #include "foundation/FileMappingStream.h"
 #include "graphics/aresample.h"
 #include "platform/CodePage.h"
@@ -255,6 +256,165 @@ bool ReadFrameRows(GifFileType* gif, TGIFSubImage& image) {
     return true;
 }
 
+// The LZW minimum code size of the image whose descriptor starts at the stream's position (just
+// after its ','), or -1 when the data ends first; the position is kept.
+int PeekCodeSize(TStream& stream) {
+    const int64_t at = stream.Position();
+    int size = -1;
+    uint8_t d[9];
+    if (stream.Read(d, 9) == 9) {
+        const int64_t table = (d[8] & 0x80) ? 3 * (int64_t(2) << (d[8] & 7)) : 0;
+        uint8_t b = 0;
+        if (table < stream.Remaining() && (stream.Seek(table, TSeekOrigin::soCurrent), stream.Read(&b, 1) == 1))
+            size = b;
+    }
+    stream.SetPosition(at);
+    return size;
+}
+
+// The bits of an image's data sub-blocks, least significant first.
+class TLzwBits {
+public:
+    explicit TLzwBits(TStream& stream) : stream_(stream) {}
+    // The next code of size bits; -1 at the end of the data.
+    int Next(int size) {
+        while (count_ < size) {
+            if (left_ == 0 && !NextBlock()) return -1;
+            uint8_t b = 0;
+            if (stream_.Read(&b, 1) != 1) {
+                ended_ = true;
+                return -1;
+            }
+            --left_;
+            bits_ |= uint32_t(b) << count_;
+            count_ += 8;
+        }
+        const int code = int(bits_ & ((1u << size) - 1));
+        bits_ >>= size;
+        count_ -= size;
+        return code;
+    }
+    // Reads past the remaining sub-blocks and the terminator; false when the data ends first.
+    bool Finish() {
+        while (!ended_) {
+            if (left_ > 0) {
+                if (stream_.Remaining() < left_) return false;
+                stream_.Seek(left_, TSeekOrigin::soCurrent);
+                left_ = 0;
+            }
+            if (!NextBlock()) break;
+        }
+        return terminated_;
+    }
+
+private:
+    bool NextBlock() {
+        if (ended_) return false;
+        uint8_t size = 0;
+        if (stream_.Read(&size, 1) != 1) {
+            ended_ = true;
+            return false;
+        }
+        if (size == 0) {
+            ended_ = terminated_ = true;
+            return false;
+        }
+        left_ = size;
+        return true;
+    }
+
+    TStream& stream_;
+    uint32_t bits_ = 0;
+    int count_ = 0;
+    int64_t left_ = 0;
+    bool ended_ = false, terminated_ = false;
+};
+
+// An image whose LZW codes start wider than giflib takes (a minimum code size of 9 to 11, which
+// GIF allows up to the 12-bit code limit), read after its ',' by our own decoder. False when its
+// data is damaged or ends before every pixel.
+bool ReadWideCodeImage(TStream& stream, TGIFSubImage& image, TGIFColorMap& colors) {
+    uint8_t d[9];
+    if (stream.Read(d, 9) != 9) return false;
+    image.Left = d[0] | d[1] << 8;
+    image.Top = d[2] | d[3] << 8;
+    const int w = d[4] | d[5] << 8, h = d[6] | d[7] << 8;
+    image.Interlaced = (d[8] & 0x40) != 0;
+    colors.clear();
+    if (d[8] & 0x80) {
+        const int count = 2 << (d[8] & 7);
+        std::vector<uint8_t> table(size_t(count) * 3);
+        if (stream.Read(table.data(), int64_t(table.size())) != int64_t(table.size())) return false;
+        for (int i = 0; i < count; ++i)
+            colors.push_back(TColor(table[size_t(3 * i)]) | TColor(table[size_t(3 * i + 1)]) << 8 |
+                             TColor(table[size_t(3 * i + 2)]) << 16);
+    }
+    uint8_t minSize = 0;
+    if (stream.Read(&minSize, 1) != 1 || minSize < 2 || minSize > 11) return false;
+    image.SetSize(w, h);
+
+    const int clear = 1 << minSize, end = clear + 1;
+    std::vector<uint16_t> prefix(4096);
+    std::vector<uint8_t> suffix(4096), stack(4097);
+    for (int i = 0; i < clear; ++i) suffix[size_t(i)] = uint8_t(i);
+    int size = minSize + 1, next = clear + 2, previous = -1;
+    uint8_t first = 0;
+    const int64_t total = int64_t(w) * h;
+    int64_t done = 0;
+    // Decoded pixels go to their rows in the order of the passes.
+    static constexpr int offsets[] = {0, 4, 2, 1}, steps[] = {8, 8, 4, 2};
+    int pass = 0, y = 0, x = 0;
+    auto put = [&](uint8_t v) {
+        if (done >= total) return;
+        image.Row(y)[x] = v;
+        ++done;
+        if (++x < w) return;
+        x = 0;
+        y += image.Interlaced ? steps[pass] : 1;
+        while (image.Interlaced && y >= h && pass < 3) y = offsets[++pass];
+    };
+    TLzwBits bits(stream);
+    while (done < total) {
+        const int code = bits.Next(size);
+        if (code < 0 || code == end) break;
+        if (code == clear) {
+            size = minSize + 1;
+            next = clear + 2;
+            previous = -1;
+            continue;
+        }
+        if (previous < 0) {
+            if (code >= clear) return false;
+            first = uint8_t(code);
+            put(first);
+            previous = code;
+            continue;
+        }
+        if (code > next || (code == next && next >= 4096)) return false;
+        size_t depth = 0;
+        int walk = code;
+        if (code == next) {
+            stack[depth++] = first;
+            walk = previous;
+        }
+        while (walk >= clear) {
+            stack[depth++] = suffix[size_t(walk)];
+            walk = prefix[size_t(walk)];
+        }
+        first = uint8_t(walk);
+        stack[depth++] = first;
+        while (depth > 0) put(stack[--depth]);
+        if (next < 4096) {
+            prefix[size_t(next)] = uint16_t(previous);
+            suffix[size_t(next)] = first;
+            ++next;
+            if (next == (1 << size) && size < 12) ++size;
+        }
+        previous = code;
+    }
+    return bits.Finish() && done == total;
+}
+
 // Stray zero bytes between blocks are skipped; false at the end of the data.
 bool SkipZeros(TStream& stream) {
     uint8_t b = 0;
@@ -304,6 +464,27 @@ void TGIFImage::LoadFromStream(TStream& stream) {
                 continue;
             }
             if (type != IMAGE_DESC_RECORD_TYPE) RaiseGif(D_GIF_ERR_WRONG_RECORD);
+            if (const int codeSize = PeekCodeSize(stream); codeSize > 8 && codeSize <= 11) {
+                auto image = std::make_unique<TGIFSubImage>();
+                TGIFColorMap colors;
+                const int64_t at = stream.Position();
+                uint8_t d[9];
+                if (stream.Read(d, 9) != 9) RaiseGif(D_GIF_ERR_READ_FAILED);
+                stream.SetPosition(at);
+                const int64_t pixels = int64_t(d[4] | d[5] << 8) * (d[6] | d[7] << 8);
+                total += std::max(pixels, GifFrameCharge);
+                if (total > MaxGifTotalPixels)
+                    throw EGIFError(QStringLiteral("GIF image: its frames together hold too many pixels"));
+                if (!ReadWideCodeImage(stream, *image, colors)) {
+                    if (images_.empty()) RaiseGif(D_GIF_ERR_IMAGE_DEFECT);
+                    break;
+                }
+                image->ColorMap = std::move(colors);
+                for (auto& e : pending) image->AddExtension(std::move(e));
+                pending.clear();
+                images_.push_back(std::move(image));
+                continue;
+            }
             if (DGifGetImageDesc(gif) == GIF_ERROR) RaiseGif(gif->Error);
             // giflib keeps a record of every frame it met; we keep our own, so memory stays flat.
             GifFreeSavedImages(gif);
@@ -476,14 +657,9 @@ void SkipGifBlock(TStream& stream, uint8_t introducer) {
     }
 }
 
-namespace {
-struct GifRegistration {
-    GifRegistration() {
-        TPicture::RegisterFileFormat(QStringLiteral("GIF"), QStringLiteral("GIF Image"),
-                                     [] { return std::make_unique<TGIFImage>(); });
-    }
-    ~GifRegistration() { TPicture::UnregisterFileFormat(QStringLiteral("GIF")); }
-} gifRegistration;
-} // namespace
+void RegisterGifPictures() {
+    TPicture::RegisterFileFormat(QStringLiteral("GIF"), QStringLiteral("GIF Image"),
+                                 [] { return std::make_unique<TGIFImage>(); });
+}
 
 } // namespace glint

@@ -1,5 +1,6 @@
 // JPEG 2000 through OpenJPEG: the only unit that includes its header.
 #include "iconformats/Jpeg2000Bitmap.h"
+#include "iconformats/pictureclasses.h"
 #include "iconformats/pngimage.h"
 #include "platform/TBitmap.h"
 #include "platform/TGraphic.h"
@@ -283,18 +284,11 @@ void TJpeg2000Bitmap::SaveToStream(TStream& stream) {
     DataSize = uint32_t(bytes.size());
 }
 
-namespace {
-struct Jpeg2000Registration {
+void RegisterJpeg2000Pictures() {
     static constexpr const char* extensions[3] = {"jp2", "j2k", "jpc"};
-    Jpeg2000Registration() {
-        for (const char* ext : extensions)
-            TPicture::RegisterFileFormat(QString::fromLatin1(ext), QStringLiteral("JPEG 2000 Image"),
-                                         [] { return std::make_unique<TJpeg2000Bitmap>(); });
-    }
-    ~Jpeg2000Registration() {
-        for (const char* ext : extensions) TPicture::UnregisterFileFormat(QString::fromLatin1(ext));
-    }
-} jpeg2000Registration;
-} // namespace
+    for (const char* ext : extensions)
+        TPicture::RegisterFileFormat(QString::fromLatin1(ext), QStringLiteral("JPEG 2000 Image"),
+                                     [] { return std::make_unique<TJpeg2000Bitmap>(); });
+}
 
 } // namespace glint

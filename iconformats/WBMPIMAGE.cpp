@@ -1,4 +1,5 @@
 #include "iconformats/WBMPIMAGE.h"
+#include "iconformats/pictureclasses.h"
 #include "graphics/agrutil.h"
 #include "iconformats/pngimage.h"
 #include "platform/Streams.h"
@@ -86,14 +87,9 @@ void SaveBitmapAsWbmp(const TBitmap& bitmap, const QString& fileName) {
     SaveBytesToFile(fileName, EncodeWbmp(bitmap));
 }
 
-namespace {
-struct WbmpRegistration {
-    WbmpRegistration() {
-        TPicture::RegisterFileFormat(QStringLiteral("WBMP"), QStringLiteral("WAP Bitmap"),
-                                     [] { return std::make_unique<TWapBitmap>(); });
-    }
-    ~WbmpRegistration() { TPicture::UnregisterFileFormat(QStringLiteral("WBMP")); }
-} wbmpRegistration;
-} // namespace
+void RegisterWbmpPictures() {
+    TPicture::RegisterFileFormat(QStringLiteral("WBMP"), QStringLiteral("WAP Bitmap"),
+                                 [] { return std::make_unique<TWapBitmap>(); });
+}
 
 } // namespace glint

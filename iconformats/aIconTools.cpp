@@ -1,6 +1,7 @@
 // Bitmap files read with the shared header parser, keeping what the platform reader drops: the
 // alpha of 32-bit files, 2-bit rows and bit fields of any layout.
 #include "iconformats/aIconTools.h"
+#include "iconformats/pictureclasses.h"
 #include "foundation/FileMappingStream.h"
 #include "graphics/agrutil.h"
 #include "platform/ColorMatch.h"
@@ -47,7 +48,10 @@ void ReadBmpFile(TStream& stream, TBitmap& bitmap) {
     const uint8_t* p = BytesOf(head);
     if (p[0] != 'B' || p[1] != 'M') Invalid();
     const uint32_t offBits = GetU32LE(p + 10);
-    const TDibHeaderInfo info = ParseDibHeader(p + BitmapFileHeaderSize, size_t(probe - BitmapFileHeaderSize));
+    // The bytes between the headers and the rows size a table shorter than the depth allows.
+    const int64_t tableRoom = int64_t(offBits) - BitmapFileHeaderSize - int64_t(GetU32LE(p + BitmapFileHeaderSize));
+    const TDibHeaderInfo info =
+        ParseDibHeader(p + BitmapFileHeaderSize, size_t(probe - BitmapFileHeaderSize), tableRoom);
 
     uint64_t bitsAt = BitmapFileHeaderSize + info.bitsOffset;
     if (offBits > bitsAt) bitsAt = offBits;
@@ -57,8 +61,15 @@ void ReadBmpFile(TStream& stream, TBitmap& bitmap) {
     const uint64_t computed = info.PlainRowsSize(info.AbsHeight());
     uint64_t declared = info.header.biSizeImage;
     uint64_t toRead;
+    // A file that ends in its last row's padding lacks no pixel: it is read.
+    const uint64_t padding = info.AbsHeight() > 0 ? computed / uint64_t(info.AbsHeight()) -
+                                                        (uint64_t(info.header.biWidth) * info.header.biBitCount + 7) / 8
+                                                  : 0;
+    const bool shortPadding = !compressed && computed > left && computed - left <= padding;
     if (compressed) {
         toRead = declared && declared <= left ? declared : left;
+    } else if (shortPadding) {
+        toRead = left;
     } else {
         if (computed > left) Invalid();
         // Surplus bytes after the rows are passed over up to the declared image size.
@@ -67,7 +78,7 @@ void ReadBmpFile(TStream& stream, TBitmap& bitmap) {
     }
     stream.SetPosition(start + int64_t(bitsAt));
     const QByteArray bits = stream.ReadBytes(int64_t(toRead));
-    DecodeDibPixels(info, BytesOf(bits), size_t(bits.size()), bitmap);
+    DecodeDibPixels(info, BytesOf(bits), size_t(bits.size()), bitmap, shortPadding);
     MakeOpaqueIfNoAlphaLocal(bitmap);
 }
 
@@ -168,14 +179,9 @@ void THiResIcon::Draw(TCanvas& canvas, const TRect& rect) const {
     }
 }
 
-namespace {
-struct BmpRegistration {
-    BmpRegistration() {
-        TPicture::RegisterFileFormat(QStringLiteral("BMP"), QStringLiteral("Bitmap"),
-                                     [] { return std::make_unique<TBitmapFix32>(); });
-    }
-    ~BmpRegistration() { TPicture::UnregisterFileFormat(QStringLiteral("BMP")); }
-} bmpRegistration;
-} // namespace
+void RegisterBmpPictures() {
+    TPicture::RegisterFileFormat(QStringLiteral("BMP"), QStringLiteral("Bitmap"),
+                                 [] { return std::make_unique<TBitmapFix32>(); });
+}
 
 } // namespace glint

@@ -1,5 +1,6 @@
 // Vector files (SVG, AI, PDF) exported as PNG by Inkscape, run as a separate process.
 #include "iconformats/aconv_files.h"
+#include "iconformats/pictureclasses.h"
 #include "iconformats/aconv_files_private.h"
 #include "iconformats/pngimage.h"
 #include "foundation/aregistry.h"
@@ -192,19 +193,13 @@ private:
     QString extension_;
 };
 
-struct MetafileRegistration {
-    MetafileRegistration() {
-        TPicture::RegisterFileFormat(QStringLiteral("WMF"), QStringLiteral("Windows Metafile"),
-                                     [] { return std::make_unique<TInkscapeMetafile>(QStringLiteral("wmf")); });
-        TPicture::RegisterFileFormat(QStringLiteral("EMF"), QStringLiteral("Enhanced Metafile"),
-                                     [] { return std::make_unique<TInkscapeMetafile>(QStringLiteral("emf")); });
-    }
-    ~MetafileRegistration() {
-        TPicture::UnregisterFileFormat(QStringLiteral("WMF"));
-        TPicture::UnregisterFileFormat(QStringLiteral("EMF"));
-    }
-} metafileRegistration;
-
 } // namespace
+
+void RegisterMetafilePictures() {
+    TPicture::RegisterFileFormat(QStringLiteral("WMF"), QStringLiteral("Windows Metafile"),
+                                 [] { return std::make_unique<TInkscapeMetafile>(QStringLiteral("wmf")); });
+    TPicture::RegisterFileFormat(QStringLiteral("EMF"), QStringLiteral("Enhanced Metafile"),
+                                 [] { return std::make_unique<TInkscapeMetafile>(QStringLiteral("emf")); });
+}
 
 } // namespace glint

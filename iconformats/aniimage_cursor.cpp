@@ -1,4 +1,5 @@
 #include "graphics/agrutil.h"
+#include "iconformats/pictureclasses.h"
 #include "iconformats/animatedcursor.h"
 #include "iconformats/aniimage.h"
 #include "iconformats/aniproject.h"
@@ -106,14 +107,9 @@ void TAniCursorImage::LoadFromStream(TStream& stream) {
 
 void TAniCursorImage::SaveToStream(TStream& stream) { TGIFImage::SaveToStream(stream); }
 
-namespace {
-struct AniRegistration {
-    AniRegistration() {
-        TPicture::RegisterFileFormat(QStringLiteral("ANI"), QStringLiteral("Animated cursor"),
-                                     [] { return std::make_unique<TAniCursorImage>(); });
-    }
-    ~AniRegistration() { TPicture::UnregisterFileFormat(QStringLiteral("ANI")); }
-} aniRegistration;
-} // namespace
+void RegisterAniPictures() {
+    TPicture::RegisterFileFormat(QStringLiteral("ANI"), QStringLiteral("Animated cursor"),
+                                 [] { return std::make_unique<TAniCursorImage>(); });
+}
 
 } // namespace glint

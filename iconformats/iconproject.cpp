@@ -1,5 +1,6 @@
 // The layered icon project and its ICPR stream.
 #include "iconformats/iconproject.h"
+#include "iconformats/pictureclasses.h"
 
 #include "foundation/FileMappingStream.h"
 #include "foundation/RusClipbrd.h"
@@ -25,14 +26,6 @@ void MoveItem(std::vector<T>& items, int from, int to) {
     items.erase(items.begin() + from);
     items.insert(items.begin() + to, std::move(item));
 }
-
-struct ProjectRegistration {
-    ProjectRegistration() {
-        TPicture::RegisterFileFormat(QStringLiteral("ICPR"), QStringLiteral("Icon Project"),
-                                     [] { return std::make_unique<TIconProject>(); });
-    }
-    ~ProjectRegistration() { TPicture::UnregisterFileFormat(QStringLiteral("ICPR")); }
-} projectRegistration;
 
 } // namespace
 
@@ -343,6 +336,11 @@ void LoadIconFromProjectFile(TAdvancedIcon& icon, const QString& path) {
     TIconProject project;
     project.LoadFromFile(path);
     icon.Assign(&project.Icon());
+}
+
+void RegisterProjectPictures() {
+    TPicture::RegisterFileFormat(QStringLiteral("ICPR"), QStringLiteral("Icon Project"),
+                                 [] { return std::make_unique<TIconProject>(); });
 }
 
 } // namespace glint

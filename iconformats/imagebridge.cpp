@@ -1,4 +1,5 @@
 #include "iconformats/imagebridge.h"
+#include "iconformats/pictureclasses.h"
 #include "foundation/FileMappingStream.h"
 #include "iconformats/aIconTools.h"
 #include "iconformats/pngimage.h"
@@ -102,18 +103,10 @@ void TJPEGImageFixCMYK::LoadFromStream(TStream& stream) {
     Assign(image);
 }
 
-namespace {
-struct JpegRegistration {
-    JpegRegistration() {
-        for (const char* ext : {"JPG", "JPEG"})
-            TPicture::RegisterFileFormat(QString::fromLatin1(ext), QStringLiteral("JPEG Image File"),
-                                         [] { return std::make_unique<TJPEGImageFixCMYK>(); });
-    }
-    ~JpegRegistration() {
-        TPicture::UnregisterFileFormat(QStringLiteral("JPG"));
-        TPicture::UnregisterFileFormat(QStringLiteral("JPEG"));
-    }
-} jpegRegistration;
-} // namespace
+void RegisterJpegPictures() {
+    for (const char* ext : {"JPG", "JPEG"})
+        TPicture::RegisterFileFormat(QString::fromLatin1(ext), QStringLiteral("JPEG Image File"),
+                                     [] { return std::make_unique<TJPEGImageFixCMYK>(); });
+}
 
 } // namespace glint

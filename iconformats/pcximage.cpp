@@ -1,6 +1,7 @@
 // Reading PCX pictures. Rows are expanded one line at a time, so memory follows the picture and
 // not the sizes the header claims; data short of the rows leaves them zero.
 #include "iconformats/pcximage.h"
+#include "iconformats/pictureclasses.h"
 #include "iconformats/pngimage.h"
 #include "platform/Endian.h"
 #include "platform/Streams.h"
@@ -207,14 +208,9 @@ void TPCXImage::LoadFromStream(TStream& stream) {
     bitmap_.swap(image);
 }
 
-namespace {
-struct PcxRegistration {
-    PcxRegistration() {
-        TPicture::RegisterFileFormat(QStringLiteral("PCX"), QStringLiteral("PCX Image"),
-                                     [] { return std::make_unique<TPCXImage>(); });
-    }
-    ~PcxRegistration() { TPicture::UnregisterFileFormat(QStringLiteral("PCX")); }
-} pcxRegistration;
-} // namespace
+void RegisterPcxPictures() {
+    TPicture::RegisterFileFormat(QStringLiteral("PCX"), QStringLiteral("PCX Image"),
+                                 [] { return std::make_unique<TPCXImage>(); });
+}
 
 } // namespace glint

@@ -298,10 +298,17 @@ void PutSample(uint8_t* row, size_t index, int depth, unsigned v) {
 
 size_t KeySamples(const ImageInfo& info) { return info.colorType == COLOR_RGB ? 3 : 1; }
 
+// A key sample as the image holds it: bits above the depth are not part of it (libpng and the
+// PNG definition read the key at the image's depth).
+unsigned KeySample(const ImageInfo& info, size_t k) {
+    const unsigned key = info.colorKey[k];
+    return info.bitDepth >= 16 ? key : key & ((1u << info.bitDepth) - 1);
+}
+
 bool SamplesAreKey(const ImageInfo& info, const uint8_t* row, int i) {
     const size_t n = KeySamples(info);
     for (size_t k = 0; k < n; ++k)
-        if (GetSample(row, size_t(i) * n + k, info.bitDepth) != info.colorKey[k]) return false;
+        if (GetSample(row, size_t(i) * n + k, info.bitDepth) != KeySample(info, k)) return false;
     return true;
 }
 
@@ -321,11 +328,11 @@ void KeyRow(const ImageInfo& info, const std::array<uint8_t, 256>& gamma, const 
     const int depth = info.bitDepth;
     for (int i = 0; i < count; ++i) {
         if (alpha[x0 + i * dx] == 0) {
-            for (size_t k = 0; k < n; ++k) PutSample(out, size_t(i) * n + k, depth, info.colorKey[k]);
+            for (size_t k = 0; k < n; ++k) PutSample(out, size_t(i) * n + k, depth, KeySample(info, k));
             continue;
         }
         if (!SamplesAreKey(info, out, i)) continue;
-        const unsigned key = info.colorKey[n - 1];
+        const unsigned key = KeySample(info, n - 1);
         unsigned moved = key ^ 1u;
         // The table rises monotonically: samples decoding like the key lie right beside it.
         if (depth == 8 && key > 0 && gamma[key - 1] == gamma[key]) moved = key - 1;

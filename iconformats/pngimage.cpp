@@ -1,4 +1,5 @@
 #include "iconformats/pngimage.h"
+#include "iconformats/pictureclasses.h"
 #include "foundation/FileMappingStream.h"
 #include "iconformats/pngcodec.h"
 #include "iconformats/pnglang.h"
@@ -582,17 +583,9 @@ void TPNGImage::AssignTo(TPNGImage& dest) const {
     }
 }
 
-} // namespace glint
+void RegisterPngPictures() {
+    TPicture::RegisterFileFormat(QStringLiteral("PNG"), QStringLiteral("Portable Network Graphics"),
+                                 [] { return std::make_unique<TPNGImage>(); });
+}
 
-namespace glint {
-namespace {
-// The picture registry learns the class at start-up and forgets it at shut-down.
-struct PngRegistration {
-    PngRegistration() {
-        TPicture::RegisterFileFormat(QStringLiteral("PNG"), QStringLiteral("Portable Network Graphics"),
-                                     [] { return std::make_unique<TPNGImage>(); });
-    }
-    ~PngRegistration() { TPicture::UnregisterFileFormat(QStringLiteral("PNG")); }
-} pngRegistration;
-} // namespace
 } // namespace glint

@@ -198,6 +198,29 @@ void TPNGImage::AssignToBitmapMask(TBitmap* bitmap, TBitmap* mask, int threshold
 
     if (h->ColorType == COLOR_GRAYSCALEALPHA) {
         MaskWriter m(mask, w, hgt);
+        // Soft edges are kept as the same picture in RGBA keeps them: 32 bits with the alpha, a
+        // fully transparent pixel cleared and masked.
+        bool partial = false;
+        for (int y = 0; y < hgt && !partial; ++y) {
+            const uint8_t* alpha = px.AlphaRow(y);
+            for (int x = 0; x < w && !partial; ++x) partial = alpha[x] > 0 && alpha[x] < 255;
+        }
+        if (partial) {
+            Reformat(*bitmap, pf32bit, w, hgt);
+            for (int y = 0; y < hgt; ++y) {
+                const uint8_t* src = px.Row(y);
+                const uint8_t* alpha = px.AlphaRow(y);
+                uint8_t* d = bitmap->ScanLine(y);
+                for (int x = 0; x < w; ++x, d += 4) {
+                    const bool transparent = alpha[x] == 0;
+                    const uint8_t grey = transparent ? 0 : uint8_t(px.colorTable[src[x]]);
+                    d[0] = d[1] = d[2] = grey;
+                    d[3] = alpha[x];
+                    m.Put(x, y, transparent);
+                }
+            }
+            return;
+        }
         Reformat(*bitmap, pf8bit, w, hgt);
         std::vector<uint32_t> greys(256);
         for (uint32_t i = 0; i < 256; ++i) greys[i] = i | i << 8 | i << 16;

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <zlib.h>
+
 namespace glint {
 
 namespace {
@@ -50,6 +52,43 @@ std::vector<uint16_t> ReadCounts(TStream& stream, int64_t count) {
     const auto* p = reinterpret_cast<const uint8_t*>(table.constData());
     for (int64_t i = 0; i < count; ++i) counts[size_t(i)] = GetU16BE(p + 2 * i);
     return counts;
+}
+
+// Deflated channel rows (compression 2), or rows stored as differences from the sample to their
+// left (3), into w samples per row at one byte each (the high byte of 16-bit samples). False
+// when the data does not inflate to exactly height rows of rowBytes.
+bool InflateChannel(const QByteArray& packed, int64_t rowBytes, int64_t height, int depth, bool predicted, int bps,
+                    uint8_t* out, int64_t w) {
+    if ((depth != 8 && depth != 16) || packed.isEmpty()) return false;
+    std::vector<uint8_t> rows(size_t(rowBytes * height));
+    z_stream zs{};
+    if (inflateInit(&zs) != Z_OK) return false;
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.constData()));
+    zs.avail_in = uInt(packed.size());
+    // Rows are at most a picture's worth of bytes: they fit one call's counter.
+    zs.next_out = rows.data();
+    zs.avail_out = uInt(rows.size());
+    const int result = inflate(&zs, Z_FINISH);
+    const bool whole = zs.avail_out == 0 && (result == Z_STREAM_END || result == Z_BUF_ERROR || result == Z_OK);
+    inflateEnd(&zs);
+    if (!whole) return false;
+    for (int64_t y = 0; y < height; ++y) {
+        uint8_t* row = rows.data() + y * rowBytes;
+        if (predicted && depth == 8) {
+            for (int64_t x = 1; x < rowBytes; ++x) row[x] = uint8_t(row[x] + row[x - 1]);
+        } else if (predicted) {
+            for (int64_t x = 1; x < rowBytes / 2; ++x) {
+                const uint16_t v = uint16_t(GetU16BE(row + 2 * x) + GetU16BE(row + 2 * x - 2));
+                row[2 * x] = uint8_t(v >> 8);
+                row[2 * x + 1] = uint8_t(v);
+            }
+        }
+        if (bps == 2)
+            TakeHighBytes(row, out + y * w, w);
+        else
+            std::memcpy(out + y * w, row, size_t(w));
+    }
+    return true;
 }
 
 bool DepthFits(uint16_t mode, uint16_t depth) {
@@ -406,7 +445,8 @@ void TPSDImage::ReadLayers(TStream& stream) {
                 const int64_t start = stream.Position();
                 auto image = std::make_unique<TMemoryStream>();
                 if (w != 0 && h != 0) {
-                    const bool packed = stream.ReadU16BE() == 1;
+                    const uint16_t compression = stream.ReadU16BE();
+                    const bool packed = compression == 1;
                     const int64_t rowBytes = (w * Header.Depth + 7) / 8;
                     // Sides come from 32-bit bounds: their product may not fit, so divide.
                     const bool keep = keepable && h <= MaxPngPixels && w <= MaxPngPixels / h && w * h <= budget;
@@ -415,7 +455,20 @@ void TPSDImage::ReadLayers(TStream& stream) {
                         image->SetSize(w * h);
                     }
                     auto* out = reinterpret_cast<uint8_t*>(image->Memory());
-                    if (packed) {
+                    const uint32_t recorded = uint32_t(layer->ChannelLengths.GetItem(c));
+                    if (compression == 2 || compression == 3) {
+                        // Deflated rows fill the recorded length after the compression word; a
+                        // channel that does not inflate to its rows exactly is left without pixels.
+                        const int64_t packedBytes = std::max<int64_t>(int64_t(recorded) - 2, 0);
+                        if (!keep) {
+                            Skip(stream, packedBytes);
+                        } else {
+                            Need(stream, packedBytes);
+                            if (!InflateChannel(stream.ReadBytes(packedBytes), rowBytes, h, Header.Depth,
+                                                compression == 3, bps, out, w))
+                                image->SetSize(0);
+                        }
+                    } else if (packed) {
                         const std::vector<uint16_t> counts = ReadCounts(stream, h);
                         const int64_t sum = SumCounts(counts, 0, counts.size());
                         Need(stream, sum);

@@ -1,5 +1,6 @@
 // Writing Photoshop documents, and the layers as bitmaps.
 #include "graphics/agrutil_masks.h"
+#include "iconformats/pictureclasses.h"
 #include "iconformats/pngimage.h"
 #include "iconformats/psdimage.h"
 #include "platform/Endian.h"
@@ -245,18 +246,10 @@ void TPSDImage::SaveToStream(TStream& stream) {
     }
 }
 
-namespace {
-struct PsdRegistration {
-    PsdRegistration() {
-        for (const char* ext : {"PSD", "PDD"})
-            TPicture::RegisterFileFormat(QString::fromLatin1(ext), QStringLiteral("Photoshop Image"),
-                                         [] { return std::make_unique<TPSDImage>(); });
-    }
-    ~PsdRegistration() {
-        TPicture::UnregisterFileFormat(QStringLiteral("PSD"));
-        TPicture::UnregisterFileFormat(QStringLiteral("PDD"));
-    }
-} psdRegistration;
-} // namespace
+void RegisterPsdPictures() {
+    for (const char* ext : {"PSD", "PDD"})
+        TPicture::RegisterFileFormat(QString::fromLatin1(ext), QStringLiteral("Photoshop Image"),
+                                     [] { return std::make_unique<TPSDImage>(); });
+}
 
 } // namespace glint

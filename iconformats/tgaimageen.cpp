@@ -1,6 +1,7 @@
 // TGA reading and writing. Sizes are capped and every read is checked against the data; data
 // short of the image leaves the rest of it zero.
 #include "iconformats/tgaimageen.h"
+#include "iconformats/pictureclasses.h"
 #include "iconformats/aIconTools.h"
 #include "platform/Endian.h"
 #include "platform/Streams.h"
@@ -236,14 +237,9 @@ void SaveBitmapAsTga(const TBitmap& bitmap, const QString& fileName) {
     SavePngAsTga(png, fileName, 0, png.HasAlpha());
 }
 
-namespace {
-struct TgaRegistration {
-    TgaRegistration() {
-        TPicture::RegisterFileFormat(QStringLiteral("TGA"), QStringLiteral("TGA Image"),
-                                     [] { return std::make_unique<TTGAImage>(); });
-    }
-    ~TgaRegistration() { TPicture::UnregisterFileFormat(QStringLiteral("TGA")); }
-} tgaRegistration;
-} // namespace
+void RegisterTgaPictures() {
+    TPicture::RegisterFileFormat(QStringLiteral("TGA"), QStringLiteral("TGA Image"),
+                                 [] { return std::make_unique<TTGAImage>(); });
+}
 
 } // namespace glint

@@ -1,6 +1,7 @@
 // TIFF reading through libtiff, from memory, with an allocation limit; errors are collected by
 // the handlers and raised once libtiff has returned. The writer is our own.
 #include "iconformats/tiffimageen.h"
+#include "iconformats/pictureclasses.h"
 #include "foundation/FileMappingStream.h"
 #include "iconformats/pngimage.h"
 #include "platform/ColorMatch.h"
@@ -62,17 +63,17 @@ int WarningHandler(TIFF*, void*, const char*, const char*, va_list) { return 1; 
     throw ETIFFError(f.error.isEmpty() ? QStringLiteral("Invalid TIFF image") : f.error);
 }
 
-// Hands each row of a contiguous image in strips to sink (row, samples as stored, bytesPerSample
-// bytes each in machine order); false when the image is laid out otherwise.
+// Hands each row of a contiguous image in strips to sink (row, samples as stored, bitsPerSample
+// bits each, 16-bit ones in machine order); false when the image is laid out otherwise.
 template <typename Sink>
-bool ReadStrips(TIFF* tif, MemoryFile& f, uint32_t w, uint32_t h, int spp, int bytesPerSample, Sink sink) {
+bool ReadStrips(TIFF* tif, MemoryFile& f, uint32_t w, uint32_t h, int spp, int bitsPerSample, Sink sink) {
     uint16_t planar = PLANARCONFIG_CONTIG;
     TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
     if (TIFFIsTiled(tif) || planar != PLANARCONFIG_CONTIG) return false;
     uint32_t rowsPerStrip = h;
     TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
     if (rowsPerStrip == 0) return false;
-    const size_t rowBytes = size_t(w) * size_t(spp) * size_t(bytesPerSample);
+    const size_t rowBytes = (size_t(w) * size_t(spp) * size_t(bitsPerSample) + 7) / 8;
     std::vector<uint8_t> strip(size_t(std::max<tmsize_t>(TIFFStripSize(tif), 0)));
     for (tstrip_t s = 0; s < TIFFNumberOfStrips(tif); ++s) {
         const uint64_t firstRow = uint64_t(s) * rowsPerStrip;
@@ -145,6 +146,44 @@ void CheckDataPresent(TIFF* tif, const MemoryFile& f, uint32_t w, uint32_t h, in
     if (present * ratio < needed) throw ETIFFError(QStringLiteral("TIFF image holds too little data for its size"));
 }
 
+// The image as stored (row 0 first) turned to how the Orientation tag says it is seen: 2 to 4
+// mirror it, 5 to 8 also swap rows and columns (6: the stored rows run bottom to top down the
+// right side, a quarter turn clockwise).
+void Orient(TBitmap& image, int orientation) {
+    if (orientation <= 1 || orientation > 8 || image.Empty()) return;
+    const int R = image.Height(), C = image.Width();
+    const bool swap = orientation >= 5;
+    const TPixelFormat format = image.PixelFormat();
+    TBitmap out(swap ? R : C, swap ? C : R, format);
+    if (IsPaletteFormat(format)) out.SetColorTable(image.ColorTable());
+    for (int y = 0; y < out.Height(); ++y) {
+        uint8_t* dst = out.ScanLine(y);
+        for (int x = 0; x < out.Width(); ++x) {
+            int row = y, col = x;
+            switch (orientation) {
+            case 2: col = C - 1 - x; break;
+            case 3: row = R - 1 - y; col = C - 1 - x; break;
+            case 4: row = R - 1 - y; break;
+            case 5: row = x; col = y; break;
+            case 6: row = R - 1 - x; col = y; break;
+            case 7: row = R - 1 - x; col = C - 1 - y; break;
+            default: row = x; col = C - 1 - y; break;
+            }
+            PutStored(dst, x, format, GetStored(image.ScanLine(row), col, format));
+        }
+    }
+    image.Swap(out);
+}
+
+// Samples of 12 bits packed big-endian, two in three bytes, scaled to 8 bits.
+void TwelveBitToBytes(const uint8_t* p, int samples, uint8_t* out) {
+    for (int i = 0; i < samples; ++i) {
+        const uint8_t* q = p + (i / 2) * 3;
+        const unsigned v = i % 2 == 0 ? unsigned(q[0]) << 4 | q[1] >> 4 : unsigned(q[1] & 15) << 8 | q[2];
+        out[i] = uint8_t((v * 255 + 2047) / 4095);
+    }
+}
+
 } // namespace
 
 void TTIFFImage::LoadFromFile(const QString& fileName) {
@@ -190,6 +229,10 @@ void TTIFFImage::LoadFromStream(TStream& stream) {
     TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &spp);
     TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
     TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extra);
+    uint16_t orientation = ORIENTATION_TOPLEFT, inkSet = INKSET_CMYK;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_INKSET, &inkSet);
+    if (orientation < ORIENTATION_TOPLEFT || orientation > ORIENTATION_LEFTBOT) orientation = ORIENTATION_TOPLEFT;
     if (w == 0 || h == 0) Fail(f);
     if (w > uint32_t(TBitmap::MaxSide) || h > uint32_t(TBitmap::MaxSide) || int64_t(w) * h > MaxPngPixels)
         throw ETIFFError(QStringLiteral("Image is too large"));
@@ -199,6 +242,11 @@ void TTIFFImage::LoadFromStream(TStream& stream) {
     const bool alpha = extraCount > 0 && ((grey && spp >= 2) || (photometric == PHOTOMETRIC_RGB && spp >= 4));
     const bool unassociated = alpha && extra && extra[0] == EXTRASAMPLE_UNASSALPHA;
     const int W = int(w), H = int(h);
+    // Every path reads the rows as stored; the orientation is applied once at the end.
+    const auto finish = [&](TBitmap& image) {
+        Orient(image, orientation);
+        bitmap_->Swap(image);
+    };
 
     // Grey and RGB of 8 and 16 bits are read as stored where the layout allows: faster, straight
     // alpha stays straight (libtiff's RGBA reading would premultiply it) and premultiplied alpha
@@ -256,14 +304,50 @@ void TTIFFImage::LoadFromStream(TStream& stream) {
                 }
             }
         };
-        if (ReadStrips(tif, f, w, h, spp, bytesPerSample, sink)) {
-            bitmap_->Swap(image);
+        if (ReadStrips(tif, f, w, h, spp, bps, sink)) {
+            finish(image);
+            return;
+        }
+    }
+    // 12-bit grey, which libtiff's RGBA reading refuses.
+    if (bps == 12 && grey && spp == 1) {
+        TBitmap image(W, H, pf8bit);
+        std::vector<TColor> ramp(256);
+        for (int i = 0; i < 256; ++i) ramp[size_t(i)] = TColor(i) * 0x010101;
+        image.SetPaletteColors(ramp);
+        const bool inverted = photometric == PHOTOMETRIC_MINISWHITE;
+        const auto sink = [&](int y, const uint8_t* stored) {
+            uint8_t* dst = image.ScanLine(y);
+            TwelveBitToBytes(stored, W, dst);
+            if (inverted)
+                for (int x = 0; x < W; ++x) dst[x] = uint8_t(255 - dst[x]);
+        };
+        if (ReadStrips(tif, f, w, h, spp, bps, sink)) {
+            finish(image);
+            return;
+        }
+    }
+    // CMYK inks of 16 bits, which libtiff's RGBA reading refuses, as it takes 8-bit ones: each
+    // colour is what its ink and the black leave of white.
+    if (photometric == PHOTOMETRIC_SEPARATED && inkSet == INKSET_CMYK && spp == 4 && bps == 16) {
+        TBitmap image(W, H, pf24bit);
+        const auto sink = [&](int y, const uint8_t* stored) {
+            const auto* v = reinterpret_cast<const uint16_t*>(stored);
+            uint8_t* dst = image.ScanLine(y);
+            for (int x = 0; x < W; ++x, v += 4, dst += 3) {
+                const double white = 1 - v[3] / 65535.0;
+                for (int k = 0; k < 3; ++k) dst[2 - k] = uint8_t(std::lround((1 - v[k] / 65535.0) * white * 255));
+            }
+        };
+        if (ReadStrips(tif, f, w, h, spp, bps, sink)) {
+            finish(image);
             return;
         }
     }
 
     std::vector<uint32_t> raster(size_t(w) * h);
-    if (!TIFFReadRGBAImageOriented(tif, w, h, raster.data(), ORIENTATION_TOPLEFT, 0)) Fail(f);
+    // Asked for in the file's own orientation, libtiff hands the rows over as stored.
+    if (!TIFFReadRGBAImageOriented(tif, w, h, raster.data(), orientation, 0)) Fail(f);
     const auto at = [&](int x, int y) { return raster[size_t(y) * w + size_t(x)]; };
 
     if (spp == 1 && bps == 1 && grey) {
@@ -275,7 +359,7 @@ void TTIFFImage::LoadFromStream(TStream& stream) {
             for (int x = 0; x < W; ++x)
                 if (TIFFGetR(at(x, y)) >= 128) dst[x >> 3] |= uint8_t(0x80 >> (x & 7));
         }
-        bitmap_->Swap(image);
+        finish(image);
     } else if (photometric == PHOTOMETRIC_PALETTE && spp == 1 && bps <= 8) {
         uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
         if (!TIFFGetField(tif, TIFFTAG_COLORMAP, &red, &green, &blue)) Fail(f);
@@ -294,7 +378,7 @@ void TTIFFImage::LoadFromStream(TStream& stream) {
                 PutStored(image.ScanLine(y), x, image.PixelFormat(),
                           uint32_t(indexOf.value(TColor(TIFFGetR(p)) | TColor(TIFFGetG(p)) << 8 | TColor(TIFFGetB(p)) << 16)));
             }
-        bitmap_->Swap(image);
+        finish(image);
     } else if (grey && !alpha) {
         TBitmap image(W, H, pf8bit);
         std::vector<TColor> ramp(256);
@@ -302,7 +386,7 @@ void TTIFFImage::LoadFromStream(TStream& stream) {
         image.SetPaletteColors(ramp);
         for (int y = 0; y < H; ++y)
             for (int x = 0; x < W; ++x) image.ScanLine(y)[x] = uint8_t(TIFFGetR(at(x, y)));
-        bitmap_->Swap(image);
+        finish(image);
     } else {
         TBitmap image(W, H, alpha ? pf32bit : pf24bit);
         const int step = alpha ? 4 : 3;
@@ -323,7 +407,7 @@ void TTIFFImage::LoadFromStream(TStream& stream) {
                 if (alpha) dst[3] = uint8_t(a);
             }
         }
-        bitmap_->Swap(image);
+        finish(image);
     }
 }
 
@@ -464,18 +548,10 @@ void SaveBitmapAsTiff(const QString& fileName, const TBitmap& bitmap) {
     SaveBytesToFile(fileName, out.Bytes());
 }
 
-namespace {
-struct TiffRegistration {
-    TiffRegistration() {
-        for (const char* ext : {"TIFF", "TIF"})
-            TPicture::RegisterFileFormat(QString::fromLatin1(ext), QStringLiteral("TIFF Image"),
-                                         [] { return std::make_unique<TTIFFImage>(); });
-    }
-    ~TiffRegistration() {
-        TPicture::UnregisterFileFormat(QStringLiteral("TIFF"));
-        TPicture::UnregisterFileFormat(QStringLiteral("TIF"));
-    }
-} tiffRegistration;
-} // namespace
+void RegisterTiffPictures() {
+    for (const char* ext : {"TIFF", "TIF"})
+        TPicture::RegisterFileFormat(QString::fromLatin1(ext), QStringLiteral("TIFF Image"),
+                                     [] { return std::make_unique<TTIFFImage>(); });
+}
 
 } // namespace glint

@@ -1,6 +1,7 @@
 // The X Window text pictures. Sizes are capped before anything is allocated, keys are looked up
 // in a hash (the first definition of a key wins), and comments are removed in one pass.
 #include "iconformats/xpmimage.h"
+#include "iconformats/pictureclasses.h"
 #include "foundation/astr.h"
 #include "graphics/agrutil.h"
 #include "graphics/agrutil_masks.h"
@@ -530,19 +531,11 @@ void TXBMImage::Assign(const TSubIcon& source) {
     HotSpotY = source.HotSpotY;
 }
 
-namespace {
-struct XpmRegistration {
-    XpmRegistration() {
-        TPicture::RegisterFileFormat(QStringLiteral("XBM"), QStringLiteral("X Bitmap"),
-                                     [] { return std::make_unique<TXBMImage>(); });
-        TPicture::RegisterFileFormat(QStringLiteral("XPM"), QStringLiteral("X Pixmap"),
-                                     [] { return std::make_unique<TXPMImage>(); });
-    }
-    ~XpmRegistration() {
-        TPicture::UnregisterFileFormat(QStringLiteral("XBM"));
-        TPicture::UnregisterFileFormat(QStringLiteral("XPM"));
-    }
-} xpmRegistration;
-} // namespace
+void RegisterXpmPictures() {
+    TPicture::RegisterFileFormat(QStringLiteral("XBM"), QStringLiteral("X Bitmap"),
+                                 [] { return std::make_unique<TXBMImage>(); });
+    TPicture::RegisterFileFormat(QStringLiteral("XPM"), QStringLiteral("X Pixmap"),
+                                 [] { return std::make_unique<TXPMImage>(); });
+}
 
 } // namespace glint

@@ -119,6 +119,14 @@ void CheckPlatformLayout(const TDibHeaderInfo& info) {
     if (!info.core && h.biBitCount <= 8 && h.biClrUsed > (1u << h.biBitCount)) Invalid();
 }
 
+// Bytes of the uncompressed rows that a file may leave out with no pixel missing: the padding
+// after the last row's pixels (some writers end the file there).
+uint64_t LastRowPadding(const TDibHeaderInfo& info) {
+    const auto& h = info.header;
+    if (info.AbsHeight() <= 0) return 0;
+    return uint64_t(DibRowBytes(h.biWidth, h.biBitCount)) - (uint64_t(h.biWidth) * h.biBitCount + 7) / 8;
+}
+
 bool IsRle(const TDibHeaderInfo& info) {
     return info.header.biCompression == BI_RLE8 || info.header.biCompression == BI_RLE4;
 }
@@ -194,7 +202,10 @@ TDibHeaderInfo ParseDibHeader(const uint8_t* data, size_t size, int64_t tableRoo
             entrySize = 3;
         }
     } else if (stored > 256) {
-        Invalid();
+        // A longer palette hint of a deeper image is never read: where the file tells where its
+        // rows begin, the reader goes there; without that nothing says where they are.
+        if (tableRoom < 0) Invalid();
+        entries = 0;
     }
     info.tableBytes = entries * uint64_t(entrySize);
     if (at + info.tableBytes > size) Invalid();
@@ -401,8 +412,13 @@ void ReadBitmapFile(TStream& stream, TBitmap& bitmap) {
     uint64_t bitsAt = BitmapFileHeaderSize +
                       (info.header.biBitCount <= 8 ? info.bitsOffset : info.headerSize + info.masksBytes);
     if (offBits >= bitsAt) bitsAt = offBits;
-    const uint64_t pixelBytes = IsRle(info) ? 0 : info.PlainRowsSize(info.AbsHeight());
-    if (bitsAt > uint64_t(available) || pixelBytes > uint64_t(available) - bitsAt) Invalid();
+    uint64_t pixelBytes = IsRle(info) ? 0 : info.PlainRowsSize(info.AbsHeight());
+    if (bitsAt > uint64_t(available)) Invalid();
+    // A file that ends in its last row's padding lacks no pixel: it is read.
+    const bool shortPadding = pixelBytes > uint64_t(available) - bitsAt &&
+                              pixelBytes - (uint64_t(available) - bitsAt) <= LastRowPadding(info);
+    if (shortPadding) pixelBytes = uint64_t(available) - bitsAt;
+    if (pixelBytes > uint64_t(available) - bitsAt) Invalid();
     uint64_t length = pixelBytes;
     if (IsRle(info)) {
         length = uint64_t(available) - bitsAt;
@@ -411,7 +427,7 @@ void ReadBitmapFile(TStream& stream, TBitmap& bitmap) {
     stream.SetPosition(start + int64_t(bitsAt));
     std::vector<uint8_t> bits(static_cast<size_t>(length));
     stream.ReadBuffer(bits.data(), int64_t(bits.size()));
-    DecodeDibPixels(info, bits.data(), bits.size(), bitmap);
+    DecodeDibPixels(info, bits.data(), bits.size(), bitmap, shortPadding);
 }
 
 size_t PutBitmapFileHead(const TBitmap& bitmap, uint8_t* p) {

@@ -1,16 +1,12 @@
 // The program: start-up alone.
-#include "canvas/actrl.h"
-#include "canvas/apalopd.h"
 #include "editors/uIcon.h"
 #include "iconformats/AdvancedIcon.h"
-#include "libraries/ulib.h"
-#include "canvas/palview.h"
+#include "libraries/startup.h"
 #include "platform/Heap.h"
 #include "shell/AppException.h"
 #include "shell/Main.h"
 #include "shell/Main_state.h"
 #include "shell/gridmenu.h"
-#include "wincustom/ucicons.h"
 
 #include <QEvent>
 #include <QStringList>
@@ -23,7 +19,8 @@ namespace {
 
 // Start-up measurement hook (GLINT_REPORT_SHOWN set): once the main window has painted a frame
 // with a document open, prints "shown images=N sizes=WxH,..." of the first document's images
-// and quits, so that a benchmark can time launch to first useful frame from outside.
+// ("shown library items=N" for a library) and quits, so that a benchmark can time launch to
+// first useful frame from outside.
 class TShownReporter : public QObject {
 public:
     explicit TShownReporter(glint::TfmMain* main) : QObject(main), main_(main) {}
@@ -49,8 +46,10 @@ private:
             count = images.Count();
             for (int i = 0; i < count; ++i)
                 sizes += QStringLiteral("%1%2x%3").arg(i ? "," : "").arg(images[i]->GetWidth()).arg(images[i]->GetHeight());
+            std::printf("shown images=%d sizes=%s\n", count, qPrintable(sizes));
+        } else {
+            std::printf("shown library items=%d\n", main_->GetDocument(0)->LibraryItemCount());
         }
-        std::printf("shown images=%d sizes=%s\n", count, qPrintable(sizes));
         std::fflush(stdout);
         // No settings written, no close question: the process only measured its start.
         std::_Exit(0);
@@ -74,12 +73,7 @@ int main(int argc, char** argv)
     glint::TGlintApplication app(argc, argv);
     // Qt's own options (-platform, ...) are gone from the arguments now.
     arguments = app.arguments().mid(1);
-    glint::RegisterPaletteDialogs();
-    glint::RegisterEditors();
-    glint::RegisterLibraries();
-    glint::RegisterPalettePanel();
-    glint::RegisterImportSpot();
-    glint::RegisterCustomizeWindowsIcons();
+    glint::RegisterAll();
     auto* main = new glint::TfmMain;
     main->setAttribute(Qt::WA_DeleteOnClose);
     main->CommandLine = arguments;

@@ -42,6 +42,7 @@
 #include "iconformats/aIconTools.h"
 #include "iconformats/macwinicon.h"
 #include "iconformats/peloader.h"
+#include "iconformats/pictureclasses.h"
 #include "iconformats/WBMPIMAGE.h"
 #include "iconformats/pcximage.h"
 #include "iconformats/pngimage.h"
@@ -314,12 +315,6 @@ bool ProbeImages(const QString& path, TFileKind kind, int sub, const QString& ou
     }
     return false;
 }
-
-// The picture classes shown by extension register themselves from their own units; naming them
-// here links those units in.
-const std::type_info* const kPictureClasses[] = {&typeid(TPSDImage), &typeid(TPCXImage), &typeid(TWapBitmap),
-                                                 &typeid(TXPMImage), &typeid(TXBMImage), &typeid(TTGAImage),
-                                                 &typeid(TTIFFImage), &typeid(TJPEGImageFixCMYK)};
 
 // Writes w x h coverage bytes as a grey PNG.
 void SaveCoveragePng(const char* bytes, int w, int h, const QString& name) {
@@ -624,7 +619,7 @@ int ProbeFile(const QString& path, const QString& outDir, int depth) {
 int main(int argc, char** argv) {
     glint::SettleHeap();
     QCoreApplication app(argc, argv);
-    (void)kPictureClasses;
+    glint::RegisterPictureClasses();
     QStringList args = app.arguments().mid(1);
     QString outDir;
     if (args.size() >= 2 && args[0] == "-o") {

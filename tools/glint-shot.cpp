@@ -12,17 +12,14 @@
 // drag in progress can be shot.
 // After --accept the modal windows of later steps are confirmed (OK) after their shot instead of
 // cancelled.
-#include "canvas/actrl.h"
-#include "canvas/apalopd.h"
 #include "editors/uIcon.h"
-#include "libraries/ulib.h"
-#include "canvas/palview.h"
+#include "iconformats/pictureclasses.h"
+#include "libraries/startup.h"
 #include "shell/AppException.h"
 #include "shell/Main.h"
 #include "shell/dmu.h"
 #include "tools/shot/canvas_host.h"
 #include "tools/shot/dialogs.h"
-#include "wincustom/ucicons.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -284,15 +281,11 @@ int main(int argc, char** argv)
     glint::SetExceptionHandler([](const QString& message) {
         std::fprintf(stderr, "glint-shot: error: %s\n", qPrintable(message));
     });
+    glint::RegisterPictureClasses();
     if (!canvasFile.isEmpty())
         return glint::shot::RunCanvasHost(gOut, canvasFile, canvasOptions);
-    // As the program does at start: the palette dialogs and panel come from the canvas.
-    glint::RegisterPaletteDialogs();
-    glint::RegisterEditors();
-    glint::RegisterLibraries();
-    glint::RegisterPalettePanel();
-    glint::RegisterImportSpot();
-    glint::RegisterCustomizeWindowsIcons();
+    // As the program starts.
+    glint::RegisterAll();
     auto* main = new glint::TfmMain;
     main->CommandLine = files;
     main->resize(900, 640);

@@ -1,7 +1,9 @@
 #pragma once
-// The real main window with the editors as its document makers, in a fresh per-user folder, for
-// tests that open documents and pick commands as the user does.
+// The real main window with what the program registers at start (the editors and libraries as
+// its document makers), in a fresh per-user folder, for tests that open documents and pick
+// commands as the user does.
 #include "editors/EditorHarness.h"
+#include "libraries/startup.h"
 
 #include "canvas/icobox_widget.h"
 #include "shell/Main_open.h"
@@ -24,6 +26,7 @@ public:
     // Not shown: as at start-up, where the files named are opened before the window shows.
     explicit MainWithEditors(QSize size = QSize(1000, 760), bool shown = true)
     {
+        RegisterAll();
         main = std::make_unique<TfmMain>();
         main->WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
         main->resize(size);

@@ -80,7 +80,6 @@ protected:
         SetExceptionHandler([this](const QString& m) { errors << m; });
         SetMessageHandler([this](const QString& m) { messages << m; });
         window.emplace();
-        RegisterPaletteDialogs(); // after the fresh home, which starts the document makers afresh
         main = window->main.get();
     }
     void TearDown() override

@@ -41,7 +41,6 @@ struct PaletteMenu : ::testing::Test {
     {
         SetExceptionHandler([this](const QString& m) { errors << m; });
         window.emplace();
-        RegisterPaletteDialogs(); // after the fresh home, which starts the document makers afresh
         ASSERT_TRUE(window->New("aFileNewIcon"));
     }
     void TearDown() override

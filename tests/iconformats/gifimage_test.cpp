@@ -1,4 +1,5 @@
 #include "iconformats/GIFImage.h"
+#include "iconformats/aGifFramer.h"
 #include "iconformats/giftestutil.h"
 #include "platform/ColorMatch.h"
 #include "platform/Streams.h"
@@ -196,6 +197,41 @@ TEST(GifImage, KeepsTheFramesBeforeDamage) {
     EXPECT_THROW(LoadBytes(gif, whole.left(secondFrame - 20)), EGIFError);
     EXPECT_THROW(LoadBytes(gif, QByteArray("GIF89a")), EGIFError);
     EXPECT_THROW(LoadBytes(gif, QByteArray("\x89PNG\r\n\x1A\n0000000000")), EGIFError);
+}
+
+// Images whose codes start wider than 9 bits are read by our own decoder: two of them make two
+// frames, a second one that breaks off leaves the first, a first one that breaks off is an error.
+TEST(GifImage, WideCodeImagesKeepTheFramesBeforeDamage) {
+    const QByteArray wide = ReadWholeFile(QStringLiteral(GLINT_TEST_DATA "/pictures/lzw9.gif"));
+    const int image = 13 + 256 * 3;  // after the screen and its global map
+    ASSERT_EQ(wide[image], char(0x2C));
+    ASSERT_TRUE(wide.endsWith(';'));
+    TGIFImage gif;
+    LoadBytes(gif, wide.left(wide.size() - 1) + wide.mid(image));
+    EXPECT_EQ(gif.ImageCount(), 2);
+    LoadBytes(gif, wide.left(wide.size() - 1) + wide.mid(image, 40));
+    EXPECT_EQ(gif.ImageCount(), 1);
+    EXPECT_THROW(LoadBytes(gif, wide.left(image + 40)), EGIFError);
+}
+
+// Two GIF files one after the other, the first without its trailer: a header is no GIF block,
+// so the picture ends after the first image, as the animation test that walks the blocks
+// decides too. No guess is made at where a frame might resume in the bytes that follow.
+TEST(GifImage, ASecondHeaderAfterAnImageEndsThePicture) {
+    QTemporaryDir dir;
+    const QString a = dir.filePath("a.gif"), b = dir.filePath("b.gif");
+    ASSERT_TRUE(ImageMagick({"-size", "40x30", "gradient:red-blue", a}));
+    ASSERT_TRUE(ImageMagick({"-size", "40x30", "gradient:lime-black", b}));
+    const QByteArray first = ReadWholeFile(a);
+    ASSERT_TRUE(first.endsWith(';'));
+    const QByteArray joined = first.left(first.size() - 1) + ReadWholeFile(b);
+    TGIFImage gif;
+    LoadBytes(gif, joined);
+    EXPECT_EQ(gif.ImageCount(), 1);
+    EXPECT_EQ(gif.Width(), 40);
+    const QString path = dir.filePath("joined.gif");
+    WriteWholeFile(path, joined);
+    EXPECT_FALSE(IsAnimatedGif(path));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "platform/Streams.h"
 #include "support/AllocWatch.h"
 #include "support/Raises.h"
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -207,6 +208,27 @@ TEST(PcxReader, ReportsProgress) {
     const TPictureFormat* f = TPicture::FindFileFormat("PCX");
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->description, "PCX Image");
+}
+
+} // namespace
+} // namespace glint
+
+namespace glint {
+namespace {
+
+// The tool built with the program registers the class as the program does: it reads the file
+// and imports it, at the size ImageMagick gives.
+TEST(PcxImage, TheProbeToolReadsAndImportsAPcxFile) {
+    const QString probe = QStringLiteral(GLINT_BINARY_DIR "/tools/glint-probe");
+    ASSERT_TRUE(QFile::exists(probe)) << "the probe tool is built with the tests";
+    const QString file = QStringLiteral(GLINT_TEST_DATA "/pictures/pcx8.pcx");
+    QByteArray size;
+    ASSERT_TRUE(test::RunOracle("identify-im6.q16", {"-format", "%wx%h", file}, kImPackage, &size));
+    QByteArray listing;
+    ASSERT_TRUE(test::RunOracle(probe, {file}, "(built here)", &listing));
+    const QString text = QString::fromLatin1(listing);
+    EXPECT_TRUE(text.contains(QStringLiteral("  TPCXImage: %1,").arg(QString::fromLatin1(size)))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("  import: 1 images"))) << text.toStdString();
 }
 
 } // namespace

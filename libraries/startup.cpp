@@ -1,0 +1,23 @@
+#include "libraries/startup.h"
+
+#include "canvas/actrl.h"
+#include "canvas/apalopd.h"
+#include "canvas/palview.h"
+#include "editors/uIcon.h"
+#include "iconformats/pictureclasses.h"
+#include "libraries/ulib.h"
+#include "wincustom/ucicons.h"
+
+namespace glint {
+
+void RegisterAll() {
+    RegisterPictureClasses();
+    RegisterPaletteDialogs();
+    RegisterEditors();
+    RegisterLibraries();
+    RegisterPalettePanel();
+    RegisterImportSpot();
+    RegisterCustomizeWindowsIcons();
+}
+
+} // namespace glint
