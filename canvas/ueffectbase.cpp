@@ -17,7 +17,7 @@ void BindValuePair(QSpinBox* edit, QSlider* bar)
         if (bar->value() != v)
             bar->setValue(v);
     });
-    QObject::connect(bar, &QSlider::valueChanged, edit, [edit, bar](int v) {
+    QObject::connect(bar, &QSlider::valueChanged, edit, [edit](int v) {
         if (edit->value() != v)
             edit->setValue(v);
     });

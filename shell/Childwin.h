@@ -255,7 +255,7 @@ public:
         return {[run](TfmChildAbstract& document) {
             if (auto* window = dynamic_cast<Window*>(&document))
                 run(*window);
-        }};
+        }, {}, {}};
     }
 
 private:

@@ -202,7 +202,7 @@ TfmSelGradient::TfmSelGradient(QWidget* parent) : QDialog(parent), ui(std::make_
     ui->pbResult->setMouseTracking(false);
 
     connect(ui->lv, &QListWidget::itemClicked, this, Guard([this] { PresetClick(); }));
-    const auto on = [this](TImageButton* b, auto f) { b->OnClick = Guard([this, f] { f(); }); };
+    const auto on = [](TImageButton* b, auto f) { b->OnClick = Guard([f] { f(); }); };
     on(ui->btFlowSqr, [this] { SetCurve(TGradient::gcSquare); });
     on(ui->btFlowLinear, [this] { SetCurve(0); });
     on(ui->btFlowSqrt, [this] { SetCurve(TGradient::gcSquareRoot); });

@@ -106,7 +106,7 @@ QCheckBox* PerSizeBox(Ui::fmupfMain& ui, int row, int i)
 
 void SetSwatch(TImageButton* button, TColor color)
 {
-    button->SetDrawStyle(color == ColorNone ? 0 : ibdsColored);
+    button->SetDrawStyle(color == ColorNone ? 0u : unsigned(ibdsColored));
     button->Color = color == ColorNone ? clBtnFace : color;
     button->update();
 }

@@ -94,8 +94,9 @@ TEST_P(CanvasBinding, EditsLandInTheDocumentAndReadBackThroughOtherTools)
     EXPECT_TRUE(image.Packed);
     TBitmap colour, mask;
     image.Render(nullptr, &colour, ColorNone, &mask);
-    if (c.bits <= 8)
+    if (c.bits <= 8) {
         EXPECT_EQ(colour.PaletteColors(), palette);
+    }
     TibDrawBox reread;
     reread.SetSubIcon(&image);
     EXPECT_EQ(CanvasRGBA(reread), CanvasRGBA(box));

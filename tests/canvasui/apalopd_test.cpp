@@ -106,12 +106,12 @@ TEST_F(PalDialog, ChoosingAFileInTheDialogUpdatesThePane)
     dialog.show();
     // The folder's listing arrives in the background: ask again until the file is there (the
     // ceiling only ends a hung test).
-    QTest::qWaitFor([&] {
+    ASSERT_TRUE(QTest::qWaitFor([&] {
         if (dialog.PictureLabel->text() == QLatin1String("2 colors"))
             return true;
         dialog.selectFile(QStringLiteral("mine.pal"));
         return false;
-    }, 60000);
+    }, 60000));
     EXPECT_EQ(dialog.PictureLabel->text(), QStringLiteral("2 colors"));
     EXPECT_EQ(dialog.PreviewFile(), dir.filePath(QStringLiteral("mine.pal")));
 }
