@@ -364,7 +364,9 @@ TEST(CanvasLayers, RoundTripWritesTheFlattenedLayersAndStartsAfresh)
     PaintPixel(box, 3, 0xFF444444u); // a step in single-image mode
     box.SetLayers(&l.list, l.icon.A());
     EXPECT_TRUE(box.HasLayers());
-    EXPECT_EQ(box.ChangeCount, 0);
+    // The history starts afresh; the change made before the switch still counts.
+    EXPECT_EQ(box.ChangeCount, 1);
+    EXPECT_TRUE(box.GetModified());
     EXPECT_FALSE(box.UndoList().CanUndo());
     // Layer 0 is the top layer: what it holds is what the flattened image shows.
     box.Edit(QStringLiteral("Pen"), [&] { PutStored(box.CurrentImage()->ScanLine(0), 0, pf32bit, 0xFF555555u); });
@@ -372,8 +374,14 @@ TEST(CanvasLayers, RoundTripWritesTheFlattenedLayersAndStartsAfresh)
     EXPECT_EQ(snapshot.left(4), QByteArray(4, 0)); // the layer layout starts with 0
     box.SetLayers(nullptr, l.icon.A());
     EXPECT_FALSE(box.HasLayers());
-    EXPECT_EQ(box.ChangeCount, 0);
+    EXPECT_EQ(box.ChangeCount, 2);
     EXPECT_FALSE(box.UndoList().CanUndo());
+    // Saved, then switched: nothing differs from the saved state.
+    box.ClearModified();
+    box.SetLayers(&l.list, l.icon.A());
+    EXPECT_FALSE(box.GetModified());
+    box.SetLayers(nullptr, l.icon.A());
+    EXPECT_FALSE(box.GetModified());
     EXPECT_EQ(PixelOf(box, 0), 0xFF555555u);
     TBitmap colour;
     l.icon.A()->Render(nullptr, &colour, ColorNone, nullptr);

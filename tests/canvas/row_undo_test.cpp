@@ -200,14 +200,15 @@ TEST(RowUndo, BandsFindTheirLayerWhereverItMoved)
         return QByteArray(reinterpret_cast<const char*>(b.Bits()), qsizetype(b.BitsSize()));
     };
     const QByteArray plain = bits(*list.GetLayer(0));
-    TIconLayer* drawn = list.GetLayer(0);
+    // Undo and redo may bring a layer back as a new object: it keeps its number.
+    const int32_t drawn = list.GetLayer(0)->Id();
     canvas.Play(Middle);
-    const QByteArray stroke = bits(*drawn);
+    const QByteArray stroke = bits(*list.GetLayer(0));
     ASSERT_NE(stroke, plain);
 
     // The top layer goes to the bottom by a change the history did not see.
     list.MoveLayer(0, 2);
-    ASSERT_EQ(list.GetLayer(2), drawn);
+    ASSERT_EQ(list.GetLayer(2)->Id(), drawn);
     canvas.box.Undo();
     EXPECT_EQ(bits(*list.GetLayer(2)), plain);
     EXPECT_EQ(bits(*list.GetLayer(0)), plain);
@@ -219,12 +220,13 @@ TEST(RowUndo, BandsFindTheirLayerWhereverItMoved)
     // A whole step between: the layers it brings back keep their names for the bands after it.
     canvas.box.Edit(QStringLiteral("Duplicate image"), [&] { list.DuplicateLayer(1); }, false);
     canvas.box.SetCurrentLayer(3);
-    ASSERT_EQ(list.GetLayer(3), drawn);
+    ASSERT_EQ(list.GetLayer(3)->Id(), drawn);
     canvas.Play(Column);
     const QByteArray both = bits(*list.GetLayer(3));
     canvas.box.Undo();
     canvas.box.Undo();
     ASSERT_EQ(list.Count(), 3);
+    EXPECT_EQ(list.GetLayer(2)->Id(), drawn);
     EXPECT_EQ(bits(*list.GetLayer(2)), stroke);
     canvas.box.Redo();
     canvas.box.Redo();
