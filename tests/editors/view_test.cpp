@@ -225,6 +225,7 @@ TEST(EditorKeypadX11, UnderXvfb)
 
 TEST(EditorKeypadX11, DISABLED_KeypadPlusAndMinusZoomTheFocusedCanvas)
 {
+    test::EnsureGuiApp();
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
     ViewWindow m;
     for (const char* make : {"aFileNewIcon", "aFileNewAni"}) {
