@@ -56,6 +56,17 @@ class ViewWindow : public test::MainWithEditors {
 public:
     explicit ViewWindow(bool shown = true, QSize size = QSize(1100, 800)) : MainWithEditors(size, shown) {}
     QString ZoomPanel() const { return main->StatusPanel(4)->text().trimmed(); }
+    // A new editor of the kind with its canvas at zoom 4.
+    TfmIconOrAni* NewAtZoom4(const char* make)
+    {
+        TfmIconOrAni* editor = New(make);
+        EXPECT_TRUE(editor) << make;
+        if (editor) {
+            Trigger("mnScale4");
+            EXPECT_EQ(editor->Canvas().Box().Viewport().Scale, 4);
+        }
+        return editor;
+    }
 };
 
 // What the canvas shows on screen, in its viewport's pixels.
@@ -176,10 +187,9 @@ TEST(EditorView, KeypadKeysAndCtrlWheelZoom)
     ViewWindow m;
     for (const char* make : {"aFileNewIcon", "aFileNewAni"}) {
         SCOPED_TRACE(make);
-        TfmIconOrAni* editor = m.New(make);
+        TfmIconOrAni* editor = m.NewAtZoom4(make);
         ASSERT_TRUE(editor);
         TibDrawBox& box = editor->Canvas().Box();
-        m.Trigger("mnScale4");
         QWidget* viewport = editor->Canvas().viewport();
         viewport->setFocus();
         QTest::keyClick(viewport, Qt::Key_Plus, Qt::KeypadModifier);
@@ -230,11 +240,9 @@ TEST(EditorKeypadX11, DISABLED_KeypadPlusAndMinusZoomTheFocusedCanvas)
     ViewWindow m;
     for (const char* make : {"aFileNewIcon", "aFileNewAni"}) {
         SCOPED_TRACE(make);
-        TfmIconOrAni* editor = m.New(make);
+        TfmIconOrAni* editor = m.NewAtZoom4(make);
         ASSERT_TRUE(editor);
         TibDrawBox& box = editor->Canvas().Box();
-        m.Trigger("mnScale4");
-        ASSERT_EQ(box.Viewport().Scale, 4);
         m.main->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(m.main.get(), 20000));
         QWidget* viewport = editor->Canvas().viewport();
