@@ -1,7 +1,8 @@
-// The editors' view as the main window reaches it: zoom by menu, key and wheel with the status
-// bar following, the pixel grid dotted from the program's pattern lines and switched off by its
-// item, the large and perspective grids, the preview pane's height, the circle shapes the ellipse
-// tools read, and an idle pass that leaves a quiet program asleep.
+// The editors' view as the main window reaches it: zoom by menu, key (the keypad's too, as an X
+// server sends it) and wheel with the status bar following, the pixel grid dotted from the
+// program's pattern lines and switched off by its item, the large and perspective grids, the
+// preview pane's height, the circle shapes the ellipse tools read, and an idle pass that leaves a
+// quiet program asleep.
 #include "editors/uIcon.h"
 #include "editors/MainHarness.h"
 
