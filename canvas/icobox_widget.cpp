@@ -1,6 +1,7 @@
 // The canvas widget and its selection frame control.
 #include "canvas/icobox_widget.h"
 
+#include "canvas/icobox_pattern.h"
 #include "canvas/icotools.h"
 
 #include "foundation/ageometry.h"
@@ -238,8 +239,11 @@ void TibDrawBoxWidget::paintEvent(QPaintEvent* event)
         box_->Viewport().RebuildBackBuffer();
     QPainter painter(viewport());
     const QRect r = event->rect();
-    if (box_->Viewport().BackBuffer.isNull())
+    // The viewport paints every pixel itself (it has no system background).
+    if (box_->Viewport().BackBuffer.isNull()) {
+        painter.fillRect(r, QColor::fromRgb(viewcells::Opaque(box_->Viewport().Color)));
         return;
+    }
     box_->UpdateLivePreview();
     const bool moved = box_->Selection().FrameActive && !(box_->Selection().DestRect == box_->Selection().SourceRect);
     const TCanvasTool* tool = tools_->Tool();

@@ -28,7 +28,6 @@
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
-#include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -305,7 +304,8 @@ TEST(EditsKept, AnEditorWithoutAnImageDrawsItsBackground)
         adjusted = true;
         static const QRegularExpression sizeBox(QStringLiteral("^cb\\d+$"));
         for (QCheckBox* size : adjust->findChildren<QCheckBox*>(sizeBox))
-            size->setChecked(false);
+            if (size->isChecked())
+                size->click();
         adjust->ui->btOK->click();
         return d.result();
     };
@@ -322,6 +322,7 @@ TEST(EditsKept, AnEditorWithoutAnImageDrawsItsBackground)
     ASSERT_TRUE(adjusted);
     TfmIconOrAni* editor = w.Active();
     ASSERT_TRUE(editor);
+    ASSERT_EQ(editor->Icon().Images().Count(), 0);
     ASSERT_EQ(editor->Canvas().Box().CurrentImage(), nullptr);
     const TColor background = ColorToRGB(editor->Canvas().Box().Viewport().Color);
     const QRgb want = qRgb(int(background & 0xFF), int(background >> 8 & 0xFF), int(background >> 16 & 0xFF));

@@ -1,7 +1,8 @@
-// The editors' view as the main window reaches it: zoom by menu, key and wheel with the status
-// bar following, the pixel grid dotted from the program's pattern lines and switched off by its
-// item, the large and perspective grids, the preview pane's height, the circle shapes the ellipse
-// tools read, and an idle pass that leaves a quiet program asleep.
+// The editors' view as the main window reaches it: zoom by menu, key (the keypad's too, as an X
+// server sends it) and wheel with the status bar following, the pixel grid dotted from the
+// program's pattern lines and switched off by its item, the large and perspective grids, the
+// preview pane's height, the circle shapes the ellipse tools read, and an idle pass that leaves a
+// quiet program asleep.
 #include "editors/uIcon.h"
 #include "editors/MainHarness.h"
 
@@ -56,6 +57,17 @@ class ViewWindow : public test::MainWithEditors {
 public:
     explicit ViewWindow(bool shown = true, QSize size = QSize(1100, 800)) : MainWithEditors(size, shown) {}
     QString ZoomPanel() const { return main->StatusPanel(4)->text().trimmed(); }
+    // A new editor of the kind with its canvas at zoom 4.
+    TfmIconOrAni* NewAtZoom4(const char* make)
+    {
+        TfmIconOrAni* editor = New(make);
+        EXPECT_TRUE(editor) << make;
+        if (editor) {
+            Trigger("mnScale4");
+            EXPECT_EQ(editor->Canvas().Box().Viewport().Scale, 4);
+        }
+        return editor;
+    }
 };
 
 // What the canvas shows on screen, in its viewport's pixels.
@@ -176,10 +188,9 @@ TEST(EditorView, KeypadKeysAndCtrlWheelZoom)
     ViewWindow m;
     for (const char* make : {"aFileNewIcon", "aFileNewAni"}) {
         SCOPED_TRACE(make);
-        TfmIconOrAni* editor = m.New(make);
+        TfmIconOrAni* editor = m.NewAtZoom4(make);
         ASSERT_TRUE(editor);
         TibDrawBox& box = editor->Canvas().Box();
-        m.Trigger("mnScale4");
         QWidget* viewport = editor->Canvas().viewport();
         viewport->setFocus();
         QTest::keyClick(viewport, Qt::Key_Plus, Qt::KeypadModifier);
@@ -225,15 +236,14 @@ TEST(EditorKeypadX11, UnderXvfb)
 
 TEST(EditorKeypadX11, DISABLED_KeypadPlusAndMinusZoomTheFocusedCanvas)
 {
+    test::EnsureGuiApp();
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
     ViewWindow m;
     for (const char* make : {"aFileNewIcon", "aFileNewAni"}) {
         SCOPED_TRACE(make);
-        TfmIconOrAni* editor = m.New(make);
+        TfmIconOrAni* editor = m.NewAtZoom4(make);
         ASSERT_TRUE(editor);
         TibDrawBox& box = editor->Canvas().Box();
-        m.Trigger("mnScale4");
-        ASSERT_EQ(box.Viewport().Scale, 4);
         m.main->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(m.main.get(), 20000));
         QWidget* viewport = editor->Canvas().viewport();
