@@ -118,8 +118,11 @@ std::unique_ptr<TSubIcon> TSubIcon::CreateCopy() const {
     copy->HotSpotY = HotSpotY;
     copy->CheckImage();
     copy->Packed = Packed;
-    copy->stored_ = stored_;
-    copy->storedEntry_ = storedEntry_;
+    // PNG data the check unpacked are the copy's stored form already.
+    if (!stored_.isEmpty()) {
+        copy->stored_ = stored_;
+        copy->storedEntry_ = storedEntry_;
+    }
     return copy;
 }
 
@@ -325,7 +328,6 @@ void TSubIcon::CheckImage() {
             Packed = true;
             return;
         }
-        KeepAsStored();
         UnpackPNG(*this);
         Packed = true;
         return;

@@ -362,6 +362,8 @@ bool ExactPalette(const TBitmap& source, int B, TBitmap& out) {
 void TSubIcon::UnpackPNG(TSubIcon& target) const {
     Settle();
     CheckPngSides(data_);
+    // Unpacked in place (to draw it, or as read), the image keeps what it was read with.
+    if (&target == this && RawIsPNG()) target.KeepAsStored();
     QByteArray direct;
     if (StreamPng(data_, entry_.wBitCount, direct)) {
         TakeUnpacked(std::move(direct), target);

@@ -3,6 +3,7 @@
 #include "shell/Settings.h"
 #include "editors/uIcon.h"
 #include "editors/EditorHarness.h"
+#include "editors/MainHarness.h"
 
 #include "foundation/amenureop.h"
 #include "iconformats/AdvancedIcon.h"
@@ -14,6 +15,7 @@
 #include "shell/icodlg.h"
 #include "shell/upfMAIN.h"
 #include "shell/uunitefilestoicon.h"
+#include "support/Oracle.h"
 
 #include "ui_fmUniteFilesToIcon.h"
 
@@ -25,6 +27,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -163,6 +166,97 @@ TEST(MadeIcons, SaveAsOfANewIconProposesNoOtherDocumentsName)
     EXPECT_EQ(offered, QString());
     EXPECT_EQ(folder, QDir(second.path()).absolutePath());
     dm->SaveIconDialog->Runner = {};
+}
+
+// Pictures united into "star" beside an older star.ico: the name is only proposed. Opening the
+// file gives it a tab of its own, and Ctrl+S in either made icon asks for the name and whether to
+// replace the file; only the icon saved there holds the path afterwards.
+TEST(MadeIcons, UnitedNameIsProposedNotSavedUnder)
+{
+    test::MainWithEditors m;
+    QTemporaryDir dir;
+    Png(dir, QStringLiteral("star16.png"), 16);
+    Png(dir, QStringLiteral("star48.png"), 48);
+    const QString old = dir.filePath(QStringLiteral("star.ico"));
+    {
+        TAdvancedIcon icon;
+        TBitmap colour(32, 32, pf24bit);
+        icon.Images().AddBitmap(colour, nullptr, 0);
+        icon.SaveToFile(old);
+    }
+    const QByteArray oldBytes = test::ReadWholeFile(old);
+    m.main->DialogRunner = AcceptMaker;
+    dm->OpenImageDialog->Runner = [&](QDialog& d) {
+        auto& fd = static_cast<QFileDialog&>(d);
+        fd.setDirectory(dir.path());
+        fd.selectFile(QStringLiteral("\"star16.png\" \"star48.png\""));
+        return int(QDialog::Accepted);
+    };
+    m.Trigger("aFileMakeIcon");
+    TfmIconOrAni* first = m.Active();
+    m.Trigger("aFileMakeIcon");
+    TfmIconOrAni* second = m.Active();
+    ASSERT_TRUE(first && second && first != second);
+    EXPECT_EQ(first->FileName, old);
+    EXPECT_TRUE(first->GetModified() && second->GetModified());
+
+    TfmChildAbstract* opened = m.main->Opening().OpenDocument(old);
+    EXPECT_TRUE(opened != first && opened != second);
+    EXPECT_EQ(m.main->GetDocumentCount(), 3);
+    m.Trigger("aFileClose");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(m.main->GetDocumentCount(), 2);
+
+    QString offered, type;
+    dm->SaveIconDialog->Runner = [&](QDialog& d) {
+        auto& fd = static_cast<QFileDialog&>(d);
+        offered = fd.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
+        type = fd.selectedNameFilter();
+        d.accept(); // through the dialog's overwrite question
+        return d.result();
+    };
+    QStringList asked;
+    bool replace = false;
+    const auto standardQuestion = OverwriteQuestion;
+    OverwriteQuestion = [&](const QString& path) {
+        asked << path;
+        return replace;
+    };
+    auto ctrlS = [&](TfmIconOrAni* editor) {
+        offered.clear();
+        editor->ShowAndActivate();
+        m.Settle();
+        QTest::keyClick(editor->Canvas().viewport(), Qt::Key_S, Qt::ControlModifier);
+        m.Settle();
+    };
+    ctrlS(first);
+    EXPECT_EQ(offered, QStringLiteral("star"));
+    EXPECT_EQ(type, QStringLiteral("Icon (*.ico)"));
+    EXPECT_EQ(asked, QStringList{old});
+    EXPECT_EQ(test::ReadWholeFile(old), oldBytes);
+    EXPECT_TRUE(first->GetModified());
+
+    replace = true;
+    ctrlS(first);
+    EXPECT_EQ(asked.size(), 2);
+    EXPECT_FALSE(first->GetModified());
+    QByteArray listing;
+    ASSERT_TRUE(test::RunOracle(QStringLiteral("icotool"), {QStringLiteral("-l"), old}, "icoutils", &listing));
+    EXPECT_TRUE(listing.contains("--width=16") && listing.contains("--width=48")) << listing.constData();
+    const QByteArray written = test::ReadWholeFile(old);
+
+    // The second icon made the same way still asks; No leaves the first one's file.
+    replace = false;
+    ctrlS(second);
+    EXPECT_EQ(offered, QStringLiteral("star"));
+    EXPECT_EQ(asked.size(), 3);
+    EXPECT_EQ(test::ReadWholeFile(old), written);
+    EXPECT_EQ(m.main->Opening().OpenDocument(old), first);
+
+    OverwriteQuestion = standardQuestion;
+    dm->OpenImageDialog->Runner = {};
+    dm->SaveIconDialog->Runner = {};
+    delete fmupfMain.data();
 }
 
 } // namespace

@@ -1,17 +1,21 @@
 // The File menu's commands through the main window with recording documents: the save wording,
 // picture strips opened as new documents, cursor libraries in a batch, the portfolio picture and
-// printing to a PDF file read back by poppler.
+// printing to a PDF file read back by poppler; the portfolio pictures of a real icon editor and
+// icon library.
 #include "recording.h"
+#include "librariesui/LibraryWindowTest.h"
 
 #include "foundation/aerrList.h"
 #include "foundation/aregistry.h"
 #include "graphics/agrutil.h"
 #include "iconformats/AdvancedIcon.h"
+#include "iconformats/IconLibrary.h"
 #include "iconformats/subIcon.h"
 #include "platform/Exception.h"
 #include "platform/TBitmap.h"
 #include "shell/AppException.h"
 #include "shell/Main.h"
+#include "shell/Main_open.h"
 #include "shell/Settings.h"
 #include "shell/dmu.h"
 #include "shell/icodlg.h"
@@ -22,6 +26,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImage>
@@ -97,13 +102,13 @@ protected:
         DocumentMakers = TDocumentMakers();
         for (int k = 0; k < kDocumentKindCount; ++k)
             DocumentMakers.Window[size_t(k)] = [this, k] { return new TFileDoc(TDocumentKind(k), &log); };
-        // The portfolio entry as a document layer registers it, with a red 40 x 20 picture.
+        // The portfolio entry as a document layer registers it, with a red 80 x 20 picture.
         DocumentMakers.Commands.Add(
             QStringLiteral("mnExportPortfolioImage"),
             {TDocumentKind::Icon, TDocumentKind::Cursor, TDocumentKind::Animation, TDocumentKind::IconLibrary,
              TDocumentKind::CursorLibrary},
             TDocumentCommands::On<TFileDoc>([](TFileDoc&) {
-                ExportPortfolioPicture([](TBitmap& picture) { SetupBitmapFilled(picture, 40, 20, pf24bit, clRed); });
+                ExportPortfolioPicture([](TBitmap& picture) { SetupBitmapFilled(picture, 80, 20, pf24bit, clRed); });
             }));
         SetExceptionHandler([this](const QString& m) { errors << m; });
         main = std::make_unique<TfmMain>();
@@ -269,10 +274,165 @@ TEST_F(FileCommands, PortfolioPictureAsBitmapOrPng)
         EXPECT_EQ(dm->SaveIconDialog->Filter, before); // the kept type list is back
         EXPECT_EQ(ReadExeIniString(QStringLiteral("Cfg"), QStringLiteral("Copyright"), QString()), QLatin1String(label));
     }
-    EXPECT_EQ(Identify(dir.filePath(QStringLiteral("port.bmp"))), QStringLiteral("BMP3 40"));
-    EXPECT_EQ(Identify(dir.filePath(QStringLiteral("port.png"))), QStringLiteral("PNG 40"));
+    EXPECT_EQ(Identify(dir.filePath(QStringLiteral("port.bmp"))), QStringLiteral("BMP3 80"));
+    EXPECT_EQ(Identify(dir.filePath(QStringLiteral("port.png"))), QStringLiteral("PNG 80"));
     const QImage labelled(dir.filePath(QStringLiteral("port.png")));
     EXPECT_GT(labelled.height(), 20);
+    // The document's picture is kept above the label.
+    EXPECT_EQ(labelled.pixel(0, 0), qRgb(255, 0, 0));
+    EXPECT_EQ(labelled.pixel(79, 19), qRgb(255, 0, 0));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+}
+
+// The portfolio picture of real documents: an icon editor and an icon library window, opened as
+// File > Open opens them.
+class PortfolioPictures : public test::LibraryWindowTest {
+protected:
+    void SetUp() override
+    {
+        LibraryWindowTest::SetUp();
+        main->DialogRunner = [this](QDialog& d) {
+            if (auto* ask = qobject_cast<QInputDialog*>(&d))
+                ask->setTextValue(label);
+            return int(QDialog::Accepted);
+        };
+    }
+    void TearDown() override
+    {
+        dm->SaveIconDialog->Runner = {};
+        LibraryWindowTest::TearDown();
+    }
+    // An opaque picture of its own for each side and seed.
+    static QImage Picture(int side, int seed)
+    {
+        QImage image(side, side, QImage::Format_RGB32);
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x)
+                image.setPixel(x, y, qRgb((x * 37 + seed * 50) % 256, (y * 53 + seed * 20) % 256, ((x + y) * 29 + seed * 90) % 256));
+        return image;
+    }
+    // A 32-bit icon file made by icotool from the pictures of the sides.
+    QString IconFile(const QString& name, const std::vector<int>& sides, int seed)
+    {
+        QStringList args{QStringLiteral("-c"), QStringLiteral("-b"), QStringLiteral("32"), QStringLiteral("-o"),
+                         dir.filePath(name)};
+        for (int side : sides) {
+            const QString png = dir.filePath(QStringLiteral("%1-%2.png").arg(seed).arg(side));
+            Picture(side, seed).convertToFormat(QImage::Format_ARGB32).save(png);
+            args << png;
+        }
+        EXPECT_TRUE(test::RunOracle(QStringLiteral("icotool"), args, "icoutils"));
+        return dir.filePath(name);
+    }
+    // File > Export > Portfolio Image... answered with the name; the picture written.
+    QImage Export(const QString& name)
+    {
+        dm->SaveIconDialog->Runner = [this, name](QDialog& d) {
+            auto& fd = static_cast<QFileDialog&>(d);
+            fd.setDirectory(dir.path());
+            fd.selectNameFilter(fd.nameFilters().value(0)); // PNG
+            fd.selectFile(name);
+            return int(QDialog::Accepted);
+        };
+        main->UpdateUIOnIdle();
+        main->Action(QStringLiteral("mnExportPortfolioImage"))->trigger();
+        QCoreApplication::processEvents();
+        return QImage(dir.filePath(name + QStringLiteral(".png"))).convertToFormat(QImage::Format_RGB32);
+    }
+    // The sheet of one item at the top: its pictures side by side from x 10 with 10 pixels between
+    // them, standing on a line 10 pixels above the sheet's bottom; every other pixel white. The
+    // sheet's height.
+    static int ExpectSheet(const QImage& picture, int top, const std::vector<int>& sides, int seed)
+    {
+        int height = 10;
+        for (int side : sides)
+            height = std::max(height, side + 20);
+        int x = 10;
+        int wrong = 0, white = 0;
+        for (int side : sides) {
+            const QImage expected = Picture(side, seed);
+            const int y = top + height - 10 - side;
+            for (int py = 0; py < side; ++py)
+                for (int px = 0; px < side; ++px)
+                    wrong += picture.pixel(x + px, y + py) != expected.pixel(px, py);
+            // The gap left of the picture and the margin above it.
+            for (int py = top; py < y; ++py)
+                white += picture.pixel(x, py) == qRgb(255, 255, 255);
+            EXPECT_EQ(picture.pixel(x - 1, y), qRgb(255, 255, 255));
+            EXPECT_EQ(white, y - top) << "side " << side;
+            white = 0;
+            x += side + 10;
+        }
+        EXPECT_EQ(wrong, 0) << "pixels unlike the source pictures, seed " << seed;
+        return height;
+    }
+    // Columns of the rows below the sheets holding a pixel of the label's colour.
+    static std::pair<int, int> LabelColumns(const QImage& picture, int sheets)
+    {
+        int first = picture.width(), last = -1;
+        for (int y = sheets; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                if (qGray(picture.pixel(x, y)) < 128) {
+                    first = std::min(first, x);
+                    last = std::max(last, x);
+                }
+        return {first, last};
+    }
+
+    QTemporaryDir dir;
+    QString label = QStringLiteral("(c) Me");
+};
+
+TEST_F(PortfolioPictures, EditorsIconAndItsLabel)
+{
+    ASSERT_TRUE(main->Opening().OpenDocument(IconFile(QStringLiteral("three.ico"), {16, 32, 48}, 1)));
+    const QImage picture = Export(QStringLiteral("editor"));
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.width(), 10 + 26 + 42 + 58);
+    const int sheet = ExpectSheet(picture, 0, {16, 32, 48}, 1);
+    EXPECT_GT(picture.height(), sheet);
+    const auto [first, last] = LabelColumns(picture, sheet);
+    EXPECT_GT(first, picture.width() / 2) << "right-aligned";
+    EXPECT_LE(last, picture.width() - 8);
+
+    // A label wider than the picture widens it and is read whole.
+    label = QStringLiteral("Copyright (c) 2026 The Very Long Name Of Somebody");
+    const QImage wide = Export(QStringLiteral("wide"));
+    ASSERT_FALSE(wide.isNull());
+    EXPECT_GT(wide.width(), 136);
+    ExpectSheet(wide, 0, {16, 32, 48}, 1);
+    const auto [from, to] = LabelColumns(wide, sheet);
+    EXPECT_GE(from, 8);
+    EXPECT_LE(to, wide.width() - 8);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+}
+
+TEST_F(PortfolioPictures, LibrarysCurrentItemOrSelectedItems)
+{
+    TIconLibrary library;
+    for (const auto& [name, sides, seed] : {std::tuple{"FIRST", std::vector<int>{16, 32}, 2},
+                                            std::tuple{"SECOND", std::vector<int>{24, 48}, 3}}) {
+        auto icon = std::make_unique<TAdvancedIcon>();
+        icon->LoadFromFile(IconFile(QLatin1String(name) + QStringLiteral(".ico"), sides, seed));
+        library.Icons.AddIcon(QLatin1String(name), std::move(icon));
+    }
+    library.Write32BitFile(dir.filePath(QStringLiteral("two.icl")));
+    ASSERT_TRUE(main->Opening().OpenDocument(dir.filePath(QStringLiteral("two.icl"))));
+    QCoreApplication::processEvents();
+
+    const QImage one = Export(QStringLiteral("one"));
+    ASSERT_FALSE(one.isNull());
+    EXPECT_EQ(one.width(), 10 + 26 + 42);
+    ExpectSheet(one, 0, {16, 32}, 2);
+
+    main->UpdateUIOnIdle();
+    main->Action(QStringLiteral("aEditSelectAll"))->trigger();
+    const QImage both = Export(QStringLiteral("both"));
+    ASSERT_FALSE(both.isNull());
+    EXPECT_EQ(both.width(), 10 + 34 + 58);
+    const int top = ExpectSheet(both, 0, {16, 32}, 2);
+    const int bottom = ExpectSheet(both, top, {24, 48}, 3);
+    EXPECT_GT(both.height(), top + bottom);
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }
 
