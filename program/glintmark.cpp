@@ -39,16 +39,24 @@ public:
 private:
     void Report()
     {
+        glint::TfmChildAbstract* document = main_->GetDocument(0);
+        auto* editor = dynamic_cast<glint::TfmIconOrAni*>(document);
+        // A library fills while its file is read, painting as it goes: its open is over once it
+        // holds its file name, and it paints again then.
+        if (!editor && document->FileName.isEmpty()) {
+            queued_ = false;
+            return;
+        }
         QString sizes;
         int count = 0;
-        if (auto* editor = dynamic_cast<glint::TfmIconOrAni*>(main_->GetDocument(0))) {
+        if (editor) {
             const glint::TSubIconList& images = editor->Icon().Images();
             count = images.Count();
             for (int i = 0; i < count; ++i)
                 sizes += QStringLiteral("%1%2x%3").arg(i ? "," : "").arg(images[i]->GetWidth()).arg(images[i]->GetHeight());
             std::printf("shown images=%d sizes=%s\n", count, qPrintable(sizes));
         } else {
-            std::printf("shown library items=%d\n", main_->GetDocument(0)->LibraryItemCount());
+            std::printf("shown library items=%d\n", document->LibraryItemCount());
         }
         std::fflush(stdout);
         // No settings written, no close question: the process only measured its start.

@@ -5,3 +5,5 @@ set_target_properties(${target} PROPERTIES AUTOMOC ON)
 target_include_directories(${target} PRIVATE ${CMAKE_BINARY_DIR}/glintui_autogen/include)
 # The circle shapes the program ships, read by the ellipse tools.
 add_dependencies(${target} shape_data)
+# The program itself is started on a file of every kind it opens.
+add_dependencies(${target} glintmark)

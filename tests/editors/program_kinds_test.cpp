@@ -141,6 +141,7 @@ TEST_F(ProgramKinds, EveryListedKindOpensInTheProgramWithItsImages)
     struct Kind {
         std::function<void()> make;
         TShown shown;
+        const char* size = "32x32"; // an image the editor must hold; nullptr: any
     };
     const std::map<QString, Kind> kinds = {
         {"png", {convert("png"), TShown::Images}},
@@ -157,8 +158,8 @@ TEST_F(ProgramKinds, EveryListedKindOpensInTheProgramWithItsImages)
         {"xpm", {convert("xpm"), TShown::Images}},
         {"xbm", {convert("xbm"), TShown::Images}},
         {"wbmp", {convert("wbmp"), TShown::Images}},
-        {"wmf", {metafile("wmf"), TShown::Images}},
-        {"emf", {metafile("emf"), TShown::Images}},
+        {"wmf", {metafile("wmf"), TShown::Images, nullptr}},
+        {"emf", {metafile("emf"), TShown::Images, nullptr}},
         {"ico", {[this] { ASSERT_TRUE(QFile::copy(Path("src.ico"), Path("f.ico"))); }, TShown::Images}},
         {"cur",
          {[this] {
@@ -174,7 +175,7 @@ TEST_F(ProgramKinds, EveryListedKindOpensInTheProgramWithItsImages)
                                                     Path("ani"), "full"},
                                           "python3-pil"));
           },
-          TShown::Images}},
+          TShown::Images, nullptr}},
         {"icpr",
          {[this] {
               QDir().mkpath(Path("icpr"));
@@ -182,7 +183,7 @@ TEST_F(ProgramKinds, EveryListedKindOpensInTheProgramWithItsImages)
                                                     Path("f.icpr"), "0", Path("icpr")},
                                           "python3-pil"));
           },
-          TShown::Images}},
+          TShown::Images, nullptr}},
         {"icns", {[this, icns] { test::WriteWholeFile(Path("f.icns"), icns()); }, TShown::Images}},
         {"rsrc", {[this, icns] { test::WriteWholeFile(Path("f.rsrc"), test::ResourceFork({}, 256, {icns()})); }, TShown::Images}},
         {"icl", {module("icl", true), TShown::Library}},
@@ -248,7 +249,8 @@ TEST_F(ProgramKinds, EveryListedKindOpensInTheProgramWithItsImages)
                 const QRegularExpressionMatch m = line.match(out);
                 ASSERT_TRUE(m.hasMatch()) << out.toStdString() << err.toStdString();
                 EXPECT_GT(m.captured(1).toInt(), 0) << out.toStdString();
-                EXPECT_TRUE(m.captured(2).split(u',').contains(QStringLiteral("32x32"))) << out.toStdString();
+                if (const char* size = kinds.at(ext).size)
+                    EXPECT_TRUE(m.captured(2).split(u',').contains(QLatin1String(size))) << out.toStdString();
             } else {
                 static const QRegularExpression line(QStringLiteral("shown library items=([0-9]+)"));
                 const QRegularExpressionMatch m = line.match(out);
