@@ -157,7 +157,8 @@ TEST(Streams, FailedSaveLeavesNoPartialFile) {
             }
         }
         // The message names the file and gives the system's reason.
-        EXPECT_EQ(message, QStringLiteral("Cannot write file \"%1\". %2").arg(path, QString::fromLocal8Bit(strerror(EFBIG))));
+        EXPECT_EQ(message.toStdString(),
+                  QStringLiteral("Cannot write file \"%1\". %2").arg(path, QString::fromLocal8Bit(strerror(EFBIG))).toStdString());
         if (c.existing) {
             TMemoryStream back;
             back.LoadFromFile(path);
@@ -224,5 +225,6 @@ TEST(Streams, FileStreamWriteErrorNamesTheFileAndTheReason) {
             message = e.Message();
         }
     }
-    EXPECT_EQ(message, QStringLiteral("Cannot write file \"%1\". %2").arg(path, QString::fromLocal8Bit(strerror(EFBIG))));
+    EXPECT_EQ(message.toStdString(),
+                  QStringLiteral("Cannot write file \"%1\". %2").arg(path, QString::fromLocal8Bit(strerror(EFBIG))).toStdString());
 }
