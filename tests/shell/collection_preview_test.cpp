@@ -150,7 +150,7 @@ TEST(CollectionReader, NonsenseBitmapHeaderIsRefused)
     const Row rows[] = {
         {"huge sides and depth", 1953393004u, 1229272368u, 0x3232, 0xFFFF},
         {"huge sides", 1953393004u, 1229272368u, 1, 32},
-        {"negative height", 16, 0x80000000u, 1, 32},
+        {"no width, a height above the cap", 0, 20000, 1, 32},
         {"depth above 32 bits", 16, 32, 1, 33},
     };
     for (const Row& row : rows) {
