@@ -41,12 +41,16 @@ TClip DrawnArea(const TGIFImage& gif) {
 }
 
 // All composed frames together are refused before any is made when they would pass the cap.
+// Each composed pixel costs four bytes or more and a pass per frame, so the cap stays below the
+// decoder's.
+constexpr int64_t MaxComposedPixels = int64_t(1) << 25;
+
 void CheckComposedTotal(const TGIFImage& gif, const TClip& area) {
     int64_t frames = 0;
     for (int i = 0; i < gif.ImageCount(); ++i)
         if (gif.Images(i).Width() != 0 && gif.Images(i).Height() != 0) ++frames;
     const int64_t each = int64_t(area.x1 - area.x0) * (area.y1 - area.y0);
-    if (frames * each > MaxGifTotalPixels) throw EGIFError(QStringLiteral("GIF image: too many composed pixels"));
+    if (frames * each > MaxComposedPixels) throw EGIFError(QStringLiteral("GIF image: too many composed pixels"));
 }
 
 bool UsesRestorePrevious(const TGIFImage& gif) {

@@ -217,7 +217,7 @@ TEST_F(GifFramer, RefusesTooManyComposedPixelsBeforeComposing) {
     gif.SetHeight(4000);
     gif.GlobalColorMap = {clBlack, clWhite};
     // Two one-pixel frames at opposite corners make the whole screen the drawn area.
-    const int frames = int(MaxGifTotalPixels / (4000 * 4000)) + 1;
+    const int frames = 3;  // 48 million composed pixels
     for (int i = 0; i < frames; ++i) {
         auto frame = std::make_unique<TGIFSubImage>();
         frame->SetSize(1, 1);
