@@ -1,6 +1,7 @@
 // The import table of the editors: every readable file kind into images of the document.
 #include "editors/uIcon_import.h"
 
+#include "graphics/agrutil.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/ComponentResourceImport.h"
 #include "iconformats/IconLibrary.h"
@@ -15,6 +16,7 @@
 #include "iconformats/imagebridge.h"
 #include "iconformats/macwinicon.h"
 #include "iconformats/pngimage.h"
+#include "iconformats/subIcon.h"
 #include "iconformats/tgaimageen.h"
 #include "platform/Exception.h"
 #include "platform/TBitmap.h"
@@ -98,6 +100,21 @@ struct TSizeAnswer {
     bool KeepAspect = true;
 };
 
+// The sides a PNG file's header gives; false when it has none.
+bool PngFileSides(const QString& fileName, uint32_t& width, uint32_t& height)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(33);
+    if (head.size() < 33 || !head.startsWith(QByteArray(reinterpret_cast<const char*>(PngSignature), 8)))
+        return false;
+    const auto* p = reinterpret_cast<const uint8_t*>(head.constData());
+    width = GetPngWidth(p, head.size());
+    height = GetPngHeight(p, head.size());
+    return width > 0 && height > 0;
+}
+
 // The size question; false (and the outcome cancelled) on Cancel.
 bool AskSize(const TImportQuestions& q, const QString& caption, int width, int height, TSizeAnswer& answer,
              TImportOutcome& outcome)
@@ -119,12 +136,24 @@ bool ImportPictureKind(TAdvancedIcon& target, int limit, TFileKind kind, const Q
     TBitmap bitmap, mask;
     bool hasMask = false;
     TSizeAnswer size;
+    // A PNG tells its size in its header: a large one is asked about before it is decoded, so
+    // that a cancel costs nothing.
+    bool asked = false;
+    if (kind == fkPng) {
+        uint32_t width = 0, height = 0;
+        if (PngFileSides(fileName, width, height) && (width > uint32_t(limit) || height > uint32_t(limit))) {
+            if (!AskSize(q, caption, int(std::min<uint32_t>(width, INT32_MAX)), int(std::min<uint32_t>(height, INT32_MAX)),
+                         size, outcome))
+                return true;
+            asked = true;
+        }
+    }
     if (LoadBitmapKind(kind, fileName, bitmap, mask, hasMask, tgaWithMask)) {
         const TBitmap* m = hasMask && passMask ? &mask : nullptr;
         if (bitmap.Width() <= limit && bitmap.Height() <= limit) {
             target.Images().AddBitmap(bitmap, m, 0);
             outcome.Modified = true;
-        } else if (AskSize(q, caption, bitmap.Width(), bitmap.Height(), size, outcome)) {
+        } else if (asked || AskSize(q, caption, bitmap.Width(), bitmap.Height(), size, outcome)) {
             AddGraphicResized(target, bitmap, m, size.Width, size.Height, size.KeepAspect, PictureAlphaThreshold,
                               size.Filter);
         }

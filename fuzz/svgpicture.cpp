@@ -22,6 +22,11 @@ bool Setup() {
 }
 } // namespace
 
+// fontconfig keeps caches it fills at the first text for the life of the process; left
+// unsuppressed, the leak check would stop the fuzzer at the first input with text, however it
+// is started.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool ready = Setup();
     (void)ready;

@@ -79,8 +79,12 @@ void TSubIconList::SetCapacity(int n) {
     items_.reserve(size_t(capacity_));
 }
 
+void TSubIconList::CheckRoom(int64_t count) {
+    if (count > MaxCount) throw EListError(QStringLiteral("Too many images: an icon holds at most 65535"));
+}
+
 int TSubIconList::Add(std::unique_ptr<TSubIcon> image) {
-    if (Count() >= MaxCount) throw EListError(QStringLiteral("Too many images: an icon holds at most 65535"));
+    CheckRoom(int64_t(Count()) + 1);
     items_.push_back(std::move(image));
     capacity_ = std::max(capacity_, Count());
     return Count();

@@ -23,6 +23,8 @@ class TSubIconList {
 public:
     // The count is 16-bit: a 65,536th image is refused.
     static constexpr int MaxCount = 65535;
+    // Raises the list's EListError when count images would not fit: readers ask before the work.
+    static void CheckRoom(int64_t count);
 
     TSubIconList();
     ~TSubIconList();

@@ -23,9 +23,34 @@ struct TClip {
           y1(std::min(h, f.Top + f.Height())) {}
 };
 
-void CountComposed(int64_t& total, const TGIFImage& gif) {
-    total += int64_t(gif.Width()) * gif.Height();
-    if (total > MaxGifTotalPixels) throw EGIFError(QStringLiteral("GIF image: too many composed pixels"));
+// The part of the screen the frames draw on: outside it the screen only ever shows its
+// background, so a huge screen with small frames costs no more than the frames.
+TClip DrawnArea(const TGIFImage& gif) {
+    const int w = gif.Width(), h = gif.Height();
+    TClip area(w, h, 0, 0);
+    for (int i = 0; i < gif.ImageCount(); ++i) {
+        const TGIFSubImage& frame = gif.Images(i);
+        if (frame.Width() == 0 || frame.Height() == 0) continue;
+        const TClip c(frame, w, h);
+        if (c.x0 >= c.x1 || c.y0 >= c.y1) continue;
+        area = TClip(std::min(area.x0, c.x0), std::min(area.y0, c.y0), std::max(area.x1, c.x1), std::max(area.y1, c.y1));
+    }
+    // No frame on the screen at all: one background pixel stands for it.
+    if (area.x0 >= area.x1 || area.y0 >= area.y1) area = TClip(0, 0, std::min(w, 1), std::min(h, 1));
+    return area;
+}
+
+// All composed frames together are refused before any is made when they would pass the cap.
+// Each composed pixel costs four bytes or more and a pass per frame, so the cap stays below the
+// decoder's.
+constexpr int64_t MaxComposedPixels = int64_t(1) << 25;
+
+void CheckComposedTotal(const TGIFImage& gif, const TClip& area) {
+    int64_t frames = 0;
+    for (int i = 0; i < gif.ImageCount(); ++i)
+        if (gif.Images(i).Width() != 0 && gif.Images(i).Height() != 0) ++frames;
+    const int64_t each = int64_t(area.x1 - area.x0) * (area.y1 - area.y0);
+    if (frames * each > MaxComposedPixels) throw EGIFError(QStringLiteral("GIF image: too many composed pixels"));
 }
 
 bool UsesRestorePrevious(const TGIFImage& gif) {
@@ -45,11 +70,10 @@ struct TIndexPixels {
     void Lookup(const TGIFSubImage&, std::array<Pixel, 256>& table) const {
         for (int k = 0; k < 256; ++k) table[size_t(k)] = uint8_t(k);
     }
-    std::unique_ptr<TBitmap> Frame(const std::vector<Pixel>& canvas, const std::vector<uint8_t>&) const {
-        const int w = gif.Width();
-        auto bitmap = std::make_unique<TBitmap>(w, gif.Height(), pf8bit);
+    std::unique_ptr<TBitmap> Frame(const std::vector<Pixel>& canvas, const std::vector<uint8_t>&, int w, int h) const {
+        auto bitmap = std::make_unique<TBitmap>(w, h, pf8bit);
         bitmap->SetPaletteColors(gif.GlobalColorMap);
-        for (int y = 0; y < gif.Height(); ++y)
+        for (int y = 0; y < h; ++y)
             std::memcpy(bitmap->ScanLine(y), canvas.data() + size_t(y) * size_t(w), size_t(w));
         return bitmap;
     }
@@ -72,10 +96,9 @@ struct TColourPixels {
         const TGIFColorMap& map = frame.ColorMap.empty() ? gif.GlobalColorMap : frame.ColorMap;
         for (int k = 0; k < 256; ++k) table[size_t(k)] = Entry(map, k);
     }
-    std::unique_ptr<TBitmap> Frame(const std::vector<Pixel>& canvas, const std::vector<uint8_t>& mask) const {
-        const int w = gif.Width();
-        auto bitmap = std::make_unique<TBitmap>(w, gif.Height(), pf24bit);
-        for (int y = 0; y < gif.Height(); ++y) {
+    std::unique_ptr<TBitmap> Frame(const std::vector<Pixel>& canvas, const std::vector<uint8_t>& mask, int w, int h) const {
+        auto bitmap = std::make_unique<TBitmap>(w, h, pf24bit);
+        for (int y = 0; y < h; ++y) {
             const size_t row = size_t(y) * size_t(w);
             uint8_t* rgb = bitmap->ScanLine(y);
             for (int x = 0; x < w; ++x) {
@@ -93,14 +116,18 @@ template <typename Pixels>
 void Compose(const Pixels& pixels, TFrameList& list) {
     using Pixel = typename Pixels::Pixel;
     const TGIFImage& gif = pixels.gif;
-    const int w = gif.Width(), h = gif.Height();
-    const size_t area = size_t(w) * size_t(h);
+    // The canvas covers the drawn area only; screen point (x, y) is canvas point (x - x0, y - y0).
+    const TClip area = DrawnArea(gif);
+    CheckComposedTotal(gif, area);
+    const int x0 = area.x0, y0 = area.y0, w = area.x1 - area.x0, h = area.y1 - area.y0;
+    const size_t count = size_t(w) * size_t(h);
     const Pixel background = pixels.Background();
-    std::vector<Pixel> canvas(area, background), previous;
-    std::vector<uint8_t> mask(area, 0), previousMask;
+    std::vector<Pixel> canvas(count, background), previous;
+    std::vector<uint8_t> mask(count, 0), previousMask;
     const bool keepPrevious = UsesRestorePrevious(gif);
     if (keepPrevious) previous = canvas, previousMask = mask;
-    // Fills the part of the canvas a frame covers with the background or with transparency.
+    // Fills the part of the canvas a frame covers (canvas points) with the background or with
+    // transparency.
     auto fill = [&](const TClip& c, bool transparent, int transparentIndex) {
         const Pixel value = transparent ? pixels.TransparentFill(transparentIndex) : background;
         for (int y = c.y0; y < c.y1; ++y) {
@@ -109,7 +136,6 @@ void Compose(const Pixels& pixels, TFrameList& list) {
         }
     };
     TFrameState state;
-    int64_t total = 0;
     std::array<Pixel, 256> lookup;
     for (int i = 0; i < gif.ImageCount(); ++i) {
         const TGIFSubImage& frame = gif.Images(i);
@@ -120,19 +146,20 @@ void Compose(const Pixels& pixels, TFrameList& list) {
             if (i == 0 && state.transparent) fill(TClip(0, 0, w, h), true, state.transparentIndex);
         }
         if (frame.Width() == 0 || frame.Height() == 0) continue;
-        CountComposed(total, gif);
         pixels.Lookup(frame, lookup);
-        const TClip c(frame, w, h);
+        // The frame's visible part in screen points, then in canvas points.
+        const TClip s(frame, gif.Width(), gif.Height());
+        const TClip c(std::max(0, s.x0 - x0), std::max(0, s.y0 - y0), std::min(w, s.x1 - x0), std::min(h, s.y1 - y0));
         for (int y = c.y0; y < c.y1; ++y) {
-            const uint8_t* src = frame.Row(y - frame.Top) - frame.Left;
+            const uint8_t* src = frame.Row(y + y0 - frame.Top);
             const size_t row = size_t(y) * size_t(w);
             for (int x = c.x0; x < c.x1; ++x)
-                if (!state.transparent || src[x] != state.transparentIndex)
-                    canvas[row + size_t(x)] = lookup[src[x]], mask[row + size_t(x)] = 0;
+                if (const uint8_t index = src[x + x0 - frame.Left]; !state.transparent || index != state.transparentIndex)
+                    canvas[row + size_t(x)] = lookup[index], mask[row + size_t(x)] = 0;
         }
 
         auto item = std::make_unique<TFrameItem>();
-        item->Bitmap = pixels.Frame(canvas, mask);
+        item->Bitmap = pixels.Frame(canvas, mask, w, h);
         item->Mask = std::make_unique<TBitmap>(w, h, pf8bit);
         for (int y = 0; y < h; ++y) std::memcpy(item->Mask->ScanLine(y), mask.data() + size_t(y) * size_t(w), size_t(w));
         item->Delay = gce ? gce->Delay : 30;

@@ -11,10 +11,11 @@
 namespace glint {
 
 struct TFrameItem {
-    // The whole logical screen after the frame was drawn: 8-bit with the global colour map, or
-    // 24-bit when any frame has a colour map of its own (or the GIF has no global one).
+    // The screen after the frame was drawn, cut to the rectangle all frames draw on (outside it
+    // the screen only shows its background): 8-bit with the global colour map, or 24-bit when any
+    // frame has a colour map of its own (or the GIF has no global one).
     std::unique_ptr<TBitmap> Bitmap;
-    // 8-bit, the screen's size: 255 where the composed pixel is transparent, else 0.
+    // 8-bit, the bitmap's size: 255 where the composed pixel is transparent, else 0.
     std::unique_ptr<TBitmap> Mask;
     // Hundredths of a second; 30 for a frame without a graphic control extension.
     int32_t Delay = 30;
@@ -24,7 +25,9 @@ using TFrameList = std::vector<std::unique_ptr<TFrameItem>>;
 
 // Appends one item per frame of non-zero size and returns true; false when the picture or the list
 // is missing, the picture has no frames or no logical screen, or composing fails (items appended
-// before the failure stay). The composed frames together may hold at most MaxGifTotalPixels.
+// before the failure stay). Only the part of the screen the frames draw on is composed: the
+// items hold that rectangle. The composed frames together may hold at most 2^25 pixels; more are
+// refused before any is made.
 bool ComposeGifFrames(const TGIFImage* picture, TFrameList* list);
 
 // True when the GIF file holds another block after its first frame (extensions and image). Errors

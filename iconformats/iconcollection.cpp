@@ -58,7 +58,8 @@ void ReadImage(TStream& s, TAdvancedIcon& icon) {
     s.SetPosition(start);
     auto image = std::make_unique<TSubIcon>();
     image->ReadFromStream(s);
-    icon.Images().Add(std::move(image));
+    // A header with nonsense sides or depth is refused, as the icon file reader does.
+    if (image->HeaderFits()) icon.Images().Add(std::move(image));
 }
 
 struct TItem {

@@ -9,6 +9,7 @@
 #include "iconformats/Jpeg2000Bitmap.h"
 #include "iconformats/macwinicon_types.h"
 #include "iconformats/pngimage.h"
+#include "platform/ColorMatch.h"
 #include "platform/Endian.h"
 #include "platform/Streams.h"
 #include "platform/TBitmap.h"
@@ -18,6 +19,8 @@
 #include <cstring>
 #include <exception>
 #include <map>
+#include <set>
+#include <tuple>
 
 namespace glint {
 
@@ -74,8 +77,6 @@ struct Element {
     TIcnsKind kind = TIcnsKind::Skipped;
 };
 using Elements = std::vector<Element>;
-
-bool SameSize(const TBitmap& a, const TBitmap& b) { return a.Width() == b.Width() && a.Height() == b.Height(); }
 
 // 1-bit Mac rows (set bit = black, or opaque) into a Windows 1-bit bitmap (set bit = white, or
 // transparent).
@@ -202,16 +203,24 @@ struct MaskDealer {
         given[source] = elements[source].mask.get();
         return std::move(elements[source].mask);
     }
-    // The first element with a mask of the format and the image's size, or -1.
+    // The first element with a mask of the format and the image's size, or -1. A mask once given
+    // still counts as its element's, so the first of each kind is known from the start.
     int Find(const TBitmap& image, TPixelFormat format) const {
-        for (size_t i = 0; i < elements.size(); ++i) {
-            const TBitmap* m = elements[i].mask ? elements[i].mask.get() : given[i];
-            if (m && m->PixelFormat() == format && SameSize(*m, image)) return int(i);
-        }
-        return -1;
+        const auto found = first.find({int(format), image.Width(), image.Height()});
+        return found == first.end() ? -1 : found->second;
     }
     Elements& elements;
     std::vector<TBitmap*> given;
+    std::map<std::tuple<int, int, int>, int> first = FirstMasks(elements);
+
+private:
+    static std::map<std::tuple<int, int, int>, int> FirstMasks(const Elements& elements) {
+        std::map<std::tuple<int, int, int>, int> first;
+        for (size_t i = 0; i < elements.size(); ++i)
+            if (const TBitmap* m = elements[i].mask.get())
+                first.try_emplace({int(m->PixelFormat()), m->Width(), m->Height()}, int(i));
+        return first;
+    }
 };
 
 void PairContainer(Elements& elements, TIcnsImages& out) {
@@ -251,6 +260,17 @@ size_t ReadContainer(const uint8_t* data, size_t size, Elements& elements, std::
     if (size < 4) return size;
     const uint64_t total = GetU32BE(data);
     const size_t end = size_t(std::min<uint64_t>(size, total >= 4 ? total - 4 : 0));
+    // The images are counted before any is decoded: a file with more than an icon holds is
+    // refused at once.
+    int64_t images = 0;
+    for (size_t pos = 4; pos + 8 <= end;) {
+        const uint32_t length = GetU32BE(data + pos + 4);
+        if (length < 8 || length > end - pos) break;
+        const TIcnsTypeInfo* info = FindIcnsType(QByteArray(reinterpret_cast<const char*>(data + pos), 4).toLower());
+        if (info && info->kind != TIcnsKind::Skipped && info->kind != TIcnsKind::Mask8) ++images;
+        pos += length;
+    }
+    TSubIconList::CheckRoom(images);
     size_t pos = 4;
     while (pos + 8 <= end) {
         char typeBytes[4];
@@ -301,13 +321,18 @@ Element WalkedResource(uint32_t length, const uint8_t* p, bool& seenIcn, bool& k
     }
 }
 
-// Among the first `count` images.
-bool HasSameKind(const TIcnsImages& list, int count, const TBitmap& image) {
-    for (int i = 0; i < count; ++i) {
-        const TBitmap& b = *list.Images[size_t(i)];
-        if (SameSize(b, image) && b.PixelFormat() == image.PixelFormat()) return true;
+// Size and pixel format: the kind of image a resource fork adds only when its container lacks it.
+std::tuple<int, int, int> KindOf(const TBitmap& b) { return {int(b.PixelFormat()), b.Width(), b.Height()}; }
+
+// The colours of every pixel, as SameBitmapPixels compares them, folded into one number.
+uint64_t PixelsHash(const TBitmap& b) {
+    uint64_t h = 1469598103934665603ull;
+    std::vector<uint32_t> row(size_t(b.Width()));
+    for (int y = 0; y < b.Height(); ++y) {
+        ReadRowBGRA(b, y, row.data());
+        for (const uint32_t p : row) h = (h ^ (p & 0xFFFFFF)) * 1099511628211ull;
     }
-    return false;
+    return h;
 }
 
 void WalkResources(const uint8_t* data, size_t size, TIcnsImages& out, std::exception_ptr& firstError) {
@@ -357,26 +382,23 @@ void WalkResources(const uint8_t* data, size_t size, TIcnsImages& out, std::exce
     }
 
     // The container's images first; a walked image only for a size and depth it lacks.
-    const int fromContainer = container.Count();
+    std::set<std::tuple<int, int, int>> containerKinds;
+    for (const auto& image : container.Images) containerKinds.insert(KindOf(*image));
     for (int i = 0; i < own.Count(); ++i) {
-        if (HasSameKind(container, fromContainer, *own.Images[size_t(i)])) continue;
+        if (containerKinds.count(KindOf(*own.Images[size_t(i)]))) continue;
         container.Add(std::move(own.Images[size_t(i)]), std::move(own.Masks[size_t(i)]), own.Types[i]);
     }
-    for (int i = 0; i < container.Count(); ++i)
-        out.Add(std::move(container.Images[size_t(i)]), std::move(container.Masks[size_t(i)]), container.Types[i]);
 
-    // Identical pictures appear once.
-    for (int i = out.Count() - 1; i >= 1; --i) {
-        const TBitmap& image = *out.Images[size_t(i)];
-        for (int j = 0; j < i; ++j) {
-            const TBitmap& earlier = *out.Images[size_t(j)];
-            if (earlier.PixelFormat() == image.PixelFormat() && SameBitmapPixels(earlier, image)) {
-                out.Images.erase(out.Images.begin() + i);
-                out.Masks.erase(out.Masks.begin() + i);
-                out.Types.removeAt(i);
-                break;
-            }
-        }
+    // Identical pictures appear once: the first of them stays. Only pictures of one kind and one
+    // pixel hash are compared.
+    std::map<std::pair<std::tuple<int, int, int>, uint64_t>, std::vector<const TBitmap*>> kept;
+    for (int i = 0; i < container.Count(); ++i) {
+        const TBitmap& image = *container.Images[size_t(i)];
+        std::vector<const TBitmap*>& same = kept[{KindOf(image), PixelsHash(image)}];
+        if (std::any_of(same.begin(), same.end(), [&](const TBitmap* b) { return SameBitmapPixels(*b, image); }))
+            continue;
+        same.push_back(&image);
+        out.Add(std::move(container.Images[size_t(i)]), std::move(container.Masks[size_t(i)]), container.Types[i]);
     }
 }
 

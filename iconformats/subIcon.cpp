@@ -55,6 +55,24 @@ bool TryReadBytes(TStream& stream, int64_t n, QByteArray& out) {
 // Scopes of TDeferUnpacking open on this thread.
 thread_local int deferScopes = 0;
 
+// Sides and depth as a bitmap header of an icon gives them: the stored height covers image and
+// mask, and a zero side takes the other one.
+struct TDibSides {
+    uint32_t w, h, depth;
+    bool Fit() const { return depth <= 32 && w <= uint32_t(TSubIcon::MaxSide) && h <= uint32_t(TSubIcon::MaxSide); }
+};
+
+TDibSides DibSides(const uint8_t* header) {
+    TDibSides s;
+    s.depth = uint32_t(GetU16LE(header + 12)) * GetU16LE(header + 14);
+    s.w = GetU32LE(header + 4);
+    const uint32_t storedHeight = GetU32LE(header + 8);
+    s.h = storedHeight >> 1;
+    if (s.w == 0) s.w = s.h;
+    else if (int32_t(storedHeight) < 2) s.h = s.w;
+    return s;
+}
+
 } // namespace
 
 TSubIcon::TDeferUnpacking::TDeferUnpacking() { ++deferScopes; }
@@ -337,17 +355,20 @@ void TSubIcon::CheckImage() {
     const uint8_t* p = BytesOf(data_);
     entry_.wPlanes = GetU16LE(p + 12);
     entry_.wBitCount = GetU16LE(p + 14);
-    const uint32_t depth = uint32_t(entry_.wPlanes) * entry_.wBitCount;
-    entry_.bColorCount = depth <= 7 ? uint8_t(1u << depth) : 0;
-    uint32_t w = GetU32LE(p + 4);
-    const uint32_t storedHeight = GetU32LE(p + 8);
-    uint32_t h = storedHeight >> 1;
-    if (w == 0) w = h;
-    else if (int32_t(storedHeight) < 2) h = w;
-    entry_.bWidth = w > 255 ? 0 : uint8_t(w);
-    entry_.bHeight = h > 255 ? 0 : uint8_t(h);
-    if (depth > 32 || w > uint32_t(MaxSide) || h > uint32_t(MaxSide)) InvalidImage();
-    depth_ = int(depth);
+    const TDibSides sides = DibSides(p);
+    entry_.bColorCount = sides.depth <= 7 ? uint8_t(1u << sides.depth) : 0;
+    entry_.bWidth = sides.w > 255 ? 0 : uint8_t(sides.w);
+    entry_.bHeight = sides.h > 255 ? 0 : uint8_t(sides.h);
+    if (!sides.Fit()) InvalidImage();
+    depth_ = int(sides.depth);
+}
+
+bool TSubIcon::HeaderFits() const {
+    if (!HasData()) return true;
+    if (RawIsPNG())
+        return GetPngWidth(BytesOf(data_), data_.size()) <= uint32_t(MaxSide) &&
+               GetPngHeight(BytesOf(data_), data_.size()) <= uint32_t(MaxSide);
+    return data_.size() >= BitmapInfoHeaderSize && DibSides(BytesOf(data_)).Fit();
 }
 
 void TSubIcon::SettleDeferred() const {

@@ -168,6 +168,9 @@ public:
     // flag. Raises "Invalid image" for data too short for a header, a depth above 32 bits or a side
     // above MaxSide.
     void CheckImage();
+    // Whether the data's header gives sides and a depth that CheckImage takes (without data: yes).
+    // Nothing is decoded or changed: readers of records that skip CheckImage refuse with it.
+    bool HeaderFits() const;
 
     // While one lives (on this thread), CheckImage keeps PNG data with alpha as read and unpacks it
     // on first use: readers of whole libraries open without decoding images nobody looks at. Such

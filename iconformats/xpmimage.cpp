@@ -190,7 +190,7 @@ void ReadThumbnail(const QByteArray& bytes, TBitmap& bitmap) {
     }
     const int w = values.left(), h = values.top(), maximum = values.right();
     if (w <= 0 || w >= 65536 || h <= 0 || h >= 65536 || maximum <= 0 || maximum >= 16777215 ||
-        int64_t(w) * h > MaxPngPixels)
+        int64_t(w) * h > MaxPngPixels || int64_t(w) * h > 16 * int64_t(bytes.size()))
         XpmError(3);
     TBitmap image(w, h, pf32bit);
     const auto* p = reinterpret_cast<const uint8_t*>(bytes.constData());
@@ -256,6 +256,9 @@ void TXPMImage::LoadFromStream(TStream& stream) {
     if (w <= 0 || w >= 65536 || h <= 0 || h >= 65536 || colors <= 0 || colors >= 16777215 || cpp < 0 ||
         cpp > 4 || int64_t(w) * h > MaxPngPixels)
         XpmError(2);
+    // Rows may be short, but a picture the text holds almost nothing of is no picture: its size
+    // would cost memory and time the file never paid for.
+    if (int64_t(w) * h * std::max(cpp, 1) > 16 * int64_t(text.size())) XpmError(2);
 
     // The first definition of a key wins.
     std::unordered_map<uint32_t, uint32_t> keys;

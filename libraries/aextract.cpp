@@ -93,10 +93,19 @@ int CountEntries(const QString& archivePath, const QString& masks, int kind, boo
     return count;
 }
 
-// What one top-level extraction has written so far.
+// What one top-level extraction has written so far, and may write.
 struct TBudget {
+    explicit TBudget(const QString& archive) {
+        const TArchiveLimits& limits = ArchiveLimits();
+        const int64_t size = QFileInfo(archive).size();
+        const int64_t expanded = size > limits.MaxBytes / std::max<int64_t>(limits.MaxRatio, 1)
+                                     ? limits.MaxBytes
+                                     : std::max(size * limits.MaxRatio, limits.RatioFloor);
+        maxBytes = std::min(limits.MaxBytes, expanded);
+    }
     int64_t bytes = 0;
     int64_t entries = 0;
+    int64_t maxBytes = 0;
 };
 
 // The entry's place below folder, or empty when it must not be written: absolute names, ".."
@@ -128,7 +137,7 @@ bool WriteEntryData(archive* a, const QString& path, TBudget& budget) {
     for (;;) {
         const la_ssize_t n = archive_read_data(a, buffer, sizeof buffer);
         if (n == 0) return true;
-        if (n < 0 || budget.bytes + n > ArchiveLimits().MaxBytes || file.write(buffer, n) != n) {
+        if (n < 0 || budget.bytes + n > budget.maxBytes || file.write(buffer, n) != n) {
             file.remove();
             return false;
         }
@@ -162,14 +171,14 @@ bool UnpackEntries(const QString& archivePath, int kind, const QString& folder, 
             if (QDir().mkpath(target)) ++budget.entries;
             continue;
         }
-        if (archive_entry_size_is_set(entry) && budget.bytes + archive_entry_size(entry) > limits.MaxBytes) continue;
+        if (archive_entry_size_is_set(entry) && budget.bytes + archive_entry_size(entry) > budget.maxBytes) continue;
         if (QFileInfo(target).isDir() || !QDir().mkpath(QFileInfo(target).path())) continue;
         // A parent made just now may have been reached through a link made by no one but us.
         if (SafeTarget(folder, name).isEmpty()) continue;
         ++budget.entries;
         if (WriteEntryData(a.get(), target, budget)) {
             written << name;
-        } else if (budget.bytes >= limits.MaxBytes || archive_errno(a.get()) != 0) {
+        } else if (budget.bytes >= budget.maxBytes || archive_errno(a.get()) != 0) {
             break;
         }
     }
@@ -311,12 +320,12 @@ int CountZipEntries(const QString& archive, const QString& masks) { return Count
 int CountRarEntries(const QString& archive, const QString& masks) { return CountEntries(archive, masks, KindRar, true); }
 
 void ExtractZipArchive(const QString& archive, const QString& folder, QStringList& nested, QStringList& names) {
-    TBudget budget;
+    TBudget budget(archive);
     ZipTree(archive, folder, nested, names, budget);
 }
 
 void ExtractRarArchive(const QString& archive, const QString& folder, const QString& masks) {
-    TBudget budget;
+    TBudget budget(archive);
     QStringList written;
     QString error;
     const QStringList maskList = SplitMasks(masks.isEmpty() ? QStringLiteral("*.*") : masks);
@@ -326,7 +335,7 @@ void ExtractRarArchive(const QString& archive, const QString& folder, const QStr
 
 bool ExtractArchiveTree(const QString& archive, const QString& masks, const QString& folder, QStringList* list,
                         int kind) {
-    TBudget budget;
+    TBudget budget(archive);
     return Tree(archive, masks, folder, list, kind, 0, budget);
 }
 
@@ -334,7 +343,7 @@ bool ExtractArchiveToTemp(const QString& archive, const QString& masks, int kind
     const QString folder = GetZipTempFolder(depth);
     DeleteFolder(folder, true);
     list.clear();
-    TBudget budget;
+    TBudget budget(archive);
     Tree(archive, masks + QStringLiteral(";*.zip;*.rar"), folder, &list, kind, 0, budget);
     if (list.isEmpty()) {
         FindFilesInFolderByMasks(folder, masks, -1, -1, list, true);

@@ -6,7 +6,9 @@
 // Entries are written only as regular files and folders inside the target folder: absolute names,
 // ".." parts, links and paths through links are refused. Nesting stops at depth 10 (deeper
 // archives stay files) and one top-level extraction writes at most ArchiveLimits() bytes and
-// entries; an entry that would pass a cap is not written.
+// entries, and no more than MaxRatio times the archive's own size (or RatioFloor bytes, when
+// more): no icon archive expands further, a crafted one may. An entry that would pass a cap is not
+// written.
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -16,8 +18,10 @@ namespace glint {
 class TStream;
 
 struct TArchiveLimits {
-    int64_t MaxBytes = int64_t(2) << 30;
+    int64_t MaxBytes = int64_t(256) << 20;
     int64_t MaxEntries = 100000;
+    int64_t MaxRatio = 100;
+    int64_t RatioFloor = int64_t(16) << 20;
 };
 // The caps of every extraction; tests lower them.
 TArchiveLimits& ArchiveLimits();

@@ -108,6 +108,8 @@ void DecodeRle(const uint8_t* src, size_t n, bool four, TBitmap& bitmap) {
 // Run-length data can describe a huge image in a few bytes; no real file packs more than this many
 // pixels into one byte, so a claim beyond it is refused before the image is made.
 constexpr uint64_t kMaxRlePixelsPerByte = 32768;
+// Rows a short DIB lacks are padded with zeros up to as many bytes as it holds, or this many.
+constexpr uint64_t kMaxPaddedBytes = 1 << 20;
 
 // The platform's reader knows fewer layouts than the parser: 2-bit rows, bit fields other than
 // 5-5-5, 5-6-5 and 8-8-8, and more colours than the depth holds are refused.
@@ -233,6 +235,10 @@ void DecodeDibPixels(const TDibHeaderInfo& info, const uint8_t* bits, size_t siz
 
     const uint64_t rowBytes = uint64_t(DibRowBytes(width, h.biBitCount));
     if (!rle && !padShort && rowBytes * uint64_t(height) > size) Invalid();
+    // Missing rows cost memory the data never paid for: a few are padded, a picture made mostly
+    // of them is refused.
+    if (!rle && padShort && rowBytes * uint64_t(height) > uint64_t(size) + std::max<uint64_t>(size, kMaxPaddedBytes))
+        Invalid();
 
     // Run-length data leaves pixels unwritten, so it starts from a cleared block; for the other
     // layouts every byte of every row is written below.

@@ -72,8 +72,9 @@ TDibHeaderInfo ParseDibHeader(const uint8_t* data, size_t size, int64_t tableRoo
 // bitmap: 1, 4 and 8 bits as paletted bitmaps (2 bits widened to 4), 16 bits as 15-bit or 16-bit
 // bitmaps for the standard layouts, 24 bits as 24-bit, 32 bits as 32-bit with the fourth byte as
 // alpha; other bit-field layouts become 24 bits (32 with an alpha mask). Short uncompressed data
-// is an error unless padShort is set, when the missing rows are zero; RLE data that ends early
-// leaves the rest zero.
+// is an error unless padShort is set, when the missing rows are zero (data lacking more bytes
+// than it holds, and more than a megabyte, is still an error); RLE data that ends early leaves the
+// rest zero.
 void DecodeDibPixels(const TDibHeaderInfo& info, const uint8_t* bits, size_t size, TBitmap& bitmap,
                      bool padShort = false, int rows = -1);
 

@@ -8,6 +8,8 @@
 #include <QSet>
 
 #include <cctype>
+#include <mutex>
+#include <utility>
 #include <sys/stat.h>
 
 namespace glint {
@@ -69,6 +71,31 @@ bool FitsCp1252(const QString& s)
 
 } // namespace
 
+namespace {
+std::mutex refusedLock;
+QSet<QString> refusedEver;
+QStringList refusedUntold;
+} // namespace
+
+bool SettingsFileUsable(const QString& fileName)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(fileName).constData(), &st) != 0 || S_ISREG(st.st_mode))
+        return true;
+    const std::lock_guard<std::mutex> hold(refusedLock);
+    if (!refusedEver.contains(fileName)) {
+        refusedEver.insert(fileName);
+        refusedUntold << fileName;
+    }
+    return false;
+}
+
+QStringList TakeRefusedSettingsFiles()
+{
+    const std::lock_guard<std::mutex> hold(refusedLock);
+    return std::exchange(refusedUntold, {});
+}
+
 TCustomIniFile::TCustomIniFile(QString fileName) : fileName_(std::move(fileName))
 {
     Load();
@@ -97,13 +124,17 @@ void TCustomIniFile::Load() const
     lines_.clear();
     bom_.clear();
     utf8_ = true;
-    tooLarge_ = false;
+    keepOut_ = false;
     stamp_ = FileStamp();
+    if (!SettingsFileUsable(fileName_)) {
+        keepOut_ = true;
+        return;
+    }
     QFile file(fileName_);
     if (!file.exists() || !file.open(QIODevice::ReadOnly))
         return;
     if (file.size() > MaxFileSize) {
-        tooLarge_ = true;
+        keepOut_ = true;
         return;
     }
     LoadBytes(file.read(file.size())); // the size is known and bounded; read() sizes its buffer by it
@@ -119,8 +150,8 @@ void TCustomIniFile::LoadBytes(const QByteArray& input) const
 {
     lines_.clear();
     bom_.clear();
-    tooLarge_ = input.size() > MaxFileSize;
-    if (tooLarge_)
+    keepOut_ = input.size() > MaxFileSize;
+    if (keepOut_)
         return;
     QByteArray bytes = input;
     if (bytes.startsWith("\xEF\xBB\xBF")) {
@@ -248,7 +279,7 @@ void TCustomIniFile::WriteString(const QString& section, const QString& ident, c
         throw EIniFileException(QStringLiteral("Invalid key name \"%1\"").arg(ident));
     if (HasLineBreak(value))
         throw EIniFileException(QStringLiteral("Invalid value for \"%1\": line breaks are not allowed").arg(key));
-    if (tooLarge_)
+    if (keepOut_)
         throw EIniFileException(QStringLiteral("Unable to write to %1").arg(fileName_));
 
     const int found = FindKey(sec, key);
@@ -447,7 +478,7 @@ void TCustomIniFile::DeleteKey(const QString& section, const QString& ident)
 
 void TCustomIniFile::UpdateFile()
 {
-    if (tooLarge_)
+    if (keepOut_)
         throw EIniFileException(QStringLiteral("Unable to write to %1").arg(fileName_));
     QSaveFile file(fileName_);
     const QByteArray bytes = ToBytes();

@@ -12,6 +12,12 @@ namespace glint {
 
 GLINT_DECLARE_EXCEPTION(EIniFileException, Exception);
 
+// Whether a settings file may be opened: it is missing or a regular file. Anything else (a FIFO,
+// a device, a folder) would block or mislead a reader; it is noted once per run for the user.
+bool SettingsFileUsable(const QString& fileName);
+// The files refused by SettingsFileUsable since the last call, each named once per run.
+QStringList TakeRefusedSettingsFiles();
+
 class TCustomIniFile {
 public:
     explicit TCustomIniFile(QString fileName);
@@ -82,7 +88,7 @@ private:
     mutable std::vector<Line> lines_;
     mutable QByteArray bom_;
     mutable bool utf8_ = true;
-    mutable bool tooLarge_ = false;
+    mutable bool keepOut_ = false; // too large or no regular file: never read nor written
     mutable QByteArray stamp_;
     bool followFile_ = false;
 };

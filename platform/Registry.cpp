@@ -1,4 +1,5 @@
 #include "platform/Registry.h"
+#include "platform/IniFile.h"
 #include "platform/UserFolder.h"
 #include "platform/Streams.h"
 
@@ -75,8 +76,9 @@ public:
     {
         keys.clear();
         index_.clear();
+        // A store that is no regular file reads as empty: the defaults hold.
         QFile file(fileName);
-        if (!file.exists())
+        if (!file.exists() || !SettingsFileUsable(fileName))
             return true;
         if (!file.open(QIODevice::ReadOnly) || file.size() > TRegistry::MaxStoreSize)
             return false;
@@ -289,6 +291,8 @@ template <typename F>
 bool ChangeStore(const QString& file, F&& change)
 {
     QDir().mkpath(QFileInfo(file).absolutePath());
+    if (!SettingsFileUsable(file))
+        throw ERegistryException(QStringLiteral("Cannot write the key store %1").arg(file));
     StoreLock lock(file);
     Store store = LoadStore(file);
     if (!change(store))

@@ -5,6 +5,7 @@
 #include <QSaveFile>
 #include <QTemporaryFile>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -16,6 +17,15 @@ namespace glint {
 namespace {
 [[noreturn]] void ReadError() { throw EReadError(QStringLiteral("Stream read error")); }
 [[noreturn]] void WriteError() { throw EWriteError(QStringLiteral("Stream write error")); }
+// A file that could not be written whole: its name and the system's reason (a full disk, a quota).
+[[noreturn]] void WriteError(const QString& fileName, const QString& reason) {
+    throw EWriteError(QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, reason));
+}
+// Qt often knows no more than "Unknown error": the system's own reason is taken while it stands.
+[[noreturn]] void WriteError(const QString& fileName, const QFileDevice& file) {
+    const int error = errno;
+    WriteError(fileName, error != 0 ? QString::fromLocal8Bit(std::strerror(error)) : file.errorString());
+}
 
 int64_t SeekIn(int64_t pos, int64_t size, int64_t offset, TSeekOrigin origin) {
     int64_t base = origin == TSeekOrigin::soBeginning ? 0 : origin == TSeekOrigin::soCurrent ? pos : size;
@@ -185,11 +195,14 @@ void NoteBatchFolder(const QString& fileName) { t_batchFolders.insert(QFileInfo(
 bool WriteNewFile(const QString& fileName, const QByteArray& bytes) {
     QFile file(fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) return false;
+    errno = 0;
     const bool written = file.write(bytes) == bytes.size();
+    const int error = errno;
     file.close();
     if (!written || file.error() != QFileDevice::NoError) {
+        const QString reason = error != 0 ? QString::fromLocal8Bit(std::strerror(error)) : file.errorString();
         file.remove();
-        WriteError();
+        WriteError(fileName, reason);
     }
     NoteBatchFolder(fileName);
     return true;
@@ -203,10 +216,15 @@ bool ReplaceWithoutSync(const QString& fileName, const QByteArray& bytes) {
     if (info.isSymLink() || !info.isFile()) return false;
     QTemporaryFile temp(fileName + QStringLiteral(".XXXXXX"));
     if (!temp.open()) return false;
+    errno = 0;
     const bool written = temp.write(bytes) == bytes.size() && temp.flush();
+    const int error = errno;
     temp.setPermissions(info.permissions());
     temp.close();
-    if (!written || temp.error() != QFileDevice::NoError) WriteError();
+    if (!written || temp.error() != QFileDevice::NoError) {
+        errno = error;
+        WriteError(fileName, temp);
+    }
     if (std::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(fileName).constData()) != 0)
         return false;
     temp.setAutoRemove(false);
@@ -241,8 +259,9 @@ void SaveBytesToFile(const QString& fileName, const QByteArray& bytes) {
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
         throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
+    errno = 0;
     if (file.write(bytes) != bytes.size() || !CommitSaveFile(file))
-        throw EWriteError(QStringLiteral("Stream write error"));
+        WriteError(fileName, file);
 }
 
 // --- TSpanStream ---
@@ -291,8 +310,11 @@ int64_t TFileStream::Read(void* buffer, int64_t count) {
 
 int64_t TFileStream::Write(const void* buffer, int64_t count) {
     if (count <= 0) return 0;
-    int64_t n = file_->write(static_cast<const char*>(buffer), count);
-    return n < 0 ? 0 : n;
+    errno = 0;
+    const int64_t n = file_->write(static_cast<const char*>(buffer), count);
+    // A file takes all or fails (a full disk): the caller learns which file and why.
+    if (n != count) WriteError(fileName_, *file_);
+    return n;
 }
 
 int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
@@ -304,8 +326,7 @@ int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
 int64_t TFileStream::Size() { return file_->size(); }
 
 void TFileStream::SetSize(int64_t newSize) {
-    if (!file_->resize(newSize < 0 ? 0 : newSize))
-        throw EWriteError(QStringLiteral("Stream write error"));
+    if (!file_->resize(newSize < 0 ? 0 : newSize)) WriteError(fileName_, *file_);
 }
 
 // --- TByteReader ---

@@ -317,8 +317,9 @@ int TMainOpening::OpenCommandLine()
         QString candidate = j == 0 ? main_.CommandLine.join(QLatin1Char(' ')) : main_.CommandLine[j - 1];
         if (candidate.trimmed().isEmpty())
             continue;
-        if (!candidate.contains(QLatin1Char('/')))
-            candidate = AddBackslash(QDir::currentPath()) + candidate;
+        // Documents remember their names (recent files, library sources): always absolute ones.
+        if (QDir::isRelativePath(candidate))
+            candidate = QDir::cleanPath(QDir::current().absoluteFilePath(candidate));
         candidate = GetLongFileName(candidate);
         last = candidate;
         bool ok = false;

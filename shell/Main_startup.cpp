@@ -20,6 +20,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -126,6 +127,11 @@ void TfmMain::FormActivate()
     if (!activated_) {
         activated_ = true;
         LoadSettings();
+        // A settings file that is no regular file was neither read nor will be written.
+        for (const QString& file : TakeRefusedSettingsFiles())
+            ShowMessage(QStringLiteral("The settings file %1 is not a regular file: the program uses its "
+                                       "default settings and does not write that file.")
+                            .arg(QDir::toNativeSeparators(file)));
         glyphs_->LoadToolbarImages(false);
         AssignKeypadShortcuts();
         ApplyBarChecks();

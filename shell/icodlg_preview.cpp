@@ -252,7 +252,8 @@ bool TCollectionReader::ParseItem(bool keep, QString* name, TAdvancedIcon* icon)
         if (keep) {
             auto image = std::make_unique<TSubIcon>();
             image->ReadFromStream(*stream_);
-            if (image->HasData() && icon)
+            // A header with nonsense sides or depth is refused, as the icon file reader does.
+            if (image->HasData() && image->HeaderFits() && icon)
                 icon->Images().Add(std::move(image));
         } else {
             TSubIcon::SkipSubIconRecord(*stream_);

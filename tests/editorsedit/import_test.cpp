@@ -8,6 +8,7 @@
 #include "iconformats/icontransparency.h"
 #include "platform/Exception.h"
 #include "platform/TBitmap.h"
+#include "support/AllocWatch.h"
 #include "support/Oracle.h"
 
 #include <QTemporaryDir>
@@ -79,6 +80,22 @@ TEST(EditorImport, LargePictureCancelledStopsWithResultOne)
     ASSERT_EQ(project.Icon().Images().Count(), 1);
     EXPECT_EQ(project.Icon().Images()[0]->GetWidth(), 48);
     EXPECT_EQ(project.StackCount(), 1);
+}
+
+// The question about a large PNG comes before its pixels are decoded: a cancel costs no block of
+// the picture's size.
+TEST(EditorImport, LargePngIsAskedAboutBeforeItIsDecoded)
+{
+    QTemporaryDir dir;
+    const QString png = MakePng(dir, 3000, 2000);
+    SizeQuestions sq;
+    TIconProject project;
+    test::AllocWatch watch;
+    const TImportOutcome o = ImportFile(project, TEditorType::Icon, QStringLiteral("Open and Resize Image"), png, -1, sq.q);
+    EXPECT_LT(watch.Largest(), size_t(1) << 20);
+    EXPECT_EQ(o.Result, ImportCancelled);
+    EXPECT_EQ(sq.asked, QStringList{QStringLiteral("Open and Resize Image 3000x2000")});
+    EXPECT_EQ(project.Icon().Images().Count(), 0);
 }
 
 TEST(EditorImport, A256PictureIsAddedDirectlyExceptInTheAnimationEditor)

@@ -2,6 +2,8 @@
 #include "iconformats/giftestutil.h"
 #include "platform/ColorMatch.h"
 #include "platform/Exception.h"
+#include "support/AllocWatch.h"
+#include <QRect>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <functional>
@@ -34,7 +36,9 @@ protected:
 // ImageMagick's coalesced frames against ours: equal on every pixel it shows opaque; where it
 // shows transparency ours is masked, or (in a GIF without a transparent index) holds the
 // background colour.
-void ExpectComposedLikeImageMagick(const QString& path, int expectedFrames, int expectedBits) {
+// drawn: the part of the screen the frames cover, which the composed frames hold (the whole
+// screen when null).
+void ExpectComposedLikeImageMagick(const QString& path, int expectedFrames, int expectedBits, QRect drawn = {}) {
     SCOPED_TRACE(path.toStdString());
     TGIFImage gif;
     gif.LoadFromFile(path);
@@ -49,16 +53,19 @@ void ExpectComposedLikeImageMagick(const QString& path, int expectedFrames, int 
                                   : clBlack;
     const std::vector<QByteArray> theirs = CoalescedFrames(path, gif.Width(), gif.Height());
     ASSERT_EQ(theirs.size(), frames.size());
+    if (drawn.isNull()) drawn = QRect(0, 0, gif.Width(), gif.Height());
     for (size_t f = 0; f < frames.size(); ++f) {
         const TBitmap& bitmap = *frames[f]->Bitmap;
         const TBitmap& mask = *frames[f]->Mask;
         EXPECT_EQ(bitmap.BitsPerPixel(), expectedBits);
+        ASSERT_EQ(QSize(bitmap.Width(), bitmap.Height()), drawn.size());
+        ASSERT_EQ(QSize(mask.Width(), mask.Height()), drawn.size());
         int wrong = 0;
-        for (int y = 0; y < gif.Height(); ++y)
-            for (int x = 0; x < gif.Width(); ++x) {
+        for (int y = drawn.top(); y <= drawn.bottom(); ++y)
+            for (int x = drawn.left(); x <= drawn.right(); ++x) {
                 const auto* p = reinterpret_cast<const uint8_t*>(theirs[f].constData()) + 4 * (y * gif.Width() + x);
-                const TColor ours = ReadColor(bitmap, x, y);
-                const bool masked = mask.ScanLine(y)[x] == 255;
+                const TColor ours = ReadColor(bitmap, x - drawn.left(), y - drawn.top());
+                const bool masked = mask.ScanLine(y - drawn.top())[x - drawn.left()] == 255;
                 const bool ok = p[3] == 255 ? !masked && ours == (TColor(p[0]) | TColor(p[1]) << 8 | TColor(p[2]) << 16)
                                             : masked || (!hasTransparentIndex && ours == background);
                 if (!ok && wrong++ == 0)
@@ -167,6 +174,62 @@ TEST_F(GifFramer, CarriesTransparencyToFramesWithoutExtension) {
             EXPECT_EQ(frames[f]->Mask->ScanLine(0)[x], 0) << f << "," << x;
         }
     }
+}
+
+// Frames far smaller than their screen: only the part of the screen they draw on is composed,
+// so a wide screen costs what its frames cost.
+TEST_F(GifFramer, ComposesOnlyWhereTheFramesDraw) {
+    const QString map = "screen map\n\trgb 0 0 0 is a\n\trgb 255 0 0 is b\n\trgb 0 255 0 is c\n\trgb 0 0 255 is d\nend\n";
+    const QString frames = "image\nimage left 100\nimage top 5\nimage bits 6 by 4\nbbbccc\nbbbccc\ndddbbb\ndddbbb\n"
+                           "graphics control\n\tdisposal mode 2\n\tdelay 4\nend\n"
+                           "image\nimage left 103\nimage top 7\nimage bits 5 by 3\nddccd\ncdddc\nbbbbb\n"
+                           "graphics control\n\tdisposal mode 1\n\tdelay 4\nend\n"
+                           "image\nimage left 300\nimage top 20\nimage bits 5 by 3\nabcda\nbcdab\ncdabc\n";
+    const QString path = Path("wide.gif");
+    ASSERT_TRUE(Gifbuild("screen width 600\nscreen height 40\nscreen background 1\n" + map + frames, path));
+    ExpectComposedLikeImageMagick(path, 3, 8, QRect(100, 5, 205, 18));
+
+    // A screen of 65292 x 255 with four small frames: no block of the screen's size is made.
+    const QString huge = Path("huge-screen.gif");
+    ASSERT_TRUE(Gifbuild("screen width 65292\nscreen height 255\n" + map + frames +
+                             "image\nimage left 0\nimage top 0\nimage bits 2 by 2\nab\ncd\n",
+                         huge));
+    TGIFImage gif;
+    gif.LoadFromFile(huge);
+    TFrameList composed;
+    {
+        AllocWatch watch;
+        ASSERT_TRUE(ComposeGifFrames(&gif, &composed));
+        EXPECT_LT(watch.Largest(), size_t(64 * 1024));
+    }
+    ASSERT_EQ(composed.size(), 4u);
+    for (const auto& frame : composed) {
+        EXPECT_EQ(frame->Bitmap->Width(), 305);
+        EXPECT_EQ(frame->Bitmap->Height(), 23);
+    }
+}
+
+// Frames whose drawn area, composed once per frame, would pass the cap are refused before any
+// frame is made.
+TEST_F(GifFramer, RefusesTooManyComposedPixelsBeforeComposing) {
+    TGIFImage gif;
+    gif.SetWidth(4000);
+    gif.SetHeight(4000);
+    gif.GlobalColorMap = {clBlack, clWhite};
+    // Two one-pixel frames at opposite corners make the whole screen the drawn area.
+    const int frames = 3;  // 48 million composed pixels
+    for (int i = 0; i < frames; ++i) {
+        auto frame = std::make_unique<TGIFSubImage>();
+        frame->SetSize(1, 1);
+        frame->Left = i % 2 ? 3999 : 0;
+        frame->Top = i % 2 ? 3999 : 0;
+        gif.Add(std::move(frame));
+    }
+    TFrameList composed;
+    AllocWatch watch(1024 * 1024);
+    EXPECT_FALSE(ComposeGifFrames(&gif, &composed));
+    EXPECT_TRUE(composed.empty());
+    EXPECT_EQ(watch.Count(), 0u);
 }
 
 TEST_F(GifFramer, RefusesWhatCannotBeComposed) {

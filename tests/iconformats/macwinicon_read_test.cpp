@@ -2,6 +2,7 @@
 // elements, resource forks and AppleDouble files, marks on import.
 #include "iconformats/macwinicon.h"
 #include "icns_builder.h"
+#include "support/AllocWatch.h"
 #include "support/Raises.h"
 
 #include "graphics/apalconst.h"
@@ -288,6 +289,37 @@ TEST(MacIconRead, FilesAndStreams) {
     EXPECT_EQ(images.Types, QStringList({"icl4/?"}));
     EXPECT_EQ(s.Position(), file.size());
     EXPECT_THROW(ReadMacIconFile("/nonexistent/a.icns", images), EFOpenError);
+}
+
+} // namespace
+
+namespace {
+
+// n four-byte "is32" elements (one run of each channel's sample), the cheapest image an ICNS
+// file can hold.
+QByteArray ManyTinyElements(int n) {
+    const QByteArray element = IcnsElement("is32", QByteArray("\x80\x10\x80\x20\x80\x30", 6).left(4));
+    QByteArray body;
+    body.reserve(qsizetype(element.size()) * n);
+    for (int i = 0; i < n; ++i) body += element;
+    return "icns" + BigEndian32(uint32_t(body.size() + 8)) + body;
+}
+
+// More images than an icon holds are refused before any is decoded; up to the limit every one is
+// read, each 16 x 16 with its channels' first samples.
+TEST(MacIconRead, CountsImagesBeforeDecodingThem) {
+    const QByteArray tooMany = ManyTinyElements(TSubIconList::MaxCount + 1);
+    {
+        AllocWatch watch(16 * 16 * 4);
+        TAdvancedIcon icon;
+        EXPECT_EQ(MessageOf<EListError>([&] { ImportIcnsData(tooMany, icon); }),
+                  "Too many images: an icon holds at most 65535");
+        EXPECT_EQ(watch.Count(), 0u);
+    }
+    const TIcnsImages read = Read(ManyTinyElements(3000));
+    ASSERT_EQ(read.Count(), 3000);
+    EXPECT_EQ(read.Types.back(), "is32/?");
+    EXPECT_EQ(At(*read.Images.back(), 0, 0), TColor(0x000010));
 }
 
 } // namespace

@@ -179,6 +179,9 @@ TEST(XpmReader, DamagedOrOddTexts) {
         {"{\"2 2 1 5\"}", "Invalid XPM image data, err. 2"},
         {"{\"2 2\"}", "Invalid XPM image data, err. 2"},
         {"{\"60000 60000 1 1\"}", "Invalid XPM image data, err. 2"},  // above the picture cap
+        // Sides the text holds almost nothing of, under the cap.
+        {"{\"3860 3860 1 1\",\"a c red\",\"aaaa\"}", "Invalid XPM image data, err. 2"},
+        {"P7 332\n#END_OF_COMMENTS:\n3860 3860 255\n\x93\x93", "Invalid XPM image data, err. 3"},
         {"P7 332\n#no marker", "#END_OF_COMMENTS: not found"},
         {"P7 332\n#END_OF_COMMENTS:\n0 3 255\n", "Invalid XPM image data, err. 3"},
     };

@@ -180,6 +180,29 @@ TEST_F(ArchiveExtraction, CapsAndNestingDepthBoundTheWork) {
     EXPECT_TRUE(QFileInfo(level + "/z11.zip").isFile());
 }
 
+// Without any cap lowered, a small archive that expands far beyond what icons need stops at its
+// expansion cap; an archive of pictures that hardly compress is written whole.
+TEST_F(ArchiveExtraction, ExpansionIsBoundedByTheArchivesOwnSize) {
+    Write(Src("r/zeros.bin"), QByteArray(64 << 20, '\0'));
+    Write(Src("r/small.ico"), "small");
+    QByteArray noise;
+    for (int i = 0; i < (2 << 20); ++i) noise += char((uint32_t(i) * 2654435761u) >> 24);
+    Write(Src("r/noise.bmp"), noise);
+    ASSERT_TRUE(Zip(Src("r"), Src("bomb.zip"), {"small.ico", "zeros.bin"}));
+    ASSERT_TRUE(Zip(Src("r"), Src("noise.zip"), {"noise.bmp", "small.ico"}));
+    QStringList list;
+    ExtractArchiveToTemp(Src("bomb.zip"), "*.*", 0, list, 0);
+    EXPECT_EQ(Relative(list, GetZipTempFolder(0)), QStringList({"small.ico"}));
+    EXPECT_FALSE(QFileInfo::exists(GetZipTempFolder(0) + "/zeros.bin"));
+
+    // The ratio alone: 100 times the archive's size.
+    ArchiveLimits().RatioFloor = 0;
+    ExtractArchiveToTemp(Src("noise.zip"), "*.*", 0, list, 0);
+    EXPECT_EQ(Relative(list, GetZipTempFolder(0)), QStringList({"noise.bmp", "small.ico"}));
+    ExtractArchiveToTemp(Src("bomb.zip"), "*.*", 0, list, 0);
+    EXPECT_EQ(Relative(list, GetZipTempFolder(0)), QStringList({"small.ico"}));
+}
+
 TEST_F(ArchiveExtraction, SplitVolumesJoinInOrder) {
     QByteArray data;
     for (int i = 0; i < 50000; ++i) data += char((i * 2654435761u) >> 24);

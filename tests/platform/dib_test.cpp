@@ -483,6 +483,47 @@ TEST(Dib, DamagedDataIsRefused) {
     EXPECT_THROW(b.LoadFromStream(notBmp), EInvalidGraphic);
 }
 
+// Decoding that pads missing rows with zeros pads a few, never a picture made of them: a header
+// of 4099 x 12546 over a few hundred bytes is refused before its block is made.
+TEST(Dib, PaddingShortDataIsBounded) {
+    struct Case {
+        const char* what;
+        int width, height, bits;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"one row missing", 19, 7, 24, false},
+        {"half the rows missing", 64, 64, 32, false},
+        {"all but one row missing", 4099, 12546, 1, true},
+        {"huge and empty", 4099, 12546, 32, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray full = WriteDib(*Sample(c.bits == 1 ? pf1bit : c.bits == 24 ? pf24bit : pf32bit, 19, 7));
+        // The header of the sample with the case's sides, and its rows cut as the case says.
+        QByteArray dib = full.left(40 + (c.bits == 1 ? 8 : 0));
+        PutU32LE(reinterpret_cast<uint8_t*>(dib.data()) + 4, uint32_t(c.width));
+        PutU32LE(reinterpret_cast<uint8_t*>(dib.data()) + 8, uint32_t(c.height));
+        const int64_t rowBytes = (int64_t(c.width) * c.bits + 31) / 32 * 4;
+        const int64_t present = c.refused ? rowBytes : c.height == 7 ? rowBytes * 6 : rowBytes * c.height / 2;
+        dib += QByteArray(qsizetype(present), '\x5A');
+        const TDibHeaderInfo info = ParseDibHeader(reinterpret_cast<const uint8_t*>(dib.constData()), size_t(dib.size()));
+        const auto* bits = reinterpret_cast<const uint8_t*>(dib.constData()) + info.bitsOffset;
+        const size_t size = size_t(dib.size()) - size_t(info.bitsOffset);
+        TBitmap b;
+        if (c.refused) {
+            EXPECT_THROW(DecodeDibPixels(info, bits, size, b, true), EInvalidGraphic);
+            EXPECT_TRUE(b.Empty());
+        } else {
+            ASSERT_NO_THROW(DecodeDibPixels(info, bits, size, b, true));
+            EXPECT_EQ(b.Width(), c.width);
+            // The bottom row is stored first; the top row was missing and is zero.
+            EXPECT_EQ(b.ScanLine(c.height - 1)[0], 0x5A);
+            EXPECT_EQ(b.ScanLine(0)[0], 0);
+        }
+    }
+}
+
 TEST(Dib, AlphaSurvivesByteForByte) {
     auto b = Sample(pf32bit, 16, 16);
     QTemporaryDir dir;

@@ -1,4 +1,5 @@
 #include "platform/IniFile.h"
+#include "support/Fifo.h"
 #include "support/FileSizeLimit.h"
 #include "support/Oracle.h"
 
@@ -249,6 +250,28 @@ TEST_F(IniFileTest, OversizedFileIsNeitherReadNorOverwritten)
     }
     TIniFile fits(file);
     EXPECT_EQ(fits.ReadString("S", "A", "d"), "stored");
+}
+
+// A settings file that is a named pipe would block the reader for ever: it is neither opened nor
+// replaced, the defaults answer, and it is named once for the user.
+TEST_F(IniFileTest, NamedPipeIsNeitherOpenedNorReplaced)
+{
+    test::TFifo fifo(file);
+    ASSERT_TRUE(fifo.Made());
+    (void)TakeRefusedSettingsFiles();
+    fifo.StartWatch();
+    {
+        TMemIniFile ini(file);
+        EXPECT_EQ(ini.ReadString("S", "A", "d"), "d");
+        EXPECT_THROW(ini.WriteString("S", "A", "1"), EIniFileException);
+        EXPECT_THROW(ini.UpdateFile(), EIniFileException);
+        TIniFile again(file);
+        EXPECT_EQ(again.ReadInteger("S", "A", 7), 7);
+    }
+    EXPECT_FALSE(fifo.EndWatch()) << "the reader blocked on the pipe";
+    EXPECT_TRUE(fifo.IsStillFifo());
+    EXPECT_EQ(TakeRefusedSettingsFiles(), QStringList{file});
+    EXPECT_TRUE(TakeRefusedSettingsFiles().isEmpty());
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "platform/Registry.h"
 #include "platform/UserFolder.h"
+#include "platform/IniFile.h"
+#include "support/Fifo.h"
 #include "support/Oracle.h"
 #include "support/TempHome.h"
 
@@ -192,6 +194,30 @@ TEST_F(RegistryTest, StoreSurvivesAWriterKilledMidWrite)
     // The lock of the dead writer does not block the next one.
     reg.WriteString("after", "1");
     EXPECT_EQ(reg.ReadString("after"), "1");
+}
+
+// A store that is a named pipe would block the reader for ever: it reads as empty, a change is
+// refused naming it, and the pipe stays.
+TEST_F(RegistryTest, NamedPipeStoreReadsAsEmptyAndIsNotReplaced)
+{
+    test::TFifo fifo(store);
+    ASSERT_TRUE(fifo.Made());
+    fifo.StartWatch();
+    {
+        TRegistry reg(store);
+        reg.SetRootKey(HKEY_CURRENT_USER);
+        EXPECT_FALSE(reg.OpenKey("Software\\Glint", false));
+        EXPECT_FALSE(reg.KeyExists("Software"));
+        try {
+            reg.OpenKey("Software\\Glint", true);
+            ADD_FAILURE() << "a key was made in a named pipe";
+        } catch (const ERegistryException& e) {
+            EXPECT_TRUE(e.Message().contains(store)) << e.Message().toStdString();
+        }
+    }
+    EXPECT_FALSE(fifo.EndWatch()) << "the reader blocked on the pipe";
+    EXPECT_TRUE(fifo.IsStillFifo());
+    EXPECT_TRUE(TakeRefusedSettingsFiles().contains(store));
 }
 
 } // namespace

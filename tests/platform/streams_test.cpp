@@ -5,8 +5,11 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include "support/FileSizeLimit.h"
+#include "support/QtPrint.h"
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <optional>
 
 using namespace glint;
@@ -143,10 +146,19 @@ TEST(Streams, FailedSaveLeavesNoPartialFile) {
         if (c.existing) SaveBytesToFile(path, "old");
         std::optional<TDirectNewFiles> direct;
         if (c.direct) direct.emplace();
+        QString message;
         {
             test::TFileSizeLimit limit(100);
-            EXPECT_THROW(SaveBytesToFile(path, QByteArray(1000, 'x')), EWriteError);
+            try {
+                SaveBytesToFile(path, QByteArray(1000, 'x'));
+                ADD_FAILURE() << "nothing raised";
+            } catch (const EWriteError& e) {
+                message = e.Message();
+            }
         }
+        // The message names the file and gives the system's reason.
+        EXPECT_EQ(message.toStdString(),
+                  QStringLiteral("Cannot write file \"%1\". %2").arg(path, QString::fromLocal8Bit(strerror(EFBIG))).toStdString());
         if (c.existing) {
             TMemoryStream back;
             back.LoadFromFile(path);
@@ -196,4 +208,23 @@ TEST(SharedBytes, ShareTheBlockAndCopyBeforeWrites) {
     const QByteArray copy = SharedBytes(view, 1, 2);
     raw[1] = 'X';
     EXPECT_EQ(copy, QByteArray("bc"));
+}
+
+// A file stream that cannot take its bytes says which file and why, at the write that failed.
+TEST(Streams, FileStreamWriteErrorNamesTheFileAndTheReason) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("stream.bin");
+    TFileStream file(path, fmCreate);
+    QString message;
+    {
+        test::TFileSizeLimit limit(100);
+        try {
+            file.WriteBytes(QByteArray(64 * 1024, 'x'));
+            ADD_FAILURE() << "nothing raised";
+        } catch (const EWriteError& e) {
+            message = e.Message();
+        }
+    }
+    EXPECT_EQ(message.toStdString(),
+                  QStringLiteral("Cannot write file \"%1\". %2").arg(path, QString::fromLocal8Bit(strerror(EFBIG))).toStdString());
 }

@@ -137,6 +137,57 @@ TEST(CollectionReader, DamagedPngImageGivesAnEmptyCell)
     EXPECT_TRUE(picture.isNull());
 }
 
+// An image record whose bitmap header claims sides and a depth no icon has, beside a good image:
+// the record is refused where it is read, so choosing the image to show never does arithmetic on
+// its numbers.
+TEST(CollectionReader, NonsenseBitmapHeaderIsRefused)
+{
+    struct Row {
+        const char* what;
+        uint32_t width, storedHeight;
+        uint16_t planes, bits;
+    };
+    const Row rows[] = {
+        {"huge sides and depth", 1953393004u, 1229272368u, 0x3232, 0xFFFF},
+        {"huge sides", 1953393004u, 1229272368u, 1, 32},
+        {"no width, a height above the cap", 0, 20000, 1, 32},
+        {"depth above 32 bits", 16, 32, 1, 33},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        TMemoryStream header;
+        header.WriteU32LE(40);
+        header.WriteU32LE(row.width);
+        header.WriteU32LE(row.storedHeight);
+        header.WriteU16LE(row.planes);
+        header.WriteU16LE(row.bits);
+        header.WriteBytes(QByteArray(24, '\0'));
+        TMemoryStream s;
+        s.WriteBytes("ICC0");
+        s.WriteI32LE(1);
+        s.WriteBytes("ICON");
+        s.WriteI32LE(1);
+        WriteCompactString(s, QStringLiteral("odd"));
+        s.WriteI32LE(2);
+        s.WriteU8(12);
+        s.WriteBytes(QByteArray("\x10\x10\x00\x00\x01\x00\x20\x00", 8));
+        s.WriteU32LE(uint32_t(header.Bytes().size()));
+        s.WriteBytes(header.Bytes());
+        s.WriteBytes(ImageRecord(16));
+        s.WriteI32LE(0);
+        s.WriteI32LE(0);
+        auto reader = Reader(s.Bytes());
+        ASSERT_EQ(reader->Count(), 1);
+        QString name;
+        TAdvancedIcon icon;
+        ASSERT_TRUE(reader->ReadItem(0, name, icon));
+        ASSERT_EQ(icon.Images().Count(), 1);
+        EXPECT_EQ(icon.Images().Get(0)->GetWidth(), 16);
+        const QImage picture = reader->Fetch(0);
+        EXPECT_EQ(picture.size(), QSize(16, 16));
+    }
+}
+
 TEST(FilePreview, PictureDescriptions)
 {
     struct Row {

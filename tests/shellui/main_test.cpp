@@ -8,6 +8,7 @@
 #include "shell/Settings.h"
 #include "shell/sinter.h"
 #include "platform/IniFile.h"
+#include "support/Fifo.h"
 #include "support/GuiApp.h"
 #include "support/Oracle.h"
 #include "support/TempHome.h"
@@ -241,6 +242,27 @@ TEST_F(MainWindow, FirstActivationRunsOnceAndMakesTheStartupDocument)
     ASSERT_EQ(main->GetDocumentCount(), 1);
     EXPECT_EQ(main->ActiveChild, ActiveLibForm);
     EXPECT_EQ(main->ActiveChild->Caption(), QStringLiteral("New Icon Library 1"));
+}
+
+// A config.ini that is a named pipe would block the start for ever: the window starts with the
+// defaults and says once which file it left alone.
+TEST_F(MainWindow, NamedPipeSettingsFileStartsWithDefaultsAndSaysSo)
+{
+    test::TFifo fifo(GetConfigFileName());
+    ASSERT_TRUE(fifo.Made());
+    (void)TakeRefusedSettingsFiles();
+    QStringList messages;
+    SetMessageHandler([&](const QString& text) { messages << text; });
+    fifo.StartWatch();
+    main->FormActivate();
+    NewMain();
+    main->FormActivate();
+    EXPECT_FALSE(fifo.EndWatch()) << "the start blocked on the pipe";
+    SetMessageHandler({});
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(QDir::toNativeSeparators(GetConfigFileName()))) << messages[0].toStdString();
+    EXPECT_EQ(welcomes, 2); // the default settings: the welcome window
+    EXPECT_TRUE(fifo.IsStillFifo());
 }
 
 TEST_F(MainWindow, WelcomeOnSuppressesTheStartupDocument)

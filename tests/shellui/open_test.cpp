@@ -276,6 +276,17 @@ TEST_F(Opening, CommandLine)
     }
     // The open dialog starts from the last file.
     EXPECT_EQ(dm->OpenIconDialog->FileName, QStringLiteral("missing.ico"));
+
+    // A relative path through a folder opens under its clean absolute name, which the document
+    // keeps (and the recent files after it).
+    ASSERT_TRUE(QDir().mkpath(P("sub")));
+    ASSERT_TRUE(QFile::copy(P("a.ico"), P("sub/c.ico")));
+    for (int i = main->GetDocumentCount() - 1; i >= 0; --i)
+        delete main->GetDocument(i);
+    main->CommandLine = {QStringLiteral("sub/../sub/c.ico")};
+    EXPECT_EQ(main->Opening().OpenCommandLine(), 1);
+    ASSERT_NE(main->ActiveChild, nullptr);
+    EXPECT_EQ(main->ActiveChild->FileName, P("sub/c.ico"));
 }
 
 TEST_F(Opening, RecentEntriesWithImportSuffixes)
