@@ -451,6 +451,9 @@ void TSubIcon::AssignTo(TSubIcon& target) const {
 bool SameSubIcons(const TSubIcon& a, const TSubIcon& b) { return a.Entry() == b.Entry() && a.Data() == b.Data(); }
 
 bool TSubIcon::IsSameImage(const TSubIcon& other) const {
+    // The same PNG bytes as read give the same picture: neither needs unpacking.
+    if (deferred_ && other.deferred_ && !pending_ && !other.pending_ && entry_ == other.entry_ && data_ == other.data_)
+        return true;
     Settle();
     other.Settle();
     if (!HasData() && !other.HasData()) return true;
