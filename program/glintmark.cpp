@@ -4,6 +4,8 @@
 #include "editors/uIcon.h"
 #include "iconformats/AdvancedIcon.h"
 #include "libraries/ulib.h"
+#include "libraries/ulocalgrid.h"
+#include "canvas/icobox_widget.h"
 #include "canvas/palview.h"
 #include "platform/Heap.h"
 #include "shell/AppException.h"
@@ -21,18 +23,18 @@
 
 namespace {
 
-// Start-up measurement hook (GLINT_REPORT_SHOWN set): once the main window has painted a frame
-// with a document open, prints "shown images=N sizes=WxH,..." of the first document's images
-// and quits, so that a benchmark can time launch to first useful frame from outside.
+// Start-up measurement hook (GLINT_REPORT_SHOWN set): once the first document's canvas, or its
+// library grid holding items, has painted and the frame is out, prints "shown images=N
+// sizes=WxH,..." of an editor's images (a library: "shown items=N") and quits, so that a
+// benchmark can time launch to the first frame that shows the file from outside.
 class TShownReporter : public QObject {
 public:
     explicit TShownReporter(glint::TfmMain* main) : QObject(main), main_(main) {}
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        // The update request paints the whole window; the report runs after it returns.
-        if (!queued_ && event->type() == QEvent::UpdateRequest &&
-            (watched == main_ || watched == main_->windowHandle()) && main_->GetDocumentCount() > 0) {
+        // The paint is part of the window's update; the report runs after the update returns.
+        if (!queued_ && event->type() == QEvent::Paint && main_->GetDocumentCount() > 0 && ShowsFile(watched)) {
             queued_ = true;
             QMetaObject::invokeMethod(this, [this] { Report(); }, Qt::QueuedConnection);
         }
@@ -40,6 +42,17 @@ public:
     }
 
 private:
+    // Whether watched is the viewport that shows the first document's file.
+    bool ShowsFile(QObject* watched) const
+    {
+        glint::TfmChildAbstract* document = main_->GetDocument(0);
+        if (auto* editor = dynamic_cast<glint::TfmIconOrAni*>(document))
+            return watched == editor->Canvas().viewport();
+        if (auto* library = dynamic_cast<glint::TfmLibBase*>(document))
+            return library->LibraryItemCount() > 0 && watched == library->Grid().viewport();
+        return false;
+    }
+
     void Report()
     {
         QString sizes;
@@ -50,7 +63,10 @@ private:
             for (int i = 0; i < count; ++i)
                 sizes += QStringLiteral("%1%2x%3").arg(i ? "," : "").arg(images[i]->GetWidth()).arg(images[i]->GetHeight());
         }
-        std::printf("shown images=%d sizes=%s\n", count, qPrintable(sizes));
+        if (auto* library = dynamic_cast<glint::TfmLibBase*>(main_->GetDocument(0)))
+            std::printf("shown items=%d\n", library->LibraryItemCount());
+        else
+            std::printf("shown images=%d sizes=%s\n", count, qPrintable(sizes));
         std::fflush(stdout);
         // No settings written, no close question: the process only measured its start.
         std::_Exit(0);
