@@ -3,6 +3,7 @@
 #include "libraries/ulib_add.h"
 
 #include "foundation/asys.h"
+#include "graphics/agrutil.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/CursorLibrary.h"
 #include "iconformats/IconLibrary.h"
