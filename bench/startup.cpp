@@ -72,7 +72,7 @@ struct TRun {
     std::string line; // what the side reported, without "shown "
 };
 
-// Starts program with the icon, reads its first line; the time from the spawn to that line.
+// Starts program with the file, reads its first line; the time from the spawn to that line.
 // A side that says nothing within a minute is killed (only a hung run ends there).
 TRun Launch(const char* program, const QString& file)
 {

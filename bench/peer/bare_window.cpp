@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -64,14 +65,15 @@ std::vector<QByteArray> ModuleGroupIcons(const QByteArray& file)
     const qint64 optional = pe + 24;
     const qint64 directories = optional + (u16(optional) == 0x20B ? 112 : 96);
     const uint32_t resources = u32(directories + 2 * 8);
-    qint64 delta = -1;
+    // The file offset minus the address of the section holding the resources.
+    std::optional<qint64> delta;
     for (uint32_t i = 0; i < u16(pe + 6); ++i) {
         const qint64 section = optional + u16(pe + 20) + 40 * qint64(i);
         const uint32_t va = u32(section + 12), size = std::max(u32(section + 8), u32(section + 16));
         if (resources >= va && resources < va + size) delta = qint64(u32(section + 20)) - va;
     }
-    if (delta < 0) return {};
-    const qint64 root = resources + delta;
+    if (!delta) return {};
+    const qint64 root = resources + *delta;
     // Type directory -> (number -> data) of the first language of each numbered entry.
     const auto leaves = [&](uint32_t type) {
         std::map<uint32_t, QByteArray> out;
@@ -87,7 +89,7 @@ std::vector<QByteArray> ModuleGroupIcons(const QByteArray& file)
                 const uint32_t leaf = u32(languages + 20);
                 if (leaf & 0x80000000u) return;
                 const qint64 data = root + leaf;
-                out[number] = file.mid(qint64(u32(data)) + delta, u32(data + 4));
+                out[number] = file.mid(qint64(u32(data)) + *delta, u32(data + 4));
             });
         });
         return out;
