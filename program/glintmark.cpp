@@ -1,11 +1,11 @@
 // The program: start-up alone.
 #include "canvas/actrl.h"
 #include "canvas/apalopd.h"
+#include "canvas/icobox_widget.h"
 #include "editors/uIcon.h"
 #include "iconformats/AdvancedIcon.h"
 #include "libraries/ulib.h"
 #include "libraries/ulocalgrid.h"
-#include "canvas/icobox_widget.h"
 #include "canvas/palview.h"
 #include "platform/Heap.h"
 #include "shell/AppException.h"
