@@ -1,6 +1,7 @@
 // Writing every image of 218 multi-image icons (made by ImageMagick from plasma pictures, 16 to
 // 256 pixels, 2,145 images in all) as PNG files: our Icons to Folder (this program run again with
-// --export, the icons opened as library items, every image written as "ITEM-WxH.png") beside
+// --export, the icons opened as library items, their PNG images kept packed as the library adds
+// them, every image written as "ITEM-WxH.png"; with glibc's default heap and with the program's) beside
 // `icotool -x` on the same files, both as whole processes writing into an empty folder, in the
 // same iterations. Before timing, every PNG icotool wrote is compared with ours of the same icon
 // and size. Counters: wall and CPU (user + system) seconds of each side and the ratios ours / icotool
@@ -11,6 +12,7 @@
 #include "bench/support/run.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/IconLibrary.h"
+#include "iconformats/subIcon.h"
 #include "libraries/ulib_export.h"
 #include "platform/Heap.h"
 
@@ -63,6 +65,8 @@ const TIcons& Icons() {
 // The child: every icon opened as a library item named after its file, all exported as PNG.
 int ExportAll(const QString& folder, const QStringList& files) {
     TIconList items;
+    // As the library adds icon files: PNG images stay packed until drawn.
+    const TSubIcon::TDeferUnpacking lazy;
     for (const QString& file : files) {
         auto icon = std::make_unique<TAdvancedIcon>();
         if (!icon->LoadFromFile(file)) return 1;
@@ -81,8 +85,9 @@ void BM_IconsToPngOursVsIcotool(benchmark::State& state) {
     const TIcons& icons = Icons();
     if (!icons.error.isEmpty()) return state.SkipWithError(qPrintable(icons.error));
     const QString self = QCoreApplication::applicationFilePath();
+    const QString heap = state.range(0) ? "--export" : "--export-default-heap";
     const bench::TNamedSide ours{[&](const QString& folder, bench::TChildUsage& usage) {
-                                     return bench::RunChild(QStringList{self, "--export", folder} + icons.files, usage);
+                                     return bench::RunChild(QStringList{self, heap, folder} + icons.files, usage);
                                  },
                                  "our export failed"};
     const bench::TNamedSide icotool{[&](const QString& folder, bench::TChildUsage& usage) {
@@ -102,15 +107,18 @@ void BM_IconsToPngOursVsIcotool(benchmark::State& state) {
     state.counters["wall ours/icotool"] = theirs.wall > 0 ? mine.wall / theirs.wall : 0;
     state.counters["cpu ours/icotool"] = theirs.cpu > 0 ? mine.cpu / theirs.cpu : 0;
 }
-BENCHMARK(BM_IconsToPngOursVsIcotool)->Unit(benchmark::kMillisecond)->Iterations(glint::bench::Iters(5));
+// Argument 0: glibc's default heap in our process; 1: the heap settled as the program settles it.
+BENCHMARK(BM_IconsToPngOursVsIcotool)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(glint::bench::Iters(5));
 
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    if (argc >= 3 && std::strcmp(argv[1], "--export") == 0) {
-        // As the program's main settles it.
-        SettleHeap();
+    const bool settled = argc >= 3 && std::strcmp(argv[1], "--export") == 0;
+    if (settled || (argc >= 3 && std::strcmp(argv[1], "--export-default-heap") == 0)) {
+        // As the program's main settles it; or glibc's default heap, as a library user gets it.
+        if (settled)
+            SettleHeap();
         QStringList files;
         for (int i = 3; i < argc; ++i) files << QString::fromLocal8Bit(argv[i]);
         return ExportAll(QString::fromLocal8Bit(argv[2]), files);

@@ -1,9 +1,10 @@
 // The editor's edit step beside the same work done with QImage and QPainter in the same run:
 // - 200 pencil strokes, each its own undo step, on a 256 x 256 image that the file stores as PNG,
-//   against 200 rounds of "copy the picture for undo, fill the same pixels" on a QImage;
+//   against 200 rounds of "copy the rows the step changes for undo, fill the same pixels" on a QImage;
 // - open the 10-image icon file as the editor does, go to its 256 image, draw one stroke, save to a
-//   file; against Qt's ICO reader decoding all ten pictures of the file, QPainter drawing the same
-//   stroke, Qt's writer writing the ten pictures to a file.
+//   file; against Qt's ICO reader decoding the same two pictures (the first, shown, and the 256
+//   one), QPainter drawing the same stroke, and the same ten-image icon written (the untouched
+//   images' stored bytes, the edited one a PNG by Qt's writer). The files are compared.
 // Qt works in its own fast format, premultiplied ARGB. Both sides' pictures are compared before
 // anything is timed. The counters give ours / Qt.
 #include "bench/ten_icon.h"
@@ -13,6 +14,7 @@
 #include "editors/uIcon_import.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/iconproject.h"
+#include "platform/Endian.h"
 #include "platform/Streams.h"
 #include "platform/TBitmap.h"
 
@@ -64,17 +66,23 @@ QString StrokeScript(int steps, int side)
     return script;
 }
 
-using QtHistory = std::deque<QImage>;
+// Undo as ours keeps it: the rows a step changes, copied before it draws.
+struct QtRowUndo {
+    int y;
+    QByteArray row;
+};
+using QtHistory = std::deque<QtRowUndo>;
 
 void QtStroke(QImage& picture, int i, QtHistory& history)
 {
-    // The undo copy of the picture, as each of our steps takes one, as many kept as our history keeps.
-    history.push_back(picture.copy());
+    const QPoint p = StrokeStart(i, picture.width());
+    // The stroke's one row, as many steps kept as our history keeps.
+    history.push_back({p.y(), QByteArray(reinterpret_cast<const char*>(picture.constScanLine(p.y())),
+                                         picture.bytesPerLine())});
     if (int(history.size()) > TUndoList::DefaultCapacity)
         history.pop_front();
     QPainter painter(&picture);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    const QPoint p = StrokeStart(i, picture.width());
     painter.fillRect(p.x(), p.y(), StrokeLength, 1, QColor::fromRgba(StrokeColor));
 }
 
@@ -169,24 +177,73 @@ void OursOpenEditSave(const QString& path)
     box.SetSubIcon(nullptr);
 }
 
-// Qt's writer writes one picture an icon: the ten go one behind the other into the one file.
-std::vector<QImage> QtOpenEditSave(const QString& path)
+QByteArray ReadAll(const QString& path)
 {
-    std::vector<QImage> pictures;
-    {
-        QImageReader reader(bench::TenImageIconPath(), "ico");
-        for (int i = 0; i < reader.imageCount() && reader.jumpToImage(i); ++i)
-            pictures.push_back(reader.read());
-    }
-    QImage& edited = pictures[EditedImage];
-    edited = edited.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+
+uint32_t U32(const QByteArray& b, qsizetype at) { return GetU32LE(reinterpret_cast<const uint8_t*>(b.constData()) + at); }
+
+// Image k's stored bytes in icon file bytes.
+QByteArray StoredImage(const QByteArray& icon, int k)
+{
+    return icon.mid(qsizetype(U32(icon, 6 + 16 * k + 12)), qsizetype(U32(icon, 6 + 16 * k + 8)));
+}
+
+// The same work with Qt: the file read, the first image decoded (shown) and the 256 one (edited),
+// the stroke drawn, and the same ten-image icon written: the untouched images' stored bytes as
+// read, the edited one a PNG by Qt's writer.
+QByteArray QtOpenEditSave(const QString& path)
+{
+    const QByteArray bytes = ReadAll(bench::TenImageIconPath());
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "ico");
+    reader.jumpToImage(0);
+    benchmark::DoNotOptimize(reader.read());
+    reader.jumpToImage(EditedImage);
+    // Straight alpha, as the file keeps it: premultiplied pixels would lose colour in faint pixels.
+    QImage edited = reader.read().convertToFormat(QImage::Format_ARGB32);
     QtHistory history;
     QtStroke(edited, 0, history);
+    QBuffer png;
+    png.open(QIODevice::WriteOnly);
+    QImageWriter(&png, "png").write(edited);
+    const int count = GetU16LE(reinterpret_cast<const uint8_t*>(bytes.constData()) + 4);
+    QByteArray head = bytes.left(6), body;
+    for (int k = 0; k < count; ++k) {
+        const QByteArray data = k == EditedImage ? png.data() : StoredImage(bytes, k);
+        head += bytes.mid(6 + 16 * k, 8);
+        for (uint32_t v : {uint32_t(data.size()), uint32_t(6 + 16 * count + body.size())})
+            for (int b = 0; b < 4; ++b)
+                head += char(v >> (8 * b));
+        body += data;
+    }
     QFile file(path);
     file.open(QIODevice::WriteOnly);
-    for (const QImage& picture : pictures)
-        QImageWriter(&file, "ico").write(picture);
-    return pictures;
+    file.write(head + body);
+    return head + body;
+}
+
+// Empty when both files hold ten images that Qt decodes to the same pictures, the untouched ones
+// with the same stored bytes and the edited one as PNG; else what differs first.
+QString SameIconFiles(const QByteArray& ours, const QByteArray& qt)
+{
+    const std::vector<QImage> a = bench::QtDecodeAll(ours), b = bench::QtDecodeAll(qt);
+    if (a.size() != 10 || b.size() != 10)
+        return QStringLiteral("%1 images against Qt's %2").arg(a.size()).arg(b.size());
+    for (int k = 0; k < 10; ++k) {
+        const QString differs = bench::DiffPictures(a[size_t(k)], b[size_t(k)]);
+        if (!differs.isEmpty())
+            return QStringLiteral("image %1: %2").arg(k).arg(differs);
+        const QByteArray x = StoredImage(ours, k), y = StoredImage(qt, k);
+        if (k == EditedImage ? !x.startsWith("\x89PNG") || !y.startsWith("\x89PNG") : x != y)
+            return QStringLiteral("image %1 is stored differently").arg(k);
+    }
+    return {};
 }
 
 void BM_OpenEditSaveVsQt(benchmark::State& state)
@@ -194,10 +251,7 @@ void BM_OpenEditSaveVsQt(benchmark::State& state)
     QTemporaryDir dir;
     const QString saved = dir.filePath(QStringLiteral("saved.ico")), qtSaved = dir.filePath(QStringLiteral("qt.ico"));
     OursOpenEditSave(saved);
-    QFile file(saved);
-    file.open(QIODevice::ReadOnly);
-    const QByteArray written = file.readAll();
-    const QString differs = bench::SamePictures(bench::OursDecodeAll(written), QtOpenEditSave(qtSaved));
+    const QString differs = SameIconFiles(ReadAll(saved), QtOpenEditSave(qtSaved));
     if (!differs.isEmpty()) {
         state.SkipWithError(qPrintable("the saved icons disagree: " + differs));
         return;

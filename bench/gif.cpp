@@ -1,7 +1,8 @@
 // Loading and composing a 4000 x 3000 GIF of two frames: ours beside Pillow (both in process,
-// from the file, Pillow loading every frame) and ImageMagick (`convert-im6.q16 f.gif null:`
-// against a whole process of ours), in the same benchmark run, after checking that all three
-// compose the same last frame (bench/peers.h). Goal: no slower than the faster peer.
+// from the file, Pillow loading every frame) and ImageMagick (`convert-im6.q16 f.gif -coalesce
+// null:`, composing the frames, against a whole process of ours), alternated in the same
+// benchmark run, after checking that all three compose the same last frame (bench/peers.h).
+// Goal: no slower than the faster peer.
 #include "bench/peers.h"
 #include "bench/smoke.h"
 #include "bench/support/run.h"
@@ -58,7 +59,7 @@ const TBitmap& LoadGif(const QString& path) {
 void BM_GifLoadCompose(benchmark::State& state) {
     static QTemporaryDir dir;
     static const QString path = MakeGif(dir);
-    bench::TimeAgainstPeers(state, path, LoadGif);
+    bench::TimeAgainstPeers(state, path, LoadGif, true);
 }
 BENCHMARK(BM_GifLoadCompose)->Iterations(glint::bench::Iters(3))->Unit(benchmark::kMillisecond);
 

@@ -2,8 +2,8 @@
 // Peers that the big-picture readers are measured against in the same run, each timed as it is
 // fair to time it: Pillow loading the file inside its own process against our load of the same
 // file inside this process, and ImageMagick's whole `convert FILE null:` against a whole process
-// of ours loading the file (this program run again with --load FILE). Before timing, the RGB
-// bytes every side decoded are compared.
+// of ours loading the file (this program run again with --load FILE), the sides alternated. Before
+// timing, the RGB bytes every side decoded are compared.
 #include "bench/smoke.h"
 #include "platform/TBitmap.h"
 
@@ -99,21 +99,17 @@ inline TPeerRun Pillow(const QString& file, int runs) {
     return {lines[0].toDouble(), lines[1].trimmed()};
 }
 
-// Wall seconds of a whole process (best of the runs); 0 when it failed.
-inline double ProcessSeconds(const QString& program, const QStringList& args, int runs) {
-    double best = 1e9;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        QProcess p;
-        p.start(program, args);
-        if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-            std::fprintf(stderr, "%s failed: %s\n", qPrintable(program), p.readAllStandardError().constData());
-            return 0;
-        }
-        best = std::min(best, t.nsecsElapsed() / 1e9);
+// Wall seconds of one run of a whole process; 0 when it failed.
+inline double ProcessSeconds(const QString& program, const QStringList& args) {
+    QElapsedTimer t;
+    t.start();
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        std::fprintf(stderr, "%s failed: %s\n", qPrintable(program), p.readAllStandardError().constData());
+        return 0;
     }
-    return best;
+    return t.nsecsElapsed() / 1e9;
 }
 
 // The digest of ImageMagick's decoding of the file's last frame (composed over the ones before)
@@ -131,9 +127,11 @@ inline QString& SelfPath() {
 }
 
 // Checks that ours, Pillow and ImageMagick decode the same RGB pixels, then times ours in this
-// process against Pillow in its own (both from the file, best of the benchmark's iterations) and
-// a whole process of ours against ImageMagick's `convert FILE null:` (best of as many runs).
-inline void TimeAgainstPeers(benchmark::State& state, const QString& file, const TLoad& load) {
+// process against Pillow in its own (both from the file), and a whole process of ours against
+// ImageMagick's `convert FILE null:` (with frames: `convert FILE -coalesce null:`, which composes
+// them as ours and Pillow do). Every iteration runs each side once, the order swapped from one
+// iteration to the next; the best of each side's runs is kept.
+inline void TimeAgainstPeers(benchmark::State& state, const QString& file, const TLoad& load, bool frames = false) {
     const QByteArray ours = RgbDigest(load(file)), magick = ImageMagickDigest(file);
     const TPeerRun check = Pillow(file, 1);
     if (check.digest != ours || magick != ours) {
@@ -141,24 +139,40 @@ inline void TimeAgainstPeers(benchmark::State& state, const QString& file, const
                                            .arg(QString(ours), QString(check.digest), QString(magick))));
         return;
     }
-    double best = 1e9;
-    for (auto _ : state) {
+    const QStringList convertArgs = frames ? QStringList{file, "-coalesce", "null:"} : QStringList{file, "null:"};
+    double best = 1e9, pillow = 1e9, oursProcess = 1e9, convert = 1e9;
+    bool failed = false, oursFirst = true;
+    const auto keep = [&](double& into, double seconds) {
+        failed = failed || seconds <= 0;
+        into = std::min(into, seconds);
+    };
+    const auto oursInProcess = [&] {
         QElapsedTimer t;
         t.start();
         benchmark::DoNotOptimize(load(file).Bits());
-        best = std::min(best, t.nsecsElapsed() / 1e9);
+        keep(best, t.nsecsElapsed() / 1e9);
+    };
+    for (auto _ : state) {
+        if (oursFirst) {
+            oursInProcess();
+            keep(pillow, Pillow(file, 1).seconds);
+            keep(oursProcess, ProcessSeconds(SelfPath(), {"--load", file}));
+            keep(convert, ProcessSeconds(kIm, convertArgs));
+        } else {
+            keep(pillow, Pillow(file, 1).seconds);
+            oursInProcess();
+            keep(convert, ProcessSeconds(kIm, convertArgs));
+            keep(oursProcess, ProcessSeconds(SelfPath(), {"--load", file}));
+        }
+        oursFirst = !oursFirst;
     }
-    const int runs = int(state.iterations());
-    const double pillow = Pillow(file, runs).seconds;
-    const double oursProcess = ProcessSeconds(SelfPath(), {"--load", file}, runs);
-    const double convert = ProcessSeconds(kIm, {file, "null:"}, runs);
     state.counters["ours_ms"] = best * 1000;
     state.counters["pillow_ms"] = pillow * 1000;
     state.counters["ours_process_ms"] = oursProcess * 1000;
     state.counters["convert_ms"] = convert * 1000;
-    if (pillow > 0) state.counters["ours/pillow"] = best / pillow;
-    if (convert > 0) state.counters["ours/convert"] = oursProcess / convert;
-    if (pillow <= 0 || convert <= 0 || oursProcess <= 0) state.SkipWithError("a peer or our process failed");
+    if (failed) return state.SkipWithError("a peer or our process failed");
+    state.counters["ours/pillow"] = best / pillow;
+    state.counters["ours/convert"] = oursProcess / convert;
 }
 
 // The main of a program of such benchmarks: with --load FILE it only loads the file.

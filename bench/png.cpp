@@ -2,8 +2,9 @@
 // same filter (Sub on every row). Each benchmark times both in the same iterations and reports
 // the ratio ours / libpng (goal: decoding <= 1.2, encoding <= 1.5). Decode: ours into the rows it
 // holds (BGR rows and an alpha plane), libpng into RGBA rows; DecodeTo32: both into 32-bit BGRA
-// pixels (ours a bitmap). Before timing, the decoded pixels of both sides are compared, and the
-// encoders' files decode to the same pixels.
+// pixels (ours a bitmap). Both sides decode into fresh pictures and reuse their codec's state
+// (libpng through a pool of its own allocations). Before timing, the decoded pixels of both sides
+// are compared, and the encoders' files decode to the same pixels.
 #include "iconformats/pngimage.h"
 #include "platform/Streams.h"
 #include "platform/TBitmap.h"
@@ -14,6 +15,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <random>
@@ -47,6 +49,49 @@ Image MakeImage(int w, int h, unsigned seed) {
     return img;
 }
 
+// libpng's own allocations (its structs, zlib's state and window, its row buffers) served from
+// blocks kept from earlier images of this thread: our codec keeps its state per thread, so both
+// sides reuse what they can. The pictures each side decodes into are fresh on both sides.
+class TBlockPool {
+public:
+    ~TBlockPool()
+    {
+        for (auto& [size, block] : free_)
+            std::free(block);
+    }
+    void* Take(size_t n)
+    {
+        const auto it = free_.find(n);
+        if (it != free_.end()) {
+            void* block = it->second;
+            free_.erase(it);
+            return block;
+        }
+        void* block = std::malloc(n);
+        if (block)
+            sizes_[block] = n;
+        return block;
+    }
+    void Give(void* block)
+    {
+        if (block)
+            free_.emplace(sizes_[block], block);
+    }
+
+private:
+    std::multimap<size_t, void*> free_;
+    std::map<void*, size_t> sizes_;
+};
+
+TBlockPool& Pool()
+{
+    static thread_local TBlockPool pool;
+    return pool;
+}
+
+png_voidp PoolMalloc(png_structp, png_alloc_size_t n) { return Pool().Take(n); }
+void PoolFree(png_structp, png_voidp block) { Pool().Give(block); }
+
 struct MemSource {
     const uint8_t* data;
     size_t size, pos;
@@ -54,7 +99,7 @@ struct MemSource {
 
 QByteArray LibpngEncode(const Image& img) {
     QByteArray out;
-    png_structp p = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_structp p = png_create_write_struct_2(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr, nullptr, PoolMalloc, PoolFree);
     png_infop info = png_create_info_struct(p);
     if (setjmp(png_jmpbuf(p))) {
         png_destroy_write_struct(&p, &info);
@@ -81,7 +126,7 @@ QByteArray LibpngEncode(const Image& img) {
 
 // RGBA rows, or BGRA with bgr.
 void LibpngDecode(const QByteArray& file, std::vector<uint8_t>& pixels, bool bgr = false) {
-    png_structp p = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_structp p = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr, nullptr, PoolMalloc, PoolFree);
     png_infop info = png_create_info_struct(p);
     MemSource src{reinterpret_cast<const uint8_t*>(file.constData()), size_t(file.size()), 0};
     if (setjmp(png_jmpbuf(p))) {
@@ -177,8 +222,11 @@ void BM_Decode(benchmark::State& state) {
             benchmark::DoNotOptimize(png.Scanline(0));
         }
         auto t1 = Clock::now();
-        LibpngDecode(s.file, pixels);
-        benchmark::DoNotOptimize(pixels.data());
+        {
+            std::vector<uint8_t> fresh;
+            LibpngDecode(s.file, fresh);
+            benchmark::DoNotOptimize(fresh.data());
+        }
         auto t2 = Clock::now();
         ours += std::chrono::duration<double>(t1 - t0).count();
         ref += std::chrono::duration<double>(t2 - t1).count();
@@ -211,8 +259,11 @@ void BM_DecodeTo32(benchmark::State& state) {
             benchmark::DoNotOptimize(bitmap.Bits());
         }
         auto t1 = Clock::now();
-        LibpngDecode(s.file, pixels, true);
-        benchmark::DoNotOptimize(pixels.data());
+        {
+            std::vector<uint8_t> fresh;
+            LibpngDecode(s.file, fresh, true);
+            benchmark::DoNotOptimize(fresh.data());
+        }
         auto t2 = Clock::now();
         ours += std::chrono::duration<double>(t1 - t0).count();
         ref += std::chrono::duration<double>(t2 - t1).count();

@@ -1,16 +1,19 @@
-// Filtered resizes of 32-bit images next to QImage's smooth scaling of the same image, timed in the
-// same iterations ("vs Qt" is our time over Qt's: 1.0 is as fast, 2.0 twice as slow), and the
-// colour reducers. Every line reports MPixel/s of source pixels. The filters differ: ours is the
-// one the label names (Lanczos3 or Mitchell), Qt's smooth scaling averages the source pixels under
-// each target pixel (a box filter); each row's label says so. Before timing, both results are
-// compared premultiplied: the mean difference per channel stays within kMeanTolerance levels
-// (what separates the filters on this picture), the same size and the same place.
+// Filtered resizes of 32-bit images next to a peer doing the same resize, timed by the CPU time of
+// the process on both sides (ours runs on a pool of threads), the sides alternated ("cpu
+// ours/peer": 1.0 is as fast), and the colour reducers. Every line reports MPixel/s of source
+// pixels. Lanczos3 is measured against Pillow's LANCZOS, the same filter; Mitchell, which neither
+// Qt nor Pillow has, against Qt's smooth scaling (a box filter); each row's label says so. Before
+// timing, both results are compared premultiplied: the mean difference per channel stays within
+// kMeanTolerance levels, the same size and the same place.
 #include "bench/compare.h"
+#include "bench/smoke.h"
 #include "graphics/aresample.h"
 #include "platform/TBitmapQt.h"
 #include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <string>
 
@@ -28,42 +31,106 @@ QImage IconImage(int side) {
 
 constexpr double kMeanTolerance = 2.0;
 
+// The CPU time of the whole process (every thread): ours resizes on a pool of threads.
+double ProcessCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+struct TPillowResize {
+    double cpu = 0;  // CPU seconds of one resize; 0 when Pillow failed
+    QImage result;
+};
+
+// Pillow resizing the PNG file to side x side with its LANCZOS filter (Lanczos3, as ours),
+// repeated: the mean process CPU time of one resize, and the result.
+TPillowResize PillowResize(const QString& png, int side, int repeats) {
+    QProcess p;
+    p.start("/usr/bin/python3",
+            {"-c",
+             "import sys, time\nfrom PIL import Image\nim = Image.open(sys.argv[1]); im.load()\n"
+             "s, n = int(sys.argv[2]), int(sys.argv[3])\nim.resize((s, s), Image.LANCZOS)\nt = time.process_time()\n"
+             "for _ in range(n): out = im.resize((s, s), Image.LANCZOS)\n"
+             "sys.stdout.write('%r\\n' % ((time.process_time() - t) / n)); sys.stdout.flush()\n"
+             "sys.stdout.buffer.write(out.tobytes())",
+             png, QString::number(side), QString::number(repeats)});
+    if (!p.waitForFinished(120000) || p.exitCode() != 0) return {};
+    const QByteArray out = p.readAllStandardOutput();
+    const qsizetype line = out.indexOf('\n');
+    const QByteArray pixels = out.mid(line + 1);
+    if (line < 0 || pixels.size() != qsizetype(side) * side * 4) return {};
+    return {out.left(line).toDouble(),
+            QImage(reinterpret_cast<const uchar*>(pixels.constData()), side, side, side * 4, QImage::Format_RGBA8888).copy()};
+}
+
+constexpr int kRepeats = 20;
+
+// Lanczos3 against Pillow's LANCZOS (the same filter), Mitchell against Qt's smooth scaling (a
+// box filter: neither Qt nor Pillow has Mitchell). CPU time of the process on both sides, each
+// round kRepeats resizes of each side, the order swapped from round to round.
 void BM_Resample32(benchmark::State& state) {
     const int from = int(state.range(0)), to = int(state.range(1)), filter = int(state.range(2));
+    const bool pillow = filter == 5;
     const QImage qt = IconImage(from);
+    QTemporaryDir dir;
+    const QString png = dir.filePath("source.png");
+    qt.save(png);
     TBitmap source;
     QImageToBitmap(qt, source);
+    const int repeats = bench::Iters(kRepeats);
     {
         TBitmap target(to, to, pf32bit);
         ResampleBitmap32(source, target, filter);
-        const QImage scaled = qt.scaled(to, to, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        const QImage ours = BitmapToQImage(target);
-        double mean = bench::MeanDifference(ours, scaled);
+        const QImage peer = pillow ? PillowResize(png, to, 1).result
+                                   : qt.scaled(to, to, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        double mean = bench::MeanDifference(BitmapToQImage(target), peer);
         if (mean < 0) mean = 1e9;
         state.counters["mean diff"] = mean;
         if (mean > kMeanTolerance)
             return state.SkipWithError(("the results differ by " + std::to_string(mean) + " levels on the mean").c_str());
     }
-    using Clock = std::chrono::steady_clock;
+    const auto oursRound = [&] {
+        const double t0 = ProcessCpuSeconds();
+        for (int i = 0; i < repeats; ++i) {
+            TBitmap target(to, to, pf32bit);
+            ResampleBitmap32(source, target, filter);
+            benchmark::DoNotOptimize(target.Bits());
+        }
+        return (ProcessCpuSeconds() - t0) / repeats;
+    };
+    const auto peerRound = [&] {
+        if (pillow) return PillowResize(png, to, repeats).cpu;
+        const double t0 = ProcessCpuSeconds();
+        for (int i = 0; i < repeats; ++i) {
+            QImage scaled = qt.scaled(to, to, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            benchmark::DoNotOptimize(scaled.constBits());
+        }
+        return (ProcessCpuSeconds() - t0) / repeats;
+    };
     double ours = 0, theirs = 0;
+    bool oursFirst = true;
     for (auto _ : state) {
-        const auto t0 = Clock::now();
-        TBitmap target(to, to, pf32bit);
-        ResampleBitmap32(source, target, filter);
-        benchmark::DoNotOptimize(target.Bits());
-        const auto t1 = Clock::now();
-        QImage scaled = qt.scaled(to, to, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        benchmark::DoNotOptimize(scaled.constBits());
-        const auto t2 = Clock::now();
-        const double a = std::chrono::duration<double>(t1 - t0).count();
+        double a = 0, b = 0;
+        if (oursFirst) {
+            a = oursRound();
+            b = peerRound();
+        } else {
+            b = peerRound();
+            a = oursRound();
+        }
+        oursFirst = !oursFirst;
+        if (b <= 0) return state.SkipWithError("Pillow failed (python3-pil)");
         ours += a;
-        theirs += std::chrono::duration<double>(t2 - t1).count();
+        theirs += b;
         state.SetIterationTime(a);
     }
     state.counters["MPixel/s"] =
         benchmark::Counter(double(from) * from / 1e6, benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["vs Qt"] = theirs > 0 ? ours / theirs : 0;
-    state.SetLabel(filter == 5 ? "ours Lanczos3 vs Qt box" : "ours Mitchell vs Qt box");
+    state.counters["ours_cpu_us"] = ours * 1e6 / double(state.iterations());
+    state.counters["peer_cpu_us"] = theirs * 1e6 / double(state.iterations());
+    state.counters["cpu ours/peer"] = theirs > 0 ? ours / theirs : 0;
+    state.SetLabel(pillow ? "ours Lanczos3 vs Pillow LANCZOS, CPU" : "ours Mitchell vs Qt box, CPU");
 }
 BENCHMARK(BM_Resample32)
     ->Args({256, 48, 5})
@@ -71,6 +138,7 @@ BENCHMARK(BM_Resample32)
     ->Args({1024, 256, 5})
     ->Args({1024, 256, 6})
     ->UseManualTime()
+    ->Iterations(glint::bench::Iters(6))
     ->Unit(benchmark::kMicrosecond);
 
 void BM_Reduce(benchmark::State& state) {

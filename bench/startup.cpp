@@ -2,8 +2,10 @@
 // bench/ten_icon.h on its command line, GLINT_REPORT_SHOWN set) beside a bare Qt widgets window
 // (bench/peer/bare_window.cpp: menu bar, toolbar, the same icon's images through Qt's reader)
 // started the same way, alternately, each timed from launch until it reports its window painted
-// with the icon shown. Before timing, both must report the same images. Counters: the median
-// milliseconds of each side and their ratio (goal: at most 1.5).
+// with the icon shown (ours: its canvas painted). Before timing, both must report the same images.
+// The library open does the same with a 200-group library: until the filled grid is painted.
+// Counters: the median milliseconds of each side and their ratio (goal: at most 1.5).
+#include "bench/icon_dll.h"
 #include "bench/smoke.h"
 #include "bench/support/run.h"
 #include "bench/ten_icon.h"
@@ -70,9 +72,9 @@ struct TRun {
     std::string line; // what the side reported, without "shown "
 };
 
-// Starts program with the icon, reads its first line; the time from the spawn to that line.
+// Starts program with the file, reads its first line; the time from the spawn to that line.
 // A side that says nothing within a minute is killed (only a hung run ends there).
-TRun Launch(const char* program)
+TRun Launch(const char* program, const QString& file)
 {
     TSetup& s = Setup();
     TRun run;
@@ -83,7 +85,7 @@ TRun Launch(const char* program)
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_addclose(&actions, out[0]);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const std::string icon = QFile::encodeName(s.icon).toStdString();
+    const std::string icon = QFile::encodeName(file).toStdString();
     std::vector<char*> argv{const_cast<char*>(program), const_cast<char*>(icon.c_str()), nullptr};
     std::vector<char*> envp;
     for (std::string& e : s.env) envp.push_back(e.data());
@@ -127,15 +129,16 @@ double Median(std::vector<double> v)
     return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-void BM_StartupOursVsBareQt(benchmark::State& state)
+// Both sides opened with file, first once each (also settling the children's home and the file
+// caches) to check that they showed the same, then alternately; the median milliseconds.
+void CompareLaunches(benchmark::State& state, const QString& file, const std::string& expected)
 {
     {
-        // The first runs also settle the children's home and the file caches.
-        const TRun ours = Launch(GLINT_PROGRAM), bare = Launch(GLINT_STARTUP_PEER);
+        const TRun ours = Launch(GLINT_PROGRAM, file), bare = Launch(GLINT_STARTUP_PEER, file);
         if (!ours.ok) return state.SkipWithError(("the program did not report its window: " + ours.line).c_str());
         if (!bare.ok) return state.SkipWithError(("the bare window did not report: " + bare.line).c_str());
-        if (ours.line != bare.line || ours.line.find("images=10 ") != 0)
-            return state.SkipWithError(("the sides showed different images: " + ours.line + " against " + bare.line).c_str());
+        if (ours.line != bare.line || ours.line.find(expected) != 0)
+            return state.SkipWithError(("the sides showed different things: " + ours.line + " against " + bare.line).c_str());
     }
     std::vector<double> mine, theirs;
     bool oursFirst = true;
@@ -143,7 +146,7 @@ void BM_StartupOursVsBareQt(benchmark::State& state)
         // Alternating which side goes first keeps a drift of the machine's load off the ratio.
         for (int k = 0; k < 2; ++k) {
             const bool ourTurn = (k == 0) == oursFirst;
-            const TRun r = Launch(ourTurn ? GLINT_PROGRAM : GLINT_STARTUP_PEER);
+            const TRun r = Launch(ourTurn ? GLINT_PROGRAM : GLINT_STARTUP_PEER, file);
             if (!r.ok) return state.SkipWithError(ourTurn ? "the program did not report its window" : "the bare window did not report");
             (ourTurn ? mine : theirs).push_back(r.ms);
         }
@@ -154,7 +157,20 @@ void BM_StartupOursVsBareQt(benchmark::State& state)
     state.counters["bare_qt_ms"] = b;
     state.counters["ours/bare"] = b > 0 ? a / b : 0;
 }
+
+void BM_StartupOursVsBareQt(benchmark::State& state) { CompareLaunches(state, Setup().icon, "images=10 "); }
 BENCHMARK(BM_StartupOursVsBareQt)->Unit(benchmark::kMillisecond)->Iterations(glint::bench::Iters(15));
+
+// Library open: the program started on the 200-group library opens it in a library window and
+// paints the filled grid; the bare window reads the module's icon groups itself and shows each
+// group's 48 pixel image in a grid of labels.
+void BM_LibraryOpenOursVsBareQt(benchmark::State& state)
+{
+    if (!bench::IconDll().ok)
+        return state.SkipWithError("the library could not be built (mingw-w64, icoutils, imagemagick)");
+    CompareLaunches(state, bench::IconDll().Path("lib32.dll"), "items=" + std::to_string(bench::kDllGroups));
+}
+BENCHMARK(BM_LibraryOpenOursVsBareQt)->Unit(benchmark::kMillisecond)->Iterations(glint::bench::Iters(9));
 
 } // namespace
 

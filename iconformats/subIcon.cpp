@@ -494,6 +494,17 @@ void TSubIcon::AssignTo(TSubIcon& target) const {
 bool SameSubIcons(const TSubIcon& a, const TSubIcon& b) { return a.Entry() == b.Entry() && a.Data() == b.Data(); }
 
 bool TSubIcon::IsSameImage(const TSubIcon& other) const {
+    if ((deferred_ || other.deferred_) && !pending_ && !other.pending_) {
+        // The same PNG bytes as read give the same picture; other bytes are compared through
+        // unpacked copies, so that images held as read stay packed.
+        if (deferred_ && other.deferred_ && entry_ == other.entry_ && data_ == other.data_) return true;
+        TSubIcon a, b;
+        AssignTo(a);
+        other.AssignTo(b);
+        a.Settle();
+        b.Settle();
+        return a.IsSameImage(b);
+    }
     Settle();
     other.Settle();
     if (!HasData() && !other.HasData()) return true;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <zlib.h>
 
 namespace glint {
 
@@ -385,6 +386,32 @@ bool TSubIcon::UnpacksDirectly(const QByteArray& bytes, int B, uint32_t& w, uint
     if ((colorType != COLOR_RGBALPHA && colorType != COLOR_GRAYSCALEALPHA) || interlace != 0) return false;
     return w != 0 && h != 0 && SaneSize(int(std::min<uint32_t>(w, INT32_MAX)), int(std::min<uint32_t>(h, INT32_MAX))) &&
            StaysAlpha32(B, nullptr);
+}
+
+const QByteArray* TSubIcon::StoredPng() const {
+    if (!deferred_ || pending_ || data_.size() < 33) return nullptr;
+    const uint8_t* p = BytesOf(data_);
+    if (p[24] != 8 || p[25] != COLOR_RGBALPHA) return nullptr;
+    // Every chunk whole up to the end chunk, with its check sum: bytes that would fail to unpack
+    // are not passed on. A gamma chunk whose table changes samples makes the unpacked picture
+    // differ from the samples.
+    const uint64_t size = uint64_t(data_.size());
+    bool image = false;
+    for (uint64_t at = 8; at + 12 <= size;) {
+        const uint64_t length = GetU32BE(p + at);
+        if (at + 12 + length > size) return nullptr;
+        const uint8_t* type = p + at + 4;
+        if (uint32_t(crc32_z(0, type, size_t(length) + 4)) != GetU32BE(type + 4 + length)) return nullptr;
+        if (std::memcmp(type, "IEND", 4) == 0) return &data_;
+        if (std::memcmp(type, "IDAT", 4) == 0) image = true;
+        if (!image && std::memcmp(type, "gAMA", 4) == 0 && length >= 4) {
+            TPNGImage gamma;
+            gamma.BuildGammaTables(GetU32BE(type + 4));
+            if (!pngcodec::IsPlainGamma(gamma.GammaTable)) return nullptr;
+        }
+        at += 12 + length;
+    }
+    return nullptr;
 }
 
 void TSubIcon::TakeUnpacked(QByteArray data, TSubIcon& target) const {

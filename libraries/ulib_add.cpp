@@ -121,7 +121,14 @@ QString RelativeEntryPath(const QString& entry, int depth)
 uint32_t SafeHash(TBitmap& a, TBitmap& b, const TAdvancedIcon& icon)
 {
     try {
-        return IconDuplicateHash(a, b, icon);
+        // The key draws every image; an icon with images still held as read is drawn from a
+        // copy, so that those stay packed.
+        const auto& images = icon.Images();
+        if (std::none_of(images.begin(), images.end(), [](const auto& image) { return image->UnpackDeferred(); }))
+            return IconDuplicateHash(a, b, icon);
+        TAdvancedIcon copy;
+        copy.Assign(&icon);
+        return IconDuplicateHash(a, b, copy);
     } catch (const Exception&) {
         return 0;
     }
@@ -397,6 +404,9 @@ void TLibraryAdder::WalkArchive(const QString& file, int kind, const TArchiveWal
 void TLibraryAdder::AddFileToLibrary(const QString& file, const QString& displayName, QStringList* errors, bool silent,
                                      bool allFiles, int depth)
 {
+    // As when a library opens a module: PNG images stay packed until drawn or edited, so that a
+    // scan over thousands of icons keeps their stored bytes only.
+    const TSubIcon::TDeferUnpacking lazy;
     PadSources();
     const int before = Items().Count();
     // Items added before an error still get their sources and mark the library modified.
@@ -575,6 +585,7 @@ void TLibraryAdder::AddItemWithoutDuplicates(const QString& file, const QString&
                                              TBitmap& bitmapA, TBitmap& bitmapB, std::vector<uint32_t>& hashes,
                                              QStringList* errors)
 {
+    const TSubIcon::TDeferUnpacking lazy;
     PadSources();
     const int before = Items().Count();
     // Keys stay parallel to the items whatever the caller passed.

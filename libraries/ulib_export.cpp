@@ -190,9 +190,15 @@ void TItemExporter::WriteImage(int index, const QString& path)
         SubIconToGif(image, kAlphaThreshold, gif);
         gif.SaveToFile(path);
     } else if (f == u"png") {
-        TPNGImage png;
-        image.AssignToPNG(png);
-        png.SaveToFile(path);
+        // An image still held as the PNG its file stored gives that picture: the bytes go out as
+        // they are instead of being decoded and deflated again.
+        if (const QByteArray* stored = image.StoredPng()) {
+            TMemoryStream(*stored).SaveToFile(path);
+        } else {
+            TPNGImage png;
+            image.AssignToPNG(png);
+            png.SaveToFile(path);
+        }
     } else if (f == u"xpm") {
         SaveIconAsXpm(working_, index, kAlphaThreshold, path);
     } else if (f == u"xbm") {

@@ -1,7 +1,10 @@
 // The program: start-up alone.
+#include "canvas/icobox_widget.h"
 #include "editors/uIcon.h"
 #include "iconformats/AdvancedIcon.h"
 #include "libraries/startup.h"
+#include "libraries/ulib.h"
+#include "libraries/ulocalgrid.h"
 #include "platform/Heap.h"
 #include "shell/AppException.h"
 #include "shell/Main.h"
@@ -17,19 +20,18 @@
 
 namespace {
 
-// Start-up measurement hook (GLINT_REPORT_SHOWN set): once the main window has painted a frame
-// with a document open, prints "shown images=N sizes=WxH,..." of the first document's images
-// ("shown library items=N" for a library) and quits, so that a benchmark can time launch to
-// first useful frame from outside.
+// Start-up measurement hook (GLINT_REPORT_SHOWN set): once the first document's canvas, or its
+// library grid holding items, has painted and the frame is out, prints "shown images=N
+// sizes=WxH,..." of an editor's images ("shown library items=N" for a library) and quits, so
+// that a benchmark can time launch to the first frame that shows the file from outside.
 class TShownReporter : public QObject {
 public:
     explicit TShownReporter(glint::TfmMain* main) : QObject(main), main_(main) {}
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        // The update request paints the whole window; the report runs after it returns.
-        if (!queued_ && event->type() == QEvent::UpdateRequest &&
-            (watched == main_ || watched == main_->windowHandle()) && main_->GetDocumentCount() > 0) {
+        // The paint is part of the window's update; the report runs after the update returns.
+        if (!queued_ && event->type() == QEvent::Paint && main_->GetDocumentCount() > 0 && ShowsFile(watched)) {
             queued_ = true;
             QMetaObject::invokeMethod(this, [this] { Report(); }, Qt::QueuedConnection);
         }
@@ -37,6 +39,17 @@ public:
     }
 
 private:
+    // Whether watched is the viewport that shows the first document's file.
+    bool ShowsFile(QObject* watched) const
+    {
+        glint::TfmChildAbstract* document = main_->GetDocument(0);
+        if (auto* editor = dynamic_cast<glint::TfmIconOrAni*>(document))
+            return watched == editor->Canvas().viewport();
+        if (auto* library = dynamic_cast<glint::TfmLibBase*>(document))
+            return library->LibraryItemCount() > 0 && watched == library->Grid().viewport();
+        return false;
+    }
+
     void Report()
     {
         glint::TfmChildAbstract* document = main_->GetDocument(0);

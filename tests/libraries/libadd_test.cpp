@@ -3,6 +3,7 @@
 #include "libraries/ulib_add.h"
 
 #include "foundation/asys.h"
+#include "graphics/agrutil.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/CursorLibrary.h"
 #include "iconformats/IconLibrary.h"
@@ -12,6 +13,7 @@
 #include "libraries/aextract.h"
 #include "iconformats/iconcollection.h"
 #include "libraries/ulib_model.h"
+#include "platform/Streams.h"
 #include "platform/TBitmap.h"
 #include "shell/Settings.h"
 #include "support/Oracle.h"
@@ -527,6 +529,67 @@ TEST(LibraryAddDuplicates, EqualKeyOfADifferentItemIsNoDuplicate)
     lib.Run(D, y);
     ASSERT_EQ(lib.Names(), (QStringList{"x", "y"}));
     EXPECT_EQ(lib.hashes[0], lib.hashes[1]);
+}
+
+// The picture of an image as 32-bit pixels with its mask applied, and the icon as an icon file.
+QByteArray Pixels(const TSubIcon& image)
+{
+    TBitmap colour, mask;
+    image.Render(nullptr, &colour, ColorNone, &mask);
+    QByteArray out;
+    for (int y = 0; y < colour.Height(); ++y)
+        out.append(reinterpret_cast<const char*>(colour.ScanLine(y)), colour.Width() * (colour.PixelFormat() == pf32bit ? 4 : 3));
+    return out;
+}
+
+QByteArray IconFileBytes(const TAdvancedIcon& icon)
+{
+    TMemoryStream stream;
+    icon.SaveToStream(stream);
+    return stream.Bytes();
+}
+
+TEST(LibraryAddScan, PngImagesStayPackedUntilDrawnAndGiveWhatAnOpenGives)
+{
+    Settings = TGeneralSettings();
+    QTemporaryDir dir;
+    // A 256 image with partial alpha stored as PNG beside a 32-bit bitmap image, by icoutils.
+    const QString big = dir.filePath("big.png"), small = dir.filePath("small.png"), file = dir.filePath("real.ico");
+    ASSERT_TRUE(RunOracle(kConvert, {"-size", "256x256", "radial-gradient:red-none", "PNG32:" + big}, "imagemagick"));
+    ASSERT_TRUE(RunOracle(kConvert, {big, "-resize", "32x32", "PNG32:" + small}, "imagemagick"));
+    ASSERT_TRUE(RunOracle("icotool", {"-c", "-o", file, small, "-r", big}, "icoutils"));
+    TAdvancedIcon opened;
+    ASSERT_TRUE(opened.LoadFromFile(file));
+    ASSERT_EQ(opened.Images().Count(), 2);
+    for (const Routine routine : {N, D}) {
+        SCOPED_TRACE(int(routine));
+        Library lib(false);
+        lib.Run(routine, file);
+        ASSERT_EQ(lib.Items().Count(), 1);
+        const TAdvancedIcon& item = *lib.Items().GetIcon(0);
+        ASSERT_EQ(item.Images().Count(), 2);
+        // Held as read, the duplicate key drawn or not.
+        EXPECT_TRUE(item.Images()[1]->UnpackDeferred());
+        EXPECT_EQ(item.Images()[1]->GetWidth(), 256);
+        EXPECT_EQ(item.Images()[1]->GetBitsPerPixel(), 32);
+        if (routine == D) {
+            // The same file again is a duplicate, found without unpacking the item.
+            lib.Run(D, file);
+            EXPECT_EQ(lib.Items().Count(), 1);
+            EXPECT_TRUE(item.Images()[1]->UnpackDeferred());
+        }
+        // Saved as it is held, read back, drawn: what the opened file gives.
+        const QByteArray saved = IconFileBytes(item);
+        TAdvancedIcon reread;
+        TSpanStream stream(saved);
+        ASSERT_TRUE(reread.LoadFromStream(stream));
+        ASSERT_EQ(reread.Images().Count(), 2);
+        for (int k = 0; k < 2; ++k) {
+            EXPECT_EQ(Pixels(*item.Images()[k]), Pixels(*opened.Images()[k])) << k;
+            EXPECT_EQ(Pixels(*reread.Images()[k]), Pixels(*opened.Images()[k])) << k;
+        }
+        EXPECT_EQ(IconFileBytes(item), IconFileBytes(opened));
+    }
 }
 
 } // namespace

@@ -13,12 +13,14 @@
 #include "support/Oracle.h"
 
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 
 namespace glint {
 namespace {
@@ -354,6 +356,86 @@ TEST_F(LibraryExport, PngFilesReadBackByPillowInEveryDepth)
                 first = QStringLiteral("pixel %1: %2 instead of %3").arg(i).arg(got, 8, 16, QChar(u'0')).arg(want[i], 8, 16, QChar(u'0'));
         }
         EXPECT_EQ(wrong, 0) << first.toStdString();
+    }
+}
+
+// An icon file (packed by icotool) whose one image is a PNG written by Python: 8-bit RGBA with a
+// comment chunk, and a gamma chunk unless gamma is 0.
+QString PngIconFile(const QString& folder, const QString& name, int gamma)
+{
+    const QString png = folder + name + QStringLiteral(".source.png"), ico = folder + name + QStringLiteral(".src.ico");
+    EXPECT_TRUE(RunOracle(
+        QStringLiteral("/usr/bin/python3"),
+        {QStringLiteral("-c"),
+         QStringLiteral("import sys, zlib, struct\n"
+                        "def chunk(t, d): return struct.pack('>I', len(d)) + t + d + struct.pack('>I', zlib.crc32(t + d))\n"
+                        "w = h = 40\n"
+                        "rows = b''.join(b'\\0' + bytes(v for x in range(w) for v in ((x * 6) % 256, (y * 6) % 256,"
+                        " (x + y) * 3 % 256, (x * y + 9) % 256)) for y in range(h))\n"
+                        "g = int(sys.argv[2])\n"
+                        "open(sys.argv[1], 'wb').write(b'\\x89PNG\\r\\n\\x1a\\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', w, h, 8, 6, 0, 0, 0))"
+                        " + (chunk(b'gAMA', struct.pack('>I', g)) if g else b'') + chunk(b'tEXt', b'Comment\\0as stored')"
+                        " + chunk(b'IDAT', zlib.compress(rows, 9)) + chunk(b'IEND', b''))\n"),
+         png, QString::number(gamma)},
+        "python3"));
+    EXPECT_TRUE(RunOracle(QStringLiteral("icotool"), {QStringLiteral("-c"), QStringLiteral("-o"), ico, QStringLiteral("-r"), png},
+                          "icoutils"));
+    return ico;
+}
+
+QByteArray PillowRgba(const QString& path)
+{
+    QByteArray out;
+    EXPECT_TRUE(RunOracle(QStringLiteral("/usr/bin/python3"),
+                          {QStringLiteral("-c"),
+                           QStringLiteral("import sys\nfrom PIL import Image\n"
+                                          "sys.stdout.write(Image.open(sys.argv[1]).convert('RGBA').tobytes().hex())"),
+                           path},
+                          "python3-pil", &out));
+    return QByteArray::fromHex(out.trimmed());
+}
+
+TEST_F(LibraryExport, PngImageHeldAsReadIsWrittenAsStored)
+{
+    struct Case {
+        const char* name;
+        int gamma;       // the gAMA chunk's value, 0 for none
+        bool asStored;   // the file written is the stored PNG itself
+    };
+    const Case cases[] = {
+        {"plain", 0, true},
+        {"neutral", 45455, true},  // the standard value changes no sample
+        {"gamma", 100000, false},  // samples change when unpacked: written from the picture
+    };
+    QTemporaryDir sources;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = PngIconFile(sources.path() + u'/', QString::fromLatin1(c.name), c.gamma);
+        const QByteArray stored = test::ReadWholeFile(sources.path() + u'/' + QString::fromLatin1(c.name) + ".source.png");
+        // As a library holds it (read with its PNG left packed) and as an editor holds it (unpacked).
+        TIconList held, unpacked;
+        for (TIconList* items : {&held, &unpacked}) {
+            std::optional<TSubIcon::TDeferUnpacking> lazy;
+            if (items == &held)
+                lazy.emplace();
+            auto icon = std::make_unique<TAdvancedIcon>();
+            ASSERT_TRUE(icon->LoadFromFile(file));
+            icon->Selected = true;
+            items->AddIcon(items == &held ? QStringLiteral("held") : QStringLiteral("unpacked"), std::move(icon));
+        }
+        ASSERT_TRUE(held.GetIcon(0)->Images()[0]->UnpackDeferred());
+        ASSERT_TRUE(Export(held, Format("png")).Errors.isEmpty());
+        ASSERT_TRUE(Export(unpacked, Format("png")).Errors.isEmpty());
+        const QByteArray written = test::ReadWholeFile(Path("held.png"));
+        EXPECT_EQ(written == stored, c.asStored);
+        if (!c.asStored)
+            EXPECT_EQ(written, test::ReadWholeFile(Path("unpacked.png")));
+        // Either way the picture is the one the unpacked image gives.
+        const QByteArray pixels = PillowRgba(Path("held.png"));
+        EXPECT_EQ(pixels.size(), 40 * 40 * 4);
+        EXPECT_EQ(pixels, PillowRgba(Path("unpacked.png")));
+        QFile::remove(Path("held.png"));
+        QFile::remove(Path("unpacked.png"));
     }
 }
 

@@ -1,5 +1,6 @@
-// Opening a 200-group icon library (a mingw-built DLL, each group 16, 24, 32 and 48 pixels and a
-// PNG-compressed 256), decoding every image to 32-bit pixels and writing each as a PNG file,
+// Extracting a 200-group icon library to PNG files (bench/icon_dll.h: a mingw-built DLL, each
+// group 16, 24, 32 and 48 pixels and a PNG-compressed 256): opening it, decoding every image to
+// 32-bit pixels and writing each as a PNG file (the heap settled as the program's main does it),
 // beside the pipeline `wrestool -x -t 14` then `icotool -x` writing the same images as PNG files
 // from the same file, both as child processes in one run: wall time and peak resident memory of
 // each. Before timing, every picture we wrote is compared with icotool's of the same image. The
@@ -8,18 +9,19 @@
 #include "bench/smoke.h"
 #include "bench/support/run.h"
 #include "bench/compare.h"
+#include "bench/icon_dll.h"
 #include "graphics/agrutil.h"
 #include "graphics/agrutil_masks.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/pngimage.h"
 #include "iconformats/subIcon.h"
+#include "platform/Heap.h"
 #include "platform/Streams.h"
 #include "platform/TBitmap.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -31,66 +33,16 @@ using namespace glint;
 
 namespace {
 
-const int kGroups = bench::Scale(200, 10);
+const int kGroups = bench::kDllGroups;
 const char* gSelf = nullptr;
 
-bool Run(const QString& program, const QStringList& args, const QString& dir = {}) {
-    QProcess p;
-    if (!dir.isEmpty()) p.setWorkingDirectory(dir);
-    p.start(program, args);
-    if (!p.waitForFinished(600000) || p.exitCode() != 0) {
-        std::fprintf(stderr, "%s failed: %s\n", qPrintable(program), p.readAllStandardError().constData());
-        return false;
-    }
-    return true;
-}
-
-struct Fixture {
-    QTemporaryDir dir;
-    bool ok = false;
-    QString Path(const QString& n) const { return dir.path() + "/" + n; }
-    Fixture() {
-        const QString d = dir.path() + "/";
-        QStringList pngs;
-        for (int side : {16, 24, 32, 48}) {
-            const QString p = d + QString("s%1.png").arg(side);
-            if (!Run("convert-im6.q16", {"-seed", QString::number(side), "-size", QString("%1x%1").arg(side),
-                                         "plasma:fractal", "PNG32:" + p}))
-                return;
-            pngs << p;
-        }
-        if (!Run("convert-im6.q16", {"-seed", "9", "-size", "256x256", "plasma:fractal", "PNG32:" + d + "big.png"}))
-            return;
-        if (!Run("icotool", QStringList{"-c", "-o", d + "g.ico"} + pngs + QStringList{"-r", d + "big.png"})) return;
-        QByteArray rc;
-        for (int g = 1; g <= kGroups; ++g) rc += QByteArray::number(g) + " ICON \"g.ico\"\n";
-        QFile f(d + "lib.rc");
-        if (!f.open(QIODevice::WriteOnly) || f.write(rc) != rc.size()) return;
-        f.close();
-        QFile c(d + "lib.c");
-        if (!c.open(QIODevice::WriteOnly)) return;
-        c.write("int unused(void) { return 0; }\n");
-        c.close();
-        for (const char* bits : {"32", "64"}) {
-            const QString prefix = QString(bits) == "32" ? "i686-w64-mingw32-" : "x86_64-w64-mingw32-";
-            if (!Run(prefix + "windres", {"lib.rc", "-O", "coff", "-o", QString("lib%1.o").arg(bits)}, dir.path()))
-                return;
-            if (!Run(prefix + "gcc", {"-shared", "lib.c", QString("lib%1.o").arg(bits), "-o", QString("lib%1.dll").arg(bits)},
-                     dir.path()))
-                return;
-        }
-        ok = true;
-    }
-};
-
-Fixture& Files() {
-    static Fixture f;
-    return f;
-}
+bench::TIconDll& Files() { return bench::IconDll(); }
 
 // The child's work: open the library, decode every image to 32-bit pixels and write it as
 // "GROUP_INDEX.png" (both counted from 1) into the folder, as one batch of new files.
 int LoadDecodeWrite(const char* path, const char* folder) {
+    // As the program's main settles it.
+    SettleHeap();
     TIconLibrary library;
     if (!library.LoadFromFile(QString::fromLocal8Bit(path))) return 1;
     const TDirectNewFiles batch;
@@ -127,7 +79,7 @@ QString SameOutput(const QString& ours, const QString& icotool) {
 }
 
 void Compare(benchmark::State& state, const char* dll) {
-    Fixture& f = Files();
+    bench::TIconDll& f = Files();
     if (!f.ok) {
         state.SkipWithError("the fixture could not be built (mingw-w64, icoutils, imagemagick)");
         return;
