@@ -168,7 +168,7 @@ void BM_LibraryOpenOursVsBareQt(benchmark::State& state)
 {
     if (!bench::IconDll().ok)
         return state.SkipWithError("the library could not be built (mingw-w64, icoutils, imagemagick)");
-    CompareLaunches(state, bench::IconDll().Path("lib32.dll"), "items=" + std::to_string(bench::kDllGroups));
+    CompareLaunches(state, bench::IconDll().Path("lib32.dll"), "library items=" + std::to_string(bench::kDllGroups));
 }
 BENCHMARK(BM_LibraryOpenOursVsBareQt)->Unit(benchmark::kMillisecond)->Iterations(glint::bench::Iters(9));
 

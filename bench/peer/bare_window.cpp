@@ -171,7 +171,7 @@ int main(int argc, char** argv)
             grid->addWidget(label, int(g / 10) * 2, int(g % 10));
             grid->addWidget(new QLabel(QString::number(g + 1)), int(g / 10) * 2 + 1, int(g % 10));
         }
-        shown = QStringLiteral("items=%1").arg(groups.size());
+        shown = QStringLiteral("library items=%1").arg(groups.size());
     } else {
         // Every image of the icon, as Qt's reader gives them.
         auto* row = new QHBoxLayout(strip);
