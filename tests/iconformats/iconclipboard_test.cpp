@@ -146,9 +146,9 @@ TEST_F(IconClipboard, PrivateFormatDecidesEvenWhenEmpty) {
     EXPECT_EQ(icon.Images()[0]->GetBitsPerPixel(), 4);
 }
 
-TEST_F(IconClipboard, PngUnderAnyNameGivesMaskAtEighty) {
-    // Grey with alpha (written by Pillow): alpha below 80 is transparent. RGB with alpha (written
-    // by Qt): only alpha 0 is.
+TEST_F(IconClipboard, PngUnderAnyNameMasksOnlyFullTransparency) {
+    // Grey with alpha (written by Pillow) and RGB with alpha (written by Qt) alike: their soft
+    // alpha is kept, so only alpha 0 is transparent in the mask.
     QTemporaryDir dir;
     const QString grey = dir.filePath("la.png");
     ASSERT_TRUE(test::RunOracle("/usr/bin/python3",
@@ -166,7 +166,7 @@ TEST_F(IconClipboard, PngUnderAnyNameGivesMaskAtEighty) {
         std::array<bool, 4> transparent;
     };
     const Case cases[] = {
-        {test::ReadWholeFile(grey), {true, true, false, false}},
+        {test::ReadWholeFile(grey), {true, false, false, false}},
         {PngOf(rgba), {true, false, false, false}},
     };
     for (const Case& c : cases) {

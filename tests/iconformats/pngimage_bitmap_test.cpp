@@ -290,9 +290,11 @@ TEST(PngBitmap, FullPaletteInUseReducesCloseToPillowsColours) {
 TEST(PngBitmap, MaskFromAlpha) {
     const QByteArray iend = Chunk("IEND", {});
     const QByteArray plte2("\x10\x20\x30\x40\x50\x60", 6);  // no black entry
-    // Grey with alpha: 79, 80, 0, 255.
+    // Grey with alpha: 79, 80, 0, 255; and with hard alpha only: 0, 255, 0, 255.
     const QByteArray greyAlpha = Png({Ihdr(4, 1, 8, 4),
                                       Chunk("IDAT", Deflate(QByteArray("\0\x11\x4f\x22\x50\x33\x00\x44\xff", 9))), iend});
+    const QByteArray greyHard = Png({Ihdr(4, 1, 8, 4),
+                                     Chunk("IDAT", Deflate(QByteArray("\0\x11\x00\x22\xff\x33\x00\x44\xff", 9))), iend});
     // Palette, fully transparent index 1.
     const QByteArray palette = Png({Ihdr(4, 1, 8, 3), Chunk("PLTE", plte2), Chunk("tRNS", QByteArray("\xff\x00", 2)),
                                     Chunk("IDAT", Deflate(QByteArray("\0\x00\x01\x00\x01", 5))), iend});
@@ -311,8 +313,12 @@ TEST(PngBitmap, MaskFromAlpha) {
         std::vector<uint32_t> stored;  // bitmap's stored values
     };
     const Case cases[] = {
-        {"grey alpha 80", greyAlpha, 80, pf8bit, {true, false, true, false}, {0, 0x22, 0, 0x44}},
-        {"grey alpha 0", greyAlpha, 0, pf8bit, {false, false, false, false}, {0x11, 0x22, 0x33, 0x44}},
+        // Soft alpha is kept as an RGBA picture keeps it: 32 bits, alpha 0 cleared and masked.
+        {"grey alpha 80", greyAlpha, 80, pf32bit, {false, false, true, false}, {0x4F111111, 0x50222222, 0, 0xFF444444}},
+        {"grey alpha 0", greyAlpha, 0, pf32bit, {false, false, true, false}, {0x4F111111, 0x50222222, 0, 0xFF444444}},
+        // Hard alpha: the grey levels with the mask cut at the threshold.
+        {"grey hard alpha 80", greyHard, 80, pf8bit, {true, false, true, false}, {0, 0x22, 0, 0x44}},
+        {"grey hard alpha 0", greyHard, 0, pf8bit, {false, false, false, false}, {0x11, 0x22, 0x33, 0x44}},
         // Transparent pixels take the first entry beyond the PLTE count: black.
         {"palette", palette, 80, pf8bit, {false, true, false, true}, {0, 2, 0, 2}},
         {"palette threshold 0", palette, 0, pf8bit, {false, false, false, false}, {0, 1, 0, 1}},
@@ -337,7 +343,7 @@ TEST(PngBitmap, MaskFromAlpha) {
     }
     // No bitmap: nothing happens; no mask: the bitmap alone.
     TPNGImage png;
-    LoadBytes(png, greyAlpha);
+    LoadBytes(png, greyHard);
     png.AssignToBitmapMask(nullptr, nullptr, 80);
     TBitmap bmp;
     png.AssignToBitmapMask(&bmp, nullptr, 80);
