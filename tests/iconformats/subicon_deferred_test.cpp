@@ -159,7 +159,6 @@ TEST(DeferredUnpacking, EveryUseUnpacks) {
         {"Render", [](const TSubIcon& i) { TBitmap b; i.RenderFlat(b, 0); }},
         {"GetPixelBits", [](const TSubIcon& i) { (void)i.GetPixelBits(); }},
         {"WriteToStream", [](const TSubIcon& i) { TMemoryStream s; i.WriteToStream(s); }},
-        {"IsSameImage", [&](const TSubIcon& i) { EXPECT_TRUE(i.IsSameImage(eager.Image(0))); }},
     };
     for (const Use& u : uses) {
         TRead lazy(file, true);
@@ -171,6 +170,21 @@ TEST(DeferredUnpacking, EveryUseUnpacks) {
         ASSERT_EQ(drawn.Height(), expected.Height()) << u.what;
         for (int y = 0; y < drawn.Height(); ++y)
             EXPECT_EQ(0, std::memcmp(drawn.ScanLine(y), expected.ScanLine(y), size_t(drawn.Width()) * 4)) << u.what << " row " << y;
+    }
+    // Comparing keeps it packed, and answers as the unpacked image does.
+    {
+        TRead lazy(file, true);
+        EXPECT_TRUE(lazy.Image(0).IsSameImage(eager.Image(0)));
+        EXPECT_TRUE(eager.Image(0).IsSameImage(lazy.Image(0)));
+        TFileIconImage other;
+        eager.Image(0).AssignTo(other);
+        TBitmap changed;
+        other.AssignTo(changed);
+        changed.ScanLine(3)[5] ^= 0x40;
+        TAdvancedIcon differing;
+        differing.Images().AddBitmap(changed, nullptr);
+        EXPECT_FALSE(lazy.Image(0).IsSameImage(*differing.Images()[0]));
+        EXPECT_TRUE(lazy.Image(0).UnpackDeferred());
     }
     // Moving the image keeps it packed.
     TRead lazy(file, true);
