@@ -152,6 +152,8 @@ TEST_F(OptionsDialog, TwoItemsWithOneShortcutAskOnceNamingBoth)
         return d.result();
     };
     main->Action(QStringLiteral("mnOptions"))->trigger();
+    // What the key then opens is answered by Cancel.
+    main->DialogRunner = [](QDialog&) { return int(QDialog::Rejected); };
     ASSERT_EQ(questions.size(), 1);
     EXPECT_EQ(questions[0], QStringLiteral("Commands \"File / New Cursor...\" and \"File / New Animation...\" has one "
                                            "hotkey: Ctrl+K. Continue?"));
@@ -162,8 +164,12 @@ TEST_F(OptionsDialog, TwoItemsWithOneShortcutAskOnceNamingBoth)
     EXPECT_TRUE(cursor->shortcut().isEmpty());
     EXPECT_TRUE(Settings.ModifiedHotkeys);
     QStringList fired;
+    // Only which command the key reaches counts here, not the new document it would make.
+    for (QAction* a : {cursor, animation})
+        QObject::disconnect(a, &QAction::triggered, nullptr, nullptr);
     for (QAction* a : {cursor, animation})
         QObject::connect(a, &QAction::triggered, main.get(), [&fired, a] { fired << a->objectName(); });
+    main->WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
     main->resize(600, 400);
     main->show();
     QApplication::setActiveWindow(main.get());
@@ -182,10 +188,12 @@ TEST_F(OptionsDialog, TwoItemsWithOneShortcutAskOnceNamingBoth)
     ShowOptions(3, [&](QDialog& d) {
         auto& f = Form(d);
         f.QuestionRunner = [](QDialog&) { return int(QDialog::Rejected); };
-        Select(f, "aFileClose");
-        f.ui->hk->setKeySequence(QKeySequence(QStringLiteral("Ctrl+K")));
-        f.ui->btSetHotkey->click(); // the menu's own Ctrl+K: refused, nothing changes
-        f.ui->btOk->click();
+        for (const char* name : {"aFileClose", "aFileNewIcon"}) {
+            Select(f, name);
+            f.ui->hk->setKeySequence(QKeySequence(QStringLiteral("Ctrl+J")));
+            f.ui->btSetHotkey->click(); // no menu item has Ctrl+J yet: no question
+        }
+        f.ui->btOk->click(); // the pair is refused
         closed = d.result() == QDialog::Accepted;
         return int(QDialog::Rejected);
     });
