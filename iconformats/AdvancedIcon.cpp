@@ -11,6 +11,7 @@
 #include "platform/PropertyStream.h"
 #include "platform/TBitmap.h"
 #include <algorithm>
+#include <iterator>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -134,7 +135,14 @@ std::unique_ptr<TSubIcon> TSubIconList::PutFrom(TAdvancedIcon& icon, int i, int 
 
 void TSubIconList::TakeAllFrom(TAdvancedIcon& icon) {
     if (&icon.Images() == this) return;
-    while (icon.Images().Count() > 0) Add(icon.Images().DeleteAt(0, false));
+    // One move of them all: taking them one at a time from the front costs the square of the count.
+    auto& from = icon.Images().items_;
+    const auto taken = from.begin() + std::ptrdiff_t(std::min(from.size(), size_t(MaxCount - Count())));
+    items_.insert(items_.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(taken));
+    from.erase(from.begin(), taken);
+    capacity_ = std::max(capacity_, Count());
+    // What did not fit stays with the icon, as a full list refuses it.
+    if (!from.empty()) CheckRoom(int64_t(Count()) + 1);
     icon.Images().Clear();
 }
 

@@ -134,10 +134,12 @@ bool WriteEntryData(archive* a, const QString& path, TBudget& budget) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
     char buffer[1 << 16];
-    for (;;) {
+    for (int64_t entryBytes = 0;;) {
         const la_ssize_t n = archive_read_data(a, buffer, sizeof buffer);
         if (n == 0) return true;
-        if (n < 0 || budget.bytes + n > budget.maxBytes || file.write(buffer, n) != n) {
+        entryBytes += n;
+        if (n < 0 || budget.bytes + n > budget.maxBytes || entryBytes > ArchiveLimits().MaxEntryBytes ||
+            file.write(buffer, n) != n) {
             file.remove();
             return false;
         }
@@ -171,7 +173,9 @@ bool UnpackEntries(const QString& archivePath, int kind, const QString& folder, 
             if (QDir().mkpath(target)) ++budget.entries;
             continue;
         }
-        if (archive_entry_size_is_set(entry) && budget.bytes + archive_entry_size(entry) > budget.maxBytes) continue;
+        if (archive_entry_size_is_set(entry) && (budget.bytes + archive_entry_size(entry) > budget.maxBytes ||
+                                                 archive_entry_size(entry) > limits.MaxEntryBytes))
+            continue;
         if (QFileInfo(target).isDir() || !QDir().mkpath(QFileInfo(target).path())) continue;
         // A parent made just now may have been reached through a link made by no one but us.
         if (SafeTarget(folder, name).isEmpty()) continue;

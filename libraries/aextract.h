@@ -22,6 +22,8 @@ struct TArchiveLimits {
     int64_t MaxEntries = 100000;
     int64_t MaxRatio = 100;
     int64_t RatioFloor = int64_t(16) << 20;
+    // No icon, library or picture file the readers take is larger: a larger entry is skipped.
+    int64_t MaxEntryBytes = int64_t(128) << 20;
 };
 // The caps of every extraction; tests lower them.
 TArchiveLimits& ArchiveLimits();

@@ -201,6 +201,12 @@ TEST_F(ArchiveExtraction, ExpansionIsBoundedByTheArchivesOwnSize) {
     EXPECT_EQ(Relative(list, GetZipTempFolder(0)), QStringList({"noise.bmp", "small.ico"}));
     ExtractArchiveToTemp(Src("bomb.zip"), "*.*", 0, list, 0);
     EXPECT_EQ(Relative(list, GetZipTempFolder(0)), QStringList({"small.ico"}));
+
+    // An entry larger than any file the readers take is skipped, whatever the other caps allow.
+    ArchiveLimits() = saved_;
+    ArchiveLimits().MaxEntryBytes = 1 << 20;
+    ExtractArchiveToTemp(Src("noise.zip"), "*.*", 0, list, 0);
+    EXPECT_EQ(Relative(list, GetZipTempFolder(0)), QStringList({"small.ico"}));
 }
 
 TEST_F(ArchiveExtraction, SplitVolumesJoinInOrder) {
