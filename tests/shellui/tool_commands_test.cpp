@@ -79,7 +79,7 @@ protected:
     void SetUp() override
     {
         test::MainWindowTest::SetUp();
-        auto add = [this](const QString& name, std::function<void(TToolCanvas&)> run) {
+        auto add = [](const QString& name, std::function<void(TToolCanvas&)> run) {
             DocumentMakers.Commands.Add(name, {TDocumentKind::Icon, TDocumentKind::Cursor, TDocumentKind::Animation},
                                         TDocumentCommands::On<TToolDoc>([run](TToolDoc& d) { run(d.canvas_); }));
         };
