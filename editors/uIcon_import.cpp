@@ -1,6 +1,7 @@
 // The import table of the editors: every readable file kind into images of the document.
 #include "editors/uIcon_import.h"
 
+#include "foundation/FileMappingStream.h"
 #include "graphics/agrutil.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/ComponentResourceImport.h"
@@ -103,10 +104,17 @@ struct TSizeAnswer {
 // The sides a PNG file's header gives; false when it has none.
 bool PngFileSides(const QString& fileName, uint32_t& width, uint32_t& height)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray head = file.read(33);
+    QByteArray head;
+    // The main window's one read of the file holds it open: look there before opening it again.
+    if (const std::unique_ptr<TStream> held = TFileMappingStream::TReadOnce::Peek(fileName)) {
+        head.resize(33);
+        head.resize(int(std::max<int64_t>(0, held->Read(head.data(), head.size()))));
+    } else {
+        QFile file(fileName);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        head = file.read(33);
+    }
     if (head.size() < 33 || !head.startsWith(QByteArray(reinterpret_cast<const char*>(PngSignature), 8)))
         return false;
     const auto* p = reinterpret_cast<const uint8_t*>(head.constData());

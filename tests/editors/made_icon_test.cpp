@@ -251,6 +251,7 @@ TEST(MadeIcons, UnitedNameIsProposedNotSavedUnder)
     EXPECT_EQ(offered, QStringLiteral("star"));
     EXPECT_EQ(asked.size(), 3);
     EXPECT_EQ(test::ReadWholeFile(old), written);
+    EXPECT_TRUE(second->GetModified());
     EXPECT_EQ(m.main->Opening().OpenDocument(old), first);
 
     OverwriteQuestion = standardQuestion;

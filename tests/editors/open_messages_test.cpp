@@ -94,9 +94,12 @@ TEST(OpenMessages, BadFilesAreReportedWithTheirNameAndTheReadersCause)
             EXPECT_FALSE(shown.startsWith(QLatin1String(c.notCause))) << shown.toStdString();
         EXPECT_EQ(main.GetDocumentCount(), 0);
     }
-    // The readers' own texts stand in front of the name.
-    for (const QString& path : {truncated, text})
-        EXPECT_EQ(OpenThroughTheMenu(main, path), QStringLiteral("Invalid Icon or Cursor: ") + path);
+    // The readers' own texts stand in front of the name; a cut-short file says so.
+    const QString cut = OpenThroughTheMenu(main, truncated);
+    EXPECT_TRUE(cut.startsWith(QLatin1String("Invalid Icon or Cursor (the file is cut short")) &&
+                cut.endsWith(QStringLiteral("): ") + truncated))
+        << cut.toStdString();
+    EXPECT_EQ(OpenThroughTheMenu(main, text), QStringLiteral("Invalid Icon or Cursor: ") + text);
 }
 
 // A 24-bit icon whose masked pixels hold another colour than black or white: opening it asks

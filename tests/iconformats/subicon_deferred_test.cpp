@@ -158,7 +158,6 @@ TEST(DeferredUnpacking, EveryUseUnpacks) {
         {"Entry", [](const TSubIcon& i) { (void)i.Entry(); }},
         {"Render", [](const TSubIcon& i) { TBitmap b; i.RenderFlat(b, 0); }},
         {"GetPixelBits", [](const TSubIcon& i) { (void)i.GetPixelBits(); }},
-        {"WriteToStream", [](const TSubIcon& i) { TMemoryStream s; i.WriteToStream(s); }},
     };
     for (const Use& u : uses) {
         TRead lazy(file, true);
@@ -170,6 +169,15 @@ TEST(DeferredUnpacking, EveryUseUnpacks) {
         ASSERT_EQ(drawn.Height(), expected.Height()) << u.what;
         for (int y = 0; y < drawn.Height(); ++y)
             EXPECT_EQ(0, std::memcmp(drawn.ScanLine(y), expected.ScanLine(y), size_t(drawn.Width()) * 4)) << u.what << " row " << y;
+    }
+    // Writing an untouched image writes the bytes it was read with: it stays packed.
+    {
+        TRead lazy(file, true);
+        TMemoryStream lazyOut, eagerOut;
+        lazy.Image(0).WriteToStream(lazyOut);
+        eager.Image(0).WriteToStream(eagerOut);
+        EXPECT_TRUE(lazy.Image(0).UnpackDeferred());
+        EXPECT_EQ(lazyOut.Bytes(), eagerOut.Bytes());
     }
     // Comparing keeps it packed, and answers as the unpacked image does.
     {
