@@ -106,7 +106,35 @@ struct TBudget {
     int64_t bytes = 0;
     int64_t entries = 0;
     int64_t maxBytes = 0;
+    // Why not everything was written, for the user: a cap that stopped the extraction outranks an
+    // entry skipped for its size.
+    QString held;
+    bool stopped = false;
+    void Stop(const QString& why) {
+        if (!stopped) held = why;
+        stopped = true;
+    }
+    void Skip(const QString& why) {
+        if (held.isEmpty()) held = why;
+    }
 };
+
+QString MiBText(int64_t bytes) {
+    constexpr int64_t MiB = int64_t(1) << 20;
+    return QString::number(double(bytes) / double(MiB), 'f', bytes % MiB ? 1 : 0);
+}
+
+QString PastBytes(const TBudget& budget) {
+    QString text = QStringLiteral("the archive expands past %1 MB").arg(MiBText(budget.maxBytes));
+    if (budget.maxBytes < ArchiveLimits().MaxBytes)
+        text += QStringLiteral(", more than %1 times its own size").arg(ArchiveLimits().MaxRatio);
+    return text + QStringLiteral("; not all of it was extracted");
+}
+
+QString TooLargeEntry(const QString& name) {
+    return QStringLiteral("its entry \"%1\" is larger than %2 MB and was not extracted")
+        .arg(name, MiBText(ArchiveLimits().MaxEntryBytes));
+}
 
 // The entry's place below folder, or empty when it must not be written: absolute names, ".."
 // parts and any path through a link or a file are refused.
@@ -130,7 +158,7 @@ QString SafeTarget(const QString& folder, QString name) {
 }
 
 // Copies the entry's data into path; false (and no file) when reading failed or the budget ran out.
-bool WriteEntryData(archive* a, const QString& path, TBudget& budget) {
+bool WriteEntryData(archive* a, const QString& path, const QString& name, TBudget& budget) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
     char buffer[1 << 16];
@@ -138,6 +166,10 @@ bool WriteEntryData(archive* a, const QString& path, TBudget& budget) {
         const la_ssize_t n = archive_read_data(a, buffer, sizeof buffer);
         if (n == 0) return true;
         entryBytes += n;
+        if (n > 0 && entryBytes > ArchiveLimits().MaxEntryBytes)
+            budget.Skip(TooLargeEntry(name));
+        else if (n > 0 && budget.bytes + n > budget.maxBytes)
+            budget.Stop(PastBytes(budget));
         if (n < 0 || budget.bytes + n > budget.maxBytes || entryBytes > ArchiveLimits().MaxEntryBytes ||
             file.write(buffer, n) != n) {
             file.remove();
@@ -168,19 +200,30 @@ bool UnpackEntries(const QString& archivePath, int kind, const QString& folder, 
         if (type == AE_IFREG && masks && !MatchesAny(FileNamePart(name), *masks)) continue;
         const QString target = SafeTarget(folder, name);
         if (target.isEmpty()) continue;
-        if (budget.entries >= limits.MaxEntries) break;
+        if (budget.entries >= limits.MaxEntries) {
+            budget.Stop(QStringLiteral("the archive holds more than %1 entries; not all of it was extracted")
+                            .arg(limits.MaxEntries));
+            break;
+        }
         if (type == AE_IFDIR) {
             if (QDir().mkpath(target)) ++budget.entries;
             continue;
         }
-        if (archive_entry_size_is_set(entry) && (budget.bytes + archive_entry_size(entry) > budget.maxBytes ||
-                                                 archive_entry_size(entry) > limits.MaxEntryBytes))
-            continue;
+        if (archive_entry_size_is_set(entry)) {
+            if (archive_entry_size(entry) > limits.MaxEntryBytes) {
+                budget.Skip(TooLargeEntry(name));
+                continue;
+            }
+            if (budget.bytes + archive_entry_size(entry) > budget.maxBytes) {
+                budget.Stop(PastBytes(budget));
+                continue;
+            }
+        }
         if (QFileInfo(target).isDir() || !QDir().mkpath(QFileInfo(target).path())) continue;
         // A parent made just now may have been reached through a link made by no one but us.
         if (SafeTarget(folder, name).isEmpty()) continue;
         ++budget.entries;
-        if (WriteEntryData(a.get(), target, budget)) {
+        if (WriteEntryData(a.get(), target, name, budget)) {
             written << name;
         } else if (budget.bytes >= budget.maxBytes || archive_errno(a.get()) != 0) {
             break;
@@ -323,13 +366,29 @@ int CountZipEntries(const QString& archive, const QString& masks) { return Count
 
 int CountRarEntries(const QString& archive, const QString& masks) { return CountEntries(archive, masks, KindRar, true); }
 
-void ExtractZipArchive(const QString& archive, const QString& folder, QStringList& nested, QStringList& names) {
+namespace {
+
+// Hands the budget's reason over, also when the extraction ends by an exception.
+struct THeldReport {
+    const TBudget& budget;
+    QString* held;
+    ~THeldReport() {
+        if (held) *held = budget.held;
+    }
+};
+
+} // namespace
+
+void ExtractZipArchive(const QString& archive, const QString& folder, QStringList& nested, QStringList& names,
+                       QString* held) {
     TBudget budget(archive);
+    const THeldReport report{budget, held};
     ZipTree(archive, folder, nested, names, budget);
 }
 
-void ExtractRarArchive(const QString& archive, const QString& folder, const QString& masks) {
+void ExtractRarArchive(const QString& archive, const QString& folder, const QString& masks, QString* held) {
     TBudget budget(archive);
+    const THeldReport report{budget, held};
     QStringList written;
     QString error;
     const QStringList maskList = SplitMasks(masks.isEmpty() ? QStringLiteral("*.*") : masks);
@@ -338,16 +397,19 @@ void ExtractRarArchive(const QString& archive, const QString& folder, const QStr
 }
 
 bool ExtractArchiveTree(const QString& archive, const QString& masks, const QString& folder, QStringList* list,
-                        int kind) {
+                        int kind, QString* held) {
     TBudget budget(archive);
+    const THeldReport report{budget, held};
     return Tree(archive, masks, folder, list, kind, 0, budget);
 }
 
-bool ExtractArchiveToTemp(const QString& archive, const QString& masks, int kind, QStringList& list, int depth) {
+bool ExtractArchiveToTemp(const QString& archive, const QString& masks, int kind, QStringList& list, int depth,
+                          QString* held) {
     const QString folder = GetZipTempFolder(depth);
     DeleteFolder(folder, true);
     list.clear();
     TBudget budget(archive);
+    const THeldReport report{budget, held};
     Tree(archive, masks + QStringLiteral(";*.zip;*.rar"), folder, &list, kind, 0, budget);
     if (list.isEmpty()) {
         FindFilesInFolderByMasks(folder, masks, -1, -1, list, true);

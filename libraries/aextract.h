@@ -58,19 +58,25 @@ int CountArchiveEntries(const QString& archive, const QString& masks, int kind);
 int CountZipEntries(const QString& archive, const QString& masks);
 int CountRarEntries(const QString& archive, const QString& masks);
 
+// Each extraction below sets held, when given, to why a cap kept part of the archive back (without
+// the archive's name: "the archive expands past 256 MB; not all of it was extracted"), or empty.
+// What was written stays.
+
 // Unpacks into the folder of the depth (emptied first) and lists the files written, sorted; true
 // when the list is not empty.
-bool ExtractArchiveToTemp(const QString& archive, const QString& masks, int kind, QStringList& list, int depth);
+bool ExtractArchiveToTemp(const QString& archive, const QString& masks, int kind, QStringList& list, int depth,
+                          QString* held = nullptr);
 // Unpacks into folder; nested zip and rar archives become folders of their own name holding their
 // content. A zip's list is the files of its directory that were written (all of them, whatever
 // the masks); a rar's the files under folder that match the masks. Kind 0 is detected.
 bool ExtractArchiveTree(const QString& archive, const QString& masks, const QString& folder, QStringList* list,
-                        int kind);
+                        int kind, QString* held = nullptr);
 // The zip's entries into folder; names receives every stored name, nested those of zip and rar
 // files. Errors are swallowed.
-void ExtractZipArchive(const QString& archive, const QString& folder, QStringList& nested, QStringList& names);
+void ExtractZipArchive(const QString& archive, const QString& folder, QStringList& nested, QStringList& names,
+                       QString* held = nullptr);
 // The rar's entries matching the masks into folder; errors raise Exception.
-void ExtractRarArchive(const QString& archive, const QString& folder, const QString& masks);
+void ExtractRarArchive(const QString& archive, const QString& folder, const QString& masks, QString* held = nullptr);
 // Removes the folders of depth n and deeper, up to the first missing one; n = 0 also the
 // combined folder.
 void ClearArchiveTempFolders(int n);

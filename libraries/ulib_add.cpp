@@ -334,11 +334,21 @@ void TLibraryAdder::RecordSource(int item, const QString& sourceName, int indexI
     sources_.SetItemSource(item, source, indexInSource);
 }
 
-void TLibraryAdder::WalkArchive(const QString& file, int kind, const TArchiveWalk& walk)
+void TLibraryAdder::ReportHeldBack(const QString& message, QStringList* errors, bool silent)
+{
+    if (message.isEmpty())
+        return;
+    if (errors)
+        errors->append(message);
+    else if (!silent)
+        host_.ShowNotice(message);
+}
+
+QString TLibraryAdder::WalkArchive(const QString& file, int kind, const TArchiveWalk& walk)
 {
     // Folders exist for depths 0 to MaxArchiveDepth only: deeper archives stay closed.
     if (walk.Depth > MaxArchiveDepth)
-        return;
+        return {};
     if (walk.ShowStop)
         host_.ShowStopButton();
     // A walk started outside any other gets folders of its own: another window may walk at once.
@@ -372,7 +382,7 @@ void TLibraryAdder::WalkArchive(const QString& file, int kind, const TArchiveWal
         if (count == 0) {
             if (walk.NothingFound)
                 walk.NothingFound();
-            return;
+            return {};
         }
     }
     if (walk.Extracting) {
@@ -381,7 +391,8 @@ void TLibraryAdder::WalkArchive(const QString& file, int kind, const TArchiveWal
         host_.ProcessMessages();
     }
     QStringList entries;
-    ExtractArchiveToTemp(source, walk.Masks, kind, entries, walk.Depth);
+    QString held;
+    ExtractArchiveToTemp(source, walk.Masks, kind, entries, walk.Depth, &held);
     for (int i = 0; i < entries.size(); ++i) {
         const QString& entry = entries[i];
         if (walk.Every20 && i % 20 == 0) {
@@ -397,6 +408,10 @@ void TLibraryAdder::WalkArchive(const QString& file, int kind, const TArchiveWal
         if (host_.StopRequested())
             break;
     }
+    // The entries written are added all the same; the user learns what is missing.
+    if (held.isEmpty())
+        return {};
+    return (walk.DisplayName.isEmpty() ? file : walk.DisplayName) + QStringLiteral(": ") + held;
 }
 
 // ---- the non-interactive add ----
@@ -517,7 +532,7 @@ void TLibraryAdder::AddFileToLibrary(const QString& file, const QString& display
                     walk.Add = entryAdd(allFiles);
                 }
             }
-            WalkArchive(file, kind, walk);
+            ReportHeldBack(WalkArchive(file, kind, walk), errors, silent);
             break;
         }
         case fkRes32:
@@ -689,7 +704,7 @@ void TLibraryAdder::AddItemWithoutDuplicates(const QString& file, const QString&
             }
             walk.ShowStop = !cursorLib;
             walk.Every20 = !cursorLib;
-            WalkArchive(file, kind, walk);
+            ReportHeldBack(WalkArchive(file, kind, walk), errors, false);
             break;
         }
         default:

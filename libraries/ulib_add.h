@@ -49,6 +49,8 @@ public:
     // One archive entry is next: the window takes on the progress window's stop flag and shows
     // the name there, when a progress window exists.
     virtual void ArchiveEntry(const QString& displayName) { (void)displayName; }
+    // A message that stops nothing (an archive not extracted whole) for an add without an error list.
+    virtual void ShowNotice(const QString& message) { (void)message; }
     // The new-image-size question for a picture of width x height; false on Cancel.
     virtual bool AskSize(int& width, int& height, bool& keepAspect, int& filter) = 0;
     // The library's item count changed.
@@ -90,7 +92,10 @@ private:
     bool AddAniFrames(const QString& file);
     void OtherKinds(const QString& file, int subKind);
     // An archive's entries through add(entry, displayName); the folders of depth go afterwards.
-    void WalkArchive(const QString& file, int kind, const TArchiveWalk& walk);
+    // Returns "<archive>: <why>" when a cap of the extraction kept part of the archive back.
+    QString WalkArchive(const QString& file, int kind, const TArchiveWalk& walk);
+    // That message into errors, or, without a list, to the host unless the add is silent.
+    void ReportHeldBack(const QString& message, QStringList* errors, bool silent);
     // Items of a temporary library moved over one by one unless they are duplicates.
     void TakeOverItems(TIconList& from, const QString& sourceName, TBitmap& a, TBitmap& b,
                        std::vector<uint32_t>& hashes);

@@ -119,7 +119,7 @@ void TLibraryAdder::AddFile(const QString& file, QStringList* errors, int depth,
                         AddFileToLibrary(entry, display, nullptr, true, allFiles, depth + 1);
                 };
             }
-            WalkArchive(file, kind, walk);
+            ReportHeldBack(WalkArchive(file, kind, walk), errors, false);
             break;
         }
         case fkRes32:

@@ -12,6 +12,7 @@
 #include "libraries/ulib_save_model.h"
 #include "libraries/ulocalgrid.h"
 #include "libraries/uprogress.h"
+#include "shell/AppException.h"
 #include "shell/Main.h"
 #include "shell/dmu.h"
 #include "shell/icodlg.h"
@@ -53,6 +54,7 @@ public:
         window_.StopRequested = window_.StopRequested || fmProgress->StopFlag;
         fmProgress->lbFileValue->setText(displayName);
     }
+    void ShowNotice(const QString& message) override { ShowMessage(message); }
     bool AskSize(int& width, int& height, bool& keepAspect, int& filter) override
     {
         return AskNewImageSize(QString(), width, height, keepAspect, KeepNewImageSizeAnswer, filter,

@@ -190,23 +190,38 @@ TEST_F(ArchiveExtraction, ExpansionIsBoundedByTheArchivesOwnSize) {
     Write(Src("r/noise.bmp"), noise);
     ASSERT_TRUE(Zip(Src("r"), Src("bomb.zip"), {"small.ico", "zeros.bin"}));
     ASSERT_TRUE(Zip(Src("r"), Src("noise.zip"), {"noise.bmp", "small.ico"}));
+    // held tells why part of the archive was kept back, and is emptied when nothing was.
     QStringList list;
-    ExtractArchiveToTemp(Src("bomb.zip"), "*.*", 0, list, 0);
+    QString held = "stale";
+    ExtractArchiveToTemp(Src("bomb.zip"), "*.*", 0, list, 0, &held);
     EXPECT_EQ(Relative(list, GetZipTempFolder(0)), QStringList({"small.ico"}));
     EXPECT_FALSE(QFileInfo::exists(GetZipTempFolder(0) + "/zeros.bin"));
+    EXPECT_EQ(held, "the archive expands past 16 MB, more than 100 times its own size; not all of it was extracted");
 
     // The ratio alone: 100 times the archive's size.
     ArchiveLimits().RatioFloor = 0;
-    ExtractArchiveToTemp(Src("noise.zip"), "*.*", 0, list, 0);
+    ExtractArchiveToTemp(Src("noise.zip"), "*.*", 0, list, 0, &held);
     EXPECT_EQ(Relative(list, GetZipTempFolder(0)), QStringList({"noise.bmp", "small.ico"}));
-    ExtractArchiveToTemp(Src("bomb.zip"), "*.*", 0, list, 0);
+    EXPECT_EQ(held, QString());
+    ExtractArchiveToTemp(Src("bomb.zip"), "*.*", 0, list, 0, &held);
     EXPECT_EQ(Relative(list, GetZipTempFolder(0)), QStringList({"small.ico"}));
+    EXPECT_TRUE(held.contains("more than 100 times its own size")) << held.toStdString();
 
     // An entry larger than any file the readers take is skipped, whatever the other caps allow.
     ArchiveLimits() = saved_;
     ArchiveLimits().MaxEntryBytes = 1 << 20;
-    ExtractArchiveToTemp(Src("noise.zip"), "*.*", 0, list, 0);
+    ExtractArchiveToTemp(Src("noise.zip"), "*.*", 0, list, 0, &held);
     EXPECT_EQ(Relative(list, GetZipTempFolder(0)), QStringList({"small.ico"}));
+    EXPECT_EQ(held, "its entry \"noise.bmp\" is larger than 1 MB and was not extracted");
+
+    // The same for a rar unpacked into a folder of its own.
+    ASSERT_TRUE(Rar(5, Src("noise.rar"), {"noise.bmp=" + Src("r/noise.bmp"), "small.ico=" + Src("r/small.ico")}));
+    ArchiveLimits() = saved_;
+    ArchiveLimits().MaxBytes = 1 << 20;
+    list.clear();
+    ExtractArchiveTree(Src("noise.rar"), "*.*", Src("out"), &list, 0, &held);
+    EXPECT_EQ(Relative(list, Src("out")), QStringList({"small.ico"}));
+    EXPECT_EQ(held, "the archive expands past 1 MB; not all of it was extracted");
 }
 
 TEST_F(ArchiveExtraction, SplitVolumesJoinInOrder) {

@@ -189,10 +189,12 @@ public:
     }
     void SetModified() override { ++Modified; }
     void SetStatusText(int panel, const QString& text) override { Texts << QString::number(panel) + ':' + text; }
+    void ShowNotice(const QString& message) override { Notices << message; }
     bool Stop = false;
     bool Answer = true;
     QStringList Asked;
     QStringList Texts;
+    QStringList Notices;
     int Modified = 0;
 };
 
@@ -450,6 +452,67 @@ TEST(LibraryAddArchives, DeeperThanTheCapIsNotOpened)
     lib.adder.AddFileToLibrary(Fixtures::Get().Path("pack.zip"), QString(), &lib.errors, false, false,
                                MaxArchiveDepth);
     EXPECT_EQ(lib.Items().Count(), 2);
+    EXPECT_TRUE(QDir(GetTempDir()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+}
+
+// An archive that a cap of the extraction cuts short gives what was written and one message naming
+// the archive and the cap, in the error list or, for an open (no list), to the window.
+TEST(LibraryAddArchives, ArchiveCutShortByACapIsNamedOnceWithTheCause)
+{
+    Settings = TGeneralSettings();
+    const TArchiveLimits saved = ArchiveLimits();
+    const QString huge = Fixtures::Get().Path(QStringLiteral("huge.zip"));
+    const QString icon = Fixtures::Get().Path(QStringLiteral("icon.ico"));
+    QTemporaryDir dir;
+    // Two entries above the entry cap below: still one message, naming the first.
+    const QString big = dir.filePath(QStringLiteral("big.bin"));
+    test::WriteWholeFile(big, QByteArray(2 << 20, 'x'));
+    const QString twice = dir.filePath(QStringLiteral("twice.zip"));
+    Zip(twice, {"h.ico", icon, "a.bin", big, "b.bin", big});
+    const struct {
+        const char* name;
+        QString archive;
+        int64_t maxBytes, maxEntries, maxEntryBytes;
+        QString cause;
+    } cases[] = {
+        {"total", huge, 4 << 20, saved.MaxEntries, saved.MaxEntryBytes,
+         "the archive expands past 4 MB; not all of it was extracted"},
+        {"entry", huge, saved.MaxBytes, saved.MaxEntries, 1 << 20,
+         "its entry \"noise.bin\" is larger than 1 MB and was not extracted"},
+        {"entries", twice, saved.MaxBytes, 1, saved.MaxEntryBytes,
+         "the archive holds more than 1 entries; not all of it was extracted"},
+        {"two entries", twice, saved.MaxBytes, saved.MaxEntries, 1 << 20,
+         "its entry \"a.bin\" is larger than 1 MB and was not extracted"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ArchiveLimits().MaxBytes = c.maxBytes;
+        ArchiveLimits().MaxEntries = c.maxEntries;
+        ArchiveLimits().MaxEntryBytes = c.maxEntryBytes;
+        for (const Routine routine : {N, D, I}) {
+            SCOPED_TRACE(int(routine));
+            Library lib(false);
+            lib.Run(routine, c.archive);
+            EXPECT_EQ(lib.Names(), QStringList{"h"});
+            EXPECT_EQ(lib.errors, QStringList{c.archive + ": " + c.cause});
+            EXPECT_TRUE(lib.host.Notices.isEmpty());
+        }
+        // An open has no error list: the window is told; a silent add tells no one.
+        Library open(false);
+        open.adder.AddFileToLibrary(c.archive, QString(), nullptr, false, false, 0);
+        EXPECT_EQ(open.Names(), QStringList{"h"});
+        EXPECT_EQ(open.host.Notices, QStringList{c.archive + ": " + c.cause});
+        Library silent(false);
+        silent.adder.AddFileToLibrary(c.archive, QString(), nullptr, true, false, 0);
+        EXPECT_EQ(silent.Names(), QStringList{"h"});
+        EXPECT_TRUE(silent.host.Notices.isEmpty());
+    }
+    ArchiveLimits() = saved;
+    // Within the caps nothing is said.
+    Library whole(false);
+    whole.Run(N, twice);
+    EXPECT_EQ(whole.Names(), QStringList{"h"});
+    EXPECT_TRUE(whole.errors.isEmpty()) << whole.errors.join('\n').toStdString();
     EXPECT_TRUE(QDir(GetTempDir()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
 }
 
