@@ -212,6 +212,8 @@ TEST(MadeIcons, UnitedNameIsProposedNotSavedUnder)
         auto& fd = static_cast<QFileDialog&>(d);
         offered = fd.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
         type = fd.selectedNameFilter();
+        // A refused overwrite leaves the dialog open: no result of an earlier run may answer.
+        d.setResult(QDialog::Rejected);
         d.accept(); // through the dialog's overwrite question
         return d.result();
     };
