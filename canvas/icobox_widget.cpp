@@ -152,7 +152,9 @@ TibDrawBoxWidget::TibDrawBoxWidget(QWidget* parent)
         SyncCapture();
         SyncCursor();
         viewport()->update();
+        Q_EMIT Repainted();
     };
+    box_->OnChangeMode = [this] { Q_EMIT ModeChanged(); };
     box_->OnLayout = [this] { SyncFrame(); };
     box_->OnScrollBars = [this] { SyncScrollBars(); };
     resize(185, 41);
@@ -161,6 +163,7 @@ TibDrawBoxWidget::TibDrawBoxWidget(QWidget* parent)
 TibDrawBoxWidget::~TibDrawBoxWidget()
 {
     box_->OnRepaint = nullptr;
+    box_->OnChangeMode = nullptr;
     box_->Cells.OnRepaintCells = nullptr;
     box_->OnLayout = nullptr;
     box_->OnScrollBars = nullptr;
@@ -332,16 +335,16 @@ void TibDrawBoxWidget::CanvasMouseDown(Qt::MouseButton button, TShiftState shift
     }
     SyncCapture();
     SyncCursor();
-    if (handled && OnMouseDown)
-        OnMouseDown(button, shift, x, y);
+    if (handled)
+        Q_EMIT MouseDown(button, shift, x, y);
 }
 
 void TibDrawBoxWidget::CanvasMouseMove(TShiftState shift, int x, int y)
 {
     const bool handled = tools_->Move(shift, x, y);
     SyncCursor();
-    if (handled && OnMouseMove)
-        OnMouseMove(shift, x, y);
+    if (handled)
+        Q_EMIT MouseMoved(shift, x, y);
 }
 
 void TibDrawBoxWidget::CanvasMouseUp(Qt::MouseButton button, TShiftState shift, int x, int y)
@@ -349,8 +352,8 @@ void TibDrawBoxWidget::CanvasMouseUp(Qt::MouseButton button, TShiftState shift, 
     const bool handled = tools_->Release(ButtonOf(button), shift, x, y);
     SyncCapture();
     SyncCursor();
-    if (handled && OnMouseUp)
-        OnMouseUp(button, shift, x, y);
+    if (handled)
+        Q_EMIT MouseUp(button, shift, x, y);
 }
 
 void TibDrawBoxWidget::mousePressEvent(QMouseEvent* event)

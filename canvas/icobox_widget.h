@@ -41,6 +41,7 @@ private:
 };
 
 class TibDrawBoxWidget : public QAbstractScrollArea {
+    Q_OBJECT
 public:
     explicit TibDrawBoxWidget(QWidget* parent = nullptr);
     ~TibDrawBoxWidget() override;
@@ -64,15 +65,22 @@ public:
     // The canvas's cursor (the frame takes it when it stops handling the mouse).
     QCursor CanvasCursor() const { return viewport()->cursor(); }
 
-    // Fired after the canvas's own handling of its mouse events.
     // The live preview's control: its place, and its repaint whenever the canvas drew the target.
     void SetPreviewScreenRect(QWidget* control);
 
-    std::function<void(Qt::MouseButton, TShiftState, int, int)> OnMouseDown, OnMouseUp;
-    std::function<void(TShiftState, int, int)> OnMouseMove;
     // The wheel turned with Ctrl held, one call per notch: +1 away from the user, -1 towards.
     // Without it the wheel scrolls as usual.
     std::function<void(int)> OnCtrlWheel;
+
+Q_SIGNALS:
+    // After the canvas's own handling of its mouse events, in viewport client pixels.
+    void MouseDown(Qt::MouseButton button, TShiftState shift, int x, int y);
+    void MouseMoved(TShiftState shift, int x, int y);
+    void MouseUp(Qt::MouseButton button, TShiftState shift, int x, int y);
+    // The whole canvas was drawn again (a tool's preview, an edit, a new view).
+    void Repainted();
+    // The drawing mode changed.
+    void ModeChanged();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -19,7 +19,7 @@
 #include "platform/TBitmap.h"
 #include "platform/TBitmapQt.h"
 #include "platform/TCanvas.h"
-#include "shell/Main.h"
+#include "shell/mainhost.h"
 #include "shell/Settings.h"
 #include "shell/newimage.h"
 #include "shell/selgrad.h"
@@ -60,12 +60,8 @@ const TEditorKindInfo& EditorKindInfo(TDocumentKind kind)
     return kKinds[0];
 }
 
-TfmIconOrAni::TfmIconOrAni(TDocumentKind kind) : info_(EditorKindInfo(kind))
+TfmIconOrAni::TfmIconOrAni(TDocumentKind kind) : info_(EditorKindInfo(kind)), document_(kind)
 {
-    if (info_.Kind == TDocumentKind::Animation)
-        project_ = std::make_unique<TAniProject>();
-    else
-        project_ = std::make_unique<TIconProject>();
     setObjectName(QStringLiteral("fmIcon"));
     // The local toolbar over the canvas, and right of the canvas the palette panel beside the
     // image list.
@@ -74,7 +70,6 @@ TfmIconOrAni::TfmIconOrAni(TDocumentKind kind) : info_(EditorKindInfo(kind))
     column->setSpacing(0);
     auto* row = new QHBoxLayout;
     column->addLayout(row, 1);
-    bodyRow_ = row;
     canvas_ = new TibDrawBoxWidget(this);
     canvas_->setObjectName(QStringLiteral("ibDrawBox"));
     row->addWidget(canvas_, 1);
@@ -99,22 +94,23 @@ TfmIconOrAni::TfmIconOrAni(TDocumentKind kind) : info_(EditorKindInfo(kind))
     ConnectCanvasView();
     ApplyDisplaySettings();
     TibDrawBox& box = canvas_->Box();
+    document_.Observe(box);
     box.PaintOver = true;
     box.AntiAlias = true;
     // The status bar shows the zoom: a change by wheel or key refreshes it.
-    box.OnChangeScale = [] {
-        if (fmMain)
-            fmMain->RequestStatusRefresh();
+    box.OnChangeScale = [this] {
+        if (TMainHost* main = environment_.Main())
+            main->RequestStatusRefresh();
     };
     connect(lbIcon_, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (InLayerView)
+        if (LayerView())
             layers_.ShowLayer(row);
-        else if (row >= 0 && row != current_)
+        else if (row >= 0 && row != CurrentIndex())
             ShowSubIcon(row);
     });
     list_.BuildListPopups();
     palette_.ConnectPalPanel();
-    toolPanel_.Build();
+    toolPanel_.Build(*row);
     localToolbar_.BuildLocalToolbar(column);
     localToolbar_.BuildCanvasPopup();
     QString name;
@@ -124,12 +120,12 @@ TfmIconOrAni::TfmIconOrAni(TDocumentKind kind) : info_(EditorKindInfo(kind))
 
 TAdvancedIcon& TfmIconOrAni::Icon()
 {
-    return project_->Icon();
+    return document_.Icon();
 }
 
 TAniProject* TfmIconOrAni::AniProject()
 {
-    return dynamic_cast<TAniProject*>(project_.get());
+    return document_.AniProject();
 }
 
 TEditorType TfmIconOrAni::Type() const
@@ -189,11 +185,11 @@ void TfmIconOrAni::ShowSubIcon(int index)
     if (index < 0 || index >= Icon().Images().Count())
         return;
     TibDrawBox& box = canvas_->Box();
-    if (current_ >= 0) {
+    if (CurrentIndex() >= 0) {
         palette_.RememberPanelColors();
         CommitEdits();
     }
-    current_ = index;
+    document_.SetCurrentIndex(index);
     box.SetSubIcon(Icon().Images().Get(index));
     palette_.RefreshPalette();
     {
@@ -215,7 +211,7 @@ void TfmIconOrAni::CommitEdits()
     // In layer view the layers shown are rendered into their image at the image's own depth, as
     // leaving layer view does; other images keep what they hold (their layer lists may be older
     // than edits made to them since).
-    if (InLayerView) {
+    if (LayerView()) {
         if (box.Layers())
             ComposeLayersInto(*box.Layers(), *image, layers_.ViewBits());
         return;
@@ -267,7 +263,7 @@ void TfmIconOrAni::SelectAll() { canvas_->Box().Selection().SelectAll(); }
 void TfmIconOrAni::Undo()
 {
     canvas_->Box().Undo();
-    if (InLayerView)
+    if (LayerView())
         SelectImage(canvas_->Box().CurrentLayer()); // the step may have added, moved or removed layers
     palette_.RefreshAfterUndo();
     panes_->RefreshPreview();
@@ -276,7 +272,7 @@ void TfmIconOrAni::Undo()
 void TfmIconOrAni::Redo()
 {
     canvas_->Box().Redo();
-    if (InLayerView)
+    if (LayerView())
         SelectImage(canvas_->Box().CurrentLayer());
     palette_.RefreshAfterUndo();
     panes_->RefreshPreview();
@@ -334,14 +330,14 @@ void TEditorFiles::NewDocument(const TBitmap& colour, bool packed)
         std::fill_n(mask.ScanLine(y), mask.RowBytes(), uint8_t(255));
     editor_.Icon().Images().AddBitmapKeepDepth(colour, &mask, 255);
     editor_.Icon().Images().Get(0)->Packed = packed;
-    editor_.project_->EnsureLayerLists();
+    editor_.Project().EnsureLayerLists();
     if (TAniProject* ani = editor_.AniProject())
         ani->EnsureRates();
-    editor_.current_ = -1;
+    editor_.Document().SetCurrentIndex(-1);
     editor_.List().FillImageList();
     editor_.ShowSubIcon(0);
     editor_.SetModified(false);
-    if (editor_.info_.Kind == TDocumentKind::Icon && fmNewImage && fmNewImage->IOSPage)
+    if (editor_.Info().Kind == TDocumentKind::Icon && fmNewImage && fmNewImage->IOSPage)
         editor_.Panes().SetPreviewMode(1);
 }
 
@@ -363,7 +359,7 @@ TfmIconOrAni* TfmIconOrAni::MakeNew(TDocumentKind kind, const TDialogRunner& run
 void RegisterEditors()
 {
     // File > New answers the New Image window through the main window's runner (tests).
-    auto runner = [] { return fmMain ? fmMain->DialogRunner : TDialogRunner(); };
+    auto runner = [] { return MainHost() ? MainHost()->DialogRunner() : TDialogRunner(); };
     DocumentMakers.NewIcon = [runner] { return TfmIconOrAni::MakeNew(TDocumentKind::Icon, runner()); };
     DocumentMakers.NewCursor = [runner] { return TfmIconOrAni::MakeNew(TDocumentKind::Cursor, runner()); };
     DocumentMakers.NewAnimation = [runner] { return TfmIconOrAni::MakeNew(TDocumentKind::Animation, runner()); };

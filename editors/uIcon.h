@@ -4,6 +4,8 @@
 // edits in place; the image list beside it picks the image.
 #include "foundation/alist.h"
 #include "editors/uIcon_canvasview.h"
+#include "editors/uIcon_document.h"
+#include "editors/uIcon_environment.h"
 #include "editors/uIcon_import.h"
 #include "editors/uIcon_palette.h"
 #include "editors/uIcon_toolbar.h"
@@ -85,18 +87,20 @@ public:
     TCanvasView* CanvasView() override { return &canvasView_; }
     TEditorImages* EditorImages() override { return this; }
 
-    // Layer view: the list shows the current image's layers.
-    bool InLayerView = false;
-
-    TIconProject& Project() { return *project_; }
+    // The project, the current image and the layer view, with their signals.
+    TIconDocument& Document() { return document_; }
+    TIconProject& Project() { return document_.Project(); }
     TAdvancedIcon& Icon();
     // The animation editor's project; none in the others.
     TAniProject* AniProject();
     TEditorType Type() const;
+    const TEditorKindInfo& Info() const { return info_; }
+    // Status texts, messages, questions and the main window's services, for the parts.
+    TEditorEnvironment& Environment() { return environment_; }
     TibDrawBoxWidget& Canvas() { return *canvas_; }
     TCanvasTools& Tools();
     QListWidget& ImageList() { return *lbIcon_; }
-    int CurrentIndex() const { return current_; }
+    int CurrentIndex() const { return document_.CurrentIndex(); }
     // Layer view (uIcon_layers.cpp): switching, the list's layer rows and the layer commands.
     TEditorLayers& Layers() { return layers_; }
     // Rebuilds the rows (layers in layer view) and loads the selected one; -1 keeps the selection.
@@ -132,7 +136,8 @@ public:
 
     // TEditorImages
     int ImageListCount() const override;
-    bool LayerView() const override { return InLayerView; }
+    // Layer view: the list shows the current image's layers.
+    bool LayerView() const override { return document_.LayerView(); }
     bool CanNext() const override;
     bool CanPrev() const override;
     TSubIcon* CurrentImage() override;
@@ -212,42 +217,24 @@ private:
     // The canvas takes the program's dotted grid lines and circle shapes, and zooms on Ctrl + wheel.
     void ConnectCanvasView();
     std::unique_ptr<TEditorImageCommands> imageCommands_;
-    friend class TEditorImageCommands;
     std::unique_ptr<TEditorFiles> files_;
-    friend class TEditorFiles;
     TEditorImageList list_{*this};
-    friend class TEditorImageList;
     TEditorLayers layers_{*this};
-    friend class TEditorLayers;
-    TImportQuestions Questions();
-    void ShowMessage(const QString& text, const char* name);
     // "Save changes in icon/cursor %s?": Yes, No or Cancel.
     int AskSaveChanges();
-    bool RunExportDialog(QString& fileName, QString& ext);
     const TEditorKindInfo& info_;
-    std::unique_ptr<TIconProject> project_;
+    TIconDocument document_;
+    TEditorWindowEnvironment environment_{*this};
     QListWidget* lbIcon_ = nullptr;
     TibDrawBoxWidget* canvas_ = nullptr;
-    int current_ = -1;
     std::unique_ptr<TEditorPanes> panes_;
     std::unique_ptr<TEditorEffects> effects_;
-    void ShowStatusColor(const QString& text);
-    // True when the panel's text changed.
-    bool ShowStatusText(int panel, const QString& text);
     TEditorLocalToolbar localToolbar_{*this};
-    friend class TEditorLocalToolbar;
-    // The canvas, its tool panel and the right column, below the local toolbar.
-    QBoxLayout* bodyRow_ = nullptr;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    QWidget* pnTool_ = nullptr;
     TEditorDrawing drawing_{*this};
-    friend class TEditorDrawing;
     TEditorToolOptions toolOptions_{*this};
-    friend class TEditorToolOptions;
     TEditorToolPanel toolPanel_{*this};
-    friend class TEditorToolPanel;
     TEditorPalette palette_{*this};
-    friend class TEditorPalette;
 };
 
 class TfmIcon : public TfmIconOrAni {

@@ -32,27 +32,6 @@ QString WithoutExt(const QString& path)
 
 } // namespace
 
-bool TfmIconOrAni::RunExportDialog(QString& fileName, QString& ext)
-{
-    if (!dm)
-        return false;
-    TSaveIcoDialog& dialog = *dm->SaveIconDialog;
-    // The folder of the last export with this document's name.
-    const QString folder = QFileInfo(dialog.FileName).path();
-    if (!dialog.FileName.isEmpty() && QFileInfo(folder).isDir() && !FileName.isEmpty())
-        dialog.FileName = QDir(folder).filePath(QFileInfo(FileName).completeBaseName());
-    // The export starts on its own last entry, not on the one a save between left in the shared
-    // dialog; the save's remembered entries stay as they are.
-    if (Settings.StoreSaveFileExt && dm->ExportFilterIndex > 0)
-        dialog.FilterIndex = dm->ExportFilterIndex;
-    if (!dialog.Execute())
-        return false;
-    dm->ExportFilterIndex = dialog.FilterIndex;
-    fileName = dialog.FileName;
-    ext = dialog.SelectedExt();
-    return !fileName.isEmpty() && !ext.isEmpty();
-}
-
 void TEditorImageCommands::ExportImage()
 {
     TSubIcon* image = editor_.CurrentImage();
@@ -60,24 +39,24 @@ void TEditorImageCommands::ExportImage()
         return;
     editor_.CommitEdits();
     QString name, ext;
-    if (!editor_.RunExportDialog(name, ext))
+    if (!editor_.Environment().RunExportDialog(name, ext))
         return;
     const QString base = WithoutExt(editor_.Caption());
     // No icon: every entry writes the current image alone; a cursor's image keeps its hot spot.
-    SaveIconAsFormat(nullptr, image, ext, base, editor_.info_.Kind == TDocumentKind::Icon, name);
+    SaveIconAsFormat(nullptr, image, ext, base, editor_.Info().Kind == TDocumentKind::Icon, name);
     if (!name.isEmpty())
         dm->SaveIconDialog->FileName = WithoutExt(name);
 }
 
 void TEditorLayers::ExportLayer()
 {
-    TibDrawBox& box = editor_.canvas_->Box();
-    if (!editor_.InLayerView || !box.Layers() || box.CurrentLayer() < 0 ||
+    TibDrawBox& box = editor_.Canvas().Box();
+    if (!editor_.LayerView() || !box.Layers() || box.CurrentLayer() < 0 ||
         box.CurrentLayer() >= box.Layers()->Count())
         return;
     editor_.CommitEdits();
     QString name, ext;
-    if (!editor_.RunExportDialog(name, ext))
+    if (!editor_.Environment().RunExportDialog(name, ext))
         return;
     TAdvancedIcon single;
     single.Images().AddBitmap(box.Layers()->GetLayer(box.CurrentLayer())->Bitmap(), nullptr, 0);

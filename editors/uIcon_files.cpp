@@ -12,7 +12,7 @@
 #include "iconformats/aniproject.h"
 #include "iconformats/iconproject.h"
 #include "platform/Exception.h"
-#include "shell/Main.h"
+#include "shell/mainhost.h"
 #include "shell/Main_state.h"
 #include "shell/Settings.h"
 #include "shell/confirm.h"
@@ -46,25 +46,9 @@ QStringList FilterExts(const QString& filter)
 
 } // namespace
 
-TImportQuestions TfmIconOrAni::Questions()
-{
-    TImportQuestions q;
-    q.AskSize = [this](const QString& caption, int& width, int& height, bool& keepAspect, int& filter) {
-        return AskNewImageSize(caption, width, height, keepAspect, KeepNewImageSizeAnswer, filter, DialogRunner);
-    };
-    q.AskRepair = [this] {
-        QMessageBox box(QMessageBox::Warning, QStringLiteral("Warning"),
-                        QStringLiteral("Icon contains wrong transparency data. Fix it?"),
-                        QMessageBox::Yes | QMessageBox::No, this);
-        box.setObjectName(QStringLiteral("RepairQuestion"));
-        return ExecDialog(box, DialogRunner) == QMessageBox::Yes;
-    };
-    return q;
-}
-
 int TEditorImageCommands::ImportFile(const QString& caption, const QString& fileName, int index)
 {
-    const TImportOutcome outcome = glint::ImportFile(*editor_.project_, editor_.Type(), caption, fileName, index, editor_.Questions());
+    const TImportOutcome outcome = glint::ImportFile(editor_.Project(), editor_.Type(), caption, fileName, index, editor_.Environment().Questions());
     if (outcome.Modified)
         editor_.Modified = true;
     if (outcome.Stop)
@@ -75,7 +59,7 @@ int TEditorImageCommands::ImportFile(const QString& caption, const QString& file
 int TEditorLayers::ImportFileAsLayers(const QString& caption, const QString& fileName, int index)
 {
     editor_.CommitEdits();
-    TibDrawBox& box = editor_.canvas_->Box();
+    TibDrawBox& box = editor_.Canvas().Box();
     // The layers come on top: one step, so that the steps before it still find their layers.
     const auto adding = [&box](const std::function<void()>& add) {
         box.Edit(QStringLiteral("New layer"), [&] {
@@ -84,36 +68,36 @@ int TEditorLayers::ImportFileAsLayers(const QString& caption, const QString& fil
         }, false);
     };
     // The layers go to the image the canvas edits, wherever its row is now.
-    int row = editor_.current_;
+    int row = editor_.CurrentIndex();
     for (int i = 0; i < editor_.Icon().Images().Count(); ++i)
         if (editor_.Icon().Images().Get(i) == box.SubIcon())
             row = i;
-    const TImportOutcome outcome = glint::ImportFileAsLayers(*editor_.project_, editor_.Type(), row, caption, fileName,
-                                                             index, editor_.Questions(), adding);
+    const TImportOutcome outcome = glint::ImportFileAsLayers(editor_.Project(), editor_.Type(), row, caption, fileName,
+                                                             index, editor_.Environment().Questions(), adding);
     return outcome.Result;
 }
 
 void TfmIconOrAni::Open(const QString& fileName, int kind, int& result, int subKind)
 {
     result = ImportNothing; // stays when a reader raises
-    result = OpenEditorFile(*project_, Type(), fileName, kind, subKind, Questions());
+    result = OpenEditorFile(Project(), Type(), fileName, kind, subKind, environment_.Questions());
     SetCaption(QFileInfo(fileName).fileName());
     FileName = fileName;
-    current_ = -1;
+    document_.SetCurrentIndex(-1);
     if (Icon().Images().Count() > 0) {
         list_.FillImageList();
         ShowSubIcon(0);
     }
     SetModified(false);
-    if (fmMain)
-        fmMain->RequestStatusRefresh();
+    if (TMainHost* main = environment_.Main())
+        main->RequestStatusRefresh();
 }
 
 void TEditorFiles::AssignIconFromImage(const QString& imageFileName, const TAdvancedIcon& icon)
 {
-    editor_.canvas_->Box().SetSubIcon(nullptr);
-    editor_.current_ = -1;
-    editor_.project_->Assign(icon);
+    editor_.Canvas().Box().SetSubIcon(nullptr);
+    editor_.Document().SetCurrentIndex(-1);
+    editor_.Project().Assign(icon);
     editor_.FileName = QFileInfo(imageFileName).path() + QLatin1Char('/') + WithoutFolderAndExt(imageFileName);
     editor_.FileNameProposed = true;
     editor_.SetCaption(QFileInfo(imageFileName).fileName());
@@ -127,9 +111,9 @@ void TEditorFiles::OpenFromLibrary(TEditorLibraryLink* link, int index)
 {
     editor_.LibraryLink = link;
     editor_.LibraryItem = link->LibraryItems().GetIcon(index);
-    editor_.canvas_->Box().SetSubIcon(nullptr);
-    editor_.current_ = -1;
-    editor_.project_->Assign(*editor_.LibraryItem);
+    editor_.Canvas().Box().SetSubIcon(nullptr);
+    editor_.Document().SetCurrentIndex(-1);
+    editor_.Project().Assign(*editor_.LibraryItem);
     UpdateLibraryCaption(index);
     editor_.ReturnWindow = link->LibraryWindow();
     editor_.List().FillImageList();
@@ -167,24 +151,24 @@ QString TfmIconOrAni::PrintTitle() const
 bool TEditorFiles::WriteFile(const QString& path, const QString& ext)
 {
     QString name = path;
-    const QString native = QString::fromLatin1(editor_.info_.Extension);
+    const QString native = QString::fromLatin1(editor_.Info().Extension);
     if (ext == QLatin1String("icpr")) {
-        editor_.project_->SaveToFile(path);
-    } else if (editor_.info_.Kind == TDocumentKind::Animation) {
+        editor_.Project().SaveToFile(path);
+    } else if (editor_.Info().Kind == TDocumentKind::Animation) {
         if (ext == native)
             editor_.AniProject()->SaveToAniFile(path);
         else
             SaveAnimationAsFormat(*editor_.AniProject(), ext, name);
-    } else if (editor_.info_.Kind == TDocumentKind::Icon && ext == native) {
+    } else if (editor_.Info().Kind == TDocumentKind::Icon && ext == native) {
         if (Settings.SortSubIcons)
             editor_.ImageCommands().SortImages(5);
         editor_.Icon().SaveToFile(path);
-    } else if (editor_.info_.Kind == TDocumentKind::Cursor && ext == QLatin1String("ico")) {
+    } else if (editor_.Info().Kind == TDocumentKind::Cursor && ext == QLatin1String("ico")) {
         editor_.Icon().SaveToFile(path);
-    } else if (editor_.info_.Kind == TDocumentKind::Cursor) {
-        SaveCursorAsFormat(&editor_.Icon(), editor_.canvas_->Box().SubIcon(), ext, WithoutFolderAndExt(path), name);
+    } else if (editor_.Info().Kind == TDocumentKind::Cursor) {
+        SaveCursorAsFormat(&editor_.Icon(), editor_.Canvas().Box().SubIcon(), ext, WithoutFolderAndExt(path), name);
     } else {
-        SaveIconAsFormat(&editor_.Icon(), editor_.canvas_->Box().SubIcon(), ext, WithoutFolderAndExt(path), true, name);
+        SaveIconAsFormat(&editor_.Icon(), editor_.Canvas().Box().SubIcon(), ext, WithoutFolderAndExt(path), true, name);
     }
     // The routines clear the name when a hot-spot question was cancelled.
     return !name.isEmpty();
@@ -194,7 +178,7 @@ bool TEditorFiles::RunSaveDialog(int& entry, QString& fileName, QString& ext)
 {
     if (!dm)
         return false;
-    TFileDialogBase& dialog = editor_.info_.Kind == TDocumentKind::Animation
+    TFileDialogBase& dialog = editor_.Info().Kind == TDocumentKind::Animation
                                   ? static_cast<TFileDialogBase&>(*dm->SaveAnimationDialog)
                                   : static_cast<TFileDialogBase&>(*dm->SaveIconDialog);
     dialog.FilterIndex = std::max(1, entry);
@@ -210,7 +194,7 @@ bool TEditorFiles::RunSaveDialog(int& entry, QString& fileName, QString& ext)
 bool TEditorFiles::SaveFile(bool saveAs)
 {
     editor_.CommitEdits();
-    const bool animation = editor_.info_.Kind == TDocumentKind::Animation;
+    const bool animation = editor_.Info().Kind == TDocumentKind::Animation;
     const QStringList entries = FilterExts(animation ? AnimationSaveFilter() : IconSaveFilter());
     TSaveSituation s;
     s.SaveAs = saveAs;
@@ -219,11 +203,11 @@ bool TEditorFiles::SaveFile(bool saveAs)
     s.NameProposed = editor_.FileNameProposed;
     s.FileName = editor_.FileName;
     s.Entries = entries;
-    s.NativeExt = QString::fromLatin1(editor_.info_.Extension);
+    s.NativeExt = QString::fromLatin1(editor_.Info().Extension);
     s.Animation = animation;
     int* remembered = nullptr;
     if (dm && !animation)
-        remembered = editor_.info_.Kind == TDocumentKind::Icon ? &dm->IcoFilterIndex : &dm->CurFilterIndex;
+        remembered = editor_.Info().Kind == TDocumentKind::Icon ? &dm->IcoFilterIndex : &dm->CurFilterIndex;
     s.Remembered = remembered ? *remembered : EntryOfExt(entries, s.NativeExt);
     s.DialogEntry = !dm         ? EntryOfExt(entries, s.NativeExt)
                     : animation ? dm->SaveAnimationDialog->FilterIndex
@@ -269,7 +253,7 @@ bool TEditorFiles::SaveLibraryItem()
         present = items.GetIcon(i) == editor_.LibraryItem;
     if (!present) {
         QMessageBox box(QMessageBox::Information, QApplication::applicationDisplayName(),
-                        editor_.info_.Kind == TDocumentKind::Cursor ? QStringLiteral("Cursor was removed from library")
+                        editor_.Info().Kind == TDocumentKind::Cursor ? QStringLiteral("Cursor was removed from library")
                                                             : QStringLiteral("Icon was removed from library"),
                         QMessageBox::Ok, &editor_);
         box.setObjectName(QStringLiteral("ItemRemovedMessage"));
@@ -277,7 +261,7 @@ bool TEditorFiles::SaveLibraryItem()
         // Nothing was written: the edits must not count as saved.
         return false;
     }
-    if (editor_.info_.Kind == TDocumentKind::Icon && Settings.SortSubIcons)
+    if (editor_.Info().Kind == TDocumentKind::Icon && Settings.SortSubIcons)
         editor_.ImageCommands().SortImages(5);
     editor_.LibraryItem->Assign(&editor_.Icon());
     editor_.SetModified(false);
@@ -304,7 +288,7 @@ void TEditorFiles::AddToRecent()
     if (editor_.LibraryLink || editor_.FileName.isEmpty() || editor_.FileNameProposed || !RecentFiles ||
         !QFileInfo(editor_.FileName).isFile())
         return;
-    RecentFiles->AddFile(editor_.Imported ? editor_.FileName + QString::fromLatin1(editor_.info_.ImportSuffix) : editor_.FileName);
+    RecentFiles->AddFile(editor_.Imported ? editor_.FileName + QString::fromLatin1(editor_.Info().ImportSuffix) : editor_.FileName);
 }
 
 int TfmIconOrAni::AskSaveChanges()
@@ -326,7 +310,7 @@ bool TfmIconOrAni::CloseQuery()
         else
             accepted = answer == QMessageBox::No;
     }
-    if (accepted && QFileInfo(FileName).suffix().toLower() != QLatin1String("icpr") && project_->HasLayers() &&
+    if (accepted && QFileInfo(FileName).suffix().toLower() != QLatin1String("icpr") && Project().HasLayers() &&
         Settings.ConfirmLostLayerInfo) {
         bool askAgain = true;
         accepted = AskConfirmation(QStringLiteral("Layer information will be lost if you close the window. Use "

@@ -38,18 +38,18 @@ TEditorImageCommands& TfmIconOrAni::ImageCommands()
 
 void TEditorImageCommands::NextImage()
 {
-    if (editor_.InLayerView)
-        editor_.Layers().ShowLayer(NextRow(editor_.lbIcon_->currentRow(), editor_.lbIcon_->count()));
+    if (editor_.LayerView())
+        editor_.Layers().ShowLayer(NextRow(editor_.ImageList().currentRow(), editor_.ImageList().count()));
     else
-        editor_.ShowSubIcon(NextRow(editor_.current_, editor_.Icon().Images().Count()));
+        editor_.ShowSubIcon(NextRow(editor_.CurrentIndex(), editor_.Icon().Images().Count()));
 }
 
 void TEditorImageCommands::PrevImage()
 {
-    if (editor_.InLayerView)
-        editor_.Layers().ShowLayer(PrevRow(editor_.lbIcon_->currentRow(), editor_.lbIcon_->count()));
+    if (editor_.LayerView())
+        editor_.Layers().ShowLayer(PrevRow(editor_.ImageList().currentRow(), editor_.ImageList().count()));
     else
-        editor_.ShowSubIcon(PrevRow(editor_.current_, editor_.Icon().Images().Count()));
+        editor_.ShowSubIcon(PrevRow(editor_.CurrentIndex(), editor_.Icon().Images().Count()));
 }
 
 void TEditorImageCommands::ApplyImageOrder(const std::vector<int>& order)
@@ -57,22 +57,22 @@ void TEditorImageCommands::ApplyImageOrder(const std::vector<int>& order)
     editor_.CommitEdits();
     TSubIcon* shown = editor_.CurrentImage();
     TSubIconList& images = editor_.Icon().Images();
-    editor_.project_->SaveImageOrder();
+    editor_.Project().SaveImageOrder();
     std::vector<std::unique_ptr<TSubIcon>> old;
     while (images.Count() > 0)
         old.push_back(images.DeleteAt(0, false));
     for (const int i : order)
         images.Add(std::move(old[size_t(i)]));
-    editor_.project_->ApplyImageOrder();
+    editor_.Project().ApplyImageOrder();
     for (int i = 0; i < images.Count(); ++i)
         if (images.Get(i) == shown)
-            editor_.current_ = i;
+            editor_.Document().SetCurrentIndex(i);
     editor_.List().FillImageList();
 }
 
 void TEditorImageCommands::SortImages(int kind)
 {
-    if (editor_.info_.Kind == TDocumentKind::Animation)
+    if (editor_.Info().Kind == TDocumentKind::Animation)
         return;
     const std::vector<TSortKey> keys = SortKeys(editor_.Icon());
     const int n = int(keys.size());
@@ -83,9 +83,9 @@ void TEditorImageCommands::SortImages(int kind)
     case 1: order = OrderBySize(keys); break;
     case 2: order = OrderByDepth(keys); break;
     case 3: order = ReversedOrder(n); break;
-    case 4: order = OrderForXP(keys, editor_.info_.Kind == TDocumentKind::Cursor, message); break;
+    case 4: order = OrderForXP(keys, editor_.Info().Kind == TDocumentKind::Cursor, message); break;
     case 5:
-        if (editor_.info_.Kind == TDocumentKind::Icon)
+        if (editor_.Info().Kind == TDocumentKind::Icon)
             order = OrderForVista(keys, changed);
         break;
     default: break;
@@ -113,7 +113,7 @@ void TEditorImageCommands::ReverseImages()
         editor_.Modified = true;
         for (int i = 0; i < editor_.Icon().Images().Count(); ++i)
             if (editor_.Icon().Images().Get(i) == shown)
-                editor_.current_ = i;
+                editor_.Document().SetCurrentIndex(i);
         editor_.List().FillImageList();
         return;
     }
@@ -124,39 +124,39 @@ void TEditorImageCommands::ReverseImages()
 
 void TEditorImageCommands::NewImage(int kind)
 {
-    if (editor_.InLayerView)
+    if (editor_.LayerView())
         editor_.Layers().NewLayer();
     else
-        editor_.panes_->NewImage(kind);
+        editor_.Panes().NewImage(kind);
 }
 
 void TEditorImageCommands::DeleteImage()
 {
-    if (editor_.InLayerView)
+    if (editor_.LayerView())
         editor_.Layers().DeleteLayer();
     else
-        editor_.panes_->DeleteImage();
+        editor_.Panes().DeleteImage();
 }
 
 void TEditorImageCommands::DuplicateImage()
 {
-    if (editor_.InLayerView)
+    if (editor_.LayerView())
         editor_.Layers().DuplicateLayer();
     else
-        editor_.panes_->DuplicateImage();
+        editor_.Panes().DuplicateImage();
 }
 
 // Converting and resizing are image-view commands (their menu items are hidden in layer view).
 void TEditorImageCommands::ConvertImageFormat()
 {
-    if (!editor_.InLayerView)
-        editor_.panes_->ConvertImageFormat();
+    if (!editor_.LayerView())
+        editor_.Panes().ConvertImageFormat();
 }
 
 void TEditorImageCommands::CanvasSize()
 {
-    if (!editor_.InLayerView)
-        editor_.panes_->CanvasSize();
+    if (!editor_.LayerView())
+        editor_.Panes().CanvasSize();
 }
 
 } // namespace glint

@@ -366,7 +366,7 @@ void TEditorPanes::CanvasSize()
 // image it belongs to (its hot spot left outside): crop is for a whole icon or cursor image.
 bool TEditorPanes::CanCrop() const
 {
-    return editor_.Kind() != TDocumentKind::Animation && !editor_.InLayerView &&
+    return editor_.Kind() != TDocumentKind::Animation && !editor_.LayerView() &&
            editor_.Canvas().Box().Selection().FrameActive;
 }
 

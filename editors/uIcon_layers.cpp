@@ -17,8 +17,8 @@
 #include "iconformats/subIcon.h"
 #include "platform/TBitmap.h"
 #include "platform/TCanvas.h"
+#include "shell/mainhost.h"
 #include "shell/AppException.h"
-#include "shell/Main.h"
 #include "shell/Settings.h"
 #include "shell/confirm.h"
 #include "shell/uPatternBG.h"
@@ -48,22 +48,22 @@ int RowOf(const TAdvancedIcon& icon, const TSubIcon* image)
 
 void TEditorLayers::ShowLayers(bool on)
 {
-    if (on == editor_.InLayerView)
+    if (on == editor_.LayerView())
         return;
-    TibDrawBox& box = editor_.canvas_->Box();
+    TibDrawBox& box = editor_.Canvas().Box();
     if (on) {
         TSubIcon* image = editor_.CurrentImage();
-        if (!image || editor_.current_ < 0)
+        if (!image || editor_.CurrentIndex() < 0)
             return;
         editor_.CommitEdits();
-        editor_.InLayerView = true;
-        LayerViewImageRow = editor_.current_;
+        editor_.Document().SetLayerView(true);
+        LayerViewImageRow = editor_.CurrentIndex();
         layerViewBits_ = image->GetBitsPerPixel();
-        EnterLayerView(*editor_.project_, editor_.current_, box);
+        EnterLayerView(editor_.Project(), editor_.CurrentIndex(), box);
         editor_.SelectImage(0);
     } else {
         box.Selection().CommitSelection();
-        editor_.InLayerView = false;
+        editor_.Document().SetLayerView(false);
         TSubIcon* image = box.SubIcon();
         // The image may have moved (sorting); its layers go back into it wherever it is.
         const int row = RowOf(editor_.Icon(), image);
@@ -82,23 +82,23 @@ void TEditorLayers::ShowLayers(bool on)
         }
         LayerViewImageRow = -1;
         if (row >= 0)
-            editor_.current_ = row;
-        editor_.list_.FillImageList();
+            editor_.Document().SetCurrentIndex(row);
+        editor_.List().FillImageList();
         editor_.Palette().RefreshPalette();
-        editor_.panes_->ShowHotSpot();
-        editor_.panes_->RefreshPreview();
+        editor_.Panes().ShowHotSpot();
+        editor_.Panes().RefreshPreview();
     }
     box.UpdateView();
-    editor_.canvas_->viewport()->update();
-    if (fmMain) {
-        fmMain->UpdateImageActionCaptions();
-        fmMain->RequestStatusRefresh();
+    editor_.Canvas().viewport()->update();
+    if (TMainHost* main = editor_.Environment().Main()) {
+        main->UpdateImageActionCaptions();
+        main->RequestStatusRefresh();
     }
 }
 
 void TEditorLayers::ConvertImageToDepth(int bits)
 {
-    glint::ConvertImageToDepth(editor_.canvas_->Box(), bits);
+    glint::ConvertImageToDepth(editor_.Canvas().Box(), bits);
     editor_.Modified = true;
 }
 
@@ -106,45 +106,45 @@ void TEditorLayers::ConvertImageToDepth(int bits)
 
 void TEditorLayers::FillLayerList(int select)
 {
-    TibDrawBox& box = editor_.canvas_->Box();
+    TibDrawBox& box = editor_.Canvas().Box();
     TIconLayersList* layers = box.Layers();
-    QSignalBlocker block(editor_.lbIcon_);
-    editor_.lbIcon_->clear();
+    QSignalBlocker block(&editor_.ImageList());
+    editor_.ImageList().clear();
     if (!layers)
         return;
     TBitmap scratch(1, 1, pf24bit);
     TCanvas measure(scratch);
     int textWidth = 40;
-    editor_.list_.ListTextHeight = 0;
+    editor_.List().ListTextHeight = 0;
     std::vector<TImageSize> sizes;
     for (int i = 0; i < layers->Count(); ++i) {
         const TIconLayer& layer = *layers->GetLayer(i);
         const TSize extent = measure.TextExtent(layer.Name);
         textWidth = std::max(textWidth, extent.cx);
-        editor_.list_.ListTextHeight = std::max(editor_.list_.ListTextHeight, extent.cy);
+        editor_.List().ListTextHeight = std::max(editor_.List().ListTextHeight, extent.cy);
         sizes.push_back({layer.Bitmap().Width(), layer.Bitmap().Height(), 32, false});
     }
     textWidth = std::min(textWidth, 100);
     const TImageListMetrics metrics = MeasureImageList(sizes);
-    editor_.list_.ThumbColumnWidth = metrics.ThumbColumnWidth;
-    const int scrollBar = editor_.lbIcon_->verticalScrollBar()->sizeHint().width();
-    editor_.lbIcon_->setFixedWidth(
-        RightPanelWidth(metrics, 0, textWidth, scrollBar, editor_.info_.Kind == TDocumentKind::Icon) -
+    editor_.List().ThumbColumnWidth = metrics.ThumbColumnWidth;
+    const int scrollBar = editor_.ImageList().verticalScrollBar()->sizeHint().width();
+    editor_.ImageList().setFixedWidth(
+        RightPanelWidth(metrics, 0, textWidth, scrollBar, editor_.Info().Kind == TDocumentKind::Icon) -
         (std::max(metrics.Widest, metrics.Tallest) < 128 ? 0 : editor_.Palette().PalPanel->width()));
     for (int i = 0; i < layers->Count(); ++i) {
         const TIconLayer& layer = *layers->GetLayer(i);
         auto* item = new QListWidgetItem(layer.Name);
-        item->setSizeHint(QSize(0, ImageRowHeight(layer.Bitmap().Height(), editor_.list_.ThumbColumnWidth)));
-        editor_.lbIcon_->addItem(item);
+        item->setSizeHint(QSize(0, ImageRowHeight(layer.Bitmap().Height(), editor_.List().ThumbColumnWidth)));
+        editor_.ImageList().addItem(item);
     }
-    if (select < 0 || select >= editor_.lbIcon_->count())
+    if (select < 0 || select >= editor_.ImageList().count())
         select = 0;
-    editor_.lbIcon_->setCurrentRow(select);
+    editor_.ImageList().setCurrentRow(select);
 }
 
 void TfmIconOrAni::SelectImage(int index)
 {
-    if (InLayerView) {
+    if (LayerView()) {
         if (index < 0)
             index = lbIcon_->currentRow() >= 0 ? lbIcon_->currentRow() : canvas_->Box().CurrentLayer();
         layers_.FillLayerList(index);
@@ -154,9 +154,9 @@ void TfmIconOrAni::SelectImage(int index)
         return;
     }
     if (index >= 0)
-        current_ = index;
+        document_.SetCurrentIndex(index);
     list_.FillImageList();
-    ShowSubIcon(std::clamp(current_, 0, std::max(0, Icon().Images().Count() - 1)));
+    ShowSubIcon(std::clamp(CurrentIndex(), 0, std::max(0, Icon().Images().Count() - 1)));
 }
 
 void TfmIconOrAni::SelectImageAndUpdateView(int index)
@@ -169,23 +169,23 @@ void TfmIconOrAni::SelectImageAndUpdateView(int index)
 
 void TEditorLayers::ShowLayer(int index)
 {
-    TibDrawBox& box = editor_.canvas_->Box();
-    if (!editor_.InLayerView || !box.Layers() || index < 0 || index >= box.Layers()->Count())
+    TibDrawBox& box = editor_.Canvas().Box();
+    if (!editor_.LayerView() || !box.Layers() || index < 0 || index >= box.Layers()->Count())
         return;
     if (index != box.CurrentLayer())
         box.SetCurrentLayer(index);
     {
-        QSignalBlocker block(editor_.lbIcon_);
-        editor_.lbIcon_->setCurrentRow(index);
+        QSignalBlocker block(&editor_.ImageList());
+        editor_.ImageList().setCurrentRow(index);
     }
-    editor_.canvas_->viewport()->update();
+    editor_.Canvas().viewport()->update();
 }
 
 TIconLayer* TEditorLayers::SelectedLayer()
 {
-    TIconLayersList* layers = editor_.canvas_->Box().Layers();
-    const int row = editor_.lbIcon_->currentRow();
-    if (!editor_.InLayerView || !layers || row < 0 || row >= layers->Count())
+    TIconLayersList* layers = editor_.Canvas().Box().Layers();
+    const int row = editor_.ImageList().currentRow();
+    if (!editor_.LayerView() || !layers || row < 0 || row >= layers->Count())
         return nullptr;
     return layers->GetLayer(row);
 }
@@ -209,7 +209,7 @@ void TEditorLayers::NewLayer()
     };
     // The canvas lets this step through on a hidden layer: a new layer is always possible. Every
     // window records it: the steps before it name layers by where they were then.
-    editor_.canvas_->Box().Edit(QStringLiteral("New layer"), make, false);
+    editor_.Canvas().Box().Edit(QStringLiteral("New layer"), make, false);
     if (TIconLayer* made = SelectedLayer())
         made->Name = name;
     editor_.SelectImageAndUpdateView(-1);
@@ -217,8 +217,8 @@ void TEditorLayers::NewLayer()
 
 void TEditorLayers::NewEmptyLayer()
 {
-    TIconLayersList* layers = editor_.canvas_->Box().Layers();
-    const int row = editor_.lbIcon_->currentRow();
+    TIconLayersList* layers = editor_.Canvas().Box().Layers();
+    const int row = editor_.ImageList().currentRow();
     if (!layers || row < 0)
         return;
     glint::NewEmptyLayer(*layers, row);
@@ -227,9 +227,9 @@ void TEditorLayers::NewEmptyLayer()
 
 void TEditorLayers::DuplicateLayer()
 {
-    TibDrawBox& box = editor_.canvas_->Box();
-    const int row = editor_.lbIcon_->currentRow();
-    if (!editor_.InLayerView || !box.Layers() || row < 0 || row >= box.Layers()->Count())
+    TibDrawBox& box = editor_.Canvas().Box();
+    const int row = editor_.ImageList().currentRow();
+    if (!editor_.LayerView() || !box.Layers() || row < 0 || row >= box.Layers()->Count())
         return;
     box.Edit(QStringLiteral("Duplicate image"), [&] { box.Layers()->DuplicateLayer(row); }, false);
     editor_.SelectImageAndUpdateView(row);
@@ -237,7 +237,7 @@ void TEditorLayers::DuplicateLayer()
 
 void TEditorLayers::DeleteLayer()
 {
-    TibDrawBox& box = editor_.canvas_->Box();
+    TibDrawBox& box = editor_.Canvas().Box();
     TIconLayer* layer = SelectedLayer();
     if (!layer || box.Layers()->Count() <= 1)
         return;
@@ -249,7 +249,7 @@ void TEditorLayers::DeleteLayer()
         if (!ok)
             return;
     }
-    const int row = editor_.lbIcon_->currentRow();
+    const int row = editor_.ImageList().currentRow();
     const TDeleteRows rows = DeleteRows(row);
     box.Edit(QStringLiteral("Delete image"), [&] {
         ShowLayer(rows.Shown);
@@ -260,15 +260,15 @@ void TEditorLayers::DeleteLayer()
 
 void TEditorLayers::ToggleLayerVisible(int row, bool byBox)
 {
-    TIconLayersList* layers = editor_.canvas_->Box().Layers();
-    if (!editor_.InLayerView || !layers || row < 0 || row >= layers->Count())
+    TIconLayersList* layers = editor_.Canvas().Box().Layers();
+    if (!editor_.LayerView() || !layers || row < 0 || row >= layers->Count())
         return;
     TIconLayer& layer = *layers->GetLayer(row);
     layer.Hidden = !layer.Hidden;
     if (byBox)
         editor_.Modified = true;
     editor_.SelectImageAndUpdateView(-1);
-    editor_.panes_->RefreshPreview();
+    editor_.Panes().RefreshPreview();
 }
 
 void TEditorLayers::LayerProperties()
@@ -279,7 +279,7 @@ void TEditorLayers::LayerProperties()
     // A cancelled dialog leaves no step behind: nothing changed.
     struct TCancelled {};
     try {
-        editor_.canvas_->Box().Edit(QStringLiteral("Layer properties"), [&] {
+        editor_.Canvas().Box().Edit(QStringLiteral("Layer properties"), [&] {
             if (!ExecuteLayerProps(*layer, editor_.DialogRunner))
                 throw TCancelled{};
         }, false);
@@ -288,7 +288,7 @@ void TEditorLayers::LayerProperties()
         return;
     }
     editor_.SelectImageAndUpdateView(-1);
-    editor_.panes_->RefreshPreview();
+    editor_.Panes().RefreshPreview();
 }
 
 // Images dropped on the tab join the document as images: layer view is left first.

@@ -16,8 +16,10 @@
 #include "platform/Streams.h"
 #include "platform/TBitmapQt.h"
 #include "platform/TCanvas.h"
-#include "shell/AppException.h"
 #include "shell/Main.h"
+#include "shell/glyphlist.h"
+#include "shell/mainhost.h"
+#include "shell/AppException.h"
 #include "shell/Settings.h"
 #include "shell/iconapputils.h"
 #include "shell/uPatternBG.h"
@@ -48,8 +50,8 @@ std::unique_ptr<TSubIcon> DraggedCopy;
 constexpr int kHiddenGlyph = 114, kVisibleGlyph = 115;
 const TGlyphList* LayerGlyphs()
 {
-    if (fmMain && fmMain->ilmenu.Holds(kHiddenGlyph) && fmMain->ilmenu.Holds(kVisibleGlyph))
-        return &fmMain->ilmenu;
+    if (TMainHost* main = MainHost(); main && main->MenuGlyphs().Holds(kHiddenGlyph) && main->MenuGlyphs().Holds(kVisibleGlyph))
+        return &main->MenuGlyphs();
     static TGlyphList own;
     if (own.Cells.isEmpty()) {
         own.Width = 16;
@@ -102,7 +104,7 @@ public:
                          index.data(Qt::UserRole).toString(), selected};
         TibDrawBox& box = owner_->Canvas().Box();
         const TLiveImage live{box.SubIcon(), box.Image(), box.Mask(), box.Layers()};
-        if (owner_->InLayerView) {
+        if (owner_->LayerView()) {
             DrawLayerListItem(index.row(), listRow, TRect{0, 0, r.width(), r.height()}, live, owner_->List().ThumbColumnWidth,
                               owner_->List().ListTextHeight, Settings.List, Settings.List2, Settings.ListBGStyle,
                               LayerGlyphs(), kVisibleGlyph, kHiddenGlyph);
@@ -149,7 +151,7 @@ protected:
             // keeps its current layer.
             const int row = indexAt(event->position().toPoint()).row();
             if (row >= 0 && row != currentRow()) {
-                QSignalBlocker block(owner_->InLayerView ? this : nullptr);
+                QSignalBlocker block(owner_->LayerView() ? this : nullptr);
                 setCurrentRow(row);
             }
             event->accept();
@@ -160,7 +162,7 @@ protected:
 
     void mouseDoubleClickEvent(QMouseEvent* event) override
     {
-        if (!owner_->InLayerView) {
+        if (!owner_->LayerView()) {
             QListWidget::mouseDoubleClickEvent(event);
             return;
         }
@@ -185,16 +187,16 @@ protected:
             if (back.Images().Count() == 1)
                 DraggedCopy = back.Images().DeleteAt(0, false);
         DraggedSubIcon = DraggedCopy.get();
-        if (fmMain)
-            fmMain->DragSourceWindow = owner_;
+        if (TMainHost* main = owner_->Environment().Main())
+            main->SetDragSource(owner_);
         auto* drag = new QDrag(this);
         drag->setMimeData(data);
         drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
         // Whoever took the image cleared the pointer; an unfinished drag leaves nothing behind.
         DraggedSubIcon = nullptr;
         DraggedCopy.reset();
-        if (fmMain)
-            fmMain->DragSourceWindow = nullptr;
+        if (TMainHost* main = owner_->Environment().Main())
+            main->SetDragSource(nullptr);
     }
 
     void dragEnterEvent(QDragEnterEvent* event) override
@@ -255,14 +257,17 @@ QMimeData* TEditorImageList::MakeImageDragData()
         return nullptr;
     editor_.CommitEdits();
     auto* data = new QMimeData;
-    data->setData(ImageDragMimeType(), OneImageIcoBytes(*image, editor_.info_.Kind != TDocumentKind::Icon));
+    data->setData(ImageDragMimeType(), OneImageIcoBytes(*image, editor_.Info().Kind != TDocumentKind::Icon));
     data->setData(DocumentDragMimeType(), DocumentDragData(TDragSource::EditorImageList));
     return data;
 }
 
 QListWidget* TEditorImageList::MakeImageList()
 {
-    return new TImageListBox(&editor_);
+    auto* list = new TImageListBox(&editor_);
+    // The row of the edited image follows each edit step.
+    QObject::connect(&editor_.Document(), &TIconDocument::Changed, list, [list] { list->viewport()->update(); });
+    return list;
 }
 
 int TfmIconOrAni::ImageListCount() const
@@ -277,7 +282,7 @@ bool TfmIconOrAni::CanNext() const
 
 bool TfmIconOrAni::CanPrev() const
 {
-    return info_.Kind == TDocumentKind::Icon ? lbIcon_->count() > 1 : project_->Icon().Images().Count() > 1;
+    return info_.Kind == TDocumentKind::Icon ? lbIcon_->count() > 1 : document_.Project().Icon().Images().Count() > 1;
 }
 
 TSubIcon* TfmIconOrAni::CurrentImage()
@@ -287,12 +292,12 @@ TSubIcon* TfmIconOrAni::CurrentImage()
 
 void TEditorImageList::MoveImageRow(int from, int to)
 {
-    if (editor_.InLayerView) {
-        TIconLayersList* layers = editor_.canvas_->Box().Layers();
+    if (editor_.LayerView()) {
+        TIconLayersList* layers = editor_.Canvas().Box().Layers();
         if (!layers || from < 0 || from >= layers->Count() || to < 0 || to >= layers->Count() || from == to)
             return;
         // A step of its own: the steps before it name layers by where they were then.
-        TibDrawBox& box = editor_.canvas_->Box();
+        TibDrawBox& box = editor_.Canvas().Box();
         box.Edit(QStringLiteral("Move layer"), [&] {
             layers->MoveLayer(from, to);
             box.SetCurrentLayer(to);
@@ -305,11 +310,11 @@ void TEditorImageList::MoveImageRow(int from, int to)
         return;
     editor_.CommitEdits();
     TSubIcon* shown = editor_.CurrentImage();
-    editor_.project_->MoveImage(from, to); // an animation's frame time moves along
+    editor_.Project().MoveImage(from, to); // an animation's frame time moves along
     editor_.Modified = true;
     for (int i = 0; i < n; ++i)
         if (editor_.Icon().Images().Get(i) == shown)
-            editor_.current_ = i;
+            editor_.Document().SetCurrentIndex(i);
     FillImageList();
 }
 
@@ -317,12 +322,12 @@ void TEditorImageList::MoveImageRow(int from, int to)
 
 void TEditorImageList::FillImageList()
 {
-    if (editor_.InLayerView) {
-        editor_.layers_.FillLayerList(editor_.canvas_->Box().CurrentLayer());
+    if (editor_.LayerView()) {
+        editor_.Layers().FillLayerList(editor_.Canvas().Box().CurrentLayer());
         return;
     }
-    QSignalBlocker block(editor_.lbIcon_);
-    editor_.lbIcon_->clear();
+    QSignalBlocker block(&editor_.ImageList());
+    editor_.ImageList().clear();
     std::vector<TImageSize> sizes;
     for (const auto& image : editor_.Icon().Images())
         sizes.push_back(SizeOf(*image));
@@ -350,9 +355,9 @@ void TEditorImageList::FillImageList()
             measureText(text.section(QLatin1Char('\n'), 1));
         }
     }
-    const int scrollBar = editor_.lbIcon_->verticalScrollBar()->sizeHint().width();
-    editor_.lbIcon_->setFixedWidth(
-        RightPanelWidth(metrics, 0, textWidth, scrollBar, editor_.info_.Kind == TDocumentKind::Icon) -
+    const int scrollBar = editor_.ImageList().verticalScrollBar()->sizeHint().width();
+    editor_.ImageList().setFixedWidth(
+        RightPanelWidth(metrics, 0, textWidth, scrollBar, editor_.Info().Kind == TDocumentKind::Icon) -
         (std::max(metrics.Widest, metrics.Tallest) < 128 ? 0 : editor_.Palette().PalPanel->width()));
     for (int i = 0; i < frames; ++i) {
         const TSubIcon& image = *editor_.Icon().Images().Get(i);
@@ -362,34 +367,34 @@ void TEditorImageList::FillImageList()
                                             .arg(i + 1)
                                             .arg(i < ani->Rates.Count() ? ani->Rates.GetItem(i) : ani->DefaultRate));
         item->setSizeHint(QSize(0, ImageRowHeight(image.GetHeight(), metrics.ThumbColumnWidth)));
-        editor_.lbIcon_->addItem(item);
+        editor_.ImageList().addItem(item);
     }
-    if (editor_.current_ >= 0 && editor_.current_ < editor_.lbIcon_->count())
-        editor_.lbIcon_->setCurrentRow(editor_.current_);
+    if (editor_.CurrentIndex() >= 0 && editor_.CurrentIndex() < editor_.ImageList().count())
+        editor_.ImageList().setCurrentRow(editor_.CurrentIndex());
 }
 
 // ---- Mouse ----
 
 bool TEditorImageList::ListMouseDown(Qt::MouseButton button, const QPoint& pos)
 {
-    editor_.layers_.LayerGlyphClicked = false;
-    if (!editor_.InLayerView || button != Qt::LeftButton)
+    editor_.Layers().LayerGlyphClicked = false;
+    if (!editor_.LayerView() || button != Qt::LeftButton)
         return false;
-    QListWidgetItem* item = editor_.lbIcon_->itemAt(pos);
+    QListWidgetItem* item = editor_.ImageList().itemAt(pos);
     if (!item)
         return false;
-    const QRect r = editor_.lbIcon_->visualItemRect(item);
+    const QRect r = editor_.ImageList().visualItemRect(item);
     if (!InLayerGlyph(TRect{r.left(), r.top(), r.right() + 1, r.bottom() + 1}, ThumbColumnWidth, pos.x(), pos.y()))
         return false;
-    editor_.layers_.ToggleLayerVisible(editor_.lbIcon_->row(item), true);
-    editor_.layers_.LayerGlyphClicked = true;
+    editor_.Layers().ToggleLayerVisible(editor_.ImageList().row(item), true);
+    editor_.Layers().LayerGlyphClicked = true;
     return true;
 }
 
 void TEditorImageList::ListDblClick()
 {
-    if (editor_.InLayerView && !editor_.layers_.LayerGlyphClicked)
-        editor_.layers_.LayerProperties();
+    if (editor_.LayerView() && !editor_.Layers().LayerGlyphClicked)
+        editor_.Layers().LayerProperties();
 }
 
 // ---- Popup menus ----
@@ -403,13 +408,13 @@ void TEditorImageList::AskListColor()
     Settings.ListBGStyle = pattern;
     Settings.List = c1;
     Settings.List2 = c2;
-    editor_.lbIcon_->viewport()->update();
+    editor_.ImageList().viewport()->update();
 }
 
 void TEditorImageList::BuildListPopups()
 {
-    const bool ani = editor_.info_.Kind == TDocumentKind::Animation;
-    const bool iconWindow = editor_.info_.Kind == TDocumentKind::Icon;
+    const bool ani = editor_.Info().Kind == TDocumentKind::Animation;
+    const bool iconWindow = editor_.Info().Kind == TDocumentKind::Icon;
     auto item = [this](QMenu* menu, const QString& text, const char* name, std::function<void()> run) {
         QAction* action = menu->addAction(text);
         action->setObjectName(QLatin1String(name));
@@ -429,10 +434,11 @@ void TEditorImageList::BuildListPopups()
     if (!ani)
         item(pmList, QStringLiteral("Save Image..."), "pmListSave", [this] { editor_.ImageCommands().ExportImage(); });
     // The frame times: the main window's commands themselves.
-    if (ani && fmMain) {
+    TMainHost* main = editor_.Environment().Main();
+    if (ani && main) {
         pmList->addSeparator();
         for (const char* name : {"aAniTime", "aAniTimeInc", "aAniTimeDec"})
-            if (QAction* a = fmMain->Action(QLatin1String(name)))
+            if (QAction* a = main->Action(QLatin1String(name)))
                 pmList->addAction(a);
     }
     pmList->addSeparator();
@@ -451,23 +457,23 @@ void TEditorImageList::BuildListPopups()
         item(pmLayer, QStringLiteral("&Delete Layer"), "pmLayerDel", [this] { editor_.ImageCommands().DeleteImage(); });
     pmLayer->addSeparator();
     QAction* visible = item(pmLayer, QStringLiteral("&Visible Layer"), "pmLayerShow",
-                            [this] { editor_.layers_.ToggleLayerVisible(editor_.lbIcon_->currentRow(), false); });
+                            [this] { editor_.Layers().ToggleLayerVisible(editor_.ImageList().currentRow(), false); });
     visible->setCheckable(true);
     item(pmLayer, QStringLiteral("&Layer Properties..."), "pmLayerProps",
-         [this] { editor_.layers_.LayerProperties(); });
+         [this] { editor_.Layers().LayerProperties(); });
     if (iconWindow)
-        item(pmLayer, QStringLiteral("Save Layer..."), "pmLayerSave", [this] { editor_.layers_.ExportLayer(); });
+        item(pmLayer, QStringLiteral("Save Layer..."), "pmLayerSave", [this] { editor_.Layers().ExportLayer(); });
     pmLayer->addSeparator();
     item(pmLayer, QStringLiteral("List Color..."), "pmLayerColor", [this] { AskListColor(); });
     QObject::connect(pmLayer, &QMenu::aboutToShow, &editor_, [this, layerDelete, visible] {
-        const TIconLayersList* layers = editor_.canvas_->Box().Layers();
+        const TIconLayersList* layers = editor_.Canvas().Box().Layers();
         layerDelete->setEnabled(layers && layers->Count() > 1);
-        const TIconLayer* layer = editor_.layers_.SelectedLayer();
+        const TIconLayer* layer = editor_.Layers().SelectedLayer();
         visible->setChecked(layer && !layer->Hidden);
     });
-    editor_.lbIcon_->setContextMenuPolicy(Qt::CustomContextMenu);
-    QObject::connect(editor_.lbIcon_, &QWidget::customContextMenuRequested, &editor_, [this](const QPoint& at) {
-        (editor_.InLayerView ? pmLayer : pmList)->popup(editor_.lbIcon_->viewport()->mapToGlobal(at));
+    editor_.ImageList().setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(&editor_.ImageList(), &QWidget::customContextMenuRequested, &editor_, [this](const QPoint& at) {
+        (editor_.LayerView() ? pmLayer : pmList)->popup(editor_.ImageList().viewport()->mapToGlobal(at));
     });
 }
 

@@ -7,7 +7,7 @@
 
 #include "canvas/icobox.h"
 #include "canvas/icobox_widget.h"
-#include "shell/Main.h"
+#include "shell/mainhost.h"
 #include "shell/Settings.h"
 #include "shell/commandstate.h"
 #include "shell/linewidthmenu.h"
@@ -19,7 +19,7 @@ namespace glint {
 
 namespace {
 
-QAction* MainAction(const char* name) { return fmMain ? fmMain->Action(QLatin1String(name)) : nullptr; }
+QAction* MainAction(const char* name) { return MainHost() ? MainHost()->Action(QLatin1String(name)) : nullptr; }
 
 bool MainItemChecked(const char* name)
 {
@@ -68,9 +68,9 @@ void RegisterCanvasCommands(TDocumentCommands& commands)
     });
     add("mnSetCustomGridSize", [](TfmIconOrAni& e) { e.Drawing().SetCustomGridSize(); });
     add("aViewLayers", [](TfmIconOrAni& e) {
-        e.Layers().ShowLayers(!e.InLayerView);
+        e.Layers().ShowLayers(!e.LayerView());
         if (QAction* item = MainAction("aViewLayers"))
-            item->setChecked(e.InLayerView);
+            item->setChecked(e.LayerView());
     });
     add("mnPreviewPaneColor", [](TfmIconOrAni& e) { e.Panes().AskPreviewColor(); });
     // The preview's look of icons (0 usual, 1 tab bar); the mark follows the editor's mode.
@@ -140,7 +140,7 @@ void RegisterCanvasCommands(TDocumentCommands& commands)
         ShowLineWidthMenu(MainAction("aLineWidth"), box(e).LineWidth, [editor](TfmLineWidthMenu* menu) {
             if (editor)
                 editor->ToolOptions().SetLineWidth(menu->LineWidth);
-        }, fmMain ? fmMain->DialogRunner : TDialogRunner());
+        }, MainHost() ? MainHost()->DialogRunner() : TDialogRunner());
     });
     // Ctrl + arrows move the floating selection a pixel, or roll the image without one.
     const std::pair<const char*, std::pair<int, int>> moves[] = {{"mnHiddenMoveRight", {1, 0}},

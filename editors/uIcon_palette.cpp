@@ -11,7 +11,7 @@
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/subIcon.h"
 #include "platform/TBitmap.h"
-#include "shell/Main.h"
+#include "shell/mainhost.h"
 #include "shell/Settings.h"
 #include "shell/iconapputils.h"
 
@@ -117,7 +117,7 @@ void TEditorPalette::BuildPaletteColumn(QBoxLayout* row)
 
 void TEditorPalette::pnPaletteResize()
 {
-    const TBitmap* image = editor_.canvas_->Box().CurrentImage();
+    const TBitmap* image = editor_.Canvas().Box().CurrentImage();
     if (!image || image->BitsPerPixel() == 1)
         return;
     PalPanel->FitHeight(PalPanel->y());
@@ -130,9 +130,9 @@ void TEditorPalette::ConnectPalPanel()
     PalPanel->TrueColorView = true;
     PalPanel->ShowSpecialCells = true;
     PalPanel->LargeCells = true;
-    PalPanel->WhiteMarkers = editor_.info_.Kind != TDocumentKind::Animation;
-    if (fmMain) {
-        PalPanel->Images = &fmMain->il;
+    PalPanel->WhiteMarkers = editor_.Info().Kind != TDocumentKind::Animation;
+    if (TMainHost* main = editor_.Environment().Main()) {
+        PalPanel->Images = &main->ToolbarGlyphs();
         PalPanel->TransparentImageIndex = kGlyphTransparent;
         PalPanel->InvertedImageIndex = kGlyphInverted;
     }
@@ -145,24 +145,6 @@ void TEditorPalette::ConnectPalPanel()
     QObject::connect(PalPanel, &TPalPanel::MouseLeft, &editor_, [this] { PalPanelMouseLeave(); });
     QObject::connect(PalPanel, &TPalPanel::DoubleClicked, &editor_, [this] { PalPanelDblClick(); });
     QObject::connect(PalPanel, &TPalPanel::PaletteChanged, &editor_, [this] { PalPanelPaletteChanged(); });
-}
-
-void TfmIconOrAni::ShowStatusColor(const QString& text)
-{
-    ShowStatusText(1, text);
-}
-
-bool TfmIconOrAni::ShowStatusText(int panel, const QString& text)
-{
-    if (OnStatusText) {
-        OnStatusText(panel, text);
-        return true;
-    }
-    QLabel* label = fmMain ? fmMain->StatusPanel(panel) : nullptr;
-    if (!label || label->text() == text)
-        return false;
-    label->setText(text);
-    return true;
 }
 
 const TListLongint* TEditorPalette::PaletteMemoryOf(const TSubIcon* image) const
@@ -188,7 +170,7 @@ void TEditorPalette::RememberPanelColors()
                 return false;
         return true;
     });
-    TibDrawBox& box = editor_.canvas_->Box();
+    TibDrawBox& box = editor_.Canvas().Box();
     const TSubIcon* image = box.SubIcon();
     if (!image || DepthOf(box.CurrentImage()) <= 8 || PaletteMemoryOf(image))
         return;
@@ -197,7 +179,7 @@ void TEditorPalette::RememberPanelColors()
 
 void TEditorPalette::RefreshPalette()
 {
-    TibDrawBox& box = editor_.canvas_->Box();
+    TibDrawBox& box = editor_.Canvas().Box();
     TBitmap* image = box.CurrentImage();
     const int depth = DepthOf(image);
     const TListLongint* kept = depth > 8 ? PaletteMemoryOf(box.SubIcon()) : nullptr;
@@ -236,21 +218,21 @@ void TEditorPalette::RefreshPalette()
     pnPaletteResize();
     PalPanel->update();
     // The buttons follow the image's depth too (an alpha counts on 32-bit images only).
-    editor_.toolPanel_.ShowColorOnButton(editor_.toolPanel_.ColorButton(true), box.ColorA(), box.AlphaA());
-    editor_.toolPanel_.ShowColorOnButton(editor_.toolPanel_.ColorButton(false), box.ColorB(), box.AlphaB());
+    editor_.ToolPanel().ShowColorOnButton(editor_.ToolPanel().ColorButton(true), box.ColorA(), box.AlphaA());
+    editor_.ToolPanel().ShowColorOnButton(editor_.ToolPanel().ColorButton(false), box.ColorB(), box.AlphaB());
     if (OnPaletteRefreshed)
         OnPaletteRefreshed();
 }
 
 void TEditorPalette::RefreshAfterUndo()
 {
-    TibDrawBox& box = editor_.canvas_->Box();
+    TibDrawBox& box = editor_.Canvas().Box();
     if (DepthOf(box.CurrentImage()) > 8) {
         // A deep image's colours are the user's, not the snapshot's.
         const TColor a = box.ColorA(), b = box.ColorB();
         const uint8_t alphaA = box.AlphaA(), alphaB = box.AlphaB();
         RefreshPalette();
-        editor_.canvasView_.SetColors(a, b, alphaA, alphaB);
+        editor_.CanvasView()->SetColors(a, b, alphaA, alphaB);
     } else {
         RefreshPalette();
     }
@@ -261,7 +243,7 @@ void TEditorPalette::PalPanelMouseDown(Qt::MouseButton button, unsigned shift, i
 {
     if (PalPanelBusy)
         return;
-    TibDrawBox& box = editor_.canvas_->Box();
+    TibDrawBox& box = editor_.Canvas().Box();
     const bool forA = button == Qt::LeftButton;
     if (PalPanel->IsTrueColorView()) {
         PalPanel->CurrentColor = forA ? box.GetColorA32() : box.GetColorB32();
@@ -290,7 +272,7 @@ void TEditorPalette::PalPanelMouseDown(Qt::MouseButton button, unsigned shift, i
 void TEditorPalette::PalPanelMouseMove(unsigned shift, int x, int y)
 {
     PalPanelBusy = false;
-    TibDrawBox& box = editor_.canvas_->Box();
+    TibDrawBox& box = editor_.Canvas().Box();
     const int format = Settings.ColorFormatType;
     QString text;
     bool over = false;
@@ -319,22 +301,22 @@ void TEditorPalette::PalPanelMouseMove(unsigned shift, int x, int y)
             ColorToDisplayText((PalPanel->GetCellColor(cell) & 0xFFFFFF) | 0xFF000000u, false, format, text);
     }
     PalPanel->setCursor(over ? ToolCursor(kColorPickMode) : QCursor(Qt::ArrowCursor));
-    editor_.ShowStatusColor(text);
+    editor_.Environment().ShowStatusColor(text);
 }
 
 void TEditorPalette::PalPanelMouseUp()
 {
-    editor_.canvas_->Box().FlushPendingRepaint();
+    editor_.Canvas().Box().FlushPendingRepaint();
 }
 
 void TEditorPalette::PalPanelMouseLeave()
 {
-    editor_.ShowStatusColor(QString());
+    editor_.Environment().ShowStatusColor(QString());
 }
 
 void TEditorPalette::PalPanelDblClick()
 {
-    TibDrawBox& box = editor_.canvas_->Box();
+    TibDrawBox& box = editor_.Canvas().Box();
     PalPanelBusy = true;
     const int a = PalPanel->HitTest(PalPanel->LastUpX, PalPanel->LastUpY);
     const int f = PalPanel->FixedCount;
@@ -344,15 +326,15 @@ void TEditorPalette::PalPanelDblClick()
         if (PalPanel->IsTrueColorView() && colourArea) {
             TColor c = PalPanel->CurrentColor & 0xFFFFFF;
             const TColor before = c;
-            if (editor_.drawing_.RunColorDialog(c) && (c & 0xFFFFFF) != before)
+            if (editor_.Drawing().RunColorDialog(c) && (c & 0xFFFFFF) != before)
                 box.SetColorAFromARGB(WithAlphaOf(c, PalPanel->CurrentColor), true);
         } else if (PalPanel->UpInAlphaArea) {
-            editor_.drawing_.AskOpacity(true);
+            editor_.Drawing().AskOpacity(true);
         }
         return;
     }
     if (PalPanel->UpInAlphaArea) {
-        editor_.drawing_.AskOpacity(true);
+        editor_.Drawing().AskOpacity(true);
         return;
     }
     const TColor c = PalPanel->GetCellColor(a) & 0xFFFFFF;
@@ -370,7 +352,7 @@ void TEditorPalette::PalPanelDblClick()
         return;
     }
     TColor chosen = c;
-    if (!editor_.drawing_.RunColorDialog(chosen) || (chosen & 0xFFFFFF) == c)
+    if (!editor_.Drawing().RunColorDialog(chosen) || (chosen & 0xFFFFFF) == c)
         return;
     PalPanel->Colors.SetItem(a, int32_t(chosen & 0xFFFFFF));
     PalPanel->update();
@@ -389,7 +371,7 @@ void TEditorPalette::PalPanelDblClick()
 
 void TEditorPalette::PalPanelPaletteChanged()
 {
-    TibDrawBox& box = editor_.canvas_->Box();
+    TibDrawBox& box = editor_.Canvas().Box();
     TBitmap* image = box.CurrentImage();
     if (!image)
         return;

@@ -15,8 +15,8 @@
 #include "platform/Exception.h"
 #include "platform/TBitmap.h"
 #include "platform/TBitmapQt.h"
+#include "shell/mainhost.h"
 #include "shell/AppException.h"
-#include "shell/Main.h"
 #include "shell/Settings.h"
 #include "shell/smalldialogs.h"
 #include "shell/uPatternBG.h"
@@ -80,22 +80,9 @@ TEditorPanes::TEditorPanes(TfmIconOrAni& editor) : editor_(editor), previewBitma
     }));
     editor_.installEventFilter(new THideWatch(*this));
     // The pane follows the canvas while a tool draws and after each edit.
-    TibDrawBox& box = editor_.Canvas().Box();
-    auto chain = [this](std::function<void()>& slot) {
-        slot = [this, before = slot] {
-            if (before)
-                before();
-            RenderPreview();
-        };
-    };
-    chain(box.OnChanged);
-    chain(box.OnRepaint);
-    // The list's row of the edited image follows each edit step.
-    box.OnChanged = [this, before = box.OnChanged] {
-        before();
-        editor_.ImageList().viewport()->update();
-    };
-    box.OnHotSpotChanged = [this] { HotSpotChanged(); };
+    connect(&editor_.Document(), &TIconDocument::Changed, this, [this] { RenderPreview(); });
+    connect(&editor_.Canvas(), &TibDrawBoxWidget::Repainted, this, [this] { RenderPreview(); });
+    connect(&editor_.Document(), &TIconDocument::HotSpotChanged, this, [this] { HotSpotChanged(); });
     // The label follows every palette refresh, as each new current image brings one.
     editor_.Palette().OnPaletteRefreshed = [this] { ShowHotSpot(); };
 }
@@ -103,10 +90,6 @@ TEditorPanes::TEditorPanes(TfmIconOrAni& editor) : editor_(editor), previewBitma
 TEditorPanes::~TEditorPanes()
 {
     UnlinkLivePreview();
-    TibDrawBox& box = editor_.Canvas().Box();
-    box.OnChanged = nullptr;
-    box.OnHotSpotChanged = nullptr;
-    box.OnRepaint = nullptr;
     editor_.Palette().OnPaletteRefreshed = nullptr;
 }
 
@@ -134,7 +117,8 @@ QWidget* TEditorPanes::BuildRightColumn(QListWidget* list)
     spPreview->setStretchFactor(0, 1);
     spPreview->setStretchFactor(1, 0);
     layout->addWidget(spPreview, 1);
-    const bool saveWinSize = fmMain && fmMain->SaveWinSizeOn();
+    TMainHost* main = editor_.Environment().Main();
+    const bool saveWinSize = main && main->SaveWinSizeOn();
     paneHeight_ = editor_.Kind() == TDocumentKind::Icon && saveWinSize && Settings.PreviewAreaHeight > 10
                       ? Settings.PreviewAreaHeight
                       : kDesignPreviewHeight;
@@ -240,7 +224,7 @@ void TEditorPanes::RenderPreview()
     source.TabBar = editor_.Kind() == TDocumentKind::Icon &&
                     IsTabBarImage(PreviewMode, image->Width(), image->Height(), image->BitsPerPixel());
     TBitmap layers;
-    if (editor_.InLayerView && box.HasLayers()) {
+    if (editor_.LayerView() && box.HasLayers()) {
         layers.SetPixelFormat(pf32bit);
         layers.SetSize(image->Width(), image->Height());
         box.ComposeLayers(layers, ColorNone);
@@ -395,7 +379,8 @@ void TEditorPanes::pmPreviewAreaFitClick()
 void TEditorPanes::pmPreviewAreaHideClick()
 {
     // The main window's "&Preview Area" item hides the pane of every editor and unchecks itself.
-    if (QAction* item = fmMain ? fmMain->Action(QStringLiteral("mnViewPreviewArea")) : nullptr) {
+    TMainHost* main = editor_.Environment().Main();
+    if (QAction* item = main ? main->Action(QStringLiteral("mnViewPreviewArea")) : nullptr) {
         if (item->isChecked())
             item->trigger();
         return;

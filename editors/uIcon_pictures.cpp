@@ -11,7 +11,8 @@
 #include "iconformats/iconproject.h"
 #include "platform/TBitmap.h"
 #include "platform/TCanvas.h"
-#include "shell/Main.h"
+#include "shell/mainhost.h"
+#include "shell/newimage.h"
 #include "shell/Settings.h"
 #include "shell/dmu.h"
 #include "shell/icodlg.h"
@@ -65,16 +66,9 @@ void ShrinkToQuarter(TBitmap& picture)
 
 } // namespace
 
-void TfmIconOrAni::ShowMessage(const QString& text, const char* name)
-{
-    QMessageBox box(QMessageBox::Information, QApplication::applicationDisplayName(), text, QMessageBox::Ok, this);
-    box.setObjectName(QString::fromLatin1(name));
-    ExecDialog(box, DialogRunner);
-}
-
 void TEditorImageCommands::ImportImage(const QString& fileName)
 {
-    TibDrawBox& box = editor_.canvas_->Box();
+    TibDrawBox& box = editor_.Canvas().Box();
     const TBitmap* current = box.CurrentImage();
     if (current) {
         const int W = current->Width(), H = current->Height();
@@ -110,7 +104,7 @@ void TEditorImageCommands::ImportImage(const QString& fileName)
         }
     }
     editor_.List().FillImageList();
-    editor_.canvas_->viewport()->update();
+    editor_.Canvas().viewport()->update();
 }
 
 bool TfmIconOrAni::CanPaste()
@@ -179,19 +173,19 @@ void TEditorImageCommands::AddImageFromFile()
             const QStringList files = dialog.Files.isEmpty() ? QStringList{dialog.FileName} : dialog.Files;
             const int index = dialog.GridSelectable() ? dialog.IconIndex : 0;
             for (const QString& file : files) {
-                const int result = editor_.InLayerView ? editor_.Layers().ImportFileAsLayers(QString(), file, index)
+                const int result = editor_.LayerView() ? editor_.Layers().ImportFileAsLayers(QString(), file, index)
                                                : ImportFile(QString(), file, index);
                 if (result == ImportNothing)
-                    editor_.ShowMessage(QStringLiteral("Images not found"), "NotFoundMessage");
-                else if (!editor_.InLayerView) // new layers are an undo step, which counts
+                    editor_.Environment().ShowMessage(QStringLiteral("Images not found"), "NotFoundMessage");
+                else if (!editor_.LayerView()) // new layers are an undo step, which counts
                     editor_.Modified = true;
-                if (editor_.InLayerView) {
+                if (editor_.LayerView()) {
                     // The new layers are shown; the cursor editors select the last row.
-                    const TIconLayersList* layers = editor_.canvas_->Box().Layers();
+                    const TIconLayersList* layers = editor_.Canvas().Box().Layers();
                     const int last = layers ? layers->Count() - 1 : -1;
-                    editor_.SelectImageAndUpdateView(editor_.info_.Kind == TDocumentKind::Icon ? -1 : last);
+                    editor_.SelectImageAndUpdateView(editor_.Info().Kind == TDocumentKind::Icon ? -1 : last);
                 } else {
-                    editor_.current_ = -1;
+                    editor_.Document().SetCurrentIndex(-1);
                     editor_.List().FillImageList();
                     editor_.ShowSubIcon(editor_.Icon().Images().Count() - 1);
                 }
@@ -201,8 +195,8 @@ void TEditorImageCommands::AddImageFromFile()
         }
     }
     KeepNewImageSizeAnswer = false;
-    if (fmMain)
-        fmMain->RequestStatusRefresh();
+    if (TMainHost* main = editor_.Environment().Main())
+        main->RequestStatusRefresh();
 }
 
 bool TfmIconOrAni::ImportImageList(const QString& file)
@@ -237,7 +231,7 @@ bool TfmIconOrAni::ImportImageList(const QString& file)
             return false;
         TBitmap strip;
         if (!LoadImageStrip(path, strip)) {
-            ShowMessage(QStringLiteral("Images not found"), "NotFoundMessage");
+            environment_.ShowMessage(QStringLiteral("Images not found"), "NotFoundMessage");
             return false;
         }
         int w = 0, h = 0;
@@ -245,8 +239,8 @@ bool TfmIconOrAni::ImportImageList(const QString& file)
                                     DialogRunner))
             return false;
         canvas_->Box().SetSubIcon(nullptr);
-        current_ = -1;
-        SplitImageStrip(*project_, strip, w, h);
+        document_.SetCurrentIndex(-1);
+        SplitImageStrip(Project(), strip, w, h);
         FileName = path;
         SetCaption(QFileInfo(path).fileName());
         Imported = true;
@@ -255,8 +249,8 @@ bool TfmIconOrAni::ImportImageList(const QString& file)
     list_.FillImageList();
     if (Icon().Images().Count() > 0)
         ShowSubIcon(0);
-    if (fmMain)
-        fmMain->RequestStatusRefresh();
+    if (TMainHost* main = environment_.Main())
+        main->RequestStatusRefresh();
     return imported;
 }
 

@@ -9,8 +9,8 @@
 #include "canvas/icobox_widget.h"
 #include "canvas/palview.h"
 #include "platform/TBitmap.h"
+#include "shell/mainhost.h"
 #include "shell/AppException.h"
-#include "shell/Main.h"
 #include "shell/Settings.h"
 #include "shell/aimagebutton.h"
 
@@ -242,7 +242,7 @@ void TEditorLocalToolbar::BuildLocalToolbar(QBoxLayout* column)
     auto* row = new QHBoxLayout(pnBar);
     row->setContentsMargins(4, 2, 4, 2);
     row->setSpacing(1);
-    const bool ani = editor_.info_.Kind == TDocumentKind::Animation;
+    const bool ani = editor_.Info().Kind == TDocumentKind::Animation;
     // Each button runs the main window's command of the same job, and is enabled as it is.
     auto button = [&](const char* name, const char* action, int glyph, bool repeat = false) {
         auto* b = new TImageButton(pnBar);
@@ -251,7 +251,7 @@ void TEditorLocalToolbar::BuildLocalToolbar(QBoxLayout* column)
         b->SetImages(&BarGlyphs());
         b->SetImageIndex(glyph);
         b->SetAutoRepeat(repeat);
-        if (QAction* a = fmMain ? fmMain->Action(QLatin1String(action)) : nullptr)
+        if (QAction* a = MainAction(action))
             b->SetAction(a);
         row->addWidget(b);
         return b;
@@ -275,13 +275,13 @@ void TEditorLocalToolbar::BuildLocalToolbar(QBoxLayout* column)
     gap();
     btGrid = switchButton(button("btGrid", "aDisplayGrid", bgGrid));
     // The large-grid button of the tool panel moves here, with its spacing question.
-    if (TImageButton* btLargeGrid = editor_.toolOptions_.btLargeGrid) {
+    if (TImageButton* btLargeGrid = editor_.ToolOptions().btLargeGrid) {
         btLargeGrid->setParent(pnBar);
         btLargeGrid->setFixedSize(26, 26);
         btLargeGrid->show();
         row->addWidget(btLargeGrid);
     }
-    if (editor_.info_.Kind == TDocumentKind::Icon)
+    if (editor_.Info().Kind == TDocumentKind::Icon)
         btGridP = switchButton(button("btGridP", "aDisplayGridP", bgGridP));
     gap();
     button("btZoomIn", "aDisplayZoomIn", bgZoomIn, true);
@@ -299,7 +299,7 @@ void TEditorLocalToolbar::BuildLocalToolbar(QBoxLayout* column)
     button("btRollU", "aRollU", bgRollU);
     button("btRollD", "aRollD", bgRollD);
     button("btRollR", "aRollR", bgRollR);
-    if (editor_.info_.HasHotSpot) {
+    if (editor_.Info().HasHotSpot) {
         gap();
         // The hot spot of the current image: a click on the button or the label asks for it.
         auto* hotSpot = new QToolButton(pnBar);
@@ -309,16 +309,16 @@ void TEditorLocalToolbar::BuildLocalToolbar(QBoxLayout* column)
         hotSpot->setIcon(QIcon(QPixmap::fromImage(BarGlyphs().Cells[bgHotSpot])));
         hotSpot->setToolTip(QStringLiteral("Set hot spot"));
         hotSpot->setStatusTip(QStringLiteral("Sets the cursor hot spot"));
-        QObject::connect(hotSpot, &QToolButton::clicked, editor_.panes_.get(), Guard([this] { editor_.panes_->HotSpotDialog(); }));
+        QObject::connect(hotSpot, &QToolButton::clicked, &editor_.Panes(), Guard([this] { editor_.Panes().HotSpotDialog(); }));
         row->addWidget(hotSpot);
-        editor_.panes_->btHotSpot2 = hotSpot;
-        editor_.panes_->lbHotSpot = new QLabel(QStringLiteral("00, 00"), pnBar);
-        editor_.panes_->lbHotSpot->setObjectName(QStringLiteral("lbHotSpot"));
-        editor_.panes_->lbHotSpot->setToolTip(QStringLiteral("Hot spot"));
-        editor_.panes_->lbHotSpot->setStyleSheet(QStringLiteral("color: white;"));
-        editor_.panes_->lbHotSpot->installEventFilter(editor_.panes_.get());
-        row->addWidget(editor_.panes_->lbHotSpot);
-        editor_.panes_->ShowHotSpot();
+        editor_.Panes().btHotSpot2 = hotSpot;
+        editor_.Panes().lbHotSpot = new QLabel(QStringLiteral("00, 00"), pnBar);
+        editor_.Panes().lbHotSpot->setObjectName(QStringLiteral("lbHotSpot"));
+        editor_.Panes().lbHotSpot->setToolTip(QStringLiteral("Hot spot"));
+        editor_.Panes().lbHotSpot->setStyleSheet(QStringLiteral("color: white;"));
+        editor_.Panes().lbHotSpot->installEventFilter(&editor_.Panes());
+        row->addWidget(editor_.Panes().lbHotSpot);
+        editor_.Panes().ShowHotSpot();
     }
     if (ani) {
         gap();
@@ -333,7 +333,7 @@ void TEditorLocalToolbar::BuildLocalToolbar(QBoxLayout* column)
     btDelete = button("btDelete", "aDrawDelete", bgDelete);
     btLayers = switchButton(button("btLayers", "aViewLayers", bgLayers));
     column->insertWidget(0, pnBar);
-    QAction* local = fmMain ? fmMain->Action(QStringLiteral("mnDisplayLocalToolBar")) : nullptr;
+    QAction* local = MainAction("mnDisplayLocalToolBar");
     pnBar->setVisible(local ? local->isChecked() : Settings.LocalToolBar);
     UpdateLocalToolbar();
 }
@@ -348,7 +348,7 @@ void TEditorLocalToolbar::UpdateLocalToolbar()
 {
     if (!pnBar)
         return;
-    const TibDrawBox& box = editor_.canvas_->Box();
+    const TibDrawBox& box = editor_.Canvas().Box();
     // The switches show the canvas's state, whatever the main window's items show.
     btDrawTrBlend->SetDown(box.Selection().BlendImages);
     btDrawTrOn->SetDown(box.Selection().ImageTransparency && !box.Selection().BlendImages);
@@ -360,18 +360,18 @@ void TEditorLocalToolbar::UpdateLocalToolbar()
     btZoomAuto->SetDown(box.Viewport().AutoScale());
     if (btPlay)
         btPlay->SetDown(AnimateFrames);
-    if (editor_.info_.Kind != TDocumentKind::Animation)
-        btLayers->SetDown(editor_.InLayerView);
+    if (editor_.Info().Kind != TDocumentKind::Animation)
+        btLayers->SetDown(editor_.LayerView());
     // Each button repaints itself when its state changes: no repaint here, or every idle pass
     // would bring the next one.
-    btDelete->setEnabled(editor_.lbIcon_->count() > 1);
+    btDelete->setEnabled(editor_.ImageList().count() > 1);
 }
 
 void TEditorLocalToolbar::BuildCanvasPopup()
 {
     pmBox = new QMenu(&editor_);
     pmBox->setObjectName(QStringLiteral("pmBox"));
-    auto main = [](const char* name) { return fmMain ? fmMain->Action(QLatin1String(name)) : nullptr; };
+    auto main = [this](const char* name) { return MainAction(name); };
     auto own = [this](const QString& caption, const char* name, const QString& keys, std::function<void()> work) {
         QAction* item = pmBox->addAction(caption);
         item->setObjectName(QLatin1String(name));
@@ -380,7 +380,7 @@ void TEditorLocalToolbar::BuildCanvasPopup()
         QObject::connect(item, &QAction::triggered, &editor_, Guard(std::move(work)));
         return item;
     };
-    if (editor_.info_.Kind == TDocumentKind::Animation) {
+    if (editor_.Info().Kind == TDocumentKind::Animation) {
         // The animation editor's own items, on the window itself.
         own(QStringLiteral("Cu&t"), "pmBoxCut", QStringLiteral("Ctrl+X"), [this] { editor_.Cut(); });
         own(QStringLiteral("&Copy"), "pmBoxCopy", QStringLiteral("Ctrl+C"), [this] { editor_.Copy(); });
@@ -396,7 +396,7 @@ void TEditorLocalToolbar::BuildCanvasPopup()
     pmBox->addSeparator();
     QMenu* rotate = pmBox->addMenu(QStringLiteral("&Rotate"));
     rotate->setObjectName(QStringLiteral("pmBoxRotate"));
-    const bool ani = editor_.info_.Kind == TDocumentKind::Animation;
+    const bool ani = editor_.Info().Kind == TDocumentKind::Animation;
     for (const char* name : {"aRotate90", ani ? "aRotate180" : "aRotate270", ani ? "aRotate270" : "aRotate180"})
         if (QAction* a = main(name))
             rotate->addAction(a);
@@ -407,28 +407,28 @@ void TEditorLocalToolbar::BuildCanvasPopup()
             flip->addAction(a);
     QObject::connect(pmBox, &QMenu::aboutToShow, &editor_, Guard([this] { pmBoxPopup(); }));
     // The scroll area answers its viewport's context menu events, in viewport pixels.
-    QObject::connect(editor_.canvas_, &QWidget::customContextMenuRequested, &editor_,
-                     [this](const QPoint& at) { pmBox->popup(editor_.canvas_->viewport()->mapToGlobal(at)); });
+    QObject::connect(&editor_.Canvas(), &QWidget::customContextMenuRequested, &editor_,
+                     [this](const QPoint& at) { pmBox->popup(editor_.Canvas().viewport()->mapToGlobal(at)); });
     // The popup belongs to the selector: the other tools paint with the right button.
-    TibDrawBox& box = editor_.canvas_->Box();
-    auto before = std::move(box.OnChangeMode);
-    box.OnChangeMode = [this, before] {
-        if (before)
-            before();
-        AttachCanvasPopup();
-    };
+    QObject::connect(&editor_.Canvas(), &TibDrawBoxWidget::ModeChanged, &editor_, [this] { AttachCanvasPopup(); });
     AttachCanvasPopup();
+}
+
+QAction* TEditorLocalToolbar::MainAction(const char* name) const
+{
+    TMainHost* main = editor_.Environment().Main();
+    return main ? main->Action(QLatin1String(name)) : nullptr;
 }
 
 void TEditorLocalToolbar::AttachCanvasPopup()
 {
-    editor_.canvas_->setContextMenuPolicy(editor_.canvas_->Box().Mode == kSelectorMode ? Qt::CustomContextMenu
+    editor_.Canvas().setContextMenuPolicy(editor_.Canvas().Box().Mode == kSelectorMode ? Qt::CustomContextMenu
                                                                                : Qt::PreventContextMenu);
 }
 
 void TEditorLocalToolbar::pmBoxPopup()
 {
-    const TibDrawBox& box = editor_.canvas_->Box();
+    const TibDrawBox& box = editor_.Canvas().Box();
     const bool editing = box.CurrentImage() != nullptr;
     for (QAction* item : pmBox->actions())
         if (!item->isSeparator())
@@ -441,37 +441,37 @@ void TEditorLocalToolbar::pmBoxPopup()
 
 void TEditorLocalToolbar::FlipHorizontal()
 {
-    editor_.canvas_->Box().FlipHorizontal();
+    editor_.Canvas().Box().FlipHorizontal();
     editor_.Effects().AfterEffect();
 }
 
 void TEditorLocalToolbar::FlipVertical()
 {
-    editor_.canvas_->Box().FlipVertical();
+    editor_.Canvas().Box().FlipVertical();
     editor_.Effects().AfterEffect();
 }
 
 void TEditorLocalToolbar::Roll(int dx, int dy)
 {
-    editor_.canvas_->Box().Roll(dx, dy);
+    editor_.Canvas().Box().Roll(dx, dy);
     editor_.Effects().AfterEffect();
 }
 
 void TEditorLocalToolbar::SetImageTransparency(bool on)
 {
-    editor_.canvas_->Box().Selection().SetImageTransparency(on);
+    editor_.Canvas().Box().Selection().SetImageTransparency(on);
     editor_.UpdateControls();
 }
 
 void TEditorLocalToolbar::SetBlendImages(bool on)
 {
-    editor_.canvas_->Box().Selection().SetBlendImages(on);
+    editor_.Canvas().Box().Selection().SetBlendImages(on);
     editor_.UpdateControls();
 }
 
 void TEditorLocalToolbar::SetResampleFilter(int filter)
 {
-    editor_.canvas_->Box().Selection().SetResampleFilter(filter);
+    editor_.Canvas().Box().Selection().SetResampleFilter(filter);
     editor_.UpdateControls();
 }
 

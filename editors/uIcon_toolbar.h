@@ -4,6 +4,7 @@
 // through its LocalToolbar().
 class QBoxLayout;
 class QMenu;
+class QAction;
 class QWidget;
 
 namespace glint {
@@ -44,6 +45,8 @@ public:
 
 private:
     void AttachCanvasPopup();
+    // The main window's action of that name; null without a main window.
+    QAction* MainAction(const char* name) const;
     TfmIconOrAni& editor_;
 };
 

@@ -11,8 +11,8 @@
 #include "platform/TBitmap.h"
 #include "platform/TBitmapQt.h"
 #include "platform/TCanvas.h"
+#include "shell/mainhost.h"
 #include "shell/AppException.h"
-#include "shell/Main.h"
 #include "shell/Settings.h"
 #include "shell/aimagebutton.h"
 #include "shell/linewidthmenu.h"
@@ -143,7 +143,7 @@ QImage TEditorToolOptions::LineWidthPicture(QSize size) const
     const int w = std::max(size.width(), 1), h = std::max(size.height(), 1);
     const TibDrawBox& box = Box();
     QImage work(w, h, QImage::Format_RGB32);
-    work.fill(editor_.pnTool_ ? editor_.pnTool_->palette().color(QPalette::Window) : QColor(0xF0, 0xF0, 0xF0));
+    work.fill(editor_.ToolPanel().Panel() ? editor_.ToolPanel().Panel()->palette().color(QPalette::Window) : QColor(0xF0, 0xF0, 0xF0));
     {
         QPainter p(&work);
         p.setRenderHint(QPainter::Antialiasing, box.AntiAlias && editor_.CurrentImageIs32Bit());
@@ -176,7 +176,7 @@ void TEditorToolOptions::Build(QBoxLayout* column)
     grid->setSpacing(1);
     column->addLayout(grid);
     auto button = [this](const char* name, int glyph, const QString& hint) {
-        auto* b = new TImageButton(editor_.pnTool_);
+        auto* b = new TImageButton(editor_.ToolPanel().Panel());
         b->setObjectName(QLatin1String(name));
         b->SetImages(&OptionGlyphs());
         b->SetImageIndex(glyph);
@@ -255,8 +255,9 @@ void TEditorToolOptions::Build(QBoxLayout* column)
     btLargeGrid->SetGroupIndex(6);
     btLargeGrid->SetAllowAllUp(true);
     btLargeGrid->OnClick = [this] {
-        QAction* action = fmMain ? fmMain->Action(QStringLiteral("aDisplayLargeGrid")) : nullptr;
-        if (action && fmMain->ActiveBox == editor_.CanvasView()) {
+        TMainHost* main = editor_.Environment().Main();
+        QAction* action = main ? main->Action(QStringLiteral("aDisplayLargeGrid")) : nullptr;
+        if (action && main->IsActiveCanvas(editor_.CanvasView())) {
             action->trigger();
         } else {
             Settings.GridL = !Box().Viewport().LargeGrid;
@@ -268,10 +269,11 @@ void TEditorToolOptions::Build(QBoxLayout* column)
 
     // The line width sample; any press opens the width picker.
     pbWidth = new TLineWidthBox(
-        editor_.pnTool_,
+        editor_.ToolPanel().Panel(),
         [this] {
-            if (QAction* action = fmMain ? fmMain->Action(QStringLiteral("aLineWidth")) : nullptr;
-                action && fmMain->ActiveBox == editor_.CanvasView()) {
+            TMainHost* main = editor_.Environment().Main();
+            if (QAction* action = main ? main->Action(QStringLiteral("aLineWidth")) : nullptr;
+                action && main->IsActiveCanvas(editor_.CanvasView())) {
                 action->trigger();
                 return;
             }

@@ -9,8 +9,7 @@
 #include "canvas/palview.h"
 #include "graphics/agrutil.h"
 #include "platform/TBitmap.h"
-#include "shell/Main.h"
-#include "shell/Main_glyphs.h"
+#include "shell/mainhost.h"
 #include "shell/Settings.h"
 #include "shell/aimagebutton.h"
 #include "shell/dmu.h"
@@ -140,21 +139,22 @@ TGlyphList& DrawnToolGlyphs()
 
 TibDrawBox& TEditorToolPanel::Box() const { return editor_.Canvas().Box(); }
 
-void TEditorToolPanel::Build()
+void TEditorToolPanel::Build(QBoxLayout& row)
 {
-    editor_.pnTool_ = new QWidget(&editor_);
-    editor_.pnTool_->setObjectName(QStringLiteral("pnTool"));
-    auto* column = new QVBoxLayout(editor_.pnTool_);
+    panel_ = new QWidget(&editor_);
+    panel_->setObjectName(QStringLiteral("pnTool"));
+    auto* column = new QVBoxLayout(panel_);
     column->setContentsMargins(2, 2, 2, 2);
     auto* grid = new QGridLayout;
     grid->setSpacing(1);
     column->addLayout(grid);
-    TGlyphList* glyphs = fmMain ? &fmMain->il : nullptr;
+    TMainHost* main = editor_.Environment().Main();
+    TGlyphList* glyphs = main ? &main->ToolbarGlyphs() : nullptr;
     int place = 0;
     for (const TToolButton& tool : kToolButtons) {
-        if (tool.Mode == kHotSpotMode && !editor_.info_.HasHotSpot)
+        if (tool.Mode == kHotSpotMode && !editor_.Info().HasHotSpot)
             continue;
-        auto* button = new TImageButton(editor_.pnTool_);
+        auto* button = new TImageButton(panel_);
         button->setObjectName(QString::fromLatin1(tool.Name));
         button->setToolTip(QString::fromLatin1(tool.Hint));
         button->SetGroupIndex(1);
@@ -190,7 +190,7 @@ void TEditorToolPanel::Build()
     editor_.ToolOptions().Build(column);
     // The two drawing colours, white/transparent and the exchange.
     auto colorButton = [this](const char* name, const char* hint) {
-        auto* button = new TImageButton(editor_.pnTool_);
+        auto* button = new TImageButton(panel_);
         button->setObjectName(QString::fromLatin1(name));
         button->setToolTip(QString::fromLatin1(hint).section(QLatin1Char('|'), 0, 0));
         button->setFixedSize(40, 22);
@@ -217,7 +217,7 @@ void TEditorToolPanel::Build()
     QObject::connect(copy, &QAction::triggered, &editor_, [this] { editor_.Drawing().CopyColorValue(colorPopupForA_); });
     QObject::connect(paste, &QAction::triggered, &editor_, [this] { editor_.Drawing().PasteColorValue(colorPopupForA_); });
     // Only the icon editor limits the popup's items to what can be done.
-    if (editor_.info_.Kind == TDocumentKind::Icon)
+    if (editor_.Info().Kind == TDocumentKind::Icon)
         QObject::connect(pmColor_, &QMenu::aboutToShow, &editor_, [this, paste, opacity] {
             paste->setEnabled(ClipboardHasColor());
             opacity->setEnabled(editor_.CurrentImageIs32Bit());
@@ -241,31 +241,24 @@ void TEditorToolPanel::Build()
     colours->addWidget(flip, 1, 1);
     column->addLayout(colours);
     column->addStretch(1);
-    if (editor_.bodyRow_)
-        editor_.bodyRow_->insertWidget(0, editor_.pnTool_);
+    row.insertWidget(0, panel_);
 
     TibDrawBox& box = Box();
     box.OnChangeColorA = [this] { ColorChanged(true); };
     box.OnChangeColorB = [this] { ColorChanged(false); };
-    box.OnChangeMode = [this] {
-        TImageButton* button = ToolButtons[size_t(std::clamp(Box().Mode, 0, 19))];
-        if (button)
-            button->SetDown(true);
-    };
-    box.OnChangeMode();
-    // The canvas's status texts; a hook set before stays in front.
-    auto moved = std::move(editor_.Canvas().OnMouseMove);
-    editor_.Canvas().OnMouseMove = [this, moved](TShiftState shift, int x, int y) {
-        if (moved)
-            moved(shift, x, y);
-        CanvasMouseMoved(shift, x, y);
-    };
-    auto down = std::move(editor_.Canvas().OnMouseDown);
-    editor_.Canvas().OnMouseDown = [this, down](Qt::MouseButton button, TShiftState shift, int x, int y) {
-        if (down)
-            down(button, shift, x, y);
-        editor_.ShowStatusColor(QString());
-    };
+    // The mode's button follows the canvas, and the status bar the mouse over it.
+    TibDrawBoxWidget& canvas = editor_.Canvas();
+    QObject::connect(&canvas, &TibDrawBoxWidget::ModeChanged, &editor_, [this] { ShowModeButton(); });
+    ShowModeButton();
+    QObject::connect(&canvas, &TibDrawBoxWidget::MouseMoved, &editor_,
+                     [this](TShiftState shift, int x, int y) { CanvasMouseMoved(shift, x, y); });
+    QObject::connect(&canvas, &TibDrawBoxWidget::MouseDown, &editor_, [this] { editor_.Environment().ShowStatusColor(QString()); });
+}
+
+void TEditorToolPanel::ShowModeButton()
+{
+    if (TImageButton* button = ToolButtons[size_t(std::clamp(Box().Mode, 0, 19))])
+        button->SetDown(true);
 }
 
 void TEditorToolPanel::CanvasMouseMoved(unsigned shift, int x, int y)
@@ -283,11 +276,11 @@ void TEditorToolPanel::CanvasMouseMoved(unsigned shift, int x, int y)
         if (box.PixelAt(x, y, shift, pixel, inverted))
             ColorToDisplayText(pixel, inverted, Settings.ColorFormatType, text);
     }
-    editor_.ShowStatusColor(text);
-    const bool moved = editor_.ShowStatusText(2, QLatin1Char(' ') + box.GetPositionText());
-    const bool resized = editor_.ShowStatusText(3, QLatin1Char(' ') + box.GetSizeText());
-    if ((moved || resized) && fmMain && !editor_.OnStatusText)
-        fmMain->Glyphs().PaintStatusIcons(resized);
+    editor_.Environment().ShowStatusColor(text);
+    const bool moved = editor_.Environment().ShowStatusText(2, QLatin1Char(' ') + box.GetPositionText());
+    const bool resized = editor_.Environment().ShowStatusText(3, QLatin1Char(' ') + box.GetSizeText());
+    if (TMainHost* main = editor_.Environment().Main(); (moved || resized) && main && !editor_.OnStatusText)
+        main->PaintStatusIcons(resized);
 }
 
 void TEditorToolPanel::ColorChanged(bool forA)
@@ -306,7 +299,8 @@ void TEditorToolPanel::ShowColorOnButton(TImageButton* button, TColor color, uin
     const bool is32 = editor_.CurrentImageIs32Bit();
     if (is32 && alpha == 0)
         color = ColorTransparent;
-    TGlyphList* glyphs = fmMain ? &fmMain->il : nullptr;
+    TMainHost* main = editor_.Environment().Main();
+    TGlyphList* glyphs = main ? &main->ToolbarGlyphs() : nullptr;
     if (color == ColorTransparent || color == ColorInverted) {
         button->SetImages(glyphs);
         button->SetImageIndex(color == ColorTransparent ? kGlyphTransparent : kGlyphInverted);
@@ -338,7 +332,7 @@ void TEditorToolPanel::ShapePickerDropDown(TImageButton* sender)
     TGlyphList images;
     if (mode == kBrushMode) {
         // The animation editor shows the shapes at their own size, without the brush file.
-        const bool small = editor_.info_.Kind == TDocumentKind::Animation;
+        const bool small = editor_.Info().Kind == TDocumentKind::Animation;
         images.Width = images.Height = small ? 7 : 11;
         for (int i = 0; i < kBuiltInPenShapeCount; ++i)
             images.Cells << ShapeCell(PenShapeOffsets(i), images.Width, small ? 0 : 2);

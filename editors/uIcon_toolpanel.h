@@ -8,9 +8,11 @@
 #include <array>
 #include <cstdint>
 
+class QBoxLayout;
 class QEvent;
 class QMenu;
 class QObject;
+class QWidget;
 
 namespace glint {
 
@@ -27,7 +29,8 @@ public:
     TImageButton* ColorButton(bool forA) const { return forA ? btColorF_ : btColorB_; }
     QMenu* ColorPopup() const { return pmColor_; }
     // The panel, placed at the front of the editor's body row.
-    void Build();
+    void Build(QBoxLayout& row);
+    QWidget* Panel() const { return panel_; }
     // The colour, or its glyph for the special colours and partial alphas, on a colour button.
     void ShowColorOnButton(TImageButton* button, TColor color, uint8_t alpha);
     // Colour A or B changed: its button and the palette panel show it.
@@ -38,12 +41,15 @@ public:
 private:
     // The canvas's mouse: the colour under it or of the button held, its place and size.
     void CanvasMouseMoved(unsigned shift, int x, int y);
+    // The button of the canvas's mode shows pressed.
+    void ShowModeButton();
     // The shape picker of the brush, eraser, colour replacer or airbrush button.
     void ShapePickerDropDown(TImageButton* sender);
     TibDrawBox& Box() const;
     TfmIconOrAni& editor_;
     TImageButton* btColorF_ = nullptr;
     TImageButton* btColorB_ = nullptr;
+    QWidget* panel_ = nullptr;
     QMenu* pmColor_ = nullptr;
     bool colorPopupForA_ = true;
 };

@@ -176,7 +176,7 @@ void TEditorDrawing::PasteColorValue(bool forA)
             box.SetAlphaB(paste.Alpha);
     }
     editor_.Palette().RefreshPalette();
-    editor_.ShowStatusColor(text.trimmed());
+    editor_.Environment().ShowStatusColor(text.trimmed());
 }
 
 void TEditorDrawing::SetCustomGridSize()

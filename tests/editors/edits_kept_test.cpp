@@ -103,7 +103,7 @@ TEST(EditsKept, CropIsOfferedForAWholeIconOrCursorImageOnly)
         ASSERT_TRUE(editor);
         if (c.layerView) {
             w.TriggerEnabled("aViewLayers");
-            ASSERT_TRUE(editor->InLayerView);
+            ASSERT_TRUE(editor->LayerView());
         }
         EXPECT_FALSE(w.Enabled("aEditCrop")) << "no selection yet";
         w.TriggerEnabled("aEditSelectAll");
@@ -255,7 +255,7 @@ TEST(EditsKept, APressOnAHiddenLayerSaysWhyNothingIsDrawn)
     TfmIconOrAni* editor = w.New("aFileNewIcon");
     ASSERT_TRUE(editor);
     w.TriggerEnabled("aViewLayers");
-    ASSERT_TRUE(editor->InLayerView);
+    ASSERT_TRUE(editor->LayerView());
     TibDrawBox& box = editor->Canvas().Box();
     box.Viewport().SetScale(6);
     w.Settle();

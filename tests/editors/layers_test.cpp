@@ -103,7 +103,7 @@ TEST(EditorLayers, ListShowsTheLayersAndNewLayersGoAboveTheSelectedOne)
     QTemporaryDir dir;
     OpenPlain(e, dir);
     e.window->Layers().ShowLayers(true);
-    ASSERT_TRUE(e.window->InLayerView);
+    ASSERT_TRUE(e.window->LayerView());
     EXPECT_EQ(e.window->Layers().LayerViewImageRow, 0);
     ASSERT_EQ(e.window->ImageList().count(), 1);
     EXPECT_EQ(e.window->ImageList().item(0)->text(), QStringLiteral("Layer 1"));
@@ -293,7 +293,7 @@ TEST(EditorLayers, CursorRoundTripKeepsHotSpotsAndDepths)
         // Saving in layer view writes the image at its own depth too.
         ASSERT_TRUE(e.window->Save());
         e.window->Layers().ShowLayers(false);
-        EXPECT_FALSE(e.window->InLayerView);
+        EXPECT_FALSE(e.window->LayerView());
         EXPECT_EQ(e.window->CurrentIndex(), row);
     }
     ASSERT_TRUE(e.window->Save());
@@ -347,7 +347,7 @@ TEST(EditorLayers, SwitchedThroughTheMainWindowActionWithItsCaptions)
         QAction* drawNew = main.Action(QStringLiteral("aDrawNew"));
         EXPECT_EQ(drawNew->text(), QStringLiteral("&New Image Format..."));
         layers->trigger();
-        EXPECT_TRUE(editor->InLayerView);
+        EXPECT_TRUE(editor->LayerView());
         EXPECT_TRUE(layers->isChecked());
         EXPECT_EQ(drawNew->text(), QStringLiteral("&Insert New Layer..."));
         EXPECT_EQ(main.Action(QStringLiteral("aDrawDelete"))->text(), QStringLiteral("&Delete Layer"));
@@ -360,7 +360,7 @@ TEST(EditorLayers, SwitchedThroughTheMainWindowActionWithItsCaptions)
         main.UpdateUIOnIdle();
         EXPECT_TRUE(main.Action(QStringLiteral("aDrawDelete"))->isEnabled());
         layers->trigger();
-        EXPECT_FALSE(editor->InLayerView);
+        EXPECT_FALSE(editor->LayerView());
         EXPECT_FALSE(layers->isChecked());
         EXPECT_EQ(drawNew->text(), QStringLiteral("&New Image Format..."));
         EXPECT_EQ(editor->ImageList().count(), 1);

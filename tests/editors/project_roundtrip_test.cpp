@@ -103,7 +103,7 @@ TEST(ProjectRoundTrip, SavedLayersComeBackWithTheirAlphaAndNoFlatCopyOnTop)
         QCoreApplication::processEvents();
 
         trigger("aViewLayers");
-        ASSERT_TRUE(editor->InLayerView);
+        ASSERT_TRUE(editor->LayerView());
         trigger("aToolEllipseF");
         editor->CanvasView()->SetColors(TColor(0x0000C0), clWhite, 255, 255);
         DragEllipse(editor->Canvas(), QPoint(3, 3), QPoint(28, 26));
@@ -139,9 +139,9 @@ TEST(ProjectRoundTrip, SavedLayersComeBackWithTheirAlphaAndNoFlatCopyOnTop)
         auto* reopened = dynamic_cast<TfmIconOrAni*>(main.Opening().OpenDocument(saved));
         ASSERT_TRUE(reopened);
         QCoreApplication::processEvents();
-        EXPECT_FALSE(reopened->InLayerView) << "a project opens flat";
+        EXPECT_FALSE(reopened->LayerView()) << "a project opens flat";
         trigger("aViewLayers");
-        ASSERT_TRUE(reopened->InLayerView);
+        ASSERT_TRUE(reopened->LayerView());
         const std::vector<SavedLayer> after = LayersOf(*reopened->Canvas().Box().Layers());
         ASSERT_EQ(after.size(), before.size()) << "no layer added on top of the saved ones";
         for (size_t i = 0; i < after.size(); ++i) {

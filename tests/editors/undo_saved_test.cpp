@@ -247,7 +247,7 @@ TfmIconOrAni* ThreeLayers(MainWindow& w, const QTemporaryDir& dir)
     if (!editor)
         return nullptr;
     w.Trigger("aViewLayers");
-    EXPECT_TRUE(editor->InLayerView);
+    EXPECT_TRUE(editor->LayerView());
     for (const char* name : {"Middle", "Top"}) {
         editor->DialogRunner = NewLayerNamed(QLatin1String(name));
         w.Trigger("aDrawNew");

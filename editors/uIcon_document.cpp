@@ -1,0 +1,49 @@
+#include "editors/uIcon_document.h"
+
+#include "canvas/icobox.h"
+#include "iconformats/aniproject.h"
+#include "iconformats/iconproject.h"
+
+namespace glint {
+
+TIconDocument::TIconDocument(TDocumentKind kind)
+{
+    if (kind == TDocumentKind::Animation)
+        project_ = std::make_unique<TAniProject>();
+    else
+        project_ = std::make_unique<TIconProject>();
+}
+
+TIconDocument::~TIconDocument()
+{
+    StopObserving();
+}
+
+TAdvancedIcon& TIconDocument::Icon()
+{
+    return project_->Icon();
+}
+
+TAniProject* TIconDocument::AniProject()
+{
+    return dynamic_cast<TAniProject*>(project_.get());
+}
+
+void TIconDocument::Observe(TibDrawBox& box)
+{
+    StopObserving();
+    box_ = &box;
+    box.OnChanged = [this] { Q_EMIT Changed(); };
+    box.OnHotSpotChanged = [this] { Q_EMIT HotSpotChanged(); };
+}
+
+void TIconDocument::StopObserving()
+{
+    if (!box_)
+        return;
+    box_->OnChanged = nullptr;
+    box_->OnHotSpotChanged = nullptr;
+    box_ = nullptr;
+}
+
+} // namespace glint

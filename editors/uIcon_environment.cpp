@@ -1,0 +1,81 @@
+#include "editors/uIcon_environment.h"
+#include "editors/uIcon.h"
+
+#include "shell/Settings.h"
+#include "shell/dmu.h"
+#include "shell/dmu_save.h"
+#include "shell/mainhost.h"
+#include "shell/newimage.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMessageBox>
+
+namespace glint {
+
+bool TEditorWindowEnvironment::ShowStatusText(int panel, const QString& text)
+{
+    if (editor_.OnStatusText) {
+        editor_.OnStatusText(panel, text);
+        return true;
+    }
+    TMainHost* main = Main();
+    QLabel* label = main ? main->StatusPanel(panel) : nullptr;
+    if (!label || label->text() == text)
+        return false;
+    label->setText(text);
+    return true;
+}
+
+void TEditorWindowEnvironment::ShowMessage(const QString& text, const char* name)
+{
+    QMessageBox box(QMessageBox::Information, QApplication::applicationDisplayName(), text, QMessageBox::Ok, &editor_);
+    box.setObjectName(QString::fromLatin1(name));
+    ExecDialog(box, editor_.DialogRunner);
+}
+
+TImportQuestions TEditorWindowEnvironment::Questions()
+{
+    TImportQuestions q;
+    q.AskSize = [this](const QString& caption, int& width, int& height, bool& keepAspect, int& filter) {
+        return AskNewImageSize(caption, width, height, keepAspect, KeepNewImageSizeAnswer, filter, editor_.DialogRunner);
+    };
+    q.AskRepair = [this] {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Warning"),
+                        QStringLiteral("Icon contains wrong transparency data. Fix it?"),
+                        QMessageBox::Yes | QMessageBox::No, &editor_);
+        box.setObjectName(QStringLiteral("RepairQuestion"));
+        return ExecDialog(box, editor_.DialogRunner) == QMessageBox::Yes;
+    };
+    return q;
+}
+
+bool TEditorWindowEnvironment::RunExportDialog(QString& fileName, QString& ext)
+{
+    if (!dm)
+        return false;
+    TSaveIcoDialog& dialog = *dm->SaveIconDialog;
+    // The folder of the last export with this document's name.
+    const QString folder = QFileInfo(dialog.FileName).path();
+    if (!dialog.FileName.isEmpty() && QFileInfo(folder).isDir() && !editor_.FileName.isEmpty())
+        dialog.FileName = QDir(folder).filePath(QFileInfo(editor_.FileName).completeBaseName());
+    // The export starts on its own last entry, not on the one a save between left in the shared
+    // dialog; the save's remembered entries stay as they are.
+    if (Settings.StoreSaveFileExt && dm->ExportFilterIndex > 0)
+        dialog.FilterIndex = dm->ExportFilterIndex;
+    if (!dialog.Execute())
+        return false;
+    dm->ExportFilterIndex = dialog.FilterIndex;
+    fileName = dialog.FileName;
+    ext = dialog.SelectedExt();
+    return !fileName.isEmpty() && !ext.isEmpty();
+}
+
+TMainHost* TEditorWindowEnvironment::Main()
+{
+    return MainHost();
+}
+
+} // namespace glint

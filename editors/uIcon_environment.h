@@ -1,0 +1,45 @@
+#pragma once
+// What the editor's parts (commands, panes, lists, tool panel) need of the window they sit in,
+// apart from its document and its canvas: status texts, messages, questions and the export file
+// dialog, and the main window's services when there is a main window.
+#include "editors/uIcon_import.h"
+
+#include <QString>
+
+namespace glint {
+
+class TMainHost;
+class TfmIconOrAni;
+
+class TEditorEnvironment {
+public:
+    virtual ~TEditorEnvironment() = default;
+    // Panels 1 to 3 of the main window's status bar; true when the panel's text changed.
+    virtual bool ShowStatusText(int panel, const QString& text) = 0;
+    // The colour under the mouse or of the button held (panel 1).
+    void ShowStatusColor(const QString& text) { ShowStatusText(1, text); }
+    // An information box; name is its object name, which tests answer by.
+    virtual void ShowMessage(const QString& text, const char* name) = 0;
+    // The questions a file's import asks (a size for large pictures, a transparency repair).
+    virtual TImportQuestions Questions() = 0;
+    // The export file dialog, in the folder of the last export; false on Cancel.
+    virtual bool RunExportDialog(QString& fileName, QString& ext) = 0;
+    // The main window's services; null while the editor has no main window.
+    virtual TMainHost* Main() = 0;
+};
+
+// The environment of an editor window, whose dialogs it owns.
+class TEditorWindowEnvironment final : public TEditorEnvironment {
+public:
+    explicit TEditorWindowEnvironment(TfmIconOrAni& editor) : editor_(editor) {}
+    bool ShowStatusText(int panel, const QString& text) override;
+    void ShowMessage(const QString& text, const char* name) override;
+    TImportQuestions Questions() override;
+    bool RunExportDialog(QString& fileName, QString& ext) override;
+    TMainHost* Main() override;
+
+private:
+    TfmIconOrAni& editor_;
+};
+
+} // namespace glint

@@ -1,0 +1,33 @@
+#include "shell/mainhost.h"
+
+#include "shell/Main.h"
+#include "shell/Main_glyphs.h"
+
+namespace glint {
+
+namespace {
+
+class TMainWindowHost final : public TMainHost {
+public:
+    void RequestStatusRefresh() override { fmMain->RequestStatusRefresh(); }
+    void UpdateImageActionCaptions() override { fmMain->UpdateImageActionCaptions(); }
+    QAction* Action(const QString& name) override { return fmMain->Action(name); }
+    TDialogRunner DialogRunner() override { return fmMain->DialogRunner; }
+    TGlyphList& ToolbarGlyphs() override { return fmMain->il; }
+    TGlyphList& MenuGlyphs() override { return fmMain->ilmenu; }
+    QLabel* StatusPanel(int index) override { return fmMain->StatusPanel(index); }
+    void PaintStatusIcons(bool sizeChanged) override { fmMain->Glyphs().PaintStatusIcons(sizeChanged); }
+    bool SaveWinSizeOn() override { return fmMain->SaveWinSizeOn(); }
+    bool IsActiveCanvas(const TCanvasView* view) override { return fmMain->ActiveBox == view; }
+    void SetDragSource(TfmChildAbstract* document) override { fmMain->DragSourceWindow = document; }
+};
+
+} // namespace
+
+TMainHost* MainHost()
+{
+    static TMainWindowHost host;
+    return fmMain ? &host : nullptr;
+}
+
+} // namespace glint

@@ -1,0 +1,45 @@
+#pragma once
+// What a document window may ask of the main window it lives in. A document made on its own
+// (before the main window exists, or in a test without one) gets no host and goes without.
+#include "foundation/avcl.h"
+
+#include <QString>
+
+class QAction;
+class QLabel;
+
+namespace glint {
+
+class TCanvasView;
+class TGlyphList;
+class TfmChildAbstract;
+
+class TMainHost {
+public:
+    virtual ~TMainHost() = default;
+    // The status bar and the commands' states follow at the next idle pass.
+    virtual void RequestStatusRefresh() = 0;
+    // The image commands are worded anew for the active editor (images, layers or frames).
+    virtual void UpdateImageActionCaptions() = 0;
+    // A main-window action or menu item by its object name; null for an unknown name.
+    virtual QAction* Action(const QString& name) = 0;
+    // Answers the dialogs the main window asks (tests set it there).
+    virtual TDialogRunner DialogRunner() = 0;
+    // The toolbar glyphs and the menu glyphs.
+    virtual TGlyphList& ToolbarGlyphs() = 0;
+    virtual TGlyphList& MenuGlyphs() = 0;
+    // Panel index of the status bar, and its glyphs painted again after a text changed.
+    virtual QLabel* StatusPanel(int index) = 0;
+    virtual void PaintStatusIcons(bool sizeChanged) = 0;
+    // "Save window size and position" of the Options dialog.
+    virtual bool SaveWinSizeOn() = 0;
+    // Whether view is the canvas of the active document.
+    virtual bool IsActiveCanvas(const TCanvasView* view) = 0;
+    // The document a drag starts from; null when the drag ended.
+    virtual void SetDragSource(TfmChildAbstract* document) = 0;
+};
+
+// The main window's host; null while there is no main window.
+TMainHost* MainHost();
+
+} // namespace glint
