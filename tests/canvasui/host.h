@@ -45,9 +45,12 @@ struct Host {
         SetupBitmap32Filled(b, 64, 64, 0xFF204080u);
         icon.Images().AddBitmap(b, nullptr, 0);
         canvas->Box().SetSubIcon(icon.Images().Get(0));
-        canvas->OnMouseDown = [this](Qt::MouseButton, TShiftState s, int x, int y) { downs.push_back({s, {x, y}}); };
-        canvas->OnMouseMove = [this](TShiftState s, int x, int y) { moves.push_back({s, {x, y}}); };
-        canvas->OnMouseUp = [this](Qt::MouseButton, TShiftState s, int x, int y) { ups.push_back({s, {x, y}}); };
+        QObject::connect(canvas, &TibDrawBoxWidget::MouseDown,
+                         [this](Qt::MouseButton, TShiftState s, int x, int y) { downs.push_back({s, {x, y}}); });
+        QObject::connect(canvas, &TibDrawBoxWidget::MouseMoved,
+                         [this](TShiftState s, int x, int y) { moves.push_back({s, {x, y}}); });
+        QObject::connect(canvas, &TibDrawBoxWidget::MouseUp,
+                         [this](Qt::MouseButton, TShiftState s, int x, int y) { ups.push_back({s, {x, y}}); });
         window.show();
         canvas->Box().Viewport().SetScale(zoom);
         QCoreApplication::processEvents();

@@ -21,7 +21,7 @@ void AddBlankImage(TIconDocument& document)
 
 TEST(IconDocument, AnnouncesEachEditStepOnce_AndEmptiesTheCanvasHooksWhenItGoes)
 {
-    EnsureGuiApp();
+    test::EnsureGuiApp();
     TibDrawBox box;
     {
         TIconDocument document(TDocumentKind::Icon);
