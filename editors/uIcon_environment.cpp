@@ -40,7 +40,8 @@ TImportQuestions TEditorWindowEnvironment::Questions()
 {
     TImportQuestions q;
     q.AskSize = [this](const QString& caption, int& width, int& height, bool& keepAspect, int& filter) {
-        return AskNewImageSize(caption, width, height, keepAspect, KeepNewImageSizeAnswer, filter, editor_.DialogRunner);
+        return AskNewImageSize(caption, width, height, keepAspect, KeepNewImageSizeAnswer, filter,
+                               editor_.DialogRunner);
     };
     q.AskRepair = [this] {
         QMessageBox box(QMessageBox::Warning, QStringLiteral("Warning"),

@@ -48,7 +48,8 @@ QStringList FilterExts(const QString& filter)
 
 int TEditorImageCommands::ImportFile(const QString& caption, const QString& fileName, int index)
 {
-    const TImportOutcome outcome = glint::ImportFile(editor_.Project(), editor_.Type(), caption, fileName, index, editor_.Environment().Questions());
+    const TImportOutcome outcome = glint::ImportFile(editor_.Project(), editor_.Type(), caption, fileName, index,
+                                                     editor_.Environment().Questions());
     if (outcome.Modified)
         editor_.Modified = true;
     if (outcome.Stop)
@@ -288,7 +289,8 @@ void TEditorFiles::AddToRecent()
     if (editor_.LibraryLink || editor_.FileName.isEmpty() || editor_.FileNameProposed || !RecentFiles ||
         !QFileInfo(editor_.FileName).isFile())
         return;
-    RecentFiles->AddFile(editor_.Imported ? editor_.FileName + QString::fromLatin1(editor_.Info().ImportSuffix) : editor_.FileName);
+    RecentFiles->AddFile(editor_.Imported ? editor_.FileName + QString::fromLatin1(editor_.Info().ImportSuffix)
+                                          : editor_.FileName);
 }
 
 int TfmIconOrAni::AskSaveChanges()

@@ -50,7 +50,8 @@ std::unique_ptr<TSubIcon> DraggedCopy;
 constexpr int kHiddenGlyph = 114, kVisibleGlyph = 115;
 const TGlyphList* LayerGlyphs()
 {
-    if (TMainHost* main = MainHost(); main && main->MenuGlyphs().Holds(kHiddenGlyph) && main->MenuGlyphs().Holds(kVisibleGlyph))
+    TMainHost* main = MainHost();
+    if (main && main->MenuGlyphs().Holds(kHiddenGlyph) && main->MenuGlyphs().Holds(kVisibleGlyph))
         return &main->MenuGlyphs();
     static TGlyphList own;
     if (own.Cells.isEmpty()) {

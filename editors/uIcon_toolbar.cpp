@@ -309,7 +309,8 @@ void TEditorLocalToolbar::BuildLocalToolbar(QBoxLayout* column)
         hotSpot->setIcon(QIcon(QPixmap::fromImage(BarGlyphs().Cells[bgHotSpot])));
         hotSpot->setToolTip(QStringLiteral("Set hot spot"));
         hotSpot->setStatusTip(QStringLiteral("Sets the cursor hot spot"));
-        QObject::connect(hotSpot, &QToolButton::clicked, &editor_.Panes(), Guard([this] { editor_.Panes().HotSpotDialog(); }));
+        QObject::connect(hotSpot, &QToolButton::clicked, &editor_.Panes(),
+                         Guard([this] { editor_.Panes().HotSpotDialog(); }));
         row->addWidget(hotSpot);
         editor_.Panes().btHotSpot2 = hotSpot;
         editor_.Panes().lbHotSpot = new QLabel(QStringLiteral("00, 00"), pnBar);

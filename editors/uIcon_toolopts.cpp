@@ -143,7 +143,8 @@ QImage TEditorToolOptions::LineWidthPicture(QSize size) const
     const int w = std::max(size.width(), 1), h = std::max(size.height(), 1);
     const TibDrawBox& box = Box();
     QImage work(w, h, QImage::Format_RGB32);
-    work.fill(editor_.ToolPanel().Panel() ? editor_.ToolPanel().Panel()->palette().color(QPalette::Window) : QColor(0xF0, 0xF0, 0xF0));
+    const QWidget* panel = editor_.ToolPanel().Panel();
+    work.fill(panel ? panel->palette().color(QPalette::Window) : QColor(0xF0, 0xF0, 0xF0));
     {
         QPainter p(&work);
         p.setRenderHint(QPainter::Antialiasing, box.AntiAlias && editor_.CurrentImageIs32Bit());

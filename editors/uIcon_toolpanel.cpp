@@ -252,7 +252,8 @@ void TEditorToolPanel::Build(QBoxLayout& row)
     ShowModeButton();
     QObject::connect(&canvas, &TibDrawBoxWidget::MouseMoved, &editor_,
                      [this](TShiftState shift, int x, int y) { CanvasMouseMoved(shift, x, y); });
-    QObject::connect(&canvas, &TibDrawBoxWidget::MouseDown, &editor_, [this] { editor_.Environment().ShowStatusColor(QString()); });
+    QObject::connect(&canvas, &TibDrawBoxWidget::MouseDown, &editor_,
+                     [this] { editor_.Environment().ShowStatusColor(QString()); });
 }
 
 void TEditorToolPanel::ShowModeButton()
