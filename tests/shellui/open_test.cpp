@@ -57,8 +57,8 @@ public:
         FileName = fileName;
         result = Result;
     }
-    TLibraryView* LibraryView() override { return IsLibraryKind(Kind()) ? &library_ : nullptr; }
-    TEditorImages* EditorImages() override { return IsEditorKind(Kind()) ? &images_ : nullptr; }
+    TLibraryView* LibraryView() override { return IsLibraryKind(Kind()) && LendsViews ? &library_ : nullptr; }
+    TEditorImages* EditorImages() override { return IsEditorKind(Kind()) && LendsViews ? &images_ : nullptr; }
     TDocumentDropTarget* DropTarget() override { return Takes ? &drops_ : nullptr; }
 
     // Set for every window the makers create next.
@@ -68,6 +68,8 @@ public:
     static inline bool Raises = false;
     static inline QStringList DropErrors;
     static inline QString Folder;
+    // Off: the documents lend no library or editor view.
+    static inline bool LendsViews = true;
     // Whether the document lends a drop target, and whether that accepts.
     bool Takes = true;
     bool Accepts = true;
@@ -151,6 +153,7 @@ protected:
         TOpeningDocument::ImportOk = true;
         TOpeningDocument::Raises = false;
         TOpeningDocument::DropErrors.clear();
+        TOpeningDocument::LendsViews = true;
         TOpeningDocument::Folder = QFileInfo(P("a.ico")).path() + QLatin1Char('/');
         DocumentMakers = TDocumentMakers();
         for (int k = 0; k < kDocumentKindCount; ++k)
@@ -383,6 +386,17 @@ TEST_F(Opening, DropsOpenUpToThreeFilesElseFillANewLibrary)
     const int before = main->GetDocumentCount();
     EXPECT_THROW(main->Opening().DropFiles({P("c.pcx"), P("other.ico")}), Exception);
     EXPECT_EQ(main->GetDocumentCount(), before);
+}
+
+// A document that cannot take what it was made for says so instead of doing nothing.
+TEST_F(Opening, DocumentsWithoutTheirViewSayWhy)
+{
+    TOpeningDocument::LendsViews = false;
+    EXPECT_THROW(main->Opening().DropFiles({P("a.ico"), P("b.bmp"), P("one.gif"), P("d.ico")}), Exception);
+    EXPECT_THROW(main->Opening().OpenImageListAs(TDocumentKind::IconLibrary, P("b.bmp")), Exception);
+    EXPECT_THROW(main->Opening().OpenImageListAs(TDocumentKind::Icon, P("b.bmp")), Exception);
+    EXPECT_TRUE(log.filter(QStringLiteral("import")).isEmpty());
+    EXPECT_TRUE(log.filter(QStringLiteral("imagelist")).isEmpty());
 }
 
 TEST_F(Opening, TabDropsGoToTheTabsDocumentWithTheDragsData)
