@@ -10,6 +10,7 @@
 #include "bench/ten_icon.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/IconLibrary.h"
+#include "libraries/startup.h"
 #include "libraries/ulib.h"
 #include "libraries/ulocalgrid.h"
 #include "platform/Streams.h"
@@ -69,8 +70,7 @@ struct TFixture {
         Settings.grIconSize = 48;
         Settings.grCaption = true;
         Settings.grFormats = false;
-        RegisterEditors();
-        RegisterLibraries();
+        RegisterAll();
         TIconLibrary icl;
         for (int i = 0; i < kItems; ++i) {
             auto icon = std::make_unique<TAdvancedIcon>();

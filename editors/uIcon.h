@@ -77,7 +77,7 @@ struct TEditorKindInfo {
 };
 const TEditorKindInfo& EditorKindInfo(TDocumentKind kind);
 
-class TfmIconOrAni : public TfmChildAbstract, public TEditorImages {
+class TfmIconOrAni : public TfmChildAbstract, public TEditorImages, public TDocumentDropTarget {
     Q_OBJECT
 public:
     explicit TfmIconOrAni(TDocumentKind kind);
@@ -86,6 +86,7 @@ public:
     TDocumentKind Kind() const override { return info_.Kind; }
     TCanvasView* CanvasView() override { return &canvasView_; }
     TEditorImages* EditorImages() override { return this; }
+    TDocumentDropTarget* DropTarget() override { return this; }
 
     // The project, the current image and the layer view, with their signals.
     TIconDocument& Document() { return document_; }
@@ -162,8 +163,9 @@ public:
     // The cells of an image strip become the document's images; true when imported.
     bool ImportImageList(const QString& fileName) override;
     bool CanCopy() override;
-    void DropIcon() override;
-    void DropSubIcon() override;
+    // Another editor's image, or a library's current item, dropped on the tab joins as images.
+    bool AcceptsDrop(const TDocumentDrag& drag) override;
+    void Drop(const TDocumentDrag& drag) override;
     // The clipboard holds a bitmap, the private icon format or a vector picture.
     bool CanPaste() override;
     bool CanErase() override { return true; }

@@ -274,27 +274,19 @@ void TEditorPanes::ConvertImageFormat()
     RefreshPreview();
 }
 
-void TEditorPanes::DropSubIcon()
+void TEditorPanes::DropSubIcon(const TSubIcon& dragged)
 {
-    TSubIcon* dragged = DraggedSubIcon;
-    DraggedSubIcon = nullptr;
-    if (!dragged)
-        return;
-    std::unique_ptr<TSubIcon> copy = dragged->CreateCopy();
-    copy->HotSpotX = dragged->HotSpotX;
-    copy->HotSpotY = dragged->HotSpotY;
-    copy->Packed = dragged->Packed;
+    std::unique_ptr<TSubIcon> copy = dragged.CreateCopy();
+    copy->HotSpotX = dragged.HotSpotX;
+    copy->HotSpotY = dragged.HotSpotY;
+    copy->Packed = dragged.Packed;
     AppendImages({}, std::move(copy));
 }
 
-void TEditorPanes::DropIcon()
+void TEditorPanes::DropIcon(const TAdvancedIcon& dragged)
 {
-    TAdvancedIcon* dragged = DraggedIcon;
-    DraggedIcon = nullptr;
-    if (!dragged)
-        return;
     std::vector<std::unique_ptr<TSubIcon>> copies;
-    for (const auto& image : dragged->Images()) {
+    for (const auto& image : dragged.Images()) {
         std::unique_ptr<TSubIcon> copy = image->CreateCopy();
         copy->HotSpotX = image->HotSpotX;
         copy->HotSpotY = image->HotSpotY;

@@ -291,17 +291,37 @@ void TEditorLayers::LayerProperties()
     editor_.Panes().RefreshPreview();
 }
 
-// Images dropped on the tab join the document as images: layer view is left first.
-void TfmIconOrAni::DropIcon()
+namespace {
+
+TAdvancedIcon* DraggedItem(const TDocumentDrag& drag)
 {
-    layers_.ShowLayers(false);
-    panes_->DropIcon();
+    TLibraryView* library = drag.From() ? drag.From()->LibraryView() : nullptr;
+    return library ? library->CurrentItem() : nullptr;
 }
 
-void TfmIconOrAni::DropSubIcon()
+} // namespace
+
+bool TfmIconOrAni::AcceptsDrop(const TDocumentDrag& drag)
 {
-    layers_.ShowLayers(false);
-    panes_->DropSubIcon();
+    return drag.Source() == TDragSource::EditorImageList || DraggedItem(drag);
+}
+
+// Images dropped on the tab join the document as images: layer view is left first.
+void TfmIconOrAni::Drop(const TDocumentDrag& drag)
+{
+    if (drag.Source() == TDragSource::EditorImageList) {
+        layers_.ShowLayers(false);
+        if (const std::unique_ptr<TSubIcon> image = drag.Image())
+            panes_->DropSubIcon(*image);
+        return;
+    }
+    // Cursor and animation editors take cursors only.
+    if (drag.Source() == TDragSource::IconLibraryGrid && Kind() != TDocumentKind::Icon)
+        return;
+    if (const TAdvancedIcon* item = DraggedItem(drag)) {
+        layers_.ShowLayers(false);
+        panes_->DropIcon(*item);
+    }
 }
 
 } // namespace glint

@@ -16,7 +16,6 @@
 #include "platform/Streams.h"
 #include "platform/TBitmapQt.h"
 #include "platform/TCanvas.h"
-#include "shell/Main.h"
 #include "shell/glyphlist.h"
 #include "shell/mainhost.h"
 #include "shell/AppException.h"
@@ -40,10 +39,6 @@
 namespace glint {
 
 namespace {
-
-// The image taken from the drag's own bytes while a drag out of a list runs: receivers never
-// get a pointer into the project of the document it came from.
-std::unique_ptr<TSubIcon> DraggedCopy;
 
 // The hidden and visible marks of layer rows: the main window's menu glyphs when it has them,
 // else our own (an eye, and an empty box for a hidden layer).
@@ -176,28 +171,13 @@ protected:
 
     void startDrag(Qt::DropActions) override
     {
+        // Receivers read the image back from the drag's bytes.
         QMimeData* data = owner_->List().MakeImageDragData();
         if (!data)
             return;
-        // Receivers take the image read back from the drag's bytes by the checked reader.
-        const QByteArray bytes = data->data(TEditorImageList::ImageDragMimeType());
-        TAdvancedIcon back;
-        TSpanStream stream(bytes);
-        const bool cursor = owner_->Kind() != TDocumentKind::Icon;
-        if (cursor ? back.LoadCursorFromStream(stream) : back.LoadFromStream(stream))
-            if (back.Images().Count() == 1)
-                DraggedCopy = back.Images().DeleteAt(0, false);
-        DraggedSubIcon = DraggedCopy.get();
-        if (TMainHost* main = owner_->Environment().Main())
-            main->SetDragSource(owner_);
         auto* drag = new QDrag(this);
         drag->setMimeData(data);
         drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
-        // Whoever took the image cleared the pointer; an unfinished drag leaves nothing behind.
-        DraggedSubIcon = nullptr;
-        DraggedCopy.reset();
-        if (TMainHost* main = owner_->Environment().Main())
-            main->SetDragSource(nullptr);
     }
 
     void dragEnterEvent(QDragEnterEvent* event) override
@@ -248,7 +228,7 @@ TImageSize SizeOf(const TSubIcon& image)
 
 QString TEditorImageList::ImageDragMimeType()
 {
-    return QStringLiteral("application/x-glintmark-icon-image");
+    return DocumentImageMimeType();
 }
 
 QMimeData* TEditorImageList::MakeImageDragData()
@@ -257,9 +237,9 @@ QMimeData* TEditorImageList::MakeImageDragData()
     if (!image)
         return nullptr;
     editor_.CommitEdits();
-    auto* data = new QMimeData;
-    data->setData(ImageDragMimeType(), OneImageIcoBytes(*image, editor_.Info().Kind != TDocumentKind::Icon));
-    data->setData(DocumentDragMimeType(), DocumentDragData(TDragSource::EditorImageList));
+    const bool cursor = editor_.Info().Kind != TDocumentKind::Icon;
+    auto* data = new TDocumentDrag(TDragSource::EditorImageList, &editor_);
+    data->SetImageBytes(OneImageIcoBytes(*image, cursor), cursor);
     return data;
 }
 

@@ -21,6 +21,7 @@ namespace glint {
 
 class TAniProject;
 class TBitmap;
+class TAdvancedIcon;
 class TSubIcon;
 class TfmIconOrAni;
 struct TPreviewImage;
@@ -91,8 +92,8 @@ public:
     // The animation editor's new-image command: frames inserted before or after the current one.
     void NewFrames();
     // Copies of the dragged image, or of the dragged library item's images, appended.
-    void DropSubIcon();
-    void DropIcon();
+    void DropSubIcon(const TSubIcon& dragged);
+    void DropIcon(const TAdvancedIcon& dragged);
     bool CanCrop() const;
     void Crop();
 

@@ -76,18 +76,19 @@ const TLibraryKindInfo kCursorLibrary{TDocumentKind::CursorLibrary,
                                       "Item Properties...",
                                       false};
 
-QAction* MainAction(const char* name)
-{
-    return fmMain ? fmMain->Action(QString::fromLatin1(name)) : nullptr;
-}
-
-void SetPanel(int index, const QString& text)
-{
-    if (fmMain && fmMain->StatusPanel(index))
-        fmMain->StatusPanel(index)->setText(text);
-}
-
 } // namespace
+
+void TfmLibBase::ShowStatus(int panel, const QString& text) const
+{
+    if (TDocumentEnvironment* environment = Environment())
+        environment->SetStatusText(panel, text);
+}
+
+QAction* TfmLibBase::MainAction(const QString& name) const
+{
+    TDocumentEnvironment* environment = Environment();
+    return environment ? environment->Action(name) : nullptr;
+}
 
 const TLibraryKindInfo& LibraryKindInfo(TDocumentKind kind)
 {
@@ -117,7 +118,7 @@ TfmLibBase::TfmLibBase(TDocumentKind kind) : info_(LibraryKindInfo(kind))
         cursorLib_ = std::make_unique<TCursorLibrary>();
     else
         iconLib_ = std::make_unique<TIconLibrary>();
-    QAction* local = MainAction("mnDisplayLocalToolBar");
+    QAction* local = MainAction(QStringLiteral("mnDisplayLocalToolBar"));
     pnBar->setVisible(local ? local->isChecked() : Settings.LocalToolBar);
     grid_->SetLibrary(&Items(), &Sources);
     grid_->OnReorder = [this] { SetModified(true); };
@@ -129,21 +130,21 @@ TfmLibBase::TfmLibBase(TDocumentKind kind) : info_(LibraryKindInfo(kind))
         if ((key == Qt::Key_Return || key == Qt::Key_Enter) && grid_->GetCurrentSelectedItem())
             Guard([this] { EditItem(); })();
     };
-    grid_->OnStatusText = [](const QString& text) { SetPanel(0, text); };
+    grid_->OnStatusText = [this](const QString& text) { ShowStatus(0, text); };
     grid_->OnDragOut = Guard([this] {
-        // Onto a document tab: the drop side reads the window from the main window.
-        if (!fmMain)
-            return;
-        fmMain->DragSourceWindow = this;
-        auto* data = new QMimeData;
-        data->setData(DocumentDragMimeType(), DocumentDragData(Kind() == TDocumentKind::CursorLibrary
-                                                                   ? TDragSource::CursorLibraryGrid
-                                                                   : TDragSource::IconLibraryGrid));
         auto* drag = new QDrag(grid_);
-        drag->setMimeData(data);
+        drag->setMimeData(MakeItemDragData());
         drag->exec(Qt::CopyAction | Qt::MoveAction);
     });
     BuildMenus();
+}
+
+QMimeData* TfmLibBase::MakeItemDragData()
+{
+    // Onto a document tab: the receiver reads the items from this window, which the data name.
+    return new TDocumentDrag(Kind() == TDocumentKind::CursorLibrary ? TDragSource::CursorLibraryGrid
+                                                                     : TDragSource::IconLibraryGrid,
+                             this);
 }
 
 TfmLibBase::~TfmLibBase()
@@ -165,7 +166,7 @@ void TfmLibBase::BindBar()
     // Every other button shows the main window's action of its name: btLibRename carries aLibRename.
     for (QToolButton* b : pnBar->findChildren<QToolButton*>())
         if (b != btLibView && b != btStop)
-            if (QAction* a = MainAction(QByteArray("a" + b->objectName().mid(2).toLatin1()).constData()))
+            if (QAction* a = MainAction(QLatin1Char('a') + b->objectName().mid(2)))
                 b->setDefaultAction(a);
     // The form lays the buttons in one row; rows that wrap within the window's width keep the bar
     // from ever widening the main window.
@@ -186,13 +187,13 @@ void TfmLibBase::BuildMenus()
                              "aLibEditIcon", "aLibRename"})
         if (!*name)
             pm->addSeparator();
-        else if (QAction* a = MainAction(name))
+        else if (QAction* a = MainAction(QLatin1String(name)))
             pm->addAction(a);
     QAction* props = pm->addAction(QString::fromLatin1(info_.PropertiesCaption));
     props->setObjectName(QString::fromLatin1(info_.PropertiesItem));
     connect(props, &QAction::triggered, this, Guard([this] { itemCommands_->ShowItemProperties(); }));
     for (const char* name : {"aFileSaveIconAs", "aDisplayBGColor"})
-        if (QAction* a = MainAction(name))
+        if (QAction* a = MainAction(QLatin1String(name)))
             pm->addAction(a);
     grid_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(grid_, &QWidget::customContextMenuRequested, this,
@@ -201,7 +202,7 @@ void TfmLibBase::BuildMenus()
     pmLibView = new QMenu(this);
     pmLibView->setObjectName(QStringLiteral("pmLibView"));
     for (const char* name : {"aDisplayIcon16", "aDisplayIcon32", "aDisplayIcon48", "aDisplayIconCustom"})
-        if (QAction* a = MainAction(name))
+        if (QAction* a = MainAction(QLatin1String(name)))
             pmLibView->addAction(a);
     QAction* custom = pmLibView->addAction(QStringLiteral("Set Custom Size..."));
     custom->setObjectName(QStringLiteral("pmSetCustomSize"));
@@ -213,7 +214,7 @@ void TfmLibBase::BuildMenus()
                              "aDisplayBGColor"})
         if (!*name)
             pmLibView->addSeparator();
-        else if (QAction* a = MainAction(name))
+        else if (QAction* a = MainAction(QLatin1String(name)))
             pmLibView->addAction(a);
     connect(btLibView, &QToolButton::clicked, this, [this] { PopupAtCursor(pmLibView); });
 }
@@ -236,7 +237,7 @@ void TLibraryOperations::BeginLongOperation()
     window_.grid_->Pointer.DownIndex = -1;
     // Both kinds refuse a second operation: its loop would walk items the first one changes.
     CheckNotBusy();
-    SetPanel(2, QString());
+    window_.ShowStatus(2, QString());
     QApplication::setOverrideCursor(Qt::BusyCursor);
     window_.StopRequested = false;
     window_.grid_->setEnabled(false);
@@ -251,11 +252,11 @@ void TLibraryOperations::EndLongOperation()
     window_.grid_->setEnabled(true);
     QApplication::restoreOverrideCursor();
     window_.btStop->hide();
-    SetPanel(2, QString());
-    SetPanel(0, QString());
+    window_.ShowStatus(2, QString());
+    window_.ShowStatus(0, QString());
     window_.grid_->Relayout();
-    if (fmMain)
-        fmMain->RequestStatusRefresh();
+    if (TDocumentEnvironment* environment = window_.Environment())
+        environment->RequestStatusRefresh();
 }
 
 void TLibraryOperations::BeginScan()
@@ -278,10 +279,10 @@ void TLibraryOperations::EndScan()
     window_.grid_->setEnabled(true);
     if (window_.grid_->isVisible())
         window_.grid_->setFocus();
-    SetPanel(2, QString());
-    SetPanel(0, QString());
-    if (fmMain)
-        fmMain->RequestStatusRefresh();
+    window_.ShowStatus(2, QString());
+    window_.ShowStatus(0, QString());
+    if (TDocumentEnvironment* environment = window_.Environment())
+        environment->RequestStatusRefresh();
 }
 
 TfmLibBase::TLongOperation::TLongOperation(TfmLibBase& window, bool scan) : window_(&window), scan_(scan)
@@ -306,8 +307,8 @@ TfmLibBase::TLongOperation::~TLongOperation()
 
 void TLibraryOperations::btStopClick()
 {
-    if (fmMain)
-        fmMain->mnHiddenTerminateClick();
+    if (TDocumentEnvironment* environment = window_.Environment())
+        environment->StopActiveDocument();
     else
         window_.RequestStop();
 }
@@ -318,8 +319,8 @@ void TfmLibBase::UpdateStatus()
 {
     const int current = grid_->GetCurrentSelectedItem() ? grid_->GetCurrentIndex() : -1;
     const TLibraryStatus status = LibraryStatusTexts(Items(), grid_->GetSelectedCount(), current);
-    SetPanel(1, status.Selection);
-    SetPanel(2, status.Amount);
+    ShowStatus(1, status.Selection);
+    ShowStatus(2, status.Amount);
 }
 
 void TfmLibBase::SelectLastItem()
@@ -372,7 +373,7 @@ void TfmLibBase::DefaultName(QString& name)
     name = IsImageList ? QStringLiteral("New Image List") : QString::fromLatin1(info_.DefaultName);
 }
 
-int TfmLibBase::LibraryItemCount()
+int TfmLibBase::ItemCount() const
 {
     return Items().Count();
 }
@@ -440,10 +441,12 @@ void TfmLibBase::AddToRecentFiles(const QString& name)
 QList<TfmChildAbstract*> TfmLibBase::LinkedEditors() const
 {
     QList<TfmChildAbstract*> editors;
-    if (!fmMain)
+    const TDocumentEnvironment* environment = Environment();
+    if (!environment)
         return editors;
-    for (int i = fmMain->GetDocumentCount() - 1; i >= 0; --i) {
-        auto* editor = dynamic_cast<TfmIconOrAni*>(fmMain->GetDocument(i));
+    const QList<TfmChildAbstract*> documents = environment->Documents();
+    for (auto it = documents.rbegin(); it != documents.rend(); ++it) {
+        auto* editor = dynamic_cast<TfmIconOrAni*>(*it);
         if (editor && !editor->IsDying() && editor->Kind() == info_.EditorKind &&
             editor->LibraryLink == static_cast<const TEditorLibraryLink*>(this))
             editors.append(editor);

@@ -57,7 +57,7 @@ struct TLibraryKindInfo {
 };
 const TLibraryKindInfo& LibraryKindInfo(TDocumentKind kind);
 
-class TfmLibBase : public TfmChildAbstract, public TLibraryView, public TEditorLibraryLink {
+class TfmLibBase : public TfmChildAbstract, public TLibraryView, public TEditorLibraryLink, public TDocumentDropTarget {
     Q_OBJECT
 public:
     explicit TfmLibBase(TDocumentKind kind);
@@ -66,6 +66,11 @@ public:
     const TLibraryKindInfo& Info() const { return info_; }
     TDocumentKind Kind() const override { return info_.Kind; }
     TLibraryView* LibraryView() override { return this; }
+    TDocumentDropTarget* DropTarget() override { return this; }
+    // A status bar panel's text and the program's command of a name, through the environment
+    // (nothing without a main window).
+    void ShowStatus(int panel, const QString& text) const;
+    QAction* MainAction(const QString& name) const;
 
     // The library's items, whichever kind it is.
     TIconList& Items() const;
@@ -121,7 +126,7 @@ public:
     void UpdateControls() override;
     void Properties() override;
     void ApplyDisplaySettings() override;
-    int LibraryItemCount() override;
+    int ItemCount() const override;
     void FinishScan() override;
     TAdvancedIcon* CurrentItem() override;
     bool CloseQuery() override;
@@ -156,13 +161,17 @@ public:
     }
     bool CanErase() override;
     void InvertSelection();
-    void AddSelectedItemsFrom(TfmChildAbstract* source) override;
-    void AddDraggedImage() override;
+    // Drags dropped on the tab: another library's selected items are copied in, an image out of
+    // an editor's list becomes a new item named by the editor's file (ulib_clip.cpp).
+    bool AcceptsDrop(const TDocumentDrag&) override { return true; }
+    // The data of a drag out of the grid (the drag's owner frees them).
+    QMimeData* MakeItemDragData();
+    void Drop(const TDocumentDrag& drag) override;
     void FindNext(const QString& text, int tag, bool matchCase, bool wholeWord) override;
     // The searches, on disk and on the internet (ulib_search.cpp, ulib_web.cpp).
     TLibrarySearch& Search() { return *search_; }
     // Dropped files and folders (ulib_search.cpp).
-    void AddDroppedFiles(const QStringList& paths, QStringList& errors) override;
+    void AddFiles(const QStringList& paths, QStringList& errors) override;
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;

@@ -32,8 +32,7 @@ public:
 
     void SetStatusText(int panel, const QString& text) override
     {
-        if (fmMain && fmMain->StatusPanel(panel))
-            fmMain->StatusPanel(panel)->setText(text);
+        window_.ShowStatus(panel, text);
     }
     void ProcessMessages() override { QCoreApplication::processEvents(); }
     bool StopRequested() const override { return window_.StopRequested; }
@@ -120,8 +119,7 @@ void TLibraryFiles::AddFilesList(const QStringList& files, QStringList& errors)
         int shown = window_.Items().Count();
         for (const QString& file : files) {
             window_.SetModified(true);
-            if (fmMain && fmMain->StatusPanel(0))
-                fmMain->StatusPanel(0)->setText(file);
+            window_.ShowStatus(0, file);
             QCoreApplication::processEvents();
             AddFile(file, &errors, 0, false);
             if (window_.StopRequested)

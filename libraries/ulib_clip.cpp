@@ -96,10 +96,27 @@ void TfmLibBase::Paste()
     SetModified(true);
 }
 
-void TfmLibBase::AddSelectedItemsFrom(TfmChildAbstract* source)
+void TfmLibBase::Drop(const TDocumentDrag& drag)
 {
     operations_->CheckNotBusy();
-    auto* from = dynamic_cast<TfmLibBase*>(source);
+    if (drag.Source() == TDragSource::EditorImageList) {
+        if (const std::unique_ptr<TSubIcon> image = drag.Image()) {
+            // Named by the editor document's file name without folder and extension.
+            const TfmChildAbstract* editor = drag.From();
+            const QString name = editor ? QFileInfo(editor->FileName).completeBaseName() : QString();
+            auto item = std::make_unique<TAdvancedIcon>();
+            item->Images().Add(image->CreateCopy());
+            Items().AddIcon(name, std::move(item));
+            grid_->SelectOnly(Items().Count() - 1);
+            SetModified(true);
+            grid_->Relayout();
+            grid_->SetCurrentIndex(Items().Count() - 1);
+            UpdateStatus();
+        }
+        AlignSourceLists(Sources, Items().Count());
+        return;
+    }
+    auto* from = dynamic_cast<TfmLibBase*>(drag.From());
     if (!from)
         return;
     BeginWait();
@@ -113,27 +130,6 @@ void TfmLibBase::AddSelectedItemsFrom(TfmChildAbstract* source)
         grid_->InvalidateGrid();
     }
     UpdateStatus();
-}
-
-void TfmLibBase::AddDraggedImage()
-{
-    operations_->CheckNotBusy();
-    TSubIcon* image = DraggedSubIcon;
-    DraggedSubIcon = nullptr;
-    if (image) {
-        // Named by the editor document's file name without folder and extension.
-        const TfmChildAbstract* editor = fmMain ? fmMain->DragSourceWindow.data() : nullptr;
-        const QString name = editor ? QFileInfo(editor->FileName).completeBaseName() : QString();
-        auto item = std::make_unique<TAdvancedIcon>();
-        item->Images().Add(image->CreateCopy());
-        Items().AddIcon(name, std::move(item));
-        grid_->SelectOnly(Items().Count() - 1);
-        SetModified(true);
-        grid_->Relayout();
-        grid_->SetCurrentIndex(Items().Count() - 1);
-        UpdateStatus();
-    }
-    AlignSourceLists(Sources, Items().Count());
 }
 
 } // namespace glint

@@ -39,11 +39,6 @@ namespace glint {
 
 namespace {
 
-void SetPanel0(const QString& text)
-{
-    if (fmMain && fmMain->StatusPanel(0))
-        fmMain->StatusPanel(0)->setText(text);
-}
 
 } // namespace
 
@@ -217,7 +212,7 @@ void TLibraryItemCommands::CorrectNames(bool ask)
                        QMessageBox::Yes | QMessageBox::No, QMessageBox::Information) == QMessageBox::Yes;
         };
     hooks.Progress = [this](int position) {
-        SetPanel0(QStringLiteral("Checking: %1").arg(position));
+        window_.ShowStatus(0, QStringLiteral("Checking: %1").arg(position));
         QCoreApplication::processEvents();
         return !window_.StopRequested;
     };

@@ -102,8 +102,7 @@ void TLibraryItemCommands::DeleteDuplicates()
     const Report report{window_, found};
     TfmLibBase::TLongOperation operation(window_, true);
     DeleteDuplicateItems(window_.Items(), window_.Sources, [this](const QString& text) {
-        if (fmMain && fmMain->StatusPanel(1))
-            fmMain->StatusPanel(1)->setText(text);
+        window_.ShowStatus(1, text);
         QCoreApplication::processEvents();
         return !window_.StopRequested;
     }, found);

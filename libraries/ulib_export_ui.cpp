@@ -27,17 +27,11 @@ namespace glint {
 
 namespace {
 
-void SetStatus(const QString& text)
-{
-    if (fmMain && fmMain->StatusPanel(0))
-        fmMain->StatusPanel(0)->setText(text);
-}
-
 TExportHooks RunHooks(TfmLibBase& window)
 {
     TExportHooks hooks;
-    hooks.Saved = [](const QString& path) {
-        SetStatus(QStringLiteral("Saved: ") + path);
+    hooks.Saved = [&window](const QString& path) {
+        window.ShowStatus(0, QStringLiteral("Saved: ") + path);
         QCoreApplication::processEvents();
     };
     hooks.Stop = [&window] { return window.StopRequested; };
@@ -47,7 +41,7 @@ TExportHooks RunHooks(TfmLibBase& window)
 // The end of every export: errors, then the counts.
 void Summarize(TfmLibBase& window, const TExportRun& run)
 {
-    SetStatus(QString());
+    window.ShowStatus(0, QString());
     if (!run.Errors.isEmpty())
         ShowErrorList(run.Errors, window.DialogRunner);
     ShowMessage(ExportSummary(run));

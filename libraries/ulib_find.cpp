@@ -16,15 +16,15 @@ namespace glint {
 void TLibraryItemCommands::LocateByName()
 {
     window_.Operations().CheckNotBusy();
-    if (fmMain)
-        fmMain->ShowFindDialog(0);
+    if (TDocumentEnvironment* environment = window_.Environment())
+        environment->ShowFindDialog(0);
 }
 
 void TLibraryItemCommands::LocateBySource()
 {
     window_.Operations().CheckNotBusy();
-    if (fmMain)
-        fmMain->ShowFindDialog(1);
+    if (TDocumentEnvironment* environment = window_.Environment())
+        environment->ShowFindDialog(1);
 }
 
 void TfmLibBase::FindNext(const QString& text, int tag, bool matchCase, bool wholeWord)

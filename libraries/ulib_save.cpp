@@ -53,12 +53,6 @@ const char* const kTooManyIcons = "Too many icons to save as .ICL file. You can 
 const char* const kTooManyCursors = "Too many cursors to save as .CL file. You can save it as .ICC icon collection";
 const char* const kSaving = "Saving...";
 
-void SetStatus(const QString& text)
-{
-    if (fmMain && fmMain->StatusPanel(0))
-        fmMain->StatusPanel(0)->setText(text);
-}
-
 QString LowerExt(const QString& path)
 {
     return QFileInfo(path).suffix().toLower();
@@ -67,18 +61,21 @@ QString LowerExt(const QString& path)
 // "Saving..." and the hourglass while a writer runs; both go on every exit.
 class TSavingScope {
 public:
-    TSavingScope()
+    explicit TSavingScope(const TfmLibBase& window) : window_(window)
     {
-        SetStatus(QString::fromLatin1(kSaving));
+        window_.ShowStatus(0, QString::fromLatin1(kSaving));
         BeginWait();
     }
     ~TSavingScope()
     {
         EndWait();
-        SetStatus(QString());
+        window_.ShowStatus(0, QString());
     }
     TSavingScope(const TSavingScope&) = delete;
     TSavingScope& operator=(const TSavingScope&) = delete;
+
+private:
+    const TfmLibBase& window_;
 };
 
 bool IsSixteenBitEntry(const TFileDialogBase& dialog)
@@ -174,7 +171,7 @@ bool TLibrarySaving::SaveAsZip(const QString& fileName)
             written = SaveStreamAsZip(stream, entry, fileName, readme);
         } else {
             written = WriteItemsZip(window_.Items(), format, readme, fileName, [this](const QString& stage, int index) {
-                SetStatus(stage + QStringLiteral(": ") + QString::number(index + 1));
+                window_.ShowStatus(0, stage + QStringLiteral(": ") + QString::number(index + 1));
                 QCoreApplication::processEvents();
                 return !window_.StopRequested;
             });
@@ -256,7 +253,7 @@ bool TLibrarySaving::SaveIconLibrary()
             return false;
         QString error;
         {
-            TSavingScope saving;
+            TSavingScope saving(window_);
             error = UpdateIconLibraryFile(old, *window_.IconLibrary());
         }
         if (!error.isEmpty()) {
@@ -273,7 +270,7 @@ bool TLibrarySaving::SaveIconLibrary()
             return false;
     }
     {
-        TSavingScope saving;
+        TSavingScope saving(window_);
         switch (kind) {
         case TLibrarySaveKind::Collection:
             WriteIconCollection(target, window_.Items(), window_.Sources);
@@ -322,7 +319,7 @@ void TLibrarySaving::SaveIconLibraryAs()
             return;
     }
     {
-        TSavingScope saving;
+        TSavingScope saving(window_);
         switch (kind) {
         case TLibrarySaveKind::Strip:
             if (!WriteImageStrip(target))
@@ -362,7 +359,7 @@ bool TLibrarySaving::SaveCursorLibrary()
     if (!collection)
         CheckModuleItemLimit();
     {
-        TSavingScope saving;
+        TSavingScope saving(window_);
         if (collection)
             WriteIconCollection(target, window_.Items(), window_.Sources);
         else
@@ -396,7 +393,7 @@ void TLibrarySaving::SaveCursorLibraryAs()
     if (ext == QLatin1String("cl"))
         CheckModuleItemLimit();
     {
-        TSavingScope saving;
+        TSavingScope saving(window_);
         if (ext == QLatin1String("icc"))
             WriteIconCollection(target, window_.Items(), window_.Sources);
         else
@@ -428,7 +425,7 @@ void TLibraryExports::ExportAs16BitLibrary()
     if (!dialog.Execute())
         return;
     const QString target = SaveTargetName(dialog.FileName, dialog.SelectedExt());
-    TSavingScope saving;
+    TSavingScope saving(window_);
     iconLib->SaveToFile16(target);
 }
 

@@ -46,12 +46,6 @@ namespace glint {
 
 namespace {
 
-void SetPanel(int index, const QString& text)
-{
-    if (fmMain && fmMain->StatusPanel(index))
-        fmMain->StatusPanel(index)->setText(text);
-}
-
 class TWindowScanHost : public TScanHost {
 public:
     explicit TWindowScanHost(TfmLibBase& window) : window_(window) {}
@@ -69,7 +63,7 @@ public:
     void BuildDuplicateKeys() override { window_.Files().BuildDuplicateHashes(hashes_, bitmapA_, bitmapB_); }
     void FolderVisited() override { window_.SetModified(true); }
     void ShowAddedItems(int& lastCount) override { window_.Grid().ShowAddedItems(lastCount); }
-    void SetStatus(int panel, const QString& text) override { SetPanel(panel, text); }
+    void SetStatus(int panel, const QString& text) override { window_.ShowStatus(panel, text); }
     QString ProgressCaption() const override { return fmProgress ? fmProgress->windowTitle() : QString(); }
     void SetProgressCaption(const QString& text) override
     {
@@ -206,8 +200,8 @@ void TLibrarySearch::ScanFolder()
         ScanFolderTree(Settings.SearchIconsDir, SearchMasks(), false, nullptr);
     else
         ScanOneFolder(Settings.SearchIconsDir, SearchMasks());
-    if (fmMain)
-        fmMain->UpdateStatusBar();
+    if (TDocumentEnvironment* environment = window_.Environment())
+        environment->UpdateStatusBar();
 }
 
 void TLibrarySearch::ScanComputer()
@@ -227,8 +221,8 @@ void TLibrarySearch::ScanDrivesOf(const std::vector<TMountEntry>& drives)
     const TScanRules rules = TreeScanRules();
     RunScan([&](TScanHost& host, QStringList& errors) { ScanDrives(host, roots, masks, rules, errors); }, false,
             nullptr);
-    if (fmMain)
-        fmMain->UpdateStatusBar();
+    if (TDocumentEnvironment* environment = window_.Environment())
+        environment->UpdateStatusBar();
 }
 
 // ---- associated icons ----
@@ -246,7 +240,7 @@ void TLibrarySearch::FindAssociatedIconsIn(const QString& storeFile, const QStri
     const QString win = AddBackslash(windowsDir), system = AddBackslash(systemDir);
     const int before = window_.Items().Count();
     const QString text = QStringLiteral("Extracting associated icons...");
-    SetPanel(0, text);
+    window_.ShowStatus(0, text);
     const std::vector<TAssociatedIcon> icons = ReadAssociatedIcons(storeFile, win);
     QStringList errors;
     {
@@ -260,8 +254,8 @@ void TLibrarySearch::FindAssociatedIconsIn(const QString& storeFile, const QStri
                 } catch (const Exception& e) {
                     errors << e.Message();
                 }
-                SetPanel(0, text + icon.Extension);
-                SetPanel(1, QStringLiteral("Icons %1").arg(window_.Items().Count()));
+                window_.ShowStatus(0, text + icon.Extension);
+                window_.ShowStatus(1, QStringLiteral("Icons %1").arg(window_.Items().Count()));
                 window_.Grid().ShowAddedItems(shown);
             }
             QCoreApplication::processEvents();
@@ -320,7 +314,7 @@ void TLibrarySearch::AddAssociatedIcon(const QString& file, const QString& name,
 
 // ---- dropped files ----
 
-void TfmLibBase::AddDroppedFiles(const QStringList& paths, QStringList& errors)
+void TfmLibBase::AddFiles(const QStringList& paths, QStringList& errors)
 {
     KeepNewImageSizeAnswer = false;
     {
@@ -330,7 +324,7 @@ void TfmLibBase::AddDroppedFiles(const QStringList& paths, QStringList& errors)
             if (info.isDir()) {
                 search_->ScanFolderTree(path, search_->SearchMasks(), true, &errors);
             } else if (info.isFile() && !IsIgnoredFileType(path)) {
-                SetPanel(0, path);
+                ShowStatus(0, path);
                 files_->AddFile(path, &errors, 0, false);
             }
             QCoreApplication::processEvents();
@@ -358,7 +352,7 @@ void TfmLibBase::dropEvent(QDropEvent* event)
             paths << url.toLocalFile();
     Guard([this, paths] {
         QStringList errors;
-        AddDroppedFiles(paths, errors);
+        AddFiles(paths, errors);
         if (!errors.isEmpty())
             ShowErrorList(errors, DialogRunner);
     })();

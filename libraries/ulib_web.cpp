@@ -73,8 +73,7 @@ public:
     void ShowAddedItems() override { window_.Grid().ShowAddedItems(lastCount_); }
     void SetStatusPanel(int panel, const QString& text) override
     {
-        if (fmMain && fmMain->StatusPanel(panel))
-            fmMain->StatusPanel(panel)->setText(text);
+        window_.ShowStatus(panel, text);
     }
     void SetCaption(const QString& text) override
     {
@@ -113,8 +112,8 @@ void Run(TfmLibBase& window, TWebSearch& search, void (*run)(TWebSearchHost&, TW
     }
     if (!search.Errors.isEmpty())
         ShowErrorList(search.Errors, window.DialogRunner);
-    if (fmMain)
-        fmMain->UpdateStatusBar();
+    if (TDocumentEnvironment* environment = window.Environment())
+        environment->UpdateStatusBar();
     if (!search.ClosingMessage.isEmpty())
         ShowMessage(search.ClosingMessage);
 }

@@ -3,7 +3,6 @@
 
 #include "libraries/ulib.h"
 #include "libraries/ulib_operations.h"
-#include "shell/Main.h"
 
 #include "ui_fmProgress.h"
 
@@ -33,20 +32,10 @@ uint32_t MonotonicMilliseconds()
     return uint32_t(clock.elapsed());
 }
 
-// The main window's own toolbar panel (library windows have one of the same name).
-QWidget* MainToolbarPanel()
+QWidget* MainToolbarPanel(const TfmChildAbstract& window)
 {
-    if (!fmMain)
-        return nullptr;
-    for (QWidget* panel : fmMain->findChildren<QWidget*>(QStringLiteral("pnBar"))) {
-        bool inDocument = false;
-        for (QWidget* w = panel->parentWidget(); w && w != fmMain; w = w->parentWidget())
-            if (qobject_cast<TfmChildAbstract*>(w))
-                inDocument = true;
-        if (!inDocument)
-            return panel;
-    }
-    return nullptr;
+    const TDocumentEnvironment* environment = window.Environment();
+    return environment ? environment->ToolbarPanel() : nullptr;
 }
 
 } // namespace
@@ -81,8 +70,6 @@ TfmProgress::~TfmProgress() = default;
 void TfmProgress::FormCreate()
 {
     cbPause->move(287, 53);
-    if (parentWidget() == nullptr && fmMain && fmMain->isVisible())
-        move(fmMain->geometry().center() - rect().center());
 }
 
 void TfmProgress::FormActivate()
@@ -145,11 +132,13 @@ void TfmProgress::reject()
     btStop->click();
 }
 
-TfmProgress& CreateProgressWindow()
+TfmProgress& CreateProgressWindow(const QWidget* over)
 {
     if (!fmProgress) {
         fmProgress = new TfmProgress;
         fmProgress->setObjectName(QStringLiteral("fmProgress"));
+        if (over && over->isVisible())
+            fmProgress->move(over->geometry().center() - fmProgress->rect().center());
     }
     return *fmProgress;
 }
@@ -160,19 +149,18 @@ void FreeProgressWindow()
     fmProgress = nullptr;
 }
 
-void HoldProgressWindow()
+void HoldProgressWindow(QWidget* toolbar)
 {
-    if (holders++ == 0)
-        if (QWidget* panel = MainToolbarPanel())
-            panel->setEnabled(false);
+    if (holders++ == 0 && toolbar)
+        toolbar->setEnabled(false);
 }
 
-void ReleaseProgressWindow()
+void ReleaseProgressWindow(QWidget* toolbar)
 {
     if (holders == 0 || --holders > 0)
         return;
-    if (QWidget* panel = MainToolbarPanel())
-        panel->setEnabled(true);
+    if (toolbar)
+        toolbar->setEnabled(true);
     FreeProgressWindow();
 }
 
@@ -186,10 +174,13 @@ int ProgressWindowHolders()
 void TLibraryOperations::StartScan()
 {
     BeginLongOperation();
-    TfmProgress& progress = CreateProgressWindow();
+    const TDocumentEnvironment* environment = window_.Environment();
+    TfmProgress& progress = CreateProgressWindow(environment ? environment->MainWindow() : nullptr);
     if (!window_.holdsProgress_) {
-        HoldProgressWindow();
-        window_.holdsProgress_ = QObject::connect(&window_, &QObject::destroyed, [] { ReleaseProgressWindow(); });
+        const QPointer<QWidget> toolbar = MainToolbarPanel(window_);
+        HoldProgressWindow(toolbar);
+        window_.holdsProgress_ =
+            QObject::connect(&window_, &QObject::destroyed, [toolbar] { ReleaseProgressWindow(toolbar); });
     }
     progress.Reset();
     progress.show();
@@ -205,7 +196,7 @@ void TfmLibBase::FinishScan()
         disconnect(holdsProgress_);
         holdsProgress_ = {};
         pnBar->setEnabled(true);
-        ReleaseProgressWindow();
+        ReleaseProgressWindow(MainToolbarPanel(*this));
     }
     if (operations_->Busy())
         operations_->EndScan();

@@ -63,12 +63,13 @@ private:
 
 // The shared window while a scan runs, else null; test it before touching it.
 extern QPointer<TfmProgress> fmProgress;
-// Creates the window when there is none.
-TfmProgress& CreateProgressWindow();
+// Creates the window when there is none, centred over the window given when that shows.
+TfmProgress& CreateProgressWindow(const QWidget* over = nullptr);
 void FreeProgressWindow();
-// Scans of all library windows hold the window: the last one to end frees it.
-void HoldProgressWindow();
-void ReleaseProgressWindow();
+// Scans of all library windows hold the window: the last one to end frees it. The toolbar (the
+// main window's own) is disabled while any holds it.
+void HoldProgressWindow(QWidget* toolbar);
+void ReleaseProgressWindow(QWidget* toolbar);
 int ProgressWindowHolders();
 
 } // namespace glint

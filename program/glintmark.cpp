@@ -46,7 +46,7 @@ private:
         if (auto* editor = dynamic_cast<glint::TfmIconOrAni*>(document))
             return watched == editor->Canvas().viewport();
         if (auto* library = dynamic_cast<glint::TfmLibBase*>(document))
-            return library->LibraryItemCount() > 0 && watched == library->Grid().viewport();
+            return library->ItemCount() > 0 && watched == library->Grid().viewport();
         return false;
     }
 
@@ -69,7 +69,8 @@ private:
                 sizes += QStringLiteral("%1%2x%3").arg(i ? "," : "").arg(images[i]->GetWidth()).arg(images[i]->GetHeight());
             std::printf("shown images=%d sizes=%s\n", count, qPrintable(sizes));
         } else {
-            std::printf("shown library items=%d\n", document->LibraryItemCount());
+            const glint::TLibraryView* library = document->LibraryView();
+            std::printf("shown library items=%d\n", library ? library->ItemCount() : 0);
         }
         std::fflush(stdout);
         // No settings written, no close question: the process only measured its start.

@@ -2,6 +2,9 @@
 
 #include "shell/Main.h"
 
+#include "iconformats/AdvancedIcon.h"
+#include "platform/Streams.h"
+
 #include <QApplication>
 #include <QFileInfo>
 #include <QStackedWidget>
@@ -43,8 +46,39 @@ bool TDocumentCommands::IsEmpty() const
             return false;
     return true;
 }
-TSubIcon* DraggedSubIcon = nullptr;
-TAdvancedIcon* DraggedIcon = nullptr;
+
+TDocumentDrag::TDocumentDrag(TDragSource source, TfmChildAbstract* from) : from_(from)
+{
+    setData(DocumentDragMimeType(), DocumentDragData(source));
+}
+
+const TDocumentDrag* TDocumentDrag::Of(const QMimeData* data)
+{
+    return dynamic_cast<const TDocumentDrag*>(data);
+}
+
+TfmChildAbstract* TDocumentDrag::From() const
+{
+    return from_.data();
+}
+
+void TDocumentDrag::SetImageBytes(const QByteArray& bytes, bool cursor)
+{
+    setData(DocumentImageMimeType(), bytes);
+    cursor_ = cursor;
+}
+
+std::unique_ptr<TSubIcon> TDocumentDrag::Image() const
+{
+    const QByteArray bytes = data(DocumentImageMimeType());
+    if (bytes.isEmpty())
+        return nullptr;
+    TAdvancedIcon icon;
+    TSpanStream stream(bytes);
+    if (!(cursor_ ? icon.LoadCursorFromStream(stream) : icon.LoadFromStream(stream)) || icon.Images().Count() != 1)
+        return nullptr;
+    return icon.Images().DeleteAt(0, false);
+}
 
 TfmChildAbstract::TfmChildAbstract() : QWidget(nullptr)
 {

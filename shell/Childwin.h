@@ -5,6 +5,7 @@
 #include "platform/Colors.h"
 #include "platform/DefaultPalettes.h"
 
+#include <QMimeData>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -17,6 +18,7 @@
 #include <map>
 #include <memory>
 
+class QAction;
 class QFileDialog;
 
 namespace glint {
@@ -27,6 +29,7 @@ class TColorWheel;
 class TImportSpot;
 class TBitmap;
 class TSubIcon;
+class TfmChildAbstract;
 class TfmMain;
 
 enum class TDocumentKind : int { Icon, Cursor, Animation, IconLibrary, CursorLibrary };
@@ -88,16 +91,31 @@ public:
     virtual TGridLook GridLook() const { return {}; }
     // The search step of the find dialog.
     virtual void FindNext(const QString& text, int tag, bool matchCase, bool wholeWord) = 0;
+    // The number of items, and the item of the grid's current cell (none when the cell holds none).
+    virtual int ItemCount() const = 0;
+    virtual TAdvancedIcon* CurrentItem() = 0;
+    // A picture strip (an import suffix of the path stripped; empty: asked) taken as an image list.
+    virtual void OpenImageList(const QString& path) = 0;
+    // Files dropped in: folders scanned silently and files added, messages appended to errors.
+    virtual void AddFiles(const QStringList& paths, QStringList& errors) = 0;
+    // Ends a running scan; harmless when none runs.
+    virtual void FinishScan() = 0;
 };
 
 class TSubIcon;
 
-// What the main window reads of an editor's image list (icon, cursor or animation) for the
+// What the main window reads of an editor (icon, cursor or animation) and its image list for the
 // states of the image commands the editors register, and the preview pane's redraw. In layer
 // view the image list lists layers.
 class TEditorImages {
 public:
     virtual ~TEditorImages() = default;
+    // The document is an item of a library window (saving writes it back there).
+    virtual bool EditsLibraryItem() = 0;
+    // The item name the document carries (a united icon is named by the unite window).
+    virtual void SetItemName(const QString& name) = 0;
+    // The cells of a picture strip added as images; true when images were added.
+    virtual bool ImportImageList(const QString& fileName) = 0;
     virtual int ImageListCount() const = 0;
     virtual bool LayerView() const = 0;
     virtual bool CanNext() const = 0;
@@ -108,6 +126,69 @@ public:
     // The preview pane redrawn (after it was shown or hidden, or playing switched; an animation
     // rebuilds its frames).
     virtual void RefreshPreview() {}
+};
+
+// Drags from one document onto another's tab. The data name the kind of the source under
+// DocumentDragMimeType(); an image dragged out of an image list travels as the bytes of a one-image
+// icon or cursor file under DocumentImageMimeType().
+enum class TDragSource { None, IconLibraryGrid, CursorLibraryGrid, EditorImageList };
+QString DocumentDragMimeType();
+QString DocumentImageMimeType();
+QByteArray DocumentDragData(TDragSource source);
+TDragSource DocumentDragSource(const QByteArray& data);
+
+// The data of such a drag. The document dragged from goes with it, so that the receiver takes
+// everything from the drop event itself.
+class TDocumentDrag : public QMimeData {
+public:
+    TDocumentDrag(TDragSource source, TfmChildAbstract* from);
+    // The drag's data when it comes from a document of this program, else none.
+    static const TDocumentDrag* Of(const QMimeData* data);
+    TDragSource Source() const { return DocumentDragSource(data(DocumentDragMimeType())); }
+    // The document dragged from; none once it has closed.
+    TfmChildAbstract* From() const;
+    void SetImageBytes(const QByteArray& bytes, bool cursor);
+    // The image carried, read back from its bytes by the checked reader (hot spot and PNG packing
+    // as stored); none when the drag carries no readable image.
+    std::unique_ptr<TSubIcon> Image() const;
+
+private:
+    QPointer<TfmChildAbstract> from_;
+    bool cursor_ = false;
+};
+
+// What a document takes from another document's drag dropped on its tab. A document that lends
+// none refuses such drops.
+class TDocumentDropTarget {
+public:
+    virtual ~TDocumentDropTarget() = default;
+    virtual bool AcceptsDrop(const TDocumentDrag& drag) = 0;
+    virtual void Drop(const TDocumentDrag& drag) = 0;
+};
+
+// What a document window asks of the program around it. The main window hands it in when it
+// takes the window as a tab, so no document names the main window; a window made without one
+// (some tests) has none.
+class TDocumentEnvironment {
+public:
+    virtual ~TDocumentEnvironment() = default;
+    // The text of a status bar panel.
+    virtual void SetStatusText(int panel, const QString& text) = 0;
+    // The status bar and command states: at once, or on the next idle pass.
+    virtual void UpdateStatusBar() = 0;
+    virtual void RequestStatusRefresh() = 0;
+    // The program's command of that name (toolbar buttons show it), or none.
+    virtual QAction* Action(const QString& name) const = 0;
+    // Esc: the active document's long operation stops.
+    virtual void StopActiveDocument() = 0;
+    // The open documents in tab order.
+    virtual QList<TfmChildAbstract*> Documents() const = 0;
+    // The libraries' find dialog, searching names (0) or source names (1).
+    virtual void ShowFindDialog(int tag) = 0;
+    // The window progress windows centre over, and its own toolbar panel, disabled while a
+    // scan runs.
+    virtual QWidget* MainWindow() const = 0;
+    virtual QWidget* ToolbarPanel() const = 0;
 };
 
 // Program-wide switches of the editors' preview panes (not stored): the main window's "Animate"
@@ -130,6 +211,12 @@ public:
     virtual TLibraryView* LibraryView() { return nullptr; }
     // Editors lend their image, frame and cursor operations; others have none.
     virtual TEditorImages* EditorImages() { return nullptr; }
+    // What takes drags of other documents dropped on the document's tab; none refuses them.
+    virtual TDocumentDropTarget* DropTarget() { return nullptr; }
+
+    // What the window asks of the program around it; none outside a main window.
+    TDocumentEnvironment* Environment() const { return environment_; }
+    void SetEnvironment(TDocumentEnvironment* environment) { environment_ = environment; }
 
     bool StopRequested = false;
     QString FileName;
@@ -165,37 +252,13 @@ public:
     virtual void Properties() = 0;
     // The display settings changed (Options): canvas and preview colours, transparency style;
     // editors refresh their views, libraries repaint their grids.
-    virtual void ApplyDisplaySettings() {}
+    virtual void ApplyDisplaySettings() = 0;
     // View > Controls: the local toolbar.
-    virtual void SetLocalToolbarVisible(bool visible) {}
+    virtual void SetLocalToolbarVisible(bool visible) = 0;
 
-    // Operations of some kinds only; the others keep these defaults.
-    // Editors: the document is an item of a library window (saving writes it back there).
-    virtual bool EditsLibraryItem() { return false; }
-    // Editors: the item name the document carries (a united icon is named by the unite window).
-    virtual void SetItemName(const QString& name) {}
     // The title of a printed image: the document's file name; an editor of a library item gives
     // the library's file name and the item's name.
     virtual QString PrintTitle() const;
-    // Libraries: the number of items.
-    virtual int LibraryItemCount() { return 0; }
-    // Icon libraries: a picture strip (an import suffix of the path stripped) as an image list.
-    virtual void OpenImageList(const QString& path) {}
-    // Editors: the cells of a picture strip added as images; true when images were added.
-    virtual bool ImportImageList(const QString& fileName) { return false; }
-    // Libraries: folders scanned silently and files added, messages appended to errors.
-    virtual void AddDroppedFiles(const QStringList& paths, QStringList& errors) {}
-    // Libraries: ends a running scan; harmless when none runs.
-    virtual void FinishScan() {}
-    // Libraries: copies the selected items of the source library in.
-    virtual void AddSelectedItemsFrom(TfmChildAbstract* source) {}
-    // Libraries: adds DraggedSubIcon as a new item.
-    virtual void AddDraggedImage() {}
-    // Editors: add the images of DraggedIcon, or a copy of DraggedSubIcon; each clears it.
-    virtual void DropIcon() {}
-    virtual void DropSubIcon() {}
-    // Libraries: the item of the grid's current cell, or none.
-    virtual TAdvancedIcon* CurrentItem() { return nullptr; }
 
     // The window's own close question (save changes?); the answer is kept in CloseAllowed.
     virtual bool CloseQuery() { return true; }
@@ -223,6 +286,7 @@ public:
 private:
     QString caption_;
     bool dying_ = false;
+    TDocumentEnvironment* environment_ = nullptr;
 };
 
 // A main-window command that a document layer implements, registered beside its code at
@@ -291,10 +355,5 @@ struct TDocumentMakers {
     std::function<TfmChildAbstract*()>& ForKind(TDocumentKind kind) { return Window[size_t(kind)]; }
 };
 extern TDocumentMakers DocumentMakers;
-
-// The image dragged out of an editor's image list, and the library item dropped on an editor's
-// tab; the receiving operation takes and clears them.
-extern TSubIcon* DraggedSubIcon;
-extern TAdvancedIcon* DraggedIcon;
 
 } // namespace glint

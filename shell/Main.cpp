@@ -60,6 +60,7 @@ const char* const kColorFormats[][2] = {
 TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::fmMain>())
 {
     fmMain = this;
+    environment_ = MakeDocumentEnvironment(*this);
     ui->setupUi(this);
     BuildActions();
     BuildStatusBar();
@@ -345,6 +346,7 @@ void TfmMain::RunOptions()
 
 void TfmMain::AddDocumentTab(TfmChildAbstract* document)
 {
+    document->SetEnvironment(environment_.get());
     ui->pnClient->addWidget(document);
     const QSignalBlocker block(ui->pc);
     const int index = ui->pc->addTab(TabCaptionText(document->Caption()));
@@ -355,6 +357,7 @@ void TfmMain::AddDocumentTab(TfmChildAbstract* document)
 
 void TfmMain::RemoveDocumentTab(TfmChildAbstract* document)
 {
+    document->SetEnvironment(nullptr);
     {
         const QSignalBlocker block(ui->pc);
         for (int i = ui->pc->count() - 1; i >= 0; --i)

@@ -41,6 +41,9 @@ extern TKeptColors KeptColors;
 class TfmMain;
 extern TfmMain* fmMain;
 
+// The environment of the documents of the main window (Main_environment.cpp).
+std::unique_ptr<TDocumentEnvironment> MakeDocumentEnvironment(TfmMain& main);
+
 // Cleared by File > Open before its batch: the New Image Size question keeps its answer for the
 // remaining files of one batch.
 extern bool KeepNewImageSizeAnswer;
@@ -49,12 +52,6 @@ extern bool KeepNewImageSizeAnswer;
 // to fit its page.
 int DefaultPrinterPrintSize();
 void PaintPrintPage(QPrinter& printer, const TBitmap& page);
-
-// Drags between documents carry this MIME type; its data names the kind of the source.
-enum class TDragSource { None, IconLibraryGrid, CursorLibraryGrid, EditorImageList };
-QString DocumentDragMimeType();
-QByteArray DocumentDragData(TDragSource source);
-TDragSource DocumentDragSource(const QByteArray& data);
 
 // The Palette menu's file questions, shared by the editors' and libraries' entries: the palette
 // dialogs run with the main window as owner. The chosen file, or empty when cancelled; a saved
@@ -165,8 +162,6 @@ public:
     // Make Icon from Image: one picture goes through the adjusting tool, several are united.
     void aFileMakeIconExecute();
 
-    // The document a drag started from (set by the document when it starts the drag).
-    QPointer<TfmChildAbstract> DragSourceWindow;
     // The snapshot of the active document the command states are computed from.
     TDocumentSnapshot Snapshot() const;
     // The find dialog of the libraries: modeless, its Tag telling what to search (0 names,
@@ -222,6 +217,8 @@ private:
     std::array<QAction*, 9> windowItems_{};
     std::unique_ptr<TMainGlyphs> glyphs_;
     std::unique_ptr<TMainOpening> opening_;
+    // Handed to every document taken as a tab.
+    std::unique_ptr<TDocumentEnvironment> environment_;
     bool statusRefresh_ = false;
     bool activated_ = false;
     bool activationQueued_ = false;

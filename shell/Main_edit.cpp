@@ -48,9 +48,10 @@ TDocumentSnapshot TfmMain::Snapshot() const
     s.Selection = EntryAllows(*child, "mnApplyselection");
     s.CanSelectAll = child->CanSelectAll();
     s.Modified = child->GetModified();
-    s.LibraryItemEditor = child->EditsLibraryItem();
-    if (TEditorImages* images = child->EditorImages())
+    if (TEditorImages* images = child->EditorImages()) {
+        s.LibraryItemEditor = images->EditsLibraryItem();
         s.LayerView = images->LayerView();
+    }
     if (const TCanvasView* box = ActiveBox) {
         s.Canvas = true;
         s.Mode = box->ToolMode();
@@ -82,8 +83,8 @@ TDocumentSnapshot TfmMain::Snapshot() const
         s.Enlarge = look.Enlarge;
     }
     if (s.Library()) {
-        s.LibraryItems = child->LibraryItemCount();
         if (const TLibraryView* lib = child->LibraryView()) {
+            s.LibraryItems = lib->ItemCount();
             s.SelectedItems = lib->SelectedCount();
             s.CurrentItem = lib->HasCurrentItem();
         }

@@ -149,14 +149,9 @@ TfmChildAbstract* TMainOpening::OpenImageListAs(TDocumentKind kind, const QStrin
     };
     bool failed = false;
     try {
-        if (library) {
-            window->OpenImageList(file);
-            failed = window->LibraryItemCount() == 0;
-        } else {
-            failed = !window->ImportImageList(file);
-        }
+        failed = !TakeImageList(*window, file);
     } catch (...) {
-        if (!library || window->LibraryItemCount() == 0)
+        if (!library || ItemsIn(*window) == 0)
             giveUp();
         throw;
     }
@@ -238,7 +233,7 @@ void TfmMain::PrintImage()
     if (TEditorImages* editor = ActiveEditorImages()) {
         image = editor->CurrentImage();
     } else if (TLibraryView* lib = ActiveLibraryView()) {
-        if (const TAdvancedIcon* item = document->CurrentItem()) {
+        if (const TAdvancedIcon* item = lib->CurrentItem()) {
             int w = 32, h = 32;
             lib->CellImageSize(w, h);
             image = item->GetBestImage(w, h, 32);

@@ -42,7 +42,8 @@ void TfmMain::aFileMakeIconExecute()
     if (TfmChildAbstract* editor = DocumentMakers.IconFromImage(files.first(), icon)) {
         // The united name, beside the pictures it was made from; the tab keeps the caption the
         // editor took from the first picture.
-        editor->SetItemName(name);
+        if (TEditorImages* images = editor->EditorImages())
+            images->SetItemName(name);
         const QFileInfo info(name);
         const QString base = name.left(name.size() - (info.suffix().isEmpty() ? 0 : info.suffix().size() + 1));
         editor->FileName = (info.isAbsolute() ? base : QFileInfo(files.first()).path() + QLatin1Char('/') + base) +

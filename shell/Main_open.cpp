@@ -105,6 +105,11 @@ QString DocumentDragMimeType()
     return QStringLiteral("application/x-glintmark-document-drag");
 }
 
+QString DocumentImageMimeType()
+{
+    return QStringLiteral("application/x-glintmark-icon-image");
+}
+
 QByteArray DocumentDragData(TDragSource source)
 {
     switch (source) {
@@ -195,7 +200,7 @@ TfmChildAbstract* TMainOpening::OpenDocument(const QString& path)
         if (CountModuleIconGroups(path, is64) <= 0) {
             if ((window = MakeWindow(TDocumentKind::CursorLibrary))) {
                 OpenIn(window, path, kind, sub, result);
-                if (window->LibraryItemCount() == 0) {
+                if (ItemsIn(*window) == 0) {
                     delete window;
                     window = nullptr;
                     result = 0;
@@ -389,13 +394,10 @@ void TMainOpening::OpenRecentEntry(const QString& entry)
             OpenDocument(path);
             return;
         }
-        imported(TDocumentKind::IconLibrary, [&](TfmChildAbstract* w) {
-            w->OpenImageList(path);
-            return w->LibraryItemCount() > 0;
-        });
+        imported(TDocumentKind::IconLibrary, [&](TfmChildAbstract* w) { return TakeImageList(*w, path); });
     };
     auto editorImport = [&](TDocumentKind kind) {
-        imported(kind, [&](TfmChildAbstract* w) { return w->ImportImageList(entry); });
+        imported(kind, [&](TfmChildAbstract* w) { return TakeImageList(*w, entry); });
     };
     if (endsWith(kSuffixCursor))
         editorImport(TDocumentKind::Cursor);
@@ -409,6 +411,23 @@ void TMainOpening::OpenRecentEntry(const QString& entry)
         editorImport(TDocumentKind::Animation);
     else
         OpenDocument(entry);
+}
+
+int ItemsIn(TfmChildAbstract& document)
+{
+    const TLibraryView* library = document.LibraryView();
+    return library ? library->ItemCount() : 0;
+}
+
+bool TakeImageList(TfmChildAbstract& window, const QString& path)
+{
+    if (TLibraryView* library = window.LibraryView()) {
+        library->OpenImageList(path);
+        return library->ItemCount() > 0;
+    }
+    if (TEditorImages* editor = window.EditorImages())
+        return editor->ImportImageList(path);
+    throw Exception(QStringLiteral("%1 cannot take a picture strip").arg(window.Caption()));
 }
 
 // ---- Drops ----------------------------------------------------------------------------------
@@ -426,11 +445,12 @@ void TMainOpening::DropFiles(const QStringList& paths)
     }
     if (!main_.CreateDocument(QStringLiteral("aFileNewIconLib")))
         return;
+    TfmChildAbstract* made = main_.ActiveChild;
+    TLibraryView* library = made && !made->IsDying() ? made->LibraryView() : nullptr;
+    if (!library)
+        throw Exception(QStringLiteral("The dropped files cannot be added to a library"));
     QStringList errors;
-    if (ActiveLibForm)
-        ActiveLibForm->AddDroppedFiles(paths, errors);
-    else if (ActiveCursorLibForm)
-        ActiveCursorLibForm->AddDroppedFiles(paths, errors);
+    library->AddFiles(paths, errors);
     ShowErrors(errors);
 }
 
@@ -462,43 +482,25 @@ void TfmMain::dropEvent(QDropEvent* event)
     }
 }
 
-bool TMainOpening::TabAcceptsDrop(int tab, TDragSource source, TfmChildAbstract* sourceWindow) const
+TDocumentDropTarget* TMainOpening::TabDropTarget(int tab, const TDocumentDrag* drag) const
 {
     TfmChildAbstract* target = main_.GetDocument(tab);
-    if (!target || target->IsDying() || source == TDragSource::None)
-        return false;
-    if (IsLibraryKind(target->Kind()))
-        return true;
-    if (source == TDragSource::EditorImageList)
-        return true;
-    return sourceWindow && sourceWindow->CurrentItem() != nullptr;
+    if (!drag || drag->Source() == TDragSource::None || !target || target->IsDying())
+        return nullptr;
+    TDocumentDropTarget* into = target->DropTarget();
+    return into && into->AcceptsDrop(*drag) ? into : nullptr;
 }
 
-void TMainOpening::TabDrop(int tab, TDragSource source, TfmChildAbstract* sourceWindow)
+bool TMainOpening::TabAcceptsDrop(int tab, const QMimeData& data) const
 {
-    TfmChildAbstract* target = main_.GetDocument(tab);
-    if (!target || target->IsDying())
-        return;
-    const TDocumentKind kind = target->Kind();
-    if (IsLibraryKind(kind)) {
-        if (source == TDragSource::EditorImageList)
-            target->AddDraggedImage();
-        else if (sourceWindow)
-            target->AddSelectedItemsFrom(sourceWindow);
-        return;
-    }
-    if (source == TDragSource::EditorImageList) {
-        target->DropSubIcon();
-        return;
-    }
-    // Cursor and animation editors take cursors only.
-    if (source == TDragSource::IconLibraryGrid && kind != TDocumentKind::Icon)
-        return;
-    if (!sourceWindow || !sourceWindow->CurrentItem())
-        return;
-    DraggedIcon = sourceWindow->CurrentItem();
-    target->DropIcon();
-    DraggedIcon = nullptr;
+    return TabDropTarget(tab, TDocumentDrag::Of(&data)) != nullptr;
+}
+
+void TMainOpening::TabDrop(int tab, const QMimeData& data)
+{
+    const TDocumentDrag* drag = TDocumentDrag::Of(&data);
+    if (TDocumentDropTarget* into = TabDropTarget(tab, drag))
+        into->Drop(*drag);
 }
 
 bool TfmMain::TabDragEvent(QEvent* e)
@@ -507,18 +509,17 @@ bool TfmMain::TabDragEvent(QEvent* e)
     const QMimeData* data = drag->mimeData();
     if (!data || !data->hasFormat(DocumentDragMimeType()))
         return false;
-    const TDragSource source = DocumentDragSource(data->data(DocumentDragMimeType()));
     const int tab = ui->pc->tabAt(drag->position().toPoint());
     if (e->type() == QEvent::Drop) {
         drag->acceptProposedAction();
         try {
-            opening_->TabDrop(tab, source, DragSourceWindow);
+            opening_->TabDrop(tab, *data);
         } catch (...) {
             HandleCurrentException();
         }
         return true;
     }
-    if (opening_->TabAcceptsDrop(tab, source, DragSourceWindow))
+    if (opening_->TabAcceptsDrop(tab, *data))
         drag->acceptProposedAction();
     else
         drag->ignore();
@@ -555,10 +556,9 @@ void TfmMain::BindOpenCommands()
         };
     // A failure shown by the handler first ends a running library scan.
     SetExceptionPrelude([] {
-        if (ActiveLibForm)
-            ActiveLibForm->FinishScan();
-        if (ActiveCursorLibForm)
-            ActiveCursorLibForm->FinishScan();
+        for (TfmChildAbstract* document : {ActiveLibForm.data(), ActiveCursorLibForm.data()})
+            if (TLibraryView* library = document ? document->LibraryView() : nullptr)
+                library->FinishScan();
     });
 }
 

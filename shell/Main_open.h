@@ -6,6 +6,12 @@
 
 namespace glint {
 
+// The items of a library window; none in other documents.
+int ItemsIn(TfmChildAbstract& document);
+// A picture strip (import suffix stripped; empty: asked) taken by a new window: a library's image
+// list or an editor's images; true when the window took anything.
+bool TakeImageList(TfmChildAbstract& window, const QString& path);
+
 class TMainOpening {
 public:
     explicit TMainOpening(TfmMain& main) : main_(main) {}
@@ -26,9 +32,10 @@ public:
     // into a new icon library. Only local files count.
     void DropFiles(const QStringList& paths);
     void DropUrls(const QList<QUrl>& urls);
-    // Drops on the document tabs: whether the tab accepts the source, and the drop itself.
-    bool TabAcceptsDrop(int tab, TDragSource source, TfmChildAbstract* sourceWindow) const;
-    void TabDrop(int tab, TDragSource source, TfmChildAbstract* sourceWindow);
+    // Drops on the document tabs: whether the tab's document accepts the drag's data, and the
+    // drop itself. Only drags of this program's documents (TDocumentDrag) are taken.
+    bool TabAcceptsDrop(int tab, const QMimeData& data) const;
+    void TabDrop(int tab, const QMimeData& data);
 
     // A picture strip opened as a new document of the kind (the previous tab back when nothing
     // was imported); cursor libraries from the open dialog, failures collected.
@@ -38,6 +45,8 @@ public:
 private:
     // Raises when the file is missing; the document already holding it, made the active tab.
     TfmChildAbstract* ShowIfOpen(const QString& path);
+    // The tab's document when it takes the drag, else none.
+    TDocumentDropTarget* TabDropTarget(int tab, const TDocumentDrag* drag) const;
     TfmChildAbstract* ShowOpened(TfmChildAbstract* window, int result, const QString& path, bool keepOnEmpty);
 
     TfmMain& main_;

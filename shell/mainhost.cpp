@@ -19,7 +19,6 @@ public:
     void PaintStatusIcons(bool sizeChanged) override { fmMain->Glyphs().PaintStatusIcons(sizeChanged); }
     bool SaveWinSizeOn() override { return fmMain->SaveWinSizeOn(); }
     bool IsActiveCanvas(const TCanvasView* view) override { return fmMain->ActiveBox == view; }
-    void SetDragSource(TfmChildAbstract* document) override { fmMain->DragSourceWindow = document; }
 };
 
 } // namespace

@@ -35,8 +35,6 @@ public:
     virtual bool SaveWinSizeOn() = 0;
     // Whether view is the canvas of the active document.
     virtual bool IsActiveCanvas(const TCanvasView* view) = 0;
-    // The document a drag starts from; null when the drag ended.
-    virtual void SetDragSource(TfmChildAbstract* document) = 0;
 };
 
 // The main window's host; null while there is no main window.

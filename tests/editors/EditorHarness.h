@@ -5,6 +5,7 @@
 #include "editors/uIcon.h"
 #include "editors/uIcon_panes.h"
 #include "iconformats/aniproject.h"
+#include "libraries/startup.h"
 #include "support/GuiApp.h"
 #include "support/Oracle.h"
 #include "support/TempHome.h"
@@ -73,15 +74,15 @@ inline QString MakeAni(const QTemporaryDir& dir, const char* variant)
     return written ? ani : QString();
 }
 
-// A fresh per-user folder with default settings and the editors as the only document makers, for
-// tests that drive the main window; the makers and the settings file are put back when it goes.
+// A fresh per-user folder with default settings and everything the program registers at start,
+// for tests that drive the main window; the makers and the settings file are put back when it goes.
 class EditorsHome {
 public:
     EditorsHome() : app_((EnsureGuiApp(), true)) {
         ResetConfigFileName();
         Settings = TGeneralSettings();
         DocumentMakers = TDocumentMakers();
-        RegisterEditors();
+        RegisterAll();
     }
     ~EditorsHome() {
         DocumentMakers = TDocumentMakers();

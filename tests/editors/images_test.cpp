@@ -3,6 +3,7 @@
 // icotool, ImageMagick and Pillow.
 #include "editors/uIcon.h"
 #include "editors/EditorHarness.h"
+#include "editors/uIcon_list.h"
 #include "editors/uIcon_panes.h"
 #include "editors/unewframe.h"
 
@@ -29,6 +30,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
+#include <QMimeData>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -351,17 +353,20 @@ TEST(EditorImages, DropsAppendCopies)
     ASSERT_TRUE(RunOracle(QStringLiteral("icotool"), {QStringLiteral("-c"), QStringLiteral("-o"), ico, png}, "icoutils"));
     Editor source(TDocumentKind::Icon), target(TDocumentKind::Animation);
     source.open(ico);
-    DraggedSubIcon = source.window->Icon().Images().Get(0);
-    target.window->DropSubIcon();
-    EXPECT_EQ(DraggedSubIcon, nullptr);
+    // The drag's data as the source's image list hands them to a drag.
+    std::unique_ptr<QMimeData> data(source.window->List().MakeImageDragData());
+    const TDocumentDrag* drag = TDocumentDrag::Of(data.get());
+    ASSERT_TRUE(drag);
+    EXPECT_EQ(drag->From(), source.window);
+    TDocumentDropTarget* into = target.window->DropTarget();
+    ASSERT_TRUE(into);
+    ASSERT_TRUE(into->AcceptsDrop(*drag));
+    into->Drop(*drag);
     ASSERT_EQ(target.window->Icon().Images().Count(), 1);
+    EXPECT_TRUE(target.window->Icon().Images()[0]->IsSameImage(*source.window->Icon().Images()[0]));
     EXPECT_EQ(RatesOf(*target.window).size(), 1u);
-    TAdvancedIcon item;
-    ASSERT_TRUE(item.LoadFromFile(ico));
-    item.Images().Add(item.Images().Get(0)->CreateCopy());
-    DraggedIcon = &item;
-    target.window->DropIcon();
-    EXPECT_EQ(DraggedIcon, nullptr);
+    into->Drop(*drag);
+    into->Drop(*drag);
     EXPECT_EQ(target.window->Icon().Images().Count(), 3);
     EXPECT_EQ(RatesOf(*target.window), (std::vector<int>{10, 10, 10}));
     EXPECT_EQ(target.window->CurrentIndex(), 2);

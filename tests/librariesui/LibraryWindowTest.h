@@ -1,7 +1,8 @@
 #pragma once
-// The real main window in a fresh per-user folder with the editors and library windows registered;
+// The real main window in a fresh per-user folder with everything the program registers at start;
 // errors and messages the program reports are collected instead of shown.
 #include "editors/uIcon.h"
+#include "libraries/startup.h"
 #include "libraries/ulib.h"
 #include "shell/AppException.h"
 #include "shell/Main.h"
@@ -31,8 +32,7 @@ protected:
         ResetConfigFileName();
         Settings = TGeneralSettings();
         DocumentMakers = TDocumentMakers();
-        RegisterEditors();
-        RegisterLibraries();
+        RegisterAll();
         SetExceptionHandler([this](const QString& m) { errors << m; });
         SetMessageHandler([this](const QString& m) { messages << m; });
         BeforeMainWindow();

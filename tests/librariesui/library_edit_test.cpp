@@ -8,6 +8,7 @@
 
 #include "editors/uIcon.h"
 #include "editors/uIcon_files.h"
+#include "editors/uIcon_list.h"
 #include "foundation/RusClipbrd.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/IconLibrary.h"
@@ -28,10 +29,13 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCoreApplication>
+#include <QDropEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QTabBar>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -72,6 +76,27 @@ protected:
         };
         QCoreApplication::processEvents();
         return lib;
+    }
+    // Sends the data to the target's tab as the tab strip gets a drag entering over it and
+    // dropped; whether the tab accepted the drag.
+    bool DropOnTab(TfmChildAbstract* target, const QMimeData& data)
+    {
+        auto* tabs = main->findChild<QTabBar*>(QStringLiteral("pc"));
+        int tab = -1;
+        for (int i = 0; i < main->GetDocumentCount(); ++i)
+            if (main->GetDocument(i) == target)
+                tab = i;
+        EXPECT_TRUE(tabs && tab >= 0);
+        if (!tabs || tab < 0)
+            return false;
+        const QPoint at = tabs->tabRect(tab).center();
+        EXPECT_EQ(tabs->tabAt(at), tab);
+        // The application hands a drop to the widget that accepted the drag's entering.
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(tabs, &enter);
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(tabs, &drop);
+        return enter.isAccepted();
     }
     void Find(const QString& text, bool wholeWord = false)
     {
@@ -267,14 +292,12 @@ TEST_F(LibraryEdit, HostileClipboardBytesPasteNothing)
 
 TEST_F(LibraryEdit, TabDropsTakeItemsAndImages)
 {
+    QTemporaryDir dir;
     TfmLibBase* cursors = Make(TDocumentKind::CursorLibrary, QStringLiteral("pqr"));
     TfmLibBase* icons = Make(TDocumentKind::IconLibrary, QStringLiteral("ab"));
     cursors->Grid().SelectRange(1, 2);
-    int iconTab = -1;
-    for (int i = 0; i < main->GetDocumentCount(); ++i)
-        if (main->GetDocument(i) == icons)
-            iconTab = i;
-    main->Opening().TabDrop(iconTab, TDragSource::CursorLibraryGrid, cursors);
+    std::unique_ptr<QMimeData> grid(cursors->MakeItemDragData());
+    EXPECT_TRUE(DropOnTab(icons, *grid));
     EXPECT_EQ(Names(*icons), QStringList({"a", "b", "q", "r"}));
     EXPECT_EQ(Selected(*icons), (std::vector<int>{2, 3}));
     EXPECT_EQ(icons->Grid().GetCurrentIndex(), 3);
@@ -282,27 +305,79 @@ TEST_F(LibraryEdit, TabDropsTakeItemsAndImages)
     EXPECT_TRUE(icons->GetModified());
     EXPECT_EQ(cursors->Items().Count(), 3);
 
-    // An editor's image: one new item named by the editor's file.
-    auto image = Item(0x445566, 16)->Images().DeleteAt(0, false);
-    auto* editor = new TfmIcon;
-    editor->FileName = QStringLiteral("/tmp/some/Folder Star.ico");
-    main->DragSourceWindow = editor;
-    DraggedSubIcon = image.get();
-    main->Opening().TabDrop(iconTab, TDragSource::EditorImageList, editor);
-    EXPECT_EQ(DraggedSubIcon, nullptr);
+    // An editor's image: one new item named by the editor's file, the image as the editor holds it.
+    const QString file = dir.filePath(QStringLiteral("Folder Star.ico"));
+    Item(0x445566, 16)->SaveToFile(file);
+    auto* editor = dynamic_cast<TfmIconOrAni*>(main->Opening().OpenDocument(file));
+    ASSERT_TRUE(editor);
+    std::unique_ptr<QMimeData> image(editor->List().MakeImageDragData());
+    ASSERT_TRUE(image);
+    EXPECT_TRUE(DropOnTab(icons, *image));
     EXPECT_EQ(Names(*icons).last(), QStringLiteral("Folder Star"));
     EXPECT_EQ(Selected(*icons), (std::vector<int>{4}));
     ASSERT_EQ(icons->Items().GetIcon(4)->Images().Count(), 1);
-    EXPECT_TRUE(icons->Items().GetIcon(4)->Images()[0]->IsSameImage(*image));
+    EXPECT_TRUE(icons->Items().GetIcon(4)->Images()[0]->IsSameImage(*editor->Icon().Images()[0]));
     EXPECT_EQ(icons->Sources.Count(), 5);
 
-    // A busy window takes nothing.
+    // A busy window takes nothing and says why.
     icons->Operations().BeginLongOperation();
-    EXPECT_THROW(main->Opening().TabDrop(iconTab, TDragSource::CursorLibraryGrid, cursors), Exception);
+    EXPECT_TRUE(DropOnTab(icons, *grid));
     icons->Operations().EndLongOperation();
     EXPECT_EQ(icons->Items().Count(), 5);
-    main->DragSourceWindow = nullptr;
-    delete editor;
+    EXPECT_EQ(errors.size(), 1);
+    EXPECT_TRUE(asked.isEmpty());
+}
+
+TEST_F(LibraryEdit, TabDropsOnEditorsAppendImages)
+{
+    QTemporaryDir dir;
+    const QString iconFile = dir.filePath(QStringLiteral("i.ico")), cursorFile = dir.filePath(QStringLiteral("c.cur"));
+    Item(0x112233, 16)->SaveToFile(iconFile);
+    Item(0x445566, 32)->SaveToCursorFile(cursorFile);
+    auto* icon = dynamic_cast<TfmIconOrAni*>(main->Opening().OpenDocument(iconFile));
+    auto* cursor = dynamic_cast<TfmIconOrAni*>(main->Opening().OpenDocument(cursorFile));
+    ASSERT_TRUE(icon && cursor);
+    TfmLibBase* icons = Make(TDocumentKind::IconLibrary, QStringLiteral("ab"), {0x0000FF, 0x00FF00});
+    TfmLibBase* cursors = Make(TDocumentKind::CursorLibrary, QStringLiteral("p"), {0xFF0000});
+    // The current item travels whole: give it a second image.
+    TBitmap extra(48, 48, pf32bit);
+    icons->Items().GetIcon(1)->Images().AddBitmap(extra, nullptr);
+    icons->Grid().SelectOnly(1);
+    cursors->Grid().SelectOnly(0);
+    std::unique_ptr<QMimeData> iconItem(icons->MakeItemDragData()), cursorItem(cursors->MakeItemDragData());
+    std::unique_ptr<QMimeData> iconImage(icon->List().MakeImageDragData());
+    auto sides = [](TfmIconOrAni* editor) {
+        std::vector<int> list;
+        for (const auto& image : editor->Icon().Images())
+            list.push_back(image->GetWidth());
+        return list;
+    };
+    struct Row {
+        const char* what;
+        TfmIconOrAni* target;
+        const QMimeData* data;
+        std::vector<int> sides; // the target's image widths after the drop
+    } rows[] = {
+        {"icon library item on an icon", icon, iconItem.get(), {16, 32, 48}},
+        // The tab accepts it, but a cursor editor takes no icons.
+        {"icon library item on a cursor", cursor, iconItem.get(), {32}},
+        {"cursor library item on a cursor", cursor, cursorItem.get(), {32, 32}},
+        {"an icon's image on a cursor", cursor, iconImage.get(), {32, 32, 16}},
+        {"an icon's image on itself", icon, iconImage.get(), {16, 32, 48, 16}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_TRUE(DropOnTab(row.target, *row.data));
+        EXPECT_EQ(sides(row.target), row.sides);
+    }
+    EXPECT_EQ(cursor->Icon().Images()[1]->IsSameImage(*cursors->Items().GetIcon(0)->Images()[0]), true);
+    EXPECT_TRUE(cursor->GetModified());
+    // A library whose current cell holds no item offers nothing to an editor.
+    cursors->Grid().InvertSelection();
+    ASSERT_EQ(cursors->Grid().GetCurrentIndex(), 0);
+    EXPECT_FALSE(DropOnTab(icon, *cursorItem));
+    EXPECT_EQ(sides(icon).size(), 4u);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
 
 TEST_F(LibraryEdit, FindDialogSelectsMatchesAndWraps)

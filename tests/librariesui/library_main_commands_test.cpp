@@ -53,7 +53,6 @@ std::vector<TColor> ItemPalette(const TAdvancedIcon& item)
 
 class MainMenuOnLibrary : public test::LibraryWindowTest {
 protected:
-    void BeforeMainWindow() override { RegisterPaletteDialogs(); }
     QAction* A(const char* name) { return main->Action(QLatin1String(name)); }
     bool Enabled(const char* name)
     {

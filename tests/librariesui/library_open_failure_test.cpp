@@ -100,7 +100,7 @@ TEST_F(LibraryOpenFailure, WholeModulesOpenWithoutAWord)
         SCOPED_TRACE(path.toStdString());
         TfmChildAbstract* lib = Open(path);
         ASSERT_TRUE(lib);
-        EXPECT_EQ(lib->LibraryItemCount(), 3);
+        EXPECT_EQ(lib->LibraryView()->ItemCount(), 3);
         EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
         EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
     }
@@ -128,7 +128,7 @@ TEST_F(LibraryOpenFailure, ModuleCutShortIsToldWithItsName)
     WriteCut(whole, Path("tail.dll"), end - 6000);
     TfmChildAbstract* lib = Open(Path("tail.dll"));
     ASSERT_TRUE(lib) << errors.join('\n').toStdString();
-    EXPECT_GT(lib->LibraryItemCount(), 0);
+    EXPECT_GT(lib->LibraryView()->ItemCount(), 0);
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].contains(Path("tail.dll"))) << messages[0].toStdString();

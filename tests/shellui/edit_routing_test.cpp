@@ -42,21 +42,20 @@ public:
 };
 
 // The library operations logged under the library's label.
-class TLogLibrary : public TLibraryView {
+class TLogLibrary : public test::TRecordingLibrary {
 public:
-    QString Label;
-    QStringList* Log = nullptr;
-    int Selected = 0;
-    bool Current = false;
-    int SelectedCount() const override { return Selected; }
-    bool HasCurrentItem() const override { return Current; }
+    TLogLibrary() { Items = 3; }
     void FindNext(const QString& text, int tag, bool matchCase, bool wholeWord) override
     {
-        L(qPrintable(QStringLiteral("FindNext(%1,%2,%3%4)").arg(text).arg(tag).arg(int(matchCase)).arg(int(wholeWord))));
+        Say(QStringLiteral("FindNext(%1,%2,%3%4)").arg(text).arg(tag).arg(int(matchCase)).arg(int(wholeWord)));
     }
-
-private:
-    void L(const char* what) { *Log << Label + QLatin1Char(':') + QLatin1String(what); }
+    // A walk over the items: the idle pass must never need one.
+    TAdvancedIcon* CurrentItem() override
+    {
+        ++Walks;
+        return nullptr;
+    }
+    int Walks = 0;
 };
 
 // Every edit operation logged under the document's label.
@@ -83,15 +82,6 @@ public:
     // The editors' crop entry is enabled while this is set.
     bool CropFrame = true;
     void Properties() override { L("Properties"); }
-    int LibraryItemCount() override { return Items; }
-    // A walk over the items: the idle pass must never need one.
-    TAdvancedIcon* CurrentItem() override
-    {
-        ++Walks;
-        return nullptr;
-    }
-    int Items = 3;
-    int Walks = 0;
     TSelectionCanvas canvas_;
 
 private:
@@ -313,10 +303,10 @@ TEST_F(EditRouting, EraseWordingFollowsTheTarget)
 TEST_F(EditRouting, IdlePassReadsCountsNotItems)
 {
     auto* lib = Open(TDocumentKind::IconLibrary);
-    lib->Items = 100000;
+    lib->library_.Items = 100000;
     lib->library_.Selected = 100000;
     main->UpdateUIOnIdle();
-    EXPECT_EQ(lib->Walks, 0);
+    EXPECT_EQ(lib->library_.Walks, 0);
     EXPECT_TRUE(main->Action(QStringLiteral("mnEditInvertSelection"))->isEnabled());
     EXPECT_TRUE(main->Action(QStringLiteral("mnLibCombineIcons"))->isEnabled());
 }
@@ -443,7 +433,7 @@ TEST_F(EditRouting, RegisteredCommandDecidesEnabledAndCheckedForItsDocument)
 TEST_F(EditRouting, LibraryStatesOfACursorLibraryWithNothingSelected)
 {
     auto* clib = Open(TDocumentKind::CursorLibrary);
-    clib->Items = 3;
+    clib->library_.Items = 3;
     main->UpdateUIOnIdle();
     for (const char* iconOnly : {"mnLibAddAssotiated", "aLibFindInet", "alibDownload"}) {
         EXPECT_FALSE(main->Action(QLatin1String(iconOnly))->isVisible()) << iconOnly;

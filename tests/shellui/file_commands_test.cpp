@@ -58,7 +58,11 @@ const char* const kNames[] = {"icon", "cursor", "ani", "lib", "clib"};
 
 class TFileDoc : public TRecordingDocument {
 public:
-    TFileDoc(TDocumentKind kind, QStringList* log) : TRecordingDocument(kind, QLatin1String(kNames[int(kind)]), log), log_(log) {}
+    TFileDoc(TDocumentKind kind, QStringList* log) : TRecordingDocument(kind, QLatin1String(kNames[int(kind)]), log)
+    {
+        images_.Label = library_.Label = objectName();
+        images_.Log = library_.Log = log;
+    }
     void Open(const QString& fileName, int, int& result, int) override
     {
         if (QFileInfo(fileName).fileName().startsWith(u"bad"))
@@ -66,26 +70,29 @@ public:
         FileName = fileName;
         result = 0;
     }
-    bool ImportImageList(const QString&) override
-    {
-        *log_ << objectName() + QStringLiteral(":import");
-        if (ImportRaises)
-            throw Exception(QStringLiteral("strip refused"));
-        return ImportOk;
-    }
-    void OpenImageList(const QString&) override { *log_ << objectName() + QStringLiteral(":imagelist"); }
-    int LibraryItemCount() override { return Items; }
-    bool EditsLibraryItem() override { return LibraryItem; }
     TEditorImages* EditorImages() override { return IsEditorKind(Kind()) ? &images_ : nullptr; }
-    TImagesStub images_;
-    bool LibraryItem = false;
+    TLibraryView* LibraryView() override { return IsLibraryKind(Kind()) ? &library_ : nullptr; }
+    // The strip imports log and answer as the flags below say.
+    class TImages : public TImagesStub {
+    public:
+        bool ImportImageList(const QString&) override
+        {
+            *Log << Label + QStringLiteral(":import");
+            if (TFileDoc::ImportRaises)
+                throw Exception(QStringLiteral("strip refused"));
+            return TFileDoc::ImportOk;
+        }
+    };
+    class TLibrary : public test::TRecordingLibrary {
+    public:
+        int ItemCount() const override { return TFileDoc::Items; }
+    };
+    TImages images_;
+    TLibrary library_;
 
     static inline bool ImportOk = true;
     static inline bool ImportRaises = false;
     static inline int Items = 0;
-
-private:
-    QStringList* log_;
 };
 
 class FileCommands : public ::testing::Test {
@@ -152,7 +159,7 @@ TEST_F(FileCommands, SaveWordingAndMenuStates)
 {
     QAction* save = main->Action(QStringLiteral("aFileSave"));
     TFileDoc* icon = Open(TDocumentKind::Icon);
-    icon->LibraryItem = true;
+    icon->images_.LibraryItem = true;
     icon->Modified = true;
     main->UpdateUIOnIdle();
     EXPECT_EQ(save->text(), QStringLiteral("&Update"));
@@ -162,7 +169,7 @@ TEST_F(FileCommands, SaveWordingAndMenuStates)
     EXPECT_TRUE(main->Action(QStringLiteral("mnExportImage"))->isVisible());
     EXPECT_TRUE(main->Action(QStringLiteral("mnImportImage"))->isVisible());
     EXPECT_FALSE(main->Action(QStringLiteral("mnExportMaskImage"))->isVisible());
-    icon->LibraryItem = false;
+    icon->images_.LibraryItem = false;
     icon->Modified = false;
     main->UpdateUIOnIdle();
     EXPECT_EQ(save->text(), QStringLiteral("&Save"));

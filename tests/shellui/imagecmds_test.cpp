@@ -31,6 +31,9 @@ public:
     bool CanPrev() const override { return Index > 0; }
     void CommitEdits() override {}
     TSubIcon* CurrentImage() override { return nullptr; }
+    bool EditsLibraryItem() override { return false; }
+    void SetItemName(const QString&) override {}
+    bool ImportImageList(const QString&) override { return false; }
 };
 
 // The image, frame and cursor commands as the editors register them; each entry logs its name,

@@ -43,7 +43,12 @@ const char* const kKindNames[] = {"icon", "cursor", "ani", "lib", "clib"};
 // item count, imports succeed or fail as told.
 class TOpeningDocument : public TRecordingDocument {
 public:
-    TOpeningDocument(TDocumentKind kind, QStringList* log) : TRecordingDocument(kind, kKindNames[int(kind)], log), log_(log) {}
+    TOpeningDocument(TDocumentKind kind, QStringList* log) : TRecordingDocument(kind, kKindNames[int(kind)], log), log_(log)
+    {
+        library_.Label = images_.Label = objectName();
+        library_.Log = images_.Log = log;
+        library_.AddErrors = DropErrors;
+    }
     void Open(const QString& fileName, int kind, int& result, int subKind) override
     {
         *log_ << QStringLiteral("%1:open %2 kind %3 sub %4").arg(objectName(), QFileInfo(fileName).fileName()).arg(kind).arg(subKind);
@@ -52,27 +57,9 @@ public:
         FileName = fileName;
         result = Result;
     }
-    int LibraryItemCount() override { return Items; }
-    bool ImportImageList(const QString& fileName) override
-    {
-        *log_ << objectName() + QStringLiteral(":import ") + QString(fileName).remove(Folder);
-        return ImportOk;
-    }
-    void OpenImageList(const QString& path) override
-    {
-        *log_ << objectName() + QStringLiteral(":imagelist ") + QFileInfo(path).fileName();
-    }
-    void AddDroppedFiles(const QStringList& paths, QStringList& errors) override
-    {
-        *log_ << QStringLiteral("%1:dropped %2").arg(objectName()).arg(paths.size());
-        errors << DropErrors;
-    }
-    void FinishScan() override { *log_ << objectName() + QStringLiteral(":finishscan"); }
-    void AddSelectedItemsFrom(TfmChildAbstract* source) override { *log_ << objectName() + ":itemsfrom " + source->objectName(); }
-    void AddDraggedImage() override { *log_ << objectName() + QStringLiteral(":draggedimage"); }
-    void DropIcon() override { *log_ << objectName() + QStringLiteral(":dropicon ") + (DraggedIcon ? "set" : "none"); }
-    void DropSubIcon() override { *log_ << objectName() + QStringLiteral(":dropsubicon"); }
-    TAdvancedIcon* CurrentItem() override { return HasItem ? &item_ : nullptr; }
+    TLibraryView* LibraryView() override { return IsLibraryKind(Kind()) && LendsViews ? &library_ : nullptr; }
+    TEditorImages* EditorImages() override { return IsEditorKind(Kind()) && LendsViews ? &images_ : nullptr; }
+    TDocumentDropTarget* DropTarget() override { return Takes ? &drops_ : nullptr; }
 
     // Set for every window the makers create next.
     static inline int Result = 0;
@@ -81,11 +68,44 @@ public:
     static inline bool Raises = false;
     static inline QStringList DropErrors;
     static inline QString Folder;
-    bool HasItem = false;
+    // Off: the documents lend no library or editor view.
+    static inline bool LendsViews = true;
+    // Whether the document lends a drop target, and whether that accepts.
+    bool Takes = true;
+    bool Accepts = true;
 
 private:
+    class TLibrary : public test::TRecordingLibrary {
+    public:
+        int ItemCount() const override { return TOpeningDocument::Items; }
+    };
+    class TImages : public test::TRecordingImages {
+    public:
+        bool ImportImageList(const QString& fileName) override
+        {
+            *Log << Label + QStringLiteral(":import ") + QString(fileName).remove(TOpeningDocument::Folder);
+            return TOpeningDocument::ImportOk;
+        }
+    };
+    // Logs the drop as "<label>:drop <source> from <label of the source>".
+    class TDrops : public TDocumentDropTarget {
+    public:
+        explicit TDrops(TOpeningDocument& owner) : owner_(owner) {}
+        bool AcceptsDrop(const TDocumentDrag&) override { return owner_.Accepts; }
+        void Drop(const TDocumentDrag& drag) override
+        {
+            *owner_.log_ << QStringLiteral("%1:drop %2 from %3")
+                                .arg(owner_.objectName(), QString::fromLatin1(DocumentDragData(drag.Source())),
+                                     drag.From() ? drag.From()->objectName() : QStringLiteral("none"));
+        }
+
+    private:
+        TOpeningDocument& owner_;
+    };
     QStringList* log_;
-    TAdvancedIcon item_;
+    TLibrary library_;
+    TImages images_;
+    TDrops drops_{*this};
 };
 
 // The generated corpus: made once per run with ImageMagick, icoutils and our animation writer.
@@ -133,6 +153,7 @@ protected:
         TOpeningDocument::ImportOk = true;
         TOpeningDocument::Raises = false;
         TOpeningDocument::DropErrors.clear();
+        TOpeningDocument::LendsViews = true;
         TOpeningDocument::Folder = QFileInfo(P("a.ico")).path() + QLatin1Char('/');
         DocumentMakers = TDocumentMakers();
         for (int k = 0; k < kDocumentKindCount; ++k)
@@ -367,10 +388,19 @@ TEST_F(Opening, DropsOpenUpToThreeFilesElseFillANewLibrary)
     EXPECT_EQ(main->GetDocumentCount(), before);
 }
 
-TEST_F(Opening, TabDropTables)
+// A document that cannot take what it was made for says so instead of doing nothing.
+TEST_F(Opening, DocumentsWithoutTheirViewSayWhy)
 {
-    auto* lib = main->Opening().OpenDocument(P("a.ico"));
-    (void)lib;
+    TOpeningDocument::LendsViews = false;
+    EXPECT_THROW(main->Opening().DropFiles({P("a.ico"), P("b.bmp"), P("one.gif"), P("d.ico")}), Exception);
+    EXPECT_THROW(main->Opening().OpenImageListAs(TDocumentKind::IconLibrary, P("b.bmp")), Exception);
+    EXPECT_THROW(main->Opening().OpenImageListAs(TDocumentKind::Icon, P("b.bmp")), Exception);
+    EXPECT_TRUE(log.filter(QStringLiteral("import")).isEmpty());
+    EXPECT_TRUE(log.filter(QStringLiteral("imagelist")).isEmpty());
+}
+
+TEST_F(Opening, TabDropsGoToTheTabsDocumentWithTheDragsData)
+{
     for (int i = main->GetDocumentCount() - 1; i >= 0; --i)
         delete main->GetDocument(i);
     std::array<TOpeningDocument*, 5> docs{};
@@ -378,34 +408,42 @@ TEST_F(Opening, TabDropTables)
         docs[size_t(k)] = new TOpeningDocument(TDocumentKind(k), &log);
         docs[size_t(k)]->ShowAndActivate();
     }
-    auto* iconLib = docs[3];
-    auto* curLib = docs[4];
-    iconLib->HasItem = true;
+    docs[1]->Accepts = false;
+    docs[2]->Takes = false;
+    TDocumentDrag fromImages(TDragSource::EditorImageList, docs[0]);
+    TDocumentDrag fromGrid(TDragSource::IconLibraryGrid, docs[3]);
+    TDocumentDrag fromNothing(TDragSource::None, docs[3]);
+    // The format alone, as a drag from another program could carry it.
+    QMimeData foreign;
+    foreign.setData(DocumentDragMimeType(), DocumentDragData(TDragSource::EditorImageList));
     struct Row {
         int tab;
-        TDragSource source;
-        TOpeningDocument* from;
+        const QMimeData* data;
         bool accepted;
         const char* logged;
     } rows[] = {
-        {3, TDragSource::EditorImageList, docs[0], true, "lib:draggedimage"},
-        {4, TDragSource::IconLibraryGrid, iconLib, true, "clib:itemsfrom lib"},
-        {0, TDragSource::IconLibraryGrid, iconLib, true, "icon:dropicon set"},
-        // Accepted by the tab strip, but a cursor editor takes no icons.
-        {1, TDragSource::IconLibraryGrid, iconLib, true, ""},
-        {2, TDragSource::EditorImageList, docs[0], true, "ani:dropsubicon"},
-        // A cursor library without a current item is refused over an editor.
-        {1, TDragSource::CursorLibraryGrid, curLib, false, ""},
-        {7, TDragSource::EditorImageList, docs[0], false, ""},
+        {3, &fromImages, true, "lib:drop editor-image-list from icon"},
+        {4, &fromGrid, true, "clib:drop icon-library-grid from lib"},
+        {0, &fromGrid, true, "icon:drop icon-library-grid from lib"},
+        {1, &fromImages, false, ""}, // the document refuses
+        {2, &fromImages, false, ""}, // the document takes no drops
+        {0, &fromNothing, false, ""},
+        {0, &foreign, false, ""},
+        {7, &fromImages, false, ""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.logged);
         log.clear();
-        EXPECT_EQ(main->Opening().TabAcceptsDrop(row.tab, row.source, row.from), row.accepted);
-        main->Opening().TabDrop(row.tab, row.source, row.from);
+        EXPECT_EQ(main->Opening().TabAcceptsDrop(row.tab, *row.data), row.accepted);
+        main->Opening().TabDrop(row.tab, *row.data);
         EXPECT_EQ(log.join(QLatin1Char(';')), QLatin1String(row.logged));
-        EXPECT_EQ(DraggedIcon, nullptr);
     }
+    // A closed source leaves no dangling window in the drag.
+    delete docs[3];
+    EXPECT_EQ(fromGrid.From(), nullptr);
+    log.clear();
+    main->Opening().TabDrop(3, fromGrid);
+    EXPECT_EQ(log.join(QLatin1Char(';')), QStringLiteral("clib:drop icon-library-grid from none"));
 }
 
 TEST_F(Opening, EscStopsTheActiveDocumentAndErrorsEndScans)

@@ -1,7 +1,9 @@
 #pragma once
 // Documents that record what the main window asks of them, for tests of the shell alone.
+#include "platform/Exception.h"
 #include "shell/Childwin.h"
 
+#include <QFileInfo>
 #include <QStringList>
 
 namespace glint::test {
@@ -40,12 +42,60 @@ public:
     void CommitEdits() override {}
     TSubIcon* CurrentImage() override { return nullptr; }
     void RefreshPreview() override { Say(QStringLiteral("refresh")); }
+    bool EditsLibraryItem() override { return LibraryItem; }
+    void SetItemName(const QString& name) override { ItemName = name; }
+    // A picture strip: logged with its path as "<label>:import <path>", the answer as set.
+    bool ImportImageList(const QString& fileName) override
+    {
+        if (Log)
+            *Log << Label + QStringLiteral(":import ") + fileName;
+        if (ImportRaises)
+            throw Exception(QStringLiteral("strip refused"));
+        return ImportOk;
+    }
+
+    bool LibraryItem = false;
+    QString ItemName;
+    bool ImportOk = true;
+    bool ImportRaises = false;
 
 private:
     void Say(const QString& what)
     {
         if (Log)
             *Log << Label + QLatin1Char(' ') + what;
+    }
+};
+
+// A library's grid and items: counts as set, the operations the main window asks for logged as
+// "<label>:<operation>".
+class TRecordingLibrary : public TLibraryView {
+public:
+    QString Label;
+    QStringList* Log = nullptr;
+    int Selected = 0;
+    bool Current = false;
+    int Items = 0;
+    TAdvancedIcon* Item = nullptr;
+    QStringList AddErrors;
+    int SelectedCount() const override { return Selected; }
+    bool HasCurrentItem() const override { return Current; }
+    void FindNext(const QString&, int, bool, bool) override {}
+    int ItemCount() const override { return Items; }
+    TAdvancedIcon* CurrentItem() override { return Item; }
+    void OpenImageList(const QString& path) override { Say(QStringLiteral("imagelist ") + QFileInfo(path).fileName()); }
+    void AddFiles(const QStringList& paths, QStringList& errors) override
+    {
+        Say(QStringLiteral("dropped %1").arg(paths.size()));
+        errors << AddErrors;
+    }
+    void FinishScan() override { Say(QStringLiteral("finishscan")); }
+
+protected:
+    void Say(const QString& what)
+    {
+        if (Log)
+            *Log << Label + QLatin1Char(':') + what;
     }
 };
 
@@ -79,6 +129,7 @@ public:
     void Erase() override { Log(QStringLiteral("Erase")); }
     void Copy() override { Log(QStringLiteral("Copy")); }
     void ApplyDisplaySettings() override { Log(QStringLiteral("ApplyDisplaySettings")); }
+    void SetLocalToolbarVisible(bool) override {}
     void Paste() override { Log(QStringLiteral("Paste")); }
     bool CanCopy() override { return true; }
     bool CanPaste() override { return true; }

@@ -30,14 +30,10 @@ public:
 };
 
 // Only the grid's look matters here (and its preview style, which the stand-in's entries set).
-class TViewGrid : public TLibraryView {
+class TViewGrid : public test::TRecordingLibrary {
 public:
-    QStringList* Log = nullptr;
     TGridLook Look;
     int PreviewStyle = 0;
-    int SelectedCount() const override { return 0; }
-    bool HasCurrentItem() const override { return false; }
-    void FindNext(const QString&, int, bool, bool) override {}
     TGridLook GridLook() const override { return Look; }
 };
 

@@ -94,7 +94,8 @@ std::unique_ptr<TAdvancedIcon> SampleIcon()
 
 void ShowScanProgress(bool skip)
 {
-    TfmProgress& progress = CreateProgressWindow();
+    // Centred over the main window, as a scan shows it.
+    TfmProgress& progress = CreateProgressWindow(fmMain);
     progress.Reset();
     progress.lbPathValue->setText(QDir::homePath() + QStringLiteral("/icons/toolbar"));
     progress.lbFileValue->setText(QStringLiteral("open-folder.ico"));

@@ -1,0 +1,59 @@
+// The environment the main window hands to each document it takes as a tab.
+#include "shell/Main.h"
+
+#include <QLabel>
+
+namespace glint {
+
+namespace {
+
+class TMainEnvironment : public TDocumentEnvironment {
+public:
+    explicit TMainEnvironment(TfmMain& main) : main_(main) {}
+
+    void SetStatusText(int panel, const QString& text) override
+    {
+        if (QLabel* label = main_.StatusPanel(panel))
+            label->setText(text);
+    }
+    void UpdateStatusBar() override { main_.UpdateStatusBar(); }
+    void RequestStatusRefresh() override { main_.RequestStatusRefresh(); }
+    QAction* Action(const QString& name) const override { return main_.Action(name); }
+    void StopActiveDocument() override { main_.mnHiddenTerminateClick(); }
+    QList<TfmChildAbstract*> Documents() const override
+    {
+        QList<TfmChildAbstract*> documents;
+        for (int i = 0; i < main_.GetDocumentCount(); ++i)
+            if (TfmChildAbstract* document = main_.GetDocument(i))
+                documents << document;
+        return documents;
+    }
+    void ShowFindDialog(int tag) override { main_.ShowFindDialog(tag); }
+    QWidget* MainWindow() const override { return &main_; }
+    // Library windows hold a toolbar panel of the same name: the main window's is the one
+    // inside no document.
+    QWidget* ToolbarPanel() const override
+    {
+        for (QWidget* panel : main_.findChildren<QWidget*>(QStringLiteral("pnBar"))) {
+            bool inDocument = false;
+            for (QWidget* w = panel->parentWidget(); w && w != &main_; w = w->parentWidget())
+                if (qobject_cast<TfmChildAbstract*>(w))
+                    inDocument = true;
+            if (!inDocument)
+                return panel;
+        }
+        return nullptr;
+    }
+
+private:
+    TfmMain& main_;
+};
+
+} // namespace
+
+std::unique_ptr<TDocumentEnvironment> MakeDocumentEnvironment(TfmMain& main)
+{
+    return std::make_unique<TMainEnvironment>(main);
+}
+
+} // namespace glint
