@@ -176,6 +176,27 @@ QByteArray XpmClaiming(int side) {
     return b + "};\n";
 }
 
+// A CMYK JPEG of w x h whose entropy data stops after a few bytes of each of its 1 + acScans
+// progressive scans (Huffman tables of one code each).
+QByteArray CutShortCmykJpeg(int w, int h, int acScans) {
+    const auto segment = [](uint8_t marker, const QByteArray& body) {
+        QByteArray s("\xFF", 1);
+        s += char(marker), s += char((body.size() + 2) >> 8), s += char((body.size() + 2) & 0xFF);
+        return s + body;
+    };
+    const QByteArray table = QByteArray(1, '\x01') + QByteArray(16, '\0');
+    QByteArray sof("\x08", 1), sos("\x04", 1);
+    sof += char(h >> 8), sof += char(h & 0xFF), sof += char(w >> 8), sof += char(w & 0xFF), sof += char(4);
+    for (char c = 1; c <= 4; ++c) sof += c, sof += char(0x11), sof += char(0), sos += c, sos += char(0);
+    QByteArray b = QByteArray("\xFF\xD8", 2) + segment(0xEE, QByteArray("Adobe\0\x64\0\0\0\0\0", 12)) +
+                   segment(0xDB, char(0) + QByteArray(64, '\x01')) + segment(0xC2, sof) +
+                   segment(0xC4, char(0) + table) + segment(0xC4, char(0x10) + table) +
+                   segment(0xDA, sos + QByteArray(3, '\0')) + QByteArray(4, '\0');
+    for (int i = 0; i < acScans; ++i)
+        b += segment(0xDA, QByteArray("\x01", 1) + char(1 + i % 4) + QByteArray("\0\x01\x3F\0", 4)) + QByteArray(2, '\0');
+    return b + QByteArray("\xFF\xD9", 2);
+}
+
 // ---- Measuring ----
 
 // The process's peak resident memory starts again from what it holds now.
@@ -286,6 +307,8 @@ const std::vector<THostile>& Hostiles() {
         {"icns_80000_is32", "toomany.icns", [] { return IcnsOfTinyElements(80000); }, EditorOpen},
         {"bmp_4099x12546_332_bytes", "tall.bmp", [] { return BmpClaiming(4099, 12546); }, EditorOpen},
         {"xpm_3860x3860_245_bytes", "big.xpm", [] { return XpmClaiming(3860); }, EditorOpen},
+        {"jpeg_cmyk_231x48904_cut_short", "tall.jpg", [] { return CutShortCmykJpeg(231, Scale(48904, 4000), 16); },
+         EditorOpen},
         {"png_grey_11000", "grey.png", [] { return GreyPng(Scale(11000, 2000)); }, EditorOpen},
         {"zip_one_1GiB_entry", "one.zip", [] { return ZipOfZeros(1, int64_t(Scale(1024, 64)) << 20); }, Extract},
         {"zip_20_200MiB_entries", "twenty.zip", [] { return ZipOfZeros(Scale(20, 2), int64_t(Scale(200, 32)) << 20); },
