@@ -7,9 +7,11 @@
 #include "bench/bench_app.h"
 #include "bench/smoke.h"
 #include "editors/uIcon_import.h"
+#include "iconformats/aniproject.h"
 #include "iconformats/iconproject.h"
 #include "libraries/aextract.h"
 #include "platform/Exception.h"
+#include "platform/Heap.h"
 #include "shell/icodlg_preview.h"
 #include "platform/Streams.h"
 
@@ -113,6 +115,12 @@ QByteArray GifOfDots(int w, int h, const std::function<std::pair<int, int>(int)>
     }
     b += char(0x3B);
     return b;
+}
+
+// Dots at two far corners of a 4000 x 4000 screen, frame after frame.
+QByteArray DotsGif() {
+    return GifOfDots(4000, 4000, [](int i) { return i % 2 ? std::pair{3999, 3999} : std::pair{0, 0}; },
+                     bench::Scale(20000, 200));
 }
 
 // An icon collection with one item: a nonsense bitmap header beside a good 2 x 2 image.
@@ -228,15 +236,20 @@ struct THostile {
     std::function<QString(const QString& path)> open;
 };
 
-QString EditorOpen(const QString& path) {
-    TIconProject project;
+// The editor the program opens the file in: an animated GIF in the animation editor.
+template <typename Project, TEditorType Type>
+QString EditorOpenAs(const QString& path) {
+    Project project;
     TImportQuestions questions;
     // A picture too large to add as it is: the question is where the cost must have stopped.
     questions.AskSize = [](const QString&, int&, int&, bool&, int&) { return false; };
     questions.AskRepair = [] { return false; };
-    const int result = OpenEditorFile(project, TEditorType::Icon, path, 0, 0, questions);
+    const int result = OpenEditorFile(project, Type, path, 0, 0, questions);
     return QStringLiteral("opened: result %1, %2 images").arg(result).arg(project.Icon().Images().Count());
 }
+
+const auto EditorOpen = EditorOpenAs<TIconProject, TEditorType::Icon>;
+const auto AnimationOpen = EditorOpenAs<TAniProject, TEditorType::Animation>;
 
 QString PreviewCollection(const QString& path) {
     TCollectionReader reader(std::make_unique<TFileStream>(path, fmOpenRead));
@@ -296,13 +309,10 @@ const std::vector<THostile>& Hostiles() {
     static const std::vector<THostile> list = {
         {"collection_nonsense_header", "odd.icc", NonsenseCollection, PreviewCollection},
         {"gif_wide_screen_small_frames", "wide.gif",
-         [] { return GifOfDots(65292, 255, [](int i) { return std::pair{i * 3 % 12, i * 3 % 10}; }, 4); }, EditorOpen},
-        {"gif_20000_dots_4000_screen", "dots.gif",
-         [] {
-             return GifOfDots(4000, 4000, [](int i) { return i % 2 ? std::pair{3999, 3999} : std::pair{0, 0}; },
-                              Scale(20000, 200));
-         },
-         EditorOpen},
+         [] { return GifOfDots(65292, 255, [](int i) { return std::pair{i * 3 % 12, i * 3 % 10}; }, 4); }, AnimationOpen},
+        {"gif_20000_dots_4000_screen", "dots.gif", DotsGif, AnimationOpen},
+        // Its frames imported into an icon.
+        {"gif_20000_dots_into_icon", "dots.gif", DotsGif, EditorOpen},
         {"icns_50000_is32", "many.icns", [] { return IcnsOfTinyElements(Scale(50000, 500)); }, EditorOpen},
         {"icns_80000_is32", "toomany.icns", [] { return IcnsOfTinyElements(80000); }, EditorOpen},
         {"bmp_4099x12546_332_bytes", "tall.bmp", [] { return BmpClaiming(4099, 12546); }, EditorOpen},
@@ -318,6 +328,8 @@ const std::vector<THostile>& Hostiles() {
 }
 
 bool Registered = [] {
+    // As the program's main settles it.
+    SettleHeap();
     for (const THostile& h : Hostiles())
         benchmark::RegisterBenchmark((std::string("BM_Hostile/") + h.name).c_str(),
                                      [&h](benchmark::State& state) {
