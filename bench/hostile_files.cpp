@@ -7,9 +7,11 @@
 #include "bench/bench_app.h"
 #include "bench/smoke.h"
 #include "editors/uIcon_import.h"
+#include "iconformats/aniproject.h"
 #include "iconformats/iconproject.h"
 #include "libraries/aextract.h"
 #include "platform/Exception.h"
+#include "platform/Heap.h"
 #include "shell/icodlg_preview.h"
 #include "platform/Streams.h"
 
@@ -115,6 +117,12 @@ QByteArray GifOfDots(int w, int h, const std::function<std::pair<int, int>(int)>
     return b;
 }
 
+// Dots at two far corners of a 4000 x 4000 screen, frame after frame.
+QByteArray DotsGif() {
+    return GifOfDots(4000, 4000, [](int i) { return i % 2 ? std::pair{3999, 3999} : std::pair{0, 0}; },
+                     bench::Scale(20000, 200));
+}
+
 // An icon collection with one item: a nonsense bitmap header beside a good 2 x 2 image.
 QByteArray NonsenseCollection() {
     QByteArray header;
@@ -176,6 +184,27 @@ QByteArray XpmClaiming(int side) {
     return b + "};\n";
 }
 
+// A CMYK JPEG of w x h whose entropy data stops after a few bytes of each of its 1 + acScans
+// progressive scans (Huffman tables of one code each).
+QByteArray CutShortCmykJpeg(int w, int h, int acScans) {
+    const auto segment = [](uint8_t marker, const QByteArray& body) {
+        QByteArray s("\xFF", 1);
+        s += char(marker), s += char((body.size() + 2) >> 8), s += char((body.size() + 2) & 0xFF);
+        return s + body;
+    };
+    const QByteArray table = QByteArray(1, '\x01') + QByteArray(16, '\0');
+    QByteArray sof("\x08", 1), sos("\x04", 1);
+    sof += char(h >> 8), sof += char(h & 0xFF), sof += char(w >> 8), sof += char(w & 0xFF), sof += char(4);
+    for (char c = 1; c <= 4; ++c) sof += c, sof += char(0x11), sof += char(0), sos += c, sos += char(0);
+    QByteArray b = QByteArray("\xFF\xD8", 2) + segment(0xEE, QByteArray("Adobe\0\x64\0\0\0\0\0", 12)) +
+                   segment(0xDB, char(0) + QByteArray(64, '\x01')) + segment(0xC2, sof) +
+                   segment(0xC4, char(0) + table) + segment(0xC4, char(0x10) + table) +
+                   segment(0xDA, sos + QByteArray(3, '\0')) + QByteArray(4, '\0');
+    for (int i = 0; i < acScans; ++i)
+        b += segment(0xDA, QByteArray("\x01", 1) + char(1 + i % 4) + QByteArray("\0\x01\x3F\0", 4)) + QByteArray(2, '\0');
+    return b + QByteArray("\xFF\xD9", 2);
+}
+
 // ---- Measuring ----
 
 // The process's peak resident memory starts again from what it holds now.
@@ -207,15 +236,20 @@ struct THostile {
     std::function<QString(const QString& path)> open;
 };
 
-QString EditorOpen(const QString& path) {
-    TIconProject project;
+// The editor the program opens the file in: an animated GIF in the animation editor.
+template <typename Project, TEditorType Type>
+QString EditorOpenAs(const QString& path) {
+    Project project;
     TImportQuestions questions;
     // A picture too large to add as it is: the question is where the cost must have stopped.
     questions.AskSize = [](const QString&, int&, int&, bool&, int&) { return false; };
     questions.AskRepair = [] { return false; };
-    const int result = OpenEditorFile(project, TEditorType::Icon, path, 0, 0, questions);
+    const int result = OpenEditorFile(project, Type, path, 0, 0, questions);
     return QStringLiteral("opened: result %1, %2 images").arg(result).arg(project.Icon().Images().Count());
 }
+
+const auto EditorOpen = EditorOpenAs<TIconProject, TEditorType::Icon>;
+const auto AnimationOpen = EditorOpenAs<TAniProject, TEditorType::Animation>;
 
 QString PreviewCollection(const QString& path) {
     TCollectionReader reader(std::make_unique<TFileStream>(path, fmOpenRead));
@@ -275,17 +309,16 @@ const std::vector<THostile>& Hostiles() {
     static const std::vector<THostile> list = {
         {"collection_nonsense_header", "odd.icc", NonsenseCollection, PreviewCollection},
         {"gif_wide_screen_small_frames", "wide.gif",
-         [] { return GifOfDots(65292, 255, [](int i) { return std::pair{i * 3 % 12, i * 3 % 10}; }, 4); }, EditorOpen},
-        {"gif_20000_dots_4000_screen", "dots.gif",
-         [] {
-             return GifOfDots(4000, 4000, [](int i) { return i % 2 ? std::pair{3999, 3999} : std::pair{0, 0}; },
-                              Scale(20000, 200));
-         },
-         EditorOpen},
+         [] { return GifOfDots(65292, 255, [](int i) { return std::pair{i * 3 % 12, i * 3 % 10}; }, 4); }, AnimationOpen},
+        {"gif_20000_dots_4000_screen", "dots.gif", DotsGif, AnimationOpen},
+        // Its frames imported into an icon.
+        {"gif_20000_dots_into_icon", "dots.gif", DotsGif, EditorOpen},
         {"icns_50000_is32", "many.icns", [] { return IcnsOfTinyElements(Scale(50000, 500)); }, EditorOpen},
         {"icns_80000_is32", "toomany.icns", [] { return IcnsOfTinyElements(80000); }, EditorOpen},
         {"bmp_4099x12546_332_bytes", "tall.bmp", [] { return BmpClaiming(4099, 12546); }, EditorOpen},
         {"xpm_3860x3860_245_bytes", "big.xpm", [] { return XpmClaiming(3860); }, EditorOpen},
+        {"jpeg_cmyk_231x48904_cut_short", "tall.jpg", [] { return CutShortCmykJpeg(231, Scale(48904, 4000), 16); },
+         EditorOpen},
         {"png_grey_11000", "grey.png", [] { return GreyPng(Scale(11000, 2000)); }, EditorOpen},
         {"zip_one_1GiB_entry", "one.zip", [] { return ZipOfZeros(1, int64_t(Scale(1024, 64)) << 20); }, Extract},
         {"zip_20_200MiB_entries", "twenty.zip", [] { return ZipOfZeros(Scale(20, 2), int64_t(Scale(200, 32)) << 20); },
@@ -295,6 +328,8 @@ const std::vector<THostile>& Hostiles() {
 }
 
 bool Registered = [] {
+    // As the program's main settles it.
+    SettleHeap();
     for (const THostile& h : Hostiles())
         benchmark::RegisterBenchmark((std::string("BM_Hostile/") + h.name).c_str(),
                                      [&h](benchmark::State& state) {

@@ -5,6 +5,7 @@
 #include "platform/Streams.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSet>
@@ -385,6 +386,40 @@ QString ExtractFileDir(const QString& path)
 }
 
 // ---- Files and folders ----
+
+bool NameLostInDecoding(const QString& path)
+{
+    if (!path.contains(QChar::ReplacementCharacter) || QFileInfo::exists(path))
+        return false;
+    // Walk the path as the system holds it: a part shown with U+FFFD is looked for among its
+    // folder's raw entries, one that decodes to the same text without being UTF-8.
+    const QStringList parts = QDir::cleanPath(QDir::current().absoluteFilePath(path)).split(u'/', Qt::SkipEmptyParts);
+    QByteArray raw;
+    bool lost = false;
+    for (const QString& part : parts) {
+        QByteArray name = QFile::encodeName(part);
+        if (part.contains(QChar::ReplacementCharacter)) {
+            DIR* dir = ::opendir(raw.isEmpty() ? "/" : raw.constData());
+            if (!dir)
+                return false;
+            bool found = false;
+            while (const dirent* entry = ::readdir(dir)) {
+                const QByteArray bytes(entry->d_name);
+                if (QString::fromUtf8(bytes) == part && QString::fromUtf8(bytes).toUtf8() != bytes) {
+                    name = bytes;
+                    found = lost = true;
+                    break;
+                }
+            }
+            ::closedir(dir);
+            if (!found)
+                return false;
+        }
+        raw += '/' + name;
+    }
+    struct stat st;
+    return lost && ::lstat(raw.constData(), &st) == 0;
+}
 
 int64_t GetFileLength(const QString& path)
 {

@@ -37,6 +37,9 @@ QString ExtractFileDir(const QString& path);
 
 // Files and folders.
 int64_t GetFileLength(const QString& path); // -1 when there is no regular file
+// Whether a path that names nothing stands for a file or folder whose name on disk is not UTF-8:
+// such names reach us with each bad byte shown as U+FFFD and cannot be given back to the system.
+bool NameLostInDecoding(const QString& path);
 // Raises Exception when a file stands where a folder is to be created.
 void CheckDirNameFree(const QString& path);
 QString FindExistingFolder(const QString& path);

@@ -1,6 +1,7 @@
 #include "platform/JpegImage.h"
 #include "platform/Streams.h"
 #include <algorithm>
+#include <limits>
 #include <cstdio>
 #include <jpeglib.h>
 #include <vector>
@@ -67,6 +68,17 @@ void TJPEGImage::LoadFromStream(TStream& stream) {
     const uint32_t w = d.info.image_width, h = d.info.image_height;
     if (w > uint32_t(TBitmap::MaxSide) || h > uint32_t(TBitmap::MaxSide) || int64_t(w) * h > MaxPixels)
         throw EJPEGError(QStringLiteral("JPEG image is too large"));
+    // Huffman coding spends at least one bit on each 8 x 8 block a scan covers: a stream with fewer
+    // bits than its smallest component has blocks is cut short so far that nearly all of the picture
+    // would be made up, at the cost of decoding every block. (Arithmetic coding has no such floor.)
+    if (!d.info.arith_code) {
+        int64_t blocks = std::numeric_limits<int64_t>::max();
+        for (int i = 0; i < d.info.num_components; ++i)
+            blocks = std::min(blocks, int64_t(d.info.comp_info[i].width_in_blocks) * d.info.comp_info[i].height_in_blocks);
+        if (int64_t(bytes.size()) * 8 < blocks)
+            throw EJPEGError(QStringLiteral("JPEG image is cut short: %1 bytes cannot hold %2 x %3 pixels")
+                                 .arg(bytes.size()).arg(w).arg(h));
+    }
     const J_COLOR_SPACE in = d.info.jpeg_color_space;
     const bool grey = in == JCS_GRAYSCALE;
     const bool cmyk = in == JCS_CMYK || in == JCS_YCCK;

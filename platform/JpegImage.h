@@ -6,7 +6,8 @@
 
 namespace glint {
 
-// libjpeg's message texts, "JPEG image is too large", "JPEG image has too many scans".
+// libjpeg's message texts, "JPEG image is too large", "JPEG image has too many scans", "JPEG
+// image is cut short: ...".
 GLINT_DECLARE_EXCEPTION(EJPEGError, Exception);
 
 class TJPEGImage : public TBitmapGraphic {

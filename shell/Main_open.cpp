@@ -147,8 +147,12 @@ TfmChildAbstract* TMainOpening::ShowIfOpen(const QString& path)
 {
     if (QFileInfo(path).isDir())
         throw Exception(QStringLiteral("This is a folder, not a file: ") + path);
-    if (!QFileInfo(path).isFile())
+    if (!QFileInfo(path).isFile()) {
+        // Qt cannot give such a name back to the system: say so rather than that nothing is there.
+        if (NameLostInDecoding(path))
+            throw Exception(QStringLiteral("The file name is not valid UTF-8, so the file cannot be opened; rename it: ") + path);
         Raise(kMsgFileNotFound, path);
+    }
     const QString wanted = CleanAbsolute(path);
     for (int i = 0; i < main_.GetDocumentCount(); ++i) {
         TfmChildAbstract* document = main_.GetDocument(i);

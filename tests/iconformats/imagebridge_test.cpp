@@ -87,6 +87,80 @@ TEST(JpegReader, DamagedFiles) {
     EXPECT_EQ(f->factory()->ClassName(), "TJPEGImageFixCMYK");
 }
 
+// A CMYK JPEG claiming width x height whose entropy data stops after `data` zero bytes of its first
+// scan (one bit per block each) and two of each further scan: frame marker C0 (baseline) or C2
+// (progressive with `acScans` more scans).
+QByteArray CutShortCmykJpeg(int width, int height, uint8_t frame, int acScans, int data = 4) {
+    const auto segment = [](uint8_t marker, const QByteArray& body) {
+        const int n = int(body.size()) + 2;
+        return QByteArray("\xFF", 1) + char(marker) + char(n >> 8) + char(n & 0xFF) + body;
+    };
+    // Huffman tables of one code: difference size 0 (DC), end of block (AC).
+    const auto table = [](char kind) { return QByteArray(1, kind) + '\x01' + QByteArray(16, '\0'); };
+    QByteArray sof("\x08", 1);
+    sof += char(height >> 8), sof += char(height & 0xFF), sof += char(width >> 8), sof += char(width & 0xFF), sof += '\x04';
+    QByteArray sos("\x04", 1);
+    for (char c = 1; c <= 4; ++c) sof += c, sof += '\x11', sof += '\0', sos += c, sos += '\0';
+    sos += frame == 0xC0 ? QByteArray("\0\x3F\0", 3) : QByteArray(3, '\0');
+    QByteArray b = QByteArray("\xFF\xD8", 2) + segment(0xEE, QByteArray("Adobe\0\x64\0\0\0\0\0", 12)) +
+                   segment(0xDB, '\0' + QByteArray(64, '\x01')) + segment(frame, sof) + segment(0xC4, table('\0')) +
+                   segment(0xC4, table('\x10')) + segment(0xDA, sos) + QByteArray(data, '\0');
+    for (int i = 0; i < acScans; ++i)
+        b += segment(0xDA, QByteArray("\x01", 1) + char(1 + i % 4) + QByteArray("\0\x01\x3F\0", 4)) + QByteArray(2, '\0');
+    return b + QByteArray("\xFF\xD9", 2);
+}
+
+// The reader's message, empty when it read the picture.
+QString LoadJpegBytes(const QByteArray& bytes, TJPEGImage& jpeg) {
+    TSpanStream in(bytes);
+    try {
+        jpeg.LoadFromStream(in);
+    } catch (const EJPEGError& e) {
+        return e.Message();
+    }
+    return {};
+}
+
+TEST(JpegReader, StreamsFarShorterThanTheirPictureAreRefusedBeforeDecoding) {
+    // 1024 x 1024 has 16384 blocks in each component: 2048 bytes are the least its stream can hold.
+    const int header = int(CutShortCmykJpeg(1024, 1024, 0xC2, 0, 0).size());
+    struct Case { const char* name; QByteArray bytes; int width, height; bool refused; } cases[] = {
+        {"progressive, 16 scans", CutShortCmykJpeg(231, 48904, 0xC2, 16), 231, 48904, true},
+        {"baseline", CutShortCmykJpeg(231, 48904, 0xC0, 0), 231, 48904, true},
+        {"a byte below a bit per block", CutShortCmykJpeg(1024, 1024, 0xC2, 0, 2047 - header), 1024, 1024, true},
+        {"a bit per block", CutShortCmykJpeg(1024, 1024, 0xC2, 0, 2048 - header), 1024, 1024, false},
+        // A small picture cut as short still shows what it holds, as viewers show a broken download.
+        {"small", CutShortCmykJpeg(64, 64, 0xC2, 2), 64, 64, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TJPEGImage jpeg;
+        const QString message = LoadJpegBytes(c.bytes, jpeg);
+        if (c.refused) {
+            EXPECT_EQ(message, QStringLiteral("JPEG image is cut short: %1 bytes cannot hold %2 x %3 pixels")
+                                   .arg(c.bytes.size()).arg(c.width).arg(c.height));
+        } else {
+            EXPECT_EQ(message, QString());
+            EXPECT_EQ(jpeg.Bitmap().Width(), c.width);
+        }
+    }
+
+    // Whole flat pictures, the least data per block their coders spend: Huffman with tables made
+    // for the picture (one bit per block in the first scan), and arithmetic coding (far less).
+    QTemporaryDir dir;
+    const QString ppm = dir.filePath("flat.ppm"), file = dir.filePath("flat.jpg");
+    ASSERT_TRUE(test::RunOracle(kIm, {"-size", "800x800", "xc:#3060A0", ppm}, kImPackage));
+    for (const QStringList& args : {QStringList{"-progressive", "-optimize"}, QStringList{"-arithmetic"}}) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        QByteArray bytes;
+        ASSERT_TRUE(test::RunOracle("cjpeg", args + QStringList{ppm}, "libjpeg-turbo-progs", &bytes));
+        test::WriteWholeFile(file, bytes);
+        TJPEGImage flat;
+        EXPECT_EQ(LoadJpegBytes(bytes, flat), QString());
+        EXPECT_EQ(pictest::MaxDifference(pictest::Rgb(flat.Bitmap()), Djpeg(file)), 0);
+    }
+}
+
 TEST(ImageLoading, OurClassesThenQt) {
     QTemporaryDir dir;
     // A 1-bit PCX through our class, a GIF through Qt's reader: both come out 24- or 32-bit.

@@ -30,7 +30,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace glint {
 namespace {
@@ -274,8 +278,29 @@ TEST_F(Opening, CommandLine)
     QFile::copy(P("a.ico"), P("with blank.ico"));
     const QString blank = P("with blank.ico");
     const int cut = int(blank.lastIndexOf(QLatin1Char(' ')));
+    // Names that are not UTF-8 (a file, and a file inside such a folder) arrive as the program
+    // decodes its arguments, each bad byte shown as U+FFFD.
+    QTemporaryDir odd;
+    const QByteArray oddFile = QFile::encodeName(odd.path()) + "/\xFF\xFE.ico";
+    const QByteArray oddFolder = QFile::encodeName(odd.path()) + "/\xFE\xFF";
+    QFile icon(P("a.ico"));
+    ASSERT_TRUE(icon.open(QIODevice::ReadOnly));
+    const QByteArray iconBytes = icon.readAll();
+    ASSERT_EQ(::mkdir(oddFolder.constData(), 0700), 0);
+    // Qt lists no such name, so the temporary folder cannot remove them itself.
+    struct RemoveRaw {
+        QByteArray file, folder;
+        ~RemoveRaw() { ::unlink(file.constData()), ::unlink((folder + "/a.ico").constData()), ::rmdir(folder.constData()); }
+    } removeOdd{oddFile, oddFolder};
+    for (const QByteArray& raw : {oddFile, oddFolder + "/a.ico"})
+        ASSERT_TRUE(std::ofstream(raw.constData(), std::ios::binary).write(iconBytes.constData(), iconBytes.size()));
+    const QString undecodable = QStringLiteral("list|The file name is not valid UTF-8, so the file cannot be opened; rename it: ");
     const Row rows[] = {
         {{P("missing.ico")}, 0, {QStringLiteral("list|File not found: ") + P("missing.ico")}},
+        {{QFile::decodeName(oddFile)}, 0, {undecodable + QFile::decodeName(oddFile)}},
+        {{QFile::decodeName(oddFolder + "/a.ico")}, 0, {undecodable + QFile::decodeName(oddFolder + "/a.ico")}},
+        // Shown alike but absent: nothing stands behind the name.
+        {{QFile::decodeName(oddFolder + "/b.ico")}, 0, {QStringLiteral("list|File not found: ") + QFile::decodeName(oddFolder + "/b.ico")}},
         {{blank.left(cut), blank.mid(cut + 1)}, 1, {}},
         // Both pieces name files: both open, the file named like the joined line does not.
         {{QStringLiteral("a.ico"), QStringLiteral("b.bmp")}, 2, {}},
