@@ -138,118 +138,52 @@ void WriteIcns(const TAdvancedIcon& work, const TSubIcon&, TColor, const QString
 
 void WriteTga(const TAdvancedIcon&, const TSubIcon& image, TColor, const QString& path) { SaveImageAsTga(image, path); }
 
-QStringList Exts(std::initializer_list<const char*> list)
-{
-    QStringList out;
-    for (const char* e : list)
-        out << QString::fromLatin1(e);
-    return out;
-}
-
-TFileFormat Entry(TFileKind kind, const char* name, TFileRole role)
-{
-    TFileFormat f;
-    f.Kind = kind;
-    f.Name = QString::fromLatin1(name);
-    f.Role = role;
-    return f;
-}
-
 // The built-in formats, in the order a writer is looked for by extension.
 std::vector<TFileFormat> BuiltInFormats()
 {
     using R = TFileRole;
-    std::vector<TFileFormat> all;
-    // Each entry is finished before the next is added: a reference lives only until then.
-    auto add = [&](TFileFormat f) -> TFileFormat& { return all.emplace_back(std::move(f)); };
-
-    TFileFormat& icon = add(Entry(fkIcon, "Windows icon or cursor", R::IconFile));
-    icon.Sniff = sniff::IconHead;
-    icon.ReadIcon = ReadIconFile;
-    TFileFormat& module = add(Entry(fkModule, "Windows module", R::Module));
-    module.Sniff = sniff::Module;
-    module.IconList = true;
-    TFileFormat& ani = add(Entry(fkAnimatedCursor, "Animated cursor", R::Animation));
-    ani.Sniff = sniff::Riff;
-    ani.ReadIcon = ReadAni;
-
-    TFileFormat& jpeg = add(Entry(fkJpeg, "JPEG", R::Picture));
-    jpeg.Sniff = sniff::Jpeg;
-    jpeg.ReadPicture = ReadThroughImageLoader;
-    jpeg.WriteExts = Exts({"jpg", "jpeg"});
-    jpeg.WriteImage = WriteJpeg;
-    add(Entry(fkCmykJpeg, "CMYK JPEG", R::Picture)).ReadPicture = ReadThroughImageLoader;
-    TFileFormat& tiff = add(Entry(fkTiff, "TIFF", R::Picture));
-    tiff.Sniff = sniff::Tiff;
-    tiff.ReadPicture = ReadThroughImageLoader;
-
-    TFileFormat& bmp = add(Entry(fkBmp, "Windows bitmap", R::Picture));
-    bmp.Sniff = sniff::Bmp;
-    bmp.ReadPicture = ReadBmp;
-    bmp.WriteExts = Exts({"bmp"});
-    bmp.WriteImage = WriteBmp;
-    TFileFormat& png = add(Entry(fkPng, "PNG", R::Picture));
-    png.Sniff = sniff::Png;
-    png.ReadPicture = ReadPng;
-    png.WriteExts = Exts({"png"});
-    png.WriteImage = WritePng;
-    TFileFormat& tga = add(Entry(fkTga, "Targa", R::Picture));
-    tga.Sniff = sniff::Tga;
-    tga.NoSignature = true;
-    tga.ReadPicture = ReadTga;
-    tga.WriteExts = Exts({"tga"});
-    tga.WriteImage = WriteTga;
-
-    add(Entry(fkAnimatedGif, "Animated GIF", R::Animation));
-    TFileFormat& gif = add(Entry(fkGif, "GIF", R::Picture));
-    gif.Sniff = sniff::Gif;
-    gif.WriteExts = Exts({"gif"});
-    gif.WriteImage = WriteGif;
-    TFileFormat& psd = add(Entry(fkPsd, "Photoshop image", R::Picture));
-    psd.Sniff = sniff::Psd;
-    psd.WriteExts = Exts({"psd"});
-    psd.WriteImage = WritePsd;
-    TFileFormat& mac = add(Entry(fkMacIcon, "Macintosh icon", R::Picture));
-    mac.Sniff = sniff::MacIcon;
-    mac.ReadIcon = ReadIcns;
-    mac.Tag = QStringLiteral("Mac Icon");
-    mac.WriteExts = Exts({"icns"});
-    mac.WriteImage = WriteIcns;
-
-    TFileFormat& project = add(Entry(fkProject, "Icon project", R::Project));
-    project.Sniff = sniff::Project;
-    project.ReadIcon = ReadProject;
-    project.Tag = QStringLiteral("ICPR");
-    project.WriteExts = Exts({"icpr"});
-    project.WriteImage = WriteProject;
-
-    add(Entry(fkIconCollection, "Icon collection", R::Library)).Sniff = sniff::IconCollection;
-    TFileFormat& zip = add(Entry(fkZip, "Zip archive", R::Library));
-    zip.Sniff = sniff::Zip;
-    zip.Archive = true;
-    TFileFormat& rar = add(Entry(fkRar, "RAR archive", R::Library));
-    rar.Sniff = sniff::Rar;
-    rar.Archive = true;
-    // 32-bit resource files share the icon files' head, whose test tells them apart.
-    for (const auto& [kind, name] : {std::pair{fkRes32, "32-bit resource file"}, std::pair{fkRes16, "16-bit resource file"}}) {
-        TFileFormat& res = add(Entry(kind, name, R::Library));
-        res.Sniff = kind == fkRes16 ? sniff::Res16 : nullptr;
-        res.IconList = true;
-        res.ReadIcon = ReadResources;
-    }
-
-    // The animated cursors' test tells RIFF palettes.
-    add(Entry(fkRiffPalette, "RIFF palette", R::None));
-    add(Entry(fkPcx, "PCX", R::None)).Sniff = sniff::Pcx;
-
-    // Known by their extension only: the picture classes read them.
-    TFileFormat& wbmp = add(Entry(fkUnknown, "Wireless bitmap", R::ByName));
-    wbmp.WriteExts = Exts({"wbmp"});
-    wbmp.WriteImage = WriteWbmp;
-    TFileFormat& xpm = add(Entry(fkUnknown, "X pixmap", R::ByName));
-    xpm.WriteExts = Exts({"xpm"});
-    xpm.WriteImage = WriteXpm;
-    return all;
+    return {
+        {.Kind = fkIcon, .Name = "Windows icon or cursor", .Role = R::IconFile, .Sniff = sniff::IconHead,
+         .ReadIcon = ReadIconFile},
+        {.Kind = fkModule, .Name = "Windows module", .Role = R::Module, .IconList = true, .Sniff = sniff::Module},
+        // The animated cursors' test tells RIFF palettes too.
+        {.Kind = fkAnimatedCursor, .Name = "Animated cursor", .Role = R::Animation, .Sniff = sniff::Riff,
+         .ReadIcon = ReadAni},
+        {.Kind = fkJpeg, .Name = "JPEG", .WriteExts = {"jpg", "jpeg"}, .Role = R::Picture, .Sniff = sniff::Jpeg,
+         .ReadPicture = ReadThroughImageLoader, .WriteImage = WriteJpeg},
+        {.Kind = fkCmykJpeg, .Name = "CMYK JPEG", .Role = R::Picture, .ReadPicture = ReadThroughImageLoader},
+        {.Kind = fkTiff, .Name = "TIFF", .Role = R::Picture, .Sniff = sniff::Tiff,
+         .ReadPicture = ReadThroughImageLoader},
+        {.Kind = fkBmp, .Name = "Windows bitmap", .WriteExts = {"bmp"}, .Role = R::Picture, .Sniff = sniff::Bmp,
+         .ReadPicture = ReadBmp, .WriteImage = WriteBmp},
+        {.Kind = fkPng, .Name = "PNG", .WriteExts = {"png"}, .Role = R::Picture, .Sniff = sniff::Png,
+         .ReadPicture = ReadPng, .WriteImage = WritePng},
+        {.Kind = fkTga, .Name = "Targa", .WriteExts = {"tga"}, .Role = R::Picture, .Sniff = sniff::Tga,
+         .NoSignature = true, .ReadPicture = ReadTga, .WriteImage = WriteTga},
+        // The main window marks GIF files of several frames so.
+        {.Kind = fkAnimatedGif, .Name = "Animated GIF", .Role = R::Animation},
+        {.Kind = fkGif, .Name = "GIF", .WriteExts = {"gif"}, .Role = R::Picture, .Sniff = sniff::Gif,
+         .WriteImage = WriteGif},
+        {.Kind = fkPsd, .Name = "Photoshop image", .WriteExts = {"psd"}, .Role = R::Picture, .Sniff = sniff::Psd,
+         .WriteImage = WritePsd},
+        {.Kind = fkMacIcon, .Name = "Macintosh icon", .Tag = "Mac Icon", .WriteExts = {"icns"}, .Role = R::Picture,
+         .Sniff = sniff::MacIcon, .ReadIcon = ReadIcns, .WriteImage = WriteIcns},
+        {.Kind = fkProject, .Name = "Icon project", .Tag = "ICPR", .WriteExts = {"icpr"}, .Role = R::Project,
+         .Sniff = sniff::Project, .ReadIcon = ReadProject, .WriteImage = WriteProject},
+        {.Kind = fkIconCollection, .Name = "Icon collection", .Role = R::Library, .Sniff = sniff::IconCollection},
+        {.Kind = fkZip, .Name = "Zip archive", .Role = R::Library, .Archive = true, .Sniff = sniff::Zip},
+        {.Kind = fkRar, .Name = "RAR archive", .Role = R::Library, .Archive = true, .Sniff = sniff::Rar},
+        // 32-bit resource files share the icon files' head, whose test tells them apart.
+        {.Kind = fkRes32, .Name = "32-bit resource file", .Role = R::Library, .IconList = true,
+         .ReadIcon = ReadResources},
+        {.Kind = fkRes16, .Name = "16-bit resource file", .Role = R::Library, .IconList = true,
+         .Sniff = sniff::Res16, .ReadIcon = ReadResources},
+        {.Kind = fkRiffPalette, .Name = "RIFF palette", .Role = R::None},
+        {.Kind = fkPcx, .Name = "PCX", .Role = R::None, .Sniff = sniff::Pcx},
+        // Known by their extension only: the picture classes read them.
+        {.Name = "Wireless bitmap", .WriteExts = {"wbmp"}, .Role = R::ByName, .WriteImage = WriteWbmp},
+        {.Name = "X pixmap", .WriteExts = {"xpm"}, .Role = R::ByName, .WriteImage = WriteXpm},
+    };
 }
 
 struct TRegistry {

@@ -37,11 +37,11 @@ enum class TFileRole {
 
 struct TFileFormat {
     TFileKind Kind = fkUnknown; // fkUnknown for formats that are known by extension only
-    QString Name;
+    QString Name{};
     // The short word previews show beside a file's images.
-    QString Tag;
+    QString Tag{};
     // Extensions an image is written under, lower case; empty when nothing writes the format.
-    QStringList WriteExts;
+    QStringList WriteExts{};
     TFileRole Role = TFileRole::None;
     // Holds many icons of its own (modules, resource files): libraries take them all.
     bool IconList = false;
@@ -52,20 +52,20 @@ struct TFileFormat {
     // where it must look further, the stream. True when the head is the format's, which ends
     // the search even when the closer look finds no kind (kind left fkUnknown); formats sharing
     // a head are told apart by one test, which may give another entry's kind.
-    std::function<bool(TStream& file, const uint8_t* head, int64_t size, TFileKind& kind, int& sub)> Sniff;
+    std::function<bool(TStream& file, const uint8_t* head, int64_t size, TFileKind& kind, int& sub)> Sniff{};
     // Tried only after every signature failed to give a kind (TGA has no signature).
     bool NoSignature = false;
 
     // A still picture as a bitmap; where the format keeps transparency and withMask asks for it
     // (PNG always), the mask cut at threshold too. Returns whether a mask was read.
     std::function<bool(const QString& path, int threshold, bool withMask, TBitmap& bitmap, TBitmap& mask)>
-        ReadPicture;
+        ReadPicture{};
     // The file's own images appended to an icon; maxImages >= 1 caps what an animation gives.
-    std::function<void(const QString& path, TAdvancedIcon& icon, int maxImages)> ReadIcon;
+    std::function<void(const QString& path, TAdvancedIcon& icon, int maxImages)> ReadIcon{};
     // The chosen image (or the whole work icon, for formats keeping every image) written to path;
     // background is what transparent pixels become where the format has no transparency.
     std::function<void(const TAdvancedIcon& work, const TSubIcon& image, TColor background, const QString& path)>
-        WriteImage;
+        WriteImage{};
 };
 
 // The entry of a detected kind; nullptr for kinds without one (unknown, empty, unreadable).
