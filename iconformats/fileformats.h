@@ -1,7 +1,8 @@
 #pragma once
 // The file formats the program knows, one entry each: the kind detection gives it, what opening
-// it makes, how it is read into a picture or an icon, and how an image is written in it. Every
-// road that opens, imports, adds, previews or saves a file asks here instead of listing kinds.
+// it makes, how it is read into a picture or an icon, and how an image is written in it. The
+// roads that open, import, add, preview or save a file ask here; only kinds a road treats in a
+// way of its own stay named on that road.
 #include "iconformats/agrfile.h"
 #include "platform/Colors.h"
 
