@@ -12,6 +12,7 @@
 #include "iconformats/agrfile.h"
 #include "iconformats/aniproject.h"
 #include "iconformats/animatedcursor.h"
+#include "iconformats/fileformats.h"
 #include "iconformats/iconproject.h"
 #include "iconformats/icontransparency.h"
 #include "iconformats/imagebridge.h"
@@ -57,43 +58,17 @@ void LoadModuleIcon(const QString& fileName, int index, TAdvancedIcon& target)
     target.Assign(library.GetIcon(index));
 }
 
-// One picture file as a bitmap and (for PNG and TGA) a mask; false when the kind is no bitmap kind.
+// One picture file as a bitmap and (for PNG, and TGA when asked) a mask; false when the kind is no
+// still-picture kind.
 bool LoadBitmapKind(TFileKind kind, const QString& fileName, TBitmap& bitmap, TBitmap& mask, bool& hasMask,
-                    bool tgaWithMask)
+                    bool withMask)
 {
     hasMask = false;
-    switch (kind) {
-    case fkJpeg:
-    case fkCmykJpeg:
-    case fkTiff: {
-        TBitmapFix32 picture;
-        LoadImageFileToBitmap(fileName, picture);
-        bitmap.Assign(picture.Bitmap());
-        return true;
-    }
-    case fkBmp: {
-        TBitmapFix32 picture;
-        picture.LoadFromFile(fileName);
-        bitmap.Assign(picture.Bitmap());
-        return true;
-    }
-    case fkPng:
-        LoadPngToBitmapAndMask(fileName, PictureAlphaThreshold, bitmap, mask);
-        hasMask = true;
-        return true;
-    case fkTga:
-        if (tgaWithMask) {
-            LoadTgaToBitmap32(fileName, PictureAlphaThreshold, bitmap, mask);
-            hasMask = true;
-        } else {
-            TBitmapFix32 picture;
-            LoadTgaToBitmapFix32(picture, fileName);
-            bitmap.Assign(picture.Bitmap());
-        }
-        return true;
-    default:
+    const TFileFormat* format = FileFormatOfKind(kind);
+    if (!format || !format->ReadPicture)
         return false;
-    }
+    hasMask = format->ReadPicture(fileName, PictureAlphaThreshold, withMask, bitmap, mask);
+    return true;
 }
 
 struct TSizeAnswer {
@@ -138,7 +113,7 @@ bool AskSize(const TImportQuestions& q, const QString& caption, int width, int h
 // The picture kinds every import shares: into target, the size question for large pictures.
 // False when the kind is none of them.
 bool ImportPictureKind(TAdvancedIcon& target, int limit, TFileKind kind, const QString& caption,
-                       const QString& fileName, const TImportQuestions& q, bool tgaWithMask, bool passMask,
+                       const QString& fileName, const TImportQuestions& q, bool withMask, bool passMask,
                        TImportOutcome& outcome)
 {
     TBitmap bitmap, mask;
@@ -156,7 +131,7 @@ bool ImportPictureKind(TAdvancedIcon& target, int limit, TFileKind kind, const Q
             asked = true;
         }
     }
-    if (LoadBitmapKind(kind, fileName, bitmap, mask, hasMask, tgaWithMask)) {
+    if (LoadBitmapKind(kind, fileName, bitmap, mask, hasMask, withMask)) {
         const TBitmap* m = hasMask && passMask ? &mask : nullptr;
         if (bitmap.Width() <= limit && bitmap.Height() <= limit) {
             target.Images().AddBitmap(bitmap, m, 0);
@@ -316,13 +291,10 @@ TImportOutcome ReadFileKind(TIconProject& project, TEditorType type, const QStri
         TAdvancedIcon loaded;
         LoadModuleIcon(fileName, index, loaded);
         project.AddIconImages(loaded);
-    } else if (kind == fkRes32 || kind == fkRes16) {
+    } else if (const TFileFormat* format = FileFormatOfKind(kind); format && format->ReadIcon) {
+        // Resource files, Mac icons and any other format with icons of its own.
         TAdvancedIcon loaded;
-        LoadDcrFileToIcon(fileName, loaded);
-        project.AddIconImages(loaded);
-    } else if (kind == fkMacIcon) {
-        TAdvancedIcon loaded;
-        ImportIcnsFile(fileName, loaded);
+        format->ReadIcon(fileName, loaded, 0);
         project.AddIconImages(loaded);
     } else if (kind == fkTooLarge && type == TEditorType::Icon) {
         RaiseNoImage(fileName);
@@ -466,7 +438,7 @@ int OpenEditorFile(TIconProject& project, TEditorType type, const QString& fileN
             ani->AppendProject(cursor);
             ani->Title = cursor.Title;
             ani->Artist = cursor.Artist;
-        } else if (kind == fkGif || kind == 24) {
+        } else if (kind == fkGif || kind == fkAnimatedGif) {
             if (IsAnimatedGif(fileName))
                 LoadAnimatedGifToAniProject(fileName, *ani);
         }
@@ -477,7 +449,7 @@ int OpenEditorFile(TIconProject& project, TEditorType type, const QString& fileN
     }
     // The kind the caller detected is the file's: the file is not looked into again. The main
     // window marks animated GIF files with a kind of their own.
-    if (kind == 24)
+    if (kind == fkAnimatedGif)
         kind = fkGif;
     return ReadFileKind(project, type, QStringLiteral("Open and Resize Image"), fileName, TFileKind(kind), subKind,
                         -1, q)

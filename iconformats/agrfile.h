@@ -9,6 +9,7 @@ namespace glint {
 class TStream;
 
 // The codes every open path dispatches on; 3 and 24 are never returned by DetectFileKind.
+// What each kind is read and written with: iconformats/fileformats.h.
 enum TFileKind : int {
     fkUnknown = 0,          // also files of 1 to 4 bytes
     fkIcon = 1,             // sub-value: directory type 0/1/2, or 4 for the old single-image layout
@@ -33,6 +34,7 @@ enum TFileKind : int {
     fkTooLarge = 21,        // or a Mac file without icon types
     fkEmpty = 22,           // empty or missing
     fkCannotOpen = 23,
+    fkAnimatedGif = 24,     // a GIF of several frames, marked so by the main window
     fkCmykJpeg = 25,        // sub-value 4
 };
 

@@ -15,6 +15,7 @@
 #include "iconformats/aconv_files.h"
 #include "iconformats/agrfile.h"
 #include "iconformats/animatedcursor.h"
+#include "iconformats/fileformats.h"
 #include "iconformats/iconproject.h"
 #include "iconformats/icontransparency.h"
 #include "iconformats/imagebridge.h"
@@ -174,21 +175,14 @@ void ReadIconFile(TAdvancedIcon& icon, const QString& file, int subKind, bool cu
     }
 }
 
-void AddBitmapFile(TAdvancedIcon& icon, const QString& file, TFileKind kind)
+void AddPictureFile(TAdvancedIcon& icon, const QString& file, TFileKind kind)
 {
-    TBitmapFix32 picture;
-    if (kind == fkJpeg)
-        LoadImageFileToBitmap(file, picture);
-    else
-        picture.LoadFromFile(file);
-    icon.Images().AddBitmap(picture.Bitmap(), nullptr, 0);
-}
-
-void AddPngFile(TAdvancedIcon& icon, const QString& file)
-{
+    const TFileFormat* format = FileFormatOfKind(kind);
+    if (!format || !format->ReadPicture)
+        return;
     TBitmap image, mask;
-    LoadPngToBitmapAndMask(file, PictureAlphaThreshold, image, mask);
-    icon.Images().AddBitmap(image, &mask, 0);
+    const bool hasMask = format->ReadPicture(file, PictureAlphaThreshold, true, image, mask);
+    icon.Images().AddBitmap(image, hasMask ? &mask : nullptr, 0);
 }
 
 bool AddGifFile(TAdvancedIcon& icon, const QString& file, bool allowLarge, int& width, int& height)
@@ -311,7 +305,8 @@ void TLibraryAdder::OtherKinds(const QString& file, int subKind)
 
 void TLibraryAdder::CheckArchiveSize(const QString& file, int kind) const
 {
-    if (ScanRunning[KindIndex()] && (kind == fkZip || kind == fkRar) &&
+    const TFileFormat* format = FileFormatOfKind(kind);
+    if (ScanRunning[KindIndex()] && format && format->Archive &&
         ArchiveSizeForScan(file) > int64_t(MaxArchiveSize) * kMiB)
         throw Exception(QStringLiteral("Archive too large: ") + file);
 }
@@ -469,19 +464,12 @@ void TLibraryAdder::AddFileToLibrary(const QString& file, const QString& display
             break;
         case fkJpeg:
         case fkBmp:
-            if (cursorLib) {
-                OtherKinds(file, sub);
-                break;
-            }
-            AddBitmapFile(*icon, file, kind);
-            AddIcon(std::move(icon), BaseName(file));
-            break;
         case fkPng:
             if (cursorLib) {
                 OtherKinds(file, sub);
                 break;
             }
-            AddPngFile(*icon, file);
+            AddPictureFile(*icon, file, kind);
             AddIcon(std::move(icon), BaseName(file));
             break;
         case fkGif: {
@@ -661,11 +649,8 @@ void TLibraryAdder::AddItemWithoutDuplicates(const QString& file, const QString&
             break;
         case fkJpeg:
         case fkBmp:
-            AddBitmapFile(*icon, file, kind);
-            addTested(std::move(icon));
-            break;
         case fkPng:
-            AddPngFile(*icon, file);
+            AddPictureFile(*icon, file, kind);
             addTested(std::move(icon));
             break;
         case fkGif: {

@@ -33,10 +33,9 @@ void ReadIconFile(TAdvancedIcon& icon, const QString& file, int subKind, bool cu
 // read as the cursor it is, so each image keeps its own hot spot. True when something was read.
 bool ReadAniFrames(const QString& file, int maximum, bool cursorLibrary, TAdvancedIcon* icon,
                    std::vector<std::unique_ptr<TAdvancedIcon>>* list);
-// A JPEG or BMP file as one image without a mask.
-void AddBitmapFile(TAdvancedIcon& icon, const QString& file, TFileKind kind);
-// A PNG file as one image with its mask at the picture threshold.
-void AddPngFile(TAdvancedIcon& icon, const QString& file);
+// A still picture (JPEG, BMP, PNG, ...) as one image, with its mask at the picture threshold
+// where the format keeps one.
+void AddPictureFile(TAdvancedIcon& icon, const QString& file, TFileKind kind);
 // An animated GIF's composed frames, else its first frame (large ones when allowed; width and
 // height receive its size); true when the icon has images.
 bool AddGifFile(TAdvancedIcon& icon, const QString& file, bool allowLarge, int& width, int& height);

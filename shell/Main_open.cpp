@@ -8,6 +8,7 @@
 #include "foundation/amenureop.h"
 #include "iconformats/aGifFramer.h"
 #include "iconformats/agrfile.h"
+#include "iconformats/fileformats.h"
 #include "platform/Exception.h"
 #include "shell/AppException.h"
 #include "shell/Main_state.h"
@@ -38,7 +39,6 @@ namespace {
 
 constexpr int kMsgFileNotFound = 11;
 constexpr int kMsgUnknownFileFormat = 12;
-constexpr int kAnimatedGif = 24;
 
 [[noreturn]] void Raise(int message, const QString& path)
 {
@@ -183,18 +183,18 @@ TfmChildAbstract* TMainOpening::OpenDocument(const QString& path)
     DetectFileKind(path, detected, sub);
     int kind = detected;
     if (detected == fkGif && IsAnimatedGif(path))
-        kind = kAnimatedGif;
+        kind = fkAnimatedGif;
 
     TDocumentKind windowKind = TDocumentKind::Icon;
     TDialogSlot* preset = dm ? &dm->SaveIconDialog : nullptr;
-    switch (kind) {
-    case fkUnknown:
+    switch (RoleOfKind(kind)) {
+    case TFileRole::ByName:
         preset = nullptr;
         break;
-    case fkIcon:
+    case TFileRole::IconFile:
         windowKind = sub == 2 ? TDocumentKind::Cursor : TDocumentKind::Icon;
         break;
-    case fkModule: {
+    case TFileRole::Module: {
         // A module without icon groups may be a cursor library; without cursors it is freed and
         // the file opens as an icon library after all. The file is read once for all of these.
         const TFileMappingStream::TReadOnce whole(path);
@@ -221,34 +221,21 @@ TfmChildAbstract* TMainOpening::OpenDocument(const QString& path)
             PresetSaveDialog(&dm->sdLib, path);
         return ShowOpened(window, result, path, true);
     }
-    case fkAnimatedCursor:
-    case kAnimatedGif:
+    case TFileRole::Animation:
         windowKind = TDocumentKind::Animation;
         preset = dm ? &dm->SaveAnimationDialog : nullptr;
         break;
-    case fkJpeg:
-    case fkBmp:
-    case fkGif:
-    case fkPng:
-    case fkPsd:
-    case fkTga:
-    case fkTiff:
-    case fkMacIcon:
-    case fkCmykJpeg:
+    case TFileRole::Picture:
         break;
-    case fkIconCollection:
-    case fkZip:
-    case fkRar:
-    case fkRes32:
-    case fkRes16:
+    case TFileRole::Library:
         windowKind = TDocumentKind::IconLibrary;
         preset = dm ? &dm->sdLib : nullptr;
         once.reset();
         break;
-    case fkProject:
+    case TFileRole::Project:
         windowKind = sub == 4 ? TDocumentKind::Animation : sub == 1 ? TDocumentKind::Cursor : TDocumentKind::Icon;
         break;
-    default:
+    case TFileRole::None:
         Raise(kMsgUnknownFileFormat, path);
     }
     TfmChildAbstract* window = MakeWindow(windowKind);

@@ -8,6 +8,7 @@
 #include "iconformats/WBMPIMAGE.h"
 #include "iconformats/aniimage.h"
 #include "iconformats/aniproject.h"
+#include "iconformats/fileformats.h"
 #include "iconformats/iconproject.h"
 #include "iconformats/macwinicon.h"
 #include "iconformats/picturewriters.h"
@@ -29,7 +30,6 @@ THotSpotQuestion AskHotSpotQuestion;
 namespace {
 
 constexpr int kMsgUnknownFileFormat = 12;
-constexpr int kAlphaThreshold = 80;
 
 // The work icon of a save: a copy of the icon, or an icon lending the caller's image, which is
 // taken back before the work icon goes so that the caller's image is never freed here.
@@ -77,38 +77,10 @@ TColor BackgroundOf(const TSubIcon& image)
     return Settings.BackOfDepth(image.GetBitsPerPixel());
 }
 
-// The image over the background; 32-bit images keep their alpha only when keepAlpha.
-void Flatten(const TSubIcon& image, TBitmap& target, bool keepAlpha)
-{
-    if (image.GetBitsPerPixel() == 32 && keepAlpha) {
-        image.Render(nullptr, &target, 0, nullptr);
-        return;
-    }
-    RenderSubIconOnColor(image, target, BackgroundOf(image));
-}
-
 void FlattenTo24(const TSubIcon& image, TBitmap& target, TColor background)
 {
     image.RenderFlat(target, background);
     target.SetPixelFormat(pf24bit);
-}
-
-int IndexOfLargest(const TAdvancedIcon& icon)
-{
-    int best = -1;
-    int64_t bestArea = -1;
-    int bestDepth = -1;
-    for (int i = 0; i < icon.Images().Count(); ++i) {
-        const TSubIcon* s = icon.Images().Get(i);
-        const int64_t area = int64_t(s->GetWidth()) * s->GetHeight();
-        const int depth = s->GetBitsPerPixel();
-        if (area > bestArea || (area == bestArea && depth > bestDepth)) {
-            best = i;
-            bestArea = area;
-            bestDepth = depth;
-        }
-    }
-    return best;
 }
 
 uint32_t FirstHotSpot(const TAdvancedIcon& icon)
@@ -129,73 +101,13 @@ bool AskHotSpot(uint32_t& hotSpot)
     throw Exception(MsgText(kMsgUnknownFileFormat) + QStringLiteral(": ") + fileName);
 }
 
-void SaveBmp(const TSubIcon& image, const QString& fileName)
-{
-    TBitmap bitmap;
-    Flatten(image, bitmap, true);
-    bitmap.SaveToFile(fileName);
-}
-
-void SaveJpeg(const TSubIcon& image, const QString& fileName)
-{
-    TJPEGImage picture;
-    FlattenTo24(image, picture.Bitmap(), BackgroundOf(image));
-    SaveGraphicAsJpeg(picture, 100, fileName);
-}
-
-void SavePng(const TSubIcon& image, const QString& fileName)
-{
-    TPNGImage png;
-    image.AssignToPNG(png);
-    png.SaveToFile(fileName);
-}
-
-void SaveGif(const TSubIcon& image, const QString& fileName)
-{
-    TGIFImage gif;
-    SubIconToGif(image, kAlphaThreshold, gif);
-    gif.SaveToFile(fileName);
-}
-
-void SaveWbmp(const TSubIcon& image, const QString& fileName)
-{
-    TBitmap bitmap;
-    FlattenTo24(image, bitmap, BackgroundOf(image));
-    SaveBitmapAsWbmp(bitmap, fileName);
-}
-
-void SaveProject(const TAdvancedIcon& icon, const QString& fileName)
-{
-    TIconProject project;
-    project.Assign(icon);
-    project.SaveToFile(fileName);
-}
-
-// The rows common to icons and cursors; false when the extension is not one of them.
+// The formats icons and cursors share; false when no format writes the extension.
 bool SaveCommon(const QString& ext, const TAdvancedIcon& work, const TSubIcon& image, const QString& fileName)
 {
-    if (ext == u"bmp")
-        SaveBmp(image, fileName);
-    else if (ext == u"jpg" || ext == u"jpeg")
-        SaveJpeg(image, fileName);
-    else if (ext == u"png")
-        SavePng(image, fileName);
-    else if (ext == u"icpr")
-        SaveProject(work, fileName);
-    else if (ext == u"gif")
-        SaveGif(image, fileName);
-    else if (ext == u"psd")
-        SaveIconAsPsd(work, fileName);
-    else if (ext == u"wbmp")
-        SaveWbmp(image, fileName);
-    else if (ext == u"xpm")
-        SaveIconAsXpm(work, IndexOfLargest(work), kAlphaThreshold, fileName);
-    else if (ext == u"icns")
-        ExportIcnsFile(const_cast<TAdvancedIcon&>(work), fileName);
-    else if (ext == u"tga")
-        SaveImageAsTga(image, fileName);
-    else
+    const TFileFormat* format = FileFormatWriting(ext);
+    if (!format)
         return false;
+    format->WriteImage(work, image, BackgroundOf(image), fileName);
     return true;
 }
 
@@ -206,7 +118,7 @@ bool SaveXbm(const TAdvancedIcon& work, bool ask, const QString& fileName)
     uint32_t hotSpot = FirstHotSpot(work);
     if (ask && !AskHotSpot(hotSpot))
         return false;
-    SaveIconAsXbm(work, IndexOfLargest(work), int32_t(hotSpot), fileName);
+    SaveIconAsXbm(work, LargestImageIndex(work), int32_t(hotSpot), fileName);
     return true;
 }
 
@@ -351,35 +263,5 @@ void SaveAnimationAsFormat(const TAniProject& project, const QString& ext, QStri
     }
 }
 
-void SaveImageAsTga(const TSubIcon& image, const QString& fileName)
-{
-    TPNGImage png;
-    if (image.GetBitsPerPixel() == 32) {
-        image.AssignToPNG(png);
-        SavePngAsTga(png, fileName, 32, true);
-        return;
-    }
-    TBitmap colour, mask;
-    image.Render(nullptr, &colour, 0, &mask);
-    bool transparent = false;
-    for (int y = 0; y < mask.Height() && !transparent; ++y) {
-        const uint8_t* row = mask.ScanLine(y);
-        for (int x = 0; x < mask.Width(); ++x)
-            if (row[x >> 3] & (0x80 >> (x & 7))) {
-                transparent = true;
-                break;
-            }
-    }
-    if (transparent) {
-        TBitmap combined;
-        ImageMaskToBitmap32(colour, &mask, combined);
-        png.Assign(combined);
-        SavePngAsTga(png, fileName, 32, true);
-    } else {
-        colour.SetPixelFormat(pf24bit);
-        png.Assign(colour);
-        SavePngAsTga(png, fileName, 24, false);
-    }
-}
 
 } // namespace glint

@@ -37,8 +37,5 @@ void SaveCursorAsFormat(const TAdvancedIcon* cursor, const TSubIcon* image, cons
 // "ani", "gif", and image strips "bmp", "png", "tga"; "icpr" is written by the animation editor
 // itself and writes nothing here.
 void SaveAnimationAsFormat(const TAniProject& project, const QString& ext, QString& fileName);
-// One image as TGA: 32-bit images with their alpha; others 24-bit when no pixel is transparent,
-// else 32-bit with the mask as alpha.
-void SaveImageAsTga(const TSubIcon& image, const QString& fileName);
 
 } // namespace glint

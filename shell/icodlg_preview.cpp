@@ -10,6 +10,7 @@
 #include "iconformats/CursorLibrary.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/aIconTools.h"
+#include "iconformats/fileformats.h"
 #include "iconformats/iconproject.h"
 #include "iconformats/imagebridge.h"
 #include "iconformats/macwinicon.h"
@@ -122,7 +123,8 @@ QString DepthWord(TPixelFormat format)
 }
 
 // Loads a picture file through the registry; false when nothing usable was read.
-bool LoadPicture(const QString& path, TFilePreview& preview, TColor panel)
+// A format that no picture class reads by the file's extension shows through its own reader.
+bool LoadPicture(const QString& path, TFilePreview& preview, TColor panel, const TFileFormat* format)
 {
     const QString ext = QFileInfo(path).suffix();
     int bits = 0;
@@ -149,7 +151,15 @@ bool LoadPicture(const QString& path, TFilePreview& preview, TColor panel)
             picture->Assign(fix.Bitmap());
         }
     } catch (...) {
-        return false;
+        picture->Clear();
+    }
+    if (picture->Empty() && format && format->ReadPicture && !TPicture::FindFileFormat(ext)) {
+        try {
+            TBitmap mask;
+            format->ReadPicture(path, 80, false, *picture, mask);
+        } catch (...) {
+            return false;
+        }
     }
     if (picture->Empty())
         return false;
@@ -412,11 +422,6 @@ void MakeFilePreview(const QString& path, const TPreviewContext& context, TFileP
             preview.Label = FormatText(MsgText(kMsgIcons), {int64_t(preview.Items->Count())});
         }
         return;
-    case fkIcon: {
-        const QString word = sub == 1 ? QStringLiteral("ICO") : sub == 2 ? QStringLiteral("CUR") : QString();
-        iconFromReader([&](TAdvancedIcon& icon) { icon.LoadFromFile(path); }, word, false);
-        break;
-    }
     case fkIconCollection: {
         auto stream = std::make_unique<TFileStream>(path, fmOpenRead | fmShareDenyNone);
         preview.Items = std::make_unique<TCollectionReader>(std::move(stream));
@@ -445,23 +450,22 @@ void MakeFilePreview(const QString& path, const TPreviewContext& context, TFileP
         preview.Label = FormatText(MsgText(cursorDialog ? kMsgCursors : kMsgIcons), {int64_t(preview.Items->Count())});
         return;
     }
-    case fkProject:
-        if (!cursorDialog) {
-            iconFromReader([&](TAdvancedIcon& icon) { LoadIconFromProjectFile(icon, path); }, QStringLiteral("ICPR"),
-                           false);
-            preview.SubKind = 1;
-            break;
-        }
-        [[fallthrough]];
-    case fkMacIcon:
-        if (!cursorDialog && kind == fkMacIcon) {
-            iconFromReader([&](TAdvancedIcon& icon) { ImportIcnsFile(path, icon); }, QStringLiteral("Mac Icon"), true);
-            break;
-        }
-        [[fallthrough]];
     default:
-        LoadPicture(path, preview, context.PanelColor);
         break;
+    }
+    // Formats with icons of their own show their images; the cursor dialog shows only icon and
+    // cursor files so. Animations play through their picture class.
+    const TFileFormat* format = FileFormatOfKind(kind);
+    if (format && format->ReadIcon && format->Role != TFileRole::Animation && (kind == fkIcon || !cursorDialog)) {
+        const QString word = kind != fkIcon ? format->Tag
+                             : sub == 1     ? QStringLiteral("ICO")
+                             : sub == 2     ? QStringLiteral("CUR")
+                                            : QString();
+        iconFromReader([&](TAdvancedIcon& icon) { format->ReadIcon(path, icon, 0); }, word, kind == fkMacIcon);
+        if (kind == fkProject)
+            preview.SubKind = 1;
+    } else {
+        LoadPicture(path, preview, context.PanelColor, format);
     }
     if (!preview.Picture && !preview.Items) {
         preview.Label = MsgText(kMsgPicture);

@@ -9,6 +9,7 @@
 #include "iconformats/aIconTools.h"
 #include "iconformats/aconv_files.h"
 #include "iconformats/agrfile.h"
+#include "iconformats/fileformats.h"
 #include "iconformats/imagebridge.h"
 #include "iconformats/macwinicon.h"
 #include "iconformats/subIcon.h"
@@ -202,28 +203,11 @@ bool TfmImportImage::LoadSource(const QString& source)
         TFileKind kind = fkUnknown;
         int sub = 0;
         DetectFileKind(source, kind, sub);
+        const TFileFormat* format = FileFormatOfKind(kind);
         int w = 0, h = 0;
-        switch (kind) {
-        case fkIcon: toIcon([&](TAdvancedIcon& i) { i.LoadFromFile(source); }); break;
-        case fkAnimatedCursor: toIcon([&](TAdvancedIcon& i) { i.LoadFromAniFile(source, 0x7FFFFFFF); }); break;
-        case fkMacIcon: toIcon([&](TAdvancedIcon& i) { ImportIcnsFile(source, i); }); break;
-        case fkGif:
-            if (IsAnimatedGif(source))
-                toIcon([&](TAdvancedIcon& i) { AddAnimatedGifFrames(source, i); });
-            else
-                LoadPlatformPicture(source, Picture);
-            break;
-        case fkPng:
-            LoadPngToBitmapAndMask(source, kThreshold, Picture, Mask);
-            hasMask_ = true;
-            transOff = true;
-            break;
-        case fkTga:
-            LoadTgaToBitmap32(source, kThreshold, Picture, Mask);
-            hasMask_ = true;
-            transOff = true;
-            break;
-        case fkPsd:
+        if (kind == fkGif && IsAnimatedGif(source)) {
+            toIcon([&](TAdvancedIcon& i) { AddAnimatedGifFrames(source, i); });
+        } else if (kind == fkPsd) {
             toIcon([&](TAdvancedIcon& i) { AddPsdImage(i, source, false, w, h); });
             if (Icon->Images().Count() == 0) {
                 Icon.reset();
@@ -231,15 +215,17 @@ bool TfmImportImage::LoadSource(const QString& source)
                 transOff = false;
                 LoadPlatformPicture(source, Picture);
             }
-            break;
-        case fkTiff:
-        case fkCmykJpeg: {
-            TBitmapFix32 fix;
-            LoadImageFileToBitmap(source, fix);
-            Picture.Assign(fix.Bitmap());
-            break;
-        }
-        default: LoadPlatformPicture(source, Picture); break;
+        } else if (!format || kind == fkJpeg || kind == fkBmp || kind == fkProject || format->IconList) {
+            // The picture classes keep a JPEG's or bitmap's own colours, so that one of them can
+            // be made transparent; projects and resource files show as those classes draw them.
+            LoadPlatformPicture(source, Picture);
+        } else if (format->ReadIcon) {
+            toIcon([&](TAdvancedIcon& i) { format->ReadIcon(source, i, 0x7FFFFFFF); });
+        } else if (format->ReadPicture) {
+            hasMask_ = format->ReadPicture(source, kThreshold, true, Picture, Mask);
+            transOff = hasMask_;
+        } else {
+            LoadPlatformPicture(source, Picture);
         }
     }
     ui->btTrans->setEnabled(!transOff);

@@ -10,6 +10,7 @@
 #include "iconformats/aconv.h"
 #include "iconformats/aconv_files.h"
 #include "iconformats/agrfile.h"
+#include "iconformats/fileformats.h"
 #include "iconformats/iconproject.h"
 #include "iconformats/imagebridge.h"
 #include "iconformats/macwinicon.h"
@@ -170,51 +171,33 @@ void LoadUniteSourceFile(const QString& path, TAdvancedIcon& icon)
     DetectFileKind(path, kind, sub);
     int w = 0, h = 0;
     TBitmap bitmap, mask;
-    switch (kind) {
-    case fkIcon: icon.LoadFromFile(path); break;
-    case fkProject: LoadIconFromProjectFile(icon, path); break;
-    case fkJpeg: {
+    const TFileFormat* format = FileFormatOfKind(kind);
+    if (kind == fkTooLarge) {
+        RaiseNoImage(path);
+    } else if (kind == fkJpeg) {
+        // JPEG and bitmap files keep their own depth here.
         TJPEGImage jpeg;
         jpeg.LoadFromFile(path);
         AddPicture(icon, jpeg.Bitmap(), nullptr);
-        break;
-    }
-    case fkCmykJpeg:
-    case fkTiff: {
-        TBitmapFix32 picture;
-        LoadImageFileToBitmap(path, picture);
-        AddPicture(icon, picture.Bitmap(), nullptr);
-        break;
-    }
-    case fkBmp:
+    } else if (kind == fkBmp) {
         bitmap.LoadFromFile(path);
         AddPicture(icon, bitmap, nullptr);
-        break;
-    case fkPng:
-        LoadPngToBitmapAndMask(path, 80, bitmap, mask);
-        AddPicture(icon, bitmap, &mask);
-        break;
-    case fkGif:
+    } else if (kind == fkGif) {
         if (IsAnimatedGif(path))
             AddAnimatedGifFrames(path, icon);
         else
             AddGifImage(icon, path, true, w, h);
-        break;
-    case fkPsd: AddPsdImage(icon, path, true, w, h); break;
-    case fkAnimatedCursor: icon.LoadFromAniFile(path, 0); break;
-    case fkTga:
-        LoadTgaToBitmap32(path, 80, bitmap, mask);
-        AddPicture(icon, bitmap, &mask);
-        break;
-    case fkRes32:
-    case fkRes16: LoadDcrFileToIcon(path, icon); break;
-    case fkMacIcon: ImportIcnsFile(path, icon); break;
-    case fkTooLarge: RaiseNoImage(path);
-    default:
+    } else if (kind == fkPsd) {
+        AddPsdImage(icon, path, true, w, h);
+    } else if (format && format->ReadIcon) {
+        format->ReadIcon(path, icon, 0);
+    } else if (format && format->ReadPicture) {
+        const bool hasMask = format->ReadPicture(path, 80, true, bitmap, mask);
+        AddPicture(icon, bitmap, hasMask ? &mask : nullptr);
+    } else {
         if (QFileInfo(path).size() < 4)
             RaiseNoImage(path);
         LoadImageFileToIcon(icon, path, true, w, h);
-        break;
     }
 }
 

@@ -57,6 +57,7 @@
 #include "platform/Streams.h"
 #include "platform/TBitmap.h"
 #include "shell/iconapputils.h"
+#include "iconformats/fileformats.h"
 #include "shell/upfengine.h"
 #include "shell/upfresult.h"
 
@@ -73,7 +74,7 @@ using namespace glint;
 
 namespace {
 
-const char* KindName(TFileKind kind) {
+QString KindName(TFileKind kind) {
     switch (kind) {
     case fkUnknown: return "unknown";
     case fkIcon: return "icon";
@@ -99,8 +100,11 @@ const char* KindName(TFileKind kind) {
     case fkEmpty: return "empty or missing";
     case fkCannotOpen: return "cannot be opened";
     case fkCmykJpeg: return "CMYK JPEG";
+    default: break;
     }
-    return "?";
+    // Formats registered beside the built-in ones are named by their entry.
+    const TFileFormat* format = FileFormatOfKind(kind);
+    return format ? format->Name : QStringLiteral("?");
 }
 
 // The image as a straight-alpha 32-bit bitmap: 32-bit images with their alpha, other depths
@@ -592,7 +596,7 @@ int ProbeFile(const QString& path, const QString& outDir, int depth) {
     TFileKind kind;
     int sub;
     DetectFileKind(path, kind, sub);
-    std::printf("%s: kind %d (%s) sub %d\n", qPrintable(path), int(kind), KindName(kind), sub);
+    std::printf("%s: kind %d (%s) sub %d\n", qPrintable(path), int(kind), qPrintable(KindName(kind)), sub);
     if (kind == fkModule) {
         bool is64 = false;
         const int groups = CountModuleIconGroups(path, is64);

@@ -1,0 +1,296 @@
+// The file formats, one entry each, filled on first use so that every program and test sees
+// the same formats without a registration call of its own.
+#include "iconformats/fileformats.h"
+#include "iconformats/fileformats_sniff.h"
+
+#include "graphics/agrutil_masks.h"
+#include "iconformats/AdvancedIcon.h"
+#include "iconformats/ComponentResourceImport.h"
+#include "iconformats/GIFImage.h"
+#include "iconformats/WBMPIMAGE.h"
+#include "iconformats/aIconTools.h"
+#include "iconformats/aconv_files.h"
+#include "iconformats/iconproject.h"
+#include "iconformats/imagebridge.h"
+#include "iconformats/macwinicon.h"
+#include "iconformats/picturewriters.h"
+#include "iconformats/pngimage.h"
+#include "iconformats/subIcon.h"
+#include "iconformats/tgaimageen.h"
+#include "platform/JpegImage.h"
+#include "platform/TBitmap.h"
+
+#include <algorithm>
+
+namespace glint {
+
+namespace {
+
+constexpr int kWriteAlphaThreshold = 80;
+
+// ---- readers ----
+
+bool ReadThroughImageLoader(const QString& path, int, bool, TBitmap& bitmap, TBitmap&)
+{
+    TBitmapFix32 picture;
+    LoadImageFileToBitmap(path, picture);
+    bitmap.Assign(picture.Bitmap());
+    return false;
+}
+
+bool ReadBmp(const QString& path, int, bool, TBitmap& bitmap, TBitmap&)
+{
+    TBitmapFix32 picture;
+    picture.LoadFromFile(path);
+    bitmap.Assign(picture.Bitmap());
+    return false;
+}
+
+bool ReadPng(const QString& path, int threshold, bool, TBitmap& bitmap, TBitmap& mask)
+{
+    LoadPngToBitmapAndMask(path, threshold, bitmap, mask);
+    return true;
+}
+
+bool ReadTga(const QString& path, int threshold, bool withMask, TBitmap& bitmap, TBitmap& mask)
+{
+    if (withMask) {
+        LoadTgaToBitmap32(path, threshold, bitmap, mask);
+        return true;
+    }
+    TBitmapFix32 picture;
+    LoadTgaToBitmapFix32(picture, path);
+    bitmap.Assign(picture.Bitmap());
+    return false;
+}
+
+void ReadIconFile(const QString& path, TAdvancedIcon& icon, int) { icon.LoadFromFile(path); }
+void ReadAni(const QString& path, TAdvancedIcon& icon, int maxImages) { icon.LoadFromAniFile(path, maxImages); }
+void ReadProject(const QString& path, TAdvancedIcon& icon, int) { LoadIconFromProjectFile(icon, path); }
+void ReadIcns(const QString& path, TAdvancedIcon& icon, int) { ImportIcnsFile(path, icon); }
+void ReadResources(const QString& path, TAdvancedIcon& icon, int) { LoadDcrFileToIcon(path, icon); }
+
+// ---- writers ----
+
+void FlattenTo24(const TSubIcon& image, TBitmap& target, TColor background)
+{
+    image.RenderFlat(target, background);
+    target.SetPixelFormat(pf24bit);
+}
+
+void WriteBmp(const TAdvancedIcon&, const TSubIcon& image, TColor background, const QString& path)
+{
+    // 32-bit images keep their alpha; the others are drawn over the background.
+    TBitmap bitmap;
+    if (image.GetBitsPerPixel() == 32)
+        image.Render(nullptr, &bitmap, 0, nullptr);
+    else
+        RenderSubIconOnColor(image, bitmap, background);
+    bitmap.SaveToFile(path);
+}
+
+void WriteJpeg(const TAdvancedIcon&, const TSubIcon& image, TColor background, const QString& path)
+{
+    TJPEGImage picture;
+    FlattenTo24(image, picture.Bitmap(), background);
+    SaveGraphicAsJpeg(picture, 100, path);
+}
+
+void WritePng(const TAdvancedIcon&, const TSubIcon& image, TColor, const QString& path)
+{
+    TPNGImage png;
+    image.AssignToPNG(png);
+    png.SaveToFile(path);
+}
+
+void WriteProject(const TAdvancedIcon& work, const TSubIcon&, TColor, const QString& path)
+{
+    TIconProject project;
+    project.Assign(work);
+    project.SaveToFile(path);
+}
+
+void WriteGif(const TAdvancedIcon&, const TSubIcon& image, TColor, const QString& path)
+{
+    TGIFImage gif;
+    SubIconToGif(image, kWriteAlphaThreshold, gif);
+    gif.SaveToFile(path);
+}
+
+void WritePsd(const TAdvancedIcon& work, const TSubIcon&, TColor, const QString& path) { SaveIconAsPsd(work, path); }
+
+void WriteWbmp(const TAdvancedIcon&, const TSubIcon& image, TColor background, const QString& path)
+{
+    TBitmap bitmap;
+    FlattenTo24(image, bitmap, background);
+    SaveBitmapAsWbmp(bitmap, path);
+}
+
+void WriteXpm(const TAdvancedIcon& work, const TSubIcon&, TColor, const QString& path)
+{
+    SaveIconAsXpm(work, LargestImageIndex(work), kWriteAlphaThreshold, path);
+}
+
+void WriteIcns(const TAdvancedIcon& work, const TSubIcon&, TColor, const QString& path)
+{
+    ExportIcnsFile(const_cast<TAdvancedIcon&>(work), path);
+}
+
+void WriteTga(const TAdvancedIcon&, const TSubIcon& image, TColor, const QString& path) { SaveImageAsTga(image, path); }
+
+// The built-in formats, in the order a writer is looked for by extension.
+std::vector<TFileFormat> BuiltInFormats()
+{
+    using R = TFileRole;
+    return {
+        {.Kind = fkIcon, .Name = "Windows icon or cursor", .Role = R::IconFile, .Sniff = sniff::IconHead,
+         .ReadIcon = ReadIconFile},
+        {.Kind = fkModule, .Name = "Windows module", .Role = R::Module, .IconList = true, .Sniff = sniff::Module},
+        // The animated cursors' test tells RIFF palettes too.
+        {.Kind = fkAnimatedCursor, .Name = "Animated cursor", .Role = R::Animation, .Sniff = sniff::Riff,
+         .ReadIcon = ReadAni},
+        {.Kind = fkJpeg, .Name = "JPEG", .WriteExts = {"jpg", "jpeg"}, .Role = R::Picture, .Sniff = sniff::Jpeg,
+         .ReadPicture = ReadThroughImageLoader, .WriteImage = WriteJpeg},
+        {.Kind = fkCmykJpeg, .Name = "CMYK JPEG", .Role = R::Picture, .ReadPicture = ReadThroughImageLoader},
+        {.Kind = fkTiff, .Name = "TIFF", .Role = R::Picture, .Sniff = sniff::Tiff,
+         .ReadPicture = ReadThroughImageLoader},
+        {.Kind = fkBmp, .Name = "Windows bitmap", .WriteExts = {"bmp"}, .Role = R::Picture, .Sniff = sniff::Bmp,
+         .ReadPicture = ReadBmp, .WriteImage = WriteBmp},
+        {.Kind = fkPng, .Name = "PNG", .WriteExts = {"png"}, .Role = R::Picture, .Sniff = sniff::Png,
+         .ReadPicture = ReadPng, .WriteImage = WritePng},
+        {.Kind = fkTga, .Name = "Targa", .WriteExts = {"tga"}, .Role = R::Picture, .Sniff = sniff::Tga,
+         .NoSignature = true, .ReadPicture = ReadTga, .WriteImage = WriteTga},
+        // The main window marks GIF files of several frames so.
+        {.Kind = fkAnimatedGif, .Name = "Animated GIF", .Role = R::Animation},
+        {.Kind = fkGif, .Name = "GIF", .WriteExts = {"gif"}, .Role = R::Picture, .Sniff = sniff::Gif,
+         .WriteImage = WriteGif},
+        {.Kind = fkPsd, .Name = "Photoshop image", .WriteExts = {"psd"}, .Role = R::Picture, .Sniff = sniff::Psd,
+         .WriteImage = WritePsd},
+        {.Kind = fkMacIcon, .Name = "Macintosh icon", .Tag = "Mac Icon", .WriteExts = {"icns"}, .Role = R::Picture,
+         .Sniff = sniff::MacIcon, .ReadIcon = ReadIcns, .WriteImage = WriteIcns},
+        {.Kind = fkProject, .Name = "Icon project", .Tag = "ICPR", .WriteExts = {"icpr"}, .Role = R::Project,
+         .Sniff = sniff::Project, .ReadIcon = ReadProject, .WriteImage = WriteProject},
+        {.Kind = fkIconCollection, .Name = "Icon collection", .Role = R::Library, .Sniff = sniff::IconCollection},
+        {.Kind = fkZip, .Name = "Zip archive", .Role = R::Library, .Archive = true, .Sniff = sniff::Zip},
+        {.Kind = fkRar, .Name = "RAR archive", .Role = R::Library, .Archive = true, .Sniff = sniff::Rar},
+        // 32-bit resource files share the icon files' head, whose test tells them apart.
+        {.Kind = fkRes32, .Name = "32-bit resource file", .Role = R::Library, .IconList = true,
+         .ReadIcon = ReadResources},
+        {.Kind = fkRes16, .Name = "16-bit resource file", .Role = R::Library, .IconList = true,
+         .Sniff = sniff::Res16, .ReadIcon = ReadResources},
+        {.Kind = fkRiffPalette, .Name = "RIFF palette", .Role = R::None},
+        {.Kind = fkPcx, .Name = "PCX", .Role = R::None, .Sniff = sniff::Pcx},
+        // Known by their extension only: the picture classes read them.
+        {.Name = "Wireless bitmap", .WriteExts = {"wbmp"}, .Role = R::ByName, .WriteImage = WriteWbmp},
+        {.Name = "X pixmap", .WriteExts = {"xpm"}, .Role = R::ByName, .WriteImage = WriteXpm},
+    };
+}
+
+struct TRegistry {
+    std::vector<TFileFormat> formats = BuiltInFormats();
+};
+
+TRegistry& Registry()
+{
+    static TRegistry registry;
+    return registry;
+}
+
+} // namespace
+
+const std::vector<TFileFormat>& FileFormats() { return Registry().formats; }
+
+const TFileFormat* FileFormatOfKind(int kind)
+{
+    if (kind == fkUnknown)
+        return nullptr;
+    for (const TFileFormat& f : FileFormats())
+        if (f.Kind == kind)
+            return &f;
+    return nullptr;
+}
+
+const TFileFormat* FileFormatWriting(const QString& ext)
+{
+    const QString e = ext.toLower();
+    for (const TFileFormat& f : FileFormats())
+        if (f.WriteImage && f.WriteExts.contains(e))
+            return &f;
+    return nullptr;
+}
+
+void RegisterFileFormat(TFileFormat format)
+{
+    std::vector<TFileFormat>& all = Registry().formats;
+    for (TFileFormat& f : all)
+        if ((format.Kind != fkUnknown && f.Kind == format.Kind) || f.Name == format.Name) {
+            f = std::move(format);
+            return;
+        }
+    all.push_back(std::move(format));
+}
+
+void UnregisterFileFormat(const QString& name)
+{
+    std::vector<TFileFormat>& all = Registry().formats;
+    all.erase(std::remove_if(all.begin(), all.end(), [&](const TFileFormat& f) { return f.Name == name; }), all.end());
+}
+
+TFileRole RoleOfKind(int kind)
+{
+    if (kind == fkUnknown)
+        return TFileRole::ByName;
+    const TFileFormat* f = FileFormatOfKind(kind);
+    return f ? f->Role : TFileRole::None;
+}
+
+int LargestImageIndex(const TAdvancedIcon& icon)
+{
+    int best = -1;
+    int64_t bestArea = -1;
+    int bestDepth = -1;
+    for (int i = 0; i < icon.Images().Count(); ++i) {
+        const TSubIcon* s = icon.Images().Get(i);
+        const int64_t area = int64_t(s->GetWidth()) * s->GetHeight();
+        const int depth = s->GetBitsPerPixel();
+        if (area > bestArea || (area == bestArea && depth > bestDepth)) {
+            best = i;
+            bestArea = area;
+            bestDepth = depth;
+        }
+    }
+    return best;
+}
+
+void SaveImageAsTga(const TSubIcon& image, const QString& fileName)
+{
+    TPNGImage png;
+    if (image.GetBitsPerPixel() == 32) {
+        image.AssignToPNG(png);
+        SavePngAsTga(png, fileName, 32, true);
+        return;
+    }
+    TBitmap colour, mask;
+    image.Render(nullptr, &colour, 0, &mask);
+    bool transparent = false;
+    for (int y = 0; y < mask.Height() && !transparent; ++y) {
+        const uint8_t* row = mask.ScanLine(y);
+        for (int x = 0; x < mask.Width(); ++x)
+            if (row[x >> 3] & (0x80 >> (x & 7))) {
+                transparent = true;
+                break;
+            }
+    }
+    if (transparent) {
+        TBitmap combined;
+        ImageMaskToBitmap32(colour, &mask, combined);
+        png.Assign(combined);
+        SavePngAsTga(png, fileName, 32, true);
+    } else {
+        colour.SetPixelFormat(pf24bit);
+        png.Assign(colour);
+        SavePngAsTga(png, fileName, 24, false);
+    }
+}
+
+} // namespace glint

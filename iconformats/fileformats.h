@@ -1,0 +1,94 @@
+#pragma once
+// The file formats the program knows, one entry each: the kind detection gives it, what opening
+// it makes, how it is read into a picture or an icon, and how an image is written in it. The
+// roads that open, import, add, preview or save a file ask here; only kinds a road treats in a
+// way of its own stay named on that road.
+#include "iconformats/agrfile.h"
+#include "platform/Colors.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+namespace glint {
+
+class TAdvancedIcon;
+class TBitmap;
+class TStream;
+class TSubIcon;
+
+// The bytes of a file's head every signature test is given.
+constexpr int kSniffHead = 24;
+// Reads n bytes at off; what lies past the end reads as zero. Returns the bytes really read.
+int64_t ReadHeadAt(TStream& s, int64_t off, uint8_t* buf, int64_t n);
+
+// What File > Open makes of a file of the kind.
+enum class TFileRole {
+    None,      // refused: not a document (palettes, pseudo kinds, PCX)
+    ByName,    // the picture classes choose by the file's extension
+    Picture,   // one still picture, opened as a new icon
+    IconFile,  // icon or cursor file: sub-value 2 is a cursor
+    Animation, // animated cursor, animated GIF
+    Project,   // project file: sub-value 1 cursor, 4 animation, else icon
+    Module,    // Windows module: icon library, or cursor library when it has no icon groups
+    Library,   // icon library formats: collections, archives, resource files
+};
+
+struct TFileFormat {
+    TFileKind Kind = fkUnknown; // fkUnknown for formats that are known by extension only
+    QString Name{};
+    // The short word previews show beside a file's images.
+    QString Tag{};
+    // Extensions an image is written under, lower case; empty when nothing writes the format.
+    QStringList WriteExts{};
+    TFileRole Role = TFileRole::None;
+    // Holds many icons of its own (modules, resource files): libraries take them all.
+    bool IconList = false;
+    // An archive walked entry by entry.
+    bool Archive = false;
+
+    // Tells the format by the file's head (kSniffHead bytes, zeros past the end of the file) and,
+    // where it must look further, the stream. True when the head is the format's, which ends
+    // the search even when the closer look finds no kind (kind left fkUnknown); formats sharing
+    // a head are told apart by one test, which may give another entry's kind.
+    std::function<bool(TStream& file, const uint8_t* head, int64_t size, TFileKind& kind, int& sub)> Sniff{};
+    // Tried only after every signature failed to give a kind (TGA has no signature).
+    bool NoSignature = false;
+
+    // A still picture as a bitmap; where the format keeps transparency and withMask asks for it
+    // (PNG always), the mask cut at threshold too. Returns whether a mask was read.
+    std::function<bool(const QString& path, int threshold, bool withMask, TBitmap& bitmap, TBitmap& mask)>
+        ReadPicture{};
+    // The file's own images appended to an icon; maxImages >= 1 caps what an animation gives.
+    std::function<void(const QString& path, TAdvancedIcon& icon, int maxImages)> ReadIcon{};
+    // The chosen image (or the whole work icon, for formats keeping every image) written to path;
+    // background is what transparent pixels become where the format has no transparency.
+    std::function<void(const TAdvancedIcon& work, const TSubIcon& image, TColor background, const QString& path)>
+        WriteImage{};
+};
+
+// The entry of a detected kind; nullptr for kinds without one (unknown, empty, unreadable).
+const TFileFormat* FileFormatOfKind(int kind);
+// The entry writing images under the extension (letter case ignored); nullptr when none does.
+const TFileFormat* FileFormatWriting(const QString& ext);
+// Every entry, in the order they were registered.
+const std::vector<TFileFormat>& FileFormats();
+
+// Adds an entry; an entry of the same kind (other than fkUnknown) or name is replaced. Entries
+// change at start only: lookups hand out pointers into the list.
+void RegisterFileFormat(TFileFormat format);
+void UnregisterFileFormat(const QString& name);
+
+// The role of a detected kind: TFileRole::None when no entry has it, ByName for fkUnknown.
+TFileRole RoleOfKind(int kind);
+
+// The largest image, the deepest among equals: the one single-image formats (XPM, XBM) take.
+int LargestImageIndex(const TAdvancedIcon& icon);
+
+// One image as TGA: 32-bit images with their alpha; others 24-bit when no pixel is transparent,
+// else 32-bit with the mask as alpha.
+void SaveImageAsTga(const TSubIcon& image, const QString& fileName);
+
+} // namespace glint

@@ -1,0 +1,225 @@
+// A format registered at start with only its signature, reader and writer reaches the user by
+// every road a file takes: File > Open, Import, Add File(s) to a library, Import Image, the Open
+// dialogs' preview, the icon-uniting sources and Save As.
+#include "MainHarness.h"
+
+#include "editors/uIcon_import.h"
+#include "iconformats/AdvancedIcon.h"
+#include "iconformats/IconLibrary.h"
+#include "iconformats/fileformats.h"
+#include "iconformats/iconproject.h"
+#include "iconformats/subIcon.h"
+#include "libraries/ulib_add.h"
+#include "libraries/ulib_model.h"
+#include "platform/Streams.h"
+#include "platform/TBitmap.h"
+#include "shell/dmu_save.h"
+#include "shell/icodlg_preview.h"
+#include "shell/impimg.h"
+#include "shell/uunitefilestoicon_model.h"
+#include "support/Oracle.h"
+#include "support/Row32.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace glint {
+namespace {
+
+// A made-up format no other reader knows: "GLMK", width and height (16 bits each, low byte
+// first), then the pixels top row first, 4 bytes each as a 32-bit bitmap stores them.
+constexpr auto kKind = TFileKind(90);
+const QString kName = QStringLiteral("Test pixels");
+const QString kExt = QStringLiteral("glmk");
+
+QByteArray Encode(const TBitmap& b)
+{
+    QByteArray bytes("GLMK");
+    for (int v : {b.Width(), b.Height()})
+        bytes.append(char(v & 0xFF)).append(char(v >> 8));
+    for (int y = 0; y < b.Height(); ++y)
+        bytes.append(reinterpret_cast<const char*>(b.ScanLine(y)), b.Width() * 4);
+    return bytes;
+}
+
+bool ReadTestPixels(const QString& path, int, bool, TBitmap& bitmap, TBitmap&)
+{
+    const QByteArray bytes = test::ReadWholeFile(path);
+    const auto* p = reinterpret_cast<const uint8_t*>(bytes.constData());
+    const int w = p[4] | p[5] << 8, h = p[6] | p[7] << 8;
+    if (bytes.size() != 8 + w * h * 4)
+        throw Exception(QStringLiteral("damaged: ") + path);
+    bitmap.SetPixelFormat(pf32bit);
+    bitmap.SetSize(w, h);
+    for (int y = 0; y < h; ++y)
+        std::memcpy(bitmap.ScanLine(y), p + 8 + y * w * 4, size_t(w) * 4);
+    return false;
+}
+
+void WriteTestPixels(const TAdvancedIcon&, const TSubIcon& image, TColor, const QString& path)
+{
+    TBitmap b;
+    image.Render(nullptr, &b, 0, nullptr);
+    b.SetPixelFormat(pf32bit);
+    test::WriteWholeFile(path, Encode(b));
+}
+
+// Registered for one test, as a program would register it at start.
+class FormatRoads : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir_.isValid());
+        TFileFormat format;
+        format.Kind = kKind;
+        format.Name = kName;
+        format.Role = TFileRole::Picture;
+        format.WriteExts = {kExt};
+        format.Sniff = [](TStream&, const uint8_t* head, int64_t, TFileKind& kind, int&) {
+            if (std::memcmp(head, "GLMK", 4) != 0)
+                return false;
+            kind = kKind;
+            return true;
+        };
+        format.ReadPicture = ReadTestPixels;
+        format.WriteImage = WriteTestPixels;
+        RegisterFileFormat(std::move(format));
+
+        // Three by two, no two pixels alike, opaque. Named without the extension, so that only
+        // the file's head tells what it is.
+        picture_.SetPixelFormat(pf32bit);
+        picture_.SetSize(3, 2);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 3; ++x)
+                reinterpret_cast<uint32_t*>(picture_.ScanLine(y))[x] = Colour(x, y);
+        path_ = dir_.filePath("picture.bin");
+        test::WriteWholeFile(path_, Encode(picture_));
+    }
+    void TearDown() override { UnregisterFileFormat(kName); }
+
+    static uint32_t Colour(int x, int y) { return 0xFF000000u | uint32_t(0x40 * x + 0x10) << 16 | uint32_t(0x70 * y + 0x20); }
+
+    // The image holds the picture's pixels.
+    static void ExpectPicture(const TSubIcon* image)
+    {
+        ASSERT_TRUE(image);
+        ASSERT_EQ(image->GetWidth(), 3);
+        ASSERT_EQ(image->GetHeight(), 2);
+        TBitmap b;
+        image->Render(nullptr, &b, 0, nullptr);
+        b.SetPixelFormat(pf32bit);
+        ExpectPixels(b);
+    }
+    static void ExpectPixels(const TBitmap& b)
+    {
+        ASSERT_EQ(b.Width(), 3);
+        ASSERT_EQ(b.Height(), 2);
+        TBitmap copy;
+        copy.Assign(b);
+        copy.SetPixelFormat(pf32bit);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 3; ++x)
+                EXPECT_EQ(test::P32(copy, x, y) & 0xFFFFFF, Colour(x, y) & 0xFFFFFF) << x << "," << y;
+    }
+
+    QTemporaryDir dir_;
+    TBitmap picture_;
+    QString path_;
+};
+
+TEST_F(FormatRoads, DetectedByItsHead)
+{
+    TFileKind kind = fkUnknown;
+    int sub = 0;
+    DetectFileKind(path_, kind, sub);
+    EXPECT_EQ(kind, kKind);
+    UnregisterFileFormat(kName);
+    DetectFileKind(path_, kind, sub);
+    EXPECT_EQ(kind, fkUnknown);
+}
+
+TEST_F(FormatRoads, FileOpenMakesAnIconOfThePicture)
+{
+    test::MainWithEditors m;
+    TfmIconOrAni* editor = m.Open(path_);
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->Kind(), TDocumentKind::Icon);
+    ASSERT_EQ(editor->Icon().Images().Count(), 1);
+    ExpectPicture(editor->Icon().Images().Get(0));
+}
+
+TEST_F(FormatRoads, ImportAddsThePicture)
+{
+    TIconProject project;
+    const TImportOutcome outcome = ImportFile(project, TEditorType::Icon, QString(), path_, -1, {});
+    EXPECT_EQ(outcome.Result, ImportOk);
+    ASSERT_EQ(project.Icon().Images().Count(), 1);
+    ExpectPicture(project.Icon().Images().Get(0));
+}
+
+class TQuietHost : public TLibraryAddHost {
+public:
+    bool StopRequested() const override { return false; }
+    void SetStopRequested(bool) override {}
+    bool AskSize(int&, int&, bool&, int&) override { return false; }
+    void SetModified() override {}
+};
+
+TEST_F(FormatRoads, AddFilesPutsThePictureInALibrary)
+{
+    TIconLibrary library;
+    TItemSources sources;
+    TQuietHost host;
+    TLibraryAdder adder(library, sources, host);
+    QStringList errors;
+    adder.AddFile(path_, &errors, 0, false);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+    ASSERT_EQ(library.GetCount(), 1);
+    ASSERT_EQ(library.GetIcon(0)->Images().Count(), 1);
+    ExpectPicture(library.GetIcon(0)->Images().Get(0));
+}
+
+TEST_F(FormatRoads, ImportImageShowsThePicture)
+{
+    TfmImportImage dialog;
+    ASSERT_TRUE(dialog.LoadSource(path_));
+    EXPECT_EQ(dialog.Kind, TfmImportImage::kindBitmap);
+    ExpectPixels(dialog.Picture);
+}
+
+TEST_F(FormatRoads, OpenDialogPreviewShowsThePicture)
+{
+    TFilePreview preview;
+    MakeFilePreview(path_, TPreviewContext(), preview);
+    ASSERT_TRUE(preview.Picture);
+    ExpectPixels(*preview.Picture);
+    EXPECT_EQ(preview.Label, QStringLiteral("Picture 3x2"));
+}
+
+TEST_F(FormatRoads, UnitingTakesThePicture)
+{
+    TAdvancedIcon icon;
+    LoadUniteSourceFile(path_, icon);
+    ASSERT_EQ(icon.Images().Count(), 1);
+    ExpectPicture(icon.Images().Get(0));
+}
+
+TEST_F(FormatRoads, SaveAsWritesTheFormat)
+{
+    TAdvancedIcon icon;
+    icon.Images().AddBitmap(picture_, nullptr, 0);
+    QString fileName = dir_.filePath("saved");
+    SaveIconAsFormat(&icon, nullptr, kExt.toUpper(), QString(), false, fileName);
+    EXPECT_EQ(fileName, dir_.filePath("saved.glmk"));
+    EXPECT_EQ(test::ReadWholeFile(fileName), Encode(picture_));
+    // Unregistered, the extension is refused as any unknown one.
+    UnregisterFileFormat(kName);
+    QString again = dir_.filePath("again");
+    EXPECT_THROW(SaveIconAsFormat(&icon, nullptr, kExt, QString(), false, again), Exception);
+}
+
+} // namespace
+} // namespace glint
