@@ -70,7 +70,7 @@ TEST(EditorToolPanel, BrushPickerOpensAfterAHoldAndItsShapeBecomesThePen)
     EXPECT_TRUE(QTest::qWaitFor([] { return fmGridMenu && fmGridMenu->isVisible(); }, 60000));
     QTest::mouseRelease(brush, Qt::LeftButton, {}, QPoint(5, 5));
     ASSERT_TRUE(fmGridMenu && fmGridMenu->isVisible());
-    EXPECT_EQ(w.Box().Mode, 5);
+    EXPECT_EQ(w.Box().Mode(), tmBrush);
     EXPECT_EQ(fmGridMenu->Buttons.size(), 24u);
     EXPECT_EQ(fmGridMenu->PressedIndex(), 6); // the editor's first brush
     Pick(8);
@@ -86,7 +86,7 @@ TEST(EditorToolPanel, EraserPickerOpensOnARightButtonReleaseAndEachToolTakesItsS
         fmGridMenu->close();
     QTest::mouseClick(w.Button("btErase"), Qt::RightButton, {}, QPoint(5, 5));
     ASSERT_TRUE(fmGridMenu && fmGridMenu->isVisible());
-    EXPECT_EQ(w.Box().Mode, 18);
+    EXPECT_EQ(w.Box().Mode(), tmEraser);
     EXPECT_EQ(fmGridMenu->Buttons.size(), 12u);
     Pick(9);
     EXPECT_EQ(w.window->Drawing().EraserShapeIndex, 9);
