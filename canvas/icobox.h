@@ -224,11 +224,9 @@ public:
     // Draws a moved floating selection over a copy of the back buffer: the area it left in
     // colour B and its pixels where it lies now, at the zoom, over the transparency pattern.
     void DrawFloatingSelection(QImage& out) const;
-    // A shape being dragged: the image as the shape's commit will leave it (and its mask), of
-    // which SourceRect is shown.
-    bool ShapeShown = false;
-    TBitmap ShapeImage, ShapeMask;
-    void DrawShapePreview(QImage& out) const;
+    // A shape being dragged: a copy of the image as the shape's commit will leave it (and its
+    // mask), of which the selection's SourceRect is shown.
+    void DrawShapePreview(QImage& out, const TBitmap& changed, const TBitmap& changedMask) const;
 
     // ---- Live preview ----
     // The editor's preview bitmap (24-bit, the image's size, maybe cut to its pane); null: none.

@@ -179,7 +179,6 @@ TCanvasTools::~TCanvasTools() { Box.DetachTools(this); }
 void TCanvasTools::SetMode(TToolMode mode)
 {
     EndHover();
-    Box.ShapeShown = false;
     TCanvasTool* next = nullptr;
     if (mode >= 0 && mode < ToolModeCount) {
         // Tools are made once and kept: a tool may change the mode from inside its own handler.

@@ -64,6 +64,9 @@ public:
     // Previewing says whether there is anything.
     virtual bool Previewing() const { return false; }
     virtual void Preview(QImage&) const {}
+    // The image as the tool's commit will leave it, with its mask, while it is shown; the live
+    // preview shows it too.
+    virtual bool ShapeShown(const TBitmap*& image, const TBitmap*& mask) const { return false; }
     // Whether the middle button reaches the tool; whether a held press keeps the mouse.
     virtual bool TakesMiddleButton() const { return false; }
     virtual bool CapturesMouse() const { return true; }
@@ -231,12 +234,16 @@ public:
     void Move(const TToolEvent& e) override;
     void Hover(const TToolEvent& e) override;
     void Release(const TToolEvent& e) override;
-    bool Previewing() const override;
+    bool Previewing() const override { return shown_; }
     void Preview(QImage& view) const override;
+    bool ShapeShown(const TBitmap*& image, const TBitmap*& mask) const override;
 
 private:
     TPoint start_{0, 0};
     TRect band_{0, 0, 0, 0};
+    // The image as the commit will leave it (and its mask), while the band is shown.
+    bool shown_ = false;
+    TBitmap shape_, shapeMask_;
     void CollectShape(TPoint start, TPoint end, TListPoint& points, TListByte& coverage) const override;
     // The shape painted as the commit would paint it into SelectionImage and SelectionMask (the
     // clipped rectangle's size); InkMask keeps its coverage, so the view draws the buffers where

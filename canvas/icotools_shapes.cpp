@@ -253,6 +253,7 @@ bool TRectShapeTool::SmoothEllipse() const { return mode_ == tmEllipse && host_.
 
 void TRectShapeTool::Choose()
 {
+    shown_ = false;
     if ((mode_ == tmEllipse || mode_ == tmFilledEllipse) && !host_.CircleShapeFile.isEmpty())
         ReadShapeFile(host_.CircleShapeFile);
 }
@@ -294,16 +295,25 @@ void TRectShapeTool::Release(const TToolEvent& e)
     } else {
         const TRect band = RubberBandOf(start_, p, e.Shift & ssShift, Box().ImageRect);
         band_ = {0, 0, 0, 0};
-        Box().ShapeShown = false;
+        shown_ = false;
         Commit(band, !(host_.SavedShift & ssRight));
     }
     host_.RememberHover(p);
 }
 
 // The shape as its commit will leave the image, over the view.
-bool TRectShapeTool::Previewing() const { return Box().ShapeShown; }
+void TRectShapeTool::Preview(QImage& view) const
+{
+    if (shown_)
+        Box().DrawShapePreview(view, shape_, shapeMask_);
+}
 
-void TRectShapeTool::Preview(QImage& view) const { Box().DrawShapePreview(view); }
+bool TRectShapeTool::ShapeShown(const TBitmap*& image, const TBitmap*& mask) const
+{
+    image = &shape_;
+    mask = &shapeMask_;
+    return shown_;
+}
 
 void TRectShapeTool::CollectShape(TPoint start, TPoint end, TListPoint& points, TListByte& coverage) const
 {
@@ -344,7 +354,7 @@ bool TRectShapeTool::ShapePreview(TRect rect)
     if (rect.Bottom == rect.Top)
         rect.Bottom = rect.Top + 1;
     const TRect clip = ClipRectToBounds(rect, {0, 0, image->Width(), image->Height()});
-    box.ShapeShown = false;
+    shown_ = false;
     if (clip.Right <= clip.Left || clip.Bottom <= clip.Top)
         return false;
     // The preview buffers take the image's format, so the same painting paths run.
@@ -362,14 +372,14 @@ bool TRectShapeTool::ShapePreview(TRect rect)
     DrawShape(rect, clip, target, &box.Selection().SelectionMask, {clip.Left, clip.Top}, c, clip.Left, clip.Top);
     // What the commit will leave, for the view and the live preview: the shape drawn into a
     // copy of the image as the commit draws it (the same coverage again).
-    box.ShapeImage.Assign(*image);
+    shape_.Assign(*image);
     if (host_.TargetMask())
-        box.ShapeMask.Assign(*host_.TargetMask());
+        shapeMask_.Assign(*host_.TargetMask());
     else
-        box.ShapeMask.SetSize(0, 0);
-    DrawShape(rect, clip, box.ShapeImage, host_.TargetMask() ? &box.ShapeMask : nullptr, {0, 0}, c, 0, 0);
+        shapeMask_.SetSize(0, 0);
+    DrawShape(rect, clip, shape_, host_.TargetMask() ? &shapeMask_ : nullptr, {0, 0}, c, 0, 0);
     box.Selection().SourceRect = clip;
-    box.ShapeShown = true;
+    shown_ = true;
     box.Repaint();
     return true;
 }

@@ -261,13 +261,13 @@ TEST(ShapeOverlay, ShowsWhatTheShapeCommitDraws)
                     const TPoint from = box.Viewport().ImageToClient(0, 3), to = box.Viewport().ImageToClient(15, 17);
                     tools.Press(mbLeft, ssLeft, from.X, from.Y);
                     tools.Move(ssLeft, to.X, to.Y);
-                    ASSERT_TRUE(box.ShapeShown);
+                    ASSERT_TRUE(tools.Tool()->Previewing());
                     box.Viewport().RebuildBackBuffer();
                     QImage overlay = box.Viewport().BackBuffer.copy();
-                    box.DrawShapePreview(overlay);
+                    tools.Tool()->Preview(overlay);
                     box.UpdateLivePreview();
                     tools.Release(mbLeft, ssLeft, to.X, to.Y);
-                    EXPECT_FALSE(box.ShapeShown);
+                    EXPECT_FALSE(tools.Tool()->Previewing());
                     box.Viewport().RebuildBackBuffer();
                     ExpectSameImageArea(box, overlay, box.Viewport().BackBuffer, "shape");
                     // The outline's left edge lies in column 0 of the preview.
