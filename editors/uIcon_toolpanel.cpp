@@ -45,15 +45,24 @@ struct TToolButton {
 };
 
 const TToolButton kToolButtons[] = {
-    {"btSelector", tmSelector, 12, "Selection"},        {"btColorPick", tmPicker, 13, "Color picker"},
-    {"btColorReplace", tmReplacer, -1, "Color replacer"}, {"btSpray", tmAirbrush, 21, "Airbrush"},
-    {"btPencil", tmPencil, 14, "Pencil"},             {"btBrush", tmBrush, 15, "Paint brush"},
-    {"btFlood", tmFlood, 16, "Flood fill"},          {"btText", tmText, 17, "Text"},
-    {"btLine", tmLine, 18, "Line"},                 {"btCurve", tmCurve, -2, "Curved line"},
-    {"btRect", tmRectangle, 19, "Rectangle"},           {"btRectF", tmFilledRectangle, -3, "Filled rectangle"},
-    {"btEllipse", tmEllipse, 20, "Ellipse"},          {"btEllipseF", tmFilledEllipse, -4, "Filled ellipse"},
-    {"btRoundRect", tmRoundRect, -5, "Rounded rectangle"}, {"btRoundRectF", tmFilledRoundRect, -6, "Filled rounded rectangle"},
-    {"btHotSpot", tmHotSpot, 23, "Hot spot"},         {"btErase", tmEraser, 22, "Eraser"},
+    {"btSelector", tmSelector, 12, "Selection"},
+    {"btColorPick", tmPicker, 13, "Color picker"},
+    {"btColorReplace", tmReplacer, -1, "Color replacer"},
+    {"btSpray", tmAirbrush, 21, "Airbrush"},
+    {"btPencil", tmPencil, 14, "Pencil"},
+    {"btBrush", tmBrush, 15, "Paint brush"},
+    {"btFlood", tmFlood, 16, "Flood fill"},
+    {"btText", tmText, 17, "Text"},
+    {"btLine", tmLine, 18, "Line"},
+    {"btCurve", tmCurve, -2, "Curved line"},
+    {"btRect", tmRectangle, 19, "Rectangle"},
+    {"btRectF", tmFilledRectangle, -3, "Filled rectangle"},
+    {"btEllipse", tmEllipse, 20, "Ellipse"},
+    {"btEllipseF", tmFilledEllipse, -4, "Filled ellipse"},
+    {"btRoundRect", tmRoundRect, -5, "Rounded rectangle"},
+    {"btRoundRectF", tmFilledRoundRect, -6, "Filled rounded rectangle"},
+    {"btHotSpot", tmHotSpot, 23, "Hot spot"},
+    {"btErase", tmEraser, 22, "Eraser"},
     {"btArc", tmArc, -7, "Arc"},
 };
 constexpr int kDrawnWhiteTransparent = 7, kDrawnExchange = 8;
