@@ -345,9 +345,9 @@ private:
 uint32_t ComposeToolPixel(const TibDrawBox& box, int coverage, uint32_t color, uint32_t old);
 // Paints a stroke's pixels (with their coverage bytes, or none) into target and its mask; the
 // pattern origin is originRect's top-left. The alphas count on 32-bit targets only.
-void PaintStrokePixels(TibDrawBox& box, const TListPoint& pixels, const TListByte& coverage, TBitmap& target, TBitmap* targetMask, const TRect& originRect,
-                       const TRect& gradientRect, TColor drawColor, TColor otherColor, uint8_t drawAlpha,
-                       uint8_t otherAlpha, int phase);
+void PaintStrokePixels(TibDrawBox& box, const TListPoint& pixels, const TListByte& coverage, TBitmap& target,
+                       TBitmap* targetMask, const TRect& originRect, const TRect& gradientRect, TColor drawColor,
+                       TColor otherColor, uint8_t drawAlpha, uint8_t otherAlpha, int phase);
 // Paints an 8-bit coverage bitmap: its pixel (j, i) lands on (offsetX + j, offsetY + i). rect
 // (right and bottom inclusive, in the coverage's coordinates) is the part painted and the
 // gradient rectangle; a top of -1 stands for the box of the non-zero coverage.

@@ -68,9 +68,9 @@ bool SetupToolGradient(TibDrawBox& box, const TRect& rect, TColor draw, uint8_t 
     return true;
 }
 
-void PaintStrokePixels(TibDrawBox& box, const TListPoint& pixels, const TListByte& strokeCoverage, TBitmap& target, TBitmap* targetMask, const TRect& originRect,
-                       const TRect& gradientRect, TColor drawColor, TColor otherColor, uint8_t drawAlpha,
-                       uint8_t otherAlpha, int phase)
+void PaintStrokePixels(TibDrawBox& box, const TListPoint& pixels, const TListByte& strokeCoverage, TBitmap& target,
+                       TBitmap* targetMask, const TRect& originRect, const TRect& gradientRect, TColor drawColor,
+                       TColor otherColor, uint8_t drawAlpha, uint8_t otherAlpha, int phase)
 {
     const bool deep = target.PixelFormat() == pf32bit;
     const bool gradient = SetupToolGradient(box, gradientRect, drawColor, drawAlpha, otherColor, otherAlpha, deep);
