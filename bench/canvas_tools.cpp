@@ -51,10 +51,10 @@ void BM_PencilCommitPixels(benchmark::State& state)
     TBitmap start;
     Bound b(Filled(start, 256, 0x40102030u));
     b.box.PaintOver = true;
-    b.box.Mode = 4;
-    b.box.StrokePixels = StrokeOf1000();
+    b.box.SetMode(tmPencil);
+    const TListPoint stroke = StrokeOf1000();
     for (auto _ : state) {
-        PaintStrokePixels(b.box, *b.box.CurrentImage(), b.box.Mask(), {0, 0, 0, 0}, {0, 0, 255, 255}, 0x0000FF,
+        PaintStrokePixels(b.box, stroke, {}, *b.box.CurrentImage(), b.box.Mask(), {0, 0, 0, 0}, {0, 0, 255, 255}, 0x0000FF,
                                 ColorTransparent, 128, 0, 0);
         benchmark::ClobberMemory();
     }
@@ -99,17 +99,19 @@ void BM_BrushDragPreviews(benchmark::State& state)
     TBitmap start;
     Bound b(Filled(start, 256, 0));
     TCanvasTools tools(b.box);
-    tools.SetMode(5);
+    b.box.SetMode(tmBrush);
     b.box.BrushShape = Brush5();
     const std::vector<TPoint> moves = DragMoves();
+    const auto* brush = dynamic_cast<const TStrokeTool*>(tools.Tool());
+    const auto client = [&](TPoint p) { return b.box.Viewport().ImageToClient(p.X, p.Y); };
     for (auto _ : state) {
-        tools.StartStroke(moves[0]);
-        tools.StrokePreview();
-        for (size_t i = 1; i < moves.size(); ++i) {
-            tools.ShiftControlPoints(moves[i]);
-            tools.StrokePreview();
-        }
-        benchmark::DoNotOptimize(b.box.StrokePixels.Count());
+        // The press and moves as the canvas's mouse gives them; choosing the tool again drops
+        // the drag instead of committing it.
+        b.box.SetMode(tmBrush);
+        tools.Press(mbLeft, ssLeft, client(moves[0]).X, client(moves[0]).Y);
+        for (size_t i = 1; i < moves.size(); ++i)
+            tools.Move(ssLeft, client(moves[i]).X, client(moves[i]).Y);
+        benchmark::DoNotOptimize(brush->Stroke().Pixels.Count());
     }
 }
 BENCHMARK(BM_BrushDragPreviews);
@@ -152,7 +154,7 @@ void BM_FloodFillWinding(benchmark::State& state)
     TBitmap maze;
     Maze(maze);
     Bound b(maze);
-    b.box.Mode = 6;
+    b.box.SetMode(tmFlood);
     TBitmap& image = *b.box.CurrentImage();
     for (auto _ : state) {
         state.PauseTiming();
@@ -224,12 +226,17 @@ void BM_SmoothEllipsePreviews(benchmark::State& state)
     b.box.AntiAlias = true;
     b.box.LineWidth = 3;
     TCanvasTools tools(b.box);
-    tools.SetMode(12);
+    b.box.SetMode(tmEllipse);
+    const auto* ellipse = dynamic_cast<const TStrokeTool*>(tools.Tool());
+    const TPoint origin = b.box.Viewport().ImageToClient(0, 0);
     for (auto _ : state) {
-        tools.ClearStroke();
-        for (int i = 1; i <= 100; ++i)
-            tools.EllipsePreview({0, 0}, {i * 255 / 100, i * 255 / 100});
-        benchmark::DoNotOptimize(b.box.StrokePixels.Count());
+        b.box.SetMode(tmEllipse);
+        tools.Press(mbLeft, ssLeft, origin.X, origin.Y);
+        for (int i = 1; i <= 100; ++i) {
+            const TPoint to = b.box.Viewport().ImageToClient(i * 255 / 100, i * 255 / 100);
+            tools.Move(ssLeft, to.X, to.Y);
+        }
+        benchmark::DoNotOptimize(ellipse->Stroke().Pixels.Count());
     }
 }
 BENCHMARK(BM_SmoothEllipsePreviews)->Unit(benchmark::kMillisecond);

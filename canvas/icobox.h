@@ -224,11 +224,9 @@ public:
     // Draws a moved floating selection over a copy of the back buffer: the area it left in
     // colour B and its pixels where it lies now, at the zoom, over the transparency pattern.
     void DrawFloatingSelection(QImage& out) const;
-    // A shape being dragged: the image as the shape's commit will leave it (and its mask), of
-    // which SourceRect is shown.
-    bool ShapeShown = false;
-    TBitmap ShapeImage, ShapeMask;
-    void DrawShapePreview(QImage& out) const;
+    // A shape being dragged: a copy of the image as the shape's commit will leave it (and its
+    // mask), of which the selection's SourceRect is shown.
+    void DrawShapePreview(QImage& out, const TBitmap& changed, const TBitmap& changedMask) const;
 
     // ---- Live preview ----
     // The editor's preview bitmap (24-bit, the image's size, maybe cut to its pane); null: none.
@@ -250,8 +248,13 @@ public:
 
     // ---- The mouse: the tools (TCanvasTools) take it and keep these up to date ----
     std::function<void()> OnHotSpotChanged;
-    // The drawing tools, told of every mode change (null: none).
+    // The drawing tools, told of every mode change (null: none); a host attaches itself.
     void AttachTools(TCanvasTools* tools) { tools_ = tools; }
+    void DetachTools(const TCanvasTools* tools)
+    {
+        if (tools_ == tools)
+            tools_ = nullptr;
+    }
 
     // ---- The tools' preview cells, over the clean back buffer ----
     TCellOverlay Cells{*this};
@@ -267,10 +270,11 @@ public:
     bool MouseOverImage = false;
 
     // ---- Tool settings ----
-    int Mode = 0;
-    int PreviousMode = 0;
+    TToolMode Mode() const { return mode_; }
+    // The mode before the latest change (the picker and the hot spot go back to it).
+    TToolMode PreviousMode() const { return previousMode_; }
     // Ends the old mode (a floating selection is committed, the frame hidden) and takes the new.
-    void SetMode(int mode);
+    void SetMode(TToolMode mode);
     std::function<void()> OnChangeMode;
     bool AntiAlias = true;
     double LineWidth = 1.0;
@@ -283,13 +287,6 @@ public:
     TListByte SoftBrush;   // a square of coverage bytes, row by row (32-bit images, empty BrushShape)
     bool LockAlpha = false;
     bool LockRGB = false;
-
-    // ---- The tools' working lists ----
-    // Every pixel of the stroke once, its coverage bytes (empty for strokes without coverage),
-    // and the stroke's control points.
-    TListPoint StrokePixels;
-    TListByte StrokeCoverage;
-    TListPoint ControlPoints;
 
     // ---- Notifications ----
     std::function<void()> OnChanged;
@@ -329,6 +326,8 @@ private:
     std::unique_ptr<TBitmap> mask_;
     TIconLayersList* layers_ = nullptr;
     TCanvasTools* tools_ = nullptr;
+    TToolMode mode_ = tmSelector;
+    TToolMode previousMode_ = tmSelector;
     TBitmap* previewTarget_ = nullptr;
     int currentLayer_ = 0;
     bool layerHidden_ = false;
@@ -341,15 +340,14 @@ private:
 };
 
 // ---- Tool pixel painting, with the box's tool settings ----
-// The stroke's working lists are the box's StrokePixels and StrokeCoverage.
 // Color painted over old (32-bit pixels, alpha in the top byte) at coverage 0..255, or -1 for
 // full coverage without a coverage byte; then Paint Over and the locks.
 uint32_t ComposeToolPixel(const TibDrawBox& box, int coverage, uint32_t color, uint32_t old);
-// Paints StrokePixels (with StrokeCoverage) into target and its mask; the pattern origin is
-// originRect's top-left. The alphas count on 32-bit targets only.
-void PaintStrokePixels(TibDrawBox& box, TBitmap& target, TBitmap* targetMask, const TRect& originRect,
-                       const TRect& gradientRect, TColor drawColor, TColor otherColor, uint8_t drawAlpha,
-                       uint8_t otherAlpha, int phase);
+// Paints a stroke's pixels (with their coverage bytes, or none) into target and its mask; the
+// pattern origin is originRect's top-left. The alphas count on 32-bit targets only.
+void PaintStrokePixels(TibDrawBox& box, const TListPoint& pixels, const TListByte& coverage, TBitmap& target,
+                       TBitmap* targetMask, const TRect& originRect, const TRect& gradientRect, TColor drawColor,
+                       TColor otherColor, uint8_t drawAlpha, uint8_t otherAlpha, int phase);
 // Paints an 8-bit coverage bitmap: its pixel (j, i) lands on (offsetX + j, offsetY + i). rect
 // (right and bottom inclusive, in the coverage's coordinates) is the part painted and the
 // gradient rectangle; a top of -1 stands for the box of the non-zero coverage.

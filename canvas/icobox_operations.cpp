@@ -17,8 +17,8 @@ void TibDrawBox::Operate(const QString& name, const std::function<void(TBitmap& 
 {
     bool worked = false;
     Edit(name, [&] {
-        if (Mode != 0)
-            SetMode(0);
+        if (mode_ != tmSelector)
+            SetMode(tmSelector);
         const bool selection = selection_.FrameActive;
         TBitmap* image = selection ? &selection_.SelectionImage : CurrentImage();
         if (!image)

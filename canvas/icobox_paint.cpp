@@ -68,26 +68,25 @@ bool SetupToolGradient(TibDrawBox& box, const TRect& rect, TColor draw, uint8_t 
     return true;
 }
 
-void PaintStrokePixels(TibDrawBox& box, TBitmap& target, TBitmap* targetMask, const TRect& originRect,
-                       const TRect& gradientRect, TColor drawColor, TColor otherColor, uint8_t drawAlpha,
-                       uint8_t otherAlpha, int phase)
+void PaintStrokePixels(TibDrawBox& box, const TListPoint& pixels, const TListByte& strokeCoverage, TBitmap& target,
+                       TBitmap* targetMask, const TRect& originRect, const TRect& gradientRect, TColor drawColor,
+                       TColor otherColor, uint8_t drawAlpha, uint8_t otherAlpha, int phase)
 {
     const bool deep = target.PixelFormat() == pf32bit;
     const bool gradient = SetupToolGradient(box, gradientRect, drawColor, drawAlpha, otherColor, otherAlpha, deep);
     const TSplitColor split = SplitSpecialColorAlpha(drawColor, drawAlpha);
     TColor colour, maskBit;
     SplitSpecialColor(drawColor, colour, maskBit);
-    const bool withCoverage = box.StrokeCoverage.Count() > 0;
+    const bool withCoverage = strokeCoverage.Count() > 0;
     TMaskBits mask(targetMask);
-    for (int32_t i = 0; i < box.StrokePixels.Count(); ++i) {
-        const TPoint p = box.StrokePixels.GetItem(i);
+    for (int32_t i = 0; i < pixels.Count(); ++i) {
+        const TPoint p = pixels.GetItem(i);
         if (!Inside(target, p.X, p.Y) ||
             (box.PixelPattern != 0 &&
              !PixelPatternAllows(box.PixelPattern, p.X, p.Y, p.X - originRect.Left, p.Y - originRect.Top, phase)))
             continue;
         if (deep) {
             const uint32_t c = gradient ? SwapRedBlueKeepAlpha(box.Gradient.ColorAt(p.X, p.Y)) : split.Pixel;
-            const TListByte& strokeCoverage = box.StrokeCoverage;
             const int coverage = withCoverage && i < strokeCoverage.Count() ? strokeCoverage.GetItem(i) : -1;
             uint32_t& pixel = reinterpret_cast<uint32_t*>(target.ScanLine(p.Y))[p.X];
             pixel = ComposeToolPixel(box, coverage, c, pixel);
@@ -128,7 +127,7 @@ void PaintCoverageBitmap(TibDrawBox& box, TBitmap& coverage, TBitmap& target, TB
     const int top = std::max(rect.Top, 0), bottom = std::min(rect.Bottom, coverage.Height() - 1);
     const int left = std::max(rect.Left, 0), right = std::min(rect.Right, coverage.Width() - 1);
     // Old pixels are read straight from 32-bit rows; another depth goes through GetPixel32.
-    const bool readOld = box.Mode != tmSelector && current;
+    const bool readOld = box.Mode() != tmSelector && current;
     const bool currentDeep = readOld && current->PixelFormat() == pf32bit;
     for (int i = top; i <= bottom; ++i) {
         uint8_t* row = coverage.ScanLine(i);

@@ -5,6 +5,7 @@
 // colour, the pattern kept, the pattern inverted or XORed, or a colour blended over the pattern)
 // and then written row by row: a row over the same pattern as the row above is copied.
 #include "canvas/icobox.h"
+#include "canvas/icotools.h"
 #include "canvas/icobox_pattern.h"
 
 #include "foundation/ageometry.h"
@@ -270,14 +271,12 @@ void TCanvasViewport::DrawImageCells(const TRect& cells)
     });
 }
 
-void TibDrawBox::DrawShapePreview(QImage& out) const
+void TibDrawBox::DrawShapePreview(QImage& out, const TBitmap& changed, const TBitmap& changedMask) const
 {
     const TBitmap* current = CurrentImage();
-    if (!ShapeShown || !current || out.isNull() || ShapeImage.Width() != current->Width() ||
-        ShapeImage.Height() != current->Height())
+    if (!current || out.isNull() || changed.Width() != current->Width() || changed.Height() != current->Height())
         return;
-    TBitmap& changed = const_cast<TBitmap&>(ShapeImage);
-    DrawChangedArea(out, changed, ShapeMask, ClipRectToBounds(selection_.SourceRect, ImageRect));
+    DrawChangedArea(out, const_cast<TBitmap&>(changed), changedMask, ClipRectToBounds(selection_.SourceRect, ImageRect));
     if (viewport_.PixelGridVisible())
         viewport_.DrawPixelGridInto(out, selection_.SourceRect);
 }
@@ -427,8 +426,10 @@ void TibDrawBox::UpdateLivePreview()
     TRect area;
     if (selection_.PreviewCommit(committed, committedMask, area))
         PutChangedArea(committed, committedMask, area);
-    else if (ShapeShown && ShapeImage.Width() == current->Width() && ShapeImage.Height() == current->Height())
-        PutChangedArea(const_cast<TBitmap&>(ShapeImage), ShapeMask, ClipRectToBounds(selection_.SourceRect, ImageRect));
+    else if (const TBitmap *shape = nullptr, *shapeMask = nullptr;
+             tools_ && tools_->Tool() && tools_->Tool()->ShapeShown(shape, shapeMask) &&
+             shape->Width() == current->Width() && shape->Height() == current->Height())
+        PutChangedArea(const_cast<TBitmap&>(*shape), *shapeMask, ClipRectToBounds(selection_.SourceRect, ImageRect));
     if (OnPreviewChanged)
         OnPreviewChanged();
 }

@@ -91,24 +91,22 @@ void TFloatingSelection::ShowFrame()
     box_.Repaint();
 }
 
-void TibDrawBox::SetMode(int mode)
+void TibDrawBox::SetMode(TToolMode mode)
 {
-    if (mode == 0)
+    if (mode == tmSelector)
         selection_.CopyOnMove = false;
     // Every change commits a moved selection, the selector chosen again included: a hidden
     // frame would otherwise leave the moved pixels to be dropped by the next press.
     selection_.CommitSelection();
     selection_.HideFrame();
-    const int old = Mode;
     // The tools end their hover and preview, prepare the new mode and drop a held press.
     if (tools_) {
         tools_->SetMode(mode);
         ButtonHeld = false;
     }
-    Mode = old;
-    if (mode != Mode) {
-        PreviousMode = Mode;
-        Mode = mode;
+    if (mode != mode_) {
+        previousMode_ = mode_;
+        mode_ = mode;
         if (OnChangeMode)
             OnChangeMode();
     }
@@ -326,8 +324,8 @@ void TFloatingSelection::PasteImage(int width, int height)
         return;
     // The image itself changes when the pasted pixels are written (a step of its own).
     box_.Edit(QStringLiteral("Paste"), [&] {
-        if (box_.Mode != 0)
-            box_.SetMode(0);
+        if (box_.Mode() != tmSelector)
+            box_.SetMode(tmSelector);
         if (current->PixelFormat() != pf32bit) {
             if (SelectionImage.PixelFormat() == pf1bit && current->PixelFormat() != pf1bit)
                 SelectionImage.SetPixelFormat(pf4bit);
@@ -360,7 +358,7 @@ void TFloatingSelection::PasteImage(int width, int height)
 
 void TFloatingSelection::SelectAll()
 {
-    box_.SetMode(0);
+    box_.SetMode(tmSelector);
     CommitSelection();
     SourceRect = box_.ImageRect;
     LiftSelection();

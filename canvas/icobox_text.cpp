@@ -38,7 +38,7 @@ void TibDrawBox::InsertText(const QString& text, const TFont& font)
     if (text.isEmpty() || !current)
         return;
     // The selector; a moved or pasted selection is written first.
-    SetMode(0);
+    SetMode(tmSelector);
     if (font.Color != ColorNone)
         SetColorA(font.Color);
 
@@ -95,7 +95,7 @@ void TibDrawBox::InsertText(const QString& text, const TFont& font)
             for (int x = 0; x < tw; ++x)
                 to[x] = from[3 * x];
         }
-        // Mode 0: inked pixels are composed over transparency, not over colour B.
+        // The selector: inked pixels are composed over transparency, not over colour B.
         PaintCoverageBitmap(*this, *selection_.InkMask, selection_.SelectionImage, &selection_.SelectionMask, 0, 0,
                             TRect{0, 0, tw - 1, th - 1}, colorA_, colorB_, alphaA_, alphaB_, 0, 0);
     } else {

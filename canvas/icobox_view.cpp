@@ -253,16 +253,12 @@ TRect TCanvasViewport::SnapFrameRect(const TRect& r, bool keepSize) const
 
 // ---- Status texts ----
 
-namespace {
-bool ShapeMode(int mode) { return mode >= 10 && mode <= 16; }
-} // namespace
-
 QString TibDrawBox::GetPositionText() const
 {
     const auto text = [](int x, int y) { return QStringLiteral("%1,%2").arg(x).arg(y); };
-    if (Mode == 0 && ButtonHeld && selection_.FrameVisible)
+    if (mode_ == tmSelector && ButtonHeld && selection_.FrameVisible)
         return text(selection_.DestRect.Left, selection_.DestRect.Top);
-    if (ShapeMode(Mode) && ButtonHeld)
+    if (IsRectShapeMode(mode_) && ButtonHeld)
         return text(DownPixel.X, DownPixel.Y);
     if (MouseOverImage)
         return text(CurrentPixel.X, CurrentPixel.Y);
@@ -272,9 +268,9 @@ QString TibDrawBox::GetPositionText() const
 QString TibDrawBox::GetSizeText() const
 {
     int w = 0, h = 0;
-    if (ShapeMode(Mode) && ButtonHeld) {
+    if (IsRectShapeMode(mode_) && ButtonHeld) {
         const TBitmap* current = CurrentImage();
-        if (Mode == 12 && AntiAlias && current && current->PixelFormat() == pf32bit) {
+        if (mode_ == tmEllipse && AntiAlias && current && current->PixelFormat() == pf32bit) {
             w = std::abs(CurrentPixel.X - DownPixel.X) + 1;
             h = std::abs(CurrentPixel.Y - DownPixel.Y) + 1;
         } else {

@@ -19,7 +19,7 @@
 
 namespace glint {
 
-QCursor ToolCursor(int mode)
+QCursor ToolCursor(TToolMode mode)
 {
     // The screen cursor slots of the tool modes and the images registered for them. The
     // selector's slot (-28) has no image, as the move slots of the frame have none.
@@ -130,7 +130,6 @@ TibDrawBoxWidget::TibDrawBoxWidget(QWidget* parent)
     viewport()->setAttribute(Qt::WA_NoSystemBackground);
     frame_ = new TibInternalHotSpot(*this);
     tools_ = std::make_unique<TCanvasTools>(*box_);
-    box_->AttachTools(tools_.get());
     tools_->OnShowCells = [this](const std::vector<TPreviewCell>& cells) { box_->Cells.ShowPreviewCells(cells); };
     tools_->OnRestoreCells = [this](const TListPoint& cells) { box_->Cells.RestoreViewCells(cells); };
     box_->Cells.OnRepaintCells = [this](const std::vector<TRect>& rects) {
@@ -174,11 +173,12 @@ TibDrawBoxWidget::~TibDrawBoxWidget()
 
 void TibDrawBoxWidget::SyncCursor()
 {
-    const int mode = box_->MouseOverImage || box_->ButtonHeld ? int(box_->Mode) : -1;
+    const std::optional<TToolMode> mode =
+        box_->MouseOverImage || box_->ButtonHeld ? std::optional<TToolMode>(box_->Mode()) : std::nullopt;
     if (mode == cursorMode_)
         return;
     cursorMode_ = mode;
-    viewport()->setCursor(mode < 0 ? QCursor(Qt::ArrowCursor) : ToolCursor(mode));
+    viewport()->setCursor(mode ? ToolCursor(*mode) : QCursor(Qt::ArrowCursor));
 }
 
 void TibDrawBoxWidget::SyncCapture()

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace glint {
 
@@ -18,7 +19,7 @@ class TCanvasTools;
 
 // The mouse cursor of a tool mode over the image: our own images; the standard arrow for the
 // modes without one (the selector's, the text tool's and numbers outside the table).
-QCursor ToolCursor(int mode);
+QCursor ToolCursor(TToolMode mode);
 
 // The frame of the floating selection and the rubber band: a child of the canvas's viewport.
 // What it does not handle it passes on to the canvas, in the canvas's client pixels; a drag asks
@@ -105,7 +106,7 @@ private:
     std::unique_ptr<TibDrawBox> box_;
     std::unique_ptr<TCanvasTools> tools_;
     bool captured_ = false;
-    int cursorMode_ = -1; // the mode whose cursor is shown; -1 the arrow
+    std::optional<TToolMode> cursorMode_; // the mode whose cursor is shown; none: the arrow
     TibInternalHotSpot* frame_;
     bool syncing_ = false;
 };

@@ -63,7 +63,7 @@ void PlayToolScript(TCanvasTools& tools, const QString& script)
         const QString& c = w[0];
         const auto flag = [&] { return Int(w, 1, line, 0, 1) != 0; };
         if (c == QLatin1String("mode")) {
-            tools.SetMode(Int(w, 1, line, 0, 19));
+            box.SetMode(TToolMode(Int(w, 1, line, 0, ToolModeCount - 1)));
         } else if (c == QLatin1String("color")) {
             if (w.size() < 3 || (w[1] != QLatin1String("a") && w[1] != QLatin1String("b")))
                 Bad(line, QStringLiteral("expected: color a|b COLOUR [ALPHA]"));
@@ -130,12 +130,18 @@ void PlayToolScript(TCanvasTools& tools, const QString& script)
                 else
                     Bad(line, QStringLiteral("unknown key \"%1\"").arg(w[i]));
             }
+            // The events reach the tools as the canvas's mouse does, at the pixel's top-left
+            // client point; a hidden layer takes none.
+            if (box.LayerHidden())
+                continue;
+            const TPoint at = box.Viewport().ImageToClient(p.X, p.Y);
+            const TMouseButton button = (shift & ssRight) ? mbRight : mbLeft;
             if (c == QLatin1String("down"))
-                tools.MouseDown(p, (shift & (ssLeft | ssRight)) ? shift : shift | ssLeft);
+                tools.Press(button, shift, at.X, at.Y);
             else if (c == QLatin1String("move"))
-                tools.MouseMove(p, shift);
+                tools.Move(shift, at.X, at.Y);
             else
-                tools.MouseUp(p, shift);
+                tools.Release(button, shift, at.X, at.Y);
         } else {
             Bad(line, QStringLiteral("unknown command \"%1\"").arg(c));
         }

@@ -1,5 +1,5 @@
-// The tool host: mode switch and mouse dispatch in image pixels, the tool classes of the freehand
-// modes and the flood fill, the hover cells and the preview cells the window draws.
+// The tool host: mode switch and mouse dispatch, the hover cell and the preview cells the window
+// draws; the stroke's working lists the stroke tools share.
 #include "canvas/icotools.h"
 
 #include "foundation/ageometry.h"
@@ -13,150 +13,35 @@ namespace glint {
 
 namespace {
 
-constexpr TPoint NoPoint{-1000, -1000};
-
 bool InImage(const TBitmap* image, TPoint p)
 {
     return image && p.X >= 0 && p.Y >= 0 && p.X < image->Width() && p.Y < image->Height();
 }
 
-// Pencil and Paint Brush.
-class TFreehandTool : public TCanvasTool {
-public:
-    using TCanvasTool::TCanvasTool;
-    void Press(const TToolEvent& e) override
-    {
-        host_.Held = true;
-        host_.StartStroke(e.Pixel);
-        host_.StrokePreview();
-    }
-    void Move(const TToolEvent& e) override
-    {
-        host_.ShiftControlPoints(e.Pixel);
-        host_.StrokePreview();
-    }
-    void Hover(const TToolEvent& e) override
-    {
-        if (mode_ == tmBrush)
-            host_.BrushHover(e.Pixel);
-        else
-            host_.HoverCell(e.Pixel);
-    }
-    void Release(const TToolEvent& e) override
-    {
-        if (!host_.Held)
-            return;
-        host_.Held = false;
-        host_.CommitStroke();
-        host_.RememberHover(e.Pixel);
-    }
-    void Cancel() override
-    {
-        if (mode_ == tmBrush && !host_.Held)
-            host_.BrushHover(NoPoint);
-        else
-            TCanvasTool::Cancel();
-    }
-};
-
-class TAirbrushTool : public TCanvasTool {
-public:
-    using TCanvasTool::TCanvasTool;
-    void Press(const TToolEvent& e) override
-    {
-        host_.Held = true;
-        host_.StartStroke(e.Pixel);
-        host_.Box.ControlPoints.SetItem(2, TPoint{SprayRadius(host_.Box.SpraySize), e.Pixel.Y});
-        host_.StrokePreview();
-    }
-    void Move(const TToolEvent& e) override
-    {
-        host_.Box.ControlPoints.SetItem(1, e.Pixel);
-        host_.StrokePreview();
-    }
-    void Release(const TToolEvent& e) override
-    {
-        if (!host_.Held)
-            return;
-        host_.Held = false;
-        host_.CommitSpray();
-        host_.RememberHover(e.Pixel);
-    }
-};
-
-// Color Replacer and Eraser (Shift always set).
-class TReplaceTool : public TCanvasTool {
-public:
-    using TCanvasTool::TCanvasTool;
-    void Press(const TToolEvent& e) override
-    {
-        host_.Held = true;
-        host_.StartStroke(e.Pixel);
-        host_.ReplacePreview();
-    }
-    void Move(const TToolEvent& e) override
-    {
-        host_.ShiftControlPoints(e.Pixel);
-        host_.ReplacePreview();
-    }
-    void Hover(const TToolEvent& e) override { host_.ReplaceHover(e.Pixel, e.Shift); }
-    void Release(const TToolEvent& e) override
-    {
-        if (!host_.Held)
-            return;
-        host_.Held = false;
-        host_.CommitReplace();
-        host_.RememberHover(e.Pixel);
-    }
-    void Cancel() override
-    {
-        if (!host_.Held)
-            host_.ReplaceHover(NoPoint, host_.SavedShift);
-        else
-            TCanvasTool::Cancel();
-    }
-};
-
-class TFloodTool : public TCanvasTool {
-public:
-    using TCanvasTool::TCanvasTool;
-    void Press(const TToolEvent& e) override
-    {
-        host_.FloodFill(e.Pixel, host_.SavedShift);
-        host_.RememberHover(e.Pixel);
-    }
-    void Move(const TToolEvent& e) override { host_.HoverCell(e.Pixel); }
-    void Hover(const TToolEvent& e) override { host_.HoverCell(e.Pixel); }
-    void Release(const TToolEvent&) override {}
-};
-
 } // namespace
 
-std::unique_ptr<TCanvasTool> MakeTool(TCanvasTools& host, int mode)
+std::unique_ptr<TCanvasTool> MakeTool(TCanvasTools& host, TToolMode mode)
 {
-    if (mode < 0 || mode >= ToolModeCount)
-        return nullptr;
-    const auto m = TToolMode(mode);
-    switch (m) {
+    switch (mode) {
     case tmReplacer:
     case tmEraser:
-        return std::make_unique<TReplaceTool>(host, m);
     case tmAirbrush:
-        return std::make_unique<TAirbrushTool>(host, m);
     case tmPencil:
     case tmBrush:
-        return std::make_unique<TFreehandTool>(host, m);
+        return MakeFreehandTool(host, mode);
     case tmFlood:
-        return std::make_unique<TFloodTool>(host, m);
+        return MakeFloodTool(host, mode);
     case tmSelector:
     case tmPicker:
     case tmText:
     case tmHotSpot:
-        return MakeSelectTool(host, m);
+        return MakeSelectTool(host, mode);
     default:
-        return MakeShapeTool(host, m);
+        return MakeShapeTool(host, mode);
     }
 }
+
+TibDrawBox& TCanvasTool::Box() const { return host_.Box; }
 
 void TCanvasTool::Cancel()
 {
@@ -164,11 +49,12 @@ void TCanvasTool::Cancel()
         host_.HoverCell({-1, -1});
 }
 
-int ToolCursorSlot(int mode)
+int ToolCursorSlot(TToolMode mode)
 {
     static constexpr int Slots[] = {-28, -29, -33, -42, -30, -31, -32, 0,   -38, -39,
                                     -34, -35, -36, -37, -43, -44, -41, -40, -33, -36};
-    return mode >= 0 && mode < int(std::size(Slots)) ? Slots[mode] : 0;
+    static_assert(std::size(Slots) == ToolModeCount);
+    return mode >= 0 && mode < ToolModeCount ? Slots[mode] : 0;
 }
 
 int SprayRadius(int spraySize)
@@ -249,14 +135,50 @@ void MergeFootprint(TListPoint& stroke, TListByte& strokeCoverage, TStrokeSet& h
     }
 }
 
-TCanvasTools::TCanvasTools(TibDrawBox& box) : Box(box) { SetMode(box.Mode); }
+void TToolStroke::Clear(const TibDrawBox& box, bool keepPositions)
+{
+    Pixels.Clear();
+    Coverage.Clear();
+    const TBitmap* image = box.CurrentImage();
+    held_.Reset(image ? image->Width() : 0, image ? image->Height() : 0, keepPositions);
+}
 
-TCanvasTools::~TCanvasTools() = default;
+void TToolStroke::Set(const TibDrawBox& box, const TListPoint& points, const TListByte& coverage)
+{
+    Clear(box, coverage.Count() > 0);
+    Merge(points, coverage, nullptr, nullptr);
+}
 
-void TCanvasTools::SetMode(int mode)
+void TStrokeTool::StartStroke(TPoint pixel, bool keepPositions)
+{
+    stroke_.Clear(Box(), keepPositions);
+    TListPoint& cp = stroke_.ControlPoints;
+    cp.Clear();
+    for (int i = 0; i < 3; ++i)
+        cp.Add(pixel);
+    host_.HasHover = false;
+}
+
+void TStrokeTool::ShiftControlPoints(TPoint pixel)
+{
+    TListPoint& cp = stroke_.ControlPoints;
+    cp.SetItem(1, cp.GetItem(2));
+    cp.SetItem(2, pixel);
+}
+
+void TStrokeTool::RestoreCells(const TListPoint& footprint) { host_.RestoreCells(stroke_.Pixels, footprint); }
+
+TCanvasTools::TCanvasTools(TibDrawBox& box) : Box(box)
+{
+    Box.AttachTools(this);
+    SetMode(box.Mode());
+}
+
+TCanvasTools::~TCanvasTools() { Box.DetachTools(this); }
+
+void TCanvasTools::SetMode(TToolMode mode)
 {
     EndHover();
-    Box.ShapeShown = false;
     TCanvasTool* next = nullptr;
     if (mode >= 0 && mode < ToolModeCount) {
         // Tools are made once and kept: a tool may change the mode from inside its own handler.
@@ -272,39 +194,8 @@ void TCanvasTools::SetMode(int mode)
     Held = false;
     if (mode == toolMode_ && tool_)
         return;
-    Box.Mode = mode;
     toolMode_ = mode;
     tool_ = next;
-}
-
-TToolEvent TCanvasTools::PixelEvent(TPoint pixel, TShiftState shift) const
-{
-    return {pixel, Box.Viewport().ImageToClient(pixel.X, pixel.Y), (shift & ssRight) ? mbRight : mbLeft, shift};
-}
-
-void TCanvasTools::MouseDown(TPoint pixel, TShiftState shift)
-{
-    SavedShift = Box.Mode == tmEraser ? shift | ssShift : shift;
-    if (Box.LayerHidden() || !tool_)
-        return;
-    tool_->Press(PixelEvent(pixel, shift));
-}
-
-void TCanvasTools::MouseMove(TPoint pixel, TShiftState shift)
-{
-    if (Box.LayerHidden() || !tool_)
-        return;
-    if (Held)
-        tool_->Move(PixelEvent(pixel, shift));
-    else
-        tool_->Hover(PixelEvent(pixel, shift));
-}
-
-void TCanvasTools::MouseUp(TPoint pixel, TShiftState shift)
-{
-    if (Box.LayerHidden() || !tool_)
-        return;
-    tool_->Release(PixelEvent(pixel, shift));
 }
 
 bool TCanvasTools::Press(TMouseButton button, TShiftState shift, int x, int y)
@@ -326,7 +217,7 @@ bool TCanvasTools::Press(TMouseButton button, TShiftState shift, int x, int y)
     if (toolPress) {
         // The pressed button counts even when the event's button state lacks it.
         const TShiftState pressed = shift | (button == mbRight ? ssRight : ssLeft);
-        SavedShift = Box.Mode == tmEraser ? pressed | ssShift : pressed;
+        SavedShift = toolMode_ == tmEraser ? pressed | ssShift : pressed;
         tool_->Press({Box.DownPixel, {x, y}, button, pressed});
     }
     Box.ButtonHeld = Held;
@@ -367,40 +258,6 @@ bool TCanvasTools::WantsCapture() const
 {
     // Held stays set between the clicks of the curve and arc stages.
     return tool_ && Held && tool_->CapturesMouse();
-}
-
-// ---- Working lists ----
-
-void TCanvasTools::StartStroke(TPoint pixel)
-{
-    // The soft brush merges coverage, which needs the pixels' positions.
-    ClearStroke(Box.Mode == tmBrush && Deep() && Box.BrushShape.Count() == 0 && Box.SoftBrush.Count() > 0);
-    Box.ControlPoints.Clear();
-    for (int i = 0; i < 3; ++i)
-        Box.ControlPoints.Add(pixel);
-    HasHover = false;
-    strokeGradient_ = false;
-    sprayBoxed_ = false;
-}
-
-void TCanvasTools::ShiftControlPoints(TPoint pixel)
-{
-    Box.ControlPoints.SetItem(1, Box.ControlPoints.GetItem(2));
-    Box.ControlPoints.SetItem(2, pixel);
-}
-
-void TCanvasTools::SetStroke(const TListPoint& points, const TListByte& coverage)
-{
-    ClearStroke(coverage.Count() > 0);
-    MergeFootprint(Box.StrokePixels, Box.StrokeCoverage, strokeSet_, points, coverage, nullptr, nullptr);
-}
-
-void TCanvasTools::ClearStroke(bool keepPositions)
-{
-    Box.StrokePixels.Clear();
-    Box.StrokeCoverage.Clear();
-    const TBitmap* image = Box.CurrentImage();
-    strokeSet_.Reset(image ? image->Width() : 0, image ? image->Height() : 0, keepPositions);
 }
 
 TRect TCanvasTools::WholeImage() const
@@ -465,7 +322,7 @@ void TCanvasTools::PutBackCells(const TListPoint& cells)
         OnRestoreCells(cells);
 }
 
-void TCanvasTools::RestoreCells(const TListPoint& footprint)
+void TCanvasTools::RestoreCells(const TListPoint& old, const TListPoint& footprint)
 {
     if (!OnRestoreCells)
         return;
@@ -473,8 +330,8 @@ void TCanvasTools::RestoreCells(const TListPoint& footprint)
     // membership test; the new footprint is drawn over them afterwards all the same.
     std::optional<TPointIndex> now;
     TListPoint gone;
-    for (int32_t i = 0; i < Box.StrokePixels.Count(); ++i) {
-        const TPoint p = Box.StrokePixels.GetItem(i);
+    for (int32_t i = 0; i < old.Count(); ++i) {
+        const TPoint p = old.GetItem(i);
         if (gone.Count() <= 32) {
             if (!now)
                 now.emplace(footprint);
@@ -508,7 +365,7 @@ void TCanvasTools::HoverCell(TPoint pixel)
     const bool shown = PixelPatternAllows(Box.PixelPattern, pixel.X, pixel.Y, 0, 0, 0);
     TColor colour = ColorNone;
     if (shown) {
-        PrepareCells(Box.Mode == tmPencil, WholeImage());
+        PrepareCells(toolMode_ == tmPencil, WholeImage());
         colour = cellGradient_ ? TColor(Box.Gradient.ColorAt(pixel.X, pixel.Y)) : cellColors_.Paint;
     }
     const bool changed = !HasHover || pixel != HoverPoint || colour != HoverColor;

@@ -1,10 +1,10 @@
 #pragma once
-// The tools of the canvas: one small class per tool mode over a common interface (press, move,
-// hover, release, cancel, preview). The host (TCanvasTools) takes the canvas's mouse in client
-// pixels, keeps the press and the hover every tool shares and hands the events on in image pixels.
-// Drawing tools collect the pixels a stroke covers while the mouse moves and show them as preview
-// cells; the image is written once, at the commit, as one undo step. The window draws the cells it
-// is handed.
+// The tools of the canvas: one class per tool mode over a common interface (press, move, hover,
+// release, cancel, preview), each keeping its own state. The host (TCanvasTools) takes the
+// canvas's mouse in client pixels, keeps the press, the hover cell and the preview cells every tool
+// shares and hands the events on in image pixels. Drawing tools collect the pixels a stroke covers
+// while the mouse moves and show them as preview cells; the image is written once, at the commit,
+// as one undo step. The window draws the cells it is handed.
 #include "canvas/icobox.h"
 #include "canvas/toolmode.h"
 #include "graphics/agrutil.h"
@@ -16,6 +16,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace glint {
@@ -63,6 +64,9 @@ public:
     // Previewing says whether there is anything.
     virtual bool Previewing() const { return false; }
     virtual void Preview(QImage&) const {}
+    // The image as the tool's commit will leave it, with its mask, while it is shown; the live
+    // preview shows it too.
+    virtual bool ShapeShown(const TBitmap*& image, const TBitmap*& mask) const { return false; }
     // Whether the middle button reaches the tool; whether a held press keeps the mouse.
     virtual bool TakesMiddleButton() const { return false; }
     virtual bool CapturesMouse() const { return true; }
@@ -70,10 +74,13 @@ public:
 protected:
     TCanvasTools& host_;
     TToolMode mode_;
+    TibDrawBox& Box() const;
 };
 
-// The tool class of a mode; null for a number outside the modes.
-std::unique_ptr<TCanvasTool> MakeTool(TCanvasTools& host, int mode);
+// The tool class of each mode, by the files that hold them.
+std::unique_ptr<TCanvasTool> MakeTool(TCanvasTools& host, TToolMode mode);
+std::unique_ptr<TCanvasTool> MakeFreehandTool(TCanvasTools& host, TToolMode mode);
+std::unique_ptr<TCanvasTool> MakeFloodTool(TCanvasTools& host, TToolMode mode);
 std::unique_ptr<TCanvasTool> MakeShapeTool(TCanvasTools& host, TToolMode mode);
 std::unique_ptr<TCanvasTool> MakeSelectTool(TCanvasTools& host, TToolMode mode);
 
@@ -90,7 +97,7 @@ bool CircleShapeFromList(TBitmap& bitmap, bool filled);
 bool MakeCircleMask(TBitmap& bitmap);
 
 // The screen cursor slot of a tool mode (0: the standard arrow).
-int ToolCursorSlot(int mode);
+int ToolCursorSlot(TToolMode mode);
 // The spray radii of SpraySize 0..3.
 int SprayRadius(int spraySize);
 
@@ -130,8 +137,130 @@ void MergeFootprint(TListPoint& stroke, TListByte& strokeCoverage, TStrokeSet& h
 // The seed must lie in the image.
 TRect FloodRegion(const TBitmap& image, const TBitmap* mask, TPoint seed, TBitmap& coverage);
 
+// A stroke's working lists: every pixel once with its coverage bytes (empty for strokes without
+// coverage), and the control points that make the stroke.
+class TToolStroke {
+public:
+    TListPoint Pixels;
+    TListByte Coverage;
+    TListPoint ControlPoints;
+    // Empties Pixels and Coverage for an image of the box's size; keepPositions for a stroke whose
+    // coverage is merged.
+    void Clear(const TibDrawBox& box, bool keepPositions = false);
+    // Pixels := points (with coverage), the set of held pixels rebuilt.
+    void Set(const TibDrawBox& box, const TListPoint& points, const TListByte& coverage);
+    // Adds a batch as MergeFootprint does.
+    void Merge(const TListPoint& points, const TListByte& coverage, TListPoint* shown, TListByte* shownCoverage)
+    {
+        MergeFootprint(Pixels, Coverage, held_, points, coverage, shown, shownCoverage);
+    }
+
+private:
+    TStrokeSet held_;
+};
+
+// A tool that gathers a stroke and shows it as preview cells.
+class TStrokeTool : public TCanvasTool {
+public:
+    using TCanvasTool::TCanvasTool;
+    const TToolStroke& Stroke() const { return stroke_; }
+
+protected:
+    TToolStroke stroke_;
+    // The control points become pixel three times (start, previous, current) and the pixels are
+    // emptied; the hover cell goes.
+    void StartStroke(TPoint pixel, bool keepPositions);
+    // The current control point becomes the previous one.
+    void ShiftControlPoints(TPoint pixel);
+    // The cells of the stroke shown so far that footprint lacks are put back.
+    void RestoreCells(const TListPoint& footprint);
+};
+
+// The shapes drawn as strokes (the line, curve, arc and the anti-aliased ellipse): their pixels
+// collected from start to end (or from the control points), previewed cell by cell and
+// committed as one step.
+class TShapeStrokeTool : public TStrokeTool {
+public:
+    using TStrokeTool::TStrokeTool;
+
+protected:
+    // Collects the shape's pixels as the commit paints them.
+    virtual void CollectShape(TPoint start, TPoint end, TListPoint& points, TListByte& coverage) const = 0;
+    // The cells that changed are shown and restored.
+    void PreviewShape(TPoint start, TPoint end);
+    void CommitShape(TPoint start, TPoint end, TShiftState shift, const QString& name);
+    // A press: a right-button press first puts back the hover cell, then the stroke starts empty.
+    void BeginShape(TPoint pixel);
+};
+
+// The curve and the arc: a drag, then clicks that place further control points. Stage 0 waits
+// for the drag; the press stays held between the clicks.
+class TStagedTool : public TShapeStrokeTool {
+public:
+    using TShapeStrokeTool::TShapeStrokeTool;
+    int Stage() const { return stage_; }
+    const TListPoint& ControlPoints() const { return stroke_.ControlPoints; }
+    void Choose() override;
+    void Press(const TToolEvent& e) override;
+    void Move(const TToolEvent& e) override;
+    void Hover(const TToolEvent& e) override;
+    void Release(const TToolEvent& e) override;
+
+protected:
+    int stage_ = 0;
+    // The control points a drag starts with.
+    virtual int StartPoints() const = 0;
+    // The mouse moved in a stage above 0.
+    virtual void Follow(TPoint pixel) = 0;
+    // A release in a stage above 0: true when the tool goes on to its next stage.
+    virtual bool NextStage(TPoint pixel) = 0;
+    void CollectShape(TPoint start, TPoint end, TListPoint& points, TListByte& coverage) const override;
+    virtual void CollectControlShape(TListPoint& points, TListByte& coverage, bool thick, bool smooth) const = 0;
+    virtual QString StepName() const = 0;
+};
+
+// The rectangles, ellipses, rounded rectangles and the 3-D frame: a rubber band whose shape is
+// painted into the view as the commit will paint it; on 32-bit images the anti-aliased outline
+// ellipse is a stroke instead.
+class TRectShapeTool : public TShapeStrokeTool {
+public:
+    using TShapeStrokeTool::TShapeStrokeTool;
+    // The rubber band in image pixels, right and bottom exclusive.
+    const TRect& RubberBand() const { return band_; }
+    // Whether the tool draws the anti-aliased ellipse as a stroke.
+    bool SmoothEllipse() const;
+    void Choose() override;
+    void Press(const TToolEvent& e) override;
+    void Move(const TToolEvent& e) override;
+    void Hover(const TToolEvent& e) override;
+    void Release(const TToolEvent& e) override;
+    bool Previewing() const override { return shown_; }
+    void Preview(QImage& view) const override;
+    bool ShapeShown(const TBitmap*& image, const TBitmap*& mask) const override;
+
+private:
+    TPoint start_{0, 0};
+    TRect band_{0, 0, 0, 0};
+    // The image as the commit will leave it (and its mask), while the band is shown.
+    bool shown_ = false;
+    TBitmap shape_, shapeMask_;
+    void CollectShape(TPoint start, TPoint end, TListPoint& points, TListByte& coverage) const override;
+    // The shape painted as the commit would paint it into SelectionImage and SelectionMask (the
+    // clipped rectangle's size); InkMask keeps its coverage, so the view draws the buffers where
+    // InkMask is not 0. False when nothing is left after clipping.
+    bool ShapePreview(TRect rect);
+    void Commit(TRect rect, bool leftButton);
+    // Steps shared by the commit and its preview: renders or paints the shape of rect (clipped to
+    // clip) with the colours, into target at clip's offset less targetOffset.
+    void DrawShape(const TRect& rect, const TRect& clip, TBitmap& target, TBitmap* targetMask, TPoint targetOffset,
+                   const TButtonAlphas& colours, int phaseX, int phaseY);
+};
+
+// Takes the canvas's mouse in client pixels and hands it to the tool of the mode; keeps what every
+// tool shares: the press and its keys, the hover cell and the preview cells the window draws.
 class TCanvasTools {
 public:
+    // The host attaches itself to the box, which hands it every mode change.
     explicit TCanvasTools(TibDrawBox& box);
     ~TCanvasTools();
     TCanvasTools(const TCanvasTools&) = delete;
@@ -139,8 +268,9 @@ public:
 
     TibDrawBox& Box;
 
-    // Ends the old mode's hover and takes the tool of the new one (kept while the host lives).
-    void SetMode(int mode);
+    // The box's mode changes: the old mode's hover ends and the tool of the new one is taken
+    // (made once, kept while the host lives).
+    void SetMode(TToolMode mode);
 
     // ---- The mouse of the canvas, in client pixels ----
     // False when the current layer is hidden: nothing happened and no event is due.
@@ -152,68 +282,28 @@ public:
     // A tool keeps the mouse between presses (right-button drags, the curve and arc stages).
     bool WantsCapture() const;
 
-    // ---- The mouse in image pixels (tool scripts); shift holds ssRight for the right button ----
-    void MouseDown(TPoint pixel, TShiftState shift);
-    void MouseMove(TPoint pixel, TShiftState shift);
-    void MouseUp(TPoint pixel, TShiftState shift);
     TCanvasTool* Tool() const { return tool_; }
     // Removes the tool's hover preview (a mode change, the mouse leaving the canvas).
     void EndHover();
 
     TShiftState SavedShift = 0; // of the latest press (the Eraser adds Shift)
     bool Held = false;          // a press of a dragging tool is under way
-    bool HasHover = false;
-    TPoint HoverPoint{0, 0};
-    TColor HoverColor = ColorNone;
-    int CurveStage = 0;
     // The Airbrush's random source; a randomly seeded one when empty.
     TRandomInt Random;
     // The circle shape file the ellipse tools read when they are chosen (none when empty).
     QString CircleShapeFile;
 
+    // ---- The hover cell ----
+    bool HasHover = false;
+    TPoint HoverPoint{0, 0};
+    TColor HoverColor = ColorNone;
+    void RememberHover(TPoint pixel);
+    void HoverCell(TPoint pixel);
+
     // ---- What the window draws ----
     std::function<void(const std::vector<TPreviewCell>&)> OnShowCells;
     // Cells to show again as the view shows the image.
     std::function<void(const TListPoint&)> OnRestoreCells;
-
-    // ---- Freehand tools and flood fill ----
-    void StartStroke(TPoint pixel);
-    void ShiftControlPoints(TPoint pixel);
-    void StrokePreview();
-    void ReplacePreview();
-    void CommitStroke(); // "Pen"
-    void CommitSpray();  // "Spray"
-    void CommitReplace(); // "Color replace"
-    void FloodFill(TPoint pixel, TShiftState shift); // "Flood"
-    void RememberHover(TPoint pixel);
-    void HoverCell(TPoint pixel);
-    void BrushHover(TPoint pixel);
-    void ReplaceHover(TPoint pixel, TShiftState live);
-
-    // ---- Shape tools ----
-    // The rubber band of the rectangle shapes in image pixels, right and bottom exclusive.
-    TRect RubberBand{0, 0, 0, 0};
-    void CommitLine(TPoint start, TPoint end, TShiftState shift);          // "Line"
-    void CommitSmoothEllipse(TPoint start, TPoint end, TShiftState shift); // "Line"
-    void CommitCurve(TShiftState shift);                                   // "Curve"
-    void CommitArc(TShiftState shift);                                     // "Arc"
-    void CommitShape(TRect rect, bool leftButton);                         // "Draw"
-    // The previews of the stroke shapes: the cells that changed are shown and restored.
-    void LinePreview(TPoint start, TPoint pixel);
-    void EllipsePreview(TPoint start, TPoint pixel);
-    void CurvePreview();
-    void ArcPreview();
-    // The rectangle shapes' preview: the shape painted as the commit would paint it into
-    // SelectionImage and SelectionMask (the clipped rectangle's size); InkMask keeps its coverage,
-    // so the view draws the buffers where InkMask is not 0. False when nothing is left after clipping.
-    bool ShapePreview(TRect rect, TRect* clipped = nullptr);
-    // Whether mode 12 draws the anti-aliased ellipse as a stroke.
-    bool SmoothEllipseMode() const;
-
-    // StrokePixels := points (with coverage), its index rebuilt.
-    void SetStroke(const TListPoint& points, const TListByte& coverage);
-    // Empties the working lists; keepPositions for a stroke whose coverage is merged.
-    void ClearStroke(bool keepPositions = false);
 
     // The whole image, right and bottom inclusive.
     TRect WholeImage() const;
@@ -230,37 +320,16 @@ public:
     void ShowCellValues(const std::vector<TPreviewCell>& cells);
     // The cells are shown again as the view shows them.
     void PutBackCells(const TListPoint& cells);
-    // The cells of the old footprint (StrokePixels) that the new one lacks are put back.
-    void RestoreCells(const TListPoint& footprint);
+    // The cells of the old footprint that the new one lacks are put back.
+    void RestoreCells(const TListPoint& old, const TListPoint& footprint);
 
 private:
-    TStrokeSet strokeSet_;
     std::array<std::unique_ptr<TCanvasTool>, ToolModeCount> made_;
     TCanvasTool* tool_ = nullptr;
-    int toolMode_ = -1;
-    // The event of an image pixel given with the button in the shift state.
-    TToolEvent PixelEvent(TPoint pixel, TShiftState shift) const;
+    std::optional<TToolMode> toolMode_;
     // State of CellValue.
     bool cellGradient_ = false;
     TButtonAlphas cellColors_{};
-    bool strokeGradient_ = false; // the stroke's gradient is set up
-    bool sprayBoxed_ = false;     // the spray gradient's box holds an earlier batch
-    TRect sprayBox_{0, 0, 0, 0};
-
-    void PreviewBatch(TListPoint& points, TListByte& coverage, bool spray);
-    enum class TStrokeShape { Line, Ellipse, Curve, Arc };
-    // Collects a stroke shape's pixels as its commit does; false when the shape has no plain form
-    // and needs none (the ellipse without coverage).
-    void CollectShape(TStrokeShape shape, TPoint start, TPoint end, TListPoint& points, TListByte& coverage) const;
-    void CommitStrokeShape(TStrokeShape shape, TPoint start, TPoint end, TShiftState shift, const QString& name);
-    void StrokeShapePreview(TStrokeShape shape, TPoint start, TPoint end);
-    // Steps shared by the shape commit and its preview: renders or paints the shape of rect
-    // (clipped to clip) with the colours, into target at clip's offset less targetOffset.
-    void DrawShape(const TRect& rect, const TRect& clip, TBitmap& target, TBitmap* targetMask, TPoint targetOffset,
-                   const TButtonAlphas& colours, int phaseX, int phaseY);
-    // Whether a pixel takes the other colour (orOther: or shows it already).
-    bool ReplaceShows(TPoint p, bool orOther = true) const;
-    void PaintReplace();
 };
 
 } // namespace glint

@@ -105,18 +105,45 @@ TRect FloodRegion(const TBitmap& image, const TBitmap* mask, TPoint seed, TBitma
     return box;
 }
 
-void TCanvasTools::FloodFill(TPoint pixel, TShiftState shift)
+namespace {
+
+class TFloodTool : public TCanvasTool {
+public:
+    using TCanvasTool::TCanvasTool;
+    void Press(const TToolEvent& e) override
+    {
+        Fill(e.Pixel, host_.SavedShift);
+        host_.RememberHover(e.Pixel);
+    }
+    void Move(const TToolEvent& e) override { host_.HoverCell(e.Pixel); }
+    void Hover(const TToolEvent& e) override { host_.HoverCell(e.Pixel); }
+    void Release(const TToolEvent&) override {}
+
+private:
+    // The region of the pixel's value, painted in the button's colours; with Shift the gradient
+    // spans the whole image instead of the region.
+    void Fill(TPoint pixel, TShiftState shift)
+    {
+        TibDrawBox& box = Box();
+        TBitmap* image = box.CurrentImage();
+        if (!image || pixel.X < 0 || pixel.Y < 0 || pixel.X >= image->Width() || pixel.Y >= image->Height())
+            return;
+        const TButtonAlphas c = box.ButtonColorsAlpha(shift);
+        box.Edit(QStringLiteral("Flood"), [&] {
+            auto work = NewGrayBitmap8();
+            const TRect filled = FloodRegion(*image, box.HasLayers() ? nullptr : box.Mask(), pixel, *work);
+            PaintCoverageBitmap(box, *work, *image, host_.TargetMask(), 0, 0,
+                                (shift & ssShift) ? host_.WholeImage() : filled, c.Paint, c.Other, c.PaintAlpha,
+                                c.OtherAlpha, 0, 0);
+        });
+    }
+};
+
+} // namespace
+
+std::unique_ptr<TCanvasTool> MakeFloodTool(TCanvasTools& host, TToolMode mode)
 {
-    TBitmap* image = Box.CurrentImage();
-    if (!image || pixel.X < 0 || pixel.Y < 0 || pixel.X >= image->Width() || pixel.Y >= image->Height())
-        return;
-    const TButtonAlphas c = Box.ButtonColorsAlpha(shift);
-    Box.Edit(QStringLiteral("Flood"), [&] {
-        auto work = NewGrayBitmap8();
-        const TRect filled = FloodRegion(*image, Box.HasLayers() ? nullptr : Box.Mask(), pixel, *work);
-        PaintCoverageBitmap(Box, *work, *image, TargetMask(), 0, 0, (shift & ssShift) ? WholeImage() : filled, c.Paint,
-                                c.Other, c.PaintAlpha, c.OtherAlpha, 0, 0);
-    });
+    return std::make_unique<TFloodTool>(host, mode);
 }
 
 } // namespace glint

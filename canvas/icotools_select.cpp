@@ -154,7 +154,7 @@ private:
             if (current->PixelFormat() == pf32bit)
                 box.SetAlphaB(alpha);
         }
-        box.SetMode(box.PreviousMode);
+        box.SetMode(box.PreviousMode());
     }
 };
 
@@ -179,7 +179,7 @@ private:
             return;
         box.SubIcon()->HotSpotX = int16_t(pixel.X);
         box.SubIcon()->HotSpotY = int16_t(pixel.Y);
-        box.SetMode(box.PreviousMode);
+        box.SetMode(box.PreviousMode());
         if (box.OnHotSpotChanged)
             box.OnHotSpotChanged();
     }

@@ -92,20 +92,21 @@ bool MakeCircleMask(TBitmap& bitmap)
     return true;
 }
 
-void TCanvasTools::DrawShape(const TRect& rect, const TRect& clip, TBitmap& target, TBitmap* targetMask,
+void TRectShapeTool::DrawShape(const TRect& rect, const TRect& clip, TBitmap& target, TBitmap* targetMask,
                              TPoint offset, const TButtonAlphas& c, int phaseX, int phaseY)
 {
+    TibDrawBox& box = Box();
     const int w = clip.Right - clip.Left, h = clip.Bottom - clip.Top;
-    Box.Selection().InkMask = NewGrayBitmap8();
-    TBitmap& ink = *Box.Selection().InkMask;
+    box.Selection().InkMask = NewGrayBitmap8();
+    TBitmap& ink = *box.Selection().InkMask;
     ink.SetSize(w, h);
     Zero(ink);
     const TPoint at{clip.Left - offset.X, clip.Top - offset.Y};
     if (rect.Right - rect.Left == 1 && rect.Bottom - rect.Top == 1) {
-        PaintSinglePixel(Box, ink, target, targetMask, {at.X, at.Y, at.X, at.Y}, c.Paint, c.PaintAlpha, phaseX + phaseY);
+        PaintSinglePixel(box, ink, target, targetMask, {at.X, at.Y, at.X, at.Y}, c.Paint, c.PaintAlpha, phaseX + phaseY);
         return;
     }
-    const int mode = Box.Mode;
+    const TToolMode mode = mode_;
     if (mode == tmButton) {
         // The 3-D frame: top and left edges in the drawing colour, bottom and right (corners
         // included) in the other; colours written as they are, without compose, locks or gradient.
@@ -116,7 +117,7 @@ void TCanvasTools::DrawShape(const TRect& rect, const TRect& clip, TBitmap& targ
                 const bool far = x == clip.Right - 1 || y == clip.Bottom - 1;
                 if (!far && x != clip.Left && y != clip.Top)
                     continue;
-                if (!PixelPatternAllows(Box.PixelPattern, x, y, x - clip.Left, y - clip.Top, 0))
+                if (!PixelPatternAllows(box.PixelPattern, x, y, x - clip.Left, y - clip.Top, 0))
                     continue;
                 const TColor code = far ? c.Other : c.Paint;
                 const uint8_t alpha = far ? c.OtherAlpha : c.PaintAlpha;
@@ -132,9 +133,9 @@ void TCanvasTools::DrawShape(const TRect& rect, const TRect& clip, TBitmap& targ
             }
         return;
     }
-    const bool deep = Deep(), smooth = deep && Box.AntiAlias;
-    const double width = Box.LineWidth;
-    const TRect box{0, 0, w, h};
+    const bool deep = host_.Deep(), smooth = deep && box.AntiAlias;
+    const double width = box.LineWidth;
+    const TRect area{0, 0, w, h};
     TCanvas canvas(ink);
     canvas.Pen.Color = clWhite;
     canvas.Brush.Color = clWhite;
@@ -142,44 +143,44 @@ void TCanvasTools::DrawShape(const TRect& rect, const TRect& clip, TBitmap& targ
     switch (mode) {
     case tmRectangle:
         if (deep || width != 1.0)
-            RenderRectFrameCoverage(ink, box, smooth, width);
+            RenderRectFrameCoverage(ink, area, smooth, width);
         else
-            canvas.Rectangle(box);
+            canvas.Rectangle(area);
         break;
     case tmFilledRectangle:
-        canvas.FillRect(box);
+        canvas.FillRect(area);
         break;
     case tmEllipse:
         if (smooth) {
-            RenderEllipseShape(ink, box, smooth, false, width);
+            RenderEllipseShape(ink, area, smooth, false, width);
         } else {
             if (!CircleShapeFromList(ink, false))
-                canvas.Ellipse(box);
+                canvas.Ellipse(area);
             ThickenOutlineInward(ink, int(std::nearbyint(width)), clBlack, clWhite);
         }
         break;
     case tmFilledEllipse:
-        if (deep && (Box.AntiAlias || width != 1.0))
-            RenderEllipseShape(ink, box, smooth, true, width);
+        if (deep && (box.AntiAlias || width != 1.0))
+            RenderEllipseShape(ink, area, smooth, true, width);
         else if (!CircleShapeFromList(ink, true))
-            canvas.Ellipse(box);
+            canvas.Ellipse(area);
         break;
     case tmRoundRect:
         if (deep || width != 1.0)
-            RenderRectShape(ink, box, smooth, width, false);
+            RenderRectShape(ink, area, smooth, width, false);
         else
-            DrawAutoRoundRect(canvas, box);
+            DrawAutoRoundRect(canvas, area);
         break;
     case tmFilledRoundRect:
         if (smooth)
-            RenderRectShape(ink, box, smooth, width, true);
+            RenderRectShape(ink, area, smooth, width, true);
         else
-            DrawAutoRoundRect(canvas, box);
+            DrawAutoRoundRect(canvas, area);
         break;
     default:
         return;
     }
-    PaintCoverageBitmap(Box, ink, target, targetMask, at.X, at.Y, {0, 0, w - 1, h - 1}, c.Paint, c.Other, c.PaintAlpha,
+    PaintCoverageBitmap(box, ink, target, targetMask, at.X, at.Y, {0, 0, w - 1, h - 1}, c.Paint, c.Other, c.PaintAlpha,
                             c.OtherAlpha, phaseX, phaseY);
 }
 

@@ -59,7 +59,7 @@ private:
 };
 
 // The colour picker's tool mode: its cursor is the colour-picker cursor.
-constexpr int kColorPickMode = 1;
+constexpr TToolMode kColorPickMode = tmPicker;
 
 // The panel in its colour-wheel mode over a 24-bit image, without the channel bars.
 class TWheelView : public TColorWheel {

@@ -29,6 +29,6 @@ inline constexpr int ToolModeCount = 20;
 
 // The modes whose tools follow a rubber band: the rectangles, ellipses, rounded rectangles and
 // the 3-D frame.
-constexpr bool IsRectShapeMode(int mode) { return mode >= tmRectangle && mode <= tmButton; }
+constexpr bool IsRectShapeMode(TToolMode mode) { return mode >= tmRectangle && mode <= tmButton; }
 
 } // namespace glint

@@ -48,7 +48,7 @@ const TEditorKindInfo kKinds[] = {
     {TDocumentKind::Animation, "New Animation", "ani", " /Import as ani", "Save changes in cursor %1?", true, false},
 };
 
-constexpr int kSelectorMode = tmSelector;
+constexpr TToolMode kSelectorMode = tmSelector;
 
 } // namespace
 

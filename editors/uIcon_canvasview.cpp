@@ -34,7 +34,7 @@ int TEditorCanvasView::ImageBits() const
 
 int TEditorCanvasView::ZoomFactor() const { return Box().Viewport().Scale; }
 QString TEditorCanvasView::GetSizeText() const { return Box().GetSizeText(); }
-int TEditorCanvasView::ToolMode() const { return Box().Mode; }
+int TEditorCanvasView::ToolMode() const { return Box().Mode(); }
 bool TEditorCanvasView::ImageTransparency() const { return Box().Selection().ImageTransparency; }
 bool TEditorCanvasView::BlendImages() const { return Box().Selection().BlendImages; }
 bool TEditorCanvasView::PaintOver() const { return Box().PaintOver; }

@@ -93,7 +93,7 @@ void RegisterCanvasCommands(TDocumentCommands& commands)
                 if (mode == kTextMode)
                     e.Drawing().AddText();
                 else
-                    e.Drawing().SelectTool(mode);
+                    e.Drawing().SelectTool(TToolMode(mode));
             });
     const auto& patterns = PixelPatternItems();
     for (int pattern = 0; pattern < int(patterns.size()); ++pattern)

@@ -30,7 +30,7 @@ namespace glint {
 namespace {
 
 constexpr int kGlyphTransparent = 109, kGlyphInverted = 111;
-constexpr int kColorPickMode = 1;
+constexpr TToolMode kColorPickMode = tmPicker;
 constexpr int kPanelMinHeight = 240;
 constexpr int kPaletteColumnWidth = 114;
 

@@ -62,7 +62,7 @@ private:
 namespace {
 
 constexpr int kBarHeight = 36;
-constexpr int kSelectorMode = tmSelector;
+constexpr TToolMode kSelectorMode = tmSelector;
 const QColor kBarColor(0x23, 0x23, 0x23);
 
 // The glyphs of the bar: light strokes for the dark bar, one 24 x 24 cell each.
@@ -423,7 +423,7 @@ QAction* TEditorLocalToolbar::MainAction(const char* name) const
 
 void TEditorLocalToolbar::AttachCanvasPopup()
 {
-    editor_.Canvas().setContextMenuPolicy(editor_.Canvas().Box().Mode == kSelectorMode ? Qt::CustomContextMenu
+    editor_.Canvas().setContextMenuPolicy(editor_.Canvas().Box().Mode() == kSelectorMode ? Qt::CustomContextMenu
                                                                                : Qt::PreventContextMenu);
 }
 

@@ -32,28 +32,37 @@ namespace glint {
 namespace {
 
 constexpr int kHoldMs = 400;
-constexpr int kReplacerMode = tmReplacer, kSprayMode = tmAirbrush, kBrushMode = tmBrush, kTextMode = tmText,
-              kHotSpotMode = tmHotSpot, kEraserMode = tmEraser;
+constexpr TToolMode kReplacerMode = tmReplacer, kSprayMode = tmAirbrush, kBrushMode = tmBrush, kTextMode = tmText,
+                    kHotSpotMode = tmHotSpot, kEraserMode = tmEraser;
 constexpr int kGlyphTransparent = 109, kGlyphInverted = 111;
 
 struct TToolButton {
     const char* Name;
-    int Mode;
+    TToolMode Mode;
     int Glyph; // cell of the main window's strip, or -1 - the cell of the drawn glyphs
     const char* Hint;
 };
 
 const TToolButton kToolButtons[] = {
-    {"btSelector", 0, 12, "Selection"},        {"btColorPick", 1, 13, "Color picker"},
-    {"btColorReplace", 2, -1, "Color replacer"}, {"btSpray", 3, 21, "Airbrush"},
-    {"btPencil", 4, 14, "Pencil"},             {"btBrush", 5, 15, "Paint brush"},
-    {"btFlood", 6, 16, "Flood fill"},          {"btText", 7, 17, "Text"},
-    {"btLine", 8, 18, "Line"},                 {"btCurve", 9, -2, "Curved line"},
-    {"btRect", 10, 19, "Rectangle"},           {"btRectF", 11, -3, "Filled rectangle"},
-    {"btEllipse", 12, 20, "Ellipse"},          {"btEllipseF", 13, -4, "Filled ellipse"},
-    {"btRoundRect", 14, -5, "Rounded rectangle"}, {"btRoundRectF", 15, -6, "Filled rounded rectangle"},
-    {"btHotSpot", 17, 23, "Hot spot"},         {"btErase", 18, 22, "Eraser"},
-    {"btArc", 19, -7, "Arc"},
+    {"btSelector", tmSelector, 12, "Selection"},
+    {"btColorPick", tmPicker, 13, "Color picker"},
+    {"btColorReplace", tmReplacer, -1, "Color replacer"},
+    {"btSpray", tmAirbrush, 21, "Airbrush"},
+    {"btPencil", tmPencil, 14, "Pencil"},
+    {"btBrush", tmBrush, 15, "Paint brush"},
+    {"btFlood", tmFlood, 16, "Flood fill"},
+    {"btText", tmText, 17, "Text"},
+    {"btLine", tmLine, 18, "Line"},
+    {"btCurve", tmCurve, -2, "Curved line"},
+    {"btRect", tmRectangle, 19, "Rectangle"},
+    {"btRectF", tmFilledRectangle, -3, "Filled rectangle"},
+    {"btEllipse", tmEllipse, 20, "Ellipse"},
+    {"btEllipseF", tmFilledEllipse, -4, "Filled ellipse"},
+    {"btRoundRect", tmRoundRect, -5, "Rounded rectangle"},
+    {"btRoundRectF", tmFilledRoundRect, -6, "Filled rounded rectangle"},
+    {"btHotSpot", tmHotSpot, 23, "Hot spot"},
+    {"btErase", tmEraser, 22, "Eraser"},
+    {"btArc", tmArc, -7, "Arc"},
 };
 constexpr int kDrawnWhiteTransparent = 7, kDrawnExchange = 8;
 
@@ -165,7 +174,7 @@ void TEditorToolPanel::Build(QBoxLayout& row)
             button->SetImages(glyphs);
             button->SetImageIndex(tool.Glyph);
         }
-        const int mode = tool.Mode;
+        const TToolMode mode = tool.Mode;
         // The text button runs the text command, as the main window's Text does.
         if (mode == kTextMode)
             button->OnClick = [this] {
@@ -258,7 +267,7 @@ void TEditorToolPanel::Build(QBoxLayout& row)
 
 void TEditorToolPanel::ShowModeButton()
 {
-    if (TImageButton* button = ToolButtons[size_t(std::clamp(Box().Mode, 0, 19))])
+    if (TImageButton* button = ToolButtons[size_t(std::clamp(int(Box().Mode()), 0, 19))])
         button->SetDown(true);
 }
 
@@ -323,7 +332,7 @@ void TEditorToolPanel::ShowColorOnButton(TImageButton* button, TColor color, uin
 
 void TEditorToolPanel::ShapePickerDropDown(TImageButton* sender)
 {
-    const int mode = sender == ToolButtons[kBrushMode] ? kBrushMode
+    const TToolMode mode = sender == ToolButtons[kBrushMode] ? kBrushMode
                      : sender == ToolButtons[kEraserMode] ? kEraserMode
                      : sender == ToolButtons[kReplacerMode] ? kReplacerMode
                                                             : kSprayMode;

@@ -27,7 +27,7 @@ namespace glint {
 
 namespace {
 constexpr int kFirstFileBrush = kBuiltInPenShapeCount;
-constexpr int kReplacerMode = tmReplacer, kSprayMode = tmAirbrush, kBrushMode = tmBrush, kEraserMode = tmEraser;
+constexpr TToolMode kReplacerMode = tmReplacer, kSprayMode = tmAirbrush, kBrushMode = tmBrush, kEraserMode = tmEraser;
 } // namespace
 
 TibDrawBox& TEditorDrawing::Box() const { return editor_.Canvas().Box(); }
@@ -192,7 +192,7 @@ void TEditorDrawing::SetCustomGridSize()
     box.UpdateView();
 }
 
-void TEditorDrawing::SelectTool(int mode)
+void TEditorDrawing::SelectTool(TToolMode mode)
 {
     Box().SetMode(mode);
     // The brush, eraser and replacer share the canvas's pen: each takes its own shape back.

@@ -2,6 +2,7 @@
 // The editor's drawing tools and colours A and B: the tool modes with their pen shapes, the spray
 // size, opacity, the colour dialog, colour values as clipboard text, the text tool, the gradient
 // fill and the large grid's spacing. Owned by the editor window, reached through its Drawing().
+#include "canvas/toolmode.h"
 #include "platform/Colors.h"
 
 namespace glint {
@@ -32,7 +33,7 @@ public:
     bool RunColorDialog(TColor& color);
     // The tool and drawing-option commands of the main window, the tool panel and the local
     // toolbar.
-    void SelectTool(int mode);
+    void SelectTool(TToolMode mode);
     void AddText();
     void ToggleGradientFill();
     void ChooseGradient();

@@ -44,6 +44,17 @@ struct ToolCanvas {
         };
     }
     void Play(const char* script) { PlayToolScript(*tools, QString::fromLatin1(script)); }
+    // The tool of the mode as one of its classes; null when it is not one.
+    template <class Tool>
+    const Tool* As() const
+    {
+        return dynamic_cast<const Tool*>(tools->Tool());
+    }
+    // The left button's events at an image pixel, as the canvas's mouse sends them.
+    void Press(TPoint pixel) { tools->Press(mbLeft, ssLeft, Client(pixel).X, Client(pixel).Y); }
+    void Move(TPoint pixel) { tools->Move(ssLeft, Client(pixel).X, Client(pixel).Y); }
+    void Release(TPoint pixel) { tools->Release(mbLeft, ssLeft, Client(pixel).X, Client(pixel).Y); }
+    TPoint Client(TPoint pixel) const { return box.Viewport().ImageToClient(pixel.X, pixel.Y); }
     TBitmap& Image() { return *box.CurrentImage(); }
     bool Deep() { return Image().PixelFormat() == pf32bit; }
 

@@ -35,12 +35,12 @@ struct Bound {
 // as a step of its own.
 void FloatMovedSelection(TibDrawBox& box)
 {
+    box.SetMode(tmPencil);
     SetPixel32(*box.CurrentImage(), 0, 0, Red);
     box.Selection().SourceRect = {0, 0, 4, 4};
     box.Selection().LiftSelection();
     box.Selection().DestRect = {8, 0, 12, 4};
     box.Selection().FrameActive = true;
-    box.Mode = 4;
 }
 
 struct FailingStep {
@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
                     }},
         FailingStep{"Edit", [](TibDrawBox& box) {
                         box.Edit(QStringLiteral("Fails"), [&] {
-                            box.SetMode(0);
+                            box.SetMode(tmSelector);
                             SetPixel32(*box.CurrentImage(), 15, 15, Red);
                             throw Exception(QStringLiteral("failed"));
                         });
@@ -96,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailingStep{"RowsAfterTheSelection", [](TibDrawBox& box) {
                         const TRect area{0, 15, 15, 15};
                         box.Edit(QStringLiteral("Fails"), [&] {
-                            box.SetMode(0);
+                            box.SetMode(tmSelector);
                             SetPixel32(*box.CurrentImage(), 15, 15, Red);
                             throw Exception(QStringLiteral("failed"));
                         }, true, &area);

@@ -249,7 +249,7 @@ TEST(ShapeOverlay, ShowsWhatTheShapeCommitDraws)
                     box.UpdateView();
                     // The anti-aliased outline ellipse of 32-bit images is drawn as a stroke instead.
                     box.AntiAlias = mode != 12;
-                    tools.SetMode(mode);
+                    box.SetMode(TToolMode(mode));
                     box.SetColorA(0x0000FF);
                     box.SetAlphaA(deep ? 200 : 255);
                     box.SetColorB(0xFF0000);
@@ -258,15 +258,16 @@ TEST(ShapeOverlay, ShowsWhatTheShapeCommitDraws)
                     box.SetPreviewTarget(&target);
                     SetupBitmapFilled(*box.PreviewBackground, 24, 20, pf24bit, 0x808080);
                     SetupBitmapFilled(*box.PreviewBase, 24, 20, pf24bit, 0x808080);
-                    tools.MouseDown({0, 3}, ssLeft);
-                    tools.MouseMove({15, 17}, ssLeft);
-                    ASSERT_TRUE(box.ShapeShown);
+                    const TPoint from = box.Viewport().ImageToClient(0, 3), to = box.Viewport().ImageToClient(15, 17);
+                    tools.Press(mbLeft, ssLeft, from.X, from.Y);
+                    tools.Move(ssLeft, to.X, to.Y);
+                    ASSERT_TRUE(tools.Tool()->Previewing());
                     box.Viewport().RebuildBackBuffer();
                     QImage overlay = box.Viewport().BackBuffer.copy();
-                    box.DrawShapePreview(overlay);
+                    tools.Tool()->Preview(overlay);
                     box.UpdateLivePreview();
-                    tools.MouseUp({15, 17}, ssLeft);
-                    EXPECT_FALSE(box.ShapeShown);
+                    tools.Release(mbLeft, ssLeft, to.X, to.Y);
+                    EXPECT_FALSE(tools.Tool()->Previewing());
                     box.Viewport().RebuildBackBuffer();
                     ExpectSameImageArea(box, overlay, box.Viewport().BackBuffer, "shape");
                     // The outline's left edge lies in column 0 of the preview.

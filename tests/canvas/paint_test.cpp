@@ -83,12 +83,12 @@ TEST(ToolPixels, StrokePatternsFollowTheirOrigin)
     for (const Case& c : cases) {
         TibDrawBox box;
         box.PixelPattern = uint8_t(c.pattern);
-        box.StrokePixels.Clear();
+        TListPoint stroke;
         for (int y = 0; y < 2; ++y)
             for (int x = 0; x < 4; ++x)
-                box.StrokePixels.AddXY(x, y);
+                stroke.AddXY(x, y);
         TBitmap target(4, 2, pf32bit);
-        PaintStrokePixels(box, target, nullptr, c.origin, c.origin, 0x0000FF, ColorTransparent, 255, 0, c.phase);
+        PaintStrokePixels(box, stroke, {}, target, nullptr, c.origin, c.origin, 0x0000FF, ColorTransparent, 255, 0, c.phase);
         std::vector<TPoint> painted = PaintedPixels(target, 0);
         EXPECT_EQ(painted, c.painted) << "pattern " << c.pattern;
         EXPECT_EQ(GetPixel32(target, painted[0].X, painted[0].Y), 0xFFFF0000u); // red as a pixel
@@ -114,8 +114,9 @@ TEST(ToolPixels, MaskedTargetsTakeTheColourAndItsMaskBit)
         mask.SetPaletteColors(std::vector<TColor>{clBlack, clWhite});
         WriteColor(target, 0, 0, clGray);
         WriteColor(mask, 0, 0, c.maskWhite ? clBlack : clWhite);
-        box.StrokePixels.AddXY(0, 0);
-        PaintStrokePixels(box, target, &mask, {0, 0, 0, 0}, {0, 0, 0, 0}, c.color, clBlack, 255, 255, 0);
+        TListPoint stroke;
+        stroke.AddXY(0, 0);
+        PaintStrokePixels(box, stroke, {}, target, &mask, {0, 0, 0, 0}, {0, 0, 0, 0}, c.color, clBlack, 255, 255, 0);
         EXPECT_EQ(ReadColor(target, 0, 0) & 0xFFFFFF, c.pixel) << std::hex << c.color;
         EXPECT_EQ((ReadColor(mask, 0, 0) & 0xFFFFFF) != 0, c.maskWhite) << std::hex << c.color;
         EXPECT_EQ(ReadColor(target, 1, 0) & 0xFFFFFF, clBlack); // untouched
@@ -123,11 +124,12 @@ TEST(ToolPixels, MaskedTargetsTakeTheColourAndItsMaskBit)
     // 32-bit: the mask bit is white exactly when the result is 0; inverted is opaque white.
     TibDrawBox box;
     TBitmap target(2, 1, pf32bit), mask(2, 1, pf1bit);
-    box.StrokePixels.AddXY(0, 0);
-    PaintStrokePixels(box, target, &mask, {0, 0, 0, 0}, {0, 0, 0, 0}, ColorInverted, clBlack, 0, 255, 0);
+    TListPoint stroke;
+    stroke.AddXY(0, 0);
+    PaintStrokePixels(box, stroke, {}, target, &mask, {0, 0, 0, 0}, {0, 0, 0, 0}, ColorInverted, clBlack, 0, 255, 0);
     EXPECT_EQ(GetPixel32(target, 0, 0), 0xFFFFFFFFu);
     EXPECT_EQ(ReadColor(mask, 0, 0) & 0xFFFFFF, 0u);
-    PaintStrokePixels(box, target, &mask, {0, 0, 0, 0}, {0, 0, 0, 0}, ColorTransparent, clBlack, 0, 255, 0);
+    PaintStrokePixels(box, stroke, {}, target, &mask, {0, 0, 0, 0}, {0, 0, 0, 0}, ColorTransparent, clBlack, 0, 255, 0);
     EXPECT_EQ(GetPixel32(target, 0, 0), 0u);
     EXPECT_EQ(ReadColor(mask, 0, 0) & 0xFFFFFF, 0xFFFFFFu);
 }
@@ -138,9 +140,10 @@ TEST(ToolPixels, GradientWithATransparentEndFadesWithoutDarkening)
     box.UseGradient = true;
     box.Gradient.GradientKind = TGradient::gkLinear;
     TBitmap target(16, 1, pf32bit);
+    TListPoint stroke;
     for (int x = 0; x < 16; ++x)
-        box.StrokePixels.AddXY(x, 0);
-    PaintStrokePixels(box, target, nullptr, {0, 0, 15, 0}, {0, 0, 16, 1}, clRed, ColorTransparent, 255, 0, 0);
+        stroke.AddXY(x, 0);
+    PaintStrokePixels(box, stroke, {}, target, nullptr, {0, 0, 15, 0}, {0, 0, 16, 1}, clRed, ColorTransparent, 255, 0, 0);
     // The alpha runs from the drawing colour's to the transparent end's; the colour stays red.
     uint32_t most = 0, least = 255;
     for (int x = 0; x < 16; ++x) {
@@ -152,7 +155,7 @@ TEST(ToolPixels, GradientWithATransparentEndFadesWithoutDarkening)
     EXPECT_LT(least, 40u);
     // Below 32 bits a special end turns the gradient off.
     TBitmap flat(16, 1, pf24bit);
-    PaintStrokePixels(box, flat, nullptr, {0, 0, 15, 0}, {0, 0, 15, 0}, clRed, ColorTransparent, 255, 0, 0);
+    PaintStrokePixels(box, stroke, {}, flat, nullptr, {0, 0, 15, 0}, {0, 0, 15, 0}, clRed, ColorTransparent, 255, 0, 0);
     EXPECT_EQ(ReadColor(flat, 15, 0) & 0xFFFFFF, clRed);
 }
 
@@ -200,7 +203,7 @@ TEST(ToolPixels, CoverageOldPixelComesFromTheImage)
     for (int mode : {1, 0}) {
         TibDrawBox box;
         box.SetSubIcon(icon.Images().Get(0));
-        box.Mode = mode;
+        box.SetMode(TToolMode(mode));
         box.PaintOver = true;
         TBitmap preview(1, 1, pf32bit);
         PaintCoverageBitmap(box, *coverage, preview, nullptr, 0, 0, {0, 0, 0, 0}, clRed, clBlack, 128, 255, 2, 3);

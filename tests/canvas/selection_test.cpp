@@ -210,7 +210,7 @@ TEST(SelectionCommit, ChoosingTheSelectorAgainCommitsAMovedSelection)
     r.box.Selection().LiftSelection();
     r.box.Selection().DestRect = {3, 0, 4, 1};
     r.box.Selection().FrameVisible = r.box.Selection().FrameActive = true;
-    r.box.SetMode(0);
+    r.box.SetMode(tmSelector);
     EXPECT_EQ(r.Pixels(), (std::vector<TColor>{Yellow, T, Green, Red}));
     EXPECT_FALSE(r.box.Selection().FrameVisible);
 }

@@ -112,23 +112,26 @@ TEST(ShapeTools, CurveTakesADragAndTwoClicks)
     ToolCanvas canvas(*Blank(false, 16, 16));
     canvas.box.SetColorA(InkA);
     canvas.Play("mode 9\ndown 1 8\nmove 14 8\nup 14 8");
-    EXPECT_EQ(canvas.tools->CurveStage, 2);
-    EXPECT_EQ(canvas.box.ControlPoints.Count(), 4);
+    const TStagedTool* curve = canvas.As<TStagedTool>();
+    ASSERT_TRUE(curve);
+    EXPECT_EQ(curve->Stage(), 2);
+    EXPECT_EQ(curve->ControlPoints().Count(), 4);
     canvas.Play("move 7 1\ndown 7 1\nup 7 1");
     // Before the second click both control points followed the mouse.
-    EXPECT_EQ(canvas.box.ControlPoints.GetItem(1), (TPoint{7, 1}));
-    EXPECT_EQ(canvas.box.ControlPoints.GetItem(2), (TPoint{7, 1}));
+    EXPECT_EQ(curve->ControlPoints().GetItem(1), (TPoint{7, 1}));
+    EXPECT_EQ(curve->ControlPoints().GetItem(2), (TPoint{7, 1}));
     canvas.Play("move 9 14");
-    EXPECT_EQ(canvas.box.ControlPoints.GetItem(1), (TPoint{7, 1}));
-    EXPECT_EQ(canvas.box.ControlPoints.GetItem(2), (TPoint{9, 14}));
+    EXPECT_EQ(curve->ControlPoints().GetItem(1), (TPoint{7, 1}));
+    EXPECT_EQ(curve->ControlPoints().GetItem(2), (TPoint{9, 14}));
     EXPECT_EQ(canvas.box.ChangeCount, 0);
     std::set<std::pair<int, int>> previewed;
-    for (int32_t i = 0; i < canvas.box.StrokePixels.Count(); ++i)
-        previewed.insert({canvas.box.StrokePixels.GetItem(i).X, canvas.box.StrokePixels.GetItem(i).Y});
+    const TListPoint& stroke = curve->Stroke().Pixels;
+    for (int32_t i = 0; i < stroke.Count(); ++i)
+        previewed.insert({stroke.GetItem(i).X, stroke.GetItem(i).Y});
     canvas.Play("down 9 14\nup 9 14");
     EXPECT_EQ(canvas.box.ChangeCount, 1);
-    EXPECT_EQ(canvas.tools->CurveStage, 0);
-    EXPECT_EQ(canvas.box.ControlPoints.Count(), 0);
+    EXPECT_EQ(curve->Stage(), 0);
+    EXPECT_EQ(curve->ControlPoints().Count(), 0);
     // The last preview showed exactly the committed curve, from one end to the other.
     std::set<std::pair<int, int>> painted;
     for (int y = 0; y < 16; ++y)
@@ -226,7 +229,7 @@ TEST(ShapeTools, PreviewBuffersHoldWhatTheCommitWrites)
                                                                 << smooth << " width " << width << " from " << b.from.X
                                                                 << "," << b.from.Y << " to " << b.to.X << "," << b.to.Y);
                                 ToolCanvas canvas(*Blank(deep, 24, 24));
-                                canvas.tools->SetMode(mode);
+                                canvas.box.SetMode(TToolMode(mode));
                                 // A picture below, so that compose reads real pixels.
                                 for (int y = 0; y < 24; ++y)
                                     for (int x = 0; x < 24; ++x)
@@ -241,11 +244,13 @@ TEST(ShapeTools, PreviewBuffersHoldWhatTheCommitWrites)
                                 canvas.box.Gradient.GradientKind = gradient ? 2 : 0;
                                 canvas.box.AntiAlias = smooth;
                                 canvas.box.LineWidth = width;
-                                if (canvas.tools->SmoothEllipseMode())
+                                const TRectShapeTool* tool = canvas.As<TRectShapeTool>();
+                                ASSERT_TRUE(tool);
+                                if (tool->SmoothEllipse())
                                     continue; // a stroke, not a rubber band
-                                canvas.tools->MouseDown(b.from, ssLeft);
-                                canvas.tools->MouseMove(b.to, ssLeft);
-                                const TRect band = canvas.tools->RubberBand;
+                                canvas.Press(b.from);
+                                canvas.Move(b.to);
+                                const TRect band = tool->RubberBand();
                                 ASSERT_TRUE(canvas.box.Selection().InkMask);
                                 const TBitmap& buffer = canvas.box.Selection().SelectionImage;
                                 ASSERT_EQ(buffer.Width(), band.Right - band.Left);
@@ -258,7 +263,7 @@ TEST(ShapeTools, PreviewBuffersHoldWhatTheCommitWrites)
                                         if (v != 0)
                                             expected[size_t((band.Top + i) * 24 + band.Left + j)] = v;
                                     }
-                                canvas.tools->MouseUp(b.to, ssLeft);
+                                canvas.Release(b.to);
                                 const std::vector<uint64_t> result = canvas.Pixels();
                                 painted += expected != before;
                                 ASSERT_EQ(result, expected);
@@ -276,8 +281,11 @@ TEST(ShapeTools, SmoothEllipsePreviewShowsWhatTheCommitWrites)
     canvas.Play("mode 12\ndown 4 4\nmove 20 12\nmove 22 14 shift");
     const auto shown = canvas.ShownCells();
     std::map<std::pair<int, int>, uint32_t> last;
-    for (int32_t i = 0; i < canvas.box.StrokePixels.Count(); ++i) {
-        const TPoint p = canvas.box.StrokePixels.GetItem(i);
+    const TStrokeTool* tool = canvas.As<TStrokeTool>();
+    ASSERT_TRUE(tool);
+    const TListPoint& stroke = tool->Stroke().Pixels;
+    for (int32_t i = 0; i < stroke.Count(); ++i) {
+        const TPoint p = stroke.GetItem(i);
         last[{p.X, p.Y}] = shown.at({p.X, p.Y});
     }
     canvas.Play("up 22 14 shift");

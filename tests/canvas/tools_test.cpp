@@ -330,9 +330,11 @@ TEST(FreehandTools, ReplaceHoverFollowsTheShiftKey)
     ToolCanvas canvas("folder-32-32bit.ico");
     canvas.box.SetColorA(0x123456); // on no pixel of the fixture
     canvas.box.SetColorB(0x654321);
+    canvas.Play("mode 2\nbrush 3");
+    // Counted from here: choosing the mode repaints too.
     int repaints = 0;
     canvas.box.OnRepaint = [&] { ++repaints; };
-    canvas.Play("mode 2\nbrush 3\nmove 5 5");
+    canvas.Play("move 5 5");
     EXPECT_TRUE(canvas.shown.empty()); // nothing under it has the drawing colour
     canvas.Play("move 5 5 shift");
     EXPECT_EQ(canvas.shown.size(), 9u);

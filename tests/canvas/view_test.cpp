@@ -154,12 +154,12 @@ TEST(CanvasStatus, PositionAndSizeTexts)
     p.box.Selection().DestRect = {2, 3, 2, 5};
     EXPECT_EQ(p.box.GetSizeText(), QStringLiteral(" "));
     // A shape being dragged: the press pixel, and the anti-aliased ellipse's extent on 32 bits.
-    p.box.Mode = 12;
+    p.box.SetMode(tmEllipse);
     p.box.DownPixel = {1, 2};
     p.box.CurrentPixel = {4, 0};
     EXPECT_EQ(p.box.GetPositionText(), QStringLiteral("1,2"));
     EXPECT_EQ(p.box.GetSizeText(), QStringLiteral("4x3"));
-    p.box.Mode = 10;
+    p.box.SetMode(tmRectangle);
     p.box.Selection().SourceRect = {1, 2, 5, 8};
     EXPECT_EQ(p.box.GetSizeText(), QStringLiteral("4x6"));
 }

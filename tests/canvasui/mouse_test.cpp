@@ -62,7 +62,7 @@ TEST(CanvasMouse, ACtrlGrabCopiesInsteadOfMoving)
     QTest::mouseEvent(QTest::MouseMove, &frame, Qt::NoButton, Qt::ControlModifier, inside + QPoint(10, 0));
     QTest::mouseRelease(&frame, Qt::LeftButton, Qt::ControlModifier, inside + QPoint(10, 0));
     EXPECT_EQ(box.Selection().DestRect, (TRect{15, 10, 18, 13}));
-    box.SetMode(4); // another tool writes the selection
+    box.SetMode(tmPencil); // another tool writes the selection
     EXPECT_EQ(GetStored(box.Image()->ScanLine(10), 10, pf32bit), 0xFFFF0000u);
     EXPECT_EQ(GetStored(box.Image()->ScanLine(10), 15, pf32bit), 0xFFFF0000u);
 }
@@ -72,13 +72,13 @@ TEST(CanvasMouse, ThePickerStaysOutsideAndReturnsInside)
     Host h(2);
     TibDrawBox& box = h.canvas->Box();
     PaintPixel(box, 3, 4, 0x80102030u);
-    box.SetMode(5);
-    box.SetMode(1);
+    box.SetMode(tmBrush);
+    box.SetMode(tmPicker);
     QWidget* view = h.canvas->viewport();
     QTest::mouseClick(view, Qt::LeftButton, {}, At(box, -2, 4));
-    EXPECT_EQ(box.Mode, 1);
+    EXPECT_EQ(box.Mode(), tmPicker);
     QTest::mouseClick(view, Qt::RightButton, {}, At(box, 3, 4));
-    EXPECT_EQ(box.Mode, 5);
+    EXPECT_EQ(box.Mode(), tmBrush);
     EXPECT_EQ(box.ColorB(), 0x302010u);
     EXPECT_EQ(box.AlphaB(), 0x80);
 }
@@ -89,12 +89,12 @@ TEST(CanvasMouse, TheHotSpotToolStoresThePixelAndReturns)
     TibDrawBox& box = h.canvas->Box();
     int changed = 0;
     box.OnHotSpotChanged = [&] { ++changed; };
-    box.SetMode(4);
-    box.SetMode(17);
+    box.SetMode(tmPencil);
+    box.SetMode(tmHotSpot);
     QTest::mouseClick(h.canvas->viewport(), Qt::LeftButton, {}, At(box, 5, 7));
     EXPECT_EQ(box.SubIcon()->HotSpotX, 5);
     EXPECT_EQ(box.SubIcon()->HotSpotY, 7);
-    EXPECT_EQ(box.Mode, 4);
+    EXPECT_EQ(box.Mode(), tmPencil);
     EXPECT_EQ(changed, 1);
 }
 

@@ -109,7 +109,7 @@ TEST(CanvasPreviewCells, AStrokeShowsItsCommitAndTheLeaveLeavesTheBackBuffer)
                                          .arg(mode)
                                          .arg(kind);
                 SetInk(c, kind);
-                c.box.SetMode(mode);
+                c.box.SetMode(TToolMode(mode));
                 const QImage clean = c.h.Screen();
                 ASSERT_TRUE(Differences(clean, BackBuffer(c.box)).isNull()) << qPrintable(what);
                 QTest::mousePress(c.view, Qt::LeftButton, {}, At(c.box, 1, 1));
@@ -155,7 +155,7 @@ TEST(CanvasPreviewCells, ThePencilHoverTakesTheColourOfTheLastButton)
     c.box.SetColorA(0x0000FF);
     c.box.SetColorB(0x00FF00);
     c.box.SetAlphaB(255);
-    c.box.SetMode(4);
+    c.box.SetMode(tmPencil);
     const auto hoverAt = [&](int x, int y) {
         c.Move(x, y);
         QCoreApplication::processEvents();
@@ -185,7 +185,7 @@ TEST(CanvasPreviewCells, ABrushHoverMovedFarPutsBackEveryCellItLeft)
     for (int y = -4; y <= 4; ++y)
         for (int x = -4; x <= 4; ++x)
             c.box.BrushShape.AddXY(x, y);
-    c.box.SetMode(5);
+    c.box.SetMode(tmBrush);
     c.Move(10, 10);
     c.Move(15, 10); // 45 cells left behind, 36 shared
     QCoreApplication::processEvents();
@@ -201,7 +201,7 @@ TEST(CanvasPreviewCells, ABrushHoverMovedFarPutsBackEveryCellItLeft)
 TEST(CanvasPreviewCells, AHoverMoveRepaintsOnlyItsCells)
 {
     Canvas c("folder-32-32bit.ico", 6, 1, false);
-    c.box.SetMode(4);
+    c.box.SetMode(tmPencil);
     c.Move(5, 5);
     QCoreApplication::processEvents();
     struct Recorder : QObject {

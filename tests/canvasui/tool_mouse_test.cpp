@@ -25,12 +25,19 @@ constexpr uint32_t Ground = 0xFF204080u; // the host image's pixels
 
 uint32_t Pixel(const TibDrawBox& box, int x, int y) { return GetStored(box.CurrentImage()->ScanLine(y), x, pf32bit); }
 
+// The stage of the staged tool the canvas works with; -1 for another tool.
+int Stage(TibDrawBoxWidget& canvas)
+{
+    const auto* tool = dynamic_cast<const TStagedTool*>(canvas.Tools().Tool());
+    return tool ? tool->Stage() : -1;
+}
+
 TEST(CanvasToolMouse, APencilDragWritesExactlyItsStrokeAsOneStep)
 {
     Host h(3);
     TibDrawBox& box = h.canvas->Box();
     box.SetColorA(0x0000FF); // red
-    box.SetMode(4);
+    box.SetMode(tmPencil);
     QWidget* view = h.canvas->viewport();
     QTest::mousePress(view, Qt::LeftButton, {}, At(box, 5, 5));
     QTest::mouseEvent(QTest::MouseMove, view, Qt::NoButton, {}, At(box, 9, 5));
@@ -71,7 +78,7 @@ TEST(CanvasToolMouse, TheRightButtonDrawsInColourB)
     TibDrawBox& box = h.canvas->Box();
     box.SetColorB(0x00FF00);
     box.SetAlphaB(255);
-    box.SetMode(4);
+    box.SetMode(tmPencil);
     QWidget* view = h.canvas->viewport();
     QTest::mousePress(view, Qt::RightButton, {}, At(box, 2, 2));
     QTest::mouseEvent(QTest::MouseMove, view, Qt::NoButton, {}, At(box, 4, 2));
@@ -84,22 +91,22 @@ TEST(CanvasToolMouse, TheCurveKeepsTheMouseBetweenItsClicksAndAModeChangeLetsItG
 {
     Host h(2);
     TibDrawBox& box = h.canvas->Box();
-    box.SetMode(9);
+    box.SetMode(tmCurve);
     QWidget* view = h.canvas->viewport();
     QTest::mousePress(view, Qt::LeftButton, {}, At(box, 2, 10));
     QTest::mouseEvent(QTest::MouseMove, view, Qt::NoButton, {}, At(box, 20, 10));
     QTest::mouseRelease(view, Qt::LeftButton, {}, At(box, 20, 10));
-    EXPECT_EQ(h.canvas->Tools().CurveStage, 2);
+    EXPECT_EQ(Stage(*h.canvas), 2);
     EXPECT_TRUE(h.canvas->HoldsMouse());
     EXPECT_EQ(box.UndoList().Count(), 0);
-    box.SetMode(4);
+    box.SetMode(tmPencil);
     EXPECT_FALSE(h.canvas->HoldsMouse());
     EXPECT_EQ(box.UndoList().Count(), 0);
     // Back on the curve a press starts a new one.
-    box.SetMode(9);
-    EXPECT_EQ(h.canvas->Tools().CurveStage, 0);
+    box.SetMode(tmCurve);
+    EXPECT_EQ(Stage(*h.canvas), 0);
     QTest::mousePress(view, Qt::LeftButton, {}, At(box, 5, 5));
-    EXPECT_EQ(h.canvas->Tools().CurveStage, 1);
+    EXPECT_EQ(Stage(*h.canvas), 1);
 }
 
 // Plays a tool script through the widget's mouse: settings straight on the canvas, mouse lines
@@ -114,7 +121,7 @@ void PlayThroughMouse(Host& h, const QString& script)
         if (w.isEmpty())
             continue;
         if (w[0] == u"mode") {
-            box.SetMode(w[1].toInt());
+            box.SetMode(TToolMode(w[1].toInt()));
         } else if (w[0] == u"color") {
             const TColor c = SwapRB(w[2].toUInt(nullptr, 16));
             w[1] == u"a" ? box.SetColorA(c) : box.SetColorB(c);
@@ -184,18 +191,18 @@ TEST(CanvasToolMouse, EachToolShowsItsOwnCursorOverTheImageOnly)
     // The selector's and the text tool's slots have no image; every drawing mode has one of its own
     // kind (the eraser shares the replacer's, the arc the ellipse's).
     for (int mode : {0, 7, 20})
-        EXPECT_EQ(ToolCursor(mode).shape(), Qt::ArrowCursor) << mode;
+        EXPECT_EQ(ToolCursor(TToolMode(mode)).shape(), Qt::ArrowCursor) << mode;
     for (int mode : {1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19}) {
-        const QCursor c = ToolCursor(mode);
+        const QCursor c = ToolCursor(TToolMode(mode));
         EXPECT_EQ(c.shape(), Qt::BitmapCursor) << mode;
         EXPECT_EQ(c.hotSpot(), QPoint(7, 7)) << mode;
     }
-    EXPECT_EQ(ToolCursor(18).pixmap().toImage(), ToolCursor(2).pixmap().toImage());
-    EXPECT_NE(ToolCursor(4).pixmap().toImage(), ToolCursor(5).pixmap().toImage());
+    EXPECT_EQ(ToolCursor(tmEraser).pixmap().toImage(), ToolCursor(tmReplacer).pixmap().toImage());
+    EXPECT_NE(ToolCursor(tmPencil).pixmap().toImage(), ToolCursor(tmBrush).pixmap().toImage());
 
     TibDrawBox& box = h.canvas->Box();
     QWidget* view = h.canvas->viewport();
-    box.SetMode(6);
+    box.SetMode(tmFlood);
     QTest::mouseMove(view, At(box, 4, 4));
     EXPECT_EQ(view->cursor().shape(), Qt::BitmapCursor);
     QTest::mouseMove(view, At(box, -2, 4));

@@ -58,9 +58,9 @@ TEST_F(CanvasCommands, EveryToolItemSetsItsModeAndEveryPatternItsPattern)
         if (!*tools[size_t(mode)] || mode == 7)
             continue;
         SCOPED_TRACE(tools[size_t(mode)]);
-        box.SetMode(mode == 0 ? 4 : 0);
+        box.SetMode(mode == tmSelector ? tmPencil : tmSelector);
         Trigger(tools[size_t(mode)]);
-        EXPECT_EQ(box.Mode, mode);
+        EXPECT_EQ(box.Mode(), mode);
         EXPECT_TRUE(A(tools[size_t(mode)])->isChecked());
     }
     const auto& patterns = PixelPatternItems();

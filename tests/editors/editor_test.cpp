@@ -71,7 +71,7 @@ void ClickRow(QListWidget& list, const QString& prefix)
 void Stroke(TibDrawBoxWidget& canvas, int x0, int x1, int y)
 {
     TibDrawBox& box = canvas.Box();
-    box.SetMode(4);
+    box.SetMode(tmPencil);
     auto at = [&](int x) { return test::CellCentre(box, x, y); };
     QWidget* view = canvas.viewport();
     QTest::mousePress(view, Qt::LeftButton, {}, at(x0));

@@ -312,7 +312,7 @@ TEST(EditorWindow, FileNewAsksForTheFirstImageOfEachKind)
         const std::span<const uint32_t> standard = DefaultColorTable(pf8bit);
         EXPECT_TRUE(std::equal(table.begin(), table.end(), standard.begin(), standard.end()));
         // New editors start with the selector, and the main window checks its command.
-        EXPECT_EQ(box.Mode, 0);
+        EXPECT_EQ(box.Mode(), tmSelector);
         w.main.UpdateUIOnIdle();
         EXPECT_TRUE(w.main.Action(QStringLiteral("aToolSelector"))->isChecked());
         EXPECT_TRUE(Settings.ChooseInitalImageFormat);
@@ -402,7 +402,7 @@ TEST(EditorWindow, TextCommandAndButtonPlaceTheTextAsASelection)
         TfmIconOrAni* editor = w.NewEditor("aFileNewIcon", 24);
         ASSERT_TRUE(editor);
         TibDrawBox& box = editor->Canvas().Box();
-        box.SetMode(4);
+        box.SetMode(tmPencil);
         editor->CanvasView()->SetColors(0x0000FF, clWhite, 255, 255); // red on white
         int asked = 0;
         editor->DialogRunner = [&](QDialog& d) {
@@ -423,7 +423,7 @@ TEST(EditorWindow, TextCommandAndButtonPlaceTheTextAsASelection)
         }
         EXPECT_EQ(asked, 1);
         // The text floats in the selector, then lands in colour A.
-        EXPECT_EQ(box.Mode, 0);
+        EXPECT_EQ(box.Mode(), tmSelector);
         EXPECT_TRUE(box.Selection().FrameActive);
         box.Selection().CommitSelection();
         // Smoothed text: reddish pixels, strong in red and weak in green and blue.
@@ -444,10 +444,10 @@ TEST(EditorWindow, CancelledTextLeavesTheImageAndTool)
     TfmIconOrAni* editor = w.NewEditor("aFileNewIcon", 24);
     ASSERT_TRUE(editor);
     TibDrawBox& box = editor->Canvas().Box();
-    box.SetMode(4);
+    box.SetMode(tmPencil);
     editor->DialogRunner = [](QDialog&) { return int(QDialog::Rejected); };
     QTest::mouseClick(editor->ToolPanel().ToolButtons[7], Qt::LeftButton);
-    EXPECT_EQ(box.Mode, 4);
+    EXPECT_EQ(box.Mode(), tmPencil);
     EXPECT_FALSE(box.Selection().FrameActive);
     EXPECT_TRUE(editor->ToolPanel().ToolButtons[4]->IsDown());
     EXPECT_FALSE(editor->ToolPanel().ToolButtons[7]->IsDown());
@@ -547,7 +547,7 @@ TEST(EditorWindow, CanvasPopupInTheSelectorOnly)
     QWidget* view = editor->Canvas().viewport();
     SetRgb24(*box.Image(), 1, 0, 0xFF0000);
     ASSERT_TRUE(editor->LocalToolbar().pmBox);
-    ASSERT_EQ(box.Mode, 0);
+    ASSERT_EQ(box.Mode(), tmSelector);
     RightClick(view, test::CellCentre(box, 5, 5));
     ASSERT_TRUE(editor->LocalToolbar().pmBox->isVisible());
     // Without a selection Cut and Copy are off; the rest is on.
@@ -569,7 +569,7 @@ TEST(EditorWindow, CanvasPopupInTheSelectorOnly)
     EXPECT_EQ(Rgb24(*box.Image(), 31, 1), 0xFF0000u);
 
     // Another tool paints with the right button instead.
-    box.SetMode(4);
+    box.SetMode(tmPencil);
     editor->CanvasView()->SetColors(clBlack, 0x00FF00, 255, 255); // B green
     RightClick(view, test::CellCentre(box, 5, 5));
     EXPECT_FALSE(editor->LocalToolbar().pmBox->isVisible());

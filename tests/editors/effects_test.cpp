@@ -156,7 +156,7 @@ TEST(EditorEffects, EachCommandChangesOnlyTheFloatingSelectionKeepsItsFrameAndUn
         box.SetColorA(clRed);
         box.SetColorB(clLime);
         box.SetAlphaB(200);
-        box.SetMode(0);
+        box.SetMode(tmSelector);
         const QByteArray image = Pixels(*box.Image()), mask = Pixels(*box.Mask());
         const TRect frame{2, 3, 14, 13};
         box.Selection().SourceRect = box.Selection().DestRect = frame;
@@ -214,7 +214,7 @@ TEST(EditorEffects, RoundCornersDropsASliverOfASelectionAndWorksOnTheWholeImage)
     EditorWindow e;
     e.Open(MakeIcon32(QDir(dir.path())));
     TibDrawBox& box = e.Box();
-    box.SetMode(0);
+    box.SetMode(tmSelector);
     box.Selection().SourceRect = box.Selection().DestRect = {0, 0, 4, 16};
     box.Selection().LiftSelection();
     box.Selection().FrameVisible = box.Selection().FrameActive = true;

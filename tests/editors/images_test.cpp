@@ -326,7 +326,7 @@ TEST(EditorImages, CropOfASelectionMatchesImageMagickCrop)
     e.open(ico);
     TibDrawBox& box = e.window->Canvas().Box();
     box.Viewport().SetScale(8);
-    box.SetMode(0);
+    box.SetMode(tmSelector);
     auto at = [&](int x, int y) { return test::CellCentre(box, x, y); };
     QWidget* view = e.window->Canvas().viewport();
     QTest::mousePress(view, Qt::LeftButton, {}, at(4, 5));

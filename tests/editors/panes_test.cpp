@@ -76,20 +76,20 @@ TEST(EditorHotSpot, ToolSetsLabelAndModified_ClickOutsideKeepsTheTool)
     EXPECT_EQ(label->text(), QStringLiteral("5, 7"));
     TibDrawBox& box = e.window->Canvas().Box();
     box.Viewport().SetScale(8);
-    box.SetMode(17);
+    box.SetMode(tmHotSpot);
     QWidget* view = e.window->Canvas().viewport();
     // Outside the image: nothing happens and the tool stays.
     const QPoint outside = CellCentre(box, 40, 3);
     QTest::mousePress(view, Qt::LeftButton, {}, outside);
     QTest::mouseRelease(view, Qt::LeftButton, {}, outside);
-    EXPECT_EQ(box.Mode, 17);
+    EXPECT_EQ(box.Mode(), tmHotSpot);
     EXPECT_FALSE(e.window->GetModified());
     EXPECT_EQ(label->text(), QStringLiteral("5, 7"));
 
     const QPoint inside = CellCentre(box, 12, 3);
     QTest::mousePress(view, Qt::LeftButton, {}, inside);
     QTest::mouseRelease(view, Qt::LeftButton, {}, inside);
-    EXPECT_NE(box.Mode, 17);
+    EXPECT_NE(box.Mode(), tmHotSpot);
     EXPECT_TRUE(e.window->GetModified());
     EXPECT_EQ(label->text(), QStringLiteral("12, 3"));
 
@@ -254,7 +254,7 @@ TEST(EditorPreview, PlayerDelaysFromRates_OneFrameIsStill_EditReplacesOnlyItsFra
     QCoreApplication::processEvents();
     TibDrawBox& box = e.window->Canvas().Box();
     box.Viewport().SetScale(8);
-    box.SetMode(4); // the pencil
+    box.SetMode(tmPencil); // the pencil
     QWidget* view = e.window->Canvas().viewport();
     QTest::mousePress(view, Qt::LeftButton, {}, CellCentre(box, 2, 2));
     QTest::mouseEvent(QTest::MouseMove, view, Qt::LeftButton, {}, CellCentre(box, 3, 2));

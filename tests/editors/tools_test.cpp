@@ -70,7 +70,7 @@ TEST(EditorToolPanel, BrushPickerOpensAfterAHoldAndItsShapeBecomesThePen)
     EXPECT_TRUE(QTest::qWaitFor([] { return fmGridMenu && fmGridMenu->isVisible(); }, 60000));
     QTest::mouseRelease(brush, Qt::LeftButton, {}, QPoint(5, 5));
     ASSERT_TRUE(fmGridMenu && fmGridMenu->isVisible());
-    EXPECT_EQ(w.Box().Mode, 5);
+    EXPECT_EQ(w.Box().Mode(), tmBrush);
     EXPECT_EQ(fmGridMenu->Buttons.size(), 24u);
     EXPECT_EQ(fmGridMenu->PressedIndex(), 6); // the editor's first brush
     Pick(8);
@@ -86,16 +86,16 @@ TEST(EditorToolPanel, EraserPickerOpensOnARightButtonReleaseAndEachToolTakesItsS
         fmGridMenu->close();
     QTest::mouseClick(w.Button("btErase"), Qt::RightButton, {}, QPoint(5, 5));
     ASSERT_TRUE(fmGridMenu && fmGridMenu->isVisible());
-    EXPECT_EQ(w.Box().Mode, 18);
+    EXPECT_EQ(w.Box().Mode(), tmEraser);
     EXPECT_EQ(fmGridMenu->Buttons.size(), 12u);
     Pick(9);
     EXPECT_EQ(w.window->Drawing().EraserShapeIndex, 9);
     ASSERT_EQ(w.Box().BrushShape.Count(), 100);
     EXPECT_EQ(w.Box().BrushShape.GetItem(0), (TPoint{-5, -5}));
     // The brush's own shape comes back with the brush, the eraser's with the replacer.
-    w.window->Drawing().SelectTool(5);
+    w.window->Drawing().SelectTool(tmBrush);
     EXPECT_EQ(w.Box().BrushShape.Count(), 16); // shape 6: a 4 x 4 square
-    w.window->Drawing().SelectTool(2);
+    w.window->Drawing().SelectTool(tmReplacer);
     EXPECT_EQ(w.Box().BrushShape.Count(), 100);
     // The airbrush picker: four sizes.
     QTest::mouseClick(w.Button("btSpray"), Qt::RightButton, {}, QPoint(5, 5));
@@ -156,7 +156,7 @@ TEST(EditorToolPanel, CanvasMovesShowTheColourUnderTheMouseOrOfTheButtonHeld)
     EXPECT_EQ(panels[2], QStringLiteral(" 3,4"));
     EXPECT_EQ(panels[3], QLatin1Char(' ') + box.GetSizeText());
     // Pressing empties the colour; moving with the right button held shows colour B.
-    w.window->Drawing().SelectTool(0);
+    w.window->Drawing().SelectTool(tmSelector);
     QTest::mousePress(view, Qt::RightButton, {}, p);
     EXPECT_EQ(panels[1], QString());
     QTest::mouseEvent(QTest::MouseMove, view, Qt::RightButton, {}, QPoint(p.x() + 8, p.y()));

@@ -480,7 +480,7 @@ TEST_F(LibraryWindow, DoubleClickEditsOnceAndSaveWritesTheItemBack)
     EXPECT_EQ(main->Action(QStringLiteral("aFileSave"))->text(), QStringLiteral("&Update"))
         << "an item's editor updates the library";
     TibDrawBox& box = editor->Canvas().Box();
-    box.SetMode(4); // a pencil stroke (editors start with the selector)
+    box.SetMode(tmPencil); // a pencil stroke (editors start with the selector)
     const TPoint a = box.Viewport().ImageToClient(5, 5), b = box.Viewport().ImageToClient(20, 5);
     QTest::mousePress(editor->Canvas().viewport(), Qt::LeftButton, {}, QPoint(a.X + 1, a.Y + 1));
     QTest::mouseMove(editor->Canvas().viewport(), QPoint(b.X + 1, b.Y + 1));

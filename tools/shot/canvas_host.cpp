@@ -179,7 +179,7 @@ int RunCanvasHost(const QString& outFolder, const QString& file, const QStringLi
             // A tool at work: the shot shows its preview as the last step left it.
             if (colored)
                 box.SetColorA(colorA);
-            box.SetMode(mode);
+            box.SetMode(TToolMode(mode));
             for (const TMouseStep& step : steps)
                 SendStep(*canvas, step);
         }
