@@ -303,8 +303,8 @@ TEST(UndoList, AHistoryAtCapacityWritesTheNewSnapshotIntoTheOldestsMemory) {
     for (TBytesUndo& filler : fillers) {
         filler.state = QByteArray(50000, 'f');
         for (int i = 0; i < filler.Capacity(); ++i) filler.Push(QStringLiteral("fill"));
-        filler.Clear();
     }
+    for (TBytesUndo& filler : fillers) filler.Clear();
     const int64_t kept = TUndoList::KeptSnapshotBytes();
     const char* oldest = list.Snapshot(0).constData();
     list.state = QByteArray(900, 'z');
