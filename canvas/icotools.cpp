@@ -407,7 +407,8 @@ void TCanvasTools::ClearStroke(bool keepPositions)
 {
     // Lists of an ordinary stroke keep their room for the next one; a long stroke's is given back.
     constexpr int32_t keptRoom = 4096;
-    for (TListCustom* list : {static_cast<TListCustom*>(&Box.StrokePixels), static_cast<TListCustom*>(&Box.StrokeCoverage)}) {
+    TListCustom* const lists[] = {&Box.StrokePixels, &Box.StrokeCoverage};
+    for (TListCustom* list : lists) {
         if (list->Capacity() > keptRoom)
             list->Clear();
         else

@@ -136,14 +136,18 @@ void TUndoList::Push(const QString& caption, int value1, int value2) {
         snapshots_.erase(snapshots_.begin());
         --savedAt_; // the positions count from the oldest kept
     }
+    // What SaveState did not take of the dropped memory is kept for later snapshots.
+    const auto keepDropped = [this] {
+        if (!dropped_.isNull()) KeptBlocks().Keep(std::exchange(dropped_, QByteArray()));
+    };
     TMemoryStream stream;
     try {
         SaveState(stream, value1, value2);
     } catch (...) {
-        if (!dropped_.isNull()) KeptBlocks().Keep(std::exchange(dropped_, QByteArray()));
+        keepDropped();
         throw;
     }
-    if (!dropped_.isNull()) KeptBlocks().Keep(std::exchange(dropped_, QByteArray()));
+    keepDropped();
     snapshots_.push_back({caption, TSnapshotBytes(stream.TakeBytes())});
     position_ = top_ = Count();
     ++changes_;
