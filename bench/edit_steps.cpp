@@ -66,6 +66,21 @@ QString StrokeScript(int steps, int side)
     return script;
 }
 
+// The same strokes as the mouse gives them to the tools, once the script of none has chosen the
+// tool and colour: reading a script's text is no part of an edit step.
+void PlayStrokes(TCanvasTools& tools, int steps, int side)
+{
+    for (int i = 0; i < steps; ++i) {
+        const QPoint p = StrokeStart(i, side);
+        const TPoint start{p.x(), p.y()}, end{p.x() + StrokeLength - 1, p.y()};
+        const TPoint a = tools.Box.Viewport().ImageToClient(start.X, start.Y);
+        const TPoint b = tools.Box.Viewport().ImageToClient(end.X, end.Y);
+        tools.Press(mbLeft, ssLeft, a.X, a.Y);
+        tools.Move(0, b.X, b.Y);
+        tools.Release(mbLeft, 0, b.X, b.Y);
+    }
+}
+
 // Undo as ours keeps it: the rows a step changes, copied before it draws.
 struct QtRowUndo {
     int y;
@@ -124,10 +139,17 @@ struct Editing {
 void BM_PencilStepsVsQPainter(benchmark::State& state)
 {
     const QByteArray& bytes = PackedIcon();
-    const QString script = StrokeScript(Steps, 256);
     {
         Editing ours(bytes);
-        PlayToolScript(*ours.tools, script);
+        PlayToolScript(*ours.tools, StrokeScript(Steps, 256));
+        Editing played(bytes);
+        PlayToolScript(*played.tools, StrokeScript(0, 256));
+        PlayStrokes(*played.tools, Steps, 256);
+        if (!bench::DiffPictures(bench::ToQImage(*ours.box.CurrentImage()), bench::ToQImage(*played.box.CurrentImage()))
+                 .isEmpty()) {
+            state.SkipWithError("the strokes played from the script and from the mouse disagree");
+            return;
+        }
         QImage qt = FirstQtPicture(bytes);
         QtHistory history;
         for (int i = 0; i < Steps; ++i)
@@ -143,8 +165,9 @@ void BM_PencilStepsVsQPainter(benchmark::State& state)
         auto ours = std::make_unique<Editing>(bytes);
         QImage qt = FirstQtPicture(bytes);
         QtHistory history;
+        PlayToolScript(*ours->tools, StrokeScript(0, 256));
         const auto t0 = Clock::now();
-        PlayToolScript(*ours->tools, script);
+        PlayStrokes(*ours->tools, Steps, 256);
         const auto t1 = Clock::now();
         for (int i = 0; i < Steps; ++i)
             QtStroke(qt, i, history);

@@ -20,7 +20,14 @@ bool Inside(const TBitmap& b, int x, int y) { return x >= 0 && y >= 0 && x < b.W
 
 TMaskBits::TMaskBits(TBitmap* mask) : mask_(mask)
 {
-    if (mask_) {
+    if (mask_ && mask_->PixelFormat() == pf1bit) {
+        // What a writer stores on two entries, without making one for every stroke.
+        const auto table = mask_->ColorTable();
+        if (!table.empty()) {
+            black_ = uint32_t(NearestColorIndex(table, 0));
+            white_ = uint32_t(NearestColorIndex(table, 0xFFFFFF));
+        }
+    } else if (mask_) {
         TColorWriter writer(*mask_);
         black_ = writer.StoredFromColor(clBlack);
         white_ = writer.StoredFromColor(clWhite);

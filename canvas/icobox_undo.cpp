@@ -296,10 +296,18 @@ void TIconUndoList::CloseRows()
     // writing rows of another shape.
     if (band.closed || !band.Fits(image, mask))
         return;
-    TMemoryStream stream;
-    stream.Reserve(band.PartBytes());
-    WriteBand(stream, *image, mask, band);
-    newest.append(stream.Bytes());
+    // Written in place, into the room the snapshot was given for both parts.
+    const qsizetype open = newest.size();
+    TMemoryStream stream(std::move(newest));
+    stream.SetPosition(open);
+    try {
+        WriteBand(stream, *image, mask, band);
+    } catch (...) {
+        newest = stream.TakeBytes();
+        newest.truncate(open);
+        throw;
+    }
+    newest = stream.TakeBytes();
     band.closed = 1;
     std::memcpy(newest.data() + 4, &band, sizeof band);
 }

@@ -88,7 +88,13 @@ void TStrokeSet::Reset(int width, int height, bool keepPositions)
     width_ = std::max(width, 0);
     height_ = std::max(height, 0);
     keep_ = keepPositions;
-    bits_.assign((size_t(width_) * size_t(height_) + 63) / 64, 0);
+    const size_t words = (size_t(width_) * size_t(height_) + 63) / 64;
+    if (words != bits_.size())
+        bits_.assign(words, 0);
+    else if (setFrom_ < setTo_)
+        std::fill(bits_.begin() + std::ptrdiff_t(setFrom_), bits_.begin() + std::ptrdiff_t(setTo_), 0);
+    setFrom_ = words;
+    setTo_ = 0;
     positions_ = TPointIndex();
 }
 
@@ -102,6 +108,8 @@ bool TStrokeSet::Insert(TPoint p, int32_t index)
     if (word & mask)
         return false;
     word |= mask;
+    setFrom_ = std::min(setFrom_, bit / 64);
+    setTo_ = std::max(setTo_, bit / 64 + 1);
     if (keep_)
         positions_.Insert(p, index);
     return true;
@@ -137,8 +145,15 @@ void MergeFootprint(TListPoint& stroke, TListByte& strokeCoverage, TStrokeSet& h
 
 void TToolStroke::Clear(const TibDrawBox& box, bool keepPositions)
 {
-    Pixels.Clear();
-    Coverage.Clear();
+    // Lists of an ordinary stroke keep their room for the next one; a long stroke's is given back.
+    constexpr int32_t keptRoom = 4096;
+    TListCustom* const lists[] = {&Pixels, &Coverage};
+    for (TListCustom* list : lists) {
+        if (list->Capacity() > keptRoom)
+            list->Clear();
+        else
+            list->SetCount(0);
+    }
     const TBitmap* image = box.CurrentImage();
     held_.Reset(image ? image->Width() : 0, image ? image->Height() : 0, keepPositions);
 }

@@ -121,6 +121,8 @@ private:
     int width_ = 0, height_ = 0;
     bool keep_ = false;
     std::vector<uint64_t> bits_;
+    // The words set since the last reset: a stroke of a few pixels clears a few words, not the image's.
+    size_t setFrom_ = 0, setTo_ = 0;
     TPointIndex positions_; // every position when kept, and points outside the image
 };
 

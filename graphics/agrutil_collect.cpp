@@ -132,12 +132,31 @@ void BresenhamPoints(TPoint start, TPoint end, TListPoint& points) {
 void CollectLinePoints(TPoint start, TPoint end, const TRect& clip, TListPoint& points) {
     const TBox box = TBox::Of(clip);
     const bool alongY = MajorIsY(start, end);
-    TCandidates candidates;
-    WalkLine(start, end, alongY ? box.Top : box.Left, (alongY ? box.Bottom : box.Right) - 1, true,
-             [&](int64_t x, int64_t y) {
-                 if (box.Holds(x, y)) candidates.Add(TPoint{int32_t(x), int32_t(y)});
-             });
-    candidates.AppendNew(points);
+    const int64_t lo = alongY ? box.Top : box.Left, hi = (alongY ? box.Bottom : box.Right) - 1;
+    // The walk meets each major coordinate once, rising: its points are distinct, so an empty
+    // list takes them as they come, and a point of a list is one of them only if the one at its
+    // major coordinate is the same point.
+    if (points.Count() == 0) {
+        WalkLine(start, end, lo, hi, true, [&](int64_t x, int64_t y) {
+            if (box.Holds(x, y)) Push(points, TPoint{int32_t(x), int32_t(y)});
+        });
+        return;
+    }
+    std::vector<TPoint> line;
+    WalkLine(start, end, lo, hi, true, [&](int64_t x, int64_t y) {
+        if (box.Holds(x, y)) line.push_back(TPoint{int32_t(x), int32_t(y)});
+    });
+    if (line.empty()) return;
+    const auto major = [alongY](TPoint p) { return alongY ? p.Y : p.X; };
+    std::vector<bool> held(line.size());
+    const TPoint* p = points.Data();
+    for (int32_t i = 0; i < points.Count(); ++i) {
+        const auto at = std::lower_bound(line.begin(), line.end(), major(p[i]),
+                                         [&](TPoint a, int32_t m) { return major(a) < m; });
+        if (at != line.end() && *at == p[i]) held[size_t(at - line.begin())] = true;
+    }
+    for (size_t k = 0; k < line.size(); ++k)
+        if (!held[k]) Push(points, line[k]);
 }
 
 void CollectSprayPoints(TPoint centre, int32_t radius, const TRect& clip, TListPoint& points,

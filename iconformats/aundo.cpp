@@ -10,6 +10,9 @@ namespace glint {
 
 namespace {
 
+// Whether a block of this capacity holds the bytes without wasting more than as much again.
+bool BlockFits(int64_t capacity, int64_t bytes) { return capacity >= bytes && capacity - bytes <= bytes; }
+
 // Blocks of dropped snapshots, oldest first.
 class TKeptBlocks {
 public:
@@ -37,7 +40,7 @@ public:
         auto best = blocks_.rend();
         for (auto it = blocks_.rbegin(); it != blocks_.rend(); ++it) {
             const int64_t c = it->capacity();
-            if (c < bytes || c - bytes > bytes || (best != blocks_.rend() && c >= best->capacity())) continue;
+            if (!BlockFits(c, bytes) || (best != blocks_.rend() && c >= best->capacity())) continue;
             best = it;
             if (c == bytes) break;
         }
@@ -83,7 +86,11 @@ int64_t TUndoList::KeptSnapshotBytes() { return KeptBlocks().Bytes(); }
 
 void TUndoList::ReserveSnapshot(TMemoryStream& stream, int64_t bytes) {
     if (stream.Size() == 0 && bytes > 0) {
-        QByteArray block = KeptBlocks().Take(bytes);
+        QByteArray block;
+        if (!dropped_.isNull() && dropped_.isDetached() && BlockFits(dropped_.capacity(), bytes))
+            block = std::exchange(dropped_, QByteArray());
+        else
+            block = KeptBlocks().Take(bytes);
         if (!block.isNull()) stream.UseBuffer(std::move(block));
     }
     stream.Reserve(bytes);
@@ -125,11 +132,22 @@ void TUndoList::Push(const QString& caption, int value1, int value2) {
         snapshots_.erase(snapshots_.begin() + position_, snapshots_.end());
     }
     if (Count() >= capacity_ && Count() > 0) {
+        dropped_ = std::exchange(snapshots_.front().bytes.Bytes(), QByteArray());
         snapshots_.erase(snapshots_.begin());
         --savedAt_; // the positions count from the oldest kept
     }
+    // What SaveState did not take of the dropped memory is kept for later snapshots.
+    const auto keepDropped = [this] {
+        if (!dropped_.isNull()) KeptBlocks().Keep(std::exchange(dropped_, QByteArray()));
+    };
     TMemoryStream stream;
-    SaveState(stream, value1, value2);
+    try {
+        SaveState(stream, value1, value2);
+    } catch (...) {
+        keepDropped();
+        throw;
+    }
+    keepDropped();
     snapshots_.push_back({caption, TSnapshotBytes(stream.TakeBytes())});
     position_ = top_ = Count();
     ++changes_;

@@ -109,8 +109,8 @@ public:
 
 protected:
     // Room for a state of the given size in the empty stream SaveState was given, from the
-    // memory of a dropped snapshot when one fits.
-    static void ReserveSnapshot(TMemoryStream& stream, int64_t bytes);
+    // memory of a dropped snapshot when one fits: first the one this push drops, then the kept.
+    void ReserveSnapshot(TMemoryStream& stream, int64_t bytes);
     // Writes the present state into the empty stream.
     virtual void SaveState(TMemoryStream& stream, int value1, int value2) = 0;
     // Reads a state back; the stream stands at its start.
@@ -135,6 +135,9 @@ private:
     // steps beyond savedAt_ on a branch of the history no longer kept.
     int savedAt_ = 0;
     int savedAside_ = 0;
+    // The memory of the oldest snapshot while the push that dropped it saves the new one: a
+    // history at capacity passes it on directly instead of through the kept blocks.
+    QByteArray dropped_;
     // The snapshots from the position on are about to go.
     void DroppingFromPosition();
 };

@@ -397,6 +397,32 @@ TEST(FreehandTools, FootprintsMergeAndPatternsFilter)
     EXPECT_EQ(bytes.GetItem(1), 13);
 }
 
+TEST(FreehandTools, AResetStrokeSetHoldsNothingAtAnySize)
+{
+    struct Case {
+        int width, height, nextWidth, nextHeight;
+    };
+    // The same size, and other sizes of as many bits.
+    const Case cases[] = {{8, 8, 8, 8}, {16, 4, 4, 16}, {64, 64, 32, 128}, {100, 30, 30, 100}, {5, 5, 64, 64}};
+    for (const Case& c : cases) {
+        TStrokeSet held;
+        held.Reset(c.width, c.height, false);
+        for (int y = 0; y < c.height; y += 3)
+            for (int x = y % 2; x < c.width; x += 2)
+                held.Insert({x, y}, 0);
+        held.Insert({c.width - 1, c.height - 1}, 0);
+        held.Reset(c.nextWidth, c.nextHeight, false);
+        for (int y = 0; y < c.nextHeight; ++y)
+            for (int x = 0; x < c.nextWidth; ++x)
+                ASSERT_TRUE(held.Insert({x, y}, 0)) << c.width << "x" << c.height << " then " << x << "," << y;
+        // Every pixel now held: a second reset must clear all of them.
+        held.Reset(c.nextWidth, c.nextHeight, false);
+        for (int y = c.nextHeight - 1; y >= 0; --y)
+            for (int x = c.nextWidth - 1; x >= 0; --x)
+                ASSERT_TRUE(held.Insert({x, y}, 0)) << "full, then " << x << "," << y;
+    }
+}
+
 TEST(ToolScripts, MalformedLinesNameTheirLine)
 {
     for (const char* script : {"mode 4\nfly 3 3", "color c 123456", "color a 12345", "down 3", "pattern 9",

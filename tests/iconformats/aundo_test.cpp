@@ -292,6 +292,35 @@ TEST(UndoList, ADroppedSnapshotsMemoryHoldsTheNextSnapshotExactly) {
     EXPECT_EQ(list.state, QByteArray("changed"));
 }
 
+TEST(UndoList, AHistoryAtCapacityWritesTheNewSnapshotIntoTheOldestsMemory) {
+    TBytesUndo list;
+    for (int i = 0; i < list.Capacity(); ++i) {
+        list.state = QByteArray(1000, char('a' + i % 20));
+        list.Push(QStringLiteral("step"));
+    }
+    // Kept blocks of another size up to their bound: the push must neither add to them nor drop one.
+    TBytesUndo fillers[2];
+    for (TBytesUndo& filler : fillers) {
+        filler.state = QByteArray(50000, 'f');
+        for (int i = 0; i < filler.Capacity(); ++i) filler.Push(QStringLiteral("fill"));
+    }
+    for (TBytesUndo& filler : fillers) filler.Clear();
+    const int64_t kept = TUndoList::KeptSnapshotBytes();
+    const char* oldest = list.Snapshot(0).constData();
+    list.state = QByteArray(900, 'z');
+    list.Push(QStringLiteral("at capacity"));
+    EXPECT_EQ(TUndoList::KeptSnapshotBytes(), kept);
+    ASSERT_EQ(list.Count(), list.Capacity());
+    EXPECT_EQ(list.Snapshot(list.Count() - 1).constData(), oldest);
+    EXPECT_EQ(list.Snapshot(list.Count() - 1), QByteArray(900, 'z'));
+    EXPECT_EQ(list.Snapshot(0), QByteArray(1000, 'b'));
+    list.state = "after";
+    list.Undo();
+    EXPECT_EQ(list.state, QByteArray(900, 'z'));
+    list.Undo();
+    EXPECT_EQ(list.state, QByteArray(1000, char('a' + (list.Capacity() - 1) % 20)));
+}
+
 TEST(UndoList, KeptSnapshotMemoryStaysBounded) {
     TBytesUndo list;
     list.state = QByteArray(1 << 20, 'x');
