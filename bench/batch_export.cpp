@@ -4,7 +4,7 @@
 // them, every image written as "ITEM-WxH.png"; with glibc's default heap and with the program's) beside
 // `icotool -x` on the same files, both as whole processes writing into an empty folder, in the
 // same iterations. Before timing, every PNG icotool wrote is compared with ours of the same icon
-// and size. Counters: wall and CPU (user + system) seconds of each side and the ratios ours / icotool
+// and size, as Qt and as Pillow read them. Counters: wall and CPU (user + system) seconds of each side and the ratios ours / icotool
 // (goal: at most 1 for both).
 #include "bench/child.h"
 #include "bench/compare.h"

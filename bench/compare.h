@@ -5,6 +5,9 @@
 
 #include <QDir>
 #include <QImage>
+#include <QList>
+#include <QPair>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QString>
 
@@ -68,22 +71,55 @@ inline double MeanDifference(const QImage& a, const QImage& b)
     return sum / (double(p.width()) * p.height() * 4);
 }
 
+// Empty when Pillow reads the same pictures from every pair of files (same size, same alpha,
+// same colour wherever alpha is not 0); else the first pair that differs and how, or why Pillow
+// could not run.
+inline QString PillowSameFiles(const QList<QPair<QString, QString>>& pairs)
+{
+    static const char* script =
+        "import sys\n"
+        "from PIL import Image\n"
+        "for line in sys.stdin:\n"
+        "    a, b = line.rstrip('\\n').split('\\t')\n"
+        "    x, y = Image.open(a).convert('RGBA'), Image.open(b).convert('RGBA')\n"
+        "    if x.size != y.size:\n"
+        "        sys.exit(a + ': size %s against %s' % (x.size, y.size))\n"
+        "    p, q = x.tobytes(), y.tobytes()\n"
+        "    if p != q:\n"
+        "        for i in range(0, len(p), 4):\n"
+        "            if p[i + 3] != q[i + 3] or (p[i + 3] and p[i:i + 3] != q[i:i + 3]):\n"
+        "                sys.exit(a + ': pixel %d differs' % (i // 4))\n";
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(script)});
+    if (!python.waitForStarted(30000)) return QStringLiteral("/usr/bin/python3 did not start (python3-pil)");
+    QByteArray lines;
+    for (const auto& [a, b] : pairs) lines += (a + u'\t' + b + u'\n').toUtf8();
+    python.write(lines);
+    python.closeWriteChannel();
+    if (!python.waitForFinished(600000)) return QStringLiteral("Pillow did not finish");
+    if (python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0)
+        return "Pillow: " + QString::fromLocal8Bit(python.readAllStandardError()).trimmed();
+    return {};
+}
+
 // Empty when icotool's files ("ITEM_INDEX_WxHxD.png") and ours ("ITEM-WxH.png") are as many and
-// hold the same pictures; else what differs first.
+// hold the same pictures, as Qt and as Pillow read them; else what differs first.
 inline QString SameExportOutput(const QString& ours, const QString& icotool, int images) {
     const QStringList theirs = QDir(icotool).entryList({"*.png"});
     const int mine = int(QDir(ours).entryList({"*.png"}).size());
     if (theirs.size() != images || mine != images)
         return QStringLiteral("%1 images, icotool wrote %2 files, we %3").arg(images).arg(theirs.size()).arg(mine);
     static const QRegularExpression name(QStringLiteral("^(.*)_\\d+_(\\d+)x(\\d+)x\\d+\\.png$"));
+    QList<QPair<QString, QString>> pairs;
     for (const QString& file : theirs) {
         const auto m = name.match(file);
         if (!m.hasMatch()) return "unexpected name " + file;
         const QString our = QStringLiteral("%1/%2-%3x%4.png").arg(ours, m.captured(1), m.captured(2), m.captured(3));
         const QString differs = DiffPictures(QImage(our), QImage(icotool + u'/' + file));
         if (!differs.isEmpty()) return file + ": " + differs;
+        pairs.append({our, icotool + u'/' + file});
     }
-    return {};
+    return PillowSameFiles(pairs);
 }
 
 } // namespace glint::bench

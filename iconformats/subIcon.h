@@ -188,9 +188,10 @@ public:
     static bool UnpacksDirectly(const QByteArray& data, int bitCount, uint32_t& width, uint32_t& height);
     // Whether the PNG data waits to be unpacked (for tests and measurements).
     bool UnpackDeferred() const { return deferred_; }
-    // The PNG data as read, while they wait to be unpacked and decode to the very picture
-    // AssignToPNG gives (8-bit RGBA samples that no gamma changes); else null. Such bytes can be
-    // written as a PNG file as they are.
+    // The PNG data as read, while they wait to be unpacked or the data are still their unpacking,
+    // when they decode to the very picture AssignToPNG gives (8-bit RGBA that stays 32 bits or
+    // 8-bit RGB without a colour key that stays 24 bits, samples that no gamma changes); else
+    // null. Such bytes can be written as a PNG file as they are.
     const QByteArray* StoredPng() const;
 
     // ---- Data ----

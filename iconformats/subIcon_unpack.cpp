@@ -389,21 +389,33 @@ bool TSubIcon::UnpacksDirectly(const QByteArray& bytes, int B, uint32_t& w, uint
 }
 
 const QByteArray* TSubIcon::StoredPng() const {
-    if (!deferred_ || pending_ || data_.size() < 33) return nullptr;
-    const uint8_t* p = BytesOf(data_);
-    if (p[24] != 8 || p[25] != COLOR_RGBALPHA) return nullptr;
+    if (pending_) return nullptr;
+    // Waiting to be unpacked, the data are the bytes as read; once unpacked, the bytes read stay
+    // beside their unpacking until a change drops them.
+    const QByteArray& bytes = deferred_ ? data_ : stored_;
+    const int B = (deferred_ ? entry_ : storedEntry_).wBitCount;
+    if (bytes.size() < 33 || std::memcmp(bytes.constData(), PngSignature, 8) != 0 ||
+        std::memcmp(bytes.constData() + 12, "IHDR", 4) != 0)
+        return nullptr;
+    const uint8_t* p = BytesOf(bytes);
+    // Only the kinds unpacked sample for sample: 8-bit RGBA that stays 32 bits, 8-bit RGB that
+    // stays 24 bits (a colour key would give it alpha).
+    const uint8_t colorType = p[25];
+    const bool rgb = colorType == COLOR_RGB;
+    if (p[24] != 8 || !(rgb ? StaysRgb24(B) : colorType == COLOR_RGBALPHA && StaysAlpha32(B, nullptr))) return nullptr;
     // Every chunk whole up to the end chunk, with its check sum: bytes that would fail to unpack
     // are not passed on. A gamma chunk whose table changes samples makes the unpacked picture
     // differ from the samples.
-    const uint64_t size = uint64_t(data_.size());
+    const uint64_t size = uint64_t(bytes.size());
     bool image = false;
     for (uint64_t at = 8; at + 12 <= size;) {
         const uint64_t length = GetU32BE(p + at);
         if (at + 12 + length > size) return nullptr;
         const uint8_t* type = p + at + 4;
         if (uint32_t(crc32_z(0, type, size_t(length) + 4)) != GetU32BE(type + 4 + length)) return nullptr;
-        if (std::memcmp(type, "IEND", 4) == 0) return &data_;
+        if (std::memcmp(type, "IEND", 4) == 0) return &bytes;
         if (std::memcmp(type, "IDAT", 4) == 0) image = true;
+        if (rgb && std::memcmp(type, "tRNS", 4) == 0) return nullptr;
         if (!image && std::memcmp(type, "gAMA", 4) == 0 && length >= 4) {
             TPNGImage gamma;
             gamma.BuildGammaTables(GetU32BE(type + 4));

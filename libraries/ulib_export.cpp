@@ -67,6 +67,19 @@ void SaveBmp(const TBitmap& bitmap, const QString& path)
     bmp.SaveToFile(path);
 }
 
+// The image's picture as a PNG file. An image whose PNG bytes as read still give that picture
+// (untouched since it was read) is written from those bytes instead of being deflated again.
+void SaveImageAsPng(const TSubIcon& image, const QString& path)
+{
+    if (const QByteArray* stored = image.StoredPng()) {
+        TMemoryStream(*stored).SaveToFile(path);
+        return;
+    }
+    TPNGImage png;
+    image.AssignToPNG(png);
+    png.SaveToFile(path);
+}
+
 bool IsItemFormat(const QString& f)
 {
     return f == u"ico" || f == u"icns" || f == u"cur" || f == u"psd" || f == u"rc";
@@ -190,15 +203,7 @@ void TItemExporter::WriteImage(int index, const QString& path)
         SubIconToGif(image, kAlphaThreshold, gif);
         gif.SaveToFile(path);
     } else if (f == u"png") {
-        // An image still held as the PNG its file stored gives that picture: the bytes go out as
-        // they are instead of being decoded and deflated again.
-        if (const QByteArray* stored = image.StoredPng()) {
-            TMemoryStream(*stored).SaveToFile(path);
-        } else {
-            TPNGImage png;
-            image.AssignToPNG(png);
-            png.SaveToFile(path);
-        }
+        SaveImageAsPng(image, path);
     } else if (f == u"xpm") {
         SaveIconAsXpm(working_, index, kAlphaThreshold, path);
     } else if (f == u"xbm") {
@@ -295,9 +300,7 @@ void WriteDevImage(const TSubIcon& image, const TDevExportSettings& s, const TLi
     const int W = s.Width, H = s.Height, D = s.Depth;
     if (image.GetBitsPerPixel() == D && !s.UseBackground) {
         if (s.Format == u"png") {
-            TPNGImage png;
-            image.AssignToPNG(png);
-            png.SaveToFile(path);
+            SaveImageAsPng(image, path);
         } else if (s.Format == u"bmp") {
             TBitmap raw;
             image.Render(nullptr, &raw, ColorNone, nullptr);

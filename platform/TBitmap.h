@@ -19,6 +19,7 @@
 // A bitmap is an object with identity (a canvas may refer to it): it is neither copied nor moved;
 // Assign and Clone make copies.
 #include "platform/Colors.h"
+#include "platform/PixelBlocks.h"
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -32,7 +33,8 @@ class TStream;
 class TCanvas;
 
 namespace detail {
-// Pixel blocks are sized without clearing where every byte is written next anyway.
+// Pixel blocks are sized without clearing where every byte is written next anyway; large ones
+// come from the blocks this thread freed lately (platform/PixelBlocks.h).
 template <typename T>
 struct TUninitAllocator : std::allocator<T> {
     template <typename U>
@@ -42,6 +44,8 @@ struct TUninitAllocator : std::allocator<T> {
     TUninitAllocator() = default;
     template <typename U>
     TUninitAllocator(const TUninitAllocator<U>&) {}
+    T* allocate(size_t n) { return static_cast<T*>(TakePixelBlock(n * sizeof(T))); }
+    void deallocate(T* p, size_t n) noexcept { GivePixelBlock(p, n * sizeof(T)); }
     template <typename U>
     void construct(U* p) noexcept {
         ::new (static_cast<void*>(p)) U;

@@ -6,6 +6,7 @@
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/subIcon.h"
+#include "libraries/ulib_imageops.h"
 #include "platform/ColorMatch.h"
 #include "platform/Exception.h"
 #include "platform/TBitmap.h"
@@ -359,9 +360,9 @@ TEST_F(LibraryExport, PngFilesReadBackByPillowInEveryDepth)
     }
 }
 
-// An icon file (packed by icotool) whose one image is a PNG written by Python: 8-bit RGBA with a
-// comment chunk, and a gamma chunk unless gamma is 0.
-QString PngIconFile(const QString& folder, const QString& name, int gamma)
+// An icon file (packed by icotool) whose one image is a PNG written by Python: 8-bit RGBA (or
+// RGB with three channels) with a comment chunk, and a gamma chunk unless gamma is 0.
+QString PngIconFile(const QString& folder, const QString& name, int gamma, int channels = 4)
 {
     const QString png = folder + name + QStringLiteral(".source.png"), ico = folder + name + QStringLiteral(".src.ico");
     EXPECT_TRUE(RunOracle(
@@ -370,13 +371,15 @@ QString PngIconFile(const QString& folder, const QString& name, int gamma)
          QStringLiteral("import sys, zlib, struct\n"
                         "def chunk(t, d): return struct.pack('>I', len(d)) + t + d + struct.pack('>I', zlib.crc32(t + d))\n"
                         "w = h = 40\n"
+                        "n = int(sys.argv[3])\n"
                         "rows = b''.join(b'\\0' + bytes(v for x in range(w) for v in ((x * 6) % 256, (y * 6) % 256,"
-                        " (x + y) * 3 % 256, (x * y + 9) % 256)) for y in range(h))\n"
+                        " (x + y) * 3 % 256, (x * y + 9) % 256)[:n]) for y in range(h))\n"
                         "g = int(sys.argv[2])\n"
-                        "open(sys.argv[1], 'wb').write(b'\\x89PNG\\r\\n\\x1a\\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', w, h, 8, 6, 0, 0, 0))"
+                        "open(sys.argv[1], 'wb').write(b'\\x89PNG\\r\\n\\x1a\\n'"
+                        " + chunk(b'IHDR', struct.pack('>IIBBBBB', w, h, 8, 6 if n == 4 else 2, 0, 0, 0))"
                         " + (chunk(b'gAMA', struct.pack('>I', g)) if g else b'') + chunk(b'tEXt', b'Comment\\0as stored')"
                         " + chunk(b'IDAT', zlib.compress(rows, 9)) + chunk(b'IEND', b''))\n"),
-         png, QString::number(gamma)},
+         png, QString::number(gamma), QString::number(channels)},
         "python3"));
     EXPECT_TRUE(RunOracle(QStringLiteral("icotool"), {QStringLiteral("-c"), QStringLiteral("-o"), ico, QStringLiteral("-r"), png},
                           "icoutils"));
@@ -400,19 +403,23 @@ TEST_F(LibraryExport, PngImageHeldAsReadIsWrittenAsStored)
     struct Case {
         const char* name;
         int gamma;       // the gAMA chunk's value, 0 for none
+        int channels;    // 4: RGBA, 3: RGB
         bool asStored;   // the file written is the stored PNG itself
     };
     const Case cases[] = {
-        {"plain", 0, true},
-        {"neutral", 45455, true},  // the standard value changes no sample
-        {"gamma", 100000, false},  // samples change when unpacked: written from the picture
+        {"plain", 0, 4, true},
+        {"neutral", 45455, 4, true},  // the standard value changes no sample
+        {"gamma", 100000, 4, false},  // samples change when unpacked: written from the picture
+        {"rgb", 0, 3, true},
+        {"rgbgamma", 100000, 3, false},
     };
     QTemporaryDir sources;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString file = PngIconFile(sources.path() + u'/', QString::fromLatin1(c.name), c.gamma);
+        const QString file = PngIconFile(sources.path() + u'/', QString::fromLatin1(c.name), c.gamma, c.channels);
         const QByteArray stored = test::ReadWholeFile(sources.path() + u'/' + QString::fromLatin1(c.name) + ".source.png");
-        // As a library holds it (read with its PNG left packed) and as an editor holds it (unpacked).
+        // As a library holds it (read with its PNG left packed where it can be) and as an editor
+        // holds it (unpacked).
         TIconList held, unpacked;
         for (TIconList* items : {&held, &unpacked}) {
             std::optional<TSubIcon::TDeferUnpacking> lazy;
@@ -423,19 +430,53 @@ TEST_F(LibraryExport, PngImageHeldAsReadIsWrittenAsStored)
             icon->Selected = true;
             items->AddIcon(items == &held ? QStringLiteral("held") : QStringLiteral("unpacked"), std::move(icon));
         }
-        ASSERT_TRUE(held.GetIcon(0)->Images()[0]->UnpackDeferred());
+        EXPECT_EQ(held.GetIcon(0)->Images()[0]->UnpackDeferred(), c.channels == 4);
+        ASSERT_FALSE(unpacked.GetIcon(0)->Images()[0]->UnpackDeferred());
         ASSERT_TRUE(Export(held, Format("png")).Errors.isEmpty());
         ASSERT_TRUE(Export(unpacked, Format("png")).Errors.isEmpty());
         const QByteArray written = test::ReadWholeFile(Path("held.png"));
         EXPECT_EQ(written == stored, c.asStored);
+        EXPECT_EQ(test::ReadWholeFile(Path("unpacked.png")) == stored, c.asStored);
         if (!c.asStored)
             EXPECT_EQ(written, test::ReadWholeFile(Path("unpacked.png")));
-        // Either way the picture is the one the unpacked image gives.
+        // Either way the picture is the one the unpacked image gives, which is the source's.
         const QByteArray pixels = PillowRgba(Path("held.png"));
         EXPECT_EQ(pixels.size(), 40 * 40 * 4);
         EXPECT_EQ(pixels, PillowRgba(Path("unpacked.png")));
+        if (c.gamma == 0)
+            EXPECT_EQ(pixels, PillowRgba(sources.path() + u'/' + QString::fromLatin1(c.name) + ".source.png"));
         QFile::remove(Path("held.png"));
         QFile::remove(Path("unpacked.png"));
+    }
+}
+
+// A changed image no longer gives the picture its stored bytes hold: it is written from its pixels.
+TEST_F(LibraryExport, ChangedPngImageIsWrittenFromItsPixels)
+{
+    QTemporaryDir sources;
+    for (int channels : {4, 3}) {
+        SCOPED_TRACE(channels);
+        const QString name = QStringLiteral("c%1").arg(channels);
+        const QString file = PngIconFile(sources.path() + u'/', name, 0, channels);
+        const QString source = sources.path() + u'/' + name + ".source.png";
+        TIconList items;
+        auto icon = std::make_unique<TAdvancedIcon>();
+        ASSERT_TRUE(icon->LoadFromFile(file));
+        icon->Selected = true;
+        items.AddIcon(name, std::move(icon));
+        ASSERT_EQ(ApplyToSelectedItems(items, FlipOp('H')).Images, 1);
+        ASSERT_TRUE(Export(items, Format("png")).Errors.isEmpty());
+        const QString out = Path(name + ".png");
+        EXPECT_NE(test::ReadWholeFile(out), test::ReadWholeFile(source));
+        // Pillow's mirror of the source is the picture written.
+        QByteArray mirrored;
+        ASSERT_TRUE(RunOracle(QStringLiteral("/usr/bin/python3"),
+                              {QStringLiteral("-c"),
+                               QStringLiteral("import sys\nfrom PIL import Image, ImageOps\n"
+                                              "sys.stdout.write(ImageOps.mirror(Image.open(sys.argv[1]).convert('RGBA')).tobytes().hex())"),
+                               source},
+                              "python3-pil", &mirrored));
+        EXPECT_EQ(PillowRgba(out), QByteArray::fromHex(mirrored.trimmed()));
     }
 }
 

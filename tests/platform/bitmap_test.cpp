@@ -2,6 +2,7 @@
 #include "platform/ColorMatch_private.h"
 #include "platform/DefaultPalettes.h"
 #include "platform/Exception.h"
+#include "platform/PixelBlocks.h"
 #include "platform/TBitmap.h"
 #include <cstring>
 #include <gtest/gtest.h>
@@ -134,6 +135,35 @@ TEST(TBitmap, CloneAndAssignCopyEverything) {
 }
 
 // Reading widens 5 and 6 bits by replication; writing truncates.
+// A large block freed by one bitmap serves the next of about its size, which still starts
+// cleared; a much smaller one gets its own; what is kept stays within the limit.
+TEST(TBitmap, FreedLargeBlocksServeTheNextBitmaps) {
+    const uint8_t* first = nullptr;
+    {
+        TBitmap a(256, 256, pf32bit);
+        std::memset(a.Bits(), 0xAB, a.BitsSize());
+        first = a.Bits();
+    }
+    TBitmap again(256, 255, pf32bit);
+    EXPECT_EQ(again.Bits(), first);
+    for (int y = 0; y < again.Height(); ++y)
+        for (int x = 0; x < again.Width(); ++x) ASSERT_EQ(GetStored(again.ScanLine(y), x, pf32bit), 0u) << x << "," << y;
+    const uint8_t* bigBlock = nullptr;
+    {
+        TBitmap big(300, 300, pf32bit);
+        bigBlock = big.Bits();
+    }
+    TBitmap smaller(160, 160, pf32bit);  // 100 KB: the freed 352 KB block would waste too much
+    EXPECT_NE(smaller.Bits(), bigBlock);
+    EXPECT_GE(detail::KeptPixelBytes(), size_t(300 * 300 * 4));
+    {
+        std::vector<std::unique_ptr<TBitmap>> many;
+        for (int i = 0; i < 40; ++i) many.push_back(std::make_unique<TBitmap>(512, 512, pf32bit));
+    }
+    EXPECT_GT(detail::KeptPixelBytes(), size_t(0));
+    EXPECT_LE(detail::KeptPixelBytes(), detail::kKeptPixelBytes);
+}
+
 TEST(ColorMatch, HighColorRounding) {
     struct Case {
         TPixelFormat format;

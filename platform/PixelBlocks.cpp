@@ -1,0 +1,129 @@
+#include "platform/PixelBlocks.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define GLINT_POISON_KEPT 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define GLINT_POISON_KEPT 1
+#endif
+#if defined(GLINT_POISON_KEPT)
+#include <sanitizer/asan_interface.h>
+#endif
+
+namespace glint::detail {
+
+namespace {
+
+// In front of every large block: its usable size; the distance keeps the heap's alignment.
+constexpr size_t kHead = 64;
+constexpr size_t kPage = 4096;
+
+// A kept block's bytes are out of bounds until handed out again, so that the address sanitizer
+// still reports a freed bitmap's pixels being read.
+void Poison([[maybe_unused]] void* p, [[maybe_unused]] size_t n) {
+#if defined(GLINT_POISON_KEPT)
+    ASAN_POISON_MEMORY_REGION(p, n);
+#endif
+}
+void Unpoison([[maybe_unused]] void* p, [[maybe_unused]] size_t n) {
+#if defined(GLINT_POISON_KEPT)
+    ASAN_UNPOISON_MEMORY_REGION(p, n);
+#endif
+}
+
+struct TKept {
+    std::byte* base;
+    size_t capacity;
+};
+
+void Release(const TKept& k) {
+    Unpoison(k.base + kHead, k.capacity);
+    std::free(k.base);
+}
+
+// Set once the thread's store is gone (its last destructors run after it): blocks then go
+// straight back to the heap.
+thread_local bool t_storeGone = false;
+
+struct TStore {
+    std::vector<TKept> blocks;
+    size_t bytes = 0;
+    ~TStore() {
+        for (const TKept& k : blocks) Release(k);
+        t_storeGone = true;
+    }
+    void DropOldest() {
+        Release(blocks.front());
+        bytes -= blocks.front().capacity;
+        blocks.erase(blocks.begin());
+    }
+};
+thread_local TStore t_store;
+
+size_t& CapacityOf(std::byte* base) { return *reinterpret_cast<size_t*>(base); }
+
+} // namespace
+
+void* TakePixelBlock(size_t bytes) {
+    if (bytes < kKeptPixelBlockFrom) return ::operator new(bytes);
+    if (!t_storeGone) {
+        TStore& s = t_store;
+        size_t best = s.blocks.size();
+        for (size_t i = 0; i < s.blocks.size(); ++i) {
+            const size_t c = s.blocks[i].capacity;
+            if (c >= bytes && c - bytes <= bytes / 4 && (best == s.blocks.size() || c < s.blocks[best].capacity)) best = i;
+        }
+        if (best < s.blocks.size()) {
+            std::byte* base = s.blocks[best].base;
+            s.bytes -= s.blocks[best].capacity;
+            s.blocks.erase(s.blocks.begin() + std::ptrdiff_t(best));
+            Unpoison(base + kHead, bytes);
+            return base + kHead;
+        }
+    }
+    if (bytes > SIZE_MAX - kHead - kPage) throw std::bad_alloc();
+    const size_t capacity = (bytes + kPage - 1) / kPage * kPage;
+    auto* base = static_cast<std::byte*>(std::malloc(kHead + capacity));
+    if (!base) throw std::bad_alloc();
+    CapacityOf(base) = capacity;
+    // The rounding's slack stays out of bounds.
+    Poison(base + kHead + bytes, capacity - bytes);
+    return base + kHead;
+}
+
+void GivePixelBlock(void* block, size_t bytes) noexcept {
+    if (!block) return;
+    if (bytes < kKeptPixelBlockFrom) {
+        ::operator delete(block);
+        return;
+    }
+    std::byte* base = static_cast<std::byte*>(block) - kHead;
+    const size_t capacity = CapacityOf(base);
+    if (t_storeGone || capacity > kKeptPixelBytes) {
+        Release({base, capacity});
+        return;
+    }
+    TStore& s = t_store;
+    try {
+        s.blocks.reserve(kKeptPixelBlocks);
+    } catch (...) {
+        Release({base, capacity});
+        return;
+    }
+    while (!s.blocks.empty() && (s.bytes + capacity > kKeptPixelBytes || s.blocks.size() >= kKeptPixelBlocks)) s.DropOldest();
+    s.blocks.push_back({base, capacity});
+    s.bytes += capacity;
+    Poison(block, capacity);
+}
+
+size_t KeptPixelBytes() noexcept { return t_storeGone ? 0 : t_store.bytes; }
+
+} // namespace glint::detail

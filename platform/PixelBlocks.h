@@ -1,0 +1,26 @@
+#pragma once
+// Pixel blocks of bitmaps: large ones are kept a while per thread once freed and handed out again
+// for the next picture of about their size, so that decoding image after image writes into memory
+// already mapped instead of pages the system must first hand over zeroed, whatever the heap's
+// own settings.
+#include <cstddef>
+
+namespace glint::detail {
+
+// Blocks from this size on are kept; smaller ones come and go through the heap, whose bins reuse
+// them anyway.
+inline constexpr size_t kKeptPixelBlockFrom = 64 << 10;
+// What one thread keeps at most, in bytes and in blocks.
+inline constexpr size_t kKeptPixelBytes = 8 << 20;
+inline constexpr size_t kKeptPixelBlocks = 32;
+
+// bytes uninitialised bytes: a kept block that fits (at most a quarter larger), else a new one.
+// Raises std::bad_alloc when memory runs out.
+void* TakePixelBlock(size_t bytes);
+// Ends a block TakePixelBlock gave for the same byte count: kept for this thread, oldest kept
+// blocks given back to the heap to make room.
+void GivePixelBlock(void* block, size_t bytes) noexcept;
+// The bytes this thread keeps now (for tests).
+size_t KeptPixelBytes() noexcept;
+
+} // namespace glint::detail
