@@ -1,5 +1,5 @@
-// The Edit and Window commands: each reaches the active document through its operations, and
-// does nothing while its target is missing.
+// The snapshot of the active document the command states are computed from, and the states
+// applied to the actions; the Edit menu's Apply Selection as the canvas stands when it drops down.
 #include "shell/Main.h"
 
 #include "shell/AppException.h"
