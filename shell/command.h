@@ -11,6 +11,7 @@
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <type_traits>
 #include <vector>
 
 namespace glint {
