@@ -1,6 +1,7 @@
 // The Effects menu of the editors, its Palette sub-menu included: one entry per command, on the
-// icon, cursor and animation editors alike. Whether an effect suits the image is the main
-// window's rule (image depth and drawing colours).
+// icon, cursor and animation editors alike. The libraries carry the same commands, whose text is
+// the shell's; Clear Mask and Save palette are the editors' own records. Whether an effect suits
+// the image is the main window's rule (image depth and drawing colours).
 #include "editors/uIcon.h"
 #include "editors/uIcon_effects.h"
 
@@ -16,6 +17,9 @@ void RegisterEditorCommands(TDocumentCommands& commands)
     const auto editors = {TDocumentKind::Icon, TDocumentKind::Cursor, TDocumentKind::Animation};
     auto add = [&](const char* name, std::function<void(TfmIconOrAni&)> run) {
         commands.Add(QLatin1String(name), editors, TDocumentCommands::On<TfmIconOrAni>(std::move(run)));
+    };
+    auto own = [&](const TActionDef& text, std::function<void(TfmIconOrAni&)> run) {
+        commands.Add(text, editors, TDocumentCommands::On<TfmIconOrAni>(std::move(run)));
     };
     // The menu's 90-degree items are named by the clockwise angle; Rotate takes the other way.
     add("aRotate90", [](TfmIconOrAni& e) { e.Effects().Rotate(270); });
@@ -46,11 +50,11 @@ void RegisterEditorCommands(TDocumentCommands& commands)
         {"mnEffectsHot", &TEditorEffects::Hot},
         {"mnEffectsDisabledImage", &TEditorEffects::DisabledImage},
         {"mnEffectsCircleShape", &TEditorEffects::CircleShape},
-        {"mnEffectsClearMask", &TEditorEffects::ClearMask},
         {"mnEffectsMergeBC", &TEditorEffects::MergeWithBackgroundColor},
     };
     for (const auto& [name, run] : effects)
         add(name, [run = run](TfmIconOrAni& e) { (e.Effects().*run)(); });
+    own({"mnEffectsClearMask", u"Clear Mask", "", u"", afHidden}, [](TfmIconOrAni& e) { e.Effects().ClearMask(); });
 
     // Palette: the palette panel takes the palette and fits the image to it (the panel's names
     // of the predefined palettes); a palette file is read into it, or it is written to one in
@@ -67,7 +71,7 @@ void RegisterEditorCommands(TDocumentCommands& commands)
         if (editor && !file.isEmpty())
             editor->Palette().PalPanel->LoadPaletteFile(file);
     });
-    add("aPalSave", [](TfmIconOrAni& e) {
+    own({"aPalSave", u"Save...", "", u"Save palette|Saves the palette to a file"}, [](TfmIconOrAni& e) {
         const QPointer<TfmIconOrAni> editor = &e;
         const QString file = AskPaletteFileToSave();
         // The editor may have closed while the dialog was open.

@@ -1,7 +1,8 @@
 // The View and Tools menus of the editors: zoom, grids, layer view and the preview pane, the tool
-// modes, pixel patterns, gradient, line width and the drawing switches, one entry per command on
-// the icon, cursor and animation editors alike (the preview look on icons only). Whether an item is enabled or checked stays the main
-// window's rule (zoom limits, image depth); a check item's mark has already turned when it runs.
+// modes, pixel patterns, gradient, line width and the drawing switches, one record per command on
+// the icon, cursor and animation editors alike (the preview look on icons only, its text the
+// shell's). Whether an item is enabled or checked stays the main window's rule (zoom limits,
+// image depth); a check item runs with the mark the user's pick left.
 #include "editors/uIcon.h"
 #include "editors/uIcon_panes.h"
 
@@ -15,64 +16,70 @@
 #include <QAction>
 #include <QPointer>
 
+#include <algorithm>
+#include <iterator>
+
 namespace glint {
 
 namespace {
 
 QAction* MainAction(const char* name) { return MainHost() ? MainHost()->Action(QLatin1String(name)) : nullptr; }
 
-bool MainItemChecked(const char* name)
-{
-    const QAction* action = MainAction(name);
-    return action && action->isChecked();
-}
-
 } // namespace
 
 void RegisterCanvasCommands(TDocumentCommands& commands)
 {
     const auto editors = {TDocumentKind::Icon, TDocumentKind::Cursor, TDocumentKind::Animation};
-    auto add = [&](const char* name, std::function<void(TfmIconOrAni&)> run) {
-        commands.Add(QLatin1String(name), editors, TDocumentCommands::On<TfmIconOrAni>(std::move(run)));
+    auto add = [&](const TActionDef& text, std::function<void(TfmIconOrAni&, bool checked)> run) {
+        commands.Add(text, editors, TDocumentCommands::On<TfmIconOrAni>(std::move(run)));
     };
     auto box = [](TfmIconOrAni& e) -> TibDrawBox& { return e.Canvas().Box(); };
 
     // View: the canvas keeps the factor within 1 to 64, repaints and reports it to the status bar.
-    for (const char* name : {"aDisplayZoomIn", "mnHiddenZoomIn"})
-        add(name, [box](TfmIconOrAni& e) {
+    for (const TActionDef& text : {TActionDef{"aDisplayZoomIn", u"Zoom &In", "", u"Zoom in|Enlarges the view"},
+                                   TActionDef{"mnHiddenZoomIn", u"Zoom In"}})
+        add(text, [box](TfmIconOrAni& e, bool) {
             if (box(e).Viewport().Scale < 64)
                 box(e).Viewport().ZoomIn();
         });
-    for (const char* name : {"aDisplayZoomOut", "mnHiddenZoomOut"})
-        add(name, [box](TfmIconOrAni& e) {
+    for (const TActionDef& text : {TActionDef{"aDisplayZoomOut", u"Zoom &Out", "", u"Zoom out|Reduces the view"},
+                                   TActionDef{"mnHiddenZoomOut", u"Zoom Out"}})
+        add(text, [box](TfmIconOrAni& e, bool) {
             if (box(e).Viewport().Scale > 1)
                 box(e).Viewport().ZoomOut();
         });
-    add("aDisplayAutoZoom", [box](TfmIconOrAni& e) { box(e).Viewport().SetAutoScale(!box(e).Viewport().AutoScale()); });
-    const std::pair<const char*, int> scales[] = {{"mnScale1", 1}, {"mnScale2", 2},   {"mnScale4", 4},
-                                                  {"mnScale8", 8}, {"mnScale10", 10}, {"mnScale16", 16}};
-    for (const auto& [name, factor] : scales)
-        add(name, [box, factor = factor](TfmIconOrAni& e) { box(e).Viewport().SetScale(factor); });
+    add({"aDisplayAutoZoom", u"&Automatic Zoom", "", u"Automatic zoom|Fits the zoom to the window", afCheckable},
+        [box](TfmIconOrAni& e, bool) { box(e).Viewport().SetAutoScale(!box(e).Viewport().AutoScale()); });
+    const std::pair<TActionDef, int> scales[] = {{{"mnScale1", u"&Actual size"}, 1}, {{"mnScale2", u"&200 %"}, 2},
+                                                 {{"mnScale4", u"&400 %"}, 4},       {{"mnScale8", u"&800 %"}, 8},
+                                                 {{"mnScale10", u"1&000 %"}, 10},    {{"mnScale16", u"1&600 %"}, 16}};
+    for (const auto& [text, factor] : scales)
+        add(text, [box, factor = factor](TfmIconOrAni& e, bool) { box(e).Viewport().SetScale(factor); });
     // The grid items are settings too: new editors start with them.
-    add("aDisplayGrid", [box](TfmIconOrAni& e) {
-        Settings.Grid = MainItemChecked("aDisplayGrid");
+    add({"aDisplayGrid", u"&Grid", "Ctrl+G", u"Grid|Shows the pixel grid", afCheckable | afChecked},
+        [box](TfmIconOrAni& e, bool checked) {
+        Settings.Grid = checked;
         box(e).Viewport().SetShowGrid(Settings.Grid);
     });
-    add("aDisplayLargeGrid", [](TfmIconOrAni& e) {
-        Settings.GridL = MainItemChecked("aDisplayLargeGrid");
+    add({"aDisplayLargeGrid", u"Large Grid", "", u"Large grid|Shows the large grid", afCheckable},
+        [](TfmIconOrAni& e, bool checked) {
+        Settings.GridL = checked;
         e.ToolOptions().SetLargeGrid(Settings.GridL);
     });
-    add("aDisplayGridP", [box](TfmIconOrAni& e) {
-        Settings.GridP = MainItemChecked("aDisplayGridP");
+    add({"aDisplayGridP", u"Perspective Grid", "", u"Perspective grid|Shows the perspective grid", afCheckable},
+        [box](TfmIconOrAni& e, bool checked) {
+        Settings.GridP = checked;
         box(e).Viewport().SetPerspectiveGrid(Settings.GridP);
     });
-    add("mnSetCustomGridSize", [](TfmIconOrAni& e) { e.Drawing().SetCustomGridSize(); });
-    add("aViewLayers", [](TfmIconOrAni& e) {
-        e.Layers().ShowLayers(!e.LayerView());
-        if (QAction* item = MainAction("aViewLayers"))
-            item->setChecked(e.LayerView());
-    });
-    add("mnPreviewPaneColor", [](TfmIconOrAni& e) { e.Panes().AskPreviewColor(); });
+    add({"mnSetCustomGridSize", u"Set Custom Grid Size..."}, [](TfmIconOrAni& e, bool) { e.Drawing().SetCustomGridSize(); });
+    // The mark follows the editor's view, whether or not the switch went through.
+    TDocumentCommand layers = TDocumentCommands::On<TfmIconOrAni>([](TfmIconOrAni& e) { e.Layers().ShowLayers(!e.LayerView()); });
+    layers.Checked = [](TfmChildAbstract& d) {
+        auto* e = dynamic_cast<TfmIconOrAni*>(&d);
+        return e && e->LayerView();
+    };
+    commands.Add({"aViewLayers", u"Layers", "", u"Layers|Shows the layers of the image", afCheckable}, editors, layers);
+    add({"mnPreviewPaneColor", u"Preview Pane Color..."}, [](TfmIconOrAni& e, bool) { e.Panes().AskPreviewColor(); });
     // The preview's look of icons (0 usual, 1 tab bar); the mark follows the editor's mode.
     for (const auto& [name, mode] : {std::pair{"mnPreviewUsualView", 0}, std::pair{"mnPreviewiOSTabBar", 1}}) {
         TDocumentCommand look = TDocumentCommands::On<TfmIconOrAni>(
@@ -86,55 +93,91 @@ void RegisterCanvasCommands(TDocumentCommands& commands)
 
     // Tools: the text tool has no mode of its own; its command asks for the text and pastes it.
     constexpr int kTextMode = 7;
-    const auto& tools = ToolActionNames();
-    for (int mode = 0; mode < int(tools.size()); ++mode)
-        if (*tools[size_t(mode)])
-            add(tools[size_t(mode)], [mode](TfmIconOrAni& e) {
-                if (mode == kTextMode)
-                    e.Drawing().AddText();
-                else
-                    e.Drawing().SelectTool(TToolMode(mode));
-            });
-    const auto& patterns = PixelPatternItems();
-    for (int pattern = 0; pattern < int(patterns.size()); ++pattern)
-        add(patterns[size_t(pattern)], [pattern](TfmIconOrAni& e) { e.ToolOptions().SetPixelPattern(pattern); });
-    add("mnGradientFill", [](TfmIconOrAni& e) { e.Drawing().ToggleGradientFill(); });
-    add("mnSelectGradientFill", [](TfmIconOrAni& e) { e.Drawing().ChooseGradient(); });
+    const TActionDef tools[] = {
+        {"aToolSelector", u"Selector", "S", u"Selection|Selects a rectangular area for editing", afRadio},
+        {"aToolColorPick", u"Color Picker", "I", u"Color picker|Selects color F or B from editing area", afRadio},
+        {"aToolColorReplace", u"Color Replacer", "",
+         u"Color replacer/Eraser|Replaces color F with color B / Erases any color", afRadio},
+        {"aToolErase", u"Eraser", "E", u"Eraser|Erases any color with background", afRadio},
+        {"aToolSpray", u"Airbrush", "", u"Airbrush|Paints with airbrush", afRadio},
+        {"aToolPencil", u"Pencil", "P", u"Pencil|Draws a free-form line, one pixel width", afRadio},
+        {"aToolBrush", u"Paint Brush", "B", u"Paint brush|Draws using the selected brush shape", afRadio},
+        {"aToolFlood", u"Flood Fill", "F", u"Flood fill|Fills an area of one color", afRadio},
+        {"aToolText", u"Text", "T", u"Text|Adds text to the image", afRadio},
+        {"aToolLine", u"Line", "L", u"Line|Draws a straight line", afRadio},
+        {"aToolArc", u"Arc", "", u"Arc|Draws an arc", afRadio},
+        {"aToolCurve", u"Curved Line", "", u"Curved line|Draws a curved line", afRadio},
+        {"aToolRect", u"Rectangle", "R", u"Rectangle|Draws a rectangle", afRadio},
+        {"aToolRectF", u"Filled Rectangle", "", u"Filled rectangle|Draws a filled rectangle", afRadio},
+        {"aToolEllipse", u"Ellipse", "", u"Ellipse|Draws an ellipse. Press Shift to get circle.", afRadio},
+        {"aToolEllipseF", u"Filled Ellipse", "", u"Filled ellipse|Draws a filled ellipse. Press Shift to get circle.",
+         afRadio},
+        {"aToolRoundRect", u"Rounded Rectangle", "", u"Rounded rectangle|Draws a rounded rectangle", afRadio},
+        {"aToolRoundRectF", u"Filled Rounded Rectangle", "", u"Filled rounded rectangle|Draws a filled rounded rectangle",
+         afRadio},
+        {"aToolHotSpot", u"Hot Spot", "", u"Hot spot|Sets the cursor hot spot", afRadio},
+    };
+    const auto& modes = ToolActionNames();
+    for (const TActionDef& text : tools) {
+        const int mode = int(std::find_if(modes.begin(), modes.end(),
+                                          [&](const char* name) { return !qstrcmp(name, text.Name); }) -
+                             modes.begin());
+        add(text, [mode](TfmIconOrAni& e, bool) {
+            if (mode == kTextMode)
+                e.Drawing().AddText();
+            else
+                e.Drawing().SelectTool(TToolMode(mode));
+        });
+    }
+    // In the order of the patterns.
+    const TActionDef patterns[] = {{"mnFillEveryPixel", u"&Every pixel", "", u"", afRadio},
+                                   {"mnFillOtherpixel", u"Every &other pixel", "", u"", afRadio},
+                                   {"mnFillEvenpixel", u"E&ven pixels", "", u"", afRadio},
+                                   {"mnFillOddpixel", u"&Odd pixels", "", u"", afRadio},
+                                   {"mnFillOtherHPixel", u"Every other &horizontal", "", u"", afRadio},
+                                   {"mnFillOtherVPixel", u"Every other ver&tical", "", u"", afRadio}};
+    for (int pattern = 0; pattern < int(std::size(patterns)); ++pattern)
+        add(patterns[pattern], [pattern](TfmIconOrAni& e, bool) { e.ToolOptions().SetPixelPattern(pattern); });
+    add({"mnGradientFill", u"&Gradient Fill", "", u"", afCheckable},
+        [](TfmIconOrAni& e, bool) { e.Drawing().ToggleGradientFill(); });
+    add({"mnSelectGradientFill", u"&Select Gradient...", "G"}, [](TfmIconOrAni& e, bool) { e.Drawing().ChooseGradient(); });
     // Drawing options: the settings are what new editors start with.
-    add("aDrawTrOn", [](TfmIconOrAni& e) {
+    add({"aDrawTrOn", u"Image Transparency On", "", u"", afCheckable}, [](TfmIconOrAni& e, bool) {
         Settings.ImageTrans = true;
         e.LocalToolbar().SetImageTransparency(true);
         Settings.ATransparency = false;
         e.LocalToolbar().SetBlendImages(false);
     });
-    add("aDrawTrOff", [](TfmIconOrAni& e) {
+    add({"aDrawTrOff", u"Image Transparency Off", "", u"", afCheckable}, [](TfmIconOrAni& e, bool) {
         Settings.ImageTrans = false;
         e.LocalToolbar().SetImageTransparency(false);
         Settings.ATransparency = false;
         e.LocalToolbar().SetBlendImages(false);
     });
-    add("aDrawTrBlend", [](TfmIconOrAni& e) {
+    add({"aDrawTrBlend", u"Blend Images", "", u"", afCheckable}, [](TfmIconOrAni& e, bool) {
         Settings.ImageTrans = false;
         Settings.ATransparency = true;
         e.LocalToolbar().SetBlendImages(true);
     });
-    add("aDrawBlendPixels", [](TfmIconOrAni& e) { e.ToolOptions().SetPaintOver(MainItemChecked("aDrawBlendPixels")); });
-    add("aDrawSmooth", [](TfmIconOrAni& e) {
-        Settings.BoxSmoothResample = MainItemChecked("aDrawSmooth");
+    add({"aDrawBlendPixels", u"Paint Over", "", u"", afCheckable},
+        [](TfmIconOrAni& e, bool checked) { e.ToolOptions().SetPaintOver(checked); });
+    add({"aDrawSmooth", u"Smooth Resampling", "", u"", afCheckable}, [](TfmIconOrAni& e, bool checked) {
+        Settings.BoxSmoothResample = checked;
         // Always Mitchell's filter, whatever the resampling setting holds.
         e.LocalToolbar().SetResampleFilter(Settings.BoxSmoothResample ? 6 : 0);
     });
-    add("aAntiAlias", [](TfmIconOrAni& e) { e.ToolOptions().SetAntiAlias(MainItemChecked("aAntiAlias")); });
+    add({"aAntiAlias", u"Smooth Lines", "", u"", afCheckable},
+        [](TfmIconOrAni& e, bool checked) { e.ToolOptions().SetAntiAlias(checked); });
     // Each lock clears the other.
-    add("aLockRGB", [box](TfmIconOrAni& e) {
-        box(e).SetLockRGB(MainItemChecked("aLockRGB"));
+    add({"aLockRGB", u"Lock RGB Channel/Palette", "", u"", afCheckable}, [box](TfmIconOrAni& e, bool checked) {
+        box(e).SetLockRGB(checked);
         e.UpdateControls();
     });
-    add("aLockAlpha", [box](TfmIconOrAni& e) {
-        box(e).SetLockAlpha(MainItemChecked("aLockAlpha"));
+    add({"aLockAlpha", u"Lock Alpha Channel", "", u"", afCheckable}, [box](TfmIconOrAni& e, bool checked) {
+        box(e).SetLockAlpha(checked);
         e.UpdateControls();
     });
-    add("aLineWidth", [box](TfmIconOrAni& e) {
+    add({"aLineWidth", u"Line Width..."}, [box](TfmIconOrAni& e, bool) {
         CloseLineWidthMenu();
         const QPointer<TfmIconOrAni> editor = &e;
         ShowLineWidthMenu(MainAction("aLineWidth"), box(e).LineWidth, [editor](TfmLineWidthMenu* menu) {
@@ -143,12 +186,12 @@ void RegisterCanvasCommands(TDocumentCommands& commands)
         }, MainHost() ? MainHost()->DialogRunner() : TDialogRunner());
     });
     // Ctrl + arrows move the floating selection a pixel, or roll the image without one.
-    const std::pair<const char*, std::pair<int, int>> moves[] = {{"mnHiddenMoveRight", {1, 0}},
-                                                                 {"mnHiddenMoveLeft", {-1, 0}},
-                                                                 {"mnHiddenMoveUp", {0, -1}},
-                                                                 {"mnHiddenMoveDown", {0, 1}}};
-    for (const auto& [name, step] : moves)
-        add(name, [box, step = step](TfmIconOrAni& e) {
+    const std::pair<TActionDef, std::pair<int, int>> moves[] = {{{"mnHiddenMoveRight", u"Move Right", "Ctrl+Right"}, {1, 0}},
+                                                                {{"mnHiddenMoveLeft", u"Move Left", "Ctrl+Left"}, {-1, 0}},
+                                                                {{"mnHiddenMoveUp", u"Move Up", "Ctrl+Up"}, {0, -1}},
+                                                                {{"mnHiddenMoveDown", u"Move Down", "Ctrl+Down"}, {0, 1}}};
+    for (const auto& [text, step] : moves)
+        add(text, [box, step = step](TfmIconOrAni& e, bool) {
             if (box(e).Selection().FrameActive)
                 box(e).Selection().MoveSelection(step.first, step.second);
             else

@@ -1,5 +1,6 @@
 // The File menu's exports of the editors: the current image as a file and the portfolio
-// picture, on the icon, cursor and animation editors alike.
+// picture (its text the shell's, the libraries carrying it too), on the icon, cursor and
+// animation editors alike.
 #include "editors/uIcon.h"
 #include "editors/uIcon_imagecmds.h"
 
@@ -10,7 +11,7 @@ namespace glint {
 void RegisterEditorExportCommands(TDocumentCommands& commands)
 {
     const auto editors = {TDocumentKind::Icon, TDocumentKind::Cursor, TDocumentKind::Animation};
-    commands.Add(QStringLiteral("mnExportImage"), editors,
+    commands.Add({"mnExportImage", u"&Current Image..."}, editors,
                  TDocumentCommands::On<TfmIconOrAni>([](TfmIconOrAni& e) { e.ImageCommands().ExportImage(); }));
     commands.Add(QStringLiteral("mnExportPortfolioImage"), editors,
                  TDocumentCommands::On<TfmIconOrAni>([](TfmIconOrAni& e) {

@@ -119,20 +119,20 @@ void RegisterLibraryExportCommands(TDocumentCommands& commands)
 {
     const auto both = {TDocumentKind::IconLibrary, TDocumentKind::CursorLibrary};
     const auto icons = {TDocumentKind::IconLibrary};
-    auto add = [&](const char* name, std::initializer_list<TDocumentKind> kinds,
-                   std::function<void(TLibraryExports&)> run) {
-        commands.Add(QLatin1String(name), kinds,
-                     TDocumentCommands::On<TfmLibBase>([run = std::move(run)](TfmLibBase& lib) { run(lib.Exports()); }));
+    auto onExports = [](std::function<void(TLibraryExports&)> run) {
+        return TDocumentCommands::On<TfmLibBase>([run = std::move(run)](TfmLibBase& lib) { run(lib.Exports()); });
     };
-    add("aFileSaveIconAs", both, [](TLibraryExports& e) { e.SaveItemAs(); });
-    add("mnExportIcons", both, [](TLibraryExports& e) { e.ExportIcons(); });
-    add("mnExportForDevelopmentTools", both, [](TLibraryExports& e) { e.ExportForDevelopmentTools(false); });
-    add("mnExportSingleImage", both, [](TLibraryExports& e) { e.ExportSingleImage(); });
-    add("mnExportMaskImage", icons, [](TLibraryExports& e) { e.ExportMaskImage(); });
-    add("mnExport16bitdll", icons, [](TLibraryExports& e) { e.ExportAs16BitLibrary(); });
-    add("mnExportPortfolioImage", both, [](TLibraryExports& e) {
-        ExportPortfolioPicture([&e](TBitmap& picture) { e.ExportPortfolioImage(picture); });
-    });
+    auto add = [&](const TActionDef& text, std::initializer_list<TDocumentKind> kinds,
+                   std::function<void(TLibraryExports&)> run) { commands.Add(text, kinds, onExports(std::move(run))); };
+    add({"aFileSaveIconAs", u"Save Icon as...", "F2", u"Save icon as|Saves the selected icon to a file"}, both, [](TLibraryExports& e) { e.SaveItemAs(); });
+    add({"mnExportIcons", u"&Icons to Folder..."}, both, [](TLibraryExports& e) { e.ExportIcons(); });
+    add({"mnExportForDevelopmentTools", u"Images for Development..."}, both, [](TLibraryExports& e) { e.ExportForDevelopmentTools(false); });
+    add({"mnExportSingleImage", u"Single &Image...", "", u"Export into single image|Saves selected items into single image"}, both, [](TLibraryExports& e) { e.ExportSingleImage(); });
+    add({"mnExportMaskImage", u"Mask Image..."}, icons, [](TLibraryExports& e) { e.ExportMaskImage(); });
+    add({"mnExport16bitdll", u"16-bit DLL...", "", u"Save as 16-bit DLL|Saves all icons into 16-bit DLL"}, icons, [](TLibraryExports& e) { e.ExportAs16BitLibrary(); });
+    commands.Add(QStringLiteral("mnExportPortfolioImage"), both, onExports([](TLibraryExports& e) {
+                     ExportPortfolioPicture([&e](TBitmap& picture) { e.ExportPortfolioImage(picture); });
+                 }));
 }
 
 } // namespace glint

@@ -51,7 +51,7 @@ void TLibraryGridLook::SetDefaultLook()
 void RegisterLibraryViewCommands(TDocumentCommands& commands)
 {
     const auto both = {TDocumentKind::IconLibrary, TDocumentKind::CursorLibrary};
-    auto add = [&](const char* name, std::function<void(TfmLibBase&)> run,
+    auto add = [&](const TActionDef& text, std::function<void(TfmLibBase&)> run,
                    std::function<bool(const TGridViewSettings&)> checked = {}) {
         TDocumentCommand command = TDocumentCommands::On<TfmLibBase>(std::move(run));
         if (checked)
@@ -59,47 +59,51 @@ void RegisterLibraryViewCommands(TDocumentCommands& commands)
                 auto* lib = dynamic_cast<TfmLibBase*>(&document);
                 return lib && checked(lib->Grid().View);
             };
-        commands.Add(QLatin1String(name), both, command);
+        commands.Add(text, both, command);
     };
     // -1 is the custom size, -2 the system's large icons.
-    const std::pair<const char*, int> sizes[] = {{"aDisplayIcon16", 16},     {"aDisplayIcon32", 32},
-                                                 {"aDisplayIcon48", 48},     {"aDisplayIconCustom", -1},
-                                                 {"aDisplayIconWinSize", -2}};
-    for (const auto& [name, size] : sizes)
-        add(name, [size = size](TfmLibBase& lib) { lib.Grid().SetViewSize(size); },
+    const std::pair<TActionDef, int> sizes[] = {{{"aDisplayIcon16", u"&16x16", "", u"", afCheckable}, 16},
+                                                {{"aDisplayIcon32", u"&32x32", "", u"", afCheckable}, 32},
+                                                {{"aDisplayIcon48", u"&48x48", "", u"", afCheckable}, 48},
+                                                {{"aDisplayIconCustom", u"C&ustom Size", "", u"", afCheckable}, -1},
+                                                {{"aDisplayIconWinSize", u"&Windows sizes", "", u"", afCheckable}, -2}};
+    for (const auto& [text, size] : sizes)
+        add(text, [size = size](TfmLibBase& lib) { lib.Grid().SetViewSize(size); },
             [size = size](const TGridViewSettings& v) { return v.ViewSize == size; });
     // 16 stands for 256 colours or more.
-    const std::pair<const char*, int> depths[] = {{"aDisplayIcon1bpp", 1}, {"aDisplayIcon4BPP", 4},
-                                                  {"aDisplayIcon8BPP", 16}, {"aDisplayIcon32bpp", 32}};
-    for (const auto& [name, depth] : depths)
-        add(name, [depth = depth](TfmLibBase& lib) { lib.Grid().SetViewBitDepth(depth); },
+    const std::pair<TActionDef, int> depths[] = {{{"aDisplayIcon1bpp", u"&Monochrome", "", u"", afCheckable}, 1},
+                                                 {{"aDisplayIcon4BPP", u"16 Colors", "", u"", afCheckable}, 4},
+                                                 {{"aDisplayIcon8BPP", u"256 or More Colors", "", u"", afCheckable}, 16},
+                                                 {{"aDisplayIcon32bpp", u"True Color (32 bit)", "", u"", afCheckable}, 32}};
+    for (const auto& [text, depth] : depths)
+        add(text, [depth = depth](TfmLibBase& lib) { lib.Grid().SetViewBitDepth(depth); },
             [depth = depth](const TGridViewSettings& v) { return v.ViewBitDepth == depth; });
     // Captions and formats are stored for the next windows; the other switches are the grid's.
-    add("aDisplayIconCaptions",
+    add({"aDisplayIconCaptions", u"Icon &Captions", "", u"", afCheckable},
         [](TfmLibBase& lib) {
             Settings.grCaption = !lib.Grid().View.ShowCaptions;
             lib.Grid().SetShowCaptions(Settings.grCaption);
         },
         [](const TGridViewSettings& v) { return v.ShowCaptions; });
-    add("aDisplayIconFormats",
+    add({"aDisplayIconFormats", u"Icon &Formats", "", u"", afCheckable},
         [](TfmLibBase& lib) {
             Settings.grFormats = !lib.Grid().View.ShowFormats;
             lib.Grid().SetShowFormats(Settings.grFormats);
         },
         [](const TGridViewSettings& v) { return v.ShowFormats; });
-    add("aDisplayIconExact", [](TfmLibBase& lib) { lib.Grid().SetExactFormats(!lib.Grid().View.ExactFormats); },
+    add({"aDisplayIconExact", u"&Exact Formats", "", u"", afCheckable}, [](TfmLibBase& lib) { lib.Grid().SetExactFormats(!lib.Grid().View.ExactFormats); },
         [](const TGridViewSettings& v) { return v.ExactFormats; });
-    add("aDisplayProportionally",
+    add({"aDisplayProportionally", u"Store Proportions", "", u"", afCheckable},
         [](TfmLibBase& lib) { lib.Grid().SetStoreProportions(!lib.Grid().View.StoreProportions); },
         [](const TGridViewSettings& v) { return v.StoreProportions; });
-    add("aDisplayEnlarge", [](TfmLibBase& lib) { lib.Grid().SetEnlargeSmall(!lib.Grid().View.EnlargeSmall); },
+    add({"aDisplayEnlarge", u"Enlarge Small Images", "", u"", afCheckable}, [](TfmLibBase& lib) { lib.Grid().SetEnlargeSmall(!lib.Grid().View.EnlargeSmall); },
         [](const TGridViewSettings& v) { return v.EnlargeSmall; });
-    add("aDisplayDefault", [](TfmLibBase& lib) { lib.GridLookCommands().SetDefaultLook(); });
-    add("mnViewIconSizeCustomSet", [](TfmLibBase& lib) { lib.GridLookCommands().ChooseCustomViewSize(); });
+    add({"aDisplayDefault", u"Default View Settings"}, [](TfmLibBase& lib) { lib.GridLookCommands().SetDefaultLook(); });
+    add({"mnViewIconSizeCustomSet", u"Set Custom Size..."}, [](TfmLibBase& lib) { lib.GridLookCommands().ChooseCustomViewSize(); });
     // The preview menu's item is the icon libraries' (the main window's rule), the Display
     // menu's both kinds'.
-    add("aDisplayBGColor", [](TfmLibBase& lib) { lib.GridLookCommands().ChooseBackgroundColor(); });
-    add("mnPreviewLibraryBGColor", [](TfmLibBase& lib) { lib.GridLookCommands().ChooseBackgroundColor(); });
+    add({"aDisplayBGColor", u"Background Color..."}, [](TfmLibBase& lib) { lib.GridLookCommands().ChooseBackgroundColor(); });
+    add({"mnPreviewLibraryBGColor", u"Library Background Color..."}, [](TfmLibBase& lib) { lib.GridLookCommands().ChooseBackgroundColor(); });
     // The preview's look (0 usual, 1 tab bar): the icon libraries' grids have it, and only their
     // marks follow it; a cursor library's leaves them.
     for (const auto& [name, style] : {std::pair{"mnPreviewUsualView", 0}, std::pair{"mnPreviewiOSTabBar", 1}}) {

@@ -1,6 +1,8 @@
 // The Library and Effects menus (Palette included) and File > Add File(s): one entry per command,
-// on both kinds of library unless it is the icon libraries' alone. When a command may run is the
-// main window's rule (item, selection and current-item counts).
+// on both kinds of library unless it is the icon libraries' alone. The Library menu's are this
+// layer's records; the effects, palettes and Add File(s) the editors carry too, their text being
+// the shell's. When a command may run is the main window's rule (item, selection and
+// current-item counts).
 #include "libraries/ulib.h"
 #include "libraries/ulib_add_window.h"
 #include "libraries/ulib_commands.h"
@@ -20,50 +22,55 @@ void RegisterLibraryCommands(TDocumentCommands& commands)
 {
     const auto both = {TDocumentKind::IconLibrary, TDocumentKind::CursorLibrary};
     const auto icons = {TDocumentKind::IconLibrary};
-    auto add = [&](const char* name, std::initializer_list<TDocumentKind> kinds, void (TfmLibBase::*run)()) {
-        commands.Add(QLatin1String(name), kinds,
+    auto add = [&](const TActionDef& text, std::initializer_list<TDocumentKind> kinds, void (TfmLibBase::*run)()) {
+        commands.Add(text, kinds,
                      TDocumentCommands::On<TfmLibBase>([run](TfmLibBase& lib) { (lib.*run)(); }));
     };
-    auto item = [&](const char* name, std::initializer_list<TDocumentKind> kinds, void (TLibraryItemCommands::*run)()) {
-        commands.Add(QLatin1String(name), kinds,
+    auto item = [&](const TActionDef& text, std::initializer_list<TDocumentKind> kinds,
+                    void (TLibraryItemCommands::*run)()) {
+        commands.Add(text, kinds,
                      TDocumentCommands::On<TfmLibBase>([run](TfmLibBase& lib) { (lib.ItemCommands().*run)(); }));
     };
-    auto search = [&](const char* name, std::initializer_list<TDocumentKind> kinds, void (TLibrarySearch::*run)()) {
-        commands.Add(QLatin1String(name), kinds,
+    auto search = [&](const TActionDef& text, std::initializer_list<TDocumentKind> kinds, void (TLibrarySearch::*run)()) {
+        commands.Add(text, kinds,
                      TDocumentCommands::On<TfmLibBase>([run](TfmLibBase& lib) { (lib.Search().*run)(); }));
     };
-    search("aLibScanFolder", both, &TLibrarySearch::ScanFolder);
-    search("aLibScanComputer", both, &TLibrarySearch::ScanComputer);
-    search("mnLibAddAssotiated", icons, &TLibrarySearch::FindAssociatedIcons);
-    search("aLibFindInet", icons, &TLibrarySearch::FindOnInternet);
-    search("alibDownload", icons, &TLibrarySearch::ScanInternetAddress);
-    item("aLibNewIcon", both, &TLibraryItemCommands::NewItem);
-    add("aLibEditIcon", both, &TfmLibBase::EditItem);
-    item("aLibRename", both, &TLibraryItemCommands::RenameItems);
-    item("aLibCreateCopy", both, &TLibraryItemCommands::DuplicateItem);
-    auto image = [&](const char* name, std::initializer_list<TDocumentKind> kinds,
-                     void (TLibraryImageCommands::*run)()) {
-        commands.Add(QLatin1String(name), kinds, TDocumentCommands::On<TfmLibBase>([run](TfmLibBase& lib) {
-                         (lib.ImageCommands().*run)();
-                     }));
+    search({"aLibScanFolder", u"Find in &Folder...", "", u"Find in folder|Finds icons in a folder including subfolders"}, both, &TLibrarySearch::ScanFolder);
+    search({"aLibScanComputer", u"Find on Entire Computer...", "", u"Find on all hard disks|Finds icons on all hard disks"}, both, &TLibrarySearch::ScanComputer);
+    search({"mnLibAddAssotiated", u"Find &Associated", "", u"Finds associated icons"}, icons, &TLibrarySearch::FindAssociatedIcons);
+    search({"aLibFindInet", u"Find on the Internet...", "", u"Find on the Internet|Finds icons on the Internet"}, icons, &TLibrarySearch::FindOnInternet);
+    search({"alibDownload", u"Download...", "", u"Scan an Internet link|Scans an Internet link for icons"}, icons, &TLibrarySearch::ScanInternetAddress);
+    item({"aLibNewIcon", u"&New Icon...", "", u"New icon|Creates a new icon in the library"}, both, &TLibraryItemCommands::NewItem);
+    add({"aLibEditIcon", u"&Edit Icon", "", u"Edit icon|Edits the selected icon"}, both, &TfmLibBase::EditItem);
+    item({"aLibRename", u"&Rename...", "", u"Rename|Renames the selected icons"}, both, &TLibraryItemCommands::RenameItems);
+    item({"aLibCreateCopy", u"&Duplicate", "", u"Duplicate|Duplicates the selected icon"}, both, &TLibraryItemCommands::DuplicateItem);
+    auto onImages = [](void (TLibraryImageCommands::*run)()) {
+        return TDocumentCommands::On<TfmLibBase>([run](TfmLibBase& lib) { (lib.ImageCommands().*run)(); });
     };
-    image("aLibConvert", both, &TLibraryImageCommands::ConvertItems);
-    image("aLibCanvasSize", both, &TLibraryImageCommands::ChangeCanvasSize);
-    item("mnLibIconProps", both, &TLibraryItemCommands::ShowItemProperties);
-    item("mnLibDeleteDups", both, &TLibraryItemCommands::DeleteDuplicates);
-    commands.Add(QStringLiteral("mnLibCorrectNames"), both,
+    auto image = [&](const TActionDef& text, std::initializer_list<TDocumentKind> kinds,
+                     void (TLibraryImageCommands::*run)()) { commands.Add(text, kinds, onImages(run)); };
+    auto effect = [&](const char* name, std::initializer_list<TDocumentKind> kinds,
+                      void (TLibraryImageCommands::*run)()) { commands.Add(QLatin1String(name), kinds, onImages(run)); };
+    image({"aLibConvert", u"Convert...", "", u"Convert|Converts the selected icons"}, both, &TLibraryImageCommands::ConvertItems);
+    image({"aLibCanvasSize", u"Canvas Size...", "", u"Canvas size|Changes the canvas size of the selected icons"}, both, &TLibraryImageCommands::ChangeCanvasSize);
+    item({"mnLibIconProps", u"Icon Properties..."}, both, &TLibraryItemCommands::ShowItemProperties);
+    item({"mnLibDeleteDups", u"Delete Du&plicates"}, both, &TLibraryItemCommands::DeleteDuplicates);
+    commands.Add({"mnLibCorrectNames", u"C&orrect Names"}, both,
                  TDocumentCommands::On<TfmLibBase>([](TfmLibBase& lib) { lib.ItemCommands().CorrectNames(true); }));
-    item("mnLibCombineIcons", both, &TLibraryItemCommands::CombineItems);
-    item("mnLibSplitIcon", both, &TLibraryItemCommands::SplitItems);
-    item("mnLibLocatebyName", both, &TLibraryItemCommands::LocateByName);
-    item("mnLibLocateBySource", both, &TLibraryItemCommands::LocateBySource);
-    add("mnEditInvertSelection", both, &TfmLibBase::InvertSelection);
-    const std::pair<const char*, int> sorts[] = {{"mnLibSortName", 2},   {"mnLibSortNameAsNumber", 3},
-                                                 {"mnLibSortCount", 4},  {"mnLibSortSize", 5},
-                                                 {"mnLibSortColors", 6}, {"mnLibSortSource", 7},
-                                                 {"mnLibSortBack", 1}};
-    for (const auto& [name, kind] : sorts)
-        commands.Add(QLatin1String(name), both,
+    item({"mnLibCombineIcons", u"Com&bine Icons", "Ctrl+U"}, both, &TLibraryItemCommands::CombineItems);
+    item({"mnLibSplitIcon", u"Sp&lit Icon(s)"}, both, &TLibraryItemCommands::SplitItems);
+    item({"mnLibLocatebyName", u"by Name...", "Alt+F7"}, both, &TLibraryItemCommands::LocateByName);
+    item({"mnLibLocateBySource", u"by Source Name..."}, both, &TLibraryItemCommands::LocateBySource);
+    add({"mnEditInvertSelection", u"&Invert Selection"}, both, &TfmLibBase::InvertSelection);
+    const std::pair<TActionDef, int> sorts[] = {{{"mnLibSortName", u"by &Name"}, 2},
+                                                {{"mnLibSortNameAsNumber", u"by Name &as Number"}, 3},
+                                                {{"mnLibSortCount", u"by Image &Count"}, 4},
+                                                {{"mnLibSortSize", u"by Image &Size"}, 5},
+                                                {{"mnLibSortColors", u"by Color &Depth"}, 6},
+                                                {{"mnLibSortSource", u"by Source Name"}, 7},
+                                                {{"mnLibSortBack", u"&Backward"}, 1}};
+    for (const auto& [text, kind] : sorts)
+        commands.Add(text, both,
                      TDocumentCommands::On<TfmLibBase>(
                          [kind = kind](TfmLibBase& lib) { lib.ItemCommands().SortItems(kind); }));
 
@@ -81,24 +88,24 @@ void RegisterLibraryCommands(TDocumentCommands& commands)
     each("aRollL", [](TfmLibBase& lib) { lib.ImageCommands().RollItems(-1, 0); });
     each("aRollU", [](TfmLibBase& lib) { lib.ImageCommands().RollItems(0, -1); });
     each("aRollD", [](TfmLibBase& lib) { lib.ImageCommands().RollItems(0, 1); });
-    image("mnEffectsDropShadow", icons, &TLibraryImageCommands::ApplyDropShadow);
-    image("mnEffectsSmoothSharp", both, &TLibraryImageCommands::ApplySmoothSharpen);
-    image("mnEffectsHueSaturation", both, &TLibraryImageCommands::ApplyHueSaturation);
-    image("mnEffectsContrast", both, &TLibraryImageCommands::ApplyBrightnessContrast);
-    image("mnEffectsAqua", both, &TLibraryImageCommands::ApplyAqua);
-    image("mnEffectsOpacity", both, &TLibraryImageCommands::ApplyOpacity);
-    image("mnEffectsInvertOpacity", both, &TLibraryImageCommands::ApplyInvertOpacity);
-    image("mnEffectsColorize", both, &TLibraryImageCommands::ApplyColorize);
-    image("mnEffectsMonochrome", both, &TLibraryImageCommands::ApplyMonochrome);
-    image("mnEffectsGrayscale", both, &TLibraryImageCommands::ApplyGrayscale);
-    image("mnEffectsNegative", both, &TLibraryImageCommands::ApplyNegative);
-    image("mnEffectsReplaceColor", both, &TLibraryImageCommands::ApplyReplaceColor);
-    image("mnEffectsStroke", both, &TLibraryImageCommands::ApplyStroke);
-    image("mnEffectsRoundCorners", both, &TLibraryImageCommands::ApplyRoundCorners);
-    image("mnEffectsHot", both, &TLibraryImageCommands::ApplyHotEffect);
-    image("mnEffectsDisabledImage", both, &TLibraryImageCommands::ApplyDisabledEffect);
-    image("mnEffectsCircleShape", both, &TLibraryImageCommands::ApplyCircleShape);
-    image("mnEffectsMergeBC", both, &TLibraryImageCommands::MergeWithBackgroundColor);
+    effect("mnEffectsDropShadow", icons, &TLibraryImageCommands::ApplyDropShadow);
+    effect("mnEffectsSmoothSharp", both, &TLibraryImageCommands::ApplySmoothSharpen);
+    effect("mnEffectsHueSaturation", both, &TLibraryImageCommands::ApplyHueSaturation);
+    effect("mnEffectsContrast", both, &TLibraryImageCommands::ApplyBrightnessContrast);
+    effect("mnEffectsAqua", both, &TLibraryImageCommands::ApplyAqua);
+    effect("mnEffectsOpacity", both, &TLibraryImageCommands::ApplyOpacity);
+    effect("mnEffectsInvertOpacity", both, &TLibraryImageCommands::ApplyInvertOpacity);
+    effect("mnEffectsColorize", both, &TLibraryImageCommands::ApplyColorize);
+    effect("mnEffectsMonochrome", both, &TLibraryImageCommands::ApplyMonochrome);
+    effect("mnEffectsGrayscale", both, &TLibraryImageCommands::ApplyGrayscale);
+    effect("mnEffectsNegative", both, &TLibraryImageCommands::ApplyNegative);
+    effect("mnEffectsReplaceColor", both, &TLibraryImageCommands::ApplyReplaceColor);
+    effect("mnEffectsStroke", both, &TLibraryImageCommands::ApplyStroke);
+    effect("mnEffectsRoundCorners", both, &TLibraryImageCommands::ApplyRoundCorners);
+    effect("mnEffectsHot", both, &TLibraryImageCommands::ApplyHotEffect);
+    effect("mnEffectsDisabledImage", both, &TLibraryImageCommands::ApplyDisabledEffect);
+    effect("mnEffectsCircleShape", both, &TLibraryImageCommands::ApplyCircleShape);
+    effect("mnEffectsMergeBC", both, &TLibraryImageCommands::MergeWithBackgroundColor);
 
     // Palette: the selected items' 8-bit images take a predefined palette, by a short name or by
     // the stored table and its last index, or a palette file's. A library has no one palette to

@@ -9,42 +9,65 @@
 #include <QFileInfo>
 #include <QStackedWidget>
 
+#include <algorithm>
+
 namespace glint {
 
 TDocumentMakers DocumentMakers;
+
+void TDocumentCommands::Add(const TActionDef& text, std::initializer_list<TDocumentKind> kinds,
+                            const TDocumentCommand& command)
+{
+    const QString name = QLatin1String(text.Name);
+    auto same = [&](const TActionDef& known) { return name == QLatin1String(known.Name); };
+    const auto known = std::find_if(texts_.begin(), texts_.end(), same);
+    if (known == texts_.end())
+        texts_.push_back(text);
+    else
+        *known = text;
+    Add(name, kinds, command);
+}
 
 void TDocumentCommands::Add(const QString& name, std::initializer_list<TDocumentKind> kinds,
                             const TDocumentCommand& command)
 {
     for (TDocumentKind kind : kinds)
-        byKind_[size_t(kind)][name] = command;
+        byName_[name][kind] = command;
 }
 
 const TDocumentCommand* TDocumentCommands::Find(TDocumentKind kind, const QString& name) const
 {
-    const auto& commands = byKind_[size_t(kind)];
-    const auto it = commands.find(name);
-    return it == commands.end() ? nullptr : &it->second;
+    const auto entries = byName_.find(name);
+    if (entries == byName_.end())
+        return nullptr;
+    const auto entry = entries->second.find(kind);
+    return entry == entries->second.end() ? nullptr : &entry->second;
+}
+
+const TDocumentCommand* TDocumentCommands::For(TfmChildAbstract& document, const QString& name) const
+{
+    const TDocumentCommand* command = Find(document.Kind(), name);
+    return command && (!command->Carries || command->Carries(document)) ? command : nullptr;
+}
+
+bool TDocumentCommands::Allows(TfmChildAbstract& document, const QString& name) const
+{
+    const TDocumentCommand* command = For(document, name);
+    return command && (!command->Enabled || command->Enabled(document));
 }
 
 QStringList TDocumentCommands::Names() const
 {
-    std::map<QString, bool> names;
-    for (const auto& commands : byKind_)
-        for (const auto& entry : commands)
-            names[entry.first] = true;
-    QStringList list;
-    for (const auto& entry : names)
-        list << entry.first;
-    return list;
+    QStringList names;
+    for (const auto& [name, entries] : byName_)
+        if (!entries.empty())
+            names << name;
+    return names;
 }
 
 bool TDocumentCommands::IsEmpty() const
 {
-    for (const auto& commands : byKind_)
-        if (!commands.empty())
-            return false;
-    return true;
+    return Names().isEmpty();
 }
 
 TDocumentDrag::TDocumentDrag(TDragSource source, TfmChildAbstract* from) : from_(from)
@@ -79,6 +102,14 @@ std::unique_ptr<TSubIcon> TDocumentDrag::Image() const
         return nullptr;
     return icon.Images().DeleteAt(0, false);
 }
+
+TDocumentCommands TDocumentCommands::TextsOnly() const
+{
+    TDocumentCommands texts;
+    texts.texts_ = texts_;
+    return texts;
+}
+
 
 TfmChildAbstract::TfmChildAbstract() : QWidget(nullptr)
 {

@@ -4,6 +4,7 @@
 // and an editor lends the shell a view of its canvas, so the shell needs no editor header.
 #include "platform/Colors.h"
 #include "platform/DefaultPalettes.h"
+#include "shell/command.h"
 
 #include <QMimeData>
 #include <QPointer>
@@ -289,43 +290,6 @@ private:
     TDocumentEnvironment* environment_ = nullptr;
 };
 
-// A main-window command that a document layer implements, registered beside its code at
-// start-up (like the document makers). The main window runs it on the active document when the
-// document's kind registers it and disables it when not, so no command silently does nothing.
-struct TDocumentCommand {
-    std::function<void(TfmChildAbstract&)> Run;
-    // Empty: enabled whenever registered (the main window's own rules still apply on top).
-    std::function<bool(TfmChildAbstract&)> Enabled;
-    // Check items only: whether the mark shows for this document.
-    std::function<bool(TfmChildAbstract&)> Checked;
-};
-
-// The commands by document kind and action name.
-class TDocumentCommands {
-public:
-    // Registers the command under name for each kind, replacing one registered before.
-    void Add(const QString& name, std::initializer_list<TDocumentKind> kinds, const TDocumentCommand& command);
-    // The command the kind registers under name, or none.
-    const TDocumentCommand* Find(TDocumentKind kind, const QString& name) const;
-    // Every name some kind registers, in order.
-    QStringList Names() const;
-    bool IsEmpty() const;
-
-    // A command run on the window class that implements it; a document of another class (a
-    // stand-in of the same kind) is left alone.
-    template <class Window, class Run>
-    static TDocumentCommand On(Run run)
-    {
-        return {[run](TfmChildAbstract& document) {
-            if (auto* window = dynamic_cast<Window*>(&document))
-                run(*window);
-        }, {}, {}};
-    }
-
-private:
-    std::array<std::map<QString, TDocumentCommand>, kDocumentKindCount> byKind_;
-};
-
 // The document makers, filled at start-up by the upper layers; a command whose maker is missing
 // is disabled. Each returns the new window (registered as a tab) or none when cancelled.
 struct TDocumentMakers {
@@ -349,7 +313,7 @@ struct TDocumentMakers {
     // The Windows icon tool, run modally while the main window is hidden.
     std::function<void(QWidget* mainWindow)> CustomizeWindowsIcons;
 
-    // The commands the editors and library windows implement.
+    // The records of the commands the editors and library windows carry.
     TDocumentCommands Commands;
 
     std::function<TfmChildAbstract*()>& ForKind(TDocumentKind kind) { return Window[size_t(kind)]; }

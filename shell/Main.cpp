@@ -125,7 +125,7 @@ TfmMain::~TfmMain()
 void TfmMain::BuildActions()
 {
     std::map<QMenu*, QActionGroup*> groups;
-    for (const TActionDef& def : MainActionTable()) {
+    for (const TActionDef& def : CommandTexts()) {
         QAction* action = findChild<QAction*>(QLatin1String(def.Name));
         if (!action)
             continue;
@@ -294,38 +294,17 @@ bool TfmMain::CreateDocument(const QString& command)
 
 void TfmMain::BindCommands()
 {
-    auto on = [this](QAction* action, auto slot) { connect(action, &QAction::triggered, this, Guard(slot)); };
-    for (const char* name : {"aFileNewIcon", "aFileNewCursor", "aFileNewAni", "aFileNewIL",
-                             "aFileNewIconLib", "aFileNewCursorLib"}) {
-        const QString command = QLatin1String(name);
-        on(Action(command), [this, command] { CreateDocument(command); });
-    }
-    on(ui->aFileExit, [this] { close(); });
-    on(ui->aHelpAbout, [] { ShowAbout(); });
-    on(ui->mnFileAss, [this] { ShowFileAssociations(DialogRunner); });
-    on(ui->mnOptions, [this] { RunOptions(); });
-    on(ui->mnCustomizeWin, [this] {
-        mnHiddenTerminateClick();
-        if (DocumentMakers.CustomizeWindowsIcons)
-            DocumentMakers.CustomizeWindowsIcons(this);
-    });
-    on(ui->aHelpContents, [this] { ShowHelpFile(DialogRunner); });
-    auto closeActive = [this] {
-        if (ActiveChild)
-            ActiveChild->CloseDocument();
-    };
-    on(ui->aFileClose, closeActive);
-    connect(ui->btCloseFile, &QToolButton::clicked, this, Guard(closeActive));
-    on(ui->aWindowNext, [this] { SelectNextTab(); });
-    on(ui->mnHiddenNextWindow, [this] { SelectNextTab(); });
-    on(ui->aWindowPrev, [this] { SelectPreviousTab(); });
-    on(ui->mnHiddenPreviousWindow, [this] { SelectPreviousTab(); });
-    on(ui->mnDisplayStandardToolbar, [this] { ui->pnBar->setVisible(ui->mnDisplayStandardToolbar->isChecked()); });
-    on(ui->mnDisplayWinBar, [this] { ui->pnWin->setVisible(ui->mnDisplayWinBar->isChecked()); });
-    on(ui->mnDisplayStatusbar, [this] { ui->sBar->setVisible(ui->mnDisplayStatusbar->isChecked()); });
+    // The main window's own records; the documents' entries are bound by name (Main_commands.cpp).
+    for (const TMainCommand& command : Commands())
+        if (QAction* action = command.Run ? Action(QLatin1String(command.Text.Name)) : nullptr)
+            connect(action, &QAction::triggered, this,
+                    [this, run = command.Run](bool checked) { Guard([&] { run(*this, checked); })(); });
+    // The tab strip's close button closes as File > Close does.
+    connect(ui->btCloseFile, &QToolButton::clicked, this, Guard([this] {
+                if (ActiveChild)
+                    ActiveChild->CloseDocument();
+            }));
     connect(ui->pc, &QTabBar::currentChanged, this, Guard([this] { pcChange(); }));
-    BindFileCommands();
-    BindViewCommands();
 }
 
 void TfmMain::RunOptions()

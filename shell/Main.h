@@ -59,23 +59,17 @@ void PaintPrintPage(QPrinter& printer, const TBitmap& page);
 QString AskPaletteFileToOpen();
 QString AskPaletteFileToSave();
 
-// One action or menu command of the main window.
-enum TActionFlag : uint8_t {
-    afCheckable = 1,
-    afChecked = 2,
-    afRadio = 4,     // one exclusive group per menu
-    afHidden = 8,    // not shown; its shortcut still works
-    afSeparator = 16 // a named separator
+// A command of the main window's own: its text and what it does (checked: the item's mark as the
+// user's pick left it). A command that editors and libraries both carry keeps its text here and
+// has no body: its entries are the documents' (TDocumentCommands).
+struct TMainCommand {
+    TActionDef Text;
+    std::function<void(TfmMain&, bool checked)> Run;
 };
-struct TActionDef {
-    const char* Name;
-    const char16_t* Caption;
-    const char* Shortcut; // portable text, "Ctrl+N"
-    const char16_t* Hint; // "Short|Long"
-    uint8_t Flags;
-};
-// Every command of the main window, in menu order.
-const std::vector<TActionDef>& MainActionTable();
+// The text of every command: the main window's records, then the document layers' registered.
+std::vector<TActionDef> CommandTexts();
+// File > Printer Setup on the printer the print preview uses.
+void ShowPrinterSetup(QWidget* owner, const TDialogRunner& runner);
 // File > Export > Portfolio Image of a document: asks for the file and the copyright label, has
 // paint draw the document's picture, labels it and writes it (PNG or BMP).
 void ExportPortfolioPicture(const std::function<void(TBitmap&)>& paint);
@@ -101,6 +95,9 @@ public:
 
     QPointer<TfmChildAbstract> ActiveChild;
     TCanvasView* ActiveBox = nullptr;
+
+    // The main window's own records, in menu order.
+    static const std::vector<TMainCommand>& Commands();
 
     // Any action or menu item by its name; none for an unknown name.
     QAction* Action(const QString& name) const;
@@ -202,9 +199,7 @@ private:
     void BindDocumentCommands();
     // ruled: the states the main window's own rules gave in this pass.
     void ApplyDocumentCommandStates(const std::vector<TCommandState>& ruled);
-    void RunDocumentCommand(const QString& name);
-    void BindFileCommands();
-    void BindViewCommands();
+    void RunDocumentCommand(const QString& name, bool checked);
     void UpdateEditCommands();
     void ApplyCommandStates(const std::vector<TCommandState>& states);
     // The action of a command, or of a sub-menu by the menu's name.

@@ -1,244 +1,44 @@
-// Every command of the main window: name, caption, shortcut and "Short|Long" hint, in menu
-// order. The menu tree itself is the form's (forms/fmMain.ui).
+// The main window's own commands, one record each: text and body, in menu order. The commands
+// that editors and libraries both carry keep their text here, their entries being the documents'
+// (TDocumentCommands); every other document command is a record beside its code in its layer.
+// The menu tree itself is the form's (forms/fmMain.ui).
 #include "shell/Main.h"
+#include "shell/Main_open.h"
+
+#include "shell/about.h"
+#include "shell/dmu.h"
+#include "shell/fileass.h"
+#include "shell/sinter.h"
+#include "shell/smalldialogs.h"
+
+#include "ui_fmMain.h"
 
 namespace glint {
 
 namespace {
 
-const std::vector<TActionDef> kActions{
-    {"aFileNewIcon", u"New Icon...", "Ctrl+N", u"New icon|Creates a new icon", 0},
-    {"aFileNewCursor", u"New Cursor...", "", u"New cursor|Creates a new cursor", 0},
-    {"aFileNewAni", u"New Animation...", "", u"New animation|Creates a new animated cursor", 0},
-    {"aFileNewIconLib", u"New Icon Library", "Ctrl+L", u"New icon library|Creates a new icon library", 0},
-    {"aFileNewCursorLib", u"New Cursor Library", "", u"New cursor library|Creates a new cursor library", 0},
-    {"aFileNewIL", u"New Image List...", "", u"New image list|Creates a new image list", 0},
-    {"aFileMakeIcon", u"Make Icon from Image(s)...", "", u"Make icon from image|Makes an icon from one or more pictures", 0},
-    {"aFileOpen", u"Open...", "Ctrl+O", u"Open|Opens an existing file", 0},
-    {"mnFileOpenIL", u"Open Image List...", "", u"Import items from image list|Creates a new icon library from image list", 0},
-    {"mnFileOpenClib", u"Open Cursor Library...", "", u"", 0},
-    {"aFileSave", u"&Save", "Ctrl+S", u"Save|Saves/Updates the current file", 0},
-    {"aFileSaveAs", u"Save as...", "", u"Save as|Saves the current file under a new name", 0},
-    {"aFileSaveIconAs", u"Save Icon as...", "F2", u"Save icon as|Saves the selected icon to a file", 0},
-    {"mnExportImage", u"&Current Image...", "", u"", 0},
-    {"mnExportLayer", u"Current &Layer...", "", u"", 0},
-    {"mnExportSingleImage", u"Single &Image...", "", u"Export into single image|Saves selected items into single image", 0},
-    {"mnExportMaskImage", u"Mask Image...", "", u"", 0},
-    {"mnExportIcons", u"&Icons to Folder...", "", u"", 0},
-    {"mnExport16bitdll", u"16-bit DLL...", "", u"Save as 16-bit DLL|Saves all icons into 16-bit DLL", 0},
-    {"mnExportForDevelopmentTools", u"Images for Development...", "", u"", 0},
-    {"mnExportPortfolioImage", u"Portfolio Image...", "", u"", 0},
-    {"mnImportILasIco", u"Image List as New Icon...", "", u"", 0},
-    {"mnImportILasAni", u"Image List as New Animation...", "", u"", 0},
-    {"aFileImportFiles", u"Add File(s)...", "", u"Add file(s)|Adds image(s) from the file(s)", 0},
-    {"mnImportImage", u"Image...", "", u"", 0},
-    {"aFileProps", u"&Properties...", "", u"Properties|Shows the properties of the current file", 0},
-    {"mnIconReplacer", u"Icon Replacer...", "", u"", 0},
-    {"aFilePrint", u"Print...", "", u"Print|Prints the current image", 0},
-    {"aFilePrinterSetup", u"Printer Setup...", "", u"", 0},
-    {"aFileClose", u"&Close", "Ctrl+F4", u"Close|Closes the current file", 0},
-    {"aFileExit", u"Exit", "", u"Exit|Closes the program", 0},
-    {"mnFileReopenBreak", u"", "", u"", afSeparator},
-    {"aEditUndo", u"&Undo", "Ctrl+Z", u"Undo|Undoes the last change", 0},
-    {"aEditRedo", u"&Redo", "Ctrl+Y", u"Redo|Redoes the last undone change", 0},
-    {"aEditCut", u"Cu&t", "Ctrl+X", u"Cut|Cuts the selection to the clipboard", 0},
-    {"aEditCopy", u"&Copy", "Ctrl+C", u"Copy|Copies the selection to the clipboard", 0},
-    {"aEditPaste", u"&Paste", "Ctrl+V", u"Paste|Pastes from the clipboard", 0},
-    {"aEditErase", u"&Erase", "Del", u"Erase|Erases the selection", 0},
-    {"aEditCrop", u"Crop", "", u"Crop|Crops the selection", 0},
-    {"aEditSelectAll", u"Select &All", "Ctrl+A", u"Select all|Selects everything", 0},
-    {"mnEditInvertSelection", u"&Invert Selection", "", u"", 0},
-    {"mnApplyselection", u"Apply Selection", "", u"", 0},
-    {"aDisplayZoomIn", u"Zoom &In", "", u"Zoom in|Enlarges the view", 0},
-    {"aDisplayZoomOut", u"Zoom &Out", "", u"Zoom out|Reduces the view", 0},
-    {"aDisplayAutoZoom", u"&Automatic Zoom", "", u"Automatic zoom|Fits the zoom to the window", afCheckable},
-    {"mnScale1", u"&Actual size", "", u"", 0},
-    {"mnScale2", u"&200 %", "", u"", 0},
-    {"mnScale4", u"&400 %", "", u"", 0},
-    {"mnScale8", u"&800 %", "", u"", 0},
-    {"mnScale10", u"1&000 %", "", u"", 0},
-    {"mnScale16", u"1&600 %", "", u"", 0},
-    {"aDisplayGrid", u"&Grid", "Ctrl+G", u"Grid|Shows the pixel grid", afCheckable|afChecked},
-    {"aDisplayLargeGrid", u"Large Grid", "", u"Large grid|Shows the large grid", afCheckable},
-    {"aDisplayGridP", u"Perspective Grid", "", u"Perspective grid|Shows the perspective grid", afCheckable},
-    {"mnSetCustomGridSize", u"Set Custom Grid Size...", "", u"", 0},
-    {"aViewLayers", u"Layers", "", u"Layers|Shows the layers of the image", afCheckable},
-    {"aDisplayPlay", u"Animate", "", u"Animate|Plays the animation in the preview", afCheckable|afChecked},
-    {"mnPreviewPaneColor", u"Preview Pane Color...", "", u"", 0},
-    {"mnPreviewLibraryBGColor", u"Library Background Color...", "", u"", 0},
-    {"mnPreviewUsualView", u"Usual View", "", u"", afChecked|afRadio},
-    {"mnPreviewiOSTabBar", u"iOS - Tab Bar  Icons", "", u"", afRadio},
-    {"aDisplayIcon16", u"&16x16", "", u"", afCheckable},
-    {"aDisplayIcon32", u"&32x32", "", u"", afCheckable},
-    {"aDisplayIcon48", u"&48x48", "", u"", afCheckable},
-    {"aDisplayIconCustom", u"C&ustom Size", "", u"", afCheckable},
-    {"aDisplayIconWinSize", u"&Windows sizes", "", u"", afCheckable},
-    {"mnViewIconSizeCustomSet", u"Set Custom Size...", "", u"", 0},
-    {"aDisplayIcon1bpp", u"&Monochrome", "", u"", afCheckable},
-    {"aDisplayIcon4BPP", u"16 Colors", "", u"", afCheckable},
-    {"aDisplayIcon8BPP", u"256 or More Colors", "", u"", afCheckable},
-    {"aDisplayIcon32bpp", u"True Color (32 bit)", "", u"", afCheckable},
-    {"aDisplayIconCaptions", u"Icon &Captions", "", u"", afCheckable},
-    {"aDisplayIconFormats", u"Icon &Formats", "", u"", afCheckable},
-    {"aDisplayIconExact", u"&Exact Formats", "", u"", afCheckable},
-    {"aDisplayProportionally", u"Store Proportions", "", u"", afCheckable},
-    {"aDisplayEnlarge", u"Enlarge Small Images", "", u"", afCheckable},
-    {"aDisplayBGColor", u"Background Color...", "", u"", 0},
-    {"aDisplayDefault", u"Default View Settings", "", u"", 0},
-    {"mnDisplayStandardToolbar", u"&Standard Toolbar", "", u"", afCheckable|afChecked},
-    {"mnDisplayWinBar", u"&Windows Bar", "", u"", afCheckable|afChecked},
-    {"mnDisplayLocalToolBar", u"&Local Toolbar", "", u"", afCheckable|afChecked},
-    {"mnViewPreviewArea", u"&Preview Area", "", u"", afCheckable|afChecked},
-    {"mnDisplayStatusbar", u"Status &Bar", "", u"", afCheckable|afChecked},
-    {"mnCustomizeWin", u"Customize &Windows...", "", u"Changes and exports standard Windows icons", 0},
-    {"mnFileAss", u"&File Associations...", "", u"", 0},
-    {"mnOptions", u"O&ptions...", "", u"", 0},
-    {"aToolSelector", u"Selector", "S", u"Selection|Selects a rectangular area for editing", afRadio},
-    {"aToolColorPick", u"Color Picker", "I", u"Color picker|Selects color F or B from editing area", afRadio},
-    {"aToolColorReplace", u"Color Replacer", "", u"Color replacer/Eraser|Replaces color F with color B / Erases any color", afRadio},
-    {"aToolErase", u"Eraser", "E", u"Eraser|Erases any color with background", afRadio},
-    {"aToolSpray", u"Airbrush", "", u"Airbrush|Paints with airbrush", afRadio},
-    {"aToolPencil", u"Pencil", "P", u"Pencil|Draws a free-form line, one pixel width", afRadio},
-    {"aToolBrush", u"Paint Brush", "B", u"Paint brush|Draws using the selected brush shape", afRadio},
-    {"aToolFlood", u"Flood Fill", "F", u"Flood fill|Fills an area of one color", afRadio},
-    {"aToolText", u"Text", "T", u"Text|Adds text to the image", afRadio},
-    {"aToolLine", u"Line", "L", u"Line|Draws a straight line", afRadio},
-    {"aToolArc", u"Arc", "", u"Arc|Draws an arc", afRadio},
-    {"aToolCurve", u"Curved Line", "", u"Curved line|Draws a curved line", afRadio},
-    {"aToolRect", u"Rectangle", "R", u"Rectangle|Draws a rectangle", afRadio},
-    {"aToolRectF", u"Filled Rectangle", "", u"Filled rectangle|Draws a filled rectangle", afRadio},
-    {"aToolEllipse", u"Ellipse", "", u"Ellipse|Draws an ellipse. Press Shift to get circle.", afRadio},
-    {"aToolEllipseF", u"Filled Ellipse", "", u"Filled ellipse|Draws a filled ellipse. Press Shift to get circle.", afRadio},
-    {"aToolRoundRect", u"Rounded Rectangle", "", u"Rounded rectangle|Draws a rounded rectangle", afRadio},
-    {"aToolRoundRectF", u"Filled Rounded Rectangle", "", u"Filled rounded rectangle|Draws a filled rounded rectangle", afRadio},
-    {"aToolHotSpot", u"Hot Spot", "", u"Hot spot|Sets the cursor hot spot", afRadio},
-    {"mnGradientFill", u"&Gradient Fill", "", u"", afCheckable},
-    {"mnSelectGradientFill", u"&Select Gradient...", "G", u"", 0},
-    {"mnFillEveryPixel", u"&Every pixel", "", u"", afRadio},
-    {"mnFillOtherpixel", u"Every &other pixel", "", u"", afRadio},
-    {"mnFillEvenpixel", u"E&ven pixels", "", u"", afRadio},
-    {"mnFillOddpixel", u"&Odd pixels", "", u"", afRadio},
-    {"mnFillOtherHPixel", u"Every other &horizontal", "", u"", afRadio},
-    {"mnFillOtherVPixel", u"Every other ver&tical", "", u"", afRadio},
-    {"aDrawTrOn", u"Image Transparency On", "", u"", afCheckable},
-    {"aDrawTrOff", u"Image Transparency Off", "", u"", afCheckable},
-    {"aDrawTrBlend", u"Blend Images", "", u"", afCheckable},
-    {"aDrawBlendPixels", u"Paint Over", "", u"", afCheckable},
-    {"aDrawSmooth", u"Smooth Resampling", "", u"", afCheckable},
-    {"aLineWidth", u"Line Width...", "", u"", 0},
-    {"aAntiAlias", u"Smooth Lines", "", u"", afCheckable},
-    {"aLockRGB", u"Lock RGB Channel/Palette", "", u"", afCheckable},
-    {"aLockAlpha", u"Lock Alpha Channel", "", u"", afCheckable},
-    {"aDrawNew", u"&New Image Format...", "Ctrl+I", u"New image format|Creates a new image format in the icon", 0},
-    {"aDrawDelete", u"&Delete Image Format", "Ctrl+Del", u"Delete image format|Deletes the selected image format from the icon", 0},
-    {"aDrawConvert", u"Convert Image Format...", "Ctrl+F", u"Convert image format|Converts the selected image format", 0},
-    {"aDrawNext", u"Next Image Format", "F3", u"Next image format|Selects the next image format", 0},
-    {"aDrawDuplicate", u"D&uplicate Image Format", "Ctrl+D", u"Duplicate image format|Duplicates the selected image format", 0},
-    {"aDrawAddImage", u"Add  Image...", "", u"Add image|Adds images from files", 0},
-    {"mnToolsCanvasSize", u"Canvas Siz&e...", "", u"", 0},
-    {"mnToolsLayerProps", u"Layer Properties...", "", u"", 0},
-    {"mnToolsCaptureImage", u"Capture Image...", "Ctrl+Q", u"Captures a screen area into the current image", 0},
-    {"mnToolsTest", u"Test Image...", "Ctrl+T", u"", 0},
-    {"mnToolsSortFramesbySize", u"by &Size", "", u"", 0},
-    {"mnToolsSortFramesbyColors", u"by &Color Depth", "", u"", 0},
-    {"mnToolsSortFramesforXP", u"for &Windows XP", "", u"", 0},
-    {"mnToolsSortFramesforVista", u"for Windows Vista", "", u"", 0},
-    {"mnToolsSortFramesBack", u"&Backward", "", u"", 0},
-    {"aRotate90", u"&Right", "", u"Rotate right|Allows 90 degree rotation clockwise", 0},
-    {"aRotate270", u"&Left", "", u"Rotate left|Allows 270 degree rotation clockwise", 0},
-    {"aRotate180", u"&Transpose", "", u"", 0},
-    {"mnRotateExt", u"&Arbitrary...", "", u"Allows custom canvas rotation", 0},
-    {"aFlipH", u"&Horizontally", "", u"", 0},
-    {"aFlipV", u"&Vertically", "", u"", 0},
-    {"aRollR", u"&Right", "", u"", 0},
-    {"aRollL", u"&Left", "", u"", 0},
-    {"aRollU", u"&Up", "", u"", 0},
-    {"aRollD", u"&Down", "", u"", 0},
-    {"mnEffectsDropShadow", u"Drop Shadow...", "", u"", 0},
-    {"mnEffectsSmoothSharp", u"Smooth/Sharpen...", "", u"", 0},
-    {"mnEffectsHueSaturation", u"Hue/Saturation...", "", u"", 0},
-    {"mnEffectsContrast", u"Brightness/Contrast...", "", u"", 0},
-    {"mnEffectsAqua", u"Aqua...", "", u"", 0},
-    {"mnEffectsOpacity", u"Opacity...", "", u"", 0},
-    {"mnEffectsInvertOpacity", u"Invert Opacity", "", u"", 0},
-    {"mnEffectsColorize", u"Colorize...", "", u"", 0},
-    {"mnEffectsMonochrome", u"Monochrome...", "", u"", 0},
-    {"mnEffectsGrayscale", u"Grayscale", "", u"", 0},
-    {"mnEffectsNegative", u"Negative...", "", u"", 0},
-    {"mnEffectsReplaceColor", u"Replace Color...", "", u"", 0},
-    {"mnEffectsStroke", u"Stroke", "", u"", 0},
-    {"mnEffectsRoundCorners", u"Round Corners...", "", u"", 0},
-    {"mnEffectsHot", u"Hot", "", u"", 0},
-    {"mnEffectsDisabledImage", u"Disabled", "", u"", 0},
-    {"mnEffectsCircleShape", u"Circle Shape", "", u"", 0},
-    {"mnEffectsClearMask", u"Clear Mask", "", u"", afHidden},
-    {"mnEffectsMergeBC", u"Merge with Background Color", "", u"", 0},
-    {"mnPalDef", u"Default", "", u"", 0},
-    {"mnPalSys", u"System", "", u"", 0},
-    {"mnPalWin", u"Windows", "", u"", 0},
-    {"mnPalWinXP", u"Windows XP", "", u"", 0},
-    {"mnPalMac", u"Mac OS", "", u"", 0},
-    {"mnPalWeb", u"Web", "", u"", 0},
-    {"mnPalBlackBody", u"BlackBody", "", u"", 0},
-    {"mnPalSpectrum", u"Spectrum", "", u"", 0},
-    {"mnPalGrayScale", u"Gray Scale", "", u"", 0},
-    {"aPalOpen", u"Open...", "", u"Open palette|Loads a palette from a file", 0},
-    {"aPalSave", u"Save...", "", u"Save palette|Saves the palette to a file", 0},
-    {"aLibScanFolder", u"Find in &Folder...", "", u"Find in folder|Finds icons in a folder including subfolders", 0},
-    {"aLibScanComputer", u"Find on Entire Computer...", "", u"Find on all hard disks|Finds icons on all hard disks", 0},
-    {"mnLibAddAssotiated", u"Find &Associated", "", u"Finds associated icons", 0},
-    {"aLibFindInet", u"Find on the Internet...", "", u"Find on the Internet|Finds icons on the Internet", 0},
-    {"alibDownload", u"Download...", "", u"Scan an Internet link|Scans an Internet link for icons", 0},
-    {"aLibNewIcon", u"&New Icon...", "", u"New icon|Creates a new icon in the library", 0},
-    {"aLibEditIcon", u"&Edit Icon", "", u"Edit icon|Edits the selected icon", 0},
-    {"aLibRename", u"&Rename...", "", u"Rename|Renames the selected icons", 0},
-    {"aLibCreateCopy", u"&Duplicate", "", u"Duplicate|Duplicates the selected icon", 0},
-    {"aLibConvert", u"Convert...", "", u"Convert|Converts the selected icons", 0},
-    {"aLibCanvasSize", u"Canvas Size...", "", u"Canvas size|Changes the canvas size of the selected icons", 0},
-    {"mnLibIconProps", u"Icon Properties...", "", u"", 0},
-    {"mnLibDeleteDups", u"Delete Du&plicates", "", u"", 0},
-    {"mnLibCorrectNames", u"C&orrect Names", "", u"", 0},
-    {"mnLibCombineIcons", u"Com&bine Icons", "Ctrl+U", u"", 0},
-    {"mnLibSplitIcon", u"Sp&lit Icon(s)", "", u"", 0},
-    {"mnLibSortName", u"by &Name", "", u"", 0},
-    {"mnLibSortNameAsNumber", u"by Name &as Number", "", u"", 0},
-    {"mnLibSortCount", u"by Image &Count", "", u"", 0},
-    {"mnLibSortSize", u"by Image &Size", "", u"", 0},
-    {"mnLibSortColors", u"by Color &Depth", "", u"", 0},
-    {"mnLibSortSource", u"by Source Name", "", u"", 0},
-    {"mnLibSortBack", u"&Backward", "", u"", 0},
-    {"mnLibLocatebyName", u"by Name...", "Alt+F7", u"", 0},
-    {"mnLibLocateBySource", u"by Source Name...", "", u"", 0},
-    {"aAniTime", u"Set Frame Time...", "", u"Frame time|Changes the display time of the selected frame", 0},
-    {"aAniTimeInc", u"Increase Frame Time", "", u"Increase time|Increases the display time of the selected frame", 0},
-    {"aAniTimeDec", u"Reduce Frame Time", "", u"Reduce time|Reduces the display time of the selected frame", 0},
-    {"mnCursorSetHotSpot", u"&Hot Spot...", "", u"", 0},
-    {"mnCursorTest", u"&Test...", "", u"|Tests the cursor", 0},
-    {"aWindowNext", u"&Next File", "Ctrl+Tab", u"Next window|Activates the next file", 0},
-    {"aWindowPrev", u"&Previous File", "Ctrl+Shift+Tab", u"Previous window|Activates the previous file", 0},
-    {"mnWindowBreak1", u"", "", u"", afSeparator},
-    {"aWindowAll", u"&All Files...", "", u"All windows|Lists every open file", 0},
-    {"aHelpContents", u"&Contents", "F1", u"Help|Shows the help", 0},
-    {"aHelpHomePage", u"Brightvale Home Page", "", u"", 0},
-    {"mnProgramHomePage", u"&Home Page", "", u"", 0},
-    {"aReadyIcons", u"Ready-Made Stock Icons", "", u"", 0},
-    {"mnFeedback", u"Feedback", "", u"", 0},
-    {"aHelpAbout", u"&About...", "", u"About|Shows the program's version", 0},
-    {"mnHiddenUndo", u"Undo", "Alt+Backspace", u"", 0},
-    {"mnHiddenCopy", u"Copy", "Ctrl+Ins", u"", 0},
-    {"mnHiddenPaste", u"Paste", "Shift+Ins", u"", 0},
-    {"mnHiddenNextWindow", u"Next Window", "Ctrl+F6", u"", 0},
-    {"mnHiddenPreviousWindow", u"Previous Window", "Ctrl+Shift+F6", u"", 0},
-    {"mnHiddenMoveRight", u"Move Right", "Ctrl+Right", u"", 0},
-    {"mnHiddenMoveLeft", u"Move Left", "Ctrl+Left", u"", 0},
-    {"mnHiddenMoveUp", u"Move Up", "Ctrl+Up", u"", 0},
-    {"mnHiddenMoveDown", u"Move Down", "Ctrl+Down", u"", 0},
-    {"mnHiddenZoomIn", u"Zoom In", "", u"", 0},
-    {"mnHiddenZoomOut", u"Zoom Out", "", u"", 0},
-    {"mnHiddenPreviousFrame", u"Previous Frame", "Shift+F3", u"", 0},
-    {"mnHiddenTerminate", u"Terminate", "Esc", u"", 0},
-    {"aDrawPrev", u"Previous Frame", "", u"Previous frame|Selects the previous frame", 0},
-};
+// The active document while it is not being freed.
+TfmChildAbstract* Live(const TfmMain& main)
+{
+    TfmChildAbstract* child = main.ActiveChild;
+    return child && !child->IsDying() ? child : nullptr;
+}
+
+// The active document's operation, only when its query allows it.
+std::function<void(TfmMain&, bool)> OnDocument(bool (TfmChildAbstract::*query)(), void (TfmChildAbstract::*run)())
+{
+    return [query, run](TfmMain& main, bool) {
+        TfmChildAbstract* child = Live(main);
+        if (child && (!query || (child->*query)()))
+            (child->*run)();
+    };
+}
+
+// The commands editors and libraries both carry: text only.
+TMainCommand Shared(const TActionDef& text)
+{
+    return {text, {}};
+}
 
 // The glyph cell of each command that shows one, in the strips "buttons.png" and "menu.png".
 const std::vector<std::pair<const char*, int>> kGlyphs{
@@ -254,17 +54,199 @@ const std::vector<std::pair<const char*, int>> kGlyphs{
 
 } // namespace
 
+const std::vector<TMainCommand>& TfmMain::Commands()
+{
+    using M = TfmMain;
+    auto create = [](const char* name) {
+        return [command = QLatin1String(name)](M& m, bool) { m.CreateDocument(command); };
+    };
+    auto undo = OnDocument(&TfmChildAbstract::CanUndo, &TfmChildAbstract::Undo);
+    auto copy = OnDocument(&TfmChildAbstract::CanCopy, &TfmChildAbstract::Copy);
+    auto paste = OnDocument(&TfmChildAbstract::CanPaste, &TfmChildAbstract::Paste);
+    auto nextTab = [](M& m, bool) { m.SelectNextTab(); };
+    auto previousTab = [](M& m, bool) { m.SelectPreviousTab(); };
+    static const std::vector<TMainCommand> commands{
+        {{"aFileNewIcon", u"New Icon...", "Ctrl+N", u"New icon|Creates a new icon"}, create("aFileNewIcon")},
+        {{"aFileNewCursor", u"New Cursor...", "", u"New cursor|Creates a new cursor"}, create("aFileNewCursor")},
+        {{"aFileNewAni", u"New Animation...", "", u"New animation|Creates a new animated cursor"}, create("aFileNewAni")},
+        {{"aFileNewIconLib", u"New Icon Library", "Ctrl+L", u"New icon library|Creates a new icon library"},
+         create("aFileNewIconLib")},
+        {{"aFileNewCursorLib", u"New Cursor Library", "", u"New cursor library|Creates a new cursor library"},
+         create("aFileNewCursorLib")},
+        {{"aFileNewIL", u"New Image List...", "", u"New image list|Creates a new image list"}, create("aFileNewIL")},
+        {{"aFileMakeIcon", u"Make Icon from Image(s)...", "", u"Make icon from image|Makes an icon from one or more pictures"},
+         [](M& m, bool) { m.aFileMakeIconExecute(); }},
+        {{"aFileOpen", u"Open...", "Ctrl+O", u"Open|Opens an existing file"}, [](M& m, bool) { m.opening_->aFileOpenExecute(); }},
+        {{"mnFileOpenIL", u"Open Image List...", "",
+          u"Import items from image list|Creates a new icon library from image list"},
+         [](M& m, bool) { m.opening_->OpenImageListAs(TDocumentKind::IconLibrary, QString()); }},
+        {{"mnFileOpenClib", u"Open Cursor Library..."}, [](M& m, bool) { m.opening_->OpenCursorLibraryFiles(); }},
+        {{"aFileSave", u"&Save", "Ctrl+S", u"Save|Saves/Updates the current file"},
+         [](M& m, bool) {
+             m.RequestStatusRefresh();
+             if (TfmChildAbstract* child = Live(m))
+                 child->Save();
+         }},
+        {{"aFileSaveAs", u"Save as...", "", u"Save as|Saves the current file under a new name"},
+         OnDocument(nullptr, &TfmChildAbstract::SaveAs)},
+        Shared({"mnExportPortfolioImage", u"Portfolio Image..."}),
+        {{"mnImportILasIco", u"Image List as New Icon..."},
+         [](M& m, bool) { m.opening_->OpenImageListAs(TDocumentKind::Icon, QString()); }},
+        {{"mnImportILasAni", u"Image List as New Animation..."},
+         [](M& m, bool) { m.opening_->OpenImageListAs(TDocumentKind::Animation, QString()); }},
+        Shared({"aFileImportFiles", u"Add File(s)...", "", u"Add file(s)|Adds image(s) from the file(s)"}),
+        {{"aFileProps", u"&Properties...", "", u"Properties|Shows the properties of the current file"},
+         OnDocument(nullptr, &TfmChildAbstract::Properties)},
+        {{"mnIconReplacer", u"Icon Replacer..."}, {}},
+        {{"aFilePrint", u"Print...", "", u"Print|Prints the current image"}, [](M& m, bool) { m.PrintImage(); }},
+        {{"aFilePrinterSetup", u"Printer Setup..."}, [](M& m, bool) { ShowPrinterSetup(&m, m.DialogRunner); }},
+        {{"aFileClose", u"&Close", "Ctrl+F4", u"Close|Closes the current file"}, [](M& m, bool) {
+             if (m.ActiveChild)
+                 m.ActiveChild->CloseDocument();
+         }},
+        {{"aFileExit", u"Exit", "", u"Exit|Closes the program"}, [](M& m, bool) { m.close(); }},
+        {{"mnFileReopenBreak", u"", "", u"", afSeparator}, {}},
+        {{"aEditUndo", u"&Undo", "Ctrl+Z", u"Undo|Undoes the last change"}, undo},
+        {{"aEditRedo", u"&Redo", "Ctrl+Y", u"Redo|Redoes the last undone change"},
+         OnDocument(&TfmChildAbstract::CanRedo, &TfmChildAbstract::Redo)},
+        {{"aEditCut", u"Cu&t", "Ctrl+X", u"Cut|Cuts the selection to the clipboard"},
+         OnDocument(&TfmChildAbstract::CanCopy, &TfmChildAbstract::Cut)},
+        {{"aEditCopy", u"&Copy", "Ctrl+C", u"Copy|Copies the selection to the clipboard"}, copy},
+        {{"aEditPaste", u"&Paste", "Ctrl+V", u"Paste|Pastes from the clipboard"}, paste},
+        {{"aEditErase", u"&Erase", "Del", u"Erase|Erases the selection"},
+         OnDocument(&TfmChildAbstract::CanErase, &TfmChildAbstract::Erase)},
+        {{"aEditSelectAll", u"Select &All", "Ctrl+A", u"Select all|Selects everything"},
+         [](M& m, bool) {
+             TfmChildAbstract* child = Live(m);
+             if (!child || !child->CanSelectAll())
+                 return;
+             child->SelectAll();
+             m.UpdateStatusBar();
+         }},
+        {{"aDisplayPlay", u"Animate", "", u"Animate|Plays the animation in the preview", afCheckable | afChecked},
+         [](M&, bool) {
+             AnimateFrames = !AnimateFrames;
+             TfmChildAbstract* ani = ActiveAniForm;
+             if (TEditorImages* images = ani && !ani->IsDying() ? ani->EditorImages() : nullptr)
+                 images->RefreshPreview();
+         }},
+        Shared({"mnPreviewUsualView", u"Usual View", "", u"", afChecked | afRadio}),
+        Shared({"mnPreviewiOSTabBar", u"iOS - Tab Bar  Icons", "", u"", afRadio}),
+        {{"mnDisplayStandardToolbar", u"&Standard Toolbar", "", u"", afCheckable | afChecked},
+         [](M& m, bool checked) { m.ui->pnBar->setVisible(checked); }},
+        {{"mnDisplayWinBar", u"&Windows Bar", "", u"", afCheckable | afChecked},
+         [](M& m, bool checked) { m.ui->pnWin->setVisible(checked); }},
+        {{"mnDisplayLocalToolBar", u"&Local Toolbar", "", u"", afCheckable | afChecked},
+         [](M& m, bool checked) {
+             for (int i = 0; i < m.GetDocumentCount(); ++i)
+                 if (TfmChildAbstract* document = m.GetDocument(i))
+                     document->SetLocalToolbarVisible(checked);
+         }},
+        {{"mnViewPreviewArea", u"&Preview Area", "", u"", afCheckable | afChecked},
+         [](M& m, bool checked) {
+             PreviewAreaShown = checked;
+             for (int i = 0; i < m.GetDocumentCount(); ++i) {
+                 TfmChildAbstract* document = m.GetDocument(i);
+                 if (document && !document->IsDying() && IsEditorKind(document->Kind()))
+                     if (TEditorImages* editor = document->EditorImages())
+                         editor->RefreshPreview();
+             }
+         }},
+        {{"mnDisplayStatusbar", u"Status &Bar", "", u"", afCheckable | afChecked},
+         [](M& m, bool checked) { m.ui->sBar->setVisible(checked); }},
+        {{"mnCustomizeWin", u"Customize &Windows...", "", u"Changes and exports standard Windows icons"},
+         [](M& m, bool) {
+             m.mnHiddenTerminateClick();
+             if (DocumentMakers.CustomizeWindowsIcons)
+                 DocumentMakers.CustomizeWindowsIcons(&m);
+         }},
+        {{"mnFileAss", u"&File Associations..."}, [](M& m, bool) { ShowFileAssociations(m.DialogRunner); }},
+        {{"mnOptions", u"O&ptions..."}, [](M& m, bool) { m.RunOptions(); }},
+        // The same change to the current image in an editor, to the selected items in a library.
+        Shared({"aRotate90", u"&Right", "", u"Rotate right|Allows 90 degree rotation clockwise"}),
+        Shared({"aRotate270", u"&Left", "", u"Rotate left|Allows 270 degree rotation clockwise"}),
+        Shared({"aRotate180", u"&Transpose"}),
+        Shared({"mnRotateExt", u"&Arbitrary...", "", u"Allows custom canvas rotation"}),
+        Shared({"aFlipH", u"&Horizontally"}),
+        Shared({"aFlipV", u"&Vertically"}),
+        Shared({"aRollR", u"&Right"}),
+        Shared({"aRollL", u"&Left"}),
+        Shared({"aRollU", u"&Up"}),
+        Shared({"aRollD", u"&Down"}),
+        Shared({"mnEffectsDropShadow", u"Drop Shadow..."}),
+        Shared({"mnEffectsSmoothSharp", u"Smooth/Sharpen..."}),
+        Shared({"mnEffectsHueSaturation", u"Hue/Saturation..."}),
+        Shared({"mnEffectsContrast", u"Brightness/Contrast..."}),
+        Shared({"mnEffectsAqua", u"Aqua..."}),
+        Shared({"mnEffectsOpacity", u"Opacity..."}),
+        Shared({"mnEffectsInvertOpacity", u"Invert Opacity"}),
+        Shared({"mnEffectsColorize", u"Colorize..."}),
+        Shared({"mnEffectsMonochrome", u"Monochrome..."}),
+        Shared({"mnEffectsGrayscale", u"Grayscale"}),
+        Shared({"mnEffectsNegative", u"Negative..."}),
+        Shared({"mnEffectsReplaceColor", u"Replace Color..."}),
+        Shared({"mnEffectsStroke", u"Stroke"}),
+        Shared({"mnEffectsRoundCorners", u"Round Corners..."}),
+        Shared({"mnEffectsHot", u"Hot"}),
+        Shared({"mnEffectsDisabledImage", u"Disabled"}),
+        Shared({"mnEffectsCircleShape", u"Circle Shape"}),
+        Shared({"mnEffectsMergeBC", u"Merge with Background Color"}),
+        Shared({"mnPalDef", u"Default"}),
+        Shared({"mnPalSys", u"System"}),
+        Shared({"mnPalWin", u"Windows"}),
+        Shared({"mnPalWinXP", u"Windows XP"}),
+        Shared({"mnPalMac", u"Mac OS"}),
+        Shared({"mnPalWeb", u"Web"}),
+        Shared({"mnPalBlackBody", u"BlackBody"}),
+        Shared({"mnPalSpectrum", u"Spectrum"}),
+        Shared({"mnPalGrayScale", u"Gray Scale"}),
+        Shared({"aPalOpen", u"Open...", "", u"Open palette|Loads a palette from a file"}),
+        {{"aWindowNext", u"&Next File", "Ctrl+Tab", u"Next window|Activates the next file"}, nextTab},
+        {{"aWindowPrev", u"&Previous File", "Ctrl+Shift+Tab", u"Previous window|Activates the previous file"},
+         previousTab},
+        {{"mnWindowBreak1", u"", "", u"", afSeparator}, {}},
+        // All windows: the captions in tab order, the chosen document shown.
+        {{"aWindowAll", u"&All Files...", "", u"All windows|Lists every open file"},
+         [](M& m, bool) {
+             QStringList captions;
+             for (int i = 0; i < m.GetDocumentCount(); ++i)
+                 captions << (m.GetDocument(i) ? m.GetDocument(i)->Caption() : QString());
+             const int chosen = SelectFromList(MsgText(msgWindowSelection), QString(), captions, 0, m.DialogRunner);
+             if (TfmChildAbstract* document = m.GetDocument(chosen); document && !document->IsDying())
+                 document->ShowActive();
+         }},
+        {{"aHelpContents", u"&Contents", "F1", u"Help|Shows the help"}, [](M& m, bool) { ShowHelpFile(m.DialogRunner); }},
+        {{"aHelpHomePage", u"Brightvale Home Page"}, {}},
+        {{"mnProgramHomePage", u"&Home Page"}, {}},
+        {{"aReadyIcons", u"Ready-Made Stock Icons"}, {}},
+        {{"mnFeedback", u"Feedback"}, {}},
+        {{"aHelpAbout", u"&About...", "", u"About|Shows the program's version"}, [](M&, bool) { ShowAbout(); }},
+        {{"mnHiddenUndo", u"Undo", "Alt+Backspace"}, undo},
+        {{"mnHiddenCopy", u"Copy", "Ctrl+Ins"}, copy},
+        {{"mnHiddenPaste", u"Paste", "Shift+Ins"}, paste},
+        {{"mnHiddenNextWindow", u"Next Window", "Ctrl+F6"}, nextTab},
+        {{"mnHiddenPreviousWindow", u"Previous Window", "Ctrl+Shift+F6"}, previousTab},
+        {{"mnHiddenTerminate", u"Terminate", "Esc"}, [](M& m, bool) { m.mnHiddenTerminateClick(); }},
+    };
+    return commands;
+}
+
+std::vector<TActionDef> CommandTexts()
+{
+    std::vector<TActionDef> texts;
+    for (const TMainCommand& command : TfmMain::Commands())
+        texts.push_back(command.Text);
+    const std::vector<TActionDef>& documents = DocumentMakers.Commands.Texts();
+    texts.insert(texts.end(), documents.begin(), documents.end());
+    return texts;
+}
+
 int MainActionGlyph(const QString& name)
 {
     for (const auto& [action, glyph] : kGlyphs)
         if (name == QLatin1String(action))
             return glyph;
     return -1;
-}
-
-const std::vector<TActionDef>& MainActionTable()
-{
-    return kActions;
 }
 
 } // namespace glint

@@ -1,5 +1,6 @@
 // The commands the document layers register: every action runs the active document's entry of
-// its name, and the idle pass disables what the active document does not register.
+// its name with the mark the user's pick left, and the idle pass disables what the active
+// document does not carry.
 #include "shell/Main.h"
 
 #include "shell/AppException.h"
@@ -22,24 +23,27 @@ TfmChildAbstract* LiveDocument(TfmChildAbstract* child)
 void TfmMain::BindDocumentCommands()
 {
     // Every action: an action the main window handles itself is registered by no document.
-    for (const TActionDef& def : MainActionTable()) {
+    for (const TActionDef& def : CommandTexts()) {
         if (def.Flags & afSeparator)
             continue;
         const QString name = QLatin1String(def.Name);
         if (QAction* action = Action(name))
-            connect(action, &QAction::triggered, this, Guard([this, name] { RunDocumentCommand(name); }));
+            connect(action, &QAction::triggered, this,
+                    [this, name](bool checked) { Guard([&] { RunDocumentCommand(name, checked); })(); });
     }
 }
 
-void TfmMain::RunDocumentCommand(const QString& name)
+void TfmMain::RunDocumentCommand(const QString& name, bool checked)
 {
     TfmChildAbstract* child = LiveDocument(ActiveChild);
     if (!child)
         return;
-    const TDocumentCommand* command = DocumentMakers.Commands.Find(child->Kind(), name);
+    const TDocumentCommand* command = DocumentMakers.Commands.For(*child, name);
     if (!command || !command->Run || (command->Enabled && !command->Enabled(*child)))
         return;
-    command->Run(*child);
+    // What the command changed may show in the status bar.
+    RequestStatusRefresh();
+    command->Run(*child, checked);
 }
 
 void TfmMain::ApplyDocumentCommandStates(const std::vector<TCommandState>& ruled)
@@ -57,7 +61,7 @@ void TfmMain::ApplyDocumentCommandStates(const std::vector<TCommandState>& ruled
         QAction* action = CommandAction(name);
         if (!action)
             continue;
-        const TDocumentCommand* command = child ? DocumentMakers.Commands.Find(child->Kind(), name) : nullptr;
+        const TDocumentCommand* command = child ? DocumentMakers.Commands.For(*child, name) : nullptr;
         const bool allowed = command && (!command->Enabled || command->Enabled(*child));
         const bool marked = action->property(kTakenAway).toBool();
         if (!allowed) {

@@ -1,5 +1,5 @@
-// The Edit and Window commands: each reaches the active document through its operations, and
-// does nothing while its target is missing.
+// The snapshot of the active document the command states are computed from, and the states
+// applied to the actions; the Edit menu's Apply Selection as the canvas stands when it drops down.
 #include "shell/Main.h"
 
 #include "shell/AppException.h"
@@ -11,17 +11,6 @@
 #include "ui_fmMain.h"
 
 namespace glint {
-
-namespace {
-
-// Whether the document's entry of name allows it to run now; false when it registers none.
-bool EntryAllows(TfmChildAbstract& child, const char* name)
-{
-    const TDocumentCommand* command = DocumentMakers.Commands.Find(child.Kind(), QLatin1String(name));
-    return command && (!command->Enabled || command->Enabled(child));
-}
-
-} // namespace
 
 TDocumentSnapshot TfmMain::Snapshot() const
 {
@@ -44,8 +33,8 @@ TDocumentSnapshot TfmMain::Snapshot() const
     s.CanErase = child->CanErase();
     // Crop and Apply Selection are the editors' entries; their own rules say whether a selection
     // frame is there.
-    s.CanCrop = EntryAllows(*child, "aEditCrop");
-    s.Selection = EntryAllows(*child, "mnApplyselection");
+    s.CanCrop = DocumentMakers.Commands.Allows(*child, QStringLiteral("aEditCrop"));
+    s.Selection = DocumentMakers.Commands.Allows(*child, QStringLiteral("mnApplyselection"));
     s.CanSelectAll = child->CanSelectAll();
     s.Modified = child->GetModified();
     if (TEditorImages* images = child->EditorImages()) {
@@ -112,8 +101,7 @@ void TfmMain::UpdateEditCommands()
         for (TCommandState& state : states) {
             if (!state.SetsEnabled || !state.Enabled || !registered.contains(state.Name))
                 continue;
-            const TDocumentCommand* command = child ? DocumentMakers.Commands.Find(child->Kind(), state.Name) : nullptr;
-            state.Enabled = command && (!command->Enabled || command->Enabled(*child));
+            state.Enabled = child && DocumentMakers.Commands.Allows(*child, state.Name);
         }
         ApplyCommandStates(states);
         ruled.insert(ruled.end(), std::make_move_iterator(states.begin()), std::make_move_iterator(states.end()));
@@ -167,45 +155,12 @@ void TfmMain::ApplyCommandStates(const std::vector<TCommandState>& states)
 
 void TfmMain::BindEditCommands()
 {
-    auto on = [this](QAction* action, auto slot) { connect(action, &QAction::triggered, this, Guard(slot)); };
-    // Rule 1: the active document's operation, only when its query allows it.
-    auto document = [this](bool (TfmChildAbstract::*query)(), void (TfmChildAbstract::*run)()) {
-        return [this, query, run] {
-            TfmChildAbstract* child = ActiveChild;
-            if (child && !child->IsDying() && (!query || (child->*query)()))
-                (child->*run)();
-        };
-    };
-    for (QAction* a : {ui->aEditUndo, ui->mnHiddenUndo})
-        on(a, document(&TfmChildAbstract::CanUndo, &TfmChildAbstract::Undo));
-    on(ui->aEditRedo, document(&TfmChildAbstract::CanRedo, &TfmChildAbstract::Redo));
-    on(ui->aEditCut, document(&TfmChildAbstract::CanCopy, &TfmChildAbstract::Cut));
-    for (QAction* a : {ui->aEditCopy, ui->mnHiddenCopy})
-        on(a, document(&TfmChildAbstract::CanCopy, &TfmChildAbstract::Copy));
-    for (QAction* a : {ui->aEditPaste, ui->mnHiddenPaste})
-        on(a, document(&TfmChildAbstract::CanPaste, &TfmChildAbstract::Paste));
-    on(ui->aEditErase, document(&TfmChildAbstract::CanErase, &TfmChildAbstract::Erase));
-    on(ui->aEditSelectAll, [this] {
-        TfmChildAbstract* child = ActiveChild;
-        if (!child || child->IsDying() || !child->CanSelectAll())
-            return;
-        child->SelectAll();
-        UpdateStatusBar();
-    });
-    // All windows: the captions in tab order, the chosen document shown.
-    on(ui->aWindowAll, [this] {
-        QStringList captions;
-        for (int i = 0; i < GetDocumentCount(); ++i)
-            captions << (GetDocument(i) ? GetDocument(i)->Caption() : QString());
-        const int chosen = SelectFromList(MsgText(msgWindowSelection), QString(), captions, 0, DialogRunner);
-        if (TfmChildAbstract* document = GetDocument(chosen); document && !document->IsDying())
-            document->ShowActive();
-    });
     // The Edit menu shows Apply Selection as the canvas stands when it drops down.
     connect(ui->mnEdit, &QMenu::aboutToShow, this, Guard([this] {
                 TfmChildAbstract* child = ActiveChild;
                 if (ActiveBox && child && !child->IsDying())
-                    ui->mnApplyselection->setEnabled(EntryAllows(*child, "mnApplyselection"));
+                    ui->mnApplyselection->setEnabled(
+                        DocumentMakers.Commands.Allows(*child, QStringLiteral("mnApplyselection")));
             }));
 }
 

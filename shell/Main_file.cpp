@@ -95,39 +95,11 @@ void PaintPrintPage(QPrinter& printer, const TBitmap& page)
     painter.drawImage(0, 0, image);
 }
 
-void TfmMain::BindFileCommands()
+void ShowPrinterSetup(QWidget* owner, const TDialogRunner& runner)
 {
-    auto on = [this](QAction* action, auto slot) { connect(action, &QAction::triggered, this, Guard(slot)); };
-    auto child = [this]() -> TfmChildAbstract* {
-        TfmChildAbstract* c = ActiveChild;
-        return c && !c->IsDying() ? c : nullptr;
-    };
-    on(ui->aFileSave, [this, child] {
-        RequestStatusRefresh();
-        if (TfmChildAbstract* c = child())
-            c->Save();
-    });
-    on(ui->aFileSaveAs, [child] {
-        if (TfmChildAbstract* c = child())
-            c->SaveAs();
-    });
-    on(ui->aFileProps, [child] {
-        if (TfmChildAbstract* c = child())
-            c->Properties();
-    });
-    // The document's entries save; the status bar follows.
-    on(ui->aFileSaveIconAs, [this] { RequestStatusRefresh(); });
-    on(ui->mnExportImage, [this] { RequestStatusRefresh(); });
-    on(ui->mnImportILasIco, [this] { opening_->OpenImageListAs(TDocumentKind::Icon, QString()); });
-    on(ui->mnImportILasAni, [this] { opening_->OpenImageListAs(TDocumentKind::Animation, QString()); });
-    on(ui->mnFileOpenIL, [this] { opening_->OpenImageListAs(TDocumentKind::IconLibrary, QString()); });
-    on(ui->mnFileOpenClib, [this] { opening_->OpenCursorLibraryFiles(); });
-    on(ui->aFilePrint, [this] { PrintImage(); });
-    on(ui->aFilePrinterSetup, [this] {
-        QPrintDialog dialog(&SharedPrinter(), this);
-        dialog.setObjectName(QStringLiteral("dlgPrint"));
-        ExecDialog(dialog, DialogRunner);
-    });
+    QPrintDialog dialog(&SharedPrinter(), owner);
+    dialog.setObjectName(QStringLiteral("dlgPrint"));
+    ExecDialog(dialog, runner);
 }
 
 TfmChildAbstract* TMainOpening::OpenImageListAs(TDocumentKind kind, const QString& file)

@@ -105,7 +105,7 @@ void TMainGlyphs::LoadToolbarImages(bool repaint)
 
 void TMainGlyphs::ApplyMenuImages()
 {
-    for (const TActionDef& def : MainActionTable()) {
+    for (const TActionDef& def : CommandTexts()) {
         QAction* action = main_.Action(QLatin1String(def.Name));
         const int glyph = MainActionGlyph(QLatin1String(def.Name));
         if (!action || glyph < 0)

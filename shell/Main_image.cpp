@@ -18,13 +18,10 @@ TEditorImages* ImagesOf(TfmChildAbstract* child)
     return child && IsEditorKind(child->Kind()) ? child->EditorImages() : nullptr;
 }
 
-// Whether the document registers the command and its entry allows it now.
+// Whether the document carries the command and its entry allows it now.
 bool Allows(TfmChildAbstract* child, const char* name)
 {
-    if (!child || child->IsDying())
-        return false;
-    const TDocumentCommand* command = DocumentMakers.Commands.Find(child->Kind(), QLatin1String(name));
-    return command && (!command->Enabled || command->Enabled(*child));
+    return child && !child->IsDying() && DocumentMakers.Commands.Allows(*child, QLatin1String(name));
 }
 
 } // namespace

@@ -534,9 +534,6 @@ void TfmMain::BindOpenCommands()
     setAcceptDrops(true);
     ui->pc->setAcceptDrops(true);
     ui->pc->installEventFilter(this);
-    connect(ui->aFileOpen, &QAction::triggered, this, Guard([this] { opening_->aFileOpenExecute(); }));
-    connect(ui->aFileMakeIcon, &QAction::triggered, this, Guard([this] { aFileMakeIconExecute(); }));
-    connect(ui->mnHiddenTerminate, &QAction::triggered, this, Guard([this] { mnHiddenTerminateClick(); }));
     if (RecentFiles)
         RecentFiles->OnClick = [this](QAction* item) {
             try {

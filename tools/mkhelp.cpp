@@ -2,6 +2,7 @@
 // main window's menus: the menu tree of forms/fmMain.ui with every command's caption, shortcut
 // and hint taken from the program's own action table.
 //   mkhelp SOURCE_ROOT OUTPUT
+#include "libraries/startup.h"
 #include "shell/Main.h"
 #include "shell/commandstate.h"
 
@@ -41,7 +42,7 @@ struct TCommand {
 QHash<QString, TCommand> Commands()
 {
     QHash<QString, TCommand> table;
-    for (const TActionDef& a : glint::MainActionTable()) {
+    for (const TActionDef& a : glint::CommandTexts()) {
         TCommand c;
         c.Caption = Plain(QString::fromUtf16(a.Caption));
         c.Shortcut = QString::fromLatin1(a.Shortcut);
@@ -184,6 +185,7 @@ QString CommandSection(const QString& root)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    glint::RegisterAll();
     if (argc != 3) {
         std::fprintf(stderr, "usage: mkhelp SOURCE_ROOT OUTPUT\n");
         return 2;

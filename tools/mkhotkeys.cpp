@@ -2,6 +2,7 @@
 // menu item's name with its 16-bit shortcut code in decimal (0 for none), in menu order. The
 // main window is made but never shown, so it holds the shortcuts it was built with.
 //   mkhotkeys OUTPUT
+#include "libraries/startup.h"
 #include "shell/Hotkeys.h"
 #include "shell/Main.h"
 
@@ -28,6 +29,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QByteArray text = "[Hotkeys]\n";
     {
+        // Every command's record, as the program registers them before its main window.
+        glint::RegisterAll();
         glint::TfmMain main;
         for (const QAction* action : main.HotkeyItems())
             text += action->objectName().toLatin1() + '=' +

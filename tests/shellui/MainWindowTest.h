@@ -1,6 +1,8 @@
 #pragma once
-// A main window in a fresh per-user folder with default settings and no document makers; errors
-// the program reports are collected instead of shown.
+// A main window in a fresh per-user folder with default settings and no document makers: the
+// commands show as at start-up, but no document layer carries them out. Errors the program
+// reports are collected instead of shown.
+#include "libraries/startup.h"
 #include "shell/AppException.h"
 #include "shell/Childwin.h"
 #include "shell/Main.h"
@@ -17,6 +19,17 @@
 
 namespace glint::test {
 
+// The commands' records as the program registers them at start-up, without any document maker or
+// entry: a main window shows every command as the user sees it, and no document layer carries
+// one out.
+inline void RegisterCommandTexts()
+{
+    RegisterAll();
+    const TDocumentCommands texts = DocumentMakers.Commands.TextsOnly();
+    DocumentMakers = TDocumentMakers();
+    DocumentMakers.Commands = texts;
+}
+
 class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -25,7 +38,7 @@ protected:
         home_ = std::make_unique<TempHome>();
         ResetConfigFileName();
         Settings = TGeneralSettings();
-        DocumentMakers = TDocumentMakers();
+        RegisterCommandTexts();
         SetExceptionHandler([this](const QString& m) { errors << m; });
         main = std::make_unique<TfmMain>();
         main->WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };

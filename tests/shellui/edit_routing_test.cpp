@@ -179,7 +179,7 @@ protected:
         }
         // Crop is an entry of the editors, as they register it.
         TDocumentCommand crop;
-        crop.Run = [this](TfmChildAbstract& d) { log << d.objectName() + QStringLiteral(":Crop"); };
+        crop.Run = [this](TfmChildAbstract& d, bool) { log << d.objectName() + QStringLiteral(":Crop"); };
         crop.Enabled = [](TfmChildAbstract& d) {
             auto* e = dynamic_cast<TEditDocument*>(&d);
             return e && e->CropFrame;
@@ -188,7 +188,7 @@ protected:
                                     {TDocumentKind::Icon, TDocumentKind::Cursor, TDocumentKind::Animation}, crop);
         // So is Apply Selection, enabled while the canvas has a selection frame.
         TDocumentCommand apply;
-        apply.Run = [this](TfmChildAbstract&) { log << QStringLiteral("canvas:CommitSelection"); };
+        apply.Run = [this](TfmChildAbstract&, bool) { log << QStringLiteral("canvas:CommitSelection"); };
         apply.Enabled = [](TfmChildAbstract& d) {
             auto* e = dynamic_cast<TEditDocument*>(&d);
             return e && e->canvas_.Selection;

@@ -2,6 +2,7 @@
 // picture strips opened as new documents, cursor libraries in a batch, the portfolio picture and
 // printing to a PDF file read back by poppler; the portfolio pictures of a real icon editor and
 // icon library.
+#include "MainWindowTest.h"
 #include "recording.h"
 #include "librariesui/LibraryWindowTest.h"
 
@@ -106,7 +107,7 @@ protected:
         TFileDoc::ImportOk = true;
         TFileDoc::ImportRaises = false;
         TFileDoc::Items = 0;
-        DocumentMakers = TDocumentMakers();
+        test::RegisterCommandTexts();
         for (int k = 0; k < kDocumentKindCount; ++k)
             DocumentMakers.Window[size_t(k)] = [this, k] { return new TFileDoc(TDocumentKind(k), &log); };
         // The portfolio entry as a document layer registers it, with a red 80 x 20 picture.

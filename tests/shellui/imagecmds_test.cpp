@@ -1,5 +1,6 @@
 // The image, frame and cursor commands: enabled and visible states from the active editor, and
 // each command reaching the editor's image operation.
+#include "MainWindowTest.h"
 #include "recording.h"
 
 #include "shell/AppException.h"
@@ -71,7 +72,7 @@ protected:
         home_ = std::make_unique<test::TempHome>();
         ResetConfigFileName();  // the settings file of this home
         Settings = TGeneralSettings();
-        DocumentMakers = TDocumentMakers();
+        test::RegisterCommandTexts();
         RegisterStandIns(log);
         SetExceptionHandler([this](const QString& m) { errors << m; });
         main = std::make_unique<TfmMain>();

@@ -1,3 +1,4 @@
+#include "MainWindowTest.h"
 #include "recording.h"
 
 #include "shell/AppException.h"
@@ -43,7 +44,7 @@ protected:
         ResetConfigFileName();
         Settings = TGeneralSettings();
         KeptColors = TKeptColors();
-        DocumentMakers = TDocumentMakers();
+        test::RegisterCommandTexts();
         SetExceptionHandler([this](const QString& m) { errors << m; });
         NewMain();
     }

@@ -1,6 +1,7 @@
 // Opening documents through the main window: the kind table over generated files, the
 // already-open test, the command line, recent entries with import suffixes, drops and Esc,
 // all against recording documents.
+#include "MainWindowTest.h"
 #include "recording.h"
 
 #include "foundation/aerrList.h"
@@ -159,7 +160,7 @@ protected:
         TOpeningDocument::DropErrors.clear();
         TOpeningDocument::LendsViews = true;
         TOpeningDocument::Folder = QFileInfo(P("a.ico")).path() + QLatin1Char('/');
-        DocumentMakers = TDocumentMakers();
+        test::RegisterCommandTexts();
         for (int k = 0; k < kDocumentKindCount; ++k)
             DocumentMakers.Window[size_t(k)] = [this, k] { return new TOpeningDocument(TDocumentKind(k), &log); };
         SetExceptionHandler([this](const QString& m) { errors << m; });
