@@ -175,7 +175,7 @@ void Compose(const Pixels& pixels, TFrameList& list) {
 
 } // namespace
 
-bool ComposeGifFrames(const TGIFImage* picture, TFrameList* list) {
+bool ComposeGifFrames(const TGIFImage* picture, TFrameList* list, QString* reason) {
     if (!picture || !list) return false;
     try {
         if (picture->ImageCount() == 0 || picture->Width() <= 0 || picture->Height() <= 0) return false;
@@ -184,7 +184,12 @@ bool ComposeGifFrames(const TGIFImage* picture, TFrameList* list) {
         if (ownMaps) Compose(TColourPixels{*picture}, *list);
         else Compose(TIndexPixels{*picture}, *list);
         return true;
+    } catch (const Exception& e) {
+        list->clear();
+        if (reason) *reason = e.Message();
+        return false;
     } catch (...) {
+        list->clear();
         return false;
     }
 }

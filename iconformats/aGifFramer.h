@@ -28,7 +28,8 @@ using TFrameList = std::vector<std::unique_ptr<TFrameItem>>;
 // before the failure stay). Only the part of the screen the frames draw on is composed: the
 // items hold that rectangle. The composed frames together may hold at most 2^25 pixels; more are
 // refused before any is made.
-bool ComposeGifFrames(const TGIFImage* picture, TFrameList* list);
+// reason, when given, receives why composing failed (empty when there was nothing to compose).
+bool ComposeGifFrames(const TGIFImage* picture, TFrameList* list, QString* reason = nullptr);
 
 // True when the GIF file holds another block after its first frame (extensions and image). Errors
 // of opening the file and of data that is no GIF reach the caller.

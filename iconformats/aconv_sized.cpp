@@ -41,25 +41,24 @@ void CheckRequestedSize(int width, int height) {
         throw EInvalidGraphic(QStringLiteral("Invalid image size %1 x %2").arg(width).arg(height));
 }
 
-// Composed frames of the GIF; empty when they cannot be composed.
+// Composed frames of the GIF; empty when there is nothing to compose. A GIF refused while
+// composing (too many composed pixels) raises its reason, so the user learns why.
 TFrameList GifFrames(const TGIFImage& gif) {
     TFrameList frames;
-    try {
-        if (!ComposeGifFrames(&gif, &frames)) frames.clear();
-    } catch (const Exception&) {
-        frames.clear();
-    }
+    QString reason;
+    if (!ComposeGifFrames(&gif, &frames, &reason) && !reason.isEmpty())
+        throw EInvalidGraphic(reason);
     return frames;
 }
 
 TFrameList GifFrames(const QString& fileName) {
+    TGIFImage gif;
     try {
-        TGIFImage gif;
         gif.LoadFromFile(fileName);
-        return GifFrames(gif);
     } catch (const Exception&) {
         return {};
     }
+    return GifFrames(gif);
 }
 
 const TFrameItem& FirstFrame(const TFrameList& frames) {

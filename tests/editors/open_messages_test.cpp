@@ -102,6 +102,38 @@ TEST(OpenMessages, BadFilesAreReportedWithTheirNameAndTheReadersCause)
     EXPECT_EQ(OpenThroughTheMenu(main, text), QStringLiteral("Invalid Icon or Cursor: ") + text);
 }
 
+// An animated GIF whose frames, composed on its screen, would pass the pixel cap: three one-pixel
+// frames at opposite corners of a 4000 x 4000 screen.
+QByteArray DotsOnAWideScreenGif()
+{
+    auto u16 = [](QByteArray& b, int v) { b += char(v & 0xFF), b += char(v >> 8); };
+    QByteArray b = "GIF89a";
+    u16(b, 4000), u16(b, 4000);
+    b += char(0x80), b += char(0), b += char(0);
+    b += QByteArray("\x00\x00\x00\xFF\xFF\xFF", 6);
+    for (int i = 0; i < 3; ++i) {
+        b += char(0x2C);
+        u16(b, i % 2 ? 3999 : 0), u16(b, i % 2 ? 3999 : 0), u16(b, 1), u16(b, 1);
+        b += char(0);
+        // Minimum code size 2: clear, pixel 1, end.
+        b += char(2), b += char(2), b += char(0x4C), b += char(0x01), b += char(0);
+    }
+    b += char(0x3B);
+    return b;
+}
+
+TEST(OpenMessages, AGifRefusedWhileComposingSaysWhy)
+{
+    test::EditorsHome home;
+    QTemporaryDir dir;
+    const QString gif = dir.filePath(QStringLiteral("dots.gif"));
+    WriteBytes(gif, DotsOnAWideScreenGif());
+    TfmMain main;
+    main.WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
+    EXPECT_EQ(OpenThroughTheMenu(main, gif), QStringLiteral("GIF image: too many composed pixels: ") + gif);
+    EXPECT_EQ(main.GetDocumentCount(), 0);
+}
+
 // A 24-bit icon whose masked pixels hold another colour than black or white: opening it asks
 // whether to repair its transparency.
 QString WrongTransparencyIcon(const QTemporaryDir& dir)

@@ -227,9 +227,11 @@ TEST_F(GifFramer, RefusesTooManyComposedPixelsBeforeComposing) {
     }
     TFrameList composed;
     AllocWatch watch(1024 * 1024);
-    EXPECT_FALSE(ComposeGifFrames(&gif, &composed));
+    QString reason;
+    EXPECT_FALSE(ComposeGifFrames(&gif, &composed, &reason));
     EXPECT_TRUE(composed.empty());
     EXPECT_EQ(watch.Count(), 0u);
+    EXPECT_EQ(reason, QStringLiteral("GIF image: too many composed pixels"));
 }
 
 TEST_F(GifFramer, RefusesWhatCannotBeComposed) {
