@@ -17,6 +17,7 @@
 #include "shell/icodlg_preview.h"
 #include "shell/impimg.h"
 #include "shell/uunitefilestoicon_model.h"
+#include "support/GuiApp.h"
 #include "support/Oracle.h"
 #include "support/Row32.h"
 
@@ -72,6 +73,8 @@ class FormatRoads : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The dialogs of the roads are widgets, and a test may run alone.
+        test::EnsureGuiApp();
         ASSERT_TRUE(dir_.isValid());
         TFileFormat format;
         format.Kind = kKind;
