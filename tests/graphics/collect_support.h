@@ -21,7 +21,16 @@ inline std::vector<int> ToBytes(const TListByte& list) {
     return std::vector<int>(list.Data(), list.Data() + list.Count());
 }
 
-inline std::string Show(TPoint p) { return "(" + std::to_string(p.X) + "," + std::to_string(p.Y) + ")"; }
+// Appended piece by piece: g++ 12 misreads the chained operator+ as an overlapping copy.
+inline std::string Show(TPoint p)
+{
+    std::string s = "(";
+    s += std::to_string(p.X);
+    s += ',';
+    s += std::to_string(p.Y);
+    s += ')';
+    return s;
+}
 
 inline bool InClip(TPoint p, const TRect& r) { return r.Left <= p.X && p.X < r.Right && r.Top <= p.Y && p.Y < r.Bottom; }
 
