@@ -13,7 +13,7 @@
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/subIcon.h"
-#include "libraries/ulib_export.h"
+#include "libraries/model/ulib_export.h"
 #include "platform/Heap.h"
 
 #include <QCoreApplication>

@@ -2,7 +2,7 @@
 // buffers, in the same run: for one 256 x 256 32-bit image and for four 256 x 256 layers. A step
 // writes the state out and, on Undo, the present state too and reads one back, so the reference
 // copies the pixels three times; goal: the step within 2x of the reference.
-#include "canvas/icobox.h"
+#include "canvas/model/icobox.h"
 #include "graphics/agrutil.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/iconproject.h"

@@ -7,7 +7,7 @@
 // over a copy of the back buffer, beside QPainter drawing the same enlarged image over the back
 // buffer; goal: within 2x.
 #include "bench/bench_app.h"
-#include "canvas/icobox.h"
+#include "canvas/model/icobox.h"
 #include "graphics/agrutil.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/subIcon.h"

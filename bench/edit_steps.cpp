@@ -8,10 +8,10 @@
 // Qt works in its own fast format, premultiplied ARGB. Both sides' pictures are compared before
 // anything is timed. The counters give ours / Qt.
 #include "bench/ten_icon.h"
-#include "canvas/icobox.h"
-#include "canvas/icoreplay.h"
-#include "canvas/icotools.h"
-#include "editors/uIcon_import.h"
+#include "canvas/model/icobox.h"
+#include "canvas/model/icoreplay.h"
+#include "canvas/model/icotools.h"
+#include "editors/model/uIcon_import.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/iconproject.h"
 #include "platform/Endian.h"

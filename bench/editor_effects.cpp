@@ -4,7 +4,7 @@
 // of the same frames as an outside reference. 50 frames of 32 x 32 and of 256 x 256; goal: the
 // command path within 1.5x of the bare routine.
 #include "bench/bench_app.h"
-#include "canvas/icobox.h"
+#include "canvas/model/icobox.h"
 #include "graphics/agrutil.h"
 #include "graphics/agrutil_effects.h"
 #include "iconformats/AdvancedIcon.h"

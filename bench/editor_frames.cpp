@@ -2,7 +2,7 @@
 // 48 x 48) on 50 frames, next to ConvertImage and ResizeImageCanvas over the same 50 frames in
 // the same run. Goal: within 1.3x.
 #include "bench/bench_app.h"
-#include "canvas/icobox.h"
+#include "canvas/model/icobox.h"
 #include "canvas/icobox_widget.h"
 #include "canvas/ucanvassize.h"
 #include "editors/uIcon.h"
@@ -13,8 +13,8 @@
 #include "iconformats/subIcon.h"
 #include "platform/TBitmap.h"
 #include "shell/RadioGroup.h"
-#include "shell/Settings.h"
-#include "shell/newimage.h"
+#include "shell/model/Settings.h"
+#include "dialogs/newimage.h"
 
 #include "ui_fmCanvasSize.h"
 

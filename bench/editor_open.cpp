@@ -3,9 +3,9 @@
 // every image decoded into 32-bit pixels (as Qt's reader decodes them all; both sides' pictures
 // are compared before timing), a pass of Next over the images, and Save. Counters give the ratios.
 #include "bench/ten_icon.h"
-#include "canvas/icobox.h"
-#include "editors/uIcon_import.h"
-#include "editors/uIcon_sort.h"
+#include "canvas/model/icobox.h"
+#include "editors/model/uIcon_import.h"
+#include "editors/model/uIcon_sort.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/iconproject.h"
 #include "platform/Streams.h"

@@ -6,13 +6,13 @@
 // either way nothing may crash, and a refused file says why (the label).
 #include "bench/bench_app.h"
 #include "bench/smoke.h"
-#include "editors/uIcon_import.h"
+#include "editors/model/uIcon_import.h"
 #include "iconformats/aniproject.h"
 #include "iconformats/iconproject.h"
-#include "libraries/aextract.h"
+#include "libraries/model/aextract.h"
 #include "platform/Exception.h"
 #include "platform/Heap.h"
-#include "shell/icodlg_preview.h"
+#include "dialogs/model/icodlg_preview.h"
 #include "platform/Streams.h"
 
 #include <QDirIterator>

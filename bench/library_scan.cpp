@@ -12,14 +12,14 @@
 #include "foundation/afilesys.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/IconLibrary.h"
-#include "libraries/ulib_add.h"
-#include "libraries/ulib_model.h"
-#include "libraries/ulib_search_model.h"
+#include "libraries/model/ulib_add.h"
+#include "libraries/model/ulib_model.h"
+#include "libraries/model/ulib_search_model.h"
 #include "platform/Endian.h"
 #include "platform/Heap.h"
 #include "platform/Streams.h"
 #include "platform/TBitmap.h"
-#include "shell/Settings.h"
+#include "shell/model/Settings.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

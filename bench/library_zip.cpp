@@ -5,7 +5,7 @@
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/iconcollection.h"
-#include "libraries/ulib_savezip.h"
+#include "libraries/model/ulib_savezip.h"
 #include "platform/TBitmap.h"
 
 #include <QDir>

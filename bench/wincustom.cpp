@@ -7,7 +7,7 @@
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/IconLibrary.h"
 #include "platform/TBitmap.h"
-#include "wincustom/cicons_model.h"
+#include "wincustom/model/cicons_model.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -4,7 +4,7 @@
 #include "foundation/ageometry.h"
 #include "platform/TBitmapQt.h"
 #include "shell/Childwin.h"
-#include "shell/impimg.h"
+#include "dialogs/impimg.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -3,7 +3,7 @@
 #include "canvas/ueffectbase.h"
 #include "platform/FontQt.h"
 #include "shell/AppException.h"
-#include "shell/aselcolor16Ex.h"
+#include "dialogs/aselcolor16Ex.h"
 #include "shell/sinter_ui.h"
 #include "ui_fmAddText.h"
 

@@ -14,7 +14,7 @@
 #include "platform/TGraphic.h"
 #include "shell/AppException.h"
 #include "shell/Childwin.h"
-#include "shell/Settings.h"
+#include "shell/model/Settings.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>

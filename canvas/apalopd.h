@@ -2,7 +2,7 @@
 // The open and save dialogs of palette files: Qt's own (non-native) file dialog with a preview
 // pane beside its views. The pane shows the palette of the selected file as swatches with its
 // colour count, or another picture itself with its kind and size; a button opens it at full size.
-#include "foundation/avcl.h"
+#include "widgets/avcl.h"
 #include "iconformats/agrfile.h"
 #include "platform/TBitmap.h"
 

@@ -1,8 +1,8 @@
 // The canvas widget and its selection frame control.
 #include "canvas/icobox_widget.h"
 
-#include "canvas/icobox_pattern.h"
-#include "canvas/icotools.h"
+#include "canvas/model/icobox_pattern.h"
+#include "canvas/model/icotools.h"
 
 #include "foundation/ageometry.h"
 #include "shell/AppException.h"

@@ -3,7 +3,7 @@
 // selection frame as a child control. The model (TibDrawBox) does the layout and the drawing;
 // the widget hands it sizes, scroll positions and mouse events and follows its notifications.
 #include "canvas/actrl.h"
-#include "canvas/icobox.h"
+#include "canvas/model/icobox.h"
 
 #include <QAbstractScrollArea>
 #include <QPointer>

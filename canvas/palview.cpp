@@ -10,8 +10,8 @@
 #include "iconformats/apalfiles.h"
 #include "platform/Exception.h"
 #include "shell/AppException.h"
-#include "shell/Settings.h"
-#include "shell/glyphlist.h"
+#include "shell/model/Settings.h"
+#include "shell/model/glyphlist.h"
 
 #include <QFileInfo>
 #include <QMouseEvent>

@@ -4,8 +4,8 @@
 // lightness, transparency and channel bars). Hosts read and write its public fields directly and
 // call PickColorAt from their mouse handlers; it also loads, saves and replaces palettes.
 #include "canvas/actrl.h"
-#include "canvas/icobox.h"
-#include "canvas/palview_layout.h"
+#include "canvas/model/icobox.h"
+#include "canvas/model/palview_layout.h"
 #include "foundation/alist.h"
 #include "platform/DefaultPalettes.h"
 #include "platform/TBitmap.h"

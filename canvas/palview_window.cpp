@@ -5,8 +5,8 @@
 #include "canvas/palview.h"
 #include "graphics/apalconst.h"
 #include "shell/Childwin.h"
-#include "shell/uPalette.h"
-#include "shell/utesticon.h"
+#include "dialogs/uPalette.h"
+#include "dialogs/utesticon.h"
 
 #include <QGuiApplication>
 

@@ -7,10 +7,10 @@
 #include "platform/Arith.h"
 #include "platform/IniFile.h"
 #include "shell/AppException.h"
-#include "shell/Settings.h"
-#include "shell/aselcolor16Ex.h"
+#include "shell/model/Settings.h"
+#include "dialogs/aselcolor16Ex.h"
 #include "shell/sinter_ui.h"
-#include "shell/uselTrack.h"
+#include "dialogs/uselTrack.h"
 #include "ui_fmAqua.h"
 #include "ui_fmDropShadow.h"
 

@@ -6,9 +6,9 @@
 #include "iconformats/iconproject.h"
 #include "platform/Arith.h"
 #include "shell/AppException.h"
-#include "shell/sinter.h"
+#include "shell/model/sinter.h"
 #include "shell/sinter_ui.h"
-#include "shell/uselTrack.h"
+#include "dialogs/uselTrack.h"
 #include "ui_fmLayerProps.h"
 #include "ui_fmNewLayer.h"
 

@@ -9,9 +9,9 @@
 #include "platform/TBitmapQt.h"
 #include "platform/TCanvas.h"
 #include "shell/AppException.h"
-#include "shell/Settings.h"
+#include "shell/model/Settings.h"
 #include "shell/sinter_ui.h"
-#include "shell/uselTrack.h"
+#include "dialogs/uselTrack.h"
 #include "ui_fmRotate.h"
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 #include "shell/AppException.h"
 #include "shell/aimagebutton.h"
 #include "shell/sinter_ui.h"
-#include "shell/uselTrack.h"
+#include "dialogs/uselTrack.h"
 #include "ui_fmCanvasSize.h"
 
 #include <QApplication>

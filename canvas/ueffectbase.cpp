@@ -1,6 +1,6 @@
 #include "canvas/ueffectbase.h"
 
-#include "shell/uselTrack.h"
+#include "dialogs/uselTrack.h"
 
 #include <QApplication>
 #include <QPixmap>

@@ -4,7 +4,7 @@
 #include "canvas/ureplacecolor.h"
 #include "shell/AppException.h"
 #include "shell/RadioGroup.h"
-#include "shell/aselcolor16Ex.h"
+#include "dialogs/aselcolor16Ex.h"
 #include "shell/sinter_ui.h"
 #include "ui_fmMaskColor.h"
 

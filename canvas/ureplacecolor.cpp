@@ -3,7 +3,7 @@
 #include "canvas/ueffectbase.h"
 #include "shell/AppException.h"
 #include "shell/RadioGroup.h"
-#include "shell/aselcolor16Ex.h"
+#include "dialogs/aselcolor16Ex.h"
 #include "shell/sinter_ui.h"
 #include "ui_fmReplaceColor.h"
 

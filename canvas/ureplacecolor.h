@@ -2,7 +2,7 @@
 // The replace-colour question: the old and the new colour of a replacement, each a custom colour
 // or a special colour code. The window is made at its first use and kept, so the last choices
 // are offered again.
-#include "foundation/avcl.h"
+#include "widgets/avcl.h"
 #include "graphics/agrutil.h"
 
 #include <QDialog>

@@ -1,36 +1,23 @@
-# The windowed layers: glintedit (their widget-free halves, GLINT_EDIT_UNITS), glintui (widgets and
-# forms, plus the window units of the lower layers, GLINT_UI_UNITS) and the program glintmark.
+# The windowed layers: glintedit (the model/ folders), glintui (widgets and forms) and the program
+# glintmark.
 find_package(Qt6 REQUIRED COMPONENTS Widgets PrintSupport)
 
-set(GLINT_WINDOW_FOLDERS shell canvas editors libraries wincustom)
-set(GLINT_EDIT_UNITS "")
-include(${CMAKE_SOURCE_DIR}/cmake/edit_units.cmake)
+# Each window folder holds its widgets; its model/ subfolder holds the halves that need no widget,
+# which form glintedit (Qt Core and Gui only) so that their tests run without a widget library.
+set(GLINT_WINDOW_FOLDERS widgets shell dialogs canvas editors libraries wincustom)
 
 set(GLINT_EDIT_SOURCES "")
-foreach(unit ${GLINT_EDIT_UNITS})
-  if(EXISTS ${CMAKE_SOURCE_DIR}/${unit})
-    list(APPEND GLINT_EDIT_SOURCES ${CMAKE_SOURCE_DIR}/${unit})
-  endif()
+set(GLINT_UI_SOURCES "")
+foreach(folder ${GLINT_WINDOW_FOLDERS})
+  file(GLOB _edit CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/model/*.cpp)
+  file(GLOB _ui CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
+  list(APPEND GLINT_EDIT_SOURCES ${_edit})
+  list(APPEND GLINT_UI_SOURCES ${_ui})
 endforeach()
 add_library(glintedit STATIC ${GLINT_EDIT_SOURCES})
 target_include_directories(glintedit PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(glintedit PUBLIC glintcore)
 
-set(GLINT_UI_SOURCES "")
-foreach(unit ${GLINT_UI_UNITS})
-  if(EXISTS ${CMAKE_SOURCE_DIR}/${unit})
-    list(APPEND GLINT_UI_SOURCES ${CMAKE_SOURCE_DIR}/${unit})
-  endif()
-endforeach()
-foreach(folder ${GLINT_WINDOW_FOLDERS})
-  file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
-  foreach(file ${_src})
-    list(FIND GLINT_EDIT_SOURCES ${file} _at)
-    if(_at EQUAL -1)
-      list(APPEND GLINT_UI_SOURCES ${file})
-    endif()
-  endforeach()
-endforeach()
 file(GLOB GLINT_UI_FORMS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/forms/*.ui)
 
 add_library(glintui STATIC ${GLINT_UI_SOURCES} ${GLINT_UI_FORMS})
@@ -38,10 +25,9 @@ set_target_properties(glintui PROPERTIES
   AUTOMOC ON
   AUTOUIC ON
   AUTOUIC_SEARCH_PATHS ${CMAKE_SOURCE_DIR}/forms)
-# Rerun moc/uic when the unit list or a form changes: Ninja's depfile alone misses units that
-# join the library later.
+# Rerun moc/uic when a unit or a form changes: Ninja's depfile alone misses units that join the
+# library later.
 set_property(TARGET glintui APPEND PROPERTY AUTOGEN_TARGET_DEPENDS
-  ${CMAKE_SOURCE_DIR}/cmake/ui_units.cmake ${CMAKE_SOURCE_DIR}/cmake/edit_units.cmake
   ${GLINT_UI_SOURCES} ${GLINT_UI_FORMS})
 target_include_directories(glintui PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(glintui PUBLIC glintedit Qt6::Widgets Qt6::PrintSupport)

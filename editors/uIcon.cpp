@@ -1,15 +1,15 @@
 // The editor window: the image list, the canvas with its tools, the palette panel, open and save.
 #include "editors/uIcon.h"
-#include "editors/uIcon_images_model.h"
-#include "editors/uIcon_layers_model.h"
+#include "editors/model/uIcon_images_model.h"
+#include "editors/model/uIcon_layers_model.h"
 #include "editors/uIcon_effects.h"
 #include "editors/uIcon_files.h"
 #include "editors/uIcon_imagecmds.h"
-#include "editors/uIcon_layout.h"
+#include "editors/model/uIcon_layout.h"
 #include "editors/uIcon_panes.h"
 
 #include "canvas/icobox_widget.h"
-#include "canvas/icotools.h"
+#include "canvas/model/icotools.h"
 #include "canvas/palview.h"
 #include "canvas/ureplacecolor.h"
 #include "iconformats/AdvancedIcon.h"
@@ -20,9 +20,9 @@
 #include "platform/TBitmapQt.h"
 #include "platform/TCanvas.h"
 #include "shell/mainhost.h"
-#include "shell/Settings.h"
-#include "shell/newimage.h"
-#include "shell/selgrad.h"
+#include "shell/model/Settings.h"
+#include "dialogs/newimage.h"
+#include "dialogs/selgrad.h"
 #include "platform/Exception.h"
 
 #include <QCheckBox>

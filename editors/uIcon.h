@@ -6,7 +6,7 @@
 #include "editors/uIcon_canvasview.h"
 #include "editors/uIcon_document.h"
 #include "editors/uIcon_environment.h"
-#include "editors/uIcon_import.h"
+#include "editors/model/uIcon_import.h"
 #include "editors/uIcon_palette.h"
 #include "editors/uIcon_toolbar.h"
 #include "editors/uIcon_layers.h"
@@ -14,7 +14,7 @@
 #include "editors/uIcon_toolopts.h"
 #include "editors/uIcon_toolpanel.h"
 #include "editors/uIcon_tools.h"
-#include "foundation/avcl.h"
+#include "widgets/avcl.h"
 #include "shell/Childwin.h"
 
 #include <array>

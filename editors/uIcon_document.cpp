@@ -1,6 +1,6 @@
 #include "editors/uIcon_document.h"
 
-#include "canvas/icobox.h"
+#include "canvas/model/icobox.h"
 #include "iconformats/aniproject.h"
 #include "iconformats/iconproject.h"
 

@@ -18,7 +18,7 @@
 #include "iconformats/aconv.h"
 #include "platform/ColorMatch.h"
 #include "platform/TBitmap.h"
-#include "shell/aselcolor16Ex.h"
+#include "dialogs/aselcolor16Ex.h"
 
 namespace glint {
 

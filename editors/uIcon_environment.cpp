@@ -1,11 +1,11 @@
 #include "editors/uIcon_environment.h"
 #include "editors/uIcon.h"
 
-#include "shell/Settings.h"
+#include "shell/model/Settings.h"
 #include "shell/dmu.h"
-#include "shell/dmu_save.h"
+#include "shell/model/dmu_save.h"
 #include "shell/mainhost.h"
-#include "shell/newimage.h"
+#include "dialogs/newimage.h"
 
 #include <QApplication>
 #include <QDir>

@@ -2,7 +2,7 @@
 // What the editor's parts (commands, panes, lists, tool panel) need of the window they sit in,
 // apart from its document and its canvas: status texts, messages, questions and the export file
 // dialog, and the main window's services when there is a main window.
-#include "editors/uIcon_import.h"
+#include "editors/model/uIcon_import.h"
 
 #include <QString>
 

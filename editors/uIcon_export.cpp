@@ -11,11 +11,11 @@
 #include "iconformats/iconproject.h"
 #include "platform/TBitmap.h"
 #include "shell/dmu.h"
-#include "shell/dmu_save.h"
-#include "shell/Settings.h"
-#include "shell/icodlg.h"
-#include "shell/iconapputils.h"
-#include "shell/uiconprops.h"
+#include "shell/model/dmu_save.h"
+#include "shell/model/Settings.h"
+#include "dialogs/icodlg.h"
+#include "shell/model/iconapputils.h"
+#include "dialogs/uiconprops.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -3,10 +3,10 @@
 #include "editors/uIcon.h"
 #include "editors/uIcon_files.h"
 #include "editors/uIcon_imagecmds.h"
-#include "editors/uIcon_save.h"
+#include "editors/model/uIcon_save.h"
 
 #include "canvas/icobox_widget.h"
-#include "foundation/amenureop.h"
+#include "widgets/amenureop.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/aniproject.h"
@@ -14,12 +14,12 @@
 #include "platform/Exception.h"
 #include "shell/mainhost.h"
 #include "shell/Main_state.h"
-#include "shell/Settings.h"
-#include "shell/confirm.h"
+#include "shell/model/Settings.h"
+#include "dialogs/confirm.h"
 #include "shell/dmu.h"
-#include "shell/dmu_save.h"
-#include "shell/newimage.h"
-#include "shell/sinter.h"
+#include "shell/model/dmu_save.h"
+#include "dialogs/newimage.h"
+#include "shell/model/sinter.h"
 
 #include <QApplication>
 #include <QFileInfo>

@@ -3,9 +3,9 @@
 #include "editors/uIcon_imagecmds.h"
 
 #include "editors/uIcon.h"
-#include "editors/uIcon_layout.h"
+#include "editors/model/uIcon_layout.h"
 #include "editors/uIcon_panes.h"
-#include "editors/uIcon_sort.h"
+#include "editors/model/uIcon_sort.h"
 
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/aniproject.h"

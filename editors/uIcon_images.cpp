@@ -1,9 +1,9 @@
 // The editor's image commands: new images and frames, delete, duplicate, convert, drops from
 // other documents, canvas size and crop.
-#include "editors/uIcon_images_model.h"
+#include "editors/model/uIcon_images_model.h"
 #include "editors/uIcon_panes.h"
 
-#include "canvas/icobox.h"
+#include "canvas/model/icobox.h"
 #include "canvas/icobox_widget.h"
 #include "canvas/palview.h"
 #include "canvas/ucanvassize.h"
@@ -17,9 +17,9 @@
 #include "iconformats/subIcon.h"
 #include "platform/TBitmap.h"
 #include "shell/AppException.h"
-#include "shell/Settings.h"
-#include "shell/confirm.h"
-#include "shell/newimage.h"
+#include "shell/model/Settings.h"
+#include "dialogs/confirm.h"
+#include "dialogs/newimage.h"
 
 #include <QCheckBox>
 #include <QListWidget>

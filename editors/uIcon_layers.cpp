@@ -2,16 +2,16 @@
 // 32-bit layer; the layer commands (new, duplicate, delete, visibility, properties).
 #include "editors/uIcon.h"
 #include "editors/uIcon_imagecmds.h"
-#include "editors/uIcon_images_model.h"
-#include "editors/uIcon_layers_model.h"
-#include "editors/uIcon_layout.h"
+#include "editors/model/uIcon_images_model.h"
+#include "editors/model/uIcon_layers_model.h"
+#include "editors/model/uIcon_layout.h"
 #include "editors/uIcon_panes.h"
 
 #include "canvas/icobox_widget.h"
 #include "canvas/palview.h"
 #include "canvas/uLayerProps.h"
 #include "foundation/astr.h"
-#include "foundation/avcl.h"
+#include "widgets/avcl.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/iconproject.h"
 #include "iconformats/subIcon.h"
@@ -19,9 +19,9 @@
 #include "platform/TCanvas.h"
 #include "shell/mainhost.h"
 #include "shell/AppException.h"
-#include "shell/Settings.h"
-#include "shell/confirm.h"
-#include "shell/uPatternBG.h"
+#include "shell/model/Settings.h"
+#include "dialogs/confirm.h"
+#include "dialogs/uPatternBG.h"
 
 #include <QAction>
 #include <QListWidget>

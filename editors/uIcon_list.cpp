@@ -3,9 +3,9 @@
 // reverse commands.
 #include "editors/uIcon.h"
 #include "editors/uIcon_imagecmds.h"
-#include "editors/uIcon_layers_model.h"
-#include "editors/uIcon_layout.h"
-#include "editors/uIcon_sort.h"
+#include "editors/model/uIcon_layers_model.h"
+#include "editors/model/uIcon_layout.h"
+#include "editors/model/uIcon_sort.h"
 
 #include "canvas/icobox_widget.h"
 #include "canvas/palview.h"
@@ -16,12 +16,12 @@
 #include "platform/Streams.h"
 #include "platform/TBitmapQt.h"
 #include "platform/TCanvas.h"
-#include "shell/glyphlist.h"
+#include "shell/model/glyphlist.h"
 #include "shell/mainhost.h"
 #include "shell/AppException.h"
-#include "shell/Settings.h"
-#include "shell/iconapputils.h"
-#include "shell/uPatternBG.h"
+#include "shell/model/Settings.h"
+#include "shell/model/iconapputils.h"
+#include "dialogs/uPatternBG.h"
 
 #include <QAction>
 #include <QDrag>

@@ -6,11 +6,11 @@
 #include "editors/uIcon.h"
 #include "editors/uIcon_panes.h"
 
-#include "canvas/icobox.h"
+#include "canvas/model/icobox.h"
 #include "canvas/icobox_widget.h"
 #include "shell/mainhost.h"
-#include "shell/Settings.h"
-#include "shell/commandstate.h"
+#include "shell/model/Settings.h"
+#include "shell/model/commandstate.h"
 #include "shell/linewidthmenu.h"
 
 #include <QAction>

@@ -8,9 +8,9 @@
 
 #include "canvas/icobox_widget.h"
 #include "shell/dmu.h"
-#include "shell/icodlg.h"
-#include "shell/Settings.h"
-#include "shell/utesticon.h"
+#include "dialogs/icodlg.h"
+#include "shell/model/Settings.h"
+#include "dialogs/utesticon.h"
 
 namespace glint {
 

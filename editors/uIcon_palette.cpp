@@ -12,8 +12,8 @@
 #include "iconformats/subIcon.h"
 #include "platform/TBitmap.h"
 #include "shell/mainhost.h"
-#include "shell/Settings.h"
-#include "shell/iconapputils.h"
+#include "shell/model/Settings.h"
+#include "shell/model/iconapputils.h"
 
 #include "canvas/palview.h"
 

@@ -1,7 +1,7 @@
 // The editor's preview pane, hot-spot strip, frame-time commands and cursor test.
 #include "editors/uIcon_panes.h"
 
-#include "canvas/icobox.h"
+#include "canvas/model/icobox.h"
 #include "canvas/icobox_widget.h"
 #include "canvas/ueffectbase.h"
 #include "editors/uIcon.h"
@@ -17,10 +17,10 @@
 #include "platform/TBitmapQt.h"
 #include "shell/mainhost.h"
 #include "shell/AppException.h"
-#include "shell/Settings.h"
-#include "shell/smalldialogs.h"
-#include "shell/uPatternBG.h"
-#include "foundation/avcl.h"
+#include "shell/model/Settings.h"
+#include "dialogs/smalldialogs.h"
+#include "dialogs/uPatternBG.h"
+#include "widgets/avcl.h"
 
 #include <QAction>
 #include <QEvent>

@@ -2,7 +2,7 @@
 // What an editor shows beside its list and what it does to images, frames and cursors: the
 // preview pane with its animation player, the hot spot of cursor images, frame times, the cursor
 // test, and the image commands the editor's image operations hand on.
-#include "editors/uIcon_preview.h"
+#include "editors/model/uIcon_preview.h"
 #include "shell/Childwin.h"
 
 #include <QObject>

@@ -12,13 +12,13 @@
 #include "platform/TBitmap.h"
 #include "platform/TCanvas.h"
 #include "shell/mainhost.h"
-#include "shell/newimage.h"
-#include "shell/Settings.h"
+#include "dialogs/newimage.h"
+#include "shell/model/Settings.h"
 #include "shell/dmu.h"
-#include "shell/icodlg.h"
-#include "shell/impimg.h"
-#include "shell/smalldialogs.h"
-#include "shell/uimportil.h"
+#include "dialogs/icodlg.h"
+#include "dialogs/impimg.h"
+#include "dialogs/smalldialogs.h"
+#include "dialogs/uimportil.h"
 
 #include <QApplication>
 #include <QClipboard>

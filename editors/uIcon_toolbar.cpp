@@ -11,7 +11,7 @@
 #include "platform/TBitmap.h"
 #include "shell/mainhost.h"
 #include "shell/AppException.h"
-#include "shell/Settings.h"
+#include "shell/model/Settings.h"
 #include "shell/aimagebutton.h"
 
 #include <QBoxLayout>

@@ -4,7 +4,7 @@
 #include "editors/uIcon_toolopts.h"
 #include "editors/uIcon.h"
 
-#include "canvas/icobox.h"
+#include "canvas/model/icobox.h"
 #include "canvas/icobox_widget.h"
 #include "foundation/astr.h"
 #include "graphics/agrutil_small.h"
@@ -13,7 +13,7 @@
 #include "platform/TCanvas.h"
 #include "shell/mainhost.h"
 #include "shell/AppException.h"
-#include "shell/Settings.h"
+#include "shell/model/Settings.h"
 #include "shell/aimagebutton.h"
 #include "shell/linewidthmenu.h"
 

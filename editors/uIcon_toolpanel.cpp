@@ -3,18 +3,18 @@
 // A and B with their popup.
 #include "editors/uIcon_toolpanel.h"
 #include "editors/uIcon.h"
-#include "editors/uIcon_pens.h"
+#include "editors/model/uIcon_pens.h"
 
 #include "canvas/icobox_widget.h"
 #include "canvas/palview.h"
 #include "graphics/agrutil.h"
 #include "platform/TBitmap.h"
 #include "shell/mainhost.h"
-#include "shell/Settings.h"
+#include "shell/model/Settings.h"
 #include "shell/aimagebutton.h"
 #include "shell/dmu.h"
 #include "shell/gridmenu.h"
-#include "shell/iconapputils.h"
+#include "shell/model/iconapputils.h"
 #include "iconformats/subIcon.h"
 
 #include <QBoxLayout>

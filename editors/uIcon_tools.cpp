@@ -3,7 +3,7 @@
 // the large grid's spacing.
 #include "editors/uIcon_tools.h"
 #include "editors/uIcon.h"
-#include "editors/uIcon_pens.h"
+#include "editors/model/uIcon_pens.h"
 
 #include "canvas/addtxt.h"
 #include "canvas/icobox_widget.h"
@@ -14,10 +14,10 @@
 #include "platform/TBitmap.h"
 #include "platform/TBitmapQt.h"
 #include "shell/Main.h"
-#include "shell/Settings.h"
+#include "shell/model/Settings.h"
 #include "shell/dmu.h"
-#include "shell/iconapputils.h"
-#include "shell/uselTrack.h"
+#include "shell/model/iconapputils.h"
+#include "dialogs/uselTrack.h"
 
 #include <QClipboard>
 #include <QColorDialog>

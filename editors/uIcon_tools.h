@@ -2,7 +2,7 @@
 // The editor's drawing tools and colours A and B: the tool modes with their pen shapes, the spray
 // size, opacity, the colour dialog, colour values as clipboard text, the text tool, the gradient
 // fill and the large grid's spacing. Owned by the editor window, reached through its Drawing().
-#include "canvas/toolmode.h"
+#include "canvas/model/toolmode.h"
 #include "platform/Colors.h"
 
 namespace glint {

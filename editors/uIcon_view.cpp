@@ -3,7 +3,7 @@
 #include "editors/uIcon.h"
 
 #include "canvas/icobox_widget.h"
-#include "canvas/icotools.h"
+#include "canvas/model/icotools.h"
 #include "platform/TBitmap.h"
 #include "shell/Main_state.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 // "Test Cursor": the cursor being edited shown over a panel of ordinary controls and a picture
 // the user can draw on.
-#include "editors/uTestCursor_model.h"
-#include "foundation/avcl.h"
+#include "editors/model/uTestCursor_model.h"
+#include "widgets/avcl.h"
 
 #include <QCursor>
 #include <QDialog>

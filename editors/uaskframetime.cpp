@@ -1,8 +1,8 @@
 #include "editors/uaskframetime.h"
 
-#include "editors/uIcon_preview.h"
+#include "editors/model/uIcon_preview.h"
 #include "shell/sinter_ui.h"
-#include "shell/uselTrack.h"
+#include "dialogs/uselTrack.h"
 
 #include "ui_fmAskFrameTime.h"
 

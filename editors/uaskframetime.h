@@ -1,6 +1,6 @@
 #pragma once
 // "Set Frame Time": one frame's display time in jiffies, or the same time for every frame.
-#include "foundation/avcl.h"
+#include "widgets/avcl.h"
 
 #include <QDialog>
 

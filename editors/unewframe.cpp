@@ -1,7 +1,7 @@
 #include "editors/unewframe.h"
 
 #include "shell/sinter_ui.h"
-#include "shell/uselTrack.h"
+#include "dialogs/uselTrack.h"
 
 #include "ui_fmNewFrame.h"
 

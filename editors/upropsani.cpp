@@ -1,6 +1,6 @@
 #include "editors/upropsani.h"
 
-#include "editors/uIcon_preview.h"
+#include "editors/model/uIcon_preview.h"
 #include "iconformats/animatedcursor.h"
 #include "iconformats/subIcon.h"
 #include "shell/sinter_ui.h"

@@ -1,6 +1,6 @@
 #pragma once
 // "Animated Cursor Properties": title and artist, and what the file holds.
-#include "foundation/avcl.h"
+#include "widgets/avcl.h"
 
 #include <QDialog>
 

@@ -1,6 +1,6 @@
 // Any bytes as a zip (first byte even) or a rar (odd): counting, then extraction with nested
 // archives into a temporary folder under small caps. Nothing may land outside the folder.
-#include "libraries/aextract.h"
+#include "libraries/model/aextract.h"
 #include "platform/Exception.h"
 #include "platform/Streams.h"
 #include <QDir>

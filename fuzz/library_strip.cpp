@@ -1,7 +1,7 @@
 // Reads arbitrary bytes as an image strip of a library, splits it into items and writes the
 // items back as a strip and a mask sheet laid out by the first bytes.
 #include "iconformats/IconLibrary.h"
-#include "libraries/ulib_strip.h"
+#include "libraries/model/ulib_strip.h"
 #include "platform/Exception.h"
 
 #include <QDir>

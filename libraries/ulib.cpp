@@ -21,18 +21,18 @@
 #include "shell/AppException.h"
 #include "shell/Main.h"
 #include "shell/Main_state.h"
-#include "shell/Settings.h"
+#include "shell/model/Settings.h"
 #include "shell/dmu.h"
-#include "shell/dmu_save.h"
+#include "shell/model/dmu_save.h"
 #include "shell/flowlayout.h"
-#include "shell/icodlg.h"
-#include "shell/iconapputils.h"
-#include "shell/sinter.h"
-#include "shell/uselTrack.h"
+#include "dialogs/icodlg.h"
+#include "shell/model/iconapputils.h"
+#include "shell/model/sinter.h"
+#include "dialogs/uselTrack.h"
 #include "ui_fmCLib.h"
 #include "ui_fmLib.h"
 
-#include "foundation/amenureop.h"
+#include "widgets/amenureop.h"
 
 #include <QApplication>
 #include <QBoxLayout>

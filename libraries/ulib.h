@@ -3,11 +3,11 @@
 // the cursor library's differences in one small table. The window owns the library and its
 // source records and shows the items in a TLocalGrid.
 #include "editors/uIcon.h"
-#include "libraries/ulib_model.h"
+#include "libraries/model/ulib_model.h"
 #include "shell/Childwin.h"
-#include "shell/unewIL.h"
+#include "dialogs/unewIL.h"
 
-#include "foundation/avcl.h"
+#include "widgets/avcl.h"
 
 #include <QPointer>
 

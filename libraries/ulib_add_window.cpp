@@ -6,17 +6,17 @@
 
 #include "iconformats/CursorLibrary.h"
 #include "iconformats/IconLibrary.h"
-#include "foundation/aerrList.h"
-#include "libraries/ulib_add.h"
+#include "widgets/aerrList.h"
+#include "libraries/model/ulib_add.h"
 #include "libraries/ulib_save.h"
-#include "libraries/ulib_save_model.h"
+#include "libraries/model/ulib_save_model.h"
 #include "libraries/ulocalgrid.h"
 #include "libraries/uprogress.h"
 #include "shell/AppException.h"
 #include "shell/Main.h"
 #include "shell/dmu.h"
-#include "shell/icodlg.h"
-#include "shell/newimage.h"
+#include "dialogs/icodlg.h"
+#include "dialogs/newimage.h"
 
 #include <QApplication>
 #include <QCoreApplication>

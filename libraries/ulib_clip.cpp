@@ -9,13 +9,13 @@
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/subIcon.h"
-#include "libraries/ulib_delete_model.h"
+#include "libraries/model/ulib_delete_model.h"
 #include "libraries/ulocalgrid.h"
 #include "platform/PropertyStream.h"
 #include "platform/Streams.h"
 #include "shell/Main.h"
 #include "shell/Main_state.h"
-#include "shell/Settings.h"
+#include "shell/model/Settings.h"
 
 #include <QApplication>
 #include <QFileInfo>

@@ -18,15 +18,15 @@
 #include "libraries/ulocalgrid.h"
 #include "platform/TBitmap.h"
 #include "shell/Main.h"
-#include "shell/Settings.h"
-#include "shell/aselcolor16Ex.h"
+#include "shell/model/Settings.h"
+#include "dialogs/aselcolor16Ex.h"
 #include "shell/dmu.h"
-#include "shell/dmu_save.h"
-#include "shell/iconorder.h"
-#include "shell/icodlg.h"
-#include "shell/newimage.h"
-#include "shell/uiconprops.h"
-#include "shell/uselTrack.h"
+#include "shell/model/dmu_save.h"
+#include "shell/model/iconorder.h"
+#include "dialogs/icodlg.h"
+#include "dialogs/newimage.h"
+#include "dialogs/uiconprops.h"
+#include "dialogs/uselTrack.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

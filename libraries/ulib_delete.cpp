@@ -7,12 +7,12 @@
 
 #include "editors/uIcon.h"
 #include "iconformats/IconLibrary.h"
-#include "libraries/ulib_delete_model.h"
+#include "libraries/model/ulib_delete_model.h"
 #include "libraries/ulocalgrid.h"
 #include "shell/AppException.h"
 #include "shell/Main.h"
-#include "shell/Settings.h"
-#include "shell/confirm.h"
+#include "shell/model/Settings.h"
+#include "dialogs/confirm.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -6,18 +6,18 @@
 #include "libraries/ulib_operations.h"
 #include "libraries/ulib_saving.h"
 
-#include "foundation/aerrList.h"
+#include "widgets/aerrList.h"
 #include "foundation/afilesys.h"
-#include "libraries/ulib_export.h"
+#include "libraries/model/ulib_export.h"
 #include "libraries/ulocalgrid.h"
 #include "platform/Exception.h"
 #include "shell/AppException.h"
 #include "shell/Main.h"
 #include "shell/dmu.h"
-#include "shell/icodlg.h"
-#include "shell/smalldialogs.h"
-#include "shell/uexportfordevelopment.h"
-#include "shell/uexportlibitems.h"
+#include "dialogs/icodlg.h"
+#include "dialogs/smalldialogs.h"
+#include "dialogs/uexportfordevelopment.h"
+#include "dialogs/uexportlibitems.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

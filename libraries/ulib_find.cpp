@@ -6,7 +6,7 @@
 #include "libraries/ulib_operations.h"
 
 #include "iconformats/IconLibrary.h"
-#include "libraries/ulib_delete_model.h"
+#include "libraries/model/ulib_delete_model.h"
 #include "libraries/ulocalgrid.h"
 #include "shell/AppException.h"
 #include "shell/Main.h"

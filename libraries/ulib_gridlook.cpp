@@ -3,9 +3,9 @@
 
 #include "libraries/ulib.h"
 #include "libraries/ulocalgrid.h"
-#include "shell/Settings.h"
-#include "shell/aselcolor16Ex.h"
-#include "shell/uselTrack.h"
+#include "shell/model/Settings.h"
+#include "dialogs/aselcolor16Ex.h"
+#include "dialogs/uselTrack.h"
 
 #include <functional>
 

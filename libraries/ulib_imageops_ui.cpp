@@ -12,14 +12,14 @@
 #include "canvas/ucanvassize.h"
 #include "canvas/ueffects.h"
 #include "canvas/ureplacecolor.h"
-#include "foundation/aerrList.h"
+#include "widgets/aerrList.h"
 #include "iconformats/IconLibrary.h"
-#include "libraries/ulib_imageops.h"
+#include "libraries/model/ulib_imageops.h"
 #include "libraries/ulocalgrid.h"
 #include "platform/Exception.h"
 #include "platform/TBitmap.h"
-#include "shell/aselcolor16Ex.h"
-#include "shell/newimage.h"
+#include "dialogs/aselcolor16Ex.h"
+#include "dialogs/newimage.h"
 
 #include <QCheckBox>
 

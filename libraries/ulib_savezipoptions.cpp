@@ -1,7 +1,7 @@
 #include "libraries/ulib_savezipoptions.h"
 
 #include "platform/IniFile.h"
-#include "shell/Settings.h"
+#include "shell/model/Settings.h"
 #include "shell/sinter_ui.h"
 
 #include "ui_fmZipOptions.h"

@@ -1,6 +1,6 @@
 #pragma once
 // "Zip Archive Options": the item format of a library's zip export and its read-me text.
-#include "foundation/avcl.h"
+#include "widgets/avcl.h"
 
 #include <QDialog>
 #include <QStringList>

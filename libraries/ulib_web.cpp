@@ -7,17 +7,17 @@
 #include "libraries/ulib.h"
 #include "libraries/ulib_operations.h"
 
-#include "foundation/aerrList.h"
+#include "widgets/aerrList.h"
 #include "iconformats/IconLibrary.h"
-#include "libraries/aextract.h"
-#include "libraries/ulib_add.h"
+#include "libraries/model/aextract.h"
+#include "libraries/model/ulib_add.h"
 #include "libraries/ulib_webask.h"
-#include "libraries/ulib_websearch.h"
+#include "libraries/model/ulib_websearch.h"
 #include "libraries/ulocalgrid.h"
 #include "libraries/uprogress.h"
 #include "shell/AppException.h"
 #include "shell/Main.h"
-#include "shell/Settings.h"
+#include "shell/model/Settings.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

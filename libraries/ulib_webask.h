@@ -1,7 +1,7 @@
 #pragma once
 // The "Scan Internet Address for Icons" dialog of "Download...": one address typed, or a start
 // in the program's address list.
-#include "foundation/avcl.h"
+#include "widgets/avcl.h"
 
 #include <QDialog>
 #include <QStringList>

@@ -4,15 +4,15 @@
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/subIcon.h"
-#include "libraries/ulib_model.h"
+#include "libraries/model/ulib_model.h"
 #include "libraries/ulocalgrid_caption.h"
 #include "platform/Exception.h"
 #include "platform/TBitmap.h"
 #include "platform/TCanvas.h"
 #include "platform/TBitmapQt.h"
 #include "shell/Main_state.h"
-#include "shell/Settings.h"
-#include "shell/iconapputils.h"
+#include "shell/model/Settings.h"
+#include "shell/model/iconapputils.h"
 
 #include <QApplication>
 #include <QFontMetrics>

@@ -2,7 +2,7 @@
 // The item grid of the library windows: paints only the visible cells of the items, keeps the
 // selection in the items' flags, and reorders items by an internal drag. The arithmetic lives in
 // ulocalgrid_model; this widget feeds it events and paints what it decides.
-#include "libraries/ulocalgrid_model.h"
+#include "libraries/model/ulocalgrid_model.h"
 #include "platform/Colors.h"
 
 #include <QAbstractScrollArea>

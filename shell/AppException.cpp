@@ -1,6 +1,6 @@
 #include "shell/AppException.h"
 
-#include "shell/sinter.h"
+#include "shell/model/sinter.h"
 
 #include <QGuiApplication>
 #include <QMessageBox>

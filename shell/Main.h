@@ -1,11 +1,11 @@
 #pragma once
 // The main window: the menus and actions of every command, the tab strip over the documents,
 // the status bar, start-up and shut-down.
-#include "foundation/avcl.h"
+#include "widgets/avcl.h"
 #include "shell/Childwin.h"
-#include "shell/Childwin_rules.h"
-#include "shell/commandstate.h"
-#include "shell/glyphlist.h"
+#include "shell/model/Childwin_rules.h"
+#include "shell/model/commandstate.h"
+#include "shell/model/glyphlist.h"
 
 #include <QMainWindow>
 #include <QPointer>

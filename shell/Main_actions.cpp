@@ -5,11 +5,11 @@
 #include "shell/Main.h"
 #include "shell/Main_open.h"
 
-#include "shell/about.h"
+#include "dialogs/about.h"
 #include "shell/dmu.h"
-#include "shell/fileass.h"
-#include "shell/sinter.h"
-#include "shell/smalldialogs.h"
+#include "dialogs/fileass.h"
+#include "shell/model/sinter.h"
+#include "dialogs/smalldialogs.h"
 
 #include "ui_fmMain.h"
 

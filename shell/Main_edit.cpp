@@ -3,10 +3,10 @@
 #include "shell/Main.h"
 
 #include "shell/AppException.h"
-#include "shell/Settings.h"
-#include "shell/commandstate.h"
-#include "shell/sinter.h"
-#include "shell/smalldialogs.h"
+#include "shell/model/Settings.h"
+#include "shell/model/commandstate.h"
+#include "shell/model/sinter.h"
+#include "dialogs/smalldialogs.h"
 
 #include "ui_fmMain.h"
 

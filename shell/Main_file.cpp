@@ -15,11 +15,11 @@
 #include "platform/TBitmapQt.h"
 #include "platform/TCanvas.h"
 #include "shell/AppException.h"
-#include "shell/Settings.h"
+#include "shell/model/Settings.h"
 #include "shell/dmu.h"
-#include "shell/expSingle_model.h"
-#include "shell/icodlg.h"
-#include "shell/uprintoptions.h"
+#include "dialogs/model/expSingle_model.h"
+#include "dialogs/icodlg.h"
+#include "dialogs/uprintoptions.h"
 
 #include "ui_fmMain.h"
 

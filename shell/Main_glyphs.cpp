@@ -6,8 +6,8 @@
 
 #include "foundation/afilesys.h"
 #include "foundation/asys.h"
-#include "shell/Settings.h"
-#include "shell/StatusBarLayout.h"
+#include "shell/model/Settings.h"
+#include "shell/model/StatusBarLayout.h"
 #include "shell/aimagebutton.h"
 
 #include "ui_fmMain.h"

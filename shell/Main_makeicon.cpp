@@ -6,9 +6,9 @@
 #include "shell/AppException.h"
 #include "shell/Childwin.h"
 #include "shell/dmu.h"
-#include "shell/icodlg.h"
-#include "shell/upfMAIN.h"
-#include "shell/uunitefilestoicon.h"
+#include "dialogs/icodlg.h"
+#include "dialogs/upfMAIN.h"
+#include "dialogs/uunitefilestoicon.h"
 
 #include <QFileInfo>
 

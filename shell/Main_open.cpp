@@ -3,9 +3,9 @@
 #include "shell/Main_open.h"
 
 #include "foundation/FileMappingStream.h"
-#include "foundation/aerrList.h"
+#include "widgets/aerrList.h"
 #include "foundation/afilesys.h"
-#include "foundation/amenureop.h"
+#include "widgets/amenureop.h"
 #include "iconformats/aGifFramer.h"
 #include "iconformats/agrfile.h"
 #include "iconformats/fileformats.h"
@@ -15,7 +15,7 @@
 #include "shell/dmu.h"
 #include "shell/gridmenu.h"
 #include "shell/linewidthmenu.h"
-#include "shell/sinter.h"
+#include "shell/model/sinter.h"
 
 #include "ui_fmMain.h"
 

@@ -1,6 +1,6 @@
 #include "shell/Main_state.h"
 
-#include "foundation/amenureop.h"
+#include "widgets/amenureop.h"
 #include "foundation/aregistry.h"
 #include "foundation/astr.h"
 #include "foundation/asys.h"

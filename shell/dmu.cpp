@@ -3,12 +3,12 @@
 #include "platform/TBitmapQt.h"
 #include "foundation/asys.h"
 #include "platform/Colors.h"
-#include "shell/Settings.h"
-#include "shell/dmu_save.h"
-#include "shell/iconapputils.h"
-#include "shell/impimg.h"
-#include "shell/uiconprops.h"
-#include "shell/smalldialogs.h"
+#include "shell/model/Settings.h"
+#include "shell/model/dmu_save.h"
+#include "shell/model/iconapputils.h"
+#include "dialogs/impimg.h"
+#include "dialogs/uiconprops.h"
+#include "dialogs/smalldialogs.h"
 
 #include <QColorDialog>
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 // The data module: the file dialogs every document kind shares, the brush shapes, and the
 // last files of the open dialogs. Made right after the main window and freed just before it.
 #include "platform/TBitmap.h"
-#include "shell/icodlg.h"
+#include "dialogs/icodlg.h"
 
 #include <QObject>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The image-grid drop-down picker (pen shapes, brush and spray sizes): the images of a list as a
 // grid of image buttons; made at start-up and kept for the whole run.
-#include "shell/glyphlist.h"
+#include "shell/model/glyphlist.h"
 #include "shell/linewidthmenu.h"
 
 #include <vector>

@@ -1,7 +1,7 @@
 #pragma once
 // What a document window may ask of the main window it lives in. A document made on its own
 // (before the main window exists, or in a test without one) gets no host and goes without.
-#include "foundation/avcl.h"
+#include "widgets/avcl.h"
 
 #include <QString>
 

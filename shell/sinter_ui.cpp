@@ -1,6 +1,6 @@
 #include "shell/sinter_ui.h"
 
-#include "shell/sinter.h"
+#include "shell/model/sinter.h"
 
 #include <QAbstractButton>
 #include <QAction>

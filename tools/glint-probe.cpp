@@ -23,7 +23,7 @@
 // --folder FOLDER the icon location and images of a folder's desktop.ini. Styles files (a zip
 // holding a collection) list each style and which of its elements count per size; -o writes the
 // elements.
-#include "wincustom/cicons_model.h"
+#include "wincustom/model/cicons_model.h"
 #include "foundation/afilesys.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/ComponentResourceImport.h"
@@ -31,7 +31,7 @@
 #include "iconformats/IconLibrary.h"
 #include "iconformats/aGifFramer.h"
 #include "iconformats/aconv_files.h"
-#include "libraries/aextract.h"
+#include "libraries/model/aextract.h"
 #include "iconformats/iconcollection.h"
 #include "iconformats/animatedcursor.h"
 #include "iconformats/aniproject.h"
@@ -56,10 +56,10 @@
 #include "platform/Heap.h"
 #include "platform/Streams.h"
 #include "platform/TBitmap.h"
-#include "shell/iconapputils.h"
+#include "shell/model/iconapputils.h"
 #include "iconformats/fileformats.h"
-#include "shell/upfengine.h"
-#include "shell/upfresult.h"
+#include "dialogs/model/upfengine.h"
+#include "dialogs/model/upfresult.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,10 +1,10 @@
-// glint-replay ICON SCRIPT -o DIR [--image N]: plays a tool script (canvas/icoreplay.h) on one
+// glint-replay ICON SCRIPT -o DIR [--image N]: plays a tool script (canvas/model/icoreplay.h) on one
 // image of an icon or cursor file through the canvas tools and writes the edited file as
 // DIR/NAME.ico (or .cur) and that image as DIR/NAME.png (straight RGBA), so that a reviewer can
 // look at the strokes.
-#include "canvas/icobox.h"
-#include "canvas/icoreplay.h"
-#include "canvas/icotools.h"
+#include "canvas/model/icobox.h"
+#include "canvas/model/icoreplay.h"
+#include "canvas/model/icotools.h"
 #include "graphics/agrutil.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/pngimage.h"

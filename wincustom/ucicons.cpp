@@ -10,9 +10,9 @@
 #include "platform/TCanvas.h"
 #include "shell/AppException.h"
 #include "shell/Childwin.h"
-#include "shell/Settings.h"
-#include "shell/aselcolor16Ex.h"
-#include "shell/icodlg.h"
+#include "shell/model/Settings.h"
+#include "dialogs/aselcolor16Ex.h"
+#include "dialogs/icodlg.h"
 #include "ui_fmCIcons.h"
 
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 #pragma once
 // The Customize Windows Icons window: shows the icon table's items and the shell settings, and
 // hands its commands to the model, which writes nothing before Apply.
-#include "foundation/avcl.h"
-#include "wincustom/cicons_model.h"
+#include "widgets/avcl.h"
+#include "wincustom/model/cicons_model.h"
 
 #include <QDialog>
 #include <QIcon>

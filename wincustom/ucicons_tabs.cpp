@@ -5,10 +5,10 @@
 #include "iconformats/AdvancedIcon.h"
 #include "platform/TBitmapQt.h"
 #include "shell/AppException.h"
-#include "shell/abrowsedir.h"
+#include "dialogs/abrowsedir.h"
 #include "shell/dmu.h"
-#include "shell/dmu_save.h"
-#include "shell/icodlg.h"
+#include "shell/model/dmu_save.h"
+#include "dialogs/icodlg.h"
 #include "ui_fmCIcons.h"
 
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #pragma once
 // Helpers of the canvas tests: fixtures, the canvas's picture as RGBA, and Pillow's reading of a
 // PNG, so that edits are checked against an independent reader.
-#include "canvas/icobox.h"
+#include "canvas/model/icobox.h"
 
 #include "graphics/agrutil.h"
 #include "platform/ColorMatch.h"

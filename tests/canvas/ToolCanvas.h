@@ -1,8 +1,8 @@
 #pragma once
 // A canvas with its tools bound to a fixture or a generated image, recording the cells the tools
 // show, for the tool tests.
-#include "canvas/icoreplay.h"
-#include "canvas/icotools.h"
+#include "canvas/model/icoreplay.h"
+#include "canvas/model/icotools.h"
 #include "canvas/CanvasSupport.h"
 #include "iconformats/subIcon.h"
 

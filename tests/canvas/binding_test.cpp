@@ -1,7 +1,7 @@
 // Binding the canvas to real icon images: edits made through the canvas land in the document's
 // image in its own depth, palette and hot-spot pair, and an icon saved from it reads back, through
 // icoutils and Pillow, as the canvas's pixels.
-#include "canvas/icobox.h"
+#include "canvas/model/icobox.h"
 
 #include "graphics/agrutil.h"
 #include "iconformats/AdvancedIcon.h"

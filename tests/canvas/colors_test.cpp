@@ -1,5 +1,5 @@
 // The canvas's drawing colours and the small colour and geometry routines of the tools.
-#include "canvas/icobox.h"
+#include "canvas/model/icobox.h"
 
 #include "graphics/agrutil.h"
 #include "iconformats/AdvancedIcon.h"

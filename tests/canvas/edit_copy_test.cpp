@@ -2,7 +2,7 @@
 // whatever reads the image afterwards (a render, a copy, a save, another image bound) gets the
 // edited pixels. An image whose data are replaced meanwhile keeps the new data; an image or a
 // canvas that goes first leaves nothing behind that points at it.
-#include "canvas/icobox.h"
+#include "canvas/model/icobox.h"
 
 #include "graphics/agrutil.h"
 #include "iconformats/AdvancedIcon.h"

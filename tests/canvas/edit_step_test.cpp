@@ -1,6 +1,6 @@
 // Every change of the canvas is one edit step that puts everything back when the change fails
 // half-way: the pixels, the history (steps the change took itself included) and the change count.
-#include "canvas/icobox.h"
+#include "canvas/model/icobox.h"
 
 #include "graphics/agrutil.h"
 #include "iconformats/AdvancedIcon.h"

@@ -1,6 +1,6 @@
 // The list and preview drawings show what the canvas holds while it edits an image, before the
 // edit is stored back into the image.
-#include "canvas/icobox.h"
+#include "canvas/model/icobox.h"
 
 #include "graphics/agrutil.h"
 #include "graphics/aresample.h"
@@ -8,7 +8,7 @@
 #include "iconformats/iconproject.h"
 #include "iconformats/subIcon.h"
 #include "platform/ColorMatch.h"
-#include "shell/iconapputils.h"
+#include "shell/model/iconapputils.h"
 
 #include <gtest/gtest.h>
 

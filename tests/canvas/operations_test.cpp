@@ -1,7 +1,7 @@
 // Image operations on the floating selection and on the image, and the clipboard under the
 // offscreen platform: copy and paste back, a resized selection, a PNG with partial alpha, and a
 // vector picture pasted at a chosen size.
-#include "canvas/icobox.h"
+#include "canvas/model/icobox.h"
 
 #include "foundation/RusClipbrd.h"
 #include "graphics/agrutil.h"

@@ -2,14 +2,14 @@
 // each transparency switch, colour B ordinary and transparent, moved, new and inked content, the
 // overlay drawn over the back buffer equals the view rebuilt after the commit. And the live
 // preview: the editor's preview bitmap follows the same pixels.
-#include "canvas/icobox.h"
+#include "canvas/model/icobox.h"
 #include "view_support.h"
 
 #include "graphics/agrutil.h"
 #include "graphics/agrutil_composite.h"
 #include "iconformats/iconproject.h"
 #include "platform/ColorMatch.h"
-#include "canvas/icotools.h"
+#include "canvas/model/icotools.h"
 #include "platform/TCanvas.h"
 #include "support/GuiApp.h"
 

@@ -1,6 +1,6 @@
 // How the tools' pixels are combined and stored: the compose rule with coverage, Paint Over and
 // the locks; the pixel patterns of strokes and coverage bitmaps; masked targets; the gradient.
-#include "canvas/icobox.h"
+#include "canvas/model/icobox.h"
 
 #include "graphics/agrutil.h"
 #include "graphics/agrutil_collect.h"

@@ -1,4 +1,4 @@
-#include "canvas/palview_layout.h"
+#include "canvas/model/palview_layout.h"
 
 #include <gtest/gtest.h>
 

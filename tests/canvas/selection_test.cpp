@@ -1,8 +1,8 @@
 // The floating selection: commits of a moved, copied and new selection under every switch and
 // colour B, worked out by hand on a row of four pixels; pasting with the depth adaptation, the
 // 8-bit palette, erase, the modified state and the mode switch that commits.
-#include "canvas/icobox.h"
-#include "canvas/icotools.h"
+#include "canvas/model/icobox.h"
+#include "canvas/model/icotools.h"
 
 #include "graphics/agrutil.h"
 #include "iconformats/AdvancedIcon.h"

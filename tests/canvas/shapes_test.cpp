@@ -1,10 +1,10 @@
 // The circle-shape file: what a reading keeps, ignores and throws away, and the generated files.
-#include "canvas/icobox.h"
+#include "canvas/model/icobox.h"
 #include "ToolCanvas.h"
 
 #include "foundation/astream.h"
 #include "platform/Streams.h"
-#include "shell/iconapputils.h"
+#include "shell/model/iconapputils.h"
 #include "support/Oracle.h"
 
 #include <QImage>

@@ -1,6 +1,6 @@
 // The text tool's rendering: the ink box, colour A, the coverage path on 32-bit images and with a
 // pixel pattern, the locks, and a floating selection written before the text takes the buffers.
-#include "canvas/icobox.h"
+#include "canvas/model/icobox.h"
 
 #include "graphics/agrutil.h"
 #include "iconformats/AdvancedIcon.h"

@@ -1,6 +1,6 @@
 #pragma once
 // A canvas bound to an image of an icon fixture, with a client size.
-#include "canvas/icobox.h"
+#include "canvas/model/icobox.h"
 
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/subIcon.h"

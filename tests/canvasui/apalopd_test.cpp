@@ -4,7 +4,7 @@
 #include "iconformats/module_builder.h"
 #include "platform/Streams.h"
 #include "shell/Childwin.h"
-#include "shell/Settings.h"
+#include "shell/model/Settings.h"
 #include "canvasui/scratchfiles.h"
 #include "support/GuiApp.h"
 

@@ -7,7 +7,7 @@
 #include "graphics/agrutil_rotate.h"
 #include "iconformats/iconproject.h"
 #include "platform/IniFile.h"
-#include "shell/Settings.h"
+#include "shell/model/Settings.h"
 #include "shell/aimagebutton.h"
 #include "canvasui/settingsfixture.h"
 #include "support/GuiApp.h"

@@ -5,7 +5,7 @@
 #include "platform/TBitmapQt.h"
 #include "platform/TCanvas.h"
 #include "shell/AppException.h"
-#include "shell/glyphlist.h"
+#include "shell/model/glyphlist.h"
 #include "support/Golden.h"
 #include "canvasui/scratchfiles.h"
 #include "support/GuiApp.h"

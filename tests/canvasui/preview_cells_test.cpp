@@ -3,7 +3,7 @@
 // and only their own rectangles repainted.
 #include "host.h"
 
-#include "canvas/icotools.h"
+#include "canvas/model/icotools.h"
 #include "iconformats/subIcon.h"
 #include "platform/ColorMatch.h"
 

@@ -3,8 +3,8 @@
 // and tool scripts played through the widget give the pixels of the headless replay.
 #include "host.h"
 
-#include "canvas/icoreplay.h"
-#include "canvas/icotools.h"
+#include "canvas/model/icoreplay.h"
+#include "canvas/model/icotools.h"
 #include "iconformats/subIcon.h"
 #include "platform/ColorMatch.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // An editor window for the image and pane tests: made by its document maker, shown, with black
 // and white as colours A and B; the animation's frame times; where the mouse hits an image pixel.
-#include "canvas/icobox.h"
+#include "canvas/model/icobox.h"
 #include "editors/uIcon.h"
 #include "editors/uIcon_panes.h"
 #include "iconformats/aniproject.h"
@@ -10,7 +10,7 @@
 #include "support/Oracle.h"
 #include "support/TempHome.h"
 #include "shell/Main.h"
-#include "shell/Settings.h"
+#include "shell/model/Settings.h"
 #include "shell/dmu.h"
 
 #include <QCoreApplication>

@@ -4,13 +4,13 @@
 #include "editors/uIcon.h"
 #include "editors/MainHarness.h"
 
-#include "canvas/icobox.h"
+#include "canvas/model/icobox.h"
 #include "canvas/icobox_widget.h"
 #include "platform/TBitmap.h"
 #include "platform/Types.h"
 #include "shell/Main.h"
-#include "shell/Settings.h"
-#include "shell/commandstate.h"
+#include "shell/model/Settings.h"
+#include "shell/model/commandstate.h"
 #include "shell/linewidthmenu.h"
 
 #include "ui_fmLineWidthMenu.h"

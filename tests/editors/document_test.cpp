@@ -2,7 +2,7 @@
 // goes first.
 #include "editors/uIcon_document.h"
 
-#include "canvas/icobox.h"
+#include "canvas/model/icobox.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/iconproject.h"
 #include "platform/TBitmap.h"

@@ -14,8 +14,8 @@
 #include "shell/AppException.h"
 #include "shell/Main.h"
 #include "shell/dmu.h"
-#include "shell/icodlg.h"
-#include "shell/upfMAIN.h"
+#include "dialogs/icodlg.h"
+#include "dialogs/upfMAIN.h"
 #include "support/Oracle.h"
 
 #include "ui_fmupfMain.h"

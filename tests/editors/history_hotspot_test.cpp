@@ -11,10 +11,10 @@
 #include "platform/ColorMatch.h"
 #include "shell/Main.h"
 #include "shell/Main_open.h"
-#include "shell/Settings.h"
+#include "shell/model/Settings.h"
 #include "support/GuiApp.h"
 #include "support/Oracle.h"
-#include "shell/smalldialogs.h"
+#include "dialogs/smalldialogs.h"
 #include "ui_fmSetCursorHotSpot.h"
 
 #include <QAction>

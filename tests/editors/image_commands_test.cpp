@@ -2,12 +2,12 @@
 // offer each one, and what a command does when the user picks it.
 #include "editors/MainHarness.h"
 
-#include "canvas/icobox.h"
+#include "canvas/model/icobox.h"
 #include "canvas/icobox_widget.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/subIcon.h"
 #include "shell/Main_open.h"
-#include "shell/utesticon.h"
+#include "dialogs/utesticon.h"
 
 #include <QAction>
 #include <QApplication>

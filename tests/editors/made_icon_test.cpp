@@ -1,20 +1,20 @@
 // Icons made from pictures through File > Make Icon from Image: the new editors are named for
 // their pictures but own no file until saved, so only files that exist reach the recent files.
-#include "shell/Settings.h"
+#include "shell/model/Settings.h"
 #include "editors/uIcon.h"
 #include "editors/EditorHarness.h"
 #include "editors/MainHarness.h"
 
-#include "foundation/amenureop.h"
+#include "widgets/amenureop.h"
 #include "iconformats/AdvancedIcon.h"
 #include "platform/TBitmap.h"
 #include "shell/Main.h"
 #include "shell/Main_open.h"
 #include "shell/Main_state.h"
 #include "shell/dmu.h"
-#include "shell/icodlg.h"
-#include "shell/upfMAIN.h"
-#include "shell/uunitefilestoicon.h"
+#include "dialogs/icodlg.h"
+#include "dialogs/upfMAIN.h"
+#include "dialogs/uunitefilestoicon.h"
 #include "support/Oracle.h"
 
 #include "ui_fmUniteFilesToIcon.h"

@@ -13,9 +13,9 @@
 #include "shell/AppException.h"
 #include "shell/Main.h"
 #include "shell/Main_open.h"
-#include "shell/Settings.h"
+#include "shell/model/Settings.h"
 #include "shell/dmu.h"
-#include "shell/icodlg.h"
+#include "dialogs/icodlg.h"
 #include "support/PaletteColors.h"
 
 #include <QAction>

@@ -9,7 +9,7 @@
 #include "shell/Main.h"
 #include "shell/Main_open.h"
 #include "shell/dmu.h"
-#include "shell/icodlg.h"
+#include "dialogs/icodlg.h"
 
 #include <QAction>
 #include <QAbstractButton>

@@ -1,6 +1,6 @@
 // The palette menu's open and save dialogs on an editor: the type lists the user is offered, and
 // a saved palette written in the chosen type's format under a name that carries its extension.
-#include "shell/Settings.h"
+#include "shell/model/Settings.h"
 #include "editors/uIcon.h"
 #include "editors/MainHarness.h"
 

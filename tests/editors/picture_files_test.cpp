@@ -8,7 +8,7 @@
 #include "iconformats/subIcon.h"
 #include "shell/AppException.h"
 #include "shell/dmu.h"
-#include "shell/icodlg.h"
+#include "dialogs/icodlg.h"
 #include "support/Oracle.h"
 
 #include <QDialog>

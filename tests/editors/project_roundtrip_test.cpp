@@ -1,6 +1,6 @@
 // A layered project saved and opened again through the main window: every layer comes back as it
 // was drawn, soft alpha included, and layer view shows the saved layers rather than a flat copy.
-#include "shell/Settings.h"
+#include "shell/model/Settings.h"
 #include "editors/uIcon.h"
 #include "editors/EditorHarness.h"
 
@@ -11,7 +11,7 @@
 #include "shell/Main.h"
 #include "shell/Main_open.h"
 #include "shell/dmu.h"
-#include "shell/icodlg.h"
+#include "dialogs/icodlg.h"
 
 #include "ui_fmNewLayer.h"
 

@@ -1,8 +1,8 @@
 // Layer view without windows: what entering does to an image's layers, what leaving writes back
 // into the image, the new empty layer and the visibility box.
-#include "editors/uIcon_layers_model.h"
+#include "editors/model/uIcon_layers_model.h"
 
-#include "canvas/icobox.h"
+#include "canvas/model/icobox.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/iconproject.h"
 #include "iconformats/subIcon.h"

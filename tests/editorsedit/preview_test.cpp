@@ -1,7 +1,7 @@
 // The preview pane without widgets: size rules, the picture it draws, frame times and the frames
 // the pane plays; the cursor under test read back from the real writers' bytes.
-#include "editors/uIcon_preview.h"
-#include "editors/uTestCursor_model.h"
+#include "editors/model/uIcon_preview.h"
+#include "editors/model/uTestCursor_model.h"
 
 #include "graphics/agrutil.h"
 #include "iconformats/AdvancedIcon.h"

@@ -1,6 +1,6 @@
 // Archive extraction on fixtures made by zip, split, Python's zipfile and our stored-RAR writer
 // (checked by lsar): counts, lists, nesting, zip-slip, caps, split volumes and the temp folders.
-#include "libraries/aextract.h"
+#include "libraries/model/aextract.h"
 #include "foundation/asys.h"
 #include "iconformats/aZipMemoFile.h"
 #include "platform/Streams.h"

@@ -1,6 +1,6 @@
 // Files of every kind added to icon and cursor libraries by the four add routines, over one
 // fixture folder made by outside tools (icoutils, ImageMagick, icnsutils, Python) and our writers.
-#include "libraries/ulib_add.h"
+#include "libraries/model/ulib_add.h"
 
 #include "foundation/asys.h"
 #include "graphics/agrutil.h"
@@ -10,12 +10,12 @@
 #include "iconformats/iconproject.h"
 #include "iconformats/res_builder.h"
 #include "iconformats/subIcon.h"
-#include "libraries/aextract.h"
+#include "libraries/model/aextract.h"
 #include "iconformats/iconcollection.h"
-#include "libraries/ulib_model.h"
+#include "libraries/model/ulib_model.h"
 #include "platform/Streams.h"
 #include "platform/TBitmap.h"
-#include "shell/Settings.h"
+#include "shell/model/Settings.h"
 #include "support/Oracle.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 // Deleting, pasting, taking and finding library items without a window: which items go, which
 // stay with their sources, where pasted items land, and which item a search selects.
-#include "libraries/ulib_delete_model.h"
-#include "libraries/ulib_model.h"
+#include "libraries/model/ulib_delete_model.h"
+#include "libraries/model/ulib_model.h"
 
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/IconLibrary.h"

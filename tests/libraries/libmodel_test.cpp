@@ -1,8 +1,8 @@
 // The library windows' widget-free half: source records, status texts, moving, renaming,
 // correcting, splitting, combining and sorting items, and the grid's layout, hit tests and
 // selection rules.
-#include "libraries/ulib_model.h"
-#include "libraries/ulocalgrid_model.h"
+#include "libraries/model/ulib_model.h"
+#include "libraries/model/ulocalgrid_model.h"
 
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/IconLibrary.h"

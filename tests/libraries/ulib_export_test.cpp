@@ -1,16 +1,16 @@
 // The library exports on libraries the tests build: file names, filters, counts, errors and stop,
 // every format read back by outside tools, the developer sets' image choice and backgrounds, and
 // the portfolio.
-#include "libraries/ulib_export.h"
+#include "libraries/model/ulib_export.h"
 
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/subIcon.h"
-#include "libraries/ulib_imageops.h"
+#include "libraries/model/ulib_imageops.h"
 #include "platform/ColorMatch.h"
 #include "platform/Exception.h"
 #include "platform/TBitmap.h"
-#include "shell/Settings.h"
+#include "shell/model/Settings.h"
 #include "support/Oracle.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 // The library's batch image operations on real items: which items and depths change, where the
 // pixels and hot spots go, what happens to the packed flag, Convert, Canvas Size, palettes and
 // the dialogs' sample.
-#include "libraries/ulib_imageops.h"
+#include "libraries/model/ulib_imageops.h"
 
 #include "foundation/alist.h"
 #include "graphics/agrutil.h"

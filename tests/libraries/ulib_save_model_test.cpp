@@ -1,5 +1,5 @@
 // The save targets of an icon library and the names its save dialogs propose.
-#include "libraries/ulib_save_model.h"
+#include "libraries/model/ulib_save_model.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The zip export: names unique by their lower-case forms, archives that unzip, zipinfo and
 // icotool read, projects that reopen, and a stopped export that keeps the old file.
-#include "libraries/ulib_savezip.h"
+#include "libraries/model/ulib_savezip.h"
 
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/IconLibrary.h"

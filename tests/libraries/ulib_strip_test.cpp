@@ -1,6 +1,6 @@
 // Image strips and mask sheets: the arrangement table, strips of every depth read back by
 // ImageMagick and Pillow, mask sheets read as bilevel pictures, and strips split into items.
-#include "libraries/ulib_strip.h"
+#include "libraries/model/ulib_strip.h"
 
 #include "foundation/alist.h"
 #include "graphics/agrutil.h"
@@ -10,7 +10,7 @@
 #include "platform/Exception.h"
 #include "platform/TBitmap.h"
 #include "platform/TCanvas.h"
-#include "shell/Settings.h"
+#include "shell/model/Settings.h"
 #include "support/Oracle.h"
 
 #include <QTemporaryDir>

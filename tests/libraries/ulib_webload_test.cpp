@@ -1,7 +1,7 @@
 // The downloader and its status file: the record layout, target names and limits, the real
 // glint-loader against a server on 127.0.0.1, and a scripted stand-in for the failures the
 // program has to survive (a loader that dies, stalls or announces too much).
-#include "libraries/ulib_webload.h"
+#include "libraries/model/ulib_webload.h"
 
 #include "platform/Exception.h"
 #include "support/GuiApp.h"

@@ -1,12 +1,12 @@
 // The internet icon search without its window: queue markers, found links, the double skip, the
 // address list and its refresh, and whole searches through the real downloader against a server
 // on 127.0.0.1 (what is fetched, what is added under which address, what is never requested).
-#include "libraries/ulib_websearch.h"
+#include "libraries/model/ulib_websearch.h"
 
 #include "foundation/ainternet_urllist.h"
 #include "iconformats/agrfile.h"
 #include "platform/IniFile.h"
-#include "shell/Settings.h"
+#include "shell/model/Settings.h"
 #include "support/GuiApp.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/Oracle.h"

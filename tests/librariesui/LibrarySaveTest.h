@@ -3,10 +3,10 @@
 // overwrite a file answered yes, and file dialogs answered with a name and a type entry.
 #include "LibraryWindowTest.h"
 
-#include "foundation/avcl.h"
+#include "widgets/avcl.h"
 #include "libraries/ulib.h"
 #include "shell/Main_open.h"
-#include "shell/icodlg.h"
+#include "dialogs/icodlg.h"
 
 #include <QAction>
 #include <QCoreApplication>

@@ -6,7 +6,7 @@
 #include "libraries/ulib.h"
 #include "shell/AppException.h"
 #include "shell/Main.h"
-#include "shell/Settings.h"
+#include "shell/model/Settings.h"
 #include "support/GuiApp.h"
 #include "support/IconListItems.h"
 #include "support/TempHome.h"

@@ -13,8 +13,8 @@
 #include "shell/Main_open.h"
 #include "shell/Main_state.h"
 #include "shell/dmu.h"
-#include "shell/icodlg.h"
-#include "shell/ucfg.h"
+#include "dialogs/icodlg.h"
+#include "dialogs/ucfg.h"
 #include "support/Oracle.h"
 #include "LibrarySaveTest.h"
 

@@ -18,7 +18,7 @@
 #include "shell/AppException.h"
 #include "shell/Main.h"
 #include "shell/Main_open.h"
-#include "shell/Settings.h"
+#include "shell/model/Settings.h"
 #include "shell/Main_state.h"
 #include "support/GuiApp.h"
 #include "support/SolidIcon.h"

@@ -13,7 +13,7 @@
 #include "platform/TBitmap.h"
 #include "shell/Main_open.h"
 #include "shell/dmu.h"
-#include "shell/icodlg.h"
+#include "dialogs/icodlg.h"
 #include "support/PaletteColors.h"
 #include "LibraryWindowTest.h"
 

@@ -4,10 +4,10 @@
 // until the last running scan ends.
 #include "libraries/ulib.h"
 #include "libraries/ulib_search.h"
-#include "libraries/ulib_add.h"
+#include "libraries/model/ulib_add.h"
 #include "libraries/ulib_search_dialogs.h"
 
-#include "foundation/aerrList.h"
+#include "widgets/aerrList.h"
 #include "foundation/asys.h"
 #include "iconformats/IconLibrary.h"
 #include "support/Oracle.h"

@@ -10,7 +10,7 @@
 #include "platform/Streams.h"
 #include "platform/TBitmap.h"
 #include "shell/dmu.h"
-#include "shell/icodlg.h"
+#include "dialogs/icodlg.h"
 #include "support/Oracle.h"
 #include "LibrarySaveTest.h"
 

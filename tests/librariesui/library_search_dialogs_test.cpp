@@ -4,8 +4,8 @@
 #include "libraries/ulib_search_dialogs.h"
 
 #include "shell/AppException.h"
-#include "shell/Settings.h"
-#include "shell/edfiletypes.h"
+#include "shell/model/Settings.h"
+#include "dialogs/edfiletypes.h"
 #include "support/GuiApp.h"
 #include "support/TempHome.h"
 

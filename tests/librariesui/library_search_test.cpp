@@ -8,7 +8,7 @@
 #include "libraries/ulib_search_dialogs.h"
 #include "libraries/uprogress.h"
 
-#include "foundation/aerrList.h"
+#include "widgets/aerrList.h"
 #include "foundation/afilesys.h"
 #include "foundation/asys.h"
 #include "iconformats/AdvancedIcon.h"
@@ -16,7 +16,7 @@
 #include "iconformats/subIcon.h"
 #include "shell/AppException.h"
 #include "shell/Main.h"
-#include "shell/Settings.h"
+#include "shell/model/Settings.h"
 #include "support/GuiApp.h"
 #include "support/Oracle.h"
 #include "support/TempHome.h"

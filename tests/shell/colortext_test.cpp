@@ -1,4 +1,4 @@
-#include "shell/iconapputils.h"
+#include "shell/model/iconapputils.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // Export decisions without windows: the resolution filter's stored form, format words, folder
 // texts, export file names, the developer export's list texts, the single-image sheet and the
 // print picture.
-#include "shell/dmu_filter.h"
-#include "shell/expSingle_model.h"
-#include "shell/exportnames.h"
-#include "shell/uprintoptions_model.h"
+#include "shell/model/dmu_filter.h"
+#include "dialogs/model/expSingle_model.h"
+#include "dialogs/model/exportnames.h"
+#include "dialogs/model/uprintoptions_model.h"
 
 #include "graphics/agrutil.h"
 #include "iconformats/AdvancedIcon.h"

@@ -1,4 +1,4 @@
-#include "shell/aregfileext.h"
+#include "shell/model/aregfileext.h"
 
 #include "platform/IniFile.h"
 #include "platform/Registry.h"

@@ -1,4 +1,4 @@
-#include "shell/glyphlist.h"
+#include "shell/model/glyphlist.h"
 
 #include "iconformats/AdvancedIcon.h"
 #include "platform/Colors.h"

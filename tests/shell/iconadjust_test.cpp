@@ -1,6 +1,6 @@
 // The icon adjusting engine: placing and scaling a picture into the icon sizes, transparency
 // from colours and corners, the large-source reduction, and an ICO written from the result.
-#include "shell/upfengine.h"
+#include "dialogs/model/upfengine.h"
 
 #include "graphics/agrutil.h"
 #include "iconformats/AdvancedIcon.h"

@@ -1,4 +1,4 @@
-#include "shell/iconorder.h"
+#include "shell/model/iconorder.h"
 
 #include "foundation/RusClipbrd.h"
 #include "graphics/agrutil.h"

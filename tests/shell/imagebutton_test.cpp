@@ -1,4 +1,4 @@
-#include "shell/aimagebutton_model.h"
+#include "shell/model/aimagebutton_model.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The import window's area: opening sizes, mouse selection, the area boxes and the outputs.
-#include "shell/impimg_model.h"
+#include "dialogs/model/impimg_model.h"
 
 #include "graphics/agrutil.h"
 #include "platform/ColorMatch.h"

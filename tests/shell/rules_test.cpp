@@ -1,6 +1,6 @@
-#include "shell/Childwin_rules.h"
-#include "shell/Hotkeys.h"
-#include "shell/iconapputils.h"
+#include "shell/model/Childwin_rules.h"
+#include "shell/model/Hotkeys.h"
+#include "shell/model/iconapputils.h"
 
 #include "platform/IniFile.h"
 

@@ -1,4 +1,4 @@
-#include "shell/Settings.h"
+#include "shell/model/Settings.h"
 
 #include "foundation/aregistry.h"
 #include "foundation/asys.h"

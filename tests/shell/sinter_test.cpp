@@ -1,4 +1,4 @@
-#include "shell/sinter.h"
+#include "shell/model/sinter.h"
 
 #include "platform/CodePage.h"
 

@@ -1,4 +1,4 @@
-#include "shell/StatusBarLayout.h"
+#include "shell/model/StatusBarLayout.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The test window's picture and its saving, without the window.
-#include "shell/utesticon_model.h"
+#include "dialogs/model/utesticon_model.h"
 
 #include "graphics/agrutil.h"
 #include "iconformats/AdvancedIcon.h"

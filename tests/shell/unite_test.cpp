@@ -1,6 +1,6 @@
 // Uniting picture files into one icon: the sources read from files made by ImageMagick, the
 // proposed name, the default source of each row, building the rows and the stored choices.
-#include "shell/uunitefilestoicon_model.h"
+#include "dialogs/model/uunitefilestoicon_model.h"
 
 #include "graphics/agrutil.h"
 #include "iconformats/AdvancedIcon.h"

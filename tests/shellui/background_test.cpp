@@ -1,6 +1,6 @@
 #include "graphics/agrutil.h"
 #include "shell/aimagebutton.h"
-#include "shell/uPatternBG.h"
+#include "dialogs/uPatternBG.h"
 #include "support/Golden.h"
 #include "support/GuiApp.h"
 

@@ -1,5 +1,5 @@
 #include "shell/aimagebutton.h"
-#include "shell/aselcolor16Ex.h"
+#include "dialogs/aselcolor16Ex.h"
 #include "support/GuiApp.h"
 
 #include "ui_fmSelectColor16.h"

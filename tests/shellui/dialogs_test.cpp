@@ -1,5 +1,5 @@
-#include "shell/confirm.h"
-#include "shell/sinter.h"
+#include "dialogs/confirm.h"
+#include "shell/model/sinter.h"
 #include "shell/sinter_ui.h"
 #include "support/GuiApp.h"
 

@@ -3,12 +3,12 @@
 #include "shellui/MainWindowTest.h"
 #include "recording.h"
 
-#include "foundation/avcl.h"
+#include "widgets/avcl.h"
 #include "graphics/apalconst.h"
 #include "shell/AppException.h"
 #include "shell/Main.h"
-#include "shell/Settings.h"
-#include "shell/commandstate.h"
+#include "shell/model/Settings.h"
+#include "shell/model/commandstate.h"
 #include "support/GuiApp.h"
 #include "support/TempHome.h"
 

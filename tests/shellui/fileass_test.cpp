@@ -1,5 +1,5 @@
-#include "shell/aregfileext.h"
-#include "shell/fileass.h"
+#include "shell/model/aregfileext.h"
+#include "dialogs/fileass.h"
 #include "support/GuiApp.h"
 #include "support/TempHome.h"
 

@@ -1,4 +1,4 @@
-#include "shell/edfiletypes.h"
+#include "dialogs/edfiletypes.h"
 #include "support/GuiApp.h"
 
 #include "ui_fmEditFileTypes.h"

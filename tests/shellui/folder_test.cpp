@@ -1,4 +1,4 @@
-#include "shell/abrowsedir.h"
+#include "dialogs/abrowsedir.h"
 #include "support/GuiApp.h"
 
 #include <QDialogButtonBox>

@@ -2,12 +2,12 @@
 // and that file lists each menu command of the main window with its key and hint.
 #include "MainWindowTest.h"
 
-#include "foundation/avcl.h"
+#include "widgets/avcl.h"
 #include "iconformats/AdvancedIcon.h"
-#include "shell/abrowsedir.h"
-#include "shell/commandstate.h"
-#include "shell/upfMAIN.h"
-#include "shell/welcome.h"
+#include "dialogs/abrowsedir.h"
+#include "shell/model/commandstate.h"
+#include "dialogs/upfMAIN.h"
+#include "dialogs/welcome.h"
 
 #include <QAction>
 #include <QDesktopServices>

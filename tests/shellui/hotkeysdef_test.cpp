@@ -1,4 +1,4 @@
-#include "shell/Hotkeys.h"
+#include "shell/model/Hotkeys.h"
 #include "support/Oracle.h"
 
 #include <QKeySequence>

@@ -5,9 +5,9 @@
 #include "platform/Streams.h"
 #include "platform/TBitmap.h"
 #include "shell/AppException.h"
-#include "shell/Settings.h"
+#include "shell/model/Settings.h"
 #include "shell/dmu.h"
-#include "shell/icodlg.h"
+#include "dialogs/icodlg.h"
 #include "support/GuiApp.h"
 #include "support/Oracle.h"
 

@@ -1,12 +1,12 @@
 // The "Icon Properties" window: its texts, choosing an image, OK and Cancel, copying and saving.
-#include "shell/uiconprops.h"
+#include "dialogs/uiconprops.h"
 
 #include "foundation/RusClipbrd.h"
 #include "graphics/agrutil.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/subIcon.h"
 #include "shell/dmu.h"
-#include "shell/icodlg.h"
+#include "dialogs/icodlg.h"
 #include "support/GuiApp.h"
 #include "support/Oracle.h"
 

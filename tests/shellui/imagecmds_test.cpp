@@ -5,7 +5,7 @@
 
 #include "shell/AppException.h"
 #include "shell/Main.h"
-#include "shell/Settings.h"
+#include "shell/model/Settings.h"
 #include "support/GuiApp.h"
 #include "support/TempHome.h"
 

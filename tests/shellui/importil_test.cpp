@@ -1,4 +1,4 @@
-#include "shell/uimportil.h"
+#include "dialogs/uimportil.h"
 #include "support/GuiApp.h"
 
 #include <QCheckBox>

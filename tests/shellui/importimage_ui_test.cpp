@@ -1,6 +1,6 @@
 // The "Import Image" window over real files, the clipboard and the screen: opening areas, the
 // proposed colour, the mouse, the area boxes, frames and the outputs.
-#include "shell/impimg.h"
+#include "dialogs/impimg.h"
 
 #include "canvas/actrl.h"
 #include "foundation/RusClipbrd.h"

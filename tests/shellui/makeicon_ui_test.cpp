@@ -1,11 +1,11 @@
 // The make-icon-from-image windows offscreen: the adjusting window keeping its picture and choices,
 // the size boxes a picture sets, picking a transparent colour, closing; the filter list; the
 // unite window's stored sizes and OK.
-#include "shell/upfMAIN.h"
-#include "shell/upfSELrf.h"
-#include "shell/upfresult.h"
-#include "shell/upfview.h"
-#include "shell/uunitefilestoicon.h"
+#include "dialogs/upfMAIN.h"
+#include "dialogs/upfSELrf.h"
+#include "dialogs/model/upfresult.h"
+#include "dialogs/upfview.h"
+#include "dialogs/uunitefilestoicon.h"
 
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/IconLibrary.h"
@@ -18,8 +18,8 @@
 #include "shell/Childwin.h"
 #include "shell/Main.h"
 #include "shell/dmu.h"
-#include "shell/icodlg.h"
-#include "shell/Settings.h"
+#include "dialogs/icodlg.h"
+#include "shell/model/Settings.h"
 #include "support/GuiApp.h"
 #include "support/TempHome.h"
 #include "shellui/recording.h"

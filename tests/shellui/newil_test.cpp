@@ -1,8 +1,8 @@
 #include "platform/IniFile.h"
 #include "shell/AppException.h"
 #include "shell/RadioGroup.h"
-#include "shell/Settings.h"
-#include "shell/unewIL.h"
+#include "shell/model/Settings.h"
+#include "dialogs/unewIL.h"
 #include "support/GuiApp.h"
 #include "support/TempHome.h"
 

@@ -3,8 +3,8 @@
 #include "platform/IniFile.h"
 #include "platform/TBitmap.h"
 #include "shell/RadioGroup.h"
-#include "shell/Settings.h"
-#include "shell/newimage.h"
+#include "shell/model/Settings.h"
+#include "dialogs/newimage.h"
 #include "support/GuiApp.h"
 #include "support/TempHome.h"
 

@@ -3,8 +3,8 @@
 #include "iconformats/apalfiles.h"
 #include "platform/Colors.h"
 #include "shell/AppException.h"
-#include "shell/Settings.h"
-#include "shell/uPalette.h"
+#include "shell/model/Settings.h"
+#include "dialogs/uPalette.h"
 #include "support/GuiApp.h"
 #include "support/TempHome.h"
 

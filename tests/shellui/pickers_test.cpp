@@ -1,8 +1,8 @@
 #include "shell/aimagebutton.h"
-#include "shell/aselcolor16Ex.h"
+#include "dialogs/aselcolor16Ex.h"
 #include "shell/gridmenu.h"
 #include "shell/linewidthmenu.h"
-#include "shell/uPatternBG.h"
+#include "dialogs/uPatternBG.h"
 #include "support/Golden.h"
 #include "support/GuiApp.h"
 

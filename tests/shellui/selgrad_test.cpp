@@ -1,11 +1,11 @@
 // The gradient chooser driven through its controls: the presets, the buttons, the colours and
 // opacities, the preview's clicks and drags, OK and Cancel; its thumbnails and an opacity preview
 // pinned as golden images.
-#include "shell/selgrad.h"
+#include "dialogs/selgrad.h"
 
 #include "graphics/agrutil.h"
 #include "shell/aimagebutton.h"
-#include "shell/uselTrack.h"
+#include "dialogs/uselTrack.h"
 #include "support/GuiApp.h"
 #include "support/Golden.h"
 #include "ui_fmSelGradient.h"

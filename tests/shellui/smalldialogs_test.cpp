@@ -1,8 +1,8 @@
 #include "platform/IniFile.h"
 #include "shell/AppException.h"
 #include "shell/RadioGroup.h"
-#include "shell/Settings.h"
-#include "shell/smalldialogs.h"
+#include "shell/model/Settings.h"
+#include "dialogs/smalldialogs.h"
 #include "support/GuiApp.h"
 #include "support/TempHome.h"
 

@@ -1,6 +1,6 @@
 // The test window: its size, its window icon, the colour wheel's press, drag and release, saving
 // through the dialog and copying.
-#include "shell/utesticon.h"
+#include "dialogs/utesticon.h"
 
 #include "shell/Childwin.h"
 

@@ -5,8 +5,8 @@
 
 #include "shell/AppException.h"
 #include "shell/Main.h"
-#include "shell/Settings.h"
-#include "shell/commandstate.h"
+#include "shell/model/Settings.h"
+#include "shell/model/commandstate.h"
 #include "shell/linewidthmenu.h"
 #include "support/GuiApp.h"
 #include "support/TempHome.h"

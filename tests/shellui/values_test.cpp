@@ -1,4 +1,4 @@
-#include "shell/uselTrack.h"
+#include "dialogs/uselTrack.h"
 #include "support/GuiApp.h"
 
 #include "ui_fmCustomSize.h"

@@ -1,7 +1,7 @@
-#include "shell/Settings.h"
-#include "shell/about.h"
-#include "shell/sinter.h"
-#include "shell/welcome.h"
+#include "shell/model/Settings.h"
+#include "dialogs/about.h"
+#include "shell/model/sinter.h"
+#include "dialogs/welcome.h"
 #include "support/GuiApp.h"
 
 #include "ui_fmAbout.h"

@@ -1,4 +1,4 @@
-#include "foundation/avcl.h"
+#include "widgets/avcl.h"
 #include "support/GuiApp.h"
 
 #include <QApplication>

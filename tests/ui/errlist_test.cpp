@@ -1,4 +1,4 @@
-#include "foundation/aerrList.h"
+#include "widgets/aerrList.h"
 #include "support/GuiApp.h"
 
 #include <QPlainTextEdit>

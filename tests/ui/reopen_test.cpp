@@ -1,4 +1,4 @@
-#include "foundation/amenureop.h"
+#include "widgets/amenureop.h"
 #include "foundation/asys.h"
 #include "platform/IniFile.h"
 #include "support/GuiApp.h"

@@ -4,7 +4,7 @@
 #include "support/GuiApp.h"
 #include "support/Oracle.h"
 #include "support/TempHome.h"
-#include "shell/icodlg.h"
+#include "dialogs/icodlg.h"
 #include "wincustom/ucicons.h"
 
 #include "ui_fmCIcons.h"
@@ -14,7 +14,7 @@
 #include <QTimer>
 #include "shell/Childwin.h"
 #include "shell/Main.h"
-#include "shell/Settings.h"
+#include "shell/model/Settings.h"
 #include <QFileDialog>
 #include "platform/IniFile.h"
 #include <QImage>

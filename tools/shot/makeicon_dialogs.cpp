@@ -1,9 +1,9 @@
 #include "tools/shot/makeicon_dialogs.h"
 
 #include "iconformats/AdvancedIcon.h"
-#include "shell/upfMAIN.h"
-#include "shell/upfSELrf.h"
-#include "shell/uunitefilestoicon.h"
+#include "dialogs/upfMAIN.h"
+#include "dialogs/upfSELrf.h"
+#include "dialogs/uunitefilestoicon.h"
 
 #include <QImage>
 #include <QPainter>

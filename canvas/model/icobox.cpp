@@ -1,0 +1,433 @@
+// The canvas model: binding to an image or a layer list, the view buffer, the module routines.
+#include "canvas/model/icobox.h"
+
+#include "graphics/agrutil.h"
+#include "graphics/agrutil_composite.h"
+#include "graphics/agrutil_masks.h"
+#include "iconformats/AdvancedIcon.h"
+#include "iconformats/iconproject.h"
+#include "iconformats/subIcon.h"
+#include "platform/ColorMatch.h"
+#include "shell/model/iconapputils.h"
+
+#include <algorithm>
+
+namespace glint {
+
+bool RepaintPending = false;
+
+TibDrawBox::TibDrawBox()
+{
+    RebuildView();
+}
+
+TibDrawBox::~TibDrawBox() = default;
+
+TLiveImage LiveImageOf(const TibDrawBox& box)
+{
+    return TLiveImage{box.SubIcon(), box.CurrentImage(), box.HasLayers() ? nullptr : box.Mask(), box.Layers()};
+}
+
+TBitmap* TibDrawBox::CurrentImage() const
+{
+    if (layers_) {
+        if (currentLayer_ >= 0 && currentLayer_ < layers_->Count())
+            return &layers_->GetLayer(currentLayer_)->Bitmap();
+        return nullptr;
+    }
+    return image_.get();
+}
+
+void TibDrawBox::SetSubIcon(TSubIcon* subIcon)
+{
+    if (subIcon && subIcon == subIcon_) {
+        selection_.CommitSelection();
+        undo_.Clear();
+        ChangeCount = undo_.StepsFromSaved();
+    } else {
+        if (subIcon_) {
+            undo_.MakeWhole();
+            undo_.MoveTo(subIcon_->UndoHistory());
+            // Committed after the history was kept, so the commit's own step is not in it.
+            selection_.CommitSelection();
+        }
+        pending_.Settle();
+        subIcon_ = subIcon;
+        if (subIcon)
+            undo_.TakeFrom(subIcon->UndoHistory());
+        else
+            undo_.Clear();
+        ChangeCount = undo_.StepsFromSaved();
+    }
+    ReloadSubIcon();
+}
+
+void TibDrawBox::ReloadSubIcon()
+{
+    // What the canvas still owes the image goes in first: the image is read back from it.
+    pending_.Settle();
+    // The bands of the history fit the bitmaps about to be replaced.
+    undo_.MakeWhole();
+    if (subIcon_) {
+        // A new bitmap, decoded into the pixel block of the one it replaces; what Render does
+        // not overwrite (an image without data, a failed decode) is left as a new bitmap's.
+        auto image = std::make_unique<TBitmap>();
+        if (image_)
+            image->Swap(*image_);
+        image_ = std::move(image);
+        if (!mask_)
+            mask_ = NewMonoBitmap();
+        try {
+            subIcon_->Render(nullptr, image_.get(), ColorNone, mask_.get());
+        } catch (...) {
+            image_->Clear();
+            throw;
+        }
+        if (!subIcon_->HasData())
+            image_->Clear();
+        selection_.SelectionImage.Assign(*image_);
+    } else {
+        image_.reset();
+        mask_.reset();
+    }
+    RebuildView();
+}
+
+const TBitmap& TViewBuffer::Get() const
+{
+    if (stale_) {
+        box_.ComposeViewInto(bitmap_);
+        stale_ = false;
+    }
+    return bitmap_;
+}
+
+TBitmap& TViewBuffer::Fill()
+{
+    stale_ = false;
+    return bitmap_;
+}
+
+void TViewBuffer::Invalidate(int width, int height)
+{
+    stale_ = true;
+    width_ = width;
+    height_ = height;
+}
+
+void TibDrawBox::ComposeView()
+{
+    const TBitmap* current = CurrentImage();
+    if (!current || current->Empty()) {
+        TBitmap& view = ViewBuffer.Fill();
+        SetupBitmap32Filled(view, current ? current->Width() : 32, current ? current->Height() : 32,
+                            ColorToOpaquePixel(viewport_.TransparencyColor));
+        ImageRect = current ? TRect{0, 0, view.Width(), view.Height()} : TRect{0, 0, 32, 32};
+        return;
+    }
+    ViewBuffer.Invalidate(current->Width(), current->Height());
+    ImageRect = {0, 0, current->Width(), current->Height()};
+}
+
+void TibDrawBox::ComposeViewInto(TBitmap& view) const
+{
+    const TBitmap* current = CurrentImage();
+    if (!current || current->Empty())
+        return;
+    if (layers_) {
+        view.SetSize(0, 0);
+        view.SetPixelFormat(pf32bit);
+        view.SetSize(current->Width(), current->Height());
+        layers_->Render(view, viewport_.TransparencyColor);
+    } else {
+        ComposeImageView(*current, mask_.get(), view);
+    }
+}
+
+void TibDrawBox::ComposeImageView(const TBitmap& image, const TBitmap* mask, TBitmap& view) const
+{
+    if (image.PixelFormat() == pf32bit) {
+        // Every pixel is drawn over, so a view of the right size is reused as it stands.
+        if (view.PixelFormat() != pf32bit || view.Width() != image.Width() || view.Height() != image.Height()) {
+            view.SetSize(0, 0);
+            view.SetPixelFormat(pf32bit);
+            view.SetSize(image.Width(), image.Height());
+        }
+        DrawBitmap32OnColor(image, view, viewport_.TransparencyColor);
+    } else {
+        // The icon rule on colours: the background, AND the mask, XOR the image.
+        TBitmap rgb;
+        rgb.Assign(image);
+        rgb.SetPixelFormat(pf24bit);
+        if (mask && mask->Width() == rgb.Width() && mask->Height() == rgb.Height())
+            RenderMaskedOnColor(rgb, *mask, view, viewport_.TransparencyColor);
+        else
+            view.Assign(rgb);
+    }
+    if (view.PixelFormat() != pf32bit)
+        view.SetPixelFormat(pf32bit);
+}
+
+void TibDrawBox::RebuildView()
+{
+    ComposeView();
+    selection_.HideFrame();
+    viewport_.ViewDirty = true;
+    viewport_.ApplyAutoScale();
+    viewport_.UpdateLayout(nullptr, false);
+}
+
+void TibDrawBox::ImageChanged()
+{
+    ComposeView();
+    const TBitmap* current = CurrentImage();
+    if (current && current->PixelFormat() == pf8bit && selection_.SelectionImage.PixelFormat() == pf8bit)
+        selection_.SelectionImage.SetColorTable(current->ColorTable());
+    selection_.InkMask.reset();
+    viewport_.UpdateLayout(nullptr, false);
+    if (!layers_ && subIcon_ && image_) {
+        // The image's size and depth are read without asking for its data, so a step that
+        // changes them is stored at once; any other waits until the data are read.
+        if (image_->Width() == subIcon_->GetWidth() && image_->Height() == subIcon_->GetHeight() &&
+            image_->BitsPerPixel() == subIcon_->GetBitsPerPixel() && subIcon_->HasData())
+            pending_.Owe(*subIcon_);
+        else
+            StoreSubIcon();
+    }
+    if (OnChanged)
+        OnChanged();
+}
+
+void TibDrawBox::StoreSubIcon()
+{
+    if (layers_ || !subIcon_ || !image_)
+        return;
+    pending_.Forget();
+    ReplaceImagePicture(*subIcon_, *image_, mask_.get(), 0);
+}
+
+TCanvasPixels::~TCanvasPixels()
+{
+    try {
+        Settle();
+    } catch (...) {
+        // Nothing can be reported while the canvas goes; the image keeps what it last stored.
+        Forget();
+    }
+}
+
+void TCanvasPixels::Owe(TSubIcon& image)
+{
+    if (image_ != &image)
+        Forget();
+    image_ = &image;
+    image.SetPendingPixels(this);
+}
+
+void TCanvasPixels::Settle()
+{
+    if (image_)
+        image_->Data();
+}
+
+void TCanvasPixels::Forget()
+{
+    if (image_)
+        image_->SetPendingPixels(nullptr);
+    image_ = nullptr;
+}
+
+void TCanvasPixels::WriteBack(TSubIcon& image)
+{
+    if (&image == box_.subIcon_ && !box_.layers_ && box_.image_)
+        ReplaceImagePicture(image, *box_.image_, box_.mask_.get(), 0);
+    // Owed until written: a write that failed leaves the image waiting as before.
+    image_ = nullptr;
+}
+
+void TCanvasPixels::Dropped(TSubIcon& image)
+{
+    if (&image == image_)
+        image_ = nullptr;
+}
+
+void TibDrawBox::SetLayers(TIconLayersList* list, TSubIcon* subIcon)
+{
+    pending_.Settle();
+    // Undo never crosses the switch; what was changed before it still counts.
+    undo_.Clear();
+    ChangeCount = undo_.StepsFromSaved();
+    currentLayer_ = 0;
+    if (list) {
+        selection_.CommitSelection();
+        if (list->Count() == 0 && subIcon)
+            list->Assign(*subIcon);
+        layers_ = list;
+        selection_.SelectionImage.SetPixelFormat(pf32bit);
+        UpdateView();
+    } else {
+        if (layers_ && subIcon)
+            layers_->AssignTo(*subIcon);
+        layers_ = nullptr;
+        // The image takes the emptied history back, with how far it stands from the saved state.
+        if (subIcon)
+            undo_.MoveTo(subIcon->UndoHistory());
+        subIcon_ = nullptr;
+        SetSubIcon(subIcon);
+        layerHidden_ = false;
+    }
+}
+
+bool TibDrawBox::SetCurrentLayer(int index)
+{
+    if (layers_ && index != currentLayer_) {
+        index = std::min(index, layers_->Count() - 1);
+        if (index >= 0) {
+            selection_.CommitSelection();
+            currentLayer_ = index;
+        }
+    }
+    layerHidden_ = layers_ && currentLayer_ >= 0 && currentLayer_ < layers_->Count() &&
+                   layers_->GetLayer(currentLayer_)->Hidden;
+    return layerHidden_;
+}
+
+void TibDrawBox::ComposeLayers(TBitmap& bitmap, TColor background) const
+{
+    if (layers_)
+        layers_->Render(bitmap, background);
+}
+
+void TibDrawBox::UpdateView()
+{
+    // The options, the background settings and layer visibility come here: a moved or pasted
+    // selection is written rather than dropped by the rebuild.
+    selection_.CommitSelection();
+    SetCurrentLayer(currentLayer_);
+    RebuildView();
+    Repaint();
+}
+
+void TibDrawBox::ImageResized()
+{
+    const TBitmap* current = CurrentImage();
+    if (current) {
+        selection_.SelectionImage.Assign(*current);
+        if (mask_)
+            selection_.SelectionMask.Assign(*mask_);
+    }
+    ImageChanged();
+    RebuildView();
+    // The automatic zoom and the scroll ranges follow the new size.
+    viewport_.ApplyAutoScale();
+    viewport_.UpdateLayout(nullptr, true);
+}
+
+// ---- Module routines ----
+
+void SplitSpecialColor(TColor code, TColor& color, TColor& mask)
+{
+    if (code == ColorTransparent) {
+        color = 0;
+        mask = 0xFFFFFF;
+    } else if (code == ColorInverted) {
+        color = 0xFFFFFF;
+        mask = 0xFFFFFF;
+    } else {
+        color = code;
+        mask = 0;
+    }
+}
+
+TSplitColor SplitSpecialColorAlpha(TColor code, uint8_t alpha)
+{
+    if (code == ColorTransparent)
+        return {0, 0xFFFFFF, 0};
+    if (code == ColorInverted)
+        return {0xFFFFFF, 0xFFFFFF, 0xFFFFFFFFu};
+    const uint32_t pixel = ((code & 0xFF) << 16) | (code & 0xFF00) | ((code >> 16) & 0xFF) | uint32_t(alpha) << 24;
+    return {code, alpha != 0 ? 0u : 0xFFFFFFu, pixel};
+}
+
+void SplitColorPair(TColor c1, uint8_t a1, TColor c2, uint8_t a2, bool gradient, TSplitColor& s1, TSplitColor& s2)
+{
+    s1 = SplitSpecialColorAlpha(c1, a1);
+    s2 = SplitSpecialColorAlpha(c2, a2);
+    if (!gradient)
+        return;
+    const auto special = [](TColor c) { return c == ColorTransparent || c == ColorInverted; };
+    // A transparent end fades the other colour out instead of fading through black.
+    if (c1 == ColorTransparent && !special(c2))
+        s1 = {c2, 0, s2.Pixel & 0xFFFFFF};
+    else if (c2 == ColorTransparent && !special(c1))
+        s2 = {c1, 0, s1.Pixel & 0xFFFFFF};
+}
+
+TRect PointsBounds(const TListPoint& points)
+{
+    if (points.Count() == 0)
+        return {0, 0, 0, 0};
+    TPoint p = points.GetItem(0);
+    TRect r{p.X, p.Y, p.X, p.Y};
+    for (int32_t i = 1; i < points.Count(); ++i) {
+        p = points.GetItem(i);
+        r.Left = std::min(r.Left, p.X);
+        r.Top = std::min(r.Top, p.Y);
+        r.Right = std::max(r.Right, p.X);
+        r.Bottom = std::max(r.Bottom, p.Y);
+    }
+    return r;
+}
+
+bool PixelPatternAllows(int pattern, int x, int y, int dx, int dy, int phase)
+{
+    const auto odd = [](int v) { return (v & 1) != 0; };
+    switch (pattern) {
+    case 1: return !odd(dx + dy);
+    case 2: return odd(x + y + phase);
+    case 3: return !odd(x + y + phase);
+    case 4: return !odd(dy);
+    case 5: return !odd(dx);
+    default: return true;
+    }
+}
+
+TRect SquareRect(const TRect& rect)
+{
+    TRect r = rect;
+    const int w = r.Right - r.Left, h = r.Bottom - r.Top;
+    const int side = std::max(std::abs(w), std::abs(h));
+    if (std::abs(w) < side)
+        r.Right = r.Left + (w < 0 ? -side : side);
+    else if (std::abs(h) < side)
+        r.Bottom = r.Top + (h < 0 ? -side : side);
+    return r;
+}
+
+TColor MixColor(TColor code, TColor base, int c)
+{
+    if (code == ColorTransparent)
+        return base;
+    if (code == ColorInverted)
+        return ~base & 0xFFFFFF;
+    TColor result = 0;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const int colour = int((code >> shift) & 0xFF), b = int((base >> shift) & 0xFF);
+        const int v = b + c * colour / 255 - c * b / 255;
+        result |= TColor(v & 0xFF) << shift;
+    }
+    return result;
+}
+
+TColor MaskedColorAt(const TBitmap& image, const TBitmap& mask, int x, int y)
+{
+    if (x < 0 || y < 0 || x >= image.Width() || y >= image.Height())
+        return ColorNone;
+    const TColor colour = ReadColor(image, x, y);
+    const bool white = x < mask.Width() && y < mask.Height() && (ReadColor(mask, x, y) & 0xFFFFFF) != 0;
+    if (!white)
+        return colour;
+    return (colour & 0xFFFFFF) == 0xFFFFFF ? ColorInverted : ColorTransparent;
+}
+
+} // namespace glint

@@ -1,0 +1,412 @@
+#pragma once
+// The pixel-editing canvas without its widget: the image it is bound to (one image of an icon in
+// its own depth plus a 1-bit mask, or one 32-bit layer of a layer list), the snapshot undo
+// history with its change count, the two drawing colours, the view buffer and the tool settings.
+// The widget wraps it, paints ViewBuffer and answers the notifications.
+//
+// Every change of pixels, layers or images is one edit step through Edit(): PushUndo(name), the
+// change of CurrentImage() / Mask() (or the layers) in place, ImageChanged(); the snapshot is put
+// back when the change throws.
+#include "canvas/model/drawcolors.h"
+#include "canvas/model/icobox_cells.h"
+#include "canvas/model/icobox_selection.h"
+#include "canvas/model/icobox_viewport.h"
+#include "canvas/model/toolmode.h"
+#include "foundation/alist.h"
+#include "iconformats/aundo.h"
+#include "iconformats/agradutil.h"
+#include "iconformats/subIcon.h"
+#include "platform/ColorMatch.h"
+#include "platform/Colors.h"
+#include "platform/TBitmap.h"
+#include "platform/Types.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace glint {
+
+class TIconLayersList;
+class TibDrawBox;
+class TCanvasTools;
+struct TFont;
+struct TPreviewCell;
+
+// The canvas's view buffer, composed when it is first read after the image changed: an edit step
+// or a switch to another image composes it once, when it is shown, not at each change. Its size is
+// known without composing.
+class TViewBuffer {
+public:
+    explicit TViewBuffer(const TibDrawBox& box) : box_(box) {}
+    TViewBuffer(const TViewBuffer&) = delete;
+    TViewBuffer& operator=(const TViewBuffer&) = delete;
+
+    const TBitmap& Get() const;
+    operator const TBitmap&() const { return Get(); }
+    int Width() const { return stale_ ? width_ : bitmap_.Width(); }
+    int Height() const { return stale_ ? height_ : bitmap_.Height(); }
+    bool Empty() const { return Width() == 0 || Height() == 0; }
+    const uint8_t* ScanLine(int y) const { return Get().ScanLine(y); }
+    // The bitmap for a writer that fills it whole now.
+    TBitmap& Fill();
+    // The view is composed from the box on the next read, at width x height.
+    void Invalidate(int width, int height);
+
+private:
+    const TibDrawBox& box_;
+    mutable TBitmap bitmap_;
+    mutable bool stale_ = false;
+    int width_ = 0;
+    int height_ = 0;
+};
+
+// The alpha below which a 32-bit pixel counts as transparent when a mask is made from alpha.
+inline constexpr int MaskAlphaThreshold = 80;
+
+// "Layer is hidden. Make it visible to modify."
+extern QString SLayerIsHidden;
+
+// Set when a commit rebuilt the palette of an 8-bit image; the editors refresh their palette
+// panel and clear it.
+extern bool PaletteChanged;
+
+// The snapshot history of a canvas: a snapshot holds Image and Mask as bitmap files, or the
+// layer list and the current layer, as the canvas's mode is when it is taken.
+//
+// A step that changes only some rows of Image and Mask, or of one layer (no size, depth or
+// palette), keeps just those rows: as they were before it, and once it is done as it left them,
+// so that an undo and a redo each put back one band. A band is measured against the bitmaps it
+// was taken from, so before the canvas's bitmaps are replaced by others (a reload, a switch of
+// images) every band becomes a whole snapshot (MakeWhole).
+class TIconUndoList : public TUndoList {
+public:
+    explicit TIconUndoList(TibDrawBox& box) : box_(box) {}
+    // Puts the newest snapshot back and forgets it (an edit step that failed half-way).
+    void RevertLast();
+    // The next snapshot may keep only rows top..bottom (image rows, clipped to the image).
+    void LimitNextTo(int top, int bottom);
+    // The newest step is done: its band keeps the rows as the step left them.
+    void CloseRows();
+    // Every band becomes a whole snapshot, measured from the present bitmaps.
+    void MakeWhole();
+    bool HoldsRows() const;
+
+protected:
+    void SaveState(TMemoryStream& stream, int value1, int value2) override;
+    void RestoreState(TMemoryStream& stream) override;
+
+private:
+    bool RowsFit(int& top, int& rows) const;
+    bool PreviousTakesRows();
+
+    TibDrawBox& box_;
+    bool limited_ = false;
+    int rowsTop_ = 0;
+    int rowsBottom_ = 0;
+};
+
+// While an image is edited the canvas's bitmap and mask are its only up-to-date copy: an edit
+// step leaves the image owing its data to the canvas, which encodes them only when the image's
+// data are read (save, export, copy, a switch to another image) or the canvas lets it go.
+class TCanvasPixels final : public TPendingPixels {
+public:
+    explicit TCanvasPixels(TibDrawBox& box) : box_(box) {}
+    ~TCanvasPixels();
+    TCanvasPixels(const TCanvasPixels&) = delete;
+    TCanvasPixels& operator=(const TCanvasPixels&) = delete;
+    // image (the bound one) now takes its data from the canvas when they are read.
+    void Owe(TSubIcon& image);
+    // What is owed is written now; nothing happens when nothing is.
+    void Settle();
+    // Nothing is owed any more and nothing is written.
+    void Forget();
+    TSubIcon* Owing() const { return image_; }
+    void WriteBack(TSubIcon& image) override;
+    void Dropped(TSubIcon& image) override;
+
+private:
+    TibDrawBox& box_;
+    TSubIcon* image_ = nullptr;
+};
+
+class TibDrawBox : public TDrawColors {
+public:
+    TibDrawBox();
+    virtual ~TibDrawBox();
+    TibDrawBox(const TibDrawBox&) = delete;
+    TibDrawBox& operator=(const TibDrawBox&) = delete;
+
+    // ---- Binding ----
+    TSubIcon* SubIcon() const { return subIcon_; }
+    TBitmap* Image() const { return image_.get(); }
+    TBitmap* Mask() const { return mask_.get(); }
+    TIconLayersList* Layers() const { return layers_; }
+    int CurrentLayer() const { return currentLayer_; }
+    bool LayerHidden() const { return layerHidden_; }
+    bool HasLayers() const { return layers_ != nullptr; }
+    // The current layer's bitmap in layer mode, else Image; null when nothing is bound.
+    TBitmap* CurrentImage() const;
+
+    void SetSubIcon(TSubIcon* subIcon);
+    void ReloadSubIcon();
+    void ImageChanged();
+    void StoreSubIcon();
+    void SetLayers(TIconLayersList* list, TSubIcon* subIcon);
+    bool SetCurrentLayer(int index);
+    void ComposeLayers(TBitmap& bitmap, TColor background) const;
+    void UpdateView();
+    void ImageResized();
+    // Recomposes ViewBuffer from the bound image (a blank 32 x 32 without one).
+    void RebuildView();
+
+    // ---- Floating selection and the view ----
+    TFloatingSelection& Selection() { return selection_; }
+    const TFloatingSelection& Selection() const { return selection_; }
+    TCanvasViewport& Viewport() { return viewport_; }
+    const TCanvasViewport& Viewport() const { return viewport_; }
+    // Fills the selection's source (or the whole image) with colour B and drops the selection.
+    void Erase();
+    // The clipboard: a floating selection is written before a paste takes the buffers.
+    void PasteFromClipboard();
+    // The clipboard's vector picture at a size (0: the clipboard bitmap's, else its own).
+    void PasteMetafile(int width, int height);
+    // The selection at its shown size over the background of its depth's setting.
+    void CopyToClipboard();
+    void SetLockAlpha(bool value);
+    void SetLockRGB(bool value);
+    // ---- Image operations: one step each, on the floating selection or the image ----
+    // The step of every such operation: one Edit that takes selector mode, then works on the
+    // floating selection (its frame fitted afterwards) or on the current image and its mask.
+    void Operate(const QString& name, const std::function<void(TBitmap& image, TBitmap* mask)>& work);
+    void FlipHorizontal();
+    void FlipVertical();
+    void Roll(int dx, int dy);
+    void Negative(bool red, bool green, bool blue);
+    // 90, 180 or 270 degrees; other angles change nothing.
+    void Rotate(int angle);
+    void DropShadow(int size, int shiftX, TColor color, int opacity, int shiftY);
+    // The image's alpha becomes a filled anti-aliased circle (32-bit images).
+    void CircleShape();
+    void Smooth();
+    void Grayscale();
+    // The outline in colour A (with alpha A on 32-bit images).
+    void Stroke();
+    // The text tool: text in font (a colour other than ColorNone becomes colour A), drawn on
+    // colour B and pasted as a floating selection at the visible top-left. A pending selection
+    // is written first.
+    void InsertText(const QString& text, const TFont& font);
+
+    // ---- Undo ----
+    TIconUndoList& UndoList() { return undo_; }
+    int ChangeCount = 0;
+    void PushUndo(const QString& name);
+    void Undo();
+    void Redo();
+    bool GetModified() const;
+    void ClearModified();
+    // One edit step: PushUndo(name), change(), ImageChanged() (left out when the change does not
+    // touch the image's pixels, or brings the views up to date itself). When change throws, the
+    // state before the step comes back (with any steps the change took), the steps are forgotten
+    // and the exception passed on. With an area (image pixels, edges included) the change writes
+    // only the rows of Image and Mask that the area spans, and the undo keeps only those rows.
+    void Edit(const QString& name, const std::function<void()>& change, bool imageChanged = true,
+              const TRect* area = nullptr);
+
+    // ---- View ----
+    // What the image looks like over TransparencyColor, at the image's size.
+    TViewBuffer ViewBuffer{*this};
+    TRect ImageRect{0, 0, 32, 32};
+    // Draws a moved floating selection over a copy of the back buffer: the area it left in
+    // colour B and its pixels where it lies now, at the zoom, over the transparency pattern.
+    void DrawFloatingSelection(QImage& out) const;
+    // A shape being dragged: a copy of the image as the shape's commit will leave it (and its
+    // mask), of which the selection's SourceRect is shown.
+    void DrawShapePreview(QImage& out, const TBitmap& changed, const TBitmap& changedMask) const;
+
+    // ---- Live preview ----
+    // The editor's preview bitmap (24-bit, the image's size, maybe cut to its pane); null: none.
+    // While a target is set the canvas holds two work bitmaps the editor fills whenever it
+    // redraws its preview: what transparent pixels show there, and that with the present image.
+    void SetPreviewTarget(TBitmap* target);
+    TBitmap* PreviewTarget() const { return previewTarget_; }
+    std::unique_ptr<TBitmap> PreviewBackground, PreviewBase;
+    // Where the preview control is on the screen; the host shows the target there when told.
+    TRect PreviewScreenRect{0, 0, 0, 0};
+    std::function<void()> OnPreviewChanged;
+    // Every paint: the target back to the base, then what a commit of a moved selection writes.
+    void UpdateLivePreview();
+
+    // Status texts and the colour under a client point.
+    QString GetPositionText() const;
+    QString GetSizeText() const;
+    bool PixelAt(int x, int y, TShiftState shift, uint32_t& pixel, bool& inverted) const;
+
+    // ---- The mouse: the tools (TCanvasTools) take it and keep these up to date ----
+    std::function<void()> OnHotSpotChanged;
+    // The drawing tools, told of every mode change (null: none); a host attaches itself.
+    void AttachTools(TCanvasTools* tools) { tools_ = tools; }
+    void DetachTools(const TCanvasTools* tools)
+    {
+        if (tools_ == tools)
+            tools_ = nullptr;
+    }
+
+    // ---- The tools' preview cells, over the clean back buffer ----
+    TCellOverlay Cells{*this};
+    // The whole canvas repaints; the preview cells are wiped.
+    void Repaint();
+
+    // ---- Mouse state ----
+    bool ButtonHeld = false;
+    TPoint DownPoint{0, 0};
+    TPoint DownPixel{0, 0};
+    TShiftState DownShift = 0;
+    TPoint CurrentPixel{-1, -1}; // none until the mouse comes
+    bool MouseOverImage = false;
+
+    // ---- Tool settings ----
+    TToolMode Mode() const { return mode_; }
+    // The mode before the latest change (the picker and the hot spot go back to it).
+    TToolMode PreviousMode() const { return previousMode_; }
+    // Ends the old mode (a floating selection is committed, the frame hidden) and takes the new.
+    void SetMode(TToolMode mode);
+    std::function<void()> OnChangeMode;
+    bool AntiAlias = true;
+    double LineWidth = 1.0;
+    bool PaintOver = false;
+    uint8_t PixelPattern = 0;
+    int SpraySize = 0;
+    TGradient Gradient;
+    bool UseGradient = false;
+    TListPoint BrushShape; // pixel offsets from the brush centre
+    TListByte SoftBrush;   // a square of coverage bytes, row by row (32-bit images, empty BrushShape)
+    bool LockAlpha = false;
+    bool LockRGB = false;
+
+    // ---- Notifications ----
+    std::function<void()> OnChanged;
+    // The widget repaints; after a layout it also re-places the frame and the cursor.
+    std::function<void()> OnRepaint;
+    std::function<void()> OnLayout;
+    std::function<void()> OnChangeScale;
+    // The scroll ranges or positions changed: the widget's scroll bars follow.
+    std::function<void()> OnScrollBars;
+
+private:
+    friend class TIconUndoList;
+    friend class TViewBuffer;
+    friend class TCanvasPixels;
+    friend class TCanvasViewport;
+    friend class TFloatingSelection;
+    bool ColorsDeep() const override;
+    bool ColorsShown() const override { return selection_.FrameActive; }
+    void RepaintColors() override { Repaint(); }
+    // After a snapshot came back: the view and the document follow it.
+    void RefreshAfterRestore();
+    // Sets ImageRect and leaves the view to be composed when read.
+    void ComposeView();
+    // The view of the bound image or layers, as ComposeView leaves it to be composed.
+    void ComposeViewInto(TBitmap& view) const;
+    // What an image of the bound depth (with its mask) looks like over TransparencyColor, 32-bit.
+    void ComposeImageView(const TBitmap& image, const TBitmap* mask, TBitmap& view) const;
+    // The layers composed with current standing in for the current layer's bitmap.
+    void ComposeLayersWith(TBitmap& current, TBitmap& composed, TColor background) const;
+    // An area of a changed copy of the image drawn as the view will show it, over out / into
+    // the live preview's target.
+    void DrawChangedArea(QImage& out, TBitmap& changed, const TBitmap& changedMask, const TRect& area) const;
+    void PutChangedArea(TBitmap& changed, const TBitmap& changedMask, const TRect& area) const;
+
+    TSubIcon* subIcon_ = nullptr;
+    std::unique_ptr<TBitmap> image_;
+    std::unique_ptr<TBitmap> mask_;
+    TIconLayersList* layers_ = nullptr;
+    TCanvasTools* tools_ = nullptr;
+    TToolMode mode_ = tmSelector;
+    TToolMode previousMode_ = tmSelector;
+    TBitmap* previewTarget_ = nullptr;
+    int currentLayer_ = 0;
+    bool layerHidden_ = false;
+    TIconUndoList undo_{*this};
+    // Declared behind image_ and mask_: it goes first and may still write them back.
+    TCanvasPixels pending_{*this};
+    TCanvasViewport viewport_{*this};
+    TFloatingSelection selection_{*this};
+
+};
+
+// ---- Tool pixel painting, with the box's tool settings ----
+// Color painted over old (32-bit pixels, alpha in the top byte) at coverage 0..255, or -1 for
+// full coverage without a coverage byte; then Paint Over and the locks.
+uint32_t ComposeToolPixel(const TibDrawBox& box, int coverage, uint32_t color, uint32_t old);
+// Paints a stroke's pixels (with their coverage bytes, or none) into target and its mask; the
+// pattern origin is originRect's top-left. The alphas count on 32-bit targets only.
+void PaintStrokePixels(TibDrawBox& box, const TListPoint& pixels, const TListByte& coverage, TBitmap& target,
+                       TBitmap* targetMask, const TRect& originRect, const TRect& gradientRect, TColor drawColor,
+                       TColor otherColor, uint8_t drawAlpha, uint8_t otherAlpha, int phase);
+// Paints an 8-bit coverage bitmap: its pixel (j, i) lands on (offsetX + j, offsetY + i). rect
+// (right and bottom inclusive, in the coverage's coordinates) is the part painted and the
+// gradient rectangle; a top of -1 stands for the box of the non-zero coverage.
+void PaintCoverageBitmap(TibDrawBox& box, TBitmap& coverage, TBitmap& target, TBitmap* targetMask, int offsetX,
+                         int offsetY, TRect rect, TColor drawColor, TColor otherColor, uint8_t drawAlpha,
+                         uint8_t otherAlpha, int phaseX, int phaseY);
+// The one pixel at rect's top-left (a shape of one pixel); coverage (0, 0) becomes full.
+void PaintSinglePixel(const TibDrawBox& box, TBitmap& coverage, TBitmap& target, TBitmap* targetMask,
+                      const TRect& rect, TColor drawColor, uint8_t drawAlpha, int phase);
+// Sets the gradient up for a tool when it is on and the two colours allow it (deep: a 32-bit
+// target, whose stops carry the alphas).
+bool SetupToolGradient(TibDrawBox& box, const TRect& rect, TColor draw, uint8_t drawAlpha, TColor other,
+                       uint8_t otherAlpha, bool deep);
+
+// ---- Module routines of the tools ----
+// Writes black or white bits into a mask (any format) with the colours matched once, not per pixel.
+// Points outside the mask, and a null mask, are passed over.
+class TMaskBits {
+public:
+    explicit TMaskBits(TBitmap* mask);
+    void Put(int x, int y, bool white)
+    {
+        if (mask_ && x >= 0 && y >= 0 && x < mask_->Width() && y < mask_->Height())
+            PutStored(mask_->ScanLine(y), x, mask_->PixelFormat(), white ? white_ : black_);
+    }
+
+private:
+    TBitmap* mask_;
+    uint32_t black_ = 0, white_ = 0;
+};
+
+struct TSplitColor {
+    TColor Color;   // the colour drawn into a masked image
+    TColor Mask;    // 0 (black, opaque) or 0xFFFFFF (white)
+    uint32_t Pixel; // the 32-bit pixel (blue in byte 0, alpha in byte 3)
+};
+// ColorTransparent: black and white; ColorInverted: white and white; others: itself and black.
+void SplitSpecialColor(TColor code, TColor& color, TColor& mask);
+TSplitColor SplitSpecialColorAlpha(TColor code, uint8_t alpha);
+// With gradient on, a transparent end takes the other (ordinary) end's RGB with alpha 0, mask 0.
+void SplitColorPair(TColor c1, uint8_t a1, TColor c2, uint8_t a2, bool gradient, TSplitColor& s1, TSplitColor& s2);
+// Right and bottom inclusive; (0, 0, 0, 0) for an empty list.
+TRect PointsBounds(const TListPoint& points);
+bool PixelPatternAllows(int pattern, int x, int y, int dx, int dy, int phase);
+TRect SquareRect(const TRect& rect);
+TColor MixColor(TColor code, TColor base, int c);
+// ColorNone outside; where the mask is white ColorInverted for a white pixel else ColorTransparent.
+TColor MaskedColorAt(const TBitmap& image, const TBitmap& mask, int x, int y);
+
+// ---- Shape files ----
+// The circle shapes read from the file; null until read, or after a damaged file.
+std::vector<QByteArray>* CircleShapes();
+// Reads the "CIRCLE" shape file at path into CircleShapes (see the .cpp for the rules).
+void ReadShapeFile(const QString& path);
+void FreeCircleShapes();
+
+struct TLiveImage;
+// What the drawing routines of the lists and previews take of a canvas: the image it edits and
+// its live pixels.
+TLiveImage LiveImageOf(const TibDrawBox& box);
+
+} // namespace glint

@@ -1,0 +1,162 @@
+// Whole-image and whole-selection operations: one undo step each, on the floating selection
+// while there is one, else on the edited image.
+#include "canvas/model/icobox.h"
+#include "canvas/model/icotools.h"
+
+#include "graphics/agrutil.h"
+#include "graphics/agrutil_effects.h"
+#include "graphics/agrutil_masks.h"
+#include "graphics/agrutil_replace.h"
+#include "graphics/agrutil_rotate.h"
+
+#include <utility>
+
+namespace glint {
+
+void TibDrawBox::Operate(const QString& name, const std::function<void(TBitmap& image, TBitmap* mask)>& work)
+{
+    bool worked = false;
+    Edit(name, [&] {
+        if (mode_ != tmSelector)
+            SetMode(tmSelector);
+        const bool selection = selection_.FrameActive;
+        TBitmap* image = selection ? &selection_.SelectionImage : CurrentImage();
+        if (!image)
+            return;
+        TBitmap* mask = selection ? &selection_.SelectionMask : (layers_ ? nullptr : mask_.get());
+        if (mask && (mask->Width() != image->Width() || mask->Height() != image->Height()))
+            mask = nullptr;
+        work(*image, mask);
+        if (selection)
+            selection_.FitSelectionFrame();
+        worked = true;
+    }, false);
+    if (worked)
+        ImageChanged();
+}
+
+namespace {
+// The mask of a 32-bit image follows its alpha.
+void MaskFromAlpha(const TBitmap& image, TBitmap* mask)
+{
+    if (mask && image.PixelFormat() == pf32bit)
+        MakeMaskFromAlpha(image, *mask, MaskAlphaThreshold);
+}
+} // namespace
+
+void TibDrawBox::FlipHorizontal()
+{
+    Operate(QStringLiteral("Flip horizontally"), [](TBitmap& image, TBitmap* mask) {
+        FlipBitmapHorizontal(image);
+        if (mask)
+            FlipBitmapHorizontal(*mask);
+    });
+}
+
+void TibDrawBox::FlipVertical()
+{
+    Operate(QStringLiteral("Flip vertically"), [](TBitmap& image, TBitmap* mask) {
+        FlipBitmapVertical(image);
+        if (mask)
+            FlipBitmapVertical(*mask);
+    });
+}
+
+void TibDrawBox::Roll(int dx, int dy)
+{
+    Operate(QStringLiteral("Roll"), [dx, dy](TBitmap& image, TBitmap* mask) {
+        if (dx != 0) {
+            RollBitmapHorizontal(image, dx);
+            if (mask)
+                RollBitmapHorizontal(*mask, dx);
+        }
+        if (dy != 0) {
+            RollBitmapVertical(image, dy);
+            if (mask)
+                RollBitmapVertical(*mask, dy);
+        }
+    });
+}
+
+void TibDrawBox::Negative(bool red, bool green, bool blue)
+{
+    Operate(QStringLiteral("Negative"), [=](TBitmap& image, TBitmap* mask) {
+        NegateChannels(image, image.PixelFormat() == pf32bit ? nullptr : mask, red, green, blue);
+    });
+}
+
+void TibDrawBox::Rotate(int angle)
+{
+    const bool selection = selection_.FrameActive;
+    const TBitmap* before = CurrentImage();
+    const int w = before ? before->Width() : 0, h = before ? before->Height() : 0;
+    const bool quarter = (angle == 90 || angle == 270);
+    Operate(QStringLiteral("Rotate"), [angle](TBitmap& image, TBitmap* mask) {
+        if (angle != 90 && angle != 180 && angle != 270)
+            return;
+        RotateBitmapRightAngle(image, angle);
+        if (mask)
+            RotateBitmapRightAngle(*mask, angle);
+    });
+    if (selection && quarter) {
+        // The frame keeps its top-left corner and swaps its sides.
+        TRect& d = selection_.DestRect;
+        d = {d.Left, d.Top, d.Left + (d.Bottom - d.Top), d.Top + (d.Right - d.Left)};
+        if (OnLayout)
+            OnLayout();
+        Repaint();
+    } else if (!selection && quarter && w != h) {
+        ImageResized();
+    }
+}
+
+void TibDrawBox::DropShadow(int size, int shiftX, TColor color, int opacity, int shiftY)
+{
+    Operate(QStringLiteral("DropShadow"), [=](TBitmap& image, TBitmap* mask) {
+        TBitmap shadowed;
+        AddDropShadow(image, shadowed, size, shiftX, shiftY, opacity, color);
+        image.Assign(shadowed);
+        MaskFromAlpha(image, mask);
+    });
+}
+
+void TibDrawBox::Smooth()
+{
+    Operate(QStringLiteral("Smooth"), [](TBitmap& image, TBitmap* mask) {
+        SmoothBitmap(image, mask);
+        MaskFromAlpha(image, mask);
+    });
+}
+
+void TibDrawBox::CircleShape()
+{
+    Operate(QStringLiteral("CircleShape"), [](TBitmap& image, TBitmap* mask) {
+        if (image.PixelFormat() != pf32bit)
+            return;
+        TBitmap circle;
+        SetupBitmap32Filled(circle, image.Width(), image.Height(), 0);
+        if (!MakeCircleMask(circle))
+            return;
+        TBitmap copy;
+        copy.Assign(image);
+        // The circle's alpha replaces the pixel's; fully transparent black pixels stay so.
+        MergeColorAndAlpha32(copy, circle, true, image);
+        MaskFromAlpha(image, mask);
+    });
+}
+
+void TibDrawBox::Grayscale()
+{
+    Operate(QStringLiteral("Grayscale"), [](TBitmap& image, TBitmap*) { GrayscaleBitmap(image); });
+}
+
+void TibDrawBox::Stroke()
+{
+    const uint32_t colour = (colorA_ & 0xFFFFFF) | uint32_t(alphaA_) << 24;
+    Operate(QStringLiteral("Stroke"), [colour](TBitmap& image, TBitmap* mask) {
+        StrokeOutline(image, mask, image.PixelFormat() == pf32bit ? colour : (colour & 0xFFFFFF), true,
+                      MaskAlphaThreshold);
+    });
+}
+
+} // namespace glint

@@ -1,0 +1,402 @@
+// The tool host: mode switch and mouse dispatch, the hover cell and the preview cells the window
+// draws; the stroke's working lists the stroke tools share.
+#include "canvas/model/icotools.h"
+
+#include "foundation/ageometry.h"
+#include "graphics/agrutil.h"
+#include "platform/ColorMatch.h"
+#include "platform/Exception.h"
+
+#include <optional>
+
+namespace glint {
+
+namespace {
+
+bool InImage(const TBitmap* image, TPoint p)
+{
+    return image && p.X >= 0 && p.Y >= 0 && p.X < image->Width() && p.Y < image->Height();
+}
+
+} // namespace
+
+std::unique_ptr<TCanvasTool> MakeTool(TCanvasTools& host, TToolMode mode)
+{
+    switch (mode) {
+    case tmReplacer:
+    case tmEraser:
+    case tmAirbrush:
+    case tmPencil:
+    case tmBrush:
+        return MakeFreehandTool(host, mode);
+    case tmFlood:
+        return MakeFloodTool(host, mode);
+    case tmSelector:
+    case tmPicker:
+    case tmText:
+    case tmHotSpot:
+        return MakeSelectTool(host, mode);
+    default:
+        return MakeShapeTool(host, mode);
+    }
+}
+
+TibDrawBox& TCanvasTool::Box() const { return host_.Box; }
+
+void TCanvasTool::Cancel()
+{
+    if (host_.HasHover)
+        host_.HoverCell({-1, -1});
+}
+
+int ToolCursorSlot(TToolMode mode)
+{
+    static constexpr int Slots[] = {-28, -29, -33, -42, -30, -31, -32, 0,   -38, -39,
+                                    -34, -35, -36, -37, -43, -44, -41, -40, -33, -36};
+    static_assert(std::size(Slots) == ToolModeCount);
+    return mode >= 0 && mode < ToolModeCount ? Slots[mode] : 0;
+}
+
+int SprayRadius(int spraySize)
+{
+    static constexpr int Radii[] = {4, 6, 8, 12};
+    return Radii[std::clamp(spraySize, 0, 3)];
+}
+
+void FilterByPixelPattern(int pattern, TListPoint& points, TListByte* coverage, TPoint origin, int phase)
+{
+    if (pattern == 0)
+        return;
+    const bool withCoverage = coverage && coverage->Count() >= points.Count();
+    TPoint* p = points.Data();
+    int32_t kept = 0;
+    for (int32_t i = 0; i < points.Count(); ++i) {
+        if (!PixelPatternAllows(pattern, p[i].X, p[i].Y, p[i].X - origin.X, p[i].Y - origin.Y, phase))
+            continue;
+        p[kept] = p[i];
+        if (withCoverage)
+            coverage->Data()[kept] = coverage->Data()[i];
+        ++kept;
+    }
+    points.SetCount(kept);
+    if (withCoverage)
+        coverage->SetCount(kept);
+}
+
+void TStrokeSet::Reset(int width, int height, bool keepPositions)
+{
+    width_ = std::max(width, 0);
+    height_ = std::max(height, 0);
+    keep_ = keepPositions;
+    const size_t words = (size_t(width_) * size_t(height_) + 63) / 64;
+    if (words != bits_.size())
+        bits_.assign(words, 0);
+    else if (setFrom_ < setTo_)
+        std::fill(bits_.begin() + std::ptrdiff_t(setFrom_), bits_.begin() + std::ptrdiff_t(setTo_), 0);
+    setFrom_ = words;
+    setTo_ = 0;
+    positions_ = TPointIndex();
+}
+
+bool TStrokeSet::Insert(TPoint p, int32_t index)
+{
+    if (!Inside(p))
+        return positions_.Insert(p, index);
+    const size_t bit = size_t(p.Y) * size_t(width_) + size_t(p.X);
+    uint64_t& word = bits_[bit / 64];
+    const uint64_t mask = uint64_t(1) << (bit % 64);
+    if (word & mask)
+        return false;
+    word |= mask;
+    setFrom_ = std::min(setFrom_, bit / 64);
+    setTo_ = std::max(setTo_, bit / 64 + 1);
+    if (keep_)
+        positions_.Insert(p, index);
+    return true;
+}
+
+int32_t TStrokeSet::Find(TPoint p) const { return keep_ || !Inside(p) ? positions_.Find(p) : -1; }
+
+void MergeFootprint(TListPoint& stroke, TListByte& strokeCoverage, TStrokeSet& held, const TListPoint& points,
+                    const TListByte& coverage, TListPoint* shown, TListByte* shownCoverage)
+{
+    // Coverage is merged only while the stroke's list runs beside its points.
+    const bool merge = coverage.Count() >= points.Count() && coverage.Count() > 0 &&
+                       strokeCoverage.Count() >= stroke.Count();
+    for (int32_t i = 0; i < points.Count(); ++i) {
+        const TPoint p = points.GetItem(i);
+        const uint8_t c = merge ? coverage.GetItem(i) : 255;
+        if (held.Insert(p, stroke.Count())) {
+            Push(stroke, p);
+            if (merge)
+                Push(strokeCoverage, c);
+        } else {
+            const int32_t at = merge ? held.Find(p) : -1;
+            if (at < 0 || strokeCoverage.GetItem(at) >= c)
+                continue;
+            strokeCoverage.SetItem(at, c);
+        }
+        if (shown)
+            Push(*shown, p);
+        if (shownCoverage && merge)
+            Push(*shownCoverage, c);
+    }
+}
+
+void TToolStroke::Clear(const TibDrawBox& box, bool keepPositions)
+{
+    // Lists of an ordinary stroke keep their room for the next one; a long stroke's is given back.
+    constexpr int32_t keptRoom = 4096;
+    TListCustom* const lists[] = {&Pixels, &Coverage};
+    for (TListCustom* list : lists) {
+        if (list->Capacity() > keptRoom)
+            list->Clear();
+        else
+            list->SetCount(0);
+    }
+    const TBitmap* image = box.CurrentImage();
+    held_.Reset(image ? image->Width() : 0, image ? image->Height() : 0, keepPositions);
+}
+
+void TToolStroke::Set(const TibDrawBox& box, const TListPoint& points, const TListByte& coverage)
+{
+    Clear(box, coverage.Count() > 0);
+    Merge(points, coverage, nullptr, nullptr);
+}
+
+void TStrokeTool::StartStroke(TPoint pixel, bool keepPositions)
+{
+    stroke_.Clear(Box(), keepPositions);
+    TListPoint& cp = stroke_.ControlPoints;
+    cp.Clear();
+    for (int i = 0; i < 3; ++i)
+        cp.Add(pixel);
+    host_.HasHover = false;
+}
+
+void TStrokeTool::ShiftControlPoints(TPoint pixel)
+{
+    TListPoint& cp = stroke_.ControlPoints;
+    cp.SetItem(1, cp.GetItem(2));
+    cp.SetItem(2, pixel);
+}
+
+void TStrokeTool::RestoreCells(const TListPoint& footprint) { host_.RestoreCells(stroke_.Pixels, footprint); }
+
+TCanvasTools::TCanvasTools(TibDrawBox& box) : Box(box)
+{
+    Box.AttachTools(this);
+    SetMode(box.Mode());
+}
+
+TCanvasTools::~TCanvasTools() { Box.DetachTools(this); }
+
+void TCanvasTools::SetMode(TToolMode mode)
+{
+    EndHover();
+    TCanvasTool* next = nullptr;
+    if (mode >= 0 && mode < ToolModeCount) {
+        // Tools are made once and kept: a tool may change the mode from inside its own handler.
+        std::unique_ptr<TCanvasTool>& made = made_[size_t(mode)];
+        if (!made)
+            made = MakeTool(*this, mode);
+        next = made.get();
+    }
+    if (next)
+        next->Choose();
+    if (mode != tmSelector)
+        Box.Selection().CommitSelection();
+    Held = false;
+    if (mode == toolMode_ && tool_)
+        return;
+    toolMode_ = mode;
+    tool_ = next;
+}
+
+bool TCanvasTools::Press(TMouseButton button, TShiftState shift, int x, int y)
+{
+    Box.DownShift = shift;
+    Box.DownPoint = {x, y};
+    Box.DownPixel = Box.Viewport().ClientToImage(x, y);
+    const bool toolPress = tool_ && (button != mbMiddle || tool_->TakesMiddleButton());
+    if (Box.LayerHidden()) {
+        // Nothing is done on a hidden layer; a press that would change it tells the user why
+        // (picking a colour or the hot spot changes no pixel, the selector's right button is
+        // its popup).
+        const bool changes = toolMode_ != tmPicker && toolMode_ != tmHotSpot &&
+                             !(toolMode_ == tmSelector && button == mbRight);
+        if (toolPress && changes)
+            throw Exception(SLayerIsHidden);
+        return false;
+    }
+    if (toolPress) {
+        // The pressed button counts even when the event's button state lacks it.
+        const TShiftState pressed = shift | (button == mbRight ? ssRight : ssLeft);
+        SavedShift = toolMode_ == tmEraser ? pressed | ssShift : pressed;
+        tool_->Press({Box.DownPixel, {x, y}, button, pressed});
+    }
+    Box.ButtonHeld = Held;
+    return true;
+}
+
+bool TCanvasTools::Move(TShiftState shift, int x, int y)
+{
+    Box.CurrentPixel = Box.Viewport().ClientToImage(x, y);
+    Box.MouseOverImage = (Box.CurrentImage() || Box.HasLayers()) &&
+                         PtInRectXY(Box.CurrentPixel.X, Box.CurrentPixel.Y, Box.ImageRect);
+    if (Box.LayerHidden())
+        return false;
+    if (tool_) {
+        const TToolEvent e{Box.CurrentPixel, {x, y}, mbLeft, shift};
+        if (Held)
+            tool_->Move(e);
+        else
+            tool_->Hover(e);
+    }
+    return true;
+}
+
+bool TCanvasTools::Release(TMouseButton button, TShiftState shift, int x, int y)
+{
+    const TPoint pixel = Box.Viewport().ClientToImage(x, y);
+    if (Box.LayerHidden())
+        return false;
+    if (tool_ && (button != mbMiddle || tool_->TakesMiddleButton()))
+        tool_->Release({pixel, {x, y}, button, shift});
+    Box.ButtonHeld = Held;
+    return true;
+}
+
+void TCanvasTools::Leave() { EndHover(); }
+
+bool TCanvasTools::WantsCapture() const
+{
+    // Held stays set between the clicks of the curve and arc stages.
+    return tool_ && Held && tool_->CapturesMouse();
+}
+
+TRect TCanvasTools::WholeImage() const
+{
+    const TBitmap* image = Box.CurrentImage();
+    return image ? TRect{0, 0, image->Width() - 1, image->Height() - 1} : TRect{0, 0, -1, -1};
+}
+
+TBitmap* TCanvasTools::TargetMask() const { return Box.HasLayers() ? nullptr : Box.Mask(); }
+
+bool TCanvasTools::Deep() const
+{
+    const TBitmap* image = Box.CurrentImage();
+    return image && image->PixelFormat() == pf32bit;
+}
+
+// ---- Cells ----
+
+void TCanvasTools::PrepareCells(bool gradient, const TRect& rect)
+{
+    cellColors_ = Box.ButtonColorsAlpha(SavedShift);
+    cellGradient_ = gradient && SetupToolGradient(Box, rect, cellColors_.Paint, cellColors_.PaintAlpha,
+                                                      cellColors_.Other, cellColors_.OtherAlpha, Deep());
+    const TBitmap* image = Box.CurrentImage();
+    if (cellGradient_ && image && image->PixelFormat() <= pf8bit && image->PaletteSize() > 0)
+        Box.Gradient.MatchPalette(*image);
+}
+
+uint32_t TCanvasTools::CellValue(TPoint p, int coverage) const
+{
+    if (Deep()) {
+        const uint32_t c = cellGradient_ ? SwapRedBlueKeepAlpha(Box.Gradient.ColorAt(p.X, p.Y))
+                                         : SplitSpecialColorAlpha(cellColors_.Paint, cellColors_.PaintAlpha).Pixel;
+        return ComposeToolPixel(Box, coverage, c, GetPixel32(*Box.CurrentImage(), p.X, p.Y));
+    }
+    return cellGradient_ ? Box.Gradient.ColorAt(p.X, p.Y) & 0xFFFFFF : cellColors_.Paint;
+}
+
+void TCanvasTools::ShowCells(const TListPoint& points, const TListByte* coverage)
+{
+    if (!OnShowCells || points.Count() == 0)
+        return;
+    const bool withCoverage = coverage && coverage->Count() >= points.Count();
+    std::vector<TPreviewCell> cells;
+    cells.reserve(size_t(points.Count()));
+    for (int32_t i = 0; i < points.Count(); ++i) {
+        const TPoint p = points.GetItem(i);
+        cells.push_back({p, CellValue(p, withCoverage ? coverage->GetItem(i) : -1)});
+    }
+    OnShowCells(cells);
+}
+
+void TCanvasTools::ShowCellValues(const std::vector<TPreviewCell>& cells)
+{
+    if (OnShowCells && !cells.empty())
+        OnShowCells(cells);
+}
+
+void TCanvasTools::PutBackCells(const TListPoint& cells)
+{
+    if (OnRestoreCells && cells.Count() > 0)
+        OnRestoreCells(cells);
+}
+
+void TCanvasTools::RestoreCells(const TListPoint& old, const TListPoint& footprint)
+{
+    if (!OnRestoreCells)
+        return;
+    // Once 33 cells have gone the two footprints differ so much that the rest go without the
+    // membership test; the new footprint is drawn over them afterwards all the same.
+    std::optional<TPointIndex> now;
+    TListPoint gone;
+    for (int32_t i = 0; i < old.Count(); ++i) {
+        const TPoint p = old.GetItem(i);
+        if (gone.Count() <= 32) {
+            if (!now)
+                now.emplace(footprint);
+            if (now->Find(p) >= 0)
+                continue;
+        }
+        Push(gone, p);
+    }
+    PutBackCells(gone);
+}
+
+void TCanvasTools::EndHover()
+{
+    if (tool_)
+        tool_->Cancel();
+}
+
+// ---- Hover ----
+
+void TCanvasTools::RememberHover(TPoint pixel)
+{
+    HasHover = true;
+    HoverPoint = pixel;
+    HoverColor = Box.ButtonColors(SavedShift).Paint;
+}
+
+void TCanvasTools::HoverCell(TPoint pixel)
+{
+    const TBitmap* image = Box.CurrentImage();
+    // Only the chequerboards hide a single cell.
+    const bool shown = PixelPatternAllows(Box.PixelPattern, pixel.X, pixel.Y, 0, 0, 0);
+    TColor colour = ColorNone;
+    if (shown) {
+        PrepareCells(toolMode_ == tmPencil, WholeImage());
+        colour = cellGradient_ ? TColor(Box.Gradient.ColorAt(pixel.X, pixel.Y)) : cellColors_.Paint;
+    }
+    const bool changed = !HasHover || pixel != HoverPoint || colour != HoverColor;
+    if (changed && ((HasHover && InImage(image, HoverPoint)) || InImage(image, pixel))) {
+        TListPoint old;
+        if (HasHover && InImage(image, HoverPoint))
+            old.Add(HoverPoint);
+        if (!shown && InImage(image, pixel))
+            old.Add(pixel);
+        PutBackCells(old);
+        if (shown && InImage(image, pixel))
+            ShowCellValues({{pixel, CellValue(pixel, -1)}});
+    }
+    HasHover = true;
+    HoverPoint = pixel;
+    HoverColor = colour;
+}
+
+} // namespace glint

@@ -1,0 +1,213 @@
+// The tools that draw nothing: the selector's rubber band, the colour picker, the hot spot and the
+// text tool (its text comes from the Add Text window as a floating selection).
+#include "canvas/model/icotools.h"
+
+#include "foundation/ageometry.h"
+#include "graphics/agrutil.h"
+#include "iconformats/iconproject.h"
+#include "iconformats/subIcon.h"
+#include "platform/ColorMatch.h"
+
+#include <algorithm>
+
+namespace glint {
+
+TRect SelectionBand(const TibDrawBox& box, TPoint p, TPoint q, bool square)
+{
+    const int s = std::max(1, box.Viewport().Scale);
+    const TPoint o = box.Viewport().ImageToClient(0, 0);
+    const bool point = p.X == q.X && p.Y == q.Y;
+    // A corner inside a cell takes that cell in when it is the right or bottom edge.
+    const auto edge = [&](int c, int origin, bool far) {
+        const int d = c - origin;
+        int cell = d >= 0 ? d / s : (d - s + 1) / s;
+        if (far && !point && d - cell * s != 0)
+            ++cell;
+        return cell;
+    };
+    TRect r;
+    if (!square) {
+        const int l = std::min(p.X, q.X), t = std::min(p.Y, q.Y), rr = std::max(p.X, q.X), b = std::max(p.Y, q.Y);
+        r = {edge(l, o.X, false), edge(t, o.Y, false), edge(rr, o.X, true), edge(b, o.Y, true)};
+    } else {
+        r = {edge(p.X, o.X, p.X > q.X), edge(p.Y, o.Y, p.Y > q.Y), edge(q.X, o.X, q.X > p.X), edge(q.Y, o.Y, q.Y > p.Y)};
+        r = NormalizeRect(SquareRect(r));
+    }
+    return ClipRectToBounds(r, box.ImageRect);
+}
+
+namespace {
+
+// The tools that leave the hover cells alone.
+class TPlainTool : public TCanvasTool {
+public:
+    using TCanvasTool::TCanvasTool;
+    void Cancel() override {}
+};
+
+// A left press outside the frame starts a rubber band in client pixels; at the release its cells
+// are lifted as the floating selection. A press inside the frame (passed on by the frame) only
+// says whether a drag copies.
+class TSelectorTool : public TPlainTool {
+public:
+    using TPlainTool::TPlainTool;
+    bool TakesMiddleButton() const override { return true; }
+    bool CapturesMouse() const override { return false; }
+    void Press(const TToolEvent& e) override
+    {
+        TibDrawBox& box = host_.Box;
+        if (e.Button != mbLeft)
+            return;
+        const int x = e.Client.X, y = e.Client.Y;
+        const TRect frame = box.Viewport().FrameClientRect();
+        if (box.Selection().FrameVisible && PtInRectXY(x, y, frame)) {
+            box.Selection().CopyOnMove = (e.Shift & ssCtrl) != 0;
+        } else {
+            // A selection still floating is written, never dropped.
+            box.Selection().CommitSelection();
+            box.Selection().FrameActive = false;
+            start_ = e.Client;
+            box.Selection().SourceRect = box.Selection().DestRect = SelectionBand(box, start_, start_, false);
+            host_.Held = true;
+            box.Selection().FrameVisible = true;
+            box.Selection().CopyOnMove = false;
+            box.Viewport().MarkViewDirty();
+        }
+    }
+    void Move(const TToolEvent& e) override
+    {
+        TibDrawBox& box = host_.Box;
+        if (!box.Selection().FrameVisible)
+            return;
+        const TRect r = SelectionBand(box, start_, e.Client, (e.Shift & ssShift) != 0);
+        if (!(r == box.Selection().SourceRect)) {
+            box.Selection().SourceRect = box.Selection().DestRect = r;
+            if (box.OnLayout)
+                box.OnLayout();
+            box.Repaint();
+        }
+    }
+    void Release(const TToolEvent& e) override
+    {
+        TibDrawBox& box = host_.Box;
+        if (!host_.Held)
+            return;
+        host_.Held = false;
+        TRect& source = box.Selection().SourceRect;
+        source = box.Selection().DestRect = SelectionBand(box, start_, e.Client, (e.Shift & ssShift) != 0);
+        if (source.Right <= source.Left || source.Bottom <= source.Top) {
+            box.Selection().HideFrame();
+        } else {
+            box.Selection().FrameActive = true;
+            box.Selection().LiftSelection();
+        }
+        if (box.OnLayout)
+            box.OnLayout();
+        box.Repaint();
+    }
+
+private:
+    TPoint start_{0, 0}; // client pixels
+};
+
+// Colour A (left button) or B from the pixel released on, then back to the previous mode; nothing
+// outside the image.
+class TPickerTool : public TPlainTool {
+public:
+    using TPlainTool::TPlainTool;
+    bool TakesMiddleButton() const override { return true; }
+    void Press(const TToolEvent&) override {}
+    void Release(const TToolEvent& e) override
+    {
+        if (!host_.Held)
+            PickColor(host_.Box, e.Pixel, e.Button == mbLeft, e.Shift);
+    }
+
+private:
+    static void PickColor(TibDrawBox& box, TPoint pixel, bool colorA, TShiftState shift)
+    {
+        const TBitmap* current = box.CurrentImage();
+        if (!current || !PtInRectXY(pixel.X, pixel.Y, TRect{0, 0, current->Width(), current->Height()}))
+            return;
+        TColor colour;
+        uint8_t alpha = 255;
+        if (current->PixelFormat() == pf32bit) {
+            uint32_t argb;
+            if (box.Layers() && !(shift & ssCtrl)) {
+                const uint32_t c = box.Layers()->PixelAt(pixel.X, pixel.Y); // red in byte 0
+                argb = SwapRB(c & 0xFFFFFF) | (c & 0xFF000000u);
+            } else {
+                argb = GetStored(current->ScanLine(pixel.Y), pixel.X, pf32bit);
+            }
+            colour = SwapRB(argb & 0xFFFFFF);
+            alpha = uint8_t(argb >> 24);
+        } else {
+            colour = box.Mask() ? MaskedColorAt(*current, *box.Mask(), pixel.X, pixel.Y)
+                                : ReadColor(*current, pixel.X, pixel.Y);
+        }
+        if (colorA) {
+            box.SetColorA(colour);
+            if (current->PixelFormat() == pf32bit)
+                box.SetAlphaA(alpha);
+        } else {
+            box.SetColorB(colour);
+            if (current->PixelFormat() == pf32bit)
+                box.SetAlphaB(alpha);
+        }
+        box.SetMode(box.PreviousMode());
+    }
+};
+
+// The cursor's hot spot moves to the pixel released on, then back to the previous mode.
+class THotSpotTool : public TPlainTool {
+public:
+    using TPlainTool::TPlainTool;
+    bool TakesMiddleButton() const override { return true; }
+    void Press(const TToolEvent&) override {}
+    void Release(const TToolEvent& e) override
+    {
+        if (!host_.Held)
+            SetHotSpotAt(host_.Box, e.Pixel);
+    }
+
+private:
+    static void SetHotSpotAt(TibDrawBox& box, TPoint pixel)
+    {
+        const TBitmap* current = box.CurrentImage();
+        if (!current || !box.SubIcon() ||
+            !PtInRectXY(pixel.X, pixel.Y, TRect{0, 0, current->Width(), current->Height()}))
+            return;
+        box.SubIcon()->HotSpotX = int16_t(pixel.X);
+        box.SubIcon()->HotSpotY = int16_t(pixel.Y);
+        box.SetMode(box.PreviousMode());
+        if (box.OnHotSpotChanged)
+            box.OnHotSpotChanged();
+    }
+};
+
+class TTextTool : public TPlainTool {
+public:
+    using TPlainTool::TPlainTool;
+    void Press(const TToolEvent&) override {}
+    void Release(const TToolEvent&) override {}
+};
+
+} // namespace
+
+std::unique_ptr<TCanvasTool> MakeSelectTool(TCanvasTools& host, TToolMode mode)
+{
+    switch (mode) {
+    case tmSelector:
+        return std::make_unique<TSelectorTool>(host, mode);
+    case tmPicker:
+        return std::make_unique<TPickerTool>(host, mode);
+    case tmHotSpot:
+        return std::make_unique<THotSpotTool>(host, mode);
+    case tmText:
+        return std::make_unique<TTextTool>(host, mode);
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace glint

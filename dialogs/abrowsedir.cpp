@@ -1,0 +1,110 @@
+#include "dialogs/abrowsedir.h"
+
+#include "foundation/afilesys.h"
+#include "foundation/asys.h"
+#include "shell/AppException.h"
+#include "shell/Main.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+
+namespace glint {
+
+namespace {
+
+bool IsExistingFolder(const QString& path) { return !path.isEmpty() && QFileInfo(path).isDir(); }
+
+} // namespace
+
+void PositionDialog(QWidget* window, TDialogPosition position, const QWidget* mainForm)
+{
+    if (position == dpDefault)
+        return;
+    QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QRect around = position == dpMainFormCenter && mainForm ? mainForm->frameGeometry() : area;
+    QRect r(QPoint(0, 0), window->frameGeometry().size());
+    r.moveCenter(around.center());
+    if (r.right() > area.right())
+        r.moveRight(area.right());
+    if (r.bottom() > area.bottom())
+        r.moveBottom(area.bottom());
+    if (r.left() < area.left())
+        r.moveLeft(area.left());
+    if (r.top() < area.top())
+        r.moveTop(area.top());
+    window->move(r.topLeft());
+}
+
+bool TBrowseFolderDlg::Execute()
+{
+    QFileDialog dialog(QApplication::activeWindow());
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setWindowTitle(DialogText.isEmpty() ? QStringLiteral("Browse for Folder") : DialogText);
+    if (IsExistingFolder(FolderName))
+        dialog.setDirectory(FolderName);
+    auto* buttons = dialog.findChild<QDialogButtonBox*>();
+    QPushButton* ok = buttons ? buttons->button(QDialogButtonBox::Open) : nullptr;
+    if (HelpContext != 0 && buttons) {
+        QPushButton* help = buttons->addButton(QDialogButtonBox::Help);
+        help->setText(QStringLiteral("Help"));
+        QObject::connect(help, &QPushButton::clicked, &dialog,
+                         Guard([] { ShowHelpFile(); }));
+    }
+    // OK only on a folder that exists; Qt's own accept refuses missing folders too.
+    QObject::connect(&dialog, &QFileDialog::currentChanged, &dialog, [this, ok](const QString& path) {
+        SelectedName = IsExistingFolder(path) ? RemoveBackslash(path) : QString();
+        if (ok)
+            ok->setEnabled(!SelectedName.isEmpty());
+        if (OnSelChanged)
+            OnSelChanged();
+    });
+    dialog.adjustSize();
+    PositionDialog(&dialog, Position, fmMain);
+    if (OnInitialized)
+        OnInitialized();
+    if (ExecDialog(dialog, Runner) != QDialog::Accepted)
+        return false;
+    const QStringList chosen = dialog.selectedFiles();
+    if (chosen.isEmpty() || !IsExistingFolder(chosen.first()))
+        return false;
+    FolderName = RemoveBackslash(chosen.first());
+    SelectedName = FolderName;
+    return true;
+}
+
+bool BrowseForFolder(QString& folder, const QString& dialogText, int helpContext, const TDialogRunner& runner)
+{
+    TBrowseFolderDlg dlg;
+    dlg.DialogText = dialogText;
+    dlg.FolderName = folder;
+    dlg.HelpContext = helpContext;
+    dlg.Runner = runner;
+    if (!dlg.Execute())
+        return false;
+    folder = dlg.FolderName;
+    return true;
+}
+
+QString NearestExistingFolder(const QString& path)
+{
+    QString p = RemoveBackslash(path);
+    for (int removals = 0; !p.isEmpty() && !IsExistingFolder(p); ++removals) {
+        if (p.endsWith(u'/') || removals == 19)
+            return {};
+        p = ExtractFileDir(p);
+    }
+    return p;
+}
+
+} // namespace glint

@@ -1,0 +1,66 @@
+#pragma once
+// "Export Single Image": the library's icons laid out on one picture (or several numbered ones)
+// and written as BMP, JPEG, GIF or PNG.
+#include "widgets/avcl.h"
+#include "dialogs/model/expSingle_model.h"
+
+#include <QDialog>
+#include <vector>
+
+class QCheckBox;
+class QFrame;
+class QPushButton;
+class QSpinBox;
+class QToolButton;
+
+namespace glint {
+
+class TIconList;
+class TAdvancedIcon;
+class TSaveIcoDialog;
+
+class TfmExportSingle : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfmExportSingle(QWidget* parent = nullptr);
+    ~TfmExportSingle() override;
+
+    QSpinBox *edML, *edMT, *edMR, *edMB, *edGH, *edGV, *edCW, *edCH, *edCC, *edCR;
+    QToolButton *btCF1, *btCF4, *btCF24, *btCF32;
+    QFrame* shColor;
+    QPushButton* btColor;
+    QCheckBox* cbStretchToFit;
+    QCheckBox* cbBackup;
+    QPushButton* btDef;
+    QPushButton* btOk;
+    QPushButton* btCancel;
+    TSaveIcoDialog* SaveDialog;
+    // The items of the current call; never owned.
+    std::vector<const TAdvancedIcon*> Items;
+    int ColorFormat = 24;
+    TColor Background = clWhite;
+    // Answers the colour dialog (tests).
+    TDialogRunner Runner;
+
+    void SetColorFormat(int format);
+    TSheetValues Values() const;
+    void btDefClick();
+    void btColorClick();
+    // The save dialog, then the pictures; false when the dialog was cancelled.
+    bool ExportSheets();
+
+protected:
+    void done(int result) override;
+
+private:
+    void ShowColor();
+    void LoadSettings();
+    void SaveSettings();
+};
+extern TfmExportSingle* fmExportSingle;
+
+// The selected items (all when none is marked) laid out and written; true when written.
+bool ExecuteExportSingleImage(const TIconList& items, int cellWidth, int cellHeight, int colorFormat,
+                              const TDialogRunner& runner = {});
+
+} // namespace glint

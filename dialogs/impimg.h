@@ -1,0 +1,98 @@
+#pragma once
+// The "Import Image" window: an area of a picture file, of the clipboard or of a screen capture,
+// optionally one frame of a multi-image source and a transparent colour, for an editor to paste.
+#include "widgets/avcl.h"
+#include "platform/Colors.h"
+#include "platform/TBitmap.h"
+#include "dialogs/model/impimg_model.h"
+
+#include <QDialog>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+namespace Ui {
+class fmImportImage;
+}
+
+namespace glint {
+
+class TAdvancedIcon;
+
+// The selection rectangle over the picture, in picture pixels (a child of the picture): the
+// canvas's frame control with its grips, made through DocumentMakers.ImportSpot. Hovering makes it
+// active; then its inside moves it and its grips and border lines resize it.
+class TImportSpot {
+public:
+    virtual ~TImportSpot() = default;
+    virtual QWidget* Widget() = 0;
+    virtual QRect Bounds() const = 0;
+    // Places the frame; OnBoundsChange is not fired for it.
+    virtual void SetBounds(const QRect& bounds) = 0;
+    virtual bool Active() const = 0;
+    virtual void SetActive(bool value) = 0;
+    // The user moved or resized the frame.
+    std::function<void()> OnBoundsChange;
+};
+
+// The colour dialog of the data module; tests and the data module set it. Without it the
+// platform's colour dialog runs.
+extern std::function<bool(TColor& color)> ImportColorDialog;
+
+class TfmImportImage : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfmImportImage(QWidget* parent = nullptr);
+    ~TfmImportImage() override;
+
+    enum TKind { kindBitmap, kindIcon, kindGif1 };
+    // False for a file that does not exist; loader errors pass on.
+    bool LoadSource(const QString& source);
+    void ShowFrame(int i);
+    void SetTransparentColor(TColor color);
+    void SetTransparencyMode(bool on);
+    // Picture pixels from a position over the image control.
+    void MouseDown(const QPoint& at, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
+    void MouseMove(const QPoint& at, Qt::KeyboardModifiers modifiers);
+    void MouseUp(const QPoint& at, Qt::KeyboardModifiers modifiers);
+    void SelectAll();
+    // The outputs of OK.
+    bool Collect(TBitmap& colour, TBitmap& mask) const;
+
+    TImportArea Area;
+    TBitmap Picture, Mask;
+    std::unique_ptr<TAdvancedIcon> Icon;
+    TKind Kind = kindBitmap;
+    TColor TransparentColor = clWhite;
+    TColor Background = clBtnFace;
+    std::unique_ptr<TImportSpot> Spot;
+    std::unique_ptr<Ui::fmImportImage> ui;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void UpdateSpot();
+    void UpdateBoxes();
+    void BoxesChanged();
+    void SpotMoved();
+    void ColorBoxesChanged();
+    bool hasMask_ = false;
+    bool autoColor_ = false;
+    bool updating_ = false;
+    QString prefix_;
+};
+
+// Source: "" the screen, "**clp" the clipboard's picture, "**clpWMF" its vector picture, else a
+// file. True on OK with the outputs set; false for Cancel, a missing file or a screen that cannot
+// be read (the last said through the error handler).
+bool AskImportImage(const QString& source, TBitmap& colour, TBitmap& mask, int defaultWidth, int defaultHeight,
+                    TColor& transparent, TColor background, bool& stretch, bool& hasMask,
+                    const TDialogRunner& runner = {});
+
+// The whole screen half a second after the program's windows were minimised; EScreenNotAvailable
+// where no screen can be read.
+void CaptureScreen(TBitmap& picture);
+
+} // namespace glint

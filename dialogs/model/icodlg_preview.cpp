@@ -1,0 +1,555 @@
+#include "dialogs/model/icodlg_preview.h"
+
+#include "foundation/afilesys.h"
+#include "foundation/astream.h"
+#include "graphics/agrutil.h"
+#include "graphics/agrutil_composite.h"
+#include "graphics/aresample.h"
+#include "iconformats/AdvancedIcon.h"
+#include "iconformats/ComponentResourceImport.h"
+#include "iconformats/CursorLibrary.h"
+#include "iconformats/IconLibrary.h"
+#include "iconformats/aIconTools.h"
+#include "iconformats/fileformats.h"
+#include "iconformats/iconproject.h"
+#include "iconformats/imagebridge.h"
+#include "iconformats/macwinicon.h"
+#include "platform/TBitmap.h"
+#include "platform/TBitmapGraphic.h"
+#include "platform/TBitmapQt.h"
+#include "platform/TCanvas.h"
+#include "platform/TGraphic.h"
+#include "shell/model/sinter.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace glint {
+
+namespace {
+
+constexpr int kMsgPicture = 108;
+constexpr int kMsgFormats = 109;
+constexpr int kMsgIcons = 110;
+constexpr int kMsgCursors = 111;
+constexpr int kCell = 32;
+
+// A damaged image gives a null picture: the grid and the sheet show the rest.
+QImage SubIconToImage(const TSubIcon& image)
+{
+    TBitmap colour, mask;
+    try {
+        image.Render(nullptr, &colour, 0, &mask);
+    } catch (...) {
+        return {};
+    }
+    if (colour.Empty())
+        return {};
+    QImage out = BitmapToQImage(colour).convertToFormat(QImage::Format_ARGB32);
+    if (colour.PixelFormat() != pf32bit && mask.Width() == colour.Width() && mask.Height() == colour.Height()) {
+        for (int y = 0; y < out.height(); ++y) {
+            const uint8_t* m = mask.ScanLine(y);
+            auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
+            for (int x = 0; x < out.width(); ++x)
+                if ((m[x >> 3] & (0x80 >> (x & 7))) && (row[x] & 0xFFFFFF) == 0)
+                    row[x] = 0;
+        }
+    }
+    return out;
+}
+
+// A module's items: counted by its icon groups, each fetched from the library reader on demand.
+class TModuleItems : public TPreviewItems {
+public:
+    TModuleItems(QString path, int count) : path_(std::move(path)), count_(count) {}
+    int Count() const override { return count_; }
+    QImage Fetch(int index) override
+    {
+        try {
+            const std::unique_ptr<TSubIcon> image = ExtractIconFromLibraryFile(path_, index, kCell, 32);
+            return image ? SubIconToImage(*image).scaled(kCell, kCell, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                         : QImage();
+        } catch (...) {
+            return {};
+        }
+    }
+
+private:
+    QString path_;
+    int count_;
+};
+
+// Items held whole in memory (modules read by the library reader, resource files, cursor
+// libraries).
+class TListItems : public TPreviewItems {
+public:
+    explicit TListItems(std::vector<QImage> pictures) : pictures_(std::move(pictures)) {}
+    int Count() const override { return int(pictures_.size()); }
+    QImage Fetch(int index) override
+    {
+        return index >= 0 && index < Count() ? pictures_[size_t(index)] : QImage();
+    }
+
+private:
+    std::vector<QImage> pictures_;
+};
+
+std::unique_ptr<TPreviewItems> ItemsOfList(const TIconList& list, bool firstImage, int screenDepth)
+{
+    std::vector<QImage> pictures;
+    pictures.reserve(size_t(list.Count()));
+    for (int i = 0; i < list.Count(); ++i) {
+        const TAdvancedIcon* icon = list.GetIcon(i);
+        if (!icon || icon->Images().Count() == 0) {
+            pictures.emplace_back();
+            continue;
+        }
+        if (firstImage) {
+            pictures.push_back(SubIconToImage(*icon->Images().Get(0)));
+        } else {
+            // Cursors: the monochrome image of the screen-depth size, as the system shows them.
+            const TSubIcon* best = icon->GetBestImage(screenDepth, screenDepth, 1);
+            pictures.push_back(best ? SubIconToImage(*best) : QImage());
+        }
+    }
+    return std::make_unique<TListItems>(std::move(pictures));
+}
+
+QString DepthWord(TPixelFormat format)
+{
+    static const char* const names[] = {"Device", "2", "16", "256", "15bpp", "16k", "16M", "32bpp", "Custom"};
+    return QLatin1String(names[std::clamp(int(format), 0, 8)]);
+}
+
+// Loads a picture file through the registry; false when nothing usable was read.
+// A format that no picture class reads by the file's extension shows through its own reader.
+bool LoadPicture(const QString& path, TFilePreview& preview, TColor panel, const TFileFormat* format)
+{
+    const QString ext = QFileInfo(path).suffix();
+    int bits = 0;
+    bool bitmapPicture = false;
+    auto picture = std::make_unique<TBitmap>();
+    try {
+        std::unique_ptr<TGraphic> graphic = TPicture::CreateGraphic(ext);
+        bool loaded = false;
+        if (graphic) {
+            graphic->LoadFromFile(path);
+            // Bitmap pictures (the BMP class among them) tell their depth.
+            if (auto* b = dynamic_cast<TBitmapGraphic*>(graphic.get())) {
+                bitmapPicture = true;
+                bits = b->Bitmap().BitsPerPixel();
+            } else if (auto* f = dynamic_cast<TBitmapFix32*>(graphic.get())) {
+                bitmapPicture = true;
+                bits = f->Bitmap().BitsPerPixel();
+            }
+            loaded = GraphicToBitmap(*graphic, *picture) && !picture->Empty();
+        }
+        if (!loaded) {
+            TBitmapFix32 fix;
+            LoadImageFileToBitmap(path, fix);
+            picture->Assign(fix.Bitmap());
+        }
+    } catch (...) {
+        picture->Clear();
+    }
+    if (picture->Empty() && format && format->ReadPicture && !TPicture::FindFileFormat(ext)) {
+        try {
+            TBitmap mask;
+            format->ReadPicture(path, 80, false, *picture, mask);
+        } catch (...) {
+            return false;
+        }
+    }
+    if (picture->Empty())
+        return false;
+    preview.Label = PictureDescription(ext, picture->Width(), picture->Height(), bits, bitmapPicture);
+    preview.PictureIsMetafile = ext.compare(u"wmf", Qt::CaseInsensitive) == 0 || ext.compare(u"emf", Qt::CaseInsensitive) == 0;
+    if (picture->PixelFormat() == pf32bit) {
+        auto flat = std::make_unique<TBitmap>(picture->Width(), picture->Height(), pf24bit);
+        DrawBitmap32OnColor(*picture, *flat, panel);
+        picture = std::move(flat);
+    }
+    preview.Picture = std::move(picture);
+    preview.ButtonEnabled = true;
+    return true;
+}
+
+void IconPreview(TFilePreview& preview, const QString& typeWord, const TPreviewContext& context, bool mac)
+{
+    const TAdvancedIcon& icon = *preview.Icon;
+    const int count = icon.Images().Count();
+    if (count == 1)
+        preview.Label = typeWord + QLatin1Char(' ') + icon.Images().Get(0)->GetShortDescription();
+    else
+        preview.Label = typeWord + FormatText(MsgText(kMsgFormats), {int64_t(count)});
+    if (count == 0)
+        return;
+    TBitmapFix32 picture;
+    if (mac)
+        DrawBestImageToPicture(picture, icon, 128, 128, 32, context.PanelColor);
+    else
+        DrawBestImageToPicture(picture, icon, context.IconWidth, context.IconHeight, context.ScreenDepth,
+                               context.PanelColor);
+    if (picture.Bitmap().Empty())
+        return;
+    preview.Picture = std::make_unique<TBitmap>();
+    preview.Picture->Assign(picture.Bitmap());
+    preview.ButtonEnabled = true;
+}
+
+} // namespace
+
+// ---- Icon collections -----------------------------------------------------------------------
+
+TCollectionReader::TCollectionReader(std::unique_ptr<TStream> stream) : stream_(std::move(stream))
+{
+    try {
+        const int64_t size = stream_->Size();
+        if (size < HeaderSize)
+            return;
+        stream_->SetPosition(0);
+        const QByteArray magic = stream_->ReadBytes(4);
+        const int32_t version = stream_->ReadI32LE();
+        const QByteArray kind = stream_->ReadBytes(4);
+        const int32_t count = stream_->ReadI32LE();
+        if (magic != "ICC0" || version != 1 || kind != "ICON" || count < 0)
+            return;
+        // One entry per item is kept by the grid: no more items than the bytes can hold.
+        count_ = int(std::min<int64_t>(count, (size - HeaderSize) / MinItemSize));
+        readable_ = count_;
+    } catch (...) {
+        count_ = 0;
+    }
+}
+
+TCollectionReader::~TCollectionReader() = default;
+
+bool TCollectionReader::Restart()
+{
+    lastRead_ = -1;
+    stream_->SetPosition(HeaderSize);
+    return true;
+}
+
+namespace {
+// An image record whose data runs past the end marks the end of what can be read.
+bool RecordFits(TStream& stream)
+{
+    const int64_t start = stream.Position();
+    bool fits = true;
+    if (stream.ReadU8() != 0) {
+        const QByteArray entry = stream.ReadBytes(12);
+        const uint32_t bytes = uint8_t(entry[8]) | uint8_t(entry[9]) << 8 | uint8_t(entry[10]) << 16 |
+                               uint32_t(uint8_t(entry[11])) << 24;
+        fits = int64_t(bytes) <= stream.Remaining();
+    }
+    stream.SetPosition(start);
+    return fits;
+}
+} // namespace
+
+bool TCollectionReader::ParseItem(bool keep, QString* name, TAdvancedIcon* icon)
+{
+    const QString itemName = ReadCompactString(*stream_);
+    const int32_t images = stream_->ReadI32LE();
+    // Each image record takes at least one byte.
+    if (images < 0 || images > stream_->Remaining())
+        return false;
+    for (int32_t k = 0; k < images; ++k) {
+        if (!RecordFits(*stream_))
+            return false;
+        if (keep) {
+            auto image = std::make_unique<TSubIcon>();
+            image->ReadFromStream(*stream_);
+            // A header with nonsense sides or depth is refused, as the icon file reader does.
+            if (image->HasData() && image->HeaderFits() && icon)
+                icon->Images().Add(std::move(image));
+        } else {
+            TSubIcon::SkipSubIconRecord(*stream_);
+        }
+    }
+    stream_->ReadI32LE();
+    stream_->ReadI32LE();
+    ++parsed_;
+    if (name)
+        *name = itemName;
+    return true;
+}
+
+bool TCollectionReader::ReadItem(int index, QString& name, TAdvancedIcon& icon)
+{
+    icon.Images().Clear();
+    if (index < 0 || index >= readable_)
+        return false;
+    try {
+        if (lastRead_ < 0 || index <= lastRead_)
+            Restart();
+        else
+            stream_->SetPosition(afterLast_);
+        for (int i = lastRead_ + 1; i < index; ++i) {
+            if (!ParseItem(false, nullptr, nullptr)) {
+                readable_ = i;
+                lastRead_ = -1;
+                return false;
+            }
+            lastRead_ = i;
+            afterLast_ = stream_->Position();
+        }
+        if (!ParseItem(true, &name, &icon)) {
+            readable_ = index;
+            lastRead_ = -1;
+            icon.Images().Clear();
+            return false;
+        }
+        lastRead_ = index;
+        afterLast_ = stream_->Position();
+        return true;
+    } catch (...) {
+        // The file ends or lies here: later items stay empty.
+        readable_ = std::min(readable_, index);
+        lastRead_ = -1;
+        icon.Images().Clear();
+        return false;
+    }
+}
+
+QImage TCollectionReader::Fetch(int index)
+{
+    QString name;
+    TAdvancedIcon icon;
+    if (!ReadItem(index, name, icon))
+        return {};
+    return IconCellPicture(icon);
+}
+
+QImage IconCellPicture(const TAdvancedIcon& icon)
+{
+    const TSubIcon* best = icon.GetBestImage(kCell, kCell, 32);
+    if (!best)
+        return {};
+    QImage picture = SubIconToImage(*best);
+    if (picture.isNull())
+        return {};
+    if (picture.width() > kCell || picture.height() > kCell)
+        picture = picture.scaled(kCell, kCell, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return picture;
+}
+
+// ---- The preview of a file ------------------------------------------------------------------
+
+TFilePreview::TFilePreview() = default;
+TFilePreview::~TFilePreview() = default;
+TFilePreview::TFilePreview(TFilePreview&&) noexcept = default;
+TFilePreview& TFilePreview::operator=(TFilePreview&&) noexcept = default;
+
+QString PictureDescription(const QString& extension, int width, int height, int bitsPerPixel, bool bitmapPicture)
+{
+    const QString ext = extension.toLower();
+    QString word = QStringLiteral("Picture");
+    QString depth = bitmapPicture ? QLatin1Char('x') + DepthWord(BitsToPixelFormat(bitsPerPixel)) : QString();
+    if (ext == u"wmf" || ext == u"emf")
+        word = QStringLiteral("WMF");
+    else if (ext == u"icpr")
+        word = QStringLiteral("ICPR");
+    else if (ext == u"gif")
+        word = QStringLiteral("GIF");
+    else if (ext == u"jpg" || ext == u"jpeg" || ext == u"jp2" || ext == u"j2k" || ext == u"jpc")
+        word = QStringLiteral("JPEG");
+    else if (ext == u"ani")
+        word = QStringLiteral("ANI");
+    else if (ext == u"wbmp")
+        word = QStringLiteral("WBMP");
+    else if (ext == u"psd" || ext == u"pdd")
+        word = QStringLiteral("PSD");
+    else if (ext == u"png")
+        word = QStringLiteral("PNG");
+    else if (ext == u"xbm")
+        word = QStringLiteral("XBM");
+    else if (ext == u"xpm") {
+        word = QStringLiteral("XPM");
+        depth = QStringLiteral("x16M");
+    }
+    return word + QLatin1Char(' ') + QString::number(width) + QLatin1Char('x') + QString::number(height) + depth;
+}
+
+void MakeFilePreview(const QString& path, const TPreviewContext& context, TFilePreview& preview)
+{
+    preview = TFilePreview();
+    preview.Label = MsgText(kMsgPicture);
+    const QFileInfo info(path);
+    if (GetFileLength(path) <= 4 || !info.isReadable())
+        return;
+    TFileKind kind = fkUnknown;
+    int sub = 0;
+    DetectFileKind(path, kind, sub);
+    preview.Kind = kind;
+    preview.SubKind = sub;
+    const bool cursorDialog = context.Dialog == TPreviewDialog::Cursor;
+
+    auto iconFromReader = [&](auto&& read, const QString& word, bool mac) {
+        preview.Icon = std::make_unique<TAdvancedIcon>();
+        read(*preview.Icon);
+        IconPreview(preview, word, context, mac);
+    };
+    switch (kind) {
+    case fkModule:
+        if (cursorDialog) {
+            TCursorLibrary library;
+            try {
+                library.LoadFromFile(path);
+            } catch (...) {
+                library.Cursors.Clear();
+            }
+            preview.Items = ItemsOfList(library.Cursors, false, context.ScreenDepth);
+            preview.Label = FormatText(MsgText(kMsgCursors), {int64_t(preview.Items->Count())});
+        } else {
+            bool is64 = false;
+            const int groups = CountModuleIconGroups(path, is64);
+            if (groups > 0) {
+                preview.Items = std::make_unique<TModuleItems>(path, groups);
+            } else {
+                TIconLibrary library;
+                try {
+                    library.LoadFromFile(path);
+                } catch (...) {
+                }
+                std::vector<QImage> pictures;
+                for (int i = 0; i < library.GetCount(); ++i)
+                    pictures.push_back(IconCellPicture(*library.GetIcon(i)));
+                preview.Items = std::make_unique<TListItems>(std::move(pictures));
+            }
+            preview.Label = FormatText(MsgText(kMsgIcons), {int64_t(preview.Items->Count())});
+        }
+        return;
+    case fkIconCollection: {
+        auto stream = std::make_unique<TFileStream>(path, fmOpenRead | fmShareDenyNone);
+        preview.Items = std::make_unique<TCollectionReader>(std::move(stream));
+        const int count = preview.Items->Count();
+        preview.Label = cursorDialog ? QStringLiteral("Items: %1").arg(count)
+                                     : FormatText(MsgText(kMsgIcons), {int64_t(count)});
+        return;
+    }
+    case fkRes32:
+    case fkRes16: {
+        std::unique_ptr<TPreviewItems> items;
+        try {
+            if (cursorDialog) {
+                TCursorLibrary library;
+                LoadDcrFileToCursorLibrary(path, library);
+                items = ItemsOfList(library.Cursors, true, context.ScreenDepth);
+            } else {
+                TIconLibrary library;
+                LoadDcrFileToIconLibrary(path, library);
+                items = ItemsOfList(library.Icons, true, context.ScreenDepth);
+            }
+        } catch (...) {
+            items = std::make_unique<TListItems>(std::vector<QImage>());
+        }
+        preview.Items = std::move(items);
+        preview.Label = FormatText(MsgText(cursorDialog ? kMsgCursors : kMsgIcons), {int64_t(preview.Items->Count())});
+        return;
+    }
+    default:
+        break;
+    }
+    // Formats with icons of their own show their images; the cursor dialog shows only icon and
+    // cursor files so. Animations play through their picture class.
+    const TFileFormat* format = FileFormatOfKind(kind);
+    if (format && format->ReadIcon && format->Role != TFileRole::Animation && (kind == fkIcon || !cursorDialog)) {
+        const QString word = kind != fkIcon ? format->Tag
+                             : sub == 1     ? QStringLiteral("ICO")
+                             : sub == 2     ? QStringLiteral("CUR")
+                                            : QString();
+        iconFromReader([&](TAdvancedIcon& icon) { format->ReadIcon(path, icon, 0); }, word, kind == fkMacIcon);
+        if (kind == fkProject)
+            preview.SubKind = 1;
+    } else {
+        LoadPicture(path, preview, context.PanelColor, format);
+    }
+    if (!preview.Picture && !preview.Items) {
+        preview.Label = MsgText(kMsgPicture);
+        preview.ButtonEnabled = false;
+    }
+}
+
+// ---- Pictures -------------------------------------------------------------------------------
+
+void BuildImageSheet(const TAdvancedIcon& icon, TColor background, TBitmap& sheet)
+{
+    const int count = icon.Images().Count();
+    sheet.Clear();
+    sheet.SetPixelFormat(pf24bit);
+    if (count == 0)
+        return;
+    int widest = 0, tallest = 0;
+    int64_t sumW = 0, sumH = 0;
+    for (int i = 0; i < count; ++i) {
+        const TSubIcon* s = icon.Images().Get(i);
+        widest = std::max(widest, s->GetWidth());
+        tallest = std::max(tallest, s->GetHeight());
+        sumW += s->GetWidth();
+        sumH += s->GetHeight();
+    }
+    const bool sideBySide = widest < 2 * tallest;
+    const int64_t along = (sideBySide ? sumW : sumH) + 2 * count - 1;
+    if (along > TBitmap::MaxSide)
+        return;
+    if (sideBySide)
+        sheet.SetSize(int(along), tallest);
+    else
+        sheet.SetSize(widest, int(along));
+    TCanvas& canvas = sheet.Canvas();
+    canvas.Brush.Style = bsSolid;
+    canvas.Brush.Color = background;
+    canvas.FillRect(TRect{0, 0, sheet.Width(), sheet.Height()});
+    int at = 0;
+    for (int i = 0; i < count; ++i) {
+        const TSubIcon& s = *icon.Images().Get(i);
+        const int x = sideBySide ? at : (widest - s.GetWidth()) / 2;
+        const int y = sideBySide ? (tallest - s.GetHeight()) / 2 : at;
+        try {
+            DrawSubIcon(canvas, x, y, background, s);
+        } catch (...) {
+            // A damaged image leaves its place empty; the others are drawn.
+        }
+        at += (sideBySide ? s.GetWidth() : s.GetHeight()) + 2;
+    }
+}
+
+void FitPreviewPicture(const TBitmap& picture, int boxWidth, int boxHeight, int filter, TColor background,
+                       TFileKind kind, TBitmap& shown)
+{
+    const bool larger = picture.Width() > boxWidth || picture.Height() > boxHeight;
+    if (filter == 0 || !larger || kind == fkAnimatedCursor || kind == fkGif || boxWidth <= 0 || boxHeight <= 0) {
+        shown.Assign(picture);
+        if (shown.PixelFormat() == pf4bit)
+            shown.SetPixelFormat(pf24bit);
+        return;
+    }
+    TBitmap flat(picture.Width(), picture.Height(), pf24bit);
+    if (picture.PixelFormat() == pf32bit) {
+        DrawBitmap32OnColor(picture, flat, background);
+    } else {
+        flat.Canvas().Brush.Color = background;
+        flat.Canvas().FillRect(TRect{0, 0, flat.Width(), flat.Height()});
+        flat.Canvas().Draw(0, 0, picture);
+    }
+    shown.Clear();
+    shown.SetPixelFormat(pf24bit);
+    shown.SetSize(boxWidth, boxHeight);
+    StretchBitmap24Filtered(flat, shown, filter);
+}
+
+bool IsIgnoredFileType(const QString& path)
+{
+    static const char* const ignored[] = {"swp", "txt", "doc", "xls", "ini", "dat", "da0", "lnk"};
+    const QString name = ExtractFileName(path);
+    const int dot = int(name.lastIndexOf(QLatin1Char('.')));
+    if (dot < 0)
+        return false;
+    const QString ext = name.mid(dot + 1).toLower();
+    return std::any_of(std::begin(ignored), std::end(ignored), [&](const char* e) { return ext == QLatin1String(e); });
+}
+
+} // namespace glint

@@ -1,0 +1,471 @@
+#include "dialogs/ucfg.h"
+
+#include "foundation/afilesys.h"
+#include "graphics/agrutil.h"
+#include "platform/IniFile.h"
+#include "foundation/asys.h"
+#include "shell/AppException.h"
+#include "shell/model/Hotkeys.h"
+#include "dialogs/confirm.h"
+#include "shell/model/sinter.h"
+#include "shell/Main.h"
+#include "shell/RadioGroup.h"
+#include "shell/aimagebutton.h"
+#include "dialogs/aselcolor16Ex.h"
+#include "dialogs/edfiletypes.h"
+#include "shell/paintbox.h"
+#include "shell/sinter_ui.h"
+#include "dialogs/uPatternBG.h"
+
+#include "ui_fmConfiguration.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QKeySequenceEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTreeWidget>
+
+namespace glint {
+
+namespace {
+
+const char* const XpmCharTypes[] = {"static", "static unsigned", "static const", "static const unsigned"};
+
+// "Continue?" among the message texts.
+constexpr int kMsgContinue = 71;
+
+// The shortcuts a key field cannot take.
+const char* const UncapturedKeys[] = {"F1", "Esc", "Del", "Alt+Del", "Ctrl+Del", "Shift+Del", "Ins", "Alt+Ins",
+                                      "Ctrl+Ins", "Shift+Ins", "Backspace", "Alt+Backspace", "Ctrl+Backspace",
+                                      "Shift+Backspace", "Ctrl+Tab", "Ctrl+Shift+Tab"};
+
+QString Caption(const QAction* action)
+{
+    QString text = action->isSeparator() ? QString() : action->text();
+    if (text.isEmpty())
+        text = action->toolTip().section(u'|', 0, 0);
+    return text.remove(u'&');
+}
+
+// A submenu is named by its menu; its action carries no name.
+QString NameOf(const QAction* action) { return action->menu() ? action->menu()->objectName() : action->objectName(); }
+
+QString ShortcutText(uint16_t code) { return ShortCutToKeySequence(code).toString(QKeySequence::PortableText); }
+
+// A background style: its pattern and two colours, and the defaults its own Default button uses.
+struct TBackground {
+    int* Style;
+    TColor* First;
+    TColor* Second;
+    int DefaultStyle;
+    TColor DefaultSolid, DefaultFirst, DefaultSecond;
+};
+
+} // namespace
+
+TfmConfiguration::TfmConfiguration(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::fmConfiguration>())
+{
+    ui->setupUi(this);
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    ApplyLanguageToForm(this);
+    for (const char* type : XpmCharTypes)
+        ui->cbXPMCharType->addItem(QLatin1String(type));
+    for (TImageButton* b : {ui->btExport1bpp, ui->btExport4bpp, ui->btExport8bpp})
+        b->SetDrawStyle(ibdsColored);
+
+    const auto backgrounds = [this] {
+        return std::array<TBackground, 3>{{
+            {&TransparencyStyle, &Transparency, &Transparency2, 4, 0x333333, 0x111111, 0x444444},
+            {&PreviewBGStyle, &Preview, &Preview2, 0, 0x333333, clBtnFace, 0xFFFFFF},
+            {&ListBGStyle, &List, &List2, 0, clBlack, clBtnFace, 0xFFFFFF},
+        }};
+    };
+    const std::array<TPaintBox*, 3> boxes{ui->pbclEditorBG, ui->pbclPreview, ui->pbclList};
+    const std::array<QPushButton*, 3> buttons{ui->btclEditorBG, ui->btclPreview, ui->btclList};
+    for (int i = 0; i < 3; ++i) {
+        boxes[size_t(i)]->OnPaint = [i, backgrounds, box = boxes[size_t(i)]](QPainter& p) {
+            const TBackground b = backgrounds()[size_t(i)];
+            DrawPatternPreview(p, box->rect(), *b.Style, *b.First, *b.Second);
+        };
+        connect(buttons[size_t(i)], &QPushButton::clicked, this, Guard([this, i, backgrounds, box = boxes[size_t(i)]] {
+            const TBackground b = backgrounds()[size_t(i)];
+            AskBackgroundStyle(*b.Style, *b.First, *b.Second, b.DefaultStyle, b.DefaultSolid, b.DefaultFirst,
+                               b.DefaultSecond, QuestionRunner);
+            box->update();
+        }));
+    }
+    ui->pbclWorkSpace->OnPaint = [this](QPainter& p) {
+        DrawPatternPreview(p, ui->pbclWorkSpace->rect(), bgSolid, WorkSpace, WorkSpace);
+    };
+    connect(ui->btclWorkSpace, &QPushButton::clicked, this, Guard([this] {
+        AskColor(WorkSpace, clAppWorkSpace, QuestionRunner);
+        ui->pbclWorkSpace->update();
+    }));
+
+    // Black or white for monochrome bitmaps: any colour but black counts as white.
+    auto* mono = new QMenu(this);
+    QAction* black = mono->addAction(QStringLiteral("&Black"));
+    QAction* white = mono->addAction(QStringLiteral("&White"));
+    for (QAction* a : {black, white})
+        a->setCheckable(true);
+    connect(mono, &QMenu::aboutToShow, this, [this, black, white] {
+        black->setChecked(ui->btExport1bpp->Color == clBlack);
+        white->setChecked(ui->btExport1bpp->Color != clBlack);
+    });
+    connect(black, &QAction::triggered, this, [this] { ui->btExport1bpp->Color = clBlack; ui->btExport1bpp->update(); });
+    connect(white, &QAction::triggered, this, [this] { ui->btExport1bpp->Color = clWhite; ui->btExport1bpp->update(); });
+    ui->btExport1bpp->SetDropDownMenu(mono);
+    ui->btExport4bpp->OnClick = [this] {
+        TColor c = ui->btExport4bpp->Color;
+        if (AskColor16(c, QuestionRunner))
+            ui->btExport4bpp->Color = ColorToRGB(c);
+        ui->btExport4bpp->update();
+    };
+    ui->btExport8bpp->OnClick = [this] {
+        TColor c = ui->btExport8bpp->Color;
+        if (AskColor(c, clWhite, QuestionRunner))
+            ui->btExport8bpp->Color = ColorToRGB(c);
+        ui->btExport8bpp->update();
+    };
+    connect(ui->btScanMask, &QPushButton::clicked, this, Guard([this] {
+        QString masks = ui->edScanMask->text();
+        if (EditFileMasks(masks, u';', DefaultIconMask(), QuestionRunner))
+            ui->edScanMask->setText(masks);
+    }));
+    connect(ui->btOpenToolBar, &QPushButton::clicked, this, Guard([this] {
+        QFileDialog dialog(this, QString(), QFileInfo(ExpandAppPath(FileCustomToolbar)).path());
+        dialog.setNameFilters({QStringLiteral("Images (*.bmp *.png *.tga)"), QStringLiteral("Windows bitmaps (*.bmp)"),
+                               QStringLiteral("PNG images (*.png)"), QStringLiteral("TGA images (*.tga)")});
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        if (ExecDialog(dialog, QuestionRunner) == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+            FileCustomToolbar = MakeAppRelativePath(dialog.selectedFiles().first());
+    }));
+    for (const char* key : UncapturedKeys)
+        ui->cbhk->addItem(QKeySequence(QLatin1String(key)).toString(QKeySequence::PortableText));
+    ui->cbhk->setCurrentIndex(-1);
+    connect(ui->cbhk, &QComboBox::activated, this, [this](int index) {
+        ui->hk->setKeySequence(QKeySequence(ui->cbhk->itemText(index)));
+    });
+    // The field keeps the first chord only.
+    connect(ui->hk, &QKeySequenceEdit::keySequenceChanged, this, [this](const QKeySequence& keys) {
+        if (keys.count() > 1)
+            ui->hk->setKeySequence(QKeySequence(keys[0]));
+    });
+    connect(ui->tvMenu, &QTreeWidget::currentItemChanged, this, [this] {
+        const int i = CurrentHotkey();
+        const bool command = i >= 0 && !HotkeyItems[i]->menu();
+        ui->hk->setKeySequence(ShortCutToKeySequence(i >= 0 ? HotkeyValues[i] : 0));
+        for (QWidget* w : std::initializer_list<QWidget*>{ui->hk, ui->btSetHotkey, ui->btResetHotkey, ui->cbhk})
+            w->setEnabled(command);
+        ui->lbMenu->setText(i >= 0 ? QStringLiteral("Command: ") + MenuPath(i) : QString());
+    });
+    connect(ui->btSetHotkey, &QPushButton::clicked, this, Guard([this] { SetClick(); }));
+    connect(ui->btResetHotkey, &QPushButton::clicked, this, Guard([this] { ResetClick(); }));
+    HotkeysDefFile = GetAppDir() + QStringLiteral("data/hotkeys.def");
+    ui->lbHotKey->installEventFilter(this);
+    connect(ui->btDefault, &QPushButton::clicked, this, Guard([this] { DefaultClick(); }));
+    connect(ui->btOk, &QPushButton::clicked, this, &QDialog::accept);
+    connect(ui->btCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+TfmConfiguration::~TfmConfiguration() = default;
+
+void TfmConfiguration::BuildHotkeyTree(const QList<QAction*>& topMenus)
+{
+    ui->tvMenu->clear();
+    HotkeyItems.clear();
+    HotkeyNodes.clear();
+    HotkeyValues.clear();
+    HotkeyGivenAt.clear();
+    std::function<void(const QList<QAction*>&, QTreeWidgetItem*)> walk = [&](const QList<QAction*>& actions,
+                                                                             QTreeWidgetItem* parent) {
+        for (QAction* action : actions) {
+            const QString text = Caption(action);
+            // Left out with everything below it.
+            if (text.isEmpty() || NameOf(action).isEmpty())
+                continue;
+            auto* node = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(ui->tvMenu);
+            node->setData(0, Qt::UserRole, int(HotkeyItems.size()));
+            HotkeyItems << action;
+            HotkeyNodes << node;
+            HotkeyValues << KeySequenceToShortCut(action->shortcut());
+            HotkeyGivenAt << 0;
+            ShowNodeText(int(HotkeyItems.size()) - 1);
+            if (QMenu* menu = action->menu())
+                walk(menu->actions(), node);
+        }
+    };
+    walk(topMenus, nullptr);
+    if (ui->tvMenu->topLevelItemCount() > 0)
+        ui->tvMenu->setCurrentItem(ui->tvMenu->topLevelItem(0));
+}
+
+void TfmConfiguration::ShowNodeText(int index)
+{
+    const QString text = Caption(HotkeyItems[index]);
+    const uint16_t code = HotkeyValues[index];
+    HotkeyNodes[index]->setText(0, code ? text + QStringLiteral("  ") + ShortcutText(code) : text);
+}
+
+int TfmConfiguration::CurrentHotkey() const
+{
+    const QTreeWidgetItem* node = ui->tvMenu->currentItem();
+    return node ? node->data(0, Qt::UserRole).toInt() : -1;
+}
+
+QString TfmConfiguration::MenuPath(int index) const
+{
+    QStringList parts;
+    for (const QTreeWidgetItem* node = HotkeyNodes[index]; node; node = node->parent())
+        parts.prepend(Caption(HotkeyItems[node->data(0, Qt::UserRole).toInt()]).trimmed());
+    return parts.join(QStringLiteral(" / "));
+}
+
+uint16_t TfmConfiguration::DefaultHotkey(int index) const
+{
+    const TIniFile defaults(HotkeysDefFile);
+    return uint16_t(defaults.ReadInteger(QStringLiteral("Hotkeys"), NameOf(HotkeyItems[index]), 0));
+}
+
+void TfmConfiguration::SetClick()
+{
+    const int i = CurrentHotkey();
+    if (i < 0)
+        return;
+    const uint16_t code = HotkeyItems[i]->menu() ? 0 : KeySequenceToShortCut(ui->hk->keySequence());
+    if (code != 0) {
+        for (int j = 0; j < HotkeyItems.size(); ++j) {
+            if (j == i || KeySequenceToShortCut(HotkeyItems[j]->shortcut()) != code)
+                continue;
+            bool askAgain = false;
+            const QString question = QStringLiteral("%1 hotkey is already used with %2.").arg(ShortcutText(code),
+                                         QStringLiteral("\n\"") + MenuPath(j) + u'"') +
+                                     u'\n' + MsgText(kMsgContinue);
+            if (!AskConfirmation(question, askAgain, QuestionRunner))
+                return;
+        }
+    }
+    HotkeyValues[i] = code;
+    HotkeyGivenAt[i] = ++givenCount_;
+    ShowNodeText(i);
+}
+
+void TfmConfiguration::ResetClick()
+{
+    const int i = CurrentHotkey();
+    if (i < 0 || HotkeyItems[i]->menu())
+        return;
+    ui->hk->setKeySequence(ShortCutToKeySequence(DefaultHotkey(i)));
+    SetClick();
+}
+
+bool TfmConfiguration::CheckDuplicates()
+{
+    for (int i = int(HotkeyValues.size()) - 1; i > 0; --i) {
+        if (HotkeyValues[i] == 0)
+            continue;
+        for (int j = 0; j < i; ++j) {
+            if (HotkeyValues[j] != HotkeyValues[i])
+                continue;
+            ui->tvMenu->setCurrentItem(HotkeyNodes[j]);
+            bool askAgain = false;
+            const QString question = QStringLiteral("Commands \"%1\" and \"%2\" has one hotkey: %3")
+                                         .arg(MenuPath(j), MenuPath(i), ShortcutText(HotkeyValues[i])) +
+                                     QStringLiteral(". ") + MsgText(kMsgContinue);
+            return AskConfirmation(question, askAgain, QuestionRunner);
+        }
+    }
+    return true;
+}
+
+bool TfmConfiguration::ApplyHotkeys()
+{
+    // A key shared by two commands would fire neither: the command given it last here keeps it
+    // (the first listed when none was given it here), the others lose it.
+    for (int i = 0; i < HotkeyValues.size(); ++i) {
+        const uint16_t code = HotkeyValues[i];
+        if (code == 0)
+            continue;
+        int keeper = i;
+        for (int j = i + 1; j < HotkeyValues.size(); ++j)
+            if (HotkeyValues[j] == code && HotkeyGivenAt[j] > HotkeyGivenAt[keeper])
+                keeper = j;
+        for (int j = i; j < HotkeyValues.size(); ++j)
+            if (j != keeper && HotkeyValues[j] == code)
+                HotkeyValues[j] = 0;
+    }
+    bool modified = false;
+    for (int i = 0; i < HotkeyItems.size(); ++i) {
+        HotkeyItems[i]->setShortcut(ShortCutToKeySequence(HotkeyValues[i]));
+        modified = modified || HotkeyValues[i] != DefaultHotkey(i);
+    }
+    return modified;
+}
+
+void TfmConfiguration::ExportHotkeys()
+{
+    QFileDialog dialog(this);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilter(QStringLiteral("Hotkey definitions (*.def)"));
+    if (ExecDialog(dialog, QuestionRunner) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    TMemIniFile ini(dialog.selectedFiles().first());
+    if (fmMain)
+        for (const QAction* action : fmMain->HotkeyItems())
+            ini.WriteInteger(QStringLiteral("Hotkeys"), action->objectName(), KeySequenceToShortCut(action->shortcut()));
+    ini.UpdateFile();
+}
+
+bool TfmConfiguration::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ui->lbHotKey && event->type() == QEvent::MouseButtonDblClick) {
+        Guard([this] { ExportHotkeys(); })();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TfmConfiguration::done(int result)
+{
+    if (result == QDialog::Accepted && !CheckDuplicates())
+        return;
+    QDialog::done(result);
+}
+
+void TfmConfiguration::LoadControls(const TGeneralSettings& s)
+{
+    ui->cbiif->setChecked(s.ChooseInitalImageFormat);
+    ui->cbEIACL->setChecked(s.EditIconAfterCreateInLibrary);
+    ui->rgCreateAtStartup->SetItemIndex(s.CreateAtStartup);
+    TransparencyStyle = s.TransparencyStyle;
+    Transparency = s.Transparency;
+    Transparency2 = s.Transparency2;
+    WorkSpace = s.WorkSpace;
+    PreviewBGStyle = s.PreviewBGStyle;
+    Preview = s.Preview;
+    Preview2 = s.Preview2;
+    ListBGStyle = s.ListBGStyle;
+    List = s.List;
+    List2 = s.List2;
+    // 0 means "ask first": no style is selected then.
+    ui->rgSourceFolder->SetItemIndex(s.OpenFolderDialogStyle - 1);
+    ui->cbConfirmDIFL->setChecked(s.ConfirmDIFL);
+    ui->cbConfirmDIFI->setChecked(s.ConfirmDIFI);
+    ui->cbConfirmUPF->setChecked(s.ConfirmUPF);
+    ui->cbConfirmDLFI->setChecked(s.ConfirmDLFI);
+    ui->btExport1bpp->Color = s.Back1bpp;
+    ui->btExport4bpp->Color = s.Back4bpp;
+    ui->btExport8bpp->Color = s.Back8bpp;
+    ui->cbExportColor->setChecked(s.ExportToFolderC);
+    ui->cbExportMask->setChecked(s.ExportToFolderM);
+    ui->cbStoreSaveFileExt->setChecked(s.StoreSaveFileExt);
+    ui->edILHarvestLimit->setValue(s.ILHarvestLimit);
+    ui->cbXPMCharType->setCurrentIndex(std::max(0, ui->cbXPMCharType->findText(s.xpmchartype)));
+    ui->cbSortSubIcons->setChecked(s.SortSubIcons);
+    ui->cbAllowNonUniqueIconNames->setChecked(s.AllowNonUniqueIconNames);
+    ui->edScanMask->setText(s.IconMask);
+    // A long list starts at its first type, not scrolled to its end.
+    ui->edScanMask->setCursorPosition(0);
+    ui->rgPasteImageAs->SetItemIndex(s.PasteImageAs);
+    ui->cbAutoImageListSizes->setChecked(s.AutoImageListSizes);
+    ui->cbResample->setCurrentIndex(s.ResampleFilter);
+    ui->cbShowMMI->setChecked(s.ShowMMI);
+    ui->cbSaveWinSize->setChecked(SaveWinSize);
+    ui->cbCustomToolbar->setChecked(s.CustomToolbar);
+    FileCustomToolbar = s.FileCustomToolbar;
+    update();
+}
+
+void TfmConfiguration::SaveControls(TGeneralSettings& s) const
+{
+    s.ChooseInitalImageFormat = ui->cbiif->isChecked();
+    s.EditIconAfterCreateInLibrary = ui->cbEIACL->isChecked();
+    s.CreateAtStartup = ui->rgCreateAtStartup->ItemIndex();
+    s.TransparencyStyle = TransparencyStyle;
+    s.Transparency = Transparency;
+    s.Transparency2 = Transparency2;
+    s.WorkSpace = WorkSpace;
+    s.PreviewBGStyle = PreviewBGStyle;
+    s.Preview = Preview;
+    s.Preview2 = Preview2;
+    s.ListBGStyle = ListBGStyle;
+    s.List = List;
+    s.List2 = List2;
+    s.OpenFolderDialogStyle = ui->rgSourceFolder->ItemIndex() + 1;
+    s.ConfirmDIFL = ui->cbConfirmDIFL->isChecked();
+    s.ConfirmDIFI = ui->cbConfirmDIFI->isChecked();
+    s.ConfirmUPF = ui->cbConfirmUPF->isChecked();
+    s.ConfirmDLFI = ui->cbConfirmDLFI->isChecked();
+    s.Back1bpp = ui->btExport1bpp->Color;
+    s.Back4bpp = ui->btExport4bpp->Color;
+    s.Back8bpp = ui->btExport8bpp->Color;
+    s.ExportToFolderC = ui->cbExportColor->isChecked();
+    s.ExportToFolderM = ui->cbExportMask->isChecked();
+    s.StoreSaveFileExt = ui->cbStoreSaveFileExt->isChecked();
+    s.ILHarvestLimit = ui->edILHarvestLimit->value();
+    s.xpmchartype = ui->cbXPMCharType->currentText();
+    s.SortSubIcons = ui->cbSortSubIcons->isChecked();
+    s.AllowNonUniqueIconNames = ui->cbAllowNonUniqueIconNames->isChecked();
+    const QString mask = ui->edScanMask->text().trimmed();
+    s.IconMask = mask.isEmpty() ? DefaultIconMask() : mask;
+    s.PasteImageAs = std::max(0, ui->rgPasteImageAs->ItemIndex());
+    s.AutoImageListSizes = ui->cbAutoImageListSizes->isChecked();
+    s.ResampleFilter = ui->cbResample->currentIndex();
+    s.ShowMMI = ui->cbShowMMI->isChecked();
+    s.CustomToolbar = ui->cbCustomToolbar->isChecked();
+    s.FileCustomToolbar = FileCustomToolbar;
+}
+
+void TfmConfiguration::DefaultClick()
+{
+    const TGeneralSettings defaults;
+    const bool saveWinSize = SaveWinSize;
+    SaveWinSize = true;
+    LoadControls(defaults);
+    SaveWinSize = saveWinSize;
+    ui->cbSaveWinSize->setChecked(true);
+    FileCustomToolbar = Settings.FileCustomToolbar; // only the box goes off
+    // The new-icon proposal is reset at once, whatever the dialog's result.
+    Settings.NewIconW = defaults.NewIconW;
+    Settings.NewIconH = defaults.NewIconH;
+    Settings.NewIconBPP = defaults.NewIconBPP;
+    Settings.NewIconPal = defaults.NewIconPal;
+    for (int i = 0; i < HotkeyItems.size(); ++i) {
+        HotkeyValues[i] = DefaultHotkey(i);
+        ShowNodeText(i);
+    }
+    update();
+}
+
+bool ShowOptions(int page, const TDialogRunner& runner)
+{
+    TfmConfiguration form(QApplication::activeWindow());
+    form.SaveWinSize = fmMain ? fmMain->SaveWinSizeOn() : true;
+    if (fmMain)
+        form.BuildHotkeyTree(fmMain->menuBar()->actions());
+    form.LoadControls(Settings);
+    form.ui->PageControl->setCurrentIndex(page);
+    if (ExecDialog(form, runner) != QDialog::Accepted)
+        return false;
+    form.SaveControls(Settings);
+    Settings.ModifiedHotkeys = form.ApplyHotkeys();
+    if (fmMain) {
+        fmMain->SetSaveWinSize(form.ui->cbSaveWinSize->isChecked());
+        fmMain->SaveSettings();
+    } else {
+        TMemIniFile ini(GetConfigFileName());
+        WriteGeneralSettings(ini, Settings);
+        ini.WriteBool(QStringLiteral("Cfg"), QStringLiteral("SaveWinSize"), form.ui->cbSaveWinSize->isChecked());
+        ini.UpdateFile();
+    }
+    return true;
+}
+
+bool CheckFolderDialogStyle(const TDialogRunner& runner)
+{
+    return Settings.OpenFolderDialogStyle != 0 || ShowOptions(2, runner);
+}
+
+} // namespace glint

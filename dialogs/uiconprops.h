@@ -1,0 +1,59 @@
+#pragma once
+// The "Icon Properties" window: the facts of an icon or cursor and of its source file, a
+// preview of each image, and the selected image copied or saved.
+#include "widgets/avcl.h"
+#include "platform/TBitmap.h"
+
+#include <QDialog>
+
+#include <functional>
+#include <memory>
+
+namespace Ui {
+class fmIconProps;
+}
+
+namespace glint {
+
+class TAdvancedIcon;
+class TSubIcon;
+
+// What the window needs of the data module's image save dialog and its save-by-format routine;
+// the data module fills it in. Without it the Save button is disabled.
+struct TImageSaveDialog {
+    std::function<QString()> FileName;
+    std::function<void(const QString&)> SetFileName;
+    // Runs the dialog; false on Cancel.
+    std::function<bool()> Execute;
+    // Writes the image in the format chosen in the dialog (hot-spot question on); returns the
+    // name written.
+    std::function<QString(TSubIcon& image, const QString& resourceName, const QString& fileName)> Save;
+};
+extern TImageSaveDialog IconPropsSaveDialog;
+
+class TfmIconProps : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfmIconProps(QWidget* parent = nullptr);
+    ~TfmIconProps() override;
+
+    void SetIcon(TAdvancedIcon* icon);
+    // Shows image i (below 0: none).
+    void ShowImage(int i);
+    const TBitmap& Preview() const { return preview_; }
+    void CopyImage();
+    void SaveImage();
+
+    std::unique_ptr<Ui::fmIconProps> ui;
+
+private:
+    TSubIcon* Selected() const;
+    TAdvancedIcon* icon_ = nullptr;
+    TBitmap preview_;
+};
+
+// True on OK, name then taking the name box's text; Cancel leaves name as it was.
+bool ShowIconProperties(TAdvancedIcon& icon, const QString& source, int index, bool isCursor, bool nameEditable,
+                        QString& name, const TDialogRunner& runner = {});
+
+} // namespace glint

@@ -1,0 +1,63 @@
+#pragma once
+// The layout of an image list (one strip of equal-sized images) and the dialog that edits it:
+// "New Image List" for a new list, "Image List Properties" for an existing one.
+#include "widgets/avcl.h"
+#include "dialogs/model/unewIL_model.h"
+
+#include <QChar>
+#include <QDialog>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+class QCheckBox;
+class QPushButton;
+class QSpinBox;
+
+namespace glint {
+
+class TRadioGroup;
+
+class TfmNewIL : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfmNewIL(QWidget* parent = nullptr);
+    ~TfmNewIL() override;
+
+    TRadioGroup* rgSize;
+    QSpinBox* edWidth;
+    QSpinBox* edHeight;
+    QCheckBox* cbSquare;
+    TRadioGroup* rgColors;
+    QPushButton* btPal;
+    TRadioGroup* rgArrange;
+    QPushButton* btSetDef;
+    QPushButton* btOk;
+    QPushButton* btCancel;
+
+    TImageListInfo Info;
+    // Tests answer the palette open dialog here: true with a chosen path.
+    std::function<bool(QString& path)> PaletteChooser;
+
+    void RecordToControls();
+    void ControlsToRecord();
+    void btPalClick();
+    void btSetDefClick();
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void SizeRule();
+    void ColorRule();
+    QString designHint_;
+    QString palFile_;
+    bool copying_ = false;
+};
+
+// The properties of an existing list; "Set as default" is disabled. True on OK with info updated.
+bool EditImageListProperties(TImageListInfo& info, const TDialogRunner& runner = {});
+
+} // namespace glint

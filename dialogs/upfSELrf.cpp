@@ -1,0 +1,52 @@
+#include "dialogs/upfSELrf.h"
+
+#include "shell/AppException.h"
+#include "ui_fmSelectRF.h"
+
+namespace glint {
+
+QString SListItemNotSelected = QStringLiteral("List item not selected");
+
+const QStringList& ResampleFilterNames()
+{
+    static const QStringList names = {"None",     "Triangle", "Hermite", "Bell",   "BSpline",
+                                      "Lanczos3", "Mitchell", "Nearest", "Linear", "Auto"};
+    return names;
+}
+
+TfmSelectRF::TfmSelectRF(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::fmSelectRF>())
+{
+    ui->setupUi(this);
+    ui->ListBox->addItems(ResampleFilterNames());
+    connect(ui->btOk, &QPushButton::clicked, this, &QDialog::accept);
+    connect(ui->btCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ui->ListBox, &QListWidget::itemClicked, this, Guard([this] {
+                if (OnClick)
+                    OnClick(ui->ListBox->currentRow());
+            }));
+    connect(ui->ListBox, &QListWidget::itemDoubleClicked, this, Guard([this] { accept(); }));
+}
+
+TfmSelectRF::~TfmSelectRF() = default;
+
+void TfmSelectRF::done(int result)
+{
+    if (result == QDialog::Accepted && ui->ListBox->currentRow() < 0 && ui->ListBox->count() > 0) {
+        ShowMessage(SListItemNotSelected);
+        return;
+    }
+    QDialog::done(result);
+}
+
+int SelectResampleFilter(int current, const std::function<void(int)>& onClick, const TDialogRunner& runner)
+{
+    TfmSelectRF form;
+    form.OnClick = onClick;
+    form.ui->ListBox->setCurrentRow(current);
+    PlaceLeftOfCursor(&form);
+    if (ExecDialog(form, runner) != QDialog::Accepted)
+        return -1;
+    return form.ui->ListBox->currentRow();
+}
+
+} // namespace glint

@@ -1,0 +1,197 @@
+#include "dialogs/utesticon.h"
+
+#include "foundation/RusClipbrd.h"
+#include "iconformats/AdvancedIcon.h"
+#include "iconformats/subIcon.h"
+#include "platform/Streams.h"
+#include "platform/TBitmapQt.h"
+#include "shell/AppException.h"
+#include "shell/Childwin.h"
+#include "shell/sinter_ui.h"
+#include "dialogs/model/utesticon_model.h"
+
+#include "ui_fmTestIcon.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMouseEvent>
+#include <QPixmap>
+
+namespace glint {
+
+namespace {
+
+// The window icon: every image of the icon stream, read back by our reader; a stream that does
+// not read leaves the window without an icon.
+QIcon IconFromStream(TMemoryStream& stream)
+{
+    QIcon result;
+    try {
+        stream.SetPosition(0);
+        TAdvancedIcon icon;
+        if (!icon.LoadFromStream(stream))
+            return result;
+        for (const auto& image : icon.Images()) {
+            TBitmap colour;
+            image->AssignTo(colour);
+            if (!colour.Empty())
+                result.addPixmap(QPixmap::fromImage(BitmapToQImage(colour)));
+        }
+    } catch (...) {
+    }
+    return result;
+}
+
+} // namespace
+
+TfmTestIcon::TfmTestIcon(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::fmTestIcon>())
+{
+    ui->setupUi(this);
+    setWindowFlags(Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
+                   Qt::WindowCloseButtonHint | Qt::WindowTitleHint);
+    ApplyLanguageToForm(this);
+    connect(ui->btOK, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ui->btCopy, &QPushButton::clicked, this, Guard([this] { Copy(); }));
+    connect(ui->btsave, &QPushButton::clicked, this, Guard([this] { SaveAs(); }));
+    wheelImage_.SetPixelFormat(pf24bit);
+    wheelImage_.SetSize(1, 1);
+    if (DocumentMakers.ColorWheel) {
+        wheel_ = DocumentMakers.ColorWheel(ui->pnRight, wheelImage_);
+        if (wheel_) {
+            QWidget* w = wheel_->Widget();
+            w->resize(w->width(), 3 * w->width());
+            w->setMouseTracking(true);
+            w->installEventFilter(this);
+        }
+    }
+}
+
+TfmTestIcon::~TfmTestIcon() = default;
+
+void TfmTestIcon::SetImage(TSubIcon* image)
+{
+    image_ = image;
+    if (!image_)
+        return;
+    const QSize client = TestClientSize(image_->GetWidth(), image_->GetHeight(), ui->pnRight->maximumWidth());
+    resize(client);
+    Compose();
+}
+
+void TfmTestIcon::Compose()
+{
+    if (!image_)
+        return;
+    ComposeTestPicture(*image_, chosen_, picture_);
+    ui->im->move(6, 6);
+    ui->im->setPixmap(QPixmap::fromImage(BitmapToQImage(picture_)));
+    ui->im->resize(picture_.Width(), picture_.Height());
+    ui->ScrollContents->resize(picture_.Width() + 12, picture_.Height() + 12);
+    if (wheel_) {
+        QWidget* w = wheel_->Widget();
+        w->move((ui->pnRight->width() - w->width()) / 2, ui->im->y() - 1);
+    }
+    redraw_ = false;
+}
+
+bool TfmTestIcon::eventFilter(QObject* watched, QEvent* event)
+{
+    if (!wheel_ || watched != wheel_->Widget())
+        return QDialog::eventFilter(watched, event);
+    try {
+        uint32_t color = 0;
+        switch (event->type()) {
+        case QEvent::MouseButtonPress: {
+            if (wheel_->DoubleClickPending())
+                break;
+            auto* e = static_cast<QMouseEvent*>(event);
+            wheel_->SetCurrentColor(chosen_);
+            if (wheel_->PickColorAt(e->position().toPoint(), true, e->modifiers(), color)) {
+                chosen_ = color;
+                wheel_->SetCurrentColor(color);
+            }
+            redraw_ = true;
+            break;
+        }
+        case QEvent::MouseMove: {
+            auto* e = static_cast<QMouseEvent*>(event);
+            const bool under = wheel_->PickColorAt(e->position().toPoint(), false, e->modifiers(), color);
+            if (under)
+                wheel_->Widget()->setCursor(wheel_->PickCursor());
+            else
+                wheel_->Widget()->unsetCursor();
+            if (under && (e->buttons() & (Qt::LeftButton | Qt::RightButton))) {
+                chosen_ = color;
+                wheel_->SetCurrentColor(color);
+                redraw_ = true;
+            }
+            break;
+        }
+        case QEvent::MouseButtonRelease:
+            // The picture follows the wheel only when the button is let go, never during a drag.
+            if (redraw_)
+                Compose();
+            break;
+        default:
+            break;
+        }
+    } catch (...) {
+        HandleCurrentException();
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TfmTestIcon::SaveAs(const TDialogRunner& runner)
+{
+    QFileDialog dialog(this);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    SetDialogFilter(dialog, TestPictureFilter, 1);
+    if (ExecDialog(dialog, runner) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    SaveTestPicture(picture_, dialog.selectedFiles().first(), GetFilterExt(dialog));
+}
+
+void TfmTestIcon::Copy() { RusClipboard().Assign(picture_); }
+
+namespace {
+
+void Show(TSubIcon* image, TMemoryStream& stream, const TDialogRunner& runner)
+{
+    TfmTestIcon form(QApplication::activeWindow());
+    form.setWindowIcon(IconFromStream(stream));
+    form.SetImage(image);
+    ExecDialog(form, runner);
+}
+
+} // namespace
+
+void ShowTestImage(TSubIcon& image, const TDialogRunner& runner)
+{
+    TMemoryStream stream;
+    try {
+        std::unique_ptr<TSubIcon> copy = image.CreateCopy();
+        if (copy->HasData() && copy->IsPNG())
+            copy->UnpackPNG(*copy);
+        copy->Packed = false;
+        TAdvancedIcon icon;
+        icon.Images().Add(std::move(copy));
+        icon.SaveToStream(stream);
+    } catch (...) {
+        // The window icon is a nicety: the window opens without it.
+    }
+    Show(&image, stream, runner);
+}
+
+void ShowTestIcon(TAdvancedIcon& icon, const TDialogRunner& runner)
+{
+    TMemoryStream stream;
+    try {
+        icon.SaveToStream(stream);
+    } catch (...) {
+    }
+    Show(icon.GetBestImage(256, 256, 32), stream, runner);
+}
+
+} // namespace glint

@@ -1,0 +1,493 @@
+// The library exports: items to a folder in one format, developer image sets and the portfolio.
+#include "libraries/model/ulib_export.h"
+
+#include "foundation/alist.h"
+#include "graphics/agrutil.h"
+#include "graphics/agrutil_composite.h"
+#include "graphics/aresample.h"
+#include "iconformats/AdvancedIcon.h"
+#include "iconformats/GIFImage.h"
+#include "iconformats/IconLibrary.h"
+#include "iconformats/WBMPIMAGE.h"
+#include "iconformats/aIconTools.h"
+#include "iconformats/macwinicon.h"
+#include "iconformats/picturewriters.h"
+#include "iconformats/pngimage.h"
+#include "iconformats/subIcon.h"
+#include "iconformats/tiffimageen.h"
+#include "platform/ColorMatch.h"
+#include "platform/Exception.h"
+#include "platform/Streams.h"
+#include "platform/TBitmap.h"
+#include "shell/model/Settings.h"
+#include "shell/model/dmu_filter.h"
+#include "dialogs/model/exportnames.h"
+#include "shell/model/iconapputils.h"
+#include "shell/model/iconorder.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <set>
+
+namespace glint {
+
+namespace {
+
+constexpr int kAlphaThreshold = 80;
+constexpr int kMaxPortfolioHeight = 9000;
+
+void CheckOverwrite(const QString& path, bool overwrite)
+{
+    if (!overwrite && QFileInfo::exists(path))
+        throw Exception(QStringLiteral("File %1 already exists").arg(path));
+}
+
+TColor BackgroundOf(int bits)
+{
+    return Settings.BackOfDepth(bits);
+}
+
+// The image over its background; 8-bit images keep their palette.
+void Flatten(const TSubIcon& image, TBitmap& target)
+{
+    const int bits = image.GetBitsPerPixel();
+    if (bits == 8)
+        RenderSubIconOnColor(image, target, BackgroundOf(bits));
+    else
+        image.Render(&target, nullptr, BackgroundOf(bits), nullptr);
+}
+
+void SaveBmp(const TBitmap& bitmap, const QString& path)
+{
+    TBitmapFix32 bmp;
+    bmp.Bitmap().Assign(bitmap);
+    bmp.SaveToFile(path);
+}
+
+// The image's picture as a PNG file. An image whose PNG bytes as read still give that picture
+// (untouched since it was read) is written from those bytes instead of being deflated again.
+void SaveImageAsPng(const TSubIcon& image, const QString& path)
+{
+    if (const QByteArray* stored = image.StoredPng()) {
+        TMemoryStream(*stored).SaveToFile(path);
+        return;
+    }
+    TPNGImage png;
+    image.AssignToPNG(png);
+    png.SaveToFile(path);
+}
+
+bool IsItemFormat(const QString& f)
+{
+    return f == u"ico" || f == u"icns" || f == u"cur" || f == u"psd" || f == u"rc";
+}
+
+// One run of the folder export.
+class TItemExporter {
+public:
+    TItemExporter(bool cursor, const TExportSettings& s, uint32_t hotSpot, const TExportHooks& hooks)
+        : cursor_(cursor), s_(s), hotSpot_(hotSpot), hooks_(hooks)
+    {
+    }
+
+    TExportRun Run(const TIconList& items);
+
+private:
+    bool Stopped() const { return hooks_.Stop && hooks_.Stop(); }
+    void Noted(const QString& path)
+    {
+        ++run_.Saved;
+        if (hooks_.Saved)
+            hooks_.Saved(path);
+    }
+    void SortForIcon()
+    {
+        if (!cursor_ && Settings.SortSubIcons)
+            SortSubIconsByDepth(working_);
+    }
+    // The icon library collects each failure and goes on; the cursor library stops at the first.
+    template <typename F>
+    void Guarded(F&& write)
+    {
+        if (cursor_) {
+            write();
+            return;
+        }
+        try {
+            write();
+        } catch (const std::exception& e) {
+            run_.Errors << QString::fromUtf8(e.what());
+        }
+    }
+    void ApplyFilter();
+    void WriteItem(const QString& name);
+    void WriteImage(int index, const QString& path);
+
+    bool cursor_;
+    const TExportSettings& s_;
+    uint32_t hotSpot_;
+    const TExportHooks& hooks_;
+    TExportRun run_;
+    TExportNamer names_;
+    TAdvancedIcon working_;
+    TAdvancedCursor cursorCopy_;
+};
+
+void TItemExporter::ApplyFilter()
+{
+    TSubIconList& images = working_.Images();
+    if (s_.FilterMode == 1) {
+        for (int i = images.Count() - 1; i >= 1; --i)
+            images.Delete(i);
+    } else if (s_.FilterMode == 2) {
+        AddFilteredIconFormats(working_);
+        RemoveFilteredIconFormats(working_);
+        if (cursor_)
+            OrderStandardFormats(working_);
+    }
+}
+
+void TItemExporter::WriteItem(const QString& name)
+{
+    const QString& f = s_.Format;
+    if (cursor_ && f == u"icns")
+        return; // nothing to write for cursors; the item still counts as processed
+    const QString path = names_.Next(s_.Folder, name, f);
+    CheckOverwrite(path, s_.Overwrite);
+    if (f == u"ico") {
+        SortForIcon();
+        working_.SaveToFile(path);
+    } else if (f == u"icns") {
+        ExportIcnsFile(working_, path);
+    } else if (f == u"cur") {
+        if (cursor_) {
+            cursorCopy_.SaveToCursorFile(path);
+        } else {
+            SortForIcon();
+            working_.SaveToCursorFileWithHotSpot(path, hotSpot_);
+        }
+    } else if (f == u"psd") {
+        SaveIconAsPsd(working_, path);
+    } else {
+        SortForIcon();
+        working_.SaveToRCFile(path, QFileInfo(path).completeBaseName());
+    }
+    Noted(path);
+}
+
+void TItemExporter::WriteImage(int index, const QString& path)
+{
+    const TSubIcon& image = *working_.Images()[index];
+    const QString& f = s_.Format;
+    const int bits = image.GetBitsPerPixel();
+    TBitmap picture;
+    if (f == u"bmp") {
+        if (bits == 32)
+            image.Render(nullptr, &picture, ColorNone, nullptr);
+        else
+            Flatten(image, picture);
+        SaveBmp(picture, path);
+    } else if (f == u"wbmp") {
+        Flatten(image, picture);
+        SaveBitmapAsWbmp(picture, path);
+    } else if (f == u"jpg") {
+        Flatten(image, picture);
+        TBitmapFix32 jpeg;
+        jpeg.Bitmap().Assign(picture);
+        SaveGraphicAsJpeg(jpeg, 100, path);
+    } else if (f == u"gif") {
+        TGIFImage gif;
+        SubIconToGif(image, kAlphaThreshold, gif);
+        gif.SaveToFile(path);
+    } else if (f == u"png") {
+        SaveImageAsPng(image, path);
+    } else if (f == u"xpm") {
+        SaveIconAsXpm(working_, index, kAlphaThreshold, path);
+    } else if (f == u"xbm") {
+        uint32_t spot = hotSpot_;
+        if (cursor_ && cursorCopy_.Images().Count() > 0) {
+            const TSubIcon& first = *cursorCopy_.Images()[0];
+            spot = uint32_t(uint16_t(first.HotSpotX)) | uint32_t(uint16_t(first.HotSpotY)) << 16;
+        }
+        SaveIconAsXbm(working_, index, int32_t(spot), path);
+    } else if (f == u"tif") {
+        if (bits == 1) {
+            TBitmap flat;
+            image.Render(&flat, nullptr, Settings.Back1bpp, nullptr);
+            // TIFF readers handle 4-bit pictures better than 1-bit ones with a palette.
+            picture.SetPixelFormat(pf4bit);
+            picture.SetSize(flat.Width(), flat.Height());
+            for (int y = 0; y < flat.Height(); ++y)
+                for (int x = 0; x < flat.Width(); ++x)
+                    WriteColor(picture, x, y, ReadColor(flat, x, y));
+        } else {
+            image.Render(&picture, nullptr, BackgroundOf(bits), nullptr);
+        }
+        SaveBitmapAsTiff(path, picture);
+    } else {
+        return;
+    }
+    Noted(path);
+}
+
+TExportRun TItemExporter::Run(const TIconList& items)
+{
+    try {
+        for (int k = 0; k < items.Count(); ++k) {
+            const TAdvancedIcon& item = *items.GetIcon(k);
+            if (!item.Selected)
+                continue;
+            working_.Assign(&item);
+            if (working_.Images().Count() == 0)
+                continue;
+            if (cursor_)
+                cursorCopy_.Assign(&working_);
+            ++run_.Processed;
+            ApplyFilter();
+            const QString& name = items.Name(k);
+            if (IsItemFormat(s_.Format)) {
+                Guarded([&] { WriteItem(name); });
+            } else {
+                const TSubIconList& images = working_.Images();
+                const bool resolution = s_.UseResolution && (images.Count() >= 2 || s_.ApplyToOneImage);
+                for (int i = 0; i < images.Count(); ++i) {
+                    Guarded([&] {
+                        const TSubIcon& image = *images[i];
+                        TExportNamer::Image info{image.GetWidth(), image.GetHeight(), image.GetBitsPerPixel(),
+                                                 images.CountOfSize(image.GetWidth(), image.GetHeight()) > 1};
+                        const QString path = names_.Next(s_.Folder, name, s_.Format, resolution, s_.AppendDepth, info);
+                        CheckOverwrite(path, s_.Overwrite);
+                        WriteImage(i, path);
+                    });
+                    if (Stopped())
+                        break;
+                }
+            }
+            if (Stopped())
+                break;
+        }
+    } catch (const std::exception& e) {
+        // Only the cursor library lets an error through: it ends the run.
+        run_.Fatal = QString::fromUtf8(e.what());
+    }
+    return run_;
+}
+
+// ---- developer sets ----
+
+// The image put unscaled at the top left of a 24-bit sheet of the colour, through its mask.
+void PutOnSheet(const TBitmap& image, const TBitmap& mask, TBitmap& sheet, int width, int height, TColor color)
+{
+    sheet.SetPixelFormat(pf24bit);
+    sheet.SetSize(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            TColor c = color;
+            if (x < image.Width() && y < image.Height()) {
+                const TColor m = ReadColor(mask, x, y) & 0xFFFFFF;
+                c = (c & m) ^ (ReadColor(image, x, y) & 0xFFFFFF);
+            }
+            WriteColor(sheet, x, y, c);
+        }
+}
+
+void WriteDevImage(const TSubIcon& image, const TDevExportSettings& s, const TListLongint& palette,
+                   const QString& path)
+{
+    const int W = s.Width, H = s.Height, D = s.Depth;
+    if (image.GetBitsPerPixel() == D && !s.UseBackground) {
+        if (s.Format == u"png") {
+            SaveImageAsPng(image, path);
+        } else if (s.Format == u"bmp") {
+            TBitmap raw;
+            image.Render(nullptr, &raw, ColorNone, nullptr);
+            SaveBmp(raw, path);
+        } else {
+            TGIFImage gif;
+            SubIconToGif(image, kAlphaThreshold, gif);
+            gif.SaveToFile(path);
+        }
+        return;
+    }
+    TBitmap raw, rawMask, picture, mask;
+    image.Render(nullptr, &raw, ColorNone, &rawMask);
+    const TListLongint* pal = s.UseBackground ? &palette : nullptr;
+    auto convert = [&](TPixelFormat format, int w, int h, TBitmap& target, TBitmap& targetMask) {
+        ConvertImage(raw, &rawMask, target, &targetMask, format, w, h, 2, kAlphaThreshold, false, 0, pal, false);
+    };
+    if (!s.UseBackground) {
+        convert(BitsToPixelFormat(D), W, H, picture, mask);
+    } else if (D == 32) {
+        TBitmap converted, convertedMask;
+        convert(pf32bit, W, H, converted, convertedMask);
+        SetupBitmap32Filled(picture, W, H, ColorToPixel(s.Background) | 0xFF000000u);
+        DrawBitmap32Over(converted, picture);
+    } else {
+        const TBitmap* source = &raw;
+        const TBitmap* sourceMask = &rawMask;
+        TBitmap image24, mask24;
+        if (raw.PixelFormat() == pf32bit) {
+            convert(pf24bit, raw.Width(), raw.Height(), image24, mask24);
+            source = &image24;
+            sourceMask = &mask24;
+        }
+        TBitmap sheet;
+        PutOnSheet(*source, *sourceMask, sheet, W, H, s.Background);
+        if (D == 8)
+            ReduceColorsToPalette(sheet, picture, false, false, &palette, nullptr, 256, 0, kAlphaThreshold);
+        else
+            picture.Swap(sheet);
+    }
+    if (s.Format == u"png")
+        SavePngFile(picture, path);
+    else if (s.Format == u"bmp")
+        SaveBmp(picture, path);
+    else
+        SaveBitmapAsGifWithMask(picture, !s.UseBackground && D != 32 ? &mask : nullptr, path);
+}
+
+} // namespace
+
+QString ExportSummary(const TExportRun& run)
+{
+    return QStringLiteral("Processed icons: %1\nSaved files: %2").arg(run.Processed).arg(run.Saved);
+}
+
+TExportRun ExportLibraryItems(const TIconList& items, bool cursorLibrary, const TExportSettings& settings,
+                              uint32_t hotSpot, const TExportHooks& hooks)
+{
+    // Every file can be written again from the library: no sync to disk per new file.
+    const TDirectNewFiles direct;
+    TItemExporter exporter(cursorLibrary, settings, hotSpot, hooks);
+    return exporter.Run(items);
+}
+
+void OrderStandardFormats(TAdvancedIcon& icon)
+{
+    static constexpr std::pair<int, int> kPairs[] = {{48, 4}, {32, 4}, {16, 4}, {48, 8}, {32, 8},
+                                                     {16, 8}, {48, 32}, {32, 32}, {16, 32}};
+    TAdvancedIcon ordered;
+    TSubIconList& images = icon.Images();
+    for (const auto& [side, bits] : kPairs)
+        for (int i = 0; i < images.Count(); ++i) {
+            const TSubIcon& image = *images[i];
+            if (image.GetWidth() == side && image.GetHeight() == side && image.Entry().wBitCount == bits) {
+                ordered.Images().TakeFrom(&icon, i);
+                break;
+            }
+        }
+    ordered.Images().TakeAllFrom(icon);
+    images.TakeAllFrom(ordered);
+}
+
+QStringList ListExportSizes(const TIconList& items, bool all)
+{
+    std::map<std::pair<int, int>, int> counts;
+    for (int k = 0; k < items.Count(); ++k) {
+        const TAdvancedIcon& item = *items.GetIcon(k);
+        if (!all && !item.Selected)
+            continue;
+        std::set<std::pair<int, int>> sizes;
+        for (const auto& image : item.Images())
+            if (image->HasData())
+                sizes.insert({image->GetWidth(), image->GetHeight()});
+        for (const auto& size : sizes)
+            ++counts[size];
+    }
+    QStringList lines;
+    for (const auto& [size, count] : counts)
+        lines << QStringLiteral("%1x%2 (found images: %3)").arg(size.first).arg(size.second).arg(count);
+    return lines;
+}
+
+const TSubIcon* ChooseDevImage(const TAdvancedIcon& item, int W, int H, int D)
+{
+    std::vector<int> order;
+    if (D == 8)
+        order = {8, 24, 32};
+    else if (D == 24)
+        order = {24, W > 64 ? 32 : 8, 32};
+    else if (D == 32)
+        order = {32, 24, 8};
+    for (int depth : order)
+        if (const TSubIcon* found = item.FindExactImage(W, H, depth))
+            return found;
+    return item.GetBestImage(W, H, 0);
+}
+
+TExportRun ExportForDevelopment(const TIconList& items, bool all, const TDevExportSettings& s,
+                                const TExportHooks& hooks)
+{
+    const TDirectNewFiles direct;
+    TExportRun run;
+    TExportNamer names;
+    TListLongint palette;
+    if (s.UseBackground)
+        palette.Add(int32_t(s.Background & 0xFFFFFF));
+    for (int k = 0; k < items.Count(); ++k) {
+        const TAdvancedIcon& item = *items.GetIcon(k);
+        if (!all && !item.Selected)
+            continue;
+        ++run.Processed;
+        const TSubIcon* image = ChooseDevImage(item, s.Width, s.Height, s.Depth);
+        if (!image || image->GetWidth() != s.Width)
+            continue;
+        try {
+            const QString path = names.Next(s.Folder, items.Name(k), s.Format);
+            CheckOverwrite(path, s.Overwrite);
+            WriteDevImage(*image, s, palette, path);
+            ++run.Saved;
+            if (hooks.Saved)
+                hooks.Saved(path);
+        } catch (const std::exception& e) {
+            run.Errors << QString::fromUtf8(e.what());
+            continue;
+        }
+        if (hooks.Stop && hooks.Stop())
+            break;
+    }
+    return run;
+}
+
+// ---- portfolio ----
+
+void BuildPortfolioImage(TIconList& items, int currentIndex, TBitmap& target)
+{
+    if (items.Count() == 0)
+        return;
+    int selected = 0;
+    for (int k = 0; k < items.Count(); ++k)
+        selected += items.GetIcon(k)->Selected ? 1 : 0;
+    if (selected <= 1 && currentIndex >= 0 && currentIndex < items.Count() && items.GetIcon(currentIndex)->Selected) {
+        DrawPortfolioImage(*items.GetIcon(currentIndex), target);
+    } else {
+        if (selected == 0)
+            items.GetIcon(0)->Selected = true;
+        TBitmap sheet(0, 0, pf32bit);
+        for (int k = 0; k < items.Count(); ++k) {
+            if (!items.GetIcon(k)->Selected)
+                continue;
+            TBitmap scratch;
+            DrawPortfolioImage(*items.GetIcon(k), scratch);
+            if (scratch.Height() + sheet.Height() > kMaxPortfolioHeight)
+                throw Exception(QStringLiteral("Too large image"));
+            // Rows keep their content when the bitmap grows; the new rows start white.
+            const int top = sheet.Height();
+            const int oldWidth = sheet.Width();
+            TBitmap grown(std::max(oldWidth, scratch.Width()), top + scratch.Height(), pf32bit);
+            FillBitmap32(grown, 0xFFFFFFFFu);
+            for (int y = 0; y < top; ++y)
+                std::memcpy(grown.ScanLine(y), sheet.ScanLine(y), size_t(oldWidth) * 4);
+            for (int y = 0; y < scratch.Height(); ++y)
+                std::memcpy(grown.ScanLine(top + y), scratch.ScanLine(y), size_t(scratch.Width()) * 4);
+            sheet.Swap(grown);
+        }
+        target.Swap(sheet);
+    }
+    target.SetPixelFormat(pf24bit);
+}
+
+} // namespace glint
