@@ -37,71 +37,84 @@ inline uint8_t Paeth(int a, int b, int c) {
 }
 
 #if defined(__SSE2__)
-// The Paeth filter over four-byte pixels, the four channels side by side in 16-bit lanes: the
-// same predictor and tie order as Paeth above, one pixel a step instead of one byte.
-void UnfilterPaeth4(uint8_t* row, const uint8_t* prior, size_t n) {
-    const __m128i zero = _mm_setzero_si128();
-    auto abs16 = [&](__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(zero, v)); };
-    __m128i a = zero, c = zero;
-    for (size_t i = 0; i + 4 <= n; i += 4) {
-        uint32_t bv, xv;
-        std::memcpy(&bv, prior + i, 4);
-        std::memcpy(&xv, row + i, 4);
-        const __m128i b = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(bv)), zero);
-        const __m128i x = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(xv)), zero);
-        const __m128i da = _mm_sub_epi16(b, c), db = _mm_sub_epi16(a, c); // p - a, p - b
-        const __m128i pa = abs16(da), pb = abs16(db), pc = abs16(_mm_add_epi16(da, db));
+// Pixels of three or four bytes, one a step, the channels side by side in the low bytes of 16-bit
+// lanes; the lanes past a three-byte pixel stay 0.
+template <size_t B>
+inline __m128i LoadPixel(const uint8_t* p) {
+    uint32_t v = 0;
+    std::memcpy(&v, p, B);
+    return _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(v)), _mm_setzero_si128());
+}
+
+template <size_t B>
+inline void StorePixel(uint8_t* p, __m128i lanes) {
+    const uint32_t v = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(lanes, lanes)));
+    std::memcpy(p, &v, B);
+}
+
+// The Paeth filter a pixel a step: the same predictor and tie order as Paeth above. The step
+// waits on the pixel before it, so the work that does not is kept off that path: the three
+// candidate sums are made beforehand and only picked once the distances are known.
+template <size_t B>
+void UnfilterPaethSimd(uint8_t* row, const uint8_t* prior, size_t n) {
+    __m128i a = _mm_setzero_si128(), c = a;
+    for (size_t i = 0; i + B <= n; i += B) {
+        const __m128i b = LoadPixel<B>(prior + i), x = LoadPixel<B>(row + i);
+        // With p = a + b - c: p - a = b - c, p - b = a - c, p - c = a - (2c - b); each distance
+        // the larger of the difference and its negation.
+        const __m128i bc = _mm_sub_epi16(b, c), twoCb = _mm_sub_epi16(c, bc);
+        const __m128i pa = _mm_max_epi16(bc, _mm_sub_epi16(c, b));
+        const __m128i pb = _mm_max_epi16(_mm_sub_epi16(a, c), _mm_sub_epi16(c, a));
+        const __m128i pc = _mm_max_epi16(_mm_sub_epi16(a, twoCb), _mm_sub_epi16(twoCb, a));
         // a where pa <= pb and pa <= pc; else b where pb <= pc; else c.
-        const __m128i notA = _mm_or_si128(_mm_cmpgt_epi16(pa, pb), _mm_cmpgt_epi16(pa, pc));
+        const __m128i notA = _mm_cmpgt_epi16(pa, _mm_min_epi16(pb, pc));
         const __m128i notB = _mm_cmpgt_epi16(pb, pc);
-        const __m128i bOrC = _mm_or_si128(_mm_andnot_si128(notB, b), _mm_and_si128(notB, c));
-        const __m128i pred = _mm_or_si128(_mm_andnot_si128(notA, a), _mm_and_si128(notA, bOrC));
-        a = _mm_and_si128(_mm_add_epi16(x, pred), _mm_set1_epi16(0xFF));
+        // Byte adds wrap as the filter's sums do and leave the high bytes 0.
+        const __m128i xa = _mm_add_epi8(x, a), xb = _mm_add_epi8(x, b), xc = _mm_add_epi8(x, c);
+        const __m128i bOrC = _mm_or_si128(_mm_andnot_si128(notB, xb), _mm_and_si128(notB, xc));
+        a = _mm_or_si128(_mm_andnot_si128(notA, xa), _mm_and_si128(notA, bOrC));
         c = b;
-        const uint32_t out = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(a, a)));
-        std::memcpy(row + i, &out, 4);
+        StorePixel<B>(row + i, a);
     }
 }
 
-// The Sub and Average filters over four-byte pixels, a pixel a step; the same sums byte for byte.
-void UnfilterSub4(uint8_t* row, size_t n) {
+// The Sub and Average filters a pixel a step; the same sums byte for byte.
+template <size_t B>
+void UnfilterSubSimd(uint8_t* row, size_t n) {
     __m128i a = _mm_setzero_si128();
-    for (size_t i = 0; i + 4 <= n; i += 4) {
-        uint32_t xv;
-        std::memcpy(&xv, row + i, 4);
-        a = _mm_add_epi8(a, _mm_cvtsi32_si128(int(xv)));
-        const uint32_t out = uint32_t(_mm_cvtsi128_si32(a));
-        std::memcpy(row + i, &out, 4);
+    for (size_t i = 0; i + B <= n; i += B) {
+        a = _mm_add_epi8(a, LoadPixel<B>(row + i));
+        StorePixel<B>(row + i, a);
     }
 }
 
-void UnfilterAverage4(uint8_t* row, const uint8_t* prior, size_t n) {
-    const __m128i one = _mm_set1_epi8(1);
+template <size_t B>
+void UnfilterAverageSimd(uint8_t* row, const uint8_t* prior, size_t n) {
     __m128i a = _mm_setzero_si128();
-    for (size_t i = 0; i + 4 <= n; i += 4) {
-        uint32_t bv, xv;
-        std::memcpy(&bv, prior + i, 4);
-        std::memcpy(&xv, row + i, 4);
-        const __m128i b = _mm_cvtsi32_si128(int(bv));
-        // (a + b) >> 1: the rounded-up mean less the carried low bit.
-        const __m128i mean = _mm_sub_epi8(_mm_avg_epu8(a, b), _mm_and_si128(_mm_xor_si128(a, b), one));
-        a = _mm_add_epi8(_mm_cvtsi32_si128(int(xv)), mean);
-        const uint32_t out = uint32_t(_mm_cvtsi128_si32(a));
-        std::memcpy(row + i, &out, 4);
+    for (size_t i = 0; i + B <= n; i += B) {
+        // (a + b) >> 1 in 16-bit lanes, then the wrapping byte add.
+        const __m128i mean = _mm_srli_epi16(_mm_add_epi16(a, LoadPixel<B>(prior + i)), 1);
+        a = _mm_add_epi8(LoadPixel<B>(row + i), mean);
+        StorePixel<B>(row + i, a);
+    }
+}
+
+template <size_t B>
+bool UnfilterSimd(uint8_t filter, uint8_t* row, const uint8_t* prior, size_t n) {
+    switch (filter) {
+    case 1: UnfilterSubSimd<B>(row, n); return true;
+    case 3: UnfilterAverageSimd<B>(row, prior, n); return true;
+    case 4: UnfilterPaethSimd<B>(row, prior, n); return true;
+    default: return false;
     }
 }
 #endif
 
 void Unfilter(uint8_t filter, uint8_t* row, const uint8_t* prior, size_t n, size_t bpp) {
 #if defined(__SSE2__)
-    if (bpp == 4 && n % 4 == 0) {
-        switch (filter) {
-        case 1: UnfilterSub4(row, n); return;
-        case 3: UnfilterAverage4(row, prior, n); return;
-        case 4: UnfilterPaeth4(row, prior, n); return;
-        default: break;
-        }
-    }
+    // Rows hold whole pixels.
+    if (bpp == 4 && UnfilterSimd<4>(filter, row, prior, n)) return;
+    if (bpp == 3 && UnfilterSimd<3>(filter, row, prior, n)) return;
 #endif
     switch (filter) {
     case 0:
