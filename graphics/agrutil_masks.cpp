@@ -49,14 +49,19 @@ void ImageMaskToBitmap32(const TBitmap& image, const TBitmap* mask, TBitmap& tar
         target.Assign(image);
         return;
     }
-    std::vector<uint32_t> row(size_t(w), 0);
+    // Row at a time: the mask counts only where it covers the image.
+    const int maskWidth = mask ? std::min(mask->Width(), w) : 0;
+    std::vector<uint32_t> row(size_t(w), 0), maskRow(size_t(mask ? mask->Width() : 0), 0);
     for (int y = 0; y < h; ++y) {
         ReadRowBGRA(image, y, row.data());
+        const int masked = mask && y < mask->Height() ? maskWidth : 0;
+        if (masked > 0) ReadRowBGRA(*mask, y, maskRow.data());
+        uint8_t* out = target.ScanLine(y);
         for (int x = 0; x < w; ++x) {
             const uint32_t c = BGR(row[size_t(x)]);
             uint32_t v = c | 0xFF000000u;
-            if (mask && MaskWhite(*mask, x, y)) v = c == 0xFFFFFF ? 0x00FFFFFFu : 0u;
-            SetPixel32Raw(target, x, y, v);
+            if (x < masked && BGR(maskRow[size_t(x)]) == 0xFFFFFF) v = c == 0xFFFFFF ? 0x00FFFFFFu : 0u;
+            std::memcpy(out + 4 * size_t(x), &v, 4);
         }
     }
 }

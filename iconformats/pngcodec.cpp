@@ -37,71 +37,114 @@ inline uint8_t Paeth(int a, int b, int c) {
 }
 
 #if defined(__SSE2__)
-// The Paeth filter over four-byte pixels, the four channels side by side in 16-bit lanes: the
-// same predictor and tie order as Paeth above, one pixel a step instead of one byte.
-void UnfilterPaeth4(uint8_t* row, const uint8_t* prior, size_t n) {
-    const __m128i zero = _mm_setzero_si128();
-    auto abs16 = [&](__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(zero, v)); };
-    __m128i a = zero, c = zero;
-    for (size_t i = 0; i + 4 <= n; i += 4) {
-        uint32_t bv, xv;
-        std::memcpy(&bv, prior + i, 4);
-        std::memcpy(&xv, row + i, 4);
-        const __m128i b = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(bv)), zero);
-        const __m128i x = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(xv)), zero);
-        const __m128i da = _mm_sub_epi16(b, c), db = _mm_sub_epi16(a, c); // p - a, p - b
-        const __m128i pa = abs16(da), pb = abs16(db), pc = abs16(_mm_add_epi16(da, db));
-        // a where pa <= pb and pa <= pc; else b where pb <= pc; else c.
-        const __m128i notA = _mm_or_si128(_mm_cmpgt_epi16(pa, pb), _mm_cmpgt_epi16(pa, pc));
-        const __m128i notB = _mm_cmpgt_epi16(pb, pc);
-        const __m128i bOrC = _mm_or_si128(_mm_andnot_si128(notB, b), _mm_and_si128(notB, c));
-        const __m128i pred = _mm_or_si128(_mm_andnot_si128(notA, a), _mm_and_si128(notA, bOrC));
-        a = _mm_and_si128(_mm_add_epi16(x, pred), _mm_set1_epi16(0xFF));
+// Pixels of three or four bytes, one a step, the channels side by side in the low bytes of 16-bit
+// lanes; the lanes past a three-byte pixel stay 0.
+template <size_t B>
+inline __m128i LoadPixel(const uint8_t* p) {
+    uint32_t v = 0;
+    std::memcpy(&v, p, B);
+    return _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(v)), _mm_setzero_si128());
+}
+
+template <size_t B>
+inline void StorePixel(uint8_t* p, __m128i lanes) {
+    const uint32_t v = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(lanes, lanes)));
+    std::memcpy(p, &v, B);
+}
+
+// One Paeth step on 16-bit lanes: the same predictor and tie order as Paeth above. The step
+// waits on the pixel before it, so the work that does not is kept off that path: the three
+// candidate sums are made beforehand and only picked once the distances are known.
+inline __m128i PaethStep(__m128i a, __m128i b, __m128i c, __m128i x) {
+    // With p = a + b - c: p - a = b - c, p - b = a - c, p - c = (a - c) + (b - c); each
+    // distance the larger of the difference and its negation.
+    const __m128i bc = _mm_sub_epi16(b, c), ac = _mm_sub_epi16(a, c), cb = _mm_sub_epi16(c, b), ca = _mm_sub_epi16(c, a);
+    const __m128i pa = _mm_max_epi16(bc, cb);
+    const __m128i pb = _mm_max_epi16(ac, ca);
+    const __m128i pc = _mm_max_epi16(_mm_add_epi16(ac, bc), _mm_add_epi16(ca, cb));
+    // a where pa <= pb and pa <= pc; else b where pb <= pc; else c.
+    const __m128i notA = _mm_cmpgt_epi16(pa, _mm_min_epi16(pb, pc));
+    const __m128i notB = _mm_cmpgt_epi16(pb, pc);
+    // Byte adds wrap as the filter's sums do and leave the high bytes 0.
+    const __m128i xa = _mm_add_epi8(x, a), xb = _mm_add_epi8(x, b), xc = _mm_add_epi8(x, c);
+    const __m128i bOrC = _mm_or_si128(_mm_andnot_si128(notB, xb), _mm_and_si128(notB, xc));
+    return _mm_or_si128(_mm_andnot_si128(notA, xa), _mm_and_si128(notA, bOrC));
+}
+
+template <size_t B>
+void UnfilterPaethSimd(uint8_t* row, const uint8_t* prior, size_t n) {
+    __m128i a = _mm_setzero_si128(), c = a;
+    for (size_t i = 0; i + B <= n; i += B) {
+        const __m128i b = LoadPixel<B>(prior + i);
+        a = PaethStep(a, b, c, LoadPixel<B>(row + i));
         c = b;
-        const uint32_t out = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(a, a)));
-        std::memcpy(row + i, &out, 4);
+        StorePixel<B>(row + i, a);
     }
 }
 
-// The Sub and Average filters over four-byte pixels, a pixel a step; the same sums byte for byte.
-void UnfilterSub4(uint8_t* row, size_t n) {
+// Two Paeth rows in one pass, the second a pixel behind the first: each step decodes pixel i of
+// the first row in the low half of the lanes and pixel i - 1 of the second in the high half,
+// whose pixel above is the one the step before decoded. Two pixels for one wait.
+template <size_t B>
+void UnfilterPaethPairSimd(uint8_t* first, uint8_t* second, const uint8_t* prior, size_t n) {
+    const size_t count = n / B;
+    const __m128i zero = _mm_setzero_si128();
+    // Step 0: pixel 0 of the first row alone (the second row's "pixel -1" is all zeros).
+    __m128i b = LoadPixel<B>(prior);
+    __m128i a = _mm_move_epi64(PaethStep(zero, b, zero, LoadPixel<B>(first)));
+    StorePixel<B>(first, a);
+    __m128i c = b;  // high half: pixel -1 of the first row, zeros
+    for (size_t i = 1; i < count; ++i) {
+        b = _mm_unpacklo_epi64(LoadPixel<B>(prior + i * B), a);
+        const __m128i x = _mm_unpacklo_epi64(LoadPixel<B>(first + i * B), LoadPixel<B>(second + (i - 1) * B));
+        a = PaethStep(a, b, c, x);
+        c = b;
+        StorePixel<B>(first + i * B, a);
+        StorePixel<B>(second + (i - 1) * B, _mm_unpackhi_epi64(a, a));
+    }
+    // The second row's last pixel: its left neighbour in the high half, the first row's last
+    // pixel above it and that one's left neighbour above-left.
+    const __m128i hi = _mm_unpackhi_epi64(a, a), above = a, aboveLeft = _mm_unpackhi_epi64(c, c);
+    StorePixel<B>(second + (count - 1) * B, PaethStep(hi, above, aboveLeft, LoadPixel<B>(second + (count - 1) * B)));
+}
+
+// The Sub and Average filters a pixel a step; the same sums byte for byte.
+template <size_t B>
+void UnfilterSubSimd(uint8_t* row, size_t n) {
     __m128i a = _mm_setzero_si128();
-    for (size_t i = 0; i + 4 <= n; i += 4) {
-        uint32_t xv;
-        std::memcpy(&xv, row + i, 4);
-        a = _mm_add_epi8(a, _mm_cvtsi32_si128(int(xv)));
-        const uint32_t out = uint32_t(_mm_cvtsi128_si32(a));
-        std::memcpy(row + i, &out, 4);
+    for (size_t i = 0; i + B <= n; i += B) {
+        a = _mm_add_epi8(a, LoadPixel<B>(row + i));
+        StorePixel<B>(row + i, a);
     }
 }
 
-void UnfilterAverage4(uint8_t* row, const uint8_t* prior, size_t n) {
-    const __m128i one = _mm_set1_epi8(1);
+template <size_t B>
+void UnfilterAverageSimd(uint8_t* row, const uint8_t* prior, size_t n) {
     __m128i a = _mm_setzero_si128();
-    for (size_t i = 0; i + 4 <= n; i += 4) {
-        uint32_t bv, xv;
-        std::memcpy(&bv, prior + i, 4);
-        std::memcpy(&xv, row + i, 4);
-        const __m128i b = _mm_cvtsi32_si128(int(bv));
-        // (a + b) >> 1: the rounded-up mean less the carried low bit.
-        const __m128i mean = _mm_sub_epi8(_mm_avg_epu8(a, b), _mm_and_si128(_mm_xor_si128(a, b), one));
-        a = _mm_add_epi8(_mm_cvtsi32_si128(int(xv)), mean);
-        const uint32_t out = uint32_t(_mm_cvtsi128_si32(a));
-        std::memcpy(row + i, &out, 4);
+    for (size_t i = 0; i + B <= n; i += B) {
+        // (a + b) >> 1 in 16-bit lanes, then the wrapping byte add.
+        const __m128i mean = _mm_srli_epi16(_mm_add_epi16(a, LoadPixel<B>(prior + i)), 1);
+        a = _mm_add_epi8(LoadPixel<B>(row + i), mean);
+        StorePixel<B>(row + i, a);
+    }
+}
+
+template <size_t B>
+bool UnfilterSimd(uint8_t filter, uint8_t* row, const uint8_t* prior, size_t n) {
+    switch (filter) {
+    case 1: UnfilterSubSimd<B>(row, n); return true;
+    case 3: UnfilterAverageSimd<B>(row, prior, n); return true;
+    case 4: UnfilterPaethSimd<B>(row, prior, n); return true;
+    default: return false;
     }
 }
 #endif
 
 void Unfilter(uint8_t filter, uint8_t* row, const uint8_t* prior, size_t n, size_t bpp) {
 #if defined(__SSE2__)
-    if (bpp == 4 && n % 4 == 0) {
-        switch (filter) {
-        case 1: UnfilterSub4(row, n); return;
-        case 3: UnfilterAverage4(row, prior, n); return;
-        case 4: UnfilterPaeth4(row, prior, n); return;
-        default: break;
-        }
-    }
+    // Rows hold whole pixels.
+    if (bpp == 4 && UnfilterSimd<4>(filter, row, prior, n)) return;
+    if (bpp == 3 && UnfilterSimd<3>(filter, row, prior, n)) return;
 #endif
     switch (filter) {
     case 0:
@@ -168,7 +211,7 @@ void MaskTail(uint8_t* row, int count, int bits) {
 struct InflateScratch {
     z_stream zs{};
     bool ready = false;
-    std::vector<uint8_t> cur, prev;
+    std::vector<uint8_t> cur, prev, ahead;
     ~InflateScratch() {
         if (ready) inflateEnd(&zs);
     }
@@ -188,6 +231,7 @@ struct InflateScratch {
         if (cur.size() < rowSize) {
             cur.resize(rowSize);
             prev.resize(rowSize);
+            ahead.resize(rowSize);
         }
     }
 };
@@ -205,6 +249,7 @@ public:
         if (scratch_->cur.size() > kKeptRow) {
             std::vector<uint8_t>().swap(scratch_->cur);
             std::vector<uint8_t>().swap(scratch_->prev);
+            std::vector<uint8_t>().swap(scratch_->ahead);
         }
         t_inflateScratch = std::move(scratch_);
     }
@@ -213,7 +258,9 @@ public:
     z_stream& Stream() { return scratch_->zs; }
     uint8_t* Cur() { return scratch_->cur.data(); }
     uint8_t* Prev() { return scratch_->prev.data(); }
+    uint8_t* Ahead() { return scratch_->ahead.data(); }
     void SwapRows() { std::swap(scratch_->cur, scratch_->prev); }
+    void SwapAhead() { std::swap(scratch_->cur, scratch_->ahead); }
 
 private:
     static constexpr size_t kKeptRow = size_t(1) << 20;  // rows of larger images are not kept
@@ -632,21 +679,50 @@ void DecodeImage(const ImageInfo& info, const std::array<uint8_t, 256>& gamma, T
         if (pw == 0 || ph == 0) continue;
         const size_t n = RowBytes(pw, bits);
         std::memset(z.Prev(), 0, n + 1);
-        for (int r = 0; r < ph; ++r) {
-            uint8_t* const cur = z.Cur();
-            fill(cur, n + 1);
-            Unfilter(cur[0], cur + 1, z.Prev() + 1, n, bpp);
+        // Hands over the unfiltered row r (in the current buffer) and makes it the prior row.
+        auto deliver = [&](int r) {
+            const uint8_t* const cur = z.Cur();
             const int y = pass.y0 + r * pass.dy;
             if (samplesDone && !info.interlace) {
                 samplesDone(cur + 1, y);
-                z.SwapRows();
-                continue;
+            } else {
+                // 2-bit samples are or-ed into their nibbles: a reused row starts clear.
+                if (rowDone && info.bitDepth == 2) std::memset(pixels.Row(0), 0, size_t(pixels.rowBytes));
+                StoreRow(info, gamma, pixels, cur + 1, pw, rowDone ? 0 : y, pass.x0, pass.dx, plainGamma);
+                if (rowDone) rowDone(y);
             }
-            // 2-bit samples are or-ed into their nibbles: a reused row starts clear.
-            if (rowDone && info.bitDepth == 2) std::memset(pixels.Row(0), 0, size_t(pixels.rowBytes));
-            StoreRow(info, gamma, pixels, cur + 1, pw, rowDone ? 0 : y, pass.x0, pass.dx, plainGamma);
-            if (rowDone) rowDone(y);
             z.SwapRows();
+        };
+        bool filledAhead = false;  // the next row's data already waits in the ahead buffer
+        for (int r = 0; r < ph; ++r) {
+            if (filledAhead) z.SwapAhead();
+            else fill(z.Cur(), n + 1);
+            filledAhead = false;
+            uint8_t* const cur = z.Cur();
+#if defined(__SSE2__)
+            // Two Paeth rows of three- or four-byte pixels in a row are unfiltered together.
+            if (cur[0] == 4 && (bpp == 3 || bpp == 4) && r + 1 < ph) {
+                try {
+                    fill(z.Ahead(), n + 1);
+                } catch (...) {
+                    // The rows before the damage are handed over as they would be alone.
+                    Unfilter(cur[0], cur + 1, z.Prev() + 1, n, bpp);
+                    deliver(r);
+                    throw;
+                }
+                filledAhead = true;
+                uint8_t* const next = z.Ahead();
+                if (next[0] == 4) {
+                    if (bpp == 4) UnfilterPaethPairSimd<4>(cur + 1, next + 1, z.Prev() + 1, n);
+                    else UnfilterPaethPairSimd<3>(cur + 1, next + 1, z.Prev() + 1, n);
+                    deliver(r);
+                    next[0] = 0;  // unfiltered already: stays as it is
+                    continue;
+                }
+            }
+#endif
+            Unfilter(cur[0], cur + 1, z.Prev() + 1, n, bpp);
+            deliver(r);
         }
     }
 }

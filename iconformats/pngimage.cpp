@@ -464,12 +464,17 @@ void TPNGImage::InitializeGamma() {
 
 void TPNGImage::BuildGammaTables(uint32_t gamma) {
     if (gamma == 0) return;
-    const double exponent = 1.0 / (gamma / 100000.0 * 2.2);
-    for (int i = 0; i < 256; ++i) {
-        const int v = i == 0 ? 0 : std::clamp(Round(255.0 * std::pow(i / 255.0, exponent)), 0, 255);
-        GammaTable[size_t(i)] = uint8_t(v);
-        InverseGamma[size_t(v)] = uint8_t(i);
+    // Files of one maker share their gamma value: the powers of the last one are kept per thread.
+    thread_local uint32_t lastGamma = 0;
+    thread_local std::array<uint8_t, 256> lastTable{};
+    if (gamma != lastGamma) {
+        const double exponent = 1.0 / (gamma / 100000.0 * 2.2);
+        for (int i = 0; i < 256; ++i)
+            lastTable[size_t(i)] = uint8_t(i == 0 ? 0 : std::clamp(Round(255.0 * std::pow(i / 255.0, exponent)), 0, 255));
+        lastGamma = gamma;
     }
+    GammaTable = lastTable;
+    for (int i = 0; i < 256; ++i) InverseGamma[GammaTable[size_t(i)]] = uint8_t(i);
 }
 
 void TPNGImage::ClearChunks() { chunks_.Clear(); }

@@ -9,9 +9,14 @@
 #include "platform/Endian.h"
 #include "platform/TBitmap.h"
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 #include <zlib.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace glint {
 
@@ -38,6 +43,37 @@ int HeldIndex(const uint8_t* row, int x, int bits) {
     default: return row[x];
     }
 }
+
+#if defined(__SSE2__)
+// Bit 7 - k set for bit k: a mask byte holds its first pixel in the high bit.
+constexpr std::array<uint8_t, 256> kReversedBits = [] {
+    std::array<uint8_t, 256> t{};
+    for (int v = 0; v < 256; ++v)
+        for (int k = 0; k < 8; ++k)
+            if (v & (1 << k)) t[size_t(v)] |= uint8_t(0x80 >> k);
+    return t;
+}();
+
+// The first 8 x groups pixels of an RGBA sample row as BGRA colour bytes, with their mask bytes
+// (bit set where alpha is below the threshold), eight pixels a step.
+void RgbaToBgraWithMask(const uint8_t* s, uint8_t* c, uint8_t* m, int groups, int threshold) {
+    const __m128i greenAlpha = _mm_set1_epi32(int(0xFF00FF00u)), red = _mm_set1_epi32(0xFF), blue = _mm_set1_epi32(0xFF0000);
+    const __m128i limit = _mm_set1_epi32(threshold), zero = _mm_setzero_si128();
+    auto swap = [&](__m128i v) {
+        return _mm_or_si128(_mm_and_si128(v, greenAlpha),
+                            _mm_or_si128(_mm_and_si128(_mm_srli_epi32(v, 16), red), _mm_and_si128(_mm_slli_epi32(v, 16), blue)));
+    };
+    for (int i = 0; i < groups; ++i, s += 32, c += 32) {
+        const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+        const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(c), swap(v0));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(c + 16), swap(v1));
+        const __m128i clear = _mm_packs_epi32(_mm_cmplt_epi32(_mm_srli_epi32(v0, 24), limit),
+                                              _mm_cmplt_epi32(_mm_srli_epi32(v1, 24), limit));
+        m[i] = kReversedBits[size_t(_mm_movemask_epi8(_mm_packs_epi16(clear, zero)) & 0xFF)];
+    }
+}
+#endif
 
 // Icon data of a 32-bit image with its mask, or of a 24-bit image with an empty mask, written
 // row by row from decoded PNG pixels, each byte once. 32 bits: colour rows as TPNGImage::AssignTo
@@ -119,29 +155,35 @@ public:
             return;
         }
         if (plain) {
-            for (int x = 0; x < w_; ++x) {  // RGBA to BGRA a word at a time, so the loop vectorises
+            int x = 0;
+#if defined(__SSE2__)
+            RgbaToBgraWithMask(s, c, m, w_ / 8, threshold_);
+            x = w_ / 8 * 8;
+#endif
+            for (; x < w_; ++x) {
                 const uint32_t v = GetU32LE(s + 4 * size_t(x));
                 PutU32LE(c + 4 * size_t(x), (v & 0xFF00FF00u) | (v >> 16 & 0xFFu) | (v & 0xFFu) << 16);
             }
-        } else {
-            for (int x = 0; x < w_; ++x) {
-                const uint8_t* p = s + 4 * size_t(x);
-                uint8_t* d = c + 4 * size_t(x);
-                d[0] = g[p[2]];
-                d[1] = g[p[1]];
-                d[2] = g[p[0]];
-                d[3] = p[3];
-            }
+            MaskRow(s + 3, 4, m, x / 8);
+            return;
+        }
+        for (int x = 0; x < w_; ++x) {
+            const uint8_t* p = s + 4 * size_t(x);
+            uint8_t* d = c + 4 * size_t(x);
+            d[0] = g[p[2]];
+            d[1] = g[p[1]];
+            d[2] = g[p[0]];
+            d[3] = p[3];
         }
         MaskRow(s + 3, 4, m);
     }
 
 private:
-    // The mask row of alpha values `step` bytes apart, a byte at a time; bits past the width and
-    // the row's padding stay clear.
-    void MaskRow(const uint8_t* alpha, size_t step, uint8_t* m) const {
+    // The mask row of alpha values `step` bytes apart, a byte at a time from byte `from` on (the
+    // bytes before it are written); bits past the width and the row's padding stay clear.
+    void MaskRow(const uint8_t* alpha, size_t step, uint8_t* m, int from = 0) const {
         const int full = w_ / 8;
-        for (int i = 0; i < full; ++i) {
+        for (int i = from; i < full; ++i) {
             const uint8_t* a = alpha + 8 * step * size_t(i);
             unsigned b = 0;
             for (int k = 0; k < 8; ++k) b |= unsigned(a[step * size_t(k)] < threshold_) << (7 - k);

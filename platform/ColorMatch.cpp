@@ -353,6 +353,11 @@ void ReadRowBGRA(const TBitmap& bitmap, int y, uint32_t* out) {
         for (int x = 0; x < w; ++x) out[x] = entry((x & 1) ? row[x >> 1] & 0x0F : row[x >> 1] >> 4);
         break;
     case pf8bit: {
+        // A full table needs no bounds; a short one is padded with black first.
+        if (table.size() >= 256) {
+            for (int x = 0; x < w; ++x) out[x] = table[row[x]] & 0xFFFFFF;
+            break;
+        }
         uint32_t lut[256];
         for (uint32_t i = 0; i < 256; ++i) lut[i] = entry(i);
         for (int x = 0; x < w; ++x) out[x] = lut[row[x]];

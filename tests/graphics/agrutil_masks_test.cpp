@@ -11,6 +11,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 using namespace glint;
 
@@ -155,6 +156,48 @@ TEST(Masks, InvertedPixelsAndJoin) {
     EXPECT_EQ(pal.PixelFormat(), pf32bit);
     EXPECT_EQ(P32(pal, 0), 0xFF000000u);
     EXPECT_EQ(P32(pal, 1), 0xFFFFFF00u);
+}
+
+TEST(Masks, JoinReadsMasksOfAnySizeAndFormat) {
+    // A 4 x 3 image with white at (0, 0); the mask is white but for the listed pixels and counts
+    // only where it covers the image.
+    TBitmap image(4, 3, pf24bit);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x) WriteColor(image, x, y, x == 0 && y == 0 ? clWhite : TColor(0x102030 + 0x10 * x + 0x1000 * y));
+    struct Point {
+        int x, y;
+    };
+    const struct {
+        const char* name;
+        TPixelFormat format;
+        int w, h;
+        std::vector<Point> black;
+    } rows[] = {
+        {"1-bit, narrower and shorter", pf1bit, 2, 2, {{1, 0}}},
+        {"1-bit, wider and taller", pf1bit, 6, 5, {{3, 2}, {0, 1}}},
+        {"1-bit, one row", pf1bit, 4, 1, {}},
+        {"8-bit", pf8bit, 4, 3, {{2, 1}}},
+        {"24-bit, narrower", pf24bit, 3, 3, {{0, 0}}},
+        {"32-bit", pf32bit, 4, 3, {{3, 2}}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto mask = NewBitmap(row.format, row.w, row.h, clWhite);
+        for (const Point& p : row.black) WriteColor(*mask, p.x, p.y, clBlack);
+        TBitmap joined;
+        ImageMaskToBitmap32(image, mask.get(), joined);
+        ASSERT_EQ(joined.PixelFormat(), pf32bit);
+        ASSERT_EQ(joined.Width(), 4);
+        ASSERT_EQ(joined.Height(), 3);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 4; ++x) {
+                bool clear = x < row.w && y < row.h;
+                for (const Point& p : row.black) clear = clear && !(p.x == x && p.y == y);
+                const uint32_t colour = SwapRB(ReadColor(image, x, y));
+                const uint32_t want = !clear ? colour | 0xFF000000u : colour == 0xFFFFFF ? 0x00FFFFFFu : 0u;
+                EXPECT_EQ(P32(joined, x, y), want) << x << "," << y;
+            }
+    }
 }
 
 TEST(Masks, RoundTripsOnRealIcons) {

@@ -396,6 +396,81 @@ TEST(PngDecode, EveryFilterOfFourBytePixelsDecodesLikeLibpng) {
     }
 }
 
+TEST(PngDecode, EveryFilterGivesBackTheRowsAtEveryPixelSize) {
+    // Rows of random bytes and of bytes that make predictor ties, filtered by a plain reference;
+    // each row as the decoder hands it over must be the row before filtering. The filters follow
+    // a pattern with runs of Paeth rows and every filter before and after one, started at each
+    // place, so the first row meets every filter too (its prior row is zeros) and runs end on
+    // the last row. The widths leave pixels past any block of pixels the decoder handles at once.
+    const int pattern[] = {0, 4, 4, 1, 4, 2, 4, 4, 4, 3, 4};
+    const int period = int(std::size(pattern));
+    const struct {
+        int colorType, depth, bpp;
+    } kinds[] = {{0, 1, 1}, {0, 4, 1}, {0, 8, 1}, {4, 8, 2}, {0, 16, 2}, {2, 8, 3},
+                 {6, 8, 4}, {4, 16, 4}, {2, 16, 6}, {6, 16, 8}};
+    const int widths[] = {1, 2, 3, 5, 8, 9, 33};
+    const int channels[7] = {1, 0, 3, 0, 2, 0, 4};
+    std::mt19937 rng(11);
+    for (const auto& kind : kinds)
+        for (const int w : widths)
+            for (int first = 0; first < period; ++first) {
+                SCOPED_TRACE(testing::Message() << "colour type " << kind.colorType << ", depth " << kind.depth
+                                                << ", width " << w << ", pattern from " << first);
+                const size_t n = (size_t(w) * size_t(channels[kind.colorType] * kind.depth) + 7) / 8;
+                const size_t bpp = size_t(kind.bpp);
+                const int h = 12;
+                std::vector<std::vector<uint8_t>> rows;
+                std::vector<uint8_t> prior(n, 0);
+                QByteArray filtered;
+                for (int y = 0; y < h; ++y) {
+                    std::vector<uint8_t> raw(n);
+                    for (size_t i = 0; i < n; ++i) raw[i] = uint8_t(y % 3 == 0 ? rng() : (rng() % 4) * 85);
+                    const int f = pattern[(first + y) % period];
+                    filtered += char(f);
+                    for (size_t i = 0; i < n; ++i) {
+                        const int a = i >= bpp ? raw[i - bpp] : 0, b = prior[i], c = i >= bpp ? prior[i - bpp] : 0;
+                        const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+                        const int paeth = pa <= pb && pa <= pc ? a : (pb <= pc ? b : c);
+                        const int predicted[5] = {0, a, b, (a + b) / 2, paeth};
+                        filtered += char(uint8_t(raw[i] - predicted[f]));
+                    }
+                    prior = raw;
+                    rows.push_back(std::move(raw));
+                }
+                const QByteArray bytes =
+                    Png({Ihdr(uint32_t(w), uint32_t(h), kind.depth, kind.colorType), Chunk("IDAT", Deflate(filtered)), Chunk("IEND", {})});
+                TPNGImage png;
+                int next = 0;
+                png.SampleReceiver = [&](const uint8_t* samples, int y) {
+                    ASSERT_EQ(y, next++);
+                    EXPECT_EQ(std::vector<uint8_t>(samples, samples + n), rows[size_t(y)]) << "row " << y;
+                };
+                ASSERT_NO_THROW(LoadBytes(png, bytes));
+                EXPECT_EQ(next, h);
+            }
+}
+
+TEST(PngDecode, RowsBeforeTheDataEndsAreHandedOver) {
+    // Paeth rows of RGBA pixels whose data ends after `whole` of six rows: those rows are handed
+    // over, in order, before the error.
+    const int w = 9, h = 6;
+    const size_t n = size_t(w) * 4;
+    for (int whole = 0; whole < h; ++whole) {
+        SCOPED_TRACE(whole);
+        QByteArray filtered;
+        for (int y = 0; y < whole; ++y) {
+            filtered += char(4);
+            for (size_t i = 0; i < n; ++i) filtered += char(uint8_t(i * 7 + size_t(y) * 13));
+        }
+        const QByteArray bytes = Png({Ihdr(w, h, 8, 6), Chunk("IDAT", Deflate(filtered)), Chunk("IEND", {})});
+        TPNGImage png;
+        int delivered = 0;
+        png.SampleReceiver = [&](const uint8_t*, int y) { EXPECT_EQ(y, delivered++); };
+        EXPECT_THROW(LoadBytes(png, bytes), EPNGZLIBError);
+        EXPECT_EQ(delivered, whole);
+    }
+}
+
 TEST(PngDecode, OutputIsBoundedByTheImage) {
     // 1 x 1 image whose deflate stream would inflate to 64 MB: only the one row is inflated,
     // the rest is read through for the CRC only.

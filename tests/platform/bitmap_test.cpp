@@ -392,6 +392,38 @@ TEST(ColorMatch, ReadsOutsideAndPastThePalette) {
     EXPECT_EQ(GetStored(t.ScanLine(0), 0, pf32bit), 0x00FF0000u); // alpha 0, as drawing leaves it
 }
 
+TEST(ColorMatch, RowReadsAgreeWithPixelReads) {
+    // Every format, and 8-bit images with a full table and with a short one that indices run past.
+    std::vector<uint32_t> full(256), shortTable(200);
+    std::mt19937 rng(9);
+    for (auto& e : full) e = rng();
+    for (auto& e : shortTable) e = rng() & 0xFFFFFF;
+    struct Case {
+        TPixelFormat format;
+        const std::vector<uint32_t>* table;
+    };
+    std::vector<Case> cases;
+    for (const TPixelFormat f : kFormats) cases.push_back({f, nullptr});
+    cases.push_back({pf8bit, &full});
+    cases.push_back({pf8bit, &shortTable});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "format " << int(c.format) << (c.table ? " with its own table" : ""));
+        TBitmap b(37, 3, c.format);
+        if (c.table) b.SetColorTable(*c.table);
+        FillStored(b, 21);
+        if (c.table) // indices over the whole byte, past a short table too
+            for (int y = 0; y < 3; ++y)
+                for (int x = 0; x < 37; ++x) b.ScanLine(y)[x] = uint8_t(rng());
+        // Only 32-bit pixels keep their fourth byte.
+        const uint32_t kept = c.format == pf32bit || c.format == pfDevice ? 0xFFFFFF : 0xFFFFFFFF;
+        std::vector<uint32_t> row(37);
+        for (int y = 0; y < 3; ++y) {
+            ReadRowBGRA(b, y, row.data());
+            for (int x = 0; x < 37; ++x) ASSERT_EQ(row[size_t(x)] & kept, SwapRB(ReadColor(b, x, y))) << x << "," << y;
+        }
+    }
+}
+
 // Every format to every other and back: colours that the intermediate format can hold survive
 // exactly; the others follow the matching rules.
 TEST(TBitmap, FormatConversionsRoundTrip) {
