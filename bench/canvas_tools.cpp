@@ -24,6 +24,7 @@ namespace {
 struct Bound {
     TAdvancedIcon icon;
     TibDrawBox box;
+    TEditHistory history{box};
     explicit Bound(const TBitmap& image)
     {
         icon.Images().AddBitmap(image, nullptr, 0);
@@ -211,9 +212,9 @@ void BM_FloodFillUndoSnapshot(benchmark::State& state)
     TBitmap maze;
     Bound b(Maze(maze));
     for (auto _ : state) {
-        b.box.PushUndo(QStringLiteral("Flood"));
+        b.history.PushUndo(QStringLiteral("Flood"));
         state.PauseTiming();
-        b.box.UndoList().Clear();
+        b.history.List().Clear();
         state.ResumeTiming();
     }
 }

@@ -53,10 +53,11 @@ void BM_UndoImage(benchmark::State& state)
 {
     auto icon = Icon();
     TibDrawBox box;
+    TEditHistory history(box);
     box.SetSubIcon(icon->Images().Get(0));
     for (auto _ : state) {
-        box.PushUndo(QStringLiteral("Pen"));
-        box.Undo();
+        history.PushUndo(QStringLiteral("Pen"));
+        history.Undo();
     }
 }
 BENCHMARK(BM_UndoImage);
@@ -78,10 +79,11 @@ void BM_UndoLayers(benchmark::State& state)
     for (int k = 0; k < 4; ++k)
         Fill(list.GetLayer(k)->Bitmap(), k);
     TibDrawBox box;
+    TEditHistory history(box);
     box.SetLayers(&list, icon->Images().Get(0));
     for (auto _ : state) {
-        box.PushUndo(QStringLiteral("Pen"));
-        box.Undo();
+        history.PushUndo(QStringLiteral("Pen"));
+        history.Undo();
     }
 }
 BENCHMARK(BM_UndoLayers);

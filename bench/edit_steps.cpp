@@ -125,6 +125,7 @@ QImage FirstQtPicture(const QByteArray& bytes)
 struct Editing {
     TAdvancedIcon icon;
     TibDrawBox box;
+    TEditHistory history{box};
     std::unique_ptr<TCanvasTools> tools;
     explicit Editing(const QByteArray& bytes)
     {
@@ -155,7 +156,7 @@ void BM_PencilStepsVsQPainter(benchmark::State& state)
         for (int i = 0; i < Steps; ++i)
             QtStroke(qt, i, history);
         const QString differs = bench::DiffPictures(bench::ToQImage(*ours.box.CurrentImage()), qt);
-        if (!differs.isEmpty() || ours.box.ChangeCount != Steps) {
+        if (!differs.isEmpty() || ours.history.ChangeCount() != Steps) {
             state.SkipWithError(qPrintable("the strokes disagree: " + differs));
             return;
         }
@@ -190,6 +191,7 @@ void OursOpenEditSave(const QString& path)
 {
     TIconProject project;
     TibDrawBox box;
+    TEditHistory history(box);
     OpenEditorFile(project, TEditorType::Icon, bench::TenImageIconPath(), 0, 0, TImportQuestions{});
     box.SetSubIcon(project.Icon().Images()[0]);
     box.SetSubIcon(project.Icon().Images()[EditedImage]);

@@ -45,16 +45,19 @@ void CommandPath(benchmark::State& state, const TRoutine& routine)
     const int side = int(state.range(0));
     std::unique_ptr<TAdvancedIcon> icon;
     std::unique_ptr<TibDrawBox> box;
+    std::unique_ptr<TEditHistory> history;
     for (auto _ : state) {
         // One paused section a round, as the bare routine has: the previous round's canvas and
         // icon go, the next ones are made (each pause reads the process clock, which costs).
         state.PauseTiming();
         if (box)
             box->SetSubIcon(nullptr);
+        history.reset();
         box.reset();
         icon.reset();
         icon = Animation(side);
         box = std::make_unique<TibDrawBox>();
+        history = std::make_unique<TEditHistory>(*box);
         state.ResumeTiming();
         for (int k = 0; k < Frames; ++k) {
             box->SetSubIcon(icon->Images().Get(k));

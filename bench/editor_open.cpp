@@ -54,6 +54,7 @@ void BM_OpenDecodingAllVsQtDecodingAll(benchmark::State& state)
     const QByteArray& bytes = bench::TenImageIcon();
     TIconProject project;
     TibDrawBox box;
+    TEditHistory history(box);
     const QString differs = bench::SamePictures(EditorOpenDecodingAll(project, box), bench::QtDecodeAll(bytes));
     if (!differs.isEmpty() || QtLoadAll(bytes) != 10) {
         state.SkipWithError(qPrintable("the readers disagree: " + differs));
@@ -83,6 +84,7 @@ void BM_NextPassVsQtDecodingAll(benchmark::State& state)
     const QByteArray& bytes = bench::TenImageIcon();
     TIconProject project;
     TibDrawBox box;
+    TEditHistory history(box);
     EditorOpen(project, box);
     double ours = 0, qt = 0;
     for (auto _ : state) {
@@ -106,6 +108,7 @@ void BM_SaveVsCoreSave(benchmark::State& state)
 {
     TIconProject project;
     TibDrawBox box;
+    TEditHistory history(box);
     EditorOpen(project, box);
     QTemporaryDir dir;
     const QString ours = dir.filePath(QStringLiteral("ours.ico")), core = dir.filePath(QStringLiteral("core.ico"));

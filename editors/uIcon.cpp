@@ -161,23 +161,14 @@ void TfmIconOrAni::DefaultName(QString& name)
 
 bool TfmIconOrAni::GetModified()
 {
-    if (Modified || canvas_->Box().GetModified())
-        return true;
-    // The images not in the canvas keep their histories, each knowing where its saved state is.
-    for (const auto& image : Icon().Images())
-        if (image->UndoHistory().Modified())
-            return true;
-    return false;
+    return Modified || document_.Modified();
 }
 
 void TfmIconOrAni::SetModified(bool value)
 {
     Modified = value;
-    if (!value) {
-        canvas_->Box().ClearModified();
-        for (const auto& image : Icon().Images())
-            image->UndoHistory().MarkSaved();
-    }
+    if (!value)
+        document_.ClearModified();
 }
 
 void TfmIconOrAni::ShowSubIcon(int index)
@@ -262,7 +253,7 @@ void TfmIconOrAni::SelectAll() { canvas_->Box().Selection().SelectAll(); }
 
 void TfmIconOrAni::Undo()
 {
-    canvas_->Box().Undo();
+    document_.Undo();
     if (LayerView())
         SelectImage(canvas_->Box().CurrentLayer()); // the step may have added, moved or removed layers
     palette_.RefreshAfterUndo();
@@ -271,15 +262,15 @@ void TfmIconOrAni::Undo()
 
 void TfmIconOrAni::Redo()
 {
-    canvas_->Box().Redo();
+    document_.Redo();
     if (LayerView())
         SelectImage(canvas_->Box().CurrentLayer());
     palette_.RefreshAfterUndo();
     panes_->RefreshPreview();
 }
 
-bool TfmIconOrAni::CanUndo() { return canvas_->Box().UndoList().CanUndo() || canvas_->Box().Selection().FrameActive; }
-bool TfmIconOrAni::CanRedo() { return canvas_->Box().UndoList().CanRedo(); }
+bool TfmIconOrAni::CanUndo() { return document_.CanUndo() || canvas_->Box().Selection().FrameActive; }
+bool TfmIconOrAni::CanRedo() { return document_.CanRedo(); }
 
 bool TfmIconOrAni::CurrentImageIs32Bit() const
 {

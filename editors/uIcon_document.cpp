@@ -1,6 +1,7 @@
 #include "editors/uIcon_document.h"
 
 #include "canvas/model/icobox.h"
+#include "iconformats/AdvancedIcon.h"
 #include "iconformats/aniproject.h"
 #include "iconformats/iconproject.h"
 
@@ -33,6 +34,7 @@ void TIconDocument::Observe(TibDrawBox& box)
 {
     StopObserving();
     box_ = &box;
+    history_ = std::make_unique<TEditHistory>(box);
     box.OnChanged = [this] { Q_EMIT Changed(); };
     box.OnHotSpotChanged = [this] { Q_EMIT HotSpotChanged(); };
 }
@@ -43,7 +45,64 @@ void TIconDocument::StopObserving()
         return;
     box_->OnChanged = nullptr;
     box_->OnHotSpotChanged = nullptr;
+    history_.reset();
     box_ = nullptr;
+}
+
+void TIconDocument::Edit(const QString& name, const std::function<void()>& change, bool imageChanged,
+                         const TRect* area)
+{
+    if (history_)
+        history_->Edit(name, change, imageChanged, area);
+    else
+        change();
+}
+
+void TIconDocument::Undo()
+{
+    if (history_)
+        history_->Undo();
+}
+
+void TIconDocument::Redo()
+{
+    if (history_)
+        history_->Redo();
+}
+
+bool TIconDocument::CanUndo() const
+{
+    return history_ && history_->CanUndo();
+}
+
+bool TIconDocument::CanRedo() const
+{
+    return history_ && history_->CanRedo();
+}
+
+void TIconDocument::DropRedo()
+{
+    if (history_)
+        history_->List().DropRedo();
+}
+
+bool TIconDocument::Modified() const
+{
+    if (history_ && history_->Modified())
+        return true;
+    // The images not in the canvas keep their histories, each knowing where its saved state is.
+    for (const auto& image : project_->Icon().Images())
+        if (image->UndoHistory().Modified())
+            return true;
+    return false;
+}
+
+void TIconDocument::ClearModified()
+{
+    if (history_)
+        history_->ClearModified();
+    for (const auto& image : project_->Icon().Images())
+        image->UndoHistory().MarkSaved();
 }
 
 } // namespace glint

@@ -1,11 +1,14 @@
 #pragma once
 // The document of an icon, cursor or animation editor: the layered project (images, layers, hot
-// spots, frame times), which image is current and whether its layers are shown. The canvas, the
-// panes, the image and layer list and the palette panel follow it through its signals.
+// spots, frame times), which image is current and whether its layers are shown, and the edit road
+// with the undo history of the image the canvas edits. The canvas, the panes, the image and layer
+// list and the palette panel follow it through its signals.
+#include "canvas/model/edithistory.h"
 #include "shell/Childwin.h"
 
 #include <QObject>
 
+#include <functional>
 #include <memory>
 
 namespace glint {
@@ -37,9 +40,28 @@ public:
     void SetLayerView(bool on) { layerView_ = on; }
 
     // The canvas that edits the current image tells the document of every edit step and hot-spot
-    // move through these signals, once.
+    // move through these signals, once; its edits are recorded in the document's history from then
+    // on (the canvas's tools take the same road).
     void Observe(TibDrawBox& box);
     void StopObserving();
+
+    // One edit step of the current image (TEditRoad::Edit); without a canvas observed the change is
+    // made and nothing recorded.
+    void Edit(const QString& name, const std::function<void()>& change, bool imageChanged = true,
+              const TRect* area = nullptr);
+    void Undo();
+    void Redo();
+    bool CanUndo() const;
+    bool CanRedo() const;
+    // A change that is no undo step (a hot spot): the steps undone before it can no longer be redone.
+    void DropRedo();
+    // The history of the image in the canvas; null while no canvas is observed.
+    TEditHistory* History() const { return history_.get(); }
+    // Whether any image's history stands away from the state last saved, or the canvas holds a
+    // change not yet a step.
+    bool Modified() const;
+    // The present state of every image is the saved one.
+    void ClearModified();
 
 Q_SIGNALS:
     // An edit step changed the current image's pixels, layers or size.
@@ -50,6 +72,7 @@ Q_SIGNALS:
 private:
     std::unique_ptr<TIconProject> project_;
     TibDrawBox* box_ = nullptr;
+    std::unique_ptr<TEditHistory> history_;
     int current_ = -1;
     bool layerView_ = false;
 };

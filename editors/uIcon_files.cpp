@@ -62,8 +62,8 @@ int TEditorLayers::ImportFileAsLayers(const QString& caption, const QString& fil
     editor_.CommitEdits();
     TibDrawBox& box = editor_.Canvas().Box();
     // The layers come on top: one step, so that the steps before it still find their layers.
-    const auto adding = [&box](const std::function<void()>& add) {
-        box.Edit(QStringLiteral("New layer"), [&] {
+    const auto adding = [&](const std::function<void()>& add) {
+        editor_.Document().Edit(QStringLiteral("New layer"), [&] {
             add();
             box.SetCurrentLayer(0);
         }, false);

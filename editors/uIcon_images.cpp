@@ -235,7 +235,7 @@ void TEditorPanes::ConvertImageFormat()
     const bool palette = kind == TDocumentKind::Icon;
     if (kind != TDocumentKind::Animation) {
         // The image is read back into the canvas afterwards, which brings the views up to date.
-        box.Edit(QStringLiteral("Format"), [&] {
+        editor_.Document().Edit(QStringLiteral("Format"), [&] {
             box.Selection().CommitSelection();
             TBitmap target, mask(1, 1, pf1bit);
             MakeBlankImage(target, form.ChosenWidth, form.ChosenHeight, form.ChosenDepth, form.ConvertPalette, palette);
@@ -326,7 +326,7 @@ void TEditorPanes::CanvasSize()
         return;
     const char hc = char(h.toLatin1()), vc = char(v.toLatin1());
     if (editor_.Kind() != TDocumentKind::Animation) {
-        box.Edit(QStringLiteral("Canvas Size"), [&] {
+        editor_.Document().Edit(QStringLiteral("Canvas Size"), [&] {
             std::unique_ptr<TBitmap> source = box.CurrentImage()->Clone();
             std::unique_ptr<TBitmap> mask = box.Mask() ? box.Mask()->Clone() : nullptr;
             ResizeImageCanvasOf(*source, mask.get(), *box.CurrentImage(), box.Mask(), width, height, hc, vc, dx, dy, mode);
@@ -367,7 +367,7 @@ void TEditorPanes::Crop()
     TibDrawBox& box = editor_.Canvas().Box();
     if (!CanCrop() || !box.CurrentImage())
         return;
-    box.Edit(QStringLiteral("Crop"), [&] {
+    editor_.Document().Edit(QStringLiteral("Crop"), [&] {
         // The selection as shown, stretched to its rectangle, becomes the whole image.
         TBitmap image, mask;
         box.Selection().GetSelectionBitmaps(image, mask);

@@ -279,7 +279,7 @@ void TEditorImageList::MoveImageRow(int from, int to)
             return;
         // A step of its own: the steps before it name layers by where they were then.
         TibDrawBox& box = editor_.Canvas().Box();
-        box.Edit(QStringLiteral("Move layer"), [&] {
+        editor_.Document().Edit(QStringLiteral("Move layer"), [&] {
             layers->MoveLayer(from, to);
             box.SetCurrentLayer(to);
         }, false);

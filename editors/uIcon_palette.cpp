@@ -361,7 +361,7 @@ void TEditorPalette::PalPanelDblClick()
         PalPanel->Changed();
         return;
     }
-    box.Edit(QStringLiteral("Palette entry"), [&] {
+    editor_.Document().Edit(QStringLiteral("Palette entry"), [&] {
         const std::vector<TColor> before = box.CurrentImage()->PaletteColors();
         SetPaletteEntry(*box.CurrentImage(), a, chosen & 0xFFFFFF);
         KeepMaskedPixels(*box.CurrentImage(), box.Mask(), before);
@@ -381,7 +381,7 @@ void TEditorPalette::PalPanelPaletteChanged()
             colors.push_back(TColor(PalPanel->Colors.GetItem(i)) & 0xFFFFFF);
         // Every pixel keeps its index and shows the new colour there, but for transparent and
         // inverted ones.
-        box.Edit(QStringLiteral("Palette"), [&] {
+        editor_.Document().Edit(QStringLiteral("Palette"), [&] {
             const std::vector<TColor> before = box.CurrentImage()->PaletteColors();
             box.CurrentImage()->SetPaletteColors(colors);
             KeepMaskedPixels(*box.CurrentImage(), box.Mask(), before);

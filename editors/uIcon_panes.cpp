@@ -423,7 +423,7 @@ void TEditorPanes::HotSpotDialog()
 void TEditorPanes::HotSpotChanged()
 {
     // The hot spot is no undo step, but it is a new change: what was undone before stays undone.
-    editor_.Canvas().Box().UndoList().DropRedo();
+    editor_.Document().DropRedo();
     editor_.SetModified(true);
     ShowHotSpot();
 }

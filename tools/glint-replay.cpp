@@ -80,6 +80,7 @@ int main(int argc, char** argv)
             return 1;
         }
         TibDrawBox box;
+        TEditHistory history(box);
         box.SetSubIcon(icon.Images().Get(index));
         TCanvasTools tools(box);
         tools.CircleShapeFile = QCoreApplication::applicationDirPath() + QStringLiteral("/../data/circles.shp");
@@ -94,7 +95,7 @@ int main(int argc, char** argv)
         TBitmap picture;
         Picture(box, picture);
         SavePngFile(picture, base + QStringLiteral(".png"));
-        std::printf("%s: %d undo steps\n", qPrintable(base), box.ChangeCount);
+        std::printf("%s: %d undo steps\n", qPrintable(base), history.ChangeCount());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "glint-replay: %s\n", e.what());
         return 1;

@@ -42,22 +42,25 @@ void TibDrawBox::SetSubIcon(TSubIcon* subIcon)
 {
     if (subIcon && subIcon == subIcon_) {
         selection_.CommitSelection();
-        undo_.Clear();
-        ChangeCount = undo_.StepsFromSaved();
+        if (history_)
+            history_->List().Clear();
     } else {
         if (subIcon_) {
-            undo_.MakeWhole();
-            undo_.MoveTo(subIcon_->UndoHistory());
+            if (history_) {
+                history_->List().MakeWhole();
+                history_->List().MoveTo(subIcon_->UndoHistory());
+            }
             // Committed after the history was kept, so the commit's own step is not in it.
             selection_.CommitSelection();
         }
         pending_.Settle();
         subIcon_ = subIcon;
-        if (subIcon)
-            undo_.TakeFrom(subIcon->UndoHistory());
-        else
-            undo_.Clear();
-        ChangeCount = undo_.StepsFromSaved();
+        if (history_) {
+            if (subIcon)
+                history_->List().TakeFrom(subIcon->UndoHistory());
+            else
+                history_->List().Clear();
+        }
     }
     ReloadSubIcon();
 }
@@ -67,7 +70,8 @@ void TibDrawBox::ReloadSubIcon()
     // What the canvas still owes the image goes in first: the image is read back from it.
     pending_.Settle();
     // The bands of the history fit the bitmaps about to be replaced.
-    undo_.MakeWhole();
+    if (history_)
+        history_->List().MakeWhole();
     if (subIcon_) {
         // A new bitmap, decoded into the pixel block of the one it replaces; what Render does
         // not overwrite (an image without data, a failed decode) is left as a new bitmap's.
@@ -255,8 +259,8 @@ void TibDrawBox::SetLayers(TIconLayersList* list, TSubIcon* subIcon)
 {
     pending_.Settle();
     // Undo never crosses the switch; what was changed before it still counts.
-    undo_.Clear();
-    ChangeCount = undo_.StepsFromSaved();
+    if (history_)
+        history_->List().Clear();
     currentLayer_ = 0;
     if (list) {
         selection_.CommitSelection();
@@ -270,8 +274,8 @@ void TibDrawBox::SetLayers(TIconLayersList* list, TSubIcon* subIcon)
             layers_->AssignTo(*subIcon);
         layers_ = nullptr;
         // The image takes the emptied history back, with how far it stands from the saved state.
-        if (subIcon)
-            undo_.MoveTo(subIcon->UndoHistory());
+        if (subIcon && history_)
+            history_->List().MoveTo(subIcon->UndoHistory());
         subIcon_ = nullptr;
         SetSubIcon(subIcon);
         layerHidden_ = false;

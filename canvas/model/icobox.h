@@ -1,19 +1,20 @@
 #pragma once
 // The pixel-editing canvas without its widget: the image it is bound to (one image of an icon in
-// its own depth plus a 1-bit mask, or one 32-bit layer of a layer list), the snapshot undo
-// history with its change count, the two drawing colours, the view buffer and the tool settings.
+// its own depth plus a 1-bit mask, or one 32-bit layer of a layer list), the two drawing
+// colours, the view buffer and the tool settings. Its edits are recorded by the TEditHistory
+// attached to it.
 // The widget wraps it, paints ViewBuffer and answers the notifications.
 //
-// Every change of pixels, layers or images is one edit step through Edit(): PushUndo(name), the
-// change of CurrentImage() / Mask() (or the layers) in place, ImageChanged(); the snapshot is put
-// back when the change throws.
+// Every change of pixels, layers or images is one edit step through Road().Edit(): the snapshot,
+// the change of CurrentImage() / Mask() (or the layers) in place, ImageChanged(); the snapshot is
+// put back when the change throws.
 #include "canvas/model/drawcolors.h"
+#include "canvas/model/edithistory.h"
 #include "canvas/model/icobox_cells.h"
 #include "canvas/model/icobox_selection.h"
 #include "canvas/model/icobox_viewport.h"
 #include "canvas/model/toolmode.h"
 #include "foundation/alist.h"
-#include "iconformats/aundo.h"
 #include "iconformats/agradutil.h"
 #include "iconformats/subIcon.h"
 #include "platform/ColorMatch.h"
@@ -75,41 +76,6 @@ extern QString SLayerIsHidden;
 // panel and clear it.
 extern bool PaletteChanged;
 
-// The snapshot history of a canvas: a snapshot holds Image and Mask as bitmap files, or the
-// layer list and the current layer, as the canvas's mode is when it is taken.
-//
-// A step that changes only some rows of Image and Mask, or of one layer (no size, depth or
-// palette), keeps just those rows: as they were before it, and once it is done as it left them,
-// so that an undo and a redo each put back one band. A band is measured against the bitmaps it
-// was taken from, so before the canvas's bitmaps are replaced by others (a reload, a switch of
-// images) every band becomes a whole snapshot (MakeWhole).
-class TIconUndoList : public TUndoList {
-public:
-    explicit TIconUndoList(TibDrawBox& box) : box_(box) {}
-    // Puts the newest snapshot back and forgets it (an edit step that failed half-way).
-    void RevertLast();
-    // The next snapshot may keep only rows top..bottom (image rows, clipped to the image).
-    void LimitNextTo(int top, int bottom);
-    // The newest step is done: its band keeps the rows as the step left them.
-    void CloseRows();
-    // Every band becomes a whole snapshot, measured from the present bitmaps.
-    void MakeWhole();
-    bool HoldsRows() const;
-
-protected:
-    void SaveState(TMemoryStream& stream, int value1, int value2) override;
-    void RestoreState(TMemoryStream& stream) override;
-
-private:
-    bool RowsFit(int& top, int& rows) const;
-    bool PreviousTakesRows();
-
-    TibDrawBox& box_;
-    bool limited_ = false;
-    int rowsTop_ = 0;
-    int rowsBottom_ = 0;
-};
-
 // While an image is edited the canvas's bitmap and mask are its only up-to-date copy: an edit
 // step leaves the image owing its data to the canvas, which encodes them only when the image's
 // data are read (save, export, copy, a switch to another image) or the canvas lets it go.
@@ -134,7 +100,7 @@ private:
     TSubIcon* image_ = nullptr;
 };
 
-class TibDrawBox : public TDrawColors {
+class TibDrawBox : public TDrawColors, private TEditTarget {
 public:
     TibDrawBox();
     virtual ~TibDrawBox();
@@ -202,20 +168,14 @@ public:
     void InsertText(const QString& text, const TFont& font);
 
     // ---- Undo ----
-    TIconUndoList& UndoList() { return undo_; }
-    int ChangeCount = 0;
-    void PushUndo(const QString& name);
-    void Undo();
-    void Redo();
-    bool GetModified() const;
-    void ClearModified();
-    // One edit step: PushUndo(name), change(), ImageChanged() (left out when the change does not
-    // touch the image's pixels, or brings the views up to date itself). When change throws, the
-    // state before the step comes back (with any steps the change took), the steps are forgotten
-    // and the exception passed on. With an area (image pixels, edges included) the change writes
-    // only the rows of Image and Mask that the area spans, and the undo keeps only those rows.
-    void Edit(const QString& name, const std::function<void()>& change, bool imageChanged = true,
-              const TRect* area = nullptr);
+    // The road every change of the image takes: the attached history's, or without one a road
+    // that makes the change and records nothing.
+    TEditRoad& Road() { return history_ ? static_cast<TEditRoad&>(*history_) : plainRoad_; }
+    // The history that records this canvas's edits (null: none); a TEditHistory attaches itself.
+    TEditHistory* History() const { return history_; }
+    void AttachHistory(TEditHistory* history) { history_ = history; }
+    // What the history takes of the canvas and tells it.
+    TEditTarget& EditTarget() { return *this; }
 
     // ---- View ----
     // What the image looks like over TransparencyColor, at the image's size.
@@ -298,7 +258,6 @@ public:
     std::function<void()> OnScrollBars;
 
 private:
-    friend class TIconUndoList;
     friend class TViewBuffer;
     friend class TCanvasPixels;
     friend class TCanvasViewport;
@@ -306,8 +265,18 @@ private:
     bool ColorsDeep() const override;
     bool ColorsShown() const override { return selection_.FrameActive; }
     void RepaintColors() override { Repaint(); }
+    // The history's view of the canvas.
+    TEditedBitmaps Edited() const override;
+    void PutBack(std::unique_ptr<TBitmap> image, std::unique_ptr<TBitmap> mask) override;
+    void PutBackLayer(int index) override { currentLayer_ = index; }
+    void CheckEditable(const QString& stepName) const override;
+    void StepDone() override { ImageChanged(); }
+    void BeforeRestore() override;
     // After a snapshot came back: the view and the document follow it.
-    void RefreshAfterRestore();
+    void Restored() override;
+    void AfterRestore() override;
+    bool ChangePending() const override;
+    void PendingSaved() override;
     // Sets ImageRect and leaves the view to be composed when read.
     void ComposeView();
     // The view of the bound image or layers, as ComposeView leaves it to be composed.
@@ -331,7 +300,8 @@ private:
     TBitmap* previewTarget_ = nullptr;
     int currentLayer_ = 0;
     bool layerHidden_ = false;
-    TIconUndoList undo_{*this};
+    TEditHistory* history_ = nullptr;
+    TPlainRoad plainRoad_{*this};
     // Declared behind image_ and mask_: it goes first and may still write them back.
     TCanvasPixels pending_{*this};
     TCanvasViewport viewport_{*this};

@@ -16,7 +16,7 @@ namespace glint {
 void TibDrawBox::Operate(const QString& name, const std::function<void(TBitmap& image, TBitmap* mask)>& work)
 {
     bool worked = false;
-    Edit(name, [&] {
+    Road().Edit(name, [&] {
         if (mode_ != tmSelector)
             SetMode(tmSelector);
         const bool selection = selection_.FrameActive;

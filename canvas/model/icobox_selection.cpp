@@ -131,7 +131,7 @@ void TFloatingSelection::CommitSelection()
     const bool shown = FrameVisible || FrameActive;
     TBitmap* current = box_.CurrentImage();
     if (current && FrameActive && !(DestRect == SourceRect)) {
-        box_.Edit(QStringLiteral("Area"), [&] {
+        box_.Road().Edit(QStringLiteral("Area"), [&] {
             const TRect source = NewContent ? TRect{0, 0, 0, 0} : SourceRect;
             if (current->PixelFormat() == pf32bit)
                 CommitToImage32(*current, !box_.layers_ ? box_.mask_.get() : nullptr, source, DestRect,
@@ -323,7 +323,7 @@ void TFloatingSelection::PasteImage(int width, int height)
     if (width <= 0 || height <= 0 || !current)
         return;
     // The image itself changes when the pasted pixels are written (a step of its own).
-    box_.Edit(QStringLiteral("Paste"), [&] {
+    box_.Road().Edit(QStringLiteral("Paste"), [&] {
         if (box_.Mode() != tmSelector)
             box_.SetMode(tmSelector);
         if (current->PixelFormat() != pf32bit) {
@@ -371,7 +371,7 @@ void TibDrawBox::Erase()
     TBitmap* current = CurrentImage();
     if (!current)
         return;
-    Edit(QStringLiteral("Erase"), [&] {
+    Road().Edit(QStringLiteral("Erase"), [&] {
         const TRect area = selection_.FrameActive && !selection_.NewContent
                                ? selection_.SourceRect
                                : TRect{0, 0, current->Width(), current->Height()};

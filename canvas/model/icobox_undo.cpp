@@ -1,468 +1,40 @@
-// The canvas's snapshot history, its change count and the edit step.
+// The canvas's side of its edit history: the bitmaps it lends, the checks before a step and what
+// follows a step put back.
 #include "canvas/model/icobox.h"
 
-#include "iconformats/iconproject.h"
-#include "platform/Dib.h"
-#include "platform/Endian.h"
-
 #include <algorithm>
-#include <cstring>
 #include <utility>
 
 namespace glint {
 
 QString SLayerIsHidden = QStringLiteral("Layer is hidden. Make it visible to modify.");
 
-namespace {
-
-// A bitmap file behind its length.
-void WriteSized(TMemoryStream& stream, const TBitmap& bitmap)
+TEditedBitmaps TibDrawBox::Edited() const
 {
-    uint8_t head[4 + BitmapFileHeadRoom];
-    const size_t headBytes = PutBitmapFileHead(bitmap, head + 4);
-    PutU32LE(head, uint32_t(headBytes + bitmap.BitsSize()));
-    stream.WriteBuffer(head, int64_t(4 + headBytes));
-    if (bitmap.BitsSize())
-        stream.WriteBuffer(bitmap.Bits(), int64_t(bitmap.BitsSize()));
+    return {image_.get(), mask_.get(), layers_, currentLayer_, CurrentImage()};
 }
 
-int64_t WholeRoom(const TBitmap* image, const TBitmap* mask)
+void TibDrawBox::PutBack(std::unique_ptr<TBitmap> image, std::unique_ptr<TBitmap> mask)
 {
-    int64_t room = 8;
-    for (const TBitmap* b : {image, mask})
-        if (b)
-            room += BitmapFileHeaderSize + 124 + 12 + 256 * 4 + int64_t(b->BitsSize());
-    return room;
+    if (image)
+        image_ = std::move(image);
+    if (mask)
+        mask_ = std::move(mask);
 }
 
-// Image and mask as bitmap files behind their lengths; a length of 0 stands for none.
-void WriteWhole(TMemoryStream& stream, const TBitmap* image, const TBitmap* mask)
+void TibDrawBox::CheckEditable(const QString& stepName) const
 {
-    for (const TBitmap* b : {image, mask}) {
-        if (b)
-            WriteSized(stream, *b);
-        else
-            stream.WriteI32LE(0);
-    }
-}
-
-// Reads what WriteWhole wrote from the stream's position; a bitmap stored as none leaves its
-// pointer as it is.
-void ReadWhole(TMemoryStream& stream, std::unique_ptr<TBitmap>& image, std::unique_ptr<TBitmap>& mask)
-{
-    for (std::unique_ptr<TBitmap>* target : {&image, &mask}) {
-        const int32_t length = stream.ReadI32LE();
-        const int64_t start = stream.Position();
-        if (length < 0 || length > stream.Size() - start)
-            throw EReadError(QStringLiteral("Invalid stream format"));
-        if (length > 0) {
-            auto b = std::make_unique<TBitmap>();
-            b->LoadFromStream(stream);
-            *target = std::move(b);
-        }
-        stream.SetPosition(start + length);
-    }
-}
-
-// The bytes a whole snapshot's own state takes; a snapshot longer than that also holds the state
-// the step left, the same way, behind it.
-int64_t WholeLength(const QByteArray& bytes)
-{
-    int64_t at = 0;
-    for (int i = 0; i < 2; ++i) {
-        if (at + 4 > bytes.size())
-            throw EReadError(QStringLiteral("Invalid stream format"));
-        const int32_t length = int32_t(GetU32LE(reinterpret_cast<const uint8_t*>(bytes.constData()) + at));
-        if (length < 0 || length > bytes.size() - at - 4)
-            throw EReadError(QStringLiteral("Invalid stream format"));
-        at += 4 + length;
-    }
-    return at;
-}
-
-// A band: this tag, then the values of TBand, then the palette and the rows of image and mask
-// (or of one layer) before the step and, once it is closed, the same again as the step left them.
-constexpr int32_t RowsTag = -1;
-
-// Behind a whole snapshot of the layers, the layers as the step left them end with the length
-// of the snapshot's own part and this tag (a snapshot of the layers ends with a layer's Id or
-// their count, never this).
-constexpr int32_t LayersAfterTag = -0x41667465;
-
-struct TBand {
-    int32_t top, rows, width, height, format, rowBytes, maskWidth, maskHeight, maskRowBytes, colors, closed;
-    // The layer the rows belong to (its Id, wherever it stands in the list); -1 for Image and Mask.
-    int32_t layer;
-    static constexpr int Values = 12;
-    static constexpr int64_t Head = 4 * (1 + Values);
-
-    int64_t PartBytes() const { return int64_t(colors) * 4 + int64_t(rows) * (rowBytes + maskRowBytes); }
-
-    static TBand Of(const TBitmap& image, const TBitmap* mask, int top, int rows, int layer)
-    {
-        return {top,
-                rows,
-                image.Width(),
-                image.Height(),
-                int32_t(image.PixelFormat()),
-                image.RowBytes(),
-                mask ? mask->Width() : 0,
-                mask ? mask->Height() : 0,
-                mask ? mask->RowBytes() : 0,
-                int32_t(image.ColorTable().size()),
-                0,
-                layer};
-    }
-
-    static bool Is(const QByteArray& bytes)
-    {
-        return bytes.size() >= 4 && int32_t(GetU32LE(reinterpret_cast<const uint8_t*>(bytes.constData()))) == RowsTag;
-    }
-
-    static TBand Read(const QByteArray& bytes)
-    {
-        if (bytes.size() < Head)
-            throw EReadError(QStringLiteral("Invalid stream format"));
-        TBand b{};
-        std::memcpy(&b, bytes.constData() + 4, sizeof b);
-        if (b.top < 0 || b.rows <= 0 || b.rowBytes < 0 || b.maskRowBytes < 0 || b.colors < 0 || b.colors > 256 ||
-            b.PartBytes() > bytes.size() - Head || Head + b.PartBytes() * (b.closed ? 2 : 1) != bytes.size())
-            throw EReadError(QStringLiteral("Invalid stream format"));
-        return b;
-    }
-
-    bool Fits(const TBitmap* image, const TBitmap* mask) const
-    {
-        const bool maskFits = layer >= 0 ? maskRowBytes == 0
-                                         : mask && mask->Width() == maskWidth && mask->Height() == maskHeight &&
-                                               mask->RowBytes() == maskRowBytes && top + int64_t(rows) <= maskHeight;
-        return image && maskFits && image->Width() == width && image->Height() == height &&
-               int32_t(image->PixelFormat()) == format && image->RowBytes() == rowBytes &&
-               int64_t(image->ColorTable().size()) == colors && top + int64_t(rows) <= height;
-    }
-};
-// The values stay in this process's memory only, so they are kept in its own byte order.
-static_assert(sizeof(TBand) == 4 * TBand::Values);
-
-// The band's rows lie one after the other in memory: the bitmaps are stored bottom-up.
-uint8_t* BandStart(TBitmap& b, const TBand& band) { return b.ScanLine(band.top + band.rows - 1); }
-
-void WriteBand(TMemoryStream& stream, TBitmap& image, TBitmap* mask, const TBand& band)
-{
-    const auto colors = image.ColorTable();
-    if (!colors.empty())
-        stream.WriteBuffer(colors.data(), int64_t(colors.size()) * 4);
-    stream.WriteBuffer(BandStart(image, band), int64_t(band.rows) * band.rowBytes);
-    if (band.maskRowBytes > 0)
-        stream.WriteBuffer(BandStart(*mask, band), int64_t(band.rows) * band.maskRowBytes);
-}
-
-// The bitmaps a band belongs to: Image and Mask, or its layer (none when that is gone).
-void BandTargets(const TBand& band, TIconLayersList* layers, TBitmap* image, TBitmap* mask, TBitmap*& toImage,
-                 TBitmap*& toMask)
-{
-    toImage = nullptr;
-    toMask = nullptr;
-    if (band.layer >= 0) {
-        for (int i = 0; layers && i < layers->Count(); ++i)
-            if (layers->GetLayer(i)->Id() == band.layer) {
-                toImage = &layers->GetLayer(i)->Bitmap();
-                break;
-            }
-    } else if (!layers) {
-        toImage = image;
-        toMask = mask;
-    }
-}
-
-// Puts the band's rows (those before the step, or with after those it left) into the bitmaps.
-void ApplyBand(const QByteArray& bytes, bool after, TIconLayersList* layers, TBitmap* wholeImage, TBitmap* wholeMask)
-{
-    const TBand band = TBand::Read(bytes);
-    TBitmap *image, *mask;
-    BandTargets(band, layers, wholeImage, wholeMask, image, mask);
-    if (!band.Fits(image, mask) || (after && !band.closed))
-        throw EReadError(QStringLiteral("Invalid stream format"));
-    const uint8_t* at = reinterpret_cast<const uint8_t*>(bytes.constData()) + TBand::Head + (after ? band.PartBytes() : 0);
-    if (band.colors > 0) {
-        std::vector<uint32_t> colors(size_t(band.colors));
-        std::memcpy(colors.data(), at, colors.size() * 4);
-        const auto present = image->ColorTable();
-        if (!std::equal(present.begin(), present.end(), colors.begin(), colors.end()))
-            image->SetColorTable(colors);
-        at += colors.size() * 4;
-    }
-    std::memcpy(BandStart(*image, band), at, size_t(band.rows) * size_t(band.rowBytes));
-    at += size_t(band.rows) * size_t(band.rowBytes);
-    if (band.maskRowBytes > 0)
-        std::memcpy(BandStart(*mask, band), at, size_t(band.rows) * size_t(band.maskRowBytes));
-}
-
-// A whole snapshot of the layers: 0, the layer list, the current layer, then the layers' Ids (a
-// count and the numbers), so that the bands of later steps find their layers after a restore.
-void WriteLayers(TMemoryStream& stream, const TIconLayersList& layers, int currentLayer)
-{
-    stream.WriteI32LE(0);
-    layers.SaveToStream(stream);
-    stream.WriteI32LE(currentLayer);
-    stream.WriteI32LE(layers.Count());
-    for (int i = 0; i < layers.Count(); ++i)
-        stream.WriteI32LE(layers.GetLayer(i)->Id());
-}
-
-void ReadLayers(TMemoryStream& stream, TIconLayersList& layers, int& currentLayer)
-{
-    stream.ReadI32LE();
-    layers.LoadFromStream(stream);
-    currentLayer = stream.ReadI32LE();
-    if (stream.ReadI32LE() != layers.Count())
-        throw EReadError(QStringLiteral("Invalid stream format"));
-    for (int i = 0; i < layers.Count(); ++i)
-        layers.GetLayer(i)->SetId(stream.ReadI32LE());
-}
-
-// Where the layers as the step left them begin in a whole snapshot of the layers; 0 without them.
-int64_t LayersAfterAt(const QByteArray& bytes)
-{
-    if (bytes.size() < 8)
-        return 0;
-    const auto* end = reinterpret_cast<const uint8_t*>(bytes.constData()) + bytes.size();
-    if (int32_t(GetU32LE(end - 4)) != LayersAfterTag)
-        return 0;
-    const int32_t at = int32_t(GetU32LE(end - 8));
-    if (at <= 0 || at > bytes.size() - 8)
-        throw EReadError(QStringLiteral("Invalid stream format"));
-    return at;
-}
-
-} // namespace
-
-void TIconUndoList::LimitNextTo(int top, int bottom)
-{
-    limited_ = true;
-    rowsTop_ = top;
-    rowsBottom_ = bottom;
-}
-
-bool TIconUndoList::RowsFit(int& top, int& rows) const
-{
-    const TBitmap* image = box_.CurrentImage();
-    const TBitmap* mask = box_.mask_.get();
-    if (!image || image->Empty() ||
-        (!box_.layers_ && (!mask || mask->Width() != image->Width() || mask->Height() != image->Height())))
-        return false;
-    top = std::max(rowsTop_, 0);
-    const int bottom = std::min(rowsBottom_, image->Height() - 1);
-    rows = bottom - top + 1;
-    return rows > 0;
-}
-
-bool TIconUndoList::PreviousTakesRows()
-{
-    if (Count() == 0)
-        return true;
-    QByteArray& previous = SnapshotBytes(Count() - 1);
-    if (TBand::Is(previous))
-        return TBand::Read(previous).closed;
-    // A redo to the band needs the whole state the step before left: that is the present one.
-    if (box_.layers_) {
-        if (LayersAfterAt(previous) == 0) {
-            TMemoryStream after;
-            WriteLayers(after, *box_.layers_, box_.currentLayer_);
-            after.WriteI32LE(int32_t(previous.size()));
-            after.WriteI32LE(LayersAfterTag);
-            previous.append(after.Bytes());
-        }
-    } else if (WholeLength(previous) == previous.size()) {
-        TMemoryStream after;
-        after.Reserve(WholeRoom(box_.image_.get(), box_.mask_.get()));
-        WriteWhole(after, box_.image_.get(), box_.mask_.get());
-        previous.append(after.Bytes());
-    }
-    return true;
-}
-
-void TIconUndoList::CloseRows()
-{
-    if (Count() == 0)
-        return;
-    QByteArray& newest = SnapshotBytes(Count() - 1);
-    if (!TBand::Is(newest))
-        return;
-    TBand band = TBand::Read(newest);
-    TBitmap *image, *mask;
-    BandTargets(band, box_.layers_, box_.image_.get(), box_.mask_.get(), image, mask);
-    // A band that no longer fits its bitmaps stays open: a redo to it then fails instead of
-    // writing rows of another shape.
-    if (band.closed || !band.Fits(image, mask))
-        return;
-    // Written in place, into the room the snapshot was given for both parts.
-    const qsizetype open = newest.size();
-    TMemoryStream stream(std::move(newest));
-    stream.SetPosition(open);
-    try {
-        WriteBand(stream, *image, mask, band);
-    } catch (...) {
-        newest = stream.TakeBytes();
-        newest.truncate(open);
-        throw;
-    }
-    newest = stream.TakeBytes();
-    band.closed = 1;
-    std::memcpy(newest.data() + 4, &band, sizeof band);
-}
-
-bool TIconUndoList::HoldsRows() const
-{
-    for (int i = 0; i < Count(); ++i)
-        if (TBand::Is(Snapshot(i)))
-            return true;
-    return false;
-}
-
-void TIconUndoList::MakeWhole()
-{
-    if (box_.layers_ || !HoldsRows())
-        return;
-    const int count = Count(), present = std::min(Position(), count);
-    std::vector<QByteArray> stored(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i)
-        stored[size_t(i)] = Snapshot(i);
-    const auto copy = [](const TBitmap* b) {
-        std::unique_ptr<TBitmap> c;
-        if (b) {
-            c = std::make_unique<TBitmap>();
-            c->Assign(*b);
-        }
-        return c;
-    };
-    const auto whole = [](const std::unique_ptr<TBitmap>& image, const std::unique_ptr<TBitmap>& mask) {
-        TMemoryStream stream;
-        stream.Reserve(WholeRoom(image.get(), mask.get()));
-        WriteWhole(stream, image.get(), mask.get());
-        return stream.TakeBytes();
-    };
-    const auto readWhole = [](const QByteArray& bytes, int64_t at, std::unique_ptr<TBitmap>& image,
-                              std::unique_ptr<TBitmap>& mask) {
-        TMemoryStream stream(bytes);
-        stream.SetPosition(at);
-        ReadWhole(stream, image, mask);
-    };
-    std::vector<QByteArray> made(static_cast<size_t>(count));
-    // Downwards: the state before step i is the one after it with the band's earlier rows.
-    {
-        std::unique_ptr<TBitmap> image = copy(box_.image_.get()), mask = copy(box_.mask_.get());
-        if (present < count && TBand::Is(stored[size_t(present)]))
-            made[size_t(present)] = whole(image, mask);
-        for (int i = present - 1; i >= 0; --i) {
-            if (TBand::Is(stored[size_t(i)])) {
-                ApplyBand(stored[size_t(i)], false, nullptr, image.get(), mask.get());
-                made[size_t(i)] = whole(image, mask);
-            } else {
-                readWhole(stored[size_t(i)], 0, image, mask);
-            }
-        }
-    }
-    // Upwards: the state before step i is the one step i - 1 left.
-    {
-        std::unique_ptr<TBitmap> image = copy(box_.image_.get()), mask = copy(box_.mask_.get());
-        for (int i = present + 1; i < count; ++i) {
-            const QByteArray& previous = stored[size_t(i - 1)];
-            if (!TBand::Is(stored[size_t(i)])) {
-                readWhole(stored[size_t(i)], 0, image, mask);
-                continue;
-            }
-            if (TBand::Is(previous))
-                ApplyBand(previous, true, nullptr, image.get(), mask.get());
-            else
-                readWhole(previous, WholeLength(previous), image, mask);
-            made[size_t(i)] = whole(image, mask);
-        }
-    }
-    for (int i = 0; i < count; ++i)
-        if (!made[size_t(i)].isNull())
-            SnapshotBytes(i) = std::move(made[size_t(i)]);
-}
-
-void TIconUndoList::SaveState(TMemoryStream& stream, int, int)
-{
-    const bool limited = std::exchange(limited_, false);
-    // A step taken inside another one ends that one's band here.
-    CloseRows();
-    int top = 0, rows = 0;
-    if (limited && RowsFit(top, rows) && PreviousTakesRows()) {
-        TBitmap& image = *box_.CurrentImage();
-        TBitmap* mask = box_.layers_ ? nullptr : box_.mask_.get();
-        const TBand band =
-            TBand::Of(image, mask, top, rows, box_.layers_ ? box_.layers_->GetLayer(box_.currentLayer_)->Id() : -1);
-        ReserveSnapshot(stream, TBand::Head + 2 * band.PartBytes());
-        stream.WriteI32LE(RowsTag);
-        stream.WriteBuffer(&band, sizeof band);
-        WriteBand(stream, image, mask, band);
-        return;
-    }
-    if (box_.layers_) {
-        WriteLayers(stream, *box_.layers_, box_.currentLayer_);
-        return;
-    }
-    // Both bitmaps with their headers and tables, so the stream grows once.
-    ReserveSnapshot(stream, WholeRoom(box_.image_.get(), box_.mask_.get()));
-    WriteWhole(stream, box_.image_.get(), box_.mask_.get());
-}
-
-void TIconUndoList::RestoreState(TMemoryStream& stream)
-{
-    if (TBand::Is(stream.Bytes())) {
-        if (!Redoing()) {
-            ApplyBand(stream.Bytes(), false, box_.layers_, box_.image_.get(), box_.mask_.get());
-            return;
-        }
-        // A redo to a band comes to the state the step before it left.
-        const QByteArray& previous = Snapshot(Position() - 1);
-        if (TBand::Is(previous)) {
-            ApplyBand(previous, true, box_.layers_, box_.image_.get(), box_.mask_.get());
-        } else if (box_.layers_) {
-            const int64_t at = LayersAfterAt(previous);
-            if (at == 0)
-                throw EReadError(QStringLiteral("Invalid stream format"));
-            TMemoryStream whole(previous);
-            whole.SetPosition(at);
-            ReadLayers(whole, *box_.layers_, box_.currentLayer_);
-        } else {
-            TMemoryStream whole(previous);
-            whole.SetPosition(WholeLength(previous));
-            ReadWhole(whole, box_.image_, box_.mask_);
-        }
-        return;
-    }
-    if (box_.layers_) {
-        ReadLayers(stream, *box_.layers_, box_.currentLayer_);
-        return;
-    }
-    ReadWhole(stream, box_.image_, box_.mask_);
-}
-
-void TIconUndoList::RevertLast()
-{
-    if (Count() == 0)
-        return;
-    TMemoryStream copy;
-    copy.WriteBytes(Snapshot(Count() - 1));
-    copy.SetPosition(0);
-    RestoreState(copy);
-    DropNewest();
-}
-
-void TibDrawBox::PushUndo(const QString& name)
-{
-    if (layerHidden_ && name != QLatin1String("New layer") && name != QLatin1String("Duplicate image") &&
-        name != QLatin1String("Delete image"))
+    if (layerHidden_ && stepName != QLatin1String("New layer") && stepName != QLatin1String("Duplicate image") &&
+        stepName != QLatin1String("Delete image"))
         throw Exception(SLayerIsHidden);
-    undo_.Push(name);
-    ChangeCount = undo_.StepsFromSaved();
 }
 
-void TibDrawBox::RefreshAfterRestore()
+void TibDrawBox::BeforeRestore()
+{
+    selection_.CommitSelection();
+}
+
+void TibDrawBox::Restored()
 {
     const TBitmap* current = CurrentImage();
     if (current && current->Width() == ViewBuffer.Width() && current->Height() == ViewBuffer.Height()) {
@@ -486,121 +58,20 @@ void TibDrawBox::RefreshAfterRestore()
     }
 }
 
-void TibDrawBox::Undo()
+void TibDrawBox::AfterRestore()
 {
-    if (undo_.CanUndo()) {
-        selection_.CommitSelection();
-        undo_.Undo();
-        ChangeCount = undo_.StepsFromSaved();
-        RefreshAfterRestore();
-    }
     selection_.HideFrame();
     Repaint();
 }
 
-void TibDrawBox::Redo()
+bool TibDrawBox::ChangePending() const
 {
-    if (undo_.CanRedo()) {
-        selection_.CommitSelection();
-        undo_.Redo();
-        ChangeCount = undo_.StepsFromSaved();
-        RefreshAfterRestore();
-    }
-    selection_.HideFrame();
-    Repaint();
+    return selection_.FrameActive && !(selection_.SourceRect == selection_.DestRect);
 }
 
-bool TibDrawBox::GetModified() const
+void TibDrawBox::PendingSaved()
 {
-    return ChangeCount != 0 || (selection_.FrameActive && !(selection_.SourceRect == selection_.DestRect));
-}
-
-void TibDrawBox::ClearModified()
-{
-    undo_.MarkSaved();
-    ChangeCount = 0;
     selection_.FrameActive = false;
-}
-
-#ifndef NDEBUG
-namespace {
-
-// Debug builds check that a step given an area wrote nothing outside its rows: a band would not
-// undo such a write.
-struct TAreaCheck {
-    TBitmap image, mask;
-    int top = 0, bottom = 0;
-    bool on = false;
-
-    TAreaCheck(const TBitmap* i, const TBitmap* m, const TRect* area)
-    {
-        if (!area || !i)
-            return;
-        image.Assign(*i);
-        if (m)
-            mask.Assign(*m);
-        top = area->Top;
-        bottom = area->Bottom;
-        on = true;
-    }
-
-    void Verify(const TBitmap* i, const TBitmap* m) const
-    {
-        if (!on)
-            return;
-        bool same = i && i->Width() == image.Width() && i->Height() == image.Height() &&
-                    i->PixelFormat() == image.PixelFormat() &&
-                    (m ? m->Width() == mask.Width() && m->Height() == mask.Height() : mask.Empty());
-        if (same) {
-            const auto a = i->ColorTable(), b = image.ColorTable();
-            same = std::equal(a.begin(), a.end(), b.begin(), b.end());
-        }
-        for (int y = 0; same && y < image.Height(); ++y)
-            if (y < top || y > bottom)
-                same = std::memcmp(i->ScanLine(y), image.ScanLine(y), size_t(image.RowBytes())) == 0 &&
-                       (!m || y >= mask.Height() ||
-                        std::memcmp(m->ScanLine(y), mask.ScanLine(y), size_t(mask.RowBytes())) == 0);
-        if (!same)
-            qFatal("An edit step wrote outside the rows of its area");
-    }
-};
-
-} // namespace
-#endif
-
-void TibDrawBox::Edit(const QString& name, const std::function<void()>& change, bool imageChanged, const TRect* area)
-{
-    const int before = undo_.ChangeCounter();
-#ifndef NDEBUG
-    const TAreaCheck check(CurrentImage(), layers_ ? nullptr : mask_.get(), area);
-#endif
-    if (area)
-        undo_.LimitNextTo(area->Top, area->Bottom);
-    try {
-        PushUndo(name);
-    } catch (...) {
-        undo_.LimitNextTo(0, -1);
-        throw;
-    }
-    try {
-        change();
-    } catch (...) {
-        int steps = undo_.ChangeCounter() - before;
-        // Steps the change took itself (a selection it wrote first) go back with it, newest first.
-        while (steps-- > 0 && undo_.Count() > 0)
-            undo_.RevertLast();
-        ChangeCount = undo_.StepsFromSaved();
-        RefreshAfterRestore();
-        throw;
-    }
-#ifndef NDEBUG
-    // Steps the change took itself ended the band where they began.
-    if (undo_.ChangeCounter() == before + 1)
-        check.Verify(CurrentImage(), layers_ ? nullptr : mask_.get());
-#endif
-    undo_.CloseRows();
-    if (imageChanged)
-        ImageChanged();
 }
 
 } // namespace glint

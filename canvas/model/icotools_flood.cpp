@@ -129,7 +129,7 @@ private:
         if (!image || pixel.X < 0 || pixel.Y < 0 || pixel.X >= image->Width() || pixel.Y >= image->Height())
             return;
         const TButtonAlphas c = box.ButtonColorsAlpha(shift);
-        box.Edit(QStringLiteral("Flood"), [&] {
+        box.Road().Edit(QStringLiteral("Flood"), [&] {
             auto work = NewGrayBitmap8();
             const TRect filled = FloodRegion(*image, box.HasLayers() ? nullptr : box.Mask(), pixel, *work);
             PaintCoverageBitmap(box, *work, *image, host_.TargetMask(), 0, 0,

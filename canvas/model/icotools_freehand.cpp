@@ -97,7 +97,7 @@ private:
             if (spray_ && (host_.SavedShift & ssShift))
                 gradient = PointsBounds(stroke_.Pixels);
             const TRect area = PointsBounds(stroke_.Pixels);
-            box.Edit(spray_ ? QStringLiteral("Spray") : QStringLiteral("Pen"), [&] {
+            box.Road().Edit(spray_ ? QStringLiteral("Spray") : QStringLiteral("Pen"), [&] {
                 PaintStrokePixels(box, stroke_.Pixels, stroke_.Coverage, *box.CurrentImage(), host_.TargetMask(),
                                   {origin.X, origin.Y, origin.X, origin.Y}, gradient, c.Paint, c.Other, c.PaintAlpha,
                                   c.OtherAlpha, 0);
@@ -315,7 +315,7 @@ private:
         TibDrawBox& box = Box();
         if (stroke_.Pixels.Count() > 0 && box.CurrentImage()) {
             const TRect area = PointsBounds(stroke_.Pixels);
-            box.Edit(QStringLiteral("Color replace"), [&] { Paint(); }, true, &area);
+            box.Road().Edit(QStringLiteral("Color replace"), [&] { Paint(); }, true, &area);
         }
         stroke_.Clear(box);
         stroke_.ControlPoints.Clear();

@@ -170,7 +170,7 @@ void TShapeStrokeTool::CommitShape(TPoint start, TPoint end, TShiftState shift, 
         stroke_.Set(box, points, coverage);
         const TRect bounds = PointsBounds(points);
         const TButtonAlphas c = box.ButtonColorsAlpha(shift);
-        box.Edit(name, [&] {
+        box.Road().Edit(name, [&] {
             PaintStrokePixels(box, stroke_.Pixels, stroke_.Coverage, *box.CurrentImage(), host_.TargetMask(), bounds,
                               (shift & ssShift) ? host_.WholeImage() : bounds, c.Paint, c.Other, c.PaintAlpha,
                               c.OtherAlpha, 0);
@@ -339,7 +339,7 @@ void TRectShapeTool::Commit(TRect rect, bool leftButton)
     const TButtonAlphas c = box.ButtonColorsAlpha(leftButton ? ssLeft : ssRight);
     // The clip's bottom edge is outside it.
     const TRect rows{clip.Left, clip.Top, clip.Right, clip.Bottom - 1};
-    box.Edit(QStringLiteral("Draw"), [&] { DrawShape(rect, clip, *image, host_.TargetMask(), {0, 0}, c, 0, 0); }, true, &rows);
+    box.Road().Edit(QStringLiteral("Draw"), [&] { DrawShape(rect, clip, *image, host_.TargetMask(), {0, 0}, c, 0, 0); }, true, &rows);
     box.Selection().InkMask.reset();
 }
 

@@ -17,6 +17,7 @@ namespace glint {
 struct ToolCanvas {
     TAdvancedIcon icon;
     TibDrawBox box;
+    TEditHistory history{box};
     std::unique_ptr<TCanvasTools> tools;
     std::vector<TPreviewCell> shown;
     std::vector<TPoint> restored;
@@ -82,7 +83,7 @@ struct ToolCanvas {
             out[{c.Pixel.X, c.Pixel.Y}] = c.Value;
         return out;
     }
-    QString NewestStep() { return box.UndoList().Count() ? box.UndoList().Caption(box.UndoList().Count() - 1) : QString(); }
+    QString NewestStep() { return box.History()->List().Count() ? box.History()->List().Caption(box.History()->List().Count() - 1) : QString(); }
 };
 
 // The pixels of rectangles, right and bottom inclusive.

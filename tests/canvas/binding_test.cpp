@@ -23,7 +23,7 @@ namespace {
 // exactly, a transparent pixel and (below 32 bits) an inverted one.
 void PaintThroughCanvas(TibDrawBox& box)
 {
-    box.Edit(QStringLiteral("Pen"), [&] {
+    box.Road().Edit(QStringLiteral("Pen"), [&] {
         TBitmap& image = *box.CurrentImage();
         switch (image.PixelFormat()) {
         case pf32bit:
@@ -77,13 +77,14 @@ TEST_P(CanvasBinding, EditsLandInTheDocumentAndReadBackThroughOtherTools)
     }();
 
     TibDrawBox box;
+    TEditHistory history{box};
     int changes = 0;
     box.OnChanged = [&] { ++changes; };
     box.SetSubIcon(&image);
     ASSERT_EQ(box.Image()->Width(), c.width);
     PaintThroughCanvas(box);
     EXPECT_EQ(changes, 1);
-    EXPECT_EQ(box.ChangeCount, 1);
+    EXPECT_EQ(box.History()->ChangeCount(), 1);
 
     // The document's image holds the canvas's pixels in its own depth and palette.
     EXPECT_EQ(image.GetBitsPerPixel(), c.bits);
@@ -132,7 +133,7 @@ struct TwoImages {
 
 void PaintPixel(TibDrawBox& box, int x, uint32_t value)
 {
-    box.Edit(QStringLiteral("Pen"), [&] { PutStored(box.CurrentImage()->ScanLine(0), x, pf32bit, value); });
+    box.Road().Edit(QStringLiteral("Pen"), [&] { PutStored(box.CurrentImage()->ScanLine(0), x, pf32bit, value); });
 }
 
 uint32_t PixelOf(const TibDrawBox& box, int x) { return GetStored(box.CurrentImage()->ScanLine(0), x, pf32bit); }
@@ -141,42 +142,43 @@ TEST(CanvasHistory, EachImageKeepsItsOwnHistoryAndCounter)
 {
     TwoImages icon;
     TibDrawBox box;
+    TEditHistory history{box};
     box.SetSubIcon(icon.A());
     PaintPixel(box, 0, 0xFF111111u);
     PaintPixel(box, 1, 0xFF222222u);
-    box.Undo(); // A: counter 1, one step to redo
+    box.History()->Undo(); // A: counter 1, one step to redo
     box.SetSubIcon(icon.B());
-    EXPECT_EQ(box.ChangeCount, 0);
-    EXPECT_FALSE(box.UndoList().CanUndo());
+    EXPECT_EQ(box.History()->ChangeCount(), 0);
+    EXPECT_FALSE(box.History()->List().CanUndo());
     PaintPixel(box, 0, 0xFF333333u);
-    box.ClearModified();
+    box.History()->ClearModified();
     box.SetSubIcon(icon.A());
-    EXPECT_EQ(box.ChangeCount, 1);
+    EXPECT_EQ(box.History()->ChangeCount(), 1);
     EXPECT_EQ(PixelOf(box, 0), 0xFF111111u);
     EXPECT_EQ(PixelOf(box, 1), 0xFF0000FFu);
-    box.Redo();
+    box.History()->Redo();
     EXPECT_EQ(PixelOf(box, 1), 0xFF222222u);
-    EXPECT_EQ(box.ChangeCount, 2);
-    box.Undo();
-    box.Undo();
+    EXPECT_EQ(box.History()->ChangeCount(), 2);
+    box.History()->Undo();
+    box.History()->Undo();
     EXPECT_EQ(PixelOf(box, 0), 0xFF0000FFu);
-    EXPECT_EQ(box.ChangeCount, 0);
+    EXPECT_EQ(box.History()->ChangeCount(), 0);
     // B was saved after its step: back on B nothing differs from the saved state, one undo goes
     // past it and one redo comes back to it.
     box.SetSubIcon(icon.B());
-    EXPECT_EQ(box.ChangeCount, 0);
-    EXPECT_FALSE(box.GetModified());
-    EXPECT_TRUE(box.UndoList().CanUndo());
-    box.Undo();
-    EXPECT_EQ(box.ChangeCount, -1);
-    EXPECT_TRUE(box.GetModified());
-    box.Redo();
-    EXPECT_EQ(box.ChangeCount, 0);
-    EXPECT_FALSE(box.GetModified());
+    EXPECT_EQ(box.History()->ChangeCount(), 0);
+    EXPECT_FALSE(box.History()->Modified());
+    EXPECT_TRUE(box.History()->List().CanUndo());
+    box.History()->Undo();
+    EXPECT_EQ(box.History()->ChangeCount(), -1);
+    EXPECT_TRUE(box.History()->Modified());
+    box.History()->Redo();
+    EXPECT_EQ(box.History()->ChangeCount(), 0);
+    EXPECT_FALSE(box.History()->Modified());
     // Binding the same image again starts afresh.
     box.SetSubIcon(icon.B());
-    EXPECT_EQ(box.ChangeCount, 0);
-    EXPECT_FALSE(box.UndoList().CanUndo());
+    EXPECT_EQ(box.History()->ChangeCount(), 0);
+    EXPECT_FALSE(box.History()->List().CanUndo());
     EXPECT_EQ(PixelOf(box, 0), 0xFF333333u);
 }
 
@@ -184,37 +186,39 @@ TEST(CanvasHistory, PushUndoRedoCount)
 {
     TwoImages icon;
     TibDrawBox box;
+    TEditHistory history{box};
     box.SetSubIcon(icon.A());
     std::vector<int> counts;
-    box.PushUndo(QStringLiteral("A"));
-    counts.push_back(box.ChangeCount);
-    box.PushUndo(QStringLiteral("B"));
-    counts.push_back(box.ChangeCount);
-    box.Undo();
-    counts.push_back(box.ChangeCount);
-    EXPECT_TRUE(box.GetModified());
-    box.Redo();
-    counts.push_back(box.ChangeCount);
+    box.History()->PushUndo(QStringLiteral("A"));
+    counts.push_back(box.History()->ChangeCount());
+    box.History()->PushUndo(QStringLiteral("B"));
+    counts.push_back(box.History()->ChangeCount());
+    box.History()->Undo();
+    counts.push_back(box.History()->ChangeCount());
+    EXPECT_TRUE(box.History()->Modified());
+    box.History()->Redo();
+    counts.push_back(box.History()->ChangeCount());
     EXPECT_EQ(counts, (std::vector<int>{1, 2, 1, 2}));
-    box.Undo();
-    box.Undo();
-    EXPECT_EQ(box.ChangeCount, 0);
-    EXPECT_FALSE(box.GetModified());
+    box.History()->Undo();
+    box.History()->Undo();
+    EXPECT_EQ(box.History()->ChangeCount(), 0);
+    EXPECT_FALSE(box.History()->Modified());
     // A floating selection moved away from where it was lifted counts as a change.
     box.Selection().FrameActive = true;
     box.Selection().SourceRect = box.Selection().DestRect = {0, 0, 4, 4};
-    EXPECT_FALSE(box.GetModified());
+    EXPECT_FALSE(box.History()->Modified());
     box.Selection().DestRect = {1, 0, 5, 4};
-    EXPECT_TRUE(box.GetModified());
+    EXPECT_TRUE(box.History()->Modified());
 }
 
 TEST(CanvasHistory, SnapshotLayoutOfAnImage)
 {
     TwoImages icon;
     TibDrawBox box;
+    TEditHistory history{box};
     box.SetSubIcon(icon.A());
-    box.PushUndo(QStringLiteral("A"));
-    const QByteArray s = box.UndoList().Snapshot(0);
+    box.History()->PushUndo(QStringLiteral("A"));
+    const QByteArray s = box.History()->List().Snapshot(0);
     TMemoryStream image, mask;
     box.Image()->SaveToStream(image);
     box.Mask()->SaveToStream(mask);
@@ -241,6 +245,7 @@ TEST(CanvasReload, EachImageIsDecodedAfreshInTheReusedMemory)
     icon.icon.Images().AddBitmap(eight, nullptr, 0);
     icon.icon.Images().Add(std::make_unique<TSubIcon>());
     TibDrawBox box;
+    TEditHistory history{box};
     box.SetSubIcon(icon.A());
     box.SetSubIcon(icon.icon.Images().Get(2));
     TBitmap expected, mask;
@@ -261,21 +266,22 @@ TEST(CanvasHistory, UndoOfACropRestoresTheSize)
 {
     TwoImages icon;
     TibDrawBox box;
+    TEditHistory history{box};
     box.SetSubIcon(icon.A());
-    box.Edit(QStringLiteral("Crop"), [&] {
+    box.Road().Edit(QStringLiteral("Crop"), [&] {
         box.Image()->SetSize(8, 4);
         box.Mask()->SetSize(8, 4);
     });
     box.ImageResized();
     EXPECT_EQ(icon.A()->GetWidth(), 8);
     EXPECT_EQ(box.ViewBuffer.Width(), 8);
-    box.Undo();
+    box.History()->Undo();
     EXPECT_EQ(box.Image()->Width(), 16);
     EXPECT_EQ(box.Image()->Height(), 16);
     EXPECT_EQ(box.ViewBuffer.Width(), 16);
     EXPECT_EQ(icon.A()->GetWidth(), 16);
     EXPECT_EQ(icon.A()->GetHeight(), 16);
-    box.Redo();
+    box.History()->Redo();
     EXPECT_EQ(icon.A()->GetWidth(), 8);
 }
 
@@ -283,16 +289,17 @@ TEST(CanvasHistory, AFailedEditPutsThePixelsBack)
 {
     TwoImages icon;
     TibDrawBox box;
+    TEditHistory history{box};
     box.SetSubIcon(icon.A());
-    EXPECT_THROW(box.Edit(QStringLiteral("Pen"),
+    EXPECT_THROW(box.Road().Edit(QStringLiteral("Pen"),
                           [&] {
                               PutStored(box.Image()->ScanLine(0), 0, pf32bit, 0xFF999999u);
                               throw Exception(QStringLiteral("half-way"));
                           }),
                  Exception);
     EXPECT_EQ(PixelOf(box, 0), 0xFF0000FFu);
-    EXPECT_EQ(box.ChangeCount, 0);
-    EXPECT_FALSE(box.UndoList().CanUndo());
+    EXPECT_EQ(box.History()->ChangeCount(), 0);
+    EXPECT_FALSE(box.History()->List().CanUndo());
     TBitmap colour;
     icon.A()->Render(nullptr, &colour, ColorNone, nullptr);
     EXPECT_EQ(GetStored(colour.ScanLine(0), 0, pf32bit), 0xFF0000FFu);
@@ -315,6 +322,7 @@ TEST(CanvasLayers, SetCurrentLayerClampsAndKeepsOnNegative)
 {
     ThreeLayers l;
     TibDrawBox box;
+    TEditHistory history{box};
     box.SetLayers(&l.list, l.icon.A());
     struct Case {
         int index, current;
@@ -331,6 +339,7 @@ TEST(CanvasLayers, AHiddenLayerRefusesEditsButNotTheThreeExemptSteps)
 {
     ThreeLayers l;
     TibDrawBox box;
+    TEditHistory history{box};
     box.SetLayers(&l.list, l.icon.A());
     ASSERT_TRUE(box.SetCurrentLayer(1));
     struct Case {
@@ -340,18 +349,18 @@ TEST(CanvasLayers, AHiddenLayerRefusesEditsButNotTheThreeExemptSteps)
     const Case cases[] = {{"New layer", false},  {"Duplicate image", false}, {"Delete image", false},
                           {"Area", true},        {"new layer", true},        {"Delete image ", true}};
     for (const Case& c : cases) {
-        const int before = box.UndoList().Count();
+        const int before = box.History()->List().Count();
         if (c.refused) {
             try {
-                box.PushUndo(QLatin1String(c.name));
+                box.History()->PushUndo(QLatin1String(c.name));
                 ADD_FAILURE() << c.name << " was recorded";
             } catch (const Exception& e) {
                 EXPECT_EQ(e.Message(), QStringLiteral("Layer is hidden. Make it visible to modify."));
             }
-            EXPECT_EQ(box.UndoList().Count(), before) << c.name;
+            EXPECT_EQ(box.History()->List().Count(), before) << c.name;
         } else {
-            box.PushUndo(QLatin1String(c.name));
-            EXPECT_EQ(box.UndoList().Count(), before + 1) << c.name;
+            box.History()->PushUndo(QLatin1String(c.name));
+            EXPECT_EQ(box.History()->List().Count(), before + 1) << c.name;
         }
     }
 }
@@ -360,28 +369,29 @@ TEST(CanvasLayers, RoundTripWritesTheFlattenedLayersAndStartsAfresh)
 {
     ThreeLayers l;
     TibDrawBox box;
+    TEditHistory history{box};
     box.SetSubIcon(l.icon.A());
     PaintPixel(box, 3, 0xFF444444u); // a step in single-image mode
     box.SetLayers(&l.list, l.icon.A());
     EXPECT_TRUE(box.HasLayers());
     // The history starts afresh; the change made before the switch still counts.
-    EXPECT_EQ(box.ChangeCount, 1);
-    EXPECT_TRUE(box.GetModified());
-    EXPECT_FALSE(box.UndoList().CanUndo());
+    EXPECT_EQ(box.History()->ChangeCount(), 1);
+    EXPECT_TRUE(box.History()->Modified());
+    EXPECT_FALSE(box.History()->List().CanUndo());
     // Layer 0 is the top layer: what it holds is what the flattened image shows.
-    box.Edit(QStringLiteral("Pen"), [&] { PutStored(box.CurrentImage()->ScanLine(0), 0, pf32bit, 0xFF555555u); });
-    const QByteArray snapshot = box.UndoList().Snapshot(0);
+    box.Road().Edit(QStringLiteral("Pen"), [&] { PutStored(box.CurrentImage()->ScanLine(0), 0, pf32bit, 0xFF555555u); });
+    const QByteArray snapshot = box.History()->List().Snapshot(0);
     EXPECT_EQ(snapshot.left(4), QByteArray(4, 0)); // the layer layout starts with 0
     box.SetLayers(nullptr, l.icon.A());
     EXPECT_FALSE(box.HasLayers());
-    EXPECT_EQ(box.ChangeCount, 2);
-    EXPECT_FALSE(box.UndoList().CanUndo());
+    EXPECT_EQ(box.History()->ChangeCount(), 2);
+    EXPECT_FALSE(box.History()->List().CanUndo());
     // Saved, then switched: nothing differs from the saved state.
-    box.ClearModified();
+    box.History()->ClearModified();
     box.SetLayers(&l.list, l.icon.A());
-    EXPECT_FALSE(box.GetModified());
+    EXPECT_FALSE(box.History()->Modified());
     box.SetLayers(nullptr, l.icon.A());
-    EXPECT_FALSE(box.GetModified());
+    EXPECT_FALSE(box.History()->Modified());
     EXPECT_EQ(PixelOf(box, 0), 0xFF555555u);
     TBitmap colour;
     l.icon.A()->Render(nullptr, &colour, ColorNone, nullptr);
@@ -392,13 +402,14 @@ TEST(CanvasLayers, UndoInLayerModeRestoresTheLayers)
 {
     ThreeLayers l;
     TibDrawBox box;
+    TEditHistory history{box};
     box.SetLayers(&l.list, l.icon.A());
     box.SetCurrentLayer(2);
-    box.Edit(QStringLiteral("Pen"), [&] { PutStored(box.CurrentImage()->ScanLine(0), 0, pf32bit, 0xFF666666u); });
-    box.Undo();
+    box.Road().Edit(QStringLiteral("Pen"), [&] { PutStored(box.CurrentImage()->ScanLine(0), 0, pf32bit, 0xFF666666u); });
+    box.History()->Undo();
     EXPECT_EQ(box.CurrentLayer(), 2);
     EXPECT_EQ(GetStored(l.list.GetLayer(2)->Bitmap().ScanLine(0), 0, pf32bit), 0xFF0000FFu);
-    box.Redo();
+    box.History()->Redo();
     EXPECT_EQ(GetStored(l.list.GetLayer(2)->Bitmap().ScanLine(0), 0, pf32bit), 0xFF666666u);
 }
 
@@ -407,6 +418,7 @@ TEST(CanvasView, ViewBufferShowsMaskedPixelsOverTheTransparencyColour)
     TAdvancedIcon icon;
     ASSERT_TRUE(icon.LoadFromFile(Fixture("edit-copy-24-24bit.ico")));
     TibDrawBox box;
+    TEditHistory history{box};
     box.Viewport().TransparencyColor = 0x00336699;
     box.SetSubIcon(icon.Images().Get(0));
     PaintThroughCanvas(box);
@@ -421,6 +433,7 @@ TEST(CanvasView, TheViewFollowsEachStepSwitchAndUndo)
 {
     TwoImages icon;
     TibDrawBox box;
+    TEditHistory history{box};
     box.Viewport().TransparencyColor = 0x00336699;
     const auto viewAt = [&](int x) { return GetStored(box.ViewBuffer.ScanLine(0), x, pf32bit) & 0xFFFFFF; };
     box.SetSubIcon(icon.A());
@@ -434,7 +447,7 @@ TEST(CanvasView, TheViewFollowsEachStepSwitchAndUndo)
     box.SetSubIcon(icon.B());
     EXPECT_EQ(viewAt(0), 0x00FF00u);
     box.SetSubIcon(icon.A());
-    box.Undo();
+    box.History()->Undo();
     EXPECT_EQ(viewAt(2), 0x0000FFu);
     EXPECT_EQ(viewAt(1), 0x996633u);
     EXPECT_EQ(viewAt(0), 0x111111u);

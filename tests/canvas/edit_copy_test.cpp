@@ -37,7 +37,7 @@ struct TwoImages {
 
 void PaintPixel(TibDrawBox& box, int x, uint32_t value)
 {
-    box.Edit(QStringLiteral("Pen"), [&] { SetPixel32(*box.CurrentImage(), x, 0, value); });
+    box.Road().Edit(QStringLiteral("Pen"), [&] { SetPixel32(*box.CurrentImage(), x, 0, value); });
 }
 
 // The first pixel of an image as its data decode.
@@ -59,6 +59,7 @@ TEST_P(EditedImageReaders, GetTheCanvasPixels)
 {
     TwoImages two;
     TibDrawBox box;
+    TEditHistory history{box};
     box.SetSubIcon(&two.A());
     const QByteArray before = two.A().Data();
     PaintPixel(box, 0, Stroke);
@@ -109,6 +110,7 @@ TEST(EditedImage, LeavingItWritesItAndTheNextImageStartsClean)
 {
     TwoImages two;
     TibDrawBox box;
+    TEditHistory history{box};
     box.SetSubIcon(&two.A());
     PaintPixel(box, 0, Stroke);
     box.SetSubIcon(&two.B());
@@ -118,7 +120,7 @@ TEST(EditedImage, LeavingItWritesItAndTheNextImageStartsClean)
     // Back again: the canvas shows what was written, and the history came back with it.
     box.SetSubIcon(&two.A());
     EXPECT_EQ(GetPixel32(*box.CurrentImage(), 0, 0), Stroke);
-    box.Undo();
+    box.History()->Undo();
     EXPECT_EQ(GetPixel32(*box.CurrentImage(), 0, 0), Blue);
     EXPECT_EQ(FirstPixel(two.A()), Blue);
 }
@@ -127,6 +129,7 @@ TEST(EditedImage, DataReplacedMeanwhileAreKept)
 {
     TwoImages two;
     TibDrawBox box;
+    TEditHistory history{box};
     box.SetSubIcon(&two.A());
     PaintPixel(box, 0, Stroke);
     two.B().AssignTo(two.A());
@@ -148,6 +151,7 @@ TEST(EditedImage, CanvasGoingFirstWritesTheImage)
     TwoImages two;
     {
         TibDrawBox box;
+        TEditHistory history{box};
         box.SetSubIcon(&two.A());
         PaintPixel(box, 0, Stroke);
     }
@@ -185,6 +189,7 @@ TEST(EditedImage, PackedImageIsSavedAsPngWithTheEdit)
     ASSERT_TRUE(image.Packed);
 
     TibDrawBox box;
+    TEditHistory history{box};
     box.SetSubIcon(&image);
     for (int x = 0; x < 200; ++x)
         PaintPixel(box, x, Stroke);

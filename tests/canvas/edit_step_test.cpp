@@ -19,6 +19,7 @@ constexpr uint32_t Blue = 0xFF0000FFu, Red = 0xFFFF0000u;
 struct Bound {
     TAdvancedIcon icon;
     TibDrawBox box;
+    TEditHistory history{box};
     Bound()
     {
         TBitmap b;
@@ -54,10 +55,10 @@ TEST_P(FailingEditStep, LeavesImageHistoryAndCountAsBefore)
 {
     Bound b;
     FloatMovedSelection(b.box);
-    const int steps = b.box.UndoList().Count(), changes = b.box.ChangeCount;
+    const int steps = b.box.History()->List().Count(), changes = b.box.History()->ChangeCount();
     EXPECT_THROW(GetParam().run(b.box), Exception);
-    EXPECT_EQ(b.box.UndoList().Count(), steps);
-    EXPECT_EQ(b.box.ChangeCount, changes);
+    EXPECT_EQ(b.box.History()->List().Count(), steps);
+    EXPECT_EQ(b.box.History()->ChangeCount(), changes);
     EXPECT_EQ(b.At(0, 0), Red);
     EXPECT_EQ(b.At(8, 0), Blue);
     EXPECT_EQ(b.At(15, 15), Blue);
@@ -79,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
                         });
                     }},
         FailingStep{"Edit", [](TibDrawBox& box) {
-                        box.Edit(QStringLiteral("Fails"), [&] {
+                        box.Road().Edit(QStringLiteral("Fails"), [&] {
                             box.SetMode(tmSelector);
                             SetPixel32(*box.CurrentImage(), 15, 15, Red);
                             throw Exception(QStringLiteral("failed"));
@@ -88,14 +89,14 @@ INSTANTIATE_TEST_SUITE_P(
         // Steps that keep only their rows put those rows back.
         FailingStep{"Rows", [](TibDrawBox& box) {
                         const TRect area{0, 14, 15, 15};
-                        box.Edit(QStringLiteral("Fails"), [&] {
+                        box.Road().Edit(QStringLiteral("Fails"), [&] {
                             SetPixel32(*box.CurrentImage(), 15, 15, Red);
                             throw Exception(QStringLiteral("failed"));
                         }, true, &area);
                     }},
         FailingStep{"RowsAfterTheSelection", [](TibDrawBox& box) {
                         const TRect area{0, 15, 15, 15};
-                        box.Edit(QStringLiteral("Fails"), [&] {
+                        box.Road().Edit(QStringLiteral("Fails"), [&] {
                             box.SetMode(tmSelector);
                             SetPixel32(*box.CurrentImage(), 15, 15, Red);
                             throw Exception(QStringLiteral("failed"));
@@ -109,13 +110,13 @@ TEST(EditStep, OperationThatWritesTheSelectionFirst)
 {
     Bound b;
     FloatMovedSelection(b.box);
-    const int steps = b.box.UndoList().Count();
+    const int steps = b.box.History()->List().Count();
     b.box.Operate(QStringLiteral("Mark"), [](TBitmap& image, TBitmap*) { SetPixel32(image, 15, 15, Red); });
-    EXPECT_EQ(b.box.UndoList().Count(), steps + 2);
-    EXPECT_EQ(b.box.ChangeCount, 2);
+    EXPECT_EQ(b.box.History()->List().Count(), steps + 2);
+    EXPECT_EQ(b.box.History()->ChangeCount(), 2);
     EXPECT_EQ(b.At(8, 0), Red);
     EXPECT_EQ(b.At(15, 15), Red);
-    b.box.Undo();
+    b.box.History()->Undo();
     EXPECT_EQ(b.At(15, 15), Blue);
     EXPECT_EQ(b.At(8, 0), Blue);
 }
@@ -124,11 +125,11 @@ TEST(EditStep, EraseIsOneUndoableStep)
 {
     Bound b;
     b.box.SetColorB(clBlack);
-    const int steps = b.box.UndoList().Count();
+    const int steps = b.box.History()->List().Count();
     b.box.Erase();
-    EXPECT_EQ(b.box.UndoList().Count(), steps + 1);
+    EXPECT_EQ(b.box.History()->List().Count(), steps + 1);
     EXPECT_EQ(b.At(3, 3), 0xFF000000u);
-    b.box.Undo();
+    b.box.History()->Undo();
     EXPECT_EQ(b.At(3, 3), Blue);
 }
 

@@ -103,7 +103,7 @@ TEST(FloodFill, TheMaskBitKeepsRegionsApart)
 {
     ToolCanvas canvas("folder-music-16-4bit.ico");
     const TColor black = 0, ink = canvas.Image().PaletteColor(canvas.Image().PaletteSize() - 1) & 0xFFFFFF;
-    canvas.box.Edit(QStringLiteral("Setup"), [&] {
+    canvas.box.Road().Edit(QStringLiteral("Setup"), [&] {
         for (int y = 0; y < 16; ++y)
             for (int x = 0; x < 16; ++x) {
                 WriteColor(canvas.Image(), x, y, black);
@@ -145,7 +145,7 @@ TEST(FloodFill, OutsideTheImageDoesNothing)
     ToolCanvas canvas("folder-32-32bit.ico");
     const auto before = canvas.Pixels();
     canvas.Play("mode 6\ndown 32 3\ndown -1 0\ndown 3 40");
-    EXPECT_EQ(canvas.box.ChangeCount, 0);
+    EXPECT_EQ(canvas.box.History()->ChangeCount(), 0);
     EXPECT_EQ(canvas.Pixels(), before);
 }
 

@@ -25,6 +25,7 @@ namespace {
 struct Image32 {
     TAdvancedIcon icon;
     TibDrawBox box;
+    TEditHistory history{box};
     Image32(int w, int h)
     {
         TBitmap b(w, h, pf32bit);
@@ -48,11 +49,11 @@ TEST(CanvasOperations, AFlippedSelectionLeavesTheImageAndCommitsWithoutVacating)
     i.box.FlipHorizontal();
     EXPECT_EQ(i.At(0, 0), Image32::Made(0, 0));
     EXPECT_EQ(GetStored(i.box.Selection().SelectionImage.ScanLine(0), 0, pf32bit), Image32::Made(1, 0));
-    EXPECT_TRUE(i.box.GetModified());
+    EXPECT_TRUE(i.box.History()->Modified());
     i.box.Selection().CommitSelection();
     EXPECT_EQ(i.At(0, 0), Image32::Made(1, 0));
     EXPECT_EQ(i.At(1, 0), Image32::Made(0, 0));
-    EXPECT_EQ(i.box.ChangeCount, 2); // the flip and the commit
+    EXPECT_EQ(i.box.History()->ChangeCount(), 2); // the flip and the commit
 }
 
 TEST(CanvasOperations, RotationsOfAWideImageAndSelection)
@@ -82,7 +83,7 @@ TEST(CanvasOperations, RotationsOfAWideImageAndSelection)
     // An angle that is no quarter turn records the step and changes nothing.
     Image32 n(4, 4);
     n.box.Rotate(45);
-    EXPECT_TRUE(n.box.UndoList().CanUndo());
+    EXPECT_TRUE(n.box.History()->List().CanUndo());
     EXPECT_EQ(n.At(3, 0), Image32::Made(3, 0));
 }
 
@@ -101,6 +102,7 @@ TEST(CanvasOperations, RollNegativeAndStroke)
     WriteColor(mask, 1, 0, clWhite);
     icon.Images().AddBitmap(b, &mask);
     TibDrawBox box;
+    TEditHistory history{box};
     box.SetSubIcon(icon.Images().Get(0));
     box.Negative(true, false, false);
     EXPECT_EQ(ReadColor(*box.Image(), 0, 0), 0x2030BFu);
@@ -133,7 +135,7 @@ TEST(CanvasOperations, AHiddenLayerRefusesBeforeAnythingChanges)
     i.box.SetCurrentLayer(-1);
     EXPECT_THROW(i.box.FlipVertical(), Exception);
     EXPECT_EQ(i.At(0, 0), Image32::Made(0, 0));
-    EXPECT_EQ(i.box.ChangeCount, 0);
+    EXPECT_EQ(i.box.History()->ChangeCount(), 0);
     i.box.SetLayers(nullptr, i.icon.Images().Get(0));
 }
 
@@ -144,6 +146,7 @@ class CanvasClipboard : public test::ClipboardFixture {};
 struct Depth {
     TAdvancedIcon icon;
     TibDrawBox box;
+    TEditHistory history{box};
     explicit Depth(TPixelFormat format)
     {
         TBitmap b(6, 4, format), mask(6, 4, pf1bit);
@@ -246,7 +249,7 @@ TEST_F(CanvasClipboard, PastingCommitsTheSelectionThatFloats)
     d.box.PasteFromClipboard();
     EXPECT_EQ(ReadColor(*d.box.Image(), 5, 0), moved);
     EXPECT_EQ(ReadColor(*d.box.Image(), 0, 0), 0x00FF00u);
-    EXPECT_EQ(d.box.ChangeCount, 2); // the commit and the paste
+    EXPECT_EQ(d.box.History()->ChangeCount(), 2); // the commit and the paste
     EXPECT_TRUE(d.box.Selection().NewContent);
 }
 

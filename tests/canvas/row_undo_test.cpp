@@ -91,19 +91,19 @@ TEST(RowUndo, EveryUndoAndRedoShowsTheStateOfItsPlace)
                     ++at;
                     ASSERT_NE(states[at], states[at - 1]) << "the step changed nothing";
                 } else if (kind == "undo") {
-                    ASSERT_TRUE(canvas.box.UndoList().CanUndo());
-                    canvas.box.Undo();
+                    ASSERT_TRUE(canvas.box.History()->List().CanUndo());
+                    canvas.box.History()->Undo();
                     --at;
                 } else if (kind == "redo") {
-                    ASSERT_TRUE(canvas.box.UndoList().CanRedo());
-                    canvas.box.Redo();
+                    ASSERT_TRUE(canvas.box.History()->List().CanRedo());
+                    canvas.box.History()->Redo();
                     ++at;
                 } else {
                     canvas.box.SetSubIcon(canvas.icon.Images().Get(1));
                     canvas.box.SetSubIcon(canvas.icon.Images().Get(0));
                 }
                 ASSERT_EQ(canvas.Pixels(), states[at]);
-                EXPECT_EQ(canvas.box.ChangeCount, int(at));
+                EXPECT_EQ(canvas.box.History()->ChangeCount(), int(at));
             }
         }
 }
@@ -160,7 +160,7 @@ TEST(RowUndo, LayerBandsFollowTheirLayers)
                     canvas.Play(m.script);
                 } else {
                     const int current = canvas.box.CurrentLayer();
-                    canvas.box.Edit(QStringLiteral("Duplicate image"), [&] { list.DuplicateLayer(current); }, false);
+                    canvas.box.Road().Edit(QStringLiteral("Duplicate image"), [&] { list.DuplicateLayer(current); }, false);
                 }
                 states.resize(at + 1);
                 states.push_back(layers());
@@ -170,12 +170,12 @@ TEST(RowUndo, LayerBandsFollowTheirLayers)
                 canvas.box.SetCurrentLayer(m.layer);
                 ASSERT_EQ(canvas.box.CurrentLayer(), m.layer);
             } else if (kind == "undo") {
-                ASSERT_TRUE(canvas.box.UndoList().CanUndo());
-                canvas.box.Undo();
+                ASSERT_TRUE(canvas.box.History()->List().CanUndo());
+                canvas.box.History()->Undo();
                 --at;
             } else {
-                ASSERT_TRUE(canvas.box.UndoList().CanRedo());
-                canvas.box.Redo();
+                ASSERT_TRUE(canvas.box.History()->List().CanRedo());
+                canvas.box.History()->Redo();
                 ++at;
             }
             ASSERT_EQ(layers(), states[at]);
@@ -209,27 +209,27 @@ TEST(RowUndo, BandsFindTheirLayerWhereverItMoved)
     // The top layer goes to the bottom by a change the history did not see.
     list.MoveLayer(0, 2);
     ASSERT_EQ(list.GetLayer(2)->Id(), drawn);
-    canvas.box.Undo();
+    canvas.box.History()->Undo();
     EXPECT_EQ(bits(*list.GetLayer(2)), plain);
     EXPECT_EQ(bits(*list.GetLayer(0)), plain);
     EXPECT_EQ(bits(*list.GetLayer(1)), plain);
-    canvas.box.Redo();
+    canvas.box.History()->Redo();
     EXPECT_EQ(bits(*list.GetLayer(2)), stroke);
     EXPECT_EQ(bits(*list.GetLayer(0)), plain);
 
     // A whole step between: the layers it brings back keep their names for the bands after it.
-    canvas.box.Edit(QStringLiteral("Duplicate image"), [&] { list.DuplicateLayer(1); }, false);
+    canvas.box.Road().Edit(QStringLiteral("Duplicate image"), [&] { list.DuplicateLayer(1); }, false);
     canvas.box.SetCurrentLayer(3);
     ASSERT_EQ(list.GetLayer(3)->Id(), drawn);
     canvas.Play(Column);
     const QByteArray both = bits(*list.GetLayer(3));
-    canvas.box.Undo();
-    canvas.box.Undo();
+    canvas.box.History()->Undo();
+    canvas.box.History()->Undo();
     ASSERT_EQ(list.Count(), 3);
     EXPECT_EQ(list.GetLayer(2)->Id(), drawn);
     EXPECT_EQ(bits(*list.GetLayer(2)), stroke);
-    canvas.box.Redo();
-    canvas.box.Redo();
+    canvas.box.History()->Redo();
+    canvas.box.History()->Redo();
     ASSERT_EQ(list.Count(), 4);
     EXPECT_EQ(bits(*list.GetLayer(3)), both);
     for (int i = 0; i < 3; ++i)
@@ -245,9 +245,9 @@ TEST(RowUndo, APencilStepKeepsItsRowsOnly)
     ToolCanvas canvas(image);
     canvas.Play("mode 4\ndown 10 100\nmove 60 102\nup 60 102");
     canvas.Play("mode 4\ndown 10 200\nup 10 200");
-    ASSERT_EQ(canvas.box.UndoList().Count(), 2);
+    ASSERT_EQ(canvas.box.History()->List().Count(), 2);
     for (int i = 0; i < 2; ++i)
-        EXPECT_LT(canvas.box.UndoList().Snapshot(i).size(), int64_t(image.BitsSize()) / 16) << i;
+        EXPECT_LT(canvas.box.History()->List().Snapshot(i).size(), int64_t(image.BitsSize()) / 16) << i;
 }
 
 } // namespace

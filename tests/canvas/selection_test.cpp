@@ -24,6 +24,7 @@ constexpr TColor Red = 0x0000FF, Green = 0x008000, Blue = 0xFF0000, Yellow = 0x0
 struct Row {
     TAdvancedIcon icon;
     TibDrawBox box;
+    TEditHistory history{box};
     explicit Row(TPixelFormat format, std::vector<TColor> pixels = {Red, T, Green, Blue})
     {
         TBitmap colour(int(pixels.size()), 1, format), mask(int(pixels.size()), 1, pf1bit);
@@ -97,7 +98,7 @@ TEST(SelectionCommit, MaskedDepths)
             MoveAndCommit(r.box, c.kind);
             EXPECT_EQ(r.Pixels(), c.expect) << c.what << ", " << format << " bits format";
             EXPECT_FALSE(r.box.Selection().FrameActive);
-            EXPECT_EQ(r.box.ChangeCount, 1) << c.what;
+            EXPECT_EQ(r.box.History()->ChangeCount(), 1) << c.what;
         }
 }
 
@@ -123,6 +124,7 @@ struct Row32 {
     TAdvancedIcon icon;
     TIconLayersList list;
     TibDrawBox box;
+    TEditHistory history{box};
     explicit Row32(bool layers)
     {
         TBitmap b(4, 1, pf32bit);
@@ -193,13 +195,13 @@ TEST(SelectionCommit, LiftedButNotMovedIsNotAChange)
 {
     Row r(pf24bit);
     r.box.Selection().SelectAll();
-    EXPECT_FALSE(r.box.GetModified());
+    EXPECT_FALSE(r.box.History()->Modified());
     r.box.Selection().DestRect = {1, 0, 5, 1};
-    EXPECT_TRUE(r.box.GetModified());
+    EXPECT_TRUE(r.box.History()->Modified());
     r.box.Selection().DestRect = r.box.Selection().SourceRect;
     r.box.Selection().CommitSelection();
-    EXPECT_EQ(r.box.ChangeCount, 0);
-    EXPECT_FALSE(r.box.UndoList().CanUndo());
+    EXPECT_EQ(r.box.History()->ChangeCount(), 0);
+    EXPECT_FALSE(r.box.History()->List().CanUndo());
 }
 
 TEST(SelectionCommit, ChoosingTheSelectorAgainCommitsAMovedSelection)
@@ -237,7 +239,7 @@ TEST(SelectionPaste, DepthAdaptationAndPlace)
     // A 32-bit picture with partial alpha pasted into a 24-bit image: 24 bits, mask where alpha < 80.
     Row r(pf24bit);
     r.box.Selection().PasteImage(0, 16);
-    EXPECT_FALSE(r.box.UndoList().CanUndo());
+    EXPECT_FALSE(r.box.History()->List().CanUndo());
     SetupBitmap32Filled(r.box.Selection().SelectionImage, 3, 1, 0xFF00FF00u);
     PutStored(r.box.Selection().SelectionImage.ScanLine(0), 1, pf32bit, 0x4F00FF00u);
     PutStored(r.box.Selection().SelectionImage.ScanLine(0), 2, pf32bit, 0x5000FF00u);
@@ -249,7 +251,7 @@ TEST(SelectionPaste, DepthAdaptationAndPlace)
     EXPECT_TRUE(r.box.Selection().FrameActive);
     EXPECT_TRUE(r.box.Selection().NewContent);
     EXPECT_EQ(r.box.Selection().DestRect, (TRect{0, 0, 3, 1}));
-    EXPECT_TRUE(r.box.UndoList().CanUndo());
+    EXPECT_TRUE(r.box.History()->List().CanUndo());
     r.box.Selection().DestRect = {1, 0, 4, 1};
     r.box.Selection().CommitSelection();
     EXPECT_EQ(r.Pixels(), (std::vector<TColor>{Red, Lime, T, Lime}));
@@ -298,6 +300,7 @@ TEST(SelectionRubberBand, TheCellsBetweenTwoClientPoints)
     SetupBitmap32Filled(b, 10, 10, 0xFF000000u);
     icon.Images().AddBitmap(b, nullptr, 0);
     TibDrawBox box;
+    TEditHistory history{box};
     box.SetSubIcon(icon.Images().Get(0));
     box.Viewport().Resize(100, 100);
     box.Viewport().SetScale(4);
@@ -330,7 +333,7 @@ TEST(SelectionMove, ArrowKeysMoveTheSelectionOrRollTheImage)
     r.box.Selection().FrameVisible = r.box.Selection().FrameActive = true;
     r.box.Selection().MoveSelection(2, 0);
     EXPECT_EQ(r.box.Selection().DestRect, (TRect{2, 0, 3, 1}));
-    EXPECT_TRUE(r.box.GetModified());
+    EXPECT_TRUE(r.box.History()->Modified());
 }
 
 TEST(SelectionCommit, UpdateViewWritesAMovedSelectionInsteadOfDroppingIt)

@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QPixmap>
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -34,12 +35,15 @@ struct Host {
     TActiveSpot* spot;
     TAdvancedIcon icon;
     std::vector<std::pair<TShiftState, QPoint>> downs, moves, ups;
+    // Goes before the canvas it records.
+    std::unique_ptr<TEditHistory> history;
 
     explicit Host(int zoom = 1)
     {
         window.resize(420, 260);
         canvas = new TibDrawBoxWidget(&window);
         canvas->setGeometry(0, 0, 200, 200);
+        history = std::make_unique<TEditHistory>(canvas->Box());
         spot = new TActiveSpot(&window);
         TBitmap b;
         SetupBitmap32Filled(b, 64, 64, 0xFF204080u);

@@ -20,7 +20,7 @@ using test::Host;
 
 void PaintPixel(TibDrawBox& box, int x, int y, uint32_t value)
 {
-    box.Edit(QStringLiteral("Pen"), [&] { PutStored(box.CurrentImage()->ScanLine(y), x, pf32bit, value); });
+    box.Road().Edit(QStringLiteral("Pen"), [&] { PutStored(box.CurrentImage()->ScanLine(y), x, pf32bit, value); });
 }
 
 TEST(CanvasMouse, AShiftRubberBandIsSquareAndClipped)

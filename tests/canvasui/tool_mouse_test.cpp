@@ -56,7 +56,7 @@ TEST(CanvasToolMouse, APencilDragWritesExactlyItsStrokeAsOneStep)
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 64; ++x)
             ASSERT_EQ(Pixel(box, x, y), stroke.count({x, y}) ? 0xFFFF0000u : Ground) << x << "," << y;
-    EXPECT_EQ(box.UndoList().Count(), 1);
+    EXPECT_EQ(box.History()->List().Count(), 1);
     EXPECT_FALSE(h.canvas->Tools().Held);
     // Without a button the pencil shows the cell under the mouse and puts it back when it leaves.
     QTest::mouseMove(view, At(box, 20, 20));
@@ -67,7 +67,7 @@ TEST(CanvasToolMouse, APencilDragWritesExactlyItsStrokeAsOneStep)
     EXPECT_EQ(shown(21, 20), 0x204080u);
     EXPECT_EQ(shown(23, 20), 0xFF0000u);
     EXPECT_EQ(Pixel(box, 23, 20), Ground);
-    box.Undo();
+    box.History()->Undo();
     for (int x = 5; x <= 9; ++x)
         EXPECT_EQ(Pixel(box, x, 5), Ground);
 }
@@ -98,10 +98,10 @@ TEST(CanvasToolMouse, TheCurveKeepsTheMouseBetweenItsClicksAndAModeChangeLetsItG
     QTest::mouseRelease(view, Qt::LeftButton, {}, At(box, 20, 10));
     EXPECT_EQ(Stage(*h.canvas), 2);
     EXPECT_TRUE(h.canvas->HoldsMouse());
-    EXPECT_EQ(box.UndoList().Count(), 0);
+    EXPECT_EQ(box.History()->List().Count(), 0);
     box.SetMode(tmPencil);
     EXPECT_FALSE(h.canvas->HoldsMouse());
-    EXPECT_EQ(box.UndoList().Count(), 0);
+    EXPECT_EQ(box.History()->List().Count(), 0);
     // Back on the curve a press starts a new one.
     box.SetMode(tmCurve);
     EXPECT_EQ(Stage(*h.canvas), 0);
@@ -169,6 +169,7 @@ TEST(CanvasToolMouse, ScriptsThroughTheMouseGiveTheHeadlessPixels)
         SetupBitmap32Filled(b, 64, 64, Ground);
         icon.Images().AddBitmap(b, nullptr, 0);
         TibDrawBox headless;
+        TEditHistory headlessHistory(headless);
         headless.SetSubIcon(icon.Images().Get(0));
         TCanvasTools tools(headless);
         PlayToolScript(tools, QString::fromLatin1(c.script));
@@ -181,7 +182,7 @@ TEST(CanvasToolMouse, ScriptsThroughTheMouseGiveTheHeadlessPixels)
                 changed += Pixel(box, x, y) != Ground;
             }
         EXPECT_GT(changed, 0) << "the script drew nothing";
-        EXPECT_EQ(box.UndoList().Count(), headless.UndoList().Count());
+        EXPECT_EQ(box.History()->List().Count(), headlessHistory.List().Count());
     }
 }
 
@@ -223,7 +224,7 @@ TEST(CanvasToolMouse, CircleShapeKeepsTransparentPixelsAndCutsTheCorners)
     EXPECT_EQ(Pixel(box, 63, 63) >> 24, 0u);
     EXPECT_EQ(Pixel(box, 32, 32), Ground);   // the centre is kept
     EXPECT_EQ(Pixel(box, 0, 0) & 0xFFFFFF, Ground & 0xFFFFFF); // colour kept under alpha 0
-    EXPECT_EQ(box.UndoList().Count(), 1);
+    EXPECT_EQ(box.History()->List().Count(), 1);
 }
 
 } // namespace

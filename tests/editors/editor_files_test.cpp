@@ -81,9 +81,8 @@ struct Window : test::LoneEditor {
     void Draw()
     {
         TibDrawBox& box = window->Canvas().Box();
-        box.PushUndo(QStringLiteral("test"));
+        window->Document().History()->PushUndo(QStringLiteral("test"));
         reinterpret_cast<uint8_t*>(box.Image()->ScanLine(0))[0] ^= 0xFF;
-        box.ChangeCount++;
         ASSERT_TRUE(window->GetModified());
     }
     QStringList asked, dialogs;

@@ -114,7 +114,8 @@ struct EditorWindow {
         ASSERT_EQ(result, 0);
     }
     TibDrawBox& Box() { return window->Canvas().Box(); }
-    QString LastStep() { return Box().UndoList().Caption(Box().UndoList().Count() - 1); }
+    TIconUndoList& Steps() { return window->Document().History()->List(); }
+    QString LastStep() { return Steps().Caption(Steps().Count() - 1); }
     std::unique_ptr<TfmIconOrAni> window;
 };
 
@@ -163,11 +164,11 @@ TEST(EditorEffects, EachCommandChangesOnlyTheFloatingSelectionKeepsItsFrameAndUn
         box.Selection().LiftSelection();
         box.Selection().FrameVisible = box.Selection().FrameActive = true;
         const QByteArray selection = Pixels(box.Selection().SelectionImage), selectionMask = Pixels(box.Selection().SelectionMask);
-        const int steps = box.UndoList().Count();
+        const int steps = e.Steps().Count();
 
         (e.window->Effects().*c.Command)();
 
-        ASSERT_EQ(box.UndoList().Count(), steps + 1);
+        ASSERT_EQ(e.Steps().Count(), steps + 1);
         EXPECT_EQ(e.LastStep(), QString::fromLatin1(c.Step));
         EXPECT_TRUE(box.Selection().FrameActive);
         EXPECT_EQ(box.Selection().DestRect, frame);
@@ -203,7 +204,7 @@ TEST(EditorEffects, CancelledDialogsRecordNothing)
                          &TEditorEffects::Monochrome, &TEditorEffects::HueSaturation, &TEditorEffects::BrightnessContrast,
                          &TEditorEffects::Aqua, &TEditorEffects::RotateCanvas})
         (e.window->Effects().*command)();
-    EXPECT_EQ(e.Box().UndoList().Count(), 0);
+    EXPECT_EQ(e.Steps().Count(), 0);
     EXPECT_EQ(Pixels(*e.Box().Image()), image);
 }
 
@@ -261,7 +262,7 @@ TEST(EditorEffects, RotateRightAndNegativeEqualImageMagick)
         e.window->DialogRunner = [](QDialog&) { return int(QDialog::Accepted); };
         e.Open(ico);
         c.Command(*e.window);
-        EXPECT_EQ(e.Box().UndoList().Count(), 1);
+        EXPECT_EQ(e.Steps().Count(), 1);
         const QString saved = d.filePath(QStringLiteral("out.ico")), expected = d.filePath(QStringLiteral("expected.png"));
         e.window->FileName = saved;
         ASSERT_TRUE(e.window->Save());
@@ -297,13 +298,13 @@ TEST(EditorEffects, MainWindowEffectsActionsRunInTheEditor)
         main.UpdateUIOnIdle();
         main.Action(QStringLiteral("mnEffectsGrayscale"))->trigger();
         EXPECT_EQ(Pixels(*box.Image()), Pixels(grey));
-        ASSERT_EQ(box.UndoList().Count(), 1);
-        EXPECT_EQ(box.UndoList().Caption(0), QStringLiteral("Grayscale"));
+        ASSERT_EQ(editor->Document().History()->List().Count(), 1);
+        EXPECT_EQ(editor->Document().History()->List().Caption(0), QStringLiteral("Grayscale"));
 
         main.UpdateUIOnIdle();
         main.Action(QStringLiteral("mnEffectsNegative"))->trigger();
-        ASSERT_EQ(box.UndoList().Count(), 2);
-        EXPECT_EQ(box.UndoList().Caption(1), QStringLiteral("Negative"));
+        ASSERT_EQ(editor->Document().History()->List().Count(), 2);
+        EXPECT_EQ(editor->Document().History()->List().Caption(1), QStringLiteral("Negative"));
         EXPECT_NE(Pixels(*box.Image()), Pixels(grey));
         editor->Undo();
         EXPECT_EQ(Pixels(*box.Image()), Pixels(grey));
@@ -406,7 +407,7 @@ TEST(EditorPalette, GrayScaleOfAnEightBitImageIsOnePaletteStepKeepingEveryIndex)
 
     e.window->Palette().PalPanel->SetGrayscalePalette();
 
-    ASSERT_EQ(box.UndoList().Count(), 1);
+    ASSERT_EQ(e.Steps().Count(), 1);
     EXPECT_EQ(e.LastStep(), QStringLiteral("Palette"));
     const QString saved = d.filePath(QStringLiteral("grey.ico"));
     e.window->FileName = saved;
@@ -460,7 +461,7 @@ TEST(EditorPalette, EditingAnEntryIsOneStepAndTheLastWhiteEntryIsRefused)
     ASSERT_GE(white, 0);
     doubleClickCell(white);
     EXPECT_TRUE(message.startsWith(QStringLiteral("This is the last White entry in the color palette."))) << message.toStdString();
-    EXPECT_EQ(box.UndoList().Count(), 0);
+    EXPECT_EQ(e.Steps().Count(), 0);
 
     // Another entry: the colour dialog, one "Palette entry" step, the pixels of that index recoloured.
     const TColor red = ReadColor(*box.Image(), 12, 8) & 0xFFFFFF;
@@ -475,7 +476,7 @@ TEST(EditorPalette, EditingAnEntryIsOneStepAndTheLastWhiteEntryIsRefused)
         return int(QDialog::Rejected);
     };
     doubleClickCell(entry);
-    ASSERT_EQ(box.UndoList().Count(), 1);
+    ASSERT_EQ(e.Steps().Count(), 1);
     EXPECT_EQ(e.LastStep(), QStringLiteral("Palette entry"));
     EXPECT_EQ(ReadColor(*box.Image(), 12, 8) & 0xFFFFFF, TColor(0x332211));
     EXPECT_EQ(ReadColor(*box.Image(), 2, 8) & 0xFFFFFF, TColor(0xE08020)); // another index

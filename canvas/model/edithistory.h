@@ -1,0 +1,149 @@
+#pragma once
+// The edit road and the undo history of the image a canvas edits. The history keeps snapshots of
+// the bitmaps the canvas binds (an image in its own depth with its 1-bit mask, or a layer list and
+// its current layer); the canvas lends them, and is told around each step, through TEditTarget.
+// What changes pixels, layers or images goes through a TEditRoad: one Edit(name, change) is one
+// undo step, put back when the change throws.
+#include "iconformats/aundo.h"
+#include "platform/Types.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace glint {
+
+class TBitmap;
+class TIconLayersList;
+class TibDrawBox;
+
+// The bitmaps a step may write, as the canvas binds them now.
+struct TEditedBitmaps {
+    TBitmap* Image = nullptr; // the image's own bitmap and mask (none in layer mode)
+    TBitmap* Mask = nullptr;
+    TIconLayersList* Layers = nullptr;
+    int Layer = 0;             // the current layer
+    TBitmap* Current = nullptr; // the current layer's bitmap in layer mode, else Image
+};
+
+// What an edit history needs of the canvas whose bitmaps it records.
+class TEditTarget {
+public:
+    virtual TEditedBitmaps Edited() const = 0;
+    // Whole bitmaps read back from a snapshot take the place of the bound ones (null: kept).
+    virtual void PutBack(std::unique_ptr<TBitmap> image, std::unique_ptr<TBitmap> mask) = 0;
+    // The layer list read back from a snapshot stands at this layer.
+    virtual void PutBackLayer(int index) = 0;
+    // Throws when a step of this name may not change the bitmaps now.
+    virtual void CheckEditable(const QString& stepName) const = 0;
+    // A step changed the image's pixels: the views follow.
+    virtual void StepDone() = 0;
+    // Before an undo or redo: what floats over the image is written into it first.
+    virtual void BeforeRestore() = 0;
+    // A snapshot came back: the view and what shows the image follow it.
+    virtual void Restored() = 0;
+    // An undo or redo was asked for, whether or not there was a step.
+    virtual void AfterRestore() = 0;
+    // A change not yet a step (a selection moved, not committed) that the document counts.
+    virtual bool ChangePending() const = 0;
+    virtual void PendingSaved() = 0;
+
+protected:
+    ~TEditTarget() = default;
+};
+
+// The one road by which tools and commands change the image: an undo step named name, change(),
+// then the views follow (left out when imageChanged is false: the change brings them up to date
+// itself). With an area (image pixels, edges included) the change writes only the rows of the
+// image (or of the layer drawn on) that the area spans, and the undo keeps only those rows.
+class TEditRoad {
+public:
+    virtual void Edit(const QString& name, const std::function<void()>& change, bool imageChanged = true,
+                      const TRect* area = nullptr) = 0;
+
+protected:
+    ~TEditRoad() = default;
+};
+
+// The road of a canvas that keeps no history: the change is made, nothing is recorded.
+class TPlainRoad final : public TEditRoad {
+public:
+    explicit TPlainRoad(TEditTarget& target) : target_(target) {}
+    void Edit(const QString& name, const std::function<void()>& change, bool imageChanged = true,
+              const TRect* area = nullptr) override;
+
+private:
+    TEditTarget& target_;
+};
+
+// The snapshot history: a snapshot holds Image and Mask as bitmap files, or the layer list and
+// the current layer, as the target binds them when it is taken.
+//
+// A step that changes only some rows of Image and Mask, or of one layer (no size, depth or
+// palette), keeps just those rows: as they were before it, and once it is done as it left them,
+// so that an undo and a redo each put back one band. A band is measured against the bitmaps it
+// was taken from, so before the target's bitmaps are replaced by others (a reload, a switch of
+// images) every band becomes a whole snapshot (MakeWhole).
+class TIconUndoList : public TUndoList {
+public:
+    explicit TIconUndoList(TEditTarget& target) : target_(target) {}
+    // Puts the newest snapshot back and forgets it (an edit step that failed half-way).
+    void RevertLast();
+    // The next snapshot may keep only rows top..bottom (image rows, clipped to the image).
+    void LimitNextTo(int top, int bottom);
+    // The newest step is done: its band keeps the rows as the step left them.
+    void CloseRows();
+    // Every band becomes a whole snapshot, measured from the present bitmaps.
+    void MakeWhole();
+    bool HoldsRows() const;
+
+protected:
+    void SaveState(TMemoryStream& stream, int value1, int value2) override;
+    void RestoreState(TMemoryStream& stream) override;
+
+private:
+    bool RowsFit(const TEditedBitmaps& now, int& top, int& rows) const;
+    bool PreviousTakesRows(const TEditedBitmaps& now);
+
+    TEditTarget& target_;
+    bool limited_ = false;
+    int rowsTop_ = 0;
+    int rowsBottom_ = 0;
+};
+
+// The history of the image a canvas edits, and the edit road into it. While it lives the canvas
+// takes its steps through it; each image keeps its own history aside while another is edited.
+class TEditHistory final : public TEditRoad {
+public:
+    // Records the edits of box from now on.
+    explicit TEditHistory(TibDrawBox& box);
+    ~TEditHistory();
+    TEditHistory(const TEditHistory&) = delete;
+    TEditHistory& operator=(const TEditHistory&) = delete;
+
+    // When change throws, the state before the step comes back (with any steps the change took),
+    // the steps are forgotten and the exception passed on.
+    void Edit(const QString& name, const std::function<void()>& change, bool imageChanged = true,
+              const TRect* area = nullptr) override;
+    // A whole snapshot of the present state, before a change made outside Edit.
+    void PushUndo(const QString& name);
+    void Undo();
+    void Redo();
+    bool CanUndo() const { return list_.CanUndo(); }
+    bool CanRedo() const { return list_.CanRedo(); }
+    // The steps between the present state and the one last saved (TUndoList::StepsFromSaved).
+    int ChangeCount() const { return list_.StepsFromSaved(); }
+    bool Modified() const;
+    // The present state is the saved one.
+    void ClearModified();
+    TIconUndoList& List() { return list_; }
+    const TIconUndoList& List() const { return list_; }
+
+private:
+    TibDrawBox& box_;
+    TEditTarget& target_;
+    TIconUndoList list_;
+};
+
+} // namespace glint
