@@ -342,6 +342,7 @@ void TSubIcon::CheckImage() {
             CheckPngSides(data_);
             KeepAsStored();
             deferred_ = true;
+            depth_ = 0;
             Packed = true;
             return;
         }
