@@ -175,7 +175,8 @@ public:
     // While one lives (on this thread), CheckImage keeps PNG data with alpha, and RGB data, as read
     // and unpacks it on first use: readers of whole libraries open without decoding images nobody
     // looks at. Such an image answers every query as if unpacked: its size and depth from the PNG
-    // header, the rest after unpacking. Data that turns out damaged when unpacked leaves the image without data.
+    // header, the rest after unpacking. Data that turns out damaged when unpacked leaves the image
+    // without data.
     class TDeferUnpacking {
     public:
         TDeferUnpacking();
