@@ -5,7 +5,7 @@
 // `icotool -x` on the same files, both as whole processes writing into an empty folder, in the
 // same iterations. Before timing, every PNG icotool wrote is compared with ours of the same icon
 // and size, as Qt and as Pillow read them. Counters: wall and CPU (user + system) seconds of each side and the ratios ours / icotool
-// (goal: at most 1 for both).
+// (goal: wall at most 0.7 with glibc's default heap).
 #include "bench/child.h"
 #include "bench/compare.h"
 #include "bench/smoke.h"

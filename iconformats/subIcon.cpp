@@ -338,11 +338,11 @@ void TSubIcon::CheckImage() {
     Settle();
     if (!HasData()) return;
     if (IsPNG()) {
-        uint32_t w = 0, h = 0;
-        if (deferScopes > 0 && UnpacksDirectly(data_, entry_.wBitCount, w, h)) {
+        if (deferScopes > 0 && UnpacksDirectlyTo(data_, entry_.wBitCount)) {
             CheckPngSides(data_);
             KeepAsStored();
             deferred_ = true;
+            depth_ = 0;
             Packed = true;
             return;
         }
@@ -405,7 +405,10 @@ int TSubIcon::GetHeight() const {
 
 int TSubIcon::GetBitsPerPixel() const {
     if (!HasData()) return 0;
-    if (deferred_) return 32;
+    if (deferred_) {
+        if (depth_ == 0) depth_ = UnpacksDirectlyTo(data_, entry_.wBitCount);
+        return depth_;
+    }
     if (IsPNG()) return GetPngBitsPerPixel(BytesOf(data_), data_.size());
     if (depth_ == 0) depth_ = int(std::min<uint32_t>(uint32_t(HeaderWord(12)) * uint32_t(HeaderWord(14)), INT32_MAX));
     return depth_;

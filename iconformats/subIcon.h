@@ -172,10 +172,11 @@ public:
     // Nothing is decoded or changed: readers of records that skip CheckImage refuse with it.
     bool HeaderFits() const;
 
-    // While one lives (on this thread), CheckImage keeps PNG data with alpha as read and unpacks it
-    // on first use: readers of whole libraries open without decoding images nobody looks at. Such
-    // an image answers every query as if unpacked: its size and depth from the PNG header, the rest
-    // after unpacking. Data that turns out damaged when unpacked leaves the image without data.
+    // While one lives (on this thread), CheckImage keeps PNG data with alpha, and RGB data, as read
+    // and unpacks it on first use: readers of whole libraries open without decoding images nobody
+    // looks at. Such an image answers every query as if unpacked: its size and depth from the PNG
+    // header, the rest after unpacking. Data that turns out damaged when unpacked leaves the image
+    // without data.
     class TDeferUnpacking {
     public:
         TDeferUnpacking();
@@ -183,9 +184,9 @@ public:
         TDeferUnpacking(const TDeferUnpacking&) = delete;
         TDeferUnpacking& operator=(const TDeferUnpacking&) = delete;
     };
-    // Whether UnpackPNG turns the data straight into 32-bit data with alpha for the entry bit count,
-    // judged from the PNG header alone; the sides.
-    static bool UnpacksDirectly(const QByteArray& data, int bitCount, uint32_t& width, uint32_t& height);
+    // The depth UnpackPNG turns the data straight into for the entry bit count: 32 (alpha) or 24
+    // (RGB without a colour key), judged from the chunk heads alone; 0 for the other kinds.
+    static int UnpacksDirectlyTo(const QByteArray& data, int bitCount);
     // Whether the PNG data waits to be unpacked (for tests and measurements).
     bool UnpackDeferred() const { return deferred_; }
     // The PNG data as read, while they wait to be unpacked or the data are still their unpacking,

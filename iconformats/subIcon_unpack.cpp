@@ -418,16 +418,26 @@ void TSubIcon::UnpackPNG(TSubIcon& target) const {
     UnpackPNG(png, target);
 }
 
-bool TSubIcon::UnpacksDirectly(const QByteArray& bytes, int B, uint32_t& w, uint32_t& h) {
+int TSubIcon::UnpacksDirectlyTo(const QByteArray& bytes, int B) {
     // The header sits at a fixed place: width, height, depth, colour type, ..., interlace.
-    if (bytes.size() < 33 || std::memcmp(bytes.constData() + 12, "IHDR", 4) != 0) return false;
+    if (bytes.size() < 33 || std::memcmp(bytes.constData() + 12, "IHDR", 4) != 0) return 0;
     const uint8_t* ihdr = BytesOf(bytes) + 16;
-    w = GetU32BE(ihdr);
-    h = GetU32BE(ihdr + 4);
+    const uint32_t w = GetU32BE(ihdr), h = GetU32BE(ihdr + 4);
     const uint8_t colorType = ihdr[9], interlace = ihdr[12];
-    if ((colorType != COLOR_RGBALPHA && colorType != COLOR_GRAYSCALEALPHA) || interlace != 0) return false;
-    return w != 0 && h != 0 && SaneSize(int(std::min<uint32_t>(w, INT32_MAX)), int(std::min<uint32_t>(h, INT32_MAX))) &&
-           StaysAlpha32(B, nullptr);
+    if (interlace != 0 || w == 0 || h == 0 ||
+        !SaneSize(int(std::min<uint32_t>(w, INT32_MAX)), int(std::min<uint32_t>(h, INT32_MAX))))
+        return 0;
+    if (colorType == COLOR_RGBALPHA || colorType == COLOR_GRAYSCALEALPHA) return StaysAlpha32(B, nullptr) ? 32 : 0;
+    // RGB stays 24 bits unless a colour key gives it alpha: any tRNS chunk, wherever it sits,
+    // leaves the answer to the decoder.
+    if (colorType != COLOR_RGB || !StaysRgb24(B)) return 0;
+    const uint8_t* p = BytesOf(bytes);
+    const uint64_t size = uint64_t(bytes.size());
+    for (uint64_t at = 8; at + 8 <= size; at += 12 + uint64_t(GetU32BE(p + at))) {
+        if (std::memcmp(p + at + 4, "tRNS", 4) == 0) return 0;
+        if (std::memcmp(p + at + 4, "IEND", 4) == 0) break;
+    }
+    return 24;
 }
 
 const QByteArray* TSubIcon::StoredPng() const {

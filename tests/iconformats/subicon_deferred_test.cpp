@@ -9,10 +9,12 @@
 #include "platform/TBitmap.h"
 
 #include <QImage>
+#include <QtEndian>
 #include <QStringList>
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 using namespace glint;
 using glint::test::PngOf;
@@ -44,6 +46,18 @@ std::unique_ptr<TSubIcon> PngImage(const QByteArray& png, int side, int bitCount
 QByteArray Damaged(QByteArray png) {
     const qsizetype idat = png.indexOf("IDAT");
     png[idat + 40] = char(png[idat + 40] ^ 0x5A);
+    return png;
+}
+
+// The PNG with a chunk put in before its image data.
+QByteArray WithChunk(QByteArray png, const char* type, const QByteArray& payload) {
+    QByteArray chunk(4, '\0');
+    qToBigEndian(uint32_t(payload.size()), chunk.data());
+    const QByteArray body = QByteArray(type, 4) + payload;
+    chunk += body;
+    QByteArray crc(4, '\0');
+    qToBigEndian(uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.constData()), uInt(body.size()))), crc.data());
+    png.insert(png.indexOf("IDAT") - 4, chunk + crc);
     return png;
 }
 
@@ -88,12 +102,25 @@ TEST(DeferredUnpacking, LibraryImagesActAsUnpackedAndWriteTheSameBytes) {
         icon.Images()[0]->PackPNG(packed);
         return packed.Data();
     };
+    // The key is the colour of pixel (1, 1): that pixel has alpha after all.
+    auto keyed = [] {
+        const QImage picture = Picture(32, QImage::Format_RGB32);
+        const QRgb c = picture.pixel(1, 1);
+        QByteArray key(6, '\0');  // 16 bits a sample
+        key[1] = char(qRed(c));
+        key[3] = char(qGreen(c));
+        key[5] = char(qBlue(c));
+        return WithChunk(PngOf(picture), "tRNS", key);
+    };
     const Case cases[] = {
         {"alpha, our encoder", ourPng(), 40, 32, true},
         {"alpha, Qt's encoder", PngOf(Picture(48, QImage::Format_ARGB32)), 48, 32, true},
         {"alpha, 256 px, bit count 0", PngOf(Picture(256, QImage::Format_ARGB32)), 256, 0, true},
+        {"RGB", PngOf(Picture(32, QImage::Format_RGB32)), 32, 32, true},
+        {"RGB, bit count 24", PngOf(Picture(32, QImage::Format_RGB32)), 32, 24, true},
+        {"RGB, 16-bit samples", PngOf(Picture(24, QImage::Format_RGBX64)), 24, 32, true},
         // Kinds unpacked while reading, as before.
-        {"opaque", PngOf(Picture(32, QImage::Format_RGB32)), 32, 32, false},
+        {"RGB with a colour key", keyed(), 32, 32, false},
         {"palette", PngOf(Picture(16, QImage::Format_Indexed8)), 16, 8, false},
     };
     for (const Case& c : cases) {

@@ -430,7 +430,7 @@ TEST_F(LibraryExport, PngImageHeldAsReadIsWrittenAsStored)
             icon->Selected = true;
             items->AddIcon(items == &held ? QStringLiteral("held") : QStringLiteral("unpacked"), std::move(icon));
         }
-        EXPECT_EQ(held.GetIcon(0)->Images()[0]->UnpackDeferred(), c.channels == 4);
+        EXPECT_TRUE(held.GetIcon(0)->Images()[0]->UnpackDeferred());
         ASSERT_FALSE(unpacked.GetIcon(0)->Images()[0]->UnpackDeferred());
         ASSERT_TRUE(Export(held, Format("png")).Errors.isEmpty());
         ASSERT_TRUE(Export(unpacked, Format("png")).Errors.isEmpty());
@@ -454,16 +454,27 @@ TEST_F(LibraryExport, PngImageHeldAsReadIsWrittenAsStored)
 TEST_F(LibraryExport, ChangedPngImageIsWrittenFromItsPixels)
 {
     QTemporaryDir sources;
-    for (int channels : {4, 3}) {
-        SCOPED_TRACE(channels);
-        const QString name = QStringLiteral("c%1").arg(channels);
-        const QString file = PngIconFile(sources.path() + u'/', name, 0, channels);
+    struct Case {
+        int channels;
+        bool held;  // read as a library reads it, its PNG left packed
+    };
+    for (const Case c : {Case{4, false}, Case{3, false}, Case{4, true}, Case{3, true}}) {
+        SCOPED_TRACE(c.channels);
+        SCOPED_TRACE(c.held);
+        const QString name = QStringLiteral("c%1%2").arg(c.channels).arg(c.held ? "held" : "");
+        const QString file = PngIconFile(sources.path() + u'/', name, 0, c.channels);
         const QString source = sources.path() + u'/' + name + ".source.png";
         TIconList items;
-        auto icon = std::make_unique<TAdvancedIcon>();
-        ASSERT_TRUE(icon->LoadFromFile(file));
-        icon->Selected = true;
-        items.AddIcon(name, std::move(icon));
+        {
+            std::optional<TSubIcon::TDeferUnpacking> lazy;
+            if (c.held)
+                lazy.emplace();
+            auto icon = std::make_unique<TAdvancedIcon>();
+            ASSERT_TRUE(icon->LoadFromFile(file));
+            icon->Selected = true;
+            items.AddIcon(name, std::move(icon));
+        }
+        ASSERT_EQ(items.GetIcon(0)->Images()[0]->UnpackDeferred(), c.held);
         ASSERT_EQ(ApplyToSelectedItems(items, FlipOp('H')).Images, 1);
         ASSERT_TRUE(Export(items, Format("png")).Errors.isEmpty());
         const QString out = Path(name + ".png");
