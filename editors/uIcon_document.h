@@ -2,6 +2,7 @@
 // The document of an icon, cursor or animation editor: the layered project (images, layers, hot
 // spots, frame times), which image is current and whether its layers are shown. The canvas, the
 // panes, the image and layer list and the palette panel follow it through its signals.
+#include "canvas/model/canvasobserver.h"
 #include "shell/Childwin.h"
 
 #include <QObject>
@@ -15,7 +16,7 @@ class TAniProject;
 class TIconProject;
 class TibDrawBox;
 
-class TIconDocument : public QObject {
+class TIconDocument : public QObject, private TCanvasObserver {
     Q_OBJECT
 public:
     explicit TIconDocument(TDocumentKind kind);
@@ -48,6 +49,9 @@ Q_SIGNALS:
     void HotSpotChanged();
 
 private:
+    void CanvasChanged() override { Q_EMIT Changed(); }
+    void CanvasHotSpotChanged() override { Q_EMIT HotSpotChanged(); }
+
     std::unique_ptr<TIconProject> project_;
     TibDrawBox* box_ = nullptr;
     int current_ = -1;

@@ -180,8 +180,7 @@ void TEditorToolPanel::Build(QBoxLayout& row)
             button->OnClick = [this] {
                 editor_.Drawing().AddText();
                 // Cancelled, the button of the mode kept shows again.
-                if (Box().OnChangeMode)
-                    Box().OnChangeMode();
+                Box().Notify(&TCanvasObserver::CanvasModeChanged);
             };
         else
             button->OnClick = [this, mode] { editor_.Drawing().SelectTool(mode); };
@@ -356,7 +355,7 @@ void TEditorToolPanel::ShapePickerDropDown(TImageButton* sender)
         images.Width = images.Height = 16;
         for (int i = 0; i < 4; ++i)
             images.Cells << SprayCell(i);
-        ShowGridMenu(sender, Box().SpraySize, &images, 0, [this](TfmGridMenu* picker) {
+        ShowGridMenu(sender, Box().ToolSettings().SpraySize, &images, 0, [this](TfmGridMenu* picker) {
             editor_.Drawing().SetSpraySize(picker->ItemIndex);
         }, editor_.DialogRunner);
     } else {

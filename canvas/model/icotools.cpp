@@ -298,17 +298,17 @@ void TCanvasTools::PrepareCells(bool gradient, const TRect& rect)
                                                       cellColors_.Other, cellColors_.OtherAlpha, Deep());
     const TBitmap* image = Box.CurrentImage();
     if (cellGradient_ && image && image->PixelFormat() <= pf8bit && image->PaletteSize() > 0)
-        Box.Gradient.MatchPalette(*image);
+        Box.ToolSettings().Gradient.MatchPalette(*image);
 }
 
 uint32_t TCanvasTools::CellValue(TPoint p, int coverage) const
 {
     if (Deep()) {
-        const uint32_t c = cellGradient_ ? SwapRedBlueKeepAlpha(Box.Gradient.ColorAt(p.X, p.Y))
+        const uint32_t c = cellGradient_ ? SwapRedBlueKeepAlpha(Box.ToolSettings().Gradient.ColorAt(p.X, p.Y))
                                          : SplitSpecialColorAlpha(cellColors_.Paint, cellColors_.PaintAlpha).Pixel;
         return ComposeToolPixel(Box, coverage, c, GetPixel32(*Box.CurrentImage(), p.X, p.Y));
     }
-    return cellGradient_ ? Box.Gradient.ColorAt(p.X, p.Y) & 0xFFFFFF : cellColors_.Paint;
+    return cellGradient_ ? Box.ToolSettings().Gradient.ColorAt(p.X, p.Y) & 0xFFFFFF : cellColors_.Paint;
 }
 
 void TCanvasTools::ShowCells(const TListPoint& points, const TListByte* coverage)
@@ -377,11 +377,11 @@ void TCanvasTools::HoverCell(TPoint pixel)
 {
     const TBitmap* image = Box.CurrentImage();
     // Only the chequerboards hide a single cell.
-    const bool shown = PixelPatternAllows(Box.PixelPattern, pixel.X, pixel.Y, 0, 0, 0);
+    const bool shown = PixelPatternAllows(Box.ToolSettings().PixelPattern, pixel.X, pixel.Y, 0, 0, 0);
     TColor colour = ColorNone;
     if (shown) {
         PrepareCells(toolMode_ == tmPencil, WholeImage());
-        colour = cellGradient_ ? TColor(Box.Gradient.ColorAt(pixel.X, pixel.Y)) : cellColors_.Paint;
+        colour = cellGradient_ ? TColor(Box.ToolSettings().Gradient.ColorAt(pixel.X, pixel.Y)) : cellColors_.Paint;
     }
     const bool changed = !HasHover || pixel != HoverPoint || colour != HoverColor;
     if (changed && ((HasHover && InImage(image, HoverPoint)) || InImage(image, pixel))) {

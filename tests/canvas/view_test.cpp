@@ -1,6 +1,7 @@
 // The canvas view's geometry: automatic zoom and centring, the zoom that keeps the centre pixel,
 // client <-> image coordinates, the pixel grid's threshold, the status texts and PixelAt.
 #include "view_support.h"
+#include "support/CanvasEvents.h"
 
 #include "graphics/agrutil.h"
 #include "iconformats/iconproject.h"
@@ -29,8 +30,8 @@ struct PlainImage {
 TEST(CanvasLayout, AutomaticZoomFitsAndCentres)
 {
     PlainImage p(16, 16);
-    int changes = 0;
-    p.box.OnChangeScale = [&] { ++changes; };
+    test::CanvasEvents events(p.box);
+    const int& changes = events.Scales;
     p.box.Viewport().Resize(400, 300);
     EXPECT_EQ(p.box.Viewport().Scale, 18); // min(396 div 16, 296 div 16)
     EXPECT_EQ(changes, 1);

@@ -2,6 +2,7 @@
 // selector's rubber band (square with Shift, clipped), a Ctrl grab that copies, the colour picker
 // outside and inside the image, the hot spot, and presses on a hidden layer (refused with a message).
 #include "host.h"
+#include "support/CanvasEvents.h"
 
 #include "iconformats/iconproject.h"
 #include "iconformats/subIcon.h"
@@ -87,15 +88,14 @@ TEST(CanvasMouse, TheHotSpotToolStoresThePixelAndReturns)
 {
     Host h(2);
     TibDrawBox& box = h.canvas->Box();
-    int changed = 0;
-    box.OnHotSpotChanged = [&] { ++changed; };
+    test::CanvasEvents events(box);
     box.SetMode(tmPencil);
     box.SetMode(tmHotSpot);
     QTest::mouseClick(h.canvas->viewport(), Qt::LeftButton, {}, At(box, 5, 7));
     EXPECT_EQ(box.SubIcon()->HotSpotX, 5);
     EXPECT_EQ(box.SubIcon()->HotSpotY, 7);
     EXPECT_EQ(box.Mode(), tmPencil);
-    EXPECT_EQ(changed, 1);
+    EXPECT_EQ(events.HotSpots, 1);
 }
 
 TEST(CanvasMouse, PressesOnAHiddenLayerDoNothingButSayWhy)

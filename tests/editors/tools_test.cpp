@@ -75,7 +75,7 @@ TEST(EditorToolPanel, BrushPickerOpensAfterAHoldAndItsShapeBecomesThePen)
     EXPECT_EQ(fmGridMenu->PressedIndex(), 6); // the editor's first brush
     Pick(8);
     EXPECT_EQ(w.window->Drawing().BrushShapeIndex, 8);
-    EXPECT_EQ(w.Box().BrushShape.Count(), 49);
+    EXPECT_EQ(w.Box().ToolSettings().BrushShape.Count(), 49);
 }
 
 TEST(EditorToolPanel, EraserPickerOpensOnARightButtonReleaseAndEachToolTakesItsShapeBack)
@@ -90,19 +90,19 @@ TEST(EditorToolPanel, EraserPickerOpensOnARightButtonReleaseAndEachToolTakesItsS
     EXPECT_EQ(fmGridMenu->Buttons.size(), 12u);
     Pick(9);
     EXPECT_EQ(w.window->Drawing().EraserShapeIndex, 9);
-    ASSERT_EQ(w.Box().BrushShape.Count(), 100);
-    EXPECT_EQ(w.Box().BrushShape.GetItem(0), (TPoint{-5, -5}));
+    ASSERT_EQ(w.Box().ToolSettings().BrushShape.Count(), 100);
+    EXPECT_EQ(w.Box().ToolSettings().BrushShape.GetItem(0), (TPoint{-5, -5}));
     // The brush's own shape comes back with the brush, the eraser's with the replacer.
     w.window->Drawing().SelectTool(tmBrush);
-    EXPECT_EQ(w.Box().BrushShape.Count(), 16); // shape 6: a 4 x 4 square
+    EXPECT_EQ(w.Box().ToolSettings().BrushShape.Count(), 16); // shape 6: a 4 x 4 square
     w.window->Drawing().SelectTool(tmReplacer);
-    EXPECT_EQ(w.Box().BrushShape.Count(), 100);
+    EXPECT_EQ(w.Box().ToolSettings().BrushShape.Count(), 100);
     // The airbrush picker: four sizes.
     QTest::mouseClick(w.Button("btSpray"), Qt::RightButton, {}, QPoint(5, 5));
     ASSERT_TRUE(fmGridMenu && fmGridMenu->isVisible());
     EXPECT_EQ(fmGridMenu->Buttons.size(), 4u);
     Pick(3);
-    EXPECT_EQ(w.Box().SpraySize, 3);
+    EXPECT_EQ(w.Box().ToolSettings().SpraySize, 3);
 }
 
 TEST(EditorToolPanel, ColourButtonsShowColourGlyphOrTint)
