@@ -180,7 +180,7 @@ void TibDrawBoxWidget::CanvasPreviewChanged()
 void TibDrawBoxWidget::SyncCursor()
 {
     const std::optional<TToolMode> mode =
-        box_->MouseOverImage || box_->ButtonHeld ? std::optional<TToolMode>(box_->Mode()) : std::nullopt;
+        tools_->MouseOverImage() || tools_->Mouse.ButtonHeld ? std::optional<TToolMode>(box_->Mode()) : std::nullopt;
     if (mode == cursorMode_)
         return;
     cursorMode_ = mode;

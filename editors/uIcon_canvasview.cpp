@@ -3,6 +3,7 @@
 #include "editors/uIcon.h"
 
 #include "canvas/icobox_widget.h"
+#include "canvas/model/icotools.h"
 #include "canvas/palview.h"
 #include "platform/TBitmap.h"
 
@@ -33,7 +34,7 @@ int TEditorCanvasView::ImageBits() const
 }
 
 int TEditorCanvasView::ZoomFactor() const { return Box().Viewport().Scale; }
-QString TEditorCanvasView::GetSizeText() const { return Box().GetSizeText(); }
+QString TEditorCanvasView::GetSizeText() const { return editor_.Tools().GetSizeText(); }
 int TEditorCanvasView::ToolMode() const { return Box().Mode(); }
 bool TEditorCanvasView::ImageTransparency() const { return Box().Selection().ImageTransparency; }
 bool TEditorCanvasView::BlendImages() const { return Box().Selection().BlendImages; }

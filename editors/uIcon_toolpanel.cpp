@@ -6,6 +6,7 @@
 #include "editors/model/uIcon_pens.h"
 
 #include "canvas/icobox_widget.h"
+#include "canvas/model/icotools.h"
 #include "canvas/palview.h"
 #include "graphics/agrutil.h"
 #include "platform/TBitmap.h"
@@ -286,8 +287,8 @@ void TEditorToolPanel::CanvasMouseMoved(unsigned shift, int x, int y)
             ColorToDisplayText(pixel, inverted, Settings.ColorFormatType, text);
     }
     editor_.Environment().ShowStatusColor(text);
-    const bool moved = editor_.Environment().ShowStatusText(2, QLatin1Char(' ') + box.GetPositionText());
-    const bool resized = editor_.Environment().ShowStatusText(3, QLatin1Char(' ') + box.GetSizeText());
+    const bool moved = editor_.Environment().ShowStatusText(2, QLatin1Char(' ') + editor_.Tools().GetPositionText());
+    const bool resized = editor_.Environment().ShowStatusText(3, QLatin1Char(' ') + editor_.Tools().GetSizeText());
     if (TMainHost* main = editor_.Environment().Main(); (moved || resized) && main && !editor_.OnStatusText)
         main->PaintStatusIcons(resized);
 }

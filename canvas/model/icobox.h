@@ -254,12 +254,10 @@ public:
     // Every paint: the target back to the base, then what a commit of a moved selection writes.
     void UpdateLivePreview();
 
-    // Status texts and the colour under a client point.
-    QString GetPositionText() const;
-    QString GetSizeText() const;
+    // The colour under a client point.
     bool PixelAt(int x, int y, TShiftState shift, uint32_t& pixel, bool& inverted) const;
 
-    // ---- The mouse: the tools (TCanvasTools) take it and keep these up to date ----
+    // ---- The mouse: the tools (TCanvasTools) take it and keep where it is ----
     // The drawing tools, told of every mode change (null: none); a host attaches itself.
     void AttachTools(TCanvasTools* tools) { tools_ = tools; }
     void DetachTools(const TCanvasTools* tools)
@@ -272,14 +270,6 @@ public:
     TCellOverlay Cells{*this};
     // The whole canvas repaints; the preview cells are wiped.
     void Repaint();
-
-    // ---- Mouse state ----
-    bool ButtonHeld = false;
-    TPoint DownPoint{0, 0};
-    TPoint DownPixel{0, 0};
-    TShiftState DownShift = 0;
-    TPoint CurrentPixel{-1, -1}; // none until the mouse comes
-    bool MouseOverImage = false;
 
     // ---- Tool settings ----
     TToolMode Mode() const { return mode_; }

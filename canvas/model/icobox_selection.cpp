@@ -100,10 +100,8 @@ void TibDrawBox::SetMode(TToolMode mode)
     selection_.CommitSelection();
     selection_.HideFrame();
     // The tools end their hover and preview, prepare the new mode and drop a held press.
-    if (tools_) {
+    if (tools_)
         tools_->SetMode(mode);
-        ButtonHeld = false;
-    }
     if (mode != mode_) {
         previousMode_ = mode_;
         mode_ = mode;

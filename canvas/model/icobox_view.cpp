@@ -129,9 +129,6 @@ void TCanvasViewport::UpdateLayout(const TPoint* point, bool withRanges)
     RemakeGridPatterns();
     layoutRunning_ = false;
     ViewDirty = true;
-    // Without an image the blank view is no image to be over.
-    box_.MouseOverImage = (box_.CurrentImage() || box_.HasLayers()) &&
-                          PtInRectXY(box_.CurrentPixel.X, box_.CurrentPixel.Y, box_.ImageRect);
     // The widget moves a visible frame to DestRect's new place and sets the cursor.
     box_.Notify(&TCanvasObserver::CanvasLayout);
     box_.Repaint();
@@ -245,40 +242,7 @@ TRect TCanvasViewport::SnapFrameRect(const TRect& r, bool keepSize) const
     return ImageToClientRect(c);
 }
 
-// ---- Status texts ----
-
-QString TibDrawBox::GetPositionText() const
-{
-    const auto text = [](int x, int y) { return QStringLiteral("%1,%2").arg(x).arg(y); };
-    if (mode_ == tmSelector && ButtonHeld && selection_.FrameVisible)
-        return text(selection_.DestRect.Left, selection_.DestRect.Top);
-    if (IsRectShapeMode(mode_) && ButtonHeld)
-        return text(DownPixel.X, DownPixel.Y);
-    if (MouseOverImage)
-        return text(CurrentPixel.X, CurrentPixel.Y);
-    return QStringLiteral(" ");
-}
-
-QString TibDrawBox::GetSizeText() const
-{
-    int w = 0, h = 0;
-    if (IsRectShapeMode(mode_) && ButtonHeld) {
-        const TBitmap* current = CurrentImage();
-        if (mode_ == tmEllipse && settings_.AntiAlias && current && current->PixelFormat() == pf32bit) {
-            w = std::abs(CurrentPixel.X - DownPixel.X) + 1;
-            h = std::abs(CurrentPixel.Y - DownPixel.Y) + 1;
-        } else {
-            w = std::abs(selection_.SourceRect.Right - selection_.SourceRect.Left);
-            h = std::abs(selection_.SourceRect.Bottom - selection_.SourceRect.Top);
-        }
-    } else if (selection_.FrameVisible) {
-        w = selection_.DestRect.Right - selection_.DestRect.Left;
-        h = selection_.DestRect.Bottom - selection_.DestRect.Top;
-    }
-    if (w == 0 || h == 0)
-        return QStringLiteral(" ");
-    return QStringLiteral("%1x%2").arg(w).arg(h);
-}
+// ---- The colour under the mouse ----
 
 bool TibDrawBox::PixelAt(int x, int y, TShiftState shift, uint32_t& pixel, bool& inverted) const
 {

@@ -1,6 +1,7 @@
 // The canvas driven by mouse events offscreen in the modes that need no drawing tool: the
 // selector's rubber band (square with Shift, clipped), a Ctrl grab that copies, the colour picker
 // outside and inside the image, the hot spot, and presses on a hidden layer (refused with a message).
+#include "canvas/model/icotools.h"
 #include "host.h"
 #include "support/CanvasEvents.h"
 
@@ -38,7 +39,7 @@ TEST(CanvasMouse, AShiftRubberBandIsSquareAndClipped)
     EXPECT_TRUE(box.Selection().FrameActive);
     EXPECT_EQ(box.Selection().SelectionImage.Width(), 4);
     EXPECT_EQ(box.Selection().SelectionImage.Height(), 11);
-    EXPECT_EQ(box.GetSizeText(), QStringLiteral("4x11"));
+    EXPECT_EQ(h.canvas->Tools().GetSizeText(), QStringLiteral("4x11"));
     // A click without a drag selects nothing.
     QTest::mouseClick(view, Qt::LeftButton, {}, At(box, 5, 5));
     EXPECT_FALSE(box.Selection().FrameActive);

@@ -1,6 +1,7 @@
 // The editor's tool panel in a real window: the shape pickers open on a 400 ms hold and on a
 // right-button release, their choices reach the canvas's pen, and the colour buttons show the
 // drawing colours.
+#include "canvas/model/icotools.h"
 #include "editors/uIcon.h"
 
 #include "canvas/icobox_widget.h"
@@ -154,7 +155,7 @@ TEST(EditorToolPanel, CanvasMovesShowTheColourUnderTheMouseOrOfTheButtonHeld)
     ColorToDisplayText(0xFFFF0000u, false, Settings.ColorFormatType, text);
     EXPECT_EQ(panels[1], text);
     EXPECT_EQ(panels[2], QStringLiteral(" 3,4"));
-    EXPECT_EQ(panels[3], QLatin1Char(' ') + box.GetSizeText());
+    EXPECT_EQ(panels[3], QLatin1Char(' ') + w.window->Tools().GetSizeText());
     // Pressing empties the colour; moving with the right button held shows colour B.
     w.window->Drawing().SelectTool(tmSelector);
     QTest::mousePress(view, Qt::RightButton, {}, p);
