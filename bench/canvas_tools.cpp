@@ -51,7 +51,7 @@ void BM_PencilCommitPixels(benchmark::State& state)
 {
     TBitmap start;
     Bound b(Filled(start, 256, 0x40102030u));
-    b.box.PaintOver = true;
+    b.box.ToolSettings().PaintOver = true;
     b.box.SetMode(tmPencil);
     const TListPoint stroke = StrokeOf1000();
     for (auto _ : state) {
@@ -101,7 +101,7 @@ void BM_BrushDragPreviews(benchmark::State& state)
     Bound b(Filled(start, 256, 0));
     TCanvasTools tools(b.box);
     b.box.SetMode(tmBrush);
-    b.box.BrushShape = Brush5();
+    b.box.ToolSettings().BrushShape = Brush5();
     const std::vector<TPoint> moves = DragMoves();
     const auto* brush = dynamic_cast<const TStrokeTool*>(tools.Tool());
     const auto client = [&](TPoint p) { return b.box.Viewport().ImageToClient(p.X, p.Y); };
@@ -224,8 +224,8 @@ void BM_SmoothEllipsePreviews(benchmark::State& state)
 {
     TBitmap start;
     Bound b(Filled(start, 256, 0));
-    b.box.AntiAlias = true;
-    b.box.LineWidth = 3;
+    b.box.ToolSettings().AntiAlias = true;
+    b.box.ToolSettings().LineWidth = 3;
     TCanvasTools tools(b.box);
     b.box.SetMode(tmEllipse);
     const auto* ellipse = dynamic_cast<const TStrokeTool*>(tools.Tool());

@@ -132,49 +132,55 @@ TibDrawBoxWidget::TibDrawBoxWidget(QWidget* parent)
     tools_ = std::make_unique<TCanvasTools>(*box_);
     tools_->OnShowCells = [this](const std::vector<TPreviewCell>& cells) { box_->Cells.ShowPreviewCells(cells); };
     tools_->OnRestoreCells = [this](const TListPoint& cells) { box_->Cells.RestoreViewCells(cells); };
-    box_->Cells.OnRepaintCells = [this](const std::vector<TRect>& rects) {
-        // Many cells at once (a long stroke segment) repaint their bounding rectangle: a region
-        // of thousands of rectangles costs more than the few pixels it saves.
-        constexpr size_t ManyCells = 64;
-        if (rects.size() > ManyCells) {
-            QRect all;
-            for (const TRect& r : rects)
-                all |= QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
-            viewport()->update(all);
-            return;
-        }
-        for (const TRect& r : rects)
-            viewport()->update(QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top));
-    };
-    box_->OnRepaint = [this] {
-        SyncFrame();
-        SyncCapture();
-        SyncCursor();
-        viewport()->update();
-        Q_EMIT Repainted();
-    };
-    box_->OnChangeMode = [this] { Q_EMIT ModeChanged(); };
-    box_->OnLayout = [this] { SyncFrame(); };
-    box_->OnScrollBars = [this] { SyncScrollBars(); };
+    box_->AddObserver(this);
     resize(185, 41);
 }
 
 TibDrawBoxWidget::~TibDrawBoxWidget()
 {
-    box_->OnRepaint = nullptr;
-    box_->OnChangeMode = nullptr;
-    box_->Cells.OnRepaintCells = nullptr;
-    box_->OnLayout = nullptr;
-    box_->OnScrollBars = nullptr;
+    box_->RemoveObserver(this);
     box_->AttachTools(nullptr);
     if (captured_)
         viewport()->releaseMouse();
 }
 
+void TibDrawBoxWidget::CanvasRepaint()
+{
+    SyncFrame();
+    SyncCapture();
+    SyncCursor();
+    viewport()->update();
+    Q_EMIT Repainted();
+}
+
+void TibDrawBoxWidget::CanvasRepaintCells(const std::vector<TRect>& rects)
+{
+    // Many cells at once (a long stroke segment) repaint their bounding rectangle: a region of
+    // thousands of rectangles costs more than the few pixels it saves.
+    constexpr size_t ManyCells = 64;
+    if (rects.size() > ManyCells) {
+        QRect all;
+        for (const TRect& r : rects)
+            all |= QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
+        viewport()->update(all);
+        return;
+    }
+    for (const TRect& r : rects)
+        viewport()->update(QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top));
+}
+
+void TibDrawBoxWidget::CanvasPreviewChanged()
+{
+    // Shown by the control's own repaint, which follows the drag at once.
+    if (previewControl_)
+        previewControl_->update();
+    Q_EMIT PreviewChanged();
+}
+
 void TibDrawBoxWidget::SyncCursor()
 {
     const std::optional<TToolMode> mode =
-        box_->MouseOverImage || box_->ButtonHeld ? std::optional<TToolMode>(box_->Mode()) : std::nullopt;
+        tools_->MouseOverImage() || tools_->Mouse.ButtonHeld ? std::optional<TToolMode>(box_->Mode()) : std::nullopt;
     if (mode == cursorMode_)
         return;
     cursorMode_ = mode;
@@ -292,17 +298,11 @@ void TibDrawBoxWidget::SetPreviewScreenRect(QWidget* control)
 {
     previewControl_ = control;
     if (!control) {
-        box_->PreviewScreenRect = {0, 0, 0, 0};
-        box_->OnPreviewChanged = nullptr;
+        box_->LivePreview().ScreenRect = {0, 0, 0, 0};
         return;
     }
     const QPoint p = control->mapToGlobal(QPoint(0, 0));
-    box_->PreviewScreenRect = {p.x(), p.y(), p.x() + control->width(), p.y() + control->height()};
-    // Shown by the control's own repaint, which follows the drag at once.
-    box_->OnPreviewChanged = [this] {
-        if (previewControl_)
-            previewControl_->update();
-    };
+    box_->LivePreview().ScreenRect = {p.x(), p.y(), p.x() + control->width(), p.y() + control->height()};
 }
 
 void TibDrawBoxWidget::resizeEvent(QResizeEvent*)

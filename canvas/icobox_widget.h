@@ -41,7 +41,7 @@ private:
     TibDrawBoxWidget& canvas_;
 };
 
-class TibDrawBoxWidget : public QAbstractScrollArea {
+class TibDrawBoxWidget : public QAbstractScrollArea, private TCanvasObserver {
     Q_OBJECT
 public:
     explicit TibDrawBoxWidget(QWidget* parent = nullptr);
@@ -82,6 +82,10 @@ Q_SIGNALS:
     void Repainted();
     // The drawing mode changed.
     void ModeChanged();
+    // The zoom changed (by wheel, key or the automatic fit).
+    void ScaleChanged();
+    // The canvas drew the live preview's target again.
+    void PreviewChanged();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -94,6 +98,14 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
 
 private:
+    void CanvasModeChanged() override { Q_EMIT ModeChanged(); }
+    void CanvasRepaint() override;
+    void CanvasRepaintCells(const std::vector<TRect>& rects) override;
+    void CanvasLayout() override { SyncFrame(); }
+    void CanvasScaleChanged() override { Q_EMIT ScaleChanged(); }
+    void CanvasScrollBars() override { SyncScrollBars(); }
+    void CanvasPreviewChanged() override;
+
     QPointer<QWidget> previewControl_;
     int wheelRest_ = 0; // of a fine-grained wheel, the part of a notch not yet used
     void SyncScrollBars();

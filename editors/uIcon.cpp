@@ -95,13 +95,13 @@ TfmIconOrAni::TfmIconOrAni(TDocumentKind kind) : info_(EditorKindInfo(kind)), do
     ApplyDisplaySettings();
     TibDrawBox& box = canvas_->Box();
     document_.Observe(box);
-    box.PaintOver = true;
-    box.AntiAlias = true;
+    box.ToolSettings().PaintOver = true;
+    box.ToolSettings().AntiAlias = true;
     // The status bar shows the zoom: a change by wheel or key refreshes it.
-    box.OnChangeScale = [this] {
+    connect(canvas_, &TibDrawBoxWidget::ScaleChanged, this, [this] {
         if (TMainHost* main = environment_.Main())
             main->RequestStatusRefresh();
-    };
+    });
     connect(lbIcon_, &QListWidget::currentRowChanged, this, [this](int row) {
         if (LayerView())
             layers_.ShowLayer(row);

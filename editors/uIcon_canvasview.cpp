@@ -3,6 +3,7 @@
 #include "editors/uIcon.h"
 
 #include "canvas/icobox_widget.h"
+#include "canvas/model/icotools.h"
 #include "canvas/palview.h"
 #include "platform/TBitmap.h"
 
@@ -33,17 +34,17 @@ int TEditorCanvasView::ImageBits() const
 }
 
 int TEditorCanvasView::ZoomFactor() const { return Box().Viewport().Scale; }
-QString TEditorCanvasView::GetSizeText() const { return Box().GetSizeText(); }
+QString TEditorCanvasView::GetSizeText() const { return editor_.Tools().GetSizeText(); }
 int TEditorCanvasView::ToolMode() const { return Box().Mode(); }
 bool TEditorCanvasView::ImageTransparency() const { return Box().Selection().ImageTransparency; }
 bool TEditorCanvasView::BlendImages() const { return Box().Selection().BlendImages; }
-bool TEditorCanvasView::PaintOver() const { return Box().PaintOver; }
+bool TEditorCanvasView::PaintOver() const { return Box().ToolSettings().PaintOver; }
 int TEditorCanvasView::ResampleFilter() const { return Box().Selection().SelectionFilter; }
-bool TEditorCanvasView::AntiAlias() const { return Box().AntiAlias; }
-bool TEditorCanvasView::LockRGB() const { return Box().LockRGB; }
-bool TEditorCanvasView::LockAlpha() const { return Box().LockAlpha; }
-bool TEditorCanvasView::GradientFill() const { return Box().UseGradient; }
-int TEditorCanvasView::PixelPattern() const { return Box().PixelPattern; }
+bool TEditorCanvasView::AntiAlias() const { return Box().ToolSettings().AntiAlias; }
+bool TEditorCanvasView::LockRGB() const { return Box().ToolSettings().LockRGB; }
+bool TEditorCanvasView::LockAlpha() const { return Box().ToolSettings().LockAlpha; }
+bool TEditorCanvasView::GradientFill() const { return Box().ToolSettings().UseGradient; }
+int TEditorCanvasView::PixelPattern() const { return Box().ToolSettings().PixelPattern; }
 bool TEditorCanvasView::AutoScale() const { return Box().Viewport().AutoScale(); }
 bool TEditorCanvasView::LargeGrid() const { return Box().Viewport().LargeGrid; }
 

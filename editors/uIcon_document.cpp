@@ -35,16 +35,14 @@ void TIconDocument::Observe(TibDrawBox& box)
     StopObserving();
     box_ = &box;
     history_ = std::make_unique<TEditHistory>(box);
-    box.OnChanged = [this] { Q_EMIT Changed(); };
-    box.OnHotSpotChanged = [this] { Q_EMIT HotSpotChanged(); };
+    box.AddObserver(this);
 }
 
 void TIconDocument::StopObserving()
 {
     if (!box_)
         return;
-    box_->OnChanged = nullptr;
-    box_->OnHotSpotChanged = nullptr;
+    box_->RemoveObserver(this);
     history_.reset();
     box_ = nullptr;
 }

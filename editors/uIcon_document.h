@@ -4,6 +4,7 @@
 // with the undo history of the image the canvas edits. The canvas, the panes, the image and layer
 // list and the palette panel follow it through its signals.
 #include "canvas/model/edithistory.h"
+#include "canvas/model/canvasobserver.h"
 #include "shell/Childwin.h"
 
 #include <QObject>
@@ -18,7 +19,7 @@ class TAniProject;
 class TIconProject;
 class TibDrawBox;
 
-class TIconDocument : public QObject {
+class TIconDocument : public QObject, private TCanvasObserver {
     Q_OBJECT
 public:
     explicit TIconDocument(TDocumentKind kind);
@@ -70,6 +71,9 @@ Q_SIGNALS:
     void HotSpotChanged();
 
 private:
+    void CanvasChanged() override { Q_EMIT Changed(); }
+    void CanvasHotSpotChanged() override { Q_EMIT HotSpotChanged(); }
+
     std::unique_ptr<TIconProject> project_;
     TibDrawBox* box_ = nullptr;
     std::unique_ptr<TEditHistory> history_;

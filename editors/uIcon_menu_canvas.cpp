@@ -170,17 +170,17 @@ void RegisterCanvasCommands(TDocumentCommands& commands)
         [](TfmIconOrAni& e, bool checked) { e.ToolOptions().SetAntiAlias(checked); });
     // Each lock clears the other.
     add({"aLockRGB", u"Lock RGB Channel/Palette", "", u"", afCheckable}, [box](TfmIconOrAni& e, bool checked) {
-        box(e).SetLockRGB(checked);
+        box(e).ToolSettings().SetLockRGB(checked);
         e.UpdateControls();
     });
     add({"aLockAlpha", u"Lock Alpha Channel", "", u"", afCheckable}, [box](TfmIconOrAni& e, bool checked) {
-        box(e).SetLockAlpha(checked);
+        box(e).ToolSettings().SetLockAlpha(checked);
         e.UpdateControls();
     });
     add({"aLineWidth", u"Line Width..."}, [box](TfmIconOrAni& e, bool) {
         CloseLineWidthMenu();
         const QPointer<TfmIconOrAni> editor = &e;
-        ShowLineWidthMenu(MainAction("aLineWidth"), box(e).LineWidth, [editor](TfmLineWidthMenu* menu) {
+        ShowLineWidthMenu(MainAction("aLineWidth"), box(e).ToolSettings().LineWidth, [editor](TfmLineWidthMenu* menu) {
             if (editor)
                 editor->ToolOptions().SetLineWidth(menu->LineWidth);
         }, MainHost() ? MainHost()->DialogRunner() : TDialogRunner());

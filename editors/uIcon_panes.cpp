@@ -257,26 +257,29 @@ void TEditorPanes::LinkLivePreview(const TPreviewBackground& background)
         UnlinkLivePreview();
         return;
     }
-    box.SetPreviewTarget(previewBitmap_.get());
-    TBitmap& under = *box.PreviewBackground;
+    box.LivePreview().SetTarget(previewBitmap_.get());
+    TBitmap& under = *box.LivePreview().Background();
     under.SetPixelFormat(pf24bit);
     under.SetSize(w, h);
     FillPatternRect(under, TRect{0, 0, w, h}, background.Pattern, background.Color1, background.Color2, 0, 0);
-    box.PreviewBase->Assign(*previewBitmap_);
+    box.LivePreview().Base()->Assign(*previewBitmap_);
+    if (!previewLinked_) {
+        previewLinked_ = true;
+        // The canvas redrew the picture (a moved selection, a dragged shape, or back to the image).
+        connect(&editor_.Canvas(), &TibDrawBoxWidget::PreviewChanged, this, [this] {
+            if (impreview && editor_.Canvas().Box().LivePreview().Target() == previewBitmap_.get())
+                impreview->setPixmap(QPixmap::fromImage(BitmapToQImage(*previewBitmap_)));
+        });
+    }
     editor_.Canvas().SetPreviewScreenRect(impreview);
-    // The canvas redrew the picture (a moved selection, a dragged shape, or back to the image).
-    box.OnPreviewChanged = [this] {
-        if (impreview && editor_.Canvas().Box().PreviewTarget() == previewBitmap_.get())
-            impreview->setPixmap(QPixmap::fromImage(BitmapToQImage(*previewBitmap_)));
-    };
 }
 
 void TEditorPanes::UnlinkLivePreview()
 {
     TibDrawBox& box = editor_.Canvas().Box();
-    if (!box.PreviewTarget())
+    if (!box.LivePreview().Target())
         return;
-    box.SetPreviewTarget(nullptr);
+    box.LivePreview().SetTarget(nullptr);
     editor_.Canvas().SetPreviewScreenRect(nullptr);
 }
 

@@ -117,6 +117,7 @@ private:
     TColor PanelColor() const;
     TfmIconOrAni& editor_;
     std::unique_ptr<TBitmap> previewBitmap_;
+    bool previewLinked_ = false; // the preview follows the canvas's redraws (connected once)
     std::vector<TPreviewFrame> frames_;
     int shown_ = 0;
     QTimer* player_ = nullptr;

@@ -147,10 +147,10 @@ QImage TEditorToolOptions::LineWidthPicture(QSize size) const
     work.fill(panel ? panel->palette().color(QPalette::Window) : QColor(0xF0, 0xF0, 0xF0));
     {
         QPainter p(&work);
-        p.setRenderHint(QPainter::Antialiasing, box.AntiAlias && editor_.CurrentImageIs32Bit());
+        p.setRenderHint(QPainter::Antialiasing, box.ToolSettings().AntiAlias && editor_.CurrentImageIs32Bit());
         const QColor ink = editor_.Kind() == TDocumentKind::Animation ? Qt::black : Qt::white;
-        p.setPen(QPen(ink, box.LineWidth, Qt::SolidLine, Qt::RoundCap));
-        if (h / 2 > box.LineWidth)
+        p.setPen(QPen(ink, box.ToolSettings().LineWidth, Qt::SolidLine, Qt::RoundCap));
+        if (h / 2 > box.ToolSettings().LineWidth)
             p.drawLine(QPointF(7, h / 2), QPointF(w - 7, h / 2));
         else
             p.drawLine(QPointF(w / 2, 0), QPointF(w / 2, h));
@@ -218,11 +218,11 @@ void TEditorToolOptions::Build(QBoxLayout* column)
     btPaintOverOn->SetGroupIndex(3);
     btPaintOverOff->SetGroupIndex(3);
     btPaintOverOn->OnClick = [this] { SetPaintOver(true); };
-    btPaintOverOff->OnClick = [this] { SetPaintOver(!Box().PaintOver); };
+    btPaintOverOff->OnClick = [this] { SetPaintOver(!Box().ToolSettings().PaintOver); };
     btPaintAntiAlias = button("btPaintAntiAlias", kGlyphSmooth, QStringLiteral("Smooth lines|Anti-aliased lines and shapes"));
     btPaintAntiAlias->SetGroupIndex(4);
     btPaintAntiAlias->SetAllowAllUp(true);
-    btPaintAntiAlias->OnClick = [this] { SetAntiAlias(!Box().AntiAlias); };
+    btPaintAntiAlias->OnClick = [this] { SetAntiAlias(!Box().ToolSettings().AntiAlias); };
     grid->addWidget(btPaintOverOn, 1, 0);
     grid->addWidget(btPaintOverOff, 1, 1);
     grid->addWidget(btPaintAntiAlias, 2, 0);
@@ -240,8 +240,8 @@ void TEditorToolOptions::Build(QBoxLayout* column)
     QObject::connect(select, &QAction::triggered, &editor_, Guard([this] { editor_.Drawing().ChooseGradient(); }));
     QObject::connect(off, &QAction::triggered, &editor_, Guard([this] {
         TibDrawBox& b = Box();
-        b.UseGradient = false;
-        b.Gradient.GradientKind = 0;
+        b.ToolSettings().UseGradient = false;
+        b.ToolSettings().Gradient.GradientKind = 0;
         editor_.UpdateControls();
     }));
     btGrad->OnClick = [this] { editor_.Drawing().ChooseGradient(); };
@@ -279,7 +279,7 @@ void TEditorToolOptions::Build(QBoxLayout* column)
                 return;
             }
             CloseLineWidthMenu();
-            ShowLineWidthMenu(pbWidth, Box().LineWidth,
+            ShowLineWidthMenu(pbWidth, Box().ToolSettings().LineWidth,
                               [this](TfmLineWidthMenu* menu) { SetLineWidth(menu->LineWidth); }, editor_.DialogRunner);
         },
         [this](QSize size) { return LineWidthPicture(size); });
@@ -315,13 +315,13 @@ void TEditorToolOptions::Update()
     if (!btPixelAll)
         return;
     const TibDrawBox& box = Box();
-    btPaintOverOn->SetDown(box.PaintOver);
-    btPaintOverOff->SetDown(!box.PaintOver);
+    btPaintOverOn->SetDown(box.ToolSettings().PaintOver);
+    btPaintOverOff->SetDown(!box.ToolSettings().PaintOver);
     btPaintOverOff->setEnabled(editor_.CurrentImageIs32Bit());
-    btPaintAntiAlias->SetDown(box.AntiAlias);
-    btPixelAll->SetDown(box.PixelPattern == 0);
-    btPixelStyle->SetDown(box.PixelPattern != 0);
-    btGrad->SetDown(box.UseGradient && box.Gradient.GradientKind != 0);
+    btPaintAntiAlias->SetDown(box.ToolSettings().AntiAlias);
+    btPixelAll->SetDown(box.ToolSettings().PixelPattern == 0);
+    btPixelStyle->SetDown(box.ToolSettings().PixelPattern != 0);
+    btGrad->SetDown(box.ToolSettings().UseGradient && box.ToolSettings().Gradient.GradientKind != 0);
     btLargeGrid->SetDown(box.Viewport().LargeGrid);
     pbWidth->setEnabled(true);
 }
@@ -332,7 +332,7 @@ void TEditorToolOptions::SetPixelPattern(int pattern)
 {
     if (pattern < 0 || pattern > 5)
         return;
-    Box().PixelPattern = uint8_t(pattern);
+    Box().ToolSettings().PixelPattern = uint8_t(pattern);
     if (!btPixelStyle)
         return;
     // The style button shows the chosen style, or every other pixel while all pixels are painted.
@@ -345,13 +345,13 @@ void TEditorToolOptions::SetPixelPattern(int pattern)
 
 void TEditorToolOptions::SetPaintOver(bool on)
 {
-    Box().PaintOver = on;
+    Box().ToolSettings().PaintOver = on;
     editor_.UpdateControls();
 }
 
 void TEditorToolOptions::SetAntiAlias(bool on)
 {
-    Box().AntiAlias = on;
+    Box().ToolSettings().AntiAlias = on;
     editor_.UpdateControls();
     if (pbWidth)
         pbWidth->update();
@@ -359,7 +359,7 @@ void TEditorToolOptions::SetAntiAlias(bool on)
 
 void TEditorToolOptions::SetLineWidth(double width)
 {
-    Box().LineWidth = width;
+    Box().ToolSettings().LineWidth = width;
     if (pbWidth)
         pbWidth->update();
 }

@@ -6,6 +6,7 @@
 #include "editors/model/uIcon_pens.h"
 
 #include "canvas/icobox_widget.h"
+#include "canvas/model/icotools.h"
 #include "canvas/palview.h"
 #include "graphics/agrutil.h"
 #include "platform/TBitmap.h"
@@ -180,8 +181,7 @@ void TEditorToolPanel::Build(QBoxLayout& row)
             button->OnClick = [this] {
                 editor_.Drawing().AddText();
                 // Cancelled, the button of the mode kept shows again.
-                if (Box().OnChangeMode)
-                    Box().OnChangeMode();
+                Box().Notify(&TCanvasObserver::CanvasModeChanged);
             };
         else
             button->OnClick = [this, mode] { editor_.Drawing().SelectTool(mode); };
@@ -287,8 +287,8 @@ void TEditorToolPanel::CanvasMouseMoved(unsigned shift, int x, int y)
             ColorToDisplayText(pixel, inverted, Settings.ColorFormatType, text);
     }
     editor_.Environment().ShowStatusColor(text);
-    const bool moved = editor_.Environment().ShowStatusText(2, QLatin1Char(' ') + box.GetPositionText());
-    const bool resized = editor_.Environment().ShowStatusText(3, QLatin1Char(' ') + box.GetSizeText());
+    const bool moved = editor_.Environment().ShowStatusText(2, QLatin1Char(' ') + editor_.Tools().GetPositionText());
+    const bool resized = editor_.Environment().ShowStatusText(3, QLatin1Char(' ') + editor_.Tools().GetSizeText());
     if (TMainHost* main = editor_.Environment().Main(); (moved || resized) && main && !editor_.OnStatusText)
         main->PaintStatusIcons(resized);
 }
@@ -356,7 +356,7 @@ void TEditorToolPanel::ShapePickerDropDown(TImageButton* sender)
         images.Width = images.Height = 16;
         for (int i = 0; i < 4; ++i)
             images.Cells << SprayCell(i);
-        ShowGridMenu(sender, Box().SpraySize, &images, 0, [this](TfmGridMenu* picker) {
+        ShowGridMenu(sender, Box().ToolSettings().SpraySize, &images, 0, [this](TfmGridMenu* picker) {
             editor_.Drawing().SetSpraySize(picker->ItemIndex);
         }, editor_.DialogRunner);
     } else {

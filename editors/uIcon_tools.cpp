@@ -39,14 +39,14 @@ void TEditorDrawing::SetBrushShape(int index)
     TibDrawBox& box = Box();
     const int file = BrushShapeIndex - kFirstFileBrush;
     if (file >= 0) {
-        box.BrushShape.Clear();
-        box.SoftBrush.Clear();
+        box.ToolSettings().BrushShape.Clear();
+        box.ToolSettings().SoftBrush.Clear();
         if (dm && file < int(dm->Brushes.size()))
             for (char coverage : dm->Brushes[size_t(file)])
-                box.SoftBrush.Add(uint8_t(coverage));
+                box.ToolSettings().SoftBrush.Add(uint8_t(coverage));
     } else {
-        box.BrushShape = PenShapeOffsets(BrushShapeIndex);
-        box.SoftBrush.Clear();
+        box.ToolSettings().BrushShape = PenShapeOffsets(BrushShapeIndex);
+        box.ToolSettings().SoftBrush.Clear();
     }
 }
 
@@ -55,13 +55,13 @@ void TEditorDrawing::SetEraserShape(int index)
     if (index >= 0)
         EraserShapeIndex = index;
     // The brush's file shape stays for the brush to use again.
-    Box().BrushShape = EraserShapeOffsets(EraserShapeIndex);
+    Box().ToolSettings().BrushShape = EraserShapeOffsets(EraserShapeIndex);
 }
 
 void TEditorDrawing::SetSpraySize(int index)
 {
     if (index >= 0)
-        Box().SpraySize = index;
+        Box().ToolSettings().SpraySize = index;
 }
 
 void TEditorDrawing::SetOpacity(int value, bool forA)
@@ -230,7 +230,7 @@ void TEditorDrawing::ChooseGradient()
         const TColor drawable = color == ColorTransparent ? clBlack : color == ColorInverted ? clWhite : color;
         return int32_t((drawable & 0xFFFFFF) | uint32_t(is32 ? alpha : 255) << 24);
     };
-    TGradient& gradient = box.Gradient;
+    TGradient& gradient = box.ToolSettings().Gradient;
     if (gradient.Colors.Count() < 2)
         gradient.Colors.SetCount(2);
     gradient.Colors.SetItem(0, stop(box.ColorA(), box.AlphaA()));
@@ -241,7 +241,7 @@ void TEditorDrawing::ChooseGradient()
         box.SetColorB(b & 0xFFFFFF);
         box.SetAlphaA(uint8_t(a >> 24));
         box.SetAlphaB(uint8_t(b >> 24));
-        box.UseGradient = gradient.GradientKind != 0;
+        box.ToolSettings().UseGradient = gradient.GradientKind != 0;
         gradient.Prepare();
         editor_.Palette().RefreshPalette();
     }
@@ -251,9 +251,9 @@ void TEditorDrawing::ChooseGradient()
 void TEditorDrawing::ToggleGradientFill()
 {
     TibDrawBox& box = Box();
-    box.UseGradient = !box.UseGradient;
-    if (!box.UseGradient)
-        box.Gradient.GradientKind = 0;
+    box.ToolSettings().UseGradient = !box.ToolSettings().UseGradient;
+    if (!box.ToolSettings().UseGradient)
+        box.ToolSettings().Gradient.GradientKind = 0;
     else
         ChooseGradient();
     editor_.UpdateControls();

@@ -23,6 +23,17 @@ TibDrawBox::TibDrawBox()
 
 TibDrawBox::~TibDrawBox() = default;
 
+void TibDrawBox::AddObserver(TCanvasObserver* observer)
+{
+    if (observer && std::find(observers_.begin(), observers_.end(), observer) == observers_.end())
+        observers_.push_back(observer);
+}
+
+void TibDrawBox::RemoveObserver(TCanvasObserver* observer)
+{
+    std::erase(observers_, observer);
+}
+
 TLiveImage LiveImageOf(const TibDrawBox& box)
 {
     return TLiveImage{box.SubIcon(), box.CurrentImage(), box.HasLayers() ? nullptr : box.Mask(), box.Layers()};
@@ -198,8 +209,7 @@ void TibDrawBox::ImageChanged()
         else
             StoreSubIcon();
     }
-    if (OnChanged)
-        OnChanged();
+    Notify(&TCanvasObserver::CanvasChanged);
 }
 
 void TibDrawBox::StoreSubIcon()
@@ -243,8 +253,8 @@ void TCanvasPixels::Forget()
 
 void TCanvasPixels::WriteBack(TSubIcon& image)
 {
-    if (&image == box_.subIcon_ && !box_.layers_ && box_.image_)
-        ReplaceImagePicture(image, *box_.image_, box_.mask_.get(), 0);
+    if (&image == box_.SubIcon() && !box_.HasLayers() && box_.Image())
+        ReplaceImagePicture(image, *box_.Image(), box_.Mask(), 0);
     // Owed until written: a write that failed leaves the image waiting as before.
     image_ = nullptr;
 }

@@ -8,12 +8,14 @@
 // Every change of pixels, layers or images is one edit step through Road().Edit(): the snapshot,
 // the change of CurrentImage() / Mask() (or the layers) in place, ImageChanged(); the snapshot is
 // put back when the change throws.
+#include "canvas/model/canvasobserver.h"
 #include "canvas/model/drawcolors.h"
 #include "canvas/model/edithistory.h"
 #include "canvas/model/icobox_cells.h"
 #include "canvas/model/icobox_selection.h"
 #include "canvas/model/icobox_viewport.h"
 #include "canvas/model/toolmode.h"
+#include "canvas/model/toolsettings.h"
 #include "foundation/alist.h"
 #include "iconformats/agradutil.h"
 #include "iconformats/subIcon.h"
@@ -100,6 +102,24 @@ private:
     TSubIcon* image_ = nullptr;
 };
 
+// The editor's preview pane while it follows the canvas: the target bitmap (24-bit, the image's
+// size, maybe cut to its pane; null: none) and, while a target is set, two work bitmaps the editor
+// fills whenever it redraws its preview: what transparent pixels show there, and that with the
+// present image. The canvas draws a moved selection or a dragged shape into the target.
+class TLivePreview {
+public:
+    void SetTarget(TBitmap* target);
+    TBitmap* Target() const { return target_; }
+    TBitmap* Background() const { return background_.get(); }
+    TBitmap* Base() const { return base_.get(); }
+    // Where the preview control is on the screen; the host shows the target there when told.
+    TRect ScreenRect{0, 0, 0, 0};
+
+private:
+    TBitmap* target_ = nullptr;
+    std::unique_ptr<TBitmap> background_, base_;
+};
+
 class TibDrawBox : public TDrawColors, private TEditTarget {
 public:
     TibDrawBox();
@@ -143,8 +163,6 @@ public:
     void PasteMetafile(int width, int height);
     // The selection at its shown size over the background of its depth's setting.
     void CopyToClipboard();
-    void SetLockAlpha(bool value);
-    void SetLockRGB(bool value);
     // ---- Image operations: one step each, on the floating selection or the image ----
     // The step of every such operation: one Edit that takes selector mode, then works on the
     // floating selection (its frame fitted afterwards) or on the current image and its mask.
@@ -181,6 +199,8 @@ public:
     // What the image looks like over TransparencyColor, at the image's size.
     TViewBuffer ViewBuffer{*this};
     TRect ImageRect{0, 0, 32, 32};
+    // The view of the bound image or layers, as the view buffer composes it when read.
+    void ComposeViewInto(TBitmap& view) const;
     // Draws a moved floating selection over a copy of the back buffer: the area it left in
     // colour B and its pixels where it lies now, at the zoom, over the transparency pattern.
     void DrawFloatingSelection(QImage& out) const;
@@ -189,25 +209,15 @@ public:
     void DrawShapePreview(QImage& out, const TBitmap& changed, const TBitmap& changedMask) const;
 
     // ---- Live preview ----
-    // The editor's preview bitmap (24-bit, the image's size, maybe cut to its pane); null: none.
-    // While a target is set the canvas holds two work bitmaps the editor fills whenever it
-    // redraws its preview: what transparent pixels show there, and that with the present image.
-    void SetPreviewTarget(TBitmap* target);
-    TBitmap* PreviewTarget() const { return previewTarget_; }
-    std::unique_ptr<TBitmap> PreviewBackground, PreviewBase;
-    // Where the preview control is on the screen; the host shows the target there when told.
-    TRect PreviewScreenRect{0, 0, 0, 0};
-    std::function<void()> OnPreviewChanged;
+    TLivePreview& LivePreview() { return preview_; }
+    const TLivePreview& LivePreview() const { return preview_; }
     // Every paint: the target back to the base, then what a commit of a moved selection writes.
     void UpdateLivePreview();
 
-    // Status texts and the colour under a client point.
-    QString GetPositionText() const;
-    QString GetSizeText() const;
+    // The colour under a client point.
     bool PixelAt(int x, int y, TShiftState shift, uint32_t& pixel, bool& inverted) const;
 
-    // ---- The mouse: the tools (TCanvasTools) take it and keep these up to date ----
-    std::function<void()> OnHotSpotChanged;
+    // ---- The mouse: the tools (TCanvasTools) take it and keep where it is ----
     // The drawing tools, told of every mode change (null: none); a host attaches itself.
     void AttachTools(TCanvasTools* tools) { tools_ = tools; }
     void DetachTools(const TCanvasTools* tools)
@@ -221,47 +231,30 @@ public:
     // The whole canvas repaints; the preview cells are wiped.
     void Repaint();
 
-    // ---- Mouse state ----
-    bool ButtonHeld = false;
-    TPoint DownPoint{0, 0};
-    TPoint DownPixel{0, 0};
-    TShiftState DownShift = 0;
-    TPoint CurrentPixel{-1, -1}; // none until the mouse comes
-    bool MouseOverImage = false;
-
     // ---- Tool settings ----
     TToolMode Mode() const { return mode_; }
     // The mode before the latest change (the picker and the hot spot go back to it).
     TToolMode PreviousMode() const { return previousMode_; }
     // Ends the old mode (a floating selection is committed, the frame hidden) and takes the new.
     void SetMode(TToolMode mode);
-    std::function<void()> OnChangeMode;
-    bool AntiAlias = true;
-    double LineWidth = 1.0;
-    bool PaintOver = false;
-    uint8_t PixelPattern = 0;
-    int SpraySize = 0;
-    TGradient Gradient;
-    bool UseGradient = false;
-    TListPoint BrushShape; // pixel offsets from the brush centre
-    TListByte SoftBrush;   // a square of coverage bytes, row by row (32-bit images, empty BrushShape)
-    bool LockAlpha = false;
-    bool LockRGB = false;
+    TToolSettings& ToolSettings() { return settings_; }
+    const TToolSettings& ToolSettings() const { return settings_; }
 
     // ---- Notifications ----
-    std::function<void()> OnChanged;
-    // The widget repaints; after a layout it also re-places the frame and the cursor.
-    std::function<void()> OnRepaint;
-    std::function<void()> OnLayout;
-    std::function<void()> OnChangeScale;
-    // The scroll ranges or positions changed: the widget's scroll bars follow.
-    std::function<void()> OnScrollBars;
+    // A watcher is told of every event until it is removed (before it goes).
+    void AddObserver(TCanvasObserver* observer);
+    void RemoveObserver(TCanvasObserver* observer);
+    int ObserverCount() const { return int(observers_.size()); }
+    // Every watcher hears event, with args.
+    template <class... Params, class... Args>
+    void Notify(void (TCanvasObserver::*event)(Params...), const Args&... args)
+    {
+        // By index: a watcher may remove itself while it is told.
+        for (size_t i = 0; i < observers_.size(); ++i)
+            (observers_[i]->*event)(args...);
+    }
 
 private:
-    friend class TViewBuffer;
-    friend class TCanvasPixels;
-    friend class TCanvasViewport;
-    friend class TFloatingSelection;
     bool ColorsDeep() const override;
     bool ColorsShown() const override { return selection_.FrameActive; }
     void RepaintColors() override { Repaint(); }
@@ -279,8 +272,6 @@ private:
     void PendingSaved() override;
     // Sets ImageRect and leaves the view to be composed when read.
     void ComposeView();
-    // The view of the bound image or layers, as ComposeView leaves it to be composed.
-    void ComposeViewInto(TBitmap& view) const;
     // What an image of the bound depth (with its mask) looks like over TransparencyColor, 32-bit.
     void ComposeImageView(const TBitmap& image, const TBitmap* mask, TBitmap& view) const;
     // The layers composed with current standing in for the current layer's bitmap.
@@ -297,7 +288,9 @@ private:
     TCanvasTools* tools_ = nullptr;
     TToolMode mode_ = tmSelector;
     TToolMode previousMode_ = tmSelector;
-    TBitmap* previewTarget_ = nullptr;
+    TToolSettings settings_;
+    TLivePreview preview_;
+    std::vector<TCanvasObserver*> observers_;
     int currentLayer_ = 0;
     bool layerHidden_ = false;
     TEditHistory* history_ = nullptr;

@@ -8,7 +8,6 @@
 
 #include <QImage>
 
-#include <functional>
 #include <vector>
 
 namespace glint {
@@ -39,9 +38,8 @@ public:
     // cells restored. Each ends with the widget repainting the rectangles of the cells.
     void ShowPreviewCells(const std::vector<TPreviewCell>& cells);
     void RestoreViewCells(const TListPoint& cells);
-    // The client rectangles that changed since the last call go to OnRepaintCells.
+    // The client rectangles that changed since the last call go to the canvas's watchers.
     void RepaintCells();
-    std::function<void(const std::vector<TRect>&)> OnRepaintCells;
     // Every cell goes (the whole canvas repaints).
     void Clear();
 

@@ -102,8 +102,7 @@ void TibDrawBox::Rotate(int angle)
         // The frame keeps its top-left corner and swaps its sides.
         TRect& d = selection_.DestRect;
         d = {d.Left, d.Top, d.Left + (d.Bottom - d.Top), d.Top + (d.Right - d.Left)};
-        if (OnLayout)
-            OnLayout();
+        Notify(&TCanvasObserver::CanvasLayout);
         Repaint();
     } else if (!selection && quarter && w != h) {
         ImageResized();

@@ -37,9 +37,9 @@ TMaskBits::TMaskBits(TBitmap* mask) : mask_(mask)
 uint32_t ComposeToolPixel(const TibDrawBox& box, int coverage, uint32_t color, uint32_t old)
 {
     uint32_t result;
-    if ((color >> 24) > 0 || box.UseGradient) {
+    if ((color >> 24) > 0 || box.ToolSettings().UseGradient) {
         result = coverage < 0 ? color : (color & 0xFFFFFF) | uint32_t(coverage * int(color >> 24) / 255) << 24;
-        if (box.PaintOver)
+        if (box.ToolSettings().PaintOver)
             result = BlendPixelOver(result, old);
     } else if (coverage >= 0) {
         // A transparent colour erases in proportion to its coverage.
@@ -47,9 +47,9 @@ uint32_t ComposeToolPixel(const TibDrawBox& box, int coverage, uint32_t color, u
     } else {
         result = color;
     }
-    if (box.LockRGB)
+    if (box.ToolSettings().LockRGB)
         return (old >> 24) == 0 ? old : (result & 0xFF000000u) | (old & 0xFFFFFF);
-    if (box.LockAlpha)
+    if (box.ToolSettings().LockAlpha)
         return (old & 0xFF000000u) | (result & 0xFFFFFF);
     return result;
 }
@@ -57,21 +57,21 @@ uint32_t ComposeToolPixel(const TibDrawBox& box, int coverage, uint32_t color, u
 bool SetupToolGradient(TibDrawBox& box, const TRect& rect, TColor draw, uint8_t drawAlpha, TColor other,
                        uint8_t otherAlpha, bool deep)
 {
-    if (!box.UseGradient || box.Gradient.GradientKind == 0)
+    if (!box.ToolSettings().UseGradient || box.ToolSettings().Gradient.GradientKind == 0)
         return false;
     if (deep ? (draw == ColorInverted || other == ColorInverted) : (IsSpecial(draw) || IsSpecial(other)))
         return false;
     TSplitColor s1, s2;
     SplitColorPair(draw, drawAlpha, other, otherAlpha, true, s1, s2);
-    if (box.Gradient.Colors.Count() < 2)
-        box.Gradient.Colors.SetCount(2);
+    if (box.ToolSettings().Gradient.Colors.Count() < 2)
+        box.ToolSettings().Gradient.Colors.SetCount(2);
     const auto stop = [deep](const TSplitColor& s) {
         return int32_t((s.Color & 0xFFFFFF) | (deep ? s.Pixel & 0xFF000000u : 0xFF000000u));
     };
-    box.Gradient.Colors.SetItem(0, stop(s1));
-    box.Gradient.Colors.SetItem(1, stop(s2));
-    box.Gradient.Rect = rect;
-    box.Gradient.Prepare();
+    box.ToolSettings().Gradient.Colors.SetItem(0, stop(s1));
+    box.ToolSettings().Gradient.Colors.SetItem(1, stop(s2));
+    box.ToolSettings().Gradient.Rect = rect;
+    box.ToolSettings().Gradient.Prepare();
     return true;
 }
 
@@ -89,17 +89,17 @@ void PaintStrokePixels(TibDrawBox& box, const TListPoint& pixels, const TListByt
     for (int32_t i = 0; i < pixels.Count(); ++i) {
         const TPoint p = pixels.GetItem(i);
         if (!Inside(target, p.X, p.Y) ||
-            (box.PixelPattern != 0 &&
-             !PixelPatternAllows(box.PixelPattern, p.X, p.Y, p.X - originRect.Left, p.Y - originRect.Top, phase)))
+            (box.ToolSettings().PixelPattern != 0 &&
+             !PixelPatternAllows(box.ToolSettings().PixelPattern, p.X, p.Y, p.X - originRect.Left, p.Y - originRect.Top, phase)))
             continue;
         if (deep) {
-            const uint32_t c = gradient ? SwapRedBlueKeepAlpha(box.Gradient.ColorAt(p.X, p.Y)) : split.Pixel;
+            const uint32_t c = gradient ? SwapRedBlueKeepAlpha(box.ToolSettings().Gradient.ColorAt(p.X, p.Y)) : split.Pixel;
             const int coverage = withCoverage && i < strokeCoverage.Count() ? strokeCoverage.GetItem(i) : -1;
             uint32_t& pixel = reinterpret_cast<uint32_t*>(target.ScanLine(p.Y))[p.X];
             pixel = ComposeToolPixel(box, coverage, c, pixel);
             mask.Put(p.X, p.Y, pixel == 0);
         } else {
-            WriteColor(target, p.X, p.Y, gradient ? box.Gradient.ColorAt(p.X, p.Y) & 0xFFFFFF : colour);
+            WriteColor(target, p.X, p.Y, gradient ? box.ToolSettings().Gradient.ColorAt(p.X, p.Y) & 0xFFFFFF : colour);
             mask.Put(p.X, p.Y, maskBit != 0);
         }
     }
@@ -148,13 +148,13 @@ void PaintCoverageBitmap(TibDrawBox& box, TBitmap& coverage, TBitmap& target, TB
             if (!row[j])
                 continue;
             const int x = offsetX + j;
-            const int pattern = box.PixelPattern;
+            const int pattern = box.ToolSettings().PixelPattern;
             const bool allowed = pattern == 0 || (Chequerboard(pattern) ? PixelPatternAllows(pattern, x, y, 0, 0, phaseX + phaseY)
                                                                         : PixelPatternAllows(pattern, x, y, j, i, 0));
             if (deep) {
                 if (!allowed || !targetRow || x < 0 || x >= target.Width())
                     continue; // refused pixels keep their coverage here
-                const uint32_t c = gradient ? SwapRedBlueKeepAlpha(box.Gradient.ColorAt(j, i)) : split.Pixel;
+                const uint32_t c = gradient ? SwapRedBlueKeepAlpha(box.ToolSettings().Gradient.ColorAt(j, i)) : split.Pixel;
                 const int oldX = x + phaseX;
                 uint32_t old = 0;
                 if (currentDeep)
@@ -172,7 +172,7 @@ void PaintCoverageBitmap(TibDrawBox& box, TBitmap& coverage, TBitmap& target, TB
             }
             if (!rowInside || x < 0 || x >= target.Width())
                 continue;
-            WriteColor(target, x, y, gradient ? box.Gradient.ColorAt(j, i) & 0xFFFFFF : colour);
+            WriteColor(target, x, y, gradient ? box.ToolSettings().Gradient.ColorAt(j, i) & 0xFFFFFF : colour);
             mask.Put(x, y, maskBit != 0);
         }
     }
@@ -186,15 +186,15 @@ void PaintSinglePixel(const TibDrawBox& box, TBitmap& coverage, TBitmap& target,
         coverage.ScanLine(0)[0] = 255;
     if (!Inside(target, x, y))
         return;
-    if (Chequerboard(box.PixelPattern) && !PixelPatternAllows(box.PixelPattern, x, y, 0, 0, phase))
+    if (Chequerboard(box.ToolSettings().PixelPattern) && !PixelPatternAllows(box.ToolSettings().PixelPattern, x, y, 0, 0, phase))
         return;
     if (target.PixelFormat() == pf32bit) {
         const uint32_t pixel = SplitSpecialColorAlpha(drawColor, drawAlpha).Pixel;
         const uint32_t old = GetPixel32(target, x, y);
         uint32_t result = pixel;
-        if (box.LockRGB)
+        if (box.ToolSettings().LockRGB)
             result = old != 0 ? (pixel & 0xFF000000u) | (old & 0xFFFFFF) : 0;
-        else if (box.LockAlpha)
+        else if (box.ToolSettings().LockAlpha)
             result = old != 0 ? (old & 0xFF000000u) | (pixel & 0xFFFFFF) : 0;
         SetPixel32(target, x, y, result);
         TMaskBits(targetMask).Put(x, y, result == 0);

@@ -212,7 +212,7 @@ void TCanvasViewport::RebuildBackBuffer()
     if (BackBuffer.isNull())
         return;
     // With nothing to show the canvas is its background.
-    if ((!box_.CurrentImage() && !box_.layers_) || box_.ViewBuffer.Empty()) {
+    if ((!box_.CurrentImage() && !box_.HasLayers()) || box_.ViewBuffer.Empty()) {
         BackBuffer.fill(Opaque(Color));
         return;
     }
@@ -246,22 +246,22 @@ void TCanvasViewport::DrawImageCells(const TRect& cells)
     const bool patterned = IsPatternStyle(style);
     const TPattern pattern(patterned ? style : 0, TransparencyColor, TransparencyColor2, BackBuffer.width(), o.X);
     const TBitmap* current = box_.CurrentImage();
-    const bool deep = box_.layers_ || current->PixelFormat() == pf32bit;
+    const bool deep = box_.HasLayers() || current->PixelFormat() == pf32bit;
 
     // What the cells show: the view buffer (over c1) without a pattern; over a pattern the
     // image's own pixels, or the layers composed without background.
-    if (box_.layers_) {
+    if (box_.HasLayers()) {
         TBitmap& view = box_.ViewBuffer.Fill();
         SetupBitmap32Filled(view, current->Width(), current->Height(), 0);
-        box_.layers_->Render(view, patterned ? ColorNone : TransparencyColor);
+        box_.Layers()->Render(view, patterned ? ColorNone : TransparencyColor);
     }
-    const TBitmap* boxMask = box_.mask_.get();
+    const TBitmap* boxMask = box_.Mask();
     const TBitmap* mask =
         !deep && boxMask && boxMask->Width() == current->Width() && boxMask->Height() == current->Height() ? boxMask : nullptr;
     // Up to zoom 16 a masked image is the mask stretched with AND, then the image with XOR; from
     // 17 cell by cell, where a transparent pixel of another colour than black leaves the pattern.
     const bool xorRule = s <= 16;
-    const TBitmap& pixels = box_.layers_ ? box_.ViewBuffer.Get() : *current;
+    const TBitmap& pixels = box_.HasLayers() ? box_.ViewBuffer.Get() : *current;
     PaintCells(BackBuffer, pattern, s, o, o.Y, cells, [&](int x, int y) -> TCell {
         if (!patterned)
             return {TCellKind::Fill, GetStored(box_.ViewBuffer.ScanLine(y), x, pf32bit) | 0xFF000000u};
@@ -372,8 +372,9 @@ void TibDrawBox::ComposeLayersWith(TBitmap& current, TBitmap& composed, TColor b
 
 void TibDrawBox::PutChangedArea(TBitmap& changed, const TBitmap& changedMask, const TRect& area) const
 {
-    TBitmap* target = previewTarget_;
-    const TBitmap& back = PreviewBackground && !PreviewBackground->Empty() ? *PreviewBackground : *PreviewBase;
+    TBitmap* target = preview_.Target();
+    const TBitmap* background = preview_.Background();
+    const TBitmap& back = background && !background->Empty() ? *background : *preview_.Base();
     if (target->PixelFormat() != pf24bit || back.PixelFormat() != pf24bit)
         return;
     TBitmap composed;
@@ -401,27 +402,28 @@ void TibDrawBox::PutChangedArea(TBitmap& changed, const TBitmap& changedMask, co
         }
 }
 
-void TibDrawBox::SetPreviewTarget(TBitmap* target)
+void TLivePreview::SetTarget(TBitmap* target)
 {
-    previewTarget_ = target;
+    target_ = target;
     if (target) {
-        if (!PreviewBackground)
-            PreviewBackground = std::make_unique<TBitmap>();
-        if (!PreviewBase)
-            PreviewBase = std::make_unique<TBitmap>();
+        if (!background_)
+            background_ = std::make_unique<TBitmap>();
+        if (!base_)
+            base_ = std::make_unique<TBitmap>();
     } else {
-        PreviewBackground.reset();
-        PreviewBase.reset();
+        background_.reset();
+        base_.reset();
     }
 }
 
 void TibDrawBox::UpdateLivePreview()
 {
-    TBitmap* target = previewTarget_;
+    TBitmap* target = preview_.Target();
+    const TBitmap* base = preview_.Base();
     const TBitmap* current = CurrentImage();
-    if (!target || !PreviewBase || PreviewBase->Empty() || !current)
+    if (!target || !base || base->Empty() || !current)
         return;
-    target->Assign(*PreviewBase);
+    target->Assign(*base);
     TBitmap committed, committedMask;
     TRect area;
     if (selection_.PreviewCommit(committed, committedMask, area))
@@ -430,8 +432,7 @@ void TibDrawBox::UpdateLivePreview()
              tools_ && tools_->Tool() && tools_->Tool()->ShapeShown(shape, shapeMask) &&
              shape->Width() == current->Width() && shape->Height() == current->Height())
         PutChangedArea(const_cast<TBitmap&>(*shape), *shapeMask, ClipRectToBounds(selection_.SourceRect, ImageRect));
-    if (OnPreviewChanged)
-        OnPreviewChanged();
+    Notify(&TCanvasObserver::CanvasPreviewChanged);
 }
 
 void TCanvasViewport::DrawImageFrame()

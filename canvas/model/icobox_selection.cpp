@@ -100,15 +100,12 @@ void TibDrawBox::SetMode(TToolMode mode)
     selection_.CommitSelection();
     selection_.HideFrame();
     // The tools end their hover and preview, prepare the new mode and drop a held press.
-    if (tools_) {
+    if (tools_)
         tools_->SetMode(mode);
-        ButtonHeld = false;
-    }
     if (mode != mode_) {
         previousMode_ = mode_;
         mode_ = mode;
-        if (OnChangeMode)
-            OnChangeMode();
+        Notify(&TCanvasObserver::CanvasModeChanged);
     }
     Repaint();
 }
@@ -119,8 +116,8 @@ void TFloatingSelection::LiftSelection()
     if (!current)
         return;
     CopyArea(*current, SourceRect, SelectionImage);
-    if (box_.mask_ && !box_.layers_)
-        CopyArea(*box_.mask_, SourceRect, SelectionMask);
+    if (box_.Mask() && !box_.HasLayers())
+        CopyArea(*box_.Mask(), SourceRect, SelectionMask);
     else
         SetupBitmapFilled(SelectionMask, SelectionImage.Width(), SelectionImage.Height(), pf1bit, clBlack);
     NewContent = false;
@@ -134,9 +131,9 @@ void TFloatingSelection::CommitSelection()
         box_.Road().Edit(QStringLiteral("Area"), [&] {
             const TRect source = NewContent ? TRect{0, 0, 0, 0} : SourceRect;
             if (current->PixelFormat() == pf32bit)
-                CommitToImage32(*current, !box_.layers_ ? box_.mask_.get() : nullptr, source, DestRect,
+                CommitToImage32(*current, !box_.HasLayers() ? box_.Mask() : nullptr, source, DestRect,
                                 SelectionFilter);
-            else if (CommitToMaskedImage(*box_.image_, *box_.mask_, source, DestRect, SelectionFilter, false))
+            else if (CommitToMaskedImage(*box_.Image(), *box_.Mask(), source, DestRect, SelectionFilter, false))
                 PaletteChanged = true;
             InkMask.reset();
         });
@@ -152,7 +149,7 @@ void TFloatingSelection::CommitToImage32(TBitmap& image, TBitmap* mask, const TR
 {
     if (mask && (mask->Width() != image.Width() || mask->Height() != image.Height()))
         mask = nullptr;
-    const TSplitColor b = SplitSpecialColorAlpha(box_.colorB_, box_.alphaB_);
+    const TSplitColor b = SplitSpecialColorAlpha(box_.ColorB(), box_.AlphaB());
     if (!CopyOnMove && source.Right > source.Left && source.Bottom > source.Top) {
         FillRect32(image, b.Pixel, source);
         if (mask)
@@ -182,7 +179,7 @@ void TFloatingSelection::CommitToImage32(TBitmap& image, TBitmap* mask, const TR
                 blend = inked && BlendImages;
             } else if (BlendImages) {
                 blend = true;
-            } else if (box_.colorB_ == ColorTransparent) {
+            } else if (box_.ColorB() == ColorTransparent) {
                 takeBack = (pasted >> 24) == 0;
             } else {
                 takeBack = pasted == b.Pixel;
@@ -204,7 +201,7 @@ bool TFloatingSelection::CommitToMaskedImage(TBitmap& image, TBitmap& mask, cons
                                      int filter, bool preview) const
 {
     TColor bColour, bMask;
-    SplitSpecialColor(box_.colorB_, bColour, bMask);
+    SplitSpecialColor(box_.ColorB(), bColour, bMask);
     if (!CopyOnMove && source.Right > source.Left && source.Bottom > source.Top) {
         FillBitmapRect(image, bColour, source);
         FillBitmapRect(mask, bMask, source);
@@ -218,7 +215,7 @@ bool TFloatingSelection::CommitToMaskedImage(TBitmap& image, TBitmap& mask, cons
     const TPixelFormat format = image.PixelFormat();
     TListLongint palette;
     // The preview goes the commit's way, palette included: what floats is what will be written.
-    const bool ownPalette = format == pf8bit && !box_.LockRGB;
+    const bool ownPalette = format == pf8bit && !box_.ToolSettings().LockRGB;
     bool blended = false;
     if (ownPalette) {
         for (TColor c : image.PaletteColors())
@@ -254,11 +251,11 @@ bool TFloatingSelection::CommitToMaskedImage(TBitmap& image, TBitmap& mask, cons
                         const bool inked = ix < ink->Width() && iy < ink->Height() &&
                                            GetStored(ink->ScanLine(iy), ix, ink->PixelFormat()) != 0;
                         takeBack = !inked || (BlendImages && white && c != 0xFFFFFF);
-                    } else if (box_.colorB_ == ColorTransparent) {
+                    } else if (box_.ColorB() == ColorTransparent) {
                         takeBack = white && c != 0xFFFFFF;
                     } else if (BlendImages) {
                         takeBack = white;
-                    } else if (box_.colorB_ == ColorInverted) {
+                    } else if (box_.ColorB() == ColorInverted) {
                         takeBack = white && c == 0xFFFFFF;
                     } else {
                         takeBack = c == b;
@@ -283,10 +280,10 @@ bool TFloatingSelection::CommitToMaskedImage(TBitmap& image, TBitmap& mask, cons
 bool TFloatingSelection::PreviewCommit(TBitmap& image, TBitmap& mask, TRect& area) const
 {
     const TBitmap* current = box_.CurrentImage();
-    if (!FrameActive || DestRect == SourceRect || !current || current->Empty() || (box_.layers_ && box_.layerHidden_))
+    if (!FrameActive || DestRect == SourceRect || !current || current->Empty() || (box_.HasLayers() && box_.LayerHidden()))
         return false;
     const bool deep = current->PixelFormat() == pf32bit;
-    if (!deep && !box_.mask_)
+    if (!deep && !box_.Mask())
         return false;
     const bool patterned = IsPatternStyle(box_.Viewport().TransparencyStyle);
     const bool rules = ImageTransparency || BlendImages;
@@ -310,7 +307,7 @@ bool TFloatingSelection::PreviewCommit(TBitmap& image, TBitmap& mask, TRect& are
         mask.SetSize(0, 0);
         CommitToImage32(image, nullptr, source, DestRect, filter);
     } else {
-        mask.Assign(*box_.mask_);
+        mask.Assign(*box_.Mask());
         CommitToMaskedImage(image, mask, source, DestRect, filter, true);
     }
     area = ClipRectToBounds(vacates ? UnionRects(SourceRect, DestRect) : DestRect, box_.ImageRect);
@@ -331,7 +328,7 @@ void TFloatingSelection::PasteImage(int width, int height)
                 SelectionImage.SetPixelFormat(pf4bit);
             if (SelectionImage.PixelFormat() == pf32bit) {
                 MakeOpaqueIfNoAlpha(SelectionImage);
-                if (!(current->PixelFormat() == pf8bit && !box_.LockRGB)) {
+                if (!(current->PixelFormat() == pf8bit && !box_.ToolSettings().LockRGB)) {
                     TBitmap colour;
                     SplitBitmap32ToImageMask(SelectionImage, colour, &SelectionMask, true, MaskAlphaThreshold);
                     SelectionImage.Assign(colour);
@@ -401,8 +398,7 @@ void TFloatingSelection::MoveSelection(int dx, int dy)
         return;
     }
     OffsetRectBy(DestRect, dx, dy);
-    if (box_.OnLayout)
-        box_.OnLayout();
+    box_.Notify(&TCanvasObserver::CanvasLayout);
     box_.Repaint();
 }
 
@@ -410,8 +406,8 @@ void TFloatingSelection::FitSelectionFrame()
 {
     SourceRect = NewContentRect(SelectionImage.Width(), SelectionImage.Height());
     NewContent = true;
-    if (FrameVisible && box_.OnLayout)
-        box_.OnLayout();
+    if (FrameVisible)
+        box_.Notify(&TCanvasObserver::CanvasLayout);
     box_.Repaint();
 }
 
@@ -451,10 +447,6 @@ void TFloatingSelection::SetBlendImages(bool value)
     if (SetExclusive(BlendImages, ImageTransparency, value) && FrameVisible)
         box_.Repaint();
 }
-
-void TibDrawBox::SetLockAlpha(bool value) { SetExclusive(LockAlpha, LockRGB, value); }
-
-void TibDrawBox::SetLockRGB(bool value) { SetExclusive(LockRGB, LockAlpha, value); }
 
 void TFloatingSelection::SetResampleFilter(int filter)
 {

@@ -60,7 +60,7 @@ void TibDrawBox::InsertText(const QString& text, const TFont& font)
     const int tw = ink.Right - ink.Left + 1, th = ink.Bottom - ink.Top + 1;
 
     const bool deep = current->PixelFormat() == pf32bit;
-    const bool gradient = UseGradient && Gradient.GradientKind != 0;
+    const bool gradient = settings_.UseGradient && settings_.Gradient.GradientKind != 0;
     const TSplitColor a = SplitSpecialColorAlpha(colorA_, alphaA_);
     const TSplitColor b = SplitSpecialColorAlpha(colorB_, alphaB_);
     // The selection of the text's size on colour B: 32-bit, or the image's format and palette.
@@ -76,7 +76,7 @@ void TibDrawBox::InsertText(const QString& text, const TFont& font)
         }
     }
     SetupBitmapFilled(selection_.SelectionMask, tw, th, pf1bit, b.Mask);
-    if (PixelPattern != 0 || gradient || deep) {
+    if (settings_.PixelPattern != 0 || gradient || deep) {
         // The coverage with the grey levels of the font smoothing: white on black at 24 bits,
         // one channel kept (an 8-bit target would keep only the pixels covered half or more).
         TBitmap white(tw, th, pf24bit);

@@ -133,8 +133,7 @@ void TCellOverlay::RepaintCells()
         return;
     std::vector<TRect> rects;
     rects.swap(changed_);
-    if (OnRepaintCells)
-        OnRepaintCells(rects);
+    box_.Notify(&TCanvasObserver::CanvasRepaintCells, rects);
 }
 
 void TCellOverlay::RestoreViewCells(const TListPoint& cells)
@@ -171,8 +170,7 @@ void TCellOverlay::ShowPreviewCells(const std::vector<TPreviewCell>& cells)
 void TibDrawBox::Repaint()
 {
     Cells.Clear();
-    if (OnRepaint)
-        OnRepaint();
+    Notify(&TCanvasObserver::CanvasRepaint);
 }
 
 } // namespace glint

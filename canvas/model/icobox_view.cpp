@@ -60,8 +60,7 @@ void TCanvasViewport::SetScaleKeeping(int scale, bool keepCentre)
         centre = ClientToImage(BackBuffer.width() / 2, BackBuffer.height() / 2);
     if (scale != Scale) {
         Scale = scale;
-        if (box_.OnChangeScale)
-            box_.OnChangeScale();
+        box_.Notify(&TCanvasObserver::CanvasScaleChanged);
     }
     autoScale_ = false;
     UpdateLayout(keepCentre ? &centre : nullptr, true);
@@ -88,8 +87,7 @@ void TCanvasViewport::ApplyAutoScale()
     const int scale = std::max(1, std::min((ex - 2 * Margin) / w, (ey - 2 * Margin) / h));
     if (scale != Scale) {
         Scale = scale;
-        if (box_.OnChangeScale)
-            box_.OnChangeScale();
+        box_.Notify(&TCanvasObserver::CanvasScaleChanged);
     }
 }
 
@@ -109,8 +107,7 @@ void TCanvasViewport::UpdateLayout(const TPoint* point, bool withRanges)
         SetScrollPos(ScrollX, ScrollY);
         // Setting the bars can resize the client (a bar appears); the running mark keeps that
         // size message from starting a layout of its own.
-        if (box_.OnScrollBars)
-            box_.OnScrollBars();
+        box_.Notify(&TCanvasObserver::CanvasScrollBars);
     }
     if (point && point->X > 0 && point->Y > 0) {
         const int cw = BackBuffer.width(), ch = BackBuffer.height();
@@ -121,10 +118,9 @@ void TCanvasViewport::UpdateLayout(const TPoint* point, bool withRanges)
         if (h * Scale > Round(1.3 * ch))
             y = OriginY + Scale * point->Y - ch / 2;
         SetScrollPos(x, y);
-        if (box_.OnScrollBars)
-            box_.OnScrollBars();
+        box_.Notify(&TCanvasObserver::CanvasScrollBars);
     }
-    if (box_.CurrentImage() || box_.layers_) {
+    if (box_.CurrentImage() || box_.HasLayers()) {
         const int ex = std::max({w, BackBuffer.width(), RangeX});
         const int ey = std::max({h, BackBuffer.height(), RangeY});
         OriginX = (ex - w * Scale) / 2;
@@ -133,12 +129,8 @@ void TCanvasViewport::UpdateLayout(const TPoint* point, bool withRanges)
     RemakeGridPatterns();
     layoutRunning_ = false;
     ViewDirty = true;
-    // Without an image the blank view is no image to be over.
-    box_.MouseOverImage = (box_.CurrentImage() || box_.HasLayers()) &&
-                          PtInRectXY(box_.CurrentPixel.X, box_.CurrentPixel.Y, box_.ImageRect);
     // The widget moves a visible frame to DestRect's new place and sets the cursor.
-    if (box_.OnLayout)
-        box_.OnLayout();
+    box_.Notify(&TCanvasObserver::CanvasLayout);
     box_.Repaint();
 }
 
@@ -175,8 +167,7 @@ void TCanvasViewport::Scrolled(int x, int y)
     ScrollX = x;
     ScrollY = y;
     ViewDirty = true;
-    if (box_.OnLayout)
-        box_.OnLayout();
+    box_.Notify(&TCanvasObserver::CanvasLayout);
     box_.Repaint();
 }
 
@@ -251,40 +242,7 @@ TRect TCanvasViewport::SnapFrameRect(const TRect& r, bool keepSize) const
     return ImageToClientRect(c);
 }
 
-// ---- Status texts ----
-
-QString TibDrawBox::GetPositionText() const
-{
-    const auto text = [](int x, int y) { return QStringLiteral("%1,%2").arg(x).arg(y); };
-    if (mode_ == tmSelector && ButtonHeld && selection_.FrameVisible)
-        return text(selection_.DestRect.Left, selection_.DestRect.Top);
-    if (IsRectShapeMode(mode_) && ButtonHeld)
-        return text(DownPixel.X, DownPixel.Y);
-    if (MouseOverImage)
-        return text(CurrentPixel.X, CurrentPixel.Y);
-    return QStringLiteral(" ");
-}
-
-QString TibDrawBox::GetSizeText() const
-{
-    int w = 0, h = 0;
-    if (IsRectShapeMode(mode_) && ButtonHeld) {
-        const TBitmap* current = CurrentImage();
-        if (mode_ == tmEllipse && AntiAlias && current && current->PixelFormat() == pf32bit) {
-            w = std::abs(CurrentPixel.X - DownPixel.X) + 1;
-            h = std::abs(CurrentPixel.Y - DownPixel.Y) + 1;
-        } else {
-            w = std::abs(selection_.SourceRect.Right - selection_.SourceRect.Left);
-            h = std::abs(selection_.SourceRect.Bottom - selection_.SourceRect.Top);
-        }
-    } else if (selection_.FrameVisible) {
-        w = selection_.DestRect.Right - selection_.DestRect.Left;
-        h = selection_.DestRect.Bottom - selection_.DestRect.Top;
-    }
-    if (w == 0 || h == 0)
-        return QStringLiteral(" ");
-    return QStringLiteral("%1x%2").arg(w).arg(h);
-}
+// ---- The colour under the mouse ----
 
 bool TibDrawBox::PixelAt(int x, int y, TShiftState shift, uint32_t& pixel, bool& inverted) const
 {

@@ -73,37 +73,37 @@ void PlayToolScript(TCanvasTools& tools, const QString& script)
             if (w.size() > 3)
                 a ? box.SetAlphaA(uint8_t(Int(w, 3, line, 0, 255))) : box.SetAlphaB(uint8_t(Int(w, 3, line, 0, 255)));
         } else if (c == QLatin1String("pattern")) {
-            box.PixelPattern = uint8_t(Int(w, 1, line, 0, 5));
+            box.ToolSettings().PixelPattern = uint8_t(Int(w, 1, line, 0, 5));
         } else if (c == QLatin1String("paintover")) {
-            box.PaintOver = flag();
+            box.ToolSettings().PaintOver = flag();
         } else if (c == QLatin1String("lockrgb")) {
-            box.LockRGB = flag();
+            box.ToolSettings().LockRGB = flag();
         } else if (c == QLatin1String("lockalpha")) {
-            box.LockAlpha = flag();
+            box.ToolSettings().LockAlpha = flag();
         } else if (c == QLatin1String("antialias")) {
-            box.AntiAlias = flag();
+            box.ToolSettings().AntiAlias = flag();
         } else if (c == QLatin1String("width")) {
             bool ok = false;
             const double width = w.size() > 1 ? w[1].toDouble(&ok) : 0;
             if (!ok || !(width > 0 && width <= 256))
                 Bad(line, QStringLiteral("expected a width above 0 up to 256"));
-            box.LineWidth = width;
+            box.ToolSettings().LineWidth = width;
         } else if (c == QLatin1String("spray")) {
-            box.SpraySize = Int(w, 1, line, 0, 3);
+            box.ToolSettings().SpraySize = Int(w, 1, line, 0, 3);
         } else if (c == QLatin1String("brush")) {
             const int side = Int(w, 1, line, 0, 64);
-            box.BrushShape.Clear();
+            box.ToolSettings().BrushShape.Clear();
             for (int y = 0; y < side; ++y)
                 for (int x = 0; x < side; ++x)
-                    box.BrushShape.AddXY(x - side / 2, y - side / 2);
+                    box.ToolSettings().BrushShape.AddXY(x - side / 2, y - side / 2);
         } else if (c == QLatin1String("softbrush")) {
             const int side = Int(w, 1, line, 0, 64);
-            box.SoftBrush.Clear();
+            box.ToolSettings().SoftBrush.Clear();
             const double r = side / 2.0;
             for (int y = 0; y < side; ++y)
                 for (int x = 0; x < side; ++x) {
                     const double d = std::hypot(x + 0.5 - r, y + 0.5 - r) / r;
-                    box.SoftBrush.Add(uint8_t(d >= 1 ? 0 : std::lround(255 * (1 - d * d))));
+                    box.ToolSettings().SoftBrush.Add(uint8_t(d >= 1 ? 0 : std::lround(255 * (1 - d * d))));
                 }
         } else if (c == QLatin1String("gradient")) {
             static const QStringList kinds{QStringLiteral("none"), QStringLiteral("linear"), QStringLiteral("radial"),
@@ -111,8 +111,8 @@ void PlayToolScript(TCanvasTools& tools, const QString& script)
             const int kind = w.size() > 1 ? int(kinds.indexOf(w[1])) : -1;
             if (kind < 0)
                 Bad(line, QStringLiteral("expected a gradient kind"));
-            box.Gradient.GradientKind = kind;
-            box.UseGradient = kind != 0;
+            box.ToolSettings().Gradient.GradientKind = kind;
+            box.ToolSettings().UseGradient = kind != 0;
         } else if (c == QLatin1String("seed")) {
             tools.Random = SeededRandom(uint64_t(Int(w, 1, line, 0, 2147483647)));
         } else if (c == QLatin1String("down") || c == QLatin1String("move") || c == QLatin1String("up")) {

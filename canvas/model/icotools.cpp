@@ -206,7 +206,9 @@ void TCanvasTools::SetMode(TToolMode mode)
         next->Choose();
     if (mode != tmSelector)
         Box.Selection().CommitSelection();
+    // A held press is dropped.
     Held = false;
+    Mouse.ButtonHeld = false;
     if (mode == toolMode_ && tool_)
         return;
     toolMode_ = mode;
@@ -215,9 +217,9 @@ void TCanvasTools::SetMode(TToolMode mode)
 
 bool TCanvasTools::Press(TMouseButton button, TShiftState shift, int x, int y)
 {
-    Box.DownShift = shift;
-    Box.DownPoint = {x, y};
-    Box.DownPixel = Box.Viewport().ClientToImage(x, y);
+    Mouse.DownShift = shift;
+    Mouse.DownPoint = {x, y};
+    Mouse.DownPixel = Box.Viewport().ClientToImage(x, y);
     const bool toolPress = tool_ && (button != mbMiddle || tool_->TakesMiddleButton());
     if (Box.LayerHidden()) {
         // Nothing is done on a hidden layer; a press that would change it tells the user why
@@ -233,21 +235,19 @@ bool TCanvasTools::Press(TMouseButton button, TShiftState shift, int x, int y)
         // The pressed button counts even when the event's button state lacks it.
         const TShiftState pressed = shift | (button == mbRight ? ssRight : ssLeft);
         SavedShift = toolMode_ == tmEraser ? pressed | ssShift : pressed;
-        tool_->Press({Box.DownPixel, {x, y}, button, pressed});
+        tool_->Press({Mouse.DownPixel, {x, y}, button, pressed});
     }
-    Box.ButtonHeld = Held;
+    Mouse.ButtonHeld = Held;
     return true;
 }
 
 bool TCanvasTools::Move(TShiftState shift, int x, int y)
 {
-    Box.CurrentPixel = Box.Viewport().ClientToImage(x, y);
-    Box.MouseOverImage = (Box.CurrentImage() || Box.HasLayers()) &&
-                         PtInRectXY(Box.CurrentPixel.X, Box.CurrentPixel.Y, Box.ImageRect);
+    Mouse.CurrentPixel = Box.Viewport().ClientToImage(x, y);
     if (Box.LayerHidden())
         return false;
     if (tool_) {
-        const TToolEvent e{Box.CurrentPixel, {x, y}, mbLeft, shift};
+        const TToolEvent e{Mouse.CurrentPixel, {x, y}, mbLeft, shift};
         if (Held)
             tool_->Move(e);
         else
@@ -263,11 +263,53 @@ bool TCanvasTools::Release(TMouseButton button, TShiftState shift, int x, int y)
         return false;
     if (tool_ && (button != mbMiddle || tool_->TakesMiddleButton()))
         tool_->Release({pixel, {x, y}, button, shift});
-    Box.ButtonHeld = Held;
+    Mouse.ButtonHeld = Held;
     return true;
 }
 
 void TCanvasTools::Leave() { EndHover(); }
+
+bool TCanvasTools::MouseOverImage() const
+{
+    return (Box.CurrentImage() || Box.HasLayers()) && PtInRectXY(Mouse.CurrentPixel.X, Mouse.CurrentPixel.Y, Box.ImageRect);
+}
+
+QString TCanvasTools::GetPositionText() const
+{
+    const auto text = [](int x, int y) { return QStringLiteral("%1,%2").arg(x).arg(y); };
+    const TToolMode mode = Box.Mode();
+    const TFloatingSelection& selection = Box.Selection();
+    if (mode == tmSelector && Mouse.ButtonHeld && selection.FrameVisible)
+        return text(selection.DestRect.Left, selection.DestRect.Top);
+    if (IsRectShapeMode(mode) && Mouse.ButtonHeld)
+        return text(Mouse.DownPixel.X, Mouse.DownPixel.Y);
+    if (MouseOverImage())
+        return text(Mouse.CurrentPixel.X, Mouse.CurrentPixel.Y);
+    return QStringLiteral(" ");
+}
+
+QString TCanvasTools::GetSizeText() const
+{
+    const TToolMode mode = Box.Mode();
+    const TFloatingSelection& selection = Box.Selection();
+    int w = 0, h = 0;
+    if (IsRectShapeMode(mode) && Mouse.ButtonHeld) {
+        const TBitmap* current = Box.CurrentImage();
+        if (mode == tmEllipse && Box.ToolSettings().AntiAlias && current && current->PixelFormat() == pf32bit) {
+            w = std::abs(Mouse.CurrentPixel.X - Mouse.DownPixel.X) + 1;
+            h = std::abs(Mouse.CurrentPixel.Y - Mouse.DownPixel.Y) + 1;
+        } else {
+            w = std::abs(selection.SourceRect.Right - selection.SourceRect.Left);
+            h = std::abs(selection.SourceRect.Bottom - selection.SourceRect.Top);
+        }
+    } else if (selection.FrameVisible) {
+        w = selection.DestRect.Right - selection.DestRect.Left;
+        h = selection.DestRect.Bottom - selection.DestRect.Top;
+    }
+    if (w == 0 || h == 0)
+        return QStringLiteral(" ");
+    return QStringLiteral("%1x%2").arg(w).arg(h);
+}
 
 bool TCanvasTools::WantsCapture() const
 {
@@ -298,17 +340,17 @@ void TCanvasTools::PrepareCells(bool gradient, const TRect& rect)
                                                       cellColors_.Other, cellColors_.OtherAlpha, Deep());
     const TBitmap* image = Box.CurrentImage();
     if (cellGradient_ && image && image->PixelFormat() <= pf8bit && image->PaletteSize() > 0)
-        Box.Gradient.MatchPalette(*image);
+        Box.ToolSettings().Gradient.MatchPalette(*image);
 }
 
 uint32_t TCanvasTools::CellValue(TPoint p, int coverage) const
 {
     if (Deep()) {
-        const uint32_t c = cellGradient_ ? SwapRedBlueKeepAlpha(Box.Gradient.ColorAt(p.X, p.Y))
+        const uint32_t c = cellGradient_ ? SwapRedBlueKeepAlpha(Box.ToolSettings().Gradient.ColorAt(p.X, p.Y))
                                          : SplitSpecialColorAlpha(cellColors_.Paint, cellColors_.PaintAlpha).Pixel;
         return ComposeToolPixel(Box, coverage, c, GetPixel32(*Box.CurrentImage(), p.X, p.Y));
     }
-    return cellGradient_ ? Box.Gradient.ColorAt(p.X, p.Y) & 0xFFFFFF : cellColors_.Paint;
+    return cellGradient_ ? Box.ToolSettings().Gradient.ColorAt(p.X, p.Y) & 0xFFFFFF : cellColors_.Paint;
 }
 
 void TCanvasTools::ShowCells(const TListPoint& points, const TListByte* coverage)
@@ -377,11 +419,11 @@ void TCanvasTools::HoverCell(TPoint pixel)
 {
     const TBitmap* image = Box.CurrentImage();
     // Only the chequerboards hide a single cell.
-    const bool shown = PixelPatternAllows(Box.PixelPattern, pixel.X, pixel.Y, 0, 0, 0);
+    const bool shown = PixelPatternAllows(Box.ToolSettings().PixelPattern, pixel.X, pixel.Y, 0, 0, 0);
     TColor colour = ColorNone;
     if (shown) {
         PrepareCells(toolMode_ == tmPencil, WholeImage());
-        colour = cellGradient_ ? TColor(Box.Gradient.ColorAt(pixel.X, pixel.Y)) : cellColors_.Paint;
+        colour = cellGradient_ ? TColor(Box.ToolSettings().Gradient.ColorAt(pixel.X, pixel.Y)) : cellColors_.Paint;
     }
     const bool changed = !HasHover || pixel != HoverPoint || colour != HoverColor;
     if (changed && ((HasHover && InImage(image, HoverPoint)) || InImage(image, pixel))) {

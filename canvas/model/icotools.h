@@ -258,6 +258,15 @@ private:
                    const TButtonAlphas& colours, int phaseX, int phaseY);
 };
 
+// Where the canvas's mouse was pressed and where it is now.
+struct TCanvasMouse {
+    bool ButtonHeld = false;
+    TPoint DownPoint{0, 0};
+    TPoint DownPixel{0, 0};
+    TShiftState DownShift = 0;
+    TPoint CurrentPixel{-1, -1}; // none until the mouse comes
+};
+
 // Takes the canvas's mouse in client pixels and hands it to the tool of the mode; keeps what every
 // tool shares: the press and its keys, the hover cell and the preview cells the window draws.
 class TCanvasTools {
@@ -287,6 +296,14 @@ public:
     TCanvasTool* Tool() const { return tool_; }
     // Removes the tool's hover preview (a mode change, the mouse leaving the canvas).
     void EndHover();
+
+    TCanvasMouse Mouse;
+    // The pixel under the mouse is one of the image's (not of the blank view without one).
+    bool MouseOverImage() const;
+    // The status texts: where the mouse, the shape being dragged or the selection is; the size of
+    // the shape or the selection.
+    QString GetPositionText() const;
+    QString GetSizeText() const;
 
     TShiftState SavedShift = 0; // of the latest press (the Eraser adds Shift)
     bool Held = false;          // a press of a dragging tool is under way

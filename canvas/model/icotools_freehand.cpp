@@ -12,7 +12,7 @@ namespace {
 
 constexpr TPoint NoPoint{-1000, -1000};
 
-bool SoftBrushIn(const TibDrawBox& box, bool deep) { return deep && box.BrushShape.Count() == 0 && box.SoftBrush.Count() > 0; }
+bool SoftBrushIn(const TibDrawBox& box, bool deep) { return deep && box.ToolSettings().BrushShape.Count() == 0 && box.ToolSettings().SoftBrush.Count() > 0; }
 
 TRect Union(const TRect& a, const TRect& b)
 {
@@ -63,7 +63,7 @@ private:
         TibDrawBox& box = Box();
         // The pattern is measured from where the stroke began, as the commit measures it, so the
         // preview shows exactly the pixels the stroke will paint.
-        FilterByPixelPattern(box.PixelPattern, points, &coverage, stroke_.ControlPoints.GetItem(0), 0);
+        FilterByPixelPattern(box.ToolSettings().PixelPattern, points, &coverage, stroke_.ControlPoints.GetItem(0), 0);
         if (spray_) {
             // Each batch: with Shift the gradient follows the sprayed area, else the whole image.
             TRect rect = host_.WholeImage();
@@ -147,9 +147,9 @@ protected:
         if (mode_ != tmBrush)
             CollectLinePoints(cp.GetItem(1), cp.GetItem(2), box.ImageRect, batch);
         else if (SoftBrushIn(box, host_.Deep()))
-            CollectSoftBrushLinePoints(box.SoftBrush, cp.GetItem(1), cp.GetItem(2), box.ImageRect, batch, coverage);
+            CollectSoftBrushLinePoints(box.ToolSettings().SoftBrush, cp.GetItem(1), cp.GetItem(2), box.ImageRect, batch, coverage);
         else
-            CollectBrushLinePoints(box.BrushShape, cp.GetItem(1), cp.GetItem(2), box.ImageRect, batch);
+            CollectBrushLinePoints(box.ToolSettings().BrushShape, cp.GetItem(1), cp.GetItem(2), box.ImageRect, batch);
     }
 
 private:
@@ -160,10 +160,10 @@ private:
         TListPoint footprint;
         TListByte coverage;
         if (SoftBrushIn(box, host_.Deep()))
-            CollectSoftBrushLinePoints(box.SoftBrush, pixel, pixel, box.ImageRect, footprint, coverage);
+            CollectSoftBrushLinePoints(box.ToolSettings().SoftBrush, pixel, pixel, box.ImageRect, footprint, coverage);
         else
-            CollectBrushLinePoints(box.BrushShape, pixel, pixel, box.ImageRect, footprint);
-        FilterByPixelPattern(box.PixelPattern, footprint, &coverage, pixel, 0);
+            CollectBrushLinePoints(box.ToolSettings().BrushShape, pixel, pixel, box.ImageRect, footprint);
+        FilterByPixelPattern(box.ToolSettings().PixelPattern, footprint, &coverage, pixel, 0);
         if (footprint.IsEqual(stroke_.Pixels) && stroke_.Coverage.Count() == 0)
             return;
         RestoreCells(footprint);
@@ -181,7 +181,7 @@ public:
         host_.Held = true;
         Start(e.Pixel, false);
         // The third control point keeps the radius.
-        stroke_.ControlPoints.SetItem(2, TPoint{SprayRadius(Box().SpraySize), e.Pixel.Y});
+        stroke_.ControlPoints.SetItem(2, TPoint{SprayRadius(Box().ToolSettings().SpraySize), e.Pixel.Y});
         PreviewStep();
     }
     void Move(const TToolEvent& e) override
@@ -272,8 +272,8 @@ private:
         if (cp.Count() < 3 || !box.CurrentImage())
             return;
         TListPoint batch;
-        CollectBrushLinePoints(box.BrushShape, cp.GetItem(1), cp.GetItem(2), box.ImageRect, batch);
-        FilterByPixelPattern(box.PixelPattern, batch, nullptr, cp.GetItem(0), 0);
+        CollectBrushLinePoints(box.ToolSettings().BrushShape, cp.GetItem(1), cp.GetItem(2), box.ImageRect, batch);
+        FilterByPixelPattern(box.ToolSettings().PixelPattern, batch, nullptr, cp.GetItem(0), 0);
         TListPoint shown;
         stroke_.Merge(batch, {}, &shown, nullptr);
         if (host_.OnShowCells)
@@ -297,7 +297,7 @@ private:
             const TPoint p = stroke_.Pixels.GetItem(i);
             if (p.X < 0 || p.Y < 0 || p.X >= image.Width() || p.Y >= image.Height())
                 continue;
-            if (!all && (!PixelPatternAllows(box.PixelPattern, p.X, p.Y, p.X - origin.X, p.Y - origin.Y, 0) ||
+            if (!all && (!PixelPatternAllows(box.ToolSettings().PixelPattern, p.X, p.Y, p.X - origin.X, p.Y - origin.Y, 0) ||
                          !Shows(p, false)))
                 continue;
             if (deep) {
@@ -332,8 +332,8 @@ private:
             box.Repaint();
         }
         TListPoint footprint;
-        CollectBrushLinePoints(box.BrushShape, pixel, pixel, box.ImageRect, footprint);
-        FilterByPixelPattern(box.PixelPattern, footprint, nullptr, pixel, 0);
+        CollectBrushLinePoints(box.ToolSettings().BrushShape, pixel, pixel, box.ImageRect, footprint);
+        FilterByPixelPattern(box.ToolSettings().PixelPattern, footprint, nullptr, pixel, 0);
         RestoreCells(footprint);
         if (host_.OnShowCells && box.CurrentImage())
             ShowReplaced(footprint);

@@ -82,8 +82,7 @@ public:
         const TRect r = SelectionBand(box, start_, e.Client, (e.Shift & ssShift) != 0);
         if (!(r == box.Selection().SourceRect)) {
             box.Selection().SourceRect = box.Selection().DestRect = r;
-            if (box.OnLayout)
-                box.OnLayout();
+            box.Notify(&TCanvasObserver::CanvasLayout);
             box.Repaint();
         }
     }
@@ -101,8 +100,7 @@ public:
             box.Selection().FrameActive = true;
             box.Selection().LiftSelection();
         }
-        if (box.OnLayout)
-            box.OnLayout();
+        box.Notify(&TCanvasObserver::CanvasLayout);
         box.Repaint();
     }
 
@@ -180,8 +178,7 @@ private:
         box.SubIcon()->HotSpotX = int16_t(pixel.X);
         box.SubIcon()->HotSpotY = int16_t(pixel.Y);
         box.SetMode(box.PreviousMode());
-        if (box.OnHotSpotChanged)
-            box.OnHotSpotChanged();
+        box.Notify(&TCanvasObserver::CanvasHotSpotChanged);
     }
 };
 

@@ -117,7 +117,7 @@ void TRectShapeTool::DrawShape(const TRect& rect, const TRect& clip, TBitmap& ta
                 const bool far = x == clip.Right - 1 || y == clip.Bottom - 1;
                 if (!far && x != clip.Left && y != clip.Top)
                     continue;
-                if (!PixelPatternAllows(box.PixelPattern, x, y, x - clip.Left, y - clip.Top, 0))
+                if (!PixelPatternAllows(box.ToolSettings().PixelPattern, x, y, x - clip.Left, y - clip.Top, 0))
                     continue;
                 const TColor code = far ? c.Other : c.Paint;
                 const uint8_t alpha = far ? c.OtherAlpha : c.PaintAlpha;
@@ -133,8 +133,8 @@ void TRectShapeTool::DrawShape(const TRect& rect, const TRect& clip, TBitmap& ta
             }
         return;
     }
-    const bool deep = host_.Deep(), smooth = deep && box.AntiAlias;
-    const double width = box.LineWidth;
+    const bool deep = host_.Deep(), smooth = deep && box.ToolSettings().AntiAlias;
+    const double width = box.ToolSettings().LineWidth;
     const TRect area{0, 0, w, h};
     TCanvas canvas(ink);
     canvas.Pen.Color = clWhite;
@@ -160,7 +160,7 @@ void TRectShapeTool::DrawShape(const TRect& rect, const TRect& clip, TBitmap& ta
         }
         break;
     case tmFilledEllipse:
-        if (deep && (box.AntiAlias || width != 1.0))
+        if (deep && (box.ToolSettings().AntiAlias || width != 1.0))
             RenderEllipseShape(ink, area, smooth, true, width);
         else if (!CircleShapeFromList(ink, true))
             canvas.Ellipse(area);

@@ -51,9 +51,9 @@ protected:
     void CollectShape(TPoint start, TPoint end, TListPoint& points, TListByte& coverage) const override
     {
         const TibDrawBox& box = Box();
-        const bool smooth = host_.Deep() && box.AntiAlias;
-        if (smooth || box.LineWidth != 1.0)
-            CollectThickLinePoints(start, end, box.ImageRect, points, coverage, box.LineWidth, smooth);
+        const bool smooth = host_.Deep() && box.ToolSettings().AntiAlias;
+        if (smooth || box.ToolSettings().LineWidth != 1.0)
+            CollectThickLinePoints(start, end, box.ImageRect, points, coverage, box.ToolSettings().LineWidth, smooth);
         else
             CollectLinePoints(start, end, box.ImageRect, points);
     }
@@ -100,7 +100,7 @@ protected:
     {
         const TibDrawBox& box = Box();
         if (thick)
-            CollectThickCurvePoints(stroke_.ControlPoints, box.ImageRect, points, coverage, box.LineWidth, smooth);
+            CollectThickCurvePoints(stroke_.ControlPoints, box.ImageRect, points, coverage, box.ToolSettings().LineWidth, smooth);
         else
             CollectBezierPoints(stroke_.ControlPoints, box.ImageRect, points);
     }
@@ -139,7 +139,7 @@ protected:
     {
         const TibDrawBox& box = Box();
         if (thick)
-            CollectThickArcPoints(stroke_.ControlPoints, box.ImageRect, points, coverage, box.LineWidth, smooth);
+            CollectThickArcPoints(stroke_.ControlPoints, box.ImageRect, points, coverage, box.ToolSettings().LineWidth, smooth);
         else
             CollectArcPoints(stroke_.ControlPoints, box.ImageRect, points);
     }
@@ -188,7 +188,7 @@ void TShapeStrokeTool::PreviewShape(TPoint start, TPoint end)
         CollectShape(start, end, points, coverage);
     // The commit measures the pattern from the box of the unfiltered pixels.
     const TRect bounds = PointsBounds(points);
-    FilterByPixelPattern(box.PixelPattern, points, &coverage, {bounds.Left, bounds.Top}, 0);
+    FilterByPixelPattern(box.ToolSettings().PixelPattern, points, &coverage, {bounds.Left, bounds.Top}, 0);
     if (points.IsEqual(stroke_.Pixels))
         return;
     RestoreCells(points);
@@ -243,13 +243,13 @@ void TStagedTool::Release(const TToolEvent& e)
 
 void TStagedTool::CollectShape(TPoint, TPoint, TListPoint& points, TListByte& coverage) const
 {
-    const bool smooth = host_.Deep() && Box().AntiAlias;
-    CollectControlShape(points, coverage, smooth || Box().LineWidth != 1.0, smooth);
+    const bool smooth = host_.Deep() && Box().ToolSettings().AntiAlias;
+    CollectControlShape(points, coverage, smooth || Box().ToolSettings().LineWidth != 1.0, smooth);
 }
 
 // ---- Rectangle shapes ----
 
-bool TRectShapeTool::SmoothEllipse() const { return mode_ == tmEllipse && host_.Deep() && Box().AntiAlias; }
+bool TRectShapeTool::SmoothEllipse() const { return mode_ == tmEllipse && host_.Deep() && Box().ToolSettings().AntiAlias; }
 
 void TRectShapeTool::Choose()
 {
@@ -319,7 +319,7 @@ void TRectShapeTool::CollectShape(TPoint start, TPoint end, TListPoint& points, 
 {
     // Only the anti-aliased outline ellipse is a stroke, always thick.
     const TibDrawBox& box = Box();
-    CollectThickEllipsePoints(start, end, box.ImageRect, points, coverage, box.LineWidth, host_.Deep() && box.AntiAlias,
+    CollectThickEllipsePoints(start, end, box.ImageRect, points, coverage, box.ToolSettings().LineWidth, host_.Deep() && box.ToolSettings().AntiAlias,
                               false);
 }
 

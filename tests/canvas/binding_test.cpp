@@ -2,6 +2,7 @@
 // image in its own depth, palette and hot-spot pair, and an icon saved from it reads back, through
 // icoutils and Pillow, as the canvas's pixels.
 #include "canvas/model/icobox.h"
+#include "support/CanvasEvents.h"
 
 #include "graphics/agrutil.h"
 #include "iconformats/AdvancedIcon.h"
@@ -78,12 +79,11 @@ TEST_P(CanvasBinding, EditsLandInTheDocumentAndReadBackThroughOtherTools)
 
     TibDrawBox box;
     TEditHistory history{box};
-    int changes = 0;
-    box.OnChanged = [&] { ++changes; };
+    test::CanvasEvents events(box);
     box.SetSubIcon(&image);
     ASSERT_EQ(box.Image()->Width(), c.width);
     PaintThroughCanvas(box);
-    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(events.Changed, 1);
     EXPECT_EQ(box.History()->ChangeCount(), 1);
 
     // The document's image holds the canvas's pixels in its own depth and palette.

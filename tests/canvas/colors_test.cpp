@@ -1,5 +1,6 @@
 // The canvas's drawing colours and the small colour and geometry routines of the tools.
 #include "canvas/model/icobox.h"
+#include "support/CanvasEvents.h"
 
 #include "graphics/agrutil.h"
 #include "iconformats/AdvancedIcon.h"
@@ -14,7 +15,8 @@ namespace {
 struct BoundBox {
     TAdvancedIcon icon;
     TibDrawBox box;
-    int colorEvents = 0, repaints = 0;
+    int colorEvents = 0;
+    test::CanvasEvents events{box};
     explicit BoundBox(TPixelFormat format)
     {
         TBitmap b(4, 4, format);
@@ -22,7 +24,7 @@ struct BoundBox {
         icon.Images().AddBitmap(b, format == pf32bit ? nullptr : &mask, 0);
         box.SetSubIcon(icon.Images().Get(0));
         box.OnChangeColorA = [this] { ++colorEvents; };
-        box.OnRepaint = [this] { ++repaints; };
+        events.Repaints = 0; // counted from the binding on
     }
 };
 
@@ -48,10 +50,10 @@ TEST(CanvasColors, SettersAdjustTheAlphaAndFireOnRealChanges)
     EXPECT_EQ(b.colorEvents, 4);
     box.SetColorA(clWindow); // a system colour is stored as its RGB value
     EXPECT_EQ(box.ColorA(), ColorToRGB(clWindow));
-    EXPECT_EQ(b.repaints, 0); // no frame, no repaint
+    EXPECT_EQ(b.events.Repaints, 0); // no frame, no repaint
     box.Selection().FrameActive = true;
     box.SetColorA(0x123456);
-    EXPECT_EQ(b.repaints, 1);
+    EXPECT_EQ(b.events.Repaints, 1);
 }
 
 TEST(CanvasColors, ARGBPathByDepth)
@@ -85,14 +87,14 @@ TEST(CanvasColors, APaletteDragRepaintsOnceAtTheEnd)
     b.box.Selection().FrameActive = true;
     b.box.SetColorAFromARGB(0xFF000001, false);
     b.box.SetColorAFromARGB(0xFF000002, false);
-    EXPECT_EQ(b.repaints, 0);
+    EXPECT_EQ(b.events.Repaints, 0);
     EXPECT_TRUE(RepaintPending);
     b.box.FlushPendingRepaint();
     b.box.FlushPendingRepaint();
-    EXPECT_EQ(b.repaints, 1);
+    EXPECT_EQ(b.events.Repaints, 1);
     EXPECT_FALSE(RepaintPending);
     b.box.SetColorAFromARGB(0xFF000003, true);
-    EXPECT_EQ(b.repaints, 2);
+    EXPECT_EQ(b.events.Repaints, 2);
 }
 
 TEST(CanvasColors, EncodedFormsAndButtonOrder)

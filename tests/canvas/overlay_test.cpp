@@ -3,6 +3,7 @@
 // overlay drawn over the back buffer equals the view rebuilt after the commit. And the live
 // preview: the editor's preview bitmap follows the same pixels.
 #include "canvas/model/icobox.h"
+#include "support/CanvasEvents.h"
 #include "view_support.h"
 
 #include "graphics/agrutil.h"
@@ -69,9 +70,9 @@ void Prepare(TibDrawBox& box, Content content, Switch sw, TColor colorB, int sty
     if (content == Content::Inked) {
         TFont font;
         font.Size = 7;
-        box.PixelPattern = 2; // the coverage path below 32 bits too
+        box.ToolSettings().PixelPattern = 2; // the coverage path below 32 bits too
         box.InsertText(QStringLiteral("Ab"), font);
-        box.PixelPattern = 0;
+        box.ToolSettings().PixelPattern = 0;
         box.Selection().DestRect = {3, 4, 3 + box.Selection().SelectionImage.Width(), 4 + box.Selection().SelectionImage.Height()};
         return;
     }
@@ -178,22 +179,22 @@ TEST(LivePreview, FollowsTheMovedSelection)
     BoundCanvas b(QStringLiteral("view-32bit.ico"));
     TibDrawBox& box = b.box;
     TBitmap target;
-    int shown = 0;
-    box.OnPreviewChanged = [&] { ++shown; };
+    test::CanvasEvents events(box);
+    const int& shown = events.Previews;
     // Without a target nothing is drawn there.
     box.UpdateLivePreview();
     EXPECT_EQ(shown, 0);
-    box.SetPreviewTarget(&target);
-    ASSERT_TRUE(box.PreviewBackground && box.PreviewBase);
+    box.LivePreview().SetTarget(&target);
+    ASSERT_TRUE(box.LivePreview().Background() && box.LivePreview().Base());
     const int w = box.Image()->Width(), h = box.Image()->Height();
-    SetupBitmapFilled(*box.PreviewBackground, w, h, pf24bit, 0x808080);
-    SetupBitmapFilled(*box.PreviewBase, w, h, pf24bit, 0x808080);
-    DrawBitmap32Over(*box.Image(), *box.PreviewBase);
+    SetupBitmapFilled(*box.LivePreview().Background(), w, h, pf24bit, 0x808080);
+    SetupBitmapFilled(*box.LivePreview().Base(), w, h, pf24bit, 0x808080);
+    DrawBitmap32Over(*box.Image(), *box.LivePreview().Base());
     box.UpdateLivePreview();
     EXPECT_EQ(shown, 1);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            ASSERT_EQ(ReadColor(target, x, y), ReadColor(*box.PreviewBase, x, y));
+            ASSERT_EQ(ReadColor(target, x, y), ReadColor(*box.LivePreview().Base(), x, y));
 
     // Moved to the left edge: the preview equals the committed image over the background.
     box.SetColorB(ColorTransparent);
@@ -209,10 +210,10 @@ TEST(LivePreview, FollowsTheMovedSelection)
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             ASSERT_EQ(ReadColor(target, x, y), ReadColor(expected, x, y)) << x << "," << y;
-    EXPECT_NE(ReadColor(target, 0, 10), ReadColor(*box.PreviewBase, 0, 10));
+    EXPECT_NE(ReadColor(target, 0, 10), ReadColor(*box.LivePreview().Base(), 0, 10));
 
-    box.SetPreviewTarget(nullptr);
-    EXPECT_FALSE(box.PreviewBase);
+    box.LivePreview().SetTarget(nullptr);
+    EXPECT_FALSE(box.LivePreview().Base());
 }
 
 // A shape being dragged shows what its commit draws, on 24 and 32 bits, over the solid colour and
@@ -248,16 +249,16 @@ TEST(ShapeOverlay, ShowsWhatTheShapeCommitDraws)
                     box.Viewport().SetTransparencyStyle(style);
                     box.UpdateView();
                     // The anti-aliased outline ellipse of 32-bit images is drawn as a stroke instead.
-                    box.AntiAlias = mode != 12;
+                    box.ToolSettings().AntiAlias = mode != 12;
                     box.SetMode(TToolMode(mode));
                     box.SetColorA(0x0000FF);
                     box.SetAlphaA(deep ? 200 : 255);
                     box.SetColorB(0xFF0000);
-                    box.PixelPattern = uint8_t(pattern);
+                    box.ToolSettings().PixelPattern = uint8_t(pattern);
                     TBitmap target;
-                    box.SetPreviewTarget(&target);
-                    SetupBitmapFilled(*box.PreviewBackground, 24, 20, pf24bit, 0x808080);
-                    SetupBitmapFilled(*box.PreviewBase, 24, 20, pf24bit, 0x808080);
+                    box.LivePreview().SetTarget(&target);
+                    SetupBitmapFilled(*box.LivePreview().Background(), 24, 20, pf24bit, 0x808080);
+                    SetupBitmapFilled(*box.LivePreview().Base(), 24, 20, pf24bit, 0x808080);
                     const TPoint from = box.Viewport().ImageToClient(0, 3), to = box.Viewport().ImageToClient(15, 17);
                     tools.Press(mbLeft, ssLeft, from.X, from.Y);
                     tools.Move(ssLeft, to.X, to.Y);
@@ -273,7 +274,7 @@ TEST(ShapeOverlay, ShowsWhatTheShapeCommitDraws)
                     // The outline's left edge lies in column 0 of the preview.
                     if (mode == 10 && pattern == 0)
                         EXPECT_NE(ReadColor(target, 0, 8), 0x808080u);
-                    box.SetPreviewTarget(nullptr);
+                    box.LivePreview().SetTarget(nullptr);
                     if (HasFailure())
                         return;
                 }

@@ -44,10 +44,10 @@ TEST(ToolPixels, ComposeToolPixel)
     };
     TibDrawBox box;
     for (const Case& c : cases) {
-        box.PaintOver = c.paintOver;
-        box.UseGradient = c.gradient;
-        box.LockRGB = c.lock == RGB;
-        box.LockAlpha = c.lock == Alpha;
+        box.ToolSettings().PaintOver = c.paintOver;
+        box.ToolSettings().UseGradient = c.gradient;
+        box.ToolSettings().LockRGB = c.lock == RGB;
+        box.ToolSettings().LockAlpha = c.lock == Alpha;
         EXPECT_EQ(ComposeToolPixel(box, c.coverage, c.color, c.old), c.result)
             << std::hex << c.coverage << " " << c.color << " " << c.old << " over " << c.paintOver << " lock " << c.lock;
     }
@@ -82,7 +82,7 @@ TEST(ToolPixels, StrokePatternsFollowTheirOrigin)
     };
     for (const Case& c : cases) {
         TibDrawBox box;
-        box.PixelPattern = uint8_t(c.pattern);
+        box.ToolSettings().PixelPattern = uint8_t(c.pattern);
         TListPoint stroke;
         for (int y = 0; y < 2; ++y)
             for (int x = 0; x < 4; ++x)
@@ -137,8 +137,8 @@ TEST(ToolPixels, MaskedTargetsTakeTheColourAndItsMaskBit)
 TEST(ToolPixels, GradientWithATransparentEndFadesWithoutDarkening)
 {
     TibDrawBox box;
-    box.UseGradient = true;
-    box.Gradient.GradientKind = TGradient::gkLinear;
+    box.ToolSettings().UseGradient = true;
+    box.ToolSettings().Gradient.GradientKind = TGradient::gkLinear;
     TBitmap target(16, 1, pf32bit);
     TListPoint stroke;
     for (int x = 0; x < 16; ++x)
@@ -173,7 +173,7 @@ TEST(ToolPixels, CoverageBitmapBoxPatternsAndOld)
         for (int x = 1; x <= 2; ++x)
             coverage->ScanLine(y)[x] = 255;
     coverage->ScanLine(1)[1] = 128;
-    box.PixelPattern = 3; // x + y + phases even
+    box.ToolSettings().PixelPattern = 3; // x + y + phases even
     PaintCoverageBitmap(box, *coverage, target, nullptr, 1, 1, {0, -1, 0, 0}, clRed, clBlack, 255, 255, 0, 0);
     EXPECT_EQ(PaintedPixels(target, 0), (std::vector<TPoint>{{2, 2}, {3, 3}}));
     EXPECT_EQ(GetPixel32(target, 2, 2), 0x80FF0000u); // coverage 128, replaced
@@ -204,7 +204,7 @@ TEST(ToolPixels, CoverageOldPixelComesFromTheImage)
         TibDrawBox box;
         box.SetSubIcon(icon.Images().Get(0));
         box.SetMode(TToolMode(mode));
-        box.PaintOver = true;
+        box.ToolSettings().PaintOver = true;
         TBitmap preview(1, 1, pf32bit);
         PaintCoverageBitmap(box, *coverage, preview, nullptr, 0, 0, {0, 0, 0, 0}, clRed, clBlack, 128, 255, 2, 3);
         EXPECT_EQ(GetPixel32(preview, 0, 0), mode ? BlendPixelOver(0x80FF0000u, 0xFF0000FFu) : 0x80FF0000u) << mode;
@@ -230,9 +230,9 @@ TEST(ToolPixels, SinglePixel)
     };
     for (const Case& c : cases) {
         TibDrawBox box;
-        box.PixelPattern = uint8_t(c.pattern);
-        box.LockRGB = c.lockRGB;
-        box.LockAlpha = c.lockAlpha;
+        box.ToolSettings().PixelPattern = uint8_t(c.pattern);
+        box.ToolSettings().LockRGB = c.lockRGB;
+        box.ToolSettings().LockAlpha = c.lockAlpha;
         auto coverage = NewGrayBitmap8();
         coverage->SetSize(1, 1);
         TBitmap target(3, 3, pf32bit), mask(3, 3, pf1bit);

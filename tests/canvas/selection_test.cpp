@@ -261,7 +261,7 @@ TEST(SelectionPaste, EightBitPaletteRebuiltOrKept)
 {
     for (bool lock : {false, true}) {
         Row r(pf8bit);
-        r.box.SetLockRGB(lock);
+        r.box.ToolSettings().SetLockRGB(lock);
         PaletteChanged = false;
         SetupBitmap32Filled(r.box.Selection().SelectionImage, 1, 1, 0xFF123456u); // not in the palette
         r.box.Selection().PasteImage(1, 1);

@@ -238,12 +238,12 @@ TEST(ShapeTools, PreviewBuffersHoldWhatTheCommitWrites)
                                 canvas.box.SetColorA(InkA);
                                 canvas.box.SetAlphaA(200);
                                 canvas.box.SetColorB(InkB);
-                                canvas.box.PaintOver = deep;
-                                canvas.box.PixelPattern = uint8_t(pattern);
-                                canvas.box.UseGradient = gradient;
-                                canvas.box.Gradient.GradientKind = gradient ? 2 : 0;
-                                canvas.box.AntiAlias = smooth;
-                                canvas.box.LineWidth = width;
+                                canvas.box.ToolSettings().PaintOver = deep;
+                                canvas.box.ToolSettings().PixelPattern = uint8_t(pattern);
+                                canvas.box.ToolSettings().UseGradient = gradient;
+                                canvas.box.ToolSettings().Gradient.GradientKind = gradient ? 2 : 0;
+                                canvas.box.ToolSettings().AntiAlias = smooth;
+                                canvas.box.ToolSettings().LineWidth = width;
                                 const TRectShapeTool* tool = canvas.As<TRectShapeTool>();
                                 ASSERT_TRUE(tool);
                                 if (tool->SmoothEllipse())
@@ -276,8 +276,8 @@ TEST(ShapeTools, SmoothEllipsePreviewShowsWhatTheCommitWrites)
 {
     ToolCanvas canvas(*Blank(true, 32, 32));
     canvas.box.SetColorA(InkA);
-    canvas.box.AntiAlias = true;
-    canvas.box.LineWidth = 2.5;
+    canvas.box.ToolSettings().AntiAlias = true;
+    canvas.box.ToolSettings().LineWidth = 2.5;
     canvas.Play("mode 12\ndown 4 4\nmove 20 12\nmove 22 14 shift");
     const auto shown = canvas.ShownCells();
     std::map<std::pair<int, int>, uint32_t> last;

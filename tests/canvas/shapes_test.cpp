@@ -210,7 +210,7 @@ TEST_F(ShapeFileReading, EllipseToolsDrawTheRecordOfTheirSize)
         ToolCanvas canvas(image);
         FreeCircleShapes();
         canvas.tools->CircleShapeFile = file;
-        canvas.box.AntiAlias = false;
+        canvas.box.ToolSettings().AntiAlias = false;
         canvas.box.SetColorA(0x0000FF);
         canvas.Play(script);
         std::vector<std::string> rows;

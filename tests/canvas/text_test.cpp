@@ -139,7 +139,7 @@ TEST(TextTool, PixelPatternThinsTheText)
     TextCanvas c(pf24bit);
     c.box.SetColorA(Red);
     c.box.SetColorB(Yellow);
-    c.box.PixelPattern = 2;
+    c.box.ToolSettings().PixelPattern = 2;
     c.box.InsertText(QStringLiteral("HH"), Sans(20));
     ASSERT_TRUE(c.box.Selection().InkMask);
     int oddInk = 0;
@@ -192,8 +192,8 @@ TEST(TextTool, LockedChannelsGiveTransparentText)
         TextCanvas c(pf32bit);
         c.box.SetColorA(Red);
         c.box.SetColorB(ColorTransparent);
-        c.box.LockRGB = lockRGB;
-        c.box.LockAlpha = !lockRGB;
+        c.box.ToolSettings().LockRGB = lockRGB;
+        c.box.ToolSettings().LockAlpha = !lockRGB;
         c.box.InsertText(QStringLiteral("X"), Sans());
         const TBitmap& s = c.box.Selection().SelectionImage;
         ASSERT_FALSE(s.Empty());

@@ -2,6 +2,7 @@
 // stroke paints, in which stored colour, as one undo step; the preview cells against what the
 // commit writes; the soft brush, the airbrush, the replacer and eraser; hover cells.
 #include "ToolCanvas.h"
+#include "support/CanvasEvents.h"
 
 #include "graphics/agrutil.h"
 #include "platform/Exception.h"
@@ -121,7 +122,7 @@ TEST(FreehandTools, APixelCrossedAgainIsPaintedOnce)
     TBitmap blank;
     SetupBitmap32Filled(blank, 64, 64, 0);
     ToolCanvas canvas(blank);
-    canvas.box.PaintOver = true;
+    canvas.box.ToolSettings().PaintOver = true;
     canvas.box.SetColorA(0x0000FF);
     canvas.box.SetAlphaA(128);
     QString script = QStringLiteral("mode 4\ndown 0 0\n");
@@ -146,7 +147,7 @@ TEST(FreehandTools, PatternsCountFromWhereTheStrokeBegan)
         SetupBitmap32Filled(blank, 16, 16, 0);
         ToolCanvas canvas(blank);
         canvas.box.SetColorA(0x00FF00);
-        canvas.box.PixelPattern = uint8_t(pattern);
+        canvas.box.ToolSettings().PixelPattern = uint8_t(pattern);
         canvas.Play("mode 4\ndown 2 3\nmove 7 3\nmove 7 9\nmove 12 9\nup 12 9");
         std::set<std::pair<int, int>> expected;
         for (const auto& cell : Cells({{2, 3, 7, 3}, {7, 3, 7, 9}, {7, 9, 12, 9}}))
@@ -308,7 +309,7 @@ TEST(FreehandTools, HoverCellsFollowTheMouse)
     EXPECT_EQ(canvas.shown[1], (TPreviewCell{{5, 4}, ink}));
     EXPECT_EQ(canvas.restored, (std::vector<TPoint>{{3, 4}}));
     // Pattern 2 hides cells whose x + y is even: the old cell goes, nothing new is drawn.
-    canvas.box.PixelPattern = 2;
+    canvas.box.ToolSettings().PixelPattern = 2;
     canvas.Play("move 6 4");
     EXPECT_EQ(canvas.shown.size(), 2u);
     EXPECT_EQ(canvas.restored, (std::vector<TPoint>{{3, 4}, {5, 4}, {6, 4}}));
@@ -332,13 +333,12 @@ TEST(FreehandTools, ReplaceHoverFollowsTheShiftKey)
     canvas.box.SetColorB(0x654321);
     canvas.Play("mode 2\nbrush 3");
     // Counted from here: choosing the mode repaints too.
-    int repaints = 0;
-    canvas.box.OnRepaint = [&] { ++repaints; };
+    test::CanvasEvents events(canvas.box);
     canvas.Play("move 5 5");
     EXPECT_TRUE(canvas.shown.empty()); // nothing under it has the drawing colour
     canvas.Play("move 5 5 shift");
     EXPECT_EQ(canvas.shown.size(), 9u);
-    EXPECT_EQ(repaints, 1);
+    EXPECT_EQ(events.Repaints, 1);
     canvas.Play("mode 18\nmove 9 9");
     EXPECT_EQ(canvas.shown.size(), 18u); // the Eraser always shows its whole footprint
 }

@@ -1,6 +1,8 @@
 // The canvas view's geometry: automatic zoom and centring, the zoom that keeps the centre pixel,
 // client <-> image coordinates, the pixel grid's threshold, the status texts and PixelAt.
 #include "view_support.h"
+#include "canvas/model/icotools.h"
+#include "support/CanvasEvents.h"
 
 #include "graphics/agrutil.h"
 #include "iconformats/iconproject.h"
@@ -29,8 +31,8 @@ struct PlainImage {
 TEST(CanvasLayout, AutomaticZoomFitsAndCentres)
 {
     PlainImage p(16, 16);
-    int changes = 0;
-    p.box.OnChangeScale = [&] { ++changes; };
+    test::CanvasEvents events(p.box);
+    const int& changes = events.Scales;
     p.box.Viewport().Resize(400, 300);
     EXPECT_EQ(p.box.Viewport().Scale, 18); // min(396 div 16, 296 div 16)
     EXPECT_EQ(changes, 1);
@@ -141,27 +143,33 @@ TEST(CanvasGrid, ThePixelGridShowsFromZoomFourWithPatternsAndThreeWithout)
 TEST(CanvasStatus, PositionAndSizeTexts)
 {
     PlainImage p(16, 16);
-    EXPECT_EQ(p.box.GetPositionText(), QStringLiteral(" "));
-    EXPECT_EQ(p.box.GetSizeText(), QStringLiteral(" "));
-    p.box.MouseOverImage = true;
-    p.box.CurrentPixel = {3, 9};
-    EXPECT_EQ(p.box.GetPositionText(), QStringLiteral("3,9"));
+    TCanvasTools tools(p.box);
+    TCanvasMouse& mouse = tools.Mouse;
+    EXPECT_EQ(tools.GetPositionText(), QStringLiteral(" "));
+    EXPECT_EQ(tools.GetSizeText(), QStringLiteral(" "));
+    mouse.CurrentPixel = {3, 9};
+    EXPECT_EQ(tools.GetPositionText(), QStringLiteral("3,9"));
+    mouse.CurrentPixel = {3, 16}; // below the image
+    EXPECT_EQ(tools.GetPositionText(), QStringLiteral(" "));
     p.box.Selection().FrameVisible = true;
     p.box.Selection().DestRect = {2, 3, 7, 5};
-    EXPECT_EQ(p.box.GetSizeText(), QStringLiteral("5x2"));
-    p.box.ButtonHeld = true; // a rubber band in mode 0 shows where the selection starts
-    EXPECT_EQ(p.box.GetPositionText(), QStringLiteral("2,3"));
+    EXPECT_EQ(tools.GetSizeText(), QStringLiteral("5x2"));
+    mouse.ButtonHeld = true; // a rubber band in mode 0 shows where the selection starts
+    EXPECT_EQ(tools.GetPositionText(), QStringLiteral("2,3"));
     p.box.Selection().DestRect = {2, 3, 2, 5};
-    EXPECT_EQ(p.box.GetSizeText(), QStringLiteral(" "));
+    EXPECT_EQ(tools.GetSizeText(), QStringLiteral(" "));
     // A shape being dragged: the press pixel, and the anti-aliased ellipse's extent on 32 bits.
     p.box.SetMode(tmEllipse);
-    p.box.DownPixel = {1, 2};
-    p.box.CurrentPixel = {4, 0};
-    EXPECT_EQ(p.box.GetPositionText(), QStringLiteral("1,2"));
-    EXPECT_EQ(p.box.GetSizeText(), QStringLiteral("4x3"));
+    EXPECT_FALSE(mouse.ButtonHeld) << "a change of mode drops the press";
+    mouse.ButtonHeld = true;
+    mouse.DownPixel = {1, 2};
+    mouse.CurrentPixel = {4, 0};
+    EXPECT_EQ(tools.GetPositionText(), QStringLiteral("1,2"));
+    EXPECT_EQ(tools.GetSizeText(), QStringLiteral("4x3"));
     p.box.SetMode(tmRectangle);
+    mouse.ButtonHeld = true;
     p.box.Selection().SourceRect = {1, 2, 5, 8};
-    EXPECT_EQ(p.box.GetSizeText(), QStringLiteral("4x6"));
+    EXPECT_EQ(tools.GetSizeText(), QStringLiteral("4x6"));
 }
 
 // Column 16 of the view fixtures is transparent, 17 inverted; below 32 bits, that is.

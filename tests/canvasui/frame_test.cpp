@@ -1,6 +1,7 @@
 // The selection frames driven by mouse events offscreen: bounds and grips, drags of grips, border
 // lines and the inside, Shift squaring, Ctrl moves, what the canvas's frame hands on to the
 // canvas, and its paint table.
+#include "canvas/model/icotools.h"
 #include "canvas/actrl.h"
 #include "canvas/icobox_widget.h"
 #include "host.h"
@@ -285,7 +286,7 @@ TEST(CanvasWidget, TheScrollBarsFollowTheModelAndMoveTheView)
     QMouseEvent move(QEvent::MouseMove, QPointF(p.X + 1, p.Y + 1), h.canvas->viewport()->mapToGlobal(QPointF(p.X + 1, p.Y + 1)),
                      Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(h.canvas->viewport(), &move);
-    EXPECT_EQ(box.GetPositionText(), QStringLiteral("5,6"));
+    EXPECT_EQ(h.canvas->Tools().GetPositionText(), QStringLiteral("5,6"));
 }
 
 } // namespace

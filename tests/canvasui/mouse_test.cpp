@@ -1,7 +1,9 @@
 // The canvas driven by mouse events offscreen in the modes that need no drawing tool: the
 // selector's rubber band (square with Shift, clipped), a Ctrl grab that copies, the colour picker
 // outside and inside the image, the hot spot, and presses on a hidden layer (refused with a message).
+#include "canvas/model/icotools.h"
 #include "host.h"
+#include "support/CanvasEvents.h"
 
 #include "iconformats/iconproject.h"
 #include "iconformats/subIcon.h"
@@ -37,7 +39,7 @@ TEST(CanvasMouse, AShiftRubberBandIsSquareAndClipped)
     EXPECT_TRUE(box.Selection().FrameActive);
     EXPECT_EQ(box.Selection().SelectionImage.Width(), 4);
     EXPECT_EQ(box.Selection().SelectionImage.Height(), 11);
-    EXPECT_EQ(box.GetSizeText(), QStringLiteral("4x11"));
+    EXPECT_EQ(h.canvas->Tools().GetSizeText(), QStringLiteral("4x11"));
     // A click without a drag selects nothing.
     QTest::mouseClick(view, Qt::LeftButton, {}, At(box, 5, 5));
     EXPECT_FALSE(box.Selection().FrameActive);
@@ -87,15 +89,14 @@ TEST(CanvasMouse, TheHotSpotToolStoresThePixelAndReturns)
 {
     Host h(2);
     TibDrawBox& box = h.canvas->Box();
-    int changed = 0;
-    box.OnHotSpotChanged = [&] { ++changed; };
+    test::CanvasEvents events(box);
     box.SetMode(tmPencil);
     box.SetMode(tmHotSpot);
     QTest::mouseClick(h.canvas->viewport(), Qt::LeftButton, {}, At(box, 5, 7));
     EXPECT_EQ(box.SubIcon()->HotSpotX, 5);
     EXPECT_EQ(box.SubIcon()->HotSpotY, 7);
     EXPECT_EQ(box.Mode(), tmPencil);
-    EXPECT_EQ(changed, 1);
+    EXPECT_EQ(events.HotSpots, 1);
 }
 
 TEST(CanvasMouse, PressesOnAHiddenLayerDoNothingButSayWhy)

@@ -181,10 +181,10 @@ TEST(CanvasPreviewCells, ABrushHoverMovedFarPutsBackEveryCellItLeft)
 {
     Canvas c("folder-32-32bit.ico", 5, 1, false);
     c.box.SetColorA(ColorInverted); // opaque white cells
-    c.box.BrushShape.Clear();
+    c.box.ToolSettings().BrushShape.Clear();
     for (int y = -4; y <= 4; ++y)
         for (int x = -4; x <= 4; ++x)
-            c.box.BrushShape.AddXY(x, y);
+            c.box.ToolSettings().BrushShape.AddXY(x, y);
     c.box.SetMode(tmBrush);
     c.Move(10, 10);
     c.Move(15, 10); // 45 cells left behind, 36 shared

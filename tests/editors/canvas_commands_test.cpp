@@ -66,7 +66,7 @@ TEST_F(CanvasCommands, EveryToolItemSetsItsModeAndEveryPatternItsPattern)
     const auto& patterns = PixelPatternItems();
     for (int pattern : {3, 5, 1, 0}) {
         Trigger(patterns[size_t(pattern)]);
-        EXPECT_EQ(box.PixelPattern, pattern) << patterns[size_t(pattern)];
+        EXPECT_EQ(box.ToolSettings().PixelPattern, pattern) << patterns[size_t(pattern)];
         EXPECT_TRUE(A(patterns[size_t(pattern)])->isChecked());
     }
     int asked = 0;
@@ -108,27 +108,27 @@ TEST_F(CanvasCommands, DrawingSwitchesReachTheCanvasAndTheSettings)
     EXPECT_EQ(box.Selection().SelectionFilter, 0);
     EXPECT_FALSE(Settings.BoxSmoothResample);
     // Editors start painting over, with smooth lines: each item switches its own off and on.
-    ASSERT_TRUE(box.AntiAlias && box.PaintOver);
+    ASSERT_TRUE(box.ToolSettings().AntiAlias && box.ToolSettings().PaintOver);
     Trigger("aAntiAlias");
-    EXPECT_FALSE(box.AntiAlias);
-    EXPECT_TRUE(box.PaintOver);
+    EXPECT_FALSE(box.ToolSettings().AntiAlias);
+    EXPECT_TRUE(box.ToolSettings().PaintOver);
     Trigger("aAntiAlias");
-    EXPECT_TRUE(box.AntiAlias);
+    EXPECT_TRUE(box.ToolSettings().AntiAlias);
     Trigger("aDrawBlendPixels");
-    EXPECT_FALSE(box.PaintOver);
+    EXPECT_FALSE(box.ToolSettings().PaintOver);
     EXPECT_FALSE(A("aDrawBlendPixels")->isChecked());
     Trigger("aDrawBlendPixels");
-    EXPECT_TRUE(box.PaintOver);
+    EXPECT_TRUE(box.ToolSettings().PaintOver);
     // Each lock clears the other, and the items show it.
     Trigger("aLockRGB");
-    EXPECT_TRUE(box.LockRGB);
+    EXPECT_TRUE(box.ToolSettings().LockRGB);
     Trigger("aLockAlpha");
-    EXPECT_TRUE(box.LockAlpha);
-    EXPECT_FALSE(box.LockRGB);
+    EXPECT_TRUE(box.ToolSettings().LockAlpha);
+    EXPECT_FALSE(box.ToolSettings().LockRGB);
     EXPECT_FALSE(A("aLockRGB")->isChecked());
     EXPECT_TRUE(A("aLockAlpha")->isChecked());
     Trigger("aLockAlpha");
-    EXPECT_FALSE(box.LockAlpha);
+    EXPECT_FALSE(box.ToolSettings().LockAlpha);
 }
 
 TEST_F(CanvasCommands, LineWidthItemShowsTheCanvasWidthAndSetsTheChosenOne)
@@ -136,7 +136,7 @@ TEST_F(CanvasCommands, LineWidthItemShowsTheCanvasWidthAndSetsTheChosenOne)
     TfmIconOrAni* icon = New("aFileNewIcon");
     ASSERT_TRUE(icon);
     TibDrawBox& box = icon->Canvas().Box();
-    box.LineWidth = 2.5;
+    box.ToolSettings().LineWidth = 2.5;
     double shown = 0;
     window->main->DialogRunner = [&](QDialog& d) {
         auto& picker = static_cast<TfmLineWidthMenu&>(d);
@@ -147,7 +147,7 @@ TEST_F(CanvasCommands, LineWidthItemShowsTheCanvasWidthAndSetsTheChosenOne)
     };
     Trigger("aLineWidth");
     EXPECT_EQ(shown, 2.5);
-    EXPECT_EQ(box.LineWidth, 4);
+    EXPECT_EQ(box.ToolSettings().LineWidth, 4);
 }
 
 TEST_F(CanvasCommands, GridItemsAreStoredForTheNextEditor)

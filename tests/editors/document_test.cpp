@@ -36,14 +36,13 @@ TEST(IconDocument, AnnouncesEachEditStepOnce_AndEmptiesTheCanvasHooksWhenItGoes)
         EXPECT_EQ(changes, 1);
         box.Road().Edit(QStringLiteral("Pen"), [&] { box.Image()->ScanLine(1)[0] = 0xFF; });
         EXPECT_EQ(changes, 2);
-        box.OnHotSpotChanged();
+        box.Notify(&TCanvasObserver::CanvasHotSpotChanged);
         EXPECT_EQ(hotSpots, 1);
         EXPECT_EQ(changes, 2);
         box.SetSubIcon(nullptr);
     }
     // An edit after the document went must not call into it.
-    EXPECT_FALSE(box.OnChanged);
-    EXPECT_FALSE(box.OnHotSpotChanged);
+    EXPECT_EQ(box.ObserverCount(), 0);
     EXPECT_EQ(box.History(), nullptr);
 }
 

@@ -66,7 +66,7 @@ TEST(EditorToolOptions, PixelStyleButtonsFollowThePattern)
     EXPECT_TRUE(all->IsDown());
     EXPECT_EQ(style->ImageIndex, 1);
     w.Item(w.window->ToolOptions().pmPixelStyle, "pmPixelStyleOdd")->trigger();
-    EXPECT_EQ(w.Box().PixelPattern, 3);
+    EXPECT_EQ(w.Box().ToolSettings().PixelPattern, 3);
     EXPECT_TRUE(style->IsDown());
     EXPECT_FALSE(all->IsDown());
     EXPECT_EQ(style->ImageIndex, 3);
@@ -75,12 +75,12 @@ TEST(EditorToolOptions, PixelStyleButtonsFollowThePattern)
     w.window->ToolOptions().SetPixelPattern(5);
     EXPECT_EQ(style->toolTip(), QStringLiteral("Paint every other vertical"));
     QTest::mouseClick(all, Qt::LeftButton);
-    EXPECT_EQ(w.Box().PixelPattern, 0);
+    EXPECT_EQ(w.Box().ToolSettings().PixelPattern, 0);
     EXPECT_EQ(style->ImageIndex, 1);
     EXPECT_EQ(style->toolTip(), QStringLiteral("Paint every other pixel"));
     // A click on the style button paints with the style it shows.
     QTest::mouseClick(style, Qt::LeftButton);
-    EXPECT_EQ(w.Box().PixelPattern, 1);
+    EXPECT_EQ(w.Box().ToolSettings().PixelPattern, 1);
 
     OptionWindow ani(32, TDocumentKind::Animation);
     ani.window->ToolOptions().SetPixelPattern(4);
@@ -93,11 +93,11 @@ TEST(EditorToolOptions, PaintOverAndSmoothLines)
     OptionWindow w(32);
     TImageButton* on = w.Button("btPaintOverOn");
     TImageButton* off = w.Button("btPaintOverOff");
-    ASSERT_TRUE(w.Box().PaintOver);
+    ASSERT_TRUE(w.Box().ToolSettings().PaintOver);
     EXPECT_TRUE(on->IsDown());
     EXPECT_TRUE(off->isEnabled());
     QTest::mouseClick(off, Qt::LeftButton);
-    EXPECT_FALSE(w.Box().PaintOver);
+    EXPECT_FALSE(w.Box().ToolSettings().PaintOver);
     EXPECT_TRUE(off->IsDown());
     EXPECT_FALSE(on->IsDown());
     EXPECT_FALSE(w.window->CanvasView()->PaintOver());
@@ -105,10 +105,10 @@ TEST(EditorToolOptions, PaintOverAndSmoothLines)
     EXPECT_TRUE(on->IsDown());
 
     TImageButton* smooth = w.Button("btPaintAntiAlias");
-    ASSERT_TRUE(w.Box().AntiAlias);
+    ASSERT_TRUE(w.Box().ToolSettings().AntiAlias);
     EXPECT_TRUE(smooth->IsDown());
     QTest::mouseClick(smooth, Qt::LeftButton);
-    EXPECT_FALSE(w.Box().AntiAlias);
+    EXPECT_FALSE(w.Box().ToolSettings().AntiAlias);
     EXPECT_FALSE(smooth->IsDown());
 
     // Replacing pixels means something only on 32-bit images.
@@ -138,7 +138,7 @@ TEST(EditorToolOptions, LineWidthPickerSetsTheWidthAndTheSampleShowsIt)
         return picker.result();
     };
     QTest::mouseClick(sample, Qt::RightButton, {}, QPoint(4, 4));
-    EXPECT_DOUBLE_EQ(w.Box().LineWidth, 3.0);
+    EXPECT_DOUBLE_EQ(w.Box().ToolSettings().LineWidth, 3.0);
     // A 24-bit image: no smoothing, a horizontal line 3 pixels high in white between x 7 and w - 7.
     const QImage picture = w.window->ToolOptions().LineWidthPicture(QSize(48, 22));
     EXPECT_EQ(LineRowsAt(picture, 24, qRgb(255, 255, 255)), 3);
@@ -167,17 +167,17 @@ TEST(EditorToolOptions, GradientButtonAndItsPopup)
     };
     QTest::mouseClick(grad, Qt::LeftButton);
     EXPECT_EQ(asked, 1);
-    EXPECT_TRUE(w.Box().UseGradient);
+    EXPECT_TRUE(w.Box().ToolSettings().UseGradient);
     EXPECT_TRUE(w.window->CanvasView()->GradientFill());
     EXPECT_TRUE(grad->IsDown());
     w.Item(w.window->ToolOptions().pmGrad, "pmGradOff")->trigger();
-    EXPECT_FALSE(w.Box().UseGradient);
-    EXPECT_EQ(w.Box().Gradient.GradientKind, 0);
+    EXPECT_FALSE(w.Box().ToolSettings().UseGradient);
+    EXPECT_EQ(w.Box().ToolSettings().Gradient.GradientKind, 0);
     EXPECT_FALSE(grad->IsDown());
     // Cancelled: nothing changes, the button stays up.
     w.window->AskGradient = [](TGradient&, bool) { return false; };
     w.Item(w.window->ToolOptions().pmGrad, "pmGradSelect")->trigger();
-    EXPECT_FALSE(w.Box().UseGradient);
+    EXPECT_FALSE(w.Box().ToolSettings().UseGradient);
     EXPECT_FALSE(grad->IsDown());
 }
 

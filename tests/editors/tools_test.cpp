@@ -1,6 +1,7 @@
 // The editor's tool panel in a real window: the shape pickers open on a 400 ms hold and on a
 // right-button release, their choices reach the canvas's pen, and the colour buttons show the
 // drawing colours.
+#include "canvas/model/icotools.h"
 #include "editors/uIcon.h"
 
 #include "canvas/icobox_widget.h"
@@ -75,7 +76,7 @@ TEST(EditorToolPanel, BrushPickerOpensAfterAHoldAndItsShapeBecomesThePen)
     EXPECT_EQ(fmGridMenu->PressedIndex(), 6); // the editor's first brush
     Pick(8);
     EXPECT_EQ(w.window->Drawing().BrushShapeIndex, 8);
-    EXPECT_EQ(w.Box().BrushShape.Count(), 49);
+    EXPECT_EQ(w.Box().ToolSettings().BrushShape.Count(), 49);
 }
 
 TEST(EditorToolPanel, EraserPickerOpensOnARightButtonReleaseAndEachToolTakesItsShapeBack)
@@ -90,19 +91,19 @@ TEST(EditorToolPanel, EraserPickerOpensOnARightButtonReleaseAndEachToolTakesItsS
     EXPECT_EQ(fmGridMenu->Buttons.size(), 12u);
     Pick(9);
     EXPECT_EQ(w.window->Drawing().EraserShapeIndex, 9);
-    ASSERT_EQ(w.Box().BrushShape.Count(), 100);
-    EXPECT_EQ(w.Box().BrushShape.GetItem(0), (TPoint{-5, -5}));
+    ASSERT_EQ(w.Box().ToolSettings().BrushShape.Count(), 100);
+    EXPECT_EQ(w.Box().ToolSettings().BrushShape.GetItem(0), (TPoint{-5, -5}));
     // The brush's own shape comes back with the brush, the eraser's with the replacer.
     w.window->Drawing().SelectTool(tmBrush);
-    EXPECT_EQ(w.Box().BrushShape.Count(), 16); // shape 6: a 4 x 4 square
+    EXPECT_EQ(w.Box().ToolSettings().BrushShape.Count(), 16); // shape 6: a 4 x 4 square
     w.window->Drawing().SelectTool(tmReplacer);
-    EXPECT_EQ(w.Box().BrushShape.Count(), 100);
+    EXPECT_EQ(w.Box().ToolSettings().BrushShape.Count(), 100);
     // The airbrush picker: four sizes.
     QTest::mouseClick(w.Button("btSpray"), Qt::RightButton, {}, QPoint(5, 5));
     ASSERT_TRUE(fmGridMenu && fmGridMenu->isVisible());
     EXPECT_EQ(fmGridMenu->Buttons.size(), 4u);
     Pick(3);
-    EXPECT_EQ(w.Box().SpraySize, 3);
+    EXPECT_EQ(w.Box().ToolSettings().SpraySize, 3);
 }
 
 TEST(EditorToolPanel, ColourButtonsShowColourGlyphOrTint)
@@ -154,7 +155,7 @@ TEST(EditorToolPanel, CanvasMovesShowTheColourUnderTheMouseOrOfTheButtonHeld)
     ColorToDisplayText(0xFFFF0000u, false, Settings.ColorFormatType, text);
     EXPECT_EQ(panels[1], text);
     EXPECT_EQ(panels[2], QStringLiteral(" 3,4"));
-    EXPECT_EQ(panels[3], QLatin1Char(' ') + box.GetSizeText());
+    EXPECT_EQ(panels[3], QLatin1Char(' ') + w.window->Tools().GetSizeText());
     // Pressing empties the colour; moving with the right button held shows colour B.
     w.window->Drawing().SelectTool(tmSelector);
     QTest::mousePress(view, Qt::RightButton, {}, p);
