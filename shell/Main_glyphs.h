@@ -2,6 +2,7 @@
 // The main window's glyphs: the strips beside the program loaded into the window's glyph lists,
 // the standard toolbar of image buttons, the menu images and the status glyphs.
 #include <array>
+#include <cstddef>
 
 class QLabel;
 class QStatusBar;
