@@ -147,16 +147,16 @@ void TPalPanel::PaintSpecialCells(TBitmap& target, const TPalLayout& layout)
 {
     if (!SpecialCellsDrawn())
         return;
-    TransparentRect = layout.TransparentRect;
-    InvertedRect = layout.InvertedRect;
-    SunkenFrame(target, layout.TransparentFrame);
-    SunkenFrame(target, layout.InvertedFrame);
+    TransparentRect = layout.Transparent.Rect;
+    InvertedRect = layout.Inverted.Rect;
+    SunkenFrame(target, layout.Transparent.Frame);
+    SunkenFrame(target, layout.Inverted.Frame);
     if (Images->Holds(TransparentImageIndex))
-        BlitGlyph(target, Images->Cells[TransparentImageIndex], layout.TransparentGlyph.X, layout.TransparentGlyph.Y);
+        BlitGlyph(target, Images->Cells[TransparentImageIndex], layout.Transparent.Glyph.X, layout.Transparent.Glyph.Y);
     if (Images->Holds(InvertedImageIndex)) {
         const QImage& glyph = Images->Cells[InvertedImageIndex];
-        BlitGlyph(target, Is32() ? TGlyphList::DisabledLook(glyph) : glyph, layout.InvertedGlyph.X,
-                  layout.InvertedGlyph.Y);
+        BlitGlyph(target, Is32() ? TGlyphList::DisabledLook(glyph) : glyph, layout.Inverted.Glyph.X,
+                  layout.Inverted.Glyph.Y);
     }
 }
 

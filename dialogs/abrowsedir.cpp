@@ -3,7 +3,7 @@
 #include "foundation/afilesys.h"
 #include "foundation/asys.h"
 #include "shell/AppException.h"
-#include "shell/Main.h"
+#include "shell/mainhost.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -70,7 +70,8 @@ bool TBrowseFolderDlg::Execute()
             OnSelChanged();
     });
     dialog.adjustSize();
-    PositionDialog(&dialog, Position, fmMain);
+    TMainHost* host = MainHost();
+    PositionDialog(&dialog, Position, host ? host->Window() : nullptr);
     if (OnInitialized)
         OnInitialized();
     if (ExecDialog(dialog, Runner) != QDialog::Accepted)

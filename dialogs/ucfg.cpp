@@ -8,7 +8,7 @@
 #include "shell/model/Hotkeys.h"
 #include "dialogs/confirm.h"
 #include "shell/model/sinter.h"
-#include "shell/Main.h"
+#include "shell/mainhost.h"
 #include "shell/RadioGroup.h"
 #include "shell/aimagebutton.h"
 #include "dialogs/aselcolor16Ex.h"
@@ -312,8 +312,8 @@ void TfmConfiguration::ExportHotkeys()
     if (ExecDialog(dialog, QuestionRunner) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     TMemIniFile ini(dialog.selectedFiles().first());
-    if (fmMain)
-        for (const QAction* action : fmMain->HotkeyItems())
+    if (TMainHost* host = MainHost())
+        for (const QAction* action : host->HotkeyItems())
             ini.WriteInteger(QStringLiteral("Hotkeys"), action->objectName(), KeySequenceToShortCut(action->shortcut()));
     ini.UpdateFile();
 }
@@ -442,18 +442,19 @@ void TfmConfiguration::DefaultClick()
 bool ShowOptions(int page, const TDialogRunner& runner)
 {
     TfmConfiguration form(QApplication::activeWindow());
-    form.SaveWinSize = fmMain ? fmMain->SaveWinSizeOn() : true;
-    if (fmMain)
-        form.BuildHotkeyTree(fmMain->menuBar()->actions());
+    TMainHost* host = MainHost();
+    form.SaveWinSize = host ? host->SaveWinSizeOn() : true;
+    if (host)
+        form.BuildHotkeyTree(host->MenuBarActions());
     form.LoadControls(Settings);
     form.ui->PageControl->setCurrentIndex(page);
     if (ExecDialog(form, runner) != QDialog::Accepted)
         return false;
     form.SaveControls(Settings);
     Settings.ModifiedHotkeys = form.ApplyHotkeys();
-    if (fmMain) {
-        fmMain->SetSaveWinSize(form.ui->cbSaveWinSize->isChecked());
-        fmMain->SaveSettings();
+    if (host) {
+        host->SetSaveWinSize(form.ui->cbSaveWinSize->isChecked());
+        host->SaveSettings();
     } else {
         TMemIniFile ini(GetConfigFileName());
         WriteGeneralSettings(ini, Settings);

@@ -8,7 +8,7 @@
 #include "platform/Streams.h"
 #include "platform/TBitmapQt.h"
 #include "shell/AppException.h"
-#include "shell/Main.h"
+#include "shell/mainhost.h"
 #include "shell/model/Settings.h"
 #include "shell/aimagebutton.h"
 #include "dialogs/model/uiconprops_model.h"
@@ -27,9 +27,9 @@ TfmIconProps::TfmIconProps(QWidget* parent) : QDialog(parent), ui(std::make_uniq
 {
     ui->setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    if (fmMain) {
-        ui->btCopy->SetImages(&fmMain->il);
-        ui->btSave->SetImages(&fmMain->il);
+    if (TMainHost* host = MainHost()) {
+        ui->btCopy->SetImages(&host->ToolbarGlyphs());
+        ui->btSave->SetImages(&host->ToolbarGlyphs());
     }
     ui->btCopy->SetImageIndex(1);
     ui->btSave->SetImageIndex(27);

@@ -19,7 +19,7 @@
 #include "platform/TBitmapQt.h"
 #include "shell/AppException.h"
 #include "shell/model/Childwin_rules.h"
-#include "shell/Main.h"
+#include "shell/mainhost.h"
 #include "shell/Main_state.h"
 #include "shell/model/Settings.h"
 #include "shell/aimagebutton.h"
@@ -212,9 +212,10 @@ void TfmupfMain::BuildActions()
 void TfmupfMain::ApplyMenuImages()
 {
     // The main window's images of the commands of the same name.
+    TMainHost* host = MainHost();
     for (const TActionInfo& a : Actions) {
         QAction* own = Action(a.name);
-        QAction* main = fmMain ? fmMain->Action(QLatin1String(a.name)) : nullptr;
+        QAction* main = host ? host->Action(QLatin1String(a.name)) : nullptr;
         own->setIcon(main ? main->icon() : QIcon());
         own->setIconVisibleInMenu(Settings.ShowMMI);
     }

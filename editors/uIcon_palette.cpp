@@ -212,7 +212,7 @@ void TEditorPalette::RefreshPalette()
     const TPalLayout layout = PalPanel->Layout();
     int bottom = layout.CellsBottom;
     for (const TRect& r : {layout.WheelFrame, layout.LightnessRect, layout.AlphaBarRect, layout.AlphaAreaRect,
-                           layout.RedBarRect, layout.GreenBarRect, layout.BlueBarRect, layout.TransparentFrame})
+                           layout.RedBarRect, layout.GreenBarRect, layout.BlueBarRect, layout.Transparent.Frame})
         bottom = std::max(bottom, r.Bottom);
     PalPanel->setMinimumHeight(std::max(kPanelMinHeight, bottom + 4));
     pnPaletteResize();

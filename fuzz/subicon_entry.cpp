@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         TSpanStream stream(data, int64_t(size));
         if (size >= 6) {
             stream.SetPosition(6);
-            auto image = TSubIcon::CreateFromEntry(stream);
+            auto image = SubIconFromEntry(stream);
             Exercise(*image);
         }
     } catch (const Exception&) {
@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             TSpanStream stream(data, int64_t(size));
             const TIconDirEntry entry = TIconDirEntry::Decode(data);
             stream.SetPosition(12);
-            auto image = TSubIcon::CreateFromEntryData(stream, entry);
+            auto image = SubIconFromEntryData(stream, entry);
             Exercise(*image);
         }
     } catch (const Exception&) {
@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The bytes as the data of one image.
     try {
         TSpanStream stream(data, int64_t(size));
-        auto image = TSubIcon::CreateFromStream(stream);
+        auto image = SubIconFromStream(stream);
         Exercise(*image);
     } catch (const Exception&) {
     }

@@ -165,7 +165,7 @@ struct TIconImageHeader {
 struct TEncodedImage {
     TIconDirEntry entry;
     QByteArray data;
-    std::unique_ptr<TSubIcon> Made() && { return TSubIcon::CreateFromEntryBytes(entry, std::move(data)); }
+    std::unique_ptr<TSubIcon> Made() && { return SubIconFromEntryBytes(entry, std::move(data)); }
 };
 
 // Icon image data (header, table, colour rows, mask rows) of a bitmap in one of the formats an
@@ -558,8 +558,8 @@ bool TAdvancedIcon::LoadGroupItem(const TResourceModule& module, const TResource
         const int64_t next = stream.Position() + 14;
         std::unique_ptr<TSubIcon> image;
         try {
-            if (cursors) image = TSubIcon::CreateCursorFromModule<TResourceCursorImage>(stream, module);
-            else image = TSubIcon::CreateFromModule<TResourceIconImage>(stream, module);
+            if (cursors) image = CursorImageFromModule<TResourceCursorImage>(stream, module);
+            else image = SubIconFromModule<TResourceIconImage>(stream, module);
         } catch (const EIconImageError& e) {
             if (e.Message() == SInvalidResourceSize) throw;
             // A damaged image is left out.

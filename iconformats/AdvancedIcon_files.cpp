@@ -65,7 +65,7 @@ std::unique_ptr<TSubIcon> ReadImage(TStream& stream, int64_t at, const TIconDirE
     stream.Seek(at, TSeekOrigin::soBeginning);
     const auto slot = shared.find({at, entry.dwBytesInRes});
     if (slot == shared.end() || !StartsAsPng(stream, entry) || int64_t(entry.dwBytesInRes) > stream.Remaining())
-        return TSubIcon::CreateFromEntryData<Image>(stream, entry);
+        return SubIconFromEntryData<Image>(stream, entry);
     QByteArray data = stream.ReadBytes(entry.dwBytesInRes);
     TSubIcon::CheckPngSides(data);
     TSharedPng& decoded = slot->second;

@@ -172,7 +172,7 @@ bool T16BitReader::Read(bool withIcons) {
                             const uint32_t wanted = e.dwBytesInRes >= 4 ? e.dwBytesInRes - 4 : 0;
                             e.dwBytesInRes = uint32_t(std::min<uint64_t>(wanted, size - 4));
                             TSpanStream data(block + 4, int64_t(size - 4));
-                            auto image = TSubIcon::CreateFromEntryData<TFileCursorImage>(data, e);
+                            auto image = SubIconFromEntryData<TFileCursorImage>(data, e);
                             image->HotSpotX = GetI16LE(block);
                             image->HotSpotY = GetI16LE(block + 2);
                             // An image without data is nothing to show or keep.
@@ -180,7 +180,7 @@ bool T16BitReader::Read(bool withIcons) {
                         } else {
                             e.dwBytesInRes = uint32_t(size);
                             TSpanStream block(Data(bytes_) + at, int64_t(size));
-                            auto image = TSubIcon::CreateFromEntryData<TFileIconImage>(block, e);
+                            auto image = SubIconFromEntryData<TFileIconImage>(block, e);
                             if (image->HasData()) icon->Images().Add(std::move(image));
                         }
                     }
@@ -258,7 +258,7 @@ void ScanRawFile(TIconLibrary& library, const QByteArray& bytes) {
                 try {
                     TSpanStream at(d + p, size - p);
                     auto icon = std::make_unique<TAdvancedIcon>();
-                    icon->Images().Add(TSubIcon::CreateFromEntryData<TFileIconImage>(at, e));
+                    icon->Images().Add(SubIconFromEntryData<TFileIconImage>(at, e));
                     list.AddIcon(QString(), std::move(icon));
                 } catch (const Exception&) {
                 }

@@ -90,44 +90,8 @@ public:
 
     virtual QString ClassName() const { return QStringLiteral("TSubIcon"); }
 
-    // ---- Creation: a new image of class T filled by the matching Load operation ----
     // A copy of the same class: entry, data and hot spot, checked, then the source's packed flag.
     std::unique_ptr<TSubIcon> CreateCopy() const;
-    template <typename T = TFileIconImage>
-    static std::unique_ptr<T> CreateFromStream(TStream& stream) { return Made<T>([&](T& i) { i.LoadWholeStream(stream); }); }
-    template <typename T = TFileIconImage>
-    static std::unique_ptr<T> CreateFromEntry(TStream& stream) { return Made<T>([&](T& i) { i.LoadFromEntryAt(stream, 0); }); }
-    template <typename T = TFileIconImage>
-    static std::unique_ptr<T> CreateFromEntryAt(TStream& stream, int64_t base) {
-        return Made<T>([&](T& i) { i.LoadFromEntryAt(stream, base); });
-    }
-    template <typename T = TFileIconImage>
-    static std::unique_ptr<T> CreateCursorFromEntry(TStream& stream, const TIconDirHeader& header) {
-        return Made<T>([&](T& i) { i.LoadCursorFromEntryAt(stream, header, 0); });
-    }
-    template <typename T = TFileIconImage>
-    static std::unique_ptr<T> CreateCursorFromEntryAt(TStream& stream, const TIconDirHeader& header, int64_t base) {
-        return Made<T>([&](T& i) { i.LoadCursorFromEntryAt(stream, header, base); });
-    }
-    template <typename T = TFileIconImage>
-    static std::unique_ptr<T> CreateFromEntryData(TStream& stream, const TIconDirEntry& entry) {
-        return Made<T>([&](T& i) { i.LoadFromEntryData(stream, entry); });
-    }
-    template <typename T = TFileIconImage>
-    static std::unique_ptr<T> CreateFromEntryBytes(const TIconDirEntry& entry, QByteArray data) {
-        return Made<T>([&](T& i) { i.LoadFromEntryBytes(entry, std::move(data)); });
-    }
-    // An image of an icon group held in a resource module; without data when the icon
-    // resource is missing.
-    template <typename T = TFileIconImage>
-    static std::unique_ptr<T> CreateFromModule(TStream& group, const TResourceModule& module) {
-        return Made<T>([&](T& i) { i.LoadFromModule(group, module); });
-    }
-
-    template <typename T = TResourceCursorImage>
-    static std::unique_ptr<T> CreateCursorFromModule(TStream& group, const TResourceModule& module) {
-        return Made<T>([&](T& i) { i.LoadCursorFromModule(group, module); });
-    }
 
     // ---- Loading (old data dropped first; each runs CheckImage) ----
     // The whole stream is the data.
@@ -298,12 +262,6 @@ protected:
     virtual std::unique_ptr<TSubIcon> NewSameClass() const { return std::make_unique<TSubIcon>(); }
 
 private:
-    template <typename T, typename F>
-    static std::unique_ptr<T> Made(F&& load) {
-        auto image = std::make_unique<T>();
-        load(*image);
-        return image;
-    }
     void ResetData();
     // Writes pixels that wait in a holder, and unpacks PNG data whose unpacking CheckImage deferred.
     void Settle() const {
@@ -376,6 +334,52 @@ class TResourceCursorImage : public TSubIconKind<TResourceCursorImage, TSubCurso
 public:
     static constexpr const char* Name = "TResourceCursorImage";
 };
+
+// ---- Creation: a new image of class T filled by the matching Load operation ----
+template <typename T, typename F>
+std::unique_ptr<T> MakeSubIcon(F&& load)
+{
+    auto image = std::make_unique<T>();
+    load(*image);
+    return image;
+}
+template <typename T = TFileIconImage>
+std::unique_ptr<T> SubIconFromStream(TStream& stream)
+{
+    return MakeSubIcon<T>([&](T& i) { i.LoadWholeStream(stream); });
+}
+template <typename T = TFileIconImage>
+std::unique_ptr<T> SubIconFromEntry(TStream& stream, int64_t base = 0)
+{
+    return MakeSubIcon<T>([&](T& i) { i.LoadFromEntryAt(stream, base); });
+}
+template <typename T = TFileIconImage>
+std::unique_ptr<T> CursorImageFromEntry(TStream& stream, const TIconDirHeader& header, int64_t base = 0)
+{
+    return MakeSubIcon<T>([&](T& i) { i.LoadCursorFromEntryAt(stream, header, base); });
+}
+template <typename T = TFileIconImage>
+std::unique_ptr<T> SubIconFromEntryData(TStream& stream, const TIconDirEntry& entry)
+{
+    return MakeSubIcon<T>([&](T& i) { i.LoadFromEntryData(stream, entry); });
+}
+template <typename T = TFileIconImage>
+std::unique_ptr<T> SubIconFromEntryBytes(const TIconDirEntry& entry, QByteArray data)
+{
+    return MakeSubIcon<T>([&](T& i) { i.LoadFromEntryBytes(entry, std::move(data)); });
+}
+// An image of an icon group held in a resource module; without data when the icon resource is
+// missing.
+template <typename T = TFileIconImage>
+std::unique_ptr<T> SubIconFromModule(TStream& group, const TResourceModule& module)
+{
+    return MakeSubIcon<T>([&](T& i) { i.LoadFromModule(group, module); });
+}
+template <typename T = TResourceCursorImage>
+std::unique_ptr<T> CursorImageFromModule(TStream& group, const TResourceModule& module)
+{
+    return MakeSubIcon<T>([&](T& i) { i.LoadCursorFromModule(group, module); });
+}
 
 // Same entry and byte-for-byte the same data.
 bool SameSubIcons(const TSubIcon& a, const TSubIcon& b);

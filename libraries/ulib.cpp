@@ -229,18 +229,18 @@ bool TLibraryOperations::Busy() const
 void TLibraryOperations::CheckNotBusy() const
 {
     if (Busy())
-        throw Exception(QString::fromLatin1(window_.info_.BusyText));
+        throw Exception(QString::fromLatin1(window_.Info().BusyText));
 }
 
 void TLibraryOperations::BeginLongOperation()
 {
-    window_.grid_->Pointer.DownIndex = -1;
+    window_.Grid().Pointer.DownIndex = -1;
     // Both kinds refuse a second operation: its loop would walk items the first one changes.
     CheckNotBusy();
     window_.ShowStatus(2, QString());
     QApplication::setOverrideCursor(Qt::BusyCursor);
     window_.StopRequested = false;
-    window_.grid_->setEnabled(false);
+    window_.Grid().setEnabled(false);
     window_.btStop->show();
     QCoreApplication::processEvents();
 }
@@ -249,12 +249,12 @@ void TLibraryOperations::EndLongOperation()
 {
     if (!Busy())
         return;
-    window_.grid_->setEnabled(true);
+    window_.Grid().setEnabled(true);
     QApplication::restoreOverrideCursor();
     window_.btStop->hide();
     window_.ShowStatus(2, QString());
     window_.ShowStatus(0, QString());
-    window_.grid_->Relayout();
+    window_.Grid().Relayout();
     if (TDocumentEnvironment* environment = window_.Environment())
         environment->RequestStatusRefresh();
 }
@@ -263,22 +263,22 @@ void TLibraryOperations::BeginScan()
 {
     // Checked before the layout freezes, so that a refused scan leaves the grids of its kind free.
     CheckNotBusy();
-    GridLayoutFrozen[window_.info_.Index] = true;
+    GridLayoutFrozen[window_.Info().Index] = true;
     BeginLongOperation();
 }
 
 void TLibraryOperations::EndScan()
 {
-    GridLayoutFrozen[window_.info_.Index] = false;
+    GridLayoutFrozen[window_.Info().Index] = false;
     if (!Busy())
         return;
     QApplication::restoreOverrideCursor();
     window_.btStop->hide();
-    window_.grid_->Relayout();
+    window_.Grid().Relayout();
     window_.SelectLastItem();
-    window_.grid_->setEnabled(true);
-    if (window_.grid_->isVisible())
-        window_.grid_->setFocus();
+    window_.Grid().setEnabled(true);
+    if (window_.Grid().isVisible())
+        window_.Grid().setFocus();
     window_.ShowStatus(2, QString());
     window_.ShowStatus(0, QString());
     if (TDocumentEnvironment* environment = window_.Environment())

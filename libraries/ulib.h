@@ -107,6 +107,10 @@ public:
 
     void UpdateStatus();
     void SelectLastItem();
+    // The document changed: modified, drawing cache dropped, grid re-laid.
+    void ItemsChanged();
+    // A question of the window through its DialogRunner: the button pressed.
+    int Ask(const QString& text, int buttons, int icon);
     void AddToRecentFiles(const QString& name);
     void CheckTabBarPreview();
     void RefreshEditorCaptions();
@@ -219,10 +223,6 @@ private:
     // The form's toolbar: its buttons take the main window's actions of their names.
     void BindBar();
     void BuildMenus();
-    // The document changed: modified, drawing cache dropped, grid re-laid.
-    void ItemsChanged();
-    int Ask(const QString& text, int buttons, int icon);
-
     const TLibraryKindInfo& info_;
     std::unique_ptr<TIconLibrary> iconLib_;
     std::unique_ptr<TCursorLibrary> cursorLib_;
@@ -235,12 +235,8 @@ private:
     std::unique_ptr<TLibraryItemCommands> itemCommands_;
     std::unique_ptr<TLibraryFiles> files_;
     std::unique_ptr<TLibrarySaving> saving_;
-    friend class TLibraryItemCommands;
-    friend class TLibraryOperations;
     // Operations held by a scope object: they end themselves, so the error handler leaves them.
     int scopes_ = 0;
-    // Set while this window's scan holds the progress window; releases it if the window goes first.
-    QMetaObject::Connection holdsProgress_;
 };
 
 class TfmLib : public TfmLibBase {

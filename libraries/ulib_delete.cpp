@@ -28,7 +28,7 @@ void TLibraryOperations::BeginBusy()
 
 void TLibraryOperations::EndBusy()
 {
-    window_.grid_->Relayout();
+    window_.Grid().Relayout();
     window_.UpdateStatus();
     QApplication::restoreOverrideCursor();
 }

@@ -2,6 +2,8 @@
 // The long-operation protocol of a library window: the busy state shown by the Stop button, long
 // operations and scans begun and ended, the progress window's scan, the busy cursor of short
 // commands and the Stop button itself.
+#include <QMetaObject>
+
 namespace glint {
 
 class TfmLibBase;
@@ -20,6 +22,8 @@ public:
     void EndScan();
     // A scan: long operation, progress window shown, toolbars disabled; FinishScan ends it.
     void StartScan();
+    // Ends the scan StartScan began: the progress window released, the long operation ended.
+    void FinishScan();
     void btStopClick();
     // The busy cursor and a cleared stop flag around a short command.
     void BeginBusy();
@@ -27,6 +31,8 @@ public:
 
 private:
     TfmLibBase& window_;
+    // Set while this window's scan holds the progress window; releases it if the window goes first.
+    QMetaObject::Connection holdsProgress_;
 };
 
 } // namespace glint

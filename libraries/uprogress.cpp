@@ -176,10 +176,10 @@ void TLibraryOperations::StartScan()
     BeginLongOperation();
     const TDocumentEnvironment* environment = window_.Environment();
     TfmProgress& progress = CreateProgressWindow(environment ? environment->MainWindow() : nullptr);
-    if (!window_.holdsProgress_) {
+    if (!holdsProgress_) {
         const QPointer<QWidget> toolbar = MainToolbarPanel(window_);
         HoldProgressWindow(toolbar);
-        window_.holdsProgress_ =
+        holdsProgress_ =
             QObject::connect(&window_, &QObject::destroyed, [toolbar] { ReleaseProgressWindow(toolbar); });
     }
     progress.Reset();
@@ -192,14 +192,19 @@ void TfmLibBase::FinishScan()
     // A scan held by a scope object ends itself; a refused command's error leaves it running.
     if (scopes_ > 0)
         return;
+    operations_->FinishScan();
+}
+
+void TLibraryOperations::FinishScan()
+{
     if (holdsProgress_) {
-        disconnect(holdsProgress_);
+        QObject::disconnect(holdsProgress_);
         holdsProgress_ = {};
-        pnBar->setEnabled(true);
-        ReleaseProgressWindow(MainToolbarPanel(*this));
+        window_.pnBar->setEnabled(true);
+        ReleaseProgressWindow(MainToolbarPanel(window_));
     }
-    if (operations_->Busy())
-        operations_->EndScan();
+    if (Busy())
+        EndScan();
 }
 
 TfmLibBase::TScan::TScan(TfmLibBase& window) : window_(&window)

@@ -72,9 +72,9 @@ TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui:
     ui->mnProgramHomePage->setText(kProductName + QLatin1Char(' ') + ui->mnProgramHomePage->text());
     if (!IsGlobalStateReady())
         InitGlobalState();
-    glyphs_ = std::make_unique<TMainGlyphs>(*this);
+    glyphs_ = std::make_unique<TMainGlyphs>(*this, *ui->pnBar, *ui->sBar);
     glyphs_->BuildToolbar();
-    opening_ = std::make_unique<TMainOpening>(*this);
+    opening_ = std::make_unique<TMainOpening>(*this, *ui->pc);
     BindCommands();
     BindOpenCommands();
     BindEditCommands();
@@ -498,6 +498,7 @@ void TfmMain::UpdateStatusBar()
         setText(2, QString());
         setText(3, StatusGlyphSpacer + ActiveBox->GetSizeText());
         setText(5, QString());
+        statusRefresh_ = false;
         glyphs_->RepaintStatusGlyphs();
     } else if (ActiveLibForm || ActiveCursorLibForm) {
         for (int i = 3; i < int(panels_.size()); ++i)
@@ -506,8 +507,10 @@ void TfmMain::UpdateStatusBar()
         for (int i = 1; i < int(panels_.size()); ++i)
             setText(i, QString());
     }
-    if (!ActiveBox)
+    if (!ActiveBox) {
+        statusRefresh_ = false;
         glyphs_->RepaintStatusGlyphs();
+    }
 }
 
 TfmMain* TfmMain::RequestStatusRefresh()
@@ -602,6 +605,7 @@ void TfmMain::UpdateUIOnIdle()
     UpdateImageCommands();
     if (statusRefresh_) {
         UpdateStatusBar();
+        statusRefresh_ = false;
         glyphs_->RepaintStatusGlyphs();
     }
 }

@@ -181,8 +181,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    friend class TMainGlyphs;
-    friend class TMainOpening;
     void BuildActions();
     void BindCommands();
     // View > Options: the dialog, then the toolbar, documents and menu glyphs follow it.

@@ -104,7 +104,7 @@ void ShowPrinterSetup(QWidget* owner, const TDialogRunner& runner)
 
 TfmChildAbstract* TMainOpening::OpenImageListAs(TDocumentKind kind, const QString& file)
 {
-    const QPointer<TfmChildAbstract> previous = main_.GetDocument(main_.ui->pc->currentIndex());
+    const QPointer<TfmChildAbstract> previous = main_.GetDocument(tabs_.currentIndex());
     auto& maker = DocumentMakers.ForKind(kind);
     TfmChildAbstract* window = maker ? maker() : nullptr;
     if (!window)

@@ -10,7 +10,7 @@
 #include "shell/model/StatusBarLayout.h"
 #include "shell/aimagebutton.h"
 
-#include "ui_fmMain.h"
+#include <QStatusBar>
 
 #include <QFile>
 #include <QHBoxLayout>
@@ -36,11 +36,11 @@ const char* const kToolbar[] = {
 void TMainGlyphs::BuildToolbar()
 {
     // The glyphs are drawn for the toolbar's dark background.
-    QPalette dark = main_.ui->pnBar->palette();
+    QPalette dark = toolbar_.palette();
     dark.setColor(QPalette::Window, QColor(0x23, 0x23, 0x23));
-    main_.ui->pnBar->setPalette(dark);
-    main_.ui->pnBar->setAutoFillBackground(true);
-    auto* layout = static_cast<QHBoxLayout*>(main_.ui->pnBar->layout());
+    toolbar_.setPalette(dark);
+    toolbar_.setAutoFillBackground(true);
+    auto* layout = static_cast<QHBoxLayout*>(toolbar_.layout());
     int at = 0;
     for (const char* name : kToolbar) {
         if (!*name) {
@@ -48,7 +48,7 @@ void TMainGlyphs::BuildToolbar()
             continue;
         }
         QAction* action = main_.Action(QLatin1String(name));
-        auto* button = new TImageButton(main_.ui->pnBar);
+        auto* button = new TImageButton(&toolbar_);
         button->setObjectName(QStringLiteral("tb") + QLatin1String(name));
         button->setFixedSize(34, 32);
         button->SetImages(&main_.il);
@@ -57,7 +57,7 @@ void TMainGlyphs::BuildToolbar()
         layout->insertWidget(at++, button);
     }
     for (size_t i = 0; i < statusGlyphs_.size(); ++i) {
-        auto* glyph = new QLabel(main_.ui->sBar);
+        auto* glyph = new QLabel(&statusBar_);
         glyph->setObjectName(QStringLiteral("sBarGlyph%1").arg(i));
         glyph->setAttribute(Qt::WA_TransparentForMouseEvents);
         glyph->hide();
@@ -123,14 +123,13 @@ void TMainGlyphs::ApplyMenuImages()
 
 void TMainGlyphs::RepaintStatusGlyphs()
 {
-    main_.statusRefresh_ = false;
-    const bool show = main_.ActiveBox && main_.ui->sBar->isVisible() && main_.ilmenu.Holds(kGlyphStatusColor);
+    const bool show = main_.ActiveBox && statusBar_.isVisible() && main_.ilmenu.Holds(kGlyphStatusColor);
     std::array<int, 7> widths{};
     for (size_t i = 0; i < widths.size(); ++i)
         widths[i] = main_.StatusPanel(int(i))->width();
     // The panels sit after the bar's own margin.
     const int left = main_.StatusPanel(0)->x();
-    const TStatusGlyphPlaces places = StatusGlyphPlaces(widths, main_.ui->sBar->height(), main_.ilmenu.Height);
+    const TStatusGlyphPlaces places = StatusGlyphPlaces(widths, statusBar_.height(), main_.ilmenu.Height);
     const QPoint at[] = {places.Color, places.Size, places.Zoom};
     const int cells[] = {kGlyphStatusColor, kGlyphStatusSize, kGlyphStatusZoom};
     for (size_t i = 0; i < statusGlyphs_.size(); ++i) {
@@ -148,7 +147,7 @@ void TMainGlyphs::RepaintStatusGlyphs()
 
 void TMainGlyphs::PaintStatusIcons(bool sizeChanged)
 {
-    if (!main_.ActiveBox || !main_.ui->sBar->isVisible())
+    if (!main_.ActiveBox || !statusBar_.isVisible())
         return;
     statusGlyphs_[0]->raise();
     if (sizeChanged)

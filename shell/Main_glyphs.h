@@ -2,8 +2,11 @@
 // The main window's glyphs: the strips beside the program loaded into the window's glyph lists,
 // the standard toolbar of image buttons, the menu images and the status glyphs.
 #include <array>
+#include <cstddef>
 
 class QLabel;
+class QStatusBar;
+class QWidget;
 
 namespace glint {
 
@@ -11,20 +14,27 @@ class TfmMain;
 
 class TMainGlyphs {
 public:
-    explicit TMainGlyphs(TfmMain& main) : main_(main) {}
+    // toolbar: the panel the image buttons go into; statusBar: the bar the status glyphs sit on.
+    TMainGlyphs(TfmMain& main, QWidget& toolbar, QStatusBar& statusBar)
+        : main_(main), toolbar_(toolbar), statusBar_(statusBar)
+    {
+    }
 
     void BuildToolbar();
     // Loads the strips beside the program (a custom toolbar strip when set); with repaint every
     // control is drawn again.
     void LoadToolbarImages(bool repaint);
     void ApplyMenuImages();
-    // The three status glyphs over panels 2 to 4, only while a canvas is active.
+    // The three status glyphs over panels 2 to 4, only while a canvas is active (the main window
+    // clears its status refresh request first).
     void RepaintStatusGlyphs();
     void PaintStatusIcons(bool sizeChanged);
     QLabel* StatusGlyph(int index) const { return statusGlyphs_[size_t(index)]; }
 
 private:
     TfmMain& main_;
+    QWidget& toolbar_;
+    QStatusBar& statusBar_;
     std::array<QLabel*, 3> statusGlyphs_{};
 };
 

@@ -159,8 +159,8 @@ TfmChildAbstract* TMainOpening::ShowIfOpen(const QString& path)
         if (document && !document->IsDying() && !document->FileName.isEmpty() && !document->FileNameProposed &&
             CleanAbsolute(document->FileName) == wanted) {
             {
-                const QSignalBlocker block(main_.ui->pc);
-                main_.ui->pc->setCurrentIndex(i);
+                const QSignalBlocker block(tabs_);
+                tabs_.setCurrentIndex(i);
             }
             main_.pcChange();
             return document;

@@ -4,6 +4,8 @@
 // documents and cursor libraries from the open dialog (Main_open.cpp, Main_file.cpp).
 #include "shell/Main.h"
 
+class QTabBar;
+
 namespace glint {
 
 // The items of a library window; none in other documents.
@@ -14,7 +16,8 @@ bool TakeImageList(TfmChildAbstract& window, const QString& path);
 
 class TMainOpening {
 public:
-    explicit TMainOpening(TfmMain& main) : main_(main) {}
+    // tabs: the document tabs, for showing a file that is already open.
+    TMainOpening(TfmMain& main, QTabBar& tabs) : main_(main), tabs_(tabs) {}
 
     // Opening documents: the window of the file (none when the user cancelled inside the
     // open); raises with the message on failure.
@@ -50,6 +53,7 @@ private:
     TfmChildAbstract* ShowOpened(TfmChildAbstract* window, int result, const QString& path, bool keepOnEmpty);
 
     TfmMain& main_;
+    QTabBar& tabs_;
 };
 
 } // namespace glint

@@ -52,22 +52,22 @@ TImageButton::TImageButton(QWidget* parent) : QAbstractButton(parent)
     };
     Model.OpenDropDown = [this] { OpenDropDown(); };
     Model.InformGroup = [this](int group, TImageButtonModel& sender) { InformGroup(group, sender); };
-    Model.HasCapture = [] { return bool(QApplication::mouseButtons() & Qt::LeftButton); };
-    Model.ReleaseCapture = [] {};
-    Model.BecomeLastHot = [this](TImageButtonModel*) {
+    Model.Widget.HasCapture = [] { return bool(QApplication::mouseButtons() & Qt::LeftButton); };
+    Model.Widget.ReleaseCapture = [] {};
+    Model.Widget.BecomeLastHot = [this](TImageButtonModel*) {
         if (gLastHot && gLastHot != this) {
             gLastHot->Model.Hot = false;
             gLastHot->update();
         }
         gLastHot = this;
     };
-    Model.MakeTimer = [this] {
+    Model.Widget.MakeTimer = [this] {
         timer_ = std::make_unique<QTimer>();
         connect(timer_.get(), &QTimer::timeout, this, Guard([this] { Model.TimerStep(); }));
         timerAdapter_ = std::make_unique<TQtTimer>(timer_.get());
         return timerAdapter_.get();
     };
-    Model.FreeTimer = [this] {
+    Model.Widget.FreeTimer = [this] {
         // The timer may be the one firing now: free it from the event loop.
         if (timer_)
             timer_.release()->deleteLater();

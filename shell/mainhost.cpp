@@ -3,6 +3,8 @@
 #include "shell/Main.h"
 #include "shell/Main_glyphs.h"
 
+#include <QMenuBar>
+
 namespace glint {
 
 namespace {
@@ -18,6 +20,11 @@ public:
     QLabel* StatusPanel(int index) override { return fmMain->StatusPanel(index); }
     void PaintStatusIcons(bool sizeChanged) override { fmMain->Glyphs().PaintStatusIcons(sizeChanged); }
     bool SaveWinSizeOn() override { return fmMain->SaveWinSizeOn(); }
+    void SetSaveWinSize(bool on) override { fmMain->SetSaveWinSize(on); }
+    void SaveSettings() override { fmMain->SaveSettings(); }
+    QWidget* Window() override { return fmMain; }
+    QList<QAction*> MenuBarActions() override { return fmMain->menuBar()->actions(); }
+    QList<QAction*> HotkeyItems() override { return fmMain->HotkeyItems(); }
     bool IsActiveCanvas(const TCanvasView* view) override { return fmMain->ActiveBox == view; }
 };
 

@@ -3,10 +3,12 @@
 // (before the main window exists, or in a test without one) gets no host and goes without.
 #include "widgets/avcl.h"
 
+#include <QList>
 #include <QString>
 
 class QAction;
 class QLabel;
+class QWidget;
 
 namespace glint {
 
@@ -33,6 +35,14 @@ public:
     virtual void PaintStatusIcons(bool sizeChanged) = 0;
     // "Save window size and position" of the Options dialog.
     virtual bool SaveWinSizeOn() = 0;
+    virtual void SetSaveWinSize(bool on) = 0;
+    // Writes the settings file, the window's place and the hot keys with it.
+    virtual void SaveSettings() = 0;
+    // The main window itself, for placing dialogs over it.
+    virtual QWidget* Window() = 0;
+    // The menu bar's top items, and the items the hot-key walk covers.
+    virtual QList<QAction*> MenuBarActions() = 0;
+    virtual QList<QAction*> HotkeyItems() = 0;
     // Whether view is the canvas of the active document.
     virtual bool IsActiveCanvas(const TCanvasView* view) = 0;
 };

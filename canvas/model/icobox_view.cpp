@@ -31,12 +31,12 @@ int ImageHeight(const TRect& r) { return r.Bottom - r.Top; }
 TPoint TCanvasViewport::ClientToImage(int x, int y) const
 {
     const int s = std::max(1, Scale);
-    return {FloorDiv(x + ScrollX - OriginX, s), FloorDiv(y + ScrollY - OriginY, s)};
+    return {FloorDiv(x + ScrollX - Origin.X, s), FloorDiv(y + ScrollY - Origin.Y, s)};
 }
 
 TPoint TCanvasViewport::ImageToClient(int x, int y) const
 {
-    return {-ScrollX + OriginX + x * Scale, -ScrollY + OriginY + y * Scale};
+    return {-ScrollX + Origin.X + x * Scale, -ScrollY + Origin.Y + y * Scale};
 }
 
 TRect TCanvasViewport::ImageToClientRect(const TRect& r) const
@@ -114,17 +114,17 @@ void TCanvasViewport::UpdateLayout(const TPoint* point, bool withRanges)
         int x = ScrollX, y = ScrollY;
         // The origins as they stood before this layout.
         if (w * Scale > Round(1.3 * cw))
-            x = OriginX + Scale * point->X - cw / 2;
+            x = Origin.X + Scale * point->X - cw / 2;
         if (h * Scale > Round(1.3 * ch))
-            y = OriginY + Scale * point->Y - ch / 2;
+            y = Origin.Y + Scale * point->Y - ch / 2;
         SetScrollPos(x, y);
         box_.Notify(&TCanvasObserver::CanvasScrollBars);
     }
     if (box_.CurrentImage() || box_.HasLayers()) {
         const int ex = std::max({w, BackBuffer.width(), RangeX});
         const int ey = std::max({h, BackBuffer.height(), RangeY});
-        OriginX = (ex - w * Scale) / 2;
-        OriginY = (ey - h * Scale) / 2;
+        Origin.X = (ex - w * Scale) / 2;
+        Origin.Y = (ey - h * Scale) / 2;
     }
     RemakeGridPatterns();
     layoutRunning_ = false;

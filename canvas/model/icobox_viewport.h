@@ -27,7 +27,8 @@ public:
     QImage BackBuffer;
     static constexpr int Margin = 2;
     int Scale = 1;
-    int OriginX = 0, OriginY = 0;
+    // Where the image's top-left sits in the scrollable extent.
+    TPoint Origin{};
     // Scroll positions and ranges (the scrollable extent) of the two scroll bars.
     int ScrollX = 0, ScrollY = 0;
     int RangeX = 0, RangeY = 0;

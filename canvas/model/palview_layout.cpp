@@ -70,13 +70,13 @@ void LayoutSpecialCells(const TPalLayoutInput& in, TPalLayout& out, int top)
     const int g = out.Gap;
     const int cw = in.Count < out.Columns ? out.CellWidth : in.Width / 2;
     const int cellHeight = in.GlyphHeight + 4;
-    out.TransparentFrame = {1, top + g, cw, top + cellHeight};
-    out.TransparentRect = {1, top + g, cw + 1, top + cellHeight};
-    out.InvertedFrame = {1 + cw, top + g, 2 * cw, top + cellHeight};
-    out.InvertedRect = out.InvertedFrame;
+    out.Transparent.Frame = {1, top + g, cw, top + cellHeight};
+    out.Transparent.Rect = {1, top + g, cw + 1, top + cellHeight};
+    out.Inverted.Frame = {1 + cw, top + g, 2 * cw, top + cellHeight};
+    out.Inverted.Rect = out.Inverted.Frame;
     const int dx = (cw - in.GlyphWidth) / 2, dy = (cellHeight - in.GlyphHeight) / 2;
-    out.TransparentGlyph = {out.TransparentFrame.Left + dx, out.TransparentFrame.Top + dy};
-    out.InvertedGlyph = {out.InvertedFrame.Left + dx, out.InvertedFrame.Top + dy};
+    out.Transparent.Glyph = {out.Transparent.Frame.Left + dx, out.Transparent.Frame.Top + dy};
+    out.Inverted.Glyph = {out.Inverted.Frame.Left + dx, out.Inverted.Frame.Top + dy};
 }
 
 } // namespace
@@ -133,7 +133,7 @@ TPalLayout LayoutPalPanel(const TPalLayoutInput& in)
         barBase = y2 + 15;
     } else if (in.SpecialCellsDrawn) {
         LayoutSpecialCells(in, out, out.LightnessRect.Bottom + 1);
-        barBase = out.TransparentGlyph.Y + in.GlyphHeight;
+        barBase = out.Transparent.Glyph.Y + in.GlyphHeight;
     } else {
         // Without special cells the bars start below the lightness bar's frame, not over the cells.
         barBase = out.LightnessRect.Bottom + 1;

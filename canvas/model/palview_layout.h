@@ -30,6 +30,14 @@ struct TPalLayoutInput {
     bool ShowRGBBars = true;
 };
 
+// A special cell (transparent or inverted): its frame as drawn, the rectangle kept for hit tests
+// and the top-left of its glyph.
+struct TPalSpecialCell {
+    TRect Frame{};
+    TRect Rect{};
+    TPoint Glyph{};
+};
+
 struct TPalLayout {
     int CellWidth = 0;
     int CellHeight = 0;
@@ -40,10 +48,7 @@ struct TPalLayout {
     // Bottom of the last cell row (its top + cell height); 1 without cells.
     int CellsBottom = 1;
 
-    // Special cells: the framed rectangles and the rectangles kept for hit tests.
-    TRect TransparentFrame{}, InvertedFrame{};
-    TRect TransparentRect{}, InvertedRect{};
-    TPoint TransparentGlyph{}, InvertedGlyph{};
+    TPalSpecialCell Transparent, Inverted;
 
     // True-colour view.
     TRect WheelFrame{}, WheelRect{}, LightnessRect{}, AlphaBarRect{}, AlphaAreaRect{};

@@ -77,8 +77,8 @@ void TImageButtonModel::DropTimer()
         return;
     timer_->Stop();
     timer_ = nullptr;
-    if (FreeTimer)
-        FreeTimer();
+    if (Widget.FreeTimer)
+        Widget.FreeTimer();
 }
 
 void TImageButtonModel::MouseDown(bool left, int x, int y)
@@ -92,15 +92,15 @@ void TImageButtonModel::MouseDown(bool left, int x, int y)
     }
     const bool repeats = !HasDropDownMenu && AutoRepeat;
     const bool holds = HasDropDown() && DropDownDelay != 0;
-    if ((repeats || holds) && MakeTimer) {
+    if ((repeats || holds) && Widget.MakeTimer) {
         if (!timer_)
-            timer_ = MakeTimer();
+            timer_ = Widget.MakeTimer();
         if (timer_)
             timer_->Start(HasDropDown() ? DropDownDelay : kFirstRepeatMs);
     }
     if (!AutoRepeat && HasDropDown() && InCornerArea(x, y)) {
-        if (!timer_ && MakeTimer)
-            timer_ = MakeTimer();
+        if (!timer_ && Widget.MakeTimer)
+            timer_ = Widget.MakeTimer();
         TimerStep();
         DropTimer();
     }
@@ -149,7 +149,7 @@ void TImageButtonModel::MouseUp(bool left, int x, int y)
 
 void TImageButtonModel::TimerStep()
 {
-    const bool captured = !HasCapture || HasCapture();
+    const bool captured = !Widget.HasCapture || Widget.HasCapture();
     if (HasDropDown()) {
         if (timer_)
             timer_->Stop();
@@ -183,20 +183,20 @@ void TImageButtonModel::EndPressForDropDown()
         if (Down)
             Paint();
     }
-    if (ReleaseCapture)
-        ReleaseCapture();
+    if (Widget.ReleaseCapture)
+        Widget.ReleaseCapture();
     if (OpenDropDown)
         OpenDropDown();
 }
 
 void TImageButtonModel::MouseEnter()
 {
-    if (Hot || !Enabled || (HasCapture && HasCapture()))
+    if (Hot || !Enabled || (Widget.HasCapture && Widget.HasCapture()))
         return;
     Hot = true;
     Paint();
-    if (BecomeLastHot)
-        BecomeLastHot(this);
+    if (Widget.BecomeLastHot)
+        Widget.BecomeLastHot(this);
     if (OnMouseEnter)
         OnMouseEnter();
 }

@@ -18,6 +18,20 @@ public:
     virtual void Stop() = 0;
 };
 
+class TImageButtonModel;
+
+// What the model asks of the widget that shows it.
+struct TibWidgetHooks {
+    // Whether the button holds the mouse capture (the widget while a button is held).
+    std::function<bool()> HasCapture;
+    std::function<void()> ReleaseCapture;
+    // Makes the program-wide last hot button this one; the model of the previous one is cooled.
+    std::function<void(TImageButtonModel*)> BecomeLastHot;
+    // The timer, made on first need (owned by whoever makes it).
+    std::function<TibTimer*()> MakeTimer;
+    std::function<void()> FreeTimer;
+};
+
 class TImageButtonModel {
 public:
     static constexpr int kFirstRepeatMs = 400;
@@ -45,15 +59,8 @@ public:
     std::function<void()> Repaint;
     // The button-pressed notice to the other buttons of the parent (group, sender).
     std::function<void(int group, TImageButtonModel& sender)> InformGroup;
-    // Whether the button holds the mouse capture (the widget while a button is held).
-    std::function<bool()> HasCapture;
-    std::function<void()> ReleaseCapture;
-    // Makes the program-wide last hot button this one; the model of the previous one is cooled.
-    std::function<void(TImageButtonModel*)> BecomeLastHot;
     std::function<void()> OnMouseEnter, OnMouseLeave;
-    // The timer, made on first need (owned by whoever makes it).
-    std::function<TibTimer*()> MakeTimer;
-    std::function<void()> FreeTimer;
+    TibWidgetHooks Widget;
 
     bool HasDropDown() const { return HasDropDownMenu || HasOnDropDown; }
     void SetDropDownMenu(bool has);

@@ -96,28 +96,28 @@ TEST(PalLayout, SpecialCellsBelowTheCells)
     in.SpecialCellsEnabled = in.SpecialCellsDrawn = true;
     TPalLayout l = LayoutPalPanel(in);
     // A full row: each special cell is half the panel wide.
-    EXPECT_EQ(l.TransparentFrame, (TRect{1, 83, 40, 102}));
-    EXPECT_EQ(l.TransparentRect, (TRect{1, 83, 41, 102}));
-    EXPECT_EQ(l.InvertedRect, (TRect{41, 83, 80, 102}));
-    EXPECT_EQ(l.TransparentGlyph, (TPoint{13, 85}));
-    EXPECT_EQ(l.InvertedGlyph, (TPoint{53, 85}));
+    EXPECT_EQ(l.Transparent.Frame, (TRect{1, 83, 40, 102}));
+    EXPECT_EQ(l.Transparent.Rect, (TRect{1, 83, 41, 102}));
+    EXPECT_EQ(l.Inverted.Rect, (TRect{41, 83, 80, 102}));
+    EXPECT_EQ(l.Transparent.Glyph, (TPoint{13, 85}));
+    EXPECT_EQ(l.Inverted.Glyph, (TPoint{53, 85}));
 
     // Fewer colours than one row: the special cells take the cell width.
     TPalLayoutInput wide = Input(2, 2);
     wide.Width = 200;
     wide.SpecialCellsEnabled = wide.SpecialCellsDrawn = true;
     TPalLayout w = LayoutPalPanel(wide);
-    EXPECT_EQ(w.TransparentRect, (TRect{1, 23, 41, 42}));
-    EXPECT_EQ(w.InvertedRect, (TRect{41, 23, 80, 42}));
+    EXPECT_EQ(w.Transparent.Rect, (TRect{1, 23, 41, 42}));
+    EXPECT_EQ(w.Inverted.Rect, (TRect{41, 23, 80, 42}));
 
     // In the 24-bit picker they follow the lightness bar.
     TPalLayoutInput tc = Input(36, 16);
     tc.View = TPalView::TrueColor24;
     tc.SpecialCellsEnabled = tc.SpecialCellsDrawn = true;
     TPalLayout p = LayoutPalPanel(tc);
-    EXPECT_EQ(p.TransparentFrame.Top, p.LightnessRect.Bottom + 2);
+    EXPECT_EQ(p.Transparent.Frame.Top, p.LightnessRect.Bottom + 2);
     // The channel bars start below the glyphs.
-    EXPECT_EQ(p.BarRects[0].Top, p.TransparentGlyph.Y + 16 + 5 + 3);
+    EXPECT_EQ(p.BarRects[0].Top, p.Transparent.Glyph.Y + 16 + 5 + 3);
 }
 
 TEST(PalLayout, PickerAreasOfA32BitImage)

@@ -276,7 +276,7 @@ TEST(CanvasWidget, TheScrollBarsFollowTheModelAndMoveTheView)
     h.canvas->horizontalScrollBar()->setValue(37);
     EXPECT_EQ(box.Viewport().ScrollX, 37);
     EXPECT_TRUE(box.Viewport().ViewDirty);
-    EXPECT_EQ(box.Viewport().ImageToClient(0, 0).X, box.Viewport().OriginX - 37);
+    EXPECT_EQ(box.Viewport().ImageToClient(0, 0).X, box.Viewport().Origin.X - 37);
     // The frame moves with the view.
     TibInternalHotSpot& frame = h.Frame(TRect{20, 20, 22, 22});
     h.canvas->horizontalScrollBar()->setValue(45);

@@ -376,7 +376,7 @@ TEST(EditorView, PalettePanelOfAn8BitImageFillsItsColumn)
             EXPECT_LE(cell.Right, panel.width());
             EXPECT_LE(cell.Bottom, panel.height());
         }
-        EXPECT_LE(layout.InvertedFrame.Bottom, panel.height());
+        EXPECT_LE(layout.Inverted.Frame.Bottom, panel.height());
         EXPECT_LE(panel.geometry().bottom(), panel.parentWidget()->height());
         return layout.CellHeight;
     };

@@ -28,7 +28,7 @@ std::unique_ptr<TSubIcon> Make(const Img& i) {
     if (i.bits <= 8)
         for (int k = 0; k < (1 << i.bits); ++k) pal.push_back(uint32_t(k));
     TMemoryStream s(test::BuildIconDib(THandMadeIcon{i.w, i.h, i.bits, pal, [](int, int) { return 0u; }, nullptr}));
-    auto image = TSubIcon::CreateFromStream(s);
+    auto image = SubIconFromStream(s);
     if (i.x2) image->SetIcns2xFlag(true);
     return image;
 }

@@ -43,7 +43,7 @@ std::unique_ptr<TSubIcon> DepthImage(int bits, int w = 13, int h = 11) {
         return bits == 32 ? (pixel(x, y) >> 24) == 0 : (x + 2 * y) % 5 == 0;
     };
     TMemoryStream s(test::BuildIconDib(THandMadeIcon{w, h, bits, palette, pixel, masked}));
-    return TSubIcon::CreateFromStream(s);
+    return SubIconFromStream(s);
 }
 
 QImage Argb(const TBitmap& b) { return BitmapToQImage(b).convertToFormat(QImage::Format_ARGB32); }

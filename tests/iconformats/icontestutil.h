@@ -72,7 +72,7 @@ inline std::unique_ptr<TSubIcon> SolidImage(int w, int h, int bits, uint32_t val
     if (bits <= 8)
         for (int i = 0; i < (1 << bits); ++i) palette.push_back(uint32_t(i * 0x050709) & 0xFFFFFF);
     TMemoryStream s(BuildIconDib(THandMadeIcon{w, h, bits, palette, [value](int, int) { return value; }, std::move(masked)}));
-    return TSubIcon::CreateFromStream(s);
+    return SubIconFromStream(s);
 }
 
 // An ICO file with the given images (data as stored).

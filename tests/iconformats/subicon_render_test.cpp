@@ -162,7 +162,7 @@ TEST(SubIconRender, DecodesLikePillowAtEveryDepth) {
             PillowRgba(test::BuildIco({dib}, {{made.width, made.height}}, {made.bits}), dir, name);
         ASSERT_EQ(expected.size(), made.width * made.height * 4);
         TMemoryStream stream(dib);
-        auto image = TSubIcon::CreateFromStream(stream);
+        auto image = SubIconFromStream(stream);
         EXPECT_EQ(image->GetWidth(), made.width);
         EXPECT_EQ(image->GetBitsPerPixel(), made.bits);
         // Pillow widens 5-bit channels by v * 255 / 31, the window system by bit replication:
@@ -180,7 +180,7 @@ TEST(SubIconRender, AndXorDrawingKeepsTransparentAndInvertsInverting) {
         const QByteArray rgba = PillowRgba(test::BuildIco({dib}, {{made.width, made.height}}, {made.bits}), dir, name);
         ASSERT_EQ(rgba.size(), made.width * made.height * 4);
         TMemoryStream stream(dib);
-        auto image = TSubIcon::CreateFromStream(stream);
+        auto image = SubIconFromStream(stream);
 
         // Drawn at (2, 1) on a patterned 24-bit background.
         TBitmap target(made.width + 4, made.height + 3, pf24bit);
@@ -215,7 +215,7 @@ TEST(SubIconRender, FlattenedFillsTransparentWithBackgroundAndInvertsInverting) 
     THandMadeIcon s{3, 1, 4, pal, [](int x, int) { return x == 0 ? 9u : (x == 1 ? 0u : 15u); },
                 [](int x, int) { return x > 0; }};
     TMemoryStream stream(test::BuildIconDib(s));
-    auto image = TSubIcon::CreateFromStream(stream);
+    auto image = SubIconFromStream(stream);
     TBitmap flat;
     image->RenderFlat(flat, 0x00FF00);
     EXPECT_EQ(ReadColor(flat, 0, 0), 0x0000FFu);
@@ -225,7 +225,7 @@ TEST(SubIconRender, FlattenedFillsTransparentWithBackgroundAndInvertsInverting) 
     // 1-bit over any non-black background: white in the transparent pixels.
     THandMadeIcon m{2, 1, 1, {0x000000, 0xFFFFFF}, [](int, int) { return 0u; }, [](int x, int) { return x == 1; }};
     TMemoryStream ms(test::BuildIconDib(m));
-    auto mono = TSubIcon::CreateFromStream(ms);
+    auto mono = SubIconFromStream(ms);
     mono->RenderFlat(flat, 0x123456);
     EXPECT_EQ(ReadColor(flat, 0, 0), 0u);
     EXPECT_EQ(ReadColor(flat, 1, 0), 0xFFFFFFu);
@@ -283,7 +283,7 @@ TEST(SubIconPng, PackUnpackRoundTripsExactly) {
             }
         }
         TMemoryStream stream(test::BuildIconDib(made));
-        auto original = TSubIcon::CreateFromStream(stream);
+        auto original = SubIconFromStream(stream);
         original->HotSpotX = 3;
         original->HotSpotY = 4;
         TSubIcon packed;
@@ -373,7 +373,7 @@ TEST(SubIconPng, MaskedEightBitImageFreesPaletteEntryZero) {
         auto masked = [](int x, int y) { return x == 1 && y < 4; };
         THandMadeIcon s{w, h, 8, pal, index, masked};
         TMemoryStream stream(test::BuildIconDib(s));
-        auto image = TSubIcon::CreateFromStream(stream);
+        auto image = SubIconFromStream(stream);
         TSubIcon packed;
         image->PackPNG(packed);
         int transparent = -2;
@@ -399,7 +399,7 @@ TEST(SubIconPng, PackedFourBitImageKeepsItsPaletteForOtherReaders) {
     auto pal = NoisePalette(16, 42);
     THandMadeIcon s{5, 4, 4, pal, [](int x, int y) { return uint32_t(x + 5 * y) % 16; }, [](int x, int) { return x == 4; }};
     TMemoryStream stream(test::BuildIconDib(s));
-    auto image = TSubIcon::CreateFromStream(stream);
+    auto image = SubIconFromStream(stream);
     TPNGImage png;
     image->AssignToPNG(png);
     TBitmap colour, mask;
@@ -413,14 +413,14 @@ TEST(SubIconPng, PackingRulesOfTheFormat) {
     // 24-bit with an all-black mask: a PNG without alpha; with a transparent pixel: RGBA.
     THandMadeIcon s{4, 4, 24, {}, [](int x, int y) { return Noise(x, y, 1) & 0xFFFFFF; }, [](int, int) { return false; }};
     TMemoryStream a(test::BuildIconDib(s));
-    auto opaque = TSubIcon::CreateFromStream(a);
+    auto opaque = SubIconFromStream(a);
     TPNGImage png;
     opaque->AssignToPNG(png);
     EXPECT_EQ(png.Header()->ColorType, COLOR_RGB);
     s.masked = [](int x, int y) { return x == 0 && y == 0; };
     s.pixel = [](int x, int y) { return x == 0 && y == 0 ? 0u : 0x102030u; };
     TMemoryStream b(test::BuildIconDib(s));
-    auto holed = TSubIcon::CreateFromStream(b);
+    auto holed = SubIconFromStream(b);
     holed->AssignToPNG(png);
     EXPECT_EQ(png.Header()->ColorType, COLOR_RGBALPHA);
     EXPECT_EQ(png.AlphaScanline(0)[0], 0);
@@ -439,12 +439,12 @@ TEST(SubIconPng, PackingRulesOfTheFormat) {
 TEST(SubIconPng, CheckImageUnpacksPngDataAndFlagsIt) {
     THandMadeIcon s{20, 20, 32, {}, [](int x, int) { return x < 10 ? 0xFF112233u : 0u; }, [](int x, int) { return x >= 10; }};
     TMemoryStream a(test::BuildIconDib(s));
-    auto image = TSubIcon::CreateFromStream(a);
+    auto image = SubIconFromStream(a);
     TSubIcon packed;
     image->PackPNG(packed);
     // As read from an icon file: bitmap in memory, flagged packed.
     TMemoryStream pngStream(packed.Data());
-    auto loaded = TSubIcon::CreateFromStream(pngStream);
+    auto loaded = SubIconFromStream(pngStream);
     EXPECT_FALSE(loaded->IsPNG());
     EXPECT_TRUE(loaded->Packed);
     EXPECT_EQ(loaded->GetBitsPerPixel(), 32);
@@ -645,7 +645,7 @@ TEST(SubIconDraw, StretchAndBestImageToPicture) {
     // 2 x 1 at 32 bits: transparent, opaque blue; stretched to 4 x 2 over red.
     THandMadeIcon s{2, 1, 32, {}, [](int x, int) { return x == 0 ? 0u : 0xFF0000FFu; }, [](int x, int) { return x == 0; }};
     TMemoryStream a(test::BuildIconDib(s));
-    auto image = TSubIcon::CreateFromStream(a);
+    auto image = SubIconFromStream(a);
     TBitmap target(6, 3, pf24bit);
     TCanvas& canvas = target.Canvas();
     StretchDrawSubIcon(canvas, 1, 1, clRed, *image, 4, 2);
@@ -661,9 +661,9 @@ TEST(SubIconDraw, StretchAndBestImageToPicture) {
     THandMadeIcon small{16, 16, 4, std::vector<uint32_t>(DefaultColorTable(pf4bit).begin(), DefaultColorTable(pf4bit).end()),
                     [](int x, int) { return x == 0 ? 0u : 12u; }, [](int x, int) { return x == 0; }};
     TMemoryStream b(test::BuildIconDib(small));
-    icon.Images().Add(TSubIcon::CreateFromStream(b));
+    icon.Images().Add(SubIconFromStream(b));
     TMemoryStream c(test::BuildIconDib(s));
-    icon.Images().Add(TSubIcon::CreateFromStream(c));
+    icon.Images().Add(SubIconFromStream(c));
     TBitmapFix32 picture;
     DrawBestImageToPicture(picture, icon, 16, 16, 4, clLime);
     ASSERT_EQ(picture.Width(), 16);

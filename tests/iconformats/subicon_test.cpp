@@ -21,7 +21,7 @@ QByteArray PlainImage(int w, int h, int bits, uint32_t value = 0) {
 
 std::unique_ptr<TSubIcon> Image(int w, int h, int bits, uint32_t value = 0) {
     TMemoryStream s(PlainImage(w, h, bits, value));
-    return TSubIcon::CreateFromStream(s);
+    return SubIconFromStream(s);
 }
 
 // A header alone with the given fields, and enough bytes behind it.
@@ -55,7 +55,7 @@ TEST(SubIcon, CheckImageRebuildsTheEntry) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " planes " << c.planes << " bits " << c.bits);
         TMemoryStream s(Header(c.width, c.height, c.planes, c.bits));
-        auto image = TSubIcon::CreateFromStream(s);
+        auto image = SubIconFromStream(s);
         EXPECT_EQ(image->Entry().bWidth, c.wByte);
         EXPECT_EQ(image->Entry().bHeight, c.hByte);
         EXPECT_EQ(image->Entry().bColorCount, c.colours);
@@ -73,7 +73,7 @@ TEST(SubIcon, DamagedDataRaisesInvalidImage) {
     for (const QByteArray& data : {tooShort, wide, tall, deep}) {
         TMemoryStream s(data);
         try {
-            TSubIcon::CreateFromStream(s);
+            SubIconFromStream(s);
             ADD_FAILURE() << "accepted " << data.toHex().toStdString();
         } catch (const EIconImageError& e) {
             EXPECT_EQ(e.Message(), QStringLiteral("Invalid image"));
@@ -101,22 +101,22 @@ TEST(SubIcon, EntriesPointingOutsideTheStreamRaiseInvalidImage) {
         TMemoryStream s(directory(c.offset, c.size));
         s.SetPosition(6);
         if (c.ok) {
-            auto i = TSubIcon::CreateFromEntry(s);
+            auto i = SubIconFromEntry(s);
             EXPECT_EQ(i->Data(), image);
             EXPECT_EQ(s.Position(), 22); // behind the entry
         } else {
-            EXPECT_THROW(TSubIcon::CreateFromEntry(s), EIconImageError);
+            EXPECT_THROW(SubIconFromEntry(s), EIconImageError);
         }
     }
     // A directory entry cut short.
     TMemoryStream cut(directory(good, n).left(15));
     cut.SetPosition(6);
-    EXPECT_THROW(TSubIcon::CreateFromEntry(cut), EIconImageError);
+    EXPECT_THROW(SubIconFromEntry(cut), EIconImageError);
     // The data of a known entry missing.
     TIconDirEntry entry;
     entry.dwBytesInRes = uint32_t(image.size()) + 1;
     TMemoryStream little(image);
-    EXPECT_THROW(TSubIcon::CreateFromEntryData(little, entry), EIconImageError);
+    EXPECT_THROW(SubIconFromEntryData(little, entry), EIconImageError);
 }
 
 TEST(SubIcon, CursorEntryGivesTheHotSpot) {
@@ -128,7 +128,7 @@ TEST(SubIcon, CursorEntryGivesTheHotSpot) {
     TMemoryStream s(d);
     s.SetPosition(6);
     TIconDirHeader header{0, 2, 1};
-    auto cursor = TSubIcon::CreateCursorFromEntry<TFileCursorImage>(s, header);
+    auto cursor = CursorImageFromEntry<TFileCursorImage>(s, header);
     EXPECT_EQ(cursor->HotSpotX, 3);
     EXPECT_EQ(cursor->HotSpotY, 2);
     EXPECT_EQ(cursor->Entry().wBitCount, 8); // rebuilt from the bitmap header
@@ -180,7 +180,7 @@ TEST(SubIcon, IsSameImageComparesWithoutChangingEitherImage) {
                          [](int x, int) { return x == 0; }};
     };
     TMemoryStream s1(test::BuildIconDib(made(0x00FFFFFF))), s2(test::BuildIconDib(made(0x00123456)));
-    auto a = TSubIcon::CreateFromStream(s1), b = TSubIcon::CreateFromStream(s2);
+    auto a = SubIconFromStream(s1), b = SubIconFromStream(s2);
     const QByteArray da = a->Data(), db = b->Data();
     EXPECT_TRUE(a->IsSameImage(*b));
     EXPECT_EQ(a->Data(), da);
@@ -192,11 +192,11 @@ TEST(SubIcon, IsSameImageComparesWithoutChangingEitherImage) {
     THandMadeIcon p1{3, 2, 4, {0x000000, 0x0000FF}, [](int x, int) { return uint32_t(x & 1); }, nullptr};
     THandMadeIcon p2{3, 2, 4, {0x0000FF, 0x000000}, [](int x, int) { return uint32_t(~x & 1); }, nullptr};
     TMemoryStream q1(test::BuildIconDib(p1)), q2(test::BuildIconDib(p2));
-    auto e = TSubIcon::CreateFromStream(q1), f = TSubIcon::CreateFromStream(q2);
+    auto e = SubIconFromStream(q1), f = SubIconFromStream(q2);
     EXPECT_TRUE(e->IsSameImage(*f));
     p2.masked = [](int x, int) { return x == 2; };
     TMemoryStream q3(test::BuildIconDib(p2));
-    EXPECT_FALSE(e->IsSameImage(*TSubIcon::CreateFromStream(q3)));
+    EXPECT_FALSE(e->IsSameImage(*SubIconFromStream(q3)));
     TSubIcon none1, none2;
     EXPECT_TRUE(none1.IsSameImage(none2));
     EXPECT_FALSE(none1.IsSameImage(*e));

@@ -18,7 +18,7 @@ uint32_t ShapePixel(int x, int y) { return InShape(x, y) ? 0xFF000000u | uint32_
 std::unique_ptr<TFileIconImage> ShapeIcon() {
     test::THandMadeIcon s{Side, Side, 32, {}, ShapePixel, [](int x, int y) { return !InShape(x, y); }};
     TMemoryStream stream(test::BuildIconDib(s));
-    return TSubIcon::CreateFromStream(stream);
+    return SubIconFromStream(stream);
 }
 
 std::unique_ptr<TBitmap> ShapeBitmap() {

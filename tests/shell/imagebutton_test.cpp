@@ -30,11 +30,11 @@ struct Rig {
     {
         b.OnClick = [this] { ++clicks; };
         b.OpenDropDown = [this] { ++dropDowns; };
-        b.MakeTimer = [this] {
+        b.Widget.MakeTimer = [this] {
             timer = std::make_unique<FakeTimer>();
             return timer.get();
         };
-        b.FreeTimer = [] {};
+        b.Widget.FreeTimer = [] {};
     }
     // The timer fires while it runs.
     void Tick()
@@ -233,7 +233,7 @@ TEST(ImageButton, OneHotButtonAtATimeAndHotAfterAClick)
     TImageButtonModel* lastHot = nullptr;
     Rig a, b;
     for (Rig* r : {&a, &b})
-        r->b.BecomeLastHot = [&](TImageButtonModel* m) {
+        r->b.Widget.BecomeLastHot = [&](TImageButtonModel* m) {
             if (lastHot && lastHot != m)
                 lastHot->Hot = false;
             lastHot = m;
