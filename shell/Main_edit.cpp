@@ -81,6 +81,57 @@ TDocumentSnapshot TfmMain::Snapshot() const
     return s;
 }
 
+TActiveDocument TfmMain::ActiveDocument() const
+{
+    TActiveDocument active;
+    TfmChildAbstract* child = ActiveChild;
+    if (!child || child->IsDying())
+        return active;
+    active.Document = child;
+    active.Kind = child->Kind();
+    active.Canvas = ActiveBox;
+    active.Library = child->LibraryView();
+    active.Images = child->EditorImages();
+    return active;
+}
+
+std::vector<TCommandState> TfmMain::RecordStates(const TActiveDocument& active, bool wordingOnly) const
+{
+    std::vector<TCommandState> states;
+    auto add = [&](const QString& name, const TCommandRules& rules) {
+        if (rules.IsEmpty() || (wordingOnly && !rules.Wording))
+            return;
+        TCommandState state;
+        state.Name = name;
+        state.SetsEnabled = rules.Enabled && !wordingOnly;
+        if (state.SetsEnabled)
+            state.Enabled = rules.Enabled(active);
+        if (rules.Visible && !wordingOnly) {
+            state.SetsVisible = true;
+            state.Visible = rules.Visible(active);
+        }
+        if (rules.Checked && !wordingOnly)
+            if (const std::optional<bool> checked = rules.Checked(active))
+                state.Checked = int(*checked);
+        if (rules.Wording) {
+            TCommandWording current;
+            if (const QAction* action = CommandAction(name))
+                current = {action->text(), action->toolTip() + QLatin1Char('|') + action->statusTip()};
+            const TCommandWording words = rules.Wording(active, current);
+            state.Caption = words.Caption;
+            state.Hint = words.Hint;
+        }
+        states.push_back(std::move(state));
+    };
+    for (const TMainCommand& command : Commands())
+        add(QLatin1String(command.Text.Name), command.Rules);
+    for (const auto& [name, rules] : MenuRules())
+        add(name, rules);
+    for (const auto& [name, rules] : DocumentMakers.Commands.Rules())
+        add(name, rules);
+    return states;
+}
+
 QAction* TfmMain::CommandAction(const QString& name) const
 {
     if (QAction* action = Action(name))
@@ -106,16 +157,15 @@ void TfmMain::UpdateEditCommands()
         ApplyCommandStates(states);
         ruled.insert(ruled.end(), std::make_move_iterator(states.begin()), std::make_move_iterator(states.end()));
     };
+    apply(RecordStates(ActiveDocument(), false));
     apply(EditCommandStates(snapshot));
     apply(LibraryCommandStates(snapshot));
-    const QAction* save = ui->aFileSave;
-    apply(FileCommandStates(snapshot, save->toolTip() + QLatin1Char('|') + save->statusTip()));
+    apply(FileCommandStates(snapshot));
     std::array<QString, 6> fills;
     for (size_t i = 0; i < fills.size(); ++i)
         fills[i] = Action(QLatin1String(PixelPatternItems()[i]))->text();
     apply(ToolCommandStates(snapshot, fills));
     apply(ViewCommandStates(snapshot));
-    apply(EffectCommandStates(snapshot));
     apply(ImageCaptionStates(snapshot));
     apply(LibraryCaptionStates(snapshot, [this](const char* name) {
         const QAction* action = CommandAction(QLatin1String(name));

@@ -5,9 +5,6 @@
 namespace glint {
 
 namespace {
-// The three wordings of Erase: caption and hint positions of the message texts.
-constexpr int kMsgDelete = 3, kMsgErase = 5, kMsgClearImage = 7;
-
 TCommandState* AddState(std::vector<TCommandState>& states, const char* name, bool enabled)
 {
     TCommandState state;
@@ -16,15 +13,6 @@ TCommandState* AddState(std::vector<TCommandState>& states, const char* name, bo
     states.push_back(state);
     return &states.back();
 }
-// The predefined palettes but "Default" (which is never changed): on for an image of 8 bits or
-// more, or a library with items selected.
-void AddPredefinedPalettes(std::vector<TCommandState>& states, bool enabled)
-{
-    for (const char* name : {"mnPalSys", "mnPalWin", "mnPalWinXP", "mnPalMac", "mnPalWeb", "mnPalBlackBody",
-                             "mnPalSpectrum", "mnPalGrayScale"})
-        AddState(states, name, enabled);
-}
-
 TCommandState* AddWording(std::vector<TCommandState>& states, const char* name, const char* caption, const QString& hint)
 {
     TCommandState* state = AddState(states, name, true);
@@ -101,28 +89,12 @@ std::vector<TCommandState> LibraryCaptionStates(const TDocumentSnapshot& s,
 
 std::vector<TCommandState> EditCommandStates(const TDocumentSnapshot& s)
 {
-    const bool doc = s.Kind != TActiveKind::None;
     std::vector<TCommandState> states;
     states.reserve(32);
     auto add = [&](const char* name, bool enabled) { return AddState(states, name, enabled); };
-    add("aEditUndo", doc && s.CanUndo);
-    add("mnHiddenUndo", doc && s.CanUndo);
-    add("aEditRedo", doc && s.CanRedo);
-    add("aEditCut", doc && s.CanCopy);
-    add("aEditCopy", doc && s.CanCopy);
-    add("mnHiddenCopy", doc && s.CanCopy);
-    add("aEditPaste", doc && s.CanPaste);
-    add("mnHiddenPaste", doc && s.CanPaste);
-    TCommandState* erase = add("aEditErase", doc && s.CanErase);
-    const int wording = s.Library() ? kMsgDelete : s.Editor() ? (s.Selection ? kMsgErase : kMsgClearImage) : 0;
-    if (wording) {
-        erase->Caption = MsgText(wording);
-        erase->Hint = MsgText(wording + 1);
-    }
     TCommandState* crop = add("aEditCrop", s.Editor() && s.CanCrop);
     crop->Visible = s.Editor();
     crop->SetsVisible = true;
-    add("aEditSelectAll", doc && s.CanSelectAll);
     add("mnEditInvertSelection", s.Library() && s.LibraryItems > 0);
     add("mnApplyselection", s.Editor() && s.Selection);
     add("aWindowNext", s.DocumentCount > 1);
@@ -163,7 +135,7 @@ std::vector<TCommandState> LibraryCommandStates(const TDocumentSnapshot& s)
     return states;
 }
 
-std::vector<TCommandState> FileCommandStates(const TDocumentSnapshot& s, const QString& currentSaveHint)
+std::vector<TCommandState> FileCommandStates(const TDocumentSnapshot& s)
 {
     const bool doc = s.Kind != TActiveKind::None;
     const bool iconLib = s.Kind == TActiveKind::IconLibrary;
@@ -175,16 +147,7 @@ std::vector<TCommandState> FileCommandStates(const TDocumentSnapshot& s, const Q
         state->SetsVisible = true;
         return state;
     };
-    TCommandState* save = add("aFileSave", doc && s.Modified);
-    save->Caption = s.Editor() && s.LibraryItemEditor ? QStringLiteral("&Update") : QStringLiteral("&Save");
-    const qsizetype bar = currentSaveHint.indexOf(u'|');
-    save->Hint = (QString(save->Caption).remove(u'&') + (bar < 0 ? QString() : currentSaveHint.mid(bar))).left(255);
-    add("aFileSaveAs", doc);
     shown("aFileSaveIconAs", s.Library(), s.Library() && s.CurrentItem);
-    add("aFileProps", doc);
-    add("aFileClose", doc);
-    add("aFilePrint", s.Editor() || (s.Library() && s.CurrentItem));
-    add("aFileImportFiles", doc);
     shown("mnImportImage", s.Editor(), s.Editor());
     shown("mnExport", doc, doc);
     shown("mnExportImage", s.Editor(), s.Editor());
@@ -195,49 +158,9 @@ std::vector<TCommandState> FileCommandStates(const TDocumentSnapshot& s, const Q
     shown("mnExportIcons", s.Library(), s.Library());
     shown("mnExport16bitdll", iconLib, iconLib);
     shown("mnExportForDevelopmentTools", s.Library(), s.Library());
-    shown("mnExportPortfolioImage", doc, doc);
     for (const char* name : kCommandsNotHere)
         shown(name, false, false);
     shown("mnCustomizeWin", s.CustomizeWindows, s.CustomizeWindows);
-    return states;
-}
-
-std::vector<TCommandState> EffectCommandStates(const TDocumentSnapshot& s)
-{
-    // The colour codes of the transparent and the inverting colour.
-    constexpr uint32_t kTransparent = 0x20000001, kInverted = 0x20000002;
-    std::vector<TCommandState> states;
-    auto add = [&](const char* name, bool enabled) { AddState(states, name, enabled); };
-    static const char* const always[] = {"mnEffectsHot",        "mnRotate",           "mnFlip",
-                                         "mnRoll",              "mnEffectsGrayscale", "mnEffectsColorize",
-                                         "mnEffectsNegative",   "mnEffectsMonochrome", "mnEffectsHueSaturation",
-                                         "mnEffectsContrast",   "mnEffectsReplaceColor", "mnEffectsDisabledImage"};
-    static const char* const alpha[] = {"mnEffectsDropShadow", "mnEffectsOpacity", "mnEffectsInvertOpacity",
-                                        "mnEffectsAqua",       "mnEffectsRoundCorners", "mnEffectsCircleShape"};
-    if (!s.Canvas) {
-        const bool selected = s.Library() && s.SelectedItems > 0;
-        for (const char* name : always)
-            add(name, selected);
-        for (const char* name : alpha)
-            add(name, selected);
-        for (const char* name : {"mnEffectsSmoothSharp", "mnEffectsMergeBC", "mnEffectsStroke", "mnPal"})
-            add(name, selected);
-        add("aPalSave", false);
-        AddPredefinedPalettes(states, selected);
-        return states;
-    }
-    const bool bits32 = s.ImageBits == 32;
-    auto plain = [&](uint32_t c) { return c != kTransparent && c != kInverted; };
-    for (const char* name : always)
-        add(name, true);
-    for (const char* name : alpha)
-        add(name, bits32);
-    add("mnEffectsSmoothSharp", s.ImageBits == 24 || bits32);
-    add("mnEffectsMergeBC", bits32 || plain(s.ColorB));
-    add("mnEffectsStroke", plain(s.ColorA));
-    add("mnPal", s.ImageBits > 1);
-    add("aPalSave", true);
-    AddPredefinedPalettes(states, s.ImageBits >= 8);
     return states;
 }
 
@@ -259,14 +182,8 @@ std::vector<TCommandState> ViewCommandStates(const TDocumentSnapshot& s)
     add("aDisplayLargeGrid", canvas, canvas ? int(s.LargeGrid) : -1);
     add("aDisplayGridP", canvas, s.GridPSetting);
     add("aViewLayers", s.Editor(), s.Editor() ? int(s.LayerView) : -1);
-    add("aDisplayPlay", s.Kind == TActiveKind::Animation, s.AnimateFrames);
-    const bool doc = s.Kind != TActiveKind::None;
     add("mnPreviewPaneColor", s.Editor(), -1);
     add("mnPreviewLibraryBGColor", s.Kind == TActiveKind::IconLibrary, -1);
-    // Their marks are the entries' of the icon library and the icon editor; other documents
-    // leave them.
-    add("mnPreviewUsualView", doc, -1);
-    add("mnPreviewiOSTabBar", doc, -1);
     // The grid's look: every mark off without a library; no enabled rule of their own.
     const bool lib = s.Library() && s.HasGridLook;
     auto look = [&](const char* name, bool on) { add(name, true, lib && on)->SetsEnabled = false; };

@@ -93,10 +93,6 @@ const std::array<const char*, 6>& PixelPatternItems();
 // the items' current captions, in pattern order).
 std::vector<TCommandState> ToolCommandStates(const TDocumentSnapshot& s, const std::array<QString, 6>& fillCaptions);
 
-// The Effects menu: with a canvas by the image's depth and the drawing colours; without one, by
-// the active library's selection. "Clear Mask" and "Arbitrary..." are left alone.
-std::vector<TCommandState> EffectCommandStates(const TDocumentSnapshot& s);
-
 // The View menu: zoom, grids, layers, animation, preview items and the library grid's look.
 std::vector<TCommandState> ViewCommandStates(const TDocumentSnapshot& s);
 
@@ -114,7 +110,6 @@ std::vector<TCommandState> LibraryCaptionStates(const TDocumentSnapshot& s,
                                                 const std::function<std::pair<QString, QString>(const char*)>& current);
 
 // The File menu, its Export and Import sub-menus and the commands that start other tools.
-// currentSaveHint: the save command's hint as it stands ("Short|Long").
-std::vector<TCommandState> FileCommandStates(const TDocumentSnapshot& s, const QString& currentSaveHint);
+std::vector<TCommandState> FileCommandStates(const TDocumentSnapshot& s);
 
 } // namespace glint
