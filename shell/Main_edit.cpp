@@ -159,7 +159,6 @@ void TfmMain::UpdateEditCommands()
     };
     apply(RecordStates(ActiveDocument(), false));
     apply(EditCommandStates(snapshot));
-    apply(LibraryCommandStates(snapshot));
     apply(FileCommandStates(snapshot));
     std::array<QString, 6> fills;
     for (size_t i = 0; i < fills.size(); ++i)
@@ -167,12 +166,6 @@ void TfmMain::UpdateEditCommands()
     apply(ToolCommandStates(snapshot, fills));
     apply(ViewCommandStates(snapshot));
     apply(ImageCaptionStates(snapshot));
-    apply(LibraryCaptionStates(snapshot, [this](const char* name) {
-        const QAction* action = CommandAction(QLatin1String(name));
-        if (!action)
-            return std::pair<QString, QString>();
-        return std::pair(action->text(), action->toolTip() + QLatin1Char('|') + action->statusTip());
-    }));
     // Last: what the active document does not register is disabled whatever the rules above say.
     ApplyDocumentCommandStates(ruled);
 }

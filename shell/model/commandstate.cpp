@@ -58,35 +58,6 @@ std::vector<TCommandState> ImageCaptionStates(const TDocumentSnapshot& s)
     return states;
 }
 
-const std::vector<const char*>& LibraryWordedCommands()
-{
-    static const std::vector<const char*> names = {
-        "aFileSaveIconAs",   "aLibScanFolder",    "aLibScanComputer",  "aLibEditIcon",   "aLibNewIcon",
-        "aLibRename",        "aLibCreateCopy",    "aLibConvert",       "aLibCanvasSize", "mnExportIcons",
-        "mnLibIconProps",    "mnLibDeleteDups",   "mnLibCorrectNames", "mnLibCombineIcons", "mnLibSplitIcon",
-        "mnLibSortName",     "mnLibSortNameAsNumber", "mnLibSortCount", "mnLibSortSize", "mnLibSortColors",
-        "mnLibSortSource",   "mnLibSortBack",     "mnLibLocate",       "mnLibLocatebyName", "mnLibLocateBySource"};
-    return names;
-}
-
-std::vector<TCommandState> LibraryCaptionStates(const TDocumentSnapshot& s,
-                                                const std::function<std::pair<QString, QString>(const char*)>& current)
-{
-    std::vector<TCommandState> states;
-    if (!s.Library())
-        return states;
-    QString (*reword)(const QString&) =
-        s.Kind == TActiveKind::CursorLibrary ? &IconToCursorWording : &CursorToIconWording;
-    for (const char* name : LibraryWordedCommands()) {
-        const auto [caption, hint] = current(name);
-        TCommandState* state = AddState(states, name, true);
-        state->SetsEnabled = false;
-        state->Caption = reword(caption);
-        state->Hint = reword(hint);
-    }
-    return states;
-}
-
 std::vector<TCommandState> EditCommandStates(const TDocumentSnapshot& s)
 {
     std::vector<TCommandState> states;
@@ -95,7 +66,6 @@ std::vector<TCommandState> EditCommandStates(const TDocumentSnapshot& s)
     TCommandState* crop = add("aEditCrop", s.Editor() && s.CanCrop);
     crop->Visible = s.Editor();
     crop->SetsVisible = true;
-    add("mnEditInvertSelection", s.Library() && s.LibraryItems > 0);
     add("mnApplyselection", s.Editor() && s.Selection);
     add("aWindowNext", s.DocumentCount > 1);
     add("aWindowPrev", s.DocumentCount > 1);
@@ -104,41 +74,9 @@ std::vector<TCommandState> EditCommandStates(const TDocumentSnapshot& s)
     return states;
 }
 
-std::vector<TCommandState> LibraryCommandStates(const TDocumentSnapshot& s)
-{
-    const bool lib = s.Library();
-    const bool iconLib = s.Kind == TActiveKind::IconLibrary;
-    std::vector<TCommandState> states;
-    states.reserve(32);
-    auto add = [&](const char* name, bool enabled) { return AddState(states, name, enabled); };
-    for (const char* always : {"aLibScanFolder", "aLibScanComputer", "aLibNewIcon", "mnLibLocatebyName",
-                               "mnLibLocateBySource"})
-        add(always, true);
-    for (const char* iconOnly : {"mnLibAddAssotiated", "aLibFindInet", "alibDownload"}) {
-        TCommandState* st = add(iconOnly, iconLib);
-        st->Visible = iconLib;
-        st->SetsVisible = true;
-    }
-    const bool current = lib && s.CurrentItem;
-    const bool selected = lib && s.SelectedItems > 0;
-    add("aLibEditIcon", current);
-    add("aLibCreateCopy", current);
-    add("mnLibIconProps", current);
-    add("mnLibSplitIcon", current);
-    add("aLibRename", selected);
-    add("aLibConvert", selected);
-    add("aLibCanvasSize", selected);
-    add("mnLibCombineIcons", lib && s.SelectedItems > 1);
-    add("mnLibDeleteDups", lib && s.LibraryItems > 1);
-    add("mnLibCorrectNames", lib && s.LibraryItems > 0);
-    add("mnLibSort", lib && s.LibraryItems > 0);
-    return states;
-}
-
 std::vector<TCommandState> FileCommandStates(const TDocumentSnapshot& s)
 {
     const bool doc = s.Kind != TActiveKind::None;
-    const bool iconLib = s.Kind == TActiveKind::IconLibrary;
     std::vector<TCommandState> states;
     auto add = [&](const char* name, bool enabled) { return AddState(states, name, enabled); };
     auto shown = [&](const char* name, bool visible, bool enabled) {
@@ -147,17 +85,10 @@ std::vector<TCommandState> FileCommandStates(const TDocumentSnapshot& s)
         state->SetsVisible = true;
         return state;
     };
-    shown("aFileSaveIconAs", s.Library(), s.Library() && s.CurrentItem);
     shown("mnImportImage", s.Editor(), s.Editor());
     shown("mnExport", doc, doc);
     shown("mnExportImage", s.Editor(), s.Editor());
     shown("mnExportLayer", s.Editor() && s.LayerView, s.Editor() && s.LayerView);
-    TCommandState* single = shown("mnExportSingleImage", s.Library(), true);
-    single->SetsEnabled = false;
-    shown("mnExportMaskImage", iconLib, iconLib);
-    shown("mnExportIcons", s.Library(), s.Library());
-    shown("mnExport16bitdll", iconLib, iconLib);
-    shown("mnExportForDevelopmentTools", s.Library(), s.Library());
     for (const char* name : kCommandsNotHere)
         shown(name, false, false);
     shown("mnCustomizeWin", s.CustomizeWindows, s.CustomizeWindows);
@@ -183,24 +114,6 @@ std::vector<TCommandState> ViewCommandStates(const TDocumentSnapshot& s)
     add("aDisplayGridP", canvas, s.GridPSetting);
     add("aViewLayers", s.Editor(), s.Editor() ? int(s.LayerView) : -1);
     add("mnPreviewPaneColor", s.Editor(), -1);
-    add("mnPreviewLibraryBGColor", s.Kind == TActiveKind::IconLibrary, -1);
-    // The grid's look: every mark off without a library; no enabled rule of their own.
-    const bool lib = s.Library() && s.HasGridLook;
-    auto look = [&](const char* name, bool on) { add(name, true, lib && on)->SetsEnabled = false; };
-    look("aDisplayIcon16", s.ViewSize == 16);
-    look("aDisplayIcon32", s.ViewSize == 32);
-    look("aDisplayIcon48", s.ViewSize == 48);
-    look("aDisplayIconCustom", s.ViewSize == -1);
-    look("aDisplayIconWinSize", s.ViewSize == -2);
-    look("aDisplayIcon1bpp", s.ViewDepth == 1);
-    look("aDisplayIcon4BPP", s.ViewDepth == 4);
-    look("aDisplayIcon8BPP", s.ViewDepth == 16);
-    look("aDisplayIcon32bpp", s.ViewDepth == 32);
-    look("aDisplayIconCaptions", s.Captions);
-    look("aDisplayIconFormats", s.Formats);
-    look("aDisplayIconExact", s.Exact);
-    look("aDisplayProportionally", s.Proportions);
-    look("aDisplayEnlarge", s.Enlarge);
     return states;
 }
 

@@ -315,9 +315,16 @@ TEST_F(EditRouting, IdlePassReadsCountsNotItems)
 
 TEST_F(EditRouting, StatesAreComputedFromCountsAlone)
 {
+    auto* lib = Open(TDocumentKind::CursorLibrary);
+    lib->library_.Items = 0;
+    const TCommandRules* invert = test::RulesOf("mnEditInvertSelection");
+    ASSERT_TRUE(invert && invert->Enabled);
+    EXPECT_FALSE(invert->Enabled(test::ActiveOf(lib, nullptr)));
+    lib->library_.Items = 100000;
+    EXPECT_TRUE(invert->Enabled(test::ActiveOf(lib, nullptr)));
+    EXPECT_EQ(lib->library_.Walks, 0);
     TDocumentSnapshot s;
     s.Kind = TActiveKind::CursorLibrary;
-    s.LibraryItems = 0;
     s.DocumentCount = 1;
     auto find = [](const std::vector<TCommandState>& states, const char* name) {
         for (const TCommandState& st : states)
@@ -326,12 +333,9 @@ TEST_F(EditRouting, StatesAreComputedFromCountsAlone)
         return TCommandState();
     };
     auto states = EditCommandStates(s);
-    EXPECT_FALSE(find(states, "mnEditInvertSelection").Enabled);
     EXPECT_FALSE(find(states, "aWindowNext").Enabled);
-    s.LibraryItems = 100000;
     s.DocumentCount = 2;
     states = EditCommandStates(s);
-    EXPECT_TRUE(find(states, "mnEditInvertSelection").Enabled);
     EXPECT_TRUE(find(states, "aWindowNext").Enabled);
     EXPECT_FALSE(find(states, "mnApplyselection").Enabled);
 }
