@@ -149,9 +149,8 @@ public:
 
     // The idle pass: enabled, checked and visible states from the active document.
     void UpdateUIOnIdle();
-    // The image, frame and cursor commands: their states from the active editor.
-    void UpdateImageCommands();
-    // The image commands worded for the active editor: layers, frames or image formats.
+    // The commands worded for the active document at once (image commands: layers, frames or
+    // image formats).
     void UpdateImageActionCaptions();
 
     // Makes a document of the command (File > New ...); false when its maker is missing or the
@@ -165,8 +164,8 @@ public:
 
     // The active document as the commands' rules see it.
     TActiveDocument ActiveDocument() const;
-    // The snapshot of the active document the command states are computed from.
-    TDocumentSnapshot Snapshot() const;
+    // What the main window's own rules read: the documents open and the tools there are.
+    TShellSnapshot Snapshot() const;
     // The find dialog of the libraries: modeless, its Tag telling what to search (0 names,
     // 1 source names); the main window is disabled while it shows.
     QDialog* FindDialog() const { return fd_.get(); }

@@ -323,8 +323,11 @@ TEST_F(EditRouting, StatesAreComputedFromCountsAlone)
     lib->library_.Items = 100000;
     EXPECT_TRUE(invert->Enabled(test::ActiveOf(lib, nullptr)));
     EXPECT_EQ(lib->library_.Walks, 0);
-    TDocumentSnapshot s;
-    s.Kind = TActiveKind::CursorLibrary;
+    const TCommandRules* apply = test::RulesOf("mnApplyselection");
+    ASSERT_TRUE(apply && apply->Enabled);
+    EXPECT_FALSE(apply->Enabled(test::ActiveOf(lib, nullptr)));
+    TShellSnapshot s;
+    s.Document = true;
     s.DocumentCount = 1;
     auto find = [](const std::vector<TCommandState>& states, const char* name) {
         for (const TCommandState& st : states)
@@ -332,12 +335,11 @@ TEST_F(EditRouting, StatesAreComputedFromCountsAlone)
                 return st;
         return TCommandState();
     };
-    auto states = EditCommandStates(s);
+    auto states = ShellCommandStates(s);
     EXPECT_FALSE(find(states, "aWindowNext").Enabled);
     s.DocumentCount = 2;
-    states = EditCommandStates(s);
+    states = ShellCommandStates(s);
     EXPECT_TRUE(find(states, "aWindowNext").Enabled);
-    EXPECT_FALSE(find(states, "mnApplyselection").Enabled);
 }
 
 // Ctrl+Tab cycles the documents although a text field has the focus, and Ctrl+C there copies
