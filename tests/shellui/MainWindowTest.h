@@ -47,20 +47,6 @@ inline const TCommandRules* RulesOf(const char* name)
     return nullptr;
 }
 
-// A document as the rules see it while it is active.
-inline TActiveDocument ActiveOf(TfmChildAbstract* document, const TCanvasView* canvas)
-{
-    TActiveDocument active;
-    if (!document)
-        return active;
-    active.Document = document;
-    active.Kind = document->Kind();
-    active.Canvas = canvas;
-    active.Library = document->LibraryView();
-    active.Images = document->EditorImages();
-    return active;
-}
-
 class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override

@@ -319,13 +319,13 @@ TEST_F(EditRouting, StatesAreComputedFromCountsAlone)
     lib->library_.Items = 0;
     const TCommandRules* invert = test::RulesOf("mnEditInvertSelection");
     ASSERT_TRUE(invert && invert->Enabled);
-    EXPECT_FALSE(invert->Enabled(test::ActiveOf(lib, nullptr)));
+    EXPECT_FALSE(invert->Enabled(main->ActiveDocument()));
     lib->library_.Items = 100000;
-    EXPECT_TRUE(invert->Enabled(test::ActiveOf(lib, nullptr)));
+    EXPECT_TRUE(invert->Enabled(main->ActiveDocument()));
     EXPECT_EQ(lib->library_.Walks, 0);
     const TCommandRules* apply = test::RulesOf("mnApplyselection");
     ASSERT_TRUE(apply && apply->Enabled);
-    EXPECT_FALSE(apply->Enabled(test::ActiveOf(lib, nullptr)));
+    EXPECT_FALSE(apply->Enabled(main->ActiveDocument()));
     TShellSnapshot s;
     s.Document = true;
     s.DocumentCount = 1;
@@ -513,7 +513,9 @@ TEST_F(EditRouting, PredefinedPalettesFollowTheImageOrTheSelection)
             doc->canvas_.Bits = row.bits;
             doc->library_.Selected = row.selected;
         }
-        const TActiveDocument active = test::ActiveOf(doc, row.canvas && doc ? &doc->canvas_ : nullptr);
+        const TActiveDocument active = main->ActiveDocument();
+        ASSERT_EQ(active.Document, doc);
+        ASSERT_EQ(active.Canvas != nullptr, row.canvas);
         for (const char* name : {"mnPalSys", "mnPalWin", "mnPalWinXP", "mnPalMac", "mnPalWeb", "mnPalBlackBody",
                                  "mnPalSpectrum", "mnPalGrayScale"}) {
             SCOPED_TRACE(std::string(name) + " kind " + std::to_string(row.kind) + " bits " + std::to_string(row.bits));
