@@ -1,7 +1,7 @@
 // The Effects menu of the editors, its Palette sub-menu included: one entry per command, on the
 // icon, cursor and animation editors alike. The libraries carry the same commands, whose text is
-// the shell's; Clear Mask and Save palette are the editors' own records. Whether an effect suits
-// the image is the main window's rule (image depth and drawing colours).
+// the shell's, with the rules that say whether an effect suits the image; Clear Mask and Save
+// palette are the editors' own records.
 #include "editors/uIcon.h"
 #include "editors/uIcon_effects.h"
 
@@ -71,13 +71,16 @@ void RegisterEditorCommands(TDocumentCommands& commands)
         if (editor && !file.isEmpty())
             editor->Palette().PalPanel->LoadPaletteFile(file);
     });
-    own({"aPalSave", u"Save...", "", u"Save palette|Saves the palette to a file"}, [](TfmIconOrAni& e) {
-        const QPointer<TfmIconOrAni> editor = &e;
-        const QString file = AskPaletteFileToSave();
-        // The editor may have closed while the dialog was open.
-        if (editor && !editor->IsDying() && !file.isEmpty())
-            editor->Palette().PalPanel->SavePaletteFile(file, QString());
-    });
+    // Only an editor's image has one palette to save.
+    const TCommandRules withCanvas{[](const TActiveDocument& active) { return active.Canvas != nullptr; }};
+    commands.Add({"aPalSave", u"Save...", "", u"Save palette|Saves the palette to a file"}, withCanvas, editors,
+                 TDocumentCommands::On<TfmIconOrAni>([](TfmIconOrAni& e) {
+                     const QPointer<TfmIconOrAni> editor = &e;
+                     const QString file = AskPaletteFileToSave();
+                     // The editor may have closed while the dialog was open.
+                     if (editor && !editor->IsDying() && !file.isEmpty())
+                         editor->Palette().PalPanel->SavePaletteFile(file, QString());
+                 }));
     RegisterCanvasCommands(commands);
     RegisterEditorImageCommands(commands);
 }

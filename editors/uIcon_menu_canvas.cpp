@@ -1,8 +1,8 @@
 // The View and Tools menus of the editors: zoom, grids, layer view and the preview pane, the tool
 // modes, pixel patterns, gradient, line width and the drawing switches, one record per command on
 // the icon, cursor and animation editors alike (the preview look on icons only, its text the
-// shell's). Whether an item is enabled or checked stays the main window's rule (zoom limits,
-// image depth); a check item runs with the mark the user's pick left.
+// shell's). Each record's rules read the active editor's canvas (zoom limits, image depth, tool
+// mode, drawing switches); a check item runs with the mark the user's pick left.
 #include "editors/uIcon.h"
 #include "editors/uIcon_panes.h"
 
@@ -11,6 +11,7 @@
 #include "shell/mainhost.h"
 #include "shell/model/Settings.h"
 #include "shell/model/commandstate.h"
+#include "shell/model/sinter.h"
 #include "shell/linewidthmenu.h"
 
 #include <QAction>
@@ -25,13 +26,42 @@ namespace {
 
 QAction* MainAction(const char* name) { return MainHost() ? MainHost()->Action(QLatin1String(name)) : nullptr; }
 
+using TActive = const TActiveDocument&;
+using TMarkRule = std::function<std::optional<bool>(TActive)>;
+
+bool HasCanvas(TActive active) { return active.Canvas != nullptr; }
+bool EditorCanvas(TActive active) { return active.Editor() && active.Canvas; }
+int Bits(TActive active) { return active.Canvas ? active.Canvas->ImageBits() : 0; }
+
+// The mark shows the canvas; without one it stays as it was.
+TMarkRule Mark(std::function<bool(const TCanvasView&)> on)
+{
+    return [on](TActive active) { return active.Canvas ? std::optional<bool>(on(*active.Canvas)) : std::nullopt; };
+}
+
+// The mark shows a setting, whatever the document.
+TMarkRule Setting(const bool& setting)
+{
+    return [&setting](TActive) { return std::optional<bool>(setting); };
+}
+
+// The Color Fill items' hints name what they paint after their captions.
+TCommandWording PaintsHint(TActive, const TCommandWording& current)
+{
+    constexpr int kMsgPaints = 14;
+    QString caption = current.Caption;
+    caption.remove(caption.indexOf(u'&'), caption.contains(u'&') ? 1 : 0);
+    return {QString(), QStringLiteral("|") + MsgText(kMsgPaints) + u' ' + caption.toLower()};
+}
+
 } // namespace
 
 void RegisterCanvasCommands(TDocumentCommands& commands)
 {
     const auto editors = {TDocumentKind::Icon, TDocumentKind::Cursor, TDocumentKind::Animation};
-    auto add = [&](const TActionDef& text, std::function<void(TfmIconOrAni&, bool checked)> run) {
-        commands.Add(text, editors, TDocumentCommands::On<TfmIconOrAni>(std::move(run)));
+    auto add = [&](const TActionDef& text, std::function<void(TfmIconOrAni&, bool checked)> run,
+                   const TCommandRules& rules = {}) {
+        commands.Add(text, rules, editors, TDocumentCommands::On<TfmIconOrAni>(std::move(run)));
     };
     auto box = [](TfmIconOrAni& e) -> TibDrawBox& { return e.Canvas().Box(); };
 
@@ -41,15 +71,16 @@ void RegisterCanvasCommands(TDocumentCommands& commands)
         add(text, [box](TfmIconOrAni& e, bool) {
             if (box(e).Viewport().Scale < 64)
                 box(e).Viewport().ZoomIn();
-        });
+        }, {[](TActive a) { return a.Canvas && a.Canvas->ZoomFactor() < 64; }});
     for (const TActionDef& text : {TActionDef{"aDisplayZoomOut", u"Zoom &Out", "", u"Zoom out|Reduces the view"},
                                    TActionDef{"mnHiddenZoomOut", u"Zoom Out"}})
         add(text, [box](TfmIconOrAni& e, bool) {
             if (box(e).Viewport().Scale > 1)
                 box(e).Viewport().ZoomOut();
-        });
+        }, {[](TActive a) { return a.Canvas && a.Canvas->ZoomFactor() > 1; }});
     add({"aDisplayAutoZoom", u"&Automatic Zoom", "", u"Automatic zoom|Fits the zoom to the window", afCheckable},
-        [box](TfmIconOrAni& e, bool) { box(e).Viewport().SetAutoScale(!box(e).Viewport().AutoScale()); });
+        [box](TfmIconOrAni& e, bool) { box(e).Viewport().SetAutoScale(!box(e).Viewport().AutoScale()); },
+        {HasCanvas, Mark([](const TCanvasView& c) { return c.AutoScale(); })});
     const std::pair<TActionDef, int> scales[] = {{{"mnScale1", u"&Actual size"}, 1}, {{"mnScale2", u"&200 %"}, 2},
                                                  {{"mnScale4", u"&400 %"}, 4},       {{"mnScale8", u"&800 %"}, 8},
                                                  {{"mnScale10", u"1&000 %"}, 10},    {{"mnScale16", u"1&600 %"}, 16}};
@@ -60,17 +91,17 @@ void RegisterCanvasCommands(TDocumentCommands& commands)
         [box](TfmIconOrAni& e, bool checked) {
         Settings.Grid = checked;
         box(e).Viewport().SetShowGrid(Settings.Grid);
-    });
+    }, {HasCanvas, Setting(Settings.Grid)});
     add({"aDisplayLargeGrid", u"Large Grid", "", u"Large grid|Shows the large grid", afCheckable},
         [](TfmIconOrAni& e, bool checked) {
         Settings.GridL = checked;
         e.ToolOptions().SetLargeGrid(Settings.GridL);
-    });
+    }, {HasCanvas, Mark([](const TCanvasView& c) { return c.LargeGrid(); })});
     add({"aDisplayGridP", u"Perspective Grid", "", u"Perspective grid|Shows the perspective grid", afCheckable},
         [box](TfmIconOrAni& e, bool checked) {
         Settings.GridP = checked;
         box(e).Viewport().SetPerspectiveGrid(Settings.GridP);
-    });
+    }, {HasCanvas, Setting(Settings.GridP)});
     add({"mnSetCustomGridSize", u"Set Custom Grid Size..."}, [](TfmIconOrAni& e, bool) { e.Drawing().SetCustomGridSize(); });
     // The mark follows the editor's view, whether or not the switch went through.
     TDocumentCommand layers = TDocumentCommands::On<TfmIconOrAni>([](TfmIconOrAni& e) { e.Layers().ShowLayers(!e.LayerView()); });
@@ -78,8 +109,13 @@ void RegisterCanvasCommands(TDocumentCommands& commands)
         auto* e = dynamic_cast<TfmIconOrAni*>(&d);
         return e && e->LayerView();
     };
-    commands.Add({"aViewLayers", u"Layers", "", u"Layers|Shows the layers of the image", afCheckable}, editors, layers);
-    add({"mnPreviewPaneColor", u"Preview Pane Color..."}, [](TfmIconOrAni& e, bool) { e.Panes().AskPreviewColor(); });
+    const TCommandRules layersRules{[](TActive a) { return a.Editor(); }, [](TActive a) {
+        return a.Editor() ? std::optional<bool>(a.Images && a.Images->LayerView()) : std::nullopt;
+    }};
+    commands.Add({"aViewLayers", u"Layers", "", u"Layers|Shows the layers of the image", afCheckable}, layersRules, editors,
+                 layers);
+    add({"mnPreviewPaneColor", u"Preview Pane Color..."}, [](TfmIconOrAni& e, bool) { e.Panes().AskPreviewColor(); },
+        {[](TActive a) { return a.Editor(); }});
     // The preview's look of icons (0 usual, 1 tab bar); the mark follows the editor's mode.
     for (const auto& [name, mode] : {std::pair{"mnPreviewUsualView", 0}, std::pair{"mnPreviewiOSTabBar", 1}}) {
         TDocumentCommand look = TDocumentCommands::On<TfmIconOrAni>(
@@ -117,6 +153,19 @@ void RegisterCanvasCommands(TDocumentCommands& commands)
          afRadio},
         {"aToolHotSpot", u"Hot Spot", "", u"Hot spot|Sets the cursor hot spot", afRadio},
     };
+    // The tool of the canvas's mode is checked. The hot spot is the cursors' and animations'
+    // alone, and shows for them only.
+    constexpr int kHotSpotMode = 17;
+    auto hotSpot = [](TActive a) {
+        return EditorCanvas(a) && (a.Is(TDocumentKind::Cursor) || a.Is(TDocumentKind::Animation));
+    };
+    const TCommandRules hotSpotRules{hotSpot,
+                                     [hotSpot](TActive a) {
+                                         if (hotSpot(a))
+                                             return std::optional<bool>(a.Canvas->ToolMode() == kHotSpotMode);
+                                         return a.Canvas ? std::optional<bool>(false) : std::nullopt;
+                                     },
+                                     hotSpot};
     const auto& modes = ToolActionNames();
     for (const TActionDef& text : tools) {
         const int mode = int(std::find_if(modes.begin(), modes.end(),
@@ -127,7 +176,7 @@ void RegisterCanvasCommands(TDocumentCommands& commands)
                 e.Drawing().AddText();
             else
                 e.Drawing().SelectTool(TToolMode(mode));
-        });
+        }, mode == kHotSpotMode ? hotSpotRules : TCommandRules{{}, Mark([mode](const TCanvasView& c) { return c.ToolMode() == mode; })});
     }
     // In the order of the patterns.
     const TActionDef patterns[] = {{"mnFillEveryPixel", u"&Every pixel", "", u"", afRadio},
@@ -137,46 +186,52 @@ void RegisterCanvasCommands(TDocumentCommands& commands)
                                    {"mnFillOtherHPixel", u"Every other &horizontal", "", u"", afRadio},
                                    {"mnFillOtherVPixel", u"Every other ver&tical", "", u"", afRadio}};
     for (int pattern = 0; pattern < int(std::size(patterns)); ++pattern)
-        add(patterns[pattern], [pattern](TfmIconOrAni& e, bool) { e.ToolOptions().SetPixelPattern(pattern); });
+        add(patterns[pattern], [pattern](TfmIconOrAni& e, bool) { e.ToolOptions().SetPixelPattern(pattern); },
+            {EditorCanvas, Mark([pattern](const TCanvasView& c) { return c.PixelPattern() == pattern; }), {}, PaintsHint});
     add({"mnGradientFill", u"&Gradient Fill", "", u"", afCheckable},
-        [](TfmIconOrAni& e, bool) { e.Drawing().ToggleGradientFill(); });
+        [](TfmIconOrAni& e, bool) { e.Drawing().ToggleGradientFill(); },
+        {EditorCanvas, Mark([](const TCanvasView& c) { return c.GradientFill(); })});
     add({"mnSelectGradientFill", u"&Select Gradient...", "G"}, [](TfmIconOrAni& e, bool) { e.Drawing().ChooseGradient(); });
-    // Drawing options: the settings are what new editors start with.
+    // Drawing options: the settings are what new editors start with. Paint over, smooth lines
+    // and the alpha lock need a 32-bit image, the RGB lock one of 8 or 32 bits.
     add({"aDrawTrOn", u"Image Transparency On", "", u"", afCheckable}, [](TfmIconOrAni& e, bool) {
         Settings.ImageTrans = true;
         e.LocalToolbar().SetImageTransparency(true);
         Settings.ATransparency = false;
         e.LocalToolbar().SetBlendImages(false);
-    });
+    }, {HasCanvas, Mark([](const TCanvasView& c) { return c.ImageTransparency(); })});
     add({"aDrawTrOff", u"Image Transparency Off", "", u"", afCheckable}, [](TfmIconOrAni& e, bool) {
         Settings.ImageTrans = false;
         e.LocalToolbar().SetImageTransparency(false);
         Settings.ATransparency = false;
         e.LocalToolbar().SetBlendImages(false);
-    });
+    }, {HasCanvas, Mark([](const TCanvasView& c) { return !c.ImageTransparency() && !c.BlendImages(); })});
     add({"aDrawTrBlend", u"Blend Images", "", u"", afCheckable}, [](TfmIconOrAni& e, bool) {
         Settings.ImageTrans = false;
         Settings.ATransparency = true;
         e.LocalToolbar().SetBlendImages(true);
-    });
+    }, {EditorCanvas, Mark([](const TCanvasView& c) { return c.BlendImages(); })});
     add({"aDrawBlendPixels", u"Paint Over", "", u"", afCheckable},
-        [](TfmIconOrAni& e, bool checked) { e.ToolOptions().SetPaintOver(checked); });
+        [](TfmIconOrAni& e, bool checked) { e.ToolOptions().SetPaintOver(checked); },
+        {[](TActive a) { return EditorCanvas(a) && Bits(a) == 32; }, Mark([](const TCanvasView& c) { return c.PaintOver(); })});
     add({"aDrawSmooth", u"Smooth Resampling", "", u"", afCheckable}, [](TfmIconOrAni& e, bool checked) {
         Settings.BoxSmoothResample = checked;
         // Always Mitchell's filter, whatever the resampling setting holds.
         e.LocalToolbar().SetResampleFilter(Settings.BoxSmoothResample ? 6 : 0);
-    });
+    }, {HasCanvas, Mark([](const TCanvasView& c) { return c.ResampleFilter() != 0; })});
     add({"aAntiAlias", u"Smooth Lines", "", u"", afCheckable},
-        [](TfmIconOrAni& e, bool checked) { e.ToolOptions().SetAntiAlias(checked); });
+        [](TfmIconOrAni& e, bool checked) { e.ToolOptions().SetAntiAlias(checked); },
+        {[](TActive a) { return Bits(a) == 32; }, Mark([](const TCanvasView& c) { return c.AntiAlias(); })});
     // Each lock clears the other.
     add({"aLockRGB", u"Lock RGB Channel/Palette", "", u"", afCheckable}, [box](TfmIconOrAni& e, bool checked) {
         box(e).ToolSettings().SetLockRGB(checked);
         e.UpdateControls();
-    });
+    }, {[](TActive a) { return EditorCanvas(a) && (Bits(a) == 8 || Bits(a) == 32); },
+        Mark([](const TCanvasView& c) { return c.LockRGB(); })});
     add({"aLockAlpha", u"Lock Alpha Channel", "", u"", afCheckable}, [box](TfmIconOrAni& e, bool checked) {
         box(e).ToolSettings().SetLockAlpha(checked);
         e.UpdateControls();
-    });
+    }, {[](TActive a) { return EditorCanvas(a) && Bits(a) == 32; }, Mark([](const TCanvasView& c) { return c.LockAlpha(); })});
     add({"aLineWidth", u"Line Width..."}, [box](TfmIconOrAni& e, bool) {
         CloseLineWidthMenu();
         const QPointer<TfmIconOrAni> editor = &e;
@@ -184,7 +239,7 @@ void RegisterCanvasCommands(TDocumentCommands& commands)
             if (editor)
                 editor->ToolOptions().SetLineWidth(menu->LineWidth);
         }, MainHost() ? MainHost()->DialogRunner() : TDialogRunner());
-    });
+    }, {HasCanvas});
     // Ctrl + arrows move the floating selection a pixel, or roll the image without one.
     const std::pair<TActionDef, std::pair<int, int>> moves[] = {{{"mnHiddenMoveRight", u"Move Right", "Ctrl+Right"}, {1, 0}},
                                                                 {{"mnHiddenMoveLeft", u"Move Left", "Ctrl+Left"}, {-1, 0}},

@@ -11,7 +11,8 @@ namespace glint {
 void RegisterEditorExportCommands(TDocumentCommands& commands)
 {
     const auto editors = {TDocumentKind::Icon, TDocumentKind::Cursor, TDocumentKind::Animation};
-    commands.Add({"mnExportImage", u"&Current Image..."}, editors,
+    auto editor = [](const TActiveDocument& active) { return active.Editor(); };
+    commands.Add({"mnExportImage", u"&Current Image..."}, {editor, {}, editor}, editors,
                  TDocumentCommands::On<TfmIconOrAni>([](TfmIconOrAni& e) { e.ImageCommands().ExportImage(); }));
     commands.Add(QStringLiteral("mnExportPortfolioImage"), editors,
                  TDocumentCommands::On<TfmIconOrAni>([](TfmIconOrAni& e) {

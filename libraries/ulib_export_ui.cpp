@@ -4,6 +4,7 @@
 
 #include "libraries/ulib.h"
 #include "libraries/ulib_operations.h"
+#include "libraries/ulib_rules.h"
 #include "libraries/ulib_saving.h"
 
 #include "widgets/aerrList.h"
@@ -122,14 +123,22 @@ void RegisterLibraryExportCommands(TDocumentCommands& commands)
     auto onExports = [](std::function<void(TLibraryExports&)> run) {
         return TDocumentCommands::On<TfmLibBase>([run = std::move(run)](TfmLibBase& lib) { run(lib.Exports()); });
     };
-    auto add = [&](const TActionDef& text, std::initializer_list<TDocumentKind> kinds,
-                   std::function<void(TLibraryExports&)> run) { commands.Add(text, kinds, onExports(std::move(run))); };
-    add({"aFileSaveIconAs", u"Save Icon as...", "F2", u"Save icon as|Saves the selected icon to a file"}, both, [](TLibraryExports& e) { e.SaveItemAs(); });
-    add({"mnExportIcons", u"&Icons to Folder..."}, both, [](TLibraryExports& e) { e.ExportIcons(); });
-    add({"mnExportForDevelopmentTools", u"Images for Development..."}, both, [](TLibraryExports& e) { e.ExportForDevelopmentTools(false); });
-    add({"mnExportSingleImage", u"Single &Image...", "", u"Export into single image|Saves selected items into single image"}, both, [](TLibraryExports& e) { e.ExportSingleImage(); });
-    add({"mnExportMaskImage", u"Mask Image..."}, icons, [](TLibraryExports& e) { e.ExportMaskImage(); });
-    add({"mnExport16bitdll", u"16-bit DLL...", "", u"Save as 16-bit DLL|Saves all icons into 16-bit DLL"}, icons, [](TLibraryExports& e) { e.ExportAs16BitLibrary(); });
+    auto add = [&](const TActionDef& text, const TCommandRules& rules, std::initializer_list<TDocumentKind> kinds,
+                   std::function<void(TLibraryExports&)> run) {
+        commands.Add(text, rules, kinds, onExports(std::move(run)));
+    };
+    using namespace library_rules;
+    // Shown for the libraries that carry them; Save Icon As needs a current item.
+    const TCommandRules libraries{AnyLibrary, {}, AnyLibrary};
+    const TCommandRules iconLibraries{IconLibrary, {}, IconLibrary};
+    add({"aFileSaveIconAs", u"Save Icon as...", "F2", u"Save icon as|Saves the selected icon to a file"},
+        WithWords({Current, {}, AnyLibrary}), both, [](TLibraryExports& e) { e.SaveItemAs(); });
+    add({"mnExportIcons", u"&Icons to Folder..."}, WithWords(libraries), both, [](TLibraryExports& e) { e.ExportIcons(); });
+    add({"mnExportForDevelopmentTools", u"Images for Development..."}, libraries, both, [](TLibraryExports& e) { e.ExportForDevelopmentTools(false); });
+    add({"mnExportSingleImage", u"Single &Image...", "", u"Export into single image|Saves selected items into single image"},
+        {{}, {}, AnyLibrary}, both, [](TLibraryExports& e) { e.ExportSingleImage(); });
+    add({"mnExportMaskImage", u"Mask Image..."}, iconLibraries, icons, [](TLibraryExports& e) { e.ExportMaskImage(); });
+    add({"mnExport16bitdll", u"16-bit DLL...", "", u"Save as 16-bit DLL|Saves all icons into 16-bit DLL"}, iconLibraries, icons, [](TLibraryExports& e) { e.ExportAs16BitLibrary(); });
     commands.Add(QStringLiteral("mnExportPortfolioImage"), both, onExports([](TLibraryExports& e) {
                      ExportPortfolioPicture([&e](TBitmap& picture) { e.ExportPortfolioImage(picture); });
                  }));

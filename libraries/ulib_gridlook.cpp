@@ -2,6 +2,7 @@
 #include "libraries/ulib_gridlook.h"
 
 #include "libraries/ulib.h"
+#include "libraries/ulib_rules.h"
 #include "libraries/ulocalgrid.h"
 #include "shell/model/Settings.h"
 #include "dialogs/aselcolor16Ex.h"
@@ -51,15 +52,23 @@ void TLibraryGridLook::SetDefaultLook()
 void RegisterLibraryViewCommands(TDocumentCommands& commands)
 {
     const auto both = {TDocumentKind::IconLibrary, TDocumentKind::CursorLibrary};
+    // The marks show the active library's look, every one off while another document is active.
+    using TLook = TLibraryView::TGridLook;
+    auto marked = [](std::function<bool(const TLook&)> on) {
+        return TCommandRules{{}, [on](const TActiveDocument& active) {
+                                 return std::optional<bool>(active.IsLibrary() && active.Library &&
+                                                            on(active.Library->GridLook()));
+                             }};
+    };
     auto add = [&](const TActionDef& text, std::function<void(TfmLibBase&)> run,
-                   std::function<bool(const TGridViewSettings&)> checked = {}) {
+                   std::function<bool(const TGridViewSettings&)> checked = {}, TCommandRules rules = {}) {
         TDocumentCommand command = TDocumentCommands::On<TfmLibBase>(std::move(run));
         if (checked)
             command.Checked = [checked](TfmChildAbstract& document) {
                 auto* lib = dynamic_cast<TfmLibBase*>(&document);
                 return lib && checked(lib->Grid().View);
             };
-        commands.Add(text, both, command);
+        commands.Add(text, rules, both, command);
     };
     // -1 is the custom size, -2 the system's large icons.
     const std::pair<TActionDef, int> sizes[] = {{{"aDisplayIcon16", u"&16x16", "", u"", afCheckable}, 16},
@@ -69,7 +78,8 @@ void RegisterLibraryViewCommands(TDocumentCommands& commands)
                                                 {{"aDisplayIconWinSize", u"&Windows sizes", "", u"", afCheckable}, -2}};
     for (const auto& [text, size] : sizes)
         add(text, [size = size](TfmLibBase& lib) { lib.Grid().SetViewSize(size); },
-            [size = size](const TGridViewSettings& v) { return v.ViewSize == size; });
+            [size = size](const TGridViewSettings& v) { return v.ViewSize == size; },
+            marked([size = size](const TLook& look) { return look.ViewSize == size; }));
     // 16 stands for 256 colours or more.
     const std::pair<TActionDef, int> depths[] = {{{"aDisplayIcon1bpp", u"&Monochrome", "", u"", afCheckable}, 1},
                                                  {{"aDisplayIcon4BPP", u"16 Colors", "", u"", afCheckable}, 4},
@@ -77,33 +87,35 @@ void RegisterLibraryViewCommands(TDocumentCommands& commands)
                                                  {{"aDisplayIcon32bpp", u"True Color (32 bit)", "", u"", afCheckable}, 32}};
     for (const auto& [text, depth] : depths)
         add(text, [depth = depth](TfmLibBase& lib) { lib.Grid().SetViewBitDepth(depth); },
-            [depth = depth](const TGridViewSettings& v) { return v.ViewBitDepth == depth; });
+            [depth = depth](const TGridViewSettings& v) { return v.ViewBitDepth == depth; },
+            marked([depth = depth](const TLook& look) { return look.ViewDepth == depth; }));
     // Captions and formats are stored for the next windows; the other switches are the grid's.
     add({"aDisplayIconCaptions", u"Icon &Captions", "", u"", afCheckable},
         [](TfmLibBase& lib) {
             Settings.grCaption = !lib.Grid().View.ShowCaptions;
             lib.Grid().SetShowCaptions(Settings.grCaption);
         },
-        [](const TGridViewSettings& v) { return v.ShowCaptions; });
+        [](const TGridViewSettings& v) { return v.ShowCaptions; }, marked([](const TLook& look) { return look.Captions; }));
     add({"aDisplayIconFormats", u"Icon &Formats", "", u"", afCheckable},
         [](TfmLibBase& lib) {
             Settings.grFormats = !lib.Grid().View.ShowFormats;
             lib.Grid().SetShowFormats(Settings.grFormats);
         },
-        [](const TGridViewSettings& v) { return v.ShowFormats; });
+        [](const TGridViewSettings& v) { return v.ShowFormats; }, marked([](const TLook& look) { return look.Formats; }));
     add({"aDisplayIconExact", u"&Exact Formats", "", u"", afCheckable}, [](TfmLibBase& lib) { lib.Grid().SetExactFormats(!lib.Grid().View.ExactFormats); },
-        [](const TGridViewSettings& v) { return v.ExactFormats; });
+        [](const TGridViewSettings& v) { return v.ExactFormats; }, marked([](const TLook& look) { return look.Exact; }));
     add({"aDisplayProportionally", u"Store Proportions", "", u"", afCheckable},
         [](TfmLibBase& lib) { lib.Grid().SetStoreProportions(!lib.Grid().View.StoreProportions); },
-        [](const TGridViewSettings& v) { return v.StoreProportions; });
+        [](const TGridViewSettings& v) { return v.StoreProportions; },
+        marked([](const TLook& look) { return look.Proportions; }));
     add({"aDisplayEnlarge", u"Enlarge Small Images", "", u"", afCheckable}, [](TfmLibBase& lib) { lib.Grid().SetEnlargeSmall(!lib.Grid().View.EnlargeSmall); },
-        [](const TGridViewSettings& v) { return v.EnlargeSmall; });
+        [](const TGridViewSettings& v) { return v.EnlargeSmall; }, marked([](const TLook& look) { return look.Enlarge; }));
     add({"aDisplayDefault", u"Default View Settings"}, [](TfmLibBase& lib) { lib.GridLookCommands().SetDefaultLook(); });
     add({"mnViewIconSizeCustomSet", u"Set Custom Size..."}, [](TfmLibBase& lib) { lib.GridLookCommands().ChooseCustomViewSize(); });
-    // The preview menu's item is the icon libraries' (the main window's rule), the Display
-    // menu's both kinds'.
+    // The preview menu's item is enabled for icon libraries, the Display menu's for both kinds.
     add({"aDisplayBGColor", u"Background Color..."}, [](TfmLibBase& lib) { lib.GridLookCommands().ChooseBackgroundColor(); });
-    add({"mnPreviewLibraryBGColor", u"Library Background Color..."}, [](TfmLibBase& lib) { lib.GridLookCommands().ChooseBackgroundColor(); });
+    add({"mnPreviewLibraryBGColor", u"Library Background Color..."},
+        [](TfmLibBase& lib) { lib.GridLookCommands().ChooseBackgroundColor(); }, {}, {library_rules::IconLibrary});
     // The preview's look (0 usual, 1 tab bar): the icon libraries' grids have it, and only their
     // marks follow it; a cursor library's leaves them.
     for (const auto& [name, style] : {std::pair{"mnPreviewUsualView", 0}, std::pair{"mnPreviewiOSTabBar", 1}}) {

@@ -1,12 +1,13 @@
 // The Library and Effects menus (Palette included) and File > Add File(s): one entry per command,
 // on both kinds of library unless it is the icon libraries' alone. The Library menu's are this
-// layer's records; the effects, palettes and Add File(s) the editors carry too, their text being
-// the shell's. When a command may run is the main window's rule (item, selection and
-// current-item counts).
+// layer's records, with their rules (item, selection and current-item counts, and the words of
+// the kind of library); the effects, palettes and Add File(s) the editors carry too, their text
+// and rules being the shell's.
 #include "libraries/ulib.h"
 #include "libraries/ulib_add_window.h"
 #include "libraries/ulib_commands.h"
 #include "libraries/ulib_imageops_ui.h"
+#include "libraries/ulib_rules.h"
 #include "libraries/ulib_search.h"
 
 #include "graphics/apalconst.h"
@@ -20,48 +21,62 @@ namespace glint {
 
 void RegisterLibraryCommands(TDocumentCommands& commands)
 {
+    using namespace library_rules;
     const auto both = {TDocumentKind::IconLibrary, TDocumentKind::CursorLibrary};
     const auto icons = {TDocumentKind::IconLibrary};
-    auto add = [&](const TActionDef& text, std::initializer_list<TDocumentKind> kinds, void (TfmLibBase::*run)()) {
-        commands.Add(text, kinds,
-                     TDocumentCommands::On<TfmLibBase>([run](TfmLibBase& lib) { (lib.*run)(); }));
+    // Most of the Library menu is worded after the kind of library; some need a current item,
+    // a selection or items at all; the icon libraries' own searches show for them alone.
+    const TCommandRules always = WithWords({Always});
+    const TCommandRules current = WithWords({Current});
+    const TCommandRules selected = WithWords({[](TActive a) { return Selected(a) > 0; }});
+    const TCommandRules iconsOnly{IconLibrary, {}, IconLibrary};
+    auto add = [&](const TActionDef& text, const TCommandRules& rules, std::initializer_list<TDocumentKind> kinds,
+                   void (TfmLibBase::*run)()) {
+        commands.Add(text, rules, kinds, TDocumentCommands::On<TfmLibBase>([run](TfmLibBase& lib) { (lib.*run)(); }));
     };
-    auto item = [&](const TActionDef& text, std::initializer_list<TDocumentKind> kinds,
+    auto item = [&](const TActionDef& text, const TCommandRules& rules, std::initializer_list<TDocumentKind> kinds,
                     void (TLibraryItemCommands::*run)()) {
-        commands.Add(text, kinds,
+        commands.Add(text, rules, kinds,
                      TDocumentCommands::On<TfmLibBase>([run](TfmLibBase& lib) { (lib.ItemCommands().*run)(); }));
     };
-    auto search = [&](const TActionDef& text, std::initializer_list<TDocumentKind> kinds, void (TLibrarySearch::*run)()) {
-        commands.Add(text, kinds,
+    auto search = [&](const TActionDef& text, const TCommandRules& rules, std::initializer_list<TDocumentKind> kinds,
+                      void (TLibrarySearch::*run)()) {
+        commands.Add(text, rules, kinds,
                      TDocumentCommands::On<TfmLibBase>([run](TfmLibBase& lib) { (lib.Search().*run)(); }));
     };
-    search({"aLibScanFolder", u"Find in &Folder...", "", u"Find in folder|Finds icons in a folder including subfolders"}, both, &TLibrarySearch::ScanFolder);
-    search({"aLibScanComputer", u"Find on Entire Computer...", "", u"Find on all hard disks|Finds icons on all hard disks"}, both, &TLibrarySearch::ScanComputer);
-    search({"mnLibAddAssotiated", u"Find &Associated", "", u"Finds associated icons"}, icons, &TLibrarySearch::FindAssociatedIcons);
-    search({"aLibFindInet", u"Find on the Internet...", "", u"Find on the Internet|Finds icons on the Internet"}, icons, &TLibrarySearch::FindOnInternet);
-    search({"alibDownload", u"Download...", "", u"Scan an Internet link|Scans an Internet link for icons"}, icons, &TLibrarySearch::ScanInternetAddress);
-    item({"aLibNewIcon", u"&New Icon...", "", u"New icon|Creates a new icon in the library"}, both, &TLibraryItemCommands::NewItem);
-    add({"aLibEditIcon", u"&Edit Icon", "", u"Edit icon|Edits the selected icon"}, both, &TfmLibBase::EditItem);
-    item({"aLibRename", u"&Rename...", "", u"Rename|Renames the selected icons"}, both, &TLibraryItemCommands::RenameItems);
-    item({"aLibCreateCopy", u"&Duplicate", "", u"Duplicate|Duplicates the selected icon"}, both, &TLibraryItemCommands::DuplicateItem);
+    search({"aLibScanFolder", u"Find in &Folder...", "", u"Find in folder|Finds icons in a folder including subfolders"}, always, both, &TLibrarySearch::ScanFolder);
+    search({"aLibScanComputer", u"Find on Entire Computer...", "", u"Find on all hard disks|Finds icons on all hard disks"}, always, both, &TLibrarySearch::ScanComputer);
+    search({"mnLibAddAssotiated", u"Find &Associated", "", u"Finds associated icons"}, iconsOnly, icons, &TLibrarySearch::FindAssociatedIcons);
+    search({"aLibFindInet", u"Find on the Internet...", "", u"Find on the Internet|Finds icons on the Internet"}, iconsOnly, icons, &TLibrarySearch::FindOnInternet);
+    search({"alibDownload", u"Download...", "", u"Scan an Internet link|Scans an Internet link for icons"}, iconsOnly, icons, &TLibrarySearch::ScanInternetAddress);
+    item({"aLibNewIcon", u"&New Icon...", "", u"New icon|Creates a new icon in the library"}, always, both, &TLibraryItemCommands::NewItem);
+    add({"aLibEditIcon", u"&Edit Icon", "", u"Edit icon|Edits the selected icon"}, current, both, &TfmLibBase::EditItem);
+    item({"aLibRename", u"&Rename...", "", u"Rename|Renames the selected icons"}, selected, both, &TLibraryItemCommands::RenameItems);
+    item({"aLibCreateCopy", u"&Duplicate", "", u"Duplicate|Duplicates the selected icon"}, current, both, &TLibraryItemCommands::DuplicateItem);
     auto onImages = [](void (TLibraryImageCommands::*run)()) {
         return TDocumentCommands::On<TfmLibBase>([run](TfmLibBase& lib) { (lib.ImageCommands().*run)(); });
     };
-    auto image = [&](const TActionDef& text, std::initializer_list<TDocumentKind> kinds,
-                     void (TLibraryImageCommands::*run)()) { commands.Add(text, kinds, onImages(run)); };
+    auto image = [&](const TActionDef& text, void (TLibraryImageCommands::*run)()) {
+        commands.Add(text, selected, both, onImages(run));
+    };
     auto effect = [&](const char* name, std::initializer_list<TDocumentKind> kinds,
                       void (TLibraryImageCommands::*run)()) { commands.Add(QLatin1String(name), kinds, onImages(run)); };
-    image({"aLibConvert", u"Convert...", "", u"Convert|Converts the selected icons"}, both, &TLibraryImageCommands::ConvertItems);
-    image({"aLibCanvasSize", u"Canvas Size...", "", u"Canvas size|Changes the canvas size of the selected icons"}, both, &TLibraryImageCommands::ChangeCanvasSize);
-    item({"mnLibIconProps", u"Icon Properties..."}, both, &TLibraryItemCommands::ShowItemProperties);
-    item({"mnLibDeleteDups", u"Delete Du&plicates"}, both, &TLibraryItemCommands::DeleteDuplicates);
-    commands.Add({"mnLibCorrectNames", u"C&orrect Names"}, both,
+    image({"aLibConvert", u"Convert...", "", u"Convert|Converts the selected icons"}, &TLibraryImageCommands::ConvertItems);
+    image({"aLibCanvasSize", u"Canvas Size...", "", u"Canvas size|Changes the canvas size of the selected icons"}, &TLibraryImageCommands::ChangeCanvasSize);
+    item({"mnLibIconProps", u"Icon Properties..."}, current, both, &TLibraryItemCommands::ShowItemProperties);
+    item({"mnLibDeleteDups", u"Delete Du&plicates"}, WithWords({[](TActive a) { return Items(a) > 1; }}), both,
+         &TLibraryItemCommands::DeleteDuplicates);
+    commands.Add({"mnLibCorrectNames", u"C&orrect Names"}, WithWords({[](TActive a) { return Items(a) > 0; }}), both,
                  TDocumentCommands::On<TfmLibBase>([](TfmLibBase& lib) { lib.ItemCommands().CorrectNames(true); }));
-    item({"mnLibCombineIcons", u"Com&bine Icons", "Ctrl+U"}, both, &TLibraryItemCommands::CombineItems);
-    item({"mnLibSplitIcon", u"Sp&lit Icon(s)"}, both, &TLibraryItemCommands::SplitItems);
-    item({"mnLibLocatebyName", u"by Name...", "Alt+F7"}, both, &TLibraryItemCommands::LocateByName);
-    item({"mnLibLocateBySource", u"by Source Name..."}, both, &TLibraryItemCommands::LocateBySource);
-    add({"mnEditInvertSelection", u"&Invert Selection"}, both, &TfmLibBase::InvertSelection);
+    item({"mnLibCombineIcons", u"Com&bine Icons", "Ctrl+U"}, WithWords({[](TActive a) { return Selected(a) > 1; }}),
+         both, &TLibraryItemCommands::CombineItems);
+    item({"mnLibSplitIcon", u"Sp&lit Icon(s)"}, current, both, &TLibraryItemCommands::SplitItems);
+    commands.SetRules(QStringLiteral("mnLibLocate"), WithWords({}));
+    item({"mnLibLocatebyName", u"by Name...", "Alt+F7"}, always, both, &TLibraryItemCommands::LocateByName);
+    item({"mnLibLocateBySource", u"by Source Name..."}, always, both, &TLibraryItemCommands::LocateBySource);
+    add({"mnEditInvertSelection", u"&Invert Selection"}, {[](TActive a) { return Items(a) > 0; }}, both,
+        &TfmLibBase::InvertSelection);
+    commands.SetRules(QStringLiteral("mnLibSort"), {[](TActive a) { return Items(a) > 0; }});
     const std::pair<TActionDef, int> sorts[] = {{{"mnLibSortName", u"by &Name"}, 2},
                                                 {{"mnLibSortNameAsNumber", u"by Name &as Number"}, 3},
                                                 {{"mnLibSortCount", u"by Image &Count"}, 4},
@@ -70,7 +85,7 @@ void RegisterLibraryCommands(TDocumentCommands& commands)
                                                 {{"mnLibSortSource", u"by Source Name"}, 7},
                                                 {{"mnLibSortBack", u"&Backward"}, 1}};
     for (const auto& [text, kind] : sorts)
-        commands.Add(text, both,
+        commands.Add(text, WithWords({}), both,
                      TDocumentCommands::On<TfmLibBase>(
                          [kind = kind](TfmLibBase& lib) { lib.ItemCommands().SortItems(kind); }));
 

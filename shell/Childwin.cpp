@@ -28,6 +28,33 @@ void TDocumentCommands::Add(const TActionDef& text, std::initializer_list<TDocum
     Add(name, kinds, command);
 }
 
+void TDocumentCommands::Add(const TActionDef& text, const TCommandRules& rules,
+                            std::initializer_list<TDocumentKind> kinds, const TDocumentCommand& command)
+{
+    Add(text, kinds, command);
+    SetRules(QLatin1String(text.Name), rules);
+}
+
+void TDocumentCommands::SetRules(const QString& name, const TCommandRules& rules)
+{
+    const auto known =
+        std::find_if(rules_.begin(), rules_.end(), [&](const auto& named) { return named.first == name; });
+    if (known != rules_.end())
+        known->second = rules;
+    else
+        rules_.emplace_back(name, rules);
+}
+
+bool TActiveDocument::Editor() const
+{
+    return Document && IsEditorKind(Kind);
+}
+
+bool TActiveDocument::IsLibrary() const
+{
+    return Document && IsLibraryKind(Kind);
+}
+
 void TDocumentCommands::Add(const QString& name, std::initializer_list<TDocumentKind> kinds,
                             const TDocumentCommand& command)
 {
@@ -107,6 +134,7 @@ TDocumentCommands TDocumentCommands::TextsOnly() const
 {
     TDocumentCommands texts;
     texts.texts_ = texts_;
+    texts.rules_ = rules_;
     return texts;
 }
 

@@ -602,7 +602,6 @@ void TfmMain::UpdateUIOnIdle()
     ui->aFileNewIL->setEnabled(bool(DocumentMakers.NewImageListWindow));
     ui->aFileNewIconLib->setEnabled(bool(DocumentMakers.ForKind(TDocumentKind::IconLibrary)));
     ui->aFileNewCursorLib->setEnabled(bool(DocumentMakers.ForKind(TDocumentKind::CursorLibrary)));
-    UpdateImageCommands();
     if (statusRefresh_) {
         UpdateStatusBar();
         statusRefresh_ = false;

@@ -59,12 +59,14 @@ void PaintPrintPage(QPrinter& printer, const TBitmap& page);
 QString AskPaletteFileToOpen();
 QString AskPaletteFileToSave();
 
-// A command of the main window's own: its text and what it does (checked: the item's mark as the
-// user's pick left it). A command that editors and libraries both carry keeps its text here and
-// has no body: its entries are the documents' (TDocumentCommands).
+// A command of the main window's own: its text, what it does (checked: the item's mark as the
+// user's pick left it) and its rules over the active document. A command that editors and
+// libraries both carry keeps its text and rules here and has no body: its entries are the
+// documents' (TDocumentCommands).
 struct TMainCommand {
     TActionDef Text;
     std::function<void(TfmMain&, bool checked)> Run;
+    TCommandRules Rules = {};
 };
 // The text of every command: the main window's records, then the document layers' registered.
 std::vector<TActionDef> CommandTexts();
@@ -98,6 +100,8 @@ public:
 
     // The main window's own records, in menu order.
     static const std::vector<TMainCommand>& Commands();
+    // The rules of the sub-menus whose items editors and libraries both carry.
+    static const std::vector<std::pair<QString, TCommandRules>>& MenuRules();
 
     // Any action or menu item by its name; none for an unknown name.
     QAction* Action(const QString& name) const;
@@ -145,9 +149,8 @@ public:
 
     // The idle pass: enabled, checked and visible states from the active document.
     void UpdateUIOnIdle();
-    // The image, frame and cursor commands: their states from the active editor.
-    void UpdateImageCommands();
-    // The image commands worded for the active editor: layers, frames or image formats.
+    // The commands worded for the active document at once (image commands: layers, frames or
+    // image formats).
     void UpdateImageActionCaptions();
 
     // Makes a document of the command (File > New ...); false when its maker is missing or the
@@ -159,8 +162,10 @@ public:
     // Make Icon from Image: one picture goes through the adjusting tool, several are united.
     void aFileMakeIconExecute();
 
-    // The snapshot of the active document the command states are computed from.
-    TDocumentSnapshot Snapshot() const;
+    // The active document as the commands' rules see it.
+    TActiveDocument ActiveDocument() const;
+    // What the main window's own rules read: the documents open and the tools there are.
+    TShellSnapshot Snapshot() const;
     // The find dialog of the libraries: modeless, its Tag telling what to search (0 names,
     // 1 source names); the main window is disabled while it shows.
     QDialog* FindDialog() const { return fd_.get(); }
@@ -200,6 +205,9 @@ private:
     void RunDocumentCommand(const QString& name, bool checked);
     void UpdateEditCommands();
     void ApplyCommandStates(const std::vector<TCommandState>& states);
+    // The states every record's rules give for the active document; wordingOnly: their words
+    // alone.
+    std::vector<TCommandState> RecordStates(const TActiveDocument& active, bool wordingOnly) const;
     // The action of a command, or of a sub-menu by the menu's name.
     QAction* CommandAction(const QString& name) const;
     bool TabDragEvent(QEvent* event);

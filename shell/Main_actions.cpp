@@ -9,6 +9,7 @@
 #include "shell/dmu.h"
 #include "dialogs/fileass.h"
 #include "shell/model/sinter.h"
+#include "graphics/agrutil.h"
 #include "dialogs/smalldialogs.h"
 
 #include "ui_fmMain.h"
@@ -34,10 +35,70 @@ std::function<void(TfmMain&, bool)> OnDocument(bool (TfmChildAbstract::*query)()
     };
 }
 
-// The commands editors and libraries both carry: text only.
-TMainCommand Shared(const TActionDef& text)
+// The commands editors and libraries both carry: text and rules.
+TMainCommand Shared(const TActionDef& text, const TCommandRules& rules = {})
 {
-    return {text, {}};
+    return {text, {}, rules};
+}
+
+using TActive = const TActiveDocument&;
+
+bool AnyDocument(TActive active)
+{
+    return active.Document != nullptr;
+}
+
+// Enabled while a document is open and its query allows it.
+std::function<bool(TActive)> Query(bool (TfmChildAbstract::*query)())
+{
+    return [query](TActive active) { return active.Document && (active.Document->*query)(); };
+}
+
+bool SelectedItems(TActive active)
+{
+    return active.IsLibrary() && active.Library && active.Library->SelectedCount() > 0;
+}
+
+bool CurrentItem(TActive active)
+{
+    return active.IsLibrary() && active.Library && active.Library->HasCurrentItem();
+}
+
+// An effect suits an editor's image when the test says so, a library while items are selected.
+TCommandRules Effect(std::function<bool(const TCanvasView&)> suits)
+{
+    return {[suits](TActive active) { return active.Canvas ? suits(*active.Canvas) : SelectedItems(active); }};
+}
+
+bool Always(const TCanvasView&) { return true; }
+bool Image32(const TCanvasView& canvas) { return canvas.ImageBits() == 32; }
+// The predefined palettes but "Default" (which is never changed).
+bool Image8OrMore(const TCanvasView& canvas) { return canvas.ImageBits() >= 8; }
+bool PlainColor(TColor color) { return color != ColorTransparent && color != ColorInverted; }
+
+// The three wordings of Erase: caption and hint positions of the message texts.
+constexpr int kMsgDelete = 3, kMsgErase = 5, kMsgClearImage = 7;
+
+TCommandWording EraseWording(TActive active, const TCommandWording&)
+{
+    const int wording = active.IsLibrary() ? kMsgDelete
+                        : active.Editor()
+                            ? (DocumentMakers.Commands.Allows(*active.Document, QStringLiteral("mnApplyselection"))
+                                   ? kMsgErase
+                                   : kMsgClearImage)
+                            : 0;
+    if (!wording)
+        return {};
+    return {MsgText(wording), MsgText(wording + 1)};
+}
+
+// Save writes an item edited from a library back to it: Update.
+TCommandWording SaveWording(TActive active, const TCommandWording& current)
+{
+    const bool update = active.Editor() && active.Images && active.Images->EditsLibraryItem();
+    const QString caption = update ? QStringLiteral("&Update") : QStringLiteral("&Save");
+    const qsizetype bar = current.Hint.indexOf(u'|');
+    return {caption, (QString(caption).remove(u'&') + (bar < 0 ? QString() : current.Hint.mid(bar))).left(255)};
 }
 
 // The glyph cell of each command that shows one, in the strips "buttons.png" and "menu.png".
@@ -64,6 +125,12 @@ const std::vector<TMainCommand>& TfmMain::Commands()
     auto copy = OnDocument(&TfmChildAbstract::CanCopy, &TfmChildAbstract::Copy);
     auto paste = OnDocument(&TfmChildAbstract::CanPaste, &TfmChildAbstract::Paste);
     auto nextTab = [](M& m, bool) { m.SelectNextTab(); };
+    const TCommandRules whileUndo{Query(&TfmChildAbstract::CanUndo)};
+    const TCommandRules whileCopy{Query(&TfmChildAbstract::CanCopy)};
+    const TCommandRules whilePaste{Query(&TfmChildAbstract::CanPaste)};
+    const TCommandRules withDocument{AnyDocument};
+    const TCommandRules shownWithDocument{AnyDocument, {}, AnyDocument};
+    const TCommandRules anyImage = Effect(Always), image32 = Effect(Image32), palette = Effect(Image8OrMore);
     auto previousTab = [](M& m, bool) { m.SelectPreviousTab(); };
     static const std::vector<TMainCommand> commands{
         {{"aFileNewIcon", u"New Icon...", "Ctrl+N", u"New icon|Creates a new icon"}, create("aFileNewIcon")},
@@ -86,35 +153,39 @@ const std::vector<TMainCommand>& TfmMain::Commands()
              m.RequestStatusRefresh();
              if (TfmChildAbstract* child = Live(m))
                  child->Save();
-         }},
+         },
+         {Query(&TfmChildAbstract::GetModified), {}, {}, SaveWording}},
         {{"aFileSaveAs", u"Save as...", "", u"Save as|Saves the current file under a new name"},
-         OnDocument(nullptr, &TfmChildAbstract::SaveAs)},
-        Shared({"mnExportPortfolioImage", u"Portfolio Image..."}),
+         OnDocument(nullptr, &TfmChildAbstract::SaveAs), withDocument},
+        Shared({"mnExportPortfolioImage", u"Portfolio Image..."}, shownWithDocument),
         {{"mnImportILasIco", u"Image List as New Icon..."},
          [](M& m, bool) { m.opening_->OpenImageListAs(TDocumentKind::Icon, QString()); }},
         {{"mnImportILasAni", u"Image List as New Animation..."},
          [](M& m, bool) { m.opening_->OpenImageListAs(TDocumentKind::Animation, QString()); }},
-        Shared({"aFileImportFiles", u"Add File(s)...", "", u"Add file(s)|Adds image(s) from the file(s)"}),
+        Shared({"aFileImportFiles", u"Add File(s)...", "", u"Add file(s)|Adds image(s) from the file(s)"}, withDocument),
         {{"aFileProps", u"&Properties...", "", u"Properties|Shows the properties of the current file"},
-         OnDocument(nullptr, &TfmChildAbstract::Properties)},
+         OnDocument(nullptr, &TfmChildAbstract::Properties), withDocument},
         {{"mnIconReplacer", u"Icon Replacer..."}, {}},
-        {{"aFilePrint", u"Print...", "", u"Print|Prints the current image"}, [](M& m, bool) { m.PrintImage(); }},
+        {{"aFilePrint", u"Print...", "", u"Print|Prints the current image"}, [](M& m, bool) { m.PrintImage(); },
+         {[](TActive active) { return active.Editor() || CurrentItem(active); }}},
         {{"aFilePrinterSetup", u"Printer Setup..."}, [](M& m, bool) { ShowPrinterSetup(&m, m.DialogRunner); }},
         {{"aFileClose", u"&Close", "Ctrl+F4", u"Close|Closes the current file"}, [](M& m, bool) {
              if (m.ActiveChild)
                  m.ActiveChild->CloseDocument();
-         }},
+         },
+         withDocument},
         {{"aFileExit", u"Exit", "", u"Exit|Closes the program"}, [](M& m, bool) { m.close(); }},
         {{"mnFileReopenBreak", u"", "", u"", afSeparator}, {}},
-        {{"aEditUndo", u"&Undo", "Ctrl+Z", u"Undo|Undoes the last change"}, undo},
+        {{"aEditUndo", u"&Undo", "Ctrl+Z", u"Undo|Undoes the last change"}, undo, whileUndo},
         {{"aEditRedo", u"&Redo", "Ctrl+Y", u"Redo|Redoes the last undone change"},
-         OnDocument(&TfmChildAbstract::CanRedo, &TfmChildAbstract::Redo)},
+         OnDocument(&TfmChildAbstract::CanRedo, &TfmChildAbstract::Redo), {Query(&TfmChildAbstract::CanRedo)}},
         {{"aEditCut", u"Cu&t", "Ctrl+X", u"Cut|Cuts the selection to the clipboard"},
-         OnDocument(&TfmChildAbstract::CanCopy, &TfmChildAbstract::Cut)},
-        {{"aEditCopy", u"&Copy", "Ctrl+C", u"Copy|Copies the selection to the clipboard"}, copy},
-        {{"aEditPaste", u"&Paste", "Ctrl+V", u"Paste|Pastes from the clipboard"}, paste},
+         OnDocument(&TfmChildAbstract::CanCopy, &TfmChildAbstract::Cut), whileCopy},
+        {{"aEditCopy", u"&Copy", "Ctrl+C", u"Copy|Copies the selection to the clipboard"}, copy, whileCopy},
+        {{"aEditPaste", u"&Paste", "Ctrl+V", u"Paste|Pastes from the clipboard"}, paste, whilePaste},
         {{"aEditErase", u"&Erase", "Del", u"Erase|Erases the selection"},
-         OnDocument(&TfmChildAbstract::CanErase, &TfmChildAbstract::Erase)},
+         OnDocument(&TfmChildAbstract::CanErase, &TfmChildAbstract::Erase),
+         {Query(&TfmChildAbstract::CanErase), {}, {}, EraseWording}},
         {{"aEditSelectAll", u"Select &All", "Ctrl+A", u"Select all|Selects everything"},
          [](M& m, bool) {
              TfmChildAbstract* child = Live(m);
@@ -122,16 +193,21 @@ const std::vector<TMainCommand>& TfmMain::Commands()
                  return;
              child->SelectAll();
              m.UpdateStatusBar();
-         }},
+         },
+         {Query(&TfmChildAbstract::CanSelectAll)}},
         {{"aDisplayPlay", u"Animate", "", u"Animate|Plays the animation in the preview", afCheckable | afChecked},
          [](M&, bool) {
              AnimateFrames = !AnimateFrames;
              TfmChildAbstract* ani = ActiveAniForm;
              if (TEditorImages* images = ani && !ani->IsDying() ? ani->EditorImages() : nullptr)
                  images->RefreshPreview();
-         }},
-        Shared({"mnPreviewUsualView", u"Usual View", "", u"", afChecked | afRadio}),
-        Shared({"mnPreviewiOSTabBar", u"iOS - Tab Bar  Icons", "", u"", afRadio}),
+         },
+         {[](TActive active) { return active.Is(TDocumentKind::Animation); },
+          [](TActive) { return std::optional<bool>(AnimateFrames); }}},
+        // Their marks are the entries' of the icon library and the icon editor; other documents
+        // leave them.
+        Shared({"mnPreviewUsualView", u"Usual View", "", u"", afChecked | afRadio}, withDocument),
+        Shared({"mnPreviewiOSTabBar", u"iOS - Tab Bar  Icons", "", u"", afRadio}, withDocument),
         {{"mnDisplayStandardToolbar", u"&Standard Toolbar", "", u"", afCheckable | afChecked},
          [](M& m, bool checked) { m.ui->pnBar->setVisible(checked); }},
         {{"mnDisplayWinBar", u"&Windows Bar", "", u"", afCheckable | afChecked},
@@ -162,7 +238,8 @@ const std::vector<TMainCommand>& TfmMain::Commands()
          }},
         {{"mnFileAss", u"&File Associations..."}, [](M& m, bool) { ShowFileAssociations(m.DialogRunner); }},
         {{"mnOptions", u"O&ptions..."}, [](M& m, bool) { m.RunOptions(); }},
-        // The same change to the current image in an editor, to the selected items in a library.
+        // The same change to the current image in an editor, to the selected items in a library:
+        // an effect suits the image's depth and the drawing colours, or a library's selection.
         Shared({"aRotate90", u"&Right", "", u"Rotate right|Allows 90 degree rotation clockwise"}),
         Shared({"aRotate270", u"&Left", "", u"Rotate left|Allows 270 degree rotation clockwise"}),
         Shared({"aRotate180", u"&Transpose"}),
@@ -173,33 +250,33 @@ const std::vector<TMainCommand>& TfmMain::Commands()
         Shared({"aRollL", u"&Left"}),
         Shared({"aRollU", u"&Up"}),
         Shared({"aRollD", u"&Down"}),
-        Shared({"mnEffectsDropShadow", u"Drop Shadow..."}),
-        Shared({"mnEffectsSmoothSharp", u"Smooth/Sharpen..."}),
-        Shared({"mnEffectsHueSaturation", u"Hue/Saturation..."}),
-        Shared({"mnEffectsContrast", u"Brightness/Contrast..."}),
-        Shared({"mnEffectsAqua", u"Aqua..."}),
-        Shared({"mnEffectsOpacity", u"Opacity..."}),
-        Shared({"mnEffectsInvertOpacity", u"Invert Opacity"}),
-        Shared({"mnEffectsColorize", u"Colorize..."}),
-        Shared({"mnEffectsMonochrome", u"Monochrome..."}),
-        Shared({"mnEffectsGrayscale", u"Grayscale"}),
-        Shared({"mnEffectsNegative", u"Negative..."}),
-        Shared({"mnEffectsReplaceColor", u"Replace Color..."}),
-        Shared({"mnEffectsStroke", u"Stroke"}),
-        Shared({"mnEffectsRoundCorners", u"Round Corners..."}),
-        Shared({"mnEffectsHot", u"Hot"}),
-        Shared({"mnEffectsDisabledImage", u"Disabled"}),
-        Shared({"mnEffectsCircleShape", u"Circle Shape"}),
-        Shared({"mnEffectsMergeBC", u"Merge with Background Color"}),
+        Shared({"mnEffectsDropShadow", u"Drop Shadow..."}, image32),
+        Shared({"mnEffectsSmoothSharp", u"Smooth/Sharpen..."}, Effect([](const TCanvasView& c) { return c.ImageBits() == 24 || c.ImageBits() == 32; })),
+        Shared({"mnEffectsHueSaturation", u"Hue/Saturation..."}, anyImage),
+        Shared({"mnEffectsContrast", u"Brightness/Contrast..."}, anyImage),
+        Shared({"mnEffectsAqua", u"Aqua..."}, image32),
+        Shared({"mnEffectsOpacity", u"Opacity..."}, image32),
+        Shared({"mnEffectsInvertOpacity", u"Invert Opacity"}, image32),
+        Shared({"mnEffectsColorize", u"Colorize..."}, anyImage),
+        Shared({"mnEffectsMonochrome", u"Monochrome..."}, anyImage),
+        Shared({"mnEffectsGrayscale", u"Grayscale"}, anyImage),
+        Shared({"mnEffectsNegative", u"Negative..."}, anyImage),
+        Shared({"mnEffectsReplaceColor", u"Replace Color..."}, anyImage),
+        Shared({"mnEffectsStroke", u"Stroke"}, Effect([](const TCanvasView& c) { return PlainColor(c.ColorA()); })),
+        Shared({"mnEffectsRoundCorners", u"Round Corners..."}, image32),
+        Shared({"mnEffectsHot", u"Hot"}, anyImage),
+        Shared({"mnEffectsDisabledImage", u"Disabled"}, anyImage),
+        Shared({"mnEffectsCircleShape", u"Circle Shape"}, image32),
+        Shared({"mnEffectsMergeBC", u"Merge with Background Color"}, Effect([](const TCanvasView& c) { return Image32(c) || PlainColor(c.ColorB()); })),
         Shared({"mnPalDef", u"Default"}),
-        Shared({"mnPalSys", u"System"}),
-        Shared({"mnPalWin", u"Windows"}),
-        Shared({"mnPalWinXP", u"Windows XP"}),
-        Shared({"mnPalMac", u"Mac OS"}),
-        Shared({"mnPalWeb", u"Web"}),
-        Shared({"mnPalBlackBody", u"BlackBody"}),
-        Shared({"mnPalSpectrum", u"Spectrum"}),
-        Shared({"mnPalGrayScale", u"Gray Scale"}),
+        Shared({"mnPalSys", u"System"}, palette),
+        Shared({"mnPalWin", u"Windows"}, palette),
+        Shared({"mnPalWinXP", u"Windows XP"}, palette),
+        Shared({"mnPalMac", u"Mac OS"}, palette),
+        Shared({"mnPalWeb", u"Web"}, palette),
+        Shared({"mnPalBlackBody", u"BlackBody"}, palette),
+        Shared({"mnPalSpectrum", u"Spectrum"}, palette),
+        Shared({"mnPalGrayScale", u"Gray Scale"}, palette),
         Shared({"aPalOpen", u"Open...", "", u"Open palette|Loads a palette from a file"}),
         {{"aWindowNext", u"&Next File", "Ctrl+Tab", u"Next window|Activates the next file"}, nextTab},
         {{"aWindowPrev", u"&Previous File", "Ctrl+Shift+Tab", u"Previous window|Activates the previous file"},
@@ -221,14 +298,25 @@ const std::vector<TMainCommand>& TfmMain::Commands()
         {{"aReadyIcons", u"Ready-Made Stock Icons"}, {}},
         {{"mnFeedback", u"Feedback"}, {}},
         {{"aHelpAbout", u"&About...", "", u"About|Shows the program's version"}, [](M&, bool) { ShowAbout(); }},
-        {{"mnHiddenUndo", u"Undo", "Alt+Backspace"}, undo},
-        {{"mnHiddenCopy", u"Copy", "Ctrl+Ins"}, copy},
-        {{"mnHiddenPaste", u"Paste", "Shift+Ins"}, paste},
+        {{"mnHiddenUndo", u"Undo", "Alt+Backspace"}, undo, whileUndo},
+        {{"mnHiddenCopy", u"Copy", "Ctrl+Ins"}, copy, whileCopy},
+        {{"mnHiddenPaste", u"Paste", "Shift+Ins"}, paste, whilePaste},
         {{"mnHiddenNextWindow", u"Next Window", "Ctrl+F6"}, nextTab},
         {{"mnHiddenPreviousWindow", u"Previous Window", "Ctrl+Shift+F6"}, previousTab},
         {{"mnHiddenTerminate", u"Terminate", "Esc"}, [](M& m, bool) { m.mnHiddenTerminateClick(); }},
     };
     return commands;
+}
+
+const std::vector<std::pair<QString, TCommandRules>>& TfmMain::MenuRules()
+{
+    static const std::vector<std::pair<QString, TCommandRules>> rules{
+        {QStringLiteral("mnRotate"), Effect(Always)},
+        {QStringLiteral("mnFlip"), Effect(Always)},
+        {QStringLiteral("mnRoll"), Effect(Always)},
+        {QStringLiteral("mnPal"), Effect([](const TCanvasView& canvas) { return canvas.ImageBits() > 1; })},
+    };
+    return rules;
 }
 
 std::vector<TActionDef> CommandTexts()

@@ -1,5 +1,6 @@
-// The snapshot of the active document the command states are computed from, and the states
-// applied to the actions; the Edit menu's Apply Selection as the canvas stands when it drops down.
+// The commands' states in the idle pass: every record's rules over the active document, then the
+// main window's own rules, applied to the actions; the Edit menu's Apply Selection as the canvas
+// stands when it drops down.
 #include "shell/Main.h"
 
 #include "shell/AppException.h"
@@ -12,73 +13,64 @@
 
 namespace glint {
 
-TDocumentSnapshot TfmMain::Snapshot() const
+TShellSnapshot TfmMain::Snapshot() const
 {
-    TDocumentSnapshot s;
+    TShellSnapshot s;
+    s.Document = ActiveChild && !ActiveChild->IsDying();
     s.DocumentCount = GetDocumentCount();
-    s.GridSetting = Settings.Grid;
-    s.GridPSetting = Settings.GridP;
-    s.AnimateFrames = AnimateFrames;
     s.CustomizeWindows = bool(DocumentMakers.CustomizeWindowsIcons);
+    return s;
+}
+
+TActiveDocument TfmMain::ActiveDocument() const
+{
+    TActiveDocument active;
     TfmChildAbstract* child = ActiveChild;
     if (!child || child->IsDying())
-        return s;
-    static const TActiveKind kinds[] = {TActiveKind::Icon, TActiveKind::Cursor, TActiveKind::Animation,
-                                        TActiveKind::IconLibrary, TActiveKind::CursorLibrary};
-    s.Kind = kinds[int(child->Kind())];
-    s.CanUndo = child->CanUndo();
-    s.CanRedo = child->CanRedo();
-    s.CanCopy = child->CanCopy();
-    s.CanPaste = child->CanPaste();
-    s.CanErase = child->CanErase();
-    // Crop and Apply Selection are the editors' entries; their own rules say whether a selection
-    // frame is there.
-    s.CanCrop = DocumentMakers.Commands.Allows(*child, QStringLiteral("aEditCrop"));
-    s.Selection = DocumentMakers.Commands.Allows(*child, QStringLiteral("mnApplyselection"));
-    s.CanSelectAll = child->CanSelectAll();
-    s.Modified = child->GetModified();
-    if (TEditorImages* images = child->EditorImages()) {
-        s.LibraryItemEditor = images->EditsLibraryItem();
-        s.LayerView = images->LayerView();
-    }
-    if (const TCanvasView* box = ActiveBox) {
-        s.Canvas = true;
-        s.Mode = box->ToolMode();
-        s.ImageBits = box->ImageBits();
-        s.ImageTransparency = box->ImageTransparency();
-        s.Blend = box->BlendImages();
-        s.PaintOver = box->PaintOver();
-        s.AntiAlias = box->AntiAlias();
-        s.LockRGB = box->LockRGB();
-        s.LockAlpha = box->LockAlpha();
-        s.GradientFill = box->GradientFill();
-        s.ResampleFilter = box->ResampleFilter();
-        s.PixelPattern = box->PixelPattern();
-        s.Zoom = box->ZoomFactor();
-        s.ColorA = box->ColorA();
-        s.ColorB = box->ColorB();
-        s.AutoScale = box->AutoScale();
-        s.LargeGrid = box->LargeGrid();
-    }
-    if (const TLibraryView* lib = child->LibraryView()) {
-        const TLibraryView::TGridLook look = lib->GridLook();
-        s.HasGridLook = true;
-        s.ViewSize = look.ViewSize;
-        s.ViewDepth = look.ViewDepth;
-        s.Captions = look.Captions;
-        s.Formats = look.Formats;
-        s.Exact = look.Exact;
-        s.Proportions = look.Proportions;
-        s.Enlarge = look.Enlarge;
-    }
-    if (s.Library()) {
-        if (const TLibraryView* lib = child->LibraryView()) {
-            s.LibraryItems = lib->ItemCount();
-            s.SelectedItems = lib->SelectedCount();
-            s.CurrentItem = lib->HasCurrentItem();
+        return active;
+    active.Document = child;
+    active.Kind = child->Kind();
+    active.Canvas = ActiveBox;
+    active.Library = child->LibraryView();
+    active.Images = child->EditorImages();
+    return active;
+}
+
+std::vector<TCommandState> TfmMain::RecordStates(const TActiveDocument& active, bool wordingOnly) const
+{
+    std::vector<TCommandState> states;
+    auto add = [&](const QString& name, const TCommandRules& rules) {
+        if (rules.IsEmpty() || (wordingOnly && !rules.Wording))
+            return;
+        TCommandState state;
+        state.Name = name;
+        state.SetsEnabled = rules.Enabled && !wordingOnly;
+        if (state.SetsEnabled)
+            state.Enabled = rules.Enabled(active);
+        if (rules.Visible && !wordingOnly) {
+            state.SetsVisible = true;
+            state.Visible = rules.Visible(active);
         }
-    }
-    return s;
+        if (rules.Checked && !wordingOnly)
+            if (const std::optional<bool> checked = rules.Checked(active))
+                state.Checked = int(*checked);
+        if (rules.Wording) {
+            TCommandWording current;
+            if (const QAction* action = CommandAction(name))
+                current = {action->text(), action->toolTip() + QLatin1Char('|') + action->statusTip()};
+            const TCommandWording words = rules.Wording(active, current);
+            state.Caption = words.Caption;
+            state.Hint = words.Hint;
+        }
+        states.push_back(std::move(state));
+    };
+    for (const TMainCommand& command : Commands())
+        add(QLatin1String(command.Text.Name), command.Rules);
+    for (const auto& [name, rules] : MenuRules())
+        add(name, rules);
+    for (const auto& [name, rules] : DocumentMakers.Commands.Rules())
+        add(name, rules);
+    return states;
 }
 
 QAction* TfmMain::CommandAction(const QString& name) const
@@ -91,7 +83,6 @@ QAction* TfmMain::CommandAction(const QString& name) const
 
 void TfmMain::UpdateEditCommands()
 {
-    const TDocumentSnapshot snapshot = Snapshot();
     std::vector<TCommandState> ruled;
     // A rule may not turn on what the active document does not register: turned on here and off
     // again below, the action would wake the event loop on every pass and the program never sleeps.
@@ -106,23 +97,8 @@ void TfmMain::UpdateEditCommands()
         ApplyCommandStates(states);
         ruled.insert(ruled.end(), std::make_move_iterator(states.begin()), std::make_move_iterator(states.end()));
     };
-    apply(EditCommandStates(snapshot));
-    apply(LibraryCommandStates(snapshot));
-    const QAction* save = ui->aFileSave;
-    apply(FileCommandStates(snapshot, save->toolTip() + QLatin1Char('|') + save->statusTip()));
-    std::array<QString, 6> fills;
-    for (size_t i = 0; i < fills.size(); ++i)
-        fills[i] = Action(QLatin1String(PixelPatternItems()[i]))->text();
-    apply(ToolCommandStates(snapshot, fills));
-    apply(ViewCommandStates(snapshot));
-    apply(EffectCommandStates(snapshot));
-    apply(ImageCaptionStates(snapshot));
-    apply(LibraryCaptionStates(snapshot, [this](const char* name) {
-        const QAction* action = CommandAction(QLatin1String(name));
-        if (!action)
-            return std::pair<QString, QString>();
-        return std::pair(action->text(), action->toolTip() + QLatin1Char('|') + action->statusTip());
-    }));
+    apply(RecordStates(ActiveDocument(), false));
+    apply(ShellCommandStates(Snapshot()));
     // Last: what the active document does not register is disabled whatever the rules above say.
     ApplyDocumentCommandStates(ruled);
 }
@@ -133,10 +109,12 @@ void TfmMain::ApplyCommandStates(const std::vector<TCommandState>& states)
         QAction* action = CommandAction(state.Name);
         if (!action)
             continue;
-        if (state.SetsEnabled && action->isEnabled() != state.Enabled)
-            action->setEnabled(state.Enabled);
+        // Shown first: showing an action gives it back the enabled state last set on it, which
+        // a hidden action's isEnabled() does not tell.
         if (state.SetsVisible && action->isVisible() != state.Visible)
             action->setVisible(state.Visible);
+        if (state.SetsEnabled && action->isEnabled() != state.Enabled)
+            action->setEnabled(state.Enabled);
         if (state.Checked >= 0 && action->isChecked() != bool(state.Checked))
             action->setChecked(state.Checked != 0);
         if (!state.Caption.isEmpty() && action->text() != state.Caption)

@@ -11,12 +11,17 @@
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <optional>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace glint {
 
 class TfmChildAbstract;
+class TCanvasView;
+class TLibraryView;
+class TEditorImages;
 enum class TDocumentKind : int;
 
 enum TActionFlag : uint8_t {
@@ -35,6 +40,40 @@ struct TActionDef {
     const char* Shortcut = "";
     const char16_t* Hint = u"";
     uint8_t Flags = 0;
+};
+
+// The active document as a command's rules see it: none, or the document with what it lends.
+struct TActiveDocument {
+    TfmChildAbstract* Document = nullptr;
+    TDocumentKind Kind{};
+    // An editor's canvas, a library's grid (any kind that lends one), an editor's images.
+    const TCanvasView* Canvas = nullptr;
+    const TLibraryView* Library = nullptr;
+    TEditorImages* Images = nullptr;
+
+    bool Is(TDocumentKind kind) const { return Document && Kind == kind; }
+    bool Editor() const;
+    bool IsLibrary() const;
+};
+
+// A caption and a "Short|Long" hint; empty parts are left as they are.
+struct TCommandWording {
+    QString Caption;
+    QString Hint;
+};
+
+// When a command may run, its mark, whether it shows and its words, decided on every idle pass
+// from the active document. Each rule is optional; an empty one leaves that part to the form and
+// to the entries. They read counts and flags only, never walk a library's items.
+struct TCommandRules {
+    std::function<bool(const TActiveDocument&)> Enabled = {};
+    // No value: the mark stays as it was.
+    std::function<std::optional<bool>(const TActiveDocument&)> Checked = {};
+    std::function<bool(const TActiveDocument&)> Visible = {};
+    // current: the words the item shows now.
+    std::function<TCommandWording(const TActiveDocument&, const TCommandWording& current)> Wording = {};
+
+    bool IsEmpty() const { return !Enabled && !Checked && !Visible && !Wording; }
 };
 
 // What a document kind does with a command.
@@ -56,6 +95,12 @@ public:
     // A command's record: its text and its entry for each of the kinds, replacing an entry
     // registered before.
     void Add(const TActionDef& text, std::initializer_list<TDocumentKind> kinds, const TDocumentCommand& command);
+    // The same with the command's rules.
+    void Add(const TActionDef& text, const TCommandRules& rules, std::initializer_list<TDocumentKind> kinds,
+             const TDocumentCommand& command);
+    // The rules of a command or a sub-menu whose text another record gives, replacing rules
+    // given before.
+    void SetRules(const QString& name, const TCommandRules& rules);
     // More entries of a command whose text another record gives.
     void Add(const QString& name, std::initializer_list<TDocumentKind> kinds, const TDocumentCommand& command);
     // The entry the kind registers under name, or none.
@@ -69,7 +114,9 @@ public:
     bool IsEmpty() const;
     // The texts the records give, in the order registered.
     const std::vector<TActionDef>& Texts() const { return texts_; }
-    // The same texts without any entry: what the user sees of the commands while no document
+    // The rules by name, in the order given.
+    const std::vector<std::pair<QString, TCommandRules>>& Rules() const { return rules_; }
+    // The same texts and rules without any entry: what the user sees of the commands while no document
     // layer carries them out.
     TDocumentCommands TextsOnly() const;
 
@@ -94,6 +141,7 @@ public:
 private:
     std::map<QString, std::map<TDocumentKind, TDocumentCommand>> byName_;
     std::vector<TActionDef> texts_;
+    std::vector<std::pair<QString, TCommandRules>> rules_;
 };
 
 } // namespace glint

@@ -1,289 +1,28 @@
 #include "shell/model/commandstate.h"
 
-#include "shell/model/sinter.h"
-
 namespace glint {
 
-namespace {
-// The three wordings of Erase: caption and hint positions of the message texts.
-constexpr int kMsgDelete = 3, kMsgErase = 5, kMsgClearImage = 7;
-
-TCommandState* AddState(std::vector<TCommandState>& states, const char* name, bool enabled)
-{
-    TCommandState state;
-    state.Name = QLatin1String(name);
-    state.Enabled = enabled;
-    states.push_back(state);
-    return &states.back();
-}
-// The predefined palettes but "Default" (which is never changed): on for an image of 8 bits or
-// more, or a library with items selected.
-void AddPredefinedPalettes(std::vector<TCommandState>& states, bool enabled)
-{
-    for (const char* name : {"mnPalSys", "mnPalWin", "mnPalWinXP", "mnPalMac", "mnPalWeb", "mnPalBlackBody",
-                             "mnPalSpectrum", "mnPalGrayScale"})
-        AddState(states, name, enabled);
-}
-
-TCommandState* AddWording(std::vector<TCommandState>& states, const char* name, const char* caption, const QString& hint)
-{
-    TCommandState* state = AddState(states, name, true);
-    state->SetsEnabled = false;
-    state->Caption = QString::fromUtf8(caption);
-    state->Hint = hint;
-    return state;
-}
-} // namespace
-
-std::vector<TCommandState> ImageCaptionStates(const TDocumentSnapshot& s)
+std::vector<TCommandState> ShellCommandStates(const TShellSnapshot& s)
 {
     std::vector<TCommandState> states;
-    if (!s.Editor())
-        return states;
-    auto word = [&](const char* name, const char* caption, const char* hint) {
-        AddWording(states, name, caption, QString::fromUtf8(hint));
+    auto add = [&](const char* name, bool enabled) {
+        TCommandState state;
+        state.Name = QLatin1String(name);
+        state.Enabled = enabled;
+        states.push_back(state);
+        return &states.back();
     };
-    if (s.LayerView) {
-        word("aDrawNew", "&Insert New Layer...", "New layer|Creates a new layer");
-        word("aDrawDelete", "&Delete Layer", "Delete layer|Deletes the selected layer");
-        word("aDrawNext", "Next Layer", "Next layer|Selects the next layer");
-        word("aDrawDuplicate", "D&uplicate Layer", "Duplicate layer|Duplicates the selected layer");
-        return states;
-    }
-    if (s.Kind == TActiveKind::Animation) {
-        word("aDrawNew", "&Insert New Frame...", "New frame|Creates a new frame in the animation");
-        word("aDrawDelete", "&Delete Frame", "Delete frame|Deletes the selected frame from the animation");
-        word("aDrawConvert", "Convert All Frames...", "Convert all frames|Converts the entire animation format");
-        word("aDrawNext", "Next Frame", "Next frame|Selects the next frame");
-        word("aDrawDuplicate", "D&uplicate Frame", "Duplicate frame|Duplicates the selected frame");
-        word("mnToolsSort", "Sort Frames", "");
-        return states;
-    }
-    const QString of = s.Kind == TActiveKind::Cursor ? QStringLiteral(" the cursor") : QStringLiteral(" the icon");
-    AddWording(states, "aDrawNew", "&New Image Format...", QStringLiteral("New image format|Creates a new image format in") + of);
-    AddWording(states, "aDrawDelete", "&Delete Image Format",
-               QStringLiteral("Delete image format|Deletes the selected image format from") + of);
-    word("aDrawConvert", "Convert Image Format...", "Convert image format|Converts the selected image format");
-    word("aDrawNext", "Next Image Format", "Next image format|Selects the next image format");
-    word("aDrawDuplicate", "D&uplicate Image Format", "Duplicate image format|Duplicates the selected image format");
-    word("mnToolsSort", "Sort Images", "");
-    return states;
-}
-
-const std::vector<const char*>& LibraryWordedCommands()
-{
-    static const std::vector<const char*> names = {
-        "aFileSaveIconAs",   "aLibScanFolder",    "aLibScanComputer",  "aLibEditIcon",   "aLibNewIcon",
-        "aLibRename",        "aLibCreateCopy",    "aLibConvert",       "aLibCanvasSize", "mnExportIcons",
-        "mnLibIconProps",    "mnLibDeleteDups",   "mnLibCorrectNames", "mnLibCombineIcons", "mnLibSplitIcon",
-        "mnLibSortName",     "mnLibSortNameAsNumber", "mnLibSortCount", "mnLibSortSize", "mnLibSortColors",
-        "mnLibSortSource",   "mnLibSortBack",     "mnLibLocate",       "mnLibLocatebyName", "mnLibLocateBySource"};
-    return names;
-}
-
-std::vector<TCommandState> LibraryCaptionStates(const TDocumentSnapshot& s,
-                                                const std::function<std::pair<QString, QString>(const char*)>& current)
-{
-    std::vector<TCommandState> states;
-    if (!s.Library())
-        return states;
-    QString (*reword)(const QString&) =
-        s.Kind == TActiveKind::CursorLibrary ? &IconToCursorWording : &CursorToIconWording;
-    for (const char* name : LibraryWordedCommands()) {
-        const auto [caption, hint] = current(name);
-        TCommandState* state = AddState(states, name, true);
-        state->SetsEnabled = false;
-        state->Caption = reword(caption);
-        state->Hint = reword(hint);
-    }
-    return states;
-}
-
-std::vector<TCommandState> EditCommandStates(const TDocumentSnapshot& s)
-{
-    const bool doc = s.Kind != TActiveKind::None;
-    std::vector<TCommandState> states;
-    states.reserve(32);
-    auto add = [&](const char* name, bool enabled) { return AddState(states, name, enabled); };
-    add("aEditUndo", doc && s.CanUndo);
-    add("mnHiddenUndo", doc && s.CanUndo);
-    add("aEditRedo", doc && s.CanRedo);
-    add("aEditCut", doc && s.CanCopy);
-    add("aEditCopy", doc && s.CanCopy);
-    add("mnHiddenCopy", doc && s.CanCopy);
-    add("aEditPaste", doc && s.CanPaste);
-    add("mnHiddenPaste", doc && s.CanPaste);
-    TCommandState* erase = add("aEditErase", doc && s.CanErase);
-    const int wording = s.Library() ? kMsgDelete : s.Editor() ? (s.Selection ? kMsgErase : kMsgClearImage) : 0;
-    if (wording) {
-        erase->Caption = MsgText(wording);
-        erase->Hint = MsgText(wording + 1);
-    }
-    TCommandState* crop = add("aEditCrop", s.Editor() && s.CanCrop);
-    crop->Visible = s.Editor();
-    crop->SetsVisible = true;
-    add("aEditSelectAll", doc && s.CanSelectAll);
-    add("mnEditInvertSelection", s.Library() && s.LibraryItems > 0);
-    add("mnApplyselection", s.Editor() && s.Selection);
-    add("aWindowNext", s.DocumentCount > 1);
-    add("aWindowPrev", s.DocumentCount > 1);
-    add("mnHiddenNextWindow", s.DocumentCount > 1);
-    add("mnHiddenPreviousWindow", s.DocumentCount > 1);
-    return states;
-}
-
-std::vector<TCommandState> LibraryCommandStates(const TDocumentSnapshot& s)
-{
-    const bool lib = s.Library();
-    const bool iconLib = s.Kind == TActiveKind::IconLibrary;
-    std::vector<TCommandState> states;
-    states.reserve(32);
-    auto add = [&](const char* name, bool enabled) { return AddState(states, name, enabled); };
-    for (const char* always : {"aLibScanFolder", "aLibScanComputer", "aLibNewIcon", "mnLibLocatebyName",
-                               "mnLibLocateBySource"})
-        add(always, true);
-    for (const char* iconOnly : {"mnLibAddAssotiated", "aLibFindInet", "alibDownload"}) {
-        TCommandState* st = add(iconOnly, iconLib);
-        st->Visible = iconLib;
-        st->SetsVisible = true;
-    }
-    const bool current = lib && s.CurrentItem;
-    const bool selected = lib && s.SelectedItems > 0;
-    add("aLibEditIcon", current);
-    add("aLibCreateCopy", current);
-    add("mnLibIconProps", current);
-    add("mnLibSplitIcon", current);
-    add("aLibRename", selected);
-    add("aLibConvert", selected);
-    add("aLibCanvasSize", selected);
-    add("mnLibCombineIcons", lib && s.SelectedItems > 1);
-    add("mnLibDeleteDups", lib && s.LibraryItems > 1);
-    add("mnLibCorrectNames", lib && s.LibraryItems > 0);
-    add("mnLibSort", lib && s.LibraryItems > 0);
-    return states;
-}
-
-std::vector<TCommandState> FileCommandStates(const TDocumentSnapshot& s, const QString& currentSaveHint)
-{
-    const bool doc = s.Kind != TActiveKind::None;
-    const bool iconLib = s.Kind == TActiveKind::IconLibrary;
-    std::vector<TCommandState> states;
-    auto add = [&](const char* name, bool enabled) { return AddState(states, name, enabled); };
     auto shown = [&](const char* name, bool visible, bool enabled) {
         TCommandState* state = add(name, enabled);
         state->Visible = visible;
         state->SetsVisible = true;
-        return state;
     };
-    TCommandState* save = add("aFileSave", doc && s.Modified);
-    save->Caption = s.Editor() && s.LibraryItemEditor ? QStringLiteral("&Update") : QStringLiteral("&Save");
-    const qsizetype bar = currentSaveHint.indexOf(u'|');
-    save->Hint = (QString(save->Caption).remove(u'&') + (bar < 0 ? QString() : currentSaveHint.mid(bar))).left(255);
-    add("aFileSaveAs", doc);
-    shown("aFileSaveIconAs", s.Library(), s.Library() && s.CurrentItem);
-    add("aFileProps", doc);
-    add("aFileClose", doc);
-    add("aFilePrint", s.Editor() || (s.Library() && s.CurrentItem));
-    add("aFileImportFiles", doc);
-    shown("mnImportImage", s.Editor(), s.Editor());
-    shown("mnExport", doc, doc);
-    shown("mnExportImage", s.Editor(), s.Editor());
-    shown("mnExportLayer", s.Editor() && s.LayerView, s.Editor() && s.LayerView);
-    TCommandState* single = shown("mnExportSingleImage", s.Library(), true);
-    single->SetsEnabled = false;
-    shown("mnExportMaskImage", iconLib, iconLib);
-    shown("mnExportIcons", s.Library(), s.Library());
-    shown("mnExport16bitdll", iconLib, iconLib);
-    shown("mnExportForDevelopmentTools", s.Library(), s.Library());
-    shown("mnExportPortfolioImage", doc, doc);
+    for (const char* name : {"aWindowNext", "aWindowPrev", "mnHiddenNextWindow", "mnHiddenPreviousWindow"})
+        add(name, s.DocumentCount > 1);
+    shown("mnExport", s.Document, s.Document);
     for (const char* name : kCommandsNotHere)
         shown(name, false, false);
     shown("mnCustomizeWin", s.CustomizeWindows, s.CustomizeWindows);
-    return states;
-}
-
-std::vector<TCommandState> EffectCommandStates(const TDocumentSnapshot& s)
-{
-    // The colour codes of the transparent and the inverting colour.
-    constexpr uint32_t kTransparent = 0x20000001, kInverted = 0x20000002;
-    std::vector<TCommandState> states;
-    auto add = [&](const char* name, bool enabled) { AddState(states, name, enabled); };
-    static const char* const always[] = {"mnEffectsHot",        "mnRotate",           "mnFlip",
-                                         "mnRoll",              "mnEffectsGrayscale", "mnEffectsColorize",
-                                         "mnEffectsNegative",   "mnEffectsMonochrome", "mnEffectsHueSaturation",
-                                         "mnEffectsContrast",   "mnEffectsReplaceColor", "mnEffectsDisabledImage"};
-    static const char* const alpha[] = {"mnEffectsDropShadow", "mnEffectsOpacity", "mnEffectsInvertOpacity",
-                                        "mnEffectsAqua",       "mnEffectsRoundCorners", "mnEffectsCircleShape"};
-    if (!s.Canvas) {
-        const bool selected = s.Library() && s.SelectedItems > 0;
-        for (const char* name : always)
-            add(name, selected);
-        for (const char* name : alpha)
-            add(name, selected);
-        for (const char* name : {"mnEffectsSmoothSharp", "mnEffectsMergeBC", "mnEffectsStroke", "mnPal"})
-            add(name, selected);
-        add("aPalSave", false);
-        AddPredefinedPalettes(states, selected);
-        return states;
-    }
-    const bool bits32 = s.ImageBits == 32;
-    auto plain = [&](uint32_t c) { return c != kTransparent && c != kInverted; };
-    for (const char* name : always)
-        add(name, true);
-    for (const char* name : alpha)
-        add(name, bits32);
-    add("mnEffectsSmoothSharp", s.ImageBits == 24 || bits32);
-    add("mnEffectsMergeBC", bits32 || plain(s.ColorB));
-    add("mnEffectsStroke", plain(s.ColorA));
-    add("mnPal", s.ImageBits > 1);
-    add("aPalSave", true);
-    AddPredefinedPalettes(states, s.ImageBits >= 8);
-    return states;
-}
-
-std::vector<TCommandState> ViewCommandStates(const TDocumentSnapshot& s)
-{
-    std::vector<TCommandState> states;
-    auto add = [&](const char* name, bool enabled, int checked) {
-        TCommandState* state = AddState(states, name, enabled);
-        state->Checked = checked;
-        return state;
-    };
-    const bool canvas = s.Canvas;
-    add("aDisplayZoomIn", canvas && s.Zoom < 64, -1);
-    add("mnHiddenZoomIn", canvas && s.Zoom < 64, -1);
-    add("aDisplayZoomOut", canvas && s.Zoom > 1, -1);
-    add("mnHiddenZoomOut", canvas && s.Zoom > 1, -1);
-    add("aDisplayAutoZoom", canvas, canvas ? int(s.AutoScale) : -1);
-    add("aDisplayGrid", canvas, s.GridSetting);
-    add("aDisplayLargeGrid", canvas, canvas ? int(s.LargeGrid) : -1);
-    add("aDisplayGridP", canvas, s.GridPSetting);
-    add("aViewLayers", s.Editor(), s.Editor() ? int(s.LayerView) : -1);
-    add("aDisplayPlay", s.Kind == TActiveKind::Animation, s.AnimateFrames);
-    const bool doc = s.Kind != TActiveKind::None;
-    add("mnPreviewPaneColor", s.Editor(), -1);
-    add("mnPreviewLibraryBGColor", s.Kind == TActiveKind::IconLibrary, -1);
-    // Their marks are the entries' of the icon library and the icon editor; other documents
-    // leave them.
-    add("mnPreviewUsualView", doc, -1);
-    add("mnPreviewiOSTabBar", doc, -1);
-    // The grid's look: every mark off without a library; no enabled rule of their own.
-    const bool lib = s.Library() && s.HasGridLook;
-    auto look = [&](const char* name, bool on) { add(name, true, lib && on)->SetsEnabled = false; };
-    look("aDisplayIcon16", s.ViewSize == 16);
-    look("aDisplayIcon32", s.ViewSize == 32);
-    look("aDisplayIcon48", s.ViewSize == 48);
-    look("aDisplayIconCustom", s.ViewSize == -1);
-    look("aDisplayIconWinSize", s.ViewSize == -2);
-    look("aDisplayIcon1bpp", s.ViewDepth == 1);
-    look("aDisplayIcon4BPP", s.ViewDepth == 4);
-    look("aDisplayIcon8BPP", s.ViewDepth == 16);
-    look("aDisplayIcon32bpp", s.ViewDepth == 32);
-    look("aDisplayIconCaptions", s.Captions);
-    look("aDisplayIconFormats", s.Formats);
-    look("aDisplayIconExact", s.Exact);
-    look("aDisplayProportionally", s.Proportions);
-    look("aDisplayEnlarge", s.Enlarge);
     return states;
 }
 
@@ -302,51 +41,6 @@ const std::array<const char*, 6>& PixelPatternItems()
     static const std::array<const char*, 6> items = {"mnFillEveryPixel", "mnFillOtherpixel",  "mnFillEvenpixel",
                                                      "mnFillOddpixel",   "mnFillOtherHPixel", "mnFillOtherVPixel"};
     return items;
-}
-
-std::vector<TCommandState> ToolCommandStates(const TDocumentSnapshot& s, const std::array<QString, 6>& fillCaptions)
-{
-    constexpr int kMsgPaints = 14;
-    std::vector<TCommandState> states;
-    const bool canvas = s.Canvas;
-    const bool editor = s.Editor() && canvas;
-    const bool bits32 = canvas && s.ImageBits == 32;
-    auto add = [&](const char* name, bool enabled, int checked) {
-        TCommandState* state = AddState(states, name, enabled);
-        state->Checked = checked;
-        return state;
-    };
-    // Without a canvas the check marks stay as they were.
-    auto check = [&](bool on) { return canvas ? int(on) : -1; };
-    add("aDrawTrOn", canvas, check(s.ImageTransparency));
-    add("aDrawTrOff", canvas, check(!s.ImageTransparency && !s.Blend));
-    add("aDrawTrBlend", editor, check(s.Blend));
-    add("aDrawBlendPixels", editor && bits32, check(s.PaintOver));
-    add("aDrawSmooth", canvas, check(s.ResampleFilter != 0));
-    add("aLineWidth", canvas, -1);
-    add("aAntiAlias", bits32, check(s.AntiAlias));
-    add("aLockRGB", editor && (s.ImageBits == 8 || s.ImageBits == 32), check(s.LockRGB));
-    add("aLockAlpha", editor && bits32, check(s.LockAlpha));
-    const bool hotSpot = editor && (s.Kind == TActiveKind::Cursor || s.Kind == TActiveKind::Animation);
-    TCommandState* hot = add("aToolHotSpot", hotSpot, hotSpot ? int(s.Mode == 17) : canvas ? 0 : -1);
-    hot->Visible = hotSpot;
-    hot->SetsVisible = true;
-    const auto& tools = ToolActionNames();
-    for (int mode = 0; mode < int(tools.size()); ++mode) {
-        if (!*tools[size_t(mode)] || mode == 17)
-            continue;
-        TCommandState* tool = add(tools[size_t(mode)], true, check(s.Mode == mode));
-        tool->SetsEnabled = false;
-    }
-    add("mnGradientFill", editor, check(s.GradientFill));
-    const auto& fills = PixelPatternItems();
-    for (int i = 0; i < int(fills.size()); ++i) {
-        TCommandState* fill = add(fills[size_t(i)], editor, check(s.PixelPattern == i));
-        QString caption = fillCaptions[size_t(i)];
-        caption.remove(caption.indexOf(u'&'), caption.contains(u'&') ? 1 : 0);
-        fill->Hint = QStringLiteral("|") + MsgText(kMsgPaints) + u' ' + caption.toLower();
-    }
-    return states;
 }
 
 } // namespace glint

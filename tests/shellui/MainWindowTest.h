@@ -30,6 +30,23 @@ inline void RegisterCommandTexts()
     DocumentMakers.Commands = texts;
 }
 
+// The rules of a command's record (the main window's, a sub-menu's or a document layer's), none
+// for a name without rules.
+inline const TCommandRules* RulesOf(const char* name)
+{
+    const QString wanted = QLatin1String(name);
+    for (const TMainCommand& command : TfmMain::Commands())
+        if (wanted == QLatin1String(command.Text.Name))
+            return &command.Rules;
+    for (const auto& [menu, rules] : TfmMain::MenuRules())
+        if (wanted == menu)
+            return &rules;
+    for (const auto& [command, rules] : DocumentMakers.Commands.Rules())
+        if (wanted == command)
+            return &rules;
+    return nullptr;
+}
+
 class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override

@@ -37,6 +37,8 @@ using test::TRecordingDocument;
 // The canvas's selection frame, which the stand-in's Apply Selection entry reads and commits.
 class TSelectionCanvas : public test::TTestCanvas {
 public:
+    int ImageBits() const override { return Bits ? Bits : TTestCanvas::ImageBits(); }
+    int Bits = 0;
     bool Selection = false;
     QStringList* Log = nullptr;
 };
@@ -313,9 +315,19 @@ TEST_F(EditRouting, IdlePassReadsCountsNotItems)
 
 TEST_F(EditRouting, StatesAreComputedFromCountsAlone)
 {
-    TDocumentSnapshot s;
-    s.Kind = TActiveKind::CursorLibrary;
-    s.LibraryItems = 0;
+    auto* lib = Open(TDocumentKind::CursorLibrary);
+    lib->library_.Items = 0;
+    const TCommandRules* invert = test::RulesOf("mnEditInvertSelection");
+    ASSERT_TRUE(invert && invert->Enabled);
+    EXPECT_FALSE(invert->Enabled(main->ActiveDocument()));
+    lib->library_.Items = 100000;
+    EXPECT_TRUE(invert->Enabled(main->ActiveDocument()));
+    EXPECT_EQ(lib->library_.Walks, 0);
+    const TCommandRules* apply = test::RulesOf("mnApplyselection");
+    ASSERT_TRUE(apply && apply->Enabled);
+    EXPECT_FALSE(apply->Enabled(main->ActiveDocument()));
+    TShellSnapshot s;
+    s.Document = true;
     s.DocumentCount = 1;
     auto find = [](const std::vector<TCommandState>& states, const char* name) {
         for (const TCommandState& st : states)
@@ -323,15 +335,11 @@ TEST_F(EditRouting, StatesAreComputedFromCountsAlone)
                 return st;
         return TCommandState();
     };
-    auto states = EditCommandStates(s);
-    EXPECT_FALSE(find(states, "mnEditInvertSelection").Enabled);
+    auto states = ShellCommandStates(s);
     EXPECT_FALSE(find(states, "aWindowNext").Enabled);
-    s.LibraryItems = 100000;
     s.DocumentCount = 2;
-    states = EditCommandStates(s);
-    EXPECT_TRUE(find(states, "mnEditInvertSelection").Enabled);
+    states = ShellCommandStates(s);
     EXPECT_TRUE(find(states, "aWindowNext").Enabled);
-    EXPECT_FALSE(find(states, "mnApplyselection").Enabled);
 }
 
 // Ctrl+Tab cycles the documents although a text field has the focus, and Ctrl+C there copies
@@ -487,39 +495,37 @@ TEST_F(EditRouting, LibraryWordingTurnsBetweenIconsAndCursors)
 
 TEST_F(EditRouting, PredefinedPalettesFollowTheImageOrTheSelection)
 {
-    auto find = [](const std::vector<TCommandState>& states, const char* name) -> const TCommandState* {
-        for (const TCommandState& st : states)
-            if (st.Name == QLatin1String(name))
-                return &st;
-        return nullptr;
-    };
     struct Row {
-        TActiveKind kind;
+        int kind; // -1: no document
         bool canvas;
         int bits;
         int selected;
         bool enabled;
     } rows[] = {
-        {TActiveKind::Icon, true, 4, 0, false},     {TActiveKind::Icon, true, 8, 0, true},
-        {TActiveKind::Cursor, true, 1, 0, false},   {TActiveKind::Animation, true, 32, 0, true},
-        {TActiveKind::IconLibrary, false, 24, 0, false}, {TActiveKind::CursorLibrary, false, 24, 1, true},
-        {TActiveKind::None, false, 24, 0, false},
+        {int(TDocumentKind::Icon), true, 4, 0, false},         {int(TDocumentKind::Icon), true, 8, 0, true},
+        {int(TDocumentKind::Cursor), true, 1, 0, false},       {int(TDocumentKind::Animation), true, 32, 0, true},
+        {int(TDocumentKind::IconLibrary), false, 24, 0, false}, {int(TDocumentKind::CursorLibrary), false, 24, 1, true},
+        {-1, false, 24, 0, false},
     };
     for (const Row& row : rows) {
-        TDocumentSnapshot s;
-        s.Kind = row.kind;
-        s.Canvas = row.canvas;
-        s.ImageBits = row.bits;
-        s.SelectedItems = row.selected;
-        const auto states = EffectCommandStates(s);
+        TEditDocument* doc = row.kind < 0 ? nullptr : Open(TDocumentKind(row.kind));
+        if (doc) {
+            doc->canvas_.Bits = row.bits;
+            doc->library_.Selected = row.selected;
+        }
+        const TActiveDocument active = main->ActiveDocument();
+        ASSERT_EQ(active.Document, doc);
+        ASSERT_EQ(active.Canvas != nullptr, row.canvas);
         for (const char* name : {"mnPalSys", "mnPalWin", "mnPalWinXP", "mnPalMac", "mnPalWeb", "mnPalBlackBody",
                                  "mnPalSpectrum", "mnPalGrayScale"}) {
-            SCOPED_TRACE(std::string(name) + " kind " + std::to_string(int(row.kind)) + " bits " + std::to_string(row.bits));
-            const TCommandState* st = find(states, name);
-            ASSERT_NE(st, nullptr);
-            EXPECT_EQ(st->Enabled, row.enabled);
+            SCOPED_TRACE(std::string(name) + " kind " + std::to_string(row.kind) + " bits " + std::to_string(row.bits));
+            const TCommandRules* rules = test::RulesOf(name);
+            ASSERT_TRUE(rules && rules->Enabled);
+            EXPECT_EQ(rules->Enabled(active), row.enabled);
         }
-        EXPECT_EQ(find(states, "mnPalDef"), nullptr); // never changed
+        const TCommandRules* def = test::RulesOf("mnPalDef");
+        EXPECT_TRUE(!def || !def->Enabled); // never changed
+        delete doc;
     }
 }
 
