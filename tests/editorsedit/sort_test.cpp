@@ -20,8 +20,13 @@ std::string Shapes(const std::vector<TSortKey>& keys, const std::vector<int>& or
     std::string text;
     for (const int i : order) {
         const TSortKey& k = keys[size_t(i)];
-        text += (text.empty() ? "" : " ") + std::to_string(k.Width) + "x" + std::to_string(k.Height) + "x" +
-                std::to_string(k.BitCount);
+        if (!text.empty())
+            text += ' ';
+        text += std::to_string(k.Width);
+        text += 'x';
+        text += std::to_string(k.Height);
+        text += 'x';
+        text += std::to_string(k.BitCount);
     }
     return text;
 }
