@@ -5,6 +5,7 @@
 #include "editors/uIcon.h"
 
 #include "canvas/icobox_widget.h"
+#include "canvas/model/imageops.h"
 #include "editors/uIcon_panes.h"
 #include "canvas/uDropShadow.h"
 #include "canvas/uRotate.h"
@@ -91,7 +92,7 @@ void TEditorEffects::RunEffect(const QString& name, const std::function<void(TBi
 
 void TEditorEffects::Rotate(int angle)
 {
-    editor_.Canvas().Box().Rotate(angle);
+    glint::Rotate(editor_.Canvas().Box(), angle);
     // The size may have changed: the list shows it.
     AfterEffect();
 }
@@ -119,7 +120,7 @@ void TEditorEffects::RotateCanvas()
 
 void TEditorEffects::Smooth()
 {
-    editor_.Canvas().Box().Smooth();
+    glint::Smooth(editor_.Canvas().Box());
 }
 
 void TEditorEffects::SmoothSharp()
@@ -143,7 +144,7 @@ void TEditorEffects::DropShadow()
     if (!ExecuteDropShadow(box.CurrentImage(), box.Mask(), size, shiftX, shiftY, opacity, color, editor_.DialogRunner,
                            pane.Picture()))
         return;
-    box.DropShadow(size, shiftX, color, opacity, shiftY);
+    glint::DropShadow(box, size, shiftX, color, opacity, shiftY);
 }
 
 void TEditorEffects::Negative()
@@ -151,7 +152,7 @@ void TEditorEffects::Negative()
     bool red = true, green = true, blue = true;
     if (!ExecuteNegative(red, green, blue, editor_.DialogRunner))
         return;
-    editor_.Canvas().Box().Negative(red, green, blue);
+    glint::Negative(editor_.Canvas().Box(), red, green, blue);
     editor_.Palette().RefreshPalette();
 }
 
@@ -193,7 +194,7 @@ void TEditorEffects::InvertOpacity()
 
 void TEditorEffects::Grayscale()
 {
-    editor_.Canvas().Box().Grayscale();
+    glint::Grayscale(editor_.Canvas().Box());
     AfterEffect();
 }
 
@@ -205,7 +206,7 @@ void TEditorEffects::DisabledImage()
 
 void TEditorEffects::Stroke()
 {
-    editor_.Canvas().Box().Stroke();
+    glint::Stroke(editor_.Canvas().Box());
     AfterEffect();
 }
 
@@ -270,7 +271,7 @@ void TEditorEffects::MergeWithBackgroundColor()
 
 void TEditorEffects::CircleShape()
 {
-    editor_.Canvas().Box().CircleShape();
+    glint::CircleShape(editor_.Canvas().Box());
     AfterEffect();
 }
 

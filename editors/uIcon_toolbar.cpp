@@ -7,6 +7,7 @@
 #include "editors/uIcon_panes.h"
 
 #include "canvas/icobox_widget.h"
+#include "canvas/model/imageops.h"
 #include "canvas/palview.h"
 #include "platform/TBitmap.h"
 #include "shell/mainhost.h"
@@ -442,19 +443,19 @@ void TEditorLocalToolbar::pmBoxPopup()
 
 void TEditorLocalToolbar::FlipHorizontal()
 {
-    editor_.Canvas().Box().FlipHorizontal();
+    glint::FlipHorizontal(editor_.Canvas().Box());
     editor_.Effects().AfterEffect();
 }
 
 void TEditorLocalToolbar::FlipVertical()
 {
-    editor_.Canvas().Box().FlipVertical();
+    glint::FlipVertical(editor_.Canvas().Box());
     editor_.Effects().AfterEffect();
 }
 
 void TEditorLocalToolbar::Roll(int dx, int dy)
 {
-    editor_.Canvas().Box().Roll(dx, dy);
+    glint::Roll(editor_.Canvas().Box(), dx, dy);
     editor_.Effects().AfterEffect();
 }
 

@@ -149,6 +149,12 @@ TGlyphList& DrawnToolGlyphs()
 
 TibDrawBox& TEditorToolPanel::Box() const { return editor_.Canvas().Box(); }
 
+TEditorToolPanel::~TEditorToolPanel()
+{
+    if (observed_)
+        observed_->RemoveObserver(this);
+}
+
 void TEditorToolPanel::Build(QBoxLayout& row)
 {
     panel_ = new QWidget(&editor_);
@@ -252,9 +258,8 @@ void TEditorToolPanel::Build(QBoxLayout& row)
     column->addStretch(1);
     row.insertWidget(0, panel_);
 
-    TibDrawBox& box = Box();
-    box.OnChangeColorA = [this] { ColorChanged(true); };
-    box.OnChangeColorB = [this] { ColorChanged(false); };
+    observed_ = &Box();
+    observed_->AddObserver(this);
     // The mode's button follows the canvas, and the status bar the mouse over it.
     TibDrawBoxWidget& canvas = editor_.Canvas();
     QObject::connect(&canvas, &TibDrawBoxWidget::ModeChanged, &editor_, [this] { ShowModeButton(); });

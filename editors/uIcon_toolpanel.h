@@ -2,7 +2,8 @@
 // The editor's tool panel: a button per canvas tool mode (the shape tools with their pickers),
 // the drawing options below them, colours A and B with their popup, white and transparent, and
 // the exchange; and the status texts of the canvas's mouse. Owned by the editor window, reached
-// through its ToolPanel().
+// through its ToolPanel(). It watches the canvas for changes of the drawing colours.
+#include "canvas/model/canvasobserver.h"
 #include "platform/Colors.h"
 
 #include <array>
@@ -20,15 +21,16 @@ class TfmIconOrAni;
 class TibDrawBox;
 class TImageButton;
 
-class TEditorToolPanel {
+class TEditorToolPanel : private TCanvasObserver {
 public:
     explicit TEditorToolPanel(TfmIconOrAni& editor) : editor_(editor) {}
+    ~TEditorToolPanel();
 
     // The button of each canvas tool mode, if any.
     std::array<TImageButton*, 20> ToolButtons{};
     TImageButton* ColorButton(bool forA) const { return forA ? btColorF_ : btColorB_; }
     QMenu* ColorPopup() const { return pmColor_; }
-    // The panel, placed at the front of the editor's body row.
+    // The panel, placed at the front of the editor's body row; from then on it watches the canvas.
     void Build(QBoxLayout& row);
     QWidget* Panel() const { return panel_; }
     // The colour, or its glyph for the special colours and partial alphas, on a colour button.
@@ -39,6 +41,7 @@ public:
     bool Event(QObject* watched, QEvent* event);
 
 private:
+    void CanvasColorChanged(bool a) override { ColorChanged(a); }
     // The canvas's mouse: the colour under it or of the button held, its place and size.
     void CanvasMouseMoved(unsigned shift, int x, int y);
     // The button of the canvas's mode shows pressed.
@@ -47,6 +50,8 @@ private:
     void ShapePickerDropDown(TImageButton* sender);
     TibDrawBox& Box() const;
     TfmIconOrAni& editor_;
+    // The canvas watched since Build (null: none yet).
+    TibDrawBox* observed_ = nullptr;
     TImageButton* btColorF_ = nullptr;
     TImageButton* btColorB_ = nullptr;
     QWidget* panel_ = nullptr;

@@ -1,7 +1,8 @@
 #pragma once
 // What a canvas announces, to whoever watches it: the widget that shows it (repaints, layout,
-// scroll bars, zoom, mode, the live preview), the document (edit steps, the hot spot). Each
-// watcher overrides the events it follows; the canvas calls its watchers in the order they came.
+// scroll bars, zoom, mode, the live preview), the document (edit steps, the hot spot), the
+// editor's tool panel (the drawing colours). Each watcher overrides the events it follows; the
+// canvas calls its watchers in the order they came.
 #include "platform/Types.h"
 
 #include <vector>
@@ -31,6 +32,8 @@ public:
     virtual void CanvasScrollBars() {}
     // The live preview's target was drawn again.
     virtual void CanvasPreviewChanged() {}
+    // Drawing colour A (a) or B, or its alpha, changed.
+    virtual void CanvasColorChanged(bool a) {}
 
 protected:
     ~TCanvasObserver() = default;

@@ -1,11 +1,10 @@
 #pragma once
 // The two drawing colours of a canvas, A for the left button and B for the right, each with its
-// alpha (which counts on 32-bit images), the events that tell of a change, and the forms the tools
-// take them in. The canvas says whether its image is 32-bit and repaints when a colour shows.
+// alpha (which counts on 32-bit images), and the forms the tools take them in. The canvas says
+// whether its image is 32-bit, repaints when a colour shows and tells its watchers of a change.
 #include "platform/Colors.h"
 
 #include <cstdint>
-#include <functional>
 
 namespace glint {
 
@@ -48,12 +47,12 @@ public:
     TColor ColorB() const { return colorB_; }
     uint8_t AlphaA() const { return alphaA_; }
     uint8_t AlphaB() const { return alphaB_; }
-    void SetColorA(TColor color) { SetColor(colorA_, alphaA_, color, OnChangeColorA); }
-    void SetColorB(TColor color) { SetColor(colorB_, alphaB_, color, OnChangeColorB); }
-    void SetAlphaA(uint8_t alpha) { SetAlpha(alphaA_, alpha, OnChangeColorA); }
-    void SetAlphaB(uint8_t alpha) { SetAlpha(alphaB_, alpha, OnChangeColorB); }
-    void SetColorAFromARGB(uint32_t value, bool repaintNow) { SetFromARGB(colorA_, alphaA_, value, repaintNow, OnChangeColorA); }
-    void SetColorBFromARGB(uint32_t value, bool repaintNow) { SetFromARGB(colorB_, alphaB_, value, repaintNow, OnChangeColorB); }
+    void SetColorA(TColor color) { SetColor(colorA_, alphaA_, color, true); }
+    void SetColorB(TColor color) { SetColor(colorB_, alphaB_, color, false); }
+    void SetAlphaA(uint8_t alpha) { SetAlpha(alphaA_, alpha, true); }
+    void SetAlphaB(uint8_t alpha) { SetAlpha(alphaB_, alpha, false); }
+    void SetColorAFromARGB(uint32_t value, bool repaintNow) { SetFromARGB(colorA_, alphaA_, value, repaintNow, true); }
+    void SetColorBFromARGB(uint32_t value, bool repaintNow) { SetFromARGB(colorB_, alphaB_, value, repaintNow, false); }
     void FlushPendingRepaint();
     uint32_t GetColorA32() const { return Color32(colorA_, alphaA_); }
     uint32_t GetColorB32() const { return Color32(colorB_, alphaB_); }
@@ -63,15 +62,14 @@ public:
     TButtonAlphas ButtonColorsAlpha(TShiftState shift) const;
     TButtonColors32 ButtonColors32(TShiftState shift) const;
 
-    std::function<void()> OnChangeColorA;
-    std::function<void()> OnChangeColorB;
-
 protected:
     // Whether the bound image is 32-bit (the alphas count).
     virtual bool ColorsDeep() const = 0;
     // Whether a colour change shows at once (a floating selection over colour B).
     virtual bool ColorsShown() const = 0;
     virtual void RepaintColors() = 0;
+    // Colour A (a) or B, or its alpha, changed; told before the repaint.
+    virtual void ColorChanged(bool a) = 0;
 
     TColor colorA_ = clBlack;
     TColor colorB_ = 0x20000001;
@@ -79,10 +77,10 @@ protected:
     uint8_t alphaB_ = 0;
 
 private:
-    void SetColor(TColor& stored, uint8_t& alpha, TColor color, const std::function<void()>& event);
-    void SetAlpha(uint8_t& stored, uint8_t alpha, const std::function<void()>& event);
-    void SetFromARGB(TColor& stored, uint8_t& alpha, uint32_t value, bool repaintNow,
-                     const std::function<void()>& event);
+    // a: the colour set is A, else B.
+    void SetColor(TColor& stored, uint8_t& alpha, TColor color, bool a);
+    void SetAlpha(uint8_t& stored, uint8_t alpha, bool a);
+    void SetFromARGB(TColor& stored, uint8_t& alpha, uint32_t value, bool repaintNow, bool a);
     uint32_t Color32(TColor color, uint8_t alpha) const;
 };
 

@@ -163,23 +163,10 @@ public:
     void PasteMetafile(int width, int height);
     // The selection at its shown size over the background of its depth's setting.
     void CopyToClipboard();
-    // ---- Image operations: one step each, on the floating selection or the image ----
+    // ---- Image operations (canvas/model/imageops.h): one step each ----
     // The step of every such operation: one Edit that takes selector mode, then works on the
     // floating selection (its frame fitted afterwards) or on the current image and its mask.
     void Operate(const QString& name, const std::function<void(TBitmap& image, TBitmap* mask)>& work);
-    void FlipHorizontal();
-    void FlipVertical();
-    void Roll(int dx, int dy);
-    void Negative(bool red, bool green, bool blue);
-    // 90, 180 or 270 degrees; other angles change nothing.
-    void Rotate(int angle);
-    void DropShadow(int size, int shiftX, TColor color, int opacity, int shiftY);
-    // The image's alpha becomes a filled anti-aliased circle (32-bit images).
-    void CircleShape();
-    void Smooth();
-    void Grayscale();
-    // The outline in colour A (with alpha A on 32-bit images).
-    void Stroke();
     // The text tool: text in font (a colour other than ColorNone becomes colour A), drawn on
     // colour B and pasted as a floating selection at the visible top-left. A pending selection
     // is written first.
@@ -258,6 +245,7 @@ private:
     bool ColorsDeep() const override;
     bool ColorsShown() const override { return selection_.FrameActive; }
     void RepaintColors() override { Repaint(); }
+    void ColorChanged(bool a) override { Notify(&TCanvasObserver::CanvasColorChanged, a); }
     // The history's view of the canvas.
     TEditedBitmaps Edited() const override;
     void PutBack(std::unique_ptr<TBitmap> image, std::unique_ptr<TBitmap> mask) override;

@@ -16,7 +16,7 @@ bool RightButton(TShiftState shift) { return (shift & ssRight) != 0; }
 
 } // namespace
 
-void TDrawColors::SetColor(TColor& stored, uint8_t& alpha, TColor color, const std::function<void()>& event)
+void TDrawColors::SetColor(TColor& stored, uint8_t& alpha, TColor color, bool a)
 {
     color = ColorToRGB(color);
     if (color == stored)
@@ -26,25 +26,22 @@ void TDrawColors::SetColor(TColor& stored, uint8_t& alpha, TColor color, const s
         alpha = 0;
     else if (alpha == 0)
         alpha = 255;
-    if (event)
-        event();
+    ColorChanged(a);
     if (ColorsShown())
         RepaintColors();
 }
 
-void TDrawColors::SetAlpha(uint8_t& stored, uint8_t alpha, const std::function<void()>& event)
+void TDrawColors::SetAlpha(uint8_t& stored, uint8_t alpha, bool a)
 {
     if (alpha == stored)
         return;
     stored = alpha;
-    if (event)
-        event();
+    ColorChanged(a);
     if (ColorsShown())
         RepaintColors();
 }
 
-void TDrawColors::SetFromARGB(TColor& stored, uint8_t& alpha, uint32_t value, bool repaintNow,
-                             const std::function<void()>& event)
+void TDrawColors::SetFromARGB(TColor& stored, uint8_t& alpha, uint32_t value, bool repaintNow, bool a)
 {
     TColor color = value & 0xFFFFFF;
     uint8_t newAlpha = alpha;
@@ -56,8 +53,7 @@ void TDrawColors::SetFromARGB(TColor& stored, uint8_t& alpha, uint32_t value, bo
         return;
     stored = color;
     alpha = newAlpha;
-    if (event)
-        event();
+    ColorChanged(a);
     if (ColorsShown()) {
         if (repaintNow)
             RepaintColors();

@@ -4,6 +4,7 @@
 #include "canvas/model/icobox.h"
 #include "canvas/model/icobox_pattern.h"
 #include "canvas/model/icotools.h"
+#include "canvas/model/imageops.h"
 
 #include "foundation/ageometry.h"
 #include "graphics/agrutil.h"
@@ -394,7 +395,7 @@ void TibDrawBox::Erase()
 void TFloatingSelection::MoveSelection(int dx, int dy)
 {
     if (!FrameActive) {
-        box_.Roll(dx, dy);
+        Roll(box_, dx, dy);
         return;
     }
     OffsetRectBy(DestRect, dx, dy);

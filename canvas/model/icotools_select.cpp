@@ -108,48 +108,58 @@ private:
     TPoint start_{0, 0}; // client pixels
 };
 
-// Colour A (left button) or B from the pixel released on, then back to the previous mode; nothing
-// outside the image.
-class TPickerTool : public TPlainTool {
+// A tool that acts once on the image's pixel released on: nothing outside the image, nothing while
+// a drag holds the mouse.
+class TPixelClickTool : public TPlainTool {
 public:
     using TPlainTool::TPlainTool;
     bool TakesMiddleButton() const override { return true; }
     void Press(const TToolEvent&) override {}
     void Release(const TToolEvent& e) override
     {
-        if (!host_.Held)
-            PickColor(host_.Box, e.Pixel, e.Button == mbLeft, e.Shift);
+        if (host_.Held)
+            return;
+        const TBitmap* current = host_.Box.CurrentImage();
+        if (current && PtInRectXY(e.Pixel.X, e.Pixel.Y, TRect{0, 0, current->Width(), current->Height()}))
+            Clicked(host_.Box, *current, e);
     }
 
-private:
-    static void PickColor(TibDrawBox& box, TPoint pixel, bool colorA, TShiftState shift)
+protected:
+    virtual void Clicked(TibDrawBox& box, const TBitmap& current, const TToolEvent& e) = 0;
+};
+
+// Colour A (left button) or B from the pixel released on, then back to the previous mode.
+class TPickerTool : public TPixelClickTool {
+public:
+    using TPixelClickTool::TPixelClickTool;
+
+protected:
+    void Clicked(TibDrawBox& box, const TBitmap& current, const TToolEvent& e) override
     {
-        const TBitmap* current = box.CurrentImage();
-        if (!current || !PtInRectXY(pixel.X, pixel.Y, TRect{0, 0, current->Width(), current->Height()}))
-            return;
+        const TPoint pixel = e.Pixel;
         TColor colour;
         uint8_t alpha = 255;
-        if (current->PixelFormat() == pf32bit) {
+        if (current.PixelFormat() == pf32bit) {
             uint32_t argb;
-            if (box.Layers() && !(shift & ssCtrl)) {
+            if (box.Layers() && !(e.Shift & ssCtrl)) {
                 const uint32_t c = box.Layers()->PixelAt(pixel.X, pixel.Y); // red in byte 0
                 argb = SwapRB(c & 0xFFFFFF) | (c & 0xFF000000u);
             } else {
-                argb = GetStored(current->ScanLine(pixel.Y), pixel.X, pf32bit);
+                argb = GetStored(current.ScanLine(pixel.Y), pixel.X, pf32bit);
             }
             colour = SwapRB(argb & 0xFFFFFF);
             alpha = uint8_t(argb >> 24);
         } else {
-            colour = box.Mask() ? MaskedColorAt(*current, *box.Mask(), pixel.X, pixel.Y)
-                                : ReadColor(*current, pixel.X, pixel.Y);
+            colour = box.Mask() ? MaskedColorAt(current, *box.Mask(), pixel.X, pixel.Y)
+                                : ReadColor(current, pixel.X, pixel.Y);
         }
-        if (colorA) {
+        if (e.Button == mbLeft) {
             box.SetColorA(colour);
-            if (current->PixelFormat() == pf32bit)
+            if (current.PixelFormat() == pf32bit)
                 box.SetAlphaA(alpha);
         } else {
             box.SetColorB(colour);
-            if (current->PixelFormat() == pf32bit)
+            if (current.PixelFormat() == pf32bit)
                 box.SetAlphaB(alpha);
         }
         box.SetMode(box.PreviousMode());
@@ -157,26 +167,17 @@ private:
 };
 
 // The cursor's hot spot moves to the pixel released on, then back to the previous mode.
-class THotSpotTool : public TPlainTool {
+class THotSpotTool : public TPixelClickTool {
 public:
-    using TPlainTool::TPlainTool;
-    bool TakesMiddleButton() const override { return true; }
-    void Press(const TToolEvent&) override {}
-    void Release(const TToolEvent& e) override
-    {
-        if (!host_.Held)
-            SetHotSpotAt(host_.Box, e.Pixel);
-    }
+    using TPixelClickTool::TPixelClickTool;
 
-private:
-    static void SetHotSpotAt(TibDrawBox& box, TPoint pixel)
+protected:
+    void Clicked(TibDrawBox& box, const TBitmap&, const TToolEvent& e) override
     {
-        const TBitmap* current = box.CurrentImage();
-        if (!current || !box.SubIcon() ||
-            !PtInRectXY(pixel.X, pixel.Y, TRect{0, 0, current->Width(), current->Height()}))
+        if (!box.SubIcon())
             return;
-        box.SubIcon()->HotSpotX = int16_t(pixel.X);
-        box.SubIcon()->HotSpotY = int16_t(pixel.Y);
+        box.SubIcon()->HotSpotX = int16_t(e.Pixel.X);
+        box.SubIcon()->HotSpotY = int16_t(e.Pixel.Y);
         box.SetMode(box.PreviousMode());
         box.Notify(&TCanvasObserver::CanvasHotSpotChanged);
     }

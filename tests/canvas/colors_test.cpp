@@ -8,23 +8,41 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <string>
+
 namespace glint {
 namespace {
+
+// What a canvas tells of its colours, in order: 'A' or 'B' for a colour's change, 'r' for a repaint.
+class ColorLog final : public TCanvasObserver {
+public:
+    explicit ColorLog(TibDrawBox& box) : box_(box) { box.AddObserver(this); }
+    ~ColorLog() { box_.RemoveObserver(this); }
+    std::string Log;
+    int Count(char event) const { return int(std::count(Log.begin(), Log.end(), event)); }
+
+private:
+    void CanvasColorChanged(bool a) override { Log += a ? 'A' : 'B'; }
+    void CanvasRepaint() override { Log += 'r'; }
+    TibDrawBox& box_;
+};
 
 // A canvas bound to a 4 x 4 image of the given format.
 struct BoundBox {
     TAdvancedIcon icon;
     TibDrawBox box;
-    int colorEvents = 0;
     test::CanvasEvents events{box};
+    ColorLog colors{box};
     explicit BoundBox(TPixelFormat format)
     {
         TBitmap b(4, 4, format);
         TBitmap mask(4, 4, pf1bit);
         icon.Images().AddBitmap(b, format == pf32bit ? nullptr : &mask, 0);
         box.SetSubIcon(icon.Images().Get(0));
-        box.OnChangeColorA = [this] { ++colorEvents; };
         events.Repaints = 0; // counted from the binding on
+        colors.Log.clear();
     }
 };
 
@@ -44,16 +62,51 @@ TEST(CanvasColors, SettersAdjustTheAlphaAndFireOnRealChanges)
     box.SetAlphaA(128);
     box.SetColorA(0x00FF00);
     EXPECT_EQ(box.AlphaA(), 128);
-    EXPECT_EQ(b.colorEvents, 4);
+    EXPECT_EQ(b.colors.Count('A'), 4);
     box.SetColorA(0x00FF00);
     box.SetAlphaA(128);
-    EXPECT_EQ(b.colorEvents, 4);
+    EXPECT_EQ(b.colors.Count('A'), 4);
     box.SetColorA(clWindow); // a system colour is stored as its RGB value
     EXPECT_EQ(box.ColorA(), ColorToRGB(clWindow));
     EXPECT_EQ(b.events.Repaints, 0); // no frame, no repaint
     box.Selection().FrameActive = true;
     box.SetColorA(0x123456);
     EXPECT_EQ(b.events.Repaints, 1);
+}
+
+// Which colour each setter tells of, before the repaint a shown frame takes; a setter that
+// changes nothing tells nothing.
+TEST(CanvasColors, EachSetterTellsItsColourOnlyOnAChange)
+{
+    using Set = std::function<void(TibDrawBox&)>;
+    struct Case {
+        const char* name;
+        TPixelFormat format;
+        Set set;
+        const char* log;
+    };
+    // The box starts with A black at 255 and B transparent at 0.
+    const Case cases[] = {
+        {"colour A", pf32bit, [](TibDrawBox& b) { b.SetColorA(0x123456); }, "Ar"},
+        {"same colour A", pf32bit, [](TibDrawBox& b) { b.SetColorA(clBlack); }, ""},
+        {"colour B", pf32bit, [](TibDrawBox& b) { b.SetColorB(0x123456); }, "Br"},
+        {"same colour B", pf32bit, [](TibDrawBox& b) { b.SetColorB(ColorTransparent); }, ""},
+        {"alpha A", pf32bit, [](TibDrawBox& b) { b.SetAlphaA(7); }, "Ar"},
+        {"same alpha A", pf32bit, [](TibDrawBox& b) { b.SetAlphaA(255); }, ""},
+        {"alpha B", pf32bit, [](TibDrawBox& b) { b.SetAlphaB(9); }, "Br"},
+        {"same alpha B", pf32bit, [](TibDrawBox& b) { b.SetAlphaB(0); }, ""},
+        {"ARGB A", pf32bit, [](TibDrawBox& b) { b.SetColorAFromARGB(0x80000000, true); }, "Ar"},
+        {"same ARGB A", pf32bit, [](TibDrawBox& b) { b.SetColorAFromARGB(0xFF000000, true); }, ""},
+        {"ARGB B", pf32bit, [](TibDrawBox& b) { b.SetColorBFromARGB(0xFF123456, true); }, "Br"},
+        {"same ARGB B, flat", pf24bit, [](TibDrawBox& b) { b.SetColorBFromARGB(0x00123456, true); }, ""},
+        {"B then A", pf24bit, [](TibDrawBox& b) { b.SetColorB(clWhite); b.SetColorA(clWhite); }, "BrAr"},
+    };
+    for (const Case& c : cases) {
+        BoundBox b(c.format);
+        b.box.Selection().FrameActive = true;
+        c.set(b.box);
+        EXPECT_EQ(b.colors.Log, c.log) << c.name;
+    }
 }
 
 TEST(CanvasColors, ARGBPathByDepth)

@@ -2,6 +2,7 @@
 // offscreen platform: copy and paste back, a resized selection, a PNG with partial alpha, and a
 // vector picture pasted at a chosen size.
 #include "canvas/model/icobox.h"
+#include "canvas/model/imageops.h"
 
 #include "foundation/RusClipbrd.h"
 #include "graphics/agrutil.h"
@@ -46,7 +47,7 @@ TEST(CanvasOperations, AFlippedSelectionLeavesTheImageAndCommitsWithoutVacating)
     i.box.Selection().SourceRect = i.box.Selection().DestRect = {0, 0, 2, 1};
     i.box.Selection().LiftSelection();
     i.box.Selection().FrameVisible = i.box.Selection().FrameActive = true;
-    i.box.FlipHorizontal();
+    FlipHorizontal(i.box);
     EXPECT_EQ(i.At(0, 0), Image32::Made(0, 0));
     EXPECT_EQ(GetStored(i.box.Selection().SelectionImage.ScanLine(0), 0, pf32bit), Image32::Made(1, 0));
     EXPECT_TRUE(i.box.History()->Modified());
@@ -61,7 +62,7 @@ TEST(CanvasOperations, RotationsOfAWideImageAndSelection)
     Image32 i(32, 16);
     i.box.Viewport().Resize(300, 200);
     i.box.Viewport().SetScale(4);
-    i.box.Rotate(90);
+    Rotate(i.box, 90);
     ASSERT_EQ(i.box.CurrentImage()->Width(), 16);
     EXPECT_EQ(i.box.CurrentImage()->Height(), 32);
     EXPECT_EQ(i.box.ImageRect, (TRect{0, 0, 16, 32}));
@@ -73,7 +74,7 @@ TEST(CanvasOperations, RotationsOfAWideImageAndSelection)
     s.box.Selection().LiftSelection();
     s.box.Selection().DestRect = {5, 6, 37, 22};
     s.box.Selection().FrameVisible = s.box.Selection().FrameActive = true;
-    s.box.Rotate(90);
+    Rotate(s.box, 90);
     EXPECT_EQ(s.box.Selection().SelectionImage.Width(), 16);
     EXPECT_EQ(s.box.Selection().SelectionImage.Height(), 32);
     EXPECT_EQ(s.box.Selection().DestRect, (TRect{5, 6, 21, 38}));
@@ -82,7 +83,7 @@ TEST(CanvasOperations, RotationsOfAWideImageAndSelection)
 
     // An angle that is no quarter turn records the step and changes nothing.
     Image32 n(4, 4);
-    n.box.Rotate(45);
+    Rotate(n.box, 45);
     EXPECT_TRUE(n.box.History()->List().CanUndo());
     EXPECT_EQ(n.At(3, 0), Image32::Made(3, 0));
 }
@@ -90,7 +91,7 @@ TEST(CanvasOperations, RotationsOfAWideImageAndSelection)
 TEST(CanvasOperations, RollNegativeAndStroke)
 {
     Image32 i(4, 2);
-    i.box.Roll(1, 0);
+    Roll(i.box, 1, 0);
     EXPECT_EQ(i.At(0, 0), Image32::Made(3, 0));
     EXPECT_EQ(i.At(1, 1), Image32::Made(0, 1));
 
@@ -104,7 +105,7 @@ TEST(CanvasOperations, RollNegativeAndStroke)
     TibDrawBox box;
     TEditHistory history{box};
     box.SetSubIcon(icon.Images().Get(0));
-    box.Negative(true, false, false);
+    Negative(box, true, false, false);
     EXPECT_EQ(ReadColor(*box.Image(), 0, 0), 0x2030BFu);
     EXPECT_EQ(ReadColor(*box.Image(), 1, 0), 0u); // transparent: left alone
 
@@ -118,7 +119,7 @@ TEST(CanvasOperations, RollNegativeAndStroke)
     stroked.SetSubIcon(square.Images().Get(0));
     stroked.SetColorA(0x0000FF);
     stroked.SetAlphaA(128);
-    stroked.Stroke();
+    Stroke(stroked);
     const uint32_t outline = GetStored(stroked.Image()->ScanLine(2), 3, pf32bit);
     EXPECT_EQ(outline & 0xFFFFFF, 0xFF0000u);
     EXPECT_GT(outline >> 24, 0u);
@@ -133,7 +134,7 @@ TEST(CanvasOperations, AHiddenLayerRefusesBeforeAnythingChanges)
     i.box.SetLayers(&list, i.icon.Images().Get(0));
     list.GetLayer(0)->Hidden = true;
     i.box.SetCurrentLayer(-1);
-    EXPECT_THROW(i.box.FlipVertical(), Exception);
+    EXPECT_THROW(FlipVertical(i.box), Exception);
     EXPECT_EQ(i.At(0, 0), Image32::Made(0, 0));
     EXPECT_EQ(i.box.History()->ChangeCount(), 0);
     i.box.SetLayers(nullptr, i.icon.Images().Get(0));

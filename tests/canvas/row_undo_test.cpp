@@ -4,6 +4,7 @@
 // image and back, and a new step after undo.
 #include "ToolCanvas.h"
 
+#include "canvas/model/imageops.h"
 #include "graphics/agrutil.h"
 #include "iconformats/iconproject.h"
 #include "platform/Exception.h"
@@ -85,7 +86,7 @@ TEST(RowUndo, EveryUndoAndRedoShowsTheStateOfItsPlace)
                     if (kind == "s")
                         canvas.Play(m.script);
                     else
-                        canvas.box.FlipHorizontal();
+                        FlipHorizontal(canvas.box);
                     states.resize(at + 1);
                     states.push_back(canvas.Pixels());
                     ++at;

@@ -4,6 +4,7 @@
 #include "host.h"
 
 #include "canvas/model/icoreplay.h"
+#include "canvas/model/imageops.h"
 #include "canvas/model/icotools.h"
 #include "iconformats/subIcon.h"
 #include "platform/ColorMatch.h"
@@ -217,7 +218,7 @@ TEST(CanvasToolMouse, CircleShapeKeepsTransparentPixelsAndCutsTheCorners)
     TBitmap& image = *box.CurrentImage();
     PutStored(image.ScanLine(8), 8, pf32bit, 0u);          // transparent black stays
     PutStored(image.ScanLine(32), 30, pf32bit, 0x40112233u); // half-transparent inside becomes opaque
-    box.CircleShape();
+    CircleShape(box);
     EXPECT_EQ(Pixel(box, 8, 8), 0u);
     EXPECT_EQ(Pixel(box, 30, 32), 0xFF112233u);
     EXPECT_EQ(Pixel(box, 0, 0) >> 24, 0u);   // corners cut

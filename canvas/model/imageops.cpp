@@ -1,5 +1,7 @@
 // Whole-image and whole-selection operations: one undo step each, on the floating selection
 // while there is one, else on the edited image.
+#include "canvas/model/imageops.h"
+
 #include "canvas/model/icobox.h"
 #include "canvas/model/icotools.h"
 
@@ -44,27 +46,27 @@ void MaskFromAlpha(const TBitmap& image, TBitmap* mask)
 }
 } // namespace
 
-void TibDrawBox::FlipHorizontal()
+void FlipHorizontal(TibDrawBox& box)
 {
-    Operate(QStringLiteral("Flip horizontally"), [](TBitmap& image, TBitmap* mask) {
+    box.Operate(QStringLiteral("Flip horizontally"), [](TBitmap& image, TBitmap* mask) {
         FlipBitmapHorizontal(image);
         if (mask)
             FlipBitmapHorizontal(*mask);
     });
 }
 
-void TibDrawBox::FlipVertical()
+void FlipVertical(TibDrawBox& box)
 {
-    Operate(QStringLiteral("Flip vertically"), [](TBitmap& image, TBitmap* mask) {
+    box.Operate(QStringLiteral("Flip vertically"), [](TBitmap& image, TBitmap* mask) {
         FlipBitmapVertical(image);
         if (mask)
             FlipBitmapVertical(*mask);
     });
 }
 
-void TibDrawBox::Roll(int dx, int dy)
+void Roll(TibDrawBox& box, int dx, int dy)
 {
-    Operate(QStringLiteral("Roll"), [dx, dy](TBitmap& image, TBitmap* mask) {
+    box.Operate(QStringLiteral("Roll"), [dx, dy](TBitmap& image, TBitmap* mask) {
         if (dx != 0) {
             RollBitmapHorizontal(image, dx);
             if (mask)
@@ -78,20 +80,20 @@ void TibDrawBox::Roll(int dx, int dy)
     });
 }
 
-void TibDrawBox::Negative(bool red, bool green, bool blue)
+void Negative(TibDrawBox& box, bool red, bool green, bool blue)
 {
-    Operate(QStringLiteral("Negative"), [=](TBitmap& image, TBitmap* mask) {
+    box.Operate(QStringLiteral("Negative"), [=](TBitmap& image, TBitmap* mask) {
         NegateChannels(image, image.PixelFormat() == pf32bit ? nullptr : mask, red, green, blue);
     });
 }
 
-void TibDrawBox::Rotate(int angle)
+void Rotate(TibDrawBox& box, int angle)
 {
-    const bool selection = selection_.FrameActive;
-    const TBitmap* before = CurrentImage();
+    const bool selection = box.Selection().FrameActive;
+    const TBitmap* before = box.CurrentImage();
     const int w = before ? before->Width() : 0, h = before ? before->Height() : 0;
     const bool quarter = (angle == 90 || angle == 270);
-    Operate(QStringLiteral("Rotate"), [angle](TBitmap& image, TBitmap* mask) {
+    box.Operate(QStringLiteral("Rotate"), [angle](TBitmap& image, TBitmap* mask) {
         if (angle != 90 && angle != 180 && angle != 270)
             return;
         RotateBitmapRightAngle(image, angle);
@@ -100,18 +102,18 @@ void TibDrawBox::Rotate(int angle)
     });
     if (selection && quarter) {
         // The frame keeps its top-left corner and swaps its sides.
-        TRect& d = selection_.DestRect;
+        TRect& d = box.Selection().DestRect;
         d = {d.Left, d.Top, d.Left + (d.Bottom - d.Top), d.Top + (d.Right - d.Left)};
-        Notify(&TCanvasObserver::CanvasLayout);
-        Repaint();
+        box.Notify(&TCanvasObserver::CanvasLayout);
+        box.Repaint();
     } else if (!selection && quarter && w != h) {
-        ImageResized();
+        box.ImageResized();
     }
 }
 
-void TibDrawBox::DropShadow(int size, int shiftX, TColor color, int opacity, int shiftY)
+void DropShadow(TibDrawBox& box, int size, int shiftX, TColor color, int opacity, int shiftY)
 {
-    Operate(QStringLiteral("DropShadow"), [=](TBitmap& image, TBitmap* mask) {
+    box.Operate(QStringLiteral("DropShadow"), [=](TBitmap& image, TBitmap* mask) {
         TBitmap shadowed;
         AddDropShadow(image, shadowed, size, shiftX, shiftY, opacity, color);
         image.Assign(shadowed);
@@ -119,17 +121,17 @@ void TibDrawBox::DropShadow(int size, int shiftX, TColor color, int opacity, int
     });
 }
 
-void TibDrawBox::Smooth()
+void Smooth(TibDrawBox& box)
 {
-    Operate(QStringLiteral("Smooth"), [](TBitmap& image, TBitmap* mask) {
+    box.Operate(QStringLiteral("Smooth"), [](TBitmap& image, TBitmap* mask) {
         SmoothBitmap(image, mask);
         MaskFromAlpha(image, mask);
     });
 }
 
-void TibDrawBox::CircleShape()
+void CircleShape(TibDrawBox& box)
 {
-    Operate(QStringLiteral("CircleShape"), [](TBitmap& image, TBitmap* mask) {
+    box.Operate(QStringLiteral("CircleShape"), [](TBitmap& image, TBitmap* mask) {
         if (image.PixelFormat() != pf32bit)
             return;
         TBitmap circle;
@@ -144,15 +146,15 @@ void TibDrawBox::CircleShape()
     });
 }
 
-void TibDrawBox::Grayscale()
+void Grayscale(TibDrawBox& box)
 {
-    Operate(QStringLiteral("Grayscale"), [](TBitmap& image, TBitmap*) { GrayscaleBitmap(image); });
+    box.Operate(QStringLiteral("Grayscale"), [](TBitmap& image, TBitmap*) { GrayscaleBitmap(image); });
 }
 
-void TibDrawBox::Stroke()
+void Stroke(TibDrawBox& box)
 {
-    const uint32_t colour = (colorA_ & 0xFFFFFF) | uint32_t(alphaA_) << 24;
-    Operate(QStringLiteral("Stroke"), [colour](TBitmap& image, TBitmap* mask) {
+    const uint32_t colour = (box.ColorA() & 0xFFFFFF) | uint32_t(box.AlphaA()) << 24;
+    box.Operate(QStringLiteral("Stroke"), [colour](TBitmap& image, TBitmap* mask) {
         StrokeOutline(image, mask, image.PixelFormat() == pf32bit ? colour : (colour & 0xFFFFFF), true,
                       MaskAlphaThreshold);
     });
