@@ -6,7 +6,8 @@
 #include "editors/uIcon_effects.h"
 
 #include "canvas/palview.h"
-#include "shell/Main.h"
+#include "shell/command.h"
+#include "shell/mainshared.h"
 
 #include <QPointer>
 

@@ -4,7 +4,8 @@
 #include "editors/uIcon.h"
 #include "editors/uIcon_imagecmds.h"
 
-#include "shell/Main.h"
+#include "shell/command.h"
+#include "shell/mainshared.h"
 
 namespace glint {
 

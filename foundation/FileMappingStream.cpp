@@ -185,6 +185,15 @@ bool TFileMappingStream::TReadOnce::ReadHeld(const QString& path, const std::fun
     return true;
 }
 
+std::optional<TFileMappingStream::TReadOnce::TServed> TFileMappingStream::TReadOnce::Serve(const QString& path)
+{
+    TReadOnce* once = Of(path);
+    // One holding no more than a head of a file above its limit leaves the file to the stream.
+    if (!once || (once->opened_ && !once->Whole()))
+        return std::nullopt;
+    return TServed{once->data_, once->opened_};
+}
+
 std::unique_ptr<TStream> TFileMappingStream::TReadOnce::Peek(const QString& path)
 {
     TReadOnce* once = Of(path);
@@ -197,16 +206,11 @@ TFileMappingStream::TFileMappingStream(const QString& path)
 {
     if (path.isEmpty())
         return;
-    for (TReadOnce* once = readOnce; once; once = once->outer_)
-        if (once->path_ == path) {
-            // One holding no more than a head of a file above its limit leaves the file to us.
-            if (!once->opened_ || once->Whole()) {
-                data_ = once->data_;
-                opened_ = once->opened_;
-                return;
-            }
-            break;
-        }
+    if (std::optional<TReadOnce::TServed> served = TReadOnce::Serve(path)) {
+        data_ = std::move(served->bytes);
+        opened_ = served->opened;
+        return;
+    }
     int64_t size = 0;
     const int fd = OpenRegular(path, size);
     if (fd < 0)

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace glint {
 
@@ -57,9 +58,16 @@ public:
         static std::unique_ptr<TStream> Peek(const QString& path);
         // Runs read over a stream of the bytes Held gives; false (read not run) without them.
         static bool ReadHeld(const QString& path, const std::function<void(TStream&)>& read);
+        // What a new stream of the path takes from the live one of the path on this thread: the
+        // file's bytes and whether it opened. None when none lives or it holds only the head of
+        // a file above its limit: the stream then reads the file itself.
+        struct TServed {
+            QByteArray bytes;
+            bool opened = false;
+        };
+        static std::optional<TServed> Serve(const QString& path);
 
     private:
-        friend class TFileMappingStream;
         class TPeekStream;
         static TReadOnce* Of(const QString& path);
         // The whole file, read on the first call; null above the limit or when not opened.

@@ -217,23 +217,12 @@ void TUndoList::SaveToStream(TStream& stream) const {
 }
 
 void TUndoList::MoveTo(TUndoHistory& history) {
-    history.snapshots_ = std::move(snapshots_);
-    history.position_ = position_;
-    history.top_ = top_;
-    history.changes_ = changes_;
-    history.savedAt_ = savedAt_;
-    history.savedAside_ = savedAside_;
-    position_ = top_ = changes_ = savedAt_ = savedAside_ = 0;
-    snapshots_.clear();
+    history.Clear();
+    Swap(history);
 }
 
 void TUndoList::TakeFrom(TUndoHistory& history) {
-    snapshots_ = std::move(history.snapshots_);
-    position_ = history.position_;
-    top_ = history.top_;
-    changes_ = history.changes_;
-    savedAt_ = history.savedAt_;
-    savedAside_ = history.savedAside_;
+    Swap(history);
     history.Clear();
 }
 

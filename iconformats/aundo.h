@@ -4,6 +4,7 @@
 #include "platform/Streams.h"
 #include <QString>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace glint {
@@ -29,8 +30,9 @@ struct TUndoSnapshot {
     TSnapshotBytes bytes;
 };
 
-// A history kept aside while its list serves another image: the snapshots and counters are
-// moved out of the list and back, never copied.
+// A history: its snapshots and where it stands among them. A TUndoList is a history with the
+// operations on it; one kept aside while its list serves another image changes hands whole
+// (Swap), never copied.
 class TUndoHistory {
 public:
     void Clear() { *this = TUndoHistory(); }
@@ -42,18 +44,28 @@ public:
         savedAt_ = position_;
         savedAside_ = 0;
     }
+    void Swap(TUndoHistory& other) noexcept
+    {
+        snapshots_.swap(other.snapshots_);
+        std::swap(position_, other.position_);
+        std::swap(top_, other.top_);
+        std::swap(changes_, other.changes_);
+        std::swap(savedAt_, other.savedAt_);
+        std::swap(savedAside_, other.savedAside_);
+    }
 
-private:
-    friend class TUndoList;
+protected:
     std::vector<TUndoSnapshot> snapshots_;
     int position_ = 0;
     int top_ = 0;
     int changes_ = 0;
+    // The saved state is the one at position savedAt_, or, when savedAside_ is not 0, that many
+    // steps beyond savedAt_ on a branch of the history no longer kept.
     int savedAt_ = 0;
     int savedAside_ = 0;
 };
 
-class TUndoList {
+class TUndoList : private TUndoHistory {
 public:
     static constexpr int DefaultCapacity = 32;
 
@@ -124,17 +136,9 @@ private:
     using TSnapshot = TUndoSnapshot;
     void Restore(int index, bool& flag);
 
-    int position_ = 0;
-    int top_ = 0;
     int capacity_ = DefaultCapacity;
-    std::vector<TSnapshot> snapshots_;
     bool undoing_ = false;
     bool redoing_ = false;
-    int changes_ = 0;
-    // The saved state is the one at position savedAt_, or, when savedAside_ is not 0, that many
-    // steps beyond savedAt_ on a branch of the history no longer kept.
-    int savedAt_ = 0;
-    int savedAside_ = 0;
     // The memory of the oldest snapshot while the push that dropped it saves the new one: a
     // history at capacity passes it on directly instead of through the kept blocks.
     QByteArray dropped_;

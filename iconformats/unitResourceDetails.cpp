@@ -39,16 +39,20 @@ TResourceDetails::TShareData::TShareData(const QByteArray& bytes) : bytes_(bytes
 
 TResourceDetails::TShareData::~TShareData() { shareData = outer_; }
 
+QByteArray TResourceDetails::TShareData::Shared(const uint8_t* data, int64_t size) {
+    for (const TShareData* share = shareData; share; share = share->outer_)
+        if (BytesInside(data, size, share->bytes_))
+            return SharedBytes(share->bytes_, reinterpret_cast<const char*>(data) - share->bytes_.constData(), size);
+    return {};
+}
+
 TResourceDetails::TResourceDetails(TResourceModule* owner, int language, const QString& name, const QString& type,
                                    int64_t size, const uint8_t* data)
     : ResourceLanguage(language), owner_(owner), data_(std::make_unique<TMemoryStream>()), name_(name), type_(type) {
     if (size <= 0 || !data) return;
-    for (const TShareData* share = shareData; share; share = share->outer_) {
-        if (BytesInside(data, size, share->bytes_)) {
-            const auto from = reinterpret_cast<const char*>(data) - share->bytes_.constData();
-            *data_ = TMemoryStream(SharedBytes(share->bytes_, from, size));
-            return;
-        }
+    if (QByteArray shared = TShareData::Shared(data, size); !shared.isNull()) {
+        *data_ = TMemoryStream(std::move(shared));
+        return;
     }
     data_->WriteBuffer(data, size);
     data_->SetPosition(0);

@@ -68,8 +68,11 @@ public:
         TShareData(const TShareData&) = delete;
         TShareData& operator=(const TShareData&) = delete;
 
+        // The size bytes at data shared from the innermost live one on the thread whose bytes
+        // hold them; null when none does.
+        static QByteArray Shared(const uint8_t* data, int64_t size);
+
     private:
-        friend class TResourceDetails;
         const QByteArray& bytes_;
         TShareData* outer_;
     };

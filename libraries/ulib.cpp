@@ -19,7 +19,6 @@
 #include "libraries/ulocalgrid.h"
 #include "platform/Exception.h"
 #include "shell/AppException.h"
-#include "shell/Main.h"
 #include "shell/Main_state.h"
 #include "shell/model/Settings.h"
 #include "shell/dmu.h"

@@ -13,7 +13,7 @@
 #include "libraries/ulocalgrid.h"
 #include "libraries/uprogress.h"
 #include "shell/AppException.h"
-#include "shell/Main.h"
+#include "shell/mainshared.h"
 #include "shell/dmu.h"
 #include "dialogs/icodlg.h"
 #include "dialogs/newimage.h"

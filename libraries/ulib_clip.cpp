@@ -13,7 +13,6 @@
 #include "libraries/ulocalgrid.h"
 #include "platform/PropertyStream.h"
 #include "platform/Streams.h"
-#include "shell/Main.h"
 #include "shell/Main_state.h"
 #include "shell/model/Settings.h"
 

@@ -17,7 +17,6 @@
 #include "iconformats/apalfiles.h"
 #include "libraries/ulocalgrid.h"
 #include "platform/TBitmap.h"
-#include "shell/Main.h"
 #include "shell/model/Settings.h"
 #include "dialogs/aselcolor16Ex.h"
 #include "shell/dmu.h"

@@ -10,7 +10,6 @@
 #include "libraries/model/ulib_delete_model.h"
 #include "libraries/ulocalgrid.h"
 #include "shell/AppException.h"
-#include "shell/Main.h"
 #include "shell/model/Settings.h"
 #include "dialogs/confirm.h"
 

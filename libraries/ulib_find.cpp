@@ -9,7 +9,6 @@
 #include "libraries/model/ulib_delete_model.h"
 #include "libraries/ulocalgrid.h"
 #include "shell/AppException.h"
-#include "shell/Main.h"
 
 namespace glint {
 

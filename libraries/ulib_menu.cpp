@@ -11,7 +11,8 @@
 #include "libraries/ulib_search.h"
 
 #include "graphics/apalconst.h"
-#include "shell/Main.h"
+#include "shell/command.h"
+#include "shell/mainshared.h"
 
 #include <QPointer>
 

@@ -27,7 +27,6 @@
 #include "platform/Streams.h"
 #include "shell/AppException.h"
 #include "shell/model/Childwin_rules.h"
-#include "shell/Main.h"
 #include "shell/model/Settings.h"
 #include "dialogs/confirm.h"
 #include "shell/dmu.h"

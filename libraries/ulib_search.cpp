@@ -24,7 +24,7 @@
 #include "platform/Registry.h"
 #include "platform/TBitmap.h"
 #include "shell/AppException.h"
-#include "shell/Main.h"
+#include "shell/mainshared.h"
 #include "shell/model/Settings.h"
 #include "dialogs/model/icodlg_preview.h"
 #include "dialogs/newimage.h"

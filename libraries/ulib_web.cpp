@@ -16,7 +16,6 @@
 #include "libraries/ulocalgrid.h"
 #include "libraries/uprogress.h"
 #include "shell/AppException.h"
-#include "shell/Main.h"
 #include "shell/model/Settings.h"
 
 #include <QCheckBox>

@@ -6,6 +6,7 @@
 #include "shell/model/Childwin_rules.h"
 #include "shell/model/commandstate.h"
 #include "shell/model/glyphlist.h"
+#include "shell/mainshared.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -35,8 +36,6 @@ class TMainOpening;
 // The active document by kind: each holds it when it is of that kind, else nothing.
 extern QPointer<TfmChildAbstract> ActiveIconForm, ActiveCursorForm, ActiveAniForm, ActiveEditorForm,
     ActiveLibForm, ActiveCursorLibForm;
-// The drawing colours handed from the editor left to the editor entered.
-extern TKeptColors KeptColors;
 
 class TfmMain;
 extern TfmMain* fmMain;
@@ -44,20 +43,10 @@ extern TfmMain* fmMain;
 // The environment of the documents of the main window (Main_environment.cpp).
 std::unique_ptr<TDocumentEnvironment> MakeDocumentEnvironment(TfmMain& main);
 
-// Cleared by File > Open before its batch: the New Image Size question keeps its answer for the
-// remaining files of one batch.
-extern bool KeepNewImageSizeAnswer;
-
 // The default printer's print size (2048 without a printer); the page drawn on a printer, scaled
 // to fit its page.
 int DefaultPrinterPrintSize();
 void PaintPrintPage(QPrinter& printer, const TBitmap& page);
-
-// The Palette menu's file questions, shared by the editors' and libraries' entries: the palette
-// dialogs run with the main window as owner. The chosen file, or empty when cancelled; a saved
-// name carries the extension of the chosen type.
-QString AskPaletteFileToOpen();
-QString AskPaletteFileToSave();
 
 // A command of the main window's own: its text, what it does (checked: the item's mark as the
 // user's pick left it) and its rules over the active document. A command that editors and
@@ -72,9 +61,6 @@ struct TMainCommand {
 std::vector<TActionDef> CommandTexts();
 // File > Printer Setup on the printer the print preview uses.
 void ShowPrinterSetup(QWidget* owner, const TDialogRunner& runner);
-// File > Export > Portfolio Image of a document: asks for the file and the copyright label, has
-// paint draw the document's picture, labels it and writes it (PNG or BMP).
-void ExportPortfolioPicture(const std::function<void(TBitmap&)>& paint);
 // The glyph cell of a command; -1 for one without a glyph.
 int MainActionGlyph(const QString& name);
 // Glyph cells of the status bar: colour, size and zoom.

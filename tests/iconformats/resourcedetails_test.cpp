@@ -1,5 +1,6 @@
 // Resource containers: the class registry and factory, lookups, names, sorting and dirty flags.
 #include "iconformats/unitResourceDetails.h"
+#include "platform/SharedBytes.h"
 #include "tests/iconformats/memory_module.h"
 #include <QTemporaryDir>
 #include <algorithm>
@@ -144,6 +145,43 @@ TEST(ResourceDetails, SavingToAFileClearsDirtyFlagsAndStreamsDoNot) {
         ADD_FAILURE();
     } catch (const Exception& e) {
         EXPECT_EQ(e.Message(), QStringLiteral("Module doesn't support streaming"));
+    }
+}
+
+// An item made from bytes inside a live share keeps a view of those bytes; bytes that reach
+// beyond every share, and any after the share ended, are copied.
+TEST(ResourceDetails, ItemsMadeInsideASharedBlockShareItsBytes) {
+    QByteArray whole(128, '\0');
+    for (int i = 0; i < whole.size(); ++i) whole[i] = char(i);
+    const QByteArray front = SharedBytes(whole, 0, 64);
+    const QByteArray other(16, 'x');
+    const auto make = [](const QByteArray& bytes, int from, int size) {
+        return std::make_unique<TResourceDetails>(nullptr, 0, QStringLiteral("1"), QStringLiteral("3"), size,
+                                                  reinterpret_cast<const uint8_t*>(bytes.constData()) + from);
+    };
+    const struct {
+        const char* what;
+        const QByteArray& bytes;
+        int from, size;
+        bool shared;
+    } cases[] = {
+        {"inside", whole, 8, 16, true},
+        {"the whole block", front, 0, 64, true},
+        {"across the block's end", whole, 60, 8, false},
+        {"outside every block", other, 0, 16, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<TResourceDetails> item;
+        {
+            const TResourceDetails::TShareData share(front);
+            item = make(c.bytes, c.from, c.size);
+        }
+        const QByteArray& data = item->Data().Bytes();
+        EXPECT_EQ(data, c.bytes.mid(c.from, c.size));
+        EXPECT_EQ(data.constData() == c.bytes.constData() + c.from, c.shared);
+        EXPECT_NE(make(c.bytes, c.from, c.size)->Data().Bytes().constData(), c.bytes.constData() + c.from)
+            << "no share lives";
     }
 }
 

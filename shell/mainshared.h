@@ -1,0 +1,29 @@
+#pragma once
+// What the main window keeps and runs for the editors and the library windows, which know the
+// main window through these alone.
+#include <QString>
+#include <functional>
+
+namespace glint {
+
+class TBitmap;
+struct TKeptColors;
+
+// The drawing colours handed from the editor left to the editor entered.
+extern TKeptColors KeptColors;
+
+// Cleared by File > Open before its batch: the New Image Size question keeps its answer for the
+// remaining files of one batch.
+extern bool KeepNewImageSizeAnswer;
+
+// The Palette menu's file questions, shared by the editors' and libraries' entries: the palette
+// dialogs run with the main window as owner. The chosen file, or empty when cancelled; a saved
+// name carries the extension of the chosen type.
+QString AskPaletteFileToOpen();
+QString AskPaletteFileToSave();
+
+// File > Export > Portfolio Image of a document: asks for the file and the copyright label, has
+// paint draw the document's picture, labels it and writes it (PNG or BMP).
+void ExportPortfolioPicture(const std::function<void(TBitmap&)>& paint);
+
+} // namespace glint
