@@ -102,14 +102,14 @@ public:
         const TLiveImage live{box.SubIcon(), box.Image(), box.Mask(), box.Layers()};
         if (owner_->LayerView()) {
             DrawLayerListItem(index.row(), listRow, TRect{0, 0, r.width(), r.height()}, live, owner_->List().ThumbColumnWidth,
-                              owner_->List().ListTextHeight, Settings.Colors.List, Settings.Colors.List2, Settings.Colors.ListBGStyle,
-                              LayerGlyphs(), kVisibleGlyph, kHiddenGlyph);
+                              owner_->List().ListTextHeight, Settings.Colors.List, Settings.Colors.List2,
+                              Settings.Colors.ListBGStyle, LayerGlyphs(), kVisibleGlyph, kHiddenGlyph);
             painter->drawImage(r.topLeft(), BitmapToQImage(row));
             return;
         }
         DrawImageListItem(owner_->Project(), index.row(), listRow, TRect{0, 0, r.width(), r.height()}, &live,
-                          owner_->List().ThumbColumnWidth, owner_->List().ListTextHeight, Settings.Colors.List, Settings.Colors.List2,
-                          Settings.Colors.ListBGStyle, false);
+                          owner_->List().ThumbColumnWidth, owner_->List().ListTextHeight, Settings.Colors.List,
+                          Settings.Colors.List2, Settings.Colors.ListBGStyle, false);
         painter->drawImage(r.topLeft(), BitmapToQImage(row));
     }
 

@@ -232,7 +232,8 @@ void TEditorPanes::RenderPreview()
         if (editor_.Kind() == TDocumentKind::Cursor)
             source.LayerFill = Settings.Colors.Preview;
     }
-    const TPreviewBackground background{Settings.Colors.PreviewBGStyle, Settings.Colors.Preview, Settings.Colors.Preview2};
+    const TColorSettings& colors = Settings.Colors;
+    const TPreviewBackground background{colors.PreviewBGStyle, colors.Preview, colors.Preview2};
     // Before the pane is laid out its size means nothing: nothing is cut then.
     const bool laidOut = pnPreView->isVisible();
     glint::RenderPreview(*previewBitmap_, source, background, laidOut ? pnPreView->width() : INT_MAX / 2,

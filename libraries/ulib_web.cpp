@@ -135,8 +135,8 @@ void TLibrarySearch::ScanInternetAddress()
     const QStringList list = AddressListForDisplay(ReadAddressListForDialog());
     bool fromList = false;
     int start = -1;
-    if (!AskScanUrl(Settings.Search.LastOpenUrl, Settings.Search.SearchWebForGif, Settings.Search.SearchWebForFavicon, list, fromList,
-                    start, window_.DialogRunner))
+    if (!AskScanUrl(Settings.Search.LastOpenUrl, Settings.Search.SearchWebForGif,
+                    Settings.Search.SearchWebForFavicon, list, fromList, start, window_.DialogRunner))
         return;
     if (fromList) {
         if (start >= 0) {

@@ -141,8 +141,8 @@ void ReadGeneralSettings(const TCustomIniFile& ini, TGeneralSettings& s)
     s.View.ResampleFilter = ri(kDisplay, "ResampleFilter", d.View.ResampleFilter);
     s.View.ShowMMI = rb(kDisplay, "ShowMMI", d.View.ShowMMI);
     s.IconGrid.grIconSize = ri(kDisplay, "grIconSize", d.IconGrid.grIconSize);
-    if (s.IconGrid.grIconSize != -2 && s.IconGrid.grIconSize != -1 && s.IconGrid.grIconSize != 16 && s.IconGrid.grIconSize != 32 &&
-        s.IconGrid.grIconSize != 48)
+    const int gridSize = s.IconGrid.grIconSize;
+    if (gridSize != -2 && gridSize != -1 && gridSize != 16 && gridSize != 32 && gridSize != 48)
         s.IconGrid.grIconSize = 48;
     s.IconGrid.grIconSizeH = ri(kDisplay, "grIconSizeH", d.IconGrid.grIconSizeH);
     s.IconGrid.grIconSizeW = ri(kDisplay, "grIconSizeW", d.IconGrid.grIconSizeW);
