@@ -74,7 +74,7 @@ std::unique_ptr<TfmIconOrAni> Window()
 {
     EnsureApp();
     RegisterEditors();
-    Settings.ChooseInitalImageFormat = false; // no New Image question
+    Settings.Images.ChooseInitalImageFormat = false; // no New Image question
     std::unique_ptr<TfmIconOrAni> window(TfmIconOrAni::MakeNew(TDocumentKind::Animation));
     AnimateFrames = false;
     return window;

@@ -67,9 +67,9 @@ struct TFixture {
         EnsureApp();
         qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
         SetExceptionHandler([](const QString& m) { std::fprintf(stderr, "error: %s\n", qPrintable(m)); });
-        Settings.grIconSize = 48;
-        Settings.grCaption = true;
-        Settings.grFormats = false;
+        Settings.IconGrid.grIconSize = 48;
+        Settings.IconGrid.grCaption = true;
+        Settings.IconGrid.grFormats = false;
         RegisterAll();
         TIconLibrary icl;
         for (int i = 0; i < kItems; ++i) {

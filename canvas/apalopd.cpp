@@ -279,13 +279,13 @@ void TOpenPalDialog::LayoutImage()
     shown.Assign(picture_);
     if (shown.PixelFormat() == pf4bit)
         shown.SetPixelFormat(pf24bit);
-    if (Settings.ResampleFilter != 0 && larger && kind_ != fkAnimatedCursor && kind_ != fkGif && !metafile_ &&
+    if (Settings.View.ResampleFilter != 0 && larger && kind_ != fkAnimatedCursor && kind_ != fkGif && !metafile_ &&
         box.width() > 0 && box.height() > 0) {
         TBitmap source(shown.Width(), shown.Height(), pf24bit);
         FillBitmap(source, PanelColor());
         source.Canvas().Draw(0, 0, shown);
         TBitmap target(box.width(), box.height(), pf24bit);
-        StretchBitmap24Filtered(source, target, Settings.ResampleFilter);
+        StretchBitmap24Filtered(source, target, Settings.View.ResampleFilter);
         shown.Swap(target);
     }
     PaintBox->setPixmap(QPixmap::fromImage(BitmapToQImage(shown)));

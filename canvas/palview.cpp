@@ -20,7 +20,7 @@ namespace glint {
 
 std::array<uint8_t, 60>& CustomColors()
 {
-    return Settings.PalAdd;
+    return Settings.Images.PalAdd;
 }
 
 TPalPanel::TPalPanel(QWidget* parent) : QWidget(parent)

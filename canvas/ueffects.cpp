@@ -95,8 +95,8 @@ void TEffectDialog::Paint(TBitmap& out, bool toCaller) const
     DrawMaskedBitmap(out, result, m, PreviewOffset(out.Width(), result.Width()),
                      PreviewOffset(out.Height(), result.Height()), bg);
     if (toCaller && PreviewImage && PreviewImage->Picture) {
-        DrawPictureOnPattern(PreviewImage->Picture, result, m, Settings.PreviewBGStyle, Settings.Preview,
-                             Settings.Preview2);
+        DrawPictureOnPattern(PreviewImage->Picture, result, m, Settings.Colors.PreviewBGStyle, Settings.Colors.Preview,
+                             Settings.Colors.Preview2);
         if (PreviewImage->Repaint)
             PreviewImage->Repaint();
     }

@@ -381,8 +381,8 @@ void TfmNewImage::Activate()
     SetFilterIndex(cbResample, ini.ReadInteger(kNewImage, QStringLiteral("Smooth"), cbResample->count() - 1));
     cbPack->setChecked(ini.ReadBool(kNewImage, QStringLiteral("Pack"), false));
     cbGrayScale->setChecked(false);
-    NewImagePalette = Settings.NewIconPal;
-    ConvertPalette = Settings.ConvIconPal;
+    NewImagePalette = Settings.Images.NewIconPal;
+    ConvertPalette = Settings.Images.ConvIconPal;
 
     if (ConvertMode && SourceImage) {
         const int w = SourceImage->GetWidth(), h = SourceImage->GetHeight();
@@ -428,12 +428,12 @@ void TfmNewImage::SetDefault()
     pc->setCurrentWidget(tsWin);
     int w = 0, h = 0;
     ChosenSize(w, h);
-    Settings.NewIconW = w;
-    Settings.NewIconH = h;
-    Settings.NewIconBPP = ChosenBpp();
+    Settings.Images.NewIconW = w;
+    Settings.Images.NewIconH = h;
+    Settings.Images.NewIconBPP = ChosenBpp();
     NewIconPacked = cbPack->isChecked();
-    Settings.NewIconPal = NewImagePalette;
-    Settings.ConvIconPal = ConvertPalette;
+    Settings.Images.NewIconPal = NewImagePalette;
+    Settings.Images.ConvIconPal = ConvertPalette;
     TIniFile ini(GetConfigFileName());
     ini.WriteInteger(kNewImage, QStringLiteral("Size"), rgSize->ItemIndex());
     ini.WriteBool(kNewImage, QStringLiteral("Square"), cbSquare->isChecked());
@@ -443,11 +443,11 @@ void TfmNewImage::SetDefault()
     ini.WriteInteger(kNewImage, QStringLiteral("Conv"), rgConvMode->ItemIndex());
     ini.WriteInteger(kNewImage, QStringLiteral("Smooth"), cbResample->currentIndex());
     ini.WriteBool(kNewImage, QStringLiteral("Pack"), cbPack->isChecked());
-    ini.WriteInteger(kCfg, QStringLiteral("NewIconW"), Settings.NewIconW);
-    ini.WriteInteger(kCfg, QStringLiteral("NewIconH"), Settings.NewIconH);
-    ini.WriteInteger(kCfg, QStringLiteral("NewIconBPP"), Settings.NewIconBPP);
-    ini.WriteString(kCfg, QStringLiteral("NewIconPal"), Settings.NewIconPal);
-    ini.WriteString(kCfg, QStringLiteral("ConvIconPal"), Settings.ConvIconPal);
+    ini.WriteInteger(kCfg, QStringLiteral("NewIconW"), Settings.Images.NewIconW);
+    ini.WriteInteger(kCfg, QStringLiteral("NewIconH"), Settings.Images.NewIconH);
+    ini.WriteInteger(kCfg, QStringLiteral("NewIconBPP"), Settings.Images.NewIconBPP);
+    ini.WriteString(kCfg, QStringLiteral("NewIconPal"), Settings.Images.NewIconPal);
+    ini.WriteString(kCfg, QStringLiteral("ConvIconPal"), Settings.Images.ConvIconPal);
 }
 
 bool TfmNewImage::CanClose()
@@ -455,12 +455,12 @@ bool TfmNewImage::CanClose()
     ChosenSize(ChosenWidth, ChosenHeight);
     ChosenDepth = ChosenBpp();
     IOSPage = pc->currentWidget() == tsiOS;
-    if ((ChosenWidth <= 128 || ChosenHeight <= 128) && cbPack->isChecked() && Settings.ConfirmPackedIcons) {
-        bool again = Settings.ConfirmPackedIcons;
+    if ((ChosenWidth <= 128 || ChosenHeight <= 128) && cbPack->isChecked() && Settings.Confirm.ConfirmPackedIcons) {
+        bool again = Settings.Confirm.ConfirmPackedIcons;
         const bool yes = AskConfirmation(
             QStringLiteral("Packed icons are compatible with Windows Vista only. Windows XP will NOT show packed images."),
             again, ConfirmRunner);
-        Settings.ConfirmPackedIcons = again;
+        Settings.Confirm.ConfirmPackedIcons = again;
         if (!yes)
             return false;
     }

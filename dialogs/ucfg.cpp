@@ -336,86 +336,86 @@ void TfmConfiguration::done(int result)
 
 void TfmConfiguration::LoadControls(const TGeneralSettings& s)
 {
-    ui->cbiif->setChecked(s.ChooseInitalImageFormat);
-    ui->cbEIACL->setChecked(s.EditIconAfterCreateInLibrary);
-    ui->rgCreateAtStartup->SetItemIndex(s.CreateAtStartup);
-    TransparencyStyle = s.TransparencyStyle;
-    Transparency = s.Transparency;
-    Transparency2 = s.Transparency2;
-    WorkSpace = s.WorkSpace;
-    PreviewBGStyle = s.PreviewBGStyle;
-    Preview = s.Preview;
-    Preview2 = s.Preview2;
-    ListBGStyle = s.ListBGStyle;
-    List = s.List;
-    List2 = s.List2;
+    ui->cbiif->setChecked(s.Images.ChooseInitalImageFormat);
+    ui->cbEIACL->setChecked(s.Program.EditIconAfterCreateInLibrary);
+    ui->rgCreateAtStartup->SetItemIndex(s.Program.CreateAtStartup);
+    TransparencyStyle = s.Colors.TransparencyStyle;
+    Transparency = s.Colors.Transparency;
+    Transparency2 = s.Colors.Transparency2;
+    WorkSpace = s.Colors.WorkSpace;
+    PreviewBGStyle = s.Colors.PreviewBGStyle;
+    Preview = s.Colors.Preview;
+    Preview2 = s.Colors.Preview2;
+    ListBGStyle = s.Colors.ListBGStyle;
+    List = s.Colors.List;
+    List2 = s.Colors.List2;
     // 0 means "ask first": no style is selected then.
-    ui->rgSourceFolder->SetItemIndex(s.OpenFolderDialogStyle - 1);
-    ui->cbConfirmDIFL->setChecked(s.ConfirmDIFL);
-    ui->cbConfirmDIFI->setChecked(s.ConfirmDIFI);
-    ui->cbConfirmUPF->setChecked(s.ConfirmUPF);
-    ui->cbConfirmDLFI->setChecked(s.ConfirmDLFI);
-    ui->btExport1bpp->Color = s.Back1bpp;
-    ui->btExport4bpp->Color = s.Back4bpp;
-    ui->btExport8bpp->Color = s.Back8bpp;
-    ui->cbExportColor->setChecked(s.ExportToFolderC);
-    ui->cbExportMask->setChecked(s.ExportToFolderM);
-    ui->cbStoreSaveFileExt->setChecked(s.StoreSaveFileExt);
-    ui->edILHarvestLimit->setValue(s.ILHarvestLimit);
-    ui->cbXPMCharType->setCurrentIndex(std::max(0, ui->cbXPMCharType->findText(s.xpmchartype)));
-    ui->cbSortSubIcons->setChecked(s.SortSubIcons);
-    ui->cbAllowNonUniqueIconNames->setChecked(s.AllowNonUniqueIconNames);
-    ui->edScanMask->setText(s.IconMask);
+    ui->rgSourceFolder->SetItemIndex(s.Program.OpenFolderDialogStyle - 1);
+    ui->cbConfirmDIFL->setChecked(s.Confirm.ConfirmDIFL);
+    ui->cbConfirmDIFI->setChecked(s.Confirm.ConfirmDIFI);
+    ui->cbConfirmUPF->setChecked(s.Confirm.ConfirmUPF);
+    ui->cbConfirmDLFI->setChecked(s.Confirm.ConfirmDLFI);
+    ui->btExport1bpp->Color = s.Colors.Back1bpp;
+    ui->btExport4bpp->Color = s.Colors.Back4bpp;
+    ui->btExport8bpp->Color = s.Colors.Back8bpp;
+    ui->cbExportColor->setChecked(s.Program.ExportToFolderC);
+    ui->cbExportMask->setChecked(s.Program.ExportToFolderM);
+    ui->cbStoreSaveFileExt->setChecked(s.Images.StoreSaveFileExt);
+    ui->edILHarvestLimit->setValue(s.Search.ILHarvestLimit);
+    ui->cbXPMCharType->setCurrentIndex(std::max(0, ui->cbXPMCharType->findText(s.Images.xpmchartype)));
+    ui->cbSortSubIcons->setChecked(s.Images.SortSubIcons);
+    ui->cbAllowNonUniqueIconNames->setChecked(s.Images.AllowNonUniqueIconNames);
+    ui->edScanMask->setText(s.Search.IconMask);
     // A long list starts at its first type, not scrolled to its end.
     ui->edScanMask->setCursorPosition(0);
-    ui->rgPasteImageAs->SetItemIndex(s.PasteImageAs);
-    ui->cbAutoImageListSizes->setChecked(s.AutoImageListSizes);
-    ui->cbResample->setCurrentIndex(s.ResampleFilter);
-    ui->cbShowMMI->setChecked(s.ShowMMI);
+    ui->rgPasteImageAs->SetItemIndex(s.Images.PasteImageAs);
+    ui->cbAutoImageListSizes->setChecked(s.Images.AutoImageListSizes);
+    ui->cbResample->setCurrentIndex(s.View.ResampleFilter);
+    ui->cbShowMMI->setChecked(s.View.ShowMMI);
     ui->cbSaveWinSize->setChecked(SaveWinSize);
-    ui->cbCustomToolbar->setChecked(s.CustomToolbar);
-    FileCustomToolbar = s.FileCustomToolbar;
+    ui->cbCustomToolbar->setChecked(s.Program.CustomToolbar);
+    FileCustomToolbar = s.Program.FileCustomToolbar;
     update();
 }
 
 void TfmConfiguration::SaveControls(TGeneralSettings& s) const
 {
-    s.ChooseInitalImageFormat = ui->cbiif->isChecked();
-    s.EditIconAfterCreateInLibrary = ui->cbEIACL->isChecked();
-    s.CreateAtStartup = ui->rgCreateAtStartup->ItemIndex();
-    s.TransparencyStyle = TransparencyStyle;
-    s.Transparency = Transparency;
-    s.Transparency2 = Transparency2;
-    s.WorkSpace = WorkSpace;
-    s.PreviewBGStyle = PreviewBGStyle;
-    s.Preview = Preview;
-    s.Preview2 = Preview2;
-    s.ListBGStyle = ListBGStyle;
-    s.List = List;
-    s.List2 = List2;
-    s.OpenFolderDialogStyle = ui->rgSourceFolder->ItemIndex() + 1;
-    s.ConfirmDIFL = ui->cbConfirmDIFL->isChecked();
-    s.ConfirmDIFI = ui->cbConfirmDIFI->isChecked();
-    s.ConfirmUPF = ui->cbConfirmUPF->isChecked();
-    s.ConfirmDLFI = ui->cbConfirmDLFI->isChecked();
-    s.Back1bpp = ui->btExport1bpp->Color;
-    s.Back4bpp = ui->btExport4bpp->Color;
-    s.Back8bpp = ui->btExport8bpp->Color;
-    s.ExportToFolderC = ui->cbExportColor->isChecked();
-    s.ExportToFolderM = ui->cbExportMask->isChecked();
-    s.StoreSaveFileExt = ui->cbStoreSaveFileExt->isChecked();
-    s.ILHarvestLimit = ui->edILHarvestLimit->value();
-    s.xpmchartype = ui->cbXPMCharType->currentText();
-    s.SortSubIcons = ui->cbSortSubIcons->isChecked();
-    s.AllowNonUniqueIconNames = ui->cbAllowNonUniqueIconNames->isChecked();
+    s.Images.ChooseInitalImageFormat = ui->cbiif->isChecked();
+    s.Program.EditIconAfterCreateInLibrary = ui->cbEIACL->isChecked();
+    s.Program.CreateAtStartup = ui->rgCreateAtStartup->ItemIndex();
+    s.Colors.TransparencyStyle = TransparencyStyle;
+    s.Colors.Transparency = Transparency;
+    s.Colors.Transparency2 = Transparency2;
+    s.Colors.WorkSpace = WorkSpace;
+    s.Colors.PreviewBGStyle = PreviewBGStyle;
+    s.Colors.Preview = Preview;
+    s.Colors.Preview2 = Preview2;
+    s.Colors.ListBGStyle = ListBGStyle;
+    s.Colors.List = List;
+    s.Colors.List2 = List2;
+    s.Program.OpenFolderDialogStyle = ui->rgSourceFolder->ItemIndex() + 1;
+    s.Confirm.ConfirmDIFL = ui->cbConfirmDIFL->isChecked();
+    s.Confirm.ConfirmDIFI = ui->cbConfirmDIFI->isChecked();
+    s.Confirm.ConfirmUPF = ui->cbConfirmUPF->isChecked();
+    s.Confirm.ConfirmDLFI = ui->cbConfirmDLFI->isChecked();
+    s.Colors.Back1bpp = ui->btExport1bpp->Color;
+    s.Colors.Back4bpp = ui->btExport4bpp->Color;
+    s.Colors.Back8bpp = ui->btExport8bpp->Color;
+    s.Program.ExportToFolderC = ui->cbExportColor->isChecked();
+    s.Program.ExportToFolderM = ui->cbExportMask->isChecked();
+    s.Images.StoreSaveFileExt = ui->cbStoreSaveFileExt->isChecked();
+    s.Search.ILHarvestLimit = ui->edILHarvestLimit->value();
+    s.Images.xpmchartype = ui->cbXPMCharType->currentText();
+    s.Images.SortSubIcons = ui->cbSortSubIcons->isChecked();
+    s.Images.AllowNonUniqueIconNames = ui->cbAllowNonUniqueIconNames->isChecked();
     const QString mask = ui->edScanMask->text().trimmed();
-    s.IconMask = mask.isEmpty() ? DefaultIconMask() : mask;
-    s.PasteImageAs = std::max(0, ui->rgPasteImageAs->ItemIndex());
-    s.AutoImageListSizes = ui->cbAutoImageListSizes->isChecked();
-    s.ResampleFilter = ui->cbResample->currentIndex();
-    s.ShowMMI = ui->cbShowMMI->isChecked();
-    s.CustomToolbar = ui->cbCustomToolbar->isChecked();
-    s.FileCustomToolbar = FileCustomToolbar;
+    s.Search.IconMask = mask.isEmpty() ? DefaultIconMask() : mask;
+    s.Images.PasteImageAs = std::max(0, ui->rgPasteImageAs->ItemIndex());
+    s.Images.AutoImageListSizes = ui->cbAutoImageListSizes->isChecked();
+    s.View.ResampleFilter = ui->cbResample->currentIndex();
+    s.View.ShowMMI = ui->cbShowMMI->isChecked();
+    s.Program.CustomToolbar = ui->cbCustomToolbar->isChecked();
+    s.Program.FileCustomToolbar = FileCustomToolbar;
 }
 
 void TfmConfiguration::DefaultClick()
@@ -426,12 +426,12 @@ void TfmConfiguration::DefaultClick()
     LoadControls(defaults);
     SaveWinSize = saveWinSize;
     ui->cbSaveWinSize->setChecked(true);
-    FileCustomToolbar = Settings.FileCustomToolbar; // only the box goes off
+    FileCustomToolbar = Settings.Program.FileCustomToolbar; // only the box goes off
     // The new-icon proposal is reset at once, whatever the dialog's result.
-    Settings.NewIconW = defaults.NewIconW;
-    Settings.NewIconH = defaults.NewIconH;
-    Settings.NewIconBPP = defaults.NewIconBPP;
-    Settings.NewIconPal = defaults.NewIconPal;
+    Settings.Images.NewIconW = defaults.Images.NewIconW;
+    Settings.Images.NewIconH = defaults.Images.NewIconH;
+    Settings.Images.NewIconBPP = defaults.Images.NewIconBPP;
+    Settings.Images.NewIconPal = defaults.Images.NewIconPal;
     for (int i = 0; i < HotkeyItems.size(); ++i) {
         HotkeyValues[i] = DefaultHotkey(i);
         ShowNodeText(i);
@@ -451,7 +451,7 @@ bool ShowOptions(int page, const TDialogRunner& runner)
     if (ExecDialog(form, runner) != QDialog::Accepted)
         return false;
     form.SaveControls(Settings);
-    Settings.ModifiedHotkeys = form.ApplyHotkeys();
+    Settings.Program.ModifiedHotkeys = form.ApplyHotkeys();
     if (host) {
         host->SetSaveWinSize(form.ui->cbSaveWinSize->isChecked());
         host->SaveSettings();
@@ -466,7 +466,7 @@ bool ShowOptions(int page, const TDialogRunner& runner)
 
 bool CheckFolderDialogStyle(const TDialogRunner& runner)
 {
-    return Settings.OpenFolderDialogStyle != 0 || ShowOptions(2, runner);
+    return Settings.Program.OpenFolderDialogStyle != 0 || ShowOptions(2, runner);
 }
 
 } // namespace glint

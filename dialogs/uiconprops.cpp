@@ -93,7 +93,7 @@ void TfmIconProps::CopyImage()
     TWriter writer(stream);
     writer.WriteProperties(holder);
     RusClipboard().SetFormat(IconListClipboardFormat(), stream.Bytes());
-    CopySubIconToClipboard(*image, Settings.BackOfDepth(image->GetBitsPerPixel()), false);
+    CopySubIconToClipboard(*image, Settings.Colors.BackOfDepth(image->GetBitsPerPixel()), false);
 }
 
 void TfmIconProps::SaveImage()

@@ -184,7 +184,7 @@ void TfmNewIL::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     // A list of its own palette keeps it; only a new list starts from the program's palette.
-    palFile_ = Info.PalFile.isEmpty() ? Settings.NewIconPal : Info.PalFile;
+    palFile_ = Info.PalFile.isEmpty() ? Settings.Images.NewIconPal : Info.PalFile;
     for (QSpinBox* box : {edWidth, edHeight})
         if (box->value() <= 1)
             box->setValue(16);

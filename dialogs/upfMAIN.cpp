@@ -217,7 +217,7 @@ void TfmupfMain::ApplyMenuImages()
         QAction* own = Action(a.name);
         QAction* main = host ? host->Action(QLatin1String(a.name)) : nullptr;
         own->setIcon(main ? main->icon() : QIcon());
-        own->setIconVisibleInMenu(Settings.ShowMMI);
+        own->setIconVisibleInMenu(Settings.View.ShowMMI);
     }
 }
 

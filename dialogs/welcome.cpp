@@ -51,7 +51,7 @@ TfmWelcome::TfmWelcome(QWidget* parent) : QDialog(parent), ui(std::make_unique<U
     ui->bt8nt->setAttribute(Qt::WA_TransparentForMouseEvents);
     ui->btNextTime->installEventFilter(this);
     connect(ui->btNextTime, &QToolButton::clicked, this, [this] {
-        Settings.Welcome = !Settings.Welcome;
+        Settings.Program.Welcome = !Settings.Program.Welcome;
         ShowNextTimePicture();
     });
     ShowNextTimePicture();
@@ -66,7 +66,7 @@ TfmWelcome::~TfmWelcome()
 
 void TfmWelcome::ShowNextTimePicture()
 {
-    ui->bt8nt->SetImageIndex(Settings.Welcome ? 8 : 9);
+    ui->bt8nt->SetImageIndex(Settings.Program.Welcome ? 8 : 9);
 }
 
 void TfmWelcome::PressRow(TImageButton* row)

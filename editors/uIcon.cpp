@@ -216,19 +216,19 @@ void TfmIconOrAni::ApplyDisplaySettings()
 {
     TibDrawBox& box = canvas_->Box();
     // Each switch clears the other: with both settings on, Blend Images wins.
-    box.Selection().SetImageTransparency(Settings.ImageTrans);
-    if (Settings.ATransparency)
+    box.Selection().SetImageTransparency(Settings.View.ImageTrans);
+    if (Settings.Images.ATransparency)
         box.Selection().SetBlendImages(true);
-    box.Viewport().SetShowGrid(Settings.Grid);
-    box.Viewport().SetPerspectiveGrid(info_.Kind == TDocumentKind::Icon && Settings.GridP);
-    box.Viewport().LargeGridWidth = Settings.GridLW;
-    box.Viewport().LargeGridHeight = Settings.GridLH;
-    box.Viewport().SetLargeGrid(Settings.GridL);
-    box.Viewport().Color = Settings.WorkSpace;
-    box.Viewport().SetTransparencyColor(Settings.Transparency);
-    box.Viewport().SetTransparencyColor2(Settings.Transparency2);
-    box.Viewport().SetTransparencyStyle(Settings.TransparencyStyle);
-    box.Selection().SetResampleFilter(Settings.BoxSmoothResample ? 6 : 0);
+    box.Viewport().SetShowGrid(Settings.View.Grid);
+    box.Viewport().SetPerspectiveGrid(info_.Kind == TDocumentKind::Icon && Settings.View.GridP);
+    box.Viewport().LargeGridWidth = Settings.View.GridLW;
+    box.Viewport().LargeGridHeight = Settings.View.GridLH;
+    box.Viewport().SetLargeGrid(Settings.View.GridL);
+    box.Viewport().Color = Settings.Colors.WorkSpace;
+    box.Viewport().SetTransparencyColor(Settings.Colors.Transparency);
+    box.Viewport().SetTransparencyColor2(Settings.Colors.Transparency2);
+    box.Viewport().SetTransparencyStyle(Settings.Colors.TransparencyStyle);
+    box.Selection().SetResampleFilter(Settings.View.BoxSmoothResample ? 6 : 0);
     box.UpdateView();
 }
 
@@ -285,7 +285,7 @@ namespace {
 bool ChooseNewImage(TDocumentKind kind, const TDialogRunner& runner, TBitmap& colour, bool& packed)
 {
     const bool icon = kind == TDocumentKind::Icon;
-    if (Settings.ChooseInitalImageFormat) {
+    if (Settings.Images.ChooseInitalImageFormat) {
         TfmNewImage& form = NewImageForm();
         form.CenterOnMainForm();
         form.SourceIcon = nullptr;
@@ -298,15 +298,15 @@ bool ChooseNewImage(TDocumentKind kind, const TDialogRunner& runner, TBitmap& co
         if (ExecDialog(form, runner) != QDialog::Accepted)
             return false;
         MakeBlankImage(colour, form.ChosenWidth, form.ChosenHeight, form.ChosenDepth, form.GetPaletteName(), icon);
-        Settings.ChooseInitalImageFormat = !form.cbFuture->isChecked();
+        Settings.Images.ChooseInitalImageFormat = !form.cbFuture->isChecked();
         packed = icon && form.cbPack->isChecked();
         return true;
     }
     // A stored 0 stands for the defaults.
-    const int width = Settings.NewIconW > 0 ? Settings.NewIconW : 32;
-    const int height = Settings.NewIconH > 0 ? Settings.NewIconH : 32;
-    const int bits = Settings.NewIconBPP > 0 ? Settings.NewIconBPP : 24;
-    MakeBlankImage(colour, width, height, bits, Settings.NewIconPal, icon);
+    const int width = Settings.Images.NewIconW > 0 ? Settings.Images.NewIconW : 32;
+    const int height = Settings.Images.NewIconH > 0 ? Settings.Images.NewIconH : 32;
+    const int bits = Settings.Images.NewIconBPP > 0 ? Settings.Images.NewIconBPP : 24;
+    MakeBlankImage(colour, width, height, bits, Settings.Images.NewIconPal, icon);
     packed = icon && NewIconPacked;
     return true;
 }

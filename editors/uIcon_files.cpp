@@ -161,7 +161,7 @@ bool TEditorFiles::WriteFile(const QString& path, const QString& ext)
         else
             SaveAnimationAsFormat(*editor_.AniProject(), ext, name);
     } else if (editor_.Info().Kind == TDocumentKind::Icon && ext == native) {
-        if (Settings.SortSubIcons)
+        if (Settings.Images.SortSubIcons)
             editor_.ImageCommands().SortImages(5);
         editor_.Icon().SaveToFile(path);
     } else if (editor_.Info().Kind == TDocumentKind::Cursor && ext == QLatin1String("ico")) {
@@ -213,7 +213,7 @@ bool TEditorFiles::SaveFile(bool saveAs)
     s.DialogEntry = !dm         ? EntryOfExt(entries, s.NativeExt)
                     : animation ? dm->SaveAnimationDialog->FilterIndex
                                 : dm->SaveIconDialog->FilterIndex;
-    s.StoreSaveFileExt = Settings.StoreSaveFileExt;
+    s.StoreSaveFileExt = Settings.Images.StoreSaveFileExt;
     s.ImageCount = editor_.Icon().Images().Count();
     TSaveProposal p = ProposeSave(s);
 
@@ -222,7 +222,7 @@ bool TEditorFiles::SaveFile(bool saveAs)
     QString ext = entries.value(entry - 1);
     if (p.ShowDialog && !RunSaveDialog(entry, name, ext))
         return false;
-    if (remembered && Settings.StoreSaveFileExt)
+    if (remembered && Settings.Images.StoreSaveFileExt)
         *remembered = entry;
     name = EnsureExt(name, ext);
     if (!WriteFile(name, ext))
@@ -262,7 +262,7 @@ bool TEditorFiles::SaveLibraryItem()
         // Nothing was written: the edits must not count as saved.
         return false;
     }
-    if (editor_.Info().Kind == TDocumentKind::Icon && Settings.SortSubIcons)
+    if (editor_.Info().Kind == TDocumentKind::Icon && Settings.Images.SortSubIcons)
         editor_.ImageCommands().SortImages(5);
     editor_.LibraryItem->Assign(&editor_.Icon());
     editor_.SetModified(false);
@@ -313,12 +313,12 @@ bool TfmIconOrAni::CloseQuery()
             accepted = answer == QMessageBox::No;
     }
     if (accepted && QFileInfo(FileName).suffix().toLower() != QLatin1String("icpr") && Project().HasLayers() &&
-        Settings.ConfirmLostLayerInfo) {
+        Settings.Confirm.ConfirmLostLayerInfo) {
         bool askAgain = true;
         accepted = AskConfirmation(QStringLiteral("Layer information will be lost if you close the window. Use "
                                                   ".icpr format to store layer data. Continue?"),
                                    askAgain, DialogRunner);
-        Settings.ConfirmLostLayerInfo = askAgain;
+        Settings.Confirm.ConfirmLostLayerInfo = askAgain;
     }
     // The layers shown go back into their image before the window goes.
     if (accepted)

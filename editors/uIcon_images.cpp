@@ -175,15 +175,15 @@ void TEditorPanes::DeleteImage()
     TSubIcon* image = CurrentImage();
     if (!image || row < 0)
         return;
-    if (Settings.ConfirmDIFI) {
+    if (Settings.Confirm.ConfirmDIFI) {
         const QString text = editor_.Kind() == TDocumentKind::Icon
                                  ? QStringLiteral("Remove the %1 image from the current icon?")
                                  : QStringLiteral("Remove the %1 image from the current cursor?");
-        bool again = Settings.ConfirmDIFI;
+        bool again = Settings.Confirm.ConfirmDIFI;
         const bool ok = AskConfirmation(text.arg(image->GetShortDescription()) +
                                             QStringLiteral("\n\nWarning: You can't undo this operation"),
                                         again, editor_.DialogRunner);
-        Settings.ConfirmDIFI = again;
+        Settings.Confirm.ConfirmDIFI = again;
         if (!ok)
             return;
     }

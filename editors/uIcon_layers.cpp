@@ -241,11 +241,11 @@ void TEditorLayers::DeleteLayer()
     TIconLayer* layer = SelectedLayer();
     if (!layer || box.Layers()->Count() <= 1)
         return;
-    if (Settings.ConfirmDLFI) {
-        bool again = Settings.ConfirmDLFI;
+    if (Settings.Confirm.ConfirmDLFI) {
+        bool again = Settings.Confirm.ConfirmDLFI;
         const bool ok = AskConfirmation(QStringLiteral("Remove \"%1\" layer from the current image?").arg(layer->Name),
                                         again, editor_.DialogRunner);
-        Settings.ConfirmDLFI = again;
+        Settings.Confirm.ConfirmDLFI = again;
         if (!ok)
             return;
     }

@@ -102,14 +102,14 @@ public:
         const TLiveImage live{box.SubIcon(), box.Image(), box.Mask(), box.Layers()};
         if (owner_->LayerView()) {
             DrawLayerListItem(index.row(), listRow, TRect{0, 0, r.width(), r.height()}, live, owner_->List().ThumbColumnWidth,
-                              owner_->List().ListTextHeight, Settings.List, Settings.List2, Settings.ListBGStyle,
-                              LayerGlyphs(), kVisibleGlyph, kHiddenGlyph);
+                              owner_->List().ListTextHeight, Settings.Colors.List, Settings.Colors.List2,
+                              Settings.Colors.ListBGStyle, LayerGlyphs(), kVisibleGlyph, kHiddenGlyph);
             painter->drawImage(r.topLeft(), BitmapToQImage(row));
             return;
         }
         DrawImageListItem(owner_->Project(), index.row(), listRow, TRect{0, 0, r.width(), r.height()}, &live,
-                          owner_->List().ThumbColumnWidth, owner_->List().ListTextHeight, Settings.List, Settings.List2,
-                          Settings.ListBGStyle, false);
+                          owner_->List().ThumbColumnWidth, owner_->List().ListTextHeight, Settings.Colors.List,
+                          Settings.Colors.List2, Settings.Colors.ListBGStyle, false);
         painter->drawImage(r.topLeft(), BitmapToQImage(row));
     }
 
@@ -382,13 +382,13 @@ void TEditorImageList::ListDblClick()
 
 void TEditorImageList::AskListColor()
 {
-    int pattern = Settings.ListBGStyle;
-    TColor c1 = Settings.List, c2 = Settings.List2;
+    int pattern = Settings.Colors.ListBGStyle;
+    TColor c1 = Settings.Colors.List, c2 = Settings.Colors.List2;
     if (!AskBackgroundStyle(pattern, c1, c2, 0, 0, 0x8000000F, 0xFFFFFF, editor_.DialogRunner))
         return;
-    Settings.ListBGStyle = pattern;
-    Settings.List = c1;
-    Settings.List2 = c2;
+    Settings.Colors.ListBGStyle = pattern;
+    Settings.Colors.List = c1;
+    Settings.Colors.List2 = c2;
     editor_.ImageList().viewport()->update();
 }
 

@@ -89,19 +89,19 @@ void RegisterCanvasCommands(TDocumentCommands& commands)
     // The grid items are settings too: new editors start with them.
     add({"aDisplayGrid", u"&Grid", "Ctrl+G", u"Grid|Shows the pixel grid", afCheckable | afChecked},
         [box](TfmIconOrAni& e, bool checked) {
-        Settings.Grid = checked;
-        box(e).Viewport().SetShowGrid(Settings.Grid);
-    }, {HasCanvas, Setting(Settings.Grid)});
+        Settings.View.Grid = checked;
+        box(e).Viewport().SetShowGrid(Settings.View.Grid);
+    }, {HasCanvas, Setting(Settings.View.Grid)});
     add({"aDisplayLargeGrid", u"Large Grid", "", u"Large grid|Shows the large grid", afCheckable},
         [](TfmIconOrAni& e, bool checked) {
-        Settings.GridL = checked;
-        e.ToolOptions().SetLargeGrid(Settings.GridL);
+        Settings.View.GridL = checked;
+        e.ToolOptions().SetLargeGrid(Settings.View.GridL);
     }, {HasCanvas, Mark([](const TCanvasView& c) { return c.LargeGrid(); })});
     add({"aDisplayGridP", u"Perspective Grid", "", u"Perspective grid|Shows the perspective grid", afCheckable},
         [box](TfmIconOrAni& e, bool checked) {
-        Settings.GridP = checked;
-        box(e).Viewport().SetPerspectiveGrid(Settings.GridP);
-    }, {HasCanvas, Setting(Settings.GridP)});
+        Settings.View.GridP = checked;
+        box(e).Viewport().SetPerspectiveGrid(Settings.View.GridP);
+    }, {HasCanvas, Setting(Settings.View.GridP)});
     add({"mnSetCustomGridSize", u"Set Custom Grid Size..."}, [](TfmIconOrAni& e, bool) { e.Drawing().SetCustomGridSize(); });
     // The mark follows the editor's view, whether or not the switch went through.
     TDocumentCommand layers = TDocumentCommands::On<TfmIconOrAni>([](TfmIconOrAni& e) { e.Layers().ShowLayers(!e.LayerView()); });
@@ -195,29 +195,29 @@ void RegisterCanvasCommands(TDocumentCommands& commands)
     // Drawing options: the settings are what new editors start with. Paint over, smooth lines
     // and the alpha lock need a 32-bit image, the RGB lock one of 8 or 32 bits.
     add({"aDrawTrOn", u"Image Transparency On", "", u"", afCheckable}, [](TfmIconOrAni& e, bool) {
-        Settings.ImageTrans = true;
+        Settings.View.ImageTrans = true;
         e.LocalToolbar().SetImageTransparency(true);
-        Settings.ATransparency = false;
+        Settings.Images.ATransparency = false;
         e.LocalToolbar().SetBlendImages(false);
     }, {HasCanvas, Mark([](const TCanvasView& c) { return c.ImageTransparency(); })});
     add({"aDrawTrOff", u"Image Transparency Off", "", u"", afCheckable}, [](TfmIconOrAni& e, bool) {
-        Settings.ImageTrans = false;
+        Settings.View.ImageTrans = false;
         e.LocalToolbar().SetImageTransparency(false);
-        Settings.ATransparency = false;
+        Settings.Images.ATransparency = false;
         e.LocalToolbar().SetBlendImages(false);
     }, {HasCanvas, Mark([](const TCanvasView& c) { return !c.ImageTransparency() && !c.BlendImages(); })});
     add({"aDrawTrBlend", u"Blend Images", "", u"", afCheckable}, [](TfmIconOrAni& e, bool) {
-        Settings.ImageTrans = false;
-        Settings.ATransparency = true;
+        Settings.View.ImageTrans = false;
+        Settings.Images.ATransparency = true;
         e.LocalToolbar().SetBlendImages(true);
     }, {EditorCanvas, Mark([](const TCanvasView& c) { return c.BlendImages(); })});
     add({"aDrawBlendPixels", u"Paint Over", "", u"", afCheckable},
         [](TfmIconOrAni& e, bool checked) { e.ToolOptions().SetPaintOver(checked); },
         {[](TActive a) { return EditorCanvas(a) && Bits(a) == 32; }, Mark([](const TCanvasView& c) { return c.PaintOver(); })});
     add({"aDrawSmooth", u"Smooth Resampling", "", u"", afCheckable}, [](TfmIconOrAni& e, bool checked) {
-        Settings.BoxSmoothResample = checked;
+        Settings.View.BoxSmoothResample = checked;
         // Always Mitchell's filter, whatever the resampling setting holds.
-        e.LocalToolbar().SetResampleFilter(Settings.BoxSmoothResample ? 6 : 0);
+        e.LocalToolbar().SetResampleFilter(Settings.View.BoxSmoothResample ? 6 : 0);
     }, {HasCanvas, Mark([](const TCanvasView& c) { return c.ResampleFilter() != 0; })});
     add({"aAntiAlias", u"Smooth Lines", "", u"", afCheckable},
         [](TfmIconOrAni& e, bool checked) { e.ToolOptions().SetAntiAlias(checked); },

@@ -273,7 +273,7 @@ void TEditorPalette::PalPanelMouseMove(unsigned shift, int x, int y)
 {
     PalPanelBusy = false;
     TibDrawBox& box = editor_.Canvas().Box();
-    const int format = Settings.ColorFormatType;
+    const int format = Settings.Images.ColorFormatType;
     QString text;
     bool over = false;
     if (PalPanel->IsTrueColorView()) {

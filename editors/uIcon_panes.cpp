@@ -119,8 +119,8 @@ QWidget* TEditorPanes::BuildRightColumn(QListWidget* list)
     layout->addWidget(spPreview, 1);
     TMainHost* main = editor_.Environment().Main();
     const bool saveWinSize = main && main->SaveWinSizeOn();
-    paneHeight_ = editor_.Kind() == TDocumentKind::Icon && saveWinSize && Settings.PreviewAreaHeight > 10
-                      ? Settings.PreviewAreaHeight
+    paneHeight_ = editor_.Kind() == TDocumentKind::Icon && saveWinSize && Settings.View.PreviewAreaHeight > 10
+                      ? Settings.View.PreviewAreaHeight
                       : kDesignPreviewHeight;
     spPreview->setSizes({10000, paneHeight_});
 
@@ -147,7 +147,7 @@ QWidget* TEditorPanes::BuildRightColumn(QListWidget* list)
             spPreview->setSizes({total - old, old});
             return;
         }
-        Settings.PreviewAreaHeight = wanted;
+        Settings.View.PreviewAreaHeight = wanted;
         RefreshPreview();
     }));
     return column;
@@ -168,19 +168,19 @@ bool TEditorPanes::ResizePreview(int height)
     paneHeight_ = h;
     const int total = spPreview->height();
     spPreview->setSizes({std::max(0, total - h), h});
-    Settings.PreviewAreaHeight = h;
+    Settings.View.PreviewAreaHeight = h;
     RefreshPreview();
     return true;
 }
 
-TColor TEditorPanes::PanelColor() const { return ColorToRGB(Settings.Preview); }
+TColor TEditorPanes::PanelColor() const { return ColorToRGB(Settings.Colors.Preview); }
 
 void TEditorPanes::PlacePreview(const QImage& picture)
 {
     if (!impreview)
         return;
     QPalette palette = pnPreView->palette();
-    palette.setColor(QPalette::Window, ToQColor(ColorToRGB(Settings.Preview)));
+    palette.setColor(QPalette::Window, ToQColor(ColorToRGB(Settings.Colors.Preview)));
     pnPreView->setPalette(palette);
     impreview->setPixmap(QPixmap::fromImage(picture));
     FitImageInControl(impreview, pnPreView, picture.width(), picture.height(), 2);
@@ -230,9 +230,10 @@ void TEditorPanes::RenderPreview()
         box.ComposeLayers(layers, ColorNone);
         source.Layers = &layers;
         if (editor_.Kind() == TDocumentKind::Cursor)
-            source.LayerFill = Settings.Preview;
+            source.LayerFill = Settings.Colors.Preview;
     }
-    const TPreviewBackground background{Settings.PreviewBGStyle, Settings.Preview, Settings.Preview2};
+    const TColorSettings& colors = Settings.Colors;
+    const TPreviewBackground background{colors.PreviewBGStyle, colors.Preview, colors.Preview2};
     // Before the pane is laid out its size means nothing: nothing is cut then.
     const bool laidOut = pnPreView->isVisible();
     glint::RenderPreview(*previewBitmap_, source, background, laidOut ? pnPreView->width() : INT_MAX / 2,
@@ -353,19 +354,19 @@ void TEditorPanes::SetPreviewMode(int mode)
 {
     PreviewMode = mode;
     // The choice replaces the stored pane colour.
-    Settings.Preview = mode == 1 ? kTabBarViewColor : kUsualViewColor;
+    Settings.Colors.Preview = mode == 1 ? kTabBarViewColor : kUsualViewColor;
     RefreshPreview();
 }
 
 void TEditorPanes::AskPreviewColor()
 {
-    int pattern = Settings.PreviewBGStyle;
-    TColor c1 = Settings.Preview, c2 = Settings.Preview2;
+    int pattern = Settings.Colors.PreviewBGStyle;
+    TColor c1 = Settings.Colors.Preview, c2 = Settings.Colors.Preview2;
     if (!AskBackgroundStyle(pattern, c1, c2, 0, kUsualViewColor, 0x8000000F, 0xFFFFFF, editor_.DialogRunner))
         return;
-    Settings.PreviewBGStyle = pattern;
-    Settings.Preview = c1;
-    Settings.Preview2 = c2;
+    Settings.Colors.PreviewBGStyle = pattern;
+    Settings.Colors.Preview = c1;
+    Settings.Colors.Preview2 = c2;
     if (editor_.Kind() == TDocumentKind::Animation)
         StopPlayer();
     RefreshPreview();

@@ -138,11 +138,11 @@ void TfmIconOrAni::Paste()
     }
     bool useSvg = hasSvg && !hasBitmap;
     if (hasSvg && hasBitmap) {
-        if (Settings.PasteImageAs == 0) {
-            if (!AskPasteFormat(useSvg, Settings.PasteImageAs, DialogRunner))
+        if (Settings.Images.PasteImageAs == 0) {
+            if (!AskPasteFormat(useSvg, Settings.Images.PasteImageAs, DialogRunner))
                 return;
         } else {
-            useSvg = Settings.PasteImageAs == 1;
+            useSvg = Settings.Images.PasteImageAs == 1;
         }
     }
     const TBitmap* current = box.CurrentImage();

@@ -336,7 +336,7 @@ void TEditorLocalToolbar::BuildLocalToolbar(QBoxLayout* column)
     btLayers = switchButton(button("btLayers", "aViewLayers", bgLayers));
     column->insertWidget(0, pnBar);
     QAction* local = MainAction("mnDisplayLocalToolBar");
-    pnBar->setVisible(local ? local->isChecked() : Settings.LocalToolBar);
+    pnBar->setVisible(local ? local->isChecked() : Settings.View.LocalToolBar);
     UpdateLocalToolbar();
 }
 

@@ -261,8 +261,8 @@ void TEditorToolOptions::Build(QBoxLayout* column)
         if (action && main->IsActiveCanvas(editor_.CanvasView())) {
             action->trigger();
         } else {
-            Settings.GridL = !Box().Viewport().LargeGrid;
-            SetLargeGrid(Settings.GridL);
+            Settings.View.GridL = !Box().Viewport().LargeGrid;
+            SetLargeGrid(Settings.View.GridL);
         }
     };
     btLargeGrid->installEventFilter(&editor_);

@@ -289,7 +289,7 @@ void TEditorToolPanel::CanvasMouseMoved(unsigned shift, int x, int y)
         uint32_t pixel = 0;
         bool inverted = false;
         if (box.PixelAt(x, y, shift, pixel, inverted))
-            ColorToDisplayText(pixel, inverted, Settings.ColorFormatType, text);
+            ColorToDisplayText(pixel, inverted, Settings.Images.ColorFormatType, text);
     }
     editor_.Environment().ShowStatusColor(text);
     const bool moved = editor_.Environment().ShowStatusText(2, QLatin1Char(' ') + editor_.Tools().GetPositionText());

@@ -155,7 +155,7 @@ void TEditorDrawing::CopyColorValue(bool forA)
     else
         box.GetColorBPixel(pixel, inverted);
     QString text;
-    ColorToDisplayText(pixel, inverted, Settings.ColorFormatType, text);
+    ColorToDisplayText(pixel, inverted, Settings.Images.ColorFormatType, text);
     QGuiApplication::clipboard()->setText(text);
 }
 
@@ -188,8 +188,8 @@ void TEditorDrawing::SetCustomGridSize()
         return;
     box.Viewport().LargeGridWidth = width;
     box.Viewport().LargeGridHeight = height;
-    Settings.GridLW = width;
-    Settings.GridLH = height;
+    Settings.View.GridLW = width;
+    Settings.View.GridLH = height;
     box.UpdateView();
 }
 

@@ -118,7 +118,7 @@ TfmLibBase::TfmLibBase(TDocumentKind kind) : info_(LibraryKindInfo(kind))
     else
         iconLib_ = std::make_unique<TIconLibrary>();
     QAction* local = MainAction(QStringLiteral("mnDisplayLocalToolBar"));
-    pnBar->setVisible(local ? local->isChecked() : Settings.LocalToolBar);
+    pnBar->setVisible(local ? local->isChecked() : Settings.View.LocalToolBar);
     grid_->SetLibrary(&Items(), &Sources);
     grid_->OnReorder = [this] { SetModified(true); };
     grid_->OnDblClick = Guard([this] {

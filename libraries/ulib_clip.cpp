@@ -73,7 +73,7 @@ void TfmLibBase::Copy()
     const int height = windowsSizes ? ShellIconWidth : grid_->Geometry.ImageHeight;
     if (current && current->Images().Count() > 0)
         if (const TSubIcon* image = current->GetBestImage(width, height, grid_->View.ViewBitDepth))
-            CopySubIconToClipboard(*image, Settings.BackOfDepth(image->GetBitsPerPixel()), false);
+            CopySubIconToClipboard(*image, Settings.Colors.BackOfDepth(image->GetBitsPerPixel()), false);
 }
 
 void TfmLibBase::Paste()

@@ -49,22 +49,22 @@ void TLibraryItemCommands::NewItem()
     if (window_.IsImageList && window_.Info().Kind == TDocumentKind::IconLibrary) {
         bitmap = NewBitmapWithPaletteFile(BitsToPixelFormat(window_.ImageListInfo.BPP), window_.ImageListInfo.PalFile,
                                           window_.ImageListInfo.Width, window_.ImageListInfo.Height, clWhite);
-    } else if (Settings.ChooseInitalImageFormat) {
+    } else if (Settings.Images.ChooseInitalImageFormat) {
         TfmNewImage& dialog = NewImageForm();
         dialog.setWindowTitle(QString::fromLatin1(window_.Info().NewItemCaption));
         dialog.SourceIcon = nullptr;
         dialog.SourceImage = nullptr;
         dialog.ConvertMode = false;
         dialog.cbFuture->setVisible(true);
-        dialog.cbFuture->setChecked(!Settings.ChooseInitalImageFormat);
+        dialog.cbFuture->setChecked(!Settings.Images.ChooseInitalImageFormat);
         if (ExecDialog(dialog, window_.DialogRunner) != QDialog::Accepted)
             return;
-        Settings.ChooseInitalImageFormat = !dialog.cbFuture->isChecked();
+        Settings.Images.ChooseInitalImageFormat = !dialog.cbFuture->isChecked();
         bitmap = NewBitmapWithPaletteFile(BitsToPixelFormat(dialog.ChosenDepth), dialog.GetPaletteName(),
                                           dialog.ChosenWidth, dialog.ChosenHeight, clWhite);
     } else {
-        bitmap = NewBitmapWithPaletteFile(BitsToPixelFormat(Settings.NewIconBPP), Settings.NewIconPal,
-                                          Settings.NewIconW, Settings.NewIconH, clWhite);
+        bitmap = NewBitmapWithPaletteFile(BitsToPixelFormat(Settings.Images.NewIconBPP), Settings.Images.NewIconPal,
+                                          Settings.Images.NewIconW, Settings.Images.NewIconH, clWhite);
     }
     auto item = std::make_unique<TAdvancedIcon>();
     item->Images().AddBitmap(*bitmap, nullptr, 255);
@@ -75,7 +75,7 @@ void TLibraryItemCommands::NewItem()
     window_.SelectLastItem();
     window_.update();
     QCoreApplication::processEvents();
-    if (Settings.EditIconAfterCreateInLibrary)
+    if (Settings.Program.EditIconAfterCreateInLibrary)
         window_.EditItem();
 }
 
@@ -245,7 +245,7 @@ void TLibraryItemCommands::SplitItems()
 void TLibraryItemCommands::CombineItems()
 {
     window_.Operations().CheckNotBusy();
-    const int target = CombineSelectedItems(window_.Items(), window_.Sources, Settings.SortSubIcons,
+    const int target = CombineSelectedItems(window_.Items(), window_.Sources, Settings.Images.SortSubIcons,
                                             [](TAdvancedIcon& icon) { SortSubIconsByDepth(icon); });
     if (target < 0)
         return;
@@ -278,7 +278,7 @@ void TLibraryExports::SaveItemAs()
         return;
     const int index = grid.GetCurrentIndex();
     TFileDialogBase& dialog = *dm->SaveIconDialog;
-    if (!Settings.StoreSaveFileExt)
+    if (!Settings.Images.StoreSaveFileExt)
         dialog.FilterIndex = 1;
     const QString folder = dialog.FileName.isEmpty() ? QString() : QFileInfo(dialog.FileName).path() + QLatin1Char('/');
     // The name proposed as the export names files: a name may hold '/' or ".." that would lead

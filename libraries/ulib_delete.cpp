@@ -45,12 +45,12 @@ void TfmLibBase::InvertSelection()
 void TfmLibBase::Erase()
 {
     operations_->CheckNotBusy();
-    if (Settings.ConfirmDIFL) {
-        bool askAgain = Settings.ConfirmDIFL;
+    if (Settings.Confirm.ConfirmDIFL) {
+        bool askAgain = Settings.Confirm.ConfirmDIFL;
         if (!AskConfirmation(QStringLiteral("Delete icon(s) from the library?\r\n\r\nWarning: You can't undo this operation"),
                              askAgain, DialogRunner))
             return;
-        Settings.ConfirmDIFL = askAgain;
+        Settings.Confirm.ConfirmDIFL = askAgain;
     }
     QList<TfmChildAbstract*> editors = LinkedEditors();
     const int lowest = DeleteSelectedItems(Items(), Sources, [&](int index) {

@@ -14,8 +14,8 @@ namespace glint {
 
 void TLibraryGridLook::ChooseCustomViewSize()
 {
-    int width = Settings.grIconSizeW < 1 ? 64 : Settings.grIconSizeW;
-    int height = Settings.grIconSizeH < 1 ? width : Settings.grIconSizeH;
+    int width = Settings.IconGrid.grIconSizeW < 1 ? 64 : Settings.IconGrid.grIconSizeW;
+    int height = Settings.IconGrid.grIconSizeH < 1 ? width : Settings.IconGrid.grIconSizeH;
     if (AskCustomSize(width, height, window_.DialogRunner))
         window_.Grid().SetCustomSize(width, height);
 }
@@ -92,14 +92,14 @@ void RegisterLibraryViewCommands(TDocumentCommands& commands)
     // Captions and formats are stored for the next windows; the other switches are the grid's.
     add({"aDisplayIconCaptions", u"Icon &Captions", "", u"", afCheckable},
         [](TfmLibBase& lib) {
-            Settings.grCaption = !lib.Grid().View.ShowCaptions;
-            lib.Grid().SetShowCaptions(Settings.grCaption);
+            Settings.IconGrid.grCaption = !lib.Grid().View.ShowCaptions;
+            lib.Grid().SetShowCaptions(Settings.IconGrid.grCaption);
         },
         [](const TGridViewSettings& v) { return v.ShowCaptions; }, marked([](const TLook& look) { return look.Captions; }));
     add({"aDisplayIconFormats", u"Icon &Formats", "", u"", afCheckable},
         [](TfmLibBase& lib) {
-            Settings.grFormats = !lib.Grid().View.ShowFormats;
-            lib.Grid().SetShowFormats(Settings.grFormats);
+            Settings.IconGrid.grFormats = !lib.Grid().View.ShowFormats;
+            lib.Grid().SetShowFormats(Settings.IconGrid.grFormats);
         },
         [](const TGridViewSettings& v) { return v.ShowFormats; }, marked([](const TLook& look) { return look.Formats; }));
     add({"aDisplayIconExact", u"&Exact Formats", "", u"", afCheckable}, [](TfmLibBase& lib) { lib.Grid().SetExactFormats(!lib.Grid().View.ExactFormats); },

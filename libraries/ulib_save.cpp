@@ -129,7 +129,7 @@ bool TLibrarySaving::WriteImageStrip(const QString& fileName)
     TListLongint palette;
     if (window_.ImageListInfo.BPP == 8)
         ReadStripPalette(window_.ImageListInfo.PalFile, palette);
-    const auto strip = DrawImageStrip(window_.Items(), window_.ImageListInfo, &palette, Settings.ResampleFilter);
+    const auto strip = DrawImageStrip(window_.Items(), window_.ImageListInfo, &palette, Settings.View.ResampleFilter);
     SaveStripPicture(*strip, fileName, true);
     return true;
 }
@@ -142,7 +142,7 @@ bool TLibrarySaving::WriteMaskImage(const QString& fileName)
     if (!ExecuteMaskColor(ColorNone, ColorNone, maskColor, window_.DialogRunner))
         return false;
     NormalizeImageListInfo(window_.ImageListInfo);
-    const auto sheet = DrawMaskSheet(window_.Items(), window_.ImageListInfo, maskColor, Settings.ResampleFilter);
+    const auto sheet = DrawMaskSheet(window_.Items(), window_.ImageListInfo, maskColor, Settings.View.ResampleFilter);
     SaveStripPicture(*sheet, fileName, false);
     return true;
 }
@@ -185,13 +185,13 @@ bool TLibrarySaving::SaveAsZip(const QString& fileName)
 
 void TLibrarySaving::CheckModuleItemLimit() const
 {
-    if (window_.Items().Count() > Settings.ILHarvestLimit)
+    if (window_.Items().Count() > Settings.Search.ILHarvestLimit)
         throw Exception(QString::fromLatin1(window_.IconLibrary() ? kTooManyIcons : kTooManyCursors));
 }
 
 bool TLibrarySaving::CheckNamesForModule()
 {
-    if (!window_.IconLibrary() || Settings.AllowNonUniqueIconNames)
+    if (!window_.IconLibrary() || Settings.Images.AllowNonUniqueIconNames)
         return true;
     QString message;
     try {
@@ -244,10 +244,10 @@ bool TLibrarySaving::SaveIconLibrary()
         IconLibrarySaveKind(LowerExt(target), true, !old.isEmpty() && QFileInfo::exists(old), sixteen);
     if (kind == TLibrarySaveKind::WriteBack) {
         bool yes = true;
-        if (Settings.ConfirmUPF)
+        if (Settings.Confirm.ConfirmUPF)
             yes = AskConfirmation(QStringLiteral("It's strongly recommended to have backup copy for this file. The program "
                                                  "file will be modified. Continue?"),
-                                  Settings.ConfirmUPF, window_.DialogRunner);
+                                  Settings.Confirm.ConfirmUPF, window_.DialogRunner);
         if (!yes)
             return false;
         QString error;
@@ -302,7 +302,7 @@ void TLibrarySaving::SaveIconLibraryAs()
     static const QStringList known = {QStringLiteral("icl"), QStringLiteral("nil"), QStringLiteral("il"),
                                       QStringLiteral("icc"), QStringLiteral("bmp"), QStringLiteral("png"),
                                       QStringLiteral("tga"), QStringLiteral("dll")};
-    const QString proposal = ProposeSaveName(window_.FileName, dialog->Filter, known, Settings.StoreSaveFileExt,
+    const QString proposal = ProposeSaveName(window_.FileName, dialog->Filter, known, Settings.Images.StoreSaveFileExt,
                                              QStringLiteral("icl"), dialog->FilterIndex);
     dialog->FileName = proposal;
     if (!dialog->Execute())
@@ -377,7 +377,7 @@ void TLibrarySaving::SaveCursorLibraryAs()
     QString proposal = window_.IsImageList ? WithoutExtension(window_.FileName) : window_.FileName;
     const QString oldExt = LowerExt(proposal);
     if (!proposal.isEmpty() && oldExt != QLatin1String("cl") && oldExt != QLatin1String("icc")) {
-        if (Settings.StoreSaveFileExt) {
+        if (Settings.Images.StoreSaveFileExt) {
             proposal = WithoutExtension(proposal);
         } else {
             proposal = WithoutExtension(proposal) + QStringLiteral(".cl");
@@ -419,7 +419,7 @@ void TLibraryExports::ExportAs16BitLibrary()
     const QString proposal = ProposeSaveName(window_.FileName, dialog.Filter,
                                              {QStringLiteral("dll"), QStringLiteral("icl"), QStringLiteral("il"),
                                               QStringLiteral("nil")},
-                                             Settings.StoreSaveFileExt, QStringLiteral("icl"), dialog.FilterIndex);
+                                             Settings.Images.StoreSaveFileExt, QStringLiteral("icl"), dialog.FilterIndex);
     dialog.FileName = proposal;
     if (!dialog.Execute())
         return;
@@ -462,7 +462,7 @@ void TfmLibBase::OpenImageList(const QString& path)
     }
     ImageListInfo.BPP = uint8_t(strip.BitsPerPixel());
     int w = 0, h = 0;
-    if (!(Settings.AutoImageListSizes && AutoStripCellSize(strip.Width(), strip.Height(), w, h)) &&
+    if (!(Settings.Images.AutoImageListSizes && AutoStripCellSize(strip.Width(), strip.Height(), w, h)) &&
         !ExecuteImportImageList(QString(), strip.Width(), strip.Height(), strip.PixelFormat(), w, h, DialogRunner))
         return;
     TLongOperation operation(*this, false);

@@ -127,7 +127,7 @@ private:
 
 QString TLibrarySearch::SearchMasks() const
 {
-    return window_.Kind() == TDocumentKind::CursorLibrary ? Settings.CurMask : Settings.IconMask;
+    return window_.Kind() == TDocumentKind::CursorLibrary ? Settings.Search.CurMask : Settings.Search.IconMask;
 }
 
 TScanRules TLibrarySearch::TreeScanRules() const
@@ -135,7 +135,7 @@ TScanRules TLibrarySearch::TreeScanRules() const
     TScanRules rules;
     // The icon library takes the stop on after a file and adds one more file after a paused Stop.
     rules.Late = window_.Kind() == TDocumentKind::IconLibrary;
-    rules.ExcludeDups = Settings.ExcludeDups;
+    rules.ExcludeDups = Settings.Search.ExcludeDups;
     rules.Silent = true;
     return rules;
 }
@@ -171,7 +171,7 @@ void TLibrarySearch::RunScan(const std::function<void(TScanHost&, QStringList&)>
 
 void TLibrarySearch::ScanFolderTree(const QString& folder, const QString& masks, bool nested, QStringList* outerErrors)
 {
-    const QString all = FolderSearchMasks(masks, Settings.SearchArchives);
+    const QString all = FolderSearchMasks(masks, Settings.Search.SearchArchives);
     const TScanRules rules = TreeScanRules();
     RunScan([&](TScanHost& host, QStringList& errors) { glint::ScanFolderTree(host, folder, all, rules, errors); },
             nested, outerErrors);
@@ -179,10 +179,10 @@ void TLibrarySearch::ScanFolderTree(const QString& folder, const QString& masks,
 
 void TLibrarySearch::ScanOneFolder(const QString& folder, const QString& masks)
 {
-    const QString all = FolderSearchMasks(masks, Settings.SearchArchives);
+    const QString all = FolderSearchMasks(masks, Settings.Search.SearchArchives);
     TScanRules rules;
     rules.AfterSuccessOnly = true;
-    rules.ExcludeDups = Settings.ExcludeDups;
+    rules.ExcludeDups = Settings.Search.ExcludeDups;
     rules.Silent = false;
     // Its caller refused a running operation already; it always begins and ends its own scan.
     RunScan([&](TScanHost& host, QStringList& errors) { glint::ScanOneFolder(host, folder, all, rules, errors); },
@@ -196,10 +196,10 @@ void TLibrarySearch::ScanFolder()
     const bool cursors = window_.Kind() == TDocumentKind::CursorLibrary;
     if (!(cursors ? AskFindCursors(window_.DialogRunner) : AskFindIcons(window_.DialogRunner)))
         return;
-    if (Settings.IncludeSubDirs)
-        ScanFolderTree(Settings.SearchIconsDir, SearchMasks(), false, nullptr);
+    if (Settings.Search.IncludeSubDirs)
+        ScanFolderTree(Settings.Last.SearchIconsDir, SearchMasks(), false, nullptr);
     else
-        ScanOneFolder(Settings.SearchIconsDir, SearchMasks());
+        ScanOneFolder(Settings.Last.SearchIconsDir, SearchMasks());
     if (TDocumentEnvironment* environment = window_.Environment())
         environment->UpdateStatusBar();
 }
@@ -211,11 +211,11 @@ void TLibrarySearch::ScanComputer()
 
 void TLibrarySearch::ScanDrivesOf(const std::vector<TMountEntry>& drives)
 {
-    bool excludeDups = Settings.ExcludeDups, archives = Settings.SearchArchives;
+    bool excludeDups = Settings.Search.ExcludeDups, archives = Settings.Search.SearchArchives;
     if (!AskFindOnAllDisks(window_.Kind() == TDocumentKind::CursorLibrary, excludeDups, archives, window_.DialogRunner))
         return;
-    Settings.ExcludeDups = excludeDups;
-    Settings.SearchArchives = archives;
+    Settings.Search.ExcludeDups = excludeDups;
+    Settings.Search.SearchArchives = archives;
     const QString masks = DiskSearchMasks(SearchMasks(), archives);
     const QStringList roots = FixedDriveRoots(drives);
     const TScanRules rules = TreeScanRules();

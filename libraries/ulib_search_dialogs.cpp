@@ -30,11 +30,11 @@ TfmFindInFolders::TfmFindInFolders(QWidget* parent) : QDialog(parent), ui(std::m
 {
     ui->setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    ui->edFolder->setText(NearestExistingFolder(Settings.SearchIconsDir));
-    ui->cbExcludeDups->setChecked(Settings.ExcludeDups);
-    ui->cbIncludeSubDirs->setChecked(Settings.IncludeSubDirs);
-    ui->cbArc->setChecked(Settings.SearchArchives);
-    ui->edScanMask->setText(Settings.IconMask);
+    ui->edFolder->setText(NearestExistingFolder(Settings.Last.SearchIconsDir));
+    ui->cbExcludeDups->setChecked(Settings.Search.ExcludeDups);
+    ui->cbIncludeSubDirs->setChecked(Settings.Search.IncludeSubDirs);
+    ui->cbArc->setChecked(Settings.Search.SearchArchives);
+    ui->edScanMask->setText(Settings.Search.IconMask);
     connect(ui->btFolder, &QAbstractButton::clicked, this, Guard([this] { btFolderClick(); }));
     connect(ui->btScanMask, &QAbstractButton::clicked, this, Guard([this] { btScanMaskClick(); }));
     connect(ui->btDefault, &QAbstractButton::clicked, this, Guard([this] { btDefaultClick(); }));
@@ -50,7 +50,7 @@ void TfmFindInFolders::MakeCursorForm()
     setWindowTitle(IconToCursorWording(windowTitle()));
     ui->lbScanMask->setText(IconToCursorWording(ui->lbScanMask->text()));
     ui->cbExcludeDups->setText(IconToCursorWording(ui->cbExcludeDups->text()));
-    ui->edScanMask->setText(Settings.CurMask);
+    ui->edScanMask->setText(Settings.Search.CurMask);
     cursorForm_ = true;
 }
 
@@ -103,11 +103,11 @@ bool AskFind(bool cursors, const TDialogRunner& runner)
         form.MakeCursorForm();
     if (ExecDialog(form, runner) != QDialog::Accepted)
         return false;
-    Settings.SearchIconsDir = FolderText(form.ui->edFolder->text());
-    Settings.ExcludeDups = form.ui->cbExcludeDups->isChecked();
-    Settings.IncludeSubDirs = form.ui->cbIncludeSubDirs->isChecked();
-    Settings.SearchArchives = form.ui->cbArc->isChecked();
-    (cursors ? Settings.CurMask : Settings.IconMask) = form.ui->edScanMask->text();
+    Settings.Last.SearchIconsDir = FolderText(form.ui->edFolder->text());
+    Settings.Search.ExcludeDups = form.ui->cbExcludeDups->isChecked();
+    Settings.Search.IncludeSubDirs = form.ui->cbIncludeSubDirs->isChecked();
+    Settings.Search.SearchArchives = form.ui->cbArc->isChecked();
+    (cursors ? Settings.Search.CurMask : Settings.Search.IconMask) = form.ui->edScanMask->text();
     return true;
 }
 

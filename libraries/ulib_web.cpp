@@ -134,8 +134,8 @@ void TLibrarySearch::ScanInternetAddress()
     const QStringList list = AddressListForDisplay(ReadAddressListForDialog());
     bool fromList = false;
     int start = -1;
-    if (!AskScanUrl(Settings.LastOpenUrl, Settings.SearchWebForGif, Settings.SearchWebForFavicon, list, fromList,
-                    start, window_.DialogRunner))
+    if (!AskScanUrl(Settings.Search.LastOpenUrl, Settings.Search.SearchWebForGif,
+                    Settings.Search.SearchWebForFavicon, list, fromList, start, window_.DialogRunner))
         return;
     if (fromList) {
         if (start >= 0) {
@@ -147,9 +147,9 @@ void TLibrarySearch::ScanInternetAddress()
     }
     TWebSearch search;
     search.ListSearch = false;
-    search.Favicon = Settings.SearchWebForFavicon;
-    search.Gif = Settings.SearchWebForGif;
-    search.Queue = {TypedAddressEntry(Settings.LastOpenUrl)};
+    search.Favicon = Settings.Search.SearchWebForFavicon;
+    search.Gif = Settings.Search.SearchWebForGif;
+    search.Queue = {TypedAddressEntry(Settings.Search.LastOpenUrl)};
     window_.Operations().CheckNotBusy();
     Run(window_, search, &RunAddressSearch);
 }

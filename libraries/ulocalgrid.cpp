@@ -81,15 +81,15 @@ TLocalGrid::TLocalGrid(QWidget* parent, int kindIndex) : QAbstractScrollArea(par
     viewport()->setAutoFillBackground(false);
     measure_ = [this](const QString& text, int wrap) { return MeasureText(text, wrap); };
     clock_.start();
-    View.ViewSize = Settings.grIconSize;
-    View.CustomWidth = Settings.grIconSizeW;
-    View.CustomHeight = Settings.grIconSizeH;
-    View.ViewBitDepth = Settings.grIconBPP;
-    View.ShowCaptions = Settings.grCaption;
-    View.ShowFormats = Settings.grFormats;
-    View.ExactFormats = Settings.grExactView;
-    View.StoreProportions = Settings.grPropView;
-    View.EnlargeSmall = Settings.grEnlarge;
+    View.ViewSize = Settings.IconGrid.grIconSize;
+    View.CustomWidth = Settings.IconGrid.grIconSizeW;
+    View.CustomHeight = Settings.IconGrid.grIconSizeH;
+    View.ViewBitDepth = Settings.IconGrid.grIconBPP;
+    View.ShowCaptions = Settings.IconGrid.grCaption;
+    View.ShowFormats = Settings.IconGrid.grFormats;
+    View.ExactFormats = Settings.IconGrid.grExactView;
+    View.StoreProportions = Settings.IconGrid.grPropView;
+    View.EnlargeSmall = Settings.IconGrid.grEnlarge;
 }
 
 TLocalGrid::~TLocalGrid() = default;
@@ -116,7 +116,7 @@ void TLocalGrid::SetViewSize(int size)
 {
     const bool windows = size == -2 || View.ViewSize == -2;
     View.ViewSize = size;
-    Settings.grIconSize = size;
+    Settings.IconGrid.grIconSize = size;
     Relayout();
     if (windows)
         InvalidateGrid();
@@ -125,44 +125,44 @@ void TLocalGrid::SetViewSize(int size)
 void TLocalGrid::SetCustomSize(int width, int height)
 {
     View.ViewSize = -1;
-    View.CustomWidth = Settings.grIconSizeW = width;
-    View.CustomHeight = Settings.grIconSizeH = height;
+    View.CustomWidth = Settings.IconGrid.grIconSizeW = width;
+    View.CustomHeight = Settings.IconGrid.grIconSizeH = height;
     Relayout();
 }
 
 void TLocalGrid::SetViewBitDepth(int depth)
 {
-    View.ViewBitDepth = Settings.grIconBPP = depth;
+    View.ViewBitDepth = Settings.IconGrid.grIconBPP = depth;
     InvalidateGrid();
 }
 
 void TLocalGrid::SetExactFormats(bool on)
 {
-    View.ExactFormats = Settings.grExactView = on;
+    View.ExactFormats = Settings.IconGrid.grExactView = on;
     InvalidateGrid();
 }
 
 void TLocalGrid::SetStoreProportions(bool on)
 {
-    View.StoreProportions = Settings.grPropView = on;
+    View.StoreProportions = Settings.IconGrid.grPropView = on;
     InvalidateGrid();
 }
 
 void TLocalGrid::SetEnlargeSmall(bool on)
 {
-    View.EnlargeSmall = Settings.grEnlarge = on;
+    View.EnlargeSmall = Settings.IconGrid.grEnlarge = on;
     InvalidateGrid();
 }
 
 void TLocalGrid::SetShowCaptions(bool on)
 {
-    View.ShowCaptions = Settings.grCaption = on;
+    View.ShowCaptions = Settings.IconGrid.grCaption = on;
     Relayout();
 }
 
 void TLocalGrid::SetShowFormats(bool on)
 {
-    View.ShowFormats = Settings.grFormats = on;
+    View.ShowFormats = Settings.IconGrid.grFormats = on;
     Relayout();
 }
 
@@ -406,7 +406,7 @@ bool DrawBoxDirect(const TSubIcon& image, int w, int h, TColor background, QImag
 QImage TLocalGrid::DrawImageBox(TAdvancedIcon& item)
 {
     const int w = Geometry.ImageWidth, h = Geometry.ImageHeight;
-    const bool resample = Settings.ResampleFilter != 0;
+    const bool resample = Settings.View.ResampleFilter != 0;
     auto choose = [&](int tw, int th) {
         return View.ExactFormats ? item.FindImage(tw, th, View.ViewBitDepth)
                                  : item.GetBestImage(tw, th, View.ViewBitDepth);
@@ -423,7 +423,7 @@ QImage TLocalGrid::DrawImageBox(TAdvancedIcon& item)
     box.Canvas().Brush.Color = GridColor;
     box.Canvas().FillRect(TRect{0, 0, w, h});
     auto missing = [&](int x, int y, int tw, int th) {
-        box.Canvas().Brush.Color = Settings.IcoNo;
+        box.Canvas().Brush.Color = Settings.Colors.IcoNo;
         box.Canvas().FillRect(TRect{x, y, x + tw, y + th});
         box.Canvas().Brush.Color = GridColor;
     };

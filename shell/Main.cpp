@@ -202,12 +202,12 @@ void TfmMain::BuildStatusBar()
         item->setObjectName(QLatin1String(kColorFormats[i][0]));
         item->setCheckable(true);
         group->addAction(item);
-        connect(item, &QAction::triggered, this, Guard([i] { Settings.ColorFormatType = i; }));
+        connect(item, &QAction::triggered, this, Guard([i] { Settings.Images.ColorFormatType = i; }));
     }
     connect(formats, &QMenu::aboutToShow, this, [formats] {
         const QList<QAction*> items = formats->actions();
         for (int i = 0; i < int(items.size()); ++i)
-            items[i]->setChecked(i == Settings.ColorFormatType);
+            items[i]->setChecked(i == Settings.Images.ColorFormatType);
     });
     ui->sBar->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ui->sBar, &QWidget::customContextMenuRequested, this,
@@ -309,11 +309,11 @@ void TfmMain::BindCommands()
 
 void TfmMain::RunOptions()
 {
-    const bool custom = Settings.CustomToolbar;
-    const QString file = Settings.FileCustomToolbar;
+    const bool custom = Settings.Program.CustomToolbar;
+    const QString file = Settings.Program.FileCustomToolbar;
     if (!ShowOptions(0, DialogRunner))
         return;
-    if (custom != Settings.CustomToolbar || file != Settings.FileCustomToolbar)
+    if (custom != Settings.Program.CustomToolbar || file != Settings.Program.FileCustomToolbar)
         glyphs_->LoadToolbarImages(true);
     for (int i = 0; i < GetDocumentCount(); ++i)
         if (TfmChildAbstract* document = GetDocument(i))

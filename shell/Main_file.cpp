@@ -216,12 +216,12 @@ void TfmMain::PrintImage()
         return;
     const int printSize = DefaultPrinterPrintSize();
     TPrintOptions options;
-    options.Grid = Settings.Grid;
-    options.GridP = Settings.GridP;
+    options.Grid = Settings.View.Grid;
+    options.GridP = Settings.View.GridP;
     options.GridL = false;
     options.Frame = true;
-    options.FileName = Settings.grCaption;
-    options.Size = options.BPP = Settings.grFormats;
+    options.FileName = Settings.IconGrid.grCaption;
+    options.Size = options.BPP = Settings.IconGrid.grFormats;
     if (fmImagePrintOptions) {
         const TPrintOptions kept = fmImagePrintOptions->Options();
         options.Frame = kept.Frame;

@@ -73,8 +73,8 @@ void TMainGlyphs::LoadToolbarImages(bool repaint)
     main_.ilmenu = TGlyphList();
     main_.il.Width = main_.il.Height = main_.ild.Width = main_.ild.Height = 30;
     QString strip;
-    if (Settings.CustomToolbar && !Settings.FileCustomToolbar.isEmpty()) {
-        strip = ExpandAppPath(Settings.FileCustomToolbar);
+    if (Settings.Program.CustomToolbar && !Settings.Program.FileCustomToolbar.isEmpty()) {
+        strip = ExpandAppPath(Settings.Program.FileCustomToolbar);
         if (!QFile::exists(strip))
             strip.clear();
     }
@@ -117,7 +117,7 @@ void TMainGlyphs::ApplyMenuImages()
         } else {
             action->setIcon(QIcon());
         }
-        action->setIconVisibleInMenu(Settings.ShowMMI);
+        action->setIconVisibleInMenu(Settings.View.ShowMMI);
     }
 }
 

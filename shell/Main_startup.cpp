@@ -115,7 +115,7 @@ void TfmMain::ExtendStatusGlyphSpacer()
 
 void TfmMain::ApplyBarChecks()
 {
-    ui->aDisplayGrid->setChecked(Settings.Grid);
+    ui->aDisplayGrid->setChecked(Settings.View.Grid);
     ui->pnBar->setVisible(ui->mnDisplayStandardToolbar->isChecked());
     ui->pnWin->setVisible(ui->mnDisplayWinBar->isChecked());
     ui->sBar->setVisible(ui->mnDisplayStatusbar->isChecked());
@@ -141,19 +141,19 @@ void TfmMain::FormActivate()
         RecentFiles->SetMenuItem(ui->mnFile);
         RecentFiles->RebuildMenu();
         const int opened = opening_->OpenCommandLine();
-        if (opened == 0 && !Settings.Welcome) {
+        if (opened == 0 && !Settings.Program.Welcome) {
             static const char* const kStartup[] = {nullptr, "aFileNewIcon", "aFileNewIconLib",
                                                    "aFileNewIL", "aFileNewCursor", "aFileNewAni"};
-            if (Settings.CreateAtStartup >= 1 && Settings.CreateAtStartup <= 5)
-                CreateDocument(QLatin1String(kStartup[Settings.CreateAtStartup]));
+            if (Settings.Program.CreateAtStartup >= 1 && Settings.Program.CreateAtStartup <= 5)
+                CreateDocument(QLatin1String(kStartup[Settings.Program.CreateAtStartup]));
         }
         UpdateMenusForChild();
-        if (Settings.WarnNotTrueColorMode && ScreenBitsPerPixel < 24)
-            AskInformation(MsgText(msgTrueColorWarning), Settings.WarnNotTrueColorMode, DialogRunner);
+        if (Settings.Confirm.WarnNotTrueColorMode && ScreenBitsPerPixel < 24)
+            AskInformation(MsgText(msgTrueColorWarning), Settings.Confirm.WarnNotTrueColorMode, DialogRunner);
         ui->mnHidden->setTitle(QString());
         glyphs_->ApplyMenuImages();
         HotImageList = ilActive.Count() > 0 ? &ilActive : nullptr;
-        if (Settings.Welcome && opened == 0)
+        if (Settings.Program.Welcome && opened == 0)
             welcomeCode = ShowWelcome(WelcomeRunner);
     }
     CarryOutWelcomeCode(welcomeCode);
@@ -217,13 +217,13 @@ void TfmMain::LoadSettings()
     TMemIniFile ini(GetConfigFileName());
     RecentFiles->LoadFromIni(ini);
     ReadGeneralSettings(ini, Settings);
-    ui->mnDisplayStandardToolbar->setChecked(Settings.StandardToolBar);
-    ui->mnDisplayLocalToolBar->setChecked(Settings.LocalToolBar);
-    ui->mnDisplayStatusbar->setChecked(Settings.StatusBar);
-    ui->mnDisplayWinBar->setChecked(Settings.WinBar);
-    ui->aDisplayGrid->setChecked(Settings.Grid);
-    ui->aDisplayGridP->setChecked(Settings.GridP);
-    ui->aDisplayLargeGrid->setChecked(Settings.GridL);
+    ui->mnDisplayStandardToolbar->setChecked(Settings.View.StandardToolBar);
+    ui->mnDisplayLocalToolBar->setChecked(Settings.View.LocalToolBar);
+    ui->mnDisplayStatusbar->setChecked(Settings.View.StatusBar);
+    ui->mnDisplayWinBar->setChecked(Settings.View.WinBar);
+    ui->aDisplayGrid->setChecked(Settings.View.Grid);
+    ui->aDisplayGridP->setChecked(Settings.View.GridP);
+    ui->aDisplayLargeGrid->setChecked(Settings.View.GridL);
 
     const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     const QSize screenSize = screen ? screen->availableGeometry().size() : QSize(1024, 768);
@@ -236,16 +236,16 @@ void TfmMain::LoadSettings()
         if (placement.Positioned)
             move(placement.Geometry.topLeft());
     }
-    if (Settings.ModifiedHotkeys)
+    if (Settings.Program.ModifiedHotkeys)
         ApplyHotkeys(ini);
 }
 
 void TfmMain::SaveSettings()
 {
-    Settings.StandardToolBar = ui->mnDisplayStandardToolbar->isChecked();
-    Settings.LocalToolBar = ui->mnDisplayLocalToolBar->isChecked();
-    Settings.StatusBar = ui->mnDisplayStatusbar->isChecked();
-    Settings.WinBar = ui->mnDisplayWinBar->isChecked();
+    Settings.View.StandardToolBar = ui->mnDisplayStandardToolbar->isChecked();
+    Settings.View.LocalToolBar = ui->mnDisplayLocalToolBar->isChecked();
+    Settings.View.StatusBar = ui->mnDisplayStatusbar->isChecked();
+    Settings.View.WinBar = ui->mnDisplayWinBar->isChecked();
     TMemIniFile ini(GetConfigFileName());
     if (RecentFiles)
         RecentFiles->SaveToIni(ini);
@@ -257,7 +257,7 @@ void TfmMain::SaveSettings()
     QRect placement = geometry();
     placement.moveTopLeft(frameGeometry().topLeft());
     WriteWindowPlacement(ini, kCfgSection, saveWinSize_, maximized, placement);
-    if (Settings.ModifiedHotkeys)
+    if (Settings.Program.ModifiedHotkeys)
         SaveHotkeys(ini);
     ini.UpdateFile();
 }

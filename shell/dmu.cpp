@@ -226,9 +226,9 @@ Tdm::~Tdm()
 
 void Tdm::SaveSettings(TGeneralSettings& settings) const
 {
-    settings.LastOpen = OpenIconDialog.FileName();
-    settings.LastCursorLibrary = OpenCursorLibDialog.FileName();
-    settings.LastOpenImage = OpenImageDialog.FileName();
+    settings.Last.LastOpen = OpenIconDialog.FileName();
+    settings.Last.LastCursorLibrary = OpenCursorLibDialog.FileName();
+    settings.Last.LastOpenImage = OpenImageDialog.FileName();
 }
 
 } // namespace glint

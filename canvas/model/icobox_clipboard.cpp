@@ -59,9 +59,9 @@ void TibDrawBox::CopyToClipboard()
 {
     if (selection_.SelectionImage.Empty())
         return;
-    const TColor background = selection_.SelectionImage.PixelFormat() == pf1bit   ? Settings.Back1bpp
-                              : selection_.SelectionImage.PixelFormat() == pf4bit ? Settings.Back4bpp
-                                                                       : Settings.Back8bpp;
+    const TColor background = selection_.SelectionImage.PixelFormat() == pf1bit   ? Settings.Colors.Back1bpp
+                              : selection_.SelectionImage.PixelFormat() == pf4bit ? Settings.Colors.Back4bpp
+                                                                       : Settings.Colors.Back8bpp;
     TBitmap image, mask;
     selection_.GetSelectionBitmaps(image, mask);
     TBitmap display;

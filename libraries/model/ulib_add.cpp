@@ -241,7 +241,7 @@ QString TLibraryAdder::ScanMasks(bool allFiles) const
 {
     if (allFiles && iconLib_)
         return QStringLiteral("*.*");
-    return (iconLib_ ? Settings.IconMask : Settings.CurMask) + QStringLiteral(";*.zip;*.rar;*.gif;.*");
+    return (iconLib_ ? Settings.Search.IconMask : Settings.Search.CurMask) + QStringLiteral(";*.zip;*.rar;*.gif;.*");
 }
 
 void TLibraryAdder::AddIcon(std::unique_ptr<TAdvancedIcon> icon, const QString& name)
@@ -573,7 +573,7 @@ void TLibraryAdder::TakeOverItems(TIconList& from, const QString& sourceName, TB
             continue;
         }
         const uint32_t key = SafeHash(a, b, *item);
-        if (Settings.ExcludeDups && IsDuplicate(*item, key, hashes)) {
+        if (Settings.Search.ExcludeDups && IsDuplicate(*item, key, hashes)) {
             from.Delete(0);
             continue;
         }
@@ -606,7 +606,7 @@ void TLibraryAdder::AddItemWithoutDuplicates(const QString& file, const QString&
         if (!icon || icon->Images().Count() == 0)
             return;
         const uint32_t key = SafeHash(bitmapA, bitmapB, *icon);
-        if (Settings.ExcludeDups && IsDuplicate(*icon, key, hashes))
+        if (Settings.Search.ExcludeDups && IsDuplicate(*icon, key, hashes))
             return;
         Items().AddIcon(BaseName(file), std::move(icon));
         hashes.push_back(key);

@@ -47,7 +47,7 @@ void CheckOverwrite(const QString& path, bool overwrite)
 
 TColor BackgroundOf(int bits)
 {
-    return Settings.BackOfDepth(bits);
+    return Settings.Colors.BackOfDepth(bits);
 }
 
 // The image over its background; 8-bit images keep their palette.
@@ -105,7 +105,7 @@ private:
     }
     void SortForIcon()
     {
-        if (!cursor_ && Settings.SortSubIcons)
+        if (!cursor_ && Settings.Images.SortSubIcons)
             SortSubIconsByDepth(working_);
     }
     // The icon library collects each failure and goes on; the cursor library stops at the first.
@@ -216,7 +216,7 @@ void TItemExporter::WriteImage(int index, const QString& path)
     } else if (f == u"tif") {
         if (bits == 1) {
             TBitmap flat;
-            image.Render(&flat, nullptr, Settings.Back1bpp, nullptr);
+            image.Render(&flat, nullptr, Settings.Colors.Back1bpp, nullptr);
             // TIFF readers handle 4-bit pictures better than 1-bit ones with a palette.
             picture.SetPixelFormat(pf4bit);
             picture.SetSize(flat.Width(), flat.Height());

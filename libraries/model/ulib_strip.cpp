@@ -186,8 +186,7 @@ bool ImageListMismatch(const TIconList& items, TImageListInfo& info, bool compar
 
 TColor StripBackground(int depth)
 {
-    const TColor color = depth == 1 ? Settings.Back1bpp : depth == 4 ? Settings.Back4bpp : Settings.Back8bpp;
-    return ColorToRGB(color) & 0xFFFFFF;
+    return ColorToRGB(Settings.Colors.BackOfDepth(depth)) & 0xFFFFFF;
 }
 
 std::unique_ptr<TBitmap> DrawImageStrip(const TIconList& items, const TImageListInfo& info,

@@ -24,10 +24,9 @@ const QString kXpmDefault = QStringLiteral("static const unsigned");
 
 } // namespace
 
-TGeneralSettings::TGeneralSettings()
-    : IconMask(DefaultIconMask()), CurMask(DefaultCursorMask()), xpmchartype(kXpmDefault)
-{
-}
+TImageSettings::TImageSettings() : xpmchartype(kXpmDefault) {}
+
+TSearchSettings::TSearchSettings() : IconMask(DefaultIconMask()), CurMask(DefaultCursorMask()) {}
 
 QString DefaultIconMask()
 {
@@ -128,125 +127,125 @@ void ReadGeneralSettings(const TCustomIniFile& ini, TGeneralSettings& s)
         return ini.ReadString(sec, QLatin1String(key), def);
     };
 
-    s.StandardToolBar = rb(kDisplay, "StandardToolBar", d.StandardToolBar);
-    s.LocalToolBar = rb(kDisplay, "LocalToolBar", d.LocalToolBar);
-    s.StatusBar = rb(kDisplay, "StatusBar", d.StatusBar);
-    s.WinBar = rb(kDisplay, "WinBar", d.WinBar);
-    s.Grid = rb(kDisplay, "Grid", d.Grid);
-    s.GridP = rb(kDisplay, "GridP", d.GridP);
-    s.GridL = rb(kDisplay, "GridL", d.GridL);
-    s.GridLW = ri(kDisplay, "GridLW", d.GridLW);
-    s.GridLH = ri(kDisplay, "GridLH", d.GridLH);
-    s.ImageTrans = rb(kDisplay, "ImageTrans", d.ImageTrans);
-    s.BoxSmoothResample = rb(kDisplay, "BoxSmoothResample", d.BoxSmoothResample);
-    s.ResampleFilter = ri(kDisplay, "ResampleFilter", d.ResampleFilter);
-    s.ShowMMI = rb(kDisplay, "ShowMMI", d.ShowMMI);
-    s.grIconSize = ri(kDisplay, "grIconSize", d.grIconSize);
-    if (s.grIconSize != -2 && s.grIconSize != -1 && s.grIconSize != 16 && s.grIconSize != 32 &&
-        s.grIconSize != 48)
-        s.grIconSize = 48;
-    s.grIconSizeH = ri(kDisplay, "grIconSizeH", d.grIconSizeH);
-    s.grIconSizeW = ri(kDisplay, "grIconSizeW", d.grIconSizeW);
-    s.grIconBPP = ri(kDisplay, "grIconBPP", d.grIconBPP);
-    if (s.grIconBPP < 0)
-        s.grIconBPP = 32;
-    s.grCaption = rb(kDisplay, "grCaption", d.grCaption);
-    s.grFormats = rb(kDisplay, "grFormats", d.grFormats);
-    s.grExactView = rb(kDisplay, "grExactView", d.grExactView);
-    s.grPropView = rb(kDisplay, "grPropView", d.grPropView);
-    s.grEnlarge = rb(kDisplay, "grEnlarge", d.grEnlarge);
+    s.View.StandardToolBar = rb(kDisplay, "StandardToolBar", d.View.StandardToolBar);
+    s.View.LocalToolBar = rb(kDisplay, "LocalToolBar", d.View.LocalToolBar);
+    s.View.StatusBar = rb(kDisplay, "StatusBar", d.View.StatusBar);
+    s.View.WinBar = rb(kDisplay, "WinBar", d.View.WinBar);
+    s.View.Grid = rb(kDisplay, "Grid", d.View.Grid);
+    s.View.GridP = rb(kDisplay, "GridP", d.View.GridP);
+    s.View.GridL = rb(kDisplay, "GridL", d.View.GridL);
+    s.View.GridLW = ri(kDisplay, "GridLW", d.View.GridLW);
+    s.View.GridLH = ri(kDisplay, "GridLH", d.View.GridLH);
+    s.View.ImageTrans = rb(kDisplay, "ImageTrans", d.View.ImageTrans);
+    s.View.BoxSmoothResample = rb(kDisplay, "BoxSmoothResample", d.View.BoxSmoothResample);
+    s.View.ResampleFilter = ri(kDisplay, "ResampleFilter", d.View.ResampleFilter);
+    s.View.ShowMMI = rb(kDisplay, "ShowMMI", d.View.ShowMMI);
+    s.IconGrid.grIconSize = ri(kDisplay, "grIconSize", d.IconGrid.grIconSize);
+    const int gridSize = s.IconGrid.grIconSize;
+    if (gridSize != -2 && gridSize != -1 && gridSize != 16 && gridSize != 32 && gridSize != 48)
+        s.IconGrid.grIconSize = 48;
+    s.IconGrid.grIconSizeH = ri(kDisplay, "grIconSizeH", d.IconGrid.grIconSizeH);
+    s.IconGrid.grIconSizeW = ri(kDisplay, "grIconSizeW", d.IconGrid.grIconSizeW);
+    s.IconGrid.grIconBPP = ri(kDisplay, "grIconBPP", d.IconGrid.grIconBPP);
+    if (s.IconGrid.grIconBPP < 0)
+        s.IconGrid.grIconBPP = 32;
+    s.IconGrid.grCaption = rb(kDisplay, "grCaption", d.IconGrid.grCaption);
+    s.IconGrid.grFormats = rb(kDisplay, "grFormats", d.IconGrid.grFormats);
+    s.IconGrid.grExactView = rb(kDisplay, "grExactView", d.IconGrid.grExactView);
+    s.IconGrid.grPropView = rb(kDisplay, "grPropView", d.IconGrid.grPropView);
+    s.IconGrid.grEnlarge = rb(kDisplay, "grEnlarge", d.IconGrid.grEnlarge);
     if (rb(kCfg, "SaveWinSize", true))
-        s.PreviewAreaHeight = ri(kDisplay, "PreviewAreaHeight", d.PreviewAreaHeight);
+        s.View.PreviewAreaHeight = ri(kDisplay, "PreviewAreaHeight", d.View.PreviewAreaHeight);
 
-    s.ATransparency = rb(kCfg, "ATransparency", d.ATransparency);
-    s.ExportToFolderC = rb(kCfg, "ExportToFolderC", d.ExportToFolderC);
-    s.ExportToFolderM = rb(kCfg, "ExportToFolderM", d.ExportToFolderM);
-    s.ChooseInitalImageFormat = rb(kCfg, "ChooseInitalImageFormat", d.ChooseInitalImageFormat);
-    s.OpenFolderDialogStyle = ri(kCfg, "OpenFolderDialogStyle", d.OpenFolderDialogStyle);
-    s.CreateAtStartup = ri(kCfg, "CreateAtStartup", d.CreateAtStartup);
-    s.EditIconAfterCreateInLibrary =
-        rb(kCfg, "EditIconAfterCreateInLibrary", d.EditIconAfterCreateInLibrary);
-    s.ConfirmDIFL = rb(kCfg, "ConfirmDIFL", d.ConfirmDIFL);
-    s.ConfirmDIFI = rb(kCfg, "ConfirmDIFI", d.ConfirmDIFI);
-    s.ConfirmDLFI = rb(kCfg, "ConfirmDLFI", d.ConfirmDLFI);
-    s.ConfirmUPF = rb(kCfg, "ConfirmUPF", d.ConfirmUPF);
-    s.WarnNotTrueColorMode = rb(kCfg, "WarnNotTrueColorMode", d.WarnNotTrueColorMode);
-    s.ExcludeDups = rb(kCfg, "ExcludeDups", d.ExcludeDups);
-    s.IncludeSubDirs = rb(kCfg, "IncludeSubDirs", d.IncludeSubDirs);
-    s.SearchArchives = rb(kCfg, "SearchArchives", d.SearchArchives);
-    s.ConfirmPackedIcons = rb(kCfg, "ConfirmPackedIcons", d.ConfirmPackedIcons);
-    s.ConfirmLostLayerInfo = rb(kCfg, "ConfirmLostLayerInfo", d.ConfirmLostLayerInfo);
-    s.NewIconW = ri(kCfg, "NewIconW", d.NewIconW);
-    s.NewIconH = ri(kCfg, "NewIconH", d.NewIconH);
-    s.NewIconBPP = ri(kCfg, "NewIconBPP", d.NewIconBPP);
-    if (s.NewIconW == 0)
-        s.NewIconW = 32;
-    if (s.NewIconH == 0)
-        s.NewIconH = 32;
-    if (s.NewIconBPP == 0)
-        s.NewIconBPP = 24;
-    s.NewIconPal = rs(kCfg, "NewIconPal", QString());
-    s.ConvIconPal = rs(kCfg, "ConvIconPal", QString());
-    s.ILHarvestLimit = ri(kCfg, "ILHarvestLimit", d.ILHarvestLimit);
-    s.HarvestDir = rs(kCfg, "HarvestDir", QString());
-    s.IconMask = rs(kCfg, "IconMask", d.IconMask);
-    if (s.IconMask.isEmpty())
-        s.IconMask = DefaultIconMask();
-    s.CurMask = rs(kCfg, "CurMask", d.CurMask);
-    if (s.CurMask.isEmpty())
-        s.CurMask = DefaultCursorMask();
-    s.StoreSaveFileExt = rb(kCfg, "StoreSaveFileExt", d.StoreSaveFileExt);
-    s.PasteImageAs = ri(kCfg, "PasteImageAs", d.PasteImageAs);
-    s.AutoImageListSizes = rb(kCfg, "AutoImageListSizes", d.AutoImageListSizes);
-    s.LastOpenUrl = rs(kCfg, "LastOpenUrl", QString());
-    s.SearchWebForGif = rb(kCfg, "SearchWebForGif", d.SearchWebForGif);
-    s.SearchWebForFavicon = rb(kCfg, "SearchWebForFavicon", d.SearchWebForFavicon);
-    s.InetListSite = rs(kCfg, "InetListSite", QString());
-    s.Welcome = rb(kCfg, "Welcome", d.Welcome);
-    s.xpmchartype = rs(kCfg, "xpmchartype", d.xpmchartype);
-    if (!IsKnownXpmCharType(s.xpmchartype))
-        s.xpmchartype = kXpmDefault;
-    s.CustomToolbar = rb(kCfg, "CustomToolbar", d.CustomToolbar);
-    s.FileCustomToolbar = rs(kCfg, "FileCustomToolbar", QString());
-    s.ColorFormatType = ri(kCfg, "ColorFormatType", d.ColorFormatType);
-    s.SortSubIcons = rb(kCfg, "SortSubIcons", d.SortSubIcons);
-    s.AllowNonUniqueIconNames = rb(kCfg, "AllowNonUniqueIconNames", d.AllowNonUniqueIconNames);
+    s.Images.ATransparency = rb(kCfg, "ATransparency", d.Images.ATransparency);
+    s.Program.ExportToFolderC = rb(kCfg, "ExportToFolderC", d.Program.ExportToFolderC);
+    s.Program.ExportToFolderM = rb(kCfg, "ExportToFolderM", d.Program.ExportToFolderM);
+    s.Images.ChooseInitalImageFormat = rb(kCfg, "ChooseInitalImageFormat", d.Images.ChooseInitalImageFormat);
+    s.Program.OpenFolderDialogStyle = ri(kCfg, "OpenFolderDialogStyle", d.Program.OpenFolderDialogStyle);
+    s.Program.CreateAtStartup = ri(kCfg, "CreateAtStartup", d.Program.CreateAtStartup);
+    s.Program.EditIconAfterCreateInLibrary =
+        rb(kCfg, "EditIconAfterCreateInLibrary", d.Program.EditIconAfterCreateInLibrary);
+    s.Confirm.ConfirmDIFL = rb(kCfg, "ConfirmDIFL", d.Confirm.ConfirmDIFL);
+    s.Confirm.ConfirmDIFI = rb(kCfg, "ConfirmDIFI", d.Confirm.ConfirmDIFI);
+    s.Confirm.ConfirmDLFI = rb(kCfg, "ConfirmDLFI", d.Confirm.ConfirmDLFI);
+    s.Confirm.ConfirmUPF = rb(kCfg, "ConfirmUPF", d.Confirm.ConfirmUPF);
+    s.Confirm.WarnNotTrueColorMode = rb(kCfg, "WarnNotTrueColorMode", d.Confirm.WarnNotTrueColorMode);
+    s.Search.ExcludeDups = rb(kCfg, "ExcludeDups", d.Search.ExcludeDups);
+    s.Search.IncludeSubDirs = rb(kCfg, "IncludeSubDirs", d.Search.IncludeSubDirs);
+    s.Search.SearchArchives = rb(kCfg, "SearchArchives", d.Search.SearchArchives);
+    s.Confirm.ConfirmPackedIcons = rb(kCfg, "ConfirmPackedIcons", d.Confirm.ConfirmPackedIcons);
+    s.Confirm.ConfirmLostLayerInfo = rb(kCfg, "ConfirmLostLayerInfo", d.Confirm.ConfirmLostLayerInfo);
+    s.Images.NewIconW = ri(kCfg, "NewIconW", d.Images.NewIconW);
+    s.Images.NewIconH = ri(kCfg, "NewIconH", d.Images.NewIconH);
+    s.Images.NewIconBPP = ri(kCfg, "NewIconBPP", d.Images.NewIconBPP);
+    if (s.Images.NewIconW == 0)
+        s.Images.NewIconW = 32;
+    if (s.Images.NewIconH == 0)
+        s.Images.NewIconH = 32;
+    if (s.Images.NewIconBPP == 0)
+        s.Images.NewIconBPP = 24;
+    s.Images.NewIconPal = rs(kCfg, "NewIconPal", QString());
+    s.Images.ConvIconPal = rs(kCfg, "ConvIconPal", QString());
+    s.Search.ILHarvestLimit = ri(kCfg, "ILHarvestLimit", d.Search.ILHarvestLimit);
+    s.Search.HarvestDir = rs(kCfg, "HarvestDir", QString());
+    s.Search.IconMask = rs(kCfg, "IconMask", d.Search.IconMask);
+    if (s.Search.IconMask.isEmpty())
+        s.Search.IconMask = DefaultIconMask();
+    s.Search.CurMask = rs(kCfg, "CurMask", d.Search.CurMask);
+    if (s.Search.CurMask.isEmpty())
+        s.Search.CurMask = DefaultCursorMask();
+    s.Images.StoreSaveFileExt = rb(kCfg, "StoreSaveFileExt", d.Images.StoreSaveFileExt);
+    s.Images.PasteImageAs = ri(kCfg, "PasteImageAs", d.Images.PasteImageAs);
+    s.Images.AutoImageListSizes = rb(kCfg, "AutoImageListSizes", d.Images.AutoImageListSizes);
+    s.Search.LastOpenUrl = rs(kCfg, "LastOpenUrl", QString());
+    s.Search.SearchWebForGif = rb(kCfg, "SearchWebForGif", d.Search.SearchWebForGif);
+    s.Search.SearchWebForFavicon = rb(kCfg, "SearchWebForFavicon", d.Search.SearchWebForFavicon);
+    s.Search.InetListSite = rs(kCfg, "InetListSite", QString());
+    s.Program.Welcome = rb(kCfg, "Welcome", d.Program.Welcome);
+    s.Images.xpmchartype = rs(kCfg, "xpmchartype", d.Images.xpmchartype);
+    if (!IsKnownXpmCharType(s.Images.xpmchartype))
+        s.Images.xpmchartype = kXpmDefault;
+    s.Program.CustomToolbar = rb(kCfg, "CustomToolbar", d.Program.CustomToolbar);
+    s.Program.FileCustomToolbar = rs(kCfg, "FileCustomToolbar", QString());
+    s.Images.ColorFormatType = ri(kCfg, "ColorFormatType", d.Images.ColorFormatType);
+    s.Images.SortSubIcons = rb(kCfg, "SortSubIcons", d.Images.SortSubIcons);
+    s.Images.AllowNonUniqueIconNames = rb(kCfg, "AllowNonUniqueIconNames", d.Images.AllowNonUniqueIconNames);
 
-    s.Back1bpp = ReadColorSetting(ini, QStringLiteral("Back1bpp"), d.Back1bpp);
-    s.Back4bpp = ReadColorSetting(ini, QStringLiteral("Back4bpp"), d.Back4bpp);
-    s.Back8bpp = ReadColorSetting(ini, QStringLiteral("Back8bpp"), d.Back8bpp);
-    s.WorkSpace = ReadColorSetting(ini, QStringLiteral("WorkSpace"), d.WorkSpace);
+    s.Colors.Back1bpp = ReadColorSetting(ini, QStringLiteral("Back1bpp"), d.Colors.Back1bpp);
+    s.Colors.Back4bpp = ReadColorSetting(ini, QStringLiteral("Back4bpp"), d.Colors.Back4bpp);
+    s.Colors.Back8bpp = ReadColorSetting(ini, QStringLiteral("Back8bpp"), d.Colors.Back8bpp);
+    s.Colors.WorkSpace = ReadColorSetting(ini, QStringLiteral("WorkSpace"), d.Colors.WorkSpace);
     // The pattern colours count only together with their style.
     if (!ini.ReadString(kColor, QStringLiteral("TransparencyStyle"), QString()).trimmed().isEmpty()) {
-        s.TransparencyStyle = ri(kColor, "TransparencyStyle", d.TransparencyStyle);
-        s.Transparency = ReadColorSetting(ini, QStringLiteral("Transparency"),
-                                          s.TransparencyStyle == 0 ? 0x333333 : 0x111111);
-        s.Transparency2 = ReadColorSetting(ini, QStringLiteral("Transparency2"), 0x444444);
+        s.Colors.TransparencyStyle = ri(kColor, "TransparencyStyle", d.Colors.TransparencyStyle);
+        s.Colors.Transparency = ReadColorSetting(ini, QStringLiteral("Transparency"),
+                                          s.Colors.TransparencyStyle == 0 ? 0x333333 : 0x111111);
+        s.Colors.Transparency2 = ReadColorSetting(ini, QStringLiteral("Transparency2"), 0x444444);
     } else {
-        s.TransparencyStyle = 4;
-        s.Transparency = 0x111111;
-        s.Transparency2 = 0x444444;
+        s.Colors.TransparencyStyle = 4;
+        s.Colors.Transparency = 0x111111;
+        s.Colors.Transparency2 = 0x444444;
     }
-    s.PreviewBGStyle = ri(kColor, "PreviewBGStyle", d.PreviewBGStyle);
-    s.Preview = ReadColorSetting(ini, QStringLiteral("Preview"),
-                                 s.PreviewBGStyle == 0 ? 0x333333 : clBtnFace);
-    s.Preview2 = ReadColorSetting(ini, QStringLiteral("Preview2"), d.Preview2);
-    s.ListBGStyle = ri(kColor, "ListBGStyle", d.ListBGStyle);
-    s.List = ReadColorSetting(ini, QStringLiteral("List"), s.ListBGStyle == 0 ? 0 : clBtnFace);
-    s.List2 = ReadColorSetting(ini, QStringLiteral("List2"), d.List2);
-    s.IcoNo = ReadColorSetting(ini, QStringLiteral("IcoNo"), d.IcoNo);
+    s.Colors.PreviewBGStyle = ri(kColor, "PreviewBGStyle", d.Colors.PreviewBGStyle);
+    s.Colors.Preview = ReadColorSetting(ini, QStringLiteral("Preview"),
+                                 s.Colors.PreviewBGStyle == 0 ? 0x333333 : clBtnFace);
+    s.Colors.Preview2 = ReadColorSetting(ini, QStringLiteral("Preview2"), d.Colors.Preview2);
+    s.Colors.ListBGStyle = ri(kColor, "ListBGStyle", d.Colors.ListBGStyle);
+    s.Colors.List = ReadColorSetting(ini, QStringLiteral("List"), s.Colors.ListBGStyle == 0 ? 0 : clBtnFace);
+    s.Colors.List2 = ReadColorSetting(ini, QStringLiteral("List2"), d.Colors.List2);
+    s.Colors.IcoNo = ReadColorSetting(ini, QStringLiteral("IcoNo"), d.Colors.IcoNo);
 
-    s.LastOpen = rs(kLast, "Open", QString());
-    s.LastOpenImage = rs(kLast, "opd", QString());
-    s.LastCursorLibrary = rs(kLast, "CursorLibrary", QString());
-    s.SearchIconsDir = rs(kLast, "SearchIconsDir", QString());
+    s.Last.LastOpen = rs(kLast, "Open", QString());
+    s.Last.LastOpenImage = rs(kLast, "opd", QString());
+    s.Last.LastCursorLibrary = rs(kLast, "CursorLibrary", QString());
+    s.Last.SearchIconsDir = rs(kLast, "SearchIconsDir", QString());
 
-    s.ModifiedHotkeys = rb(kHotkeys, "ModifiedHotkeys", d.ModifiedHotkeys);
+    s.Program.ModifiedHotkeys = rb(kHotkeys, "ModifiedHotkeys", d.Program.ModifiedHotkeys);
 
     // A block of the wrong length or with a bad digit leaves the colours all zero.
-    s.PalAdd.fill(0);
+    s.Images.PalAdd.fill(0);
     auto& mutableIni = const_cast<TCustomIniFile&>(ini); // ReadIniHex only reads
-    ReadIniHex(mutableIni, kCfg, QStringLiteral("PalAdd"), s.PalAdd.data(), int(s.PalAdd.size()), true);
+    ReadIniHex(mutableIni, kCfg, QStringLiteral("PalAdd"), s.Images.PalAdd.data(), int(s.Images.PalAdd.size()), true);
 }
 
 void WriteGeneralSettings(TCustomIniFile& ini, const TGeneralSettings& s)
@@ -257,99 +256,99 @@ void WriteGeneralSettings(TCustomIniFile& ini, const TGeneralSettings& s)
         ini.WriteString(sec, QLatin1String(key), v);
     };
 
-    wb(kDisplay, "StandardToolBar", s.StandardToolBar);
-    wb(kDisplay, "LocalToolBar", s.LocalToolBar);
-    wb(kDisplay, "StatusBar", s.StatusBar);
-    wb(kDisplay, "WinBar", s.WinBar);
-    wb(kDisplay, "Grid", s.Grid);
-    wb(kDisplay, "GridP", s.GridP);
-    wb(kDisplay, "GridL", s.GridL);
-    wi(kDisplay, "GridLW", s.GridLW);
-    wi(kDisplay, "GridLH", s.GridLH);
-    wb(kDisplay, "ImageTrans", s.ImageTrans);
-    wb(kDisplay, "BoxSmoothResample", s.BoxSmoothResample);
-    wi(kDisplay, "ResampleFilter", s.ResampleFilter);
-    wb(kDisplay, "ShowMMI", s.ShowMMI);
-    wi(kDisplay, "grIconSize", s.grIconSize);
-    wi(kDisplay, "grIconSizeH", s.grIconSizeH);
-    wi(kDisplay, "grIconSizeW", s.grIconSizeW);
-    wi(kDisplay, "grIconBPP", s.grIconBPP);
-    wb(kDisplay, "grCaption", s.grCaption);
-    wb(kDisplay, "grFormats", s.grFormats);
-    wb(kDisplay, "grExactView", s.grExactView);
-    wb(kDisplay, "grPropView", s.grPropView);
-    wb(kDisplay, "grEnlarge", s.grEnlarge);
-    wi(kDisplay, "PreviewAreaHeight", s.PreviewAreaHeight);
+    wb(kDisplay, "StandardToolBar", s.View.StandardToolBar);
+    wb(kDisplay, "LocalToolBar", s.View.LocalToolBar);
+    wb(kDisplay, "StatusBar", s.View.StatusBar);
+    wb(kDisplay, "WinBar", s.View.WinBar);
+    wb(kDisplay, "Grid", s.View.Grid);
+    wb(kDisplay, "GridP", s.View.GridP);
+    wb(kDisplay, "GridL", s.View.GridL);
+    wi(kDisplay, "GridLW", s.View.GridLW);
+    wi(kDisplay, "GridLH", s.View.GridLH);
+    wb(kDisplay, "ImageTrans", s.View.ImageTrans);
+    wb(kDisplay, "BoxSmoothResample", s.View.BoxSmoothResample);
+    wi(kDisplay, "ResampleFilter", s.View.ResampleFilter);
+    wb(kDisplay, "ShowMMI", s.View.ShowMMI);
+    wi(kDisplay, "grIconSize", s.IconGrid.grIconSize);
+    wi(kDisplay, "grIconSizeH", s.IconGrid.grIconSizeH);
+    wi(kDisplay, "grIconSizeW", s.IconGrid.grIconSizeW);
+    wi(kDisplay, "grIconBPP", s.IconGrid.grIconBPP);
+    wb(kDisplay, "grCaption", s.IconGrid.grCaption);
+    wb(kDisplay, "grFormats", s.IconGrid.grFormats);
+    wb(kDisplay, "grExactView", s.IconGrid.grExactView);
+    wb(kDisplay, "grPropView", s.IconGrid.grPropView);
+    wb(kDisplay, "grEnlarge", s.IconGrid.grEnlarge);
+    wi(kDisplay, "PreviewAreaHeight", s.View.PreviewAreaHeight);
     wb(kDisplay, "OldBI", false);
     ws(kDisplay, "MenuLanguage", QString());
 
-    wb(kCfg, "ATransparency", s.ATransparency);
-    wb(kCfg, "ExportToFolderC", s.ExportToFolderC);
-    wb(kCfg, "ExportToFolderM", s.ExportToFolderM);
-    wb(kCfg, "ChooseInitalImageFormat", s.ChooseInitalImageFormat);
-    wi(kCfg, "OpenFolderDialogStyle", s.OpenFolderDialogStyle);
-    wi(kCfg, "CreateAtStartup", s.CreateAtStartup);
-    wb(kCfg, "EditIconAfterCreateInLibrary", s.EditIconAfterCreateInLibrary);
-    wb(kCfg, "ConfirmDIFL", s.ConfirmDIFL);
-    wb(kCfg, "ConfirmDIFI", s.ConfirmDIFI);
-    wb(kCfg, "ConfirmDLFI", s.ConfirmDLFI);
-    wb(kCfg, "ConfirmUPF", s.ConfirmUPF);
-    wb(kCfg, "WarnNotTrueColorMode", s.WarnNotTrueColorMode);
-    wb(kCfg, "ExcludeDups", s.ExcludeDups);
-    wb(kCfg, "IncludeSubDirs", s.IncludeSubDirs);
-    wb(kCfg, "SearchArchives", s.SearchArchives);
-    wb(kCfg, "ConfirmPackedIcons", s.ConfirmPackedIcons);
-    wb(kCfg, "ConfirmLostLayerInfo", s.ConfirmLostLayerInfo);
-    wi(kCfg, "NewIconW", s.NewIconW);
-    wi(kCfg, "NewIconH", s.NewIconH);
-    wi(kCfg, "NewIconBPP", s.NewIconBPP);
-    ws(kCfg, "NewIconPal", s.NewIconPal);
-    ws(kCfg, "ConvIconPal", s.ConvIconPal);
-    wi(kCfg, "ILHarvestLimit", s.ILHarvestLimit);
-    ws(kCfg, "HarvestDir", s.HarvestDir);
-    ws(kCfg, "IconMask", s.IconMask);
-    ws(kCfg, "CurMask", s.CurMask);
-    wb(kCfg, "StoreSaveFileExt", s.StoreSaveFileExt);
-    wi(kCfg, "PasteImageAs", s.PasteImageAs);
-    wb(kCfg, "AutoImageListSizes", s.AutoImageListSizes);
-    ws(kCfg, "LastOpenUrl", s.LastOpenUrl);
-    wb(kCfg, "SearchWebForGif", s.SearchWebForGif);
-    wb(kCfg, "SearchWebForFavicon", s.SearchWebForFavicon);
-    ws(kCfg, "InetListSite", s.InetListSite);
-    wb(kCfg, "Welcome", s.Welcome);
-    ws(kCfg, "xpmchartype", s.xpmchartype);
-    wb(kCfg, "CustomToolbar", s.CustomToolbar);
-    ws(kCfg, "FileCustomToolbar", s.FileCustomToolbar);
-    wi(kCfg, "ColorFormatType", s.ColorFormatType);
-    wb(kCfg, "SortSubIcons", s.SortSubIcons);
-    wb(kCfg, "AllowNonUniqueIconNames", s.AllowNonUniqueIconNames);
-    WriteIniHex(ini, kCfg, QStringLiteral("PalAdd"), s.PalAdd.data(), int(s.PalAdd.size()));
+    wb(kCfg, "ATransparency", s.Images.ATransparency);
+    wb(kCfg, "ExportToFolderC", s.Program.ExportToFolderC);
+    wb(kCfg, "ExportToFolderM", s.Program.ExportToFolderM);
+    wb(kCfg, "ChooseInitalImageFormat", s.Images.ChooseInitalImageFormat);
+    wi(kCfg, "OpenFolderDialogStyle", s.Program.OpenFolderDialogStyle);
+    wi(kCfg, "CreateAtStartup", s.Program.CreateAtStartup);
+    wb(kCfg, "EditIconAfterCreateInLibrary", s.Program.EditIconAfterCreateInLibrary);
+    wb(kCfg, "ConfirmDIFL", s.Confirm.ConfirmDIFL);
+    wb(kCfg, "ConfirmDIFI", s.Confirm.ConfirmDIFI);
+    wb(kCfg, "ConfirmDLFI", s.Confirm.ConfirmDLFI);
+    wb(kCfg, "ConfirmUPF", s.Confirm.ConfirmUPF);
+    wb(kCfg, "WarnNotTrueColorMode", s.Confirm.WarnNotTrueColorMode);
+    wb(kCfg, "ExcludeDups", s.Search.ExcludeDups);
+    wb(kCfg, "IncludeSubDirs", s.Search.IncludeSubDirs);
+    wb(kCfg, "SearchArchives", s.Search.SearchArchives);
+    wb(kCfg, "ConfirmPackedIcons", s.Confirm.ConfirmPackedIcons);
+    wb(kCfg, "ConfirmLostLayerInfo", s.Confirm.ConfirmLostLayerInfo);
+    wi(kCfg, "NewIconW", s.Images.NewIconW);
+    wi(kCfg, "NewIconH", s.Images.NewIconH);
+    wi(kCfg, "NewIconBPP", s.Images.NewIconBPP);
+    ws(kCfg, "NewIconPal", s.Images.NewIconPal);
+    ws(kCfg, "ConvIconPal", s.Images.ConvIconPal);
+    wi(kCfg, "ILHarvestLimit", s.Search.ILHarvestLimit);
+    ws(kCfg, "HarvestDir", s.Search.HarvestDir);
+    ws(kCfg, "IconMask", s.Search.IconMask);
+    ws(kCfg, "CurMask", s.Search.CurMask);
+    wb(kCfg, "StoreSaveFileExt", s.Images.StoreSaveFileExt);
+    wi(kCfg, "PasteImageAs", s.Images.PasteImageAs);
+    wb(kCfg, "AutoImageListSizes", s.Images.AutoImageListSizes);
+    ws(kCfg, "LastOpenUrl", s.Search.LastOpenUrl);
+    wb(kCfg, "SearchWebForGif", s.Search.SearchWebForGif);
+    wb(kCfg, "SearchWebForFavicon", s.Search.SearchWebForFavicon);
+    ws(kCfg, "InetListSite", s.Search.InetListSite);
+    wb(kCfg, "Welcome", s.Program.Welcome);
+    ws(kCfg, "xpmchartype", s.Images.xpmchartype);
+    wb(kCfg, "CustomToolbar", s.Program.CustomToolbar);
+    ws(kCfg, "FileCustomToolbar", s.Program.FileCustomToolbar);
+    wi(kCfg, "ColorFormatType", s.Images.ColorFormatType);
+    wb(kCfg, "SortSubIcons", s.Images.SortSubIcons);
+    wb(kCfg, "AllowNonUniqueIconNames", s.Images.AllowNonUniqueIconNames);
+    WriteIniHex(ini, kCfg, QStringLiteral("PalAdd"), s.Images.PalAdd.data(), int(s.Images.PalAdd.size()));
 
-    WriteColorSetting(ini, QStringLiteral("Back1bpp"), s.Back1bpp);
-    WriteColorSetting(ini, QStringLiteral("Back4bpp"), s.Back4bpp);
-    WriteColorSetting(ini, QStringLiteral("Back8bpp"), s.Back8bpp);
-    WriteColorSetting(ini, QStringLiteral("WorkSpace"), s.WorkSpace);
-    wi(kColor, "TransparencyStyle", s.TransparencyStyle);
-    WriteColorSetting(ini, QStringLiteral("Transparency"), s.Transparency);
-    WriteColorSetting(ini, QStringLiteral("Transparency2"), s.Transparency2);
-    wi(kColor, "PreviewBGStyle", s.PreviewBGStyle);
-    WriteColorSetting(ini, QStringLiteral("Preview"), s.Preview);
-    WriteColorSetting(ini, QStringLiteral("Preview2"), s.Preview2);
-    wi(kColor, "ListBGStyle", s.ListBGStyle);
-    WriteColorSetting(ini, QStringLiteral("List"), s.List);
-    WriteColorSetting(ini, QStringLiteral("List2"), s.List2);
-    WriteColorSetting(ini, QStringLiteral("IcoNo"), s.IcoNo);
+    WriteColorSetting(ini, QStringLiteral("Back1bpp"), s.Colors.Back1bpp);
+    WriteColorSetting(ini, QStringLiteral("Back4bpp"), s.Colors.Back4bpp);
+    WriteColorSetting(ini, QStringLiteral("Back8bpp"), s.Colors.Back8bpp);
+    WriteColorSetting(ini, QStringLiteral("WorkSpace"), s.Colors.WorkSpace);
+    wi(kColor, "TransparencyStyle", s.Colors.TransparencyStyle);
+    WriteColorSetting(ini, QStringLiteral("Transparency"), s.Colors.Transparency);
+    WriteColorSetting(ini, QStringLiteral("Transparency2"), s.Colors.Transparency2);
+    wi(kColor, "PreviewBGStyle", s.Colors.PreviewBGStyle);
+    WriteColorSetting(ini, QStringLiteral("Preview"), s.Colors.Preview);
+    WriteColorSetting(ini, QStringLiteral("Preview2"), s.Colors.Preview2);
+    wi(kColor, "ListBGStyle", s.Colors.ListBGStyle);
+    WriteColorSetting(ini, QStringLiteral("List"), s.Colors.List);
+    WriteColorSetting(ini, QStringLiteral("List2"), s.Colors.List2);
+    WriteColorSetting(ini, QStringLiteral("IcoNo"), s.Colors.IcoNo);
 
-    if (!s.LastOpen.isEmpty())
-        ws(kLast, "Open", s.LastOpen);
-    if (!s.LastOpenImage.isEmpty())
-        ws(kLast, "opd", s.LastOpenImage);
-    if (!s.LastCursorLibrary.isEmpty())
-        ws(kLast, "CursorLibrary", s.LastCursorLibrary);
-    if (!s.SearchIconsDir.isEmpty())
-        ws(kLast, "SearchIconsDir", s.SearchIconsDir);
+    if (!s.Last.LastOpen.isEmpty())
+        ws(kLast, "Open", s.Last.LastOpen);
+    if (!s.Last.LastOpenImage.isEmpty())
+        ws(kLast, "opd", s.Last.LastOpenImage);
+    if (!s.Last.LastCursorLibrary.isEmpty())
+        ws(kLast, "CursorLibrary", s.Last.LastCursorLibrary);
+    if (!s.Last.SearchIconsDir.isEmpty())
+        ws(kLast, "SearchIconsDir", s.Last.SearchIconsDir);
 
-    wb(kHotkeys, "ModifiedHotkeys", s.ModifiedHotkeys);
+    wb(kHotkeys, "ModifiedHotkeys", s.Program.ModifiedHotkeys);
 }
 
 } // namespace glint

@@ -12,8 +12,8 @@ namespace glint {
 
 class TCustomIniFile;
 
-struct TGeneralSettings {
-    // "Display"
+// Section "Display": bars, canvas grid, resampling and preview of the windows.
+struct TViewSettings {
     bool StandardToolBar = true;
     bool LocalToolBar = true;
     bool StatusBar = true;
@@ -27,6 +27,11 @@ struct TGeneralSettings {
     bool BoxSmoothResample = false;
     int ResampleFilter = 6;
     bool ShowMMI = true;
+    int PreviewAreaHeight = 0;
+};
+
+// Section "Display", the "gr" keys: how icon grids show their items.
+struct TIconGridSettings {
     int grIconSize = 48;
     int grIconSizeH = 64;
     int grIconSizeW = 64;
@@ -36,53 +41,74 @@ struct TGeneralSettings {
     bool grExactView = false;
     bool grPropView = true;
     bool grEnlarge = false;
-    int PreviewAreaHeight = 0;
+};
 
-    // "Cfg"
-    bool ATransparency = false;
-    bool ExportToFolderC = false;
-    bool ExportToFolderM = false;
-    bool ChooseInitalImageFormat = true;
-    int OpenFolderDialogStyle = 1;
-    int CreateAtStartup = 1;
-    bool EditIconAfterCreateInLibrary = true;
+// Section "Cfg": which questions and warnings are asked.
+struct TConfirmSettings {
     bool ConfirmDIFL = true;
     bool ConfirmDIFI = true;
     bool ConfirmDLFI = true;
     bool ConfirmUPF = true;
     bool WarnNotTrueColorMode = true;
-    bool ExcludeDups = true;
-    bool IncludeSubDirs = true;
-    bool SearchArchives = false;
     bool ConfirmPackedIcons = true;
     bool ConfirmLostLayerInfo = true;
+};
+
+// Section "Cfg": the proposal for new images, pasting, and the formats images are written in.
+struct TImageSettings {
+    bool ChooseInitalImageFormat = true;
     int NewIconW = 32;
     int NewIconH = 32;
     int NewIconBPP = 24;
     QString NewIconPal;
     QString ConvIconPal;
+    int PasteImageAs = 0;
+    bool ATransparency = false;
+    int ColorFormatType = 0;
+    std::array<uint8_t, 60> PalAdd{};
+    QString xpmchartype;
+    bool StoreSaveFileExt = true;
+    bool AutoImageListSizes = true;
+    bool SortSubIcons = true;
+    bool AllowNonUniqueIconNames = false;
+
+    TImageSettings();
+};
+
+// Section "Cfg": the file searches, library harvesting and the internet search.
+struct TSearchSettings {
+    bool ExcludeDups = true;
+    bool IncludeSubDirs = true;
+    bool SearchArchives = false;
     int ILHarvestLimit = 1600;
     QString HarvestDir;
     QString IconMask;
     QString CurMask;
-    bool StoreSaveFileExt = true;
-    int PasteImageAs = 0;
-    bool AutoImageListSizes = true;
     QString LastOpenUrl;
     bool SearchWebForGif = false;
     bool SearchWebForFavicon = true;
     // The site the internet search's address list is refreshed from; empty: never refreshed.
     QString InetListSite;
+
+    TSearchSettings();
+};
+
+// Section "Cfg", the rest: startup, export to folder, folder dialogs, custom toolbar; and whether
+// the hot keys were changed (section "Hotkeys").
+struct TProgramSettings {
+    int CreateAtStartup = 1;
     bool Welcome = true;
-    QString xpmchartype;
+    bool ExportToFolderC = false;
+    bool ExportToFolderM = false;
+    int OpenFolderDialogStyle = 1;
+    bool EditIconAfterCreateInLibrary = true;
     bool CustomToolbar = false;
     QString FileCustomToolbar;
-    int ColorFormatType = 0;
-    bool SortSubIcons = true;
-    bool AllowNonUniqueIconNames = false;
-    std::array<uint8_t, 60> PalAdd{};
+    bool ModifiedHotkeys = false;
+};
 
-    // "Color"
+// Section "Color".
+struct TColorSettings {
     TColor Back1bpp = 0xFFFFFF;
     TColor Back4bpp = 0xFFFFFF;
     TColor Back8bpp = 0xFFFFFF;
@@ -99,17 +125,25 @@ struct TGeneralSettings {
     TColor List = 0;
     TColor List2 = 0xFFFFFF;
     TColor IcoNo = 0xEDFEAB;
+};
 
-    // "Last"
+// Section "Last": the files and folders last used.
+struct TLastSettings {
     QString LastOpen;
     QString LastOpenImage; // key "opd"
     QString LastCursorLibrary;
     QString SearchIconsDir;
+};
 
-    // "Hotkeys"
-    bool ModifiedHotkeys = false;
-
-    TGeneralSettings();
+struct TGeneralSettings {
+    TViewSettings View;
+    TIconGridSettings IconGrid;
+    TConfirmSettings Confirm;
+    TImageSettings Images;
+    TSearchSettings Search;
+    TProgramSettings Program;
+    TColorSettings Colors;
+    TLastSettings Last;
 };
 
 extern TGeneralSettings Settings;

@@ -74,7 +74,7 @@ const TSubIcon& ChosenImage(const TAdvancedIcon* icon, const TSubIcon* image)
 
 TColor BackgroundOf(const TSubIcon& image)
 {
-    return Settings.BackOfDepth(image.GetBitsPerPixel());
+    return Settings.Colors.BackOfDepth(image.GetBitsPerPixel());
 }
 
 void FlattenTo24(const TSubIcon& image, TBitmap& target, TColor background)

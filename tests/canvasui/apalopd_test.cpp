@@ -28,9 +28,9 @@ protected:
     {
         test::EnsureGuiApp();
         ASSERT_TRUE(dir.isValid());
-        keptFilter = Settings.ResampleFilter;
+        keptFilter = Settings.View.ResampleFilter;
     }
-    void TearDown() override { Settings.ResampleFilter = keptFilter; }
+    void TearDown() override { Settings.View.ResampleFilter = keptFilter; }
     QString Write(const QString& name, const QByteArray& bytes) { return test::WriteScratchFile(dir, name, bytes); }
     QString Bmp(const QString& name, TPixelFormat format, int w, int h)
     {
@@ -124,13 +124,13 @@ TEST_F(PalDialog, LargePicturesAreResampledOnlyWithAFilter)
     ASSERT_TRUE(big.save(jpeg, "JPEG"));
     TOpenPalDialog dialog;
     dialog.PaintPanel->resize(164, 204);
-    Settings.ResampleFilter = 6;
+    Settings.View.ResampleFilter = 6;
     dialog.UpdatePreview(jpeg);
     EXPECT_EQ(dialog.PictureLabel->text(), QStringLiteral("JPEG 400x300x16M"));
     const QSize box = dialog.PaintBox->size();
     EXPECT_LT(box.width(), 164);
     EXPECT_EQ(dialog.PaintBox->pixmap().size(), box); // resampled to the image's size
-    Settings.ResampleFilter = 0;
+    Settings.View.ResampleFilter = 0;
     dialog.UpdatePreview(jpeg);
     EXPECT_EQ(dialog.PaintBox->pixmap().size(), QSize(400, 300)); // shrunk by the label itself
     EXPECT_TRUE(dialog.PaintBox->hasScaledContents());

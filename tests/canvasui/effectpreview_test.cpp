@@ -76,9 +76,9 @@ uint32_t At24(const TBitmap& b, int x, int y)
 // asked to repaint; a pane without a bitmap is left alone.
 TEST_F(EffectPreview, CallersPictureShowsTheResultOverThePreviewBackground)
 {
-    Settings.PreviewBGStyle = bgChess;
-    Settings.Preview = 0x102030;
-    Settings.Preview2 = 0xE0D0C0;
+    Settings.Colors.PreviewBGStyle = bgChess;
+    Settings.Colors.Preview = 0x102030;
+    Settings.Colors.Preview2 = 0xE0D0C0;
     const auto made = Source32();
     const TBitmap& argb = *made;
     TBitmap picture(24, 20, pf24bit);
@@ -105,7 +105,7 @@ TEST_F(EffectPreview, CallersPictureShowsTheResultOverThePreviewBackground)
     // 24 bits with a mask: pattern AND mask XOR the adjusted copy.
     TBitmap rgb, mask;
     Source24(rgb, mask);
-    Settings.PreviewBGStyle = bgSolid;
+    Settings.Colors.PreviewBGStyle = bgSolid;
     int hue = 0, sat = 0, light = 0;
     ASSERT_TRUE(ExecuteHueSaturation(&rgb, &mask, hue, sat, light, [&](QDialog& d) {
         static_cast<TfmHueSaturation&>(d).ui->edSaturation->setValue(-70);

@@ -64,7 +64,7 @@ public:
     // A File > New command, made without the New Image question; the editor it opened.
     TfmIconOrAni* New(const char* action)
     {
-        Settings.ChooseInitalImageFormat = false;
+        Settings.Images.ChooseInitalImageFormat = false;
         Trigger(action);
         return Active();
     }

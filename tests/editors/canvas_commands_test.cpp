@@ -39,7 +39,7 @@ protected:
     }
     TfmIconOrAni* New(const char* action, int bits = 32)
     {
-        Settings.NewIconBPP = bits;
+        Settings.Images.NewIconBPP = bits;
         return window->New(action);
     }
     QAction* A(const char* name) { return window->A(name); }
@@ -95,18 +95,18 @@ TEST_F(CanvasCommands, DrawingSwitchesReachTheCanvasAndTheSettings)
         Trigger(r.Item);
         EXPECT_EQ(box.Selection().ImageTransparency, r.ImageTrans) << r.Item;
         EXPECT_EQ(box.Selection().BlendImages, r.Blend) << r.Item;
-        EXPECT_EQ(Settings.ImageTrans, r.SetImageTrans) << r.Item;
-        EXPECT_EQ(Settings.ATransparency, r.SetBlend) << r.Item;
+        EXPECT_EQ(Settings.View.ImageTrans, r.SetImageTrans) << r.Item;
+        EXPECT_EQ(Settings.Images.ATransparency, r.SetBlend) << r.Item;
         EXPECT_TRUE(A(r.Item)->isChecked()) << r.Item;
     }
     // Smooth selection: Mitchell's filter whatever the resampling setting, and stored.
-    Settings.ResampleFilter = 2;
+    Settings.View.ResampleFilter = 2;
     Trigger("aDrawSmooth");
     EXPECT_EQ(box.Selection().SelectionFilter, 6);
-    EXPECT_TRUE(Settings.BoxSmoothResample);
+    EXPECT_TRUE(Settings.View.BoxSmoothResample);
     Trigger("aDrawSmooth");
     EXPECT_EQ(box.Selection().SelectionFilter, 0);
-    EXPECT_FALSE(Settings.BoxSmoothResample);
+    EXPECT_FALSE(Settings.View.BoxSmoothResample);
     // Editors start painting over, with smooth lines: each item switches its own off and on.
     ASSERT_TRUE(box.ToolSettings().AntiAlias && box.ToolSettings().PaintOver);
     Trigger("aAntiAlias");
@@ -154,15 +154,15 @@ TEST_F(CanvasCommands, GridItemsAreStoredForTheNextEditor)
 {
     TfmIconOrAni* first = New("aFileNewIcon");
     ASSERT_TRUE(first);
-    ASSERT_TRUE(Settings.Grid);
-    ASSERT_FALSE(Settings.GridP);
-    const bool large = Settings.GridL;
+    ASSERT_TRUE(Settings.View.Grid);
+    ASSERT_FALSE(Settings.View.GridP);
+    const bool large = Settings.View.GridL;
     Trigger("aDisplayGrid");
     Trigger("aDisplayGridP");
     Trigger("aDisplayLargeGrid");
-    EXPECT_FALSE(Settings.Grid);
-    EXPECT_TRUE(Settings.GridP);
-    EXPECT_EQ(Settings.GridL, !large);
+    EXPECT_FALSE(Settings.View.Grid);
+    EXPECT_TRUE(Settings.View.GridP);
+    EXPECT_EQ(Settings.View.GridL, !large);
     EXPECT_TRUE(first->Canvas().Box().Viewport().PerspectiveGrid);
     EXPECT_EQ(first->Canvas().Box().Viewport().LargeGrid, !large);
     TfmIconOrAni* second = New("aFileNewCursor");

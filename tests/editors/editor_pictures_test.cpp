@@ -65,7 +65,7 @@ struct Window : test::LoneEditor {
     // An icon window holds a new document unless it is made for opening a file.
     explicit Window(TDocumentKind kind, bool forOpen = false)
         : LoneEditor([=] {
-              Settings.ChooseInitalImageFormat = false;
+              Settings.Images.ChooseInitalImageFormat = false;
               return kind == TDocumentKind::Icon && !forOpen ? DocumentMakers.NewIcon() : DocumentMakers.ForKind(kind)();
           })
     {

@@ -227,7 +227,7 @@ TEST(EditorMainRoad, NewIconDrawnAndSavedAs)
     RegisterEditors();
     ResetConfigFileName(); // the settings file of this home
     Tdm module(nullptr);
-    Settings.ChooseInitalImageFormat = false; // no New Image question
+    Settings.Images.ChooseInitalImageFormat = false; // no New Image question
     std::unique_ptr<TfmIconOrAni> window(static_cast<TfmIconOrAni*>(DocumentMakers.NewIcon()));
     window->resize(900, 700);
     window->show();

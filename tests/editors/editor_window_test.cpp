@@ -57,7 +57,7 @@ struct MainWindow {
         main.WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
         main.resize(1000, 700);
         main.show();
-        Settings.ConfirmPackedIcons = false;
+        Settings.Confirm.ConfirmPackedIcons = false;
     }
     void Trigger(const char* name)
     {
@@ -71,8 +71,8 @@ struct MainWindow {
     // A new document without the question: 32 x 32 at the depth given.
     TfmIconOrAni* NewEditor(const char* action, int bits)
     {
-        Settings.ChooseInitalImageFormat = false;
-        Settings.NewIconBPP = bits;
+        Settings.Images.ChooseInitalImageFormat = false;
+        Settings.Images.NewIconBPP = bits;
         Trigger(action);
         return Editor();
     }
@@ -194,7 +194,7 @@ TEST(EditorWindow, PrintingALibraryItemNamesTheLibraryAndTheItem)
 TEST(EditorWindow, ExportCurrentImageStartsOnTheLastTypeChosen)
 {
     MainWindow m;
-    Settings.StoreSaveFileExt = true;
+    Settings.Images.StoreSaveFileExt = true;
     ASSERT_NE(m.NewEditor("aFileNewIcon", 32), nullptr);
     QTemporaryDir dir;
     QStringList shown;
@@ -226,7 +226,7 @@ TEST(EditorWindow, ExportCurrentImageStartsOnTheLastTypeChosen)
 TEST(EditorWindow, SavesBetweenExportsDoNotMoveTheExportsType)
 {
     MainWindow m;
-    Settings.StoreSaveFileExt = true;
+    Settings.Images.StoreSaveFileExt = true;
     ASSERT_NE(m.NewEditor("aFileNewIcon", 32), nullptr);
     QTemporaryDir dir;
     QStringList shown;
@@ -315,7 +315,7 @@ TEST(EditorWindow, FileNewAsksForTheFirstImageOfEachKind)
         EXPECT_EQ(box.Mode(), tmSelector);
         w.main.UpdateUIOnIdle();
         EXPECT_TRUE(w.main.Action(QStringLiteral("aToolSelector"))->isChecked());
-        EXPECT_TRUE(Settings.ChooseInitalImageFormat);
+        EXPECT_TRUE(Settings.Images.ChooseInitalImageFormat);
     }
 }
 
@@ -328,19 +328,19 @@ TEST(EditorWindow, FileNewCancelledMakesNothing_DoNotPromptEndsTheQuestion)
     w.Trigger("aFileNewIcon");
     EXPECT_EQ(answer.asked, 1);
     EXPECT_EQ(w.main.GetDocumentCount(), 0);
-    EXPECT_TRUE(Settings.ChooseInitalImageFormat);
+    EXPECT_TRUE(Settings.Images.ChooseInitalImageFormat);
 
     answer.accept = true;
     answer.noPrompt = true;
     answer.size = 3; // 48 x 48
     answer.depth = 4;
     w.Trigger("aFileNewIcon");
-    EXPECT_FALSE(Settings.ChooseInitalImageFormat);
+    EXPECT_FALSE(Settings.Images.ChooseInitalImageFormat);
     ASSERT_TRUE(w.Editor());
     EXPECT_EQ(w.Editor()->Icon().Images().Get(0)->GetWidth(), 48);
 
     // From now on the settings decide; stored zeros stand for 32 x 32 at 24 bits.
-    Settings.NewIconW = Settings.NewIconH = Settings.NewIconBPP = 0;
+    Settings.Images.NewIconW = Settings.Images.NewIconH = Settings.Images.NewIconBPP = 0;
     w.Trigger("aFileNewIcon");
     EXPECT_EQ(answer.asked, 2);
     ASSERT_EQ(w.main.GetDocumentCount(), 2);
@@ -380,7 +380,7 @@ TEST(EditorWindow, NewImageWithoutQuestionTakesThePaletteOfItsDepth)
     for (const Row& row : rows) {
         SCOPED_TRACE(std::to_string(row.bits) + (row.withFile ? " with file" : ""));
         MainWindow w;
-        Settings.NewIconPal = row.withFile ? pal : QString();
+        Settings.Images.NewIconPal = row.withFile ? pal : QString();
         TfmIconOrAni* editor = w.NewEditor("aFileNewIcon", row.bits);
         ASSERT_TRUE(editor);
         const TBitmap* image = editor->Canvas().Box().CurrentImage();
@@ -592,7 +592,7 @@ TEST(EditorWindow, TabStripPopupOffersTheNewCommands)
     EXPECT_EQ(names.value(0), QStringLiteral("aFileNewIcon"));
     EXPECT_TRUE(names.contains(QStringLiteral("aFileNewAni")));
     pmpc->close();
-    Settings.ChooseInitalImageFormat = false;
+    Settings.Images.ChooseInitalImageFormat = false;
     pmpc->actions().at(0)->trigger();
     EXPECT_EQ(w.main.GetDocumentCount(), 2);
 }
@@ -654,7 +654,7 @@ TEST(EditorWindow, NewImageWindowOpensCentredOnTheMainWindow)
         d.hide();
         return int(QDialog::Rejected);
     };
-    Settings.ChooseInitalImageFormat = true;
+    Settings.Images.ChooseInitalImageFormat = true;
     w.Trigger("aFileNewIcon");
     ASSERT_FALSE(shown.isEmpty());
     const QPoint offset = shown.center() - w.main.frameGeometry().center();
@@ -679,7 +679,7 @@ TEST(EditorWindow, SaveAsOfANewDocumentStartsInTheLastFolderUsed)
     }
     TfmMain main;
     main.WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
-    Settings.ChooseInitalImageFormat = false;
+    Settings.Images.ChooseInitalImageFormat = false;
     QString folder, name, saveTo;
     dm->SaveIconDialog->Runner = [&](QDialog& d) {
         auto& dialog = static_cast<QFileDialog&>(d);

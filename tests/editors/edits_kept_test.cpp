@@ -123,7 +123,7 @@ TEST(EditsKept, BlendedPasteIntoA256ColourImageIsWrittenOpaqueAndShownAsWritten)
     // over clear pixels and half over blue ones.
     const QString ico = MakeHalfClearIcon(dir, 48, 8, 8);
     MainWindow w;
-    Settings.ConfirmPackedIcons = false;
+    Settings.Confirm.ConfirmPackedIcons = false;
     TfmIconOrAni* editor = w.Open(ico, 4);
     ASSERT_TRUE(editor);
     TibDrawBox& box = editor->Canvas().Box();
@@ -214,7 +214,7 @@ TEST(EditsKept, APaletteOpenedOverA16ColourImageKeepsItsTransparentPixels)
     SetMessageHandler([&](const QString& m) { messages << m; });
     {
         MainWindow w;
-        Settings.ConfirmPackedIcons = false;
+        Settings.Confirm.ConfirmPackedIcons = false;
         RegisterPaletteDialogs();
         TfmIconOrAni* editor = w.Open(ico, 4);
         ASSERT_TRUE(editor);

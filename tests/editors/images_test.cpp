@@ -189,7 +189,7 @@ TEST(EditorImages, DeleteAsksWithTheShortDescriptionAndSelectsTheRowBefore)
     EXPECT_EQ(e.window->Canvas().Box().Image()->Width(), 24);
     EXPECT_EQ(e.window->ImageList().currentRow(), 0);
     // The last image cannot go.
-    Settings.ConfirmDIFI = false;
+    Settings.Confirm.ConfirmDIFI = false;
     e.panes().DeleteImage();
     EXPECT_EQ(e.window->Icon().Images().Count(), 1);
     QString message;

@@ -215,7 +215,7 @@ TEST(EditorLayers, PopupVisibilityLeavesTheDocumentUnmodified_PropertiesApply)
 TEST(EditorLayers, DeleteAsksWithTheNameAndSelectsTheRowAbove)
 {
     test::TempHome home;
-    Settings.ConfirmDLFI = true;
+    Settings.Confirm.ConfirmDLFI = true;
     Editor e(TDocumentKind::Icon);
     QTemporaryDir dir;
     ThreeLayers(e, dir);

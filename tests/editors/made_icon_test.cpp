@@ -152,7 +152,7 @@ TEST(MadeIcons, SaveAsOfANewIconProposesNoOtherDocumentsName)
     ASSERT_TRUE(QFileInfo::exists(copy));
 
     main.UpdateUIOnIdle();
-    Settings.ChooseInitalImageFormat = false; // no New Image question
+    Settings.Images.ChooseInitalImageFormat = false; // no New Image question
     main.Action(QStringLiteral("aFileNewIcon"))->trigger();
     QString offered = QStringLiteral("(not asked)"), folder;
     dm->SaveIconDialog->Runner = [&](QDialog& d) {

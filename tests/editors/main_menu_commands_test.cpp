@@ -257,13 +257,13 @@ TEST_F(MainMenuOnEditor, PreviewLookAndColourReachTheIconEditorOnly)
     ASSERT_TRUE(icon);
     Trigger("mnPreviewiOSTabBar");
     EXPECT_EQ(icon->Panes().PreviewMode, 1);
-    EXPECT_EQ(Settings.Preview, 0x272727u);
+    EXPECT_EQ(Settings.Colors.Preview, 0x272727u);
     main->UpdateUIOnIdle();
     EXPECT_TRUE(A("mnPreviewiOSTabBar")->isChecked());
     EXPECT_FALSE(A("mnPreviewUsualView")->isChecked());
     Trigger("mnPreviewUsualView");
     EXPECT_EQ(icon->Panes().PreviewMode, 0);
-    EXPECT_EQ(Settings.Preview, 0x333333u);
+    EXPECT_EQ(Settings.Colors.Preview, 0x333333u);
     // The mark follows the editor's own mode.
     icon->Panes().SetPreviewMode(1);
     main->UpdateUIOnIdle();

@@ -157,9 +157,9 @@ TEST(EditorListFollows, TheEditedRowRepaintsAfterEachStepAndShowsTransparency)
     QTemporaryDir dir;
     MainWindow w;
     // A chess background: the list shows the pattern through transparent pixels.
-    Settings.ListBGStyle = 1;
-    Settings.List = 0xC0C0C0;
-    Settings.List2 = 0xFFFFFF;
+    Settings.Colors.ListBGStyle = 1;
+    Settings.Colors.List = 0xC0C0C0;
+    Settings.Colors.List2 = 0xFFFFFF;
     TfmIconOrAni* editor = w.Open(MakeHoleIcon(dir));
     ASSERT_TRUE(editor);
     QListWidget& list = editor->ImageList();

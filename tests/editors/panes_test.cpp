@@ -147,7 +147,7 @@ TEST(EditorHotSpot, NewCursorLabelStartsAtZeros)
     test::TempHome home;
     test::EnsureGuiApp();
     RegisterEditors();
-    Settings.ChooseInitalImageFormat = false; // no New Image question
+    Settings.Images.ChooseInitalImageFormat = false; // no New Image question
     std::unique_ptr<TfmIconOrAni> window(static_cast<TfmIconOrAni*>(DocumentMakers.NewCursor()));
     EXPECT_EQ(window->Panes().lbHotSpot->text(), QStringLiteral("0, 0"));
     std::unique_ptr<TfmIconOrAni> icon(static_cast<TfmIconOrAni*>(DocumentMakers.NewIcon()));
@@ -286,7 +286,7 @@ TEST(EditorPreview, SingleFrameShowsStill)
     test::TempHome home;
     test::EnsureGuiApp();
     RegisterEditors();
-    Settings.ChooseInitalImageFormat = false; // no New Image question
+    Settings.Images.ChooseInitalImageFormat = false; // no New Image question
     std::unique_ptr<TfmIconOrAni> window(static_cast<TfmIconOrAni*>(DocumentMakers.NewAnimation()));
     window->show();
     window->Panes().RefreshPreview();
@@ -304,9 +304,9 @@ TEST(EditorPreview, PaneHeightRulesAndHiding)
     ASSERT_GT(right - 325, e.panes().PreviewHeight());
     EXPECT_FALSE(e.panes().ResizePreview(right - 324)); // exactly 324 left above
     EXPECT_TRUE(e.panes().ResizePreview(right - 325));
-    EXPECT_EQ(Settings.PreviewAreaHeight, right - 325);
+    EXPECT_EQ(Settings.View.PreviewAreaHeight, right - 325);
     EXPECT_TRUE(e.panes().ResizePreview(10)); // shrinking, raised to the minimum
-    EXPECT_EQ(Settings.PreviewAreaHeight, 70);
+    EXPECT_EQ(Settings.View.PreviewAreaHeight, 70);
 
     ASSERT_TRUE(e.panes().Playing());
     e.panes().pmPreviewAreaHideClick();
@@ -322,16 +322,16 @@ TEST(EditorPreview, TabBarModeReplacesPaneColour)
 {
     test::TempHome home;
     Editor e(TDocumentKind::Icon);
-    Settings.Preview = 0x123456;
+    Settings.Colors.Preview = 0x123456;
     e.panes().SetPreviewMode(1);
-    EXPECT_EQ(Settings.Preview, 0x272727u);
+    EXPECT_EQ(Settings.Colors.Preview, 0x272727u);
     e.panes().SetPreviewMode(0);
-    EXPECT_EQ(Settings.Preview, 0x333333u);
+    EXPECT_EQ(Settings.Colors.Preview, 0x333333u);
     // Cancel in the colour question changes nothing.
-    Settings.Preview = 0x445566;
+    Settings.Colors.Preview = 0x445566;
     e.window->DialogRunner = [](QDialog&) { return int(QDialog::Rejected); };
     e.panes().AskPreviewColor();
-    EXPECT_EQ(Settings.Preview, 0x445566u);
+    EXPECT_EQ(Settings.Colors.Preview, 0x445566u);
 }
 
 TEST(CursorTest, WindowShowsTheCursorOnThePanelOnly)

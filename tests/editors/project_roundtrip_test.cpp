@@ -95,7 +95,7 @@ TEST(ProjectRoundTrip, SavedLayersComeBackWithTheirAlphaAndNoFlatCopyOnTop)
             ASSERT_TRUE(action && action->isEnabled()) << name;
             action->trigger();
         };
-        Settings.ChooseInitalImageFormat = false; // no New Image question
+        Settings.Images.ChooseInitalImageFormat = false; // no New Image question
         trigger("aFileNewIcon");
         auto* editor = dynamic_cast<TfmIconOrAni*>(main.ActiveChild.data());
         ASSERT_TRUE(editor);

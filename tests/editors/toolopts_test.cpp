@@ -34,9 +34,9 @@ struct OptionWindow {
     {
         test::EnsureGuiApp();
         RegisterEditors();
-        Settings.NewIconBPP = bits;
-        Settings.GridL = false;
-        Settings.ChooseInitalImageFormat = false;
+        Settings.Images.NewIconBPP = bits;
+        Settings.View.GridL = false;
+        Settings.Images.ChooseInitalImageFormat = false;
         window.reset(static_cast<TfmIconOrAni*>(kind == TDocumentKind::Animation ? DocumentMakers.NewAnimation()
                                                                                  : DocumentMakers.NewIcon()));
         window->resize(900, 700);
@@ -189,7 +189,7 @@ TEST(EditorToolOptions, LargeGridSwitchesOnLeftClickAndAsksItsSpacingOnRightRele
     ASSERT_FALSE(w.Box().Viewport().LargeGrid);
     QTest::mouseClick(large, Qt::LeftButton);
     EXPECT_TRUE(w.Box().Viewport().LargeGrid);
-    EXPECT_TRUE(Settings.GridL);
+    EXPECT_TRUE(Settings.View.GridL);
     EXPECT_TRUE(large->IsDown());
     w.window->DialogRunner = [](QDialog& d) {
         auto& form = static_cast<TfmCustomSize&>(d);
@@ -201,10 +201,10 @@ TEST(EditorToolOptions, LargeGridSwitchesOnLeftClickAndAsksItsSpacingOnRightRele
     QTest::mouseClick(large, Qt::RightButton);
     EXPECT_EQ(w.Box().Viewport().LargeGridWidth, 5);
     EXPECT_EQ(w.Box().Viewport().LargeGridHeight, 7);
-    EXPECT_EQ(Settings.GridLW, 5);
-    EXPECT_EQ(Settings.GridLH, 7);
+    EXPECT_EQ(Settings.View.GridLW, 5);
+    EXPECT_EQ(Settings.View.GridLH, 7);
     EXPECT_TRUE(w.Box().Viewport().LargeGrid) << "the right button does not switch the grid";
-    Settings.GridL = false;
+    Settings.View.GridL = false;
 }
 
 // The brush and eraser pickers as drawn, pinned once checked by eye.

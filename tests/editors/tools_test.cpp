@@ -32,8 +32,8 @@ struct ToolWindow {
     {
         test::EnsureGuiApp();
         RegisterEditors();
-        Settings.NewIconBPP = bits;
-        Settings.ChooseInitalImageFormat = false;
+        Settings.Images.NewIconBPP = bits;
+        Settings.Images.ChooseInitalImageFormat = false;
         window.reset(static_cast<TfmIconOrAni*>(DocumentMakers.NewIcon()));
         window->resize(900, 700);
         window->show();
@@ -152,7 +152,7 @@ TEST(EditorToolPanel, CanvasMovesShowTheColourUnderTheMouseOrOfTheButtonHeld)
     const QPoint p(at.X + 4, at.Y + 4);
     QTest::mouseMove(view, p);
     QString text;
-    ColorToDisplayText(0xFFFF0000u, false, Settings.ColorFormatType, text);
+    ColorToDisplayText(0xFFFF0000u, false, Settings.Images.ColorFormatType, text);
     EXPECT_EQ(panels[1], text);
     EXPECT_EQ(panels[2], QStringLiteral(" 3,4"));
     EXPECT_EQ(panels[3], QLatin1Char(' ') + w.window->Tools().GetSizeText());

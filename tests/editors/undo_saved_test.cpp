@@ -364,7 +364,7 @@ TEST(UndoAndLayers, EveryUndoAndRedoShowsEachLayerAsItWasThen)
         TfmIconOrAni* editor = ThreeLayers(w, dir);
         ASSERT_TRUE(editor);
         const QString picture = dir.filePath(QStringLiteral("blue.png"));
-        Settings.ConfirmDLFI = false;
+        Settings.Confirm.ConfirmDLFI = false;
         // The history holds the two new layers already: their states come first.
         while (w.Enabled("aEditUndo"))
             w.Trigger("aEditUndo");

@@ -273,7 +273,7 @@ TEST(EditorView, PixelGridIsDottedAndTheGridItemsSwitchTheCanvas)
     TfmIconOrAni* editor = m.Open(MakeSolidIcon(QDir(dir.path()), 16, "red"));
     ASSERT_TRUE(editor);
     const QSet<QRgb> red{0xFF0000}, dots{0x808080, 0xC0C0C0};
-    ASSERT_TRUE(Settings.Grid);
+    ASSERT_TRUE(Settings.View.Grid);
 
     // Dotted grey and silver from zoom 4; at zoom 3 the dotted grid is not drawn.
     m.Trigger("mnScale8");
@@ -287,11 +287,11 @@ TEST(EditorView, PixelGridIsDottedAndTheGridItemsSwitchTheCanvas)
 
     // View > Grid and Ctrl+G switch it off and on again.
     m.Trigger("aDisplayGrid");
-    EXPECT_FALSE(Settings.Grid);
+    EXPECT_FALSE(Settings.View.Grid);
     EXPECT_EQ(ColumnColours(*editor, 5), red);
     QTest::keyClick(editor->Canvas().viewport(), Qt::Key_G, Qt::ControlModifier);
     m.Settle();
-    EXPECT_TRUE(Settings.Grid);
+    EXPECT_TRUE(Settings.View.Grid);
     EXPECT_TRUE(m.main->Action(QStringLiteral("aDisplayGrid"))->isChecked());
     EXPECT_EQ(ColumnColours(*editor, 5), dots);
 
@@ -307,7 +307,7 @@ TEST(EditorView, PixelGridIsDottedAndTheGridItemsSwitchTheCanvas)
         EXPECT_EQ(CanvasPixels(*editor), plain);
     }
     m.Trigger("aDisplayLargeGrid");
-    EXPECT_TRUE(Settings.GridL);
+    EXPECT_TRUE(Settings.View.GridL);
     EXPECT_NE(ColumnColours(*editor, 8), red);
 }
 

@@ -547,7 +547,7 @@ TEST(LibraryAddInteractive, CursorKeepsItsHotSpot)
 TEST(LibraryAddDuplicates, SecondAddOfTheSameFilesAddsNothing)
 {
     Settings = TGeneralSettings();
-    Settings.ExcludeDups = true;
+    Settings.Search.ExcludeDups = true;
     Library lib(false);
     const QStringList files{"icon.ico", "lib.icl", "res.res", "pack.zip", "coll.icc", "anim.ani", "photo.jpg"};
     for (const QString& f : files)
@@ -570,7 +570,7 @@ TEST(LibraryAddDuplicates, SecondAddOfTheSameFilesAddsNothing)
 TEST(LibraryAddDuplicates, EqualKeyOfADifferentItemIsNoDuplicate)
 {
     Settings = TGeneralSettings();
-    Settings.ExcludeDups = true;
+    Settings.Search.ExcludeDups = true;
     QTemporaryDir dir;
     // The same two images in the other order: the key is a sum, the icons differ.
     const QString x = dir.filePath("x.ico"), y = dir.filePath("y.ico");

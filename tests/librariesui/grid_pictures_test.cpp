@@ -75,8 +75,8 @@ protected:
     TfmLibBase* Open(const char* name)
     {
         // New grids take these (the main window has read its settings by now).
-        Settings.grCaption = false;
-        Settings.grFormats = false;
+        Settings.IconGrid.grCaption = false;
+        Settings.IconGrid.grFormats = false;
         auto* lib = dynamic_cast<TfmLibBase*>(main->Opening().OpenDocument(dir_.filePath(QLatin1String(name))));
         QCoreApplication::processEvents();
         return lib;

@@ -100,7 +100,7 @@ protected:
         LibrarySaveTest::SetUp();
         MakeAni(dir_.filePath("in/spin.ani"));
     }
-    void BeforeMainWindow() override { Settings.OpenFolderDialogStyle = 1; }
+    void BeforeMainWindow() override { Settings.Program.OpenFolderDialogStyle = 1; }
     TfmLibBase* NewCursorLibrary()
     {
         Trigger("aFileNewCursorLib");
@@ -130,8 +130,8 @@ TEST_F(CursorFrames, EveryAddKeepsEachFramesHotSpotThroughASaveAndReopen)
         {Add::ScanExcludingDuplicates, {"spin"}},
         {Add::Scan, {"spin0", "spin1", "spin2"}},
     };
-    Settings.CurMask = QStringLiteral("*.ani");
-    Settings.IncludeSubDirs = false;
+    Settings.Search.CurMask = QStringLiteral("*.ani");
+    Settings.Search.IncludeSubDirs = false;
     int n = 0;
     for (const Case& c : cases) {
         TfmLibBase* lib = NewCursorLibrary();
@@ -149,7 +149,7 @@ TEST_F(CursorFrames, EveryAddKeepsEachFramesHotSpotThroughASaveAndReopen)
             break;
         case Add::ScanExcludingDuplicates:
         case Add::Scan:
-            Settings.ExcludeDups = c.add == Add::ScanExcludingDuplicates;
+            Settings.Search.ExcludeDups = c.add == Add::ScanExcludingDuplicates;
             lib->Search().ScanFolder();
             break;
         }

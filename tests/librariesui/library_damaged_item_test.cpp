@@ -84,8 +84,8 @@ TEST_F(DamagedItem, IsCrossedOutAtOnceAndSavedUnchanged)
     };
     EXPECT_EQ(QColor(shot.pixel(centre(0))), QColor(0, 255, 0));
     EXPECT_EQ(QColor(shot.pixel(centre(1))), QColor(255, 0, 0)) << "the cross";
-    EXPECT_EQ(QColor(shot.pixel(centre(1) + QPoint(12, 0))), ColorOf(Settings.IcoNo)) << "the missing image's box";
-    EXPECT_EQ(QColor(shot.pixel(centre(1) + QPoint(0, 20))), ColorOf(Settings.IcoNo));
+    EXPECT_EQ(QColor(shot.pixel(centre(1) + QPoint(12, 0))), ColorOf(Settings.Colors.IcoNo)) << "the missing image's box";
+    EXPECT_EQ(QColor(shot.pixel(centre(1) + QPoint(0, 20))), ColorOf(Settings.Colors.IcoNo));
     // Painted again: the same.
     grid.DropImageCache();
     EXPECT_TRUE(grid.viewport()->grab().toImage() == shot);

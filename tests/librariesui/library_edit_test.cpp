@@ -122,7 +122,7 @@ TEST_F(LibraryEdit, DeleteAsksUntilTheBoxIsTickedThenNoMore)
     };
     main->Action(QStringLiteral("aEditErase"))->trigger();
     EXPECT_EQ(question, QStringLiteral("Delete icon(s) from the library?\r\n\r\nWarning: You can't undo this operation"));
-    EXPECT_FALSE(Settings.ConfirmDIFL);
+    EXPECT_FALSE(Settings.Confirm.ConfirmDIFL);
     EXPECT_EQ(Names(*lib), QStringList({"a", "d"}));
     EXPECT_TRUE(lib->GetModified());
     EXPECT_EQ(Selected(*lib), (std::vector<int>{1}));
@@ -146,12 +146,12 @@ TEST_F(LibraryEdit, CancelledQuestionDeletesNothing)
     lib->Erase();
     EXPECT_EQ(asked, QStringList({"fmConfirm"}));
     EXPECT_EQ(lib->Items().Count(), 2);
-    EXPECT_TRUE(Settings.ConfirmDIFL);
+    EXPECT_TRUE(Settings.Confirm.ConfirmDIFL);
 }
 
 TEST_F(LibraryEdit, DeletingAnItemClosesItsEditorWithoutAQuestion)
 {
-    Settings.ConfirmDIFL = false;
+    Settings.Confirm.ConfirmDIFL = false;
     TfmLibBase* lib = Make(TDocumentKind::IconLibrary, QStringLiteral("abc"));
     auto* kept = new TfmIcon;
     kept->Files().OpenFromLibrary(lib, 0);
@@ -254,7 +254,7 @@ TEST_F(LibraryEdit, CopyTakesTheImageSizeTheViewShows)
 
 TEST_F(LibraryEdit, CutLeavesTheItemsOnTheClipboard)
 {
-    Settings.ConfirmDIFL = false;
+    Settings.Confirm.ConfirmDIFL = false;
     TfmLibBase* lib = Make(TDocumentKind::IconLibrary, QStringLiteral("abc"));
     lib->Grid().SelectOnly(1);
     main->Action(QStringLiteral("aEditCut"))->trigger();

@@ -60,7 +60,7 @@ QStringList ScanFolders()
 
 class ParallelScans : public test::LibraryWindowTest {
 protected:
-    void BeforeMainWindow() override { Settings.OpenFolderDialogStyle = 1; }
+    void BeforeMainWindow() override { Settings.Program.OpenFolderDialogStyle = 1; }
     TfmLibBase* Make(const QString& folder)
     {
         EXPECT_TRUE(main->CreateDocument(QStringLiteral("aFileNewIconLib")));
@@ -91,9 +91,9 @@ TEST_F(ParallelScans, ASecondScanInsideTheFirstLosesNoIconOfEitherAndKeepsTheArc
     // Read after a.zip: above the cap of a running scan.
     MakeIconZip(folderA + QStringLiteral("/z_big.zip"), QStringLiteral("z"), 0, MaxArchiveSize + 1);
     MakeIconZip(folderB + QStringLiteral("/b.zip"), QStringLiteral("b"), kCount, 0);
-    Settings.IconMask = QStringLiteral("*.ico");
-    Settings.SearchArchives = true;
-    Settings.ExcludeDups = true;
+    Settings.Search.IconMask = QStringLiteral("*.ico");
+    Settings.Search.SearchArchives = true;
+    Settings.Search.ExcludeDups = true;
 
     TfmLibBase* first = Make(folderA);
     TfmLibBase* second = Make(folderB);

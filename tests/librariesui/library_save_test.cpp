@@ -274,12 +274,12 @@ TEST_F(LibrarySave, LimitAndDuplicateNamesWriteNothing)
     TfmLibBase* lib = Open(Path("lib.icl"));
     ASSERT_TRUE(lib);
     AnswerWindowDialogs(*lib);
-    Settings.ILHarvestLimit = 2;
+    Settings.Search.ILHarvestLimit = 2;
     dm->sdLib->Runner = ChooseFile(dir_.path(), QStringLiteral("big"), 2);
     Trigger("aFileSaveAs");
     EXPECT_EQ(errors, QStringList({"Too many icons to save as .ICL file. You can save it as .ICC icon collection"}));
     EXPECT_FALSE(QFile::exists(Path("big.icl")));
-    Settings.ILHarvestLimit = 1600;
+    Settings.Search.ILHarvestLimit = 1600;
     errors.clear();
 
     lib->Items().SetName(1, QStringLiteral("ALPHA"));

@@ -42,11 +42,11 @@ protected:
 
 TEST_F(SearchDialogs, FindIconsShowsTheSettingsAndStoresTheChoice)
 {
-    Settings.SearchIconsDir = Folder(QStringLiteral("icons/sub/gone/deeper"));
-    Settings.ExcludeDups = false;
-    Settings.IncludeSubDirs = true;
-    Settings.SearchArchives = true;
-    Settings.IconMask = QStringLiteral("*.ico");
+    Settings.Last.SearchIconsDir = Folder(QStringLiteral("icons/sub/gone/deeper"));
+    Settings.Search.ExcludeDups = false;
+    Settings.Search.IncludeSubDirs = true;
+    Settings.Search.SearchArchives = true;
+    Settings.Search.IconMask = QStringLiteral("*.ico");
     const bool ok = AskFindIcons([&](QDialog& d) {
         auto& f = static_cast<TfmFindInFolders&>(d);
         EXPECT_EQ(f.windowTitle(), QStringLiteral("Find Icons"));
@@ -61,16 +61,16 @@ TEST_F(SearchDialogs, FindIconsShowsTheSettingsAndStoresTheChoice)
         return f.result();
     });
     ASSERT_TRUE(ok);
-    EXPECT_EQ(Settings.SearchIconsDir, Folder(QStringLiteral("icons")));
-    EXPECT_EQ(Settings.IconMask, QStringLiteral("*.ico;*.dll"));
-    EXPECT_FALSE(Settings.IncludeSubDirs);
-    EXPECT_TRUE(Settings.SearchArchives);
+    EXPECT_EQ(Settings.Last.SearchIconsDir, Folder(QStringLiteral("icons")));
+    EXPECT_EQ(Settings.Search.IconMask, QStringLiteral("*.ico;*.dll"));
+    EXPECT_FALSE(Settings.Search.IncludeSubDirs);
+    EXPECT_TRUE(Settings.Search.SearchArchives);
     EXPECT_TRUE(errors.isEmpty());
 }
 
 TEST_F(SearchDialogs, AMissingFolderKeepsTheDialogOpen)
 {
-    Settings.IconMask = QStringLiteral("*.ico");
+    Settings.Search.IconMask = QStringLiteral("*.ico");
     const QString missing = Folder(QStringLiteral("nowhere"));
     const bool ok = AskFindIcons([&](QDialog& d) {
         auto& f = static_cast<TfmFindInFolders&>(d);
@@ -84,19 +84,19 @@ TEST_F(SearchDialogs, AMissingFolderKeepsTheDialogOpen)
     EXPECT_TRUE(ok);
     EXPECT_EQ(errors, QStringList({QStringLiteral("Folder not found: ") + missing}));
     // Cancel changes nothing.
-    Settings.IconMask = QStringLiteral("*.ico");
+    Settings.Search.IconMask = QStringLiteral("*.ico");
     EXPECT_FALSE(AskFindIcons([](QDialog& d) {
         static_cast<TfmFindInFolders&>(d).ui->edScanMask->setText(QStringLiteral("*.x"));
         return int(QDialog::Rejected);
     }));
-    EXPECT_EQ(Settings.IconMask, QStringLiteral("*.ico"));
+    EXPECT_EQ(Settings.Search.IconMask, QStringLiteral("*.ico"));
 }
 
 TEST_F(SearchDialogs, CursorFormWordingDefaultAndTheMaskEditorsDefaultList)
 {
-    Settings.CurMask = QStringLiteral("*.ani");
-    Settings.IconMask = QStringLiteral("*.ico");
-    Settings.SearchIconsDir = Folder(QStringLiteral("icons"));
+    Settings.Search.CurMask = QStringLiteral("*.ani");
+    Settings.Search.IconMask = QStringLiteral("*.ico");
+    Settings.Last.SearchIconsDir = Folder(QStringLiteral("icons"));
     QStringList offered;
     const bool ok = AskFindCursors([&](QDialog& d) {
         auto& f = static_cast<TfmFindInFolders&>(d);
@@ -127,8 +127,8 @@ TEST_F(SearchDialogs, CursorFormWordingDefaultAndTheMaskEditorsDefaultList)
     });
     ASSERT_TRUE(ok);
     EXPECT_EQ(offered.join(u';'), DefaultCursorMask());
-    EXPECT_EQ(Settings.CurMask, DefaultCursorMask());
-    EXPECT_EQ(Settings.IconMask, QStringLiteral("*.ico")) << "the icon list stays";
+    EXPECT_EQ(Settings.Search.CurMask, DefaultCursorMask());
+    EXPECT_EQ(Settings.Search.IconMask, QStringLiteral("*.ico")) << "the icon list stays";
 }
 
 TEST_F(SearchDialogs, AllDisksDialogCarriesBothFlags)

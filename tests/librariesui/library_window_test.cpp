@@ -281,7 +281,7 @@ TEST_F(LibraryWindow, DisplayActionsChangeLayoutAndChecks)
     EXPECT_EQ(grid.Geometry.ImageWidth, 16);
     EXPECT_TRUE(main->Action(QStringLiteral("aDisplayIcon16"))->isChecked());
     EXPECT_FALSE(main->Action(QStringLiteral("aDisplayIcon48"))->isChecked());
-    EXPECT_EQ(Settings.grIconSize, 16);
+    EXPECT_EQ(Settings.IconGrid.grIconSize, 16);
 
     const int withCaptions = grid.Geometry.RowHeight;
     ASSERT_GT(grid.Geometry.CaptionHeight, 0);
@@ -622,10 +622,10 @@ TEST_F(LibraryWindow, NewItemWithAndWithoutEditing)
 {
     TfmLibBase* lib = Open(QStringLiteral("lib.icl"));
     ASSERT_TRUE(lib);
-    Settings.ChooseInitalImageFormat = false;
-    Settings.NewIconW = Settings.NewIconH = 24;
-    Settings.NewIconBPP = 8;
-    Settings.EditIconAfterCreateInLibrary = false;
+    Settings.Images.ChooseInitalImageFormat = false;
+    Settings.Images.NewIconW = Settings.Images.NewIconH = 24;
+    Settings.Images.NewIconBPP = 8;
+    Settings.Program.EditIconAfterCreateInLibrary = false;
     main->Action(QStringLiteral("aLibNewIcon"))->trigger();
     ASSERT_EQ(lib->Items().Count(), 5);
     EXPECT_EQ(lib->Items().Name(4), QStringLiteral("Icon5"));
@@ -633,7 +633,7 @@ TEST_F(LibraryWindow, NewItemWithAndWithoutEditing)
     EXPECT_EQ(Selected(*lib), (std::vector<int>{4}));
     EXPECT_EQ(EditorCount(), 0);
     EXPECT_TRUE(lib->GetModified());
-    Settings.EditIconAfterCreateInLibrary = true;
+    Settings.Program.EditIconAfterCreateInLibrary = true;
     lib->ShowAndActivate();
     main->Action(QStringLiteral("aLibNewIcon"))->trigger();
     EXPECT_EQ(lib->Items().Count(), 6);
@@ -666,7 +666,7 @@ TEST_F(LibraryWindow, SaveIconAsWritesTheImageOfTheGridsSize)
     ASSERT_TRUE(lib && dm && dm->SaveIconDialog);
     main->Action(QStringLiteral("aDisplayIcon32"))->trigger();
     lib->Grid().SelectOnly(lib->Items().IndexOfName(QStringLiteral("ALPHA")));
-    Settings.StoreSaveFileExt = false; // the dialog starts at its PNG entry
+    Settings.Images.StoreSaveFileExt = false; // the dialog starts at its PNG entry
     dm->SaveIconDialog->FilterIndex = 2;
     QString proposed;
     dm->SaveIconDialog->Runner = [&](QDialog& d) {
@@ -691,7 +691,7 @@ TEST_F(LibraryWindow, SaveIconAsProposesANameThatStaysInTheFolder)
 {
     TfmLibBase* lib = Open(QStringLiteral("lib.icl"));
     ASSERT_TRUE(lib && dm && dm->SaveIconDialog);
-    Settings.StoreSaveFileExt = false;
+    Settings.Images.StoreSaveFileExt = false;
     const QString out = dir_.path() + QStringLiteral("/out");
     ASSERT_TRUE(QDir().mkpath(out));
     struct Case {
@@ -852,7 +852,7 @@ TEST_F(LibraryWindow, FileDialogsWatchTheirFoldersOnlyWhileShown)
 // register, only for the command table to turn it off again, woke the event loop on every pass.
 TEST_F(LibraryWindow, IdlePassSettlesWithEveryKindOfDocument)
 {
-    Settings.ChooseInitalImageFormat = false;
+    Settings.Images.ChooseInitalImageFormat = false;
     const QList<QAction*> actions = main->findChildren<QAction*>();
     for (const char* make : {"", "aFileNewIcon", "aFileNewCursor", "aFileNewIconLib", "aFileNewCursorLib"}) {
         SCOPED_TRACE(make);

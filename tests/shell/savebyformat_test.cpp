@@ -239,8 +239,8 @@ TEST_F(SaveByFormat, NamesFollowTheChosenEntry)
 
 TEST_F(SaveByFormat, FourBitBitmapTakesItsBackground)
 {
-    Settings.Back4bpp = 0x0000FF; // red, an entry of the 16-colour palette
-    Settings.Back8bpp = 0x00FF00;
+    Settings.Colors.Back4bpp = 0x0000FF; // red, an entry of the 16-colour palette
+    Settings.Colors.Back8bpp = 0x00FF00;
     auto image = Image4(16);
     QString name = Path(QStringLiteral("bg"));
     SaveIconAsFormat(nullptr, image.get(), QStringLiteral("bmp"), {}, false, name);
@@ -283,7 +283,7 @@ protected:
 TEST_F(AnimationStrips, ThirtyTwoBitFramesKeepAlphaExceptInBmp)
 {
     Frames(true);
-    Settings.Back8bpp = 0x00FF00; // green
+    Settings.Colors.Back8bpp = 0x00FF00; // green
     QString png = Path(QStringLiteral("strip"));
     SaveAnimationAsFormat(project, QStringLiteral("png"), png);
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^PNG 48 16 8 (True|Blend)$")).match(Identify(png)).hasMatch())

@@ -27,15 +27,15 @@ TGeneralSettings ReadFrom(const QByteArray& text)
 TEST(Settings, MissingKeysGiveTheDefaults)
 {
     const TGeneralSettings s = ReadFrom({});
-    EXPECT_TRUE(s.StandardToolBar);
-    EXPECT_EQ(s.CreateAtStartup, 1);
-    EXPECT_EQ(s.ResampleFilter, 6);
-    EXPECT_EQ(s.grIconSize, 48);
-    EXPECT_EQ(s.WorkSpace, clAppWorkSpace);
-    EXPECT_EQ(s.IcoNo, 0xEDFEABu);
-    EXPECT_EQ(s.IconMask, DefaultIconMask());
-    EXPECT_TRUE(s.WarnNotTrueColorMode);
-    EXPECT_EQ(s.xpmchartype, QStringLiteral("static const unsigned"));
+    EXPECT_TRUE(s.View.StandardToolBar);
+    EXPECT_EQ(s.Program.CreateAtStartup, 1);
+    EXPECT_EQ(s.View.ResampleFilter, 6);
+    EXPECT_EQ(s.IconGrid.grIconSize, 48);
+    EXPECT_EQ(s.Colors.WorkSpace, clAppWorkSpace);
+    EXPECT_EQ(s.Colors.IcoNo, 0xEDFEABu);
+    EXPECT_EQ(s.Search.IconMask, DefaultIconMask());
+    EXPECT_TRUE(s.Confirm.WarnNotTrueColorMode);
+    EXPECT_EQ(s.Images.xpmchartype, QStringLiteral("static const unsigned"));
 }
 
 TEST(Settings, ReadRulesNormaliseStoredValues)
@@ -45,23 +45,23 @@ TEST(Settings, ReadRulesNormaliseStoredValues)
         "[Cfg]\nNewIconW=0\nNewIconH=0\nNewIconBPP=0\nIconMask=\nCurMask=\nxpmchartype=unsigned char\n"
         "[Color]\nTransparency=$00FF0000\nTransparency2=clRed\nBack1bpp=clDefault\nBack4bpp=\n"
         "Back8bpp=clRed\nPreviewBGStyle=1\n");
-    EXPECT_EQ(s.grIconSize, 48);
-    EXPECT_EQ(s.grIconBPP, 32);
-    EXPECT_EQ(s.NewIconW, 32);
-    EXPECT_EQ(s.NewIconH, 32);
-    EXPECT_EQ(s.NewIconBPP, 24);
-    EXPECT_EQ(s.IconMask, DefaultIconMask());
-    EXPECT_EQ(s.CurMask, DefaultCursorMask());
-    EXPECT_EQ(s.xpmchartype, QStringLiteral("static const unsigned"));
+    EXPECT_EQ(s.IconGrid.grIconSize, 48);
+    EXPECT_EQ(s.IconGrid.grIconBPP, 32);
+    EXPECT_EQ(s.Images.NewIconW, 32);
+    EXPECT_EQ(s.Images.NewIconH, 32);
+    EXPECT_EQ(s.Images.NewIconBPP, 24);
+    EXPECT_EQ(s.Search.IconMask, DefaultIconMask());
+    EXPECT_EQ(s.Search.CurMask, DefaultCursorMask());
+    EXPECT_EQ(s.Images.xpmchartype, QStringLiteral("static const unsigned"));
     // Pattern colours without their style are ignored.
-    EXPECT_EQ(s.TransparencyStyle, 4);
-    EXPECT_EQ(s.Transparency, 0x111111u);
-    EXPECT_EQ(s.Transparency2, 0x444444u);
-    EXPECT_EQ(s.Back1bpp, 0xFFFFFFu);
-    EXPECT_EQ(s.Back4bpp, 0xFFFFFFu);
-    EXPECT_EQ(s.Back8bpp, clRed);
+    EXPECT_EQ(s.Colors.TransparencyStyle, 4);
+    EXPECT_EQ(s.Colors.Transparency, 0x111111u);
+    EXPECT_EQ(s.Colors.Transparency2, 0x444444u);
+    EXPECT_EQ(s.Colors.Back1bpp, 0xFFFFFFu);
+    EXPECT_EQ(s.Colors.Back4bpp, 0xFFFFFFu);
+    EXPECT_EQ(s.Colors.Back8bpp, clRed);
     // The preview colour's default follows its style.
-    EXPECT_EQ(s.Preview, clBtnFace);
+    EXPECT_EQ(s.Colors.Preview, clBtnFace);
 }
 
 TEST(Settings, ValuesOutsideTheRulesAreKept)
@@ -69,22 +69,22 @@ TEST(Settings, ValuesOutsideTheRulesAreKept)
     const TGeneralSettings s = ReadFrom(
         "[Display]\ngrIconSize=-2\ngrIconBPP=4\n[Cfg]\nxpmchartype=static\nCreateAtStartup=9\n"
         "[Color]\nTransparencyStyle=0\n");
-    EXPECT_EQ(s.grIconSize, -2);
-    EXPECT_EQ(s.grIconBPP, 4);
-    EXPECT_EQ(s.xpmchartype, QStringLiteral("static"));
-    EXPECT_EQ(s.CreateAtStartup, 9);
-    EXPECT_EQ(s.TransparencyStyle, 0);
-    EXPECT_EQ(s.Transparency, 0x333333u);
+    EXPECT_EQ(s.IconGrid.grIconSize, -2);
+    EXPECT_EQ(s.IconGrid.grIconBPP, 4);
+    EXPECT_EQ(s.Images.xpmchartype, QStringLiteral("static"));
+    EXPECT_EQ(s.Program.CreateAtStartup, 9);
+    EXPECT_EQ(s.Colors.TransparencyStyle, 0);
+    EXPECT_EQ(s.Colors.Transparency, 0x333333u);
 }
 
 TEST(Settings, PalAddNeedsExactlyOneHundredTwentyDigits)
 {
     const QByteArray good = "[Cfg]\nPalAdd=" + QByteArray(118, '0') + "7F\n";
-    EXPECT_EQ(ReadFrom(good).PalAdd[59], 0x7F);
+    EXPECT_EQ(ReadFrom(good).Images.PalAdd[59], 0x7F);
     const QByteArray shortBlock = "[Cfg]\nPalAdd=7F" + QByteArray(116, '0') + "\n";
-    EXPECT_EQ(ReadFrom(shortBlock).PalAdd[0], 0);
+    EXPECT_EQ(ReadFrom(shortBlock).Images.PalAdd[0], 0);
     const QByteArray badDigit = "[Cfg]\nPalAdd=7F" + QByteArray(116, '0') + "G0\n";
-    EXPECT_EQ(ReadFrom(badDigit).PalAdd[0], 0);
+    EXPECT_EQ(ReadFrom(badDigit).Images.PalAdd[0], 0);
 }
 
 TEST(Settings, ColoursAreStoredAsNamesOrEightHexDigits)
@@ -103,17 +103,17 @@ TEST(Settings, RoundTripKeepsForeignKeysAndReadsBackWithCrudini)
     test::WriteWholeFile(path, "[NewImage]\nWidth=77\n[Cfg]\nSomethingElse=keep me\n");
 
     TGeneralSettings out;
-    out.grIconSize = 16;
-    out.CreateAtStartup = 2;
-    out.Welcome = false;
-    out.IconMask = QStringLiteral("*.ico;*.icl");
-    out.Back4bpp = 0x123456;
-    out.WorkSpace = clBtnFace;
-    out.TransparencyStyle = 2;
-    out.Transparency = 0x222222;
-    out.PalAdd[0] = 0xAB;
-    out.PalAdd[59] = 0x01;
-    out.LastOpen = QStringLiteral("/tmp/a b.ico");
+    out.IconGrid.grIconSize = 16;
+    out.Program.CreateAtStartup = 2;
+    out.Program.Welcome = false;
+    out.Search.IconMask = QStringLiteral("*.ico;*.icl");
+    out.Colors.Back4bpp = 0x123456;
+    out.Colors.WorkSpace = clBtnFace;
+    out.Colors.TransparencyStyle = 2;
+    out.Colors.Transparency = 0x222222;
+    out.Images.PalAdd[0] = 0xAB;
+    out.Images.PalAdd[59] = 0x01;
+    out.Last.LastOpen = QStringLiteral("/tmp/a b.ico");
     {
         TMemIniFile ini(path);
         WriteGeneralSettings(ini, out);
@@ -122,16 +122,16 @@ TEST(Settings, RoundTripKeepsForeignKeysAndReadsBackWithCrudini)
     TMemIniFile ini(path);
     TGeneralSettings in;
     ReadGeneralSettings(ini, in);
-    EXPECT_EQ(in.grIconSize, 16);
-    EXPECT_EQ(in.CreateAtStartup, 2);
-    EXPECT_FALSE(in.Welcome);
-    EXPECT_EQ(in.IconMask, out.IconMask);
-    EXPECT_EQ(in.Back4bpp, 0x123456u);
-    EXPECT_EQ(in.WorkSpace, clBtnFace);
-    EXPECT_EQ(in.TransparencyStyle, 2);
-    EXPECT_EQ(in.Transparency, 0x222222u);
-    EXPECT_EQ(in.PalAdd, out.PalAdd);
-    EXPECT_EQ(in.LastOpen, out.LastOpen);
+    EXPECT_EQ(in.IconGrid.grIconSize, 16);
+    EXPECT_EQ(in.Program.CreateAtStartup, 2);
+    EXPECT_FALSE(in.Program.Welcome);
+    EXPECT_EQ(in.Search.IconMask, out.Search.IconMask);
+    EXPECT_EQ(in.Colors.Back4bpp, 0x123456u);
+    EXPECT_EQ(in.Colors.WorkSpace, clBtnFace);
+    EXPECT_EQ(in.Colors.TransparencyStyle, 2);
+    EXPECT_EQ(in.Colors.Transparency, 0x222222u);
+    EXPECT_EQ(in.Images.PalAdd, out.Images.PalAdd);
+    EXPECT_EQ(in.Last.LastOpen, out.Last.LastOpen);
 
     struct Expect {
         const char* section;

@@ -74,7 +74,7 @@ TEST_F(Help, EveryRoadOpensTheHelpFileBesideTheProgram)
         {"Help > Contents", [&] { main->Action(QStringLiteral("aHelpContents"))->trigger(); }},
         {"the welcome window's Show help file",
          [&] {
-             Settings.Welcome = true;
+             Settings.Program.Welcome = true;
              main->WelcomeRunner = [](QDialog& d) {
                  d.findChild<QToolButton*>(QStringLiteral("btClose"))->click();
                  return d.result();

@@ -335,7 +335,7 @@ TEST_F(MainWindow, ScreenBelowTrueColourAsksOnceUntilSilenced)
         EXPECT_EQ(shown, c.shown) << c.depth;
         if (c.shown)
             EXPECT_EQ(caption, QStringLiteral("Information"));
-        EXPECT_EQ(Settings.WarnNotTrueColorMode, c.warnAfter) << c.depth << c.tick;
+        EXPECT_EQ(Settings.Confirm.WarnNotTrueColorMode, c.warnAfter) << c.depth << c.tick;
     }
 }
 

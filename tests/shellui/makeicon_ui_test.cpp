@@ -436,7 +436,7 @@ TEST(MakeIconCommand, AdjustingWindowMenusKeysCursorAndOkWithoutSizes)
         return new test::TRecordingDocument(TDocumentKind::Icon, QStringLiteral("made"), &log);
     };
     for (const bool showImages : {true, false}) {
-        Settings.ShowMMI = showImages;
+        Settings.View.ShowMMI = showImages;
         delete fmupfMain.data();
         images = -1;
         TfmMain main;

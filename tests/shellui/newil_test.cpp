@@ -109,7 +109,7 @@ TEST_F(ImageListDialog, PaletteFilesAndTheirKeeping)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(text);
     }
-    Settings.NewIconPal = QStringLiteral("Web");
+    Settings.Images.NewIconPal = QStringLiteral("Web");
 
     // An existing 8-bit list keeps its own palette on an untouched OK.
     TImageListInfo info{24, 24, 8, two, 'H'};
@@ -119,7 +119,7 @@ TEST_F(ImageListDialog, PaletteFilesAndTheirKeeping)
         return d.result();
     }));
     EXPECT_EQ(info.PalFile, two);
-    EXPECT_EQ(Settings.NewIconPal, QStringLiteral("Web"));
+    EXPECT_EQ(Settings.Images.NewIconPal, QStringLiteral("Web"));
 
     // A new list starts from the program's palette; a one-colour file is refused.
     info = TImageListInfo{24, 24, 8, QString(), 'H'};

@@ -113,7 +113,7 @@ TEST_F(NewImageFixture, StoredSettingsAreReadAtEveryShowAndWrittenOnlyBySetAsDef
     EXPECT_EQ(ini.ReadInteger("Cfg", "NewIconW", -1), 24);
     EXPECT_EQ(ini.ReadInteger("Cfg", "NewIconBPP", -1), 8);
     EXPECT_EQ(ini.ReadString("Cfg", "NewIconPal", ""), QStringLiteral("Web"));
-    EXPECT_EQ(Settings.NewIconH, 24);
+    EXPECT_EQ(Settings.Images.NewIconH, 24);
 }
 
 TEST_F(NewImageFixture, ConvertingAWideImageTakesItsShape)
@@ -174,7 +174,7 @@ TEST_F(NewImageFixture, PackedSmallImagesAskAndARefusalKeepsTheDialogOpen)
     const Case cases[] = {{6, false, false, true}, {3, false, true, false}, {3, true, true, true}};
     for (const Case& c : cases) {
         FreeNewImageForm();
-        Settings.ConfirmPackedIcons = true;
+        Settings.Confirm.ConfirmPackedIcons = true;
         TfmNewImage& f = NewImageForm();
         bool asked = false;
         f.ConfirmRunner = [&](QDialog&) {

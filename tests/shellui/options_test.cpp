@@ -99,23 +99,23 @@ TEST_F(OptionsDialog, OkWritesEveryControlAndOpeningAgainShowsIt)
     TGeneralSettings read;
     const TIniFile ini(GetConfigFileName());
     ReadGeneralSettings(ini, read);
-    EXPECT_FALSE(read.ChooseInitalImageFormat);
-    EXPECT_FALSE(read.EditIconAfterCreateInLibrary);
-    EXPECT_EQ(read.CreateAtStartup, 4);
-    EXPECT_EQ(read.Transparency, 0x010203u);
-    EXPECT_EQ(read.WorkSpace, 0x0A0B0Cu);
-    EXPECT_EQ(read.ListBGStyle, 2);
-    EXPECT_EQ(read.OpenFolderDialogStyle, 2);
-    EXPECT_FALSE(read.ConfirmUPF);
-    EXPECT_EQ(read.Back8bpp, 0x00FF00u);
-    EXPECT_EQ(read.ILHarvestLimit, 900);
-    EXPECT_EQ(read.xpmchartype, QStringLiteral("static unsigned"));
-    EXPECT_FALSE(read.SortSubIcons);
-    EXPECT_EQ(read.IconMask, QStringLiteral("*.ico;*.cur"));
-    EXPECT_EQ(read.PasteImageAs, 2);
-    EXPECT_EQ(read.ResampleFilter, 3);
-    EXPECT_FALSE(read.ShowMMI);
-    EXPECT_TRUE(read.CustomToolbar);
+    EXPECT_FALSE(read.Images.ChooseInitalImageFormat);
+    EXPECT_FALSE(read.Program.EditIconAfterCreateInLibrary);
+    EXPECT_EQ(read.Program.CreateAtStartup, 4);
+    EXPECT_EQ(read.Colors.Transparency, 0x010203u);
+    EXPECT_EQ(read.Colors.WorkSpace, 0x0A0B0Cu);
+    EXPECT_EQ(read.Colors.ListBGStyle, 2);
+    EXPECT_EQ(read.Program.OpenFolderDialogStyle, 2);
+    EXPECT_FALSE(read.Confirm.ConfirmUPF);
+    EXPECT_EQ(read.Colors.Back8bpp, 0x00FF00u);
+    EXPECT_EQ(read.Search.ILHarvestLimit, 900);
+    EXPECT_EQ(read.Images.xpmchartype, QStringLiteral("static unsigned"));
+    EXPECT_FALSE(read.Images.SortSubIcons);
+    EXPECT_EQ(read.Search.IconMask, QStringLiteral("*.ico;*.cur"));
+    EXPECT_EQ(read.Images.PasteImageAs, 2);
+    EXPECT_EQ(read.View.ResampleFilter, 3);
+    EXPECT_FALSE(read.View.ShowMMI);
+    EXPECT_TRUE(read.Program.CustomToolbar);
     EXPECT_FALSE(ini.ReadBool(QStringLiteral("Cfg"), QStringLiteral("SaveWinSize"), true));
 
     ShowOptions(3, [](QDialog& d) {
@@ -162,7 +162,7 @@ TEST_F(OptionsDialog, TwoItemsWithOneShortcutAskOnceNamingBoth)
     QAction* animation = main->Action(QStringLiteral("aFileNewAni"));
     EXPECT_EQ(animation->shortcut(), QKeySequence(QStringLiteral("Ctrl+K")));
     EXPECT_TRUE(cursor->shortcut().isEmpty());
-    EXPECT_TRUE(Settings.ModifiedHotkeys);
+    EXPECT_TRUE(Settings.Program.ModifiedHotkeys);
     QStringList fired;
     // Only which command the key reaches counts here, not the new document it would make.
     for (QAction* a : {cursor, animation})
@@ -224,11 +224,11 @@ TEST_F(OptionsDialog, SetNamesTheItemThatHasTheShortcutByItsPath)
 
 TEST_F(OptionsDialog, DefaultThenCancelResetsOnlyTheNewIconProposal)
 {
-    Settings.NewIconW = 48;
-    Settings.NewIconH = 16;
-    Settings.NewIconBPP = 8;
-    Settings.NewIconPal = QStringLiteral("x.pal");
-    Settings.ILHarvestLimit = 700;
+    Settings.Images.NewIconW = 48;
+    Settings.Images.NewIconH = 16;
+    Settings.Images.NewIconBPP = 8;
+    Settings.Images.NewIconPal = QStringLiteral("x.pal");
+    Settings.Search.ILHarvestLimit = 700;
     EXPECT_FALSE(ShowOptions(0, [](QDialog& d) {
         auto& f = Form(d);
         f.ui->btDefault->click();
@@ -238,11 +238,11 @@ TEST_F(OptionsDialog, DefaultThenCancelResetsOnlyTheNewIconProposal)
         EXPECT_EQ(f.ui->cbXPMCharType->currentText(), QStringLiteral("static const unsigned"));
         return int(QDialog::Rejected);
     }));
-    EXPECT_EQ(Settings.ILHarvestLimit, 700);
-    EXPECT_EQ(Settings.NewIconW, 32);
-    EXPECT_EQ(Settings.NewIconH, 32);
-    EXPECT_EQ(Settings.NewIconBPP, 24);
-    EXPECT_EQ(Settings.NewIconPal, QString());
+    EXPECT_EQ(Settings.Search.ILHarvestLimit, 700);
+    EXPECT_EQ(Settings.Images.NewIconW, 32);
+    EXPECT_EQ(Settings.Images.NewIconH, 32);
+    EXPECT_EQ(Settings.Images.NewIconBPP, 24);
+    EXPECT_EQ(Settings.Images.NewIconPal, QString());
 }
 
 TEST_F(OptionsDialog, WithoutADefaultsFileResetClearsAndEveryShortcutCounts)
@@ -258,7 +258,7 @@ TEST_F(OptionsDialog, WithoutADefaultsFileResetClearsAndEveryShortcutCounts)
         return d.result();
     });
     EXPECT_EQ(main->Action(QStringLiteral("aFileOpen"))->shortcut(), QKeySequence());
-    EXPECT_TRUE(Settings.ModifiedHotkeys); // other items still have their shortcuts
+    EXPECT_TRUE(Settings.Program.ModifiedHotkeys); // other items still have their shortcuts
 
     // With the build's defaults file nothing differs after Default and OK.
     ShowOptions(3, [](QDialog& d) {
@@ -267,7 +267,7 @@ TEST_F(OptionsDialog, WithoutADefaultsFileResetClearsAndEveryShortcutCounts)
         Form(d).ui->btOk->click();
         return d.result();
     });
-    EXPECT_FALSE(Settings.ModifiedHotkeys);
+    EXPECT_FALSE(Settings.Program.ModifiedHotkeys);
     EXPECT_EQ(main->Action(QStringLiteral("aFileOpen"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
 }
 
@@ -285,12 +285,12 @@ TEST_F(OptionsDialog, ToolbarFileInTheProgramFolderIsStoredBare)
         return int(QDialog::Accepted);
     });
     QFile::remove(inside);
-    EXPECT_EQ(Settings.FileCustomToolbar, QStringLiteral("options-test-toolbar.png"));
+    EXPECT_EQ(Settings.Program.FileCustomToolbar, QStringLiteral("options-test-toolbar.png"));
 }
 
 TEST_F(OptionsDialog, NoFolderStyleOpensTheDialogsPageFirst)
 {
-    Settings.OpenFolderDialogStyle = 0;
+    Settings.Program.OpenFolderDialogStyle = 0;
     int page = -1, selected = 5;
     EXPECT_FALSE(CheckFolderDialogStyle([&](QDialog& d) {
         page = Form(d).ui->PageControl->currentIndex();
@@ -303,7 +303,7 @@ TEST_F(OptionsDialog, NoFolderStyleOpensTheDialogsPageFirst)
         Form(d).ui->rgSourceFolder->SetItemIndex(0);
         return int(QDialog::Accepted);
     }));
-    EXPECT_EQ(Settings.OpenFolderDialogStyle, 1);
+    EXPECT_EQ(Settings.Program.OpenFolderDialogStyle, 1);
     EXPECT_TRUE(CheckFolderDialogStyle([](QDialog&) {
         ADD_FAILURE() << "asked although a style is set";
         return int(QDialog::Rejected);
@@ -333,10 +333,10 @@ TEST_F(OptionsDialog, OptionsCommandHandsTheSettingsOn)
 // and the long list of file types to search starting at its first type.
 TEST_F(OptionsDialog, ExportColourBoxesShowTheirColoursAndTheTypeListStartsAtItsBeginning)
 {
-    Settings.Back1bpp = clBlack;
-    Settings.Back4bpp = 0x0000FF; // red
-    Settings.Back8bpp = 0x00FF00; // green
-    Settings.IconMask = QStringLiteral("*.ico;*.cur;*.ani;*.icl;*.il;*.nil;*.dll;*.exe;*.ocx;*.cpl;*.scr;*.icpr;"
+    Settings.Colors.Back1bpp = clBlack;
+    Settings.Colors.Back4bpp = 0x0000FF; // red
+    Settings.Colors.Back8bpp = 0x00FF00; // green
+    Settings.Search.IconMask = QStringLiteral("*.ico;*.cur;*.ani;*.icl;*.il;*.nil;*.dll;*.exe;*.ocx;*.cpl;*.scr;*.icpr;"
                                        "*.bmp;*.png;*.jpg;*.gif;*.tga;*.tif;*.psd;*.icns;*.xpm;*.xbm");
     ShowOptions(0, [](QDialog& d) -> int {
         auto& f = Form(d);

@@ -112,7 +112,7 @@ TEST_F(ViewCommands, ZoomLimitsAndGrids)
 
     // The grid items show the settings: off in one editor, unchecked in the next one too.
     ASSERT_TRUE(A("aDisplayGrid")->isChecked());
-    Settings.Grid = false;
+    Settings.View.Grid = false;
     Open(TDocumentKind::Cursor, "cursor");
     EXPECT_FALSE(A("aDisplayGrid")->isChecked());
     Trigger("aDisplayLargeGrid");
@@ -134,13 +134,13 @@ TEST_F(ViewCommands, LibraryMarksFollowTheGridAndItsCommandsAreTheLibrarysOwn)
     EXPECT_TRUE(A("aDisplayIcon48")->isChecked());
     EXPECT_FALSE(A("aDisplayIcon32")->isChecked());
     EXPECT_TRUE(A("aDisplayIconCaptions")->isChecked());
-    const bool captions = Settings.grCaption;
+    const bool captions = Settings.IconGrid.grCaption;
     log.clear();
     Trigger("aDisplayIconWinSize");
     Trigger("aDisplayIconCaptions");
     Trigger("aDisplayDefault");
     EXPECT_EQ(lib->grid_.Look.ViewSize, 48);
-    EXPECT_EQ(Settings.grCaption, captions);
+    EXPECT_EQ(Settings.IconGrid.grCaption, captions);
     EXPECT_TRUE(log.isEmpty()) << log.join(';').toStdString();
     // An editor: every library mark off.
     Open(TDocumentKind::Icon, "icon");

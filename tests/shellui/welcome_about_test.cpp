@@ -37,15 +37,15 @@ TEST(Welcome, EachRowGivesItsCode)
 TEST(Welcome, NextTimeTogglesAndEscOrCloseGiveNoCode)
 {
     test::EnsureGuiApp();
-    Settings.Welcome = true;
+    Settings.Program.Welcome = true;
     TfmWelcome form;
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Welcome to Glintmark"));
     EXPECT_EQ(form.ui->bt8nt->ImageIndex, 8);
     form.ui->btNextTime->click();
-    EXPECT_FALSE(Settings.Welcome);
+    EXPECT_FALSE(Settings.Program.Welcome);
     EXPECT_EQ(form.ui->bt8nt->ImageIndex, 9);
     form.ui->btNextTime->click();
-    EXPECT_TRUE(Settings.Welcome);
+    EXPECT_TRUE(Settings.Program.Welcome);
 
     const QString esc = ShowWelcome([](QDialog& d) {
         d.findChild<QToolButton*>(QStringLiteral("btNextTime"))->click();
@@ -54,14 +54,14 @@ TEST(Welcome, NextTimeTogglesAndEscOrCloseGiveNoCode)
         return d.result();
     });
     EXPECT_TRUE(esc.isEmpty());
-    EXPECT_FALSE(Settings.Welcome); // one toggle, then Esc: stored off
+    EXPECT_FALSE(Settings.Program.Welcome); // one toggle, then Esc: stored off
     const QString closed = ShowWelcome([](QDialog& d) {
         d.show();
         d.close();
         return d.result();
     });
     EXPECT_TRUE(closed.isEmpty());
-    Settings.Welcome = true;
+    Settings.Program.Welcome = true;
 }
 
 TEST(About, CaptionVersionAndHiddenLinks)
