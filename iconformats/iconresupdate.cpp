@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <functional>
+#include <map>
 #include <set>
 
 namespace glint {
@@ -23,7 +24,14 @@ const QString SFrames = QStringLiteral("Icon %1: frame quantity in source file a
 const QString SProtector = QStringLiteral("Exe-protector is possible used by file creator");
 const QString SNotFound = QStringLiteral("Icon %1, subicon %2: the old image data were not found in the file");
 const QString SSigned = QStringLiteral("The file is signed: saving icons into it would break its signature");
+const QString SRenamed = QStringLiteral("Icon %1 was renamed from \"%2\" to \"%3\": icon names cannot be changed in this module");
+const QString SShared = QStringLiteral("Icon %1, subicon %2 would change too: the file shares its image data with an edited icon");
+const QString SNameTaken = QStringLiteral("Icon %1: the name \"%2\" is taken by another icon of the module");
+const QString SNotKept = QStringLiteral("Icon %1: the rebuilt module would not hold it as the library does");
 const QString SWide = QStringLiteral("A 64-bit module can take only images of unchanged size");
+const QString SWideBytes = QStringLiteral("A 64-bit module can take only images whose stored data keep their byte count: "
+                                          "icon %1, subicon %2 keeps its size, but its %3 now take %4 bytes instead of %5");
+const QString SWideRebuild = QStringLiteral("The resources of a 64-bit module cannot be rebuilt");
 
 QByteArray ReadAll(const QString& path) {
     QFile file(path);
@@ -56,6 +64,79 @@ void FixChecksum(QByteArray& bytes) {
     PutU32LE(reinterpret_cast<uint8_t*>(bytes.data()) + at, TPEModule::ImageChecksum(bytes, at));
 }
 
+// The bytes a module stores for the image: a PNG-packed image's PNG, not its unpacked pixels.
+QByteArray Stored(const TSubIcon& image) {
+    TIconDirEntry entry;
+    return image.FileData(entry);
+}
+
+// Per icon, per image: what the library's images are stored as (packing an edited image once).
+using TStoredImages = std::vector<std::vector<QByteArray>>;
+
+TStoredImages StoredImages(const TIconLibrary& library) {
+    TStoredImages stored(size_t(library.GetCount()));
+    for (int i = 0; i < library.GetCount(); ++i)
+        for (int j = 0; j < library.GetIcon(i)->Images().Count(); ++j)
+            stored[size_t(i)].push_back(Stored(*library.GetIcon(i)->Images()[j]));
+    return stored;
+}
+
+// Whether the module bytes read back as the library: each icon under its name with its images
+// as stored (matched by name, as a rebuild may reorder the groups). -1 when they do, else the
+// first icon that does not, with in image the first image that differs (-1 when none is found).
+int FirstIconNotKept(const QString& path, const QByteArray& bytes, const TIconLibrary& library,
+                     const TStoredImages& stored, int& image) {
+    TIconLibrary back;
+    back.LoadFromBytes(path, bytes);
+    std::vector<bool> taken(size_t(back.GetCount()), false);
+    for (int i = 0; i < library.GetCount(); ++i) {
+        image = -1;
+        bool found = false;
+        for (int k = 0; k < back.GetCount() && !found; ++k) {
+            if (taken[size_t(k)] || back.Icons.Name(k) != library.Icons.Name(i) || !back.GetIcon(k)) continue;
+            const TSubIconList& images = back.GetIcon(k)->Images();
+            if (images.Count() != int(stored[size_t(i)].size())) continue;
+            int differs = -1;
+            for (int j = 0; j < images.Count() && differs < 0; ++j)
+                if (Stored(*images[j]) != stored[size_t(i)][size_t(j)]) differs = j;
+            if (differs < 0) {
+                taken[size_t(k)] = true;
+                found = true;
+            } else if (image < 0) {
+                image = differs;
+            }
+        }
+        if (!found) return i;
+    }
+    return -1;
+}
+
+// Why a 64-bit module, whose resources are not rebuilt, cannot take the library: the first
+// image whose stored data changed byte count, in the user's terms.
+QString WideRefusal(const QString& path, const QByteArray& file, const TIconLibrary& library) {
+    TIconLibrary source;
+    source.LoadFromBytes(path, file);
+    if (source.GetCount() != library.GetCount()) return SWideRebuild;
+    for (int i = 0; i < library.GetCount(); ++i) {
+        const TSubIconList& ours = library.GetIcon(i)->Images();
+        const TSubIconList& theirs = source.GetIcon(i)->Images();
+        if (ours.Count() != theirs.Count()) return SWideRebuild;
+        for (int j = 0; j < ours.Count(); ++j) {
+            const QByteArray now = Stored(*ours[j]);
+            const QByteArray before = Stored(*theirs[j]);
+            if (now.size() == before.size()) continue;
+            if (ours[j]->GetWidth() != theirs[j]->GetWidth() || ours[j]->GetHeight() != theirs[j]->GetHeight())
+                return SWide;
+            const bool png = now.startsWith("\x89PNG");
+            return SWideBytes.arg(i).arg(j)
+                .arg(png ? QStringLiteral("compressed PNG data") : QStringLiteral("data"))
+                .arg(now.size())
+                .arg(before.size());
+        }
+    }
+    return SWideRebuild;
+}
+
 } // namespace
 
 int64_t FindNextOccurrence(const QByteArray& pattern, const QByteArray& buffer, int64_t start) {
@@ -73,56 +154,68 @@ int64_t FindFirstOccurrence(const QByteArray& pattern, const QByteArray& buffer,
 
 QString PatchIconData(const QString& path, const TIconLibrary& library) {
     const QByteArray file = ReadAll(path);
+    // Any change would break the signature.
+    if (IsSigned(file)) return SSigned;
     TIconLibrary source;
     source.LoadFromBytes(path, file);
     if (source.GetCount() != library.GetCount()) return SIconAmounts;
+    // Bytes are compared as the file stores them: a PNG-packed image as its PNG.
+    const TStoredImages stored = StoredImages(library);
+    TStoredImages old(size_t(library.GetCount()));
     for (int i = 0; i < library.GetCount(); ++i) {
-        const TSubIconList& ours = library.GetIcon(i)->Images();
         const TSubIconList& theirs = source.GetIcon(i)->Images();
-        if (ours.Count() != theirs.Count()) return SImageAmounts.arg(i);
-        for (int j = 0; j < ours.Count(); ++j)
-            if (ours[j]->Data().size() != theirs[j]->Data().size()) return SDataSizes.arg(i).arg(j);
+        if (int(stored[size_t(i)].size()) != theirs.Count()) return SImageAmounts.arg(i);
+        for (int j = 0; j < theirs.Count(); ++j) {
+            old[size_t(i)].push_back(Stored(*theirs[j]));
+            if (stored[size_t(i)][size_t(j)].size() != old[size_t(i)][size_t(j)].size())
+                return SDataSizes.arg(i).arg(j);
+        }
     }
-    if (IsSigned(file)) return SSigned;
+    // Patching writes image bytes only: a new name needs the resources rebuilt.
+    for (int i = 0; i < library.GetCount(); ++i)
+        if (library.Icons.Name(i) != source.Icons.Name(i))
+            return SRenamed.arg(i).arg(source.Icons.Name(i), library.Icons.Name(i));
     QByteArray working = file;
     bool changed = false;
     for (int i = 0; i < library.GetCount(); ++i)
-        for (int j = 0; j < library.GetIcon(i)->Images().Count(); ++j) {
-            const TSubIcon& image = *library.GetIcon(i)->Images()[j];
-            const QByteArray& old = source.GetIcon(i)->Images()[j]->Data();
-            if (image.Data() == old) continue;
+        for (size_t j = 0; j < stored[size_t(i)].size(); ++j) {
+            const QByteArray& image = stored[size_t(i)][j];
+            const QByteArray& before = old[size_t(i)][j];
+            if (image == before) continue;
             int count = 0;
-            int64_t at = FindFirstOccurrence(old, file, count);
-            // Bytes the file does not hold as read (a packed image): patching cannot place them.
+            int64_t at = FindFirstOccurrence(before, file, count);
             if (at < 0) return SNotFound.arg(i).arg(j);
             if (count > 1) {
                 // The occurrence that reads back as the new image, tried in memory.
-                for (; at >= 0; at = FindNextOccurrence(old, file, at + 1)) {
+                for (; at >= 0; at = FindNextOccurrence(before, file, at + 1)) {
                     QByteArray trial = working;
-                    trial.replace(qsizetype(at), image.Data().size(), image.Data());
+                    trial.replace(qsizetype(at), image.size(), image);
                     TIconLibrary check;
                     check.LoadFromBytes(path, trial);
                     if (check.GetCount() == library.GetCount() &&
-                        check.GetIcon(i)->Images().Count() == library.GetIcon(i)->Images().Count() &&
-                        SameSubIcons(*check.GetIcon(i)->Images()[j], image))
+                        check.GetIcon(i)->Images().Count() == int(stored[size_t(i)].size()) &&
+                        Stored(*check.GetIcon(i)->Images()[int(j)]) == image)
                         break;
                 }
                 if (at < 0) return SNotFound.arg(i).arg(j);
             }
-            working.replace(qsizetype(at), image.Data().size(), image.Data());
+            working.replace(qsizetype(at), image.size(), image);
             changed = true;
         }
-    if (changed) {
-        FixChecksum(working);
-        SaveBytesToFile(path, working);
-    }
+    if (!changed) return {};
+    // Image data that several icons share in the file would change for all of them.
+    int image = -1;
+    const int icon = FirstIconNotKept(path, working, library, stored, image);
+    if (icon >= 0) return SShared.arg(icon).arg(std::max(image, 0));
+    FixChecksum(working);
+    SaveBytesToFile(path, working);
     return {};
 }
 
 QString RebuildIconResources(const QString& sourcePath, const QString& destination, const TIconLibrary& library) {
     const QByteArray file = ReadAll(sourcePath);
     TPEHeaders headers;
-    if (PeHeaders(file, headers) && headers.is64) return SWide;
+    if (PeHeaders(file, headers) && headers.is64) return WideRefusal(sourcePath, file, library);
     if (IsSigned(file)) return SSigned;
     TPEResourceModule module;
     module.LoadFromBytes(file);
@@ -147,6 +240,12 @@ QString RebuildIconResources(const QString& sourcePath, const QString& destinati
         }
         members.push_back(images);
     }
+    // Two groups of one name and language would leave one of them in the module.
+    for (size_t i = 0; i < groups.size(); ++i)
+        for (size_t k = 0; k < i; ++k)
+            if (groups[k]->ResourceLanguage == groups[i]->ResourceLanguage &&
+                library.Icons.Name(int(k)).compare(library.Icons.Name(int(i)), Qt::CaseInsensitive) == 0)
+                return SNameTaken.arg(i).arg(library.Icons.Name(int(i)));
     // New numbers start above every icon resource outside the groups, so none repeats.
     int next = 0;
     for (int i = 0; i < module.GetResourceCount(); ++i) {
@@ -157,30 +256,57 @@ QString RebuildIconResources(const QString& sourcePath, const QString& destinati
             if (ok) next = std::max(next, n);
         }
     }
+    const TStoredImages stored = StoredImages(library);
+    // An image resource several groups share keeps one number while they store the same bytes
+    // in it; a group whose image differs gets a resource of its own.
+    std::map<const TIconCursorResourceDetails*, std::pair<int, QByteArray>> written;
     for (size_t i = 0; i < groups.size(); ++i) {
         const TAdvancedIcon& icon = *library.GetIcon(int(i));
         groups[i]->SetResourceName(library.Icons.Name(int(i)));
         QByteArray dir = groups[i]->Data().Bytes();
         for (size_t j = 0; j < members[i].size(); ++j) {
-            const TSubIcon& image = *icon.Images()[int(j)];
-            ++next;
-            if (next > 0xFFFF) throw Exception(QStringLiteral("Too many images for one module"));
-            members[i][j]->SetResourceName(QString::number(next));
             TIconDirEntry e;
-            TMemoryStream data(image.FileData(e));
-            members[i][j]->ChangeData(data);
+            const QByteArray data = icon.Images()[int(j)]->FileData(e);
+            TIconCursorResourceDetails* member = members[i][j];
+            const auto earlier = written.find(member);
+            int number = 0;
+            if (earlier != written.end() && earlier->second.second == data) {
+                number = earlier->second.first;
+            } else {
+                number = ++next;
+                if (next > 0xFFFF) throw Exception(QStringLiteral("Too many images for one module"));
+                if (earlier == written.end()) {
+                    written[member] = {number, data};
+                    member->SetResourceName(QString::number(number));
+                } else {
+                    auto* copy = static_cast<TIconCursorResourceDetails*>(TResourceDetails::CreateNew(
+                        ResourceDetailsClassOf<TIconResourceDetails>(), &module, member->ResourceLanguage,
+                        QString::number(number)));
+                    if (!copy) throw Exception(QStringLiteral("Too many images for one module"));
+                    copy->CodePage = member->CodePage;
+                    copy->MemoryFlags = member->MemoryFlags;
+                    member = copy;
+                }
+                TMemoryStream bytes(data);
+                member->ChangeData(bytes);
+            }
             uint8_t* entry = reinterpret_cast<uint8_t*>(dir.data()) + 6 + 14 * j;
             e.Encode(entry);
-            PutU16LE(entry + 12, uint16_t(next));
+            PutU16LE(entry + 12, uint16_t(number));
         }
         TMemoryStream d(dir);
         groups[i]->ChangeData(d);
     }
+    QByteArray rebuilt;
     try {
-        SaveBytesToFile(destination, module.Encode());
+        rebuilt = module.Encode();
     } catch (const EPEException& e) {
         return e.Message();
     }
+    int image = -1;
+    const int lost = FirstIconNotKept(destination, rebuilt, library, stored, image);
+    if (lost >= 0) return SNotKept.arg(lost);
+    SaveBytesToFile(destination, rebuilt);
     return {};
 }
 
@@ -193,8 +319,9 @@ QString UpdateIconLibraryFile(const QString& path, const TIconLibrary& library) 
         QString message = PatchIconData(path, library);
         if (!message.isEmpty() && message != SSigned && sub == 2) {
             const QString rebuilt = RebuildIconResources(path, path, library);
-            // Say why the in-place method failed as well as why the rebuild did.
-            message = rebuilt.isEmpty() ? QString() : message + "\n" + rebuilt;
+            // Say why the in-place method failed as well as why the rebuild did, once each.
+            if (rebuilt.isEmpty()) message.clear();
+            else if (rebuilt != message) message += "\n" + rebuilt;
         }
         return message;
     } catch (const std::exception& e) {

@@ -140,7 +140,8 @@ TEST(IconResUpdate, IdenticalIconsPatchTheRightOccurrence) {
 TEST(IconResUpdate, PackedImagesAndRefusals) {
     const PeFixtures& f = PeFixtures::Get();
     QTemporaryDir dir;
-    // A 16-bit library holding a PNG image: its edit cannot be patched and is reported.
+    // A 16-bit library holding a PNG image: its edit changes the stored PNG's byte count, which
+    // cannot be patched and is reported.
     QByteArray png = ReadWholeFile(f.Path("a.ico"));
     const uint8_t* e = reinterpret_cast<const uint8_t*>(png.constData()) + 6 + 16 * 5;
     png = png.mid(GetU32LE(e + 12), GetU32LE(e + 8));
@@ -153,7 +154,7 @@ TEST(IconResUpdate, PackedImagesAndRefusals) {
         l.GetIcon(0)->Images().Add(IconOf({{64, 32, 2}})->Images().DeleteAt(0, false));
     };
     const Case cases[] = {
-        {icl, editLast, "Icon 0, subicon 1: the old image data were not found in the file"},
+        {icl, editLast, "Icon 0, subicon 1: data sizes in source file and library are different"},
         {Copy(f.Path("signed32.exe"), dir), editLast, "The file is signed: saving icons into it would break its signature"},
         {Copy(f.Path("m64.dll"), dir), growFirst,
          "Icon 0, subicon 0: data sizes in source file and library are different\n"
@@ -163,7 +164,6 @@ TEST(IconResUpdate, PackedImagesAndRefusals) {
          "Icon 0, subicon 0: data sizes in source file and library are different\n"
          "The resources no longer fit in the module's resource section"},
         {Copy(f.Path("app32.exe"), dir), [](TIconLibrary& l) { l.Icons.Delete(0); },
-         "Icon amounts in source file and library are different\n"
          "Icon amounts in source file and library are different"},
         {f.Path("a.ico"), editLast, "Not icon library file"},
     };
