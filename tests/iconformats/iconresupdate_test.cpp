@@ -155,6 +155,9 @@ TEST(IconResUpdate, PackedImagesAndRefusals) {
     };
     const Case cases[] = {
         {icl, editLast, "Icon 0, subicon 1: data sizes in source file and library are different"},
+        // A 16-bit module is patched only: a new name is refused, not dropped.
+        {icl, [](TIconLibrary& l) { l.Icons.SetName(0, "q"); },
+         "Icon 0 was renamed from \"p\" to \"q\": icon names cannot be changed in this module"},
         {Copy(f.Path("signed32.exe"), dir), editLast, "The file is signed: saving icons into it would break its signature"},
         {Copy(f.Path("m64.dll"), dir), growFirst,
          "Icon 0, subicon 0: data sizes in source file and library are different\n"

@@ -1,0 +1,357 @@
+// Saving a library back into the Windows module it was opened from, through the window's Save:
+// modules built at test time by mingw (windres and gcc) from icotool-made icons, one of them with
+// two icon groups that pefile makes share their image resources; the results are read by pefile
+// and wrestool (with ImageMagick for the pixels), and every refusal leaves the file as it was and
+// the library modified.
+#include "libraries/ulib.h"
+#include "libraries/ulocalgrid.h"
+
+#include "iconformats/AdvancedIcon.h"
+#include "iconformats/subIcon.h"
+#include "platform/TBitmap.h"
+#include "shell/dmu.h"
+#include "support/Oracle.h"
+#include "support/QtPrint.h"
+#include "LibrarySaveTest.h"
+
+#include <QCryptographicHash>
+#include <QInputDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+namespace glint {
+namespace {
+
+using test::RunOracle;
+
+const char* const kGcc32 = "gcc-mingw-w64-i686-win32";
+const char* const kGcc64 = "gcc-mingw-w64-x86-64-win32";
+
+// Every resource of the module: the icon image numbers, and per icon group its name and the
+// image numbers its directory names.
+const char* const kGroupsScript = R"(import json, sys
+import pefile
+pe = pefile.PE(sys.argv[1])
+out = {'icons': [], 'groups': {}, 'sizes': {}}
+for t in pe.DIRECTORY_ENTRY_RESOURCE.entries:
+    for n in t.directory.entries:
+        key = str(n.name) if n.name is not None else str(n.id)
+        for l in n.directory.entries:
+            s = l.data.struct
+            if t.id == 3:
+                out['icons'].append(int(key))
+                out['sizes'][key] = s.Size
+            if t.id == 14:
+                d = pe.get_data(s.OffsetToData, s.Size)
+                count = int.from_bytes(d[4:6], 'little')
+                out['groups'][key] = [int.from_bytes(d[18 + 14 * i:20 + 14 * i], 'little') for i in range(count)]
+print(json.dumps(out))
+)";
+
+// Group 2 takes group 1's directory, so that both name the same image resources.
+const char* const kShareScript = R"(import sys
+import pefile
+pe = pefile.PE(sys.argv[1])
+groups = {}
+for t in pe.DIRECTORY_ENTRY_RESOURCE.entries:
+    if t.id == 14:
+        for n in t.directory.entries:
+            groups[n.id] = n.directory.entries[0].data.struct
+one, two = groups[1], groups[2]
+assert one.Size == two.Size
+pe.set_bytes_at_offset(pe.get_offset_from_rva(two.OffsetToData), pe.get_data(one.OffsetToData, one.Size))
+pe.write(sys.argv[2])
+)";
+
+// side x side pixels of one colour as ImageMagick's rgba output gives them.
+QByteArray Rgba(int side, uint32_t rgba)
+{
+    QByteArray out;
+    for (int i = 0; i < side * side; ++i)
+        for (int shift : {24, 16, 8, 0})
+            out += char((rgba >> shift) & 0xFF);
+    return out;
+}
+
+class ModuleWriteBack : public test::LibrarySaveTest {
+protected:
+    void SetUp() override
+    {
+        LibrarySaveTest::SetUp();
+        // Red 16 and blue 32 pixel images fading out: icotool stores each as a 32-bit bitmap.
+        Convert({QStringLiteral("-size"), QStringLiteral("16x16"), QStringLiteral("radial-gradient:red-none"),
+                 "PNG32:" + Path("r16.png")});
+        Convert({QStringLiteral("-size"), QStringLiteral("32x32"), QStringLiteral("radial-gradient:blue-none"),
+                 "PNG32:" + Path("b32.png")});
+        ASSERT_TRUE(RunOracle(QStringLiteral("icotool"),
+                              {QStringLiteral("-c"), QStringLiteral("-o"), Path("a.ico"), Path("r16.png"), Path("b32.png")},
+                              "icoutils"));
+        test::WriteWholeFile(Path("groups.py"), kGroupsScript);
+        test::WriteWholeFile(Path("share.py"), kShareScript);
+        test::WriteWholeFile(Path("main.c"), "int main(int argc, char** argv) { (void)argv; return argc; }\n");
+        test::WriteWholeFile(Path("dll.c"), "__declspec(dllexport) int add(int a, int b) { return a + b; }\n");
+    }
+
+    void Convert(const QStringList& args)
+    {
+        ASSERT_TRUE(RunOracle(QStringLiteral("convert-im6.q16"), args, "imagemagick-6.q16"));
+    }
+
+    // A module of the resource script: a 32-bit program whose resources come last (so that a
+    // rebuild may grow them), or a 64-bit DLL.
+    QString Build(const QString& name, const QByteArray& script, bool wide)
+    {
+        const QString prefix = wide ? QStringLiteral("x86_64-w64-mingw32-") : QStringLiteral("i686-w64-mingw32-");
+        const char* package = wide ? kGcc64 : kGcc32;
+        test::WriteWholeFile(Path(name + ".rc"), script);
+        EXPECT_TRUE(RunOracle(prefix + "windres",
+                              {QStringLiteral("-I"), dir_.path(), Path(name + ".rc"), QStringLiteral("-O"),
+                               QStringLiteral("coff"), QStringLiteral("-o"), Path(name + ".o")},
+                              package));
+        QStringList args;
+        if (wide)
+            args << QStringLiteral("-shared") << Path("dll.c");
+        else
+            args << QStringLiteral("-s") << QStringLiteral("-Wl,--disable-reloc-section") << Path("main.c");
+        EXPECT_TRUE(RunOracle(prefix + "gcc", args << Path(name + ".o") << QStringLiteral("-o") << Path(name), package));
+        return Path(name);
+    }
+
+    // Two icon groups, "1" and "2", both naming the same two image resources (16 and 32 pixels).
+    QString BuildShared(bool wide)
+    {
+        const QString plain = Build(wide ? QStringLiteral("plain.dll") : QStringLiteral("plain.exe"),
+                                    "1 ICON \"a.ico\"\n2 ICON \"a.ico\"\n", wide);
+        const QString shared = Path(wide ? QStringLiteral("shared.dll") : QStringLiteral("shared.exe"));
+        EXPECT_TRUE(RunOracle(QStringLiteral("/usr/bin/python3"), {Path("share.py"), plain, shared}, "python3-pefile"));
+        const QJsonObject groups = Groups(shared)[QStringLiteral("groups")].toObject();
+        EXPECT_EQ(groups[QStringLiteral("1")], groups[QStringLiteral("2")]);
+        return shared;
+    }
+
+    QJsonObject Groups(const QString& module)
+    {
+        QByteArray out;
+        EXPECT_TRUE(RunOracle(QStringLiteral("/usr/bin/python3"), {Path("groups.py"), module}, "python3-pefile", &out));
+        return QJsonDocument::fromJson(out).object();
+    }
+
+    // Every group names only image resources the module holds.
+    void ExpectGroupsWhole(const QString& module)
+    {
+        const QJsonObject pe = Groups(module);
+        const QJsonArray icons = pe[QStringLiteral("icons")].toArray();
+        const QJsonObject groups = pe[QStringLiteral("groups")].toObject();
+        for (auto g = groups.begin(); g != groups.end(); ++g)
+            for (const QJsonValue id : g.value().toArray())
+                EXPECT_TRUE(icons.contains(id)) << "group " << g.key().toStdString() << " names image " << id.toInt();
+    }
+
+    // The pixels of every image of the group as wrestool rebuilds its icon file, in directory order.
+    QByteArray GroupPixels(const QString& module, const QString& name)
+    {
+        const QString ico = Path(QStringLiteral("group-%1.ico").arg(name));
+        QFile::remove(ico);
+        const QString n = name.at(0).isDigit() ? name : "+" + name;
+        EXPECT_TRUE(RunOracle(QStringLiteral("wrestool"),
+                              {QStringLiteral("-x"), QStringLiteral("-t"), QStringLiteral("14"), QStringLiteral("-n"), n,
+                               QStringLiteral("-o"), ico, module},
+                              "icoutils"));
+        QByteArray rgba;
+        EXPECT_TRUE(RunOracle(QStringLiteral("convert-im6.q16"),
+                              {ico, QStringLiteral("-depth"), QStringLiteral("8"), QStringLiteral("rgba:-")},
+                              "imagemagick-6.q16", &rgba));
+        return rgba;
+    }
+
+    // Dialogs answered as a user who goes on: the backup question and the delete question yes,
+    // the rename question with the new name.
+    void GoOn(TfmLibBase& lib, const QString& newName = {})
+    {
+        lib.DialogRunner = [newName](QDialog& d) {
+            if (auto* input = qobject_cast<QInputDialog*>(&d))
+                input->setTextValue(newName);
+            d.accept();
+            return int(QDialog::Accepted);
+        };
+    }
+
+    // The item's image at index becomes one colour of the side (the list keeps its packing).
+    static void Paint(TfmLibBase& lib, int item, int index, int side, uint32_t argb)
+    {
+        TBitmap bitmap(side, side, pf32bit);
+        for (int y = 0; y < side; ++y)
+            std::fill_n(reinterpret_cast<uint32_t*>(bitmap.ScanLine(y)), side, argb);
+        lib.Items().GetIcon(item)->Images().ReplaceBitmap(bitmap, nullptr, index);
+        lib.SetModified(true);
+    }
+
+    static QByteArray Sha(const QString& path)
+    {
+        return QCryptographicHash::hash(test::ReadWholeFile(path), QCryptographicHash::Sha256);
+    }
+
+    static QString Refusal(const QString& error)
+    {
+        return QStringLiteral("Can not update source file. Library structure was modified. ") + error +
+               QStringLiteral(". Use Save As... command");
+    }
+};
+
+const uint32_t kGreen = 0x00FF00FFu;
+
+// An edit of one of two groups that share their images, kept at its byte count (patched in place
+// but for the sharing) or given a new size (rebuilt): each group keeps working images, the edited
+// one shows the edit, the other its old images.
+TEST_F(ModuleWriteBack, SharedImagesStayWithEveryGroup)
+{
+    const QString module = BuildShared(false);
+    // The pixels of the icon as built: red 16, blue 32.
+    const QByteArray kept = GroupPixels(module, QStringLiteral("1"));
+    ASSERT_EQ(kept.size(), (16 * 16 + 32 * 32) * 4);
+    struct Case {
+        int item;  // the edited group's index: "1" or "2"
+        int side;  // the new side of its 32 pixel image
+    };
+    for (const Case c : {Case{0, 32}, Case{1, 32}, Case{0, 48}, Case{1, 48}}) {
+        SCOPED_TRACE(testing::Message() << "item " << c.item << ", side " << c.side);
+        const QString path = Path(QStringLiteral("case%1-%2.exe").arg(c.item).arg(c.side));
+        ASSERT_TRUE(QFile::copy(module, path));
+        TfmLibBase* lib = Open(path);
+        ASSERT_TRUE(lib);
+        ASSERT_EQ(Names(*lib), QStringList({"1", "2"}));
+        Paint(*lib, c.item, 1, c.side, 0xFF00FF00u);
+        GoOn(*lib);
+        Trigger("aFileSave");
+        EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+        EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+        EXPECT_FALSE(lib->GetModified());
+        ExpectGroupsWhole(path);
+        const QByteArray edited = kept.left(16 * 16 * 4) + Rgba(c.side, kGreen);
+        EXPECT_EQ(GroupPixels(path, QStringLiteral("1")) == edited, c.item == 0);
+        EXPECT_EQ(GroupPixels(path, QStringLiteral("2")) == edited, c.item == 1);
+        EXPECT_EQ(GroupPixels(path, QStringLiteral("1")) == kept, c.item == 1);
+        EXPECT_EQ(GroupPixels(path, QStringLiteral("2")) == kept, c.item == 0);
+        // The unchanged red image stays one resource both groups name.
+        const QJsonObject groups = Groups(path)[QStringLiteral("groups")].toObject();
+        EXPECT_EQ(groups[QStringLiteral("1")].toArray().at(0), groups[QStringLiteral("2")].toArray().at(0));
+        messages.clear();
+    }
+}
+
+// A 64-bit module is never rebuilt: the same edit is refused, the file left as it was.
+TEST_F(ModuleWriteBack, SharedImagesOfAWideModuleRefuseThePatch)
+{
+    const QString path = BuildShared(true);
+    const QByteArray before = Sha(path);
+    TfmLibBase* lib = Open(path);
+    ASSERT_TRUE(lib);
+    Paint(*lib, 0, 1, 32, 0xFF00FF00u);
+    GoOn(*lib);
+    Trigger("aFileSave");
+    EXPECT_EQ(messages, QStringList({Refusal(
+                            "Icon 1, subicon 1 would change too: the file shares its image data with an edited icon\n"
+                            "The resources of a 64-bit module cannot be rebuilt")}));
+    EXPECT_EQ(Sha(path), before);
+    EXPECT_TRUE(lib->GetModified());
+}
+
+// Renamed icons: a 32-bit module gets the names (its resources rebuilt); a 64-bit one refuses.
+TEST_F(ModuleWriteBack, RenamedIconsAreWrittenOrRefused)
+{
+    for (bool wide : {false, true}) {
+        SCOPED_TRACE(wide ? "64-bit" : "32-bit");
+        const QString path = BuildShared(wide);
+        const QByteArray before = Sha(path);
+        const QByteArray kept = GroupPixels(path, QStringLiteral("2"));
+        TfmLibBase* lib = Open(path);
+        ASSERT_TRUE(lib);
+        GoOn(*lib, QStringLiteral("SECOND"));
+        lib->Grid().SelectOnly(1);
+        Trigger("aLibRename");
+        ASSERT_EQ(Names(*lib), QStringList({"1", "SECOND"}));
+        ASSERT_TRUE(lib->GetModified());
+        Trigger("aFileSave");
+        if (wide) {
+            EXPECT_EQ(messages, QStringList({Refusal("Icon 1 was renamed from \"2\" to \"SECOND\": icon names cannot be "
+                                                     "changed in this module\n"
+                                                     "The resources of a 64-bit module cannot be rebuilt")}));
+            EXPECT_EQ(Sha(path), before);
+            EXPECT_TRUE(lib->GetModified());
+            continue;
+        }
+        EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+        EXPECT_FALSE(lib->GetModified());
+        QStringList names = Groups(path)[QStringLiteral("groups")].toObject().keys();
+        names.sort();
+        EXPECT_EQ(names, QStringList({"1", "SECOND"}));
+        ExpectGroupsWhole(path);
+        EXPECT_EQ(GroupPixels(path, QStringLiteral("SECOND")), kept);
+        EXPECT_EQ(GroupPixels(path, QStringLiteral("1")), kept);
+        const QString copy = Path(QStringLiteral("renamed.exe"));
+        ASSERT_TRUE(QFile::copy(path, copy));
+        TfmLibBase* back = Open(copy);
+        ASSERT_TRUE(back);
+        QStringList reopened = Names(*back);
+        reopened.sort();
+        EXPECT_EQ(reopened, QStringList({"1", "SECOND"}));
+    }
+}
+
+// One icon too few is said once.
+TEST_F(ModuleWriteBack, OneIconTooFewIsSaidOnce)
+{
+    const QString path = Build(QStringLiteral("two.exe"), "1 ICON \"a.ico\"\n2 ICON \"a.ico\"\n", false);
+    const QByteArray before = Sha(path);
+    TfmLibBase* lib = Open(path);
+    ASSERT_TRUE(lib);
+    GoOn(*lib);
+    lib->Grid().SelectOnly(1);
+    Trigger("aEditErase");
+    ASSERT_EQ(Names(*lib), QStringList({"1"}));
+    Trigger("aFileSave");
+    EXPECT_EQ(messages, QStringList({Refusal("Icon amounts in source file and library are different")}));
+    EXPECT_EQ(Sha(path), before);
+    EXPECT_TRUE(lib->GetModified());
+}
+
+// A 256-pixel PNG image of a 64-bit module edited at its size: the refusal names the limit met,
+// the stored bytes, with the counts pefile reads.
+TEST_F(ModuleWriteBack, WideModuleSaysItsStoredBytesLimit)
+{
+    Convert({QStringLiteral("-seed"), QStringLiteral("3"), QStringLiteral("-size"), QStringLiteral("256x256"),
+             QStringLiteral("plasma:fractal"), "PNG32:" + Path("big.png")});
+    ASSERT_TRUE(RunOracle(QStringLiteral("icotool"),
+                          {QStringLiteral("-c"), QStringLiteral("-o"), Path("p.ico"), Path("r16.png"), QStringLiteral("-r"),
+                           Path("big.png")},
+                          "icoutils"));
+    const QString path = Build(QStringLiteral("png.dll"), "1 ICON \"p.ico\"\n", true);
+    const QByteArray before = Sha(path);
+    const QJsonObject pe = Groups(path);
+    const int id = pe[QStringLiteral("groups")].toObject()[QStringLiteral("1")].toArray().at(1).toInt();
+    const int stored = pe[QStringLiteral("sizes")].toObject()[QString::number(id)].toInt();
+    ASSERT_TRUE(test::ReadWholeFile(Path("big.png")).size() == stored);
+    TfmLibBase* lib = Open(path);
+    ASSERT_TRUE(lib);
+    Paint(*lib, 0, 1, 256, 0xFF00FF00u);
+    const TSubIcon& image = *lib->Items().GetIcon(0)->Images()[1];
+    ASSERT_EQ(image.GetWidth(), 256);
+    ASSERT_TRUE(image.Data().startsWith("\x89PNG"));
+    GoOn(*lib);
+    Trigger("aFileSave");
+    EXPECT_EQ(messages,
+              QStringList({Refusal(QStringLiteral("Icon 0, subicon 1: data sizes in source file and library are different\n"
+                                                  "A 64-bit module can take only images whose stored data keep their byte "
+                                                  "count: icon 0, subicon 1 keeps its size, but its compressed PNG data now "
+                                                  "take %1 bytes instead of %2")
+                                       .arg(image.Data().size())
+                                       .arg(stored))}));
+    EXPECT_EQ(Sha(path), before);
+    EXPECT_TRUE(lib->GetModified());
+}
+
+} // namespace
+} // namespace glint
