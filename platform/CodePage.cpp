@@ -1,4 +1,5 @@
 #include "platform/CodePage.h"
+#include <QStringDecoder>
 #include <array>
 
 namespace glint {
@@ -168,7 +169,10 @@ QByteArray ToFileText(const QString& text, qsizetype maxBytes) {
 }
 
 QString FromFileText(const QByteArray& bytes) {
-    return HasHighByte(bytes) && IsUtf8(bytes) ? QString::fromUtf8(bytes) : FromCp1252(bytes);
+    if (!HasHighByte(bytes) || !IsUtf8(bytes)) return FromCp1252(bytes);
+    // A leading U+FEFF is part of the text, not a mark to drop.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return utf8.decode(bytes);
 }
 
 } // namespace glint

@@ -9,6 +9,7 @@
 #include "iconformats/aniproject.h"
 #include "shell/dmu.h"
 #include "support/Oracle.h"
+#include "support/QtPrint.h"
 #include "support/ScriptNames.h"
 
 #include "ui_fmNewLayer.h"

@@ -10,6 +10,7 @@
 #include "platform/Endian.h"
 #include "platform/Streams.h"
 #include "support/Oracle.h"
+#include "support/QtPrint.h"
 #include "support/ScriptNames.h"
 #include "support/SolidIcon.h"
 #include "tests/iconformats/icontestutil.h"

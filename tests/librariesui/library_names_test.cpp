@@ -8,6 +8,7 @@
 #include "libraries/ulocalgrid.h"
 #include "shell/dmu.h"
 #include "support/Oracle.h"
+#include "support/QtPrint.h"
 #include "support/ScriptNames.h"
 #include "support/SolidIcon.h"
 

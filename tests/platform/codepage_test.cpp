@@ -1,5 +1,6 @@
 #include "platform/CodePage.h"
 #include "platform/Arith.h"
+#include "support/QtPrint.h"
 #include "support/ScriptNames.h"
 #include <QProcess>
 #include <gtest/gtest.h>
@@ -52,6 +53,8 @@ TEST(FileText, PageWhereItHoldsTheTextUtf8Otherwise) {
     EXPECT_EQ(ToFileText(FromFileText(all)), all);
     EXPECT_EQ(FromFileText(QByteArray("\xe9t\xe9")), QString::fromUtf16(u"\u00e9t\u00e9"));
     EXPECT_EQ(FromFileText(QByteArray("plain")), QStringLiteral("plain"));
+    const QString marked = QString::fromUtf16(u"\ufeffx");
+    EXPECT_EQ(FromFileText(ToFileText(marked)), marked);
     EXPECT_TRUE(FromFileText(QByteArray()).isEmpty());
 }
 
