@@ -56,11 +56,11 @@ QString UnpackUrl(const QString& packed) {
 }
 
 int SaveUrlListFile(const QStringList& firstList, const QStringList* secondList, const QString& path) {
-    // Checked through the file's code page too: a character it cannot hold would come back changed.
+    // Checked through the file's text encoding too, as the address will come back.
     for (const QStringList* list : {&firstList, secondList}) {
         if (!list) continue;
         for (const QString& s1 : *list) {
-            const QString s11 = UnpackUrl(FromCp1252(ToCp1252(PackUrl(s1))));
+            const QString s11 = UnpackUrl(FromFileText(ToFileText(PackUrl(s1))));
             if (s11 != s1) throw Exception(QStringLiteral("s1<>s11 ") + s1 + QStringLiteral(", ") + s11);
         }
     }

@@ -53,7 +53,7 @@ void WriteCompactBytes(TStream& stream, const QByteArray& bytes) {
     stream.WriteBuffer(bytes.constData(), bytes.size());
 }
 
-void WriteCompactString(TStream& stream, const QString& text) { WriteCompactBytes(stream, ToCp1252(text)); }
+void WriteCompactString(TStream& stream, const QString& text) { WriteCompactBytes(stream, ToFileText(text)); }
 
 QByteArray ReadCompactBytes(TStream& stream) {
     int32_t length = ReadCompactInt(stream);
@@ -64,7 +64,7 @@ QByteArray ReadCompactBytes(TStream& stream) {
     return bytes;
 }
 
-QString ReadCompactString(TStream& stream) { return FromCp1252(ReadCompactBytes(stream)); }
+QString ReadCompactString(TStream& stream) { return FromFileText(ReadCompactBytes(stream)); }
 
 void WriteStringList(TStream& stream, const QStringList* list) {
     if (!list) {
@@ -83,7 +83,7 @@ void ReadStringList(TStream& stream, QStringList* list) {
     if (list) lines.reserve(count);
     for (int32_t i = 0; i < count; ++i) {
         QByteArray bytes = ReadCompactBytes(stream);
-        if (list) lines.append(FromCp1252(bytes));
+        if (list) lines.append(FromFileText(bytes));
     }
     if (list) *list = std::move(lines);
 }

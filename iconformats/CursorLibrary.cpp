@@ -3,6 +3,8 @@
 #include "iconformats/peloader.h"
 #include "platform/Streams.h"
 
+#include <QFileInfo>
+
 namespace glint {
 
 bool T32BitReaderC::ReadIcons() {
@@ -59,8 +61,10 @@ bool TCursorLibrary::AppendFromBytes(const QString& path, const QByteArray& byte
 bool TCursorLibrary::LoadFromFile(const QString& path) { return LoadFromBytes(path, ReadCursorFile(path)); }
 bool TCursorLibrary::AppendFromFile(const QString& path) { return AppendFromBytes(path, ReadCursorFile(path)); }
 
-QByteArray TCursorLibrary::Bytes16() const { return T16BitWriterC(Cursors).Bytes(); }
+QByteArray TCursorLibrary::Bytes16(const QString& baseName) const { return T16BitWriterC(Cursors, baseName).Bytes(); }
 
-void TCursorLibrary::SaveToFile16(const QString& path) { SaveBytesToFile(path, Bytes16()); }
+void TCursorLibrary::SaveToFile16(const QString& path) {
+    SaveBytesToFile(path, Bytes16(QFileInfo(path).completeBaseName()));
+}
 
 } // namespace glint

@@ -21,7 +21,7 @@ public:
     bool AppendFromBytes(const QString& path, const QByteArray& bytes);
     // The 16-bit form; at most 32767 cursors and images, duplicate names allowed.
     void SaveToFile16(const QString& path);
-    QByteArray Bytes16() const;
+    QByteArray Bytes16(const QString& baseName = {}) const;
 
     TAdvancedIcon* GetCursor(int index) const { return Cursors.GetIcon(index); }
     int GetCount() const { return Cursors.Count(); }
@@ -52,7 +52,8 @@ public:
 
 class T16BitWriterC : public T16BitWriter {
 public:
-    explicit T16BitWriterC(const TIconList& cursors) : T16BitWriter(cursors, true) {}
+    explicit T16BitWriterC(const TIconList& cursors, QString baseName = {})
+        : T16BitWriter(cursors, true, std::move(baseName)) {}
 };
 
 } // namespace glint

@@ -83,8 +83,8 @@ public:
     // The 16-bit form (NE): names checked, at most 32767 icons and 32767 images. Files are
     // replaced only once complete.
     void SaveToFile16(const QString& path);
-    // The same bytes without the name check.
-    void SaveToStream16(TStream& stream);
+    // The same bytes without the name check; baseName as in T16BitWriter.
+    void SaveToStream16(TStream& stream, const QString& baseName = {});
     // The 32-bit form (a resource-only PE image); duplicate names are refused even when
     // AllowNonUniqueIconNames is set (the module would keep only one of them).
     bool Write32BitFile(const QString& path);
@@ -118,17 +118,26 @@ public:
 
 // The 16-bit library form of a list of icons or, with cursors, of cursors (types 1 and 12,
 // hot spots before the image data).
+// A length of 0 ends the names table, so an empty name is stored as the name the reader gives an
+// unnamed item of a file called baseName (unknown base: the list's own "Icon N").
 class T16BitWriter {
 public:
-    explicit T16BitWriter(const TIconList& icons, bool cursors = false) : icons_(icons), cursors_(cursors) {}
-    explicit T16BitWriter(const TIconLibrary& library) : T16BitWriter(library.Icons) {}
+    explicit T16BitWriter(const TIconList& icons, bool cursors = false, QString baseName = {})
+        : icons_(icons), cursors_(cursors), baseName_(std::move(baseName)) {}
+    explicit T16BitWriter(const TIconLibrary& library, QString baseName = {})
+        : T16BitWriter(library.Icons, false, std::move(baseName)) {}
     QByteArray Bytes() const;
     void Write(const QString& path) const;
 
 private:
     const TIconList& icons_;
     bool cursors_;
+    QString baseName_;
 };
+
+// The name the 16-bit reader gives item index (from 0) of a file whose base name is given
+// ("shell 001") when the file's names do not fit its groups.
+QString DefaultItemName16(const QString& baseName, int index);
 
 // True when the bytes are a 16-bit (NE) or 32-bit (PE) module; is32 for PE.
 bool ProbeModuleBytes(const QByteArray& bytes, bool& is32);

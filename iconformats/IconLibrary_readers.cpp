@@ -120,6 +120,10 @@ bool TIconLibrary::Read32(const QByteArray& bytes, bool useLoader) {
 
 // ---- 16-bit libraries -----------------------------------------------------------------------
 
+QString DefaultItemName16(const QString& baseName, int index) {
+    return QStringLiteral("%1 %2").arg(baseName).arg(index + 1, 3, 10, QLatin1Char('0'));
+}
+
 // Cursor libraries differ in their types (1 and 12, taken only exactly), their directories (type
 // 2) and their images (hot spot first); cursors without images are dropped.
 bool T16BitReader::Read(bool withIcons) {
@@ -136,7 +140,7 @@ bool T16BitReader::Read(bool withIcons) {
         const int count = int(groups->entries.size());
         const bool named = names.size() == count;
         for (int g = 0; g < count; ++g) {
-            const QString name = named ? names[g] : QStringLiteral("%1 %2").arg(base).arg(g + 1, 3, 10, QLatin1Char('0'));
+            const QString name = named ? names[g] : DefaultItemName16(base, g);
             std::unique_ptr<TAdvancedIcon> icon;
             if (cursors_) icon = std::make_unique<TAdvancedCursor>();
             else icon = std::make_unique<TAdvancedIcon>();

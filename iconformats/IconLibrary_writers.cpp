@@ -7,20 +7,27 @@
 #include "platform/CodePage.h"
 #include "platform/Endian.h"
 
+#include <QFileInfo>
+
 namespace glint {
 
 namespace {
 
 constexpr int kMaxCount = 32767;
 
-// A name as stored: its Windows-1252 bytes, at most 255 so that the length byte holds the count
-// (a length of 0 would end the names table).
-QByteArray StoredName(const QString& name) { return ToCp1252(name).left(255); }
+// A name as stored: at most 255 bytes so that the length byte holds the count, and never none,
+// which would end the names table and leave every icon with its default name.
+QByteArray StoredName(const QString& name, const QString& baseName, int index) {
+    QString text = name;
+    if (text.isEmpty())
+        text = baseName.isEmpty() ? QStringLiteral("Icon %1").arg(index + 1) : DefaultItemName16(baseName, index);
+    return ToFileText(text, 255);
+}
 
-QByteArray NamesTable(const TIconList& icons) {
+QByteArray NamesTable(const TIconList& icons, const QString& baseName) {
     QByteArray names("\x03ICL", 4);
     for (int i = 0; i < icons.Count(); ++i) {
-        const QByteArray n = StoredName(icons.Name(i));
+        const QByteArray n = StoredName(icons.Name(i), baseName, i);
         names += char(n.size());
         names += n;
     }
@@ -93,7 +100,7 @@ QByteArray T16BitWriter::Bytes() const {
     Put16(out, imageRecord + 2, uint16_t(images.size()));
     const int imageEntries = imageRecord + 8;
     Put16(out, 128 + 38, uint16_t(out.size() - 128));
-    out += NamesTable(icons);
+    out += NamesTable(icons, baseName_);
 
     // The shift: the smallest whose units reach every padded offset and length. Padding can
     // push later offsets up, so each candidate is laid out in full.
@@ -140,10 +147,12 @@ void T16BitWriter::Write(const QString& path) const { SaveBytesToFile(path, Byte
 
 void TIconLibrary::SaveToFile16(const QString& path) {
     CheckUniqueNames();
-    T16BitWriter(*this).Write(path);
+    T16BitWriter(*this, QFileInfo(path).completeBaseName()).Write(path);
 }
 
-void TIconLibrary::SaveToStream16(TStream& stream) { stream.WriteBytes(T16BitWriter(*this).Bytes()); }
+void TIconLibrary::SaveToStream16(TStream& stream, const QString& baseName) {
+    stream.WriteBytes(T16BitWriter(*this, baseName).Bytes());
+}
 
 QByteArray TIconLibrary::Encode32() const {
     // Two groups of one name would leave one of them in the module: refused whatever the setting.
@@ -172,7 +181,7 @@ QByteArray TIconLibrary::Encode32() const {
             }
         }
     }
-    const QByteArray names = NamesTable(Icons);
+    const QByteArray names = NamesTable(Icons, {});
     module.AddResource(TResourceDetails::CreateResourceDetails(&module, 1033, "1", "301", names.size(),
                                                                reinterpret_cast<const uint8_t*>(names.constData())));
     return module.Encode();

@@ -48,7 +48,7 @@ void WriteValues(TStream& stream, const char* tag, const TListLongint& list) {
 // An INFO text: n bytes and a 0, then a pad byte when n + 1 is odd.
 void WriteInfoText(TStream& stream, const char* tag, const QString& text) {
     TChunkWriter chunk(stream, tag);
-    stream.WriteBytes(ToCp1252(text));
+    stream.WriteBytes(ToFileText(text));
     stream.WriteU8(0);
     chunk.End(true);
 }
@@ -302,7 +302,7 @@ void TAnimatedCursor::ReadChunks(TStream& stream, int64_t end) {
                 if (subSize > 0 && (SameTag(subTag, "INAM") || SameTag(subTag, "IART"))) {
                     QByteArray text = stream.ReadBytes(subSize - 1);
                     if (const qsizetype zero = text.indexOf('\0'); zero >= 0) text.truncate(zero);
-                    (SameTag(subTag, "INAM") ? Title : Artist) = FromCp1252(text);
+                    (SameTag(subTag, "INAM") ? Title : Artist) = FromFileText(text);
                 }
                 sub = AfterChunk(stream, sub + 8, subSize, listEnd);
             }

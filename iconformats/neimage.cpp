@@ -53,7 +53,7 @@ TNEResourceTable ReadNEResourceTable(const uint8_t* data, size_t size) {
                     break;
                 }
                 if (!has(pos, length)) break;
-                t.names << FromCp1252(QByteArray(reinterpret_cast<const char*>(data + pos), qsizetype(length)));
+                t.names << FromFileText(QByteArray(reinterpret_cast<const char*>(data + pos), qsizetype(length)));
                 pos += length;
             }
             return t;

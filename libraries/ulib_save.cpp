@@ -165,7 +165,7 @@ bool TLibrarySaving::SaveAsZip(const QString& fileName)
             format = QStringLiteral("ico");
         if (format == QLatin1String("icl")) {
             TMemoryStream stream;
-            window_.IconLibrary()->SaveToStream16(stream);
+            window_.IconLibrary()->SaveToStream16(stream, QFileInfo(fileName).completeBaseName());
             const QString entry = QFileInfo(fileName).completeBaseName() + QStringLiteral(".icl");
             written = SaveStreamAsZip(stream, entry, fileName, readme);
         } else {

@@ -1,4 +1,5 @@
 #include "platform/CodePage.h"
+#include <QStringDecoder>
 #include <array>
 
 namespace glint {
@@ -97,6 +98,81 @@ QByteArray ToCodePage(const QString& text, TCodePage cp) {
         out[i] = char(b);
     }
     return out;
+}
+
+bool IsUtf8(const QByteArray& bytes) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n;) {
+        unsigned c = p[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        int len;
+        unsigned min;
+        if ((c & 0xE0) == 0xC0) { len = 2; min = 0x80; c &= 0x1F; }
+        else if ((c & 0xF0) == 0xE0) { len = 3; min = 0x800; c &= 0x0F; }
+        else if ((c & 0xF8) == 0xF0) { len = 4; min = 0x10000; c &= 0x07; }
+        else return false;
+        if (n - i < len) return false;
+        for (int k = 1; k < len; ++k) {
+            if ((p[i + k] & 0xC0) != 0x80) return false;
+            c = (c << 6) | (p[i + k] & 0x3F);
+        }
+        if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
+        i += len;
+    }
+    return true;
+}
+
+bool FitsCp1252(const QString& text) {
+    for (QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if (c < 0x80 || CodePageByte(c, TCodePage::Cp1252) >= 0) continue;
+        // A byte the page leaves empty was read as the code point of its value.
+        if (c < 0x100 && k1252[c - 0x80] == 0) continue;
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+bool HasHighByte(const QByteArray& bytes) {
+    for (char b : bytes)
+        if (uint8_t(b) >= 0x80) return true;
+    return false;
+}
+
+QByteArray EncodeFileText(const QString& text) {
+    if (FitsCp1252(text)) {
+        QByteArray bytes = ToCp1252(text);
+        // "Ã©" in the page is C3 A9, which a reader takes for UTF-8 "é".
+        if (!HasHighByte(bytes) || !IsUtf8(bytes)) return bytes;
+    }
+    return text.toUtf8();
+}
+
+} // namespace
+
+QByteArray ToFileText(const QString& text, qsizetype maxBytes) {
+    if (maxBytes < 0) return EncodeFileText(text);
+    // Every character takes a byte at least.
+    QString t = text.left(maxBytes);
+    for (;;) {
+        if (!t.isEmpty() && t.back().isHighSurrogate()) t.chop(1);
+        QByteArray bytes = EncodeFileText(t);
+        if (bytes.size() <= maxBytes) return bytes;
+        t.chop(1);
+    }
+}
+
+QString FromFileText(const QByteArray& bytes) {
+    if (!HasHighByte(bytes) || !IsUtf8(bytes)) return FromCp1252(bytes);
+    // A leading U+FEFF is part of the text, not a mark to drop.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return utf8.decode(bytes);
 }
 
 } // namespace glint

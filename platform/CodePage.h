@@ -21,4 +21,17 @@ inline QByteArray ToCp1252(const QString& s) { return ToCodePage(s, TCodePage::C
 inline QString FromCp1251(const QByteArray& b) { return FromCodePage(b, TCodePage::Cp1251); }
 inline QByteArray ToCp1251(const QString& s) { return ToCodePage(s, TCodePage::Cp1251); }
 
+// Strict UTF-8: no overlong forms, surrogates or code points past U+10FFFF. Plain ASCII passes.
+bool IsUtf8(const QByteArray& bytes);
+// ToCp1252 gives every character back unchanged.
+bool FitsCp1252(const QString& text);
+
+// 8-bit text inside our files (names, titles, paths): Windows-1252 where it holds the text, so
+// files other programs read stay as they were for Western names, UTF-8 otherwise. The page is
+// not used either when its bytes would read back as UTF-8. maxBytes >= 0 drops whole characters
+// from the end until the bytes fit.
+QByteArray ToFileText(const QString& text, qsizetype maxBytes = -1);
+// Bytes that are valid UTF-8 and hold a byte above 0x7F are UTF-8; anything else Windows-1252.
+QString FromFileText(const QByteArray& bytes);
+
 } // namespace glint

@@ -36,39 +36,6 @@ bool HasLineBreak(const QString& s)
     return s.contains(u'\n') || s.contains(u'\r');
 }
 
-// Strict UTF-8 check; anything else is read as Windows-1252, as hand-written ini files are.
-bool IsUtf8(const QByteArray& bytes)
-{
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
-    const qsizetype n = bytes.size();
-    for (qsizetype i = 0; i < n;) {
-        unsigned c = p[i];
-        if (c < 0x80) { ++i; continue; }
-        int len;
-        unsigned min;
-        if ((c & 0xE0) == 0xC0) { len = 2; min = 0x80; c &= 0x1F; }
-        else if ((c & 0xF0) == 0xE0) { len = 3; min = 0x800; c &= 0x0F; }
-        else if ((c & 0xF8) == 0xF0) { len = 4; min = 0x10000; c &= 0x07; }
-        else return false;
-        if (n - i < len) return false;
-        for (int k = 1; k < len; ++k) {
-            if ((p[i + k] & 0xC0) != 0x80) return false;
-            c = (c << 6) | (p[i + k] & 0x3F);
-        }
-        if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
-        i += len;
-    }
-    return true;
-}
-
-bool FitsCp1252(const QString& s)
-{
-    for (QChar c : s)
-        if (c.unicode() >= 0x80 && CodePageByte(c.unicode(), TCodePage::Cp1252) < 0)
-            return false;
-    return true;
-}
-
 } // namespace
 
 namespace {

@@ -133,8 +133,6 @@ TEST(UrlList, AddressThatDoesNotSurvivePackingStopsTheWriting) {
         QString message;
     } cases[] = {
         {QString::fromUtf16(u"http://a\u0003b"), QString::fromUtf16(u"s1<>s11 http://a\u0003b, http://awww.b")},
-        // A character the file's code page cannot hold would come back as '?'.
-        {QString::fromUtf16(u"http://a\u4e00"), QString::fromUtf16(u"s1<>s11 http://a\u4e00, http://a?")},
     };
     for (const Case& c : cases) {
         try {
@@ -147,6 +145,13 @@ TEST(UrlList, AddressThatDoesNotSurvivePackingStopsTheWriting) {
         EXPECT_FALSE(QFile::exists(path));
     }
     EXPECT_THROW(SaveUrlListFile({}, nullptr, dir.filePath("no/such/dir/x.dat")), EFCreateError);
+
+    // A character outside Windows-1252 is stored in UTF-8 and comes back.
+    const QStringList wide = {QString::fromUtf16(u"http://a\u4e00.cn/\u0416")};
+    ASSERT_EQ(SaveUrlListFile(wide, nullptr, path), 0);
+    QStringList back;
+    ASSERT_EQ(LoadUrlListFile(back, nullptr, path), 0);
+    EXPECT_EQ(back, wide);
 }
 
 TEST(UrlList, IsUrlListFileChecksSizeAndSignature) {

@@ -21,6 +21,17 @@ from PIL import Image, PngImagePlugin
 HOT = [(1, 2), (3, 4), (5, 6)]
 
 
+def file_text(raw):
+    """8-bit text as our files hold it: UTF-8 when the bytes are UTF-8 holding a byte above 0x7F,
+    else Windows-1252, a byte the page leaves empty standing for itself."""
+    if any(b > 0x7F for b in raw):
+        try:
+            return raw.decode("utf-8")
+        except UnicodeDecodeError:
+            pass
+    return "".join(bytes([b]).decode("cp1252", errors="ignore") or chr(b) for b in raw)
+
+
 def chunk(tag, data, pad=True):
     out = tag + struct.pack("<I", len(data)) + data
     return out + (b"\0" if pad and len(data) % 2 else b"")
@@ -97,7 +108,7 @@ def read(path, scratch):
                 payload = data[sub + 8:sub + 8 + ssize]
                 if kind == "INFO":
                     padded = ssize % 2 == 1
-                    desc["info"].append(dict(tag=stag, size=ssize, text=payload[:-1].decode("cp1252"),
+                    desc["info"].append(dict(tag=stag, size=ssize, text=file_text(payload[:-1]),
                                              zero=payload[-1:] == b"\0",
                                              pad=(data[sub + 8 + ssize:sub + 9 + ssize] == b"\0") if padded else None))
                 elif stag == "icon":

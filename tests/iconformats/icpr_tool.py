@@ -3,7 +3,7 @@
 the program's reader and writer.
 
   icpr_tool.py write OUT FLAG SCRATCH   images made by icotool -c, layers from a fixed table
-  icpr_tool.py read IN                  the file's fields
+  icpr_tool.py read IN                  the file's fields (an animation's title and artist too)
 
 Both print the fields as JSON: flag, images (entry bytes, data SHA-1, hot spot), stacks (layers
 with size, pixels top row first as 0xAARRGGBB, name and properties) and the extension bytes.
@@ -32,6 +32,17 @@ def compact_string(text):
     return head + data
 
 
+def file_text(raw):
+    """8-bit text as our files hold it: UTF-8 when the bytes are UTF-8 holding a byte above 0x7F,
+    else Windows-1252, a byte the page leaves empty standing for itself."""
+    if any(b > 0x7F for b in raw):
+        try:
+            return raw.decode("utf-8")
+        except UnicodeDecodeError:
+            pass
+    return "".join(bytes([b]).decode("cp1252", errors="ignore") or chr(b) for b in raw)
+
+
 def read_compact_string(data, pos):
     first = data[pos]
     pos += 1
@@ -45,7 +56,7 @@ def read_compact_string(data, pos):
         pos += 4
     else:
         raise ValueError("unexpected compact length")
-    return data[pos:pos + n].decode("cp1252"), pos + n
+    return file_text(data[pos:pos + n]), pos + n
 
 
 def layer_pixel(seed, x, y):
@@ -182,6 +193,10 @@ def read(path):
     if flag:
         (length,) = struct.unpack_from("<i", data, pos)
         desc["extension"] = data[pos + 4:pos + 4 + length].hex()
+        if flag == 4:
+            # An animation: its title and artist lead the extension.
+            desc["title"], at = read_compact_string(data, pos + 4)
+            desc["artist"], _ = read_compact_string(data, at)
         pos += 4 + length
     assert pos == len(data), "bytes left over"
     print(json.dumps(desc, sort_keys=True))

@@ -1,5 +1,7 @@
 #include "platform/CodePage.h"
 #include "platform/Arith.h"
+#include "support/QtPrint.h"
+#include "support/ScriptNames.h"
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -36,6 +38,48 @@ TEST(CodePage, EveryByteSurvivesARoundTrip) {
         EXPECT_EQ(ToCodePage(FromCodePage(all, cp), cp), all);
     EXPECT_EQ(ToCp1252(QString::fromUtf8("\u0416")), QByteArray("?"));
     EXPECT_EQ(ToCp1251(QString::fromUtf8("\u0416")), QByteArray("\xC6"));
+}
+
+TEST(FileText, PageWhereItHoldsTheTextUtf8Otherwise) {
+    for (const auto& n : test::ScriptNames()) {
+        SCOPED_TRACE(n.what);
+        EXPECT_EQ(ToFileText(n.text).toHex(' '), n.stored.toHex(' '));
+        EXPECT_EQ(FromFileText(n.stored), n.text);
+    }
+    // Bytes of an old file that are not UTF-8 read as the page and go back unchanged.
+    QByteArray all;
+    for (int b = 0; b < 256; ++b) all.append(char(b));
+    EXPECT_EQ(FromFileText(all), FromCp1252(all));
+    EXPECT_EQ(ToFileText(FromFileText(all)), all);
+    EXPECT_EQ(FromFileText(QByteArray("\xe9t\xe9")), QString::fromUtf16(u"\u00e9t\u00e9"));
+    EXPECT_EQ(FromFileText(QByteArray("plain")), QStringLiteral("plain"));
+    const QString marked = QString::fromUtf16(u"\ufeffx");
+    EXPECT_EQ(FromFileText(ToFileText(marked)), marked);
+    EXPECT_TRUE(FromFileText(QByteArray()).isEmpty());
+}
+
+TEST(FileText, ShortenedByWholeCharacters) {
+    struct Case {
+        const char* what;
+        QString text;
+        qsizetype max;
+        QByteArray stored;
+    } cases[] = {
+        {"page text", QString(300, QChar(0xe9)), 255, QByteArray(255, '\xe9')},
+        {"two-byte characters", QString(200, QChar(0x416)), 255, QString(127, QChar(0x416)).toUtf8()},
+        {"a character cut in its middle", QStringLiteral("ab") + QString(2, QChar(0x56fe)), 6,
+         (QStringLiteral("ab") + QChar(0x56fe)).toUtf8()},
+        {"a surrogate pair at the end", QString(253, u'a') + QString::fromUtf16(u"\U0001F3A8"), 255,
+         QByteArray(253, 'a')},
+        {"fits", QString::fromUtf16(u"\u0416"), 2, QByteArray("\xd0\x96")},
+        {"room for nothing", QString::fromUtf16(u"\u0416"), 1, QByteArray()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray bytes = ToFileText(c.text, c.max);
+        EXPECT_EQ(bytes.toHex(' '), c.stored.toHex(' '));
+        EXPECT_TRUE(c.text.startsWith(FromFileText(bytes)));
+    }
 }
 
 TEST(Arith, RoundIsHalfToEvenAndClamps) {

@@ -40,7 +40,8 @@ QByteArray ReadBounded(const QString& file, qint64 limit) {
 }
 
 // desktop.ini and Autorun.inf as Windows reads them: in its 8-bit page. A new file (or one of
-// plain ASCII) is written in Windows-1252 with CRLF line ends; one in UTF-8 or the 8-bit page
+// plain ASCII) is written as the 8-bit text of our files (Windows-1252 where it holds the text)
+// with CRLF line ends; one in UTF-8 or the 8-bit page
 // keeps its encoding and every line nobody edits.
 class TShellIni {
 public:
@@ -54,13 +55,8 @@ public:
     TMemIniFile& Ini() { return ini_; }
     void Save() {
         QByteArray bytes = ini_.ToBytes();
-        if (ascii_) {
-            const QString text = QString::fromUtf8(bytes);
-            bool fits = true;
-            for (QChar c : text)
-                if (CodePageByte(c.unicode(), TCodePage::Cp1252) < 0) fits = false;
-            if (fits) bytes = ToCp1252(text);
-        }
+        if (ascii_)
+            bytes = ToFileText(QString::fromUtf8(bytes));
         SaveBytesToFile(file_, bytes);
     }
     bool Existed = false;
