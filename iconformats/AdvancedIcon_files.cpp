@@ -264,8 +264,8 @@ void TAdvancedIcon::SaveCursorToStream(TStream& stream) const {
     std::vector<TIconStreamImage> images;
     for (const auto& image : Images()) {
         TIconStreamImage out = StreamImage(*image);
-        PutU16LE(out.entry.data() + 4, uint16_t(image->HotSpotX));
-        PutU16LE(out.entry.data() + 6, uint16_t(image->HotSpotY));
+        PutU16LE(out.entry.data() + 4, uint16_t(image->CursorHotSpotX()));
+        PutU16LE(out.entry.data() + 6, uint16_t(image->CursorHotSpotY()));
         images.push_back(std::move(out));
     }
     WriteIconStream(stream, 2, images);

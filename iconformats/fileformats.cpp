@@ -167,7 +167,7 @@ std::vector<TFileFormat> BuiltInFormats()
         {.Kind = fkPsd, .Name = "Photoshop image", .WriteExts = {"psd"}, .Role = R::Picture, .Sniff = sniff::Psd,
          .WriteImage = WritePsd},
         {.Kind = fkMacIcon, .Name = "Macintosh icon", .Tag = "Mac Icon", .WriteExts = {"icns"}, .Role = R::Picture,
-         .Sniff = sniff::MacIcon, .ReadIcon = ReadIcns, .WriteImage = WriteIcns},
+         .Sniff = sniff::MacIcon, .ReadIcon = ReadIcns, .WriteImage = WriteIcns, .LeftOut = IcnsLeftOut},
         {.Kind = fkProject, .Name = "Icon project", .Tag = "ICPR", .WriteExts = {"icpr"}, .Role = R::Project,
          .Sniff = sniff::Project, .ReadIcon = ReadProject, .WriteImage = WriteProject},
         {.Kind = fkIconCollection, .Name = "Icon collection", .Role = R::Library, .Sniff = sniff::IconCollection},

@@ -67,6 +67,9 @@ struct TFileFormat {
     // background is what transparent pixels become where the format has no transparency.
     std::function<void(const TAdvancedIcon& work, const TSubIcon& image, TColor background, const QString& path)>
         WriteImage{};
+    // For formats that cannot hold every image of an icon: the images a save of the work icon
+    // leaves out, one line each with the reason, so that the user is told.
+    std::function<QStringList(const TAdvancedIcon& work)> LeftOut{};
 };
 
 // The entry of a detected kind; nullptr for kinds without one (unknown, empty, unreadable).

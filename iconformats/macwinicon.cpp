@@ -250,6 +250,14 @@ void PairContainer(Elements& elements, TIcnsImages& out) {
             name += '/' + (m >= 0 ? elements[size_t(m)].type : QStringLiteral("?"));
             if (m >= 0) mask = dealer.Take(size_t(m));
         }
+        // Without an 8-bit mask a 24-bit element's transparency is its 1-bit mask, else it is
+        // opaque: an "it32" starts with alpha 0 everywhere, which is no alpha at all.
+        if (rle && wantsMono) {
+            if (mask)
+                SetAlphaFromMask(image, *mask);
+            else
+                MakeOpaqueIfNoAlpha(image);
+        }
         out.Add(std::move(e.image), std::move(mask), name);
     }
 }

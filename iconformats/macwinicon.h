@@ -52,6 +52,10 @@ QString IcnsTypeForSize(int width, bool doubleResolution);
 // and stay on the icon.
 void ExportIcnsFile(TAdvancedIcon& icon, const QString& fileName);
 QByteArray ExportIcnsData(TAdvancedIcon& icon);
+// The images an ICNS file cannot hold, which the writer leaves out: one line each, the image's
+// description and why ("20x20, 32 bpp: a Mac icon has no image of this size"). Images without an
+// element of their own depth (24-bit, or 8-bit of 256 pixels) are written as 32-bit ones.
+QStringList IcnsLeftOut(const TAdvancedIcon& icon);
 // Writes prepared lists; the bitmaps may be changed while they are written.
 void WriteIcnsFile(TIcnsImages& images, const QString& fileName);
 QByteArray WriteIcnsData(TIcnsImages& images);

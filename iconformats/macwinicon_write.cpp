@@ -1,5 +1,6 @@
 // Writing icons as ICNS files.
 #include "graphics/agrutil.h"
+#include "graphics/agrutil_masks.h"
 #include "graphics/agrutil_palette.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/macwinicon.h"
@@ -176,6 +177,30 @@ bool SameSize(const TSubIcon& a, const TSubIcon& b) {
     return a.GetWidth() == b.GetWidth() && a.GetHeight() == b.GetHeight();
 }
 
+// A 1-, 4- or 8-bit image of a size with elements of its own depth.
+bool KeptIndexed(const TSubIcon& image) {
+    const int w = image.GetWidth(), h = image.GetHeight();
+    return image.GetBitsPerPixel() <= 8 && ((w == 16 && h == 12) || (w == h && (w == 16 || w == 32 || w == 48)));
+}
+
+// Written as a 32-bit element: 32-bit images, and the others that have no element of their own
+// depth (24-bit ones, 8-bit ones of 256 pixels, ...) where a 32-bit element of their size exists.
+bool Kept32(const TSubIcon& image) {
+    if (KeptIndexed(image) || image.GetWidth() != image.GetHeight()) return false;
+    switch (image.GetWidth()) {
+    case 16: case 32: case 48: case 64: case 128: case 256: case 512: case 1024: return true;
+    default: return false;
+    }
+}
+
+QString LeftOutReason(const TSubIcon& image) {
+    if (KeptIndexed(image) || Kept32(image)) return {};
+    const int w = image.GetWidth(), h = image.GetHeight();
+    if (w == 16 && h == 12) return QStringLiteral("a Mac icon holds 16x12 images of 2, 16 or 256 colors only");
+    if (w != h) return QStringLiteral("Mac icon images are square");
+    return QStringLiteral("a Mac icon has no image of this size");
+}
+
 } // namespace
 
 QByteArray WriteIcnsData(TIcnsImages& images) {
@@ -226,17 +251,17 @@ QByteArray ExportIcnsData(TAdvancedIcon& icon) {
     }
 
     TIcnsImages out;
-    // One 1-bit element per size, its mask from the deepest image of that size below 32 bits.
+    // One 1-bit element per size, its mask from the deepest 1-, 4- or 8-bit image of that size.
     std::set<std::pair<int, int>> sizesDone;
     for (int i = 0; i < n; ++i) {
         const TSubIcon& image = *list[i];
         const std::pair<int, int> size{image.GetWidth(), image.GetHeight()};
-        if (image.GetBitsPerPixel() >= 32 || sizesDone.count(size)) continue;
+        if (!KeptIndexed(image) || sizesDone.count(size)) continue;
         const TSubIcon* deepest = &image;
         int lastMono = -1;
         for (int k = 0; k < n; ++k) {
             const TSubIcon& other = *list[k];
-            if (!SameSize(other, image) || other.GetBitsPerPixel() >= 32) continue;
+            if (!SameSize(other, image) || !KeptIndexed(other)) continue;
             if (k >= i && other.GetBitsPerPixel() > deepest->GetBitsPerPixel()) deepest = &other;
             if (Is(other, 1)) lastMono = k;
         }
@@ -254,25 +279,43 @@ QByteArray ExportIcnsData(TAdvancedIcon& icon) {
         out.Add(std::move(colour), std::move(mask), QString());
         sizesDone.insert(size);
     }
-    // The colour images in their own depth; 4- and 8-bit ones redrawn with the Mac palettes.
+    // The colour images: 4- and 8-bit ones in their own depth, redrawn with the Mac palettes;
+    // the rest as 32-bit images, their mask becoming alpha where they have none.
     for (int i = 0; i < n; ++i) {
         const TSubIcon& image = *list[i];
-        if (Is(image, 1)) continue;
-        auto colour = std::make_unique<TBitmap>();
-        image.Render(nullptr, colour.get(), 0, nullptr);
-        QString type;
-        if (Is(image, 32)) {
-            if (image.GetIcnsFlag()) type = IcnsTypeForSize(image.GetWidth(), image.GetIcns2xFlag());
-        } else if (colour->PixelFormat() == pf8bit) {
-            ConvertToMacPalette(*colour);
-        } else if (colour->PixelFormat() == pf4bit) {
-            ConvertToMac16Palette(*colour);
+        if (KeptIndexed(image)) {
+            if (Is(image, 1)) continue;
+            auto colour = std::make_unique<TBitmap>();
+            image.Render(nullptr, colour.get(), 0, nullptr);
+            if (colour->PixelFormat() == pf8bit)
+                ConvertToMacPalette(*colour);
+            else if (colour->PixelFormat() == pf4bit)
+                ConvertToMac16Palette(*colour);
+            out.Add(std::move(colour), nullptr, QString());
+        } else if (Kept32(image)) {
+            auto colour = std::make_unique<TBitmap>();
+            if (Is(image, 32)) {
+                image.Render(nullptr, colour.get(), 0, nullptr);
+            } else {
+                TBitmap own, mask;
+                image.Render(nullptr, &own, 0, &mask);
+                ImageMaskToBitmap32(own, &mask, *colour);
+            }
+            const QString type = image.GetIcnsFlag() ? IcnsTypeForSize(image.GetWidth(), image.GetIcns2xFlag()) : QString();
+            out.Add(std::move(colour), nullptr, type);
         }
-        out.Add(std::move(colour), nullptr, type);
     }
     return WriteIcnsData(out);
 }
 
 void ExportIcnsFile(TAdvancedIcon& icon, const QString& fileName) { SaveBytesToFile(fileName, ExportIcnsData(icon)); }
+
+QStringList IcnsLeftOut(const TAdvancedIcon& icon) {
+    QStringList lines;
+    for (const auto& image : icon.Images())
+        if (const QString why = LeftOutReason(*image); !why.isEmpty())
+            lines << image->GetDescription() + QStringLiteral(": ") + why;
+    return lines;
+}
 
 } // namespace glint

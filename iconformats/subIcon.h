@@ -209,6 +209,10 @@ public:
     bool GetIcns2xFlag() const { return HotSpotY == Icns2xMark; }
     void SetIcnsFlag(bool on);
     void SetIcns2xFlag(bool on);
+    // The pair as a cursor's hot spot: the Mac marks are no hot spot, a pair holding one reads 0, 0.
+    bool HoldsIcnsMarks() const { return GetIcnsFlag() || GetIcns2xFlag(); }
+    int16_t CursorHotSpotX() const { return HoldsIcnsMarks() ? int16_t(0) : HotSpotX; }
+    int16_t CursorHotSpotY() const { return HoldsIcnsMarks() ? int16_t(0) : HotSpotY; }
 
     // ---- Changing ----
     // The target takes entry, data and hot spot (not the packed flag); this image is left empty.

@@ -3,6 +3,7 @@
 #include "platform/TBitmapQt.h"
 #include "foundation/asys.h"
 #include "platform/Colors.h"
+#include "shell/AppException.h"
 #include "shell/model/Settings.h"
 #include "shell/model/dmu_save.h"
 #include "shell/model/iconapputils.h"
@@ -185,6 +186,7 @@ Tdm::Tdm(QWidget* owner)
     LoadBrushShapes(GetAppDir() + QStringLiteral("data/brushes.shp"), Brushes);
     // Cursor saves ask the hot spot in the hot-spot dialog.
     AskHotSpotQuestion = [this](uint32_t& hotSpot) { return AskCursorHotSpot(hotSpot, HotSpotRunner); };
+    SaveNotice = [](const QString& text) { ShowMessage(text); };
 
     // The properties window saves one image through the icon save dialog, by the chosen type.
     IconPropsSaveDialog.FileName = [this] { return SaveIconDialog->FileName; };
@@ -218,6 +220,7 @@ Tdm::~Tdm()
 {
     delete cd_;
     AskHotSpotQuestion = {};
+    SaveNotice = {};
     IconPropsSaveDialog = {};
     ImportColorDialog = {};
     if (dm == this)

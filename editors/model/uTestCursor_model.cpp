@@ -50,7 +50,7 @@ TTestCursorFrame FrameOf(const TAdvancedIcon& icon, int side, int delayMs)
                     row[x] = 0;
         }
     }
-    frame.HotSpot = QPoint(image->HotSpotX, image->HotSpotY);
+    frame.HotSpot = QPoint(image->CursorHotSpotX(), image->CursorHotSpotY());
     frame.DelayMs = delayMs;
     return frame;
 }

@@ -162,6 +162,9 @@ void TItemExporter::WriteItem(const QString& name)
         working_.SaveToFile(path);
     } else if (f == u"icns") {
         ExportIcnsFile(working_, path);
+        // Written, but without the images the format cannot hold: the run's list names them.
+        for (const QString& line : IcnsLeftOut(working_))
+            run_.Errors << QFileInfo(path).fileName() + QStringLiteral(": ") + line;
     } else if (f == u"cur") {
         if (cursor_) {
             cursorCopy_.SaveToCursorFile(path);

@@ -21,11 +21,14 @@
 #include "shell/model/Settings.h"
 #include "shell/model/sinter.h"
 
+#include <QFileInfo>
+
 #include <cstring>
 
 namespace glint {
 
 THotSpotQuestion AskHotSpotQuestion;
+TSaveNotice SaveNotice;
 
 namespace {
 
@@ -88,7 +91,7 @@ uint32_t FirstHotSpot(const TAdvancedIcon& icon)
     if (icon.Images().Count() == 0)
         return 0;
     const TSubIcon* first = icon.Images().Get(0);
-    return uint32_t(uint16_t(first->HotSpotY)) << 16 | uint16_t(first->HotSpotX);
+    return uint32_t(uint16_t(first->CursorHotSpotY())) << 16 | uint16_t(first->CursorHotSpotX());
 }
 
 bool AskHotSpot(uint32_t& hotSpot)
@@ -108,6 +111,12 @@ bool SaveCommon(const QString& ext, const TAdvancedIcon& work, const TSubIcon& i
     if (!format)
         return false;
     format->WriteImage(work, image, BackgroundOf(image), fileName);
+    if (format->LeftOut && SaveNotice) {
+        const QStringList lines = format->LeftOut(work);
+        if (!lines.isEmpty())
+            SaveNotice(QStringLiteral("These images were left out of %1:\n").arg(QFileInfo(fileName).fileName()) +
+                       lines.join(QLatin1Char('\n')));
+    }
     return true;
 }
 

@@ -18,6 +18,10 @@ class TSubIcon;
 // it stands.
 using THotSpotQuestion = std::function<bool(uint32_t& hotSpot)>;
 extern THotSpotQuestion AskHotSpotQuestion;
+// A save that wrote the file but left images out tells the user so; the data module installs
+// the program's message.
+using TSaveNotice = std::function<void(const QString& text)>;
+extern TSaveNotice SaveNotice;
 
 // The extension of a type-list entry's mask ("*.ico" -> "ico"), lower case.
 QString FilterEntryExt(const QString& mask);

@@ -2,11 +2,13 @@
 // Pillow's ICNS plugin. Their files read to the pixels they give; our files read in them to ours.
 #include "iconformats/macwinicon.h"
 #include "support/Oracle.h"
+#include "icns_builder.h"
 
 #include "graphics/agrutil_palette.h"
 #include "graphics/apalconst.h"
 #include "iconformats/AdvancedIcon.h"
 #include "platform/ColorMatch.h"
+#include "platform/Endian.h"
 #include "platform/TBitmap.h"
 
 #include <QCryptographicHash>
@@ -117,6 +119,93 @@ TEST_F(IcnsOracles, Png2IcnsFilesReadAsIcnsutilsAndPillowReadThem) {
         const TDigest got = OurDigest(*ours.Images[size_t(i)], ours.Masks[size_t(i)].get());
         EXPECT_EQ(got, PillowDigest(Path("a.icns"), QString("%1,%1,1").arg(s)));
         EXPECT_EQ(got, PillowDigest(Path(QString("a_%1x%1x32.png").arg(s))));
+    }
+}
+
+// The elements of a png2icns file with some left out and others added behind them.
+QByteArray Rebuilt(const QByteArray& file, const QList<QByteArray>& drop, const QByteArray& add) {
+    QByteArray body;
+    const auto* p = reinterpret_cast<const uint8_t*>(file.constData());
+    for (int pos = 8; pos + 8 <= file.size();) {
+        const int length = int(GetU32BE(p + pos + 4));
+        if (length < 8) break;
+        if (!drop.contains(file.mid(pos, 4))) body += file.mid(pos, length);
+        pos += length;
+    }
+    return "icns" + BigEndian32(uint32_t(body.size() + add.size() + 8)) + body + add;
+}
+
+// A 24-bit element without an 8-bit mask: "it32" alone is opaque as Pillow shows it; "il32" with
+// only "ICN#" has Pillow's colours and the 1-bit mask as its alpha (Pillow ignores "ICN#", and
+// icns2png refuses a 24-bit element without its 8-bit mask).
+TEST_F(IcnsOracles, TwentyFourBitElementsWithoutEightBitMasksOpenAsTheirMasksSay) {
+    ASSERT_TRUE(RunOracle("png2icns", {Path("t.icns"), SourcePng(128)}, "icnsutils"));
+    ASSERT_TRUE(RunOracle("png2icns", {Path("l.icns"), SourcePng(32)}, "icnsutils"));
+    QByteArray icn(128, '\xFF');  // all black, opaque where x + y is even in blocks of 8
+    for (int y = 0; y < 32; ++y)
+        for (int b = 0; b < 4; ++b) icn.append(char(((y / 8 + b) % 2) ? 0x00 : 0xFF));
+    WriteWholeFile(Path("it32.icns"), Rebuilt(ReadWholeFile(Path("t.icns")), {"t8mk"}, {}));
+    WriteWholeFile(Path("il32.icns"), Rebuilt(ReadWholeFile(Path("l.icns")), {"l8mk"}, IcnsElement("ICN#", icn)));
+
+    TAdvancedIcon it32;
+    QStringList types;
+    ImportIcnsFile(Path("it32.icns"), it32, &types);
+    ASSERT_EQ(types, QStringList{"it32/?"});
+    TBitmap colour;
+    it32.Images()[0]->Render(nullptr, &colour, 0, nullptr);
+    EXPECT_EQ(OurDigest(colour, nullptr), PillowDigest(Path("it32.icns"), "128,128,1"));
+
+    TAdvancedIcon il32;
+    ImportIcnsFile(Path("il32.icns"), il32, &types);
+    ASSERT_EQ(types, (QStringList{"il32/icn#", "icn#"}));
+    ASSERT_EQ(il32.Images()[0]->GetBitsPerPixel(), 32);
+    TBitmap pixels, mask;
+    il32.Images()[0]->Render(nullptr, &pixels, 0, &mask);
+    QByteArray rgb;
+    ASSERT_TRUE(RunOracle("/usr/bin/python3",
+                          {"-c", "import sys\nfrom PIL import Image\nsys.stdout.buffer.write("
+                                 "Image.open(sys.argv[1]).convert('RGB').tobytes())",
+                           Path("il32.icns")},
+                          "python3-pil", &rgb));
+    ASSERT_EQ(rgb.size(), 32 * 32 * 3);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            const bool opaque = (y / 8 + x / 8) % 2 == 0;
+            const uint8_t* px = pixels.ScanLine(y) + 4 * x;
+            const auto* want = reinterpret_cast<const uint8_t*>(rgb.constData()) + 3 * (y * 32 + x);
+            ASSERT_EQ(px[3], opaque ? 255 : 0) << x << "," << y;
+            ASSERT_EQ(ReadColor(mask, x, y), opaque ? TColor(0) : TColor(0xFFFFFF)) << x << "," << y;
+            if (opaque)
+                ASSERT_TRUE(px[0] == want[2] && px[1] == want[1] && px[2] == want[0]) << x << "," << y;
+        }
+}
+
+// Images without an element of their own depth (24-bit ones, an 8-bit one of 256 pixels) are
+// written in colour with their masks as alpha: Pillow reads each size of our file to the pixels
+// of icotool's icon.
+TEST_F(IcnsOracles, ImagesWithoutAnElementOfTheirDepthAreWrittenInColour) {
+    const QString script = QStringLiteral(
+        "import sys\nfrom PIL import Image\n"
+        "for s, n in ((32, 8), (48, 5), (256, 0)):\n"
+        "    im = Image.new('RGBA', (s, s))\n"
+        "    im.putdata([((x * n if n else x // 32 * 30) % 256, (y * 7 if n else y // 32 * 30) % 256,"
+        " (x + y) * 3 % 256 if n else 100, 0 if x < 4 or y < 3 else 255) for y in range(s) for x in range(s)])\n"
+        "    im.save(sys.argv[1] + '/c%d.png' % s)\n");
+    ASSERT_TRUE(RunOracle("/usr/bin/python3", {"-c", script, dir_.path()}, "python3-pil"));
+    ASSERT_TRUE(RunOracle("icotool", {"-c", "-o", Path("c.ico"), "-b", "24", Path("c32.png"), "-b", "24", Path("c48.png"),
+                                      "-b", "8", Path("c256.png")},
+                          "icoutils"));
+    TAdvancedIcon icon;
+    icon.LoadFromFile(Path("c.ico"));
+    ASSERT_EQ(icon.Images().Count(), 3);
+    ExportIcnsFile(icon, Path("c.icns"));
+    for (const auto& image : icon.Images()) {
+        const int w = image->GetWidth();
+        SCOPED_TRACE(image->GetDescription().toStdString());
+        EXPECT_LT(image->GetBitsPerPixel(), 32);
+        TBitmap colour, mask;
+        image->Render(nullptr, &colour, 0, &mask);
+        EXPECT_EQ(PillowDigest(Path("c.icns"), QString("%1,%1,1").arg(w)), OurDigest(colour, &mask));
     }
 }
 

@@ -66,10 +66,10 @@ TEST(MacIconRead, TwentyFourBitElementsTakeTheirAlphaFromTheBestMask) {
         {"8-bit mask", IcnsFile({IcnsElement("il32", Rle24(1024)), l8mk}), "il32/l8mk",
          [](int x, int y) { return (y * 32 + x) * 7 % 256; }, false},
         {"1-bit mask", IcnsFile({IcnsElement("il32", Rle24(1024)), IcnsElement("ICN#", Mono32())}), "il32/icn#",
-         [](int, int) { return 255; }, true},
+         [](int, int y) { return y < 16 ? 255 : 0; }, true},
         {"no mask", IcnsFile({IcnsElement("il32", Rle24(1024))}), "il32/?", [](int, int) { return 255; }, false},
         {"it32 alone", IcnsFile({IcnsElement("it32", QByteArray(4, '\0') + Rle24(128 * 128))}), "it32/?",
-         [](int, int) { return 0; }, false},
+         [](int, int) { return 255; }, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -120,7 +120,7 @@ TEST(MacIconWrite, TypesFollowSizesAndMarks) {
              TBitmap mask(32, 32, pf1bit);
              for (int y = 0; y < 16; ++y) std::memset(mask.ScanLine(y), 0xFF, 4);
              i.Images().AddBitmap(b, &mask, 0);
-         }, {"ICN#"}},
+         }, {"il32", "l8mk"}},
         {"16 x 12 and odd sizes", [](TAdvancedIcon& i) {
              AddIndexed(i, 16, 12, pf4bit, [](int, int) { return 3; });
              AddIndexed(i, 16, 32, pf4bit, [](int, int) { return 3; });
@@ -152,17 +152,41 @@ TEST(MacIconWrite, ElementContents) {
     Add32(large, 128, 128);
     EXPECT_TRUE(Elements(ExportIcnsData(large)).at(0).data.startsWith(QByteArray(4, '\0')));
 
-    // Only a 24-bit image: an all-black 1-bit image with that image's mask (top half transparent).
+    // Only a 24-bit image: its colours in "il32", its mask as the "l8mk" alpha (top half
+    // transparent).
     TAdvancedIcon deep;
     TBitmap b(32, 32, pf24bit);
+    for (int y = 0; y < 32; ++y) std::memset(b.ScanLine(y), 0x40 + y, 96);
     TBitmap mask(32, 32, pf1bit);
     for (int y = 0; y < 16; ++y) std::memset(mask.ScanLine(y), 0xFF, 4);
     deep.Images().AddBitmap(b, &mask, 0);
-    const QByteArray icn = Elements(ExportIcnsData(deep)).at(0).data;
-    ASSERT_EQ(icn.size(), 256);
-    EXPECT_EQ(icn.left(128), QByteArray(128, '\xFF'));
-    EXPECT_EQ(icn.mid(128, 64), QByteArray(64, '\0'));
-    EXPECT_EQ(icn.mid(192), QByteArray(64, '\xFF'));
+    const std::vector<TElement> written = Elements(ExportIcnsData(deep));
+    ASSERT_EQ(written.size(), 2u);
+    QByteArray blue(1024, '\0');
+    IcnsUnpackChannel(reinterpret_cast<const uint8_t*>(written[0].data.constData()), size_t(written[0].data.size()), 0,
+                      reinterpret_cast<uint8_t*>(blue.data()), 1024, 1);
+    EXPECT_EQ(blue.mid(32 * 20, 32), QByteArray(32, char(0x40 + 20)));
+    EXPECT_EQ(written[1].data, QByteArray(512, '\0') + QByteArray(512, '\xFF'));
+}
+
+// Images no element holds are left out and named with the reason; those without an element of
+// their own depth become 32-bit elements.
+TEST(MacIconWrite, ImagesLeftOutAreNamed) {
+    TAdvancedIcon icon;
+    AddIndexed(icon, 16, 12, pf4bit, [](int, int) { return 3; });
+    AddIndexed(icon, 16, 32, pf4bit, [](int, int) { return 3; });
+    AddIndexed(icon, 24, 24, pf8bit, [](int, int) { return 3; });
+    AddIndexed(icon, 256, 256, pf8bit, [](int x, int) { return x; });
+    AddIndexed(icon, 64, 64, pf1bit, [](int x, int) { return x % 2; });
+    Add32(icon, 32, 16);
+    Add32(icon, 20, 20);
+    Add32(icon, 16, 12);
+    EXPECT_EQ(IcnsLeftOut(icon), QStringList({"16x32, 16 colors: Mac icon images are square",
+                                              "24x24, 256 colors: a Mac icon has no image of this size",
+                                              "32x16, 32 bpp: Mac icon images are square",
+                                              "20x20, 32 bpp: a Mac icon has no image of this size",
+                                              "16x12, 32 bpp: a Mac icon holds 16x12 images of 2, 16 or 256 colors only"}));
+    EXPECT_EQ(Types(ExportIcnsData(icon)), QStringList({"icm4", "ic08", "icp6", "icm#"}));
 }
 
 TEST(MacIconWrite, RunLengthCoding) {

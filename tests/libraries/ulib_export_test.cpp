@@ -514,6 +514,12 @@ TEST_F(LibraryExport, IcnsListedByIcns2png)
     const QString list = QString::fromUtf8(out);
     EXPECT_TRUE(list.contains(QStringLiteral("32x32"))) << list.toStdString();
     EXPECT_TRUE(list.contains(QStringLiteral("16x16"))) << list.toStdString();
+    // An image the format cannot hold is left out, and the run's list names it.
+    TIconList odd;
+    AddItem(odd, QStringLiteral("odd"), {{32, 32}, {20, 32}});
+    const TExportRun oddRun = Export(odd, Format("icns"));
+    EXPECT_EQ(oddRun.Saved, 1);
+    EXPECT_EQ(oddRun.Errors, QStringList{QStringLiteral("odd.icns: 20x20, 32 bpp: a Mac icon has no image of this size")});
     // A cursor library writes no ICNS file but counts the item.
     TIconList cursors;
     AddItem(cursors, QStringLiteral("arrow"), {{32, 32}}, true, true);

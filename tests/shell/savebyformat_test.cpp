@@ -182,6 +182,57 @@ TEST_F(SaveByFormat, XbmCarriesTheHotSpot)
     EXPECT_TRUE(askedText.contains(QStringLiteral("_x_hot 8")) && askedText.contains(QStringLiteral("_y_hot 9")));
 }
 
+// Images read from a Mac icon carry the Mac marks in their hot-spot pair: no cursor road takes
+// them for a hot spot. The question is offered 0, 0; without a question, and for a cursor
+// document holding such images, the file gets 0, 0 too.
+TEST_F(SaveByFormat, MacMarksAreNeverACursorsHotSpot)
+{
+    auto icon = TwoImageIcon(false);
+    icon->Images().Get(0)->SetIcns2xFlag(true);
+    icon->Images().Get(1)->SetIcnsFlag(true);
+    auto cursor = TwoImageIcon(true);
+    cursor->Images().Get(0)->SetIcns2xFlag(true);
+    cursor->Images().Get(1)->SetIcnsFlag(true);
+    const QString zero = QStringLiteral("--hotspot-x=0 --hotspot-y=0");
+
+    uint32_t offered = 1;
+    AskHotSpotQuestion = [&](uint32_t& hs) {
+        offered = hs;
+        return true;
+    };
+    QString asked = Path(QStringLiteral("asked"));
+    SaveIconAsFormat(icon.get(), nullptr, QStringLiteral("cur"), {}, true, asked);
+    EXPECT_EQ(offered, 0u);
+    EXPECT_EQ(IcoList(asked).count(zero), 2) << IcoList(asked).toStdString();
+
+    AskHotSpotQuestion = {};
+    QString unasked = Path(QStringLiteral("unasked"));
+    SaveIconAsFormat(icon.get(), nullptr, QStringLiteral("cur"), {}, false, unasked);
+    EXPECT_EQ(IcoList(unasked).count(zero), 2) << IcoList(unasked).toStdString();
+    QString held = Path(QStringLiteral("held"));
+    SaveCursorAsFormat(cursor.get(), nullptr, QStringLiteral("cur"), {}, held);
+    EXPECT_EQ(IcoList(held).count(zero), 2) << IcoList(held).toStdString();
+    // The icon keeps its marks for a later Mac icon save.
+    EXPECT_TRUE(icon->Images().Get(0)->GetIcns2xFlag());
+}
+
+// Images a Mac icon cannot hold are named to the user once the file is written.
+TEST_F(SaveByFormat, MacIconNamesTheImagesLeftOut)
+{
+    auto icon = TwoImageIcon(false);
+    TBitmap odd(20, 24, pf32bit);
+    icon->Images().AddBitmap(odd, nullptr, 0);
+    QStringList notices;
+    SaveNotice = [&](const QString& text) { notices << text; };
+    QString name = Path(QStringLiteral("m"));
+    SaveIconAsFormat(icon.get(), nullptr, QStringLiteral("icns"), {}, false, name);
+    QString again = Path(QStringLiteral("n"));
+    SaveIconAsFormat(TwoImageIcon(false).get(), nullptr, QStringLiteral("icns"), {}, false, again);
+    SaveNotice = {};
+    EXPECT_EQ(notices, QStringList{QStringLiteral("These images were left out of m.icns:\n20x24, 32 bpp: Mac icon images are square")});
+    EXPECT_TRUE(QFile::exists(name));
+}
+
 TEST_F(SaveByFormat, MacIconListedByIcns2png)
 {
     const auto icon = TwoImageIcon(false);
