@@ -44,6 +44,18 @@ void CheckCounts(const TIconList& icons) {
 
 void Put16(QByteArray& b, qsizetype at, uint16_t v) { PutU16LE(reinterpret_cast<uint8_t*>(b.data()) + at, v); }
 
+// Entry index of the group takes the colour count, planes and bit count of entry.
+void KeepEntryDepth(TIconGroupResourceDetails& group, int index, const TIconDirEntry& entry) {
+    QByteArray dir = group.Data().Bytes();
+    if (index < 0 || dir.size() < 6 + 14 * (index + 1)) return;
+    uint8_t* e = reinterpret_cast<uint8_t*>(dir.data()) + 6 + 14 * index;
+    e[2] = entry.bColorCount;
+    PutU16LE(e + 4, entry.wPlanes);
+    PutU16LE(e + 6, entry.wBitCount);
+    TMemoryStream stream(dir);
+    group.ChangeData(stream);
+}
+
 } // namespace
 
 QByteArray T16BitWriter::Bytes() const {
@@ -179,6 +191,8 @@ QByteArray TIconLibrary::Encode32() const {
             } else {
                 group->AddImage(*item);
             }
+            // PNG data hold no planes or bit count: the image keeps the entry it was read with.
+            if (item->IsPng()) KeepEntryDepth(*group, group->GetImageCount() - 1, entry);
         }
     }
     const QByteArray names = NamesTable(Icons, {});

@@ -98,9 +98,7 @@ void WriteJpeg(const TAdvancedIcon&, const TSubIcon& image, TColor background, c
 
 void WritePng(const TAdvancedIcon&, const TSubIcon& image, TColor, const QString& path)
 {
-    TPNGImage png;
-    image.AssignToPNG(png);
-    png.SaveToFile(path);
+    SaveSubIconAsPng(image, path);
 }
 
 void WriteProject(const TAdvancedIcon& work, const TSubIcon&, TColor, const QString& path)

@@ -10,6 +10,7 @@
 #include "iconformats/psdimage.h"
 #include "iconformats/subIcon.h"
 #include "iconformats/xpmimage.h"
+#include "platform/Streams.h"
 #include "platform/ColorMatch.h"
 #include "platform/JpegImage.h"
 #include <QFileInfo>
@@ -106,6 +107,17 @@ void SubIconToGif(const TSubIcon& image, int threshold, TGIFImage& gif) {
 void SaveBitmapAsPng(const TBitmap& bitmap, const QString& fileName) {
     TPNGImage png;
     png.Assign(bitmap);
+    png.SaveToFile(fileName);
+}
+
+void SaveSubIconAsPng(const TSubIcon& image, const QString& fileName, int depth) {
+    const QByteArray* stored = image.StoredPng();
+    if (stored && (depth == 0 || TSubIcon::PngDepth(*stored) == depth)) {
+        SaveBytesToFile(fileName, *stored);
+        return;
+    }
+    TPNGImage png;
+    image.AssignToPNG(png);
     png.SaveToFile(fileName);
 }
 

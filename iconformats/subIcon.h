@@ -153,11 +153,17 @@ public:
     static int UnpacksDirectlyTo(const QByteArray& data, int bitCount);
     // Whether the PNG data waits to be unpacked (for tests and measurements).
     bool UnpackDeferred() const { return deferred_; }
-    // The PNG data as read, while they wait to be unpacked or the data are still their unpacking,
-    // when they decode to the very picture AssignToPNG gives (8-bit RGBA that stays 32 bits or
-    // 8-bit RGB without a colour key that stays 24 bits, samples that no gamma changes); else
-    // null. Such bytes can be written as a PNG file as they are.
+    // The PNG data as read, while they wait to be unpacked or the data are still their unpacking
+    // (the image is untouched), when they are whole and no gamma changes their samples; else
+    // null. Such bytes are what the image holds, written as a PNG file as they are: they may hold
+    // more than the unpacked image (a palette's partial alpha under an 8-bit entry).
     const QByteArray* StoredPng() const;
+    // The bits per pixel of the picture PNG bytes hold: the palette's or grey's bit depth (grey
+    // at most 8), 24 for RGB, 32 with alpha samples or a colour key; 0 without a header.
+    static int PngDepth(const QByteArray& bytes);
+    // The picture StoredPng's bytes hold as a 32-bit image with their alpha; false when there are
+    // no such bytes or they hold no alpha.
+    bool StoredPicture32(TBitmap& picture) const;
 
     // ---- Data ----
     bool HasData() const { return !data_.isEmpty(); }
@@ -247,7 +253,8 @@ public:
     // (32-bit with alpha), and the AND mask as a 1-bit bitmap (white = transparent or inverting).
     void Render(TBitmap* flattened, TBitmap* colour, TColor background, TBitmap* mask) const;
     void RenderFlat(TBitmap& bitmap, TColor background) const { Render(&bitmap, nullptr, background, nullptr); }
-    // The image as a PNG picture. 1- and 4-bit images keep their palette and indices.
+    // The image as a PNG picture. 1- and 4-bit images keep their palette and indices; 8-bit
+    // ones too unless their transparent pixels find no spare entry, which makes them 32 bits.
     void AssignToPNG(TPNGImage& png) const;
     // Makes target (this image or another) hold this image as PNG data, flagged packed.
     void PackPNG(TSubIcon& target) const;
@@ -284,6 +291,9 @@ private:
     // (null, with no size, when the module lacks it).
     const TResourceDetails* ReadGroupEntry(TStream& group, const TResourceModule& module, const QString& type);
     int HeaderWord(int offset) const;
+    // AssignToPNG; with keepPalette an 8-bit image with transparent pixels stays 8 bits even
+    // when its palette must merge two colours to give them an entry.
+    void MakePng(TPNGImage& png, bool keepPalette) const;
     // The stream record: a 0 byte for no image, else 12, the entry, the hot spot when asked
     // for, and the data. A damaged record reads as no image.
     void WriteRecord(TStream& stream, bool withHotSpot) const;

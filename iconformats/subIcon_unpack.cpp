@@ -445,19 +445,14 @@ const QByteArray* TSubIcon::StoredPng() const {
     // Waiting to be unpacked, the data are the bytes as read; once unpacked, the bytes read stay
     // beside their unpacking until a change drops them.
     const QByteArray& bytes = deferred_ ? data_ : stored_;
-    const int B = (deferred_ ? entry_ : storedEntry_).wBitCount;
     if (bytes.size() < 33 || std::memcmp(bytes.constData(), PngSignature, 8) != 0 ||
         std::memcmp(bytes.constData() + 12, "IHDR", 4) != 0)
         return nullptr;
     const uint8_t* p = BytesOf(bytes);
-    // Only the kinds unpacked sample for sample: 8-bit RGBA that stays 32 bits, 8-bit RGB that
-    // stays 24 bits (a colour key would give it alpha).
-    const uint8_t colorType = p[25];
-    const bool rgb = colorType == COLOR_RGB;
-    if (p[24] != 8 || !(rgb ? StaysRgb24(B) : colorType == COLOR_RGBALPHA && StaysAlpha32(B, nullptr))) return nullptr;
     // Every chunk whole up to the end chunk, with its check sum: bytes that would fail to unpack
-    // are not passed on. A gamma chunk whose table changes samples makes the unpacked picture
-    // differ from the samples.
+    // are not passed on. A gamma chunk whose table changes samples makes the picture shown differ
+    // from the samples other readers take. Any other kind is passed on as it is: the bytes may
+    // hold more than the unpacked image (a palette's partial alpha, 16-bit samples).
     const uint64_t size = uint64_t(bytes.size());
     bool image = false;
     for (uint64_t at = 8; at + 12 <= size;) {
@@ -467,7 +462,6 @@ const QByteArray* TSubIcon::StoredPng() const {
         if (uint32_t(crc32_z(0, type, size_t(length) + 4)) != GetU32BE(type + 4 + length)) return nullptr;
         if (std::memcmp(type, "IEND", 4) == 0) return &bytes;
         if (std::memcmp(type, "IDAT", 4) == 0) image = true;
-        if (rgb && std::memcmp(type, "tRNS", 4) == 0) return nullptr;
         if (!image && std::memcmp(type, "gAMA", 4) == 0 && length >= 4) {
             TPNGImage gamma;
             gamma.BuildGammaTables(GetU32BE(type + 4));
@@ -476,6 +470,35 @@ const QByteArray* TSubIcon::StoredPng() const {
         at += 12 + length;
     }
     return nullptr;
+}
+
+int TSubIcon::PngDepth(const QByteArray& bytes) {
+    if (bytes.size() < 33 || std::memcmp(bytes.constData() + 12, "IHDR", 4) != 0) return 0;
+    const uint8_t* p = BytesOf(bytes);
+    const uint8_t depth = p[24], colorType = p[25];
+    if (colorType == COLOR_PALETTE) return depth;
+    if (colorType == COLOR_RGBALPHA || colorType == COLOR_GRAYSCALEALPHA) return 32;
+    // A colour key gives grey and RGB pictures alpha.
+    const uint64_t size = uint64_t(bytes.size());
+    for (uint64_t at = 8; at + 8 <= size; at += 12 + uint64_t(GetU32BE(p + at))) {
+        if (std::memcmp(p + at + 4, "tRNS", 4) == 0) return 32;
+        if (std::memcmp(p + at + 4, "IDAT", 4) == 0) break;
+    }
+    return colorType == COLOR_RGB ? 24 : std::min<int>(depth, 8);
+}
+
+bool TSubIcon::StoredPicture32(TBitmap& picture) const {
+    const QByteArray* stored = StoredPng();
+    if (!stored) return false;
+    TPNGImage png;
+    TSpanStream stream(*stored);
+    png.LoadFromStream(stream);
+    // The decoder's 32-bit form: alpha samples, and a palette's or grey's partial alpha.
+    TBitmap decoded;
+    png.AssignToBitmapMask(&decoded, nullptr, 80);
+    if (decoded.PixelFormat() != pf32bit) return false;
+    picture.Swap(decoded);
+    return true;
 }
 
 void TSubIcon::TakeUnpacked(QByteArray data, TSubIcon& target) const {

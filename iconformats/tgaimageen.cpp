@@ -122,8 +122,10 @@ void DecodeTga(const QByteArray& bytes, TBitmap& bitmap) {
     }
     const int alphaBits = base == 1 ? (mapDepth == 32 ? 8 : mapDepth == 16 ? 1 : 0) : base == 3 ? (depth == 16 ? 8 : 0) : depth == 32 ? 8 : depth == 16 ? 1 : 0;
     // Many writers leave the attribute bits 0 in 32-bit pictures: a fourth byte of 8 bits is
-    // alpha all the same, as other readers take it.
-    const bool alpha = alphaBits > 0 && anyAlpha && (attributeBits > 0 || alphaBits == 8);
+    // alpha all the same, as other readers take it, unless it is 0 everywhere. A header that
+    // declares 8 alpha bits makes it alpha even then (a blank, fully transparent picture).
+    const bool declared = alphaBits == 8 && attributeBits >= 8;
+    const bool alpha = alphaBits > 0 && (anyAlpha || declared) && (attributeBits > 0 || alphaBits == 8);
 
     const bool topFirst = descriptor & 0x20, rightToLeft = descriptor & 0x10;
     const bool paletted = !alpha && ((base == 1 && pixelBytes == 1 && mapFirst + mapLength <= 256) || (base == 3 && depth == 8));

@@ -67,19 +67,6 @@ void SaveBmp(const TBitmap& bitmap, const QString& path)
     bmp.SaveToFile(path);
 }
 
-// The image's picture as a PNG file. An image whose PNG bytes as read still give that picture
-// (untouched since it was read) is written from those bytes instead of being deflated again.
-void SaveImageAsPng(const TSubIcon& image, const QString& path)
-{
-    if (const QByteArray* stored = image.StoredPng()) {
-        TMemoryStream(*stored).SaveToFile(path);
-        return;
-    }
-    TPNGImage png;
-    image.AssignToPNG(png);
-    png.SaveToFile(path);
-}
-
 bool IsItemFormat(const QString& f)
 {
     return f == u"ico" || f == u"icns" || f == u"cur" || f == u"psd" || f == u"rc";
@@ -206,7 +193,7 @@ void TItemExporter::WriteImage(int index, const QString& path)
         SubIconToGif(image, kAlphaThreshold, gif);
         gif.SaveToFile(path);
     } else if (f == u"png") {
-        SaveImageAsPng(image, path);
+        SaveSubIconAsPng(image, path);
     } else if (f == u"xpm") {
         SaveIconAsXpm(working_, index, kAlphaThreshold, path);
     } else if (f == u"xbm") {
@@ -303,7 +290,7 @@ void WriteDevImage(const TSubIcon& image, const TDevExportSettings& s, const TLi
     const int W = s.Width, H = s.Height, D = s.Depth;
     if (image.GetBitsPerPixel() == D && !s.UseBackground) {
         if (s.Format == u"png") {
-            SaveImageAsPng(image, path);
+            SaveSubIconAsPng(image, path, D);
         } else if (s.Format == u"bmp") {
             TBitmap raw;
             image.Render(nullptr, &raw, ColorNone, nullptr);
@@ -316,6 +303,16 @@ void WriteDevImage(const TSubIcon& image, const TDevExportSettings& s, const TLi
         return;
     }
     TBitmap raw, rawMask, picture, mask;
+    // An untouched image of the chosen size whose PNG bytes hold alpha its depth drops (a
+    // palette's partial alpha) keeps that alpha at 32 bits.
+    if (D == 32 && !s.UseBackground && image.GetWidth() == W && image.GetHeight() == H &&
+        image.StoredPicture32(picture)) {
+        if (s.Format == u"png")
+            SavePngFile(picture, path);
+        else
+            SaveBmp(picture, path);
+        return;
+    }
     image.Render(nullptr, &raw, ColorNone, &rawMask);
     const TListLongint* pal = s.UseBackground ? &palette : nullptr;
     auto convert = [&](TPixelFormat format, int w, int h, TBitmap& target, TBitmap& targetMask) {

@@ -68,7 +68,9 @@ void DrawCell32(const TSubIcon& image, const TRect& cell, int filter, TBitmap& s
         return;
     }
     if (w <= cw && h <= ch) {
-        if (colour.PixelFormat() != pf32bit) {
+        // An untouched image whose PNG bytes hold alpha its depth drops (a palette's partial
+        // alpha) keeps that alpha.
+        if (colour.PixelFormat() != pf32bit && !image.StoredPicture32(colour)) {
             colour.SetPixelFormat(pf32bit);
             SetAlpha32(colour, &mask, 255);
         }

@@ -436,6 +436,57 @@ TEST(SubIconPng, PackingRulesOfTheFormat) {
     EXPECT_EQ(p.Data(), before);
 }
 
+// An 8-bit image with transparent pixels stays a palette PNG while its palette has an entry to
+// spare (an index no pixel uses, or two entries of one colour); with all 256 distinct colours in
+// use the picture is 32 bits, every colour kept. Packed into icon data it stays 8 bits.
+TEST(SubIconPng, FullPaletteWithTransparencyIsWrittenAs32Bits) {
+    struct Case {
+        const char* name;
+        int unusedIndex;  // -1: every index is used
+        bool twin;        // entries 10 and 11 share a colour
+        uint8_t colorType;
+    };
+    const Case cases[] = {{"full", -1, false, COLOR_RGBALPHA},
+                          {"unused", 77, false, COLOR_PALETTE},
+                          {"twin", -1, true, COLOR_PALETTE}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint32_t> pal(256);
+        for (uint32_t i = 0; i < 256; ++i) pal[i] = i * 0x010101u;
+        if (c.twin) pal[11] = pal[10];
+        // 20 x 16: pixel k takes index k % 256 (the unused one replaced by 0), the last 4 black
+        // under the mask.
+        auto masked = [](int x, int y) { return x + 20 * y >= 20 * 16 - 4; };
+        auto index = [&](int x, int y) {
+            const uint32_t i = uint32_t(x + 20 * y) % 256;
+            return masked(x, y) || int(i) == c.unusedIndex ? 0u : i;
+        };
+        THandMadeIcon s{20, 16, 8, pal, index, masked};
+        TMemoryStream stream(test::BuildIconDib(s));
+        auto image = SubIconFromStream(stream);
+        ASSERT_EQ(image->GetBitsPerPixel(), 8);
+        TPNGImage png;
+        image->AssignToPNG(png);
+        EXPECT_EQ(png.Header()->ColorType, c.colorType);
+        TBitmap colour, mask;
+        mask.SetPixelFormat(pf1bit);
+        png.AssignToBitmapMask(&colour, &mask, 80);
+        int wrong = 0;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 20; ++x) {
+                const bool clear = masked(x, y);
+                wrong += (ReadColor(mask, x, y) != clBlack) != clear || (!clear && SwapRB(ReadColor(colour, x, y)) != pal[index(x, y)]);
+            }
+        EXPECT_EQ(wrong, 0);
+        TSubIcon packed;
+        image->PackPNG(packed);
+        TPNGImage inside;
+        TSpanStream data(packed.Data());
+        inside.LoadFromStream(data);
+        EXPECT_EQ(inside.Header()->ColorType, COLOR_PALETTE);
+    }
+}
+
 TEST(SubIconPng, CheckImageUnpacksPngDataAndFlagsIt) {
     THandMadeIcon s{20, 20, 32, {}, [](int x, int) { return x < 10 ? 0xFF112233u : 0u; }, [](int x, int) { return x >= 10; }};
     TMemoryStream a(test::BuildIconDib(s));

@@ -129,17 +129,21 @@ TEST(TgaImage, SavesTheCurrentImage) {
 }
 
 TEST(TgaReader, AlphaAndDamagedFiles) {
-    // 32 bits whose alpha is 0 everywhere count as opaque.
+    // 32 bits whose alpha is 0 everywhere count as opaque, unless the header declares 8 alpha
+    // bits: then they are a fully transparent picture.
     QByteArray header(18, '\0');
     header[2] = 2;
     header[12] = 2;
     header[14] = 1;
     header[16] = 32;
-    header[17] = 8;
     TBitmap b;
     DecodeTga(header + QByteArray::fromHex("1122330044556600"), b);
     EXPECT_EQ(b.PixelFormat(), pf24bit);
     EXPECT_EQ(ReadColor(b, 1, 0), 0x445566u);
+    header[17] = 8;
+    DecodeTga(header + QByteArray::fromHex("1122330044556600"), b);
+    EXPECT_EQ(b.PixelFormat(), pf32bit);
+    EXPECT_EQ(GetPixel32(b, 1, 0), 0x00665544u);
     // Runs past the image and data short of it.
     QByteArray rle = header;
     rle[2] = 10;
