@@ -342,25 +342,34 @@ TEST(CanvasLayers, AHiddenLayerRefusesEditsButNotTheThreeExemptSteps)
     TEditHistory history{box};
     box.SetLayers(&l.list, l.icon.A());
     ASSERT_TRUE(box.SetCurrentLayer(1));
+    // The kind decides, not the caption: a change captioned as a layer step is refused all the same.
     struct Case {
-        const char* name;
+        TEditStep step;
+        const char* name; // the caption the step is recorded under
         bool refused;
     };
-    const Case cases[] = {{"New layer", false},  {"Duplicate image", false}, {"Delete image", false},
-                          {"Area", true},        {"new layer", true},        {"Delete image ", true}};
+    const Case cases[] = {{TStepKind::NewLayer, "New layer", false},
+                          {TStepKind::DuplicateLayer, "Duplicate image", false},
+                          {TStepKind::DeleteLayer, "Delete image", false},
+                          {QStringLiteral("Area"), "Area", true},
+                          {QStringLiteral("new layer"), "new layer", true},
+                          {QStringLiteral("Delete image "), "Delete image ", true},
+                          {QStringLiteral("New layer"), "New layer", true},
+                          {QStringLiteral("Duplicate image"), "Duplicate image", true}};
     for (const Case& c : cases) {
         const int before = box.History()->List().Count();
         if (c.refused) {
             try {
-                box.History()->PushUndo(QLatin1String(c.name));
+                box.History()->PushUndo(c.step);
                 ADD_FAILURE() << c.name << " was recorded";
             } catch (const Exception& e) {
                 EXPECT_EQ(e.Message(), QStringLiteral("Layer is hidden. Make it visible to modify."));
             }
             EXPECT_EQ(box.History()->List().Count(), before) << c.name;
         } else {
-            box.History()->PushUndo(QLatin1String(c.name));
+            box.History()->PushUndo(c.step);
             EXPECT_EQ(box.History()->List().Count(), before + 1) << c.name;
+            EXPECT_EQ(box.History()->List().Caption(before), QLatin1String(c.name));
         }
     }
 }
