@@ -11,6 +11,7 @@
 #include "platform/ColorMatch.h"
 #include "canvas/CanvasSupport.h"
 #include "support/Oracle.h"
+#include "support/CaseName.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -114,7 +115,8 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, CanvasBinding,
                                          BindingCase{"edit-copy-24-24bit.ico", 24, 24, 24, IcnsImageMark, Icns2xMark, true},
                                          BindingCase{"folder-32-32bit.ico", 32, 32, 32, 0, 0, false},
                                          BindingCase{"folder-48x32-32bit.ico", 32, 48, 32, 0, 0, false},
-                                         BindingCase{"folder-music-16-hotspot.cur", 32, 16, 16, 5, 7, false}));
+                                         BindingCase{"folder-music-16-hotspot.cur", 32, 16, 16, 5, 7, false}),
+                         [](const auto& info) { return test::CaseName({info.param.file}); });
 
 // An icon of two 16 x 16 32-bit images, each filled with its own colour.
 struct TwoImages {
