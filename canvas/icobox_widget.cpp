@@ -21,20 +21,12 @@ namespace glint {
 
 QCursor ToolCursor(TToolMode mode)
 {
-    // The screen cursor slots of the tool modes and the images registered for them. The
-    // selector's slot (-28) has no image, as the move slots of the frame have none.
-    static const std::pair<int, const char*> Images[] = {
-        {-29, "colorpick"}, {-33, "colorreplace"}, {-42, "spray"},     {-30, "pen"},        {-31, "brush"},
-        {-32, "flood"},     {-38, "line"},         {-39, "curve"},     {-34, "rect"},       {-35, "rectf"},
-        {-36, "ellipse"},   {-37, "ellipsef"},     {-43, "roundrect"}, {-44, "roundrectf"}, {-41, "button"},
-        {-40, "crosschess"}};
-    const int slot = ToolCursorSlot(mode);
-    for (const auto& [s, name] : Images)
-        if (s == slot) {
-            const QPixmap image(QStringLiteral(":/cursors/%1.png").arg(QLatin1String(name)));
-            if (!image.isNull())
-                return QCursor(image, 7, 7);
-        }
+    const TToolRow* tool = FindTool(mode);
+    if (tool && *tool->Cursor) {
+        const QPixmap image(QStringLiteral(":/cursors/%1.png").arg(QLatin1String(tool->Cursor)));
+        if (!image.isNull())
+            return QCursor(image, 7, 7);
+    }
     return QCursor(Qt::ArrowCursor);
 }
 

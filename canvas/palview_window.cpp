@@ -58,9 +58,6 @@ private:
     TPalPanel* panel_;
 };
 
-// The colour picker's tool mode: its cursor is the colour-picker cursor.
-constexpr TToolMode kColorPickMode = tmPicker;
-
 // The panel in its colour-wheel mode over a 24-bit image, without the channel bars.
 class TWheelView : public TColorWheel {
 public:
@@ -79,7 +76,7 @@ public:
         return panel_->PickColorAt(at.x(), at.y(), color, start,
                                    ShiftStateOf(shift, QGuiApplication::mouseButtons()));
     }
-    QCursor PickCursor() const override { return ToolCursor(kColorPickMode); }
+    QCursor PickCursor() const override { return ToolCursor(tmPicker); }
 
 private:
     TPalPanel* panel_;

@@ -48,8 +48,6 @@ const TEditorKindInfo kKinds[] = {
     {TDocumentKind::Animation, "New Animation", "ani", " /Import as ani", "Save changes in cursor %1?", true, false},
 };
 
-constexpr TToolMode kSelectorMode = tmSelector;
-
 } // namespace
 
 const TEditorKindInfo& EditorKindInfo(TDocumentKind kind)
@@ -90,7 +88,7 @@ TfmIconOrAni::TfmIconOrAni(TDocumentKind kind) : info_(EditorKindInfo(kind)), do
     panes_ = std::make_unique<TEditorPanes>(*this);
     row->addWidget(panes_->BuildRightColumn(lbIcon_));
     // The canvas widget hands drawing modes to its own tools; editors start with the selector.
-    canvas_->Box().SetMode(kSelectorMode);
+    canvas_->Box().SetMode(tmSelector);
     ConnectCanvasView();
     ApplyDisplaySettings();
     TibDrawBox& box = canvas_->Box();

@@ -35,7 +35,11 @@ int TEditorCanvasView::ImageBits() const
 
 int TEditorCanvasView::ZoomFactor() const { return Box().Viewport().Scale; }
 QString TEditorCanvasView::GetSizeText() const { return editor_.Tools().GetSizeText(); }
-int TEditorCanvasView::ToolMode() const { return Box().Mode(); }
+QString TEditorCanvasView::ToolCommand() const
+{
+    const TToolRow* tool = FindTool(Box().Mode());
+    return tool ? QLatin1String(tool->Action) : QString();
+}
 bool TEditorCanvasView::ImageTransparency() const { return Box().Selection().ImageTransparency; }
 bool TEditorCanvasView::BlendImages() const { return Box().Selection().BlendImages; }
 bool TEditorCanvasView::PaintOver() const { return Box().ToolSettings().PaintOver; }

@@ -21,7 +21,7 @@ public:
     int ImageBits() const override;
     int ZoomFactor() const override;
     QString GetSizeText() const override;
-    int ToolMode() const override;
+    QString ToolCommand() const override;
     bool ImageTransparency() const override;
     bool BlendImages() const override;
     bool PaintOver() const override;

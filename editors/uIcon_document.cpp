@@ -47,11 +47,11 @@ void TIconDocument::StopObserving()
     box_ = nullptr;
 }
 
-void TIconDocument::Edit(const QString& name, const std::function<void()>& change, bool imageChanged,
+void TIconDocument::Edit(const TEditStep& step, const std::function<void()>& change, bool imageChanged,
                          const TRect* area)
 {
     if (history_)
-        history_->Edit(name, change, imageChanged, area);
+        history_->Edit(step, change, imageChanged, area);
     else
         change();
 }

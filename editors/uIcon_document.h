@@ -48,7 +48,7 @@ public:
 
     // One edit step of the current image (TEditRoad::Edit); without a canvas observed the change is
     // made and nothing recorded.
-    void Edit(const QString& name, const std::function<void()>& change, bool imageChanged = true,
+    void Edit(const TEditStep& step, const std::function<void()>& change, bool imageChanged = true,
               const TRect* area = nullptr);
     void Undo();
     void Redo();

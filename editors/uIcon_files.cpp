@@ -63,7 +63,7 @@ int TEditorLayers::ImportFileAsLayers(const QString& caption, const QString& fil
     TibDrawBox& box = editor_.Canvas().Box();
     // The layers come on top: one step, so that the steps before it still find their layers.
     const auto adding = [&](const std::function<void()>& add) {
-        editor_.Document().Edit(QStringLiteral("New layer"), [&] {
+        editor_.Document().Edit(TStepKind::NewLayer, [&] {
             add();
             box.SetCurrentLayer(0);
         }, false);

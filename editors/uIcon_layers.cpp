@@ -209,7 +209,7 @@ void TEditorLayers::NewLayer()
     };
     // The canvas lets this step through on a hidden layer: a new layer is always possible. Every
     // window records it: the steps before it name layers by where they were then.
-    editor_.Document().Edit(QStringLiteral("New layer"), make, false);
+    editor_.Document().Edit(TStepKind::NewLayer, make, false);
     if (TIconLayer* made = SelectedLayer())
         made->Name = name;
     editor_.SelectImageAndUpdateView(-1);
@@ -231,7 +231,7 @@ void TEditorLayers::DuplicateLayer()
     const int row = editor_.ImageList().currentRow();
     if (!editor_.LayerView() || !box.Layers() || row < 0 || row >= box.Layers()->Count())
         return;
-    editor_.Document().Edit(QStringLiteral("Duplicate image"), [&] { box.Layers()->DuplicateLayer(row); }, false);
+    editor_.Document().Edit(TStepKind::DuplicateLayer, [&] { box.Layers()->DuplicateLayer(row); }, false);
     editor_.SelectImageAndUpdateView(row);
 }
 
@@ -251,7 +251,7 @@ void TEditorLayers::DeleteLayer()
     }
     const int row = editor_.ImageList().currentRow();
     const TDeleteRows rows = DeleteRows(row);
-    editor_.Document().Edit(QStringLiteral("Delete image"), [&] {
+    editor_.Document().Edit(TStepKind::DeleteLayer, [&] {
         ShowLayer(rows.Shown);
         box.Layers()->DeleteLayer(row);
     }, false);

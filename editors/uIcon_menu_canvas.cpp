@@ -7,10 +7,10 @@
 #include "editors/uIcon_panes.h"
 
 #include "canvas/model/icobox.h"
+#include "canvas/model/toolmode.h"
 #include "canvas/icobox_widget.h"
 #include "shell/mainhost.h"
 #include "shell/model/Settings.h"
-#include "shell/model/commandstate.h"
 #include "shell/model/sinter.h"
 #include "shell/linewidthmenu.h"
 
@@ -127,56 +127,33 @@ void RegisterCanvasCommands(TDocumentCommands& commands)
         commands.Add(QLatin1String(name), {TDocumentKind::Icon}, look);
     }
 
-    // Tools: the text tool has no mode of its own; its command asks for the text and pastes it.
-    constexpr int kTextMode = 7;
-    const TActionDef tools[] = {
-        {"aToolSelector", u"Selector", "S", u"Selection|Selects a rectangular area for editing", afRadio},
-        {"aToolColorPick", u"Color Picker", "I", u"Color picker|Selects color F or B from editing area", afRadio},
-        {"aToolColorReplace", u"Color Replacer", "",
-         u"Color replacer/Eraser|Replaces color F with color B / Erases any color", afRadio},
-        {"aToolErase", u"Eraser", "E", u"Eraser|Erases any color with background", afRadio},
-        {"aToolSpray", u"Airbrush", "", u"Airbrush|Paints with airbrush", afRadio},
-        {"aToolPencil", u"Pencil", "P", u"Pencil|Draws a free-form line, one pixel width", afRadio},
-        {"aToolBrush", u"Paint Brush", "B", u"Paint brush|Draws using the selected brush shape", afRadio},
-        {"aToolFlood", u"Flood Fill", "F", u"Flood fill|Fills an area of one color", afRadio},
-        {"aToolText", u"Text", "T", u"Text|Adds text to the image", afRadio},
-        {"aToolLine", u"Line", "L", u"Line|Draws a straight line", afRadio},
-        {"aToolArc", u"Arc", "", u"Arc|Draws an arc", afRadio},
-        {"aToolCurve", u"Curved Line", "", u"Curved line|Draws a curved line", afRadio},
-        {"aToolRect", u"Rectangle", "R", u"Rectangle|Draws a rectangle", afRadio},
-        {"aToolRectF", u"Filled Rectangle", "", u"Filled rectangle|Draws a filled rectangle", afRadio},
-        {"aToolEllipse", u"Ellipse", "", u"Ellipse|Draws an ellipse. Press Shift to get circle.", afRadio},
-        {"aToolEllipseF", u"Filled Ellipse", "", u"Filled ellipse|Draws a filled ellipse. Press Shift to get circle.",
-         afRadio},
-        {"aToolRoundRect", u"Rounded Rectangle", "", u"Rounded rectangle|Draws a rounded rectangle", afRadio},
-        {"aToolRoundRectF", u"Filled Rounded Rectangle", "", u"Filled rounded rectangle|Draws a filled rounded rectangle",
-         afRadio},
-        {"aToolHotSpot", u"Hot Spot", "", u"Hot spot|Sets the cursor hot spot", afRadio},
-    };
-    // The tool of the canvas's mode is checked. The hot spot is the cursors' and animations'
-    // alone, and shows for them only.
-    constexpr int kHotSpotMode = 17;
-    auto hotSpot = [](TActive a) {
+    // Tools, one command each as its row says; the text tool's asks for the text and pastes it. The
+    // tool of the canvas's mode is checked. The hot spot is the cursors' and animations' alone, and
+    // shows for them only.
+    auto cursorsOnly = [](TActive a) {
         return EditorCanvas(a) && (a.Is(TDocumentKind::Cursor) || a.Is(TDocumentKind::Animation));
     };
-    const TCommandRules hotSpotRules{hotSpot,
-                                     [hotSpot](TActive a) {
-                                         if (hotSpot(a))
-                                             return std::optional<bool>(a.Canvas->ToolMode() == kHotSpotMode);
-                                         return a.Canvas ? std::optional<bool>(false) : std::nullopt;
-                                     },
-                                     hotSpot};
-    const auto& modes = ToolActionNames();
-    for (const TActionDef& text : tools) {
-        const int mode = int(std::find_if(modes.begin(), modes.end(),
-                                          [&](const char* name) { return !qstrcmp(name, text.Name); }) -
-                             modes.begin());
-        add(text, [mode](TfmIconOrAni& e, bool) {
-            if (mode == kTextMode)
+    for (const TToolRow& tool : Tools()) {
+        if (!*tool.Action)
+            continue;
+        const QString action = QLatin1String(tool.Action);
+        const auto chosen = [action](const TCanvasView& c) { return c.ToolCommand() == action; };
+        TCommandRules rules{{}, Mark(chosen)};
+        if (tool.CursorsOnly) {
+            const auto mark = [cursorsOnly, chosen](TActive a) {
+                if (cursorsOnly(a))
+                    return std::optional<bool>(chosen(*a.Canvas));
+                return a.Canvas ? std::optional<bool>(false) : std::nullopt;
+            };
+            rules = {cursorsOnly, mark, cursorsOnly};
+        }
+        add({tool.Action, tool.Caption, tool.Key, tool.Hint, afRadio, tool.Glyph},
+            [mode = tool.Mode, asksText = tool.AsksText](TfmIconOrAni& e, bool) {
+            if (asksText)
                 e.Drawing().AddText();
             else
-                e.Drawing().SelectTool(TToolMode(mode));
-        }, mode == kHotSpotMode ? hotSpotRules : TCommandRules{{}, Mark([mode](const TCanvasView& c) { return c.ToolMode() == mode; })});
+                e.Drawing().SelectTool(mode);
+        }, rules);
     }
     // In the order of the patterns.
     const TActionDef patterns[] = {{"mnFillEveryPixel", u"&Every pixel", "", u"", afRadio},

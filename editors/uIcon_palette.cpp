@@ -30,7 +30,6 @@ namespace glint {
 namespace {
 
 constexpr int kGlyphTransparent = 109, kGlyphInverted = 111;
-constexpr TToolMode kColorPickMode = tmPicker;
 constexpr int kPanelMinHeight = 240;
 constexpr int kPaletteColumnWidth = 114;
 
@@ -300,7 +299,7 @@ void TEditorPalette::PalPanelMouseMove(unsigned shift, int x, int y)
         else if (over)
             ColorToDisplayText((PalPanel->GetCellColor(cell) & 0xFFFFFF) | 0xFF000000u, false, format, text);
     }
-    PalPanel->setCursor(over ? ToolCursor(kColorPickMode) : QCursor(Qt::ArrowCursor));
+    PalPanel->setCursor(over ? ToolCursor(tmPicker) : QCursor(Qt::ArrowCursor));
     editor_.Environment().ShowStatusColor(text);
 }
 

@@ -63,7 +63,6 @@ private:
 namespace {
 
 constexpr int kBarHeight = 36;
-constexpr TToolMode kSelectorMode = tmSelector;
 const QColor kBarColor(0x23, 0x23, 0x23);
 
 // The glyphs of the bar: light strokes for the dark bar, one 24 x 24 cell each.
@@ -424,8 +423,8 @@ QAction* TEditorLocalToolbar::MainAction(const char* name) const
 
 void TEditorLocalToolbar::AttachCanvasPopup()
 {
-    editor_.Canvas().setContextMenuPolicy(editor_.Canvas().Box().Mode() == kSelectorMode ? Qt::CustomContextMenu
-                                                                               : Qt::PreventContextMenu);
+    editor_.Canvas().setContextMenuPolicy(editor_.Canvas().Box().Mode() == tmSelector ? Qt::CustomContextMenu
+                                                                                      : Qt::PreventContextMenu);
 }
 
 void TEditorLocalToolbar::pmBoxPopup()

@@ -33,38 +33,7 @@ namespace glint {
 namespace {
 
 constexpr int kHoldMs = 400;
-constexpr TToolMode kReplacerMode = tmReplacer, kSprayMode = tmAirbrush, kBrushMode = tmBrush, kTextMode = tmText,
-                    kHotSpotMode = tmHotSpot, kEraserMode = tmEraser;
 constexpr int kGlyphTransparent = 109, kGlyphInverted = 111;
-
-struct TToolButton {
-    const char* Name;
-    TToolMode Mode;
-    int Glyph; // cell of the main window's strip, or -1 - the cell of the drawn glyphs
-    const char* Hint;
-};
-
-const TToolButton kToolButtons[] = {
-    {"btSelector", tmSelector, 12, "Selection"},
-    {"btColorPick", tmPicker, 13, "Color picker"},
-    {"btColorReplace", tmReplacer, -1, "Color replacer"},
-    {"btSpray", tmAirbrush, 21, "Airbrush"},
-    {"btPencil", tmPencil, 14, "Pencil"},
-    {"btBrush", tmBrush, 15, "Paint brush"},
-    {"btFlood", tmFlood, 16, "Flood fill"},
-    {"btText", tmText, 17, "Text"},
-    {"btLine", tmLine, 18, "Line"},
-    {"btCurve", tmCurve, -2, "Curved line"},
-    {"btRect", tmRectangle, 19, "Rectangle"},
-    {"btRectF", tmFilledRectangle, -3, "Filled rectangle"},
-    {"btEllipse", tmEllipse, 20, "Ellipse"},
-    {"btEllipseF", tmFilledEllipse, -4, "Filled ellipse"},
-    {"btRoundRect", tmRoundRect, -5, "Rounded rectangle"},
-    {"btRoundRectF", tmFilledRoundRect, -6, "Filled rounded rectangle"},
-    {"btHotSpot", tmHotSpot, 23, "Hot spot"},
-    {"btErase", tmEraser, 22, "Eraser"},
-    {"btArc", tmArc, -7, "Arc"},
-};
 constexpr int kDrawnWhiteTransparent = 7, kDrawnExchange = 8;
 
 // A shape drawn black on white (white counts as transparent) into a cell of side size at offset.
@@ -114,8 +83,8 @@ QImage SprayCell(int index)
     return cell;
 }
 
-// Glyphs of our own for the tools the main window's strip has no cell for, drawn as the tool's
-// shape in a dark grey on a transparent 24 x 24 cell.
+// Glyphs of our own for the tools the main window's strip has no cell for (their rows' drawn
+// glyphs), drawn as the tool's shape in a dark grey on a transparent 24 x 24 cell.
 TGlyphList& DrawnToolGlyphs()
 {
     static TGlyphList list;
@@ -167,23 +136,24 @@ void TEditorToolPanel::Build(QBoxLayout& row)
     TMainHost* main = editor_.Environment().Main();
     TGlyphList* glyphs = main ? &main->ToolbarGlyphs() : nullptr;
     int place = 0;
-    for (const TToolButton& tool : kToolButtons) {
-        if (tool.Mode == kHotSpotMode && !editor_.Info().HasHotSpot)
+    // One button per tool that has a command, in the order of the modes.
+    for (const TToolRow& tool : Tools()) {
+        if (!*tool.Action || (tool.CursorsOnly && !editor_.Info().HasHotSpot))
             continue;
         auto* button = new TImageButton(panel_);
-        button->setObjectName(QString::fromLatin1(tool.Name));
-        button->setToolTip(QString::fromLatin1(tool.Hint));
+        button->setObjectName(QStringLiteral("bt") + QLatin1String(tool.Action).mid(5));
+        button->setToolTip(QString::fromLatin1(tool.ButtonHint));
         button->SetGroupIndex(1);
-        if (tool.Glyph < 0) {
+        if (tool.DrawnGlyph >= 0) {
             button->SetImages(&DrawnToolGlyphs());
-            button->SetImageIndex(-1 - tool.Glyph);
+            button->SetImageIndex(tool.DrawnGlyph);
         } else if (glyphs) {
             button->SetImages(glyphs);
             button->SetImageIndex(tool.Glyph);
         }
         const TToolMode mode = tool.Mode;
         // The text button runs the text command, as the main window's Text does.
-        if (mode == kTextMode)
+        if (tool.AsksText)
             button->OnClick = [this] {
                 editor_.Drawing().AddText();
                 // Cancelled, the button of the mode kept shows again.
@@ -191,7 +161,7 @@ void TEditorToolPanel::Build(QBoxLayout& row)
             };
         else
             button->OnClick = [this, mode] { editor_.Drawing().SelectTool(mode); };
-        if (mode == kBrushMode || mode == kEraserMode || mode == kReplacerMode || mode == kSprayMode) {
+        if (tool.Options != TToolOptions::None) {
             button->Model.HasOnDropDown = true;
             button->SetDropDownDelay(kHoldMs);
             button->OnDropDown = [this, button] { ShapePickerDropDown(button); };
@@ -272,7 +242,7 @@ void TEditorToolPanel::Build(QBoxLayout& row)
 
 void TEditorToolPanel::ShowModeButton()
 {
-    if (TImageButton* button = ToolButtons[size_t(std::clamp(int(Box().Mode()), 0, 19))])
+    if (TImageButton* button = ToolButtons[size_t(std::clamp(int(Box().Mode()), 0, ToolModeCount - 1))])
         button->SetDown(true);
 }
 
@@ -337,15 +307,17 @@ void TEditorToolPanel::ShowColorOnButton(TImageButton* button, TColor color, uin
 
 void TEditorToolPanel::ShapePickerDropDown(TImageButton* sender)
 {
-    const TToolMode mode = sender == ToolButtons[kBrushMode] ? kBrushMode
-                     : sender == ToolButtons[kEraserMode] ? kEraserMode
-                     : sender == ToolButtons[kReplacerMode] ? kReplacerMode
-                                                            : kSprayMode;
+    const TToolRow* tool = nullptr;
+    for (const TToolRow& row : Tools())
+        if (ToolButtons[size_t(row.Mode)] == sender && row.Options != TToolOptions::None)
+            tool = &row;
+    if (!tool)
+        return;
     if (fmGridMenu && fmGridMenu->isVisible())
         fmGridMenu->close();
-    editor_.Drawing().SelectTool(mode);
+    editor_.Drawing().SelectTool(tool->Mode);
     TGlyphList images;
-    if (mode == kBrushMode) {
+    if (tool->Options == TToolOptions::BrushShapes) {
         // The animation editor shows the shapes at their own size, without the brush file.
         const bool small = editor_.Info().Kind == TDocumentKind::Animation;
         images.Width = images.Height = small ? 7 : 11;
@@ -357,7 +329,7 @@ void TEditorToolPanel::ShapePickerDropDown(TImageButton* sender)
         ShowGridMenu(sender, editor_.Drawing().BrushShapeIndex, &images, 4, [this](TfmGridMenu* picker) {
             editor_.Drawing().SetBrushShape(picker->ItemIndex);
         }, editor_.DialogRunner);
-    } else if (mode == kSprayMode) {
+    } else if (tool->Options == TToolOptions::SpraySizes) {
         images.Width = images.Height = 16;
         for (int i = 0; i < 4; ++i)
             images.Cells << SprayCell(i);
@@ -395,9 +367,9 @@ bool TEditorToolPanel::Event(QObject* watched, QEvent* event)
     // A right-button release on a shape tool's button opens its picker.
     if (event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::RightButton)
-        for (int mode : {kBrushMode, kEraserMode, kReplacerMode, kSprayMode})
-            if (watched == ToolButtons[size_t(mode)]) {
-                ShapePickerDropDown(ToolButtons[size_t(mode)]);
+        for (const TToolRow& tool : Tools())
+            if (tool.Options != TToolOptions::None && watched == ToolButtons[size_t(tool.Mode)]) {
+                ShapePickerDropDown(ToolButtons[size_t(tool.Mode)]);
                 return true;
             }
     return false;

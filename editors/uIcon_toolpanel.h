@@ -4,6 +4,7 @@
 // the exchange; and the status texts of the canvas's mouse. Owned by the editor window, reached
 // through its ToolPanel(). It watches the canvas for changes of the drawing colours.
 #include "canvas/model/canvasobserver.h"
+#include "canvas/model/toolmode.h"
 #include "platform/Colors.h"
 
 #include <array>
@@ -27,7 +28,7 @@ public:
     ~TEditorToolPanel();
 
     // The button of each canvas tool mode, if any.
-    std::array<TImageButton*, 20> ToolButtons{};
+    std::array<TImageButton*, ToolModeCount> ToolButtons{};
     TImageButton* ColorButton(bool forA) const { return forA ? btColorF_ : btColorB_; }
     QMenu* ColorPopup() const { return pmColor_; }
     // The panel, placed at the front of the editor's body row; from then on it watches the canvas.

@@ -28,7 +28,6 @@ namespace glint {
 
 namespace {
 constexpr int kFirstFileBrush = kBuiltInPenShapeCount;
-constexpr TToolMode kReplacerMode = tmReplacer, kSprayMode = tmAirbrush, kBrushMode = tmBrush, kEraserMode = tmEraser;
 } // namespace
 
 TibDrawBox& TEditorDrawing::Box() const { return editor_.Canvas().Box(); }
@@ -197,12 +196,12 @@ void TEditorDrawing::SelectTool(TToolMode mode)
 {
     Box().SetMode(mode);
     // The brush, eraser and replacer share the canvas's pen: each takes its own shape back.
-    switch (mode) {
-    case kBrushMode: SetBrushShape(); break;
-    case kEraserMode:
-    case kReplacerMode: SetEraserShape(); break;
-    case kSprayMode: SetSpraySize(); break;
-    default: break;
+    const TToolRow* tool = FindTool(mode);
+    switch (tool ? tool->Options : TToolOptions::None) {
+    case TToolOptions::BrushShapes: SetBrushShape(); break;
+    case TToolOptions::EraserShapes: SetEraserShape(); break;
+    case TToolOptions::SpraySizes: SetSpraySize(); break;
+    case TToolOptions::None: break;
     }
 }
 

@@ -52,8 +52,8 @@ public:
     virtual bool CurrentImageIs32Bit() const = 0;
     virtual int ZoomFactor() const = 0;
     virtual QString GetSizeText() const = 0;
-    // The canvas tool mode (0 selector .. 19 arc).
-    virtual int ToolMode() const { return -1; }
+    // The command of the canvas's tool (the action that chooses it); empty for a tool without one.
+    virtual QString ToolCommand() const { return {}; }
     // The drawing switches the tools paint with, and the bits per pixel of the image shown.
     virtual int ImageBits() const { return CurrentImageIs32Bit() ? 32 : 24; }
     virtual bool ImageTransparency() const { return false; }

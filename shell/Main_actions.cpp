@@ -101,14 +101,12 @@ TCommandWording SaveWording(TActive active, const TCommandWording& current)
     return {caption, (QString(caption).remove(u'&') + (bar < 0 ? QString() : current.Hint.mid(bar))).left(255)};
 }
 
-// The glyph cell of each command that shows one, in the strips "buttons.png" and "menu.png".
+// The glyph cell of each command that shows one, in the strips "buttons.png" and "menu.png"; the
+// records the document layers register give their own (the tools' come with their rows).
 const std::vector<std::pair<const char*, int>> kGlyphs{
     {"aFileNewIcon", 0},     {"aEditCopy", 1},        {"aFileOpen", 2},         {"aEditCut", 3},
     {"aEditPaste", 4},       {"aEditUndo", 5},        {"aEditRedo", 6},         {"aEditErase", 7},
     {"aDisplayAutoZoom", 8}, {"aDisplayZoomIn", 9},   {"aDisplayZoomOut", 10},  {"aDisplayGrid", 11},
-    {"aToolSelector", 12},   {"aToolColorPick", 13},  {"aToolPencil", 14},      {"aToolBrush", 15},
-    {"aToolFlood", 16},      {"aToolText", 17},       {"aToolLine", 18},        {"aToolRect", 19},
-    {"aToolEllipse", 20},    {"aToolSpray", 21},      {"aToolErase", 22},       {"aToolHotSpot", 23},
     {"aFileNewIconLib", 24}, {"aLibScanFolder", 25},  {"aHelpContents", 26},    {"aFileSave", 27},
     {"aFileClose", 28},      {"aFileMakeIcon", 29},   {"alibDownload", 30},
 };
@@ -334,6 +332,9 @@ int MainActionGlyph(const QString& name)
     for (const auto& [action, glyph] : kGlyphs)
         if (name == QLatin1String(action))
             return glyph;
+    for (const TActionDef& text : DocumentMakers.Commands.Texts())
+        if (text.Glyph >= 0 && name == QLatin1String(text.Name))
+            return text.Glyph;
     return -1;
 }
 

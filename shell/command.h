@@ -33,13 +33,15 @@ enum TActionFlag : uint8_t {
 };
 
 // What the user sees of a command: the form's action name, the caption, the shortcut in portable
-// text ("Ctrl+N"), the "Short|Long" hint and the kind of item.
+// text ("Ctrl+N"), the "Short|Long" hint, the kind of item and its glyph (a cell of the strips
+// "buttons.png" and "menu.png"; -1: the shell's own table, or none).
 struct TActionDef {
     const char* Name = "";
     const char16_t* Caption = u"";
     const char* Shortcut = "";
     const char16_t* Hint = u"";
     uint8_t Flags = 0;
+    int Glyph = -1;
 };
 
 // The active document as a command's rules see it: none, or the document with what it lends.

@@ -244,6 +244,16 @@ int64_t LayersAfterAt(const QByteArray& bytes)
 
 } // namespace
 
+TEditStep::TEditStep(TStepKind kind) : Kind(kind)
+{
+    switch (kind) {
+    case TStepKind::Change: break;
+    case TStepKind::NewLayer: Caption = QStringLiteral("New layer"); break;
+    case TStepKind::DuplicateLayer: Caption = QStringLiteral("Duplicate image"); break;
+    case TStepKind::DeleteLayer: Caption = QStringLiteral("Delete image"); break;
+    }
+}
+
 void TIconUndoList::LimitNextTo(int top, int bottom)
 {
     limited_ = true;
@@ -519,10 +529,10 @@ TEditHistory::~TEditHistory()
     box_.AttachHistory(nullptr);
 }
 
-void TEditHistory::PushUndo(const QString& name)
+void TEditHistory::PushUndo(const TEditStep& step)
 {
-    target_.CheckEditable(name);
-    list_.Push(name);
+    target_.CheckEditable(step.Kind);
+    list_.Push(step.Caption);
 }
 
 void TEditHistory::Undo()
@@ -556,15 +566,15 @@ void TEditHistory::ClearModified()
     target_.PendingSaved();
 }
 
-void TPlainRoad::Edit(const QString& name, const std::function<void()>& change, bool imageChanged, const TRect*)
+void TPlainRoad::Edit(const TEditStep& step, const std::function<void()>& change, bool imageChanged, const TRect*)
 {
-    target_.CheckEditable(name);
+    target_.CheckEditable(step.Kind);
     change();
     if (imageChanged)
         target_.StepDone();
 }
 
-void TEditHistory::Edit(const QString& name, const std::function<void()>& change, bool imageChanged, const TRect* area)
+void TEditHistory::Edit(const TEditStep& step, const std::function<void()>& change, bool imageChanged, const TRect* area)
 {
     const int before = list_.ChangeCounter();
 #ifndef NDEBUG
@@ -574,7 +584,7 @@ void TEditHistory::Edit(const QString& name, const std::function<void()>& change
     if (area)
         list_.LimitNextTo(area->Top, area->Bottom);
     try {
-        PushUndo(name);
+        PushUndo(step);
     } catch (...) {
         list_.LimitNextTo(0, -1);
         throw;

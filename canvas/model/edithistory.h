@@ -2,7 +2,7 @@
 // The edit road and the undo history of the image a canvas edits. The history keeps snapshots of
 // the bitmaps the canvas binds (an image in its own depth with its 1-bit mask, or a layer list and
 // its current layer); the canvas lends them, and is told around each step, through TEditTarget.
-// What changes pixels, layers or images goes through a TEditRoad: one Edit(name, change) is one
+// What changes pixels, layers or images goes through a TEditRoad: one Edit(step, change) is one
 // undo step, put back when the change throws.
 #include "iconformats/aundo.h"
 #include "platform/Types.h"
@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace glint {
 
@@ -27,6 +28,23 @@ struct TEditedBitmaps {
     TBitmap* Current = nullptr; // the current layer's bitmap in layer mode, else Image
 };
 
+// What an edit step does, as far as the canvas tells steps apart. The caption is only shown.
+enum class TStepKind {
+    Change,         // changes the current image or layer: every step not named below
+    NewLayer,       // adds layers
+    DuplicateLayer, // copies the current layer
+    DeleteLayer,    // removes the current layer
+};
+
+// An edit step as its caller names it: by a caption alone, a change of the current image or layer;
+// by another kind, with that kind's own caption.
+struct TEditStep {
+    TEditStep(QString caption) : Caption(std::move(caption)) {}
+    TEditStep(TStepKind kind);
+    QString Caption;
+    TStepKind Kind = TStepKind::Change;
+};
+
 // What an edit history needs of the canvas whose bitmaps it records.
 class TEditTarget {
 public:
@@ -35,8 +53,8 @@ public:
     virtual void PutBack(std::unique_ptr<TBitmap> image, std::unique_ptr<TBitmap> mask) = 0;
     // The layer list read back from a snapshot stands at this layer.
     virtual void PutBackLayer(int index) = 0;
-    // Throws when a step of this name may not change the bitmaps now.
-    virtual void CheckEditable(const QString& stepName) const = 0;
+    // Throws when a step of this kind may not change the bitmaps now.
+    virtual void CheckEditable(TStepKind kind) const = 0;
     // A step changed the image's pixels: the views follow.
     virtual void StepDone() = 0;
     // Before an undo or redo: what floats over the image is written into it first.
@@ -53,13 +71,13 @@ protected:
     ~TEditTarget() = default;
 };
 
-// The one road by which tools and commands change the image: an undo step named name, change(),
+// The one road by which tools and commands change the image: an undo step, change(),
 // then the views follow (left out when imageChanged is false: the change brings them up to date
 // itself). With an area (image pixels, edges included) the change writes only the rows of the
 // image (or of the layer drawn on) that the area spans, and the undo keeps only those rows.
 class TEditRoad {
 public:
-    virtual void Edit(const QString& name, const std::function<void()>& change, bool imageChanged = true,
+    virtual void Edit(const TEditStep& step, const std::function<void()>& change, bool imageChanged = true,
                       const TRect* area = nullptr) = 0;
 
 protected:
@@ -70,7 +88,7 @@ protected:
 class TPlainRoad final : public TEditRoad {
 public:
     explicit TPlainRoad(TEditTarget& target) : target_(target) {}
-    void Edit(const QString& name, const std::function<void()>& change, bool imageChanged = true,
+    void Edit(const TEditStep& step, const std::function<void()>& change, bool imageChanged = true,
               const TRect* area = nullptr) override;
 
 private:
@@ -124,10 +142,10 @@ public:
 
     // When change throws, the state before the step comes back (with any steps the change took),
     // the steps are forgotten and the exception passed on.
-    void Edit(const QString& name, const std::function<void()>& change, bool imageChanged = true,
+    void Edit(const TEditStep& step, const std::function<void()>& change, bool imageChanged = true,
               const TRect* area = nullptr) override;
     // A whole snapshot of the present state, before a change made outside Edit.
-    void PushUndo(const QString& name);
+    void PushUndo(const TEditStep& step);
     void Undo();
     void Redo();
     bool CanUndo() const { return list_.CanUndo(); }

@@ -250,7 +250,7 @@ private:
     TEditedBitmaps Edited() const override;
     void PutBack(std::unique_ptr<TBitmap> image, std::unique_ptr<TBitmap> mask) override;
     void PutBackLayer(int index) override { currentLayer_ = index; }
-    void CheckEditable(const QString& stepName) const override;
+    void CheckEditable(TStepKind kind) const override;
     void StepDone() override { ImageChanged(); }
     void BeforeRestore() override;
     // After a snapshot came back: the view and the document follow it.

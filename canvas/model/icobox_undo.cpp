@@ -22,10 +22,10 @@ void TibDrawBox::PutBack(std::unique_ptr<TBitmap> image, std::unique_ptr<TBitmap
         mask_ = std::move(mask);
 }
 
-void TibDrawBox::CheckEditable(const QString& stepName) const
+void TibDrawBox::CheckEditable(TStepKind kind) const
 {
-    if (layerHidden_ && stepName != QLatin1String("New layer") && stepName != QLatin1String("Duplicate image") &&
-        stepName != QLatin1String("Delete image"))
+    // Adding, copying or removing whole layers writes no pixel of the hidden one.
+    if (layerHidden_ && kind == TStepKind::Change)
         throw Exception(SLayerIsHidden);
 }
 

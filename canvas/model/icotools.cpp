@@ -20,25 +20,71 @@ bool InImage(const TBitmap* image, TPoint p)
 
 } // namespace
 
+const std::array<TToolRow, ToolModeCount>& Tools()
+{
+    using O = TToolOptions;
+    // Mode, command, caption, key, hint, glyph, drawn glyph, button tip, cursor, class, picker.
+    static constexpr std::array<TToolRow, ToolModeCount> rows{{
+        {tmSelector, "aToolSelector", u"Selector", "S", u"Selection|Selects a rectangular area for editing", 12, -1,
+         "Selection", "", MakeSelectorTool},
+        {tmPicker, "aToolColorPick", u"Color Picker", "I", u"Color picker|Selects color F or B from editing area", 13,
+         -1, "Color picker", "colorpick", MakePickerTool},
+        {tmReplacer, "aToolColorReplace", u"Color Replacer", "",
+         u"Color replacer/Eraser|Replaces color F with color B / Erases any color", -1, 0, "Color replacer",
+         "colorreplace", MakeReplaceTool, O::EraserShapes},
+        {tmAirbrush, "aToolSpray", u"Airbrush", "", u"Airbrush|Paints with airbrush", 21, -1, "Airbrush", "spray",
+         MakeAirbrushTool, O::SpraySizes},
+        {tmPencil, "aToolPencil", u"Pencil", "P", u"Pencil|Draws a free-form line, one pixel width", 14, -1, "Pencil",
+         "pen", MakeFreehandTool},
+        {tmBrush, "aToolBrush", u"Paint Brush", "B", u"Paint brush|Draws using the selected brush shape", 15, -1,
+         "Paint brush", "brush", MakeFreehandTool, O::BrushShapes},
+        {tmFlood, "aToolFlood", u"Flood Fill", "F", u"Flood fill|Fills an area of one color", 16, -1, "Flood fill",
+         "flood", MakeFloodTool},
+        {tmText, "aToolText", u"Text", "T", u"Text|Adds text to the image", 17, -1, "Text", "", MakeTextTool, O::None,
+         true},
+        {tmLine, "aToolLine", u"Line", "L", u"Line|Draws a straight line", 18, -1, "Line", "line", MakeLineTool},
+        {tmCurve, "aToolCurve", u"Curved Line", "", u"Curved line|Draws a curved line", -1, 1, "Curved line", "curve",
+         MakeCurveTool},
+        {tmRectangle, "aToolRect", u"Rectangle", "R", u"Rectangle|Draws a rectangle", 19, -1, "Rectangle", "rect",
+         MakeRectShapeTool},
+        {tmFilledRectangle, "aToolRectF", u"Filled Rectangle", "", u"Filled rectangle|Draws a filled rectangle", -1, 2,
+         "Filled rectangle", "rectf", MakeRectShapeTool},
+        {tmEllipse, "aToolEllipse", u"Ellipse", "", u"Ellipse|Draws an ellipse. Press Shift to get circle.", 20, -1,
+         "Ellipse", "ellipse", MakeRectShapeTool},
+        {tmFilledEllipse, "aToolEllipseF", u"Filled Ellipse", "",
+         u"Filled ellipse|Draws a filled ellipse. Press Shift to get circle.", -1, 3, "Filled ellipse", "ellipsef",
+         MakeRectShapeTool},
+        {tmRoundRect, "aToolRoundRect", u"Rounded Rectangle", "", u"Rounded rectangle|Draws a rounded rectangle", -1, 4,
+         "Rounded rectangle", "roundrect", MakeRectShapeTool},
+        {tmFilledRoundRect, "aToolRoundRectF", u"Filled Rounded Rectangle", "",
+         u"Filled rounded rectangle|Draws a filled rounded rectangle", -1, 5, "Filled rounded rectangle", "roundrectf",
+         MakeRectShapeTool},
+        {tmButton, "", u"", "", u"", -1, -1, "", "button", MakeRectShapeTool},
+        {tmHotSpot, "aToolHotSpot", u"Hot Spot", "", u"Hot spot|Sets the cursor hot spot", 23, -1, "Hot spot",
+         "crosschess", MakeHotSpotTool, O::None, false, true},
+        {tmEraser, "aToolErase", u"Eraser", "E", u"Eraser|Erases any color with background", 22, -1, "Eraser",
+         "colorreplace", MakeReplaceTool, O::EraserShapes},
+        {tmArc, "aToolArc", u"Arc", "", u"Arc|Draws an arc", -1, 6, "Arc", "ellipse", MakeArcTool},
+    }};
+    static_assert([] {
+        for (size_t i = 0; i < rows.size(); ++i)
+            if (int(rows[i].Mode) != int(i))
+                return false;
+        return true;
+    }(), "a tool's row stands at its mode");
+    return rows;
+}
+
+const TToolRow* FindTool(TToolMode mode)
+{
+    const int at = int(mode);
+    return at >= 0 && at < ToolModeCount ? &Tools()[size_t(at)] : nullptr;
+}
+
 std::unique_ptr<TCanvasTool> MakeTool(TCanvasTools& host, TToolMode mode)
 {
-    switch (mode) {
-    case tmReplacer:
-    case tmEraser:
-    case tmAirbrush:
-    case tmPencil:
-    case tmBrush:
-        return MakeFreehandTool(host, mode);
-    case tmFlood:
-        return MakeFloodTool(host, mode);
-    case tmSelector:
-    case tmPicker:
-    case tmText:
-    case tmHotSpot:
-        return MakeSelectTool(host, mode);
-    default:
-        return MakeShapeTool(host, mode);
-    }
+    const TToolRow* row = FindTool(mode);
+    return row ? row->Make(host, mode) : nullptr;
 }
 
 TibDrawBox& TCanvasTool::Box() const { return host_.Box; }
@@ -47,14 +93,6 @@ void TCanvasTool::Cancel()
 {
     if (host_.HasHover)
         host_.HoverCell({-1, -1});
-}
-
-int ToolCursorSlot(TToolMode mode)
-{
-    static constexpr int Slots[] = {-28, -29, -33, -42, -30, -31, -32, 0,   -38, -39,
-                                    -34, -35, -36, -37, -43, -44, -41, -40, -33, -36};
-    static_assert(std::size(Slots) == ToolModeCount);
-    return mode >= 0 && mode < ToolModeCount ? Slots[mode] : 0;
 }
 
 int SprayRadius(int spraySize)
@@ -195,7 +233,7 @@ void TCanvasTools::SetMode(TToolMode mode)
 {
     EndHover();
     TCanvasTool* next = nullptr;
-    if (mode >= 0 && mode < ToolModeCount) {
+    if (FindTool(mode)) {
         // Tools are made once and kept: a tool may change the mode from inside its own handler.
         std::unique_ptr<TCanvasTool>& made = made_[size_t(mode)];
         if (!made)

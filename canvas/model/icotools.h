@@ -77,12 +77,22 @@ protected:
     TibDrawBox& Box() const;
 };
 
-// The tool class of each mode, by the files that hold them.
+// The tool of a mode, as its row makes it (none for a number no mode has).
 std::unique_ptr<TCanvasTool> MakeTool(TCanvasTools& host, TToolMode mode);
-std::unique_ptr<TCanvasTool> MakeFreehandTool(TCanvasTools& host, TToolMode mode);
+// The tool classes, by the files that hold them; the rows of Tools() name them.
+std::unique_ptr<TCanvasTool> MakeReplaceTool(TCanvasTools& host, TToolMode mode);  // replacer, eraser
+std::unique_ptr<TCanvasTool> MakeAirbrushTool(TCanvasTools& host, TToolMode mode);
+std::unique_ptr<TCanvasTool> MakeFreehandTool(TCanvasTools& host, TToolMode mode); // pencil, brush
 std::unique_ptr<TCanvasTool> MakeFloodTool(TCanvasTools& host, TToolMode mode);
-std::unique_ptr<TCanvasTool> MakeShapeTool(TCanvasTools& host, TToolMode mode);
-std::unique_ptr<TCanvasTool> MakeSelectTool(TCanvasTools& host, TToolMode mode);
+std::unique_ptr<TCanvasTool> MakeSelectorTool(TCanvasTools& host, TToolMode mode);
+std::unique_ptr<TCanvasTool> MakePickerTool(TCanvasTools& host, TToolMode mode);
+std::unique_ptr<TCanvasTool> MakeTextTool(TCanvasTools& host, TToolMode mode);
+std::unique_ptr<TCanvasTool> MakeHotSpotTool(TCanvasTools& host, TToolMode mode);
+std::unique_ptr<TCanvasTool> MakeLineTool(TCanvasTools& host, TToolMode mode);
+std::unique_ptr<TCanvasTool> MakeCurveTool(TCanvasTools& host, TToolMode mode);
+std::unique_ptr<TCanvasTool> MakeArcTool(TCanvasTools& host, TToolMode mode);
+// The rectangles, ellipses, rounded rectangles and the 3-D frame.
+std::unique_ptr<TCanvasTool> MakeRectShapeTool(TCanvasTools& host, TToolMode mode);
 
 // The selector's rubber band: the image cells between two client points, clipped to the image; a
 // right or bottom edge inside a cell takes it in (unless the points are one); square: made square
@@ -96,8 +106,6 @@ bool CircleShapeFromList(TBitmap& bitmap, bool filled);
 // Makes the bitmap 32-bit black with the alpha of a filled anti-aliased ellipse touching its edges.
 bool MakeCircleMask(TBitmap& bitmap);
 
-// The screen cursor slot of a tool mode (0: the standard arrow).
-int ToolCursorSlot(TToolMode mode);
 // The spray radii of SpraySize 0..3.
 int SprayRadius(int spraySize);
 

@@ -343,20 +343,19 @@ private:
 
 } // namespace
 
+std::unique_ptr<TCanvasTool> MakeReplaceTool(TCanvasTools& host, TToolMode mode)
+{
+    return std::make_unique<TReplaceTool>(host, mode);
+}
+
+std::unique_ptr<TCanvasTool> MakeAirbrushTool(TCanvasTools& host, TToolMode mode)
+{
+    return std::make_unique<TAirbrushTool>(host, mode);
+}
+
 std::unique_ptr<TCanvasTool> MakeFreehandTool(TCanvasTools& host, TToolMode mode)
 {
-    switch (mode) {
-    case tmReplacer:
-    case tmEraser:
-        return std::make_unique<TReplaceTool>(host, mode);
-    case tmAirbrush:
-        return std::make_unique<TAirbrushTool>(host, mode);
-    case tmPencil:
-    case tmBrush:
-        return std::make_unique<TFreehandTool>(host, mode);
-    default:
-        return nullptr;
-    }
+    return std::make_unique<TFreehandTool>(host, mode);
 }
 
 } // namespace glint

@@ -192,20 +192,24 @@ public:
 
 } // namespace
 
-std::unique_ptr<TCanvasTool> MakeSelectTool(TCanvasTools& host, TToolMode mode)
+std::unique_ptr<TCanvasTool> MakeSelectorTool(TCanvasTools& host, TToolMode mode)
 {
-    switch (mode) {
-    case tmSelector:
-        return std::make_unique<TSelectorTool>(host, mode);
-    case tmPicker:
-        return std::make_unique<TPickerTool>(host, mode);
-    case tmHotSpot:
-        return std::make_unique<THotSpotTool>(host, mode);
-    case tmText:
-        return std::make_unique<TTextTool>(host, mode);
-    default:
-        return nullptr;
-    }
+    return std::make_unique<TSelectorTool>(host, mode);
+}
+
+std::unique_ptr<TCanvasTool> MakePickerTool(TCanvasTools& host, TToolMode mode)
+{
+    return std::make_unique<TPickerTool>(host, mode);
+}
+
+std::unique_ptr<TCanvasTool> MakeHotSpotTool(TCanvasTools& host, TToolMode mode)
+{
+    return std::make_unique<THotSpotTool>(host, mode);
+}
+
+std::unique_ptr<TCanvasTool> MakeTextTool(TCanvasTools& host, TToolMode mode)
+{
+    return std::make_unique<TTextTool>(host, mode);
 }
 
 } // namespace glint

@@ -384,20 +384,24 @@ bool TRectShapeTool::ShapePreview(TRect rect)
     return true;
 }
 
-std::unique_ptr<TCanvasTool> MakeShapeTool(TCanvasTools& host, TToolMode mode)
+std::unique_ptr<TCanvasTool> MakeLineTool(TCanvasTools& host, TToolMode mode)
 {
-    switch (mode) {
-    case tmLine:
-        return std::make_unique<TLineTool>(host, mode);
-    case tmCurve:
-        return std::make_unique<TCurveTool>(host, mode);
-    case tmArc:
-        return std::make_unique<TArcTool>(host, mode);
-    default:
-        if (IsRectShapeMode(mode))
-            return std::make_unique<TRectShapeTool>(host, mode);
-        return nullptr;
-    }
+    return std::make_unique<TLineTool>(host, mode);
+}
+
+std::unique_ptr<TCanvasTool> MakeCurveTool(TCanvasTools& host, TToolMode mode)
+{
+    return std::make_unique<TCurveTool>(host, mode);
+}
+
+std::unique_ptr<TCanvasTool> MakeArcTool(TCanvasTools& host, TToolMode mode)
+{
+    return std::make_unique<TArcTool>(host, mode);
+}
+
+std::unique_ptr<TCanvasTool> MakeRectShapeTool(TCanvasTools& host, TToolMode mode)
+{
+    return std::make_unique<TRectShapeTool>(host, mode);
 }
 
 } // namespace glint

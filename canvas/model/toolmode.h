@@ -1,9 +1,14 @@
 #pragma once
-// The tool modes of the canvas. The values are the mode numbers the settings, the tool panel and
-// the tool scripts store, so they never change.
+// The tools of the canvas, one row each (Tools()): the mode, the command that chooses it with its
+// caption, key, hint and glyph, the tool panel's button, the cursor, the class that carries the
+// tool out and the shape picker of its button. The mode values are the numbers the settings, the
+// tool panel and the tool scripts store, so they never change.
+#include <array>
+#include <memory>
+
 namespace glint {
 
-enum TToolMode : int {
+enum class TToolMode : int {
     tmSelector = 0,
     tmPicker = 1,
     tmReplacer = 2,
@@ -25,10 +30,47 @@ enum TToolMode : int {
     tmEraser = 18,
     tmArc = 19,
 };
+// The modes are named as before; only their numbers need a cast.
+using enum TToolMode;
 inline constexpr int ToolModeCount = 20;
 
 // The modes whose tools follow a rubber band: the rectangles, ellipses, rounded rectangles and
 // the 3-D frame.
 constexpr bool IsRectShapeMode(TToolMode mode) { return mode >= tmRectangle && mode <= tmButton; }
+
+class TCanvasTool;
+class TCanvasTools;
+
+// The shape picker a tool's button opens, and so the pen shape the tool takes back when chosen.
+enum class TToolOptions { None, BrushShapes, EraserShapes, SpraySizes };
+
+struct TToolRow {
+    TToolMode Mode;
+    // The command that chooses the tool ("" for none: the 3-D frame has no command and no button),
+    // its caption, key ("" none) and hint ("Short|Long").
+    const char* Action;
+    const char16_t* Caption;
+    const char* Key;
+    const char16_t* Hint;
+    // The glyph of the command and the button: a cell of the main window's strips; -1 for none.
+    int Glyph;
+    // For a tool without one there, a cell of the tool panel's own drawn glyphs (the button only).
+    int DrawnGlyph;
+    // The tip of the tool panel's button; the button is "bt" and the action's name after "aTool".
+    const char* ButtonHint;
+    // The cursor over the image, ":/cursors/NAME.png" ("": the arrow).
+    const char* Cursor;
+    std::unique_ptr<TCanvasTool> (*Make)(TCanvasTools& host, TToolMode mode);
+    TToolOptions Options = TToolOptions::None;
+    // The command and the button ask for a text to paste instead of choosing the mode.
+    bool AsksText = false;
+    // The cursors' and animations' alone (the hot spot): shown for them only.
+    bool CursorsOnly = false;
+};
+
+// Every tool, in the order of the modes.
+const std::array<TToolRow, ToolModeCount>& Tools();
+// The row of a mode; none for a number no mode has.
+const TToolRow* FindTool(TToolMode mode);
 
 } // namespace glint

@@ -26,16 +26,6 @@ std::vector<TCommandState> ShellCommandStates(const TShellSnapshot& s)
     return states;
 }
 
-const std::array<const char*, 20>& ToolActionNames()
-{
-    static const std::array<const char*, 20> names = {
-        "aToolSelector", "aToolColorPick", "aToolColorReplace", "aToolSpray",    "aToolPencil",
-        "aToolBrush",    "aToolFlood",     "aToolText",         "aToolLine",     "aToolCurve",
-        "aToolRect",     "aToolRectF",     "aToolEllipse",      "aToolEllipseF", "aToolRoundRect",
-        "aToolRoundRectF", "",             "aToolHotSpot",      "aToolErase",    "aToolArc"};
-    return names;
-}
-
 const std::array<const char*, 6>& PixelPatternItems()
 {
     static const std::array<const char*, 6> items = {"mnFillEveryPixel", "mnFillOtherpixel",  "mnFillEvenpixel",

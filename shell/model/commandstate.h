@@ -43,8 +43,6 @@ struct TCommandState {
 // open, the commands missing here (never shown) and the Windows icon tool while it is there.
 std::vector<TCommandState> ShellCommandStates(const TShellSnapshot& s);
 
-// The tool action of each canvas mode 0 to 19 (mode 16, the 3-D frame, has none: empty).
-const std::array<const char*, 20>& ToolActionNames();
 // The pixel-pattern items of the Color Fill menu, in the order of their patterns 0 to 5.
 const std::array<const char*, 6>& PixelPatternItems();
 

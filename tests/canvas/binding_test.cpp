@@ -11,6 +11,7 @@
 #include "platform/ColorMatch.h"
 #include "canvas/CanvasSupport.h"
 #include "support/Oracle.h"
+#include "support/CaseName.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -114,7 +115,8 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, CanvasBinding,
                                          BindingCase{"edit-copy-24-24bit.ico", 24, 24, 24, IcnsImageMark, Icns2xMark, true},
                                          BindingCase{"folder-32-32bit.ico", 32, 32, 32, 0, 0, false},
                                          BindingCase{"folder-48x32-32bit.ico", 32, 48, 32, 0, 0, false},
-                                         BindingCase{"folder-music-16-hotspot.cur", 32, 16, 16, 5, 7, false}));
+                                         BindingCase{"folder-music-16-hotspot.cur", 32, 16, 16, 5, 7, false}),
+                         [](const auto& info) { return test::CaseName({info.param.file}); });
 
 // An icon of two 16 x 16 32-bit images, each filled with its own colour.
 struct TwoImages {
@@ -342,25 +344,34 @@ TEST(CanvasLayers, AHiddenLayerRefusesEditsButNotTheThreeExemptSteps)
     TEditHistory history{box};
     box.SetLayers(&l.list, l.icon.A());
     ASSERT_TRUE(box.SetCurrentLayer(1));
+    // The kind decides, not the caption: a change captioned as a layer step is refused all the same.
     struct Case {
-        const char* name;
+        TEditStep step;
+        const char* name; // the caption the step is recorded under
         bool refused;
     };
-    const Case cases[] = {{"New layer", false},  {"Duplicate image", false}, {"Delete image", false},
-                          {"Area", true},        {"new layer", true},        {"Delete image ", true}};
+    const Case cases[] = {{TStepKind::NewLayer, "New layer", false},
+                          {TStepKind::DuplicateLayer, "Duplicate image", false},
+                          {TStepKind::DeleteLayer, "Delete image", false},
+                          {QStringLiteral("Area"), "Area", true},
+                          {QStringLiteral("new layer"), "new layer", true},
+                          {QStringLiteral("Delete image "), "Delete image ", true},
+                          {QStringLiteral("New layer"), "New layer", true},
+                          {QStringLiteral("Duplicate image"), "Duplicate image", true}};
     for (const Case& c : cases) {
         const int before = box.History()->List().Count();
         if (c.refused) {
             try {
-                box.History()->PushUndo(QLatin1String(c.name));
+                box.History()->PushUndo(c.step);
                 ADD_FAILURE() << c.name << " was recorded";
             } catch (const Exception& e) {
                 EXPECT_EQ(e.Message(), QStringLiteral("Layer is hidden. Make it visible to modify."));
             }
             EXPECT_EQ(box.History()->List().Count(), before) << c.name;
         } else {
-            box.History()->PushUndo(QLatin1String(c.name));
+            box.History()->PushUndo(c.step);
             EXPECT_EQ(box.History()->List().Count(), before + 1) << c.name;
+            EXPECT_EQ(box.History()->List().Caption(before), QLatin1String(c.name));
         }
     }
 }

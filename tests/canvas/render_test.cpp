@@ -11,6 +11,7 @@
 #include "platform/TBitmapQt.h"
 #include "platform/TCanvas.h"
 #include "support/Golden.h"
+#include "support/CaseName.h"
 
 #include <QPainter>
 
@@ -96,7 +97,12 @@ TEST_P(CanvasGolden, BackBufferMatchesItsGolden)
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, CanvasGolden,
                          testing::Combine(testing::ValuesIn(kFixtures), testing::Values(0, 1, 3, 10),
-                                          testing::Values(1, 4, 16, 17)));
+                                          testing::Values(1, 4, 16, 17)),
+                         [](const auto& info) {
+                             return test::CaseName({std::get<0>(info.param),
+                                                    "style" + std::to_string(std::get<1>(info.param)),
+                                                    "zoom" + std::to_string(std::get<2>(info.param))});
+                         });
 
 // Layer mode: the 32-bit fixture under a half-transparent red layer with a hole.
 struct Layered {

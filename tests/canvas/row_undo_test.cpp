@@ -161,7 +161,7 @@ TEST(RowUndo, LayerBandsFollowTheirLayers)
                     canvas.Play(m.script);
                 } else {
                     const int current = canvas.box.CurrentLayer();
-                    canvas.box.Road().Edit(QStringLiteral("Duplicate image"), [&] { list.DuplicateLayer(current); }, false);
+                    canvas.box.Road().Edit(TStepKind::DuplicateLayer, [&] { list.DuplicateLayer(current); }, false);
                 }
                 states.resize(at + 1);
                 states.push_back(layers());
@@ -219,7 +219,7 @@ TEST(RowUndo, BandsFindTheirLayerWhereverItMoved)
     EXPECT_EQ(bits(*list.GetLayer(0)), plain);
 
     // A whole step between: the layers it brings back keep their names for the bands after it.
-    canvas.box.Road().Edit(QStringLiteral("Duplicate image"), [&] { list.DuplicateLayer(1); }, false);
+    canvas.box.Road().Edit(TStepKind::DuplicateLayer, [&] { list.DuplicateLayer(1); }, false);
     canvas.box.SetCurrentLayer(3);
     ASSERT_EQ(list.GetLayer(3)->Id(), drawn);
     canvas.Play(Column);

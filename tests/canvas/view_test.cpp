@@ -3,6 +3,7 @@
 #include "view_support.h"
 #include "canvas/model/icotools.h"
 #include "support/CanvasEvents.h"
+#include "support/CaseName.h"
 
 #include "graphics/agrutil.h"
 #include "iconformats/iconproject.h"
@@ -221,7 +222,8 @@ TEST_P(CanvasPixelAt, ReadsTheImageUnderAClientPoint)
 INSTANTIATE_TEST_SUITE_P(Depths, CanvasPixelAt,
                          testing::Values(PixelCase{"view-1bit.ico", true}, PixelCase{"view-4bit.ico", true},
                                          PixelCase{"view-8bit.ico", true}, PixelCase{"view-24bit.ico", true},
-                                         PixelCase{"view-32bit.ico", false}));
+                                         PixelCase{"view-32bit.ico", false}),
+                         [](const auto& info) { return test::CaseName({info.param.file}); });
 
 TEST(CanvasPixelAt, CtrlTakesTheCurrentLayerInLayerMode)
 {

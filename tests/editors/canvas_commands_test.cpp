@@ -5,6 +5,7 @@
 #include "editors/MainHarness.h"
 
 #include "canvas/model/icobox.h"
+#include "canvas/model/toolmode.h"
 #include "canvas/icobox_widget.h"
 #include "platform/TBitmap.h"
 #include "platform/Types.h"
@@ -52,16 +53,15 @@ TEST_F(CanvasCommands, EveryToolItemSetsItsModeAndEveryPatternItsPattern)
     TfmIconOrAni* cursor = New("aFileNewCursor");
     ASSERT_TRUE(cursor);
     TibDrawBox& box = cursor->Canvas().Box();
-    const auto& tools = ToolActionNames();
-    for (int mode = 0; mode < int(tools.size()); ++mode) {
+    for (const TToolRow& tool : Tools()) {
         // The text item asks for a text instead of taking a mode.
-        if (!*tools[size_t(mode)] || mode == 7)
+        if (!*tool.Action || tool.Mode == tmText)
             continue;
-        SCOPED_TRACE(tools[size_t(mode)]);
-        box.SetMode(mode == tmSelector ? tmPencil : tmSelector);
-        Trigger(tools[size_t(mode)]);
-        EXPECT_EQ(box.Mode(), mode);
-        EXPECT_TRUE(A(tools[size_t(mode)])->isChecked());
+        SCOPED_TRACE(tool.Action);
+        box.SetMode(tool.Mode == tmSelector ? tmPencil : tmSelector);
+        Trigger(tool.Action);
+        EXPECT_EQ(box.Mode(), tool.Mode);
+        EXPECT_TRUE(A(tool.Action)->isChecked());
     }
     const auto& patterns = PixelPatternItems();
     for (int pattern : {3, 5, 1, 0}) {

@@ -325,7 +325,7 @@ TEST(EditorView, EditorsTakeTheStartUpPatternLinesAndCircleShapes)
     ASSERT_EQ(CircleShapes(), nullptr);
     // Choosing the ellipse tool reads the circle shapes.
     m.Trigger("aToolEllipse");
-    ASSERT_EQ(editor->CanvasView()->ToolMode(), 12);
+    ASSERT_EQ(editor->CanvasView()->ToolCommand(), QStringLiteral("aToolEllipse"));
     ASSERT_NE(CircleShapes(), nullptr);
     EXPECT_FALSE(CircleShapes()->empty());
     FreeCircleShapes();

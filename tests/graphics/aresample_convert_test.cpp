@@ -3,6 +3,7 @@
 #include "platform/ColorMatch.h"
 #include "platform/TCanvas.h"
 #include "resample_support.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 #include <set>
@@ -86,7 +87,11 @@ TEST_P(ConvertIcon, EveryDepthModeAndFilter) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Icons, ConvertIcon, testing::Combine(testing::Values(0, 1, 2), testing::Values(16, 32, 48)));
+INSTANTIATE_TEST_SUITE_P(Icons, ConvertIcon, testing::Combine(testing::Values(0, 1, 2), testing::Values(16, 32, 48)),
+                         [](const auto& info) {
+                             return glint::test::CaseName(
+                                 {IconNames[std::get<0>(info.param)], std::to_string(std::get<1>(info.param))});
+                         });
 
 TEST(ConvertImage, KeepAspectBandsAreTransparent) {
     auto icon = LoadIcon(IconNames[0]);

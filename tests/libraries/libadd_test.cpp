@@ -17,6 +17,7 @@
 #include "platform/TBitmap.h"
 #include "shell/model/Settings.h"
 #include "support/Oracle.h"
+#include "support/CaseName.h"
 
 #include <QDir>
 #include <QFile>
@@ -369,7 +370,12 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"empty.bin", I, true, {}, {}, "Can't found image in file: "},
         Row{"notes.txt", N, false, {}, {}, nullptr},
         Row{"notes.txt", D, false, {}, {}, nullptr},
-        Row{"notes.txt", I, false, {}, {}, ""}));
+        Row{"notes.txt", I, false, {}, {}, ""}),
+    [](const auto& info) {
+        const Row& row = info.param;
+        const char* routine = row.routine == N ? "NonInteractive" : row.routine == D ? "WithoutDuplicates" : "Interactive";
+        return test::CaseName({row.file, routine, row.cursors ? "CursorLibrary" : "IconLibrary"});
+    });
 
 TEST(LibraryAddArchives, ZipEntriesNamedByOuterPathAndRelativePath)
 {

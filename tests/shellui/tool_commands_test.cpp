@@ -3,6 +3,7 @@
 #include "shellui/MainWindowTest.h"
 #include "recording.h"
 
+#include "canvas/model/toolmode.h"
 #include "shell/AppException.h"
 #include "shell/Main.h"
 #include "shell/model/Settings.h"
@@ -26,7 +27,8 @@ namespace {
 using test::TRecordingDocument;
 
 // A canvas keeping its switches as a real one does: blend on turns image transparency off, each
-// lock clears the other. Its setters are what the stand-in's entries run.
+// lock clears the other. Its setters are what the stand-in's entries run; its tool is a mode
+// number, told to the shell as the command of the tool's row.
 class TToolCanvas : public test::TTestCanvas {
 public:
     QStringList* Log = nullptr;
@@ -34,7 +36,11 @@ public:
     int Bits = 32;
     bool IT = false, Blend = false, Over = false, AA = false, RGB = false, Alpha = false;
     int Filter = 0;
-    int ToolMode() const override { return CurrentMode; }
+    QString ToolCommand() const override
+    {
+        const TToolRow* tool = FindTool(TToolMode(CurrentMode));
+        return tool ? QLatin1String(tool->Action) : QString();
+    }
     int ImageBits() const override { return Bits; }
     bool ImageTransparency() const override { return IT; }
     bool BlendImages() const override { return Blend; }
@@ -83,10 +89,9 @@ protected:
             DocumentMakers.Commands.Add(name, {TDocumentKind::Icon, TDocumentKind::Cursor, TDocumentKind::Animation},
                                         TDocumentCommands::On<TToolDoc>([run](TToolDoc& d) { run(d.canvas_); }));
         };
-        const auto& tools = ToolActionNames();
-        for (int mode = 0; mode < int(tools.size()); ++mode)
-            if (*tools[size_t(mode)])
-                add(QLatin1String(tools[size_t(mode)]), [mode](TToolCanvas& c) { c.CurrentMode = mode; });
+        for (const TToolRow& tool : Tools())
+            if (*tool.Action)
+                add(QLatin1String(tool.Action), [mode = int(tool.Mode)](TToolCanvas& c) { c.CurrentMode = mode; });
         const auto& patterns = PixelPatternItems();
         for (int pattern = 0; pattern < int(patterns.size()); ++pattern)
             add(QLatin1String(patterns[size_t(pattern)]),
@@ -124,17 +129,16 @@ protected:
 TEST_F(ToolCommands, EachToolSelectsItsMode)
 {
     TToolDoc* doc = Open(TDocumentKind::Icon);
-    const auto& names = ToolActionNames();
-    for (int mode = 0; mode < int(names.size()); ++mode) {
+    for (const TToolRow& tool : Tools()) {
         // The text command asks for a text instead (mode 7 only marks its item).
-        if (!*names[size_t(mode)] || mode == 17 || mode == 7)
+        if (!*tool.Action || tool.Mode == tmHotSpot || tool.Mode == tmText)
             continue;
         doc->canvas_.CurrentMode = -5;
-        Trigger(names[size_t(mode)]);
-        EXPECT_EQ(doc->canvas_.CurrentMode, mode) << names[size_t(mode)];
-        EXPECT_TRUE(A(names[size_t(mode)])->isChecked()) << names[size_t(mode)];
+        Trigger(tool.Action);
+        EXPECT_EQ(doc->canvas_.CurrentMode, int(tool.Mode)) << tool.Action;
+        EXPECT_TRUE(A(tool.Action)->isChecked()) << tool.Action;
     }
-    EXPECT_EQ(QLatin1String(names[16]), QLatin1String(""));
+    EXPECT_EQ(QLatin1String(Tools()[16].Action), QLatin1String(""));
     // The hot-spot tool belongs to cursors and animations.
     EXPECT_FALSE(A("aToolHotSpot")->isVisible());
     TToolDoc* cursor = Open(TDocumentKind::Cursor);
