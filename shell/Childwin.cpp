@@ -203,10 +203,13 @@ void TfmChildAbstract::FileWritten(const QString& path)
     for (TfmChildAbstract* other : environment_->Documents()) {
         if (other == this || other->IsDying() || other->FileNameProposed || !SameFile(path, other->FileName))
             continue;
-        if (other->GetModified())
+        if (other->GetModified()) {
             other->FileReplaced = true;
-        else
+        } else {
+            // The tab that saved stays the one shown once the other has gone.
+            other->ReturnWindow = this;
             other->CloseDocument();
+        }
     }
 }
 

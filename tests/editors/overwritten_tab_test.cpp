@@ -91,18 +91,21 @@ private:
 
 TEST_F(OverwrittenTab, WithoutChangesItClosesAndTheSavedTabHoldsTheFile)
 {
+    // A library tab first: the tab shown after the close is the one that saved, not the first.
+    m.TriggerEnabled("aFileNewIconLib");
     TfmIconOrAni* opened = m.Open(files);
     ASSERT_TRUE(opened);
     ASSERT_FALSE(opened->GetModified());
     TfmIconOrAni* made = SaveNewIconOverFiles();
     ASSERT_EQ(Widths(files), QStringLiteral("48"));
-    ASSERT_EQ(Tabs(), 1) << "the tab of the old content is still open";
-    EXPECT_EQ(m.main->GetDocument(0), made);
+    ASSERT_EQ(Tabs(), 2) << "the tab of the old content is still open";
+    EXPECT_EQ(m.main->GetDocument(1), made);
+    EXPECT_EQ(m.main->ActiveChild, made) << "the tab that saved is no longer shown";
     EXPECT_EQ(made->FileName, files);
     EXPECT_FALSE(made->GetModified());
     // Opening the file again finds the tab that holds it.
     EXPECT_EQ(m.main->Opening().OpenDocument(files), made);
-    EXPECT_EQ(Tabs(), 1);
+    EXPECT_EQ(Tabs(), 2);
 }
 
 TEST_F(OverwrittenTab, WithChangesItStaysAndItsNextSaveAsksBeforeWritingOverTheOtherSave)
