@@ -58,10 +58,12 @@ const char* const kColorFormats[][2] = {
 };
 
 // A status bar panel: its size is the bar's to give, never its text's, so a long text (a library
-// item's name) cannot widen the window; a text longer than the panel ends in an ellipsis.
+// item's name) cannot widen the window. In the panels of free texts a text longer than the panel
+// ends in an ellipsis; the narrow value panels show what fits (an ellipsis would leave "2..." of
+// a zoom of "24:1").
 class TStatusPanel : public QLabel {
 public:
-    TStatusPanel(int width, QWidget* parent) : QLabel(parent), width_(width) {}
+    TStatusPanel(int width, bool elide, QWidget* parent) : QLabel(parent), width_(width), elide_(elide) {}
     QSize sizeHint() const override { return {width_, QLabel::sizeHint().height()}; }
     QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
 
@@ -72,7 +74,7 @@ protected:
         const int x = fontMetrics().horizontalAdvance(QLatin1Char('x'));
         const int inset = indent() >= 0 ? indent() : frameWidth() > 0 ? x / 2 : 0;
         const QRect room = contentsRect().adjusted(margin() + inset, margin(), -margin(), -margin());
-        if (fontMetrics().horizontalAdvance(text()) <= room.width()) {
+        if (!elide_ || fontMetrics().horizontalAdvance(text()) <= room.width()) {
             QLabel::paintEvent(e);
             return;
         }
@@ -85,6 +87,7 @@ protected:
 
 private:
     int width_;
+    bool elide_;
 };
 
 } // namespace
@@ -208,7 +211,7 @@ void TfmMain::BuildActions()
 void TfmMain::BuildStatusBar()
 {
     for (size_t i = 0; i < panels_.size(); ++i) {
-        auto* label = new TStatusPanel(kStatusPanelWidths[i], ui->sBar);
+        auto* label = new TStatusPanel(kStatusPanelWidths[i], i <= 1, ui->sBar);
         label->setObjectName(QStringLiteral("sBarPanel%1").arg(i));
         label->setFrameShape(QFrame::Panel);
         label->setFrameShadow(QFrame::Sunken);
