@@ -6,6 +6,7 @@
 #include "foundation/asys.h"
 #include "shell/AppException.h"
 #include "shell/model/Hotkeys.h"
+#include "shell/model/commandstate.h"
 #include "dialogs/confirm.h"
 #include "shell/model/sinter.h"
 #include "shell/mainhost.h"
@@ -172,7 +173,8 @@ TfmConfiguration::TfmConfiguration(QWidget* parent) : QDialog(parent), ui(std::m
 
 TfmConfiguration::~TfmConfiguration() = default;
 
-void TfmConfiguration::BuildHotkeyTree(const QList<QAction*>& topMenus)
+void TfmConfiguration::BuildHotkeyTree(const QList<QAction*>& topMenus,
+                                       const std::function<bool(const QString&)>& takesKey)
 {
     ui->tvMenu->clear();
     HotkeyItems.clear();
@@ -183,8 +185,10 @@ void TfmConfiguration::BuildHotkeyTree(const QList<QAction*>& topMenus)
                                                                              QTreeWidgetItem* parent) {
         for (QAction* action : actions) {
             const QString text = Caption(action);
-            // Left out with everything below it.
-            if (text.isEmpty() || NameOf(action).isEmpty())
+            // Left out with everything below it; so are the commands this platform never shows
+            // and those the menus keep hidden (a key given to one would do nothing).
+            const QString name = NameOf(action);
+            if (text.isEmpty() || name.isEmpty() || CommandNotHere(name) || (takesKey && !takesKey(name)))
                 continue;
             auto* node = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(ui->tvMenu);
             node->setData(0, Qt::UserRole, int(HotkeyItems.size()));
@@ -445,7 +449,8 @@ bool ShowOptions(int page, const TDialogRunner& runner)
     TMainHost* host = MainHost();
     form.SaveWinSize = host ? host->SaveWinSizeOn() : true;
     if (host)
-        form.BuildHotkeyTree(host->MenuBarActions());
+        form.BuildHotkeyTree(host->MenuBarActions(),
+                             [host](const QString& name) { return host->CommandTakesKey(name); });
     form.LoadControls(Settings);
     form.ui->PageControl->setCurrentIndex(page);
     if (ExecDialog(form, runner) != QDialog::Accepted)

@@ -9,6 +9,7 @@
 #include <QList>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -49,7 +50,10 @@ public:
     // "data/hotkeys.def"; a missing file gives no default shortcut.
     QString HotkeysDefFile;
 
-    void BuildHotkeyTree(const QList<QAction*>& topMenus);
+    // The menus' items with their keys; an item the filter refuses (by name) is left out with
+    // everything below it.
+    void BuildHotkeyTree(const QList<QAction*>& topMenus,
+                         const std::function<bool(const QString&)>& takesKey = {});
     int CurrentHotkey() const;
     // The node's caption, two blanks and its pending shortcut.
     void ShowNodeText(int index);

@@ -225,12 +225,13 @@ bool TEditorFiles::SaveFile(bool saveAs)
     if (remembered && Settings.Images.StoreSaveFileExt)
         *remembered = entry;
     name = EnsureExt(name, ext);
-    if (!WriteFile(name, ext))
+    if (!editor_.MayWriteFile(name, editor_.DialogRunner) || !WriteFile(name, ext))
         return false;
     if (editor_.LibraryLink) {
         // A copy written by Save As: the item stays linked and keeps its state.
         if (RecentFiles)
             RecentFiles->AddFile(name);
+        editor_.FileWritten(name);
         return true;
     }
     if (name != editor_.FileName)
@@ -240,6 +241,7 @@ bool TEditorFiles::SaveFile(bool saveAs)
     editor_.SetModified(false);
     editor_.Imported = false;
     editor_.FileNameProposed = false;
+    editor_.FileWritten(name);
     return true;
 }
 

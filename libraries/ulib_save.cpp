@@ -217,6 +217,7 @@ void TLibrarySaving::SavedAs(const QString& target)
     window_.FileName = target;
     window_.SetCaption(QFileInfo(target).fileName());
     window_.SetModified(false);
+    window_.FileWritten(target);
 }
 
 bool TLibrarySaving::SaveIconLibrary()
@@ -239,6 +240,8 @@ bool TLibrarySaving::SaveIconLibrary()
         // The chosen entry decides here as in Save As: a 16-bit entry writes a 16-bit library.
         sixteen = IsSixteenBitEntry(*dialog);
     }
+    if (!window_.MayWriteFile(target, window_.DialogRunner))
+        return false;
     const QString old = window_.FileName;
     const TLibrarySaveKind kind =
         IconLibrarySaveKind(LowerExt(target), true, !old.isEmpty() && QFileInfo::exists(old), sixteen);
@@ -308,6 +311,8 @@ void TLibrarySaving::SaveIconLibraryAs()
     if (!dialog->Execute())
         return;
     const QString target = SaveTargetName(dialog->FileName, dialog->SelectedExt());
+    if (!window_.MayWriteFile(target, window_.DialogRunner))
+        return;
     const QString ext = LowerExt(target);
     if (ext == QLatin1String("icl"))
         CheckModuleItemLimit();
@@ -353,6 +358,8 @@ bool TLibrarySaving::SaveCursorLibrary()
             return false;
         target = SaveTargetName(dialog->FileName, dialog->SelectedExt());
     }
+    if (!window_.MayWriteFile(target, window_.DialogRunner))
+        return false;
     const QString ext = LowerExt(target);
     const bool collection = ext.isEmpty() || ext == QLatin1String("icc");
     if (!collection)
@@ -388,6 +395,8 @@ void TLibrarySaving::SaveCursorLibraryAs()
     if (!dialog->Execute())
         return;
     const QString target = SaveTargetName(dialog->FileName, dialog->SelectedExt());
+    if (!window_.MayWriteFile(target, window_.DialogRunner))
+        return;
     const QString ext = LowerExt(target);
     if (ext == QLatin1String("cl"))
         CheckModuleItemLimit();

@@ -4,9 +4,11 @@
 
 #include "iconformats/AdvancedIcon.h"
 #include "platform/Streams.h"
+#include "widgets/avcl.h"
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QStackedWidget>
 
 #include <algorithm>
@@ -163,6 +165,52 @@ bool TfmChildAbstract::RunCloseQuery()
 {
     CloseAllowed = CloseQuery();
     return CloseAllowed;
+}
+
+namespace {
+
+// Two names of one file: the same text, or the same file once links and dots are resolved.
+bool SameFile(const QString& a, const QString& b)
+{
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+    if (a == b)
+        return true;
+    const QString ca = QFileInfo(a).canonicalFilePath();
+    return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
+}
+
+} // namespace
+
+bool TfmChildAbstract::MayWriteFile(const QString& path, const std::function<int(QDialog&)>& runner)
+{
+    if (!FileReplaced || !SameFile(path, FileName))
+        return true;
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Warning"),
+                    QStringLiteral("%1 was saved from another window after it was opened here. Save over it?").arg(path),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.setObjectName(QStringLiteral("FileReplacedQuestion"));
+    box.setDefaultButton(QMessageBox::No);
+    return ExecDialog(box, runner) == QMessageBox::Yes;
+}
+
+void TfmChildAbstract::FileWritten(const QString& path)
+{
+    if (SameFile(path, FileName))
+        FileReplaced = false;
+    if (!environment_)
+        return;
+    for (TfmChildAbstract* other : environment_->Documents()) {
+        if (other == this || other->IsDying() || other->FileNameProposed || !SameFile(path, other->FileName))
+            continue;
+        if (other->GetModified()) {
+            other->FileReplaced = true;
+        } else {
+            // The tab that saved stays the one shown once the other has gone.
+            other->ReturnWindow = this;
+            other->CloseDocument();
+        }
+    }
 }
 
 bool TfmChildAbstract::CloseDocument()

@@ -20,6 +20,7 @@
 #include <memory>
 
 class QAction;
+class QDialog;
 class QFileDialog;
 
 namespace glint {
@@ -225,6 +226,9 @@ public:
     // first save asks for the name and opening that path does not find this window.
     bool FileNameProposed = false;
     bool Modified = false;
+    // Another document saved over this document's file after it was read here: the next save
+    // over it asks first, so that it does not silently undo the other save.
+    bool FileReplaced = false;
     bool CloseAllowed = true;
     QPointer<TfmChildAbstract> ReturnWindow;
     bool IsImageList = false;
@@ -260,6 +264,14 @@ public:
     // The title of a printed image: the document's file name; an editor of a library item gives
     // the library's file name and the item's name.
     virtual QString PrintTitle() const;
+
+    // Before a save writes path: true unless path is this document's file that another document
+    // has saved over and the user declines to write over that save.
+    bool MayWriteFile(const QString& path, const std::function<int(QDialog&)>& runner);
+    // After a save wrote path: the other open documents of that file are told. One without
+    // changes closes (it shows what the file no longer holds); one with changes is marked
+    // (FileReplaced).
+    void FileWritten(const QString& path);
 
     // The window's own close question (save changes?); the answer is kept in CloseAllowed.
     virtual bool CloseQuery() { return true; }

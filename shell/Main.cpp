@@ -25,8 +25,10 @@
 #include <QDialog>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QSignalBlocker>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTimer>
 #include <QWindow>
 
@@ -53,6 +55,39 @@ const char* const kColorFormats[][2] = {
     {"pmColorFormatDecimalRGBA", "Decimal RGBA Value"},
     {"pmColorFormatDecimalCMYK", "Decimal CMYK Value"},
     {"pmColorFormatDecimalHSL", "Decimal HSL Value"},
+};
+
+// A status bar panel: its size is the bar's to give, never its text's, so a long text (a library
+// item's name) cannot widen the window. In the panels of free texts a text longer than the panel
+// ends in an ellipsis; the narrow value panels show what fits (an ellipsis would leave "2..." of
+// a zoom of "24:1").
+class TStatusPanel : public QLabel {
+public:
+    TStatusPanel(int width, bool elide, QWidget* parent) : QLabel(parent), width_(width), elide_(elide) {}
+    QSize sizeHint() const override { return {width_, QLabel::sizeHint().height()}; }
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent* e) override
+    {
+        // The label's own indent beside a frame: half an "x".
+        const int x = fontMetrics().horizontalAdvance(QLatin1Char('x'));
+        const int inset = indent() >= 0 ? indent() : frameWidth() > 0 ? x / 2 : 0;
+        const QRect room = contentsRect().adjusted(margin() + inset, margin(), -margin(), -margin());
+        if (!elide_ || fontMetrics().horizontalAdvance(text()) <= room.width()) {
+            QLabel::paintEvent(e);
+            return;
+        }
+        QPainter painter(this);
+        drawFrame(&painter);
+        const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, room.width());
+        style()->drawItemText(&painter, room, int(QStyle::visualAlignment(layoutDirection(), alignment())), palette(),
+                              isEnabled(), shown, foregroundRole());
+    }
+
+private:
+    int width_;
+    bool elide_;
 };
 
 } // namespace
@@ -176,7 +211,7 @@ void TfmMain::BuildActions()
 void TfmMain::BuildStatusBar()
 {
     for (size_t i = 0; i < panels_.size(); ++i) {
-        auto* label = new QLabel(ui->sBar);
+        auto* label = new TStatusPanel(kStatusPanelWidths[i], i <= 1, ui->sBar);
         label->setObjectName(QStringLiteral("sBarPanel%1").arg(i));
         label->setFrameShape(QFrame::Panel);
         label->setFrameShadow(QFrame::Sunken);

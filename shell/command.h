@@ -28,7 +28,7 @@ enum TActionFlag : uint8_t {
     afCheckable = 1,
     afChecked = 2,
     afRadio = 4,     // one exclusive group per menu
-    afHidden = 8,    // not shown; its shortcut still works
+    afHidden = 8,    // kept out of the menus (a hidden action takes no key either)
     afSeparator = 16 // a named separator
 };
 

@@ -2,6 +2,7 @@
 
 #include "shell/Main.h"
 #include "shell/Main_glyphs.h"
+#include "shell/model/commandstate.h"
 
 #include <QMenuBar>
 
@@ -26,6 +27,15 @@ public:
     QList<QAction*> MenuBarActions() override { return fmMain->menuBar()->actions(); }
     QList<QAction*> HotkeyItems() override { return fmMain->HotkeyItems(); }
     bool IsActiveCanvas(const TCanvasView* view) override { return fmMain->ActiveBox == view; }
+    bool CommandTakesKey(const QString& name) override
+    {
+        if (CommandNotHere(name))
+            return false;
+        for (const TActionDef& def : CommandTexts())
+            if (name == QLatin1String(def.Name))
+                return !(def.Flags & afHidden);
+        return true;
+    }
 };
 
 } // namespace

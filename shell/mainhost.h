@@ -43,6 +43,9 @@ public:
     // The menu bar's top items, and the items the hot-key walk covers.
     virtual QList<QAction*> MenuBarActions() = 0;
     virtual QList<QAction*> HotkeyItems() = 0;
+    // Whether a key given to the command could run it: not for the commands this platform lacks
+    // nor for those the menus keep hidden (a hidden action takes no key).
+    virtual bool CommandTakesKey(const QString& name) = 0;
     // Whether view is the canvas of the active document.
     virtual bool IsActiveCanvas(const TCanvasView* view) = 0;
 };

@@ -51,10 +51,10 @@ QHash<QString, TCommand> Commands()
         c.Short = bar < 0 ? QString() : hint.left(bar);
         c.Long = bar < 0 ? hint : hint.mid(bar + 1);
         c.Hidden = (a.Flags & glint::afHidden) != 0;
-        const bool notHere = std::find_if(glint::kCommandsNotHere.begin(), glint::kCommandsNotHere.end(), [&](const char* n) {
-                                 return QLatin1String(n) == QLatin1String(a.Name);
-                             }) != glint::kCommandsNotHere.end();
-        if (!(a.Flags & glint::afSeparator) && !notHere)
+        // The help describes the menus the user sees: a command this platform lacks, or one the
+        // menus keep hidden, would send the user looking for an item that is not there.
+        const bool notHere = glint::CommandNotHere(QLatin1String(a.Name));
+        if (!(a.Flags & glint::afSeparator) && !notHere && !c.Hidden)
             table.insert(QString::fromLatin1(a.Name), c);
     }
     return table;

@@ -1,5 +1,6 @@
 // The canvas model: binding to an image or a layer list, the view buffer, the module routines.
 #include "canvas/model/icobox.h"
+#include "canvas/model/icotools.h"
 
 #include "graphics/agrutil.h"
 #include "graphics/agrutil_composite.h"
@@ -65,6 +66,8 @@ void TibDrawBox::SetSubIcon(TSubIcon* subIcon)
             selection_.CommitSelection();
         }
         pending_.Settle();
+        if (tools_)
+            tools_->DropPress();
         subIcon_ = subIcon;
         if (history_) {
             if (subIcon)
@@ -271,6 +274,8 @@ void TibDrawBox::SetLayers(TIconLayersList* list, TSubIcon* subIcon)
     // Undo never crosses the switch; what was changed before it still counts.
     if (history_)
         history_->List().Clear();
+    if (tools_ && list != layers_)
+        tools_->DropPress();
     currentLayer_ = 0;
     if (list) {
         selection_.CommitSelection();
@@ -298,6 +303,8 @@ bool TibDrawBox::SetCurrentLayer(int index)
         index = std::min(index, layers_->Count() - 1);
         if (index >= 0) {
             selection_.CommitSelection();
+            if (tools_)
+                tools_->DropPress();
             currentLayer_ = index;
         }
     }

@@ -61,8 +61,16 @@ void TibDrawBox::InsertText(const QString& text, const TFont& font)
 
     const bool deep = current->PixelFormat() == pf32bit;
     const bool gradient = settings_.UseGradient && settings_.Gradient.GradientKind != 0;
-    const TSplitColor a = SplitSpecialColorAlpha(colorA_, alphaA_);
-    const TSplitColor b = SplitSpecialColorAlpha(colorB_, alphaB_);
+    // A masked image takes the plain colour and mask: alpha counts on 32-bit images only.
+    const auto split = [deep](TColor code, uint8_t alpha) {
+        if (deep)
+            return SplitSpecialColorAlpha(code, alpha);
+        TSplitColor plain{};
+        SplitSpecialColor(code, plain.Color, plain.Mask);
+        return plain;
+    };
+    const TSplitColor a = split(colorA_, alphaA_);
+    const TSplitColor b = split(colorB_, alphaB_);
     // The selection of the text's size on colour B: 32-bit, or the image's format and palette.
     if (deep) {
         selection_.SelectionImage.SetPixelFormat(pf32bit);

@@ -253,6 +253,14 @@ void TCanvasTools::SetMode(TToolMode mode)
     tool_ = next;
 }
 
+void TCanvasTools::DropPress()
+{
+    if (tool_)
+        tool_->Drop();
+    Held = false;
+    Mouse.ButtonHeld = false;
+}
+
 bool TCanvasTools::Press(TMouseButton button, TShiftState shift, int x, int y)
 {
     Mouse.DownShift = shift;

@@ -51,6 +51,8 @@ public:
     TToolMode Mode() const { return mode_; }
     // The tool is chosen (again): it drops what an earlier use left.
     virtual void Choose() {}
+    // The canvas took another image or layer: what the tool keeps between presses goes.
+    virtual void Drop() {}
     virtual void Press(const TToolEvent& e) = 0;
     // The mouse moved while a press is under way.
     virtual void Move(const TToolEvent&) {}
@@ -211,6 +213,8 @@ public:
     int Stage() const { return stage_; }
     const TListPoint& ControlPoints() const { return stroke_.ControlPoints; }
     void Choose() override;
+    // A curve or arc waiting for its clicks belongs to the image it was started on.
+    void Drop() override { Choose(); }
     void Press(const TToolEvent& e) override;
     void Move(const TToolEvent& e) override;
     void Hover(const TToolEvent& e) override;
@@ -290,6 +294,9 @@ public:
     // The box's mode changes: the old mode's hover ends and the tool of the new one is taken
     // (made once, kept while the host lives).
     void SetMode(TToolMode mode);
+    // The box took another image or layer: a held press and what the tool keeps between
+    // presses go with the old one.
+    void DropPress();
 
     // ---- The mouse of the canvas, in client pixels ----
     // False when the current layer is hidden: nothing happened and no event is due.

@@ -2,6 +2,14 @@
 
 namespace glint {
 
+bool CommandNotHere(const QString& name)
+{
+    for (const char* missing : kCommandsNotHere)
+        if (name == QLatin1String(missing))
+            return true;
+    return false;
+}
+
 std::vector<TCommandState> ShellCommandStates(const TShellSnapshot& s)
 {
     std::vector<TCommandState> states;

@@ -14,6 +14,8 @@ namespace glint {
 // no web site): never shown, and left out of the help.
 inline constexpr std::array<const char*, 5> kCommandsNotHere = {"mnIconReplacer", "aHelpHomePage", "mnProgramHomePage",
                                                                  "aReadyIcons", "mnFeedback"};
+// Whether the command of that name is one of them.
+bool CommandNotHere(const QString& name);
 
 struct TShellSnapshot {
     // A document is open, and how many.

@@ -728,6 +728,7 @@ TEST(EditorWindow, OpenErrorsNameTheCauseAndWrapInTheErrorsWindow)
     ASSERT_TRUE(QFile::resize(cut, 1000));
     QStringList lines;
     int hiddenWidth = -1;
+    bool horizontalBar = true, verticalBar = false;
     w.main.DialogRunner = [&](QDialog& d) {
         auto* list = dynamic_cast<TfmErrList*>(&d);
         EXPECT_TRUE(list) << d.objectName().toStdString();
@@ -736,7 +737,11 @@ TEST(EditorWindow, OpenErrorsNameTheCauseAndWrapInTheErrorsWindow)
         lines = list->Lines();
         list->show();
         QCoreApplication::processEvents();
-        hiddenWidth = list->findChild<QPlainTextEdit*>(QStringLiteral("me"))->horizontalScrollBar()->maximum();
+        auto* me = list->findChild<QPlainTextEdit*>(QStringLiteral("me"));
+        hiddenWidth = me->horizontalScrollBar()->maximum();
+        // The lines wrap: a horizontal bar would have nothing to scroll.
+        horizontalBar = me->horizontalScrollBar()->isVisible();
+        verticalBar = me->verticalScrollBar()->isVisible();
         list->hide();
         return int(QDialog::Accepted);
     };
@@ -748,6 +753,8 @@ TEST(EditorWindow, OpenErrorsNameTheCauseAndWrapInTheErrorsWindow)
                                       .arg(whole)
                                       .arg(cut)}));
     EXPECT_EQ(hiddenWidth, 0) << "a message runs past the window's edge";
+    EXPECT_FALSE(horizontalBar) << "a scroll bar with nothing to scroll";
+    EXPECT_TRUE(verticalBar);
 }
 
 } // namespace glint

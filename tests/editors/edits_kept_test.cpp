@@ -1,11 +1,13 @@
 // Edits that must lose nothing, driven through the main window: crop offered only where it keeps
 // the document whole, a blended paste into a 256-colour image written opaque and shown as it will
-// be written, a palette opened over a 16-colour image keeping its transparent pixels, a press on a
+// be written, text on a masked image written on opaque colour B, a curve kept to the image it was
+// started on, a palette opened over a 16-colour image keeping its transparent pixels, a press on a
 // hidden layer answered with a message, and a canvas with no image drawing its background.
 #include "editors/uIcon.h"
 #include "editors/MainHarness.h"
 #include "editors/uIcon_list.h"
 
+#include "canvas/addtxt.h"
 #include "canvas/apalopd.h"
 #include "canvas/icobox_widget.h"
 #include "iconformats/iconproject.h"
@@ -17,7 +19,9 @@
 #include "dialogs/icodlg.h"
 #include "dialogs/upfMAIN.h"
 #include "support/Oracle.h"
+#include "support/SolidIcon.h"
 
+#include "ui_fmAddText.h"
 #include "ui_fmupfMain.h"
 
 #include <QAction>
@@ -162,6 +166,113 @@ TEST(EditsKept, BlendedPasteIntoA256ColourImageIsWrittenOpaqueAndShownAsWritten)
     QByteArray out;
     ASSERT_TRUE(RunOracle(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, ico}, "python3-pil", &out));
     EXPECT_EQ(out.trimmed(), QByteArray("(48, 48) 0")) << out.toStdString();
+}
+
+// The Text tool on a masked image puts its text on colour B as the image stores it: with colour B
+// black (its alpha, which counts on 32-bit images only, left at 0) and Image Transparency off, the
+// text box is written opaque black around the ink, over clear pixels and over blue ones alike.
+TEST(EditsKept, TextOnA256Or16ColourImageIsWrittenOnOpaqueColourB)
+{
+    for (const int bits : {8, 4}) {
+        SCOPED_TRACE(bits);
+        QTemporaryDir dir;
+        const QString ico = MakeHalfClearIcon(dir, 48, 8, bits);
+        MainWindow w;
+        Settings.Confirm.ConfirmPackedIcons = false;
+        TfmIconOrAni* editor = w.Open(ico, 4);
+        ASSERT_TRUE(editor);
+        TibDrawBox& box = editor->Canvas().Box();
+        ASSERT_EQ(box.Image()->PixelFormat(), bits == 8 ? pf8bit : pf4bit);
+        // Colour A the image's own blue, colour B black.
+        editor->CanvasView()->SetColors(0xFF0000, clBlack, 255, 0);
+        int asked = 0;
+        editor->DialogRunner = [&](QDialog& d) {
+            auto* form = dynamic_cast<TfmAddText*>(&d);
+            if (!form)
+                return int(QDialog::Rejected);
+            ++asked;
+            form->ui->edText1->setText(QStringLiteral("Hi"));
+            form->ui->cbAllowColorSelect->setChecked(false);
+            form->ui->cbTransparent->setChecked(false);
+            return int(QDialog::Accepted);
+        };
+        w.TriggerEnabled("aToolText");
+        ASSERT_EQ(asked, 1);
+        ASSERT_TRUE(box.Selection().FrameActive);
+        const TRect text = box.Selection().DestRect;
+        // The box starts over the clear columns and reaches the blue ones.
+        ASSERT_EQ(text.Left, 0);
+        ASSERT_EQ(text.Top, 0);
+        ASSERT_GT(text.Right, 8);
+        w.TriggerEnabled("mnApplyselection");
+        ASSERT_FALSE(box.Selection().FrameActive);
+        QTest::keyClick(editor->Canvas().viewport(), Qt::Key_S, Qt::ControlModifier);
+        w.Settle();
+        ASSERT_FALSE(editor->GetModified()) << "Ctrl+S saved";
+
+        // Pillow applies the AND mask as alpha. Inside the text box every pixel is opaque: black
+        // where no ink fell, blue ink elsewhere; outside it the icon is as it was.
+        const QString script = QStringLiteral(
+            "import sys\nfrom PIL import Image\nim=Image.open(sys.argv[1]).convert('RGBA')\n"
+            "l,t,r,b=map(int,sys.argv[2:6])\nbad=[]\nblack=ink=0\n"
+            "for y in range(48):\n"
+            "    for x in range(48):\n"
+            "        p=im.getpixel((x,y))\n"
+            "        if l<=x<r and t<=y<b:\n"
+            "            if p==(0,0,0,255): black+=1\n"
+            "            elif p[3]==255 and p[2]>p[0]: ink+=1\n"
+            "            else: bad.append('%d,%d:%s'%(x,y,p))\n"
+            "        elif p!=((0,0,0,0) if x<8 else (0,0,255,255)): bad.append('%d,%d:%s'%(x,y,p))\n"
+            "print(len(bad), black>ink>0, ' '.join(bad[:6]))\n");
+        QByteArray out;
+        ASSERT_TRUE(RunOracle(QStringLiteral("/usr/bin/python3"),
+                              {QStringLiteral("-c"), script, ico, QString::number(text.Left), QString::number(text.Top),
+                               QString::number(text.Right), QString::number(text.Bottom)},
+                              "python3-pil", &out));
+        EXPECT_EQ(out.trimmed(), QByteArray("0 True")) << out.toStdString();
+    }
+}
+
+// A curve dragged on one image waits for its two control-point clicks; a switch to another image
+// drops it, so the next clicks draw nothing into that image (they start a curve of its own).
+TEST(EditsKept, ACurveWaitingForItsClicksStaysWithItsImage)
+{
+    QTemporaryDir dir;
+    const QString ico = dir.filePath(QStringLiteral("two.ico"));
+    test::SolidIcon({32, 24}, 0xFFFFFFFFu)->SaveToFile(ico);
+    MainWindow w;
+    TfmIconOrAni* editor = w.Open(ico, 8);
+    ASSERT_TRUE(editor);
+    ASSERT_EQ(editor->Icon().Images().Count(), 2);
+    TibDrawBox& box = editor->Canvas().Box();
+    const TSubIcon* first = box.SubIcon();
+    w.TriggerEnabled("aToolCurve");
+    QWidget* view = editor->Canvas().viewport();
+    // The chord: a drag from (2, 2) to (20, 20); the curve now waits for its clicks.
+    QTest::mousePress(view, Qt::LeftButton, {}, test::CellCentre(box, 2, 2));
+    QTest::mouseEvent(QTest::MouseMove, view, Qt::LeftButton, {}, test::CellCentre(box, 20, 20));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, test::CellCentre(box, 20, 20));
+    w.Settle();
+    w.TriggerEnabled("aDrawNext");
+    ASSERT_NE(box.SubIcon(), first);
+    ASSERT_EQ(box.CurrentImage()->Width(), 24);
+    for (const TPoint p : {TPoint{5, 15}, TPoint{15, 5}}) {
+        QTest::mouseClick(view, Qt::LeftButton, {}, test::CellCentre(box, p.X, p.Y));
+        w.Settle();
+    }
+    // Both images are still all white and opaque.
+    box.StoreSubIcon();
+    for (int i = 0; i < editor->Icon().Images().Count(); ++i) {
+        TBitmap image;
+        editor->Icon().Images()[i]->AssignTo(image);
+        ASSERT_EQ(image.PixelFormat(), pf32bit);
+        int marked = 0;
+        for (int y = 0; y < image.Height(); ++y)
+            for (int x = 0; x < image.Width(); ++x)
+                marked += reinterpret_cast<const uint32_t*>(image.ScanLine(y))[x] != 0xFFFFFFFFu;
+        EXPECT_EQ(marked, 0) << "image " << i << " was drawn on";
+    }
+    EXPECT_FALSE(editor->GetModified());
 }
 
 // The image's own bits, read with struct: depth, how many pixels have their AND bit set over a

@@ -132,10 +132,9 @@ TEST_F(Help, TheHelpListsEveryMenuCommandWithItsKeyAndHint)
         if (!inMenu)
             continue;
         SCOPED_TRACE(def.Name);
-        if (std::find_if(kCommandsNotHere.begin(), kCommandsNotHere.end(), [&](const char* n) {
-                return name == QLatin1String(n);
-            }) != kCommandsNotHere.end()) {
-            // Never shown here, so the help must not send the user looking for it.
+        if (CommandNotHere(name) || (def.Flags & afHidden)) {
+            // Never shown here (or kept out of the menus, as Clear Mask), so the help must not
+            // send the user looking for it.
             main->UpdateUIOnIdle();
             EXPECT_FALSE(action->isVisible());
             EXPECT_FALSE(help.contains(QStringLiteral("id=\"%1\"").arg(name)));

@@ -2,6 +2,7 @@
 #include "platform/IniFile.h"
 #include "shell/AppException.h"
 #include "shell/model/Hotkeys.h"
+#include "shell/model/commandstate.h"
 #include "shell/Main.h"
 #include "shell/RadioGroup.h"
 #include "shell/model/Settings.h"
@@ -13,6 +14,7 @@
 #include "support/TempHome.h"
 
 #include "recording.h"
+#include "shellui/MainWindowTest.h"
 
 #include "ui_fmConfiguration.h"
 #include "ui_fmConfirm.h"
@@ -27,7 +29,9 @@
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTest>
+#include <QMenu>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <gtest/gtest.h>
 
@@ -327,6 +331,48 @@ TEST_F(OptionsDialog, OptionsCommandHandsTheSettingsOn)
     main->DialogRunner = [](QDialog&) { return int(QDialog::Rejected); };
     main->Action(QStringLiteral("mnOptions"))->trigger();
     EXPECT_TRUE(log.isEmpty());
+}
+
+// The Hotkeys page lists the commands of the menus as this platform shows them: a command it
+// never shows (the icon replacer, the web pages) or one the menus keep hidden (Clear Mask) gets no
+// key there, as it has no item or help entry and a key would not run it.
+TEST_F(OptionsDialog, HotkeysLeaveOutTheCommandsThisPlatformNeverShows)
+{
+    // The main window with the editors' and libraries' commands, as the program starts.
+    main.reset();
+    test::RegisterCommandTexts();
+    struct Unregister {
+        ~Unregister() { DocumentMakers = TDocumentMakers(); }
+    } unregister;
+    main = std::make_unique<TfmMain>();
+    QStringList names, texts;
+    main->DialogRunner = [&](QDialog& d) {
+        TfmConfiguration& f = Form(d);
+        for (const QAction* a : f.HotkeyItems)
+            names << (a->menu() ? a->menu()->objectName() : a->objectName());
+        for (QTreeWidgetItemIterator it(f.ui->tvMenu); *it; ++it)
+            texts << (*it)->text(0);
+        return int(QDialog::Rejected);
+    };
+    main->Action(QStringLiteral("mnOptions"))->trigger();
+    ASSERT_GT(names.size(), 100);
+    EXPECT_EQ(names.size(), texts.size());
+    for (const char* name : kCommandsNotHere) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(names.contains(QLatin1String(name)));
+        const QAction* action = main->Action(QLatin1String(name));
+        if (!action)
+            action = main->Menu(QLatin1String(name)) ? main->Menu(QLatin1String(name))->menuAction() : nullptr;
+        ASSERT_TRUE(action) << "the command is still in the main window";
+        const QString caption = action->text().remove(QLatin1Char('&'));
+        for (const QString& text : texts)
+            EXPECT_FALSE(text.startsWith(caption)) << text.toStdString();
+    }
+    for (const char* name : {"mnFile", "aFileOpen", "mnHelp", "aHelpContents", "aHelpAbout", "mnEffectsGrayscale"})
+        EXPECT_TRUE(names.contains(QLatin1String(name))) << name;
+    EXPECT_FALSE(names.contains(QStringLiteral("mnEffectsClearMask")));
+    EXPECT_FALSE(main->Action(QStringLiteral("mnEffectsClearMask"))->isVisible());
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u',').toStdString();
 }
 
 // What the user sees on the export and import pages: each background colour box in its colour,

@@ -1,10 +1,18 @@
 // The main window keeps the width the user gave it when a library window opens: the library's
 // local toolbar wraps its buttons into rows instead of widening the window, also while a scan
-// shows its Stop button.
+// shows its Stop button; a long library item name in the status bar does not widen it either.
 #include "libraries/ulib.h"
 #include "shellui/MainWindowTest.h"
 
+#include "iconformats/IconLibrary.h"
+#include "libraries/ulocalgrid.h"
+#include "shell/Main_open.h"
+#include "support/SolidIcon.h"
+
 #include <QAction>
+#include <QLabel>
+#include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -59,6 +67,49 @@ TEST_F(LibraryBarWidth, OpeningALibraryKeepsTheMainWindowsWidth)
     main->resize(2400, 640);
     QCoreApplication::processEvents();
     EXPECT_LT(bar->height(), narrow);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+}
+
+// A library item with a very long name: clicking it shows the name in the status bar, which
+// cuts it instead of widening the main window past the screen, click after click.
+TEST_F(LibraryBarWidth, ALongItemNameInTheStatusBarKeepsTheWindowOnTheScreen)
+{
+    RegisterLibraries();
+    QTemporaryDir dir;
+    const QString long1 = QString(300, QLatin1Char('W')), long2 = QStringLiteral("Long ") + QString(295, QLatin1Char('M'));
+    TIconLibrary icl;
+    icl.Icons.AddIcon(long1, test::SolidIcon({32}, 0xFF808080u));
+    icl.Icons.AddIcon(long2, test::SolidIcon({32}, 0xFF2040C0u));
+    const QString path = dir.filePath(QStringLiteral("long.icl"));
+    icl.Write32BitFile(path);
+    const QRect screen = main->screen()->availableGeometry();
+    const int width = std::min(700, screen.width() - 40);
+    main->resize(width, 500);
+    main->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
+    auto* lib = dynamic_cast<TfmLibBase*>(main->Opening().OpenDocument(path));
+    ASSERT_TRUE(lib);
+    QCoreApplication::processEvents();
+    TLocalGrid& grid = lib->Grid();
+    ASSERT_EQ(grid.Items().Count(), 2);
+    for (int click = 0; click < 4; ++click) {
+        SCOPED_TRACE(click);
+        const int item = click % 2;
+        const TPoint o = grid.Geometry.CellOrigin(item);
+        const QPoint at =
+            grid.FromContent(QPoint(o.X + grid.Geometry.ImageRect.Left + 3, o.Y + grid.Geometry.ImageRect.Top + 3));
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(main->StatusPanel(0)->text().endsWith(item == 0 ? long1 : long2)) << "the name is not shown";
+        EXPECT_EQ(main->width(), width);
+        EXPECT_LE(main->width(), screen.width());
+        // Every panel, the last one too, lies inside the window.
+        for (int i = 0; i < 7; ++i) {
+            QLabel* panel = main->StatusPanel(i);
+            const QPoint left = panel->mapTo(main.get(), QPoint(0, 0));
+            EXPECT_LE(left.x() + panel->width(), main->width()) << "panel " << i;
+        }
+    }
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
 }
 

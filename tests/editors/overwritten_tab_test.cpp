@@ -1,0 +1,155 @@
+// A save over a file that another tab holds: that tab shows what the file no longer holds. One
+// without changes closes; one with changes stays, and its next save asks before it writes over
+// the other save.
+#include "editors/uIcon.h"
+#include "editors/MainHarness.h"
+
+#include "dialogs/icodlg.h"
+#include "iconformats/AdvancedIcon.h"
+#include "shell/Main.h"
+#include "shell/Main_open.h"
+#include "shell/dmu.h"
+#include "shell/model/Settings.h"
+#include "support/Oracle.h"
+#include "support/SolidIcon.h"
+
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace glint {
+namespace {
+
+// The image widths icotool lists for the file, e.g. "32".
+QString Widths(const QString& path)
+{
+    QByteArray listing;
+    EXPECT_TRUE(test::RunOracle(QStringLiteral("icotool"), {QStringLiteral("-l"), path}, "icoutils", &listing));
+    QStringList widths;
+    for (const QByteArray& line : listing.split('\n')) {
+        const int at = int(line.indexOf("--width="));
+        if (at >= 0)
+            widths << QString::fromLatin1(line.mid(at + 8, line.indexOf(' ', at) - at - 8));
+    }
+    return widths.join(QLatin1Char(','));
+}
+
+class OverwrittenTab : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        files = dir.filePath(QStringLiteral("files.ico"));
+        test::SolidIcon({32}, 0xFFFF0000u)->SaveToFile(files);
+        ASSERT_EQ(Widths(files), QStringLiteral("32"));
+        standardQuestion_ = OverwriteQuestion;
+        OverwriteQuestion = [](const QString&) { return true; };
+    }
+    void TearDown() override
+    {
+        OverwriteQuestion = standardQuestion_;
+        if (dm)
+            dm->SaveIconDialog->Runner = {};
+    }
+    // A new 48 x 48 icon saved as files.ico through Save As, answering Yes to the overwrite.
+    TfmIconOrAni* SaveNewIconOverFiles()
+    {
+        Settings.Images.NewIconW = Settings.Images.NewIconH = 48;
+        TfmIconOrAni* made = m.New("aFileNewIcon");
+        EXPECT_TRUE(made);
+        dm->SaveIconDialog->Runner = [this](QDialog& d) {
+            auto& fd = static_cast<QFileDialog&>(d);
+            fd.selectFile(files);
+            d.accept(); // through the dialog's overwrite question
+            return d.result();
+        };
+        m.TriggerEnabled("aFileSaveAs");
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        m.Settle();
+        return made;
+    }
+    void CtrlS(TfmIconOrAni* editor)
+    {
+        editor->ShowAndActivate();
+        m.Settle();
+        QTest::keyClick(editor->Canvas().viewport(), Qt::Key_S, Qt::ControlModifier);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        m.Settle();
+    }
+    int Tabs() const { return m.main->GetDocumentCount(); }
+
+    test::MainWithEditors m;
+    QTemporaryDir dir;
+    QString files;
+
+private:
+    std::function<bool(const QString&)> standardQuestion_;
+};
+
+TEST_F(OverwrittenTab, WithoutChangesItClosesAndTheSavedTabHoldsTheFile)
+{
+    // A library tab first: the tab shown after the close is the one that saved, not the first.
+    m.TriggerEnabled("aFileNewIconLib");
+    TfmIconOrAni* opened = m.Open(files);
+    ASSERT_TRUE(opened);
+    ASSERT_FALSE(opened->GetModified());
+    TfmIconOrAni* made = SaveNewIconOverFiles();
+    ASSERT_EQ(Widths(files), QStringLiteral("48"));
+    ASSERT_EQ(Tabs(), 2) << "the tab of the old content is still open";
+    EXPECT_EQ(m.main->GetDocument(1), made);
+    EXPECT_EQ(m.main->ActiveChild, made) << "the tab that saved is no longer shown";
+    EXPECT_EQ(made->FileName, files);
+    EXPECT_FALSE(made->GetModified());
+    // Opening the file again finds the tab that holds it.
+    EXPECT_EQ(m.main->Opening().OpenDocument(files), made);
+    EXPECT_EQ(Tabs(), 2);
+}
+
+TEST_F(OverwrittenTab, WithChangesItStaysAndItsNextSaveAsksBeforeWritingOverTheOtherSave)
+{
+    TfmIconOrAni* opened = m.Open(files);
+    ASSERT_TRUE(opened);
+    m.TriggerEnabled("mnEffectsInvertOpacity");
+    ASSERT_TRUE(opened->GetModified());
+    TfmIconOrAni* made = SaveNewIconOverFiles();
+    ASSERT_EQ(Widths(files), QStringLiteral("48"));
+    ASSERT_EQ(Tabs(), 2) << "the changes were dropped";
+    EXPECT_TRUE(opened->GetModified());
+    EXPECT_TRUE(opened->FileReplaced);
+
+    QStringList asked;
+    int answer = QMessageBox::No;
+    opened->DialogRunner = [&](QDialog& d) {
+        asked << d.objectName();
+        if (auto* box = qobject_cast<QMessageBox*>(&d))
+            EXPECT_TRUE(box->text().contains(files)) << box->text().toStdString();
+        return answer;
+    };
+    // No: the other save stays, and so do the changes.
+    CtrlS(opened);
+    EXPECT_EQ(asked, QStringList{QStringLiteral("FileReplacedQuestion")});
+    EXPECT_EQ(Widths(files), QStringLiteral("48"));
+    EXPECT_TRUE(opened->GetModified());
+    EXPECT_EQ(Tabs(), 2);
+    // Yes: written; now the other tab, without changes, shows what the file no longer holds.
+    answer = QMessageBox::Yes;
+    CtrlS(opened);
+    EXPECT_EQ(asked.size(), 2);
+    EXPECT_EQ(Widths(files), QStringLiteral("32"));
+    EXPECT_FALSE(opened->GetModified());
+    EXPECT_FALSE(opened->FileReplaced);
+    ASSERT_EQ(Tabs(), 1);
+    EXPECT_EQ(m.main->GetDocument(0), opened);
+    // A further save asks nothing.
+    m.TriggerEnabled("mnEffectsInvertOpacity");
+    CtrlS(opened);
+    EXPECT_EQ(asked.size(), 2);
+    EXPECT_FALSE(opened->GetModified());
+    (void)made;
+}
+
+} // namespace
+} // namespace glint
