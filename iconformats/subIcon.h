@@ -195,7 +195,7 @@ public:
     // ---- Queries ----
     int GetWidth() const;
     int GetHeight() const;
-    // Callers ask only images with data; 0 without.
+    // Callers ask only images with data; 0 without. PNG data answer the depth they unpack to.
     int GetBitsPerPixel() const;
     bool IsPNG() const;
     // Offset of the colour rows in the data (behind header and colour table); -1 without data.
@@ -280,6 +280,8 @@ private:
     // (null, with no size, when the module lacks it).
     const TResourceDetails* ReadGroupEntry(TStream& group, const TResourceModule& module, const QString& type);
     int HeaderWord(int offset) const;
+    // The depth PNG data unpack to for the entry's bit count.
+    int UnpackedPngDepth() const;
     // The stream record: a 0 byte for no image, else 12, the entry, the hot spot when asked
     // for, and the data. A damaged record reads as no image.
     void WriteRecord(TStream& stream, bool withHotSpot) const;
