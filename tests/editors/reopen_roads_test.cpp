@@ -20,6 +20,7 @@
 #include <QImage>
 #include <QListWidget>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -220,6 +221,15 @@ TEST_F(ReopenRoads, GreyAlphaPngKeepsItsDepthThroughAProject)
     EXPECT_EQ(fromProject.GetDescription(), description);
     EXPECT_EQ(reopened->ImageList().item(0)->text(), listed);
     ExpectSame(test::RgbaOf(fromProject), expected);
+    // A dot drawn and undone: the image comes back from its snapshot, the same 32-bit image.
+    window->Trigger("aToolPencil");
+    QTest::mouseClick(reopened->Canvas().viewport(), Qt::LeftButton, {}, test::CellCentre(reopened->Canvas().Box(), 40, 40));
+    window->Settle();
+    window->TriggerEnabled("aEditUndo");
+    const TSubIcon& undone = *reopened->Icon().Images()[0];
+    EXPECT_EQ(undone.GetBitsPerPixel(), 32);
+    EXPECT_EQ(undone.GetDescription(), description);
+    ExpectSame(test::RgbaOf(undone), expected);
     const QString bmpFromProject = SaveAs(kBmp, QStringLiteral("from-project"));
 
     // Pillow takes the fourth byte of a 32-bit BMP for padding: ImageMagick reads its alpha.
