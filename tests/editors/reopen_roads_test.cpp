@@ -32,7 +32,7 @@ namespace {
 const QString kPython = QStringLiteral("/usr/bin/python3");
 
 // Entries of the icon save dialog's type list, counted from 0.
-enum TSaveType { kPng = 0, kBmp = 2, kPsd = 8, kProject = 13 };
+enum TSaveType { kIcon = 1, kBmp = 2, kPsd = 8, kProject = 13 };
 
 class ReopenRoads : public ::testing::Test {
 protected:
@@ -62,7 +62,7 @@ protected:
         };
         window->TriggerEnabled("aFileSaveAs");
         dm->SaveIconDialog->Runner = {};
-        const char* ext[] = {"png", "", "bmp", "", "", "", "", "", "psd", "", "", "", "", "icpr"};
+        const char* ext[] = {"png", "ico", "bmp", "", "", "", "", "", "psd", "", "", "", "", "icpr"};
         const QString path = dir.filePath(name + u'.' + QLatin1String(ext[int(type)]));
         EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString() << errors.join(u'\n').toStdString();
         return path;
@@ -242,31 +242,38 @@ TEST_F(ReopenRoads, GreyAlphaPngKeepsItsDepthThroughAProject)
 
 // A 128 x 128 photo-like picture quantised to 256 colours by Pillow (no black, no white, every
 // entry used, a few by only a handful of pixels), opened with File > Open: an 8-bit image whose
-// every pixel has the colour Pillow decodes, also in the PNG written of it.
+// every pixel has the colour Pillow decodes, also in the icon written of it. With the most used
+// entry as the transparent colour, its pixels are transparent and every other pixel keeps its colour.
 TEST_F(ReopenRoads, GifWithAFullPaletteKeepsEveryPixel)
 {
-    const QString gif = dir.filePath(QStringLiteral("photo.gif"));
     static const char* script =
-        "import sys, random, math\nfrom PIL import Image\n"
+        "import sys, random, math\nfrom collections import Counter\nfrom PIL import Image\n"
         "random.seed(7)\nim = Image.new('RGB', (128, 128))\n"
         "def v(t, n): return max(16, min(235, int(t) + random.randint(-n, n)))\n"
         "im.putdata([(v(128 + 90 * math.sin(x / 11.0), 20), v(120 + 80 * math.cos(y / 9.0), 20),"
         " v(100 + 60 * math.sin((x + y) / 15.0), 20)) for y in range(128) for x in range(128)])\n"
-        "q = im.quantize(256)\nq.save(sys.argv[1])\n"
-        "g = Image.open(sys.argv[1])\n"
-        "pal = [tuple(g.getpalette()[3 * i:3 * i + 3]) for i in range(256)]\n"
-        "assert len(set(g.getdata())) == 256 and (0, 0, 0) not in pal and (255, 255, 255) not in pal\n";
-    ASSERT_TRUE(test::RunOracle(kPython, {"-c", script, gif}, "python3-pil"));
-    const QImage expected = PillowRgba(gif);
-    ASSERT_EQ(expected.size(), QSize(128, 128));
+        "q = im.quantize(256)\n"
+        "counts = Counter(q.getdata())\n"
+        "pal = [tuple(q.getpalette()[3 * i:3 * i + 3]) for i in range(256)]\n"
+        "assert len(counts) == 256 and (0, 0, 0) not in pal and (255, 255, 255) not in pal\n"
+        "if sys.argv[2] == 'clear': q.save(sys.argv[1], transparency=counts.most_common(1)[0][0])\n"
+        "else: q.save(sys.argv[1])\n";
+    for (const char* kind : {"opaque", "clear"}) {
+        SCOPED_TRACE(kind);
+        const QString gif = dir.filePath(QLatin1String(kind) + QStringLiteral(".gif"));
+        ASSERT_TRUE(test::RunOracle(kPython, {"-c", script, gif, QLatin1String(kind)}, "python3-pil"));
+        const QImage expected = PillowRgba(gif);
+        ASSERT_EQ(expected.size(), QSize(128, 128));
 
-    TfmIconOrAni* editor = window->Open(gif);
-    ASSERT_TRUE(editor) << errors.join(u'\n').toStdString();
-    ASSERT_EQ(editor->Icon().Images().Count(), 1);
-    const TSubIcon& image = *editor->Icon().Images()[0];
-    EXPECT_EQ(image.GetBitsPerPixel(), 8);
-    ExpectSame(test::RgbaOf(image), expected);
-    ExpectSame(PillowRgba(SaveAs(kPng, QStringLiteral("photo"))), expected);
+        TfmIconOrAni* editor = window->Open(gif);
+        ASSERT_TRUE(editor) << errors.join(u'\n').toStdString();
+        ASSERT_EQ(editor->Icon().Images().Count(), 1);
+        const TSubIcon& image = *editor->Icon().Images()[0];
+        EXPECT_EQ(image.GetBitsPerPixel(), 8);
+        ExpectSame(test::RgbaOf(image), expected);
+        ExpectSame(PillowRgba(SaveAs(kIcon, QLatin1String(kind))), expected);
+        CloseActive();
+    }
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }
 
