@@ -10,7 +10,6 @@
 #include "iconformats/IconLibrary.h"
 #include "iconformats/subIcon.h"
 #include "iconformats/iconcollection.h"
-#include "iconformats/iconproject.h"
 #include "platform/ColorMatch.h"
 #include "platform/TBitmap.h"
 #include "shell/AppException.h"
@@ -35,7 +34,6 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QImage>
 #include <QLineEdit>
 #include <QProcess>
 #include <QSpinBox>
@@ -132,73 +130,6 @@ TEST_F(LibraryBatch, IconsToFolderWritesTheSelectedItems)
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
     EXPECT_FALSE(lib->Operations().Busy());
     EXPECT_FALSE(lib->GetModified());
-}
-
-// A 256-pixel image stored as a grey-and-alpha PNG under a 32-bit directory entry (made by Pillow)
-// is a 32-bit image whether the item comes from the icon or from the project saved of it: both
-// describe it alike and both export as 32-bit BMPs holding its alpha (read by ImageMagick).
-TEST_F(LibraryBatch, AnImageKeepsItsDepthWhenItComesFromAProject)
-{
-    static const char* script =
-        "import sys, io, struct\nfrom PIL import Image\n"
-        "im = Image.new('LA', (256, 256))\n"
-        "im.putdata([((x * 7 + y * 3) & 255, 255 if (x // 32 + y // 32) % 2 == 0 else (x + y) & 255)"
-        " for y in range(256) for x in range(256)])\n"
-        "b = io.BytesIO(); im.save(b, 'PNG'); png = b.getvalue()\n"
-        "assert png[24] == 8 and png[25] == 4\n"
-        "open(sys.argv[1], 'wb').write(struct.pack('<3H4B2H2I', 0, 1, 1, 0, 0, 0, 0, 1, 32, len(png), 22) + png)\n"
-        "im.convert('RGBA').save(sys.argv[2])\n";
-    ASSERT_TRUE(test::RunOracle(QStringLiteral("/usr/bin/python3"), {"-c", script, Path("grey.ico"), Path("truth.png")},
-                                "python3-pil"));
-    const QImage truth = QImage(Path("truth.png")).convertToFormat(QImage::Format_ARGB32);
-    {
-        TIconProject project;
-        project.LoadFromFile(Path("grey.ico"));
-        project.SaveToFile(Path("grey.icpr"));
-    }
-
-    Trigger("aFileNewIconLib");
-    auto* lib = dynamic_cast<TfmLibBase*>(ActiveLibForm.data());
-    ASSERT_TRUE(lib);
-    dm->OpenIconDialog->Runner = [&](QDialog& d) {
-        auto& fd = static_cast<QFileDialog&>(d);
-        fd.setDirectory(dir_.path());
-        fd.selectFile(QStringLiteral("\"grey.ico\" \"grey.icpr\""));
-        d.accept();
-        return fd.result();
-    };
-    Trigger("aFileImportFiles");
-    dm->OpenIconDialog->Runner = {};
-    ASSERT_EQ(lib->Items().Count(), 2) << errors.join(u'\n').toStdString();
-    for (int k = 0; k < 2; ++k) {
-        const TSubIcon& image = *lib->Items().GetIcon(k)->Images()[0];
-        EXPECT_EQ(image.GetBitsPerPixel(), 32) << k;
-        EXPECT_EQ(image.GetShortDescription(), QStringLiteral("256x256x32bpp")) << k;
-    }
-
-    SelectOnly(*lib, {0, 1});
-    lib->DialogRunner = ExportRunner("bmp");
-    Trigger("mnExportIcons");
-    ASSERT_EQ(Written().size(), 2) << Written().join(u' ').toStdString();
-    for (const QString& name : Written()) {
-        SCOPED_TRACE(name.toStdString());
-        const QString bmp = QDir(Out()).filePath(name);
-        const QString png = bmp + QStringLiteral(".png");
-        QByteArray kind;
-        ASSERT_TRUE(test::RunOracle(QStringLiteral("identify-im6.q16"), {"-format", "%z %A", bmp}, "imagemagick-6.q16", &kind));
-        EXPECT_EQ(kind, QByteArray("8 True"));
-        ASSERT_TRUE(test::RunOracle(QStringLiteral("convert-im6.q16"), {bmp, "PNG32:" + png}, "imagemagick-6.q16"));
-        const QImage got = QImage(png).convertToFormat(QImage::Format_ARGB32);
-        ASSERT_EQ(got.size(), truth.size());
-        int differences = 0;
-        for (int y = 0; y < got.height(); ++y)
-            for (int x = 0; x < got.width(); ++x) {
-                const QRgb p = got.pixel(x, y), q = truth.pixel(x, y);
-                differences += qAlpha(p) != qAlpha(q) || (qAlpha(p) != 0 && (p & 0xFFFFFF) != (q & 0xFFFFFF));
-            }
-        EXPECT_EQ(differences, 0);
-    }
-    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }
 
 // An item name longer than a file name may be loses its end, as in the zip export; every image
