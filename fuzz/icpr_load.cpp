@@ -46,6 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (project.StackCount() != images) abort();
     for (int i = 0; i < images; ++i) {
         const TSubIcon& image = *project.Icon().Images()[i];
+        // PNG records answer their depth from their unpacking, before anything draws them.
+        (void)image.GetShortDescription();
         TBitmap flat, colour, mask;
         try {
             image.Render(&flat, &colour, clWhite, &mask);

@@ -21,6 +21,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <mutex>
 #include <typeinfo>
@@ -95,6 +96,51 @@ void FrameImage(const TFrameItem& frame, TBitmap& image, TBitmap& mask) {
     FrameToBitmap32(frame, picture);
     CaptureOnBlackAndWhite(picture, colour, mask);
     ReduceTo256Colors(colour, image, false, 1, false);
+}
+
+// The frame's 8-bit image with the GIF's own palette: entries no pixel uses become black, and
+// black and white are added where they are missing, each only into an entry that no visible pixel
+// uses, so that masked pixels find black and every visible pixel keeps its colour. False when
+// masked pixels need black and no entry is free for it.
+bool PaletteKeepingVisibleColours(const TFrameItem& frame, TBitmap& image) {
+    const TBitmap& source = *frame.Bitmap;
+    std::array<int, 256> all{}, visible{};
+    bool masked = false;
+    for (int y = 0; y < source.Height(); ++y) {
+        const uint8_t* row = source.ScanLine(y);
+        const uint8_t* m = frame.Mask->ScanLine(y);
+        for (int x = 0; x < source.Width(); ++x) {
+            ++all[row[x]];
+            if (m[x]) masked = true;
+            else ++visible[row[x]];
+        }
+    }
+    std::vector<TColor> colours = source.PaletteColors();
+    colours.resize(256, clBlack);
+    for (size_t i = 0; i < 256; ++i)
+        if (all[i] == 0) colours[i] = clBlack;
+    for (const TColor wanted : {clBlack, clWhite}) {
+        if (std::find(colours.begin(), colours.end(), wanted) != colours.end()) continue;
+        // Entries no pixel uses first, then entries only masked pixels use (the other of black
+        // and white kept while another entry serves).
+        const TColor other = wanted == clBlack ? clWhite : clBlack;
+        size_t at = 256;
+        for (size_t i = 0; i < 256 && at == 256; ++i)
+            if (all[i] == 0) at = i;
+        for (size_t i = 0; i < 256 && at == 256; ++i)
+            if (visible[i] == 0 && colours[i] != other) at = i;
+        for (size_t i = 0; i < 256 && at == 256; ++i)
+            if (visible[i] == 0) at = i;
+        if (at == 256) {
+            if (wanted == clBlack && masked) return false;
+            continue;
+        }
+        colours[at] = wanted;
+        all[at] = 1;
+    }
+    image.Assign(source);
+    image.SetPaletteColors(colours);
+    return true;
 }
 
 void AppendFrames(const TFrameList& frames, TAdvancedIcon& icon) {
@@ -309,9 +355,11 @@ void AddGifPicture(TAdvancedIcon& icon, const TGIFImage& gif) {
     TBitmap image, mask;
     FrameMask(frame, mask);
     if (frame.Bitmap->PixelFormat() == pf8bit) {
-        // The GIF's own palette, unused entries black so that masked pixels find black.
-        image.Assign(*frame.Bitmap);
-        ClearUnusedPaletteEntries(image, true);
+        if (!PaletteKeepingVisibleColours(frame, image)) {
+            // Every entry shows and none is black: 24 bits hold the colours and black under the mask.
+            image.Assign(*frame.Bitmap);
+            image.SetPixelFormat(pf24bit);
+        }
     } else {
         TBitmap picture, colour;
         FrameToBitmap32(frame, picture);

@@ -14,6 +14,7 @@
 #include "platform/ColorMatch.h"
 #include "platform/JpegImage.h"
 #include <QFileInfo>
+#include <cstring>
 
 namespace glint {
 
@@ -122,11 +123,25 @@ void SaveSubIconAsPng(const TSubIcon& image, const QString& fileName, int depth)
 }
 
 void SaveIconAsPsd(const TAdvancedIcon& icon, const QString& fileName) {
-    const TSubIcon* best = ChosenImage(icon, -1);
+    if (icon.Images().Count() == 0) NoImage();
+    // The document is as large as the largest image, so that no layer reaches past its canvas
+    // (readers cut layers to the canvas); the composite is the best image for that size.
+    int width = 0, height = 0, depth = 0;
+    icon.GetMaxSize(width, height, depth);
+    const TSubIcon* best = icon.GetBestImage(width, height, 0);
     if (!best) NoImage();
     TBitmap composite;
     best->Render(&composite, nullptr, 0xFFFFFF, nullptr);
     if (composite.PixelFormat() != pf24bit && composite.PixelFormat() != pf32bit) composite.SetPixelFormat(pf24bit);
+    if (composite.Width() != width || composite.Height() != height) {
+        // Images of different shapes: the rest of the canvas is white, as under the image.
+        TBitmap canvas(width, height, composite.PixelFormat());
+        for (int y = 0; y < height; ++y) std::memset(canvas.ScanLine(y), 0xFF, size_t(canvas.RowBytes()));
+        for (int y = 0; y < composite.Height(); ++y)
+            std::memcpy(canvas.ScanLine(y), composite.ScanLine(y),
+                        size_t(composite.Width()) * (composite.PixelFormat() == pf32bit ? 4 : 3));
+        composite.Assign(canvas);
+    }
     TPSDImage psd;
     psd.Assign(composite);
     for (int i = 0; i < icon.Images().Count(); ++i) {

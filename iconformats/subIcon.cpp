@@ -409,9 +409,27 @@ int TSubIcon::GetBitsPerPixel() const {
         if (depth_ == 0) depth_ = UnpacksDirectlyTo(data_, entry_.wBitCount);
         return depth_;
     }
-    if (IsPNG()) return GetPngBitsPerPixel(BytesOf(data_), data_.size());
+    if (IsPNG()) {
+        if (depth_ == 0) depth_ = UnpackedPngDepth();
+        return depth_;
+    }
     if (depth_ == 0) depth_ = int(std::min<uint32_t>(uint32_t(HeaderWord(12)) * uint32_t(HeaderWord(14)), INT32_MAX));
     return depth_;
+}
+
+int TSubIcon::UnpackedPngDepth() const {
+    // PNG data held as they were stored (a project's or a snapshot's image) have the depth their
+    // unpacking gives, as the same data read from an icon file: a grey image with alpha under a
+    // 32-bit entry is a 32-bit image, not the 8 bits of its samples.
+    if (const int direct = UnpacksDirectlyTo(data_, entry_.wBitCount)) return direct;
+    try {
+        TFileIconImage unpacked;
+        UnpackPNG(unpacked);
+        if (const int depth = unpacked.GetBitsPerPixel()) return depth;
+    } catch (const Exception&) {
+        // Damaged data: the header tells what there is to tell.
+    }
+    return GetPngBitsPerPixel(BytesOf(data_), data_.size());
 }
 
 int64_t TSubIcon::GetPixelBits() const {

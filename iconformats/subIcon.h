@@ -201,7 +201,7 @@ public:
     // ---- Queries ----
     int GetWidth() const;
     int GetHeight() const;
-    // Callers ask only images with data; 0 without.
+    // Callers ask only images with data; 0 without. PNG data answer the depth they unpack to.
     int GetBitsPerPixel() const;
     bool IsPNG() const;
     // Offset of the colour rows in the data (behind header and colour table); -1 without data.
@@ -294,6 +294,8 @@ private:
     // AssignToPNG; with keepPalette an 8-bit image with transparent pixels stays 8 bits even
     // when its palette must merge two colours to give them an entry.
     void MakePng(TPNGImage& png, bool keepPalette) const;
+    // The depth PNG data unpack to for the entry's bit count.
+    int UnpackedPngDepth() const;
     // The stream record: a 0 byte for no image, else 12, the entry, the hot spot when asked
     // for, and the data. A damaged record reads as no image.
     void WriteRecord(TStream& stream, bool withHotSpot) const;

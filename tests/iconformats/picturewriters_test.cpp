@@ -103,6 +103,30 @@ TEST(PictureWriters, PsdHasTheBestImageOnWhiteAndALayerPerImage) {
     }
 }
 
+// Images of other shapes: the document is as wide as the widest and as high as the highest image,
+// so no layer reaches past it; the composite is white where its image does not reach.
+TEST(PictureWriters, PsdDocumentHoldsImagesOfEveryShape) {
+    QTemporaryDir dir;
+    TAdvancedIcon icon;
+    icon.Images().AddBitmap(*NewBitmap(pf24bit, 32, 16, 0x0000C0), nullptr);
+    icon.Images().AddBitmap(*NewBitmap(pf24bit, 16, 40, 0x00C000), nullptr);
+    const QString file = dir.filePath("shapes.psd");
+    SaveIconAsPsd(icon, file);
+    QByteArray pages;
+    ASSERT_TRUE(test::RunOracle("identify-im6.q16", {"-format", "%w %h\\n", file}, kImPackage, &pages));
+    EXPECT_EQ(pages, "32 40\n32 16\n16 40\n");
+    const QByteArray composite = pictest::ImPixels(file + "[0]", "rgb");
+    ASSERT_EQ(composite.size(), 32 * 40 * 3);
+    auto at = [&](int x, int y) {
+        const char* p = composite.constData() + 3 * (y * 32 + x);
+        return TColor(uint8_t(p[0])) | TColor(uint8_t(p[1])) << 8 | TColor(uint8_t(p[2])) << 16;
+    };
+    EXPECT_EQ(at(0, 0), TColor(0x0000C0));
+    EXPECT_EQ(at(31, 15), TColor(0x0000C0));
+    EXPECT_EQ(at(0, 16), TColor(0xFFFFFF));
+    EXPECT_EQ(at(31, 39), TColor(0xFFFFFF));
+}
+
 TEST(PictureWriters, XpmAndXbmOfOneImage) {
     QTemporaryDir dir;
     TAdvancedIcon icon;

@@ -536,6 +536,53 @@ QByteArray HandMadePng(int w, int h, int colorType, int depth, const std::functi
     return pngtest::Png(chunks);
 }
 
+// The same PNG data under the same directory entry have one depth, whether they come from an icon
+// file (unpacked when read) or from a project's image record (held as PNG until drawn).
+TEST(SubIconPng, ARecordAndAnIconFileGiveTheSameDepth) {
+    auto greyAlpha = [](int x, int y) { return std::vector<uint8_t>{uint8_t(x * 9), uint8_t(y < 4 ? 0 : 40 * y)}; };
+    auto rgbaBinary = [](int x, int y) {
+        return std::vector<uint8_t>{uint8_t(x * 9), 7, uint8_t(y * 5), uint8_t(x < 3 ? 0 : 255)};
+    };
+    auto grey = [](int x, int y) { return std::vector<uint8_t>{uint8_t(x * 9 + y)}; };
+    auto indices = [](int x, int y) { return std::vector<uint8_t>{uint8_t((x + y) % 3)}; };
+    const QByteArray plte("\x10\x20\x30\x40\x50\x60\x70\x80\x90", 9);
+    const struct Case {
+        const char* what;
+        QByteArray png;
+        int bitCount;
+        int depth;
+    } cases[] = {
+        {"grey and alpha, 32-bit entry", HandMadePng(12, 12, 4, 8, greyAlpha), 32, 32},
+        {"grey and alpha, 8-bit entry", HandMadePng(12, 12, 4, 8, greyAlpha), 8, 8},
+        {"grey and alpha, 24-bit entry", HandMadePng(12, 12, 4, 8, greyAlpha), 24, 32},
+        {"RGBA of whole alpha, 24-bit entry", HandMadePng(12, 12, 6, 8, rgbaBinary), 24, 24},
+        {"grey, 32-bit entry", HandMadePng(12, 12, 0, 8, grey), 32, 0},
+        {"palette, 4-bit entry", HandMadePng(12, 12, 3, 8, indices, {{"PLTE", plte}}), 4, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TIconDirEntry entry{12, 12, 0, 0, 1, uint16_t(c.bitCount), uint32_t(c.png.size())};
+        TFileIconImage fromIcon;
+        fromIcon.LoadFromEntryBytes(entry, c.png);
+        ASSERT_FALSE(fromIcon.IsPNG());
+        if (c.depth) EXPECT_EQ(fromIcon.GetBitsPerPixel(), c.depth);
+
+        TMemoryStream record;
+        uint8_t raw[TIconDirEntry::Size];
+        entry.Encode(raw);
+        record.WriteU8(12);
+        record.WriteBuffer(raw, sizeof raw);
+        record.WriteBytes(c.png);
+        record.SetPosition(0);
+        TSubIcon fromRecord;
+        fromRecord.ReadFromStream(record);
+        ASSERT_TRUE(fromRecord.IsPNG());
+        EXPECT_EQ(fromRecord.GetBitsPerPixel(), fromIcon.GetBitsPerPixel());
+        EXPECT_EQ(fromRecord.GetShortDescription(), fromIcon.GetShortDescription());
+        EXPECT_TRUE(fromRecord.IsPNG()) << "asking the depth keeps the data as stored";
+    }
+}
+
 TEST(SubIconPng, AlphaPngUnpacksIntoOneImageSizedBlock) {
     // 256 x 256 with alpha: RGBA, and grey with alpha (whose mask marks alpha below 80).
     TBitmap rgba(256, 256, pf32bit);
