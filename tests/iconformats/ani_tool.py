@@ -17,19 +17,12 @@ import subprocess
 import sys
 
 from PIL import Image, PngImagePlugin
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from filetext import file_text  # noqa: E402
 
 HOT = [(1, 2), (3, 4), (5, 6)]
 
 
-def file_text(raw):
-    """8-bit text as our files hold it: UTF-8 when the bytes are UTF-8 holding a byte above 0x7F,
-    else Windows-1252, a byte the page leaves empty standing for itself."""
-    if any(b > 0x7F for b in raw):
-        try:
-            return raw.decode("utf-8")
-        except UnicodeDecodeError:
-            pass
-    return "".join(bytes([b]).decode("cp1252", errors="ignore") or chr(b) for b in raw)
 
 
 def chunk(tag, data, pad=True):

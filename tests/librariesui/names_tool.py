@@ -8,18 +8,14 @@ as an outside check of what the program wrote.
 Both print JSON: names (texts) and raw (the stored bytes as hex). Texts are read as our files
 hold 8-bit text: UTF-8 when the bytes are UTF-8 holding a byte above 0x7F, else Windows-1252.
 """
+import os
 import json
 import struct
 import sys
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from filetext import file_text  # noqa: E402
 
 
-def file_text(raw):
-    if any(b > 0x7F for b in raw):
-        try:
-            return raw.decode("utf-8")
-        except UnicodeDecodeError:
-            pass
-    return "".join(bytes([b]).decode("cp1252", errors="ignore") or chr(b) for b in raw)
 
 
 def compact_int(data, pos):
