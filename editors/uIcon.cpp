@@ -128,15 +128,6 @@ TAniProject* TfmIconOrAni::AniProject()
     return document_.AniProject();
 }
 
-TEditorType TfmIconOrAni::Type() const
-{
-    switch (info_.Kind) {
-    case TDocumentKind::Cursor: return TEditorType::Cursor;
-    case TDocumentKind::Animation: return TEditorType::Animation;
-    default: return TEditorType::Icon;
-    }
-}
-
 TCanvasTools& TfmIconOrAni::Tools()
 {
     return canvas_->Tools();

@@ -94,7 +94,6 @@ public:
     TAdvancedIcon& Icon();
     // The animation editor's project; none in the others.
     TAniProject* AniProject();
-    TEditorType Type() const;
     const TEditorKindInfo& Info() const { return info_; }
     // Status texts, messages, questions and the main window's services, for the parts.
     TEditorEnvironment& Environment() { return environment_; }

@@ -48,7 +48,7 @@ QStringList FilterExts(const QString& filter)
 
 int TEditorImageCommands::ImportFile(const QString& caption, const QString& fileName, int index)
 {
-    const TImportOutcome outcome = glint::ImportFile(editor_.Project(), editor_.Type(), caption, fileName, index,
+    const TImportOutcome outcome = glint::ImportFile(editor_.Project(), editor_.Kind(), caption, fileName, index,
                                                      editor_.Environment().Questions());
     if (outcome.Modified)
         editor_.Modified = true;
@@ -73,7 +73,7 @@ int TEditorLayers::ImportFileAsLayers(const QString& caption, const QString& fil
     for (int i = 0; i < editor_.Icon().Images().Count(); ++i)
         if (editor_.Icon().Images().Get(i) == box.SubIcon())
             row = i;
-    const TImportOutcome outcome = glint::ImportFileAsLayers(editor_.Project(), editor_.Type(), row, caption, fileName,
+    const TImportOutcome outcome = glint::ImportFileAsLayers(editor_.Project(), editor_.Kind(), row, caption, fileName,
                                                              index, editor_.Environment().Questions(), adding);
     return outcome.Result;
 }
@@ -81,7 +81,7 @@ int TEditorLayers::ImportFileAsLayers(const QString& caption, const QString& fil
 void TfmIconOrAni::Open(const QString& fileName, int kind, int& result, int subKind)
 {
     result = ImportNothing; // stays when a reader raises
-    result = OpenEditorFile(Project(), Type(), fileName, kind, subKind, environment_.Questions());
+    result = OpenEditorFile(Project(), Kind(), fileName, kind, subKind, environment_.Questions());
     SetCaption(QFileInfo(fileName).fileName());
     FileName = fileName;
     document_.SetCurrentIndex(-1);

@@ -5,6 +5,7 @@
 #include "platform/Colors.h"
 #include "platform/DefaultPalettes.h"
 #include "shell/command.h"
+#include "shell/model/documentkind.h"
 
 #include <QMimeData>
 #include <QPointer>
@@ -32,11 +33,6 @@ class TBitmap;
 class TSubIcon;
 class TfmChildAbstract;
 class TfmMain;
-
-enum class TDocumentKind : int { Icon, Cursor, Animation, IconLibrary, CursorLibrary };
-constexpr int kDocumentKindCount = 5;
-inline bool IsEditorKind(TDocumentKind kind) { return int(kind) <= int(TDocumentKind::Animation); }
-inline bool IsLibraryKind(TDocumentKind kind) { return !IsEditorKind(kind); }
 
 // What the shell reads of an editor's canvas: the colours handed between editors, and what the
 // status bar and the menus' state rules show. The commands on the canvas (View, Tools, Palette,
