@@ -5,6 +5,7 @@
 #include "platform/Colors.h"
 #include "platform/DefaultPalettes.h"
 #include "shell/command.h"
+#include "shell/model/documentfile.h"
 #include "shell/model/documentkind.h"
 
 #include <QMimeData>
@@ -195,9 +196,15 @@ inline bool PreviewAreaShown = true;
 
 class TfmChildAbstract : public QWidget {
     Q_OBJECT
+    // The file state of a window that has no document of its own to keep it; declared first, as
+    // the names below refer to it.
+    std::unique_ptr<TDocumentFile> ownFile_;
+
 public:
     // Registers the window with the main window as a new, active tab.
     TfmChildAbstract();
+    // The same, for a window whose document keeps the file state.
+    explicit TfmChildAbstract(TDocumentFile& file);
     // Removes the tab and activates the return window's tab, else the first.
     ~TfmChildAbstract() override;
 
@@ -216,11 +223,11 @@ public:
     void SetEnvironment(TDocumentEnvironment* environment) { environment_ = environment; }
 
     bool StopRequested = false;
-    QString FileName;
-    // FileName was only proposed (an icon made from pictures): no file holds the document, so its
-    // first save asks for the name and opening that path does not find this window.
-    bool FileNameProposed = false;
-    bool Modified = false;
+    // The document's file state (TDocumentFile), by name: its file, whether that name was only
+    // proposed, whether it changed.
+    QString& FileName;
+    bool& FileNameProposed;
+    bool& Modified;
     bool CloseAllowed = true;
     QPointer<TfmChildAbstract> ReturnWindow;
     bool IsImageList = false;
@@ -281,6 +288,8 @@ public:
     void RequestStop() { StopRequested = true; }
 
 private:
+    // Keeps its own file state when file is null.
+    explicit TfmChildAbstract(TDocumentFile* file);
     QString caption_;
     bool dying_ = false;
     TDocumentEnvironment* environment_ = nullptr;
