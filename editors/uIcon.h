@@ -70,7 +70,8 @@ public:
     TEditorImages* EditorImages() override { return this; }
     TDocumentDropTarget* DropTarget() override { return this; }
 
-    // The project, the current image and the layer view, with their signals.
+    // The project, its file and library item, the current image and the layer view, with their
+    // signals.
     TIconDocument& Document() { return *document_; }
     TIconProject& Project() { return document_->Project(); }
     TAdvancedIcon& Icon();
