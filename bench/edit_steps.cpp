@@ -192,7 +192,7 @@ void OursOpenEditSave(const QString& path)
     TIconProject project;
     TibDrawBox box;
     TEditHistory history(box);
-    OpenEditorFile(project, TEditorType::Icon, bench::TenImageIconPath(), 0, 0, TImportQuestions{});
+    OpenEditorFile(project, TDocumentKind::Icon, bench::TenImageIconPath(), 0, 0, TImportQuestions{});
     box.SetSubIcon(project.Icon().Images()[0]);
     box.SetSubIcon(project.Icon().Images()[EditedImage]);
     TCanvasTools tools(box);

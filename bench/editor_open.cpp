@@ -34,7 +34,7 @@ using bench::QtLoadAll;
 int EditorOpen(TIconProject& project, TibDrawBox& box)
 {
     project.Clear();
-    OpenEditorFile(project, TEditorType::Icon, bench::TenImageIconPath(), 0, 0, TImportQuestions{});
+    OpenEditorFile(project, TDocumentKind::Icon, bench::TenImageIconPath(), 0, 0, TImportQuestions{});
     box.SetSubIcon(project.Icon().Images()[0]);
     return project.Icon().Images().Count();
 }

@@ -237,7 +237,7 @@ struct THostile {
 };
 
 // The editor the program opens the file in: an animated GIF in the animation editor.
-template <typename Project, TEditorType Type>
+template <typename Project, TDocumentKind Type>
 QString EditorOpenAs(const QString& path) {
     Project project;
     TImportQuestions questions;
@@ -248,8 +248,8 @@ QString EditorOpenAs(const QString& path) {
     return QStringLiteral("opened: result %1, %2 images").arg(result).arg(project.Icon().Images().Count());
 }
 
-const auto EditorOpen = EditorOpenAs<TIconProject, TEditorType::Icon>;
-const auto AnimationOpen = EditorOpenAs<TAniProject, TEditorType::Animation>;
+const auto EditorOpen = EditorOpenAs<TIconProject, TDocumentKind::Icon>;
+const auto AnimationOpen = EditorOpenAs<TAniProject, TDocumentKind::Animation>;
 
 QString PreviewCollection(const QString& path) {
     TCollectionReader reader(std::make_unique<TFileStream>(path, fmOpenRead));

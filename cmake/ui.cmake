@@ -15,6 +15,8 @@ foreach(folder ${GLINT_WINDOW_FOLDERS})
   list(APPEND GLINT_UI_SOURCES ${_ui})
 endforeach()
 add_library(glintedit STATIC ${GLINT_EDIT_SOURCES})
+# The editors' document announces its changes as Qt signals.
+set_target_properties(glintedit PROPERTIES AUTOMOC ON)
 target_include_directories(glintedit PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(glintedit PUBLIC glintcore)
 

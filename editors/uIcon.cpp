@@ -58,7 +58,12 @@ const TEditorKindInfo& EditorKindInfo(TDocumentKind kind)
     return kKinds[0];
 }
 
-TfmIconOrAni::TfmIconOrAni(TDocumentKind kind) : info_(EditorKindInfo(kind)), document_(kind)
+TfmIconOrAni::TfmIconOrAni(TDocumentKind kind) : TfmIconOrAni(std::make_unique<TIconDocument>(kind))
+{
+}
+
+TfmIconOrAni::TfmIconOrAni(std::unique_ptr<TIconDocument> document)
+    : TfmChildAbstract(document->File()), info_(EditorKindInfo(document->Kind())), document_(std::move(document))
 {
     setObjectName(QStringLiteral("fmIcon"));
     // The local toolbar over the canvas, and right of the canvas the palette panel beside the
@@ -92,7 +97,7 @@ TfmIconOrAni::TfmIconOrAni(TDocumentKind kind) : info_(EditorKindInfo(kind)), do
     ConnectCanvasView();
     ApplyDisplaySettings();
     TibDrawBox& box = canvas_->Box();
-    document_.Observe(box);
+    document_->Observe(box);
     box.ToolSettings().PaintOver = true;
     box.ToolSettings().AntiAlias = true;
     // The status bar shows the zoom: a change by wheel or key refreshes it.
@@ -118,21 +123,12 @@ TfmIconOrAni::TfmIconOrAni(TDocumentKind kind) : info_(EditorKindInfo(kind)), do
 
 TAdvancedIcon& TfmIconOrAni::Icon()
 {
-    return document_.Icon();
+    return document_->Icon();
 }
 
 TAniProject* TfmIconOrAni::AniProject()
 {
-    return document_.AniProject();
-}
-
-TEditorType TfmIconOrAni::Type() const
-{
-    switch (info_.Kind) {
-    case TDocumentKind::Cursor: return TEditorType::Cursor;
-    case TDocumentKind::Animation: return TEditorType::Animation;
-    default: return TEditorType::Icon;
-    }
+    return document_->AniProject();
 }
 
 TCanvasTools& TfmIconOrAni::Tools()
@@ -159,14 +155,15 @@ void TfmIconOrAni::DefaultName(QString& name)
 
 bool TfmIconOrAni::GetModified()
 {
-    return Modified || document_.Modified();
+    return document_->Modified();
 }
 
 void TfmIconOrAni::SetModified(bool value)
 {
-    Modified = value;
-    if (!value)
-        document_.ClearModified();
+    if (value)
+        document_->MarkModified();
+    else
+        document_->ClearModified();
 }
 
 void TfmIconOrAni::ShowSubIcon(int index)
@@ -178,7 +175,7 @@ void TfmIconOrAni::ShowSubIcon(int index)
         palette_.RememberPanelColors();
         CommitEdits();
     }
-    document_.SetCurrentIndex(index);
+    document_->SetCurrentIndex(index);
     box.SetSubIcon(Icon().Images().Get(index));
     palette_.RefreshPalette();
     {
@@ -251,7 +248,7 @@ void TfmIconOrAni::SelectAll() { canvas_->Box().Selection().SelectAll(); }
 
 void TfmIconOrAni::Undo()
 {
-    document_.Undo();
+    document_->Undo();
     if (LayerView())
         SelectImage(canvas_->Box().CurrentLayer()); // the step may have added, moved or removed layers
     palette_.RefreshAfterUndo();
@@ -260,15 +257,15 @@ void TfmIconOrAni::Undo()
 
 void TfmIconOrAni::Redo()
 {
-    document_.Redo();
+    document_->Redo();
     if (LayerView())
         SelectImage(canvas_->Box().CurrentLayer());
     palette_.RefreshAfterUndo();
     panes_->RefreshPreview();
 }
 
-bool TfmIconOrAni::CanUndo() { return document_.CanUndo() || canvas_->Box().Selection().FrameActive; }
-bool TfmIconOrAni::CanRedo() { return document_.CanRedo(); }
+bool TfmIconOrAni::CanUndo() { return document_->CanUndo() || canvas_->Box().Selection().FrameActive; }
+bool TfmIconOrAni::CanRedo() { return document_->CanRedo(); }
 
 bool TfmIconOrAni::CurrentImageIs32Bit() const
 {

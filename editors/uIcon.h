@@ -4,7 +4,7 @@
 // edits in place; the image list beside it picks the image.
 #include "foundation/alist.h"
 #include "editors/uIcon_canvasview.h"
-#include "editors/uIcon_document.h"
+#include "editors/model/uIcon_document.h"
 #include "editors/uIcon_environment.h"
 #include "editors/model/uIcon_import.h"
 #include "editors/uIcon_palette.h"
@@ -47,24 +47,6 @@ class TPalPanel;
 class TSubIcon;
 class TibDrawBoxWidget;
 
-// What an editor needs of the library window whose item it edits.
-class TEditorLibraryLink {
-public:
-    virtual ~TEditorLibraryLink() = default;
-    // The library's items and their names.
-    virtual TIconList& LibraryItems() = 0;
-    // The library's file (empty while unsaved) and its window's caption.
-    virtual QString LibraryFileName() const = 0;
-    virtual QString LibraryCaption() const = 0;
-    // The file item index came from, its index inside that file and its name; a library that
-    // records no sources names its own file and the item's place in it.
-    virtual void ItemSourceInfo(int index, int& indexInSource, QString& sourceName, QString& itemName);
-    // An item took over the editor's images: repaint the grid, mark the library modified.
-    virtual void ItemWrittenBack() = 0;
-    // The library's window, whose tab comes back when the editor closes.
-    virtual TfmChildAbstract* LibraryWindow() = 0;
-};
-
 // What differs between the three editors.
 struct TEditorKindInfo {
     TDocumentKind Kind;
@@ -88,20 +70,20 @@ public:
     TEditorImages* EditorImages() override { return this; }
     TDocumentDropTarget* DropTarget() override { return this; }
 
-    // The project, the current image and the layer view, with their signals.
-    TIconDocument& Document() { return document_; }
-    TIconProject& Project() { return document_.Project(); }
+    // The project, its file and library item, the current image and the layer view, with their
+    // signals.
+    TIconDocument& Document() { return *document_; }
+    TIconProject& Project() { return document_->Project(); }
     TAdvancedIcon& Icon();
     // The animation editor's project; none in the others.
     TAniProject* AniProject();
-    TEditorType Type() const;
     const TEditorKindInfo& Info() const { return info_; }
     // Status texts, messages, questions and the main window's services, for the parts.
     TEditorEnvironment& Environment() { return environment_; }
     TibDrawBoxWidget& Canvas() { return *canvas_; }
     TCanvasTools& Tools();
     QListWidget& ImageList() { return *lbIcon_; }
-    int CurrentIndex() const { return document_.CurrentIndex(); }
+    int CurrentIndex() const { return document_->CurrentIndex(); }
     // Layer view (uIcon_layers.cpp): switching, the list's layer rows and the layer commands.
     TEditorLayers& Layers() { return layers_; }
     // Rebuilds the rows (layers in layer view) and loads the selected one; -1 keeps the selection.
@@ -110,19 +92,13 @@ public:
     // The image list (uIcon_list.cpp): its rows and measures, mouse, drags and popups.
     TEditorImageList& List() { return list_; }
 
-    // Made by an image-strip import: Save asks for a name, recent entries get the suffix.
-    bool Imported = false;
     // Answers the window's questions and dialogs (tests).
     TDialogRunner DialogRunner;
 
-    // The library item edited here, if any.
-    TEditorLibraryLink* LibraryLink = nullptr;
-    TAdvancedIcon* LibraryItem = nullptr;
-    // File > Save reads "&Update" while the editor holds a library's item.
-    bool EditsLibraryItem() override { return LibraryLink && LibraryItem; }
-    void SetItemName(const QString& name) override { LibraryItemName = name; }
+    // File > Save reads "&Update" while the editor holds a library's item (the document's).
+    bool EditsLibraryItem() override { return document_->EditsLibraryItem(); }
+    void SetItemName(const QString& name) override { document_->LibraryItemName = name; }
     QString PrintTitle() const override;
-    QString LibraryItemName;
     // New documents, save and save as, library items, recent files (uIcon_files.cpp).
     TEditorFiles& Files();
 
@@ -138,7 +114,7 @@ public:
     // TEditorImages
     int ImageListCount() const override;
     // Layer view: the list shows the current image's layers.
-    bool LayerView() const override { return document_.LayerView(); }
+    bool LayerView() const override { return document_->LayerView(); }
     bool CanNext() const override;
     bool CanPrev() const override;
     TSubIcon* CurrentImage() override;
@@ -224,8 +200,10 @@ private:
     TEditorLayers layers_{*this};
     // "Save changes in icon/cursor %s?": Yes, No or Cancel.
     int AskSaveChanges();
+    // The document is made first: the window base names its file state.
+    explicit TfmIconOrAni(std::unique_ptr<TIconDocument> document);
     const TEditorKindInfo& info_;
-    TIconDocument document_;
+    std::unique_ptr<TIconDocument> document_;
     TEditorWindowEnvironment environment_{*this};
     QListWidget* lbIcon_ = nullptr;
     TibDrawBoxWidget* canvas_ = nullptr;

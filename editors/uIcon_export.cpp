@@ -75,13 +75,6 @@ void TEditorImageCommands::ExportPortfolioImage(TBitmap& bitmap)
     bitmap.SetPixelFormat(pf24bit);
 }
 
-void TEditorLibraryLink::ItemSourceInfo(int index, int& indexInSource, QString& sourceName, QString& itemName)
-{
-    indexInSource = index;
-    sourceName = LibraryFileName();
-    itemName = LibraryItems().Name(index);
-}
-
 void TfmIconOrAni::Properties()
 {
     if (info_.Kind == TDocumentKind::Animation) {
@@ -92,17 +85,17 @@ void TfmIconOrAni::Properties()
     const bool cursor = info_.Kind == TDocumentKind::Cursor;
     QString name, source = FileName;
     int index = 0, item = -1;
-    if (LibraryLink) {
-        TIconList& items = LibraryLink->LibraryItems();
+    if (document_->LibraryLink) {
+        TIconList& items = document_->LibraryLink->LibraryItems();
         for (int i = 0; i < items.Count(); ++i)
-            if (items.GetIcon(i) == LibraryItem)
+            if (items.GetIcon(i) == document_->LibraryItem)
                 item = i;
         // The icon editor names the file the item came from; the cursor editor the library.
         if (item >= 0 && !cursor) {
-            LibraryLink->ItemSourceInfo(item, index, source, name);
+            document_->LibraryLink->ItemSourceInfo(item, index, source, name);
         } else if (item >= 0) {
             name = items.Name(item);
-            source = LibraryLink->LibraryFileName();
+            source = document_->LibraryLink->LibraryFileName();
             index = item;
         }
     }
@@ -110,8 +103,8 @@ void TfmIconOrAni::Properties()
     if (!ShowIconProperties(Icon(), source, index, cursor, item >= 0, name, DialogRunner))
         return;
     if (item >= 0 && name != before) {
-        LibraryLink->LibraryItems().SetName(item, name);
-        LibraryLink->ItemWrittenBack();
+        document_->LibraryLink->LibraryItems().SetName(item, name);
+        document_->LibraryLink->ItemWrittenBack();
         Files().UpdateLibraryCaption(item);
     }
 }

@@ -48,7 +48,7 @@ QStringList FilterExts(const QString& filter)
 
 int TEditorImageCommands::ImportFile(const QString& caption, const QString& fileName, int index)
 {
-    const TImportOutcome outcome = glint::ImportFile(editor_.Project(), editor_.Type(), caption, fileName, index,
+    const TImportOutcome outcome = glint::ImportFile(editor_.Project(), editor_.Kind(), caption, fileName, index,
                                                      editor_.Environment().Questions());
     if (outcome.Modified)
         editor_.Modified = true;
@@ -73,7 +73,7 @@ int TEditorLayers::ImportFileAsLayers(const QString& caption, const QString& fil
     for (int i = 0; i < editor_.Icon().Images().Count(); ++i)
         if (editor_.Icon().Images().Get(i) == box.SubIcon())
             row = i;
-    const TImportOutcome outcome = glint::ImportFileAsLayers(editor_.Project(), editor_.Type(), row, caption, fileName,
+    const TImportOutcome outcome = glint::ImportFileAsLayers(editor_.Project(), editor_.Kind(), row, caption, fileName,
                                                              index, editor_.Environment().Questions(), adding);
     return outcome.Result;
 }
@@ -81,10 +81,10 @@ int TEditorLayers::ImportFileAsLayers(const QString& caption, const QString& fil
 void TfmIconOrAni::Open(const QString& fileName, int kind, int& result, int subKind)
 {
     result = ImportNothing; // stays when a reader raises
-    result = OpenEditorFile(Project(), Type(), fileName, kind, subKind, environment_.Questions());
+    result = OpenEditorFile(Project(), Kind(), fileName, kind, subKind, environment_.Questions());
     SetCaption(QFileInfo(fileName).fileName());
     FileName = fileName;
-    document_.SetCurrentIndex(-1);
+    document_->SetCurrentIndex(-1);
     if (Icon().Images().Count() > 0) {
         list_.FillImageList();
         ShowSubIcon(0);
@@ -110,11 +110,11 @@ void TEditorFiles::AssignIconFromImage(const QString& imageFileName, const TAdva
 
 void TEditorFiles::OpenFromLibrary(TEditorLibraryLink* link, int index)
 {
-    editor_.LibraryLink = link;
-    editor_.LibraryItem = link->LibraryItems().GetIcon(index);
+    editor_.Document().LibraryLink = link;
+    editor_.Document().LibraryItem = link->LibraryItems().GetIcon(index);
     editor_.Canvas().Box().SetSubIcon(nullptr);
     editor_.Document().SetCurrentIndex(-1);
-    editor_.Project().Assign(*editor_.LibraryItem);
+    editor_.Project().Assign(*editor_.Document().LibraryItem);
     UpdateLibraryCaption(index);
     editor_.ReturnWindow = link->LibraryWindow();
     editor_.List().FillImageList();
@@ -124,12 +124,12 @@ void TEditorFiles::OpenFromLibrary(TEditorLibraryLink* link, int index)
 
 void TEditorFiles::UpdateLibraryCaption(int index)
 {
-    if (!editor_.LibraryLink)
+    if (!editor_.Document().LibraryLink)
         return;
-    editor_.LibraryItemName = editor_.LibraryLink->LibraryItems().Name(index);
-    const QString file = editor_.LibraryLink->LibraryFileName();
-    editor_.SetCaption(editor_.LibraryItemName + QStringLiteral(", ") +
-               (file.isEmpty() ? editor_.LibraryLink->LibraryCaption()
+    editor_.Document().LibraryItemName = editor_.Document().LibraryLink->LibraryItems().Name(index);
+    const QString file = editor_.Document().LibraryLink->LibraryFileName();
+    editor_.SetCaption(editor_.Document().LibraryItemName + QStringLiteral(", ") +
+               (file.isEmpty() ? editor_.Document().LibraryLink->LibraryCaption()
                                : QStringLiteral("library ") + QFileInfo(file).fileName()));
 }
 
@@ -142,11 +142,11 @@ TEditorFiles& TfmIconOrAni::Files()
 
 QString TfmIconOrAni::PrintTitle() const
 {
-    if (!LibraryLink)
+    if (!document_->LibraryLink)
         return TfmChildAbstract::PrintTitle();
-    const QString library = LibraryLink->LibraryFileName();
-    return (library.isEmpty() ? LibraryLink->LibraryCaption() : QFileInfo(library).fileName()) +
-           QStringLiteral(" - ") + LibraryItemName;
+    const QString library = document_->LibraryLink->LibraryFileName();
+    return (library.isEmpty() ? document_->LibraryLink->LibraryCaption() : QFileInfo(library).fileName()) +
+           QStringLiteral(" - ") + document_->LibraryItemName;
 }
 
 bool TEditorFiles::WriteFile(const QString& path, const QString& ext)
@@ -199,8 +199,8 @@ bool TEditorFiles::SaveFile(bool saveAs)
     const QStringList entries = FilterExts(animation ? AnimationSaveFilter() : IconSaveFilter());
     TSaveSituation s;
     s.SaveAs = saveAs;
-    s.LibraryItem = editor_.LibraryLink != nullptr;
-    s.Imported = editor_.Imported;
+    s.LibraryItem = editor_.Document().LibraryLink != nullptr;
+    s.Imported = editor_.Document().Imported;
     s.NameProposed = editor_.FileNameProposed;
     s.FileName = editor_.FileName;
     s.Entries = entries;
@@ -227,7 +227,7 @@ bool TEditorFiles::SaveFile(bool saveAs)
     name = EnsureExt(name, ext);
     if (!editor_.MayWriteFile(name, editor_.DialogRunner) || !WriteFile(name, ext))
         return false;
-    if (editor_.LibraryLink) {
+    if (editor_.Document().LibraryLink) {
         // A copy written by Save As: the item stays linked and keeps its state.
         if (RecentFiles)
             RecentFiles->AddFile(name);
@@ -239,7 +239,7 @@ bool TEditorFiles::SaveFile(bool saveAs)
     editor_.FileName = name;
     editor_.SetCaption(QFileInfo(name).fileName());
     editor_.SetModified(false);
-    editor_.Imported = false;
+    editor_.Document().Imported = false;
     editor_.FileNameProposed = false;
     editor_.FileWritten(name);
     return true;
@@ -250,10 +250,10 @@ bool TEditorFiles::SaveLibraryItem()
     editor_.CommitEdits();
     if (!editor_.GetModified())
         return true;
-    TIconList& items = editor_.LibraryLink->LibraryItems();
+    TIconList& items = editor_.Document().LibraryLink->LibraryItems();
     bool present = false;
     for (int i = 0; i < items.Count() && !present; ++i)
-        present = items.GetIcon(i) == editor_.LibraryItem;
+        present = items.GetIcon(i) == editor_.Document().LibraryItem;
     if (!present) {
         QMessageBox box(QMessageBox::Information, QApplication::applicationDisplayName(),
                         editor_.Info().Kind == TDocumentKind::Cursor ? QStringLiteral("Cursor was removed from library")
@@ -266,15 +266,15 @@ bool TEditorFiles::SaveLibraryItem()
     }
     if (editor_.Info().Kind == TDocumentKind::Icon && Settings.Images.SortSubIcons)
         editor_.ImageCommands().SortImages(5);
-    editor_.LibraryItem->Assign(&editor_.Icon());
+    editor_.Document().LibraryItem->Assign(&editor_.Icon());
     editor_.SetModified(false);
-    editor_.LibraryLink->ItemWrittenBack();
+    editor_.Document().LibraryLink->ItemWrittenBack();
     return true;
 }
 
 bool TfmIconOrAni::Save()
 {
-    if (LibraryLink)
+    if (document_->LibraryLink)
         return Files().SaveLibraryItem();
     return Files().SaveFile(false);
 }
@@ -288,10 +288,10 @@ void TEditorFiles::AddToRecent()
 {
     // A name the document was only given (made from pictures, never saved) is no file to reopen,
     // even where a file of that name exists.
-    if (editor_.LibraryLink || editor_.FileName.isEmpty() || editor_.FileNameProposed || !RecentFiles ||
+    if (editor_.Document().LibraryLink || editor_.FileName.isEmpty() || editor_.FileNameProposed || !RecentFiles ||
         !QFileInfo(editor_.FileName).isFile())
         return;
-    RecentFiles->AddFile(editor_.Imported ? editor_.FileName + QString::fromLatin1(editor_.Info().ImportSuffix)
+    RecentFiles->AddFile(editor_.Document().Imported ? editor_.FileName + QString::fromLatin1(editor_.Info().ImportSuffix)
                                           : editor_.FileName);
 }
 
@@ -326,7 +326,7 @@ bool TfmIconOrAni::CloseQuery()
     if (accepted)
         layers_.ShowLayers(false);
     CloseAllowed = accepted;
-    if (!LibraryLink)
+    if (!document_->LibraryLink)
         Files().AddToRecent();
     return accepted;
 }

@@ -154,7 +154,7 @@ void TfmIconOrAni::SelectImage(int index)
         return;
     }
     if (index >= 0)
-        document_.SetCurrentIndex(index);
+        document_->SetCurrentIndex(index);
     list_.FillImageList();
     ShowSubIcon(std::clamp(CurrentIndex(), 0, std::max(0, Icon().Images().Count() - 1)));
 }

@@ -263,7 +263,7 @@ bool TfmIconOrAni::CanNext() const
 
 bool TfmIconOrAni::CanPrev() const
 {
-    return info_.Kind == TDocumentKind::Icon ? lbIcon_->count() > 1 : document_.Project().Icon().Images().Count() > 1;
+    return info_.Kind == TDocumentKind::Icon ? lbIcon_->count() > 1 : document_->Project().Icon().Images().Count() > 1;
 }
 
 TSubIcon* TfmIconOrAni::CurrentImage()

@@ -239,11 +239,11 @@ bool TfmIconOrAni::ImportImageList(const QString& file)
                                     DialogRunner))
             return false;
         canvas_->Box().SetSubIcon(nullptr);
-        document_.SetCurrentIndex(-1);
+        document_->SetCurrentIndex(-1);
         SplitImageStrip(Project(), strip, w, h);
         FileName = path;
         SetCaption(QFileInfo(path).fileName());
-        Imported = true;
+        document_->Imported = true;
         imported = true;
     }
     list_.FillImageList();

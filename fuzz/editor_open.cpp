@@ -23,10 +23,10 @@ using namespace glint;
 
 namespace {
 
-int Reread(TIconProject& project, TEditorType type)
+int Reread(TIconProject& project, TDocumentKind type)
 {
     TMemoryStream saved;
-    if (type == TEditorType::Animation) {
+    if (type == TDocumentKind::Animation) {
         TAnimatedCursor cursor;
         static_cast<TAniProject&>(project).AssignTo(cursor);
         cursor.SaveToStream(saved);
@@ -36,7 +36,7 @@ int Reread(TIconProject& project, TEditorType type)
         return back.GetFrameCount();
     }
     TAdvancedIcon back;
-    if (type == TEditorType::Cursor) {
+    if (type == TDocumentKind::Cursor) {
         project.Icon().SaveCursorToStream(saved);
         TSpanStream again(saved.Bytes());
         back.LoadCursorFromStream(again);
@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1)
         return 0;
     static QTemporaryDir dir;
-    const TEditorType type = TEditorType(data[0] % 3);
+    const TDocumentKind type = TDocumentKind(data[0] % 3);
     static const char* const names[] = {"f.ico", "f.cur", "f.ani"};
     const QString path = dir.filePath(QString::fromLatin1(names[data[0] % 3]));
     {
@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     };
     questions.AskRepair = [] { return true; };
     auto open = [&](std::unique_ptr<TIconProject>& project) {
-        if (type == TEditorType::Animation)
+        if (type == TDocumentKind::Animation)
             project = std::make_unique<TAniProject>();
         else
             project = std::make_unique<TIconProject>();
@@ -103,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int count = project->Icon().Images().Count();
     if (project->StackCount() != count)
         abort();
-    if (type == TEditorType::Animation && static_cast<TAniProject&>(*project).Rates.Count() != count)
+    if (type == TDocumentKind::Animation && static_cast<TAniProject&>(*project).Rates.Count() != count)
         abort();
     if (count == 0)
         return 0;

@@ -447,7 +447,7 @@ QList<TfmChildAbstract*> TfmLibBase::LinkedEditors() const
     for (auto it = documents.rbegin(); it != documents.rend(); ++it) {
         auto* editor = dynamic_cast<TfmIconOrAni*>(*it);
         if (editor && !editor->IsDying() && editor->Kind() == info_.EditorKind &&
-            editor->LibraryLink == static_cast<const TEditorLibraryLink*>(this))
+            editor->Document().LibraryLink == static_cast<const TEditorLibraryLink*>(this))
             editors.append(editor);
     }
     return editors;

@@ -88,7 +88,7 @@ void TfmLibBase::EditItem()
     if (item->Images().Count() == 0)
         return;
     for (TfmChildAbstract* document : LinkedEditors())
-        if (static_cast<TfmIconOrAni*>(document)->LibraryItem == item) {
+        if (static_cast<TfmIconOrAni*>(document)->Document().LibraryItem == item) {
             document->ShowAndActivate();
             return;
         }
@@ -119,7 +119,7 @@ void TfmLibBase::RefreshEditorCaptions()
 {
     for (TfmChildAbstract* document : LinkedEditors()) {
         auto* editor = static_cast<TfmIconOrAni*>(document);
-        editor->Files().UpdateLibraryCaption(IndexOfItem(editor->LibraryItem));
+        editor->Files().UpdateLibraryCaption(IndexOfItem(editor->Document().LibraryItem));
     }
 }
 

@@ -57,7 +57,7 @@ void TfmLibBase::Erase()
         TAdvancedIcon* item = Items().GetIcon(index);
         for (auto it = editors.begin(); it != editors.end();) {
             auto* editor = static_cast<TfmIconOrAni*>(*it);
-            if (editor->LibraryItem != item) {
+            if (editor->Document().LibraryItem != item) {
                 ++it;
                 continue;
             }

@@ -141,7 +141,19 @@ TDocumentCommands TDocumentCommands::TextsOnly() const
 }
 
 
-TfmChildAbstract::TfmChildAbstract() : QWidget(nullptr)
+TfmChildAbstract::TfmChildAbstract() : TfmChildAbstract(nullptr)
+{
+}
+
+TfmChildAbstract::TfmChildAbstract(TDocumentFile& file) : TfmChildAbstract(&file)
+{
+}
+
+TfmChildAbstract::TfmChildAbstract(TDocumentFile* file)
+    : QWidget(nullptr), ownFile_(file ? nullptr : std::make_unique<TDocumentFile>()),
+      FileName((file ? file : ownFile_.get())->FileName),
+      FileNameProposed((file ? file : ownFile_.get())->FileNameProposed),
+      Modified((file ? file : ownFile_.get())->Modified)
 {
     setAutoFillBackground(true);
     if (fmMain)

@@ -5,6 +5,8 @@
 #include "platform/Colors.h"
 #include "platform/DefaultPalettes.h"
 #include "shell/command.h"
+#include "shell/model/documentfile.h"
+#include "shell/model/documentkind.h"
 
 #include <QMimeData>
 #include <QPointer>
@@ -33,11 +35,6 @@ class TBitmap;
 class TSubIcon;
 class TfmChildAbstract;
 class TfmMain;
-
-enum class TDocumentKind : int { Icon, Cursor, Animation, IconLibrary, CursorLibrary };
-constexpr int kDocumentKindCount = 5;
-inline bool IsEditorKind(TDocumentKind kind) { return int(kind) <= int(TDocumentKind::Animation); }
-inline bool IsLibraryKind(TDocumentKind kind) { return !IsEditorKind(kind); }
 
 // What the shell reads of an editor's canvas: the colours handed between editors, and what the
 // status bar and the menus' state rules show. The commands on the canvas (View, Tools, Palette,
@@ -200,9 +197,15 @@ inline bool PreviewAreaShown = true;
 
 class TfmChildAbstract : public QWidget {
     Q_OBJECT
+    // The file state of a window that has no document of its own to keep it; declared first, as
+    // the names below refer to it.
+    std::unique_ptr<TDocumentFile> ownFile_;
+
 public:
     // Registers the window with the main window as a new, active tab.
     TfmChildAbstract();
+    // The same, for a window whose document keeps the file state.
+    explicit TfmChildAbstract(TDocumentFile& file);
     // Removes the tab and activates the return window's tab, else the first.
     ~TfmChildAbstract() override;
 
@@ -221,11 +224,11 @@ public:
     void SetEnvironment(TDocumentEnvironment* environment) { environment_ = environment; }
 
     bool StopRequested = false;
-    QString FileName;
-    // FileName was only proposed (an icon made from pictures): no file holds the document, so its
-    // first save asks for the name and opening that path does not find this window.
-    bool FileNameProposed = false;
-    bool Modified = false;
+    // The document's file state (TDocumentFile), by name: its file, whether that name was only
+    // proposed, whether it changed.
+    QString& FileName;
+    bool& FileNameProposed;
+    bool& Modified;
     // Another document saved over this document's file after it was read here: the next save
     // over it asks first, so that it does not silently undo the other save.
     bool FileReplaced = false;
@@ -297,6 +300,8 @@ public:
     void RequestStop() { StopRequested = true; }
 
 private:
+    // Keeps its own file state when file is null.
+    explicit TfmChildAbstract(TDocumentFile* file);
     QString caption_;
     bool dying_ = false;
     TDocumentEnvironment* environment_ = nullptr;

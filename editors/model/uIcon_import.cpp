@@ -199,9 +199,9 @@ void ImportPictureFile(TAdvancedIcon& target, int limit, int kind, const QString
         ImportOtherKind(target, caption, fileName, questions, outcome);
 }
 
-int DirectImportLimit(TEditorType type)
+int DirectImportLimit(TDocumentKind type)
 {
-    return type == TEditorType::Animation ? 255 : 256;
+    return type == TDocumentKind::Animation ? 255 : 256;
 }
 
 namespace {
@@ -236,14 +236,14 @@ QString NoImageCause(const QString& fileName)
 }
 
 // The file's images into the project by the kind already detected (sub: the detection's sub-kind).
-TImportOutcome ReadFileKind(TIconProject& project, TEditorType type, const QString& caption, const QString& fileName,
+TImportOutcome ReadFileKind(TIconProject& project, TDocumentKind type, const QString& caption, const QString& fileName,
                             TFileKind kind, int sub, int index, const TImportQuestions& q)
 {
     TImportOutcome outcome;
     const int before = project.Icon().Images().Count();
     TAdvancedIcon& icon = project.Icon();
     auto* ani = dynamic_cast<TAniProject*>(&project);
-    const bool repairs = type == TEditorType::Icon;
+    const bool repairs = type == TDocumentKind::Icon;
 
     if (kind == fkIcon) {
         // The icon reader knew the file but read no image of it (damaged images are skipped):
@@ -296,7 +296,7 @@ TImportOutcome ReadFileKind(TIconProject& project, TEditorType type, const QStri
         TAdvancedIcon loaded;
         format->ReadIcon(fileName, loaded, 0);
         project.AddIconImages(loaded);
-    } else if (kind == fkTooLarge && type == TEditorType::Icon) {
+    } else if (kind == fkTooLarge && type == TDocumentKind::Icon) {
         RaiseNoImage(fileName);
     } else if (!ImportPictureKind(icon, DirectImportLimit(type), kind, caption, fileName, q, true, true, outcome)) {
         ImportOtherKind(icon, caption, fileName, q, outcome);
@@ -311,7 +311,7 @@ TImportOutcome ReadFileKind(TIconProject& project, TEditorType type, const QStri
 
 } // namespace
 
-TImportOutcome ImportFile(TIconProject& project, TEditorType type, const QString& caption, const QString& fileName,
+TImportOutcome ImportFile(TIconProject& project, TDocumentKind type, const QString& caption, const QString& fileName,
                           int index, const TImportQuestions& q)
 {
     TFileKind kind = fkUnknown;
@@ -320,7 +320,7 @@ TImportOutcome ImportFile(TIconProject& project, TEditorType type, const QString
     return ReadFileKind(project, type, caption, fileName, kind, sub, index, q);
 }
 
-TImportOutcome ImportFileAsLayers(TIconProject& project, TEditorType type, int imageIndex, const QString& caption,
+TImportOutcome ImportFileAsLayers(TIconProject& project, TDocumentKind type, int imageIndex, const QString& caption,
                                   const QString& fileName, int index, const TImportQuestions& q,
                                   const std::function<void(const std::function<void()>& add)>& adding)
 {
@@ -329,7 +329,7 @@ TImportOutcome ImportFileAsLayers(TIconProject& project, TEditorType type, int i
     DetectFileKind(fileName, kind, sub);
     TImportOutcome outcome;
     TAdvancedIcon loaded;
-    const bool animation = type == TEditorType::Animation;
+    const bool animation = type == TDocumentKind::Animation;
     if (kind == fkIcon)
         loaded.LoadFromFile(fileName);
     else if (kind == fkAnimatedCursor)
@@ -416,7 +416,7 @@ QString WithoutImportSuffix(QString path, const QString& suffix)
     return path.replace(suffix, QString());
 }
 
-int OpenEditorFile(TIconProject& project, TEditorType type, const QString& fileName, int kind, int subKind,
+int OpenEditorFile(TIconProject& project, TDocumentKind type, const QString& fileName, int kind, int subKind,
                    const TImportQuestions& q)
 {
     if (kind == 0) {

@@ -1,6 +1,8 @@
 #pragma once
 // Files into an editor's document, free of widgets: the open of each editor kind and the import
 // table that turns every readable file kind into images. The questions come from the window.
+#include "shell/model/documentkind.h"
+
 #include <QString>
 
 #include <functional>
@@ -10,8 +12,6 @@ namespace glint {
 class TAdvancedIcon;
 class TBitmap;
 class TIconProject;
-
-enum class TEditorType { Icon, Cursor, Animation };
 
 // Results of an open or import.
 constexpr int ImportOk = 0;
@@ -34,18 +34,18 @@ struct TImportOutcome {
 
 // Adds the images of a file to the project (the animation editor's project is a TAniProject);
 // index picks the icon of a module (negative: the first). Loader errors pass to the caller.
-TImportOutcome ImportFile(TIconProject& project, TEditorType type, const QString& caption, const QString& fileName,
+TImportOutcome ImportFile(TIconProject& project, TDocumentKind type, const QString& caption, const QString& fileName,
                           int index, const TImportQuestions& questions);
 // The same images as new layers on top of stack layers of the project's image imageIndex. The
 // layers are added inside adding (an edit step of the caller's), only when there are some.
-TImportOutcome ImportFileAsLayers(TIconProject& project, TEditorType type, int imageIndex, const QString& caption,
+TImportOutcome ImportFileAsLayers(TIconProject& project, TDocumentKind type, int imageIndex, const QString& caption,
                                   const QString& fileName, int index, const TImportQuestions& questions,
                                   const std::function<void(const std::function<void()>& add)>& adding = {});
 // Opens a file into an empty project: kind 0 detects kind and sub-kind, any other kind is taken
 // as the file's (it is not detected again). Project files load as projects; the animation editor
 // reads cursors, animated GIFs and animated cursors (taking the cursor's title and artist) itself;
 // everything else is read as ImportFile reads that kind.
-int OpenEditorFile(TIconProject& project, TEditorType type, const QString& fileName, int kind, int subKind,
+int OpenEditorFile(TIconProject& project, TDocumentKind type, const QString& fileName, int kind, int subKind,
                    const TImportQuestions& questions);
 
 // ---- Image strips ----
@@ -59,7 +59,7 @@ int SplitImageStrip(TIconProject& project, const TBitmap& strip, int w, int h);
 QString WithoutImportSuffix(QString path, const QString& suffix);
 
 // The largest side a picture may have to be added without the size question.
-int DirectImportLimit(TEditorType type);
+int DirectImportLimit(TDocumentKind type);
 // A picture file of the detected kind into target's images: bitmaps (JPEG, BMP, PNG, TGA, TIFF)
 // up to limit on each side as they are, larger ones through the size question; GIF and PSD
 // pictures above 256 and pictures of other kinds through the size question too. A file under

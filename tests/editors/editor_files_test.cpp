@@ -141,6 +141,34 @@ TEST(EditorFiles, AOneImageFormatWithSeveralImagesAsksInsteadOfDroppingImages)
     EXPECT_EQ(out.trimmed(), QByteArray("PNG 24"));
 }
 
+// The window names its document's file state: what the main window reads and sets there is the
+// document's, and a save clears the one modified state.
+TEST(EditorFiles, TheWindowsFileStateIsItsDocuments)
+{
+    QTemporaryDir dir;
+    Window w(TDocumentKind::Icon);
+    const QString path = WriteIcon(dir, QStringLiteral("a.ico"), {16, 32});
+    w.Open(path);
+    TIconDocument& document = w.window->Document();
+    EXPECT_EQ(document.File().FileName, path);
+    EXPECT_EQ(&w.window->FileName, &document.File().FileName);
+    EXPECT_FALSE(w.window->GetModified());
+    w.window->FileNameProposed = true;
+    EXPECT_TRUE(document.File().FileNameProposed);
+    w.window->FileNameProposed = false;
+    w.window->SetModified(true); // a change that is no undo step
+    EXPECT_TRUE(document.Modified());
+    w.window->SetModified(false);
+    EXPECT_FALSE(document.Modified());
+    w.Draw();
+    EXPECT_TRUE(document.Modified());
+    EXPECT_FALSE(w.window->Modified) << "a step is its history's, not the flag's";
+    w.window->Modified = true;
+    EXPECT_TRUE(w.window->Save());
+    EXPECT_FALSE(document.Modified());
+    EXPECT_FALSE(w.window->GetModified());
+}
+
 TEST(EditorFiles, SaveUnderANewNamePutsTheOldNameIntoTheRecentFiles)
 {
     QTemporaryDir dir;
@@ -148,12 +176,12 @@ TEST(EditorFiles, SaveUnderANewNamePutsTheOldNameIntoTheRecentFiles)
     Window w(TDocumentKind::Cursor);
     const QString old = WriteIcon(dir, QStringLiteral("old.cur"), {32});
     w.Open(old);
-    w.window->Imported = true; // made from an image strip: Save proposes the old name with ".cur"
+    w.window->Document().Imported = true; // made from an image strip: Save proposes the old name with ".cur"
     w.saveTo = dir.filePath(QStringLiteral("new.cur"));
     EXPECT_TRUE(w.window->Save());
     EXPECT_EQ(w.dialogs, QStringList{QStringLiteral("cur")});
     EXPECT_EQ(RecentFiles->Paths().value(0), old + QStringLiteral(" /Import as cursor"));
-    EXPECT_FALSE(w.window->Imported);
+    EXPECT_FALSE(w.window->Document().Imported);
     EXPECT_EQ(w.window->FileName, w.saveTo);
     EXPECT_TRUE(w.window->CloseQuery());
     EXPECT_EQ(RecentFiles->Paths().value(0), w.saveTo);

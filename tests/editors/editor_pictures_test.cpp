@@ -129,7 +129,7 @@ TEST(EditorPictures, StripAsNewIconSavedUnderAProposedNameAndReopenedFromItsRece
     EXPECT_EQ(w.asked, QStringList{QStringLiteral("strip")});
     EXPECT_EQ(w.window->ImageList().count(), 3);
     EXPECT_EQ(w.window->Caption(), QStringLiteral("strip.png"));
-    EXPECT_TRUE(w.window->Imported);
+    EXPECT_TRUE(w.window->Document().Imported);
 
     w.saveTo = dir.filePath(QStringLiteral("strip.ico"));
     ASSERT_TRUE(w.window->Save());

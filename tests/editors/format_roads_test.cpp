@@ -157,7 +157,7 @@ TEST_F(FormatRoads, FileOpenMakesAnIconOfThePicture)
 TEST_F(FormatRoads, ImportAddsThePicture)
 {
     TIconProject project;
-    const TImportOutcome outcome = ImportFile(project, TEditorType::Icon, QString(), path_, -1, {});
+    const TImportOutcome outcome = ImportFile(project, TDocumentKind::Icon, QString(), path_, -1, {});
     EXPECT_EQ(outcome.Result, ImportOk);
     ASSERT_EQ(project.Icon().Images().Count(), 1);
     ExpectPicture(project.Icon().Images().Get(0));

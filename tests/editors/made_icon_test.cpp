@@ -96,7 +96,7 @@ TEST(MadeIcons, SaveAsListsOnlyTheWrittenFileInTheRecentFiles)
         // Named for the first picture; united pictures carry the united name beside them.
         EXPECT_EQ(editor->Caption(), c.pictures.first());
         if (c.pictures.size() > 1) {
-            EXPECT_EQ(editor->LibraryItemName, QStringLiteral("star"));
+            EXPECT_EQ(editor->Document().LibraryItemName, QStringLiteral("star"));
             EXPECT_EQ(editor->FileName, dir.filePath(QStringLiteral("star.ico")));
         }
 

@@ -53,9 +53,9 @@ struct SizeQuestions {
     }
 };
 
-std::unique_ptr<TIconProject> ProjectFor(TEditorType type)
+std::unique_ptr<TIconProject> ProjectFor(TDocumentKind type)
 {
-    if (type == TEditorType::Animation)
+    if (type == TDocumentKind::Animation)
         return std::make_unique<TAniProject>();
     return std::make_unique<TIconProject>();
 }
@@ -66,7 +66,7 @@ TEST(EditorImport, LargePictureCancelledStopsWithResultOne)
     const QString png = MakePng(dir, 300, 200);
     SizeQuestions sq;
     TIconProject project;
-    const TImportOutcome o = ImportFile(project, TEditorType::Icon, QStringLiteral("Open and Resize Image"), png, -1, sq.q);
+    const TImportOutcome o = ImportFile(project, TDocumentKind::Icon, QStringLiteral("Open and Resize Image"), png, -1, sq.q);
     EXPECT_EQ(o.Result, ImportCancelled);
     EXPECT_TRUE(o.Stop);
     EXPECT_EQ(project.Icon().Images().Count(), 0);
@@ -74,7 +74,7 @@ TEST(EditorImport, LargePictureCancelledStopsWithResultOne)
 
     // Answered: one image of the chosen size, the picture placed in it.
     sq.answerW = sq.answerH = 48;
-    const TImportOutcome again = ImportFile(project, TEditorType::Icon, QStringLiteral("c"), png, -1, sq.q);
+    const TImportOutcome again = ImportFile(project, TDocumentKind::Icon, QStringLiteral("c"), png, -1, sq.q);
     EXPECT_EQ(again.Result, ImportOk);
     EXPECT_FALSE(again.Stop);
     ASSERT_EQ(project.Icon().Images().Count(), 1);
@@ -91,7 +91,7 @@ TEST(EditorImport, LargePngIsAskedAboutBeforeItIsDecoded)
     SizeQuestions sq;
     TIconProject project;
     test::AllocWatch watch;
-    const TImportOutcome o = ImportFile(project, TEditorType::Icon, QStringLiteral("Open and Resize Image"), png, -1, sq.q);
+    const TImportOutcome o = ImportFile(project, TDocumentKind::Icon, QStringLiteral("Open and Resize Image"), png, -1, sq.q);
     EXPECT_LT(watch.Largest(), size_t(1) << 20);
     EXPECT_EQ(o.Result, ImportCancelled);
     EXPECT_EQ(sq.asked, QStringList{QStringLiteral("Open and Resize Image 3000x2000")});
@@ -102,12 +102,12 @@ TEST(EditorImport, A256PictureIsAddedDirectlyExceptInTheAnimationEditor)
 {
     QTemporaryDir dir;
     const QString png = MakePng(dir, 256, 256);
-    for (const TEditorType type : {TEditorType::Icon, TEditorType::Cursor, TEditorType::Animation}) {
+    for (const TDocumentKind type : {TDocumentKind::Icon, TDocumentKind::Cursor, TDocumentKind::Animation}) {
         SizeQuestions sq;
         sq.answerW = sq.answerH = 32;
         auto project = ProjectFor(type);
         const TImportOutcome o = ImportFile(*project, type, QStringLiteral("c"), png, -1, sq.q);
-        const bool animation = type == TEditorType::Animation;
+        const bool animation = type == TDocumentKind::Animation;
         EXPECT_EQ(o.Result, ImportOk);
         EXPECT_EQ(sq.asked.size(), animation ? 1 : 0) << int(type);
         ASSERT_EQ(project->Icon().Images().Count(), 1);
@@ -126,7 +126,7 @@ TEST(EditorImport, ShortUnknownFileRaisesItsMessage)
     SizeQuestions sq;
     TIconProject project;
     try {
-        ImportFile(project, TEditorType::Cursor, QString(), path, -1, sq.q);
+        ImportFile(project, TDocumentKind::Cursor, QString(), path, -1, sq.q);
         ADD_FAILURE() << "no error";
     } catch (const Exception& e) {
         EXPECT_EQ(e.Message(), QStringLiteral("Can't found image in file: ") + path);
@@ -150,11 +150,11 @@ TEST(EditorImport, WrongTransparencyIsRepairedOnlyInTheIconEditor)
     const QString path = dir.filePath(QStringLiteral("wrong.ico"));
     icon.SaveToFile(path);
 
-    for (const TEditorType type : {TEditorType::Icon, TEditorType::Cursor, TEditorType::Animation}) {
+    for (const TDocumentKind type : {TDocumentKind::Icon, TDocumentKind::Cursor, TDocumentKind::Animation}) {
         SizeQuestions sq;
         auto project = ProjectFor(type);
         EXPECT_EQ(ImportFile(*project, type, QString(), path, -1, sq.q).Result, ImportOk);
-        const bool isIcon = type == TEditorType::Icon;
+        const bool isIcon = type == TDocumentKind::Icon;
         EXPECT_EQ(sq.repairs, isIcon ? 1 : 0) << int(type);
         EXPECT_EQ(HasValidTransparency(project->Icon()), isIcon) << int(type);
     }
@@ -169,7 +169,7 @@ TEST(EditorImport, AnimatedCursorKeepsItsTextsOnlyWhenOpened)
                           {tool, QStringLiteral("write"), ani, dir.path(), QStringLiteral("full")}, "python3-pil"));
     SizeQuestions sq;
     TAniProject opened;
-    EXPECT_EQ(OpenEditorFile(opened, TEditorType::Animation, ani, 0, 0, sq.q), ImportOk);
+    EXPECT_EQ(OpenEditorFile(opened, TDocumentKind::Animation, ani, 0, 0, sq.q), ImportOk);
     EXPECT_EQ(opened.Icon().Images().Count(), 4);
     EXPECT_EQ(opened.Rates.Count(), 4);
     EXPECT_EQ(opened.Rates.GetItem(3), 11);
@@ -178,14 +178,14 @@ TEST(EditorImport, AnimatedCursorKeepsItsTextsOnlyWhenOpened)
 
     // Added to a document: frames and times only.
     TAniProject added;
-    EXPECT_EQ(ImportFile(added, TEditorType::Animation, QString(), ani, -1, sq.q).Result, ImportOk);
+    EXPECT_EQ(ImportFile(added, TDocumentKind::Animation, QString(), ani, -1, sq.q).Result, ImportOk);
     EXPECT_EQ(added.Rates.Count(), 4);
     EXPECT_EQ(added.Title, QString());
     EXPECT_EQ(added.StackCount(), 4);
 
     // The icon editor takes the frames' images.
     TIconProject plain;
-    EXPECT_EQ(ImportFile(plain, TEditorType::Icon, QString(), ani, -1, sq.q).Result, ImportOk);
+    EXPECT_EQ(ImportFile(plain, TDocumentKind::Icon, QString(), ani, -1, sq.q).Result, ImportOk);
     EXPECT_GE(plain.Icon().Images().Count(), 3);
 }
 
@@ -195,10 +195,10 @@ TEST(EditorImport, PicturesAsLayersOfTheCurrentImage)
     const QString png = MakePng(dir, 32, 32);
     SizeQuestions sq;
     TIconProject project;
-    ASSERT_EQ(ImportFile(project, TEditorType::Icon, QString(), png, -1, sq.q).Result, ImportOk);
-    ASSERT_EQ(ImportFile(project, TEditorType::Icon, QString(), png, -1, sq.q).Result, ImportOk);
+    ASSERT_EQ(ImportFile(project, TDocumentKind::Icon, QString(), png, -1, sq.q).Result, ImportOk);
+    ASSERT_EQ(ImportFile(project, TDocumentKind::Icon, QString(), png, -1, sq.q).Result, ImportOk);
     const int before0 = project.Stack(0).Count(), before1 = project.Stack(1).Count();
-    EXPECT_EQ(ImportFileAsLayers(project, TEditorType::Icon, 1, QString(), png, -1, sq.q).Result, ImportOk);
+    EXPECT_EQ(ImportFileAsLayers(project, TDocumentKind::Icon, 1, QString(), png, -1, sq.q).Result, ImportOk);
     EXPECT_EQ(project.Stack(1).Count(), before1 + 1);
     EXPECT_EQ(project.Stack(0).Count(), before0);
     EXPECT_EQ(project.Icon().Images().Count(), 2) << "layers, not images";

@@ -170,7 +170,7 @@ TEST_F(LibraryEdit, DeletingAnItemClosesItsEditorWithoutAQuestion)
     lib->Erase();
     EXPECT_EQ(EditorCount(), 1);
     EXPECT_TRUE(editorQuestions.isEmpty());
-    EXPECT_EQ(kept->LibraryItem, lib->Items().GetIcon(0));
+    EXPECT_EQ(kept->Document().LibraryItem, lib->Items().GetIcon(0));
     EXPECT_EQ(Names(*lib), QStringList({"a", "c"}));
 }
 

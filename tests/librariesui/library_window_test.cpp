@@ -414,7 +414,7 @@ TEST_F(LibraryWindow, IconEditorPropertiesNameTheFileAnItemCameFrom)
     QCoreApplication::processEvents();
     auto* editor = dynamic_cast<TfmIconOrAni*>(main->ActiveChild.data());
     ASSERT_TRUE(editor);
-    ASSERT_EQ(editor->LibraryItem, lib->Items().GetIcon(index));
+    ASSERT_EQ(editor->Document().LibraryItem, lib->Items().GetIcon(index));
 
     // What a properties dialog shows: source, index, name and whether the name can change.
     struct Shown {
@@ -472,7 +472,7 @@ TEST_F(LibraryWindow, DoubleClickEditsOnceAndSaveWritesTheItemBack)
         if (auto* e = dynamic_cast<TfmIconOrAni*>(main->GetDocument(i)))
             editor = e;
     ASSERT_TRUE(editor);
-    EXPECT_EQ(editor->LibraryItem, item);
+    EXPECT_EQ(editor->Document().LibraryItem, item);
     editor->ShowAndActivate();
     editor->resize(700, 600);
     QCoreApplication::processEvents();

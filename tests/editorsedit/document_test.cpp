@@ -1,9 +1,11 @@
-// The editor's document hears the canvas's edit steps as signals, and lets the canvas go when it
-// goes first.
-#include "editors/uIcon_document.h"
+// The editor's document, without a widget: it hears the canvas's edit steps as signals, lets the
+// canvas go when it goes first, and keeps the file state, the library link and one modified state.
+#include "editors/model/uIcon_document.h"
 
 #include "canvas/model/icobox.h"
 #include "iconformats/AdvancedIcon.h"
+#include "iconformats/IconLibrary.h"
+#include "iconformats/aniproject.h"
 #include "iconformats/iconproject.h"
 #include "platform/TBitmap.h"
 #include "support/GuiApp.h"
@@ -94,6 +96,75 @@ TEST(IconDocument, KeepsTheHistoryOfTheCanvasItObserves)
     box.Road().Edit(QStringLiteral("Pen"), [&] { box.Image()->ScanLine(0)[0] = 0x5A; });
     EXPECT_EQ(box.Image()->ScanLine(0)[0], 0x5A);
     box.SetSubIcon(nullptr);
+}
+
+// One modified state: the histories' save points and the changes that are no steps, cleared
+// together when the document is saved.
+TEST(IconDocument, IsModifiedByAStepOrByAChangeThatIsNone_AndSavedAsAWhole)
+{
+    test::EnsureGuiApp();
+    TibDrawBox box;
+    TIconDocument document(TDocumentKind::Cursor);
+    AddBlankImage(document);
+    AddBlankImage(document);
+    document.Observe(box);
+    box.SetSubIcon(document.Icon().Images().Get(0));
+    EXPECT_FALSE(document.Modified());
+    document.MarkModified(); // e.g. a hot spot moved
+    EXPECT_TRUE(document.Modified());
+    EXPECT_TRUE(document.File().Modified);
+    document.ClearModified();
+    EXPECT_FALSE(document.Modified());
+    EXPECT_FALSE(document.File().Modified);
+    // A step on one image, then the other shown: the first image's history still counts.
+    document.Edit(QStringLiteral("Pen"), [&] { box.Image()->ScanLine(0)[0] ^= 0xFF; });
+    box.SetSubIcon(document.Icon().Images().Get(1));
+    EXPECT_TRUE(document.Modified());
+    EXPECT_FALSE(document.File().Modified) << "a step is counted by its history, not by the flag";
+    document.MarkModified();
+    document.ClearModified();
+    EXPECT_FALSE(document.Modified());
+    box.SetSubIcon(nullptr);
+}
+
+class NamedLibrary : public TEditorLibraryLink {
+public:
+    TIconList& LibraryItems() override { return items; }
+    QString LibraryFileName() const override { return QStringLiteral("/tmp/lib.icl"); }
+    QString LibraryCaption() const override { return QStringLiteral("lib.icl"); }
+    void ItemWrittenBack() override {}
+    TfmChildAbstract* LibraryWindow() override { return nullptr; }
+    TIconList items;
+};
+
+// What ties the document to its file and to a library's item is the document's, of every kind.
+TEST(IconDocument, KeepsItsKindFileAndLibraryItem)
+{
+    for (const TDocumentKind kind : {TDocumentKind::Icon, TDocumentKind::Cursor, TDocumentKind::Animation}) {
+        TIconDocument document(kind);
+        EXPECT_EQ(document.Kind(), kind);
+        EXPECT_EQ(document.AniProject() != nullptr, kind == TDocumentKind::Animation);
+        EXPECT_TRUE(document.File().FileName.isEmpty());
+        EXPECT_FALSE(document.File().FileNameProposed);
+        EXPECT_FALSE(document.Imported);
+        EXPECT_EQ(document.CurrentIndex(), -1);
+        EXPECT_FALSE(document.LayerView());
+        EXPECT_FALSE(document.EditsLibraryItem());
+    }
+    TIconDocument document(TDocumentKind::Icon);
+    NamedLibrary library;
+    library.items.AddIcon(QStringLiteral("star"), std::make_unique<TAdvancedIcon>());
+    document.LibraryLink = &library;
+    EXPECT_FALSE(document.EditsLibraryItem()) << "a link without its item edits nothing";
+    document.LibraryItem = library.items.GetIcon(0);
+    EXPECT_TRUE(document.EditsLibraryItem());
+    // A library that records no sources names its own file and the item's place in it.
+    int index = -1;
+    QString source, name;
+    library.ItemSourceInfo(0, index, source, name);
+    EXPECT_EQ(index, 0);
+    EXPECT_EQ(source, QStringLiteral("/tmp/lib.icl"));
+    EXPECT_EQ(name, QStringLiteral("star"));
 }
 
 } // namespace

@@ -1,13 +1,21 @@
-#include "editors/uIcon_document.h"
+#include "editors/model/uIcon_document.h"
 
 #include "canvas/model/icobox.h"
 #include "iconformats/AdvancedIcon.h"
+#include "iconformats/IconLibrary.h"
 #include "iconformats/aniproject.h"
 #include "iconformats/iconproject.h"
 
 namespace glint {
 
-TIconDocument::TIconDocument(TDocumentKind kind)
+void TEditorLibraryLink::ItemSourceInfo(int index, int& indexInSource, QString& sourceName, QString& itemName)
+{
+    indexInSource = index;
+    sourceName = LibraryFileName();
+    itemName = LibraryItems().Name(index);
+}
+
+TIconDocument::TIconDocument(TDocumentKind kind) : kind_(kind)
 {
     if (kind == TDocumentKind::Animation)
         project_ = std::make_unique<TAniProject>();
@@ -86,6 +94,8 @@ void TIconDocument::DropRedo()
 
 bool TIconDocument::Modified() const
 {
+    if (file_.Modified)
+        return true;
     if (history_ && history_->Modified())
         return true;
     // The images not in the canvas keep their histories, each knowing where its saved state is.
@@ -97,6 +107,7 @@ bool TIconDocument::Modified() const
 
 void TIconDocument::ClearModified()
 {
+    file_.Modified = false;
     if (history_)
         history_->ClearModified();
     for (const auto& image : project_->Icon().Images())
