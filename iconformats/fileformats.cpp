@@ -15,9 +15,12 @@
 #include "iconformats/macwinicon.h"
 #include "iconformats/picturewriters.h"
 #include "iconformats/pngimage.h"
+#include "iconformats/psdimage.h"
 #include "iconformats/subIcon.h"
 #include "iconformats/tgaimageen.h"
+#include "iconformats/tiffimageen.h"
 #include "platform/JpegImage.h"
+#include "platform/Streams.h"
 #include "platform/TBitmap.h"
 
 #include <algorithm>
@@ -138,38 +141,51 @@ void WriteIcns(const TAdvancedIcon& work, const TSubIcon&, TColor, const QString
 
 void WriteTga(const TAdvancedIcon&, const TSubIcon& image, TColor, const QString& path) { SaveImageAsTga(image, path); }
 
+template <class T>
+std::unique_ptr<TGraphic> MakeGraphic()
+{
+    return std::make_unique<T>();
+}
+
 // The built-in formats, in the order a writer is looked for by extension.
 std::vector<TFileFormat> BuiltInFormats()
 {
     using R = TFileRole;
     return {
         {.Kind = fkIcon, .Name = "Windows icon or cursor", .Role = R::IconFile, .Sniff = sniff::IconHead,
-         .ReadIcon = ReadIconFile},
+         .BestOfIcon = true, .ReadIcon = ReadIconFile, .SaveTypes = {{2, "Icon (*.ico)", "ico"}, {6, "Cursor (*.cur)", "cur"}}},
         {.Kind = fkModule, .Name = "Windows module", .Role = R::Module, .IconList = true, .Sniff = sniff::Module},
         // The animated cursors' test tells RIFF palettes too.
         {.Kind = fkAnimatedCursor, .Name = "Animated cursor", .Role = R::Animation, .Sniff = sniff::Riff,
-         .ReadIcon = ReadAni},
+         .BestOfIcon = true, .ReadIcon = ReadAni},
         {.Kind = fkJpeg, .Name = "JPEG", .WriteExts = {"jpg", "jpeg"}, .Role = R::Picture, .Sniff = sniff::Jpeg,
-         .ReadPicture = ReadThroughImageLoader, .WriteImage = WriteJpeg},
-        {.Kind = fkCmykJpeg, .Name = "CMYK JPEG", .Role = R::Picture, .ReadPicture = ReadThroughImageLoader},
-        {.Kind = fkTiff, .Name = "TIFF", .Role = R::Picture, .Sniff = sniff::Tiff,
+         .LoaderReads = true, .ReadPicture = ReadThroughImageLoader, .WriteImage = WriteJpeg,
+         .SaveTypes = {{4, "JPEG Image (*.jpg)", "jpg"}}, .ContentGraphic = MakeGraphic<TJPEGImage>},
+        {.Kind = fkCmykJpeg, .Name = "CMYK JPEG", .Role = R::Picture, .LoaderReads = true,
          .ReadPicture = ReadThroughImageLoader},
+        {.Kind = fkTiff, .Name = "TIFF", .Role = R::Picture, .Sniff = sniff::Tiff,
+         .LoaderReads = true, .ReadPicture = ReadThroughImageLoader, .ContentGraphic = MakeGraphic<TTIFFImage>},
         {.Kind = fkBmp, .Name = "Windows bitmap", .WriteExts = {"bmp"}, .Role = R::Picture, .Sniff = sniff::Bmp,
-         .ReadPicture = ReadBmp, .WriteImage = WriteBmp},
+         .LoaderReads = true, .ReadPicture = ReadBmp, .WriteImage = WriteBmp,
+         .SaveTypes = {{3, "Windows Bitmap (*.bmp)", "bmp"}}, .ContentGraphic = MakeGraphic<TBitmapFix32>},
         {.Kind = fkPng, .Name = "PNG", .WriteExts = {"png"}, .Role = R::Picture, .Sniff = sniff::Png,
-         .ReadPicture = ReadPng, .WriteImage = WritePng},
+         .LoaderReads = true, .ReadPicture = ReadPng, .WriteImage = WritePng,
+         .SaveTypes = {{1, "PNG Image (*.png)", "png"}}, .ContentGraphic = MakeGraphic<TPNGImage>},
         {.Kind = fkTga, .Name = "Targa", .WriteExts = {"tga"}, .Role = R::Picture, .Sniff = sniff::Tga,
-         .NoSignature = true, .ReadPicture = ReadTga, .WriteImage = WriteTga},
+         .NoSignature = true, .LoaderReads = true, .ReadPicture = ReadTga, .WriteImage = WriteTga,
+         .SaveTypes = {{10, "Targa Image (*.tga)", "tga"}}},
         // The main window marks GIF files of several frames so.
         {.Kind = fkAnimatedGif, .Name = "Animated GIF", .Role = R::Animation},
         {.Kind = fkGif, .Name = "GIF", .WriteExts = {"gif"}, .Role = R::Picture, .Sniff = sniff::Gif,
-         .WriteImage = WriteGif},
+         .WriteImage = WriteGif, .SaveTypes = {{7, "GIF Image (*.gif)", "gif"}}},
         {.Kind = fkPsd, .Name = "Photoshop image", .WriteExts = {"psd"}, .Role = R::Picture, .Sniff = sniff::Psd,
-         .WriteImage = WritePsd},
+         .WriteImage = WritePsd, .SaveTypes = {{9, "Photoshop Image (*.psd)", "psd"}}, .ContentGraphic = MakeGraphic<TPSDImage>},
         {.Kind = fkMacIcon, .Name = "Macintosh icon", .Tag = "Mac Icon", .WriteExts = {"icns"}, .Role = R::Picture,
-         .Sniff = sniff::MacIcon, .ReadIcon = ReadIcns, .WriteImage = WriteIcns, .LeftOut = IcnsLeftOut},
+         .Sniff = sniff::MacIcon, .ReadIcon = ReadIcns, .WriteImage = WriteIcns, .LeftOut = IcnsLeftOut,
+         .SaveTypes = {{8, "Mac Icon (*.icns)", "icns"}}},
         {.Kind = fkProject, .Name = "Icon project", .Tag = "ICPR", .WriteExts = {"icpr"}, .Role = R::Project,
-         .Sniff = sniff::Project, .ReadIcon = ReadProject, .WriteImage = WriteProject},
+         .Sniff = sniff::Project, .BestOfIcon = true, .ReadIcon = ReadProject, .WriteImage = WriteProject,
+         .SaveTypes = {{14, "Icon Project (*.icpr)", "icpr"}}},
         {.Kind = fkIconCollection, .Name = "Icon collection", .Role = R::Library, .Sniff = sniff::IconCollection},
         {.Kind = fkZip, .Name = "Zip archive", .Role = R::Library, .Archive = true, .Sniff = sniff::Zip},
         {.Kind = fkRar, .Name = "RAR archive", .Role = R::Library, .Archive = true, .Sniff = sniff::Rar},
@@ -181,19 +197,58 @@ std::vector<TFileFormat> BuiltInFormats()
         {.Kind = fkRiffPalette, .Name = "RIFF palette", .Role = R::None},
         {.Kind = fkPcx, .Name = "PCX", .Role = R::None, .Sniff = sniff::Pcx},
         // Known by their extension only: the picture classes read them.
-        {.Name = "Wireless bitmap", .WriteExts = {"wbmp"}, .Role = R::ByName, .WriteImage = WriteWbmp},
-        {.Name = "X pixmap", .WriteExts = {"xpm"}, .Role = R::ByName, .WriteImage = WriteXpm},
+        {.Name = "Wireless bitmap", .WriteExts = {"wbmp"}, .Role = R::ByName, .WriteImage = WriteWbmp,
+         .SaveTypes = {{11, "WAP Bitmap (*.wbmp)", "wbmp"}}},
+        {.Name = "X pixmap", .WriteExts = {"xpm"}, .Role = R::ByName, .WriteImage = WriteXpm,
+         .SaveTypes = {{12, "X Pixmap (*.xpm)", "xpm"}}},
+        // The editors write X bitmaps and resource scripts themselves (hot spots, resource names).
+        {.Name = "X bitmap", .Role = R::ByName, .SaveTypes = {{13, "X Bitmap (*.xbm)", "xbm"}}},
+        {.Name = "JPEG 2000", .Role = R::ByName},
+        {.Name = "Metafile", .Role = R::ByName},
+        {.Name = "Resource script", .Role = R::None, .SaveTypes = {{5, "RC Resource Script (*.rc)", "rc"}}},
     };
+}
+
+QString WithoutDot(const QString& extension)
+{
+    return extension.startsWith(QLatin1Char('.')) ? extension.mid(1) : extension;
 }
 
 struct TRegistry {
     std::vector<TFileFormat> formats = BuiltInFormats();
+
+    TRegistry()
+    {
+        // The picture lookup of the platform layer answers from the entries.
+        TPicture::SetLookup({[](const QString& ext) { return FindPicture(ext); }, [] { return AllPictures(); }});
+    }
+
+    static const TPictureFormat* FindPicture(const QString& extension);
+    static std::vector<TPictureFormat> AllPictures();
 };
 
 TRegistry& Registry()
 {
     static TRegistry registry;
     return registry;
+}
+
+const TPictureFormat* TRegistry::FindPicture(const QString& extension)
+{
+    const QString ext = WithoutDot(extension);
+    for (const TFileFormat& f : Registry().formats)
+        for (const TPictureFormat& p : f.Pictures)
+            if (p.extension.compare(ext, Qt::CaseInsensitive) == 0)
+                return &p;
+    return nullptr;
+}
+
+std::vector<TPictureFormat> TRegistry::AllPictures()
+{
+    std::vector<TPictureFormat> all;
+    for (const TFileFormat& f : Registry().formats)
+        all.insert(all.end(), f.Pictures.begin(), f.Pictures.end());
+    return all;
 }
 
 } // namespace
@@ -234,6 +289,65 @@ void UnregisterFileFormat(const QString& name)
 {
     std::vector<TFileFormat>& all = Registry().formats;
     all.erase(std::remove_if(all.begin(), all.end(), [&](const TFileFormat& f) { return f.Name == name; }), all.end());
+}
+
+void RegisterPictureClass(const QString& format, const QString& extension, const QString& description,
+                          TGraphicFactory factory)
+{
+    UnregisterPictureClass(extension);
+    std::vector<TFileFormat>& all = Registry().formats;
+    auto entry = std::find_if(all.begin(), all.end(), [&](const TFileFormat& f) { return f.Name == format; });
+    if (entry == all.end()) {
+        all.push_back({.Name = format, .Role = TFileRole::ByName});
+        entry = all.end() - 1;
+    }
+    entry->Pictures.push_back({WithoutDot(extension), description, std::move(factory)});
+}
+
+void UnregisterPictureClass(const QString& extension)
+{
+    const QString ext = WithoutDot(extension);
+    for (TFileFormat& f : Registry().formats)
+        std::erase_if(f.Pictures, [&](const TPictureFormat& p) { return p.extension.compare(ext, Qt::CaseInsensitive) == 0; });
+}
+
+std::unique_ptr<TGraphic> PictureClassForContent(TStream& stream)
+{
+    const int64_t start = stream.Position();
+    const int64_t size = stream.Remaining();
+    // The signatures see the head only, zeros past the end, and never move the stream.
+    uint8_t bytes[kSniffHead];
+    ReadHeadAt(stream, start, bytes, kSniffHead);
+    stream.SetPosition(start);
+    TMemoryStream head;
+    head.WriteBuffer(bytes, kSniffHead);
+    for (const TFileFormat& f : FileFormats()) {
+        if (!f.ContentGraphic || !f.Sniff)
+            continue;
+        TFileKind kind = fkUnknown;
+        int sub = 0;
+        head.SetPosition(0);
+        if (f.Sniff(head, bytes, size, kind, sub))
+            return f.ContentGraphic();
+    }
+    return nullptr;
+}
+
+QString IconSaveFilterText()
+{
+    std::vector<const TFileFormat::TSaveType*> types;
+    for (const TFileFormat& f : FileFormats())
+        for (const TFileFormat::TSaveType& t : f.SaveTypes)
+            types.push_back(&t);
+    std::stable_sort(types.begin(), types.end(), [](auto* a, auto* b) { return a->Place < b->Place; });
+    QStringList parts;
+    for (const TFileFormat::TSaveType* t : types)
+        parts << t->Description << QStringLiteral("*.") + t->Ext;
+    for (const TFileFormat& f : FileFormats())
+        if (f.WriteImage && f.SaveTypes.empty())
+            for (const QString& ext : f.WriteExts)
+                parts << QStringLiteral("%1 (*.%2)").arg(f.Name, ext) << QStringLiteral("*.") + ext;
+    return parts.join(QLatin1Char('|'));
 }
 
 TFileRole RoleOfKind(int kind)

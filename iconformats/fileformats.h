@@ -5,11 +5,13 @@
 // way of its own stay named on that road.
 #include "iconformats/agrfile.h"
 #include "platform/Colors.h"
+#include "platform/TGraphic.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace glint {
@@ -56,6 +58,12 @@ struct TFileFormat {
     std::function<bool(TStream& file, const uint8_t* head, int64_t size, TFileKind& kind, int& sub)> Sniff{};
     // Tried only after every signature failed to give a kind (TGA has no signature).
     bool NoSignature = false;
+    // The image loader (LoadImageFileToBitmap) reads the format by itself: roads whose general
+    // way is that loader take the format so, not through ReadPicture.
+    bool LoaderReads = false;
+    // ReadIcon gives one picture's sizes and depths (or frames): roads that want one picture
+    // take the best of them.
+    bool BestOfIcon = false;
 
     // A still picture as a bitmap; where the format keeps transparency and withMask asks for it
     // (PNG always), the mask cut at threshold too. Returns whether a mask was read.
@@ -70,6 +78,21 @@ struct TFileFormat {
     // For formats that cannot hold every image of an icon: the images a save of the work icon
     // leaves out, one line each with the reason, so that the user is told.
     std::function<QStringList(const TAdvancedIcon& work)> LeftOut{};
+
+    // The types this format gives the editors' Save dialog, each at its place in the list.
+    struct TSaveType {
+        int Place = 0;       // smaller first
+        QString Description; // "PNG Image (*.png)"
+        QString Ext;         // lower case, without the dot
+    };
+    std::vector<TSaveType> SaveTypes{};
+
+    // The picture classes reading the format, one per extension, with the description the file
+    // dialogs give them; added at start by the picture units (RegisterPictureClasses).
+    std::vector<TPictureFormat> Pictures{};
+    // The picture class reading the format from a stream whose head Sniff accepts, for content
+    // that comes without a name (clipboard items, a stream handed to the image loader).
+    TGraphicFactory ContentGraphic{};
 };
 
 // The entry of a detected kind; nullptr for kinds without one (unknown, empty, unreadable).
@@ -83,6 +106,21 @@ const std::vector<TFileFormat>& FileFormats();
 // change at start only: lookups hand out pointers into the list.
 void RegisterFileFormat(TFileFormat format);
 void UnregisterFileFormat(const QString& name);
+
+// Adds the picture class reading files of the extension (without the dot) to the entry named
+// format, which is made (known by extension only) when no entry has that name. The extension
+// leaves any entry that had it: a later registration replaces an earlier one.
+void RegisterPictureClass(const QString& format, const QString& extension, const QString& description,
+                          TGraphicFactory factory);
+void UnregisterPictureClass(const QString& extension);
+// The picture class reading the content at the stream's position, chosen by the signatures of
+// the entries that read content; nullptr when none accepts it. The position is kept.
+std::unique_ptr<TGraphic> PictureClassForContent(TStream& stream);
+
+// The type list of the editors' Save dialog ("description|*.ext|..."): the formats' save types
+// by place, then, for formats that write images but name no type, one "Name (*.ext)" per
+// extension in the order of the entries.
+QString IconSaveFilterText();
 
 // The role of a detected kind: TFileRole::None when no entry has it, ByName for fkUnknown.
 TFileRole RoleOfKind(int kind);
