@@ -2,6 +2,7 @@
 
 #include "platform/TBitmapQt.h"
 #include "foundation/asys.h"
+#include "iconformats/fileformats.h"
 #include "platform/Colors.h"
 #include "shell/AppException.h"
 #include "shell/model/Settings.h"
@@ -19,14 +20,7 @@ namespace glint {
 
 Tdm* dm = nullptr;
 
-QString IconSaveFilter()
-{
-    return QStringLiteral(
-        "PNG Image (*.png)|*.png|Icon (*.ico)|*.ico|Windows Bitmap (*.bmp)|*.bmp|JPEG Image (*.jpg)|*.jpg|"
-        "RC Resource Script (*.rc)|*.rc|Cursor (*.cur)|*.cur|GIF Image (*.gif)|*.gif|Mac Icon (*.icns)|*.icns|"
-        "Photoshop Image (*.psd)|*.psd|Targa Image (*.tga)|*.tga|WAP Bitmap (*.wbmp)|*.wbmp|"
-        "X Pixmap (*.xpm)|*.xpm|X Bitmap (*.xbm)|*.xbm|Icon Project (*.icpr)|*.icpr");
-}
+QString IconSaveFilter() { return IconSaveFilterText(); }
 
 QString OpenImageFilter()
 {

@@ -1,6 +1,7 @@
 // A format registered at start with only its signature, reader and writer reaches the user by
 // every road a file takes: File > Open, Import, Add File(s) to a library, Import Image, the Open
-// dialogs' preview, the icon-uniting sources and Save As.
+// dialogs' preview, the icon-uniting sources, the icon-adjusting window and Save As, its type
+// offered in the Save dialog's list.
 #include "MainHarness.h"
 
 #include "editors/model/uIcon_import.h"
@@ -16,12 +17,18 @@
 #include "shell/model/dmu_save.h"
 #include "dialogs/model/icodlg_preview.h"
 #include "dialogs/impimg.h"
+#include "dialogs/upfMAIN.h"
+#include "shell/dmu.h"
 #include "dialogs/model/uunitefilestoicon_model.h"
 #include "support/GuiApp.h"
 #include "support/Oracle.h"
 #include "support/Row32.h"
 
+#include <QAction>
+#include <QFileDialog>
 #include <QTemporaryDir>
+
+#include "ui_fmupfMain.h"
 
 #include <gtest/gtest.h>
 
@@ -222,6 +229,57 @@ TEST_F(FormatRoads, SaveAsWritesTheFormat)
     UnregisterFileFormat(kName);
     QString again = dir_.filePath("again");
     EXPECT_THROW(SaveIconAsFormat(&icon, nullptr, kExt, QString(), false, again), Exception);
+}
+
+// File > Make Icon from Image shows the picture in the icon-adjusting window.
+TEST_F(FormatRoads, MakeIconShowsThePictureInTheAdjustingWindow)
+{
+    test::MainWithEditors m;
+    bool shown = false;
+    m.main->DialogRunner = [&](QDialog& d) {
+        auto* adjust = dynamic_cast<TfmupfMain*>(&d);
+        EXPECT_TRUE(adjust);
+        if (adjust) {
+            shown = true;
+            EXPECT_TRUE(adjust->ui->lbError->text().isEmpty()) << adjust->ui->lbError->text().toStdString();
+            EXPECT_TRUE(adjust->ui->img->Picture());
+            if (adjust->ui->img->Picture())
+                ExpectPixels(*adjust->ui->img->Picture());
+            adjust->Action("aFileExit")->trigger();
+        }
+        return int(QDialog::Rejected);
+    };
+    dm->OpenImageDialog->Runner = [&](QDialog& d) {
+        static_cast<QFileDialog&>(d).selectFile(path_);
+        return int(QDialog::Accepted);
+    };
+    m.Trigger("aFileMakeIcon");
+    dm->OpenImageDialog->Runner = {};
+    EXPECT_TRUE(shown);
+    delete fmupfMain.data();
+}
+
+// The editor's Save As offers the format in its dialog's list, and picking it writes the file.
+TEST_F(FormatRoads, SaveDialogOffersTheFormat)
+{
+    test::MainWithEditors m;
+    TfmIconOrAni* editor = m.Open(path_);
+    ASSERT_TRUE(editor);
+    const QString saved = dir_.filePath("saved");
+    QStringList offered;
+    dm->SaveIconDialog->Runner = [&](QDialog& d) {
+        auto& dialog = static_cast<QFileDialog&>(d);
+        offered = dialog.nameFilters();
+        for (const QString& f : offered)
+            if (f.contains("*." + kExt))
+                dialog.selectNameFilter(f);
+        dialog.selectFile(saved);
+        return int(QDialog::Accepted);
+    };
+    m.Trigger("aFileSaveAs");
+    dm->SaveIconDialog->Runner = {};
+    EXPECT_FALSE(offered.filter(kName + " (*." + kExt + ")").isEmpty()) << offered.join(u'|').toStdString();
+    EXPECT_EQ(test::ReadWholeFile(saved + "." + kExt), Encode(picture_));
 }
 
 } // namespace

@@ -275,6 +275,13 @@ TEST_F(FileDialogs, DataModuleDialogsAndLists)
     EXPECT_EQ(GetFilterExtAt(IconSaveFilter(), module.IcoFilterIndex), QStringLiteral("ico"));
     EXPECT_EQ(GetFilterExtAt(IconSaveFilter(), module.CurFilterIndex), QStringLiteral("cur"));
     EXPECT_EQ(IconSaveFilter().count(QLatin1Char('|')), 2 * 14 - 1);
+    // The editors' Save list, made from the formats, keeps its types and their order.
+    EXPECT_EQ(module.SaveIconDialog->Filter,
+              QStringLiteral("PNG Image (*.png)|*.png|Icon (*.ico)|*.ico|Windows Bitmap (*.bmp)|*.bmp|"
+                             "JPEG Image (*.jpg)|*.jpg|RC Resource Script (*.rc)|*.rc|Cursor (*.cur)|*.cur|"
+                             "GIF Image (*.gif)|*.gif|Mac Icon (*.icns)|*.icns|Photoshop Image (*.psd)|*.psd|"
+                             "Targa Image (*.tga)|*.tga|WAP Bitmap (*.wbmp)|*.wbmp|X Pixmap (*.xpm)|*.xpm|"
+                             "X Bitmap (*.xbm)|*.xbm|Icon Project (*.icpr)|*.icpr"));
     EXPECT_FALSE(module.OpenIconDialog->GridSelectable());
     EXPECT_TRUE(module.OpenIconDialog->Filter.endsWith(QStringLiteral("All files(*.*)|*.*")));
     EXPECT_TRUE(module.OpenCursorLibDialog->Filter.endsWith(QStringLiteral("All files (*.*)|*.*")));
