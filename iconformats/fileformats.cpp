@@ -8,6 +8,7 @@
 #include "iconformats/ComponentResourceImport.h"
 #include "iconformats/GIFImage.h"
 #include "iconformats/WBMPIMAGE.h"
+#include "iconformats/aGifFramer.h"
 #include "iconformats/aIconTools.h"
 #include "iconformats/aconv_files.h"
 #include "iconformats/iconproject.h"
@@ -72,6 +73,26 @@ void ReadAni(const QString& path, TAdvancedIcon& icon, int maxImages) { icon.Loa
 void ReadProject(const QString& path, TAdvancedIcon& icon, int) { LoadIconFromProjectFile(icon, path); }
 void ReadIcns(const QString& path, TAdvancedIcon& icon, int) { ImportIcnsFile(path, icon); }
 void ReadResources(const QString& path, TAdvancedIcon& icon, int) { LoadDcrFileToIcon(path, icon); }
+
+void AddGif(const QString& path, TAdvancedIcon& icon, bool allowLarge, int& width, int& height)
+{
+    AddGifImage(icon, path, allowLarge, width, height);
+}
+void AddGifResized(const QString& path, TAdvancedIcon& icon, int width, int height, bool keepAspect, int threshold,
+                   int filter)
+{
+    AddGifImageResized(icon, path, width, height, keepAspect, threshold, filter);
+}
+void AddGifFrames(const QString& path, TAdvancedIcon& icon) { AddAnimatedGifFrames(path, icon); }
+void AddPsd(const QString& path, TAdvancedIcon& icon, bool allowLarge, int& width, int& height)
+{
+    AddPsdImage(icon, path, allowLarge, width, height);
+}
+void AddPsdResized(const QString& path, TAdvancedIcon& icon, int width, int height, bool keepAspect, int threshold,
+                   int filter)
+{
+    AddPsdImageResized(icon, path, width, height, keepAspect, threshold, filter);
+}
 
 // ---- writers ----
 
@@ -153,11 +174,11 @@ std::vector<TFileFormat> BuiltInFormats()
     using R = TFileRole;
     return {
         {.Kind = fkIcon, .Name = "Windows icon or cursor", .Role = R::IconFile, .Sniff = sniff::IconHead,
-         .BestOfIcon = true, .ReadIcon = ReadIconFile, .SaveTypes = {{2, "Icon (*.ico)", "ico"}, {6, "Cursor (*.cur)", "cur"}}},
+         .BestOfIcon = true, .ReadIcon = ReadIconFile, .PaletteSwatches = true, .SaveTypes = {{2, "Icon (*.ico)", "ico"}, {6, "Cursor (*.cur)", "cur"}}},
         {.Kind = fkModule, .Name = "Windows module", .Role = R::Module, .IconList = true, .Sniff = sniff::Module},
         // The animated cursors' test tells RIFF palettes too.
         {.Kind = fkAnimatedCursor, .Name = "Animated cursor", .Role = R::Animation, .Sniff = sniff::Riff,
-         .BestOfIcon = true, .ReadIcon = ReadAni},
+         .BestOfIcon = true, .ReadIcon = ReadAni, .PaletteSwatches = true},
         {.Kind = fkJpeg, .Name = "JPEG", .WriteExts = {"jpg", "jpeg"}, .Role = R::Picture, .Sniff = sniff::Jpeg,
          .LoaderReads = true, .ReadPicture = ReadThroughImageLoader, .WriteImage = WriteJpeg,
          .SaveTypes = {{4, "JPEG Image (*.jpg)", "jpg"}}, .ContentGraphic = MakeGraphic<TJPEGImage>},
@@ -166,10 +187,10 @@ std::vector<TFileFormat> BuiltInFormats()
         {.Kind = fkTiff, .Name = "TIFF", .Role = R::Picture, .Sniff = sniff::Tiff,
          .LoaderReads = true, .ReadPicture = ReadThroughImageLoader, .ContentGraphic = MakeGraphic<TTIFFImage>},
         {.Kind = fkBmp, .Name = "Windows bitmap", .WriteExts = {"bmp"}, .Role = R::Picture, .Sniff = sniff::Bmp,
-         .LoaderReads = true, .ReadPicture = ReadBmp, .WriteImage = WriteBmp,
+         .LoaderReads = true, .ReadPicture = ReadBmp, .PaletteSwatches = true, .WriteImage = WriteBmp,
          .SaveTypes = {{3, "Windows Bitmap (*.bmp)", "bmp"}}, .ContentGraphic = MakeGraphic<TBitmapFix32>},
         {.Kind = fkPng, .Name = "PNG", .WriteExts = {"png"}, .Role = R::Picture, .Sniff = sniff::Png,
-         .LoaderReads = true, .ReadPicture = ReadPng, .WriteImage = WritePng,
+         .LoaderReads = true, .ReadPicture = ReadPng, .PaletteSwatches = true, .WriteImage = WritePng,
          .SaveTypes = {{1, "PNG Image (*.png)", "png"}}, .ContentGraphic = MakeGraphic<TPNGImage>},
         {.Kind = fkTga, .Name = "Targa", .WriteExts = {"tga"}, .Role = R::Picture, .Sniff = sniff::Tga,
          .NoSignature = true, .LoaderReads = true, .ReadPicture = ReadTga, .WriteImage = WriteTga,
@@ -177,14 +198,16 @@ std::vector<TFileFormat> BuiltInFormats()
         // The main window marks GIF files of several frames so.
         {.Kind = fkAnimatedGif, .Name = "Animated GIF", .Role = R::Animation},
         {.Kind = fkGif, .Name = "GIF", .WriteExts = {"gif"}, .Role = R::Picture, .Sniff = sniff::Gif,
-         .WriteImage = WriteGif, .SaveTypes = {{7, "GIF Image (*.gif)", "gif"}}},
+         .AddImages = AddGif, .AddImagesResized = AddGifResized, .IsAnimated = IsAnimatedGif,
+         .AddFrames = AddGifFrames, .PaletteSwatches = true, .WriteImage = WriteGif, .SaveTypes = {{7, "GIF Image (*.gif)", "gif"}}},
         {.Kind = fkPsd, .Name = "Photoshop image", .WriteExts = {"psd"}, .Role = R::Picture, .Sniff = sniff::Psd,
-         .WriteImage = WritePsd, .SaveTypes = {{9, "Photoshop Image (*.psd)", "psd"}}, .ContentGraphic = MakeGraphic<TPSDImage>},
+         .AddImages = AddPsd, .AddImagesResized = AddPsdResized, .WriteImage = WritePsd, .SaveTypes = {{9, "Photoshop Image (*.psd)", "psd"}}, .ContentGraphic = MakeGraphic<TPSDImage>},
         {.Kind = fkMacIcon, .Name = "Macintosh icon", .Tag = "Mac Icon", .WriteExts = {"icns"}, .Role = R::Picture,
          .Sniff = sniff::MacIcon, .ReadIcon = ReadIcns, .WriteImage = WriteIcns, .LeftOut = IcnsLeftOut,
          .SaveTypes = {{8, "Mac Icon (*.icns)", "icns"}}},
         {.Kind = fkProject, .Name = "Icon project", .Tag = "ICPR", .WriteExts = {"icpr"}, .Role = R::Project,
-         .Sniff = sniff::Project, .BestOfIcon = true, .ReadIcon = ReadProject, .WriteImage = WriteProject,
+         .Sniff = sniff::Project, .BestOfIcon = true, .ReadIcon = ReadProject, .PaletteSwatches = true,
+         .WriteImage = WriteProject,
          .SaveTypes = {{14, "Icon Project (*.icpr)", "icpr"}}},
         {.Kind = fkIconCollection, .Name = "Icon collection", .Role = R::Library, .Sniff = sniff::IconCollection},
         {.Kind = fkZip, .Name = "Zip archive", .Role = R::Library, .Archive = true, .Sniff = sniff::Zip},
@@ -194,7 +217,7 @@ std::vector<TFileFormat> BuiltInFormats()
          .ReadIcon = ReadResources},
         {.Kind = fkRes16, .Name = "16-bit resource file", .Role = R::Library, .IconList = true,
          .Sniff = sniff::Res16, .ReadIcon = ReadResources},
-        {.Kind = fkRiffPalette, .Name = "RIFF palette", .Role = R::None},
+        {.Kind = fkRiffPalette, .Name = "RIFF palette", .Role = R::None, .PaletteSwatches = true},
         {.Kind = fkPcx, .Name = "PCX", .Role = R::None, .Sniff = sniff::Pcx},
         // Known by their extension only: the picture classes read them.
         {.Name = "Wireless bitmap", .WriteExts = {"wbmp"}, .Role = R::ByName, .WriteImage = WriteWbmp,

@@ -71,6 +71,18 @@ struct TFileFormat {
         ReadPicture{};
     // The file's own images appended to an icon; maxImages >= 1 caps what an animation gives.
     std::function<void(const QString& path, TAdvancedIcon& icon, int maxImages)> ReadIcon{};
+    // Formats read at the size their picture has (GIF, PSD): its images added to an icon, and
+    // with allowLarge false nothing when a side is larger than an icon may be, the picture's
+    // sides given then; and the picture added resized to width x height.
+    std::function<void(const QString& path, TAdvancedIcon& icon, bool allowLarge, int& width, int& height)> AddImages{};
+    std::function<void(const QString& path, TAdvancedIcon& icon, int width, int height, bool keepAspect, int threshold,
+                       int filter)>
+        AddImagesResized{};
+    // Files of several frames, which roads taking animations read frame by frame (GIF).
+    std::function<bool(const QString& path)> IsAnimated{};
+    std::function<void(const QString& path, TAdvancedIcon& icon)> AddFrames{};
+    // The palette panes show the file's colours as swatches.
+    bool PaletteSwatches = false;
     // The chosen image (or the whole work icon, for formats keeping every image) written to path;
     // background is what transparent pixels become where the format has no transparency.
     std::function<void(const TAdvancedIcon& work, const TSubIcon& image, TColor background, const QString& path)>
