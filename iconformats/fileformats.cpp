@@ -96,6 +96,59 @@ void AddPsdResized(const QString& path, TAdvancedIcon& icon, int width, int heig
 
 // ---- writers ----
 
+uint32_t FirstHotSpot(const TAdvancedIcon& icon)
+{
+    if (icon.Images().Count() == 0)
+        return 0;
+    const TSubIcon* first = icon.Images().Get(0);
+    return uint32_t(uint16_t(first->CursorHotSpotY())) << 16 | uint16_t(first->CursorHotSpotX());
+}
+
+bool AskHotSpot(const TDocumentSave& save, uint32_t& hotSpot)
+{
+    return save.AskHotSpotQuestion ? save.AskHotSpotQuestion(hotSpot) : true;
+}
+
+// Icon documents as icon or cursor files (a cursor file asks for the one hot spot of all its
+// images where asked); cursor documents as cursor files under either extension.
+bool WriteIconOrCursorFile(const TAdvancedIcon& work, const TDocumentSave& save, const QString& path)
+{
+    if (save.Cursor) {
+        work.SaveToCursorFile(path);
+    } else if (save.Ext == u"ico") {
+        work.SaveToFile(path);
+    } else if (save.AskHotSpot) {
+        uint32_t hotSpot = FirstHotSpot(work);
+        if (!AskHotSpot(save, hotSpot))
+            return false;
+        work.SaveToCursorFileWithHotSpot(path, hotSpot);
+    } else {
+        TAdvancedCursor cursor;
+        cursor.Assign(&work);
+        cursor.SaveToCursorFile(path);
+    }
+    return true;
+}
+
+bool WriteResourceScript(const TAdvancedIcon& work, const TDocumentSave& save, const QString& path)
+{
+    if (save.Cursor)
+        work.SaveToCursorRCFile(path, save.ResourceName);
+    else
+        work.SaveToRCFile(path, save.ResourceName);
+    return true;
+}
+
+// The largest image with a hot spot: the first image's, or the answer to the question.
+bool WriteXbm(const TAdvancedIcon& work, const TDocumentSave& save, const QString& path)
+{
+    uint32_t hotSpot = FirstHotSpot(work);
+    if (save.AskHotSpot && !AskHotSpot(save, hotSpot))
+        return false;
+    SaveIconAsXbm(work, LargestImageIndex(work), int32_t(hotSpot), path);
+    return true;
+}
+
 void FlattenTo24(const TSubIcon& image, TBitmap& target, TColor background)
 {
     image.RenderFlat(target, background);
@@ -174,7 +227,8 @@ std::vector<TFileFormat> BuiltInFormats()
     using R = TFileRole;
     return {
         {.Kind = fkIcon, .Name = "Windows icon or cursor", .Role = R::IconFile, .Sniff = sniff::IconHead,
-         .BestOfIcon = true, .ReadIcon = ReadIconFile, .PaletteSwatches = true, .SaveTypes = {{2, "Icon (*.ico)", "ico"}, {6, "Cursor (*.cur)", "cur"}}},
+         .BestOfIcon = true, .ReadIcon = ReadIconFile, .PaletteSwatches = true,
+         .WriteDocument = WriteIconOrCursorFile, .SaveTypes = {{2, "Icon (*.ico)", "ico"}, {6, "Cursor (*.cur)", "cur"}}},
         {.Kind = fkModule, .Name = "Windows module", .Role = R::Module, .IconList = true, .Sniff = sniff::Module},
         // The animated cursors' test tells RIFF palettes too.
         {.Kind = fkAnimatedCursor, .Name = "Animated cursor", .Role = R::Animation, .Sniff = sniff::Riff,
@@ -207,7 +261,7 @@ std::vector<TFileFormat> BuiltInFormats()
          .SaveTypes = {{8, "Mac Icon (*.icns)", "icns"}}},
         {.Kind = fkProject, .Name = "Icon project", .Tag = "ICPR", .WriteExts = {"icpr"}, .Role = R::Project,
          .Sniff = sniff::Project, .BestOfIcon = true, .ReadIcon = ReadProject, .PaletteSwatches = true,
-         .WriteImage = WriteProject,
+         .WriteImage = WriteProject, .SavesProject = true,
          .SaveTypes = {{14, "Icon Project (*.icpr)", "icpr"}}},
         {.Kind = fkIconCollection, .Name = "Icon collection", .Role = R::Library, .Sniff = sniff::IconCollection},
         {.Kind = fkZip, .Name = "Zip archive", .Role = R::Library, .Archive = true, .Sniff = sniff::Zip},
@@ -225,10 +279,11 @@ std::vector<TFileFormat> BuiltInFormats()
         {.Name = "X pixmap", .WriteExts = {"xpm"}, .Role = R::ByName, .WriteImage = WriteXpm,
          .SaveTypes = {{12, "X Pixmap (*.xpm)", "xpm"}}},
         // The editors write X bitmaps and resource scripts themselves (hot spots, resource names).
-        {.Name = "X bitmap", .Role = R::ByName, .SaveTypes = {{13, "X Bitmap (*.xbm)", "xbm"}}},
+        {.Name = "X bitmap", .Role = R::ByName, .WriteDocument = WriteXbm, .SaveTypes = {{13, "X Bitmap (*.xbm)", "xbm"}}},
         {.Name = "JPEG 2000", .Role = R::ByName},
         {.Name = "Metafile", .Role = R::ByName},
-        {.Name = "Resource script", .Role = R::None, .SaveTypes = {{5, "RC Resource Script (*.rc)", "rc"}}},
+        {.Name = "Resource script", .Role = R::None, .WriteDocument = WriteResourceScript,
+         .SaveTypes = {{5, "RC Resource Script (*.rc)", "rc"}}},
     };
 }
 
@@ -294,6 +349,17 @@ const TFileFormat* FileFormatWriting(const QString& ext)
     for (const TFileFormat& f : FileFormats())
         if (f.WriteImage && f.WriteExts.contains(e))
             return &f;
+    return nullptr;
+}
+
+const TFileFormat* FileFormatSavingDocument(const QString& ext)
+{
+    const QString e = ext.toLower();
+    for (const TFileFormat& f : FileFormats())
+        if (f.WriteDocument)
+            for (const TFileFormat::TSaveType& t : f.SaveTypes)
+                if (t.Ext == e)
+                    return &f;
     return nullptr;
 }
 

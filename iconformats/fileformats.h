@@ -26,6 +26,17 @@ constexpr int kSniffHead = 24;
 // Reads n bytes at off; what lies past the end reads as zero. Returns the bytes really read.
 int64_t ReadHeadAt(TStream& s, int64_t off, uint8_t* buf, int64_t n);
 
+// A save of an icon or cursor document in a format that writes the whole document (icon and
+// cursor files, resource scripts, X bitmaps).
+struct TDocumentSave {
+    QString Ext;             // the extension chosen, lower case
+    bool Cursor = false;     // a cursor document
+    bool AskHotSpot = false; // formats holding a hot spot ask for it
+    QString ResourceName;    // resource scripts name the icon so
+    // Asks for the hot spot, starting from the one given; false on Cancel.
+    std::function<bool(uint32_t& hotSpot)> AskHotSpotQuestion{};
+};
+
 // What File > Open makes of a file of the kind.
 enum class TFileRole {
     None,      // refused: not a document (palettes, pseudo kinds, PCX)
@@ -87,6 +98,11 @@ struct TFileFormat {
     // background is what transparent pixels become where the format has no transparency.
     std::function<void(const TAdvancedIcon& work, const TSubIcon& image, TColor background, const QString& path)>
         WriteImage{};
+    // Formats writing the whole document by its kind: false when a hot-spot question was
+    // cancelled and nothing was written.
+    std::function<bool(const TAdvancedIcon& work, const TDocumentSave& save, const QString& path)> WriteDocument{};
+    // The editors write their whole project (layers and all) in this format.
+    bool SavesProject = false;
     // For formats that cannot hold every image of an icon: the images a save of the work icon
     // leaves out, one line each with the reason, so that the user is told.
     std::function<QStringList(const TAdvancedIcon& work)> LeftOut{};
@@ -111,6 +127,8 @@ struct TFileFormat {
 const TFileFormat* FileFormatOfKind(int kind);
 // The entry writing images under the extension (letter case ignored); nullptr when none does.
 const TFileFormat* FileFormatWriting(const QString& ext);
+// The entry writing whole documents under the extension of its Save dialog type; nullptr when none.
+const TFileFormat* FileFormatSavingDocument(const QString& ext);
 // Every entry, in the order they were registered.
 const std::vector<TFileFormat>& FileFormats();
 

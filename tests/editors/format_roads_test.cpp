@@ -231,6 +231,35 @@ TEST_F(FormatRoads, SaveAsWritesTheFormat)
     EXPECT_THROW(SaveIconAsFormat(&icon, nullptr, kExt, QString(), false, again), Exception);
 }
 
+// A format writing whole documents is told the kind of document and whether to ask for a hot
+// spot, and is offered in the Save dialog's list at its place.
+TEST_F(FormatRoads, DocumentWriterIsToldTheKindOfDocument)
+{
+    const QString name = QStringLiteral("Test documents");
+    QStringList calls;
+    TFileFormat format;
+    format.Name = name;
+    format.SaveTypes = {{99, QStringLiteral("Test documents (*.gdoc)"), QStringLiteral("gdoc")}};
+    format.WriteDocument = [&](const TAdvancedIcon& work, const TDocumentSave& save, const QString& path) {
+        calls << QStringLiteral("%1 cursor=%2 ask=%3 %4").arg(save.Ext).arg(save.Cursor).arg(save.AskHotSpot).arg(save.ResourceName);
+        test::WriteWholeFile(path, QByteArray::number(work.Images().Count()));
+        return true;
+    };
+    RegisterFileFormat(std::move(format));
+    EXPECT_TRUE(IconSaveFilterText().contains(QStringLiteral("|*.icpr|Test documents (*.gdoc)|*.gdoc|")))
+        << IconSaveFilterText().toStdString();
+
+    TAdvancedIcon icon;
+    icon.Images().AddBitmap(picture_, nullptr, 0);
+    QString iconFile = dir_.filePath("icon"), cursorFile = dir_.filePath("cursor");
+    SaveIconAsFormat(&icon, nullptr, QStringLiteral("GDOC"), QStringLiteral("R1"), false, iconFile);
+    SaveCursorAsFormat(&icon, nullptr, QStringLiteral("gdoc"), QStringLiteral("R2"), cursorFile);
+    UnregisterFileFormat(name);
+    EXPECT_EQ(calls, (QStringList{"gdoc cursor=0 ask=0 R1", "gdoc cursor=1 ask=1 R2"}));
+    EXPECT_EQ(test::ReadWholeFile(iconFile), QByteArray("1"));
+    EXPECT_EQ(cursorFile, dir_.filePath("cursor.gdoc"));
+}
+
 // File > Make Icon from Image shows the picture in the icon-adjusting window.
 TEST_F(FormatRoads, MakeIconShowsThePictureInTheAdjustingWindow)
 {
