@@ -402,29 +402,11 @@ bool TfmupfMain::LoadSource(const QString& path)
         TAdvancedIcon icon;
         format->ReadIcon(path, icon, 0);
         picture = BestImageOf(icon);
-    } else if (kind == fkPsd) {
-        // One layer: that layer (the composite when the layer is empty); several: the composite.
-        TPSDImage psd;
-        psd.LoadFromFile(path);
+    } else if (const TFileFormat* one = format && format->ReadOnePicture ? format : FileFormatByExtension(ext);
+               one && one->ReadOnePicture) {
         picture = std::make_unique<TBitmap>();
-        if (psd.LayerCount() == 1)
-            psd.GetLayerBitmap(0, *picture);
-        if (picture->Empty())
-            picture->Assign(psd.Bitmap());
+        one->ReadOnePicture(path, *picture);
         alpha = picture->PixelFormat() == pf32bit;
-    } else if (ext == QLatin1String("xpm")) {
-        TXPMImage xpm;
-        xpm.LoadFromFile(path);
-        picture = std::make_unique<TBitmap>();
-        picture->Assign(xpm.Bitmap());
-        alpha = picture->PixelFormat() == pf32bit;
-    } else if (ext == QLatin1String("xbm")) {
-        // The picture with its mask: masked pixels become transparent.
-        TXBMImage xbm;
-        xbm.LoadFromFile(path);
-        picture = std::make_unique<TBitmap>();
-        ImageMaskToBitmap32(xbm.Bitmap(), xbm.Mask.get(), *picture);
-        ZeroTransparentPixels32(*picture);
     } else if (format && format->ReadPicture && !format->LoaderReads) {
         TBitmap bitmap, mask;
         picture = std::make_unique<TBitmap>();

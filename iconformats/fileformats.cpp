@@ -20,6 +20,7 @@
 #include "iconformats/subIcon.h"
 #include "iconformats/tgaimageen.h"
 #include "iconformats/tiffimageen.h"
+#include "iconformats/xpmimage.h"
 #include "platform/JpegImage.h"
 #include "platform/Streams.h"
 #include "platform/TBitmap.h"
@@ -92,6 +93,33 @@ void AddPsdResized(const QString& path, TAdvancedIcon& icon, int width, int heig
                    int filter)
 {
     AddPsdImageResized(icon, path, width, height, keepAspect, threshold, filter);
+}
+
+// One layer: that layer (the composite when the layer is empty); several: the composite.
+void ReadPsdPicture(const QString& path, TBitmap& picture)
+{
+    TPSDImage psd;
+    psd.LoadFromFile(path);
+    if (psd.LayerCount() == 1)
+        psd.GetLayerBitmap(0, picture);
+    if (picture.Empty())
+        picture.Assign(psd.Bitmap());
+}
+
+void ReadXpmPicture(const QString& path, TBitmap& picture)
+{
+    TXPMImage xpm;
+    xpm.LoadFromFile(path);
+    picture.Assign(xpm.Bitmap());
+}
+
+// The picture with its mask: masked pixels become transparent.
+void ReadXbmPicture(const QString& path, TBitmap& picture)
+{
+    TXBMImage xbm;
+    xbm.LoadFromFile(path);
+    ImageMaskToBitmap32(xbm.Bitmap(), xbm.Mask.get(), picture);
+    ZeroTransparentPixels32(picture);
 }
 
 // ---- writers ----
@@ -255,7 +283,8 @@ std::vector<TFileFormat> BuiltInFormats()
          .AddImages = AddGif, .AddImagesResized = AddGifResized, .IsAnimated = IsAnimatedGif,
          .AddFrames = AddGifFrames, .PaletteSwatches = true, .WriteImage = WriteGif, .SaveTypes = {{7, "GIF Image (*.gif)", "gif"}}},
         {.Kind = fkPsd, .Name = "Photoshop image", .WriteExts = {"psd"}, .Role = R::Picture, .Sniff = sniff::Psd,
-         .AddImages = AddPsd, .AddImagesResized = AddPsdResized, .WriteImage = WritePsd, .SaveTypes = {{9, "Photoshop Image (*.psd)", "psd"}}, .ContentGraphic = MakeGraphic<TPSDImage>},
+         .AddImages = AddPsd, .AddImagesResized = AddPsdResized, .ReadOnePicture = ReadPsdPicture,
+         .WriteImage = WritePsd, .SaveTypes = {{9, "Photoshop Image (*.psd)", "psd"}}, .ContentGraphic = MakeGraphic<TPSDImage>},
         {.Kind = fkMacIcon, .Name = "Macintosh icon", .Tag = "Mac Icon", .WriteExts = {"icns"}, .Role = R::Picture,
          .Sniff = sniff::MacIcon, .ReadIcon = ReadIcns, .WriteImage = WriteIcns, .LeftOut = IcnsLeftOut,
          .SaveTypes = {{8, "Mac Icon (*.icns)", "icns"}}},
@@ -276,10 +305,11 @@ std::vector<TFileFormat> BuiltInFormats()
         // Known by their extension only: the picture classes read them.
         {.Name = "Wireless bitmap", .WriteExts = {"wbmp"}, .Role = R::ByName, .WriteImage = WriteWbmp,
          .SaveTypes = {{11, "WAP Bitmap (*.wbmp)", "wbmp"}}},
-        {.Name = "X pixmap", .WriteExts = {"xpm"}, .Role = R::ByName, .WriteImage = WriteXpm,
+        {.Name = "X pixmap", .WriteExts = {"xpm"}, .Role = R::ByName, .ReadOnePicture = ReadXpmPicture,
+         .WriteImage = WriteXpm,
          .SaveTypes = {{12, "X Pixmap (*.xpm)", "xpm"}}},
         // The editors write X bitmaps and resource scripts themselves (hot spots, resource names).
-        {.Name = "X bitmap", .Role = R::ByName, .WriteDocument = WriteXbm, .SaveTypes = {{13, "X Bitmap (*.xbm)", "xbm"}}},
+        {.Name = "X bitmap", .Role = R::ByName, .ReadOnePicture = ReadXbmPicture, .WriteDocument = WriteXbm, .SaveTypes = {{13, "X Bitmap (*.xbm)", "xbm"}}},
         {.Name = "JPEG 2000", .Role = R::ByName},
         {.Name = "Metafile", .Role = R::ByName},
         {.Name = "Resource script", .Role = R::None, .WriteDocument = WriteResourceScript,
@@ -349,6 +379,16 @@ const TFileFormat* FileFormatWriting(const QString& ext)
     for (const TFileFormat& f : FileFormats())
         if (f.WriteImage && f.WriteExts.contains(e))
             return &f;
+    return nullptr;
+}
+
+const TFileFormat* FileFormatByExtension(const QString& ext)
+{
+    for (const TFileFormat& f : FileFormats())
+        if (f.Kind == fkUnknown)
+            for (const TPictureFormat& p : f.Pictures)
+                if (p.extension.compare(ext, Qt::CaseInsensitive) == 0)
+                    return &f;
     return nullptr;
 }
 

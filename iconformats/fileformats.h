@@ -92,6 +92,9 @@ struct TFileFormat {
     // Files of several frames, which roads taking animations read frame by frame (GIF).
     std::function<bool(const QString& path)> IsAnimated{};
     std::function<void(const QString& path, TAdvancedIcon& icon)> AddFrames{};
+    // The file's one picture, for windows taking a single picture (the icon-adjusting window):
+    // a 32-bit result carries alpha. Formats known by extension only are found by it there.
+    std::function<void(const QString& path, TBitmap& picture)> ReadOnePicture{};
     // The palette panes show the file's colours as swatches.
     bool PaletteSwatches = false;
     // The chosen image (or the whole work icon, for formats keeping every image) written to path;
@@ -129,6 +132,8 @@ const TFileFormat* FileFormatOfKind(int kind);
 const TFileFormat* FileFormatWriting(const QString& ext);
 // The entry writing whole documents under the extension of its Save dialog type; nullptr when none.
 const TFileFormat* FileFormatSavingDocument(const QString& ext);
+// The entry known by extension only (no kind) whose picture class reads the extension; nullptr when none.
+const TFileFormat* FileFormatByExtension(const QString& ext);
 // Every entry, in the order they were registered.
 const std::vector<TFileFormat>& FileFormats();
 
