@@ -110,6 +110,16 @@ struct TFileFormat {
     // leaves out, one line each with the reason, so that the user is told.
     std::function<QStringList(const TAdvancedIcon& work)> LeftOut{};
 
+    // What the format gives the Open dialogs' type lists: masks in a line, the line and the
+    // masks placed by number; the masks placed first give a shared line its caption.
+    struct TOpenMasks {
+        int List = 0;    // TOpenList
+        int Line = 0;    // smaller first
+        int Place = 0;   // within the line, smaller first
+        QString Masks;   // "*.jpg;*.jpeg"
+        QString Caption{}; // set on the line's first masks
+    };
+    std::vector<TOpenMasks> OpenMasks{};
     // The types this format gives the editors' Save dialog, each at its place in the list.
     struct TSaveType {
         int Place = 0;       // smaller first
@@ -156,6 +166,11 @@ std::unique_ptr<TGraphic> PictureClassForContent(TStream& stream);
 // by place, then, for formats that write images but name no type, one "Name (*.ext)" per
 // extension in the order of the entries.
 QString IconSaveFilterText();
+
+// The Open dialogs' type lists: File > Open, and the picture list of the image dialogs.
+enum TOpenList { olFileOpen, olOpenImage };
+// The type list ("caption|masks|...") made from the entries' open masks.
+QString OpenFilterText(TOpenList list);
 
 // The role of a detected kind: TFileRole::None when no entry has it, ByName for fkUnknown.
 TFileRole RoleOfKind(int kind);
