@@ -1,4 +1,5 @@
 #include "canvas/apalopd.h"
+#include "iconformats/fileformats.h"
 
 #include "foundation/afilesys.h"
 #include "graphics/agrutil.h"
@@ -85,18 +86,10 @@ namespace {
 // Kinds whose palette the pane shows as swatches.
 bool IsPaletteKind(TFileKind kind, const QString& ext)
 {
-    switch (kind) {
-    case fkIcon:
-    case fkAnimatedCursor:
-    case fkBmp:
-    case fkGif:
-    case fkPng:
-    case fkRiffPalette:
-    case fkProject:
+    const TFileFormat* format = FileFormatOfKind(kind);
+    if (format && format->PaletteSwatches)
         return true;
-    default:
-        return ext == QLatin1String("pal") || ext == QLatin1String("act") || ext == QLatin1String("rc");
-    }
+    return ext == QLatin1String("pal") || ext == QLatin1String("act") || ext == QLatin1String("rc");
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "iconformats/IconLibrary.h"
 #include "iconformats/aIconTools.h"
 #include "iconformats/agrfile.h"
+#include "iconformats/fileformats.h"
 #include "iconformats/iconproject.h"
 #include "iconformats/imagebridge.h"
 #include "iconformats/psdimage.h"
@@ -396,38 +397,26 @@ bool TfmupfMain::LoadSource(const QString& path)
     const QString ext = QFileInfo(path).suffix().toLower();
     std::unique_ptr<TBitmap> picture;
     bool alpha = true;
-    if (kind == fkIcon || kind == fkProject || kind == fkAnimatedCursor) {
+    const TFileFormat* format = FileFormatOfKind(kind);
+    if (format && format->BestOfIcon && format->ReadIcon) {
         TAdvancedIcon icon;
-        if (kind == fkIcon)
-            icon.LoadFromFile(path);
-        else if (kind == fkProject)
-            LoadIconFromProjectFile(icon, path);
-        else
-            icon.LoadFromAniFile(path, 0);
+        format->ReadIcon(path, icon, 0);
         picture = BestImageOf(icon);
-    } else if (kind == fkPsd) {
-        // One layer: that layer (the composite when the layer is empty); several: the composite.
-        TPSDImage psd;
-        psd.LoadFromFile(path);
+    } else if (const TFileFormat* one = format && format->ReadOnePicture ? format : FileFormatByExtension(ext);
+               one && one->ReadOnePicture) {
         picture = std::make_unique<TBitmap>();
-        if (psd.LayerCount() == 1)
-            psd.GetLayerBitmap(0, *picture);
-        if (picture->Empty())
-            picture->Assign(psd.Bitmap());
+        one->ReadOnePicture(path, *picture);
         alpha = picture->PixelFormat() == pf32bit;
-    } else if (ext == QLatin1String("xpm")) {
-        TXPMImage xpm;
-        xpm.LoadFromFile(path);
+    } else if (format && format->ReadPicture && !format->LoaderReads) {
+        TBitmap bitmap, mask;
         picture = std::make_unique<TBitmap>();
-        picture->Assign(xpm.Bitmap());
-        alpha = picture->PixelFormat() == pf32bit;
-    } else if (ext == QLatin1String("xbm")) {
-        // The picture with its mask: masked pixels become transparent.
-        TXBMImage xbm;
-        xbm.LoadFromFile(path);
-        picture = std::make_unique<TBitmap>();
-        ImageMaskToBitmap32(xbm.Bitmap(), xbm.Mask.get(), *picture);
-        ZeroTransparentPixels32(*picture);
+        if (format->ReadPicture(path, 80, true, bitmap, mask)) {
+            ImageMaskToBitmap32(bitmap, &mask, *picture);
+            ZeroTransparentPixels32(*picture);
+        } else {
+            picture->Assign(bitmap);
+            alpha = picture->PixelFormat() == pf32bit;
+        }
     } else {
         try {
             TBitmapFix32 loaded;

@@ -1,6 +1,7 @@
 // The editor's files: open and import, save and save as through the data module's dialogs,
 // library items, the close question and the recent files.
 #include "editors/uIcon.h"
+#include "iconformats/fileformats.h"
 #include "editors/uIcon_files.h"
 #include "editors/uIcon_imagecmds.h"
 #include "editors/model/uIcon_save.h"
@@ -153,7 +154,8 @@ bool TEditorFiles::WriteFile(const QString& path, const QString& ext)
 {
     QString name = path;
     const QString native = QString::fromLatin1(editor_.Info().Extension);
-    if (ext == QLatin1String("icpr")) {
+    const TFileFormat* format = FileFormatWriting(ext);
+    if (format && format->SavesProject) {
         editor_.Project().SaveToFile(path);
     } else if (editor_.Info().Kind == TDocumentKind::Animation) {
         if (ext == native)

@@ -1,4 +1,5 @@
 #include "iconformats/GIFImage.h"
+#include "iconformats/fileformats.h"
 #include "iconformats/pictureclasses.h"
 #include "foundation/FileMappingStream.h"
 #include "graphics/aresample.h"
@@ -658,7 +659,7 @@ void SkipGifBlock(TStream& stream, uint8_t introducer) {
 }
 
 void RegisterGifPictures() {
-    TPicture::RegisterFileFormat(QStringLiteral("GIF"), QStringLiteral("GIF Image"),
+    RegisterPictureClass(QStringLiteral("GIF"), QStringLiteral("GIF"), QStringLiteral("GIF Image"),
                                  [] { return std::make_unique<TGIFImage>(); });
 }
 

@@ -1,5 +1,6 @@
 // JPEG 2000 through OpenJPEG: the only unit that includes its header.
 #include "iconformats/Jpeg2000Bitmap.h"
+#include "iconformats/fileformats.h"
 #include "iconformats/pictureclasses.h"
 #include "iconformats/pngimage.h"
 #include "platform/TBitmap.h"
@@ -287,7 +288,7 @@ void TJpeg2000Bitmap::SaveToStream(TStream& stream) {
 void RegisterJpeg2000Pictures() {
     static constexpr const char* extensions[3] = {"jp2", "j2k", "jpc"};
     for (const char* ext : extensions)
-        TPicture::RegisterFileFormat(QString::fromLatin1(ext), QStringLiteral("JPEG 2000 Image"),
+        RegisterPictureClass(QStringLiteral("JPEG 2000"), QString::fromLatin1(ext), QStringLiteral("JPEG 2000 Image"),
                                      [] { return std::make_unique<TJpeg2000Bitmap>(); });
 }
 

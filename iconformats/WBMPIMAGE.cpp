@@ -1,4 +1,5 @@
 #include "iconformats/WBMPIMAGE.h"
+#include "iconformats/fileformats.h"
 #include "iconformats/pictureclasses.h"
 #include "graphics/agrutil.h"
 #include "iconformats/pngimage.h"
@@ -88,7 +89,7 @@ void SaveBitmapAsWbmp(const TBitmap& bitmap, const QString& fileName) {
 }
 
 void RegisterWbmpPictures() {
-    TPicture::RegisterFileFormat(QStringLiteral("WBMP"), QStringLiteral("WAP Bitmap"),
+    RegisterPictureClass(QStringLiteral("Wireless bitmap"), QStringLiteral("WBMP"), QStringLiteral("WAP Bitmap"),
                                  [] { return std::make_unique<TWapBitmap>(); });
 }
 

@@ -1,6 +1,7 @@
 // Bitmap files read with the shared header parser, keeping what the platform reader drops: the
 // alpha of 32-bit files, 2-bit rows and bit fields of any layout.
 #include "iconformats/aIconTools.h"
+#include "iconformats/fileformats.h"
 #include "iconformats/pictureclasses.h"
 #include "foundation/FileMappingStream.h"
 #include "graphics/agrutil.h"
@@ -180,7 +181,7 @@ void THiResIcon::Draw(TCanvas& canvas, const TRect& rect) const {
 }
 
 void RegisterBmpPictures() {
-    TPicture::RegisterFileFormat(QStringLiteral("BMP"), QStringLiteral("Bitmap"),
+    RegisterPictureClass(QStringLiteral("Windows bitmap"), QStringLiteral("BMP"), QStringLiteral("Bitmap"),
                                  [] { return std::make_unique<TBitmapFix32>(); });
 }
 

@@ -1,5 +1,6 @@
 // Vector files (SVG, AI, PDF) exported as PNG by Inkscape, run as a separate process.
 #include "iconformats/aconv_files.h"
+#include "iconformats/fileformats.h"
 #include "iconformats/pictureclasses.h"
 #include "iconformats/aconv_files_private.h"
 #include "iconformats/pngimage.h"
@@ -196,9 +197,9 @@ private:
 } // namespace
 
 void RegisterMetafilePictures() {
-    TPicture::RegisterFileFormat(QStringLiteral("WMF"), QStringLiteral("Windows Metafile"),
+    RegisterPictureClass(QStringLiteral("Metafile"), QStringLiteral("WMF"), QStringLiteral("Windows Metafile"),
                                  [] { return std::make_unique<TInkscapeMetafile>(QStringLiteral("wmf")); });
-    TPicture::RegisterFileFormat(QStringLiteral("EMF"), QStringLiteral("Enhanced Metafile"),
+    RegisterPictureClass(QStringLiteral("Metafile"), QStringLiteral("EMF"), QStringLiteral("Enhanced Metafile"),
                                  [] { return std::make_unique<TInkscapeMetafile>(QStringLiteral("emf")); });
 }
 

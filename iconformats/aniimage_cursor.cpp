@@ -1,4 +1,5 @@
 #include "graphics/agrutil.h"
+#include "iconformats/fileformats.h"
 #include "iconformats/pictureclasses.h"
 #include "iconformats/animatedcursor.h"
 #include "iconformats/aniimage.h"
@@ -108,7 +109,7 @@ void TAniCursorImage::LoadFromStream(TStream& stream) {
 void TAniCursorImage::SaveToStream(TStream& stream) { TGIFImage::SaveToStream(stream); }
 
 void RegisterAniPictures() {
-    TPicture::RegisterFileFormat(QStringLiteral("ANI"), QStringLiteral("Animated cursor"),
+    RegisterPictureClass(QStringLiteral("Animated cursor"), QStringLiteral("ANI"), QStringLiteral("Animated cursor"),
                                  [] { return std::make_unique<TAniCursorImage>(); });
 }
 

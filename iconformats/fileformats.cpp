@@ -8,6 +8,7 @@
 #include "iconformats/ComponentResourceImport.h"
 #include "iconformats/GIFImage.h"
 #include "iconformats/WBMPIMAGE.h"
+#include "iconformats/aGifFramer.h"
 #include "iconformats/aIconTools.h"
 #include "iconformats/aconv_files.h"
 #include "iconformats/iconproject.h"
@@ -15,9 +16,13 @@
 #include "iconformats/macwinicon.h"
 #include "iconformats/picturewriters.h"
 #include "iconformats/pngimage.h"
+#include "iconformats/psdimage.h"
 #include "iconformats/subIcon.h"
 #include "iconformats/tgaimageen.h"
+#include "iconformats/tiffimageen.h"
+#include "iconformats/xpmimage.h"
 #include "platform/JpegImage.h"
+#include "platform/Streams.h"
 #include "platform/TBitmap.h"
 
 #include <algorithm>
@@ -70,7 +75,107 @@ void ReadProject(const QString& path, TAdvancedIcon& icon, int) { LoadIconFromPr
 void ReadIcns(const QString& path, TAdvancedIcon& icon, int) { ImportIcnsFile(path, icon); }
 void ReadResources(const QString& path, TAdvancedIcon& icon, int) { LoadDcrFileToIcon(path, icon); }
 
+void AddGif(const QString& path, TAdvancedIcon& icon, bool allowLarge, int& width, int& height)
+{
+    AddGifImage(icon, path, allowLarge, width, height);
+}
+void AddGifResized(const QString& path, TAdvancedIcon& icon, int width, int height, bool keepAspect, int threshold,
+                   int filter)
+{
+    AddGifImageResized(icon, path, width, height, keepAspect, threshold, filter);
+}
+void AddGifFrames(const QString& path, TAdvancedIcon& icon) { AddAnimatedGifFrames(path, icon); }
+void AddPsd(const QString& path, TAdvancedIcon& icon, bool allowLarge, int& width, int& height)
+{
+    AddPsdImage(icon, path, allowLarge, width, height);
+}
+void AddPsdResized(const QString& path, TAdvancedIcon& icon, int width, int height, bool keepAspect, int threshold,
+                   int filter)
+{
+    AddPsdImageResized(icon, path, width, height, keepAspect, threshold, filter);
+}
+
+// One layer: that layer (the composite when the layer is empty); several: the composite.
+void ReadPsdPicture(const QString& path, TBitmap& picture)
+{
+    TPSDImage psd;
+    psd.LoadFromFile(path);
+    if (psd.LayerCount() == 1)
+        psd.GetLayerBitmap(0, picture);
+    if (picture.Empty())
+        picture.Assign(psd.Bitmap());
+}
+
+void ReadXpmPicture(const QString& path, TBitmap& picture)
+{
+    TXPMImage xpm;
+    xpm.LoadFromFile(path);
+    picture.Assign(xpm.Bitmap());
+}
+
+// The picture with its mask: masked pixels become transparent.
+void ReadXbmPicture(const QString& path, TBitmap& picture)
+{
+    TXBMImage xbm;
+    xbm.LoadFromFile(path);
+    ImageMaskToBitmap32(xbm.Bitmap(), xbm.Mask.get(), picture);
+    ZeroTransparentPixels32(picture);
+}
+
 // ---- writers ----
+
+uint32_t FirstHotSpot(const TAdvancedIcon& icon)
+{
+    if (icon.Images().Count() == 0)
+        return 0;
+    const TSubIcon* first = icon.Images().Get(0);
+    return uint32_t(uint16_t(first->CursorHotSpotY())) << 16 | uint16_t(first->CursorHotSpotX());
+}
+
+bool AskHotSpot(const TDocumentSave& save, uint32_t& hotSpot)
+{
+    return save.AskHotSpotQuestion ? save.AskHotSpotQuestion(hotSpot) : true;
+}
+
+// Icon documents as icon or cursor files (a cursor file asks for the one hot spot of all its
+// images where asked); cursor documents as cursor files under either extension.
+bool WriteIconOrCursorFile(const TAdvancedIcon& work, const TDocumentSave& save, const QString& path)
+{
+    if (save.Cursor) {
+        work.SaveToCursorFile(path);
+    } else if (save.Ext == u"ico") {
+        work.SaveToFile(path);
+    } else if (save.AskHotSpot) {
+        uint32_t hotSpot = FirstHotSpot(work);
+        if (!AskHotSpot(save, hotSpot))
+            return false;
+        work.SaveToCursorFileWithHotSpot(path, hotSpot);
+    } else {
+        TAdvancedCursor cursor;
+        cursor.Assign(&work);
+        cursor.SaveToCursorFile(path);
+    }
+    return true;
+}
+
+bool WriteResourceScript(const TAdvancedIcon& work, const TDocumentSave& save, const QString& path)
+{
+    if (save.Cursor)
+        work.SaveToCursorRCFile(path, save.ResourceName);
+    else
+        work.SaveToRCFile(path, save.ResourceName);
+    return true;
+}
+
+// The largest image with a hot spot: the first image's, or the answer to the question.
+bool WriteXbm(const TAdvancedIcon& work, const TDocumentSave& save, const QString& path)
+{
+    uint32_t hotSpot = FirstHotSpot(work);
+    if (save.AskHotSpot && !AskHotSpot(save, hotSpot))
+        return false;
+    SaveIconAsXbm(work, LargestImageIndex(work), int32_t(hotSpot), path);
+    return true;
+}
 
 void FlattenTo24(const TSubIcon& image, TBitmap& target, TColor background)
 {
@@ -136,62 +241,216 @@ void WriteIcns(const TAdvancedIcon& work, const TSubIcon&, TColor, const QString
 
 void WriteTga(const TAdvancedIcon&, const TSubIcon& image, TColor, const QString& path) { SaveImageAsTga(image, path); }
 
+template <class T>
+std::unique_ptr<TGraphic> MakeGraphic()
+{
+    return std::make_unique<T>();
+}
+
 // The built-in formats, in the order a writer is looked for by extension.
 std::vector<TFileFormat> BuiltInFormats()
 {
     using R = TFileRole;
     return {
         {.Kind = fkIcon, .Name = "Windows icon or cursor", .Role = R::IconFile, .Sniff = sniff::IconHead,
-         .ReadIcon = ReadIconFile},
-        {.Kind = fkModule, .Name = "Windows module", .Role = R::Module, .IconList = true, .Sniff = sniff::Module},
+         .BestOfIcon = true, .ReadIcon = ReadIconFile, .PaletteSwatches = true,
+         .WriteDocument = WriteIconOrCursorFile,
+         .OpenMasks = {{olFileOpen, 1, 3, "*.ico"},
+                       {olFileOpen, 3, 2, "*.ico"},
+                       {olFileOpen, 4, 1, "*.cur", "Cursors (*.cur;*.ani)"},
+                       {olOpenImage, 1, 3, "*.ico"},
+                       {olOpenImage, 1, 6, "*.cur"},
+                       {olOpenImage, 2, 1, "*.ico", "Icons (*.png;*.ico)"},
+                       {olOpenImage, 3, 1, "*.ico", "Windows icons (*.ico)"},
+                       {olOpenImage, 4, 1, "*.cur", "Cursors (*.cur;*.ani)"}},
+         .SaveTypes = {{2, "Icon (*.ico)", "ico"}, {6, "Cursor (*.cur)", "cur"}}},
+        {.Kind = fkModule, .Name = "Windows module", .Role = R::Module, .IconList = true, .Sniff = sniff::Module,
+         .OpenMasks = {{olFileOpen, 1, 2, "*.exe;*.dll"},
+                       {olFileOpen, 1, 4, "*.cpl;*.icl;*.nil;*.ocx;*.vbx;*.il"},
+                       {olFileOpen, 2, 1, "*.exe;*.dll;*.cpl;*.icl;*.nil;*.ocx;*.vbx;*.il", "Libraries (*.icl;*.icc;*.dll;*.exe;*.cpl;*.ocx;*.vbx)"}}},
         // The animated cursors' test tells RIFF palettes too.
         {.Kind = fkAnimatedCursor, .Name = "Animated cursor", .Role = R::Animation, .Sniff = sniff::Riff,
-         .ReadIcon = ReadAni},
+         .BestOfIcon = true, .ReadIcon = ReadAni, .PaletteSwatches = true,
+         .OpenMasks = {{olFileOpen, 4, 2, "*.ani"}, {olOpenImage, 1, 5, "*.ani"}, {olOpenImage, 4, 2, "*.ani"}}},
         {.Kind = fkJpeg, .Name = "JPEG", .WriteExts = {"jpg", "jpeg"}, .Role = R::Picture, .Sniff = sniff::Jpeg,
-         .ReadPicture = ReadThroughImageLoader, .WriteImage = WriteJpeg},
-        {.Kind = fkCmykJpeg, .Name = "CMYK JPEG", .Role = R::Picture, .ReadPicture = ReadThroughImageLoader},
-        {.Kind = fkTiff, .Name = "TIFF", .Role = R::Picture, .Sniff = sniff::Tiff,
+         .LoaderReads = true, .ReadPicture = ReadThroughImageLoader, .WriteImage = WriteJpeg,
+         .OpenMasks = {{olFileOpen, 5, 1, "*.jpg;*.jpeg", "Images (*.bmp;*.jpeg;*.png;*.psd;*.wbmp;*.gif;*.xpm)"},
+                       {olFileOpen, 8, 1, "*.jpg;*.jpeg", "JPEG images (*.jpg)"},
+                       {olOpenImage, 1, 1, "*.jpg;*.jpeg", "All (*.png;*.ico;*.gif;*.bmp;*.jpg;*.psd;*.cur;*.ani)"},
+                       {olOpenImage, 5, 1, "*.jpg;*.jpeg", "Images (*.bmp;*.gif;*.jpg;*.psd;*.wmf...)"},
+                       {olOpenImage, 8, 1, "*.jpg;*.jpeg", "JPEG images (*.jpg;*.jpeg)"}},
+         .SaveTypes = {{4, "JPEG Image (*.jpg)", "jpg"}}, .ContentGraphic = MakeGraphic<TJPEGImage>},
+        {.Kind = fkCmykJpeg, .Name = "CMYK JPEG", .Role = R::Picture, .LoaderReads = true,
          .ReadPicture = ReadThroughImageLoader},
+        {.Kind = fkTiff, .Name = "TIFF", .Role = R::Picture, .Sniff = sniff::Tiff,
+         .LoaderReads = true, .ReadPicture = ReadThroughImageLoader,
+         .OpenMasks = {{olFileOpen, 5, 11, "*.tif;*.tiff"},
+                       {olFileOpen, 12, 1, "*.tif;*.tiff", "TIFF images (*.tif;*.tiff)"},
+                       {olOpenImage, 1, 15, "*.tif;*.tiff"},
+                       {olOpenImage, 5, 11, "*.tif;*.tiff"},
+                       {olOpenImage, 13, 1, "*.tif;*.tiff", "TIFF images (*.tif;*.tiff)"}},
+         .ContentGraphic = MakeGraphic<TTIFFImage>},
         {.Kind = fkBmp, .Name = "Windows bitmap", .WriteExts = {"bmp"}, .Role = R::Picture, .Sniff = sniff::Bmp,
-         .ReadPicture = ReadBmp, .WriteImage = WriteBmp},
+         .LoaderReads = true, .ReadPicture = ReadBmp, .PaletteSwatches = true, .WriteImage = WriteBmp,
+         .OpenMasks = {{olFileOpen, 5, 2, "*.bmp"},
+                       {olFileOpen, 6, 1, "*.bmp", "Windows bitmaps (*.bmp)"},
+                       {olOpenImage, 1, 2, "*.bmp"},
+                       {olOpenImage, 5, 2, "*.bmp"},
+                       {olOpenImage, 6, 1, "*.bmp", "Windows bitmaps (*.bmp)"}},
+         .SaveTypes = {{3, "Windows Bitmap (*.bmp)", "bmp"}}, .ContentGraphic = MakeGraphic<TBitmapFix32>},
         {.Kind = fkPng, .Name = "PNG", .WriteExts = {"png"}, .Role = R::Picture, .Sniff = sniff::Png,
-         .ReadPicture = ReadPng, .WriteImage = WritePng},
+         .LoaderReads = true, .ReadPicture = ReadPng, .PaletteSwatches = true, .WriteImage = WritePng,
+         .OpenMasks = {{olFileOpen, 1, 1, "*.png", "Icon files (*.png;*.ico;*.icl;*.nil;*.exe;*.dll;*.cpl;*.ocx;*.vbx)"},
+                       {olFileOpen, 3, 1, "*.png", "Icons (*.png;*.ico;*.icns)"},
+                       {olFileOpen, 5, 3, "*.png"},
+                       {olFileOpen, 10, 1, "*.png", "PNG images (*.png)"},
+                       {olOpenImage, 1, 8, "*.png"},
+                       {olOpenImage, 2, 2, "*.png"},
+                       {olOpenImage, 5, 5, "*.png"},
+                       {olOpenImage, 10, 1, "*.png", "PNG images (*.png)"}},
+         .SaveTypes = {{1, "PNG Image (*.png)", "png"}}, .ContentGraphic = MakeGraphic<TPNGImage>},
         {.Kind = fkTga, .Name = "Targa", .WriteExts = {"tga"}, .Role = R::Picture, .Sniff = sniff::Tga,
-         .NoSignature = true, .ReadPicture = ReadTga, .WriteImage = WriteTga},
+         .NoSignature = true, .LoaderReads = true, .ReadPicture = ReadTga, .WriteImage = WriteTga,
+         .OpenMasks = {{olFileOpen, 5, 10, "*.tga"},
+                       {olFileOpen, 11, 1, "*.tga", "Targa images (*.tga)"},
+                       {olOpenImage, 1, 14, "*.tga"},
+                       {olOpenImage, 5, 10, "*.tga"},
+                       {olOpenImage, 12, 1, "*.tga", "Targa images (*.tga)"}},
+         .SaveTypes = {{10, "Targa Image (*.tga)", "tga"}}},
         // The main window marks GIF files of several frames so.
         {.Kind = fkAnimatedGif, .Name = "Animated GIF", .Role = R::Animation},
         {.Kind = fkGif, .Name = "GIF", .WriteExts = {"gif"}, .Role = R::Picture, .Sniff = sniff::Gif,
-         .WriteImage = WriteGif},
+         .AddImages = AddGif, .AddImagesResized = AddGifResized, .IsAnimated = IsAnimatedGif,
+         .AddFrames = AddGifFrames, .PaletteSwatches = true, .WriteImage = WriteGif,
+         .OpenMasks = {{olFileOpen, 5, 6, "*.gif"},
+                       {olFileOpen, 7, 1, "*.gif", "GIF images (*.gif)"},
+                       {olOpenImage, 1, 7, "*.gif"},
+                       {olOpenImage, 5, 4, "*.gif"},
+                       {olOpenImage, 7, 1, "*.gif", "GIF images (*.gif)"}},
+         .SaveTypes = {{7, "GIF Image (*.gif)", "gif"}}},
         {.Kind = fkPsd, .Name = "Photoshop image", .WriteExts = {"psd"}, .Role = R::Picture, .Sniff = sniff::Psd,
-         .WriteImage = WritePsd},
+         .AddImages = AddPsd, .AddImagesResized = AddPsdResized, .ReadOnePicture = ReadPsdPicture,
+         .WriteImage = WritePsd,
+         .OpenMasks = {{olFileOpen, 5, 5, "*.psd;*.pdd"},
+                       {olFileOpen, 9, 1, "*.psd;*.pdd", "Photoshop images (*.psd;*.pdd)"},
+                       {olOpenImage, 1, 10, "*.psd;*.pdd"},
+                       {olOpenImage, 5, 7, "*.psd;*.pdd"},
+                       {olOpenImage, 9, 1, "*.psd;*.pdd", "Photoshop images (*.psd;*.pdd)"}},
+         .SaveTypes = {{9, "Photoshop Image (*.psd)", "psd"}}, .ContentGraphic = MakeGraphic<TPSDImage>},
         {.Kind = fkMacIcon, .Name = "Macintosh icon", .Tag = "Mac Icon", .WriteExts = {"icns"}, .Role = R::Picture,
-         .Sniff = sniff::MacIcon, .ReadIcon = ReadIcns, .WriteImage = WriteIcns, .LeftOut = IcnsLeftOut},
+         .Sniff = sniff::MacIcon, .ReadIcon = ReadIcns, .WriteImage = WriteIcns, .LeftOut = IcnsLeftOut,
+         .OpenMasks = {{olFileOpen, 1, 7, "*.icns;*rsrc"},
+                       {olFileOpen, 3, 3, "*.icns"},
+                       {olFileOpen, 17, 1, "*.icns;*.rsrc;icon*.*", "Mac icons (*.icns;*.rsrc)"},
+                       {olOpenImage, 1, 16, "*.icns;*rsrc"},
+                       {olOpenImage, 5, 12, "*.icns;*rsrc"},
+                       {olOpenImage, 16, 1, "*.icns;*.rsrc;icon*.*", "Mac icons (*.icns;*.rsrc)"}},
+         .SaveTypes = {{8, "Mac Icon (*.icns)", "icns"}}},
         {.Kind = fkProject, .Name = "Icon project", .Tag = "ICPR", .WriteExts = {"icpr"}, .Role = R::Project,
-         .Sniff = sniff::Project, .ReadIcon = ReadProject, .WriteImage = WriteProject},
-        {.Kind = fkIconCollection, .Name = "Icon collection", .Role = R::Library, .Sniff = sniff::IconCollection},
-        {.Kind = fkZip, .Name = "Zip archive", .Role = R::Library, .Archive = true, .Sniff = sniff::Zip},
-        {.Kind = fkRar, .Name = "RAR archive", .Role = R::Library, .Archive = true, .Sniff = sniff::Rar},
+         .Sniff = sniff::Project, .BestOfIcon = true, .ReadIcon = ReadProject, .PaletteSwatches = true,
+         .WriteImage = WriteProject, .SavesProject = true,
+         .OpenMasks = {{olFileOpen, 1, 6, "*.icpr"},
+                       {olFileOpen, 16, 1, "*.icpr", "Icon projects (*.icpr)"},
+                       {olOpenImage, 1, 13, "*.icpr"},
+                       {olOpenImage, 18, 1, "*.icpr", "Icon projects (*.icpr)"}},
+         .SaveTypes = {{14, "Icon Project (*.icpr)", "icpr"}}},
+        {.Kind = fkIconCollection, .Name = "Icon collection", .Role = R::Library, .Sniff = sniff::IconCollection,
+         .OpenMasks = {{olFileOpen, 1, 5, "*.icc"}, {olFileOpen, 2, 3, "*.icc"}}},
+        {.Kind = fkZip, .Name = "Zip archive", .Role = R::Library, .Archive = true, .Sniff = sniff::Zip,
+         .OpenMasks = {{olFileOpen, 19, 1, "*.zip", "Zip and Rar archives (*.zip;*.rar)"}}},
+        {.Kind = fkRar, .Name = "RAR archive", .Role = R::Library, .Archive = true, .Sniff = sniff::Rar,
+         .OpenMasks = {{olFileOpen, 19, 2, "*.rar"}}},
         // 32-bit resource files share the icon files' head, whose test tells them apart.
         {.Kind = fkRes32, .Name = "32-bit resource file", .Role = R::Library, .IconList = true,
-         .ReadIcon = ReadResources},
+         .ReadIcon = ReadResources,
+         .OpenMasks = {{olFileOpen, 1, 8, "*.res;*.dcr"},
+                       {olFileOpen, 2, 2, "*.res;*.dcr"},
+                       {olFileOpen, 18, 1, "*.dcr;*.res", "Component resources (*.dcr;*.res)"},
+                       {olOpenImage, 1, 17, "*.dcr;*.res"},
+                       {olOpenImage, 17, 1, "*.dcr;*.res", "Component resources (*.dcr;*.res)"}}},
         {.Kind = fkRes16, .Name = "16-bit resource file", .Role = R::Library, .IconList = true,
          .Sniff = sniff::Res16, .ReadIcon = ReadResources},
-        {.Kind = fkRiffPalette, .Name = "RIFF palette", .Role = R::None},
+        {.Kind = fkRiffPalette, .Name = "RIFF palette", .Role = R::None, .PaletteSwatches = true},
         {.Kind = fkPcx, .Name = "PCX", .Role = R::None, .Sniff = sniff::Pcx},
         // Known by their extension only: the picture classes read them.
-        {.Name = "Wireless bitmap", .WriteExts = {"wbmp"}, .Role = R::ByName, .WriteImage = WriteWbmp},
-        {.Name = "X pixmap", .WriteExts = {"xpm"}, .Role = R::ByName, .WriteImage = WriteXpm},
+        {.Name = "Wireless bitmap", .WriteExts = {"wbmp"}, .Role = R::ByName, .WriteImage = WriteWbmp,
+         .OpenMasks = {{olFileOpen, 5, 4, "*.wbmp"},
+                       {olFileOpen, 14, 1, "*.wbmp", "WAP bitmaps (*.wbmp)"},
+                       {olOpenImage, 1, 9, "*.wbmp"},
+                       {olOpenImage, 5, 6, "*.wbmp"},
+                       {olOpenImage, 14, 1, "*.wbmp", "WAP bitmaps (*.wbmp)"}},
+         .SaveTypes = {{11, "WAP Bitmap (*.wbmp)", "wbmp"}}},
+        {.Name = "X pixmap", .WriteExts = {"xpm"}, .Role = R::ByName, .ReadOnePicture = ReadXpmPicture,
+         .WriteImage = WriteXpm,
+         .OpenMasks = {{olFileOpen, 5, 7, "*.xpm"},
+                       {olFileOpen, 15, 1, "*.xpm", "X pixmaps and bitmaps (*.xpm;*.xbm)"},
+                       {olOpenImage, 1, 11, "*.xpm"},
+                       {olOpenImage, 5, 8, "*.xpm"},
+                       {olOpenImage, 15, 1, "*.xpm", "X pixmaps and bitmaps(*.xpm;*.xbm)"}},
+         .SaveTypes = {{12, "X Pixmap (*.xpm)", "xpm"}}},
+        // The editors write X bitmaps and resource scripts themselves (hot spots, resource names).
+        {.Name = "X bitmap", .Role = R::ByName, .ReadOnePicture = ReadXbmPicture, .WriteDocument = WriteXbm,
+         .OpenMasks = {{olFileOpen, 5, 8, "*.xbm"},
+                       {olFileOpen, 15, 2, "*.xbm"},
+                       {olOpenImage, 1, 12, "*.xbm"},
+                       {olOpenImage, 5, 9, "*.xbm"},
+                       {olOpenImage, 15, 2, "*.xbm"}},
+         .SaveTypes = {{13, "X Bitmap (*.xbm)", "xbm"}}},
+        {.Name = "JPEG 2000", .Role = R::ByName},
+        {.Name = "Metafile", .Role = R::ByName,
+         .OpenMasks = {{olFileOpen, 5, 9, "*.wmf;*.emf"},
+                       {olFileOpen, 13, 1, "*.wmf;*.emf", "Metafiles (*.wmf;*.emf)"},
+                       {olOpenImage, 1, 4, "*.emf;*.wmf"},
+                       {olOpenImage, 5, 3, "*.emf;*.wmf"},
+                       {olOpenImage, 11, 1, "*.wmf;*.emf", "Metafiles (*.wmf;*.emf)"}}},
+        // Offered in the Open dialogs as their last type.
+        {.Name = "Any file", .Role = R::None,
+         .OpenMasks = {{olFileOpen, 20, 1, "*.*", "All files(*.*)"}, {olOpenImage, 19, 1, "*.*", "All files(*.*)"}}},
+        {.Name = "Resource script", .Role = R::None, .WriteDocument = WriteResourceScript,
+         .SaveTypes = {{5, "RC Resource Script (*.rc)", "rc"}}},
     };
+}
+
+QString WithoutDot(const QString& extension)
+{
+    return extension.startsWith(QLatin1Char('.')) ? extension.mid(1) : extension;
 }
 
 struct TRegistry {
     std::vector<TFileFormat> formats = BuiltInFormats();
+
+    TRegistry()
+    {
+        // The picture lookup of the platform layer answers from the entries.
+        TPicture::SetLookup({[](const QString& ext) { return FindPicture(ext); }, [] { return AllPictures(); }});
+    }
+
+    static const TPictureFormat* FindPicture(const QString& extension);
+    static std::vector<TPictureFormat> AllPictures();
 };
 
 TRegistry& Registry()
 {
     static TRegistry registry;
     return registry;
+}
+
+const TPictureFormat* TRegistry::FindPicture(const QString& extension)
+{
+    const QString ext = WithoutDot(extension);
+    for (const TFileFormat& f : Registry().formats)
+        for (const TPictureFormat& p : f.Pictures)
+            if (p.extension.compare(ext, Qt::CaseInsensitive) == 0)
+                return &p;
+    return nullptr;
+}
+
+std::vector<TPictureFormat> TRegistry::AllPictures()
+{
+    std::vector<TPictureFormat> all;
+    for (const TFileFormat& f : Registry().formats)
+        all.insert(all.end(), f.Pictures.begin(), f.Pictures.end());
+    return all;
 }
 
 } // namespace
@@ -217,6 +476,27 @@ const TFileFormat* FileFormatWriting(const QString& ext)
     return nullptr;
 }
 
+const TFileFormat* FileFormatByExtension(const QString& ext)
+{
+    for (const TFileFormat& f : FileFormats())
+        if (f.Kind == fkUnknown)
+            for (const TPictureFormat& p : f.Pictures)
+                if (p.extension.compare(ext, Qt::CaseInsensitive) == 0)
+                    return &f;
+    return nullptr;
+}
+
+const TFileFormat* FileFormatSavingDocument(const QString& ext)
+{
+    const QString e = ext.toLower();
+    for (const TFileFormat& f : FileFormats())
+        if (f.WriteDocument)
+            for (const TFileFormat::TSaveType& t : f.SaveTypes)
+                if (t.Ext == e)
+                    return &f;
+    return nullptr;
+}
+
 void RegisterFileFormat(TFileFormat format)
 {
     std::vector<TFileFormat>& all = Registry().formats;
@@ -232,6 +512,90 @@ void UnregisterFileFormat(const QString& name)
 {
     std::vector<TFileFormat>& all = Registry().formats;
     all.erase(std::remove_if(all.begin(), all.end(), [&](const TFileFormat& f) { return f.Name == name; }), all.end());
+}
+
+void RegisterPictureClass(const QString& format, const QString& extension, const QString& description,
+                          TGraphicFactory factory)
+{
+    UnregisterPictureClass(extension);
+    std::vector<TFileFormat>& all = Registry().formats;
+    auto entry = std::find_if(all.begin(), all.end(), [&](const TFileFormat& f) { return f.Name == format; });
+    if (entry == all.end()) {
+        all.push_back({.Name = format, .Role = TFileRole::ByName});
+        entry = all.end() - 1;
+    }
+    entry->Pictures.push_back({WithoutDot(extension), description, std::move(factory)});
+}
+
+void UnregisterPictureClass(const QString& extension)
+{
+    const QString ext = WithoutDot(extension);
+    for (TFileFormat& f : Registry().formats)
+        std::erase_if(f.Pictures,
+                      [&](const TPictureFormat& p) { return p.extension.compare(ext, Qt::CaseInsensitive) == 0; });
+}
+
+std::unique_ptr<TGraphic> PictureClassForContent(TStream& stream)
+{
+    const int64_t start = stream.Position();
+    const int64_t size = stream.Remaining();
+    // The signatures see the head only, zeros past the end, and never move the stream.
+    uint8_t bytes[kSniffHead];
+    ReadHeadAt(stream, start, bytes, kSniffHead);
+    stream.SetPosition(start);
+    TMemoryStream head;
+    head.WriteBuffer(bytes, kSniffHead);
+    for (const TFileFormat& f : FileFormats()) {
+        if (!f.ContentGraphic || !f.Sniff)
+            continue;
+        TFileKind kind = fkUnknown;
+        int sub = 0;
+        head.SetPosition(0);
+        if (f.Sniff(head, bytes, size, kind, sub))
+            return f.ContentGraphic();
+    }
+    return nullptr;
+}
+
+QString OpenFilterText(TOpenList list)
+{
+    std::vector<const TFileFormat::TOpenMasks*> masks;
+    for (const TFileFormat& f : FileFormats())
+        for (const TFileFormat::TOpenMasks& m : f.OpenMasks)
+            if (m.List == list)
+                masks.push_back(&m);
+    std::stable_sort(masks.begin(), masks.end(),
+                     [](auto* a, auto* b) { return a->Line != b->Line ? a->Line < b->Line : a->Place < b->Place; });
+    QStringList parts;
+    for (size_t i = 0; i < masks.size();) {
+        QString caption;
+        QStringList lineMasks;
+        const int line = masks[i]->Line;
+        for (; i < masks.size() && masks[i]->Line == line; ++i) {
+            if (caption.isEmpty())
+                caption = masks[i]->Caption;
+            lineMasks << masks[i]->Masks;
+        }
+        parts << caption << lineMasks.join(QLatin1Char(';'));
+    }
+    return parts.join(QLatin1Char('|'));
+}
+
+QString IconSaveFilterText()
+{
+    std::vector<const TFileFormat::TSaveType*> types;
+    for (const TFileFormat& f : FileFormats())
+        for (const TFileFormat::TSaveType& t : f.SaveTypes)
+            types.push_back(&t);
+    std::stable_sort(types.begin(), types.end(), [](auto* a, auto* b) { return a->Place < b->Place; });
+    QStringList parts;
+    for (const TFileFormat::TSaveType* t : types)
+        parts << t->Description << QStringLiteral("*.") + t->Ext;
+    for (const TFileFormat& f : FileFormats())
+        if (f.WriteImage && f.SaveTypes.empty())
+            for (const QString& ext : f.WriteExts)
+                parts << QStringLiteral("%1 (*.%2)").arg(f.Name, ext) << QStringLiteral("*.") + ext;
+    return parts.join(QLatin1Char('|'));
 }
 
 TFileRole RoleOfKind(int kind)

@@ -5,11 +5,13 @@
 // way of its own stay named on that road.
 #include "iconformats/agrfile.h"
 #include "platform/Colors.h"
+#include "platform/TGraphic.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace glint {
@@ -23,6 +25,17 @@ class TSubIcon;
 constexpr int kSniffHead = 24;
 // Reads n bytes at off; what lies past the end reads as zero. Returns the bytes really read.
 int64_t ReadHeadAt(TStream& s, int64_t off, uint8_t* buf, int64_t n);
+
+// A save of an icon or cursor document in a format that writes the whole document (icon and
+// cursor files, resource scripts, X bitmaps).
+struct TDocumentSave {
+    QString Ext;             // the extension chosen, lower case
+    bool Cursor = false;     // a cursor document
+    bool AskHotSpot = false; // formats holding a hot spot ask for it
+    QString ResourceName;    // resource scripts name the icon so
+    // Asks for the hot spot, starting from the one given; false on Cancel.
+    std::function<bool(uint32_t& hotSpot)> AskHotSpotQuestion{};
+};
 
 // What File > Open makes of a file of the kind.
 enum class TFileRole {
@@ -56,6 +69,12 @@ struct TFileFormat {
     std::function<bool(TStream& file, const uint8_t* head, int64_t size, TFileKind& kind, int& sub)> Sniff{};
     // Tried only after every signature failed to give a kind (TGA has no signature).
     bool NoSignature = false;
+    // The image loader (LoadImageFileToBitmap) reads the format by itself: roads whose general
+    // way is that loader take the format so, not through ReadPicture.
+    bool LoaderReads = false;
+    // ReadIcon gives one picture's sizes and depths (or frames): roads that want one picture
+    // take the best of them.
+    bool BestOfIcon = false;
 
     // A still picture as a bitmap; where the format keeps transparency and withMask asks for it
     // (PNG always), the mask cut at threshold too. Returns whether a mask was read.
@@ -63,19 +82,68 @@ struct TFileFormat {
         ReadPicture{};
     // The file's own images appended to an icon; maxImages >= 1 caps what an animation gives.
     std::function<void(const QString& path, TAdvancedIcon& icon, int maxImages)> ReadIcon{};
+    // Formats read at the size their picture has (GIF, PSD): its images added to an icon, and
+    // with allowLarge false nothing when a side is larger than an icon may be, the picture's
+    // sides given then; and the picture added resized to width x height.
+    std::function<void(const QString& path, TAdvancedIcon& icon, bool allowLarge, int& width, int& height)> AddImages{};
+    std::function<void(const QString& path, TAdvancedIcon& icon, int width, int height, bool keepAspect, int threshold,
+                       int filter)>
+        AddImagesResized{};
+    // Files of several frames, which roads taking animations read frame by frame (GIF).
+    std::function<bool(const QString& path)> IsAnimated{};
+    std::function<void(const QString& path, TAdvancedIcon& icon)> AddFrames{};
+    // The file's one picture, for windows taking a single picture (the icon-adjusting window):
+    // a 32-bit result carries alpha. Formats known by extension only are found by it there.
+    std::function<void(const QString& path, TBitmap& picture)> ReadOnePicture{};
+    // The palette panes show the file's colours as swatches.
+    bool PaletteSwatches = false;
     // The chosen image (or the whole work icon, for formats keeping every image) written to path;
     // background is what transparent pixels become where the format has no transparency.
     std::function<void(const TAdvancedIcon& work, const TSubIcon& image, TColor background, const QString& path)>
         WriteImage{};
+    // Formats writing the whole document by its kind: false when a hot-spot question was
+    // cancelled and nothing was written.
+    std::function<bool(const TAdvancedIcon& work, const TDocumentSave& save, const QString& path)> WriteDocument{};
+    // The editors write their whole project (layers and all) in this format.
+    bool SavesProject = false;
     // For formats that cannot hold every image of an icon: the images a save of the work icon
     // leaves out, one line each with the reason, so that the user is told.
     std::function<QStringList(const TAdvancedIcon& work)> LeftOut{};
+
+    // What the format gives the Open dialogs' type lists: masks in a line, the line and the
+    // masks placed by number; the masks placed first give a shared line its caption.
+    struct TOpenMasks {
+        int List = 0;    // TOpenList
+        int Line = 0;    // smaller first
+        int Place = 0;   // within the line, smaller first
+        QString Masks;   // "*.jpg;*.jpeg"
+        QString Caption{}; // set on the line's first masks
+    };
+    std::vector<TOpenMasks> OpenMasks{};
+    // The types this format gives the editors' Save dialog, each at its place in the list.
+    struct TSaveType {
+        int Place = 0;       // smaller first
+        QString Description; // "PNG Image (*.png)"
+        QString Ext;         // lower case, without the dot
+    };
+    std::vector<TSaveType> SaveTypes{};
+
+    // The picture classes reading the format, one per extension, with the description the file
+    // dialogs give them; added at start by the picture units (RegisterPictureClasses).
+    std::vector<TPictureFormat> Pictures{};
+    // The picture class reading the format from a stream whose head Sniff accepts, for content
+    // that comes without a name (clipboard items, a stream handed to the image loader).
+    TGraphicFactory ContentGraphic{};
 };
 
 // The entry of a detected kind; nullptr for kinds without one (unknown, empty, unreadable).
 const TFileFormat* FileFormatOfKind(int kind);
 // The entry writing images under the extension (letter case ignored); nullptr when none does.
 const TFileFormat* FileFormatWriting(const QString& ext);
+// The entry writing whole documents under the extension of its Save dialog type; nullptr when none.
+const TFileFormat* FileFormatSavingDocument(const QString& ext);
+// The entry known by extension only (no kind) whose picture class reads the extension; nullptr when none.
+const TFileFormat* FileFormatByExtension(const QString& ext);
 // Every entry, in the order they were registered.
 const std::vector<TFileFormat>& FileFormats();
 
@@ -83,6 +151,26 @@ const std::vector<TFileFormat>& FileFormats();
 // change at start only: lookups hand out pointers into the list.
 void RegisterFileFormat(TFileFormat format);
 void UnregisterFileFormat(const QString& name);
+
+// Adds the picture class reading files of the extension (without the dot) to the entry named
+// format, which is made (known by extension only) when no entry has that name. The extension
+// leaves any entry that had it: a later registration replaces an earlier one.
+void RegisterPictureClass(const QString& format, const QString& extension, const QString& description,
+                          TGraphicFactory factory);
+void UnregisterPictureClass(const QString& extension);
+// The picture class reading the content at the stream's position, chosen by the signatures of
+// the entries that read content; nullptr when none accepts it. The position is kept.
+std::unique_ptr<TGraphic> PictureClassForContent(TStream& stream);
+
+// The type list of the editors' Save dialog ("description|*.ext|..."): the formats' save types
+// by place, then, for formats that write images but name no type, one "Name (*.ext)" per
+// extension in the order of the entries.
+QString IconSaveFilterText();
+
+// The Open dialogs' type lists: File > Open, and the picture list of the image dialogs.
+enum TOpenList { olFileOpen, olOpenImage };
+// The type list ("caption|masks|...") made from the entries' open masks.
+QString OpenFilterText(TOpenList list);
 
 // The role of a detected kind: TFileRole::None when no entry has it, ByName for fkUnknown.
 TFileRole RoleOfKind(int kind);

@@ -207,10 +207,13 @@ bool Riff(TStream&, const uint8_t* head, int64_t size, TFileKind& kind, int&) {
 }
 
 bool Jpeg(TStream& f, const uint8_t* x, int64_t size, TFileKind& kind, int& sub) {
-    // Any application segment may come first: CMYK files often open with Adobe's (EE).
-    if (!(x[0] == 0xFF && x[1] == 0xD8 && x[2] == 0xFF &&
-          ((x[3] >= 0xE0 && x[3] <= 0xEF) || x[3] == 0xFE || x[3] == 0xDB)))
+    if (!(x[0] == 0xFF && x[1] == 0xD8))
         return false;
+    // The start-of-image marker is JPEG's alone; a file is opened as one only when a known
+    // segment follows. Any application segment may come first: CMYK files often open with
+    // Adobe's (EE).
+    if (!(x[2] == 0xFF && ((x[3] >= 0xE0 && x[3] <= 0xEF) || x[3] == 0xFE || x[3] == 0xDB)))
+        return true;
     kind = fkJpeg;
     sub = GetJpegComponents(f);
     if (sub == 4)
@@ -235,8 +238,11 @@ bool Bmp(TStream&, const uint8_t* head, int64_t, TFileKind& kind, int&) {
 }
 
 bool Png(TStream&, const uint8_t* x, int64_t, TFileKind& kind, int&) {
-    if (!Is4(x, "\x89PNG") || !Is4(x + 4, "\r\n\x1A\n"))
+    if (!Is4(x, "\x89PNG"))
         return false;
+    // A damaged line-ending check is still PNG's head, but no PNG to open.
+    if (!Is4(x + 4, "\r\n\x1A\n"))
+        return true;
     kind = fkPng;
     return true;
 }
@@ -302,8 +308,8 @@ bool Rar(TStream&, const uint8_t* head, int64_t, TFileKind& kind, int&) {
 }
 
 bool Tiff(TStream&, const uint8_t* x, int64_t, TFileKind& kind, int& sub) {
-    const uint16_t c = GetU16LE(x);
-    if (c != 0x4D4D && c != 0x4949) // "MM", "II"
+    // "II*" with another fourth byte is TIFF's head too (the TIFF reader names the fault).
+    if (!(x[0] == 'I' && x[1] == 'I' && x[2] == '*') && !Is4(x, "MM\0*"))
         return false;
     if (Is4(x, "II*\0") || Is4(x, "MM\0*")) {
         kind = fkTiff;

@@ -1,5 +1,6 @@
 // The layered icon project and its ICPR stream.
 #include "iconformats/iconproject.h"
+#include "iconformats/fileformats.h"
 #include "iconformats/pictureclasses.h"
 
 #include "foundation/FileMappingStream.h"
@@ -339,7 +340,7 @@ void LoadIconFromProjectFile(TAdvancedIcon& icon, const QString& path) {
 }
 
 void RegisterProjectPictures() {
-    TPicture::RegisterFileFormat(QStringLiteral("ICPR"), QStringLiteral("Icon Project"),
+    RegisterPictureClass(QStringLiteral("Icon project"), QStringLiteral("ICPR"), QStringLiteral("Icon Project"),
                                  [] { return std::make_unique<TIconProject>(); });
 }
 

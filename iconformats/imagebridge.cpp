@@ -2,9 +2,8 @@
 #include "iconformats/pictureclasses.h"
 #include "foundation/FileMappingStream.h"
 #include "iconformats/aIconTools.h"
+#include "iconformats/fileformats.h"
 #include "iconformats/pngimage.h"
-#include "iconformats/psdimage.h"
-#include "iconformats/tiffimageen.h"
 #include "platform/Streams.h"
 #include "platform/TBitmapQt.h"
 #include <QBuffer>
@@ -20,16 +19,6 @@ constexpr int QtAllocationLimitMB = 512;
 
 void MakeDeepEnough(TBitmap& bitmap) {
     if (bitmap.PixelFormat() != pf24bit && bitmap.PixelFormat() != pf32bit) bitmap.SetPixelFormat(pf24bit);
-}
-
-// Our picture class for the content's signature, or nullptr.
-std::unique_ptr<TGraphic> ClassForContent(const QByteArray& head) {
-    if (head.startsWith("\xFF\xD8")) return std::make_unique<TJPEGImage>();
-    if (head.startsWith("\x89PNG")) return std::make_unique<TPNGImage>();
-    if (head.startsWith("8BPS")) return std::make_unique<TPSDImage>();
-    if (head.startsWith("II*") || head.startsWith("MM\0*")) return std::make_unique<TTIFFImage>();
-    if (head.startsWith("BM")) return std::make_unique<TBitmapFix32>();
-    return nullptr;
 }
 
 void LoadWithQt(QIODevice& device, TBitmap& bitmap) {
@@ -75,11 +64,8 @@ void LoadImageFileToBitmap(const QString& fileName, TBitmapFix32& picture) {
 }
 
 void LoadImageStreamToBitmap(TStream& stream, TBitmap& bitmap) {
-    const int64_t start = stream.Position();
-    const QByteArray head = stream.ReadBytes(std::min<int64_t>(8, stream.Remaining()));
-    stream.SetPosition(start);
     TBitmap image;
-    if (std::unique_ptr<TGraphic> graphic = ClassForContent(head)) {
+    if (std::unique_ptr<TGraphic> graphic = PictureClassForContent(stream)) {
         graphic->LoadFromStream(stream);
         GraphicToBitmap(*graphic, image);
     } else {
@@ -105,8 +91,8 @@ void TJPEGImageFixCMYK::LoadFromStream(TStream& stream) {
 
 void RegisterJpegPictures() {
     for (const char* ext : {"JPG", "JPEG"})
-        TPicture::RegisterFileFormat(QString::fromLatin1(ext), QStringLiteral("JPEG Image File"),
-                                     [] { return std::make_unique<TJPEGImageFixCMYK>(); });
+        RegisterPictureClass(QStringLiteral("JPEG"), QString::fromLatin1(ext), QStringLiteral("JPEG Image File"),
+                             [] { return std::make_unique<TJPEGImageFixCMYK>(); });
 }
 
 } // namespace glint

@@ -1,6 +1,7 @@
 // Reading PCX pictures. Rows are expanded one line at a time, so memory follows the picture and
 // not the sizes the header claims; data short of the rows leaves them zero.
 #include "iconformats/pcximage.h"
+#include "iconformats/fileformats.h"
 #include "iconformats/pictureclasses.h"
 #include "iconformats/pngimage.h"
 #include "platform/Endian.h"
@@ -209,7 +210,7 @@ void TPCXImage::LoadFromStream(TStream& stream) {
 }
 
 void RegisterPcxPictures() {
-    TPicture::RegisterFileFormat(QStringLiteral("PCX"), QStringLiteral("PCX Image"),
+    RegisterPictureClass(QStringLiteral("PCX"), QStringLiteral("PCX"), QStringLiteral("PCX Image"),
                                  [] { return std::make_unique<TPCXImage>(); });
 }
 

@@ -1,4 +1,5 @@
 #include "iconformats/pngimage.h"
+#include "iconformats/fileformats.h"
 #include "iconformats/pictureclasses.h"
 #include "foundation/FileMappingStream.h"
 #include "iconformats/pngcodec.h"
@@ -589,7 +590,7 @@ void TPNGImage::AssignTo(TPNGImage& dest) const {
 }
 
 void RegisterPngPictures() {
-    TPicture::RegisterFileFormat(QStringLiteral("PNG"), QStringLiteral("Portable Network Graphics"),
+    RegisterPictureClass(QStringLiteral("PNG"), QStringLiteral("PNG"), QStringLiteral("Portable Network Graphics"),
                                  [] { return std::make_unique<TPNGImage>(); });
 }
 

@@ -1,5 +1,6 @@
 // Writing Photoshop documents, and the layers as bitmaps.
 #include "graphics/agrutil_masks.h"
+#include "iconformats/fileformats.h"
 #include "iconformats/pictureclasses.h"
 #include "iconformats/pngimage.h"
 #include "iconformats/psdimage.h"
@@ -248,7 +249,7 @@ void TPSDImage::SaveToStream(TStream& stream) {
 
 void RegisterPsdPictures() {
     for (const char* ext : {"PSD", "PDD"})
-        TPicture::RegisterFileFormat(QString::fromLatin1(ext), QStringLiteral("Photoshop Image"),
+        RegisterPictureClass(QStringLiteral("Photoshop image"), QString::fromLatin1(ext), QStringLiteral("Photoshop Image"),
                                      [] { return std::make_unique<TPSDImage>(); });
 }
 

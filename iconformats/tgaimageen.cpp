@@ -1,6 +1,7 @@
 // TGA reading and writing. Sizes are capped and every read is checked against the data; data
 // short of the image leaves the rest of it zero.
 #include "iconformats/tgaimageen.h"
+#include "iconformats/fileformats.h"
 #include "iconformats/pictureclasses.h"
 #include "iconformats/aIconTools.h"
 #include "platform/Endian.h"
@@ -240,7 +241,7 @@ void SaveBitmapAsTga(const TBitmap& bitmap, const QString& fileName) {
 }
 
 void RegisterTgaPictures() {
-    TPicture::RegisterFileFormat(QStringLiteral("TGA"), QStringLiteral("TGA Image"),
+    RegisterPictureClass(QStringLiteral("Targa"), QStringLiteral("TGA"), QStringLiteral("TGA Image"),
                                  [] { return std::make_unique<TTGAImage>(); });
 }
 

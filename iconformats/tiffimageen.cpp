@@ -1,6 +1,7 @@
 // TIFF reading through libtiff, from memory, with an allocation limit; errors are collected by
 // the handlers and raised once libtiff has returned. The writer is our own.
 #include "iconformats/tiffimageen.h"
+#include "iconformats/fileformats.h"
 #include "iconformats/pictureclasses.h"
 #include "foundation/FileMappingStream.h"
 #include "iconformats/pngimage.h"
@@ -550,7 +551,7 @@ void SaveBitmapAsTiff(const QString& fileName, const TBitmap& bitmap) {
 
 void RegisterTiffPictures() {
     for (const char* ext : {"TIFF", "TIF"})
-        TPicture::RegisterFileFormat(QString::fromLatin1(ext), QStringLiteral("TIFF Image"),
+        RegisterPictureClass(QStringLiteral("TIFF"), QString::fromLatin1(ext), QStringLiteral("TIFF Image"),
                                      [] { return std::make_unique<TTIFFImage>(); });
 }
 

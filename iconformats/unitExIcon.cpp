@@ -1,4 +1,5 @@
 #include "iconformats/unitExIcon.h"
+#include "iconformats/fileformats.h"
 #include "iconformats/aIconTools.h"
 #include "iconformats/pngimage.h"
 #include "iconformats/subIcon.h"
@@ -416,14 +417,14 @@ QByteArray TExIconCursor::SaveToClipboardFormat(uint16_t& format) const {
 // ---- registration -------------------------------------------------------------------------
 
 void RegisterExIconFormats() {
-    TPicture::RegisterFileFormat(QStringLiteral("ICO"), QStringLiteral("Icons"), [] { return std::make_unique<TExIcon>(); });
-    TPicture::RegisterFileFormat(QStringLiteral("CUR"), QStringLiteral("Cursors"),
+    RegisterPictureClass(QStringLiteral("Windows icon or cursor"), QStringLiteral("ICO"), QStringLiteral("Icons"), [] { return std::make_unique<TExIcon>(); });
+    RegisterPictureClass(QStringLiteral("Windows icon or cursor"), QStringLiteral("CUR"), QStringLiteral("Cursors"),
                                  [] { return std::make_unique<TExCursor>(); });
 }
 
 void UnregisterExIconFormats() {
-    TPicture::UnregisterFileFormat(QStringLiteral("ICO"));
-    TPicture::UnregisterFileFormat(QStringLiteral("CUR"));
+    UnregisterPictureClass(QStringLiteral("ICO"));
+    UnregisterPictureClass(QStringLiteral("CUR"));
 }
 
 } // namespace glint

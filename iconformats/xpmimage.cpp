@@ -1,6 +1,7 @@
 // The X Window text pictures. Sizes are capped before anything is allocated, keys are looked up
 // in a hash (the first definition of a key wins), and comments are removed in one pass.
 #include "iconformats/xpmimage.h"
+#include "iconformats/fileformats.h"
 #include "iconformats/pictureclasses.h"
 #include "foundation/astr.h"
 #include "graphics/agrutil.h"
@@ -535,9 +536,9 @@ void TXBMImage::Assign(const TSubIcon& source) {
 }
 
 void RegisterXpmPictures() {
-    TPicture::RegisterFileFormat(QStringLiteral("XBM"), QStringLiteral("X Bitmap"),
+    RegisterPictureClass(QStringLiteral("X bitmap"), QStringLiteral("XBM"), QStringLiteral("X Bitmap"),
                                  [] { return std::make_unique<TXBMImage>(); });
-    TPicture::RegisterFileFormat(QStringLiteral("XPM"), QStringLiteral("X Pixmap"),
+    RegisterPictureClass(QStringLiteral("X pixmap"), QStringLiteral("XPM"), QStringLiteral("X Pixmap"),
                                  [] { return std::make_unique<TXPMImage>(); });
 }
 

@@ -21,9 +21,9 @@ void TGraphic::RefuseAssign(const QString& sourceClass) const {
 }
 
 namespace {
-std::vector<TPictureFormat>& Registry() {
-    static std::vector<TPictureFormat> formats;
-    return formats;
+TPicture::TLookup& Lookup() {
+    static TPicture::TLookup lookup;
+    return lookup;
 }
 
 QString Normalised(const QString& extension) {
@@ -31,27 +31,15 @@ QString Normalised(const QString& extension) {
 }
 } // namespace
 
-void TPicture::RegisterFileFormat(const QString& extension, const QString& description,
-                                  TGraphicFactory factory) {
-    UnregisterFileFormat(extension);
-    Registry().push_back({Normalised(extension), description, std::move(factory)});
-}
-
-void TPicture::UnregisterFileFormat(const QString& extension) {
-    const QString ext = Normalised(extension);
-    std::erase_if(Registry(), [&](const TPictureFormat& f) {
-        return f.extension.compare(ext, Qt::CaseInsensitive) == 0;
-    });
-}
+void TPicture::SetLookup(TLookup lookup) { Lookup() = std::move(lookup); }
 
 const TPictureFormat* TPicture::FindFileFormat(const QString& extension) {
-    const QString ext = Normalised(extension);
-    for (const TPictureFormat& f : Registry())
-        if (f.extension.compare(ext, Qt::CaseInsensitive) == 0) return &f;
-    return nullptr;
+    return Lookup().find ? Lookup().find(Normalised(extension)) : nullptr;
 }
 
-std::vector<TPictureFormat> TPicture::FileFormats() { return Registry(); }
+std::vector<TPictureFormat> TPicture::FileFormats() {
+    return Lookup().all ? Lookup().all() : std::vector<TPictureFormat>{};
+}
 
 std::unique_ptr<TGraphic> TPicture::CreateGraphic(const QString& extension) {
     const TPictureFormat* f = FindFileFormat(extension);

@@ -1,6 +1,6 @@
 #pragma once
-// The abstract picture class and the picture registry: each picture class registers the file
-// extensions it reads, with a description for the file dialogs' type lists and a factory.
+// The abstract picture class and the lookup of picture classes by file extension. The classes
+// belong to the file formats of the icon layer, which keeps them and answers the lookup.
 #include "platform/Exception.h"
 #include <QString>
 #include <functional>
@@ -57,13 +57,18 @@ struct TPictureFormat {
     TGraphicFactory factory;
 };
 
-// The process-wide picture registry.
+// Picture classes by file extension. The file-format registry (iconformats/fileformats.h) holds
+// them, one format entry each; being a layer above, it installs itself here once it is filled.
+// Until then no class is known.
 class TPicture {
 public:
-    // A later registration of the same extension replaces the earlier one.
-    static void RegisterFileFormat(const QString& extension, const QString& description,
-                                   TGraphicFactory factory);
-    static void UnregisterFileFormat(const QString& extension);
+    struct TLookup {
+        // nullptr when no class reads the extension (given without the dot).
+        std::function<const TPictureFormat*(const QString& extension)> find;
+        std::function<std::vector<TPictureFormat>()> all;
+    };
+    static void SetLookup(TLookup lookup);
+
     // nullptr when no class reads the extension (given with or without the dot).
     static const TPictureFormat* FindFileFormat(const QString& extension);
     static std::vector<TPictureFormat> FileFormats();

@@ -142,30 +142,22 @@ bool ImportPictureKind(TAdvancedIcon& target, int limit, TFileKind kind, const Q
         }
         return true;
     }
+    // Pictures read at their own size: animations frame by frame, large ones after the size question.
+    const TFileFormat* format = FileFormatOfKind(kind);
+    if (!format || !format->AddImages)
+        return false;
+    if (format->IsAnimated && format->AddFrames && format->IsAnimated(fileName)) {
+        format->AddFrames(fileName, target);
+        return true;
+    }
     int width = 0, height = 0;
     const int before = target.Images().Count();
-    switch (kind) {
-    case fkGif:
-        if (IsAnimatedGif(fileName)) {
-            AddAnimatedGifFrames(fileName, target);
-            return true;
-        }
-        AddGifImage(target, fileName, false, width, height);
-        if (target.Images().Count() == before && width > 0 && height > 0 &&
-            AskSize(q, caption, width, height, size, outcome))
-            AddGifImageResized(target, fileName, size.Width, size.Height, size.KeepAspect, PictureAlphaThreshold,
-                               size.Filter);
-        return true;
-    case fkPsd:
-        AddPsdImage(target, fileName, false, width, height);
-        if (target.Images().Count() == before && width > 0 && height > 0 &&
-            AskSize(q, caption, width, height, size, outcome))
-            AddPsdImageResized(target, fileName, size.Width, size.Height, size.KeepAspect, PictureAlphaThreshold,
-                               size.Filter);
-        return true;
-    default:
-        return false;
-    }
+    format->AddImages(fileName, target, false, width, height);
+    if (target.Images().Count() == before && width > 0 && height > 0 && format->AddImagesResized &&
+        AskSize(q, caption, width, height, size, outcome))
+        format->AddImagesResized(fileName, target, size.Width, size.Height, size.KeepAspect, PictureAlphaThreshold,
+                                 size.Filter);
+    return true;
 }
 
 // Any other kind: the picture readers by extension, the size question for large pictures.

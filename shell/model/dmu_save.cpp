@@ -86,19 +86,6 @@ void FlattenTo24(const TSubIcon& image, TBitmap& target, TColor background)
     target.SetPixelFormat(pf24bit);
 }
 
-uint32_t FirstHotSpot(const TAdvancedIcon& icon)
-{
-    if (icon.Images().Count() == 0)
-        return 0;
-    const TSubIcon* first = icon.Images().Get(0);
-    return uint32_t(uint16_t(first->CursorHotSpotY())) << 16 | uint16_t(first->CursorHotSpotX());
-}
-
-bool AskHotSpot(uint32_t& hotSpot)
-{
-    return AskHotSpotQuestion ? AskHotSpotQuestion(hotSpot) : true;
-}
-
 [[noreturn]] void RefuseExt(const QString& fileName)
 {
     throw Exception(MsgText(kMsgUnknownFileFormat) + QStringLiteral(": ") + fileName);
@@ -120,15 +107,15 @@ bool SaveCommon(const QString& ext, const TAdvancedIcon& work, const TSubIcon& i
     return true;
 }
 
-// The XBM row: the hot spot of the first image, or the answer to the question; false when the
-// question was cancelled.
-bool SaveXbm(const TAdvancedIcon& work, bool ask, const QString& fileName)
+// Formats writing the whole document by its kind; nothing written and the name cleared when a
+// hot-spot question was cancelled.
+void SaveDocument(const TAdvancedIcon& work, const TDocumentSave& save, QString& fileName)
 {
-    uint32_t hotSpot = FirstHotSpot(work);
-    if (ask && !AskHotSpot(hotSpot))
-        return false;
-    SaveIconAsXbm(work, LargestImageIndex(work), int32_t(hotSpot), fileName);
-    return true;
+    const TFileFormat* format = FileFormatSavingDocument(save.Ext);
+    if (!format)
+        RefuseExt(fileName);
+    if (!format->WriteDocument(work, save, fileName))
+        fileName.clear();
 }
 
 } // namespace
@@ -157,29 +144,9 @@ void SaveIconAsFormat(const TAdvancedIcon* icon, const TSubIcon* image, const QS
     fileName = SaveTargetName(fileName, e);
     if (SaveCommon(e, *work, chosen, fileName))
         return;
-    if (e == u"ico") {
-        work->SaveToFile(fileName);
-    } else if (e == u"rc") {
-        work->SaveToRCFile(fileName, resourceName);
-    } else if (e == u"cur") {
-        if (askHotSpot) {
-            uint32_t hotSpot = FirstHotSpot(*work);
-            if (!AskHotSpot(hotSpot)) {
-                fileName.clear();
-                return;
-            }
-            work->SaveToCursorFileWithHotSpot(fileName, hotSpot);
-        } else {
-            TAdvancedCursor cursor;
-            cursor.Assign(&*work);
-            cursor.SaveToCursorFile(fileName);
-        }
-    } else if (e == u"xbm") {
-        if (!SaveXbm(*work, askHotSpot, fileName))
-            fileName.clear();
-    } else {
-        RefuseExt(fileName);
-    }
+    SaveDocument(*work, {.Ext = e, .AskHotSpot = askHotSpot, .ResourceName = resourceName,
+                         .AskHotSpotQuestion = AskHotSpotQuestion},
+                 fileName);
 }
 
 void SaveCursorAsFormat(const TAdvancedIcon* cursor, const TSubIcon* image, const QString& ext,
@@ -191,16 +158,10 @@ void SaveCursorAsFormat(const TAdvancedIcon* cursor, const TSubIcon* image, cons
     fileName = SaveTargetName(fileName, e);
     if (SaveCommon(e, *work, chosen, fileName))
         return;
-    if (e == u"ico" || e == u"cur") {
-        work->SaveToCursorFile(fileName);
-    } else if (e == u"rc") {
-        work->SaveToCursorRCFile(fileName, resourceName);
-    } else if (e == u"xbm") {
-        if (!SaveXbm(*work, true, fileName))
-            fileName.clear();
-    } else {
-        RefuseExt(fileName);
-    }
+    // Cursors ask for the hot spot of an X bitmap always.
+    SaveDocument(*work, {.Ext = e, .Cursor = true, .AskHotSpot = true, .ResourceName = resourceName,
+                         .AskHotSpotQuestion = AskHotSpotQuestion},
+                 fileName);
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include "shell/model/Settings.h"
 #include "canvasui/scratchfiles.h"
 #include "support/GuiApp.h"
+#include "support/Oracle.h"
 
 #include <QDialog>
 #include <QFile>
@@ -94,6 +95,26 @@ TEST_F(PalDialog, PreviewByKindOfFile)
     for (int i = 0; i < 3; ++i) {
         const int under = int(panel >> (8 * i) & 0xFF);
         EXPECT_NEAR(p[2 - i], (source[i] * 128 + under * 127) / 255.0, 1.0) << i;
+    }
+}
+
+// Files whose format keeps a palette show its colours; others show as pictures.
+TEST_F(PalDialog, SwatchesForFormatsKeepingAPalette)
+{
+    const struct {
+        const char* name;
+        bool swatches;
+    } cases[] = {{"four.gif", true}, {"four.png", true}, {"four.jpg", false}, {"four.tga", false}};
+    TOpenPalDialog dialog;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QLatin1String(c.name));
+        ASSERT_TRUE(test::RunOracle(QStringLiteral("convert-im6.q16"),
+                                    {"-size", "8x8", "xc:red", "xc:blue", "+append", "-type", "Palette", path},
+                                    "imagemagick-6.q16"));
+        dialog.UpdatePreview(path);
+        EXPECT_EQ(dialog.PictureLabel->text().endsWith(QLatin1String(" colors")), c.swatches)
+            << dialog.PictureLabel->text().toStdString();
     }
 }
 

@@ -1,6 +1,7 @@
 // A format registered at start with only its signature, reader and writer reaches the user by
 // every road a file takes: File > Open, Import, Add File(s) to a library, Import Image, the Open
-// dialogs' preview, the icon-uniting sources and Save As.
+// dialogs' preview, the icon-uniting sources, the icon-adjusting window and Save As, its type
+// offered in the Save dialog's list.
 #include "MainHarness.h"
 
 #include "editors/model/uIcon_import.h"
@@ -16,12 +17,18 @@
 #include "shell/model/dmu_save.h"
 #include "dialogs/model/icodlg_preview.h"
 #include "dialogs/impimg.h"
+#include "dialogs/upfMAIN.h"
+#include "shell/dmu.h"
 #include "dialogs/model/uunitefilestoicon_model.h"
 #include "support/GuiApp.h"
 #include "support/Oracle.h"
 #include "support/Row32.h"
 
+#include <QAction>
+#include <QFileDialog>
 #include <QTemporaryDir>
+
+#include "ui_fmupfMain.h"
 
 #include <gtest/gtest.h>
 
@@ -222,6 +229,86 @@ TEST_F(FormatRoads, SaveAsWritesTheFormat)
     UnregisterFileFormat(kName);
     QString again = dir_.filePath("again");
     EXPECT_THROW(SaveIconAsFormat(&icon, nullptr, kExt, QString(), false, again), Exception);
+}
+
+// A format writing whole documents is told the kind of document and whether to ask for a hot
+// spot, and is offered in the Save dialog's list at its place.
+TEST_F(FormatRoads, DocumentWriterIsToldTheKindOfDocument)
+{
+    const QString name = QStringLiteral("Test documents");
+    QStringList calls;
+    TFileFormat format;
+    format.Name = name;
+    format.SaveTypes = {{99, QStringLiteral("Test documents (*.gdoc)"), QStringLiteral("gdoc")}};
+    format.WriteDocument = [&](const TAdvancedIcon& work, const TDocumentSave& save, const QString& path) {
+        calls << QStringLiteral("%1 cursor=%2 ask=%3 %4").arg(save.Ext).arg(save.Cursor).arg(save.AskHotSpot).arg(save.ResourceName);
+        test::WriteWholeFile(path, QByteArray::number(work.Images().Count()));
+        return true;
+    };
+    RegisterFileFormat(std::move(format));
+    EXPECT_TRUE(IconSaveFilterText().contains(QStringLiteral("|*.icpr|Test documents (*.gdoc)|*.gdoc|")))
+        << IconSaveFilterText().toStdString();
+
+    TAdvancedIcon icon;
+    icon.Images().AddBitmap(picture_, nullptr, 0);
+    QString iconFile = dir_.filePath("icon"), cursorFile = dir_.filePath("cursor");
+    SaveIconAsFormat(&icon, nullptr, QStringLiteral("GDOC"), QStringLiteral("R1"), false, iconFile);
+    SaveCursorAsFormat(&icon, nullptr, QStringLiteral("gdoc"), QStringLiteral("R2"), cursorFile);
+    UnregisterFileFormat(name);
+    EXPECT_EQ(calls, (QStringList{"gdoc cursor=0 ask=0 R1", "gdoc cursor=1 ask=1 R2"}));
+    EXPECT_EQ(test::ReadWholeFile(iconFile), QByteArray("1"));
+    EXPECT_EQ(cursorFile, dir_.filePath("cursor.gdoc"));
+}
+
+// File > Make Icon from Image shows the picture in the icon-adjusting window.
+TEST_F(FormatRoads, MakeIconShowsThePictureInTheAdjustingWindow)
+{
+    test::MainWithEditors m;
+    bool shown = false;
+    m.main->DialogRunner = [&](QDialog& d) {
+        auto* adjust = dynamic_cast<TfmupfMain*>(&d);
+        EXPECT_TRUE(adjust);
+        if (adjust) {
+            shown = true;
+            EXPECT_TRUE(adjust->ui->lbError->text().isEmpty()) << adjust->ui->lbError->text().toStdString();
+            EXPECT_TRUE(adjust->ui->img->Picture());
+            if (adjust->ui->img->Picture())
+                ExpectPixels(*adjust->ui->img->Picture());
+            adjust->Action("aFileExit")->trigger();
+        }
+        return int(QDialog::Rejected);
+    };
+    dm->OpenImageDialog->Runner = [&](QDialog& d) {
+        static_cast<QFileDialog&>(d).selectFile(path_);
+        return int(QDialog::Accepted);
+    };
+    m.Trigger("aFileMakeIcon");
+    dm->OpenImageDialog->Runner = {};
+    EXPECT_TRUE(shown);
+    delete fmupfMain.data();
+}
+
+// The editor's Save As offers the format in its dialog's list, and picking it writes the file.
+TEST_F(FormatRoads, SaveDialogOffersTheFormat)
+{
+    test::MainWithEditors m;
+    TfmIconOrAni* editor = m.Open(path_);
+    ASSERT_TRUE(editor);
+    const QString saved = dir_.filePath("saved");
+    QStringList offered;
+    dm->SaveIconDialog->Runner = [&](QDialog& d) {
+        auto& dialog = static_cast<QFileDialog&>(d);
+        offered = dialog.nameFilters();
+        for (const QString& f : offered)
+            if (f.contains("*." + kExt))
+                dialog.selectNameFilter(f);
+        dialog.selectFile(saved);
+        return int(QDialog::Accepted);
+    };
+    m.Trigger("aFileSaveAs");
+    dm->SaveIconDialog->Runner = {};
+    EXPECT_FALSE(offered.filter(kName + " (*." + kExt + ")").isEmpty()) << offered.join(u'|').toStdString();
+    EXPECT_EQ(test::ReadWholeFile(saved + "." + kExt), Encode(picture_));
 }
 
 } // namespace

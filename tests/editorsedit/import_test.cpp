@@ -98,6 +98,39 @@ TEST(EditorImport, LargePngIsAskedAboutBeforeItIsDecoded)
     EXPECT_EQ(project.Icon().Images().Count(), 0);
 }
 
+// Pictures read at their own size (GIF, PSD): a large one is asked about and added at the size
+// answered, a small one added as it is; a GIF of several frames adds every frame.
+TEST(EditorImport, GifAndPsdPicturesByTheirSize)
+{
+    QTemporaryDir dir;
+    const struct {
+        const char* name;
+        QStringList args;
+        int asked; // the side asked about, 0 when none
+        int images;
+        int width;
+    } cases[] = {
+        {"large.gif", {"-size", "300x300", "xc:orange"}, 300, 1, 40},
+        {"small.gif", {"-size", "24x24", "xc:orange"}, 0, 1, 24},
+        {"frames.gif", {"-size", "16x16", "xc:orange", "xc:blue", "xc:green"}, 0, 3, 16},
+        {"large.psd", {"-size", "300x300", "xc:orange"}, 300, 1, 40},
+        {"small.psd", {"-size", "24x24", "xc:orange"}, 0, 1, 24},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QLatin1String(c.name));
+        ASSERT_TRUE(RunOracle(QStringLiteral("convert-im6.q16"), QStringList(c.args) << path, "imagemagick-6.q16"));
+        SizeQuestions sq;
+        sq.answerW = sq.answerH = 40;
+        TIconProject project;
+        const TImportOutcome o = ImportFile(project, TEditorType::Icon, QStringLiteral("c"), path, -1, sq.q);
+        EXPECT_EQ(o.Result, ImportOk);
+        EXPECT_EQ(sq.asked, c.asked ? QStringList{QStringLiteral("c %1x%1").arg(c.asked)} : QStringList());
+        ASSERT_EQ(project.Icon().Images().Count(), c.images);
+        EXPECT_EQ(project.Icon().Images()[0]->GetWidth(), c.width);
+    }
+}
+
 TEST(EditorImport, A256PictureIsAddedDirectlyExceptInTheAnimationEditor)
 {
     QTemporaryDir dir;

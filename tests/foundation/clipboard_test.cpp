@@ -1,4 +1,5 @@
 #include "foundation/RusClipbrd.h"
+#include "iconformats/fileformats.h"
 #include "platform/Streams.h"
 #include "platform/TBitmap.h"
 #include "platform/TBitmapQt.h"
@@ -193,8 +194,8 @@ public:
 
 TEST_F(ClipboardTest, PictureFromFirstRegisteredFormat)
 {
-    TPicture::RegisterFileFormat(QStringLiteral("webp"), QStringLiteral("test"),
-                                 [] { return std::make_unique<TBytesGraphic>(); });
+    RegisterPictureClass(QStringLiteral("WebP for the test"), QStringLiteral("webp"), QStringLiteral("test"),
+                         [] { return std::make_unique<TBytesGraphic>(); });
     TRusClipboard& clip = RusClipboard();
     std::unique_ptr<TGraphic> picture;
 
@@ -214,7 +215,8 @@ TEST_F(ClipboardTest, PictureFromFirstRegisteredFormat)
     auto* graphic = dynamic_cast<TBytesGraphic*>(picture.get());
     ASSERT_NE(graphic, nullptr);
     EXPECT_EQ(graphic->bytes, QByteArray("webp bytes"));
-    TPicture::UnregisterFileFormat(QStringLiteral("webp"));
+    UnregisterPictureClass(QStringLiteral("webp"));
+    UnregisterFileFormat(QStringLiteral("WebP for the test"));
 }
 
 TEST_F(ClipboardTest, BitmapRoundTrip)

@@ -3,6 +3,9 @@
 #include "iconformats/fileformats.h"
 
 #include "iconformats/iconproject.h"
+#include "iconformats/pictureclasses.h"
+#include "platform/JpegImage.h"
+#include "platform/Streams.h"
 #include "pillow_pixels.h"
 #include "support/Oracle.h"
 #include "support/SolidIcon.h"
@@ -102,6 +105,108 @@ TEST(FileFormats, UnknownExtensionsHaveNoWriter)
 {
     for (const char* ext : {"ico", "cur", "ani", "rc", "xbm", "", "pngx"})
         EXPECT_EQ(FileFormatWriting(QString::fromLatin1(ext)), nullptr) << ext;
+}
+
+} // namespace
+
+namespace {
+
+// Picture classes join the entry of their format, so that a format's extensions, readers and
+// writers are found in one place.
+TEST(FileFormats, PictureClassesSitInTheirFormatsEntries)
+{
+    const std::map<QString, QString> formatOf = {
+        {"ico", "Windows icon or cursor"}, {"cur", "Windows icon or cursor"}, {"ani", "Animated cursor"},
+        {"bmp", "Windows bitmap"}, {"gif", "GIF"}, {"jpg", "JPEG"}, {"jpeg", "JPEG"}, {"jp2", "JPEG 2000"},
+        {"wmf", "Metafile"}, {"emf", "Metafile"}, {"pcx", "PCX"}, {"png", "PNG"}, {"icpr", "Icon project"},
+        {"psd", "Photoshop image"}, {"pdd", "Photoshop image"}, {"tga", "Targa"}, {"tif", "TIFF"},
+        {"tiff", "TIFF"}, {"wbmp", "Wireless bitmap"}, {"xpm", "X pixmap"}, {"xbm", "X bitmap"},
+    };
+    for (const auto& [ext, name] : formatOf) {
+        SCOPED_TRACE(ext.toStdString());
+        const TPictureFormat* picture = TPicture::FindFileFormat(ext.toUpper());
+        ASSERT_NE(picture, nullptr);
+        const TFileFormat* owner = nullptr;
+        for (const TFileFormat& f : FileFormats())
+            for (const TPictureFormat& p : f.Pictures)
+                if (&p == picture)
+                    owner = &f;
+        ASSERT_NE(owner, nullptr);
+        EXPECT_EQ(owner->Name, name);
+    }
+    // Every class the platform's lookup knows is one of an entry's.
+    size_t held = 0;
+    for (const TFileFormat& f : FileFormats())
+        held += f.Pictures.size();
+    EXPECT_EQ(TPicture::FileFormats().size(), held);
+}
+
+// A later registration of an extension replaces the earlier one, whichever entry held it.
+TEST(FileFormats, PictureClassRegisteredAgainReplacesTheEarlier)
+{
+    const QString name = QStringLiteral("Another PNG reader");
+    RegisterPictureClass(name, QStringLiteral(".png"), QStringLiteral("test"), [] { return std::make_unique<TJPEGImage>(); });
+    ASSERT_NE(TPicture::CreateGraphic(QStringLiteral("PNG")), nullptr);
+    EXPECT_EQ(TPicture::CreateGraphic(QStringLiteral("PNG"))->ClassName(), "TJPEGImage");
+    EXPECT_EQ(FileFormatOfKind(fkPng)->Pictures.size(), 0u);
+    UnregisterFileFormat(name);
+    EXPECT_EQ(TPicture::CreateGraphic(QStringLiteral("png")), nullptr);
+    RegisterPngPictures();
+    EXPECT_EQ(TPicture::CreateGraphic(QStringLiteral("png"))->ClassName(), "TPNGImage");
+}
+
+// Content without a name is read by the class its head's signature names; heads that only start
+// like a format still go to that format's class, which names the fault.
+TEST(FileFormats, ContentIsReadByTheClassOfItsSignature)
+{
+    const struct {
+        QByteArray head;
+        const char* className; // nullptr: no class of ours, Qt's readers are tried
+    } cases[] = {
+        {QByteArray("\xFF\xD8\xFF\xE0", 4), "TJPEGImage"},
+        {QByteArray("\xFF\xD8\xFF\xC4", 4), "TJPEGImage"},
+        {QByteArray("\xFF\xD8", 2), "TJPEGImage"},
+        {QByteArray("\x89PNG\r\n\x1A\n", 8), "TPNGImage"},
+        {QByteArray("\x89PNGxxxx", 8), "TPNGImage"},
+        {QByteArray("8BPS\0\1", 6), "TPSDImage"},
+        {QByteArray("8BPS\0\2", 6), "TPSDImage"},
+        {QByteArray("II*\0", 4), "TTIFFImage"},
+        {QByteArray("II*\1", 4), "TTIFFImage"},
+        {QByteArray("MM\0*", 4), "TTIFFImage"},
+        {QByteArray("MM\0+", 4), nullptr},
+        {QByteArray("IIxx", 4), nullptr},
+        {QByteArray("BM", 2), "TBitmapFix32"},
+        {QByteArray("GIF89a", 6), nullptr},
+        {QByteArray("\xFF", 1), nullptr},
+        {QByteArray(), nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.head.toHex().toStdString());
+        // The content sits after other bytes, as in a stream handed on midway.
+        TMemoryStream stream(QByteArray("ahead") + c.head + QByteArray(40, 'z'));
+        if (c.head.isEmpty())
+            stream.SetSize(5);
+        stream.SetPosition(5);
+        const std::unique_ptr<TGraphic> graphic = PictureClassForContent(stream);
+        EXPECT_EQ(stream.Position(), 5);
+        EXPECT_EQ(graphic ? graphic->ClassName() : QString(), c.className ? QString::fromLatin1(c.className) : QString());
+    }
+}
+
+// Heads that only start like a format are detected as they always were: unknown.
+TEST(FileFormats, HeadsThatOnlyStartLikeAFormatStayUnknown)
+{
+    QTemporaryDir dir;
+    for (const QByteArray& head : {QByteArray("\xFF\xD8\x00\x00", 4), QByteArray("\x89PNGxxxx", 8), QByteArray("II*\1", 4),
+                                   QByteArray("IIxx", 4), QByteArray("MMxx", 4), QByteArray("8BPS\0\2", 6)}) {
+        SCOPED_TRACE(head.toHex().toStdString());
+        const QString path = dir.filePath("f.bin");
+        WriteWholeFile(path, head + QByteArray(200, '\0'));
+        TFileKind kind = fkJpeg;
+        int sub = -1;
+        DetectFileKind(path, kind, sub);
+        EXPECT_EQ(kind, fkUnknown);
+    }
 }
 
 } // namespace

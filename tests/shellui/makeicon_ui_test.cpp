@@ -66,6 +66,48 @@ int Close(QDialog& d, const char* action)
     return d.result();
 }
 
+// Photoshop files and X pixmaps, written by ImageMagick, show at their size; a Photoshop file
+// of one layer shows that layer with its transparency.
+TEST(AdjustingWindow, PhotoshopAndPixmapPictures)
+{
+    test::EnsureGuiApp();
+    QTemporaryDir dir;
+    const struct {
+        const char* name;
+        QStringList args;
+        int width, height;
+        bool alpha;
+        bool redLayer = false; // the layer, red at 9,7, not the white merged image
+    } cases[] = {
+        {"flat.psd", {"-size", "20x10", "xc:orange"}, 20, 10, false},
+        // A white merged image over one red layer: the layer is what shows.
+        {"layer.psd", {"-size", "30x20", "xc:white", "(", "-size", "10x8", "xc:red", "-repage", "+5+4", ")"}, 30, 20, false, true},
+        // Our X pixmap reader gives 32 bits.
+        {"pixmap.xpm", {"-size", "12x6", "xc:blue"}, 12, 6, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QLatin1String(c.name));
+        ASSERT_TRUE(test::RunOracle(QStringLiteral("convert-im6.q16"), QStringList(c.args) << path, "imagemagick-6.q16"));
+        TAdvancedIcon icon;
+        ExecuteIconAdjusting(path, icon, [&](QDialog& d) {
+            auto& w = Window(d);
+            EXPECT_TRUE(w.ui->lbError->text().isEmpty()) << w.ui->lbError->text().toStdString();
+            EXPECT_TRUE(w.ui->img->Picture());
+            if (w.ui->img->Picture()) {
+                EXPECT_EQ(w.ui->img->Picture()->Width(), c.width);
+                EXPECT_EQ(w.ui->img->Picture()->Height(), c.height);
+                EXPECT_EQ(w.ui->img->HasAlpha(), c.alpha);
+                if (c.redLayer)
+                    EXPECT_EQ(GetPixel32(*w.ui->img->Picture(), 9, 7) & 0xFFFFFFu, 0xFF0000u);
+            }
+            return Close(d, "aFileExit");
+        });
+        // The window is kept between uses: each case, and the next test, starts with a fresh one.
+        delete fmupfMain.data();
+    }
+}
+
 TEST(AdjustingWindow, SamePathKeepsPictureAndChoicesAnotherReplaces)
 {
     test::EnsureGuiApp();
