@@ -123,7 +123,7 @@ TEST(EditorImport, GifAndPsdPicturesByTheirSize)
         SizeQuestions sq;
         sq.answerW = sq.answerH = 40;
         TIconProject project;
-        const TImportOutcome o = ImportFile(project, TEditorType::Icon, QStringLiteral("c"), path, -1, sq.q);
+        const TImportOutcome o = ImportFile(project, TDocumentKind::Icon, QStringLiteral("c"), path, -1, sq.q);
         EXPECT_EQ(o.Result, ImportOk);
         EXPECT_EQ(sq.asked, c.asked ? QStringList{QStringLiteral("c %1x%1").arg(c.asked)} : QStringList());
         ASSERT_EQ(project.Icon().Images().Count(), c.images);
