@@ -66,8 +66,8 @@ const char* ColumnAt(int x, bool right)
     static const std::vector<std::string> scripts = [] {
         std::vector<std::string> out;
         for (int i = 0; i < 64; ++i) {
-            const std::string x = std::to_string(i % 32), button = i < 32 ? "" : " right";
-            out.push_back("mode 4\ndown " + x + " 0" + button + "\nmove " + x + " 15" + button + "\nup " + x + " 15" + button);
+            const std::string at = std::to_string(i % 32), button = i < 32 ? "" : " right";
+            out.push_back("mode 4\ndown " + at + " 0" + button + "\nmove " + at + " 15" + button + "\nup " + at + " 15" + button);
         }
         return out;
     }();
