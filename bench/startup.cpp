@@ -2,7 +2,8 @@
 // bench/ten_icon.h on its command line, GLINT_REPORT_SHOWN set) beside a bare Qt widgets window
 // (bench/peer/bare_window.cpp: menu bar, toolbar, the same icon's images through Qt's reader)
 // started the same way, alternately, each timed from launch until it reports its window painted
-// with the icon shown (ours: its canvas painted). Before timing, both must report the same images.
+// with the icon shown (ours: its canvas painted). Before timing, both must report the same images:
+// their count, sizes and a digest of their pixels.
 // The library open does the same with a 200-group library: until the filled grid is painted.
 // Counters: the median milliseconds of each side and their ratio (goal: at most 1.5).
 #include "bench/icon_dll.h"

@@ -1,6 +1,7 @@
 // The snapshot undo list.
 #include "iconformats/aundo.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <mutex>
 #include <utility>
@@ -96,10 +97,48 @@ void TUndoList::ReserveSnapshot(TMemoryStream& stream, int64_t bytes) {
     stream.Reserve(bytes);
 }
 
+void TUndoList::ReserveSnapshot(QByteArray& bytes, int64_t size) {
+    if (bytes.isNull() || !bytes.isDetached() || !BlockFits(bytes.capacity(), size)) {
+        QByteArray block = size > 0 ? KeptBlocks().Take(size) : QByteArray();
+        if (!bytes.isNull()) KeptBlocks().Keep(std::move(bytes));
+        bytes = std::move(block);
+    }
+    if (!bytes.isNull()) bytes.resize(0);
+    if (size > bytes.capacity()) bytes.reserve(qsizetype(size));
+}
+
+void TUndoList::WriteState(QByteArray& bytes, int value1, int value2) {
+    // The dropped memory goes to ReserveSnapshot; what SaveState did not take of it is kept for
+    // later snapshots.
+    dropped_ = std::exchange(bytes, QByteArray());
+    const auto keepDropped = [this] {
+        if (!dropped_.isNull()) KeptBlocks().Keep(std::exchange(dropped_, QByteArray()));
+    };
+    TMemoryStream stream;
+    try {
+        SaveState(stream, value1, value2);
+    } catch (...) {
+        keepDropped();
+        throw;
+    }
+    keepDropped();
+    bytes = stream.TakeBytes();
+}
+
+void TUndoList::DropFrom(int index) {
+    for (int i = index; i < count_; ++i) {
+        TUndoSnapshot& s = At(i);
+        s.caption = QString();
+        s.bytes = TSnapshotBytes();
+    }
+    count_ = std::max(index, 0);
+}
+
 void TUndoList::Clear() {
     const int away = std::abs(StepsFromSaved());
     position_ = top_ = changes_ = 0;
-    snapshots_.clear();
+    slots_.clear();
+    first_ = count_ = 0;
     savedAt_ = 0;
     savedAside_ = away;
 }
@@ -129,39 +168,48 @@ bool TUndoList::CanRedo() const { return position_ >= 0 && position_ < top_ && p
 void TUndoList::Push(const QString& caption, int value1, int value2) {
     if (position_ >= 0 && position_ < Count()) {
         DroppingFromPosition();
-        snapshots_.erase(snapshots_.begin() + position_, snapshots_.end());
+        DropFrom(position_);
     }
+    // The new snapshot is written into the memory of the one it drops, when at capacity.
+    QByteArray bytes;
     if (Count() >= capacity_ && Count() > 0) {
-        dropped_ = std::exchange(snapshots_.front().bytes.Bytes(), QByteArray());
-        snapshots_.erase(snapshots_.begin());
+        TUndoSnapshot& oldest = At(0);
+        bytes = std::exchange(oldest.bytes.Bytes(), QByteArray());
+        oldest.caption = QString();
+        first_ = first_ + 1 == int(slots_.size()) ? 0 : first_ + 1;
+        --count_;
         --savedAt_; // the positions count from the oldest kept
     }
-    // What SaveState did not take of the dropped memory is kept for later snapshots.
-    const auto keepDropped = [this] {
-        if (!dropped_.isNull()) KeptBlocks().Keep(std::exchange(dropped_, QByteArray()));
-    };
-    TMemoryStream stream;
     try {
-        SaveState(stream, value1, value2);
+        WriteState(bytes, value1, value2);
     } catch (...) {
-        keepDropped();
+        if (!bytes.isNull()) KeptBlocks().Keep(std::move(bytes));
         throw;
     }
-    keepDropped();
-    snapshots_.push_back({caption, TSnapshotBytes(stream.TakeBytes())});
-    position_ = top_ = Count();
+    if (count_ == int(slots_.size())) {
+        // The ring grows only while it has not turned; one that has is put in order first.
+        if (first_ != 0) {
+            std::rotate(slots_.begin(), slots_.begin() + first_, slots_.end());
+            first_ = 0;
+        }
+        slots_.emplace_back();
+    }
+    TUndoSnapshot& slot = At(count_);
+    slot.caption = caption;
+    slot.bytes.Bytes() = std::move(bytes);
+    position_ = top_ = ++count_;
     ++changes_;
 }
 
 void TUndoList::DropNewest() {
-    if (snapshots_.empty() || position_ != Count()) return;
-    snapshots_.pop_back();
+    if (count_ == 0 || position_ != Count()) return;
+    DropFrom(count_ - 1);
     position_ = top_ = Count();
     --changes_;
 }
 
 void TUndoList::Restore(int index, bool& flag) {
-    TMemoryStream stream(snapshots_[size_t(index)].bytes.Bytes());
+    TMemoryStream stream(At(index).bytes.Bytes());
     flag = true;
     try {
         RestoreState(stream);
@@ -197,7 +245,7 @@ void TUndoList::DropRedo() {
     if (!CanRedo()) return;
     // The snapshot at the position is the present state; it and everything after it go.
     DroppingFromPosition();
-    snapshots_.erase(snapshots_.begin() + position_, snapshots_.end());
+    DropFrom(position_);
     position_ = top_ = Count();
 }
 
@@ -206,13 +254,13 @@ void TUndoList::SaveToStream(TStream& stream) const {
     stream.SetPosition(0);
     if (auto* memory = dynamic_cast<TMemoryStream*>(&stream)) {
         int64_t total = 6 * 4;
-        for (const TSnapshot& s : snapshots_) total += 4 + s.bytes.Bytes().size();
+        for (int i = 0; i < Count(); ++i) total += 4 + Snapshot(i).size();
         memory->Reserve(total);
     }
     for (int v : {position_, position_, top_, position_, changes_, Count()}) stream.WriteI32LE(v);
-    for (const TSnapshot& s : snapshots_) {
-        stream.WriteI32LE(int32_t(s.bytes.Bytes().size()));
-        stream.WriteBytes(s.bytes.Bytes());
+    for (int i = 0; i < Count(); ++i) {
+        stream.WriteI32LE(int32_t(Snapshot(i).size()));
+        stream.WriteBytes(Snapshot(i));
     }
 }
 
@@ -227,7 +275,8 @@ void TUndoList::TakeFrom(TUndoHistory& history) {
 }
 
 void TUndoList::LoadFromStream(TStream* stream) {
-    snapshots_.clear();
+    slots_.clear();
+    first_ = count_ = 0;
     if (!stream || stream->Size() == 0) return;
     stream->SetPosition(0);
     position_ = stream->ReadI32LE();
@@ -241,7 +290,8 @@ void TUndoList::LoadFromStream(TStream* stream) {
     for (int32_t i = 0; i < n; ++i) {
         const int32_t size = stream->ReadI32LE();
         if (size < 0) throw EReadError(QStringLiteral("Invalid stream format"));
-        snapshots_.push_back({QString(), TSnapshotBytes(stream->ReadBytes(size))});
+        slots_.push_back({QString(), TSnapshotBytes(stream->ReadBytes(size))});
+        count_ = int(slots_.size());
     }
     // The stream keeps no saved state: the counter says how far the last one lies back.
     savedAt_ = position_ - changes_;

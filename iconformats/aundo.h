@@ -46,7 +46,9 @@ public:
     }
     void Swap(TUndoHistory& other) noexcept
     {
-        snapshots_.swap(other.snapshots_);
+        slots_.swap(other.slots_);
+        std::swap(first_, other.first_);
+        std::swap(count_, other.count_);
         std::swap(position_, other.position_);
         std::swap(top_, other.top_);
         std::swap(changes_, other.changes_);
@@ -55,7 +57,20 @@ public:
     }
 
 protected:
-    std::vector<TUndoSnapshot> snapshots_;
+    // The snapshots, oldest first, in a ring: snapshot i is in slot (first_ + i) modulo the slots.
+    // A history at capacity drops its oldest by moving first_, not by moving every snapshot.
+    TUndoSnapshot& At(int i)
+    {
+        size_t j = size_t(first_) + size_t(i);
+        if (j >= slots_.size())
+            j -= slots_.size();
+        return slots_[j];
+    }
+    const TUndoSnapshot& At(int i) const { return const_cast<TUndoHistory*>(this)->At(i); }
+
+    std::vector<TUndoSnapshot> slots_;
+    int first_ = 0;
+    int count_ = 0;
     int position_ = 0;
     int top_ = 0;
     int changes_ = 0;
@@ -106,9 +121,9 @@ public:
     int StepsFromSaved() const;
     // The present state is the saved one.
     void MarkSaved();
-    int Count() const { return int(snapshots_.size()); }
-    const QString& Caption(int i) const { return snapshots_[size_t(i)].caption; }
-    const QByteArray& Snapshot(int i) const { return snapshots_[size_t(i)].bytes.Bytes(); }
+    int Count() const { return count_; }
+    const QString& Caption(int i) const { return At(i).caption; }
+    const QByteArray& Snapshot(int i) const { return At(i).bytes.Bytes(); }
     bool Undoing() const { return undoing_; }
     bool Redoing() const { return redoing_; }
 
@@ -123,6 +138,12 @@ protected:
     // Room for a state of the given size in the empty stream SaveState was given, from the
     // memory of a dropped snapshot when one fits: first the one this push drops, then the kept.
     void ReserveSnapshot(TMemoryStream& stream, int64_t bytes);
+    // The same for a subclass writing its state straight into the snapshot (WriteState): bytes
+    // end empty, with room for the size, in their own memory when it fits, else in kept memory.
+    static void ReserveSnapshot(QByteArray& bytes, int64_t size);
+    // Writes the present state into bytes, the new snapshot: empty, or the memory of the snapshot
+    // this push drops (null when none). By default through a stream given to SaveState.
+    virtual void WriteState(QByteArray& bytes, int value1, int value2);
     // Writes the present state into the empty stream.
     virtual void SaveState(TMemoryStream& stream, int value1, int value2) = 0;
     // Reads a state back; the stream stands at its start.
@@ -130,10 +151,9 @@ protected:
     // Forgets the snapshot just pushed, as if Push had not run (a step that failed half-way).
     void DropNewest();
     // A snapshot's bytes for a subclass that completes or rewrites what it stored.
-    QByteArray& SnapshotBytes(int i) { return snapshots_[size_t(i)].bytes.Bytes(); }
+    QByteArray& SnapshotBytes(int i) { return At(i).bytes.Bytes(); }
 
 private:
-    using TSnapshot = TUndoSnapshot;
     void Restore(int index, bool& flag);
 
     int capacity_ = DefaultCapacity;
@@ -144,6 +164,8 @@ private:
     QByteArray dropped_;
     // The snapshots from the position on are about to go.
     void DroppingFromPosition();
+    // Forgets the snapshots from index on; their memory is kept for later snapshots.
+    void DropFrom(int index);
 };
 
 } // namespace glint

@@ -6,6 +6,8 @@
 #include "libraries/ulib.h"
 #include "libraries/ulocalgrid.h"
 #include "platform/Heap.h"
+#include "graphics/agrutil.h"
+#include "platform/TBitmapQt.h"
 #include "shell/AppException.h"
 #include "shell/Main.h"
 #include "shell/Main_state.h"
@@ -20,9 +22,45 @@
 
 namespace {
 
+// FNV-1a over an image's pixels as premultiplied ARGB, the form they are painted in, from h on
+// (Qt's ICO reader gives premultiplied pixels, whose straight colour has lost precision).
+quint64 PixelDigest(const QImage& image, quint64 h)
+{
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < argb.height(); ++y) {
+        const QRgb* row = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        for (int x = 0; x < argb.width(); ++x) {
+            const QRgb p = row[x];
+            for (int b = 0; b < 4; ++b)
+                h = (h ^ ((p >> (8 * b)) & 0xFF)) * 0x100000001B3ull;
+        }
+    }
+    return h;
+}
+
+// An image as other readers give it: straight ARGB, opaque except where the AND mask is set.
+QImage Rgba(const glint::TSubIcon& image)
+{
+    glint::TBitmap colour, mask;
+    image.Render(nullptr, &colour, glint::ColorNone, &mask);
+    QImage out = glint::BitmapToQImage(colour).convertToFormat(QImage::Format_ARGB32);
+    if (colour.PixelFormat() == glint::pf32bit)
+        return out;
+    for (int y = 0; y < out.height(); ++y) {
+        QRgb* row = reinterpret_cast<QRgb*>(out.scanLine(y));
+        const uint8_t* m = y < mask.Height() ? mask.ScanLine(y) : nullptr;
+        for (int x = 0; x < out.width(); ++x) {
+            const bool transparent = m && x < mask.Width() && mask.PaletteColor((m[x >> 3] >> (7 - (x & 7))) & 1) != 0;
+            row[x] = transparent ? 0 : (row[x] | 0xFF000000u);
+        }
+    }
+    return out;
+}
+
 // Start-up measurement hook (GLINT_REPORT_SHOWN set): once the first document's canvas, or its
 // library grid holding items, has painted and the frame is out, prints "shown images=N
-// sizes=WxH,..." of an editor's images ("shown library items=N" for a library) and quits, so
+// sizes=WxH,... pixels=DIGEST" of an editor's images (PixelDigest of each in turn; "shown
+// library items=N" for a library) and quits, so
 // that a benchmark can time launch to the first frame that shows the file from outside.
 class TShownReporter : public QObject {
 public:
@@ -65,9 +103,12 @@ private:
         if (editor) {
             const glint::TSubIconList& images = editor->Icon().Images();
             count = images.Count();
-            for (int i = 0; i < count; ++i)
+            quint64 digest = 0xCBF29CE484222325ull;
+            for (int i = 0; i < count; ++i) {
                 sizes += QStringLiteral("%1%2x%3").arg(i ? "," : "").arg(images[i]->GetWidth()).arg(images[i]->GetHeight());
-            std::printf("shown images=%d sizes=%s\n", count, qPrintable(sizes));
+                digest = PixelDigest(Rgba(*images[i]), digest);
+            }
+            std::printf("shown images=%d sizes=%s pixels=%016llx\n", count, qPrintable(sizes), static_cast<unsigned long long>(digest));
         } else {
             const glint::TLibraryView* library = document->LibraryView();
             std::printf("shown library items=%d\n", library ? library->ItemCount() : 0);

@@ -289,7 +289,19 @@ void TfmMain::CreateWindowMenuItems()
 
 QAction* TfmMain::Action(const QString& name) const
 {
-    return findChild<QAction*>(name);
+    // Only the window's own children are kept: the search looks at them before any deeper
+    // object, and a later one goes after them, so a kept action is what the search would find
+    // while it lives under that name.
+    if (const auto kept = actionsByName_.constFind(name); kept != actionsByName_.cend()) {
+        QAction* action = kept->data();
+        if (action && action->parent() == this && action->objectName() == name)
+            return action;
+        actionsByName_.erase(kept);
+    }
+    QAction* action = findChild<QAction*>(name);
+    if (action && action->parent() == this)
+        actionsByName_.insert(name, action);
+    return action;
 }
 
 QMenu* TfmMain::Menu(const QString& name) const

@@ -8,6 +8,7 @@
 #include "shell/model/glyphlist.h"
 #include "shell/mainshared.h"
 
+#include <QHash>
 #include <QMainWindow>
 #include <QPointer>
 
@@ -211,6 +212,9 @@ private:
     bool activationQueued_ = false;
     bool idleRan_ = false;
     bool saveWinSize_ = true;
+    // The window's own actions found by name so far (a search by name walks every descendant,
+    // and a document's open looks its commands up by the hundred).
+    mutable QHash<QString, QPointer<QAction>> actionsByName_;
 };
 
 } // namespace glint

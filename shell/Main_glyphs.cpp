@@ -80,20 +80,22 @@ void TMainGlyphs::LoadToolbarImages(bool repaint)
     }
     if (strip.isEmpty())
         strip = GetAppDir() + QStringLiteral("buttons.png");
-    LoadImageStrip(strip, main_.il, &main_.ild, kGlyphBackground);
+    // Read once for the glyphs, the grey ones and the hot ones.
+    const QImage glyphs = ReadGlyphStrip(strip);
+    LoadImageStrip(glyphs, main_.il, &main_.ild, kGlyphBackground);
     DisabledImageList = main_.ild.Count() > 0 ? &main_.ild : nullptr;
-    LoadHotImageStrip(strip, main_.ilActive, kGlyphBackground, GetAppDir() + QStringLiteral("data/blue-bg-64.ico"));
+    LoadHotImageStrip(glyphs, main_.ilActive, kGlyphBackground, GetAppDir() + QStringLiteral("data/blue-bg-64.ico"));
     HotImageList = main_.ilActive.Count() > 0 ? &main_.ilActive : nullptr;
     main_.ilmenu.Width = main_.ilmenu.Height = 16;
     LoadImageStrip(GetAppDir() + QStringLiteral("menu.png"), main_.ilmenu, nullptr, kGlyphBackground);
     // Without a readable strip the toolbar shows the glyphs built into the program.
     if (main_.il.Count() == 0) {
         main_.ild.Clear();
-        LoadImageStrip(QStringLiteral(":/ILMAIN.png"), main_.il, &main_.ild, kGlyphBackground);
+        const QImage builtIn = ReadGlyphStrip(QStringLiteral(":/ILMAIN.png"));
+        LoadImageStrip(builtIn, main_.il, &main_.ild, kGlyphBackground);
         DisabledImageList = main_.ild.Count() > 0 ? &main_.ild : nullptr;
         main_.ilActive.Clear();
-        LoadHotImageStrip(QStringLiteral(":/ILMAIN.png"), main_.ilActive, kGlyphBackground,
-                          GetAppDir() + QStringLiteral("data/blue-bg-64.ico"));
+        LoadHotImageStrip(builtIn, main_.ilActive, kGlyphBackground, GetAppDir() + QStringLiteral("data/blue-bg-64.ico"));
         HotImageList = main_.ilActive.Count() > 0 ? &main_.ilActive : nullptr;
     }
     ApplyMenuImages();

@@ -147,14 +147,18 @@ static_assert(sizeof(TBand) == 4 * TBand::Values);
 // The band's rows lie one after the other in memory: the bitmaps are stored bottom-up.
 uint8_t* BandStart(TBitmap& b, const TBand& band) { return b.ScanLine(band.top + band.rows - 1); }
 
-void WriteBand(TMemoryStream& stream, TBitmap& image, TBitmap* mask, const TBand& band)
+// Writes the band's part (PartBytes) at the given place: its palette, its rows of image and mask.
+void PutBand(char* at, TBitmap& image, TBitmap* mask, const TBand& band)
 {
     const auto colors = image.ColorTable();
-    if (!colors.empty())
-        stream.WriteBuffer(colors.data(), int64_t(colors.size()) * 4);
-    stream.WriteBuffer(BandStart(image, band), int64_t(band.rows) * band.rowBytes);
+    if (!colors.empty()) {
+        std::memcpy(at, colors.data(), colors.size() * 4);
+        at += colors.size() * 4;
+    }
+    std::memcpy(at, BandStart(image, band), size_t(band.rows) * size_t(band.rowBytes));
+    at += size_t(band.rows) * size_t(band.rowBytes);
     if (band.maskRowBytes > 0)
-        stream.WriteBuffer(BandStart(*mask, band), int64_t(band.rows) * band.maskRowBytes);
+        std::memcpy(at, BandStart(*mask, band), size_t(band.rows) * size_t(band.maskRowBytes));
 }
 
 // The bitmaps a band belongs to: Image and Mask, or its layer (none when that is gone).
@@ -307,25 +311,19 @@ void TIconUndoList::CloseRows()
     if (!TBand::Is(newest))
         return;
     TBand band = TBand::Read(newest);
+    if (band.closed)
+        return;
     const TEditedBitmaps now = target_.Edited();
     TBitmap *image, *mask;
     BandTargets(band, now.Layers, now.Image, now.Mask, image, mask);
     // A band that no longer fits its bitmaps stays open: a redo to it then fails instead of
     // writing rows of another shape.
-    if (band.closed || !band.Fits(image, mask))
+    if (!band.Fits(image, mask))
         return;
     // Written in place, into the room the snapshot was given for both parts.
     const qsizetype open = newest.size();
-    TMemoryStream stream(std::move(newest));
-    stream.SetPosition(open);
-    try {
-        WriteBand(stream, *image, mask, band);
-    } catch (...) {
-        newest = stream.TakeBytes();
-        newest.truncate(open);
-        throw;
-    }
-    newest = stream.TakeBytes();
+    newest.resize(open + qsizetype(band.PartBytes()));
+    PutBand(newest.data() + open, *image, mask, band);
     band.closed = 1;
     std::memcpy(newest.data() + 4, &band, sizeof band);
 }
@@ -403,7 +401,7 @@ void TIconUndoList::MakeWhole()
             SnapshotBytes(i) = std::move(made[size_t(i)]);
 }
 
-void TIconUndoList::SaveState(TMemoryStream& stream, int, int)
+void TIconUndoList::WriteState(QByteArray& bytes, int value1, int value2)
 {
     const bool limited = std::exchange(limited_, false);
     // A step taken inside another one ends that one's band here.
@@ -414,12 +412,21 @@ void TIconUndoList::SaveState(TMemoryStream& stream, int, int)
         TBitmap& image = *now.Current;
         TBitmap* mask = now.Layers ? nullptr : now.Mask;
         const TBand band = TBand::Of(image, mask, top, rows, now.Layers ? now.Layers->GetLayer(now.Layer)->Id() : -1);
-        ReserveSnapshot(stream, TBand::Head + 2 * band.PartBytes());
-        stream.WriteI32LE(RowsTag);
-        stream.WriteBuffer(&band, sizeof band);
-        WriteBand(stream, image, mask, band);
+        // Straight into the snapshot, with room for the rows as the step leaves them (CloseRows).
+        ReserveSnapshot(bytes, TBand::Head + 2 * band.PartBytes());
+        bytes.resize(qsizetype(TBand::Head + band.PartBytes()));
+        char* at = bytes.data();
+        PutU32LE(reinterpret_cast<uint8_t*>(at), uint32_t(RowsTag));
+        std::memcpy(at + 4, &band, sizeof band);
+        PutBand(at + TBand::Head, image, mask, band);
         return;
     }
+    TUndoList::WriteState(bytes, value1, value2);
+}
+
+void TIconUndoList::SaveState(TMemoryStream& stream, int, int)
+{
+    const TEditedBitmaps now = target_.Edited();
     if (now.Layers) {
         WriteLayers(stream, *now.Layers, now.Layer);
         return;

@@ -117,6 +117,8 @@ public:
     bool HoldsRows() const;
 
 protected:
+    // A band straight into the snapshot; a whole state through SaveState.
+    void WriteState(QByteArray& bytes, int value1, int value2) override;
     void SaveState(TMemoryStream& stream, int value1, int value2) override;
     void RestoreState(TMemoryStream& stream) override;
 

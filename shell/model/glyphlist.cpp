@@ -110,11 +110,18 @@ QImage TGlyphList::DisabledLook(const QImage& cell)
     return MakeGrayGlyphs(cell);
 }
 
+QImage ReadGlyphStrip(const QString& fileName)
+{
+    return QFile::exists(fileName) ? ReadStrip(fileName) : QImage();
+}
+
 bool LoadImageStrip(const QString& fileName, TGlyphList& list, TGlyphList* disabled, TColor background)
 {
-    if (!QFile::exists(fileName))
-        return false;
-    const QImage strip = ReadStrip(fileName);
+    return LoadImageStrip(ReadGlyphStrip(fileName), list, disabled, background);
+}
+
+bool LoadImageStrip(const QImage& strip, TGlyphList& list, TGlyphList* disabled, TColor background)
+{
     if (!strip.isNull()) {
         const bool withAlpha = strip.hasAlphaChannel();
         list.AddMaskedStrip(withAlpha ? Compose(strip, background) : strip);
@@ -133,7 +140,12 @@ bool LoadImageStrip(const QString& fileName, TGlyphList& list, TGlyphList* disab
 void LoadHotImageStrip(const QString& fileName, TGlyphList& list, TColor background,
                        const QString& pictureFile)
 {
-    const QImage strip = ReadStrip(fileName).convertToFormat(QImage::Format_ARGB32);
+    LoadHotImageStrip(ReadStrip(fileName), list, background, pictureFile);
+}
+
+void LoadHotImageStrip(const QImage& given, TGlyphList& list, TColor background, const QString& pictureFile)
+{
+    const QImage strip = given.convertToFormat(QImage::Format_ARGB32);
     if (strip.isNull() || strip.height() == 0 || strip.width() < strip.height())
         return;
     const int side = strip.height();

@@ -41,5 +41,9 @@ bool LoadImageStrip(const QString& fileName, TGlyphList& list, TGlyphList* disab
 // or an icon without an image of the cell size, leaves the list empty.
 void LoadHotImageStrip(const QString& fileName, TGlyphList& list, TColor background,
                        const QString& pictureFile);
+// The same from a strip read once by ReadGlyphStrip, for a strip that gives both lists.
+QImage ReadGlyphStrip(const QString& fileName);
+bool LoadImageStrip(const QImage& strip, TGlyphList& list, TGlyphList* disabled, TColor background);
+void LoadHotImageStrip(const QImage& strip, TGlyphList& list, TColor background, const QString& pictureFile);
 
 } // namespace glint

@@ -1,7 +1,7 @@
 // Steps that change only some rows keep just those rows for undo. Walks through the history on
 // every depth check each undo and redo against the pixels the canvas showed at that point: strokes
 // at the image's edges, undo after redo, whole-image steps between row steps, a switch to another
-// image and back, and a new step after undo.
+// image and back, a new step after undo, and more steps than the history keeps.
 #include "ToolCanvas.h"
 
 #include "canvas/model/imageops.h"
@@ -24,6 +24,14 @@ TColor Ink(const TBitmap& image)
     return image.PaletteSize() > 0 ? image.PaletteColor(image.PaletteSize() - 1) & 0xFFFFFF : 0x123456;
 }
 TColor Other(const TBitmap& image) { return image.PaletteSize() > 0 ? image.PaletteColor(0) & 0xFFFFFF : 0x654321; }
+// A colour that is not Ink.
+TColor NotInk(const TBitmap& image)
+{
+    for (int i = 0; i < image.PaletteSize(); ++i)
+        if ((image.PaletteColor(i) & 0xFFFFFF) != Ink(image))
+            return image.PaletteColor(i) & 0xFFFFFF;
+    return 0x654321;
+}
 
 const char* const Fixtures[] = {"folder-music-16-1bit.ico", "folder-music-16-4bit.ico", "folder-32-8bit.ico",
                                 "edit-copy-24-24bit.ico", "folder-32-32bit.ico"};
@@ -52,6 +60,54 @@ const char* const Erase = "mode 18\nbrush 3\ndown 6 7\nmove 8 7\nup 8 7";
 const char* const Line = "mode 8\ndown 1 2\nmove 7 9\nup 7 9";
 const char* const Filled = "mode 11\ndown 3 1\nmove 12 5\nup 12 5";
 
+// A pencil run down column x (0 to 31, rows 0 to 15), with colour B when right.
+const char* ColumnAt(int x, bool right)
+{
+    static const std::vector<std::string> scripts = [] {
+        std::vector<std::string> out;
+        for (int i = 0; i < 64; ++i) {
+            const std::string at = std::to_string(i % 32), button = i < 32 ? "" : " right";
+            out.push_back("mode 4\ndown " + at + " 0" + button + "\nmove " + at + " 15" + button + "\nup " + at + " 15" + button);
+        }
+        return out;
+    }();
+    return scripts[size_t(x % 32 + (right ? 32 : 0))].c_str();
+}
+
+// More steps than the history keeps, so that it drops its oldest while it turns: column bands on
+// an image of this width, colour A over the first 16 columns, then B over them, with whole steps
+// (flips; the columns after one follow it to the other side) and image switches among them,
+// undone as far as it goes and redone.
+std::vector<Move> PastCapacity(int width)
+{
+    std::vector<Move> moves;
+    bool flipped = false;
+    const auto column = [&](int x, bool right) { return S(ColumnAt(flipped ? width - 1 - x : x, right)); };
+    for (int i = 0; i < 40; ++i) {
+        moves.push_back(column(i % 16, i / 16 % 2 == 1));
+        if (i == 4 || i == 13 || i == 22 || i == 30) {
+            moves.push_back(Flip);
+            flipped = !flipped;
+        }
+        if (i == 20 || i == 37)
+            moves.push_back(Away);
+    }
+    for (int i = 0; i < TUndoList::DefaultCapacity - 1; ++i) {
+        moves.push_back(Undo);
+        if (i == 12)
+            moves.push_back(Away);
+    }
+    for (int i = 0; i < TUndoList::DefaultCapacity - 1; ++i)
+        moves.push_back(Redo);
+    for (int i = 0; i < 10; ++i)
+        moves.push_back(Undo);
+    // Ten undos come back to the 34th step: 31 strokes, column 15 still A, 3 flips.
+    flipped = true;
+    for (const Move& m : {column(0, false), column(15, true), Undo, Undo, Redo, Away, Undo, Undo, Redo})
+        moves.push_back(m);
+    return moves;
+}
+
 const Walk Walks[] = {
     {"StrokesAcrossTheEdges", {S(Corner), S(BottomRow), S(FarCorner), Undo, Undo, Undo, Redo, Redo, Redo, Undo, Redo}},
     {"UndoAfterRedo", {S(Middle), S(Column), S(Erase), Undo, Undo, Redo, Undo, Redo, Redo, Undo, Undo, Undo, Redo}},
@@ -63,50 +119,62 @@ const Walk Walks[] = {
     {"SwitchWithStepsUndone", {S(Corner), S(Middle), S(Column), Undo, Undo, Away, Redo, Redo, Undo, Undo, Undo, Redo}},
 };
 
+void CheckWalk(const char* file, const Walk& walk, TColor (*colorB)(const TBitmap&) = Other)
+{
+    SCOPED_TRACE(std::string(file) + ": " + walk.name);
+    ToolCanvas canvas(file);
+    canvas.box.SetColorA(Ink(canvas.Image()));
+    canvas.box.SetColorB(colorB(canvas.Image()));
+    {
+        TBitmap other;
+        SetupBitmap32Filled(other, 8, 8, 0xFF00FF00u);
+        canvas.icon.Images().AddBitmap(other, nullptr, 0);
+    }
+    std::vector<std::vector<uint64_t>> states{canvas.Pixels()};
+    size_t at = 0;
+    int n = 0;
+    for (const Move& m : walk.moves) {
+        SCOPED_TRACE("move " + std::to_string(n++) + " " + m.kind);
+        const std::string kind = m.kind;
+        if (kind == "s" || kind == "flip") {
+            if (kind == "s")
+                canvas.Play(m.script);
+            else
+                FlipHorizontal(canvas.box);
+            states.resize(at + 1);
+            states.push_back(canvas.Pixels());
+            ++at;
+            ASSERT_NE(states[at], states[at - 1]) << "the step changed nothing";
+        } else if (kind == "undo") {
+            ASSERT_TRUE(canvas.box.History()->List().CanUndo());
+            canvas.box.History()->Undo();
+            --at;
+        } else if (kind == "redo") {
+            ASSERT_TRUE(canvas.box.History()->List().CanRedo());
+            canvas.box.History()->Redo();
+            ++at;
+        } else {
+            canvas.box.SetSubIcon(canvas.icon.Images().Get(1));
+            canvas.box.SetSubIcon(canvas.icon.Images().Get(0));
+        }
+        ASSERT_EQ(canvas.Pixels(), states[at]);
+        EXPECT_EQ(canvas.box.History()->ChangeCount(), int(at));
+    }
+}
+
 TEST(RowUndo, EveryUndoAndRedoShowsTheStateOfItsPlace)
 {
     for (const char* file : Fixtures)
-        for (const Walk& walk : Walks) {
-            SCOPED_TRACE(std::string(file) + ": " + walk.name);
-            ToolCanvas canvas(file);
-            canvas.box.SetColorA(Ink(canvas.Image()));
-            canvas.box.SetColorB(Other(canvas.Image()));
-            {
-                TBitmap other;
-                SetupBitmap32Filled(other, 8, 8, 0xFF00FF00u);
-                canvas.icon.Images().AddBitmap(other, nullptr, 0);
-            }
-            std::vector<std::vector<uint64_t>> states{canvas.Pixels()};
-            size_t at = 0;
-            int n = 0;
-            for (const Move& m : walk.moves) {
-                SCOPED_TRACE("move " + std::to_string(n++) + " " + m.kind);
-                const std::string kind = m.kind;
-                if (kind == "s" || kind == "flip") {
-                    if (kind == "s")
-                        canvas.Play(m.script);
-                    else
-                        FlipHorizontal(canvas.box);
-                    states.resize(at + 1);
-                    states.push_back(canvas.Pixels());
-                    ++at;
-                    ASSERT_NE(states[at], states[at - 1]) << "the step changed nothing";
-                } else if (kind == "undo") {
-                    ASSERT_TRUE(canvas.box.History()->List().CanUndo());
-                    canvas.box.History()->Undo();
-                    --at;
-                } else if (kind == "redo") {
-                    ASSERT_TRUE(canvas.box.History()->List().CanRedo());
-                    canvas.box.History()->Redo();
-                    ++at;
-                } else {
-                    canvas.box.SetSubIcon(canvas.icon.Images().Get(1));
-                    canvas.box.SetSubIcon(canvas.icon.Images().Get(0));
-                }
-                ASSERT_EQ(canvas.Pixels(), states[at]);
-                EXPECT_EQ(canvas.box.History()->ChangeCount(), int(at));
-            }
-        }
+        for (const Walk& walk : Walks)
+            CheckWalk(file, walk);
+}
+
+TEST(RowUndo, PastTheHistorysCapacityEveryUndoAndRedoShowsTheStateOfItsPlace)
+{
+    for (const char* file : Fixtures) {
+        const int width = ToolCanvas(file).Image().Width();
+        CheckWalk(file, {"PastCapacity", PastCapacity(width)}, NotInk);
+    }
 }
 
 // The same on a layer list: a band belongs to the layer it was drawn on, whichever layer is
@@ -122,6 +190,27 @@ struct LayerWalk {
     std::vector<LayerMove> moves;
 };
 
+// Bands on two layers in turn, more than the history keeps, undone as far as it goes and redone.
+std::vector<LayerMove> LayersPastCapacity()
+{
+    std::vector<LayerMove> moves;
+    for (int i = 0; i < 36; ++i) {
+        if (i % 3 == 0)
+            moves.push_back({"layer", nullptr, i / 3 % 2});
+        moves.push_back({"s", ColumnAt(i % 32, i >= 32)});
+    }
+    for (int i = 0; i < TUndoList::DefaultCapacity - 1; ++i)
+        moves.push_back({"undo"});
+    for (int i = 0; i < TUndoList::DefaultCapacity - 1; ++i)
+        moves.push_back({"redo"});
+    for (int i = 0; i < 7; ++i)
+        moves.push_back({"undo"});
+    for (const LayerMove& m : std::initializer_list<LayerMove>{
+             {"layer", nullptr, 0}, {"s", ColumnAt(5, true)}, {"undo"}, {"undo"}, {"redo"}, {"redo"}})
+        moves.push_back(m);
+    return moves;
+}
+
 const LayerWalk LayerWalks[] = {
     {"BandsOnTwoLayers",
      {{"s", Middle}, {"layer", nullptr, 1}, {"s", Column}, {"s", FarCorner}, {"layer", nullptr, 0}, {"undo"}, {"undo"},
@@ -129,6 +218,7 @@ const LayerWalk LayerWalks[] = {
     {"WholeStepBetween",
      {{"s", Corner}, {"dup"}, {"layer", nullptr, 2}, {"s", Column}, {"s", Erase}, {"undo"}, {"undo"}, {"undo"},
       {"undo"}, {"redo"}, {"redo"}, {"redo"}, {"redo"}, {"undo"}, {"undo"}, {"redo"}}},
+    {"PastCapacity", LayersPastCapacity()},
 };
 
 TEST(RowUndo, LayerBandsFollowTheirLayers)

@@ -175,6 +175,75 @@ TEST(UndoList, CapacityDropsTheOldest) {
     EXPECT_EQ(list.value, 2);
 }
 
+// The states the snapshots hold, oldest first.
+std::vector<int> States(const TUndoList& list) {
+    std::vector<int> out;
+    for (int i = 0; i < list.Count(); ++i)
+        out.push_back(int(GetU32LE(reinterpret_cast<const uint8_t*>(list.Snapshot(i).constData()))));
+    return out;
+}
+
+std::vector<int> States(int from, int to) {
+    std::vector<int> out;
+    for (int v = from; v <= to; ++v) out.push_back(v);
+    return out;
+}
+
+std::vector<int> operator+(std::vector<int> a, const std::vector<int>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// Past capacity the oldest go while the history turns; the rest keep their order through undos,
+// a new step that drops the redo steps, more steps, a move aside and back, and the history stream.
+TEST(UndoList, AHistoryPastCapacityKeepsItsOrder) {
+    TNumberUndo list;
+    for (int i = 1; i <= 40; ++i) list.Edit(i);
+    EXPECT_EQ(States(list), States(8, 39));
+    EXPECT_EQ(list.Caption(0), QStringLiteral("edit 9"));
+    EXPECT_EQ(list.Caption(31), QStringLiteral("edit 40"));
+    for (int i = 0; i < 11; ++i) list.Undo();
+    EXPECT_EQ(list.value, 29);
+    EXPECT_EQ(States(list), States(9, 40));
+    list.Edit(50);
+    EXPECT_EQ(States(list), States(9, 29));
+    for (int i = 51; i <= 63; ++i) list.Edit(i);
+    EXPECT_EQ(States(list), States(11, 29) + States(50, 62));
+    EXPECT_EQ(list.Caption(18), QStringLiteral("edit 50"));
+    EXPECT_EQ(list.Caption(31), QStringLiteral("edit 63"));
+
+    TUndoHistory kept;
+    list.MoveTo(kept);
+    TNumberUndo other;
+    other.value = 63;
+    other.TakeFrom(kept);
+    EXPECT_EQ(States(other), States(11, 29) + States(50, 62));
+    TMemoryStream stream;
+    other.SaveToStream(stream);
+    TNumberUndo loaded;
+    loaded.value = 63;
+    loaded.LoadFromStream(&stream);
+    for (TNumberUndo* l : {&other, &loaded}) {
+        std::vector<int> undone;
+        while (l->CanUndo()) {
+            l->Undo();
+            undone.push_back(l->value);
+        }
+        const std::vector<int> back = States(12, 29) + States(50, 62);
+        EXPECT_EQ(undone, std::vector<int>(back.rbegin(), back.rend()));
+        std::vector<int> redone;
+        while (l->CanRedo()) {
+            l->Redo();
+            redone.push_back(l->value);
+        }
+        EXPECT_EQ(redone, States(13, 29) + States(50, 63));
+        l->Undo();
+        l->Undo();
+        l->Edit(70);
+        EXPECT_EQ(States(*l), States(12, 29) + States(50, 61));
+    }
+}
+
 TEST(UndoList, AHistoryMovedAsideComesBackWhole) {
     TNumberUndo list;
     RunScript(list, "123u");

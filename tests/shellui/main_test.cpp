@@ -535,5 +535,24 @@ TEST_F(MainWindow, ToolbarButtonsRunTheirCommands)
     EXPECT_EQ(made, 1);
 }
 
+// Actions are found by name through a kept index: one renamed or deleted is not found under the
+// old name, one made later under that name is.
+TEST_F(MainWindow, ActionsAreFoundByTheirPresentName)
+{
+    QAction* open = main->Action(QStringLiteral("aFileOpen"));
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(main->Action(QStringLiteral("aFileOpen")), open);
+    open->setObjectName(QStringLiteral("aFileOpenRenamed"));
+    EXPECT_EQ(main->Action(QStringLiteral("aFileOpen")), nullptr);
+    EXPECT_EQ(main->Action(QStringLiteral("aFileOpenRenamed")), open);
+    auto* later = new QAction(main.get());
+    later->setObjectName(QStringLiteral("aFileOpen"));
+    EXPECT_EQ(main->Action(QStringLiteral("aFileOpen")), later);
+    delete later;
+    EXPECT_EQ(main->Action(QStringLiteral("aFileOpen")), nullptr);
+    open->setObjectName(QStringLiteral("aFileOpen"));
+    EXPECT_EQ(main->Action(QStringLiteral("aFileOpen")), open);
+}
+
 } // namespace
 } // namespace glint
