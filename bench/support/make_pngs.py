@@ -15,7 +15,7 @@ def picture(w, h, seed):
     rnd = random.Random(seed)
     r = Image.linear_gradient("L").rotate(rnd.randrange(360)).resize((w, h))
     g = Image.radial_gradient("L").resize((w, h))
-    b = Image.effect_noise((w, h), 40 + seed % 30).filter(ImageFilter.BoxBlur(1))
+    b = Image.effect_noise((w, h), 16 + seed % 16).filter(ImageFilter.BoxBlur(2))
     rgb = Image.merge("RGB", (r, g, b))
     draw = ImageDraw.Draw(rgb)
     for _ in range(3 + seed % 4):
