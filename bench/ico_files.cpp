@@ -91,23 +91,20 @@ QString SameAsQtMasked(const QByteArray& bytes)
                 for (int x = 0; x < theirs.width(); ++x)
                     row[x] = qAlpha(row[x]) < 80 ? 0 : row[x] | 0xFF000000u;
             }
-        const QByteArray data = png ? QByteArray(reinterpret_cast<const char*>(d), qsizetype(size)) : QByteArray();
-        const qsizetype trns = data.indexOf("tRNS");
-        if (colourType == 2 && depth == 16 && trns >= 4) {
-            // Qt draws such a PNG wrongly (colours and alpha); its pixels without the key are
-            // right, so ours are compared with those, and the key's pixels must be ours that are
-            // transparent.
-            QByteArray plain = data;
-            plain.remove(trns - 4, 12 + qsizetype(GetU32BE(reinterpret_cast<const uint8_t*>(data.constData()) + trns - 4)));
-            const QRgb key = qRgb(uchar(data[trns + 4]), uchar(data[trns + 6]), uchar(data[trns + 8]));
+        QByteArray plain;
+        uint32_t key = 0;
+        if (png && bench::SixteenBitRgbKey(QByteArray(reinterpret_cast<const char*>(d), qsizetype(size)), plain, key)) {
+            // Ours are compared with Qt's decoding of the PNG without its key, and the key's
+            // pixels must be ours that are transparent.
             theirs = QImage::fromData(plain, "png").convertToFormat(QImage::Format_ARGB32);
             for (int y = 0; y < theirs.height() && y < ours[k]->Height(); ++y) {
                 auto* row = reinterpret_cast<QRgb*>(theirs.scanLine(y));
                 const uint8_t* mine = ours[k]->ScanLine(y);
                 for (int x = 0; x < theirs.width() && x < ours[k]->Width(); ++x) {
-                    if ((mine[4 * x + 3] == 0) != (row[x] == key))
+                    const bool keyed = (row[x] & 0xFFFFFFu) == key;
+                    if ((mine[4 * x + 3] == 0) != keyed)
                         return QStringLiteral("image %1: the colour key at %2, %3").arg(k).arg(x).arg(y);
-                    if (row[x] == key) row[x] = 0;
+                    if (keyed) row[x] = 0;
                 }
             }
         }

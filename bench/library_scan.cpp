@@ -358,7 +358,8 @@ uint32_t PeerKey(const std::vector<QImage>& images)
     return sum == 0 ? 1 : sum;
 }
 
-// Every image Qt's ICO reader decodes from the bytes.
+// Every image Qt's ICO reader decodes from the bytes; a 16-bit RGB PNG with a colour key, which
+// Qt decodes wrongly, is decoded without its key and the key applied to the pixels after.
 std::vector<QImage> PeerDecode(const QByteArray& bytes)
 {
     QBuffer buffer;
@@ -366,7 +367,24 @@ std::vector<QImage> PeerDecode(const QByteArray& bytes)
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, "ico");
     std::vector<QImage> out;
-    for (int k = 0; k < reader.imageCount() && reader.jumpToImage(k); ++k) out.push_back(reader.read());
+    const auto* p = reinterpret_cast<const uint8_t*>(bytes.constData());
+    for (int k = 0; k < reader.imageCount() && reader.jumpToImage(k); ++k) {
+        QImage image = reader.read();
+        const uint8_t* e = p + 6 + 16 * k;
+        const uint64_t size = GetU32LE(e + 8), offset = GetU32LE(e + 12);
+        QByteArray plain;
+        uint32_t key = 0;
+        if (offset + size <= uint64_t(bytes.size()) &&
+            bench::SixteenBitRgbKey(bytes.mid(qsizetype(offset), qsizetype(size)), plain, key)) {
+            image = QImage::fromData(plain, "png").convertToFormat(QImage::Format_ARGB32);
+            for (int y = 0; y < image.height(); ++y) {
+                auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+                for (int x = 0; x < image.width(); ++x)
+                    if ((row[x] & 0xFFFFFFu) == key) row[x] = 0;
+            }
+        }
+        out.push_back(std::move(image));
+    }
     return out;
 }
 

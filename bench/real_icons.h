@@ -122,6 +122,22 @@ inline QByteArray ReadAll(const QString& path)
 
 } // namespace realmix
 
+// Qt's PNG reader decodes 16-bit RGB PNGs with a colour key wrongly (colours and alpha, not the
+// same from one run to the next); it decodes them rightly without the key. For such PNG data:
+// true, with the data without its tRNS chunk and the key's colour taken to 8 bits.
+inline bool SixteenBitRgbKey(const QByteArray& data, QByteArray& plain, uint32_t& keyRgb)
+{
+    if (data.size() < 33 || !data.startsWith("\x89PNG") || data[24] != 16 || data[25] != 2) return false;
+    const qsizetype trns = data.indexOf("tRNS");
+    if (trns < 12 || trns + 10 > data.size()) return false;
+    const auto* p = reinterpret_cast<const uint8_t*>(data.constData());
+    plain = data;
+    plain.remove(trns - 4, 12 + qsizetype((uint32_t(p[trns - 4]) << 24) | (uint32_t(p[trns - 3]) << 16) |
+                                          (uint32_t(p[trns - 2]) << 8) | p[trns - 1]));
+    keyRgb = uint32_t(p[trns + 4]) << 16 | uint32_t(p[trns + 6]) << 8 | p[trns + 8];
+    return true;
+}
+
 // Each layout with this many pictures (one in smoke mode), layout by layout.
 inline const TRealIconMix& RealIconMix()
 {
