@@ -2,7 +2,7 @@
 // ICO reader decoding every image of the same bytes in the same iterations. Qt's reader leaves
 // the AND mask of 24-bit images out; its side applies that mask itself after reading, so that
 // both do the same work. Before any timing both sides' pictures are compared (same alpha, same
-// colour wherever alpha is not 0; where the readers differ by rule, see SameAsQtMasked). Inputs:
+// colour wherever alpha is not 0; where the readers differ by rule, see SameAsPngByRule). Inputs:
 // the benchmarks' ten-image icon (bench/ten_icon.h), ten-image icons made by ImageMagick and
 // icotool, icons mixing 1- to 32-bit images, and icons like real ones (bench/real_icons.h:
 // bitmaps of every depth, PNG images of every colour type and depth, odd sides); each first with
@@ -63,52 +63,22 @@ std::vector<QImage> QtDecodeAllMasked(const QByteArray& bytes)
     return images;
 }
 
-// Our pictures against Qt's with the masks applied. Where the readers differ by rule, Qt's
-// picture is first taken to ours: a palette PNG's partial alpha becomes transparent below 80 and
-// opaque from 80 on (icon images of palette PNGs are palette images with a mask); 16-bit samples
-// may differ by one when taken to 8 bits (rounding); and Qt decodes 16-bit RGB PNGs with a colour
-// key wrongly, so those are compared with Qt's decoding of the PNG without its key, the key's
-// pixels transparent in ours and only those.
+// Our pictures against Qt's with the masks applied; for PNG images where the readers differ by
+// rule, as bench::SameAsPngByRule says.
 QString SameAsQtMasked(const QByteArray& bytes)
 {
     TSpanStream in(bytes);
     TAdvancedIcon icon;
     if (!icon.LoadFromStream(in)) return QStringLiteral("we could not load the icon");
     const bench::TPixelsList ours = bench::DecodeImages(icon);
-    std::vector<QImage> qt = QtDecodeAllMasked(bytes);
+    const std::vector<QImage> qt = QtDecodeAllMasked(bytes);
     if (ours.size() != qt.size()) return QStringLiteral("%1 images against Qt's %2").arg(ours.size()).arg(qt.size());
     for (size_t k = 0; k < ours.size(); ++k) {
         if (ours[k]->PixelFormat() != pf32bit) return QStringLiteral("image %1 is not 32-bit").arg(k);
         uint64_t size = 0;
         const uint8_t* d = StoredImage(bytes, int(k), size);
-        const bool png = d && size > 33 && std::memcmp(d, "\x89PNG", 4) == 0;
-        const int depth = png ? d[24] : 0, colourType = png ? d[25] : -1;
-        QImage theirs = qt[k];
-        if (colourType == 3) theirs = theirs.convertToFormat(QImage::Format_ARGB32);
-        if (colourType == 3)
-            for (int y = 0; y < theirs.height(); ++y) {
-                auto* row = reinterpret_cast<QRgb*>(theirs.scanLine(y));
-                for (int x = 0; x < theirs.width(); ++x)
-                    row[x] = qAlpha(row[x]) < 80 ? 0 : row[x] | 0xFF000000u;
-            }
-        QByteArray plain;
-        uint32_t key = 0;
-        if (png && bench::SixteenBitRgbKey(QByteArray(reinterpret_cast<const char*>(d), qsizetype(size)), plain, key)) {
-            // Ours are compared with Qt's decoding of the PNG without its key, and the key's
-            // pixels must be ours that are transparent.
-            theirs = QImage::fromData(plain, "png").convertToFormat(QImage::Format_ARGB32);
-            for (int y = 0; y < theirs.height() && y < ours[k]->Height(); ++y) {
-                auto* row = reinterpret_cast<QRgb*>(theirs.scanLine(y));
-                const uint8_t* mine = ours[k]->ScanLine(y);
-                for (int x = 0; x < theirs.width() && x < ours[k]->Width(); ++x) {
-                    const bool keyed = (row[x] & 0xFFFFFFu) == key;
-                    if ((mine[4 * x + 3] == 0) != keyed)
-                        return QStringLiteral("image %1: the colour key at %2, %3").arg(k).arg(x).arg(y);
-                    if (keyed) row[x] = 0;
-                }
-            }
-        }
-        const QString differs = bench::DiffPictures(bench::ToQImage(*ours[k]), theirs, depth == 16 ? 1 : 0);
+        const QByteArray stored = d ? QByteArray(reinterpret_cast<const char*>(d), qsizetype(size)) : QByteArray();
+        const QString differs = bench::SameAsPngByRule(bench::ToQImage(*ours[k]), stored, qt[k]);
         if (!differs.isEmpty()) return QStringLiteral("image %1: %2").arg(k).arg(differs);
     }
     return {};

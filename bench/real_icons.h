@@ -5,6 +5,7 @@
 // at 8 and 16, keyed with tRNS or not, written by Pillow or, where Pillow cannot, by
 // bench/support/make_pngs.py), at the usual sides and odd ones, with directory entries naming 32,
 // 0 or the PNG's own depth as icon writers do. Nine layouts of images, each with several pictures.
+#include "bench/compare.h"
 #include "bench/smoke.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/subIcon.h"
@@ -13,6 +14,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -207,6 +209,41 @@ inline const TRealIconMix& RealIconMix()
         return t;
     }();
     return mix;
+}
+
+// Empty when ours (a picture of the PNG data png, straight ARGB) shows what Qt decodes from the
+// data (qt), where the readers differ by rule Qt's picture first taken to ours: a palette PNG's
+// partial alpha becomes transparent below 80 and opaque from 80 on (icon images of palette PNGs
+// are palette images with a mask); 16-bit samples may differ by one when taken to 8 bits
+// (rounding); and Qt decodes 16-bit RGB PNGs with a colour key wrongly, so those are compared
+// with Qt's decoding of the PNG without its key, the key's pixels transparent in ours and only
+// those. Else what differs first.
+inline QString SameAsPngByRule(const QImage& ours, const QByteArray& png, QImage qt)
+{
+    const bool isPng = png.size() > 33 && png.startsWith("\x89PNG");
+    const int depth = isPng ? uint8_t(png[24]) : 0, colourType = isPng ? uint8_t(png[25]) : -1;
+    QByteArray plain;
+    uint32_t key = 0;
+    if (colourType == 3) {
+        qt = qt.convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < qt.height(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(qt.scanLine(y));
+            for (int x = 0; x < qt.width(); ++x) row[x] = qAlpha(row[x]) < 80 ? 0 : row[x] | 0xFF000000u;
+        }
+    } else if (SixteenBitRgbKey(png, plain, key)) {
+        qt = QImage::fromData(plain, "png").convertToFormat(QImage::Format_ARGB32);
+        const QImage mine = ours.convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < qt.height() && y < mine.height(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(qt.scanLine(y));
+            const auto* m = reinterpret_cast<const QRgb*>(mine.constScanLine(y));
+            for (int x = 0; x < qt.width() && x < mine.width(); ++x) {
+                const bool keyed = (row[x] & 0xFFFFFFu) == key;
+                if ((qAlpha(m[x]) == 0) != keyed) return QStringLiteral("the colour key at %1, %2").arg(x).arg(y);
+                if (keyed) row[x] = 0;
+            }
+        }
+    }
+    return DiffPictures(ours, qt, depth == 16 ? 1 : 0);
 }
 
 } // namespace glint::bench
