@@ -254,13 +254,15 @@ void TPNGImage::AssignToBitmapMask(TBitmap* bitmap, TBitmap* mask, int threshold
         }
         if (partial) {
             Reformat(*bitmap, pf32bit, w, hgt);
+            // The held colour table is what the palette chunk answers for the indices it has.
+            const int count = plte ? plte->Count() : 0;
             for (int y = 0; y < hgt; ++y) {
                 const uint8_t* src = px.Row(y);
                 uint8_t* d = bitmap->ScanLine(y);
                 for (int x = 0; x < w; ++x, d += 4) {
                     const int index = HeldIndex(src, x, px.bitsPerPixel);
                     if (!plte) throw EPngError(QString::fromLatin1(pnglang::EPNGUnknownPalEntryText));
-                    const uint32_t c = plte->Item(index);
+                    const uint32_t c = index < count ? px.colorTable[size_t(index)] : plte->Item(index);
                     const int a = alphaOf(index);
                     d[0] = uint8_t(c);
                     d[1] = uint8_t(c >> 8);
