@@ -104,7 +104,8 @@ const TIcons& MixIcons() {
 // icotool's PNG files against ours for icons whose sizes repeat: every file of icotool
 // ("ITEM_INDEX_WxHxD.png") paired with a file of ours of the same item and size ("ITEM-WxH...")
 // that shows the same picture as Qt reads them, taken to ours by rule where the stored PNG is of
-// a kind the readers treat differently; the pairs of other kinds also as Pillow reads them.
+// a kind the readers treat differently; the pairs of other kinds (16-bit and keyed grey aside,
+// which Pillow misreads) also as Pillow reads them.
 QString SameMixOutput(const QString& ours, const QString& icotool, int images) {
     const QStringList theirs = QDir(icotool).entryList({"*.png"});
     QStringList mine = QDir(ours).entryList({"*.png"});
@@ -120,8 +121,12 @@ QString SameMixOutput(const QString& ours, const QString& icotool, int images) {
         if (!f.open(QIODevice::ReadOnly)) return "cannot read " + file;
         const QByteArray png = f.readAll();
         const QImage picture = QImage::fromData(png, "png");
+        // Left out of Pillow's check: the kinds compared by rule; 16-bit grey, which Pillow takes
+        // to 8 bits by clipping instead of scaling; and keyed grey, whose key Pillow does not
+        // apply below 8 bits.
         const bool byRule = png.size() > 33 && ((uint8_t(png[25]) == 3 && png.contains("tRNS")) ||
-                                                (uint8_t(png[25]) == 2 && uint8_t(png[24]) == 16 && png.contains("tRNS")));
+                                                (uint8_t(png[25]) == 2 && uint8_t(png[24]) == 16 && png.contains("tRNS")) ||
+                                                (uint8_t(png[25]) == 0 && (uint8_t(png[24]) == 16 || png.contains("tRNS"))));
         QString differs = QStringLiteral("no file of ours");
         for (qsizetype i = 0; i < mine.size(); ++i) {
             const auto o = ourName.match(mine[i]);

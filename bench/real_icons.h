@@ -65,8 +65,9 @@ inline const std::vector<std::vector<TSpec>>& Layouts()
         {{0, "GA8", 256, 32}, {0, "GA16", 48, 32}, {32, "", 32, 0}},
         // 16-bit and keyed colour.
         {{0, "RGBA16", 96, 32}, {0, "RGB16t", 64, 32}, {0, "RGB16", 40, 32}, {0, "RGB8t", 72, 32}, {32, "", 16, 0}},
-        // Odd sides.
-        {{32, "", 13, 0}, {32, "", 21, 0}, {32, "", 37, 0}, {32, "", 57, 0}, {24, "", 21, 0}, {8, "", 37, 0},
+        // Odd sides. (icotool, the export benchmark's peer, misreads 24-bit bitmaps whose rows
+        // need padding, so the 24-bit one is 28 pixels wide.)
+        {{32, "", 13, 0}, {32, "", 21, 0}, {32, "", 37, 0}, {32, "", 57, 0}, {24, "", 28, 0}, {8, "", 37, 0},
          {4, "", 13, 0}, {1, "", 21, 0}, {0, "RGBA8", 57, 32}, {0, "P8t", 21, 32}, {0, "RGB8", 33, 32}},
         // A modern icon: 32-bit bitmaps and large PNGs.
         {{32, "", 16, 0}, {32, "", 20, 0}, {32, "", 24, 0}, {32, "", 32, 0}, {32, "", 40, 0}, {32, "", 48, 0},
