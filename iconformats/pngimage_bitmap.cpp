@@ -58,8 +58,23 @@ struct MaskWriter {
         black = writer.StoredFromColor(clBlack);
     }
     void Put(int x, int y, bool transparent) {
-        if (mask) PutStored(mask->ScanLine(y), x, format, transparent ? white : black);
+        if (!mask) return;
+        // The row of the last pixel is kept: pixels come row by row.
+        if (y != rowY) {
+            row = mask->ScanLine(y);
+            rowY = y;
+        }
+        const uint32_t value = transparent ? white : black;
+        if (format == pf1bit) {
+            const uint8_t bit = uint8_t(0x80 >> (x & 7));
+            if (value & 1) row[x >> 3] |= bit;
+            else row[x >> 3] &= uint8_t(~bit);
+        } else {
+            PutStored(row, x, format, value);
+        }
     }
+    uint8_t* row = nullptr;
+    int rowY = -1;
     // All opaque.
     void FillBlack() {
         if (mask) FillBitmap(*mask, clBlack);
