@@ -1,19 +1,25 @@
 // Decoding every image of an icon into 32-bit pixels, in this process from memory, beside Qt's
-// ICO reader decoding every image of the same bytes in the same iterations. Before any timing
-// both sides' pictures are compared (same alpha, same colour wherever alpha is not 0). Inputs:
+// ICO reader decoding every image of the same bytes in the same iterations. Qt's reader leaves
+// the AND mask of 24-bit images out; its side applies that mask itself after reading, so that
+// both do the same work. Before any timing both sides' pictures are compared (same alpha, same
+// colour wherever alpha is not 0; where the readers differ by rule, see SameAsPngByRule). Inputs:
 // the benchmarks' ten-image icon (bench/ten_icon.h), ten-image icons made by ImageMagick and
-// icotool, and icons mixing 1- to 32-bit images; each first with glibc's default heap, then with
-// the heap settled as the program's main settles it. "ratio" is our time over Qt's. Saving the
-// ten-image icon is timed alone.
+// icotool, icons mixing 1- to 32-bit images, and icons like real ones (bench/real_icons.h:
+// bitmaps of every depth, PNG images of every colour type and depth, odd sides); each first with
+// glibc's default heap, then with the heap settled as the program's main settles it. "ratio" is
+// our time over Qt's. Saving the ten-image icon is timed alone.
+#include "bench/real_icons.h"
 #include "bench/ten_icon.h"
 #include "bench/tool_icons.h"
 #include "iconformats/AdvancedIcon.h"
+#include "platform/Endian.h"
 #include "platform/Heap.h"
 #include "platform/Streams.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstring>
 
 using namespace glint;
 
@@ -21,10 +27,67 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// What the icon file stores for image k: the data's offset and size, null when out of bounds.
+const uint8_t* StoredImage(const QByteArray& bytes, int k, uint64_t& size)
+{
+    const auto* p = reinterpret_cast<const uint8_t*>(bytes.constData());
+    if (bytes.size() < 6 || k >= GetU16LE(p + 4) || 6 + 16 * (k + 1) > bytes.size()) return nullptr;
+    const uint8_t* e = p + 6 + 16 * k;
+    const uint64_t offset = GetU32LE(e + 12);
+    size = GetU32LE(e + 8);
+    return offset + size <= uint64_t(bytes.size()) ? p + offset : nullptr;
+}
+
+// Qt's pictures with the AND mask of every 24-bit bitmap image applied, as ours applies it: a
+// set mask bit makes the pixel transparent.
+std::vector<QImage> QtDecodeAllMasked(const QByteArray& bytes)
+{
+    std::vector<QImage> images = bench::QtDecodeAll(bytes);
+    for (int k = 0; k < int(images.size()); ++k) {
+        uint64_t size = 0;
+        const uint8_t* d = StoredImage(bytes, k, size);
+        if (!d || size < 40 || GetU32LE(d) != 40 || GetU16LE(d + 14) != 24) continue;
+        QImage& image = images[size_t(k)];
+        const int w = image.width(), h = image.height();
+        const uint64_t colourRow = (uint64_t(w) * 24 + 31) / 32 * 4, maskRow = (uint64_t(w) + 31) / 32 * 4;
+        if (40 + (colourRow + maskRow) * uint64_t(h) > size) continue;
+        const uint8_t* mask = d + 40 + colourRow * uint64_t(h);
+        image = image.convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < h; ++y) {
+            const uint8_t* m = mask + maskRow * uint64_t(h - 1 - y);
+            auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < w; ++x)
+                if (m[x >> 3] & (0x80 >> (x & 7))) row[x] = 0;
+        }
+    }
+    return images;
+}
+
+// Our pictures against Qt's with the masks applied; for PNG images where the readers differ by
+// rule, as bench::SameAsPngByRule says.
+QString SameAsQtMasked(const QByteArray& bytes)
+{
+    TSpanStream in(bytes);
+    TAdvancedIcon icon;
+    if (!icon.LoadFromStream(in)) return QStringLiteral("we could not load the icon");
+    const bench::TPixelsList ours = bench::DecodeImages(icon);
+    const std::vector<QImage> qt = QtDecodeAllMasked(bytes);
+    if (ours.size() != qt.size()) return QStringLiteral("%1 images against Qt's %2").arg(ours.size()).arg(qt.size());
+    for (size_t k = 0; k < ours.size(); ++k) {
+        if (ours[k]->PixelFormat() != pf32bit) return QStringLiteral("image %1 is not 32-bit").arg(k);
+        uint64_t size = 0;
+        const uint8_t* d = StoredImage(bytes, int(k), size);
+        const QByteArray stored = d ? QByteArray(reinterpret_cast<const char*>(d), qsizetype(size)) : QByteArray();
+        const QString differs = bench::SameAsPngByRule(bench::ToQImage(*ours[k]), stored, qt[k]);
+        if (!differs.isEmpty()) return QStringLiteral("image %1: %2").arg(k).arg(differs);
+    }
+    return {};
+}
+
 void DecodeAllVsQt(benchmark::State& state, const std::vector<QByteArray>& files)
 {
     for (const QByteArray& bytes : files) {
-        const QString differs = bench::SameAsQt(bytes);
+        const QString differs = SameAsQtMasked(bytes);
         if (!differs.isEmpty()) {
             state.SkipWithError(qPrintable("the readers disagree: " + differs));
             return;
@@ -36,7 +99,7 @@ void DecodeAllVsQt(benchmark::State& state, const std::vector<QByteArray>& files
             const auto t0 = Clock::now();
             benchmark::DoNotOptimize(bench::OursDecodeAll(bytes));
             const auto t1 = Clock::now();
-            benchmark::DoNotOptimize(bench::QtDecodeAll(bytes));
+            benchmark::DoNotOptimize(QtDecodeAllMasked(bytes));
             const auto t2 = Clock::now();
             ours += std::chrono::duration<double>(t1 - t0).count();
             qt += std::chrono::duration<double>(t2 - t1).count();
@@ -47,7 +110,7 @@ void DecodeAllVsQt(benchmark::State& state, const std::vector<QByteArray>& files
     state.counters["ratio"] = qt > 0 ? ours / qt : 0;
 }
 
-enum class TInput { TenImage, ToolTenImage, MixedDepth };
+enum class TInput { TenImage, ToolTenImage, MixedDepth, RealMix };
 
 // The rows with the heap as the program settles it (SettleHeap in its main) run after the rows
 // with glibc's defaults: the setting lasts for the rest of the process and serves both sides.
@@ -55,6 +118,11 @@ void DecodeAll(benchmark::State& state, TInput input, bool settledHeap)
 {
     if (settledHeap) SettleHeap();
     if (input == TInput::TenImage) return DecodeAllVsQt(state, {bench::TenImageIcon()});
+    if (input == TInput::RealMix) {
+        const bench::TRealIconMix& mix = bench::RealIconMix();
+        if (!mix.error.isEmpty()) return state.SkipWithError(qPrintable(mix.error));
+        return DecodeAllVsQt(state, mix.files);
+    }
     const bench::TToolIcons& icons = bench::ToolIcons();
     if (!icons.error.isEmpty()) return state.SkipWithError(qPrintable(icons.error));
     DecodeAllVsQt(state, input == TInput::ToolTenImage ? icons.tenImage : icons.mixed);
@@ -63,9 +131,11 @@ void DecodeAll(benchmark::State& state, TInput input, bool settledHeap)
 BENCHMARK_CAPTURE(DecodeAll, ten_image_default_heap, TInput::TenImage, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(DecodeAll, tool_ten_image_default_heap, TInput::ToolTenImage, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(DecodeAll, mixed_depth_default_heap, TInput::MixedDepth, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DecodeAll, real_mix_default_heap, TInput::RealMix, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(DecodeAll, ten_image, TInput::TenImage, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(DecodeAll, tool_ten_image, TInput::ToolTenImage, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(DecodeAll, mixed_depth, TInput::MixedDepth, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DecodeAll, real_mix, TInput::RealMix, true)->Unit(benchmark::kMillisecond);
 
 // Saving re-packs the 256 image, which is held as a bitmap after loading.
 void BM_SaveOurs(benchmark::State& state)

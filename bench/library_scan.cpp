@@ -1,12 +1,17 @@
 // The library's folder searches. The walk with the default masks over a generated tree of 10,000
 // files in 400 folders against `find DIR -type f`; and Find in Folder's scan of 100, 1,000 and
-// 5,000 real icons into a library against a Qt program that walks the same folders, reads each
-// icon's directory and keeps every image's entry and stored bytes: the work a scan owes until an
-// image is drawn; with duplicates excluded (the program's default) both sides also decode every
-// image for a key and keep only new icons. Both scans run as whole processes, alternated, their
-// image lists (sizes, depths, which images are held as PNG) compared first; counters give the
-// scan's time per icon and each side's peak resident set.
+// 5,000 icons into a library against a Qt program that walks the same folders, reads each icon's
+// directory and keeps every image's entry and stored bytes: the work a scan owes until an image
+// is drawn; with duplicates excluded (the program's default) both sides also decode every image
+// for the same kind of key (a sum of sides and CRC-32s of the colour rows) and, when a key is
+// met again, compare the pictures with the kept icon's, keeping only new icons. Two inputs: icons
+// packed by icotool from Adwaita's pictures (32-bit images and an 8-bit RGBA PNG), and icons like
+// real ones (bench/real_icons.h: bitmaps of every depth, PNG images of every colour type and
+// depth, tRNS, odd sides). Both scans run as whole processes, alternated, their image lists
+// (item, sides, what each image stores: the bitmap's depth or the PNG's colour type and depth)
+// compared first; counters give the scan's time per icon and each side's peak resident set.
 #include "bench/child.h"
+#include "bench/real_icons.h"
 #include "bench/smoke.h"
 #include "bench/support/run.h"
 #include "foundation/afilesys.h"
@@ -23,7 +28,6 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -37,8 +41,8 @@
 #include <chrono>
 #include <cstring>
 #include <map>
-#include <set>
 #include <memory>
+#include <zlib.h>
 
 using namespace glint;
 
@@ -245,29 +249,47 @@ const TRealIcons& RealIcons()
     return icons;
 }
 
-// A folder of n of those icons, a hundred to a subfolder, made once per size.
-QString IconFolder(int n)
+// The inputs: Adwaita's icons packed by icotool, or icons like real ones.
+enum TInput { kAdwaita = 0, kRealMix = 1 };
+
+const std::vector<QByteArray>& InputFiles(int input)
 {
-    static std::map<int, std::unique_ptr<QTemporaryDir>> made;
-    auto& dir = made[n];
+    return input == kRealMix ? bench::RealIconMix().files : RealIcons().files;
+}
+
+QString InputError(int input)
+{
+    return input == kRealMix ? bench::RealIconMix().error : RealIcons().error;
+}
+
+// A folder of n icons of the input, a hundred to a subfolder, made once per size and input.
+QString IconFolder(int n, int input)
+{
+    static std::map<std::pair<int, int>, std::unique_ptr<QTemporaryDir>> made;
+    auto& dir = made[{n, input}];
     if (!dir) {
         dir = std::make_unique<QTemporaryDir>();
-        const TRealIcons& icons = RealIcons();
-        for (int i = 0; i < n && !icons.files.empty(); ++i) {
+        const std::vector<QByteArray>& files = InputFiles(input);
+        for (int i = 0; i < n && !files.empty(); ++i) {
             const QString folder = dir->filePath(QStringLiteral("d%1").arg(i / 100));
             QDir().mkpath(folder);
             QFile f(folder + QStringLiteral("/i%1.ico").arg(i, 5, 10, QChar(u'0')));
             f.open(QIODevice::WriteOnly);
-            f.write(icons.files[size_t(i) % icons.files.size()]);
+            f.write(files[size_t(i) % files.size()]);
         }
     }
     return dir->path();
 }
 
-// One line per image, the same for both sides: item, index, size, depth, whether it is held as PNG.
-QString ImageLine(const QString& item, int k, int w, int h, int bits, bool png)
+// One line per image, the same for both sides: item, index, size, and what the image stores: a
+// bitmap's depth, or a PNG's colour type and bit depth.
+QString ImageLine(const QString& item, int k, int w, int h, const QByteArray& stored)
 {
-    return QStringLiteral("%1 %2 %3x%4 %5 %6\n").arg(item).arg(k).arg(w).arg(h).arg(bits).arg(png ? "png" : "dib");
+    const auto* d = reinterpret_cast<const uint8_t*>(stored.constData());
+    const bool png = stored.size() > 26 && stored.startsWith("\x89PNG");
+    const QString kind = png ? QStringLiteral("png%1/%2").arg(d[25]).arg(d[24])
+                             : QStringLiteral("dib%1").arg(stored.size() >= 16 ? GetU16LE(d + 12) * GetU16LE(d + 14) : -1);
+    return QStringLiteral("%1 %2 %3x%4 %5\n").arg(item).arg(k).arg(w).arg(h).arg(kind);
 }
 
 // Writes the scan's seconds and its image lines into the folder.
@@ -300,24 +322,115 @@ int OurScanChild(const QString& root, const QString& out, bool dups)
     for (int i = 0; i < items.Count(); ++i)
         for (int k = 0; k < items.GetIcon(i)->Images().Count(); ++k) {
             const TSubIcon& image = *items.GetIcon(i)->Images()[k];
+            TIconDirEntry entry;
             lines += ImageLine(dups ? QStringLiteral("-") : items.Name(i), k, image.GetWidth(), image.GetHeight(),
-                               image.GetBitsPerPixel(), image.UnpackDeferred());
+                               image.FileData(entry));
         }
     WriteScanResult(out, seconds, lines);
     return errors.isEmpty() ? 0 : 1;
 }
 
+// The peer's key of an icon's pictures, the same kind of sum as ours: per image its sides and the
+// CRC-32 of its colour rows as 24-bit rows whose width is taken up to a multiple of 4 (zeros).
+uint32_t PeerKey(const std::vector<QImage>& images)
+{
+    uint32_t sum = 0;
+    std::vector<uint8_t> row;
+    for (const QImage& decoded : images) {
+        const QImage image = decoded.convertToFormat(QImage::Format_ARGB32);
+        const int w = image.width(), h = image.height();
+        sum += uint32_t(w) + 32u * uint32_t(h);
+        if (w == 0 || h == 0) continue;
+        const int w4 = (w + 3) & ~3;
+        row.assign(size_t(w4) * 3, 0);
+        uLong crc = crc32(0, nullptr, 0);
+        for (int y = h - 1; y >= 0; --y) {
+            const auto* p = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            for (int x = 0; x < w; ++x) {
+                row[3 * size_t(x)] = uint8_t(qBlue(p[x]));
+                row[3 * size_t(x) + 1] = uint8_t(qGreen(p[x]));
+                row[3 * size_t(x) + 2] = uint8_t(qRed(p[x]));
+            }
+            crc = crc32(crc, row.data(), uInt(row.size()));
+        }
+        sum += uint32_t(crc);
+    }
+    return sum == 0 ? 1 : sum;
+}
+
+// Every image Qt's ICO reader decodes from the bytes; a 16-bit RGB PNG with a colour key, which
+// Qt decodes wrongly, is decoded without its key and the key applied to the pixels after.
+std::vector<QImage> PeerDecode(const QByteArray& bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "ico");
+    std::vector<QImage> out;
+    const auto* p = reinterpret_cast<const uint8_t*>(bytes.constData());
+    for (int k = 0; k < reader.imageCount() && reader.jumpToImage(k); ++k) {
+        QImage image = reader.read();
+        const uint8_t* e = p + 6 + 16 * k;
+        const uint64_t size = GetU32LE(e + 8), offset = GetU32LE(e + 12);
+        QByteArray plain;
+        uint32_t key = 0;
+        if (offset + size <= uint64_t(bytes.size()) &&
+            bench::SixteenBitRgbKey(bytes.mid(qsizetype(offset), qsizetype(size)), plain, key)) {
+            image = QImage::fromData(plain, "png").convertToFormat(QImage::Format_ARGB32);
+            for (int y = 0; y < image.height(); ++y) {
+                auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+                for (int x = 0; x < image.width(); ++x)
+                    if ((row[x] & 0xFFFFFFu) == key) row[x] = 0;
+            }
+        }
+        out.push_back(std::move(image));
+    }
+    return out;
+}
+
+// Whether two lists of pictures are equal, a fully transparent pixel counting as 0 whatever
+// colour it carries, as ours compares.
+bool SamePeerPictures(const std::vector<QImage>& a, const std::vector<QImage>& b)
+{
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const QImage p = a[i].convertToFormat(QImage::Format_ARGB32), q = b[i].convertToFormat(QImage::Format_ARGB32);
+        if (p.size() != q.size()) return false;
+        for (int y = 0; y < p.height(); ++y) {
+            const auto* u = reinterpret_cast<const QRgb*>(p.constScanLine(y));
+            const auto* v = reinterpret_cast<const QRgb*>(q.constScanLine(y));
+            for (int x = 0; x < p.width(); ++x)
+                if ((qAlpha(u[x]) ? u[x] : 0) != (qAlpha(v[x]) ? v[x] : 0)) return false;
+        }
+    }
+    return true;
+}
+
 // The peer: a Qt program that walks the same folders, reads each icon's directory and keeps
 // every image's entry and stored bytes. With dups it also decodes every image (Qt's ICO reader)
-// for a key of the icon's pixels, as ours draws them for its duplicate key, and keeps only icons
-// whose pixels it has not kept yet.
+// for a key of the icon's pixels, as ours draws them for its duplicate key, and on a key it has
+// met before decodes the kept icon again and compares the pictures, keeping only new icons.
 int PeerScanChild(const QString& root, const QString& out, bool dups)
 {
-    std::set<QByteArray> keys;
+    std::multimap<uint32_t, size_t> keys;
     struct TKept {
         QByteArray entry, data;
     };
     std::vector<std::pair<QString, std::vector<TKept>>> kept;
+    // An icon file of the kept images, for decoding them again.
+    const auto rebuild = [](const std::vector<TKept>& images) {
+        QByteArray file(6 + 16 * qsizetype(images.size()), '\0');
+        auto* p = reinterpret_cast<uint8_t*>(file.data());
+        PutU16LE(p + 2, 1);
+        PutU16LE(p + 4, uint16_t(images.size()));
+        for (size_t k = 0; k < images.size(); ++k) {
+            std::memcpy(p + 6 + 16 * k, images[k].entry.constData(), 12);
+            PutU32LE(p + 6 + 16 * k + 12, uint32_t(file.size()));
+            file += images[k].data;
+            p = reinterpret_cast<uint8_t*>(file.data());
+        }
+        return file;
+    };
     const auto t0 = Clock::now();
     QDirIterator it(root, {"*.ico"}, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
@@ -338,24 +451,14 @@ int PeerScanChild(const QString& root, const QString& out, bool dups)
             images.push_back({bytes.mid(6 + 16 * k, 12), bytes.mid(qsizetype(offset), qsizetype(size))});
         }
         if (dups) {
-            QBuffer buffer;
-            buffer.setData(bytes);
-            buffer.open(QIODevice::ReadOnly);
-            QImageReader reader(&buffer, "ico");
-            QCryptographicHash key(QCryptographicHash::Md5);
-            for (int k = 0; k < reader.imageCount() && reader.jumpToImage(k); ++k) {
-                QImage image = reader.read().convertToFormat(QImage::Format_ARGB32);
-                // A fully transparent pixel counts as 0 whatever colour it carries, as ours compares.
-                for (int y = 0; y < image.height(); ++y) {
-                    auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-                    for (int x = 0; x < image.width(); ++x)
-                        if (qAlpha(row[x]) == 0)
-                            row[x] = 0;
-                }
-                key.addData(QByteArrayView(reinterpret_cast<const char*>(image.constBits()), image.sizeInBytes()));
-            }
-            if (!keys.insert(key.result()).second)
+            const std::vector<QImage> pictures = PeerDecode(bytes);
+            const uint32_t key = PeerKey(pictures);
+            bool duplicate = false;
+            for (auto [at, end] = keys.equal_range(key); at != end && !duplicate; ++at)
+                duplicate = SamePeerPictures(pictures, PeerDecode(rebuild(kept[at->second].second)));
+            if (duplicate)
                 continue;
+            keys.emplace(key, kept.size());
         }
         kept.emplace_back(dups ? QStringLiteral("-") : QFileInfo(f.fileName()).completeBaseName(), std::move(images));
     }
@@ -363,12 +466,12 @@ int PeerScanChild(const QString& root, const QString& out, bool dups)
     QString lines;
     for (const auto& [name, images] : kept)
         for (size_t k = 0; k < images.size(); ++k) {
-            const auto* d = reinterpret_cast<const uint8_t*>(images[k].data.constData());
-            const bool png = images[k].data.startsWith("\x89PNG");
+            const QByteArray& data = images[k].data;
+            const auto* d = reinterpret_cast<const uint8_t*>(data.constData());
+            const bool png = data.startsWith("\x89PNG");
             const int w = png ? int(GetU32BE(d + 16)) : GetI32LE(d + 4);
             const int h = png ? int(GetU32BE(d + 20)) : GetI32LE(d + 8) / 2;
-            const int bits = png ? (d[25] == 6 ? 32 : d[25] == 2 ? 24 : d[24]) : GetU16LE(d + 12) * GetU16LE(d + 14);
-            lines += ImageLine(name, int(k), w, h, bits, png);
+            lines += ImageLine(name, int(k), w, h, data);
         }
     WriteScanResult(out, seconds, lines);
     return 0;
@@ -387,9 +490,10 @@ void BM_FindInFolderVsDirectoryReader(benchmark::State& state)
 {
     const int n = int(state.range(0));
     const bool dups = state.range(1) != 0;
-    if (!RealIcons().error.isEmpty())
-        return state.SkipWithError(qPrintable(RealIcons().error));
-    const QString root = IconFolder(n);
+    const int input = int(state.range(2));
+    if (!InputError(input).isEmpty())
+        return state.SkipWithError(qPrintable(InputError(input)));
+    const QString root = IconFolder(n, input);
     const QString self = QCoreApplication::applicationFilePath();
     std::vector<double> ourTimes, peerTimes;
     const auto side = [&](const char* mode, std::vector<double>& times) {
@@ -404,7 +508,7 @@ void BM_FindInFolderVsDirectoryReader(benchmark::State& state)
     const bench::TNamedSide peer{side("--scan-peer", peerTimes), "the peer scan failed"};
     const auto same = [&](const QString& a, const QString& b) -> QString {
         const QByteArray x = FileBytes(a + "/images"), y = FileBytes(b + "/images");
-        if (!dups && x.count('\n') + 1 != qsizetype(n) * 4)
+        if (!dups && input == kAdwaita && x.count('\n') + 1 != qsizetype(n) * 4)
             return QStringLiteral("%1 image lines for %2 icons").arg(x.count('\n') + 1).arg(n);
         if (x == y)
             return {};
@@ -435,13 +539,14 @@ void BM_FindInFolderVsDirectoryReader(benchmark::State& state)
 }
 BENCHMARK(BM_FindInFolderVsDirectoryReader)
     ->Apply([](benchmark::internal::Benchmark* b) {
-        // Icons, and whether duplicates are excluded (the program's default).
-        for (int dups : {0, 1}) {
-            if (glint::bench::Smoke())
-                b->Args({12, dups});
-            else
-                b->Args({100, dups})->Args({1000, dups})->Args({5000, dups});
-        }
+        // Icons, whether duplicates are excluded (the program's default), and the input.
+        for (int input : {kAdwaita, kRealMix})
+            for (int dups : {0, 1}) {
+                if (glint::bench::Smoke())
+                    b->Args({12, dups, input});
+                else
+                    b->Args({100, dups, input})->Args({1000, dups, input})->Args({5000, dups, input});
+            }
     })
     ->Unit(benchmark::kMillisecond)
     ->Iterations(glint::bench::Iters(3));

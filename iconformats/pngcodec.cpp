@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <vector>
 
@@ -212,6 +213,9 @@ struct InflateScratch {
     z_stream zs{};
     bool ready = false;
     std::vector<uint8_t> cur, prev, ahead;
+    // Inflated bytes not yet taken by the rows: the inflater fills large runs, which it does
+    // much faster than row-sized ones.
+    std::vector<uint8_t> stage;
     ~InflateScratch() {
         if (ready) inflateEnd(&zs);
     }
@@ -224,6 +228,8 @@ struct InflateScratch {
             if (ret != Z_OK) throw EPNGZLIBError(ret);
             ready = true;
         }
+        // The check sum is left to the decoder, which computes it faster.
+        if (inflateValidate(&zs, 0) != Z_OK) throw EPNGZLIBError(Z_STREAM_ERROR);
         // A reset keeps the input of the last image: nothing is left to read.
         zs.next_in = nullptr;
         zs.avail_in = 0;
@@ -233,7 +239,9 @@ struct InflateScratch {
             prev.resize(rowSize);
             ahead.resize(rowSize);
         }
+        if (stage.empty()) stage.resize(kStage);
     }
+    static constexpr size_t kStage = size_t(64) << 10;
 };
 
 thread_local std::unique_ptr<InflateScratch> t_inflateScratch;
@@ -259,6 +267,7 @@ public:
     uint8_t* Cur() { return scratch_->cur.data(); }
     uint8_t* Prev() { return scratch_->prev.data(); }
     uint8_t* Ahead() { return scratch_->ahead.data(); }
+    std::vector<uint8_t>& Stage() { return scratch_->stage; }
     void SwapRows() { std::swap(scratch_->cur, scratch_->prev); }
     void SwapAhead() { std::swap(scratch_->cur, scratch_->ahead); }
 
@@ -620,6 +629,51 @@ uint64_t FilteredSize(const ImageInfo& info) {
     return total;
 }
 
+uint32_t Adler32(uint32_t adler, const uint8_t* p, size_t n) {
+    constexpr uint32_t kMod = 65521;
+    // The most bytes after which the sums still fit 32 bits before they are reduced.
+    constexpr size_t kRun = 5552;
+    uint64_t s1 = adler & 0xFFFF, s2 = adler >> 16;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i wHigh = _mm_setr_epi16(16, 15, 14, 13, 12, 11, 10, 9);
+    const __m128i wLow = _mm_setr_epi16(8, 7, 6, 5, 4, 3, 2, 1);
+    auto sum = [](__m128i v) {
+        v = _mm_add_epi32(v, _mm_shuffle_epi32(v, 0x4E));
+        v = _mm_add_epi32(v, _mm_shuffle_epi32(v, 0xB1));
+        return uint64_t(uint32_t(_mm_cvtsi128_si32(v)));
+    };
+    while (n >= 16) {
+        const size_t k = std::min(n, kRun) & ~size_t(15);
+        // Per block of 16 bytes b0..b15 after a byte sum S: s2 grows by 16 S + 16 b0 + 15 b1 + ...
+        // + b15, s1 by the block's byte sum.
+        __m128i bytes = zero, before = zero, weighted = zero;
+        for (size_t i = 0; i < k; i += 16, p += 16) {
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            before = _mm_add_epi32(before, bytes);
+            bytes = _mm_add_epi32(bytes, _mm_sad_epu8(b, zero));
+            weighted = _mm_add_epi32(weighted, _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(b, zero), wHigh),
+                                                             _mm_madd_epi16(_mm_unpackhi_epi8(b, zero), wLow)));
+        }
+        s2 = (s2 + s1 * k + 16 * sum(before) + sum(weighted)) % kMod;
+        s1 = (s1 + sum(bytes)) % kMod;
+        n -= k;
+    }
+#endif
+    while (n > 0) {
+        const size_t k = std::min(n, kRun);
+        for (size_t i = 0; i < k; ++i) {
+            s1 += p[i];
+            s2 += s1;
+        }
+        p += k;
+        n -= k;
+        s1 %= kMod;
+        s2 %= kMod;
+    }
+    return uint32_t(s2 << 16 | s1);
+}
+
 bool IsPlainGamma(const std::array<uint8_t, 256>& gamma) {
     for (int i = 0; i < 256; ++i)
         if (gamma[size_t(i)] != i) return false;
@@ -644,30 +698,84 @@ void DecodeImage(const ImageInfo& info, const std::array<uint8_t, 256>& gamma, T
     z_stream& zs = z.Stream();
     const bool plainGamma = IsPlainGamma(gamma);
 
-    // Fills exactly n bytes. The inflater is asked for output before new input is fetched, as it
-    // may still hold output of data it has already consumed.
+    // The inflater fills the stage with up to its size of the bytes the image still needs, never
+    // more (so it reads no input the rows do not need). The inflater is asked for output before
+    // new input is fetched, as it may still hold output of data it has already consumed. A
+    // failure is kept until the rows need bytes the inflater did not give before it: the rows
+    // before the damage are handed over as when the rows were inflated one by one.
+    std::vector<uint8_t>& stage = z.Stage();
+    uint64_t needed = FilteredSize(info);
+    size_t at = 0, end = 0;
     bool ended = false;
-    auto fill = [&](uint8_t* buf, size_t n) {
-        zs.next_out = buf;
-        zs.avail_out = uInt(n);
-        while (zs.avail_out > 0) {
-            if (ended) throw EPNGZLIBError(Z_STREAM_END);  // the stream ended before the image
-            int ret = inflate(&zs, Z_NO_FLUSH);
-            if (ret == Z_STREAM_END) {
-                ended = true;
-            } else if (ret == Z_OK || ret == Z_BUF_ERROR) {
-                if (zs.avail_out > 0 && zs.avail_in == 0) {
-                    const uint8_t* data = nullptr;
-                    size_t size = 0;
-                    next(data, size);
-                    zs.next_in = const_cast<Bytef*>(data);
-                    zs.avail_in = uInt(size);
-                } else if (ret == Z_BUF_ERROR) {
+    std::exception_ptr failure;
+    // The stream's check sum is computed here, faster than zlib does, and compared where zlib
+    // would compare it: when the stream ends. Its four bytes are the last ones zlib consumed;
+    // they may lie across blocks of input.
+    uint32_t adler = 1;
+    const uint8_t* block = nullptr;
+    uint8_t tail[4] = {0, 0, 0, 0};  // the last bytes of the blocks before this one
+    auto keepTail = [&](const uint8_t* data, size_t size) {
+        for (size_t i = size > 4 ? size - 4 : 0; i < size; ++i) {
+            std::memmove(tail, tail + 1, 3);
+            tail[3] = data[i];
+        }
+    };
+    auto checkEnd = [&](size_t produced) {
+        adler = Adler32(adler, stage.data(), produced);
+        keepTail(block, size_t(zs.next_in - block));
+        if ((uint32_t(tail[0]) << 24 | uint32_t(tail[1]) << 16 | uint32_t(tail[2]) << 8 | tail[3]) != adler)
+            throw EPNGZLIBError(Z_DATA_ERROR);
+    };
+    auto produce = [&] {
+        at = end = 0;
+        const size_t want = size_t(std::min<uint64_t>(stage.size(), needed));
+        zs.next_out = stage.data();
+        zs.avail_out = uInt(want);
+        bool summed = false;
+        try {
+            while (zs.avail_out > 0) {
+                if (ended) throw EPNGZLIBError(Z_STREAM_END);  // the stream ended before the image
+                int ret = inflate(&zs, Z_NO_FLUSH);
+                if (ret == Z_STREAM_END) {
+                    ended = true;
+                    summed = true;
+                    checkEnd(want - zs.avail_out);
+                } else if (ret == Z_OK || ret == Z_BUF_ERROR) {
+                    if (zs.avail_out > 0 && zs.avail_in == 0) {
+                        const uint8_t* data = nullptr;
+                        size_t size = 0;
+                        next(data, size);
+                        if (block) keepTail(block, size_t(zs.next_in - block));
+                        block = data;
+                        zs.next_in = const_cast<Bytef*>(data);
+                        zs.avail_in = uInt(size);
+                    } else if (ret == Z_BUF_ERROR) {
+                        throw EPNGZLIBError(ret);
+                    }
+                } else {
                     throw EPNGZLIBError(ret);
                 }
-            } else {
-                throw EPNGZLIBError(ret);
             }
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        end = want - zs.avail_out;
+        if (!summed) adler = Adler32(adler, stage.data(), end);
+        needed -= end;
+    };
+    // Fills exactly n bytes.
+    auto fill = [&](uint8_t* buf, size_t n) {
+        while (n > 0) {
+            if (at == end) {
+                if (failure) std::rethrow_exception(failure);
+                produce();
+                if (at == end) std::rethrow_exception(failure ? failure : std::make_exception_ptr(EPNGZLIBError(Z_BUF_ERROR)));
+            }
+            const size_t k = std::min(n, end - at);
+            std::memcpy(buf, stage.data() + at, k);
+            at += k;
+            buf += k;
+            n -= k;
         }
     };
 
@@ -725,6 +833,8 @@ void DecodeImage(const ImageInfo& info, const std::array<uint8_t, 256>& gamma, T
             deliver(r);
         }
     }
+    // Damage met with the image's last bytes (a wrong check sum) still fails the image.
+    if (failure) std::rethrow_exception(failure);
 }
 
 void EncodeImage(const ImageInfo& infoIn, const std::array<uint8_t, 256>& gamma,

@@ -42,6 +42,10 @@ bool IsPlainGamma(const std::array<uint8_t, 256>& gamma);
 // The grey ramp of a grey image: entry i of 2^bits is gamma(round(i x 255 / (2^bits - 1))).
 void BuildGreyRamp(TPngPixels& pixels, const std::array<uint8_t, 256>& gamma);
 
+// The Adler-32 check sum of the bytes, continued from adler (1 to start), as zlib's adler32 gives
+// it; the check that ends a zlib stream.
+uint32_t Adler32(uint32_t adler, const uint8_t* data, size_t size);
+
 // Hands out the next block of compressed data; raises when the data ends before the image does.
 using InputFn = std::function<void(const uint8_t*& data, size_t& size)>;
 // Told that row y is complete.

@@ -58,8 +58,23 @@ struct MaskWriter {
         black = writer.StoredFromColor(clBlack);
     }
     void Put(int x, int y, bool transparent) {
-        if (mask) PutStored(mask->ScanLine(y), x, format, transparent ? white : black);
+        if (!mask) return;
+        // The row of the last pixel is kept: pixels come row by row.
+        if (y != rowY) {
+            row = mask->ScanLine(y);
+            rowY = y;
+        }
+        const uint32_t value = transparent ? white : black;
+        if (format == pf1bit) {
+            const uint8_t bit = uint8_t(0x80 >> (x & 7));
+            if (value & 1) row[x >> 3] |= bit;
+            else row[x >> 3] &= uint8_t(~bit);
+        } else {
+            PutStored(row, x, format, value);
+        }
     }
+    uint8_t* row = nullptr;
+    int rowY = -1;
     // All opaque.
     void FillBlack() {
         if (mask) FillBitmap(*mask, clBlack);
@@ -254,13 +269,15 @@ void TPNGImage::AssignToBitmapMask(TBitmap* bitmap, TBitmap* mask, int threshold
         }
         if (partial) {
             Reformat(*bitmap, pf32bit, w, hgt);
+            // The held colour table is what the palette chunk answers for the indices it has.
+            const int count = plte ? plte->Count() : 0;
             for (int y = 0; y < hgt; ++y) {
                 const uint8_t* src = px.Row(y);
                 uint8_t* d = bitmap->ScanLine(y);
                 for (int x = 0; x < w; ++x, d += 4) {
                     const int index = HeldIndex(src, x, px.bitsPerPixel);
                     if (!plte) throw EPngError(QString::fromLatin1(pnglang::EPNGUnknownPalEntryText));
-                    const uint32_t c = plte->Item(index);
+                    const uint32_t c = index < count ? px.colorTable[size_t(index)] : plte->Item(index);
                     const int a = alphaOf(index);
                     d[0] = uint8_t(c);
                     d[1] = uint8_t(c >> 8);

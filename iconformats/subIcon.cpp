@@ -52,8 +52,9 @@ bool TryReadBytes(TStream& stream, int64_t n, QByteArray& out) {
     return true;
 }
 
-// Scopes of TDeferUnpacking open on this thread.
+// Scopes of TDeferUnpacking and of TKeepUnpacked open on this thread.
 thread_local int deferScopes = 0;
+thread_local int keepScopes = 0;
 
 // Sides and depth as a bitmap header of an icon gives them: the stored height covers image and
 // mask, and a zero side takes the other one.
@@ -77,6 +78,8 @@ TDibSides DibSides(const uint8_t* header) {
 
 TSubIcon::TDeferUnpacking::TDeferUnpacking() { ++deferScopes; }
 TSubIcon::TDeferUnpacking::~TDeferUnpacking() { --deferScopes; }
+TSubIcon::TKeepUnpacked::TKeepUnpacked() { ++keepScopes; }
+TSubIcon::TKeepUnpacked::~TKeepUnpacked() { --keepScopes; }
 
 TIconDirEntry TIconDirEntry::Decode(const uint8_t* p) {
     TIconDirEntry e;
@@ -151,6 +154,7 @@ void TSubIcon::ResetData() {
     entry_.dwBytesInRes = 0;
     depth_ = 0;
     deferred_ = false;
+    deferredDepth_ = 0;
 }
 
 void TSubIcon::SetData(QByteArray data) {
@@ -160,6 +164,7 @@ void TSubIcon::SetData(QByteArray data) {
     entry_.dwBytesInRes = uint32_t(data_.size());
     depth_ = 0;
     deferred_ = false;
+    deferredDepth_ = 0;
 }
 
 void TSubIcon::SetEntry(const TIconDirEntry& entry) {
@@ -342,12 +347,15 @@ void TSubIcon::CheckImage() {
             CheckPngSides(data_);
             KeepAsStored();
             deferred_ = true;
+            deferredDepth_ = 0;
             depth_ = 0;
             Packed = true;
             return;
         }
         UnpackPNG(*this);
         Packed = true;
+        // Checked and measured by the unpacking, the data wait as read like the kinds above.
+        if (deferScopes > 0 && keepScopes == 0) HoldAsRead();
         return;
     }
     Packed = false;
@@ -363,6 +371,18 @@ void TSubIcon::CheckImage() {
     depth_ = int(sides.depth);
 }
 
+void TSubIcon::HoldAsRead() {
+    if (deferred_ || pending_ || !Packed || stored_.isEmpty() || !HasData() || RawIsPNG() ||
+        stored_.size() <= 8 || std::memcmp(stored_.constData(), PngSignature, 8) != 0)
+        return;
+    const int depth = GetBitsPerPixel();
+    data_ = stored_;
+    entry_ = storedEntry_;
+    depth_ = 0;
+    deferred_ = true;
+    deferredDepth_ = depth;
+}
+
 bool TSubIcon::HeaderFits() const {
     if (!HasData()) return true;
     if (RawIsPNG())
@@ -375,6 +395,7 @@ void TSubIcon::SettleDeferred() const {
     // Images are never defined const; unpacking changes what is stored, not what is seen.
     auto& self = const_cast<TSubIcon&>(*this);
     self.deferred_ = false;
+    self.deferredDepth_ = 0;
     const bool packed = Packed;
     try {
         self.UnpackPNG(self);
@@ -406,7 +427,7 @@ int TSubIcon::GetHeight() const {
 int TSubIcon::GetBitsPerPixel() const {
     if (!HasData()) return 0;
     if (deferred_) {
-        if (depth_ == 0) depth_ = UnpacksDirectlyTo(data_, entry_.wBitCount);
+        if (depth_ == 0) depth_ = deferredDepth_ ? deferredDepth_ : UnpacksDirectlyTo(data_, entry_.wBitCount);
         return depth_;
     }
     if (IsPNG()) {
@@ -492,6 +513,7 @@ void TSubIcon::MoveImageTo(TSubIcon& target) {
     target.HotSpotY = HotSpotY;
     target.depth_ = 0;
     target.deferred_ = deferred_;
+    target.deferredDepth_ = deferredDepth_;
     ResetData();
 }
 
@@ -510,15 +532,21 @@ void TSubIcon::AssignTo(TSubIcon& target) const {
     target.Packed = Packed;
     target.depth_ = 0;
     target.deferred_ = deferred_;
+    target.deferredDepth_ = deferredDepth_;
 }
 
 bool SameSubIcons(const TSubIcon& a, const TSubIcon& b) { return a.Entry() == b.Entry() && a.Data() == b.Data(); }
 
 bool TSubIcon::IsSameImage(const TSubIcon& other) const {
     if ((deferred_ || other.deferred_) && !pending_ && !other.pending_) {
-        // The same PNG bytes as read give the same picture; other bytes are compared through
-        // unpacked copies, so that images held as read stay packed.
-        if (deferred_ && other.deferred_ && entry_ == other.entry_ && data_ == other.data_) return true;
+        // The same PNG bytes as read give the same picture (an image unpacked in place keeps its
+        // bytes as read until it changes); other bytes are compared through unpacked copies, so
+        // that images held as read stay packed.
+        const QByteArray& mine = deferred_ ? data_ : stored_;
+        const QByteArray& theirs = other.deferred_ ? other.data_ : other.stored_;
+        if (!mine.isEmpty() && (deferred_ ? entry_ : storedEntry_) == (other.deferred_ ? other.entry_ : other.storedEntry_) &&
+            mine == theirs)
+            return true;
         TSubIcon a, b;
         AssignTo(a);
         other.AssignTo(b);

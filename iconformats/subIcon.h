@@ -141,6 +141,8 @@ public:
     // looks at. Such an image answers every query as if unpacked: its size and depth from the PNG
     // header, the rest after unpacking. Data that turns out damaged when unpacked leaves the image
     // without data.
+    // PNG data of the other kinds is unpacked by CheckImage all the same (which checks it and
+    // gives its depth), and then held as read again (HoldAsRead).
     class TDeferUnpacking {
     public:
         TDeferUnpacking();
@@ -148,6 +150,19 @@ public:
         TDeferUnpacking(const TDeferUnpacking&) = delete;
         TDeferUnpacking& operator=(const TDeferUnpacking&) = delete;
     };
+    // While one lives (on this thread) inside a TDeferUnpacking, CheckImage keeps what it unpacks:
+    // for readers that draw every image straight away and call HoldAsRead after.
+    class TKeepUnpacked {
+    public:
+        TKeepUnpacked();
+        ~TKeepUnpacked();
+        TKeepUnpacked(const TKeepUnpacked&) = delete;
+        TKeepUnpacked& operator=(const TKeepUnpacked&) = delete;
+    };
+    // PNG data that was unpacked in place and is untouched since is held as read again, waiting
+    // to be unpacked, with the depth its unpacking gave; the image answers every query as before.
+    // Nothing happens to other images.
+    void HoldAsRead();
     // The depth UnpackPNG turns the data straight into for the entry bit count: 32 (alpha) or 24
     // (RGB without a colour key), judged from the chunk heads alone; 0 for the other kinds.
     static int UnpacksDirectlyTo(const QByteArray& data, int bitCount);
@@ -310,6 +325,8 @@ private:
     mutable TPendingPixels* pending_ = nullptr;
     // Unpacking deferred: data_ and entry_ are as read.
     bool deferred_ = false;
+    // The depth of a deferred image whose kind UnpacksDirectlyTo does not answer (0: ask it).
+    int deferredDepth_ = 0;
     TIconDirEntry entry_;
     QByteArray data_;
     // The PNG data and entry as read, while data_ is their unpacking: writers store these instead

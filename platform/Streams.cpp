@@ -1,4 +1,5 @@
 #include "platform/Streams.h"
+#include "platform/SharedBytes.h"
 #include "platform/Endian.h"
 #include <QFile>
 #include <QFileInfo>
@@ -110,6 +111,14 @@ void TStream::WriteU16BE(uint16_t v) { uint8_t b[2]; PutU16BE(b, v); WriteBuffer
 void TStream::WriteU32BE(uint32_t v) { uint8_t b[4]; PutU32BE(b, v); WriteBuffer(b, 4); }
 
 // --- TMemoryStream ---
+
+QByteArray TMemoryStream::ReadBytes(int64_t n) {
+    if (!shareReads_) return TStream::ReadBytes(n);
+    if (n < 0 || n > Remaining()) ReadError();
+    QByteArray bytes = SharedBytes(data_, pos_, n);
+    pos_ += n;
+    return bytes;
+}
 
 int64_t TMemoryStream::Read(void* buffer, int64_t count) {
     if (count <= 0 || pos_ >= data_.size()) return 0;

@@ -47,7 +47,7 @@ public:
     int16_t ReadI16BE() { return int16_t(ReadU16BE()); }
     int32_t ReadI32BE() { return int32_t(ReadU32BE()); }
     // Reads exactly n bytes; n is checked against Remaining() before anything is allocated.
-    QByteArray ReadBytes(int64_t n);
+    virtual QByteArray ReadBytes(int64_t n);
 
     void WriteU8(uint8_t v);
     void WriteU16LE(uint16_t v);
@@ -73,6 +73,11 @@ public:
     int64_t Size() override { return data_.size(); }
     void SetSize(int64_t newSize) override;
 
+    // With sharing on, ReadBytes gives parts of the stream's block without copying them (they
+    // keep the whole block alive): for a stream read once into objects that keep most of it.
+    void SetShareReads(bool on) { shareReads_ = on; }
+    QByteArray ReadBytes(int64_t n) override;
+
     char* Memory() { return data_.data(); }
     const char* Memory() const { return data_.constData(); }
     const QByteArray& Bytes() const { return data_; }
@@ -90,6 +95,7 @@ public:
 private:
     QByteArray data_;
     int64_t pos_ = 0;
+    bool shareReads_ = false;
 };
 
 // Read-only stream over bytes owned by someone else.

@@ -70,7 +70,8 @@ bool ReadSmallFile(const QString& file, QByteArray& bytes)
     struct stat st;
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 4 && st.st_size <= kReadWholeLimit;
     if (ok) {
-        bytes.resize(qsizetype(st.st_size));
+        // Exactly the file's size: the bytes may be kept by the images read from them.
+        bytes = QByteArray(qsizetype(st.st_size), Qt::Uninitialized);
         qsizetype got = 0;
         while (got < bytes.size()) {
             const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
@@ -164,6 +165,22 @@ void ReadIconFile(TAdvancedIcon& icon, const QString& file, int subKind, bool cu
     const bool cursor = cursorLibrary && subKind == 2;
     if (whole && whole->Size() > 0) {
         whole->Seek(0, TSeekOrigin::soBeginning);
+        // The images keep their bytes inside the file's block instead of copies, unless they
+        // would keep much more of the block alive than they use.
+        whole->SetShareReads(true);
+        struct TUnshare {
+            TAdvancedIcon& icon;
+            const QByteArray& block;
+            ~TUnshare()
+            {
+                int64_t used = 0;
+                for (const auto& image : icon.Images())
+                    used += image->DataBytesIn(block);
+                if (used > 0 && used < block.size() / 4 * 3)
+                    for (const auto& image : icon.Images())
+                        image->UnshareData(block);
+            }
+        } unshare{icon, whole->Bytes()};
         if (cursor)
             icon.LoadFromCursorFileStream(*whole);
         else
@@ -591,6 +608,20 @@ void TLibraryAdder::AddItemWithoutDuplicates(const QString& file, const QString&
     const TSubIcon::TDeferUnpacking lazy;
     PadSources();
     const int before = Items().Count();
+    // Every image is drawn for its key: PNG data unpacked to be checked stays so until then, and
+    // the items added wait as read afterwards, as other adds leave them.
+    const TSubIcon::TKeepUnpacked keep;
+    struct THoldNewItems {
+        const TIconList& items;
+        int before;
+        ~THoldNewItems()
+        {
+            for (int i = before; i < items.Count(); ++i)
+                if (const TAdvancedIcon* item = items.GetIcon(i))
+                    for (const auto& image : item->Images())
+                        image->HoldAsRead();
+        }
+    } hold{Items(), before};
     // Keys stay parallel to the items whatever the caller passed.
     if (hashes.size() > size_t(before))
         hashes.resize(size_t(before));

@@ -119,9 +119,10 @@ TEST(DeferredUnpacking, LibraryImagesActAsUnpackedAndWriteTheSameBytes) {
         {"RGB", PngOf(Picture(32, QImage::Format_RGB32)), 32, 32, true},
         {"RGB, bit count 24", PngOf(Picture(32, QImage::Format_RGB32)), 32, 24, true},
         {"RGB, 16-bit samples", PngOf(Picture(24, QImage::Format_RGBX64)), 24, 32, true},
-        // Kinds unpacked while reading, as before.
-        {"RGB with a colour key", keyed(), 32, 32, false},
-        {"palette", PngOf(Picture(16, QImage::Format_Indexed8)), 16, 8, false},
+        // Kinds unpacked while reading (which checks them and gives their depth), then held as
+        // read again.
+        {"RGB with a colour key", keyed(), 32, 32, true},
+        {"palette", PngOf(Picture(16, QImage::Format_Indexed8)), 16, 8, true},
     };
     for (const Case& c : cases) {
         TIconLibrary source;
@@ -263,4 +264,100 @@ TEST(DeferredUnpacking, DamagedDataFoundLateIsKeptAsReadAndWrittenBackUnchanged)
     ASSERT_EQ(again.library.GetIcon(0)->Images().Count(), 2);
     EXPECT_EQ(again.Image(0).Data(), bad);
     EXPECT_EQ(again.Image(1).Data(), eager.Image(0).Data());
+}
+
+// Every kind of PNG data, with every bit count an entry may name: read as a library reads them,
+// the image waits as read and answers as the image read unpacked; drawn or written, it gives the
+// same data, entry and files.
+TEST(DeferredUnpacking, EveryKindAndBitCountWaitsAsReadAndActsUnpacked) {
+    struct Kind {
+        const char* what;
+        QByteArray png;
+    };
+    const QImage picture = Picture(21, QImage::Format_ARGB32);
+    QImage palette = picture.convertToFormat(QImage::Format_Indexed8);
+    QImage mono = picture.convertToFormat(QImage::Format_Mono);
+    QImage hardPalette = Picture(19, QImage::Format_RGB32).convertToFormat(QImage::Format_Indexed8);
+    hardPalette.setColor(0, qRgba(0, 0, 0, 0));
+    const Kind kinds[] = {
+        {"RGBA", PngOf(picture)},
+        {"RGBA, 16-bit", PngOf(picture.convertToFormat(QImage::Format_RGBA64))},
+        {"RGB", PngOf(picture.convertToFormat(QImage::Format_RGB32))},
+        {"grey", PngOf(picture.convertToFormat(QImage::Format_Grayscale8))},
+        {"grey, 16-bit", PngOf(picture.convertToFormat(QImage::Format_Grayscale16))},
+        {"palette with partial alpha", PngOf(palette)},
+        {"palette, one transparent entry", PngOf(hardPalette)},
+        {"1-bit", PngOf(mono)},
+    };
+    for (const Kind& k : kinds)
+        for (int bitCount : {0, 1, 4, 8, 16, 24, 32}) {
+            const QString what = QStringLiteral("%1, bit count %2").arg(QString::fromLatin1(k.what)).arg(bitCount);
+            const int side = QImage::fromData(k.png).width();
+            TIconLibrary source;
+            auto icon = std::make_unique<TAdvancedIcon>();
+            icon->Images().Add(PngImage(k.png, side, bitCount));
+            source.Icons.AddIcon(QStringLiteral("one"), std::move(icon));
+            const QByteArray file = source.Encode32();
+
+            const TRead eager(file, false), lazy(file, true);
+            const TSubIcon& e = eager.Image(0);
+            const TSubIcon& l = lazy.Image(0);
+            ASSERT_FALSE(e.UnpackDeferred()) << qPrintable(what);
+            EXPECT_TRUE(l.UnpackDeferred()) << qPrintable(what);
+            EXPECT_EQ(l.GetBitsPerPixel(), e.GetBitsPerPixel()) << qPrintable(what);
+            EXPECT_EQ(l.GetDescription(), e.GetDescription()) << qPrintable(what);
+            EXPECT_EQ(l.GetWidth(), e.GetWidth()) << qPrintable(what);
+            EXPECT_EQ(l.IsPNG(), e.IsPNG()) << qPrintable(what);
+            EXPECT_TRUE(l.IsSameImage(e)) << qPrintable(what);
+            EXPECT_TRUE(e.IsSameImage(l)) << qPrintable(what);
+            const std::unique_ptr<TSubIcon> copy = l.CreateCopy();
+            EXPECT_EQ(copy->GetBitsPerPixel(), e.GetBitsPerPixel()) << qPrintable(what);
+            EXPECT_TRUE(l.UnpackDeferred()) << qPrintable(what);
+
+            TMemoryStream lazyIco, eagerIco;
+            TRead(file, true).library.GetIcon(0)->SaveToStream(lazyIco);
+            eager.library.GetIcon(0)->SaveToStream(eagerIco);
+            EXPECT_EQ(lazyIco.Bytes(), eagerIco.Bytes()) << qPrintable(what);
+            EXPECT_EQ(Resources(TRead(file, true).library.Encode32()), Resources(eager.library.Encode32())) << qPrintable(what);
+
+            EXPECT_EQ(l.Data(), e.Data()) << qPrintable(what);
+            EXPECT_EQ(l.Entry(), e.Entry()) << qPrintable(what);
+            EXPECT_EQ(copy->Data(), e.Data()) << qPrintable(what);
+            EXPECT_EQ(l.GetBitsPerPixel(), e.GetBitsPerPixel()) << qPrintable(what);
+        }
+}
+
+// An image unpacked in place, untouched since, goes back to waiting as read; a changed one, or one
+// never read as PNG, stays as it is.
+TEST(DeferredUnpacking, HoldAsReadOnlyTakesUntouchedUnpackings) {
+    const QByteArray png = PngOf(Picture(18, QImage::Format_Grayscale8));
+    TFileIconImage image;
+    TIconDirEntry entry;
+    entry.bWidth = entry.bHeight = 18;
+    entry.wPlanes = 1;
+    entry.wBitCount = 32;
+    image.LoadFromEntryBytes(entry, png);
+    ASSERT_FALSE(image.UnpackDeferred());
+    const QByteArray unpacked = image.Data();
+    const int depth = image.GetBitsPerPixel();
+    image.HoldAsRead();
+    EXPECT_TRUE(image.UnpackDeferred());
+    EXPECT_EQ(image.GetBitsPerPixel(), depth);
+    EXPECT_TRUE(image.Packed);
+    EXPECT_EQ(image.Data(), unpacked);
+    EXPECT_FALSE(image.UnpackDeferred());
+
+    // Changed pixels have no bytes as read any more.
+    QByteArray changed = unpacked;
+    changed[changed.size() - 1] = char(changed[changed.size() - 1] ^ 1);
+    image.SetData(changed);
+    image.HoldAsRead();
+    EXPECT_FALSE(image.UnpackDeferred());
+    EXPECT_EQ(image.Data(), changed);
+
+    // Bitmap data never was PNG.
+    TAdvancedIcon icon;
+    icon.Images().AddBitmap(TBitmap(8, 8, pf32bit), nullptr);
+    icon.Images()[0]->HoldAsRead();
+    EXPECT_FALSE(icon.Images()[0]->UnpackDeferred());
 }

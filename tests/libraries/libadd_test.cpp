@@ -14,6 +14,7 @@
 #include "iconformats/iconcollection.h"
 #include "libraries/model/ulib_model.h"
 #include "platform/Streams.h"
+#include "platform/ColorMatch.h"
 #include "platform/TBitmap.h"
 #include "shell/model/Settings.h"
 #include "support/Oracle.h"
@@ -658,6 +659,102 @@ TEST(LibraryAddScan, PngImagesStayPackedUntilDrawnAndGiveWhatAnOpenGives)
             EXPECT_EQ(Pixels(*reread.Images()[k]), Pixels(*opened.Images()[k])) << k;
         }
         EXPECT_EQ(IconFileBytes(item), IconFileBytes(opened));
+    }
+}
+
+// The colour of every pixel of an image of any depth, and its mask.
+QList<uint32_t> Drawn(const TSubIcon& image)
+{
+    TBitmap colour, mask;
+    image.Render(nullptr, &colour, ColorNone, &mask);
+    QList<uint32_t> out;
+    for (int y = 0; y < colour.Height(); ++y)
+        for (int x = 0; x < colour.Width(); ++x)
+            out << uint32_t(ReadColor(colour, x, y)) << uint32_t(ReadColor(mask, x, y));
+    return out;
+}
+
+// PNG images of the kinds unpacked while reading (palette, grey, a colour key) are checked and
+// measured by their unpacking, then held as read like the others: a damaged one is left out as an
+// open leaves it out, the same file again is a duplicate found without unpacking the item, and
+// what is held draws and saves as the opened file does.
+TEST(LibraryAddScan, PaletteAndGreyPngImagesAreCheckedThenHeldAsRead)
+{
+    Settings = TGeneralSettings();
+    Settings.Search.ExcludeDups = true;
+    QTemporaryDir dir;
+    const QString grey = dir.filePath("grey.png"), palette = dir.filePath("palette.png"),
+                  broken = dir.filePath("broken.png"), file = dir.filePath("kinds.ico"),
+                  damaged = dir.filePath("damaged.ico");
+    ASSERT_TRUE(RunOracle(kConvert, {"-size", "48x48", "gradient:white-black", "-depth", "16", "PNG:" + grey}, "imagemagick"));
+    ASSERT_TRUE(RunOracle(kConvert, {"-size", "40x40", "radial-gradient:red-none", "-channel", "A", "-threshold", "50%",
+                                     "+channel", "PNG8:" + palette}, "imagemagick"));
+    ASSERT_TRUE(RunOracle("icotool", {"-c", "-o", file, "-r", grey, "-r", palette}, "icoutils"));
+    // The same icon with the palette image's compressed data damaged.
+    QFile in(file);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    QByteArray bytes = in.readAll();
+    const qsizetype idat = bytes.lastIndexOf("IDAT");
+    bytes[idat + 20] = char(bytes[idat + 20] ^ 0x5A);
+    QFile out(damaged);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(bytes);
+    out.close();
+
+    TAdvancedIcon opened, openedDamaged;
+    ASSERT_TRUE(opened.LoadFromFile(file));
+    ASSERT_EQ(opened.Images().Count(), 2);
+    ASSERT_TRUE(openedDamaged.LoadFromFile(damaged));
+    ASSERT_EQ(openedDamaged.Images().Count(), 1);
+    for (const Routine routine : {N, D}) {
+        SCOPED_TRACE(int(routine));
+        Library lib(false);
+        lib.Run(routine, file);
+        lib.Run(routine, damaged);
+        ASSERT_EQ(lib.Items().Count(), 2);
+        const TAdvancedIcon& item = *lib.Items().GetIcon(0);
+        ASSERT_EQ(item.Images().Count(), 2);
+        EXPECT_EQ(lib.Items().GetIcon(1)->Images().Count(), 1);
+        for (int k = 0; k < 2; ++k) {
+            EXPECT_TRUE(item.Images()[k]->UnpackDeferred()) << k;
+            EXPECT_EQ(item.Images()[k]->GetBitsPerPixel(), opened.Images()[k]->GetBitsPerPixel()) << k;
+            EXPECT_EQ(item.Images()[k]->GetDescription(), opened.Images()[k]->GetDescription()) << k;
+        }
+        if (routine == D) {
+            lib.Run(D, file);
+            EXPECT_EQ(lib.Items().Count(), 2);
+            EXPECT_TRUE(item.Images()[0]->UnpackDeferred());
+            EXPECT_TRUE(item.Images()[1]->UnpackDeferred());
+        }
+        EXPECT_TRUE(lib.errors.isEmpty()) << lib.errors.join('\n').toStdString();
+        EXPECT_EQ(IconFileBytes(item), IconFileBytes(opened));
+        for (int k = 0; k < 2; ++k)
+            EXPECT_EQ(Drawn(*item.Images()[k]), Drawn(*opened.Images()[k])) << k;
+    }
+}
+
+// An icon file that holds much more than its images: the images added get bytes of their own
+// instead of keeping the whole file's bytes alive.
+TEST(LibraryAddScan, ImagesOfAMostlyEmptyFileDoNotKeepTheFileAlive)
+{
+    Settings = TGeneralSettings();
+    QTemporaryDir dir;
+    const QString file = dir.filePath("padded.ico");
+    auto icon = Solid({16}, 0xFF2040A0);
+    TMemoryStream stream;
+    icon->SaveToStream(stream);
+    QByteArray bytes = stream.Bytes() + QByteArray(200000, 'x');
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(bytes);
+    out.close();
+    for (const Routine routine : {N, D}) {
+        Library lib(false);
+        lib.Run(routine, file);
+        ASSERT_EQ(lib.Items().Count(), 1);
+        const QByteArray& data = lib.Items().GetIcon(0)->Images()[0]->Data();
+        EXPECT_EQ(data, icon->Images()[0]->Data());
+        EXPECT_LT(data.capacity(), 2 * data.size());
     }
 }
 

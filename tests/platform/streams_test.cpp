@@ -39,6 +39,34 @@ TEST(Streams, ReadBytesChecksCountBeforeAllocating) {
     EXPECT_EQ(s.ReadBytes(3), QByteArray("abc"));
 }
 
+// With sharing on, the bytes read lie inside the stream's block, checked the same way; a write
+// to them changes neither the stream nor the other parts read.
+TEST(Streams, SharedReadsTakePartsOfTheBlock) {
+    TMemoryStream s(QByteArray("header-part1-part2"));
+    s.SetShareReads(true);
+    EXPECT_THROW(s.ReadBytes(int64_t(1) << 40), EReadError);
+    EXPECT_THROW(s.ReadBytes(-1), EReadError);
+    s.SetPosition(7);
+    QByteArray one = s.ReadBytes(5);
+    s.SetPosition(13);
+    const QByteArray two = s.ReadBytes(5);
+    EXPECT_EQ(one, QByteArray("part1"));
+    EXPECT_EQ(two, QByteArray("part2"));
+    EXPECT_TRUE(BytesInside(one.constData(), one.size(), s.Bytes()));
+    EXPECT_TRUE(BytesInside(two.constData(), two.size(), s.Bytes()));
+    EXPECT_EQ(s.Position(), 18);
+    one[0] = 'X';
+    EXPECT_EQ(one, QByteArray("Xart1"));
+    EXPECT_EQ(s.Bytes(), QByteArray("header-part1-part2"));
+    EXPECT_EQ(two, QByteArray("part2"));
+    // Without sharing the bytes are copies.
+    s.SetShareReads(false);
+    s.SetPosition(0);
+    const QByteArray copy = s.ReadBytes(6);
+    EXPECT_EQ(copy, QByteArray("header"));
+    EXPECT_FALSE(BytesInside(copy.constData(), copy.size(), s.Bytes()));
+}
+
 TEST(Streams, SpanStreamIsReadOnly) {
     const char data[] = {1, 2, 3};
     TSpanStream s(data, 3);
