@@ -132,8 +132,14 @@ QString SameMixOutput(const QString& ours, const QString& icotool, int images) {
             const auto o = ourName.match(mine[i]);
             if (!o.hasMatch() || o.captured(1) != m.captured(1) || o.captured(2) != m.captured(2) || o.captured(3) != m.captured(3))
                 continue;
-            const QImage our(ours + u'/' + mine[i]);
-            differs = bench::SameAsPngByRule(our.convertToFormat(QImage::Format_ARGB32), png, picture);
+            // An untouched image may be exported as its stored PNG: the same bytes as icotool's.
+            QFile ourFile(ours + u'/' + mine[i]);
+            if (ourFile.open(QIODevice::ReadOnly) && ourFile.readAll() == png) {
+                differs.clear();
+            } else {
+                const QImage our(ours + u'/' + mine[i]);
+                differs = bench::SameAsPngByRule(our.convertToFormat(QImage::Format_ARGB32), png, picture);
+            }
             if (differs.isEmpty()) {
                 if (!byRule) pillowPairs.append({ours + u'/' + mine[i], icotool + u'/' + file});
                 mine.removeAt(i);
