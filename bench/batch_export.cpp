@@ -1,13 +1,17 @@
-// Writing every image of 218 multi-image icons (made by ImageMagick from plasma pictures, 16 to
-// 256 pixels, 2,145 images in all) as PNG files: our Icons to Folder (this program run again with
-// --export, the icons opened as library items, their PNG images kept packed as the library adds
-// them, every image written as "ITEM-WxH.png"; with glibc's default heap and with the program's) beside
-// `icotool -x` on the same files, both as whole processes writing into an empty folder, in the
-// same iterations. Before timing, every PNG icotool wrote is compared with ours of the same icon
-// and size, as Qt and as Pillow read them. Counters: wall and CPU (user + system) seconds of each side and the ratios ours / icotool
-// (goal: wall at most 0.7 with glibc's default heap).
+// Writing every image of many multi-image icons as PNG files: our Icons to Folder (this program
+// run again with --export, the icons opened as library items, their PNG images kept packed as the
+// library adds them, every image written as "ITEM-WxH.png"; with glibc's default heap and with the
+// program's) beside `icotool -x` on the same files followed by the one file-system sync our export
+// ends with, both as whole processes writing into an empty folder, in the same iterations. Two
+// inputs: 218 icons made by ImageMagick from plasma pictures (16 to 256 pixels, 2,145 images), and
+// 218 icons like real ones (bench/export_mix.h: bitmaps of every depth, PNG images of every colour
+// type, odd sizes). Before timing, every PNG icotool wrote is compared with ours of the same icon
+// and size, as Qt and as Pillow read them. Counters: wall and CPU (user + system) seconds of each
+// side, the bytes written by each, and the ratios ours / icotool (goals: wall at most 0.5 with
+// glibc's default heap, bytes at most 1.0).
 #include "bench/child.h"
 #include "bench/compare.h"
+#include "bench/export_mix.h"
 #include "bench/smoke.h"
 #include "bench/support/run.h"
 #include "iconformats/AdvancedIcon.h"
@@ -81,34 +85,65 @@ int ExportAll(const QString& folder, const QStringList& files) {
     return run.Errors.isEmpty() ? 0 : 2;
 }
 
-void BM_IconsToPngOursVsIcotool(benchmark::State& state) {
-    const TIcons& icons = Icons();
-    if (!icons.error.isEmpty()) return state.SkipWithError(qPrintable(icons.error));
+// Bytes of the PNG files in a folder.
+qint64 FolderBytes(const QString& folder) {
+    qint64 total = 0;
+    for (const QFileInfo& f : QDir(folder).entryInfoList({"*.png"}, QDir::Files)) total += f.size();
+    return total;
+}
+
+// Both sides as whole processes on the same icon files. Our export ends with one sync of the
+// file system it wrote to, so icotool's run is followed by the same sync (sync -f).
+void IconsToPng(benchmark::State& state, const QStringList& files, int images) {
     const QString self = QCoreApplication::applicationFilePath();
     const QString heap = state.range(0) ? "--export" : "--export-default-heap";
     const bench::TNamedSide ours{[&](const QString& folder, bench::TChildUsage& usage) {
-                                     return bench::RunChild(QStringList{self, heap, folder} + icons.files, usage);
+                                     return bench::RunChild(QStringList{self, heap, folder} + files, usage);
                                  },
                                  "our export failed"};
     const bench::TNamedSide icotool{[&](const QString& folder, bench::TChildUsage& usage) {
-                                        return bench::RunChild(QStringList{"icotool", "-x", "-o", folder} + icons.files, usage);
+                                        return bench::RunChild(QStringList{"icotool", "-x", "-o", folder} + files, usage) &&
+                                               bench::RunChild({"sync", "-f", folder}, usage);
                                     },
                                     "icotool failed (icoutils)"};
-    auto sameOutput = [&](const QString& a, const QString& b) { return bench::SameExportOutput(a, b, icons.images); };
+    qint64 ourBytes = 0, theirBytes = 0;
+    auto sameOutput = [&](const QString& a, const QString& b) {
+        ourBytes = FolderBytes(a);
+        theirBytes = FolderBytes(b);
+        return bench::SameExportOutput(a, b, images);
+    };
     bench::TChildUsage mine, theirs;
     if (!bench::CompareThenTime(state, ours, icotool, sameOutput, mine, theirs))
         return;
     const double n = double(state.iterations());
-    state.counters["images"] = icons.images;
+    state.counters["images"] = images;
     state.counters["ours_wall_s"] = mine.wall / n;
     state.counters["icotool_wall_s"] = theirs.wall / n;
     state.counters["ours_cpu_s"] = mine.cpu / n;
     state.counters["icotool_cpu_s"] = theirs.cpu / n;
     state.counters["wall ours/icotool"] = theirs.wall > 0 ? mine.wall / theirs.wall : 0;
     state.counters["cpu ours/icotool"] = theirs.cpu > 0 ? mine.cpu / theirs.cpu : 0;
+    state.counters["ours_bytes"] = double(ourBytes);
+    state.counters["icotool_bytes"] = double(theirBytes);
+    state.counters["bytes ours/icotool"] = theirBytes > 0 ? double(ourBytes) / double(theirBytes) : 0;
+}
+
+void BM_IconsToPngOursVsIcotool(benchmark::State& state) {
+    const TIcons& icons = Icons();
+    if (!icons.error.isEmpty()) return state.SkipWithError(qPrintable(icons.error));
+    IconsToPng(state, icons.files, icons.images);
+}
+
+// The mix like real icons: every bitmap depth and PNG colour type.
+void BM_MixedIconsToPngOursVsIcotool(benchmark::State& state) {
+    static const QTemporaryDir folder;
+    static const bench::TExportMix mix = bench::MakeExportMix(folder.path(), kIcons);
+    if (!mix.error.isEmpty()) return state.SkipWithError(qPrintable(mix.error));
+    IconsToPng(state, mix.files, mix.images);
 }
 // Argument 0: glibc's default heap in our process; 1: the heap settled as the program settles it.
 BENCHMARK(BM_IconsToPngOursVsIcotool)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(glint::bench::Iters(5));
+BENCHMARK(BM_MixedIconsToPngOursVsIcotool)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(glint::bench::Iters(5));
 
 } // namespace
 
