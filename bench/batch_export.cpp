@@ -29,6 +29,8 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 using namespace glint;
@@ -157,6 +159,12 @@ int main(int argc, char** argv) {
         QStringList files;
         for (int i = 3; i < argc; ++i) files << QString::fromLocal8Bit(argv[i]);
         return ExportAll(QString::fromLocal8Bit(argv[2]), files);
+    }
+    if (argc == 4 && std::strcmp(argv[1], "--make-mix") == 0) {
+        // The mixed icons alone, to try the export by hand: --make-mix FOLDER COUNT.
+        const bench::TExportMix mix = bench::MakeExportMix(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]));
+        if (!mix.error.isEmpty()) std::fprintf(stderr, "%s\n", qPrintable(mix.error));
+        return mix.error.isEmpty() ? 0 : 1;
     }
     return glint::bench::RunBenchmarks(argc, argv);
 }
