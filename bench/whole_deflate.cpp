@@ -44,13 +44,13 @@ bool FilteredRows(const QByteArray& png, TBuffer& rows) {
     }
     z_stream z{};
     if (inflateInit(&z) != Z_OK) return false;
-    rows.resize(size_t(64) << 20);
+    static TBuffer scratch(size_t(64) << 20);
     z.next_in = reinterpret_cast<Bytef*>(idat.data());
     z.avail_in = uInt(idat.size());
-    z.next_out = rows.data();
-    z.avail_out = uInt(rows.size());
+    z.next_out = scratch.data();
+    z.avail_out = uInt(scratch.size());
     const int rc = inflate(&z, Z_FINISH);
-    rows.resize(z.total_out);
+    rows.assign(scratch.data(), scratch.data() + z.total_out);
     inflateEnd(&z);
     return rc == Z_STREAM_END;
 }
