@@ -5,7 +5,8 @@
 // of every colour type Pillow writes (palette of 1, 2, 4 and 8 bits with and without tRNS, grey
 // of 1, 8 and 16 bits, grey with a tRNS key, grey+alpha, RGB with and without a tRNS key, RGBA),
 // mostly 256 x 256 and some of odd sizes, put into the same files as they are. The sizes of one
-// icon differ, so that every image's export name is "ITEM-WxH.png".
+// icon differ, so that every image's export name is "ITEM-WxH.png". No 24-bit bitmap is 4n + 1
+// pixels wide: icotool reads those rows shifted.
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/pngimage.h"
 #include "platform/Streams.h"
@@ -140,7 +141,10 @@ for k in range(count):
     n = 0
     for i, side in enumerate(chosen):
         h = side if side != odd else side + 2 * rnd.randrange(-3, 4)
-        save_bitmap(k, n, depths[(k + i) % len(depths)], picture(side, h, rnd))
+        bits = depths[(k + i) % len(depths)]
+        # icotool misreads 24-bit rows of a width of 4n + 1 (their padding): such sizes are left out.
+        w = side + 2 if bits == 24 and side % 4 == 1 else side
+        save_bitmap(k, n, bits, picture(w, h, rnd))
         n += 1
     if k % 4 != 3:
         save_png(k, n, kinds[k % len(kinds)], picture(256, 256, rnd))

@@ -765,10 +765,11 @@ void EncodeImage(const ImageInfo& infoIn, const std::array<uint8_t, 256>& gamma,
     const int single = SingleFilter(filters & 0x1F);
     std::vector<uint8_t> raw(maxRow), prev(maxRow), best(maxRow + 1), trial(maxRow + 1);
     bufferSize = std::max<size_t>(bufferSize, 1);
-    // Images of icon size are filtered whole and deflated in one call, which is faster than
-    // zlib's stream and no larger; very large ones go through the stream in bounded memory.
+    // Rows of a filter chosen per row are filtered whole and deflated in one call (libdeflate):
+    // faster than zlib's stream and no larger there. Rows of one filter type deflate smaller
+    // through zlib's stream when the image is noisy, and very large images stay in bounded memory.
     const uint64_t total = FilteredSize(info);
-    const bool whole = total <= kWholeLimit;
+    const bool whole = single < 0 && total <= kWholeLimit;
     // The thread's kept buffers, taken while this image is encoded.
     std::vector<uint8_t> filtered, packed;
     if (whole) {

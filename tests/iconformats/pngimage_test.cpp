@@ -576,12 +576,7 @@ TEST(PngEncode, ImageDataIsSubFilteredLevel7InChunksOf65535) {
         filtered += char(1);
         for (int i = 0; i < 900; ++i) filtered += char(uint8_t(row[i] - (i >= 3 ? row[i - 3] : 0)));
     }
-    // Sub rows, deflated whole (libdeflate): no larger than zlib's level-7 stream of them.
-    QByteArray inflated(filtered.size(), '\0');
-    uLongf size = uLongf(inflated.size());
-    ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(inflated.data()), &size, reinterpret_cast<const Bytef*>(stream.constData()), uLong(stream.size())), Z_OK);
-    EXPECT_TRUE(inflated == filtered) << "IDAT stream does not hold the Sub rows";
-    EXPECT_LE(stream.size(), Deflate(filtered, 7).size());
+    EXPECT_TRUE(stream == Deflate(filtered, 7)) << "IDAT stream differs from the level-7 deflate of Sub rows";
 }
 
 TEST(PngEncode, InterlacedImagesAreWrittenInterlaced) {
