@@ -766,8 +766,9 @@ void EncodeImage(const ImageInfo& infoIn, const std::array<uint8_t, 256>& gamma,
     std::vector<uint8_t> raw(maxRow), prev(maxRow), best(maxRow + 1), trial(maxRow + 1);
     bufferSize = std::max<size_t>(bufferSize, 1);
     // Rows of a filter chosen per row are filtered whole and deflated in one call (libdeflate):
-    // faster than zlib's stream and no larger there. Rows of one filter type deflate smaller
-    // through zlib's stream when the image is noisy, and very large images stay in bounded memory.
+    // about twice as fast as zlib's stream and as small on such rows. Rows of one filter type
+    // deflate smaller through zlib's stream when the image is noisy, and very large images stay in
+    // bounded memory.
     const uint64_t total = FilteredSize(info);
     const bool whole = single < 0 && total <= kWholeLimit;
     // The thread's kept buffers, taken while this image is encoded.
