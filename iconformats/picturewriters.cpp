@@ -119,6 +119,11 @@ void SaveSubIconAsPng(const TSubIcon& image, const QString& fileName, int depth)
     }
     TPNGImage png;
     image.AssignToPNG(png);
+    // Filters as libpng chooses them: none for palette images and samples under 8 bits, else
+    // per row the type of least sum of absolute differences. Smaller files of the same pixels.
+    if (const TChunkIHDR* h = png.Header())
+        png.Filters = h->ColorType == COLOR_PALETTE || h->BitDepth < 8 ? TFilters(pfNone)
+                                                                       : TFilters(pfNone | pfSub | pfUp | pfAverage | pfPaeth);
     png.SaveToFile(fileName);
 }
 

@@ -1,4 +1,5 @@
 #include "iconformats/pngcodec.h"
+#include "iconformats/wholedeflate.h"
 #include "platform/Arith.h"
 #include <zlib.h>
 #include <algorithm>
@@ -570,6 +571,33 @@ void LoadRow(const ImageInfo& info, const std::array<uint8_t, 256>& inv, const T
     }
 }
 
+// The filtered bytes as signed differences, summed by size: the filter heuristic's measure.
+uint64_t AbsoluteSum(const uint8_t* p, size_t n) {
+    uint64_t sum = 0;
+#if defined(__SSE2__) && defined(__x86_64__)
+    size_t i = 0;
+    __m128i acc = _mm_setzero_si128();
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        // |int8| as an unsigned byte: the smaller of v and -v.
+        const __m128i magnitude = _mm_min_epu8(v, _mm_sub_epi8(zero, v));
+        acc = _mm_add_epi64(acc, _mm_sad_epu8(magnitude, zero));
+    }
+    sum = uint64_t(_mm_cvtsi128_si64(acc)) + uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(acc, acc)));
+    for (; i < n; ++i) sum += uint64_t(std::abs(int(int8_t(p[i]))));
+#else
+    for (size_t i = 0; i < n; ++i) sum += uint64_t(std::abs(int(int8_t(p[i]))));
+#endif
+    return sum;
+}
+
+// Filtered images up to this size are deflated whole.
+constexpr uint64_t kWholeLimit = uint64_t(64) << 20;
+// The thread's buffers of whole deflates, kept between images unless they grew large.
+constexpr size_t kWholeKept = size_t(1) << 20;
+thread_local std::vector<uint8_t> t_wholeInput, t_wholeOutput;
+
 int SingleFilter(TFilters filters) {
     for (int f = 0; f < 5; ++f)
         if (filters == (1 << f)) return f;
@@ -847,13 +875,24 @@ void EncodeImage(const ImageInfo& infoIn, const std::array<uint8_t, 256>& gamma,
     const int single = SingleFilter(filters & 0x1F);
     std::vector<uint8_t> raw(maxRow), prev(maxRow), best(maxRow + 1), trial(maxRow + 1);
     bufferSize = std::max<size_t>(bufferSize, 1);
-    ZDeflate z(level, bufferSize);
-    z_stream& zs = z.Stream();
-    uint8_t* const buffer = z.Buffer();
-    zs.next_out = buffer;
-    zs.avail_out = uInt(bufferSize);
-
+    // Rows of a filter chosen per row are filtered whole and deflated in one call (libdeflate):
+    // about twice as fast as zlib's stream and as small on such rows. Rows of one filter type
+    // deflate smaller through zlib's stream when the image is noisy, and very large images stay in
+    // bounded memory.
+    const uint64_t total = FilteredSize(info);
+    const bool whole = single < 0 && total <= kWholeLimit;
+    // The thread's kept buffers, taken while this image is encoded.
+    std::vector<uint8_t> filtered, packed;
+    if (whole) {
+        filtered = std::move(t_wholeInput);
+        packed = std::move(t_wholeOutput);
+        filtered.resize(size_t(total));
+    }
+    size_t at = 0;
+    std::unique_ptr<ZDeflate> z;
+    uint8_t* buffer = nullptr;
     auto drain = [&](int flush) {
+        z_stream& zs = z->Stream();
         for (;;) {
             int ret = deflate(&zs, flush);
             if (ret != Z_OK && ret != Z_STREAM_END && ret != Z_BUF_ERROR) throw EPNGZLIBError(ret);
@@ -866,6 +905,12 @@ void EncodeImage(const ImageInfo& infoIn, const std::array<uint8_t, 256>& gamma,
             if (flush == Z_FINISH ? ret == Z_STREAM_END : zs.avail_in == 0) break;
         }
     };
+    if (!whole) {
+        z = std::make_unique<ZDeflate>(level, bufferSize);
+        buffer = z->Buffer();
+        z->Stream().next_out = buffer;
+        z->Stream().avail_out = uInt(bufferSize);
+    }
 
     const int passes = info.interlace ? 7 : 1;
     for (int p = 0; p < passes; ++p) {
@@ -883,14 +928,14 @@ void EncodeImage(const ImageInfo& infoIn, const std::array<uint8_t, 256>& gamma,
                 best[0] = uint8_t(single);
                 Filter(uint8_t(single), raw.data(), prev.data(), best.data() + 1, n, bpp);
             } else {
-                // Several filters allowed: the usual heuristic, least sum of absolute differences.
+                // Several filters allowed: the usual heuristic, least sum of absolute differences,
+                // the first of equal sums.
                 uint64_t bestSum = UINT64_MAX;
                 for (int f = 0; f < 5; ++f) {
                     if (!(filters & (1 << f))) continue;
                     trial[0] = uint8_t(f);
                     Filter(uint8_t(f), raw.data(), prev.data(), trial.data() + 1, n, bpp);
-                    uint64_t sum = 0;
-                    for (size_t i = 1; i <= n; ++i) sum += uint64_t(std::abs(int(int8_t(trial[i]))));
+                    const uint64_t sum = AbsoluteSum(trial.data() + 1, n);
                     if (sum < bestSum) {
                         bestSum = sum;
                         std::swap(best, trial);
@@ -901,12 +946,27 @@ void EncodeImage(const ImageInfo& infoIn, const std::array<uint8_t, 256>& gamma,
                     std::memcpy(best.data() + 1, raw.data(), n);
                 }
             }
-            zs.next_in = best.data();
-            zs.avail_in = uInt(n + 1);
-            drain(Z_NO_FLUSH);
+            if (whole) {
+                std::memcpy(filtered.data() + at, best.data(), n + 1);
+                at += n + 1;
+            } else {
+                z->Stream().next_in = best.data();
+                z->Stream().avail_in = uInt(n + 1);
+                drain(Z_NO_FLUSH);
+            }
             std::swap(raw, prev);
         }
     }
+    if (whole) {
+        wholedeflate::Compress(filtered.data(), filtered.size(), level, packed);
+        size_t sent = 0;
+        for (; packed.size() - sent > bufferSize; sent += bufferSize) out(packed.data() + sent, bufferSize, false);
+        out(packed.data() + sent, packed.size() - sent, true);
+        if (filtered.capacity() <= kWholeKept) t_wholeInput = std::move(filtered);
+        if (packed.capacity() <= kWholeKept) t_wholeOutput = std::move(packed);
+        return;
+    }
+    z_stream& zs = z->Stream();
     zs.next_in = nullptr;
     zs.avail_in = 0;
     drain(Z_FINISH);

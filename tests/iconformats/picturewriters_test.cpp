@@ -5,11 +5,14 @@
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/subIcon.h"
 #include "picturetestutil.h"
+#include "pngtestutil.h"
 #include "platform/JpegImage.h"
 #include "platform/TBitmapGraphic.h"
 #include "support/Raises.h"
 #include "support/Row32.h"
 #include <QFile>
+#include <QDir>
+#include <cmath>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -175,6 +178,90 @@ TEST(PictureWriters, PngPassesPngfixAndQtReadsTheSamePixels) {
             }
             EXPECT_EQ(uint32_t(qt.pixel(x, y)), ours) << x << "," << y;
         }
+}
+
+// The filter type of every row of a PNG file, top first (non-interlaced files).
+QByteArray RowFilters(const QByteArray& file) {
+    QByteArray idat, ihdr;
+    for (const auto& c : pngtest::ParseChunks(file)) {
+        if (c.name == "IHDR") ihdr = c.data;
+        if (c.name == "IDAT") idat += c.data;
+    }
+    if (ihdr.size() < 13) return {};
+    const auto* h = reinterpret_cast<const uint8_t*>(ihdr.constData());
+    const uint32_t w = GetU32BE(h), rows = GetU32BE(h + 4);
+    const int depth = h[8], type = h[9];
+    const int channels = type == 2 ? 3 : type == 4 ? 2 : type == 6 ? 4 : 1;
+    const size_t stride = 1 + (size_t(w) * size_t(channels * depth) + 7) / 8;
+    QByteArray raw(qsizetype(stride * rows), '\0');
+    uLongf size = uLongf(raw.size());
+    if (uncompress(reinterpret_cast<Bytef*>(raw.data()), &size, reinterpret_cast<const Bytef*>(idat.constData()), uLong(idat.size())) != Z_OK ||
+        size != uLongf(raw.size()))
+        return {};
+    QByteArray filters;
+    for (uint32_t y = 0; y < rows; ++y) filters += raw[qsizetype(y * stride)];
+    return filters;
+}
+
+// Exported icon images against icotool's (libpng's) files of the same images: the same pixels as
+// Pillow reads them, valid for pngfix, and rows filtered as libpng filters them: for RGBA rows the
+// type of least sum of absolute differences per row (libpng's own choice read from its file, where
+// both files hold the same rows: clear pixels keep their colour in libpng's), for palette rows
+// none. RGBA files no larger than libpng's (palette ones carry a full palette).
+TEST(PictureWriters, IconImageAsPngFiltersRowsAsLibpngDoes) {
+    enum TRows { SameRgbaRows, Rgba, Palette };
+    struct Case {
+        TPixelFormat format;
+        bool clearGround;
+        TRows rows;
+    };
+    const Case cases[] = {{pf32bit, false, SameRgbaRows}, {pf32bit, true, Rgba}, {pf24bit, true, Rgba},
+                          {pf8bit, true, Palette},        {pf4bit, true, Palette}, {pf1bit, true, Palette}};
+    // Icon-like: a shaded disc with a soft edge, a hard diagonal and some grain.
+    const int side = 48;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.format));
+        auto picture = NewBitmap32(side, side);
+        auto mask = NewBitmap(pf1bit, side, side, 0);
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) {
+                const double d = std::hypot(x - 23.5, y - 23.5);
+                const int a = !c.clearGround || d < 18 ? 255 : d < 21 ? 60 + int((21 - d) * 65) : 0;
+                const uint32_t grain = uint32_t((x * 7 + y * 13) % 5);
+                const uint32_t r = x > y ? 200 + grain : 40 + uint32_t(x * 3), g = uint32_t(y * 4) + grain, b = 255 - uint32_t(x * 2);
+                SetPixel32(*picture, x, y, a == 0 ? 0u : uint32_t(a) << 24 | r << 16 | g << 8 | b);
+                if (a < 128) WriteColor(*mask, x, y, 0xFFFFFF);
+            }
+        QTemporaryDir dir;
+        TAdvancedIcon icon;
+        if (c.format == pf32bit) {
+            icon.Images().AddBitmap(*picture, nullptr);
+        } else {
+            TBitmap colour;
+            colour.Assign(*picture);
+            colour.SetPixelFormat(c.format);
+            icon.Images().AddBitmap(colour, mask.get());
+        }
+        const QString ours = dir.filePath(QStringLiteral("ours.png"));
+        SaveSubIconAsPng(*icon.Images()[0], ours);
+        const QString ico = dir.filePath(QStringLiteral("i.ico"));
+        icon.SaveToFile(ico);
+        ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("x")));
+        ASSERT_TRUE(test::RunOracle("icotool", {"-x", "-o", dir.filePath("x"), ico}, "icoutils"));
+        const QStringList written = QDir(dir.filePath("x")).entryList({"*.png"});
+        ASSERT_EQ(written.size(), 1);
+        const QString theirs = dir.filePath("x/" + written[0]);
+
+        QByteArray report;
+        EXPECT_TRUE(test::RunOracle("pngfix", {"--errors", "--warnings", ours}, "libpng-tools", &report)) << report.constData();
+        EXPECT_EQ(pictest::ZeroTransparent(pictest::PillowRgba(ours)), pictest::ZeroTransparent(pictest::PillowRgba(theirs)));
+        const QByteArray mine = test::ReadWholeFile(ours), libpng = test::ReadWholeFile(theirs);
+        const QByteArray filters = RowFilters(mine);
+        ASSERT_EQ(filters.size(), side);
+        if (c.rows == SameRgbaRows) EXPECT_EQ(filters, RowFilters(libpng));
+        if (c.rows == Palette) EXPECT_EQ(filters, QByteArray(side, '\0'));
+        if (c.rows != Palette) EXPECT_LE(mine.size(), libpng.size());
+    }
 }
 
 TEST(PictureWriters, FlatteningRules) {
