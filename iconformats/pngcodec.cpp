@@ -770,10 +770,13 @@ void DecodeImage(const ImageInfo& info, const std::array<uint8_t, 256>& gamma, T
                     checkEnd(want - zs.avail_out);
                 } else if (ret == Z_OK || ret == Z_BUF_ERROR) {
                     if (zs.avail_out > 0 && zs.avail_in == 0) {
+                        // The block's tail is kept before the next one is fetched: fetching may
+                        // reuse or free the block's memory.
+                        if (block) keepTail(block, size_t(zs.next_in - block));
+                        block = nullptr;
                         const uint8_t* data = nullptr;
                         size_t size = 0;
                         next(data, size);
-                        if (block) keepTail(block, size_t(zs.next_in - block));
                         block = data;
                         zs.next_in = const_cast<Bytef*>(data);
                         zs.avail_in = uInt(size);

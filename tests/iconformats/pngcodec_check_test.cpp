@@ -125,7 +125,8 @@ TEST(PngCheckSum, WrongSumIsRefusedWhereZlibMeetsIt)
     // The data of a good stream decodes to the same picture however it is cut.
     const QImage whole = QImage::fromData(Join(good, {}), "png");
     TPNGImage cut;
-    TSpanStream stream(Join(good, {n / 3, n / 2, n - 1}));
+    const QByteArray cutBytes = Join(good, {n / 3, n / 2, n - 1});
+    TSpanStream stream(cutBytes);
     cut.LoadFromStream(stream);
     TBitmap bitmap;
     cut.AssignTo(bitmap);
