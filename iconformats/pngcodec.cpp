@@ -759,15 +759,10 @@ bool DecodeImage(const ImageInfo& info, const std::array<uint8_t, 256>& gamma, T
     const uint8_t* inflated = nullptr;
     size_t inflatedAt = 0;
     WholeInflated wholeBuffer;
+    // (zlib keeps its full window whatever the header declares, as libdeflate does.)
     if (const uint64_t total = FilteredSize(info); whole.data && total <= WholeInflateLimit) {
-        // zlib reaches back no further than the window the header declares across its calls (one
-        // per block of input and per stage of output): data that do are refused there, so they
-        // are not inflated whole either.
-        const bool fullWindow = whole.size > 0 && (whole.data[0] >> 4) == 7;
-        if (fullWindow || (whole.oneBlock && total <= InflateScratch::kStage)) {
-            uint8_t* out = wholeBuffer.Get(size_t(total));
-            if (wholedeflate::Decompress(whole.data, whole.size, out, size_t(total))) inflated = out;
-        }
+        uint8_t* out = wholeBuffer.Get(size_t(total));
+        if (wholedeflate::Decompress(whole.data, whole.size, out, size_t(total))) inflated = out;
     }
 
     // The inflater fills the stage with up to its size of the bytes the image still needs, never

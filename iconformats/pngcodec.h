@@ -65,7 +65,6 @@ using SampleRowFn = std::function<void(const uint8_t* samples, int y)>;
 struct WholeData {
     const uint8_t* data = nullptr;
     size_t size = 0;
-    bool oneBlock = true;  // what next would hand out in one block
 };
 inline constexpr uint64_t WholeInflateLimit = uint64_t(16) << 20;
 bool DecodeImage(const ImageInfo& info, const std::array<uint8_t, 256>& gamma, TPngPixels& pixels,

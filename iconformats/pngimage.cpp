@@ -397,14 +397,14 @@ void TChunkIDAT::LoadFromStream(TStream& stream, const QByteArray& name, uint32_
         std::vector<uint8_t> more;
         if (GatherIdat(stream, more, kLimit - buffer.size())) {
             afterAll = stream.Position();
-            whole.oneBlock = afterAll == afterFirst;
-            if (!whole.oneBlock) {
+            const bool oneChunk = afterAll == afterFirst;
+            if (!oneChunk) {
                 all.reserve(buffer.size() + more.size());
                 all.assign(buffer.begin(), buffer.end());
                 all.insert(all.end(), more.begin(), more.end());
             }
-            whole.data = whole.oneBlock ? buffer.data() : all.data();
-            whole.size = whole.oneBlock ? buffer.size() : all.size();
+            whole.data = oneChunk ? buffer.data() : all.data();
+            whole.size = oneChunk ? buffer.size() : all.size();
         }
         stream.SetPosition(afterFirst);
     }
