@@ -43,15 +43,8 @@ inline uint8_t Paeth(int a, int b, int c) {
 // lanes; the lanes past a three-byte pixel stay 0.
 template <size_t B>
 inline __m128i LoadPixel(const uint8_t* p) {
-    uint32_t v;
-    if constexpr (B == 4) {
-        std::memcpy(&v, p, 4);
-    } else {
-        // Built in a register: a three-byte copy goes through memory and stalls the next load.
-        uint16_t low;
-        std::memcpy(&low, p, 2);
-        v = uint32_t(low) | uint32_t(p[2]) << 16;
-    }
+    uint32_t v = 0;
+    std::memcpy(&v, p, B);
     return _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(v)), _mm_setzero_si128());
 }
 
@@ -253,34 +246,6 @@ struct InflateScratch {
 };
 
 thread_local std::unique_ptr<InflateScratch> t_inflateScratch;
-
-// The thread's buffer of whole inflates, kept between images unless it grew large.
-constexpr size_t kInflatedKept = size_t(1) << 20;
-thread_local std::vector<uint8_t> t_inflated;
-
-// Holds the thread's whole-inflate buffer while one image is decoded.
-class WholeInflated {
-public:
-    WholeInflated() = default;
-    ~WholeInflated() {
-        if (held_ && buffer_.capacity() <= kInflatedKept) t_inflated = std::move(buffer_);
-    }
-    WholeInflated(const WholeInflated&) = delete;
-    WholeInflated& operator=(const WholeInflated&) = delete;
-    uint8_t* Get(size_t size) {
-        if (!held_) {
-            buffer_ = std::move(t_inflated);
-            held_ = true;
-        }
-        // Every byte is written by the inflater before it is read.
-        if (buffer_.size() < size) buffer_.resize(size);
-        return buffer_.data();
-    }
-
-private:
-    std::vector<uint8_t> buffer_;
-    bool held_ = false;
-};
 
 // Holds the thread's inflate scratch while one image is decoded (a fresh one if it is in use).
 class ZInflate {
@@ -752,25 +717,14 @@ void BuildGreyRamp(TPngPixels& pixels, const std::array<uint8_t, 256>& gamma) {
     }
 }
 
-bool DecodeImage(const ImageInfo& info, const std::array<uint8_t, 256>& gamma, TPngPixels& pixels,
-                 const InputFn& next, const RowFn& rowDone, const SampleRowFn& samplesDone, const WholeData& whole) {
+void DecodeImage(const ImageInfo& info, const std::array<uint8_t, 256>& gamma, TPngPixels& pixels,
+                 const InputFn& next, const RowFn& rowDone, const SampleRowFn& samplesDone) {
     const int bits = Channels(info.colorType) * info.bitDepth;
     const size_t bpp = size_t(std::max(1, bits / 8));
     const size_t maxRow = RowBytes(int(info.width), bits);
     ZInflate z(maxRow + 1);
     z_stream& zs = z.Stream();
     const bool plainGamma = IsPlainGamma(gamma);
-
-    // The whole data are taken only when they hold exactly the image's rows with the right check
-    // sum (more data after the stream is not read). Anything else is left to the stream below.
-    const uint8_t* inflated = nullptr;
-    size_t inflatedAt = 0;
-    WholeInflated wholeBuffer;
-    // (zlib keeps its full window whatever the header declares, as libdeflate does.)
-    if (const uint64_t total = FilteredSize(info); whole.data && total <= WholeInflateLimit) {
-        uint8_t* out = wholeBuffer.Get(size_t(total));
-        if (wholedeflate::Decompress(whole.data, whole.size, out, size_t(total))) inflated = out;
-    }
 
     // The inflater fills the stage with up to its size of the bytes the image still needs, never
     // more (so it reads no input the rows do not need). The inflater is asked for output before
@@ -842,11 +796,6 @@ bool DecodeImage(const ImageInfo& info, const std::array<uint8_t, 256>& gamma, T
     };
     // Fills exactly n bytes.
     auto fill = [&](uint8_t* buf, size_t n) {
-        if (inflated) {
-            std::memcpy(buf, inflated + inflatedAt, n);
-            inflatedAt += n;
-            return;
-        }
         while (n > 0) {
             if (at == end) {
                 if (failure) std::rethrow_exception(failure);
@@ -917,7 +866,6 @@ bool DecodeImage(const ImageInfo& info, const std::array<uint8_t, 256>& gamma, T
     }
     // Damage met with the image's last bytes (a wrong check sum) still fails the image.
     if (failure) std::rethrow_exception(failure);
-    return inflated != nullptr;
 }
 
 void EncodeImage(const ImageInfo& infoIn, const std::array<uint8_t, 256>& gamma,

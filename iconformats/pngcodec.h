@@ -56,20 +56,8 @@ using SampleRowFn = std::function<void(const uint8_t* samples, int y)>;
 // rowDone (non-interlaced images only) pixels holds one row: each row is stored as row 0 and
 // handed over before the next one. With samplesDone (non-interlaced images only) each row goes
 // there instead and pixels are left as they are.
-//
-// The caller may also give all the compressed data at once (what next would hand out, the blocks
-// joined, perhaps with more after it). Images of at most WholeInflateLimit filtered bytes are then
-// first inflated whole, much faster; when that fails (damaged data, too little of it) the data
-// are inflated from next as without it, with the same rows and errors. True when inflated whole:
-// next was not called.
-struct WholeData {
-    const uint8_t* data = nullptr;
-    size_t size = 0;
-};
-inline constexpr uint64_t WholeInflateLimit = uint64_t(16) << 20;
-bool DecodeImage(const ImageInfo& info, const std::array<uint8_t, 256>& gamma, TPngPixels& pixels,
-                 const InputFn& next, const RowFn& rowDone = {}, const SampleRowFn& samplesDone = {},
-                 const WholeData& whole = {});
+void DecodeImage(const ImageInfo& info, const std::array<uint8_t, 256>& gamma, TPngPixels& pixels,
+                 const InputFn& next, const RowFn& rowDone = {}, const SampleRowFn& samplesDone = {});
 
 // Receives the deflate output: full buffers of bufferSize bytes, then once the rest (final).
 using OutputFn = std::function<void(const uint8_t* data, size_t size, bool final)>;
