@@ -43,8 +43,15 @@ inline uint8_t Paeth(int a, int b, int c) {
 // lanes; the lanes past a three-byte pixel stay 0.
 template <size_t B>
 inline __m128i LoadPixel(const uint8_t* p) {
-    uint32_t v = 0;
-    std::memcpy(&v, p, B);
+    uint32_t v;
+    if constexpr (B == 4) {
+        std::memcpy(&v, p, 4);
+    } else {
+        // Built in a register: a three-byte copy goes through memory and stalls the next load.
+        uint16_t low;
+        std::memcpy(&low, p, 2);
+        v = uint32_t(low) | uint32_t(p[2]) << 16;
+    }
     return _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(v)), _mm_setzero_si128());
 }
 
