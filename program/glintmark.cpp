@@ -6,6 +6,7 @@
 #include "libraries/ulib.h"
 #include "libraries/ulocalgrid.h"
 #include "platform/Heap.h"
+#include "platform/PixelDigest.h"
 #include "graphics/agrutil.h"
 #include "platform/TBitmapQt.h"
 #include "shell/AppException.h"
@@ -21,22 +22,6 @@
 #include <cstdlib>
 
 namespace {
-
-// FNV-1a over an image's pixels as premultiplied ARGB, the form they are painted in, from h on
-// (Qt's ICO reader gives premultiplied pixels, whose straight colour has lost precision).
-quint64 PixelDigest(const QImage& image, quint64 h)
-{
-    const QImage argb = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < argb.height(); ++y) {
-        const QRgb* row = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
-        for (int x = 0; x < argb.width(); ++x) {
-            const QRgb p = row[x];
-            for (int b = 0; b < 4; ++b)
-                h = (h ^ ((p >> (8 * b)) & 0xFF)) * 0x100000001B3ull;
-        }
-    }
-    return h;
-}
 
 // An image as other readers give it: straight ARGB, opaque except where the AND mask is set.
 QImage Rgba(const glint::TSubIcon& image)
@@ -106,7 +91,7 @@ private:
             quint64 digest = 0xCBF29CE484222325ull;
             for (int i = 0; i < count; ++i) {
                 sizes += QStringLiteral("%1%2x%3").arg(i ? "," : "").arg(images[i]->GetWidth()).arg(images[i]->GetHeight());
-                digest = PixelDigest(Rgba(*images[i]), digest);
+                digest = glint::PixelDigest(Rgba(*images[i]), digest);
             }
             std::printf("shown images=%d sizes=%s pixels=%016llx\n", count, qPrintable(sizes), static_cast<unsigned long long>(digest));
         } else {

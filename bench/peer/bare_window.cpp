@@ -3,6 +3,8 @@
 // for a Windows module each icon group's 48 pixel image in a grid.
 // Once it has painted its first frame it prints "shown images=N sizes=WxH,... pixels=DIGEST" and
 // quits, as the program does under GLINT_REPORT_SHOWN (the same digest of the same pixels).
+#include "platform/PixelDigest.h"
+
 #include <QApplication>
 #include <QBuffer>
 #include <QFile>
@@ -114,22 +116,6 @@ std::vector<QByteArray> ModuleGroupIcons(const QByteArray& file)
     return icons;
 }
 
-// FNV-1a over an image's pixels as premultiplied ARGB, the form they are painted in, from h on
-// (Qt's ICO reader gives premultiplied pixels, whose straight colour has lost precision).
-quint64 PixelDigest(const QImage& image, quint64 h)
-{
-    const QImage argb = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < argb.height(); ++y) {
-        const QRgb* row = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
-        for (int x = 0; x < argb.width(); ++x) {
-            const QRgb p = row[x];
-            for (int b = 0; b < 4; ++b)
-                h = (h ^ ((p >> (8 * b)) & 0xFF)) * 0x100000001B3ull;
-        }
-    }
-    return h;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -204,7 +190,7 @@ int main(int argc, char** argv)
                 label->setPixmap(QPixmap::fromImage(image));
                 row->addWidget(label);
                 sizes += QStringLiteral("%1%2x%3").arg(count ? "," : "").arg(image.width()).arg(image.height());
-                digest = PixelDigest(image, digest);
+                digest = glint::PixelDigest(image, digest);
                 ++count;
             }
         }
