@@ -26,6 +26,7 @@
 namespace glint {
 namespace {
 
+using test::PillowRgba;
 using test::RunOracle;
 
 constexpr uint32_t kRed = 0xFFFF0000u, kBlue = 0xFF0000FFu;
@@ -386,17 +387,6 @@ QString PngIconFile(const QString& folder, const QString& name, int gamma, int c
     return ico;
 }
 
-QByteArray PillowRgba(const QString& path)
-{
-    QByteArray out;
-    EXPECT_TRUE(RunOracle(QStringLiteral("/usr/bin/python3"),
-                          {QStringLiteral("-c"),
-                           QStringLiteral("import sys\nfrom PIL import Image\n"
-                                          "sys.stdout.write(Image.open(sys.argv[1]).convert('RGBA').tobytes().hex())"),
-                           path},
-                          "python3-pil", &out));
-    return QByteArray::fromHex(out.trimmed());
-}
 
 TEST_F(LibraryExport, PngImageHeldAsReadIsWrittenAsStored)
 {

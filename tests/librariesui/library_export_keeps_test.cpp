@@ -25,6 +25,7 @@ namespace glint {
 namespace {
 
 using test::ChooseFile;
+using test::PillowRgba;
 using test::RunOracle;
 
 // Writes soft.png (a 32 x 32 palette PNG whose tRNS gives partial alpha), soft.ico (that PNG
@@ -92,18 +93,6 @@ protected:
     {
         for (int k = 0; k < lib.Items().Count(); ++k)
             lib.Items().GetIcon(k)->Selected = k == item;
-    }
-    // The picture of a file as Pillow reads it: RGBA bytes.
-    static QByteArray PillowRgba(const QString& path)
-    {
-        QByteArray out;
-        EXPECT_TRUE(RunOracle(QStringLiteral("/usr/bin/python3"),
-                              {QStringLiteral("-c"),
-                               QStringLiteral("import sys\nfrom PIL import Image\n"
-                                              "sys.stdout.write(Image.open(sys.argv[1]).convert('RGBA').tobytes().hex())"),
-                               path},
-                              "python3-pil", &out));
-        return QByteArray::fromHex(out.trimmed());
     }
     // GREY's picture as its file holds it: grey k % 256 for pixel k, the last 16 transparent.
     static QByteArray FullRgba()

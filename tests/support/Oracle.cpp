@@ -41,6 +41,18 @@ bool RunOracle(const QString& program, const QStringList& args, const char* pack
     return true;
 }
 
+QByteArray PillowRgba(const QString& path)
+{
+    QByteArray out;
+    EXPECT_TRUE(RunOracle(QStringLiteral("/usr/bin/python3"),
+                          {QStringLiteral("-c"),
+                           QStringLiteral("import sys\nfrom PIL import Image\n"
+                                          "sys.stdout.write(Image.open(sys.argv[1]).convert('RGBA').tobytes().hex())"),
+                           path},
+                          "python3-pil", &out));
+    return QByteArray::fromHex(out.trimmed());
+}
+
 QByteArray ReadWholeFile(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))

@@ -12,6 +12,9 @@ namespace glint::test {
 bool RunOracle(const QString& program, const QStringList& args, const char* package,
                QByteArray* out = nullptr, const QByteArray& input = {});
 
+// The picture of a file as Pillow reads it: its RGBA bytes, row by row.
+QByteArray PillowRgba(const QString& path);
+
 QByteArray ReadWholeFile(const QString& path);
 void WriteWholeFile(const QString& path, const QByteArray& bytes);
 
