@@ -173,7 +173,7 @@ void TfmIconOrAni::ShowSubIcon(int index)
     TibDrawBox& box = canvas_->Box();
     if (CurrentIndex() >= 0) {
         palette_.RememberPanelColors();
-        CommitEdits();
+        SettleCanvas();
     }
     document_->SetCurrentIndex(index);
     box.SetSubIcon(Icon().Images().Get(index));
@@ -187,7 +187,7 @@ void TfmIconOrAni::ShowSubIcon(int index)
     panes_->RefreshPreview();
 }
 
-void TfmIconOrAni::CommitEdits()
+void TfmIconOrAni::SettleCanvas()
 {
     TibDrawBox& box = canvas_->Box();
     TSubIcon* image = box.SubIcon();
@@ -202,9 +202,7 @@ void TfmIconOrAni::CommitEdits()
             ComposeLayersInto(*box.Layers(), *image, layers_.ViewBits());
         return;
     }
-    const bool packed = image->Packed;
-    box.StoreSubIcon();
-    image->Packed = packed;
+    box.SettleImage();
 }
 
 void TfmIconOrAni::ApplyDisplaySettings()

@@ -108,8 +108,9 @@ public:
 
     // Shows image index in the canvas; the edits of the image shown before are kept in it.
     void ShowSubIcon(int index);
-    // Writes the canvas back into the document (the image's hot spot and packed flag stay).
-    void CommitEdits() override;
+    // Before the document is read whole: a floating selection is written into the image and, in
+    // layer view, the layers composed into it; what the canvas owes the image is written now.
+    void SettleCanvas();
 
     // TEditorImages
     int ImageListCount() const override;

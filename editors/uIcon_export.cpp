@@ -37,7 +37,7 @@ void TEditorImageCommands::ExportImage()
     TSubIcon* image = editor_.CurrentImage();
     if (!image)
         return;
-    editor_.CommitEdits();
+    editor_.SettleCanvas();
     QString name, ext;
     if (!editor_.Environment().RunExportDialog(name, ext))
         return;
@@ -54,7 +54,7 @@ void TEditorLayers::ExportLayer()
     if (!editor_.LayerView() || !box.Layers() || box.CurrentLayer() < 0 ||
         box.CurrentLayer() >= box.Layers()->Count())
         return;
-    editor_.CommitEdits();
+    editor_.SettleCanvas();
     QString name, ext;
     if (!editor_.Environment().RunExportDialog(name, ext))
         return;
@@ -69,7 +69,7 @@ void TEditorImageCommands::ExportPortfolioImage(TBitmap& bitmap)
 {
     if (!editor_.CurrentImage())
         return;
-    editor_.CommitEdits();
+    editor_.SettleCanvas();
     bitmap.SetPixelFormat(pf32bit);
     DrawPortfolioImage(editor_.Icon(), bitmap);
     bitmap.SetPixelFormat(pf24bit);
@@ -81,7 +81,7 @@ void TfmIconOrAni::Properties()
         panes_->EditProperties(); // title and artist in the animation's own window
         return;
     }
-    CommitEdits();
+    SettleCanvas();
     const bool cursor = info_.Kind == TDocumentKind::Cursor;
     QString name, source = FileName;
     int index = 0, item = -1;

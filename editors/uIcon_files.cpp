@@ -60,7 +60,7 @@ int TEditorImageCommands::ImportFile(const QString& caption, const QString& file
 
 int TEditorLayers::ImportFileAsLayers(const QString& caption, const QString& fileName, int index)
 {
-    editor_.CommitEdits();
+    editor_.SettleCanvas();
     TibDrawBox& box = editor_.Canvas().Box();
     // The layers come on top: one step, so that the steps before it still find their layers.
     const auto adding = [&](const std::function<void()>& add) {
@@ -196,7 +196,7 @@ bool TEditorFiles::RunSaveDialog(int& entry, QString& fileName, QString& ext)
 
 bool TEditorFiles::SaveFile(bool saveAs)
 {
-    editor_.CommitEdits();
+    editor_.SettleCanvas();
     const bool animation = editor_.Info().Kind == TDocumentKind::Animation;
     const QStringList entries = FilterExts(animation ? AnimationSaveFilter() : IconSaveFilter());
     TSaveSituation s;
@@ -249,7 +249,7 @@ bool TEditorFiles::SaveFile(bool saveAs)
 
 bool TEditorFiles::SaveLibraryItem()
 {
-    editor_.CommitEdits();
+    editor_.SettleCanvas();
     if (!editor_.GetModified())
         return true;
     TIconList& items = editor_.Document().LibraryLink->LibraryItems();

@@ -54,7 +54,7 @@ void TEditorImageCommands::PrevImage()
 
 void TEditorImageCommands::ApplyImageOrder(const std::vector<int>& order)
 {
-    editor_.CommitEdits();
+    editor_.SettleCanvas();
     TSubIcon* shown = editor_.CurrentImage();
     TSubIconList& images = editor_.Icon().Images();
     editor_.Project().SaveImageOrder();
@@ -107,7 +107,7 @@ void TEditorImageCommands::SortImages(int kind)
 void TEditorImageCommands::ReverseImages()
 {
     if (TAniProject* ani = editor_.AniProject()) {
-        editor_.CommitEdits();
+        editor_.SettleCanvas();
         TSubIcon* shown = editor_.CurrentImage();
         ani->ReverseFrames();
         editor_.Modified = true;

@@ -139,7 +139,7 @@ void TEditorPanes::NewFrames()
     bool before = false, useCurrent = true;
     if (!AskNewFrames(count, before, useCurrent, editor_.DialogRunner))
         return;
-    editor_.CommitEdits();
+    editor_.SettleCanvas();
     ani->EnsureRates();
     const TSubIcon& frame = *Images(editor_).Get(row);
     const int rate = ani->Rates.GetItem(row);
@@ -203,7 +203,7 @@ void TEditorPanes::DuplicateImage()
     TSubIcon* image = CurrentImage();
     if (!image || row < 0)
         return;
-    editor_.CommitEdits();
+    editor_.SettleCanvas();
     std::unique_ptr<TSubIcon> copy = image->CreateCopy();
     copy->HotSpotX = image->HotSpotX;
     copy->HotSpotY = image->HotSpotY;
@@ -251,7 +251,7 @@ void TEditorPanes::ConvertImageFormat()
             box.ReloadSubIcon();
         }, false);
     } else {
-        editor_.CommitEdits();
+        editor_.SettleCanvas();
         for (int i = 0; i < Images(editor_).Count(); ++i) {
             TSubIcon& frame = *Images(editor_).Get(i);
             TBitmap colour, mask, target, targetMask(1, 1, pf1bit);
@@ -302,7 +302,7 @@ void TEditorPanes::AppendImages(std::vector<std::unique_ptr<TSubIcon>> images, s
         images.push_back(std::move(one));
     if (images.empty())
         return;
-    editor_.CommitEdits();
+    editor_.SettleCanvas();
     // Frames of an animation come with the project's default time.
     for (auto& image : images)
         editor_.Project().AddImage(std::move(image));
@@ -333,7 +333,7 @@ void TEditorPanes::CanvasSize()
         });
         box.ImageResized();
     } else {
-        editor_.CommitEdits();
+        editor_.SettleCanvas();
         const int row = editor_.CurrentIndex();
         for (int i = 0; i < Images(editor_).Count(); ++i) {
             TSubIcon& frame = *Images(editor_).Get(i);

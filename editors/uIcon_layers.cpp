@@ -55,7 +55,7 @@ void TEditorLayers::ShowLayers(bool on)
         TSubIcon* image = editor_.CurrentImage();
         if (!image || editor_.CurrentIndex() < 0)
             return;
-        editor_.CommitEdits();
+        editor_.SettleCanvas();
         editor_.Document().SetLayerView(true);
         LayerViewImageRow = editor_.CurrentIndex();
         layerViewBits_ = image->GetBitsPerPixel();

@@ -236,7 +236,7 @@ QMimeData* TEditorImageList::MakeImageDragData()
     TSubIcon* image = editor_.CurrentImage();
     if (!image)
         return nullptr;
-    editor_.CommitEdits();
+    editor_.SettleCanvas();
     const bool cursor = editor_.Info().Kind != TDocumentKind::Icon;
     auto* data = new TDocumentDrag(TDragSource::EditorImageList, &editor_);
     data->SetImageBytes(OneImageIcoBytes(*image, cursor), cursor);
@@ -289,7 +289,7 @@ void TEditorImageList::MoveImageRow(int from, int to)
     const int n = editor_.Icon().Images().Count();
     if (from < 0 || from >= n || to < 0 || to >= n || from == to)
         return;
-    editor_.CommitEdits();
+    editor_.SettleCanvas();
     TSubIcon* shown = editor_.CurrentImage();
     editor_.Project().MoveImage(from, to); // an animation's frame time moves along
     editor_.Modified = true;

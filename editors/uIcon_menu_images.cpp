@@ -106,7 +106,7 @@ void RegisterEditorImageCommands(TDocumentCommands& commands)
         {LayerView, {}, LayerView});
     add({"mnToolsCaptureImage", u"Capture Image...", "Ctrl+Q", u"Captures a screen area into the current image"}, editors, [](TfmIconOrAni& e) { e.ImageCommands().ImportImage(QString()); }, withImages);
     add({"mnToolsTest", u"Test Image...", "Ctrl+T"}, editors, [](TfmIconOrAni& e) {
-        e.CommitEdits();
+        e.SettleCanvas();
         if (TSubIcon* image = e.CurrentImage())
             ShowTestImage(*image);
     }, withImages);
@@ -132,7 +132,7 @@ void RegisterEditorImageCommands(TDocumentCommands& commands)
     const TCommandRules cursorRules{[](TActive a) { return AnyEditor(a) && !a.Is(K::Icon); }};
     add({"mnCursorSetHotSpot", u"&Hot Spot..."}, cursors, [](TfmIconOrAni& e) { e.Panes().HotSpotDialog(); }, cursorRules);
     add({"mnCursorTest", u"&Test...", "", u"|Tests the cursor"}, cursors, [](TfmIconOrAni& e) {
-        e.CommitEdits();
+        e.SettleCanvas();
         e.Panes().TestCursor();
     }, cursorRules);
     // File menu: a picture into the current image as a floating selection; layer view's layer

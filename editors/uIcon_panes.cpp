@@ -302,7 +302,7 @@ TPreviewImage TEditorPanes::EffectPreview()
 
 void TEditorPanes::AnimatePreview()
 {
-    editor_.CommitEdits();
+    editor_.SettleCanvas();
     const bool play = AnimateFrames && editor_.Icon().Images().Count() > 1;
     if (!play) {
         StopPlayer();
@@ -492,7 +492,7 @@ void TEditorPanes::EditProperties()
     TAniProject* ani = editor_.AniProject();
     if (!ani)
         return;
-    editor_.CommitEdits();
+    editor_.SettleCanvas();
     TAnimatedCursor cursor;
     ani->AssignTo(cursor);
     cursor.UpdateHeader();
@@ -505,7 +505,7 @@ void TEditorPanes::EditProperties()
 
 void TEditorPanes::TestCursor()
 {
-    editor_.CommitEdits();
+    editor_.SettleCanvas();
     if (TAniProject* ani = editor_.AniProject())
         glint::TestCursor(*ani, editor_.DialogRunner);
     else if (editor_.Kind() == TDocumentKind::Cursor)

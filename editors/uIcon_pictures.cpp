@@ -169,7 +169,7 @@ void TEditorImageCommands::AddImageFromFile()
         KeepNewImageSizeAnswer = false;
         editor_.StopRequested = false;
         if (dialog.Execute()) {
-            editor_.CommitEdits();
+            editor_.SettleCanvas();
             const QStringList files = dialog.Files.isEmpty() ? QStringList{dialog.FileName} : dialog.Files;
             const int index = dialog.GridSelectable() ? dialog.IconIndex : 0;
             for (const QString& file : files) {

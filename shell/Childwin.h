@@ -119,8 +119,6 @@ public:
     virtual bool LayerView() const = 0;
     virtual bool CanNext() const = 0;
     virtual bool CanPrev() const = 0;
-    // Writes a floating selection into the image and, in layer view, the layers into it.
-    virtual void CommitEdits() = 0;
     virtual TSubIcon* CurrentImage() = 0;
     // The preview pane redrawn (after it was shown or hidden, or playing switched; an animation
     // rebuilds its frames).

@@ -205,22 +205,25 @@ void TibDrawBox::ImageChanged()
     viewport_.UpdateLayout(nullptr, false);
     if (!layers_ && subIcon_ && image_) {
         // The image's size and depth are read without asking for its data, so a step that
-        // changes them is stored at once; any other waits until the data are read.
-        if (image_->Width() == subIcon_->GetWidth() && image_->Height() == subIcon_->GetHeight() &&
-            image_->BitsPerPixel() == subIcon_->GetBitsPerPixel() && subIcon_->HasData())
-            pending_.Owe(*subIcon_);
-        else
-            StoreSubIcon();
+        // changes them is settled at once; any other waits until the data are read.
+        const bool now = image_->Width() != subIcon_->GetWidth() || image_->Height() != subIcon_->GetHeight() ||
+                         image_->BitsPerPixel() != subIcon_->GetBitsPerPixel() || !subIcon_->HasData();
+        pending_.Owe(*subIcon_);
+        if (now)
+            pending_.Settle();
     }
     Notify(&TCanvasObserver::CanvasChanged);
 }
 
-void TibDrawBox::StoreSubIcon()
+void TibDrawBox::OweImage()
 {
-    if (layers_ || !subIcon_ || !image_)
-        return;
-    pending_.Forget();
-    ReplaceImagePicture(*subIcon_, *image_, mask_.get(), 0);
+    if (!layers_ && subIcon_ && image_)
+        pending_.Owe(*subIcon_);
+}
+
+void TibDrawBox::SettleImage()
+{
+    pending_.Settle();
 }
 
 TCanvasPixels::~TCanvasPixels()

@@ -141,7 +141,11 @@ public:
     void SetSubIcon(TSubIcon* subIcon);
     void ReloadSubIcon();
     void ImageChanged();
-    void StoreSubIcon();
+    // The bound image takes its data from the canvas again, when they are next read (as after an
+    // edit step); nothing is encoded now. Not in layer view.
+    void OweImage();
+    // What the bound image owes the canvas is written into it now; nothing happens when nothing is.
+    void SettleImage();
     void SetLayers(TIconLayersList* list, TSubIcon* subIcon);
     bool SetCurrentLayer(int index);
     void ComposeLayers(TBitmap& bitmap, TColor background) const;

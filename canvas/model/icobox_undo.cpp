@@ -40,7 +40,8 @@ void TibDrawBox::Restored()
     if (current && current->Width() == ViewBuffer.Width() && current->Height() == ViewBuffer.Height()) {
         ImageChanged();
     } else {
-        StoreSubIcon();
+        // The reload reads the image: it settles what is owed first.
+        OweImage();
         if (layers_)
             RebuildView();
         else

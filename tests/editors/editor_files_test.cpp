@@ -310,7 +310,7 @@ TEST(EditorFiles, LayersRenderedIntoTheirImagesKeepHotSpotAndPackedFlag)
         std::fill_n(white.ScanLine(y), white.RowBytes(), uint8_t(0xFF));
     other.Images().AddBitmap(white, nullptr, 0);
     w.window->Canvas().Box().Layers()->AddIconLayers(other);
-    w.window->CommitEdits();
+    w.window->SettleCanvas();
     EXPECT_EQ(image.HotSpotX, 5);
     EXPECT_EQ(image.HotSpotY, 7);
     EXPECT_TRUE(image.Packed);

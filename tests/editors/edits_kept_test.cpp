@@ -261,7 +261,8 @@ TEST(EditsKept, ACurveWaitingForItsClicksStaysWithItsImage)
         w.Settle();
     }
     // Both images are still all white and opaque.
-    box.StoreSubIcon();
+    box.OweImage();
+    box.SettleImage();
     for (int i = 0; i < editor->Icon().Images().Count(); ++i) {
         TBitmap image;
         editor->Icon().Images()[i]->AssignTo(image);

@@ -30,7 +30,6 @@ public:
     bool LayerView() const override { return Layers; }
     bool CanNext() const override { return Index < Count - 1; }
     bool CanPrev() const override { return Index > 0; }
-    void CommitEdits() override {}
     TSubIcon* CurrentImage() override { return nullptr; }
     bool EditsLibraryItem() override { return false; }
     void SetItemName(const QString&) override {}

@@ -39,7 +39,6 @@ public:
     bool LayerView() const override { return false; }
     bool CanNext() const override { return false; }
     bool CanPrev() const override { return false; }
-    void CommitEdits() override {}
     TSubIcon* CurrentImage() override { return nullptr; }
     void RefreshPreview() override { Say(QStringLiteral("refresh")); }
     bool EditsLibraryItem() override { return LibraryItem; }
