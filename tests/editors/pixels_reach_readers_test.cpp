@@ -91,7 +91,8 @@ void Key(MainWindow& w, TfmIconOrAni& editor, Qt::Key key)
     w.Settle();
 }
 
-// A black pencil line over image row y from x0 to x1.
+// A black pencil line over image row y from x0 to x1. No events are handled after it: no repaint
+// of the list reads the image before the step that comes next does.
 void Stroke(MainWindow& w, TfmIconOrAni& editor, int x0, int x1, int y)
 {
     w.Trigger("aToolPencil");
@@ -101,7 +102,6 @@ void Stroke(MainWindow& w, TfmIconOrAni& editor, int x0, int x1, int y)
     QTest::mousePress(view, Qt::LeftButton, {}, test::CellCentre(box, x0, y));
     QTest::mouseMove(view, test::CellCentre(box, x1, y));
     QTest::mouseRelease(view, Qt::LeftButton, {}, test::CellCentre(box, x1, y));
-    w.Settle();
 }
 
 void ClickRow(MainWindow& w, TfmIconOrAni& editor, int row)
@@ -123,6 +123,8 @@ struct ReadAfterStroke {
 
 QString SaveByKey(MainWindow& w, TfmIconOrAni& editor, const QString& icon, const QTemporaryDir&)
 {
+    // The idle pass offers Save for the change.
+    w.main->UpdateUIOnIdle();
     Key(w, editor, Qt::Key_S);
     return icon;
 }
