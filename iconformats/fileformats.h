@@ -21,7 +21,7 @@ class TBitmap;
 class TCursorLibrary;
 class TIconLibrary;
 class TIconList;
-class TLibrarySources;
+struct TLibrarySources;
 class TStream;
 class TSubIcon;
 

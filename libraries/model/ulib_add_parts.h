@@ -13,7 +13,7 @@
 namespace glint {
 
 struct TFileFormat;
-class TLibrarySources;
+struct TLibrarySources;
 
 namespace addparts {
 
