@@ -6,11 +6,14 @@
 #include "graphics/agrutil_masks.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/ComponentResourceImport.h"
+#include "iconformats/CursorLibrary.h"
+#include "iconformats/IconLibrary.h"
 #include "iconformats/GIFImage.h"
 #include "iconformats/WBMPIMAGE.h"
 #include "iconformats/aGifFramer.h"
 #include "iconformats/aIconTools.h"
 #include "iconformats/aconv_files.h"
+#include "iconformats/iconcollection.h"
 #include "iconformats/iconproject.h"
 #include "iconformats/imagebridge.h"
 #include "iconformats/macwinicon.h"
@@ -74,6 +77,30 @@ void ReadAni(const QString& path, TAdvancedIcon& icon, int maxImages) { icon.Loa
 void ReadProject(const QString& path, TAdvancedIcon& icon, int) { LoadIconFromProjectFile(icon, path); }
 void ReadIcns(const QString& path, TAdvancedIcon& icon, int) { ImportIcnsFile(path, icon); }
 void ReadResources(const QString& path, TAdvancedIcon& icon, int) { LoadDcrFileToIcon(path, icon); }
+
+// Layers flattened into the images, as a library item holds them.
+void ReadFlatProject(const QString& path, TAdvancedIcon& icon)
+{
+    TIconProject project;
+    project.LoadFromFile(path);
+    project.AssignTo(icon);
+}
+
+bool ReadModuleItems(const QString& path, TIconLibrary* icons, TCursorLibrary* cursors, bool append)
+{
+    if (icons)
+        return append ? icons->AppendFromFile(path) : icons->LoadFromFile(path);
+    return append ? cursors->AppendFromFile(path) : cursors->LoadFromFile(path);
+}
+
+bool ReadResourceItems(const QString& path, TIconLibrary* icons, TCursorLibrary* cursors, bool)
+{
+    if (icons)
+        LoadDcrFileToIconLibrary(path, *icons);
+    else
+        LoadDcrFileToCursorLibrary(path, *cursors);
+    return true;
+}
 
 void AddGif(const QString& path, TAdvancedIcon& icon, bool allowLarge, int& width, int& height)
 {
@@ -253,7 +280,7 @@ std::vector<TFileFormat> BuiltInFormats()
     using R = TFileRole;
     return {
         {.Kind = fkIcon, .Name = "Windows icon or cursor", .Role = R::IconFile, .Sniff = sniff::IconHead,
-         .BestOfIcon = true, .ReadIcon = ReadIconFile, .PaletteSwatches = true,
+         .BestOfIcon = true, .ReadIcon = ReadIconFile, .LibraryTake = ltIconFile, .PaletteSwatches = true,
          .WriteDocument = WriteIconOrCursorFile,
          .OpenMasks = {{olFileOpen, 1, 3, "*.ico"},
                        {olFileOpen, 3, 2, "*.ico"},
@@ -265,15 +292,16 @@ std::vector<TFileFormat> BuiltInFormats()
                        {olOpenImage, 4, 1, "*.cur", "Cursors (*.cur;*.ani)"}},
          .SaveTypes = {{2, "Icon (*.ico)", "ico"}, {6, "Cursor (*.cur)", "cur"}}},
         {.Kind = fkModule, .Name = "Windows module", .Role = R::Module, .IconList = true, .Sniff = sniff::Module,
+         .ReadItems = ReadModuleItems,
          .OpenMasks = {{olFileOpen, 1, 2, "*.exe;*.dll"},
                        {olFileOpen, 1, 4, "*.cpl;*.icl;*.nil;*.ocx;*.vbx;*.il"},
                        {olFileOpen, 2, 1, "*.exe;*.dll;*.cpl;*.icl;*.nil;*.ocx;*.vbx;*.il", "Libraries (*.icl;*.icc;*.dll;*.exe;*.cpl;*.ocx;*.vbx)"}}},
         // The animated cursors' test tells RIFF palettes too.
         {.Kind = fkAnimatedCursor, .Name = "Animated cursor", .Role = R::Animation, .Sniff = sniff::Riff,
-         .BestOfIcon = true, .ReadIcon = ReadAni, .PaletteSwatches = true,
+         .BestOfIcon = true, .ReadIcon = ReadAni, .LibraryTake = ltFrames, .PaletteSwatches = true,
          .OpenMasks = {{olFileOpen, 4, 2, "*.ani"}, {olOpenImage, 1, 5, "*.ani"}, {olOpenImage, 4, 2, "*.ani"}}},
         {.Kind = fkJpeg, .Name = "JPEG", .WriteExts = {"jpg", "jpeg"}, .Role = R::Picture, .Sniff = sniff::Jpeg,
-         .LoaderReads = true, .ReadPicture = ReadThroughImageLoader, .WriteImage = WriteJpeg,
+         .LoaderReads = true, .ReadPicture = ReadThroughImageLoader, .LibraryTake = ltPicture, .WriteImage = WriteJpeg,
          .OpenMasks = {{olFileOpen, 5, 1, "*.jpg;*.jpeg", "Images (*.bmp;*.jpeg;*.png;*.psd;*.wbmp;*.gif;*.xpm)"},
                        {olFileOpen, 8, 1, "*.jpg;*.jpeg", "JPEG images (*.jpg)"},
                        {olOpenImage, 1, 1, "*.jpg;*.jpeg", "All (*.png;*.ico;*.gif;*.bmp;*.jpg;*.psd;*.cur;*.ani)"},
@@ -291,7 +319,8 @@ std::vector<TFileFormat> BuiltInFormats()
                        {olOpenImage, 13, 1, "*.tif;*.tiff", "TIFF images (*.tif;*.tiff)"}},
          .ContentGraphic = MakeGraphic<TTIFFImage>},
         {.Kind = fkBmp, .Name = "Windows bitmap", .WriteExts = {"bmp"}, .Role = R::Picture, .Sniff = sniff::Bmp,
-         .LoaderReads = true, .ReadPicture = ReadBmp, .PaletteSwatches = true, .WriteImage = WriteBmp,
+         .LoaderReads = true, .ReadPicture = ReadBmp, .LibraryTake = ltPicture, .PaletteSwatches = true,
+         .WriteImage = WriteBmp,
          .OpenMasks = {{olFileOpen, 5, 2, "*.bmp"},
                        {olFileOpen, 6, 1, "*.bmp", "Windows bitmaps (*.bmp)"},
                        {olOpenImage, 1, 2, "*.bmp"},
@@ -299,7 +328,8 @@ std::vector<TFileFormat> BuiltInFormats()
                        {olOpenImage, 6, 1, "*.bmp", "Windows bitmaps (*.bmp)"}},
          .SaveTypes = {{3, "Windows Bitmap (*.bmp)", "bmp"}}, .ContentGraphic = MakeGraphic<TBitmapFix32>},
         {.Kind = fkPng, .Name = "PNG", .WriteExts = {"png"}, .Role = R::Picture, .Sniff = sniff::Png,
-         .LoaderReads = true, .ReadPicture = ReadPng, .PaletteSwatches = true, .WriteImage = WritePng,
+         .LoaderReads = true, .ReadPicture = ReadPng, .LibraryTake = ltPicture, .PaletteSwatches = true,
+         .WriteImage = WritePng,
          .OpenMasks = {{olFileOpen, 1, 1, "*.png", "Icon files (*.png;*.ico;*.icl;*.nil;*.exe;*.dll;*.cpl;*.ocx;*.vbx)"},
                        {olFileOpen, 3, 1, "*.png", "Icons (*.png;*.ico;*.icns)"},
                        {olFileOpen, 5, 3, "*.png"},
@@ -321,7 +351,7 @@ std::vector<TFileFormat> BuiltInFormats()
         {.Kind = fkAnimatedGif, .Name = "Animated GIF", .Role = R::Animation},
         {.Kind = fkGif, .Name = "GIF", .WriteExts = {"gif"}, .Role = R::Picture, .Sniff = sniff::Gif,
          .AddImages = AddGif, .AddImagesResized = AddGifResized, .IsAnimated = IsAnimatedGif,
-         .AddFrames = AddGifFrames, .PaletteSwatches = true, .WriteImage = WriteGif,
+         .AddFrames = AddGifFrames, .LibraryTake = ltSizedPicture, .PaletteSwatches = true, .WriteImage = WriteGif,
          .OpenMasks = {{olFileOpen, 5, 6, "*.gif"},
                        {olFileOpen, 7, 1, "*.gif", "GIF images (*.gif)"},
                        {olOpenImage, 1, 7, "*.gif"},
@@ -338,7 +368,7 @@ std::vector<TFileFormat> BuiltInFormats()
                        {olOpenImage, 9, 1, "*.psd;*.pdd", "Photoshop images (*.psd;*.pdd)"}},
          .SaveTypes = {{9, "Photoshop Image (*.psd)", "psd"}}, .ContentGraphic = MakeGraphic<TPSDImage>},
         {.Kind = fkMacIcon, .Name = "Macintosh icon", .Tag = "Mac Icon", .WriteExts = {"icns"}, .Role = R::Picture,
-         .Sniff = sniff::MacIcon, .ReadIcon = ReadIcns, .WriteImage = WriteIcns, .LeftOut = IcnsLeftOut,
+         .Sniff = sniff::MacIcon, .ReadIcon = ReadIcns, .LibraryTake = ltOneIcon, .WriteImage = WriteIcns, .LeftOut = IcnsLeftOut,
          .OpenMasks = {{olFileOpen, 1, 7, "*.icns;*rsrc"},
                        {olFileOpen, 3, 3, "*.icns"},
                        {olFileOpen, 17, 1, "*.icns;*.rsrc;icon*.*", "Mac icons (*.icns;*.rsrc)"},
@@ -347,7 +377,8 @@ std::vector<TFileFormat> BuiltInFormats()
                        {olOpenImage, 16, 1, "*.icns;*.rsrc;icon*.*", "Mac icons (*.icns;*.rsrc)"}},
          .SaveTypes = {{8, "Mac Icon (*.icns)", "icns"}}},
         {.Kind = fkProject, .Name = "Icon project", .Tag = "ICPR", .WriteExts = {"icpr"}, .Role = R::Project,
-         .Sniff = sniff::Project, .BestOfIcon = true, .ReadIcon = ReadProject, .PaletteSwatches = true,
+         .Sniff = sniff::Project, .BestOfIcon = true, .ReadIcon = ReadProject, .ReadItemIcon = ReadFlatProject,
+         .LibraryTake = ltOneIcon, .PaletteSwatches = true,
          .WriteImage = WriteProject, .SavesProject = true,
          .OpenMasks = {{olFileOpen, 1, 6, "*.icpr"},
                        {olFileOpen, 16, 1, "*.icpr", "Icon projects (*.icpr)"},
@@ -355,6 +386,7 @@ std::vector<TFileFormat> BuiltInFormats()
                        {olOpenImage, 18, 1, "*.icpr", "Icon projects (*.icpr)"}},
          .SaveTypes = {{14, "Icon Project (*.icpr)", "icpr"}}},
         {.Kind = fkIconCollection, .Name = "Icon collection", .Role = R::Library, .Sniff = sniff::IconCollection,
+         .ImportItems = ImportIconCollection,
          .OpenMasks = {{olFileOpen, 1, 5, "*.icc"}, {olFileOpen, 2, 3, "*.icc"}}},
         {.Kind = fkZip, .Name = "Zip archive", .Role = R::Library, .Archive = true, .Sniff = sniff::Zip,
          .OpenMasks = {{olFileOpen, 19, 1, "*.zip", "Zip and Rar archives (*.zip;*.rar)"}}},
@@ -362,14 +394,15 @@ std::vector<TFileFormat> BuiltInFormats()
          .OpenMasks = {{olFileOpen, 19, 2, "*.rar"}}},
         // 32-bit resource files share the icon files' head, whose test tells them apart.
         {.Kind = fkRes32, .Name = "32-bit resource file", .Role = R::Library, .IconList = true,
-         .ReadIcon = ReadResources,
+         .ReadIcon = ReadResources, .ReadItems = ReadResourceItems, .LibraryTake = ltScanItems | ltCursorsByImport,
          .OpenMasks = {{olFileOpen, 1, 8, "*.res;*.dcr"},
                        {olFileOpen, 2, 2, "*.res;*.dcr"},
                        {olFileOpen, 18, 1, "*.dcr;*.res", "Component resources (*.dcr;*.res)"},
                        {olOpenImage, 1, 17, "*.dcr;*.res"},
                        {olOpenImage, 17, 1, "*.dcr;*.res", "Component resources (*.dcr;*.res)"}}},
         {.Kind = fkRes16, .Name = "16-bit resource file", .Role = R::Library, .IconList = true,
-         .Sniff = sniff::Res16, .ReadIcon = ReadResources},
+         .Sniff = sniff::Res16, .ReadIcon = ReadResources, .ReadItems = ReadResourceItems,
+         .LibraryTake = ltScanItems | ltCursorsByImport},
         {.Kind = fkRiffPalette, .Name = "RIFF palette", .Role = R::None, .PaletteSwatches = true},
         {.Kind = fkPcx, .Name = "PCX", .Role = R::None, .Sniff = sniff::Pcx},
         // Known by their extension only: the picture classes read them.
@@ -533,6 +566,12 @@ void UnregisterPictureClass(const QString& extension)
     for (TFileFormat& f : Registry().formats)
         std::erase_if(f.Pictures,
                       [&](const TPictureFormat& p) { return p.extension.compare(ext, Qt::CaseInsensitive) == 0; });
+}
+
+std::unique_ptr<TGraphic> PictureClassForExtension(const QString& extension)
+{
+    const TPictureFormat* p = Registry().FindPicture(extension);
+    return p && p->factory ? p->factory() : nullptr;
 }
 
 std::unique_ptr<TGraphic> PictureClassForContent(TStream& stream)

@@ -18,6 +18,10 @@ namespace glint {
 
 class TAdvancedIcon;
 class TBitmap;
+class TCursorLibrary;
+class TIconLibrary;
+class TIconList;
+struct TLibrarySources;
 class TStream;
 class TSubIcon;
 
@@ -47,6 +51,20 @@ enum class TFileRole {
     Project,   // project file: sub-value 1 cursor, 4 animation, else icon
     Module,    // Windows module: icon library, or cursor library when it has no icon groups
     Library,   // icon library formats: collections, archives, resource files
+};
+
+// How the adds of files to a library take a format's files where they leave their general way
+// (a module's icons, else a cursor, else an animation's frames; the interactive add imports the
+// file as the editors do). Bits of TFileFormat::LibraryTake.
+enum TLibraryTake : unsigned {
+    ltIconFile = 1u << 0,     // icons or cursors read straight from the file, sub-value 2 a cursor
+    ltFrames = 1u << 1,       // an animation's frames, one item of them where duplicates are weeded out
+    ltPicture = 1u << 2,      // the still picture (ReadPicture) as one icon; cursor libraries leave it
+    ltSizedPicture = 1u << 3, // AddImages at the picture's size (the size asked when too large),
+                              // AddFrames when IsAnimated; left by cursor libraries weeding duplicates
+    ltOneIcon = 1u << 4,      // ReadIcon's images as one item (ReadItemIcon where duplicates are weeded)
+    ltScanItems = 1u << 5,    // ReadItems also where files are scanned in, not the general way
+    ltCursorsByImport = 1u << 6, // the interactive add of cursors imports it instead of ReadItems
 };
 
 struct TFileFormat {
@@ -95,6 +113,22 @@ struct TFileFormat {
     // The file's one picture, for windows taking a single picture (the icon-adjusting window):
     // a 32-bit result carries alpha. Formats known by extension only are found by it there.
     std::function<void(const QString& path, TBitmap& picture)> ReadOnePicture{};
+    // ---- libraries ----
+    // Many icons or cursors of its own (modules, resource files), read item by item into an icon
+    // library or a cursor library (the other nullptr); with append after the items it holds, else
+    // as the library's whole content. False when nothing was read.
+    std::function<bool(const QString& path, TIconLibrary* icons, TCursorLibrary* cursors, bool append)> ReadItems{};
+    // Items with the files they came from (collections), appended to a library's list; where
+    // fingerprints are given, duplicates are left out and the added items' appended.
+    std::function<void(const QString& path, TIconList& items, TLibrarySources& sources,
+                       std::vector<uint32_t>* fingerprints)>
+        ImportItems{};
+    // The file's one icon as a library item where it differs from ReadIcon's (projects: their
+    // layers flattened); replaces what the icon held.
+    std::function<void(const QString& path, TAdvancedIcon& icon)> ReadItemIcon{};
+    // How the library adds take the format's files (TLibraryTake bits).
+    unsigned LibraryTake = 0;
+
     // The palette panes show the file's colours as swatches.
     bool PaletteSwatches = false;
     // The chosen image (or the whole work icon, for formats keeping every image) written to path;
@@ -158,6 +192,9 @@ void UnregisterFileFormat(const QString& name);
 void RegisterPictureClass(const QString& format, const QString& extension, const QString& description,
                           TGraphicFactory factory);
 void UnregisterPictureClass(const QString& extension);
+// A new empty picture of the class reading files of the extension (without the dot, letter case
+// ignored); nullptr when no entry has one.
+std::unique_ptr<TGraphic> PictureClassForExtension(const QString& extension);
 // The picture class reading the content at the stream's position, chosen by the signatures of
 // the entries that read content; nullptr when none accepts it. The position is kept.
 std::unique_ptr<TGraphic> PictureClassForContent(TStream& stream);

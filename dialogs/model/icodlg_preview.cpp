@@ -6,7 +6,6 @@
 #include "graphics/agrutil_composite.h"
 #include "graphics/aresample.h"
 #include "iconformats/AdvancedIcon.h"
-#include "iconformats/ComponentResourceImport.h"
 #include "iconformats/CursorLibrary.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/aIconTools.h"
@@ -122,16 +121,19 @@ QString DepthWord(TPixelFormat format)
     return QLatin1String(names[std::clamp(int(format), 0, 8)]);
 }
 
-// Loads a picture file through the registry; false when nothing usable was read.
-// A format that no picture class reads by the file's extension shows through its own reader.
+// Loads a picture file through the registry: the picture class it names for the extension, else
+// the image loader, else the reader of the entry the file's head gave, where no picture class
+// reads the extension. False when nothing usable was read.
 bool LoadPicture(const QString& path, TFilePreview& preview, TColor panel, const TFileFormat* format)
 {
     const QString ext = QFileInfo(path).suffix();
     int bits = 0;
     bool bitmapPicture = false;
     auto picture = std::make_unique<TBitmap>();
+    bool named = false;
     try {
-        std::unique_ptr<TGraphic> graphic = TPicture::CreateGraphic(ext);
+        std::unique_ptr<TGraphic> graphic = PictureClassForExtension(ext);
+        named = graphic != nullptr;
         bool loaded = false;
         if (graphic) {
             graphic->LoadFromFile(path);
@@ -153,7 +155,7 @@ bool LoadPicture(const QString& path, TFilePreview& preview, TColor panel, const
     } catch (...) {
         picture->Clear();
     }
-    if (picture->Empty() && format && format->ReadPicture && !TPicture::FindFileFormat(ext)) {
+    if (picture->Empty() && format && format->ReadPicture && !named) {
         try {
             TBitmap mask;
             format->ReadPicture(path, 80, false, *picture, mask);
@@ -392,12 +394,14 @@ void MakeFilePreview(const QString& path, const TPreviewContext& context, TFileP
         read(*preview.Icon);
         IconPreview(preview, word, context, mac);
     };
-    switch (kind) {
-    case fkModule:
+    // Formats holding many items show them as a list: modules as the library opening makes of
+    // them, collections item by item as read, the others' items read whole.
+    const TFileFormat* format = FileFormatOfKind(kind);
+    if (format && format->Role == TFileRole::Module && format->ReadItems) {
         if (cursorDialog) {
             TCursorLibrary library;
             try {
-                library.LoadFromFile(path);
+                format->ReadItems(path, nullptr, &library, false);
             } catch (...) {
                 library.Cursors.Clear();
             }
@@ -411,7 +415,7 @@ void MakeFilePreview(const QString& path, const TPreviewContext& context, TFileP
             } else {
                 TIconLibrary library;
                 try {
-                    library.LoadFromFile(path);
+                    format->ReadItems(path, &library, nullptr, false);
                 } catch (...) {
                 }
                 std::vector<QImage> pictures;
@@ -422,7 +426,8 @@ void MakeFilePreview(const QString& path, const TPreviewContext& context, TFileP
             preview.Label = FormatText(MsgText(kMsgIcons), {int64_t(preview.Items->Count())});
         }
         return;
-    case fkIconCollection: {
+    }
+    if (format && format->ImportItems) {
         auto stream = std::make_unique<TFileStream>(path, fmOpenRead | fmShareDenyNone);
         preview.Items = std::make_unique<TCollectionReader>(std::move(stream));
         const int count = preview.Items->Count();
@@ -430,17 +435,16 @@ void MakeFilePreview(const QString& path, const TPreviewContext& context, TFileP
                                      : FormatText(MsgText(kMsgIcons), {int64_t(count)});
         return;
     }
-    case fkRes32:
-    case fkRes16: {
+    if (format && format->ReadItems) {
         std::unique_ptr<TPreviewItems> items;
         try {
             if (cursorDialog) {
                 TCursorLibrary library;
-                LoadDcrFileToCursorLibrary(path, library);
+                format->ReadItems(path, nullptr, &library, false);
                 items = ItemsOfList(library.Cursors, true, context.ScreenDepth);
             } else {
                 TIconLibrary library;
-                LoadDcrFileToIconLibrary(path, library);
+                format->ReadItems(path, &library, nullptr, false);
                 items = ItemsOfList(library.Icons, true, context.ScreenDepth);
             }
         } catch (...) {
@@ -450,17 +454,14 @@ void MakeFilePreview(const QString& path, const TPreviewContext& context, TFileP
         preview.Label = FormatText(MsgText(cursorDialog ? kMsgCursors : kMsgIcons), {int64_t(preview.Items->Count())});
         return;
     }
-    default:
-        break;
-    }
     // Formats with icons of their own show their images; the cursor dialog shows only icon and
     // cursor files so. Animations play through their picture class.
-    const TFileFormat* format = FileFormatOfKind(kind);
-    if (format && format->ReadIcon && format->Role != TFileRole::Animation && (kind == fkIcon || !cursorDialog)) {
-        const QString word = kind != fkIcon ? format->Tag
-                             : sub == 1     ? QStringLiteral("ICO")
-                             : sub == 2     ? QStringLiteral("CUR")
-                                            : QString();
+    const bool iconFile = format && format->Role == TFileRole::IconFile;
+    if (format && format->ReadIcon && format->Role != TFileRole::Animation && (iconFile || !cursorDialog)) {
+        const QString word = !iconFile ? format->Tag
+                             : sub == 1 ? QStringLiteral("ICO")
+                             : sub == 2 ? QStringLiteral("CUR")
+                                        : QString();
         iconFromReader([&](TAdvancedIcon& icon) { format->ReadIcon(path, icon, 0); }, word, kind == fkMacIcon);
         if (kind == fkProject)
             preview.SubKind = 1;

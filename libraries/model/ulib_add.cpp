@@ -6,22 +6,17 @@
 
 #include "foundation/afilesys.h"
 #include "iconformats/AdvancedIcon.h"
-#include "iconformats/ComponentResourceImport.h"
 #include "iconformats/CursorLibrary.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/IconStream.h"
-#include "iconformats/aGifFramer.h"
 #include "iconformats/aIconTools.h"
 #include "iconformats/aconv_files.h"
 #include "iconformats/agrfile.h"
 #include "iconformats/animatedcursor.h"
 #include "iconformats/fileformats.h"
-#include "iconformats/iconproject.h"
 #include "iconformats/icontransparency.h"
 #include "iconformats/imagebridge.h"
-#include "iconformats/macwinicon.h"
 #include "libraries/model/aextract.h"
-#include "iconformats/iconcollection.h"
 #include "libraries/model/ulib_model.h"
 #include "platform/Exception.h"
 #include "platform/TBitmap.h"
@@ -202,20 +197,24 @@ void AddPictureFile(TAdvancedIcon& icon, const QString& file, TFileKind kind)
     icon.Images().AddBitmap(image, hasMask ? &mask : nullptr, 0);
 }
 
-bool AddGifFile(TAdvancedIcon& icon, const QString& file, bool allowLarge, int& width, int& height)
+bool AddSizedPictureFile(const TFileFormat& format, TAdvancedIcon& icon, const QString& file, bool allowLarge,
+                         int& width, int& height)
 {
-    if (IsAnimatedGif(file))
-        AddAnimatedGifFrames(file, icon);
-    else
-        AddGifImage(icon, file, allowLarge, width, height);
+    if (format.IsAnimated && format.AddFrames && format.IsAnimated(file))
+        format.AddFrames(file, icon);
+    else if (format.AddImages)
+        format.AddImages(file, icon, allowLarge, width, height);
     return icon.Images().Count() > 0;
 }
 
-void AddProjectFile(TAdvancedIcon& icon, const QString& file)
+bool ImportEntryItems(const QString& entry, TIconList& items, TLibrarySources& sources)
 {
-    TIconProject project;
-    project.LoadFromFile(file);
-    project.AssignTo(icon);
+    int sub = 0;
+    const TFileFormat* format = FileFormatOfKind(Detect(entry, sub));
+    if (!format || !format->ImportItems)
+        return false;
+    format->ImportItems(entry, items, sources, nullptr);
+    return true;
 }
 
 } // namespace addparts
@@ -463,54 +462,33 @@ void TLibraryAdder::AddFileToLibrary(const QString& file, const QString& display
         auto icon = cursorLib ? std::make_unique<TAdvancedCursor>() : std::make_unique<TAdvancedIcon>();
         const auto entryAdd = [&](bool entryAllFiles) {
             return [this, errors, entryAllFiles, depth, &quiet](const QString& entry, const QString& display) {
-                int entrySub = 0;
-                if (Detect(entry, entrySub) == fkIconCollection)
-                    ImportIconCollection(entry, Items(), sources_, nullptr);
-                else
+                if (!ImportEntryItems(entry, Items(), sources_))
                     AddFileToLibrary(entry, display, errors, quiet, entryAllFiles, depth + 1);
             };
         };
-        switch (kind) {
-        case fkIcon:
-            if (cursorLib) {
-                OtherKinds(file, sub);
-            } else {
-                ReadIconFile(*icon, file, sub, false, &whole);
-                AddIcon(std::move(icon), BaseName(file));
-            }
-            break;
-        case fkJpeg:
-        case fkBmp:
-        case fkPng:
-            if (cursorLib) {
-                OtherKinds(file, sub);
-                break;
-            }
+        // The entry says how its files are taken; what it names nothing for goes the general way.
+        const TFileFormat* format = FileFormatOfKind(kind);
+        const unsigned take = format ? format->LibraryTake : 0u;
+        if (take & ltIconFile && !cursorLib) {
+            ReadIconFile(*icon, file, sub, false, &whole);
+            AddIcon(std::move(icon), BaseName(file));
+        } else if (take & ltPicture && !cursorLib) {
             AddPictureFile(*icon, file, kind);
             AddIcon(std::move(icon), BaseName(file));
-            break;
-        case fkGif: {
+        } else if (take & ltSizedPicture) {
             int width = 0, height = 0;
-            if (!AddGifFile(*icon, file, false, width, height) && !ScanRunning[KindIndex()] && width > 0 &&
-                height > 0) {
+            if (!AddSizedPictureFile(*format, *icon, file, false, width, height) && !ScanRunning[KindIndex()] && width > 0 &&
+                height > 0 && format->AddImagesResized) {
                 bool keep = true;
                 int filter = 0;
                 if (host_.AskSize(width, height, keep, filter))
-                    AddGifImageResized(*icon, file, width, height, keep, PictureAlphaThreshold, filter);
+                    format->AddImagesResized(file, *icon, width, height, keep, PictureAlphaThreshold, filter);
             }
             AddIcon(std::move(icon), BaseName(file));
-            break;
-        }
-        case fkProject:
-            LoadIconFromProjectFile(*icon, file);
+        } else if (take & ltOneIcon && format->ReadIcon) {
+            format->ReadIcon(file, *icon, 0);
             AddIcon(std::move(icon), BaseName(file));
-            break;
-        case fkMacIcon:
-            ImportIcnsFile(file, *icon);
-            AddIcon(std::move(icon), BaseName(file));
-            break;
-        case fkZip:
-        case fkRar: {
+        } else if (format && format->Archive) {
             TArchiveWalk walk;
             walk.Depth = depth;
             walk.DisplayName = displayName;
@@ -538,18 +516,10 @@ void TLibraryAdder::AddFileToLibrary(const QString& file, const QString& display
                 }
             }
             ReportHeldBack(WalkArchive(file, kind, walk), errors, silent);
-            break;
-        }
-        case fkRes32:
-        case fkRes16:
-            if (cursorLib)
-                LoadDcrFileToCursorLibrary(file, *cursorLib_);
-            else
-                LoadDcrFileToIconLibrary(file, *iconLib_);
-            break;
-        default:
+        } else if (take & ltScanItems && format->ReadItems) {
+            format->ReadItems(file, iconLib_, cursorLib_, true);
+        } else {
             OtherKinds(file, sub);
-            break;
         }
     } catch (const Exception& e) {
         if (quiet)
@@ -647,64 +617,46 @@ void TLibraryAdder::AddItemWithoutDuplicates(const QString& file, const QString&
     try {
         CheckArchiveSize(file, kind);
         auto icon = std::make_unique<TAdvancedIcon>();
-        const bool pictureKind = kind == fkJpeg || kind == fkBmp || kind == fkGif || kind == fkPng;
-        if (cursorLib && pictureKind)
+        const TFileFormat* format = FileFormatOfKind(kind);
+        if (!format)
             return;
-        switch (kind) {
-        case fkIcon:
+        const unsigned take = format->LibraryTake;
+        if (cursorLib && take & (ltPicture | ltSizedPicture))
+            return;
+        if (take & ltIconFile) {
             ReadIconFile(*icon, file, sub, cursorLib, &whole);
             addTested(std::move(icon));
-            break;
-        case fkModule:
-        case fkRes32:
-        case fkRes16:
+        } else if (format->ReadItems) {
             if (cursorLib) {
                 TCursorLibrary temporary;
-                if (kind == fkModule)
-                    temporary.LoadFromFile(file);
-                else
-                    LoadDcrFileToCursorLibrary(file, temporary);
+                format->ReadItems(file, nullptr, &temporary, false);
                 TakeOverItems(temporary.Cursors, sourceName, bitmapA, bitmapB, hashes);
             } else {
                 TIconLibrary temporary;
-                if (kind == fkModule)
-                    temporary.LoadFromFile(file);
-                else
-                    LoadDcrFileToIconLibrary(file, temporary);
+                format->ReadItems(file, &temporary, nullptr, false);
                 TakeOverItems(temporary.Icons, sourceName, bitmapA, bitmapB, hashes);
             }
-            break;
-        case fkAnimatedCursor:
+        } else if (take & ltFrames) {
             ReadAniFrames(file, TSubIconList::MaxCount, cursorLib, icon.get(), nullptr);
             addTested(std::move(icon));
-            break;
-        case fkJpeg:
-        case fkBmp:
-        case fkPng:
+        } else if (take & ltPicture) {
             AddPictureFile(*icon, file, kind);
             addTested(std::move(icon));
-            break;
-        case fkGif: {
+        } else if (take & ltSizedPicture) {
             int width = 0, height = 0;
-            AddGifFile(*icon, file, true, width, height);
+            AddSizedPictureFile(*format, *icon, file, true, width, height);
             addTested(std::move(icon));
-            break;
-        }
-        case fkIconCollection:
-            ImportIconCollection(file, Items(), sources_, &hashes);
+        } else if (format->ImportItems) {
+            format->ImportItems(file, Items(), sources_, &hashes);
             if (Items().Count() != before)
                 host_.SetModified();
-            break;
-        case fkProject:
-            AddProjectFile(*icon, file);
+        } else if (take & ltOneIcon) {
+            if (format->ReadItemIcon)
+                format->ReadItemIcon(file, *icon);
+            else if (format->ReadIcon)
+                format->ReadIcon(file, *icon, 0);
             addTested(std::move(icon));
-            break;
-        case fkMacIcon:
-            ImportIcnsFile(file, *icon);
-            addTested(std::move(icon));
-            break;
-        case fkZip:
-        case fkRar: {
+        } else if (format->Archive) {
             TArchiveWalk walk;
             walk.Depth = depth;
             walk.Count = true;
@@ -721,10 +673,6 @@ void TLibraryAdder::AddItemWithoutDuplicates(const QString& file, const QString&
             walk.ShowStop = !cursorLib;
             walk.Every20 = !cursorLib;
             ReportHeldBack(WalkArchive(file, kind, walk), errors, false);
-            break;
-        }
-        default:
-            break;
         }
     } catch (const Exception& e) {
         QString message = e.Message();

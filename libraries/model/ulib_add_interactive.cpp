@@ -5,11 +5,9 @@
 
 #include "editors/model/uIcon_import.h"
 #include "iconformats/AdvancedIcon.h"
-#include "iconformats/ComponentResourceImport.h"
 #include "iconformats/CursorLibrary.h"
 #include "iconformats/IconLibrary.h"
-#include "iconformats/macwinicon.h"
-#include "iconformats/iconcollection.h"
+#include "iconformats/fileformats.h"
 #include "libraries/model/ulib_model.h"
 #include "platform/Exception.h"
 
@@ -24,12 +22,14 @@ int TLibraryAdder::ImportImageFile(const QString& file, TAdvancedIcon& icon)
     const int before = icon.Images().Count();
     int sub = 0;
     const TFileKind kind = Detect(file, sub);
-    if (kind == fkProject) {
-        AddProjectFile(icon, file);
-    } else if (kind == fkMacIcon) {
-        TAdvancedIcon mac;
-        ImportIcnsFile(file, mac);
-        icon.Assign(&mac);
+    const TFileFormat* format = FileFormatOfKind(kind);
+    // Formats giving one icon replace what the icon held; pictures are imported as the editors do.
+    if (format && format->LibraryTake & ltOneIcon && format->ReadItemIcon) {
+        format->ReadItemIcon(file, icon);
+    } else if (format && format->LibraryTake & ltOneIcon && format->ReadIcon) {
+        TAdvancedIcon read;
+        format->ReadIcon(file, read, 0);
+        icon.Assign(&read);
     } else {
         TImportQuestions questions;
         questions.AskSize = [this](const QString&, int& width, int& height, bool& keepAspect, int& filter) {
@@ -75,27 +75,20 @@ void TLibraryAdder::AddFile(const QString& file, QStringList* errors, int depth,
         auto icon = cursorLib ? std::make_unique<TAdvancedCursor>() : std::make_unique<TAdvancedIcon>();
         bool iconRead = false;  // kinds 1 and 4 and the pictures end in the icon
         bool listed = false;    // the file is in the error list already
-        switch (kind) {
-        case fkIcon:
+        const TFileFormat* format = FileFormatOfKind(kind);
+        const unsigned take = format ? format->LibraryTake : 0u;
+        if (take & ltIconFile) {
             ReadIconFile(*icon, file, sub, cursorLib);
             iconRead = true;
-            break;
-        case fkModule:
-            if (cursorLib)
-                cursorLib_->AppendFromFile(file);
-            else
-                iconLib_->AppendFromFile(file);
-            break;
-        case fkAnimatedCursor:
+        } else if (format && format->ReadItems && !(cursorLib && take & ltCursorsByImport)) {
+            format->ReadItems(file, iconLib_, cursorLib_, true);
+        } else if (take & ltFrames) {
             ReadAniFrames(file, TSubIconList::MaxCount, cursorLib, icon.get(), nullptr);
             iconRead = true;
-            break;
-        case fkIconCollection:
+        } else if (format && format->ImportItems) {
             recordsOwnSources = true;
-            ImportIconCollection(file, Items(), sources_, nullptr);
-            break;
-        case fkZip:
-        case fkRar: {
+            format->ImportItems(file, Items(), sources_, nullptr);
+        } else if (format && format->Archive) {
             recordsOwnSources = true;
             TArchiveWalk walk;
             walk.Depth = depth;
@@ -112,24 +105,12 @@ void TLibraryAdder::AddFile(const QString& file, QStringList* errors, int depth,
                 walk.Masks = ScanMasks(allFiles);
                 walk.Join = !cursorLib;
                 walk.Add = [&](const QString& entry, const QString& display) {
-                    int entrySub = 0;
-                    if (Detect(entry, entrySub) == fkIconCollection)
-                        ImportIconCollection(entry, Items(), sources_, nullptr);
-                    else
+                    if (!ImportEntryItems(entry, Items(), sources_))
                         AddFileToLibrary(entry, display, nullptr, true, allFiles, depth + 1);
                 };
             }
             ReportHeldBack(WalkArchive(file, kind, walk), errors, false);
-            break;
-        }
-        case fkRes32:
-        case fkRes16:
-            if (!cursorLib) {
-                LoadDcrFileToIconLibrary(file, *iconLib_);
-                break;
-            }
-            [[fallthrough]];
-        default: {
+        } else {
             iconRead = true;
             const int result = ImportImageFile(file, *icon);
             if (result == ImportImageNotFound && errors) {
@@ -138,8 +119,6 @@ void TLibraryAdder::AddFile(const QString& file, QStringList* errors, int depth,
             } else if (result == ImportImageCancelled) {
                 host_.SetStopRequested(true);
             }
-            break;
-        }
         }
         if (iconRead) {
             if (icon->Images().Count() > 0)

@@ -12,6 +12,9 @@
 
 namespace glint {
 
+struct TFileFormat;
+struct TLibrarySources;
+
 namespace addparts {
 
 // The file name without folder and extension.
@@ -36,10 +39,13 @@ bool ReadAniFrames(const QString& file, int maximum, bool cursorLibrary, TAdvanc
 // A still picture (JPEG, BMP, PNG, ...) as one image, with its mask at the picture threshold
 // where the format keeps one.
 void AddPictureFile(TAdvancedIcon& icon, const QString& file, TFileKind kind);
-// An animated GIF's composed frames, else its first frame (large ones when allowed; width and
-// height receive its size); true when the icon has images.
-bool AddGifFile(TAdvancedIcon& icon, const QString& file, bool allowLarge, int& width, int& height);
-void AddProjectFile(TAdvancedIcon& icon, const QString& file);
+// A picture read at its size (GIF): its composed frames where it has several, else its first
+// frame (large ones when allowed; width and height receive its size); true when the icon has images.
+bool AddSizedPictureFile(const TFileFormat& format, TAdvancedIcon& icon, const QString& file, bool allowLarge,
+                         int& width, int& height);
+// A collection found among an archive's entries takes its items with their sources; false for
+// entries of other formats.
+bool ImportEntryItems(const QString& entry, TIconList& items, TLibrarySources& sources);
 
 } // namespace addparts
 

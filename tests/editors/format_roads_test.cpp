@@ -1,11 +1,13 @@
 // A format registered at start with only its signature, reader and writer reaches the user by
-// every road a file takes: File > Open, Import, Add File(s) to a library, Import Image, the Open
-// dialogs' preview, the icon-uniting sources, the icon-adjusting window and Save As, its type
-// offered in the Save dialog's list.
+// every road a file takes: File > Open, Import, every add of files to a library (archive entries
+// too), Import Image, the Open dialogs' preview, the icon-uniting sources, the icon-adjusting
+// window, Save As and Export, its type offered in the Save dialog's list. A format holding many
+// pictures gives libraries and the preview its items one by one.
 #include "MainHarness.h"
 
 #include "editors/model/uIcon_import.h"
 #include "iconformats/AdvancedIcon.h"
+#include "iconformats/CursorLibrary.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/fileformats.h"
 #include "iconformats/iconproject.h"
@@ -33,6 +35,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 namespace glint {
 namespace {
@@ -53,18 +56,48 @@ QByteArray Encode(const TBitmap& b)
     return bytes;
 }
 
-bool ReadTestPixels(const QString& path, int, bool, TBitmap& bitmap, TBitmap&)
+// One picture's block at the start of bytes; returns the bytes it takes.
+qsizetype DecodeAt(const QByteArray& bytes, qsizetype at, TBitmap& bitmap, const QString& path)
 {
-    const QByteArray bytes = test::ReadWholeFile(path);
-    const auto* p = reinterpret_cast<const uint8_t*>(bytes.constData());
+    const auto* p = reinterpret_cast<const uint8_t*>(bytes.constData()) + at;
+    if (bytes.size() - at < 8 || std::memcmp(p, "GLMK", 4) != 0)
+        throw Exception(QStringLiteral("damaged: ") + path);
     const int w = p[4] | p[5] << 8, h = p[6] | p[7] << 8;
-    if (bytes.size() != 8 + w * h * 4)
+    if (bytes.size() - at < 8 + w * h * 4)
         throw Exception(QStringLiteral("damaged: ") + path);
     bitmap.SetPixelFormat(pf32bit);
     bitmap.SetSize(w, h);
     for (int y = 0; y < h; ++y)
         std::memcpy(bitmap.ScanLine(y), p + 8 + y * w * 4, size_t(w) * 4);
+    return 8 + w * h * 4;
+}
+
+bool ReadTestPixels(const QString& path, int, bool, TBitmap& bitmap, TBitmap&)
+{
+    const QByteArray bytes = test::ReadWholeFile(path);
+    if (DecodeAt(bytes, 0, bitmap, path) != bytes.size())
+        throw Exception(QStringLiteral("damaged: ") + path);
     return false;
+}
+
+// A made-up format of many pictures: "GLMS", then pictures as above one after another. Each
+// picture is an item of its own.
+constexpr auto kSheetKind = TFileKind(91);
+const QString kSheetName = QStringLiteral("Test picture sheet");
+
+bool ReadSheetItems(const QString& path, TIconLibrary* icons, TCursorLibrary* cursors, bool)
+{
+    const QByteArray bytes = test::ReadWholeFile(path);
+    TIconList& items = icons ? icons->Icons : cursors->Cursors;
+    const int before = items.Count();
+    for (qsizetype at = 4; at < bytes.size();) {
+        TBitmap picture;
+        at += DecodeAt(bytes, at, picture, path);
+        auto icon = cursors ? std::make_unique<TAdvancedCursor>() : std::make_unique<TAdvancedIcon>();
+        icon->Images().AddBitmap(picture, nullptr, 0);
+        items.AddIcon(QStringLiteral("sheet %1").arg(items.Count() - before), std::move(icon));
+    }
+    return items.Count() > before;
 }
 
 void WriteTestPixels(const TAdvancedIcon&, const TSubIcon& image, TColor, const QString& path)
@@ -95,8 +128,25 @@ protected:
             return true;
         };
         format.ReadPicture = ReadTestPixels;
+        // Libraries take it as they take other still pictures.
+        format.LibraryTake = ltPicture;
         format.WriteImage = WriteTestPixels;
         RegisterFileFormat(std::move(format));
+
+        TFileFormat sheet;
+        sheet.Kind = kSheetKind;
+        sheet.Name = kSheetName;
+        sheet.Role = TFileRole::Library;
+        sheet.IconList = true;
+        sheet.Sniff = [](TStream&, const uint8_t* head, int64_t, TFileKind& kind, int&) {
+            if (std::memcmp(head, "GLMS", 4) != 0)
+                return false;
+            kind = kSheetKind;
+            return true;
+        };
+        sheet.ReadItems = ReadSheetItems;
+        sheet.LibraryTake = ltScanItems;
+        RegisterFileFormat(std::move(sheet));
 
         // Three by two, no two pixels alike, opaque. Named without the extension, so that only
         // the file's head tells what it is.
@@ -108,7 +158,23 @@ protected:
         path_ = dir_.filePath("picture.bin");
         test::WriteWholeFile(path_, Encode(picture_));
     }
-    void TearDown() override { UnregisterFileFormat(kName); }
+    void TearDown() override
+    {
+        UnregisterFileFormat(kName);
+        UnregisterFileFormat(kSheetName);
+    }
+
+    // Two pictures, the test picture and the same flipped upside down, with no extension.
+    QString WriteSheet()
+    {
+        TBitmap flipped;
+        flipped.Assign(picture_);
+        for (int x = 0; x < 3; ++x)
+            std::swap(reinterpret_cast<uint32_t*>(flipped.ScanLine(0))[x], reinterpret_cast<uint32_t*>(flipped.ScanLine(1))[x]);
+        const QString path = dir_.filePath("sheet.bin");
+        test::WriteWholeFile(path, "GLMS" + Encode(picture_) + Encode(flipped));
+        return path;
+    }
 
     static uint32_t Colour(int x, int y) { return 0xFF000000u | uint32_t(0x40 * x + 0x10) << 16 | uint32_t(0x70 * y + 0x20); }
 
@@ -190,6 +256,105 @@ TEST_F(FormatRoads, AddFilesPutsThePictureInALibrary)
     ASSERT_EQ(library.GetCount(), 1);
     ASSERT_EQ(library.GetIcon(0)->Images().Count(), 1);
     ExpectPicture(library.GetIcon(0)->Images().Get(0));
+}
+
+// Each add of files to a library: the one scans and archive entries take, the one that leaves
+// out duplicates, and Add File(s).
+struct TAddRoad {
+    const char* name;
+    std::function<void(TLibraryAdder&, const QString&, QStringList&)> add;
+};
+const TAddRoad kAddRoads[] = {
+    {"scan", [](TLibraryAdder& a, const QString& f, QStringList& e) { a.AddFileToLibrary(f, {}, &e, false, false, 0); }},
+    {"without duplicates",
+     [](TLibraryAdder& a, const QString& f, QStringList& e) {
+         TBitmap x, y;
+         std::vector<uint32_t> keys;
+         a.AddItemWithoutDuplicates(f, {}, 0, x, y, keys, &e);
+     }},
+    {"Add File(s)", [](TLibraryAdder& a, const QString& f, QStringList& e) { a.AddFile(f, &e, 0, false); }},
+};
+
+TEST_F(FormatRoads, EveryLibraryAddTakesThePicture)
+{
+    for (const TAddRoad& road : kAddRoads) {
+        SCOPED_TRACE(road.name);
+        TIconLibrary library;
+        TItemSources sources;
+        TQuietHost host;
+        TLibraryAdder adder(library, sources, host);
+        QStringList errors;
+        road.add(adder, path_, errors);
+        EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+        ASSERT_EQ(library.GetCount(), 1);
+        ASSERT_EQ(library.GetIcon(0)->Images().Count(), 1);
+        ExpectPicture(library.GetIcon(0)->Images().Get(0));
+    }
+}
+
+// Inside a zip, with every file taken, the entry is found by its head.
+TEST_F(FormatRoads, ArchiveEntryReachesTheLibrary)
+{
+    const QString zip = dir_.filePath("pack.zip");
+    ASSERT_TRUE(test::RunOracle(QStringLiteral("/usr/bin/python3"),
+                                {QStringLiteral("-c"),
+                                 QStringLiteral("import sys, zipfile\n"
+                                                "with zipfile.ZipFile(sys.argv[1], 'w') as z: z.write(sys.argv[2], 'in/picture.bin')\n"),
+                                 zip, path_},
+                                "python3"));
+    TIconLibrary library;
+    TItemSources sources;
+    TQuietHost host;
+    TLibraryAdder adder(library, sources, host);
+    QStringList errors;
+    adder.AddFile(zip, &errors, 0, true);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+    ASSERT_EQ(library.GetCount(), 1);
+    ASSERT_EQ(library.GetIcon(0)->Images().Count(), 1);
+    ExpectPicture(library.GetIcon(0)->Images().Get(0));
+}
+
+// A format holding many pictures gives every add its items one by one, in icon and cursor
+// libraries alike.
+TEST_F(FormatRoads, EveryLibraryAddTakesTheItemsOfAManyPictureFormat)
+{
+    const QString sheet = WriteSheet();
+    for (const bool cursors : {false, true})
+        for (const TAddRoad& road : kAddRoads) {
+            SCOPED_TRACE(std::string(road.name) + (cursors ? " cursors" : " icons"));
+            TIconLibrary icons;
+            TCursorLibrary cursorLibrary;
+            TItemSources sources;
+            TQuietHost host;
+            TLibraryAdder adder = cursors ? TLibraryAdder(cursorLibrary, sources, host) : TLibraryAdder(icons, sources, host);
+            QStringList errors;
+            road.add(adder, sheet, errors);
+            EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+            const TIconList& items = adder.Items();
+            ASSERT_EQ(items.Count(), 2);
+            ExpectPicture(items.GetIcon(0)->Images().Get(0));
+            // The second item is the first picture upside down.
+            TBitmap b;
+            items.GetIcon(1)->Images().Get(0)->Render(nullptr, &b, 0, nullptr);
+            b.SetPixelFormat(pf32bit);
+            ASSERT_EQ(b.Height(), 2);
+            EXPECT_EQ(test::P32(b, 2, 0) & 0xFFFFFF, Colour(2, 1) & 0xFFFFFF);
+            EXPECT_EQ(test::P32(b, 0, 1) & 0xFFFFFF, Colour(0, 0) & 0xFFFFFF);
+        }
+}
+
+TEST_F(FormatRoads, OpenDialogPreviewListsTheItemsOfAManyPictureFormat)
+{
+    const QString sheet = WriteSheet();
+    for (const auto dialog : {TPreviewDialog::Icon, TPreviewDialog::Cursor}) {
+        TPreviewContext context;
+        context.Dialog = dialog;
+        TFilePreview preview;
+        MakeFilePreview(sheet, context, preview);
+        ASSERT_TRUE(preview.Items);
+        EXPECT_EQ(preview.Items->Count(), 2);
+        EXPECT_TRUE(preview.Label.contains(QLatin1Char('2'))) << preview.Label.toStdString();
+    }
 }
 
 TEST_F(FormatRoads, ImportImageShowsThePicture)
@@ -286,6 +451,26 @@ TEST_F(FormatRoads, MakeIconShowsThePictureInTheAdjustingWindow)
     dm->OpenImageDialog->Runner = {};
     EXPECT_TRUE(shown);
     delete fmupfMain.data();
+}
+
+// File > Export > Current Image writes the image in the format picked in the Save dialog.
+TEST_F(FormatRoads, ExportImageWritesTheFormat)
+{
+    test::MainWithEditors m;
+    TfmIconOrAni* editor = m.Open(path_);
+    ASSERT_TRUE(editor);
+    const QString exported = dir_.filePath("exported");
+    dm->SaveIconDialog->Runner = [&](QDialog& d) {
+        auto& dialog = static_cast<QFileDialog&>(d);
+        for (const QString& f : dialog.nameFilters())
+            if (f.contains("*." + kExt))
+                dialog.selectNameFilter(f);
+        dialog.selectFile(exported);
+        return int(QDialog::Accepted);
+    };
+    m.Trigger("mnExportImage");
+    dm->SaveIconDialog->Runner = {};
+    EXPECT_EQ(test::ReadWholeFile(exported + "." + kExt), Encode(picture_));
 }
 
 // The editor's Save As offers the format in its dialog's list, and picking it writes the file.
