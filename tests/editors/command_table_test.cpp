@@ -140,6 +140,9 @@ TEST(CommandTable, ASecondIdlePassChangesNoCommand)
     check("cursor library");
     host.main->GetDocument(0)->ShowActive();
     check("icon again");
+    // Closed, and freed only later from the event loop: no longer a document to act on.
+    host.Trigger("aFileClose");
+    check("icon closing");
 }
 
 } // namespace
