@@ -507,7 +507,8 @@ void TfmMain::UpdateMenusForChild()
     };
     set(ui->mnLib->menuAction(), lib, lib);
     set(ui->mnCursor->menuAction(), cur || ani, cur || ani);
-    set(ui->aFileSaveIconAs, lib, lib);
+    // Enabled where a library's entry carries it (UpdateEditCommands).
+    ui->aFileSaveIconAs->setVisible(lib);
     ui->mnEditInvertSelection->setVisible(lib);
     for (QAction* a : {ui->mnApplyselection, ui->aDisplayGridP, ui->mnViewZoomFactor->menuAction()})
         a->setVisible(icon || cur);
