@@ -11,6 +11,10 @@
 
 #include "ui_fmMain.h"
 
+#include <QHash>
+
+#include <vector>
+
 namespace glint {
 
 TShellSnapshot TfmMain::Snapshot() const
@@ -92,24 +96,24 @@ void TfmMain::UpdateEditCommands(bool rules)
     // A command the document layers carry runs only where the active document carries it and
     // its entry allows it now: that bounds what the rules say, and the entry's mark is the mark.
     TfmChildAbstract* child = ActiveChild && !ActiveChild->IsDying() ? ActiveChild.data() : nullptr;
+    QHash<QString, std::vector<size_t>> byName;
+    for (size_t i = 0; i < states.size(); ++i)
+        byName[states[i].Name].push_back(i);
     for (const QString& name : DocumentMakers.Commands.Names()) {
         const TDocumentCommand* command = child ? DocumentMakers.Commands.For(*child, name) : nullptr;
         const bool allowed = command && (!command->Enabled || command->Enabled(*child));
-        TCommandState* last = nullptr;
         bool ruled = false;
-        for (TCommandState& state : states)
-            if (state.Name == name) {
-                last = &state;
-                if (state.SetsEnabled) {
-                    state.Enabled = state.Enabled && allowed;
-                    ruled = true;
-                }
+        const std::vector<size_t> at = byName.value(name);
+        for (size_t i : at)
+            if (states[i].SetsEnabled) {
+                states[i].Enabled = states[i].Enabled && allowed;
+                ruled = true;
             }
-        if (!last) {
+        if (at.empty()) {
             states.push_back({});
-            last = &states.back();
-            last->Name = name;
+            states.back().Name = name;
         }
+        TCommandState* last = at.empty() ? &states.back() : &states[at.back()];
         if (!ruled) {
             last->SetsEnabled = true;
             last->Enabled = allowed;
