@@ -157,10 +157,11 @@ public:
     void Activated() override;
     // The canvas takes the display settings (at construction and after Options).
     void ApplyDisplaySettings() override;
-    void Undo() override;
-    void Redo() override;
-    bool CanUndo() override;
-    bool CanRedo() override;
+    // Edit > Undo and Redo: only the editors keep a history (their entries, uIcon_menu.cpp).
+    void Undo();
+    void Redo();
+    bool CanUndo();
+    bool CanRedo();
     // Icon and cursor properties; a library item's name can be changed there.
     void Properties() override;
     bool CloseQuery() override;

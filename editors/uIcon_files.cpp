@@ -144,7 +144,7 @@ TEditorFiles& TfmIconOrAni::Files()
 QString TfmIconOrAni::PrintTitle() const
 {
     if (!document_->LibraryLink)
-        return TfmChildAbstract::PrintTitle();
+        return {};
     const QString library = document_->LibraryLink->LibraryFileName();
     return (library.isEmpty() ? document_->LibraryLink->LibraryCaption() : QFileInfo(library).fileName()) +
            QStringLiteral(" - ") + document_->LibraryItemName;

@@ -1,7 +1,7 @@
-// The Effects menu of the editors, its Palette sub-menu included: one entry per command, on the
-// icon, cursor and animation editors alike. The libraries carry the same commands, whose text is
-// the shell's, with the rules that say whether an effect suits the image; Clear Mask and Save
-// palette are the editors' own records.
+// Edit > Undo and Redo and the Effects menu of the editors, its Palette sub-menu included: one
+// entry per command, on the icon, cursor and animation editors alike. The libraries carry the
+// effects too, whose text is the shell's, with the rules that say whether an effect suits the
+// image; Clear Mask and Save palette are the editors' own records.
 #include "editors/uIcon.h"
 #include "editors/uIcon_effects.h"
 
@@ -22,6 +22,19 @@ void RegisterEditorCommands(TDocumentCommands& commands)
     auto own = [&](const TActionDef& text, std::function<void(TfmIconOrAni&)> run) {
         commands.Add(text, editors, TDocumentCommands::On<TfmIconOrAni>(std::move(run)));
     };
+    // Edit > Undo and Redo (and Undo's second key) while the history has a step to take.
+    auto history = [&](std::initializer_list<const char*> names, void (TfmIconOrAni::*run)(),
+                       bool (TfmIconOrAni::*can)()) {
+        TDocumentCommand command = TDocumentCommands::On<TfmIconOrAni>([run](TfmIconOrAni& e) { (e.*run)(); });
+        command.Enabled = [can](TfmChildAbstract& document) {
+            auto* editor = dynamic_cast<TfmIconOrAni*>(&document);
+            return editor && (editor->*can)();
+        };
+        for (const char* name : names)
+            commands.Add(QLatin1String(name), editors, command);
+    };
+    history({"aEditUndo", "mnHiddenUndo"}, &TfmIconOrAni::Undo, &TfmIconOrAni::CanUndo);
+    history({"aEditRedo"}, &TfmIconOrAni::Redo, &TfmIconOrAni::CanRedo);
     // The menu's 90-degree items are named by the clockwise angle; Rotate takes the other way.
     add("aRotate90", [](TfmIconOrAni& e) { e.Effects().Rotate(270); });
     add("aRotate180", [](TfmIconOrAni& e) { e.Effects().Rotate(180); });

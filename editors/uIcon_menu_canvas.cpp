@@ -66,28 +66,28 @@ void RegisterCanvasCommands(TDocumentCommands& commands)
     auto box = [](TfmIconOrAni& e) -> TibDrawBox& { return e.Canvas().Box(); };
 
     // View: the canvas keeps the factor within 1 to 64, repaints and reports it to the status bar.
-    for (const TActionDef& text : {TActionDef{"aDisplayZoomIn", u"Zoom &In", "", u"Zoom in|Enlarges the view"},
-                                   TActionDef{"mnHiddenZoomIn", u"Zoom In"}})
+    for (const TActionDef& text : {TActionDef{"aDisplayZoomIn", u"Zoom &In", "", u"Zoom in|Enlarges the view", 0, 9, "Num++"},
+                                   TActionDef{"mnHiddenZoomIn", u"Zoom In", "", u"", 0, -1, "Ctrl+Num++"}})
         add(text, [box](TfmIconOrAni& e, bool) {
             if (box(e).Viewport().Scale < 64)
                 box(e).Viewport().ZoomIn();
         }, {[](TActive a) { return a.Canvas && a.Canvas->ZoomFactor() < 64; }});
-    for (const TActionDef& text : {TActionDef{"aDisplayZoomOut", u"Zoom &Out", "", u"Zoom out|Reduces the view"},
-                                   TActionDef{"mnHiddenZoomOut", u"Zoom Out"}})
+    for (const TActionDef& text : {TActionDef{"aDisplayZoomOut", u"Zoom &Out", "", u"Zoom out|Reduces the view", 0, 10, "Num+-"},
+                                   TActionDef{"mnHiddenZoomOut", u"Zoom Out", "", u"", 0, -1, "Ctrl+Num+-"}})
         add(text, [box](TfmIconOrAni& e, bool) {
             if (box(e).Viewport().Scale > 1)
                 box(e).Viewport().ZoomOut();
         }, {[](TActive a) { return a.Canvas && a.Canvas->ZoomFactor() > 1; }});
-    add({"aDisplayAutoZoom", u"&Automatic Zoom", "", u"Automatic zoom|Fits the zoom to the window", afCheckable},
+    add({"aDisplayAutoZoom", u"&Automatic Zoom", "", u"Automatic zoom|Fits the zoom to the window", afCheckable, 8, "Num+*"},
         [box](TfmIconOrAni& e, bool) { box(e).Viewport().SetAutoScale(!box(e).Viewport().AutoScale()); },
         {HasCanvas, Mark([](const TCanvasView& c) { return c.AutoScale(); })});
-    const std::pair<TActionDef, int> scales[] = {{{"mnScale1", u"&Actual size"}, 1}, {{"mnScale2", u"&200 %"}, 2},
+    const std::pair<TActionDef, int> scales[] = {{{"mnScale1", u"&Actual size", "", u"", 0, -1, "Num+/"}, 1}, {{"mnScale2", u"&200 %"}, 2},
                                                  {{"mnScale4", u"&400 %"}, 4},       {{"mnScale8", u"&800 %"}, 8},
                                                  {{"mnScale10", u"1&000 %"}, 10},    {{"mnScale16", u"1&600 %"}, 16}};
     for (const auto& [text, factor] : scales)
         add(text, [box, factor = factor](TfmIconOrAni& e, bool) { box(e).Viewport().SetScale(factor); });
     // The grid items are settings too: new editors start with them.
-    add({"aDisplayGrid", u"&Grid", "Ctrl+G", u"Grid|Shows the pixel grid", afCheckable | afChecked},
+    add({"aDisplayGrid", u"&Grid", "Ctrl+G", u"Grid|Shows the pixel grid", afCheckable | afChecked, 11},
         [box](TfmIconOrAni& e, bool checked) {
         Settings.View.Grid = checked;
         box(e).Viewport().SetShowGrid(Settings.View.Grid);

@@ -45,11 +45,11 @@ void RegisterLibraryCommands(TDocumentCommands& commands)
         commands.Add(text, rules, kinds,
                      TDocumentCommands::On<TfmLibBase>([run](TfmLibBase& lib) { (lib.Search().*run)(); }));
     };
-    search({"aLibScanFolder", u"Find in &Folder...", "", u"Find in folder|Finds icons in a folder including subfolders"}, always, both, &TLibrarySearch::ScanFolder);
+    search({"aLibScanFolder", u"Find in &Folder...", "", u"Find in folder|Finds icons in a folder including subfolders", 0, 25}, always, both, &TLibrarySearch::ScanFolder);
     search({"aLibScanComputer", u"Find on Entire Computer...", "", u"Find on all hard disks|Finds icons on all hard disks"}, always, both, &TLibrarySearch::ScanComputer);
     search({"mnLibAddAssotiated", u"Find &Associated", "", u"Finds associated icons"}, iconsOnly, icons, &TLibrarySearch::FindAssociatedIcons);
     search({"aLibFindInet", u"Find on the Internet...", "", u"Find on the Internet|Finds icons on the Internet"}, iconsOnly, icons, &TLibrarySearch::FindOnInternet);
-    search({"alibDownload", u"Download...", "", u"Scan an Internet link|Scans an Internet link for icons"}, iconsOnly, icons, &TLibrarySearch::ScanInternetAddress);
+    search({"alibDownload", u"Download...", "", u"Scan an Internet link|Scans an Internet link for icons", 0, 30}, iconsOnly, icons, &TLibrarySearch::ScanInternetAddress);
     item({"aLibNewIcon", u"&New Icon...", "", u"New icon|Creates a new icon in the library"}, always, both, &TLibraryItemCommands::NewItem);
     add({"aLibEditIcon", u"&Edit Icon", "", u"Edit icon|Edits the selected icon"}, current, both, &TfmLibBase::EditItem);
     item({"aLibRename", u"&Rename...", "", u"Rename|Renames the selected icons"}, selected, both, &TLibraryItemCommands::RenameItems);

@@ -265,11 +265,6 @@ void TfmChildAbstract::Activate()
     Activated();
 }
 
-QString TfmChildAbstract::PrintTitle() const
-{
-    return QFileInfo(FileName).fileName();
-}
-
 void TfmChildAbstract::SetCaption(const QString& text)
 {
     caption_ = ShortenCaption(text);

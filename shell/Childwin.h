@@ -120,6 +120,9 @@ public:
     virtual bool CanNext() const = 0;
     virtual bool CanPrev() const = 0;
     virtual TSubIcon* CurrentImage() = 0;
+    // The title of the printed image when it is not the document's file name: an editor of a
+    // library item gives the library's file name and the item's name.
+    virtual QString PrintTitle() const { return {}; }
     // The preview pane redrawn (after it was shown or hidden, or playing switched; an animation
     // rebuilds its frames).
     virtual void RefreshPreview() {}
@@ -251,20 +254,12 @@ public:
     virtual void SelectAll() = 0;
     virtual bool CanSelectAll() = 0;
     virtual void UpdateControls() = 0;
-    virtual void Undo() {}
-    virtual void Redo() {}
-    virtual bool CanUndo() { return false; }
-    virtual bool CanRedo() { return false; }
     virtual void Properties() = 0;
     // The display settings changed (Options): canvas and preview colours, transparency style;
     // editors refresh their views, libraries repaint their grids.
     virtual void ApplyDisplaySettings() = 0;
     // View > Controls: the local toolbar.
     virtual void SetLocalToolbarVisible(bool visible) = 0;
-
-    // The title of a printed image: the document's file name; an editor of a library item gives
-    // the library's file name and the item's name.
-    virtual QString PrintTitle() const;
 
     // Before a save writes path: true unless path is this document's file that another document
     // has saved over and the user declines to write over that save.

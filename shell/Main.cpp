@@ -469,8 +469,9 @@ void TfmMain::SetActiveChild(TfmChildAbstract* document)
                 ActiveEditorForm = document;
         }
         UpdateMenusForChild();
-        // The commands the new document registers are there at once, not from the next idle pass.
-        ApplyDocumentCommandStates({});
+        // The commands the new document carries are there at once; the rules wait for the idle
+        // pass.
+        UpdateEditCommands(false);
     }
     const int tab = FindTabOfChild(document);
     if (tab >= 0 && tab != ui->pc->currentIndex()) {
@@ -506,7 +507,8 @@ void TfmMain::UpdateMenusForChild()
     };
     set(ui->mnLib->menuAction(), lib, lib);
     set(ui->mnCursor->menuAction(), cur || ani, cur || ani);
-    set(ui->aFileSaveIconAs, lib, lib);
+    // Enabled where a library's entry carries it (UpdateEditCommands).
+    ui->aFileSaveIconAs->setVisible(lib);
     ui->mnEditInvertSelection->setVisible(lib);
     for (QAction* a : {ui->mnApplyselection, ui->aDisplayGridP, ui->mnViewZoomFactor->menuAction()})
         a->setVisible(icon || cur);
@@ -641,14 +643,7 @@ void TfmMain::UpdateUIOnIdle()
     ui->btCloseFile->setEnabled(active);
     if (ui->pc->isVisible() != active)
         ui->pc->setVisible(active);
-    ui->aFileClose->setEnabled(active);
     UpdateEditCommands();
-    ui->aFileNewIcon->setEnabled(bool(DocumentMakers.NewIcon));
-    ui->aFileNewCursor->setEnabled(bool(DocumentMakers.NewCursor));
-    ui->aFileNewAni->setEnabled(bool(DocumentMakers.NewAnimation));
-    ui->aFileNewIL->setEnabled(bool(DocumentMakers.NewImageListWindow));
-    ui->aFileNewIconLib->setEnabled(bool(DocumentMakers.ForKind(TDocumentKind::IconLibrary)));
-    ui->aFileNewCursorLib->setEnabled(bool(DocumentMakers.ForKind(TDocumentKind::CursorLibrary)));
     if (statusRefresh_) {
         UpdateStatusBar();
         statusRefresh_ = false;

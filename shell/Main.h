@@ -187,10 +187,11 @@ private:
     void BindOpenCommands();
     void BindEditCommands();
     void BindDocumentCommands();
-    // ruled: the states the main window's own rules gave in this pass.
-    void ApplyDocumentCommandStates(const std::vector<TCommandState>& ruled);
     void RunDocumentCommand(const QString& name, bool checked);
-    void UpdateEditCommands();
+    // Every command's enabled, checked and shown state and its words, decided once from the
+    // records' rules, the main window's own states and the active document's entries; without
+    // rules, from the entries alone (a new active document, before its idle pass).
+    void UpdateEditCommands(bool rules = true);
     void ApplyCommandStates(const std::vector<TCommandState>& states);
     // The states every record's rules give for the active document; wordingOnly: their words
     // alone.

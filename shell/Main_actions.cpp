@@ -54,6 +54,17 @@ std::function<bool(TActive)> Query(bool (TfmChildAbstract::*query)())
     return [query](TActive active) { return active.Document && (active.Document->*query)(); };
 }
 
+// A New command runs while its document maker is there.
+TCommandRules WhileMade(std::function<TfmChildAbstract*()> TDocumentMakers::*maker)
+{
+    return {[maker](TActive) { return bool(DocumentMakers.*maker); }};
+}
+
+TCommandRules WhileMade(TDocumentKind kind)
+{
+    return {[kind](TActive) { return bool(DocumentMakers.ForKind(kind)); }};
+}
+
 bool SelectedItems(TActive active)
 {
     return active.IsLibrary() && active.Library && active.Library->SelectedCount() > 0;
@@ -101,16 +112,6 @@ TCommandWording SaveWording(TActive active, const TCommandWording& current)
     return {caption, (QString(caption).remove(u'&') + (bar < 0 ? QString() : current.Hint.mid(bar))).left(255)};
 }
 
-// The glyph cell of each command that shows one, in the strips "buttons.png" and "menu.png"; the
-// records the document layers register give their own (the tools' come with their rows).
-const std::vector<std::pair<const char*, int>> kGlyphs{
-    {"aFileNewIcon", 0},     {"aEditCopy", 1},        {"aFileOpen", 2},         {"aEditCut", 3},
-    {"aEditPaste", 4},       {"aEditUndo", 5},        {"aEditRedo", 6},         {"aEditErase", 7},
-    {"aDisplayAutoZoom", 8}, {"aDisplayZoomIn", 9},   {"aDisplayZoomOut", 10},  {"aDisplayGrid", 11},
-    {"aFileNewIconLib", 24}, {"aLibScanFolder", 25},  {"aHelpContents", 26},    {"aFileSave", 27},
-    {"aFileClose", 28},      {"aFileMakeIcon", 29},   {"alibDownload", 30},
-};
-
 } // namespace
 
 const std::vector<TMainCommand>& TfmMain::Commands()
@@ -119,11 +120,9 @@ const std::vector<TMainCommand>& TfmMain::Commands()
     auto create = [](const char* name) {
         return [command = QLatin1String(name)](M& m, bool) { m.CreateDocument(command); };
     };
-    auto undo = OnDocument(&TfmChildAbstract::CanUndo, &TfmChildAbstract::Undo);
     auto copy = OnDocument(&TfmChildAbstract::CanCopy, &TfmChildAbstract::Copy);
     auto paste = OnDocument(&TfmChildAbstract::CanPaste, &TfmChildAbstract::Paste);
     auto nextTab = [](M& m, bool) { m.SelectNextTab(); };
-    const TCommandRules whileUndo{Query(&TfmChildAbstract::CanUndo)};
     const TCommandRules whileCopy{Query(&TfmChildAbstract::CanCopy)};
     const TCommandRules whilePaste{Query(&TfmChildAbstract::CanPaste)};
     const TCommandRules withDocument{AnyDocument};
@@ -131,22 +130,26 @@ const std::vector<TMainCommand>& TfmMain::Commands()
     const TCommandRules anyImage = Effect(Always), image32 = Effect(Image32), palette = Effect(Image8OrMore);
     auto previousTab = [](M& m, bool) { m.SelectPreviousTab(); };
     static const std::vector<TMainCommand> commands{
-        {{"aFileNewIcon", u"New Icon...", "Ctrl+N", u"New icon|Creates a new icon"}, create("aFileNewIcon")},
-        {{"aFileNewCursor", u"New Cursor...", "", u"New cursor|Creates a new cursor"}, create("aFileNewCursor")},
-        {{"aFileNewAni", u"New Animation...", "", u"New animation|Creates a new animated cursor"}, create("aFileNewAni")},
-        {{"aFileNewIconLib", u"New Icon Library", "Ctrl+L", u"New icon library|Creates a new icon library"},
-         create("aFileNewIconLib")},
+        {{"aFileNewIcon", u"New Icon...", "Ctrl+N", u"New icon|Creates a new icon", 0, 0}, create("aFileNewIcon"),
+         WhileMade(&TDocumentMakers::NewIcon)},
+        {{"aFileNewCursor", u"New Cursor...", "", u"New cursor|Creates a new cursor"}, create("aFileNewCursor"),
+         WhileMade(&TDocumentMakers::NewCursor)},
+        {{"aFileNewAni", u"New Animation...", "", u"New animation|Creates a new animated cursor"}, create("aFileNewAni"),
+         WhileMade(&TDocumentMakers::NewAnimation)},
+        {{"aFileNewIconLib", u"New Icon Library", "Ctrl+L", u"New icon library|Creates a new icon library", 0, 24},
+         create("aFileNewIconLib"), WhileMade(TDocumentKind::IconLibrary)},
         {{"aFileNewCursorLib", u"New Cursor Library", "", u"New cursor library|Creates a new cursor library"},
-         create("aFileNewCursorLib")},
-        {{"aFileNewIL", u"New Image List...", "", u"New image list|Creates a new image list"}, create("aFileNewIL")},
-        {{"aFileMakeIcon", u"Make Icon from Image(s)...", "", u"Make icon from image|Makes an icon from one or more pictures"},
+         create("aFileNewCursorLib"), WhileMade(TDocumentKind::CursorLibrary)},
+        {{"aFileNewIL", u"New Image List...", "", u"New image list|Creates a new image list"}, create("aFileNewIL"),
+         WhileMade(&TDocumentMakers::NewImageListWindow)},
+        {{"aFileMakeIcon", u"Make Icon from Image(s)...", "", u"Make icon from image|Makes an icon from one or more pictures", 0, 29},
          [](M& m, bool) { m.aFileMakeIconExecute(); }},
-        {{"aFileOpen", u"Open...", "Ctrl+O", u"Open|Opens an existing file"}, [](M& m, bool) { m.opening_->aFileOpenExecute(); }},
+        {{"aFileOpen", u"Open...", "Ctrl+O", u"Open|Opens an existing file", 0, 2}, [](M& m, bool) { m.opening_->aFileOpenExecute(); }},
         {{"mnFileOpenIL", u"Open Image List...", "",
           u"Import items from image list|Creates a new icon library from image list"},
          [](M& m, bool) { m.opening_->OpenImageListAs(TDocumentKind::IconLibrary, QString()); }},
         {{"mnFileOpenClib", u"Open Cursor Library..."}, [](M& m, bool) { m.opening_->OpenCursorLibraryFiles(); }},
-        {{"aFileSave", u"&Save", "Ctrl+S", u"Save|Saves/Updates the current file"},
+        {{"aFileSave", u"&Save", "Ctrl+S", u"Save|Saves/Updates the current file", 0, 27},
          [](M& m, bool) {
              m.RequestStatusRefresh();
              if (TfmChildAbstract* child = Live(m))
@@ -167,21 +170,21 @@ const std::vector<TMainCommand>& TfmMain::Commands()
         {{"aFilePrint", u"Print...", "", u"Print|Prints the current image"}, [](M& m, bool) { m.PrintImage(); },
          {[](TActive active) { return active.Editor() || CurrentItem(active); }}},
         {{"aFilePrinterSetup", u"Printer Setup..."}, [](M& m, bool) { ShowPrinterSetup(&m, m.DialogRunner); }},
-        {{"aFileClose", u"&Close", "Ctrl+F4", u"Close|Closes the current file"}, [](M& m, bool) {
+        {{"aFileClose", u"&Close", "Ctrl+F4", u"Close|Closes the current file", 0, 28}, [](M& m, bool) {
              if (m.ActiveChild)
                  m.ActiveChild->CloseDocument();
          },
          withDocument},
         {{"aFileExit", u"Exit", "", u"Exit|Closes the program"}, [](M& m, bool) { m.close(); }},
         {{"mnFileReopenBreak", u"", "", u"", afSeparator}, {}},
-        {{"aEditUndo", u"&Undo", "Ctrl+Z", u"Undo|Undoes the last change"}, undo, whileUndo},
-        {{"aEditRedo", u"&Redo", "Ctrl+Y", u"Redo|Redoes the last undone change"},
-         OnDocument(&TfmChildAbstract::CanRedo, &TfmChildAbstract::Redo), {Query(&TfmChildAbstract::CanRedo)}},
-        {{"aEditCut", u"Cu&t", "Ctrl+X", u"Cut|Cuts the selection to the clipboard"},
+        // Only the editors keep a history: Undo and Redo are their entries.
+        Shared({"aEditUndo", u"&Undo", "Ctrl+Z", u"Undo|Undoes the last change", 0, 5}),
+        Shared({"aEditRedo", u"&Redo", "Ctrl+Y", u"Redo|Redoes the last undone change", 0, 6}),
+        {{"aEditCut", u"Cu&t", "Ctrl+X", u"Cut|Cuts the selection to the clipboard", 0, 3},
          OnDocument(&TfmChildAbstract::CanCopy, &TfmChildAbstract::Cut), whileCopy},
-        {{"aEditCopy", u"&Copy", "Ctrl+C", u"Copy|Copies the selection to the clipboard"}, copy, whileCopy},
-        {{"aEditPaste", u"&Paste", "Ctrl+V", u"Paste|Pastes from the clipboard"}, paste, whilePaste},
-        {{"aEditErase", u"&Erase", "Del", u"Erase|Erases the selection"},
+        {{"aEditCopy", u"&Copy", "Ctrl+C", u"Copy|Copies the selection to the clipboard", 0, 1}, copy, whileCopy},
+        {{"aEditPaste", u"&Paste", "Ctrl+V", u"Paste|Pastes from the clipboard", 0, 4}, paste, whilePaste},
+        {{"aEditErase", u"&Erase", "Del", u"Erase|Erases the selection", 0, 7},
          OnDocument(&TfmChildAbstract::CanErase, &TfmChildAbstract::Erase),
          {Query(&TfmChildAbstract::CanErase), {}, {}, EraseWording}},
         {{"aEditSelectAll", u"Select &All", "Ctrl+A", u"Select all|Selects everything"},
@@ -290,13 +293,13 @@ const std::vector<TMainCommand>& TfmMain::Commands()
              if (TfmChildAbstract* document = m.GetDocument(chosen); document && !document->IsDying())
                  document->ShowActive();
          }},
-        {{"aHelpContents", u"&Contents", "F1", u"Help|Shows the help"}, [](M& m, bool) { ShowHelpFile(m.DialogRunner); }},
+        {{"aHelpContents", u"&Contents", "F1", u"Help|Shows the help", 0, 26}, [](M& m, bool) { ShowHelpFile(m.DialogRunner); }},
         {{"aHelpHomePage", u"Brightvale Home Page"}, {}},
         {{"mnProgramHomePage", u"&Home Page"}, {}},
         {{"aReadyIcons", u"Ready-Made Stock Icons"}, {}},
         {{"mnFeedback", u"Feedback"}, {}},
         {{"aHelpAbout", u"&About...", "", u"About|Shows the program's version"}, [](M&, bool) { ShowAbout(); }},
-        {{"mnHiddenUndo", u"Undo", "Alt+Backspace"}, undo, whileUndo},
+        Shared({"mnHiddenUndo", u"Undo", "Alt+Backspace"}),
         {{"mnHiddenCopy", u"Copy", "Ctrl+Ins"}, copy, whileCopy},
         {{"mnHiddenPaste", u"Paste", "Shift+Ins"}, paste, whilePaste},
         {{"mnHiddenNextWindow", u"Next Window", "Ctrl+F6"}, nextTab},
@@ -329,10 +332,7 @@ std::vector<TActionDef> CommandTexts()
 
 int MainActionGlyph(const QString& name)
 {
-    for (const auto& [action, glyph] : kGlyphs)
-        if (name == QLatin1String(action))
-            return glyph;
-    for (const TActionDef& text : DocumentMakers.Commands.Texts())
+    for (const TActionDef& text : CommandTexts())
         if (text.Glyph >= 0 && name == QLatin1String(text.Name))
             return text.Glyph;
     return -1;

@@ -11,6 +11,10 @@
 
 #include "ui_fmMain.h"
 
+#include <QHash>
+
+#include <vector>
+
 namespace glint {
 
 TShellSnapshot TfmMain::Snapshot() const
@@ -81,26 +85,43 @@ QAction* TfmMain::CommandAction(const QString& name) const
     return menu ? menu->menuAction() : nullptr;
 }
 
-void TfmMain::UpdateEditCommands()
+void TfmMain::UpdateEditCommands(bool rules)
 {
-    std::vector<TCommandState> ruled;
-    // A rule may not turn on what the active document does not register: turned on here and off
-    // again below, the action would wake the event loop on every pass and the program never sleeps.
-    const QStringList registered = DocumentMakers.Commands.Names();
-    auto apply = [&](std::vector<TCommandState> states) {
-        TfmChildAbstract* child = ActiveChild && !ActiveChild->IsDying() ? ActiveChild.data() : nullptr;
-        for (TCommandState& state : states) {
-            if (!state.SetsEnabled || !state.Enabled || !registered.contains(state.Name))
-                continue;
-            state.Enabled = child && DocumentMakers.Commands.Allows(*child, state.Name);
+    std::vector<TCommandState> states;
+    if (rules) {
+        states = RecordStates(ActiveDocument(), false);
+        std::vector<TCommandState> shell = ShellCommandStates(Snapshot());
+        states.insert(states.end(), std::make_move_iterator(shell.begin()), std::make_move_iterator(shell.end()));
+    }
+    // A command the document layers carry runs only where the active document carries it and
+    // its entry allows it now: that bounds what the rules say, and the entry's mark is the mark.
+    TfmChildAbstract* child = ActiveChild && !ActiveChild->IsDying() ? ActiveChild.data() : nullptr;
+    QHash<QString, std::vector<size_t>> byName;
+    for (size_t i = 0; i < states.size(); ++i)
+        byName[states[i].Name].push_back(i);
+    for (const QString& name : DocumentMakers.Commands.Names()) {
+        const TDocumentCommand* command = child ? DocumentMakers.Commands.For(*child, name) : nullptr;
+        const bool allowed = command && (!command->Enabled || command->Enabled(*child));
+        bool ruled = false;
+        const std::vector<size_t> at = byName.value(name);
+        for (size_t i : at)
+            if (states[i].SetsEnabled) {
+                states[i].Enabled = states[i].Enabled && allowed;
+                ruled = true;
+            }
+        if (at.empty()) {
+            states.push_back({});
+            states.back().Name = name;
         }
-        ApplyCommandStates(states);
-        ruled.insert(ruled.end(), std::make_move_iterator(states.begin()), std::make_move_iterator(states.end()));
-    };
-    apply(RecordStates(ActiveDocument(), false));
-    apply(ShellCommandStates(Snapshot()));
-    // Last: what the active document does not register is disabled whatever the rules above say.
-    ApplyDocumentCommandStates(ruled);
+        TCommandState* last = at.empty() ? &states.back() : &states[at.back()];
+        if (!ruled) {
+            last->SetsEnabled = true;
+            last->Enabled = allowed;
+        }
+        if (command && command->Checked)
+            last->Checked = int(command->Checked(*child));
+    }
+    ApplyCommandStates(states);
 }
 
 void TfmMain::ApplyCommandStates(const std::vector<TCommandState>& states)
@@ -135,10 +156,8 @@ void TfmMain::BindEditCommands()
 {
     // The Edit menu shows Apply Selection as the canvas stands when it drops down.
     connect(ui->mnEdit, &QMenu::aboutToShow, this, Guard([this] {
-                TfmChildAbstract* child = ActiveChild;
-                if (ActiveBox && child && !child->IsDying())
-                    ui->mnApplyselection->setEnabled(
-                        DocumentMakers.Commands.Allows(*child, QStringLiteral("mnApplyselection")));
+                if (ActiveBox)
+                    UpdateEditCommands();
             }));
 }
 

@@ -201,9 +201,11 @@ void TfmMain::PrintImage()
     if (!document || document->IsDying())
         return;
     const TSubIcon* image = nullptr;
-    QString title = document->PrintTitle();
+    QString title = QFileInfo(document->FileName).fileName();
     if (TEditorImages* editor = ActiveEditorImages()) {
         image = editor->CurrentImage();
+        if (const QString own = editor->PrintTitle(); !own.isEmpty())
+            title = own;
     } else if (TLibraryView* lib = ActiveLibraryView()) {
         if (const TAdvancedIcon* item = lib->CurrentItem()) {
             int w = 32, h = 32;

@@ -93,15 +93,10 @@ void TfmMain::showEvent(QShowEvent* e)
 
 void TfmMain::AssignKeypadShortcuts()
 {
-    auto keypad = [](Qt::Key key, Qt::KeyboardModifiers mods = {}) {
-        return QKeySequence(QKeyCombination(mods | Qt::KeypadModifier, key));
-    };
-    ui->aDisplayZoomIn->setShortcut(keypad(Qt::Key_Plus));
-    ui->aDisplayZoomOut->setShortcut(keypad(Qt::Key_Minus));
-    ui->aDisplayAutoZoom->setShortcut(keypad(Qt::Key_Asterisk));
-    ui->mnHiddenZoomIn->setShortcut(keypad(Qt::Key_Plus, Qt::ControlModifier));
-    ui->mnHiddenZoomOut->setShortcut(keypad(Qt::Key_Minus, Qt::ControlModifier));
-    ui->mnScale1->setShortcut(keypad(Qt::Key_Slash));
+    for (const TActionDef& def : CommandTexts())
+        if (*def.Keypad)
+            if (QAction* action = Action(QLatin1String(def.Name)))
+                action->setShortcut(QKeySequence(QLatin1String(def.Keypad), QKeySequence::PortableText));
     QCoreApplication::instance()->installEventFilter(new TKeypadCommands(*this));
 }
 

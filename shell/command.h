@@ -34,7 +34,7 @@ enum TActionFlag : uint8_t {
 
 // What the user sees of a command: the form's action name, the caption, the shortcut in portable
 // text ("Ctrl+N"), the "Short|Long" hint, the kind of item and its glyph (a cell of the strips
-// "buttons.png" and "menu.png"; -1: the shell's own table, or none).
+// "buttons.png" and "menu.png"; -1: none).
 struct TActionDef {
     const char* Name = "";
     const char16_t* Caption = u"";
@@ -42,6 +42,9 @@ struct TActionDef {
     const char16_t* Hint = u"";
     uint8_t Flags = 0;
     int Glyph = -1;
+    // A key of the numeric keypad ("Num++") the command takes at the window's first activation,
+    // over the user's hot keys; it is no hot key of its own (neither stored nor listed).
+    const char* Keypad = "";
 };
 
 // The active document as a command's rules see it: none, or the document with what it lends.

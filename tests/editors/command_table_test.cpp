@@ -110,5 +110,40 @@ TEST(CommandTable, EveryCommandAsTheUserSeesItInEachDocument)
     }
 }
 
+// The idle pass decides each command once: a second pass over a program that did nothing in
+// between changes no action, so nothing wakes the event loop again and the program sleeps.
+TEST(CommandTable, ASecondIdlePassChangesNoCommand)
+{
+    // Before the window: its actions change as it goes.
+    QStringList changed;
+    test::MainWithEditors host;
+    for (QAction* action : host.main->findChildren<QAction*>())
+        QObject::connect(action, &QAction::changed, host.main.get(), [&changed, action] {
+            changed << action->objectName();
+        });
+    auto check = [&](const char* state) {
+        host.Settle();
+        changed.clear();
+        host.main->UpdateUIOnIdle();
+        EXPECT_TRUE(changed.isEmpty()) << state << ": " << changed.join(QLatin1Char(',')).toStdString();
+    };
+    check("no document");
+    ASSERT_TRUE(host.New("aFileNewIcon"));
+    check("icon");
+    host.Trigger("aViewLayers");
+    check("icon in layer view");
+    ASSERT_TRUE(host.New("aFileNewAni"));
+    check("animation");
+    host.Trigger("aFileNewIconLib");
+    check("icon library");
+    host.Trigger("aFileNewCursorLib");
+    check("cursor library");
+    host.main->GetDocument(0)->ShowActive();
+    check("icon again");
+    // Closed, and freed only later from the event loop: no longer a document to act on.
+    host.Trigger("aFileClose");
+    check("icon closing");
+}
+
 } // namespace
 } // namespace glint

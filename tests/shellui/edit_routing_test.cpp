@@ -77,10 +77,8 @@ public:
         return QLatin1String(names[int(kind)]);
     }
     TCanvasView* CanvasView() override { return IsEditorKind(Kind()) ? &canvas_ : nullptr; }
-    void Undo() override { L("Undo"); }
-    void Redo() override { L("Redo"); }
-    bool CanUndo() override { return true; }
-    bool CanRedo() override { return true; }
+    void Undo() { L("Undo"); }
+    void Redo() { L("Redo"); }
     // The editors' crop entry is enabled while this is set.
     bool CropFrame = true;
     void Properties() override { L("Properties"); }
@@ -179,6 +177,14 @@ protected:
             if (row.cursorLibToo)
                 DocumentMakers.Commands.Add(QLatin1String(row.action), {TDocumentKind::CursorLibrary}, command);
         }
+        // Undo and Redo are entries of the document layer, here on every kind of the stand-in.
+        const std::pair<const char*, void (TEditDocument::*)()> history[] = {
+            {"aEditUndo", &TEditDocument::Undo}, {"mnHiddenUndo", &TEditDocument::Undo}, {"aEditRedo", &TEditDocument::Redo}};
+        for (const auto& [name, run] : history)
+            DocumentMakers.Commands.Add(QLatin1String(name),
+                                        {TDocumentKind::Icon, TDocumentKind::Cursor, TDocumentKind::Animation,
+                                         TDocumentKind::IconLibrary, TDocumentKind::CursorLibrary},
+                                        TDocumentCommands::On<TEditDocument>([run = run](TEditDocument& d) { (d.*run)(); }));
         // Crop is an entry of the editors, as they register it.
         TDocumentCommand crop;
         crop.Run = [this](TfmChildAbstract& d, bool) { log << d.objectName() + QStringLiteral(":Crop"); };

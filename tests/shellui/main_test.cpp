@@ -28,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 
 namespace glint {
@@ -552,6 +553,70 @@ TEST_F(MainWindow, ActionsAreFoundByTheirPresentName)
     EXPECT_EQ(main->Action(QStringLiteral("aFileOpen")), nullptr);
     open->setObjectName(QStringLiteral("aFileOpen"));
     EXPECT_EQ(main->Action(QStringLiteral("aFileOpen")), open);
+}
+
+} // namespace
+} // namespace glint
+
+namespace glint {
+namespace {
+
+// The glyph each command's record names, by the command's name.
+std::map<QString, int> RecordGlyphs()
+{
+    std::map<QString, int> glyphs;
+    for (const TActionDef& def : CommandTexts())
+        if (def.Glyph >= 0)
+            glyphs[QLatin1String(def.Name)] = def.Glyph;
+    return glyphs;
+}
+
+// Every button of the standard toolbar shows the glyph its command's record names; a command
+// whose record names none has no button.
+TEST_F(MainWindow, ToolbarGlyphsAreTheRecordsOwn)
+{
+    main->FormActivate();
+    const std::map<QString, int> glyphs = RecordGlyphs();
+    for (const TImageButton* button : main->findChildren<TImageButton*>()) {
+        if (!button->objectName().startsWith(QLatin1String("tb")))
+            continue;
+        const QString name = button->objectName().mid(2);
+        SCOPED_TRACE(name.toStdString());
+        const auto glyph = glyphs.find(name);
+        ASSERT_NE(glyph, glyphs.end()) << "the record names no glyph";
+        EXPECT_EQ(button->ImageIndex, glyph->second);
+    }
+}
+
+// After the first activation every key an action holds is the one its record declares (the
+// keypad key over the plain one), and every key a record declares is on its action.
+TEST_F(MainWindow, KeysAreTheRecordsOwn)
+{
+    main->FormActivate();
+    std::map<QString, QString> declared;
+    for (const TActionDef& def : CommandTexts()) {
+        const char* key = *def.Keypad ? def.Keypad : def.Shortcut;
+        if (*key)
+            declared[QLatin1String(def.Name)] =
+                QKeySequence(QLatin1String(key), QKeySequence::PortableText).toString(QKeySequence::PortableText);
+    }
+    for (const QAction* action : main->findChildren<QAction*>()) {
+        if (action->objectName().isEmpty() || action->shortcuts().isEmpty())
+            continue;
+        SCOPED_TRACE(action->objectName().toStdString());
+        QStringList held;
+        for (const QKeySequence& key : action->shortcuts())
+            held << key.toString(QKeySequence::PortableText);
+        const auto record = declared.find(action->objectName());
+        ASSERT_NE(record, declared.end()) << "a key no record declares: " << held.join(',').toStdString();
+        EXPECT_EQ(held, QStringList{record->second});
+    }
+    for (const auto& [name, key] : declared) {
+        SCOPED_TRACE(name.toStdString());
+        const QAction* action = main->Action(name);
+        ASSERT_NE(action, nullptr);
+        EXPECT_EQ(action->shortcut().toString(QKeySequence::PortableText), key);
+    }
 }
 
 } // namespace
