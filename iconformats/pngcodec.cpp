@@ -39,26 +39,51 @@ inline uint8_t Paeth(int a, int b, int c) {
 }
 
 #if defined(__SSE2__)
-// Pixels of three or four bytes, one a step, the channels side by side in the low bytes of 16-bit
-// lanes; the lanes past a three-byte pixel stay 0.
+// Pixels of one to eight bytes, one a step, the channels side by side in the low bytes of 16-bit
+// lanes; the lanes past the pixel stay 0. Never a byte past the pixel is read.
 template <size_t B>
 inline __m128i LoadPixel(const uint8_t* p) {
-    uint32_t v;
-    if constexpr (B == 4) {
-        std::memcpy(&v, p, 4);
+    static_assert(B == 1 || B == 2 || B == 3 || B == 4 || B == 6 || B == 8);
+    if constexpr (B == 8) {
+        return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
+    } else if constexpr (B == 6) {
+        uint32_t low;
+        uint16_t high;
+        std::memcpy(&low, p, 4);
+        std::memcpy(&high, p + 4, 2);
+        const __m128i v = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(low)), _mm_cvtsi32_si128(int(high)));
+        return _mm_unpacklo_epi8(v, _mm_setzero_si128());
     } else {
-        // Built in a register: a three-byte copy goes through memory and stalls the next load.
-        uint16_t low;
-        std::memcpy(&low, p, 2);
-        v = uint32_t(low) | uint32_t(p[2]) << 16;
+        uint32_t v;
+        if constexpr (B == 4) {
+            std::memcpy(&v, p, 4);
+        } else if constexpr (B == 3) {
+            // Built in a register: a three-byte copy goes through memory and stalls the next load.
+            uint16_t low;
+            std::memcpy(&low, p, 2);
+            v = uint32_t(low) | uint32_t(p[2]) << 16;
+        } else if constexpr (B == 2) {
+            uint16_t low;
+            std::memcpy(&low, p, 2);
+            v = low;
+        } else {
+            v = p[0];
+        }
+        return _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(v)), _mm_setzero_si128());
     }
-    return _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(v)), _mm_setzero_si128());
 }
 
 template <size_t B>
 inline void StorePixel(uint8_t* p, __m128i lanes) {
-    const uint32_t v = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(lanes, lanes)));
-    std::memcpy(p, &v, B);
+    const __m128i packed = _mm_packus_epi16(lanes, lanes);
+    if constexpr (B > 4) {
+        uint8_t v[8];
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(v), packed);
+        std::memcpy(p, v, B);
+    } else {
+        const uint32_t v = uint32_t(_mm_cvtsi128_si32(packed));
+        std::memcpy(p, &v, B);
+    }
 }
 
 // One Paeth step on 16-bit lanes: the same predictor and tie order as Paeth above. The step
@@ -152,8 +177,14 @@ bool UnfilterSimd(uint8_t filter, uint8_t* row, const uint8_t* prior, size_t n) 
 void Unfilter(uint8_t filter, uint8_t* row, const uint8_t* prior, size_t n, size_t bpp) {
 #if defined(__SSE2__)
     // Rows hold whole pixels.
-    if (bpp == 4 && UnfilterSimd<4>(filter, row, prior, n)) return;
-    if (bpp == 3 && UnfilterSimd<3>(filter, row, prior, n)) return;
+    switch (bpp) {
+    case 2: if (UnfilterSimd<2>(filter, row, prior, n)) return; break;
+    case 3: if (UnfilterSimd<3>(filter, row, prior, n)) return; break;
+    case 4: if (UnfilterSimd<4>(filter, row, prior, n)) return; break;
+    case 6: if (UnfilterSimd<6>(filter, row, prior, n)) return; break;
+    case 8: if (UnfilterSimd<8>(filter, row, prior, n)) return; break;
+    default: break;
+    }
 #endif
     switch (filter) {
     case 0:
