@@ -297,20 +297,23 @@ void TPNGImage::AssignToBitmapMask(TBitmap* bitmap, TBitmap* mask, int threshold
             Reformat(*bitmap, pf32bit, w, hgt);
             // The held colour table is what the palette chunk answers for the indices it has.
             const int count = plte ? plte->Count() : 0;
+            // Each index's pixel, looked up once.
+            std::array<uint32_t, 256> pixel{};
+            for (int i = 0; i < std::min(count, 256); ++i)
+                pixel[size_t(i)] = (px.colorTable[size_t(i)] & 0xFFFFFFu) | uint32_t(alphaOf(i)) << 24;
+            std::vector<uint8_t> flags(size_t(std::max(w, 0)));
             for (int y = 0; y < hgt; ++y) {
                 const uint8_t* indices = indicesOf(y);
                 uint8_t* d = bitmap->ScanLine(y);
                 for (int x = 0; x < w; ++x, d += 4) {
                     const int index = indices[x];
                     if (!plte) throw EPngError(QString::fromLatin1(pnglang::EPNGUnknownPalEntryText));
-                    const uint32_t c = index < count ? px.colorTable[size_t(index)] : plte->Item(index);
-                    const int a = alphaOf(index);
-                    d[0] = uint8_t(c);
-                    d[1] = uint8_t(c >> 8);
-                    d[2] = uint8_t(c >> 16);
-                    d[3] = uint8_t(a);
-                    m.Put(x, y, a < threshold);
+                    const uint32_t v = index < count ? pixel[size_t(index)]
+                                                     : (plte->Item(index) & 0xFFFFFFu) | uint32_t(alphaOf(index)) << 24;
+                    std::memcpy(d, &v, 4);
+                    flags[size_t(x)] = uint8_t(v >> 24) < threshold;
                 }
+                m.PutRow(y, flags.data(), w);
             }
             return;
         }
