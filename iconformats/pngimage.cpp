@@ -4,6 +4,7 @@
 #include "foundation/FileMappingStream.h"
 #include "iconformats/pngcodec.h"
 #include "iconformats/pnglang.h"
+#include "iconformats/wholedeflate.h"
 #include "platform/Arith.h"
 #include "platform/Endian.h"
 #include <zlib.h>
@@ -19,9 +20,7 @@ const uint8_t kSignature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
 QString Text(const char* s) { return QString::fromLatin1(s); }
 
 uint32_t ChunkCrc(const QByteArray& name, const char* data, size_t size) {
-    uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(name.constData()), uInt(name.size()));
-    // zlib takes at most 4 GB a call; chunk data is below 2 GB.
-    return uint32_t(crc32(crc, reinterpret_cast<const Bytef*>(data), uInt(size)));
+    return wholedeflate::Crc32(wholedeflate::Crc32(0, name.constData(), size_t(name.size())), data, size);
 }
 
 // Reads exactly n bytes or raises the invalid-header error: a chunk that runs past the end of
@@ -63,9 +62,7 @@ bool GatherIdat(TStream& stream, std::vector<uint8_t>& data, size_t limit) {
         data.resize(start + length);
         uint8_t crc[4];
         if (stream.Read(data.data() + start, int64_t(length)) != int64_t(length) || stream.Read(crc, 4) != 4) return false;
-        uLong sum = crc32(0L, reinterpret_cast<const Bytef*>("IDAT"), 4);
-        sum = crc32(sum, data.data() + start, uInt(length));
-        if (GetU32BE(crc) != uint32_t(sum)) return false;
+        if (GetU32BE(crc) != wholedeflate::Crc32(wholedeflate::Crc32(0, "IDAT", 4), data.data() + start, length)) return false;
     }
 }
 } // namespace
@@ -381,9 +378,7 @@ void TChunkIDAT::LoadFromStream(TStream& stream, const QByteArray& name, uint32_
         CheckLength(stream, length);
         buffer.resize(length);
         ReadOrFail(stream, buffer.data(), int64_t(length));
-        uLong crc = crc32(0L, reinterpret_cast<const Bytef*>("IDAT"), 4);
-        crc = crc32(crc, buffer.data(), uInt(length));
-        CheckCrc(stream, uint32_t(crc));
+        CheckCrc(stream, wholedeflate::Crc32(wholedeflate::Crc32(0, "IDAT", 4), buffer.data(), length));
     };
     readChunk(size);
     // All the image data at once when the chunks are sound, for the decoder to inflate whole: the
