@@ -134,6 +134,25 @@ TEST(PngInflate, EveryKindWidthAndFilterDecodesAsLibpng) {
                     }
 }
 
+// A stream that holds more than the image's rows cannot be inflated whole: the rows are read from
+// it as they come, into the same pictures on both roads.
+TEST(PngInflate, StreamLongerThanTheImageDecodesFromTheStream) {
+    for (const TKind& kind : {TKind{"RGBA 8", 6, 8}, TKind{"RGB 8", 2, 8}, TKind{"palette 4", 3, 4}, TKind{"grey 8", 0, 8}}) {
+        SCOPED_TRACE(kind.name);
+        // The picture of 21 x 9 inside a stream of 21 x 10 rows: the header says 9.
+        const QByteArray longer = KindPng(kind, 21, 10, [](int y) { return y % 5; });
+        QByteArray png = longer;
+        png.replace(16 + 4, 4, QByteArray("\0\0\0\x09", 4));
+        const qsizetype ihdr = 8;
+        png.replace(ihdr + 8 + 13, 4, pngtest::BE32(pngtest::Crc(png.mid(ihdr + 4, 17))));
+        const QImage expected = QImage::fromData(png, "png").convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(expected.height(), 9);
+        QString first;
+        EXPECT_EQ(test::CountRgbaDifferences(IconPicture(png, 32), expected, &first), 0) << qPrintable(first);
+        EXPECT_EQ(test::CountRgbaDifferences(IconPicture(png, 0), expected, &first), 0) << qPrintable(first);
+    }
+}
+
 // A filter type outside the five in row k of data that inflate cleanly: the rows before it are
 // handed over and the image fails with the zlib error, as when the rows were inflated one by one.
 TEST(PngInflate, UnknownFilterFailsAtItsRowOnEveryRoad) {
