@@ -99,7 +99,7 @@ void DecodeAllVsQt(benchmark::State& state, const std::vector<QByteArray>& files
             const auto t0 = Clock::now();
             benchmark::DoNotOptimize(bench::OursDecodeAll(bytes));
             const auto t1 = Clock::now();
-            benchmark::DoNotOptimize(QtDecodeAllMasked(bytes));
+            if (!getenv("OURS_ONLY")) benchmark::DoNotOptimize(QtDecodeAllMasked(bytes));
             const auto t2 = Clock::now();
             ours += std::chrono::duration<double>(t1 - t0).count();
             qt += std::chrono::duration<double>(t2 - t1).count();

@@ -39,26 +39,51 @@ inline uint8_t Paeth(int a, int b, int c) {
 }
 
 #if defined(__SSE2__)
-// Pixels of three or four bytes, one a step, the channels side by side in the low bytes of 16-bit
-// lanes; the lanes past a three-byte pixel stay 0.
+// Pixels of one to eight bytes, one a step, the channels side by side in the low bytes of 16-bit
+// lanes; the lanes past the pixel stay 0. Never a byte past the pixel is read.
 template <size_t B>
 inline __m128i LoadPixel(const uint8_t* p) {
-    uint32_t v;
-    if constexpr (B == 4) {
-        std::memcpy(&v, p, 4);
+    static_assert(B == 1 || B == 2 || B == 3 || B == 4 || B == 6 || B == 8);
+    if constexpr (B == 8) {
+        return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
+    } else if constexpr (B == 6) {
+        uint32_t low;
+        uint16_t high;
+        std::memcpy(&low, p, 4);
+        std::memcpy(&high, p + 4, 2);
+        const __m128i v = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(low)), _mm_cvtsi32_si128(int(high)));
+        return _mm_unpacklo_epi8(v, _mm_setzero_si128());
     } else {
-        // Built in a register: a three-byte copy goes through memory and stalls the next load.
-        uint16_t low;
-        std::memcpy(&low, p, 2);
-        v = uint32_t(low) | uint32_t(p[2]) << 16;
+        uint32_t v;
+        if constexpr (B == 4) {
+            std::memcpy(&v, p, 4);
+        } else if constexpr (B == 3) {
+            // Built in a register: a three-byte copy goes through memory and stalls the next load.
+            uint16_t low;
+            std::memcpy(&low, p, 2);
+            v = uint32_t(low) | uint32_t(p[2]) << 16;
+        } else if constexpr (B == 2) {
+            uint16_t low;
+            std::memcpy(&low, p, 2);
+            v = low;
+        } else {
+            v = p[0];
+        }
+        return _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(v)), _mm_setzero_si128());
     }
-    return _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(v)), _mm_setzero_si128());
 }
 
 template <size_t B>
 inline void StorePixel(uint8_t* p, __m128i lanes) {
-    const uint32_t v = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(lanes, lanes)));
-    std::memcpy(p, &v, B);
+    const __m128i packed = _mm_packus_epi16(lanes, lanes);
+    if constexpr (B > 4) {
+        uint8_t v[8];
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(v), packed);
+        std::memcpy(p, v, B);
+    } else {
+        const uint32_t v = uint32_t(_mm_cvtsi128_si32(packed));
+        std::memcpy(p, &v, B);
+    }
 }
 
 // One Paeth step on 16-bit lanes: the same predictor and tie order as Paeth above. The step
@@ -152,8 +177,14 @@ bool UnfilterSimd(uint8_t filter, uint8_t* row, const uint8_t* prior, size_t n) 
 void Unfilter(uint8_t filter, uint8_t* row, const uint8_t* prior, size_t n, size_t bpp) {
 #if defined(__SSE2__)
     // Rows hold whole pixels.
-    if (bpp == 4 && UnfilterSimd<4>(filter, row, prior, n)) return;
-    if (bpp == 3 && UnfilterSimd<3>(filter, row, prior, n)) return;
+    switch (bpp) {
+    case 2: if (UnfilterSimd<2>(filter, row, prior, n)) return; break;
+    case 3: if (UnfilterSimd<3>(filter, row, prior, n)) return; break;
+    case 4: if (UnfilterSimd<4>(filter, row, prior, n)) return; break;
+    case 6: if (UnfilterSimd<6>(filter, row, prior, n)) return; break;
+    case 8: if (UnfilterSimd<8>(filter, row, prior, n)) return; break;
+    default: break;
+    }
 #endif
     switch (filter) {
     case 0:
@@ -405,11 +436,9 @@ void KeyRow(const ImageInfo& info, const std::array<uint8_t, 256>& gamma, const 
     }
 }
 
-// Places the pixels of one unfiltered row at x = x0, x0 + dx, ... of held row y.
-void StoreRow(const ImageInfo& info, const std::array<uint8_t, 256>& g, TPngPixels& px, const uint8_t* src,
-              int count, int y, int x0, int dx, bool plainGamma) {
-    uint8_t* dst = px.Row(y);
-    uint8_t* alpha = px.AlphaRow(y);
+// Places the pixels of one unfiltered row at x = x0, x0 + dx, ... of a held row and its alpha.
+void StoreRow(const ImageInfo& info, const std::array<uint8_t, 256>& g, uint8_t* dst, uint8_t* alpha, const uint8_t* src,
+              int count, int x0, int dx, bool plainGamma) {
     const bool whole = x0 == 0 && dx == 1;
     if (whole && plainGamma && info.bitDepth == 8 && (info.colorType == COLOR_RGB || info.colorType == COLOR_RGBALPHA)) {
         // The common case without table lookups.
@@ -611,6 +640,26 @@ int SingleFilter(TFilters filters) {
     return -1;
 }
 
+// Bytes the held rows of a non-interlaced image take, and the least memory that holds them and
+// the filtered rows at its end, each filtered row lying after the held rows up to its own.
+struct HeldRoomSizes {
+    size_t held = 0, room = 0;
+};
+HeldRoomSizes HeldRoomOf(const ImageInfo& info) {
+    const uint64_t rowBytes = (uint64_t(info.width) * uint64_t(HeldBits(info.colorType, info.bitDepth)) + 31) / 32 * 4;
+    const uint64_t filteredRow = RowBytes(int(info.width), Channels(info.colorType) * info.bitDepth) + 1;
+    const uint64_t held = rowBytes * info.height, filtered = filteredRow * info.height;
+    const uint64_t before = rowBytes > filteredRow ? (rowBytes - filteredRow) * (info.height - 1) : 0;
+    return {size_t(held), size_t(std::max(held, before + filtered))};
+}
+
+// Whether every row of the filtered rows names one of the five filters.
+bool FilterTypesValid(const uint8_t* rows, size_t rowSize, uint32_t count) {
+    for (uint32_t r = 0; r < count; ++r)
+        if (rows[size_t(r) * rowSize] > 4) return false;
+    return true;
+}
+
 } // namespace
 
 bool ValidDepth(uint8_t colorType, uint8_t bitDepth) {
@@ -724,14 +773,71 @@ void BuildGreyRamp(TPngPixels& pixels, const std::array<uint8_t, 256>& gamma) {
     }
 }
 
-void DecodeImage(const ImageInfo& info, const std::array<uint8_t, 256>& gamma, TPngPixels& pixels,
-                 const InputFn& next, const RowFn& rowDone, const SampleRowFn& samplesDone) {
+uint64_t HeldSpare(const ImageInfo& info) {
+    if (info.interlace || FilteredSize(info) > WholeInflateLimit) return 0;
+    const HeldRoomSizes sizes = HeldRoomOf(info);
+    const uint64_t spare = sizes.room - sizes.held;
+    // A few bytes a row at most: never a second block the size of the image.
+    return spare <= uint64_t(info.height) + RowBytes(int(info.width), Channels(info.colorType) * info.bitDepth) + 1 ? spare : 0;
+}
+
+void FlipRows(uint8_t* rows, size_t rowBytes, size_t count) {
+    uint8_t t[512];
+    for (size_t i = 0; i < count / 2; ++i) {
+        uint8_t* a = rows + i * rowBytes;
+        uint8_t* b = rows + (count - 1 - i) * rowBytes;
+        for (size_t n = rowBytes; n > 0;) {
+            const size_t k = std::min(n, sizeof t);
+            std::memcpy(t, a, k);
+            std::memcpy(a, b, k);
+            std::memcpy(b, t, k);
+            a += k;
+            b += k;
+            n -= k;
+        }
+    }
+}
+
+bool DecodeImage(const ImageInfo& info, const std::array<uint8_t, 256>& gamma, TPngPixels& pixels,
+                 const InputFn& next, const RowFn& rowDone, const SampleRowFn& samplesDone, const WholeData& whole,
+                 const RoomFn& room) {
     const int bits = Channels(info.colorType) * info.bitDepth;
     const size_t bpp = size_t(std::max(1, bits / 8));
     const size_t maxRow = RowBytes(int(info.width), bits);
+    const bool plainGamma = IsPlainGamma(gamma);
+
+    // The whole data are taken only when they hold exactly the image's rows with the right check
+    // sum, every row with a filter of the five (more data after the stream are not read); they
+    // are inflated into the memory the image's pixels take. Anything else is left to the stream
+    // below, which gives the same rows and errors.
+    const uint8_t* inflated = nullptr;
+    size_t inflatedAt = 0;
+    // Held rows made top-down in the held pixels' memory (the filtered rows at its end), turned
+    // the right way up at the end.
+    bool heldTopDown = false;
+    const bool receivers = rowDone || samplesDone;
+    if (const uint64_t total = FilteredSize(info); whole.data && !info.interlace && total <= WholeInflateLimit) {
+        uint8_t* into = nullptr;
+        const HeldRoomSizes sizes = HeldRoomOf(info);
+        if (receivers) {
+            if (room) into = room(size_t(total), maxRow + 1);
+        } else if (pixels.bits.size() == sizes.held && (sizes.room == sizes.held || HeldSpare(info))) {
+            pixels.bits.resize(sizes.room);
+            into = pixels.bits.data() + (sizes.room - size_t(total));
+        }
+        if (into && wholedeflate::Decompress(whole.data, whole.size, into, size_t(total)) &&
+            FilterTypesValid(into, maxRow + 1, info.height)) {
+            inflated = into;
+            heldTopDown = !receivers;
+        } else if (into && !receivers) {
+            // The stream below fills held rows that start clear.
+            pixels.bits.resize(sizes.held);
+            std::fill(pixels.bits.begin(), pixels.bits.end(), uint8_t(0));
+        }
+    }
+
     ZInflate z(maxRow + 1);
     z_stream& zs = z.Stream();
-    const bool plainGamma = IsPlainGamma(gamma);
 
     // The inflater fills the stage with up to its size of the bytes the image still needs, never
     // more (so it reads no input the rows do not need). The inflater is asked for output before
@@ -803,6 +909,11 @@ void DecodeImage(const ImageInfo& info, const std::array<uint8_t, 256>& gamma, T
     };
     // Fills exactly n bytes.
     auto fill = [&](uint8_t* buf, size_t n) {
+        if (inflated) {
+            std::memcpy(buf, inflated + inflatedAt, n);
+            inflatedAt += n;
+            return;
+        }
         while (n > 0) {
             if (at == end) {
                 if (failure) std::rethrow_exception(failure);
@@ -834,7 +945,14 @@ void DecodeImage(const ImageInfo& info, const std::array<uint8_t, 256>& gamma, T
             } else {
                 // 2-bit samples are or-ed into their nibbles: a reused row starts clear.
                 if (rowDone && info.bitDepth == 2) std::memset(pixels.Row(0), 0, size_t(pixels.rowBytes));
-                StoreRow(info, gamma, pixels, cur + 1, pw, rowDone ? 0 : y, pass.x0, pass.dx, plainGamma);
+                uint8_t* dst = rowDone ? pixels.Row(0) : pixels.Row(y);
+                if (heldTopDown) {
+                    // Memory the filtered rows held: the row's padding and 2-bit nibbles start clear.
+                    dst = pixels.bits.data() + size_t(y) * size_t(pixels.rowBytes);
+                    if (info.bitDepth < 8 || size_t(pixels.rowBytes) * 8 != size_t(pw) * size_t(pixels.bitsPerPixel))
+                        std::memset(dst, 0, size_t(pixels.rowBytes));
+                }
+                StoreRow(info, gamma, dst, pixels.AlphaRow(rowDone ? 0 : y), cur + 1, pw, pass.x0, pass.dx, plainGamma);
                 if (rowDone) rowDone(y);
             }
             z.SwapRows();
@@ -873,6 +991,11 @@ void DecodeImage(const ImageInfo& info, const std::array<uint8_t, 256>& gamma, T
     }
     // Damage met with the image's last bytes (a wrong check sum) still fails the image.
     if (failure) std::rethrow_exception(failure);
+    if (heldTopDown) {
+        FlipRows(pixels.bits.data(), size_t(pixels.rowBytes), size_t(pixels.height));
+        pixels.bits.resize(HeldRoomOf(info).held);
+    }
+    return inflated != nullptr;
 }
 
 void EncodeImage(const ImageInfo& infoIn, const std::array<uint8_t, 256>& gamma,

@@ -4,6 +4,7 @@
 #include "foundation/FileMappingStream.h"
 #include "iconformats/pngcodec.h"
 #include "iconformats/pnglang.h"
+#include "iconformats/wholedeflate.h"
 #include "platform/Arith.h"
 #include "platform/Endian.h"
 #include <zlib.h>
@@ -19,9 +20,7 @@ const uint8_t kSignature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
 QString Text(const char* s) { return QString::fromLatin1(s); }
 
 uint32_t ChunkCrc(const QByteArray& name, const char* data, size_t size) {
-    uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(name.constData()), uInt(name.size()));
-    // zlib takes at most 4 GB a call; chunk data is below 2 GB.
-    return uint32_t(crc32(crc, reinterpret_cast<const Bytef*>(data), uInt(size)));
+    return wholedeflate::Crc32(wholedeflate::Crc32(0, name.constData(), size_t(name.size())), data, size);
 }
 
 // Reads exactly n bytes or raises the invalid-header error: a chunk that runs past the end of
@@ -39,6 +38,32 @@ void CheckCrc(TStream& stream, uint32_t computed) {
 // A chunk's length must fit the data that is left: its data plus the 4-byte CRC.
 void CheckLength(TStream& stream, uint32_t length) {
     if (length > 0x7FFFFFFFu || int64_t(length) + 4 > stream.Remaining()) throw EPNGInvalidFileHeader();
+}
+
+// Appends to data the data of the IDAT chunks that follow, up to the first other chunk or the end.
+// False, with the stream read no further than the first, when one of them runs past the end or
+// fails its CRC or when data would grow past limit: the chunks are then left to be read one by one.
+bool GatherIdat(TStream& stream, std::vector<uint8_t>& data, size_t limit) {
+    for (;;) {
+        uint8_t head[8];
+        const int64_t at = stream.Position();
+        if (stream.Remaining() < 8 || stream.Read(head, 8) != 8) {
+            stream.SetPosition(at);
+            return true;
+        }
+        if (std::memcmp(head + 4, "IDAT", 4) != 0) {
+            stream.SetPosition(at);
+            return true;
+        }
+        const uint32_t length = GetU32BE(head);
+        if (length > 0x7FFFFFFFu || int64_t(length) + 4 > stream.Remaining() || length > limit - std::min(limit, data.size()))
+            return false;
+        const size_t start = data.size();
+        data.resize(start + length);
+        uint8_t crc[4];
+        if (stream.Read(data.data() + start, int64_t(length)) != int64_t(length) || stream.Read(crc, 4) != 4) return false;
+        if (GetU32BE(crc) != wholedeflate::Crc32(wholedeflate::Crc32(0, "IDAT", 4), data.data() + start, length)) return false;
+    }
 }
 } // namespace
 
@@ -69,7 +94,7 @@ EPNGZLIBError::EPNGZLIBError(int zlibStatus)
 
 // ---- held pixels
 
-void TPngPixels::Create(int w, int h, int bpp, bool withAlpha) {
+void TPngPixels::Create(int w, int h, int bpp, bool withAlpha, size_t spare) {
     const auto table = colorTable;
     Clear();
     colorTable = table;
@@ -77,6 +102,7 @@ void TPngPixels::Create(int w, int h, int bpp, bool withAlpha) {
     height = h;
     bitsPerPixel = bpp;
     rowBytes = int(((int64_t(w) * bpp + 31) / 32) * 4);
+    if (spare) bits.reserve(size_t(rowBytes) * size_t(h) + spare);
     bits.assign(size_t(rowBytes) * size_t(h), 0);
     if (withAlpha) alpha.assign(size_t(w) * size_t(h), 0);
 }
@@ -341,7 +367,7 @@ void TChunkIDAT::LoadFromStream(TStream& stream, const QByteArray& name, uint32_
     const bool sampled = Owner().SampleReceiver && !info.interlace;
     const bool streamed = (Owner().RowReceiver || sampled) && !info.interlace;
     h->Pixels().Create(int(h->Width), streamed ? 1 : int(h->Height), pngcodec::HeldBits(h->ColorType, h->BitDepth),
-                       pngcodec::NeedsAlphaPlane(info));
+                       pngcodec::NeedsAlphaPlane(info), streamed ? 0 : size_t(pngcodec::HeldSpare(info)));
     if (h->ColorType == COLOR_GRAYSCALE || h->ColorType == COLOR_GRAYSCALEALPHA)
         pngcodec::BuildGreyRamp(h->Pixels(), Owner().GammaTable);
 
@@ -352,11 +378,33 @@ void TChunkIDAT::LoadFromStream(TStream& stream, const QByteArray& name, uint32_
         CheckLength(stream, length);
         buffer.resize(length);
         ReadOrFail(stream, buffer.data(), int64_t(length));
-        uLong crc = crc32(0L, reinterpret_cast<const Bytef*>("IDAT"), 4);
-        crc = crc32(crc, buffer.data(), uInt(length));
-        CheckCrc(stream, uint32_t(crc));
+        CheckCrc(stream, wholedeflate::Crc32(wholedeflate::Crc32(0, "IDAT", 4), buffer.data(), length));
     };
     readChunk(size);
+    // All the image data at once when the chunks are sound, for the decoder to inflate whole: the
+    // first chunk's when no IDAT chunk follows, else the data of the run of IDAT chunks (compressed
+    // bytes, a small part of the image). The stream stays after the first chunk for the decoder's
+    // own reading should it need it.
+    pngcodec::WholeData whole;
+    std::vector<uint8_t> all;
+    const int64_t afterFirst = stream.Position();
+    int64_t afterAll = afterFirst;
+    constexpr size_t kLimit = size_t(pngcodec::WholeInflateLimit);
+    if (!info.interlace && pngcodec::FilteredSize(info) <= kLimit && buffer.size() <= kLimit) {
+        std::vector<uint8_t> more;
+        if (GatherIdat(stream, more, kLimit - buffer.size())) {
+            afterAll = stream.Position();
+            const bool oneChunk = afterAll == afterFirst;
+            if (!oneChunk) {
+                all.reserve(buffer.size() + more.size());
+                all.assign(buffer.begin(), buffer.end());
+                all.insert(all.end(), more.begin(), more.end());
+            }
+            whole.data = oneChunk ? buffer.data() : all.data();
+            whole.size = oneChunk ? buffer.size() : all.size();
+        }
+        stream.SetPosition(afterFirst);
+    }
     bool first = true;
     auto next = [&](const uint8_t*& data, size_t& n) {
         if (!first) {
@@ -376,7 +424,10 @@ void TChunkIDAT::LoadFromStream(TStream& stream, const QByteArray& name, uint32_
     pngcodec::SampleRowFn samplesDone;
     if (sampled) samplesDone = Owner().SampleReceiver;
     else if (streamed) rowDone = [&](int y) { Owner().RowReceiver(h->Pixels(), y); };
-    pngcodec::DecodeImage(info, Owner().GammaTable, h->Pixels(), next, rowDone, samplesDone);
+    // Inflated whole, the chunks after the first were read here.
+    if (pngcodec::DecodeImage(info, Owner().GammaTable, h->Pixels(), next, rowDone, samplesDone, whole,
+                              streamed ? Owner().RoomReceiver : pngcodec::RoomFn()))
+        stream.SetPosition(afterAll);
 }
 
 void TChunkIDAT::SaveToStream(TStream& stream) {

@@ -11,6 +11,7 @@
 #include "platform/TCanvas.h"
 #include "platform/TBitmap.h"
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace glint {
@@ -72,6 +73,22 @@ struct MaskWriter {
         } else {
             PutStored(row, x, format, value);
         }
+    }
+    // Row y of the mask from one flag a pixel (non-zero: transparent), as Put would write it.
+    void PutRow(int y, const uint8_t* transparent, int width) {
+        if (!mask) return;
+        int x = 0;
+        if (format == pf1bit) {
+            // Eight pixels a byte; the bits of a last part byte are left to Put.
+            uint8_t* r = mask->ScanLine(y);
+            const unsigned set = white & 1, clear = black & 1;
+            for (; x + 8 <= width; x += 8) {
+                unsigned b = 0;
+                for (int k = 0; k < 8; ++k) b |= (transparent[x + k] ? set : clear) << (7 - k);
+                r[x >> 3] = uint8_t(b);
+            }
+        }
+        for (; x < width; ++x) Put(x, y, transparent[x] != 0);
     }
     uint8_t* row = nullptr;
     int rowY = -1;
@@ -258,33 +275,45 @@ void TPNGImage::AssignToBitmapMask(TBitmap* bitmap, TBitmap* mask, int threshold
         const auto* plte = chunks_.ItemFromClass<TChunkPLTE>();
         const auto* trns = chunks_.ItemFromClass<TChunktRNS>();
         auto alphaOf = [&](int index) { return trns ? int(trns->PaletteAlpha[size_t(index)]) : 255; };
+        // The indices of row y, one byte each.
+        std::vector<uint8_t> indexRow(size_t(std::max(w, 0)));
+        auto indicesOf = [&](int y) -> const uint8_t* {
+            const uint8_t* src = px.Row(y);
+            if (px.bitsPerPixel == 8) return src;
+            for (int x = 0; x < w; ++x) indexRow[size_t(x)] = uint8_t(HeldIndex(src, x, px.bitsPerPixel));
+            return indexRow.data();
+        };
+        std::array<uint8_t, 256> isPartial{};
+        for (int i = 0; i < 256; ++i) isPartial[size_t(i)] = alphaOf(i) > 0 && alphaOf(i) < 255;
 
         bool partial = false;
         for (int y = 0; y < hgt && !partial; ++y) {
-            const uint8_t* src = px.Row(y);
-            for (int x = 0; x < w && !partial; ++x) {
-                const int a = alphaOf(HeldIndex(src, x, px.bitsPerPixel));
-                partial = a > 0 && a < 255;
-            }
+            const uint8_t* index = indicesOf(y);
+            uint8_t any = 0;
+            for (int x = 0; x < w; ++x) any |= isPartial[index[x]];
+            partial = any != 0;
         }
         if (partial) {
             Reformat(*bitmap, pf32bit, w, hgt);
             // The held colour table is what the palette chunk answers for the indices it has.
             const int count = plte ? plte->Count() : 0;
+            // Each index's pixel, looked up once.
+            std::array<uint32_t, 256> pixel{};
+            for (int i = 0; i < std::min(count, 256); ++i)
+                pixel[size_t(i)] = (px.colorTable[size_t(i)] & 0xFFFFFFu) | uint32_t(alphaOf(i)) << 24;
+            std::vector<uint8_t> flags(size_t(std::max(w, 0)));
             for (int y = 0; y < hgt; ++y) {
-                const uint8_t* src = px.Row(y);
+                const uint8_t* indices = indicesOf(y);
                 uint8_t* d = bitmap->ScanLine(y);
                 for (int x = 0; x < w; ++x, d += 4) {
-                    const int index = HeldIndex(src, x, px.bitsPerPixel);
+                    const int index = indices[x];
                     if (!plte) throw EPngError(QString::fromLatin1(pnglang::EPNGUnknownPalEntryText));
-                    const uint32_t c = index < count ? px.colorTable[size_t(index)] : plte->Item(index);
-                    const int a = alphaOf(index);
-                    d[0] = uint8_t(c);
-                    d[1] = uint8_t(c >> 8);
-                    d[2] = uint8_t(c >> 16);
-                    d[3] = uint8_t(a);
-                    m.Put(x, y, a < threshold);
+                    const uint32_t v = index < count ? pixel[size_t(index)]
+                                                     : (plte->Item(index) & 0xFFFFFFu) | uint32_t(alphaOf(index)) << 24;
+                    std::memcpy(d, &v, 4);
+                    flags[size_t(x)] = uint8_t(v >> 24) < threshold;
                 }
+                m.PutRow(y, flags.data(), w);
             }
             return;
         }
@@ -296,17 +325,26 @@ void TPNGImage::AssignToBitmapMask(TBitmap* bitmap, TBitmap* mask, int threshold
             for (int i = 0; i < 256 && black < 0; ++i)
                 if ((px.colorTable[size_t(i)] & 0xFFFFFF) == 0) black = i;
         }
+        // Per index: transparent or not, and the index the pixel is stored with.
+        std::array<uint8_t, 256> isTransparent{}, stored{};
+        for (int i = 0; i < 256; ++i) {
+            isTransparent[size_t(i)] = alphaOf(i) < threshold;
+            stored[size_t(i)] = uint8_t(isTransparent[size_t(i)] && black >= 0 ? black : i);
+        }
         bool anyTransparent = false;
+        std::vector<uint8_t> flags(size_t(std::max(w, 0)));
         for (int y = 0; y < hgt; ++y) {
-            const uint8_t* src = px.Row(y);
+            const uint8_t* index = indicesOf(y);
             uint8_t* d = bitmap->ScanLine(y);
+            uint8_t any = 0;
             for (int x = 0; x < w; ++x) {
-                const int index = HeldIndex(src, x, px.bitsPerPixel);
-                const bool transparent = alphaOf(index) < threshold;
-                anyTransparent |= transparent;
-                d[x] = uint8_t(transparent && black >= 0 ? black : index);
-                m.Put(x, y, transparent);
+                const uint8_t t = isTransparent[index[x]];
+                any |= t;
+                flags[size_t(x)] = t;
+                d[x] = stored[index[x]];
             }
+            anyTransparent |= any != 0;
+            m.PutRow(y, flags.data(), w);
         }
         if (anyTransparent && black < 0) {
             // No black entry for the transparent pixels: make room for one.
@@ -322,13 +360,15 @@ void TPNGImage::AssignToBitmapMask(TBitmap* bitmap, TBitmap* mask, int threshold
     AssignTo(*bitmap);
     MaskWriter m(mask, w, hgt);
     if (bitmap->PixelFormat() == pf32bit) {
+        std::vector<uint8_t> flags(size_t(std::max(w, 0)));
         for (int y = 0; y < hgt; ++y) {
             uint8_t* d = bitmap->ScanLine(y);
             for (int x = 0; x < w; ++x, d += 4) {
                 const bool transparent = d[3] == 0;
                 if (transparent) std::memset(d, 0, 4);
-                m.Put(x, y, transparent);
+                flags[size_t(x)] = transparent;
             }
+            m.PutRow(y, flags.data(), w);
         }
     } else {
         m.FillBlack();

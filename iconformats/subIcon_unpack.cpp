@@ -98,11 +98,31 @@ public:
         mask_ = colour_ + colourSize;
     }
 
+    // Memory inside the icon data for the size bytes of the PNG's filtered rows of rowSize bytes,
+    // at its end, or null when they do not fit so that each row written lies before the filtered
+    // rows after it. Once given, colour rows are written top-down and mask rows beside the data
+    // until Finish puts them in place.
+    uint8_t* Room(size_t size, size_t rowSize) {
+        const size_t total = colourRow_ * size_t(h_) + maskRow_ * size_t(h_);
+        if (size > total) return nullptr;
+        const size_t before = total - size;
+        if (colourRow_ > rowSize && (colourRow_ - rowSize) * size_t(h_ - 1) > before) return nullptr;
+        topDown_ = true;
+        masks_.resize(maskRow_ * size_t(h_));
+        return colour_ + before;
+    }
+
+    // Puts the rows written top-down in their places.
+    void Finish() {
+        if (!topDown_) return;
+        pngcodec::FlipRows(colour_, colourRow_, size_t(h_));
+        std::memcpy(mask_, masks_.data(), masks_.size());
+    }
+
     // Row y (from the top) of the image from row `from` of the pixels.
     void Row(const TPngPixels& px, int from, int y) {
-        const size_t stored = size_t(h_ - 1 - y);  // rows bottom-up
-        uint8_t* c = colour_ + stored * colourRow_;
-        uint8_t* m = mask_ + stored * maskRow_;
+        uint8_t *c, *m;
+        RowsOf(y, c, m);
         const uint8_t* src = px.Row(from);
         if (bits_ == 24) {
             const size_t used = size_t(w_) * 3;
@@ -131,9 +151,8 @@ public:
     // Row y (from the top) of the image from the unfiltered 8-bit samples of an RGB (24 bits)
     // or RGBA (32 bits) row, the gamma table applied to the colour samples as the decoder does.
     void Samples(const uint8_t* s, int y, const std::array<uint8_t, 256>& g) {
-        const size_t stored = size_t(h_ - 1 - y);  // rows bottom-up
-        uint8_t* c = colour_ + stored * colourRow_;
-        uint8_t* m = mask_ + stored * maskRow_;
+        uint8_t *c, *m;
+        RowsOf(y, c, m);
         if (plain_ < 0) plain_ = pngcodec::IsPlainGamma(g);
         const bool plain = plain_ != 0;
         if (bits_ == 24) {
@@ -179,6 +198,13 @@ public:
     }
 
 private:
+    // Where row y (from the top) of colour and mask goes.
+    void RowsOf(int y, uint8_t*& c, uint8_t*& m) {
+        const size_t stored = size_t(h_ - 1 - y);  // rows bottom-up
+        c = colour_ + (topDown_ ? size_t(y) : stored) * colourRow_;
+        m = (topDown_ ? masks_.data() : mask_) + stored * maskRow_;
+    }
+
     // The mask row of alpha values `step` bytes apart, a byte at a time from byte `from` on (the
     // bytes before it are written); bits past the width and the row's padding stay clear.
     void MaskRow(const uint8_t* alpha, size_t step, uint8_t* m, int from = 0) const {
@@ -203,6 +229,8 @@ private:
     size_t colourRow_, maskRow_;
     uint8_t* colour_ = nullptr;
     uint8_t* mask_ = nullptr;
+    bool topDown_ = false;
+    std::vector<uint8_t> masks_;  // the mask rows while the colour rows are written top-down
 };
 
 // Whether PNG pixels with alpha become a 32-bit image for the entry's bit count B: 16 and 24
@@ -266,26 +294,36 @@ bool StreamPng(const QByteArray& bytes, int B, QByteArray& data) {
         return false;
     TPNGImage png;
     std::unique_ptr<TIconRowWriter> writer;
+    auto sampleWriter = [&] {
+        const auto* trns = png.Chunks().ItemFromClass<TChunktRNS>();
+        if (colorType == COLOR_RGB && trns && trns->HasColorKey) throw TNotStreamable();
+        writer = std::make_unique<TIconRowWriter>(int(w), int(h), alpha ? 32 : 24, colorType, data);
+    };
     // An RGB image with a colour key (a tRNS chunk) has alpha after all: it takes the held rows.
     if (ihdr[8] == 8 && (colorType == COLOR_RGBALPHA || (colorType == COLOR_RGB && !ChunkBeforeImage(bytes, "tRNS")))) {
         // The samples as they are: no held row in between.
         png.SampleReceiver = [&](const uint8_t* samples, int y) {
-            if (!writer) {
-                const auto* trns = png.Chunks().ItemFromClass<TChunktRNS>();
-                if (colorType == COLOR_RGB && trns && trns->HasColorKey) throw TNotStreamable();
-                writer = std::make_unique<TIconRowWriter>(int(w), int(h), alpha ? 32 : 24, colorType, data);
-            }
+            if (!writer) sampleWriter();
             writer->Samples(samples, y, png.GammaTable);
         };
     }
+    auto rowWriter = [&](const TPngPixels& row) {
+        // An RGB image with a colour key has alpha after all.
+        const int bits = DirectBits(B, row, nullptr);
+        if (!bits) throw TNotStreamable();
+        writer = std::make_unique<TIconRowWriter>(int(w), int(h), bits, colorType, data);
+    };
     png.RowReceiver = [&](const TPngPixels& row, int y) {
-        if (!writer) {
-            // An RGB image with a colour key has alpha after all.
-            const int bits = DirectBits(B, row, nullptr);
-            if (!bits) throw TNotStreamable();
-            writer = std::make_unique<TIconRowWriter>(int(w), int(h), bits, colorType, data);
-        }
+        if (!writer) rowWriter(row);
         writer->Row(row, 0, y);
+    };
+    // The image data are inflated into the icon data the rows are written to.
+    png.RoomReceiver = [&](size_t size, size_t rowSize) -> uint8_t* {
+        if (!writer) {
+            if (png.SampleReceiver) sampleWriter();
+            else rowWriter(png.Header()->Pixels());
+        }
+        return writer->Room(size, rowSize);
     };
     TSpanStream stream(bytes);
     try {
@@ -294,6 +332,7 @@ bool StreamPng(const QByteArray& bytes, int B, QByteArray& data) {
         data.clear();
         return false;
     }
+    if (writer) writer->Finish();
     return writer != nullptr;
 }
 

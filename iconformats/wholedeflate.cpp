@@ -46,4 +46,6 @@ bool Decompress(const uint8_t* data, size_t size, uint8_t* out, size_t outSize) 
     return libdeflate_zlib_decompress(t_decompressor.get(), data, size, out, outSize, nullptr) == LIBDEFLATE_SUCCESS;
 }
 
+uint32_t Crc32(uint32_t crc, const void* data, size_t size) { return libdeflate_crc32(crc, data, size); }
+
 } // namespace glint::wholedeflate

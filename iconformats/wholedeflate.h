@@ -15,4 +15,7 @@ void Compress(const uint8_t* data, size_t size, int level, std::vector<uint8_t>&
 // fewer or more bytes than outSize.
 bool Decompress(const uint8_t* data, size_t size, uint8_t* out, size_t outSize);
 
+// The CRC-32 of the bytes continued from crc (0 to start), as zlib's crc32 gives it, faster.
+uint32_t Crc32(uint32_t crc, const void* data, size_t size);
+
 } // namespace glint::wholedeflate

@@ -346,12 +346,29 @@ void ReadRowBGRA(const TBitmap& bitmap, int y, uint32_t* out) {
     const auto table = bitmap.ColorTable();
     auto entry = [&](uint32_t i) { return i < table.size() ? table[i] & 0xFFFFFF : 0u; };
     switch (bitmap.PixelFormat()) {
-    case pf1bit:
-        for (int x = 0; x < w; ++x) out[x] = entry((row[x >> 3] >> (7 - (x & 7))) & 1);
+    case pf1bit: {
+        // A byte (eight pixels) a step, the two colours looked up once.
+        const uint32_t c[2] = {entry(0), entry(1)};
+        int x = 0;
+        for (; x + 8 <= w; x += 8) {
+            const unsigned b = row[x >> 3];
+            for (int k = 0; k < 8; ++k) out[x + k] = c[(b >> (7 - k)) & 1];
+        }
+        for (; x < w; ++x) out[x] = c[(row[x >> 3] >> (7 - (x & 7))) & 1];
         break;
-    case pf4bit:
-        for (int x = 0; x < w; ++x) out[x] = entry((x & 1) ? row[x >> 1] & 0x0F : row[x >> 1] >> 4);
+    }
+    case pf4bit: {
+        uint32_t lut[16];
+        for (uint32_t i = 0; i < 16; ++i) lut[i] = entry(i);
+        int x = 0;
+        for (; x + 2 <= w; x += 2) {
+            const unsigned b = row[x >> 1];
+            out[x] = lut[b >> 4];
+            out[x + 1] = lut[b & 0x0F];
+        }
+        if (x < w) out[x] = lut[row[x >> 1] >> 4];
         break;
+    }
     case pf8bit: {
         // A full table needs no bounds; a short one is padded with black first.
         if (table.size() >= 256) {
