@@ -2,11 +2,11 @@
 // The main window: the menus and actions of every command, the tab strip over the documents,
 // the status bar, start-up and shut-down.
 #include "widgets/avcl.h"
-#include "shell/Childwin.h"
-#include "shell/model/Childwin_rules.h"
-#include "shell/model/commandstate.h"
-#include "shell/model/glyphlist.h"
-#include "shell/mainshared.h"
+#include "appbase/Childwin.h"
+#include "appbase/model/Childwin_rules.h"
+#include "appbase/model/commandstate.h"
+#include "appbase/model/glyphlist.h"
+#include "appbase/mainshared.h"
 
 #include <QHash>
 #include <QMainWindow>

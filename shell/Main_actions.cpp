@@ -6,9 +6,9 @@
 #include "shell/Main_open.h"
 
 #include "dialogs/about.h"
-#include "shell/dmu.h"
+#include "appbase/dmu.h"
 #include "dialogs/fileass.h"
-#include "shell/model/sinter.h"
+#include "appbase/model/sinter.h"
 #include "graphics/agrutil.h"
 #include "dialogs/smalldialogs.h"
 

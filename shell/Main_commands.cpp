@@ -3,7 +3,7 @@
 // document does not carry.
 #include "shell/Main.h"
 
-#include "shell/AppException.h"
+#include "appbase/AppException.h"
 
 #include <QAction>
 

@@ -2,7 +2,7 @@
 // are the library windows' registered entries.
 #include "shell/Main.h"
 
-#include "shell/AppException.h"
+#include "appbase/AppException.h"
 
 #include "ui_fmMain.h"
 

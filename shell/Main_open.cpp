@@ -10,12 +10,12 @@
 #include "iconformats/agrfile.h"
 #include "iconformats/fileformats.h"
 #include "platform/Exception.h"
-#include "shell/AppException.h"
-#include "shell/Main_state.h"
-#include "shell/dmu.h"
-#include "shell/gridmenu.h"
-#include "shell/linewidthmenu.h"
-#include "shell/model/sinter.h"
+#include "appbase/AppException.h"
+#include "appbase/appstate.h"
+#include "appbase/dmu.h"
+#include "appbase/gridmenu.h"
+#include "appbase/linewidthmenu.h"
+#include "appbase/model/sinter.h"
 
 #include "ui_fmMain.h"
 

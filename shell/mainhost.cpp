@@ -1,8 +1,8 @@
-#include "shell/mainhost.h"
+#include "appbase/mainhost.h"
 
 #include "shell/Main.h"
 #include "shell/Main_glyphs.h"
-#include "shell/model/commandstate.h"
+#include "appbase/model/commandstate.h"
 
 #include <QMenuBar>
 

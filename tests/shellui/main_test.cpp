@@ -1,13 +1,13 @@
 #include "MainWindowTest.h"
 #include "recording.h"
 
-#include "shell/AppException.h"
-#include "shell/model/Hotkeys.h"
+#include "appbase/AppException.h"
+#include "appbase/model/Hotkeys.h"
 #include "shell/Main.h"
 #include "shell/Main_glyphs.h"
-#include "shell/Main_state.h"
-#include "shell/model/Settings.h"
-#include "shell/model/sinter.h"
+#include "appbase/appstate.h"
+#include "appbase/model/Settings.h"
+#include "appbase/model/sinter.h"
 #include "platform/IniFile.h"
 #include "support/Fifo.h"
 #include "support/GuiApp.h"
@@ -493,7 +493,7 @@ TEST(Screenshots, GlintShotWritesTheMainWindowAndEveryTopMenu)
 } // namespace
 } // namespace glint
 
-#include "shell/aimagebutton.h"
+#include "appbase/aimagebutton.h"
 
 namespace glint {
 namespace {

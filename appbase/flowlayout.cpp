@@ -1,4 +1,4 @@
-#include "shell/flowlayout.h"
+#include "appbase/flowlayout.h"
 
 #include <QWidget>
 

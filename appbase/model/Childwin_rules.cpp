@@ -1,4 +1,4 @@
-#include "shell/model/Childwin_rules.h"
+#include "appbase/model/Childwin_rules.h"
 
 #include "foundation/astr.h"
 

@@ -1,4 +1,4 @@
-#include "shell/RadioGroup.h"
+#include "appbase/RadioGroup.h"
 
 #include <QRadioButton>
 #include <QVBoxLayout>

@@ -1,6 +1,6 @@
-#include "shell/AppException.h"
+#include "appbase/AppException.h"
 
-#include "shell/model/sinter.h"
+#include "appbase/model/sinter.h"
 
 #include <QGuiApplication>
 #include <QMessageBox>

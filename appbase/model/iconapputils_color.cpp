@@ -1,5 +1,5 @@
 // The colour text of the status bar.
-#include "shell/model/iconapputils.h"
+#include "appbase/model/iconapputils.h"
 
 #include "graphics/agrutil.h"
 #include "iconformats/subIcon.h"

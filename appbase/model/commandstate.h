@@ -1,7 +1,7 @@
 #pragma once
 // The states of the main window's commands that follow no one document: the number of documents,
 // whether any is open, the commands this platform lacks and the Windows icon tool. Every rule
-// that reads the active document is its command's record's (TCommandRules, shell/command.h).
+// that reads the active document is its command's record's (TCommandRules, appbase/command.h).
 // The window applies what these routines return.
 #include <QString>
 

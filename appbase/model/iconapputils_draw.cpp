@@ -1,6 +1,6 @@
 // Drawing icon images outside the canvas: stretched and fitted images over colours and patterns,
 // the rows of the image and layer lists, effect previews and the portfolio picture.
-#include "shell/model/iconapputils.h"
+#include "appbase/model/iconapputils.h"
 
 #include "foundation/ageometry.h"
 #include "foundation/astr.h"
@@ -17,7 +17,7 @@
 #include "platform/TBitmap.h"
 #include "platform/TBitmapQt.h"
 #include "platform/TCanvas.h"
-#include "shell/model/glyphlist.h"
+#include "appbase/model/glyphlist.h"
 
 #include <algorithm>
 #include <cmath>

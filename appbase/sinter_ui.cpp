@@ -1,6 +1,6 @@
-#include "shell/sinter_ui.h"
+#include "appbase/sinter_ui.h"
 
-#include "shell/model/sinter.h"
+#include "appbase/model/sinter.h"
 
 #include <QAbstractButton>
 #include <QAction>

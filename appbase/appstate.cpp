@@ -1,4 +1,4 @@
-#include "shell/Main_state.h"
+#include "appbase/appstate.h"
 
 #include "widgets/amenureop.h"
 #include "foundation/aregistry.h"

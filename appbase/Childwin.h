@@ -4,9 +4,9 @@
 // and an editor lends the shell a view of its canvas, so the shell needs no editor header.
 #include "platform/Colors.h"
 #include "platform/DefaultPalettes.h"
-#include "shell/command.h"
-#include "shell/model/documentfile.h"
-#include "shell/model/documentkind.h"
+#include "appbase/command.h"
+#include "appbase/model/documentfile.h"
+#include "appbase/model/documentkind.h"
 
 #include <QMimeData>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "shell/Childwin.h"
+#include "appbase/Childwin.h"
 
 #include "shell/Main.h"
 

@@ -1,4 +1,4 @@
-#include "shell/model/commandstate.h"
+#include "appbase/model/commandstate.h"
 
 namespace glint {
 

@@ -1,4 +1,4 @@
-#include "shell/model/aregfileext.h"
+#include "appbase/model/aregfileext.h"
 
 #include "foundation/avclcore.h"
 #include "platform/IniFile.h"

@@ -1,4 +1,4 @@
-#include "shell/model/dmu_save.h"
+#include "appbase/model/dmu_save.h"
 
 #include "foundation/afilesys.h"
 #include "graphics/agrutil.h"
@@ -18,8 +18,8 @@
 #include "platform/TBitmap.h"
 #include "platform/JpegImage.h"
 #include "platform/TCanvas.h"
-#include "shell/model/Settings.h"
-#include "shell/model/sinter.h"
+#include "appbase/model/Settings.h"
+#include "appbase/model/sinter.h"
 
 #include <QFileInfo>
 

@@ -1,7 +1,7 @@
-#include "shell/aimagebutton.h"
+#include "appbase/aimagebutton.h"
 
 #include "platform/TBitmapQt.h"
-#include "shell/AppException.h"
+#include "appbase/AppException.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,8 +1,8 @@
 #pragma once
 // The image-grid drop-down picker (pen shapes, brush and spray sizes): the images of a list as a
 // grid of image buttons; made at start-up and kept for the whole run.
-#include "shell/model/glyphlist.h"
-#include "shell/linewidthmenu.h"
+#include "appbase/model/glyphlist.h"
+#include "appbase/linewidthmenu.h"
 
 #include <vector>
 

@@ -1,13 +1,13 @@
-#include "shell/linewidthmenu.h"
+#include "appbase/linewidthmenu.h"
 
 #include "foundation/astr.h"
 #include "graphics/agrutil.h"
 #include "graphics/agrutil_collect.h"
 #include "platform/TBitmap.h"
 #include "platform/TBitmapQt.h"
-#include "shell/AppException.h"
-#include "shell/aimagebutton.h"
-#include "shell/paintbox.h"
+#include "appbase/AppException.h"
+#include "appbase/aimagebutton.h"
+#include "appbase/paintbox.h"
 
 #include "ui_fmLineWidthMenu.h"
 

@@ -4,8 +4,8 @@
 // menu with its corner triangle, a hold delay, auto-repeat and a tint colour. The behaviour is
 // TImageButtonModel's; this widget feeds it events and paints.
 #include "platform/Colors.h"
-#include "shell/model/aimagebutton_model.h"
-#include "shell/model/glyphlist.h"
+#include "appbase/model/aimagebutton_model.h"
+#include "appbase/model/glyphlist.h"
 
 #include <QAbstractButton>
 #include <QImage>

@@ -1,6 +1,6 @@
-#include "shell/gridmenu.h"
+#include "appbase/gridmenu.h"
 
-#include "shell/aimagebutton.h"
+#include "appbase/aimagebutton.h"
 
 #include "ui_fmGridMenu.h"
 
