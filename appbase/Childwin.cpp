@@ -1,6 +1,8 @@
 #include "appbase/Childwin.h"
 
-#include "shell/Main.h"
+#include "appbase/mainhost.h"
+#include "appbase/mainshared.h"
+#include "appbase/model/Childwin_rules.h"
 
 #include "iconformats/AdvancedIcon.h"
 #include "platform/Streams.h"
@@ -156,15 +158,15 @@ TfmChildAbstract::TfmChildAbstract(TDocumentFile* file)
       Modified((file ? file : ownFile_.get())->Modified)
 {
     setAutoFillBackground(true);
-    if (fmMain)
-        fmMain->AddDocumentTab(this);
+    if (TMainHost* main = MainHost())
+        main->AddDocumentTab(this);
 }
 
 TfmChildAbstract::~TfmChildAbstract()
 {
     dying_ = true;
-    if (fmMain)
-        fmMain->RemoveDocumentTab(this);
+    if (TMainHost* main = MainHost())
+        main->RemoveDocumentTab(this);
 }
 
 void TfmChildAbstract::Open(const QString& fileName, int, int& result, int)
@@ -238,8 +240,8 @@ bool TfmChildAbstract::CloseDocument()
 void TfmChildAbstract::ShowAndActivate()
 {
     ShowActive();
-    if (fmMain)
-        fmMain->RequestStatusRefresh();
+    if (TMainHost* main = MainHost())
+        main->RequestStatusRefresh();
 }
 
 void TfmChildAbstract::ShowActive()
@@ -252,10 +254,11 @@ void TfmChildAbstract::ShowActive()
 
 void TfmChildAbstract::Activate()
 {
-    if (!fmMain || dying_)
+    TMainHost* main = MainHost();
+    if (!main || dying_)
         return;
-    TfmChildAbstract* before = fmMain->ActiveChild;
-    fmMain->SetActiveChild(this);
+    TfmChildAbstract* before = main->ActiveDocument();
+    main->SetActiveDocument(this);
     if (before && before != this && !before->IsDying())
         before->hide();
     // An editor entered takes the colours of the editor left; after a library, A is white.
@@ -274,8 +277,8 @@ void TfmChildAbstract::SetCaption(const QString& text)
 {
     caption_ = ShortenCaption(text);
     setWindowTitle(caption_);
-    if (fmMain)
-        fmMain->UpdateTabCaption(this);
+    if (TMainHost* main = MainHost())
+        main->UpdateTabCaption(this);
 }
 
 void TfmChildAbstract::MakeUniqueCaption()
@@ -283,9 +286,9 @@ void TfmChildAbstract::MakeUniqueCaption()
     QString name;
     DefaultName(name);
     QStringList captions;
-    if (fmMain)
-        for (int i = 0; i < fmMain->GetDocumentCount(); ++i)
-            if (TfmChildAbstract* d = fmMain->GetDocument(i); d && d != this)
+    if (TMainHost* main = MainHost())
+        for (TfmChildAbstract* d : main->Documents())
+            if (d && d != this)
                 captions << d->Caption();
     SetCaption(UniqueCaption(name, captions));
 }

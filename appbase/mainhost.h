@@ -48,9 +48,21 @@ public:
     virtual bool CommandTakesKey(const QString& name) = 0;
     // Whether view is the canvas of the active document.
     virtual bool IsActiveCanvas(const TCanvasView* view) = 0;
+    // The document tabs: a document joins them when made and leaves them when destroyed; its
+    // tab shows its caption.
+    virtual void AddDocumentTab(TfmChildAbstract* document) = 0;
+    virtual void RemoveDocumentTab(TfmChildAbstract* document) = 0;
+    virtual void UpdateTabCaption(TfmChildAbstract* document) = 0;
+    // The open documents in tab order.
+    virtual QList<TfmChildAbstract*> Documents() = 0;
+    // The active document (null for none), and a document made the active one.
+    virtual TfmChildAbstract* ActiveDocument() = 0;
+    virtual void SetActiveDocument(TfmChildAbstract* document) = 0;
 };
 
-// The main window's host; null while there is no main window.
+// The main window's host; null while there is no main window. The main window owns its host and
+// sets it here while it exists.
 TMainHost* MainHost();
+void SetMainHost(TMainHost* host);
 
 } // namespace glint

@@ -194,9 +194,9 @@ const std::vector<TMainCommand>& TfmMain::Commands()
          },
          {Query(&TfmChildAbstract::CanSelectAll)}},
         {{"aDisplayPlay", u"Animate", "", u"Animate|Plays the animation in the preview", afCheckable | afChecked},
-         [](M&, bool) {
+         [](M& m, bool) {
              AnimateFrames = !AnimateFrames;
-             TfmChildAbstract* ani = ActiveAniForm;
+             TfmChildAbstract* ani = m.ActiveOf(TDocumentKind::Animation);
              if (TEditorImages* images = ani && !ani->IsDying() ? ani->EditorImages() : nullptr)
                  images->RefreshPreview();
          },

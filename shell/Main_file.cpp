@@ -35,21 +35,15 @@ namespace glint {
 
 namespace {
 
-TfmChildAbstract* ActiveLibraryDocument()
+TLibraryView* ActiveLibraryView(const TfmMain& main)
 {
-    TfmChildAbstract* lib = ActiveLibForm ? ActiveLibForm.data() : ActiveCursorLibForm.data();
-    return lib && !lib->IsDying() ? lib : nullptr;
+    TfmChildAbstract* lib = main.ActiveLibrary();
+    return lib && !lib->IsDying() ? lib->LibraryView() : nullptr;
 }
 
-TLibraryView* ActiveLibraryView()
+TEditorImages* ActiveEditorImages(const TfmMain& main)
 {
-    TfmChildAbstract* lib = ActiveLibraryDocument();
-    return lib ? lib->LibraryView() : nullptr;
-}
-
-TEditorImages* ActiveEditorImages()
-{
-    TfmChildAbstract* editor = ActiveEditorForm;
+    TfmChildAbstract* editor = main.ActiveEditor();
     return editor && !editor->IsDying() ? editor->EditorImages() : nullptr;
 }
 
@@ -59,18 +53,6 @@ QPrinter& SharedPrinter()
     static QPrinter* printer = new QPrinter(QPrinter::HighResolution);
     return *printer;
 }
-
-// Restores the dialog's type list whatever happens in between.
-struct TFilterKeeper {
-    TFileDialogBase* Dialog;
-    QString Filter;
-    int Index;
-    ~TFilterKeeper()
-    {
-        Dialog->Filter = Filter;
-        Dialog->FilterIndex = Index;
-    }
-};
 
 } // namespace
 
@@ -160,41 +142,6 @@ void TMainOpening::OpenCursorLibraryFiles()
     ShowErrors(messages);
 }
 
-void ExportPortfolioPicture(const std::function<void(TBitmap&)>& paint)
-{
-    if (!fmMain || !dm)
-        return;
-    TSaveIcoDialog* dialog = dm->SaveIconDialog;
-    const TFilterKeeper keep{dialog, dialog->Filter, dialog->FilterIndex};
-    dialog->Filter = QStringLiteral("PNG Image (*.png)|*.png|Windows Bitmap (*.bmp)|*.bmp");
-    dialog->FilterIndex = 1;
-    if (!dialog->FileName.isEmpty()) {
-        const QFileInfo current(dialog->FileName);
-        dialog->FileName = current.path() + u'/' + current.completeBaseName();
-    }
-    QString label = ReadExeIniString(QStringLiteral("Cfg"), QStringLiteral("Copyright"), QString());
-    if (!dialog->Execute())
-        return;
-    const QString ext = GetFilterExt(*dialog).toLower();
-    const QString file = EnsureExt(dialog->FileName, ext);
-    QInputDialog ask(fmMain);
-    ask.setObjectName(QStringLiteral("CopyrightQuery"));
-    ask.setWindowTitle(QStringLiteral("Copyright Text"));
-    ask.setLabelText(QStringLiteral("Your copyright label"));
-    ask.setTextValue(label);
-    if (ExecDialog(ask, fmMain->DialogRunner) == QDialog::Accepted) {
-        label = ask.textValue();
-        WriteExeIniString(QStringLiteral("Cfg"), QStringLiteral("Copyright"), label);
-    }
-    TBitmap picture;
-    paint(picture);
-    LabelPortfolioImage(picture, label);
-    if (ext == u"bmp")
-        picture.SaveToFile(file);
-    else
-        SaveBitmapAsPng(picture, file);
-}
-
 void TfmMain::PrintImage()
 {
     TfmChildAbstract* document = ActiveChild;
@@ -202,9 +149,9 @@ void TfmMain::PrintImage()
         return;
     const TSubIcon* image = nullptr;
     QString title = document->PrintTitle();
-    if (TEditorImages* editor = ActiveEditorImages()) {
+    if (TEditorImages* editor = ActiveEditorImages(*this)) {
         image = editor->CurrentImage();
-    } else if (TLibraryView* lib = ActiveLibraryView()) {
+    } else if (TLibraryView* lib = ActiveLibraryView(*this)) {
         if (const TAdvancedIcon* item = lib->CurrentItem()) {
             int w = 32, h = 32;
             lib->CellImageSize(w, h);

@@ -40,7 +40,7 @@ protected:
         LibraryWindowTest::SetUp();
         main->Action(QStringLiteral("aFileNewIconLib"))->trigger();
         QCoreApplication::processEvents();
-        lib = dynamic_cast<TfmLibBase*>(ActiveLibForm.data());
+        lib = dynamic_cast<TfmLibBase*>(main->ActiveOf(TDocumentKind::IconLibrary));
         ASSERT_TRUE(lib);
         icon_ = test::ReadWholeFile(GLINT_TEST_DATA "/canvas/view-24bit.ico");
         ASSERT_FALSE(icon_.isEmpty());

@@ -9,6 +9,7 @@
 #include "libraries/ulib_search_dialogs.h"
 #include "shell/Main.h"
 #include "shell/Main_open.h"
+#include "appbase/mainhost.h"
 #include "dialogs/abrowsedir.h"
 #include "dialogs/aselcolor16Ex.h"
 #include "dialogs/confirm.h"
@@ -95,7 +96,7 @@ std::unique_ptr<TAdvancedIcon> SampleIcon()
 void ShowScanProgress(bool skip)
 {
     // Centred over the main window, as a scan shows it.
-    TfmProgress& progress = CreateProgressWindow(fmMain);
+    TfmProgress& progress = CreateProgressWindow(MainHost() ? MainHost()->Window() : nullptr);
     progress.Reset();
     progress.lbPathValue->setText(QDir::homePath() + QStringLiteral("/icons/toolbar"));
     progress.lbFileValue->setText(QStringLiteral("open-folder.ico"));
