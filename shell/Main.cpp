@@ -11,6 +11,7 @@
 #include "appbase/dmu.h"
 #include "dialogs/fileass.h"
 #include "dialogs/ucfg.h"
+#include "dialogs/uprintoptions.h"
 #include "appbase/appstate.h"
 #include "appbase/model/Settings.h"
 #include "shell/model/StatusBarLayout.h"

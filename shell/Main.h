@@ -34,6 +34,7 @@ class TCustomIniFile;
 class TMainGlyphs;
 class TMainHost;
 class TMainOpening;
+class TfmImagePrintOptions;
 
 class TfmMain;
 
@@ -212,6 +213,8 @@ private:
     std::unique_ptr<TDocumentEnvironment> environment_;
     // Set as the program's main host while this window exists.
     std::unique_ptr<TMainHost> host_;
+    // File > Print's options, kept from the first print on.
+    std::unique_ptr<TfmImagePrintOptions> printOptions_;
     bool statusRefresh_ = false;
     bool activated_ = false;
     bool activationQueued_ = false;

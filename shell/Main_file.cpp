@@ -169,8 +169,8 @@ void TfmMain::PrintImage()
     options.Frame = true;
     options.FileName = Settings.IconGrid.grCaption;
     options.Size = options.BPP = Settings.IconGrid.grFormats;
-    if (fmImagePrintOptions) {
-        const TPrintOptions kept = fmImagePrintOptions->Options();
+    if (printOptions_) {
+        const TPrintOptions kept = printOptions_->Options();
         options.Frame = kept.Frame;
         options.FileName = kept.FileName;
         options.Size = kept.Size;
@@ -186,7 +186,7 @@ void TfmMain::PrintImage()
     image->GetSizeAndDepthText(&texts.Size, nullptr);
     texts.BPP = PixelFormatName(BitsToPixelFormat(image->GetBitsPerPixel()));
     texts.FileName = title;
-    if (!AskPrintOptions(options, work, texts, work.Width() + work.Height() < 129, DialogRunner))
+    if (!AskPrintOptions(printOptions_, options, work, texts, work.Width() + work.Height() < 129, DialogRunner))
         return;
     TBitmap page;
     RenderPrintImage(options, true, texts, work, page, printSize, printSize / 100);

@@ -247,7 +247,8 @@ const std::map<QString, std::function<void(QWidget*)>>& Table()
              SampleIcon()->Images()[0]->RenderFlat(image, clWhite);
              TPrintOptions o;
              o.Grid = o.FileName = o.Size = o.BPP = true;
-             AskPrintOptions(o, image, {QStringLiteral("sample.ico"), QStringLiteral("48x48"), QStringLiteral("True Color (32 bpp)")},
+             std::unique_ptr<TfmImagePrintOptions> form;
+             AskPrintOptions(form, o, image, {QStringLiteral("sample.ico"), QStringLiteral("48x48"), QStringLiteral("True Color (32 bpp)")},
                              true);
          }},
         };
