@@ -8,7 +8,7 @@
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/subIcon.h"
 #include "platform/TBitmapQt.h"
-#include "shell/model/iconapputils.h"
+#include "appbase/model/iconapputils.h"
 
 #include <QImage>
 #include <QPainter>

@@ -12,8 +12,8 @@
 #include "iconformats/iconproject.h"
 #include "iconformats/subIcon.h"
 #include "platform/TBitmap.h"
-#include "shell/RadioGroup.h"
-#include "shell/model/Settings.h"
+#include "appbase/RadioGroup.h"
+#include "appbase/model/Settings.h"
 #include "dialogs/newimage.h"
 
 #include "ui_fmCanvasSize.h"

@@ -15,10 +15,10 @@
 #include "libraries/ulocalgrid.h"
 #include "platform/Streams.h"
 #include "platform/TBitmap.h"
-#include "shell/AppException.h"
+#include "appbase/AppException.h"
 #include "shell/Main.h"
 #include "shell/Main_open.h"
-#include "shell/model/Settings.h"
+#include "appbase/model/Settings.h"
 
 #include <QApplication>
 #include <QBuffer>

@@ -24,7 +24,7 @@
 #include "platform/Heap.h"
 #include "platform/Streams.h"
 #include "platform/TBitmap.h"
-#include "shell/model/Settings.h"
+#include "appbase/model/Settings.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

@@ -3,7 +3,7 @@
 
 #include "foundation/ageometry.h"
 #include "platform/TBitmapQt.h"
-#include "shell/Childwin.h"
+#include "appbase/Childwin.h"
 #include "dialogs/impimg.h"
 
 #include <QMouseEvent>

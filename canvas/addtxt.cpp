@@ -2,9 +2,9 @@
 
 #include "canvas/ueffectbase.h"
 #include "platform/FontQt.h"
-#include "shell/AppException.h"
+#include "appbase/AppException.h"
 #include "dialogs/aselcolor16Ex.h"
-#include "shell/sinter_ui.h"
+#include "appbase/sinter_ui.h"
 #include "ui_fmAddText.h"
 
 #include <QFontDialog>

@@ -13,9 +13,9 @@
 #include "platform/TBitmapQt.h"
 #include "platform/TCanvas.h"
 #include "platform/TGraphic.h"
-#include "shell/AppException.h"
-#include "shell/Childwin.h"
-#include "shell/model/Settings.h"
+#include "appbase/AppException.h"
+#include "appbase/Childwin.h"
+#include "appbase/model/Settings.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>

@@ -5,7 +5,7 @@
 #include "canvas/model/icotools.h"
 
 #include "foundation/ageometry.h"
-#include "shell/AppException.h"
+#include "appbase/AppException.h"
 
 #include <QCursor>
 #include <QMouseEvent>

@@ -9,9 +9,9 @@
 #include "graphics/apalutil.h"
 #include "iconformats/apalfiles.h"
 #include "platform/Exception.h"
-#include "shell/AppException.h"
-#include "shell/model/Settings.h"
-#include "shell/model/glyphlist.h"
+#include "appbase/AppException.h"
+#include "appbase/model/Settings.h"
+#include "appbase/model/glyphlist.h"
 
 #include <QFileInfo>
 #include <QMouseEvent>

@@ -7,7 +7,7 @@
 #include "platform/Arith.h"
 #include "platform/TBitmapQt.h"
 #include "platform/TCanvas.h"
-#include "shell/model/glyphlist.h"
+#include "appbase/model/glyphlist.h"
 
 #include <algorithm>
 #include <QPainter>

@@ -4,7 +4,7 @@
 #include "canvas/icobox_widget.h"
 #include "canvas/palview.h"
 #include "graphics/apalconst.h"
-#include "shell/Childwin.h"
+#include "appbase/Childwin.h"
 #include "dialogs/uPalette.h"
 #include "dialogs/utesticon.h"
 

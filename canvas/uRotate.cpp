@@ -8,9 +8,9 @@
 #include "platform/IniFile.h"
 #include "platform/TBitmapQt.h"
 #include "platform/TCanvas.h"
-#include "shell/AppException.h"
-#include "shell/model/Settings.h"
-#include "shell/sinter_ui.h"
+#include "appbase/AppException.h"
+#include "appbase/model/Settings.h"
+#include "appbase/sinter_ui.h"
 #include "dialogs/uselTrack.h"
 #include "ui_fmRotate.h"
 

@@ -1,8 +1,8 @@
 #include "canvas/ucanvassize.h"
 
-#include "shell/AppException.h"
-#include "shell/aimagebutton.h"
-#include "shell/sinter_ui.h"
+#include "appbase/AppException.h"
+#include "appbase/aimagebutton.h"
+#include "appbase/sinter_ui.h"
 #include "dialogs/uselTrack.h"
 #include "ui_fmCanvasSize.h"
 

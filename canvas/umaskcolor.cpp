@@ -2,10 +2,10 @@
 
 #include "canvas/ueffectbase.h"
 #include "canvas/ureplacecolor.h"
-#include "shell/AppException.h"
-#include "shell/RadioGroup.h"
+#include "appbase/AppException.h"
+#include "appbase/RadioGroup.h"
 #include "dialogs/aselcolor16Ex.h"
-#include "shell/sinter_ui.h"
+#include "appbase/sinter_ui.h"
 #include "ui_fmMaskColor.h"
 
 #include <QPointer>

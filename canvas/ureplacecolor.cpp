@@ -1,10 +1,10 @@
 #include "canvas/ureplacecolor.h"
 
 #include "canvas/ueffectbase.h"
-#include "shell/AppException.h"
-#include "shell/RadioGroup.h"
+#include "appbase/AppException.h"
+#include "appbase/RadioGroup.h"
 #include "dialogs/aselcolor16Ex.h"
-#include "shell/sinter_ui.h"
+#include "appbase/sinter_ui.h"
 #include "ui_fmReplaceColor.h"
 
 #include <QPointer>

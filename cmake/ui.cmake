@@ -4,7 +4,7 @@ find_package(Qt6 REQUIRED COMPONENTS Widgets PrintSupport)
 
 # Each window folder holds its widgets; its model/ subfolder holds the halves that need no widget,
 # which form glintedit (Qt Core and Gui only) so that their tests run without a widget library.
-set(GLINT_WINDOW_FOLDERS widgets shell dialogs canvas editors libraries wincustom)
+set(GLINT_WINDOW_FOLDERS widgets appbase shell dialogs canvas editors libraries wincustom)
 
 set(GLINT_EDIT_SOURCES "")
 set(GLINT_UI_SOURCES "")

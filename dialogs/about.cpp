@@ -1,8 +1,8 @@
 #include "dialogs/about.h"
 
-#include "shell/model/Childwin_rules.h"
-#include "shell/model/sinter.h"
-#include "shell/sinter_ui.h"
+#include "appbase/model/Childwin_rules.h"
+#include "appbase/model/sinter.h"
+#include "appbase/sinter_ui.h"
 
 #include "ui_fmAbout.h"
 

@@ -2,8 +2,8 @@
 
 #include "foundation/afilesys.h"
 #include "foundation/asys.h"
-#include "shell/AppException.h"
-#include "shell/mainhost.h"
+#include "appbase/AppException.h"
+#include "appbase/mainhost.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>

@@ -3,9 +3,9 @@
 #include "platform/TBitmapQt.h"
 #include "graphics/agrutil_small.h"
 #include "platform/ColorMatch.h"
-#include "shell/AppException.h"
-#include "shell/aimagebutton.h"
-#include "shell/sinter_ui.h"
+#include "appbase/AppException.h"
+#include "appbase/aimagebutton.h"
+#include "appbase/sinter_ui.h"
 
 #include "ui_fmSelectColor16.h"
 #include "ui_fmSelectColor16Ex.h"

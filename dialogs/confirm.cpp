@@ -1,7 +1,7 @@
 #include "dialogs/confirm.h"
 
-#include "shell/model/sinter.h"
-#include "shell/sinter_ui.h"
+#include "appbase/model/sinter.h"
+#include "appbase/sinter_ui.h"
 
 #include "ui_fmConfirm.h"
 

@@ -1,7 +1,7 @@
 #include "dialogs/dialogparts.h"
 
 #include "foundation/astr.h"
-#include "shell/RadioGroup.h"
+#include "appbase/RadioGroup.h"
 
 #include <QCheckBox>
 #include <QDialog>

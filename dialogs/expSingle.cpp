@@ -5,12 +5,12 @@
 #include "iconformats/IconLibrary.h"
 #include "platform/Exception.h"
 #include "platform/IniFile.h"
-#include "shell/AppException.h"
-#include "shell/model/Settings.h"
+#include "appbase/AppException.h"
+#include "appbase/model/Settings.h"
 #include "dialogs/dialogparts.h"
-#include "shell/dmu.h"
+#include "appbase/dmu.h"
 #include "dialogs/icodlg.h"
-#include "shell/sinter_ui.h"
+#include "appbase/sinter_ui.h"
 
 #include <QApplication>
 #include <QButtonGroup>

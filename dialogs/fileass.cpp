@@ -1,7 +1,7 @@
 #include "dialogs/fileass.h"
 
-#include "shell/AppException.h"
-#include "shell/model/aregfileext.h"
+#include "appbase/AppException.h"
+#include "appbase/model/aregfileext.h"
 
 #include "ui_fmFileAss.h"
 

@@ -6,10 +6,10 @@
 #include "platform/IniFile.h"
 #include "platform/TBitmap.h"
 #include "platform/TBitmapQt.h"
-#include "shell/AppException.h"
-#include "shell/model/Settings.h"
-#include "shell/model/dmu_save.h"
-#include "shell/model/sinter.h"
+#include "appbase/AppException.h"
+#include "appbase/model/Settings.h"
+#include "appbase/model/dmu_save.h"
+#include "appbase/model/sinter.h"
 
 #include <QApplication>
 #include <QDialog>

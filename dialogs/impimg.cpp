@@ -18,11 +18,11 @@
 #include "platform/TBitmapQt.h"
 #include "platform/TCanvas.h"
 #include "platform/TGraphic.h"
-#include "shell/AppException.h"
-#include "shell/Childwin.h"
-#include "shell/model/iconapputils.h"
-#include "shell/model/sinter.h"
-#include "shell/sinter_ui.h"
+#include "appbase/AppException.h"
+#include "appbase/Childwin.h"
+#include "appbase/model/iconapputils.h"
+#include "appbase/model/sinter.h"
+#include "appbase/sinter_ui.h"
 
 #include "ui_fmImportImage.h"
 

@@ -5,7 +5,7 @@
 #include "widgets/avcl.h"
 #include "iconformats/agradutil.h"
 #include "platform/TBitmap.h"
-#include "shell/model/glyphlist.h"
+#include "appbase/model/glyphlist.h"
 
 #include <QDialog>
 

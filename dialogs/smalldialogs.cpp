@@ -2,11 +2,11 @@
 
 #include "platform/Exception.h"
 #include "platform/IniFile.h"
-#include "shell/AppException.h"
-#include "shell/RadioGroup.h"
-#include "shell/model/Settings.h"
+#include "appbase/AppException.h"
+#include "appbase/RadioGroup.h"
+#include "appbase/model/Settings.h"
 #include "dialogs/dialogparts.h"
-#include "shell/sinter_ui.h"
+#include "appbase/sinter_ui.h"
 #include "dialogs/uselTrack.h"
 
 #include "ui_fmListBoxSelect.h"

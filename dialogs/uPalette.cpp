@@ -1,16 +1,16 @@
 #include "dialogs/uPalette.h"
 
 #include "platform/TBitmapQt.h"
-#include "shell/dmu.h"
+#include "appbase/dmu.h"
 
 #include "foundation/asys.h"
 #include "iconformats/apalfiles.h"
 #include "platform/Exception.h"
-#include "shell/AppException.h"
-#include "shell/Childwin.h"
-#include "shell/model/Settings.h"
+#include "appbase/AppException.h"
+#include "appbase/Childwin.h"
+#include "appbase/model/Settings.h"
 #include "dialogs/dialogparts.h"
-#include "shell/sinter_ui.h"
+#include "appbase/sinter_ui.h"
 
 #include <QApplication>
 #include <QColorDialog>

@@ -4,11 +4,11 @@
 #include "iconformats/scratch.h"
 #include "platform/TBitmap.h"
 #include "platform/TBitmapQt.h"
-#include "shell/AppException.h"
-#include "shell/aimagebutton.h"
+#include "appbase/AppException.h"
+#include "appbase/aimagebutton.h"
 #include "dialogs/aselcolor16Ex.h"
-#include "shell/paintbox.h"
-#include "shell/sinter_ui.h"
+#include "appbase/paintbox.h"
+#include "appbase/sinter_ui.h"
 
 #include "ui_fmSelectPatternBG.h"
 

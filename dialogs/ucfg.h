@@ -3,7 +3,7 @@
 // click away. OK copies the controls into the settings and writes the settings file.
 #include "widgets/avcl.h"
 #include "platform/Colors.h"
-#include "shell/model/Settings.h"
+#include "appbase/model/Settings.h"
 
 #include <QDialog>
 #include <QList>

@@ -2,13 +2,13 @@
 
 #include "platform/Exception.h"
 #include "platform/IniFile.h"
-#include "shell/AppException.h"
-#include "shell/RadioGroup.h"
-#include "shell/model/Settings.h"
+#include "appbase/AppException.h"
+#include "appbase/RadioGroup.h"
+#include "appbase/model/Settings.h"
 #include "dialogs/aselcolor16Ex.h"
 #include "dialogs/dialogparts.h"
 #include "dialogs/model/exportnames.h"
-#include "shell/sinter_ui.h"
+#include "appbase/sinter_ui.h"
 #include "dialogs/uexportlibitems.h"
 
 #include <QApplication>

@@ -2,15 +2,15 @@
 
 #include "platform/Exception.h"
 #include "platform/IniFile.h"
-#include "shell/AppException.h"
-#include "shell/RadioGroup.h"
-#include "shell/model/Settings.h"
+#include "appbase/AppException.h"
+#include "appbase/RadioGroup.h"
+#include "appbase/model/Settings.h"
 #include "dialogs/abrowsedir.h"
 #include "dialogs/dialogparts.h"
-#include "shell/model/dmu_filter.h"
+#include "appbase/model/dmu_filter.h"
 #include "dialogs/model/exportnames.h"
-#include "shell/model/sinter.h"
-#include "shell/sinter_ui.h"
+#include "appbase/model/sinter.h"
+#include "appbase/sinter_ui.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -2,7 +2,7 @@
 
 #include "graphics/agrutil.h"
 #include "dialogs/dialogparts.h"
-#include "shell/sinter_ui.h"
+#include "appbase/sinter_ui.h"
 #include "dialogs/uselTrack.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "dialogs/upfSELrf.h"
 
-#include "shell/AppException.h"
+#include "appbase/AppException.h"
 #include "ui_fmSelectRF.h"
 
 namespace glint {

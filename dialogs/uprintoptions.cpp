@@ -17,8 +17,6 @@
 
 namespace glint {
 
-TfmImagePrintOptions* fmImagePrintOptions = nullptr;
-
 TfmImagePrintOptions::TfmImagePrintOptions(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("fmImagePrintOptions"));
@@ -94,12 +92,12 @@ void TfmImagePrintOptions::cbGridClick()
     impreview->setPixmap(QPixmap::fromImage(BitmapToQImage(shown)));
 }
 
-bool AskPrintOptions(TPrintOptions& options, const TBitmap& image, const TPrintTexts& texts, bool gridAllowed,
-                     const TDialogRunner& runner)
+bool AskPrintOptions(std::unique_ptr<TfmImagePrintOptions>& window, TPrintOptions& options, const TBitmap& image,
+                     const TPrintTexts& texts, bool gridAllowed, const TDialogRunner& runner)
 {
-    if (!fmImagePrintOptions)
-        fmImagePrintOptions = new TfmImagePrintOptions();
-    TfmImagePrintOptions& form = *fmImagePrintOptions;
+    if (!window)
+        window = std::make_unique<TfmImagePrintOptions>();
+    TfmImagePrintOptions& form = *window;
     form.SetOptions(options);
     form.Texts = texts;
     MakePrintThumbnail(image, form.Thumbnail);

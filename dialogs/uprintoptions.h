@@ -1,11 +1,13 @@
 #pragma once
-// "Image Print Options": which parts the printed picture gets, with a live preview. Kept from
-// its first use to the end of the run so that its boxes keep the last choices.
+// "Image Print Options": which parts the printed picture gets, with a live preview. Its owner keeps
+// it from its first use on, so that its boxes keep the last choices.
 #include "widgets/avcl.h"
 #include "platform/TBitmap.h"
 #include "dialogs/model/uprintoptions_model.h"
 
 #include <QDialog>
+
+#include <memory>
 
 class QCheckBox;
 class QLabel;
@@ -33,10 +35,10 @@ public:
     void SetOptions(const TPrintOptions& options);
     void cbGridClick();
 };
-extern TfmImagePrintOptions* fmImagePrintOptions;
 
-// The options in and out; true on OK. gridAllowed: the image is small enough for a pixel grid.
-bool AskPrintOptions(TPrintOptions& options, const TBitmap& image, const TPrintTexts& texts, bool gridAllowed,
+// The options in and out; true on OK. form: the owner's window, made here on first use.
+// gridAllowed: the image is small enough for a pixel grid.
+bool AskPrintOptions(std::unique_ptr<TfmImagePrintOptions>& form, TPrintOptions& options, const TBitmap& image, const TPrintTexts& texts, bool gridAllowed,
                      const TDialogRunner& runner = {});
 
 } // namespace glint

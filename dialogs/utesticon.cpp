@@ -5,9 +5,9 @@
 #include "iconformats/subIcon.h"
 #include "platform/Streams.h"
 #include "platform/TBitmapQt.h"
-#include "shell/AppException.h"
-#include "shell/Childwin.h"
-#include "shell/sinter_ui.h"
+#include "appbase/AppException.h"
+#include "appbase/Childwin.h"
+#include "appbase/sinter_ui.h"
 #include "dialogs/model/utesticon_model.h"
 
 #include "ui_fmTestIcon.h"

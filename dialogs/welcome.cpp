@@ -1,9 +1,9 @@
 #include "dialogs/welcome.h"
 
 #include "foundation/asys.h"
-#include "shell/model/Childwin_rules.h"
-#include "shell/model/Settings.h"
-#include "shell/sinter_ui.h"
+#include "appbase/model/Childwin_rules.h"
+#include "appbase/model/Settings.h"
+#include "appbase/sinter_ui.h"
 
 #include "ui_fmWelcome.h"
 

@@ -15,7 +15,7 @@
 #include "editors/uIcon_toolpanel.h"
 #include "editors/uIcon_tools.h"
 #include "widgets/avcl.h"
-#include "shell/Childwin.h"
+#include "appbase/Childwin.h"
 
 #include <array>
 #include <memory>

@@ -1,10 +1,10 @@
 #include "editors/uIcon_environment.h"
 #include "editors/uIcon.h"
 
-#include "shell/model/Settings.h"
-#include "shell/dmu.h"
-#include "shell/model/dmu_save.h"
-#include "shell/mainhost.h"
+#include "appbase/model/Settings.h"
+#include "appbase/dmu.h"
+#include "appbase/model/dmu_save.h"
+#include "appbase/mainhost.h"
 #include "dialogs/newimage.h"
 
 #include <QApplication>

@@ -10,11 +10,11 @@
 #include "iconformats/IconLibrary.h"
 #include "iconformats/iconproject.h"
 #include "platform/TBitmap.h"
-#include "shell/dmu.h"
-#include "shell/model/dmu_save.h"
-#include "shell/model/Settings.h"
+#include "appbase/dmu.h"
+#include "appbase/model/dmu_save.h"
+#include "appbase/model/Settings.h"
 #include "dialogs/icodlg.h"
-#include "shell/model/iconapputils.h"
+#include "appbase/model/iconapputils.h"
 #include "dialogs/uiconprops.h"
 
 #include <QDir>

@@ -13,14 +13,14 @@
 #include "iconformats/aniproject.h"
 #include "iconformats/iconproject.h"
 #include "platform/Exception.h"
-#include "shell/mainhost.h"
-#include "shell/Main_state.h"
-#include "shell/model/Settings.h"
+#include "appbase/mainhost.h"
+#include "appbase/appstate.h"
+#include "appbase/model/Settings.h"
 #include "dialogs/confirm.h"
-#include "shell/dmu.h"
-#include "shell/model/dmu_save.h"
+#include "appbase/dmu.h"
+#include "appbase/model/dmu_save.h"
 #include "dialogs/newimage.h"
-#include "shell/model/sinter.h"
+#include "appbase/model/sinter.h"
 
 #include <QApplication>
 #include <QFileInfo>

@@ -16,8 +16,8 @@
 #include "iconformats/aniproject.h"
 #include "iconformats/subIcon.h"
 #include "platform/TBitmap.h"
-#include "shell/AppException.h"
-#include "shell/model/Settings.h"
+#include "appbase/AppException.h"
+#include "appbase/model/Settings.h"
 #include "dialogs/confirm.h"
 #include "dialogs/newimage.h"
 

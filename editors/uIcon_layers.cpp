@@ -17,9 +17,9 @@
 #include "iconformats/subIcon.h"
 #include "platform/TBitmap.h"
 #include "platform/TCanvas.h"
-#include "shell/mainhost.h"
-#include "shell/AppException.h"
-#include "shell/model/Settings.h"
+#include "appbase/mainhost.h"
+#include "appbase/AppException.h"
+#include "appbase/model/Settings.h"
 #include "dialogs/confirm.h"
 #include "dialogs/uPatternBG.h"
 

@@ -16,11 +16,11 @@
 #include "platform/Streams.h"
 #include "platform/TBitmapQt.h"
 #include "platform/TCanvas.h"
-#include "shell/model/glyphlist.h"
-#include "shell/mainhost.h"
-#include "shell/AppException.h"
-#include "shell/model/Settings.h"
-#include "shell/model/iconapputils.h"
+#include "appbase/model/glyphlist.h"
+#include "appbase/mainhost.h"
+#include "appbase/AppException.h"
+#include "appbase/model/Settings.h"
+#include "appbase/model/iconapputils.h"
 #include "dialogs/uPatternBG.h"
 
 #include <QAction>

@@ -6,8 +6,8 @@
 #include "editors/uIcon_effects.h"
 
 #include "canvas/palview.h"
-#include "shell/command.h"
-#include "shell/mainshared.h"
+#include "appbase/command.h"
+#include "appbase/mainshared.h"
 
 #include <QPointer>
 

@@ -9,10 +9,10 @@
 #include "canvas/model/icobox.h"
 #include "canvas/model/toolmode.h"
 #include "canvas/icobox_widget.h"
-#include "shell/mainhost.h"
-#include "shell/model/Settings.h"
-#include "shell/model/sinter.h"
-#include "shell/linewidthmenu.h"
+#include "appbase/mainhost.h"
+#include "appbase/model/Settings.h"
+#include "appbase/model/sinter.h"
+#include "appbase/linewidthmenu.h"
 
 #include <QAction>
 #include <QPointer>

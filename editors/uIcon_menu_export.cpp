@@ -4,8 +4,8 @@
 #include "editors/uIcon.h"
 #include "editors/uIcon_imagecmds.h"
 
-#include "shell/command.h"
-#include "shell/mainshared.h"
+#include "appbase/command.h"
+#include "appbase/mainshared.h"
 
 namespace glint {
 

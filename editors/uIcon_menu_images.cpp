@@ -8,9 +8,9 @@
 #include "editors/uIcon_panes.h"
 
 #include "canvas/icobox_widget.h"
-#include "shell/dmu.h"
+#include "appbase/dmu.h"
 #include "dialogs/icodlg.h"
-#include "shell/model/Settings.h"
+#include "appbase/model/Settings.h"
 #include "dialogs/utesticon.h"
 
 namespace glint {

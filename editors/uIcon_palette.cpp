@@ -11,9 +11,9 @@
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/subIcon.h"
 #include "platform/TBitmap.h"
-#include "shell/mainhost.h"
-#include "shell/model/Settings.h"
-#include "shell/model/iconapputils.h"
+#include "appbase/mainhost.h"
+#include "appbase/model/Settings.h"
+#include "appbase/model/iconapputils.h"
 
 #include "canvas/palview.h"
 

@@ -3,7 +3,7 @@
 // preview pane with its animation player, the hot spot of cursor images, frame times, the cursor
 // test, and the image commands the editor's image operations hand on.
 #include "editors/model/uIcon_preview.h"
-#include "shell/Childwin.h"
+#include "appbase/Childwin.h"
 
 #include <QObject>
 

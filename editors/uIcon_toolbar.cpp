@@ -10,10 +10,10 @@
 #include "canvas/model/imageops.h"
 #include "canvas/palview.h"
 #include "platform/TBitmap.h"
-#include "shell/mainhost.h"
-#include "shell/AppException.h"
-#include "shell/model/Settings.h"
-#include "shell/aimagebutton.h"
+#include "appbase/mainhost.h"
+#include "appbase/AppException.h"
+#include "appbase/model/Settings.h"
+#include "appbase/aimagebutton.h"
 
 #include <QBoxLayout>
 #include <QCoreApplication>

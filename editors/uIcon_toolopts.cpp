@@ -11,11 +11,11 @@
 #include "platform/TBitmap.h"
 #include "platform/TBitmapQt.h"
 #include "platform/TCanvas.h"
-#include "shell/mainhost.h"
-#include "shell/AppException.h"
-#include "shell/model/Settings.h"
-#include "shell/aimagebutton.h"
-#include "shell/linewidthmenu.h"
+#include "appbase/mainhost.h"
+#include "appbase/AppException.h"
+#include "appbase/model/Settings.h"
+#include "appbase/aimagebutton.h"
+#include "appbase/linewidthmenu.h"
 
 #include <QAction>
 #include <QBoxLayout>

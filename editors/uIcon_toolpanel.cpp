@@ -10,12 +10,12 @@
 #include "canvas/palview.h"
 #include "graphics/agrutil.h"
 #include "platform/TBitmap.h"
-#include "shell/mainhost.h"
-#include "shell/model/Settings.h"
-#include "shell/aimagebutton.h"
-#include "shell/dmu.h"
-#include "shell/gridmenu.h"
-#include "shell/model/iconapputils.h"
+#include "appbase/mainhost.h"
+#include "appbase/model/Settings.h"
+#include "appbase/aimagebutton.h"
+#include "appbase/dmu.h"
+#include "appbase/gridmenu.h"
+#include "appbase/model/iconapputils.h"
 #include "iconformats/subIcon.h"
 
 #include <QBoxLayout>

@@ -13,11 +13,11 @@
 #include "platform/ColorMatch.h"
 #include "platform/TBitmap.h"
 #include "platform/TBitmapQt.h"
-#include "shell/mainshared.h"
-#include "shell/model/Childwin_rules.h"
-#include "shell/model/Settings.h"
-#include "shell/dmu.h"
-#include "shell/model/iconapputils.h"
+#include "appbase/mainshared.h"
+#include "appbase/model/Childwin_rules.h"
+#include "appbase/model/Settings.h"
+#include "appbase/dmu.h"
+#include "appbase/model/iconapputils.h"
 #include "dialogs/uselTrack.h"
 
 #include <QClipboard>

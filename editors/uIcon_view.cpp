@@ -5,7 +5,7 @@
 #include "canvas/icobox_widget.h"
 #include "canvas/model/icotools.h"
 #include "platform/TBitmap.h"
-#include "shell/Main_state.h"
+#include "appbase/appstate.h"
 
 namespace glint {
 

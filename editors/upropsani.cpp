@@ -3,7 +3,7 @@
 #include "editors/model/uIcon_preview.h"
 #include "iconformats/animatedcursor.h"
 #include "iconformats/subIcon.h"
-#include "shell/sinter_ui.h"
+#include "appbase/sinter_ui.h"
 
 #include "ui_fmPropsAni.h"
 

@@ -1,6 +1,6 @@
 // Language files from outside: message lines, form sections and their value syntax, and the
 // texts they give filled with arguments.
-#include "shell/model/sinter.h"
+#include "appbase/model/sinter.h"
 
 #include <cstdint>
 #include <cstdlib>

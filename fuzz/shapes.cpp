@@ -1,6 +1,6 @@
 // Shape files from outside: the reader must stay within the bytes and keep only square shapes.
 #include "platform/TBitmap.h"
-#include "shell/model/iconapputils.h"
+#include "appbase/model/iconapputils.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -4,7 +4,7 @@
 // source records and shows the items in a TLocalGrid.
 #include "editors/uIcon.h"
 #include "libraries/model/ulib_model.h"
-#include "shell/Childwin.h"
+#include "appbase/Childwin.h"
 #include "dialogs/unewIL.h"
 
 #include "widgets/avcl.h"

@@ -12,9 +12,9 @@
 #include "libraries/model/ulib_save_model.h"
 #include "libraries/ulocalgrid.h"
 #include "libraries/uprogress.h"
-#include "shell/AppException.h"
-#include "shell/mainshared.h"
-#include "shell/dmu.h"
+#include "appbase/AppException.h"
+#include "appbase/mainshared.h"
+#include "appbase/dmu.h"
 #include "dialogs/icodlg.h"
 #include "dialogs/newimage.h"
 

@@ -13,8 +13,8 @@
 #include "libraries/ulocalgrid.h"
 #include "platform/PropertyStream.h"
 #include "platform/Streams.h"
-#include "shell/Main_state.h"
-#include "shell/model/Settings.h"
+#include "appbase/appstate.h"
+#include "appbase/model/Settings.h"
 
 #include <QApplication>
 #include <QFileInfo>

@@ -9,8 +9,8 @@
 #include "iconformats/IconLibrary.h"
 #include "libraries/model/ulib_delete_model.h"
 #include "libraries/ulocalgrid.h"
-#include "shell/AppException.h"
-#include "shell/model/Settings.h"
+#include "appbase/AppException.h"
+#include "appbase/model/Settings.h"
 #include "dialogs/confirm.h"
 
 #include <QApplication>

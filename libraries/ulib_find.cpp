@@ -8,7 +8,7 @@
 #include "iconformats/IconLibrary.h"
 #include "libraries/model/ulib_delete_model.h"
 #include "libraries/ulocalgrid.h"
-#include "shell/AppException.h"
+#include "appbase/AppException.h"
 
 namespace glint {
 

@@ -4,7 +4,7 @@
 #include "libraries/ulib.h"
 #include "libraries/ulib_rules.h"
 #include "libraries/ulocalgrid.h"
-#include "shell/model/Settings.h"
+#include "appbase/model/Settings.h"
 #include "dialogs/aselcolor16Ex.h"
 #include "dialogs/uselTrack.h"
 

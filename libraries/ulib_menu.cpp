@@ -11,8 +11,8 @@
 #include "libraries/ulib_search.h"
 
 #include "graphics/apalconst.h"
-#include "shell/command.h"
-#include "shell/mainshared.h"
+#include "appbase/command.h"
+#include "appbase/mainshared.h"
 
 #include <QPointer>
 

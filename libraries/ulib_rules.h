@@ -1,8 +1,8 @@
 #pragma once
 // The rules the library windows' records share: they read the active library's counts, never its
 // items, and word the commands after the kind of library.
-#include "shell/Childwin.h"
-#include "shell/model/sinter.h"
+#include "appbase/Childwin.h"
+#include "appbase/model/sinter.h"
 
 namespace glint {
 

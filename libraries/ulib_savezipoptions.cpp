@@ -1,8 +1,8 @@
 #include "libraries/ulib_savezipoptions.h"
 
 #include "platform/IniFile.h"
-#include "shell/model/Settings.h"
-#include "shell/sinter_ui.h"
+#include "appbase/model/Settings.h"
+#include "appbase/sinter_ui.h"
 
 #include "ui_fmZipOptions.h"
 #include "platform/Streams.h"

@@ -2,12 +2,12 @@
 
 #include "foundation/afilesys.h"
 #include "platform/Exception.h"
-#include "shell/AppException.h"
-#include "shell/model/Settings.h"
+#include "appbase/AppException.h"
+#include "appbase/model/Settings.h"
 #include "dialogs/abrowsedir.h"
 #include "dialogs/edfiletypes.h"
-#include "shell/model/sinter.h"
-#include "shell/sinter_ui.h"
+#include "appbase/model/sinter.h"
+#include "appbase/sinter_ui.h"
 
 #include "ui_fmAskDups.h"
 #include "ui_fmFindInFolders.h"

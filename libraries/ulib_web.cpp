@@ -15,8 +15,8 @@
 #include "libraries/model/ulib_websearch.h"
 #include "libraries/ulocalgrid.h"
 #include "libraries/uprogress.h"
-#include "shell/AppException.h"
-#include "shell/model/Settings.h"
+#include "appbase/AppException.h"
+#include "appbase/model/Settings.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 #include "libraries/ulib_webask.h"
 
 #include "platform/Exception.h"
-#include "shell/AppException.h"
-#include "shell/sinter_ui.h"
+#include "appbase/AppException.h"
+#include "appbase/sinter_ui.h"
 
 #include "ui_fmAskUrl.h"
 

@@ -10,9 +10,9 @@
 #include "platform/TBitmap.h"
 #include "platform/TCanvas.h"
 #include "platform/TBitmapQt.h"
-#include "shell/Main_state.h"
-#include "shell/model/Settings.h"
-#include "shell/model/iconapputils.h"
+#include "appbase/appstate.h"
+#include "appbase/model/Settings.h"
+#include "appbase/model/iconapputils.h"
 
 #include <QApplication>
 #include <QFontMetrics>

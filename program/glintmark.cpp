@@ -9,10 +9,10 @@
 #include "platform/PixelDigest.h"
 #include "graphics/agrutil.h"
 #include "platform/TBitmapQt.h"
-#include "shell/AppException.h"
+#include "appbase/AppException.h"
 #include "shell/Main.h"
-#include "shell/Main_state.h"
-#include "shell/gridmenu.h"
+#include "appbase/appstate.h"
+#include "appbase/gridmenu.h"
 
 #include <QEvent>
 #include <QStringList>

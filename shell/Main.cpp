@@ -1,19 +1,21 @@
 #include "shell/Main.h"
 #include "shell/Main_glyphs.h"
 #include "shell/Main_open.h"
+#include "appbase/mainhost.h"
 
 #include "widgets/amenureop.h"
 #include "foundation/asys.h"
-#include "shell/AppException.h"
+#include "appbase/AppException.h"
 #include "dialogs/about.h"
-#include "shell/aimagebutton.h"
-#include "shell/dmu.h"
+#include "appbase/aimagebutton.h"
+#include "appbase/dmu.h"
 #include "dialogs/fileass.h"
 #include "dialogs/ucfg.h"
-#include "shell/Main_state.h"
-#include "shell/model/Settings.h"
+#include "dialogs/uprintoptions.h"
+#include "appbase/appstate.h"
+#include "appbase/model/Settings.h"
 #include "shell/model/StatusBarLayout.h"
-#include "shell/model/sinter.h"
+#include "appbase/model/sinter.h"
 #include "dialogs/upfMAIN.h"
 
 #include "ui_fmMain.h"
@@ -35,11 +37,6 @@
 #include <map>
 
 namespace glint {
-
-QPointer<TfmChildAbstract> ActiveIconForm, ActiveCursorForm, ActiveAniForm, ActiveEditorForm,
-    ActiveLibForm, ActiveCursorLibForm;
-TKeptColors KeptColors;
-TfmMain* fmMain = nullptr;
 
 namespace {
 
@@ -94,7 +91,8 @@ private:
 
 TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::fmMain>())
 {
-    fmMain = this;
+    host_ = MakeMainHost(*this);
+    SetMainHost(host_.get());
     environment_ = MakeDocumentEnvironment(*this);
     ui->setupUi(this);
     BuildActions();
@@ -147,8 +145,8 @@ TfmMain::~TfmMain()
         delete GetDocument(i);
     delete dm;
     SetExceptionPrelude({});
-    if (fmMain == this)
-        fmMain = nullptr;
+    if (MainHost() == host_.get())
+        SetMainHost(nullptr);
     // The buttons' shared disabled and pressed glyphs are this window's lists.
     if (DisabledImageList == &ild)
         DisabledImageList = nullptr;
@@ -455,19 +453,6 @@ void TfmMain::SetActiveChild(TfmChildAbstract* document)
 
     if (document != ActiveChild) {
         ActiveChild = document;
-        ActiveIconForm = ActiveCursorForm = ActiveAniForm = ActiveEditorForm = nullptr;
-        ActiveLibForm = ActiveCursorLibForm = nullptr;
-        if (document) {
-            switch (document->Kind()) {
-            case TDocumentKind::Icon: ActiveIconForm = document; break;
-            case TDocumentKind::Cursor: ActiveCursorForm = document; break;
-            case TDocumentKind::Animation: ActiveAniForm = document; break;
-            case TDocumentKind::IconLibrary: ActiveLibForm = document; break;
-            case TDocumentKind::CursorLibrary: ActiveCursorLibForm = document; break;
-            }
-            if (IsEditorKind(document->Kind()))
-                ActiveEditorForm = document;
-        }
         UpdateMenusForChild();
         // The commands the new document carries are there at once; the rules wait for the idle
         // pass.
@@ -495,12 +480,41 @@ void TfmMain::pcChange()
     RequestStatusRefresh();
 }
 
+namespace {
+
+// A document being destroyed has no kind left to ask.
+TfmChildAbstract* Live(const QPointer<TfmChildAbstract>& document)
+{
+    return document && !document->IsDying() ? document.data() : nullptr;
+}
+
+} // namespace
+
+TfmChildAbstract* TfmMain::ActiveOf(TDocumentKind kind) const
+{
+    TfmChildAbstract* document = Live(ActiveChild);
+    return document && document->Kind() == kind ? document : nullptr;
+}
+
+TfmChildAbstract* TfmMain::ActiveEditor() const
+{
+    TfmChildAbstract* document = Live(ActiveChild);
+    return document && IsEditorKind(document->Kind()) ? document : nullptr;
+}
+
+TfmChildAbstract* TfmMain::ActiveLibrary() const
+{
+    TfmChildAbstract* document = Live(ActiveChild);
+    return document && IsLibraryKind(document->Kind()) ? document : nullptr;
+}
+
 void TfmMain::UpdateMenusForChild()
 {
     TfmChildAbstract* child = ActiveChild;
     setWindowTitle(MainCaptionText(child ? child->Caption() : QString(), child != nullptr));
-    const bool lib = ActiveLibForm || ActiveCursorLibForm;
-    const bool icon = ActiveIconForm, cur = ActiveCursorForm, ani = ActiveAniForm, ed = ActiveEditorForm;
+    const bool lib = ActiveLibrary();
+    const bool icon = ActiveOf(TDocumentKind::Icon), cur = ActiveOf(TDocumentKind::Cursor),
+               ani = ActiveOf(TDocumentKind::Animation), ed = ActiveEditor();
     auto set = [](QAction* a, bool enabled, bool visible) {
         a->setEnabled(enabled);
         a->setVisible(visible);
@@ -549,7 +563,7 @@ void TfmMain::UpdateStatusBar()
         setText(5, QString());
         statusRefresh_ = false;
         glyphs_->RepaintStatusGlyphs();
-    } else if (ActiveLibForm || ActiveCursorLibForm) {
+    } else if (ActiveLibrary()) {
         for (int i = 3; i < int(panels_.size()); ++i)
             setText(i, QString());
     } else {

@@ -2,11 +2,11 @@
 // The main window: the menus and actions of every command, the tab strip over the documents,
 // the status bar, start-up and shut-down.
 #include "widgets/avcl.h"
-#include "shell/Childwin.h"
-#include "shell/model/Childwin_rules.h"
-#include "shell/model/commandstate.h"
-#include "shell/model/glyphlist.h"
-#include "shell/mainshared.h"
+#include "appbase/Childwin.h"
+#include "appbase/model/Childwin_rules.h"
+#include "appbase/model/commandstate.h"
+#include "appbase/model/glyphlist.h"
+#include "appbase/mainshared.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -32,17 +32,16 @@ namespace glint {
 
 class TCustomIniFile;
 class TMainGlyphs;
+class TMainHost;
 class TMainOpening;
-
-// The active document by kind: each holds it when it is of that kind, else nothing.
-extern QPointer<TfmChildAbstract> ActiveIconForm, ActiveCursorForm, ActiveAniForm, ActiveEditorForm,
-    ActiveLibForm, ActiveCursorLibForm;
+class TfmImagePrintOptions;
 
 class TfmMain;
-extern TfmMain* fmMain;
 
 // The environment of the documents of the main window (Main_environment.cpp).
 std::unique_ptr<TDocumentEnvironment> MakeDocumentEnvironment(TfmMain& main);
+// The main window as host of the windows below it (mainhost.cpp).
+std::unique_ptr<TMainHost> MakeMainHost(TfmMain& main);
 
 // The default printer's print size (2048 without a printer); the page drawn on a printer, scaled
 // to fit its page.
@@ -84,6 +83,11 @@ public:
 
     QPointer<TfmChildAbstract> ActiveChild;
     TCanvasView* ActiveBox = nullptr;
+    // The active document when it is of that kind, else null.
+    TfmChildAbstract* ActiveOf(TDocumentKind kind) const;
+    // The active document when it is an editor (icon, cursor, animation), or a library.
+    TfmChildAbstract* ActiveEditor() const;
+    TfmChildAbstract* ActiveLibrary() const;
 
     // The main window's own records, in menu order.
     static const std::vector<TMainCommand>& Commands();
@@ -208,6 +212,10 @@ private:
     std::unique_ptr<TMainOpening> opening_;
     // Handed to every document taken as a tab.
     std::unique_ptr<TDocumentEnvironment> environment_;
+    // Set as the program's main host while this window exists.
+    std::unique_ptr<TMainHost> host_;
+    // File > Print's options, kept from the first print on.
+    std::unique_ptr<TfmImagePrintOptions> printOptions_;
     bool statusRefresh_ = false;
     bool activated_ = false;
     bool activationQueued_ = false;

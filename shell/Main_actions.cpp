@@ -6,9 +6,9 @@
 #include "shell/Main_open.h"
 
 #include "dialogs/about.h"
-#include "shell/dmu.h"
+#include "appbase/dmu.h"
 #include "dialogs/fileass.h"
-#include "shell/model/sinter.h"
+#include "appbase/model/sinter.h"
 #include "graphics/agrutil.h"
 #include "dialogs/smalldialogs.h"
 
@@ -197,9 +197,9 @@ const std::vector<TMainCommand>& TfmMain::Commands()
          },
          {Query(&TfmChildAbstract::CanSelectAll)}},
         {{"aDisplayPlay", u"Animate", "", u"Animate|Plays the animation in the preview", afCheckable | afChecked},
-         [](M&, bool) {
+         [](M& m, bool) {
              AnimateFrames = !AnimateFrames;
-             TfmChildAbstract* ani = ActiveAniForm;
+             TfmChildAbstract* ani = m.ActiveOf(TDocumentKind::Animation);
              if (TEditorImages* images = ani && !ani->IsDying() ? ani->EditorImages() : nullptr)
                  images->RefreshPreview();
          },

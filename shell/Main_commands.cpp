@@ -3,7 +3,7 @@
 // does not carry, Main_edit.cpp).
 #include "shell/Main.h"
 
-#include "shell/AppException.h"
+#include "appbase/AppException.h"
 
 #include <QAction>
 

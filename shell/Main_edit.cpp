@@ -3,10 +3,10 @@
 // stands when it drops down.
 #include "shell/Main.h"
 
-#include "shell/AppException.h"
-#include "shell/model/Settings.h"
-#include "shell/model/commandstate.h"
-#include "shell/model/sinter.h"
+#include "appbase/AppException.h"
+#include "appbase/model/Settings.h"
+#include "appbase/model/commandstate.h"
+#include "appbase/model/sinter.h"
 #include "dialogs/smalldialogs.h"
 
 #include "ui_fmMain.h"

@@ -14,9 +14,9 @@
 #include "platform/TBitmap.h"
 #include "platform/TBitmapQt.h"
 #include "platform/TCanvas.h"
-#include "shell/AppException.h"
-#include "shell/model/Settings.h"
-#include "shell/dmu.h"
+#include "appbase/AppException.h"
+#include "appbase/model/Settings.h"
+#include "appbase/dmu.h"
 #include "dialogs/model/expSingle_model.h"
 #include "dialogs/icodlg.h"
 #include "dialogs/uprintoptions.h"
@@ -35,21 +35,15 @@ namespace glint {
 
 namespace {
 
-TfmChildAbstract* ActiveLibraryDocument()
+TLibraryView* ActiveLibraryView(const TfmMain& main)
 {
-    TfmChildAbstract* lib = ActiveLibForm ? ActiveLibForm.data() : ActiveCursorLibForm.data();
-    return lib && !lib->IsDying() ? lib : nullptr;
+    TfmChildAbstract* lib = main.ActiveLibrary();
+    return lib && !lib->IsDying() ? lib->LibraryView() : nullptr;
 }
 
-TLibraryView* ActiveLibraryView()
+TEditorImages* ActiveEditorImages(const TfmMain& main)
 {
-    TfmChildAbstract* lib = ActiveLibraryDocument();
-    return lib ? lib->LibraryView() : nullptr;
-}
-
-TEditorImages* ActiveEditorImages()
-{
-    TfmChildAbstract* editor = ActiveEditorForm;
+    TfmChildAbstract* editor = main.ActiveEditor();
     return editor && !editor->IsDying() ? editor->EditorImages() : nullptr;
 }
 
@@ -59,18 +53,6 @@ QPrinter& SharedPrinter()
     static QPrinter* printer = new QPrinter(QPrinter::HighResolution);
     return *printer;
 }
-
-// Restores the dialog's type list whatever happens in between.
-struct TFilterKeeper {
-    TFileDialogBase* Dialog;
-    QString Filter;
-    int Index;
-    ~TFilterKeeper()
-    {
-        Dialog->Filter = Filter;
-        Dialog->FilterIndex = Index;
-    }
-};
 
 } // namespace
 
@@ -160,41 +142,6 @@ void TMainOpening::OpenCursorLibraryFiles()
     ShowErrors(messages);
 }
 
-void ExportPortfolioPicture(const std::function<void(TBitmap&)>& paint)
-{
-    if (!fmMain || !dm)
-        return;
-    TSaveIcoDialog* dialog = dm->SaveIconDialog;
-    const TFilterKeeper keep{dialog, dialog->Filter, dialog->FilterIndex};
-    dialog->Filter = QStringLiteral("PNG Image (*.png)|*.png|Windows Bitmap (*.bmp)|*.bmp");
-    dialog->FilterIndex = 1;
-    if (!dialog->FileName.isEmpty()) {
-        const QFileInfo current(dialog->FileName);
-        dialog->FileName = current.path() + u'/' + current.completeBaseName();
-    }
-    QString label = ReadExeIniString(QStringLiteral("Cfg"), QStringLiteral("Copyright"), QString());
-    if (!dialog->Execute())
-        return;
-    const QString ext = GetFilterExt(*dialog).toLower();
-    const QString file = EnsureExt(dialog->FileName, ext);
-    QInputDialog ask(fmMain);
-    ask.setObjectName(QStringLiteral("CopyrightQuery"));
-    ask.setWindowTitle(QStringLiteral("Copyright Text"));
-    ask.setLabelText(QStringLiteral("Your copyright label"));
-    ask.setTextValue(label);
-    if (ExecDialog(ask, fmMain->DialogRunner) == QDialog::Accepted) {
-        label = ask.textValue();
-        WriteExeIniString(QStringLiteral("Cfg"), QStringLiteral("Copyright"), label);
-    }
-    TBitmap picture;
-    paint(picture);
-    LabelPortfolioImage(picture, label);
-    if (ext == u"bmp")
-        picture.SaveToFile(file);
-    else
-        SaveBitmapAsPng(picture, file);
-}
-
 void TfmMain::PrintImage()
 {
     TfmChildAbstract* document = ActiveChild;
@@ -202,11 +149,11 @@ void TfmMain::PrintImage()
         return;
     const TSubIcon* image = nullptr;
     QString title = QFileInfo(document->FileName).fileName();
-    if (TEditorImages* editor = ActiveEditorImages()) {
+    if (TEditorImages* editor = ActiveEditorImages(*this)) {
         image = editor->CurrentImage();
         if (const QString own = editor->PrintTitle(); !own.isEmpty())
             title = own;
-    } else if (TLibraryView* lib = ActiveLibraryView()) {
+    } else if (TLibraryView* lib = ActiveLibraryView(*this)) {
         if (const TAdvancedIcon* item = lib->CurrentItem()) {
             int w = 32, h = 32;
             lib->CellImageSize(w, h);
@@ -224,8 +171,8 @@ void TfmMain::PrintImage()
     options.Frame = true;
     options.FileName = Settings.IconGrid.grCaption;
     options.Size = options.BPP = Settings.IconGrid.grFormats;
-    if (fmImagePrintOptions) {
-        const TPrintOptions kept = fmImagePrintOptions->Options();
+    if (printOptions_) {
+        const TPrintOptions kept = printOptions_->Options();
         options.Frame = kept.Frame;
         options.FileName = kept.FileName;
         options.Size = kept.Size;
@@ -241,7 +188,7 @@ void TfmMain::PrintImage()
     image->GetSizeAndDepthText(&texts.Size, nullptr);
     texts.BPP = PixelFormatName(BitsToPixelFormat(image->GetBitsPerPixel()));
     texts.FileName = title;
-    if (!AskPrintOptions(options, work, texts, work.Width() + work.Height() < 129, DialogRunner))
+    if (!AskPrintOptions(printOptions_, options, work, texts, work.Width() + work.Height() < 129, DialogRunner))
         return;
     TBitmap page;
     RenderPrintImage(options, true, texts, work, page, printSize, printSize / 100);

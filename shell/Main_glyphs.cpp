@@ -6,9 +6,9 @@
 
 #include "foundation/afilesys.h"
 #include "foundation/asys.h"
-#include "shell/model/Settings.h"
+#include "appbase/model/Settings.h"
 #include "shell/model/StatusBarLayout.h"
-#include "shell/aimagebutton.h"
+#include "appbase/aimagebutton.h"
 
 #include <QStatusBar>
 

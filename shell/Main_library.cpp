@@ -2,7 +2,7 @@
 // are the library windows' registered entries.
 #include "shell/Main.h"
 
-#include "shell/AppException.h"
+#include "appbase/AppException.h"
 
 #include "ui_fmMain.h"
 
@@ -18,9 +18,9 @@ namespace glint {
 
 namespace {
 
-TLibraryView* ActiveLibrary()
+TLibraryView* ActiveLibraryView(const TfmMain& main)
 {
-    TfmChildAbstract* lib = ActiveLibForm ? ActiveLibForm.data() : ActiveCursorLibForm.data();
+    TfmChildAbstract* lib = main.ActiveLibrary();
     return lib && !lib->IsDying() ? lib->LibraryView() : nullptr;
 }
 
@@ -70,7 +70,7 @@ void TfmMain::fdFind()
 {
     if (!fd_)
         return;
-    TLibraryView* l = ActiveLibrary();
+    TLibraryView* l = ActiveLibraryView(*this);
     if (!l) {
         fd_->close();
         fdClose();

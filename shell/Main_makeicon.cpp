@@ -3,9 +3,9 @@
 #include "shell/Main.h"
 
 #include "iconformats/AdvancedIcon.h"
-#include "shell/AppException.h"
-#include "shell/Childwin.h"
-#include "shell/dmu.h"
+#include "appbase/AppException.h"
+#include "appbase/Childwin.h"
+#include "appbase/dmu.h"
 #include "dialogs/icodlg.h"
 #include "dialogs/upfMAIN.h"
 #include "dialogs/uunitefilestoicon.h"

@@ -10,12 +10,13 @@
 #include "iconformats/agrfile.h"
 #include "iconformats/fileformats.h"
 #include "platform/Exception.h"
-#include "shell/AppException.h"
-#include "shell/Main_state.h"
-#include "shell/dmu.h"
-#include "shell/gridmenu.h"
-#include "shell/linewidthmenu.h"
-#include "shell/model/sinter.h"
+#include "appbase/AppException.h"
+#include "appbase/mainhost.h"
+#include "appbase/appstate.h"
+#include "appbase/dmu.h"
+#include "appbase/gridmenu.h"
+#include "appbase/linewidthmenu.h"
+#include "appbase/model/sinter.h"
 
 #include "ui_fmMain.h"
 
@@ -32,8 +33,6 @@
 #include <optional>
 
 namespace glint {
-
-bool KeepNewImageSizeAnswer = false;
 
 namespace {
 
@@ -71,8 +70,8 @@ void OpenIn(TfmChildAbstract* window, const QString& path, int kind, int sub, in
     // shows the new window, still empty, not the document that was active; that one comes back
     // when the open fails.
     const QPointer<TfmChildAbstract> returnWindow = window->ReturnWindow;
-    if (!window->ReturnWindow && fmMain)
-        window->ReturnWindow = fmMain->ActiveChild;
+    if (TMainHost* main = MainHost(); !window->ReturnWindow && main)
+        window->ReturnWindow = main->ActiveDocument();
     window->SetCaption(QFileInfo(path).fileName());
     if (auto* stack = qobject_cast<QStackedWidget*>(window->parentWidget()))
         stack->setCurrentWidget(window);
@@ -543,9 +542,9 @@ void TfmMain::BindOpenCommands()
             }
         };
     // A failure shown by the handler first ends a running library scan.
-    SetExceptionPrelude([] {
-        for (TfmChildAbstract* document : {ActiveLibForm.data(), ActiveCursorLibForm.data()})
-            if (TLibraryView* library = document ? document->LibraryView() : nullptr)
+    SetExceptionPrelude([this] {
+        if (TfmChildAbstract* document = ActiveLibrary())
+            if (TLibraryView* library = document->LibraryView())
                 library->FinishScan();
     });
 }

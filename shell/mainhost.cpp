@@ -1,8 +1,9 @@
-#include "shell/mainhost.h"
+// The main window as the host of its documents and of the windows below it.
+#include "appbase/mainhost.h"
 
 #include "shell/Main.h"
 #include "shell/Main_glyphs.h"
-#include "shell/model/commandstate.h"
+#include "appbase/model/commandstate.h"
 
 #include <QMenuBar>
 
@@ -12,21 +13,23 @@ namespace {
 
 class TMainWindowHost final : public TMainHost {
 public:
-    void RequestStatusRefresh() override { fmMain->RequestStatusRefresh(); }
-    void UpdateImageActionCaptions() override { fmMain->UpdateImageActionCaptions(); }
-    QAction* Action(const QString& name) override { return fmMain->Action(name); }
-    TDialogRunner DialogRunner() override { return fmMain->DialogRunner; }
-    TGlyphList& ToolbarGlyphs() override { return fmMain->il; }
-    TGlyphList& MenuGlyphs() override { return fmMain->ilmenu; }
-    QLabel* StatusPanel(int index) override { return fmMain->StatusPanel(index); }
-    void PaintStatusIcons(bool sizeChanged) override { fmMain->Glyphs().PaintStatusIcons(sizeChanged); }
-    bool SaveWinSizeOn() override { return fmMain->SaveWinSizeOn(); }
-    void SetSaveWinSize(bool on) override { fmMain->SetSaveWinSize(on); }
-    void SaveSettings() override { fmMain->SaveSettings(); }
-    QWidget* Window() override { return fmMain; }
-    QList<QAction*> MenuBarActions() override { return fmMain->menuBar()->actions(); }
-    QList<QAction*> HotkeyItems() override { return fmMain->HotkeyItems(); }
-    bool IsActiveCanvas(const TCanvasView* view) override { return fmMain->ActiveBox == view; }
+    explicit TMainWindowHost(TfmMain& main) : main_(main) {}
+
+    void RequestStatusRefresh() override { main_.RequestStatusRefresh(); }
+    void UpdateImageActionCaptions() override { main_.UpdateImageActionCaptions(); }
+    QAction* Action(const QString& name) override { return main_.Action(name); }
+    TDialogRunner DialogRunner() override { return main_.DialogRunner; }
+    TGlyphList& ToolbarGlyphs() override { return main_.il; }
+    TGlyphList& MenuGlyphs() override { return main_.ilmenu; }
+    QLabel* StatusPanel(int index) override { return main_.StatusPanel(index); }
+    void PaintStatusIcons(bool sizeChanged) override { main_.Glyphs().PaintStatusIcons(sizeChanged); }
+    bool SaveWinSizeOn() override { return main_.SaveWinSizeOn(); }
+    void SetSaveWinSize(bool on) override { main_.SetSaveWinSize(on); }
+    void SaveSettings() override { main_.SaveSettings(); }
+    QWidget* Window() override { return &main_; }
+    QList<QAction*> MenuBarActions() override { return main_.menuBar()->actions(); }
+    QList<QAction*> HotkeyItems() override { return main_.HotkeyItems(); }
+    bool IsActiveCanvas(const TCanvasView* view) override { return main_.ActiveBox == view; }
     bool CommandTakesKey(const QString& name) override
     {
         if (CommandNotHere(name))
@@ -36,14 +39,28 @@ public:
                 return !(def.Flags & afHidden);
         return true;
     }
+    void AddDocumentTab(TfmChildAbstract* document) override { main_.AddDocumentTab(document); }
+    void RemoveDocumentTab(TfmChildAbstract* document) override { main_.RemoveDocumentTab(document); }
+    void UpdateTabCaption(TfmChildAbstract* document) override { main_.UpdateTabCaption(document); }
+    QList<TfmChildAbstract*> Documents() override
+    {
+        QList<TfmChildAbstract*> documents;
+        for (int i = 0; i < main_.GetDocumentCount(); ++i)
+            documents << main_.GetDocument(i);
+        return documents;
+    }
+    TfmChildAbstract* ActiveDocument() override { return main_.ActiveChild; }
+    void SetActiveDocument(TfmChildAbstract* document) override { main_.SetActiveChild(document); }
+
+private:
+    TfmMain& main_;
 };
 
 } // namespace
 
-TMainHost* MainHost()
+std::unique_ptr<TMainHost> MakeMainHost(TfmMain& main)
 {
-    static TMainWindowHost host;
-    return fmMain ? &host : nullptr;
+    return std::make_unique<TMainWindowHost>(main);
 }
 
 } // namespace glint

@@ -56,7 +56,7 @@
 #include "platform/Heap.h"
 #include "platform/Streams.h"
 #include "platform/TBitmap.h"
-#include "shell/model/iconapputils.h"
+#include "appbase/model/iconapputils.h"
 #include "iconformats/fileformats.h"
 #include "dialogs/model/upfengine.h"
 #include "dialogs/model/upfresult.h"

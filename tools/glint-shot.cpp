@@ -15,9 +15,9 @@
 #include "editors/uIcon.h"
 #include "iconformats/pictureclasses.h"
 #include "libraries/startup.h"
-#include "shell/AppException.h"
+#include "appbase/AppException.h"
 #include "shell/Main.h"
-#include "shell/dmu.h"
+#include "appbase/dmu.h"
 #include "tools/shot/canvas_host.h"
 #include "tools/shot/dialogs.h"
 

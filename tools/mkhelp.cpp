@@ -4,7 +4,7 @@
 //   mkhelp SOURCE_ROOT OUTPUT
 #include "libraries/startup.h"
 #include "shell/Main.h"
-#include "shell/model/commandstate.h"
+#include "appbase/model/commandstate.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -3,7 +3,7 @@
 // main window is made but never shown, so it holds the shortcuts it was built with.
 //   mkhotkeys OUTPUT
 #include "libraries/startup.h"
-#include "shell/model/Hotkeys.h"
+#include "appbase/model/Hotkeys.h"
 #include "shell/Main.h"
 
 #include <QAction>

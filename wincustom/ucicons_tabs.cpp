@@ -4,10 +4,10 @@
 #include "foundation/avclcore.h"
 #include "iconformats/AdvancedIcon.h"
 #include "platform/TBitmapQt.h"
-#include "shell/AppException.h"
+#include "appbase/AppException.h"
 #include "dialogs/abrowsedir.h"
-#include "shell/dmu.h"
-#include "shell/model/dmu_save.h"
+#include "appbase/dmu.h"
+#include "appbase/model/dmu_save.h"
 #include "dialogs/icodlg.h"
 #include "ui_fmCIcons.h"
 

@@ -8,7 +8,7 @@
 #include "graphics/agrutil_masks.h"
 #include "graphics/svgpicture.h"
 #include "iconformats/AdvancedIcon.h"
-#include "shell/model/Settings.h"
+#include "appbase/model/Settings.h"
 
 namespace glint {
 

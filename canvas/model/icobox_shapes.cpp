@@ -1,7 +1,7 @@
 // The circle shapes: pre-made ellipses of every size, read from the "CIRCLE" shape file.
 #include "canvas/model/icobox.h"
 
-#include "shell/model/iconapputils.h"
+#include "appbase/model/iconapputils.h"
 
 #include <QFile>
 

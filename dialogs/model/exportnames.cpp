@@ -3,7 +3,7 @@
 #include "foundation/afilesys.h"
 #include "foundation/astr.h"
 #include "platform/IniFile.h"
-#include "shell/model/dmu_filter.h"
+#include "appbase/model/dmu_filter.h"
 
 namespace glint {
 

@@ -18,7 +18,7 @@
 #include "platform/TBitmapQt.h"
 #include "platform/TCanvas.h"
 #include "platform/TGraphic.h"
-#include "shell/model/sinter.h"
+#include "appbase/model/sinter.h"
 
 #include <QFileInfo>
 

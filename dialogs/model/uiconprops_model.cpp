@@ -8,7 +8,7 @@
 #include "iconformats/subIcon.h"
 #include "platform/Streams.h"
 #include "platform/TBitmap.h"
-#include "shell/model/iconapputils.h"
+#include "appbase/model/iconapputils.h"
 
 #include <QFileInfo>
 

@@ -7,7 +7,7 @@
 #include "platform/TBitmap.h"
 #include "platform/JpegImage.h"
 #include "platform/TCanvas.h"
-#include "shell/model/iconapputils.h"
+#include "appbase/model/iconapputils.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -6,8 +6,8 @@
 // it through its signals.
 #include "canvas/model/edithistory.h"
 #include "canvas/model/canvasobserver.h"
-#include "shell/model/documentfile.h"
-#include "shell/model/documentkind.h"
+#include "appbase/model/documentfile.h"
+#include "appbase/model/documentkind.h"
 
 #include <QObject>
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 // Files into an editor's document, free of widgets: the open of each editor kind and the import
 // table that turns every readable file kind into images. The questions come from the window.
-#include "shell/model/documentkind.h"
+#include "appbase/model/documentkind.h"
 
 #include <QString>
 

@@ -20,7 +20,7 @@
 #include "libraries/model/ulib_model.h"
 #include "platform/Exception.h"
 #include "platform/TBitmap.h"
-#include "shell/model/Settings.h"
+#include "appbase/model/Settings.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -19,11 +19,11 @@
 #include "platform/Exception.h"
 #include "platform/Streams.h"
 #include "platform/TBitmap.h"
-#include "shell/model/Settings.h"
-#include "shell/model/dmu_filter.h"
+#include "appbase/model/Settings.h"
+#include "appbase/model/dmu_filter.h"
 #include "dialogs/model/exportnames.h"
-#include "shell/model/iconapputils.h"
-#include "shell/model/iconorder.h"
+#include "appbase/model/iconapputils.h"
+#include "appbase/model/iconorder.h"
 
 #include <QFileInfo>
 

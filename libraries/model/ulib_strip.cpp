@@ -12,7 +12,7 @@
 #include "iconformats/pngimage.h"
 #include "iconformats/tgaimageen.h"
 #include "platform/TCanvas.h"
-#include "shell/model/Settings.h"
+#include "appbase/model/Settings.h"
 
 #include <QFileInfo>
 #include <QFile>

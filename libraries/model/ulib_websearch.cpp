@@ -7,7 +7,7 @@
 #include "libraries/model/aextract.h"
 #include "platform/Exception.h"
 #include "platform/IniFile.h"
-#include "shell/model/Settings.h"
+#include "appbase/model/Settings.h"
 
 #include <QDir>
 #include <QFile>

@@ -8,7 +8,7 @@
 #include "iconformats/iconproject.h"
 #include "iconformats/subIcon.h"
 #include "platform/ColorMatch.h"
-#include "shell/model/iconapputils.h"
+#include "appbase/model/iconapputils.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include "foundation/astream.h"
 #include "platform/Streams.h"
-#include "shell/model/iconapputils.h"
+#include "appbase/model/iconapputils.h"
 #include "support/Oracle.h"
 
 #include <QImage>

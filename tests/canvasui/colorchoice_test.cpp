@@ -2,7 +2,7 @@
 // runs, Cancel. The windows live for the whole program, so each test runs its steps in order.
 #include "canvas/umaskcolor.h"
 #include "canvas/ureplacecolor.h"
-#include "shell/RadioGroup.h"
+#include "appbase/RadioGroup.h"
 #include "dialogs/aselcolor16Ex.h"
 #include "support/GuiApp.h"
 #include "ui_fmMaskColor.h"

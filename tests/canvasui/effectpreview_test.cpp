@@ -11,7 +11,7 @@
 #include "iconformats/aconv.h"
 #include "platform/ColorMatch.h"
 #include "platform/TCanvas.h"
-#include "shell/model/Settings.h"
+#include "appbase/model/Settings.h"
 #include "ui_fmAqua.h"
 #include "ui_fmContrast.h"
 #include "ui_fmDropShadow.h"

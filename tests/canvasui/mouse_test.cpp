@@ -8,7 +8,7 @@
 #include "iconformats/iconproject.h"
 #include "iconformats/subIcon.h"
 #include "platform/ColorMatch.h"
-#include "shell/AppException.h"
+#include "appbase/AppException.h"
 
 #include <QTest>
 

@@ -3,7 +3,7 @@
 #include "graphics/agrutil_composite.h"
 #include "graphics/agrutil_effects.h"
 #include "platform/IniFile.h"
-#include "shell/model/Settings.h"
+#include "appbase/model/Settings.h"
 #include "canvasui/settingsfixture.h"
 #include "support/GuiApp.h"
 #include "ui_fmAqua.h"

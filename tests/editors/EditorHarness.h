@@ -10,8 +10,8 @@
 #include "support/Oracle.h"
 #include "support/TempHome.h"
 #include "shell/Main.h"
-#include "shell/model/Settings.h"
-#include "shell/dmu.h"
+#include "appbase/model/Settings.h"
+#include "appbase/dmu.h"
 
 #include <QCoreApplication>
 #include <QPoint>

@@ -10,9 +10,9 @@
 #include "platform/TBitmap.h"
 #include "platform/Types.h"
 #include "shell/Main.h"
-#include "shell/model/Settings.h"
-#include "shell/model/commandstate.h"
-#include "shell/linewidthmenu.h"
+#include "appbase/model/Settings.h"
+#include "appbase/model/commandstate.h"
+#include "appbase/linewidthmenu.h"
 
 #include "ui_fmLineWidthMenu.h"
 

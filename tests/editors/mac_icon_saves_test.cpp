@@ -5,7 +5,7 @@
 #include "dialogs/smalldialogs.h"
 #include "iconformats/subIcon.h"
 #include "platform/Endian.h"
-#include "shell/AppException.h"
+#include "appbase/AppException.h"
 #include "support/Oracle.h"
 #include "ui_fmSetCursorHotSpot.h"
 

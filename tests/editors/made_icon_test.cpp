@@ -1,6 +1,6 @@
 // Icons made from pictures through File > Make Icon from Image: the new editors are named for
 // their pictures but own no file until saved, so only files that exist reach the recent files.
-#include "shell/model/Settings.h"
+#include "appbase/model/Settings.h"
 #include "editors/uIcon.h"
 #include "editors/EditorHarness.h"
 #include "editors/MainHarness.h"
@@ -10,8 +10,8 @@
 #include "platform/TBitmap.h"
 #include "shell/Main.h"
 #include "shell/Main_open.h"
-#include "shell/Main_state.h"
-#include "shell/dmu.h"
+#include "appbase/appstate.h"
+#include "appbase/dmu.h"
 #include "dialogs/icodlg.h"
 #include "dialogs/upfMAIN.h"
 #include "dialogs/uunitefilestoicon.h"

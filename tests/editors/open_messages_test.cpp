@@ -8,7 +8,7 @@
 #include "platform/TBitmap.h"
 #include "shell/Main.h"
 #include "shell/Main_open.h"
-#include "shell/dmu.h"
+#include "appbase/dmu.h"
 #include "dialogs/icodlg.h"
 
 #include <QAction>

@@ -8,8 +8,8 @@
 #include "iconformats/AdvancedIcon.h"
 #include "shell/Main.h"
 #include "shell/Main_open.h"
-#include "shell/dmu.h"
-#include "shell/model/Settings.h"
+#include "appbase/dmu.h"
+#include "appbase/model/Settings.h"
 #include "support/Oracle.h"
 #include "support/SolidIcon.h"
 

@@ -1,11 +1,11 @@
 // The palette menu's open and save dialogs on an editor: the type lists the user is offered, and
 // a saved palette written in the chosen type's format under a name that carries its extension.
-#include "shell/model/Settings.h"
+#include "appbase/model/Settings.h"
 #include "editors/uIcon.h"
 #include "editors/MainHarness.h"
 
 #include "canvas/apalopd.h"
-#include "shell/AppException.h"
+#include "appbase/AppException.h"
 #include "shell/Main.h"
 
 #include <QAction>

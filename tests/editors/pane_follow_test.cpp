@@ -12,7 +12,7 @@
 #include "platform/ColorMatch.h"
 #include "shell/Main.h"
 #include "shell/Main_open.h"
-#include "shell/model/Settings.h"
+#include "appbase/model/Settings.h"
 #include "support/GuiApp.h"
 #include "support/Oracle.h"
 

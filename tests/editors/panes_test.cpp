@@ -13,7 +13,7 @@
 #include "iconformats/aniproject.h"
 #include "iconformats/subIcon.h"
 #include "platform/Exception.h"
-#include "shell/model/Settings.h"
+#include "appbase/model/Settings.h"
 #include "dialogs/smalldialogs.h"
 #include "support/GuiApp.h"
 #include "support/Oracle.h"

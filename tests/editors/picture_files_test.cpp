@@ -6,8 +6,8 @@
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/icon_rgba.h"
 #include "iconformats/subIcon.h"
-#include "shell/AppException.h"
-#include "shell/dmu.h"
+#include "appbase/AppException.h"
+#include "appbase/dmu.h"
 #include "dialogs/icodlg.h"
 #include "support/Oracle.h"
 

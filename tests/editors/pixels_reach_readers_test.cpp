@@ -10,7 +10,7 @@
 #include "iconformats/AdvancedIcon.h"
 #include "platform/ColorMatch.h"
 #include "platform/TBitmap.h"
-#include "shell/Childwin.h"
+#include "appbase/Childwin.h"
 #include "support/Oracle.h"
 
 #include <QDialog>

@@ -1,6 +1,6 @@
 // A layered project saved and opened again through the main window: every layer comes back as it
 // was drawn, soft alpha included, and layer view shows the saved layers rather than a flat copy.
-#include "shell/model/Settings.h"
+#include "appbase/model/Settings.h"
 #include "editors/uIcon.h"
 #include "editors/EditorHarness.h"
 
@@ -10,7 +10,7 @@
 #include "platform/TBitmap.h"
 #include "shell/Main.h"
 #include "shell/Main_open.h"
-#include "shell/dmu.h"
+#include "appbase/dmu.h"
 #include "dialogs/icodlg.h"
 
 #include "ui_fmNewLayer.h"

@@ -8,8 +8,8 @@
 #include "iconformats/icon_rgba.h"
 #include "iconformats/subIcon.h"
 #include "platform/TBitmap.h"
-#include "shell/AppException.h"
-#include "shell/dmu.h"
+#include "appbase/AppException.h"
+#include "appbase/dmu.h"
 #include "dialogs/icodlg.h"
 #include "support/Oracle.h"
 

@@ -7,7 +7,7 @@
 #include "dialogs/icodlg.h"
 #include "editors/upropsani.h"
 #include "iconformats/aniproject.h"
-#include "shell/dmu.h"
+#include "appbase/dmu.h"
 #include "support/Oracle.h"
 #include "support/QtPrint.h"
 #include "support/ScriptNames.h"

@@ -13,8 +13,8 @@
 #include "iconformats/subIcon.h"
 #include "platform/ColorMatch.h"
 #include "platform/TBitmap.h"
-#include "shell/model/Settings.h"
-#include "shell/dmu.h"
+#include "appbase/model/Settings.h"
+#include "appbase/dmu.h"
 #include "support/Oracle.h"
 
 #include "ui_fmNewLayer.h"

@@ -16,7 +16,7 @@
 #include "platform/Streams.h"
 #include "platform/ColorMatch.h"
 #include "platform/TBitmap.h"
-#include "shell/model/Settings.h"
+#include "appbase/model/Settings.h"
 #include "support/Oracle.h"
 #include "support/CaseName.h"
 

@@ -10,7 +10,7 @@
 #include "platform/ColorMatch.h"
 #include "platform/Exception.h"
 #include "platform/TBitmap.h"
-#include "shell/model/Settings.h"
+#include "appbase/model/Settings.h"
 #include "support/Oracle.h"
 
 #include <QDir>

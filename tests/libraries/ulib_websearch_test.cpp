@@ -6,7 +6,7 @@
 #include "foundation/ainternet_urllist.h"
 #include "iconformats/agrfile.h"
 #include "platform/IniFile.h"
-#include "shell/model/Settings.h"
+#include "appbase/model/Settings.h"
 #include "support/GuiApp.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/Oracle.h"

@@ -9,7 +9,7 @@
 #include "iconformats/IconLibrary.h"
 #include "shell/Main.h"
 #include "shell/Main_open.h"
-#include "shell/model/Settings.h"
+#include "appbase/model/Settings.h"
 #include "support/SolidIcon.h"
 #include "LibraryWindowTest.h"
 

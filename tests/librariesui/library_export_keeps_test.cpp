@@ -8,8 +8,8 @@
 #include "dialogs/uexportfordevelopment.h"
 #include "dialogs/uexportlibitems.h"
 #include "dialogs/unewIL.h"
-#include "shell/RadioGroup.h"
-#include "shell/dmu.h"
+#include "appbase/RadioGroup.h"
+#include "appbase/dmu.h"
 #include "support/Oracle.h"
 #include "LibrarySaveTest.h"
 

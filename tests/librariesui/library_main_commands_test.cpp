@@ -12,7 +12,7 @@
 #include "libraries/ulocalgrid.h"
 #include "platform/TBitmap.h"
 #include "shell/Main_open.h"
-#include "shell/dmu.h"
+#include "appbase/dmu.h"
 #include "dialogs/icodlg.h"
 #include "support/PaletteColors.h"
 #include "LibraryWindowTest.h"

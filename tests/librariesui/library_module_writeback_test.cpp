@@ -9,7 +9,7 @@
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/subIcon.h"
 #include "platform/TBitmap.h"
-#include "shell/dmu.h"
+#include "appbase/dmu.h"
 #include "support/Oracle.h"
 #include "support/QtPrint.h"
 #include "LibrarySaveTest.h"

@@ -6,7 +6,7 @@
 
 #include "iconformats/IconLibrary.h"
 #include "libraries/ulocalgrid.h"
-#include "shell/dmu.h"
+#include "appbase/dmu.h"
 #include "support/Oracle.h"
 #include "support/QtPrint.h"
 #include "support/ScriptNames.h"

@@ -6,7 +6,7 @@
 #include "iconformats/AdvancedIcon.h"
 
 #include "iconformats/IconLibrary.h"
-#include "shell/AppException.h"
+#include "appbase/AppException.h"
 #include "shell/Main.h"
 #include "shell/Main_open.h"
 #include "support/Oracle.h"

@@ -16,12 +16,12 @@
 #include "iconformats/pngimage.h"
 #include "iconformats/subIcon.h"
 #include "platform/TBitmap.h"
-#include "shell/AppException.h"
+#include "appbase/AppException.h"
 #include "shell/Main.h"
 #include "shell/Main_open.h"
-#include "shell/Main_state.h"
-#include "shell/model/Settings.h"
-#include "shell/dmu.h"
+#include "appbase/appstate.h"
+#include "appbase/model/Settings.h"
+#include "appbase/dmu.h"
 #include "dialogs/icodlg.h"
 #include "dialogs/uimportil.h"
 #include "support/GuiApp.h"
@@ -251,7 +251,7 @@ TEST_F(LibrarySave, UnnamedLibrarySavedWithTheSixteenBitEntryIsNE)
 {
     for (int entry : {3, 2}) {
         Trigger("aFileNewIconLib");
-        auto* lib = dynamic_cast<TfmLibBase*>(ActiveLibForm.data());
+        auto* lib = dynamic_cast<TfmLibBase*>(main->ActiveOf(TDocumentKind::IconLibrary));
         ASSERT_TRUE(lib);
         lib->Items().AddIcon(QStringLiteral("ONE"), test::SolidIcon({32}, 0xFF123456));
         lib->SetModified(true);
@@ -402,7 +402,7 @@ TEST_F(LibrarySave, ImageListsOpenFromStrips)
     const QString wide = WriteStrip(Path("wide.png"), 160, 16, 16);
     dm->OpenImageDialog->Runner = ChooseFile(dir_.path(), QStringLiteral("wide.png"), 0);
     Trigger("mnFileOpenIL");
-    auto* lib = dynamic_cast<TfmLibBase*>(ActiveLibForm.data());
+    auto* lib = dynamic_cast<TfmLibBase*>(main->ActiveOf(TDocumentKind::IconLibrary));
     ASSERT_TRUE(lib);
     EXPECT_EQ(Names(*lib), QStringList({"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"}));
     EXPECT_TRUE(lib->IsImageList);
@@ -466,7 +466,7 @@ TEST_F(LibrarySave, NewImageListAndSixteenBitExport)
         return int(QDialog::Accepted);
     };
     Trigger("aFileNewIL");
-    auto* list = dynamic_cast<TfmLibBase*>(ActiveLibForm.data());
+    auto* list = dynamic_cast<TfmLibBase*>(main->ActiveOf(TDocumentKind::IconLibrary));
     ASSERT_TRUE(list);
     EXPECT_TRUE(list->IsImageList);
     EXPECT_TRUE(list->Caption().startsWith(QLatin1String("New Image List"))) << list->Caption().toStdString();
@@ -490,7 +490,7 @@ TEST_F(LibrarySave, NewImageListAndSixteenBitExport)
 TEST_F(LibrarySave, AddFilesTakesEveryChosenFileAndKeepsTheOpenList)
 {
     Trigger("aFileNewIconLib");
-    auto* lib = dynamic_cast<TfmLibBase*>(ActiveLibForm.data());
+    auto* lib = dynamic_cast<TfmLibBase*>(main->ActiveOf(TDocumentKind::IconLibrary));
     ASSERT_TRUE(lib);
     test::SolidIcon({16, 32}, 0xFF808000)->SaveToFile(Path("one.ico"));
     const QString openList = dm->OpenIconDialog->Filter;

@@ -3,8 +3,8 @@
 // dialog open, and what OK stores.
 #include "libraries/ulib_search_dialogs.h"
 
-#include "shell/AppException.h"
-#include "shell/model/Settings.h"
+#include "appbase/AppException.h"
+#include "appbase/model/Settings.h"
 #include "dialogs/edfiletypes.h"
 #include "support/GuiApp.h"
 #include "support/TempHome.h"

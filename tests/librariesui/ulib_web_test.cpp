@@ -12,9 +12,9 @@
 #include "libraries/ulib_webask.h"
 #include "libraries/model/ulib_websearch.h"
 #include "libraries/uprogress.h"
-#include "shell/AppException.h"
+#include "appbase/AppException.h"
 #include "shell/Main.h"
-#include "shell/model/Settings.h"
+#include "appbase/model/Settings.h"
 #include "support/GuiApp.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/Oracle.h"
@@ -40,7 +40,7 @@ protected:
         LibraryWindowTest::SetUp();
         main->Action(QStringLiteral("aFileNewIconLib"))->trigger();
         QCoreApplication::processEvents();
-        lib = dynamic_cast<TfmLibBase*>(ActiveLibForm.data());
+        lib = dynamic_cast<TfmLibBase*>(main->ActiveOf(TDocumentKind::IconLibrary));
         ASSERT_TRUE(lib);
         icon_ = test::ReadWholeFile(GLINT_TEST_DATA "/canvas/view-24bit.ico");
         ASSERT_FALSE(icon_.isEmpty());

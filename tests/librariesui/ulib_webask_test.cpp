@@ -2,7 +2,7 @@
 // enabling rules, the refusal of an empty address, and the address it hands back.
 #include "libraries/ulib_webask.h"
 
-#include "shell/AppException.h"
+#include "appbase/AppException.h"
 #include "support/GuiApp.h"
 
 #include "ui_fmAskUrl.h"

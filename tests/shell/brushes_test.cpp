@@ -1,4 +1,4 @@
-#include "shell/model/iconapputils.h"
+#include "appbase/model/iconapputils.h"
 
 #include "foundation/astream.h"
 #include "platform/Streams.h"

@@ -1,4 +1,4 @@
-#include "shell/model/iconapputils.h"
+#include "appbase/model/iconapputils.h"
 
 #include <gtest/gtest.h>
 

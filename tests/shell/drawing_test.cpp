@@ -1,7 +1,7 @@
 // Icon images drawn outside the canvas: placement and scaling of the fitted and preview draws,
 // the display filter, the icon rule over patterns, list rows and the portfolio picture.
 // Golden images live in tests/data/drawing; a missing one fails the test.
-#include "shell/model/iconapputils.h"
+#include "appbase/model/iconapputils.h"
 
 #include "graphics/agrutil.h"
 #include "graphics/aresample.h"

@@ -1,4 +1,4 @@
-#include "shell/model/aregfileext.h"
+#include "appbase/model/aregfileext.h"
 
 #include "platform/IniFile.h"
 #include "platform/Registry.h"

@@ -1,4 +1,4 @@
-#include "shell/model/glyphlist.h"
+#include "appbase/model/glyphlist.h"
 
 #include "iconformats/AdvancedIcon.h"
 #include "platform/Colors.h"

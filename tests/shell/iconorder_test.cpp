@@ -1,4 +1,4 @@
-#include "shell/model/iconorder.h"
+#include "appbase/model/iconorder.h"
 
 #include "foundation/RusClipbrd.h"
 #include "graphics/agrutil.h"

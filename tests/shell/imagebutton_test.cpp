@@ -1,4 +1,4 @@
-#include "shell/model/aimagebutton_model.h"
+#include "appbase/model/aimagebutton_model.h"
 
 #include <gtest/gtest.h>
 

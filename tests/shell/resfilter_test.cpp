@@ -1,4 +1,4 @@
-#include "shell/model/dmu_filter.h"
+#include "appbase/model/dmu_filter.h"
 
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/subIcon.h"

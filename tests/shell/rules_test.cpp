@@ -1,6 +1,6 @@
-#include "shell/model/Childwin_rules.h"
-#include "shell/model/Hotkeys.h"
-#include "shell/model/iconapputils.h"
+#include "appbase/model/Childwin_rules.h"
+#include "appbase/model/Hotkeys.h"
+#include "appbase/model/iconapputils.h"
 
 #include "platform/IniFile.h"
 

@@ -1,11 +1,11 @@
 // Saving by the chosen type-list entry, each file read back by an independent tool.
-#include "shell/model/dmu_save.h"
+#include "appbase/model/dmu_save.h"
 
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/aniproject.h"
 #include "iconformats/subIcon.h"
 #include "platform/TBitmap.h"
-#include "shell/model/Settings.h"
+#include "appbase/model/Settings.h"
 #include "support/Oracle.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "shell/model/Settings.h"
+#include "appbase/model/Settings.h"
 
 #include "foundation/aregistry.h"
 #include "foundation/asys.h"

@@ -1,4 +1,4 @@
-#include "shell/model/sinter.h"
+#include "appbase/model/sinter.h"
 
 #include "platform/CodePage.h"
 

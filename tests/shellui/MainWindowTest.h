@@ -3,10 +3,10 @@
 // commands show as at start-up, but no document layer carries them out. Errors the program
 // reports are collected instead of shown.
 #include "libraries/startup.h"
-#include "shell/AppException.h"
-#include "shell/Childwin.h"
+#include "appbase/AppException.h"
+#include "appbase/Childwin.h"
 #include "shell/Main.h"
-#include "shell/model/Settings.h"
+#include "appbase/model/Settings.h"
 #include "support/GuiApp.h"
 #include "support/TempHome.h"
 

@@ -1,5 +1,5 @@
 #include "graphics/agrutil.h"
-#include "shell/aimagebutton.h"
+#include "appbase/aimagebutton.h"
 #include "dialogs/uPatternBG.h"
 #include "support/Golden.h"
 #include "support/GuiApp.h"

@@ -1,4 +1,4 @@
-#include "shell/aimagebutton.h"
+#include "appbase/aimagebutton.h"
 #include "dialogs/aselcolor16Ex.h"
 #include "support/GuiApp.h"
 

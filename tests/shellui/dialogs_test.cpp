@@ -1,6 +1,6 @@
 #include "dialogs/confirm.h"
-#include "shell/model/sinter.h"
-#include "shell/sinter_ui.h"
+#include "appbase/model/sinter.h"
+#include "appbase/sinter_ui.h"
 #include "support/GuiApp.h"
 
 #include "ui_fmConfirm.h"

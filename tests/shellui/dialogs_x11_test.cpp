@@ -8,7 +8,7 @@
 #include "platform/TBitmap.h"
 #include "platform/TBitmapQt.h"
 #include "dialogs/aselcolor16Ex.h"
-#include "shell/model/iconorder.h"
+#include "appbase/model/iconorder.h"
 #include "support/GuiApp.h"
 #include "support/X11Run.h"
 #include "support/Oracle.h"

@@ -5,10 +5,10 @@
 
 #include "widgets/avcl.h"
 #include "graphics/apalconst.h"
-#include "shell/AppException.h"
+#include "appbase/AppException.h"
 #include "shell/Main.h"
-#include "shell/model/Settings.h"
-#include "shell/model/commandstate.h"
+#include "appbase/model/Settings.h"
+#include "appbase/model/commandstate.h"
 #include "support/GuiApp.h"
 #include "support/TempHome.h"
 

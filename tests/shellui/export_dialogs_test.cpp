@@ -5,10 +5,10 @@
 #include "graphics/agrutil.h"
 #include "platform/IniFile.h"
 #include "platform/TBitmap.h"
-#include "shell/AppException.h"
-#include "shell/RadioGroup.h"
-#include "shell/model/Settings.h"
-#include "shell/model/dmu_filter.h"
+#include "appbase/AppException.h"
+#include "appbase/RadioGroup.h"
+#include "appbase/model/Settings.h"
+#include "appbase/model/dmu_filter.h"
 #include "dialogs/expSingle.h"
 #include "dialogs/icodlg.h"
 #include "dialogs/uexportfordevelopment.h"
@@ -308,7 +308,8 @@ TEST_F(ExportDialogs, PrintOptionsGridAllowedAndKeptChoices)
     TPrintOptions o;
     o.Grid = true;
     o.FileName = true;
-    ASSERT_TRUE(AskPrintOptions(o, image, {}, false, [](QDialog& d) {
+    std::unique_ptr<TfmImagePrintOptions> form;
+    ASSERT_TRUE(AskPrintOptions(form, o, image, {}, false, [](QDialog& d) {
         auto& f = static_cast<TfmImagePrintOptions&>(d);
         EXPECT_FALSE(f.cbGrid->isEnabled());
         EXPECT_FALSE(f.cbGrid->isChecked());
@@ -321,7 +322,7 @@ TEST_F(ExportDialogs, PrintOptionsGridAllowedAndKeptChoices)
     EXPECT_FALSE(o.Grid);
     EXPECT_TRUE(o.BPP);
     EXPECT_TRUE(o.FileName);
-    ASSERT_TRUE(AskPrintOptions(o, image, {}, true, [](QDialog& d) {
+    ASSERT_TRUE(AskPrintOptions(form, o, image, {}, true, [](QDialog& d) {
         EXPECT_TRUE(static_cast<TfmImagePrintOptions&>(d).cbGrid->isEnabled());
         EXPECT_TRUE(static_cast<TfmImagePrintOptions&>(d).cbBPP->isChecked());
         return int(QDialog::Rejected);

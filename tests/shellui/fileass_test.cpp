@@ -1,4 +1,4 @@
-#include "shell/model/aregfileext.h"
+#include "appbase/model/aregfileext.h"
 #include "dialogs/fileass.h"
 #include "support/GuiApp.h"
 #include "support/TempHome.h"

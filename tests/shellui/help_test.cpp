@@ -5,7 +5,7 @@
 #include "widgets/avcl.h"
 #include "iconformats/AdvancedIcon.h"
 #include "dialogs/abrowsedir.h"
-#include "shell/model/commandstate.h"
+#include "appbase/model/commandstate.h"
 #include "dialogs/upfMAIN.h"
 #include "dialogs/welcome.h"
 

@@ -1,4 +1,4 @@
-#include "shell/model/Hotkeys.h"
+#include "appbase/model/Hotkeys.h"
 #include "support/Oracle.h"
 
 #include <QKeySequence>

@@ -5,7 +5,7 @@
 #include "graphics/agrutil.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/subIcon.h"
-#include "shell/dmu.h"
+#include "appbase/dmu.h"
 #include "dialogs/icodlg.h"
 #include "support/GuiApp.h"
 #include "support/Oracle.h"

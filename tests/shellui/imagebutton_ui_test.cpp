@@ -1,4 +1,4 @@
-#include "shell/aimagebutton.h"
+#include "appbase/aimagebutton.h"
 #include "support/Golden.h"
 #include "support/GuiApp.h"
 

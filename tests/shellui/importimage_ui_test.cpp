@@ -8,8 +8,8 @@
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/subIcon.h"
 #include "platform/ColorMatch.h"
-#include "shell/AppException.h"
-#include "shell/Childwin.h"
+#include "appbase/AppException.h"
+#include "appbase/Childwin.h"
 #include "support/GuiApp.h"
 
 #include "ui_fmImportImage.h"

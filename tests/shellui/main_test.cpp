@@ -1,13 +1,13 @@
 #include "MainWindowTest.h"
 #include "recording.h"
 
-#include "shell/AppException.h"
-#include "shell/model/Hotkeys.h"
+#include "appbase/AppException.h"
+#include "appbase/model/Hotkeys.h"
 #include "shell/Main.h"
 #include "shell/Main_glyphs.h"
-#include "shell/Main_state.h"
-#include "shell/model/Settings.h"
-#include "shell/model/sinter.h"
+#include "appbase/appstate.h"
+#include "appbase/model/Settings.h"
+#include "appbase/model/sinter.h"
 #include "platform/IniFile.h"
 #include "support/Fifo.h"
 #include "support/GuiApp.h"
@@ -129,8 +129,8 @@ TEST_F(MainWindow, DestroyingReturnsToTheReturnWindowElseTheFirstTab)
     EXPECT_EQ(Current(), main->GetDocument(0));
     EXPECT_EQ(main->ActiveChild, main->GetDocument(0));
     EXPECT_EQ(main->ActiveChild->objectName(), QStringLiteral("between"));
-    EXPECT_EQ(ActiveIconForm, main->ActiveChild);
-    EXPECT_EQ(ActiveLibForm, nullptr);
+    EXPECT_EQ(main->ActiveOf(TDocumentKind::Icon), main->ActiveChild);
+    EXPECT_EQ(main->ActiveOf(TDocumentKind::IconLibrary), nullptr);
 }
 
 TEST_F(MainWindow, DestroyingTheLastDocumentLeavesNothingActive)
@@ -141,23 +141,23 @@ TEST_F(MainWindow, DestroyingTheLastDocumentLeavesNothingActive)
     EXPECT_EQ(main->GetDocumentCount(), 0);
     EXPECT_EQ(Tabs()->currentIndex(), -1);
     EXPECT_EQ(main->ActiveChild, nullptr);
-    EXPECT_EQ(ActiveCursorForm, nullptr);
-    EXPECT_EQ(ActiveEditorForm, nullptr);
+    EXPECT_EQ(main->ActiveOf(TDocumentKind::Cursor), nullptr);
+    EXPECT_EQ(main->ActiveEditor(), nullptr);
     EXPECT_EQ(main->windowTitle(), QStringLiteral("Glintmark"));
 }
 
 TEST_F(MainWindow, PointersByKindAndMenusFollowTheActiveDocument)
 {
     auto* ani = Add(TDocumentKind::Animation, QStringLiteral("ani"));
-    EXPECT_EQ(ActiveAniForm, ani);
-    EXPECT_EQ(ActiveEditorForm, ani);
+    EXPECT_EQ(main->ActiveOf(TDocumentKind::Animation), ani);
+    EXPECT_EQ(main->ActiveEditor(), ani);
     EXPECT_TRUE(main->Menu(QStringLiteral("mnCursor"))->menuAction()->isVisible());
     EXPECT_FALSE(main->Menu(QStringLiteral("mnLib"))->menuAction()->isVisible());
     EXPECT_EQ(main->ActiveBox, ani->CanvasView());
     auto* lib = Add(TDocumentKind::CursorLibrary, QStringLiteral("clib"));
-    EXPECT_EQ(ActiveCursorLibForm, lib);
-    EXPECT_EQ(ActiveAniForm, nullptr);
-    EXPECT_EQ(ActiveEditorForm, nullptr);
+    EXPECT_EQ(main->ActiveOf(TDocumentKind::CursorLibrary), lib);
+    EXPECT_EQ(main->ActiveOf(TDocumentKind::Animation), nullptr);
+    EXPECT_EQ(main->ActiveEditor(), nullptr);
     EXPECT_EQ(main->ActiveBox, nullptr);
     EXPECT_TRUE(main->Menu(QStringLiteral("mnLib"))->menuAction()->isVisible());
     EXPECT_FALSE(main->Menu(QStringLiteral("mnTools"))->menuAction()->isVisible());
@@ -242,7 +242,7 @@ TEST_F(MainWindow, FirstActivationRunsOnceAndMakesTheStartupDocument)
     main->FormActivate();
     EXPECT_EQ(made, 1);
     ASSERT_EQ(main->GetDocumentCount(), 1);
-    EXPECT_EQ(main->ActiveChild, ActiveLibForm);
+    EXPECT_EQ(main->ActiveChild, main->ActiveOf(TDocumentKind::IconLibrary));
     EXPECT_EQ(main->ActiveChild->Caption(), QStringLiteral("New Icon Library 1"));
 }
 
@@ -494,7 +494,7 @@ TEST(Screenshots, GlintShotWritesTheMainWindowAndEveryTopMenu)
 } // namespace
 } // namespace glint
 
-#include "shell/aimagebutton.h"
+#include "appbase/aimagebutton.h"
 
 namespace glint {
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 // Documents that record what the main window asks of them, for tests of the shell alone.
 #include "platform/Exception.h"
-#include "shell/Childwin.h"
+#include "appbase/Childwin.h"
 
 #include <QFileInfo>
 #include <QStringList>

@@ -4,7 +4,7 @@
 #include "dialogs/selgrad.h"
 
 #include "graphics/agrutil.h"
-#include "shell/aimagebutton.h"
+#include "appbase/aimagebutton.h"
 #include "dialogs/uselTrack.h"
 #include "support/GuiApp.h"
 #include "support/Golden.h"

@@ -2,7 +2,7 @@
 // through the dialog and copying.
 #include "dialogs/utesticon.h"
 
-#include "shell/Childwin.h"
+#include "appbase/Childwin.h"
 
 #include "canvas/palview.h"
 #include "foundation/RusClipbrd.h"

@@ -4,11 +4,11 @@
 #include "recording.h"
 
 #include "canvas/model/toolmode.h"
-#include "shell/AppException.h"
+#include "appbase/AppException.h"
 #include "shell/Main.h"
-#include "shell/model/Settings.h"
-#include "shell/model/commandstate.h"
-#include "shell/linewidthmenu.h"
+#include "appbase/model/Settings.h"
+#include "appbase/model/commandstate.h"
+#include "appbase/linewidthmenu.h"
 #include "support/GuiApp.h"
 #include "support/TempHome.h"
 

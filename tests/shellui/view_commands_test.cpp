@@ -3,9 +3,9 @@
 #include "shellui/MainWindowTest.h"
 #include "recording.h"
 
-#include "shell/AppException.h"
+#include "appbase/AppException.h"
 #include "shell/Main.h"
-#include "shell/model/Settings.h"
+#include "appbase/model/Settings.h"
 #include "support/GuiApp.h"
 #include "support/TempHome.h"
 

@@ -1,6 +1,6 @@
-#include "shell/model/Settings.h"
+#include "appbase/model/Settings.h"
 #include "dialogs/about.h"
-#include "shell/model/sinter.h"
+#include "appbase/model/sinter.h"
 #include "dialogs/welcome.h"
 #include "support/GuiApp.h"
 

@@ -1,5 +1,5 @@
 // The Customize Windows Icons window offscreen, over a key store and a fake Windows folder.
-#include "shell/AppException.h"
+#include "appbase/AppException.h"
 #include "support/Golden.h"
 #include "support/GuiApp.h"
 #include "support/Oracle.h"
@@ -12,9 +12,9 @@
 #include <QDir>
 #include <QAction>
 #include <QTimer>
-#include "shell/Childwin.h"
+#include "appbase/Childwin.h"
 #include "shell/Main.h"
-#include "shell/model/Settings.h"
+#include "appbase/model/Settings.h"
 #include <QFileDialog>
 #include "platform/IniFile.h"
 #include <QImage>

@@ -9,13 +9,14 @@
 #include "libraries/ulib_search_dialogs.h"
 #include "shell/Main.h"
 #include "shell/Main_open.h"
+#include "appbase/mainhost.h"
 #include "dialogs/abrowsedir.h"
 #include "dialogs/aselcolor16Ex.h"
 #include "dialogs/confirm.h"
 #include "dialogs/edfiletypes.h"
 #include "dialogs/fileass.h"
-#include "shell/gridmenu.h"
-#include "shell/linewidthmenu.h"
+#include "appbase/gridmenu.h"
+#include "appbase/linewidthmenu.h"
 #include "dialogs/newimage.h"
 #include "dialogs/selgrad.h"
 #include "dialogs/uPalette.h"
@@ -95,7 +96,7 @@ std::unique_ptr<TAdvancedIcon> SampleIcon()
 void ShowScanProgress(bool skip)
 {
     // Centred over the main window, as a scan shows it.
-    TfmProgress& progress = CreateProgressWindow(fmMain);
+    TfmProgress& progress = CreateProgressWindow(MainHost() ? MainHost()->Window() : nullptr);
     progress.Reset();
     progress.lbPathValue->setText(QDir::homePath() + QStringLiteral("/icons/toolbar"));
     progress.lbFileValue->setText(QStringLiteral("open-folder.ico"));
@@ -246,7 +247,8 @@ const std::map<QString, std::function<void(QWidget*)>>& Table()
              SampleIcon()->Images()[0]->RenderFlat(image, clWhite);
              TPrintOptions o;
              o.Grid = o.FileName = o.Size = o.BPP = true;
-             AskPrintOptions(o, image, {QStringLiteral("sample.ico"), QStringLiteral("48x48"), QStringLiteral("True Color (32 bpp)")},
+             std::unique_ptr<TfmImagePrintOptions> form;
+             AskPrintOptions(form, o, image, {QStringLiteral("sample.ico"), QStringLiteral("48x48"), QStringLiteral("True Color (32 bpp)")},
                              true);
          }},
         };

@@ -1,0 +1,297 @@
+#include "appbase/Childwin.h"
+
+#include "appbase/mainhost.h"
+#include "appbase/mainshared.h"
+#include "appbase/model/Childwin_rules.h"
+
+#include "iconformats/AdvancedIcon.h"
+#include "platform/Streams.h"
+#include "widgets/avcl.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QStackedWidget>
+
+#include <algorithm>
+
+namespace glint {
+
+TDocumentMakers DocumentMakers;
+
+void TDocumentCommands::Add(const TActionDef& text, std::initializer_list<TDocumentKind> kinds,
+                            const TDocumentCommand& command)
+{
+    const QString name = QLatin1String(text.Name);
+    auto same = [&](const TActionDef& known) { return name == QLatin1String(known.Name); };
+    const auto known = std::find_if(texts_.begin(), texts_.end(), same);
+    if (known == texts_.end())
+        texts_.push_back(text);
+    else
+        *known = text;
+    Add(name, kinds, command);
+}
+
+void TDocumentCommands::Add(const TActionDef& text, const TCommandRules& rules,
+                            std::initializer_list<TDocumentKind> kinds, const TDocumentCommand& command)
+{
+    Add(text, kinds, command);
+    SetRules(QLatin1String(text.Name), rules);
+}
+
+void TDocumentCommands::SetRules(const QString& name, const TCommandRules& rules)
+{
+    const auto known =
+        std::find_if(rules_.begin(), rules_.end(), [&](const auto& named) { return named.first == name; });
+    if (known != rules_.end())
+        known->second = rules;
+    else
+        rules_.emplace_back(name, rules);
+}
+
+bool TActiveDocument::Editor() const
+{
+    return Document && IsEditorKind(Kind);
+}
+
+bool TActiveDocument::IsLibrary() const
+{
+    return Document && IsLibraryKind(Kind);
+}
+
+void TDocumentCommands::Add(const QString& name, std::initializer_list<TDocumentKind> kinds,
+                            const TDocumentCommand& command)
+{
+    for (TDocumentKind kind : kinds)
+        byName_[name][kind] = command;
+}
+
+const TDocumentCommand* TDocumentCommands::Find(TDocumentKind kind, const QString& name) const
+{
+    const auto entries = byName_.find(name);
+    if (entries == byName_.end())
+        return nullptr;
+    const auto entry = entries->second.find(kind);
+    return entry == entries->second.end() ? nullptr : &entry->second;
+}
+
+const TDocumentCommand* TDocumentCommands::For(TfmChildAbstract& document, const QString& name) const
+{
+    const TDocumentCommand* command = Find(document.Kind(), name);
+    return command && (!command->Carries || command->Carries(document)) ? command : nullptr;
+}
+
+bool TDocumentCommands::Allows(TfmChildAbstract& document, const QString& name) const
+{
+    const TDocumentCommand* command = For(document, name);
+    return command && (!command->Enabled || command->Enabled(document));
+}
+
+QStringList TDocumentCommands::Names() const
+{
+    QStringList names;
+    for (const auto& [name, entries] : byName_)
+        if (!entries.empty())
+            names << name;
+    return names;
+}
+
+bool TDocumentCommands::IsEmpty() const
+{
+    return Names().isEmpty();
+}
+
+TDocumentDrag::TDocumentDrag(TDragSource source, TfmChildAbstract* from) : from_(from)
+{
+    setData(DocumentDragMimeType(), DocumentDragData(source));
+}
+
+const TDocumentDrag* TDocumentDrag::Of(const QMimeData* data)
+{
+    return dynamic_cast<const TDocumentDrag*>(data);
+}
+
+TfmChildAbstract* TDocumentDrag::From() const
+{
+    return from_.data();
+}
+
+void TDocumentDrag::SetImageBytes(const QByteArray& bytes, bool cursor)
+{
+    setData(DocumentImageMimeType(), bytes);
+    cursor_ = cursor;
+}
+
+std::unique_ptr<TSubIcon> TDocumentDrag::Image() const
+{
+    const QByteArray bytes = data(DocumentImageMimeType());
+    if (bytes.isEmpty())
+        return nullptr;
+    TAdvancedIcon icon;
+    TSpanStream stream(bytes);
+    if (!(cursor_ ? icon.LoadCursorFromStream(stream) : icon.LoadFromStream(stream)) || icon.Images().Count() != 1)
+        return nullptr;
+    return icon.Images().DeleteAt(0, false);
+}
+
+TDocumentCommands TDocumentCommands::TextsOnly() const
+{
+    TDocumentCommands texts;
+    texts.texts_ = texts_;
+    texts.rules_ = rules_;
+    return texts;
+}
+
+
+TfmChildAbstract::TfmChildAbstract() : TfmChildAbstract(nullptr)
+{
+}
+
+TfmChildAbstract::TfmChildAbstract(TDocumentFile& file) : TfmChildAbstract(&file)
+{
+}
+
+TfmChildAbstract::TfmChildAbstract(TDocumentFile* file)
+    : QWidget(nullptr), ownFile_(file ? nullptr : std::make_unique<TDocumentFile>()),
+      FileName((file ? file : ownFile_.get())->FileName),
+      FileNameProposed((file ? file : ownFile_.get())->FileNameProposed),
+      Modified((file ? file : ownFile_.get())->Modified)
+{
+    setAutoFillBackground(true);
+    if (TMainHost* main = MainHost())
+        main->AddDocumentTab(this);
+}
+
+TfmChildAbstract::~TfmChildAbstract()
+{
+    dying_ = true;
+    if (TMainHost* main = MainHost())
+        main->RemoveDocumentTab(this);
+}
+
+void TfmChildAbstract::Open(const QString& fileName, int, int& result, int)
+{
+    FileName = fileName;
+    result = 0;
+}
+
+bool TfmChildAbstract::RunCloseQuery()
+{
+    CloseAllowed = CloseQuery();
+    return CloseAllowed;
+}
+
+namespace {
+
+// Two names of one file: the same text, or the same file once links and dots are resolved.
+bool SameFile(const QString& a, const QString& b)
+{
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+    if (a == b)
+        return true;
+    const QString ca = QFileInfo(a).canonicalFilePath();
+    return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
+}
+
+} // namespace
+
+bool TfmChildAbstract::MayWriteFile(const QString& path, const std::function<int(QDialog&)>& runner)
+{
+    if (!FileReplaced || !SameFile(path, FileName))
+        return true;
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Warning"),
+                    QStringLiteral("%1 was saved from another window after it was opened here. Save over it?").arg(path),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.setObjectName(QStringLiteral("FileReplacedQuestion"));
+    box.setDefaultButton(QMessageBox::No);
+    return ExecDialog(box, runner) == QMessageBox::Yes;
+}
+
+void TfmChildAbstract::FileWritten(const QString& path)
+{
+    if (SameFile(path, FileName))
+        FileReplaced = false;
+    if (!environment_)
+        return;
+    for (TfmChildAbstract* other : environment_->Documents()) {
+        if (other == this || other->IsDying() || other->FileNameProposed || !SameFile(path, other->FileName))
+            continue;
+        if (other->GetModified()) {
+            other->FileReplaced = true;
+        } else {
+            // The tab that saved stays the one shown once the other has gone.
+            other->ReturnWindow = this;
+            other->CloseDocument();
+        }
+    }
+}
+
+bool TfmChildAbstract::CloseDocument()
+{
+    if (dying_ || !RunCloseQuery())
+        return false;
+    dying_ = true;
+    hide();
+    deleteLater();
+    return true;
+}
+
+void TfmChildAbstract::ShowAndActivate()
+{
+    ShowActive();
+    if (TMainHost* main = MainHost())
+        main->RequestStatusRefresh();
+}
+
+void TfmChildAbstract::ShowActive()
+{
+    show();
+    if (auto* stack = qobject_cast<QStackedWidget*>(parentWidget()))
+        stack->setCurrentWidget(this);
+    Activate();
+}
+
+void TfmChildAbstract::Activate()
+{
+    TMainHost* main = MainHost();
+    if (!main || dying_)
+        return;
+    TfmChildAbstract* before = main->ActiveDocument();
+    main->SetActiveDocument(this);
+    if (before && before != this && !before->IsDying())
+        before->hide();
+    // An editor entered takes the colours of the editor left; after a library, A is white.
+    if (IsEditorKind(Kind()) && KeptColors.A != clNone)
+        if (TCanvasView* view = CanvasView())
+            view->SetColors(KeptColors.A, KeptColors.B, KeptColors.AlphaA, KeptColors.AlphaB);
+    Activated();
+}
+
+void TfmChildAbstract::SetCaption(const QString& text)
+{
+    caption_ = ShortenCaption(text);
+    setWindowTitle(caption_);
+    if (TMainHost* main = MainHost())
+        main->UpdateTabCaption(this);
+}
+
+void TfmChildAbstract::MakeUniqueCaption()
+{
+    QString name;
+    DefaultName(name);
+    QStringList captions;
+    if (TMainHost* main = MainHost())
+        for (TfmChildAbstract* d : main->Documents())
+            if (d && d != this)
+                captions << d->Caption();
+    SetCaption(UniqueCaption(name, captions));
+}
+
+void TfmChildAbstract::Cut()
+{
+    Copy();
+    Erase();
+}
+
+} // namespace glint

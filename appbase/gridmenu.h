@@ -1,0 +1,49 @@
+#pragma once
+// The image-grid drop-down picker (pen shapes, brush and spray sizes): the images of a list as a
+// grid of image buttons; made at start-up and kept for the whole run.
+#include "appbase/model/glyphlist.h"
+#include "appbase/linewidthmenu.h"
+
+#include <vector>
+
+namespace Ui {
+class fmGridMenu;
+}
+
+namespace glint {
+
+class TfmGridMenu : public TDropDownPicker {
+    Q_OBJECT
+public:
+    explicit TfmGridMenu(QWidget* parent = nullptr);
+    ~TfmGridMenu() override;
+    std::unique_ptr<Ui::fmGridMenu> ui;
+    TGlyphList il;
+    int ItemIndex = -1;
+    int Columns = 0; // as asked
+    int Cols = 1, Rows = 1;
+    std::vector<TImageButton*> Buttons;
+    std::function<void(TfmGridMenu*)> Callback;
+
+    void BuildGrid(int index);
+    int PressedIndex() const;
+    void done(int result) override;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
+// Columns: the asked number when 1 or more, else the rounded square root of the count (at
+// least 1); rows: the fewest that hold the count (at least 1).
+void GridMenuLayout(int count, int asked, int& columns, int& rows);
+
+extern TfmGridMenu* fmGridMenu;
+
+// Made at start-up.
+void CreateGridMenu();
+// Modal for a menu item (answered by runner when given), else shown without blocking. Without
+// images the picker shows those already in its list.
+void ShowGridMenu(QObject* sender, int index, const TGlyphList* images, int columns,
+                  std::function<void(TfmGridMenu*)> callback, const TDialogRunner& runner = {});
+
+} // namespace glint

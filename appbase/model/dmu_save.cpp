@@ -1,0 +1,237 @@
+#include "appbase/model/dmu_save.h"
+
+#include "foundation/afilesys.h"
+#include "graphics/agrutil.h"
+#include "graphics/agrutil_masks.h"
+#include "iconformats/AdvancedIcon.h"
+#include "iconformats/GIFImage.h"
+#include "iconformats/WBMPIMAGE.h"
+#include "iconformats/aniimage.h"
+#include "iconformats/aniproject.h"
+#include "iconformats/fileformats.h"
+#include "iconformats/iconproject.h"
+#include "iconformats/macwinicon.h"
+#include "iconformats/picturewriters.h"
+#include "iconformats/pngimage.h"
+#include "iconformats/tgaimageen.h"
+#include "platform/Exception.h"
+#include "platform/TBitmap.h"
+#include "platform/JpegImage.h"
+#include "platform/TCanvas.h"
+#include "appbase/model/Settings.h"
+#include "appbase/model/sinter.h"
+
+#include <QFileInfo>
+
+#include <cstring>
+
+namespace glint {
+
+THotSpotQuestion AskHotSpotQuestion;
+TSaveNotice SaveNotice;
+
+namespace {
+
+constexpr int kMsgUnknownFileFormat = 12;
+
+// The work icon of a save: a copy of the icon, or an icon lending the caller's image, which is
+// taken back before the work icon goes so that the caller's image is never freed here.
+class TWorkIcon {
+public:
+    TWorkIcon(const TAdvancedIcon* icon, const TSubIcon* image, bool cursor)
+    {
+        work_ = cursor ? std::unique_ptr<TAdvancedIcon>(std::make_unique<TAdvancedCursor>())
+                       : std::make_unique<TAdvancedIcon>();
+        if (icon) {
+            work_->Assign(icon);
+        } else if (image) {
+            work_->Images().Add(std::unique_ptr<TSubIcon>(const_cast<TSubIcon*>(image)));
+            lent_ = image;
+        }
+    }
+    ~TWorkIcon()
+    {
+        TSubIconList& images = work_->Images();
+        for (int i = 0; lent_ && i < images.Count(); ++i)
+            if (images.Get(i) == lent_) {
+                (void)images.DeleteAt(i, false).release();
+                break;
+            }
+    }
+    TAdvancedIcon& operator*() const { return *work_; }
+    TAdvancedIcon* operator->() const { return work_.get(); }
+
+private:
+    std::unique_ptr<TAdvancedIcon> work_;
+    const TSubIcon* lent_ = nullptr;
+};
+
+const TSubIcon& ChosenImage(const TAdvancedIcon* icon, const TSubIcon* image)
+{
+    if (image)
+        return *image;
+    if (!icon || icon->Images().Count() == 0)
+        throw Exception(QStringLiteral("No images in icon"));
+    return *icon->Images().Get(0);
+}
+
+TColor BackgroundOf(const TSubIcon& image)
+{
+    return Settings.Colors.BackOfDepth(image.GetBitsPerPixel());
+}
+
+void FlattenTo24(const TSubIcon& image, TBitmap& target, TColor background)
+{
+    image.RenderFlat(target, background);
+    target.SetPixelFormat(pf24bit);
+}
+
+[[noreturn]] void RefuseExt(const QString& fileName)
+{
+    throw Exception(MsgText(kMsgUnknownFileFormat) + QStringLiteral(": ") + fileName);
+}
+
+// The formats icons and cursors share; false when no format writes the extension.
+bool SaveCommon(const QString& ext, const TAdvancedIcon& work, const TSubIcon& image, const QString& fileName)
+{
+    const TFileFormat* format = FileFormatWriting(ext);
+    if (!format)
+        return false;
+    format->WriteImage(work, image, BackgroundOf(image), fileName);
+    if (format->LeftOut && SaveNotice) {
+        const QStringList lines = format->LeftOut(work);
+        if (!lines.isEmpty())
+            SaveNotice(QStringLiteral("These images were left out of %1:\n").arg(QFileInfo(fileName).fileName()) +
+                       lines.join(QLatin1Char('\n')));
+    }
+    return true;
+}
+
+// Formats writing the whole document by its kind; nothing written and the name cleared when a
+// hot-spot question was cancelled.
+void SaveDocument(const TAdvancedIcon& work, const TDocumentSave& save, QString& fileName)
+{
+    const TFileFormat* format = FileFormatSavingDocument(save.Ext);
+    if (!format)
+        RefuseExt(fileName);
+    if (!format->WriteDocument(work, save, fileName))
+        fileName.clear();
+}
+
+} // namespace
+
+QString FilterEntryExt(const QString& mask)
+{
+    const int star = int(mask.indexOf(QLatin1String("*.")));
+    QString ext = star < 0 ? QString() : mask.mid(star + 2);
+    const int end = int(ext.indexOf(QLatin1Char(';')));
+    if (end >= 0)
+        ext.truncate(end);
+    return ext.toLower();
+}
+
+QString SaveTargetName(const QString& fileName, const QString& ext)
+{
+    return EnsureExt(fileName, ext.toLower());
+}
+
+void SaveIconAsFormat(const TAdvancedIcon* icon, const TSubIcon* image, const QString& ext,
+                      const QString& resourceName, bool askHotSpot, QString& fileName)
+{
+    TWorkIcon work(icon, image, false);
+    const TSubIcon& chosen = ChosenImage(icon, image);
+    const QString e = ext.toLower();
+    fileName = SaveTargetName(fileName, e);
+    if (SaveCommon(e, *work, chosen, fileName))
+        return;
+    SaveDocument(*work, {.Ext = e, .AskHotSpot = askHotSpot, .ResourceName = resourceName,
+                         .AskHotSpotQuestion = AskHotSpotQuestion},
+                 fileName);
+}
+
+void SaveCursorAsFormat(const TAdvancedIcon* cursor, const TSubIcon* image, const QString& ext,
+                        const QString& resourceName, QString& fileName)
+{
+    TWorkIcon work(cursor, image, true);
+    const TSubIcon& chosen = ChosenImage(cursor, image);
+    const QString e = ext.toLower();
+    fileName = SaveTargetName(fileName, e);
+    if (SaveCommon(e, *work, chosen, fileName))
+        return;
+    // Cursors ask for the hot spot of an X bitmap always.
+    SaveDocument(*work, {.Ext = e, .Cursor = true, .AskHotSpot = true, .ResourceName = resourceName,
+                         .AskHotSpotQuestion = AskHotSpotQuestion},
+                 fileName);
+}
+
+namespace {
+
+// The frames side by side: raw 32-bit copies keeping alpha when the first frame is 32-bit and
+// the strip is no BMP, else every frame flattened onto the background.
+void BuildStrip(const TAdvancedIcon& frames, bool keepAlpha, TBitmap& strip)
+{
+    const int count = frames.Images().Count();
+    const TSubIcon& first = *frames.Images().Get(0);
+    const int width = first.GetWidth(), height = first.GetHeight();
+    const TColor background = BackgroundOf(first);
+    strip.Clear();
+    strip.SetPixelFormat(keepAlpha ? pf32bit : pf24bit);
+    strip.SetSize(width * count, height);
+    if (keepAlpha)
+        std::memset(strip.Bits(), 0, strip.BitsSize());
+    else {
+        strip.Canvas().Brush.Style = bsSolid;
+        strip.Canvas().Brush.Color = background;
+        strip.Canvas().FillRect(TRect{0, 0, strip.Width(), height});
+    }
+    for (int k = 0; k < count; ++k) {
+        const TSubIcon& image = *frames.Images().Get(k);
+        const int x = k * image.GetWidth();
+        TBitmap rendering;
+        if (keepAlpha)
+            image.Render(nullptr, &rendering, 0, nullptr);
+        if (!keepAlpha || rendering.PixelFormat() != pf32bit) {
+            FlattenTo24(image, rendering, background);
+            if (keepAlpha)
+                rendering.SetPixelFormat(pf32bit);
+        }
+        const int bytes = StorageBits(strip.PixelFormat()) / 8;
+        const int w = std::min(rendering.Width(), strip.Width() - x);
+        const int h = std::min(rendering.Height(), height);
+        for (int y = 0; y < h && w > 0; ++y)
+            std::memcpy(strip.ScanLine(y) + size_t(x) * bytes, rendering.ScanLine(y), size_t(w) * bytes);
+    }
+}
+
+} // namespace
+
+void SaveAnimationAsFormat(const TAniProject& project, const QString& ext, QString& fileName)
+{
+    const QString e = ext.toLower();
+    fileName = SaveTargetName(fileName, e);
+    if (e == u"ani") {
+        project.SaveToAniFile(fileName);
+    } else if (e == u"gif") {
+        TGIFImage gif;
+        BuildAniPreviewGif(project, gif, ColorNone);
+        gif.SaveToFile(fileName);
+    } else if (e == u"bmp" || e == u"png" || e == u"tga") {
+        const TAdvancedIcon& frames = project.Icon();
+        if (frames.Images().Count() == 0)
+            throw Exception(QStringLiteral("No images in icon"));
+        const bool keepAlpha = frames.Images().Get(0)->GetBitsPerPixel() == 32 && e != u"bmp";
+        TBitmap strip;
+        BuildStrip(frames, keepAlpha, strip);
+        if (e == u"bmp")
+            strip.SaveToFile(fileName);
+        else if (e == u"png")
+            SavePngFile(strip, fileName);
+        else
+            SaveBitmapAsTga(strip, fileName);
+    } else if (e != u"icpr") {
+        RefuseExt(fileName);
+    }
+}
+
+
+} // namespace glint

@@ -1,0 +1,181 @@
+#include "appbase/model/glyphlist.h"
+
+#include "iconformats/AdvancedIcon.h"
+#include "iconformats/aconv.h"
+#include "iconformats/subIcon.h"
+#include "platform/TBitmap.h"
+#include "platform/TBitmapQt.h"
+
+#include <QFile>
+#include <QPainter>
+
+namespace glint {
+
+namespace {
+
+QRgb ToRgb(TColor color)
+{
+    const TColor c = ColorToRGB(color);
+    return qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
+
+// Strips larger than this are no glyph strips.
+constexpr qint64 kMaxStripFile = 32 * 1024 * 1024;
+
+QImage ReadStrip(const QString& fileName)
+{
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly) || f.size() > kMaxStripFile)
+        return {};
+    QImage image;
+    if (!image.loadFromData(f.readAll()) || image.height() == 0)
+        return {};
+    return image;
+}
+
+// Composes a strip with alpha onto the background; fully transparent pixels become the key.
+QImage Compose(const QImage& strip, TColor background)
+{
+    const QImage src = strip.convertToFormat(QImage::Format_ARGB32);
+    QImage out(src.size(), QImage::Format_ARGB32);
+    const QRgb back = ToRgb(background);
+    for (int y = 0; y < src.height(); ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(src.constScanLine(y));
+        auto* o = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < src.width(); ++x) {
+            const int a = qAlpha(in[x]);
+            if (a == 0) {
+                o[x] = kStripKey;
+                continue;
+            }
+            auto mix = [a](int f, int b) { return (f * a + b * (255 - a) + 127) / 255; };
+            o[x] = qRgb(mix(qRed(in[x]), qRed(back)), mix(qGreen(in[x]), qGreen(back)),
+                        mix(qBlue(in[x]), qBlue(back)));
+        }
+    }
+    return out;
+}
+
+// The strip recoloured by brightness from black through color to white, alpha kept.
+QImage TintedGlyphs(const QImage& strip, TColor color)
+{
+    TBitmap bitmap;
+    QImageToBitmap(strip.convertToFormat(QImage::Format_ARGB32), bitmap);
+    bitmap.SetPixelFormat(pf32bit);
+    ColorizeBitmap(bitmap, color);
+    return BitmapToQImage(bitmap).convertToFormat(QImage::Format_ARGB32);
+}
+
+} // namespace
+
+void TGlyphList::AddMaskedStrip(const QImage& strip)
+{
+    if (strip.isNull() || strip.height() == 0)
+        return;
+    const QImage src = strip.convertToFormat(QImage::Format_ARGB32);
+    if (Width <= 0)
+        Width = src.height(); // square cells as tall as the strip
+    if (Height <= 0)
+        Height = src.height();
+    for (int x = 0; x + Width <= src.width(); x += Width) {
+        QImage cell = src.copy(x, 0, Width, Height);
+        for (int y = 0; y < cell.height(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(cell.scanLine(y));
+            for (int i = 0; i < cell.width(); ++i)
+                if ((row[i] | 0xFF000000u) == kStripKey)
+                    row[i] = 0;
+        }
+        Cells << cell;
+    }
+}
+
+QImage MakeGrayGlyphs(const QImage& strip)
+{
+    QImage out = strip.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < out.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < out.width(); ++x) {
+            const QRgb c = row[x];
+            if ((c | 0xFF000000u) == kStripKey)
+                continue;
+            const int grey = 28 + (qBlue(c) + qGreen(c) + qRed(c)) / 12;
+            row[x] = qRgba(grey, grey, grey, qAlpha(c));
+        }
+    }
+    return out;
+}
+
+QImage TGlyphList::DisabledLook(const QImage& cell)
+{
+    return MakeGrayGlyphs(cell);
+}
+
+QImage ReadGlyphStrip(const QString& fileName)
+{
+    return QFile::exists(fileName) ? ReadStrip(fileName) : QImage();
+}
+
+bool LoadImageStrip(const QString& fileName, TGlyphList& list, TGlyphList* disabled, TColor background)
+{
+    return LoadImageStrip(ReadGlyphStrip(fileName), list, disabled, background);
+}
+
+bool LoadImageStrip(const QImage& strip, TGlyphList& list, TGlyphList* disabled, TColor background)
+{
+    if (!strip.isNull()) {
+        const bool withAlpha = strip.hasAlphaChannel();
+        list.AddMaskedStrip(withAlpha ? Compose(strip, background) : strip);
+        if (disabled) {
+            QImage grey = MakeGrayGlyphs(strip);
+            // On a coloured background the grey takes the tone of the button shadows.
+            const TColor back = ColorToRGB(background);
+            if (withAlpha && ((back & 0xFF) != (back >> 8 & 0xFF) || (back & 0xFF) != (back >> 16 & 0xFF)))
+                grey = TintedGlyphs(grey, clBtnShadow);
+            disabled->AddMaskedStrip(withAlpha ? Compose(grey, background) : grey);
+        }
+    }
+    return list.Count() > 0;
+}
+
+void LoadHotImageStrip(const QString& fileName, TGlyphList& list, TColor background,
+                       const QString& pictureFile)
+{
+    LoadHotImageStrip(ReadStrip(fileName), list, background, pictureFile);
+}
+
+void LoadHotImageStrip(const QImage& given, TGlyphList& list, TColor background, const QString& pictureFile)
+{
+    const QImage strip = given.convertToFormat(QImage::Format_ARGB32);
+    if (strip.isNull() || strip.height() == 0 || strip.width() < strip.height())
+        return;
+    const int side = strip.height();
+    QImage fill;
+    try {
+        TAdvancedIcon icon;
+        if (icon.LoadFromFile(pictureFile))
+            if (TSubIcon* image = icon.FindExactImage(side, side, 32)) {
+                TBitmap colour;
+                image->Render(nullptr, &colour, 0, nullptr);
+                fill = BitmapToQImage(colour).convertToFormat(QImage::Format_ARGB32);
+            }
+    } catch (const std::exception&) {
+        fill = QImage();
+    }
+    if (fill.isNull() || fill.size() != QSize(side, side))
+        return;
+    QImage hot = strip;
+    const int cells = strip.width() / side;
+    for (int k = 0; k < cells; ++k)
+        for (int y = 0; y < side; ++y) {
+            auto* row = reinterpret_cast<QRgb*>(hot.scanLine(y)) + k * side;
+            const auto* blue = reinterpret_cast<const QRgb*>(fill.constScanLine(y));
+            for (int x = 0; x < side; ++x) {
+                const int a = qAlpha(blue[x]) * qAlpha(row[x]) / 255;
+                row[x] = qRgba(qRed(blue[x]), qGreen(blue[x]), qBlue(blue[x]), a);
+            }
+        }
+    list.Width = list.Height = side;
+    list.AddMaskedStrip(Compose(hot, background));
+}
+
+} // namespace glint

@@ -1,0 +1,56 @@
+# Fails when a folder includes a header of a folder above it. Run as
+#   cmake -DSOURCE_DIR=<tree> -P check_layers.cmake
+# The window folders, bottom up: widgets, appbase, then dialogs, canvas, editors, libraries and
+# wincustom, and shell (the main window) on top of them all.
+cmake_minimum_required(VERSION 3.25)
+if(NOT SOURCE_DIR)
+  message(FATAL_ERROR "SOURCE_DIR not set")
+endif()
+
+# folder -> the folders it must not include
+set(_above_widgets appbase shell dialogs canvas editors libraries wincustom)
+set(_above_appbase shell dialogs canvas editors libraries wincustom)
+set(_above_dialogs shell)
+set(_above_canvas shell)
+set(_above_editors shell)
+set(_above_libraries shell)
+set(_above_wincustom shell)
+set(_above_shell canvas editors libraries wincustom)
+# The data module makes the shared file dialogs and wires the dialogs' hooks; these units of the
+# base layer still reach into dialogs/ for it.
+set(_known_appbase appbase/dmu.h appbase/dmu.cpp appbase/mainshared.cpp)
+
+set(_faults "")
+foreach(folder widgets appbase dialogs canvas editors libraries wincustom shell)
+  file(GLOB_RECURSE _files RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/${folder}/*.h ${SOURCE_DIR}/${folder}/*.cpp)
+  foreach(file ${_files})
+    file(STRINGS ${SOURCE_DIR}/${file} _includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<][A-Za-z_]+/")
+    foreach(line ${_includes})
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[\"<]([A-Za-z_]+)/.*$" "\\1" _target "${line}")
+      if(NOT _target IN_LIST _above_${folder})
+        continue()
+      endif()
+      if(folder STREQUAL "appbase" AND _target STREQUAL "dialogs" AND file IN_LIST _known_appbase)
+        continue()
+      endif()
+      string(STRIP "${line}" line)
+      list(APPEND _faults "${file}: ${line}")
+    endforeach()
+  endforeach()
+endforeach()
+
+# The forms are compiled into the windows of every folder: their custom controls come from below.
+file(GLOB _forms RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/forms/*.ui)
+foreach(file ${_forms})
+  file(STRINGS ${SOURCE_DIR}/${file} _headers REGEX "<header>shell/")
+  foreach(line ${_headers})
+    string(REGEX MATCH "<header>shell/[^<]*</header>" line "${line}")
+    list(APPEND _faults "${file}: ${line}")
+  endforeach()
+endforeach()
+
+if(_faults)
+  list(JOIN _faults "\n  " _text)
+  message(FATAL_ERROR "includes that point up the layers:\n  ${_text}")
+endif()
+message(STATUS "every window folder includes only the folders below it")
