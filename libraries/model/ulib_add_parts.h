@@ -8,9 +8,13 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace glint {
+
+struct TPreparedAdd;
+struct TPrepareRules;
 
 namespace addparts {
 
@@ -40,6 +44,12 @@ void AddPictureFile(TAdvancedIcon& icon, const QString& file, TFileKind kind);
 // height receive its size); true when the icon has images.
 bool AddGifFile(TAdvancedIcon& icon, const QString& file, bool allowLarge, int& width, int& height);
 void AddProjectFile(TAdvancedIcon& icon, const QString& file);
+// Detect, or what the prepared read found (raising what it raised); whole takes its bytes.
+TFileKind DetectOrTake(const QString& file, int& subKind, TMemoryStream& whole, TPreparedAdd* prepared);
+// Moves the prepared icon read into icon (raising what reading raised) and its key into key;
+// false when nothing was read ahead under those rules.
+bool TakePreparedIcon(TPreparedAdd* prepared, const TPrepareRules& rules, std::unique_ptr<TAdvancedIcon>& icon,
+                      std::optional<uint32_t>* key);
 
 } // namespace addparts
 
