@@ -18,6 +18,7 @@
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/IconLibrary.h"
 #include "libraries/model/ulib_add.h"
+#include "libraries/model/ulib_add_ahead.h"
 #include "libraries/model/ulib_model.h"
 #include "libraries/model/ulib_search_model.h"
 #include "platform/Endian.h"
@@ -583,7 +584,7 @@ void BM_FindInFolderAllThreadsVsOneThread(benchmark::State& state)
         return;
     const double iterations = double(state.iterations());
     state.counters["icons"] = n;
-    state.counters["threads"] = BatchThreads();
+    state.counters["threads"] = std::min(BatchThreads(), kAddReadAheadThreads);
     state.counters["all_wall_s"] = many.wall / iterations;
     state.counters["one_wall_s"] = single.wall / iterations;
     state.counters["all_cpu_s"] = many.cpu / iterations;

@@ -123,7 +123,8 @@ void TLibraryFiles::AddFilesList(const QStringList& files, QStringList& errors)
         int shown = window_.Items().Count();
         // The files are read ahead on the machine's cores; each is still added here, in order.
         const TPrepareRules rules{false, false, window_.CursorLibrary() != nullptr};
-        TOrderedWork<TPreparedAdd> ahead(int(files.size()), [&](int i) { return PrepareAdd(files.at(i), rules); });
+        TOrderedWork<TPreparedAdd> ahead(
+            int(files.size()), [&](int i) { return PrepareAdd(files.at(i), rules); }, kAddReadAheadThreads);
         for (int i = 0; i < files.size(); ++i) {
             const QString& file = files.at(i);
             window_.SetModified(true);

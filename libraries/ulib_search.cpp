@@ -328,7 +328,8 @@ void TfmLibBase::AddFiles(const QStringList& paths, QStringList& errors)
             if (QFileInfo(path).isFile() && !IsIgnoredFileType(path))
                 files << path;
         const TPrepareRules rules{false, false, CursorLibrary() != nullptr};
-        TOrderedWork<TPreparedAdd> ahead(int(files.size()), [&](int i) { return PrepareAdd(files.at(i), rules); });
+        TOrderedWork<TPreparedAdd> ahead(
+            int(files.size()), [&](int i) { return PrepareAdd(files.at(i), rules); }, kAddReadAheadThreads);
         int next = 0;
         for (const QString& path : paths) {
             const QFileInfo info(path);

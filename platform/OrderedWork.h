@@ -29,10 +29,14 @@ template <typename Result>
 class TOrderedWork {
 public:
     // prepare(i) must be safe to run on any thread at the same time as the caller's own work and
-    // other steps; an exception it raises is raised again by Take(i).
-    TOrderedWork(int count, std::function<Result(int)> prepare) : count_(count), prepare_(std::move(prepare))
+    // other steps; an exception it raises is raised again by Take(i). maxThreads (0: none) caps
+    // the workers where the caller's own part of each step bounds what more of them win.
+    TOrderedWork(int count, std::function<Result(int)> prepare, int maxThreads = 0)
+        : count_(count), prepare_(std::move(prepare))
     {
-        const int threads = count >= kMinThreadedBatch ? std::min(BatchThreads(), count) : 1;
+        int threads = count >= kMinThreadedBatch ? std::min(BatchThreads(), count) : 1;
+        if (maxThreads > 0)
+            threads = std::min(threads, maxThreads);
         if (threads <= 1)
             return;
         slots_.resize(size_t(count));

@@ -48,6 +48,10 @@ struct TPreparedAdd {
     uint32_t Key = 0;
 };
 
+// The workers reading ahead for adds: adding each file on the calling thread takes about as long
+// as reading it, so more readers win little, and each keeps memory of its own.
+constexpr int kAddReadAheadThreads = 4;
+
 // Reads as the add of the rules would; safe on any thread.
 TPreparedAdd PrepareAdd(const QString& file, const TPrepareRules& rules);
 

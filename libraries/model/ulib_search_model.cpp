@@ -54,7 +54,8 @@ bool VisitFolder(TScanHost& host, const QString& folder, const TSearchMasks& mas
         if (!IsIgnoredFileType(file))
             wanted << file;
     TOrderedWork<TPreparedAdd> ahead(int(wanted.size()),
-                                     [&](int i) { return PrepareAdd(wanted.at(i), {true, rules.ExcludeDups, false}); });
+                                     [&](int i) { return PrepareAdd(wanted.at(i), {true, rules.ExcludeDups, false}); },
+                                     kAddReadAheadThreads);
     int next = 0;
     for (const QString& file : files) {
         host.SetProgressFile(ExtractFileName(file));
