@@ -19,6 +19,7 @@
 #include "iconformats/subIcon.h"
 #include "libraries/model/ulib_export.h"
 #include "platform/Heap.h"
+#include "platform/OrderedWork.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -144,6 +145,47 @@ void BM_MixedIconsToPngOursVsIcotool(benchmark::State& state) {
     IconsToPng(state, mix.files, mix.images);
 }
 // Argument 0: glibc's default heap in our process; 1: the heap settled as the program settles it.
+// Our export of the icons like real ones on the machine's cores against the same export on one
+// thread (the program's heap both), as whole processes alternated; every file written compared
+// byte for byte first. Counters: wall and CPU seconds of each, and the ratios.
+void BM_MixedIconsToPngAllThreadsVsOneThread(benchmark::State& state) {
+    static const QTemporaryDir folder;
+    static const bench::TExportMix mix = bench::MakeExportMix(folder.path(), kIcons);
+    if (!mix.error.isEmpty()) return state.SkipWithError(qPrintable(mix.error));
+    const QString self = QCoreApplication::applicationFilePath();
+    const auto side = [&](int threads) {
+        return [&, threads](const QString& out, bench::TChildUsage& usage) {
+            return bench::RunChild(QStringList{self, "--threads", QString::number(threads), "--export", out} + mix.files,
+                                   usage);
+        };
+    };
+    const bench::TNamedSide all{side(0), "the export on all threads failed"};
+    const bench::TNamedSide one{side(1), "the export on one thread failed"};
+    const auto same = [&](const QString& a, const QString& b) -> QString {
+        const QStringList names = QDir(a).entryList(QDir::Files, QDir::Name);
+        if (names.size() != mix.images || names != QDir(b).entryList(QDir::Files, QDir::Name))
+            return QStringLiteral("%1 files against %2").arg(names.size()).arg(QDir(b).entryList(QDir::Files).size());
+        for (const QString& name : names) {
+            QFile x(a + u'/' + name), y(b + u'/' + name);
+            if (!x.open(QIODevice::ReadOnly) || !y.open(QIODevice::ReadOnly) || x.readAll() != y.readAll())
+                return name + QStringLiteral(" differs");
+        }
+        return {};
+    };
+    bench::TChildUsage many, single;
+    if (!bench::CompareThenTime(state, all, one, same, many, single))
+        return;
+    const double n = double(state.iterations());
+    state.counters["images"] = mix.images;
+    state.counters["threads"] = BatchThreads();
+    state.counters["all_wall_s"] = many.wall / n;
+    state.counters["one_wall_s"] = single.wall / n;
+    state.counters["all_cpu_s"] = many.cpu / n;
+    state.counters["one_cpu_s"] = single.cpu / n;
+    state.counters["wall all/one"] = single.wall > 0 ? many.wall / single.wall : 0;
+    state.counters["cpu all/one"] = single.cpu > 0 ? many.cpu / single.cpu : 0;
+}
+BENCHMARK(BM_MixedIconsToPngAllThreadsVsOneThread)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(glint::bench::Iters(5));
 BENCHMARK(BM_IconsToPngOursVsIcotool)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(glint::bench::Iters(5));
 BENCHMARK(BM_MixedIconsToPngOursVsIcotool)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(glint::bench::Iters(5));
 
@@ -151,6 +193,13 @@ BENCHMARK(BM_MixedIconsToPngOursVsIcotool)->Arg(0)->Arg(1)->Unit(benchmark::kMil
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    // --threads N first: the batch threads of a child export (0: the machine's).
+    if (argc >= 3 && std::strcmp(argv[1], "--threads") == 0) {
+        SetBatchThreads(std::atoi(argv[2]));
+        argv[2] = argv[0];
+        argv += 2;
+        argc -= 2;
+    }
     const bool settled = argc >= 3 && std::strcmp(argv[1], "--export") == 0;
     if (settled || (argc >= 3 && std::strcmp(argv[1], "--export-default-heap") == 0)) {
         // As the program's main settles it; or glibc's default heap, as a library user gets it.

@@ -18,10 +18,12 @@
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/IconLibrary.h"
 #include "libraries/model/ulib_add.h"
+#include "libraries/model/ulib_add_ahead.h"
 #include "libraries/model/ulib_model.h"
 #include "libraries/model/ulib_search_model.h"
 #include "platform/Endian.h"
 #include "platform/Heap.h"
+#include "platform/OrderedWork.h"
 #include "platform/Streams.h"
 #include "platform/TBitmap.h"
 #include "appbase/model/Settings.h"
@@ -39,6 +41,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -550,11 +553,65 @@ BENCHMARK(BM_FindInFolderVsDirectoryReader)
     })
     ->Unit(benchmark::kMillisecond)
     ->Iterations(glint::bench::Iters(3));
+// Find in Folder's scan on the machine's cores against the same scan on one thread: the same
+// program on the same n icons like real ones, as whole processes alternated, their image lists
+// (with item names) compared first. Counters: wall and CPU seconds of each, and the ratios.
+void BM_FindInFolderAllThreadsVsOneThread(benchmark::State& state)
+{
+    const int n = int(state.range(0));
+    const bool dups = state.range(1) != 0;
+    if (!InputError(kRealMix).isEmpty())
+        return state.SkipWithError(qPrintable(InputError(kRealMix)));
+    const QString root = IconFolder(n, kRealMix);
+    const QString self = QCoreApplication::applicationFilePath();
+    const auto side = [&](int threads) {
+        return [&, threads](const QString& folder, bench::TChildUsage& usage) {
+            return bench::RunChild({self, "--threads", QString::number(threads), "--scan-ours", root, folder,
+                                    dups ? "dups" : "all"},
+                                   usage);
+        };
+    };
+    const bench::TNamedSide all{side(0), "the scan on all threads failed"};
+    const bench::TNamedSide one{side(1), "the scan on one thread failed"};
+    const auto same = [&](const QString& a, const QString& b) -> QString {
+        const QByteArray x = FileBytes(a + "/images"), y = FileBytes(b + "/images");
+        if (x.isEmpty())
+            return QStringLiteral("no images");
+        return x == y ? QString() : QStringLiteral("the image lists differ");
+    };
+    bench::TChildUsage many, single;
+    if (!bench::CompareThenTime(state, all, one, same, many, single))
+        return;
+    const double iterations = double(state.iterations());
+    state.counters["icons"] = n;
+    state.counters["threads"] = std::min(BatchThreads(), kAddReadAheadThreads);
+    state.counters["all_wall_s"] = many.wall / iterations;
+    state.counters["one_wall_s"] = single.wall / iterations;
+    state.counters["all_cpu_s"] = many.cpu / iterations;
+    state.counters["one_cpu_s"] = single.cpu / iterations;
+    state.counters["wall all/one"] = single.wall > 0 ? many.wall / single.wall : 0;
+    state.counters["cpu all/one"] = single.cpu > 0 ? many.cpu / single.cpu : 0;
+}
+BENCHMARK(BM_FindInFolderAllThreadsVsOneThread)
+    ->Apply([](benchmark::internal::Benchmark* b) {
+        for (int dups : {0, 1})
+            b->Args({glint::bench::Scale(1000, 12), dups});
+    })
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(glint::bench::Iters(3));
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    // --threads N first: the batch threads of a child scan (0: the machine's).
+    if (argc >= 3 && std::strcmp(argv[1], "--threads") == 0) {
+        SetBatchThreads(std::atoi(argv[2]));
+        argv[2] = argv[0];
+        argv += 2;
+        argc -= 2;
+    }
     if (argc == 5 && std::strcmp(argv[1], "--scan-ours") == 0)
         return OurScanChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), std::strcmp(argv[4], "dups") == 0);
     if (argc == 5 && std::strcmp(argv[1], "--scan-peer") == 0)

@@ -112,11 +112,12 @@ void SaveBitmapAsPng(const TBitmap& bitmap, const QString& fileName) {
 }
 
 void SaveSubIconAsPng(const TSubIcon& image, const QString& fileName, int depth) {
+    SaveBytesToFile(fileName, SubIconPngBytes(image, depth));
+}
+
+QByteArray SubIconPngBytes(const TSubIcon& image, int depth) {
     const QByteArray* stored = image.StoredPng();
-    if (stored && (depth == 0 || TSubIcon::PngDepth(*stored) == depth)) {
-        SaveBytesToFile(fileName, *stored);
-        return;
-    }
+    if (stored && (depth == 0 || TSubIcon::PngDepth(*stored) == depth)) return *stored;
     TPNGImage png;
     image.AssignToPNG(png);
     // Filters as libpng chooses them: none for palette images and samples under 8 bits, else
@@ -124,7 +125,9 @@ void SaveSubIconAsPng(const TSubIcon& image, const QString& fileName, int depth)
     if (const TChunkIHDR* h = png.Header())
         png.Filters = h->ColorType == COLOR_PALETTE || h->BitDepth < 8 ? TFilters(pfNone)
                                                                        : TFilters(pfNone | pfSub | pfUp | pfAverage | pfPaeth);
-    png.SaveToFile(fileName);
+    TMemoryStream bytes;
+    png.SaveToStream(bytes);
+    return bytes.TakeBytes();
 }
 
 void SaveIconAsPsd(const TAdvancedIcon& icon, const QString& fileName) {

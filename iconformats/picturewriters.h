@@ -35,6 +35,8 @@ void SaveBitmapAsPng(const TBitmap& bitmap, const QString& fileName);
 // The image as a PNG file: an untouched image's PNG bytes as read (TSubIcon::StoredPng) when
 // their depth is the one asked for (0: any), else the image's picture (TSubIcon::AssignToPNG).
 void SaveSubIconAsPng(const TSubIcon& image, const QString& fileName, int depth = 0);
+// The bytes SaveSubIconAsPng writes; safe on any thread for an image no other thread uses.
+QByteArray SubIconPngBytes(const TSubIcon& image, int depth = 0);
 // The best image for 255 x 255 over white as the composite, every image a layer at 0, 0.
 void SaveIconAsPsd(const TAdvancedIcon& icon, const QString& fileName);
 // index -1 takes the best image for 255 x 255; the picture is named after the file.

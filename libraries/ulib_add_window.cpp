@@ -8,6 +8,8 @@
 #include "iconformats/IconLibrary.h"
 #include "widgets/aerrList.h"
 #include "libraries/model/ulib_add.h"
+#include "libraries/model/ulib_add_ahead.h"
+#include "platform/OrderedWork.h"
 #include "libraries/ulib_save.h"
 #include "libraries/model/ulib_save_model.h"
 #include "libraries/ulocalgrid.h"
@@ -21,6 +23,8 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
+
+#include <optional>
 
 namespace glint {
 
@@ -117,11 +121,24 @@ void TLibraryFiles::AddFilesList(const QStringList& files, QStringList& errors)
     {
         TfmLibBase::TLongOperation operation(window_, true);
         int shown = window_.Items().Count();
-        for (const QString& file : files) {
+        // The files are read ahead on the machine's cores; each is still added here, in order.
+        const TPrepareRules rules{false, false, window_.CursorLibrary() != nullptr};
+        TOrderedWork<TPreparedAdd> ahead(
+            int(files.size()), [&](int i) { return PrepareAdd(files.at(i), rules); }, kAddReadAheadThreads);
+        for (int i = 0; i < files.size(); ++i) {
+            const QString& file = files.at(i);
             window_.SetModified(true);
             window_.ShowStatus(0, file);
             QCoreApplication::processEvents();
-            AddFile(file, &errors, 0, false);
+            {
+                std::optional<TPreparedAdd> prepared;
+                std::optional<TUsePreparedAdd> use;
+                if (ahead.Threaded()) {
+                    prepared.emplace(ahead.Take(i));
+                    use.emplace(*prepared);
+                }
+                AddFile(file, &errors, 0, false);
+            }
             if (window_.StopRequested)
                 break;
             window_.Grid().ShowAddedItems(shown);

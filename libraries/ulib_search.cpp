@@ -15,12 +15,14 @@
 #include "iconformats/agrfile.h"
 #include "libraries/model/aextract.h"
 #include "libraries/model/ulib_add.h"
+#include "libraries/model/ulib_add_ahead.h"
 #include "libraries/model/ulib_delete_model.h"
 #include "libraries/ulib_search_dialogs.h"
 #include "libraries/model/ulib_search_model.h"
 #include "libraries/ulocalgrid.h"
 #include "libraries/uprogress.h"
 #include "platform/Exception.h"
+#include "platform/OrderedWork.h"
 #include "platform/Registry.h"
 #include "platform/TBitmap.h"
 #include "appbase/AppException.h"
@@ -319,12 +321,28 @@ void TfmLibBase::AddFiles(const QStringList& paths, QStringList& errors)
     KeepNewImageSizeAnswer = false;
     {
         TLongOperation operation(*this, true);
+        // The files (not the folders) are read ahead on the machine's cores; each is still added
+        // here, in order.
+        QStringList files;
+        for (const QString& path : paths)
+            if (QFileInfo(path).isFile() && !IsIgnoredFileType(path))
+                files << path;
+        const TPrepareRules rules{false, false, CursorLibrary() != nullptr};
+        TOrderedWork<TPreparedAdd> ahead(
+            int(files.size()), [&](int i) { return PrepareAdd(files.at(i), rules); }, kAddReadAheadThreads);
+        int next = 0;
         for (const QString& path : paths) {
             const QFileInfo info(path);
             if (info.isDir()) {
                 search_->ScanFolderTree(path, search_->SearchMasks(), true, &errors);
             } else if (info.isFile() && !IsIgnoredFileType(path)) {
                 ShowStatus(0, path);
+                std::optional<TPreparedAdd> prepared;
+                std::optional<TUsePreparedAdd> use;
+                if (ahead.Threaded() && next < files.size() && files.at(next) == path) {
+                    prepared.emplace(ahead.Take(next++));
+                    use.emplace(*prepared);
+                }
                 files_->AddFile(path, &errors, 0, false);
             }
             QCoreApplication::processEvents();

@@ -17,6 +17,7 @@
 #include "iconformats/icontransparency.h"
 #include "iconformats/imagebridge.h"
 #include "libraries/model/aextract.h"
+#include "libraries/model/ulib_add_ahead.h"
 #include "libraries/model/ulib_model.h"
 #include "platform/Exception.h"
 #include "platform/TBitmap.h"
@@ -454,7 +455,9 @@ void TLibraryAdder::AddFileToLibrary(const QString& file, const QString& display
         allFiles = false;
     int sub = 0;
     TMemoryStream whole;
-    const TFileKind kind = Detect(file, sub, &whole);
+    // A scan may have read the file ahead on another thread.
+    TPreparedAdd* prepared = depth == 0 ? TUsePreparedAdd::Take(file) : nullptr;
+    const TFileKind kind = DetectOrTake(file, sub, whole, prepared);
     const bool cursorLib = cursorLib_ != nullptr;
     bool quiet = silent;
     try {
@@ -470,7 +473,8 @@ void TLibraryAdder::AddFileToLibrary(const QString& file, const QString& display
         const TFileFormat* format = FileFormatOfKind(kind);
         const unsigned take = format ? format->LibraryTake : 0u;
         if (take & ltIconFile && !cursorLib) {
-            ReadIconFile(*icon, file, sub, false, &whole);
+            if (!TakePreparedIcon(prepared, {true, false, false}, icon, nullptr))
+                ReadIconFile(*icon, file, sub, false, &whole);
             AddIcon(std::move(icon), BaseName(file));
         } else if (take & ltPicture && !cursorLib) {
             AddPictureFile(*icon, file, kind);
@@ -601,12 +605,13 @@ void TLibraryAdder::AddItemWithoutDuplicates(const QString& file, const QString&
     const bool cursorLib = cursorLib_ != nullptr;
     int sub = 0;
     TMemoryStream whole;
-    const TFileKind kind = Detect(file, sub, &whole);
+    TPreparedAdd* prepared = depth == 0 ? TUsePreparedAdd::Take(file) : nullptr;
+    const TFileKind kind = DetectOrTake(file, sub, whole, prepared);
     // A single new icon: kept unless it duplicates an item, with index 0 in its source.
-    const auto addTested = [&](std::unique_ptr<TAdvancedIcon> icon) {
+    const auto addTested = [&](std::unique_ptr<TAdvancedIcon> icon, std::optional<uint32_t> known = std::nullopt) {
         if (!icon || icon->Images().Count() == 0)
             return;
-        const uint32_t key = SafeHash(bitmapA, bitmapB, *icon);
+        const uint32_t key = known ? *known : SafeHash(bitmapA, bitmapB, *icon);
         if (Settings.Search.ExcludeDups && IsDuplicate(*icon, key, hashes))
             return;
         Items().AddIcon(BaseName(file), std::move(icon));
@@ -624,8 +629,14 @@ void TLibraryAdder::AddItemWithoutDuplicates(const QString& file, const QString&
         if (cursorLib && take & (ltPicture | ltSizedPicture))
             return;
         if (take & ltIconFile) {
-            ReadIconFile(*icon, file, sub, cursorLib, &whole);
-            addTested(std::move(icon));
+            // A cursor library reads cursor files as cursors, which the read ahead does not.
+            std::optional<uint32_t> key;
+            if (!(cursorLib && sub == 2) && TakePreparedIcon(prepared, {true, true, false}, icon, &key)) {
+                addTested(std::move(icon), key);
+            } else {
+                ReadIconFile(*icon, file, sub, cursorLib, &whole);
+                addTested(std::move(icon));
+            }
         } else if (format->ReadItems) {
             if (cursorLib) {
                 TCursorLibrary temporary;

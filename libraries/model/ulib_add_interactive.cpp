@@ -2,6 +2,7 @@
 // size question.
 #include "libraries/model/ulib_add.h"
 #include "libraries/model/ulib_add_parts.h"
+#include "libraries/model/ulib_add_ahead.h"
 
 #include "editors/model/uIcon_import.h"
 #include "iconformats/AdvancedIcon.h"
@@ -54,7 +55,10 @@ void TLibraryAdder::AddFile(const QString& file, QStringList* errors, int depth,
     if (cursorLib)
         allFiles = false;
     int sub = 0;
-    const TFileKind kind = Detect(file, sub);
+    // A batch of adds may have read the file ahead on another thread.
+    TPreparedAdd* prepared = depth == 0 ? TUsePreparedAdd::Take(file) : nullptr;
+    TMemoryStream unused;
+    const TFileKind kind = prepared ? DetectOrTake(file, sub, unused, prepared) : Detect(file, sub);
     // Collections and archive entries record their own sources.
     bool recordsOwnSources = false;
     struct TRecord {
@@ -78,7 +82,8 @@ void TLibraryAdder::AddFile(const QString& file, QStringList* errors, int depth,
         const TFileFormat* format = FileFormatOfKind(kind);
         const unsigned take = format ? format->LibraryTake : 0u;
         if (take & ltIconFile) {
-            ReadIconFile(*icon, file, sub, cursorLib);
+            if (!TakePreparedIcon(prepared, {false, false, cursorLib}, icon, nullptr))
+                ReadIconFile(*icon, file, sub, cursorLib);
             iconRead = true;
         } else if (format && format->ReadItems && !(cursorLib && take & ltCursorsByImport)) {
             format->ReadItems(file, iconLib_, cursorLib_, true);

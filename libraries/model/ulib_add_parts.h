@@ -8,12 +8,15 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace glint {
 
 struct TFileFormat;
 struct TLibrarySources;
+struct TPreparedAdd;
+struct TPrepareRules;
 
 namespace addparts {
 
@@ -46,6 +49,12 @@ bool AddSizedPictureFile(const TFileFormat& format, TAdvancedIcon& icon, const Q
 // A collection found among an archive's entries takes its items with their sources; false for
 // entries of other formats.
 bool ImportEntryItems(const QString& entry, TIconList& items, TLibrarySources& sources);
+// Detect, or what the prepared read found (raising what it raised); whole takes its bytes.
+TFileKind DetectOrTake(const QString& file, int& subKind, TMemoryStream& whole, TPreparedAdd* prepared);
+// Moves the prepared icon read into icon (raising what reading raised) and its key into key;
+// false when nothing was read ahead under those rules.
+bool TakePreparedIcon(TPreparedAdd* prepared, const TPrepareRules& rules, std::unique_ptr<TAdvancedIcon>& icon,
+                      std::optional<uint32_t>* key);
 
 } // namespace addparts
 

@@ -17,6 +17,7 @@
 #include "iconformats/tiffimageen.h"
 #include "platform/ColorMatch.h"
 #include "platform/Exception.h"
+#include "platform/OrderedWork.h"
 #include "platform/Streams.h"
 #include "platform/TBitmap.h"
 #include "appbase/model/Settings.h"
@@ -110,6 +111,9 @@ private:
         }
     }
     void ApplyFilter();
+    // PNG files of many items: the images encoded ahead on the machine's cores, every file still
+    // named, checked, written and reported here in order. False when the run is not of that kind.
+    bool RunEncodedAhead(const TIconList& items);
     void WriteItem(const QString& name);
     void WriteImage(int index, const QString& path);
 
@@ -223,8 +227,93 @@ void TItemExporter::WriteImage(int index, const QString& path)
     Noted(path);
 }
 
+// One item's images as PNG files would hold them, encoded ahead; an image whose encoding failed
+// keeps what it raised.
+struct TEncodedItem {
+    struct TImage {
+        TExportNamer::Image Info;
+        QByteArray Bytes;
+        std::exception_ptr Error;
+    };
+    std::vector<TImage> Images;
+};
+
+bool TItemExporter::RunEncodedAhead(const TIconList& items)
+{
+    // The filter by resolution converts images with the settings' rules: on this thread only.
+    if (s_.Format != u"png" || s_.FilterMode == 2 || BatchThreads() <= 1)
+        return false;
+    // The copies are made here: reading a library item may settle what it holds.
+    std::vector<int> order;
+    std::vector<std::unique_ptr<TAdvancedIcon>> copies;
+    try {
+        for (int k = 0; k < items.Count(); ++k)
+            if (items.GetIcon(k)->Selected) {
+                order.push_back(k);
+                copies.push_back(std::make_unique<TAdvancedIcon>());
+                copies.back()->Assign(items.GetIcon(k));
+            }
+    } catch (const std::exception&) {
+        return false; // the run on one thread meets the failure where it belongs
+    }
+    const bool firstOnly = s_.FilterMode == 1;
+    TOrderedWork<TEncodedItem> ahead(int(order.size()), [&](int j) {
+        std::unique_ptr<TAdvancedIcon> icon = std::move(copies[size_t(j)]);
+        TSubIconList& images = icon->Images();
+        if (firstOnly)
+            for (int i = images.Count() - 1; i >= 1; --i)
+                images.Delete(i);
+        TEncodedItem out;
+        for (int i = 0; i < images.Count(); ++i) {
+            TEncodedItem::TImage e;
+            const TSubIcon& image = *images[i];
+            e.Info = {image.GetWidth(), image.GetHeight(), image.GetBitsPerPixel(),
+                      images.CountOfSize(image.GetWidth(), image.GetHeight()) > 1};
+            try {
+                e.Bytes = SubIconPngBytes(image);
+            } catch (...) {
+                e.Error = std::current_exception();
+            }
+            out.Images.push_back(std::move(e));
+        }
+        return out;
+    });
+    if (!ahead.Threaded())
+        return false;
+    try {
+        for (int j = 0; j < int(order.size()); ++j) {
+            const TEncodedItem item = ahead.Take(j);
+            // An item without images is passed over before the filter, as on one thread.
+            if (items.GetIcon(order[size_t(j)])->Images().Count() == 0)
+                continue;
+            ++run_.Processed;
+            const QString& name = items.Name(order[size_t(j)]);
+            const bool resolution = s_.UseResolution && (item.Images.size() >= 2 || s_.ApplyToOneImage);
+            for (const TEncodedItem::TImage& image : item.Images) {
+                Guarded([&] {
+                    const QString path = names_.Next(s_.Folder, name, s_.Format, resolution, s_.AppendDepth, image.Info);
+                    CheckOverwrite(path, s_.Overwrite);
+                    if (image.Error)
+                        std::rethrow_exception(image.Error);
+                    SaveBytesToFile(path, image.Bytes);
+                    Noted(path);
+                });
+                if (Stopped())
+                    break;
+            }
+            if (Stopped())
+                break;
+        }
+    } catch (const std::exception& e) {
+        run_.Fatal = QString::fromUtf8(e.what());
+    }
+    return true;
+}
+
 TExportRun TItemExporter::Run(const TIconList& items)
 {
+    if (RunEncodedAhead(items))
+        return run_;
     try {
         for (int k = 0; k < items.Count(); ++k) {
             const TAdvancedIcon& item = *items.GetIcon(k);

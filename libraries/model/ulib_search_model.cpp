@@ -2,7 +2,9 @@
 
 #include "foundation/afilesys.h"
 #include "foundation/asys.h"
+#include "libraries/model/ulib_add_ahead.h"
 #include "platform/Exception.h"
+#include "platform/OrderedWork.h"
 #include "platform/Registry.h"
 #include "dialogs/model/icodlg_preview.h"
 
@@ -10,6 +12,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <optional>
 
 namespace glint {
 
@@ -45,6 +48,15 @@ bool VisitFolder(TScanHost& host, const QString& folder, const TSearchMasks& mas
         host.SetProgressCaption(QStringLiteral("Checking for duplicates..."));
         host.BuildDuplicateKeys();
     }
+    // The files are read ahead on the machine's cores; each is still added here, in order.
+    QStringList wanted;
+    for (const QString& file : files)
+        if (!IsIgnoredFileType(file))
+            wanted << file;
+    TOrderedWork<TPreparedAdd> ahead(int(wanted.size()),
+                                     [&](int i) { return PrepareAdd(wanted.at(i), {true, rules.ExcludeDups, false}); },
+                                     kAddReadAheadThreads);
+    int next = 0;
     for (const QString& file : files) {
         host.SetProgressFile(ExtractFileName(file));
         if (IsIgnoredFileType(file))
@@ -52,7 +64,13 @@ bool VisitFolder(TScanHost& host, const QString& folder, const TSearchMasks& mas
         host.SetStatus(0, file);
         host.ProcessMessages();
         bool added = true;
+        std::optional<TPreparedAdd> prepared;
+        std::optional<TUsePreparedAdd> use;
         try {
+            if (ahead.Threaded()) {
+                prepared.emplace(ahead.Take(next++));
+                use.emplace(*prepared);
+            }
             if (rules.ExcludeDups)
                 host.AddItemWithoutDuplicates(file, errors);
             else

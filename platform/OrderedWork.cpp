@@ -1,0 +1,28 @@
+#include "platform/OrderedWork.h"
+
+#include <atomic>
+
+namespace glint {
+
+namespace {
+
+std::atomic<int> setThreads{0};
+
+} // namespace
+
+int BatchThreads()
+{
+    const int set = setThreads.load(std::memory_order_relaxed);
+    if (set > 0)
+        return set;
+    // Read once: the library asks the system (a file read) on every call.
+    static const int cores = std::max(1, int(std::thread::hardware_concurrency()));
+    return cores;
+}
+
+void SetBatchThreads(int threads)
+{
+    setThreads.store(std::max(threads, 0), std::memory_order_relaxed);
+}
+
+} // namespace glint
