@@ -115,8 +115,8 @@ void TIconDocument::ClearModified()
     file_.Modified = false;
     if (history_)
         history_->ClearModified();
-    for (auto& [serial, kept] : kept_)
-        kept.MarkSaved();
+    for (auto& entry : kept_)
+        entry.second.MarkSaved();
 }
 
 const TUndoHistory* TIconDocument::KeptHistoryOf(const TSubIcon& image) const

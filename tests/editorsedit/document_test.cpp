@@ -147,7 +147,7 @@ struct TThreeImages {
         document->Observe(box);
         for (int i = 0; i < 3; ++i) {
             Show(i);
-            for (int step = 0; step < 4 + i - 3; ++step)
+            for (int step = 0; step <= i; ++step)
                 document->Edit(QStringLiteral("Pen"), [&] { box.Image()->ScanLine(0)[0] ^= 0xFF; });
         }
         document->ClearModified();
@@ -264,7 +264,6 @@ TEST(IconDocument, ModifiedIsEachHistorysSavePoint)
 
 struct TAnnounced {
     int Images = 0, FrameTimes = 0, Layers = 0, LayerView = 0, HotSpots = 0;
-    bool operator==(const TAnnounced&) const = default;
 };
 
 struct TAnnouncedChange {
