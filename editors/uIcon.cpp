@@ -119,6 +119,14 @@ TfmIconOrAni::TfmIconOrAni(std::unique_ptr<TIconDocument> document)
             main->RequestStatusRefresh();
         }
     });
+    // After an undo or redo the layer rows (the step may have added, moved or removed layers),
+    // the palette and the preview follow the image.
+    connect(document_.get(), &TIconDocument::StepRestored, this, [this] {
+        if (LayerView())
+            SelectImage(canvas_->Box().CurrentLayer());
+        palette_.RefreshAfterUndo();
+        panes_->RefreshPreview();
+    });
     connect(lbIcon_, &QListWidget::currentRowChanged, this, [this](int row) {
         if (LayerView())
             layers_.ShowLayer(row);
@@ -263,19 +271,11 @@ void TfmIconOrAni::SelectAll() { canvas_->Box().Selection().SelectAll(); }
 void TfmIconOrAni::Undo()
 {
     document_->Undo();
-    if (LayerView())
-        SelectImage(canvas_->Box().CurrentLayer()); // the step may have added, moved or removed layers
-    palette_.RefreshAfterUndo();
-    panes_->RefreshPreview();
 }
 
 void TfmIconOrAni::Redo()
 {
     document_->Redo();
-    if (LayerView())
-        SelectImage(canvas_->Box().CurrentLayer());
-    palette_.RefreshAfterUndo();
-    panes_->RefreshPreview();
 }
 
 bool TfmIconOrAni::CanUndo() { return document_->CanUndo() || canvas_->Box().Selection().FrameActive; }

@@ -71,12 +71,14 @@ void TIconDocument::Undo()
 {
     if (history_)
         history_->Undo();
+    Q_EMIT StepRestored();
 }
 
 void TIconDocument::Redo()
 {
     if (history_)
         history_->Redo();
+    Q_EMIT StepRestored();
 }
 
 bool TIconDocument::CanUndo() const

@@ -162,6 +162,9 @@ Q_SIGNALS:
     void LayersChanged();
     // The list switched between the images and the current image's layers.
     void LayerViewChanged();
+    // An undo or redo was asked for (whether or not a step was there): the current image may
+    // stand at another step, with other layers, size or palette.
+    void StepRestored();
 
 private:
     enum : unsigned { kImages = 1, kFrameTimes = 2, kLayers = 4, kLayerView = 8, kHotSpot = 16 };

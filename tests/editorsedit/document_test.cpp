@@ -263,7 +263,7 @@ TEST(IconDocument, ModifiedIsEachHistorysSavePoint)
 }
 
 struct TAnnounced {
-    int Images = 0, FrameTimes = 0, Layers = 0, LayerView = 0, HotSpots = 0;
+    int Images = 0, FrameTimes = 0, Layers = 0, LayerView = 0, HotSpots = 0, Restored = 0;
 };
 
 struct TAnnouncedChange {
@@ -292,6 +292,10 @@ TEST(IconDocument, AnnouncesEveryChangeOfTheProject)
         {"layer view unchanged", [](TThreeImages& t) { t.document->SetLayerView(false); }, {}},
         {"layer step", [](TThreeImages& t) { t.document->Edit(TStepKind::NewLayer, [] {}, false); }, {.Layers = 1}},
         {"pixel step", [](TThreeImages& t) { t.document->Edit(QStringLiteral("Pen"), [] {}, false); }, {}},
+        {"undo and redo", [](TThreeImages& t) {
+             t.document->Undo();
+             t.document->Redo();
+         }, {.Restored = 2}},
         {"a batch of changes", [](TThreeImages& t) {
              TIconDocument::TBatch batch(*t.document);
              {
@@ -314,12 +318,14 @@ TEST(IconDocument, AnnouncesEveryChangeOfTheProject)
         QObject::connect(d, &TIconDocument::LayersChanged, [&] { ++heard.Layers; });
         QObject::connect(d, &TIconDocument::LayerViewChanged, [&] { ++heard.LayerView; });
         QObject::connect(d, &TIconDocument::HotSpotChanged, [&] { ++heard.HotSpots; });
+        QObject::connect(d, &TIconDocument::StepRestored, [&] { ++heard.Restored; });
         c.Change(three);
         EXPECT_EQ(heard.Images, c.Expected.Images);
         EXPECT_EQ(heard.FrameTimes, c.Expected.FrameTimes);
         EXPECT_EQ(heard.Layers, c.Expected.Layers);
         EXPECT_EQ(heard.LayerView, c.Expected.LayerView);
         EXPECT_EQ(heard.HotSpots, c.Expected.HotSpots);
+        EXPECT_EQ(heard.Restored, c.Expected.Restored);
     }
 }
 
