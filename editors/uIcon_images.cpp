@@ -158,9 +158,7 @@ void TEditorPanes::NewFrames()
             made->HotSpotX = useCurrent ? hx : 0;
             made->HotSpotY = useCurrent ? hy : 0;
             // A blank frame keeps the time the project gives it: that of the frame at its place.
-            editor_.Document().InsertImage(at, std::move(made));
-            if (useCurrent)
-                editor_.Document().SetFrameTime(std::min(at, ani->Rates.Count() - 1), rate);
+            editor_.Document().InsertImage(at, std::move(made), useCurrent ? std::optional<int>(rate) : std::nullopt);
         }
     }
     editor_.ShowSubIcon(std::min(at, Images(editor_).Count() - 1));
@@ -212,12 +210,7 @@ void TEditorPanes::DuplicateImage()
     copy->Packed = image->Packed;
     TAniProject* ani = editor_.AniProject();
     const int rate = ani && row < ani->Rates.Count() ? ani->Rates.GetItem(row) : TAniProject::StandardRate;
-    {
-        TIconDocument::TBatch batch(editor_.Document());
-        editor_.Document().InsertImage(row + 1, std::move(copy));
-        if (ani)
-            editor_.Document().SetFrameTime(std::min(row + 1, ani->Rates.Count() - 1), rate);
-    }
+    editor_.Document().InsertImage(row + 1, std::move(copy), rate);
     editor_.ShowSubIcon(row + 1);
     editor_.SetModified(true);
 }

@@ -7,6 +7,8 @@
 #include "iconformats/iconproject.h"
 #include "iconformats/subIcon.h"
 
+#include <algorithm>
+
 namespace glint {
 
 void TEditorLibraryLink::ItemSourceInfo(int index, int& indexInSource, QString& sourceName, QString& itemName)
@@ -223,10 +225,12 @@ void TIconDocument::AddImage(std::unique_ptr<TSubIcon> image)
     Announce(kImages);
 }
 
-void TIconDocument::InsertImage(int index, std::unique_ptr<TSubIcon> image)
+void TIconDocument::InsertImage(int index, std::unique_ptr<TSubIcon> image, std::optional<int> frameTime)
 {
     const TSubIcon* shown = ImageAt(project_->Icon().Images(), current_);
     project_->InsertImage(index, std::move(image));
+    if (TAniProject* ani = AniProject(); ani && frameTime)
+        ani->Rates.SetItem(std::min(index, ani->Rates.Count() - 1), *frameTime);
     CurrentFollows(shown);
     MarkModified();
     Announce(kImages);

@@ -16,6 +16,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -85,7 +86,8 @@ public:
     // (with its history), moved, put in an order (order[i]: the old index of the image now at i)
     // or reversed (an animation's frames with their times). The current index follows its image.
     void AddImage(std::unique_ptr<TSubIcon> image);
-    void InsertImage(int index, std::unique_ptr<TSubIcon> image);
+    // An animation's new frame may come with the time of the frame it copies.
+    void InsertImage(int index, std::unique_ptr<TSubIcon> image, std::optional<int> frameTime = std::nullopt);
     void DeleteImage(int index);
     void MoveImage(int from, int to);
     void ApplyImageOrder(const std::vector<int>& order);

@@ -279,6 +279,8 @@ TEST(IconDocument, AnnouncesEveryChangeOfTheProject)
     const TAnnouncedChange cases[] = {
         {"image added", [](TThreeImages& t) { t.document->AddImage(TThreeImages::Blank(7)); }, {.Images = 1}},
         {"image inserted", [](TThreeImages& t) { t.document->InsertImage(1, TThreeImages::Blank(7)); }, {.Images = 1}},
+        {"frame inserted with its time", [](TThreeImages& t) { t.document->InsertImage(1, TThreeImages::Blank(7), 40); },
+         {.Images = 1}},
         {"image deleted", [](TThreeImages& t) { t.document->DeleteImage(0); }, {.Images = 1}},
         {"image moved", [](TThreeImages& t) { t.document->MoveImage(0, 1); }, {.Images = 1}},
         {"images sorted", [](TThreeImages& t) { t.document->ApplyImageOrder({2, 0, 1}); }, {.Images = 1}},
@@ -335,6 +337,11 @@ TEST(IconDocument, AnnouncedChangesAreMadeAndCounted)
 {
     TThreeImages three(TDocumentKind::Animation);
     TIconDocument& document = *three.document;
+    document.InsertImage(0, TThreeImages::Blank(7), 40);
+    EXPECT_EQ(document.AniProject()->Rates.GetItem(0), 40);
+    EXPECT_EQ(document.CurrentIndex(), 3) << "the frame shown stays current";
+    document.DeleteImage(0);
+    EXPECT_EQ(document.CurrentIndex(), 2);
     document.SetFrameTime(1, 30);
     EXPECT_EQ(document.AniProject()->Rates.GetItem(1), 30);
     EXPECT_TRUE(document.Modified());
