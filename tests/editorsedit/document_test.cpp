@@ -13,9 +13,8 @@
 
 #include <gtest/gtest.h>
 
-#include <vector>
-
 #include <functional>
+#include <vector>
 
 namespace glint {
 namespace {
