@@ -105,6 +105,28 @@ TfmIconOrAni::TfmIconOrAni(std::unique_ptr<TIconDocument> document)
         if (TMainHost* main = environment_.Main())
             main->RequestStatusRefresh();
     });
+    // Leaving layer view brings the list, palette, hot spot and preview back to the image; either
+    // way the main window's captions and status follow.
+    connect(document_.get(), &TIconDocument::LayerViewChanged, this, [this] {
+        if (!LayerView()) {
+            list_.FillImageList();
+            palette_.RefreshPalette();
+            panes_->ShowHotSpot();
+            panes_->RefreshPreview();
+        }
+        if (TMainHost* main = environment_.Main()) {
+            main->UpdateImageActionCaptions();
+            main->RequestStatusRefresh();
+        }
+    });
+    // After an undo or redo the layer rows (the step may have added, moved or removed layers),
+    // the palette and the preview follow the image.
+    connect(document_.get(), &TIconDocument::StepRestored, this, [this] {
+        if (LayerView())
+            SelectImage(canvas_->Box().CurrentLayer());
+        palette_.RefreshAfterUndo();
+        panes_->RefreshPreview();
+    });
     connect(lbIcon_, &QListWidget::currentRowChanged, this, [this](int row) {
         if (LayerView())
             layers_.ShowLayer(row);
@@ -247,19 +269,11 @@ void TfmIconOrAni::SelectAll() { canvas_->Box().Selection().SelectAll(); }
 void TfmIconOrAni::Undo()
 {
     document_->Undo();
-    if (LayerView())
-        SelectImage(canvas_->Box().CurrentLayer()); // the step may have added, moved or removed layers
-    palette_.RefreshAfterUndo();
-    panes_->RefreshPreview();
 }
 
 void TfmIconOrAni::Redo()
 {
     document_->Redo();
-    if (LayerView())
-        SelectImage(canvas_->Box().CurrentLayer());
-    palette_.RefreshAfterUndo();
-    panes_->RefreshPreview();
 }
 
 bool TfmIconOrAni::CanUndo() { return document_->CanUndo() || canvas_->Box().Selection().FrameActive; }
@@ -318,7 +332,7 @@ void TEditorFiles::NewDocument(const TBitmap& colour, bool packed)
     if (TAniProject* ani = editor_.AniProject())
         ani->EnsureRates();
     editor_.Document().SetCurrentIndex(-1);
-    editor_.List().FillImageList();
+    editor_.Document().ImagesReplaced();
     editor_.ShowSubIcon(0);
     editor_.SetModified(false);
     if (editor_.Info().Kind == TDocumentKind::Icon && fmNewImage && fmNewImage->IOSPage)
@@ -355,7 +369,7 @@ void RegisterEditors()
         window->FileName = info.path() + QLatin1Char('/') + info.completeBaseName();
         window->FileNameProposed = true;
         window->SetCaption(info.fileName());
-        window->List().FillImageList();
+        window->Document().ImagesReplaced();
         window->ShowSubIcon(0);
         window->SetModified(true);
         return window;

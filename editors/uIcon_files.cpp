@@ -87,7 +87,7 @@ void TfmIconOrAni::Open(const QString& fileName, int kind, int& result, int subK
     FileName = fileName;
     document_->SetCurrentIndex(-1);
     if (Icon().Images().Count() > 0) {
-        list_.FillImageList();
+        document_->ImagesReplaced();
         ShowSubIcon(0);
     }
     SetModified(false);
@@ -103,7 +103,7 @@ void TEditorFiles::AssignIconFromImage(const QString& imageFileName, const TAdva
     editor_.FileName = QFileInfo(imageFileName).path() + QLatin1Char('/') + WithoutFolderAndExt(imageFileName);
     editor_.FileNameProposed = true;
     editor_.SetCaption(QFileInfo(imageFileName).fileName());
-    editor_.List().FillImageList();
+    editor_.Document().ImagesReplaced();
     editor_.ShowSubIcon(0);
     editor_.SetModified(false);
     editor_.Modified = true;
@@ -118,7 +118,7 @@ void TEditorFiles::OpenFromLibrary(TEditorLibraryLink* link, int index)
     editor_.Project().Assign(*editor_.Document().LibraryItem);
     UpdateLibraryCaption(index);
     editor_.ReturnWindow = link->LibraryWindow();
-    editor_.List().FillImageList();
+    editor_.Document().ImagesReplaced();
     editor_.ShowSubIcon(0);
     editor_.SetModified(false);
 }

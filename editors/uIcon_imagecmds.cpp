@@ -55,19 +55,7 @@ void TEditorImageCommands::PrevImage()
 void TEditorImageCommands::ApplyImageOrder(const std::vector<int>& order)
 {
     editor_.SettleCanvas();
-    TSubIcon* shown = editor_.CurrentImage();
-    TSubIconList& images = editor_.Icon().Images();
-    editor_.Project().SaveImageOrder();
-    std::vector<std::unique_ptr<TSubIcon>> old;
-    while (images.Count() > 0)
-        old.push_back(images.DeleteAt(0, false));
-    for (const int i : order)
-        images.Add(std::move(old[size_t(i)]));
-    editor_.Project().ApplyImageOrder();
-    for (int i = 0; i < images.Count(); ++i)
-        if (images.Get(i) == shown)
-            editor_.Document().SetCurrentIndex(i);
-    editor_.List().FillImageList();
+    editor_.Document().ApplyImageOrder(order);
 }
 
 void TEditorImageCommands::SortImages(int kind)
@@ -96,7 +84,7 @@ void TEditorImageCommands::SortImages(int kind)
         editor_.List().FillImageList(); // a kind this window has no order for: only the list is rebuilt
     else
         ApplyImageOrder(order);
-    editor_.Modified = true;
+    editor_.Modified = true; // also for a kind without an order, as ever
     if (!message.isEmpty()) {
         QMessageBox box(QMessageBox::Information, QStringLiteral("Information"), message, QMessageBox::Ok, &editor_);
         box.setObjectName(QStringLiteral("SortMessage"));
@@ -106,15 +94,9 @@ void TEditorImageCommands::SortImages(int kind)
 
 void TEditorImageCommands::ReverseImages()
 {
-    if (TAniProject* ani = editor_.AniProject()) {
+    if (editor_.AniProject()) {
         editor_.SettleCanvas();
-        TSubIcon* shown = editor_.CurrentImage();
-        ani->ReverseFrames();
-        editor_.Modified = true;
-        for (int i = 0; i < editor_.Icon().Images().Count(); ++i)
-            if (editor_.Icon().Images().Get(i) == shown)
-                editor_.Document().SetCurrentIndex(i);
-        editor_.List().FillImageList();
+        editor_.Document().ReverseFrames();
         return;
     }
     SortImages(3);

@@ -106,6 +106,7 @@ void TEditorPanes::NewImage(int)
     TBitmap blank;
     MakeBlankImage(blank, form.ChosenWidth, form.ChosenHeight, form.ChosenDepth, form.NewImagePalette, iconEditor);
     TibDrawBox& box = editor_.Canvas().Box();
+    std::unique_ptr<TSubIcon> made;
     if (form.cbUseCurrent->isChecked() && box.CurrentImage()) {
         box.Selection().CommitSelection();
         TBitmap mask(1, 1, pf1bit);
@@ -115,14 +116,14 @@ void TEditorPanes::NewImage(int)
             EnsureBlackWhiteForMask(blank, &mask);
             SyncMaskWithImage(blank, mask);
         }
-        editor_.Project().AddImage(ImageFrom(blank, &mask, 0));
+        made = ImageFrom(blank, &mask, 0);
     } else {
-        editor_.Project().AddImage(ImageFrom(blank, nullptr, 255));
+        made = ImageFrom(blank, nullptr, 255);
     }
-    const int last = Images(editor_).Count() - 1;
     if (iconEditor)
-        Images(editor_).Get(last)->Packed = form.cbPack->isChecked();
-    editor_.List().FillImageList();
+        made->Packed = form.cbPack->isChecked();
+    editor_.Document().AddImage(std::move(made));
+    const int last = Images(editor_).Count() - 1;
     editor_.ShowSubIcon(last);
     if (iconEditor && form.IOSPage)
         SetPreviewMode(1);
@@ -150,16 +151,16 @@ void TEditorPanes::NewFrames()
                    false);
     std::unique_ptr<TSubIcon> copy = useCurrent ? frame.CreateCopy() : nullptr;
     const int at = InsertFramesRow(row, before);
-    for (int i = 0; i < count; ++i) {
-        std::unique_ptr<TSubIcon> made = useCurrent ? copy->CreateCopy() : ImageFrom(blank, nullptr, 255);
-        made->HotSpotX = useCurrent ? hx : 0;
-        made->HotSpotY = useCurrent ? hy : 0;
-        // A blank frame keeps the time the project gives it: that of the frame at its place.
-        ani->InsertImage(at, std::move(made));
-        if (useCurrent)
-            ani->Rates.SetItem(std::min(at, ani->Rates.Count() - 1), rate);
+    {
+        TIconDocument::TBatch batch(editor_.Document());
+        for (int i = 0; i < count; ++i) {
+            std::unique_ptr<TSubIcon> made = useCurrent ? copy->CreateCopy() : ImageFrom(blank, nullptr, 255);
+            made->HotSpotX = useCurrent ? hx : 0;
+            made->HotSpotY = useCurrent ? hy : 0;
+            // A blank frame keeps the time the project gives it: that of the frame at its place.
+            editor_.Document().InsertImage(at, std::move(made), useCurrent ? std::optional<int>(rate) : std::nullopt);
+        }
     }
-    editor_.List().FillImageList();
     editor_.ShowSubIcon(std::min(at, Images(editor_).Count() - 1));
     editor_.SetModified(true);
 }
@@ -190,8 +191,7 @@ void TEditorPanes::DeleteImage()
     const TDeleteRows rows = DeleteRows(row);
     editor_.ShowSubIcon(rows.Shown);
     editor_.Palette().ForgetPaletteMemory(image);
-    editor_.Project().DeleteImage(row);
-    editor_.List().FillImageList();
+    editor_.Document().DeleteImage(row);
     // The image shown stays in the canvas; only its row changed.
     editor_.ShowSubIcon(rows.Selected);
     editor_.SetModified(true);
@@ -210,10 +210,7 @@ void TEditorPanes::DuplicateImage()
     copy->Packed = image->Packed;
     TAniProject* ani = editor_.AniProject();
     const int rate = ani && row < ani->Rates.Count() ? ani->Rates.GetItem(row) : TAniProject::StandardRate;
-    editor_.Project().InsertImage(row + 1, std::move(copy));
-    if (ani)
-        ani->Rates.SetItem(std::min(row + 1, ani->Rates.Count() - 1), rate);
-    editor_.List().FillImageList();
+    editor_.Document().InsertImage(row + 1, std::move(copy), rate);
     editor_.ShowSubIcon(row + 1);
     editor_.SetModified(true);
 }
@@ -266,7 +263,7 @@ void TEditorPanes::ConvertImageFormat()
         KeepColorsValid(form.ChosenDepth);
         box.ReloadSubIcon();
     }
-    editor_.List().FillImageList();
+    editor_.Document().ImagesReplaced();
     // The image stays in the canvas with its undo history, "Format" included.
     editor_.Palette().PalPanel->SetImage(box.Image(), nullptr);
     ShowHotSpot();
@@ -303,11 +300,13 @@ void TEditorPanes::AppendImages(std::vector<std::unique_ptr<TSubIcon>> images, s
     if (images.empty())
         return;
     editor_.SettleCanvas();
-    // Frames of an animation come with the project's default time.
-    for (auto& image : images)
-        editor_.Project().AddImage(std::move(image));
+    {
+        TIconDocument::TBatch batch(editor_.Document());
+        // Frames of an animation come with the project's default time.
+        for (auto& image : images)
+            editor_.Document().AddImage(std::move(image));
+    }
     editor_.SetModified(true);
-    editor_.List().FillImageList();
     editor_.ShowSubIcon(Images(editor_).Count() - 1);
 }
 
@@ -346,11 +345,10 @@ void TEditorPanes::CanvasSize()
             frame.HotSpotY = hy;
         }
         box.ReloadSubIcon();
-        editor_.List().FillImageList();
         editor_.ShowSubIcon(row);
     }
     editor_.SetModified(true);
-    editor_.List().FillImageList();
+    editor_.Document().ImagesReplaced();
     RefreshPreview();
 }
 
@@ -378,7 +376,7 @@ void TEditorPanes::Crop()
     });
     box.ImageResized();
     editor_.SetModified(true);
-    editor_.List().FillImageList();
+    editor_.Document().ImagesReplaced();
     RefreshPreview();
 }
 

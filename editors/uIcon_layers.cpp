@@ -50,6 +50,8 @@ void TEditorLayers::ShowLayers(bool on)
 {
     if (on == editor_.LayerView())
         return;
+    // The views follow the switch once it is whole.
+    TIconDocument::TBatch batch(editor_.Document());
     TibDrawBox& box = editor_.Canvas().Box();
     if (on) {
         TSubIcon* image = editor_.CurrentImage();
@@ -69,7 +71,7 @@ void TEditorLayers::ShowLayers(bool on)
         const int row = RowOf(editor_.Icon(), image);
         if (image) {
             // Undo never crosses the switch: no stored history comes back with the image.
-            image->UndoHistory().Clear();
+            editor_.Document().ForgetHistory(*image);
             // The hourglass while the colours are reduced to a palette.
             const bool reduce = layerViewBits_ == 8;
             if (reduce)
@@ -83,17 +85,9 @@ void TEditorLayers::ShowLayers(bool on)
         LayerViewImageRow = -1;
         if (row >= 0)
             editor_.Document().SetCurrentIndex(row);
-        editor_.List().FillImageList();
-        editor_.Palette().RefreshPalette();
-        editor_.Panes().ShowHotSpot();
-        editor_.Panes().RefreshPreview();
     }
     box.UpdateView();
     editor_.Canvas().viewport()->update();
-    if (TMainHost* main = editor_.Environment().Main()) {
-        main->UpdateImageActionCaptions();
-        main->RequestStatusRefresh();
-    }
 }
 
 void TEditorLayers::ConvertImageToDepth(int bits)

@@ -248,6 +248,9 @@ QListWidget* TEditorImageList::MakeImageList()
     auto* list = new TImageListBox(&editor_);
     // The row of the edited image follows each edit step.
     QObject::connect(&editor_.Document(), &TIconDocument::Changed, list, [list] { list->viewport()->update(); });
+    // The rows follow every image added, removed, moved or replaced. (After a layer step the
+    // command picks the layer row to show and fills the list with it.)
+    QObject::connect(&editor_.Document(), &TIconDocument::ImagesChanged, list, [this] { FillImageList(); });
     return list;
 }
 
@@ -290,13 +293,7 @@ void TEditorImageList::MoveImageRow(int from, int to)
     if (from < 0 || from >= n || to < 0 || to >= n || from == to)
         return;
     editor_.SettleCanvas();
-    TSubIcon* shown = editor_.CurrentImage();
-    editor_.Project().MoveImage(from, to); // an animation's frame time moves along
-    editor_.Modified = true;
-    for (int i = 0; i < n; ++i)
-        if (editor_.Icon().Images().Get(i) == shown)
-            editor_.Document().SetCurrentIndex(i);
-    FillImageList();
+    editor_.Document().MoveImage(from, to);
 }
 
 // ---- Rows ----

@@ -83,6 +83,8 @@ TEditorPanes::TEditorPanes(TfmIconOrAni& editor) : editor_(editor), previewBitma
     connect(&editor_.Document(), &TIconDocument::Changed, this, [this] { RenderPreview(); });
     connect(&editor_.Canvas(), &TibDrawBoxWidget::Repainted, this, [this] { RenderPreview(); });
     connect(&editor_.Document(), &TIconDocument::HotSpotChanged, this, [this] { HotSpotChanged(); });
+    // The frames' rows and the played animation follow their times.
+    connect(&editor_.Document(), &TIconDocument::FrameTimesChanged, this, [this] { AfterFrameTimes(); });
     // The label follows every palette refresh, as each new current image brings one.
     editor_.Palette().OnPaletteRefreshed = [this] { ShowHotSpot(); };
 }
@@ -419,9 +421,7 @@ void TEditorPanes::HotSpotDialog()
     uint32_t hotSpot = MakeHotSpot(image->HotSpotX, image->HotSpotY);
     if (!AskCursorHotSpot(hotSpot, editor_.DialogRunner))
         return;
-    image->HotSpotX = int16_t(HotSpotX(hotSpot));
-    image->HotSpotY = int16_t(HotSpotY(hotSpot));
-    HotSpotChanged();
+    editor_.Document().SetHotSpot(*image, HotSpotX(hotSpot), HotSpotY(hotSpot));
 }
 
 void TEditorPanes::HotSpotChanged()
@@ -461,12 +461,11 @@ void TEditorPanes::SetFrameTime()
     if (!AskFrameTime(time, all, editor_.DialogRunner))
         return;
     time = std::clamp(time, MinFrameTime, MaxFrameTime);
-    ani->Rates.SetItem(row, time);
+    TIconDocument::TBatch batch(editor_.Document());
+    editor_.Document().SetFrameTime(row, time);
     if (all)
         for (int i = 0; i < ani->Rates.Count(); ++i)
-            ani->Rates.SetItem(i, time);
-    editor_.SetModified(true);
-    AfterFrameTimes();
+            editor_.Document().SetFrameTime(i, time);
 }
 
 void TEditorPanes::ChangeFrameTime(int step)
@@ -476,9 +475,7 @@ void TEditorPanes::ChangeFrameTime(int step)
     if (!ani || row < 0)
         return;
     ani->EnsureRates();
-    ani->Rates.SetItem(row, SteppedFrameTime(ani->Rates.GetItem(row), step));
-    editor_.SetModified(true);
-    AfterFrameTimes();
+    editor_.Document().SetFrameTime(row, SteppedFrameTime(ani->Rates.GetItem(row), step));
 }
 
 void TEditorPanes::AfterFrameTimes()

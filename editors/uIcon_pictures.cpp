@@ -186,7 +186,7 @@ void TEditorImageCommands::AddImageFromFile()
                     editor_.SelectImageAndUpdateView(editor_.Info().Kind == TDocumentKind::Icon ? -1 : last);
                 } else {
                     editor_.Document().SetCurrentIndex(-1);
-                    editor_.List().FillImageList();
+                    editor_.Document().ImagesReplaced();
                     editor_.ShowSubIcon(editor_.Icon().Images().Count() - 1);
                 }
                 if (editor_.StopRequested)
@@ -246,7 +246,7 @@ bool TfmIconOrAni::ImportImageList(const QString& file)
         document_->Imported = true;
         imported = true;
     }
-    list_.FillImageList();
+    document_->ImagesReplaced();
     if (Icon().Images().Count() > 0)
         ShowSubIcon(0);
     if (TMainHost* main = environment_.Main())

@@ -7,6 +7,7 @@
 #include "platform/Endian.h"
 #include "platform/SharedBytes.h"
 #include "platform/TBitmap.h"
+#include <atomic>
 #include <cstring>
 
 namespace glint {
@@ -103,7 +104,11 @@ void TIconDirEntry::Encode(uint8_t* p) const {
     PutU32LE(p + 8, dwBytesInRes);
 }
 
-TSubIcon::TSubIcon() = default;
+namespace {
+std::atomic<uint64_t> lastSerial{0};
+}
+
+TSubIcon::TSubIcon() : serial_(++lastSerial) {}
 TSubIcon::~TSubIcon() { DropPending(); }
 
 void TSubIcon::WritePending() const {

@@ -2,7 +2,6 @@
 // One image of an icon or cursor, held exactly as an icon file stores it (a device-independent
 // bitmap followed by its AND mask, or a whole PNG file), with its 12-byte directory entry; and
 // its decoding into bitmaps, its PNG packing and its drawing.
-#include "iconformats/aundo.h"
 #include "platform/Colors.h"
 #include "platform/Exception.h"
 #include "platform/Streams.h"
@@ -198,9 +197,8 @@ public:
     }
     // The entry as given; its byte count is kept equal to the data's size by SetData.
     void SetEntry(const TIconDirEntry& entry);
-    // The undo history the canvas keeps with the image while it edits another one (empty when
-    // there is none).
-    TUndoHistory& UndoHistory() { return undo_; }
+    // Tells this image apart from every other made in this run, whatever list it moves to.
+    uint64_t Serial() const { return serial_; }
     // The image's data now wait in holder (null: the image owes nothing; the old holder is not
     // told). Size and depth must not change while they wait: the size and depth queries answer
     // from the data as they stand.
@@ -334,7 +332,7 @@ private:
     // Every change of the data drops them.
     QByteArray stored_;
     TIconDirEntry storedEntry_;
-    TUndoHistory undo_;
+    const uint64_t serial_;
 };
 
 // Subclasses only record where an image came from.

@@ -4,6 +4,7 @@
 
 #include "canvas/model/icobox.h"
 #include "iconformats/iconproject.h"
+#include "iconformats/subIcon.h"
 #include "platform/Dib.h"
 #include "platform/Endian.h"
 
@@ -526,9 +527,32 @@ struct TAreaCheck {
 } // namespace
 #endif
 
-TEditHistory::TEditHistory(TibDrawBox& box) : box_(box), target_(box.EditTarget()), list_(target_)
+TEditHistory::TEditHistory(TibDrawBox& box, THistoryKeeper* keeper)
+    : box_(box), target_(box.EditTarget()), list_(target_), keeper_(keeper ? *keeper : own_)
 {
     box.AttachHistory(this);
+}
+
+void TEditHistory::SetAside(const TSubIcon& image)
+{
+    list_.MakeWhole();
+    list_.MoveTo(keeper_.KeptHistory(image));
+}
+
+void TEditHistory::TakeUp(const TSubIcon& image)
+{
+    list_.TakeFrom(keeper_.KeptHistory(image));
+    keeper_.ForgetHistory(image);
+}
+
+TUndoHistory& TEditHistory::TOwnKeeper::KeptHistory(const TSubIcon& image)
+{
+    return Kept[image.Serial()];
+}
+
+void TEditHistory::TOwnKeeper::ForgetHistory(const TSubIcon& image)
+{
+    Kept.erase(image.Serial());
 }
 
 TEditHistory::~TEditHistory()

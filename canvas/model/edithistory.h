@@ -9,14 +9,17 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 
 namespace glint {
 
 class TBitmap;
 class TIconLayersList;
+class TSubIcon;
 class TibDrawBox;
 
 // The bitmaps a step may write, as the canvas binds them now.
@@ -132,12 +135,25 @@ private:
     int rowsBottom_ = 0;
 };
 
+// Where each image's history waits while the canvas edits another one (the document), found by
+// the image itself, not by its place among the images.
+class THistoryKeeper {
+public:
+    // The history kept for image: empty when it has none.
+    virtual TUndoHistory& KeptHistory(const TSubIcon& image) = 0;
+    // The history of image is back in the canvas, or gone with the image.
+    virtual void ForgetHistory(const TSubIcon& image) = 0;
+
+protected:
+    ~THistoryKeeper() = default;
+};
+
 // The history of the image a canvas edits, and the edit road into it. While it lives the canvas
-// takes its steps through it; each image keeps its own history aside while another is edited.
+// takes its steps through it; each image's history waits with the keeper while another is edited.
 class TEditHistory final : public TEditRoad {
 public:
-    // Records the edits of box from now on.
-    explicit TEditHistory(TibDrawBox& box);
+    // Records the edits of box from now on; without a keeper the history keeps them itself.
+    explicit TEditHistory(TibDrawBox& box, THistoryKeeper* keeper = nullptr);
     ~TEditHistory();
     TEditHistory(const TEditHistory&) = delete;
     TEditHistory& operator=(const TEditHistory&) = delete;
@@ -159,11 +175,24 @@ public:
     void ClearModified();
     TIconUndoList& List() { return list_; }
     const TIconUndoList& List() const { return list_; }
+    // The canvas leaves image: its steps, made whole, wait with the keeper; the list is empty.
+    void SetAside(const TSubIcon& image);
+    // The canvas takes image up: the steps kept for it come back.
+    void TakeUp(const TSubIcon& image);
 
 private:
+    class TOwnKeeper final : public THistoryKeeper {
+    public:
+        TUndoHistory& KeptHistory(const TSubIcon& image) override;
+        void ForgetHistory(const TSubIcon& image) override;
+        std::unordered_map<uint64_t, TUndoHistory> Kept;
+    };
+
     TibDrawBox& box_;
     TEditTarget& target_;
     TIconUndoList list_;
+    TOwnKeeper own_;
+    THistoryKeeper& keeper_;
 };
 
 } // namespace glint

@@ -58,10 +58,8 @@ void TibDrawBox::SetSubIcon(TSubIcon* subIcon)
             history_->List().Clear();
     } else {
         if (subIcon_) {
-            if (history_) {
-                history_->List().MakeWhole();
-                history_->List().MoveTo(subIcon_->UndoHistory());
-            }
+            if (history_)
+                history_->SetAside(*subIcon_);
             // Committed after the history was kept, so the commit's own step is not in it.
             selection_.CommitSelection();
         }
@@ -71,7 +69,7 @@ void TibDrawBox::SetSubIcon(TSubIcon* subIcon)
         subIcon_ = subIcon;
         if (history_) {
             if (subIcon)
-                history_->List().TakeFrom(subIcon->UndoHistory());
+                history_->TakeUp(*subIcon);
             else
                 history_->List().Clear();
         }
@@ -293,7 +291,7 @@ void TibDrawBox::SetLayers(TIconLayersList* list, TSubIcon* subIcon)
         layers_ = nullptr;
         // The image takes the emptied history back, with how far it stands from the saved state.
         if (subIcon && history_)
-            history_->List().MoveTo(subIcon->UndoHistory());
+            history_->SetAside(*subIcon);
         subIcon_ = nullptr;
         SetSubIcon(subIcon);
         layerHidden_ = false;

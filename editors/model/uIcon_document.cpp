@@ -5,6 +5,9 @@
 #include "iconformats/IconLibrary.h"
 #include "iconformats/aniproject.h"
 #include "iconformats/iconproject.h"
+#include "iconformats/subIcon.h"
+
+#include <algorithm>
 
 namespace glint {
 
@@ -42,7 +45,7 @@ void TIconDocument::Observe(TibDrawBox& box)
 {
     StopObserving();
     box_ = &box;
-    history_ = std::make_unique<TEditHistory>(box);
+    history_ = std::make_unique<TEditHistory>(box, static_cast<THistoryKeeper*>(this));
     box.AddObserver(this);
 }
 
@@ -62,18 +65,22 @@ void TIconDocument::Edit(const TEditStep& step, const std::function<void()>& cha
         history_->Edit(step, change, imageChanged, area);
     else
         change();
+    if (step.Kind != TStepKind::Change)
+        Announce(kLayers);
 }
 
 void TIconDocument::Undo()
 {
     if (history_)
         history_->Undo();
+    Q_EMIT StepRestored();
 }
 
 void TIconDocument::Redo()
 {
     if (history_)
         history_->Redo();
+    Q_EMIT StepRestored();
 }
 
 bool TIconDocument::CanUndo() const
@@ -98,10 +105,12 @@ bool TIconDocument::Modified() const
         return true;
     if (history_ && history_->Modified())
         return true;
-    // The images not in the canvas keep their histories, each knowing where its saved state is.
-    for (const auto& image : project_->Icon().Images())
-        if (image->UndoHistory().Modified())
+    // The images not in the canvas keep their histories here, each knowing where its saved state is.
+    for (const auto& image : project_->Icon().Images()) {
+        const TUndoHistory* kept = KeptHistoryOf(*image);
+        if (kept && kept->Modified())
             return true;
+    }
     return false;
 }
 
@@ -110,8 +119,196 @@ void TIconDocument::ClearModified()
     file_.Modified = false;
     if (history_)
         history_->ClearModified();
-    for (const auto& image : project_->Icon().Images())
-        image->UndoHistory().MarkSaved();
+    for (auto& entry : kept_)
+        entry.second.MarkSaved();
+}
+
+const TUndoHistory* TIconDocument::KeptHistoryOf(const TSubIcon& image) const
+{
+    const auto found = kept_.find(image.Serial());
+    return found == kept_.end() ? nullptr : &found->second;
+}
+
+TUndoHistory& TIconDocument::KeptHistory(const TSubIcon& image)
+{
+    return kept_[image.Serial()];
+}
+
+void TIconDocument::ForgetHistory(const TSubIcon& image)
+{
+    kept_.erase(image.Serial());
+}
+
+void TIconDocument::DropLostHistories()
+{
+    if (kept_.empty())
+        return;
+    std::unordered_map<uint64_t, TUndoHistory> kept;
+    for (const auto& image : project_->Icon().Images()) {
+        const auto found = kept_.find(image->Serial());
+        if (found != kept_.end())
+            kept.emplace(found->first, std::move(found->second));
+    }
+    kept_.swap(kept);
+}
+
+// ---- Changes of the project ----
+
+void TIconDocument::Announce(unsigned kinds)
+{
+    if (batch_ > 0) {
+        waiting_ |= kinds;
+        return;
+    }
+    if (kinds & kImages) {
+        DropLostHistories();
+        Q_EMIT ImagesChanged();
+    }
+    if (kinds & kFrameTimes)
+        Q_EMIT FrameTimesChanged();
+    if (kinds & kLayers)
+        Q_EMIT LayersChanged();
+    if (kinds & kLayerView)
+        Q_EMIT LayerViewChanged();
+    if (kinds & kHotSpot)
+        Q_EMIT HotSpotChanged();
+}
+
+void TIconDocument::EndBatch(bool unwinding)
+{
+    if (--batch_ > 0 || !waiting_)
+        return;
+    const unsigned kinds = waiting_;
+    waiting_ = 0;
+    if (!unwinding) {
+        Announce(kinds);
+        return;
+    }
+    // What was changed before the failure is still shown; the failure itself is what is reported.
+    try {
+        Announce(kinds);
+    } catch (...) {
+    }
+}
+
+void TIconDocument::CurrentFollows(const TSubIcon* shown)
+{
+    if (!shown)
+        return;
+    const TSubIconList& images = project_->Icon().Images();
+    for (int i = 0; i < images.Count(); ++i)
+        if (images.Get(i) == shown)
+            current_ = i;
+}
+
+namespace {
+
+const TSubIcon* ImageAt(const TSubIconList& images, int index)
+{
+    return index >= 0 && index < images.Count() ? images.Get(index) : nullptr;
+}
+
+} // namespace
+
+void TIconDocument::SetLayerView(bool on)
+{
+    if (on == layerView_)
+        return;
+    layerView_ = on;
+    Announce(kLayerView);
+}
+
+void TIconDocument::AddImage(std::unique_ptr<TSubIcon> image)
+{
+    project_->AddImage(std::move(image));
+    MarkModified();
+    Announce(kImages);
+}
+
+void TIconDocument::InsertImage(int index, std::unique_ptr<TSubIcon> image, std::optional<int> frameTime)
+{
+    const TSubIcon* shown = ImageAt(project_->Icon().Images(), current_);
+    project_->InsertImage(index, std::move(image));
+    if (TAniProject* ani = AniProject(); ani && frameTime)
+        ani->Rates.SetItem(std::min(index, ani->Rates.Count() - 1), *frameTime);
+    CurrentFollows(shown);
+    MarkModified();
+    Announce(kImages);
+}
+
+void TIconDocument::DeleteImage(int index)
+{
+    TSubIconList& images = project_->Icon().Images();
+    const TSubIcon* gone = ImageAt(images, index);
+    if (!gone)
+        return;
+    const TSubIcon* shown = current_ == index ? nullptr : ImageAt(images, current_);
+    ForgetHistory(*gone);
+    project_->DeleteImage(index);
+    if (shown)
+        CurrentFollows(shown);
+    else if (current_ >= images.Count())
+        current_ = images.Count() - 1;
+    MarkModified();
+    Announce(kImages);
+}
+
+void TIconDocument::MoveImage(int from, int to)
+{
+    const TSubIcon* shown = ImageAt(project_->Icon().Images(), current_);
+    project_->MoveImage(from, to); // an animation's frame time moves along
+    CurrentFollows(shown);
+    MarkModified();
+    Announce(kImages);
+}
+
+void TIconDocument::ApplyImageOrder(const std::vector<int>& order)
+{
+    TSubIconList& images = project_->Icon().Images();
+    if (order.size() != size_t(images.Count()))
+        return;
+    const TSubIcon* shown = ImageAt(images, current_);
+    project_->SaveImageOrder();
+    std::vector<std::unique_ptr<TSubIcon>> old;
+    while (images.Count() > 0)
+        old.push_back(images.DeleteAt(0, false));
+    for (const int i : order)
+        images.Add(std::move(old[size_t(i)]));
+    project_->ApplyImageOrder();
+    CurrentFollows(shown);
+    MarkModified();
+    Announce(kImages);
+}
+
+void TIconDocument::ReverseFrames()
+{
+    TAniProject* ani = AniProject();
+    if (!ani)
+        return;
+    const TSubIcon* shown = ImageAt(project_->Icon().Images(), current_);
+    ani->ReverseFrames();
+    CurrentFollows(shown);
+    MarkModified();
+    Announce(kImages);
+}
+
+void TIconDocument::SetFrameTime(int index, int time)
+{
+    TAniProject* ani = AniProject();
+    if (!ani)
+        return;
+    ani->EnsureRates();
+    ani->Rates.SetItem(index, time);
+    MarkModified();
+    Announce(kFrameTimes);
+}
+
+void TIconDocument::SetHotSpot(TSubIcon& image, int x, int y)
+{
+    image.HotSpotX = int16_t(x);
+    image.HotSpotY = int16_t(y);
+    MarkModified();
+    Announce(kHotSpot);
 }
 
 } // namespace glint

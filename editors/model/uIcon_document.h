@@ -12,8 +12,13 @@
 #include <QObject>
 #include <QString>
 
+#include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <unordered_map>
+#include <vector>
 
 namespace glint {
 
@@ -22,6 +27,7 @@ class TAniProject;
 class TfmChildAbstract;
 class TIconList;
 class TIconProject;
+class TSubIcon;
 class TibDrawBox;
 
 // What an editor needs of the library window whose item it edits.
@@ -42,7 +48,7 @@ public:
     virtual TfmChildAbstract* LibraryWindow() = 0;
 };
 
-class TIconDocument : public QObject, private TCanvasObserver {
+class TIconDocument : public QObject, private TCanvasObserver, private THistoryKeeper {
     Q_OBJECT
 public:
     explicit TIconDocument(TDocumentKind kind);
@@ -73,7 +79,46 @@ public:
     void SetCurrentIndex(int index) { current_ = index; }
     // The list shows the current image's layers.
     bool LayerView() const { return layerView_; }
-    void SetLayerView(bool on) { layerView_ = on; }
+    void SetLayerView(bool on);
+
+    // ---- Changes of the project, each announced ----
+    // Images added (at the end, or at index: an animation's frame time is made for it), removed
+    // (with its history), moved, put in an order (order[i]: the old index of the image now at i)
+    // or reversed (an animation's frames with their times). The current index follows its image.
+    void AddImage(std::unique_ptr<TSubIcon> image);
+    // An animation's new frame may come with the time of the frame it copies.
+    void InsertImage(int index, std::unique_ptr<TSubIcon> image, std::optional<int> frameTime = std::nullopt);
+    void DeleteImage(int index);
+    void MoveImage(int from, int to);
+    void ApplyImageOrder(const std::vector<int>& order);
+    void ReverseFrames();
+    // The images were replaced or changed by the project's own routines (a file read, an icon
+    // assigned, every frame converted or resized, an image's size or depth changed by a step).
+    void ImagesReplaced() { Announce(kImages); }
+    // An animation frame's time (jiffies).
+    void SetFrameTime(int index, int time);
+    // A command set the frame times through the project itself.
+    void FrameTimesSet() { Announce(kFrameTimes); }
+    // The hot spot of image.
+    void SetHotSpot(TSubIcon& image, int x, int y);
+
+    // While a batch lives the announcements wait, and each kind is made once when the outermost
+    // batch ends: a command that makes many changes refreshes the views once.
+    class TBatch {
+    public:
+        explicit TBatch(TIconDocument& document) : document_(document), unwinding_(std::uncaught_exceptions())
+        {
+            ++document_.batch_;
+        }
+        // A view that fails while a change unwinds must not end the program.
+        ~TBatch() noexcept(false) { document_.EndBatch(std::uncaught_exceptions() > unwinding_); }
+        TBatch(const TBatch&) = delete;
+        TBatch& operator=(const TBatch&) = delete;
+
+    private:
+        TIconDocument& document_;
+        int unwinding_;
+    };
 
     // The canvas that edits the current image tells the document of every edit step and hot-spot
     // move through these signals, once; its edits are recorded in the document's history from then
@@ -100,16 +145,40 @@ public:
     void MarkModified() { file_.Modified = true; }
     // The present state of every image is the saved one.
     void ClearModified();
+    // The history image keeps while the canvas edits another one; null when it keeps none.
+    const TUndoHistory* KeptHistoryOf(const TSubIcon& image) const;
+    // The history kept for image goes (the image is back in the canvas, or its steps may not come back).
+    void ForgetHistory(const TSubIcon& image) override;
+    int KeptHistoryCount() const { return int(kept_.size()); }
 
 Q_SIGNALS:
     // An edit step changed the current image's pixels, layers or size.
     void Changed();
     // The current image's hot spot moved.
     void HotSpotChanged();
+    // Images were added, removed, moved or reordered.
+    void ImagesChanged();
+    // An animation's frame times changed.
+    void FrameTimesChanged();
+    // An edit step added, copied or removed layers of the current image.
+    void LayersChanged();
+    // The list switched between the images and the current image's layers.
+    void LayerViewChanged();
+    // An undo or redo was asked for (whether or not a step was there): the current image may
+    // stand at another step, with other layers, size or palette.
+    void StepRestored();
 
 private:
+    enum : unsigned { kImages = 1, kFrameTimes = 2, kLayers = 4, kLayerView = 8, kHotSpot = 16 };
+    void Announce(unsigned kinds);
+    void EndBatch(bool unwinding);
+    // The histories of images no longer in the project go.
+    void DropLostHistories();
+    void CurrentFollows(const TSubIcon* shown);
+
     void CanvasChanged() override { Q_EMIT Changed(); }
-    void CanvasHotSpotChanged() override { Q_EMIT HotSpotChanged(); }
+    void CanvasHotSpotChanged() override { Announce(kHotSpot); }
+    TUndoHistory& KeptHistory(const TSubIcon& image) override;
 
     TDocumentKind kind_;
     TDocumentFile file_;
@@ -118,6 +187,10 @@ private:
     std::unique_ptr<TEditHistory> history_;
     int current_ = -1;
     bool layerView_ = false;
+    // The histories of the images not in the canvas, by image serial.
+    std::unordered_map<uint64_t, TUndoHistory> kept_;
+    int batch_ = 0;
+    unsigned waiting_ = 0;
 };
 
 } // namespace glint

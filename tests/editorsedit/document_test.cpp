@@ -7,10 +7,14 @@
 #include "iconformats/IconLibrary.h"
 #include "iconformats/aniproject.h"
 #include "iconformats/iconproject.h"
+#include "iconformats/subIcon.h"
 #include "platform/TBitmap.h"
 #include "support/GuiApp.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
 
 namespace glint {
 namespace {
@@ -125,6 +129,231 @@ TEST(IconDocument, IsModifiedByAStepOrByAChangeThatIsNone_AndSavedAsAWhole)
     document.ClearModified();
     EXPECT_FALSE(document.Modified());
     box.SetSubIcon(nullptr);
+}
+
+// Three images told apart by their widths (4, 5, 6), each with as many steps as its width minus
+// three, the last one shown: the first two keep their histories with the document.
+struct TThreeImages {
+    TibDrawBox box;
+    std::unique_ptr<TIconDocument> document;
+
+    explicit TThreeImages(TDocumentKind kind = TDocumentKind::Icon)
+    {
+        test::EnsureGuiApp();
+        document = std::make_unique<TIconDocument>(kind);
+        for (int width = 4; width <= 6; ++width)
+            document->AddImage(Blank(width));
+        document->Observe(box);
+        for (int i = 0; i < 3; ++i) {
+            Show(i);
+            for (int step = 0; step <= i; ++step)
+                document->Edit(QStringLiteral("Pen"), [&] { box.Image()->ScanLine(0)[0] ^= 0xFF; });
+        }
+        document->ClearModified();
+    }
+    ~TThreeImages() { box.SetSubIcon(nullptr); }
+
+    static std::unique_ptr<TSubIcon> Blank(int width)
+    {
+        TSubIconList made;
+        TBitmap colour(width, 4, pf24bit), mask(width, 4, pf1bit);
+        made.AddBitmapKeepDepth(colour, &mask, 255);
+        return made.Get(0)->CreateCopy();
+    }
+    // Shown again, the image in the canvas would be read afresh, which empties its history.
+    void Show(int index)
+    {
+        document->SetCurrentIndex(index);
+        TSubIcon* image = document->Icon().Images().Get(index);
+        if (image != box.SubIcon())
+            box.SetSubIcon(image);
+    }
+    // The widths of the images in their order.
+    std::vector<int> Widths() const
+    {
+        std::vector<int> widths;
+        for (const auto& image : document->Icon().Images())
+            widths.push_back(image->GetWidth());
+        return widths;
+    }
+    // How many steps each image's history holds, in the images' order (each shown in turn).
+    std::vector<int> Steps()
+    {
+        std::vector<int> steps;
+        for (int i = 0; i < document->Icon().Images().Count(); ++i) {
+            Show(i);
+            steps.push_back(document->History()->List().Count());
+        }
+        return steps;
+    }
+};
+
+struct TImageChange {
+    const char* Name;
+    std::function<void(TIconDocument&)> Change;
+    std::vector<int> Widths; // the widths after the change
+    int Current;             // the current index after it (the image of width 6 stays current)
+};
+
+// Each image's steps stay with the image wherever sorting, moving, adding or deleting puts it;
+// a deleted image's history goes with it, and an image added later starts with none.
+TEST(IconDocument, HistoriesFollowTheirImages)
+{
+    const TImageChange cases[] = {
+        {"reversed", [](TIconDocument& d) { d.ApplyImageOrder({2, 1, 0}); }, {6, 5, 4}, 0},
+        {"sorted", [](TIconDocument& d) { d.ApplyImageOrder({1, 2, 0}); }, {5, 6, 4}, 1},
+        {"moved", [](TIconDocument& d) { d.MoveImage(0, 2); }, {5, 6, 4}, 1},
+        {"inserted", [](TIconDocument& d) { d.InsertImage(0, TThreeImages::Blank(7)); }, {7, 4, 5, 6}, 3},
+        {"added", [](TIconDocument& d) { d.AddImage(TThreeImages::Blank(7)); }, {4, 5, 6, 7}, 2},
+        {"first deleted", [](TIconDocument& d) { d.DeleteImage(0); }, {5, 6}, 1},
+        {"middle deleted", [](TIconDocument& d) { d.DeleteImage(1); }, {4, 6}, 1},
+    };
+    for (const TImageChange& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TThreeImages three;
+        c.Change(*three.document);
+        EXPECT_EQ(three.Widths(), c.Widths);
+        EXPECT_EQ(three.document->CurrentIndex(), c.Current);
+        std::vector<int> expected;
+        for (const int width : c.Widths)
+            expected.push_back(width <= 6 ? width - 3 : 0);
+        EXPECT_EQ(three.Steps(), expected);
+        // Only the images not shown keep a history aside, and none of a deleted image.
+        EXPECT_EQ(three.document->KeptHistoryCount(), int(c.Widths.size()) - 1);
+    }
+}
+
+// A deleted image's place taken by a new one: the newcomer gets no steps of the image it replaced.
+TEST(IconDocument, ANewImageNeverInheritsADeletedOnesHistory)
+{
+    TThreeImages three;
+    three.document->DeleteImage(1);
+    three.document->InsertImage(1, TThreeImages::Blank(5));
+    EXPECT_EQ(three.Widths(), (std::vector<int>{4, 5, 6}));
+    EXPECT_EQ(three.Steps(), (std::vector<int>{1, 0, 3}));
+}
+
+// The document is modified exactly when some image stands away from its saved step, whether that
+// image is in the canvas or waits aside, or when a change that is no step was made.
+TEST(IconDocument, ModifiedIsEachHistorysSavePoint)
+{
+    TThreeImages three;
+    TIconDocument& document = *three.document;
+    EXPECT_FALSE(document.Modified());
+    three.Show(1);
+    document.Undo();
+    three.Show(0);
+    EXPECT_TRUE(document.Modified()) << "an image waiting aside stands one step before its save point";
+    three.Show(1);
+    document.Redo();
+    three.Show(2);
+    EXPECT_FALSE(document.Modified()) << "back at the save point";
+    document.Undo();
+    EXPECT_TRUE(document.Modified());
+    document.ClearModified();
+    EXPECT_FALSE(document.Modified());
+    document.Redo();
+    EXPECT_TRUE(document.Modified()) << "the save point moved to where the history stood";
+    document.Undo();
+    EXPECT_FALSE(document.Modified());
+    // Deleting an image is a change that is no step.
+    document.DeleteImage(0);
+    EXPECT_TRUE(document.Modified());
+}
+
+struct TAnnounced {
+    int Images = 0, FrameTimes = 0, Layers = 0, LayerView = 0, HotSpots = 0, Restored = 0;
+};
+
+struct TAnnouncedChange {
+    const char* Name;
+    std::function<void(TThreeImages&)> Change;
+    TAnnounced Expected;
+};
+
+// Every change of the project is announced once by its kind; a batch announces each kind once,
+// when it ends.
+TEST(IconDocument, AnnouncesEveryChangeOfTheProject)
+{
+    const TAnnouncedChange cases[] = {
+        {"image added", [](TThreeImages& t) { t.document->AddImage(TThreeImages::Blank(7)); }, {.Images = 1}},
+        {"image inserted", [](TThreeImages& t) { t.document->InsertImage(1, TThreeImages::Blank(7)); }, {.Images = 1}},
+        {"frame inserted with its time", [](TThreeImages& t) { t.document->InsertImage(1, TThreeImages::Blank(7), 40); },
+         {.Images = 1}},
+        {"image deleted", [](TThreeImages& t) { t.document->DeleteImage(0); }, {.Images = 1}},
+        {"image moved", [](TThreeImages& t) { t.document->MoveImage(0, 1); }, {.Images = 1}},
+        {"images sorted", [](TThreeImages& t) { t.document->ApplyImageOrder({2, 0, 1}); }, {.Images = 1}},
+        {"frames reversed", [](TThreeImages& t) { t.document->ReverseFrames(); }, {.Images = 1}},
+        {"frame time", [](TThreeImages& t) { t.document->SetFrameTime(1, 30); }, {.FrameTimes = 1}},
+        {"hot spot", [](TThreeImages& t) { t.document->SetHotSpot(*t.document->Icon().Images().Get(0), 2, 3); },
+         {.HotSpots = 1}},
+        {"hot spot by the canvas", [](TThreeImages& t) { t.box.Notify(&TCanvasObserver::CanvasHotSpotChanged); },
+         {.HotSpots = 1}},
+        {"layer view", [](TThreeImages& t) { t.document->SetLayerView(true); }, {.LayerView = 1}},
+        {"layer view unchanged", [](TThreeImages& t) { t.document->SetLayerView(false); }, {}},
+        {"layer step", [](TThreeImages& t) { t.document->Edit(TStepKind::NewLayer, [] {}, false); }, {.Layers = 1}},
+        {"pixel step", [](TThreeImages& t) { t.document->Edit(QStringLiteral("Pen"), [] {}, false); }, {}},
+        {"undo and redo", [](TThreeImages& t) {
+             t.document->Undo();
+             t.document->Redo();
+         }, {.Restored = 2}},
+        {"a batch of changes", [](TThreeImages& t) {
+             TIconDocument::TBatch batch(*t.document);
+             {
+                 TIconDocument::TBatch inner(*t.document);
+                 t.document->AddImage(TThreeImages::Blank(7));
+                 t.document->SetFrameTime(0, 20);
+             }
+             t.document->AddImage(TThreeImages::Blank(8));
+             t.document->DeleteImage(0);
+             t.document->SetFrameTime(1, 20);
+         }, {.Images = 1, .FrameTimes = 1}},
+    };
+    for (const TAnnouncedChange& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TThreeImages three(TDocumentKind::Animation);
+        TAnnounced heard;
+        TIconDocument* d = three.document.get();
+        QObject::connect(d, &TIconDocument::ImagesChanged, [&] { ++heard.Images; });
+        QObject::connect(d, &TIconDocument::FrameTimesChanged, [&] { ++heard.FrameTimes; });
+        QObject::connect(d, &TIconDocument::LayersChanged, [&] { ++heard.Layers; });
+        QObject::connect(d, &TIconDocument::LayerViewChanged, [&] { ++heard.LayerView; });
+        QObject::connect(d, &TIconDocument::HotSpotChanged, [&] { ++heard.HotSpots; });
+        QObject::connect(d, &TIconDocument::StepRestored, [&] { ++heard.Restored; });
+        c.Change(three);
+        EXPECT_EQ(heard.Images, c.Expected.Images);
+        EXPECT_EQ(heard.FrameTimes, c.Expected.FrameTimes);
+        EXPECT_EQ(heard.Layers, c.Expected.Layers);
+        EXPECT_EQ(heard.LayerView, c.Expected.LayerView);
+        EXPECT_EQ(heard.HotSpots, c.Expected.HotSpots);
+        EXPECT_EQ(heard.Restored, c.Expected.Restored);
+    }
+}
+
+// What the announcements change: the frame time and the hot spot are stored, reversing keeps the
+// current frame current, and each counts as a change.
+TEST(IconDocument, AnnouncedChangesAreMadeAndCounted)
+{
+    TThreeImages three(TDocumentKind::Animation);
+    TIconDocument& document = *three.document;
+    document.InsertImage(0, TThreeImages::Blank(7), 40);
+    EXPECT_EQ(document.AniProject()->Rates.GetItem(0), 40);
+    EXPECT_EQ(document.CurrentIndex(), 3) << "the frame shown stays current";
+    document.DeleteImage(0);
+    EXPECT_EQ(document.CurrentIndex(), 2);
+    document.SetFrameTime(1, 30);
+    EXPECT_EQ(document.AniProject()->Rates.GetItem(1), 30);
+    EXPECT_TRUE(document.Modified());
+    document.ClearModified();
+    TSubIcon& first = *document.Icon().Images().Get(0);
+    document.SetHotSpot(first, 2, 3);
+    EXPECT_EQ(first.HotSpotX, 2);
+    EXPECT_EQ(first.HotSpotY, 3);
+    EXPECT_TRUE(document.Modified());
+    document.ReverseFrames();
+    EXPECT_EQ(three.Widths(), (std::vector<int>{6, 5, 4}));
+    EXPECT_EQ(document.AniProject()->Rates.GetItem(1), 30);
+    EXPECT_EQ(document.CurrentIndex(), 0) << "the frame shown stays current";
 }
 
 class NamedLibrary : public TEditorLibraryLink {
