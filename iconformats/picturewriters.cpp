@@ -112,8 +112,7 @@ void SaveBitmapAsPng(const TBitmap& bitmap, const QString& fileName) {
 }
 
 void SaveSubIconAsPng(const TSubIcon& image, const QString& fileName, int depth) {
-    const QByteArray* stored = image.StoredPng();
-    if (stored && (depth == 0 || TSubIcon::PngDepth(*stored) == depth)) {
+    if (const QByteArray* stored = image.StoredPng(TSubIcon::TStoredUse::PngFile, depth)) {
         SaveBytesToFile(fileName, *stored);
         return;
     }
