@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 using namespace glint;
 using namespace glint::test;
@@ -71,23 +72,24 @@ struct TFixture {
     TOut inIcon;      // icon files, libraries, modules
     TOut inPngFile;   // PNG files: the format registry's writer and exports of one depth
     const char* twin; // the fixture whose Pillow picture a rewritten file shows; null: our own picture
+    bool touch;       // also written changed (its pixels survive packing anew unchanged)
 };
 
 const TFixture kFixtures[] = {
-    {"palette", TOut::Kept, TOut::Kept, "palette"},
-    {"palette_trns", TOut::Kept, TOut::Kept, "palette_trns"},
-    {"grey", TOut::Kept, TOut::Kept, "grey"},
-    {"grey_alpha", TOut::Kept, TOut::Kept, "grey_alpha"},
-    {"rgb", TOut::Kept, TOut::Kept, "rgb"},
-    {"rgb_trns", TOut::Kept, TOut::Kept, "rgb_trns"},
-    {"rgba", TOut::Kept, TOut::Kept, "rgba"},
-    {"grey16", TOut::Kept, TOut::Kept, "grey16"},
-    {"gamma_neutral", TOut::Kept, TOut::Kept, "gamma_neutral"},
+    {"palette", TOut::Kept, TOut::Kept, "palette", true},
+    {"palette_trns", TOut::Kept, TOut::Kept, "palette_trns", false},
+    {"grey", TOut::Kept, TOut::Kept, "grey", true},
+    {"grey_alpha", TOut::Kept, TOut::Kept, "grey_alpha", true},
+    {"rgb", TOut::Kept, TOut::Kept, "rgb", true},
+    {"rgb_trns", TOut::Kept, TOut::Kept, "rgb_trns", false},
+    {"rgba", TOut::Kept, TOut::Kept, "rgba", true},
+    {"grey16", TOut::Kept, TOut::Kept, "grey16", false},
+    {"gamma_neutral", TOut::Kept, TOut::Kept, "gamma_neutral", false},
     // The document keeps its gamma; a picture file holds the samples shown.
-    {"gamma", TOut::Kept, TOut::Rewritten, nullptr},
-    {"bad_crc", TOut::AsHeld, TOut::Refused, nullptr},
+    {"gamma", TOut::Kept, TOut::Rewritten, nullptr, false},
+    {"bad_crc", TOut::AsHeld, TOut::Refused, nullptr, false},
     // A PNG without its end chunk is not passed on, into an icon no more than into a file.
-    {"no_end", TOut::Rewritten, TOut::Rewritten, "text"},
+    {"no_end", TOut::Rewritten, TOut::Rewritten, "text", false},
 };
 
 class StoredPng : public ::testing::Test {
@@ -160,7 +162,7 @@ struct TRoad {
 
 } // namespace
 
-TEST_F(StoredPng, EveryWriterKeepsUntouchedBytesWhereTheyCanGoAsTheyAre) {
+TEST_F(StoredPng, EveryWriterKeepsUntouchedBytesWhereTheyCanGoAsTheyAreAndChangedOnesAnew) {
     const TRoad roads[] = {
         {"icon file", false, [](TAdvancedIcon& icon, const QString& path, const QByteArray&) { icon.SaveToFile(path); }},
         {"16-bit library", false,
@@ -194,9 +196,12 @@ TEST_F(StoredPng, EveryWriterKeepsUntouchedBytesWhereTheyCanGoAsTheyAre) {
         const QByteArray source = ReadWholeFile(Source(f.name, "png"));
         ASSERT_FALSE(source.isEmpty());
         for (const TRoad& road : roads) {
-            for (const bool asLibrary : {false, true}) {
-                const TOut want = road.pngFile ? f.inPngFile : f.inIcon;
-                SCOPED_TRACE(testing::Message() << f.name << " through " << road.name << (asLibrary ? ", left packed" : ", unpacked"));
+            for (const auto& [asLibrary, touched] : {std::pair{false, false}, {true, false}, {false, true}, {true, true}}) {
+                if (touched && !f.touch) continue;
+                // A changed image has no bytes as read any more: every writer writes it anew.
+                const TOut want = touched ? TOut::Rewritten : road.pngFile ? f.inPngFile : f.inIcon;
+                SCOPED_TRACE(testing::Message() << f.name << " through " << road.name << (asLibrary ? ", left packed" : ", unpacked")
+                                                << (touched ? ", changed" : ""));
                 std::unique_ptr<TAdvancedIcon> icon = Load(f.name, asLibrary);
                 if (icon->Images().Count() == 0) {
                     // An editor drops an image it cannot unpack when it reads the file.
@@ -204,7 +209,12 @@ TEST_F(StoredPng, EveryWriterKeepsUntouchedBytesWhereTheyCanGoAsTheyAre) {
                     EXPECT_TRUE(want == TOut::AsHeld || want == TOut::Refused);
                     continue;
                 }
-                const QString path = Out(QStringLiteral("%1-%2-%3").arg(QLatin1String(f.name)).arg(road.name).arg(asLibrary));
+                if (touched) {
+                    TSubIcon& image = *icon->Images()[0];
+                    image.SetEntry(image.Entry());
+                }
+                const QString path =
+                    Out(QStringLiteral("%1-%2-%3%4").arg(QLatin1String(f.name)).arg(road.name).arg(asLibrary).arg(touched));
                 if (want == TOut::Refused) {
                     EXPECT_ANY_THROW(road.write(*icon, path, source));
                     continue;
@@ -225,39 +235,9 @@ TEST_F(StoredPng, EveryWriterKeepsUntouchedBytesWhereTheyCanGoAsTheyAre) {
                                                                                                  : PillowOfLibrary(path);
                 ASSERT_EQ(pixels.size(), 24 * 24 * 4);
                 const QByteArray expected =
-                    f.twin ? PillowRgba(Source(f.twin, "png")) : OurPicture(*Load(f.name, false)->Images()[0]);
-                EXPECT_TRUE(SamePixels(pixels, expected));
-            }
-        }
-    }
-}
-
-// A changed image has no bytes as read any more: every writer writes its pixels anew (pictures
-// whose pixels survive packing again unchanged).
-TEST_F(StoredPng, TouchedImageIsWrittenAnew) {
-    for (const char* name : {"rgba", "palette", "grey_alpha"}) {
-        const QByteArray source = ReadWholeFile(Source(name, "png"));
-        for (const bool asLibrary : {false, true}) {
-            SCOPED_TRACE(testing::Message() << name << (asLibrary ? ", left packed" : ", unpacked"));
-            std::unique_ptr<TAdvancedIcon> icon = Load(name, asLibrary);
-            ASSERT_EQ(icon->Images().Count(), 1);
-            TSubIcon& image = *icon->Images()[0];
-            image.SetEntry(image.Entry());
-            const QString ico = Out(QStringLiteral("%1-%2.ico").arg(QLatin1String(name)).arg(asLibrary));
-            const QString png = Out(QStringLiteral("%1-%2.png").arg(QLatin1String(name)).arg(asLibrary));
-            const QString module = Out(QStringLiteral("%1-%2.dll").arg(QLatin1String(name)).arg(asLibrary));
-            icon->SaveToFile(ico);
-            FileFormatWriting("png")->WriteImage(*icon, image, 0xFFFFFF, png);
-            TIconLibrary library;
-            auto copy = std::make_unique<TAdvancedIcon>();
-            copy->Assign(icon.get());
-            library.Icons.AddIcon("one", std::move(copy));
-            ASSERT_TRUE(library.Write32BitFile(module));
-            const QByteArray expected = PillowRgba(Source(name, "png"));
-            for (const QString& path : {ico, png, module}) {
-                SCOPED_TRACE(path.toStdString());
-                EXPECT_FALSE(ReadWholeFile(path).contains(source));
-                const QByteArray pixels = path == module ? PillowOfLibrary(path) : PillowRgba(path);
+                    touched ? PillowRgba(Source(f.name, "png"))
+                    : f.twin ? PillowRgba(Source(f.twin, "png"))
+                             : OurPicture(*Load(f.name, false)->Images()[0]);
                 EXPECT_TRUE(SamePixels(pixels, expected));
             }
         }
