@@ -179,9 +179,10 @@ public:
     };
     // The one answer to whether the image's PNG bytes as read can be written as they are: while
     // they wait to be unpacked or the data are still their unpacking (the image is untouched),
-    // when every chunk up to the end chunk is whole with its check sum, the use allows their
-    // gamma, and their depth (PngDepth) is the one asked for (0: any); else null. Such bytes may
-    // hold more than the unpacked image (a palette's partial alpha under an 8-bit entry).
+    // when every chunk up to the end chunk is whole (for a PNG file with its check sum), the use
+    // allows their gamma, and their depth (PngDepth) is the one asked for (0: any); else null.
+    // Such bytes may hold more than the unpacked image (a palette's partial alpha under an 8-bit
+    // entry).
     const QByteArray* StoredPng(TStoredUse use = TStoredUse::PngFile, int depth = 0) const;
     // The bits per pixel of the picture PNG bytes hold: the palette's or grey's bit depth (grey
     // at most 8), 24 for RGB, 32 with alpha samples or a colour key; 0 without a header.

@@ -450,12 +450,14 @@ const QByteArray* TSubIcon::StoredPng(TStoredUse use, int depth) const {
         return nullptr;
     if (depth != 0 && PngDepth(bytes) != depth) return nullptr;
     const uint8_t* p = BytesOf(bytes);
-    // Every chunk whole up to the end chunk, with its check sum: bytes that would fail to unpack
-    // are not passed on. Bytes the data are the unpacking of had their sums checked by the
-    // decoder. A gamma chunk whose table changes samples makes the picture shown differ from the
-    // samples other readers take. Any other kind is passed on as it is: the bytes may hold more
-    // than the unpacked image (a palette's partial alpha, 16-bit samples).
-    const bool sums = deferred_ || RawIsPNG();
+    // Every chunk whole up to the end chunk. A PNG file also needs every check sum right: bytes
+    // that would fail to unpack are not passed on. An icon takes such bytes as held all the same
+    // (they cannot be unpacked to be packed anew), and bytes the data are the unpacking of had
+    // their sums checked by the decoder. A gamma chunk whose table changes samples makes the
+    // picture shown differ from the samples other readers of a PNG file take. Any other kind is
+    // passed on as it is: the bytes may hold more than the unpacked image (a palette's partial
+    // alpha, 16-bit samples).
+    const bool sums = use == TStoredUse::PngFile && (deferred_ || RawIsPNG());
     const uint64_t size = uint64_t(bytes.size());
     bool image = false;
     for (uint64_t at = 8; at + 12 <= size;) {
