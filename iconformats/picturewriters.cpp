@@ -116,8 +116,8 @@ void SaveSubIconAsPng(const TSubIcon& image, const QString& fileName, int depth)
 }
 
 QByteArray SubIconPngBytes(const TSubIcon& image, int depth) {
-    const QByteArray* stored = image.StoredPng();
-    if (stored && (depth == 0 || TSubIcon::PngDepth(*stored) == depth)) return *stored;
+    if (const QByteArray* stored = image.StoredPng(TSubIcon::TStoredUse::PngFile, depth))
+        return *stored;
     TPNGImage png;
     image.AssignToPNG(png);
     // Filters as libpng chooses them: none for palette images and samples under 8 bits, else

@@ -167,11 +167,22 @@ public:
     static int UnpacksDirectlyTo(const QByteArray& data, int bitCount);
     // Whether the PNG data waits to be unpacked (for tests and measurements).
     bool UnpackDeferred() const { return deferred_; }
-    // The PNG data as read, while they wait to be unpacked or the data are still their unpacking
-    // (the image is untouched), when they are whole and no gamma changes their samples; else
-    // null. Such bytes are what the image holds, written as a PNG file as they are: they may hold
-    // more than the unpacked image (a palette's partial alpha under an 8-bit entry).
-    const QByteArray* StoredPng() const;
+    // Where PNG bytes as read would be written.
+    enum class TStoredUse {
+        // Back into an icon, cursor, library or module: the document's own bytes, kept as they
+        // are even when their gamma changes the samples shown.
+        InIcon,
+        // A PNG file of the picture: other readers take its samples, which must be the picture
+        // shown, so a gamma that changes samples rules the bytes out.
+        PngFile,
+    };
+    // The one answer to whether the image's PNG bytes as read can be written as they are: while
+    // they wait to be unpacked or the data are still their unpacking (the image is untouched),
+    // when every chunk up to the end chunk is whole (for a PNG file with its check sum), the use
+    // allows their gamma, and their depth (PngDepth) is the one asked for (0: any); else null.
+    // Such bytes may hold more than the unpacked image (a palette's partial alpha under an 8-bit
+    // entry).
+    const QByteArray* StoredPng(TStoredUse use = TStoredUse::PngFile, int depth = 0) const;
     // The bits per pixel of the picture PNG bytes hold: the palette's or grey's bit depth (grey
     // at most 8), 24 for RGB, 32 with alpha samples or a colour key; 0 without a header.
     static int PngDepth(const QByteArray& bytes);
@@ -272,8 +283,8 @@ public:
     // Makes target (this image or another) hold this image as PNG data, flagged packed.
     void PackPNG(TSubIcon& target) const;
     // The data a file stores for the image, with their directory entry: a packed image's PNG as it
-    // was read while its pixels are untouched since (its stored bytes), else its bitmap data packed
-    // again; any other image's data as they are.
+    // was read while StoredPng allows them, else its bitmap data packed again; PNG data that
+    // cannot be unpacked, and any other image's data, as they are.
     QByteArray FileData(TIconDirEntry& entry) const;
     // Makes target (this image or another) hold this image's PNG data as bitmap data of the
     // entry's bit count; the packed flag is cleared.

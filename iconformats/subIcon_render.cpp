@@ -385,10 +385,15 @@ void TSubIcon::PackPNG(TSubIcon& target) const {
 
 QByteArray TSubIcon::FileData(TIconDirEntry& entry) const {
     if (pending_) WritePending();
-    if (Packed && !stored_.isEmpty()) {
-        entry = storedEntry_;
-        entry.dwBytesInRes = uint32_t(stored_.size());
-        return stored_;
+    if (Packed) {
+        if (const QByteArray* kept = StoredPng(TStoredUse::InIcon)) {
+            entry = deferred_ ? entry_ : storedEntry_;
+            entry.dwBytesInRes = uint32_t(kept->size());
+            return *kept;
+        }
+        // Bytes as read that cannot go as they are: unpacked, they are packed anew; bytes that
+        // fail to unpack stay PNG data and are written as held.
+        Settle();
     }
     if (Packed && HasData() && !IsPNG()) {
         TFileIconImage packed;

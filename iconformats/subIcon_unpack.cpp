@@ -479,7 +479,7 @@ int TSubIcon::UnpacksDirectlyTo(const QByteArray& bytes, int B) {
     return 24;
 }
 
-const QByteArray* TSubIcon::StoredPng() const {
+const QByteArray* TSubIcon::StoredPng(TStoredUse use, int depth) const {
     if (pending_) return nullptr;
     // Waiting to be unpacked, the data are the bytes as read; once unpacked, the bytes read stay
     // beside their unpacking until a change drops them.
@@ -487,21 +487,26 @@ const QByteArray* TSubIcon::StoredPng() const {
     if (bytes.size() < 33 || std::memcmp(bytes.constData(), PngSignature, 8) != 0 ||
         std::memcmp(bytes.constData() + 12, "IHDR", 4) != 0)
         return nullptr;
+    if (depth != 0 && PngDepth(bytes) != depth) return nullptr;
     const uint8_t* p = BytesOf(bytes);
-    // Every chunk whole up to the end chunk, with its check sum: bytes that would fail to unpack
-    // are not passed on. A gamma chunk whose table changes samples makes the picture shown differ
-    // from the samples other readers take. Any other kind is passed on as it is: the bytes may
-    // hold more than the unpacked image (a palette's partial alpha, 16-bit samples).
+    // Every chunk whole up to the end chunk. A PNG file also needs every check sum right: bytes
+    // that would fail to unpack are not passed on. An icon takes such bytes as held all the same
+    // (they cannot be unpacked to be packed anew), and bytes the data are the unpacking of had
+    // their sums checked by the decoder. A gamma chunk whose table changes samples makes the
+    // picture shown differ from the samples other readers of a PNG file take. Any other kind is
+    // passed on as it is: the bytes may hold more than the unpacked image (a palette's partial
+    // alpha, 16-bit samples).
+    const bool sums = use == TStoredUse::PngFile && (deferred_ || RawIsPNG());
     const uint64_t size = uint64_t(bytes.size());
     bool image = false;
     for (uint64_t at = 8; at + 12 <= size;) {
         const uint64_t length = GetU32BE(p + at);
         if (at + 12 + length > size) return nullptr;
         const uint8_t* type = p + at + 4;
-        if (uint32_t(crc32_z(0, type, size_t(length) + 4)) != GetU32BE(type + 4 + length)) return nullptr;
+        if (sums && uint32_t(crc32_z(0, type, size_t(length) + 4)) != GetU32BE(type + 4 + length)) return nullptr;
         if (std::memcmp(type, "IEND", 4) == 0) return &bytes;
         if (std::memcmp(type, "IDAT", 4) == 0) image = true;
-        if (!image && std::memcmp(type, "gAMA", 4) == 0 && length >= 4) {
+        if (use == TStoredUse::PngFile && !image && std::memcmp(type, "gAMA", 4) == 0 && length >= 4) {
             TPNGImage gamma;
             gamma.BuildGammaTables(GetU32BE(type + 4));
             if (!pngcodec::IsPlainGamma(gamma.GammaTable)) return nullptr;
