@@ -584,7 +584,7 @@ void BM_FindInFolderAllThreadsVsOneThread(benchmark::State& state)
         return;
     const double iterations = double(state.iterations());
     state.counters["icons"] = n;
-    state.counters["threads"] = std::min(BatchThreads(), kAddReadAheadThreads);
+    state.counters["threads"] = std::min(BatchThreads(), dups ? kKeyedAddReadAheadThreads : kAddReadAheadThreads);
     state.counters["all_wall_s"] = many.wall / iterations;
     state.counters["one_wall_s"] = single.wall / iterations;
     state.counters["all_cpu_s"] = many.cpu / iterations;

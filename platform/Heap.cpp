@@ -49,4 +49,13 @@ void SettleHeap()
 #endif
 }
 
+void GiveBackFreeHeap()
+{
+#if defined(__GLIBC__)
+    // The main heap's free top is kept up to the reserve laid out at start-up: untouched, it
+    // costs nothing, and handing it back would end the reserve.
+    malloc_trim(size_t(kHeapHugeReserve));
+#endif
+}
+
 } // namespace glint

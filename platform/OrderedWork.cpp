@@ -7,6 +7,7 @@ namespace glint {
 namespace {
 
 std::atomic<int> setThreads{0};
+thread_local bool batchWorker = false;
 
 } // namespace
 
@@ -23,6 +24,16 @@ int BatchThreads()
 void SetBatchThreads(int threads)
 {
     setThreads.store(std::max(threads, 0), std::memory_order_relaxed);
+}
+
+bool OnBatchWorker()
+{
+    return batchWorker;
+}
+
+void SetOnBatchWorker()
+{
+    batchWorker = true;
 }
 
 } // namespace glint

@@ -20,6 +20,10 @@ namespace glint {
 int BatchThreads();
 void SetBatchThreads(int threads);
 
+// Whether this thread is a worker of a TOrderedWork.
+bool OnBatchWorker();
+void SetOnBatchWorker();
+
 // Batches below this many steps are not worth starting threads for.
 constexpr int kMinThreadedBatch = 4;
 // Steps done ahead per worker thread.
@@ -89,6 +93,7 @@ private:
 
     void Work()
     {
+        SetOnBatchWorker();
         std::unique_lock<std::mutex> hold(lock_);
         for (;;) {
             more_.wait(hold, [&] { return ending_ || (next_ < count_ && next_ < taken_ + ahead_); });

@@ -49,8 +49,8 @@ void Release(const TKept& k) {
     std::free(k.base);
 }
 
-// Set once the thread's store is gone (its last destructors run after it): blocks then go
-// straight back to the heap.
+// Set once the thread's store is gone (its last destructors run after it) or the thread keeps
+// none: blocks then go straight back to the heap.
 thread_local bool t_storeGone = false;
 
 struct TStore {
@@ -122,6 +122,16 @@ void GivePixelBlock(void* block, size_t bytes) noexcept {
     s.blocks.push_back({base, capacity});
     s.bytes += capacity;
     Poison(block, capacity);
+}
+
+void KeepNoPixelBlocks() noexcept {
+    if (t_storeGone) return;
+    TStore& s = t_store;
+    for (const TKept& k : s.blocks) Release(k);
+    s.blocks.clear();
+    s.blocks.shrink_to_fit();
+    s.bytes = 0;
+    t_storeGone = true;
 }
 
 size_t KeptPixelBytes() noexcept { return t_storeGone ? 0 : t_store.bytes; }

@@ -20,6 +20,10 @@ void* TakePixelBlock(size_t bytes);
 // Ends a block TakePixelBlock gave for the same byte count: kept for this thread, oldest kept
 // blocks given back to the heap to make room.
 void GivePixelBlock(void* block, size_t bytes) noexcept;
+// From now on this thread keeps no blocks, and gives back those it kept: for worker threads
+// reading ahead, whose heap arenas hold on to freed memory already, so that a store of their own
+// on top only adds to the batch's peak.
+void KeepNoPixelBlocks() noexcept;
 // The bytes this thread keeps now (for tests).
 size_t KeptPixelBytes() noexcept;
 

@@ -4,6 +4,8 @@
 #include "iconformats/CursorLibrary.h"
 #include "iconformats/subIcon.h"
 #include "libraries/model/ulib_add_parts.h"
+#include "platform/OrderedWork.h"
+#include "platform/PixelBlocks.h"
 #include "platform/TBitmap.h"
 
 #include <optional>
@@ -23,6 +25,10 @@ TPreparedAdd& TPreparedAdd::operator=(TPreparedAdd&&) noexcept = default;
 
 TPreparedAdd PrepareAdd(const QString& file, const TPrepareRules& rules)
 {
+    // A reader's freed pixels stay in its thread's heap arena; kept blocks on top of that would
+    // add a store per reader to the scan's peak.
+    if (OnBatchWorker())
+        detail::KeepNoPixelBlocks();
     TPreparedAdd p;
     p.File = file;
     p.Rules = rules;

@@ -51,6 +51,10 @@ struct TPreparedAdd {
 // The workers reading ahead for adds: adding each file on the calling thread takes about as long
 // as reading it, so more readers win little, and each keeps memory of its own.
 constexpr int kAddReadAheadThreads = 4;
+// The duplicate-excluding add reads ahead on fewer: each reader also draws every image for the
+// key, and its arena's high-water mark is added to the scan's peak; two keep the peak at what one
+// thread takes with most of the time won.
+constexpr int kKeyedAddReadAheadThreads = 2;
 
 // Reads as the add of the rules would; safe on any thread.
 TPreparedAdd PrepareAdd(const QString& file, const TPrepareRules& rules);

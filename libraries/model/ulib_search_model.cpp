@@ -4,6 +4,7 @@
 #include "foundation/asys.h"
 #include "libraries/model/ulib_add_ahead.h"
 #include "platform/Exception.h"
+#include "platform/Heap.h"
 #include "platform/OrderedWork.h"
 #include "platform/Registry.h"
 #include "dialogs/model/icodlg_preview.h"
@@ -53,9 +54,19 @@ bool VisitFolder(TScanHost& host, const QString& folder, const TSearchMasks& mas
     for (const QString& file : files)
         if (!IsIgnoredFileType(file))
             wanted << file;
+    // Declared before the readers, so that it runs once they have ended.
+    struct TGiveBack {
+        bool threaded = false;
+        ~TGiveBack()
+        {
+            if (threaded)
+                GiveBackFreeHeap();
+        }
+    } giveBack;
     TOrderedWork<TPreparedAdd> ahead(int(wanted.size()),
                                      [&](int i) { return PrepareAdd(wanted.at(i), {true, rules.ExcludeDups, false}); },
-                                     kAddReadAheadThreads);
+                                     rules.ExcludeDups ? kKeyedAddReadAheadThreads : kAddReadAheadThreads);
+    giveBack.threaded = ahead.Threaded();
     int next = 0;
     for (const QString& file : files) {
         host.SetProgressFile(ExtractFileName(file));
