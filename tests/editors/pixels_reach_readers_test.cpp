@@ -12,6 +12,7 @@
 #include "platform/TBitmap.h"
 #include "appbase/Childwin.h"
 #include "support/Oracle.h"
+#include "support/SavedIcon.h"
 
 #include <QDialog>
 #include <QListWidget>
@@ -30,6 +31,8 @@
 namespace glint {
 namespace {
 
+using test::SavedPixel;
+
 using MainWindow = test::MainWithEditors;
 using test::RunOracle;
 
@@ -38,41 +41,6 @@ constexpr uint32_t Red = 0xFFFF0000u, Blue = 0xFF0000FFu;
 constexpr uint32_t RedRgba = 0xFF0000FFu, BlueRgba = 0x0000FFFFu;
 // Black, opaque, as Pillow gives it (RGBA in one number).
 constexpr uint32_t StrokeRgba = 0x000000FFu;
-
-// A 32-bit icon of two 32 x 32 images, red and blue, by our writer.
-QString WriteTwoImageIcon(const QTemporaryDir& dir)
-{
-    TAdvancedIcon icon;
-    for (uint32_t fill : {Red, Blue}) {
-        TBitmap b;
-        SetupBitmap32Filled(b, 32, 32, fill);
-        icon.Images().AddBitmap(b, nullptr, 0);
-    }
-    const QString path = dir.filePath(QStringLiteral("two.ico"));
-    icon.SaveToFile(path);
-    return path;
-}
-
-// The RGBA of pixel (x, y) of the file's image number index (from 1) as icotool extracts it and
-// Pillow reads it; 0 when either fails.
-uint32_t SavedPixel(const QString& ico, int index, int x, int y)
-{
-    QTemporaryDir out;
-    const QString png = out.filePath(QStringLiteral("image.png"));
-    if (!RunOracle(QStringLiteral("icotool"),
-                   {QStringLiteral("-x"), QStringLiteral("-i"), QString::number(index), QStringLiteral("-o"), png, ico},
-                   "icoutils"))
-        return 0;
-    QByteArray text;
-    const QString script = QStringLiteral("import sys\nfrom PIL import Image\n"
-                                          "r, g, b, a = Image.open(sys.argv[1]).convert('RGBA').getpixel((%1, %2))\n"
-                                          "print((r << 24) | (g << 16) | (b << 8) | a)\n")
-                               .arg(x)
-                               .arg(y);
-    if (!RunOracle(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, png}, "python3-pil", &text))
-        return 0;
-    return uint32_t(text.trimmed().toULongLong());
-}
 
 // The number of images icotool lists in the file.
 int SavedImageCount(const QString& ico)
@@ -177,7 +145,7 @@ TEST(PixelsReachReaders, AStrokeIsInWhatEveryReaderTakesAfterIt)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.road);
         QTemporaryDir dir;
-        const QString icon = WriteTwoImageIcon(dir);
+        const QString icon = test::WriteFilledIcon(dir, {Red, Blue});
         MainWindow w;
         TfmIconOrAni* editor = w.Open(icon, 8);
         ASSERT_TRUE(editor);

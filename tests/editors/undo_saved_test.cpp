@@ -16,6 +16,7 @@
 #include "appbase/model/Settings.h"
 #include "appbase/dmu.h"
 #include "support/Oracle.h"
+#include "support/SavedIcon.h"
 
 #include "ui_fmNewLayer.h"
 
@@ -38,41 +39,8 @@ namespace {
 
 using MainWindow = test::MainWithEditors;
 using test::RunOracle;
-
-// A 32-bit icon of 32 x 32 images, each filled with its own colour (0xAARRGGBB), by our writer.
-QString WriteIcon(const QTemporaryDir& dir, std::initializer_list<uint32_t> fills)
-{
-    TAdvancedIcon icon;
-    for (uint32_t fill : fills) {
-        TBitmap b;
-        SetupBitmap32Filled(b, 32, 32, fill);
-        icon.Images().AddBitmap(b, nullptr, 0);
-    }
-    const QString path = dir.filePath(QStringLiteral("two.ico"));
-    icon.SaveToFile(path);
-    return path;
-}
-
-// The RGBA of pixel (x, y) of the file's image number index (from 1), as icotool extracts it and
-// Pillow reads it; 0 when either fails.
-uint32_t SavedPixel(const QString& ico, int index, int x, int y)
-{
-    QTemporaryDir out;
-    const QString png = out.filePath(QStringLiteral("image.png"));
-    if (!RunOracle(QStringLiteral("icotool"),
-                   {QStringLiteral("-x"), QStringLiteral("-i"), QString::number(index), QStringLiteral("-o"), png, ico},
-                   "icoutils"))
-        return 0;
-    QByteArray text;
-    const QString script = QStringLiteral("import sys\nfrom PIL import Image\n"
-                                          "r, g, b, a = Image.open(sys.argv[1]).convert('RGBA').getpixel((%1, %2))\n"
-                                          "print((r << 24) | (g << 16) | (b << 8) | a)\n")
-                               .arg(x)
-                               .arg(y);
-    if (!RunOracle(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, png}, "python3-pil", &text))
-        return 0;
-    return uint32_t(text.trimmed().toULongLong());
-}
+using test::SavedPixel;
+using test::WriteFilledIcon;
 
 // A key as the user presses it on the focused canvas: through the main window's shortcuts.
 void Key(MainWindow& w, TfmIconOrAni& editor, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier)
@@ -108,7 +76,7 @@ TColor CanvasPixel(TfmIconOrAni& editor, int x, int y) { return ReadColor(*edito
 TEST(UndoAndSavedState, UndoAfterAnImageSwitchTellsTheTruthAndSaves)
 {
     QTemporaryDir dir;
-    const QString path = WriteIcon(dir, {0xFFFF0000u, 0xFF0000FFu});
+    const QString path = WriteFilledIcon(dir, {0xFFFF0000u, 0xFF0000FFu});
     MainWindow w;
     TfmIconOrAni* editor = w.Open(path, 8);
     ASSERT_TRUE(editor);
@@ -243,7 +211,7 @@ QPoint GlyphPoint(TfmIconOrAni& editor, int row)
 TfmIconOrAni* ThreeLayers(MainWindow& w, const QTemporaryDir& dir)
 {
     test::MakePng(dir.filePath(QStringLiteral("blue.png")), 32, "blue");
-    TfmIconOrAni* editor = w.Open(WriteIcon(dir, {0xFFFF0000u}), 8);
+    TfmIconOrAni* editor = w.Open(WriteFilledIcon(dir, {0xFFFF0000u}), 8);
     if (!editor)
         return nullptr;
     w.Trigger("aViewLayers");
