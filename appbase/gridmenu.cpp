@@ -1,4 +1,5 @@
 #include "appbase/gridmenu.h"
+#include "appbase/appwindows.h"
 
 #include "appbase/aimagebutton.h"
 
@@ -10,7 +11,6 @@
 
 namespace glint {
 
-TfmGridMenu* fmGridMenu = nullptr;
 
 void GridMenuLayout(int count, int asked, int& columns, int& rows)
 {
@@ -109,15 +109,16 @@ void TfmGridMenu::done(int result)
 
 void CreateGridMenu()
 {
-    if (!fmGridMenu)
-        fmGridMenu = new TfmGridMenu();
+    TAppWindows& windows = AppWindows();
+    if (!windows.GridMenu)
+        windows.GridMenu = windows.Keep(new TfmGridMenu());
 }
 
 void ShowGridMenu(QObject* sender, int index, const TGlyphList* images, int columns,
                   std::function<void(TfmGridMenu*)> callback, const TDialogRunner& runner)
 {
     CreateGridMenu();
-    TfmGridMenu& form = *fmGridMenu;
+    TfmGridMenu& form = *AppWindows().GridMenu;
     form.Callback = std::move(callback);
     form.Columns = columns;
     form.Sender = sender;

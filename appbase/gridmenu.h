@@ -37,8 +37,6 @@ protected:
 // least 1); rows: the fewest that hold the count (at least 1).
 void GridMenuLayout(int count, int asked, int& columns, int& rows);
 
-extern TfmGridMenu* fmGridMenu;
-
 // Made at start-up.
 void CreateGridMenu();
 // Modal for a menu item (answered by runner when given), else shown without blocking. Without

@@ -1,4 +1,5 @@
 #include "appbase/linewidthmenu.h"
+#include "appbase/appwindows.h"
 
 #include "foundation/astr.h"
 #include "graphics/agrutil.h"
@@ -21,7 +22,6 @@
 
 namespace glint {
 
-TfmLineWidthMenu* fmLineWidthMenu = nullptr;
 
 int NearestInt(double x) { return int(std::nearbyint(x)); }
 
@@ -172,9 +172,10 @@ void TfmLineWidthMenu::done(int result)
 void ShowLineWidthMenu(QObject* sender, double width, std::function<void(TfmLineWidthMenu*)> callback,
                        const TDialogRunner& runner)
 {
-    if (!fmLineWidthMenu)
-        fmLineWidthMenu = new TfmLineWidthMenu();
-    TfmLineWidthMenu& form = *fmLineWidthMenu;
+    TAppWindows& windows = AppWindows();
+    if (!windows.LineWidthMenu)
+        windows.LineWidthMenu = windows.Keep(new TfmLineWidthMenu());
+    TfmLineWidthMenu& form = *windows.LineWidthMenu;
     form.LineWidth = width;
     form.Callback = std::move(callback);
     form.Sender = sender;
@@ -188,8 +189,8 @@ void ShowLineWidthMenu(QObject* sender, double width, std::function<void(TfmLine
 
 void CloseLineWidthMenu()
 {
-    if (fmLineWidthMenu && fmLineWidthMenu->isVisible())
-        fmLineWidthMenu->reject();
+    if (TfmLineWidthMenu* menu = AppWindows().LineWidthMenu; menu && menu->isVisible())
+        menu->reject();
 }
 
 } // namespace glint

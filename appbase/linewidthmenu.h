@@ -64,8 +64,6 @@ private:
 // The preview stroke of the given width in a box of that size, in a sunken frame.
 void DrawLineWidthPreview(QPainter& canvas, QSize box, double width);
 
-extern TfmLineWidthMenu* fmLineWidthMenu;
-
 // Shows the line-width picker modally; on acceptance LineWidth is set and the callback runs.
 void ShowLineWidthMenu(QObject* sender, double width, std::function<void(TfmLineWidthMenu*)> callback,
                        const TDialogRunner& runner = {});

@@ -1,4 +1,5 @@
 #include "dialogs/expSingle.h"
+#include "appbase/appwindows.h"
 
 #include "foundation/afilesys.h"
 #include "widgets/avcl.h"
@@ -27,7 +28,6 @@
 
 namespace glint {
 
-TfmExportSingle* fmExportSingle = nullptr;
 
 namespace {
 
@@ -266,9 +266,10 @@ void TfmExportSingle::done(int result)
 bool ExecuteExportSingleImage(const TIconList& items, int cellWidth, int cellHeight, int colorFormat,
                               const TDialogRunner& runner)
 {
-    if (!fmExportSingle)
-        fmExportSingle = new TfmExportSingle();
-    TfmExportSingle& form = *fmExportSingle;
+    TAppWindows& windows = AppWindows();
+    if (!windows.ExportSingle)
+        windows.ExportSingle = windows.Keep(new TfmExportSingle());
+    TfmExportSingle& form = *windows.ExportSingle;
     form.Items.clear();
     for (int i = 0; i < items.Count(); ++i)
         if (items.GetIcon(i) && items.GetIcon(i)->Selected)

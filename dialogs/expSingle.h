@@ -57,7 +57,6 @@ private:
     void LoadSettings();
     void SaveSettings();
 };
-extern TfmExportSingle* fmExportSingle;
 
 // The selected items (all when none is marked) laid out and written; true when written.
 bool ExecuteExportSingleImage(const TIconList& items, int cellWidth, int cellHeight, int colorFormat,

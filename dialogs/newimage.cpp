@@ -1,4 +1,5 @@
 #include "dialogs/newimage.h"
+#include "appbase/appwindows.h"
 
 #include "foundation/astr.h"
 #include "widgets/avcl.h"
@@ -35,7 +36,6 @@
 
 namespace glint {
 
-TfmNewImage* fmNewImage = nullptr;
 bool NewIconPacked = false;
 
 namespace {
@@ -222,11 +222,7 @@ TfmNewImage::TfmNewImage(QWidget* parent) : QDialog(parent)
     designHint_ = btPal->toolTip();
 }
 
-TfmNewImage::~TfmNewImage()
-{
-    if (fmNewImage == this)
-        fmNewImage = nullptr;
-}
+TfmNewImage::~TfmNewImage() = default;
 
 void TfmNewImage::CenterOnMainForm()
 {
@@ -504,15 +500,15 @@ void TfmNewImage::done(int result)
 
 TfmNewImage& NewImageForm()
 {
-    if (!fmNewImage)
-        fmNewImage = new TfmNewImage(QApplication::activeWindow());
-    return *fmNewImage;
+    TAppWindows& windows = AppWindows();
+    if (!windows.NewImage)
+        windows.NewImage = windows.Keep(new TfmNewImage(QApplication::activeWindow()));
+    return *windows.NewImage;
 }
 
 void FreeNewImageForm()
 {
-    delete fmNewImage;
-    fmNewImage = nullptr;
+    delete AppWindows().NewImage.data();
 }
 
 // ---------------------------------------------------------------------------------------------

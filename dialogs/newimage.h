@@ -118,7 +118,6 @@ private:
 };
 
 // The shared instance, made on first use; a caller may free it and the next use makes it anew.
-extern TfmNewImage* fmNewImage;
 TfmNewImage& NewImageForm();
 void FreeNewImageForm();
 

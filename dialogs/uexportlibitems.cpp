@@ -1,4 +1,5 @@
 #include "dialogs/uexportlibitems.h"
+#include "appbase/appwindows.h"
 
 #include "platform/Exception.h"
 #include "platform/IniFile.h"
@@ -274,7 +275,6 @@ bool ExecuteResolutionFilter(const TDialogRunner& runner)
 
 // ---- Overwrite prompt ----
 
-TfmOver* fmOver = nullptr;
 
 TfmOver::TfmOver(QWidget* parent) : QDialog(parent)
 {
@@ -316,9 +316,10 @@ void TfmOver::reject() { done(orCancel); }
 
 TfmOver* OverwritePrompt()
 {
-    if (!fmOver)
-        fmOver = new TfmOver();
-    return fmOver;
+    TAppWindows& windows = AppWindows();
+    if (!windows.Over)
+        windows.Over = windows.Keep(new TfmOver());
+    return windows.Over;
 }
 
 } // namespace glint

@@ -84,7 +84,6 @@ public:
     void reject() override;
 };
 // Made by its first caller and kept until the program ends.
-extern TfmOver* fmOver;
 TfmOver* OverwritePrompt();
 
 // The folder the browser starts in: the folder or its nearest existing parent (at most 255

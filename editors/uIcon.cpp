@@ -1,5 +1,6 @@
 // The editor window: the image list, the canvas with its tools, the palette panel, open and save.
 #include "editors/uIcon.h"
+#include "appbase/appwindows.h"
 #include "editors/model/uIcon_images_model.h"
 #include "editors/model/uIcon_layers_model.h"
 #include "editors/uIcon_effects.h"
@@ -335,7 +336,7 @@ void TEditorFiles::NewDocument(const TBitmap& colour, bool packed)
     editor_.Document().ImagesReplaced();
     editor_.ShowSubIcon(0);
     editor_.SetModified(false);
-    if (editor_.Info().Kind == TDocumentKind::Icon && fmNewImage && fmNewImage->IOSPage)
+    if (editor_.Info().Kind == TDocumentKind::Icon && AppWindows().NewImage && AppWindows().NewImage->IOSPage)
         editor_.Panes().SetPreviewMode(1);
 }
 

@@ -2,6 +2,7 @@
 // colour replacer and airbrush (a 400 ms hold or a right-button release), and the colour buttons
 // A and B with their popup.
 #include "editors/uIcon_toolpanel.h"
+#include "appbase/appwindows.h"
 #include "editors/uIcon.h"
 #include "editors/model/uIcon_pens.h"
 
@@ -313,8 +314,8 @@ void TEditorToolPanel::ShapePickerDropDown(TImageButton* sender)
             tool = &row;
     if (!tool)
         return;
-    if (fmGridMenu && fmGridMenu->isVisible())
-        fmGridMenu->close();
+    if (AppWindows().GridMenu && AppWindows().GridMenu->isVisible())
+        AppWindows().GridMenu->close();
     editor_.Drawing().SelectTool(tool->Mode);
     TGlyphList images;
     if (tool->Options == TToolOptions::BrushShapes) {

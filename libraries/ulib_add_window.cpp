@@ -1,6 +1,7 @@
 // The library window's side of the add routines: its status bar, stop flag, progress window and
 // size question, and the batch loop of "Add File(s)..." and dropped files.
 #include "libraries/ulib_add_window.h"
+#include "appbase/appwindows.h"
 
 #include "libraries/ulib.h"
 
@@ -32,7 +33,7 @@ namespace {
 
 class TWindowAddHost : public TLibraryAddHost {
 public:
-    explicit TWindowAddHost(TfmLibBase& window) : window_(window) {}
+    explicit TWindowAddHost(TfmLibBase& window) : window_(window), windows_(AppWindows()) {}
 
     void SetStatusText(int panel, const QString& text) override
     {
@@ -51,11 +52,11 @@ public:
     }
     void ArchiveEntry(const QString& displayName) override
     {
-        if (!fmProgress)
+        if (!Progress())
             return;
         // Stop in either place ends the walk: Esc on the main window is not undone here.
-        window_.StopRequested = window_.StopRequested || fmProgress->StopFlag;
-        fmProgress->lbFileValue->setText(displayName);
+        window_.StopRequested = window_.StopRequested || Progress()->StopFlag;
+        Progress()->lbFileValue->setText(displayName);
     }
     void ShowNotice(const QString& message) override { ShowMessage(message); }
     bool AskSize(int& width, int& height, bool& keepAspect, int& filter) override
@@ -66,7 +67,11 @@ public:
     void SetModified() override { window_.SetModified(true); }
 
 private:
+    // The progress window while a scan runs, else null.
+    TfmProgress* Progress() const { return windows_.Progress; }
+
     TfmLibBase& window_;
+    TAppWindows& windows_;
 };
 
 // The routines over the window's library, whichever kind it is.

@@ -2,6 +2,7 @@
 // the folders and files dropped on the window. The walks are widget-free (ulib_search_model);
 // this side lends them the add routines, the status bar and the progress window.
 #include "libraries/ulib_search.h"
+#include "appbase/appwindows.h"
 #include "libraries/ulib_add_window.h"
 
 #include "libraries/ulib.h"
@@ -50,7 +51,7 @@ namespace {
 
 class TWindowScanHost : public TScanHost {
 public:
-    explicit TWindowScanHost(TfmLibBase& window) : window_(window) {}
+    explicit TWindowScanHost(TfmLibBase& window) : window_(window), windows_(AppWindows()) {}
 
     int ItemCount() const override { return window_.Items().Count(); }
     void AddFileToLibrary(const QString& file, bool silent, QStringList& errors) override
@@ -66,29 +67,29 @@ public:
     void FolderVisited() override { window_.SetModified(true); }
     void ShowAddedItems(int& lastCount) override { window_.Grid().ShowAddedItems(lastCount); }
     void SetStatus(int panel, const QString& text) override { window_.ShowStatus(panel, text); }
-    QString ProgressCaption() const override { return fmProgress ? fmProgress->windowTitle() : QString(); }
+    QString ProgressCaption() const override { return Progress() ? Progress()->windowTitle() : QString(); }
     void SetProgressCaption(const QString& text) override
     {
-        if (fmProgress)
-            fmProgress->setWindowTitle(text);
+        if (Progress())
+            Progress()->setWindowTitle(text);
     }
     void SetProgressPath(const QString& path) override
     {
-        if (fmProgress)
-            fmProgress->lbPathValue->setText(path);
+        if (Progress())
+            Progress()->lbPathValue->setText(path);
     }
     void SetProgressFile(const QString& file) override
     {
-        if (fmProgress)
-            fmProgress->lbFileValue->setText(file);
+        if (Progress())
+            Progress()->lbFileValue->setText(file);
     }
     void SetProgressCount(int count) override
     {
-        if (fmProgress)
-            fmProgress->lbCountValue->setText(QString::number(count));
+        if (Progress())
+            Progress()->lbCountValue->setText(QString::number(count));
     }
-    bool ProgressStopped() const override { return fmProgress && fmProgress->StopFlag; }
-    bool ProgressPaused() const override { return fmProgress && fmProgress->cbPause->isChecked(); }
+    bool ProgressStopped() const override { return Progress() && Progress()->StopFlag; }
+    bool ProgressPaused() const override { return Progress() && Progress()->cbPause->isChecked(); }
     bool& StopFlag() override { return window_.StopRequested; }
     // Events (paints of the texts, Stop, Pause) are taken at most every 25 ms: repainting after
     // every file would cost more than adding it.
@@ -106,7 +107,11 @@ public:
     }
 
 private:
+    // The progress window while a scan runs, else null.
+    TfmProgress* Progress() const { return windows_.Progress; }
+
     TfmLibBase& window_;
+    TAppWindows& windows_;
     QElapsedTimer sinceEvents_;
     std::vector<uint32_t> hashes_;
     TBitmap bitmapA_, bitmapB_;

@@ -2,6 +2,7 @@
 // list and "Download..." of one address, run by the widget-free search with this window's library
 // and the shared progress window.
 #include "libraries/ulib_search.h"
+#include "appbase/appwindows.h"
 #include "libraries/ulib_add_window.h"
 
 #include "libraries/ulib.h"
@@ -31,19 +32,22 @@ namespace {
 
 class TLibraryWebHost final : public TWebSearchHost {
 public:
-    explicit TLibraryWebHost(TfmLibBase& window) : window_(window), lastCount_(window.Items().Count()) {}
+    explicit TLibraryWebHost(TfmLibBase& window)
+        : window_(window), windows_(AppWindows()), lastCount_(window.Items().Count())
+    {
+    }
 
     void SetText(TProgressText field, const QString& text) override
     {
-        if (!fmProgress)
+        if (!Progress())
             return;
         QLabel* label = nullptr;
         switch (field) {
-        case TProgressText::Path: label = fmProgress->findChild<QLabel*>(QStringLiteral("lbPath")); break;
-        case TProgressText::File: label = fmProgress->findChild<QLabel*>(QStringLiteral("lbFile")); break;
-        case TProgressText::PathValue: label = fmProgress->lbPathValue; break;
-        case TProgressText::FileValue: label = fmProgress->lbFileValue; break;
-        case TProgressText::CountValue: label = fmProgress->lbCountValue; break;
+        case TProgressText::Path: label = Progress()->findChild<QLabel*>(QStringLiteral("lbPath")); break;
+        case TProgressText::File: label = Progress()->findChild<QLabel*>(QStringLiteral("lbFile")); break;
+        case TProgressText::PathValue: label = Progress()->lbPathValue; break;
+        case TProgressText::FileValue: label = Progress()->lbFileValue; break;
+        case TProgressText::CountValue: label = Progress()->lbCountValue; break;
         }
         if (label)
             label->setText(text);
@@ -51,17 +55,17 @@ public:
     // The window's Stop (and Esc) count as much as the progress window's.
     bool StopRequested() override
     {
-        if (fmProgress && fmProgress->StopFlag)
+        if (Progress() && Progress()->StopFlag)
             window_.StopRequested = true;
         return window_.StopRequested;
     }
-    bool TakeSkip() override { return fmProgress && std::exchange(fmProgress->SkipFlag, false); }
-    bool TakeDoubleSkip() override { return fmProgress && std::exchange(fmProgress->DoubleSkip, false); }
-    bool Paused() override { return fmProgress && fmProgress->cbPause->isChecked(); }
+    bool TakeSkip() override { return Progress() && std::exchange(Progress()->SkipFlag, false); }
+    bool TakeDoubleSkip() override { return Progress() && std::exchange(Progress()->DoubleSkip, false); }
+    bool Paused() override { return Progress() && Progress()->cbPause->isChecked(); }
     void ShowSkip() override
     {
-        if (fmProgress)
-            fmProgress->ShowSkip();
+        if (Progress())
+            Progress()->ShowSkip();
     }
     void ProcessMessages() override { QCoreApplication::processEvents(); }
     void AddDownloadedFile(const QString& file, const QString& address, QStringList& errors) override
@@ -76,13 +80,17 @@ public:
     }
     void SetCaption(const QString& text) override
     {
-        if (fmProgress)
-            fmProgress->setWindowTitle(text);
+        if (Progress())
+            Progress()->setWindowTitle(text);
     }
     void MarkModified() override { window_.SetModified(true); }
 
 private:
+    // The progress window while a scan runs, else null.
+    TfmProgress* Progress() const { return windows_.Progress; }
+
     TfmLibBase& window_;
+    TAppWindows& windows_;
     int lastCount_;
 };
 

@@ -1,5 +1,6 @@
 // The progress window and the bracket of a library scan around it.
 #include "libraries/uprogress.h"
+#include "appbase/appwindows.h"
 
 #include "libraries/ulib.h"
 #include "libraries/ulib_operations.h"
@@ -16,7 +17,6 @@
 
 namespace glint {
 
-QPointer<TfmProgress> fmProgress;
 
 namespace {
 
@@ -134,19 +134,19 @@ void TfmProgress::reject()
 
 TfmProgress& CreateProgressWindow(const QWidget* over)
 {
-    if (!fmProgress) {
-        fmProgress = new TfmProgress;
-        fmProgress->setObjectName(QStringLiteral("fmProgress"));
+    TAppWindows& windows = AppWindows();
+    if (!windows.Progress) {
+        windows.Progress = windows.Keep(new TfmProgress);
+        windows.Progress->setObjectName(QStringLiteral("fmProgress"));
         if (over && over->isVisible())
-            fmProgress->move(over->geometry().center() - fmProgress->rect().center());
+            windows.Progress->move(over->geometry().center() - windows.Progress->rect().center());
     }
-    return *fmProgress;
+    return *windows.Progress;
 }
 
 void FreeProgressWindow()
 {
-    delete fmProgress.data();
-    fmProgress = nullptr;
+    delete AppWindows().Progress.data();
 }
 
 void HoldProgressWindow(QWidget* toolbar)

@@ -61,9 +61,8 @@ private:
     std::unique_ptr<Ui::fmProgress> ui;
 };
 
-// The shared window while a scan runs, else null; test it before touching it.
-extern QPointer<TfmProgress> fmProgress;
-// Creates the window when there is none, centred over the window given when that shows.
+// The shared window (AppWindows().Progress) is there while a scan runs, else null; test it
+// before touching it. Creates the window when there is none, centred over the window given when that shows.
 TfmProgress& CreateProgressWindow(const QWidget* over = nullptr);
 void FreeProgressWindow();
 // Scans of all library windows hold the window: the last one to end frees it. The toolbar (the

@@ -1,6 +1,7 @@
 // Every road by which a file becomes a document: File > Open, the command line, the recent
 // files, drops on the window and on the document tabs; and the stop key.
 #include "shell/Main_open.h"
+#include "appbase/appwindows.h"
 
 #include "foundation/FileMappingStream.h"
 #include "widgets/aerrList.h"
@@ -521,7 +522,7 @@ void TfmMain::mnHiddenTerminateClick()
     if (ActiveChild)
         ActiveChild->RequestStop();
     // An open drop-down picker closes as cancelled.
-    for (QDialog* picker : {static_cast<QDialog*>(fmGridMenu), static_cast<QDialog*>(fmLineWidthMenu)})
+    for (QDialog* picker : {static_cast<QDialog*>(AppWindows().GridMenu), static_cast<QDialog*>(AppWindows().LineWidthMenu)})
         if (picker && picker->isVisible()) {
             picker->setResult(QDialog::Rejected);
             picker->reject();

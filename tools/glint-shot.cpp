@@ -16,6 +16,7 @@
 #include "iconformats/pictureclasses.h"
 #include "libraries/startup.h"
 #include "appbase/AppException.h"
+#include "appbase/appwindows.h"
 #include "shell/Main.h"
 #include "appbase/dmu.h"
 #include "tools/shot/canvas_host.h"
@@ -277,6 +278,9 @@ int main(int argc, char** argv)
     QDir().mkpath(gOut);
 
     glint::TGlintApplication app(argc, argv);
+    // Its own owner of the windows made once, freed before the application.
+    glint::TAppWindows windows;
+    glint::SetAppWindows(&windows);
     app.setApplicationName(QStringLiteral("Glintmark"));
     glint::SetExceptionHandler([](const QString& message) {
         std::fprintf(stderr, "glint-shot: error: %s\n", qPrintable(message));

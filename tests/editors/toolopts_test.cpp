@@ -2,6 +2,7 @@
 // paint over, smooth lines, the line-width sample and picker, gradient and large grid; and the
 // shape pickers pinned as golden pictures.
 #include "editors/uIcon.h"
+#include "appbase/appwindows.h"
 
 #include "canvas/icobox_widget.h"
 #include "appbase/model/Settings.h"
@@ -46,8 +47,8 @@ struct OptionWindow {
     }
     ~OptionWindow()
     {
-        if (fmGridMenu)
-            fmGridMenu->close();
+        if (AppWindows().GridMenu)
+            AppWindows().GridMenu->close();
     }
     TibDrawBox& Box() { return window->Canvas().Box(); }
     TImageButton* Button(const char* name) { return window->findChild<TImageButton*>(QLatin1String(name)); }
@@ -214,12 +215,12 @@ TEST(EditorToolOptions, ShapePickersMatchTheirGoldenPictures)
     OptionWindow w(24);
     const QString folder = QStringLiteral(GLINT_TEST_DATA "/editors");
     for (const char* name : {"btBrush", "btErase"}) {
-        if (fmGridMenu)
-            fmGridMenu->close();
+        if (AppWindows().GridMenu)
+            AppWindows().GridMenu->close();
         QTest::mouseClick(w.Button(name), Qt::RightButton, {}, QPoint(5, 5));
-        ASSERT_TRUE(fmGridMenu && fmGridMenu->isVisible()) << name;
+        ASSERT_TRUE(AppWindows().GridMenu && AppWindows().GridMenu->isVisible()) << name;
         QCoreApplication::processEvents();
-        test::ExpectGolden(fmGridMenu->grab().toImage(), folder, QStringLiteral("picker_") + QLatin1String(name));
+        test::ExpectGolden(AppWindows().GridMenu->grab().toImage(), folder, QStringLiteral("picker_") + QLatin1String(name));
     }
 }
 

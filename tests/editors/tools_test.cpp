@@ -2,6 +2,7 @@
 // right-button release, their choices reach the canvas's pen, and the colour buttons show the
 // drawing colours.
 #include "canvas/model/icotools.h"
+#include "appbase/appwindows.h"
 #include "editors/uIcon.h"
 
 #include "canvas/icobox_widget.h"
@@ -41,8 +42,8 @@ struct ToolWindow {
     }
     ~ToolWindow()
     {
-        if (fmGridMenu)
-            fmGridMenu->close();
+        if (AppWindows().GridMenu)
+            AppWindows().GridMenu->close();
     }
     TibDrawBox& Box() { return window->Canvas().Box(); }
     TImageButton* Button(const char* name) { return window->findChild<TImageButton*>(QLatin1String(name)); }
@@ -51,9 +52,9 @@ struct ToolWindow {
 
 void Pick(int index)
 {
-    ASSERT_TRUE(fmGridMenu && fmGridMenu->isVisible());
-    ASSERT_LT(index, int(fmGridMenu->Buttons.size()));
-    QTest::mouseClick(fmGridMenu->Buttons[size_t(index)], Qt::LeftButton);
+    ASSERT_TRUE(AppWindows().GridMenu && AppWindows().GridMenu->isVisible());
+    ASSERT_LT(index, int(AppWindows().GridMenu->Buttons.size()));
+    QTest::mouseClick(AppWindows().GridMenu->Buttons[size_t(index)], Qt::LeftButton);
 }
 
 TEST(EditorToolPanel, BrushPickerOpensAfterAHoldAndItsShapeBecomesThePen)
@@ -62,18 +63,18 @@ TEST(EditorToolPanel, BrushPickerOpensAfterAHoldAndItsShapeBecomesThePen)
     ToolWindow w(32);
     TImageButton* brush = w.Button("btBrush");
     ASSERT_TRUE(brush);
-    if (fmGridMenu)
-        fmGridMenu->close();
+    if (AppWindows().GridMenu)
+        AppWindows().GridMenu->close();
     EXPECT_EQ(brush->Model.DropDownDelay, 400);
     QTest::mousePress(brush, Qt::LeftButton, {}, QPoint(5, 5));
-    EXPECT_FALSE(fmGridMenu && fmGridMenu->isVisible()); // the press alone opens nothing
+    EXPECT_FALSE(AppWindows().GridMenu && AppWindows().GridMenu->isVisible()); // the press alone opens nothing
     // The hold timer opens it; the ceiling only ends a hung test.
-    EXPECT_TRUE(QTest::qWaitFor([] { return fmGridMenu && fmGridMenu->isVisible(); }, 60000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return AppWindows().GridMenu && AppWindows().GridMenu->isVisible(); }, 60000));
     QTest::mouseRelease(brush, Qt::LeftButton, {}, QPoint(5, 5));
-    ASSERT_TRUE(fmGridMenu && fmGridMenu->isVisible());
+    ASSERT_TRUE(AppWindows().GridMenu && AppWindows().GridMenu->isVisible());
     EXPECT_EQ(w.Box().Mode(), tmBrush);
-    EXPECT_EQ(fmGridMenu->Buttons.size(), 24u);
-    EXPECT_EQ(fmGridMenu->PressedIndex(), 6); // the editor's first brush
+    EXPECT_EQ(AppWindows().GridMenu->Buttons.size(), 24u);
+    EXPECT_EQ(AppWindows().GridMenu->PressedIndex(), 6); // the editor's first brush
     Pick(8);
     EXPECT_EQ(w.window->Drawing().BrushShapeIndex, 8);
     EXPECT_EQ(w.Box().ToolSettings().BrushShape.Count(), 49);
@@ -83,12 +84,12 @@ TEST(EditorToolPanel, EraserPickerOpensOnARightButtonReleaseAndEachToolTakesItsS
 {
     test::TempHome home;
     ToolWindow w(24);
-    if (fmGridMenu)
-        fmGridMenu->close();
+    if (AppWindows().GridMenu)
+        AppWindows().GridMenu->close();
     QTest::mouseClick(w.Button("btErase"), Qt::RightButton, {}, QPoint(5, 5));
-    ASSERT_TRUE(fmGridMenu && fmGridMenu->isVisible());
+    ASSERT_TRUE(AppWindows().GridMenu && AppWindows().GridMenu->isVisible());
     EXPECT_EQ(w.Box().Mode(), tmEraser);
-    EXPECT_EQ(fmGridMenu->Buttons.size(), 12u);
+    EXPECT_EQ(AppWindows().GridMenu->Buttons.size(), 12u);
     Pick(9);
     EXPECT_EQ(w.window->Drawing().EraserShapeIndex, 9);
     ASSERT_EQ(w.Box().ToolSettings().BrushShape.Count(), 100);
@@ -100,8 +101,8 @@ TEST(EditorToolPanel, EraserPickerOpensOnARightButtonReleaseAndEachToolTakesItsS
     EXPECT_EQ(w.Box().ToolSettings().BrushShape.Count(), 100);
     // The airbrush picker: four sizes.
     QTest::mouseClick(w.Button("btSpray"), Qt::RightButton, {}, QPoint(5, 5));
-    ASSERT_TRUE(fmGridMenu && fmGridMenu->isVisible());
-    EXPECT_EQ(fmGridMenu->Buttons.size(), 4u);
+    ASSERT_TRUE(AppWindows().GridMenu && AppWindows().GridMenu->isVisible());
+    EXPECT_EQ(AppWindows().GridMenu->Buttons.size(), 4u);
     Pick(3);
     EXPECT_EQ(w.Box().ToolSettings().SpraySize, 3);
 }

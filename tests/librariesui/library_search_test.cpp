@@ -3,6 +3,7 @@
 // Computer over a mount table, Find Associated over a key store and a mingw-built DLL, and files
 // and folders dropped on the window.
 #include "libraries/ulib.h"
+#include "appbase/appwindows.h"
 #include "libraries/ulib_operations.h"
 #include "libraries/ulib_search.h"
 #include "libraries/ulib_search_dialogs.h"
@@ -121,7 +122,7 @@ TEST_F(LibrarySearch, FindInFolderWalksTheTreeOnceAndExcludesDuplicatesTheSecond
     EXPECT_EQ(lib->Sources.SourceName(1), root + QStringLiteral("sub/b.ico"));
     EXPECT_TRUE(lib->GetModified());
     EXPECT_FALSE(lib->Operations().Busy());
-    EXPECT_TRUE(fmProgress.isNull()) << "the progress window goes with the scan";
+    EXPECT_TRUE(AppWindows().Progress.isNull()) << "the progress window goes with the scan";
     EXPECT_EQ(Settings.Last.SearchIconsDir, dir_.path() + QStringLiteral("/tree"));
     // The duplicate-excluding add lists the broken file.
     ASSERT_EQ(listed.size(), 1) << listed.join('\n').toStdString();

@@ -1,6 +1,7 @@
 // The progress window of library scans and the scan bracket around it, offscreen with the real
 // main window; and files added to library windows through open and "Add File(s)".
 #include "libraries/ulib.h"
+#include "appbase/appwindows.h"
 #include "libraries/ulib_operations.h"
 #include "libraries/ulib_add_window.h"
 #include "libraries/uprogress.h"
@@ -74,7 +75,7 @@ TEST_F(ProgressWindow, DoubleSkipWithinOneSecondByAnUnsignedDifference)
         p.btSkip->click();
     }
     FreeProgressWindow();
-    EXPECT_FALSE(fmProgress);
+    EXPECT_FALSE(AppWindows().Progress);
 }
 
 TEST_F(ProgressWindow, EscPressesStopHideMinimisesSkipMovesPause)
@@ -82,8 +83,8 @@ TEST_F(ProgressWindow, EscPressesStopHideMinimisesSkipMovesPause)
     TfmLibBase* lib = NewLibrary();
     ASSERT_TRUE(lib);
     lib->Operations().StartScan();
-    ASSERT_TRUE(fmProgress);
-    TfmProgress& p = *fmProgress;
+    ASSERT_TRUE(AppWindows().Progress);
+    TfmProgress& p = *AppWindows().Progress;
     EXPECT_TRUE(p.isVisible());
     EXPECT_TRUE(p.windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_EQ(p.windowTitle(), QStringLiteral("Extracting Icons..."));
@@ -107,9 +108,9 @@ TEST_F(ProgressWindow, EscPressesStopHideMinimisesSkipMovesPause)
     EXPECT_EQ(p.cbPause->x(), 279 - p.cbPause->width() - 8);
     QTest::mouseClick(p.btHide, Qt::LeftButton);
     EXPECT_TRUE(main->windowState() & Qt::WindowMinimized);
-    EXPECT_TRUE(fmProgress); // the scan goes on
+    EXPECT_TRUE(AppWindows().Progress); // the scan goes on
     lib->FinishScan();
-    EXPECT_FALSE(fmProgress);
+    EXPECT_FALSE(AppWindows().Progress);
     EXPECT_FALSE(lib->Operations().Busy());
 }
 
@@ -125,17 +126,17 @@ TEST_F(ProgressWindow, ErrorEscapingAScanLeavesNoWindowAndBothToolbarsEnabled)
         throw Exception(QStringLiteral("broken"));
     })();
     EXPECT_EQ(errors, QStringList{"broken"});
-    EXPECT_FALSE(fmProgress);
+    EXPECT_FALSE(AppWindows().Progress);
     EXPECT_TRUE(MainBar()->isEnabled());
     EXPECT_TRUE(lib->pnBar->isEnabled());
     EXPECT_FALSE(lib->Operations().Busy());
     // The scope form ends its scan on the way out as well.
     Guard([&] {
         TfmLibBase::TScan scan(*lib);
-        EXPECT_TRUE(fmProgress);
+        EXPECT_TRUE(AppWindows().Progress);
         throw Exception(QStringLiteral("again"));
     })();
-    EXPECT_FALSE(fmProgress);
+    EXPECT_FALSE(AppWindows().Progress);
     EXPECT_TRUE(MainBar()->isEnabled());
     EXPECT_FALSE(lib->Operations().Busy());
 }
@@ -146,14 +147,14 @@ TEST_F(ProgressWindow, ScanEndingInAnotherWindowLeavesTheWindowInPlace)
     TfmLibBase* second = NewLibrary(true);
     ASSERT_TRUE(first && second && first != second);
     first->Operations().StartScan();
-    QPointer<TfmProgress> window = fmProgress;
+    QPointer<TfmProgress> window = AppWindows().Progress;
     ASSERT_TRUE(window);
     second->Operations().StartScan();
-    EXPECT_EQ(fmProgress, window);
+    EXPECT_EQ(AppWindows().Progress, window);
     EXPECT_EQ(ProgressWindowHolders(), 2);
     second->FinishScan();
     EXPECT_TRUE(window);
-    EXPECT_EQ(fmProgress, window);
+    EXPECT_EQ(AppWindows().Progress, window);
     EXPECT_FALSE(MainBar()->isEnabled());
     EXPECT_TRUE(second->pnBar->isEnabled());
     // The second window's error handler pass ends nothing of the first's.
@@ -173,9 +174,9 @@ TEST_F(ProgressWindow, ClosedWindowReleasesItsHold)
     second->Operations().StartScan();
     delete second;
     EXPECT_EQ(ProgressWindowHolders(), 1);
-    EXPECT_TRUE(fmProgress);
+    EXPECT_TRUE(AppWindows().Progress);
     first->FinishScan();
-    EXPECT_FALSE(fmProgress);
+    EXPECT_FALSE(AppWindows().Progress);
 }
 
 // An ICO of one 16 x 16 image and a zip holding it twice, as a.ico and sub/b.ico.

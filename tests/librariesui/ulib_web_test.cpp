@@ -2,6 +2,7 @@
 // a page through the real downloader against a server on 127.0.0.1, the items and their sources,
 // and the window left free after a refusal or an error.
 #include "libraries/ulib.h"
+#include "appbase/appwindows.h"
 #include "libraries/ulib_operations.h"
 
 #include "foundation/ainternet.h"
@@ -81,7 +82,7 @@ protected:
     void ExpectFinished()
     {
         EXPECT_FALSE(lib->Operations().Busy());
-        EXPECT_FALSE(fmProgress);
+        EXPECT_FALSE(AppWindows().Progress);
         EXPECT_FALSE(ScanRunning[0]);
         EXPECT_TRUE(lib->pnBar->isEnabled());
         EXPECT_FALSE(QFileInfo::exists(GetLoaderTempDir()));

@@ -1,6 +1,7 @@
 // The export dialogs and the print options offscreen: their stored settings, the OK checks and
 // what they hand back.
 #include "iconformats/AdvancedIcon.h"
+#include "appbase/appwindows.h"
 #include "iconformats/IconLibrary.h"
 #include "graphics/agrutil.h"
 #include "platform/IniFile.h"
@@ -292,12 +293,12 @@ TEST_F(ExportDialogs, SingleImageSheetThroughTheWindow)
     items.GetIcon(1)->Selected = false;
     for (int i = 3; i < 400; ++i)
         items.AddIcon(QStringLiteral("i%1").arg(i), Square(16, clBlue));
-    fmExportSingle->btDef->click();
+    AppWindows().ExportSingle->btDef->click();
     ASSERT_TRUE(ExecuteExportSingleImage(items, 0, 0, 24, typed(QStringLiteral("many"), 0)));
     EXPECT_EQ(messages, QStringList{QStringLiteral("2 images saved. Last image: ") + dir.filePath(QStringLiteral("many02.bmp"))});
     EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("many01.bmp"))));
     // The window never owns the caller's icons.
-    EXPECT_TRUE(fmExportSingle->Items.empty());
+    EXPECT_TRUE(AppWindows().ExportSingle->Items.empty());
     EXPECT_EQ(items.Count(), 400);
 }
 

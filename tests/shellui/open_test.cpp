@@ -2,6 +2,7 @@
 // already-open test, the command line, recent entries with import suffixes, drops and Esc,
 // all against recording documents.
 #include "MainWindowTest.h"
+#include "appbase/appwindows.h"
 #include "recording.h"
 
 #include "widgets/aerrList.h"
@@ -490,13 +491,13 @@ TEST_F(Opening, EscStopsTheActiveDocumentAndErrorsEndScans)
     EXPECT_EQ(errors.value(0), QStringLiteral("boom"));
 
     // Esc with the image-grid picker open closes it with Cancel.
-    if (!fmGridMenu)
+    if (!AppWindows().GridMenu)
         CreateGridMenu();
-    fmGridMenu->show();
-    fmGridMenu->setResult(QDialog::Accepted);
+    AppWindows().GridMenu->show();
+    AppWindows().GridMenu->setResult(QDialog::Accepted);
     main->mnHiddenTerminateClick();
-    EXPECT_FALSE(fmGridMenu->isVisible());
-    EXPECT_EQ(fmGridMenu->result(), int(QDialog::Rejected));
+    EXPECT_FALSE(AppWindows().GridMenu->isVisible());
+    EXPECT_EQ(AppWindows().GridMenu->result(), int(QDialog::Rejected));
 }
 
 // Cursor saves ask the hot spot in the hot-spot dialog of the data module.

@@ -1,4 +1,5 @@
 #include "appbase/aimagebutton.h"
+#include "appbase/appwindows.h"
 #include "dialogs/aselcolor16Ex.h"
 #include "appbase/gridmenu.h"
 #include "appbase/linewidthmenu.h"
@@ -57,15 +58,15 @@ TEST(GridPicker, LayoutAndClientSize)
     for (const Case& c : cases) {
         const TGlyphList images = Glyphs(c.images);
         ShowGridMenu(&sender, 0, &images, c.columns, {});
-        EXPECT_EQ(fmGridMenu->Cols, c.cols) << c.images;
-        EXPECT_EQ(fmGridMenu->Rows, c.rows) << c.images;
-        EXPECT_EQ(fmGridMenu->size(), c.client) << c.images;
-        EXPECT_EQ(int(fmGridMenu->Buttons.size()), c.images);
+        EXPECT_EQ(AppWindows().GridMenu->Cols, c.cols) << c.images;
+        EXPECT_EQ(AppWindows().GridMenu->Rows, c.rows) << c.images;
+        EXPECT_EQ(AppWindows().GridMenu->size(), c.client) << c.images;
+        EXPECT_EQ(int(AppWindows().GridMenu->Buttons.size()), c.images);
         int last = 0;
-        for (TImageButton* b : fmGridMenu->Buttons)
+        for (TImageButton* b : AppWindows().GridMenu->Buttons)
             last += b->y() == 22 * (c.rows - 1) + 2 ? 1 : 0;
         EXPECT_EQ(last, c.lastRowButtons) << c.images;
-        fmGridMenu->reject();
+        AppWindows().GridMenu->reject();
     }
 }
 
@@ -95,17 +96,17 @@ TEST(GridPicker, ArrowKeysIndexAndCallback)
         reported = -2;
         ShowGridMenu(&sender, c.index, &images, 4, callback);
         for (Qt::Key k : c.keys)
-            QTest::keyClick(fmGridMenu, k);
-        EXPECT_EQ(fmGridMenu->PressedIndex(), c.pressed) << c.index;
-        QTest::keyClick(fmGridMenu, Qt::Key_Return);
-        EXPECT_FALSE(fmGridMenu->isVisible());
+            QTest::keyClick(AppWindows().GridMenu, k);
+        EXPECT_EQ(AppWindows().GridMenu->PressedIndex(), c.pressed) << c.index;
+        QTest::keyClick(AppWindows().GridMenu, Qt::Key_Return);
+        EXPECT_FALSE(AppWindows().GridMenu->isVisible());
         EXPECT_EQ(reported, c.pressed) << c.index;
     }
     // Esc cancels: no callback.
     reported = -2;
     ShowGridMenu(&sender, 2, nullptr, 4, callback); // the images already in the list
-    EXPECT_EQ(int(fmGridMenu->Buttons.size()), 10);
-    QTest::keyClick(fmGridMenu, Qt::Key_Escape);
+    EXPECT_EQ(int(AppWindows().GridMenu->Buttons.size()), 10);
+    QTest::keyClick(AppWindows().GridMenu, Qt::Key_Escape);
     EXPECT_EQ(reported, -2);
 }
 
@@ -119,7 +120,7 @@ TEST(GridPicker, ClickChoosesAndAMenuItemBlocks)
     ShowGridMenu(&menuItem, 0, &images, 0, [&](TfmGridMenu* m) { reported = m->ItemIndex; }, [&](QDialog& d) {
         ranModally = true;
         d.show();
-        QTest::mouseClick(fmGridMenu->Buttons[3], Qt::LeftButton);
+        QTest::mouseClick(AppWindows().GridMenu->Buttons[3], Qt::LeftButton);
         return d.result();
     });
     EXPECT_TRUE(ranModally);
@@ -263,14 +264,14 @@ TEST(PickerPlacement, FirstShowingSitsByTheMouse)
          }},
         {"line width from a menu", Spot::Centre,
          [&](const TDialogRunner& r) {
-             delete fmLineWidthMenu;
-             fmLineWidthMenu = nullptr;
+             delete AppWindows().LineWidthMenu;
+             AppWindows().LineWidthMenu = nullptr;
              ShowLineWidthMenu(&menuItem, 2, {}, r);
          }},
         {"line width from a button", Spot::TopLeftUpLeft,
          [&](const TDialogRunner& r) {
-             delete fmLineWidthMenu;
-             fmLineWidthMenu = nullptr;
+             delete AppWindows().LineWidthMenu;
+             AppWindows().LineWidthMenu = nullptr;
              ShowLineWidthMenu(&button, 2, {}, r);
          }},
     };

@@ -1,6 +1,7 @@
 // The shared small dialogs that glint-shot opens by routine name (--dialog NAME). Each runs as
 // the program runs it; glint-shot shoots the window it opens and cancels it.
 #include "tools/shot/dialogs.h"
+#include "appbase/appwindows.h"
 #include "tools/shot/canvas_dialogs.h"
 #include "tools/shot/makeicon_dialogs.h"
 
@@ -280,8 +281,8 @@ bool RunDialog(const QString& name, QWidget* main)
 
 void CloseOpenPickers()
 {
-    if (fmGridMenu && fmGridMenu->isVisible())
-        fmGridMenu->reject();
+    if (AppWindows().GridMenu && AppWindows().GridMenu->isVisible())
+        AppWindows().GridMenu->reject();
     // A progress window shown without a scan goes after its shot.
     if (ProgressWindowHolders() == 0)
         FreeProgressWindow();
