@@ -122,9 +122,13 @@ QByteArray SubIconPngBytes(const TSubIcon& image, int depth) {
     image.AssignToPNG(png);
     // Filters as libpng chooses them: none for palette images and samples under 8 bits, else
     // per row the type of least sum of absolute differences. Smaller files of the same pixels.
-    if (const TChunkIHDR* h = png.Header())
-        png.Filters = h->ColorType == COLOR_PALETTE || h->BitDepth < 8 ? TFilters(pfNone)
-                                                                       : TFilters(pfNone | pfSub | pfUp | pfAverage | pfPaeth);
+    // Rows of filters chosen per row may take libdeflate's smallest level: on noisy pictures its
+    // faster levels leave files a few percent larger than libpng's.
+    if (const TChunkIHDR* h = png.Header()) {
+        const bool perRow = h->ColorType != COLOR_PALETTE && h->BitDepth >= 8;
+        png.Filters = perRow ? TFilters(pfNone | pfSub | pfUp | pfAverage | pfPaeth) : TFilters(pfNone);
+        if (perRow) png.CompressionLevel = 12;
+    }
     TMemoryStream bytes;
     png.SaveToStream(bytes);
     return bytes.TakeBytes();

@@ -632,7 +632,7 @@ uint64_t AbsoluteSum(const uint8_t* p, size_t n) {
 constexpr uint64_t kWholeLimit = uint64_t(64) << 20;
 // The thread's buffers of whole deflates, kept between images unless they grew large.
 constexpr size_t kWholeKept = size_t(1) << 20;
-thread_local std::vector<uint8_t> t_wholeInput, t_wholeOutput;
+thread_local std::vector<uint8_t> t_wholeInput, t_wholeOutput, t_wholeSmaller;
 
 int SingleFilter(TFilters filters) {
     for (int f = 0; f < 5; ++f)
@@ -1039,7 +1039,8 @@ void EncodeImage(const ImageInfo& infoIn, const std::array<uint8_t, 256>& gamma,
         }
     };
     if (!whole) {
-        z = std::make_unique<ZDeflate>(level, bufferSize);
+        // zlib's levels end at 9; the higher ones of the whole deflate take its smallest.
+        z = std::make_unique<ZDeflate>(std::min(level, 9), bufferSize);
         buffer = z->Buffer();
         z->Stream().next_out = buffer;
         z->Stream().avail_out = uInt(bufferSize);
@@ -1091,7 +1092,20 @@ void EncodeImage(const ImageInfo& infoIn, const std::array<uint8_t, 256>& gamma,
         }
     }
     if (whole) {
-        wholedeflate::Compress(filtered.data(), filtered.size(), level, packed);
+        // The near-optimal levels (10 to 12) pay where the rows are noisy: there libdeflate's
+        // faster levels end a few percent larger than zlib's, and the slow parse costs about twice
+        // theirs. Rows that compress well gain little and take ten times longer, so they keep 7.
+        if (level >= 10) {
+            wholedeflate::Compress(filtered.data(), filtered.size(), 7, packed);
+            if (packed.size() * 2 > filtered.size()) {
+                std::vector<uint8_t> smaller = std::move(t_wholeSmaller);
+                wholedeflate::Compress(filtered.data(), filtered.size(), level, smaller);
+                if (smaller.size() < packed.size()) std::swap(packed, smaller);
+                if (smaller.capacity() <= kWholeKept) t_wholeSmaller = std::move(smaller);
+            }
+        } else {
+            wholedeflate::Compress(filtered.data(), filtered.size(), level, packed);
+        }
         size_t sent = 0;
         for (; packed.size() - sent > bufferSize; sent += bufferSize) out(packed.data() + sent, bufferSize, false);
         out(packed.data() + sent, packed.size() - sent, true);

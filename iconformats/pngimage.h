@@ -346,6 +346,8 @@ public:
 
     // Settings of the writer.
     TFilters Filters = pfSub;
+    // 0 stored to 12 smallest. Rows of one filter type are deflated at 9 at most; at 10 to 12,
+    // rows that level 7 halves keep level 7's data.
     uint8_t CompressionLevel = 7;
     uint32_t MaxIdatSize = 65535;
     uint8_t InterlaceMethod = 0;

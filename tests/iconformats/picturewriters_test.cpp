@@ -264,6 +264,42 @@ TEST(PictureWriters, IconImageAsPngFiltersRowsAsLibpngDoes) {
     }
 }
 
+// Noisy pictures (ImageMagick's plasma, as photographs and rendered artwork are): the exported
+// images of an icon no larger than icotool's files of them (libpng and zlib) together, with the
+// same pixels as Pillow reads them. Such rows are where a fast deflate level falls behind zlib's;
+// a tiny image's file may differ by a few bytes either way.
+TEST(PictureWriters, NoisyIconImagesAsPngNoLargerThanLibpngFiles) {
+    const int seeds[] = {1, 7};
+    for (const int seed : seeds) {
+        SCOPED_TRACE(seed);
+        QTemporaryDir dir;
+        const QString ico = dir.filePath(QStringLiteral("plasma.ico"));
+        ASSERT_TRUE(test::RunOracle(kIm, {"-seed", QString::number(seed), "-size", "128x128", "plasma:fractal", "-depth", "8",
+                                          "-define", "icon:auto-resize=128,64,48,32,16", ico},
+                                    kImPackage));
+        ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("x")));
+        ASSERT_TRUE(test::RunOracle("icotool", {"-x", "-o", dir.filePath("x"), ico}, "icoutils"));
+        TAdvancedIcon icon;
+        ASSERT_TRUE(icon.LoadFromFile(ico));
+        ASSERT_EQ(icon.Images().Count(), 5);
+        qsizetype mine = 0, libpngs = 0;
+        for (int i = 0; i < icon.Images().Count(); ++i) {
+            const TSubIcon& image = *icon.Images()[i];
+            SCOPED_TRACE(image.GetWidth());
+            const QString ours = dir.filePath(QStringLiteral("ours%1.png").arg(i));
+            SaveSubIconAsPng(image, ours);
+            const QStringList theirs =
+                QDir(dir.filePath("x")).entryList({QStringLiteral("*_%1x%1x*.png").arg(image.GetWidth())});
+            ASSERT_EQ(theirs.size(), 1);
+            const QString libpng = dir.filePath("x/" + theirs[0]);
+            EXPECT_EQ(pictest::PillowRgba(ours), pictest::PillowRgba(libpng));
+            mine += test::ReadWholeFile(ours).size();
+            libpngs += test::ReadWholeFile(libpng).size();
+        }
+        EXPECT_LE(mine, libpngs);
+    }
+}
+
 TEST(PictureWriters, FlatteningRules) {
     // FlattenBitmap32: alpha 255 the pixel, 0 the key, 128 the integer formula.
     auto image = test::Row32({0xFF102030u, 0x00102030u, 0x80FF0000u});
