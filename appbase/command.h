@@ -68,8 +68,9 @@ struct TCommandWording {
 };
 
 // When a command may run, its mark, whether it shows and its words, decided on every idle pass
-// from the active document. Each rule is optional; an empty one leaves that part to the form and
-// to the entries. They read counts and flags only, never walk a library's items.
+// from the active document; whether it shows (and stands in its menu) also as soon as a document
+// becomes active. Each rule is optional; an empty one leaves that part to the form and to the
+// entries. They read counts and flags only, never walk a library's items.
 struct TCommandRules {
     std::function<bool(const TActiveDocument&)> Enabled = {};
     // No value: the mark stays as it was.
@@ -77,8 +78,11 @@ struct TCommandRules {
     std::function<bool(const TActiveDocument&)> Visible = {};
     // current: the words the item shows now.
     std::function<TCommandWording(const TActiveDocument&, const TCommandWording& current)> Wording = {};
+    // Whether a shown item stands in the menu the form puts it in. Out of it, it still takes its
+    // keys and works from the toolbars (a hidden action would take neither).
+    std::function<bool(const TActiveDocument&)> Listed = {};
 
-    bool IsEmpty() const { return !Enabled && !Checked && !Visible && !Wording; }
+    bool IsEmpty() const { return !Enabled && !Checked && !Visible && !Wording && !Listed; }
 };
 
 // What a document kind does with a command.

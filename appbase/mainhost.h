@@ -1,10 +1,13 @@
 #pragma once
 // What a document window may ask of the main window it lives in. A document made on its own
 // (before the main window exists, or in a test without one) gets no host and goes without.
+#include "appbase/command.h"
 #include "widgets/avcl.h"
 
 #include <QList>
 #include <QString>
+
+#include <optional>
 
 class QAction;
 class QLabel;
@@ -25,6 +28,9 @@ public:
     virtual void UpdateImageActionCaptions() = 0;
     // A main-window action or menu item by its object name; null for an unknown name.
     virtual QAction* Action(const QString& name) = 0;
+    // The record of a main-window command by name (the main window's own or a document
+    // layer's), as registered: the user's hot keys are no part of it.
+    virtual std::optional<TActionDef> CommandText(const QString& name) = 0;
     // Answers the dialogs the main window asks (tests set it there).
     virtual TDialogRunner DialogRunner() = 0;
     // The toolbar glyphs and the menu glyphs.

@@ -21,6 +21,7 @@
 #include "appbase/AppException.h"
 #include "appbase/model/Childwin_rules.h"
 #include "appbase/mainhost.h"
+#include "appbase/actiontext.h"
 #include "appbase/appstate.h"
 #include "appbase/model/Settings.h"
 #include "appbase/aimagebutton.h"
@@ -53,39 +54,41 @@ namespace {
 constexpr int StyleRowHeight = 54;
 constexpr int ThumbSlot = 48;
 
-struct TActionInfo {
-    const char* name;
-    const char* caption;
-    const char* shortcut;
-    bool checkable;
+// The window's own commands, records of the main window's kind: its zoom keys are the keypad's.
+const TActionDef Actions[] = {
+    {"aFileSave", u"Apply and Exit", "Ctrl+S"},
+    {"aFileExit", u"Exit, don't Save"},
+    {"aEditCopy", u"&Copy", "Ctrl+C"},
+    {"aEditPaste", u"&Paste", "Ctrl+V"},
+    {"aEditSelectAll", u"Select &All", "Ctrl+A"},
+    {"aDisplayZoomIn", u"Zoom &In", "", u"", 0, -1, "Num++"},
+    {"aDisplayZoomOut", u"Zoom &Out", "", u"", 0, -1, "Num+-"},
+    {"aDisplayAutoZoom", u"&Automatic Zoom", "", u"", afCheckable | afChecked, -1, "Num+*"},
+    {"aHelpContents", u"&Contents", "F1"},
+    {"aRotate90", u"&Right"},
+    {"aRotate270", u"&Left"},
+    {"aFlipH", u"&Horizontally"},
+    {"aFlipV", u"&Vertically"},
+    {"aPickTransparentColor", u"Pick Transparent Color", "", u"", afCheckable},
+    {"aDrawSelection", u"Selection", "", u"", afCheckable | afChecked},
+    {"aDrawSelectTrColor", u"Select Transparent Color..."},
+    {"aDefault", u"Default Settings"},
+    {"aTest", u"Test Icon", "Ctrl+T"},
+    {"aResamplingFilter", u"Resampling Filter..."},
+    {"aZoom100", u"&Actual size", "", u"", afCheckable, -1, "Num+/"},
+    {"aZoom200", u"&200 %", "", u"", afCheckable},
+    {"aZoom400", u"&400 %", "", u"", afCheckable},
+    {"aZoom800", u"&800 %", "", u"", afCheckable},
+    {"aZoom1000", u"1&000 %", "", u"", afCheckable},
+    {"aZoom1600", u"1&600 %", "", u"", afCheckable},
 };
 
-const TActionInfo Actions[] = {
-    {"aFileSave", "Apply and Exit", "Ctrl+S", false},
-    {"aFileExit", "Exit, don't Save", "", false},
-    {"aEditCopy", "&Copy", "Ctrl+C", false},
-    {"aEditPaste", "&Paste", "Ctrl+V", false},
-    {"aEditSelectAll", "Select &All", "Ctrl+A", false},
-    {"aDisplayZoomIn", "Zoom &In", "", false},
-    {"aDisplayZoomOut", "Zoom &Out", "", false},
-    {"aDisplayAutoZoom", "&Automatic Zoom", "", true},
-    {"aHelpContents", "&Contents", "F1", false},
-    {"aRotate90", "&Right", "", false},
-    {"aRotate270", "&Left", "", false},
-    {"aFlipH", "&Horizontally", "", false},
-    {"aFlipV", "&Vertically", "", false},
-    {"aPickTransparentColor", "Pick Transparent Color", "", true},
-    {"aDrawSelection", "Selection", "", true},
-    {"aDrawSelectTrColor", "Select Transparent Color...", "", false},
-    {"aDefault", "Default Settings", "", false},
-    {"aTest", "Test Icon", "Ctrl+T", false},
-    {"aResamplingFilter", "Resampling Filter...", "", false},
-    {"aZoom100", "&Actual size", "", true},
-    {"aZoom200", "&200 %", "", true},
-    {"aZoom400", "&400 %", "", true},
-    {"aZoom800", "&800 %", "", true},
-    {"aZoom1000", "1&000 %", "", true},
-    {"aZoom1600", "1&600 %", "", true},
+// More keys of those commands, through items no menu shows, as the main window has them: each
+// item runs the command named beside it.
+const std::pair<TActionDef, const char*> KeyItems[] = {
+    {{"mnHiddenPaste", u"Paste", "Shift+Ins"}, "aEditPaste"},
+    {{"mnHiddenDisplayZoomIn", u"Zoom In", "", u"", 0, -1, "Ctrl+Num++"}, "aDisplayZoomIn"},
+    {{"mnHiddenDisplayZoomOut", u"Zoom Out", "", u"", 0, -1, "Ctrl+Num+-"}, "aDisplayZoomOut"},
 };
 
 const int PreviewSizes[4] = {16, 24, 32, 48};
@@ -184,29 +187,23 @@ QAction* TfmupfMain::Action(const char* name) const { return findChild<QAction*>
 
 void TfmupfMain::BuildActions()
 {
-    for (const TActionInfo& a : Actions) {
-        auto* action = new QAction(QString::fromUtf8(a.caption), this);
-        action->setObjectName(QLatin1String(a.name));
-        if (*a.shortcut)
-            action->setShortcut(QKeySequence(QString::fromLatin1(a.shortcut)));
-        action->setCheckable(a.checkable);
-        addAction(action);
-    }
-    Action("aEditPaste")->setShortcuts({QKeySequence(QStringLiteral("Ctrl+V")), QKeySequence(QStringLiteral("Shift+Ins"))});
-    Action("aDisplayZoomIn")->setShortcut(QKeySequence(Qt::KeypadModifier | Qt::Key_Plus));
-    Action("aDisplayZoomOut")->setShortcut(QKeySequence(Qt::KeypadModifier | Qt::Key_Minus));
-    Action("aDisplayAutoZoom")->setShortcut(QKeySequence(Qt::KeypadModifier | Qt::Key_Asterisk));
-    Action("aZoom100")->setShortcut(QKeySequence(Qt::KeypadModifier | Qt::Key_Slash));
-    Action("aDisplayAutoZoom")->setChecked(true);
-    Action("aDrawSelection")->setChecked(true);
-    // Ctrl with the keypad's plus and minus zooms as well, through items no menu shows.
-    const std::pair<const char*, int> hidden[] = {{"aDisplayZoomIn", Qt::Key_Plus}, {"aDisplayZoomOut", Qt::Key_Minus}};
-    for (const auto& [name, key] : hidden) {
+    auto make = [this](const TActionDef& def) {
         auto* action = new QAction(this);
-        action->setObjectName(QStringLiteral("mnHidden") + QLatin1String(name + 1));
-        action->setShortcut(QKeySequence(Qt::ControlModifier | Qt::KeypadModifier | key));
-        connect(action, &QAction::triggered, Action(name), &QAction::trigger);
+        action->setObjectName(QLatin1String(def.Name));
+        ApplyActionText(*action, def);
+        ApplyKeypadKey(*action, def);
         addAction(action);
+        return action;
+    };
+    for (const TActionDef& def : Actions)
+        make(def);
+    // A key item is enabled with its command, so that the key of a disabled command reaches the
+    // focused widget as before.
+    for (const auto& [def, command] : KeyItems) {
+        QAction* item = make(def);
+        QAction* runs = Action(command);
+        connect(item, &QAction::triggered, runs, &QAction::trigger);
+        connect(runs, &QAction::enabledChanged, item, &QAction::setEnabled);
     }
 }
 
@@ -214,9 +211,9 @@ void TfmupfMain::ApplyMenuImages()
 {
     // The main window's images of the commands of the same name.
     TMainHost* host = MainHost();
-    for (const TActionInfo& a : Actions) {
-        QAction* own = Action(a.name);
-        QAction* main = host ? host->Action(QLatin1String(a.name)) : nullptr;
+    for (const TActionDef& a : Actions) {
+        QAction* own = Action(a.Name);
+        QAction* main = host ? host->Action(QLatin1String(a.Name)) : nullptr;
         own->setIcon(main ? main->icon() : QIcon());
         own->setIconVisibleInMenu(Settings.View.ShowMMI);
     }

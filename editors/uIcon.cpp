@@ -106,10 +106,13 @@ TfmIconOrAni::TfmIconOrAni(std::unique_ptr<TIconDocument> document)
         if (TMainHost* main = environment_.Main())
             main->RequestStatusRefresh();
     });
-    // Leaving layer view brings the list, palette, hot spot and preview back to the image; either
-    // way the main window's captions and status follow.
+    // Entering layer view shows the layer rows on the canvas's layer; leaving it brings the list,
+    // palette, hot spot and preview back to the image; either way the main window's captions and
+    // status follow.
     connect(document_.get(), &TIconDocument::LayerViewChanged, this, [this] {
-        if (!LayerView()) {
+        if (LayerView()) {
+            SelectImage(canvas_->Box().CurrentLayer());
+        } else {
             list_.FillImageList();
             palette_.RefreshPalette();
             panes_->ShowHotSpot();
@@ -119,6 +122,12 @@ TfmIconOrAni::TfmIconOrAni(std::unique_ptr<TIconDocument> document)
             main->UpdateImageActionCaptions();
             main->RequestStatusRefresh();
         }
+    });
+    // A step that added, copied or removed layers: the rows follow, on the layer the canvas edits
+    // now.
+    connect(document_.get(), &TIconDocument::LayersChanged, this, [this] {
+        if (LayerView())
+            SelectImageAndUpdateView(canvas_->Box().CurrentLayer());
     });
     // After an undo or redo the layer rows (the step may have added, moved or removed layers),
     // the palette and the preview follow the image.

@@ -61,8 +61,8 @@ void TEditorLayers::ShowLayers(bool on)
         editor_.Document().SetLayerView(true);
         LayerViewImageRow = editor_.CurrentIndex();
         layerViewBits_ = image->GetBitsPerPixel();
+        // The rows follow the document's switch when the batch ends.
         EnterLayerView(editor_.Project(), editor_.CurrentIndex(), box);
-        editor_.SelectImage(0);
     } else {
         box.Selection().CommitSelection();
         editor_.Document().SetLayerView(false);
@@ -195,18 +195,19 @@ void TEditorLayers::NewLayer()
     bool duplicate = false;
     if (!ExecuteNewLayer(name, duplicate, editor_.DialogRunner))
         return;
+    // The new layer takes the selected row, and its name within the step, so that the rows
+    // shown after it read the name.
     const auto make = [&] {
         if (duplicate)
             DuplicateLayer();
         else
             NewEmptyLayer();
+        if (TIconLayer* made = SelectedLayer())
+            made->Name = name;
     };
     // The canvas lets this step through on a hidden layer: a new layer is always possible. Every
     // window records it: the steps before it name layers by where they were then.
     editor_.Document().Edit(TStepKind::NewLayer, make, false);
-    if (TIconLayer* made = SelectedLayer())
-        made->Name = name;
-    editor_.SelectImageAndUpdateView(-1);
 }
 
 void TEditorLayers::NewEmptyLayer()
@@ -216,7 +217,6 @@ void TEditorLayers::NewEmptyLayer()
     if (!layers || row < 0)
         return;
     glint::NewEmptyLayer(*layers, row);
-    FillLayerList(row);
 }
 
 void TEditorLayers::DuplicateLayer()
@@ -225,8 +225,8 @@ void TEditorLayers::DuplicateLayer()
     const int row = editor_.ImageList().currentRow();
     if (!editor_.LayerView() || !box.Layers() || row < 0 || row >= box.Layers()->Count())
         return;
+    // The copy takes the row, and with it the canvas's layer: the rows follow the step.
     editor_.Document().Edit(TStepKind::DuplicateLayer, [&] { box.Layers()->DuplicateLayer(row); }, false);
-    editor_.SelectImageAndUpdateView(row);
 }
 
 void TEditorLayers::DeleteLayer()
@@ -245,11 +245,13 @@ void TEditorLayers::DeleteLayer()
     }
     const int row = editor_.ImageList().currentRow();
     const TDeleteRows rows = DeleteRows(row);
+    // The layer shown while the row goes stays the canvas's at its new row: the rows follow the
+    // step there.
     editor_.Document().Edit(TStepKind::DeleteLayer, [&] {
         ShowLayer(rows.Shown);
         box.Layers()->DeleteLayer(row);
+        box.SetCurrentLayer(rows.Selected);
     }, false);
-    editor_.SelectImageAndUpdateView(rows.Selected);
 }
 
 void TEditorLayers::ToggleLayerVisible(int row, bool byBox)

@@ -30,6 +30,10 @@ using TActive = const TActiveDocument&;
 using TMarkRule = std::function<std::optional<bool>(TActive)>;
 
 bool HasCanvas(TActive active) { return active.Canvas != nullptr; }
+bool AnyEditor(TActive active) { return active.Editor(); }
+// The View menu's zoom items and the perspective grid are the icon and cursor editors'; the
+// animation editor zooms by keys and buttons.
+bool IconOrCursor(TActive active) { return active.Is(TDocumentKind::Icon) || active.Is(TDocumentKind::Cursor); }
 bool EditorCanvas(TActive active) { return active.Editor() && active.Canvas; }
 int Bits(TActive active) { return active.Canvas ? active.Canvas->ImageBits() : 0; }
 
@@ -66,21 +70,30 @@ void RegisterCanvasCommands(TDocumentCommands& commands)
     auto box = [](TfmIconOrAni& e) -> TibDrawBox& { return e.Canvas().Box(); };
 
     // View: the canvas keeps the factor within 1 to 64, repaints and reports it to the status bar.
-    for (const TActionDef& text : {TActionDef{"aDisplayZoomIn", u"Zoom &In", "", u"Zoom in|Enlarges the view", 0, 9, "Num++"},
-                                   TActionDef{"mnHiddenZoomIn", u"Zoom In", "", u"", 0, -1, "Ctrl+Num++"}})
+    // The View menu's items show in every editor, so that their keys work, and stand in the menu
+    // where it zooms; the hidden Ctrl items are keys alone.
+    auto inView = [](TCommandRules rules) {
+        rules.Visible = AnyEditor;
+        rules.Listed = IconOrCursor;
+        return rules;
+    };
+    const TCommandRules zoomIn{[](TActive a) { return a.Canvas && a.Canvas->ZoomFactor() < 64; }};
+    for (const auto& [text, rules] : {std::pair{TActionDef{"aDisplayZoomIn", u"Zoom &In", "", u"Zoom in|Enlarges the view", 0, 9, "Num++"}, inView(zoomIn)},
+                                      std::pair{TActionDef{"mnHiddenZoomIn", u"Zoom In", "", u"", 0, -1, "Ctrl+Num++"}, zoomIn}})
         add(text, [box](TfmIconOrAni& e, bool) {
             if (box(e).Viewport().Scale < 64)
                 box(e).Viewport().ZoomIn();
-        }, {[](TActive a) { return a.Canvas && a.Canvas->ZoomFactor() < 64; }});
-    for (const TActionDef& text : {TActionDef{"aDisplayZoomOut", u"Zoom &Out", "", u"Zoom out|Reduces the view", 0, 10, "Num+-"},
-                                   TActionDef{"mnHiddenZoomOut", u"Zoom Out", "", u"", 0, -1, "Ctrl+Num+-"}})
+        }, rules);
+    const TCommandRules zoomOut{[](TActive a) { return a.Canvas && a.Canvas->ZoomFactor() > 1; }};
+    for (const auto& [text, rules] : {std::pair{TActionDef{"aDisplayZoomOut", u"Zoom &Out", "", u"Zoom out|Reduces the view", 0, 10, "Num+-"}, inView(zoomOut)},
+                                      std::pair{TActionDef{"mnHiddenZoomOut", u"Zoom Out", "", u"", 0, -1, "Ctrl+Num+-"}, zoomOut}})
         add(text, [box](TfmIconOrAni& e, bool) {
             if (box(e).Viewport().Scale > 1)
                 box(e).Viewport().ZoomOut();
-        }, {[](TActive a) { return a.Canvas && a.Canvas->ZoomFactor() > 1; }});
+        }, rules);
     add({"aDisplayAutoZoom", u"&Automatic Zoom", "", u"Automatic zoom|Fits the zoom to the window", afCheckable, 8, "Num+*"},
         [box](TfmIconOrAni& e, bool) { box(e).Viewport().SetAutoScale(!box(e).Viewport().AutoScale()); },
-        {HasCanvas, Mark([](const TCanvasView& c) { return c.AutoScale(); })});
+        inView({HasCanvas, Mark([](const TCanvasView& c) { return c.AutoScale(); })}));
     const std::pair<TActionDef, int> scales[] = {{{"mnScale1", u"&Actual size", "", u"", 0, -1, "Num+/"}, 1}, {{"mnScale2", u"&200 %"}, 2},
                                                  {{"mnScale4", u"&400 %"}, 4},       {{"mnScale8", u"&800 %"}, 8},
                                                  {{"mnScale10", u"1&000 %"}, 10},    {{"mnScale16", u"1&600 %"}, 16}};
@@ -91,18 +104,19 @@ void RegisterCanvasCommands(TDocumentCommands& commands)
         [box](TfmIconOrAni& e, bool checked) {
         Settings.View.Grid = checked;
         box(e).Viewport().SetShowGrid(Settings.View.Grid);
-    }, {HasCanvas, Setting(Settings.View.Grid)});
+    }, {HasCanvas, Setting(Settings.View.Grid), AnyEditor});
     add({"aDisplayLargeGrid", u"Large Grid", "", u"Large grid|Shows the large grid", afCheckable},
         [](TfmIconOrAni& e, bool checked) {
         Settings.View.GridL = checked;
         e.ToolOptions().SetLargeGrid(Settings.View.GridL);
-    }, {HasCanvas, Mark([](const TCanvasView& c) { return c.LargeGrid(); })});
+    }, {HasCanvas, Mark([](const TCanvasView& c) { return c.LargeGrid(); }), AnyEditor});
     add({"aDisplayGridP", u"Perspective Grid", "", u"Perspective grid|Shows the perspective grid", afCheckable},
         [box](TfmIconOrAni& e, bool checked) {
         Settings.View.GridP = checked;
         box(e).Viewport().SetPerspectiveGrid(Settings.View.GridP);
-    }, {HasCanvas, Setting(Settings.View.GridP)});
-    add({"mnSetCustomGridSize", u"Set Custom Grid Size..."}, [](TfmIconOrAni& e, bool) { e.Drawing().SetCustomGridSize(); });
+    }, {HasCanvas, Setting(Settings.View.GridP), IconOrCursor});
+    add({"mnSetCustomGridSize", u"Set Custom Grid Size..."}, [](TfmIconOrAni& e, bool) { e.Drawing().SetCustomGridSize(); },
+        {{}, {}, AnyEditor});
     // The mark follows the editor's view, whether or not the switch went through.
     TDocumentCommand layers = TDocumentCommands::On<TfmIconOrAni>([](TfmIconOrAni& e) { e.Layers().ShowLayers(!e.LayerView()); });
     layers.Checked = [](TfmChildAbstract& d) {

@@ -166,7 +166,9 @@ void RegisterEditorImageCommands(TDocumentCommands& commands)
         auto* e = dynamic_cast<TfmIconOrAni*>(&d);
         return e && e->Canvas().Box().Selection().FrameActive;
     };
-    commands.Add({"mnApplyselection", u"Apply Selection"}, {[](TActive a) { return a.Editor(); }}, editors, apply);
+    commands.Add({"mnApplyselection", u"Apply Selection"},
+                 {[](TActive a) { return a.Editor(); }, {}, [](TActive a) { return a.Is(K::Icon) || a.Is(K::Cursor); }},
+                 editors, apply);
 }
 
 } // namespace glint

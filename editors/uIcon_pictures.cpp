@@ -180,10 +180,11 @@ void TEditorImageCommands::AddImageFromFile()
                 else if (!editor_.LayerView()) // new layers are an undo step, which counts
                     editor_.Modified = true;
                 if (editor_.LayerView()) {
-                    // The new layers are shown; the cursor editors select the last row.
+                    // The rows followed the step that put the new layers on top; the cursor
+                    // editors select the last row instead.
                     const TIconLayersList* layers = editor_.Canvas().Box().Layers();
-                    const int last = layers ? layers->Count() - 1 : -1;
-                    editor_.SelectImageAndUpdateView(editor_.Info().Kind == TDocumentKind::Icon ? -1 : last);
+                    if (layers && editor_.Info().Kind != TDocumentKind::Icon)
+                        editor_.SelectImageAndUpdateView(layers->Count() - 1);
                 } else {
                     editor_.Document().SetCurrentIndex(-1);
                     editor_.Document().ImagesReplaced();

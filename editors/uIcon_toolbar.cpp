@@ -11,6 +11,7 @@
 #include "canvas/palview.h"
 #include "platform/TBitmap.h"
 #include "appbase/mainhost.h"
+#include "appbase/actiontext.h"
 #include "appbase/AppException.h"
 #include "appbase/model/Settings.h"
 #include "appbase/aimagebutton.h"
@@ -28,6 +29,7 @@
 #include <QToolButton>
 
 #include <functional>
+#include <optional>
 
 namespace glint {
 
@@ -373,22 +375,28 @@ void TEditorLocalToolbar::BuildCanvasPopup()
     pmBox = new QMenu(&editor_);
     pmBox->setObjectName(QStringLiteral("pmBox"));
     auto main = [this](const char* name) { return MainAction(name); };
-    auto own = [this](const QString& caption, const char* name, const QString& keys, std::function<void()> work) {
-        QAction* item = pmBox->addAction(caption);
+    // An item of the window's own with the caption and key of the main window's record; without
+    // the record's hint, so that pointing at it leaves the status bar's panels as they are.
+    auto own = [this](const char* record, const char* name, std::function<void()> work) {
+        QAction* item = pmBox->addAction(QString());
         item->setObjectName(QLatin1String(name));
-        item->setShortcut(QKeySequence(keys));
+        TMainHost* host = editor_.Environment().Main();
+        if (std::optional<TActionDef> text = host ? host->CommandText(QLatin1String(record)) : std::nullopt) {
+            text->Hint = u"";
+            ApplyActionText(*item, *text);
+        }
         item->setShortcutContext(Qt::WidgetShortcut);
         QObject::connect(item, &QAction::triggered, &editor_, Guard(std::move(work)));
         return item;
     };
     if (editor_.Info().Kind == TDocumentKind::Animation) {
         // The animation editor's own items, on the window itself.
-        own(QStringLiteral("Cu&t"), "pmBoxCut", QStringLiteral("Ctrl+X"), [this] { editor_.Cut(); });
-        own(QStringLiteral("&Copy"), "pmBoxCopy", QStringLiteral("Ctrl+C"), [this] { editor_.Copy(); });
-        own(QStringLiteral("&Paste"), "pmBoxPaste", QStringLiteral("Ctrl+V"), [this] { editor_.Paste(); });
+        own("aEditCut", "pmBoxCut", [this] { editor_.Cut(); });
+        own("aEditCopy", "pmBoxCopy", [this] { editor_.Copy(); });
+        own("aEditPaste", "pmBoxPaste", [this] { editor_.Paste(); });
         if (QAction* clear = main("aEditErase"))
             pmBox->addAction(clear);
-        own(QStringLiteral("Select &All"), "pmBoxSelectAll", QStringLiteral("Ctrl+A"), [this] { editor_.SelectAll(); });
+        own("aEditSelectAll", "pmBoxSelectAll", [this] { editor_.SelectAll(); });
     } else {
         for (const char* name : {"aEditCut", "aEditCopy", "aEditPaste", "aEditErase", "aEditSelectAll"})
             if (QAction* a = main(name))

@@ -75,7 +75,7 @@ void RegisterLibraryCommands(TDocumentCommands& commands)
     commands.SetRules(QStringLiteral("mnLibLocate"), WithWords({}));
     item({"mnLibLocatebyName", u"by Name...", "Alt+F7"}, always, both, &TLibraryItemCommands::LocateByName);
     item({"mnLibLocateBySource", u"by Source Name..."}, always, both, &TLibraryItemCommands::LocateBySource);
-    add({"mnEditInvertSelection", u"&Invert Selection"}, {[](TActive a) { return Items(a) > 0; }}, both,
+    add({"mnEditInvertSelection", u"&Invert Selection"}, {[](TActive a) { return Items(a) > 0; }, {}, AnyLibrary}, both,
         &TfmLibBase::InvertSelection);
     commands.SetRules(QStringLiteral("mnLibSort"), {[](TActive a) { return Items(a) > 0; }});
     const std::pair<TActionDef, int> sorts[] = {{{"mnLibSortName", u"by &Name"}, 2},

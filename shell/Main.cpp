@@ -2,6 +2,7 @@
 #include "shell/Main_glyphs.h"
 #include "shell/Main_open.h"
 #include "appbase/mainhost.h"
+#include "appbase/actiontext.h"
 
 #include "widgets/amenureop.h"
 #include "foundation/asys.h"
@@ -157,6 +158,8 @@ TfmMain::~TfmMain()
 
 void TfmMain::BuildActions()
 {
+    for (QMenu* menu : findChildren<QMenu*>())
+        formMenus_.emplace_back(menu, menu->actions());
     std::map<QMenu*, QActionGroup*> groups;
     for (const TActionDef& def : CommandTexts()) {
         QAction* action = findChild<QAction*>(QLatin1String(def.Name));
@@ -166,22 +169,7 @@ void TfmMain::BuildActions()
             action->setSeparator(true);
             continue;
         }
-        const QString hint = QString::fromUtf16(def.Hint);
-        action->setText(QString::fromUtf16(def.Caption));
-        if (*def.Shortcut)
-            action->setShortcut(QKeySequence(QLatin1String(def.Shortcut), QKeySequence::PortableText));
-        if (!hint.isEmpty()) {
-            QString shortHint, longHint;
-            SplitCaptionHint(hint, shortHint, longHint);
-            action->setToolTip(shortHint.isEmpty() ? longHint : shortHint);
-            action->setStatusTip(longHint);
-        }
-        if (def.Flags & (afCheckable | afRadio))
-            action->setCheckable(true);
-        if (def.Flags & afChecked)
-            action->setChecked(true);
-        if (def.Flags & afHidden)
-            action->setVisible(false);
+        ApplyActionText(*action, def);
         if (def.Flags & afRadio) {
             QMenu* menu = nullptr;
             for (QObject* o : action->associatedObjects())
@@ -454,9 +442,6 @@ void TfmMain::SetActiveChild(TfmChildAbstract* document)
     if (document != ActiveChild) {
         ActiveChild = document;
         UpdateMenusForChild();
-        // The commands the new document carries are there at once; the rules wait for the idle
-        // pass.
-        UpdateEditCommands(false);
     }
     const int tab = FindTabOfChild(document);
     if (tab >= 0 && tab != ui->pc->currentIndex()) {
@@ -512,40 +497,13 @@ void TfmMain::UpdateMenusForChild()
 {
     TfmChildAbstract* child = ActiveChild;
     setWindowTitle(MainCaptionText(child ? child->Caption() : QString(), child != nullptr));
-    const bool lib = ActiveLibrary();
-    const bool icon = ActiveOf(TDocumentKind::Icon), cur = ActiveOf(TDocumentKind::Cursor),
-               ani = ActiveOf(TDocumentKind::Animation), ed = ActiveEditor();
-    auto set = [](QAction* a, bool enabled, bool visible) {
-        a->setEnabled(enabled);
-        a->setVisible(visible);
-    };
-    set(ui->mnLib->menuAction(), lib, lib);
-    set(ui->mnCursor->menuAction(), cur || ani, cur || ani);
-    // Enabled where a library's entry carries it (UpdateEditCommands).
-    ui->aFileSaveIconAs->setVisible(lib);
-    ui->mnEditInvertSelection->setVisible(lib);
-    for (QAction* a : {ui->mnApplyselection, ui->aDisplayGridP, ui->mnViewZoomFactor->menuAction()})
-        a->setVisible(icon || cur);
-    // The animation editor has no zoom entries in the View menu, yet its keys and toolbar buttons
-    // zoom: there only the entries go (a hidden action would be disabled, keys and all).
-    for (QAction* a : {ui->aDisplayZoomIn, ui->aDisplayZoomOut, ui->aDisplayAutoZoom}) {
-        a->setVisible(icon || cur || ani);
-        if (icon || cur)
-            ui->mnView->insertAction(ui->mnViewZoomFactor->menuAction(), a);
-        else
-            ui->mnView->removeAction(a);
-    }
-    for (QAction* a : {ui->aDisplayGrid, ui->aDisplayLargeGrid, ui->mnSetCustomGridSize})
-        a->setVisible(ed);
-    ui->mnViewIcons->menuAction()->setVisible(lib);
-    set(ui->mnTools->menuAction(), ed, ed);
-    set(ui->mnEffects->menuAction(), child != nullptr, child != nullptr);
-
-    ActiveBox = nullptr;
-    if (child && (icon || cur || ani)) {
-        ActiveBox = child->CanvasView();
+    TfmChildAbstract* editor = ActiveEditor();
+    ActiveBox = editor ? editor->CanvasView() : nullptr;
+    // The menus and items the new document shows are there at once, and the commands it carries;
+    // the other rules wait for the idle pass.
+    UpdateEditCommands(TRulePass::Shown);
+    if (editor)
         UpdateImageActionCaptions();
-    }
     UpdateStatusBar();
 }
 

@@ -192,16 +192,23 @@ private:
     void BindEditCommands();
     void BindDocumentCommands();
     void RunDocumentCommand(const QString& name, bool checked);
+    // What a pass of the records' rules decides: everything (the idle pass); what shows and
+    // stands in its menu, the shell's sub-menus of a kind enabled with it (a document made
+    // active); the words alone.
+    enum class TRulePass { All, Shown, Wording };
     // Every command's enabled, checked and shown state and its words, decided once from the
-    // records' rules, the main window's own states and the active document's entries; without
-    // rules, from the entries alone (a new active document, before its idle pass).
-    void UpdateEditCommands(bool rules = true);
+    // records' rules, the main window's own states and the active document's entries. The shown
+    // pass gives, besides what shows, the entries' states alone (the rest of the rules wait for
+    // the idle pass).
+    void UpdateEditCommands(TRulePass pass = TRulePass::All);
     void ApplyCommandStates(const std::vector<TCommandState>& states);
-    // The states every record's rules give for the active document; wordingOnly: their words
-    // alone.
-    std::vector<TCommandState> RecordStates(const TActiveDocument& active, bool wordingOnly) const;
+    // The states the records' rules give for the active document in that pass.
+    std::vector<TCommandState> RecordStates(const TActiveDocument& active, TRulePass pass) const;
     // The action of a command, or of a sub-menu by the menu's name.
     QAction* CommandAction(const QString& name) const;
+    // An item put back into the menu the form gave it, before the form's next item there, or
+    // taken out of it.
+    void ListInMenu(QAction* action, bool listed);
     bool TabDragEvent(QEvent* event);
 
     std::unique_ptr<Ui::fmMain> ui;
@@ -224,6 +231,8 @@ private:
     // The window's own actions found by name so far (a search by name walks every descendant,
     // and a document's open looks its commands up by the hundred).
     mutable QHash<QString, QPointer<QAction>> actionsByName_;
+    // Every menu's items as the form orders them, for the items that leave a menu and come back.
+    std::vector<std::pair<QMenu*, QList<QAction*>>> formMenus_;
 };
 
 } // namespace glint

@@ -48,6 +48,13 @@ bool AnyDocument(TActive active)
     return active.Document != nullptr;
 }
 
+// The icon and cursor editors zoom from the View menu; the animation editor's zoom has keys and
+// buttons only.
+bool ZoomedInView(TActive active)
+{
+    return active.Is(TDocumentKind::Icon) || active.Is(TDocumentKind::Cursor);
+}
+
 // Enabled while a document is open and its query allows it.
 std::function<bool(TActive)> Query(bool (TfmChildAbstract::*query)())
 {
@@ -311,11 +318,22 @@ const std::vector<TMainCommand>& TfmMain::Commands()
 
 const std::vector<std::pair<QString, TCommandRules>>& TfmMain::MenuRules()
 {
+    // The menus of a kind show, and are enabled, only with a document of it.
+    auto ofKind = [](std::function<bool(TActive)> kind) { return TCommandRules{kind, {}, kind}; };
+    auto shownFor = [](std::function<bool(TActive)> kind) { return TCommandRules{{}, {}, kind}; };
+    auto library = [](TActive a) { return a.IsLibrary(); };
     static const std::vector<std::pair<QString, TCommandRules>> rules{
         {QStringLiteral("mnRotate"), Effect(Always)},
         {QStringLiteral("mnFlip"), Effect(Always)},
         {QStringLiteral("mnRoll"), Effect(Always)},
         {QStringLiteral("mnPal"), Effect([](const TCanvasView& canvas) { return canvas.ImageBits() > 1; })},
+        {QStringLiteral("mnLib"), ofKind(library)},
+        {QStringLiteral("mnCursor"),
+         ofKind([](TActive a) { return a.Is(TDocumentKind::Cursor) || a.Is(TDocumentKind::Animation); })},
+        {QStringLiteral("mnTools"), ofKind([](TActive a) { return a.Editor(); })},
+        {QStringLiteral("mnEffects"), ofKind(AnyDocument)},
+        {QStringLiteral("mnViewZoomFactor"), shownFor(ZoomedInView)},
+        {QStringLiteral("mnViewIcons"), shownFor(library)},
     };
     return rules;
 }

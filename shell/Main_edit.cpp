@@ -1,6 +1,6 @@
 // The commands' states in the idle pass: every record's rules over the active document, then the
-// main window's own rules, applied to the actions; the Edit menu's Apply Selection as the canvas
-// stands when it drops down.
+// main window's own rules, applied to the actions; what a new active document shows at once; the
+// Edit menu's Apply Selection as the canvas stands when it drops down.
 #include "shell/Main.h"
 
 #include "appbase/AppException.h"
@@ -12,6 +12,7 @@
 #include "ui_fmMain.h"
 
 #include <QHash>
+#include <QMenu>
 
 #include <vector>
 
@@ -40,25 +41,29 @@ TActiveDocument TfmMain::ActiveDocument() const
     return active;
 }
 
-std::vector<TCommandState> TfmMain::RecordStates(const TActiveDocument& active, bool wordingOnly) const
+std::vector<TCommandState> TfmMain::RecordStates(const TActiveDocument& active, TRulePass pass) const
 {
+    const bool all = pass == TRulePass::All;
     std::vector<TCommandState> states;
-    auto add = [&](const QString& name, const TCommandRules& rules) {
-        if (rules.IsEmpty() || (wordingOnly && !rules.Wording))
+    auto add = [&](const QString& name, const TCommandRules& rules, bool enabledWhenShown) {
+        const bool shows = rules.Visible || rules.Listed;
+        if (rules.IsEmpty() || (pass == TRulePass::Wording && !rules.Wording) || (pass == TRulePass::Shown && !shows))
             return;
         TCommandState state;
         state.Name = name;
-        state.SetsEnabled = rules.Enabled && !wordingOnly;
+        state.SetsEnabled = rules.Enabled && (all || (pass == TRulePass::Shown && enabledWhenShown && rules.Visible));
         if (state.SetsEnabled)
             state.Enabled = rules.Enabled(active);
-        if (rules.Visible && !wordingOnly) {
+        if (rules.Visible && pass != TRulePass::Wording) {
             state.SetsVisible = true;
             state.Visible = rules.Visible(active);
         }
-        if (rules.Checked && !wordingOnly)
+        if (rules.Listed && pass != TRulePass::Wording)
+            state.Listed = int(rules.Listed(active));
+        if (rules.Checked && all)
             if (const std::optional<bool> checked = rules.Checked(active))
                 state.Checked = int(*checked);
-        if (rules.Wording) {
+        if (rules.Wording && pass != TRulePass::Shown) {
             TCommandWording current;
             if (const QAction* action = CommandAction(name))
                 current = {action->text(), action->toolTip() + QLatin1Char('|') + action->statusTip()};
@@ -69,11 +74,13 @@ std::vector<TCommandState> TfmMain::RecordStates(const TActiveDocument& active, 
         states.push_back(std::move(state));
     };
     for (const TMainCommand& command : Commands())
-        add(QLatin1String(command.Text.Name), command.Rules);
+        add(QLatin1String(command.Text.Name), command.Rules, false);
+    // The menu bar draws a sub-menu of a kind as it is at once: grey until the idle pass would
+    // flicker.
     for (const auto& [name, rules] : MenuRules())
-        add(name, rules);
+        add(name, rules, true);
     for (const auto& [name, rules] : DocumentMakers.Commands.Rules())
-        add(name, rules);
+        add(name, rules, false);
     return states;
 }
 
@@ -85,11 +92,10 @@ QAction* TfmMain::CommandAction(const QString& name) const
     return menu ? menu->menuAction() : nullptr;
 }
 
-void TfmMain::UpdateEditCommands(bool rules)
+void TfmMain::UpdateEditCommands(TRulePass pass)
 {
-    std::vector<TCommandState> states;
-    if (rules) {
-        states = RecordStates(ActiveDocument(), false);
+    std::vector<TCommandState> states = RecordStates(ActiveDocument(), pass);
+    if (pass == TRulePass::All) {
         std::vector<TCommandState> shell = ShellCommandStates(Snapshot());
         states.insert(states.end(), std::make_move_iterator(shell.begin()), std::make_move_iterator(shell.end()));
     }
@@ -134,6 +140,8 @@ void TfmMain::ApplyCommandStates(const std::vector<TCommandState>& states)
         // a hidden action's isEnabled() does not tell.
         if (state.SetsVisible && action->isVisible() != state.Visible)
             action->setVisible(state.Visible);
+        if (state.Listed >= 0)
+            ListInMenu(action, state.Listed != 0);
         if (state.SetsEnabled && action->isEnabled() != state.Enabled)
             action->setEnabled(state.Enabled);
         if (state.Checked >= 0 && action->isChecked() != bool(state.Checked))
@@ -149,6 +157,28 @@ void TfmMain::ApplyCommandStates(const std::vector<TCommandState>& states)
             if (action->statusTip() != status)
                 action->setStatusTip(status);
         }
+    }
+}
+
+void TfmMain::ListInMenu(QAction* action, bool listed)
+{
+    for (const auto& [menu, order] : formMenus_) {
+        const qsizetype at = order.indexOf(action);
+        if (at < 0)
+            continue;
+        const QList<QAction*> now = menu->actions();
+        if (now.contains(action) == listed)
+            return;
+        if (!listed) {
+            menu->removeAction(action);
+            return;
+        }
+        QAction* before = nullptr;
+        for (qsizetype i = at + 1; i < order.size() && !before; ++i)
+            if (now.contains(order[i]))
+                before = order[i];
+        menu->insertAction(before, action);
+        return;
     }
 }
 

@@ -6,7 +6,7 @@ namespace glint {
 
 void TfmMain::UpdateImageActionCaptions()
 {
-    ApplyCommandStates(RecordStates(ActiveDocument(), true));
+    ApplyCommandStates(RecordStates(ActiveDocument(), TRulePass::Wording));
 }
 
 } // namespace glint

@@ -6,6 +6,7 @@
 #include "widgets/amenureop.h"
 #include "platform/IniFile.h"
 #include "appbase/AppException.h"
+#include "appbase/actiontext.h"
 #include "appbase/model/Hotkeys.h"
 #include "appbase/appstate.h"
 #include "appbase/model/Settings.h"
@@ -94,9 +95,8 @@ void TfmMain::showEvent(QShowEvent* e)
 void TfmMain::AssignKeypadShortcuts()
 {
     for (const TActionDef& def : CommandTexts())
-        if (*def.Keypad)
-            if (QAction* action = Action(QLatin1String(def.Name)))
-                action->setShortcut(QKeySequence(QLatin1String(def.Keypad), QKeySequence::PortableText));
+        if (QAction* action = *def.Keypad ? Action(QLatin1String(def.Name)) : nullptr)
+            ApplyKeypadKey(*action, def);
     QCoreApplication::instance()->installEventFilter(new TKeypadCommands(*this));
 }
 

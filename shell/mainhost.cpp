@@ -18,6 +18,13 @@ public:
     void RequestStatusRefresh() override { main_.RequestStatusRefresh(); }
     void UpdateImageActionCaptions() override { main_.UpdateImageActionCaptions(); }
     QAction* Action(const QString& name) override { return main_.Action(name); }
+    std::optional<TActionDef> CommandText(const QString& name) override
+    {
+        for (const TActionDef& def : CommandTexts())
+            if (name == QLatin1String(def.Name))
+                return def;
+        return std::nullopt;
+    }
     TDialogRunner DialogRunner() override { return main_.DialogRunner; }
     TGlyphList& ToolbarGlyphs() override { return main_.il; }
     TGlyphList& MenuGlyphs() override { return main_.ilmenu; }

@@ -39,6 +39,8 @@ struct TCommandState {
     bool SetsEnabled = true;
     // 1 checked, 0 unchecked, -1 left as it was.
     int Checked = -1;
+    // 1 in the menu the form puts it in, 0 out of it (still shown), -1 left as it was.
+    int Listed = -1;
 };
 
 // The Window menu's commands by the number of documents, the Export sub-menu while a document is

@@ -44,6 +44,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace glint {
 
 namespace {
@@ -574,6 +577,42 @@ TEST(EditorWindow, CanvasPopupInTheSelectorOnly)
     RightClick(view, test::CellCentre(box, 5, 5));
     EXPECT_FALSE(editor->LocalToolbar().pmBox->isVisible());
     EXPECT_EQ(Rgb24(*box.Image(), 5, 5), 0x00FF00u);
+}
+
+// The animation editor's pop-up has items of its own for the Edit commands: they take caption
+// and key from the main window's records of those commands, and leave out their hints.
+TEST(EditorWindow, AnimationPopupItemsCarryTheRecordsCaptionsAndKeys)
+{
+    MainWindow w;
+    TfmIconOrAni* editor = w.NewEditor("aFileNewAni", 32);
+    ASSERT_TRUE(editor);
+    QMenu* popup = editor->LocalToolbar().pmBox;
+    ASSERT_TRUE(popup);
+    const struct {
+        const char* Item;
+        const char* Record;
+        const char* Caption;
+        const char* Key;
+    } rows[] = {{"pmBoxCut", "aEditCut", "Cu&t", "Ctrl+X"},
+                {"pmBoxCopy", "aEditCopy", "&Copy", "Ctrl+C"},
+                {"pmBoxPaste", "aEditPaste", "&Paste", "Ctrl+V"},
+                {"pmBoxSelectAll", "aEditSelectAll", "Select &All", "Ctrl+A"}};
+    const std::vector<TActionDef> records = CommandTexts();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Item);
+        const QAction* item = popup->findChild<QAction*>(QLatin1String(row.Item));
+        ASSERT_TRUE(item);
+        EXPECT_TRUE(popup->actions().contains(item));
+        const auto record = std::find_if(records.begin(), records.end(),
+                                         [&](const TActionDef& def) { return QLatin1String(def.Name) == QLatin1String(row.Record); });
+        ASSERT_NE(record, records.end());
+        EXPECT_EQ(item->text(), QString::fromUtf16(record->Caption));
+        EXPECT_EQ(item->shortcut(), QKeySequence(QLatin1String(record->Shortcut), QKeySequence::PortableText));
+        EXPECT_EQ(item->text(), QLatin1String(row.Caption));
+        EXPECT_EQ(item->shortcut().toString(QKeySequence::PortableText), QLatin1String(row.Key));
+        EXPECT_TRUE(item->statusTip().isEmpty());
+        EXPECT_EQ(item->shortcutContext(), Qt::WidgetShortcut);
+    }
 }
 
 TEST(EditorWindow, TabStripPopupOffersTheNewCommands)

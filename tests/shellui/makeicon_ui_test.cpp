@@ -29,6 +29,10 @@
 #include "ui_fmupfMain.h"
 
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QKeySequence>
+#include <QSignalSpy>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -242,6 +246,62 @@ TEST(AdjustingWindow, PickingTransparencyAndSizes)
         w.ui->cb32->click();
         EXPECT_EQ(w.PlainIcon->Images().Count(), 2);
         EXPECT_TRUE(w.ui->btOK->isEnabled());
+        return Close(d, "aFileExit");
+    });
+}
+
+// The window's keys, sent to the widget that has the focus, run its commands: Ctrl+V and
+// Shift+Ins paste (only while the clipboard holds a picture), the keypad's + - * / zoom, and Ctrl
+// with the keypad's + and - zooms too.
+TEST(AdjustingWindow, KeysRunTheirCommandsFromTheFocusedWidget)
+{
+    test::EnsureGuiApp();
+    QTemporaryDir dir;
+    TAdvancedIcon icon;
+    QImage picture(8, 8, QImage::Format_ARGB32);
+    picture.fill(Qt::blue);
+    QGuiApplication::clipboard()->setImage(picture);
+    ExecuteIconAdjusting(Png(dir, "k.png", 64), icon, [](QDialog& d) {
+        auto& w = Window(d);
+        w.show();
+        w.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
+        w.UpdateActions();
+        QWidget* focused = w.ui->lbStyles;
+        focused->setFocus();
+        struct TKey {
+            Qt::Key Key;
+            Qt::KeyboardModifiers Modifiers;
+            const char* Command;
+            double Zoom; // after the key; 0: not looked at
+        };
+        const TKey keys[] = {
+            {Qt::Key_V, Qt::ControlModifier, "aEditPaste", 0},
+            {Qt::Key_Insert, Qt::ShiftModifier, "aEditPaste", 0},
+            {Qt::Key_Slash, Qt::KeypadModifier, "aZoom100", 1},
+            {Qt::Key_Plus, Qt::KeypadModifier, "aDisplayZoomIn", 2},
+            {Qt::Key_Minus, Qt::KeypadModifier, "aDisplayZoomOut", 1},
+            {Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier, "aDisplayZoomIn", 2},
+            {Qt::Key_Minus, Qt::ControlModifier | Qt::KeypadModifier, "aDisplayZoomOut", 1},
+            {Qt::Key_Asterisk, Qt::KeypadModifier, "aDisplayAutoZoom", 0},
+        };
+        for (const TKey& key : keys) {
+            QSignalSpy ran(w.Action(key.Command), &QAction::triggered);
+            QTest::keyClick(focused, key.Key, key.Modifiers);
+            EXPECT_EQ(ran.count(), 1) << key.Command << " by " << QKeySequence(key.Key | key.Modifiers).toString().toStdString();
+            if (key.Zoom > 0)
+                EXPECT_EQ(w.ui->img->Zoom(), key.Zoom) << key.Command;
+        }
+        EXPECT_TRUE(w.ui->img->AutoZoom());
+        // Without a picture to paste neither key pastes.
+        QGuiApplication::clipboard()->clear();
+        w.UpdateActions();
+        for (const auto& [key, modifiers] : {std::pair{Qt::Key_V, Qt::KeyboardModifiers(Qt::ControlModifier)},
+                                             std::pair{Qt::Key_Insert, Qt::KeyboardModifiers(Qt::ShiftModifier)}}) {
+            QSignalSpy ran(w.Action("aEditPaste"), &QAction::triggered);
+            QTest::keyClick(focused, key, modifiers);
+            EXPECT_EQ(ran.count(), 0) << QKeySequence(key | modifiers).toString().toStdString();
+        }
         return Close(d, "aFileExit");
     });
 }
