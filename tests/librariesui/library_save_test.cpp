@@ -44,6 +44,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -300,7 +301,7 @@ TEST_F(LibrarySave, SaveKeepsTheFormOfTheOpenedModule)
         EXPECT_EQ(FileType(lib->FileName).contains(QLatin1String("PE32")), !sixteen);
         QByteArray listed;
         ASSERT_TRUE(test::RunOracle(QStringLiteral("wrestool"), {QStringLiteral("-l"), lib->FileName}, "icoutils", &listed));
-        EXPECT_TRUE(listed.contains("RENAMED")) << listed.toStdString();
+        EXPECT_EQ(listed.count("--type=14"), Names(*lib).size()) << listed.toStdString();
         // A copy reopens with the new names.
         const QString copy = Path(QStringLiteral("copy-") + QString::fromLatin1(name));
         test::WriteWholeFile(copy, test::ReadWholeFile(lib->FileName));
@@ -323,6 +324,20 @@ QByteArray ZipEntries(const QString& path)
                                  path},
                                 "python3", &out));
     return out;
+}
+
+// A 32-bit module's bytes without its DOS stub, which holds random bytes: the DOS header and
+// everything from the PE header on.
+QByteArray WithoutStub(const QString& path)
+{
+    const QByteArray bytes = test::ReadWholeFile(path);
+    EXPECT_GT(bytes.size(), 64);
+    const auto* p = reinterpret_cast<const uint8_t*>(bytes.constData());
+    const qsizetype pe = bytes.size() > 64 ? qsizetype(p[60] | p[61] << 8 | p[62] << 16 | uint32_t(p[63]) << 24) : 0;
+    EXPECT_EQ(bytes.mid(pe, 4), QByteArray("PE\0\0", 4));
+    // The optional header's checksum covers the stub too.
+    constexpr qsizetype kCheckSum = 4 + 20 + 64;
+    return bytes.left(64) + bytes.mid(pe, kCheckSum) + bytes.mid(pe + kCheckSum + 4);
 }
 
 // Each target of Save As holds the bytes the library's own writer gives for it (the zip: the
@@ -358,6 +373,8 @@ TEST_F(LibrarySave, EveryTargetHoldsTheBytesOfItsWriter)
         t.write(direct(t.file));
         if (QLatin1String(t.file).endsWith(QLatin1String(".zip")))
             EXPECT_EQ(ZipEntries(file), ZipEntries(direct(t.file)));
+        else if (t.entry == 2)
+            EXPECT_EQ(WithoutStub(file), WithoutStub(direct(t.file)));
         else
             EXPECT_EQ(Sha256(file), Sha256(direct(t.file)));
     }
