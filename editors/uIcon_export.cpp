@@ -44,8 +44,11 @@ void TEditorImageCommands::ExportImage()
     const QString base = WithoutExt(editor_.Caption());
     // No icon: every entry writes the current image alone; a cursor's image keeps its hot spot.
     SaveIconAsFormat(nullptr, image, ext, base, editor_.Info().Kind == TDocumentKind::Icon, name);
-    if (!name.isEmpty())
-        dm->SaveIconDialog->FileName = WithoutExt(name);
+    if (name.isEmpty())
+        return;
+    dm->SaveIconDialog->FileName = WithoutExt(name);
+    // Tabs holding the file are told, as after a save.
+    editor_.FileWritten(name);
 }
 
 void TEditorLayers::ExportLayer()
@@ -61,8 +64,11 @@ void TEditorLayers::ExportLayer()
     TAdvancedIcon single;
     single.Images().AddBitmap(box.Layers()->GetLayer(box.CurrentLayer())->Bitmap(), nullptr, 0);
     SaveIconAsFormat(&single, single.Images()[0], ext, WithoutExt(editor_.Caption()), true, name);
-    if (!name.isEmpty())
-        dm->SaveIconDialog->FileName = WithoutExt(name);
+    if (name.isEmpty())
+        return;
+    dm->SaveIconDialog->FileName = WithoutExt(name);
+    // Tabs holding the file are told, as after a save.
+    editor_.FileWritten(name);
 }
 
 void TEditorImageCommands::ExportPortfolioImage(TBitmap& bitmap)

@@ -143,6 +143,16 @@ bool Starts16Bit(TStream& stream) {
     return head[0] == 0xFF && head[1] == 2 && head[2] == 0;
 }
 
+// The name that opens an entry header's fields after the type: a number (FF FF and the number)
+// or UTF-16LE text up to a zero, as every 32-bit resource file stores names.
+QString EntryName(const QByteArray& fields) {
+    const auto unit = [&](qsizetype k) { return char16_t(uint8_t(fields[k]) | uint8_t(fields[k + 1]) << 8); };
+    if (fields.size() >= 4 && unit(0) == 0xFFFF) return QString::number(unit(2));
+    QString name;
+    for (qsizetype k = 0; k + 1 < fields.size() && unit(k) != 0; k += 2) name.append(QChar(unit(k)));
+    return name;
+}
+
 // Entry by entry from the end of the empty entry, for files the resource reader gets nothing
 // from: every bitmap becomes an icon.
 void RawWalk(TStream& stream, TIconLibrary& library) {
@@ -155,8 +165,7 @@ void RawWalk(TStream& stream, TIconLibrary& library) {
         if (headerSize < 12 || headerSize > TResModule::MaxHeaderSize) return;
         stream.ReadU32LE(); // the type
         const QByteArray rest = stream.ReadBytes(headerSize - 12);
-        QByteArray name;
-        for (qsizetype k = 0; k + 1 < rest.size() && rest[k] != 0; k += 2) name.append(rest[k]);
+        const QString name = EntryName(rest);
         const int64_t dataStart = stream.Position();
         if (dataStart >= size) return;
         const uint32_t first = stream.Remaining() >= 4 ? stream.ReadU32LE() : 0;
@@ -164,7 +173,7 @@ void RawWalk(TStream& stream, TIconLibrary& library) {
         if (first == 40) {
             auto icon = std::make_unique<TAdvancedIcon>();
             icon->Images().AddBitmapStreams(stream, nullptr, 0, dataSize);
-            library.Icons.AddIcon(FromCp1252(name), std::move(icon));
+            library.Icons.AddIcon(name, std::move(icon));
             if (stream.Position() >= size) return;
         }
         const int64_t next = dataStart + dataSize;

@@ -15,6 +15,7 @@
 #include "iconformats/aconv_files.h"
 #include "iconformats/iconcollection.h"
 #include "iconformats/iconproject.h"
+#include "iconformats/iconresupdate.h"
 #include "iconformats/imagebridge.h"
 #include "iconformats/macwinicon.h"
 #include "iconformats/picturewriters.h"
@@ -268,6 +269,33 @@ void WriteIcns(const TAdvancedIcon& work, const TSubIcon&, TColor, const QString
 
 void WriteTga(const TAdvancedIcon&, const TSubIcon& image, TColor, const QString& path) { SaveImageAsTga(image, path); }
 
+// ---- library writers ----
+
+bool WriteLibraryCollection(const TLibrarySave& save, const QString& path)
+{
+    WriteIconCollection(path, *save.Items, *save.Sources);
+    return true;
+}
+
+// Cursor libraries have the 16-bit form only.
+bool WriteLibraryModule(const TLibrarySave& save, const QString& path)
+{
+    if (save.Cursors)
+        save.Cursors->SaveToFile16(path);
+    else if (save.SixteenBit)
+        save.Icons->SaveToFile16(path);
+    else
+        save.Icons->Write32BitFile(path);
+    return true;
+}
+
+bool WriteLibraryStrip(const TLibrarySave& save, const QString& path)
+{
+    return save.WriteImageStrip && save.WriteImageStrip(path);
+}
+
+bool WriteLibraryZip(const TLibrarySave& save, const QString& path) { return save.WriteZip && save.WriteZip(path); }
+
 template <class T>
 std::unique_ptr<TGraphic> MakeGraphic()
 {
@@ -292,7 +320,8 @@ std::vector<TFileFormat> BuiltInFormats()
                        {olOpenImage, 4, 1, "*.cur", "Cursors (*.cur;*.ani)"}},
          .SaveTypes = {{2, "Icon (*.ico)", "ico"}, {6, "Cursor (*.cur)", "cur"}}},
         {.Kind = fkModule, .Name = "Windows module", .Role = R::Module, .IconList = true, .Sniff = sniff::Module,
-         .ReadItems = ReadModuleItems,
+         .ReadItems = ReadModuleItems, .WriteLibrary = WriteLibraryModule, .LibraryExts = {"icl", "nil", "il", "*"},
+         .LibrarySaves = lsIcons | lsCursors | lsModule, .UpdateLibrary = UpdateIconLibraryFile,
          .OpenMasks = {{olFileOpen, 1, 2, "*.exe;*.dll"},
                        {olFileOpen, 1, 4, "*.cpl;*.icl;*.nil;*.ocx;*.vbx;*.il"},
                        {olFileOpen, 2, 1, "*.exe;*.dll;*.cpl;*.icl;*.nil;*.ocx;*.vbx;*.il", "Libraries (*.icl;*.icc;*.dll;*.exe;*.cpl;*.ocx;*.vbx)"}}},
@@ -320,7 +349,7 @@ std::vector<TFileFormat> BuiltInFormats()
          .ContentGraphic = MakeGraphic<TTIFFImage>},
         {.Kind = fkBmp, .Name = "Windows bitmap", .WriteExts = {"bmp"}, .Role = R::Picture, .Sniff = sniff::Bmp,
          .LoaderReads = true, .ReadPicture = ReadBmp, .LibraryTake = ltPicture, .PaletteSwatches = true,
-         .WriteImage = WriteBmp,
+         .WriteImage = WriteBmp, .WriteLibrary = WriteLibraryStrip, .LibraryExts = {"bmp"}, .LibrarySaves = lsIcons,
          .OpenMasks = {{olFileOpen, 5, 2, "*.bmp"},
                        {olFileOpen, 6, 1, "*.bmp", "Windows bitmaps (*.bmp)"},
                        {olOpenImage, 1, 2, "*.bmp"},
@@ -329,7 +358,7 @@ std::vector<TFileFormat> BuiltInFormats()
          .SaveTypes = {{3, "Windows Bitmap (*.bmp)", "bmp"}}, .ContentGraphic = MakeGraphic<TBitmapFix32>},
         {.Kind = fkPng, .Name = "PNG", .WriteExts = {"png"}, .Role = R::Picture, .Sniff = sniff::Png,
          .LoaderReads = true, .ReadPicture = ReadPng, .LibraryTake = ltPicture, .PaletteSwatches = true,
-         .WriteImage = WritePng,
+         .WriteImage = WritePng, .WriteLibrary = WriteLibraryStrip, .LibraryExts = {"png"}, .LibrarySaves = lsIcons,
          .OpenMasks = {{olFileOpen, 1, 1, "*.png", "Icon files (*.png;*.ico;*.icl;*.nil;*.exe;*.dll;*.cpl;*.ocx;*.vbx)"},
                        {olFileOpen, 3, 1, "*.png", "Icons (*.png;*.ico;*.icns)"},
                        {olFileOpen, 5, 3, "*.png"},
@@ -341,6 +370,7 @@ std::vector<TFileFormat> BuiltInFormats()
          .SaveTypes = {{1, "PNG Image (*.png)", "png"}}, .ContentGraphic = MakeGraphic<TPNGImage>},
         {.Kind = fkTga, .Name = "Targa", .WriteExts = {"tga"}, .Role = R::Picture, .Sniff = sniff::Tga,
          .NoSignature = true, .LoaderReads = true, .ReadPicture = ReadTga, .WriteImage = WriteTga,
+         .WriteLibrary = WriteLibraryStrip, .LibraryExts = {"tga"}, .LibrarySaves = lsIcons,
          .OpenMasks = {{olFileOpen, 5, 10, "*.tga"},
                        {olFileOpen, 11, 1, "*.tga", "Targa images (*.tga)"},
                        {olOpenImage, 1, 14, "*.tga"},
@@ -386,9 +416,11 @@ std::vector<TFileFormat> BuiltInFormats()
                        {olOpenImage, 18, 1, "*.icpr", "Icon projects (*.icpr)"}},
          .SaveTypes = {{14, "Icon Project (*.icpr)", "icpr"}}},
         {.Kind = fkIconCollection, .Name = "Icon collection", .Role = R::Library, .Sniff = sniff::IconCollection,
-         .ImportItems = ImportIconCollection,
+         .ImportItems = ImportIconCollection, .WriteLibrary = WriteLibraryCollection, .LibraryExts = {"icc", ""},
+         .LibrarySaves = lsIcons | lsCursors,
          .OpenMasks = {{olFileOpen, 1, 5, "*.icc"}, {olFileOpen, 2, 3, "*.icc"}}},
         {.Kind = fkZip, .Name = "Zip archive", .Role = R::Library, .Archive = true, .Sniff = sniff::Zip,
+         .WriteLibrary = WriteLibraryZip, .LibraryExts = {"zip"}, .LibrarySaves = lsIcons,
          .OpenMasks = {{olFileOpen, 19, 1, "*.zip", "Zip and Rar archives (*.zip;*.rar)"}}},
         {.Kind = fkRar, .Name = "RAR archive", .Role = R::Library, .Archive = true, .Sniff = sniff::Rar,
          .OpenMasks = {{olFileOpen, 19, 2, "*.rar"}}},
@@ -507,6 +539,22 @@ const TFileFormat* FileFormatWriting(const QString& ext)
         if (f.WriteImage && f.WriteExts.contains(e))
             return &f;
     return nullptr;
+}
+
+const TFileFormat* FileFormatSavingLibrary(const QString& ext, bool cursors)
+{
+    const unsigned takes = cursors ? lsCursors : lsIcons;
+    const QString e = ext.toLower();
+    const TFileFormat* any = nullptr;
+    for (const TFileFormat& f : FileFormats()) {
+        if (!f.WriteLibrary || !(f.LibrarySaves & takes))
+            continue;
+        if (f.LibraryExts.contains(e))
+            return &f;
+        if (!any && f.LibraryExts.contains(QStringLiteral("*")))
+            any = &f;
+    }
+    return any;
 }
 
 const TFileFormat* FileFormatByExtension(const QString& ext)

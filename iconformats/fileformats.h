@@ -41,6 +41,27 @@ struct TDocumentSave {
     std::function<bool(uint32_t& hotSpot)> AskHotSpotQuestion{};
 };
 
+// A library written whole by the library windows' Save and Save As.
+struct TLibrarySave {
+    QString Ext;                              // the target's extension, lower case
+    const TIconList* Items = nullptr;         // the library's items, in order
+    TIconLibrary* Icons = nullptr;            // the icon library saved, or
+    TCursorLibrary* Cursors = nullptr;        // the cursor library saved
+    const TLibrarySources* Sources = nullptr; // the files the items came from
+    bool SixteenBit = false;                  // a module in its 16-bit form
+    // The window's writers of the targets that ask the user and show their progress (an image
+    // strip's layout, a zip's options); false when cancelled and nothing was written.
+    std::function<bool(const QString& path)> WriteImageStrip{};
+    std::function<bool(const QString& path)> WriteZip{};
+};
+
+// Which libraries save in a format and what is checked first. Bits of TFileFormat::LibrarySaves.
+enum TLibrarySaveBits : unsigned {
+    lsIcons = 1u << 0,   // icon libraries
+    lsCursors = 1u << 1, // cursor libraries
+    lsModule = 1u << 2,  // a module: the item limit and the duplicate-name question come first
+};
+
 // What File > Open makes of a file of the kind.
 enum class TFileRole {
     None,      // refused: not a document (palettes, pseudo kinds, PCX)
@@ -144,6 +165,19 @@ struct TFileFormat {
     // leaves out, one line each with the reason, so that the user is told.
     std::function<QStringList(const TAdvancedIcon& work)> LeftOut{};
 
+    // ---- library saves ----
+    // The library written whole by the library windows' Save and Save As, for targets whose
+    // extension is one of LibraryExts ("" a name without one, "*" any extension no entry names);
+    // false when the user cancelled and nothing was written.
+    std::function<bool(const TLibrarySave& save, const QString& path)> WriteLibrary{};
+    QStringList LibraryExts{};
+    // Which libraries save in the format (TLibrarySaveBits).
+    unsigned LibrarySaves = 0;
+    // Save over a file of the format under an extension not in LibraryExts (a program's own
+    // module): the icon library's items written back into it, its other parts kept. The reason
+    // when that could not be done, else empty.
+    std::function<QString(const QString& path, const TIconLibrary& library)> UpdateLibrary{};
+
     // What the format gives the Open dialogs' type lists: masks in a line, the line and the
     // masks placed by number; the masks placed first give a shared line its caption.
     struct TOpenMasks {
@@ -176,6 +210,9 @@ const TFileFormat* FileFormatOfKind(int kind);
 const TFileFormat* FileFormatWriting(const QString& ext);
 // The entry writing whole documents under the extension of its Save dialog type; nullptr when none.
 const TFileFormat* FileFormatSavingDocument(const QString& ext);
+// The entry a library (icon or cursor) saves in under the extension (letter case ignored; "" a
+// name without one): the one naming the extension, else the one taking any; nullptr when none.
+const TFileFormat* FileFormatSavingLibrary(const QString& ext, bool cursors);
 // The entry known by extension only (no kind) whose picture class reads the extension; nullptr when none.
 const TFileFormat* FileFormatByExtension(const QString& ext);
 // Every entry, in the order they were registered.

@@ -293,8 +293,10 @@ void TLibraryExports::SaveItemAs()
         SaveCursorAsFormat(item, image, dialog.SelectedExt(), items.Name(index), fileName);
     else
         SaveIconAsFormat(item, image, dialog.SelectedExt(), items.Name(index), true, fileName);
-    if (!fileName.isEmpty())
-        dialog.FileName = QFileInfo(fileName).path() + QLatin1Char('/') + QFileInfo(fileName).completeBaseName();
+    if (fileName.isEmpty())
+        return;
+    dialog.FileName = QFileInfo(fileName).path() + QLatin1Char('/') + QFileInfo(fileName).completeBaseName();
+    window_.FileWritten(fileName);
 }
 
 TLibraryView::TGridLook TfmLibBase::GridLook() const

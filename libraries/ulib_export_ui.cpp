@@ -33,6 +33,8 @@ TExportHooks RunHooks(TfmLibBase& window)
 {
     TExportHooks hooks;
     hooks.Saved = [&window](const QString& path) {
+        // Tabs holding the file are told, as after a save.
+        window.FileWritten(path);
         window.ShowStatus(0, QStringLiteral("Saved: ") + path);
         QCoreApplication::processEvents();
     };
@@ -108,7 +110,9 @@ void TLibraryExports::ExportMaskImage()
     }
     if (!dialog.Execute())
         return;
-    window_.Saving().WriteMaskImage(EnsureExt(dialog.FileName, GetFilterExt(dialog).toLower()));
+    const QString target = EnsureExt(dialog.FileName, GetFilterExt(dialog).toLower());
+    if (window_.Saving().WriteMaskImage(target))
+        window_.FileWritten(target);
 }
 
 void TLibraryExports::ExportPortfolioImage(TBitmap& bitmap)

@@ -15,9 +15,8 @@
 #include "iconformats/CursorLibrary.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/agrfile.h"
-#include "iconformats/iconresupdate.h"
+#include "iconformats/fileformats.h"
 #include "libraries/model/aextract.h"
-#include "iconformats/iconcollection.h"
 #include "libraries/model/ulib_save_model.h"
 #include "libraries/model/ulib_savezip.h"
 #include "libraries/ulib_savezipoptions.h"
@@ -220,6 +219,27 @@ void TLibrarySaving::SavedAs(const QString& target)
     window_.FileWritten(target);
 }
 
+bool TLibrarySaving::WriteLibrary(const TLibrarySaveTarget& target, const QString& path)
+{
+    if (!target.Format)
+        throw Exception(QStringLiteral("No library format is written as %1").arg(path));
+    if (target.Format->LibrarySaves & lsModule) {
+        CheckModuleItemLimit();
+        if (!CheckNamesForModule())
+            return false;
+    }
+    TSavingScope saving(window_);
+    const TLibrarySave save{.Ext = LowerExt(path),
+                            .Items = &window_.Items(),
+                            .Icons = window_.IconLibrary(),
+                            .Cursors = window_.IconLibrary() ? nullptr : window_.CursorLibrary(),
+                            .Sources = &window_.Sources,
+                            .SixteenBit = target.SixteenBit,
+                            .WriteImageStrip = [this](const QString& file) { return WriteImageStrip(file); },
+                            .WriteZip = [this](const QString& file) { return SaveAsZip(file); }};
+    return target.Format->WriteLibrary(save, path);
+}
+
 bool TLibrarySaving::SaveIconLibrary()
 {
     QString target = window_.FileName;
@@ -239,13 +259,17 @@ bool TLibrarySaving::SaveIconLibrary()
         dialog->FileName = target;
         // The chosen entry decides here as in Save As: a 16-bit entry writes a 16-bit library.
         sixteen = IsSixteenBitEntry(*dialog);
+    } else {
+        // The file keeps its own form: a 16-bit module is written 16-bit again.
+        bool is32 = true;
+        sixteen = QFileInfo(target).isFile() && ProbeModuleFile(target, is32) && !is32;
     }
     if (!window_.MayWriteFile(target, window_.DialogRunner))
         return false;
     const QString old = window_.FileName;
-    const TLibrarySaveKind kind =
-        IconLibrarySaveKind(LowerExt(target), true, !old.isEmpty() && QFileInfo::exists(old), sixteen);
-    if (kind == TLibrarySaveKind::WriteBack) {
+    const TLibrarySaveTarget chosen =
+        LibrarySaveTarget(LowerExt(target), false, true, !old.isEmpty() && QFileInfo::exists(old), sixteen);
+    if (chosen.WriteBack) {
         bool yes = true;
         if (Settings.Confirm.ConfirmUPF)
             yes = AskConfirmation(QStringLiteral("It's strongly recommended to have backup copy for this file. The program "
@@ -256,7 +280,7 @@ bool TLibrarySaving::SaveIconLibrary()
         QString error;
         {
             TSavingScope saving(window_);
-            error = UpdateIconLibraryFile(old, *window_.IconLibrary());
+            error = chosen.Format->UpdateLibrary(old, *window_.IconLibrary());
         }
         if (!error.isEmpty()) {
             ShowMessage(QStringLiteral("Can not update source file. Library structure was modified. ") + error +
@@ -266,33 +290,8 @@ bool TLibrarySaving::SaveIconLibrary()
         SavedAs(target);
         return true;
     }
-    if (kind == TLibrarySaveKind::Module16 || kind == TLibrarySaveKind::Module32) {
-        CheckModuleItemLimit();
-        if (!CheckNamesForModule())
-            return false;
-    }
-    {
-        TSavingScope saving(window_);
-        switch (kind) {
-        case TLibrarySaveKind::Collection:
-            WriteIconCollection(target, window_.Items(), window_.Sources);
-            break;
-        case TLibrarySaveKind::Strip:
-            if (!WriteImageStrip(target))
-                return false;
-            break;
-        case TLibrarySaveKind::Zip:
-            if (!SaveAsZip(target))
-                return false;
-            break;
-        case TLibrarySaveKind::Module16:
-            window_.IconLibrary()->SaveToFile16(target);
-            break;
-        default:
-            window_.IconLibrary()->SaveToFile32(target);
-            break;
-        }
-    }
+    if (!WriteLibrary(chosen, target))
+        return false;
     SavedAs(target);
     return true;
 }
@@ -316,35 +315,8 @@ void TLibrarySaving::SaveIconLibraryAs()
     const QString ext = LowerExt(target);
     if (ext == QLatin1String("icl"))
         CheckModuleItemLimit();
-    const TLibrarySaveKind kind = IconLibrarySaveKind(ext, false, false, IsSixteenBitEntry(*dialog));
-    if (kind == TLibrarySaveKind::Module16 || kind == TLibrarySaveKind::Module32) {
-        CheckModuleItemLimit();
-        if (!CheckNamesForModule())
-            return;
-    }
-    {
-        TSavingScope saving(window_);
-        switch (kind) {
-        case TLibrarySaveKind::Strip:
-            if (!WriteImageStrip(target))
-                return;
-            break;
-        case TLibrarySaveKind::Zip:
-            if (!SaveAsZip(target))
-                return;
-            break;
-        case TLibrarySaveKind::Collection:
-            WriteIconCollection(target, window_.Items(), window_.Sources);
-            break;
-        case TLibrarySaveKind::Module16:
-            window_.IconLibrary()->SaveToFile16(target);
-            break;
-        default:
-            window_.IconLibrary()->Write32BitFile(target);
-            break;
-        }
-    }
-    SavedAs(target);
+    if (WriteLibrary(LibrarySaveTarget(ext, false, false, false, IsSixteenBitEntry(*dialog)), target))
+        SavedAs(target);
 }
 
 bool TLibrarySaving::SaveCursorLibrary()
@@ -360,17 +332,8 @@ bool TLibrarySaving::SaveCursorLibrary()
     }
     if (!window_.MayWriteFile(target, window_.DialogRunner))
         return false;
-    const QString ext = LowerExt(target);
-    const bool collection = ext.isEmpty() || ext == QLatin1String("icc");
-    if (!collection)
-        CheckModuleItemLimit();
-    {
-        TSavingScope saving(window_);
-        if (collection)
-            WriteIconCollection(target, window_.Items(), window_.Sources);
-        else
-            window_.CursorLibrary()->SaveToFile16(target);
-    }
+    if (!WriteLibrary(LibrarySaveTarget(LowerExt(target), true, true, false, false), target))
+        return false;
     SavedAs(target);
     window_.IsImageList = false;
     return true;
@@ -397,16 +360,8 @@ void TLibrarySaving::SaveCursorLibraryAs()
     const QString target = SaveTargetName(dialog->FileName, dialog->SelectedExt());
     if (!window_.MayWriteFile(target, window_.DialogRunner))
         return;
-    const QString ext = LowerExt(target);
-    if (ext == QLatin1String("cl"))
-        CheckModuleItemLimit();
-    {
-        TSavingScope saving(window_);
-        if (ext == QLatin1String("icc"))
-            WriteIconCollection(target, window_.Items(), window_.Sources);
-        else
-            window_.CursorLibrary()->SaveToFile16(target);
-    }
+    if (!WriteLibrary(LibrarySaveTarget(LowerExt(target), true, false, false, false), target))
+        return;
     SavedAs(target);
     window_.IsImageList = false;
 }
@@ -433,8 +388,11 @@ void TLibraryExports::ExportAs16BitLibrary()
     if (!dialog.Execute())
         return;
     const QString target = SaveTargetName(dialog.FileName, dialog.SelectedExt());
-    TSavingScope saving(window_);
-    iconLib->SaveToFile16(target);
+    {
+        TSavingScope saving(window_);
+        iconLib->SaveToFile16(target);
+    }
+    window_.FileWritten(target);
 }
 
 void TLibraryExports::ExportSingleImage()

@@ -1,12 +1,13 @@
 #pragma once
-// A library window's saving: Save and Save As of icon and cursor libraries by the target's kind
-// (module, collection, picture strip, zip), the strip and mask pictures and the checks before a
-// module is written.
+// A library window's saving: Save and Save As of icon and cursor libraries in the target's format
+// (the entry's library writer), the window's strip, mask-picture and zip writers and the checks
+// before a module is written.
 #include <QString>
 
 namespace glint {
 
 class TfmLibBase;
+struct TLibrarySaveTarget;
 
 class TLibrarySaving {
 public:
@@ -29,6 +30,9 @@ public:
     void CheckModuleItemLimit() const;
     // The duplicate-name question before a module is written; false when it was cancelled.
     bool CheckNamesForModule();
+    // The library written in the target's format, after the checks a module asks for; false
+    // when a question was cancelled and nothing was written.
+    bool WriteLibrary(const TLibrarySaveTarget& target, const QString& path);
     // A successful save: recent files (the old name), file name, caption, not modified.
     void SavedAs(const QString& target);
 

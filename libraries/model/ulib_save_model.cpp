@@ -1,21 +1,22 @@
 #include "libraries/model/ulib_save_model.h"
 
+#include "iconformats/fileformats.h"
+
 #include <QFileInfo>
 
 namespace glint {
 
-TLibrarySaveKind IconLibrarySaveKind(const QString& ext, bool onSave, bool oldFileExists, bool sixteenBit)
+TLibrarySaveTarget LibrarySaveTarget(const QString& ext, bool cursors, bool onSave, bool oldFileExists,
+                                     bool sixteenBit)
 {
-    if (ext.isEmpty() || ext == QLatin1String("icc"))
-        return TLibrarySaveKind::Collection;
-    if (ext == QLatin1String("bmp") || ext == QLatin1String("png") || ext == QLatin1String("tga"))
-        return TLibrarySaveKind::Strip;
-    if (ext == QLatin1String("zip"))
-        return TLibrarySaveKind::Zip;
-    const bool library = ext == QLatin1String("icl") || ext == QLatin1String("nil") || ext == QLatin1String("il");
-    if (onSave && oldFileExists && !library)
-        return TLibrarySaveKind::WriteBack;
-    return sixteenBit ? TLibrarySaveKind::Module16 : TLibrarySaveKind::Module32;
+    TLibrarySaveTarget target;
+    target.Format = FileFormatSavingLibrary(ext, cursors);
+    if (!target.Format)
+        return target;
+    target.WriteBack = !cursors && onSave && oldFileExists && target.Format->UpdateLibrary &&
+                       !target.Format->LibraryExts.contains(ext.toLower());
+    target.SixteenBit = sixteenBit;
+    return target;
 }
 
 QString FilterEntryCaption(const QString& filter, int index)

@@ -6,11 +6,18 @@
 
 namespace glint {
 
-// What Save or Save As writes for a target's lower-case extension.
-enum class TLibrarySaveKind { Collection, Strip, Zip, WriteBack, Module16, Module32 };
-// Icon libraries. onSave: the Save command (write-back into the old file when it exists and its
-// extension is not a library's); sixteenBit: the chosen type-list entry names a 16-bit library.
-TLibrarySaveKind IconLibrarySaveKind(const QString& ext, bool onSave, bool oldFileExists, bool sixteenBit);
+struct TFileFormat;
+
+// What Save or Save As of a library writes for a target's lower-case extension.
+struct TLibrarySaveTarget {
+    const TFileFormat* Format = nullptr; // the entry writing the library
+    bool WriteBack = false;              // the items written back into the module saved over
+    bool SixteenBit = false;             // a module's 16-bit form
+};
+// onSave: the Save command (write-back into the old file when it exists and the format writes
+// back under an extension it does not name); sixteenBit: the 16-bit form is asked for.
+TLibrarySaveTarget LibrarySaveTarget(const QString& ext, bool cursors, bool onSave, bool oldFileExists,
+                                     bool sixteenBit);
 
 // The caption of a type list's entry (1-based), empty when there is none.
 QString FilterEntryCaption(const QString& filter, int index);

@@ -14,6 +14,7 @@
 #include "iconformats/subIcon.h"
 #include "libraries/model/ulib_add.h"
 #include "libraries/model/ulib_model.h"
+#include "libraries/ulib.h"
 #include "platform/Streams.h"
 #include "platform/TBitmap.h"
 #include "appbase/model/dmu_save.h"
@@ -84,6 +85,7 @@ bool ReadTestPixels(const QString& path, int, bool, TBitmap& bitmap, TBitmap&)
 // picture is an item of its own.
 constexpr auto kSheetKind = TFileKind(91);
 const QString kSheetName = QStringLiteral("Test picture sheet");
+const QString kSheetExt = QStringLiteral("glms");
 
 bool ReadSheetItems(const QString& path, TIconLibrary* icons, TCursorLibrary* cursors, bool)
 {
@@ -98,6 +100,20 @@ bool ReadSheetItems(const QString& path, TIconLibrary* icons, TCursorLibrary* cu
         items.AddIcon(QStringLiteral("sheet %1").arg(items.Count() - before), std::move(icon));
     }
     return items.Count() > before;
+}
+
+// The library's items written as a sheet: each item's first image, in order.
+bool WriteSheetItems(const TLibrarySave& save, const QString& path)
+{
+    QByteArray bytes("GLMS");
+    for (int i = 0; i < save.Items->Count(); ++i) {
+        TBitmap b;
+        save.Items->GetIcon(i)->Images().Get(0)->Render(nullptr, &b, 0, nullptr);
+        b.SetPixelFormat(pf32bit);
+        bytes += Encode(b);
+    }
+    test::WriteWholeFile(path, bytes);
+    return true;
 }
 
 void WriteTestPixels(const TAdvancedIcon&, const TSubIcon& image, TColor, const QString& path)
@@ -146,6 +162,9 @@ protected:
         };
         sheet.ReadItems = ReadSheetItems;
         sheet.LibraryTake = ltScanItems;
+        sheet.WriteLibrary = WriteSheetItems;
+        sheet.LibraryExts = {kSheetExt};
+        sheet.LibrarySaves = lsIcons | lsCursors;
         RegisterFileFormat(std::move(sheet));
 
         // Three by two, no two pixels alike, opaque. Named without the extension, so that only
@@ -355,6 +374,30 @@ TEST_F(FormatRoads, OpenDialogPreviewListsTheItemsOfAManyPictureFormat)
         EXPECT_EQ(preview.Items->Count(), 2);
         EXPECT_TRUE(preview.Label.contains(QLatin1Char('2'))) << preview.Label.toStdString();
     }
+}
+
+// The library window opens the sheet and File > Save writes a library under the format's
+// extension with the format's writer; unregistered, the extension no longer names it.
+TEST_F(FormatRoads, LibraryWindowSavesAManyPictureFormat)
+{
+    const QByteArray sheet = test::ReadWholeFile(WriteSheet());
+    const QString opened = dir_.filePath("opened." + kSheetExt);
+    test::WriteWholeFile(opened, sheet);
+    test::MainWithEditors m;
+    auto* lib = dynamic_cast<TfmLibBase*>(m.main->Opening().OpenDocument(opened));
+    ASSERT_TRUE(lib);
+    m.Settle();
+    ASSERT_EQ(lib->Items().Count(), 2);
+    const QString saved = dir_.filePath("saved." + kSheetExt);
+    lib->FileName = saved;
+    lib->SetModified(true);
+    m.Trigger("aFileSave");
+    EXPECT_FALSE(lib->GetModified());
+    EXPECT_EQ(test::ReadWholeFile(saved), sheet);
+    EXPECT_EQ(FileFormatSavingLibrary(kSheetExt.toUpper(), true), FileFormatOfKind(kSheetKind));
+    UnregisterFileFormat(kSheetName);
+    EXPECT_NE(FileFormatSavingLibrary(kSheetExt, false), nullptr);
+    EXPECT_EQ(FileFormatSavingLibrary(kSheetExt, false)->Kind, fkModule);
 }
 
 TEST_F(FormatRoads, ImportImageShowsThePicture)

@@ -151,5 +151,51 @@ TEST_F(OverwrittenTab, WithChangesItStaysAndItsNextSaveAsksBeforeWritingOverTheO
     (void)made;
 }
 
+// File > Export > Current Image over the file of another tab tells that tab as a save does: one
+// without changes closes, one with changes asks before its next save writes over the export.
+TEST_F(OverwrittenTab, AnExportOverTheFileTellsItsTab)
+{
+    for (const bool changed : {false, true}) {
+        SCOPED_TRACE(changed ? "changed" : "unchanged");
+        test::SolidIcon({32}, 0xFFFF0000u)->SaveToFile(files);
+        TfmIconOrAni* opened = m.Open(files);
+        ASSERT_TRUE(opened);
+        if (changed)
+            m.TriggerEnabled("mnEffectsInvertOpacity");
+        ASSERT_EQ(opened->GetModified(), changed);
+        Settings.Images.NewIconW = Settings.Images.NewIconH = 48;
+        TfmIconOrAni* made = m.New("aFileNewIcon");
+        ASSERT_TRUE(made);
+        const int tabs = Tabs();
+        dm->SaveIconDialog->Runner = [this](QDialog& d) {
+            auto& fd = static_cast<QFileDialog&>(d);
+            for (const QString& f : fd.nameFilters())
+                if (f.contains(QStringLiteral("*.ico")))
+                    fd.selectNameFilter(f);
+            fd.selectFile(files);
+            d.accept();
+            return d.result();
+        };
+        m.TriggerEnabled("mnExportImage");
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        m.Settle();
+        ASSERT_EQ(Widths(files), QStringLiteral("48"));
+        if (!changed) {
+            EXPECT_EQ(Tabs(), tabs - 1) << "the tab of the old content is still open";
+            continue;
+        }
+        ASSERT_EQ(Tabs(), tabs);
+        EXPECT_TRUE(opened->FileReplaced);
+        QStringList asked;
+        opened->DialogRunner = [&](QDialog& d) {
+            asked << d.objectName();
+            return int(QMessageBox::No);
+        };
+        CtrlS(opened);
+        EXPECT_EQ(asked, QStringList{QStringLiteral("FileReplacedQuestion")});
+        EXPECT_EQ(Widths(files), QStringLiteral("48"));
+    }
+}
+
 } // namespace
 } // namespace glint

@@ -117,5 +117,42 @@ TEST_F(LibraryNames, NamesInEveryScriptSurviveACollectionAndASixteenBitLibrary)
     EXPECT_TRUE(errors.isEmpty()) << errors.join(',').toStdString();
 }
 
+// A component resource file made by mingw's windres whose bitmaps are kept as raw data under
+// names outside Windows-1252: the library window File > Open makes shows the names the file
+// holds in UTF-16.
+TEST_F(LibraryNames, ComponentResourceNamesAreReadAsTheFileStoresThem)
+{
+    // A 16 x 16 24-bit picture without its file header, as a bitmap resource holds it.
+    QByteArray dib(40, '\0');
+    const auto put32 = [&dib](int at, uint32_t v) {
+        for (int k = 0; k < 4; ++k)
+            dib[at + k] = char(v >> (8 * k));
+    };
+    put32(0, 40);
+    put32(4, 16);
+    put32(8, 16);
+    put32(12, 1 | 24u << 16);
+    for (int i = 0; i < 16 * 16; ++i)
+        dib.append(char(i)).append(char(0x40)).append(char(0xC0));
+    test::WriteWholeFile(Path("dib.bin"), dib);
+    const QStringList names = {QString::fromUtf16(u"\u041a\u043d\u043e\u043f\u043a\u0430 \u20ac"),
+                               QString::fromUtf16(u"\u56fe\u6807")};
+    // A number between two entries keeps windres from joining the file name to the next name.
+    QString script;
+    for (const QString& name : names)
+        script += QStringLiteral("\"%1\" RCDATA \"%2\"\nLANGUAGE 9, 1\n").arg(name, Path("dib.bin"));
+    test::WriteWholeFile(Path("comp.rc"), script.toUtf8());
+    ASSERT_TRUE(test::RunOracle(QStringLiteral("x86_64-w64-mingw32-windres"),
+                                {QStringLiteral("-c"), QStringLiteral("65001"), QStringLiteral("-O"), QStringLiteral("res"),
+                                 Path("comp.rc"), QStringLiteral("-o"), Path("comp.dcr")},
+                                "binutils-mingw-w64-x86-64"));
+    TfmLibBase* lib = Open(Path("comp.dcr"));
+    ASSERT_TRUE(lib);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(',').toStdString();
+    EXPECT_EQ(Names(*lib), names);
+    ASSERT_EQ(lib->Items().Count(), 2);
+    EXPECT_EQ(lib->Items().GetIcon(1)->Images()[0]->GetWidth(), 16);
+}
+
 } // namespace
 } // namespace glint

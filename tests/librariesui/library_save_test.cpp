@@ -13,6 +13,7 @@
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/CursorLibrary.h"
 #include "iconformats/IconLibrary.h"
+#include "iconformats/iconcollection.h"
 #include "iconformats/pngimage.h"
 #include "iconformats/subIcon.h"
 #include "platform/TBitmap.h"
@@ -24,6 +25,8 @@
 #include "appbase/dmu.h"
 #include "dialogs/icodlg.h"
 #include "dialogs/uimportil.h"
+#include "dialogs/uexportlibitems.h"
+#include "dialogs/model/exportnames.h"
 #include "support/GuiApp.h"
 #include "support/Oracle.h"
 #include "support/SolidIcon.h"
@@ -39,6 +42,9 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -47,6 +53,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -263,10 +270,177 @@ TEST_F(LibrarySave, UnnamedLibrarySavedWithTheSixteenBitEntryIsNE)
         EXPECT_FALSE(lib->GetModified());
         EXPECT_EQ(IsNE(lib->FileName), entry == 3) << FileType(lib->FileName).toStdString();
         EXPECT_EQ(FileType(lib->FileName).contains(QLatin1String("PE32")), entry == 2);
-        // Saving the named file again writes 32 bits over it.
+        // Saving the named file again keeps its form.
         Trigger("aFileSave");
-        EXPECT_TRUE(FileType(lib->FileName).contains(QLatin1String("PE32")));
+        EXPECT_EQ(IsNE(lib->FileName), entry == 3) << FileType(lib->FileName).toStdString();
+        EXPECT_EQ(FileType(lib->FileName).contains(QLatin1String("PE32")), entry == 2);
     }
+}
+
+// File > Save of a library opened from a 16-bit file writes the 16-bit form again, with the
+// changed names; a 32-bit one stays 32-bit.
+TEST_F(LibrarySave, SaveKeepsTheFormOfTheOpenedModule)
+{
+    TIconLibrary ne;
+    ne.Icons.AddIcon(QStringLiteral("ONE"), test::SolidIcon({16, 32}, 0xFF112233));
+    ne.Icons.AddIcon(QStringLiteral("TWO"), test::SolidIcon({32}, 0xFF445566));
+    ne.SaveToFile16(Path("ne.icl"));
+    ASSERT_TRUE(IsNE(Path("ne.icl"))) << FileType(Path("ne.icl")).toStdString();
+    for (const char* name : {"ne.icl", "lib.icl"}) {
+        SCOPED_TRACE(name);
+        const bool sixteen = QLatin1String(name) == QLatin1String("ne.icl");
+        TfmLibBase* lib = Open(Path(QString::fromLatin1(name)));
+        ASSERT_TRUE(lib);
+        AnswerWindowDialogs(*lib);
+        lib->Items().SetName(1, QStringLiteral("RENAMED"));
+        lib->SetModified(true);
+        Trigger("aFileSave");
+        ASSERT_TRUE(errors.isEmpty()) << errors.join(',').toStdString();
+        EXPECT_FALSE(lib->GetModified());
+        EXPECT_EQ(IsNE(lib->FileName), sixteen) << FileType(lib->FileName).toStdString();
+        EXPECT_EQ(FileType(lib->FileName).contains(QLatin1String("PE32")), !sixteen);
+        QByteArray listed;
+        ASSERT_TRUE(test::RunOracle(QStringLiteral("wrestool"), {QStringLiteral("-l"), lib->FileName}, "icoutils", &listed));
+        EXPECT_EQ(listed.count("--type=14"), Names(*lib).size()) << listed.toStdString();
+        // A copy reopens with the new names.
+        const QString copy = Path(QStringLiteral("copy-") + QString::fromLatin1(name));
+        test::WriteWholeFile(copy, test::ReadWholeFile(lib->FileName));
+        TfmLibBase* back = Open(copy);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(Names(*back).value(1), QStringLiteral("RENAMED"));
+        EXPECT_EQ(Names(*back).size(), Names(*lib).size());
+    }
+}
+
+// The entries of a zip, each with its bytes, as Python's zipfile reads them.
+QByteArray ZipEntries(const QString& path)
+{
+    QByteArray out;
+    EXPECT_TRUE(test::RunOracle(QStringLiteral("/usr/bin/python3"),
+                                {QStringLiteral("-c"),
+                                 QStringLiteral("import sys, zipfile, hashlib\n"
+                                                "z = zipfile.ZipFile(sys.argv[1])\n"
+                                                "for n in z.namelist(): print(n, hashlib.sha256(z.read(n)).hexdigest())\n"),
+                                 path},
+                                "python3", &out));
+    return out;
+}
+
+// A 32-bit module's bytes without its DOS stub, which holds random bytes: the DOS header and
+// everything from the PE header on.
+QByteArray WithoutStub(const QString& path)
+{
+    const QByteArray bytes = test::ReadWholeFile(path);
+    EXPECT_GT(bytes.size(), 64);
+    const auto* p = reinterpret_cast<const uint8_t*>(bytes.constData());
+    const qsizetype pe = bytes.size() > 64 ? qsizetype(p[60] | p[61] << 8 | p[62] << 16 | uint32_t(p[63]) << 24) : 0;
+    EXPECT_EQ(bytes.mid(pe, 4), QByteArray("PE\0\0", 4));
+    // The optional header's checksum covers the stub too.
+    constexpr qsizetype kCheckSum = 4 + 20 + 64;
+    return bytes.left(64) + bytes.mid(pe, kCheckSum) + bytes.mid(pe + kCheckSum + 4);
+}
+
+// Each target of Save As holds the bytes the library's own writer gives for it (the zip: the
+// same entries with the same bytes, its times aside), for icon and cursor libraries alike.
+TEST_F(LibrarySave, EveryTargetHoldsTheBytesOfItsWriter)
+{
+    ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("direct")));
+    const auto direct = [this](const char* name) { return Path(QStringLiteral("direct/") + QString::fromLatin1(name)); };
+    TfmLibBase* lib = Open(Path("lib.icl"));
+    ASSERT_TRUE(lib);
+    AnswerWindowDialogs(*lib, 0, QStringLiteral("read me"));
+    struct Target {
+        const char* file;
+        int entry;
+        std::function<void(const QString&)> write;
+    };
+    const Target targets[] = {
+        {"c.icc", 1, [&](const QString& f) { WriteIconCollection(f, lib->Items(), lib->Sources); }},
+        {"p.icl", 2, [&](const QString& f) { lib->IconLibrary()->Write32BitFile(f); }},
+        {"n.icl", 3, [&](const QString& f) { lib->IconLibrary()->SaveToFile16(f); }},
+        {"s.bmp", 4, [&](const QString& f) { ASSERT_TRUE(lib->Saving().WriteImageStrip(f)); }},
+        {"s.png", 5, [&](const QString& f) { ASSERT_TRUE(lib->Saving().WriteImageStrip(f)); }},
+        {"s.tga", 6, [&](const QString& f) { ASSERT_TRUE(lib->Saving().WriteImageStrip(f)); }},
+        {"z.zip", 7, [&](const QString& f) { ASSERT_TRUE(lib->Saving().SaveAsZip(f)); }},
+    };
+    for (const Target& t : targets) {
+        SCOPED_TRACE(t.file);
+        const QString file = Path(QString::fromLatin1(t.file));
+        dm->sdLib->Runner = ChooseFile(dir_.path(), QFileInfo(file).completeBaseName(), t.entry);
+        Trigger("aFileSaveAs");
+        ASSERT_TRUE(errors.isEmpty()) << errors.join(',').toStdString();
+        ASSERT_EQ(lib->FileName, file);
+        t.write(direct(t.file));
+        if (QLatin1String(t.file).endsWith(QLatin1String(".zip")))
+            EXPECT_EQ(ZipEntries(file), ZipEntries(direct(t.file)));
+        else if (t.entry == 2)
+            EXPECT_EQ(WithoutStub(file), WithoutStub(direct(t.file)));
+        else
+            EXPECT_EQ(Sha256(file), Sha256(direct(t.file)));
+    }
+    EXPECT_TRUE(IsNE(Path("n.icl")));
+    EXPECT_TRUE(FileType(Path("p.icl")).contains(QLatin1String("PE32")));
+
+    TCursorLibrary cl;
+    cl.Cursors.AddIcon(QStringLiteral("ARROW"), test::SolidIcon({32}, 0xFF123456));
+    cl.Cursors.AddIcon(QStringLiteral("HAND"), test::SolidIcon({16, 32}, 0x80654321));
+    cl.SaveToFile16(Path("cur.cl"));
+    TfmLibBase* cursors = Open(Path("cur.cl"));
+    ASSERT_TRUE(cursors && cursors->Kind() == TDocumentKind::CursorLibrary);
+    const Target cursorTargets[] = {
+        {"k.cl", 1, [&](const QString& f) { cursors->CursorLibrary()->SaveToFile16(f); }},
+        {"k.icc", 2, [&](const QString& f) { WriteIconCollection(f, cursors->Items(), cursors->Sources); }},
+    };
+    for (const Target& t : cursorTargets) {
+        SCOPED_TRACE(t.file);
+        const QString file = Path(QString::fromLatin1(t.file));
+        dm->sdlibc->Runner = ChooseFile(dir_.path(), QStringLiteral("k"), t.entry);
+        Trigger("aFileSaveAs");
+        ASSERT_TRUE(errors.isEmpty()) << errors.join(',').toStdString();
+        ASSERT_EQ(cursors->FileName, file);
+        t.write(direct(t.file));
+        EXPECT_EQ(Sha256(file), Sha256(direct(t.file)));
+    }
+}
+
+// Icons to Folder over an icon file open in a tab tells that tab as a save does: without changes
+// it closes.
+TEST_F(LibrarySave, IconsToFolderOverAnOpenFileClosesItsTab)
+{
+    const QString out = Path("out");
+    ASSERT_TRUE(QDir().mkpath(out));
+    const QString alpha = out + QStringLiteral("/ALPHA.ico");
+    test::SolidIcon({48}, 0xFF0000FF)->SaveToFile(alpha);
+    TfmLibBase* lib = Open(Path("lib.icl"));
+    ASSERT_TRUE(lib);
+    TfmChildAbstract* tab = main->Opening().OpenDocument(alpha);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(tab);
+    ASSERT_NE(tab, lib);
+    ASSERT_FALSE(tab->GetModified());
+    const int tabs = main->GetDocumentCount();
+    lib->ShowAndActivate();
+    for (int k = 0; k < lib->Items().Count(); ++k)
+        lib->Items().GetIcon(k)->Selected = true;
+    lib->DialogRunner = [&](QDialog& d) {
+        auto* e = qobject_cast<TfmExportLibItems*>(&d);
+        if (!e)
+            return int(QDialog::Accepted);
+        e->cbDestFormat->setCurrentIndex(FindExportFormat(QStringLiteral("ico")));
+        e->edDir->setText(out);
+        e->cbOver->setChecked(true);
+        return int(QDialog::Accepted);
+    };
+    Trigger("mnExportIcons");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(errors.isEmpty()) << errors.join(',').toStdString();
+    // The export wrote the library's ALPHA (16 and 32 pixels) over the file.
+    QByteArray listing;
+    ASSERT_TRUE(test::RunOracle(QStringLiteral("icotool"), {QStringLiteral("-l"), alpha}, "icoutils", &listing));
+    EXPECT_FALSE(listing.contains("--width=48")) << listing.toStdString();
+    EXPECT_TRUE(listing.contains("--width=32")) << listing.toStdString();
+    EXPECT_EQ(main->GetDocumentCount(), tabs - 1) << "the tab of the old content is still open";
 }
 
 TEST_F(LibrarySave, LimitAndDuplicateNamesWriteNothing)
