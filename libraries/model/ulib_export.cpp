@@ -10,7 +10,6 @@
 #include "iconformats/IconLibrary.h"
 #include "iconformats/WBMPIMAGE.h"
 #include "iconformats/aIconTools.h"
-#include "iconformats/fileformats.h"
 #include "iconformats/macwinicon.h"
 #include "iconformats/picturewriters.h"
 #include "iconformats/pngimage.h"
@@ -52,25 +51,22 @@ TColor BackgroundOf(int bits)
     return Settings.Colors.BackOfDepth(bits);
 }
 
+// The image over its background; 8-bit images keep their palette.
+void Flatten(const TSubIcon& image, TBitmap& target)
+{
+    const int bits = image.GetBitsPerPixel();
+    if (bits == 8)
+        RenderSubIconOnColor(image, target, BackgroundOf(bits));
+    else
+        image.Render(&target, nullptr, BackgroundOf(bits), nullptr);
+}
+
 void SaveBmp(const TBitmap& bitmap, const QString& path)
 {
     TBitmapFix32 bmp;
     bmp.Bitmap().Assign(bitmap);
     bmp.SaveToFile(path);
 }
-
-// An icon lending one image of another for the length of a write: the writers take a work icon.
-class TLentImage {
-public:
-    explicit TLentImage(const TSubIcon& image) { icon_.Images().Add(std::unique_ptr<TSubIcon>(const_cast<TSubIcon*>(&image))); }
-    ~TLentImage() { (void)icon_.Images().DeleteAt(0, false).release(); }
-    TLentImage(const TLentImage&) = delete;
-    TLentImage& operator=(const TLentImage&) = delete;
-    const TAdvancedIcon& Icon() const { return icon_; }
-
-private:
-    TAdvancedIcon icon_;
-};
 
 bool IsItemFormat(const QString& f)
 {
@@ -179,10 +175,39 @@ void TItemExporter::WriteItem(const QString& name)
 void TItemExporter::WriteImage(int index, const QString& path)
 {
     const TSubIcon& image = *working_.Images()[index];
+    const QString& f = s_.Format;
     const int bits = image.GetBitsPerPixel();
-    // The registry has no TIFF writer: the export keeps its own.
-    if (s_.Format == u"tif") {
-        TBitmap picture;
+    TBitmap picture;
+    if (f == u"bmp") {
+        if (bits == 32)
+            image.Render(nullptr, &picture, ColorNone, nullptr);
+        else
+            Flatten(image, picture);
+        SaveBmp(picture, path);
+    } else if (f == u"wbmp") {
+        Flatten(image, picture);
+        SaveBitmapAsWbmp(picture, path);
+    } else if (f == u"jpg") {
+        Flatten(image, picture);
+        TBitmapFix32 jpeg;
+        jpeg.Bitmap().Assign(picture);
+        SaveGraphicAsJpeg(jpeg, 100, path);
+    } else if (f == u"gif") {
+        TGIFImage gif;
+        SubIconToGif(image, kAlphaThreshold, gif);
+        gif.SaveToFile(path);
+    } else if (f == u"png") {
+        SaveSubIconAsPng(image, path);
+    } else if (f == u"xpm") {
+        SaveIconAsXpm(working_, index, kAlphaThreshold, path);
+    } else if (f == u"xbm") {
+        uint32_t spot = hotSpot_;
+        if (cursor_ && cursorCopy_.Images().Count() > 0) {
+            const TSubIcon& first = *cursorCopy_.Images()[0];
+            spot = uint32_t(uint16_t(first.HotSpotX)) | uint32_t(uint16_t(first.HotSpotY)) << 16;
+        }
+        SaveIconAsXbm(working_, index, int32_t(spot), path);
+    } else if (f == u"tif") {
         if (bits == 1) {
             TBitmap flat;
             image.Render(&flat, nullptr, Settings.Colors.Back1bpp, nullptr);
@@ -196,28 +221,6 @@ void TItemExporter::WriteImage(int index, const QString& path)
             image.Render(&picture, nullptr, BackgroundOf(bits), nullptr);
         }
         SaveBitmapAsTiff(path, picture);
-        Noted(path);
-        return;
-    }
-    // The image alone is the work icon, as in the editors' export: formats taking one image of
-    // the work icon take this one.
-    const TLentImage lent(image);
-    if (const TFileFormat* format = FileFormatWriting(s_.Format)) {
-        format->WriteImage(lent.Icon(), image, BackgroundOf(bits), path);
-    } else if (const TFileFormat* document = FileFormatSavingDocument(s_.Format)) {
-        // X bitmaps hold a hot spot: a cursor's own, else the one asked for the export.
-        uint32_t spot = hotSpot_;
-        if (cursor_ && cursorCopy_.Images().Count() > 0) {
-            const TSubIcon& first = *cursorCopy_.Images()[0];
-            spot = uint32_t(uint16_t(first.HotSpotX)) | uint32_t(uint16_t(first.HotSpotY)) << 16;
-        }
-        const TDocumentSave save{.Ext = s_.Format, .Cursor = cursor_, .AskHotSpot = true, .ResourceName = {},
-                                 .AskHotSpotQuestion = [spot](uint32_t& hotSpot) {
-                                     hotSpot = spot;
-                                     return true;
-                                 }};
-        if (!document->WriteDocument(lent.Icon(), save, path))
-            return;
     } else {
         return;
     }
