@@ -27,6 +27,7 @@
 #include "platform/Streams.h"
 #include "platform/TBitmap.h"
 #include "appbase/model/Settings.h"
+#include "tests/support/LibraryScanHost.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -128,54 +129,6 @@ int OurWalk(const QString& root)
         ListMatchingFiles(folder, masks, files);
     return int(files.size());
 }
-
-class TBenchAddHost : public TLibraryAddHost {
-public:
-    bool StopRequested() const override { return false; }
-    void SetStopRequested(bool) override {}
-    bool AskSize(int&, int&, bool&, int&) override { return false; }
-    void SetModified() override {}
-};
-
-// The tree scan over a library of its own, the adds as the icon library makes them.
-class TBenchScanHost : public TScanHost {
-public:
-    TBenchScanHost() : adder_(library_, sources_, addHost_) {}
-    int ItemCount() const override { return library_.Icons.Count(); }
-    const TIconList& Items() const { return library_.Icons; }
-    void AddFileToLibrary(const QString& file, bool silent, QStringList& errors) override
-    {
-        adder_.AddFileToLibrary(file, QString(), &errors, silent, false, 0);
-    }
-    void AddItemWithoutDuplicates(const QString& file, QStringList& errors) override
-    {
-        adder_.AddItemWithoutDuplicates(file, QString(), 0, a_, b_, hashes_, &errors);
-    }
-    bool DuplicateKeysEmpty() const override { return hashes_.empty(); }
-    void BuildDuplicateKeys() override { adder_.BuildDuplicateHashes(hashes_, a_, b_); }
-    void FolderVisited() override {}
-    void ShowAddedItems(int& lastCount) override { lastCount = ItemCount(); }
-    void SetStatus(int, const QString&) override {}
-    QString ProgressCaption() const override { return {}; }
-    void SetProgressCaption(const QString&) override {}
-    void SetProgressPath(const QString&) override {}
-    void SetProgressFile(const QString&) override {}
-    void SetProgressCount(int) override {}
-    bool ProgressStopped() const override { return false; }
-    bool ProgressPaused() const override { return false; }
-    bool& StopFlag() override { return stop_; }
-    void ProcessMessages() override {}
-    void Sleep(int) override {}
-
-private:
-    TIconLibrary library_;
-    TItemSources sources_;
-    TBenchAddHost addHost_;
-    TLibraryAdder adder_;
-    std::vector<uint32_t> hashes_;
-    TBitmap a_, b_;
-    bool stop_ = false;
-};
 
 void BM_WalkVsFind(benchmark::State& state)
 {
@@ -313,7 +266,7 @@ int OurScanChild(const QString& root, const QString& out, bool dups)
 {
     SettleHeap();
     const auto t0 = Clock::now();
-    TBenchScanHost host;
+    test::TLibraryScanHost host;
     TScanRules rules;
     rules.Late = true;
     rules.ExcludeDups = dups;

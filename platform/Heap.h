@@ -20,8 +20,8 @@ void SettleHeap();
 
 // Hands the free pages inside every heap arena back to the system, the main heap's reserve kept. Batch readers on other threads
 // each get an arena of their own, which the trim threshold leaves at its high-water mark: a scan
-// calls this after each folder's readers have ended, so that their arenas' free memory does not
-// add up over the folders.
+// calls this once its last readers have ended (the arenas of ended readers serve the next
+// folder's readers, so their free memory does not add up over the folders).
 void GiveBackFreeHeap();
 
 } // namespace glint

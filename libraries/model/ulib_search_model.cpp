@@ -30,9 +30,25 @@ QStringList Subfolders(const QString& folder)
     return list;
 }
 
+// The heap the readers of a scan's folders used: their arenas keep what they freed, for the next
+// folder's readers, and hand it back to the system once the scan ends. Handing it back after each
+// folder made every thread of the process wait for the system call, and the next folder's readers
+// then took the same pages anew.
+struct TReaderHeap {
+    bool used = false;
+    TReaderHeap() = default;
+    TReaderHeap(const TReaderHeap&) = delete;
+    TReaderHeap& operator=(const TReaderHeap&) = delete;
+    ~TReaderHeap()
+    {
+        if (used)
+            GiveBackFreeHeap();
+    }
+};
+
 // The file loop of one folder; false when the scan is to end.
 bool VisitFolder(TScanHost& host, const QString& folder, const TSearchMasks& masks, const TScanRules& rules,
-                 QStringList& errors, int& lastCount)
+                 QStringList& errors, int& lastCount, TReaderHeap& readerHeap)
 {
     host.FolderVisited();
     host.SetProgressPath(folder);
@@ -54,19 +70,10 @@ bool VisitFolder(TScanHost& host, const QString& folder, const TSearchMasks& mas
     for (const QString& file : files)
         if (!IsIgnoredFileType(file))
             wanted << file;
-    // Declared before the readers, so that it runs once they have ended.
-    struct TGiveBack {
-        bool threaded = false;
-        ~TGiveBack()
-        {
-            if (threaded)
-                GiveBackFreeHeap();
-        }
-    } giveBack;
     TOrderedWork<TPreparedAdd> ahead(int(wanted.size()),
                                      [&](int i) { return PrepareAdd(wanted.at(i), {true, rules.ExcludeDups, false}); },
                                      rules.ExcludeDups ? kKeyedAddReadAheadThreads : kAddReadAheadThreads);
-    giveBack.threaded = ahead.Threaded();
+    readerHeap.used = readerHeap.used || ahead.Threaded();
     int next = 0;
     for (const QString& file : files) {
         host.SetProgressFile(ExtractFileName(file));
@@ -131,6 +138,7 @@ void ScanTopEntries(TScanHost& host, const QStringList& top, const std::function
                     const QStringList& stopAt, const QString& maskList, const TScanRules& rules, QStringList& errors)
 {
     const TSearchMasks masks(maskList);
+    TReaderHeap readerHeap;
     int lastCount = host.ItemCount();
     auto stopped = [&host] {
         host.ProcessMessages();
@@ -152,7 +160,7 @@ void ScanTopEntries(TScanHost& host, const QStringList& top, const std::function
         if (host.StopFlag())
             return;
         for (const QString& folder : folders)
-            if (!VisitFolder(host, folder, masks, rules, errors, lastCount))
+            if (!VisitFolder(host, folder, masks, rules, errors, lastCount, readerHeap))
                 return;
     }
 }
@@ -214,7 +222,8 @@ void ScanOneFolder(TScanHost& host, const QString& folder, const QString& masks,
     if (!QFileInfo(base).isDir())
         return;
     int lastCount = host.ItemCount();
-    VisitFolder(host, base, TSearchMasks(masks), rules, errors, lastCount);
+    TReaderHeap readerHeap;
+    VisitFolder(host, base, TSearchMasks(masks), rules, errors, lastCount, readerHeap);
 }
 
 void ScanDrives(TScanHost& host, const QStringList& roots, const QString& masks, const TScanRules& rules,

@@ -1,14 +1,12 @@
 // What the readers of a threaded scan hold: no freed pixel blocks of their own (their heap arenas
 // hold freed memory already), and the duplicate-excluding scan, whose readers also draw every
 // image, reads ahead on two of them; each reader's memory adds to the scan's peak.
-#include "iconformats/IconLibrary.h"
-#include "libraries/model/ulib_add.h"
 #include "libraries/model/ulib_add_ahead.h"
-#include "libraries/model/ulib_model.h"
 #include "libraries/model/ulib_search_model.h"
 #include "platform/OrderedWork.h"
 #include "platform/PixelBlocks.h"
 #include "platform/TBitmap.h"
+#include "support/LibraryScanHost.h"
 #include "support/Oracle.h"
 
 #include <QDir>
@@ -84,52 +82,11 @@ TEST(AddReadAheadMemory, TheCallingThreadKeepsItsBlocks)
         EXPECT_GE(steps.Take(i), size_t(300 * 300 * 4)) << "step " << i;
 }
 
-class TAddHost : public TLibraryAddHost {
-public:
-    bool StopRequested() const override { return false; }
-    void SetStopRequested(bool) override {}
-    bool AskSize(int&, int&, bool&, int&) override { return false; }
-    void SetModified() override {}
-};
-
 // A scan into a library of its own that notes the most threads the process ran while it added.
-class TCountingScanHost : public TScanHost {
+class TCountingScanHost : public test::TLibraryScanHost {
 public:
-    TCountingScanHost() : adder_(library_, sources_, addHost_) {}
     int mostThreads = 0;
-    int ItemCount() const override { return library_.Icons.Count(); }
-    void AddFileToLibrary(const QString& file, bool silent, QStringList& errors) override
-    {
-        adder_.AddFileToLibrary(file, QString(), &errors, silent, false, 0);
-    }
-    void AddItemWithoutDuplicates(const QString& file, QStringList& errors) override
-    {
-        adder_.AddItemWithoutDuplicates(file, QString(), 0, a_, b_, hashes_, &errors);
-    }
-    bool DuplicateKeysEmpty() const override { return hashes_.empty(); }
-    void BuildDuplicateKeys() override { adder_.BuildDuplicateHashes(hashes_, a_, b_); }
-    void FolderVisited() override {}
-    void ShowAddedItems(int& lastCount) override { lastCount = ItemCount(); }
     void SetStatus(int, const QString&) override { mostThreads = std::max(mostThreads, ThreadsNow()); }
-    QString ProgressCaption() const override { return {}; }
-    void SetProgressCaption(const QString&) override {}
-    void SetProgressPath(const QString&) override {}
-    void SetProgressFile(const QString&) override {}
-    void SetProgressCount(int) override {}
-    bool ProgressStopped() const override { return false; }
-    bool ProgressPaused() const override { return false; }
-    bool& StopFlag() override { return stop_; }
-    void ProcessMessages() override {}
-    void Sleep(int) override {}
-
-private:
-    TIconLibrary library_;
-    TItemSources sources_;
-    TAddHost addHost_;
-    TLibraryAdder adder_;
-    std::vector<uint32_t> hashes_;
-    TBitmap a_, b_;
-    bool stop_ = false;
 };
 
 TEST(AddReadAheadMemory, DuplicateExcludingScanReadsOnTwoThreads)
