@@ -5,7 +5,8 @@
 // with the icon shown (ours: its canvas painted). Before timing, both must report the same images:
 // their count, sizes and a digest of their pixels.
 // The library open does the same with a 200-group library: until the filled grid is painted.
-// Counters: the median milliseconds of each side and their ratio (goal: at most 1.5).
+// Counters: the median milliseconds of each side and their ratio (goal: at most 1.0), and the
+// median peak resident memory of each side up to its report and their ratio (goal: at most 1.2).
 #include "bench/icon_dll.h"
 #include "bench/smoke.h"
 #include "bench/support/run.h"
@@ -23,6 +24,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -70,6 +72,7 @@ TSetup& Setup()
 struct TRun {
     bool ok = false;
     double ms = 0;
+    double peakKb = 0; // the child's largest resident set, up to its report
     std::string line; // what the side reported, without "shown "
 };
 
@@ -116,7 +119,9 @@ TRun Launch(const char* program, const QString& file)
     close(out[0]);
     if (text.find('\n') == std::string::npos) kill(pid, SIGKILL);
     int status = 0;
-    waitpid(pid, &status, 0);
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    run.peakKb = double(usage.ru_maxrss);
     text = text.substr(0, text.find('\n'));
     run.ok = text.rfind("shown ", 0) == 0;
     run.line = run.ok ? text.substr(6) : text;
@@ -141,7 +146,7 @@ void CompareLaunches(benchmark::State& state, const QString& file, const std::st
         if (ours.line != bare.line || ours.line.find(expected) != 0)
             return state.SkipWithError(("the sides showed different things: " + ours.line + " against " + bare.line).c_str());
     }
-    std::vector<double> mine, theirs;
+    std::vector<double> mine, theirs, myPeaks, theirPeaks;
     bool oursFirst = true;
     for (auto _ : state) {
         // Alternating which side goes first keeps a drift of the machine's load off the ratio.
@@ -150,6 +155,7 @@ void CompareLaunches(benchmark::State& state, const QString& file, const std::st
             const TRun r = Launch(ourTurn ? GLINT_PROGRAM : GLINT_STARTUP_PEER, file);
             if (!r.ok) return state.SkipWithError(ourTurn ? "the program did not report its window" : "the bare window did not report");
             (ourTurn ? mine : theirs).push_back(r.ms);
+            (ourTurn ? myPeaks : theirPeaks).push_back(r.peakKb);
         }
         oursFirst = !oursFirst;
     }
@@ -157,6 +163,10 @@ void CompareLaunches(benchmark::State& state, const QString& file, const std::st
     state.counters["ours_ms"] = a;
     state.counters["bare_qt_ms"] = b;
     state.counters["ours/bare"] = b > 0 ? a / b : 0;
+    const double pa = Median(myPeaks), pb = Median(theirPeaks);
+    state.counters["ours_peak_kb"] = pa;
+    state.counters["bare_peak_kb"] = pb;
+    state.counters["peak_ours/bare"] = pb > 0 ? pa / pb : 0;
 }
 
 void BM_StartupOursVsBareQt(benchmark::State& state) { CompareLaunches(state, Setup().icon, "images=10 "); }

@@ -28,6 +28,19 @@ void Put(TBitmap& b, int x, int y, TColor c)
     p[2] = uint8_t(c);
 }
 
+// The wheel's pixels depend on its side alone; a panel is painted again on every change of
+// colour, so the last side's pixels are kept rather than worked out per pixel each time.
+const std::vector<uint8_t>& WheelPixels(int side)
+{
+    static int keptSide = -1;
+    static std::vector<uint8_t> kept;
+    if (side != keptSide) {
+        kept = PalWheelPixels(side);
+        keptSide = side;
+    }
+    return kept;
+}
+
 TColor Get(const TBitmap& b, int x, int y)
 {
     const uint8_t* p = b.ScanLine(y) + 3 * x;
@@ -194,7 +207,7 @@ void TPalPanel::PaintPicker(TBitmap& target, const TPalLayout& layout)
     // The wheel and its marker.
     SunkenFrame(target, layout.WheelFrame);
     TBitmap scratch(S, S, pf24bit);
-    const std::vector<uint8_t> wheel = PalWheelPixels(S);
+    const std::vector<uint8_t>& wheel = WheelPixels(S);
     for (int y = 0; y < S; ++y)
         std::copy_n(wheel.data() + size_t(y) * size_t(S) * 3, size_t(S) * 3, scratch.ScanLine(y));
     const TPoint m = PalWheelMarker(CurrentColor, S);

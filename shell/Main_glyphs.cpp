@@ -13,6 +13,7 @@
 #include <QStatusBar>
 
 #include <QFile>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -107,9 +108,16 @@ void TMainGlyphs::LoadToolbarImages(bool repaint)
 
 void TMainGlyphs::ApplyMenuImages()
 {
-    for (const TActionDef& def : CommandTexts()) {
+    const std::vector<TActionDef> texts = CommandTexts();
+    // Each name's glyph as MainActionGlyph gives it (the first record of the name that has one),
+    // gathered in one pass instead of a pass over every record for each of them.
+    QHash<QLatin1String, int> glyphs;
+    for (const TActionDef& def : texts)
+        if (def.Glyph >= 0 && !glyphs.contains(QLatin1String(def.Name)))
+            glyphs.insert(QLatin1String(def.Name), def.Glyph);
+    for (const TActionDef& def : texts) {
         QAction* action = main_.Action(QLatin1String(def.Name));
-        const int glyph = MainActionGlyph(QLatin1String(def.Name));
+        const int glyph = glyphs.value(QLatin1String(def.Name), -1);
         if (!action || glyph < 0)
             continue;
         if (main_.ilmenu.Holds(glyph)) {

@@ -48,6 +48,11 @@ QImage Compose(const QImage& strip, TColor background)
                 o[x] = kStripKey;
                 continue;
             }
+            // Most glyph pixels are opaque, where the mix below gives the colour itself.
+            if (a == 255) {
+                o[x] = in[x];
+                continue;
+            }
             auto mix = [a](int f, int b) { return (f * a + b * (255 - a) + 127) / 255; };
             o[x] = qRgb(mix(qRed(in[x]), qRed(back)), mix(qGreen(in[x]), qGreen(back)),
                         mix(qBlue(in[x]), qBlue(back)));

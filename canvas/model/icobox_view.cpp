@@ -152,7 +152,9 @@ void TCanvasViewport::Resize(int width, int height)
     height = std::max(0, height);
     if (BackBuffer.width() != width || BackBuffer.height() != height) {
         // Painted before the next rebuild (a question shown over a new editor): never the
-        // allocator's leftovers.
+        // allocator's leftovers. The old buffer goes first, so that the new one may take its place
+        // instead of both being held at once.
+        BackBuffer = QImage();
         BackBuffer = QImage(width, height, QImage::Format_RGB32);
         BackBuffer.fill(viewcells::Opaque(Color));
     }

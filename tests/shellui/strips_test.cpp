@@ -43,6 +43,28 @@ TEST(Strips, ToolbarAndMenuStripsHoldWholeCells)
         EXPECT_TRUE(out.contains(QByteArray(side) + ' ')) << side << ": " << out.toStdString();
 }
 
+// The build writes the strips itself: Pillow reads from each the pixels the program reads, and
+// they hold drawn glyphs.
+TEST(Strips, PillowReadsThePixelsTheProgramReads)
+{
+    for (const char* file : {"buttons.png", "menu.png", "data/welcome.png"}) {
+        SCOPED_TRACE(file);
+        const QString path = QStringLiteral(GLINT_BINARY_DIR "/") + QLatin1String(file);
+        const QImage ours = QImage(path).convertToFormat(QImage::Format_RGBA8888);
+        ASSERT_FALSE(ours.isNull());
+        QByteArray rows;
+        for (int y = 0; y < ours.height(); ++y)
+            rows += QByteArray(reinterpret_cast<const char*>(ours.constScanLine(y)), qsizetype(ours.width()) * 4);
+        const QByteArray pillow = test::PillowRgba(path);
+        ASSERT_EQ(pillow.size(), rows.size());
+        EXPECT_TRUE(pillow == rows) << "the strip's pixels differ between the readers";
+        int opaque = 0;
+        for (qsizetype i = 3; i < rows.size(); i += 4)
+            opaque += uchar(rows[i]) == 255;
+        EXPECT_GT(opaque, ours.width()) << "the strip holds hardly any glyph pixels";
+    }
+}
+
 // A tree without "buttons.png" beside the program (the test programs' folder holds none): the
 // toolbar shows the glyphs built into the program, the same as the strip's.
 class BuiltInGlyphs : public test::MainWindowTest {};
