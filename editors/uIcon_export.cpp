@@ -45,7 +45,7 @@ void TEditorImageCommands::ExportImage()
     // No icon: every entry writes the current image alone; a cursor's image keeps its hot spot.
     SaveIconAsFormat(nullptr, image, ext, base, editor_.Info().Kind == TDocumentKind::Icon, name);
     if (!name.isEmpty())
-        dm->SaveIconDialog->FileName = WithoutExt(name);
+        editor_.DataModule()->SaveIconDialog->FileName = WithoutExt(name);
 }
 
 void TEditorLayers::ExportLayer()
@@ -62,7 +62,7 @@ void TEditorLayers::ExportLayer()
     single.Images().AddBitmap(box.Layers()->GetLayer(box.CurrentLayer())->Bitmap(), nullptr, 0);
     SaveIconAsFormat(&single, single.Images()[0], ext, WithoutExt(editor_.Caption()), true, name);
     if (!name.isEmpty())
-        dm->SaveIconDialog->FileName = WithoutExt(name);
+        editor_.DataModule()->SaveIconDialog->FileName = WithoutExt(name);
 }
 
 void TEditorImageCommands::ExportPortfolioImage(TBitmap& bitmap)
