@@ -35,6 +35,7 @@ class TBitmap;
 class TSubIcon;
 class TfmChildAbstract;
 class TfmMain;
+class Tdm;
 
 // What the shell reads of an editor's canvas: the colours handed between editors, and what the
 // status bar and the menus' state rules show. The commands on the canvas (View, Tools, Palette,
@@ -189,6 +190,8 @@ public:
     // scan runs.
     virtual QWidget* MainWindow() const = 0;
     virtual QWidget* ToolbarPanel() const = 0;
+    // The data module: the shared file dialogs, the colour dialog, the brush shapes.
+    virtual Tdm* DataModule() const = 0;
 };
 
 // Program-wide switches of the editors' preview panes (not stored): the main window's "Animate"
@@ -223,6 +226,8 @@ public:
     // What the window asks of the program around it; none outside a main window.
     TDocumentEnvironment* Environment() const { return environment_; }
     void SetEnvironment(TDocumentEnvironment* environment) { environment_ = environment; }
+    // The environment's data module; none outside a main window.
+    Tdm* DataModule() const { return environment_ ? environment_->DataModule() : nullptr; }
 
     bool StopRequested = false;
     // The document's file state (TDocumentFile), by name: its file, whether that name was only
@@ -321,7 +326,7 @@ struct TDocumentMakers {
     // picture's path without its extension, caption its file name, modified.
     std::function<TfmChildAbstract*(const QString& source, const TAdvancedIcon& icon)> IconFromImage;
     // The Windows icon tool, run modally while the main window is hidden.
-    std::function<void(QWidget* mainWindow)> CustomizeWindowsIcons;
+    std::function<void(QWidget* mainWindow, Tdm* module)> CustomizeWindowsIcons;
 
     // The records of the commands the editors and library windows carry.
     TDocumentCommands Commands;

@@ -8,17 +8,13 @@
 #include "appbase/model/Settings.h"
 #include "appbase/model/dmu_save.h"
 #include "appbase/model/iconapputils.h"
-#include "dialogs/impimg.h"
-#include "dialogs/uiconprops.h"
-#include "dialogs/smalldialogs.h"
+#include "appbase/shareddialogs.h"
 
 #include <QColorDialog>
 #include <QFileInfo>
 #include <QWidget>
 
 namespace glint {
-
-Tdm* dm = nullptr;
 
 QString IconSaveFilter() { return IconSaveFilterText(); }
 
@@ -71,14 +67,6 @@ void TDialogSlot::SetInitialDir(const QString& folder)
 
 namespace {
 
-template <class T>
-T* Named(T* dialog, const char* name, const QString& filter)
-{
-    dialog->setObjectName(QLatin1String(name));
-    dialog->Filter = filter;
-    return dialog;
-}
-
 // The last file of an open dialog from the settings, as TOpenIcoDialog::LoadLastFile takes it.
 void LoadLastFile(TDialogSlot& slot, const QString& iniFile, const QString& key)
 {
@@ -92,50 +80,22 @@ void LoadLastFile(TDialogSlot& slot, const QString& iniFile, const QString& key)
 
 } // namespace
 
-Tdm::Tdm(QWidget* owner)
+Tdm::Tdm(QWidget* owner, TSharedDialogs& dialogs)
     : QObject(owner),
-      sdLib([owner] {
-          auto* d = Named(new TFileDialogBase(owner, true), "sdLib", LibrarySaveFilter());
-          d->CanClose = ConfirmOverwrite;
-          return d;
-      }),
-      sdlibc([owner] {
-          auto* d = Named(new TFileDialogBase(owner, true), "sdlibc", CursorLibrarySaveFilter());
-          d->CanClose = ConfirmOverwrite;
-          return d;
-      }),
-      SaveBitmapDialog([owner] {
-          auto* d = Named(new TSaveIcoDialog(owner), "SaveBitmapDialog",
-                          QStringLiteral("Windows Bitmap (*.bmp)|*.bmp|PNG Image (*.png)|*.png"));
-          d->CanClose = ConfirmOverwrite;
-          return d;
-      }),
-      OpenImageDialog([owner] { return Named(new TOpenIcoDialog(owner), "OpenImageDialog", OpenImageFilter()); }),
-      SaveIconDialog([this, owner] {
-          auto* d = Named(new TSaveIcoDialog(owner), "SaveIconDialog", IconSaveFilter());
+      sdLib([owner, &dialogs] { return dialogs.MakeFileDialog(TModuleDialog::LibrarySave, owner); }),
+      sdlibc([owner, &dialogs] { return dialogs.MakeFileDialog(TModuleDialog::CursorLibrarySave, owner); }),
+      SaveBitmapDialog([owner, &dialogs] { return dialogs.MakeFileDialog(TModuleDialog::BitmapSave, owner); }),
+      OpenImageDialog([owner, &dialogs] { return dialogs.MakeFileDialog(TModuleDialog::ImageOpen, owner); }),
+      SaveIconDialog([this, owner, &dialogs] {
+          TFileDialogBase* d = dialogs.MakeFileDialog(TModuleDialog::IconSave, owner);
           d->FilterIndex = IcoFilterIndex;
-          d->CanClose = ConfirmOverwrite;
           return d;
       }),
-      SaveAnimationDialog([owner] {
-          auto* d = Named(new TSaveCurDialog(owner), "SaveAnimationDialog", AnimationSaveFilter());
-          d->CanClose = ConfirmOverwrite;
-          return d;
-      }),
-      OpenIconDialog([owner] {
-          auto* d = Named(new TOpenIcoDialog(owner), "OpenIconDialog", DefaultIconDialogFilter());
-          d->MultiSelect = true;
-          d->SetGridSelectable(false);
-          return d;
-      }),
-      OpenCursorLibDialog([owner] {
-          auto* d = Named(new TOpenCurDialog(owner), "OpenCursorLibDialog", DefaultCursorDialogFilter());
-          d->MultiSelect = true;
-          d->SetGridSelectable(false);
-          return d;
-      })
+      SaveAnimationDialog([owner, &dialogs] { return dialogs.MakeFileDialog(TModuleDialog::AnimationSave, owner); }),
+      OpenIconDialog([owner, &dialogs] { return dialogs.MakeFileDialog(TModuleDialog::IconOpen, owner); }),
+      OpenCursorLibDialog([owner, &dialogs] { return dialogs.MakeFileDialog(TModuleDialog::CursorLibraryOpen, owner); }),
+      dialogs_(dialogs)
 {
-    dm = this;
     const QString ini = GetConfigFileName();
     LoadLastFile(OpenIconDialog, ini, QStringLiteral("Open"));
     LoadLastFile(OpenCursorLibDialog, ini, QStringLiteral("CursorLibrary"));
@@ -150,20 +110,9 @@ Tdm::Tdm(QWidget* owner)
     PatternBitmap.SetSize(8, 8);
     LoadBrushShapes(GetAppDir() + QStringLiteral("data/brushes.shp"), Brushes);
     // Cursor saves ask the hot spot in the hot-spot dialog.
-    AskHotSpotQuestion = [this](uint32_t& hotSpot) { return AskCursorHotSpot(hotSpot, HotSpotRunner); };
+    AskHotSpotQuestion = [this](uint32_t& hotSpot) { return dialogs_.AskCursorHotSpot(hotSpot, HotSpotRunner); };
     SaveNotice = [](const QString& text) { ShowMessage(text); };
-
-    // The properties window saves one image through the icon save dialog, by the chosen type.
-    IconPropsSaveDialog.FileName = [this] { return SaveIconDialog->FileName; };
-    IconPropsSaveDialog.SetFileName = [this](const QString& name) { SaveIconDialog->FileName = name; };
-    IconPropsSaveDialog.Execute = [this] { return SaveIconDialog->Execute(); };
-    IconPropsSaveDialog.Save = [this](TSubIcon& image, const QString& resourceName, const QString& fileName) {
-        QString written = fileName;
-        SaveIconAsFormat(nullptr, &image, SaveIconDialog->SelectedExt(), resourceName, true, written);
-        return written;
-    };
-    // The import window's transparent colour comes from the shared colour dialog.
-    ImportColorDialog = [this](TColor& color) { return PickColor(color); };
+    dialogs_.HookModule(this);
 }
 
 bool Tdm::PickColor(TColor& color)
@@ -186,10 +135,7 @@ Tdm::~Tdm()
     delete cd_;
     AskHotSpotQuestion = {};
     SaveNotice = {};
-    IconPropsSaveDialog = {};
-    ImportColorDialog = {};
-    if (dm == this)
-        dm = nullptr;
+    dialogs_.HookModule(nullptr);
 }
 
 void Tdm::SaveSettings(TGeneralSettings& settings) const

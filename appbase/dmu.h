@@ -1,8 +1,9 @@
 #pragma once
 // The data module: the file dialogs every document kind shares, the brush shapes, and the
-// last files of the open dialogs. Made right after the main window and freed just before it.
+// last files of the open dialogs. Made right after the main window and freed just before it;
+// its dialogs come from the dialogs' folder through TSharedDialogs.
 #include "platform/TBitmap.h"
-#include "dialogs/icodlg.h"
+#include "appbase/filedialog.h"
 
 #include <QObject>
 
@@ -15,6 +16,12 @@ class QWidget;
 namespace glint {
 
 struct TGeneralSettings;
+class TSharedDialogs;
+// The module's dialogs with a picture preview (dialogs/icodlg.h).
+class TOpenIcoDialog;
+class TSaveIcoDialog;
+class TOpenCurDialog;
+class TSaveCurDialog;
 
 // The type lists of the module's dialogs.
 QString IconSaveFilter();
@@ -62,7 +69,8 @@ public:
 class Tdm : public QObject {
     Q_OBJECT
 public:
-    explicit Tdm(QWidget* owner);
+    // dialogs makes the module's file dialogs; it must outlive the module.
+    Tdm(QWidget* owner, TSharedDialogs& dialogs);
     ~Tdm() override;
 
     TDialogOf<TFileDialogBase> sdLib;
@@ -90,8 +98,8 @@ public:
     void SaveSettings(TGeneralSettings& settings) const;
 
 private:
+    TSharedDialogs& dialogs_;
     QColorDialog* cd_ = nullptr;
 };
-extern Tdm* dm;
 
 } // namespace glint

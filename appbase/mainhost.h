@@ -18,6 +18,7 @@ namespace glint {
 class TCanvasView;
 class TGlyphList;
 class TfmChildAbstract;
+class Tdm;
 
 class TMainHost {
 public:
@@ -64,6 +65,9 @@ public:
     // The active document (null for none), and a document made the active one.
     virtual TfmChildAbstract* ActiveDocument() = 0;
     virtual void SetActiveDocument(TfmChildAbstract* document) = 0;
+    // The main window's data module, for a window made before it has a document environment
+    // (File > New's New Image window).
+    virtual Tdm* DataModule() = 0;
 };
 
 // The main window's host; null while there is no main window. The main window owns its host and

@@ -2,11 +2,9 @@
 // What the main window keeps and runs for the editors and the library windows, which know the
 // main window through these alone.
 #include <QString>
-#include <functional>
 
 namespace glint {
 
-class TBitmap;
 struct TKeptColors;
 
 // The drawing colours handed from the editor left to the editor entered.
@@ -21,9 +19,5 @@ extern bool KeepNewImageSizeAnswer;
 // name carries the extension of the chosen type.
 QString AskPaletteFileToOpen();
 QString AskPaletteFileToSave();
-
-// File > Export > Portfolio Image of a document: asks for the file and the copyright label, has
-// paint draw the document's picture, labels it and writes it (PNG or BMP).
-void ExportPortfolioPicture(const std::function<void(TBitmap&)>& paint);
 
 } // namespace glint

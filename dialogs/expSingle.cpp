@@ -163,7 +163,7 @@ void TfmExportSingle::btDefClick()
 void TfmExportSingle::btColorClick()
 {
     TColor c = Background;
-    if (dm && dm->PickColor(c)) {
+    if (Module && Module->PickColor(c)) {
         Background = c;
         ShowColor();
     }
@@ -264,12 +264,13 @@ void TfmExportSingle::done(int result)
 }
 
 bool ExecuteExportSingleImage(const TIconList& items, int cellWidth, int cellHeight, int colorFormat,
-                              const TDialogRunner& runner)
+                              const TDialogRunner& runner, Tdm* module)
 {
     TAppWindows& windows = AppWindows();
     if (!windows.ExportSingle)
         windows.ExportSingle = windows.Keep(new TfmExportSingle());
     TfmExportSingle& form = *windows.ExportSingle;
+    form.Module = module;
     form.Items.clear();
     for (int i = 0; i < items.Count(); ++i)
         if (items.GetIcon(i) && items.GetIcon(i)->Selected)

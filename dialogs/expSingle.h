@@ -5,6 +5,7 @@
 #include "dialogs/model/expSingle_model.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <vector>
 
 class QCheckBox;
@@ -18,6 +19,7 @@ namespace glint {
 class TIconList;
 class TAdvancedIcon;
 class TSaveIcoDialog;
+class Tdm;
 
 class TfmExportSingle : public QDialog {
     Q_OBJECT
@@ -41,6 +43,8 @@ public:
     TColor Background = clWhite;
     // Answers the colour dialog (tests).
     TDialogRunner Runner;
+    // Whose colour dialog picks the background (the form is kept: each call sets it).
+    QPointer<Tdm> Module;
 
     void SetColorFormat(int format);
     TSheetValues Values() const;
@@ -60,6 +64,6 @@ private:
 
 // The selected items (all when none is marked) laid out and written; true when written.
 bool ExecuteExportSingleImage(const TIconList& items, int cellWidth, int cellHeight, int colorFormat,
-                              const TDialogRunner& runner = {});
+                              const TDialogRunner& runner = {}, Tdm* module = nullptr);
 
 } // namespace glint

@@ -3,6 +3,7 @@
 // be widened) with a preview column: a label describing the selected file, its picture, or for
 // files of many icons a grid of 32 x 32 cells, and a button that shows the picture in a window.
 #include "widgets/avcl.h"
+#include "appbase/filedialog.h"
 #include "dialogs/model/icodlg_preview.h"
 
 #include <QAbstractScrollArea>
@@ -55,33 +56,6 @@ private:
     int cols_ = 4;
     int row_ = 0;
     int col_ = 0;
-};
-
-// The base of the program's file dialogs: the class library's properties (file name, filter,
-// initial folder) around the platform's dialog, a runner for tests, and a close check.
-class TFileDialogBase : public QFileDialog {
-    Q_OBJECT
-public:
-    TFileDialogBase(QWidget* owner, bool save);
-    QString FileName;
-    QStringList Files;
-    QString InitialDir;
-    QString Filter;
-    int FilterIndex = 1;
-    bool MultiSelect = false;
-    // Runs the dialog (tests answer it without a modal loop).
-    TDialogRunner Runner;
-    // Asked before the dialog closes with OK; false keeps it open.
-    std::function<bool(TFileDialogBase&)> CanClose;
-    virtual bool Execute();
-    // The extension of the selected type-list entry.
-    QString SelectedExt() const;
-
-protected:
-    void accept() override;
-    virtual void PrepareRun() {}
-    virtual void FinishRun(bool confirmed) {}
-    bool RunDialog();
 };
 
 // The overwrite check of the program's save dialogs: the file that will be written (the typed
@@ -155,16 +129,6 @@ class TSaveCurDialog : public TOpenCurDialog {
 public:
     explicit TSaveCurDialog(QWidget* owner = nullptr) : TOpenCurDialog(owner, true) {}
 };
-
-// The folder of the file last chosen in any of the program's file dialogs: where a dialog
-// with neither a proposed file nor a start folder opens, as the system's dialogs do.
-QString LastDialogFolder();
-void SetLastDialogFolder(const QString& folder);
-
-// The last file of an open dialog from the ini file's section and key: the file when it is still
-// readable, else the nearest folder of it that exists (each left alone when not found).
-void ReadLastFile(const QString& iniFile, const QString& section, const QString& key, QString& fileName,
-                  QString& initialDir);
 
 // The default type lists of the icon and cursor dialogs.
 QString DefaultIconDialogFilter();

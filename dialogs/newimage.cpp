@@ -8,6 +8,7 @@
 #include "iconformats/subIcon.h"
 #include "platform/IniFile.h"
 #include "appbase/AppException.h"
+#include "appbase/dmu.h"
 #include "appbase/RadioGroup.h"
 #include "appbase/model/Settings.h"
 #include "dialogs/confirm.h"
@@ -341,7 +342,7 @@ void TfmNewImage::ChoosePalette()
     if (PaletteChooser)
         ok = PaletteChooser(isNew, windowTitle(), name);
     else
-        ok = ExecutePalette(isNew, windowTitle(), name);
+        ok = ExecutePalette(isNew, windowTitle(), name, {}, Module);
     if (!ok)
         return;
     (isNew ? NewImagePalette : ConvertPalette) = name;

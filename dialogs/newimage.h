@@ -6,6 +6,7 @@
 #include "widgets/avcl.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -19,6 +20,8 @@ class QSpinBox;
 class QTabWidget;
 
 namespace glint {
+
+class Tdm;
 
 class TAdvancedIcon;
 class TRadioGroup;
@@ -83,6 +86,9 @@ public:
     TDialogRunner ConfirmRunner;
     std::function<bool(const QString& question)> AskYes;
     std::function<bool(bool newImage, const QString& caption, QString& name)> PaletteChooser;
+    // The data module of the window that opens the form (kept for the run, so each opener sets
+    // it); the palette window picks colours in its colour dialog.
+    QPointer<Tdm> Module;
 
     void CenterOnMainForm();
     int GetResampleFilter(int curWidth, int curHeight, int newWidth, int newHeight) const;

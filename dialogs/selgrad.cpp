@@ -322,8 +322,8 @@ void TfmSelGradient::PickColor(int stop)
     bool ok;
     if (ColorChooser) {
         ok = ColorChooser(colour);
-    } else if (dm) {
-        ok = dm->PickColor(colour);
+    } else if (Module) {
+        ok = Module->PickColor(colour);
     } else {
         const QColor chosen = QColorDialog::getColor(ToQColor(colour), this);
         ok = chosen.isValid();
@@ -418,9 +418,10 @@ bool TfmSelGradient::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-bool AskGradient(TGradient* gradient, bool withOpacity, const TDialogRunner& runner)
+bool AskGradient(TGradient* gradient, bool withOpacity, const TDialogRunner& runner, Tdm* module)
 {
     TfmSelGradient form(QApplication::activeWindow());
+    form.Module = module;
     if (QWidget* main = QApplication::activeWindow())
         form.move(main->geometry().center() - QPoint(form.width() / 2, form.height() / 2));
     form.WithOpacity = withOpacity;

@@ -19,6 +19,8 @@ class fmSelGradient;
 
 namespace glint {
 
+class Tdm;
+
 class TImageButton;
 
 struct TGradientPreset {
@@ -43,8 +45,10 @@ public:
     bool WithOpacity = false;
     // One gradient per list item.
     std::vector<std::unique_ptr<TGradient>> Presets;
-    // Picks the colours of the colour buttons; empty uses the data module's colour dialog.
+    // Picks the colours of the colour buttons; empty uses the data module's colour dialog, or
+    // without a module the platform's.
     std::function<bool(TColor&)> ColorChooser;
+    Tdm* Module = nullptr;
     // Answers the opacity question (tests).
     TDialogRunner OpacityRunner;
 
@@ -74,6 +78,6 @@ private:
 };
 
 // True on OK: gradient (when given) becomes a copy of the chosen one.
-bool AskGradient(TGradient* gradient, bool withOpacity, const TDialogRunner& runner = {});
+bool AskGradient(TGradient* gradient, bool withOpacity, const TDialogRunner& runner = {}, Tdm* module = nullptr);
 
 } // namespace glint

@@ -231,8 +231,8 @@ bool TfmPalette::AskColor(TColor& color)
 {
     if (ColorChooser)
         return ColorChooser(color);
-    if (dm)
-        return dm->PickColor(color);
+    if (Module)
+        return Module->PickColor(color);
     const QColor chosen = QColorDialog::getColor(ToQColor(color), this);
     if (!chosen.isValid())
         return false;
@@ -346,9 +346,11 @@ void TfmPalette::done(int result)
     QDialog::done(result);
 }
 
-bool ExecutePalette(bool newImage, const QString& callerCaption, QString& paletteName, const TDialogRunner& runner)
+bool ExecutePalette(bool newImage, const QString& callerCaption, QString& paletteName, const TDialogRunner& runner,
+                    Tdm* module)
 {
     TfmPalette form(QApplication::activeWindow());
+    form.Module = module;
     form.NewImage = newImage;
     form.CallerCaption = callerCaption;
     form.PaletteName = paletteName;

@@ -20,6 +20,8 @@ class QPushButton;
 
 namespace glint {
 
+class Tdm;
+
 // What the window needs of the palette panel; the canvas makes it (DocumentMakers.PalettePanel).
 class TPaletteViewIntf {
 public:
@@ -70,6 +72,8 @@ public:
 
     // Tests answer the colour dialog, the palette file dialogs and the popup menu here.
     std::function<bool(TColor& color)> ColorChooser;
+    // Whose colour dialog picks the colours; none: the platform's.
+    Tdm* Module = nullptr;
     TDialogRunner FileRunner;
     std::function<void(QMenu& menu)> PopupRunner;
 
@@ -97,6 +101,6 @@ private:
 };
 
 bool ExecutePalette(bool newImage, const QString& callerCaption, QString& paletteName,
-                    const TDialogRunner& runner = {});
+                    const TDialogRunner& runner = {}, Tdm* module = nullptr);
 
 } // namespace glint

@@ -21,6 +21,7 @@
 #include "platform/TBitmapQt.h"
 #include "platform/TCanvas.h"
 #include "appbase/mainhost.h"
+#include "appbase/dmu.h"
 #include "appbase/model/Settings.h"
 #include "dialogs/newimage.h"
 #include "dialogs/selgrad.h"
@@ -85,7 +86,7 @@ TfmIconOrAni::TfmIconOrAni(std::unique_ptr<TIconDocument> document)
         return ExecuteReplaceColor(a, b, from, to, exchange, DialogRunner);
     };
     AskGradient = [this](TGradient& gradient, bool withAlpha) {
-        return glint::AskGradient(&gradient, withAlpha, DialogRunner);
+        return glint::AskGradient(&gradient, withAlpha, DialogRunner, DataModule());
     };
     lbIcon_ = list_.MakeImageList();
     lbIcon_->setObjectName(QStringLiteral("lbIcon"));
@@ -299,11 +300,12 @@ namespace {
 
 // The first image of a new document: the New Image window's choice while the settings ask for it
 // (false when cancelled), else the size, depth and palette of the settings; black.
-bool ChooseNewImage(TDocumentKind kind, const TDialogRunner& runner, TBitmap& colour, bool& packed)
+bool ChooseNewImage(TDocumentKind kind, const TDialogRunner& runner, Tdm* module, TBitmap& colour, bool& packed)
 {
     const bool icon = kind == TDocumentKind::Icon;
     if (Settings.Images.ChooseInitalImageFormat) {
         TfmNewImage& form = NewImageForm();
+        form.Module = module;
         form.CenterOnMainForm();
         form.SourceIcon = nullptr;
         form.SourceImage = nullptr;
@@ -349,12 +351,12 @@ void TEditorFiles::NewDocument(const TBitmap& colour, bool packed)
         editor_.Panes().SetPreviewMode(1);
 }
 
-TfmIconOrAni* TfmIconOrAni::MakeNew(TDocumentKind kind, const TDialogRunner& runner)
+TfmIconOrAni* TfmIconOrAni::MakeNew(TDocumentKind kind, const TDialogRunner& runner, Tdm* module)
 {
     TBitmap colour;
     bool packed = false;
     // Cancelled: no window is made, so no tab comes and goes.
-    if (!ChooseNewImage(kind, runner, colour, packed))
+    if (!ChooseNewImage(kind, runner, module, colour, packed))
         return nullptr;
     TfmIconOrAni* window = kind == TDocumentKind::Cursor      ? static_cast<TfmIconOrAni*>(new TfmCursor)
                            : kind == TDocumentKind::Animation ? static_cast<TfmIconOrAni*>(new TfmAni)
@@ -366,11 +368,15 @@ TfmIconOrAni* TfmIconOrAni::MakeNew(TDocumentKind kind, const TDialogRunner& run
 
 void RegisterEditors()
 {
-    // File > New answers the New Image window through the main window's runner (tests).
+    // File > New answers the New Image window through the main window's runner (tests), and its
+    // palette window picks colours in the main window's data module.
     auto runner = [] { return MainHost() ? MainHost()->DialogRunner() : TDialogRunner(); };
-    DocumentMakers.NewIcon = [runner] { return TfmIconOrAni::MakeNew(TDocumentKind::Icon, runner()); };
-    DocumentMakers.NewCursor = [runner] { return TfmIconOrAni::MakeNew(TDocumentKind::Cursor, runner()); };
-    DocumentMakers.NewAnimation = [runner] { return TfmIconOrAni::MakeNew(TDocumentKind::Animation, runner()); };
+    auto module = [] { return MainHost() ? MainHost()->DataModule() : nullptr; };
+    DocumentMakers.NewIcon = [runner, module] { return TfmIconOrAni::MakeNew(TDocumentKind::Icon, runner(), module()); };
+    DocumentMakers.NewCursor = [runner, module] { return TfmIconOrAni::MakeNew(TDocumentKind::Cursor, runner(), module()); };
+    DocumentMakers.NewAnimation = [runner, module] {
+        return TfmIconOrAni::MakeNew(TDocumentKind::Animation, runner(), module());
+    };
     DocumentMakers.ForKind(TDocumentKind::Icon) = [] { return new TfmIcon; };
     DocumentMakers.IconFromImage = [](const QString& source, const TAdvancedIcon& icon) -> TfmChildAbstract* {
         auto* window = new TfmIcon;

@@ -104,7 +104,7 @@ public:
 
     // A window holding one new image: of the New Image window's choice while the settings ask
     // for it (none when cancelled), else of the size, depth and palette of the settings.
-    static TfmIconOrAni* MakeNew(TDocumentKind kind, const TDialogRunner& runner = {});
+    static TfmIconOrAni* MakeNew(TDocumentKind kind, const TDialogRunner& runner = {}, Tdm* module = nullptr);
 
     // Shows image index in the canvas; the edits of the image shown before are kept in it.
     void ShowSubIcon(int index);

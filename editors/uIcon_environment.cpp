@@ -3,6 +3,7 @@
 
 #include "appbase/model/Settings.h"
 #include "appbase/dmu.h"
+#include "dialogs/icodlg.h"
 #include "appbase/model/dmu_save.h"
 #include "appbase/mainhost.h"
 #include "dialogs/newimage.h"
@@ -55,20 +56,21 @@ TImportQuestions TEditorWindowEnvironment::Questions()
 
 bool TEditorWindowEnvironment::RunExportDialog(QString& fileName, QString& ext)
 {
-    if (!dm)
+    Tdm* module = editor_.DataModule();
+    if (!module)
         return false;
-    TSaveIcoDialog& dialog = *dm->SaveIconDialog;
+    TSaveIcoDialog& dialog = *module->SaveIconDialog;
     // The folder of the last export with this document's name.
     const QString folder = QFileInfo(dialog.FileName).path();
     if (!dialog.FileName.isEmpty() && QFileInfo(folder).isDir() && !editor_.FileName.isEmpty())
         dialog.FileName = QDir(folder).filePath(QFileInfo(editor_.FileName).completeBaseName());
     // The export starts on its own last entry, not on the one a save between left in the shared
     // dialog; the save's remembered entries stay as they are.
-    if (Settings.Images.StoreSaveFileExt && dm->ExportFilterIndex > 0)
-        dialog.FilterIndex = dm->ExportFilterIndex;
+    if (Settings.Images.StoreSaveFileExt && module->ExportFilterIndex > 0)
+        dialog.FilterIndex = module->ExportFilterIndex;
     if (!dialog.Execute())
         return false;
-    dm->ExportFilterIndex = dialog.FilterIndex;
+    module->ExportFilterIndex = dialog.FilterIndex;
     fileName = dialog.FileName;
     ext = dialog.SelectedExt();
     return !fileName.isEmpty() && !ext.isEmpty();

@@ -46,7 +46,7 @@ void TEditorImageCommands::ExportImage()
     SaveIconAsFormat(nullptr, image, ext, base, editor_.Info().Kind == TDocumentKind::Icon, name);
     if (name.isEmpty())
         return;
-    dm->SaveIconDialog->FileName = WithoutExt(name);
+    editor_.DataModule()->SaveIconDialog->FileName = WithoutExt(name);
     // Tabs holding the file are told, as after a save.
     editor_.FileWritten(name);
 }
@@ -66,7 +66,7 @@ void TEditorLayers::ExportLayer()
     SaveIconAsFormat(&single, single.Images()[0], ext, WithoutExt(editor_.Caption()), true, name);
     if (name.isEmpty())
         return;
-    dm->SaveIconDialog->FileName = WithoutExt(name);
+    editor_.DataModule()->SaveIconDialog->FileName = WithoutExt(name);
     // Tabs holding the file are told, as after a save.
     editor_.FileWritten(name);
 }

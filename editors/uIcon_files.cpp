@@ -18,6 +18,7 @@
 #include "appbase/model/Settings.h"
 #include "dialogs/confirm.h"
 #include "appbase/dmu.h"
+#include "dialogs/icodlg.h"
 #include "appbase/model/dmu_save.h"
 #include "dialogs/newimage.h"
 #include "appbase/model/sinter.h"
@@ -179,11 +180,12 @@ bool TEditorFiles::WriteFile(const QString& path, const QString& ext)
 
 bool TEditorFiles::RunSaveDialog(int& entry, QString& fileName, QString& ext)
 {
-    if (!dm)
+    Tdm* module = editor_.DataModule();
+    if (!module)
         return false;
     TFileDialogBase& dialog = editor_.Info().Kind == TDocumentKind::Animation
-                                  ? static_cast<TFileDialogBase&>(*dm->SaveAnimationDialog)
-                                  : static_cast<TFileDialogBase&>(*dm->SaveIconDialog);
+                                  ? static_cast<TFileDialogBase&>(*module->SaveAnimationDialog)
+                                  : static_cast<TFileDialogBase&>(*module->SaveIconDialog);
     dialog.FilterIndex = std::max(1, entry);
     dialog.FileName = fileName;
     if (!dialog.Execute())
@@ -209,12 +211,13 @@ bool TEditorFiles::SaveFile(bool saveAs)
     s.NativeExt = QString::fromLatin1(editor_.Info().Extension);
     s.Animation = animation;
     int* remembered = nullptr;
-    if (dm && !animation)
-        remembered = editor_.Info().Kind == TDocumentKind::Icon ? &dm->IcoFilterIndex : &dm->CurFilterIndex;
+    Tdm* module = editor_.DataModule();
+    if (module && !animation)
+        remembered = editor_.Info().Kind == TDocumentKind::Icon ? &module->IcoFilterIndex : &module->CurFilterIndex;
     s.Remembered = remembered ? *remembered : EntryOfExt(entries, s.NativeExt);
-    s.DialogEntry = !dm         ? EntryOfExt(entries, s.NativeExt)
-                    : animation ? dm->SaveAnimationDialog->FilterIndex
-                                : dm->SaveIconDialog->FilterIndex;
+    s.DialogEntry = !module     ? EntryOfExt(entries, s.NativeExt)
+                    : animation ? module->SaveAnimationDialog->FilterIndex
+                                : module->SaveIconDialog->FilterIndex;
     s.StoreSaveFileExt = Settings.Images.StoreSaveFileExt;
     s.ImageCount = editor_.Icon().Images().Count();
     TSaveProposal p = ProposeSave(s);

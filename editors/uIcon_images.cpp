@@ -17,6 +17,7 @@
 #include "iconformats/subIcon.h"
 #include "platform/TBitmap.h"
 #include "appbase/AppException.h"
+#include "appbase/dmu.h"
 #include "appbase/model/Settings.h"
 #include "dialogs/confirm.h"
 #include "dialogs/newimage.h"
@@ -43,6 +44,7 @@ TSubIconList& Images(TfmIconOrAni& editor) { return editor.Icon().Images(); }
 bool RunImageDialog(TfmIconOrAni& editor, const QString& caption, bool convert, const TDialogRunner& runner)
 {
     TfmNewImage& form = NewImageForm();
+    form.Module = editor.DataModule();
     form.setWindowTitle(caption);
     form.CenterOnMainForm();
     form.SourceIcon = &editor.Icon();

@@ -6,6 +6,8 @@
 
 #include "appbase/command.h"
 #include "appbase/mainshared.h"
+#include "appbase/dmu.h"
+#include "dialogs/portfolio.h"
 
 namespace glint {
 
@@ -17,7 +19,7 @@ void RegisterEditorExportCommands(TDocumentCommands& commands)
                  TDocumentCommands::On<TfmIconOrAni>([](TfmIconOrAni& e) { e.ImageCommands().ExportImage(); }));
     commands.Add(QStringLiteral("mnExportPortfolioImage"), editors,
                  TDocumentCommands::On<TfmIconOrAni>([](TfmIconOrAni& e) {
-                     ExportPortfolioPicture([&e](TBitmap& picture) { e.ImageCommands().ExportPortfolioImage(picture); });
+                     ExportPortfolioPicture(e.DataModule(), [&e](TBitmap& picture) { e.ImageCommands().ExportPortfolioImage(picture); });
                  }));
 }
 

@@ -139,9 +139,10 @@ void RegisterEditorImageCommands(TDocumentCommands& commands)
     // as a file.
     const TCommandRules shownInEditors{[](TActive a) { return a.Editor(); }, {}, [](TActive a) { return a.Editor(); }};
     add({"mnImportImage", u"Image..."}, editors, [](TfmIconOrAni& e) {
-        if (!dm)
+        Tdm* module = e.DataModule();
+        if (!module)
             return;
-        TOpenIcoDialog* dialog = dm->OpenImageDialog;
+        TOpenIcoDialog* dialog = module->OpenImageDialog;
         if (dialog->FileName.isEmpty())
             dialog->LoadLastFile(GetConfigFileName(), QStringLiteral("Last"), QStringLiteral("opd"));
         if (dialog->Execute())

@@ -158,9 +158,10 @@ void TfmIconOrAni::Paste()
 
 void TEditorImageCommands::AddImageFromFile()
 {
-    if (!dm)
+    Tdm* module = editor_.DataModule();
+    if (!module)
         return;
-    TOpenIcoDialog& dialog = *dm->OpenImageDialog;
+    TOpenIcoDialog& dialog = *module->OpenImageDialog;
     if (dialog.FileName.isEmpty())
         dialog.LoadLastFile(GetConfigFileName(), QStringLiteral("Last"), QStringLiteral("opd"));
     {
@@ -209,9 +210,10 @@ bool TfmIconOrAni::ImportImageList(const QString& file)
         if (answer == QMessageBox::Yes)
             Save();
     }
-    if (!dm)
+    Tdm* module = DataModule();
+    if (!module)
         return false;
-    TOpenIcoDialog& dialog = *dm->OpenImageDialog;
+    TOpenIcoDialog& dialog = *module->OpenImageDialog;
     QString path;
     bool imported = false;
     {

@@ -324,8 +324,9 @@ void TEditorToolPanel::ShapePickerDropDown(TImageButton* sender)
         images.Width = images.Height = small ? 7 : 11;
         for (int i = 0; i < kBuiltInPenShapeCount; ++i)
             images.Cells << ShapeCell(PenShapeOffsets(i), images.Width, small ? 0 : 2);
-        if (!small && editor_.CurrentImageIs32Bit() && dm)
-            for (const QByteArray& brush : dm->Brushes)
+        const Tdm* module = editor_.DataModule();
+        if (!small && editor_.CurrentImageIs32Bit() && module)
+            for (const QByteArray& brush : module->Brushes)
                 images.Cells << FileBrushCell(brush, images.Width);
         ShowGridMenu(sender, editor_.Drawing().BrushShapeIndex, &images, 4, [this](TfmGridMenu* picker) {
             editor_.Drawing().SetBrushShape(picker->ItemIndex);

@@ -41,8 +41,9 @@ void TEditorDrawing::SetBrushShape(int index)
     if (file >= 0) {
         box.ToolSettings().BrushShape.Clear();
         box.ToolSettings().SoftBrush.Clear();
-        if (dm && file < int(dm->Brushes.size()))
-            for (char coverage : dm->Brushes[size_t(file)])
+        const Tdm* module = editor_.DataModule();
+        if (module && file < int(module->Brushes.size()))
+            for (char coverage : module->Brushes[size_t(file)])
                 box.ToolSettings().SoftBrush.Add(uint8_t(coverage));
     } else {
         box.ToolSettings().BrushShape = PenShapeOffsets(BrushShapeIndex);
@@ -90,8 +91,8 @@ void TEditorDrawing::AskOpacity(bool forA)
 
 bool TEditorDrawing::RunColorDialog(TColor& color)
 {
-    if (!editor_.DialogRunner && dm)
-        return dm->PickColor(color);
+    if (Tdm* module = editor_.DataModule(); !editor_.DialogRunner && module)
+        return module->PickColor(color);
     QColorDialog dialog(ToQColor(color), &editor_);
     dialog.setOption(QColorDialog::DontUseNativeDialog);
     if ((editor_.DialogRunner ? editor_.DialogRunner(dialog) : dialog.exec()) != QDialog::Accepted)

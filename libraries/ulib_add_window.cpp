@@ -155,9 +155,10 @@ void TLibraryFiles::AddFilesList(const QStringList& files, QStringList& errors)
 void TLibraryFiles::AddFiles()
 {
     const bool icons = window_.IconLibrary() != nullptr;
-    TFileDialogBase* dialog = dm ? (icons ? static_cast<TFileDialogBase*>(dm->OpenIconDialog)
-                                          : static_cast<TFileDialogBase*>(dm->OpenCursorLibDialog))
-                                 : nullptr;
+    Tdm* module = window_.DataModule();
+    TFileDialogBase* dialog = module ? (icons ? static_cast<TFileDialogBase*>(module->OpenIconDialog)
+                                              : static_cast<TFileDialogBase*>(module->OpenCursorLibDialog))
+                                     : nullptr;
     if (!dialog)
         return;
     if (!ExecuteWithFilter(*dialog, icons ? LibraryAddFilesFilter() : CursorLibraryAddFilesFilter(), true))

@@ -51,6 +51,7 @@ void TLibraryItemCommands::NewItem()
                                           window_.ImageListInfo.Width, window_.ImageListInfo.Height, clWhite);
     } else if (Settings.Images.ChooseInitalImageFormat) {
         TfmNewImage& dialog = NewImageForm();
+        dialog.Module = window_.DataModule();
         dialog.setWindowTitle(QString::fromLatin1(window_.Info().NewItemCaption));
         dialog.SourceIcon = nullptr;
         dialog.SourceImage = nullptr;
@@ -274,10 +275,11 @@ void TLibraryExports::SaveItemAs()
     TLocalGrid& grid = window_.Grid();
     TIconList& items = window_.Items();
     TAdvancedIcon* item = grid.GetCurrentSelectedItem();
-    if (!item || item->Images().Count() == 0 || !dm || !dm->SaveIconDialog)
+    Tdm* module = window_.DataModule();
+    if (!item || item->Images().Count() == 0 || !module || !module->SaveIconDialog)
         return;
     const int index = grid.GetCurrentIndex();
-    TFileDialogBase& dialog = *dm->SaveIconDialog;
+    TFileDialogBase& dialog = *module->SaveIconDialog;
     if (!Settings.Images.StoreSaveFileExt)
         dialog.FilterIndex = 1;
     const QString folder = dialog.FileName.isEmpty() ? QString() : QFileInfo(dialog.FileName).path() + QLatin1Char('/');

@@ -17,6 +17,7 @@
 #include "appbase/mainshared.h"
 #include "appbase/dmu.h"
 #include "dialogs/icodlg.h"
+#include "dialogs/portfolio.h"
 #include "dialogs/smalldialogs.h"
 #include "dialogs/uexportfordevelopment.h"
 #include "dialogs/uexportlibitems.h"
@@ -101,9 +102,10 @@ void TLibraryExports::ExportForDevelopmentTools(bool all)
 
 void TLibraryExports::ExportMaskImage()
 {
-    if (!dm || !dm->SaveBitmapDialog)
+    Tdm* module = window_.DataModule();
+    if (!module || !module->SaveBitmapDialog)
         return;
-    TSaveIcoDialog& dialog = *dm->SaveBitmapDialog;
+    TSaveIcoDialog& dialog = *module->SaveBitmapDialog;
     if (!window_.FileName.isEmpty()) {
         const QFileInfo file(window_.FileName);
         dialog.FileName = file.path() + u'/' + file.completeBaseName();
@@ -144,8 +146,8 @@ void RegisterLibraryExportCommands(TDocumentCommands& commands)
         {{}, {}, AnyLibrary}, both, [](TLibraryExports& e) { e.ExportSingleImage(); });
     add({"mnExportMaskImage", u"Mask Image..."}, iconLibraries, icons, [](TLibraryExports& e) { e.ExportMaskImage(); });
     add({"mnExport16bitdll", u"16-bit DLL...", "", u"Save as 16-bit DLL|Saves all icons into 16-bit DLL"}, iconLibraries, icons, [](TLibraryExports& e) { e.ExportAs16BitLibrary(); });
-    commands.Add(QStringLiteral("mnExportPortfolioImage"), both, onExports([](TLibraryExports& e) {
-                     ExportPortfolioPicture([&e](TBitmap& picture) { e.ExportPortfolioImage(picture); });
+    commands.Add(QStringLiteral("mnExportPortfolioImage"), both, TDocumentCommands::On<TfmLibBase>([](TfmLibBase& lib) {
+                     ExportPortfolioPicture(lib.DataModule(), [&lib](TBitmap& picture) { lib.Exports().ExportPortfolioImage(picture); });
                  }));
 }
 

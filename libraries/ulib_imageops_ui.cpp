@@ -18,6 +18,7 @@
 #include "libraries/ulocalgrid.h"
 #include "platform/Exception.h"
 #include "platform/TBitmap.h"
+#include "appbase/dmu.h"
 #include "dialogs/aselcolor16Ex.h"
 #include "dialogs/newimage.h"
 
@@ -248,6 +249,7 @@ void TLibraryImageCommands::ApplyNamedPalette(const QString& name)
 void TLibraryImageCommands::ConvertItems()
 {
     TfmNewImage& dialog = NewImageForm();
+    dialog.Module = window_.DataModule();
     dialog.CenterOnMainForm();
     dialog.SourceIcon = nullptr;
     dialog.SourceImage = nullptr;

@@ -245,7 +245,7 @@ bool TLibrarySaving::SaveIconLibrary()
     QString target = window_.FileName;
     bool sixteen = false;
     if (target.isEmpty()) {
-        TFileDialogBase* dialog = dm ? dm->sdLib.get() : nullptr;
+        TFileDialogBase* dialog = window_.DataModule() ? window_.DataModule()->sdLib.get() : nullptr;
         if (!dialog)
             return false;
         if (window_.IsImageList) {
@@ -298,7 +298,7 @@ bool TLibrarySaving::SaveIconLibrary()
 
 void TLibrarySaving::SaveIconLibraryAs()
 {
-    TFileDialogBase* dialog = dm ? dm->sdLib.get() : nullptr;
+    TFileDialogBase* dialog = window_.DataModule() ? window_.DataModule()->sdLib.get() : nullptr;
     if (!dialog)
         return;
     static const QStringList known = {QStringLiteral("icl"), QStringLiteral("nil"), QStringLiteral("il"),
@@ -325,7 +325,7 @@ bool TLibrarySaving::SaveCursorLibrary()
         throw Exception(QStringLiteral("Can not update source file. Use Save As... command"));
     QString target = window_.FileName;
     if (target.isEmpty()) {
-        TFileDialogBase* dialog = dm ? dm->sdlibc.get() : nullptr;
+        TFileDialogBase* dialog = window_.DataModule() ? window_.DataModule()->sdlibc.get() : nullptr;
         if (!dialog || !dialog->Execute())
             return false;
         target = SaveTargetName(dialog->FileName, dialog->SelectedExt());
@@ -341,7 +341,7 @@ bool TLibrarySaving::SaveCursorLibrary()
 
 void TLibrarySaving::SaveCursorLibraryAs()
 {
-    TFileDialogBase* dialog = dm ? dm->sdlibc.get() : nullptr;
+    TFileDialogBase* dialog = window_.DataModule() ? window_.DataModule()->sdlibc.get() : nullptr;
     if (!dialog)
         return;
     QString proposal = window_.IsImageList ? WithoutExtension(window_.FileName) : window_.FileName;
@@ -398,7 +398,8 @@ void TLibraryExports::ExportAs16BitLibrary()
 void TLibraryExports::ExportSingleImage()
 {
     const int side = window_.Grid().GetCellImageSize();
-    ExecuteExportSingleImage(window_.Items(), side, side, window_.GridLook().ViewDepth, window_.DialogRunner);
+    ExecuteExportSingleImage(window_.Items(), side, side, window_.GridLook().ViewDepth, window_.DialogRunner,
+                             window_.DataModule());
 }
 
 // ---- image lists ----
@@ -406,7 +407,7 @@ void TLibraryExports::ExportSingleImage()
 void TfmLibBase::OpenImageList(const QString& path)
 {
     SetModified(false);
-    TOpenIcoDialog* dialog = dm ? dm->OpenImageDialog.get() : nullptr;
+    TOpenIcoDialog* dialog = DataModule() ? DataModule()->OpenImageDialog.get() : nullptr;
     QString file = path;
     for (const char* suffix : {" /Import as library", " /Import as imagelist"})
         file.replace(QString::fromLatin1(suffix), QString());

@@ -18,6 +18,7 @@
 #include "shell/model/StatusBarLayout.h"
 #include "appbase/model/sinter.h"
 #include "dialogs/upfMAIN.h"
+#include "dialogs/shareddialogs.h"
 
 #include "ui_fmMain.h"
 
@@ -136,7 +137,8 @@ TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui:
             [this, pmpc](const QPoint& at) { pmpc->popup(ui->pc->mapToGlobal(at)); });
     ui->btCloseFile->setEnabled(false);
     UpdateMenusForChild();
-    new Tdm(this);
+    sharedDialogs_ = MakeSharedDialogs();
+    dataModule_ = std::make_unique<Tdm>(this, *sharedDialogs_);
 }
 
 TfmMain::~TfmMain()
@@ -144,7 +146,7 @@ TfmMain::~TfmMain()
     // Documents still open go first, each removing its tab while the window is whole.
     for (int i = GetDocumentCount() - 1; i >= 0; --i)
         delete GetDocument(i);
-    delete dm;
+    dataModule_.reset();
     SetExceptionPrelude({});
     if (MainHost() == host_.get())
         SetMainHost(nullptr);

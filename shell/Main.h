@@ -34,6 +34,8 @@ class TCustomIniFile;
 class TMainGlyphs;
 class TMainHost;
 class TMainOpening;
+class TSharedDialogs;
+class Tdm;
 class TfmImagePrintOptions;
 
 class TfmMain;
@@ -88,6 +90,8 @@ public:
     // The active document when it is an editor (icon, cursor, animation), or a library.
     TfmChildAbstract* ActiveEditor() const;
     TfmChildAbstract* ActiveLibrary() const;
+    // The data module, made with the window and handed to its documents.
+    Tdm* DataModule() const { return dataModule_.get(); }
 
     // The main window's own records, in menu order.
     static const std::vector<TMainCommand>& Commands();
@@ -223,6 +227,10 @@ private:
     std::unique_ptr<TMainHost> host_;
     // File > Print's options, kept from the first print on.
     std::unique_ptr<TfmImagePrintOptions> printOptions_;
+    // The dialogs the data module makes; they outlive it.
+    std::unique_ptr<TSharedDialogs> sharedDialogs_;
+    // Handed to the documents through their environment.
+    std::unique_ptr<Tdm> dataModule_;
     bool statusRefresh_ = false;
     bool activated_ = false;
     bool activationQueued_ = false;

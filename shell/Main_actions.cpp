@@ -242,7 +242,7 @@ const std::vector<TMainCommand>& TfmMain::Commands()
          [](M& m, bool) {
              m.mnHiddenTerminateClick();
              if (DocumentMakers.CustomizeWindowsIcons)
-                 DocumentMakers.CustomizeWindowsIcons(&m);
+                 DocumentMakers.CustomizeWindowsIcons(&m, m.DataModule());
          }},
         {{"mnFileAss", u"&File Associations..."}, [](M& m, bool) { ShowFileAssociations(m.DialogRunner); }},
         {{"mnOptions", u"O&ptions..."}, [](M& m, bool) { m.RunOptions(); }},

@@ -120,9 +120,10 @@ TfmChildAbstract* TMainOpening::OpenImageListAs(TDocumentKind kind, const QStrin
 void TMainOpening::OpenCursorLibraryFiles()
 {
     KeepNewImageSizeAnswer = false;
-    if (!dm)
+    Tdm* module = main_.DataModule();
+    if (!module)
         return;
-    TOpenCurDialog* dialog = dm->OpenCursorLibDialog;
+    TOpenCurDialog* dialog = module->OpenCursorLibDialog;
     dialog->Filter = QStringLiteral(
         "Cursor libraries and modules (*.exe;*.dll;*.cpl;*.cl;*.ocx;*.vbx;*.icc;*.res)|"
         "*.exe;*.dll;*.cpl;*.cl;*.ocx;*.vbx;*.icc;*.res|"

@@ -16,9 +16,9 @@ namespace glint {
 
 void TfmMain::aFileMakeIconExecute()
 {
-    if (!dm || !DocumentMakers.IconFromImage)
+    if (!dataModule_ || !DocumentMakers.IconFromImage)
         return;
-    TOpenIcoDialog& dialog = *dm->OpenImageDialog;
+    TOpenIcoDialog& dialog = *dataModule_->OpenImageDialog;
     // Several pictures for this command only.
     struct Single {
         TOpenIcoDialog& d;

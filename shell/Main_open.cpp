@@ -15,6 +15,7 @@
 #include "appbase/mainhost.h"
 #include "appbase/appstate.h"
 #include "appbase/dmu.h"
+#include "dialogs/icodlg.h"
 #include "appbase/gridmenu.h"
 #include "appbase/linewidthmenu.h"
 #include "appbase/model/sinter.h"
@@ -186,7 +187,8 @@ TfmChildAbstract* TMainOpening::OpenDocument(const QString& path)
         kind = fkAnimatedGif;
 
     TDocumentKind windowKind = TDocumentKind::Icon;
-    TDialogSlot* preset = dm ? &dm->SaveIconDialog : nullptr;
+    Tdm* module = main_.DataModule();
+    TDialogSlot* preset = module ? &module->SaveIconDialog : nullptr;
     switch (RoleOfKind(kind)) {
     case TFileRole::ByName:
         preset = nullptr;
@@ -217,19 +219,19 @@ TfmChildAbstract* TMainOpening::OpenDocument(const QString& path)
                 Raise(kMsgUnknownFileFormat, path);
             OpenIn(window, path, kind, sub, result);
         }
-        if (dm)
-            PresetSaveDialog(&dm->sdLib, path);
+        if (module)
+            PresetSaveDialog(&module->sdLib, path);
         return ShowOpened(window, result, path, true);
     }
     case TFileRole::Animation:
         windowKind = TDocumentKind::Animation;
-        preset = dm ? &dm->SaveAnimationDialog : nullptr;
+        preset = module ? &module->SaveAnimationDialog : nullptr;
         break;
     case TFileRole::Picture:
         break;
     case TFileRole::Library:
         windowKind = TDocumentKind::IconLibrary;
-        preset = dm ? &dm->sdLib : nullptr;
+        preset = module ? &module->sdLib : nullptr;
         once.reset();
         break;
     case TFileRole::Project:
@@ -261,8 +263,8 @@ TfmChildAbstract* TMainOpening::OpenCursorLibrary(const QString& path)
         Raise(kMsgUnknownFileFormat, path);
     int result = 0;
     OpenIn(window, path, kind, sub, result);
-    if (dm)
-        PresetSaveDialog(&dm->SaveIconDialog, path);
+    if (Tdm* module = main_.DataModule())
+        PresetSaveDialog(&module->SaveIconDialog, path);
     return ShowOpened(window, result, path, true);
 }
 
@@ -282,9 +284,10 @@ void TMainOpening::ShowErrors(const QStringList& messages)
 void TMainOpening::aFileOpenExecute()
 {
     KeepNewImageSizeAnswer = false;
-    if (!dm)
+    Tdm* module = main_.DataModule();
+    if (!module)
         return;
-    TOpenIcoDialog& dialog = *dm->OpenIconDialog;
+    TOpenIcoDialog& dialog = *module->OpenIconDialog;
     dialog.Filter = FileOpenFilter();
     if (!dialog.Execute())
         return;
@@ -332,11 +335,12 @@ int TMainOpening::OpenCommandLine()
     }
     if (!messages.isEmpty())
         ShowErrorList(messages, main_.DialogRunner);
-    if (!last.isEmpty() && dm) {
-        dm->OpenIconDialog.SetFileName(ExtractFileName(last));
+    Tdm* module = main_.DataModule();
+    if (!last.isEmpty() && module) {
+        module->OpenIconDialog.SetFileName(ExtractFileName(last));
         const QString folder = ExtractFilePath(last);
         if (QFileInfo(folder).isDir())
-            dm->OpenIconDialog.SetInitialDir(folder);
+            module->OpenIconDialog.SetInitialDir(folder);
     }
     return opened;
 }

@@ -244,8 +244,8 @@ void TfmMain::SaveSettings()
     TMemIniFile ini(GetConfigFileName());
     if (RecentFiles)
         RecentFiles->SaveToIni(ini);
-    if (dm)
-        dm->SaveSettings(Settings);
+    if (dataModule_)
+        dataModule_->SaveSettings(Settings);
     WriteGeneralSettings(ini, Settings);
     const bool maximized = windowState() & Qt::WindowMaximized;
     // The frame's top-left is where the window manager puts the window back.

@@ -58,6 +58,7 @@ public:
     }
     TfmChildAbstract* ActiveDocument() override { return main_.ActiveChild; }
     void SetActiveDocument(TfmChildAbstract* document) override { main_.SetActiveChild(document); }
+    Tdm* DataModule() override { return main_.DataModule(); }
 
 private:
     TfmMain& main_;

@@ -19,6 +19,7 @@
 #include "appbase/appwindows.h"
 #include "shell/Main.h"
 #include "appbase/dmu.h"
+#include "dialogs/icodlg.h"
 #include "tools/shot/canvas_host.h"
 #include "tools/shot/dialogs.h"
 
@@ -305,8 +306,8 @@ int main(int argc, char** argv)
             continue;
         }
         if (step.Kind == QLatin1String("open-file")) {
-            if (glint::dm)
-                glint::dm->OpenIconDialog->FileName = step.Name;
+            if (glint::Tdm* module = main->DataModule())
+                module->OpenIconDialog->FileName = step.Name;
             continue;
         }
         if (step.Kind == QLatin1String("press") || step.Kind == QLatin1String("move") ||

@@ -302,9 +302,10 @@ void TfmCIcons::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event);
 }
 
-void ShowCustomizeWindowsIcons(QWidget* mainWindow, const std::function<void(TfmCIcons&)>& runner) {
+void ShowCustomizeWindowsIcons(QWidget* mainWindow, Tdm* module, const std::function<void(TfmCIcons&)>& runner) {
     TWinServices services;
     TfmCIcons window(services);
+    window.Module = module;
     if (mainWindow) {
         mainWindow->hide();
         mainWindow->setEnabled(false);
@@ -323,7 +324,7 @@ void ShowCustomizeWindowsIcons(QWidget* mainWindow, const std::function<void(Tfm
 }
 
 void RegisterCustomizeWindowsIcons() {
-    DocumentMakers.CustomizeWindowsIcons = [](QWidget* mainWindow) { ShowCustomizeWindowsIcons(mainWindow); };
+    DocumentMakers.CustomizeWindowsIcons = [](QWidget* mainWindow, Tdm* module) { ShowCustomizeWindowsIcons(mainWindow, module); };
 }
 
 } // namespace glint

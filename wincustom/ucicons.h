@@ -17,6 +17,7 @@ class fmCIcons;
 namespace glint {
 
 class TSaveIcoDialog;
+class Tdm;
 
 class TfmCIcons : public QDialog {
     Q_OBJECT
@@ -25,6 +26,9 @@ public:
     explicit TfmCIcons(TWinServices& services, const QString& storeFile = {}, const QString& configFile = {},
                        QWidget* parent = nullptr);
     ~TfmCIcons() override;
+
+    // The data module whose icon save dialog the type icons share; none: a dialog of the window's.
+    Tdm* Module = nullptr;
 
     TCustomIconsModel& Model() { return *model_; }
     Ui::fmCIcons* Form() { return ui_.get(); }
@@ -91,7 +95,7 @@ private:
 
 // The main window's command: hides and disables the owner while the window runs. Tests pass a
 // runner that drives the window instead of its modal loop.
-void ShowCustomizeWindowsIcons(QWidget* mainWindow, const std::function<void(TfmCIcons&)>& runner = {});
+void ShowCustomizeWindowsIcons(QWidget* mainWindow, Tdm* module, const std::function<void(TfmCIcons&)>& runner = {});
 // Puts the command into the maker table at start-up.
 void RegisterCustomizeWindowsIcons();
 

@@ -226,7 +226,7 @@ void TfmCIcons::btDefaultExtIconClick() {
 }
 
 TSaveIcoDialog* TfmCIcons::TypeSaveDialog() {
-    if (dm && dm->SaveIconDialog) return dm->SaveIconDialog;
+    if (Module && Module->SaveIconDialog) return Module->SaveIconDialog;
     if (!typeSaveDialog_) {
         typeSaveDialog_ = new TSaveIcoDialog(this);
         typeSaveDialog_->Filter = IconSaveFilter();

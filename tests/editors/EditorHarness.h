@@ -12,6 +12,7 @@
 #include "shell/Main.h"
 #include "appbase/model/Settings.h"
 #include "appbase/dmu.h"
+#include "dialogs/shareddialogs.h"
 
 #include <QCoreApplication>
 #include <QPoint>
@@ -119,9 +120,30 @@ struct Editor {
     TfmIconOrAni* window;
 };
 
+// The environment of an editor window made without the main window: the data module alone, as
+// the main window would hand it in; no status bar, commands or other documents.
+class ModuleEnvironment final : public TDocumentEnvironment {
+public:
+    explicit ModuleEnvironment(Tdm& module) : module_(module) {}
+    void SetStatusText(int, const QString&) override {}
+    void UpdateStatusBar() override {}
+    void RequestStatusRefresh() override {}
+    QAction* Action(const QString&) const override { return nullptr; }
+    void StopActiveDocument() override {}
+    QList<TfmChildAbstract*> Documents() const override { return {}; }
+    void ShowFindDialog(int) override {}
+    QWidget* MainWindow() const override { return nullptr; }
+    QWidget* ToolbarPanel() const override { return nullptr; }
+    Tdm* DataModule() const override { return &module_; }
+
+private:
+    Tdm& module_;
+};
+
 // An editor window without the main window, for tests that answer its questions themselves: a
-// fresh per-user folder and settings file, the data module its file dialogs live in, and the
-// window the maker makes (once the editors are registered), shown.
+// fresh per-user folder and settings file, the data module its file dialogs live in (handed to
+// the window through its environment), and the window the maker makes (once the editors are
+// registered), shown.
 class LoneEditor {
     struct GuiFirst {
         GuiFirst() { EnsureGuiApp(); }
@@ -133,10 +155,11 @@ class LoneEditor {
     };
 
 public:
-    explicit LoneEditor(const std::function<TfmChildAbstract*()>& make) : module(nullptr)
+    explicit LoneEditor(const std::function<TfmChildAbstract*()>& make) : module(nullptr, *dialogs_)
     {
         RegisterEditors();
         window.reset(static_cast<TfmIconOrAni*>(make()));
+        window->SetEnvironment(&environment_);
         window->resize(900, 700);
         window->show();
     }
@@ -147,7 +170,13 @@ private:
     GuiFirst app_;
     TempHome home_;
     OwnConfig config_;
+    std::unique_ptr<TSharedDialogs> dialogs_ = MakeSharedDialogs();
+
+public:
     Tdm module;
+
+private:
+    ModuleEnvironment environment_{module};
 
 public:
     std::unique_ptr<TfmIconOrAni> window;

@@ -10,6 +10,7 @@
 #include "shell/Main.h"
 #include "shell/Main_open.h"
 #include "appbase/dmu.h"
+#include "support/MainModule.h"
 #include "dialogs/icodlg.h"
 
 #include <QAction>
@@ -60,7 +61,7 @@ TEST(BlankImageRoundTrip, TgaKeepsAnAllTransparentImageTransparent)
     const std::vector<uint32_t> shown = OverMagenta(*editor->CurrentImage());
     ASSERT_EQ(shown, std::vector<uint32_t>(16 * 16, 0xFF00FF)) << "the image opens transparent";
 
-    dm->SaveIconDialog->Runner = [&](QDialog& d) {
+    test::MainModule()->SaveIconDialog->Runner = [&](QDialog& d) {
         auto& fd = static_cast<QFileDialog&>(d);
         fd.selectNameFilter(fd.nameFilters().value(9)); // Targa Image
         fd.selectFile(dir.filePath(QStringLiteral("blank")));

@@ -62,7 +62,7 @@ struct Window : test::LoneEditor {
             asked << d.objectName();
             return answer;
         };
-        dm->SaveIconDialog->Runner = dm->SaveAnimationDialog->Runner = [this](QDialog& d) {
+        module.SaveIconDialog->Runner = module.SaveAnimationDialog->Runner = [this](QDialog& d) {
             auto& dialog = static_cast<QFileDialog&>(d);
             dialogs << static_cast<TFileDialogBase&>(d).SelectedExt();
             if (saveTo.isEmpty())

@@ -96,12 +96,12 @@ struct Window : test::LoneEditor {
             asked << d.objectName();
             return int(QMessageBox::Ok);
         };
-        dm->OpenImageDialog->Runner = [this](QDialog& d) {
+        module.OpenImageDialog->Runner = [this](QDialog& d) {
             auto& dialog = static_cast<QFileDialog&>(d);
             dialog.selectFile(open);
             return int(QDialog::Accepted);
         };
-        dm->SaveIconDialog->Runner = [this](QDialog& d) {
+        module.SaveIconDialog->Runner = [this](QDialog& d) {
             auto& dialog = static_cast<QFileDialog&>(d);
             proposed << static_cast<TFileDialogBase&>(d).FileName;
             if (!entry.isEmpty())
@@ -158,15 +158,15 @@ TEST(EditorPictures, AFileWithoutImagesIsReportedAndTheOthersAreAdded)
     const QString b = MakePng(dir, QStringLiteral("b.png"), QStringLiteral("20x20"), {"blue"});
     Window w(TDocumentKind::Icon);
     w.open = QStringLiteral("\"a.png\" \"notes.b64\" \"b.png\"");
-    dm->OpenImageDialog->InitialDir = dir.path();
-    dm->OpenImageDialog->FileName = a;
+    w.module.OpenImageDialog->InitialDir = dir.path();
+    w.module.OpenImageDialog->FileName = a;
     w.window->ImageCommands().AddImageFromFile();
     EXPECT_TRUE(w.asked.contains(QStringLiteral("NotFoundMessage")));
     ASSERT_EQ(w.window->Icon().Images().Count(), 3);
     EXPECT_EQ(w.window->ImageList().currentRow(), 2) << "the last image added is shown";
     EXPECT_EQ(w.window->CurrentImage()->GetWidth(), 20);
     EXPECT_TRUE(w.window->GetModified());
-    EXPECT_FALSE(dm->OpenImageDialog->MultiSelect) << "multiple selection only for this run";
+    EXPECT_FALSE(w.module.OpenImageDialog->MultiSelect) << "multiple selection only for this run";
 }
 
 TEST(EditorPictures, ACancelledSizeQuestionEndsTheLoopAfterThatFile)
@@ -177,7 +177,7 @@ TEST(EditorPictures, ACancelledSizeQuestionEndsTheLoopAfterThatFile)
     MakePng(dir, QStringLiteral("c.png"), QStringLiteral("20x20"), {"blue"});
     Window w(TDocumentKind::Icon);
     w.open = QStringLiteral("\"a.png\" \"big.png\" \"c.png\"");
-    dm->OpenImageDialog->InitialDir = dir.path();
+    w.module.OpenImageDialog->InitialDir = dir.path();
     const int before = w.window->Icon().Images().Count();
     w.window->ImageCommands().AddImageFromFile();
     EXPECT_EQ(w.asked, QStringList{QStringLiteral("size")});
@@ -263,8 +263,8 @@ TEST(EditorPictures, TheCurrentImageIsExportedAloneWithItsHotSpot)
                           {QStringLiteral("-format"), QStringLiteral("%m %w;"), dir.filePath(QStringLiteral("two.png"))},
                           "imagemagick-6.q16", &formats));
     EXPECT_EQ(formats, QByteArray("PNG 32;"));
-    EXPECT_EQ(dm->IcoFilterIndex, 2) << "the save's remembered entries stay";
-    EXPECT_EQ(dm->CurFilterIndex, 6);
+    EXPECT_EQ(w.module.IcoFilterIndex, 2) << "the save's remembered entries stay";
+    EXPECT_EQ(w.module.CurFilterIndex, 6);
 }
 
 TEST(EditorPictures, ABmpExportFlattensLikeImageMagickOverWhite)

@@ -12,6 +12,7 @@
 #include "platform/TBitmap.h"
 #include "appbase/model/Settings.h"
 #include "appbase/dmu.h"
+#include "dialogs/shareddialogs.h"
 #include "dialogs/icodlg.h"
 #include "support/GuiApp.h"
 #include "support/Oracle.h"
@@ -226,9 +227,12 @@ TEST(EditorMainRoad, NewIconDrawnAndSavedAs)
     test::EnsureGuiApp();
     RegisterEditors();
     ResetConfigFileName(); // the settings file of this home
-    Tdm module(nullptr);
+    const auto dialogs = MakeSharedDialogs();
+    Tdm module(nullptr, *dialogs);
+    test::ModuleEnvironment environment(module);
     Settings.Images.ChooseInitalImageFormat = false; // no New Image question
     std::unique_ptr<TfmIconOrAni> window(static_cast<TfmIconOrAni*>(DocumentMakers.NewIcon()));
+    window->SetEnvironment(&environment);
     window->resize(900, 700);
     window->show();
     window->CanvasView()->SetColors(clBlack, clWhite, 255, 255);
@@ -238,7 +242,7 @@ TEST(EditorMainRoad, NewIconDrawnAndSavedAs)
     Stroke(window->Canvas(), 3, 9, 5);
     const QString path = dir.filePath(QStringLiteral("new.ico"));
     QString shownFilter;
-    dm->SaveIconDialog->Runner = [&](QDialog& d) {
+    module.SaveIconDialog->Runner = [&](QDialog& d) {
         auto& dialog = static_cast<QFileDialog&>(d);
         shownFilter = static_cast<TFileDialogBase&>(d).SelectedExt();
         dialog.selectFile(dir.filePath(QStringLiteral("new"))); // the entry adds the extension

@@ -16,6 +16,7 @@
 #include "shell/Main.h"
 #include "shell/Main_open.h"
 #include "appbase/dmu.h"
+#include "support/MainModule.h"
 #include "dialogs/icodlg.h"
 #include "appbase/RadioGroup.h"
 #include "appbase/model/Settings.h"
@@ -203,7 +204,7 @@ TEST(EditorWindow, ExportCurrentImageStartsOnTheLastTypeChosen)
     QStringList shown;
     QString chooseFilter;
     QString saveTo;
-    dm->SaveIconDialog->Runner = [&](QDialog& d) {
+    test::MainModule()->SaveIconDialog->Runner = [&](QDialog& d) {
         auto& dialog = static_cast<QFileDialog&>(d);
         shown << static_cast<TFileDialogBase&>(d).SelectedExt();
         for (const QString& f : dialog.nameFilters())
@@ -221,7 +222,7 @@ TEST(EditorWindow, ExportCurrentImageStartsOnTheLastTypeChosen)
     m.Trigger("mnExportImage");
     ASSERT_EQ(shown.size(), 2);
     EXPECT_EQ(shown[1], QStringLiteral("png"));
-    dm->SaveIconDialog->Runner = {};
+    test::MainModule()->SaveIconDialog->Runner = {};
 }
 
 // The saves share the dialog with the exports: a Save As of the icon on ICO and the save of a new
@@ -234,7 +235,7 @@ TEST(EditorWindow, SavesBetweenExportsDoNotMoveTheExportsType)
     QTemporaryDir dir;
     QStringList shown;
     QString chooseFilter, saveTo;
-    dm->SaveIconDialog->Runner = [&](QDialog& d) {
+    test::MainModule()->SaveIconDialog->Runner = [&](QDialog& d) {
         auto& dialog = static_cast<QFileDialog&>(d);
         shown << static_cast<TFileDialogBase&>(d).SelectedExt();
         for (const QString& f : dialog.nameFilters())
@@ -254,7 +255,7 @@ TEST(EditorWindow, SavesBetweenExportsDoNotMoveTheExportsType)
     ASSERT_NE(m.NewEditor("aFileNewCursor", 32), nullptr);
     step("aFileSaveAs", "cur", "pointer");
     step("mnExportImage", "png", "third");
-    dm->SaveIconDialog->Runner = {};
+    test::MainModule()->SaveIconDialog->Runner = {};
 
     ASSERT_EQ(shown.size(), 5) << shown.join(u' ').toStdString();
     EXPECT_EQ(shown[1], QStringLiteral("ico")) << "the save starts on its own remembered type";
@@ -720,7 +721,7 @@ TEST(EditorWindow, SaveAsOfANewDocumentStartsInTheLastFolderUsed)
     main.WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
     Settings.Images.ChooseInitalImageFormat = false;
     QString folder, name, saveTo;
-    dm->SaveIconDialog->Runner = [&](QDialog& d) {
+    test::MainModule()->SaveIconDialog->Runner = [&](QDialog& d) {
         auto& dialog = static_cast<QFileDialog&>(d);
         folder = QFileInfo(dialog.directory().absolutePath()).canonicalFilePath();
         auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
@@ -745,7 +746,7 @@ TEST(EditorWindow, SaveAsOfANewDocumentStartsInTheLastFolderUsed)
     saveAsOfNewIcon();
     EXPECT_EQ(folder, QFileInfo(saved.path()).canonicalFilePath());
     EXPECT_EQ(name, QString());
-    dm->SaveIconDialog->Runner = {};
+    test::MainModule()->SaveIconDialog->Runner = {};
 }
 
 // Files that cannot be opened say why, in an Errors window that shows each message whole.

@@ -16,6 +16,7 @@
 #include "appbase/AppException.h"
 #include "shell/Main.h"
 #include "appbase/dmu.h"
+#include "support/MainModule.h"
 #include "dialogs/icodlg.h"
 #include "dialogs/upfMAIN.h"
 #include "support/Oracle.h"
@@ -421,14 +422,14 @@ TEST(EditsKept, AnEditorWithoutAnImageDrawsItsBackground)
         adjust->ui->btOK->click();
         return d.result();
     };
-    dm->OpenImageDialog->Runner = [&](QDialog& d) {
+    test::MainModule()->OpenImageDialog->Runner = [&](QDialog& d) {
         auto& fd = static_cast<QFileDialog&>(d);
         fd.setDirectory(dir.path());
         fd.selectFile(QStringLiteral("pic.png"));
         return int(QDialog::Accepted);
     };
     w.TriggerEnabled("aFileMakeIcon");
-    dm->OpenImageDialog->Runner = {};
+    test::MainModule()->OpenImageDialog->Runner = {};
     w.main->DialogRunner = {};
     delete fmupfMain.data();
     ASSERT_TRUE(adjusted);

@@ -22,6 +22,8 @@
 #include "dialogs/impimg.h"
 #include "dialogs/upfMAIN.h"
 #include "appbase/dmu.h"
+#include "support/MainModule.h"
+#include "dialogs/icodlg.h"
 #include "dialogs/model/uunitefilestoicon_model.h"
 #include "support/GuiApp.h"
 #include "support/Oracle.h"
@@ -486,12 +488,12 @@ TEST_F(FormatRoads, MakeIconShowsThePictureInTheAdjustingWindow)
         }
         return int(QDialog::Rejected);
     };
-    dm->OpenImageDialog->Runner = [&](QDialog& d) {
+    test::MainModule()->OpenImageDialog->Runner = [&](QDialog& d) {
         static_cast<QFileDialog&>(d).selectFile(path_);
         return int(QDialog::Accepted);
     };
     m.Trigger("aFileMakeIcon");
-    dm->OpenImageDialog->Runner = {};
+    test::MainModule()->OpenImageDialog->Runner = {};
     EXPECT_TRUE(shown);
     delete fmupfMain.data();
 }
@@ -503,7 +505,7 @@ TEST_F(FormatRoads, ExportImageWritesTheFormat)
     TfmIconOrAni* editor = m.Open(path_);
     ASSERT_TRUE(editor);
     const QString exported = dir_.filePath("exported");
-    dm->SaveIconDialog->Runner = [&](QDialog& d) {
+    test::MainModule()->SaveIconDialog->Runner = [&](QDialog& d) {
         auto& dialog = static_cast<QFileDialog&>(d);
         for (const QString& f : dialog.nameFilters())
             if (f.contains("*." + kExt))
@@ -512,7 +514,7 @@ TEST_F(FormatRoads, ExportImageWritesTheFormat)
         return int(QDialog::Accepted);
     };
     m.Trigger("mnExportImage");
-    dm->SaveIconDialog->Runner = {};
+    test::MainModule()->SaveIconDialog->Runner = {};
     EXPECT_EQ(test::ReadWholeFile(exported + "." + kExt), Encode(picture_));
 }
 
@@ -524,7 +526,7 @@ TEST_F(FormatRoads, SaveDialogOffersTheFormat)
     ASSERT_TRUE(editor);
     const QString saved = dir_.filePath("saved");
     QStringList offered;
-    dm->SaveIconDialog->Runner = [&](QDialog& d) {
+    test::MainModule()->SaveIconDialog->Runner = [&](QDialog& d) {
         auto& dialog = static_cast<QFileDialog&>(d);
         offered = dialog.nameFilters();
         for (const QString& f : offered)
@@ -534,7 +536,7 @@ TEST_F(FormatRoads, SaveDialogOffersTheFormat)
         return int(QDialog::Accepted);
     };
     m.Trigger("aFileSaveAs");
-    dm->SaveIconDialog->Runner = {};
+    test::MainModule()->SaveIconDialog->Runner = {};
     EXPECT_FALSE(offered.filter(kName + " (*." + kExt + ")").isEmpty()) << offered.join(u'|').toStdString();
     EXPECT_EQ(test::ReadWholeFile(saved + "." + kExt), Encode(picture_));
 }

@@ -2,10 +2,12 @@
 // spot, and an icon saved as .icns tells which images the format left out.
 #include "MainHarness.h"
 
+#include "dialogs/icodlg.h"
 #include "dialogs/smalldialogs.h"
 #include "iconformats/subIcon.h"
 #include "platform/Endian.h"
 #include "appbase/AppException.h"
+#include "support/MainModule.h"
 #include "support/Oracle.h"
 #include "ui_fmSetCursorHotSpot.h"
 
@@ -39,7 +41,7 @@ protected:
     // File > Save As with the type list entry of the extension and the name typed.
     void SaveAs(const char* ext, const char* name)
     {
-        dm->SaveIconDialog->Runner = [this, ext, name](QDialog& d) {
+        test::MainModule()->SaveIconDialog->Runner = [this, ext, name](QDialog& d) {
             auto& fd = static_cast<QFileDialog&>(d);
             for (const QString& f : fd.nameFilters())
                 if (f.endsWith(QStringLiteral("(*.%1)").arg(QLatin1String(ext))))
@@ -48,7 +50,7 @@ protected:
             return int(QDialog::Accepted);
         };
         window->Trigger("aFileSaveAs");
-        dm->SaveIconDialog->Runner = {};
+        test::MainModule()->SaveIconDialog->Runner = {};
     }
 
     QTemporaryDir dir;
@@ -79,7 +81,7 @@ TEST_F(MacIconSaves, AnIcnsSavedAsCursorGetsHotSpotZeroNotTheMacMarks)
     ASSERT_TRUE(editor->Icon().Images().Get(0)->GetIcns2xFlag());
 
     int proposedX = -1, proposedY = -1;
-    dm->HotSpotRunner = [&](QDialog& d) {
+    test::MainModule()->HotSpotRunner = [&](QDialog& d) {
         auto& form = static_cast<TfmSetCursorHotSpot&>(d);
         proposedX = form.ui->edX->value();
         proposedY = form.ui->edY->value();
@@ -87,7 +89,7 @@ TEST_F(MacIconSaves, AnIcnsSavedAsCursorGetsHotSpotZeroNotTheMacMarks)
         return int(QDialog::Accepted);
     };
     SaveAs("cur", "a.cur");
-    dm->HotSpotRunner = {};
+    test::MainModule()->HotSpotRunner = {};
     EXPECT_EQ(proposedX, 0);
     EXPECT_EQ(proposedY, 0);
 

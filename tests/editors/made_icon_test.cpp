@@ -12,6 +12,7 @@
 #include "shell/Main_open.h"
 #include "appbase/appstate.h"
 #include "appbase/dmu.h"
+#include "support/MainModule.h"
 #include "dialogs/icodlg.h"
 #include "dialogs/upfMAIN.h"
 #include "dialogs/uunitefilestoicon.h"
@@ -80,7 +81,7 @@ TEST(MadeIcons, SaveAsListsOnlyTheWrittenFileInTheRecentFiles)
         TfmMain main;
         main.WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
         main.DialogRunner = AcceptMaker;
-        dm->OpenImageDialog->Runner = [&](QDialog& d) {
+        test::MainModule()->OpenImageDialog->Runner = [&](QDialog& d) {
             auto& fd = static_cast<QFileDialog&>(d);
             fd.setDirectory(dir.path());
             QStringList quoted;
@@ -100,7 +101,7 @@ TEST(MadeIcons, SaveAsListsOnlyTheWrittenFileInTheRecentFiles)
             EXPECT_EQ(editor->FileName, dir.filePath(QStringLiteral("star.ico")));
         }
 
-        dm->SaveIconDialog->Runner = [&](QDialog& d) {
+        test::MainModule()->SaveIconDialog->Runner = [&](QDialog& d) {
             auto& fd = static_cast<QFileDialog&>(d);
             fd.selectNameFilter(fd.nameFilters().value(1)); // Icon
             fd.selectFile(saved);
@@ -116,8 +117,8 @@ TEST(MadeIcons, SaveAsListsOnlyTheWrittenFileInTheRecentFiles)
         main.Action(QStringLiteral("aFileClose"))->trigger();
         QCoreApplication::processEvents();
         EXPECT_EQ(RecentFiles->Paths(), QStringList{saved});
-        dm->OpenImageDialog->Runner = {};
-        dm->SaveIconDialog->Runner = {};
+        test::MainModule()->OpenImageDialog->Runner = {};
+        test::MainModule()->SaveIconDialog->Runner = {};
         // The adjusting window is kept between uses: the next test starts with a fresh one.
         delete fmupfMain.data();
     }
@@ -141,7 +142,7 @@ TEST(MadeIcons, SaveAsOfANewIconProposesNoOtherDocumentsName)
     main.WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
     ASSERT_TRUE(main.Opening().OpenDocument(opened));
     const QString copy = second.filePath(QStringLiteral("copy.ico"));
-    dm->SaveIconDialog->Runner = [&](QDialog& d) {
+    test::MainModule()->SaveIconDialog->Runner = [&](QDialog& d) {
         auto& fd = static_cast<QFileDialog&>(d);
         fd.selectNameFilter(fd.nameFilters().value(1));
         fd.selectFile(copy);
@@ -155,7 +156,7 @@ TEST(MadeIcons, SaveAsOfANewIconProposesNoOtherDocumentsName)
     Settings.Images.ChooseInitalImageFormat = false; // no New Image question
     main.Action(QStringLiteral("aFileNewIcon"))->trigger();
     QString offered = QStringLiteral("(not asked)"), folder;
-    dm->SaveIconDialog->Runner = [&](QDialog& d) {
+    test::MainModule()->SaveIconDialog->Runner = [&](QDialog& d) {
         auto& fd = static_cast<QFileDialog&>(d);
         offered = fd.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
         folder = fd.directory().absolutePath();
@@ -165,7 +166,7 @@ TEST(MadeIcons, SaveAsOfANewIconProposesNoOtherDocumentsName)
     main.Action(QStringLiteral("aFileSaveAs"))->trigger();
     EXPECT_EQ(offered, QString());
     EXPECT_EQ(folder, QDir(second.path()).absolutePath());
-    dm->SaveIconDialog->Runner = {};
+    test::MainModule()->SaveIconDialog->Runner = {};
 }
 
 // Pictures united into "star" beside an older star.ico: the name is only proposed. Opening the
@@ -186,7 +187,7 @@ TEST(MadeIcons, UnitedNameIsProposedNotSavedUnder)
     }
     const QByteArray oldBytes = test::ReadWholeFile(old);
     m.main->DialogRunner = AcceptMaker;
-    dm->OpenImageDialog->Runner = [&](QDialog& d) {
+    test::MainModule()->OpenImageDialog->Runner = [&](QDialog& d) {
         auto& fd = static_cast<QFileDialog&>(d);
         fd.setDirectory(dir.path());
         fd.selectFile(QStringLiteral("\"star16.png\" \"star48.png\""));
@@ -208,7 +209,7 @@ TEST(MadeIcons, UnitedNameIsProposedNotSavedUnder)
     ASSERT_EQ(m.main->GetDocumentCount(), 2);
 
     QString offered, type;
-    dm->SaveIconDialog->Runner = [&](QDialog& d) {
+    test::MainModule()->SaveIconDialog->Runner = [&](QDialog& d) {
         auto& fd = static_cast<QFileDialog&>(d);
         offered = fd.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
         type = fd.selectedNameFilter();
@@ -257,8 +258,8 @@ TEST(MadeIcons, UnitedNameIsProposedNotSavedUnder)
     EXPECT_EQ(m.main->Opening().OpenDocument(old), first);
 
     OverwriteQuestion = standardQuestion;
-    dm->OpenImageDialog->Runner = {};
-    dm->SaveIconDialog->Runner = {};
+    test::MainModule()->OpenImageDialog->Runner = {};
+    test::MainModule()->SaveIconDialog->Runner = {};
     delete fmupfMain.data();
 }
 

@@ -15,6 +15,7 @@
 #include "shell/Main_open.h"
 #include "appbase/model/Settings.h"
 #include "appbase/dmu.h"
+#include "support/MainModule.h"
 #include "dialogs/icodlg.h"
 #include "support/PaletteColors.h"
 
@@ -289,11 +290,11 @@ TEST_F(MainMenuOnEditor, PreviewLookAndColourReachTheIconEditorOnly)
 TEST_F(MainMenuOnEditor, AddFilesRunsTheEditorsAddImage)
 {
     TfmIconOrAni* editor = Open("folder-32-32bit.ico");
-    ASSERT_TRUE(editor && dm);
+    ASSERT_TRUE(editor && test::MainModule());
     QTemporaryDir dir;
     test::MakePng(dir.filePath(QStringLiteral("red.png")), 24, "red");
     const int before = editor->Icon().Images().Count();
-    dm->OpenImageDialog->Runner = [&](QDialog& d) {
+    test::MainModule()->OpenImageDialog->Runner = [&](QDialog& d) {
         auto& fd = static_cast<QFileDialog&>(d);
         fd.setDirectory(dir.path());
         fd.selectFile(QStringLiteral("red.png"));
@@ -301,7 +302,7 @@ TEST_F(MainMenuOnEditor, AddFilesRunsTheEditorsAddImage)
         return fd.result();
     };
     Trigger("aFileImportFiles");
-    dm->OpenImageDialog->Runner = {};
+    test::MainModule()->OpenImageDialog->Runner = {};
     ASSERT_EQ(editor->Icon().Images().Count(), before + 1);
     EXPECT_EQ(editor->CurrentImage()->GetWidth(), 24);
 }

@@ -9,6 +9,7 @@
 #include "shell/Main.h"
 #include "shell/Main_open.h"
 #include "appbase/dmu.h"
+#include "support/MainModule.h"
 #include "dialogs/icodlg.h"
 
 #include <QAction>
@@ -49,14 +50,14 @@ QString OpenThroughTheMenu(TfmMain& main, const QString& path)
             shown = box->text();
         return int(QDialog::Accepted);
     };
-    dm->OpenIconDialog->Runner = [&](QDialog& d) {
+    test::MainModule()->OpenIconDialog->Runner = [&](QDialog& d) {
         auto& fd = static_cast<QFileDialog&>(d);
         fd.setDirectory(QFileInfo(path).path());
         fd.selectFile(QFileInfo(path).fileName());
         return int(QDialog::Accepted);
     };
     main.Action(QStringLiteral("aFileOpen"))->trigger();
-    dm->OpenIconDialog->Runner = {};
+    test::MainModule()->OpenIconDialog->Runner = {};
     return shown;
 }
 

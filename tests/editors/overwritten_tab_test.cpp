@@ -9,6 +9,7 @@
 #include "shell/Main.h"
 #include "shell/Main_open.h"
 #include "appbase/dmu.h"
+#include "support/MainModule.h"
 #include "appbase/model/Settings.h"
 #include "support/Oracle.h"
 #include "support/SolidIcon.h"
@@ -51,8 +52,8 @@ protected:
     void TearDown() override
     {
         OverwriteQuestion = standardQuestion_;
-        if (dm)
-            dm->SaveIconDialog->Runner = {};
+        if (test::MainModule())
+            test::MainModule()->SaveIconDialog->Runner = {};
     }
     // A new 48 x 48 icon saved as files.ico through Save As, answering Yes to the overwrite.
     TfmIconOrAni* SaveNewIconOverFiles()
@@ -60,7 +61,7 @@ protected:
         Settings.Images.NewIconW = Settings.Images.NewIconH = 48;
         TfmIconOrAni* made = m.New("aFileNewIcon");
         EXPECT_TRUE(made);
-        dm->SaveIconDialog->Runner = [this](QDialog& d) {
+        test::MainModule()->SaveIconDialog->Runner = [this](QDialog& d) {
             auto& fd = static_cast<QFileDialog&>(d);
             fd.selectFile(files);
             d.accept(); // through the dialog's overwrite question
@@ -167,7 +168,7 @@ TEST_F(OverwrittenTab, AnExportOverTheFileTellsItsTab)
         TfmIconOrAni* made = m.New("aFileNewIcon");
         ASSERT_TRUE(made);
         const int tabs = Tabs();
-        dm->SaveIconDialog->Runner = [this](QDialog& d) {
+        test::MainModule()->SaveIconDialog->Runner = [this](QDialog& d) {
             auto& fd = static_cast<QFileDialog&>(d);
             for (const QString& f : fd.nameFilters())
                 if (f.contains(QStringLiteral("*.ico")))

@@ -8,6 +8,7 @@
 #include "iconformats/subIcon.h"
 #include "appbase/AppException.h"
 #include "appbase/dmu.h"
+#include "support/MainModule.h"
 #include "dialogs/icodlg.h"
 #include "support/Oracle.h"
 
@@ -112,9 +113,9 @@ TEST_P(PictureFiles, OpenedAndAddedAsTheIndependentDecoderShowsThem)
     }
 
     TfmIconOrAni* editor = window->Open(QStringLiteral(GLINT_TEST_DATA "/canvas/folder-32-32bit.ico"));
-    ASSERT_TRUE(editor && dm);
+    ASSERT_TRUE(editor && test::MainModule());
     const int before = editor->Icon().Images().Count();
-    dm->OpenImageDialog->Runner = [&](QDialog& d) {
+    test::MainModule()->OpenImageDialog->Runner = [&](QDialog& d) {
         auto& fd = static_cast<QFileDialog&>(d);
         fd.setDirectory(kPictures);
         fd.selectFile(QLatin1String(c.file));
@@ -122,7 +123,7 @@ TEST_P(PictureFiles, OpenedAndAddedAsTheIndependentDecoderShowsThem)
         return fd.result();
     };
     window->TriggerEnabled("aFileImportFiles");
-    dm->OpenImageDialog->Runner = {};
+    test::MainModule()->OpenImageDialog->Runner = {};
     ASSERT_EQ(editor->Icon().Images().Count(), before + 1) << errors.join(u'\n').toStdString();
     SCOPED_TRACE("Add File(s)");
     // The icon keeps its images in its own order: the added one is the one of the picture's size.

@@ -11,6 +11,7 @@
 #include "shell/Main.h"
 #include "shell/Main_open.h"
 #include "appbase/dmu.h"
+#include "support/MainModule.h"
 #include "dialogs/icodlg.h"
 
 #include "ui_fmNewLayer.h"
@@ -124,7 +125,7 @@ TEST(ProjectRoundTrip, SavedLayersComeBackWithTheirAlphaAndNoFlatCopyOnTop)
         EXPECT_GT(SoftPixels(before[1].pixels), 8) << "the ellipse is drawn with soft edges";
         EXPECT_GT(SoftPixels(before[0].pixels), 8);
 
-        dm->SaveIconDialog->Runner = [&](QDialog& d) {
+        test::MainModule()->SaveIconDialog->Runner = [&](QDialog& d) {
             auto& fd = static_cast<QFileDialog&>(d);
             fd.selectNameFilter(fd.nameFilters().value(13)); // Icon Project
             fd.selectFile(dir.filePath(QStringLiteral("drawn")));

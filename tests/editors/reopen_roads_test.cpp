@@ -10,6 +10,7 @@
 #include "platform/TBitmap.h"
 #include "appbase/AppException.h"
 #include "appbase/dmu.h"
+#include "support/MainModule.h"
 #include "dialogs/icodlg.h"
 #include "support/Oracle.h"
 
@@ -45,8 +46,8 @@ protected:
     }
     void TearDown() override
     {
-        if (dm)
-            dm->SaveIconDialog->Runner = {};
+        if (test::MainModule())
+            test::MainModule()->SaveIconDialog->Runner = {};
         window.reset();
         SetExceptionHandler({});
         SetMessageHandler({});
@@ -54,14 +55,14 @@ protected:
     // File > Save As of the active document with the type entry and the name given (no extension).
     QString SaveAs(TSaveType type, const QString& name)
     {
-        dm->SaveIconDialog->Runner = [&](QDialog& d) {
+        test::MainModule()->SaveIconDialog->Runner = [&](QDialog& d) {
             auto& fd = static_cast<QFileDialog&>(d);
             fd.selectNameFilter(fd.nameFilters().value(int(type)));
             fd.selectFile(dir.filePath(name));
             return int(QDialog::Accepted);
         };
         window->TriggerEnabled("aFileSaveAs");
-        dm->SaveIconDialog->Runner = {};
+        test::MainModule()->SaveIconDialog->Runner = {};
         const char* ext[] = {"png", "ico", "bmp", "", "", "", "", "", "psd", "", "", "", "", "icpr"};
         const QString path = dir.filePath(name + u'.' + QLatin1String(ext[int(type)]));
         EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString() << errors.join(u'\n').toStdString();

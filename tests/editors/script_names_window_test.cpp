@@ -8,6 +8,7 @@
 #include "editors/upropsani.h"
 #include "iconformats/aniproject.h"
 #include "appbase/dmu.h"
+#include "support/MainModule.h"
 #include "support/Oracle.h"
 #include "support/QtPrint.h"
 #include "support/ScriptNames.h"
@@ -86,7 +87,7 @@ TEST(ScriptNamesWindow, LayerNamesComeBackFromAProject)
         EXPECT_TRUE(before.contains(n.text)) << n.what;
 
     const QString path = dir.filePath(QStringLiteral("layers.icpr"));
-    dm->SaveIconDialog->Runner = SaveTo(path, 13); // Icon Project
+    test::MainModule()->SaveIconDialog->Runner = SaveTo(path, 13); // Icon Project
     m.TriggerEnabled("aFileSaveAs");
     ASSERT_TRUE(QFileInfo::exists(path));
     QStringList inFile;
@@ -121,9 +122,9 @@ TEST(ScriptNamesWindow, TitleAndArtistComeBackFromAnAniAndAnAnimationProject)
 
     const QString ani = dir.filePath(QStringLiteral("anim.ani"));
     const QString project = dir.filePath(QStringLiteral("anim.icpr"));
-    dm->SaveAnimationDialog->Runner = SaveTo(project, 5); // Icon Project
+    test::MainModule()->SaveAnimationDialog->Runner = SaveTo(project, 5); // Icon Project
     m.TriggerEnabled("aFileSaveAs");
-    dm->SaveAnimationDialog->Runner = SaveTo(ani, 0); // Animated Cursor
+    test::MainModule()->SaveAnimationDialog->Runner = SaveTo(ani, 0); // Animated Cursor
     m.TriggerEnabled("aFileSaveAs");
     ASSERT_TRUE(QFileInfo::exists(ani));
     ASSERT_TRUE(QFileInfo::exists(project));

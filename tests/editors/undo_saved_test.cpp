@@ -15,6 +15,8 @@
 #include "platform/TBitmap.h"
 #include "appbase/model/Settings.h"
 #include "appbase/dmu.h"
+#include "support/MainModule.h"
+#include "dialogs/icodlg.h"
 #include "support/Oracle.h"
 #include "support/SavedIcon.h"
 
@@ -187,7 +189,7 @@ TDialogRunner NewLayerNamed(const QString& name)
 // File > Add File(s) with the picture chosen in the file dialog.
 void AddFile(MainWindow& w, const QString& picture)
 {
-    dm->OpenImageDialog->Runner = [&](QDialog& d) {
+    test::MainModule()->OpenImageDialog->Runner = [&](QDialog& d) {
         auto& fd = static_cast<QFileDialog&>(d);
         fd.setDirectory(QFileInfo(picture).path());
         fd.selectFile(QFileInfo(picture).fileName());
@@ -195,7 +197,7 @@ void AddFile(MainWindow& w, const QString& picture)
         return fd.result();
     };
     w.TriggerEnabled("aFileImportFiles");
-    dm->OpenImageDialog->Runner = {};
+    test::MainModule()->OpenImageDialog->Runner = {};
 }
 
 // The viewport point inside a layer row's visibility box.

@@ -8,6 +8,8 @@
 #include "iconformats/subIcon.h"
 #include "platform/OrderedWork.h"
 #include "appbase/dmu.h"
+#include "support/MainModule.h"
+#include "dialogs/icodlg.h"
 #include "support/Oracle.h"
 #include "LibraryWindowTest.h"
 
@@ -105,7 +107,7 @@ protected:
             QString quoted;
             for (const QString& f : files_)
                 quoted += u'"' + QFileInfo(f).fileName() + QStringLiteral("\" ");
-            dm->OpenIconDialog->Runner = [&](QDialog& d) {
+            test::MainModule()->OpenIconDialog->Runner = [&](QDialog& d) {
                 auto& fd = static_cast<QFileDialog&>(d);
                 fd.setDirectory(dir_.path());
                 fd.selectFile(quoted);
@@ -113,7 +115,7 @@ protected:
                 return fd.result();
             };
             main->Action(QStringLiteral("aFileImportFiles"))->trigger();
-            dm->OpenIconDialog->Runner = {};
+            test::MainModule()->OpenIconDialog->Runner = {};
         }
         QCoreApplication::processEvents();
         for (int i = 0; i < lib->Items().Count(); ++i) {

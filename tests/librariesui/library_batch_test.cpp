@@ -18,6 +18,7 @@
 #include "shell/Main_open.h"
 #include "appbase/model/Settings.h"
 #include "appbase/dmu.h"
+#include "support/MainModule.h"
 #include "dialogs/icodlg.h"
 #include "dialogs/model/exportnames.h"
 #include "dialogs/newimage.h"
@@ -283,7 +284,7 @@ TEST_F(LibraryBatch, MaskImageTakesTheExtensionOfTheChosenType)
         d.accept();
         return int(QDialog::Accepted);
     };
-    TFileDialogBase& dialog = *dm->SaveBitmapDialog;
+    TFileDialogBase& dialog = *test::MainModule()->SaveBitmapDialog;
     QString proposed;
     dialog.Runner = [&proposed, this](QDialog& d) {
         auto& files = static_cast<QFileDialog&>(d);

@@ -13,6 +13,7 @@
 #include "shell/Main_open.h"
 #include "appbase/appstate.h"
 #include "appbase/dmu.h"
+#include "support/MainModule.h"
 #include "dialogs/icodlg.h"
 #include "dialogs/ucfg.h"
 #include "support/Oracle.h"
@@ -138,7 +139,7 @@ TEST_F(CursorFrames, EveryAddKeepsEachFramesHotSpotThroughASaveAndReopen)
         ASSERT_TRUE(lib);
         switch (c.add) {
         case Add::Files:
-            dm->OpenCursorLibDialog->Runner = [this](QDialog& d) {
+            test::MainModule()->OpenCursorLibDialog->Runner = [this](QDialog& d) {
                 auto& fd = static_cast<QFileDialog&>(d);
                 fd.setDirectory(dir_.filePath("in"));
                 fd.selectFile(QStringLiteral("spin.ani"));
@@ -158,7 +159,7 @@ TEST_F(CursorFrames, EveryAddKeepsEachFramesHotSpotThroughASaveAndReopen)
         EXPECT_EQ(HotSpotsOf(*lib), kHotSpots) << n;
 
         const QString name = QStringLiteral("saved%1").arg(n++);
-        dm->sdlibc->Runner = [this, name](QDialog& d) {
+        test::MainModule()->sdlibc->Runner = [this, name](QDialog& d) {
             auto& fd = static_cast<QFileDialog&>(d);
             fd.setDirectory(dir_.path());
             fd.selectNameFilter(fd.nameFilters().value(0));

@@ -11,6 +11,7 @@
 #include "appbase/appstate.h"
 #include "appbase/model/Settings.h"
 #include "appbase/dmu.h"
+#include "support/MainModule.h"
 #include "dialogs/icodlg.h"
 #include "support/Oracle.h"
 #include "support/SolidIcon.h"
@@ -98,7 +99,7 @@ TEST_F(DamagedItem, IsCrossedOutAtOnceAndSavedUnchanged)
         const char* file;
     };
     for (const Target& t : {Target{"copy", 1, "copy.icc"}, Target{"copy", 2, "copy.icl"}}) {
-        dm->sdLib->Runner = [&](QDialog& d) {
+        test::MainModule()->sdLib->Runner = [&](QDialog& d) {
             auto& fd = static_cast<QFileDialog&>(d);
             fd.setDirectory(dir_.path());
             fd.selectNameFilter(fd.nameFilters().value(t.entry - 1));

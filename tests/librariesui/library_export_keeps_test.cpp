@@ -10,6 +10,8 @@
 #include "dialogs/unewIL.h"
 #include "appbase/RadioGroup.h"
 #include "appbase/dmu.h"
+#include "support/MainModule.h"
+#include "dialogs/icodlg.h"
 #include "support/Oracle.h"
 #include "LibrarySaveTest.h"
 
@@ -179,7 +181,7 @@ TEST_F(LibraryExportKeeps, PngImageKeepsItsEntryInLibraries)
     };
     for (const Target t : {Target{"p", 2}, Target{"n", 3}}) {
         SCOPED_TRACE(t.name);
-        dm->sdLib->Runner = ChooseFile(dir_.path(), QString::fromLatin1(t.name), t.entry);
+        test::MainModule()->sdLib->Runner = ChooseFile(dir_.path(), QString::fromLatin1(t.name), t.entry);
         lib->SetModified(true);
         Trigger("aFileSaveAs");
         ASSERT_TRUE(errors.isEmpty()) << errors.join(',').toStdString();
@@ -198,7 +200,7 @@ TEST_F(LibraryExportKeeps, PngImageKeepsItsEntryInLibraries)
         ASSERT_NE(again, lib);
         again->DialogRunner = lib->DialogRunner;
         const QString resaved = QString::fromLatin1(t.name) + QStringLiteral("again");
-        dm->sdLib->Runner = ChooseFile(dir_.path(), resaved, t.entry);
+        test::MainModule()->sdLib->Runner = ChooseFile(dir_.path(), resaved, t.entry);
         again->SetModified(true);
         Trigger("aFileSaveAs");
         ASSERT_TRUE(errors.isEmpty()) << errors.join(',').toStdString();
@@ -243,7 +245,7 @@ TEST_F(LibraryExportKeeps, PaletteAlphaSurvivesPngExports)
         d.accept();
         return int(QDialog::Accepted);
     };
-    dm->sdLib->Runner = ChooseFile(dir_.path(), QStringLiteral("strip"), 5);
+    test::MainModule()->sdLib->Runner = ChooseFile(dir_.path(), QStringLiteral("strip"), 5);
     lib->SetModified(true);
     Trigger("aFileSaveAs");
     ASSERT_TRUE(errors.isEmpty()) << errors.join(',').toStdString();

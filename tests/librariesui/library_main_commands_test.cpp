@@ -13,6 +13,7 @@
 #include "platform/TBitmap.h"
 #include "shell/Main_open.h"
 #include "appbase/dmu.h"
+#include "support/MainModule.h"
 #include "dialogs/icodlg.h"
 #include "support/PaletteColors.h"
 #include "LibraryWindowTest.h"
@@ -87,7 +88,7 @@ protected:
 
 TEST_F(MainMenuOnLibrary, AddFilesThenPalettesOnTheSelectedItems)
 {
-    TfmLibBase* lib = NewLibraryWith("aFileNewIconLib", dm->OpenIconDialog, kEightBit);
+    TfmLibBase* lib = NewLibraryWith("aFileNewIconLib", test::MainModule()->OpenIconDialog, kEightBit);
     ASSERT_TRUE(lib);
     ASSERT_EQ(Names(*lib), QStringList{QStringLiteral("folder-32-8bit")}) << errors.join(u'\n').toStdString();
     const std::vector<TColor> own = ItemPalette(*lib->Items().GetIcon(0));
@@ -126,7 +127,7 @@ TEST_F(MainMenuOnLibrary, AddFilesThenPalettesOnTheSelectedItems)
 TEST_F(MainMenuOnLibrary, APaletteFileSavedInAnEditorIsOpenedOverTheLibrary)
 {
     QTemporaryDir dir;
-    TfmLibBase* lib = NewLibraryWith("aFileNewIconLib", dm->OpenIconDialog, kEightBit);
+    TfmLibBase* lib = NewLibraryWith("aFileNewIconLib", test::MainModule()->OpenIconDialog, kEightBit);
     ASSERT_TRUE(lib);
     ASSERT_EQ(lib->Items().Count(), 1);
     Trigger("aEditSelectAll");

@@ -7,6 +7,8 @@
 #include "iconformats/IconLibrary.h"
 #include "libraries/ulocalgrid.h"
 #include "appbase/dmu.h"
+#include "support/MainModule.h"
+#include "dialogs/icodlg.h"
 #include "support/Oracle.h"
 #include "support/QtPrint.h"
 #include "support/ScriptNames.h"
@@ -67,7 +69,7 @@ protected:
     }
     void SaveAs(TfmLibBase& lib, const QString& name, int entry)
     {
-        dm->sdLib->Runner = ChooseFile(dir_.path(), name, entry);
+        test::MainModule()->sdLib->Runner = ChooseFile(dir_.path(), name, entry);
         main->UpdateUIOnIdle();
         Trigger("aFileSaveAs");
         ASSERT_TRUE(errors.isEmpty()) << errors.join(',').toStdString();

@@ -11,6 +11,7 @@
 #include "shell/Main_open.h"
 #include "appbase/appstate.h"
 #include "appbase/dmu.h"
+#include "support/MainModule.h"
 #include "dialogs/icodlg.h"
 #include "dialogs/ucfg.h"
 #include "support/Oracle.h"
@@ -131,15 +132,15 @@ TEST_F(PackedSave, IconLibraryModulesAreAboutAsLargeAsTheCollection)
         files << Path(QStringLiteral("in/icon%1.ico").arg(i, 2, 10, QLatin1Char('0')));
         MakeToolIcon(Path("in"), i, false, files.last());
     }
-    TfmLibBase* lib = NewLibraryWith("aFileNewIconLib", dm->OpenIconDialog, files);
+    TfmLibBase* lib = NewLibraryWith("aFileNewIconLib", test::MainModule()->OpenIconDialog, files);
     ASSERT_TRUE(lib);
     ASSERT_EQ(lib->Items().Count(), kIcons) << errors.join(u'\n').toStdString();
     ASSERT_TRUE(lib->Items().GetIcon(0)->Images()[3]->Packed);
 
-    SaveAs(dm->sdLib, QStringLiteral("set"), 1);
-    SaveAs(dm->sdLib, QStringLiteral("set"), 2);
+    SaveAs(test::MainModule()->sdLib, QStringLiteral("set"), 1);
+    SaveAs(test::MainModule()->sdLib, QStringLiteral("set"), 2);
     ASSERT_TRUE(QFile::rename(Path("set.icl"), Path("set32.icl")));
-    SaveAs(dm->sdLib, QStringLiteral("set"), 3);
+    SaveAs(test::MainModule()->sdLib, QStringLiteral("set"), 3);
     ASSERT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
     const qint64 icc = Size(Path("set.icc"));
     ASSERT_GT(icc, 0);
@@ -166,10 +167,10 @@ TEST_F(PackedSave, CursorLibraryKeepsPackedImagesAndHotSpots)
         MakeToolIcon(Path("in"), i, true, files.last());
         total += Size(files.last());
     }
-    TfmLibBase* lib = NewLibraryWith("aFileNewCursorLib", dm->OpenCursorLibDialog, files);
+    TfmLibBase* lib = NewLibraryWith("aFileNewCursorLib", test::MainModule()->OpenCursorLibDialog, files);
     ASSERT_TRUE(lib);
     ASSERT_EQ(lib->Items().Count(), kCursors) << errors.join(u'\n').toStdString();
-    SaveAs(dm->sdlibc, QStringLiteral("set"), 1);
+    SaveAs(test::MainModule()->sdlibc, QStringLiteral("set"), 1);
     ASSERT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
     const qint64 size = Size(Path("set.cl"));
     std::printf("set.cl: %lld bytes, the cursor files: %lld bytes\n", (long long)size, (long long)total);

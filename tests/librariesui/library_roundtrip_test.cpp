@@ -10,6 +10,7 @@
 #include "platform/Streams.h"
 #include "platform/TBitmap.h"
 #include "appbase/dmu.h"
+#include "support/MainModule.h"
 #include "dialogs/icodlg.h"
 #include "support/Oracle.h"
 #include "LibrarySaveTest.h"
@@ -168,7 +169,7 @@ protected:
     // Answers Save As with the name and the type-list entry.
     void SaveAs(const QString& name, int entry)
     {
-        dm->sdLib->Runner = ChooseFile(dir_.path(), name, entry);
+        test::MainModule()->sdLib->Runner = ChooseFile(dir_.path(), name, entry);
         Trigger("aFileSaveAs");
     }
 };

@@ -23,6 +23,7 @@
 #include "appbase/appstate.h"
 #include "appbase/model/Settings.h"
 #include "appbase/dmu.h"
+#include "support/MainModule.h"
 #include "dialogs/icodlg.h"
 #include "dialogs/uimportil.h"
 #include "dialogs/uexportlibitems.h"
@@ -172,7 +173,7 @@ TEST_F(LibrarySave, EveryIconLibraryTargetReopensWithTheSameItems)
     const char* exts[] = {"icc", "icl", "icl", "bmp", "png", "tga", "zip"};
     for (int k = 0; k < 7; ++k) {
         const QString file = Path(QString::fromLatin1(targets[k].name) + QLatin1Char('.') + QLatin1String(exts[k]));
-        dm->sdLib->Runner = ChooseFile(dir_.path(), QString::fromLatin1(targets[k].name), targets[k].entry);
+        test::MainModule()->sdLib->Runner = ChooseFile(dir_.path(), QString::fromLatin1(targets[k].name), targets[k].entry);
         lib->SetModified(true);
         Trigger("aFileSaveAs");
         ASSERT_TRUE(errors.isEmpty()) << errors.join(',').toStdString();
@@ -224,7 +225,7 @@ TEST_F(LibrarySave, ZipOfOneSixteenBitLibraryAndEscKeepTheOldZip)
     TfmLibBase* lib = Open(Path("lib.icl"));
     ASSERT_TRUE(lib);
     AnswerWindowDialogs(*lib, 1);
-    dm->sdLib->Runner = ChooseFile(dir_.path(), QStringLiteral("one"), 7);
+    test::MainModule()->sdLib->Runner = ChooseFile(dir_.path(), QStringLiteral("one"), 7);
     Trigger("aFileSaveAs");
     ASSERT_TRUE(errors.isEmpty()) << errors.join(',').toStdString();
     QByteArray icl;
@@ -263,7 +264,7 @@ TEST_F(LibrarySave, UnnamedLibrarySavedWithTheSixteenBitEntryIsNE)
         lib->Items().AddIcon(QStringLiteral("ONE"), test::SolidIcon({32}, 0xFF123456));
         lib->SetModified(true);
         const QString name = QStringLiteral("unnamed%1").arg(entry);
-        dm->sdLib->Runner = ChooseFile(dir_.path(), name, entry);
+        test::MainModule()->sdLib->Runner = ChooseFile(dir_.path(), name, entry);
         Trigger("aFileSave");
         ASSERT_TRUE(errors.isEmpty()) << errors.join(',').toStdString();
         EXPECT_EQ(lib->FileName, Path(name + QStringLiteral(".icl")));
@@ -366,7 +367,7 @@ TEST_F(LibrarySave, EveryTargetHoldsTheBytesOfItsWriter)
     for (const Target& t : targets) {
         SCOPED_TRACE(t.file);
         const QString file = Path(QString::fromLatin1(t.file));
-        dm->sdLib->Runner = ChooseFile(dir_.path(), QFileInfo(file).completeBaseName(), t.entry);
+        test::MainModule()->sdLib->Runner = ChooseFile(dir_.path(), QFileInfo(file).completeBaseName(), t.entry);
         Trigger("aFileSaveAs");
         ASSERT_TRUE(errors.isEmpty()) << errors.join(',').toStdString();
         ASSERT_EQ(lib->FileName, file);
@@ -394,7 +395,7 @@ TEST_F(LibrarySave, EveryTargetHoldsTheBytesOfItsWriter)
     for (const Target& t : cursorTargets) {
         SCOPED_TRACE(t.file);
         const QString file = Path(QString::fromLatin1(t.file));
-        dm->sdlibc->Runner = ChooseFile(dir_.path(), QStringLiteral("k"), t.entry);
+        test::MainModule()->sdlibc->Runner = ChooseFile(dir_.path(), QStringLiteral("k"), t.entry);
         Trigger("aFileSaveAs");
         ASSERT_TRUE(errors.isEmpty()) << errors.join(',').toStdString();
         ASSERT_EQ(cursors->FileName, file);
@@ -449,7 +450,7 @@ TEST_F(LibrarySave, LimitAndDuplicateNamesWriteNothing)
     ASSERT_TRUE(lib);
     AnswerWindowDialogs(*lib);
     Settings.Search.ILHarvestLimit = 2;
-    dm->sdLib->Runner = ChooseFile(dir_.path(), QStringLiteral("big"), 2);
+    test::MainModule()->sdLib->Runner = ChooseFile(dir_.path(), QStringLiteral("big"), 2);
     Trigger("aFileSaveAs");
     EXPECT_EQ(errors, QStringList({"Too many icons to save as .ICL file. You can save it as .ICC icon collection"}));
     EXPECT_FALSE(QFile::exists(Path("big.icl")));
@@ -458,7 +459,7 @@ TEST_F(LibrarySave, LimitAndDuplicateNamesWriteNothing)
 
     lib->Items().SetName(1, QStringLiteral("ALPHA"));
     duplicateAnswer = QMessageBox::Cancel;
-    dm->sdLib->Runner = ChooseFile(dir_.path(), QStringLiteral("dup"), 3);
+    test::MainModule()->sdLib->Runner = ChooseFile(dir_.path(), QStringLiteral("dup"), 3);
     Trigger("aFileSaveAs");
     EXPECT_TRUE(errors.isEmpty()) << errors.join(',').toStdString();
     EXPECT_FALSE(QFile::exists(Path("dup.icl")));
@@ -486,7 +487,7 @@ TEST_F(LibrarySave, CursorLibrarySavesAsClAndRefusesAModule)
     TfmLibBase* lib = Open(Path("cur.cl"));
     ASSERT_TRUE(lib && lib->Kind() == TDocumentKind::CursorLibrary);
     for (int entry : {1, 2}) {
-        dm->sdlibc->Runner = ChooseFile(dir_.path(), QStringLiteral("copy"), entry);
+        test::MainModule()->sdlibc->Runner = ChooseFile(dir_.path(), QStringLiteral("copy"), entry);
         Trigger("aFileSaveAs");
         ASSERT_TRUE(errors.isEmpty()) << errors.join(',').toStdString();
     }
@@ -574,7 +575,7 @@ QString WriteStrip(const QString& path, int width, int height, int w)
 TEST_F(LibrarySave, ImageListsOpenFromStrips)
 {
     const QString wide = WriteStrip(Path("wide.png"), 160, 16, 16);
-    dm->OpenImageDialog->Runner = ChooseFile(dir_.path(), QStringLiteral("wide.png"), 0);
+    test::MainModule()->OpenImageDialog->Runner = ChooseFile(dir_.path(), QStringLiteral("wide.png"), 0);
     Trigger("mnFileOpenIL");
     auto* lib = dynamic_cast<TfmLibBase*>(main->ActiveOf(TDocumentKind::IconLibrary));
     ASSERT_TRUE(lib);
@@ -591,7 +592,7 @@ TEST_F(LibrarySave, ImageListsOpenFromStrips)
     EXPECT_EQ(lib->Sources.IndexOf(7), 7);
     // Saved as another strip: no properties question, and the old strip is a recent image list.
     AnswerWindowDialogs(*lib);
-    dm->sdLib->Runner = ChooseFile(dir_.path(), QStringLiteral("again"), 4);
+    test::MainModule()->sdLib->Runner = ChooseFile(dir_.path(), QStringLiteral("again"), 4);
     Trigger("aFileSaveAs");
     ASSERT_TRUE(errors.isEmpty()) << errors.join(',').toStdString();
     EXPECT_TRUE(asked.isEmpty()) << asked.join(',').toStdString();
@@ -667,9 +668,9 @@ TEST_F(LibrarySave, AddFilesTakesEveryChosenFileAndKeepsTheOpenList)
     auto* lib = dynamic_cast<TfmLibBase*>(main->ActiveOf(TDocumentKind::IconLibrary));
     ASSERT_TRUE(lib);
     test::SolidIcon({16, 32}, 0xFF808000)->SaveToFile(Path("one.ico"));
-    const QString openList = dm->OpenIconDialog->Filter;
+    const QString openList = test::MainModule()->OpenIconDialog->Filter;
     QStringList offered;
-    dm->OpenIconDialog->Runner = [&](QDialog& d) {
+    test::MainModule()->OpenIconDialog->Runner = [&](QDialog& d) {
         auto& fd = static_cast<QFileDialog&>(d);
         offered = fd.nameFilters();
         fd.setDirectory(dir_.path());
@@ -684,7 +685,7 @@ TEST_F(LibrarySave, AddFilesTakesEveryChosenFileAndKeepsTheOpenList)
     ASSERT_FALSE(offered.isEmpty());
     EXPECT_TRUE(offered[0].startsWith(QLatin1String("Icon files (*.png;*.ico;*.dll;*.exe;*.icl;*.nil;*.cur;*.ani...)")))
         << offered[0].toStdString();
-    EXPECT_EQ(dm->OpenIconDialog->Filter, openList);
+    EXPECT_EQ(test::MainModule()->OpenIconDialog->Filter, openList);
     EXPECT_FALSE(lib->Operations().Busy());
 }
 

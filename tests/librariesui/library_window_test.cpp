@@ -24,6 +24,7 @@
 #include "shell/Main_open.h"
 #include "appbase/model/Settings.h"
 #include "appbase/dmu.h"
+#include "support/MainModule.h"
 #include "dialogs/icodlg.h"
 #include "support/GuiApp.h"
 #include "support/Oracle.h"
@@ -663,13 +664,13 @@ TEST_F(LibraryWindow, RenameThroughTheQuestion)
 TEST_F(LibraryWindow, SaveIconAsWritesTheImageOfTheGridsSize)
 {
     TfmLibBase* lib = Open(QStringLiteral("lib.icl"));
-    ASSERT_TRUE(lib && dm && dm->SaveIconDialog);
+    ASSERT_TRUE(lib && test::MainModule() && test::MainModule()->SaveIconDialog);
     main->Action(QStringLiteral("aDisplayIcon32"))->trigger();
     lib->Grid().SelectOnly(lib->Items().IndexOfName(QStringLiteral("ALPHA")));
     Settings.Images.StoreSaveFileExt = false; // the dialog starts at its PNG entry
-    dm->SaveIconDialog->FilterIndex = 2;
+    test::MainModule()->SaveIconDialog->FilterIndex = 2;
     QString proposed;
-    dm->SaveIconDialog->Runner = [&](QDialog& d) {
+    test::MainModule()->SaveIconDialog->Runner = [&](QDialog& d) {
         auto& fd = static_cast<QFileDialog&>(d);
         proposed = fd.selectedFiles().value(0);
         fd.setDirectory(dir_.path());
@@ -690,7 +691,7 @@ TEST_F(LibraryWindow, SaveIconAsWritesTheImageOfTheGridsSize)
 TEST_F(LibraryWindow, SaveIconAsProposesANameThatStaysInTheFolder)
 {
     TfmLibBase* lib = Open(QStringLiteral("lib.icl"));
-    ASSERT_TRUE(lib && dm && dm->SaveIconDialog);
+    ASSERT_TRUE(lib && test::MainModule() && test::MainModule()->SaveIconDialog);
     Settings.Images.StoreSaveFileExt = false;
     const QString out = dir_.path() + QStringLiteral("/out");
     ASSERT_TRUE(QDir().mkpath(out));
@@ -708,9 +709,9 @@ TEST_F(LibraryWindow, SaveIconAsProposesANameThatStaysInTheFolder)
     for (const Case& c : cases) {
         lib->Items().SetName(item, QString::fromLatin1(c.name));
         // The folder of the dialog's last file; the proposed name is accepted as it stands.
-        dm->SaveIconDialog->FileName = out + QStringLiteral("/last");
+        test::MainModule()->SaveIconDialog->FileName = out + QStringLiteral("/last");
         QString proposed;
-        dm->SaveIconDialog->Runner = [&](QDialog& d) {
+        test::MainModule()->SaveIconDialog->Runner = [&](QDialog& d) {
             proposed = static_cast<QFileDialog&>(d).selectedFiles().value(0);
             d.accept();
             return int(QDialog::Accepted);
@@ -830,12 +831,12 @@ TEST_F(LibraryWindow, LibraryCommandsCarryTheirCaptionsAndHints)
 TEST_F(LibraryWindow, FileDialogsWatchTheirFoldersOnlyWhileShown)
 {
     TfmLibBase* lib = Open(QStringLiteral("lib.icl"));
-    ASSERT_TRUE(lib && dm && dm->OpenIconDialog);
-    auto* model = dm->OpenIconDialog->findChild<QFileSystemModel*>();
+    ASSERT_TRUE(lib && test::MainModule() && test::MainModule()->OpenIconDialog);
+    auto* model = test::MainModule()->OpenIconDialog->findChild<QFileSystemModel*>();
     ASSERT_TRUE(model);
     EXPECT_TRUE(model->testOption(QFileSystemModel::DontWatchForChanges)) << "before the first use";
     bool watchedMeanwhile = false;
-    dm->OpenIconDialog->Runner = [&](QDialog& d) {
+    test::MainModule()->OpenIconDialog->Runner = [&](QDialog& d) {
         watchedMeanwhile = !model->testOption(QFileSystemModel::DontWatchForChanges);
         auto& fd = static_cast<QFileDialog&>(d);
         fd.setDirectory(dir_.path());

@@ -19,7 +19,9 @@
 #include "shell/Main_open.h"
 #include "appbase/model/Settings.h"
 #include "appbase/dmu.h"
+#include "support/MainModule.h"
 #include "dialogs/icodlg.h"
+#include "dialogs/portfolio.h"
 #include "dialogs/uprintoptions.h"
 #include "support/GuiApp.h"
 #include "support/Oracle.h"
@@ -115,8 +117,9 @@ protected:
             QStringLiteral("mnExportPortfolioImage"),
             {TDocumentKind::Icon, TDocumentKind::Cursor, TDocumentKind::Animation, TDocumentKind::IconLibrary,
              TDocumentKind::CursorLibrary},
-            TDocumentCommands::On<TFileDoc>([](TFileDoc&) {
-                ExportPortfolioPicture([](TBitmap& picture) { SetupBitmapFilled(picture, 80, 20, pf24bit, clRed); });
+            TDocumentCommands::On<TFileDoc>([](TFileDoc& document) {
+                ExportPortfolioPicture(document.DataModule(),
+                                       [](TBitmap& picture) { SetupBitmapFilled(picture, 80, 20, pf24bit, clRed); });
             }));
         SetExceptionHandler([this](const QString& m) { errors << m; });
         main = std::make_unique<TfmMain>();
@@ -190,7 +193,7 @@ TEST_F(FileCommands, SaveWordingAndMenuStates)
     EXPECT_TRUE(main->Action(QStringLiteral("mnExport16bitdll"))->isVisible());
     for (const char* hidden : {"mnIconReplacer", "aHelpHomePage", "mnFeedback", "mnCustomizeWin"})
         EXPECT_FALSE(main->Action(QLatin1String(hidden))->isVisible()) << hidden;
-    DocumentMakers.CustomizeWindowsIcons = [](QWidget*) {};
+    DocumentMakers.CustomizeWindowsIcons = [](QWidget*, Tdm*) {};
     main->UpdateUIOnIdle();
     EXPECT_TRUE(main->Action(QStringLiteral("mnCustomizeWin"))->isVisible());
 }
@@ -233,7 +236,7 @@ TEST_F(FileCommands, CursorLibrariesCollectTheirFailures)
     for (const char* name : {"good.cl", "bad1.cl", "bad2.cl", "bad3.cl"})
         test::WriteWholeFile(dir.filePath(QLatin1String(name)), "x");
     auto choose = [&](const QString& files) {
-        dm->OpenCursorLibDialog->Runner = [&, files](QDialog& d) {
+        test::MainModule()->OpenCursorLibDialog->Runner = [&, files](QDialog& d) {
             auto& fd = static_cast<QFileDialog&>(d);
             fd.setDirectory(dir.path());
             fd.selectFile(files);
@@ -244,7 +247,7 @@ TEST_F(FileCommands, CursorLibrariesCollectTheirFailures)
     Trigger("mnFileOpenClib");
     EXPECT_EQ(shown, QStringList{QStringLiteral("Error|cannot read bad1.cl")});
     EXPECT_EQ(main->GetDocumentCount(), 1);
-    EXPECT_EQ(dm->OpenCursorLibDialog->Filter.count(u'|'), 7);
+    EXPECT_EQ(test::MainModule()->OpenCursorLibDialog->Filter.count(u'|'), 7);
     shown.clear();
     choose(QStringLiteral("\"bad1.cl\" \"bad2.cl\" \"bad3.cl\""));
     Trigger("mnFileOpenClib");
@@ -264,7 +267,7 @@ TEST_F(FileCommands, PortfolioPictureAsBitmapOrPng)
     QTemporaryDir dir;
     Open(TDocumentKind::IconLibrary);
     for (const auto& [index, name, label] : {std::tuple{1, "port", "(c) Me"}, std::tuple{0, "port", "(c) Us"}}) {
-        dm->SaveIconDialog->Runner = [&, index = index, name = name](QDialog& d) {
+        test::MainModule()->SaveIconDialog->Runner = [&, index = index, name = name](QDialog& d) {
             auto& fd = static_cast<QFileDialog&>(d);
             fd.setDirectory(dir.path());
             fd.selectNameFilter(fd.nameFilters().value(index));
@@ -277,9 +280,9 @@ TEST_F(FileCommands, PortfolioPictureAsBitmapOrPng)
             ask.setTextValue(QLatin1String(label));
             return int(QDialog::Accepted);
         };
-        const QString before = dm->SaveIconDialog->Filter;
+        const QString before = test::MainModule()->SaveIconDialog->Filter;
         Trigger("mnExportPortfolioImage");
-        EXPECT_EQ(dm->SaveIconDialog->Filter, before); // the kept type list is back
+        EXPECT_EQ(test::MainModule()->SaveIconDialog->Filter, before); // the kept type list is back
         EXPECT_EQ(ReadExeIniString(QStringLiteral("Cfg"), QStringLiteral("Copyright"), QString()), QLatin1String(label));
     }
     EXPECT_EQ(Identify(dir.filePath(QStringLiteral("port.bmp"))), QStringLiteral("BMP3 80"));
@@ -307,7 +310,7 @@ protected:
     }
     void TearDown() override
     {
-        dm->SaveIconDialog->Runner = {};
+        test::MainModule()->SaveIconDialog->Runner = {};
         LibraryWindowTest::TearDown();
     }
     // An opaque picture of its own for each side and seed.
@@ -335,7 +338,7 @@ protected:
     // File > Export > Portfolio Image... answered with the name; the picture written.
     QImage Export(const QString& name)
     {
-        dm->SaveIconDialog->Runner = [this, name](QDialog& d) {
+        test::MainModule()->SaveIconDialog->Runner = [this, name](QDialog& d) {
             auto& fd = static_cast<QFileDialog&>(d);
             fd.setDirectory(dir.path());
             fd.selectNameFilter(fd.nameFilters().value(0)); // PNG

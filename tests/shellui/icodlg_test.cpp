@@ -7,6 +7,8 @@
 #include "appbase/AppException.h"
 #include "appbase/model/Settings.h"
 #include "appbase/dmu.h"
+#include "appbase/model/dmu_save.h"
+#include "dialogs/shareddialogs.h"
 #include "dialogs/icodlg.h"
 #include "support/GuiApp.h"
 #include "support/Oracle.h"
@@ -268,8 +270,9 @@ TEST_F(FileDialogs, OverwriteCheckTestsThePathThatWillBeWritten)
 TEST_F(FileDialogs, DataModuleDialogsAndLists)
 {
     QWidget owner;
-    Tdm module(&owner);
-    EXPECT_EQ(dm, &module);
+    const auto dialogs = MakeSharedDialogs();
+    Tdm module(&owner, *dialogs);
+    EXPECT_TRUE(AskHotSpotQuestion) << "the module asks the hot spot of cursor saves";
     EXPECT_EQ(module.IcoFilterIndex, 2);
     EXPECT_EQ(module.CurFilterIndex, 6);
     EXPECT_EQ(GetFilterExtAt(IconSaveFilter(), module.IcoFilterIndex), QStringLiteral("ico"));

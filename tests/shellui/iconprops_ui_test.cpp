@@ -6,6 +6,7 @@
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/subIcon.h"
 #include "appbase/dmu.h"
+#include "dialogs/shareddialogs.h"
 #include "dialogs/icodlg.h"
 #include "support/GuiApp.h"
 #include "support/Oracle.h"
@@ -129,7 +130,8 @@ TEST(IconPropsWindow, SaveThroughTheDataModulesDialog)
     test::EnsureGuiApp();
     QTemporaryDir dir;
     QWidget owner;
-    Tdm module(&owner);
+    const auto dialogs = MakeSharedDialogs();
+    Tdm module(&owner, *dialogs);
     ASSERT_TRUE(IconPropsSaveDialog.Execute) << "the data module lends its save dialog";
     module.SaveIconDialog->Runner = [&](QDialog& d) {
         auto& fd = static_cast<QFileDialog&>(d);

@@ -18,6 +18,7 @@
 #include "appbase/Childwin.h"
 #include "shell/Main.h"
 #include "appbase/dmu.h"
+#include "support/MainModule.h"
 #include "dialogs/icodlg.h"
 #include "appbase/model/Settings.h"
 #include "support/GuiApp.h"
@@ -497,7 +498,7 @@ TEST(MakeIconCommand, SeveralPicturesAreUnitedIntoANewEditor)
             unite->ui->btOk->click();
             return d.result();
         };
-        dm->OpenImageDialog->Runner = [&](QDialog& d) {
+        test::MainModule()->OpenImageDialog->Runner = [&](QDialog& d) {
             auto& dialog = static_cast<QFileDialog&>(d);
             EXPECT_EQ(dialog.fileMode(), QFileDialog::ExistingFiles);
             dialog.setDirectory(dir.path());
@@ -511,8 +512,8 @@ TEST(MakeIconCommand, SeveralPicturesAreUnitedIntoANewEditor)
         ASSERT_EQ(main.GetDocumentCount(), 1);
         EXPECT_EQ(main.ActiveChild->FileName, dir.filePath("star.ico")) << "beside the pictures";
         // The dialog takes back its single selection.
-        EXPECT_FALSE(dm->OpenImageDialog->MultiSelect);
-        dm->OpenImageDialog->Runner = {};
+        EXPECT_FALSE(test::MainModule()->OpenImageDialog->MultiSelect);
+        test::MainModule()->OpenImageDialog->Runner = {};
     }
     DocumentMakers = TDocumentMakers();
     ResetConfigFileName();
@@ -580,14 +581,14 @@ TEST(MakeIconCommand, AdjustingWindowMenusKeysCursorAndOkWithoutSizes)
             QTest::mouseClick(w->ui->btOK, Qt::LeftButton);
             return d.result();
         };
-        dm->OpenImageDialog->Runner = [&](QDialog& d) {
+        test::MainModule()->OpenImageDialog->Runner = [&](QDialog& d) {
             auto& dialog = static_cast<QFileDialog&>(d);
             dialog.setDirectory(dir.path());
             dialog.selectFile(QStringLiteral("pic.png"));
             return int(QDialog::Accepted);
         };
         main.findChild<QAction*>(QStringLiteral("aFileMakeIcon"))->trigger();
-        dm->OpenImageDialog->Runner = {};
+        test::MainModule()->OpenImageDialog->Runner = {};
         EXPECT_TRUE(ran);
         EXPECT_EQ(images, 0) << "OK with no sizes hands over an icon without images";
         EXPECT_EQ(main.GetDocumentCount(), 1);

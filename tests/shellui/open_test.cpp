@@ -13,6 +13,8 @@
 #include "shell/Main_open.h"
 #include "appbase/model/Settings.h"
 #include "appbase/dmu.h"
+#include "support/MainModule.h"
+#include "dialogs/icodlg.h"
 #include "appbase/model/dmu_save.h"
 #include "appbase/gridmenu.h"
 #include "platform/TBitmap.h"
@@ -228,8 +230,8 @@ TEST_F(Opening, KindTableOverGeneratedFiles)
     EXPECT_EQ(Opened(P("missing.ico")), QStringLiteral("error: File not found: ") + P("missing.ico"));
     EXPECT_EQ(main->GetDocumentCount(), 7);
     // The save dialogs start from the first file of their kind.
-    EXPECT_EQ(dm->SaveIconDialog->FileName, P("a.ico"));
-    EXPECT_EQ(dm->SaveAnimationDialog->FileName, P("two.gif"));
+    EXPECT_EQ(test::MainModule()->SaveIconDialog->FileName, P("a.ico"));
+    EXPECT_EQ(test::MainModule()->SaveAnimationDialog->FileName, P("two.gif"));
 }
 
 TEST_F(Opening, ResultsOfTheOpen)
@@ -323,7 +325,7 @@ TEST_F(Opening, CommandLine)
         EXPECT_TRUE(log.filter(QStringLiteral("a.ico b.bmp")).isEmpty());
     }
     // The open dialog starts from the last file.
-    EXPECT_EQ(dm->OpenIconDialog->FileName, QStringLiteral("missing.ico"));
+    EXPECT_EQ(test::MainModule()->OpenIconDialog->FileName, QStringLiteral("missing.ico"));
 
     // A relative path through a folder opens under its clean absolute name, which the document
     // keeps (and the recent files after it).
@@ -507,7 +509,7 @@ TEST_F(Opening, CursorSaveAsksTheHotSpotDialog)
     TBitmap b(16, 16, pf24bit);
     icon.Images().AddBitmapKeepDepth(b, nullptr);
     int asked = 0;
-    dm->HotSpotRunner = [&](QDialog&) {
+    test::MainModule()->HotSpotRunner = [&](QDialog&) {
         ++asked;
         return int(QDialog::Rejected);
     };
@@ -519,7 +521,7 @@ TEST_F(Opening, CursorSaveAsksTheHotSpotDialog)
 
 TEST_F(Opening, FileOpenCollectsMessages)
 {
-    dm->OpenIconDialog->Runner = [](QDialog& d) {
+    test::MainModule()->OpenIconDialog->Runner = [](QDialog& d) {
         auto& dialog = static_cast<QFileDialog&>(d);
         dialog.setDirectory(QFileInfo(P("a.ico")).path());
         dialog.selectFile(QStringLiteral("\"a.ico\" \"c.pcx\""));
@@ -530,7 +532,7 @@ TEST_F(Opening, FileOpenCollectsMessages)
     EXPECT_FALSE(KeepNewImageSizeAnswer);
     EXPECT_EQ(main->GetDocumentCount(), 1);
     EXPECT_EQ(shown, QStringList{QStringLiteral("Error|Unknown file format: ") + P("c.pcx")});
-    EXPECT_EQ(dm->OpenIconDialog->Filter.count(QLatin1Char('|')), 39);
+    EXPECT_EQ(test::MainModule()->OpenIconDialog->Filter.count(QLatin1Char('|')), 39);
 }
 
 } // namespace

@@ -221,7 +221,7 @@ TEST_F(CIconsWindow, IconSpacingsOutliveTheWindowForTheProgramsRun) {
         }
     } restore;
     // Opened as the program opens it: each time with services of its own.
-    ShowCustomizeWindowsIcons(nullptr, [&](TfmCIcons& w) {
+    ShowCustomizeWindowsIcons(nullptr, nullptr, [&](TfmCIcons& w) {
         w.Form()->pc->setCurrentWidget(w.Form()->tsParams);
         EXPECT_EQ(w.Form()->edIconSpaceH->value(), 75);
         w.Form()->edIconSpaceH->setValue(90);
@@ -229,14 +229,14 @@ TEST_F(CIconsWindow, IconSpacingsOutliveTheWindowForTheProgramsRun) {
         QTest::mouseClick(w.Form()->btOk, Qt::LeftButton);
         EXPECT_EQ(w.result(), QDialog::Accepted);
     });
-    ShowCustomizeWindowsIcons(nullptr, [&](TfmCIcons& w) {
+    ShowCustomizeWindowsIcons(nullptr, nullptr, [&](TfmCIcons& w) {
         EXPECT_EQ(w.Form()->edIconSpaceH->value(), 90);
         EXPECT_EQ(w.Form()->edIconSpaceV->value(), 110);
         // Cancel leaves them as they are.
         w.Form()->edIconSpaceH->setValue(120);
         QTest::mouseClick(w.Form()->btCancel, Qt::LeftButton);
     });
-    ShowCustomizeWindowsIcons(nullptr, [&](TfmCIcons& w) { EXPECT_EQ(w.Form()->edIconSpaceH->value(), 90); });
+    ShowCustomizeWindowsIcons(nullptr, nullptr, [&](TfmCIcons& w) { EXPECT_EQ(w.Form()->edIconSpaceH->value(), 90); });
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }
 
@@ -244,7 +244,7 @@ TEST_F(CIconsWindow, MainWindowIsHiddenAndDisabledMeanwhile) {
     QWidget main;
     main.show();
     bool hiddenMeanwhile = false, disabledMeanwhile = false;
-    ShowCustomizeWindowsIcons(&main, [&](TfmCIcons& w) {
+    ShowCustomizeWindowsIcons(&main, nullptr, [&](TfmCIcons& w) {
         hiddenMeanwhile = !main.isVisible();
         disabledMeanwhile = !main.isEnabled();
         EXPECT_EQ(w.windowTitle(), QStringLiteral("Customize Windows Icons"));

@@ -1,0 +1,128 @@
+#include "appbase/filedialog.h"
+
+#include "foundation/afilesys.h"
+#include "platform/IniFile.h"
+#include "appbase/AppException.h"
+#include "appbase/model/dmu_save.h"
+
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QLineEdit>
+
+namespace glint {
+
+TFileDialogBase::TFileDialogBase(QWidget* owner, bool save) : QFileDialog(owner)
+{
+    setOption(QFileDialog::DontUseNativeDialog, true);
+    setOption(QFileDialog::DontConfirmOverwrite, true);
+    if (save)
+        setAcceptMode(QFileDialog::AcceptSave);
+    if (auto* model = findChild<QFileSystemModel*>())
+        model->setOption(QFileSystemModel::DontWatchForChanges, true);
+}
+
+QString TFileDialogBase::SelectedExt() const
+{
+    return FilterEntryExt(QStringLiteral("*.") + GetFilterExt(*this));
+}
+
+bool TFileDialogBase::RunDialog()
+{
+    // The dialogs live as long as the program: their folder views watch for changes only while
+    // shown, so that a closed dialog keeps no watch (where the system's watches run out, Qt
+    // falls back to polling every watched folder, which keeps an idle program busy).
+    QFileSystemModel* model = findChild<QFileSystemModel*>();
+    if (model)
+        model->setOption(QFileSystemModel::DontWatchForChanges, false);
+    struct TStopWatching {
+        QFileSystemModel* model;
+        ~TStopWatching()
+        {
+            if (model)
+                model->setOption(QFileSystemModel::DontWatchForChanges, true);
+        }
+    } stopWatching{model};
+    if (acceptMode() == QFileDialog::AcceptSave)
+        setFileMode(QFileDialog::AnyFile);
+    else
+        setFileMode(MultiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    SetDialogFilter(*this, Filter, FilterIndex);
+    QString folder = InitialDir;
+    if (folder.isEmpty() && !FileName.isEmpty())
+        folder = ExtractFileDir(QFileInfo(FileName).absoluteFilePath());
+    if (folder.isEmpty())
+        folder = LastDialogFolder();
+    if (!folder.isEmpty() && QFileInfo(folder).isDir())
+        setDirectory(folder);
+    if (!FileName.isEmpty()) {
+        selectFile(ExtractFileName(FileName));
+    } else if (auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+        // The dialog is shared: without a proposal it must not offer the name of its last run.
+        name->clear();
+    }
+    // The dialog is kept between runs: only while shown does it follow changes of its folder,
+    // so that a folder written to all the time does not keep the idle program busy.
+    QFileSystemModel* files = findChild<QFileSystemModel*>();
+    if (files)
+        files->setOption(QFileSystemModel::DontWatchForChanges, false);
+    const bool ok = ExecDialog(*this, Runner) == QDialog::Accepted;
+    if (files)
+        files->setOption(QFileSystemModel::DontWatchForChanges, true);
+    if (ok) {
+        Files = selectedFiles();
+        FileName = Files.value(0);
+        FilterIndex = std::max(1, GetFilterIndex(*this));
+        if (!FileName.isEmpty())
+            SetLastDialogFolder(QFileInfo(FileName).absolutePath());
+    }
+    InitialDir.clear();
+    return ok;
+}
+
+bool TFileDialogBase::Execute()
+{
+    PrepareRun();
+    const bool ok = RunDialog();
+    FinishRun(ok);
+    return ok;
+}
+
+void TFileDialogBase::accept()
+{
+    try {
+        if (CanClose && !CanClose(*this))
+            return;
+    } catch (...) {
+        HandleCurrentException();
+        return;
+    }
+    QFileDialog::accept();
+}
+
+namespace {
+QString& LastFolder()
+{
+    static QString folder;
+    return folder;
+}
+} // namespace
+
+QString LastDialogFolder() { return LastFolder(); }
+
+void SetLastDialogFolder(const QString& folder) { LastFolder() = folder; }
+
+void ReadLastFile(const QString& iniFile, const QString& section, const QString& key, QString& fileName,
+                  QString& initialDir)
+{
+    TMemIniFile ini(iniFile);
+    const QString last = ini.ReadString(section, key, QString());
+    if (last.isEmpty())
+        return;
+    const QFileInfo info(last);
+    if (info.isFile() && info.isReadable())
+        fileName = last;
+    else
+        initialDir = FindExistingFolder(last);
+}
+
+} // namespace glint

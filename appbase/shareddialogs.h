@@ -1,0 +1,42 @@
+#pragma once
+// What the data module asks of the dialogs above this layer: its file dialogs with their picture
+// preview, the hot-spot question of cursor saves, and the hooks of the dialogs' own windows that
+// save or pick a colour through the module. The main window makes the answer (dialogs/
+// shareddialogs.h) and hands it to the module it makes.
+#include "widgets/avcl.h"
+
+#include <cstdint>
+
+class QWidget;
+
+namespace glint {
+
+class TFileDialogBase;
+class Tdm;
+
+// The data module's file dialogs.
+enum class TModuleDialog {
+    LibrarySave,
+    CursorLibrarySave,
+    BitmapSave,
+    ImageOpen,
+    IconSave,
+    AnimationSave,
+    IconOpen,
+    CursorLibraryOpen,
+};
+
+class TSharedDialogs {
+public:
+    virtual ~TSharedDialogs() = default;
+    // The module's dialog of that kind, owned by owner, with its object name, type list, close
+    // check and selection mode set.
+    virtual TFileDialogBase* MakeFileDialog(TModuleDialog kind, QWidget* owner) = 0;
+    // The hot-spot question of cursor saves: x in the low half, y in the high half; false on Cancel.
+    virtual bool AskCursorHotSpot(uint32_t& hotSpot, const TDialogRunner& runner) = 0;
+    // The image properties' save and the import window's transparent colour go through module;
+    // null unhooks them.
+    virtual void HookModule(Tdm* module) = 0;
+};
+
+} // namespace glint

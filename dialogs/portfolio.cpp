@@ -1,0 +1,70 @@
+#include "dialogs/portfolio.h"
+
+#include "foundation/afilesys.h"
+#include "foundation/aregistry.h"
+#include "iconformats/picturewriters.h"
+#include "platform/TBitmap.h"
+#include "widgets/avcl.h"
+#include "appbase/dmu.h"
+#include "appbase/mainhost.h"
+#include "dialogs/icodlg.h"
+#include "dialogs/model/expSingle_model.h"
+
+#include <QFileInfo>
+#include <QInputDialog>
+
+namespace glint {
+
+namespace {
+
+// Restores the dialog's type list whatever happens in between.
+struct TFilterKeeper {
+    TFileDialogBase* Dialog;
+    QString Filter;
+    int Index;
+    ~TFilterKeeper()
+    {
+        Dialog->Filter = Filter;
+        Dialog->FilterIndex = Index;
+    }
+};
+
+} // namespace
+
+void ExportPortfolioPicture(Tdm* module, const std::function<void(TBitmap&)>& paint)
+{
+    TMainHost* main = MainHost();
+    if (!main || !module)
+        return;
+    TSaveIcoDialog* dialog = module->SaveIconDialog;
+    const TFilterKeeper keep{dialog, dialog->Filter, dialog->FilterIndex};
+    dialog->Filter = QStringLiteral("PNG Image (*.png)|*.png|Windows Bitmap (*.bmp)|*.bmp");
+    dialog->FilterIndex = 1;
+    if (!dialog->FileName.isEmpty()) {
+        const QFileInfo current(dialog->FileName);
+        dialog->FileName = current.path() + u'/' + current.completeBaseName();
+    }
+    QString label = ReadExeIniString(QStringLiteral("Cfg"), QStringLiteral("Copyright"), QString());
+    if (!dialog->Execute())
+        return;
+    const QString ext = GetFilterExt(*dialog).toLower();
+    const QString file = EnsureExt(dialog->FileName, ext);
+    QInputDialog ask(main->Window());
+    ask.setObjectName(QStringLiteral("CopyrightQuery"));
+    ask.setWindowTitle(QStringLiteral("Copyright Text"));
+    ask.setLabelText(QStringLiteral("Your copyright label"));
+    ask.setTextValue(label);
+    if (ExecDialog(ask, main->DialogRunner()) == QDialog::Accepted) {
+        label = ask.textValue();
+        WriteExeIniString(QStringLiteral("Cfg"), QStringLiteral("Copyright"), label);
+    }
+    TBitmap picture;
+    paint(picture);
+    LabelPortfolioImage(picture, label);
+    if (ext == u"bmp")
+        picture.SaveToFile(file);
+    else
+        SaveBitmapAsPng(picture, file);
+}
+
+} // namespace glint

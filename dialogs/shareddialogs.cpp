@@ -1,0 +1,97 @@
+#include "dialogs/shareddialogs.h"
+
+#include "appbase/dmu.h"
+#include "appbase/model/dmu_save.h"
+#include "dialogs/icodlg.h"
+#include "dialogs/impimg.h"
+#include "dialogs/smalldialogs.h"
+#include "dialogs/uiconprops.h"
+
+namespace glint {
+
+namespace {
+
+template <class T>
+T* Named(T* dialog, const char* name, const QString& filter)
+{
+    dialog->setObjectName(QLatin1String(name));
+    dialog->Filter = filter;
+    return dialog;
+}
+
+template <class T>
+T* SaveNamed(T* dialog, const char* name, const QString& filter)
+{
+    Named(dialog, name, filter)->CanClose = ConfirmOverwrite;
+    return dialog;
+}
+
+// The open dialogs of many files, which pick files, not cells of a file's grid.
+template <class T>
+T* MultiNamed(T* dialog, const char* name, const QString& filter)
+{
+    Named(dialog, name, filter)->MultiSelect = true;
+    dialog->SetGridSelectable(false);
+    return dialog;
+}
+
+class TDialogsAnswer final : public TSharedDialogs {
+public:
+    TFileDialogBase* MakeFileDialog(TModuleDialog kind, QWidget* owner) override
+    {
+        switch (kind) {
+        case TModuleDialog::LibrarySave:
+            return SaveNamed(new TFileDialogBase(owner, true), "sdLib", LibrarySaveFilter());
+        case TModuleDialog::CursorLibrarySave:
+            return SaveNamed(new TFileDialogBase(owner, true), "sdlibc", CursorLibrarySaveFilter());
+        case TModuleDialog::BitmapSave:
+            return SaveNamed(new TSaveIcoDialog(owner), "SaveBitmapDialog",
+                             QStringLiteral("Windows Bitmap (*.bmp)|*.bmp|PNG Image (*.png)|*.png"));
+        case TModuleDialog::ImageOpen:
+            return Named(new TOpenIcoDialog(owner), "OpenImageDialog", OpenImageFilter());
+        case TModuleDialog::IconSave:
+            return SaveNamed(new TSaveIcoDialog(owner), "SaveIconDialog", IconSaveFilter());
+        case TModuleDialog::AnimationSave:
+            return SaveNamed(new TSaveCurDialog(owner), "SaveAnimationDialog", AnimationSaveFilter());
+        case TModuleDialog::IconOpen:
+            return MultiNamed(new TOpenIcoDialog(owner), "OpenIconDialog", DefaultIconDialogFilter());
+        case TModuleDialog::CursorLibraryOpen:
+            return MultiNamed(new TOpenCurDialog(owner), "OpenCursorLibDialog", DefaultCursorDialogFilter());
+        }
+        return nullptr;
+    }
+
+    bool AskCursorHotSpot(uint32_t& hotSpot, const TDialogRunner& runner) override
+    {
+        return glint::AskCursorHotSpot(hotSpot, runner);
+    }
+
+    void HookModule(Tdm* module) override
+    {
+        if (!module) {
+            IconPropsSaveDialog = {};
+            ImportColorDialog = {};
+            return;
+        }
+        // The properties window saves one image through the icon save dialog, by the chosen type.
+        IconPropsSaveDialog.FileName = [module] { return module->SaveIconDialog->FileName; };
+        IconPropsSaveDialog.SetFileName = [module](const QString& name) { module->SaveIconDialog->FileName = name; };
+        IconPropsSaveDialog.Execute = [module] { return module->SaveIconDialog->Execute(); };
+        IconPropsSaveDialog.Save = [module](TSubIcon& image, const QString& resourceName, const QString& fileName) {
+            QString written = fileName;
+            SaveIconAsFormat(nullptr, &image, module->SaveIconDialog->SelectedExt(), resourceName, true, written);
+            return written;
+        };
+        // The import window's transparent colour comes from the shared colour dialog.
+        ImportColorDialog = [module](TColor& color) { return module->PickColor(color); };
+    }
+};
+
+} // namespace
+
+std::unique_ptr<TSharedDialogs> MakeSharedDialogs()
+{
+    return std::make_unique<TDialogsAnswer>();
+}
+
+} // namespace glint
