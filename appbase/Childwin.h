@@ -28,6 +28,7 @@ class QFileDialog;
 namespace glint {
 
 class TAdvancedIcon;
+class TAppWindows;
 class TPaletteViewIntf;
 class TColorWheel;
 class TImportSpot;
@@ -192,6 +193,8 @@ public:
     virtual QWidget* ToolbarPanel() const = 0;
     // The data module: the shared file dialogs, the colour dialog, the brush shapes.
     virtual Tdm* DataModule() const = 0;
+    // The owner of the windows made once (pickers, New Image, Export Single Image, progress).
+    virtual TAppWindows& KeptWindows() const = 0;
 };
 
 // Program-wide switches of the editors' preview panes (not stored): the main window's "Animate"
@@ -228,6 +231,8 @@ public:
     void SetEnvironment(TDocumentEnvironment* environment) { environment_ = environment; }
     // The environment's data module; none outside a main window.
     Tdm* DataModule() const { return environment_ ? environment_->DataModule() : nullptr; }
+    // The environment's windows made once; none outside a main window.
+    TAppWindows* KeptWindows() const { return environment_ ? &environment_->KeptWindows() : nullptr; }
 
     bool StopRequested = false;
     // The document's file state (TDocumentFile), by name: its file, whether that name was only

@@ -1,8 +1,9 @@
 #pragma once
 // The windows made once and kept for the run (the grid and line-width pickers, New Image, Export
-// Single Image, the overwrite question, the progress window) have one owner. The program makes
-// its owner at start-up and sets it here; the windows are made on first use by their own units
-// and go with the owner. Where no owner was set (tests, tools) a kept one serves.
+// Single Image, the overwrite question, the progress window) have one owner: the main window's.
+// It is handed to whoever opens them (documents through their environment, the main window's
+// services through its host, dialogs in the call); the windows are made on first use by their own
+// units and go with the owner.
 #include <QObject>
 #include <QPointer>
 
@@ -22,8 +23,7 @@ public:
     TAppWindows() = default;
     TAppWindows(const TAppWindows&) = delete;
     TAppWindows& operator=(const TAppWindows&) = delete;
-    // Deletes the windows still alive (one parented elsewhere may have gone with its parent) and
-    // stops being the set owner.
+    // Deletes the windows still alive (one parented elsewhere may have gone with its parent).
     ~TAppWindows();
 
     // A window made for a slot below; the owner deletes it when it goes.
@@ -44,10 +44,5 @@ public:
 private:
     std::vector<QPointer<QObject>> owned_;
 };
-
-// The owner set at start-up, or the kept one where none was set.
-TAppWindows& AppWindows();
-// Sets the owner (null goes back to the kept one).
-void SetAppWindows(TAppWindows* owner);
 
 } // namespace glint

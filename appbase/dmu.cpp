@@ -112,7 +112,6 @@ Tdm::Tdm(QWidget* owner, TSharedDialogs& dialogs)
     // Cursor saves ask the hot spot in the hot-spot dialog.
     AskHotSpotQuestion = [this](uint32_t& hotSpot) { return dialogs_.AskCursorHotSpot(hotSpot, HotSpotRunner); };
     SaveNotice = [](const QString& text) { ShowMessage(text); };
-    dialogs_.HookModule(this);
 }
 
 bool Tdm::PickColor(TColor& color)
@@ -135,7 +134,6 @@ Tdm::~Tdm()
     delete cd_;
     AskHotSpotQuestion = {};
     SaveNotice = {};
-    dialogs_.HookModule(nullptr);
 }
 
 void Tdm::SaveSettings(TGeneralSettings& settings) const

@@ -107,18 +107,17 @@ void TfmGridMenu::done(int result)
     TDropDownPicker::done(result);
 }
 
-void CreateGridMenu()
+void CreateGridMenu(TAppWindows& windows)
 {
-    TAppWindows& windows = AppWindows();
     if (!windows.GridMenu)
         windows.GridMenu = windows.Keep(new TfmGridMenu());
 }
 
-void ShowGridMenu(QObject* sender, int index, const TGlyphList* images, int columns,
+void ShowGridMenu(TAppWindows& windows, QObject* sender, int index, const TGlyphList* images, int columns,
                   std::function<void(TfmGridMenu*)> callback, const TDialogRunner& runner)
 {
-    CreateGridMenu();
-    TfmGridMenu& form = *AppWindows().GridMenu;
+    CreateGridMenu(windows);
+    TfmGridMenu& form = *windows.GridMenu;
     form.Callback = std::move(callback);
     form.Columns = columns;
     form.Sender = sender;

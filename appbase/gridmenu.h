@@ -37,11 +37,11 @@ protected:
 // least 1); rows: the fewest that hold the count (at least 1).
 void GridMenuLayout(int count, int asked, int& columns, int& rows);
 
-// Made at start-up.
-void CreateGridMenu();
-// Modal for a menu item (answered by runner when given), else shown without blocking. Without
-// images the picker shows those already in its list.
-void ShowGridMenu(QObject* sender, int index, const TGlyphList* images, int columns,
+// Made at start-up, in the owner of the windows made once.
+void CreateGridMenu(TAppWindows& windows);
+// The owner's picker: modal for a menu item (answered by runner when given), else shown without
+// blocking. Without images the picker shows those already in its list.
+void ShowGridMenu(TAppWindows& windows, QObject* sender, int index, const TGlyphList* images, int columns,
                   std::function<void(TfmGridMenu*)> callback, const TDialogRunner& runner = {});
 
 } // namespace glint

@@ -169,10 +169,9 @@ void TfmLineWidthMenu::done(int result)
     TDropDownPicker::done(result);
 }
 
-void ShowLineWidthMenu(QObject* sender, double width, std::function<void(TfmLineWidthMenu*)> callback,
-                       const TDialogRunner& runner)
+void ShowLineWidthMenu(TAppWindows& windows, QObject* sender, double width,
+                       std::function<void(TfmLineWidthMenu*)> callback, const TDialogRunner& runner)
 {
-    TAppWindows& windows = AppWindows();
     if (!windows.LineWidthMenu)
         windows.LineWidthMenu = windows.Keep(new TfmLineWidthMenu());
     TfmLineWidthMenu& form = *windows.LineWidthMenu;
@@ -187,9 +186,9 @@ void ShowLineWidthMenu(QObject* sender, double width, std::function<void(TfmLine
     ExecDialog(form, runner);
 }
 
-void CloseLineWidthMenu()
+void CloseLineWidthMenu(TAppWindows& windows)
 {
-    if (TfmLineWidthMenu* menu = AppWindows().LineWidthMenu; menu && menu->isVisible())
+    if (TfmLineWidthMenu* menu = windows.LineWidthMenu; menu && menu->isVisible())
         menu->reject();
 }
 

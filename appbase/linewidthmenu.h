@@ -18,6 +18,7 @@ class fmLineWidthMenu;
 
 namespace glint {
 
+class TAppWindows;
 class TImageButton;
 
 // Halves to even.
@@ -64,8 +65,8 @@ private:
 // The preview stroke of the given width in a box of that size, in a sunken frame.
 void DrawLineWidthPreview(QPainter& canvas, QSize box, double width);
 
-// Shows the line-width picker modally; on acceptance LineWidth is set and the callback runs.
-void ShowLineWidthMenu(QObject* sender, double width, std::function<void(TfmLineWidthMenu*)> callback,
-                       const TDialogRunner& runner = {});
-void CloseLineWidthMenu();
+// Shows the owner's line-width picker modally; on acceptance LineWidth is set and the callback runs.
+void ShowLineWidthMenu(TAppWindows& windows, QObject* sender, double width,
+                       std::function<void(TfmLineWidthMenu*)> callback, const TDialogRunner& runner = {});
+void CloseLineWidthMenu(TAppWindows& windows);
 } // namespace glint

@@ -15,6 +15,7 @@ class QWidget;
 
 namespace glint {
 
+class TAppWindows;
 class TCanvasView;
 class TGlyphList;
 class TfmChildAbstract;
@@ -68,6 +69,8 @@ public:
     // The main window's data module, for a window made before it has a document environment
     // (File > New's New Image window).
     virtual Tdm* DataModule() = 0;
+    // The main window's owner of the windows made once, for the same windows.
+    virtual TAppWindows& KeptWindows() = 0;
 };
 
 // The main window's host; null while there is no main window. The main window owns its host and

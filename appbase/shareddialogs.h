@@ -1,7 +1,6 @@
 #pragma once
 // What the data module asks of the dialogs above this layer: its file dialogs with their picture
-// preview, the hot-spot question of cursor saves, and the hooks of the dialogs' own windows that
-// save or pick a colour through the module. The main window makes the answer (dialogs/
+// preview and the hot-spot question of cursor saves. The main window makes the answer (dialogs/
 // shareddialogs.h) and hands it to the module it makes.
 #include "widgets/avcl.h"
 
@@ -12,7 +11,6 @@ class QWidget;
 namespace glint {
 
 class TFileDialogBase;
-class Tdm;
 
 // The data module's file dialogs.
 enum class TModuleDialog {
@@ -34,9 +32,6 @@ public:
     virtual TFileDialogBase* MakeFileDialog(TModuleDialog kind, QWidget* owner) = 0;
     // The hot-spot question of cursor saves: x in the low half, y in the high half; false on Cancel.
     virtual bool AskCursorHotSpot(uint32_t& hotSpot, const TDialogRunner& runner) = 0;
-    // The image properties' save and the import window's transparent colour go through module;
-    // null unhooks them.
-    virtual void HookModule(Tdm* module) = 0;
 };
 
 } // namespace glint

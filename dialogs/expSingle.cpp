@@ -263,10 +263,9 @@ void TfmExportSingle::done(int result)
     QDialog::done(result);
 }
 
-bool ExecuteExportSingleImage(const TIconList& items, int cellWidth, int cellHeight, int colorFormat,
-                              const TDialogRunner& runner, Tdm* module)
+bool ExecuteExportSingleImage(TAppWindows& windows, const TIconList& items, int cellWidth, int cellHeight,
+                              int colorFormat, const TDialogRunner& runner, Tdm* module)
 {
-    TAppWindows& windows = AppWindows();
     if (!windows.ExportSingle)
         windows.ExportSingle = windows.Keep(new TfmExportSingle());
     TfmExportSingle& form = *windows.ExportSingle;

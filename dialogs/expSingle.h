@@ -16,6 +16,7 @@ class QToolButton;
 
 namespace glint {
 
+class TAppWindows;
 class TIconList;
 class TAdvancedIcon;
 class TSaveIcoDialog;
@@ -62,8 +63,9 @@ private:
     void SaveSettings();
 };
 
-// The selected items (all when none is marked) laid out and written; true when written.
-bool ExecuteExportSingleImage(const TIconList& items, int cellWidth, int cellHeight, int colorFormat,
-                              const TDialogRunner& runner = {}, Tdm* module = nullptr);
+// The selected items (all when none is marked) laid out and written, in the owner's window; true
+// when written.
+bool ExecuteExportSingleImage(TAppWindows& windows, const TIconList& items, int cellWidth, int cellHeight,
+                              int colorFormat, const TDialogRunner& runner = {}, Tdm* module = nullptr);
 
 } // namespace glint

@@ -20,6 +20,7 @@
 #include "platform/TGraphic.h"
 #include "appbase/AppException.h"
 #include "appbase/Childwin.h"
+#include "appbase/dmu.h"
 #include "appbase/model/iconapputils.h"
 #include "appbase/model/sinter.h"
 #include "appbase/sinter_ui.h"
@@ -37,8 +38,6 @@
 #include <QSvgRenderer>
 
 namespace glint {
-
-std::function<bool(TColor& color)> ImportColorDialog;
 
 namespace {
 
@@ -143,8 +142,8 @@ TfmImportImage::TfmImportImage(QWidget* parent) : QDialog(parent), ui(std::make_
     connect(ui->btColor, &QPushButton::clicked, this, Guard([this] {
                 TColor c = TransparentColor;
                 bool ok = false;
-                if (ImportColorDialog) {
-                    ok = ImportColorDialog(c);
+                if (PickColor) {
+                    ok = PickColor(c);
                 } else {
                     const QColor q = QColorDialog::getColor(ToQColor(c), this);
                     ok = q.isValid();
@@ -482,9 +481,11 @@ void CaptureScreen(TBitmap& picture)
 
 bool AskImportImage(const QString& source, TBitmap& colour, TBitmap& mask, int defaultWidth, int defaultHeight,
                     TColor& transparent, TColor background, bool& stretch, bool& hasMask,
-                    const TDialogRunner& runner)
+                    const TDialogRunner& runner, Tdm* module)
 {
     TfmImportImage form(QApplication::activeWindow());
+    if (module)
+        form.PickColor = [module](TColor& color) { return module->PickColor(color); };
     if (background != ColorNone) {
         form.Background = background;
         QPalette p = form.ui->sb->palette();

@@ -19,6 +19,7 @@ class fmImportImage;
 namespace glint {
 
 class TAdvancedIcon;
+class Tdm;
 
 // The selection rectangle over the picture, in picture pixels (a child of the picture): the
 // canvas's frame control with its grips, made through DocumentMakers.ImportSpot. Hovering makes it
@@ -35,10 +36,6 @@ public:
     // The user moved or resized the frame.
     std::function<void()> OnBoundsChange;
 };
-
-// The colour dialog of the data module; tests and the data module set it. Without it the
-// platform's colour dialog runs.
-extern std::function<bool(TColor& color)> ImportColorDialog;
 
 class TfmImportImage : public QDialog {
     Q_OBJECT
@@ -68,6 +65,8 @@ public:
     TColor Background = clBtnFace;
     std::unique_ptr<TImportSpot> Spot;
     std::unique_ptr<Ui::fmImportImage> ui;
+    // The colour dialog of the opener's data module; without it the platform's colour dialog runs.
+    std::function<bool(TColor& color)> PickColor;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -86,10 +85,11 @@ private:
 
 // Source: "" the screen, "**clp" the clipboard's picture, "**clpWMF" its vector picture, else a
 // file. True on OK with the outputs set; false for Cancel, a missing file or a screen that cannot
-// be read (the last said through the error handler).
+// be read (the last said through the error handler). The transparent colour is picked in the
+// module's colour dialog, without one in the platform's.
 bool AskImportImage(const QString& source, TBitmap& colour, TBitmap& mask, int defaultWidth, int defaultHeight,
                     TColor& transparent, TColor background, bool& stretch, bool& hasMask,
-                    const TDialogRunner& runner = {});
+                    const TDialogRunner& runner = {}, Tdm* module = nullptr);
 
 // The whole screen half a second after the program's windows were minimised; EScreenNotAvailable
 // where no screen can be read.

@@ -499,17 +499,16 @@ void TfmNewImage::done(int result)
     QDialog::done(result);
 }
 
-TfmNewImage& NewImageForm()
+TfmNewImage& NewImageForm(TAppWindows& windows)
 {
-    TAppWindows& windows = AppWindows();
     if (!windows.NewImage)
         windows.NewImage = windows.Keep(new TfmNewImage(QApplication::activeWindow()));
     return *windows.NewImage;
 }
 
-void FreeNewImageForm()
+void FreeNewImageForm(TAppWindows& windows)
 {
-    delete AppWindows().NewImage.data();
+    delete windows.NewImage.data();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -21,6 +21,7 @@ class QTabWidget;
 
 namespace glint {
 
+class TAppWindows;
 class Tdm;
 
 class TAdvancedIcon;
@@ -123,9 +124,9 @@ private:
     bool centred_ = false;
 };
 
-// The shared instance, made on first use; a caller may free it and the next use makes it anew.
-TfmNewImage& NewImageForm();
-void FreeNewImageForm();
+// The owner's instance, made on first use; a caller may free it and the next use makes it anew.
+TfmNewImage& NewImageForm(TAppWindows& windows);
+void FreeNewImageForm(TAppWindows& windows);
 
 class TfmNewImageSize : public QDialog {
     Q_OBJECT

@@ -3,9 +3,7 @@
 #include "appbase/dmu.h"
 #include "appbase/model/dmu_save.h"
 #include "dialogs/icodlg.h"
-#include "dialogs/impimg.h"
 #include "dialogs/smalldialogs.h"
-#include "dialogs/uiconprops.h"
 
 namespace glint {
 
@@ -64,26 +62,6 @@ public:
     bool AskCursorHotSpot(uint32_t& hotSpot, const TDialogRunner& runner) override
     {
         return glint::AskCursorHotSpot(hotSpot, runner);
-    }
-
-    void HookModule(Tdm* module) override
-    {
-        if (!module) {
-            IconPropsSaveDialog = {};
-            ImportColorDialog = {};
-            return;
-        }
-        // The properties window saves one image through the icon save dialog, by the chosen type.
-        IconPropsSaveDialog.FileName = [module] { return module->SaveIconDialog->FileName; };
-        IconPropsSaveDialog.SetFileName = [module](const QString& name) { module->SaveIconDialog->FileName = name; };
-        IconPropsSaveDialog.Execute = [module] { return module->SaveIconDialog->Execute(); };
-        IconPropsSaveDialog.Save = [module](TSubIcon& image, const QString& resourceName, const QString& fileName) {
-            QString written = fileName;
-            SaveIconAsFormat(nullptr, &image, module->SaveIconDialog->SelectedExt(), resourceName, true, written);
-            return written;
-        };
-        // The import window's transparent colour comes from the shared colour dialog.
-        ImportColorDialog = [module](TColor& color) { return module->PickColor(color); };
     }
 };
 

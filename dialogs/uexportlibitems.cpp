@@ -314,9 +314,8 @@ TfmOver::~TfmOver() = default;
 
 void TfmOver::reject() { done(orCancel); }
 
-TfmOver* OverwritePrompt()
+TfmOver* OverwritePrompt(TAppWindows& windows)
 {
-    TAppWindows& windows = AppWindows();
     if (!windows.Over)
         windows.Over = windows.Keep(new TfmOver());
     return windows.Over;

@@ -18,6 +18,7 @@ class QToolButton;
 
 namespace glint {
 
+class TAppWindows;
 class TRadioGroup;
 
 class TfmExportLibItems : public QDialog {
@@ -83,8 +84,8 @@ public:
     // Esc cancels the export.
     void reject() override;
 };
-// Made by its first caller and kept until the program ends.
-TfmOver* OverwritePrompt();
+// Made in the owner by its first caller and kept as long as the owner.
+TfmOver* OverwritePrompt(TAppWindows& windows);
 
 // The folder the browser starts in: the folder or its nearest existing parent (at most 255
 // levels up), else none.

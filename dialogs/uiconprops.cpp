@@ -8,6 +8,9 @@
 #include "platform/Streams.h"
 #include "platform/TBitmapQt.h"
 #include "appbase/AppException.h"
+#include "appbase/dmu.h"
+#include "appbase/model/dmu_save.h"
+#include "dialogs/icodlg.h"
 #include "appbase/mainhost.h"
 #include "appbase/model/Settings.h"
 #include "appbase/aimagebutton.h"
@@ -21,9 +24,24 @@
 
 namespace glint {
 
-TImageSaveDialog IconPropsSaveDialog;
+TImageSaveDialog ModuleImageSaveDialog(Tdm* module)
+{
+    if (!module)
+        return {};
+    TImageSaveDialog d;
+    d.FileName = [module] { return module->SaveIconDialog->FileName; };
+    d.SetFileName = [module](const QString& name) { module->SaveIconDialog->FileName = name; };
+    d.Execute = [module] { return module->SaveIconDialog->Execute(); };
+    d.Save = [module](TSubIcon& image, const QString& resourceName, const QString& fileName) {
+        QString written = fileName;
+        SaveIconAsFormat(nullptr, &image, module->SaveIconDialog->SelectedExt(), resourceName, true, written);
+        return written;
+    };
+    return d;
+}
 
-TfmIconProps::TfmIconProps(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::fmIconProps>())
+TfmIconProps::TfmIconProps(QWidget* parent, TImageSaveDialog saveDialog)
+    : QDialog(parent), ui(std::make_unique<Ui::fmIconProps>()), saveDialog_(std::move(saveDialog))
 {
     ui->setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
@@ -33,7 +51,7 @@ TfmIconProps::TfmIconProps(QWidget* parent) : QDialog(parent), ui(std::make_uniq
     }
     ui->btCopy->SetImageIndex(1);
     ui->btSave->SetImageIndex(27);
-    ui->btSave->setEnabled(bool(IconPropsSaveDialog.Execute));
+    ui->btSave->setEnabled(bool(saveDialog_.Execute));
     connect(ui->btOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(ui->btCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui->cbFrame, &QComboBox::currentIndexChanged, this, Guard([this] { ShowImage(ui->cbFrame->currentIndex()); }));
@@ -99,7 +117,7 @@ void TfmIconProps::CopyImage()
 void TfmIconProps::SaveImage()
 {
     TSubIcon* image = Selected();
-    const TImageSaveDialog& d = IconPropsSaveDialog;
+    const TImageSaveDialog& d = saveDialog_;
     if (!image || !d.Execute || !d.FileName || !d.SetFileName || !d.Save)
         return;
     const QString name = ui->edName->text().trimmed();
@@ -112,9 +130,9 @@ void TfmIconProps::SaveImage()
 }
 
 bool ShowIconProperties(TAdvancedIcon& icon, const QString& source, int index, bool isCursor, bool nameEditable,
-                        QString& name, const TDialogRunner& runner)
+                        QString& name, const TDialogRunner& runner, Tdm* module)
 {
-    TfmIconProps form(QApplication::activeWindow());
+    TfmIconProps form(QApplication::activeWindow(), ModuleImageSaveDialog(module));
     if (isCursor) {
         form.setWindowTitle(SCursorProperties);
         form.ui->gbIcon->setTitle(SCursorCaption);

@@ -17,9 +17,10 @@ namespace glint {
 
 class TAdvancedIcon;
 class TSubIcon;
+class Tdm;
 
 // What the window needs of the data module's image save dialog and its save-by-format routine;
-// the data module fills it in. Without it the Save button is disabled.
+// its opener hands it in. Without it the Save button is disabled.
 struct TImageSaveDialog {
     std::function<QString()> FileName;
     std::function<void(const QString&)> SetFileName;
@@ -29,12 +30,13 @@ struct TImageSaveDialog {
     // name written.
     std::function<QString(TSubIcon& image, const QString& resourceName, const QString& fileName)> Save;
 };
-extern TImageSaveDialog IconPropsSaveDialog;
+// The module's icon save dialog, saving by the chosen type; empty without a module.
+TImageSaveDialog ModuleImageSaveDialog(Tdm* module);
 
 class TfmIconProps : public QDialog {
     Q_OBJECT
 public:
-    explicit TfmIconProps(QWidget* parent = nullptr);
+    explicit TfmIconProps(QWidget* parent = nullptr, TImageSaveDialog saveDialog = {});
     ~TfmIconProps() override;
 
     void SetIcon(TAdvancedIcon* icon);
@@ -50,10 +52,12 @@ private:
     TSubIcon* Selected() const;
     TAdvancedIcon* icon_ = nullptr;
     TBitmap preview_;
+    TImageSaveDialog saveDialog_;
 };
 
-// True on OK, name then taking the name box's text; Cancel leaves name as it was.
+// True on OK, name then taking the name box's text; Cancel leaves name as it was. Save goes
+// through the module's icon save dialog; without a module it is disabled.
 bool ShowIconProperties(TAdvancedIcon& icon, const QString& source, int index, bool isCursor, bool nameEditable,
-                        QString& name, const TDialogRunner& runner = {});
+                        QString& name, const TDialogRunner& runner = {}, Tdm* module = nullptr);
 
 } // namespace glint

@@ -298,13 +298,15 @@ bool TfmIconOrAni::CurrentImageIs32Bit() const
 
 namespace {
 
-// The first image of a new document: the New Image window's choice while the settings ask for it
-// (false when cancelled), else the size, depth and palette of the settings; black.
-bool ChooseNewImage(TDocumentKind kind, const TDialogRunner& runner, Tdm* module, TBitmap& colour, bool& packed)
+// The first image of a new document: the choice in the New Image window of windows while the
+// settings ask for it (false when cancelled), else the size, depth and palette of the settings;
+// black.
+bool ChooseNewImage(TDocumentKind kind, const TDialogRunner& runner, Tdm* module, TAppWindows* windows,
+                    TBitmap& colour, bool& packed)
 {
     const bool icon = kind == TDocumentKind::Icon;
-    if (Settings.Images.ChooseInitalImageFormat) {
-        TfmNewImage& form = NewImageForm();
+    if (Settings.Images.ChooseInitalImageFormat && windows) {
+        TfmNewImage& form = NewImageForm(*windows);
         form.Module = module;
         form.CenterOnMainForm();
         form.SourceIcon = nullptr;
@@ -332,7 +334,7 @@ bool ChooseNewImage(TDocumentKind kind, const TDialogRunner& runner, Tdm* module
 
 } // namespace
 
-void TEditorFiles::NewDocument(const TBitmap& colour, bool packed)
+void TEditorFiles::NewDocument(const TBitmap& colour, bool packed, bool iosPreview)
 {
     // The new image starts transparent: every mask bit set.
     TBitmap mask(colour.Width(), colour.Height(), pf1bit);
@@ -347,36 +349,38 @@ void TEditorFiles::NewDocument(const TBitmap& colour, bool packed)
     editor_.Document().ImagesReplaced();
     editor_.ShowSubIcon(0);
     editor_.SetModified(false);
-    if (editor_.Info().Kind == TDocumentKind::Icon && AppWindows().NewImage && AppWindows().NewImage->IOSPage)
+    if (editor_.Info().Kind == TDocumentKind::Icon && iosPreview)
         editor_.Panes().SetPreviewMode(1);
 }
 
-TfmIconOrAni* TfmIconOrAni::MakeNew(TDocumentKind kind, const TDialogRunner& runner, Tdm* module)
+TfmIconOrAni* TfmIconOrAni::MakeNew(TDocumentKind kind, const TDialogRunner& runner, Tdm* module,
+                                    TAppWindows* windows)
 {
     TBitmap colour;
     bool packed = false;
     // Cancelled: no window is made, so no tab comes and goes.
-    if (!ChooseNewImage(kind, runner, module, colour, packed))
+    if (!ChooseNewImage(kind, runner, module, windows, colour, packed))
         return nullptr;
     TfmIconOrAni* window = kind == TDocumentKind::Cursor      ? static_cast<TfmIconOrAni*>(new TfmCursor)
                            : kind == TDocumentKind::Animation ? static_cast<TfmIconOrAni*>(new TfmAni)
                                                               : static_cast<TfmIconOrAni*>(new TfmIcon);
-    window->Files().NewDocument(colour, packed);
+    window->Files().NewDocument(colour, packed, windows && windows->NewImage && windows->NewImage->IOSPage);
     window->MakeUniqueCaption();
     return window;
 }
 
 void RegisterEditors()
 {
-    // File > New answers the New Image window through the main window's runner (tests), and its
-    // palette window picks colours in the main window's data module.
-    auto runner = [] { return MainHost() ? MainHost()->DialogRunner() : TDialogRunner(); };
-    auto module = [] { return MainHost() ? MainHost()->DataModule() : nullptr; };
-    DocumentMakers.NewIcon = [runner, module] { return TfmIconOrAni::MakeNew(TDocumentKind::Icon, runner(), module()); };
-    DocumentMakers.NewCursor = [runner, module] { return TfmIconOrAni::MakeNew(TDocumentKind::Cursor, runner(), module()); };
-    DocumentMakers.NewAnimation = [runner, module] {
-        return TfmIconOrAni::MakeNew(TDocumentKind::Animation, runner(), module());
+    // File > New asks in the main window's New Image window, answered through the main window's
+    // runner (tests), and its palette window picks colours in the main window's data module.
+    auto make = [](TDocumentKind kind) {
+        TMainHost* host = MainHost();
+        return TfmIconOrAni::MakeNew(kind, host ? host->DialogRunner() : TDialogRunner(),
+                                     host ? host->DataModule() : nullptr, host ? &host->KeptWindows() : nullptr);
     };
+    DocumentMakers.NewIcon = [make] { return make(TDocumentKind::Icon); };
+    DocumentMakers.NewCursor = [make] { return make(TDocumentKind::Cursor); };
+    DocumentMakers.NewAnimation = [make] { return make(TDocumentKind::Animation); };
     DocumentMakers.ForKind(TDocumentKind::Icon) = [] { return new TfmIcon; };
     DocumentMakers.IconFromImage = [](const QString& source, const TAdvancedIcon& icon) -> TfmChildAbstract* {
         auto* window = new TfmIcon;

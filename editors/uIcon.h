@@ -33,6 +33,7 @@ namespace glint {
 
 class TAdvancedIcon;
 class TAniProject;
+class TAppWindows;
 class TCanvasTools;
 class TEditorEffects;
 class TEditorFiles;
@@ -102,9 +103,11 @@ public:
     // New documents, save and save as, library items, recent files (uIcon_files.cpp).
     TEditorFiles& Files();
 
-    // A window holding one new image: of the New Image window's choice while the settings ask
-    // for it (none when cancelled), else of the size, depth and palette of the settings.
-    static TfmIconOrAni* MakeNew(TDocumentKind kind, const TDialogRunner& runner = {}, Tdm* module = nullptr);
+    // A window holding one new image: of the choice in the New Image window of windows while the
+    // settings ask for it (none when cancelled), else of the size, depth and palette of the
+    // settings.
+    static TfmIconOrAni* MakeNew(TDocumentKind kind, const TDialogRunner& runner = {}, Tdm* module = nullptr,
+                                 TAppWindows* windows = nullptr);
 
     // Shows image index in the canvas; the edits of the image shown before are kept in it.
     void ShowSubIcon(int index);

@@ -106,7 +106,7 @@ void TfmIconOrAni::Properties()
         }
     }
     const QString before = name;
-    if (!ShowIconProperties(Icon(), source, index, cursor, item >= 0, name, DialogRunner))
+    if (!ShowIconProperties(Icon(), source, index, cursor, item >= 0, name, DialogRunner, DataModule()))
         return;
     if (item >= 0 && name != before) {
         document_->LibraryLink->LibraryItems().SetName(item, name);

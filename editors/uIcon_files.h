@@ -13,8 +13,9 @@ class TfmIconOrAni;
 class TEditorFiles {
 public:
     explicit TEditorFiles(TfmIconOrAni& editor) : editor_(editor) {}
-    // The document holds one image of colour (all transparent), stored packed when asked.
-    void NewDocument(const TBitmap& colour, bool packed);
+    // The document holds one image of colour (all transparent), stored packed when asked; an
+    // icon shows its preview as asked on the New Image window's iOS page.
+    void NewDocument(const TBitmap& colour, bool packed, bool iosPreview);
     // The editor takes over item index of the library; Save writes it back there.
     void OpenFromLibrary(TEditorLibraryLink* link, int index);
     void UpdateLibraryCaption(int index);

@@ -39,11 +39,18 @@ struct TWaitCursor {
 
 TSubIconList& Images(TfmIconOrAni& editor) { return editor.Icon().Images(); }
 
-// Runs the shared New Image window for a command: centred, given the document and the current
-// image, its "Do not prompt" box hidden.
-bool RunImageDialog(TfmIconOrAni& editor, const QString& caption, bool convert, const TDialogRunner& runner)
+// The main window's New Image window; an editor outside one has none.
+TfmNewImage* ImageForm(const TfmIconOrAni& editor)
 {
-    TfmNewImage& form = NewImageForm();
+    TAppWindows* windows = editor.KeptWindows();
+    return windows ? &NewImageForm(*windows) : nullptr;
+}
+
+// Runs the shared New Image window form for a command: centred, given the document and the
+// current image, its "Do not prompt" box hidden.
+bool RunImageDialog(TfmNewImage& form, TfmIconOrAni& editor, const QString& caption, bool convert,
+                    const TDialogRunner& runner)
+{
     form.Module = editor.DataModule();
     form.setWindowTitle(caption);
     form.CenterOnMainForm();
@@ -84,10 +91,9 @@ void TEditorPanes::KeepColorsValid(int bits)
     }
 }
 
-void TEditorPanes::ConvertInto(const TBitmap& source, const TBitmap* mask, TBitmap& target, TBitmap& targetMask,
-                               bool keepInverted, bool palette)
+void TEditorPanes::ConvertInto(TfmNewImage& form, const TBitmap& source, const TBitmap* mask, TBitmap& target,
+                               TBitmap& targetMask, bool keepInverted, bool palette)
 {
-    TfmNewImage& form = NewImageForm();
     const int w = form.ChosenWidth, h = form.ChosenHeight;
     ConvertImage(source, mask, target, &targetMask, FormatOfBits(form.ChosenDepth), w, h, form.ConversionMethod,
                  kAlphaThreshold, false, form.GetResampleFilter(source.Width(), source.Height(), w, h),
@@ -101,9 +107,12 @@ void TEditorPanes::NewImage(int)
         return;
     }
     const bool iconEditor = editor_.Kind() == TDocumentKind::Icon;
-    TfmNewImage& form = NewImageForm();
+    TfmNewImage* shown = ImageForm(editor_);
+    if (!shown)
+        return;
+    TfmNewImage& form = *shown;
     form.cbPack->setEnabled(iconEditor);
-    if (!RunImageDialog(editor_, QStringLiteral("New Image Format"), false, editor_.DialogRunner))
+    if (!RunImageDialog(form, editor_, QStringLiteral("New Image Format"), false, editor_.DialogRunner))
         return;
     TBitmap blank;
     MakeBlankImage(blank, form.ChosenWidth, form.ChosenHeight, form.ChosenDepth, form.NewImagePalette, iconEditor);
@@ -112,7 +121,7 @@ void TEditorPanes::NewImage(int)
     if (form.cbUseCurrent->isChecked() && box.CurrentImage()) {
         box.Selection().CommitSelection();
         TBitmap mask(1, 1, pf1bit);
-        ConvertInto(*box.CurrentImage(), box.Mask(), blank, mask, true, iconEditor);
+        ConvertInto(form, *box.CurrentImage(), box.Mask(), blank, mask, true, iconEditor);
         KeepColorsValid(form.ChosenDepth);
         if (iconEditor) {
             EnsureBlackWhiteForMask(blank, &mask);
@@ -224,10 +233,13 @@ void TEditorPanes::ConvertImageFormat()
     if (!image || row < 0)
         return;
     const TDocumentKind kind = editor_.Kind();
-    TfmNewImage& form = NewImageForm();
+    TfmNewImage* shown = ImageForm(editor_);
+    if (!shown)
+        return;
+    TfmNewImage& form = *shown;
     if (kind == TDocumentKind::Animation)
         form.cbPack->setEnabled(false);
-    if (!RunImageDialog(editor_, QStringLiteral("Convert Image Format"), true, editor_.DialogRunner))
+    if (!RunImageDialog(form, editor_, QStringLiteral("Convert Image Format"), true, editor_.DialogRunner))
         return;
     TWaitCursor wait;
     TibDrawBox& box = editor_.Canvas().Box();
@@ -238,7 +250,7 @@ void TEditorPanes::ConvertImageFormat()
             box.Selection().CommitSelection();
             TBitmap target, mask(1, 1, pf1bit);
             MakeBlankImage(target, form.ChosenWidth, form.ChosenHeight, form.ChosenDepth, form.ConvertPalette, palette);
-            ConvertInto(*box.CurrentImage(), box.Mask(), target, mask, false, palette);
+            ConvertInto(form, *box.CurrentImage(), box.Mask(), target, mask, false, palette);
             KeepColorsValid(form.ChosenDepth);
             const int16_t hx = image->HotSpotX, hy = image->HotSpotY;
             const bool packed = image->Packed;
@@ -256,7 +268,7 @@ void TEditorPanes::ConvertImageFormat()
             TBitmap colour, mask, target, targetMask(1, 1, pf1bit);
             frame.Render(nullptr, &colour, ColorNone, &mask);
             MakeBlankImage(target, form.ChosenWidth, form.ChosenHeight, form.ChosenDepth, form.ConvertPalette, false);
-            ConvertInto(colour, &mask, target, targetMask, false, true);
+            ConvertInto(form, colour, &mask, target, targetMask, false, true);
             const int16_t hx = frame.HotSpotX, hy = frame.HotSpotY;
             ImageFrom(target, &targetMask, 0)->AssignTo(frame);
             frame.HotSpotX = ClampHotSpot(hx, form.ChosenWidth);

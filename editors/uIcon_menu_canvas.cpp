@@ -224,9 +224,12 @@ void RegisterCanvasCommands(TDocumentCommands& commands)
         e.UpdateControls();
     }, {[](TActive a) { return EditorCanvas(a) && Bits(a) == 32; }, Mark([](const TCanvasView& c) { return c.LockAlpha(); })});
     add({"aLineWidth", u"Line Width..."}, [box](TfmIconOrAni& e, bool) {
-        CloseLineWidthMenu();
+        TAppWindows* windows = e.KeptWindows();
+        if (!windows)
+            return;
+        CloseLineWidthMenu(*windows);
         const QPointer<TfmIconOrAni> editor = &e;
-        ShowLineWidthMenu(MainAction("aLineWidth"), box(e).ToolSettings().LineWidth, [editor](TfmLineWidthMenu* menu) {
+        ShowLineWidthMenu(*windows, MainAction("aLineWidth"), box(e).ToolSettings().LineWidth, [editor](TfmLineWidthMenu* menu) {
             if (editor)
                 editor->ToolOptions().SetLineWidth(menu->LineWidth);
         }, MainHost() ? MainHost()->DialogRunner() : TDialogRunner());

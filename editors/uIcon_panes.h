@@ -24,6 +24,7 @@ class TBitmap;
 class TAdvancedIcon;
 class TSubIcon;
 class TfmIconOrAni;
+class TfmNewImage;
 struct TPreviewImage;
 
 class TEditorPanes : public QObject {
@@ -103,9 +104,9 @@ protected:
 private:
     // Colour A or B inverted becomes transparent when the image becomes 32-bit.
     void KeepColorsValid(int bits);
-    // The New Image window's choice applied to a bitmap and its mask.
-    void ConvertInto(const TBitmap& source, const TBitmap* mask, TBitmap& target, TBitmap& targetMask,
-                     bool keepInverted, bool palette);
+    // The choice of the New Image window form applied to a bitmap and its mask.
+    void ConvertInto(TfmNewImage& form, const TBitmap& source, const TBitmap* mask, TBitmap& target,
+                     TBitmap& targetMask, bool keepInverted, bool palette);
     void AppendImages(std::vector<std::unique_ptr<TSubIcon>> images, std::unique_ptr<TSubIcon> one);
     void PlacePreview(const QImage& picture);
     // The canvas draws a moved selection or a dragged shape into the pane's picture.

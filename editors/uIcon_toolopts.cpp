@@ -278,8 +278,12 @@ void TEditorToolOptions::Build(QBoxLayout* column)
                 action->trigger();
                 return;
             }
-            CloseLineWidthMenu();
-            ShowLineWidthMenu(pbWidth, Box().ToolSettings().LineWidth,
+            // The picker is the main window's: an editor outside one has none.
+            TAppWindows* windows = editor_.KeptWindows();
+            if (!windows)
+                return;
+            CloseLineWidthMenu(*windows);
+            ShowLineWidthMenu(*windows, pbWidth, Box().ToolSettings().LineWidth,
                               [this](TfmLineWidthMenu* menu) { SetLineWidth(menu->LineWidth); }, editor_.DialogRunner);
         },
         [this](QSize size) { return LineWidthPicture(size); });

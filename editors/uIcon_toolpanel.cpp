@@ -314,9 +314,13 @@ void TEditorToolPanel::ShapePickerDropDown(TImageButton* sender)
             tool = &row;
     if (!tool)
         return;
-    if (AppWindows().GridMenu && AppWindows().GridMenu->isVisible())
-        AppWindows().GridMenu->close();
+    TAppWindows* windows = editor_.KeptWindows();
+    if (windows && windows->GridMenu && windows->GridMenu->isVisible())
+        windows->GridMenu->close();
     editor_.Drawing().SelectTool(tool->Mode);
+    // The picker is the main window's: an editor outside one selects the tool alone.
+    if (!windows)
+        return;
     TGlyphList images;
     if (tool->Options == TToolOptions::BrushShapes) {
         // The animation editor shows the shapes at their own size, without the brush file.
@@ -328,14 +332,14 @@ void TEditorToolPanel::ShapePickerDropDown(TImageButton* sender)
         if (!small && editor_.CurrentImageIs32Bit() && module)
             for (const QByteArray& brush : module->Brushes)
                 images.Cells << FileBrushCell(brush, images.Width);
-        ShowGridMenu(sender, editor_.Drawing().BrushShapeIndex, &images, 4, [this](TfmGridMenu* picker) {
+        ShowGridMenu(*windows, sender, editor_.Drawing().BrushShapeIndex, &images, 4, [this](TfmGridMenu* picker) {
             editor_.Drawing().SetBrushShape(picker->ItemIndex);
         }, editor_.DialogRunner);
     } else if (tool->Options == TToolOptions::SpraySizes) {
         images.Width = images.Height = 16;
         for (int i = 0; i < 4; ++i)
             images.Cells << SprayCell(i);
-        ShowGridMenu(sender, Box().ToolSettings().SpraySize, &images, 0, [this](TfmGridMenu* picker) {
+        ShowGridMenu(*windows, sender, Box().ToolSettings().SpraySize, &images, 0, [this](TfmGridMenu* picker) {
             editor_.Drawing().SetSpraySize(picker->ItemIndex);
         }, editor_.DialogRunner);
     } else {
@@ -351,7 +355,7 @@ void TEditorToolPanel::ShapePickerDropDown(TImageButton* sender)
                     cell.setPixel(x, y, qRgb(0, 0, 0));
             images.Cells << cell;
         }
-        ShowGridMenu(sender, editor_.Drawing().EraserShapeIndex, &images, 4, [this](TfmGridMenu* picker) {
+        ShowGridMenu(*windows, sender, editor_.Drawing().EraserShapeIndex, &images, 4, [this](TfmGridMenu* picker) {
             editor_.Drawing().SetEraserShape(picker->ItemIndex);
         }, editor_.DialogRunner);
     }

@@ -33,7 +33,7 @@ namespace {
 
 class TWindowAddHost : public TLibraryAddHost {
 public:
-    explicit TWindowAddHost(TfmLibBase& window) : window_(window), windows_(AppWindows()) {}
+    explicit TWindowAddHost(TfmLibBase& window) : window_(window), windows_(window.KeptWindows()) {}
 
     void SetStatusText(int panel, const QString& text) override
     {
@@ -68,10 +68,11 @@ public:
 
 private:
     // The progress window while a scan runs, else null.
-    TfmProgress* Progress() const { return windows_.Progress; }
+    TfmProgress* Progress() const { return windows_ ? windows_->Progress : nullptr; }
 
     TfmLibBase& window_;
-    TAppWindows& windows_;
+    // The main window's; none for a library outside one.
+    TAppWindows* windows_;
 };
 
 // The routines over the window's library, whichever kind it is.

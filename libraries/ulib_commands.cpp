@@ -49,8 +49,8 @@ void TLibraryItemCommands::NewItem()
     if (window_.IsImageList && window_.Info().Kind == TDocumentKind::IconLibrary) {
         bitmap = NewBitmapWithPaletteFile(BitsToPixelFormat(window_.ImageListInfo.BPP), window_.ImageListInfo.PalFile,
                                           window_.ImageListInfo.Width, window_.ImageListInfo.Height, clWhite);
-    } else if (Settings.Images.ChooseInitalImageFormat) {
-        TfmNewImage& dialog = NewImageForm();
+    } else if (TAppWindows* windows = window_.KeptWindows(); Settings.Images.ChooseInitalImageFormat && windows) {
+        TfmNewImage& dialog = NewImageForm(*windows);
         dialog.Module = window_.DataModule();
         dialog.setWindowTitle(QString::fromLatin1(window_.Info().NewItemCaption));
         dialog.SourceIcon = nullptr;
@@ -158,7 +158,8 @@ void TLibraryItemCommands::ShowItemProperties()
     window_.GetItemSourceInfo(index, indexInSource, source, name);
     const QString old = name;
     if (ShowIconProperties(*window_.Items().GetIcon(index), source, indexInSource,
-                           window_.Kind() == TDocumentKind::CursorLibrary, true, name, window_.DialogRunner) &&
+                           window_.Kind() == TDocumentKind::CursorLibrary, true, name, window_.DialogRunner,
+                           window_.DataModule()) &&
         name != old) {
         window_.Items().SetName(index, name);
         window_.SetModified(true);

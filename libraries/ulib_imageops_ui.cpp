@@ -248,7 +248,11 @@ void TLibraryImageCommands::ApplyNamedPalette(const QString& name)
 
 void TLibraryImageCommands::ConvertItems()
 {
-    TfmNewImage& dialog = NewImageForm();
+    // The New Image window is the main window's: a library outside one has none.
+    TAppWindows* windows = window_.KeptWindows();
+    if (!windows)
+        return;
+    TfmNewImage& dialog = NewImageForm(*windows);
     dialog.Module = window_.DataModule();
     dialog.CenterOnMainForm();
     dialog.SourceIcon = nullptr;
@@ -263,7 +267,7 @@ void TLibraryImageCommands::ConvertItems()
     dialog.cbStoreBest->setEnabled(true);
     if (ExecDialog(dialog, window_.DialogRunner) != QDialog::Accepted) {
         // The shared form now carries this command's boxes: the editors get a fresh one.
-        FreeNewImageForm();
+        FreeNewImageForm(*windows);
         return;
     }
     TConvertChoice choice;
@@ -278,7 +282,7 @@ void TLibraryImageCommands::ConvertItems()
     };
     TIconList& items = window_.Items();
     const int changed = ConvertSelectedItems(items, choice);
-    FreeNewImageForm();
+    FreeNewImageForm(*windows);
     if (changed > 0)
         window_.SetModified(true);
     bool all = items.Count() > 0;

@@ -6,6 +6,7 @@
 
 namespace glint {
 
+class TAppWindows;
 class TfmLibBase;
 
 class TLibraryOperations {
@@ -33,6 +34,8 @@ private:
     TfmLibBase& window_;
     // Set while this window's scan holds the progress window; releases it if the window goes first.
     QMetaObject::Connection holdsProgress_;
+    // The owner of the progress window held.
+    TAppWindows* progressOwner_ = nullptr;
 };
 
 } // namespace glint

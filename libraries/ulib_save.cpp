@@ -398,8 +398,10 @@ void TLibraryExports::ExportAs16BitLibrary()
 void TLibraryExports::ExportSingleImage()
 {
     const int side = window_.Grid().GetCellImageSize();
-    ExecuteExportSingleImage(window_.Items(), side, side, window_.GridLook().ViewDepth, window_.DialogRunner,
-                             window_.DataModule());
+    // The window is the main window's: a library outside one has none.
+    if (TAppWindows* windows = window_.KeptWindows())
+        ExecuteExportSingleImage(*windows, window_.Items(), side, side, window_.GridLook().ViewDepth,
+                                 window_.DialogRunner, window_.DataModule());
 }
 
 // ---- image lists ----

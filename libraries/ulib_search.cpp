@@ -51,7 +51,7 @@ namespace {
 
 class TWindowScanHost : public TScanHost {
 public:
-    explicit TWindowScanHost(TfmLibBase& window) : window_(window), windows_(AppWindows()) {}
+    explicit TWindowScanHost(TfmLibBase& window) : window_(window), windows_(window.KeptWindows()) {}
 
     int ItemCount() const override { return window_.Items().Count(); }
     void AddFileToLibrary(const QString& file, bool silent, QStringList& errors) override
@@ -108,10 +108,11 @@ public:
 
 private:
     // The progress window while a scan runs, else null.
-    TfmProgress* Progress() const { return windows_.Progress; }
+    TfmProgress* Progress() const { return windows_ ? windows_->Progress : nullptr; }
 
     TfmLibBase& window_;
-    TAppWindows& windows_;
+    // The main window's; none for a library outside one.
+    TAppWindows* windows_;
     QElapsedTimer sinceEvents_;
     std::vector<uint32_t> hashes_;
     TBitmap bitmapA_, bitmapB_;

@@ -33,7 +33,7 @@ namespace {
 class TLibraryWebHost final : public TWebSearchHost {
 public:
     explicit TLibraryWebHost(TfmLibBase& window)
-        : window_(window), windows_(AppWindows()), lastCount_(window.Items().Count())
+        : window_(window), windows_(window.KeptWindows()), lastCount_(window.Items().Count())
     {
     }
 
@@ -87,10 +87,11 @@ public:
 
 private:
     // The progress window while a scan runs, else null.
-    TfmProgress* Progress() const { return windows_.Progress; }
+    TfmProgress* Progress() const { return windows_ ? windows_->Progress : nullptr; }
 
     TfmLibBase& window_;
-    TAppWindows& windows_;
+    // The main window's; none for a library outside one.
+    TAppWindows* windows_;
     int lastCount_;
 };
 

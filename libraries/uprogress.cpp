@@ -132,9 +132,8 @@ void TfmProgress::reject()
     btStop->click();
 }
 
-TfmProgress& CreateProgressWindow(const QWidget* over)
+TfmProgress& CreateProgressWindow(TAppWindows& windows, const QWidget* over)
 {
-    TAppWindows& windows = AppWindows();
     if (!windows.Progress) {
         windows.Progress = windows.Keep(new TfmProgress);
         windows.Progress->setObjectName(QStringLiteral("fmProgress"));
@@ -144,9 +143,9 @@ TfmProgress& CreateProgressWindow(const QWidget* over)
     return *windows.Progress;
 }
 
-void FreeProgressWindow()
+void FreeProgressWindow(TAppWindows& windows)
 {
-    delete AppWindows().Progress.data();
+    delete windows.Progress.data();
 }
 
 void HoldProgressWindow(QWidget* toolbar)
@@ -155,13 +154,13 @@ void HoldProgressWindow(QWidget* toolbar)
         toolbar->setEnabled(false);
 }
 
-void ReleaseProgressWindow(QWidget* toolbar)
+void ReleaseProgressWindow(TAppWindows& windows, QWidget* toolbar)
 {
     if (holders == 0 || --holders > 0)
         return;
     if (toolbar)
         toolbar->setEnabled(true);
-    FreeProgressWindow();
+    FreeProgressWindow(windows);
 }
 
 int ProgressWindowHolders()
@@ -174,16 +173,20 @@ int ProgressWindowHolders()
 void TLibraryOperations::StartScan()
 {
     BeginLongOperation();
-    const TDocumentEnvironment* environment = window_.Environment();
-    TfmProgress& progress = CreateProgressWindow(environment ? environment->MainWindow() : nullptr);
-    if (!holdsProgress_) {
-        const QPointer<QWidget> toolbar = MainToolbarPanel(window_);
-        HoldProgressWindow(toolbar);
-        holdsProgress_ =
-            QObject::connect(&window_, &QObject::destroyed, [toolbar] { ReleaseProgressWindow(toolbar); });
+    // The progress window is the main window's: a library outside one scans without it.
+    if (const TDocumentEnvironment* environment = window_.Environment()) {
+        TAppWindows& windows = environment->KeptWindows();
+        TfmProgress& progress = CreateProgressWindow(windows, environment->MainWindow());
+        if (!holdsProgress_) {
+            const QPointer<QWidget> toolbar = MainToolbarPanel(window_);
+            HoldProgressWindow(toolbar);
+            progressOwner_ = &windows;
+            holdsProgress_ = QObject::connect(&window_, &QObject::destroyed,
+                                              [&windows, toolbar] { ReleaseProgressWindow(windows, toolbar); });
+        }
+        progress.Reset();
+        progress.show();
     }
-    progress.Reset();
-    progress.show();
     window_.pnBar->setEnabled(false);
 }
 
@@ -201,7 +204,7 @@ void TLibraryOperations::FinishScan()
         QObject::disconnect(holdsProgress_);
         holdsProgress_ = {};
         window_.pnBar->setEnabled(true);
-        ReleaseProgressWindow(MainToolbarPanel(window_));
+        ReleaseProgressWindow(*progressOwner_, MainToolbarPanel(window_));
     }
     if (Busy())
         EndScan();

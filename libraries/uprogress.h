@@ -20,6 +20,8 @@ class fmProgress;
 
 namespace glint {
 
+class TAppWindows;
+
 class TfmProgress : public QDialog {
     Q_OBJECT
 public:
@@ -61,14 +63,15 @@ private:
     std::unique_ptr<Ui::fmProgress> ui;
 };
 
-// The shared window (AppWindows().Progress) is there while a scan runs, else null; test it
-// before touching it. Creates the window when there is none, centred over the window given when that shows.
-TfmProgress& CreateProgressWindow(const QWidget* over = nullptr);
-void FreeProgressWindow();
+// The shared window (the Progress slot of the owner of the windows made once) is there while a
+// scan runs, else null; test it before touching it. Creates the window in the owner when there is
+// none, centred over the window given when that shows.
+TfmProgress& CreateProgressWindow(TAppWindows& windows, const QWidget* over = nullptr);
+void FreeProgressWindow(TAppWindows& windows);
 // Scans of all library windows hold the window: the last one to end frees it. The toolbar (the
 // main window's own) is disabled while any holds it.
 void HoldProgressWindow(QWidget* toolbar);
-void ReleaseProgressWindow(QWidget* toolbar);
+void ReleaseProgressWindow(TAppWindows& windows, QWidget* toolbar);
 int ProgressWindowHolders();
 
 } // namespace glint

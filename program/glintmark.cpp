@@ -12,7 +12,6 @@
 #include "appbase/AppException.h"
 #include "shell/Main.h"
 #include "appbase/appstate.h"
-#include "appbase/appwindows.h"
 #include "appbase/gridmenu.h"
 
 #include <QEvent>
@@ -120,16 +119,13 @@ int main(int argc, char** argv)
         return 0;
     glint::SettleHeap();
     glint::TGlintApplication app(argc, argv);
-    // Made after the application, so the windows made once are freed while it still runs.
-    glint::TAppWindows windows;
-    glint::SetAppWindows(&windows);
     // Qt's own options (-platform, ...) are gone from the arguments now.
     arguments = app.arguments().mid(1);
     glint::RegisterAll();
     auto* main = new glint::TfmMain;
     main->setAttribute(Qt::WA_DeleteOnClose);
     main->CommandLine = arguments;
-    glint::CreateGridMenu();
+    glint::CreateGridMenu(main->KeptWindows());
     if (qEnvironmentVariableIsSet("GLINT_REPORT_SHOWN"))
         app.installEventFilter(new TShownReporter(main));
     main->show();

@@ -146,6 +146,7 @@ TfmMain::~TfmMain()
     // Documents still open go first, each removing its tab while the window is whole.
     for (int i = GetDocumentCount() - 1; i >= 0; --i)
         delete GetDocument(i);
+    keptWindows_.reset();
     dataModule_.reset();
     SetExceptionPrelude({});
     if (MainHost() == host_.get())

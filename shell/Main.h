@@ -3,6 +3,7 @@
 // the status bar, start-up and shut-down.
 #include "widgets/avcl.h"
 #include "appbase/Childwin.h"
+#include "appbase/appwindows.h"
 #include "appbase/model/Childwin_rules.h"
 #include "appbase/model/commandstate.h"
 #include "appbase/model/glyphlist.h"
@@ -92,6 +93,8 @@ public:
     TfmChildAbstract* ActiveLibrary() const;
     // The data module, made with the window and handed to its documents.
     Tdm* DataModule() const { return dataModule_.get(); }
+    // The owner of the windows made once, handed to the documents, the dialogs and the host.
+    TAppWindows& KeptWindows() const { return *keptWindows_; }
 
     // The main window's own records, in menu order.
     static const std::vector<TMainCommand>& Commands();
@@ -231,6 +234,8 @@ private:
     std::unique_ptr<TSharedDialogs> sharedDialogs_;
     // Handed to the documents through their environment.
     std::unique_ptr<Tdm> dataModule_;
+    // The windows made once go with the main window, after its documents.
+    std::unique_ptr<TAppWindows> keptWindows_ = std::make_unique<TAppWindows>();
     bool statusRefresh_ = false;
     bool activated_ = false;
     bool activationQueued_ = false;

@@ -526,7 +526,7 @@ void TfmMain::mnHiddenTerminateClick()
     if (ActiveChild)
         ActiveChild->RequestStop();
     // An open drop-down picker closes as cancelled.
-    for (QDialog* picker : {static_cast<QDialog*>(AppWindows().GridMenu), static_cast<QDialog*>(AppWindows().LineWidthMenu)})
+    for (QDialog* picker : {static_cast<QDialog*>(keptWindows_->GridMenu), static_cast<QDialog*>(keptWindows_->LineWidthMenu)})
         if (picker && picker->isVisible()) {
             picker->setResult(QDialog::Rejected);
             picker->reject();

@@ -16,7 +16,6 @@
 #include "iconformats/pictureclasses.h"
 #include "libraries/startup.h"
 #include "appbase/AppException.h"
-#include "appbase/appwindows.h"
 #include "shell/Main.h"
 #include "appbase/dmu.h"
 #include "dialogs/icodlg.h"
@@ -279,9 +278,6 @@ int main(int argc, char** argv)
     QDir().mkpath(gOut);
 
     glint::TGlintApplication app(argc, argv);
-    // Its own owner of the windows made once, freed before the application.
-    glint::TAppWindows windows;
-    glint::SetAppWindows(&windows);
     app.setApplicationName(QStringLiteral("Glintmark"));
     glint::SetExceptionHandler([](const QString& message) {
         std::fprintf(stderr, "glint-shot: error: %s\n", qPrintable(message));

@@ -11,6 +11,7 @@
 #include "support/TempHome.h"
 #include "shell/Main.h"
 #include "appbase/model/Settings.h"
+#include "appbase/appwindows.h"
 #include "appbase/dmu.h"
 #include "dialogs/shareddialogs.h"
 
@@ -120,11 +121,14 @@ struct Editor {
     TfmIconOrAni* window;
 };
 
-// The environment of an editor window made without the main window: the data module alone, as
-// the main window would hand it in; no status bar, commands or other documents.
+// The environment of an editor window made without the main window: the data module and an owner
+// of the windows made once, as the main window would hand them in; no status bar, commands or
+// other documents.
 class ModuleEnvironment final : public TDocumentEnvironment {
 public:
-    explicit ModuleEnvironment(Tdm& module) : module_(module) {}
+    explicit ModuleEnvironment(Tdm& module) : module_(&module) {}
+    // Without a data module: the windows made once only.
+    ModuleEnvironment() = default;
     void SetStatusText(int, const QString&) override {}
     void UpdateStatusBar() override {}
     void RequestStatusRefresh() override {}
@@ -134,10 +138,12 @@ public:
     void ShowFindDialog(int) override {}
     QWidget* MainWindow() const override { return nullptr; }
     QWidget* ToolbarPanel() const override { return nullptr; }
-    Tdm* DataModule() const override { return &module_; }
+    Tdm* DataModule() const override { return module_; }
+    TAppWindows& KeptWindows() const override { return windows_; }
 
 private:
-    Tdm& module_;
+    Tdm* module_ = nullptr;
+    mutable TAppWindows windows_;
 };
 
 // An editor window without the main window, for tests that answer its questions themselves: a

@@ -682,8 +682,8 @@ TEST(EditorWindow, PasteIsOfferedForPicturesOnly)
 // The New Image window on its first showing, as File > New opens it: centred on the main window.
 TEST(EditorWindow, NewImageWindowOpensCentredOnTheMainWindow)
 {
-    FreeNewImageForm();
     MainWindow w;
+    FreeNewImageForm(w.main.KeptWindows());
     w.main.setGeometry(60, 40, 700, 500);
     QCoreApplication::processEvents();
     QRect shown;

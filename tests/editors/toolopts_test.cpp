@@ -12,6 +12,7 @@
 #include "dialogs/selgrad.h"
 #include "dialogs/uselTrack.h"
 #include "support/GuiApp.h"
+#include "EditorHarness.h"
 #include "support/Golden.h"
 #include "support/TempHome.h"
 
@@ -40,6 +41,7 @@ struct OptionWindow {
         Settings.Images.ChooseInitalImageFormat = false;
         window.reset(static_cast<TfmIconOrAni*>(kind == TDocumentKind::Animation ? DocumentMakers.NewAnimation()
                                                                                  : DocumentMakers.NewIcon()));
+        window->SetEnvironment(&environment);
         window->resize(900, 700);
         window->show();
         QCoreApplication::processEvents();
@@ -47,12 +49,15 @@ struct OptionWindow {
     }
     ~OptionWindow()
     {
-        if (AppWindows().GridMenu)
-            AppWindows().GridMenu->close();
+        if (Windows().GridMenu)
+            Windows().GridMenu->close();
     }
+    // The owner of the pickers, handed to the window as the main window hands its own.
+    TAppWindows& Windows() { return environment.KeptWindows(); }
     TibDrawBox& Box() { return window->Canvas().Box(); }
     TImageButton* Button(const char* name) { return window->findChild<TImageButton*>(QLatin1String(name)); }
     QAction* Item(QMenu* menu, const char* name) { return menu->findChild<QAction*>(QLatin1String(name)); }
+    test::ModuleEnvironment environment;
     std::unique_ptr<TfmIconOrAni> window;
 };
 
@@ -215,12 +220,12 @@ TEST(EditorToolOptions, ShapePickersMatchTheirGoldenPictures)
     OptionWindow w(24);
     const QString folder = QStringLiteral(GLINT_TEST_DATA "/editors");
     for (const char* name : {"btBrush", "btErase"}) {
-        if (AppWindows().GridMenu)
-            AppWindows().GridMenu->close();
+        if (w.Windows().GridMenu)
+            w.Windows().GridMenu->close();
         QTest::mouseClick(w.Button(name), Qt::RightButton, {}, QPoint(5, 5));
-        ASSERT_TRUE(AppWindows().GridMenu && AppWindows().GridMenu->isVisible()) << name;
+        ASSERT_TRUE(w.Windows().GridMenu && w.Windows().GridMenu->isVisible()) << name;
         QCoreApplication::processEvents();
-        test::ExpectGolden(AppWindows().GridMenu->grab().toImage(), folder, QStringLiteral("picker_") + QLatin1String(name));
+        test::ExpectGolden(w.Windows().GridMenu->grab().toImage(), folder, QStringLiteral("picker_") + QLatin1String(name));
     }
 }
 

@@ -16,6 +16,7 @@
 #include "appbase/model/Settings.h"
 #include "appbase/gridmenu.h"
 #include "support/GuiApp.h"
+#include "EditorHarness.h"
 #include "support/TempHome.h"
 
 #include <QCoreApplication>
@@ -36,25 +37,29 @@ struct ToolWindow {
         Settings.Images.NewIconBPP = bits;
         Settings.Images.ChooseInitalImageFormat = false;
         window.reset(static_cast<TfmIconOrAni*>(DocumentMakers.NewIcon()));
+        window->SetEnvironment(&environment);
         window->resize(900, 700);
         window->show();
         QCoreApplication::processEvents();
     }
     ~ToolWindow()
     {
-        if (AppWindows().GridMenu)
-            AppWindows().GridMenu->close();
+        if (Windows().GridMenu)
+            Windows().GridMenu->close();
     }
+    // The owner of the pickers, handed to the window as the main window hands its own.
+    TAppWindows& Windows() { return environment.KeptWindows(); }
     TibDrawBox& Box() { return window->Canvas().Box(); }
     TImageButton* Button(const char* name) { return window->findChild<TImageButton*>(QLatin1String(name)); }
+    test::ModuleEnvironment environment;
     std::unique_ptr<TfmIconOrAni> window;
 };
 
-void Pick(int index)
+void Pick(TAppWindows& windows, int index)
 {
-    ASSERT_TRUE(AppWindows().GridMenu && AppWindows().GridMenu->isVisible());
-    ASSERT_LT(index, int(AppWindows().GridMenu->Buttons.size()));
-    QTest::mouseClick(AppWindows().GridMenu->Buttons[size_t(index)], Qt::LeftButton);
+    ASSERT_TRUE(windows.GridMenu && windows.GridMenu->isVisible());
+    ASSERT_LT(index, int(windows.GridMenu->Buttons.size()));
+    QTest::mouseClick(windows.GridMenu->Buttons[size_t(index)], Qt::LeftButton);
 }
 
 TEST(EditorToolPanel, BrushPickerOpensAfterAHoldAndItsShapeBecomesThePen)
@@ -63,19 +68,19 @@ TEST(EditorToolPanel, BrushPickerOpensAfterAHoldAndItsShapeBecomesThePen)
     ToolWindow w(32);
     TImageButton* brush = w.Button("btBrush");
     ASSERT_TRUE(brush);
-    if (AppWindows().GridMenu)
-        AppWindows().GridMenu->close();
+    if (w.Windows().GridMenu)
+        w.Windows().GridMenu->close();
     EXPECT_EQ(brush->Model.DropDownDelay, 400);
     QTest::mousePress(brush, Qt::LeftButton, {}, QPoint(5, 5));
-    EXPECT_FALSE(AppWindows().GridMenu && AppWindows().GridMenu->isVisible()); // the press alone opens nothing
+    EXPECT_FALSE(w.Windows().GridMenu && w.Windows().GridMenu->isVisible()); // the press alone opens nothing
     // The hold timer opens it; the ceiling only ends a hung test.
-    EXPECT_TRUE(QTest::qWaitFor([] { return AppWindows().GridMenu && AppWindows().GridMenu->isVisible(); }, 60000));
+    EXPECT_TRUE(QTest::qWaitFor([&w] { return w.Windows().GridMenu && w.Windows().GridMenu->isVisible(); }, 60000));
     QTest::mouseRelease(brush, Qt::LeftButton, {}, QPoint(5, 5));
-    ASSERT_TRUE(AppWindows().GridMenu && AppWindows().GridMenu->isVisible());
+    ASSERT_TRUE(w.Windows().GridMenu && w.Windows().GridMenu->isVisible());
     EXPECT_EQ(w.Box().Mode(), tmBrush);
-    EXPECT_EQ(AppWindows().GridMenu->Buttons.size(), 24u);
-    EXPECT_EQ(AppWindows().GridMenu->PressedIndex(), 6); // the editor's first brush
-    Pick(8);
+    EXPECT_EQ(w.Windows().GridMenu->Buttons.size(), 24u);
+    EXPECT_EQ(w.Windows().GridMenu->PressedIndex(), 6); // the editor's first brush
+    Pick(w.Windows(), 8);
     EXPECT_EQ(w.window->Drawing().BrushShapeIndex, 8);
     EXPECT_EQ(w.Box().ToolSettings().BrushShape.Count(), 49);
 }
@@ -84,13 +89,13 @@ TEST(EditorToolPanel, EraserPickerOpensOnARightButtonReleaseAndEachToolTakesItsS
 {
     test::TempHome home;
     ToolWindow w(24);
-    if (AppWindows().GridMenu)
-        AppWindows().GridMenu->close();
+    if (w.Windows().GridMenu)
+        w.Windows().GridMenu->close();
     QTest::mouseClick(w.Button("btErase"), Qt::RightButton, {}, QPoint(5, 5));
-    ASSERT_TRUE(AppWindows().GridMenu && AppWindows().GridMenu->isVisible());
+    ASSERT_TRUE(w.Windows().GridMenu && w.Windows().GridMenu->isVisible());
     EXPECT_EQ(w.Box().Mode(), tmEraser);
-    EXPECT_EQ(AppWindows().GridMenu->Buttons.size(), 12u);
-    Pick(9);
+    EXPECT_EQ(w.Windows().GridMenu->Buttons.size(), 12u);
+    Pick(w.Windows(), 9);
     EXPECT_EQ(w.window->Drawing().EraserShapeIndex, 9);
     ASSERT_EQ(w.Box().ToolSettings().BrushShape.Count(), 100);
     EXPECT_EQ(w.Box().ToolSettings().BrushShape.GetItem(0), (TPoint{-5, -5}));
@@ -101,9 +106,9 @@ TEST(EditorToolPanel, EraserPickerOpensOnARightButtonReleaseAndEachToolTakesItsS
     EXPECT_EQ(w.Box().ToolSettings().BrushShape.Count(), 100);
     // The airbrush picker: four sizes.
     QTest::mouseClick(w.Button("btSpray"), Qt::RightButton, {}, QPoint(5, 5));
-    ASSERT_TRUE(AppWindows().GridMenu && AppWindows().GridMenu->isVisible());
-    EXPECT_EQ(AppWindows().GridMenu->Buttons.size(), 4u);
-    Pick(3);
+    ASSERT_TRUE(w.Windows().GridMenu && w.Windows().GridMenu->isVisible());
+    EXPECT_EQ(w.Windows().GridMenu->Buttons.size(), 4u);
+    Pick(w.Windows(), 3);
     EXPECT_EQ(w.Box().ToolSettings().SpraySize, 3);
 }
 

@@ -122,7 +122,7 @@ TEST_F(LibrarySearch, FindInFolderWalksTheTreeOnceAndExcludesDuplicatesTheSecond
     EXPECT_EQ(lib->Sources.SourceName(1), root + QStringLiteral("sub/b.ico"));
     EXPECT_TRUE(lib->GetModified());
     EXPECT_FALSE(lib->Operations().Busy());
-    EXPECT_TRUE(AppWindows().Progress.isNull()) << "the progress window goes with the scan";
+    EXPECT_TRUE(main->KeptWindows().Progress.isNull()) << "the progress window goes with the scan";
     EXPECT_EQ(Settings.Last.SearchIconsDir, dir_.path() + QStringLiteral("/tree"));
     // The duplicate-excluding add lists the broken file.
     ASSERT_EQ(listed.size(), 1) << listed.join('\n').toStdString();

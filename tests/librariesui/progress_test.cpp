@@ -55,7 +55,7 @@ protected:
 
 TEST_F(ProgressWindow, DoubleSkipWithinOneSecondByAnUnsignedDifference)
 {
-    TfmProgress& p = CreateProgressWindow();
+    TfmProgress& p = CreateProgressWindow(main->KeptWindows());
     uint32_t now = 0;
     p.TickCount = [&] { return now; };
     struct Case {
@@ -74,8 +74,8 @@ TEST_F(ProgressWindow, DoubleSkipWithinOneSecondByAnUnsignedDifference)
         now = c.second + 5000; // the next case starts far from this one
         p.btSkip->click();
     }
-    FreeProgressWindow();
-    EXPECT_FALSE(AppWindows().Progress);
+    FreeProgressWindow(main->KeptWindows());
+    EXPECT_FALSE(main->KeptWindows().Progress);
 }
 
 TEST_F(ProgressWindow, EscPressesStopHideMinimisesSkipMovesPause)
@@ -83,8 +83,8 @@ TEST_F(ProgressWindow, EscPressesStopHideMinimisesSkipMovesPause)
     TfmLibBase* lib = NewLibrary();
     ASSERT_TRUE(lib);
     lib->Operations().StartScan();
-    ASSERT_TRUE(AppWindows().Progress);
-    TfmProgress& p = *AppWindows().Progress;
+    ASSERT_TRUE(main->KeptWindows().Progress);
+    TfmProgress& p = *main->KeptWindows().Progress;
     EXPECT_TRUE(p.isVisible());
     EXPECT_TRUE(p.windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_EQ(p.windowTitle(), QStringLiteral("Extracting Icons..."));
@@ -108,9 +108,9 @@ TEST_F(ProgressWindow, EscPressesStopHideMinimisesSkipMovesPause)
     EXPECT_EQ(p.cbPause->x(), 279 - p.cbPause->width() - 8);
     QTest::mouseClick(p.btHide, Qt::LeftButton);
     EXPECT_TRUE(main->windowState() & Qt::WindowMinimized);
-    EXPECT_TRUE(AppWindows().Progress); // the scan goes on
+    EXPECT_TRUE(main->KeptWindows().Progress); // the scan goes on
     lib->FinishScan();
-    EXPECT_FALSE(AppWindows().Progress);
+    EXPECT_FALSE(main->KeptWindows().Progress);
     EXPECT_FALSE(lib->Operations().Busy());
 }
 
@@ -126,17 +126,17 @@ TEST_F(ProgressWindow, ErrorEscapingAScanLeavesNoWindowAndBothToolbarsEnabled)
         throw Exception(QStringLiteral("broken"));
     })();
     EXPECT_EQ(errors, QStringList{"broken"});
-    EXPECT_FALSE(AppWindows().Progress);
+    EXPECT_FALSE(main->KeptWindows().Progress);
     EXPECT_TRUE(MainBar()->isEnabled());
     EXPECT_TRUE(lib->pnBar->isEnabled());
     EXPECT_FALSE(lib->Operations().Busy());
     // The scope form ends its scan on the way out as well.
     Guard([&] {
         TfmLibBase::TScan scan(*lib);
-        EXPECT_TRUE(AppWindows().Progress);
+        EXPECT_TRUE(main->KeptWindows().Progress);
         throw Exception(QStringLiteral("again"));
     })();
-    EXPECT_FALSE(AppWindows().Progress);
+    EXPECT_FALSE(main->KeptWindows().Progress);
     EXPECT_TRUE(MainBar()->isEnabled());
     EXPECT_FALSE(lib->Operations().Busy());
 }
@@ -147,14 +147,14 @@ TEST_F(ProgressWindow, ScanEndingInAnotherWindowLeavesTheWindowInPlace)
     TfmLibBase* second = NewLibrary(true);
     ASSERT_TRUE(first && second && first != second);
     first->Operations().StartScan();
-    QPointer<TfmProgress> window = AppWindows().Progress;
+    QPointer<TfmProgress> window = main->KeptWindows().Progress;
     ASSERT_TRUE(window);
     second->Operations().StartScan();
-    EXPECT_EQ(AppWindows().Progress, window);
+    EXPECT_EQ(main->KeptWindows().Progress, window);
     EXPECT_EQ(ProgressWindowHolders(), 2);
     second->FinishScan();
     EXPECT_TRUE(window);
-    EXPECT_EQ(AppWindows().Progress, window);
+    EXPECT_EQ(main->KeptWindows().Progress, window);
     EXPECT_FALSE(MainBar()->isEnabled());
     EXPECT_TRUE(second->pnBar->isEnabled());
     // The second window's error handler pass ends nothing of the first's.
@@ -174,9 +174,9 @@ TEST_F(ProgressWindow, ClosedWindowReleasesItsHold)
     second->Operations().StartScan();
     delete second;
     EXPECT_EQ(ProgressWindowHolders(), 1);
-    EXPECT_TRUE(AppWindows().Progress);
+    EXPECT_TRUE(main->KeptWindows().Progress);
     first->FinishScan();
-    EXPECT_FALSE(AppWindows().Progress);
+    EXPECT_FALSE(main->KeptWindows().Progress);
 }
 
 // An ICO of one 16 x 16 image and a zip holding it twice, as a.ico and sub/b.ico.

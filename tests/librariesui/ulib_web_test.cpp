@@ -82,7 +82,7 @@ protected:
     void ExpectFinished()
     {
         EXPECT_FALSE(lib->Operations().Busy());
-        EXPECT_FALSE(AppWindows().Progress);
+        EXPECT_FALSE(main->KeptWindows().Progress);
         EXPECT_FALSE(ScanRunning[0]);
         EXPECT_TRUE(lib->pnBar->isEnabled());
         EXPECT_FALSE(QFileInfo::exists(GetLoaderTempDir()));

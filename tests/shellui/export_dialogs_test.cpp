@@ -59,6 +59,8 @@ struct ExportDialogs : ::testing::Test {
         return TIniFile(GetConfigFileName()).ReadString(QLatin1String(section), QLatin1String(key), QStringLiteral("<none>"));
     }
     test::TempHome home;
+    // The owner of the windows made once, handed to them as the main window hands its own.
+    TAppWindows windows;
     QStringList errors, messages;
 };
 
@@ -170,8 +172,8 @@ TEST_F(ExportDialogs, ResolutionFilterEveryBoxOffMeansAll)
 
 TEST_F(ExportDialogs, OverwritePromptResults)
 {
-    TfmOver* prompt = OverwritePrompt();
-    EXPECT_EQ(OverwritePrompt(), prompt); // kept
+    TfmOver* prompt = OverwritePrompt(windows);
+    EXPECT_EQ(OverwritePrompt(windows), prompt); // kept
     const std::pair<QPushButton*, int> rows[] = {{prompt->btOverWrite, orOverwrite}, {prompt->btOverWriteAll, orOverwriteAll},
                                                  {prompt->btSkip, orSkip},           {prompt->btSkipAll, orSkipAll},
                                                  {prompt->btRenameAuto, orRenameAuto}, {prompt->btCancel, orCancel}};
@@ -283,7 +285,7 @@ TEST_F(ExportDialogs, SingleImageSheetThroughTheWindow)
         };
     };
     items.GetIcon(1)->Selected = true;
-    ASSERT_TRUE(ExecuteExportSingleImage(items, 48, 4, 8, typed(QStringLiteral("out.jpg"), 3)));
+    ASSERT_TRUE(ExecuteExportSingleImage(windows, items, 48, 4, 8, typed(QStringLiteral("out.jpg"), 3)));
     EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("out.png"))));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("out.jpg"))));
     EXPECT_EQ(Stored("ExportSingle", "Dir"), dir.path());
@@ -293,12 +295,12 @@ TEST_F(ExportDialogs, SingleImageSheetThroughTheWindow)
     items.GetIcon(1)->Selected = false;
     for (int i = 3; i < 400; ++i)
         items.AddIcon(QStringLiteral("i%1").arg(i), Square(16, clBlue));
-    AppWindows().ExportSingle->btDef->click();
-    ASSERT_TRUE(ExecuteExportSingleImage(items, 0, 0, 24, typed(QStringLiteral("many"), 0)));
+    windows.ExportSingle->btDef->click();
+    ASSERT_TRUE(ExecuteExportSingleImage(windows, items, 0, 0, 24, typed(QStringLiteral("many"), 0)));
     EXPECT_EQ(messages, QStringList{QStringLiteral("2 images saved. Last image: ") + dir.filePath(QStringLiteral("many02.bmp"))});
     EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("many01.bmp"))));
     // The window never owns the caller's icons.
-    EXPECT_TRUE(AppWindows().ExportSingle->Items.empty());
+    EXPECT_TRUE(windows.ExportSingle->Items.empty());
     EXPECT_EQ(items.Count(), 400);
 }
 

@@ -94,14 +94,15 @@ TEST(IconPropsWindow, SaveProposesASafeNameInTheDialogsFolder)
     QTemporaryDir dir;
     QString dialogName = dir.filePath(QStringLiteral("earlier.ico"));
     QString proposed;
-    IconPropsSaveDialog.FileName = [&] { return dialogName; };
-    IconPropsSaveDialog.SetFileName = [&](const QString& n) { dialogName = n; };
-    IconPropsSaveDialog.Execute = [&] {
+    TImageSaveDialog saveDialog;
+    saveDialog.FileName = [&] { return dialogName; };
+    saveDialog.SetFileName = [&](const QString& n) { dialogName = n; };
+    saveDialog.Execute = [&] {
         proposed = dialogName;
         dialogName += QStringLiteral(".ico");
         return true;
     };
-    IconPropsSaveDialog.Save = [](TSubIcon& image, const QString&, const QString& fileName) {
+    saveDialog.Save = [](TSubIcon& image, const QString&, const QString& fileName) {
         TAdvancedIcon one;
         one.Images().Add(image.CreateCopy());
         one.SaveToFile(fileName);
@@ -109,12 +110,11 @@ TEST(IconPropsWindow, SaveProposesASafeNameInTheDialogsFolder)
     };
     TAdvancedIcon icon;
     Fill(icon);
-    TfmIconProps form;
+    TfmIconProps form(nullptr, saveDialog);
     form.ui->edName->setText(QStringLiteral("a/../b"));
     form.SetIcon(&icon);
     form.ui->cbFrame->setCurrentIndex(2);
     form.SaveImage();
-    IconPropsSaveDialog = {};
     EXPECT_EQ(proposed, dir.filePath(QStringLiteral("a____b")));
     EXPECT_EQ(dialogName, dir.filePath(QStringLiteral("a____b")));
     QByteArray listing;
@@ -132,7 +132,8 @@ TEST(IconPropsWindow, SaveThroughTheDataModulesDialog)
     QWidget owner;
     const auto dialogs = MakeSharedDialogs();
     Tdm module(&owner, *dialogs);
-    ASSERT_TRUE(IconPropsSaveDialog.Execute) << "the data module lends its save dialog";
+    const TImageSaveDialog saveDialog = ModuleImageSaveDialog(&module);
+    ASSERT_TRUE(saveDialog.Execute) << "the data module lends its save dialog";
     module.SaveIconDialog->Runner = [&](QDialog& d) {
         auto& fd = static_cast<QFileDialog&>(d);
         fd.setDirectory(dir.path());
@@ -142,7 +143,7 @@ TEST(IconPropsWindow, SaveThroughTheDataModulesDialog)
     };
     TAdvancedIcon icon;
     Fill(icon);
-    TfmIconProps form;
+    TfmIconProps form(nullptr, saveDialog);
     EXPECT_TRUE(form.ui->btSave->isEnabled());
     form.ui->edName->setText(QStringLiteral("x"));
     form.SetIcon(&icon);

@@ -3,6 +3,7 @@
 #include "platform/IniFile.h"
 #include "platform/TBitmap.h"
 #include "appbase/RadioGroup.h"
+#include "appbase/appwindows.h"
 #include "appbase/model/Settings.h"
 #include "dialogs/newimage.h"
 #include "support/GuiApp.h"
@@ -30,14 +31,16 @@ struct NewImageFixture : ::testing::Test {
         test::EnsureGuiApp();
         ResetConfigFileName();
         Settings = TGeneralSettings();
-        FreeNewImageForm();
+        FreeNewImageForm(windows);
     }
     void TearDown() override
     {
-        FreeNewImageForm();
+        FreeNewImageForm(windows);
         ResetConfigFileName();
     }
     test::TempHome home;
+    // The owner of the shared dialog, handed to it as the main window hands its own.
+    TAppWindows windows;
 };
 
 TEST(NewImageFilter, AutoShrinksWithLanczosAndEnlargesWithMitchell)
@@ -59,7 +62,7 @@ TEST(NewImageFilter, AutoShrinksWithLanczosAndEnlargesWithMitchell)
 
 TEST_F(NewImageFixture, FirstUseGives48By48TrueColourWithAlpha)
 {
-    TfmNewImage& f = NewImageForm();
+    TfmNewImage& f = NewImageForm(windows);
     f.show();
     EXPECT_EQ(f.rgSize->ItemIndex(), 3);
     EXPECT_EQ(f.rgColors->ItemIndex(), 4); // the stored 5 lies past the end
@@ -88,7 +91,7 @@ TEST_F(NewImageFixture, StoredSettingsAreReadAtEveryShowAndWrittenOnlyBySetAsDef
         ini.WriteInteger("NewImage", "BPP", 2);
         ini.WriteInteger("NewImage", "Conv", 1);
     }
-    TfmNewImage& f = NewImageForm();
+    TfmNewImage& f = NewImageForm(windows);
     f.show();
     EXPECT_EQ(f.edWidth->value(), 40);
     EXPECT_EQ(f.edHeight->value(), 32);
@@ -121,7 +124,7 @@ TEST_F(NewImageFixture, ConvertingAWideImageTakesItsShape)
     TAdvancedIcon icon;
     TBitmap b(64, 32, pf8bit);
     icon.Images().AddBitmapKeepDepth(b, nullptr);
-    TfmNewImage& f = NewImageForm();
+    TfmNewImage& f = NewImageForm(windows);
     f.SourceIcon = &icon;
     f.SourceImage = icon.Images()[0];
     f.ConvertMode = true;
@@ -149,7 +152,7 @@ TEST_F(NewImageFixture, ConvertingAWideImageTakesItsShape)
 
 TEST_F(NewImageFixture, SquareBoxCopiesEitherSide)
 {
-    TfmNewImage& f = NewImageForm();
+    TfmNewImage& f = NewImageForm(windows);
     f.show();
     f.rgSize->SetItemIndex(7);
     f.cbSquare->setChecked(false);
@@ -173,9 +176,9 @@ TEST_F(NewImageFixture, PackedSmallImagesAskAndARefusalKeepsTheDialogOpen)
     };
     const Case cases[] = {{6, false, false, true}, {3, false, true, false}, {3, true, true, true}};
     for (const Case& c : cases) {
-        FreeNewImageForm();
+        FreeNewImageForm(windows);
         Settings.Confirm.ConfirmPackedIcons = true;
-        TfmNewImage& f = NewImageForm();
+        TfmNewImage& f = NewImageForm(windows);
         bool asked = false;
         f.ConfirmRunner = [&](QDialog&) {
             asked = true;
@@ -198,7 +201,7 @@ TEST_F(NewImageFixture, AnExistingFormatIsQuestioned)
     TBitmap b(48, 48, pf32bit);
     icon.Images().AddBitmapKeepDepth(b, nullptr);
     for (const bool yes : {false, true}) {
-        TfmNewImage& f = NewImageForm();
+        TfmNewImage& f = NewImageForm(windows);
         f.SourceIcon = &icon;
         QStringList questions;
         f.AskYes = [&](const QString& q) {
@@ -217,14 +220,14 @@ TEST_F(NewImageFixture, AnExistingFormatIsQuestioned)
         f.accept();
         EXPECT_TRUE(questions.isEmpty());
         EXPECT_FALSE(f.isVisible());
-        FreeNewImageForm();
+        FreeNewImageForm(windows);
     }
 }
 
 TEST_F(NewImageFixture, EnterInANumberBoxConfirmsAndEscCancels)
 {
     for (const auto key : {Qt::Key_Return, Qt::Key_Escape}) {
-        TfmNewImage& f = NewImageForm();
+        TfmNewImage& f = NewImageForm(windows);
         f.show();
         f.rgSize->SetItemIndex(7);
         QLineEdit* edit = f.edWidth->findChild<QLineEdit*>();
@@ -244,7 +247,7 @@ TEST_F(NewImageFixture, EnterInANumberBoxConfirmsAndEscCancels)
 
 TEST_F(NewImageFixture, PaletteHintShowsTheShortenedName)
 {
-    TfmNewImage& f = NewImageForm();
+    TfmNewImage& f = NewImageForm(windows);
     const QString longName = QStringLiteral("/home/user/palettes/") + QString(40, 'x') + QStringLiteral(".pal");
     f.PaletteChooser = [&](bool isNew, const QString&, QString& name) {
         EXPECT_TRUE(isNew);

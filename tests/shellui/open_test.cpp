@@ -493,13 +493,14 @@ TEST_F(Opening, EscStopsTheActiveDocumentAndErrorsEndScans)
     EXPECT_EQ(errors.value(0), QStringLiteral("boom"));
 
     // Esc with the image-grid picker open closes it with Cancel.
-    if (!AppWindows().GridMenu)
-        CreateGridMenu();
-    AppWindows().GridMenu->show();
-    AppWindows().GridMenu->setResult(QDialog::Accepted);
+    TAppWindows& windows = main->KeptWindows();
+    if (!windows.GridMenu)
+        CreateGridMenu(windows);
+    windows.GridMenu->show();
+    windows.GridMenu->setResult(QDialog::Accepted);
     main->mnHiddenTerminateClick();
-    EXPECT_FALSE(AppWindows().GridMenu->isVisible());
-    EXPECT_EQ(AppWindows().GridMenu->result(), int(QDialog::Rejected));
+    EXPECT_FALSE(windows.GridMenu->isVisible());
+    EXPECT_EQ(windows.GridMenu->result(), int(QDialog::Rejected));
 }
 
 // Cursor saves ask the hot spot in the hot-spot dialog of the data module.

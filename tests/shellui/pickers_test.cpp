@@ -40,6 +40,8 @@ TGlyphList Glyphs(int count)
 TEST(GridPicker, LayoutAndClientSize)
 {
     test::EnsureGuiApp();
+    // The owner of the pickers, handed to them as the main window hands its own.
+    TAppWindows windows;
     struct Case {
         int images, columns;
         int cols, rows;
@@ -57,22 +59,23 @@ TEST(GridPicker, LayoutAndClientSize)
     QPushButton sender; // a control, not a menu item: the picker does not block
     for (const Case& c : cases) {
         const TGlyphList images = Glyphs(c.images);
-        ShowGridMenu(&sender, 0, &images, c.columns, {});
-        EXPECT_EQ(AppWindows().GridMenu->Cols, c.cols) << c.images;
-        EXPECT_EQ(AppWindows().GridMenu->Rows, c.rows) << c.images;
-        EXPECT_EQ(AppWindows().GridMenu->size(), c.client) << c.images;
-        EXPECT_EQ(int(AppWindows().GridMenu->Buttons.size()), c.images);
+        ShowGridMenu(windows, &sender, 0, &images, c.columns, {});
+        EXPECT_EQ(windows.GridMenu->Cols, c.cols) << c.images;
+        EXPECT_EQ(windows.GridMenu->Rows, c.rows) << c.images;
+        EXPECT_EQ(windows.GridMenu->size(), c.client) << c.images;
+        EXPECT_EQ(int(windows.GridMenu->Buttons.size()), c.images);
         int last = 0;
-        for (TImageButton* b : AppWindows().GridMenu->Buttons)
+        for (TImageButton* b : windows.GridMenu->Buttons)
             last += b->y() == 22 * (c.rows - 1) + 2 ? 1 : 0;
         EXPECT_EQ(last, c.lastRowButtons) << c.images;
-        AppWindows().GridMenu->reject();
+        windows.GridMenu->reject();
     }
 }
 
 TEST(GridPicker, ArrowKeysIndexAndCallback)
 {
     test::EnsureGuiApp();
+    TAppWindows windows;
     QPushButton sender;
     const TGlyphList images = Glyphs(10);
     int reported = -2;
@@ -94,33 +97,34 @@ TEST(GridPicker, ArrowKeysIndexAndCallback)
     };
     for (const Case& c : cases) {
         reported = -2;
-        ShowGridMenu(&sender, c.index, &images, 4, callback);
+        ShowGridMenu(windows, &sender, c.index, &images, 4, callback);
         for (Qt::Key k : c.keys)
-            QTest::keyClick(AppWindows().GridMenu, k);
-        EXPECT_EQ(AppWindows().GridMenu->PressedIndex(), c.pressed) << c.index;
-        QTest::keyClick(AppWindows().GridMenu, Qt::Key_Return);
-        EXPECT_FALSE(AppWindows().GridMenu->isVisible());
+            QTest::keyClick(windows.GridMenu, k);
+        EXPECT_EQ(windows.GridMenu->PressedIndex(), c.pressed) << c.index;
+        QTest::keyClick(windows.GridMenu, Qt::Key_Return);
+        EXPECT_FALSE(windows.GridMenu->isVisible());
         EXPECT_EQ(reported, c.pressed) << c.index;
     }
     // Esc cancels: no callback.
     reported = -2;
-    ShowGridMenu(&sender, 2, nullptr, 4, callback); // the images already in the list
-    EXPECT_EQ(int(AppWindows().GridMenu->Buttons.size()), 10);
-    QTest::keyClick(AppWindows().GridMenu, Qt::Key_Escape);
+    ShowGridMenu(windows, &sender, 2, nullptr, 4, callback); // the images already in the list
+    EXPECT_EQ(int(windows.GridMenu->Buttons.size()), 10);
+    QTest::keyClick(windows.GridMenu, Qt::Key_Escape);
     EXPECT_EQ(reported, -2);
 }
 
 TEST(GridPicker, ClickChoosesAndAMenuItemBlocks)
 {
     test::EnsureGuiApp();
+    TAppWindows windows;
     QAction menuItem(QStringLiteral("Pen shape"));
     const TGlyphList images = Glyphs(4);
     int reported = -1;
     bool ranModally = false;
-    ShowGridMenu(&menuItem, 0, &images, 0, [&](TfmGridMenu* m) { reported = m->ItemIndex; }, [&](QDialog& d) {
+    ShowGridMenu(windows, &menuItem, 0, &images, 0, [&](TfmGridMenu* m) { reported = m->ItemIndex; }, [&](QDialog& d) {
         ranModally = true;
         d.show();
-        QTest::mouseClick(AppWindows().GridMenu->Buttons[3], Qt::LeftButton);
+        QTest::mouseClick(windows.GridMenu->Buttons[3], Qt::LeftButton);
         return d.result();
     });
     EXPECT_TRUE(ranModally);
@@ -132,6 +136,7 @@ TfmLineWidthMenu& Picker(QDialog& d) { return static_cast<TfmLineWidthMenu&>(d);
 TEST(LineWidthPicker, TypedWidths)
 {
     test::EnsureGuiApp();
+    TAppWindows windows;
     QPushButton sender;
     struct Case {
         double open;
@@ -153,7 +158,7 @@ TEST(LineWidthPicker, TypedWidths)
         double reported = 0;
         int position = -1;
         QString shown;
-        ShowLineWidthMenu(&sender, c.open, [&](TfmLineWidthMenu* m) { reported = m->LineWidth; }, [&](QDialog& d) {
+        ShowLineWidthMenu(windows, &sender, c.open, [&](TfmLineWidthMenu* m) { reported = m->LineWidth; }, [&](QDialog& d) {
             auto& f = Picker(d);
             d.show();
             f.ui->edWidth->selectAll();
@@ -175,6 +180,7 @@ TEST(LineWidthPicker, TypedWidths)
 TEST(LineWidthPicker, OpensAtTheWidthAndItsBarFollows)
 {
     test::EnsureGuiApp();
+    TAppWindows windows;
     QPushButton sender;
     struct Case {
         double open;
@@ -186,7 +192,7 @@ TEST(LineWidthPicker, OpensAtTheWidthAndItsBarFollows)
     for (const Case& c : cases) {
         int position = -1;
         QString shown;
-        ShowLineWidthMenu(&sender, c.open, {}, [&](QDialog& d) {
+        ShowLineWidthMenu(windows, &sender, c.open, {}, [&](QDialog& d) {
             auto& f = Picker(d);
             position = f.ui->trWidth->value();
             shown = f.ui->edWidth->text();
@@ -201,12 +207,13 @@ TEST(LineWidthPicker, OpensAtTheWidthAndItsBarFollows)
 TEST(LineWidthPicker, LeavingWithTheMouse)
 {
     test::EnsureGuiApp();
+    TAppWindows windows;
     QPushButton button;
     QAction menuItem(QStringLiteral("Line Width..."));
     for (QObject* sender : {static_cast<QObject*>(&button), static_cast<QObject*>(&menuItem)}) {
         bool called = false;
         bool open = false;
-        ShowLineWidthMenu(sender, 3, [&](TfmLineWidthMenu*) { called = true; }, [&](QDialog& d) {
+        ShowLineWidthMenu(windows, sender, 3, [&](TfmLineWidthMenu*) { called = true; }, [&](QDialog& d) {
             d.show();
             QCursor::setPos(d.frameGeometry().bottomRight() + QPoint(200, 200));
             QEvent leave(QEvent::Leave);
@@ -238,6 +245,7 @@ TEST(LineWidthPicker, PreviewsMatchTheirGoldenImages)
 TEST(PickerPlacement, FirstShowingSitsByTheMouse)
 {
     test::EnsureGuiApp();
+    TAppWindows windows;
     const QPoint mouse(400, 300);
     QCursor::setPos(mouse);
     if (QCursor::pos() != mouse)
@@ -264,15 +272,15 @@ TEST(PickerPlacement, FirstShowingSitsByTheMouse)
          }},
         {"line width from a menu", Spot::Centre,
          [&](const TDialogRunner& r) {
-             delete AppWindows().LineWidthMenu;
-             AppWindows().LineWidthMenu = nullptr;
-             ShowLineWidthMenu(&menuItem, 2, {}, r);
+             delete windows.LineWidthMenu;
+             windows.LineWidthMenu = nullptr;
+             ShowLineWidthMenu(windows, &menuItem, 2, {}, r);
          }},
         {"line width from a button", Spot::TopLeftUpLeft,
          [&](const TDialogRunner& r) {
-             delete AppWindows().LineWidthMenu;
-             AppWindows().LineWidthMenu = nullptr;
-             ShowLineWidthMenu(&button, 2, {}, r);
+             delete windows.LineWidthMenu;
+             windows.LineWidthMenu = nullptr;
+             ShowLineWidthMenu(windows, &button, 2, {}, r);
          }},
     };
     for (const auto& row : rows) {

@@ -94,10 +94,16 @@ std::unique_ptr<TAdvancedIcon> SampleIcon()
     return icon;
 }
 
+// The main window's owner of the windows made once; the dialogs are shot over the main window.
+TAppWindows& Windows()
+{
+    return MainHost()->KeptWindows();
+}
+
 void ShowScanProgress(bool skip)
 {
     // Centred over the main window, as a scan shows it.
-    TfmProgress& progress = CreateProgressWindow(MainHost() ? MainHost()->Window() : nullptr);
+    TfmProgress& progress = CreateProgressWindow(Windows(), MainHost()->Window());
     progress.Reset();
     progress.lbPathValue->setText(QDir::homePath() + QStringLiteral("/icons/toolbar"));
     progress.lbFileValue->setText(QStringLiteral("open-folder.ico"));
@@ -140,7 +146,7 @@ const std::map<QString, std::function<void(QWidget*)>>& Table()
         {QStringLiteral("AskCustomGridSize"), [](QWidget*) { int w = 8, h = 8; AskCustomGridSize(w, h); }},
         {QStringLiteral("AskConfirmation"), [](QWidget*) { bool again = true; AskConfirmation(QStringLiteral("Continue?"), again); }},
         {QStringLiteral("NewImage"), [](QWidget*) {
-             TfmNewImage& f = NewImageForm();
+             TfmNewImage& f = NewImageForm(Windows());
              f.CenterOnMainForm();
              f.exec();
          }},
@@ -164,7 +170,8 @@ const std::map<QString, std::function<void(QWidget*)>>& Table()
         {QStringLiteral("ShowTestIcon"), [](QWidget*) { ShowTestIcon(*SampleIcon()); }},
         {QStringLiteral("ShowIconProperties"), [](QWidget*) {
              QString name = QStringLiteral("Sample");
-             ShowIconProperties(*SampleIcon(), QStringLiteral("/nonexistent/sample.icl"), 3, false, true, name);
+             ShowIconProperties(*SampleIcon(), QStringLiteral("/nonexistent/sample.icl"), 3, false, true, name, {},
+                                MainHost()->DataModule());
          }},
         {QStringLiteral("AskImportImage"), [](QWidget*) {
              QTemporaryDir dir;
@@ -175,9 +182,10 @@ const std::map<QString, std::function<void(QWidget*)>>& Table()
              TBitmap colour(1, 1, pf24bit), mask;
              TColor transparent;
              bool stretch, hasMask;
-             AskImportImage(file, colour, mask, 32, 32, transparent, ColorNone, stretch, hasMask);
+             AskImportImage(file, colour, mask, 32, 32, transparent, ColorNone, stretch, hasMask, {},
+                            MainHost()->DataModule());
          }},
-        {QStringLiteral("ShowLineWidthMenu"), [](QWidget* main) { ShowLineWidthMenu(main, 2.5, {}); }},
+        {QStringLiteral("ShowLineWidthMenu"), [](QWidget* main) { ShowLineWidthMenu(Windows(), main, 2.5, {}); }},
         {QStringLiteral("ShowFileAssociations"), [](QWidget*) { ShowFileAssociations(); }},
         {QStringLiteral("EditFileMasks"), [](QWidget*) { QString m = QStringLiteral("*.ico;*.cur;*.ani"); EditFileMasks(m, u';', m); }},
         {QStringLiteral("AskFindIcons"), [](QWidget*) { AskFindIcons(); }},
@@ -192,7 +200,7 @@ const std::map<QString, std::function<void(QWidget*)>>& Table()
         {QStringLiteral("ShowOptions6"), [](QWidget*) { ShowOptions(6); }},
         {QStringLiteral("ShowGridMenu"), [](QWidget* main) {
              const TGlyphList glyphs = SampleGlyphs();
-             ShowGridMenu(main, 2, &glyphs, 4, {});
+             ShowGridMenu(Windows(), main, 2, &glyphs, 4, {});
          }},
         {QStringLiteral("ExecuteExportLibItems"), [](QWidget*) {
              QString f, d;
@@ -212,7 +220,7 @@ const std::map<QString, std::function<void(QWidget*)>>& Table()
         {QStringLiteral("ExecuteExportSingleImage"), [](QWidget*) {
              TIconList items;
              items.AddIcon(QStringLiteral("Sample"), SampleIcon());
-             ExecuteExportSingleImage(items, 48, 48, 32);
+             ExecuteExportSingleImage(Windows(), items, 48, 48, 32);
          }},
         {QStringLiteral("AskZipOptions"), [](QWidget*) {
              bool readme = false;
@@ -238,7 +246,7 @@ const std::map<QString, std::function<void(QWidget*)>>& Table()
              static_cast<TfmMain*>(main)->Opening().OpenRecentEntry(path + QStringLiteral(" /Import as imagelist"));
          }},
         {QStringLiteral("OverwritePrompt"), [](QWidget*) {
-             TfmOver* prompt = OverwritePrompt();
+             TfmOver* prompt = OverwritePrompt(Windows());
              prompt->lbExisting->setText(QStringLiteral("Existing file: /home/user/icons/sample-32x32x8b.png"));
              prompt->lbSource->setText(QStringLiteral("Source: 32x32x256"));
              prompt->exec();
@@ -281,11 +289,14 @@ bool RunDialog(const QString& name, QWidget* main)
 
 void CloseOpenPickers()
 {
-    if (AppWindows().GridMenu && AppWindows().GridMenu->isVisible())
-        AppWindows().GridMenu->reject();
+    if (!MainHost())
+        return;
+    TAppWindows& windows = Windows();
+    if (windows.GridMenu && windows.GridMenu->isVisible())
+        windows.GridMenu->reject();
     // A progress window shown without a scan goes after its shot.
     if (ProgressWindowHolders() == 0)
-        FreeProgressWindow();
+        FreeProgressWindow(windows);
 }
 
 } // namespace glint::shot
