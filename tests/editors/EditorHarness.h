@@ -98,29 +98,6 @@ private:
     TempHome home_;
 };
 
-struct Editor {
-    explicit Editor(TDocumentKind kind)
-    {
-        EnsureGuiApp();
-        RegisterEditors();
-        window = static_cast<TfmIconOrAni*>(DocumentMakers.ForKind(kind)());
-        window->resize(900, 700);
-        window->show();
-        window->CanvasView()->SetColors(clBlack, clWhite, 255, 255);
-        QCoreApplication::processEvents();
-    }
-    ~Editor() { delete window; }
-    TEditorPanes& panes() { return window->Panes(); }
-    void open(const QString& path)
-    {
-        int result = -1;
-        window->Open(path, 0, result, 0);
-        ASSERT_EQ(result, 0);
-        QCoreApplication::processEvents();
-    }
-    TfmIconOrAni* window;
-};
-
 // The environment of an editor window made without the main window: the data module and an owner
 // of the windows made once, as the main window would hand them in; no status bar, commands or
 // other documents.
@@ -144,6 +121,32 @@ public:
 private:
     Tdm* module_ = nullptr;
     mutable TAppWindows windows_;
+};
+
+struct Editor {
+    explicit Editor(TDocumentKind kind)
+    {
+        EnsureGuiApp();
+        RegisterEditors();
+        window = static_cast<TfmIconOrAni*>(DocumentMakers.ForKind(kind)());
+        window->SetEnvironment(&environment);
+        window->resize(900, 700);
+        window->show();
+        window->CanvasView()->SetColors(clBlack, clWhite, 255, 255);
+        QCoreApplication::processEvents();
+    }
+    ~Editor() { delete window; }
+    TEditorPanes& panes() { return window->Panes(); }
+    void open(const QString& path)
+    {
+        int result = -1;
+        window->Open(path, 0, result, 0);
+        ASSERT_EQ(result, 0);
+        QCoreApplication::processEvents();
+    }
+    // The owner of the windows made once (New Image, the pickers), as a main window hands its own.
+    ModuleEnvironment environment;
+    TfmIconOrAni* window;
 };
 
 // An editor window without the main window, for tests that answer its questions themselves: a
