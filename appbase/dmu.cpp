@@ -20,23 +20,11 @@ QString IconSaveFilter() { return IconSaveFilterText(); }
 
 QString OpenImageFilter() { return OpenFilterText(olOpenImage); }
 
-QString AnimationSaveFilter()
-{
-    return QStringLiteral("Animated Cursor (*.ani)|*.ani|Animated GIF (*.gif)|*.gif|Image List (*.bmp)|*.bmp|"
-                          "Image List (*.png)|*.png|Image List (*.tga)|*.tga|Icon Project (*.icpr)|*.icpr");
-}
+QString AnimationSaveFilter() { return SaveFilterText(slAnimation); }
 
-QString LibrarySaveFilter()
-{
-    return QStringLiteral("Icon Collection (*.icc)|*.icc|32-bit Icon Library (*.icl)|*.icl|"
-                          "16-bit Icon Library (*.icl)|*.icl|Image List (*.bmp)|*.bmp|Image List (*.png)|*.png|"
-                          "Image List (*.tga)|*.tga|Zip Archive (*.zip)|*.zip");
-}
+QString LibrarySaveFilter() { return SaveFilterText(slLibrary); }
 
-QString CursorLibrarySaveFilter()
-{
-    return QStringLiteral("Cursor Library (*.cl)|*.cl|Icon collection (*.icc)|*.icc");
-}
+QString CursorLibrarySaveFilter() { return SaveFilterText(slCursorLibrary); }
 
 QString FileOpenFilter() { return OpenFilterText(olFileOpen); }
 

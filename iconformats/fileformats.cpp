@@ -3,6 +3,7 @@
 #include "iconformats/fileformats.h"
 #include "iconformats/fileformats_sniff.h"
 
+#include "graphics/agrutil.h"
 #include "graphics/agrutil_masks.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/ComponentResourceImport.h"
@@ -25,9 +26,12 @@
 #include "iconformats/tgaimageen.h"
 #include "iconformats/tiffimageen.h"
 #include "iconformats/xpmimage.h"
+#include "platform/ColorMatch.h"
 #include "platform/JpegImage.h"
 #include "platform/Streams.h"
 #include "platform/TBitmap.h"
+
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -269,6 +273,139 @@ void WriteIcns(const TAdvancedIcon& work, const TSubIcon&, TColor, const QString
 
 void WriteTga(const TAdvancedIcon&, const TSubIcon& image, TColor, const QString& path) { SaveImageAsTga(image, path); }
 
+// ---- the library's folder export ----
+// Its drawing differs from the writers above and its files stay as they were: images under 32
+// bits over the depth's background with 8-bit palettes kept, written through the plain classes.
+
+constexpr int kExportAlphaThreshold = 80;
+
+// The image over its depth's background; 8-bit images keep their palette.
+void FlattenForExport(const TItemExport& e, const TSubIcon& image, TBitmap& target)
+{
+    const int bits = image.GetBitsPerPixel();
+    if (bits == 8)
+        RenderSubIconOnColor(image, target, e.Background(bits));
+    else
+        image.Render(&target, nullptr, e.Background(bits), nullptr);
+}
+
+void SaveExportBmp(const TBitmap& bitmap, const QString& path)
+{
+    TBitmapFix32 bmp;
+    bmp.Bitmap().Assign(bitmap);
+    bmp.SaveToFile(path);
+}
+
+void SortForExport(const TItemExport& e)
+{
+    if (e.SortImages)
+        e.SortImages(*e.Work);
+}
+
+void ExportIconOrCursor(const TItemExport& e, const QString& path)
+{
+    if (e.Ext == u"cur" && e.Cursor) {
+        e.Cursor->SaveToCursorFile(path);
+        return;
+    }
+    SortForExport(e);
+    if (e.Ext == u"cur")
+        e.Work->SaveToCursorFileWithHotSpot(path, e.HotSpot);
+    else
+        e.Work->SaveToFile(path);
+}
+
+void ExportIcns(const TItemExport& e, const QString& path)
+{
+    ExportIcnsFile(*e.Work, path);
+    // Written, but without the images the format cannot hold: the run's list names them.
+    if (e.Notes)
+        for (const QString& line : IcnsLeftOut(*e.Work))
+            *e.Notes << QFileInfo(path).fileName() + QStringLiteral(": ") + line;
+}
+
+void ExportPsd(const TItemExport& e, const QString& path) { SaveIconAsPsd(*e.Work, path); }
+
+void ExportResourceScript(const TItemExport& e, const QString& path)
+{
+    SortForExport(e);
+    e.Work->SaveToRCFile(path, QFileInfo(path).completeBaseName());
+}
+
+void ExportBmp(const TItemExport& e, int index, const QString& path)
+{
+    const TSubIcon& image = *e.Work->Images()[index];
+    TBitmap picture;
+    if (image.GetBitsPerPixel() == 32)
+        image.Render(nullptr, &picture, ColorNone, nullptr);
+    else
+        FlattenForExport(e, image, picture);
+    SaveExportBmp(picture, path);
+}
+
+void ExportWbmp(const TItemExport& e, int index, const QString& path)
+{
+    TBitmap picture;
+    FlattenForExport(e, *e.Work->Images()[index], picture);
+    SaveBitmapAsWbmp(picture, path);
+}
+
+void ExportJpeg(const TItemExport& e, int index, const QString& path)
+{
+    TBitmap picture;
+    FlattenForExport(e, *e.Work->Images()[index], picture);
+    TBitmapFix32 jpeg;
+    jpeg.Bitmap().Assign(picture);
+    SaveGraphicAsJpeg(jpeg, 100, path);
+}
+
+void ExportGif(const TItemExport& e, int index, const QString& path)
+{
+    TGIFImage gif;
+    SubIconToGif(*e.Work->Images()[index], kExportAlphaThreshold, gif);
+    gif.SaveToFile(path);
+}
+
+void ExportPng(const TItemExport& e, int index, const QString& path) { SaveSubIconAsPng(*e.Work->Images()[index], path); }
+
+QByteArray EncodePng(const TSubIcon& image) { return SubIconPngBytes(image); }
+
+void ExportXpm(const TItemExport& e, int index, const QString& path)
+{
+    SaveIconAsXpm(*e.Work, index, kExportAlphaThreshold, path);
+}
+
+// A cursor library's cursors keep the hot spot of their first image.
+void ExportXbm(const TItemExport& e, int index, const QString& path)
+{
+    uint32_t spot = e.HotSpot;
+    if (e.Cursor && e.Cursor->Images().Count() > 0) {
+        const TSubIcon& first = *e.Cursor->Images()[0];
+        spot = uint32_t(uint16_t(first.HotSpotX)) | uint32_t(uint16_t(first.HotSpotY)) << 16;
+    }
+    SaveIconAsXbm(*e.Work, index, int32_t(spot), path);
+}
+
+void ExportTiff(const TItemExport& e, int index, const QString& path)
+{
+    const TSubIcon& image = *e.Work->Images()[index];
+    const int bits = image.GetBitsPerPixel();
+    TBitmap picture;
+    if (bits == 1) {
+        TBitmap flat;
+        image.Render(&flat, nullptr, e.Background(1), nullptr);
+        // TIFF readers handle 4-bit pictures better than 1-bit ones with a palette.
+        picture.SetPixelFormat(pf4bit);
+        picture.SetSize(flat.Width(), flat.Height());
+        for (int y = 0; y < flat.Height(); ++y)
+            for (int x = 0; x < flat.Width(); ++x)
+                WriteColor(picture, x, y, ReadColor(flat, x, y));
+    } else {
+        image.Render(&picture, nullptr, e.Background(bits), nullptr);
+    }
+    SaveBitmapAsTiff(path, picture);
+}
+
 // ---- library writers ----
 
 bool WriteLibraryCollection(const TLibrarySave& save, const QString& path)
@@ -318,17 +455,23 @@ std::vector<TFileFormat> BuiltInFormats()
                        {olOpenImage, 2, 1, "*.ico", "Icons (*.png;*.ico)"},
                        {olOpenImage, 3, 1, "*.ico", "Windows icons (*.ico)"},
                        {olOpenImage, 4, 1, "*.cur", "Cursors (*.cur;*.ani)"}},
-         .SaveTypes = {{2, "Icon (*.ico)", "ico"}, {6, "Cursor (*.cur)", "cur"}}},
+         .SaveTypes = {{2, "Icon (*.ico)", "ico"}, {6, "Cursor (*.cur)", "cur"}},
+         .ExportExts = {"ico", "cur"}, .ExportItem = ExportIconOrCursor},
         {.Kind = fkModule, .Name = "Windows module", .Role = R::Module, .IconList = true, .Sniff = sniff::Module,
          .ReadItems = ReadModuleItems, .WriteLibrary = WriteLibraryModule, .LibraryExts = {"icl", "nil", "il", "*"},
          .LibrarySaves = lsIcons | lsCursors | lsModule, .UpdateLibrary = UpdateIconLibraryFile,
          .OpenMasks = {{olFileOpen, 1, 2, "*.exe;*.dll"},
                        {olFileOpen, 1, 4, "*.cpl;*.icl;*.nil;*.ocx;*.vbx;*.il"},
-                       {olFileOpen, 2, 1, "*.exe;*.dll;*.cpl;*.icl;*.nil;*.ocx;*.vbx;*.il", "Libraries (*.icl;*.icc;*.dll;*.exe;*.cpl;*.ocx;*.vbx)"}}},
+                       {olFileOpen, 2, 1, "*.exe;*.dll;*.cpl;*.icl;*.nil;*.ocx;*.vbx;*.il", "Libraries (*.icl;*.icc;*.dll;*.exe;*.cpl;*.ocx;*.vbx)"}},
+         .SaveTypes = {{2, "32-bit Icon Library (*.icl)", "icl", slLibrary},
+                       {.Place = 3, .Description = "16-bit Icon Library (*.icl)", .Ext = "icl", .List = slLibrary,
+                        .SixteenBit = true},
+                       {1, "Cursor Library (*.cl)", "cl", slCursorLibrary}}},
         // The animated cursors' test tells RIFF palettes too.
         {.Kind = fkAnimatedCursor, .Name = "Animated cursor", .Role = R::Animation, .Sniff = sniff::Riff,
          .BestOfIcon = true, .ReadIcon = ReadAni, .LibraryTake = ltFrames, .PaletteSwatches = true,
-         .OpenMasks = {{olFileOpen, 4, 2, "*.ani"}, {olOpenImage, 1, 5, "*.ani"}, {olOpenImage, 4, 2, "*.ani"}}},
+         .OpenMasks = {{olFileOpen, 4, 2, "*.ani"}, {olOpenImage, 1, 5, "*.ani"}, {olOpenImage, 4, 2, "*.ani"}},
+         .SaveTypes = {{1, "Animated Cursor (*.ani)", "ani", slAnimation}}},
         {.Kind = fkJpeg, .Name = "JPEG", .WriteExts = {"jpg", "jpeg"}, .Role = R::Picture, .Sniff = sniff::Jpeg,
          .LoaderReads = true, .ReadPicture = ReadThroughImageLoader, .LibraryTake = ltPicture, .WriteImage = WriteJpeg,
          .OpenMasks = {{olFileOpen, 5, 1, "*.jpg;*.jpeg", "Images (*.bmp;*.jpeg;*.png;*.psd;*.wbmp;*.gif;*.xpm)"},
@@ -336,7 +479,8 @@ std::vector<TFileFormat> BuiltInFormats()
                        {olOpenImage, 1, 1, "*.jpg;*.jpeg", "All (*.png;*.ico;*.gif;*.bmp;*.jpg;*.psd;*.cur;*.ani)"},
                        {olOpenImage, 5, 1, "*.jpg;*.jpeg", "Images (*.bmp;*.gif;*.jpg;*.psd;*.wmf...)"},
                        {olOpenImage, 8, 1, "*.jpg;*.jpeg", "JPEG images (*.jpg;*.jpeg)"}},
-         .SaveTypes = {{4, "JPEG Image (*.jpg)", "jpg"}}, .ContentGraphic = MakeGraphic<TJPEGImage>},
+         .SaveTypes = {{4, "JPEG Image (*.jpg)", "jpg"}}, .ExportExts = {"jpg"}, .ExportImage = ExportJpeg,
+         .ContentGraphic = MakeGraphic<TJPEGImage>},
         {.Kind = fkCmykJpeg, .Name = "CMYK JPEG", .Role = R::Picture, .LoaderReads = true,
          .ReadPicture = ReadThroughImageLoader},
         {.Kind = fkTiff, .Name = "TIFF", .Role = R::Picture, .Sniff = sniff::Tiff,
@@ -346,7 +490,7 @@ std::vector<TFileFormat> BuiltInFormats()
                        {olOpenImage, 1, 15, "*.tif;*.tiff"},
                        {olOpenImage, 5, 11, "*.tif;*.tiff"},
                        {olOpenImage, 13, 1, "*.tif;*.tiff", "TIFF images (*.tif;*.tiff)"}},
-         .ContentGraphic = MakeGraphic<TTIFFImage>},
+         .ExportExts = {"tif"}, .ExportImage = ExportTiff, .ContentGraphic = MakeGraphic<TTIFFImage>},
         {.Kind = fkBmp, .Name = "Windows bitmap", .WriteExts = {"bmp"}, .Role = R::Picture, .Sniff = sniff::Bmp,
          .LoaderReads = true, .ReadPicture = ReadBmp, .LibraryTake = ltPicture, .PaletteSwatches = true,
          .WriteImage = WriteBmp, .WriteLibrary = WriteLibraryStrip, .LibraryExts = {"bmp"}, .LibrarySaves = lsIcons,
@@ -355,7 +499,10 @@ std::vector<TFileFormat> BuiltInFormats()
                        {olOpenImage, 1, 2, "*.bmp"},
                        {olOpenImage, 5, 2, "*.bmp"},
                        {olOpenImage, 6, 1, "*.bmp", "Windows bitmaps (*.bmp)"}},
-         .SaveTypes = {{3, "Windows Bitmap (*.bmp)", "bmp"}}, .ContentGraphic = MakeGraphic<TBitmapFix32>},
+         .SaveTypes = {{3, "Windows Bitmap (*.bmp)", "bmp"},
+                       {4, "Image List (*.bmp)", "bmp", slLibrary},
+                       {3, "Image List (*.bmp)", "bmp", slAnimation}},
+         .ExportExts = {"bmp"}, .ExportImage = ExportBmp, .ContentGraphic = MakeGraphic<TBitmapFix32>},
         {.Kind = fkPng, .Name = "PNG", .WriteExts = {"png"}, .Role = R::Picture, .Sniff = sniff::Png,
          .LoaderReads = true, .ReadPicture = ReadPng, .LibraryTake = ltPicture, .PaletteSwatches = true,
          .WriteImage = WritePng, .WriteLibrary = WriteLibraryStrip, .LibraryExts = {"png"}, .LibrarySaves = lsIcons,
@@ -367,7 +514,11 @@ std::vector<TFileFormat> BuiltInFormats()
                        {olOpenImage, 2, 2, "*.png"},
                        {olOpenImage, 5, 5, "*.png"},
                        {olOpenImage, 10, 1, "*.png", "PNG images (*.png)"}},
-         .SaveTypes = {{1, "PNG Image (*.png)", "png"}}, .ContentGraphic = MakeGraphic<TPNGImage>},
+         .SaveTypes = {{1, "PNG Image (*.png)", "png"},
+                       {5, "Image List (*.png)", "png", slLibrary},
+                       {4, "Image List (*.png)", "png", slAnimation}},
+         .ExportExts = {"png"}, .ExportImage = ExportPng, .EncodeImage = EncodePng,
+         .ContentGraphic = MakeGraphic<TPNGImage>},
         {.Kind = fkTga, .Name = "Targa", .WriteExts = {"tga"}, .Role = R::Picture, .Sniff = sniff::Tga,
          .NoSignature = true, .LoaderReads = true, .ReadPicture = ReadTga, .WriteImage = WriteTga,
          .WriteLibrary = WriteLibraryStrip, .LibraryExts = {"tga"}, .LibrarySaves = lsIcons,
@@ -376,9 +527,12 @@ std::vector<TFileFormat> BuiltInFormats()
                        {olOpenImage, 1, 14, "*.tga"},
                        {olOpenImage, 5, 10, "*.tga"},
                        {olOpenImage, 12, 1, "*.tga", "Targa images (*.tga)"}},
-         .SaveTypes = {{10, "Targa Image (*.tga)", "tga"}}},
+         .SaveTypes = {{10, "Targa Image (*.tga)", "tga"},
+                       {6, "Image List (*.tga)", "tga", slLibrary},
+                       {5, "Image List (*.tga)", "tga", slAnimation}}},
         // The main window marks GIF files of several frames so.
-        {.Kind = fkAnimatedGif, .Name = "Animated GIF", .Role = R::Animation},
+        {.Kind = fkAnimatedGif, .Name = "Animated GIF", .Role = R::Animation,
+         .SaveTypes = {{2, "Animated GIF (*.gif)", "gif", slAnimation}}},
         {.Kind = fkGif, .Name = "GIF", .WriteExts = {"gif"}, .Role = R::Picture, .Sniff = sniff::Gif,
          .AddImages = AddGif, .AddImagesResized = AddGifResized, .IsAnimated = IsAnimatedGif,
          .AddFrames = AddGifFrames, .LibraryTake = ltSizedPicture, .PaletteSwatches = true, .WriteImage = WriteGif,
@@ -387,7 +541,7 @@ std::vector<TFileFormat> BuiltInFormats()
                        {olOpenImage, 1, 7, "*.gif"},
                        {olOpenImage, 5, 4, "*.gif"},
                        {olOpenImage, 7, 1, "*.gif", "GIF images (*.gif)"}},
-         .SaveTypes = {{7, "GIF Image (*.gif)", "gif"}}},
+         .SaveTypes = {{7, "GIF Image (*.gif)", "gif"}}, .ExportExts = {"gif"}, .ExportImage = ExportGif},
         {.Kind = fkPsd, .Name = "Photoshop image", .WriteExts = {"psd"}, .Role = R::Picture, .Sniff = sniff::Psd,
          .AddImages = AddPsd, .AddImagesResized = AddPsdResized, .ReadOnePicture = ReadPsdPicture,
          .WriteImage = WritePsd,
@@ -396,7 +550,8 @@ std::vector<TFileFormat> BuiltInFormats()
                        {olOpenImage, 1, 10, "*.psd;*.pdd"},
                        {olOpenImage, 5, 7, "*.psd;*.pdd"},
                        {olOpenImage, 9, 1, "*.psd;*.pdd", "Photoshop images (*.psd;*.pdd)"}},
-         .SaveTypes = {{9, "Photoshop Image (*.psd)", "psd"}}, .ContentGraphic = MakeGraphic<TPSDImage>},
+         .SaveTypes = {{9, "Photoshop Image (*.psd)", "psd"}}, .ExportExts = {"psd"}, .ExportItem = ExportPsd,
+         .ContentGraphic = MakeGraphic<TPSDImage>},
         {.Kind = fkMacIcon, .Name = "Macintosh icon", .Tag = "Mac Icon", .WriteExts = {"icns"}, .Role = R::Picture,
          .Sniff = sniff::MacIcon, .ReadIcon = ReadIcns, .LibraryTake = ltOneIcon, .WriteImage = WriteIcns, .LeftOut = IcnsLeftOut,
          .OpenMasks = {{olFileOpen, 1, 7, "*.icns;*rsrc"},
@@ -405,7 +560,8 @@ std::vector<TFileFormat> BuiltInFormats()
                        {olOpenImage, 1, 16, "*.icns;*rsrc"},
                        {olOpenImage, 5, 12, "*.icns;*rsrc"},
                        {olOpenImage, 16, 1, "*.icns;*.rsrc;icon*.*", "Mac icons (*.icns;*.rsrc)"}},
-         .SaveTypes = {{8, "Mac Icon (*.icns)", "icns"}}},
+         .SaveTypes = {{8, "Mac Icon (*.icns)", "icns"}}, .ExportExts = {"icns"}, .ExportItem = ExportIcns,
+         .ExportIconsOnly = true},
         {.Kind = fkProject, .Name = "Icon project", .Tag = "ICPR", .WriteExts = {"icpr"}, .Role = R::Project,
          .Sniff = sniff::Project, .BestOfIcon = true, .ReadIcon = ReadProject, .ReadItemIcon = ReadFlatProject,
          .LibraryTake = ltOneIcon, .PaletteSwatches = true,
@@ -414,14 +570,16 @@ std::vector<TFileFormat> BuiltInFormats()
                        {olFileOpen, 16, 1, "*.icpr", "Icon projects (*.icpr)"},
                        {olOpenImage, 1, 13, "*.icpr"},
                        {olOpenImage, 18, 1, "*.icpr", "Icon projects (*.icpr)"}},
-         .SaveTypes = {{14, "Icon Project (*.icpr)", "icpr"}}},
+         .SaveTypes = {{14, "Icon Project (*.icpr)", "icpr"}, {6, "Icon Project (*.icpr)", "icpr", slAnimation}}},
         {.Kind = fkIconCollection, .Name = "Icon collection", .Role = R::Library, .Sniff = sniff::IconCollection,
          .ImportItems = ImportIconCollection, .WriteLibrary = WriteLibraryCollection, .LibraryExts = {"icc", ""},
          .LibrarySaves = lsIcons | lsCursors,
-         .OpenMasks = {{olFileOpen, 1, 5, "*.icc"}, {olFileOpen, 2, 3, "*.icc"}}},
+         .OpenMasks = {{olFileOpen, 1, 5, "*.icc"}, {olFileOpen, 2, 3, "*.icc"}},
+         .SaveTypes = {{1, "Icon Collection (*.icc)", "icc", slLibrary}, {2, "Icon collection (*.icc)", "icc", slCursorLibrary}}},
         {.Kind = fkZip, .Name = "Zip archive", .Role = R::Library, .Archive = true, .Sniff = sniff::Zip,
          .WriteLibrary = WriteLibraryZip, .LibraryExts = {"zip"}, .LibrarySaves = lsIcons,
-         .OpenMasks = {{olFileOpen, 19, 1, "*.zip", "Zip and Rar archives (*.zip;*.rar)"}}},
+         .OpenMasks = {{olFileOpen, 19, 1, "*.zip", "Zip and Rar archives (*.zip;*.rar)"}},
+         .SaveTypes = {{7, "Zip Archive (*.zip)", "zip", slLibrary}}},
         {.Kind = fkRar, .Name = "RAR archive", .Role = R::Library, .Archive = true, .Sniff = sniff::Rar,
          .OpenMasks = {{olFileOpen, 19, 2, "*.rar"}}},
         // 32-bit resource files share the icon files' head, whose test tells them apart.
@@ -444,7 +602,7 @@ std::vector<TFileFormat> BuiltInFormats()
                        {olOpenImage, 1, 9, "*.wbmp"},
                        {olOpenImage, 5, 6, "*.wbmp"},
                        {olOpenImage, 14, 1, "*.wbmp", "WAP bitmaps (*.wbmp)"}},
-         .SaveTypes = {{11, "WAP Bitmap (*.wbmp)", "wbmp"}}},
+         .SaveTypes = {{11, "WAP Bitmap (*.wbmp)", "wbmp"}}, .ExportExts = {"wbmp"}, .ExportImage = ExportWbmp},
         {.Name = "X pixmap", .WriteExts = {"xpm"}, .Role = R::ByName, .ReadOnePicture = ReadXpmPicture,
          .WriteImage = WriteXpm,
          .OpenMasks = {{olFileOpen, 5, 7, "*.xpm"},
@@ -452,7 +610,7 @@ std::vector<TFileFormat> BuiltInFormats()
                        {olOpenImage, 1, 11, "*.xpm"},
                        {olOpenImage, 5, 8, "*.xpm"},
                        {olOpenImage, 15, 1, "*.xpm", "X pixmaps and bitmaps(*.xpm;*.xbm)"}},
-         .SaveTypes = {{12, "X Pixmap (*.xpm)", "xpm"}}},
+         .SaveTypes = {{12, "X Pixmap (*.xpm)", "xpm"}}, .ExportExts = {"xpm"}, .ExportImage = ExportXpm},
         // The editors write X bitmaps and resource scripts themselves (hot spots, resource names).
         {.Name = "X bitmap", .Role = R::ByName, .ReadOnePicture = ReadXbmPicture, .WriteDocument = WriteXbm,
          .OpenMasks = {{olFileOpen, 5, 8, "*.xbm"},
@@ -460,7 +618,7 @@ std::vector<TFileFormat> BuiltInFormats()
                        {olOpenImage, 1, 12, "*.xbm"},
                        {olOpenImage, 5, 9, "*.xbm"},
                        {olOpenImage, 15, 2, "*.xbm"}},
-         .SaveTypes = {{13, "X Bitmap (*.xbm)", "xbm"}}},
+         .SaveTypes = {{13, "X Bitmap (*.xbm)", "xbm"}}, .ExportExts = {"xbm"}, .ExportImage = ExportXbm},
         {.Name = "JPEG 2000", .Role = R::ByName},
         {.Name = "Metafile", .Role = R::ByName,
          .OpenMasks = {{olFileOpen, 5, 9, "*.wmf;*.emf"},
@@ -472,7 +630,7 @@ std::vector<TFileFormat> BuiltInFormats()
         {.Name = "Any file", .Role = R::None,
          .OpenMasks = {{olFileOpen, 20, 1, "*.*", "All files(*.*)"}, {olOpenImage, 19, 1, "*.*", "All files(*.*)"}}},
         {.Name = "Resource script", .Role = R::None, .WriteDocument = WriteResourceScript,
-         .SaveTypes = {{5, "RC Resource Script (*.rc)", "rc"}}},
+         .SaveTypes = {{5, "RC Resource Script (*.rc)", "rc"}}, .ExportExts = {"rc"}, .ExportItem = ExportResourceScript},
     };
 }
 
@@ -573,8 +731,16 @@ const TFileFormat* FileFormatSavingDocument(const QString& ext)
     for (const TFileFormat& f : FileFormats())
         if (f.WriteDocument)
             for (const TFileFormat::TSaveType& t : f.SaveTypes)
-                if (t.Ext == e)
+                if (t.List == slIcon && t.Ext == e)
                     return &f;
+    return nullptr;
+}
+
+const TFileFormat* FileFormatExporting(const QString& ext)
+{
+    for (const TFileFormat& f : FileFormats())
+        if (f.ExportExts.contains(ext, Qt::CaseInsensitive))
+            return &f;
     return nullptr;
 }
 
@@ -668,18 +834,48 @@ QString OpenFilterText(TOpenList list)
     return parts.join(QLatin1Char('|'));
 }
 
-QString IconSaveFilterText()
+namespace {
+
+// The save types of the list, by place.
+std::vector<const TFileFormat::TSaveType*> SaveTypesOf(TSaveList list)
 {
     std::vector<const TFileFormat::TSaveType*> types;
     for (const TFileFormat& f : FileFormats())
         for (const TFileFormat::TSaveType& t : f.SaveTypes)
-            types.push_back(&t);
+            if (t.List == list)
+                types.push_back(&t);
     std::stable_sort(types.begin(), types.end(), [](auto* a, auto* b) { return a->Place < b->Place; });
+    return types;
+}
+
+bool HasSaveType(const TFileFormat& f, TSaveList list)
+{
+    return std::any_of(f.SaveTypes.begin(), f.SaveTypes.end(), [list](const auto& t) { return t.List == list; });
+}
+
+QStringList SaveFilterParts(TSaveList list)
+{
     QStringList parts;
-    for (const TFileFormat::TSaveType* t : types)
+    for (const TFileFormat::TSaveType* t : SaveTypesOf(list))
         parts << t->Description << QStringLiteral("*.") + t->Ext;
+    return parts;
+}
+
+} // namespace
+
+QString SaveFilterText(TSaveList list) { return SaveFilterParts(list).join(QLatin1Char('|')); }
+
+const TFileFormat::TSaveType* SaveTypeAt(TSaveList list, int filterIndex)
+{
+    const std::vector<const TFileFormat::TSaveType*> types = SaveTypesOf(list);
+    return filterIndex >= 1 && size_t(filterIndex) <= types.size() ? types[size_t(filterIndex) - 1] : nullptr;
+}
+
+QString IconSaveFilterText()
+{
+    QStringList parts = SaveFilterParts(slIcon);
     for (const TFileFormat& f : FileFormats())
-        if (f.WriteImage && f.SaveTypes.empty())
+        if (f.WriteImage && !HasSaveType(f, slIcon))
             for (const QString& ext : f.WriteExts)
                 parts << QStringLiteral("%1 (*.%2)").arg(f.Name, ext) << QStringLiteral("*.") + ext;
     return parts.join(QLatin1Char('|'));

@@ -62,6 +62,29 @@ enum TLibrarySaveBits : unsigned {
     lsModule = 1u << 2,  // a module: the item limit and the duplicate-name question come first
 };
 
+// The Save dialogs whose type lists the formats' save types fill. Values of TSaveType::List.
+enum TSaveList {
+    slIcon,          // the icon and cursor editors
+    slLibrary,       // the icon library windows
+    slCursorLibrary, // the cursor library windows
+    slAnimation,     // the animation editors
+};
+
+// One library item written by the folder export (Library > Export), in the format of the
+// export's extension.
+struct TItemExport {
+    TAdvancedIcon* Work = nullptr;         // the item's copy, its images filtered
+    const TAdvancedIcon* Cursor = nullptr; // a cursor library's copy of the item, unfiltered; else nullptr
+    uint32_t HotSpot = 0;                  // the icon library's hot spot for cursors (x low, y high half)
+    QString Ext;                           // the export's extension, lower case
+    // Icon files sort their images as the settings ask.
+    std::function<void(TAdvancedIcon& icon)> SortImages{};
+    // What an image of the depth is drawn over where the format keeps no transparency.
+    std::function<TColor(int bits)> Background{};
+    // Lines the run lists for the user (images a format left out).
+    QStringList* Notes = nullptr;
+};
+
 // What File > Open makes of a file of the kind.
 enum class TFileRole {
     None,      // refused: not a document (palettes, pseudo kinds, PCX)
@@ -188,13 +211,27 @@ struct TFileFormat {
         QString Caption{}; // set on the line's first masks
     };
     std::vector<TOpenMasks> OpenMasks{};
-    // The types this format gives the editors' Save dialog, each at its place in the list.
+    // The types this format gives the Save dialogs, each at its place in its list.
     struct TSaveType {
-        int Place = 0;       // smaller first
-        QString Description; // "PNG Image (*.png)"
-        QString Ext;         // lower case, without the dot
+        int Place = 0;           // smaller first
+        QString Description;     // "PNG Image (*.png)"
+        QString Ext;             // lower case, without the dot
+        int List = slIcon;       // TSaveList
+        bool SixteenBit = false; // a library type writing a module in its 16-bit form
     };
     std::vector<TSaveType> SaveTypes{};
+
+    // ---- library exports ----
+    // The folder export writes under these extensions (lower case): one file per item
+    // (ExportItem) or one per image of the item (ExportImage, the image's index given).
+    QStringList ExportExts{};
+    std::function<void(const TItemExport& item, const QString& path)> ExportItem{};
+    std::function<void(const TItemExport& item, int index, const QString& path)> ExportImage{};
+    // A cursor library's items are passed over: counted, nothing written.
+    bool ExportIconsOnly = false;
+    // The bytes ExportImage writes for the image, made on any thread (no settings, no hot spot):
+    // the export of many items encodes them ahead on the machine's cores.
+    std::function<QByteArray(const TSubIcon& image)> EncodeImage{};
 
     // The picture classes reading the format, one per extension, with the description the file
     // dialogs give them; added at start by the picture units (RegisterPictureClasses).
@@ -213,6 +250,8 @@ const TFileFormat* FileFormatSavingDocument(const QString& ext);
 // The entry a library (icon or cursor) saves in under the extension (letter case ignored; "" a
 // name without one): the one naming the extension, else the one taking any; nullptr when none.
 const TFileFormat* FileFormatSavingLibrary(const QString& ext, bool cursors);
+// The entry the folder export writes under the extension (letter case ignored); nullptr when none.
+const TFileFormat* FileFormatExporting(const QString& ext);
 // The entry known by extension only (no kind) whose picture class reads the extension; nullptr when none.
 const TFileFormat* FileFormatByExtension(const QString& ext);
 // Every entry, in the order they were registered.
@@ -240,6 +279,10 @@ std::unique_ptr<TGraphic> PictureClassForContent(TStream& stream);
 // by place, then, for formats that write images but name no type, one "Name (*.ext)" per
 // extension in the order of the entries.
 QString IconSaveFilterText();
+// The type list of a Save dialog: the save types of the list by place.
+QString SaveFilterText(TSaveList list);
+// The save type of the list at a dialog's filter index (from 1); nullptr past the types.
+const TFileFormat::TSaveType* SaveTypeAt(TSaveList list, int filterIndex);
 
 // The Open dialogs' type lists: File > Open, and the picture list of the image dialogs.
 enum TOpenList { olFileOpen, olOpenImage };

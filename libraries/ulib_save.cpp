@@ -76,9 +76,11 @@ private:
     const TfmLibBase& window_;
 };
 
+// The library Save dialog's list is made from the save types: the chosen one says the form.
 bool IsSixteenBitEntry(const TFileDialogBase& dialog)
 {
-    return FilterEntryCaption(dialog.Filter, dialog.FilterIndex).contains(QLatin1String("16"));
+    const TFileFormat::TSaveType* type = SaveTypeAt(slLibrary, dialog.FilterIndex);
+    return type && type->SixteenBit;
 }
 
 } // namespace

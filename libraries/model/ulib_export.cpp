@@ -10,6 +10,7 @@
 #include "iconformats/IconLibrary.h"
 #include "iconformats/WBMPIMAGE.h"
 #include "iconformats/aIconTools.h"
+#include "iconformats/fileformats.h"
 #include "iconformats/macwinicon.h"
 #include "iconformats/picturewriters.h"
 #include "iconformats/pngimage.h"
@@ -51,16 +52,6 @@ TColor BackgroundOf(int bits)
     return Settings.Colors.BackOfDepth(bits);
 }
 
-// The image over its background; 8-bit images keep their palette.
-void Flatten(const TSubIcon& image, TBitmap& target)
-{
-    const int bits = image.GetBitsPerPixel();
-    if (bits == 8)
-        RenderSubIconOnColor(image, target, BackgroundOf(bits));
-    else
-        image.Render(&target, nullptr, BackgroundOf(bits), nullptr);
-}
-
 void SaveBmp(const TBitmap& bitmap, const QString& path)
 {
     TBitmapFix32 bmp;
@@ -68,16 +59,11 @@ void SaveBmp(const TBitmap& bitmap, const QString& path)
     bmp.SaveToFile(path);
 }
 
-bool IsItemFormat(const QString& f)
-{
-    return f == u"ico" || f == u"icns" || f == u"cur" || f == u"psd" || f == u"rc";
-}
-
 // One run of the folder export.
 class TItemExporter {
 public:
     TItemExporter(bool cursor, const TExportSettings& s, uint32_t hotSpot, const TExportHooks& hooks)
-        : cursor_(cursor), s_(s), hotSpot_(hotSpot), hooks_(hooks)
+        : cursor_(cursor), s_(s), hotSpot_(hotSpot), hooks_(hooks), format_(FileFormatExporting(s.Format))
     {
     }
 
@@ -91,10 +77,19 @@ private:
         if (hooks_.Saved)
             hooks_.Saved(path);
     }
-    void SortForIcon()
+    // What the format's writers are told of the item in working_.
+    TItemExport Item()
     {
+        TItemExport e;
+        e.Work = &working_;
+        e.Cursor = cursor_ ? &cursorCopy_ : nullptr;
+        e.HotSpot = hotSpot_;
+        e.Ext = s_.Format.toLower();
         if (!cursor_ && Settings.Images.SortSubIcons)
-            SortSubIconsByDepth(working_);
+            e.SortImages = [](TAdvancedIcon& icon) { SortSubIconsByDepth(icon); };
+        e.Background = BackgroundOf;
+        e.Notes = &run_.Errors;
+        return e;
     }
     // The icon library collects each failure and goes on; the cursor library stops at the first.
     template <typename F>
@@ -111,8 +106,9 @@ private:
         }
     }
     void ApplyFilter();
-    // PNG files of many items: the images encoded ahead on the machine's cores, every file still
-    // named, checked, written and reported here in order. False when the run is not of that kind.
+    // Files of many items in a format that encodes on any thread (PNG): the images encoded ahead
+    // on the machine's cores, every file still named, checked, written and reported here in
+    // order. False when the run is not of that kind.
     bool RunEncodedAhead(const TIconList& items);
     void WriteItem(const QString& name);
     void WriteImage(int index, const QString& path);
@@ -121,6 +117,7 @@ private:
     const TExportSettings& s_;
     uint32_t hotSpot_;
     const TExportHooks& hooks_;
+    const TFileFormat* format_; // the entry writing the export's extension; nullptr writes nothing
     TExportRun run_;
     TExportNamer names_;
     TAdvancedIcon working_;
@@ -143,87 +140,19 @@ void TItemExporter::ApplyFilter()
 
 void TItemExporter::WriteItem(const QString& name)
 {
-    const QString& f = s_.Format;
-    if (cursor_ && f == u"icns")
+    if (cursor_ && format_->ExportIconsOnly)
         return; // nothing to write for cursors; the item still counts as processed
-    const QString path = names_.Next(s_.Folder, name, f);
+    const QString path = names_.Next(s_.Folder, name, s_.Format);
     CheckOverwrite(path, s_.Overwrite);
-    if (f == u"ico") {
-        SortForIcon();
-        working_.SaveToFile(path);
-    } else if (f == u"icns") {
-        ExportIcnsFile(working_, path);
-        // Written, but without the images the format cannot hold: the run's list names them.
-        for (const QString& line : IcnsLeftOut(working_))
-            run_.Errors << QFileInfo(path).fileName() + QStringLiteral(": ") + line;
-    } else if (f == u"cur") {
-        if (cursor_) {
-            cursorCopy_.SaveToCursorFile(path);
-        } else {
-            SortForIcon();
-            working_.SaveToCursorFileWithHotSpot(path, hotSpot_);
-        }
-    } else if (f == u"psd") {
-        SaveIconAsPsd(working_, path);
-    } else {
-        SortForIcon();
-        working_.SaveToRCFile(path, QFileInfo(path).completeBaseName());
-    }
+    format_->ExportItem(Item(), path);
     Noted(path);
 }
 
 void TItemExporter::WriteImage(int index, const QString& path)
 {
-    const TSubIcon& image = *working_.Images()[index];
-    const QString& f = s_.Format;
-    const int bits = image.GetBitsPerPixel();
-    TBitmap picture;
-    if (f == u"bmp") {
-        if (bits == 32)
-            image.Render(nullptr, &picture, ColorNone, nullptr);
-        else
-            Flatten(image, picture);
-        SaveBmp(picture, path);
-    } else if (f == u"wbmp") {
-        Flatten(image, picture);
-        SaveBitmapAsWbmp(picture, path);
-    } else if (f == u"jpg") {
-        Flatten(image, picture);
-        TBitmapFix32 jpeg;
-        jpeg.Bitmap().Assign(picture);
-        SaveGraphicAsJpeg(jpeg, 100, path);
-    } else if (f == u"gif") {
-        TGIFImage gif;
-        SubIconToGif(image, kAlphaThreshold, gif);
-        gif.SaveToFile(path);
-    } else if (f == u"png") {
-        SaveSubIconAsPng(image, path);
-    } else if (f == u"xpm") {
-        SaveIconAsXpm(working_, index, kAlphaThreshold, path);
-    } else if (f == u"xbm") {
-        uint32_t spot = hotSpot_;
-        if (cursor_ && cursorCopy_.Images().Count() > 0) {
-            const TSubIcon& first = *cursorCopy_.Images()[0];
-            spot = uint32_t(uint16_t(first.HotSpotX)) | uint32_t(uint16_t(first.HotSpotY)) << 16;
-        }
-        SaveIconAsXbm(working_, index, int32_t(spot), path);
-    } else if (f == u"tif") {
-        if (bits == 1) {
-            TBitmap flat;
-            image.Render(&flat, nullptr, Settings.Colors.Back1bpp, nullptr);
-            // TIFF readers handle 4-bit pictures better than 1-bit ones with a palette.
-            picture.SetPixelFormat(pf4bit);
-            picture.SetSize(flat.Width(), flat.Height());
-            for (int y = 0; y < flat.Height(); ++y)
-                for (int x = 0; x < flat.Width(); ++x)
-                    WriteColor(picture, x, y, ReadColor(flat, x, y));
-        } else {
-            image.Render(&picture, nullptr, BackgroundOf(bits), nullptr);
-        }
-        SaveBitmapAsTiff(path, picture);
-    } else {
+    if (!format_ || !format_->ExportImage)
         return;
-    }
+    format_->ExportImage(Item(), index, path);
     Noted(path);
 }
 
@@ -241,7 +170,7 @@ struct TEncodedItem {
 bool TItemExporter::RunEncodedAhead(const TIconList& items)
 {
     // The filter by resolution converts images with the settings' rules: on this thread only.
-    if (s_.Format != u"png" || s_.FilterMode == 2 || BatchThreads() <= 1)
+    if (!format_ || !format_->EncodeImage || s_.FilterMode == 2 || BatchThreads() <= 1)
         return false;
     // The copies are made here: reading a library item may settle what it holds.
     std::vector<int> order;
@@ -270,7 +199,7 @@ bool TItemExporter::RunEncodedAhead(const TIconList& items)
             e.Info = {image.GetWidth(), image.GetHeight(), image.GetBitsPerPixel(),
                       images.CountOfSize(image.GetWidth(), image.GetHeight()) > 1};
             try {
-                e.Bytes = SubIconPngBytes(image);
+                e.Bytes = format_->EncodeImage(image);
             } catch (...) {
                 e.Error = std::current_exception();
             }
@@ -327,7 +256,7 @@ TExportRun TItemExporter::Run(const TIconList& items)
             ++run_.Processed;
             ApplyFilter();
             const QString& name = items.Name(k);
-            if (IsItemFormat(s_.Format)) {
+            if (format_ && format_->ExportItem) {
                 Guarded([&] { WriteItem(name); });
             } else {
                 const TSubIconList& images = working_.Images();

@@ -2,7 +2,8 @@
 // every road a file takes: File > Open, Import, every add of files to a library (archive entries
 // too), Import Image, the Open dialogs' preview, the icon-uniting sources, the icon-adjusting
 // window, Save As and Export, its type offered in the Save dialog's list. A format holding many
-// pictures gives libraries and the preview its items one by one.
+// pictures gives libraries and the preview its items one by one, and its type is offered in the
+// library Save dialogs' lists.
 #include "MainHarness.h"
 
 #include "editors/model/uIcon_import.h"
@@ -88,6 +89,7 @@ bool ReadTestPixels(const QString& path, int, bool, TBitmap& bitmap, TBitmap&)
 constexpr auto kSheetKind = TFileKind(91);
 const QString kSheetName = QStringLiteral("Test picture sheet");
 const QString kSheetExt = QStringLiteral("glms");
+const QString kSheetType = QStringLiteral("Test sheets (*.glms)");
 
 bool ReadSheetItems(const QString& path, TIconLibrary* icons, TCursorLibrary* cursors, bool)
 {
@@ -167,6 +169,7 @@ protected:
         sheet.WriteLibrary = WriteSheetItems;
         sheet.LibraryExts = {kSheetExt};
         sheet.LibrarySaves = lsIcons | lsCursors;
+        sheet.SaveTypes = {{8, kSheetType, kSheetExt, slLibrary}, {3, kSheetType, kSheetExt, slCursorLibrary}};
         RegisterFileFormat(std::move(sheet));
 
         // Three by two, no two pixels alike, opaque. Named without the extension, so that only
@@ -400,6 +403,47 @@ TEST_F(FormatRoads, LibraryWindowSavesAManyPictureFormat)
     UnregisterFileFormat(kSheetName);
     EXPECT_NE(FileFormatSavingLibrary(kSheetExt, false), nullptr);
     EXPECT_EQ(FileFormatSavingLibrary(kSheetExt, false)->Kind, fkModule);
+}
+
+// The sheet's type is offered last in both library Save dialogs (by its place) and in no other;
+// File > Save As with it chosen writes the library through the format's writer.
+TEST_F(FormatRoads, LibrarySaveListsOfferAManyPictureFormat)
+{
+    const QString row = u'|' + kSheetType + QStringLiteral("|*.") + kSheetExt;
+    EXPECT_TRUE(LibrarySaveFilter().endsWith(QStringLiteral("|Zip Archive (*.zip)|*.zip") + row))
+        << LibrarySaveFilter().toStdString();
+    EXPECT_EQ(CursorLibrarySaveFilter(), QStringLiteral("Cursor Library (*.cl)|*.cl|Icon collection (*.icc)|*.icc") + row);
+    EXPECT_FALSE(AnimationSaveFilter().contains(kSheetExt));
+    EXPECT_FALSE(IconSaveFilterText().contains(kSheetExt));
+    ASSERT_NE(SaveTypeAt(slLibrary, 8), nullptr);
+    EXPECT_EQ(SaveTypeAt(slLibrary, 8)->Ext, kSheetExt);
+
+    const QByteArray sheet = test::ReadWholeFile(WriteSheet());
+    const QString opened = dir_.filePath("opened.bin");
+    test::WriteWholeFile(opened, sheet);
+    test::MainWithEditors m;
+    auto* lib = dynamic_cast<TfmLibBase*>(m.main->Opening().OpenDocument(opened));
+    ASSERT_TRUE(lib);
+    m.Settle();
+    ASSERT_EQ(lib->Items().Count(), 2);
+    ASSERT_TRUE(lib->DataModule());
+    TFileDialogBase& dialog = *lib->DataModule()->sdLib.get();
+    EXPECT_TRUE(dialog.Filter.endsWith(row));
+    QString offered;
+    dialog.Runner = [&](QDialog& d) {
+        auto& fd = static_cast<QFileDialog&>(d);
+        fd.setDirectory(dir_.path());
+        offered = fd.nameFilters().value(7);
+        fd.selectNameFilter(offered);
+        fd.selectFile(QStringLiteral("chosen"));
+        d.accept();
+        return fd.result();
+    };
+    m.Trigger("aFileSaveAs");
+    dialog.Runner = {};
+    EXPECT_TRUE(offered.startsWith(QStringLiteral("Test sheets"))) << offered.toStdString();
+    EXPECT_EQ(test::ReadWholeFile(dir_.filePath("chosen." + kSheetExt)), sheet);
+    EXPECT_EQ(lib->FileName, dir_.filePath("chosen." + kSheetExt));
 }
 
 TEST_F(FormatRoads, ImportImageShowsThePicture)

@@ -2,6 +2,7 @@
 // module built with mingw, the lazy grid, and the overwrite check of the save dialogs.
 #include "foundation/astream.h"
 #include "iconformats/AdvancedIcon.h"
+#include "iconformats/fileformats.h"
 #include "platform/Streams.h"
 #include "platform/TBitmap.h"
 #include "appbase/AppException.h"
@@ -314,6 +315,45 @@ TEST_F(FileDialogs, DataModuleDialogsAndLists)
     EXPECT_FALSE(module.OpenIconDialog->GridSelectable());
     EXPECT_TRUE(module.OpenIconDialog->Filter.endsWith(QStringLiteral("All files(*.*)|*.*")));
     EXPECT_TRUE(module.OpenCursorLibDialog->Filter.endsWith(QStringLiteral("All files (*.*)|*.*")));
+}
+
+// The library, cursor library and animation Save lists, made from the formats, keep their types,
+// letter case and order (the two library rows of *.icl, "Icon collection" in the cursor list);
+// of the library types only the third writes a 16-bit module.
+TEST_F(FileDialogs, LibraryAndAnimationSaveListsKeepTheirTypes)
+{
+    QWidget owner;
+    const auto dialogs = MakeSharedDialogs();
+    Tdm module(&owner, *dialogs);
+    const struct {
+        const char* name;
+        QString made;
+        QString dialog;
+        const char* expected;
+    } lists[] = {
+        {"library", LibrarySaveFilter(), module.sdLib->Filter,
+         "Icon Collection (*.icc)|*.icc|32-bit Icon Library (*.icl)|*.icl|"
+         "16-bit Icon Library (*.icl)|*.icl|Image List (*.bmp)|*.bmp|Image List (*.png)|*.png|"
+         "Image List (*.tga)|*.tga|Zip Archive (*.zip)|*.zip"},
+        {"cursor library", CursorLibrarySaveFilter(), module.sdlibc->Filter,
+         "Cursor Library (*.cl)|*.cl|Icon collection (*.icc)|*.icc"},
+        {"animation", AnimationSaveFilter(), module.SaveAnimationDialog->Filter,
+         "Animated Cursor (*.ani)|*.ani|Animated GIF (*.gif)|*.gif|Image List (*.bmp)|*.bmp|"
+         "Image List (*.png)|*.png|Image List (*.tga)|*.tga|Icon Project (*.icpr)|*.icpr"},
+    };
+    for (const auto& l : lists) {
+        SCOPED_TRACE(l.name);
+        EXPECT_EQ(l.made, QString::fromLatin1(l.expected));
+        EXPECT_EQ(l.dialog, QString::fromLatin1(l.expected));
+    }
+    for (int index = 0; index <= 8; ++index) {
+        SCOPED_TRACE(index);
+        const TFileFormat::TSaveType* type = SaveTypeAt(slLibrary, index);
+        EXPECT_EQ(type != nullptr, index >= 1 && index <= 7);
+        EXPECT_EQ(type && type->SixteenBit, index == 3);
+        if (type)
+            EXPECT_EQ(type->Ext, GetFilterExtAt(LibrarySaveFilter(), index));
+    }
 }
 
 // File > Open shot while it previews the file opened before, an icon file, then a module.
