@@ -284,10 +284,10 @@ void TImageButton::PaintTo(QPainter& p)
         const bool enabled = state != TibState::Disabled;
         if (!enabled && DisabledImageList && DisabledImageList->Holds(ImageIndex) &&
             DisabledImageList->Width == Images->Width) {
-            p.drawImage(x, y, DisabledImageList->Cells[ImageIndex]);
+            p.drawImage(x, y, DisabledImageList->Cell(ImageIndex));
         } else if (enabled && pressed && HotImageList && HotImageList->Holds(ImageIndex) &&
                    HotImageList->Width == Images->Width) {
-            p.drawImage(x, y, HotImageList->Cells[ImageIndex]);
+            p.drawImage(x, y, HotImageList->Cell(ImageIndex));
         } else if (glyphColor_ == 0 || !enabled) {
             const QImage& cell = Images->Cells[ImageIndex];
             p.drawImage(x, y, enabled ? cell : TGlyphList::DisabledLook(cell));

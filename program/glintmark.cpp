@@ -31,11 +31,12 @@ QImage Rgba(const glint::TSubIcon& image)
     QImage out = glint::BitmapToQImage(colour).convertToFormat(QImage::Format_ARGB32);
     if (colour.PixelFormat() == glint::pf32bit)
         return out;
-    for (int y = 0; y < out.height(); ++y) {
+    const int width = out.width(), height = out.height(), maskWidth = mask.Width();
+    for (int y = 0; y < height; ++y) {
         QRgb* row = reinterpret_cast<QRgb*>(out.scanLine(y));
         const uint8_t* m = y < mask.Height() ? mask.ScanLine(y) : nullptr;
-        for (int x = 0; x < out.width(); ++x) {
-            const bool transparent = m && x < mask.Width() && mask.PaletteColor((m[x >> 3] >> (7 - (x & 7))) & 1) != 0;
+        for (int x = 0; x < width; ++x) {
+            const bool transparent = m && x < maskWidth && mask.PaletteColor((m[x >> 3] >> (7 - (x & 7))) & 1) != 0;
             row[x] = transparent ? 0 : (row[x] | 0xFF000000u);
         }
     }

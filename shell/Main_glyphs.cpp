@@ -81,11 +81,13 @@ void TMainGlyphs::LoadToolbarImages(bool repaint)
     }
     if (strip.isEmpty())
         strip = GetAppDir() + QStringLiteral("buttons.png");
-    // Read once for the glyphs, the grey ones and the hot ones.
+    // Read once for the glyphs, the grey ones and the hot ones; a grey or hot glyph is made when
+    // a button first shows it.
     const QImage glyphs = ReadGlyphStrip(strip);
-    LoadImageStrip(glyphs, main_.il, &main_.ild, kGlyphBackground);
+    LoadImageStrip(glyphs, main_.il, nullptr, kGlyphBackground);
+    DeferImageStrip(glyphs, main_.ild, kGlyphBackground);
     DisabledImageList = main_.ild.Count() > 0 ? &main_.ild : nullptr;
-    LoadHotImageStrip(glyphs, main_.ilActive, kGlyphBackground, GetAppDir() + QStringLiteral("data/blue-bg-64.ico"));
+    DeferHotImageStrip(glyphs, main_.ilActive, kGlyphBackground, GetAppDir() + QStringLiteral("data/blue-bg-64.ico"));
     HotImageList = main_.ilActive.Count() > 0 ? &main_.ilActive : nullptr;
     main_.ilmenu.Width = main_.ilmenu.Height = 16;
     LoadImageStrip(GetAppDir() + QStringLiteral("menu.png"), main_.ilmenu, nullptr, kGlyphBackground);
@@ -93,13 +95,14 @@ void TMainGlyphs::LoadToolbarImages(bool repaint)
     if (main_.il.Count() == 0) {
         main_.ild.Clear();
         const QImage builtIn = ReadGlyphStrip(QStringLiteral(":/ILMAIN.png"));
-        LoadImageStrip(builtIn, main_.il, &main_.ild, kGlyphBackground);
+        LoadImageStrip(builtIn, main_.il, nullptr, kGlyphBackground);
+        DeferImageStrip(builtIn, main_.ild, kGlyphBackground);
         DisabledImageList = main_.ild.Count() > 0 ? &main_.ild : nullptr;
         main_.ilActive.Clear();
-        LoadHotImageStrip(builtIn, main_.ilActive, kGlyphBackground, GetAppDir() + QStringLiteral("data/blue-bg-64.ico"));
+        DeferHotImageStrip(builtIn, main_.ilActive, kGlyphBackground, GetAppDir() + QStringLiteral("data/blue-bg-64.ico"));
         HotImageList = main_.ilActive.Count() > 0 ? &main_.ilActive : nullptr;
     }
-    ApplyMenuImages();
+    // The menu images follow from the callers, once every command is made.
     if (repaint) {
         for (QWidget* w : main_.findChildren<QWidget*>())
             w->update();

@@ -22,7 +22,7 @@ public:
 
     void BuildToolbar();
     // Loads the strips beside the program (a custom toolbar strip when set); with repaint every
-    // control is drawn again.
+    // control is drawn again. The menu images follow with ApplyMenuImages. The menu images follow with ApplyMenuImages.
     void LoadToolbarImages(bool repaint);
     void ApplyMenuImages();
     // The three status glyphs over panels 2 to 4, only while a canvas is active (the main window

@@ -39,10 +39,12 @@ QImage Compose(const QImage& strip, TColor background)
     const QImage src = strip.convertToFormat(QImage::Format_ARGB32);
     QImage out(src.size(), QImage::Format_ARGB32);
     const QRgb back = ToRgb(background);
-    for (int y = 0; y < src.height(); ++y) {
+    // The sides are read once: QImage's accessors are calls into the library.
+    const int width = src.width(), height = src.height();
+    for (int y = 0; y < height; ++y) {
         const auto* in = reinterpret_cast<const QRgb*>(src.constScanLine(y));
         auto* o = reinterpret_cast<QRgb*>(out.scanLine(y));
-        for (int x = 0; x < src.width(); ++x) {
+        for (int x = 0; x < width; ++x) {
             const int a = qAlpha(in[x]);
             if (a == 0) {
                 o[x] = kStripKey;
@@ -71,7 +73,79 @@ QImage TintedGlyphs(const QImage& strip, TColor color)
     return BitmapToQImage(bitmap).convertToFormat(QImage::Format_ARGB32);
 }
 
+void AddDisabledStrip(const QImage& strip, TGlyphList& disabled, TColor background)
+{
+    const bool withAlpha = strip.hasAlphaChannel();
+    QImage grey = MakeGrayGlyphs(strip);
+    // On a coloured background the grey takes the tone of the button shadows.
+    const TColor back = ColorToRGB(background);
+    if (withAlpha && ((back & 0xFF) != (back >> 8 & 0xFF) || (back & 0xFF) != (back >> 16 & 0xFF)))
+        grey = TintedGlyphs(grey, clBtnShadow);
+    disabled.AddMaskedStrip(withAlpha ? Compose(grey, background) : grey);
+}
+
+// The 32-bit image of side x side out of pictureFile; null where it has none.
+QImage HotPicture(const QString& pictureFile, int side)
+{
+    QImage fill;
+    try {
+        TAdvancedIcon icon;
+        if (icon.LoadFromFile(pictureFile))
+            if (TSubIcon* image = icon.FindExactImage(side, side, 32)) {
+                TBitmap colour;
+                image->Render(nullptr, &colour, 0, nullptr);
+                fill = BitmapToQImage(colour).convertToFormat(QImage::Format_ARGB32);
+            }
+    } catch (const std::exception&) {
+        fill = QImage();
+    }
+    return fill.size() == QSize(side, side) ? fill : QImage();
+}
+
+// Every cell of strip (ARGB32, square cells as tall as it) filled with fill, the alphas multiplied.
+void AddHotStrip(const QImage& strip, const QImage& fill, TGlyphList& list, TColor background)
+{
+    const int side = strip.height();
+    QImage hot = strip;
+    const int cells = strip.width() / side;
+    for (int k = 0; k < cells; ++k)
+        for (int y = 0; y < side; ++y) {
+            auto* row = reinterpret_cast<QRgb*>(hot.scanLine(y)) + k * side;
+            const auto* blue = reinterpret_cast<const QRgb*>(fill.constScanLine(y));
+            for (int x = 0; x < side; ++x) {
+                const int a = qAlpha(blue[x]) * qAlpha(row[x]) / 255;
+                row[x] = qRgba(qRed(blue[x]), qGreen(blue[x]), qBlue(blue[x]), a);
+            }
+        }
+    list.Width = list.Height = side;
+    list.AddMaskedStrip(Compose(hot, background));
+}
+
+// Every step from a strip to its cells works pixel by pixel, so a cell is made alone from the
+// strip's slice under it (full height: the cut pads short strips as the whole strip's cut does).
+// add turns a strip into cells of list's size.
+void DeferCells(const QImage& strip, TGlyphList& list, std::function<void(const QImage&, TGlyphList&)> add)
+{
+    const int width = list.Width, height = list.Height;
+    list.Cells.resize(strip.width() / width);
+    list.MakeCell = [strip, width, height, add = std::move(add)](int index) {
+        TGlyphList one;
+        one.Width = width;
+        one.Height = height;
+        add(strip.copy(index * width, 0, width, strip.height()), one);
+        return one.Cells.value(0);
+    };
+}
+
 } // namespace
+
+const QImage& TGlyphList::Cell(int index)
+{
+    QImage& cell = Cells[index];
+    if (cell.isNull() && MakeCell)
+        cell = MakeCell(index);
+    return cell;
+}
 
 void TGlyphList::AddMaskedStrip(const QImage& strip)
 {
@@ -84,9 +158,10 @@ void TGlyphList::AddMaskedStrip(const QImage& strip)
         Height = src.height();
     for (int x = 0; x + Width <= src.width(); x += Width) {
         QImage cell = src.copy(x, 0, Width, Height);
-        for (int y = 0; y < cell.height(); ++y) {
+        const int width = cell.width(), height = cell.height();
+        for (int y = 0; y < height; ++y) {
             auto* row = reinterpret_cast<QRgb*>(cell.scanLine(y));
-            for (int i = 0; i < cell.width(); ++i)
+            for (int i = 0; i < width; ++i)
                 if ((row[i] | 0xFF000000u) == kStripKey)
                     row[i] = 0;
         }
@@ -97,9 +172,10 @@ void TGlyphList::AddMaskedStrip(const QImage& strip)
 QImage MakeGrayGlyphs(const QImage& strip)
 {
     QImage out = strip.convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < out.height(); ++y) {
+    const int width = out.width(), height = out.height();
+    for (int y = 0; y < height; ++y) {
         auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
-        for (int x = 0; x < out.width(); ++x) {
+        for (int x = 0; x < width; ++x) {
             const QRgb c = row[x];
             if ((c | 0xFF000000u) == kStripKey)
                 continue;
@@ -130,14 +206,8 @@ bool LoadImageStrip(const QImage& strip, TGlyphList& list, TGlyphList* disabled,
     if (!strip.isNull()) {
         const bool withAlpha = strip.hasAlphaChannel();
         list.AddMaskedStrip(withAlpha ? Compose(strip, background) : strip);
-        if (disabled) {
-            QImage grey = MakeGrayGlyphs(strip);
-            // On a coloured background the grey takes the tone of the button shadows.
-            const TColor back = ColorToRGB(background);
-            if (withAlpha && ((back & 0xFF) != (back >> 8 & 0xFF) || (back & 0xFF) != (back >> 16 & 0xFF)))
-                grey = TintedGlyphs(grey, clBtnShadow);
-            disabled->AddMaskedStrip(withAlpha ? Compose(grey, background) : grey);
-        }
+        if (disabled)
+            AddDisabledStrip(strip, *disabled, background);
     }
     return list.Count() > 0;
 }
@@ -153,34 +223,37 @@ void LoadHotImageStrip(const QImage& given, TGlyphList& list, TColor background,
     const QImage strip = given.convertToFormat(QImage::Format_ARGB32);
     if (strip.isNull() || strip.height() == 0 || strip.width() < strip.height())
         return;
-    const int side = strip.height();
-    QImage fill;
-    try {
-        TAdvancedIcon icon;
-        if (icon.LoadFromFile(pictureFile))
-            if (TSubIcon* image = icon.FindExactImage(side, side, 32)) {
-                TBitmap colour;
-                image->Render(nullptr, &colour, 0, nullptr);
-                fill = BitmapToQImage(colour).convertToFormat(QImage::Format_ARGB32);
-            }
-    } catch (const std::exception&) {
-        fill = QImage();
-    }
-    if (fill.isNull() || fill.size() != QSize(side, side))
+    const QImage fill = HotPicture(pictureFile, strip.height());
+    if (fill.isNull())
         return;
-    QImage hot = strip;
-    const int cells = strip.width() / side;
-    for (int k = 0; k < cells; ++k)
-        for (int y = 0; y < side; ++y) {
-            auto* row = reinterpret_cast<QRgb*>(hot.scanLine(y)) + k * side;
-            const auto* blue = reinterpret_cast<const QRgb*>(fill.constScanLine(y));
-            for (int x = 0; x < side; ++x) {
-                const int a = qAlpha(blue[x]) * qAlpha(row[x]) / 255;
-                row[x] = qRgba(qRed(blue[x]), qGreen(blue[x]), qBlue(blue[x]), a);
-            }
-        }
-    list.Width = list.Height = side;
-    list.AddMaskedStrip(Compose(hot, background));
+    AddHotStrip(strip, fill, list, background);
+}
+
+void DeferImageStrip(const QImage& strip, TGlyphList& disabled, TColor background)
+{
+    if (strip.isNull() || strip.height() == 0)
+        return;
+    if (disabled.Width <= 0)
+        disabled.Width = strip.height();
+    if (disabled.Height <= 0)
+        disabled.Height = strip.height();
+    DeferCells(strip, disabled, [background](const QImage& slice, TGlyphList& one) {
+        AddDisabledStrip(slice, one, background);
+    });
+}
+
+void DeferHotImageStrip(const QImage& given, TGlyphList& list, TColor background, const QString& pictureFile)
+{
+    const QImage strip = given.convertToFormat(QImage::Format_ARGB32);
+    if (strip.isNull() || strip.height() == 0 || strip.width() < strip.height())
+        return;
+    const QImage fill = HotPicture(pictureFile, strip.height());
+    if (fill.isNull())
+        return;
+    list.Width = list.Height = strip.height();
+    DeferCells(strip, list, [fill, background](const QImage& slice, TGlyphList& one) {
+        AddHotStrip(slice, fill, one, background);
+    });
 }
 
 } // namespace glint

@@ -8,6 +8,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 namespace glint {
 
 // Glyphs of one size, indexed from 0.
@@ -16,9 +18,13 @@ public:
     int Width = 0;
     int Height = 0;
     QList<QImage> Cells; // ARGB32
+    // For a list whose cells are made on first use: makes a cell, which Cells holds null until then.
+    std::function<QImage(int)> MakeCell;
 
     int Count() const { return int(Cells.size()); }
     bool Holds(int index) const { return index >= 0 && index < Count(); }
+    // The cell at a held index, made now if it was left for first use.
+    const QImage& Cell(int index);
     void Clear() { Cells.clear(); }
     // Cuts an opaque strip into cells of the list's width (an empty list takes the strip's
     // height), magenta (0xFF00FF) transparent.
@@ -45,5 +51,10 @@ void LoadHotImageStrip(const QString& fileName, TGlyphList& list, TColor backgro
 QImage ReadGlyphStrip(const QString& fileName);
 bool LoadImageStrip(const QImage& strip, TGlyphList& list, TGlyphList* disabled, TColor background);
 void LoadHotImageStrip(const QImage& strip, TGlyphList& list, TColor background, const QString& pictureFile);
+// The grey list of LoadImageStrip and the hot list of LoadHotImageStrip with each cell made when
+// first read through Cell() (most show only a few of their glyphs, often none): the list holds
+// as many null cells as the loaders would make, or none where they make none.
+void DeferImageStrip(const QImage& strip, TGlyphList& disabled, TColor background);
+void DeferHotImageStrip(const QImage& strip, TGlyphList& list, TColor background, const QString& pictureFile);
 
 } // namespace glint

@@ -8,7 +8,9 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <string>
 #include <tuple>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -157,6 +159,80 @@ TEST(GlyphStrips, HotCellsAreThePictureInTheGlyphsShape)
     EXPECT_EQ(hot.Cells[0].pixel(1, 1), qRgb(0, 0, 255));
     EXPECT_EQ(hot.Cells[1].pixel(2, 2), qRgb(0, 0, 255));
     EXPECT_EQ(qAlpha(hot.Cells[0].pixel(0, 0)), 0);
+}
+
+
+// Grey and hot lists made cell by cell on first use hold what the whole-strip loaders make: the
+// same count, and each cell the same pixels, read in any order. Strips with partial alpha, 24-bit
+// ones, ones shorter than the cell or not a whole number of cells wide, on a grey and on a
+// coloured background (where the grey cells are tinted).
+TEST(GlyphStrips, CellsMadeOnFirstUseMatchTheWholeStrip)
+{
+    QTemporaryDir dir;
+    // A 4 x 4 32-bit picture of varying colour and alpha, for the hot cells.
+    TBitmap picture(4, 4, pf32bit);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) {
+            uint8_t* p = picture.ScanLine(y) + 4 * x;
+            p[0] = uint8_t(40 * x), p[1] = uint8_t(60 * y), p[2] = 200, p[3] = uint8_t(255 - 30 * x);
+        }
+    TAdvancedIcon icon;
+    icon.Images().AddBitmap(picture, nullptr);
+    const QString ico = dir.filePath(QStringLiteral("picture.ico"));
+    icon.SaveToFile(ico);
+    // Every pixel different: colour from its place, alpha running through 0, partial and 255.
+    auto painted = [](int width, int height, QImage::Format format) {
+        QImage s(width, height, QImage::Format_ARGB32);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const int a = (x * 7 + y * 3) % 5 == 0 ? 0 : (x + y) % 3 == 0 ? 255 : (x * 37 + y * 11) % 256;
+                s.setPixel(x, y, (x + y) % 6 == 1 ? (kStripKey & 0x00FFFFFF) | uint32_t(a) << 24
+                                                  : qRgba(x * 29 % 256, y * 53 % 256, (x * y) % 256, a));
+            }
+        return s.convertToFormat(format);
+    };
+    const struct {
+        const char* name;
+        QImage strip;
+        int cell; // the grey list's preset cell side (0: the strip's height)
+    } strips[] = {
+        {"alpha", painted(12, 4, QImage::Format_ARGB32), 4},
+        {"24-bit", painted(12, 4, QImage::Format_RGB888), 4},
+        {"shorter than the cell", painted(12, 3, QImage::Format_ARGB32), 4},
+        {"24-bit shorter than the cell", painted(12, 3, QImage::Format_RGB888), 4},
+        {"part of a cell left over", painted(14, 4, QImage::Format_ARGB32), 4},
+        {"side from the strip", painted(8, 4, QImage::Format_ARGB32), 0},
+    };
+    for (const auto& c : strips)
+        for (const TColor background : {TColor(0x232323), TColor(0x00A06040)}) {
+            SCOPED_TRACE(std::string(c.name) + " on " + std::to_string(background));
+            TGlyphList glyphs, grey, lateGrey;
+            glyphs.Width = glyphs.Height = grey.Width = grey.Height = c.cell;
+            lateGrey.Width = lateGrey.Height = c.cell;
+            LoadImageStrip(c.strip, glyphs, &grey, background);
+            DeferImageStrip(c.strip, lateGrey, background);
+            TGlyphList hot, lateHot;
+            LoadHotImageStrip(c.strip, hot, background, ico);
+            DeferHotImageStrip(c.strip, lateHot, background, ico);
+            for (const auto& [eager, late] : {std::pair{&grey, &lateGrey}, std::pair{&hot, &lateHot}}) {
+                ASSERT_EQ(late->Count(), eager->Count());
+                EXPECT_EQ(late->Width, eager->Width);
+                EXPECT_EQ(late->Height, eager->Height);
+                for (int k = late->Count() - 1; k >= 0; --k) {
+                    EXPECT_TRUE(late->Cells[k].isNull()) << "made before it was read";
+                    EXPECT_EQ(late->Cell(k), eager->Cells[k]) << "cell " << k;
+                    EXPECT_EQ(late->Cell(k).format(), QImage::Format_ARGB32);
+                }
+            }
+            EXPECT_GT(grey.Count(), 0);
+            // Only the 4 pixel strips have a picture of their side.
+            EXPECT_EQ(hot.Count() > 0, c.strip.height() == 4 && c.strip.width() >= 4);
+        }
+    // No strip, no cells, nothing left to make.
+    TGlyphList none;
+    DeferImageStrip(QImage(), none, 0x232323);
+    DeferHotImageStrip(QImage(), none, 0x232323, ico);
+    EXPECT_EQ(none.Count(), 0);
 }
 
 } // namespace
