@@ -2,6 +2,21 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <algorithm>
+#include <map>
+#include <mutex>
+
+// Under the address sanitizer malloc is not glibc's: its chunk heads are not there to read.
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+#if defined(__has_feature)
+#if !__has_feature(address_sanitizer) && !__has_feature(memory_sanitizer) && !__has_feature(thread_sanitizer)
+#define GLINT_GLIBC_HEAP 1
+#endif
+#else
+#define GLINT_GLIBC_HEAP 1
+#endif
+#endif
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -46,6 +61,61 @@ void SettleHeap()
 #if defined(MADV_HUGEPAGE)
     ReserveHugeHeap();
 #endif
+#endif
+}
+
+namespace {
+
+#if defined(GLINT_GLIBC_HEAP) && defined(MADV_HUGEPAGE)
+// glibc's chunk head: the size word before the block, whose low bits say whether the chunk was
+// mapped on its own (2) and whether it belongs to a thread arena (4).
+bool InThreadArenaHeap(const void* block)
+{
+    size_t head = 0;
+    std::memcpy(&head, static_cast<const char*>(block) - sizeof(size_t), sizeof(head));
+    return !(head & 2) && (head & 4);
+}
+
+// Each heap of a thread arena is a range of this size aligned on it (glibc's HEAP_MAX_SIZE),
+// reserved up front and opened as the arena grows.
+constexpr uintptr_t kArenaHeap = uintptr_t(2) * 4 * 1024 * 1024 * sizeof(long);
+
+uintptr_t ArenaHeapOf(const void* block)
+{
+    return reinterpret_cast<uintptr_t>(block) & ~(kArenaHeap - 1);
+}
+#endif
+
+} // namespace
+
+void AdviseHugeThreadHeap(const void* block)
+{
+#if defined(GLINT_GLIBC_HEAP) && defined(MADV_HUGEPAGE)
+    if (!block || !InThreadArenaHeap(block))
+        return;
+    // A fault takes a huge page only where its whole 2 MB lies open and no page of it was
+    // touched before, and an arena opens its heap just ahead of use. So the heap is opened far
+    // ahead in one step: a block taken and freed, kept as the arena's free top below the trim
+    // threshold. Freeing writes the top's head at the block's end, which makes those 2 MB small
+    // pages: the heap is opened again only when use nears that end, a few times per heap.
+    constexpr uintptr_t kNear = 4 << 20, kAhead = 24 << 20, kSlack = 1 << 20;
+    static std::mutex lock;
+    static std::map<uintptr_t, uintptr_t> opened; // heap -> the end opened ahead
+    const std::lock_guard<std::mutex> hold(lock);
+    const uintptr_t at = reinterpret_cast<uintptr_t>(block);
+    const uintptr_t heap = ArenaHeapOf(block);
+    auto [it, first] = opened.try_emplace(heap, 0);
+    if (first)
+        madvise(reinterpret_cast<void*>(heap), kArenaHeap, MADV_HUGEPAGE);
+    if (at + kNear <= it->second || heap + kArenaHeap - at < kNear + kSlack)
+        return;
+    const size_t ahead = size_t(std::min(kAhead, heap + kArenaHeap - at - kSlack));
+    void* step = std::malloc(ahead);
+    if (step && InThreadArenaHeap(step) && ArenaHeapOf(step) == heap)
+        it->second = reinterpret_cast<uintptr_t>(step) + ahead;
+    std::free(step);
+#else
+    (void)block;
 #endif
 }
 

@@ -24,4 +24,12 @@ void SettleHeap();
 // folder's readers, so their free memory does not add up over the folders).
 void GiveBackFreeHeap();
 
+// Marks the heap of the block (a pointer malloc returned) for transparent huge pages when it is a
+// heap of a thread arena: the main heap's reserve is marked by SettleHeap, and blocks mapped on
+// their own are left alone. A batch reader that keeps what it reads (a scan's file bytes,
+// hundreds of megabytes over a big folder) otherwise pays a fault per 4 KB, and on virtual
+// machines those faults, taken by several readers of one process at once, cost more than the
+// reading. Each heap is advised once per thread; other allocators than glibc's: nothing.
+void AdviseHugeThreadHeap(const void* block);
+
 } // namespace glint

@@ -29,13 +29,44 @@ constexpr int kMinThreadedBatch = 4;
 // Steps done ahead per worker thread.
 constexpr int kStepsAheadPerThread = 2;
 
+// Worker threads kept for one batch after another (a scan's folders): a batch of few steps
+// otherwise spends more waiting for new threads to start and the last ones to end than working.
+// The threads sleep between batches and end with this object. Used from one thread at a time.
+class TBatchWorkers {
+public:
+    TBatchWorkers() = default;
+    ~TBatchWorkers();
+    TBatchWorkers(const TBatchWorkers&) = delete;
+    TBatchWorkers& operator=(const TBatchWorkers&) = delete;
+
+    // Runs job on n of the threads (started as needed) and returns at once; one job at a time.
+    void Start(int n, std::function<void()> job);
+    // Waits until every thread running the job has returned from it.
+    void Wait();
+    // The threads started so far.
+    int Threads() const { return int(threads_.size()); }
+
+private:
+    void Serve();
+
+    std::vector<std::thread> threads_;
+    std::mutex lock_;
+    std::condition_variable wake_, done_;
+    std::function<void()> job_;
+    int unclaimed_ = 0; // runs of the job not yet begun
+    int running_ = 0;   // runs of the job not yet ended
+    bool ending_ = false;
+};
+
 template <typename Result>
 class TOrderedWork {
 public:
     // prepare(i) must be safe to run on any thread at the same time as the caller's own work and
     // other steps; an exception it raises is raised again by Take(i). maxThreads (0: none) caps
-    // the workers where the caller's own part of each step bounds what more of them win.
-    TOrderedWork(int count, std::function<Result(int)> prepare, int maxThreads = 0)
+    // the workers where the caller's own part of each step bounds what more of them win;
+    // stepsAhead sets the steps done ahead per worker; with pool the workers are its threads.
+    TOrderedWork(int count, std::function<Result(int)> prepare, int maxThreads = 0,
+                 int stepsAhead = kStepsAheadPerThread, TBatchWorkers* pool = nullptr)
         : count_(count), prepare_(std::move(prepare))
     {
         int threads = count >= kMinThreadedBatch ? std::min(BatchThreads(), count) : 1;
@@ -44,7 +75,12 @@ public:
         if (threads <= 1)
             return;
         slots_.resize(size_t(count));
-        ahead_ = threads * kStepsAheadPerThread;
+        ahead_ = threads * std::max(stepsAhead, 1);
+        if (pool) {
+            pool_ = pool;
+            pool_->Start(threads, [this] { Work(); });
+            return;
+        }
         workers_.reserve(size_t(threads));
         for (int t = 0; t < threads; ++t)
             workers_.emplace_back([this] { Work(); });
@@ -59,12 +95,14 @@ public:
         // A step already running ends first; those not started are never started.
         for (std::thread& t : workers_)
             t.join();
+        if (pool_)
+            pool_->Wait();
     }
     TOrderedWork(const TOrderedWork&) = delete;
     TOrderedWork& operator=(const TOrderedWork&) = delete;
 
     // Whether steps run on worker threads; otherwise Take does each on the calling thread.
-    bool Threaded() const { return !workers_.empty(); }
+    bool Threaded() const { return !workers_.empty() || pool_; }
     int Count() const { return count_; }
 
     // Step i's result, waiting for it; steps are taken once each, in order.
@@ -117,6 +155,7 @@ private:
     const int count_;
     std::function<Result(int)> prepare_;
     std::vector<std::thread> workers_;
+    TBatchWorkers* pool_ = nullptr;
     std::vector<TSlot> slots_;
     std::mutex lock_;
     std::condition_variable more_, done_;

@@ -4,6 +4,7 @@
 #include "iconformats/CursorLibrary.h"
 #include "iconformats/subIcon.h"
 #include "libraries/model/ulib_add_parts.h"
+#include "platform/Heap.h"
 #include "platform/OrderedWork.h"
 #include "platform/PixelBlocks.h"
 #include "platform/TBitmap.h"
@@ -37,6 +38,14 @@ TPreparedAdd PrepareAdd(const QString& file, const TPrepareRules& rules)
     } catch (...) {
         p.DetectFailure = std::current_exception();
         return p;
+    }
+    // A scan that keeps every file keeps the bytes read (all the library holds of them): their
+    // reader's heap takes huge pages. The duplicate-excluding scan keeps few of them, and huge
+    // pages would only make its readers' scratch memory larger.
+    if (OnBatchWorker() && !rules.Keyed && !p.Whole.Bytes().isEmpty()) {
+        // The block Qt allocated: its header, then the bytes (data_ptr does not detach).
+        QByteArray& bytes = const_cast<QByteArray&>(p.Whole.Bytes());
+        AdviseHugeThreadHeap(bytes.data_ptr().d_ptr());
     }
     if (p.Kind != fkIcon)
         return p;

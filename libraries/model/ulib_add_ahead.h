@@ -55,6 +55,10 @@ constexpr int kAddReadAheadThreads = 4;
 // key, and its arena's high-water mark is added to the scan's peak; two keep the peak at what one
 // thread takes with most of the time won.
 constexpr int kKeyedAddReadAheadThreads = 2;
+// Steps read ahead per reader by a scan that keeps every file it reads: what is read ahead is
+// memory the library takes anyway, and with few steps ahead each reader soon waits for the
+// scan's thread, the scan's thread for a reader, each wait a sleep and a wake.
+constexpr int kKeptAddStepsAhead = 16;
 
 // Reads as the add of the rules would; safe on any thread.
 TPreparedAdd PrepareAdd(const QString& file, const TPrepareRules& rules);

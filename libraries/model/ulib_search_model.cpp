@@ -48,7 +48,7 @@ struct TReaderHeap {
 
 // The file loop of one folder; false when the scan is to end.
 bool VisitFolder(TScanHost& host, const QString& folder, const TSearchMasks& masks, const TScanRules& rules,
-                 QStringList& errors, int& lastCount, TReaderHeap& readerHeap)
+                 QStringList& errors, int& lastCount, TReaderHeap& readerHeap, TBatchWorkers* readers)
 {
     host.FolderVisited();
     host.SetProgressPath(folder);
@@ -72,7 +72,8 @@ bool VisitFolder(TScanHost& host, const QString& folder, const TSearchMasks& mas
             wanted << file;
     TOrderedWork<TPreparedAdd> ahead(int(wanted.size()),
                                      [&](int i) { return PrepareAdd(wanted.at(i), {true, rules.ExcludeDups, false}); },
-                                     rules.ExcludeDups ? kKeyedAddReadAheadThreads : kAddReadAheadThreads);
+                                     rules.ExcludeDups ? kKeyedAddReadAheadThreads : kAddReadAheadThreads,
+                                     rules.ExcludeDups ? kStepsAheadPerThread : kKeptAddStepsAhead, readers);
     readerHeap.used = readerHeap.used || ahead.Threaded();
     int next = 0;
     for (const QString& file : files) {
@@ -139,6 +140,8 @@ void ScanTopEntries(TScanHost& host, const QStringList& top, const std::function
 {
     const TSearchMasks masks(maskList);
     TReaderHeap readerHeap;
+    // The same readers serve every folder (they end before the heap is given back).
+    TBatchWorkers readers;
     int lastCount = host.ItemCount();
     auto stopped = [&host] {
         host.ProcessMessages();
@@ -160,7 +163,7 @@ void ScanTopEntries(TScanHost& host, const QStringList& top, const std::function
         if (host.StopFlag())
             return;
         for (const QString& folder : folders)
-            if (!VisitFolder(host, folder, masks, rules, errors, lastCount, readerHeap))
+            if (!VisitFolder(host, folder, masks, rules, errors, lastCount, readerHeap, &readers))
                 return;
     }
 }
@@ -223,7 +226,7 @@ void ScanOneFolder(TScanHost& host, const QString& folder, const QString& masks,
         return;
     int lastCount = host.ItemCount();
     TReaderHeap readerHeap;
-    VisitFolder(host, base, TSearchMasks(masks), rules, errors, lastCount, readerHeap);
+    VisitFolder(host, base, TSearchMasks(masks), rules, errors, lastCount, readerHeap, nullptr);
 }
 
 void ScanDrives(TScanHost& host, const QStringList& roots, const QString& masks, const TScanRules& rules,
