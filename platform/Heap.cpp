@@ -71,8 +71,9 @@ namespace {
 // mapped on its own (2) and whether it belongs to a thread arena (4).
 bool InThreadArenaHeap(const void* block)
 {
-    size_t head = 0;
-    std::memcpy(&head, static_cast<const char*>(block) - sizeof(size_t), sizeof(head));
+    // Read through an address the compiler cannot follow back to the allocation's bounds.
+    const uintptr_t at = reinterpret_cast<uintptr_t>(block) - sizeof(size_t);
+    const size_t head = *reinterpret_cast<const volatile size_t*>(at);
     return !(head & 2) && (head & 4);
 }
 
