@@ -94,7 +94,14 @@ void BuildItems(TIconList& items, bool cursors, const QString& scratch)
 
 class ExportFiles : public ::testing::TestWithParam<bool> {
 protected:
-    void SetUp() override { Settings = TGeneralSettings(); }
+    void SetUp() override
+    {
+        Settings = TGeneralSettings();
+        // A background of its own per depth, so a file drawn over the wrong one differs.
+        Settings.Colors.Back1bpp = 0x40C020;
+        Settings.Colors.Back4bpp = 0x2040C0;
+        Settings.Colors.Back8bpp = 0xC02040;
+    }
 };
 
 // Each written file equals its golden, and the goldens are exactly the files written.
