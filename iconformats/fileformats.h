@@ -276,7 +276,7 @@ std::unique_ptr<TGraphic> PictureClassForExtension(const QString& extension);
 std::unique_ptr<TGraphic> PictureClassForContent(TStream& stream);
 
 // The type list of the editors' Save dialog ("description|*.ext|..."): the formats' save types
-// by place, then, for formats that write images but name no type, one "Name (*.ext)" per
+// by place, then, for formats that write images but give the editors no type, one "Name (*.ext)" per
 // extension in the order of the entries.
 QString IconSaveFilterText();
 // The type list of a Save dialog: the save types of the list by place.
