@@ -1,6 +1,6 @@
 #pragma once
 // The windows made once and kept for the run (the grid and line-width pickers, New Image, Export
-// Single Image, the overwrite question, the progress window) have one owner: the main window's.
+// Single Image, the overwrite question, the progress window, icon adjusting) have one owner: the main window's.
 // It is handed to whoever opens them (documents through their environment, the main window's
 // services through its host, dialogs in the call); the windows are made on first use by their own
 // units and go with the owner.
@@ -17,6 +17,7 @@ class TfmLineWidthMenu;
 class TfmNewImage;
 class TfmOver;
 class TfmProgress;
+class TfmupfMain;
 
 class TAppWindows {
 public:
@@ -40,6 +41,7 @@ public:
     QPointer<TfmExportSingle> ExportSingle;
     QPointer<TfmOver> Over;
     QPointer<TfmProgress> Progress;
+    QPointer<TfmupfMain> IconAdjusting;
 
 private:
     std::vector<QPointer<QObject>> owned_;

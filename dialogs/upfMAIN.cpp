@@ -19,6 +19,7 @@
 #include "platform/TBitmap.h"
 #include "platform/TBitmapQt.h"
 #include "appbase/AppException.h"
+#include "appbase/appwindows.h"
 #include "appbase/model/Childwin_rules.h"
 #include "appbase/mainhost.h"
 #include "appbase/actiontext.h"
@@ -47,7 +48,6 @@
 namespace glint {
 
 QString SUnknownFileFormat = QStringLiteral("Unknown file format");
-QPointer<TfmupfMain> fmupfMain;
 
 namespace {
 
@@ -788,17 +788,19 @@ void TfmupfMain::Paste()
     RebuildBaseIcon();
 }
 
-bool ExecuteIconAdjusting(const QString& path, TAdvancedIcon& icon, const TDialogRunner& runner)
+bool ExecuteIconAdjusting(TAppWindows& windows, const QString& path, TAdvancedIcon& icon,
+                          const TDialogRunner& runner)
 {
-    if (!fmupfMain)
-        fmupfMain = new TfmupfMain(QApplication::activeWindow());
-    if (path != fmupfMain->LastSourcePath)
-        fmupfMain->LoadSource(path);
-    fmupfMain->ResultCode = 0;
-    ExecDialog(*fmupfMain, runner);
-    if (fmupfMain->ResultCode != 's')
+    if (!windows.IconAdjusting)
+        windows.IconAdjusting = windows.Keep(new TfmupfMain(QApplication::activeWindow()));
+    TfmupfMain& window = *windows.IconAdjusting;
+    if (path != window.LastSourcePath)
+        window.LoadSource(path);
+    window.ResultCode = 0;
+    ExecDialog(window, runner);
+    if (window.ResultCode != 's')
         return false;
-    icon.Assign(fmupfMain->PlainIcon.get());
+    icon.Assign(window.PlainIcon.get());
     return true;
 }
 

@@ -25,6 +25,8 @@ class fmupfMain;
 
 namespace glint {
 
+class TAppWindows;
+
 class TAdvancedIcon;
 class TBitmap;
 class TIconLibrary;
@@ -117,10 +119,10 @@ private:
     bool updating_ = false;
 };
 
-// The one window of the run (made by the first call).
-extern QPointer<TfmupfMain> fmupfMain;
 // Shows the window on the picture (loaded again only for another path); true when the user
-// applied, icon then holding a copy of the finished icon.
-bool ExecuteIconAdjusting(const QString& path, TAdvancedIcon& icon, const TDialogRunner& runner = {});
+// applied, icon then holding a copy of the finished icon. The window is made by the first call,
+// kept in windows.
+bool ExecuteIconAdjusting(TAppWindows& windows, const QString& path, TAdvancedIcon& icon,
+                          const TDialogRunner& runner = {});
 
 } // namespace glint

@@ -609,8 +609,8 @@ void TfmMain::ConnectIdle()
 
 void TfmMain::UpdateUIOnIdle()
 {
-    if (fmupfMain)
-        fmupfMain->IdleUpdate();
+    if (keptWindows_->IconAdjusting)
+        keptWindows_->IconAdjusting->IdleUpdate();
     TfmChildAbstract* child = ActiveChild;
     if (child && !child->IsDying() && child->isVisible() && child->isEnabled())
         child->UpdateControls();

@@ -30,7 +30,7 @@ void TfmMain::aFileMakeIconExecute()
     const QStringList files = dialog.Files.isEmpty() ? QStringList{dialog.FileName} : dialog.Files;
     TAdvancedIcon icon;
     if (files.size() == 1) {
-        if (!ExecuteIconAdjusting(files.first(), icon, DialogRunner))
+        if (!ExecuteIconAdjusting(KeptWindows(), files.first(), icon, DialogRunner))
             return;
         if (TfmChildAbstract* editor = DocumentMakers.IconFromImage(files.first(), icon))
             editor->ShowAndActivate();

@@ -431,7 +431,7 @@ TEST(EditsKept, AnEditorWithoutAnImageDrawsItsBackground)
     w.TriggerEnabled("aFileMakeIcon");
     test::MainModule()->OpenImageDialog->Runner = {};
     w.main->DialogRunner = {};
-    delete fmupfMain.data();
+    delete w.main->KeptWindows().IconAdjusting.data();
     ASSERT_TRUE(adjusted);
     TfmIconOrAni* editor = w.Active();
     ASSERT_TRUE(editor);

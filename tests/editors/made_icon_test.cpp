@@ -120,7 +120,7 @@ TEST(MadeIcons, SaveAsListsOnlyTheWrittenFileInTheRecentFiles)
         test::MainModule()->OpenImageDialog->Runner = {};
         test::MainModule()->SaveIconDialog->Runner = {};
         // The adjusting window is kept between uses: the next test starts with a fresh one.
-        delete fmupfMain.data();
+        delete main.KeptWindows().IconAdjusting.data();
     }
 }
 
@@ -260,7 +260,7 @@ TEST(MadeIcons, UnitedNameIsProposedNotSavedUnder)
     OverwriteQuestion = standardQuestion;
     test::MainModule()->OpenImageDialog->Runner = {};
     test::MainModule()->SaveIconDialog->Runner = {};
-    delete fmupfMain.data();
+    delete m.main->KeptWindows().IconAdjusting.data();
 }
 
 } // namespace

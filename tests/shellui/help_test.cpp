@@ -6,6 +6,7 @@
 #include "iconformats/AdvancedIcon.h"
 #include "dialogs/abrowsedir.h"
 #include "appbase/model/commandstate.h"
+#include "appbase/appwindows.h"
 #include "dialogs/upfMAIN.h"
 #include "dialogs/welcome.h"
 
@@ -95,12 +96,12 @@ TEST_F(Help, EveryRoadOpensTheHelpFileBesideTheProgram)
         {"the adjusting window's Help",
          [&] {
              TAdvancedIcon icon;
-             ExecuteIconAdjusting(picture, icon, [](QDialog& d) {
+             ExecuteIconAdjusting(main->KeptWindows(), picture, icon, [](QDialog& d) {
                  static_cast<TfmupfMain&>(d).Action("aHelpContents")->trigger();
                  return int(QDialog::Rejected);
              });
              // The window is kept between uses: the next test starts with a fresh one.
-             delete fmupfMain.data();
+             delete main->KeptWindows().IconAdjusting.data();
          }},
     };
     for (const auto& [road, take] : roads) {

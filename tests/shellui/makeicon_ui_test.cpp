@@ -19,6 +19,7 @@
 #include "shell/Main.h"
 #include "appbase/dmu.h"
 #include "support/MainModule.h"
+#include "appbase/appwindows.h"
 #include "dialogs/icodlg.h"
 #include "appbase/model/Settings.h"
 #include "support/GuiApp.h"
@@ -65,6 +66,14 @@ QString Png(const QTemporaryDir& dir, const QString& name, int side)
 
 TfmupfMain& Window(QDialog& d) { return static_cast<TfmupfMain&>(d); }
 
+// The owner of the adjusting window the tests open directly, kept across uses as the main
+// window keeps its own.
+TAppWindows& Kept()
+{
+    static auto* windows = new TAppWindows;
+    return *windows;
+}
+
 int Close(QDialog& d, const char* action)
 {
     Window(d).Action(action)->trigger();
@@ -95,7 +104,7 @@ TEST(AdjustingWindow, PhotoshopAndPixmapPictures)
         const QString path = dir.filePath(QLatin1String(c.name));
         ASSERT_TRUE(test::RunOracle(QStringLiteral("convert-im6.q16"), QStringList(c.args) << path, "imagemagick-6.q16"));
         TAdvancedIcon icon;
-        ExecuteIconAdjusting(path, icon, [&](QDialog& d) {
+        ExecuteIconAdjusting(Kept(), path, icon, [&](QDialog& d) {
             auto& w = Window(d);
             EXPECT_TRUE(w.ui->lbError->text().isEmpty()) << w.ui->lbError->text().toStdString();
             EXPECT_TRUE(w.ui->img->Picture());
@@ -109,7 +118,7 @@ TEST(AdjustingWindow, PhotoshopAndPixmapPictures)
             return Close(d, "aFileExit");
         });
         // The window is kept between uses: each case, and the next test, starts with a fresh one.
-        delete fmupfMain.data();
+        delete Kept().IconAdjusting.data();
     }
 }
 
@@ -119,7 +128,7 @@ TEST(AdjustingWindow, SamePathKeepsPictureAndChoicesAnotherReplaces)
     QTemporaryDir dir;
     const QString first = Png(dir, "a.png", 300), second = Png(dir, "b.png", 100);
     TAdvancedIcon icon;
-    EXPECT_TRUE(ExecuteIconAdjusting(first, icon, [](QDialog& d) {
+    EXPECT_TRUE(ExecuteIconAdjusting(Kept(), first, icon, [](QDialog& d) {
         auto& w = Window(d);
         EXPECT_EQ(w.ui->img->Picture()->Width(), 300);
         EXPECT_TRUE(w.ui->cb256->isChecked());
@@ -141,13 +150,13 @@ TEST(AdjustingWindow, SamePathKeepsPictureAndChoicesAnotherReplaces)
     EXPECT_EQ(GetPixel32(big, 52, 52) >> 24, 0u);
     EXPECT_EQ(GetPixel32(big, 53, 53) >> 24, 255u);
 
-    EXPECT_FALSE(ExecuteIconAdjusting(first, icon, [](QDialog& d) {
+    EXPECT_FALSE(ExecuteIconAdjusting(Kept(), first, icon, [](QDialog& d) {
         auto& w = Window(d);
         EXPECT_EQ(w.ui->trHue->value(), 40);
         EXPECT_EQ(w.ui->img->Selection(), QRect(75, 75, 150, 150));
         return Close(d, "aFileExit");
     }));
-    EXPECT_FALSE(ExecuteIconAdjusting(second, icon, [](QDialog& d) {
+    EXPECT_FALSE(ExecuteIconAdjusting(Kept(), second, icon, [](QDialog& d) {
         auto& w = Window(d);
         EXPECT_EQ(w.ui->img->Picture()->Width(), 100);
         EXPECT_TRUE(w.ui->img->Selection().isEmpty());
@@ -179,7 +188,7 @@ TEST(AdjustingWindow, XbmMaskAndUnreadablePictures)
     const QString broken = dir.filePath("broken.png");
     test::WriteWholeFile(broken, QByteArray(64, 'x'));
     TAdvancedIcon icon;
-    ExecuteIconAdjusting(xbm, icon, [&](QDialog& d) {
+    ExecuteIconAdjusting(Kept(), xbm, icon, [&](QDialog& d) {
         auto& w = Window(d);
         const TBitmap& p = *w.ui->img->Picture();
         EXPECT_TRUE(w.ui->img->HasAlpha());
@@ -202,11 +211,11 @@ TEST(AdjustingWindow, TwentyFourPixelPictureSwitches24On)
     test::EnsureGuiApp();
     QTemporaryDir dir;
     TAdvancedIcon icon;
-    ExecuteIconAdjusting(Png(dir, "c.png", 64), icon, [](QDialog& d) {
+    ExecuteIconAdjusting(Kept(), Png(dir, "c.png", 64), icon, [](QDialog& d) {
         Window(d).ui->cb24->setChecked(false);
         return Close(d, "aFileExit");
     });
-    ExecuteIconAdjusting(Png(dir, "d.png", 24), icon, [](QDialog& d) {
+    ExecuteIconAdjusting(Kept(), Png(dir, "d.png", 24), icon, [](QDialog& d) {
         EXPECT_TRUE(Window(d).ui->cb24->isChecked());
         return Close(d, "aFileExit");
     });
@@ -217,7 +226,7 @@ TEST(AdjustingWindow, PickingTransparencyAndSizes)
     test::EnsureGuiApp();
     QTemporaryDir dir;
     TAdvancedIcon icon;
-    ExecuteIconAdjusting(Png(dir, "e.png", 64), icon, [](QDialog& d) {
+    ExecuteIconAdjusting(Kept(), Png(dir, "e.png", 64), icon, [](QDialog& d) {
         auto& w = Window(d);
         TColor color = 0;
         // A transparent pixel gives no colour: custom colour chosen, mode 0.
@@ -262,7 +271,7 @@ TEST(AdjustingWindow, KeysRunTheirCommandsFromTheFocusedWidget)
     QImage picture(8, 8, QImage::Format_ARGB32);
     picture.fill(Qt::blue);
     QGuiApplication::clipboard()->setImage(picture);
-    ExecuteIconAdjusting(Png(dir, "k.png", 64), icon, [](QDialog& d) {
+    ExecuteIconAdjusting(Kept(), Png(dir, "k.png", 64), icon, [](QDialog& d) {
         auto& w = Window(d);
         w.show();
         w.activateWindow();
@@ -312,7 +321,7 @@ TEST(AdjustingWindow, ZoomChecksAndIdleWork)
     test::EnsureGuiApp();
     QTemporaryDir dir;
     TAdvancedIcon icon;
-    ExecuteIconAdjusting(Png(dir, "f.png", 300), icon, [](QDialog& d) {
+    ExecuteIconAdjusting(Kept(), Png(dir, "f.png", 300), icon, [](QDialog& d) {
         auto& w = Window(d);
         w.Action("aZoom100")->trigger();
         EXPECT_TRUE(w.Action("aZoom100")->isChecked());
@@ -374,7 +383,7 @@ TEST(ResampleFilterList, ClicksCancelAndConfirm)
     test::EnsureGuiApp();
     QTemporaryDir dir;
     TAdvancedIcon icon;
-    ExecuteIconAdjusting(Png(dir, "g.png", 64), icon, [](QDialog& d) {
+    ExecuteIconAdjusting(Kept(), Png(dir, "g.png", 64), icon, [](QDialog& d) {
         auto& w = Window(d);
         const auto click = [](QDialog& list, int row, bool ok) {
             auto& f = static_cast<TfmSelectRF&>(list);
@@ -530,7 +539,6 @@ TEST(MakeIconCommand, AdjustingWindowMenusKeysCursorAndOkWithoutSizes)
     Settings = TGeneralSettings();
     QTemporaryDir dir;
     Png(dir, "pic.png", 100);
-    delete fmupfMain.data();
     int images = -1;
     QStringList log;
     DocumentMakers = TDocumentMakers();
@@ -540,7 +548,6 @@ TEST(MakeIconCommand, AdjustingWindowMenusKeysCursorAndOkWithoutSizes)
     };
     for (const bool showImages : {true, false}) {
         Settings.View.ShowMMI = showImages;
-        delete fmupfMain.data();
         images = -1;
         TfmMain main;
         main.WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
@@ -592,7 +599,7 @@ TEST(MakeIconCommand, AdjustingWindowMenusKeysCursorAndOkWithoutSizes)
         EXPECT_TRUE(ran);
         EXPECT_EQ(images, 0) << "OK with no sizes hands over an icon without images";
         EXPECT_EQ(main.GetDocumentCount(), 1);
-        delete fmupfMain.data();
+        delete main.KeptWindows().IconAdjusting.data();
     }
     DocumentMakers = TDocumentMakers();
     Settings = TGeneralSettings();
@@ -621,8 +628,8 @@ TEST(AdjustingWindow, StyleNamesWholeAndPerSizeBoxesUnderTheirSizes)
                 QFile::remove(path);
         }
     } remove{placed ? styles : QString()};
-    delete fmupfMain.data();
-    ExecuteIconAdjusting(Png(dir, "layout.png", 64), icon, [](QDialog& d) -> int {
+    delete Kept().IconAdjusting.data();
+    ExecuteIconAdjusting(Kept(), Png(dir, "layout.png", 64), icon, [](QDialog& d) -> int {
         auto& w = Window(d);
         w.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
@@ -661,7 +668,7 @@ TEST(AdjustingWindow, StyleNamesWholeAndPerSizeBoxesUnderTheirSizes)
         w.hide();
         return Close(d, "aFileExit");
     });
-    delete fmupfMain.data();
+    delete Kept().IconAdjusting.data();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "tools/shot/makeicon_dialogs.h"
 
 #include "iconformats/AdvancedIcon.h"
+#include "appbase/mainhost.h"
 #include "dialogs/upfMAIN.h"
 #include "dialogs/upfSELrf.h"
 #include "dialogs/uunitefilestoicon.h"
@@ -48,7 +49,7 @@ void AddMakeIconDialogs(std::map<QString, std::function<void(QWidget*)>>& table)
     table[QStringLiteral("ExecuteIconAdjusting")] = [](QWidget*) {
         QTemporaryDir dir;
         TAdvancedIcon icon;
-        ExecuteIconAdjusting(SamplePicture(dir, QStringLiteral("sun.png"), 300), icon);
+        ExecuteIconAdjusting(MainHost()->KeptWindows(), SamplePicture(dir, QStringLiteral("sun.png"), 300), icon);
     };
     table[QStringLiteral("SelectResampleFilter")] = [](QWidget*) { SelectResampleFilter(AutoFilterIndex, {}); };
 }
