@@ -161,11 +161,18 @@ TfmMain::~TfmMain()
 
 void TfmMain::BuildActions()
 {
-    for (QMenu* menu : findChildren<QMenu*>())
+    // The form's names are unique: one walk finds every action and menu a name asks for.
+    for (QMenu* menu : findChildren<QMenu*>()) {
         formMenus_.emplace_back(menu, menu->actions());
+        if (!menu->objectName().isEmpty())
+            menusByName_.insert(menu->objectName(), menu);
+    }
+    for (QAction* action : findChildren<QAction*>())
+        if (action->parent() == this && !action->objectName().isEmpty() && !actionsByName_.contains(action->objectName()))
+            actionsByName_.insert(action->objectName(), action);
     std::map<QMenu*, QActionGroup*> groups;
     for (const TActionDef& def : CommandTexts()) {
-        QAction* action = findChild<QAction*>(QLatin1String(def.Name));
+        QAction* action = Action(QLatin1String(def.Name));
         if (!action)
             continue;
         if (def.Flags & afSeparator) {
@@ -295,7 +302,16 @@ QAction* TfmMain::Action(const QString& name) const
 
 QMenu* TfmMain::Menu(const QString& name) const
 {
-    return findChild<QMenu*>(name);
+    if (const auto kept = menusByName_.constFind(name); kept != menusByName_.cend()) {
+        QMenu* menu = kept->data();
+        if (menu && menu->objectName() == name)
+            return menu;
+        menusByName_.erase(kept);
+    }
+    QMenu* menu = findChild<QMenu*>(name);
+    if (menu)
+        menusByName_.insert(name, menu);
+    return menu;
 }
 
 bool TfmMain::CreateDocument(const QString& command)

@@ -244,6 +244,8 @@ private:
     // The window's own actions found by name so far (a search by name walks every descendant,
     // and a document's open looks its commands up by the hundred).
     mutable QHash<QString, QPointer<QAction>> actionsByName_;
+    // The form's menus by name, for the same reason: the idle pass asks for every sub-menu.
+    mutable QHash<QString, QPointer<QMenu>> menusByName_;
     // Every menu's items as the form orders them, for the items that leave a menu and come back.
     std::vector<std::pair<QMenu*, QList<QAction*>>> formMenus_;
 };
