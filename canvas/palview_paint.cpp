@@ -10,6 +10,8 @@
 #include "appbase/model/glyphlist.h"
 
 #include <algorithm>
+#include <future>
+#include <system_error>
 #include <QPainter>
 
 namespace glint {
@@ -29,16 +31,45 @@ void Put(TBitmap& b, int x, int y, TColor c)
 }
 
 // The wheel's pixels depend on its side alone; a panel is painted again on every change of
-// colour, so the last side's pixels are kept rather than worked out per pixel each time.
+// colour, so the last side's pixels are kept rather than worked out per pixel each time. The side
+// of a panel about to be shown is worked out on a thread of its own until the paint asks for it.
+struct TWheelPixels {
+    int side = -1;
+    std::vector<uint8_t> pixels;
+    int aheadSide = -1;
+    std::future<std::vector<uint8_t>> ahead;
+};
+
+TWheelPixels& Wheel()
+{
+    static TWheelPixels wheel;
+    return wheel;
+}
+
+void WorkOutWheelAhead(int side)
+{
+    TWheelPixels& wheel = Wheel();
+    if (side <= 0 || side == wheel.side || side == wheel.aheadSide)
+        return;
+    try {
+        wheel.ahead = std::async(std::launch::async, PalWheelPixels, side);
+        wheel.aheadSide = side;
+    } catch (const std::system_error&) {
+        // No thread to be had: the paint works the pixels out.
+    }
+}
+
 const std::vector<uint8_t>& WheelPixels(int side)
 {
-    static int keptSide = -1;
-    static std::vector<uint8_t> kept;
-    if (side != keptSide) {
-        kept = PalWheelPixels(side);
-        keptSide = side;
+    TWheelPixels& wheel = Wheel();
+    if (side != wheel.side) {
+        const bool ready = side == wheel.aheadSide && wheel.ahead.valid();
+        wheel.pixels = ready ? wheel.ahead.get() : PalWheelPixels(side);
+        if (ready)
+            wheel.aheadSide = -1;
+        wheel.side = side;
     }
-    return kept;
+    return wheel.pixels;
 }
 
 TColor Get(const TBitmap& b, int x, int y)
@@ -280,13 +311,33 @@ void TPalPanel::PaintChannelBars(TBitmap& target, const TPalLayout& layout)
     }
 }
 
+void TPalPanel::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // Only a panel about to be shown: its first paint follows the window's other work.
+    if (!isVisible() && View() != TPalView::Cells) {
+        const TRect wheel = Layout().WheelRect;
+        WorkOutWheelAhead(wheel.Right - wheel.Left);
+    }
+}
+
 void TPalPanel::paintEvent(QPaintEvent*)
 {
     const QColor bg = palette().color(QPalette::Window);
     TBitmap image;
     PaintTo(image, TColor(bg.red() | bg.green() << 8 | bg.blue() << 16));
+    // Handed over as 32-bit rows, which the screen takes as they are: Qt converts a picture of
+    // the panel's size on a pool of threads, started for it at the first paint.
+    const int width = image.Width(), height = image.Height();
+    QImage shown(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height && !shown.isNull(); ++y) {
+        const uint8_t* p = image.ScanLine(y);
+        auto* out = reinterpret_cast<QRgb*>(shown.scanLine(y));
+        for (int x = 0; x < width; ++x, p += 3)
+            out[x] = qRgb(p[2], p[1], p[0]);
+    }
     QPainter painter(this);
-    painter.drawImage(0, 0, BitmapToQImage(image));
+    painter.drawImage(0, 0, shown);
 }
 
 } // namespace glint

@@ -75,7 +75,17 @@ public:
         x1 = std::min(x1, bitmap_.Width());
         if (x0 >= x1) return;
         uint8_t* row = bitmap_.ScanLine(y);
-        if (pw_ == 0) {
+        if (pw_ == 0 && (format_ == pf32bit || format_ == pfDevice)) {
+            // Whole rows of one value: the row and list backgrounds are most of what is filled.
+            std::fill_n(reinterpret_cast<uint32_t*>(row) + x0, x1 - x0, solid_);
+        } else if (pw_ == 0 && format_ == pf24bit) {
+            const uint8_t b0 = uint8_t(solid_), b1 = uint8_t(solid_ >> 8), b2 = uint8_t(solid_ >> 16);
+            for (uint8_t *p = row + 3 * x0, *end = row + 3 * x1; p != end; p += 3) {
+                p[0] = b0;
+                p[1] = b1;
+                p[2] = b2;
+            }
+        } else if (pw_ == 0) {
             for (int x = x0; x < x1; ++x) PutStored(row, x, format_, solid_);
         } else {
             const uint32_t* prow = pattern_.data() + size_t(y % ph_) * pw_;

@@ -33,6 +33,14 @@ QImage ReadStrip(const QString& fileName)
     return image;
 }
 
+// A pixel of partial alpha over the background, made opaque. Kept out of line: inlined, the
+// compiler vectorises Compose's loop and mixes every pixel, where most are clear or opaque.
+[[gnu::noinline]] QRgb MixOver(QRgb pixel, int a, QRgb back)
+{
+    auto mix = [a](int f, int b) { return (f * a + b * (255 - a) + 127) / 255; };
+    return qRgb(mix(qRed(pixel), qRed(back)), mix(qGreen(pixel), qGreen(back)), mix(qBlue(pixel), qBlue(back)));
+}
+
 // Composes a strip with alpha onto the background; fully transparent pixels become the key.
 QImage Compose(const QImage& strip, TColor background)
 {
@@ -55,9 +63,7 @@ QImage Compose(const QImage& strip, TColor background)
                 o[x] = in[x];
                 continue;
             }
-            auto mix = [a](int f, int b) { return (f * a + b * (255 - a) + 127) / 255; };
-            o[x] = qRgb(mix(qRed(in[x]), qRed(back)), mix(qGreen(in[x]), qGreen(back)),
-                        mix(qBlue(in[x]), qBlue(back)));
+            o[x] = MixOver(in[x], a, back);
         }
     }
     return out;

@@ -1,5 +1,6 @@
 #include "MainWindowTest.h"
 #include "foundation/asys.h"
+#include "shell/Main_glyphs.h"
 #include "support/Oracle.h"
 
 #include <QFile>
@@ -63,6 +64,44 @@ TEST(Strips, PillowReadsThePixelsTheProgramReads)
             opaque += uchar(rows[i]) == 255;
         EXPECT_GT(opaque, ours.width()) << "the strip holds hardly any glyph pixels";
     }
+}
+
+// The strips read on a thread while the window is made: every cell is its slice of the strip
+// laid over the toolbar's dark background, clear where the strip is clear.
+TEST(Strips, CellsReadAheadAreTheStripOverTheToolbarBackground)
+{
+    const QString buttons = QStringLiteral(GLINT_BINARY_DIR "/buttons.png");
+    const QString menu = QStringLiteral(GLINT_BINARY_DIR "/menu.png");
+    TDefaultStrips strips = ReadStripsAhead(buttons, menu).get();
+    EXPECT_EQ(strips.Buttons, buttons);
+    EXPECT_EQ(strips.Menu, menu);
+    const struct {
+        QString file;
+        const TGlyphList& list;
+        int side;
+    } cases[] = {{buttons, strips.Toolbar, 30}, {menu, strips.Menus, 16}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        const QImage strip = QImage(c.file).convertToFormat(QImage::Format_ARGB32);
+        ASSERT_FALSE(strip.isNull());
+        ASSERT_EQ(c.list.Count(), strip.width() / c.side);
+        int partial = 0, wrong = 0;
+        for (int k = 0; k < c.list.Count(); ++k)
+            for (int y = 0; y < c.side; ++y)
+                for (int x = 0; x < c.side; ++x) {
+                    const QRgb p = strip.pixel(k * c.side + x, y);
+                    const int a = qAlpha(p);
+                    auto over = [a](int f) { return (f * a + 0x23 * (255 - a) + 127) / 255; };
+                    QRgb want = a == 0 ? 0u : qRgb(over(qRed(p)), over(qGreen(p)), over(qBlue(p)));
+                    if ((want | 0xFF000000u) == 0xFFFF00FFu)
+                        want = 0;
+                    partial += a > 0 && a < 255;
+                    wrong += c.list.Cells[k].pixel(x, y) != want;
+                }
+        EXPECT_GT(partial, 0) << "the strip has no edge pixels to mix";
+        EXPECT_EQ(wrong, 0);
+    }
+    EXPECT_EQ(strips.Glyphs.convertToFormat(QImage::Format_ARGB32), QImage(buttons).convertToFormat(QImage::Format_ARGB32));
 }
 
 // A tree without "buttons.png" beside the program (the test programs' folder holds none): the
