@@ -10,8 +10,6 @@
 #include "appbase/model/glyphlist.h"
 
 #include <algorithm>
-#include <future>
-#include <system_error>
 #include <QPainter>
 
 namespace glint {
@@ -31,45 +29,16 @@ void Put(TBitmap& b, int x, int y, TColor c)
 }
 
 // The wheel's pixels depend on its side alone; a panel is painted again on every change of
-// colour, so the last side's pixels are kept rather than worked out per pixel each time. The side
-// of a panel about to be shown is worked out on a thread of its own until the paint asks for it.
-struct TWheelPixels {
-    int side = -1;
-    std::vector<uint8_t> pixels;
-    int aheadSide = -1;
-    std::future<std::vector<uint8_t>> ahead;
-};
-
-TWheelPixels& Wheel()
-{
-    static TWheelPixels wheel;
-    return wheel;
-}
-
-void WorkOutWheelAhead(int side)
-{
-    TWheelPixels& wheel = Wheel();
-    if (side <= 0 || side == wheel.side || side == wheel.aheadSide)
-        return;
-    try {
-        wheel.ahead = std::async(std::launch::async, PalWheelPixels, side);
-        wheel.aheadSide = side;
-    } catch (const std::system_error&) {
-        // No thread to be had: the paint works the pixels out.
-    }
-}
-
+// colour, so the last side's pixels are kept rather than worked out per pixel each time.
 const std::vector<uint8_t>& WheelPixels(int side)
 {
-    TWheelPixels& wheel = Wheel();
-    if (side != wheel.side) {
-        const bool ready = side == wheel.aheadSide && wheel.ahead.valid();
-        wheel.pixels = ready ? wheel.ahead.get() : PalWheelPixels(side);
-        if (ready)
-            wheel.aheadSide = -1;
-        wheel.side = side;
+    static int keptSide = -1;
+    static std::vector<uint8_t> kept;
+    if (side != keptSide) {
+        kept = PalWheelPixels(side);
+        keptSide = side;
     }
-    return wheel.pixels;
+    return kept;
 }
 
 TColor Get(const TBitmap& b, int x, int y)
@@ -308,16 +277,6 @@ void TPalPanel::PaintChannelBars(TBitmap& target, const TPalLayout& layout)
             DrawMarkerTriangleColor(target.Canvas(), x, bar.Bottom - 1, clWhite);
         else
             DrawMarkerTriangle(target.Canvas(), x, bar.Bottom - 1);
-    }
-}
-
-void TPalPanel::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    // Only a panel about to be shown: its first paint follows the window's other work.
-    if (!isVisible() && View() != TPalView::Cells) {
-        const TRect wheel = Layout().WheelRect;
-        WorkOutWheelAhead(wheel.Right - wheel.Left);
     }
 }
 

@@ -93,7 +93,6 @@ private:
 
 TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::fmMain>())
 {
-    std::future<TDefaultStrips> strips = ReadDefaultStripsAhead();
     host_ = MakeMainHost(*this);
     SetMainHost(host_.get());
     environment_ = MakeDocumentEnvironment(*this);
@@ -108,7 +107,7 @@ TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui:
     ui->mnProgramHomePage->setText(kProductName + QLatin1Char(' ') + ui->mnProgramHomePage->text());
     if (!IsGlobalStateReady())
         InitGlobalState();
-    glyphs_ = std::make_unique<TMainGlyphs>(*this, *ui->pnBar, *ui->sBar, std::move(strips));
+    glyphs_ = std::make_unique<TMainGlyphs>(*this, *ui->pnBar, *ui->sBar);
     glyphs_->BuildToolbar();
     opening_ = std::make_unique<TMainOpening>(*this, *ui->pc);
     BindCommands();

@@ -32,40 +32,7 @@ const char* const kToolbar[] = {
     "aDisplayGrid", "", "aFileMakeIcon", "aLibScanFolder", "", "aHelpContents",
 };
 
-constexpr int kToolbarSide = 30, kMenuSide = 16;
-
-QString ButtonStrip() { return GetAppDir() + QStringLiteral("buttons.png"); }
-QString MenuStrip() { return GetAppDir() + QStringLiteral("menu.png"); }
-
-TDefaultStrips ReadDefaultStrips(const QString& buttons, const QString& menu)
-{
-    TDefaultStrips strips;
-    strips.Buttons = buttons;
-    strips.Menu = menu;
-    strips.Glyphs = ReadGlyphStrip(buttons);
-    strips.Toolbar.Width = strips.Toolbar.Height = kToolbarSide;
-    LoadImageStrip(strips.Glyphs, strips.Toolbar, nullptr, kGlyphBackground);
-    strips.Menus.Width = strips.Menus.Height = kMenuSide;
-    LoadImageStrip(menu, strips.Menus, nullptr, kGlyphBackground);
-    return strips;
-}
-
 } // namespace
-
-std::future<TDefaultStrips> ReadDefaultStripsAhead()
-{
-    return ReadStripsAhead(ButtonStrip(), MenuStrip());
-}
-
-std::future<TDefaultStrips> ReadStripsAhead(const QString& buttons, const QString& menu)
-{
-    try {
-        return std::async(std::launch::async, [buttons, menu] { return ReadDefaultStrips(buttons, menu); });
-    } catch (const std::system_error&) {
-        // No thread to be had: read when the window asks.
-        return {};
-    }
-}
 
 void TMainGlyphs::BuildToolbar()
 {
@@ -105,10 +72,7 @@ void TMainGlyphs::LoadToolbarImages(bool repaint)
     main_.ild = TGlyphList();
     main_.ilActive = TGlyphList();
     main_.ilmenu = TGlyphList();
-    main_.il.Width = main_.il.Height = main_.ild.Width = main_.ild.Height = kToolbarSide;
-    TDefaultStrips ahead;
-    if (ahead_.valid())
-        ahead = ahead_.get();
+    main_.il.Width = main_.il.Height = main_.ild.Width = main_.ild.Height = 30;
     QString strip;
     if (Settings.Program.CustomToolbar && !Settings.Program.FileCustomToolbar.isEmpty()) {
         strip = ExpandAppPath(Settings.Program.FileCustomToolbar);
@@ -116,26 +80,17 @@ void TMainGlyphs::LoadToolbarImages(bool repaint)
             strip.clear();
     }
     if (strip.isEmpty())
-        strip = ButtonStrip();
+        strip = GetAppDir() + QStringLiteral("buttons.png");
     // Read once for the glyphs, the grey ones and the hot ones; a grey or hot glyph is made when
     // a button first shows it.
-    QImage glyphs;
-    if (ahead.Buttons == strip) {
-        glyphs = ahead.Glyphs;
-        main_.il = std::move(ahead.Toolbar);
-    } else {
-        glyphs = ReadGlyphStrip(strip);
-        LoadImageStrip(glyphs, main_.il, nullptr, kGlyphBackground);
-    }
+    const QImage glyphs = ReadGlyphStrip(strip);
+    LoadImageStrip(glyphs, main_.il, nullptr, kGlyphBackground);
     DeferImageStrip(glyphs, main_.ild, kGlyphBackground);
     DisabledImageList = main_.ild.Count() > 0 ? &main_.ild : nullptr;
     DeferHotImageStrip(glyphs, main_.ilActive, kGlyphBackground, GetAppDir() + QStringLiteral("data/blue-bg-64.ico"));
     HotImageList = main_.ilActive.Count() > 0 ? &main_.ilActive : nullptr;
-    main_.ilmenu.Width = main_.ilmenu.Height = kMenuSide;
-    if (ahead.Menu == MenuStrip())
-        main_.ilmenu = std::move(ahead.Menus);
-    else
-        LoadImageStrip(MenuStrip(), main_.ilmenu, nullptr, kGlyphBackground);
+    main_.ilmenu.Width = main_.ilmenu.Height = 16;
+    LoadImageStrip(GetAppDir() + QStringLiteral("menu.png"), main_.ilmenu, nullptr, kGlyphBackground);
     // Without a readable strip the toolbar shows the glyphs built into the program.
     if (main_.il.Count() == 0) {
         main_.ild.Clear();

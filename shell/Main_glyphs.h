@@ -1,14 +1,8 @@
 #pragma once
 // The main window's glyphs: the strips beside the program loaded into the window's glyph lists,
 // the standard toolbar of image buttons, the menu images and the status glyphs.
-#include "appbase/model/glyphlist.h"
-
-#include <QImage>
-#include <QString>
-
 #include <array>
 #include <cstddef>
-#include <future>
 
 class QLabel;
 class QStatusBar;
@@ -18,25 +12,11 @@ namespace glint {
 
 class TfmMain;
 
-// The strips beside the program, read and cut into the toolbar's and the menus' cells.
-struct TDefaultStrips {
-    QString Buttons, Menu; // the files read
-    QImage Glyphs;         // the toolbar strip as read
-    TGlyphList Toolbar, Menus;
-};
-
-// Reads the strips beside the program on a thread of its own: started before the main window is
-// made, they are ready when it first loads its images.
-std::future<TDefaultStrips> ReadDefaultStripsAhead();
-// The same for the two strips given.
-std::future<TDefaultStrips> ReadStripsAhead(const QString& buttons, const QString& menu);
-
 class TMainGlyphs {
 public:
-    // toolbar: the panel the image buttons go into; statusBar: the bar the status glyphs sit on;
-    // ahead: the strips read while the window was made, for the first LoadToolbarImages.
-    TMainGlyphs(TfmMain& main, QWidget& toolbar, QStatusBar& statusBar, std::future<TDefaultStrips> ahead = {})
-        : main_(main), toolbar_(toolbar), statusBar_(statusBar), ahead_(std::move(ahead))
+    // toolbar: the panel the image buttons go into; statusBar: the bar the status glyphs sit on.
+    TMainGlyphs(TfmMain& main, QWidget& toolbar, QStatusBar& statusBar)
+        : main_(main), toolbar_(toolbar), statusBar_(statusBar)
     {
     }
 
@@ -56,7 +36,6 @@ private:
     QWidget& toolbar_;
     QStatusBar& statusBar_;
     std::array<QLabel*, 3> statusGlyphs_{};
-    std::future<TDefaultStrips> ahead_;
 };
 
 } // namespace glint

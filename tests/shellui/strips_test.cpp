@@ -1,6 +1,6 @@
 #include "MainWindowTest.h"
 #include "foundation/asys.h"
-#include "shell/Main_glyphs.h"
+#include "appbase/model/glyphlist.h"
 #include "support/Oracle.h"
 
 #include <QFile>
@@ -66,27 +66,25 @@ TEST(Strips, PillowReadsThePixelsTheProgramReads)
     }
 }
 
-// The strips read on a thread while the window is made: every cell is its slice of the strip
-// laid over the toolbar's dark background, clear where the strip is clear.
-TEST(Strips, CellsReadAheadAreTheStripOverTheToolbarBackground)
+// The strips cut as the main window loads them: every cell is its slice of the strip laid over
+// the toolbar's dark background, clear where the strip is clear.
+TEST(Strips, CellsAreTheStripOverTheToolbarBackground)
 {
-    const QString buttons = QStringLiteral(GLINT_BINARY_DIR "/buttons.png");
-    const QString menu = QStringLiteral(GLINT_BINARY_DIR "/menu.png");
-    TDefaultStrips strips = ReadStripsAhead(buttons, menu).get();
-    EXPECT_EQ(strips.Buttons, buttons);
-    EXPECT_EQ(strips.Menu, menu);
     const struct {
-        QString file;
-        const TGlyphList& list;
+        const char* file;
         int side;
-    } cases[] = {{buttons, strips.Toolbar, 30}, {menu, strips.Menus, 16}};
+    } cases[] = {{"buttons.png", 30}, {"menu.png", 16}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.file.toStdString());
-        const QImage strip = QImage(c.file).convertToFormat(QImage::Format_ARGB32);
+        SCOPED_TRACE(c.file);
+        const QString path = QStringLiteral(GLINT_BINARY_DIR "/") + QLatin1String(c.file);
+        TGlyphList list;
+        list.Width = list.Height = c.side;
+        ASSERT_TRUE(LoadImageStrip(path, list, nullptr, 0x232323));
+        const QImage strip = QImage(path).convertToFormat(QImage::Format_ARGB32);
         ASSERT_FALSE(strip.isNull());
-        ASSERT_EQ(c.list.Count(), strip.width() / c.side);
+        ASSERT_EQ(list.Count(), strip.width() / c.side);
         int partial = 0, wrong = 0;
-        for (int k = 0; k < c.list.Count(); ++k)
+        for (int k = 0; k < list.Count(); ++k)
             for (int y = 0; y < c.side; ++y)
                 for (int x = 0; x < c.side; ++x) {
                     const QRgb p = strip.pixel(k * c.side + x, y);
@@ -96,12 +94,11 @@ TEST(Strips, CellsReadAheadAreTheStripOverTheToolbarBackground)
                     if ((want | 0xFF000000u) == 0xFFFF00FFu)
                         want = 0;
                     partial += a > 0 && a < 255;
-                    wrong += c.list.Cells[k].pixel(x, y) != want;
+                    wrong += list.Cells[k].pixel(x, y) != want;
                 }
         EXPECT_GT(partial, 0) << "the strip has no edge pixels to mix";
         EXPECT_EQ(wrong, 0);
     }
-    EXPECT_EQ(strips.Glyphs.convertToFormat(QImage::Format_ARGB32), QImage(buttons).convertToFormat(QImage::Format_ARGB32));
 }
 
 // A tree without "buttons.png" beside the program (the test programs' folder holds none): the
