@@ -5,7 +5,6 @@
 #include "graphics/agrutil.h"
 #include "graphics/agrutil_small.h"
 #include "platform/Arith.h"
-#include "platform/TBitmapQt.h"
 #include "platform/TCanvas.h"
 #include "appbase/model/glyphlist.h"
 
