@@ -1,9 +1,9 @@
 #pragma once
 // The windows made once and kept for the run (the grid and line-width pickers, New Image, Export
-// Single Image, the overwrite question, the progress window, icon adjusting) have one owner: the main window's.
-// It is handed to whoever opens them (documents through their environment, the main window's
-// services through its host, dialogs in the call); the windows are made on first use by their own
-// units and go with the owner.
+// Single Image, the overwrite question, the progress window, icon adjusting) have one owner: the
+// main window's. It is handed to whoever opens them (documents through their environment, the
+// main window's services through its host, dialogs in the call); the windows are made on first
+// use by their own units and go with the owner.
 #include <QObject>
 #include <QPointer>
 

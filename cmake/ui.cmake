@@ -52,3 +52,12 @@ target_precompile_headers(glintui PRIVATE
 add_executable(glintmark ${CMAKE_SOURCE_DIR}/program/glintmark.cpp)
 target_link_libraries(glintmark PRIVATE glintui)
 set_target_properties(glintmark PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+# The functions a start-up runs (program/startup.order, made by tools/startup-order.sh) go side by
+# side at the end of the program's code: starting then touches about 1 MB of it instead of
+# 3 MB spread over the whole. Only gold reads such a list; without it the link is as before.
+find_program(GLINT_GOLD ld.gold)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT GLINT_SANITIZE AND GLINT_GOLD)
+  set(_order ${CMAKE_SOURCE_DIR}/program/startup.order)
+  target_link_options(glintmark PRIVATE -fuse-ld=gold -Wl,--section-ordering-file=${_order})
+  set_property(TARGET glintmark APPEND PROPERTY LINK_DEPENDS ${_order})
+endif()

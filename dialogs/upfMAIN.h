@@ -25,9 +25,8 @@ class fmupfMain;
 
 namespace glint {
 
-class TAppWindows;
-
 class TAdvancedIcon;
+class TAppWindows;
 class TBitmap;
 class TIconLibrary;
 class TImageButton;

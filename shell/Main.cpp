@@ -167,9 +167,11 @@ void TfmMain::BuildActions()
         if (!menu->objectName().isEmpty())
             menusByName_.insert(menu->objectName(), menu);
     }
-    for (QAction* action : findChildren<QAction*>())
-        if (action->parent() == this && !action->objectName().isEmpty() && !actionsByName_.contains(action->objectName()))
-            actionsByName_.insert(action->objectName(), action);
+    for (QAction* action : findChildren<QAction*>()) {
+        const QString name = action->objectName();
+        if (action->parent() == this && !name.isEmpty() && !actionsByName_.contains(name))
+            actionsByName_.insert(name, action);
+    }
     std::map<QMenu*, QActionGroup*> groups;
     for (const TActionDef& def : CommandTexts()) {
         QAction* action = Action(QLatin1String(def.Name));
@@ -300,14 +302,22 @@ QAction* TfmMain::Action(const QString& name) const
     return action;
 }
 
+QMenu* TfmMain::KeptMenu(const QString& name) const
+{
+    const auto kept = menusByName_.constFind(name);
+    if (kept == menusByName_.cend())
+        return nullptr;
+    QMenu* menu = kept->data();
+    if (menu && menu->objectName() == name)
+        return menu;
+    menusByName_.erase(kept);
+    return nullptr;
+}
+
 QMenu* TfmMain::Menu(const QString& name) const
 {
-    if (const auto kept = menusByName_.constFind(name); kept != menusByName_.cend()) {
-        QMenu* menu = kept->data();
-        if (menu && menu->objectName() == name)
-            return menu;
-        menusByName_.erase(kept);
-    }
+    if (QMenu* menu = KeptMenu(name))
+        return menu;
     QMenu* menu = findChild<QMenu*>(name);
     if (menu)
         menusByName_.insert(name, menu);

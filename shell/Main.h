@@ -184,6 +184,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The kept menu of that name while it lives and keeps the name; a stale entry is dropped.
+    QMenu* KeptMenu(const QString& name) const;
     void BuildActions();
     void BindCommands();
     // View > Options: the dialog, then the toolbar, documents and menu glyphs follow it.

@@ -88,9 +88,8 @@ QAction* TfmMain::CommandAction(const QString& name) const
 {
     // A sub-menu's name is no action's: a kept menu spares the search for an action first.
     if (!actionsByName_.contains(name))
-        if (const auto kept = menusByName_.constFind(name); kept != menusByName_.cend())
-            if (QMenu* menu = kept->data(); menu && menu->objectName() == name)
-                return menu->menuAction();
+        if (QMenu* menu = KeptMenu(name))
+            return menu->menuAction();
     if (QAction* action = Action(name))
         return action;
     QMenu* menu = Menu(name);

@@ -539,7 +539,6 @@ TEST_F(FormatRoads, MakeIconShowsThePictureInTheAdjustingWindow)
     m.Trigger("aFileMakeIcon");
     test::MainModule()->OpenImageDialog->Runner = {};
     EXPECT_TRUE(shown);
-    delete m.main->KeptWindows().IconAdjusting.data();
 }
 
 // File > Export > Current Image writes the image in the format picked in the Save dialog.

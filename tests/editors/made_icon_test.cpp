@@ -119,8 +119,6 @@ TEST(MadeIcons, SaveAsListsOnlyTheWrittenFileInTheRecentFiles)
         EXPECT_EQ(RecentFiles->Paths(), QStringList{saved});
         test::MainModule()->OpenImageDialog->Runner = {};
         test::MainModule()->SaveIconDialog->Runner = {};
-        // The adjusting window is kept between uses: the next test starts with a fresh one.
-        delete main.KeptWindows().IconAdjusting.data();
     }
 }
 
@@ -260,7 +258,6 @@ TEST(MadeIcons, UnitedNameIsProposedNotSavedUnder)
     OverwriteQuestion = standardQuestion;
     test::MainModule()->OpenImageDialog->Runner = {};
     test::MainModule()->SaveIconDialog->Runner = {};
-    delete m.main->KeptWindows().IconAdjusting.data();
 }
 
 } // namespace
