@@ -66,8 +66,8 @@ TEST(Strips, PillowReadsThePixelsTheProgramReads)
     }
 }
 
-// The strips cut as the main window loads them: every cell is its slice of the strip laid over
-// the toolbar's dark background, clear where the strip is clear.
+// The strips cut by the loader the main window uses, over the toolbar's dark background: every
+// cell is its slice of the strip mixed over that background here, clear where the strip is clear.
 TEST(Strips, CellsAreTheStripOverTheToolbarBackground)
 {
     const struct {
