@@ -260,12 +260,14 @@ TIcnsPlan PlanIcns(const TSubIconList& list, const std::vector<TMacMark>& marks)
         if (Is(*list[i], 1)) {
             // Beside a 4- or 8-bit image of its size the 1-bit element carries the last 1-bit image.
             bool deeper = false;
-            for (int k = 0; k < n; ++k) deeper = deeper || (KeptIndexed(*list[k]) && SameSize(*list[k], *list[i]) && !Is(*list[k], 1));
+            for (int k = 0; k < n; ++k)
+                deeper = deeper || (KeptIndexed(*list[k]) && SameSize(*list[k], *list[i]) && !Is(*list[k], 1));
             for (int k = i + 1; deeper && k < n; ++k)
                 if (plan.kinds[size_t(k)] == kind) holder = k;
         } else {
             for (int k = i + 1; k < n; ++k)
-                if (plan.kinds[size_t(k)] == kind && list[k]->GetBitsPerPixel() > list[holder]->GetBitsPerPixel()) holder = k;
+                if (plan.kinds[size_t(k)] == kind && list[k]->GetBitsPerPixel() > list[holder]->GetBitsPerPixel())
+                    holder = k;
         }
         for (int k = 0; k < n; ++k)
             if (plan.kinds[size_t(k)] == kind) plan.holders[size_t(k)] = holder;
