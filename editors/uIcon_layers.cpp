@@ -275,7 +275,8 @@ void TEditorLayers::LayerProperties()
     // A cancelled dialog leaves no step behind: nothing changed.
     struct TCancelled {};
     try {
-        editor_.Document().Edit(QStringLiteral("Layer properties"), [&] {
+        // A step of its own kind: the dialog's Visible box must be able to show a hidden layer.
+        editor_.Document().Edit(TStepKind::LayerProperties, [&] {
             if (!ExecuteLayerProps(*layer, editor_.DialogRunner))
                 throw TCancelled{};
         }, false);

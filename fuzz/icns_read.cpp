@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const Exception&) {
         return 0;
     }
-    if (icon.Images().Count() == 0) return 0;
+    // An icon none of whose images a Mac icon holds (a PNG element of another size) is not written.
+    if (icon.Images().Count() == 0 || IcnsLeftOut(icon).size() == icon.Images().Count()) return 0;
     TAdvancedIcon again;
     ImportIcnsData(ExportIcnsData(icon), again);  // our own output must always read
     return 0;

@@ -7,9 +7,12 @@
 #include "platform/Endian.h"
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
+#include <vector>
 
 namespace glint {
 
@@ -135,6 +138,55 @@ QString WideRefusal(const QString& path, const QByteArray& file, const TIconLibr
         }
     }
     return SWideRebuild;
+}
+
+// For each image of the module's icon, the library image that stands for it: the first one left
+// of its size and depth, else of its size (a depth changed). Empty when the icon's images are not
+// the module's ones.
+std::vector<int> ModuleOrder(const TSubIconList& module, const TSubIconList& ours) {
+    if (module.Count() != ours.Count()) return {};
+    std::vector<int> order(size_t(module.Count()), -1);
+    std::vector<bool> taken(size_t(ours.Count()), false);
+    for (const bool depth : {true, false})
+        for (int k = 0; k < module.Count(); ++k) {
+            const TSubIcon& theirs = *module[k];
+            for (int j = 0; j < ours.Count() && order[size_t(k)] < 0; ++j)
+                if (!taken[size_t(j)] && ours[j]->GetWidth() == theirs.GetWidth() &&
+                    ours[j]->GetHeight() == theirs.GetHeight() &&
+                    (!depth || ours[j]->GetBitsPerPixel() == theirs.GetBitsPerPixel())) {
+                    order[size_t(k)] = j;
+                    taken[size_t(j)] = true;
+                }
+        }
+    return std::find(order.begin(), order.end(), -1) == order.end() ? order : std::vector<int>{};
+}
+
+// The library with the images of each icon in the module's order, where they were only put in
+// another (an editor sorts an icon's images when it saves it): the module keeps its own order, and
+// every image is compared with the one it replaces. Null when every icon stands in that order.
+std::unique_ptr<TIconLibrary> InModuleOrder(const QString& path, const QByteArray& file, const TIconLibrary& library) {
+    TIconLibrary source;
+    source.LoadFromBytes(path, file);
+    if (source.GetCount() != library.GetCount()) return nullptr;
+    std::vector<std::vector<int>> orders;
+    bool reordered = false;
+    for (int i = 0; i < library.GetCount(); ++i) {
+        if (!library.GetIcon(i) || !source.GetIcon(i)) return nullptr;
+        orders.push_back(ModuleOrder(source.GetIcon(i)->Images(), library.GetIcon(i)->Images()));
+        for (size_t k = 0; k < orders.back().size(); ++k) reordered |= orders.back()[k] != int(k);
+    }
+    if (!reordered) return nullptr;
+    auto out = std::make_unique<TIconLibrary>();
+    for (int i = 0; i < library.GetCount(); ++i) {
+        auto icon = std::make_unique<TAdvancedIcon>();
+        const TSubIconList& ours = library.GetIcon(i)->Images();
+        if (orders[size_t(i)].empty())
+            icon->Assign(library.GetIcon(i));
+        else
+            for (const int j : orders[size_t(i)]) icon->Images().Add(ours[j]->CreateCopy());
+        out->Icons.InsertIcon(i, library.Icons.Name(i), std::move(icon));
+    }
+    return out;
 }
 
 } // namespace
@@ -316,9 +368,11 @@ QString UpdateIconLibraryFile(const QString& path, const TIconLibrary& library) 
     DetectFileKind(path, kind, sub);
     if (kind != fkModule) return SNotLibrary;
     try {
-        QString message = PatchIconData(path, library);
+        const std::unique_ptr<TIconLibrary> ordered = InModuleOrder(path, ReadAll(path), library);
+        const TIconLibrary& writing = ordered ? *ordered : library;
+        QString message = PatchIconData(path, writing);
         if (!message.isEmpty() && message != SSigned && sub == 2) {
-            const QString rebuilt = RebuildIconResources(path, path, library);
+            const QString rebuilt = RebuildIconResources(path, path, writing);
             // Say why the in-place method failed as well as why the rebuild did, once each.
             if (rebuilt.isEmpty()) message.clear();
             else if (rebuilt != message) message += "\n" + rebuilt;

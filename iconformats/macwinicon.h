@@ -49,12 +49,15 @@ void ImportIcnsData(const QByteArray& data, TAdvancedIcon& icon, QStringList* ty
 QString IcnsTypeForSize(int width, bool doubleResolution);
 // Writes the icon as an ICNS file. The Mac marks of its 32-bit images are brought in line first
 // (of two images of one size and mark, the first becomes plain, the second double resolution)
-// and stay on the icon.
+// and stay on the icon. Each element kind and size is written once, from the best image for it.
+// An icon none of whose images an ICNS file holds is refused with an exception naming them, and
+// no file is written.
 void ExportIcnsFile(TAdvancedIcon& icon, const QString& fileName);
 QByteArray ExportIcnsData(TAdvancedIcon& icon);
 // The images an ICNS file cannot hold, which the writer leaves out: one line each, the image's
 // description and why ("20x20, 32 bpp: a Mac icon has no image of this size"). Images without an
-// element of their own depth (24-bit, or 8-bit of 256 pixels) are written as 32-bit ones.
+// element of their own depth (24-bit, or 8-bit of 256 pixels) are written as 32-bit ones; of
+// several images for one element, those not written are named with the one that is.
 QStringList IcnsLeftOut(const TAdvancedIcon& icon);
 // Writes prepared lists; the bitmaps may be changed while they are written.
 void WriteIcnsFile(TIcnsImages& images, const QString& fileName);

@@ -7,10 +7,14 @@
 #include "iconformats/macwinicon_types.h"
 #include "iconformats/pngimage.h"
 #include "platform/Endian.h"
+#include "platform/Exception.h"
 #include "platform/Streams.h"
 #include "platform/TBitmap.h"
 #include "platform/TCanvas.h"
 
+#include <QFileInfo>
+
+#include <algorithm>
 #include <set>
 #include <tuple>
 #include <vector>
@@ -115,14 +119,14 @@ QByteArray MacMonoRows(const TBitmap& b) {
 }
 
 // The type of a square 32-bit bitmap; nullptr for a width without one.
-QByteArray Type32(const TBitmap& b, const QString& name) {
-    if (b.Width() != b.Height()) return {};
+QByteArray Type32(int width, int height, const QString& name) {
+    if (width != height) return {};
     auto named = [&](const char* plain, std::initializer_list<const char*> alternatives) {
         for (const char* a : alternatives)
             if (name == QLatin1String(a)) return QByteArray(a);
         return QByteArray(plain);
     };
-    switch (b.Width()) {
+    switch (width) {
     case 16: return "is32";
     case 32: return named("il32", {"icp5", "ic11"});
     case 48: return "ih32";
@@ -193,12 +197,102 @@ bool Kept32(const TSubIcon& image) {
     }
 }
 
-QString LeftOutReason(const TSubIcon& image) {
-    if (KeptIndexed(image) || Kept32(image)) return {};
+// The Mac marks each image is written with: of two 32-bit images of one size and the same
+// mark, the first is plain and the second double resolution.
+struct TMacMark {
+    bool changed = false;
+    bool mac = false;
+    bool dbl = false;
+};
+
+std::vector<TMacMark> MacMarks(const TSubIconList& list) {
+    const int n = list.Count();
+    std::vector<TMacMark> marks(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) marks[size_t(i)] = {false, list[i]->GetIcnsFlag(), list[i]->GetIcns2xFlag()};
+    for (int i = 0; i < n; ++i) {
+        if (!Is(*list[i], 32)) continue;
+        for (int j = i + 1; j < n; ++j) {
+            if (!Is(*list[j], 32) || !SameSize(*list[i], *list[j]) || marks[size_t(i)].dbl != marks[size_t(j)].dbl)
+                continue;
+            marks[size_t(i)] = {true, true, false};
+            marks[size_t(j)] = {true, true, true};
+        }
+    }
+    return marks;
+}
+
+// Which image fills which element. Readers take one element of a kind and size (some the first,
+// some the last, some pair an image with the first mask of its size), so each is written once:
+// for a 32-bit element the deepest image of its size and resolution (the first of equals), for
+// a 4- or 8-bit one the first image, for the 1-bit one the image whose pixels it carries.
+struct TIcnsPlan {
+    std::vector<QByteArray> kinds; // per image: its element kind; empty when it has none
+    std::vector<int> holders;      // per image: the image written for its kind, or -1
+
+    bool Written(int i) const { return holders[size_t(i)] == i; }
+    bool Empty() const {
+        return std::all_of(kinds.begin(), kinds.end(), [](const QByteArray& k) { return k.isEmpty(); });
+    }
+};
+
+QString MarkedType(const TSubIcon& image, const TMacMark& mark) {
+    return mark.mac ? IcnsTypeForSize(image.GetWidth(), mark.dbl) : QString();
+}
+
+TIcnsPlan PlanIcns(const TSubIconList& list, const std::vector<TMacMark>& marks) {
+    const int n = list.Count();
+    TIcnsPlan plan{std::vector<QByteArray>(static_cast<size_t>(n)), std::vector<int>(static_cast<size_t>(n), -1)};
+    for (int i = 0; i < n; ++i) {
+        const TSubIcon& image = *list[i];
+        const QByteArray size = QByteArray::number(image.GetWidth()) + 'x' + QByteArray::number(image.GetHeight());
+        if (KeptIndexed(image)) {
+            plan.kinds[size_t(i)] = QByteArray::number(image.GetBitsPerPixel()) + ':' + size;
+        } else if (Kept32(image)) {
+            const QByteArray type = Type32(image.GetWidth(), image.GetHeight(), MarkedType(image, marks[size_t(i)]));
+            // "icp5" and "il32" are both the plain 32 x 32 image.
+            plan.kinds[size_t(i)] = type == "icp5" ? QByteArray("il32") : type;
+        }
+    }
+    for (int i = 0; i < n; ++i) {
+        const QByteArray& kind = plan.kinds[size_t(i)];
+        if (kind.isEmpty() || plan.holders[size_t(i)] >= 0) continue;
+        int holder = i;
+        if (Is(*list[i], 1)) {
+            // Beside a 4- or 8-bit image of its size the 1-bit element carries the last 1-bit image.
+            bool deeper = false;
+            for (int k = 0; k < n; ++k)
+                deeper = deeper || (KeptIndexed(*list[k]) && SameSize(*list[k], *list[i]) && !Is(*list[k], 1));
+            for (int k = i + 1; deeper && k < n; ++k)
+                if (plan.kinds[size_t(k)] == kind) holder = k;
+        } else {
+            for (int k = i + 1; k < n; ++k)
+                if (plan.kinds[size_t(k)] == kind && list[k]->GetBitsPerPixel() > list[holder]->GetBitsPerPixel())
+                    holder = k;
+        }
+        for (int k = 0; k < n; ++k)
+            if (plan.kinds[size_t(k)] == kind) plan.holders[size_t(k)] = holder;
+    }
+    return plan;
+}
+
+QString LeftOutReason(const TSubIconList& list, const TIcnsPlan& plan, int i) {
+    const TSubIcon& image = *list[i];
+    if (plan.Written(i)) return {};
+    if (!plan.kinds[size_t(i)].isEmpty())
+        return QStringLiteral("a Mac icon holds one image of this kind and size: the %1 image is written")
+            .arg(list[plan.holders[size_t(i)]]->GetDescription());
     const int w = image.GetWidth(), h = image.GetHeight();
     if (w == 16 && h == 12) return QStringLiteral("a Mac icon holds 16x12 images of 2, 16 or 256 colors only");
     if (w != h) return QStringLiteral("Mac icon images are square");
     return QStringLiteral("a Mac icon has no image of this size");
+}
+
+QStringList LeftOutLines(const TSubIconList& list, const TIcnsPlan& plan) {
+    QStringList lines;
+    for (int i = 0; i < list.Count(); ++i)
+        if (const QString why = LeftOutReason(list, plan, i); !why.isEmpty())
+            lines << list[i]->GetDescription() + QStringLiteral(": ") + why;
+    return lines;
 }
 
 } // namespace
@@ -216,7 +310,7 @@ QByteArray WriteIcnsData(TIcnsImages& images) {
                 AppendElement(file, (QByteArray(family) + suffix).constData(), PackedRows(b, bits));
         });
     each(pf32bit, [&](const TBitmap& b, int i) {
-        const QByteArray type = Type32(b, images.Types.value(i));
+        const QByteArray type = Type32(b.Width(), b.Height(), images.Types.value(i));
         if (!type.isEmpty()) Append32(file, b, type);
     });
     each(pf1bit, [&](const TBitmap& b, int i) {
@@ -234,20 +328,24 @@ QByteArray WriteIcnsData(TIcnsImages& images) {
 
 void WriteIcnsFile(TIcnsImages& images, const QString& fileName) { SaveBytesToFile(fileName, WriteIcnsData(images)); }
 
-QByteArray ExportIcnsData(TAdvancedIcon& icon) {
+namespace {
+
+// The elements of the icon; an icon none of whose images has an element is refused, naming
+// them (the file is then not touched).
+QByteArray ExportIcns(TAdvancedIcon& icon, const QString& fileName) {
     const TSubIconList& list = icon.Images();
     const int n = list.Count();
-
-    // Of two 32-bit images of one size and the same mark, the first is plain, the second double.
-    for (int i = 0; i < n; ++i) {
-        if (!Is(*list[i], 32)) continue;
-        for (int j = i + 1; j < n; ++j) {
-            if (!Is(*list[j], 32) || !SameSize(*list[i], *list[j]) || list[i]->GetIcns2xFlag() != list[j]->GetIcns2xFlag())
-                continue;
+    const std::vector<TMacMark> marks = MacMarks(list);
+    for (int i = 0; i < n; ++i)
+        if (marks[size_t(i)].changed) {
             list[i]->HotSpotX = IcnsImageMark;
-            list[i]->HotSpotY = 0;
-            list[j]->SetIcns2xFlag(true);
+            list[i]->HotSpotY = marks[size_t(i)].dbl ? Icns2xMark : 0;
         }
+    const TIcnsPlan plan = PlanIcns(list, marks);
+    if (plan.Empty()) {
+        const QString what = fileName.isEmpty() ? QStringLiteral("The Mac icon") : QFileInfo(fileName).fileName();
+        throw Exception(QStringLiteral("%1 was not written: a Mac icon can hold none of these images:\n").arg(what) +
+                        LeftOutLines(list, plan).join(QLatin1Char('\n')));
     }
 
     TIcnsImages out;
@@ -258,12 +356,12 @@ QByteArray ExportIcnsData(TAdvancedIcon& icon) {
         const std::pair<int, int> size{image.GetWidth(), image.GetHeight()};
         if (!KeptIndexed(image) || sizesDone.count(size)) continue;
         const TSubIcon* deepest = &image;
-        int lastMono = -1;
-        for (int k = 0; k < n; ++k) {
+        int mono = -1;
+        for (int k = i; k < n; ++k) {
             const TSubIcon& other = *list[k];
             if (!SameSize(other, image) || !KeptIndexed(other)) continue;
-            if (k >= i && other.GetBitsPerPixel() > deepest->GetBitsPerPixel()) deepest = &other;
-            if (Is(other, 1)) lastMono = k;
+            if (other.GetBitsPerPixel() > deepest->GetBitsPerPixel()) deepest = &other;
+            if (Is(other, 1)) mono = plan.holders[size_t(k)];
         }
         auto colour = std::make_unique<TBitmap>();
         auto mask = std::make_unique<TBitmap>();
@@ -271,8 +369,8 @@ QByteArray ExportIcnsData(TAdvancedIcon& icon) {
             deepest->Render(nullptr, colour.get(), 0, mask.get());
         } else {
             deepest->Render(nullptr, nullptr, 0, mask.get());
-            if (lastMono >= 0)
-                list[lastMono]->Render(nullptr, colour.get(), 0, nullptr);
+            if (mono >= 0)
+                list[mono]->Render(nullptr, colour.get(), 0, nullptr);
             else
                 colour = NewBitmap(pf1bit, size.first, size.second, clBlack);
         }
@@ -283,39 +381,38 @@ QByteArray ExportIcnsData(TAdvancedIcon& icon) {
     // the rest as 32-bit images, their mask becoming alpha where they have none.
     for (int i = 0; i < n; ++i) {
         const TSubIcon& image = *list[i];
+        if (!plan.Written(i) || (Is(image, 1) && KeptIndexed(image))) continue;
+        auto colour = std::make_unique<TBitmap>();
         if (KeptIndexed(image)) {
-            if (Is(image, 1)) continue;
-            auto colour = std::make_unique<TBitmap>();
             image.Render(nullptr, colour.get(), 0, nullptr);
             if (colour->PixelFormat() == pf8bit)
                 ConvertToMacPalette(*colour);
             else if (colour->PixelFormat() == pf4bit)
                 ConvertToMac16Palette(*colour);
             out.Add(std::move(colour), nullptr, QString());
-        } else if (Kept32(image)) {
-            auto colour = std::make_unique<TBitmap>();
-            if (Is(image, 32)) {
-                image.Render(nullptr, colour.get(), 0, nullptr);
-            } else {
-                TBitmap own, mask;
-                image.Render(nullptr, &own, 0, &mask);
-                ImageMaskToBitmap32(own, &mask, *colour);
-            }
-            const QString type = image.GetIcnsFlag() ? IcnsTypeForSize(image.GetWidth(), image.GetIcns2xFlag()) : QString();
-            out.Add(std::move(colour), nullptr, type);
+            continue;
         }
+        if (Is(image, 32)) {
+            image.Render(nullptr, colour.get(), 0, nullptr);
+        } else {
+            TBitmap own, mask;
+            image.Render(nullptr, &own, 0, &mask);
+            ImageMaskToBitmap32(own, &mask, *colour);
+        }
+        out.Add(std::move(colour), nullptr, MarkedType(image, marks[size_t(i)]));
     }
     return WriteIcnsData(out);
 }
 
-void ExportIcnsFile(TAdvancedIcon& icon, const QString& fileName) { SaveBytesToFile(fileName, ExportIcnsData(icon)); }
+} // namespace
+
+QByteArray ExportIcnsData(TAdvancedIcon& icon) { return ExportIcns(icon, QString()); }
+
+void ExportIcnsFile(TAdvancedIcon& icon, const QString& fileName) { SaveBytesToFile(fileName, ExportIcns(icon, fileName)); }
 
 QStringList IcnsLeftOut(const TAdvancedIcon& icon) {
-    QStringList lines;
-    for (const auto& image : icon.Images())
-        if (const QString why = LeftOutReason(*image); !why.isEmpty())
-            lines << image->GetDescription() + QStringLiteral(": ") + why;
-    return lines;
+    const TSubIconList& list = icon.Images();
+    return LeftOutLines(list, PlanIcns(list, MacMarks(list)));
 }
 
 } // namespace glint

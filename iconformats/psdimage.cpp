@@ -405,8 +405,12 @@ void TPSDImage::ReadLayers(TStream& stream) {
     if (sectionLength == 0) return;
     Need(stream, sectionLength);
     const int64_t sectionEnd = stream.Position() + sectionLength;
-    // Valid channel data never expands more than 64-fold (PackBits), so more is a crafted file.
+    // PackBits data never expands more than 64-fold, so more is a crafted file. Deflated channels
+    // are bounded by their own bytes instead: deflate reaches about 1032-fold, and a uniform
+    // plane of a real layer comes close to that, which a budget shared with the others would
+    // spend before the last channels (often the transparency) are read.
     int64_t budget = int64_t(sectionLength) * 128;
+    constexpr int64_t kDeflateRatio = 1032;
     if (stream.ReadU32BE() != 0) {
         const int count = std::abs(int(stream.ReadI16BE()));
         for (int i = 0; i < count && stream.Position() < sectionEnd; ++i) {
@@ -448,18 +452,23 @@ void TPSDImage::ReadLayers(TStream& stream) {
                     const uint16_t compression = stream.ReadU16BE();
                     const bool packed = compression == 1;
                     const int64_t rowBytes = (w * Header.Depth + 7) / 8;
+                    const uint32_t recorded = uint32_t(layer->ChannelLengths.GetItem(c));
+                    const bool deflated = compression == 2 || compression == 3;
+                    // Deflated rows fill the recorded length after the compression word.
+                    const int64_t packedBytes = std::max<int64_t>(int64_t(recorded) - 2, 0);
                     // Sides come from 32-bit bounds: their product may not fit, so divide.
-                    const bool keep = keepable && h <= MaxPngPixels && w <= MaxPngPixels / h && w * h <= budget;
+                    bool keep = keepable && h <= MaxPngPixels && w <= MaxPngPixels / h;
+                    if (deflated)
+                        keep = keep && rowBytes * h <= std::min(packedBytes, stream.Remaining()) * kDeflateRatio;
+                    else
+                        keep = keep && w * h <= budget;
                     if (keep) {
-                        budget -= w * h;
+                        if (!deflated) budget -= w * h;
                         image->SetSize(w * h);
                     }
                     auto* out = reinterpret_cast<uint8_t*>(image->Memory());
-                    const uint32_t recorded = uint32_t(layer->ChannelLengths.GetItem(c));
-                    if (compression == 2 || compression == 3) {
-                        // Deflated rows fill the recorded length after the compression word; a
-                        // channel that does not inflate to its rows exactly is left without pixels.
-                        const int64_t packedBytes = std::max<int64_t>(int64_t(recorded) - 2, 0);
+                    if (deflated) {
+                        // A channel that does not inflate to its rows exactly is left without pixels.
                         if (!keep) {
                             Skip(stream, packedBytes);
                         } else {

@@ -256,6 +256,7 @@ TEditStep::TEditStep(TStepKind kind) : Kind(kind)
     case TStepKind::NewLayer: Caption = QStringLiteral("New layer"); break;
     case TStepKind::DuplicateLayer: Caption = QStringLiteral("Duplicate image"); break;
     case TStepKind::DeleteLayer: Caption = QStringLiteral("Delete image"); break;
+    case TStepKind::LayerProperties: Caption = QStringLiteral("Layer properties"); break;
     }
 }
 

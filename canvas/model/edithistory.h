@@ -37,6 +37,7 @@ enum class TStepKind {
     NewLayer,       // adds layers
     DuplicateLayer, // copies the current layer
     DeleteLayer,    // removes the current layer
+    LayerProperties, // sets the current layer's name, opacity, shadow and visibility
 };
 
 // An edit step as its caller names it: by a caption alone, a change of the current image or layer;

@@ -294,7 +294,6 @@ void TibDrawBox::SetLayers(TIconLayersList* list, TSubIcon* subIcon)
             history_->SetAside(*subIcon);
         subIcon_ = nullptr;
         SetSubIcon(subIcon);
-        layerHidden_ = false;
     }
 }
 
@@ -309,9 +308,13 @@ bool TibDrawBox::SetCurrentLayer(int index)
             currentLayer_ = index;
         }
     }
-    layerHidden_ = layers_ && currentLayer_ >= 0 && currentLayer_ < layers_->Count() &&
-                   layers_->GetLayer(currentLayer_)->Hidden;
-    return layerHidden_;
+    return LayerHidden();
+}
+
+bool TibDrawBox::LayerHidden() const
+{
+    // Read from the layer each time: an undo, a redo or a dialog may change it behind the canvas.
+    return layers_ && currentLayer_ >= 0 && currentLayer_ < layers_->Count() && layers_->GetLayer(currentLayer_)->Hidden;
 }
 
 void TibDrawBox::ComposeLayers(TBitmap& bitmap, TColor background) const

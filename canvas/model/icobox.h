@@ -133,7 +133,7 @@ public:
     TBitmap* Mask() const { return mask_.get(); }
     TIconLayersList* Layers() const { return layers_; }
     int CurrentLayer() const { return currentLayer_; }
-    bool LayerHidden() const { return layerHidden_; }
+    bool LayerHidden() const;
     bool HasLayers() const { return layers_ != nullptr; }
     // The current layer's bitmap in layer mode, else Image; null when nothing is bound.
     TBitmap* CurrentImage() const;
@@ -284,7 +284,6 @@ private:
     TLivePreview preview_;
     std::vector<TCanvasObserver*> observers_;
     int currentLayer_ = 0;
-    bool layerHidden_ = false;
     TEditHistory* history_ = nullptr;
     TPlainRoad plainRoad_{*this};
     // Declared behind image_ and mask_: it goes first and may still write them back.

@@ -24,8 +24,9 @@ void TibDrawBox::PutBack(std::unique_ptr<TBitmap> image, std::unique_ptr<TBitmap
 
 void TibDrawBox::CheckEditable(TStepKind kind) const
 {
-    // Adding, copying or removing whole layers writes no pixel of the hidden one.
-    if (layerHidden_ && kind == TStepKind::Change)
+    // Adding, copying or removing whole layers, or setting a layer's properties, writes no pixel
+    // of the hidden one.
+    if (kind == TStepKind::Change && LayerHidden())
         throw Exception(SLayerIsHidden);
 }
 

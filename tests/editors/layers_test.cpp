@@ -196,7 +196,7 @@ TEST(EditorLayers, PopupVisibilityLeavesTheDocumentUnmodified_PropertiesApply)
     // The cursor editors offer no save item.
     EXPECT_FALSE(e.window->List().pmLayer->findChild<QAction*>(QStringLiteral("pmLayerSave")));
 
-    // A hidden current layer refuses edits, and its properties too (they record a step first).
+    // The properties of a hidden current layer open: they change no pixel.
     QStringList errors;
     SetExceptionHandler([&](const QString& m) { errors << m; });
     e.window->DialogRunner = [](QDialog& d) {
@@ -204,7 +204,8 @@ TEST(EditorLayers, PopupVisibilityLeavesTheDocumentUnmodified_PropertiesApply)
         return d.result();
     };
     Guard([&] { e.window->Layers().LayerProperties(); })();
-    EXPECT_EQ(errors, QStringList{QStringLiteral("Layer is hidden. Make it visible to modify.")});
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    EXPECT_TRUE(layers.GetLayer(1)->Hidden) << "its Visible box was left unticked";
     SetExceptionHandler({});
     // On a visible layer the dialog's OK marks the document modified.
     e.window->ImageList().setCurrentRow(0);

@@ -9,9 +9,12 @@
 #include "appbase/AppException.h"
 #include "support/MainModule.h"
 #include "support/Oracle.h"
+#include "iconformats/icon_rgba.h"
 #include "ui_fmSetCursorHotSpot.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -51,6 +54,38 @@ protected:
         };
         window->Trigger("aFileSaveAs");
         test::MainModule()->SaveIconDialog->Runner = {};
+    }
+
+    // Pillow's picture for one size of an ICNS file, as straight RGBA.
+    QImage PillowSize(const QString& icns, int size)
+    {
+        const QString png = dir.filePath(QStringLiteral("pillow%1.png").arg(size));
+        const QString script = QStringLiteral("import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1])\n"
+                                              "im.size = (int(sys.argv[2]), int(sys.argv[2]), 1)\n"
+                                              "im.convert('RGBA').save(sys.argv[3])\n");
+        EXPECT_TRUE(RunOracle(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, icns, QString::number(size), png},
+                              "python3-pil"));
+        return QImage(png);
+    }
+    // icns2png's picture of a file holding one colour image.
+    QImage Icns2PngOnly(const QString& icns)
+    {
+        const QString out = dir.filePath(QFileInfo(icns).completeBaseName() + QStringLiteral("-icns2png"));
+        QDir().mkpath(out);
+        EXPECT_TRUE(RunOracle(QStringLiteral("icns2png"), {QStringLiteral("-x"), QStringLiteral("-o"), out, icns}, "icnsutils"));
+        const QStringList found = QDir(out).entryList({QStringLiteral("*.png")});
+        EXPECT_EQ(found.size(), 1) << found.join(',').toStdString();
+        return found.isEmpty() ? QImage() : QImage(out + u'/' + found.first());
+    }
+    // Pictures made by Pillow, RGBA, one per name: the colour and the alpha of (x, y).
+    void MakePictures(const QString& body)
+    {
+        const QString script = QStringLiteral("import sys\nfrom PIL import Image\nd = sys.argv[1]\n"
+                                              "def make(name, s, f):\n"
+                                              "    im = Image.new('RGBA', (s, s))\n"
+                                              "    im.putdata([f(x, y) for y in range(s) for x in range(s)])\n"
+                                              "    im.save(d + '/' + name)\n") + body;
+        ASSERT_TRUE(RunOracle(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, dir.path()}, "python3-pil"));
     }
 
     QTemporaryDir dir;
@@ -147,6 +182,105 @@ TEST_F(MacIconSaves, SaveAsIcnsWritesDeepAndLargeImagesAndNamesThoseLeftOut)
               QStringLiteral("[(32, 32, 1), (256, 256, 1)]\n"
                              "(0, 0, 0, 0) (1, 0, 100, 255) (1, 0, 100, 255)\n"
                              "(0, 0, 0, 0) (1, 0, 100, 255) (211, 210, 100, 255)"));
+}
+
+// The element types of an ICNS file, read by the container's layout: type, big-endian length.
+QStringList ElementTypes(const QByteArray& file)
+{
+    QStringList types;
+    for (qsizetype at = 8; at + 8 <= file.size();) {
+        types << QString::fromLatin1(file.mid(at, 4));
+        const uint32_t length = GetU32BE(reinterpret_cast<const uint8_t*>(file.constData()) + at + 4);
+        if (length < 8)
+            break;
+        at += length;
+    }
+    return types;
+}
+
+const char* kPixelDiff = "pixels differing from the deepest image";
+
+// Two images of one element kind and size: the deepest is written once, every reader sees it,
+// and the other is named as left out. An icon with a 24-bit and a 32-bit image of 32 px (their
+// masks differ), and a cursor with a 32-bit and a 1-bit image of 64 px.
+TEST_F(MacIconSaves, OneElementPerKindAndSizeFromTheDeepestImage)
+{
+    MakePictures(QStringLiteral(
+        "make('deep32.png', 32, lambda x, y: (0, 180, 40, 0 if y < 5 else min(255, x * 9)))\n"
+        "make('true32.png', 32, lambda x, y: (20, 40, 200, 0 if x < 8 else 255))\n"
+        "make('deep64.png', 64, lambda x, y: (200, 30 + y, 90, 255 if y >= 32 else x * 4))\n"
+        "make('mono64.png', 64, lambda x, y: (0, 0, 0, 0) if x < 32 else ((255,) * 4 if x % 2 else (0, 0, 0, 255)))\n"));
+    const QString c = QStringLiteral("-c"), o = QStringLiteral("-o"), b = QStringLiteral("-b");
+    ASSERT_TRUE(RunOracle(QStringLiteral("icotool"),
+                          {c, o, Path("pair.ico"), b, QStringLiteral("24"), Path("true32.png"), b, QStringLiteral("32"), Path("deep32.png")},
+                          "icoutils"));
+    ASSERT_TRUE(RunOracle(QStringLiteral("icotool"),
+                          {c, QStringLiteral("--cursor"), QStringLiteral("-X"), QStringLiteral("3"), QStringLiteral("-Y"),
+                           QStringLiteral("4"), o, Path("pair.cur"), b, QStringLiteral("32"), Path("deep64.png"), b,
+                           QStringLiteral("1"), Path("mono64.png")},
+                          "icoutils"));
+    const struct {
+        const char* source;
+        const char* target;
+        int size;
+        const char* deepest;
+        QStringList types;
+        QString leftOut;
+        bool icns2png; // libicns knows no "icp6"
+    } cases[] = {
+        {"pair.ico", "pair.icns", 32, "deep32.png", {"il32", "l8mk"},
+         "These images were left out of pair.icns:\n32x32, True Color: a Mac icon holds one image of this kind and size: "
+         "the 32x32, 32 bpp image is written", true},
+        {"pair.cur", "cursor.icns", 64, "deep64.png", {"icp6"},
+         "These images were left out of cursor.icns:\n64x64, 2 colors: a Mac icon holds one image of this kind and size: "
+         "the 64x64, 32 bpp image is written", false},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.source);
+        messages.clear();
+        ASSERT_TRUE(window->Open(Path(t.source)));
+        SaveAs("icns", t.target);
+        EXPECT_EQ(messages, QStringList{t.leftOut});
+        const QString icns = Path(t.target);
+        EXPECT_EQ(ElementTypes(test::ReadWholeFile(icns)), t.types);
+
+        const QImage deepest(Path(t.deepest));
+        ASSERT_FALSE(deepest.isNull());
+        QString first;
+        EXPECT_EQ(test::CountRgbaDifferences(PillowSize(icns, t.size), deepest, &first), 0) << "Pillow " << kPixelDiff << first.toStdString();
+        if (t.icns2png)
+            EXPECT_EQ(test::CountRgbaDifferences(Icns2PngOnly(icns), deepest, &first), 0) << "icns2png " << kPixelDiff << first.toStdString();
+
+        window->Trigger("aFileClose");
+        TfmIconOrAni* reopened = window->Open(icns);
+        ASSERT_TRUE(reopened);
+        ASSERT_EQ(reopened->Icon().Images().Count(), 1) << test::ReadWholeFile(icns).toHex().toStdString();
+        EXPECT_EQ(test::CountRgbaDifferences(test::RgbaOf(*reopened->Icon().Images()[0]), deepest, &first), 0)
+            << "File > Open " << kPixelDiff << first.toStdString();
+    }
+}
+
+// An icon none of whose images a Mac icon holds: the save is refused with the reason, and the
+// file already under that name is left as it was.
+TEST_F(MacIconSaves, SaveAsIcnsOfNoImageItHoldsIsRefusedAndKeepsTheOldFile)
+{
+    MakePictures(QStringLiteral("make('c20.png', 20, lambda x, y: (x * 10, y * 10, 100, 255))\n"
+                                "make('c24.png', 24, lambda x, y: (x * 10, 50, y * 10, 255))\n"));
+    ASSERT_TRUE(RunOracle(QStringLiteral("icotool"),
+                          {QStringLiteral("-c"), QStringLiteral("-o"), Path("odd.ico"), Path("c20.png"), Path("c24.png")},
+                          "icoutils"));
+    const QByteArray old("an older file of the user's");
+    test::WriteWholeFile(Path("odd.icns"), old);
+    ASSERT_TRUE(window->Open(Path("odd.ico")));
+    SaveAs("icns", "odd.icns");
+    EXPECT_EQ(errors, QStringList{QStringLiteral("odd.icns was not written: a Mac icon can hold none of these images:\n"
+                                                 "20x20, True Color: a Mac icon has no image of this size\n"
+                                                 "24x24, True Color: a Mac icon has no image of this size")})
+        << errors.join(u'|').toStdString();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(',').toStdString();
+    EXPECT_EQ(test::ReadWholeFile(Path("odd.icns")), old);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).filter(QStringLiteral("icns")), QStringList{QStringLiteral("odd.icns")});
+    errors.clear();
 }
 
 } // namespace

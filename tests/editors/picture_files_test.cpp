@@ -57,6 +57,7 @@ const struct PictureCase {
     {"pcx8.pcx", TOracle::Pillow, false},
     {"layer-zip.psd", TOracle::ImageMagickLayer, true},
     {"layer-zipdelta.psd", TOracle::ImageMagickLayer, true},
+    {"alpha-last.psd", TOracle::ImageMagickLayer, true},
     {"lzw9.gif", TOracle::Pillow, true},
     {"lzw11i.gif", TOracle::Pillow, true},
     {"key-high.png", TOracle::Pillow, true},

@@ -13,6 +13,7 @@
 #include "iconformats/subIcon.h"
 #include "platform/ColorMatch.h"
 #include "platform/TBitmap.h"
+#include "appbase/AppException.h"
 #include "appbase/model/Settings.h"
 #include "appbase/dmu.h"
 #include "support/MainModule.h"
@@ -20,9 +21,11 @@
 #include "support/Oracle.h"
 #include "support/SavedIcon.h"
 
+#include "ui_fmLayerProps.h"
 #include "ui_fmNewLayer.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QFileDialog>
@@ -412,6 +415,130 @@ TEST(UndoAndLayers, EveryUndoAndRedoShowsEachLayerAsItWasThen)
         }
         EXPECT_FALSE(w.Enabled("aEditRedo"));
     }
+}
+
+// ---- Hidden layers ----
+
+// Layer Properties as the user opens it, by a double click on the layer's name in the list; the
+// dialog's Visible box set as given, then OK. Whether the dialog came.
+bool SetVisibleInProperties(MainWindow& w, TfmIconOrAni& editor, int row, bool visible)
+{
+    bool shown = false;
+    editor.DialogRunner = [&](QDialog& d) {
+        shown = true;
+        static_cast<TfmLayerProps&>(d).ui->cbVisible->setChecked(visible);
+        d.done(QDialog::Accepted);
+        return d.result();
+    };
+    const QRect r = editor.ImageList().visualItemRect(editor.ImageList().item(row));
+    const QPoint name(r.left() + editor.List().ThumbColumnWidth + 30, r.top() + 4);
+    QTest::mouseClick(editor.ImageList().viewport(), Qt::LeftButton, {}, name);
+    QTest::mouseDClick(editor.ImageList().viewport(), Qt::LeftButton, {}, name);
+    w.Settle();
+    editor.DialogRunner = {};
+    return shown;
+}
+
+void ClickEye(MainWindow& w, TfmIconOrAni& editor, int row)
+{
+    QTest::mouseClick(editor.ImageList().viewport(), Qt::LeftButton, {}, GlyphPoint(editor, row));
+    w.Settle();
+}
+
+bool TopHidden(TfmIconOrAni& editor) { return editor.Canvas().Box().Layers()->GetLayer(0)->Hidden; }
+
+const QString kHidden = QStringLiteral("Layer is hidden. Make it visible to modify.");
+
+// A stroke on the top layer, with what the user was told.
+struct StrokeResult {
+    QStringList told;
+    bool drawn = false; // the top layer's pixels changed
+};
+
+StrokeResult StrokeTop(MainWindow& w, TfmIconOrAni& editor, int y, TColor colour)
+{
+    StrokeResult out;
+    SetExceptionHandler([&](const QString& m) { out.told << m; });
+    const auto before = LayersOf(editor);
+    Stroke(w, editor, 2, 20, y, colour);
+    const auto after = LayersOf(editor);
+    out.drawn = after[0].pixels != before[0].pixels;
+    EXPECT_EQ(std::vector<LayerState>(after.begin() + 1, after.end()),
+              std::vector<LayerState>(before.begin() + 1, before.end()))
+        << "only the top layer is drawn on";
+    SetExceptionHandler({});
+    return out;
+}
+
+// Undo and redo of hiding a layer by its properties: whatever the history brings back, strokes
+// are refused exactly while the layer is hidden.
+TEST(HiddenLayers, UndoAndRedoOfHidingDecideWhetherStrokesAreTaken)
+{
+    QTemporaryDir dir;
+    MainWindow w;
+    TfmIconOrAni* editor = ThreeLayers(w, dir);
+    ASSERT_TRUE(editor);
+    ClickRow(w, *editor, 0);
+    ASSERT_TRUE(StrokeTop(w, *editor, 2, TColor(0x00C000)).drawn);
+
+    ASSERT_TRUE(SetVisibleInProperties(w, *editor, 0, false));
+    ASSERT_TRUE(TopHidden(*editor));
+    StrokeResult r = StrokeTop(w, *editor, 6, TColor(0xC00000));
+    EXPECT_EQ(r.told, QStringList{kHidden});
+    EXPECT_FALSE(r.drawn);
+
+    // Undo shows the layer again: it takes strokes.
+    Key(w, *editor, Qt::Key_Z);
+    ASSERT_FALSE(TopHidden(*editor));
+    r = StrokeTop(w, *editor, 6, TColor(0xC00000));
+    EXPECT_TRUE(r.told.isEmpty()) << r.told.join('\n').toStdString();
+    EXPECT_TRUE(r.drawn);
+    Key(w, *editor, Qt::Key_Z);
+
+    // Hidden by the dialog, the hiding undone, the layer hidden and shown again by its eye box,
+    // then the hiding redone: hidden, and nothing is written into it.
+    ASSERT_TRUE(SetVisibleInProperties(w, *editor, 0, false));
+    Key(w, *editor, Qt::Key_Z);
+    ASSERT_FALSE(TopHidden(*editor));
+    ClickEye(w, *editor, 0);
+    ASSERT_TRUE(TopHidden(*editor));
+    ClickEye(w, *editor, 0);
+    ASSERT_FALSE(TopHidden(*editor));
+    Key(w, *editor, Qt::Key_Y);
+    ASSERT_TRUE(TopHidden(*editor));
+    r = StrokeTop(w, *editor, 10, TColor(0x0000C0));
+    EXPECT_EQ(r.told, QStringList{kHidden});
+    EXPECT_FALSE(r.drawn);
+}
+
+// The properties of a hidden layer open and their Visible box shows it again (one step, undone
+// as one).
+TEST(HiddenLayers, PropertiesOfAHiddenLayerShowItAgain)
+{
+    QTemporaryDir dir;
+    MainWindow w;
+    TfmIconOrAni* editor = ThreeLayers(w, dir);
+    ASSERT_TRUE(editor);
+    ClickRow(w, *editor, 0);
+    ClickEye(w, *editor, 0);
+    ASSERT_TRUE(TopHidden(*editor));
+
+    QStringList told;
+    SetExceptionHandler([&](const QString& m) { told << m; });
+    EXPECT_TRUE(SetVisibleInProperties(w, *editor, 0, true));
+    SetExceptionHandler({});
+    EXPECT_TRUE(told.isEmpty()) << told.join('\n').toStdString();
+    EXPECT_FALSE(TopHidden(*editor));
+    StrokeResult r = StrokeTop(w, *editor, 4, TColor(0x00C000));
+    EXPECT_TRUE(r.told.isEmpty()) << r.told.join('\n').toStdString();
+    EXPECT_TRUE(r.drawn);
+
+    Key(w, *editor, Qt::Key_Z);
+    Key(w, *editor, Qt::Key_Z);
+    EXPECT_TRUE(TopHidden(*editor)) << "undoing the properties hides the layer again";
+    r = StrokeTop(w, *editor, 8, TColor(0xC00000));
+    EXPECT_EQ(r.told, QStringList{kHidden});
+    EXPECT_FALSE(r.drawn);
 }
 
 } // namespace

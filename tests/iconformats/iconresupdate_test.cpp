@@ -193,6 +193,56 @@ TEST(IconResUpdate, PackedImagesAndRefusals) {
     EXPECT_EQ(pe["stored"].toInteger(), pe["checksum"].toInteger());
 }
 
+// An icon whose images were put in another order (as an editor's sort does) is written in the
+// module's order: a pixel edit changes that image's bytes and nothing else, a new depth is rebuilt
+// in the module's order.
+TEST(IconResUpdate, ReorderedImagesAreMatchedBySizeAndDepth) {
+    const PeFixtures& f = PeFixtures::Get();
+    QTemporaryDir dir;
+    for (const bool deeper : {false, true}) {
+        SCOPED_TRACE(deeper ? "the 32 pixel image made 8-bit" : "a pixel edit");
+        const QString path = dir.path() + (deeper ? "/deeper.exe" : "/edited.exe");
+        ASSERT_TRUE(QFile::copy(f.Path("app32.exe"), path));
+        QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        const QByteArray before = ReadWholeFile(path);
+        TIconLibrary library;
+        ASSERT_TRUE(library.LoadFromFile(path));
+        int icon = 0;
+        while (icon < library.GetCount() && library.GetIcon(icon)->Images().Count() != 6) ++icon;
+        ASSERT_LT(icon, library.GetCount());
+        TSubIconList& images = library.GetIcon(icon)->Images();
+        ASSERT_EQ(images[1]->GetWidth(), 32);
+        ASSERT_EQ(images[1]->GetBitsPerPixel(), 4);
+        if (deeper) {
+            images.Delete(1);
+            images.Insert(1, IconOf({{32, 8, 2}})->Images().DeleteAt(0, false));
+        } else {
+            EditPixels(*images[1]);
+        }
+        std::vector<QByteArray> expected;
+        for (int j = 0; j < images.Count(); ++j) expected.push_back(images[j]->Data());
+        images.Reverse();
+        const QString message = UpdateIconLibraryFile(path, library);
+        const QByteArray after = ReadWholeFile(path);
+        TIconLibrary source;
+        ASSERT_TRUE(source.LoadFromBytes(path, before));
+        const QByteArray was = source.GetIcon(icon)->Images()[1]->Data();
+        EXPECT_EQ(message, QString());
+        TIconLibrary back;
+        ASSERT_TRUE(back.LoadFromBytes(path, after));
+        ASSERT_EQ(back.GetIcon(icon)->Images().Count(), int(expected.size()));
+        for (int j = 0; j < int(expected.size()); ++j)
+            EXPECT_EQ(back.GetIcon(icon)->Images()[j]->Data(), expected[size_t(j)]) << "image " << j;
+        if (deeper) continue;
+        // Patched in place: only the image's own bytes changed, and the checksum.
+        const qsizetype at = before.indexOf(was);
+        ASSERT_GE(at, 0);
+        const qsizetype checksum = GetU32LE(reinterpret_cast<const uint8_t*>(before.constData()) + 0x3C) + 24 + 64;
+        for (const qsizetype k : Differences(before, after))
+            EXPECT_TRUE((k >= at && k < at + was.size()) || (k >= checksum && k < checksum + 4)) << k;
+    }
+}
+
 TEST(IconResUpdate, FindOccurrences) {
     int count = 0;
     EXPECT_EQ(FindFirstOccurrence("ab", "xxabyyabab", count), 2);

@@ -115,6 +115,13 @@ TEST(MacIconWrite, TypesFollowSizesAndMarks) {
         {"64 and 64 double", [](TAdvancedIcon& i) { Add32(i, 64, 64); Add32(i, 64, 64, 1, true, true); }, {"icp6", "ic12"}},
         {"two 256 unmarked", [](TAdvancedIcon& i) { Add32(i, 256, 256); Add32(i, 256, 256, 1); }, {"ic08", "ic13"}},
         {"128", [](TAdvancedIcon& i) { Add32(i, 128, 128); }, {"it32", "t8mk"}},
+        // One element per kind and size: a third 32 px image and a second 128 px one are left out.
+        {"three 32", [](TAdvancedIcon& i) { Add32(i, 32, 32); Add32(i, 32, 32, 1); Add32(i, 32, 32, 2); }, {"icp5", "ic11"}},
+        {"two 128", [](TAdvancedIcon& i) { Add32(i, 128, 128); Add32(i, 128, 128, 1); }, {"it32", "t8mk"}},
+        {"two 4-bit 16", [](TAdvancedIcon& i) {
+             AddIndexed(i, 16, 16, pf4bit, [](int, int) { return 3; });
+             AddIndexed(i, 16, 16, pf4bit, [](int, int) { return 5; });
+         }, {"ics4", "ics#"}},
         {"24-bit only", [](TAdvancedIcon& i) {
              TBitmap b(32, 32, pf24bit);
              TBitmap mask(32, 32, pf1bit);

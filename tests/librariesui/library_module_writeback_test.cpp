@@ -6,6 +6,9 @@
 #include "libraries/ulib.h"
 #include "libraries/ulocalgrid.h"
 
+#include "canvas/icobox_widget.h"
+#include "editors/EditorHarness.h"
+#include "editors/uIcon.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/subIcon.h"
 #include "platform/TBitmap.h"
@@ -19,6 +22,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QListWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -48,6 +53,7 @@ for t in pe.DIRECTORY_ENTRY_RESOURCE.entries:
                 d = pe.get_data(s.OffsetToData, s.Size)
                 count = int.from_bytes(d[4:6], 'little')
                 out['groups'][key] = [int.from_bytes(d[18 + 14 * i:20 + 14 * i], 'little') for i in range(count)]
+out['sections'] = [s.Name.rstrip(b'\0').decode() for s in pe.sections]
 print(json.dumps(out))
 )";
 
@@ -101,8 +107,8 @@ protected:
     }
 
     // A module of the resource script: a 32-bit program whose resources come last (so that a
-    // rebuild may grow them), or a 64-bit DLL.
-    QString Build(const QString& name, const QByteArray& script, bool wide)
+    // rebuild may grow them) unless relocations follow them, or a 64-bit DLL.
+    QString Build(const QString& name, const QByteArray& script, bool wide, bool relocations = false)
     {
         const QString prefix = wide ? QStringLiteral("x86_64-w64-mingw32-") : QStringLiteral("i686-w64-mingw32-");
         const char* package = wide ? kGcc64 : kGcc32;
@@ -115,7 +121,8 @@ protected:
         if (wide)
             args << QStringLiteral("-shared") << Path("dll.c");
         else
-            args << QStringLiteral("-s") << QStringLiteral("-Wl,--disable-reloc-section") << Path("main.c");
+            args << QStringLiteral("-s") << QString::fromLatin1(relocations ? "-Wl,--enable-reloc-section" : "-Wl,--disable-reloc-section")
+                 << Path("main.c");
         EXPECT_TRUE(RunOracle(prefix + "gcc", args << Path(name + ".o") << QStringLiteral("-o") << Path(name), package));
         return Path(name);
     }
@@ -348,6 +355,110 @@ TEST_F(ModuleWriteBack, WideModuleSaysItsStoredBytesLimit)
                                                   "count: icon 0, subicon 1 keeps its size, but its compressed PNG data now "
                                                   "take %1 bytes instead of %2")
                                        .arg(image.Data().size())
+                                       .arg(stored))}));
+    EXPECT_EQ(Sha(path), before);
+    EXPECT_TRUE(lib->GetModified());
+}
+
+// Edit Icon on a module's icon (stored 16 pixels first, then 32), two pixels drawn into the 16
+// pixel image and Ctrl+S in its editor, which sorts the images (32 first), then the library's
+// Save: the module takes the two pixels and keeps its own order, on a 64-bit module and on a
+// 32-bit one whose resources are followed by its relocations (neither can be rebuilt larger).
+TEST_F(ModuleWriteBack, AnIconEditedInItsEditorSavesBackInTheModulesOrder)
+{
+    struct Case {
+        const char* name;
+        bool wide, relocations;
+    };
+    for (const Case c : {Case{"wide.dll", true, false}, Case{"relocations.exe", false, true}}) {
+        SCOPED_TRACE(c.name);
+        const QString path = Build(QLatin1String(c.name), "1 ICON \"a.ico\"\n", c.wide, c.relocations);
+        const QJsonObject before = Groups(path);
+        if (c.relocations)
+            ASSERT_EQ(before[QStringLiteral("sections")].toArray().last().toString(), QStringLiteral(".reloc"));
+        const QByteArray kept = GroupPixels(path, QStringLiteral("1"));
+        ASSERT_EQ(kept.size(), (16 * 16 + 32 * 32) * 4);
+        TfmLibBase* lib = Open(path);
+        ASSERT_TRUE(lib);
+        lib->Grid().SelectOnly(0);
+        main->UpdateUIOnIdle();
+        Trigger("aLibEditIcon");
+        auto* editor = dynamic_cast<TfmIconOrAni*>(main->ActiveChild.data());
+        ASSERT_TRUE(editor);
+        ASSERT_EQ(editor->Document().LibraryItem, lib->Items().GetIcon(0));
+        QApplication::setActiveWindow(main.get());
+        editor->resize(700, 600);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(editor->Icon().Images()[0]->GetWidth(), 16);
+
+        // The 16 pixel image, the pencil in green, a click on two of its pixels.
+        const QRect row = editor->ImageList().visualItemRect(editor->ImageList().item(0));
+        QTest::mouseClick(editor->ImageList().viewport(), Qt::LeftButton, {}, row.center());
+        QCoreApplication::processEvents();
+        ASSERT_EQ(editor->CurrentImage()->GetWidth(), 16);
+        main->UpdateUIOnIdle();
+        Trigger("aToolPencil");
+        editor->CanvasView()->SetColors(TColor(0x00FF00), clWhite, 255, 255);
+        TibDrawBox& box = editor->Canvas().Box();
+        box.Viewport().SetScale(8);
+        QCoreApplication::processEvents();
+        const QPoint pixels[] = {{3, 4}, {11, 9}};
+        for (const QPoint p : pixels)
+            QTest::mouseClick(editor->Canvas().viewport(), Qt::LeftButton, {}, test::CellCentre(box, p.x(), p.y()));
+        ASSERT_TRUE(editor->GetModified());
+        editor->Canvas().viewport()->setFocus();
+        main->UpdateUIOnIdle();
+        QTest::keyClick(editor->Canvas().viewport(), Qt::Key_S, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(editor->GetModified());
+        ASSERT_TRUE(lib->GetModified());
+        EXPECT_EQ(lib->Items().GetIcon(0)->Images()[0]->GetWidth(), 32) << "the editor sorted the images";
+
+        lib->ShowAndActivate();
+        GoOn(*lib);
+        main->UpdateUIOnIdle();
+        Trigger("aFileSave");
+        EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+        EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+        EXPECT_FALSE(lib->GetModified());
+        // The group names the same images in the same order, each of its old byte count.
+        const QJsonObject after = Groups(path);
+        EXPECT_EQ(after[QStringLiteral("groups")], before[QStringLiteral("groups")]);
+        EXPECT_EQ(after[QStringLiteral("sizes")], before[QStringLiteral("sizes")]);
+        QByteArray expected = kept;
+        for (const QPoint p : pixels)
+            expected.replace((p.y() * 16 + p.x()) * 4, 4, QByteArray("\x00\xFF\x00\xFF", 4));
+        EXPECT_EQ(GroupPixels(path, QStringLiteral("1")), expected) << "two green pixels in the 16 pixel image";
+        messages.clear();
+        errors.clear();
+    }
+}
+
+// A 64-bit module's refusal names what changed: the 16 pixel image made 8-bit, the images in
+// another order (as the editor sorts them), changed that image's byte count, not a size.
+TEST_F(ModuleWriteBack, WideModuleRefusalNamesTheImageThatChanged)
+{
+    const QString path = Build(QStringLiteral("depth.dll"), "1 ICON \"a.ico\"\n", true);
+    const QByteArray before = Sha(path);
+    const QJsonObject pe = Groups(path);
+    const int id = pe[QStringLiteral("groups")].toObject()[QStringLiteral("1")].toArray().at(0).toInt();
+    const int stored = pe[QStringLiteral("sizes")].toObject()[QString::number(id)].toInt();
+    TfmLibBase* lib = Open(path);
+    ASSERT_TRUE(lib);
+    TSubIconList& images = lib->Items().GetIcon(0)->Images();
+    ASSERT_EQ(images[0]->GetWidth(), 16);
+    images.Delete(0);
+    images.AddBitmap(TBitmap(16, 16, pf8bit), nullptr);
+    ASSERT_EQ(images[1]->GetBitsPerPixel(), 8);
+    lib->SetModified(true);
+    GoOn(*lib);
+    Trigger("aFileSave");
+    EXPECT_EQ(messages,
+              QStringList({Refusal(QStringLiteral("Icon 0, subicon 0: data sizes in source file and library are different\n"
+                                                  "A 64-bit module can take only images whose stored data keep their byte "
+                                                  "count: icon 0, subicon 0 keeps its size, but its data now take %1 bytes "
+                                                  "instead of %2")
+                                       .arg(images[1]->Data().size())
                                        .arg(stored))}));
     EXPECT_EQ(Sha(path), before);
     EXPECT_TRUE(lib->GetModified());

@@ -5,6 +5,8 @@ and our readers once missed. Run from anywhere; the files land beside this scrip
   pcx8.pcx          an 8-bit palette PCX, written by Pillow
   layer-zip.psd     one RGBA layer whose channels are deflated (compression 2), by ImageMagick
   layer-zipdelta.psd one RGBA layer stored as deflated row differences (compression 3), by hand
+  alpha-last.psd    one deflated RGBA layer, its channels listed 0, 1, 2, -1 (transparency last)
+                    in a layer section far smaller than its pixels, by hand
   lzw9.gif          one image whose LZW codes start at 10 bits (minimum code size 9), by hand
   lzw11i.gif        the same at minimum code size 11, interlaced, with codes that repeat strings
   key-high.png      1-bit grey whose tRNS key has bits above the depth (0x00FF), by hand
@@ -89,6 +91,54 @@ def psd_zip_delta():
     with open(out("layer-zipdelta.psd"), "wb") as f:
         f.write(head + struct.pack(">I", 0) + struct.pack(">I", 0) + struct.pack(">I", len(section)) + section + composite)
 
+
+def packbits(row):
+    """PackBits as Photoshop writes it: runs of 3 or more equal bytes, literals for the rest."""
+    out, i = b"", 0
+    while i < len(row):
+        r = 1
+        while i + r < len(row) and r < 128 and row[i + r] == row[i]:
+            r += 1
+        if r >= 3:
+            out += bytes([257 - r, row[i]])
+            i += r
+            continue
+        j = i
+        while j < len(row) and j - i < 128 and not (j + 2 < len(row) and row[j] == row[j + 1] == row[j + 2]):
+            j += 1
+        out += bytes([j - i - 1]) + row[i:j]
+        i = j
+    return out
+
+
+def psd_alpha_last():
+    # The layout ImageMagick gives an RGBA picture: one layer over the whole picture, its channels
+    # deflated and listed red, green, blue, transparency. Uniform planes deflate to a few bytes
+    # each, so the layer section is small beside the pixels it holds.
+    w = h = 100
+    def pixel(x, y):
+        inside = 10 <= x <= 45 and 10 <= y <= 45
+        return (255, 0, 0, 255) if inside else ((255, 0, 0, 128) if x == 46 and y == 20 else (0, 0, 0, 0))
+    planes = {cid: bytes(pixel(x, y)[band] for y in range(h) for x in range(w))
+              for cid, band in ((0, 0), (1, 1), (2, 2), (-1, 3))}
+    order = [0, 1, 2, -1]
+    data = {cid: struct.pack(">H", 2) + zlib.compress(planes[cid], 9) for cid in order}
+    record = struct.pack(">iiiiH", 0, 0, h, w, len(order))
+    for cid in order:
+        record += struct.pack(">hI", cid, len(data[cid]))
+    extra = struct.pack(">I", 0) + struct.pack(">I", 0) + b"\x05Layer\x00\x00"  # mask, ranges, name
+    record += b"8BIMnorm" + bytes([255, 0, 0, 0]) + struct.pack(">I", len(extra)) + extra
+    info = struct.pack(">h", -1) + record + b"".join(data[cid] for cid in order)
+    if len(info) % 2:
+        info += b"\x00"
+    section = struct.pack(">I", len(info)) + info + struct.pack(">I", 0)
+    # The composite, PackBits rows of red, green, blue, transparency.
+    rows = [packbits(planes[cid][y * w:(y + 1) * w]) for cid in (0, 1, 2, -1) for y in range(h)]
+    composite = struct.pack(">H", 1) + b"".join(struct.pack(">H", len(r)) for r in rows) + b"".join(rows)
+    head = b"8BPS" + struct.pack(">H", 1) + bytes(6) + struct.pack(">HIIHH", 4, h, w, 8, 3)
+    with open(out("alpha-last.psd"), "wb") as f:
+        f.write(head + struct.pack(">I", 0) + struct.pack(">I", 0) + struct.pack(">I", len(section)) + section
+                + composite)
 
 def gif_wide(name, minimum, interlaced, w=12, h=10):
     pixels = [(x * 7 + y * 29) % 256 for y in range(h) for x in range(w)]
@@ -238,6 +288,7 @@ def tiff_magick():
 pcx()
 psd_zip()
 psd_zip_delta()
+psd_alpha_last()
 gif_wide("lzw9.gif", 9, False)
 gif_wide("lzw11i.gif", 11, True, 13, 11)
 png_key_high()
