@@ -44,6 +44,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -750,6 +751,72 @@ TEST_F(LibraryWindow, ANewEmptyLibraryShowsItsOwnStatus)
     Idle();
     EXPECT_TRUE(Panel(0).startsWith(Path("lib.icl"))) << Panel(0).toStdString();
     EXPECT_EQ(Panel(2), QStringLiteral("2 of 4"));
+}
+
+// Renaming the item panel 0 names, by Rename and by Icon Properties: the panel shows the new name.
+TEST_F(LibraryWindow, RenamedItemIsNamedInTheStatusBar)
+{
+    TfmLibBase* lib = Open(QStringLiteral("lib.icl"));
+    ASSERT_TRUE(lib);
+    Idle();
+    // One click: a second on the same item would be a double click, which edits it.
+    QTest::mouseClick(lib->Grid().viewport(), Qt::LeftButton, {}, ImagePoint(lib->Grid(), 1));
+    QCoreApplication::processEvents();
+    Idle();
+    ASSERT_EQ(Panel(0), Path("lib.icl") + QStringLiteral(" - BETA"));
+    struct Case {
+        const char* action;
+        const char* name;
+    };
+    for (const Case c : {Case{"aLibRename", "first"}, Case{"mnLibIconProps", "second"}}) {
+        lib->DialogRunner = [&c](QDialog& d) {
+            if (auto* input = qobject_cast<QInputDialog*>(&d))
+                input->setTextValue(QString::fromLatin1(c.name));
+            else if (auto* edit = d.findChild<QLineEdit*>(QStringLiteral("edName")))
+                edit->setText(QString::fromLatin1(c.name));
+            else
+                return int(QDialog::Rejected);
+            d.accept();
+            return int(QDialog::Accepted);
+        };
+        main->Action(QString::fromLatin1(c.action))->trigger();
+        QCoreApplication::processEvents();
+        Idle();
+        lib->DialogRunner = {};
+        EXPECT_EQ(lib->Items().Name(1), QString::fromLatin1(c.name)) << c.action;
+        EXPECT_EQ(Panel(0), Path("lib.icl") + QStringLiteral(" - ") + QString::fromLatin1(c.name)) << c.action;
+    }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(',').toStdString();
+}
+
+// Panel 0 names a library's item only while the library is the active tab: an editor entered by
+// File > New or by its tab shows none.
+TEST_F(LibraryWindow, AnEditorTabShowsNoLibraryItemInTheStatusBar)
+{
+    TfmLibBase* lib = Open(QStringLiteral("lib.icl"));
+    ASSERT_TRUE(lib);
+    Idle();
+    QTest::mouseClick(lib->Grid().viewport(), Qt::LeftButton, {}, ImagePoint(lib->Grid(), 1));
+    QCoreApplication::processEvents();
+    Idle();
+    const QString item = Panel(0);
+    ASSERT_TRUE(item.startsWith(Path("lib.icl"))) << item.toStdString();
+    Settings.Images.ChooseInitalImageFormat = false;
+    main->Action(QStringLiteral("aFileNewIcon"))->trigger();
+    QCoreApplication::processEvents();
+    Idle();
+    ASSERT_EQ(EditorCount(), 1);
+    EXPECT_EQ(Panel(0), QString());
+    QTabBar* tabs = main->findChild<QTabBar*>(QStringLiteral("pc"));
+    ASSERT_TRUE(tabs);
+    ASSERT_EQ(tabs->count(), 2);
+    for (int tab : {0, 1}) {
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(tab).center());
+        QCoreApplication::processEvents();
+        Idle();
+        EXPECT_EQ(Panel(0), tab == 0 ? item : QString()) << tab;
+    }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(',').toStdString();
 }
 
 TEST_F(LibraryWindow, LibraryCommandsCarryTheirCaptionsAndHints)
