@@ -238,5 +238,31 @@ TEST_F(WebLibrary, ATypedAddressThatCannotBeFetchedSaysWhyItsLinksDoNot)
     }
 }
 
+// "Download..." of an icon that never announces its size and runs past the limit: the error list
+// says the file is too large; only an archive is "Archive too large".
+TEST_F(WebLibrary, AnIconOverTheLimitIsReportedAsTooLargeNotAsAnArchive)
+{
+    test::THttpReply endless;
+    endless.body = std::string(2 << 20, 'b');
+    endless.sendLength = false;
+    server_.Route("/big.ico", endless);
+    QStringList listed;
+    lib->DialogRunner = [&](QDialog& d) {
+        if (auto* ask = dynamic_cast<TfmAskUrl*>(&d)) {
+            ask->ui->edOpen->setText(Url("/big.ico").mid(7));
+            ask->ui->cbLinks->setChecked(false);
+        } else if (auto* list = dynamic_cast<TfmErrList*>(&d)) {
+            listed << list->Lines();
+        }
+        return int(QDialog::Accepted);
+    };
+    main->Action(QStringLiteral("alibDownload"))->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(listed, QStringList{QStringLiteral("Cannot download %1: The file is too large").arg(Url("/big.ico"))});
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+    EXPECT_EQ(lib->Items().Count(), 0);
+    ExpectFinished();
+}
+
 } // namespace
 } // namespace glint
