@@ -109,6 +109,14 @@ protected:
     }
     void Idle() { main->UpdateUIOnIdle(); }
     QString Panel(int i) const { return main->StatusPanel(i)->text(); }
+    // A click on item i, as the user selects it; the idle pass has run before and after.
+    void ClickItem(TfmLibBase& lib, int i)
+    {
+        Idle();
+        QTest::mouseClick(lib.Grid().viewport(), Qt::LeftButton, {}, ImagePoint(lib.Grid(), i));
+        QCoreApplication::processEvents();
+        Idle();
+    }
     // The viewport point of item i's image box.
     static QPoint ImagePoint(const TLocalGrid& grid, int i)
     {
@@ -730,11 +738,8 @@ TEST_F(LibraryWindow, ANewEmptyLibraryShowsItsOwnStatus)
 {
     TfmLibBase* lib = Open(QStringLiteral("lib.icl"));
     ASSERT_TRUE(lib);
-    Idle();
     // A click on the second item shows where it comes from.
-    QTest::mouseClick(lib->Grid().viewport(), Qt::LeftButton, {}, ImagePoint(lib->Grid(), 1));
-    QCoreApplication::processEvents();
-    Idle();
+    ClickItem(*lib, 1);
     ASSERT_TRUE(Panel(0).startsWith(Path("lib.icl"))) << Panel(0).toStdString();
     ASSERT_EQ(Panel(2), QStringLiteral("2 of 4"));
     for (const char* make : {"aFileNewIconLib", "aFileNewCursorLib"}) {
@@ -758,11 +763,8 @@ TEST_F(LibraryWindow, RenamedItemIsNamedInTheStatusBar)
 {
     TfmLibBase* lib = Open(QStringLiteral("lib.icl"));
     ASSERT_TRUE(lib);
-    Idle();
     // One click: a second on the same item would be a double click, which edits it.
-    QTest::mouseClick(lib->Grid().viewport(), Qt::LeftButton, {}, ImagePoint(lib->Grid(), 1));
-    QCoreApplication::processEvents();
-    Idle();
+    ClickItem(*lib, 1);
     ASSERT_EQ(Panel(0), Path("lib.icl") + QStringLiteral(" - BETA"));
     struct Case {
         const char* action;
@@ -795,10 +797,7 @@ TEST_F(LibraryWindow, AnEditorTabShowsNoLibraryItemInTheStatusBar)
 {
     TfmLibBase* lib = Open(QStringLiteral("lib.icl"));
     ASSERT_TRUE(lib);
-    Idle();
-    QTest::mouseClick(lib->Grid().viewport(), Qt::LeftButton, {}, ImagePoint(lib->Grid(), 1));
-    QCoreApplication::processEvents();
-    Idle();
+    ClickItem(*lib, 1);
     const QString item = Panel(0);
     ASSERT_TRUE(item.startsWith(Path("lib.icl"))) << item.toStdString();
     Settings.Images.ChooseInitalImageFormat = false;
