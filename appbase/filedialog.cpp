@@ -1,6 +1,7 @@
 #include "appbase/filedialog.h"
 
 #include "foundation/afilesys.h"
+#include "foundation/avclcore.h"
 #include "platform/IniFile.h"
 #include "appbase/AppException.h"
 #include "appbase/model/dmu_save.h"
@@ -24,6 +25,13 @@ TFileDialogBase::TFileDialogBase(QWidget* owner, bool save) : QFileDialog(owner)
 QString TFileDialogBase::SelectedExt() const
 {
     return FilterEntryExt(QStringLiteral("*.") + GetFilterExt(*this));
+}
+
+QString TFileDialogBase::SaveTarget(const QString& typed) const
+{
+    if (KeepTypedExt && FindFilterIndex(Filter, QFileInfo(typed).suffix()) > 0)
+        return typed;
+    return SaveTargetName(typed, SelectedExt());
 }
 
 bool TFileDialogBase::RunDialog()

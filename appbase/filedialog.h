@@ -28,6 +28,11 @@ public:
     virtual bool Execute();
     // The extension of the selected type-list entry.
     QString SelectedExt() const;
+    // A typed name whose extension is that of any entry of the type list is written as typed;
+    // otherwise the selected entry's extension is appended.
+    bool KeepTypedExt = false;
+    // The file a save through this dialog writes for the typed name.
+    QString SaveTarget(const QString& typed) const;
 
 protected:
     void accept() override;

@@ -173,7 +173,7 @@ bool ConfirmOverwrite(TFileDialogBase& dialog)
     if (typed.isEmpty())
         return true;
     // Exactly the file the save routines will write.
-    const QString target = SaveTargetName(typed, dialog.SelectedExt());
+    const QString target = dialog.SaveTarget(typed);
     if (!QFileInfo::exists(target))
         return true;
     return OverwriteQuestion && OverwriteQuestion(target);

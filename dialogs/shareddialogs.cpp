@@ -42,9 +42,13 @@ public:
             return SaveNamed(new TFileDialogBase(owner, true), "sdLib", LibrarySaveFilter());
         case TModuleDialog::CursorLibrarySave:
             return SaveNamed(new TFileDialogBase(owner, true), "sdlibc", CursorLibrarySaveFilter());
-        case TModuleDialog::BitmapSave:
-            return SaveNamed(new TSaveIcoDialog(owner), "SaveBitmapDialog",
-                             QStringLiteral("Windows Bitmap (*.bmp)|*.bmp|PNG Image (*.png)|*.png"));
+        case TModuleDialog::BitmapSave: {
+            // "mask.png" typed with the BMP type chosen is a PNG file of that name.
+            auto* dialog = SaveNamed(new TSaveIcoDialog(owner), "SaveBitmapDialog",
+                                     QStringLiteral("Windows Bitmap (*.bmp)|*.bmp|PNG Image (*.png)|*.png"));
+            dialog->KeepTypedExt = true;
+            return dialog;
+        }
         case TModuleDialog::ImageOpen:
             return Named(new TOpenIcoDialog(owner), "OpenImageDialog", OpenImageFilter());
         case TModuleDialog::IconSave:

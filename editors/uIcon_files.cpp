@@ -12,6 +12,7 @@
 #include "iconformats/IconLibrary.h"
 #include "iconformats/aniproject.h"
 #include "iconformats/iconproject.h"
+#include "iconformats/subIcon.h"
 #include "platform/Exception.h"
 #include "appbase/mainhost.h"
 #include "appbase/appstate.h"
@@ -168,7 +169,22 @@ bool TEditorFiles::WriteFile(const QString& path, const QString& ext)
             editor_.ImageCommands().SortImages(5);
         editor_.Icon().SaveToFile(path);
     } else if (editor_.Info().Kind == TDocumentKind::Cursor && ext == QLatin1String("ico")) {
-        editor_.Icon().SaveToFile(path);
+        // Written in the order the icon window gives the file when it is opened and saved, so a
+        // second save writes the same; the cursor keeps its own order.
+        const std::vector<int> order =
+            Settings.Images.SortSubIcons ? SavedIconOrder(editor_.Icon()) : std::vector<int>();
+        if (order.empty()) {
+            editor_.Icon().SaveToFile(path);
+        } else {
+            const std::unique_ptr<TAdvancedIcon> sorted = editor_.Icon().CreateNew();
+            sorted->Assign(&editor_.Icon());
+            std::vector<std::unique_ptr<TSubIcon>> images;
+            while (sorted->Images().Count() > 0)
+                images.push_back(sorted->Images().DeleteAt(0, false));
+            for (const int old : order)
+                sorted->Images().Add(std::move(images[size_t(old)]));
+            sorted->SaveToFile(path);
+        }
     } else if (editor_.Info().Kind == TDocumentKind::Cursor) {
         SaveCursorAsFormat(&editor_.Icon(), editor_.Canvas().Box().SubIcon(), ext, WithoutFolderAndExt(path), name);
     } else {

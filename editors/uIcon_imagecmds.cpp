@@ -29,6 +29,15 @@ std::vector<TSortKey> SortKeys(const TAdvancedIcon& icon)
 
 } // namespace
 
+std::vector<int> SavedIconOrder(const TAdvancedIcon& icon)
+{
+    bool changed = false;
+    std::vector<int> order = OrderForVista(SortKeys(icon), changed);
+    if (!changed)
+        order.clear();
+    return order;
+}
+
 TEditorImageCommands& TfmIconOrAni::ImageCommands()
 {
     if (!imageCommands_)

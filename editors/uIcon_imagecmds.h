@@ -8,8 +8,13 @@ class QString;
 
 namespace glint {
 
+class TAdvancedIcon;
 class TBitmap;
 class TfmIconOrAni;
+
+// The order the icon window saves an icon in while "Sort sub-icons" is on (the Windows Vista
+// order); empty when the icon keeps its own.
+std::vector<int> SavedIconOrder(const TAdvancedIcon& icon);
 
 class TEditorImageCommands {
 public:

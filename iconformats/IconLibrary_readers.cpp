@@ -136,11 +136,14 @@ bool T16BitReader::Read(bool withIcons) {
         const TNETypeRecord* groups = cursors_ ? table.TypeExact(0x800C) : table.Type(14);
         if (!icons || !groups) throw ENEError(QStringLiteral("ResourceTable has an Error"));
         QStringList names = table.names;
-        if (!names.isEmpty() && names.first() == QLatin1String("ICL")) names.removeFirst();
+        const bool libraryNames = !names.isEmpty() && names.first() == QLatin1String("ICL");
+        if (libraryNames) names.removeFirst();
         const int count = int(groups->entries.size());
-        const bool named = names.size() == count;
+        // A library's table names its icons in order, so one cut short by an empty name still
+        // names the icons before it; any other count of names says nothing about which is which.
+        const int named = names.size() == count || (libraryNames && names.size() < count) ? int(names.size()) : 0;
         for (int g = 0; g < count; ++g) {
-            const QString name = named ? names[g] : DefaultItemName16(base, g);
+            const QString name = g < named ? names[g] : DefaultItemName16(base, g);
             std::unique_ptr<TAdvancedIcon> icon;
             if (cursors_) icon = std::make_unique<TAdvancedCursor>();
             else icon = std::make_unique<TAdvancedIcon>();

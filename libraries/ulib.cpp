@@ -337,8 +337,11 @@ void TfmLibBase::Activated()
     grid_->Relayout();
     grid_->setFocus();
     UpdateStatus();
-    // Panel 0 still names the previous window's item: it gets this window's current item, or
-    // nothing when there is none.
+    ShowCurrentItemStatus();
+}
+
+void TfmLibBase::ShowCurrentItemStatus()
+{
     grid_->ShowItemStatus(grid_->GetCurrentSelectedItem() ? grid_->GetCurrentIndex() : -1);
 }
 

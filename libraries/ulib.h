@@ -106,6 +106,8 @@ public:
     };
 
     void UpdateStatus();
+    // Panel 0: the current item's source and name, or nothing without a current selected item.
+    void ShowCurrentItemStatus();
     void SelectLastItem();
     // The document changed: modified, drawing cache dropped, grid re-laid.
     void ItemsChanged();

@@ -164,6 +164,7 @@ void TLibraryItemCommands::ShowItemProperties()
         window_.Items().SetName(index, name);
         window_.SetModified(true);
         window_.Grid().InvalidateGrid();
+        window_.ShowCurrentItemStatus();
     }
 }
 
@@ -199,6 +200,8 @@ void TLibraryItemCommands::RenameItems()
         window_.Items().SetName(selected[k], names[qsizetype(k)]);
     window_.RefreshEditorCaptions();
     window_.Grid().InvalidateGrid();
+    // Panel 0 names the current item.
+    window_.ShowCurrentItemStatus();
 }
 
 void TLibraryItemCommands::CorrectNames(bool ask)

@@ -112,7 +112,7 @@ void TLibraryExports::ExportMaskImage()
     }
     if (!dialog.Execute())
         return;
-    const QString target = EnsureExt(dialog.FileName, GetFilterExt(dialog).toLower());
+    const QString target = dialog.SaveTarget(dialog.FileName);
     if (window_.Saving().WriteMaskImage(target))
         window_.FileWritten(target);
 }

@@ -470,6 +470,8 @@ void TfmMain::SetActiveChild(TfmChildAbstract* document)
 
     if (document != ActiveChild) {
         ActiveChild = document;
+        // Panel 0 spoke of the document left; a library names its own item once it is entered.
+        panels_[0]->clear();
         UpdateMenusForChild();
     }
     const int tab = FindTabOfChild(document);

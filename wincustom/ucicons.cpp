@@ -77,7 +77,9 @@ TfmCIcons::TfmCIcons(TWinServices& services, const QString& storeFile, const QSt
     });
     connect(ui_->pc, &QTabWidget::currentChanged, this, Guard([this] { pcChange(); }));
     for (QListWidget* list : {ui_->lvDeskTop, ui_->lvStartMenu, ui_->lvDrives, ui_->lvMiscIcons}) {
+        // Enter is taken by the event filter; this is the double click.
         connect(list, &QListWidget::itemActivated, this, Guard([this] { btChangeIconClick(); }));
+        list->installEventFilter(this);
         connect(list, &QWidget::customContextMenuRequested, this, [this, list](const QPoint& at) {
             QMenu menu(this);
             const bool any = SelectedItem() != nullptr;

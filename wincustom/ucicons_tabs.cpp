@@ -50,12 +50,17 @@ void TfmCIcons::changeEvent(QEvent* event) {
 }
 
 bool TfmCIcons::eventFilter(QObject* watched, QEvent* event) {
-    // Enter in the folder box shows that folder; it must not reach the dialog's OK.
-    if (watched == ui_->edFolder && event->type() == QEvent::KeyPress) {
+    // Enter must not reach the dialog's OK, which would apply every pending change: in the folder
+    // box it shows that folder, in an icon list it runs Change... alone.
+    if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+        const bool iconList = watched == ui_->lvDeskTop || watched == ui_->lvStartMenu || watched == ui_->lvDrives ||
+                              watched == ui_->lvMiscIcons;
+        if (enter && (watched == ui_->edFolder || iconList)) {
             try {
-                ShowFolderIcon(false);
+                if (iconList) btChangeIconClick();
+                else ShowFolderIcon(false);
             } catch (...) {
                 HandleCurrentException();
             }

@@ -108,10 +108,25 @@ QString LoaderTargetName(const QString& address)
     return plain ? name : QStringLiteral("1.htm");
 }
 
-int64_t LoaderSizeLimit(const QString& target)
+namespace {
+
+bool IsArchiveTarget(const QString& target)
 {
     const QString ext = GetLowerExt(target);
-    return ext == QLatin1String("zip") || ext == QLatin1String("rar") ? int64_t(8) << 20 : int64_t(512) << 10;
+    return ext == QLatin1String("zip") || ext == QLatin1String("rar");
+}
+
+// An icon or a page over its limit is no archive.
+QString TooLargeText(bool archive)
+{
+    return archive ? QStringLiteral("Archive too large") : QStringLiteral("The file is too large");
+}
+
+} // namespace
+
+int64_t LoaderSizeLimit(const QString& target)
+{
+    return IsArchiveTarget(target) ? int64_t(8) << 20 : int64_t(512) << 10;
 }
 
 TLoaderStateTexts LoaderStateTexts(const TLoaderStatus& s)
@@ -173,7 +188,7 @@ QString LoaderFailureText(const TLoaderResult& result)
     if (result.Ok)
         return {};
     if (result.TooLarge)
-        return QStringLiteral("Archive too large");
+        return TooLargeText(result.Archive);
     switch (result.Status.Error) {
     case loader_error::Stopped: return {};
     case loader_error::Refused: return QStringLiteral("Only http, https and ftp addresses can be downloaded");
@@ -193,6 +208,7 @@ TLoaderResult DownloadWithLoader(const QString& address, const QString& target, 
     const QString statusFile = GetLoaderStatusFile();
     TLoaderResult result;
     TLoaderStatus& status = result.Status;
+    result.Archive = IsArchiveTarget(target);
     status.Sequence = ++LoaderDownloadCounter();
     WriteLoaderStatus(status, statusFile);
 
@@ -264,7 +280,7 @@ TLoaderResult DownloadWithLoader(const QString& address, const QString& target, 
         QFile::remove(target);
     QFile::remove(statusFile);
     if (result.TooLarge)
-        progress.SetText(TProgressText::FileValue, QStringLiteral("Archive too large"));
+        progress.SetText(TProgressText::FileValue, TooLargeText(result.Archive));
     return result;
 }
 

@@ -94,6 +94,7 @@ uint8_t& LoaderDownloadCounter();
 struct TLoaderResult {
     bool Ok = false;
     bool TooLarge = false;      // the size limit ended it
+    bool Archive = false;       // the target is an archive, which has the larger limit
     TLoaderStatus Status;       // the last record read
 };
 

@@ -8,6 +8,7 @@
 #include "iconformats/icon_rgba.h"
 #include "iconformats/subIcon.h"
 #include "platform/TBitmap.h"
+#include "platform/TBitmapQt.h"
 #include "appbase/AppException.h"
 #include "appbase/dmu.h"
 #include "support/MainModule.h"
@@ -116,6 +117,42 @@ void PatternImage(int side, TBitmap& b)
             row[x] = alpha == 0 ? 0 : alpha << 24 | uint32_t(x * 5 + side) << 16 | uint32_t(y * 5) << 8 | uint32_t(side * 2);
         }
     }
+}
+
+// A cursor saved as ICO is written in the order the icon window saves the reopened file in, so a
+// second save changes no byte; the cursor keeps its own order. icotool makes the cursor (16 pixels
+// first) and lists the order written.
+TEST_F(ReopenRoads, CursorSavedAsIconIsWrittenAsTheReopenedIconSavesIt)
+{
+    QStringList pictures;
+    for (const int side : {16, 32}) {
+        TBitmap b;
+        PatternImage(side, b);
+        pictures << dir.filePath(QStringLiteral("p%1.png").arg(side));
+        ASSERT_TRUE(BitmapToQImage(b).save(pictures.last()));
+    }
+    const QString cur = dir.filePath(QStringLiteral("pointer.cur"));
+    ASSERT_TRUE(test::RunOracle(QStringLiteral("icotool"),
+                                QStringList{"-c", "--cursor", "--hotspot-x=2", "--hotspot-y=3", "-o", cur} + pictures,
+                                "icoutils"));
+    TfmIconOrAni* cursor = window->Open(cur);
+    ASSERT_TRUE(cursor);
+    ASSERT_EQ(cursor->Kind(), TDocumentKind::Cursor);
+    const QString first = SaveAs(kIcon, QStringLiteral("first"));
+    EXPECT_EQ(cursor->Icon().Images()[0]->GetWidth(), 16);
+    CloseActive();
+    TfmIconOrAni* icon = window->Open(first);
+    ASSERT_TRUE(icon);
+    ASSERT_EQ(icon->Kind(), TDocumentKind::Icon);
+    const QString second = SaveAs(kIcon, QStringLiteral("second"));
+    EXPECT_EQ(test::ReadWholeFile(first), test::ReadWholeFile(second));
+    QByteArray listed;
+    ASSERT_TRUE(test::RunOracle(QStringLiteral("icotool"), {QStringLiteral("-l"), first}, "icoutils", &listed));
+    QStringList widths;
+    for (const QString& line : QString::fromLatin1(listed).split(u'\n', Qt::SkipEmptyParts))
+        widths << line.section(QStringLiteral("--width="), 1).section(u' ', 0, 0);
+    EXPECT_EQ(widths, QStringList({"32", "16"})) << listed.toStdString();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }
 
 // An icon of 16, 32 and 48 pixels exported as Photoshop file: a 48 x 48 document with each image

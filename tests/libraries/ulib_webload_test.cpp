@@ -223,7 +223,9 @@ TEST_F(LoaderDownload, LimitCountsReceivedBytesWithoutTotal)
     const TLoaderResult r = DownloadWithLoader(QString::fromStdString(server_.Url("/big.ico")), ico, true, progress_);
     ExpectCleanFailure(r, ico);
     EXPECT_TRUE(r.TooLarge);
-    EXPECT_EQ(progress_.Texts[TProgressText::FileValue], "Archive too large");
+    // An icon is no archive.
+    EXPECT_EQ(progress_.Texts[TProgressText::FileValue], "The file is too large");
+    EXPECT_EQ(LoaderFailureText(r), "The file is too large");
     // The same bytes as a zip are taken.
     const QString zip = Target("big.zip");
     ASSERT_TRUE(DownloadWithLoader(QString::fromStdString(server_.Url("/big.zip")), zip, true, progress_).Ok);
@@ -335,7 +337,8 @@ TEST_F(FakeLoader, AnnouncedSizeAgainstTheLimits)
         EXPECT_EQ(QFileInfo::exists(Target(row.target)), row.ok) << row.target;
         EXPECT_TRUE(ProcessGone(pid_)) << row.target;
         if (!row.ok)
-            EXPECT_EQ(progress_.Texts[TProgressText::FileValue], "Archive too large");
+            EXPECT_EQ(progress_.Texts[TProgressText::FileValue],
+                      QString(row.target).endsWith(".ico") ? "The file is too large" : "Archive too large");
         QFile::remove(Target(row.target));
     }
 }

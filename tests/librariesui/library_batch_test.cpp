@@ -274,6 +274,8 @@ TEST_F(LibraryBatch, ConvertThroughTheNewImageDialog)
     EXPECT_TRUE(lib->GetModified());
 }
 
+// The chosen type's extension is added unless the typed name names a type of the dialog; the
+// file is written in the format its name says, and the overwrite question asks about that file.
 TEST_F(LibraryBatch, MaskImageTakesTheExtensionOfTheChosenType)
 {
     TfmLibBase* lib = Open("lib.icc");
@@ -284,27 +286,54 @@ TEST_F(LibraryBatch, MaskImageTakesTheExtensionOfTheChosenType)
         d.accept();
         return int(QDialog::Accepted);
     };
-    TFileDialogBase& dialog = *test::MainModule()->SaveBitmapDialog;
-    QString proposed;
-    dialog.Runner = [&proposed, this](QDialog& d) {
-        auto& files = static_cast<QFileDialog&>(d);
-        proposed = files.selectedFiles().value(0);
-        // The PNG type with a name typed without extension.
-        SetDialogFilter(files, static_cast<TFileDialogBase&>(d).Filter, 2);
-        files.selectFile(Out() + QStringLiteral("/masks"));
-        return int(QDialog::Accepted);
+    struct Case {
+        const char* typed;
+        int type; // 1 BMP, 2 PNG
+        const char* written;
+        const char* format; // as ImageMagick names it
     };
-    Trigger("mnExportMaskImage");
-    dialog.Runner = {};
-    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
-    EXPECT_EQ(QFileInfo(proposed).fileName(), QStringLiteral("lib"));
-    EXPECT_EQ(Written(), QStringList{"masks.png"});
+    const Case cases[] = {
+        {"masks", 2, "masks.png", "PNG"},
+        {"mask10.png", 1, "mask10.png", "PNG"},
+        {"mask11.BMP", 2, "mask11.BMP", "BMP3"},
+        {"mask12.gif", 1, "mask12.gif.bmp", "BMP3"},
+    };
+    TFileDialogBase& dialog = *test::MainModule()->SaveBitmapDialog;
+    const auto standardQuestion = OverwriteQuestion;
+    for (const Case& c : cases) {
+        QDir(Out()).removeRecursively();
+        QDir().mkpath(Out());
+        QString proposed;
+        QStringList overwrite;
+        dialog.Runner = [&](QDialog& d) {
+            auto& files = static_cast<QFileDialog&>(d);
+            proposed = files.selectedFiles().value(0);
+            SetDialogFilter(files, static_cast<TFileDialogBase&>(d).Filter, c.type);
+            files.selectFile(Out() + u'/' + QString::fromLatin1(c.typed));
+            // Accepted through the dialog's close check, over a file of the name it writes.
+            test::WriteWholeFile(Out() + u'/' + QString::fromLatin1(c.written), "old");
+            OverwriteQuestion = [&](const QString& path) {
+                overwrite << QFileInfo(path).fileName();
+                return true;
+            };
+            d.accept();
+            return d.result();
+        };
+        Trigger("mnExportMaskImage");
+        dialog.Runner = {};
+        OverwriteQuestion = standardQuestion;
+        EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+        EXPECT_EQ(QFileInfo(proposed).fileName(), QStringLiteral("lib"));
+        EXPECT_EQ(overwrite, QStringList{QString::fromLatin1(c.written)}) << c.typed;
+        EXPECT_EQ(Written(), QStringList{QString::fromLatin1(c.written)}) << c.typed;
+        QByteArray out;
+        ASSERT_TRUE(test::RunOracle(QStringLiteral("identify-im6.q16"),
+                                    {QStringLiteral("-format"), QStringLiteral("%m %[type]"),
+                                     Out() + u'/' + QString::fromLatin1(c.written)},
+                                    "imagemagick", &out));
+        EXPECT_EQ(out.trimmed(), QByteArray(c.format) + " Bilevel") << c.typed;
+    }
     EXPECT_TRUE(asked.contains(QStringLiteral("fmMaskColor"))) << asked.join(u' ').toStdString();
-    QByteArray out;
-    ASSERT_TRUE(test::RunOracle(QStringLiteral("identify-im6.q16"),
-                                {QStringLiteral("-format"), QStringLiteral("%m %[type]"), Out() + QStringLiteral("/masks.png")},
-                                "imagemagick", &out));
-    EXPECT_EQ(out.trimmed(), QByteArray("PNG Bilevel"));
 }
 
 // glint-shot opens a collection, selects all, turns it grey and saves it, converts it and saves it

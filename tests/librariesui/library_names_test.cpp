@@ -5,6 +5,8 @@
 #include "LibrarySaveTest.h"
 
 #include "iconformats/IconLibrary.h"
+#include "iconformats/iconlist_testutil.h"
+#include "iconformats/module_builder.h"
 #include "libraries/ulocalgrid.h"
 #include "appbase/dmu.h"
 #include "support/MainModule.h"
@@ -117,6 +119,39 @@ TEST_F(LibraryNames, NamesInEveryScriptSurviveACollectionAndASixteenBitLibrary)
     ASSERT_TRUE(fromIcl);
     EXPECT_EQ(Names(*fromIcl), given + QStringList{unnamed16});
     EXPECT_TRUE(errors.isEmpty()) << errors.join(',').toStdString();
+}
+
+// A 16-bit library made elsewhere whose names table holds an empty entry, which ends the table:
+// File > Open keeps the names before it and names the rest by their position.
+TEST_F(LibraryNames, ASixteenBitLibraryCutShortByAnEmptyNameKeepsTheNamesBeforeIt)
+{
+    const std::vector<QByteArray> images = {test::SeededDib(16, 4, 1), test::SeededDib(32, 8, 2), test::SeededDib(32, 4, 3)};
+    struct Case {
+        const char* what;
+        std::vector<QByteArray> names;
+        QStringList shown;
+    };
+    const Case cases[] = {
+        {"empty second", {"ICL", "alpha", "", "gamma"}, {"alpha", "cut 002", "cut 003"}},
+        {"empty first", {"ICL", "", "beta", "gamma"}, {"cut 001", "cut 002", "cut 003"}},
+        {"all named", {"ICL", "alpha", "beta", "gamma"}, {"alpha", "beta", "gamma"}},
+        // Without the library's mark the names may be the module's: none is trusted.
+        {"module names", {"SHELL", "alpha", ""}, {"cut 001", "cut 002", "cut 003"}},
+    };
+    for (const Case& c : cases) {
+        const QString path = Path(QStringLiteral("cut.icl"));
+        test::WriteWholeFile(path, test::MakeNeLibrary({images, {{1}, {2}, {3}}, c.names, 4}));
+        TfmLibBase* lib = Open(path);
+        ASSERT_TRUE(lib) << c.what;
+        EXPECT_EQ(Names(*lib), c.shown) << c.what;
+        ASSERT_EQ(lib->Items().Count(), 3) << c.what;
+        EXPECT_EQ(lib->Items().GetIcon(2)->Images()[0]->GetWidth(), 32) << c.what;
+        EXPECT_TRUE(errors.isEmpty()) << errors.join(',').toStdString();
+        main->UpdateUIOnIdle();
+        Trigger("aFileClose");
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_EQ(main->GetDocumentCount(), 0) << c.what;
+    }
 }
 
 // A component resource file made by mingw's windres whose bitmaps are kept as raw data under

@@ -44,6 +44,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -108,6 +109,14 @@ protected:
     }
     void Idle() { main->UpdateUIOnIdle(); }
     QString Panel(int i) const { return main->StatusPanel(i)->text(); }
+    // A click on item i, as the user selects it; the idle pass has run before and after.
+    void ClickItem(TfmLibBase& lib, int i)
+    {
+        Idle();
+        QTest::mouseClick(lib.Grid().viewport(), Qt::LeftButton, {}, ImagePoint(lib.Grid(), i));
+        QCoreApplication::processEvents();
+        Idle();
+    }
     // The viewport point of item i's image box.
     static QPoint ImagePoint(const TLocalGrid& grid, int i)
     {
@@ -729,11 +738,8 @@ TEST_F(LibraryWindow, ANewEmptyLibraryShowsItsOwnStatus)
 {
     TfmLibBase* lib = Open(QStringLiteral("lib.icl"));
     ASSERT_TRUE(lib);
-    Idle();
     // A click on the second item shows where it comes from.
-    QTest::mouseClick(lib->Grid().viewport(), Qt::LeftButton, {}, ImagePoint(lib->Grid(), 1));
-    QCoreApplication::processEvents();
-    Idle();
+    ClickItem(*lib, 1);
     ASSERT_TRUE(Panel(0).startsWith(Path("lib.icl"))) << Panel(0).toStdString();
     ASSERT_EQ(Panel(2), QStringLiteral("2 of 4"));
     for (const char* make : {"aFileNewIconLib", "aFileNewCursorLib"}) {
@@ -750,6 +756,66 @@ TEST_F(LibraryWindow, ANewEmptyLibraryShowsItsOwnStatus)
     Idle();
     EXPECT_TRUE(Panel(0).startsWith(Path("lib.icl"))) << Panel(0).toStdString();
     EXPECT_EQ(Panel(2), QStringLiteral("2 of 4"));
+}
+
+// Renaming the item panel 0 names, by Rename and by Icon Properties: the panel shows the new name.
+TEST_F(LibraryWindow, RenamedItemIsNamedInTheStatusBar)
+{
+    TfmLibBase* lib = Open(QStringLiteral("lib.icl"));
+    ASSERT_TRUE(lib);
+    // One click: a second on the same item would be a double click, which edits it.
+    ClickItem(*lib, 1);
+    ASSERT_EQ(Panel(0), Path("lib.icl") + QStringLiteral(" - BETA"));
+    struct Case {
+        const char* action;
+        const char* name;
+    };
+    for (const Case c : {Case{"aLibRename", "first"}, Case{"mnLibIconProps", "second"}}) {
+        lib->DialogRunner = [&c](QDialog& d) {
+            if (auto* input = qobject_cast<QInputDialog*>(&d))
+                input->setTextValue(QString::fromLatin1(c.name));
+            else if (auto* edit = d.findChild<QLineEdit*>(QStringLiteral("edName")))
+                edit->setText(QString::fromLatin1(c.name));
+            else
+                return int(QDialog::Rejected);
+            d.accept();
+            return int(QDialog::Accepted);
+        };
+        main->Action(QString::fromLatin1(c.action))->trigger();
+        QCoreApplication::processEvents();
+        Idle();
+        lib->DialogRunner = {};
+        EXPECT_EQ(lib->Items().Name(1), QString::fromLatin1(c.name)) << c.action;
+        EXPECT_EQ(Panel(0), Path("lib.icl") + QStringLiteral(" - ") + QString::fromLatin1(c.name)) << c.action;
+    }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(',').toStdString();
+}
+
+// Panel 0 names a library's item only while the library is the active tab: an editor entered by
+// File > New or by its tab shows none.
+TEST_F(LibraryWindow, AnEditorTabShowsNoLibraryItemInTheStatusBar)
+{
+    TfmLibBase* lib = Open(QStringLiteral("lib.icl"));
+    ASSERT_TRUE(lib);
+    ClickItem(*lib, 1);
+    const QString item = Panel(0);
+    ASSERT_TRUE(item.startsWith(Path("lib.icl"))) << item.toStdString();
+    Settings.Images.ChooseInitalImageFormat = false;
+    main->Action(QStringLiteral("aFileNewIcon"))->trigger();
+    QCoreApplication::processEvents();
+    Idle();
+    ASSERT_EQ(EditorCount(), 1);
+    EXPECT_EQ(Panel(0), QString());
+    QTabBar* tabs = main->findChild<QTabBar*>(QStringLiteral("pc"));
+    ASSERT_TRUE(tabs);
+    ASSERT_EQ(tabs->count(), 2);
+    for (int tab : {0, 1}) {
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(tab).center());
+        QCoreApplication::processEvents();
+        Idle();
+        EXPECT_EQ(Panel(0), tab == 0 ? item : QString()) << tab;
+    }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(',').toStdString();
 }
 
 TEST_F(LibraryWindow, LibraryCommandsCarryTheirCaptionsAndHints)

@@ -205,6 +205,11 @@ TEST_F(WebLibrary, ListSearchWithAnEmptyListAndNoSiteSaysHowToGiveOne)
 TEST_F(WebLibrary, ATypedAddressThatCannotBeFetchedSaysWhyItsLinksDoNot)
 {
     Serve("/p/index.html", "<a href=\"gone.ico\">a</a>");
+    // An icon that never announces its size and runs past the limit is no archive.
+    test::THttpReply endless;
+    endless.body = std::string(2 << 20, 'b');
+    endless.sendLength = false;
+    server_.Route("/big.ico", endless);
     struct Case {
         QString typed;
         QStringList listed;
@@ -215,6 +220,7 @@ TEST_F(WebLibrary, ATypedAddressThatCannotBeFetchedSaysWhyItsLinksDoNot)
         {QStringLiteral("127.0.0.1:1/x.ico"),
          {QStringLiteral("Cannot download %1: The server could not be reached or the transfer failed").arg(refused)}},
         {missing.mid(7), {QStringLiteral("Cannot download %1: The server did not send the file").arg(missing)}},
+        {Url("/big.ico").mid(7), {QStringLiteral("Cannot download %1: The file is too large").arg(Url("/big.ico"))}},
         // The page's link to a missing file is passed over as the list search passes entries.
         {Url("/p/index.html").mid(7), {}},
     };

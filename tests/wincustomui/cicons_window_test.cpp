@@ -17,6 +17,7 @@
 #include "appbase/model/Settings.h"
 #include <QFileDialog>
 #include "platform/IniFile.h"
+#include "platform/UserFolder.h"
 #include <QImage>
 #include <QFile>
 #include <QListWidget>
@@ -384,6 +385,67 @@ TEST_F(CIconsWindow, MenuCommandRunsTheToolInPlaceOfTheMainWindow) {
         EXPECT_TRUE(main.isEnabled());
     }
     DocumentMakers = kept;
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+}
+
+// Enter in an icon list runs Change... alone: Escape in the icon dialog leaves the window open, and
+// the Default pressed before stays pending until Apply or OK. The window is the one the main
+// window's command opens, over the per-user key store.
+TEST_F(CIconsWindow, EnterInAnIconListRunsChangeAndWritesNothing) {
+    ResetConfigFileName();
+    const TDocumentMakers kept = DocumentMakers;
+    RegisterCustomizeWindowsIcons();
+    // Two Desktop rows whose icon file exists; every other row has no file here and is not listed.
+    const QString icon = QStringLiteral(GLINT_TEST_DATA "/canvas/folder-32-32bit.ico");
+    const QString userStore = UserConfigFolder() + QStringLiteral("registry.reg");
+    QDir().mkpath(UserConfigFolder());
+    WriteWholeFile(userStore, "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\"
+                              "Explorer\\Shell Icons]\n\"34\"=\"" + icon.toUtf8() + ",0\"\n\"36\"=\"" + icon.toUtf8() + ",0\"\n");
+    const QByteArray before = ReadWholeFile(userStore);
+    QStringList asked;
+    bool stayedOpen = false, stillPending = false;
+    {
+        TfmMain main;
+        main.WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
+        main.show();
+        // The user's steps; the window is closed with Cancel whatever they found.
+        auto steps = [&](TfmCIcons* tool) {
+            QListWidget* list = tool->Form()->lvDeskTop;
+            ASSERT_EQ(list->count(), 2);
+            auto clickItem = [list](int row) {
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+            };
+            clickItem(0);
+            QTest::mouseClick(tool->Form()->btDefaultIcon, Qt::LeftButton);
+            ASSERT_TRUE(tool->Form()->btApply->isEnabled());
+            clickItem(1);
+            ASSERT_EQ(QApplication::focusWidget(), list);
+            // The icon dialog is left with Escape.
+            QTimer::singleShot(0, [&] {
+                QWidget* dialog = QApplication::activeModalWidget();
+                if (!dialog || dialog == tool) return;
+                asked << dialog->metaObject()->className();
+                QWidget* focused = QApplication::focusWidget();
+                QTest::keyClick(focused && dialog->isAncestorOf(focused) ? focused : dialog, Qt::Key_Escape);
+            });
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            stayedOpen = tool->isVisible() && tool->result() != QDialog::Accepted;
+            stillPending = tool->Form()->btApply->isEnabled();
+        };
+        QTimer::singleShot(0, [&] {
+            auto* tool = qobject_cast<TfmCIcons*>(QApplication::activeModalWidget());
+            if (!tool) return;
+            QApplication::setActiveWindow(tool);
+            steps(tool);
+            if (tool->isVisible()) QTest::mouseClick(tool->Form()->btCancel, Qt::LeftButton);
+        });
+        main.Action(QStringLiteral("mnCustomizeWin"))->trigger();
+    }
+    DocumentMakers = kept;
+    EXPECT_EQ(asked, QStringList{QStringLiteral("glint::TOpenIcoDialog")});
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_TRUE(stillPending);
+    EXPECT_EQ(ReadWholeFile(userStore), before);
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }
 
