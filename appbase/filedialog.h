@@ -3,7 +3,9 @@
 // of every window folder.
 #include "widgets/avcl.h"
 
+#include <QCompleter>
 #include <QFileDialog>
+#include <QPointer>
 
 #include <functional>
 
@@ -29,11 +31,17 @@ public:
     // The extension of the selected type-list entry.
     QString SelectedExt() const;
 
+    void done(int result) override;
+
 protected:
     void accept() override;
     virtual void PrepareRun() {}
     virtual void FinishRun(bool confirmed) {}
     bool RunDialog();
+
+private:
+    // The name box's completer while the dialog is not shown (see done()).
+    QPointer<QCompleter> nameCompleter_;
 };
 
 // The folder of the file last chosen in any of the program's file dialogs: where a dialog

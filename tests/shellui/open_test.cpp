@@ -12,6 +12,7 @@
 #include "shell/Main.h"
 #include "shell/Main_open.h"
 #include "appbase/model/Settings.h"
+#include "appbase/model/sinter.h"
 #include "appbase/dmu.h"
 #include "support/MainModule.h"
 #include "dialogs/icodlg.h"
@@ -23,19 +24,27 @@
 #include "support/Oracle.h"
 #include "support/TempHome.h"
 
+#include <QApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QUrl>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <memory>
+#include <string>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -337,6 +346,54 @@ TEST_F(Opening, CommandLine)
     EXPECT_EQ(main->Opening().OpenCommandLine(), 1);
     ASSERT_NE(main->ActiveChild, nullptr);
     EXPECT_EQ(main->ActiveChild->FileName, P("sub/c.ico"));
+}
+
+// A name typed into File > Open and taken with Enter: the name box's completion list goes with
+// the dialog, so the next key reaches the main window (Ctrl+O opens the dialog again).
+TEST_F(Opening, TypedNameLeavesNoCompletionListBehind)
+{
+    main->resize(800, 600);
+    main->show();
+    QApplication::setActiveWindow(main.get());
+    QCoreApplication::processEvents();
+    test::MainModule()->OpenIconDialog.SetInitialDir(QFileInfo(P("a.ico")).path());
+    TOpenIcoDialog& dialog = *test::MainModule()->OpenIconDialog;
+    int runs = 0;
+    bool listShown = false;
+    dialog.Runner = [&](QDialog& d) {
+        ++runs;
+        if (runs > 1)
+            return int(QDialog::Rejected);
+        d.show();
+        QApplication::setActiveWindow(&d);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&d, 60000));
+        auto* name = d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        EXPECT_TRUE(name && name->hasFocus());
+        // Typed as the system delivers keys: to the window on top, the completion list while
+        // it is up.
+        auto target = [&d] {
+            QWidget* popup = QApplication::activePopupWidget();
+            return popup ? popup->windowHandle() : d.windowHandle();
+        };
+        for (char c : std::string("a.ic"))
+            QTest::keyClick(target(), c);
+        listShown = QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 60000);
+        QTest::keyClick(target(), 'o');
+        QTest::keyClick(target(), Qt::Key_Return);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !d.isVisible(); }, 60000));
+        return d.result();
+    };
+    QTest::keyClick(main->windowHandle(), Qt::Key_O, Qt::ControlModifier);
+    ASSERT_EQ(runs, 1);
+    EXPECT_TRUE(listShown) << "the name box offered no completion";
+    EXPECT_EQ(main->GetDocumentCount(), 1);
+    // Whatever the file model still reports comes in before the next key.
+    QTest::qWait(0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    QApplication::setActiveWindow(main.get());
+    QTest::keyClick(main->windowHandle(), Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(runs, 2);
 }
 
 TEST_F(Opening, RecentEntriesWithImportSuffixes)
