@@ -36,6 +36,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <map>
 
 namespace glint {
@@ -63,8 +64,8 @@ const char* const kColorFormats[][2] = {
 class TStatusPanel : public QLabel {
 public:
     TStatusPanel(int width, bool elide, QWidget* parent) : QLabel(parent), width_(width), elide_(elide) {}
-    QSize sizeHint() const override { return {width_, QLabel::sizeHint().height()}; }
-    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+    QSize sizeHint() const override { return {width_, std::max(QLabel::sizeHint().height(), GlyphHeight())}; }
+    QSize minimumSizeHint() const override { return {0, std::max(QLabel::minimumSizeHint().height(), GlyphHeight())}; }
 
 protected:
     void paintEvent(QPaintEvent* e) override
@@ -85,6 +86,7 @@ protected:
     }
 
 private:
+    int GlyphHeight() const { return kMenuGlyphSide + 2 * frameWidth(); }
     int width_;
     bool elide_;
 };

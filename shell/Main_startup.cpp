@@ -15,6 +15,7 @@
 #include "appbase/model/iconapputils.h"
 #include "appbase/model/sinter.h"
 #include "appbase/sinter_ui.h"
+#include "shell/model/StatusBarLayout.h"
 #include "dialogs/welcome.h"
 
 #include "ui_fmMain.h"
@@ -102,9 +103,11 @@ void TfmMain::AssignKeypadShortcuts()
 
 void TfmMain::ExtendStatusGlyphSpacer()
 {
-    // The toolbar glyphs are 30 pixels wide.
+    // Clear of the status glyph that stands at the panel's left, with a gap. As wide as a toolbar
+    // glyph (30 pixels) it left the 70-pixel size panel too narrow for "32x32" in this platform's
+    // wider fonts.
     const QFontMetrics metrics(ui->sBar->font());
-    while (metrics.horizontalAdvance(StatusGlyphSpacer) < 30)
+    while (metrics.horizontalAdvance(StatusGlyphSpacer) < kMenuGlyphSide + 2)
         StatusGlyphSpacer += QLatin1Char(' ');
 }
 
