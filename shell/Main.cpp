@@ -5,6 +5,7 @@
 #include "appbase/actiontext.h"
 
 #include "widgets/amenureop.h"
+#include "widgets/desktopopen.h"
 #include "foundation/asys.h"
 #include "appbase/AppException.h"
 #include "dialogs/about.h"
@@ -110,6 +111,8 @@ TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui:
     if (!IsGlobalStateReady())
         InitGlobalState();
     glyphs_ = std::make_unique<TMainGlyphs>(*this, *ui->pnBar, *ui->sBar);
+    // Files given to the desktop (the help) say so when nothing on the system opens them.
+    new TDesktopFileOpener(this, [this](QDialog& box) { return ExecDialog(box, DialogRunner); });
     glyphs_->BuildToolbar();
     opening_ = std::make_unique<TMainOpening>(*this, *ui->pc);
     BindCommands();
