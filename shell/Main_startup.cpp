@@ -230,9 +230,13 @@ void TfmMain::LoadSettings()
     if (placement.Maximized) {
         setWindowState(windowState() | Qt::WindowMaximized);
     } else if (placement.SaveWinSize) {
-        resize(placement.Geometry.size());
+        // The stored place is the client area's, as saved below: a move would take it for the
+        // frame's or the client's depending on whether the window manager has told the frame
+        // yet, and a title bar's height lost at each start moves the window up.
         if (placement.Positioned)
-            move(placement.Geometry.topLeft());
+            setGeometry(placement.Geometry);
+        else
+            resize(placement.Geometry.size());
     }
     if (Settings.Program.ModifiedHotkeys)
         ApplyHotkeys(ini);
@@ -251,10 +255,8 @@ void TfmMain::SaveSettings()
         dataModule_->SaveSettings(Settings);
     WriteGeneralSettings(ini, Settings);
     const bool maximized = windowState() & Qt::WindowMaximized;
-    // The frame's top-left is where the window manager puts the window back.
-    QRect placement = geometry();
-    placement.moveTopLeft(frameGeometry().topLeft());
-    WriteWindowPlacement(ini, kCfgSection, saveWinSize_, maximized, placement);
+    // The client area's place and size, the kind LoadSettings restores.
+    WriteWindowPlacement(ini, kCfgSection, saveWinSize_, maximized, geometry());
     if (Settings.Program.ModifiedHotkeys)
         SaveHotkeys(ini);
     ini.UpdateFile();
