@@ -48,11 +48,13 @@ void TDesktopFileOpener::open(const QUrl& url)
 
 void TDesktopFileOpener::Refused(const QString& path)
 {
-    QMessageBox box(QMessageBox::Information, QApplication::applicationName(),
-                    QStringLiteral("%1 cannot be shown: this system has no program that opens it (the help "
-                                   "needs a web browser).")
-                        .arg(path),
-                    QMessageBox::Ok, QApplication::activeWindow());
+    // A web page (the help) needs a browser: say what is missing.
+    const bool page = path.endsWith(QLatin1String(".html"), Qt::CaseInsensitive) ||
+                      path.endsWith(QLatin1String(".htm"), Qt::CaseInsensitive);
+    const QString text = page ? QStringLiteral("%1 cannot be shown: this system has no web browser to open it.")
+                              : QStringLiteral("%1 cannot be shown: this system has no program that opens it.");
+    QMessageBox box(QMessageBox::Information, QApplication::applicationName(), text.arg(path), QMessageBox::Ok,
+                    QApplication::activeWindow());
     ExecDialog(box, runner_);
 }
 
