@@ -6,6 +6,7 @@
 #include "appbase/AppException.h"
 #include "appbase/model/dmu_save.h"
 
+#include <QAbstractItemView>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QLineEdit>
@@ -62,9 +63,12 @@ bool TFileDialogBase::RunDialog()
         folder = LastDialogFolder();
     if (!folder.isEmpty() && QFileInfo(folder).isDir())
         setDirectory(folder);
+    auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (name && nameCompleter_ && !name->completer())
+        name->setCompleter(nameCompleter_);
     if (!FileName.isEmpty()) {
         selectFile(ExtractFileName(FileName));
-    } else if (auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+    } else if (name) {
         // The dialog is shared: without a proposal it must not offer the name of its last run.
         name->clear();
     }
@@ -93,6 +97,21 @@ bool TFileDialogBase::Execute()
     const bool ok = RunDialog();
     FinishRun(ok);
     return ok;
+}
+
+void TFileDialogBase::done(int result)
+{
+    // The name box's completer outlives the dialog's run: its list stays up over the main window
+    // when the dialog closes, or comes up afterwards once the folder of a typed name has been
+    // read, and as a pop-up it takes the user's next click or key. It is taken off the name box
+    // until the next run.
+    if (auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit")); name && name->completer()) {
+        nameCompleter_ = name->completer();
+        if (QAbstractItemView* list = nameCompleter_->popup())
+            list->hide();
+        name->setCompleter(nullptr);
+    }
+    QFileDialog::done(result);
 }
 
 void TFileDialogBase::accept()

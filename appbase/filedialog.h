@@ -3,7 +3,9 @@
 // of every window folder.
 #include "widgets/avcl.h"
 
+#include <QCompleter>
 #include <QFileDialog>
+#include <QPointer>
 
 #include <functional>
 
@@ -34,11 +36,17 @@ public:
     // The file a save through this dialog writes for the typed name.
     QString SaveTarget(const QString& typed) const;
 
+    void done(int result) override;
+
 protected:
     void accept() override;
     virtual void PrepareRun() {}
     virtual void FinishRun(bool confirmed) {}
     bool RunDialog();
+
+private:
+    // The name box's completer while the dialog is not shown (see done()).
+    QPointer<QCompleter> nameCompleter_;
 };
 
 // The folder of the file last chosen in any of the program's file dialogs: where a dialog

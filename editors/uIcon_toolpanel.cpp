@@ -2,6 +2,7 @@
 // colour replacer and airbrush (a 400 ms hold or a right-button release), and the colour buttons
 // A and B with their popup.
 #include "editors/uIcon_toolpanel.h"
+#include "appbase/appstate.h"
 #include "appbase/appwindows.h"
 #include "editors/uIcon.h"
 #include "editors/model/uIcon_pens.h"
@@ -263,8 +264,9 @@ void TEditorToolPanel::CanvasMouseMoved(unsigned shift, int x, int y)
             ColorToDisplayText(pixel, inverted, Settings.Images.ColorFormatType, text);
     }
     editor_.Environment().ShowStatusColor(text);
-    const bool moved = editor_.Environment().ShowStatusText(2, QLatin1Char(' ') + editor_.Tools().GetPositionText());
-    const bool resized = editor_.Environment().ShowStatusText(3, QLatin1Char(' ') + editor_.Tools().GetSizeText());
+    // After the spacer, so that the status glyph at the panel's left leaves the text whole.
+    const bool moved = editor_.Environment().ShowStatusText(2, StatusGlyphSpacer + editor_.Tools().GetPositionText());
+    const bool resized = editor_.Environment().ShowStatusText(3, StatusGlyphSpacer + editor_.Tools().GetSizeText());
     if (TMainHost* main = editor_.Environment().Main(); (moved || resized) && main && !editor_.OnStatusText)
         main->PaintStatusIcons(resized);
 }

@@ -5,6 +5,7 @@
 #include "appbase/actiontext.h"
 
 #include "widgets/amenureop.h"
+#include "widgets/desktopopen.h"
 #include "foundation/asys.h"
 #include "appbase/AppException.h"
 #include "dialogs/about.h"
@@ -36,6 +37,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <map>
 
 namespace glint {
@@ -63,8 +65,8 @@ const char* const kColorFormats[][2] = {
 class TStatusPanel : public QLabel {
 public:
     TStatusPanel(int width, bool elide, QWidget* parent) : QLabel(parent), width_(width), elide_(elide) {}
-    QSize sizeHint() const override { return {width_, QLabel::sizeHint().height()}; }
-    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+    QSize sizeHint() const override { return {width_, std::max(QLabel::sizeHint().height(), GlyphHeight())}; }
+    QSize minimumSizeHint() const override { return {0, std::max(QLabel::minimumSizeHint().height(), GlyphHeight())}; }
 
 protected:
     void paintEvent(QPaintEvent* e) override
@@ -85,6 +87,7 @@ protected:
     }
 
 private:
+    int GlyphHeight() const { return kMenuGlyphSide + 2 * frameWidth(); }
     int width_;
     bool elide_;
 };
@@ -108,6 +111,8 @@ TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui:
     if (!IsGlobalStateReady())
         InitGlobalState();
     glyphs_ = std::make_unique<TMainGlyphs>(*this, *ui->pnBar, *ui->sBar);
+    // Files given to the desktop (the help) say so when nothing on the system opens them.
+    new TDesktopFileOpener(this, [this](QDialog& box) { return ExecDialog(box, DialogRunner); });
     glyphs_->BuildToolbar();
     opening_ = std::make_unique<TMainOpening>(*this, *ui->pc);
     BindCommands();

@@ -89,7 +89,7 @@ void TMainGlyphs::LoadToolbarImages(bool repaint)
     DisabledImageList = main_.ild.Count() > 0 ? &main_.ild : nullptr;
     DeferHotImageStrip(glyphs, main_.ilActive, kGlyphBackground, GetAppDir() + QStringLiteral("data/blue-bg-64.ico"));
     HotImageList = main_.ilActive.Count() > 0 ? &main_.ilActive : nullptr;
-    main_.ilmenu.Width = main_.ilmenu.Height = 16;
+    main_.ilmenu.Width = main_.ilmenu.Height = kMenuGlyphSide;
     LoadImageStrip(GetAppDir() + QStringLiteral("menu.png"), main_.ilmenu, nullptr, kGlyphBackground);
     // Without a readable strip the toolbar shows the glyphs built into the program.
     if (main_.il.Count() == 0) {
@@ -137,12 +137,13 @@ void TMainGlyphs::ApplyMenuImages()
 void TMainGlyphs::RepaintStatusGlyphs()
 {
     const bool show = main_.ActiveBox && statusBar_.isVisible() && main_.ilmenu.Holds(kGlyphStatusColor);
-    std::array<int, 7> widths{};
-    for (size_t i = 0; i < widths.size(); ++i)
-        widths[i] = main_.StatusPanel(int(i))->width();
-    // The panels sit after the bar's own margin.
-    const int left = main_.StatusPanel(0)->x();
-    const TStatusGlyphPlaces places = StatusGlyphPlaces(widths, statusBar_.height(), main_.ilmenu.Height);
+    // Each panel's room inside its frame, where the bar has put it.
+    std::array<QRect, 3> rooms{};
+    for (size_t i = 0; i < rooms.size(); ++i) {
+        const QLabel* panel = main_.StatusPanel(int(i) + 2);
+        rooms[i] = panel->contentsRect().translated(panel->pos());
+    }
+    const TStatusGlyphPlaces places = StatusGlyphPlaces(rooms, main_.ilmenu.Height);
     const QPoint at[] = {places.Color, places.Size, places.Zoom};
     const int cells[] = {kGlyphStatusColor, kGlyphStatusSize, kGlyphStatusZoom};
     for (size_t i = 0; i < statusGlyphs_.size(); ++i) {
@@ -152,7 +153,7 @@ void TMainGlyphs::RepaintStatusGlyphs()
             continue;
         }
         glyph->setPixmap(QPixmap::fromImage(main_.ilmenu.Cells[cells[i]]));
-        glyph->setGeometry(left + at[i].x(), at[i].y(), main_.ilmenu.Width, main_.ilmenu.Height);
+        glyph->setGeometry(at[i].x(), at[i].y(), main_.ilmenu.Width, main_.ilmenu.Height);
         glyph->show();
         glyph->raise();
     }

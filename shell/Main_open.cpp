@@ -337,7 +337,9 @@ int TMainOpening::OpenCommandLine()
         ShowErrorList(messages, main_.DialogRunner);
     Tdm* module = main_.DataModule();
     if (!last.isEmpty() && module) {
-        module->OpenIconDialog.SetFileName(ExtractFileName(last));
+        // The whole path: the dialog shows the name in its folder, previews the file, and the
+        // settings keep a name that still means the file when the program starts elsewhere.
+        module->OpenIconDialog.SetFileName(last);
         const QString folder = ExtractFilePath(last);
         if (QFileInfo(folder).isDir())
             module->OpenIconDialog.SetInitialDir(folder);

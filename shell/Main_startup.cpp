@@ -15,6 +15,7 @@
 #include "appbase/model/iconapputils.h"
 #include "appbase/model/sinter.h"
 #include "appbase/sinter_ui.h"
+#include "shell/model/StatusBarLayout.h"
 #include "dialogs/welcome.h"
 
 #include "ui_fmMain.h"
@@ -102,9 +103,11 @@ void TfmMain::AssignKeypadShortcuts()
 
 void TfmMain::ExtendStatusGlyphSpacer()
 {
-    // The toolbar glyphs are 30 pixels wide.
+    // Clear of the status glyph that stands at the panel's left, with a gap. As wide as a toolbar
+    // glyph (30 pixels) it left the 70-pixel size panel too narrow for "32x32" in this platform's
+    // wider fonts.
     const QFontMetrics metrics(ui->sBar->font());
-    while (metrics.horizontalAdvance(StatusGlyphSpacer) < 30)
+    while (metrics.horizontalAdvance(StatusGlyphSpacer) < kMenuGlyphSide + 2)
         StatusGlyphSpacer += QLatin1Char(' ');
 }
 
@@ -227,9 +230,13 @@ void TfmMain::LoadSettings()
     if (placement.Maximized) {
         setWindowState(windowState() | Qt::WindowMaximized);
     } else if (placement.SaveWinSize) {
-        resize(placement.Geometry.size());
+        // The stored place is the client area's, as saved below: a move would take it for the
+        // frame's or the client's depending on whether the window manager has told the frame
+        // yet, and a title bar's height lost at each start moves the window up.
         if (placement.Positioned)
-            move(placement.Geometry.topLeft());
+            setGeometry(placement.Geometry);
+        else
+            resize(placement.Geometry.size());
     }
     if (Settings.Program.ModifiedHotkeys)
         ApplyHotkeys(ini);
@@ -248,10 +255,8 @@ void TfmMain::SaveSettings()
         dataModule_->SaveSettings(Settings);
     WriteGeneralSettings(ini, Settings);
     const bool maximized = windowState() & Qt::WindowMaximized;
-    // The frame's top-left is where the window manager puts the window back.
-    QRect placement = geometry();
-    placement.moveTopLeft(frameGeometry().topLeft());
-    WriteWindowPlacement(ini, kCfgSection, saveWinSize_, maximized, placement);
+    // The client area's place and size, the kind LoadSettings restores.
+    WriteWindowPlacement(ini, kCfgSection, saveWinSize_, maximized, geometry());
     if (Settings.Program.ModifiedHotkeys)
         SaveHotkeys(ini);
     ini.UpdateFile();

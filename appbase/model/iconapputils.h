@@ -31,7 +31,7 @@ constexpr int kPlacementMissing = -100000;
 struct TWindowPlacement {
     bool SaveWinSize = true;
     bool Maximized = false;
-    QRect Geometry;          // the window's frame after the stored values were applied
+    QRect Geometry;          // the client area after the stored values were applied
     bool Positioned = false; // a stored left or top was taken
 };
 

@@ -15,11 +15,12 @@ std::array<int, 7> ResizeStatusPanels(int barWidth, const std::array<int, 7>& wi
     return out;
 }
 
-TStatusGlyphPlaces StatusGlyphPlaces(const std::array<int, 7>& widths, int barHeight, int glyphHeight)
+TStatusGlyphPlaces StatusGlyphPlaces(const std::array<QRect, 3>& rooms, int glyphHeight)
 {
-    const int y = (barHeight - glyphHeight) / 2;
-    const int x = widths[0] + widths[1] + 2;
-    return {QPoint(x, y), QPoint(x + widths[2], y), QPoint(x + widths[2] + widths[3], y)};
+    auto place = [glyphHeight](const QRect& room) {
+        return QPoint(room.left() + 1, room.top() + (room.height() - glyphHeight) / 2);
+    };
+    return {place(rooms[0]), place(rooms[1]), place(rooms[2])};
 }
 
 } // namespace glint

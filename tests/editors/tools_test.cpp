@@ -2,6 +2,7 @@
 // right-button release, their choices reach the canvas's pen, and the colour buttons show the
 // drawing colours.
 #include "canvas/model/icotools.h"
+#include "appbase/appstate.h"
 #include "appbase/appwindows.h"
 #include "editors/uIcon.h"
 
@@ -145,6 +146,12 @@ TEST(EditorToolPanel, CanvasMovesShowTheColourUnderTheMouseOrOfTheButtonHeld)
     ToolWindow w(24);
     std::map<int, QString> panels;
     w.window->OnStatusText = [&](int panel, const QString& text) { panels[panel] = text; };
+    // As wide as the main window makes it at its first activation.
+    struct KeepSpacer {
+        QString old = StatusGlyphSpacer;
+        ~KeepSpacer() { StatusGlyphSpacer = old; }
+    } keep;
+    StatusGlyphSpacer = QString(8, QLatin1Char(' '));
     TibDrawBox& box = w.Box();
     box.Viewport().SetScale(8);
     box.SetColorA(clRed);
@@ -160,8 +167,9 @@ TEST(EditorToolPanel, CanvasMovesShowTheColourUnderTheMouseOrOfTheButtonHeld)
     QString text;
     ColorToDisplayText(0xFFFF0000u, false, Settings.Images.ColorFormatType, text);
     EXPECT_EQ(panels[1], text);
-    EXPECT_EQ(panels[2], QStringLiteral(" 3,4"));
-    EXPECT_EQ(panels[3], QLatin1Char(' ') + w.window->Tools().GetSizeText());
+    // After the spacer that the status glyphs stand in.
+    EXPECT_EQ(panels[2], StatusGlyphSpacer + QStringLiteral("3,4"));
+    EXPECT_EQ(panels[3], StatusGlyphSpacer + w.window->Tools().GetSizeText());
     // Pressing empties the colour; moving with the right button held shows colour B.
     w.window->Drawing().SelectTool(tmSelector);
     QTest::mousePress(view, Qt::RightButton, {}, p);

@@ -21,12 +21,15 @@ TEST(StatusBar, ResizeGivesThreeQuartersToTheHintPanel)
     }
 }
 
-TEST(StatusBar, GlyphsSitAtTheLeftOfPanelsTwoToFour)
+// The bar lays its panels out with gaps between them: each glyph follows its own panel's room,
+// not a sum of the widths before it.
+TEST(StatusBar, GlyphsSitInTheRoomsOfPanelsTwoToFour)
 {
-    const auto places = StatusGlyphPlaces({277, 93, 76, 70, 60, 4, 20}, 23, 16);
-    EXPECT_EQ(places.Color, QPoint(277 + 93 + 2, 3));
-    EXPECT_EQ(places.Size, QPoint(277 + 93 + 2 + 76, 3));
-    EXPECT_EQ(places.Zoom, QPoint(277 + 93 + 2 + 76 + 70, 3));
+    const std::array<QRect, 3> rooms{QRect(383, 4, 74, 17), QRect(467, 4, 68, 17), QRect(545, 3, 58, 20)};
+    const auto places = StatusGlyphPlaces(rooms, 16);
+    EXPECT_EQ(places.Color, QPoint(384, 4));
+    EXPECT_EQ(places.Size, QPoint(468, 4));
+    EXPECT_EQ(places.Zoom, QPoint(546, 5));
 }
 
 } // namespace

@@ -9,6 +9,9 @@
 #include "appbase/appwindows.h"
 #include "dialogs/upfMAIN.h"
 #include "dialogs/welcome.h"
+#include "support/Oracle.h"
+#include "support/X11Run.h"
+#include "widgets/desktopopen.h"
 
 #include <QAction>
 #include <QDesktopServices>
@@ -17,6 +20,8 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QMenu>
+#include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -24,6 +29,9 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <initializer_list>
+#include <utility>
+#include <vector>
 
 namespace glint {
 namespace {
@@ -113,6 +121,95 @@ TEST_F(Help, EveryRoadOpensTheHelpFileBesideTheProgram)
     EXPECT_EQ(messages, 0) << "a message instead of the help";
     EXPECT_EQ(main->Action(QStringLiteral("aHelpContents"))->shortcut(), QKeySequence(Qt::Key_F1));
     EXPECT_TRUE(errors.isEmpty()) << errors.join(',').toStdString();
+}
+
+// Environment variables set for the life of the object, the old values put back.
+class ScopedEnv {
+public:
+    ScopedEnv(std::initializer_list<std::pair<const char*, const char*>> values)
+    {
+        for (const auto& [name, value] : values) {
+            old_.push_back({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
+            if (value)
+                qputenv(name, value);
+            else
+                qunsetenv(name);
+        }
+    }
+    ~ScopedEnv()
+    {
+        for (const Old& o : old_)
+            o.set ? qputenv(o.name, o.value) : qunsetenv(o.name);
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    struct Old {
+        const char* name;
+        QByteArray value;
+        bool set;
+    };
+    std::vector<Old> old_;
+};
+
+// F1 with the system's own opener (xdg-open) on a system without a desktop, where its last resort
+// is the browser that BROWSER names: without a browser the user is told, with one the browser
+// gets the help file and nothing is said.
+class HelpThroughTheSystem : public test::MainWindowTest {};
+
+TEST_F(HelpThroughTheSystem, WithoutABrowserTheUserIsTold)
+{
+    ASSERT_TRUE(test::HaveProgram("xdg-open", "xdg-utils"));
+    QTemporaryDir dir;
+    const QString noMailcaps = dir.filePath(QStringLiteral("mailcap"));
+    test::WriteWholeFile(noMailcaps, "");
+    const QString seen = dir.filePath(QStringLiteral("seen"));
+    const QString browser = dir.filePath(QStringLiteral("browser"));
+    test::WriteWholeFile(browser, QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1'\n").arg(seen).toUtf8());
+    QFile::setPermissions(browser, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QStringList messages;
+    main->DialogRunner = [&](QDialog& d) {
+        if (auto* box = qobject_cast<QMessageBox*>(&d))
+            messages << box->text();
+        return int(QDialog::Accepted);
+    };
+    main->resize(800, 600);
+    main->show();
+    QApplication::setActiveWindow(main.get());
+    main->FormActivate();
+    auto* opener = main->findChild<TDesktopFileOpener*>();
+    ASSERT_NE(opener, nullptr);
+    const QString missing = dir.filePath(QStringLiteral("no-such-browser"));
+    const struct {
+        const char* road;
+        QString browser;
+        bool told;
+    } rows[] = {{"no browser", missing, true}, {"a browser", browser, false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.road);
+        messages.clear();
+        const QByteArray browserName = row.browser.toUtf8();
+        const QByteArray mailcaps = noMailcaps.toUtf8();
+        const ScopedEnv env{{"BROWSER", browserName.constData()}, {"MAILCAPS", mailcaps.constData()},
+                            {"DISPLAY", nullptr}, {"WAYLAND_DISPLAY", nullptr}, {"XDG_CURRENT_DESKTOP", nullptr},
+                            {"DESKTOP_SESSION", nullptr}, {"KDE_FULL_SESSION", nullptr},
+                            {"GNOME_DESKTOP_SESSION_ID", nullptr}, {"MATE_DESKTOP_SESSION_ID", nullptr}};
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : main.get(), Qt::Key_F1);
+        // The opener has answered once its process is gone.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return opener->findChildren<QProcess*>().isEmpty(); }, 60000));
+        QCoreApplication::processEvents();
+        if (row.told) {
+            ASSERT_EQ(messages.size(), 1);
+            EXPECT_TRUE(messages[0].contains(HelpFileName())) << messages[0].toStdString();
+            EXPECT_TRUE(messages[0].contains(QStringLiteral("web browser"))) << messages[0].toStdString();
+        } else {
+            EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+            QFile file(seen);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(QString::fromUtf8(file.readAll()), QFileInfo(HelpFileName()).absoluteFilePath());
+        }
+    }
 }
 
 TEST_F(Help, TheHelpListsEveryMenuCommandWithItsKeyAndHint)

@@ -512,9 +512,24 @@ TEST_F(MainWindow, StatusGlyphsShowForACanvasOnly)
     main->UpdateUIOnIdle();
     QLabel* colour = main->Glyphs().StatusGlyph(0);
     ASSERT_TRUE(colour->isVisible());
-    EXPECT_EQ(colour->x() - main->StatusPanel(0)->x(),
-              main->StatusPanel(0)->width() + main->StatusPanel(1)->width() + 2);
-    EXPECT_EQ(main->Glyphs().StatusGlyph(1)->x() - colour->x(), main->StatusPanel(2)->width());
+    // Each glyph lies inside its own panel's frame, as the bar laid the panels out, and before
+    // the blanks that lead the panel's text end: "32x32" in the size panel stays whole.
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const QLabel* panel = main->StatusPanel(i + 2);
+        const QRect room = panel->contentsRect().translated(panel->pos());
+        const QRect glyph = main->Glyphs().StatusGlyph(i)->geometry();
+        EXPECT_EQ(glyph.size(), QSize(16, 16));
+        EXPECT_TRUE(room.contains(glyph)) << glyph.x() << "," << glyph.y() << " in " << room.x() << "," << room.y() << " "
+                                          << room.width() << "x" << room.height();
+        EXPECT_LE(glyph.right(), room.left() + panel->fontMetrics().horizontalAdvance(StatusGlyphSpacer));
+    }
+    // The size after the spacer still fits its panel.
+    const QLabel* size = main->StatusPanel(3);
+    ASSERT_EQ(size->text(), StatusGlyphSpacer + QStringLiteral("32x32"));
+    const QFontMetrics metrics = size->fontMetrics();
+    EXPECT_LE(metrics.horizontalAdvance(size->text()) + metrics.horizontalAdvance(QLatin1Char('x')) / 2,
+              size->contentsRect().width());
     Add(TDocumentKind::IconLibrary, QStringLiteral("lib"));
     main->UpdateUIOnIdle();
     EXPECT_FALSE(colour->isVisible());

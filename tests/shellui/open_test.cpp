@@ -12,6 +12,7 @@
 #include "shell/Main.h"
 #include "shell/Main_open.h"
 #include "appbase/model/Settings.h"
+#include "appbase/model/sinter.h"
 #include "appbase/dmu.h"
 #include "support/MainModule.h"
 #include "dialogs/icodlg.h"
@@ -23,19 +24,27 @@
 #include "support/Oracle.h"
 #include "support/TempHome.h"
 
+#include <QApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QUrl>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <memory>
+#include <string>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -325,7 +334,7 @@ TEST_F(Opening, CommandLine)
         EXPECT_TRUE(log.filter(QStringLiteral("a.ico b.bmp")).isEmpty());
     }
     // The open dialog starts from the last file.
-    EXPECT_EQ(test::MainModule()->OpenIconDialog->FileName, QStringLiteral("missing.ico"));
+    EXPECT_EQ(test::MainModule()->OpenIconDialog->FileName, P("missing.ico"));
 
     // A relative path through a folder opens under its clean absolute name, which the document
     // keeps (and the recent files after it).
@@ -337,6 +346,111 @@ TEST_F(Opening, CommandLine)
     EXPECT_EQ(main->Opening().OpenCommandLine(), 1);
     ASSERT_NE(main->ActiveChild, nullptr);
     EXPECT_EQ(main->ActiveChild->FileName, P("sub/c.ico"));
+}
+
+// Started with a relative path (glintmark FOLDER/a.ico), Ctrl+O opens the dialog in that folder
+// with the file chosen and previewed, and again after Esc; at exit the settings keep the file's
+// whole path, so the next start opens there from wherever the program was started.
+TEST_F(Opening, RelativeCommandLineFileLeadsTheOpenDialog)
+{
+    const QFileInfo icon(P("a.ico"));
+    const test::KeepCurrentFolder keep;
+    QDir::setCurrent(icon.dir().absolutePath() + QStringLiteral("/.."));
+    main->CommandLine = {icon.dir().dirName() + QStringLiteral("/a.ico")};
+    main->resize(800, 600);
+    main->show();
+    QApplication::setActiveWindow(main.get());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return main->GetDocumentCount() == 1; }, 60000));
+
+    struct Seen {
+        QString folder, name, label;
+        bool open = false;
+    };
+    QList<Seen> seen;
+    TOpenIcoDialog& dialog = *test::MainModule()->OpenIconDialog;
+    dialog.Runner = [&](QDialog& d) {
+        auto& fd = static_cast<TOpenIcoDialog&>(d);
+        fd.show();
+        QCoreApplication::processEvents();
+        auto* name = fd.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        auto* buttons = fd.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+        EXPECT_TRUE(name && buttons);
+        QPushButton* open = buttons ? buttons->button(QDialogButtonBox::Open) : nullptr;
+        seen << Seen{fd.directory().absolutePath(), name ? name->text() : QString(), fd.PictureLabel->text(),
+                     open && open->isEnabled()};
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &fd, Qt::Key_Escape);
+        return fd.result();
+    };
+    for (int run = 0; run < 2; ++run) {
+        // The main window is active again once the dialog has gone.
+        QApplication::setActiveWindow(main.get());
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : main.get(), Qt::Key_O,
+                        Qt::ControlModifier);
+    }
+    ASSERT_EQ(seen.size(), 2);
+    for (const Seen& s : seen) {
+        EXPECT_EQ(s.folder, icon.absolutePath());
+        EXPECT_EQ(s.name, QStringLiteral("a.ico"));
+        EXPECT_TRUE(s.open);
+    }
+    // The preview shows the file the dialog opened with.
+    EXPECT_NE(seen[0].label, MsgText(108));
+    EXPECT_TRUE(seen[0].label.startsWith(QStringLiteral("ICO"))) << seen[0].label.toStdString();
+
+    main->close();
+    QByteArray last;
+    ASSERT_TRUE(test::RunOracle(QStringLiteral("crudini"),
+                                {QStringLiteral("--get"), GetConfigFileName(), QStringLiteral("Last"), QStringLiteral("Open")},
+                                "crudini", &last));
+    EXPECT_EQ(QString::fromUtf8(last.trimmed()), icon.absoluteFilePath());
+}
+
+// A name typed into File > Open and taken with Enter: the name box's completion list goes with
+// the dialog, so the next key reaches the main window (Ctrl+O opens the dialog again).
+TEST_F(Opening, TypedNameLeavesNoCompletionListBehind)
+{
+    main->resize(800, 600);
+    main->show();
+    QApplication::setActiveWindow(main.get());
+    QCoreApplication::processEvents();
+    test::MainModule()->OpenIconDialog.SetInitialDir(QFileInfo(P("a.ico")).path());
+    TOpenIcoDialog& dialog = *test::MainModule()->OpenIconDialog;
+    int runs = 0;
+    bool listShown = false;
+    dialog.Runner = [&](QDialog& d) {
+        ++runs;
+        if (runs > 1)
+            return int(QDialog::Rejected);
+        d.show();
+        QApplication::setActiveWindow(&d);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&d, 60000));
+        auto* name = d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        EXPECT_TRUE(name && name->hasFocus());
+        // Typed as the system delivers keys: to the window on top, the completion list while
+        // it is up.
+        auto target = [&d] {
+            QWidget* popup = QApplication::activePopupWidget();
+            return popup ? popup->windowHandle() : d.windowHandle();
+        };
+        for (char c : std::string("a.ic"))
+            QTest::keyClick(target(), c);
+        listShown = QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 60000);
+        QTest::keyClick(target(), 'o');
+        QTest::keyClick(target(), Qt::Key_Return);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !d.isVisible(); }, 60000));
+        return d.result();
+    };
+    QTest::keyClick(main->windowHandle(), Qt::Key_O, Qt::ControlModifier);
+    ASSERT_EQ(runs, 1);
+    EXPECT_TRUE(listShown) << "the name box offered no completion";
+    EXPECT_EQ(main->GetDocumentCount(), 1);
+    // Whatever the file model still reports comes in before the next key.
+    QTest::qWait(0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    QApplication::setActiveWindow(main.get());
+    QTest::keyClick(main->windowHandle(), Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(runs, 2);
 }
 
 TEST_F(Opening, RecentEntriesWithImportSuffixes)

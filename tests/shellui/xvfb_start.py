@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The program on a real X server (Xvfb): the colour-depth notice shows below 24 bits and not at
-24, and a window moved by the user is back in place at the next start.
+24, and a window moved by the user is back in place at the next start, also under a window
+manager that frames it (openbox) over three starts.
 Usage: xvfb_start.py GLINTMARK"""
 import os
 import re
@@ -191,9 +192,68 @@ def inner(depth, program):
         fail(f"the window came back at {where}, not at (137, 91)")
 
 
+def window_manager_running():
+    from Xlib import display
+    d = display.Display()
+    try:
+        check = d.screen().root.get_full_property(d.intern_atom("_NET_SUPPORTING_WM_CHECK"), 0)
+        return bool(check and check.value)
+    finally:
+        d.close()
+
+
+def config_place(home):
+    text = open(os.path.join(home, "Brightvale", "Glintmark", "config.ini")).read()
+    return tuple(int(re.search(rf"^{key}=(-?\d+)$", text, re.M).group(1)) for key in ("WinLeft", "WinTop"))
+
+
+def inner_wm(program):
+    # Under a window manager that frames the window (openbox: a title bar), three starts and exits
+    # leave the window and the stored place where they were.
+    manager = subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        end = time.time() + 90
+        while not window_manager_running():
+            if time.time() > end:
+                fail("openbox did not start")
+            time.sleep(0.2)
+        home = tempfile.mkdtemp()
+        folder = os.path.join(home, "Brightvale", "Glintmark")
+        os.makedirs(folder)
+        with open(os.path.join(folder, "config.ini"), "w") as f:
+            f.write("[Cfg]\nWelcome=0\nCreateAtStartup=0\nWinLeft=137\nWinTop=91\nWinWidth=700\nWinHeight=500\n")
+        seen = []
+        for run in range(3):
+            p = start(program, home)
+            main, _ = wait_window("Glintmark")
+            if not main:
+                p.kill()
+                fail(f"no main window at start {run + 1}")
+            # The stored place is applied once the window shows: wait for it to settle there.
+            end = time.time() + 90
+            where = None
+            while time.time() < end:
+                _, info = window_id("Glintmark")
+                if info:
+                    where = absolute(info)
+                    if where == (137, 91):
+                        break
+                time.sleep(0.2)
+            stop(p, main)
+            seen.append((where, config_place(home)))
+        if any(s != ((137, 91), (137, 91)) for s in seen):
+            fail(f"under openbox the window and the stored place went {seen}, not (137, 91) each time")
+    finally:
+        manager.terminate()
+        manager.wait(timeout=30)
+
+
 def main():
     if len(sys.argv) == 4 and sys.argv[1] == "--inner":
         inner(int(sys.argv[2]), sys.argv[3])
+        return
+    if len(sys.argv) == 3 and sys.argv[1] == "--inner-wm":
+        inner_wm(sys.argv[2])
         return
     program = sys.argv[1]
     need("Xvfb", "xvfb")
@@ -210,6 +270,14 @@ def main():
         if r.returncode != 0:
             sys.stderr.write(r.stderr)
             fail(f"the run at {depth} bits failed")
+    need("openbox", "openbox")
+    r = subprocess.run([sys.executable, os.path.join(os.path.dirname(__file__), "..", "support", "xvfb_run.py"),
+                        "24", sys.executable, __file__, "--inner-wm", program],
+                       capture_output=True, text=True, timeout=420)
+    sys.stdout.write(r.stdout)
+    if r.returncode != 0:
+        sys.stderr.write(r.stderr)
+        fail("the run under openbox failed")
     print("ok")
 
 
