@@ -14,6 +14,10 @@ namespace glint {
 
 GLINT_DECLARE_EXCEPTION(EPEException, Exception);
 
+// Called with each range (offset, count) of the bytes before a reader reads it: for bytes read
+// from their file in pieces, only where a reader looks.
+using TNeedBytes = std::function<void(size_t, size_t)>;
+
 struct TPESectionHeader {
     static constexpr int Size = 40;
     QByteArray name;  // the 8 bytes, zero padding included
@@ -56,6 +60,7 @@ struct TPEHeaders {
 // The headers of the image; raises EPEException "Invalid DOS signature", "Invalid COFF signature"
 // or "Invalid Windows Image" (an unknown optional-header magic or headers cut short).
 TPEHeaders ReadPEHeaders(const uint8_t* data, size_t size);
+TPEHeaders ReadPEHeaders(const uint8_t* data, size_t size, const TNeedBytes* need);
 
 // One leaf of a resource tree, in depth-first order.
 struct TPEResourceLeaf {
@@ -88,6 +93,7 @@ struct TPEResourceTree {
 // The tree of the resource block (the resource section's data, offsets counted from its start).
 // Entries only leaves at the language level (level 2); anything else ends its branch.
 TPEResourceTree ReadPEResourceTree(const uint8_t* block, size_t size);
+TPEResourceTree ReadPEResourceTree(const uint8_t* block, size_t size, const TNeedBytes* need);
 
 // What a walk of the tree that only counts finds: whether the block has a root directory, whether
 // a root entry's key is the type, and how many leaves ReadPEResourceTree would give of the type.

@@ -7,6 +7,8 @@
 
 #include "iconformats/CursorLibrary.h"
 #include "iconformats/IconLibrary.h"
+#include "iconformats/agrfile.h"
+#include "iconformats/modulepieces.h"
 #include "widgets/aerrList.h"
 #include "libraries/model/ulib_add.h"
 #include "libraries/model/ulib_add_ahead.h"
@@ -23,6 +25,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 
 #include <optional>
@@ -30,6 +33,9 @@
 namespace glint {
 
 namespace {
+
+// How often an open shows the items read so far.
+constexpr qint64 kOpenShowEveryMs = 50;
 
 class TWindowAddHost : public TLibraryAddHost {
 public:
@@ -151,6 +157,50 @@ void TLibraryFiles::AddFilesList(const QStringList& files, QStringList& errors)
         }
     }
     KeepNewImageSizeAnswer = false;
+}
+
+bool TLibraryFiles::OpenModule(const QString& file, QString& damage)
+{
+    TIconLibrary* library = window_.IconLibrary();
+    if (!library)
+        return false;
+    auto pieces = std::make_shared<TModulePieces>(file);
+    const TModuleGroups groups(pieces);
+    const int count = groups.Count();
+    if (count == 0)
+        return false;
+    const QByteArray& bytes = pieces->Bytes();
+    damage = ModuleResourceDamage(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()));
+    library->FileName = file;
+    library->IsModule = library->Is32Bit = true;
+    library->IconCount = count;
+    TIconList& items = window_.Items();
+    const int before = items.Count();
+    {
+        const TShareLibraryBytes share(bytes, items);
+        // What is read ahead the library keeps anyway.
+        TOrderedWork<std::unique_ptr<TAdvancedIcon>> ahead(
+            count, [&](int i) { return groups.Item(i); }, kAddReadAheadThreads, kKeptAddStepsAhead);
+        int shown = before;
+        QElapsedTimer sinceShown;
+        for (int i = 0; i < count && !window_.StopRequested; ++i) {
+            items.AddIcon(groups.Name(i), ahead.Take(i));
+            // The grid and the count a few times a second; between them the window answers.
+            if (sinceShown.isValid() && sinceShown.elapsed() < kOpenShowEveryMs && i + 1 < count)
+                continue;
+            window_.ShowStatus(0, QStringLiteral("Reading icons: %1 of %2").arg(i + 1).arg(count));
+            // The view stays where the user has it, the top at first.
+            window_.Grid().ShowAddedItems(shown, false);
+            QCoreApplication::processEvents();
+            sinceShown.start();
+        }
+        // Groups that gave nothing: the images found anywhere in the file, as a whole read does.
+        if (items.Count() == before && !window_.StopRequested)
+            ScanRawFile(*library, pieces->Whole());
+    }
+    if (items.Count() > before)
+        window_.Sources.RecordNewItemSources(file, items.Count());
+    return true;
 }
 
 void TLibraryFiles::AddFiles()
