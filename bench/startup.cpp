@@ -75,6 +75,14 @@ TSetup& Setup()
     return s;
 }
 
+// The program timed: this tree's, or another build of it named by GLINT_BENCH_PROGRAM (to
+// time a change against the program before it in one run).
+const char* Program()
+{
+    static const QByteArray other = qgetenv("GLINT_BENCH_PROGRAM");
+    return other.isEmpty() ? GLINT_PROGRAM : other.constData();
+}
+
 struct TRun {
     bool ok = false;
     double ms = 0;
@@ -148,7 +156,7 @@ double Median(std::vector<double> v)
 void CompareLaunches(benchmark::State& state, const QString& file, const std::string& expected)
 {
     {
-        const TRun ours = Launch(GLINT_PROGRAM, file), bare = Launch(GLINT_STARTUP_PEER, file);
+        const TRun ours = Launch(Program(), file), bare = Launch(GLINT_STARTUP_PEER, file);
         if (!ours.ok) return state.SkipWithError(("the program did not report its window: " + ours.line).c_str());
         if (!bare.ok) return state.SkipWithError(("the bare window did not report: " + bare.line).c_str());
         if (ours.line != bare.line || ours.line.find(expected) != 0)
@@ -160,7 +168,7 @@ void CompareLaunches(benchmark::State& state, const QString& file, const std::st
         // Alternating which side goes first keeps a drift of the machine's load off the ratio.
         for (int k = 0; k < 2; ++k) {
             const bool ourTurn = (k == 0) == oursFirst;
-            const TRun r = Launch(ourTurn ? GLINT_PROGRAM : GLINT_STARTUP_PEER, file);
+            const TRun r = Launch(ourTurn ? Program() : GLINT_STARTUP_PEER, file);
             if (!r.ok) return state.SkipWithError(ourTurn ? "the program did not report its window" : "the bare window did not report");
             (ourTurn ? mine : theirs).push_back(r.ms);
             (ourTurn ? myPeaks : theirPeaks).push_back(r.peakKb);
@@ -238,11 +246,11 @@ void BM_LibraryOpenRealGroups(benchmark::State& state)
         return state.SkipWithError("the module could not be built (mingw-w64, python3-pil)");
     const QString icon = bench::RealIconMix().paths.front();
     {
-        const TRun ours = Launch(GLINT_PROGRAM, module), bare = Launch(GLINT_STARTUP_PEER, module);
+        const TRun ours = Launch(Program(), module), bare = Launch(GLINT_STARTUP_PEER, module);
         const std::string expected = "library items=" + std::to_string(groups);
         if (ours.line != expected || bare.line != expected)
             return state.SkipWithError(("the sides showed different things: " + ours.line + " against " + bare.line).c_str());
-        if (!Launch(GLINT_PROGRAM, module, true).ok || !Launch(GLINT_PROGRAM, icon).ok)
+        if (!Launch(Program(), module, true).ok || !Launch(Program(), icon).ok)
             return state.SkipWithError("the program did not report its first frame or the icon");
     }
     std::vector<double> first, one, mine, theirs, myPeaks, theirPeaks;
@@ -251,7 +259,7 @@ void BM_LibraryOpenRealGroups(benchmark::State& state)
         // Alternating which side goes first keeps a drift of the machine's load off the ratios.
         for (int k = 0; k < 2; ++k) {
             if ((k == 0) == oursFirst) {
-                const TRun a = Launch(GLINT_PROGRAM, module, true), b = Launch(GLINT_PROGRAM, icon), c = Launch(GLINT_PROGRAM, module);
+                const TRun a = Launch(Program(), module, true), b = Launch(Program(), icon), c = Launch(Program(), module);
                 if (!a.ok || !b.ok || !c.ok)
                     return state.SkipWithError("the program did not report");
                 first.push_back(a.ms);
