@@ -202,18 +202,19 @@ BENCHMARK(BM_LibraryOpenOursVsBareQt)->Unit(benchmark::kMillisecond)->Iterations
 // Modules of real icon groups: the icons of bench/real_icons.h (bitmaps of every depth, PNG
 // images of every kind, odd sides), one group each in turn, built by windres and mingw's gcc
 // into a 32-bit DLL as a user's icon library would be.
-QString RealModule(int groups)
+QString RealModule(int groups, const QString& folder = {})
 {
     static std::map<int, QString> made;
-    if (const auto found = made.find(groups); found != made.end())
+    if (const auto found = made.find(groups); found != made.end() && folder.isEmpty())
         return found->second;
     const bench::TRealIconMix& mix = bench::RealIconMix();
     QString& path = made[groups];
+    path.clear();
     if (!mix.error.isEmpty() || mix.paths.isEmpty()) {
         std::fprintf(stderr, "the real icons could not be made: %s\n", qPrintable(mix.error));
         return path;
     }
-    const QString d = Setup().dir.path() + u'/';
+    const QString d = (folder.isEmpty() ? Setup().dir.path() : folder) + u'/';
     const QString name = QStringLiteral("real%1").arg(groups);
     QByteArray rc;
     for (int g = 0; g < groups; ++g)
@@ -297,5 +298,11 @@ BENCHMARK(BM_LibraryOpenRealGroups)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchm
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    // --make-module FOLDER N: writes the module of N real groups as FOLDER/realN.dll, to try by hand.
+    if (argc == 4 && std::string(argv[1]) == "--make-module") {
+        const QString path = RealModule(std::atoi(argv[3]), QString::fromLocal8Bit(argv[2]));
+        std::printf("%s\n", qPrintable(path));
+        return path.isEmpty() ? 1 : 0;
+    }
     return glint::bench::RunBenchmarks(argc, argv);
 }

@@ -9,6 +9,7 @@
 #include "iconformats/IconLibrary.h"
 #include "iconformats/agrfile.h"
 #include "iconformats/modulepieces.h"
+#include "iconformats/subIcon.h"
 #include "widgets/aerrList.h"
 #include "libraries/model/ulib_add.h"
 #include "libraries/model/ulib_add_ahead.h"
@@ -195,8 +196,10 @@ bool TLibraryFiles::OpenModule(const QString& file, QString& damage)
             sinceShown.start();
         }
         // Groups that gave nothing: the images found anywhere in the file, as a whole read does.
-        if (items.Count() == before && !window_.StopRequested)
+        if (items.Count() == before && !window_.StopRequested) {
+            const TSubIcon::TDeferUnpacking lazy;
             ScanRawFile(*library, pieces->Whole());
+        }
     }
     if (items.Count() > before)
         window_.Sources.RecordNewItemSources(file, items.Count());
