@@ -201,12 +201,19 @@ BENCHMARK(BM_LibraryOpenOursVsBareQt)->Unit(benchmark::kMillisecond)->Iterations
 
 // Modules of real icon groups: the icons of bench/real_icons.h (bitmaps of every depth, PNG
 // images of every kind, odd sides), one group each in turn, built by windres and mingw's gcc
-// into a 32-bit DLL as a user's icon library would be.
-QString RealModule(int groups, const QString& folder = {})
+// into a 32-bit DLL as a user's icon library would be. windres takes minutes for thousands of
+// groups (its time grows with the square of the resources): GLINT_BENCH_MODULES names a folder
+// where the modules made are kept for the next run.
+QString RealModule(int groups, QString folder = {})
 {
     static std::map<int, QString> made;
     if (const auto found = made.find(groups); found != made.end() && folder.isEmpty())
         return found->second;
+    if (folder.isEmpty())
+        folder = qEnvironmentVariable("GLINT_BENCH_MODULES");
+    const QString kept = folder + QStringLiteral("/real%1.dll").arg(groups);
+    if (!folder.isEmpty() && QFileInfo(kept).isFile())
+        return made[groups] = kept;
     const bench::TRealIconMix& mix = bench::RealIconMix();
     QString& path = made[groups];
     path.clear();
@@ -227,8 +234,9 @@ QString RealModule(int groups, const QString& folder = {})
     if (c.open(QIODevice::WriteOnly))
         c.write("int unused(void) { return 0; }\n");
     c.close();
-    if (bench::TIconDll::Run("i686-w64-mingw32-windres", {name + ".rc", "-O", "coff", "-o", name + ".o"}, d) &&
-        bench::TIconDll::Run("i686-w64-mingw32-gcc", {"-shared", "real.c", name + ".o", "-o", name + ".dll"}, d))
+    const int hour = 3600 * 1000;
+    if (bench::TIconDll::Run("i686-w64-mingw32-windres", {name + ".rc", "-O", "coff", "-o", name + ".o"}, d, hour) &&
+        bench::TIconDll::Run("i686-w64-mingw32-gcc", {"-shared", "real.c", name + ".o", "-o", name + ".dll"}, d, hour))
         path = d + name + ".dll";
     QFile::remove(d + name + ".o");
     return path;

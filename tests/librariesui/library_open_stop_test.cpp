@@ -4,7 +4,10 @@
 #include "LibrarySaveTest.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/subIcon.h"
+#include "libraries/ulib_operations.h"
 #include "libraries/ulocalgrid.h"
+#include "appbase/dmu.h"
+#include "support/MainModule.h"
 #include "support/Oracle.h"
 
 #include <QTest>
