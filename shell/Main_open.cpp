@@ -536,6 +536,10 @@ void TfmMain::mnHiddenTerminateClick()
 {
     if (ActiveChild)
         ActiveChild->RequestStop();
+    // A document still reading its file shows before it becomes the active one: Stop and Esc
+    // end its read too.
+    if (auto* shown = qobject_cast<TfmChildAbstract*>(ui->pnClient->currentWidget()); shown && shown != ActiveChild)
+        shown->RequestStop();
     // An open drop-down picker closes as cancelled.
     for (QDialog* picker : {static_cast<QDialog*>(keptWindows_->GridMenu), static_cast<QDialog*>(keptWindows_->LineWidthMenu)})
         if (picker && picker->isVisible()) {
