@@ -35,6 +35,9 @@ void ZeroUntouched(char* p, int64_t n)
     }
     std::memset(p, 0, from - uintptr_t(p));
     std::memset(reinterpret_cast<char*>(to), 0, uintptr_t(p) + uintptr_t(n) - to);
+    // A page fault per 4 KB read took a third of an open's time; what is read lies together
+    // (the resource directory, then the images), so 2 MB pages cost little memory beyond it.
+    madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
 }
 
 } // namespace
@@ -126,13 +129,17 @@ void TModulePieces::ReadStep(int64_t step)
             TFileMappingStream::ReadFileAt(fd_, base_ + from, n, from);
         else
             std::memcpy(base_ + from, source_.constData() + from, size_t(n));
-        state.store(2, std::memory_order_release);
-        state.notify_all();
+        // Only a thread that said it waits (3) is woken: a wake is a system call.
+        if (state.exchange(2, std::memory_order_acq_rel) == 3)
+            state.notify_all();
         return;
     }
     // Another thread reads the step: its bytes are there once it is done.
-    while ((seen = state.load(std::memory_order_acquire)) != 2)
-        state.wait(seen, std::memory_order_acquire);
+    while (seen != 2) {
+        if (seen == 3 || state.compare_exchange_weak(seen, 3, std::memory_order_acq_rel))
+            state.wait(3, std::memory_order_acquire);
+        seen = state.load(std::memory_order_acquire);
+    }
 }
 
 void TModulePieces::NeedPart(const QByteArray& part)

@@ -54,7 +54,7 @@ private:
     QByteArray bytes_;
     char* base_ = nullptr;
     bool inPieces_ = false;
-    // Per 64 KB step: 0 unread, 1 being read, 2 read.
+    // Per 64 KB step: 0 unread, 1 being read, 3 being read and waited for, 2 read.
     std::unique_ptr<std::atomic<int>[]> steps_;
     int64_t stepCount_ = 0;
 };
