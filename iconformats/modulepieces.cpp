@@ -97,7 +97,9 @@ void TModulePieces::Prepare()
                                                             : std::min(s.virtualSize < 32 ? s.rawSize : s.virtualSize, s.rawHeld);
             const int64_t start = s.rawPointer;
             const TNeedBytes inBlock = [this, start](size_t offset, size_t count) { Need(start + int64_t(offset), int64_t(count)); };
-            ReadPEResourceTree(data + start, held, &inBlock);
+            // The walk that counts the icon groups reads what the full walk of the decode will.
+            const TPEResourceTypeCount count = CountPEResourceLeaves(data + start, held, QStringLiteral("14"), &inBlock);
+            iconGroups_ = count.hasRoot ? int(std::min<int64_t>(count.leaves, INT32_MAX)) : -1;
             inPieces_ = true;
             break;
         }

@@ -37,6 +37,8 @@ public:
     // Whether parts of the file are left unread until needed: a 32-bit module whose resource
     // directory was read.
     bool InPieces() const { return inPieces_; }
+    // When InPieces: the icon groups its directory lists (-1 without a resource directory).
+    int IconGroups() const { return iconGroups_; }
     // Reads the bytes at offset that are not read yet; safe on any thread at the same time.
     void Need(int64_t offset, int64_t count);
     // Need for bytes that lie inside the block (a part shared from it); others are left alone.
@@ -54,6 +56,7 @@ private:
     QByteArray bytes_;
     char* base_ = nullptr;
     bool inPieces_ = false;
+    int iconGroups_ = -1;
     // Per 64 KB step: 0 unread, 1 being read, 3 being read and waited for, 2 read.
     std::unique_ptr<std::atomic<int>[]> steps_;
     int64_t stepCount_ = 0;

@@ -130,10 +130,10 @@ namespace {
 template <bool Full>
 class TreeWalker {
 public:
-    TreeWalker(const uint8_t* block, size_t size, TPEResourceTree& tree, const TNeedBytes* need = nullptr)
-        : b_{block, size, need}, tree_(&tree) {}
-    TreeWalker(const uint8_t* block, size_t size, TPEResourceTypeCount& count, const QString& type)
-        : b_{block, size}, count_(&count), countType_(type) {}
+    TreeWalker(const uint8_t* block, size_t size, TPEResourceTree& tree) : b_{block, size}, tree_(&tree) {}
+    TreeWalker(const uint8_t* block, size_t size, TPEResourceTypeCount& count, const QString& type,
+               const TNeedBytes* need = nullptr)
+        : b_{block, size, need}, count_(&count), countType_(type) {}
 
     void Walk(size_t offset, int level) {
         if (level > 2 || !b_.Has(offset, 16) || !visited_.Insert(offset)) return;
@@ -204,8 +204,11 @@ public:
                         leaf.codePage = b_.U32(target + 8);
                     }
                     tree_->leaves.push_back(std::move(leaf));
-                } else if (typeCounted_) {
-                    ++count_->leaves;
+                } else {
+                    if (typeCounted_)
+                        ++count_->leaves;
+                    // The data entry a full walk reads.
+                    if (b_.need) b_.Has(target, 16);
                 }
             }
         }
@@ -237,17 +240,16 @@ private:
 
 } // namespace
 
-TPEResourceTree ReadPEResourceTree(const uint8_t* block, size_t size) { return ReadPEResourceTree(block, size, nullptr); }
-
-TPEResourceTree ReadPEResourceTree(const uint8_t* block, size_t size, const TNeedBytes* need) {
+TPEResourceTree ReadPEResourceTree(const uint8_t* block, size_t size) {
     TPEResourceTree tree;
-    TreeWalker<true>(block, size, tree, need).Walk(0, 0);
+    TreeWalker<true>(block, size, tree).Walk(0, 0);
     return tree;
 }
 
-TPEResourceTypeCount CountPEResourceLeaves(const uint8_t* block, size_t size, const QString& type) {
+TPEResourceTypeCount CountPEResourceLeaves(const uint8_t* block, size_t size, const QString& type,
+                                           const TNeedBytes* need) {
     TPEResourceTypeCount count;
-    TreeWalker<false>(block, size, count, type).Walk(0, 0);
+    TreeWalker<false>(block, size, count, type, need).Walk(0, 0);
     return count;
 }
 

@@ -93,7 +93,6 @@ struct TPEResourceTree {
 // The tree of the resource block (the resource section's data, offsets counted from its start).
 // Entries only leaves at the language level (level 2); anything else ends its branch.
 TPEResourceTree ReadPEResourceTree(const uint8_t* block, size_t size);
-TPEResourceTree ReadPEResourceTree(const uint8_t* block, size_t size, const TNeedBytes* need);
 
 // What a walk of the tree that only counts finds: whether the block has a root directory, whether
 // a root entry's key is the type, and how many leaves ReadPEResourceTree would give of the type.
@@ -102,7 +101,9 @@ struct TPEResourceTypeCount {
     bool hasType = false;
     int64_t leaves = 0;
 };
-TPEResourceTypeCount CountPEResourceLeaves(const uint8_t* block, size_t size, const QString& type);
+// With need, every range a full walk reads is asked for, the data entries too.
+TPEResourceTypeCount CountPEResourceLeaves(const uint8_t* block, size_t size, const QString& type,
+                                           const TNeedBytes* need = nullptr);
 
 // A whole image: the headers and the resource block as the sections hold it.
 struct TPEResourceView {

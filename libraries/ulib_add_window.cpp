@@ -27,9 +27,12 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLabel>
 
+#include <functional>
 #include <optional>
+#include <thread>
 
 namespace glint {
 
@@ -37,6 +40,26 @@ namespace {
 
 // How often an open shows the items read so far.
 constexpr qint64 kOpenShowEveryMs = 50;
+
+// Runs job on a thread of its own while this one handles its events (paints, clicks) until the
+// job is done; what the job raised is raised here.
+void RunWhileAnswering(const std::function<void()>& job)
+{
+    QEventLoop loop;
+    std::exception_ptr failure;
+    std::thread worker([&] {
+        try {
+            job();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+    worker.join();
+    if (failure)
+        std::rethrow_exception(failure);
+}
 
 class TWindowAddHost : public TLibraryAddHost {
 public:
@@ -165,8 +188,15 @@ bool TLibraryFiles::OpenModule(const QString& file, QString& damage)
     TIconLibrary* library = window_.IconLibrary();
     if (!library)
         return false;
-    auto pieces = std::make_shared<TModulePieces>(file);
-    const TModuleGroups groups(pieces);
+    // The file's headers and resource directory are read and decoded on another thread while
+    // the window shows and answers: a large module's take a tenth of a second.
+    std::shared_ptr<TModulePieces> pieces;
+    std::unique_ptr<TModuleGroups> read;
+    RunWhileAnswering([&] {
+        pieces = std::make_shared<TModulePieces>(file);
+        read = std::make_unique<TModuleGroups>(pieces);
+    });
+    const TModuleGroups& groups = *read;
     const int count = groups.Count();
     if (count == 0)
         return false;

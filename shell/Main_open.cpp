@@ -208,8 +208,7 @@ TfmChildAbstract* TMainOpening::OpenDocument(const QString& path)
         bool is64 = false;
         int groups = 0;
         if (const TModulePieces pieces(path); pieces.InPieces()) {
-            const QByteArray& bytes = pieces.Bytes();
-            groups = CountModuleIconGroups(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()), is64);
+            groups = pieces.IconGroups();
         } else {
             whole.emplace(path);
             groups = CountModuleIconGroups(path, is64);
