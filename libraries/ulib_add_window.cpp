@@ -27,10 +27,12 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QLabel>
 
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -41,11 +43,15 @@ namespace {
 // How often an open shows the items read so far.
 constexpr qint64 kOpenShowEveryMs = 50;
 
-// Runs job on a thread of its own while this one handles its events (paints, clicks) until the
-// job is done; what the job raised is raised here.
+// Runs job on a thread of its own while this one handles its events (paints, clicks) every
+// 10 ms until the job is done; what the job raised is raised here. The waits are short and
+// end with the job, and never block in the event loop itself, whose idle pass would take the
+// window's state while it is still busy.
 void RunWhileAnswering(const std::function<void()>& job)
 {
-    QEventLoop loop;
+    std::mutex lock;
+    std::condition_variable done;
+    bool finished = false;
     std::exception_ptr failure;
     std::thread worker([&] {
         try {
@@ -53,9 +59,18 @@ void RunWhileAnswering(const std::function<void()>& job)
         } catch (...) {
             failure = std::current_exception();
         }
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        const std::lock_guard<std::mutex> hold(lock);
+        finished = true;
+        done.notify_all();
     });
-    loop.exec();
+    std::unique_lock<std::mutex> hold(lock);
+    while (!finished) {
+        hold.unlock();
+        QCoreApplication::processEvents();
+        hold.lock();
+        done.wait_for(hold, std::chrono::milliseconds(10), [&] { return finished; });
+    }
+    hold.unlock();
     worker.join();
     if (failure)
         std::rethrow_exception(failure);
