@@ -1,0 +1,262 @@
+// Palette images saved through File > Save As keep every colour: an 8-bit icon whose palette is
+// full of close colours, with a transparent pixel, written as PNG, BMP and GIF, and an animated
+// GIF of 255 colours and transparency written as GIF again. Fixtures are made by Pillow, the
+// files written are read back by Pillow.
+#include "editors/uIcon.h"
+#include "editors/MainHarness.h"
+
+#include "appbase/AppException.h"
+#include "appbase/model/Settings.h"
+#include "dialogs/icodlg.h"
+#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon_rgba.h"
+#include "iconformats/subIcon.h"
+#include "support/MainModule.h"
+#include "support/Oracle.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace glint {
+namespace {
+
+const QString kPython = QStringLiteral("/usr/bin/python3");
+
+// A 32 x 32 8-bit icon (Pillow's DIB with an AND mask of our own): black under the masked pixel
+// (5, 7) and 255 close colours, one level apart. "full": black shows in opaque pixels too, so
+// every entry is in use; "spare": the masked pixel alone is black.
+const char* kIconScript =
+    "import sys, io, struct\nfrom PIL import Image\n"
+    "kind, out = sys.argv[1], sys.argv[2]\n"
+    "im = Image.new('P', (32, 32))\n"
+    "im.putpalette([0, 0, 0] + [c for i in range(1, 256) for c in (40 + i // 2, 40 + i // 2, 52 + i // 2 + i % 2)])\n"
+    "if kind == 'full': px = [(y * 32 + x) % 256 for y in range(32) for x in range(32)]\n"
+    "else: px = [1 + (y * 32 + x) % 255 for y in range(32) for x in range(32)]\n"
+    "px[7 * 32 + 5] = 0\n"
+    "im.putdata(px)\n"
+    "b = io.BytesIO(); im.save(b, 'DIB'); dib = bytearray(b.getvalue())\n"
+    "assert struct.unpack_from('<I', dib, 0)[0] == 40 and dib[14] == 8\n"
+    "struct.pack_into('<i', dib, 8, 64)\n"
+    "mask = bytearray(4 * 32); mask[4 * (31 - 7)] = 0x80 >> 5\n"
+    "data = bytes(dib) + bytes(mask)\n"
+    "open(out, 'wb').write(struct.pack('<3H4B2H2I', 0, 1, 1, 32, 32, 0, 0, 1, 8, len(data), 22) + data)\n";
+
+// Two 32 x 32 frames, each of 255 close colours and six transparent pixels (entry 255).
+const char* kAnimationScript =
+    "import sys\nfrom PIL import Image\nframes = []\n"
+    "for f in range(2):\n"
+    "    im = Image.new('P', (32, 32))\n"
+    "    im.putpalette([c for i in range(256) for c in (30 + i // 2 + 9 * f, 60 + i // 2, 40 + i // 2 + i % 2)])\n"
+    "    px = [(y * 32 + x + 7 * f) % 255 for y in range(32) for x in range(32)]\n"
+    "    for k in range(6): px[(3 + k) * 32 + 4 + f] = 255\n"
+    "    im.putdata(px)\n"
+    "    frames.append(im)\n"
+    "frames[0].save(sys.argv[1], save_all=True, append_images=frames[1:], transparency=255, disposal=2,"
+    " duration=100, loop=0, optimize=False)\n";
+
+// What Pillow reads of a picture: its mode and each frame's RGBA bytes.
+struct TPillowRead {
+    QString mode;
+    std::vector<QImage> frames;
+};
+
+TPillowRead ReadWithPillow(const QString& path)
+{
+    static const char* script = "import sys, json\nfrom PIL import Image\n"
+                                "im = Image.open(sys.argv[1]); mode = im.mode; frames = []\n"
+                                "for i in range(getattr(im, 'n_frames', 1)):\n"
+                                "    im.seek(i); frames.append(im.convert('RGBA').tobytes().hex())\n"
+                                "print(json.dumps({'mode': mode, 'size': im.size, 'frames': frames}))\n";
+    QByteArray out;
+    TPillowRead read;
+    if (!test::RunOracle(kPython, {"-c", script, path}, "python3-pil", &out))
+        return read;
+    const QJsonObject o = QJsonDocument::fromJson(out).object();
+    read.mode = o.value("mode").toString();
+    const int w = o.value("size").toArray().at(0).toInt(), h = o.value("size").toArray().at(1).toInt();
+    for (const QJsonValue& frame : o.value("frames").toArray()) {
+        const QByteArray rgba = QByteArray::fromHex(frame.toString().toLatin1());
+        QImage image(w, h, QImage::Format_ARGB32);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const auto* p = reinterpret_cast<const uint8_t*>(rgba.constData()) + 4 * (size_t(y) * size_t(w) + size_t(x));
+                image.setPixel(x, y, qRgba(p[0], p[1], p[2], p[3]));
+            }
+        read.frames.push_back(image);
+    }
+    return read;
+}
+
+QSet<QRgb> OpaqueColours(const QImage& image)
+{
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) == 255)
+                colours.insert(image.pixel(x, y));
+    return colours;
+}
+
+class PaletteSaves : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        SetExceptionHandler([this](const QString& m) { errors << m; });
+        SetMessageHandler([this](const QString& m) { errors << m; });
+        window.emplace();
+    }
+    void TearDown() override
+    {
+        if (test::MainModule()) {
+            test::MainModule()->SaveIconDialog->Runner = {};
+            test::MainModule()->SaveAnimationDialog->Runner = {};
+        }
+        window.reset();
+        SetExceptionHandler({});
+        SetMessageHandler({});
+    }
+    // File > Save As of the active document: the entry of the dialog's type list (from 0) and
+    // the name the user types; the file the type's extension gives.
+    QString SaveAs(TFileDialogBase* dialog, int type, const QString& name, const char* ext)
+    {
+        dialog->Runner = [&](QDialog& d) {
+            auto& fd = static_cast<QFileDialog&>(d);
+            fd.selectNameFilter(fd.nameFilters().value(type));
+            fd.selectFile(dir.filePath(name));
+            return int(QDialog::Accepted);
+        };
+        window->TriggerEnabled("aFileSaveAs");
+        dialog->Runner = {};
+        const QString path = dir.filePath(name + u'.' + QLatin1String(ext));
+        EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString() << errors.join(u'\n').toStdString();
+        return path;
+    }
+    QString Make(const char* script, const QStringList& args)
+    {
+        const QString path = args.last();
+        EXPECT_TRUE(test::RunOracle(kPython, QStringList{"-c", QLatin1String(script)} + args, "python3-pil"));
+        return path;
+    }
+
+    QTemporaryDir dir;
+    QStringList errors;
+    std::optional<test::MainWithEditors> window;
+};
+
+// Entries of the icon save dialog's type list, counted from 0.
+enum TIconSaveType { kPng = 0, kBmp = 2, kGif = 6 };
+
+struct TPaletteCase {
+    const char* kind;  // the icon script's kind
+    TIconSaveType type;
+    const char* ext;
+    // Pillow's mode of the file written: the palette kept where it has room for the transparency
+    // (or the background), a deeper form where it has none.
+    const char* mode;
+};
+
+// Every colour comes back: transparent where the mask was (PNG, GIF), the depth's background
+// there (BMP). A GIF of 256 colours and transparency merges one colour into its nearest, nothing
+// else.
+TEST_F(PaletteSaves, AnIconWithAFullPaletteAndTransparencyKeepsEveryColour)
+{
+    const TPaletteCase cases[] = {
+        {"spare", kPng, "png", "P"}, {"full", kPng, "png", "RGBA"}, {"spare", kBmp, "bmp", "P"},
+        {"full", kBmp, "bmp", "RGB"}, {"spare", kGif, "gif", "P"},  {"full", kGif, "gif", "P"},
+    };
+    const QRgb background = qRgb(Settings.Colors.BackOfDepth(8) & 0xFF, Settings.Colors.BackOfDepth(8) >> 8 & 0xFF,
+                                 Settings.Colors.BackOfDepth(8) >> 16 & 0xFF);
+    for (const TPaletteCase& c : cases) {
+        const QString name = QStringLiteral("%1-%2").arg(QLatin1String(c.kind), QLatin1String(c.ext));
+        SCOPED_TRACE(name.toStdString());
+        const QString ico = Make(kIconScript, {QLatin1String(c.kind), dir.filePath(name + ".ico")});
+        const std::vector<QImage> truth = ReadWithPillow(ico).frames;
+        ASSERT_EQ(truth.size(), 1u);
+        const bool full = QLatin1String(c.kind) == u"full";
+        ASSERT_EQ(OpaqueColours(truth[0]).size(), full ? 256 : 255);
+        ASSERT_EQ(qAlpha(truth[0].pixel(5, 7)), 0);
+
+        TfmIconOrAni* editor = window->Open(ico);
+        ASSERT_TRUE(editor) << errors.join(u'\n').toStdString();
+        ASSERT_EQ(editor->Icon().Images()[0]->GetBitsPerPixel(), 8);
+        const TPillowRead written = ReadWithPillow(SaveAs(test::MainModule()->SaveIconDialog, c.type, name, c.ext));
+        window->Active()->SetModified(false);
+        window->Trigger("aFileClose");
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_EQ(written.frames.size(), 1u);
+        EXPECT_EQ(written.mode.toStdString(), c.mode);
+
+        QImage expected = truth[0];
+        if (c.type == kBmp)
+            expected.setPixel(5, 7, background);
+        const QImage& got = written.frames[0];
+        ASSERT_EQ(got.size(), expected.size());
+        QSet<QRgb> changedFrom;
+        int changed = 0;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x) {
+                const QRgb e = expected.pixel(x, y), g = got.pixel(x, y);
+                if (qAlpha(e) == 0 ? qAlpha(g) == 0 : e == g)
+                    continue;
+                ++changed;
+                changedFrom.insert(e);
+                EXPECT_EQ(qAlpha(g), 255) << x << "," << y;
+                for (int shift : {0, 8, 16})
+                    EXPECT_LE(std::abs(int(e >> shift & 0xFF) - int(g >> shift & 0xFF)), 1) << x << "," << y;
+            }
+        if (full && c.type == kGif) {
+            // 256 colours and transparency: the pixels of one colour take its nearest.
+            EXPECT_EQ(changedFrom.size(), 1);
+            EXPECT_EQ(OpaqueColours(got).size(), 255);
+        } else {
+            EXPECT_EQ(changed, 0);
+        }
+    }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+}
+
+// An animated GIF whose frames hold 255 colours and transparency opens as an animation; saved as
+// GIF, every frame has its 255 colours and its transparent pixels again.
+TEST_F(PaletteSaves, AnAnimatedGifOf255ColoursAndTransparencyKeepsEveryFrame)
+{
+    const QString gif = Make(kAnimationScript, {dir.filePath(QStringLiteral("anim.gif"))});
+    const std::vector<QImage> truth = ReadWithPillow(gif).frames;
+    ASSERT_EQ(truth.size(), 2u);
+    for (const QImage& frame : truth)
+        ASSERT_EQ(OpaqueColours(frame).size(), 255);
+
+    TfmIconOrAni* editor = window->Open(gif);
+    ASSERT_TRUE(editor) << errors.join(u'\n').toStdString();
+    ASSERT_EQ(editor->Icon().Images().Count(), 2);
+    for (int i = 0; i < 2; ++i) {
+        QString first;
+        EXPECT_EQ(editor->Icon().Images()[i]->GetBitsPerPixel(), 8);
+        ASSERT_EQ(test::CountRgbaDifferences(test::RgbaOf(*editor->Icon().Images()[i]), truth[size_t(i)], &first), 0)
+            << i << " " << first.toStdString();
+    }
+    // The animation's save dialog: Animated Cursor, Animated GIF, ...
+    const TPillowRead written = ReadWithPillow(SaveAs(test::MainModule()->SaveAnimationDialog, 1, "again", "gif"));
+    ASSERT_EQ(written.frames.size(), 2u);
+    for (size_t i = 0; i < truth.size(); ++i) {
+        SCOPED_TRACE(i);
+        QString first;
+        EXPECT_EQ(test::CountRgbaDifferences(written.frames[i], truth[i], &first), 0) << first.toStdString();
+        EXPECT_EQ(OpaqueColours(written.frames[i]).size(), 255);
+    }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+}
+
+} // namespace
+} // namespace glint
