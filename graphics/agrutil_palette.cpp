@@ -115,7 +115,9 @@ int MergeClosestEntries(TBitmap& bitmap, TListLongint& list, const std::array<in
                 bj = j;
             }
         }
-    const bool freeJ = counts[size_t(bi)] > counts[size_t(bj)] || IsBlackOrWhite(list.GetItem(bi));
+    // The entry with fewer pixels gives way; of two as common, black or white stays.
+    const bool freeJ = counts[size_t(bi)] > counts[size_t(bj)] ||
+                       (counts[size_t(bi)] == counts[size_t(bj)] && IsBlackOrWhite(list.GetItem(bi)));
     const int freed = freeJ ? bj : bi, kept = freeJ ? bi : bj;
     for (int y = 0; y < bitmap.Height(); ++y) {
         uint8_t* row = bitmap.ScanLine(y);
@@ -408,18 +410,20 @@ int FreeEntryForMask(TBitmap& bitmap, const TBitmap& mask) {
     const std::array<int, 256> counts = CountUnmaskedIndices(bitmap, mask);
     for (int i = 0; i < 256; ++i)
         if (counts[size_t(i)] == 0) return i;
-    // Every entry shows: two of one colour give up the later one.
+    // Every entry shows: of two entries of one colour, the one with fewer pixels gives way.
     const TListLongint list = Palette256(bitmap);
     std::unordered_map<int32_t, int> firstOf;
     for (int i = 0; i < 256; ++i) {
         const auto [at, added] = firstOf.emplace(list.GetItem(i) & 0xFFFFFF, i);
         if (added) continue;
+        const int twin = at->second;
+        const int freed = counts[size_t(twin)] < counts[size_t(i)] ? twin : i, kept = freed == i ? twin : i;
         for (int y = 0; y < bitmap.Height(); ++y) {
             uint8_t* row = bitmap.ScanLine(y);
             for (int x = 0; x < bitmap.Width(); ++x)
-                if (row[x] == i) row[x] = uint8_t(at->second);
+                if (row[x] == freed) row[x] = uint8_t(kept);
         }
-        return i;
+        return freed;
     }
     return -1;
 }

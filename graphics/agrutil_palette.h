@@ -43,7 +43,7 @@ void ClearUnusedPaletteEntries(TBitmap& bitmap, bool keepBlackWhite);
 void EnsureBlackWhiteForMask(TBitmap& bitmap, const TBitmap* mask);
 // An entry of an 8-bit bitmap's palette that the pixels under the mask's white part can take
 // without changing the colour of any other pixel: the first one no other pixel uses, else the
-// later of two entries of one colour, whose pixels move to the earlier. -1 when every entry
+// one of two entries of one colour with fewer pixels, which move to the other. -1 when every entry
 // shows a colour of its own (or the bitmap is not 8-bit with a palette and a mask of its size).
 int FreeEntryForMask(TBitmap& bitmap, const TBitmap& mask);
 // Entry 0 becomes the transparent colour and every masked pixel takes it; the entry freed for it

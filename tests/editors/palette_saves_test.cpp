@@ -1,7 +1,8 @@
 // Palette images saved through File > Save As keep every colour: an 8-bit icon whose palette is
 // full of close colours, with a transparent pixel, written as PNG, BMP and GIF, and an animated
-// GIF of 255 colours and transparency written as GIF again. Fixtures are made by Pillow, the
-// files written are read back by Pillow.
+// GIF of 255 colours and transparency written as GIF again. A palette PNG image with partial
+// alpha in an icon opens as a 32-bit image and keeps that alpha. Fixtures are made by Pillow,
+// the files written are read back by Pillow.
 #include "editors/uIcon.h"
 #include "editors/MainHarness.h"
 
@@ -11,6 +12,7 @@
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/icon_rgba.h"
 #include "iconformats/subIcon.h"
+#include "platform/Endian.h"
 #include "support/MainModule.h"
 #include "support/Oracle.h"
 
@@ -64,6 +66,20 @@ const char* kAnimationScript =
     "    frames.append(im)\n"
     "frames[0].save(sys.argv[1], save_all=True, append_images=frames[1:], transparency=255, disposal=2,"
     " duration=100, loop=0, optimize=False)\n";
+
+// A 48 x 48 palette PNG of 64 colours whose tRNS gives alpha 0, 255 and values between (Pillow's
+// writer), alone in an icon whose entry names the bit count given; argv[3] gets Pillow's RGBA of it.
+const char* kSoftPaletteScript =
+    "import sys, io, struct\nfrom PIL import Image\n"
+    "im = Image.new('P', (48, 48))\n"
+    "im.putpalette([c for i in range(64) for c in (i * 4, 255 - i * 3, (i * 37) & 255)])\n"
+    "im.putdata([(x // 6) * 8 + (y // 6) for y in range(48) for x in range(48)])\n"
+    "alpha = bytes(255 if i % 4 == 0 else 0 if i % 4 == 1 else (i * 19) % 254 + 1 for i in range(64))\n"
+    "b = io.BytesIO(); im.save(b, 'PNG', transparency=alpha); png = b.getvalue()\n"
+    "assert png[25] == 3 and b'tRNS' in png\n"
+    "open(sys.argv[1], 'wb').write(struct.pack('<3H4B2H2I', 0, 1, 1, 48, 48, 0, 0, 1, int(sys.argv[2]), len(png), 22)"
+    " + png)\n"
+    "Image.open(io.BytesIO(png)).convert('RGBA').save(sys.argv[3])\n";
 
 // What Pillow reads of a picture: its mode and each frame's RGBA bytes.
 struct TPillowRead {
@@ -254,6 +270,66 @@ TEST_F(PaletteSaves, AnAnimatedGifOf255ColoursAndTransparencyKeepsEveryFrame)
         QString first;
         EXPECT_EQ(test::CountRgbaDifferences(written.frames[i], truth[i], &first), 0) << first.toStdString();
         EXPECT_EQ(OpaqueColours(written.frames[i]).size(), 255);
+    }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+}
+
+// The data of the first image of an icon file, as its directory places it.
+QByteArray FirstImageData(const QByteArray& ico)
+{
+    if (ico.size() < 22)
+        return {};
+    const auto* p = reinterpret_cast<const uint8_t*>(ico.constData());
+    const uint32_t size = GetU32LE(p + 14), offset = GetU32LE(p + 18);
+    return offset + uint64_t(size) <= uint64_t(ico.size()) ? ico.mid(offset, size) : QByteArray();
+}
+
+// Entries of the icon save dialog's type list for the stored-bytes saves and TGA.
+enum TMoreSaveTypes { kIco = 1, kTga = 9, kProject = 13 };
+
+// A palette PNG image whose pixels have partial alpha is a 32-bit image in the editor, whatever
+// bit count the directory names: the canvas holds its alpha, and Save As TGA writes it. ICO,
+// project and PNG saves keep the PNG bytes as they were stored.
+TEST_F(PaletteSaves, APalettePngImageWithPartialAlphaKeepsItsAlpha)
+{
+    for (const int bitCount : {8, 32}) {
+        SCOPED_TRACE(bitCount);
+        const QString name = QStringLiteral("soft%1").arg(bitCount);
+        const QString truthFile = dir.filePath(name + "-truth.png");
+        const QString ico = dir.filePath(name + ".ico");
+        Make(kSoftPaletteScript, {ico, QString::number(bitCount), truthFile});
+        const QImage truth = QImage(truthFile).convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(truth.size(), QSize(48, 48));
+        const QByteArray stored = FirstImageData(test::ReadWholeFile(ico));
+        ASSERT_TRUE(stored.startsWith("\x89PNG"));
+
+        TfmIconOrAni* editor = window->Open(ico);
+        ASSERT_TRUE(editor) << errors.join(u'\n').toStdString();
+        const TSubIcon& image = *editor->Icon().Images()[0];
+        EXPECT_EQ(image.GetBitsPerPixel(), 32);
+        QString first;
+        EXPECT_EQ(test::CountRgbaDifferences(test::RgbaOf(image), truth, &first), 0) << first.toStdString();
+        const TBitmap* canvas = editor->Canvas().Box().Image();
+        ASSERT_TRUE(canvas);
+        ASSERT_EQ(canvas->PixelFormat(), pf32bit);
+        int alphaDiffers = 0;
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 48; ++x)
+                alphaDiffers += canvas->ScanLine(y)[4 * x + 3] != qAlpha(truth.pixel(x, y));
+        EXPECT_EQ(alphaDiffers, 0);
+
+        const TPillowRead tga = ReadWithPillow(SaveAs(test::MainModule()->SaveIconDialog, kTga, name, "tga"));
+        ASSERT_EQ(tga.frames.size(), 1u);
+        EXPECT_EQ(test::CountRgbaDifferences(tga.frames[0], truth, &first), 0) << first.toStdString();
+        const QString icoAgain = SaveAs(test::MainModule()->SaveIconDialog, kIco, name + "-again", "ico");
+        EXPECT_EQ(FirstImageData(test::ReadWholeFile(icoAgain)), stored);
+        const QString project = SaveAs(test::MainModule()->SaveIconDialog, kProject, name, "icpr");
+        EXPECT_TRUE(test::ReadWholeFile(project).contains(stored));
+        const QString png = SaveAs(test::MainModule()->SaveIconDialog, kPng, name, "png");
+        EXPECT_EQ(test::ReadWholeFile(png), stored);
+        window->Active()->SetModified(false);
+        window->Trigger("aFileClose");
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }
