@@ -47,7 +47,7 @@ void EnsureBlackWhiteForMask(TBitmap& bitmap, const TBitmap* mask);
 // shows a colour of its own (or the bitmap is not 8-bit with a palette and a mask of its size).
 int FreeEntryForMask(TBitmap& bitmap, const TBitmap& mask);
 // Entry 0 becomes the transparent colour and every masked pixel takes it; the entry freed for it
-// is one FreeEntryForMask gives, else the closer of the two closest colours is merged into the
+// is one FreeEntryForMask gives, else the rarer of the two closest colours is merged into the
 // other.
 void ReservePaletteSlotForMask(TBitmap& bitmap, const TBitmap& mask, int& index, TColor color);
 void ApplyMaskAsPaletteColor(TBitmap& bitmap, const TBitmap& mask, TColor color);

@@ -15,7 +15,6 @@
 #include "platform/TBitmap.h"
 #include "platform/TCanvas.h"
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <vector>
 
