@@ -97,8 +97,13 @@ void SubIconToGif(const TSubIcon& image, int threshold, TGIFImage& gif) {
         if (masked) frame->AssignWithMask(colour, mask);
         else frame->Assign(colour);
     } else {
+        // Transparent pixels add no colour of their own and no entry is held for black and
+        // white: colours that fit the palette stay exact.
+        TBitmap source;
+        if (masked && format == pf24bit) ImageMaskToBitmap32(colour, &mask, source);
+        else source.Assign(colour);
         TBitmap reduced;
-        ReduceColorsToPalette(colour, reduced, true, false, nullptr, nullptr, masked ? 255 : 256, 0, threshold);
+        ReduceColorsToPalette(source, reduced, false, false, nullptr, nullptr, masked ? 255 : 256, 0, threshold);
         if (masked) frame->AssignWithMask(reduced, mask);
         else frame->Assign(reduced);
     }

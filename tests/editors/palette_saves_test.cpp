@@ -243,6 +243,33 @@ TEST_F(PaletteSaves, AnIconWithAFullPaletteAndTransparencyKeepsEveryColour)
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }
 
+// A 32-bit icon of 255 colours, neither black nor white among them, with transparent pixels
+// (Pillow's icon writer): saved as GIF, every colour stays.
+TEST_F(PaletteSaves, ADeepIconOf255ColoursAndTransparencyKeepsEveryColourAsGif)
+{
+    static const char* script =
+        "import sys\nfrom PIL import Image\n"
+        "im = Image.new('RGBA', (32, 32))\n"
+        "px = [(60 + i % 255 // 3, 70 + i % 255 // 5, 80 + i % 255 % 7 * 9, 255) for i in range(1024)]\n"
+        "for k in range(9): px[40 + 33 * k] = (0, 0, 0, 0)\n"
+        "im.putdata(px)\n"
+        "assert len(set(p for p in px if p[3])) == 255\n"
+        "im.save(sys.argv[1], sizes=[(32, 32)])\n";
+    const QString ico = Make(script, {dir.filePath(QStringLiteral("deep.ico"))});
+    const std::vector<QImage> truth = ReadWithPillow(ico).frames;
+    ASSERT_EQ(truth.size(), 1u);
+    ASSERT_EQ(OpaqueColours(truth[0]).size(), 255);
+
+    TfmIconOrAni* editor = window->Open(ico);
+    ASSERT_TRUE(editor) << errors.join(u'\n').toStdString();
+    ASSERT_EQ(editor->Icon().Images()[0]->GetBitsPerPixel(), 32);
+    const TPillowRead written = ReadWithPillow(SaveAs(test::MainModule()->SaveIconDialog, kGif, "deep", "gif"));
+    ASSERT_EQ(written.frames.size(), 1u);
+    QString first;
+    EXPECT_EQ(test::CountRgbaDifferences(written.frames[0], truth[0], &first), 0) << first.toStdString();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+}
+
 // An animated GIF whose frames hold 255 colours and transparency opens as an animation; saved as
 // GIF, every frame has its 255 colours and its transparent pixels again.
 TEST_F(PaletteSaves, AnAnimatedGifOf255ColoursAndTransparencyKeepsEveryFrame)
