@@ -97,8 +97,13 @@ void SubIconToGif(const TSubIcon& image, int threshold, TGIFImage& gif) {
         if (masked) frame->AssignWithMask(colour, mask);
         else frame->Assign(colour);
     } else {
+        // Transparent pixels add no colour of their own and no entry is held for black and
+        // white: colours that fit the palette stay exact.
+        TBitmap source;
+        if (masked && format == pf24bit) ImageMaskToBitmap32(colour, &mask, source);
+        else source.Assign(colour);
         TBitmap reduced;
-        ReduceColorsToPalette(colour, reduced, true, false, nullptr, nullptr, masked ? 255 : 256, 0, threshold);
+        ReduceColorsToPalette(source, reduced, false, false, nullptr, nullptr, masked ? 255 : 256, 0, threshold);
         if (masked) frame->AssignWithMask(reduced, mask);
         else frame->Assign(reduced);
     }
@@ -197,7 +202,25 @@ void RenderSubIconOnColor(const TSubIcon& image, TBitmap& target, TColor color) 
         image.Render(&target, nullptr, color == ColorNone ? 0 : color, nullptr);
         return;
     }
-    ApplyMaskAsPaletteColor(target, mask, color);
+    if (target.PixelFormat() != pf8bit) {
+        ApplyMaskAsPaletteColor(target, mask, color);
+        return;
+    }
+    // The colour takes an entry no shown pixel needs; where every entry shows a colour of its
+    // own, the picture is written 24 bits deep rather than merge two of them.
+    const TColor rgb = ColorToRGB(color) & 0xFFFFFF;
+    const int slot = FreeEntryForMask(target, mask);
+    if (slot >= 0) {
+        SetPaletteEntry(target, slot, rgb);
+    } else {
+        target.SetPixelFormat(pf24bit);
+    }
+    for (int y = 0; y < target.Height(); ++y)
+        for (int x = 0; x < target.Width(); ++x)
+            if (ReadColor(mask, x, y) != 0) {
+                if (slot >= 0) target.ScanLine(y)[x] = uint8_t(slot);
+                else WriteColor(target, x, y, rgb);
+            }
 }
 
 void FlattenBitmap32(const TBitmap& image, TBitmap& target, TColor color, TColor key) {
