@@ -6,8 +6,8 @@
 // inputs: 218 icons made by ImageMagick from plasma pictures (16 to 256 pixels, 2,145 images),
 // 218 icons like real ones (bench/export_mix.h: bitmaps of every depth, PNG images of every colour
 // type, odd sizes), and 225 real icons taken out of a module by wrestool (Adwaita's pictures packed
-// as modules ship them: 8-bit 16, 32 and 48, 32-bit 16 to 96, a PNG 256 where the theme has it,
-// built into a DLL by mingw's windres). Before timing, every PNG icotool wrote is compared with ours of the same icon
+// as modules ship them: 32-bit 16 to 96 and a PNG 256, 8-bit 16, 32 and 48; built into a DLL by
+// mingw's windres). Before timing, every PNG icotool wrote is compared with ours of the same icon
 // and size, as Qt and as Pillow read them. Counters: wall and CPU (user + system) seconds of each
 // side, the bytes written by each, and the ratios ours / icotool (goals: wall at most 0.5 with
 // glibc's default heap, bytes at most 1.0).
@@ -74,42 +74,47 @@ const TIcons& Icons() {
     return icons;
 }
 
-// Real icons as a module holds them: Adwaita's pictures of one name packed by icotool (8-bit
-// bitmaps of 16, 32 and 48 quantised by ImageMagick, 32-bit bitmaps of 16 to 96, and the 512 one
-// made 256 and stored as PNG where the theme has it), one group each in a DLL built by windres,
-// then taken out again by `wrestool -x -t 14`.
+// Real icons as a module holds them: Adwaita's full-colour pictures of one name packed by icotool
+// (32-bit bitmaps of 16 to 48, of 64 and 96 and a PNG 256 where the theme has a 512 picture to
+// make them from, and 8-bit bitmaps of 16, 32 and 48 quantised by ImageMagick), one group each in
+// a DLL built by windres, then taken out again by `wrestool -x -t 14`.
 const TIcons& ModuleIcons() {
     static const TIcons icons = [] {
         TIcons t;
         const QString theme = QStringLiteral("/usr/share/icons/Adwaita/");
-        const QStringList sides{"16", "24", "32", "48", "64", "96"};
+        // Full-colour pictures (the symbolic ones are flat masks); every name with a 48 one.
         QStringList names;
-        QDirIterator it(theme + "16x16", {"*.png"}, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString name = it.next().mid(theme.size() + 6);
-            if (std::all_of(sides.begin(), sides.end(),
-                            [&](const QString& s) { return QFile::exists(theme + s + 'x' + s + '/' + name); }))
+        QDirIterator it(theme + "48x48", {"*.png"}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            if (const QString name = it.next().mid(theme.size() + 6); !name.contains(u"symbolic"))
                 names << name;
-        }
         names.sort();
         names = names.mid(0, bench::Scale(225, 4));
         if (names.isEmpty()) {
-            t.error = "no Adwaita icons of 16 to 96 pixels (adwaita-icon-theme)";
+            t.error = "no full-colour Adwaita icons of 48 pixels (adwaita-icon-theme)";
             return t;
         }
         const QString d = t.dir->path() + u'/';
         QByteArray rc;
         for (int k = 0; k < names.size(); ++k) {
-            const auto picture = [&](const QString& s) { return theme + s + 'x' + s + '/' + names[k]; };
+            const auto picture = [&](int side) { return theme + QStringLiteral("%1x%1/").arg(side) + names[k]; };
             const QString q = d + QStringLiteral("q%1-").arg(k);
+            // The theme's own picture of a side, else one ImageMagick makes from its largest; the
+            // 8-bit ones quantised from the 32-bit ones.
+            const bool big = QFile::exists(picture(512));
             QStringList convert;
-            for (const char* s : {"16", "32", "48"})
-                convert << "(" << picture(s) << "-colors" << "255" << "-write" << "PNG8:" + q + s + ".png" << ")";
-            const bool big = QFile::exists(picture("512"));
-            if (big) convert << "(" << picture("512") << "-resize" << "256x256" << "-write" << "PNG32:" + q + "256.png" << ")";
-            QStringList pack{"-c", "-o", d + QStringLiteral("g%1.ico").arg(k), "-b", "8", q + "16.png", q + "32.png", q + "48.png", "-b", "32"};
-            for (const QString& s : sides) pack << picture(s);
-            if (big) pack << "-r" << q + "256.png";
+            QStringList pack{"-c", "-o", d + QStringLiteral("g%1.ico").arg(k), "-b", "32"};
+            for (int side : {16, 24, 32, 48, 64, 96, 256}) {
+                if (side > 48 && !big) break;
+                const QString made = q + QStringLiteral("%1.png").arg(side);
+                convert << "(" << (QFile::exists(picture(side)) ? picture(side) : picture(big ? 512 : 48));
+                if (!QFile::exists(picture(side))) convert << "-resize" << QStringLiteral("%1x%1").arg(side);
+                convert << "-write" << "PNG32:" + made;
+                if (side <= 48 && side != 24) convert << "-colors" << "255" << "-write" << "PNG8:" + q + QStringLiteral("%1-8.png").arg(side);
+                convert << ")";
+                pack << (side == 256 ? QStringList{"-r", made} : QStringList{made});
+            }
+            pack << "-b" << "8" << q + "16-8.png" << q + "32-8.png" << q + "48-8.png";
             if (!bench::TIconDll::Run("convert-im6.q16", convert + QStringList{"null:"}) || !bench::TIconDll::Run("icotool", pack)) {
                 t.error = "imagemagick or icoutils could not make the icons";
                 return t;
