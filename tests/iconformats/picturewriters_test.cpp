@@ -203,6 +203,23 @@ QByteArray RowFilters(const QByteArray& file) {
     return filters;
 }
 
+// The icon's first image exported by us and by icotool into dir: ours valid for pngfix, both the
+// same pictures as Pillow reads them.
+void ExportBesideIcotool(const TAdvancedIcon& icon, const QTemporaryDir& dir, QString& ours, QString& theirs) {
+    ours = dir.filePath(QStringLiteral("ours.png"));
+    SaveSubIconAsPng(*icon.Images()[0], ours);
+    const QString ico = dir.filePath(QStringLiteral("i.ico"));
+    icon.SaveToFile(ico);
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("x")));
+    ASSERT_TRUE(test::RunOracle("icotool", {"-x", "-o", dir.filePath("x"), ico}, "icoutils"));
+    const QStringList written = QDir(dir.filePath("x")).entryList({"*.png"});
+    ASSERT_EQ(written.size(), 1);
+    theirs = dir.filePath("x/" + written[0]);
+    QByteArray report;
+    EXPECT_TRUE(test::RunOracle("pngfix", {"--errors", "--warnings", ours}, "libpng-tools", &report)) << report.constData();
+    EXPECT_EQ(pictest::ZeroTransparent(pictest::PillowRgba(ours)), pictest::ZeroTransparent(pictest::PillowRgba(theirs)));
+}
+
 // Exported icon images against icotool's (libpng's) files of the same images: the same pixels as
 // Pillow reads them, valid for pngfix, and rows filtered as libpng filters them: for RGBA rows the
 // type of least sum of absolute differences per row (libpng's own choice read from its file, where
@@ -242,19 +259,8 @@ TEST(PictureWriters, IconImageAsPngFiltersRowsAsLibpngDoes) {
             colour.SetPixelFormat(c.format);
             icon.Images().AddBitmap(colour, mask.get());
         }
-        const QString ours = dir.filePath(QStringLiteral("ours.png"));
-        SaveSubIconAsPng(*icon.Images()[0], ours);
-        const QString ico = dir.filePath(QStringLiteral("i.ico"));
-        icon.SaveToFile(ico);
-        ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("x")));
-        ASSERT_TRUE(test::RunOracle("icotool", {"-x", "-o", dir.filePath("x"), ico}, "icoutils"));
-        const QStringList written = QDir(dir.filePath("x")).entryList({"*.png"});
-        ASSERT_EQ(written.size(), 1);
-        const QString theirs = dir.filePath("x/" + written[0]);
-
-        QByteArray report;
-        EXPECT_TRUE(test::RunOracle("pngfix", {"--errors", "--warnings", ours}, "libpng-tools", &report)) << report.constData();
-        EXPECT_EQ(pictest::ZeroTransparent(pictest::PillowRgba(ours)), pictest::ZeroTransparent(pictest::PillowRgba(theirs)));
+        QString ours, theirs;
+        ASSERT_NO_FATAL_FAILURE(ExportBesideIcotool(icon, dir, ours, theirs));
         const QByteArray mine = test::ReadWholeFile(ours), libpng = test::ReadWholeFile(theirs);
         const QByteArray filters = RowFilters(mine);
         ASSERT_EQ(filters.size(), side);
@@ -300,19 +306,8 @@ TEST(PictureWriters, PaletteIconImageAsPngKeepsTheUsedEntries) {
         TAdvancedIcon icon;
         icon.Images().AddBitmapKeepDepth(colour, mask.get());
         QTemporaryDir dir;
-        const QString ours = dir.filePath(QStringLiteral("ours.png"));
-        SaveSubIconAsPng(*icon.Images()[0], ours);
-        const QString ico = dir.filePath(QStringLiteral("i.ico"));
-        icon.SaveToFile(ico);
-        ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("x")));
-        ASSERT_TRUE(test::RunOracle("icotool", {"-x", "-o", dir.filePath("x"), ico}, "icoutils"));
-        const QStringList written = QDir(dir.filePath("x")).entryList({"*.png"});
-        ASSERT_EQ(written.size(), 1);
-        const QString theirs = dir.filePath("x/" + written[0]);
-
-        QByteArray report;
-        EXPECT_TRUE(test::RunOracle("pngfix", {"--errors", "--warnings", ours}, "libpng-tools", &report)) << report.constData();
-        EXPECT_EQ(pictest::ZeroTransparent(pictest::PillowRgba(ours)), pictest::ZeroTransparent(pictest::PillowRgba(theirs)));
+        QString ours, theirs;
+        ASSERT_NO_FATAL_FAILURE(ExportBesideIcotool(icon, dir, ours, theirs));
         const QByteArray mine = test::ReadWholeFile(ours);
         qsizetype plte = -1, trns = 0;
         for (const auto& chunk : pngtest::ParseChunks(mine)) {
