@@ -437,20 +437,28 @@ void ReservePaletteSlotForMask(TBitmap& bitmap, const TBitmap& mask, int& index,
     list.SetItem(freed, 0);
     int32_t t;
     if (color == ColorNone) {
-        std::unordered_set<int32_t> present;
-        for (int i = 0; i < 256; ++i) present.insert(list.GetItem(i));
+        // The least value no entry holds.
+        std::array<int32_t, 256> present;
+        for (int i = 0; i < 256; ++i) present[size_t(i)] = list.GetItem(i);
+        std::sort(present.begin(), present.end());
         t = 0;
-        while (present.count(t)) ++t;
+        for (const int32_t v : present) {
+            if (v > t) break;
+            if (v == t) ++t;
+        }
     } else {
         t = int32_t(ColorToRGB(color));
     }
     for (int k = freed - 1; k >= 0; --k) list.SetItem(k + 1, list.GetItem(k));
     list.SetItem(0, t);
     SetPaletteFromList(bitmap, list);
+    // The mask read a row at a time: a pixel call per pixel costs more than the rest together.
+    std::vector<uint32_t> maskRow(size_t(bitmap.Width()));
     for (int y = 0; y < bitmap.Height(); ++y) {
         uint8_t* row = bitmap.ScanLine(y);
+        ReadRowBGRA(mask, y, maskRow.data());
         for (int x = 0; x < bitmap.Width(); ++x) {
-            if (MaskWhite(mask, x, y)) row[x] = 0;
+            if ((maskRow[size_t(x)] & 0xFFFFFF) == 0xFFFFFF) row[x] = 0;
             else if (row[x] < freed) row[x] = uint8_t(row[x] + 1);
         }
     }
