@@ -2,16 +2,19 @@
 // run again with --export, the icons opened as library items, their PNG images kept packed as the
 // library adds them, every image written as "ITEM-WxH.png"; with glibc's default heap and with the
 // program's) beside `icotool -x` on the same files followed by the one file-system sync our export
-// ends with, both as whole processes writing into an empty folder, in the same iterations. Two
-// inputs: 218 icons made by ImageMagick from plasma pictures (16 to 256 pixels, 2,145 images), and
+// ends with, both as whole processes writing into an empty folder, in the same iterations. Three
+// inputs: 218 icons made by ImageMagick from plasma pictures (16 to 256 pixels, 2,145 images),
 // 218 icons like real ones (bench/export_mix.h: bitmaps of every depth, PNG images of every colour
-// type, odd sizes). Before timing, every PNG icotool wrote is compared with ours of the same icon
+// type, odd sizes), and 225 real icons taken out of a module by wrestool (Adwaita's pictures packed
+// as modules ship them: 32-bit 16 to 96 and a PNG 256, 8-bit 16, 32 and 48; built into a DLL by
+// mingw's windres). Before timing, every PNG icotool wrote is compared with ours of the same icon
 // and size, as Qt and as Pillow read them. Counters: wall and CPU (user + system) seconds of each
 // side, the bytes written by each, and the ratios ours / icotool (goals: wall at most 0.5 with
 // glibc's default heap, bytes at most 1.0).
 #include "bench/child.h"
 #include "bench/compare.h"
 #include "bench/export_mix.h"
+#include "bench/icon_dll.h"
 #include "bench/smoke.h"
 #include "bench/support/run.h"
 #include "iconformats/AdvancedIcon.h"
@@ -23,6 +26,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -30,6 +34,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -69,8 +74,87 @@ const TIcons& Icons() {
     return icons;
 }
 
+// Real icons as a module holds them: Adwaita's full-colour pictures of one name packed by icotool
+// (32-bit bitmaps of 16 to 48, of 64 and 96 and a PNG 256 where the theme has a 512 picture to
+// make them from, and 8-bit bitmaps of 16, 32 and 48 quantised by ImageMagick), one group each in
+// a DLL built by windres, then taken out again by `wrestool -x -t 14`.
+const TIcons& ModuleIcons() {
+    static const TIcons icons = [] {
+        TIcons t;
+        const QString theme = QStringLiteral("/usr/share/icons/Adwaita/");
+        // Full-colour pictures (the symbolic ones are flat masks); every name with a 48 one.
+        QStringList names;
+        QDirIterator it(theme + "48x48", {"*.png"}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            if (const QString name = it.next().mid(theme.size() + 6); !name.contains(u"symbolic"))
+                names << name;
+        names.sort();
+        names = names.mid(0, bench::Scale(225, 4));
+        if (names.isEmpty()) {
+            t.error = "no full-colour Adwaita icons of 48 pixels (adwaita-icon-theme)";
+            return t;
+        }
+        const QString d = t.dir->path() + u'/';
+        QByteArray rc;
+        for (int k = 0; k < names.size(); ++k) {
+            const auto picture = [&](int side) { return theme + QStringLiteral("%1x%1/").arg(side) + names[k]; };
+            const QString q = d + QStringLiteral("q%1-").arg(k);
+            // The theme's own picture of a side, else one ImageMagick makes from its largest; the
+            // 8-bit ones quantised from the 32-bit ones.
+            const bool big = QFile::exists(picture(512));
+            QStringList convert;
+            QStringList pack{"-c", "-o", d + QStringLiteral("g%1.ico").arg(k), "-b", "32"};
+            for (int side : {16, 24, 32, 48, 64, 96, 256}) {
+                if (side > 48 && !big) break;
+                const QString made = q + QStringLiteral("%1.png").arg(side);
+                convert << "(" << (QFile::exists(picture(side)) ? picture(side) : picture(big ? 512 : 48));
+                if (!QFile::exists(picture(side))) convert << "-resize" << QStringLiteral("%1x%1").arg(side);
+                convert << "-write" << "PNG32:" + made;
+                if (side <= 48 && side != 24) convert << "-colors" << "255" << "-write" << "PNG8:" + q + QStringLiteral("%1-8.png").arg(side);
+                convert << ")";
+                pack << (side == 256 ? QStringList{"-r", made} : QStringList{made});
+            }
+            pack << "-b" << "8" << q + "16-8.png" << q + "32-8.png" << q + "48-8.png";
+            if (!bench::TIconDll::Run("convert-im6.q16", convert + QStringList{"null:"}) || !bench::TIconDll::Run("icotool", pack)) {
+                t.error = "imagemagick or icoutils could not make the icons";
+                return t;
+            }
+            rc += QByteArray::number(k + 1) + " ICON \"g" + QByteArray::number(k) + ".ico\"\n";
+        }
+        QFile script(d + "real.rc"), source(d + "real.c");
+        if (!script.open(QIODevice::WriteOnly) || script.write(rc) != rc.size() || !source.open(QIODevice::WriteOnly) ||
+            source.write("int unused(void) { return 0; }\n") <= 0) {
+            t.error = "cannot write the module's sources";
+            return t;
+        }
+        script.close();
+        source.close();
+        const QString out = d + "out";
+        if (!QDir().mkpath(out) ||
+            !bench::TIconDll::Run("i686-w64-mingw32-windres", {"real.rc", "-O", "coff", "-o", "real.o"}, t.dir->path()) ||
+            !bench::TIconDll::Run("i686-w64-mingw32-gcc", {"-shared", "real.c", "real.o", "-o", "real.dll"}, t.dir->path()) ||
+            !bench::TIconDll::Run("wrestool", {"-x", "-t", "14", "-o", out, d + "real.dll"})) {
+            t.error = "mingw-w64 or wrestool could not build or read the module (binutils-mingw-w64, icoutils)";
+            return t;
+        }
+        for (const QFileInfo& f : QDir(out).entryInfoList({"*.ico"}, QDir::Files, QDir::Name)) {
+            // "real.dll_14_N.ico" without the dot, which the export's names would not keep.
+            const QString path = out + u'/' + f.fileName().replace(QStringLiteral("real.dll"), QStringLiteral("real"));
+            QFile ico(f.filePath());
+            if (!ico.rename(path) || !ico.open(QIODevice::ReadOnly)) continue;
+            const QByteArray head = ico.read(6);
+            if (head.size() < 6) continue;
+            t.files << path;
+            t.images += uint8_t(head[4]) | uint8_t(head[5]) << 8;
+        }
+        if (t.files.size() != names.size()) t.error = QStringLiteral("wrestool gave %1 icons of %2").arg(t.files.size()).arg(names.size());
+        return t;
+    }();
+    return icons;
+}
+
 // The child: every icon opened as a library item named after its file, all exported as PNG.
-int ExportAll(const QString& folder, const QStringList& files) {
+int ExportAll(const QString& folder, const QStringList& files, bool depthNames) {
     TIconList items;
     // As the library adds icon files: PNG images stay packed until drawn.
     const TSubIcon::TDeferUnpacking lazy;
@@ -84,6 +168,7 @@ int ExportAll(const QString& folder, const QStringList& files) {
     s.Format = QStringLiteral("png");
     s.Folder = folder + u'/';
     s.UseResolution = true;
+    s.AppendDepth = depthNames;
     const TExportRun run = ExportLibraryItems(items, false, s, 0, {});
     return run.Errors.isEmpty() ? 0 : 2;
 }
@@ -96,12 +181,15 @@ qint64 FolderBytes(const QString& folder) {
 }
 
 // Both sides as whole processes on the same icon files. Our export ends with one sync of the
-// file system it wrote to, so icotool's run is followed by the same sync (sync -f).
-void IconsToPng(benchmark::State& state, const QStringList& files, int images) {
+// file system it wrote to, so icotool's run is followed by the same sync (sync -f). Icons holding
+// one size in several depths are exported with the depth in the names.
+void IconsToPng(benchmark::State& state, const QStringList& files, int images, bool depthNames = false) {
     const QString self = QCoreApplication::applicationFilePath();
     const QString heap = state.range(0) ? "--export" : "--export-default-heap";
     const bench::TNamedSide ours{[&](const QString& folder, bench::TChildUsage& usage) {
-                                     return bench::RunChild(QStringList{self, heap, folder} + files, usage);
+                                     return bench::RunChild(QStringList{self, heap, folder} +
+                                                                (depthNames ? QStringList{"--depth-names"} : QStringList{}) + files,
+                                                            usage);
                                  },
                                  "our export failed"};
     const bench::TNamedSide icotool{[&](const QString& folder, bench::TChildUsage& usage) {
@@ -113,7 +201,7 @@ void IconsToPng(benchmark::State& state, const QStringList& files, int images) {
     auto sameOutput = [&](const QString& a, const QString& b) {
         ourBytes = FolderBytes(a);
         theirBytes = FolderBytes(b);
-        return bench::SameExportOutput(a, b, images);
+        return bench::SameExportOutput(a, b, images, depthNames);
     };
     bench::TChildUsage mine, theirs;
     if (!bench::CompareThenTime(state, ours, icotool, sameOutput, mine, theirs))
@@ -143,6 +231,12 @@ void BM_MixedIconsToPngOursVsIcotool(benchmark::State& state) {
     static const bench::TExportMix mix = bench::MakeExportMix(folder.path(), kIcons);
     if (!mix.error.isEmpty()) return state.SkipWithError(qPrintable(mix.error));
     IconsToPng(state, mix.files, mix.images);
+}
+// Real icons out of a module.
+void BM_ModuleIconsToPngOursVsIcotool(benchmark::State& state) {
+    const TIcons& icons = ModuleIcons();
+    if (!icons.error.isEmpty()) return state.SkipWithError(qPrintable(icons.error));
+    IconsToPng(state, icons.files, icons.images, true);
 }
 // Argument 0: glibc's default heap in our process; 1: the heap settled as the program settles it.
 // Our export of the icons like real ones on the machine's cores against the same export on one
@@ -188,6 +282,7 @@ void BM_MixedIconsToPngAllThreadsVsOneThread(benchmark::State& state) {
 BENCHMARK(BM_MixedIconsToPngAllThreadsVsOneThread)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(glint::bench::Iters(5));
 BENCHMARK(BM_IconsToPngOursVsIcotool)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(glint::bench::Iters(5));
 BENCHMARK(BM_MixedIconsToPngOursVsIcotool)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(glint::bench::Iters(5));
+BENCHMARK(BM_ModuleIconsToPngOursVsIcotool)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(glint::bench::Iters(5));
 
 } // namespace
 
@@ -205,9 +300,11 @@ int main(int argc, char** argv) {
         // As the program's main settles it; or glibc's default heap, as a library user gets it.
         if (settled)
             SettleHeap();
+        // FOLDER [--depth-names] FILE...
+        const bool depthNames = argc >= 4 && std::strcmp(argv[3], "--depth-names") == 0;
         QStringList files;
-        for (int i = 3; i < argc; ++i) files << QString::fromLocal8Bit(argv[i]);
-        return ExportAll(QString::fromLocal8Bit(argv[2]), files);
+        for (int i = depthNames ? 4 : 3; i < argc; ++i) files << QString::fromLocal8Bit(argv[i]);
+        return ExportAll(QString::fromLocal8Bit(argv[2]), files, depthNames);
     }
     if (argc == 4 && std::strcmp(argv[1], "--make-mix") == 0) {
         // The mixed icons alone, to try the export by hand: --make-mix FOLDER COUNT.

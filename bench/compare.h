@@ -102,19 +102,20 @@ inline QString PillowSameFiles(const QList<QPair<QString, QString>>& pairs)
     return {};
 }
 
-// Empty when icotool's files ("ITEM_INDEX_WxHxD.png") and ours ("ITEM-WxH.png") are as many and
-// hold the same pictures, as Qt and as Pillow read them; else what differs first.
-inline QString SameExportOutput(const QString& ours, const QString& icotool, int images) {
+// Empty when icotool's files ("ITEM_INDEX_WxHxD.png") and ours ("ITEM-WxH.png", with depthNames
+// "ITEM-WxHxDb.png") are as many and hold the same pictures, as Qt and as Pillow read them; else what differs first.
+inline QString SameExportOutput(const QString& ours, const QString& icotool, int images, bool depthNames = false) {
     const QStringList theirs = QDir(icotool).entryList({"*.png"});
     const int mine = int(QDir(ours).entryList({"*.png"}).size());
     if (theirs.size() != images || mine != images)
         return QStringLiteral("%1 images, icotool wrote %2 files, we %3").arg(images).arg(theirs.size()).arg(mine);
-    static const QRegularExpression name(QStringLiteral("^(.*)_\\d+_(\\d+)x(\\d+)x\\d+\\.png$"));
+    static const QRegularExpression name(QStringLiteral("^(.*)_\\d+_(\\d+)x(\\d+)x(\\d+)\\.png$"));
     QList<QPair<QString, QString>> pairs;
     for (const QString& file : theirs) {
         const auto m = name.match(file);
         if (!m.hasMatch()) return "unexpected name " + file;
-        const QString our = QStringLiteral("%1/%2-%3x%4.png").arg(ours, m.captured(1), m.captured(2), m.captured(3));
+        const QString our = depthNames ? QStringLiteral("%1/%2-%3x%4x%5b.png").arg(ours, m.captured(1), m.captured(2), m.captured(3), m.captured(4))
+                                       : QStringLiteral("%1/%2-%3x%4.png").arg(ours, m.captured(1), m.captured(2), m.captured(3));
         const QString differs = DiffPictures(QImage(our), QImage(icotool + u'/' + file));
         if (!differs.isEmpty()) return file + ": " + differs;
         pairs.append({our, icotool + u'/' + file});

@@ -8,6 +8,10 @@
 // bitmaps of every depth, PNG images of every colour type and depth, odd sides); each first with
 // glibc's default heap, then with the heap settled as the program's main settles it. "ratio" is
 // our time over Qt's. Saving the ten-image icon is timed alone.
+// Icons of one's own are timed the same way when named after the benchmark flags: files, or
+// folders whose .ico files (subfolders included) are taken (rows DecodeAll/given_files..., run
+// alone unless a --benchmark_filter is given; the smoke run gives them the folder of the icons
+// like real ones).
 #include "bench/real_icons.h"
 #include "bench/ten_icon.h"
 #include "bench/tool_icons.h"
@@ -15,11 +19,18 @@
 #include "platform/Endian.h"
 #include "platform/Heap.h"
 #include "platform/Streams.h"
+#include "bench/support/run.h"
 
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 using namespace glint;
 
@@ -151,4 +162,75 @@ void BM_SaveOurs(benchmark::State& state)
 }
 BENCHMARK(BM_SaveOurs)->Unit(benchmark::kMillisecond);
 
+// The icons named on the command line: each file's bytes, a folder's .ico files in name order.
+std::vector<QByteArray> GivenFiles(const QStringList& paths, QString& error)
+{
+    std::vector<QByteArray> files;
+    const auto add = [&](const QString& path) {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly)) {
+            error = "cannot read " + path;
+            return;
+        }
+        files.push_back(f.readAll());
+    };
+    for (const QString& path : paths) {
+        if (!QFileInfo(path).isDir()) {
+            add(path);
+            continue;
+        }
+        QStringList found;
+        QDirIterator it(path, {"*.ico", "*.ICO"}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) found << it.next();
+        found.sort();
+        if (found.isEmpty()) error = "no .ico files in " + path;
+        for (const QString& file : found) add(file);
+    }
+    return files;
+}
+
 } // namespace
+
+int main(int argc, char** argv)
+{
+    // Arguments that are not flags name the icons of the given-files rows.
+    std::vector<char*> flags{argv[0]};
+    QStringList paths;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--", 2) == 0) flags.push_back(argv[i]);
+        else paths << QString::fromLocal8Bit(argv[i]);
+    }
+    // The smoke run walks the folder of the icons like real ones, so that CI runs these rows too.
+    if (paths.isEmpty() && bench::Smoke()) {
+        const bench::TRealIconMix& mix = bench::RealIconMix();
+        if (!mix.error.isEmpty()) {
+            std::fprintf(stderr, "%s\n", qPrintable(mix.error));
+            return 1;
+        }
+        paths << mix.dir->path();
+    }
+    // Only the given files' rows unless a filter says otherwise: the built-in rows settle the heap
+    // for the rest of the process.
+    std::string filter = "--benchmark_filter=given_files";
+    if (!paths.isEmpty() && !bench::Smoke() &&
+        std::none_of(flags.begin(), flags.end(), [](const char* f) { return std::strncmp(f, "--benchmark_filter", 18) == 0; }))
+        flags.push_back(filter.data());
+    static std::vector<QByteArray> given;
+    if (!paths.isEmpty()) {
+        QString error;
+        given = GivenFiles(paths, error);
+        if (!error.isEmpty()) {
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+            return 1;
+        }
+        // Default heap first, as the built-in rows: the settled heap lasts for the rest of the process.
+        benchmark::RegisterBenchmark("DecodeAll/given_files_default_heap", [](benchmark::State& state) {
+            DecodeAllVsQt(state, given);
+        })->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("DecodeAll/given_files", [](benchmark::State& state) {
+            SettleHeap();
+            DecodeAllVsQt(state, given);
+        })->Unit(benchmark::kMillisecond);
+    }
+    return bench::RunBenchmarks(int(flags.size()), flags.data());
+}

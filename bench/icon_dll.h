@@ -58,13 +58,13 @@ struct TIconDll {
         ok = true;
     }
 
-    static bool Run(const QString& program, const QStringList& args, const QString& dir = {})
+    static bool Run(const QString& program, const QStringList& args, const QString& dir = {}, int timeoutMs = 600000)
     {
         QProcess p;
         if (!dir.isEmpty())
             p.setWorkingDirectory(dir);
         p.start(program, args);
-        if (!p.waitForFinished(600000) || p.exitCode() != 0) {
+        if (!p.waitForFinished(timeoutMs) || p.exitCode() != 0) {
             std::fprintf(stderr, "%s failed: %s\n", qPrintable(program), p.readAllStandardError().constData());
             return false;
         }

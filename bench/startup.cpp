@@ -7,18 +7,24 @@
 // The library open does the same with a 200-group library: until the filled grid is painted.
 // Counters: the median milliseconds of each side and their ratio (goal: at most 1.0), and the
 // median peak resident memory of each side up to its report and their ratio (goal: at most 1.2).
+// BM_LibraryOpenRealGroups/N opens modules of N real icon groups: the library window's first
+// frame against the program's start-up on one real icon, and the full grid and peak memory
+// against the bare window's.
 #include "bench/icon_dll.h"
+#include "bench/real_icons.h"
 #include "bench/smoke.h"
 #include "bench/support/run.h"
 #include "bench/ten_icon.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -69,6 +75,14 @@ TSetup& Setup()
     return s;
 }
 
+// The program timed: this tree's, or another build of it named by GLINT_BENCH_PROGRAM (to
+// time a change against the program before it in one run).
+const char* Program()
+{
+    static const QByteArray other = qgetenv("GLINT_BENCH_PROGRAM");
+    return other.isEmpty() ? GLINT_PROGRAM : other.constData();
+}
+
 struct TRun {
     bool ok = false;
     double ms = 0;
@@ -77,8 +91,9 @@ struct TRun {
 };
 
 // Starts program with the file, reads its first line; the time from the spawn to that line.
-// A side that says nothing within a minute is killed (only a hung run ends there).
-TRun Launch(const char* program, const QString& file)
+// A side that says nothing within a minute is killed (only a hung run ends there). With
+// firstPaint the program reports a library window's first frame instead of its filled grid.
+TRun Launch(const char* program, const QString& file, bool firstPaint = false)
 {
     TSetup& s = Setup();
     TRun run;
@@ -92,7 +107,8 @@ TRun Launch(const char* program, const QString& file)
     const std::string icon = QFile::encodeName(file).toStdString();
     std::vector<char*> argv{const_cast<char*>(program), const_cast<char*>(icon.c_str()), nullptr};
     std::vector<char*> envp;
-    for (std::string& e : s.env) envp.push_back(e.data());
+    std::string first = "GLINT_REPORT_SHOWN=first";
+    for (std::string& e : s.env) envp.push_back(firstPaint && e.rfind("GLINT_REPORT_SHOWN=", 0) == 0 ? first.data() : e.data());
     envp.push_back(nullptr);
     pid_t pid = 0;
     const auto start = std::chrono::steady_clock::now();
@@ -140,7 +156,7 @@ double Median(std::vector<double> v)
 void CompareLaunches(benchmark::State& state, const QString& file, const std::string& expected)
 {
     {
-        const TRun ours = Launch(GLINT_PROGRAM, file), bare = Launch(GLINT_STARTUP_PEER, file);
+        const TRun ours = Launch(Program(), file), bare = Launch(GLINT_STARTUP_PEER, file);
         if (!ours.ok) return state.SkipWithError(("the program did not report its window: " + ours.line).c_str());
         if (!bare.ok) return state.SkipWithError(("the bare window did not report: " + bare.line).c_str());
         if (ours.line != bare.line || ours.line.find(expected) != 0)
@@ -152,7 +168,7 @@ void CompareLaunches(benchmark::State& state, const QString& file, const std::st
         // Alternating which side goes first keeps a drift of the machine's load off the ratio.
         for (int k = 0; k < 2; ++k) {
             const bool ourTurn = (k == 0) == oursFirst;
-            const TRun r = Launch(ourTurn ? GLINT_PROGRAM : GLINT_STARTUP_PEER, file);
+            const TRun r = Launch(ourTurn ? Program() : GLINT_STARTUP_PEER, file);
             if (!r.ok) return state.SkipWithError(ourTurn ? "the program did not report its window" : "the bare window did not report");
             (ourTurn ? mine : theirs).push_back(r.ms);
             (ourTurn ? myPeaks : theirPeaks).push_back(r.peakKb);
@@ -183,10 +199,118 @@ void BM_LibraryOpenOursVsBareQt(benchmark::State& state)
 }
 BENCHMARK(BM_LibraryOpenOursVsBareQt)->Unit(benchmark::kMillisecond)->Iterations(glint::bench::Iters(9));
 
+// Modules of real icon groups: the icons of bench/real_icons.h (bitmaps of every depth, PNG
+// images of every kind, odd sides), one group each in turn, built by windres and mingw's gcc
+// into a 32-bit DLL as a user's icon library would be. windres takes minutes for thousands of
+// groups (its time grows with the square of the resources): GLINT_BENCH_MODULES names a folder
+// where the modules made are kept for the next run.
+QString RealModule(int groups, QString folder = {})
+{
+    static std::map<int, QString> made;
+    if (const auto found = made.find(groups); found != made.end() && folder.isEmpty())
+        return found->second;
+    if (folder.isEmpty())
+        folder = qEnvironmentVariable("GLINT_BENCH_MODULES");
+    const QString kept = folder + QStringLiteral("/real%1.dll").arg(groups);
+    if (!folder.isEmpty() && QFileInfo(kept).isFile())
+        return made[groups] = kept;
+    const bench::TRealIconMix& mix = bench::RealIconMix();
+    QString& path = made[groups];
+    path.clear();
+    if (!mix.error.isEmpty() || mix.paths.isEmpty()) {
+        std::fprintf(stderr, "the real icons could not be made: %s\n", qPrintable(mix.error));
+        return path;
+    }
+    const QString d = (folder.isEmpty() ? Setup().dir.path() : folder) + u'/';
+    const QString name = QStringLiteral("real%1").arg(groups);
+    QByteArray rc;
+    for (int g = 0; g < groups; ++g)
+        rc += QByteArray::number(g + 1) + " ICON \"" + QFile::encodeName(mix.paths[g % mix.paths.size()]) + "\"\n";
+    QFile f(d + name + ".rc");
+    if (!f.open(QIODevice::WriteOnly) || f.write(rc) != rc.size())
+        return path;
+    f.close();
+    QFile c(d + "real.c");
+    if (c.open(QIODevice::WriteOnly))
+        c.write("int unused(void) { return 0; }\n");
+    c.close();
+    const int hour = 3600 * 1000;
+    if (bench::TIconDll::Run("i686-w64-mingw32-windres", {name + ".rc", "-O", "coff", "-o", name + ".o"}, d, hour) &&
+        bench::TIconDll::Run("i686-w64-mingw32-gcc", {"-shared", "real.c", name + ".o", "-o", name + ".dll"}, d, hour))
+        path = d + name + ".dll";
+    QFile::remove(d + name + ".o");
+    return path;
+}
+
+// A module of real icon groups opened from the command line, three ways: the program until its
+// library window's first frame, beside the program showing one real icon (goal: at most 1.3
+// times that); the program until its grid shows every group, beside the bare window reading
+// each group's 48 pixel image into a grid (goal: at most 0.2 of it), with both sides' peak
+// memory. Before timing both must report every group.
+void BM_LibraryOpenRealGroups(benchmark::State& state)
+{
+    const int groups = glint::bench::Scale(int(state.range(0)), std::max(3, int(state.range(0)) / 100));
+    const QString module = RealModule(groups);
+    if (module.isEmpty())
+        return state.SkipWithError("the module could not be built (mingw-w64, python3-pil)");
+    const QString icon = bench::RealIconMix().paths.front();
+    {
+        const TRun ours = Launch(Program(), module), bare = Launch(GLINT_STARTUP_PEER, module);
+        const std::string expected = "library items=" + std::to_string(groups);
+        if (ours.line != expected || bare.line != expected)
+            return state.SkipWithError(("the sides showed different things: " + ours.line + " against " + bare.line).c_str());
+        if (!Launch(Program(), module, true).ok || !Launch(Program(), icon).ok)
+            return state.SkipWithError("the program did not report its first frame or the icon");
+    }
+    std::vector<double> first, one, mine, theirs, myPeaks, theirPeaks;
+    bool oursFirst = true;
+    for (auto _ : state) {
+        // Alternating which side goes first keeps a drift of the machine's load off the ratios.
+        for (int k = 0; k < 2; ++k) {
+            if ((k == 0) == oursFirst) {
+                const TRun a = Launch(Program(), module, true), b = Launch(Program(), icon), c = Launch(Program(), module);
+                if (!a.ok || !b.ok || !c.ok)
+                    return state.SkipWithError("the program did not report");
+                first.push_back(a.ms);
+                one.push_back(b.ms);
+                mine.push_back(c.ms);
+                myPeaks.push_back(c.peakKb);
+            } else {
+                const TRun r = Launch(GLINT_STARTUP_PEER, module);
+                if (!r.ok)
+                    return state.SkipWithError("the bare window did not report");
+                theirs.push_back(r.ms);
+                theirPeaks.push_back(r.peakKb);
+            }
+        }
+        oursFirst = !oursFirst;
+    }
+    state.counters["groups"] = groups;
+    state.counters["module_mb"] = double(QFileInfo(module).size()) / (1 << 20);
+    const double f = Median(first), o = Median(one), a = Median(mine), b = Median(theirs);
+    state.counters["first_paint_ms"] = f;
+    state.counters["one_icon_ms"] = o;
+    state.counters["first/one_icon"] = o > 0 ? f / o : 0;
+    state.counters["ours_full_ms"] = a;
+    state.counters["bare_qt_full_ms"] = b;
+    state.counters["full_ours/bare"] = b > 0 ? a / b : 0;
+    const double pa = Median(myPeaks), pb = Median(theirPeaks);
+    state.counters["ours_peak_kb"] = pa;
+    state.counters["bare_peak_kb"] = pb;
+    state.counters["peak_ours/bare"] = pb > 0 ? pa / pb : 0;
+}
+BENCHMARK(BM_LibraryOpenRealGroups)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(glint::bench::Iters(5));
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    // --make-module FOLDER N: writes the module of N real groups as FOLDER/realN.dll, to try by hand.
+    if (argc == 4 && std::string(argv[1]) == "--make-module") {
+        const QString path = RealModule(std::atoi(argv[3]), QString::fromLocal8Bit(argv[2]));
+        std::printf("%s\n", qPrintable(path));
+        return path.isEmpty() ? 1 : 0;
+    }
     return glint::bench::RunBenchmarks(argc, argv);
 }

@@ -52,6 +52,16 @@ int OpenRegular(const QString& path, int64_t& size)
 
 } // namespace
 
+int TFileMappingStream::OpenRegularFile(const QString& path, int64_t& size)
+{
+    return OpenRegular(path, size);
+}
+
+int64_t TFileMappingStream::ReadFileAt(int fd, char* buffer, int64_t count, int64_t offset)
+{
+    return ReadAt(fd, buffer, count, offset);
+}
+
 // The file of a read-once: its head from memory, the rest from the open file.
 class TFileMappingStream::TReadOnce::TPeekStream : public TStream {
 public:

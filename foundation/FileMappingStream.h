@@ -86,6 +86,12 @@ public:
 
     static constexpr int64_t MaxFileSize = int64_t(2) << 30;
 
+    // For readers that read a file in pieces themselves: opens a regular file of at most
+    // MaxFileSize for reading (-1 for anything else) and gives its size; reads count bytes at
+    // offset, fewer when the file ends first (shortened meanwhile) or fails.
+    static int OpenRegularFile(const QString& path, int64_t& size);
+    static int64_t ReadFileAt(int fd, char* buffer, int64_t count, int64_t offset);
+
 private:
     QByteArray data_;
     int64_t pos_ = 0;

@@ -1,6 +1,10 @@
 // Opening any bytes as an icon library: module probing, the 32- and 16-bit readers, the loader
-// stand-in and the raw scan, as the library windows do for a file.
+// stand-in and the raw scan, as the library windows do for a file; and the window's open of a
+// 32-bit module, its groups read from pieces of the bytes on two threads.
+#include "iconformats/AdvancedIcon.h"
 #include "iconformats/IconLibrary.h"
+#include "iconformats/modulepieces.h"
+#include "platform/OrderedWork.h"
 
 using namespace glint;
 
@@ -11,5 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     library.AppendFromBytes(QStringLiteral("/fuzz/library.dll"), bytes);
     TIconLibrary names;
     names.LoadNamesOnlyFromBytes(QStringLiteral("/fuzz/library.dll"), bytes);
+    const TModuleGroups groups(std::make_shared<TModulePieces>(bytes));
+    TOrderedWork<std::unique_ptr<TAdvancedIcon>> ahead(groups.Count(), [&](int i) { return groups.Item(i); }, 2);
+    for (int i = 0; i < groups.Count(); ++i)
+        ahead.Take(i);
     return 0;
 }

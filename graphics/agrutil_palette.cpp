@@ -77,6 +77,20 @@ std::array<int, 256> CountIndices(const TBitmap& bitmap, bool capped) {
     return counts;
 }
 
+// Pixels per palette index of an 8-bit image, leaving out those under the mask's white part;
+// capped at 255.
+std::array<int, 256> CountUnmaskedIndices(const TBitmap& bitmap, const TBitmap& mask) {
+    std::array<int, 256> counts{};
+    for (int y = 0; y < bitmap.Height(); ++y) {
+        const uint8_t* row = bitmap.ScanLine(y);
+        for (int x = 0; x < bitmap.Width(); ++x) {
+            int& c = counts[row[x]];
+            if (c < 255 && !MaskWhite(mask, x, y)) ++c;
+        }
+    }
+    return counts;
+}
+
 bool IsBlackOrWhite(int32_t c) { return c == kBlack || c == kWhite; }
 
 int Occurrences(const TListLongint& list, int32_t c) {
@@ -86,7 +100,7 @@ int Occurrences(const TListLongint& list, int32_t c) {
 }
 
 // Merges the two closest entries of a full palette and returns the index it frees; the freed
-// index's pixels move to the kept one.
+// index's pixels move to the kept one, whose colour stays: only the pixels that must change do.
 int MergeClosestEntries(TBitmap& bitmap, TListLongint& list, const std::array<int, 256>& counts) {
     int bi = 0, bj = 1;
     int64_t bestD = INT64_MAX, bestSum = INT64_MAX;
@@ -101,18 +115,10 @@ int MergeClosestEntries(TBitmap& bitmap, TListLongint& list, const std::array<in
                 bj = j;
             }
         }
-    const bool freeJ = counts[size_t(bi)] > counts[size_t(bj)] || IsBlackOrWhite(list.GetItem(bi));
+    // The entry with fewer pixels gives way; of two as common, black or white stays.
+    const bool freeJ = counts[size_t(bi)] > counts[size_t(bj)] ||
+                       (counts[size_t(bi)] == counts[size_t(bj)] && IsBlackOrWhite(list.GetItem(bi)));
     const int freed = freeJ ? bj : bi, kept = freeJ ? bi : bj;
-    const int32_t kc = list.GetItem(kept), fc = list.GetItem(freed);
-    if (!IsBlackOrWhite(kc)) {
-        const int nf = counts[size_t(freed)], nk = counts[size_t(kept)];
-        int32_t mean = 0;
-        for (int s = 0; s < 24; s += 8) {
-            const int v = (nf * ((fc >> s) & 0xFF) + nk * ((kc >> s) & 0xFF)) / std::max(nf + nk, 1);
-            mean |= int32_t(v) << s;
-        }
-        list.SetItem(kept, mean);
-    }
     for (int y = 0; y < bitmap.Height(); ++y) {
         uint8_t* row = bitmap.ScanLine(y);
         for (int x = 0; x < bitmap.Width(); ++x)
@@ -399,31 +405,60 @@ void EnsureBlackWhiteForMask(TBitmap& bitmap, const TBitmap* mask) {
     }
 }
 
+int FreeEntryForMask(TBitmap& bitmap, const TBitmap& mask) {
+    if (!HasPalette8(bitmap) || !SameSize(mask, bitmap)) return -1;
+    const std::array<int, 256> counts = CountUnmaskedIndices(bitmap, mask);
+    for (int i = 0; i < 256; ++i)
+        if (counts[size_t(i)] == 0) return i;
+    // Every entry shows: of two entries of one colour, the one with fewer pixels gives way.
+    const TListLongint list = Palette256(bitmap);
+    std::unordered_map<int32_t, int> firstOf;
+    for (int i = 0; i < 256; ++i) {
+        const auto [at, added] = firstOf.emplace(list.GetItem(i) & 0xFFFFFF, i);
+        if (added) continue;
+        const int twin = at->second;
+        const int freed = counts[size_t(twin)] < counts[size_t(i)] ? twin : i, kept = freed == i ? twin : i;
+        for (int y = 0; y < bitmap.Height(); ++y) {
+            uint8_t* row = bitmap.ScanLine(y);
+            for (int x = 0; x < bitmap.Width(); ++x)
+                if (row[x] == freed) row[x] = uint8_t(kept);
+        }
+        return freed;
+    }
+    return -1;
+}
+
 void ReservePaletteSlotForMask(TBitmap& bitmap, const TBitmap& mask, int& index, TColor color) {
     if (!HasPalette8(bitmap) || !SameSize(mask, bitmap)) return;
     TListLongint list = Palette256(bitmap);
-    const std::array<int, 256> counts = CountIndices(bitmap, true);
-    int freed = -1;
-    for (int i = 0; i < 256 && freed < 0; ++i)
-        if (counts[size_t(i)] == 0) freed = i;
-    if (freed < 0) freed = MergeClosestEntries(bitmap, list, counts);
+    // The masked pixels all move to the slot: only the others hold on to an entry.
+    int freed = FreeEntryForMask(bitmap, mask);
+    if (freed < 0) freed = MergeClosestEntries(bitmap, list, CountUnmaskedIndices(bitmap, mask));
     list.SetItem(freed, 0);
     int32_t t;
     if (color == ColorNone) {
-        std::unordered_set<int32_t> present;
-        for (int i = 0; i < 256; ++i) present.insert(list.GetItem(i));
+        // The least value no entry holds.
+        std::array<int32_t, 256> present;
+        for (int i = 0; i < 256; ++i) present[size_t(i)] = list.GetItem(i);
+        std::sort(present.begin(), present.end());
         t = 0;
-        while (present.count(t)) ++t;
+        for (const int32_t v : present) {
+            if (v > t) break;
+            if (v == t) ++t;
+        }
     } else {
         t = int32_t(ColorToRGB(color));
     }
     for (int k = freed - 1; k >= 0; --k) list.SetItem(k + 1, list.GetItem(k));
     list.SetItem(0, t);
     SetPaletteFromList(bitmap, list);
+    // The mask read a row at a time: a pixel call per pixel costs more than the rest together.
+    std::vector<uint32_t> maskRow(size_t(bitmap.Width()));
     for (int y = 0; y < bitmap.Height(); ++y) {
         uint8_t* row = bitmap.ScanLine(y);
+        ReadRowBGRA(mask, y, maskRow.data());
         for (int x = 0; x < bitmap.Width(); ++x) {
-            if (MaskWhite(mask, x, y)) row[x] = 0;
+            if ((maskRow[size_t(x)] & 0xFFFFFF) == 0xFFFFFF) row[x] = 0;
             else if (row[x] < freed) row[x] = uint8_t(row[x] + 1);
         }
     }

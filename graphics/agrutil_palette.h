@@ -41,6 +41,14 @@ bool ForceBlackWhiteInList(TListLongint& list);
 // A palette shorter than 256 entries is padded with black first.
 void ClearUnusedPaletteEntries(TBitmap& bitmap, bool keepBlackWhite);
 void EnsureBlackWhiteForMask(TBitmap& bitmap, const TBitmap* mask);
+// An entry of an 8-bit bitmap's palette that the pixels under the mask's white part can take
+// without changing the colour of any other pixel: the first one no other pixel uses, else the
+// one of two entries of one colour with fewer pixels, which move to the other. -1 when every entry
+// shows a colour of its own (or the bitmap is not 8-bit with a palette and a mask of its size).
+int FreeEntryForMask(TBitmap& bitmap, const TBitmap& mask);
+// Entry 0 becomes the transparent colour and every masked pixel takes it; the entry freed for it
+// is one FreeEntryForMask gives, else the rarer of the two closest colours is merged into the
+// other.
 void ReservePaletteSlotForMask(TBitmap& bitmap, const TBitmap& mask, int& index, TColor color);
 void ApplyMaskAsPaletteColor(TBitmap& bitmap, const TBitmap& mask, TColor color);
 

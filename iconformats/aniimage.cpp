@@ -1,9 +1,9 @@
 #include "iconformats/aniimage.h"
+#include "graphics/agrutil.h"
+#include "graphics/agrutil_palette.h"
 #include "graphics/aresample.h"
 #include "platform/ColorMatch.h"
 #include "platform/TBitmap.h"
-#include <algorithm>
-#include <array>
 
 namespace glint {
 
@@ -19,20 +19,11 @@ int AddGifFrameWithMask(const TBitmap& bitmap, const TBitmap& mask, TGIFImage& g
     TBitmap copy;
     if (format == pf8bit) copy.Assign(bitmap);
     else ReduceTo256Colors(bitmap, copy, false, 1, true);
-
-    std::array<int64_t, 256> uses{};
-    for (int y = 0; y < copy.Height(); ++y) {
-        const uint8_t* row = copy.ScanLine(y);
-        for (int x = 0; x < copy.Width(); ++x) ++uses[row[x]];
-    }
-    if (std::find(uses.begin(), uses.end(), 0) == uses.end()) {
-        int64_t transparent = 0;
-        for (int y = 0; y < bitmap.Height() && y < mask.Height(); ++y)
-            for (int x = 0; x < bitmap.Width() && x < mask.Width(); ++x)
-                transparent += (ReadColor(mask, x, y) & 0xFFFFFF) != 0;
-        // An entry used less often than there are transparent pixels is worth giving up.
-        const bool rarer = std::any_of(uses.begin(), uses.end(), [&](int64_t n) { return n < transparent; });
-        if (transparent > 0 && rarer) Quantize255Colors(bitmap, copy, 1);
+    // The transparent pixels take an entry the others leave free, or one merged into its closest
+    // colour: colours that fit stay exact, and at most one gives way.
+    if (BitmapHasColor(mask, clWhite)) {
+        int slot = -1;
+        ReservePaletteSlotForMask(copy, mask, slot, ColorNone);
     }
     frame->AssignWithMask(copy, mask);
     return gif.Add(std::move(frame));

@@ -13,7 +13,13 @@ constexpr int64_t kEntryBudget = 1 << 20; // resource directory entries visited,
 struct Bytes {
     const uint8_t* p;
     size_t n;
-    bool Has(size_t off, size_t len) const { return p && off <= n && len <= n - off; }
+    // Asked for every range before it is read, when the bytes are read from their file in pieces.
+    const TNeedBytes* need = nullptr;
+    bool Has(size_t off, size_t len) const {
+        if (!p || off > n || len > n - off) return false;
+        if (need) (*need)(off, len);
+        return true;
+    }
     uint16_t U16(size_t off) const { return GetU16LE(p + off); }
     uint32_t U32(size_t off) const { return GetU32LE(p + off); }
 };
@@ -65,8 +71,10 @@ int TPEHeaders::SectionOfRva(uint32_t rva) const {
     return -1;
 }
 
-TPEHeaders ReadPEHeaders(const uint8_t* data, size_t size) {
-    const Bytes b{data, size};
+TPEHeaders ReadPEHeaders(const uint8_t* data, size_t size) { return ReadPEHeaders(data, size, nullptr); }
+
+TPEHeaders ReadPEHeaders(const uint8_t* data, size_t size, const TNeedBytes* need) {
+    const Bytes b{data, size, need};
     if (!b.Has(0, 64) || b.U16(0) != 0x5A4D) throw EPEException(QStringLiteral("Invalid DOS signature"));
     TPEHeaders h;
     h.peOffset = b.U32(60);
@@ -123,8 +131,9 @@ template <bool Full>
 class TreeWalker {
 public:
     TreeWalker(const uint8_t* block, size_t size, TPEResourceTree& tree) : b_{block, size}, tree_(&tree) {}
-    TreeWalker(const uint8_t* block, size_t size, TPEResourceTypeCount& count, const QString& type)
-        : b_{block, size}, count_(&count), countType_(type) {}
+    TreeWalker(const uint8_t* block, size_t size, TPEResourceTypeCount& count, const QString& type,
+               const TNeedBytes* need = nullptr)
+        : b_{block, size, need}, count_(&count), countType_(type) {}
 
     void Walk(size_t offset, int level) {
         if (level > 2 || !b_.Has(offset, 16) || !visited_.Insert(offset)) return;
@@ -195,8 +204,11 @@ public:
                         leaf.codePage = b_.U32(target + 8);
                     }
                     tree_->leaves.push_back(std::move(leaf));
-                } else if (typeCounted_) {
-                    ++count_->leaves;
+                } else {
+                    if (typeCounted_)
+                        ++count_->leaves;
+                    // The data entry a full walk reads.
+                    if (b_.need) b_.Has(target, 16);
                 }
             }
         }
@@ -234,9 +246,10 @@ TPEResourceTree ReadPEResourceTree(const uint8_t* block, size_t size) {
     return tree;
 }
 
-TPEResourceTypeCount CountPEResourceLeaves(const uint8_t* block, size_t size, const QString& type) {
+TPEResourceTypeCount CountPEResourceLeaves(const uint8_t* block, size_t size, const QString& type,
+                                           const TNeedBytes* need) {
     TPEResourceTypeCount count;
-    TreeWalker<false>(block, size, count, type).Walk(0, 0);
+    TreeWalker<false>(block, size, count, type, need).Walk(0, 0);
     return count;
 }
 

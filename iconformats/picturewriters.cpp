@@ -14,6 +14,7 @@
 #include "platform/ColorMatch.h"
 #include "platform/JpegImage.h"
 #include <QFileInfo>
+#include <algorithm>
 #include <cstring>
 
 namespace glint {
@@ -42,6 +43,39 @@ bool HasWhite(const TBitmap& mask) {
         for (int x = 0; x < mask.Width(); ++x)
             if (ReadColor(mask, x, y) != 0) return true;
     return false;
+}
+
+// The highest palette index the pixels use (held at 1, 4 or 8 bits a pixel).
+int HighestIndex(const TPngPixels& pixels) {
+    const int bits = pixels.bitsPerPixel;
+    const int perByte = 8 / bits, mask = (1 << bits) - 1;
+    int highest = 0;
+    for (int y = 0; y < pixels.height && highest < mask; ++y) {
+        const uint8_t* row = pixels.Row(y);
+        const int whole = pixels.width / perByte;
+        if (bits == 8) {
+            highest = std::max(highest, int(*std::max_element(row, row + pixels.width)));
+            continue;
+        }
+        // Unused low bits of a row's last byte are left out.
+        for (int b = 0; b < whole; ++b)
+            for (int k = 0; k < perByte; ++k) highest = std::max(highest, (row[b] >> (8 - bits * (k + 1))) & mask);
+        for (int k = 0; k < pixels.width % perByte; ++k)
+            highest = std::max(highest, (row[whole] >> (8 - bits * (k + 1))) & mask);
+    }
+    return highest;
+}
+
+// A palette of the entries up to the highest the pixels use (and the transparency table names):
+// icons' 8-bit palettes hold 256 entries where small images use a few dozen, and the unused ones
+// cost 3 bytes each in every file.
+void TrimPalette(TPNGImage& png) {
+    TChunkIHDR* h = png.Header();
+    TChunkPLTE* plte = png.Chunks().ItemFromClass<TChunkPLTE>();
+    if (!h || !plte || h->ColorType != COLOR_PALETTE || h->Pixels().bits.empty()) return;
+    int count = HighestIndex(h->Pixels()) + 1;
+    if (const auto* trns = png.Chunks().ItemFromClass<TChunktRNS>()) count = std::max(count, trns->Count);
+    if (count < plte->Count()) plte->SetCount(count);
 }
 
 } // namespace
@@ -97,8 +131,13 @@ void SubIconToGif(const TSubIcon& image, int threshold, TGIFImage& gif) {
         if (masked) frame->AssignWithMask(colour, mask);
         else frame->Assign(colour);
     } else {
+        // Transparent pixels add no colour of their own and no entry is held for black and
+        // white: colours that fit the palette stay exact.
+        TBitmap source;
+        if (masked && format == pf24bit) ImageMaskToBitmap32(colour, &mask, source);
+        else source.Assign(colour);
         TBitmap reduced;
-        ReduceColorsToPalette(colour, reduced, true, false, nullptr, nullptr, masked ? 255 : 256, 0, threshold);
+        ReduceColorsToPalette(source, reduced, false, false, nullptr, nullptr, masked ? 255 : 256, 0, threshold);
         if (masked) frame->AssignWithMask(reduced, mask);
         else frame->Assign(reduced);
     }
@@ -129,6 +168,7 @@ QByteArray SubIconPngBytes(const TSubIcon& image, int depth) {
         png.Filters = perRow ? TFilters(pfNone | pfSub | pfUp | pfAverage | pfPaeth) : TFilters(pfNone);
         if (perRow) png.CompressionLevel = 12;
     }
+    TrimPalette(png);
     TMemoryStream bytes;
     png.SaveToStream(bytes);
     return bytes.TakeBytes();
@@ -197,7 +237,25 @@ void RenderSubIconOnColor(const TSubIcon& image, TBitmap& target, TColor color) 
         image.Render(&target, nullptr, color == ColorNone ? 0 : color, nullptr);
         return;
     }
-    ApplyMaskAsPaletteColor(target, mask, color);
+    if (target.PixelFormat() != pf8bit) {
+        ApplyMaskAsPaletteColor(target, mask, color);
+        return;
+    }
+    // The colour takes an entry no shown pixel needs; where every entry shows a colour of its
+    // own, the picture is written 24 bits deep rather than merge two of them.
+    const TColor rgb = ColorToRGB(color) & 0xFFFFFF;
+    const int slot = FreeEntryForMask(target, mask);
+    if (slot >= 0) {
+        SetPaletteEntry(target, slot, rgb);
+    } else {
+        target.SetPixelFormat(pf24bit);
+    }
+    for (int y = 0; y < target.Height(); ++y)
+        for (int x = 0; x < target.Width(); ++x)
+            if (ReadColor(mask, x, y) != 0) {
+                if (slot >= 0) target.ScanLine(y)[x] = uint8_t(slot);
+                else WriteColor(target, x, y, rgb);
+            }
 }
 
 void FlattenBitmap32(const TBitmap& image, TBitmap& target, TColor color, TColor key) {

@@ -632,6 +632,8 @@ uint64_t AbsoluteSum(const uint8_t* p, size_t n) {
 constexpr uint64_t kWholeLimit = uint64_t(64) << 20;
 // The thread's buffers of whole deflates, kept between images unless they grew large.
 constexpr size_t kWholeKept = size_t(1) << 20;
+// Filtered rows of at most this many bytes skip the near-optimal deflate.
+constexpr size_t kSmallRows = 32 * (32 * 4 + 1);
 thread_local std::vector<uint8_t> t_wholeInput, t_wholeOutput, t_wholeSmaller;
 
 int SingleFilter(TFilters filters) {
@@ -1011,9 +1013,10 @@ void EncodeImage(const ImageInfo& infoIn, const std::array<uint8_t, 256>& gamma,
     // Rows of a filter chosen per row are filtered whole and deflated in one call (libdeflate):
     // about twice as fast as zlib's stream and as small on such rows. Rows of one filter type
     // deflate smaller through zlib's stream when the image is noisy, and very large images stay in
-    // bounded memory.
+    // bounded memory; small images of one filter type (icons' palette images) go whole too, as
+    // zlib's set-up costs more than their deflate.
     const uint64_t total = FilteredSize(info);
-    const bool whole = single < 0 && total <= kWholeLimit;
+    const bool whole = total <= kWholeLimit && (single < 0 || total <= kSmallRows);
     // The thread's kept buffers, taken while this image is encoded.
     std::vector<uint8_t> filtered, packed;
     if (whole) {
@@ -1094,10 +1097,12 @@ void EncodeImage(const ImageInfo& infoIn, const std::array<uint8_t, 256>& gamma,
     if (whole) {
         // The near-optimal levels (10 to 12) pay where the rows are noisy: there libdeflate's
         // faster levels end a few percent larger than zlib's, and the slow parse costs about twice
-        // theirs. Rows that compress well gain little and take ten times longer, so they keep 7.
+        // theirs. Rows that compress well gain little and take ten times longer, so they keep 7;
+        // so do small images (up to 32 x 32 RGBA), where the slow parse's set-up costs six times
+        // the fast pass for a few bytes.
         if (level >= 10) {
             wholedeflate::Compress(filtered.data(), filtered.size(), 7, packed);
-            if (packed.size() * 2 > filtered.size()) {
+            if (packed.size() * 2 > filtered.size() && filtered.size() > kSmallRows) {
                 std::vector<uint8_t> smaller = std::move(t_wholeSmaller);
                 wholedeflate::Compress(filtered.data(), filtered.size(), level, smaller);
                 if (smaller.size() < packed.size()) std::swap(packed, smaller);

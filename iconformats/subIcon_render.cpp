@@ -15,7 +15,6 @@
 #include "platform/TBitmap.h"
 #include "platform/TCanvas.h"
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <vector>
 
@@ -116,23 +115,6 @@ bool AnyMaskSet(const TBitmap& mask) {
         for (int x = 0; x < mask.Width(); ++x)
             if (MaskSet(mask, x, y)) return true;
     return false;
-}
-
-// Whether an 8-bit bitmap's palette can give the transparent pixels an entry without losing a
-// colour: an index no pixel uses, or two entries of one colour.
-bool PaletteHasRoom(const TBitmap& colour) {
-    std::array<bool, 256> used{};
-    for (int y = 0; y < colour.Height(); ++y) {
-        const uint8_t* row = colour.ScanLine(y);
-        for (int x = 0; x < colour.Width(); ++x) used[row[x]] = true;
-    }
-    const auto table = colour.ColorTable();
-    for (size_t i = 0; i < used.size(); ++i)
-        if (!used[i] || i >= table.size()) return true;
-    std::vector<uint32_t> colours(table.begin(), table.end());
-    for (uint32_t& c : colours) c &= 0xFFFFFF;
-    std::sort(colours.begin(), colours.end());
-    return std::adjacent_find(colours.begin(), colours.end()) != colours.end();
 }
 
 // AND then XOR of a colour and mask pair onto a bitmap at (x, y), in colours: mask black gives
@@ -321,7 +303,7 @@ void TSubIcon::MakePng(TPNGImage& png, bool keepPalette) const {
     const TPixelFormat f = colour.PixelFormat();
     // The transparent pixels need a palette entry of their own; a picture file whose palette has
     // none to spare would merge two colours to make one, so it is written as 32 bits instead.
-    if (f == pf8bit && (keepPalette || PaletteHasRoom(colour))) {
+    if (f == pf8bit && (keepPalette || FreeEntryForMask(colour, mask) >= 0)) {
         int index = 0;
         ReservePaletteSlotForMask(colour, mask, index, ColorNone);
         png.AssignWithTransparentIndex(colour, index);

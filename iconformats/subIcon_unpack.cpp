@@ -579,7 +579,13 @@ void TSubIcon::UnpackPNG(const TPNGImage& png, TSubIcon& target) const {
     png.AssignToBitmapMask(&masked, &mask, 80);
 
     bool keepDepth = false;
-    if (B == 1 || B == 4) {
+    const TChunkIHDR* header = png.Header();
+    if (header && header->ColorType == COLOR_PALETTE && masked.PixelFormat() == pf32bit) {
+        // A palette whose pixels show partial alpha unpacks to 32 bits whatever the entry's bit
+        // count: an 8-bit image with a mask would lose that alpha. As with alpha samples, only
+        // fully transparent pixels are masked.
+        png.AssignToBitmapMask(&colour, &mask, 1);
+    } else if (B == 1 || B == 4) {
         if (!IndexedFromPng(png, B, colour) && !ExactPalette(masked, B, colour)) {
             colour.Assign(masked);
             colour.SetPixelFormat(B == 1 ? pf1bit : pf4bit);

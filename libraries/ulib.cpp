@@ -499,6 +499,8 @@ void TfmLibBase::Open(const QString& fileName, int kind, int& result, int subKin
         kind = detected;
     }
     SetCaption(QFileInfo(fileName).fileName());
+    QString damage;
+    bool readInPieces = false, stopped = false;
     {
         TLongOperation operation(*this, false);
         struct TabBarCheck {
@@ -508,11 +510,14 @@ void TfmLibBase::Open(const QString& fileName, int kind, int& result, int subKin
         Sources.ClearSources();
         if (kind == fkIconCollection) {
             OpenIconCollection(fileName, Items(), Sources);
+        } else if (kind == fkModule && files_->OpenModule(fileName, damage)) {
+            readInPieces = true;
         } else {
             // A plain open: every item of the file, no duplicate filter.
             files_->AddFileToLibrary(fileName, QString(), nullptr, false, false, 0);
         }
         SetModified(false);
+        stopped = StopRequested;
     }
     // A file of no known kind (or empty) that gave no item is no library: an empty window would pass the
     // failure off as an empty library.
@@ -521,13 +526,21 @@ void TfmLibBase::Open(const QString& fileName, int kind, int& result, int subKin
     // A module whose resources are cut off or damaged reads short or not at all: the user is told
     // rather than shown an empty or partial library as if it were whole.
     if (kind == fkModule) {
-        const QString damage = ModuleResourceDamage(fileName);
+        if (!readInPieces)
+            damage = ModuleResourceDamage(fileName);
         if (!damage.isEmpty()) {
             const QString message = QStringLiteral("%1: the module's resources cannot all be read: %2").arg(fileName, damage);
             if (Items().Count() == 0)
                 throw Exception(message);
             ShowMessage(message);
         }
+    }
+    // A read stopped early holds part of the file: saving it asks for a new file rather than
+    // write the part back over the whole.
+    if (stopped && readInPieces) {
+        SetModified(true);
+        grid_->Relayout();
+        return;
     }
     FileName = fileName;
     grid_->Relayout();

@@ -7,6 +7,9 @@
 
 #include "iconformats/CursorLibrary.h"
 #include "iconformats/IconLibrary.h"
+#include "iconformats/agrfile.h"
+#include "iconformats/modulepieces.h"
+#include "iconformats/subIcon.h"
 #include "widgets/aerrList.h"
 #include "libraries/model/ulib_add.h"
 #include "libraries/model/ulib_add_ahead.h"
@@ -23,13 +26,55 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 namespace glint {
 
 namespace {
+
+// How often an open shows the items read so far.
+constexpr qint64 kOpenShowEveryMs = 50;
+
+// Runs job on a thread of its own while this one handles its events (paints, clicks) every
+// 10 ms until the job is done; what the job raised is raised here. The waits are short and
+// end with the job, and never block in the event loop itself, whose idle pass would take the
+// window's state while it is still busy.
+void RunWhileAnswering(const std::function<void()>& job)
+{
+    std::mutex lock;
+    std::condition_variable done;
+    bool finished = false;
+    std::exception_ptr failure;
+    std::thread worker([&] {
+        try {
+            job();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        const std::lock_guard<std::mutex> hold(lock);
+        finished = true;
+        done.notify_all();
+    });
+    std::unique_lock<std::mutex> hold(lock);
+    while (!finished) {
+        hold.unlock();
+        QCoreApplication::processEvents();
+        hold.lock();
+        done.wait_for(hold, std::chrono::milliseconds(10), [&] { return finished; });
+    }
+    hold.unlock();
+    worker.join();
+    if (failure)
+        std::rethrow_exception(failure);
+}
 
 class TWindowAddHost : public TLibraryAddHost {
 public:
@@ -151,6 +196,59 @@ void TLibraryFiles::AddFilesList(const QStringList& files, QStringList& errors)
         }
     }
     KeepNewImageSizeAnswer = false;
+}
+
+bool TLibraryFiles::OpenModule(const QString& file, QString& damage)
+{
+    TIconLibrary* library = window_.IconLibrary();
+    if (!library)
+        return false;
+    // The file's headers and resource directory are read and decoded on another thread while
+    // the window shows and answers: a large module's take a tenth of a second.
+    std::shared_ptr<TModulePieces> pieces;
+    std::unique_ptr<TModuleGroups> read;
+    RunWhileAnswering([&] {
+        pieces = std::make_shared<TModulePieces>(file);
+        read = std::make_unique<TModuleGroups>(pieces);
+    });
+    const TModuleGroups& groups = *read;
+    const int count = groups.Count();
+    if (count == 0)
+        return false;
+    const QByteArray& bytes = pieces->Bytes();
+    damage = ModuleResourceDamage(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()));
+    library->FileName = file;
+    library->IsModule = library->Is32Bit = true;
+    library->IconCount = count;
+    TIconList& items = window_.Items();
+    const int before = items.Count();
+    {
+        const TShareLibraryBytes share(bytes, items);
+        // What is read ahead the library keeps anyway.
+        TOrderedWork<std::unique_ptr<TAdvancedIcon>> ahead(
+            count, [&](int i) { return groups.Item(i); }, kAddReadAheadThreads, kKeptAddStepsAhead);
+        int shown = before;
+        QElapsedTimer sinceShown;
+        for (int i = 0; i < count && !window_.StopRequested; ++i) {
+            items.AddIcon(groups.Name(i), ahead.Take(i));
+            // The grid and the count a few times a second; between them the window answers.
+            if (sinceShown.isValid() && sinceShown.elapsed() < kOpenShowEveryMs && i + 1 < count)
+                continue;
+            window_.ShowStatus(0, QStringLiteral("Reading icons: %1 of %2").arg(i + 1).arg(count));
+            // The view stays where the user has it, the top at first.
+            window_.Grid().ShowAddedItems(shown, false);
+            QCoreApplication::processEvents();
+            sinceShown.start();
+        }
+        // Groups that gave nothing: the images found anywhere in the file, as a whole read does.
+        if (items.Count() == before && !window_.StopRequested) {
+            const TSubIcon::TDeferUnpacking lazy;
+            ScanRawFile(*library, pieces->Whole());
+        }
+    }
+    if (items.Count() > before)
+        window_.Sources.RecordNewItemSources(file, items.Count());
+    return true;
 }
 
 void TLibraryFiles::AddFiles()

@@ -337,12 +337,12 @@ void TLocalGrid::UpdateScrollBars()
     verticalScrollBar()->setSingleStep(std::max(1, Geometry.RowHeight));
 }
 
-bool TLocalGrid::ShowAddedItems(int& lastCount)
+bool TLocalGrid::ShowAddedItems(int& lastCount, bool follow)
 {
     const bool changed = Geometry.GrowRows(items_->Count(), height());
     if (changed)
         UpdateScrollBars();
-    for (int i = lastCount; i < items_->Count(); ++i)
+    for (int i = lastCount; follow && i < items_->Count(); ++i)
         SetCurrentIndex(i);
     InvalidateItems(lastCount, items_->Count() - 1);
     lastCount = items_->Count();

@@ -80,8 +80,9 @@ public:
     void InvalidateItem(int index);
     void InvalidateItems(int a, int b);
     void Relayout();
-    // After a batch appended items: grow the rows and show them; lastCount is updated.
-    bool ShowAddedItems(int& lastCount);
+    // After a batch appended items: grow the rows and show them; lastCount is updated. With
+    // follow the current item moves along to the last one (and the view with it).
+    bool ShowAddedItems(int& lastCount, bool follow = true);
     void SelectOnly(int index);
     void SelectRange(int a, int b);
     void SelectAll();

@@ -47,10 +47,12 @@ QImage Rgba(const glint::TSubIcon& image)
 // library grid holding items, has painted and the frame is out, prints "shown images=N
 // sizes=WxH,... pixels=DIGEST" of an editor's images (PixelDigest of each in turn; "shown
 // library items=N" for a library) and quits, so
-// that a benchmark can time launch to the first frame that shows the file from outside.
+// that a benchmark can time launch to the first frame that shows the file from outside. With
+// GLINT_REPORT_SHOWN=first a library reports its grid's first frame ("shown library first")
+// instead, whatever it holds by then.
 class TShownReporter : public QObject {
 public:
-    explicit TShownReporter(glint::TfmMain* main) : QObject(main), main_(main) {}
+    TShownReporter(glint::TfmMain* main, bool first) : QObject(main), main_(main), first_(first) {}
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
@@ -70,7 +72,7 @@ private:
         if (auto* editor = dynamic_cast<glint::TfmIconOrAni*>(document))
             return watched == editor->Canvas().viewport();
         if (auto* library = dynamic_cast<glint::TfmLibBase*>(document))
-            return library->ItemCount() > 0 && watched == library->Grid().viewport();
+            return (first_ || library->ItemCount() > 0) && watched == library->Grid().viewport();
         return false;
     }
 
@@ -80,6 +82,11 @@ private:
         auto* editor = dynamic_cast<glint::TfmIconOrAni*>(document);
         // A library fills while its file is read, painting as it goes: its open is over once it
         // holds its file name, and it paints again then.
+        if (!editor && first_) {
+            std::printf("shown library first\n");
+            std::fflush(stdout);
+            std::_Exit(0);
+        }
         if (!editor && document->FileName.isEmpty()) {
             queued_ = false;
             return;
@@ -105,6 +112,7 @@ private:
     }
 
     glint::TfmMain* main_;
+    bool first_;
     bool queued_ = false;
 };
 
@@ -128,7 +136,7 @@ int main(int argc, char** argv)
     main->CommandLine = arguments;
     glint::CreateGridMenu(main->KeptWindows());
     if (qEnvironmentVariableIsSet("GLINT_REPORT_SHOWN"))
-        app.installEventFilter(new TShownReporter(main));
+        app.installEventFilter(new TShownReporter(main, qgetenv("GLINT_REPORT_SHOWN") == "first"));
     main->show();
     return app.exec();
 }

@@ -116,9 +116,9 @@ TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui:
     glyphs_->BuildToolbar();
     opening_ = std::make_unique<TMainOpening>(*this, *ui->pc);
     BindCommands();
+    BindTabStrip();
     BindOpenCommands();
     BindEditCommands();
-    BindDocumentCommands();
     // The canvas decides the checked tool; mode 16 has none, so the group may have none checked.
     if (QActionGroup* group = ui->aToolSelector->actionGroup())
         group->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
@@ -359,13 +359,8 @@ bool TfmMain::CreateDocument(const QString& command)
     return true;
 }
 
-void TfmMain::BindCommands()
+void TfmMain::BindTabStrip()
 {
-    // The main window's own records; the documents' entries are bound by name (Main_commands.cpp).
-    for (const TMainCommand& command : Commands())
-        if (QAction* action = command.Run ? Action(QLatin1String(command.Text.Name)) : nullptr)
-            connect(action, &QAction::triggered, this,
-                    [this, run = command.Run](bool checked) { Guard([&] { run(*this, checked); })(); });
     // The tab strip's close button closes as File > Close does.
     connect(ui->btCloseFile, &QToolButton::clicked, this, Guard([this] {
                 if (ActiveChild)

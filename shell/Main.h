@@ -187,7 +187,9 @@ private:
     // The kept menu of that name while it lives and keeps the name; a stale entry is dropped.
     QMenu* KeptMenu(const QString& name) const;
     void BuildActions();
+    // Each action to its one handler (Main_commands.cpp).
     void BindCommands();
+    void BindTabStrip();
     // View > Options: the dialog, then the toolbar, documents and menu glyphs follow it.
     void RunOptions();
     void BuildStatusBar();
@@ -199,7 +201,6 @@ private:
     void ConnectIdle();
     void BindOpenCommands();
     void BindEditCommands();
-    void BindDocumentCommands();
     void RunDocumentCommand(const QString& name, bool checked);
     // What a pass of the records' rules decides: everything (the idle pass); what shows and
     // stands in its menu, the shell's sub-menus of a kind enabled with it (a document made

@@ -1,11 +1,13 @@
-// The commands the document layers register: every action runs the active document's entry of
-// its name with the mark the user's pick left (the idle pass disables what the active document
-// does not carry, Main_edit.cpp).
+// The one place an action meets its command: the main window's own record, or the active
+// document's entry of its name with the mark the user's pick left (the idle pass disables what
+// the active document does not carry, Main_edit.cpp).
 #include "shell/Main.h"
 
 #include "appbase/AppException.h"
 
 #include <QAction>
+#include <QHash>
+#include <QSet>
 
 namespace glint {
 
@@ -18,14 +20,25 @@ TfmChildAbstract* LiveDocument(TfmChildAbstract* child)
 
 } // namespace
 
-void TfmMain::BindDocumentCommands()
+void TfmMain::BindCommands()
 {
-    // Every action: an action the main window handles itself is registered by no document.
+    // Each action is connected once: to the main window's own record when it has a body, else to
+    // the active document's entry of its name (a document registers no name the main window runs).
+    QHash<QString, std::function<void(TfmMain&, bool)>> own;
+    for (const TMainCommand& command : Commands())
+        if (command.Run)
+            own.insert(QLatin1String(command.Text.Name), command.Run);
+    QSet<QString> bound;
     for (const TActionDef& def : CommandTexts()) {
-        if (def.Flags & afSeparator)
-            continue;
         const QString name = QLatin1String(def.Name);
-        if (QAction* action = Action(name))
+        QAction* action = def.Flags & afSeparator ? nullptr : Action(name);
+        if (!action || bound.contains(name))
+            continue;
+        bound.insert(name);
+        if (auto run = own.value(name))
+            connect(action, &QAction::triggered, this,
+                    [this, run](bool checked) { Guard([&] { run(*this, checked); })(); });
+        else
             connect(action, &QAction::triggered, this,
                     [this, name](bool checked) { Guard([&] { RunDocumentCommand(name, checked); })(); });
     }

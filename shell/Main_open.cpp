@@ -4,6 +4,7 @@
 #include "appbase/appwindows.h"
 
 #include "foundation/FileMappingStream.h"
+#include "iconformats/modulepieces.h"
 #include "widgets/aerrList.h"
 #include "foundation/afilesys.h"
 #include "widgets/amenureop.h"
@@ -198,12 +199,21 @@ TfmChildAbstract* TMainOpening::OpenDocument(const QString& path)
         break;
     case TFileRole::Module: {
         // A module without icon groups may be a cursor library; without cursors it is freed and
-        // the file opens as an icon library after all. The file is read once for all of these.
-        const TFileMappingStream::TReadOnce whole(path);
+        // the file opens as an icon library after all. A 32-bit module's groups are counted from
+        // its resource directory alone (the library reads the rest group by group); any other
+        // module is read once for all of these.
+        std::optional<TFileMappingStream::TReadOnce> whole;
         TfmChildAbstract* window = nullptr;
         int result = 0;
         bool is64 = false;
-        if (CountModuleIconGroups(path, is64) <= 0) {
+        int groups = 0;
+        if (const TModulePieces pieces(path); pieces.InPieces()) {
+            groups = pieces.IconGroups();
+        } else {
+            whole.emplace(path);
+            groups = CountModuleIconGroups(path, is64);
+        }
+        if (groups <= 0) {
             if ((window = MakeWindow(TDocumentKind::CursorLibrary))) {
                 OpenIn(window, path, kind, sub, result);
                 if (ItemsIn(*window) == 0) {
@@ -527,6 +537,10 @@ void TfmMain::mnHiddenTerminateClick()
 {
     if (ActiveChild)
         ActiveChild->RequestStop();
+    // A document still reading its file shows before it becomes the active one: Stop and Esc
+    // end its read too.
+    if (auto* shown = qobject_cast<TfmChildAbstract*>(ui->pnClient->currentWidget()); shown && shown != ActiveChild)
+        shown->RequestStop();
     // An open drop-down picker closes as cancelled.
     for (QDialog* picker : {static_cast<QDialog*>(keptWindows_->GridMenu), static_cast<QDialog*>(keptWindows_->LineWidthMenu)})
         if (picker && picker->isVisible()) {

@@ -181,17 +181,19 @@ void MergeFootprint(TListPoint& stroke, TListByte& strokeCoverage, TStrokeSet& h
     }
 }
 
+void EmptyKeepingRoom(TListCustom& list)
+{
+    constexpr int32_t keptRoom = 4096;
+    if (list.Capacity() > keptRoom)
+        list.Clear();
+    else
+        list.SetCount(0);
+}
+
 void TToolStroke::Clear(const TibDrawBox& box, bool keepPositions)
 {
-    // Lists of an ordinary stroke keep their room for the next one; a long stroke's is given back.
-    constexpr int32_t keptRoom = 4096;
-    TListCustom* const lists[] = {&Pixels, &Coverage};
-    for (TListCustom* list : lists) {
-        if (list->Capacity() > keptRoom)
-            list->Clear();
-        else
-            list->SetCount(0);
-    }
+    EmptyKeepingRoom(Pixels);
+    EmptyKeepingRoom(Coverage);
     const TBitmap* image = box.CurrentImage();
     held_.Reset(image ? image->Width() : 0, image ? image->Height() : 0, keepPositions);
 }
@@ -206,7 +208,7 @@ void TStrokeTool::StartStroke(TPoint pixel, bool keepPositions)
 {
     stroke_.Clear(Box(), keepPositions);
     TListPoint& cp = stroke_.ControlPoints;
-    cp.Clear();
+    EmptyKeepingRoom(cp);
     for (int i = 0; i < 3; ++i)
         cp.Add(pixel);
     host_.HasHover = false;

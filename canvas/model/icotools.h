@@ -149,6 +149,10 @@ void MergeFootprint(TListPoint& stroke, TListByte& strokeCoverage, TStrokeSet& h
 // The seed must lie in the image.
 TRect FloodRegion(const TBitmap& image, const TBitmap* mask, TPoint seed, TBitmap& coverage);
 
+// Empties a working list of the tools: an ordinary stroke's room is kept for the next one (a
+// stroke of four pixels spent as long on the heap as on its pixels), a long stroke's given back.
+void EmptyKeepingRoom(TListCustom& list);
+
 // A stroke's working lists: every pixel once with its coverage bytes (empty for strokes without
 // coverage), and the control points that make the stroke.
 class TToolStroke {

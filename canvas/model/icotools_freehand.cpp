@@ -47,13 +47,16 @@ protected:
     {
         if (stroke_.ControlPoints.Count() < 3)
             return;
-        TListPoint batch;
-        TListByte coverage;
-        CollectBatch(batch, coverage);
-        ShowBatch(batch, coverage);
+        EmptyKeepingRoom(batch_);
+        EmptyKeepingRoom(batchCoverage_);
+        CollectBatch(batch_, batchCoverage_);
+        ShowBatch(batch_, batchCoverage_);
     }
 
 private:
+    // Each move's batch, kept between moves.
+    TListPoint batch_;
+    TListByte batchCoverage_;
     bool strokeGradient_ = false; // the stroke's gradient is set up
     bool sprayBoxed_ = false;     // the spray gradient's box holds an earlier batch
     TRect sprayBox_{0, 0, 0, 0};
@@ -104,7 +107,7 @@ private:
             }, true, &area);
         }
         stroke_.Clear(box);
-        stroke_.ControlPoints.Clear();
+        EmptyKeepingRoom(stroke_.ControlPoints);
     }
 };
 

@@ -211,6 +211,8 @@ TEST(Palette, EnsureBlackWhiteForMask) {
     EXPECT_EQ(ReadColor(*c, 2, 0), p2[3]);
 }
 
+// The masked pixel's entry is used by no other pixel: it is the one freed, and only the indices
+// below it move up.
 TEST(Palette, ReserveSlotFreesTheFirstUnusedEntry) {
     std::vector<TColor> pal(256);
     for (int i = 0; i < 256; ++i) pal[size_t(i)] = TColor(0x200000 + i * 0x000101);
@@ -227,7 +229,7 @@ TEST(Palette, ReserveSlotFreesTheFirstUnusedEntry) {
     EXPECT_EQ(GetStored(b->ScanLine(0), 4, pf8bit), 0u);
     for (int x = 0; x < 10; ++x)
         if (x != 4) {
-            EXPECT_EQ(GetStored(b->ScanLine(0), x, pf8bit), uint32_t(x + 1));
+            EXPECT_EQ(GetStored(b->ScanLine(0), x, pf8bit), uint32_t(x < 4 ? x + 1 : x));
             EXPECT_EQ(ReadColor(*b, x, 0), before[size_t(x)]);
         }
     EXPECT_EQ(b->PaletteColor(11), pal[11]); // entries past the freed one stay

@@ -22,17 +22,13 @@ struct TGreys {
     }
 };
 
-// A frame that uses all 256 colours is quantised to 255 only when some colour is rarer than the
-// transparent pixels; otherwise the writer frees its least-used entry. Either way the masked
-// pixels, and only they, are transparent.
+// A frame whose opaque pixels use all 256 colours gives up one entry for the transparent pixels:
+// the rarer of the two closest colours, whose one opaque pixel takes the other. The masked
+// pixels, and only they, are transparent; no other colour changes.
 TEST(AniImage, FullPaletteFramesKeepTheirTransparency) {
-    const struct {
-        int transparent;
-        bool quantised;
-    } cases[] = {{3, true}, {1, false}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.transparent);
-        TGreys source(c.transparent);
+    for (const int transparent : {3, 1}) {
+        SCOPED_TRACE(transparent);
+        TGreys source(transparent);
         TGIFImage gif;
         const int index = AddGifFrameWithMask(source.bitmap, source.mask, gif);
         ASSERT_EQ(index, 0);
@@ -45,15 +41,14 @@ TEST(AniImage, FullPaletteFramesKeepTheirTransparency) {
         for (int y = 0; y < 16; ++y)
             for (int x = 0; x < 32; ++x) {
                 const int i = frame.Row(y)[x];
-                const bool masked = y == 0 && x < c.transparent;
+                const bool masked = y == 0 && x < transparent;
                 EXPECT_EQ(i == gce->TransparentColorIndex, masked) << x << "," << y;
                 if (masked) continue;
                 opaque.insert(frame.ColorMap[size_t(i)]);
                 changed += frame.ColorMap[size_t(i)] != source.bitmap.PaletteColor(source.bitmap.ScanLine(y)[x]);
             }
-        EXPECT_LE(opaque.size(), 255u);
-        if (c.quantised) EXPECT_GT(changed, 1);
-        else EXPECT_EQ(changed, 1);  // only the pixel of the freed entry
+        EXPECT_EQ(opaque.size(), 255u);
+        EXPECT_EQ(changed, 1);  // only the pixel of the freed entry
     }
 }
 

@@ -93,8 +93,9 @@ struct TFullPalette {
     }
 };
 
-// With an entry rarer than the transparent pixels the image is requantised to 255 colours, so
-// many pixels move; otherwise only the least-used entry gives way. Transparency is kept both ways.
+// Every entry in use by opaque pixels: one of the two closest colours gives way, the one with
+// fewer pixels (the rare entry's 3 pixels; else a column of 127 but the black one), and nothing
+// else changes. Transparency is kept both ways.
 TEST(GifWriters, FullPaletteBitmapsKeepTheirTransparency) {
     QTemporaryDir dir;
     for (const bool rare : {true, false}) {
@@ -117,13 +118,8 @@ TEST(GifWriters, FullPaletteBitmapsKeepTheirTransparency) {
                 opaque.insert(RgbAt(rgba, at));
                 changed += RgbAt(rgba, at) != source.bitmap.PaletteColor(source.bitmap.ScanLine(y)[x]);
             }
-        EXPECT_LE(opaque.size(), 255u);
-        if (rare) {
-            EXPECT_GT(changed, 128);
-        } else {
-            EXPECT_GT(changed, 0);
-            EXPECT_LE(changed, 128);
-        }
+        EXPECT_EQ(opaque.size(), 255u);
+        EXPECT_EQ(changed, rare ? 3 : 127);
     }
 }
 

@@ -203,11 +203,28 @@ QByteArray RowFilters(const QByteArray& file) {
     return filters;
 }
 
+// The icon's first image exported by us and by icotool into dir: ours valid for pngfix, both the
+// same pictures as Pillow reads them.
+void ExportBesideIcotool(const TAdvancedIcon& icon, const QTemporaryDir& dir, QString& ours, QString& theirs) {
+    ours = dir.filePath(QStringLiteral("ours.png"));
+    SaveSubIconAsPng(*icon.Images()[0], ours);
+    const QString ico = dir.filePath(QStringLiteral("i.ico"));
+    icon.SaveToFile(ico);
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("x")));
+    ASSERT_TRUE(test::RunOracle("icotool", {"-x", "-o", dir.filePath("x"), ico}, "icoutils"));
+    const QStringList written = QDir(dir.filePath("x")).entryList({"*.png"});
+    ASSERT_EQ(written.size(), 1);
+    theirs = dir.filePath("x/" + written[0]);
+    QByteArray report;
+    EXPECT_TRUE(test::RunOracle("pngfix", {"--errors", "--warnings", ours}, "libpng-tools", &report)) << report.constData();
+    EXPECT_EQ(pictest::ZeroTransparent(pictest::PillowRgba(ours)), pictest::ZeroTransparent(pictest::PillowRgba(theirs)));
+}
+
 // Exported icon images against icotool's (libpng's) files of the same images: the same pixels as
 // Pillow reads them, valid for pngfix, and rows filtered as libpng filters them: for RGBA rows the
 // type of least sum of absolute differences per row (libpng's own choice read from its file, where
 // both files hold the same rows: clear pixels keep their colour in libpng's), for palette rows
-// none. RGBA files no larger than libpng's (palette ones carry a full palette).
+// none. RGBA files no larger than libpng's.
 TEST(PictureWriters, IconImageAsPngFiltersRowsAsLibpngDoes) {
     enum TRows { SameRgbaRows, Rgba, Palette };
     struct Case {
@@ -242,25 +259,64 @@ TEST(PictureWriters, IconImageAsPngFiltersRowsAsLibpngDoes) {
             colour.SetPixelFormat(c.format);
             icon.Images().AddBitmap(colour, mask.get());
         }
-        const QString ours = dir.filePath(QStringLiteral("ours.png"));
-        SaveSubIconAsPng(*icon.Images()[0], ours);
-        const QString ico = dir.filePath(QStringLiteral("i.ico"));
-        icon.SaveToFile(ico);
-        ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("x")));
-        ASSERT_TRUE(test::RunOracle("icotool", {"-x", "-o", dir.filePath("x"), ico}, "icoutils"));
-        const QStringList written = QDir(dir.filePath("x")).entryList({"*.png"});
-        ASSERT_EQ(written.size(), 1);
-        const QString theirs = dir.filePath("x/" + written[0]);
-
-        QByteArray report;
-        EXPECT_TRUE(test::RunOracle("pngfix", {"--errors", "--warnings", ours}, "libpng-tools", &report)) << report.constData();
-        EXPECT_EQ(pictest::ZeroTransparent(pictest::PillowRgba(ours)), pictest::ZeroTransparent(pictest::PillowRgba(theirs)));
+        QString ours, theirs;
+        ASSERT_NO_FATAL_FAILURE(ExportBesideIcotool(icon, dir, ours, theirs));
         const QByteArray mine = test::ReadWholeFile(ours), libpng = test::ReadWholeFile(theirs);
         const QByteArray filters = RowFilters(mine);
         ASSERT_EQ(filters.size(), side);
         if (c.rows == SameRgbaRows) EXPECT_EQ(filters, RowFilters(libpng));
         if (c.rows == Palette) EXPECT_EQ(filters, QByteArray(side, '\0'));
         if (c.rows != Palette) EXPECT_LE(mine.size(), libpng.size());
+    }
+}
+
+// Palette images using only the first entries of their palette, as quantised icon images do:
+// the exported file's palette ends at the highest entry the pixels (or the transparent index)
+// use, valid for pngfix, with the same pixels as icotool's file as Pillow reads them.
+TEST(PictureWriters, PaletteIconImageAsPngKeepsTheUsedEntries) {
+    struct Case {
+        TPixelFormat format;
+        int used;    // entries the pixels use, from 0
+        bool masked;
+    };
+    const Case cases[] = {{pf8bit, 40, true}, {pf8bit, 40, false}, {pf8bit, 200, true},
+                          {pf4bit, 5, true},  {pf4bit, 16, false}, {pf1bit, 2, true}};
+    const int side = 32;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.format) << " " << c.used << " " << c.masked);
+        const int entries = c.format == pf8bit ? 256 : c.format == pf4bit ? 16 : 2;
+        std::vector<uint32_t> palette;
+        for (int i = 0; i < entries; ++i) palette.push_back(uint32_t(i * 37 % 256) << 16 | uint32_t(i * 91 % 256) << 8 | uint32_t(255 - i));
+        palette[0] = 0;
+        if (entries == 2) palette[1] = 0xFFFFFF;
+        TBitmap colour(side, side, c.format);
+        colour.SetColorTable(palette);
+        auto mask = NewBitmap(pf1bit, side, side, 0);
+        const int bits = entries == 256 ? 8 : entries == 16 ? 4 : 1;
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) {
+                const bool clear = c.masked && x + y < 6;
+                // Index 0 (black) under the mask, as icon images hold their clear pixels.
+                const int index = clear ? 0 : (x / 3 + y * 7) % c.used;
+                uint8_t& byte = colour.ScanLine(y)[x * bits / 8];
+                const int shift = 8 - bits - x * bits % 8;
+                byte = uint8_t((byte & ~(((1 << bits) - 1) << shift)) | index << shift);
+                if (clear) WriteColor(*mask, x, y, 0xFFFFFF);
+            }
+        TAdvancedIcon icon;
+        icon.Images().AddBitmapKeepDepth(colour, mask.get());
+        QTemporaryDir dir;
+        QString ours, theirs;
+        ASSERT_NO_FATAL_FAILURE(ExportBesideIcotool(icon, dir, ours, theirs));
+        const QByteArray mine = test::ReadWholeFile(ours);
+        qsizetype plte = -1, trns = 0;
+        for (const auto& chunk : pngtest::ParseChunks(mine)) {
+            if (chunk.name == "PLTE") plte = chunk.data.size();
+            if (chunk.name == "tRNS") trns = chunk.data.size();
+        }
+        // The mask may take the entry after the used ones.
+        const qsizetype kept = std::max<qsizetype>(c.used, trns);
+        EXPECT_TRUE(plte == 3 * kept || (c.masked && plte == 3 * kept + 3)) << plte;
     }
 }
 

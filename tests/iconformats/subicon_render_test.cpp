@@ -341,12 +341,13 @@ std::vector<uint32_t> PillowRgba(const QByteArray& png, int* transparentIndex) {
     return argb;
 }
 
-// A masked 8-bit image packs as a palette PNG whose entry 0 is the transparent one; when all 256
-// entries are in use, the two closest merge into their count-weighted mean.
+// A masked 8-bit image packs as a palette PNG whose entry 0 is the transparent one; when opaque
+// pixels use all 256 entries, the rarer of the two closest gives way and the other keeps its
+// colour (entry 10 of two pixels stays, entry 11 of one pixel takes it).
 TEST(SubIconPng, MaskedEightBitImageFreesPaletteEntryZero) {
     auto pal = NoisePalette(256, 9);
     pal[10] = 0x101010;
-    pal[11] = 0x101011;
+    pal[11] = 0x101013;
     auto distance = [](uint32_t a, uint32_t b) {
         int d = 0;
         for (int k = 0; k < 24; k += 8) {
@@ -357,7 +358,7 @@ TEST(SubIconPng, MaskedEightBitImageFreesPaletteEntryZero) {
     };
     for (int i = 0; i < 256; ++i)
         for (int j = i + 1; j < 256; ++j)
-            if (!(i == 10 && j == 11)) ASSERT_GT(distance(pal[size_t(i)], pal[size_t(j)]), 1) << i << " " << j;
+            if (!(i == 10 && j == 11)) ASSERT_GT(distance(pal[size_t(i)], pal[size_t(j)]), 9) << i << " " << j;
     const int w = 24, h = 16;
     struct Case {
         const char* what;
@@ -366,11 +367,13 @@ TEST(SubIconPng, MaskedEightBitImageFreesPaletteEntryZero) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const bool all = c.everyEntryUsed;
+        // Every entry once, entry 10 once more and entries 20 to 147 twice; masked pixels of
+        // entries that show elsewhere too.
         auto index = [all](int x, int y) {
             const int i = x + 24 * y;
-            return uint32_t(i >= 256 || (!all && i == 200) ? 10 : i);
+            return uint32_t(i == 256 || (!all && i == 200) ? 10 : i > 256 ? 20 + (i - 256) : i);
         };
-        auto masked = [](int x, int y) { return x == 1 && y < 4; };
+        auto masked = [](int x, int y) { return x == 5 && y >= 12; };
         THandMadeIcon s{w, h, 8, pal, index, masked};
         TMemoryStream stream(test::BuildIconDib(s));
         auto image = SubIconFromStream(stream);
@@ -387,7 +390,7 @@ TEST(SubIconPng, MaskedEightBitImageFreesPaletteEntryZero) {
                     EXPECT_EQ(got >> 24, 0u) << x << "," << y;
                     continue;
                 }
-                // Entry 11 (one pixel against entry 10's many) is the one merged away.
+                // Entry 11 (one pixel against entry 10's two) is the one merged away.
                 const uint32_t i = index(x, y);
                 const uint32_t want = all && i == 11 ? 0x101010u : pal[i];
                 EXPECT_EQ(got, 0xFF000000u | want) << x << "," << y;

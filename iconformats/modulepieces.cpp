@@ -1,0 +1,213 @@
+#include "iconformats/modulepieces.h"
+
+#include "foundation/FileMappingStream.h"
+#include "iconformats/AdvancedIcon.h"
+#include "iconformats/peimage.h"
+#include "iconformats/subIcon.h"
+#include "platform/Endian.h"
+#include "platform/OrderedWork.h"
+#include "platform/PixelBlocks.h"
+#include "platform/SharedBytes.h"
+
+#include <algorithm>
+#include <cstring>
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace glint {
+
+namespace {
+
+constexpr int64_t kStep = 64 * 1024;
+// A file this small is read whole at once (its groups are still read one at a time): pieces
+// would win nothing.
+constexpr int64_t kWholeBelow = 1024 * 1024;
+
+// Zeros without touching: whole pages are handed back to the system, which gives zero pages on
+// the first write, so the parts never read take no memory.
+void ZeroUntouched(char* p, int64_t n)
+{
+    const auto page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t from = (uintptr_t(p) + page - 1) & ~(page - 1), to = (uintptr_t(p) + uintptr_t(n)) & ~(page - 1);
+    if (to <= from || madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED) != 0) {
+        std::memset(p, 0, size_t(n));
+        return;
+    }
+    std::memset(p, 0, from - uintptr_t(p));
+    std::memset(reinterpret_cast<char*>(to), 0, uintptr_t(p) + uintptr_t(n) - to);
+    // A page fault per 4 KB read took a third of an open's time; what is read lies together
+    // (the resource directory, then the images), so 2 MB pages cost little memory beyond it.
+    madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
+
+} // namespace
+
+TModulePieces::TModulePieces(const QString& path) : path_(path)
+{
+    int64_t size = 0;
+    fd_ = TFileMappingStream::OpenRegularFile(path, size);
+    if (fd_ < 0)
+        throw EFOpenError(QStringLiteral("Cannot open file \"%1\"").arg(path));
+    try {
+        bytes_ = QByteArray(qsizetype(size), Qt::Uninitialized);
+        Prepare();
+    } catch (...) {
+        ::close(fd_);
+        throw;
+    }
+}
+
+TModulePieces::TModulePieces(const QByteArray& bytes) : source_(bytes)
+{
+    bytes_ = QByteArray(source_.size(), Qt::Uninitialized);
+    Prepare();
+}
+
+TModulePieces::~TModulePieces()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+void TModulePieces::Prepare()
+{
+    const int64_t size = bytes_.size();
+    base_ = bytes_.data();
+    stepCount_ = (size + kStep - 1) / kStep;
+    steps_ = std::make_unique<std::atomic<int>[]>(size_t(stepCount_));
+    // Bytes held are read in pieces whatever their size, so that small ones try the pieces too.
+    if (fd_ >= 0 && size <= kWholeBelow)
+        Need(0, size);
+    else
+        ZeroUntouched(base_, size);
+    const auto* data = reinterpret_cast<const uint8_t*>(base_);
+    try {
+        const TNeedBytes need = [this](size_t offset, size_t count) { Need(int64_t(offset), int64_t(count)); };
+        const TPEHeaders headers = ReadPEHeaders(data, size_t(size), &need);
+        // 64-bit modules go through the loader stand-in, which reads its file whole.
+        if (headers.magic != 0x10B)
+            return;
+        // The block the resource module walks: the section starting at the directory's address,
+        // as much of it as the module keeps.
+        const uint32_t rva = headers.Directory(2).first;
+        for (const TPESectionHeader& s : headers.sections) {
+            if (rva == 0 || s.virtualAddress != rva || (s.characteristics & 0x80))
+                continue;
+            const uint32_t held = s.rawSize < s.virtualSize ? s.rawHeld
+                                                            : std::min(s.virtualSize < 32 ? s.rawSize : s.virtualSize, s.rawHeld);
+            const int64_t start = s.rawPointer;
+            const TNeedBytes inBlock = [this, start](size_t offset, size_t count) { Need(start + int64_t(offset), int64_t(count)); };
+            // The walk that counts the icon groups reads what the full walk of the decode will.
+            const TPEResourceTypeCount count = CountPEResourceLeaves(data + start, held, QStringLiteral("14"), &inBlock);
+            iconGroups_ = count.hasRoot ? int(std::min<int64_t>(count.leaves, INT32_MAX)) : -1;
+            inPieces_ = true;
+            break;
+        }
+    } catch (const EPEException&) {
+        // No 32-bit module: its reader reads it as a whole.
+    }
+}
+
+void TModulePieces::Need(int64_t offset, int64_t count)
+{
+    const int64_t size = bytes_.size();
+    if (count <= 0 || offset < 0 || offset >= size)
+        return;
+    const int64_t last = (std::min(size, offset + std::min(count, size - offset)) - 1) / kStep;
+    for (int64_t step = offset / kStep; step <= last; ++step)
+        ReadStep(step);
+}
+
+void TModulePieces::ReadStep(int64_t step)
+{
+    std::atomic<int>& state = steps_[size_t(step)];
+    int seen = state.load(std::memory_order_acquire);
+    if (seen == 2)
+        return;
+    if (seen == 0 && state.compare_exchange_strong(seen, 1, std::memory_order_acq_rel)) {
+        const int64_t from = step * kStep, n = std::min<int64_t>(kStep, bytes_.size() - from);
+        // A file shortened meanwhile leaves zeros where its bytes were.
+        if (fd_ >= 0)
+            TFileMappingStream::ReadFileAt(fd_, base_ + from, n, from);
+        else
+            std::memcpy(base_ + from, source_.constData() + from, size_t(n));
+        // Only a thread that said it waits (3) is woken: a wake is a system call.
+        if (state.exchange(2, std::memory_order_acq_rel) == 3)
+            state.notify_all();
+        return;
+    }
+    // Another thread reads the step: its bytes are there once it is done.
+    while (seen != 2) {
+        if (seen == 3 || state.compare_exchange_weak(seen, 3, std::memory_order_acq_rel))
+            state.wait(3, std::memory_order_acquire);
+        seen = state.load(std::memory_order_acquire);
+    }
+}
+
+void TModulePieces::NeedPart(const QByteArray& part)
+{
+    if (!part.isEmpty() && BytesInside(part.constData(), part.size(), bytes_))
+        Need(part.constData() - bytes_.constData(), part.size());
+}
+
+const QByteArray& TModulePieces::Whole()
+{
+    Need(0, bytes_.size());
+    return bytes_;
+}
+
+// ---- the groups ----
+
+TModuleGroups::TModuleGroups(std::shared_ptr<TModulePieces> pieces) : pieces_(std::move(pieces))
+{
+    if (!pieces_->InPieces())
+        return;
+    {
+        // The resources share the block instead of copying it.
+        const TResourceDetails::TShareData share(pieces_->Bytes());
+        try {
+            module_.LoadFromBytes(pieces_->Bytes());
+        } catch (const Exception&) {
+            // Decoding errors leave what was read.
+        }
+    }
+    lookup_ = std::make_unique<TResourceModule::TLookupIndex>(module_);
+    for (int i = 0; i < module_.GetResourceCount(); ++i) {
+        const TResourceDetails* item = module_.GetResourceDetails(i);
+        if (item->ResourceType().compare(QLatin1String("14"), Qt::CaseInsensitive) == 0)
+            groups_.push_back(item);
+    }
+}
+
+TModuleGroups::~TModuleGroups() = default;
+
+QString TModuleGroups::Name(int index) const
+{
+    return groups_.at(size_t(index))->ResourceName();
+}
+
+std::unique_ptr<TAdvancedIcon> TModuleGroups::Item(int index) const
+{
+    // A reader's freed pixels stay in its thread's heap arena.
+    if (OnBatchWorker())
+        detail::KeepNoPixelBlocks();
+    const TSubIcon::TDeferUnpacking lazy;
+    const TResourceDetails& group = *groups_.at(size_t(index));
+    const QByteArray& directory = group.Data().Bytes();
+    pieces_->NeedPart(directory);
+    // Each entry ends with the number of its image.
+    const auto* d = reinterpret_cast<const uint8_t*>(directory.constData());
+    const int64_t entries = directory.size() >= 6 ? GetU16LE(d + 4) : 0;
+    for (int64_t k = 0; k < entries && 6 + 14 * (k + 1) <= directory.size(); ++k)
+        if (const TResourceDetails* image = module_.FindResource(QStringLiteral("3"), QString::number(GetU16LE(d + 6 + 14 * k + 12))))
+            pieces_->NeedPart(image->Data().Bytes());
+    auto icon = std::make_unique<TAdvancedIcon>();
+    try {
+        icon->LoadFromGroupItem(module_, group);
+    } catch (const Exception&) {
+        // The icon keeps what it read.
+    }
+    return icon;
+}
+
+} // namespace glint

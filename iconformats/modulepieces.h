@@ -1,0 +1,89 @@
+#pragma once
+// A module file read in pieces, so that opening a large library holds only what its items keep:
+// the file's bytes stand in one block of the file's size, of which only the parts a reader looks
+// at are read (in 64 KB steps); the rest stays zero and takes no memory. The file is read, never
+// mapped: another program shortening it meanwhile leaves zeros, not a crash.
+// TModuleGroups reads a 32-bit module's icon groups one at a time over such a block, each
+// group's images read from the file only when the group is, from any thread.
+#include "iconformats/unitPEFile.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace glint {
+
+class TAdvancedIcon;
+class TResourceDetails;
+
+class TModulePieces {
+public:
+    // The file's headers and, for a 32-bit module, its resource directory are read now; a file
+    // of another kind is read whole. A file that cannot be opened raises EFOpenError.
+    explicit TModulePieces(const QString& path);
+    // The same over bytes held (each piece copied when needed): for fuzzing and tests.
+    explicit TModulePieces(const QByteArray& bytes);
+    ~TModulePieces();
+    TModulePieces(const TModulePieces&) = delete;
+    TModulePieces& operator=(const TModulePieces&) = delete;
+
+    // The block: the file's size, its bytes where read, zeros elsewhere. Bytes shared from it
+    // keep it alive after this object is gone.
+    const QByteArray& Bytes() const { return bytes_; }
+    // Whether parts of the file are left unread until needed: a 32-bit module whose resource
+    // directory was read.
+    bool InPieces() const { return inPieces_; }
+    // When InPieces: the icon groups its directory lists (-1 without a resource directory).
+    int IconGroups() const { return iconGroups_; }
+    // Reads the bytes at offset that are not read yet; safe on any thread at the same time.
+    void Need(int64_t offset, int64_t count);
+    // Need for bytes that lie inside the block (a part shared from it); others are left alone.
+    void NeedPart(const QByteArray& part);
+    // Reads all of the file; the whole block.
+    const QByteArray& Whole();
+
+private:
+    void Prepare();
+    void ReadStep(int64_t step);
+
+    QString path_;
+    QByteArray source_; // bytes standing for the file
+    int fd_ = -1;
+    QByteArray bytes_;
+    char* base_ = nullptr;
+    bool inPieces_ = false;
+    int iconGroups_ = -1;
+    // Per 64 KB step: 0 unread, 1 being read, 3 being read and waited for, 2 read.
+    std::unique_ptr<std::atomic<int>[]> steps_;
+    int64_t stepCount_ = 0;
+};
+
+// The icon groups of a 32-bit module read through the resource module (as TIconLibrary::Read32
+// reads them), one at a time. Count is 0 for any other file: it is read as a whole instead.
+class TModuleGroups {
+public:
+    explicit TModuleGroups(std::shared_ptr<TModulePieces> pieces);
+    ~TModuleGroups();
+    TModuleGroups(const TModuleGroups&) = delete;
+    TModuleGroups& operator=(const TModuleGroups&) = delete;
+
+    int Count() const { return int(groups_.size()); }
+    QString Name(int index) const;
+    // Group index's icon with the images it could read (none when the group is damaged); the
+    // images' bytes are read from the file now. Safe on any thread at the same time as other
+    // groups.
+    std::unique_ptr<TAdvancedIcon> Item(int index) const;
+    TModulePieces& Pieces() const { return *pieces_; }
+
+private:
+    std::shared_ptr<TModulePieces> pieces_;
+    TPEResourceModule module_;
+    std::unique_ptr<TResourceModule::TLookupIndex> lookup_;
+    std::vector<const TResourceDetails*> groups_;
+};
+
+} // namespace glint
