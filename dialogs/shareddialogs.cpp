@@ -4,6 +4,7 @@
 #include "appbase/model/dmu_save.h"
 #include "dialogs/icodlg.h"
 #include "dialogs/smalldialogs.h"
+#include "iconformats/fileformats.h"
 
 namespace glint {
 
@@ -44,7 +45,7 @@ public:
             return SaveNamed(new TFileDialogBase(owner, true), "sdlibc", CursorLibrarySaveFilter());
         case TModuleDialog::BitmapSave:
             return SaveNamed(new TSaveIcoDialog(owner), "SaveBitmapDialog",
-                             QStringLiteral("Windows Bitmap (*.bmp)|*.bmp|PNG Image (*.png)|*.png"));
+                             SaveFilterText(slBitmap));
         case TModuleDialog::ImageOpen:
             return Named(new TOpenIcoDialog(owner), "OpenImageDialog", OpenImageFilter());
         case TModuleDialog::IconSave:

@@ -319,7 +319,8 @@ bool TfmIconOrAni::CloseQuery()
         else
             accepted = answer == QMessageBox::No;
     }
-    if (accepted && QFileInfo(FileName).suffix().toLower() != QLatin1String("icpr") && Project().HasLayers() &&
+    const TFileFormat* format = FileFormatOfExtension(QFileInfo(FileName).suffix());
+    if (accepted && !(format && format->SavesProject) && Project().HasLayers() &&
         Settings.Confirm.ConfirmLostLayerInfo) {
         bool askAgain = true;
         accepted = AskConfirmation(QStringLiteral("Layer information will be lost if you close the window. Use "

@@ -7,6 +7,7 @@
 #include "foundation/asys.h"
 #include "iconformats/agrfile.h"
 #include "iconformats/aZipMemoFile.h"
+#include "iconformats/fileformats.h"
 #include "platform/Exception.h"
 #include "platform/Streams.h"
 #include <QDir>
@@ -237,8 +238,8 @@ bool UnpackEntries(const QString& archivePath, int kind, const QString& folder, 
 }
 
 bool IsArchiveName(const QString& name) {
-    const QString ext = QFileInfo(name).suffix().toLower();
-    return ext == QLatin1String("zip") || ext == QLatin1String("rar");
+    const TFileFormat* format = FileFormatOfExtension(QFileInfo(name).suffix());
+    return format && format->Archive;
 }
 
 void ZipTree(const QString& archivePath, const QString& folder, QStringList& nested, QStringList& names,

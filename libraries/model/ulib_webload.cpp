@@ -3,6 +3,7 @@
 #include "foundation/afilesys.h"
 #include "libraries/model/aextract.h"
 #include "foundation/asys.h"
+#include "iconformats/fileformats.h"
 #include "platform/Exception.h"
 #include "platform/Streams.h"
 
@@ -110,8 +111,8 @@ QString LoaderTargetName(const QString& address)
 
 int64_t LoaderSizeLimit(const QString& target)
 {
-    const QString ext = GetLowerExt(target);
-    return ext == QLatin1String("zip") || ext == QLatin1String("rar") ? int64_t(8) << 20 : int64_t(512) << 10;
+    const TFileFormat* format = FileFormatOfExtension(GetLowerExt(target));
+    return format && format->Archive ? int64_t(8) << 20 : int64_t(512) << 10;
 }
 
 TLoaderStateTexts LoaderStateTexts(const TLoaderStatus& s)
