@@ -380,23 +380,6 @@ struct THeldReport {
 
 } // namespace
 
-void ExtractZipArchive(const QString& archive, const QString& folder, QStringList& nested, QStringList& names,
-                       QString* held) {
-    TBudget budget(archive);
-    const THeldReport report{budget, held};
-    ZipTree(archive, folder, nested, names, budget);
-}
-
-void ExtractRarArchive(const QString& archive, const QString& folder, const QString& masks, QString* held) {
-    TBudget budget(archive);
-    const THeldReport report{budget, held};
-    QStringList written;
-    QString error;
-    const QStringList maskList = SplitMasks(masks.isEmpty() ? QStringLiteral("*.*") : masks);
-    if (!UnpackEntries(archive, KindRar, folder, &maskList, written, budget, error))
-        throw Exception(QStringLiteral("Cannot read archive \"%1\". %2").arg(archive, error));
-}
-
 bool ExtractArchiveTree(const QString& archive, const QString& masks, const QString& folder, QStringList* list,
                         int kind, QString* held) {
     TBudget budget(archive);
