@@ -38,6 +38,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QLineEdit>
 #include <QFileDialog>
 #include <QTemporaryDir>
 
