@@ -663,6 +663,7 @@ TEST_F(FormatRoads, LibraryExportWritesTheFormat)
     for (int k = 0; k < lib->Items().Count(); ++k)
         lib->Items().GetIcon(k)->Selected = true;
     const QString out = dir_.filePath("out");
+    ASSERT_TRUE(QDir().mkpath(out));
     QStringList offered;
     lib->DialogRunner = [&](QDialog& d) {
         auto* e = qobject_cast<TfmExportLibItems*>(&d);
