@@ -57,7 +57,7 @@ set_target_properties(glintmark PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINA
 # resident instead of 4 MB. Only gold reads such a list; without it the link is as before.
 find_program(GLINT_GOLD ld.gold)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT GLINT_SANITIZE AND GLINT_GOLD)
-  set(_order ${CMAKE_SOURCE_DIR}/program/startup.order)
-  target_link_options(glintmark PRIVATE -fuse-ld=gold -Wl,--section-ordering-file=${_order})
-  set_property(TARGET glintmark APPEND PROPERTY LINK_DEPENDS ${_order})
+  set(GLINT_STARTUP_ORDER ${CMAKE_SOURCE_DIR}/program/startup.order)
+  target_link_options(glintmark PRIVATE -fuse-ld=gold -Wl,--section-ordering-file=${GLINT_STARTUP_ORDER})
+  set_property(TARGET glintmark APPEND PROPERTY LINK_DEPENDS ${GLINT_STARTUP_ORDER})
 endif()
