@@ -15,6 +15,7 @@ foreach(folder ${GLINT_WINDOW_FOLDERS})
   list(APPEND GLINT_UI_SOURCES ${_ui})
 endforeach()
 add_library(glintedit STATIC ${GLINT_EDIT_SOURCES})
+glint_fuzz_coverage(glintedit)
 # The editors' document announces its changes as Qt signals.
 set_target_properties(glintedit PROPERTIES AUTOMOC ON)
 target_include_directories(glintedit PUBLIC ${CMAKE_SOURCE_DIR})
